@@ -1,0 +1,28 @@
+# Compiler policy shared by every target: warnings, floating-point rules, sanitizers, ccache.
+
+find_program(KV2_CCACHE ccache)
+if(KV2_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KV2_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KV2_CCACHE})
+endif()
+
+add_library(kv2_warnings INTERFACE)
+target_compile_options(kv2_warnings INTERFACE
+  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+  # Results must not depend on the optimiser: no fused multiply-add, no fast-math.
+  -ffp-contract=off -fno-fast-math)
+
+if(KV2_SANITIZE)
+  target_compile_options(kv2_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(kv2_warnings INTERFACE -fsanitize=address,undefined)
+endif()
+
+# kv2_add_library(name SOURCES ...) : one static library per folder, linked into kv2_engine.
+function(kv2_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC kv2_warnings ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  target_link_libraries(kv2_engine INTERFACE ${name})
+endfunction()

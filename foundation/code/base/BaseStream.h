@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Abstract byte streams under files, chunks, commands and saved records. Positions, lengths and sizes are
+// unsigned 32-bit byte counts. Every failure throws CBaseStreamException (or a subclass); nothing is returned
+// as an error code.
+
+class CBaseStreamInput {
+public:
+    virtual ~CBaseStreamInput() = default;
+
+    // Copies exactly `length` bytes into `buffer` and advances; throws (code 1) when fewer are available,
+    // leaving the position unchanged. Returns `length`.
+    virtual uint32_t Read(void* buffer, uint32_t length) = 0;
+    virtual bool IsEof() = 0;
+
+    // Bytes that can still be read, where the stream knows it (memory windows, files, packed files).
+    // Readers of counts and lengths from untrusted data check against it before allocating.
+    virtual std::optional<uint32_t> BytesLeft() const { return std::nullopt; }
+
+    // Throws this stream's short-read error (memory: code 1 "Could not read all data!"; files and packed
+    // files word it their own way).
+    [[noreturn]] virtual void ThrowReadError() const;
+};
+
+class CBaseStreamInputSeekable : public CBaseStreamInput {
+public:
+    // A new stream over the window [offset, offset + length) of this stream's data; owned by the caller.
+    virtual CBaseStreamInputSeekable* CreateSubStream(uint32_t offset, uint32_t length) = 0;
+    virtual void Skip(int32_t delta) = 0;
+    virtual void Seek(uint32_t position) = 0;
+    virtual uint32_t Tell() = 0;
+};
+
+class CBaseStreamOutput {
+public:
+    virtual ~CBaseStreamOutput() = default;
+    virtual uint32_t Write(const void* buffer, uint32_t length) = 0;
+};
+
+class CBaseStreamOutputSeekable : public CBaseStreamOutput {
+public:
+    virtual void Skip(int32_t delta) = 0;
+    virtual void Seek(uint32_t position) = 0;
+    virtual uint32_t Tell() = 0;
+};
+
+// Typed operators: little-endian, floats as their IEEE 754 bit pattern. Each returns its stream.
+CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned char& value);
+CBaseStreamInput& operator>>(CBaseStreamInput& in, signed char& value);
+CBaseStreamInput& operator>>(CBaseStreamInput& in, char& value);
+CBaseStreamInput& operator>>(CBaseStreamInput& in, bool& value);  // one byte, non-zero = true
+CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned short& value);
+CBaseStreamInput& operator>>(CBaseStreamInput& in, short& value);
+CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned int& value);
+CBaseStreamInput& operator>>(CBaseStreamInput& in, int& value);
+CBaseStreamInput& operator>>(CBaseStreamInput& in, float& value);
+// u32 length, then the bytes. Long strings are read in bounded pieces, so a corrupt length fails with the
+// stream's own read error instead of allocating what the data cannot hold.
+CBaseStreamInput& operator>>(CBaseStreamInput& in, std::string& value);
+// u32 count of UTF-16LE code units, then the units.
+CBaseStreamInput& operator>>(CBaseStreamInput& in, std::u16string& value);
+
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, unsigned char value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, signed char value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, char value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, bool value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, unsigned short value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, short value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, unsigned int value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, int value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, float value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const std::string& value);
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const std::u16string& value);
+
+// Throws the stream's read error (code 1) unless `count` items of `itemSize` bytes can still be read where
+// the stream knows its length. For counts read from data, before anything is allocated for them.
+void BaseRequireBytes(CBaseStreamInput& in, uint64_t count, uint64_t itemSize = 1);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything (tests with AddressSanitizer and UBSan) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+tools/install-deps.sh
+
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kv2-ccache}"
+BUILD="${KV2_TEST_BUILD:-$ROOT/build/test}"
+JOBS="${KV2_JOBS:-$(nproc)}"
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV2_SANITIZE=ON >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
+cd "$BUILD"
+if command -v xvfb-run >/dev/null 2>&1 && [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a ctest --output-on-failure -j "$JOBS"
+else
+  ctest --output-on-failure -j "$JOBS"
+fi

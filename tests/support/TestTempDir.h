@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TestTempDir {
+public:
+    TestTempDir();
+    ~TestTempDir();
+    TestTempDir(const TestTempDir&) = delete;
+    TestTempDir& operator=(const TestTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_Path; }
+    std::filesystem::path operator/(const std::string& relative) const { return m_Path / relative; }
+
+    // Writes `bytes` to the relative path, creating folders on the way.
+    void WriteFile(const std::string& relative, const std::string& bytes) const;
+    std::string ReadFile(const std::string& relative) const;
+
+private:
+    std::filesystem::path m_Path;
+};
+
+// Points HOME (and XDG_DOCUMENTS_DIR) and the working directory at a temporary folder for the scope.
+class TestScopedHome {
+public:
+    explicit TestScopedHome(const std::filesystem::path& home, bool alsoChangeWorkingDirectory = true);
+    ~TestScopedHome();
+
+private:
+    std::string m_OldHome, m_OldDocs;
+    bool m_HadHome = false, m_HadDocs = false;
+    std::filesystem::path m_OldCwd;
+    bool m_ChangedCwd;
+};
