@@ -26,3 +26,17 @@ function(kv2_add_library name)
   target_link_libraries(${name} PUBLIC kv2_warnings ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_link_libraries(kv2_engine INTERFACE ${name})
 endfunction()
+
+# Adds every direct sub-folder of each layer (relative to `root`) that has a CMakeLists.txt, in name order.
+# Used for the source tree and, mirrored, for tests/.
+function(kv2_add_layer_folders root layers)
+  foreach(layer ${layers})
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${root} ${root}/${layer}/*)
+    list(SORT children)
+    foreach(child ${children})
+      if(IS_DIRECTORY ${root}/${child} AND EXISTS ${root}/${child}/CMakeLists.txt)
+        add_subdirectory(${root}/${child} ${CMAKE_CURRENT_BINARY_DIR}/${child})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
