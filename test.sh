@@ -16,6 +16,10 @@ cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
+# Tests write the user's folder (log, config, crash reports): keep them out of the real home.
+export HOME="$BUILD/test-home"
+rm -rf "$HOME" && mkdir -p "$HOME"
+unset XDG_DOCUMENTS_DIR
 cd "$BUILD"
 if command -v xvfb-run >/dev/null 2>&1 && [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a ctest --output-on-failure -j "$JOBS"

@@ -50,8 +50,10 @@ TestScopedHome::TestScopedHome(const fs::path& home, bool alsoChangeWorkingDirec
     : m_ChangedCwd(alsoChangeWorkingDirectory) {
     if (const char* h = std::getenv("HOME")) m_HadHome = true, m_OldHome = h;
     if (const char* d = std::getenv("XDG_DOCUMENTS_DIR")) m_HadDocs = true, m_OldDocs = d;
+    if (const char* c = std::getenv("XDG_CONFIG_HOME")) m_HadConfig = true, m_OldConfig = c;
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_CONFIG_HOME");
     if (m_ChangedCwd) {
         m_OldCwd = fs::current_path();
         fs::current_path(home);
@@ -67,4 +69,6 @@ TestScopedHome::~TestScopedHome() {
     else unsetenv("HOME");
     if (m_HadDocs) setenv("XDG_DOCUMENTS_DIR", m_OldDocs.c_str(), 1);
     else unsetenv("XDG_DOCUMENTS_DIR");
+    if (m_HadConfig) setenv("XDG_CONFIG_HOME", m_OldConfig.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }

@@ -22,15 +22,16 @@ private:
     std::filesystem::path m_Path;
 };
 
-// Points HOME (and XDG_DOCUMENTS_DIR) and the working directory at a temporary folder for the scope.
+// Points HOME and the working directory at a temporary folder for the scope; XDG_DOCUMENTS_DIR and
+// XDG_CONFIG_HOME are unset, so the documents folder is found below the temporary HOME.
 class TestScopedHome {
 public:
     explicit TestScopedHome(const std::filesystem::path& home, bool alsoChangeWorkingDirectory = true);
     ~TestScopedHome();
 
 private:
-    std::string m_OldHome, m_OldDocs;
-    bool m_HadHome = false, m_HadDocs = false;
+    std::string m_OldHome, m_OldDocs, m_OldConfig;
+    bool m_HadHome = false, m_HadDocs = false, m_HadConfig = false;
     std::filesystem::path m_OldCwd;
     bool m_ChangedCwd;
 };

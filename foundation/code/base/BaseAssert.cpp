@@ -5,18 +5,33 @@
 #include <cstdlib>
 #include <vector>
 
+#include "CrashDump.h"
+#include "DbgLogger.h"
 #include "OsDebug.h"
 #include "OsMessageBox.h"
 
 namespace {
-void ShowAndAct(const std::string& report) {
+void LogReport(const std::string& report) {
+    // The logger contains its own write failures; anything else it throws must not escape the reporter.
+    try {
+        CDbgLogger::GetInstance().Log(CDbgLogger::LEVEL_ERROR, "SYS", report);
+    } catch (...) {
+    }
+}
+
+os::MessageBoxAnswer ShowBox(const std::string& report) {
     const bool debugger = os::IsDebuggerPresent();
     os::MessageBoxRequest request;
     request.title = "Critical Error";
     request.text = report;
     request.icon = os::MessageBoxIcon::Error;
     request.buttons = debugger ? os::MessageBoxButtons::AbortRetryIgnore : os::MessageBoxButtons::RetryCancel;
-    switch (os::ShowMessageBox(request)) {
+    return os::ShowMessageBox(request);
+}
+
+void Act(os::MessageBoxAnswer answer) {
+    switch (answer) {
+        // Without a debugger the break ends the process through the fatal-signal handler (crash report).
         case os::MessageBoxAnswer::Retry: os::DebugBreak(); return;
         // Only offered with a debugger attached; a test's handler may give it to let the caller go on.
         case os::MessageBoxAnswer::Ignore: return;
@@ -49,7 +64,11 @@ std::string BuildAssertReport(const char* sourceFile, int line, const char* func
 }
 
 void AssertFailed(const char* sourceFile, int line, const char* function) {
-    ShowAndAct(BuildAssertReport(sourceFile, line, function, nullptr));
+    const std::string report = BuildAssertReport(sourceFile, line, function, nullptr);
+    LogReport(report);
+    const os::MessageBoxAnswer answer = ShowBox(report);
+    WriteCrashDump(nullptr);
+    Act(answer);
 }
 
 void AssertFailedMsg(const char* sourceFile, int line, const char* function, const char* format, ...) {
@@ -57,5 +76,8 @@ void AssertFailedMsg(const char* sourceFile, int line, const char* function, con
     va_start(args, format);
     const std::string message = FormatMessage(format ? format : "", args);
     va_end(args);
-    ShowAndAct(BuildAssertReport(sourceFile, line, function, message.c_str()));
+    const std::string report = BuildAssertReport(sourceFile, line, function, message.c_str());
+    LogReport(report);
+    WriteCrashDump(nullptr);
+    Act(ShowBox(report));
 }

@@ -1,0 +1,6 @@
+#include "GdIdAdministrationService.h"
+
+CGdIdAdministrationNull& CGdIdAdministrationNull::Instance() {
+    static CGdIdAdministrationNull instance;
+    return instance;
+}

@@ -1,0 +1,213 @@
+#include "GdTriggerManager.h"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "BaseAssert.h"
+#include "BaseMemoryStream.h"
+#include "BaseStream.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "GdIdAdministrationService.h"
+#include "GdTriggerBase.h"
+
+namespace {
+constexpr uint8_t kTriggerRecordVersion = 1;
+constexpr uint16_t kStepChunkVersion = 1;
+constexpr uint32_t kChunkBufferSize = 0x40000;
+constexpr uint32_t kDayStartStep = 6000;
+}  // namespace
+
+CGdTriggerManager::CGdTriggerManager() : m_IdAdministration(&CGdIdAdministrationNull::Instance()) {}
+
+CGdTriggerManager::CGdTriggerManager(CCnkFileInput& file, int mode) : CGdTriggerManager() {
+    ReadStep(file, mode);
+}
+
+CGdTriggerManager::~CGdTriggerManager() = default;
+
+CGdTriggerManager& CGdTriggerManager::CreateInstance(CCnkFileInput& file, int mode) {
+    if (HasInstance()) return GetInstance();
+    CGdTriggerManager& clock = GetInstance();
+    try {
+        clock.ReadStep(file, mode);
+    } catch (...) {
+        DestroyTheInstance();
+        throw;
+    }
+    return clock;
+}
+
+void CGdTriggerManager::ReadStep(CCnkFileInput& file, int mode) {
+    if (mode != 2 || !file.HasChunk(kStepChunk, 0, kStepChunkVersion)) return;
+    CBaseMemoryStreamInput* in = file.OpenChunk(kStepChunk, 0, kStepChunkVersion);
+    if (in) *in >> m_Step;
+    file.CloseChunk();
+}
+
+void CGdTriggerManager::SaveStep(CCnkFileOutput& writer, int mode) const {
+    if (mode != 2) return;
+    CBaseMemoryStreamOutput* out = writer.BeginChunk(kStepChunk, 0, kStepChunkVersion, kChunkBufferSize);
+    if (!writer.IsOk()) return;
+    *out << m_Step;
+    writer.EndChunk();
+}
+
+void CGdTriggerManager::SetIdAdministration(IGdIdAdministration* administration) {
+    m_IdAdministration = administration ? administration : &CGdIdAdministrationNull::Instance();
+}
+
+void CGdTriggerManager::TriggerAddAtStep(CGdTriggerBase* trigger, uint32_t step, uint32_t key) {
+    if (step > m_Step) m_Schedule[step].push_back({trigger, key});
+}
+
+void CGdTriggerManager::TriggerAddDelayed(CGdTriggerBase* trigger, uint32_t delay, uint32_t key) {
+    m_Schedule[m_Step + delay].push_back({trigger, key});
+}
+
+void CGdTriggerManager::TriggerAddEveryStep(CGdTriggerBase* trigger, uint32_t key) {
+    m_Schedule[kEveryStep].push_back({trigger, key});
+}
+
+void CGdTriggerManager::RemoveFromRunList(const SEvent& event) {
+    for (size_t p = 0; p < m_RunList.size(); ++p) {
+        if (m_RunList[p] == event) {
+            if (int64_t(p) <= m_RunIndex) --m_RunIndex;
+            m_RunList.erase(m_RunList.begin() + std::ptrdiff_t(p));
+            return;
+        }
+    }
+}
+
+void CGdTriggerManager::EraseEvent(std::vector<SEvent>& list, size_t index) {
+    const SEvent event = list[index];
+    list.erase(list.begin() + std::ptrdiff_t(index));
+    RemoveFromRunList(event);
+}
+
+void CGdTriggerManager::TriggerRemoveAll(CGdTriggerBase* trigger) {
+    // Lists stay in the schedule even when they become empty. Each removed event gets its run-list fix-up;
+    // the list itself is compacted in one go.
+    for (auto& [step, list] : m_Schedule) {
+        for (const SEvent& event : list) {
+            if (event.trigger == trigger && !m_RunList.empty()) RemoveFromRunList(event);
+        }
+        std::erase_if(list, [trigger](const SEvent& event) { return event.trigger == trigger; });
+    }
+}
+
+void CGdTriggerManager::TriggerRemove(CGdTriggerBase* trigger, uint32_t key) {
+    const SEvent event{trigger, key};
+    for (auto& [step, list] : m_Schedule) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == event) {
+                EraseEvent(list, i);
+                break;
+            }
+        }
+    }
+}
+
+void CGdTriggerManager::TriggerRemoveEveryStep(CGdTriggerBase* trigger, uint32_t key) {
+    auto it = m_Schedule.find(kEveryStep);
+    if (it == m_Schedule.end()) return;
+    std::vector<SEvent>& list = it->second;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == SEvent{trigger, key}) {
+            EraseEvent(list, i);
+            return;
+        }
+    }
+}
+
+void CGdTriggerManager::RunPass(const std::vector<SEvent>& events) {
+    m_RunList = events;
+    // Triggers may add or remove events (or destroy objects) while they run: the removals adjust m_RunList
+    // and m_RunIndex, so the length is read again each time round.
+    for (m_RunIndex = 0; m_RunIndex != int32_t(m_RunList.size()); ++m_RunIndex) {
+        const SEvent event = m_RunList[size_t(m_RunIndex)];
+        event.trigger->Trigger(event.key);
+    }
+    m_RunList.clear();
+}
+
+void CGdTriggerManager::TriggerRun() {
+    m_Running = true;
+    if (auto it = m_Schedule.find(kEveryStep); it != m_Schedule.end()) RunPass(it->second);
+    if (auto it = m_Schedule.find(m_Step); it != m_Schedule.end()) {
+        RunPass(it->second);
+        // Looked up again: the pass may have added lists.
+        m_Schedule.erase(m_Step);
+    }
+    m_Running = false;
+    m_IdAdministration->DeleteFlaggedEntities();
+}
+
+void CGdTriggerManager::TriggerCatchUp(uint32_t step) {
+    while (!m_Schedule.empty() && m_Schedule.begin()->first < step) {
+        auto first = m_Schedule.begin();
+        const std::vector<SEvent> moved = std::move(first->second);
+        m_Schedule.erase(first);
+        std::vector<SEvent>& target = m_Schedule[step];
+        target.insert(target.end(), moved.begin(), moved.end());
+    }
+}
+
+void CGdTriggerManager::TriggerSave(CGdTriggerBase* trigger, CBaseStreamOutput& out) const {
+    struct SSaved {
+        uint32_t step;
+        uint8_t key;
+    };
+    constexpr size_t kMaxCount = std::numeric_limits<uint16_t>::max();
+    std::vector<SSaved> saved;
+    bool full = false;
+    for (auto it = m_Schedule.begin(); it != m_Schedule.end() && !full; ++it) {
+        for (const SEvent& event : it->second) {
+            if (event.trigger != trigger) continue;
+            // The record keeps only a key's low byte and a 16-bit count: a wrapped value would wake the
+            // wrong timer (or lose the rest of the record) after loading, so such events are reported and
+            // left out.
+            if (event.key > 0xFF) {
+                AssertFailedMsg(".\\GdTriggerManager.cpp", 191, "CGdTriggerManager::TriggerSave",
+                                "key %u of step %u does not fit the saved record", event.key, it->first);
+                continue;
+            }
+            if (saved.size() == kMaxCount) {
+                AssertFailedMsg(".\\GdTriggerManager.cpp", 197, "CGdTriggerManager::TriggerSave",
+                                "more than %u events of one trigger", unsigned(kMaxCount));
+                full = true;
+                break;
+            }
+            saved.push_back({it->first, uint8_t(event.key)});
+        }
+    }
+    out << kTriggerRecordVersion << uint16_t(saved.size());
+    for (const SSaved& s : saved) out << s.step << s.key;
+}
+
+void CGdTriggerManager::TriggerLoad(CGdTriggerBase* trigger, CBaseStreamInput& in) {
+    uint8_t version = 0;
+    in >> version;
+    if (version != kTriggerRecordVersion) {
+        throw std::runtime_error("CGdTriggerManager::TriggerLoad: wrong file version! (Version: " +
+                                 std::to_string(version) + ")\n");
+    }
+    uint16_t count = 0;
+    in >> count;
+    for (uint16_t i = 0; i < count; ++i) {
+        uint32_t step = 0;
+        uint8_t key = 0;
+        in >> step >> key;
+        if (step == kEveryStep) {
+            TriggerAddEveryStep(trigger, key);
+        } else if (step > m_Step) {
+            m_Schedule[step].push_back({trigger, key});
+        }
+    }
+}
+
+float CGdTriggerManager::GetDayTime() const {
+    const uint32_t inDay = (m_Step + kDayStartStep) % kStepsPerDay;
+    return float(double(inDay) / double(kStepsPerDay));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CBaseStreamInput;
+
+// One attack of a unit, an item or a generic base. The database reads it; saving, the text dump and the
+// checksum belong to the figure's attack code.
+class CGtAttack {
+public:
+    struct SDamage {
+        uint32_t type = 0;  // a byte in the stream
+        float amount1 = 0.0f;
+        float amount2 = 0.0f;
+        bool operator==(const SDamage&) const = default;
+    };
+
+    // Reads one attack of version 1 or 2 over this one (all fields, damage entries replaced). Version 2
+    // rounds FightDuration to the nearest multiple of 100; version 1 has no rod spell and keeps it as read.
+    // Throws std::runtime_error "CGtAttack::Load: unhandled version (Version: N)" for other versions, the
+    // stream's error on truncated data; this attack is left unchanged then.
+    void Load(CBaseStreamInput& in);
+    // Every field 0, no damage entries.
+    void Clear() { *this = CGtAttack(); }
+
+    uint32_t GetFightDuration() const { return m_FightDuration; }
+    uint8_t GetWeaponType() const { return m_WeaponType; }
+    uint8_t GetByte2() const { return m_Byte2; }
+    float GetRange(int i) const { return m_Range[i & 1]; }
+    uint32_t GetProcSpell() const { return m_ProcSpell; }
+    uint16_t GetProcChance() const { return m_ProcChance; }
+    float GetProcSpellPowerFactor() const { return m_ProcSpellPowerFactor; }
+    uint32_t GetRodSpell() const { return m_RodSpell; }
+    float GetRodSpellPower() const { return m_RodSpellPower; }
+    uint32_t GetRightHanded() const { return m_RightHanded; }
+    const std::vector<SDamage>& GetDamage() const { return m_Damage; }
+
+    void SetFightDuration(uint32_t value) { m_FightDuration = value; }
+    void SetWeaponType(uint8_t value) { m_WeaponType = value; }
+    void SetByte2(uint8_t value) { m_Byte2 = value; }
+    void SetRange(int i, float value) { m_Range[i & 1] = value; }
+    void SetProcSpell(uint32_t value) { m_ProcSpell = value; }
+    void SetProcChance(uint16_t value) { m_ProcChance = value; }
+    void SetProcSpellPowerFactor(float value) { m_ProcSpellPowerFactor = value; }
+    void SetRodSpell(uint32_t value) { m_RodSpell = value; }
+    void SetRodSpellPower(float value) { m_RodSpellPower = value; }
+    void SetRightHanded(uint32_t value) { m_RightHanded = value; }
+    std::vector<SDamage>& GetDamage() { return m_Damage; }
+
+    // The nearest multiple of 100 as the data computes it: (value + 50) / 100 × 100 in unsigned integers.
+    static uint32_t RoundToHundred(uint32_t value) { return (value + 50u) / 100u * 100u; }
+
+private:
+    uint32_t m_FightDuration = 0;
+    uint8_t m_WeaponType = 0;
+    uint8_t m_Byte2 = 0;
+    float m_Range[2] = {0.0f, 0.0f};
+    uint32_t m_ProcSpell = 0;
+    uint16_t m_ProcChance = 0;
+    float m_ProcSpellPowerFactor = 0.0f;
+    uint32_t m_RodSpell = 0;
+    float m_RodSpellPower = 0.0f;
+    uint32_t m_RightHanded = 0;
+    std::vector<SDamage> m_Damage;
+};

@@ -1,0 +1,81 @@
+#include "ResRecordParts.h"
+
+#include <algorithm>
+
+#include "BaseStream.h"
+
+namespace {
+// Reads a u32 count and checks that the data can hold that many items of at least `itemSize` bytes before
+// anything is reserved for them.
+uint32_t ReadCount(CBaseStreamInput& in, uint32_t itemSize) {
+    uint32_t count = 0;
+    in >> count;
+    BaseRequireBytes(in, count, itemSize);
+    return count;
+}
+
+void ReadIdSet(CBaseStreamInput& in, std::vector<uint16_t>& set) {
+    uint16_t count = 0;
+    in >> count;
+    BaseRequireBytes(in, count, 2);
+    set.clear();
+    for (uint16_t i = 0; i < count; ++i) {
+        uint16_t id = 0;
+        in >> id;
+        if (std::find(set.begin(), set.end(), id) == set.end()) set.push_back(id);
+    }
+}
+}  // namespace
+
+void CResCostList::Load(CBaseStreamInput& in) {
+    const uint32_t count = ReadCount(in, 3);
+    m_Entries.clear();
+    m_Entries.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t kind = 0;
+        SResCost cost;
+        in >> kind >> cost.amount;
+        cost.kind = kind;
+        m_Entries.push_back(cost);
+    }
+}
+
+void CResRequirements::Load(CBaseStreamInput& in) {
+    ReadIdSet(in, m_Buildings);
+    ReadIdSet(in, m_Ids);
+}
+
+bool CResRequirements::IsIdRequired(uint16_t id) const {
+    return std::find(m_Ids.begin(), m_Ids.end(), id) != m_Ids.end();
+}
+
+void CResIdList::Load(CBaseStreamInput& in) {
+    const uint32_t count = ReadCount(in, 4);
+    m_Ids.assign(count, 0);
+    for (uint32_t& id : m_Ids) in >> id;
+}
+
+bool CResIdList::Has(uint32_t id) const { return std::find(m_Ids.begin(), m_Ids.end(), id) != m_Ids.end(); }
+
+void CResAbilityList::Load(CBaseStreamInput& in) {
+    const uint32_t count = ReadCount(in, 8);
+    m_Ids.assign(count, 0);
+    for (uint32_t& id : m_Ids) {
+        uint32_t dropped = 0;
+        in >> id >> dropped;
+    }
+}
+
+bool CResAbilityList::Has(uint32_t id) const { return std::find(m_Ids.begin(), m_Ids.end(), id) != m_Ids.end(); }
+
+void CResStartItemList::Load(CBaseStreamInput& in) {
+    const uint32_t count = ReadCount(in, 20);
+    m_Entries.clear();
+    m_Entries.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        SResStartItem entry;
+        in >> entry.slot >> entry.item;
+        entry.generic.Load(in);
+        m_Entries.push_back(entry);
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// Multiplicative congruential generator: every draw sets state = state · multiplier (mod 2^32). Both draws
+// act on the same state, so they may be mixed on one generator. Plain value type.
+struct CMatRandom {
+    uint32_t state = 0;
+    uint32_t multiplier = 0;
+
+    CMatRandom(uint32_t seed, uint32_t mult) : state(seed), multiplier(mult) {}
+
+    // The new state as an unsigned integer times 2^−32, rounded to float: [0, 1) before rounding (the
+    // largest states round to 1.0f).
+    float GetFloat();
+    // The new state as a signed 32-bit integer times 2^−32: [−0.5, 0.5).
+    float GetSignedFloat();
+};

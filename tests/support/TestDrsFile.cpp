@@ -1,0 +1,130 @@
+#include "TestDrsFile.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "TestBlobWriter.h"
+
+uint32_t TestCrc32(const std::string& bytes) {
+    uint32_t reg = 0;
+    for (unsigned char c : bytes) {
+        reg ^= c;
+        for (int k = 0; k < 8; ++k) reg = (reg >> 1) ^ ((reg & 1u) ? 0xEDB88320u : 0u);
+    }
+    return reg;
+}
+
+namespace {
+struct FlatEntry {
+    const TestCnkTreeNode* node = nullptr;  // null for the root
+    uint32_t parent = 0, firstChild = 0, childCount = 0;
+};
+
+std::vector<const TestCnkTreeNode*> SortedChildren(const std::vector<TestCnkTreeNode>& children) {
+    std::vector<const TestCnkTreeNode*> sorted;
+    for (const TestCnkTreeNode& c : children) sorted.push_back(&c);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TestCnkTreeNode* a, const TestCnkTreeNode* b) {
+        return TestCrc32(a->name) < TestCrc32(b->name);
+    });
+    return sorted;
+}
+}  // namespace
+
+std::string TestWriteCnkTree(const std::vector<TestCnkTreeNode>& rootChildren, const TestCnkTreeOptions& options) {
+    // Breadth-first numbering: the root is 0, each entry's children follow as one run.
+    std::vector<FlatEntry> flat(1);
+    std::deque<std::pair<uint32_t, const std::vector<TestCnkTreeNode>*>> queue{{0u, &rootChildren}};
+    while (!queue.empty()) {
+        auto [parent, children] = queue.front();
+        queue.pop_front();
+        const auto sorted = SortedChildren(*children);
+        flat[parent].firstChild = sorted.empty() ? 0 : uint32_t(flat.size());
+        flat[parent].childCount = uint32_t(sorted.size());
+        for (const TestCnkTreeNode* child : sorted) {
+            FlatEntry e;
+            e.node = child;
+            e.parent = parent;
+            flat.push_back(e);
+            queue.emplace_back(uint32_t(flat.size() - 1), &child->children);
+        }
+    }
+
+    TestBlobWriter w;
+    w.U32(options.magic).U32(options.version).U32(0).U32(0).U32(uint32_t(flat.size()));
+    std::vector<uint32_t> offsets(flat.size(), 0);
+    for (size_t i = 0; i < flat.size(); ++i) {
+        if (!flat[i].node || !flat[i].node->data) continue;
+        offsets[i] = uint32_t(w.Size());
+        w.Bytes(*flat[i].node->data);
+    }
+    w.PatchU32(8, uint32_t(w.Size()));
+    for (size_t i = 0; i < flat.size(); ++i) {
+        const FlatEntry& e = flat[i];
+        const uint32_t size = e.node && e.node->data ? uint32_t(e.node->data->size()) : 0;
+        w.U32(e.node ? TestCrc32(e.node->name) : 0)
+            .U32(0xDEADBEEFu)
+            .U32(offsets[i])
+            .U32(size)
+            .U32(e.parent)
+            .U32(e.firstChild)
+            .U32(e.childCount)
+            .U32(e.node ? e.node->flags : 0);
+    }
+    w.PatchU32(12, uint32_t(w.Size()));
+    for (size_t i = 0; i < flat.size(); ++i) w.U32(uint32_t(i)).Str(flat[i].node ? flat[i].node->name : "").Str("");
+    return w.Data();
+}
+
+std::string TestGeoMeshBlob(const std::vector<uint16_t>& indices, const std::vector<TestMeshVertex>& vertices,
+                            uint32_t version) {
+    TestBlobWriter w;
+    w.U32(version).U32(uint32_t(indices.size()));
+    for (uint16_t i : indices) w.U16(i);
+    w.U32(uint32_t(vertices.size()));
+    for (const TestMeshVertex& v : vertices) w.F32(v.x).F32(v.y).F32(v.z).F32(v.w);
+    return w.Data();
+}
+
+namespace {
+void WriteNode(TestBlobWriter& w, const TestObbNode& n) {
+    for (float f : n.box) w.F32(f);
+    w.U16(n.firstChild).U16(n.secondChild).U16(n.escape).U16(n.depth).U32(n.firstTriangle).U32(n.triangleCount);
+}
+}  // namespace
+
+std::string TestObbTreeBlob(uint32_t version, const std::vector<TestObbNode>& nodes,
+                            const std::vector<std::array<uint16_t, 3>>& triangles, uint32_t signature) {
+    TestBlobWriter w;
+    w.U32(signature).U32(version);
+    if (version == 1 || version == 2) {
+        for (size_t i = 0; i < 64; ++i) {
+            if (i < nodes.size())
+                WriteNode(w, nodes[i]);
+            else
+                w.Zeros(64);
+        }
+        if (version == 2) {
+            w.U32(uint32_t(triangles.size()));
+            for (const auto& t : triangles) w.Zeros(8).U16(t[0]).U16(t[1]).U16(t[2]).Zeros(2);
+        }
+    } else if (version == 3) {
+        w.U32(uint32_t(nodes.size()));
+        for (const TestObbNode& n : nodes) WriteNode(w, n);
+        w.U32(uint32_t(triangles.size()));
+        for (const auto& t : triangles) w.U16(t[0]).U16(t[1]).U16(t[2]);
+    }
+    return w.Data();
+}
+
+std::string TestLocatorListBlob(uint32_t version, const std::vector<TestLocator>& locators) {
+    TestBlobWriter w;
+    w.U32(0x12345678u).U32(version).U32(uint32_t(locators.size()));
+    for (const TestLocator& l : locators) {
+        for (float f : l.transform) w.F32(f);
+        if (version == 1)
+            w.Str(l.name);
+        else
+            w.U32(l.type);
+    }
+    return w.Data();
+}

@@ -1,0 +1,94 @@
+#include "TestPakFile.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace {
+void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+}  // namespace
+
+TestPakWriter& TestPakWriter::AddFile(const std::string& name, const std::string& bytes) {
+    const uint32_t start = 16u + static_cast<uint32_t>(m_Data.size());
+    m_Data += bytes;
+    m_Entries.push_back({name, start, start + static_cast<uint32_t>(bytes.size())});
+    return *this;
+}
+
+TestPakWriter& TestPakWriter::AddEntry(const std::string& name, uint32_t start, uint32_t end) {
+    m_Entries.push_back({name, start, end});
+    return *this;
+}
+
+TestPakWriter& TestPakWriter::AddPadding(const std::string& bytes) {
+    m_Data += bytes;
+    return *this;
+}
+
+TestPakWriter& TestPakWriter::SetVersion(uint8_t version) {
+    m_Version = version;
+    return *this;
+}
+
+TestPakWriter& TestPakWriter::SetMagic(const std::string& threeBytes) {
+    m_Magic = threeBytes;
+    return *this;
+}
+
+TestPakWriter& TestPakWriter::SetHeaderWords(uint32_t tableOffset, uint32_t tableSize, uint32_t packedTableSize) {
+    m_HeaderOverridden = true;
+    m_HeaderWords[0] = tableOffset;
+    m_HeaderWords[1] = tableSize;
+    m_HeaderWords[2] = packedTableSize;
+    return *this;
+}
+
+TestPakWriter& TestPakWriter::SetInflatedTable(const std::string& bytes) {
+    m_InflatedTable = bytes;
+    return *this;
+}
+
+TestPakWriter& TestPakWriter::SetPackedTable(const std::string& bytes) {
+    m_PackedTable = bytes;
+    return *this;
+}
+
+std::string TestPakWriter::InflatedTable() const {
+    std::string table;
+    PutU32(table, static_cast<uint32_t>(m_Entries.size()));
+    for (const Entry& e : m_Entries) {
+        PutU32(table, static_cast<uint32_t>(e.name.size()));
+        table += e.name;
+        PutU32(table, e.start);
+        PutU32(table, e.end);
+    }
+    return table;
+}
+
+std::string TestPakWriter::Build() const {
+    const std::string inflated = m_InflatedTable ? *m_InflatedTable : InflatedTable();
+    const std::string packed = m_PackedTable ? *m_PackedTable : TestZlibCompress(inflated);
+    uint32_t words[3] = {16u + static_cast<uint32_t>(m_Data.size()), static_cast<uint32_t>(inflated.size()),
+                         static_cast<uint32_t>(packed.size())};
+    if (m_HeaderOverridden) {
+        for (int i = 0; i < 3; ++i) words[i] = m_HeaderWords[i];
+    }
+    std::string out = m_Magic.substr(0, 3);
+    out.push_back(static_cast<char>(m_Version));
+    for (uint32_t w : words) PutU32(out, w);
+    out += m_Data;
+    out += packed;
+    return out;
+}
+
+std::string TestZlibCompress(const std::string& bytes) {
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(length, '\0');
+    if (compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+                 static_cast<uLong>(bytes.size())) != Z_OK)
+        throw std::runtime_error("TestZlibCompress: compress failed");
+    out.resize(length);
+    return out;
+}
