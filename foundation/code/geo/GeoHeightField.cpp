@@ -71,7 +71,8 @@ void CGeoHeightField::SetupLevels(uint32_t width, uint32_t height) {
     std::fill(std::begin(m_LevelWidths), std::end(m_LevelWidths), 0u);
     std::fill(std::begin(m_LevelHeights), std::end(m_LevelHeights), 0u);
     m_Samples.clear();
-    if (width == 0 || height == 0) return;
+    // Sizes whose sample count does not fit the 32-bit count (far beyond the 4,096 limit) stay empty too.
+    if (width == 0 || height == 0 || LevelSampleCount(width, height) > UINT32_MAX) return;
 
     auto addLevel = [&](uint32_t w, uint32_t h) {
         m_LevelOffsets[m_LevelCount] = m_SampleCount;

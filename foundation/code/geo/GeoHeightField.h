@@ -42,12 +42,14 @@ public:
     explicit CGeoHeightField(CBaseStreamInput& in);
 
     // Level count, offsets, widths, heights and sample count for a width × height field; the samples are
-    // allocated (zero) and the change counter becomes 0. Nothing is allocated when either is 0.
+    // allocated (zero) and the change counter becomes 0. Nothing is allocated when either is 0 (or when the
+    // count would not fit 32 bits).
     void SetupLevels(uint32_t width, uint32_t height);
     // Recomputes the minimum height and levels 1 and up from level 0, then increments the change counter.
     void UpdateLevels();
     // u32 tag, u32 version 2, u64 change counter, u32 width, u32 height, f32 size x, f32 size z, u32 sample
-    // count n, n × f32 (all levels, level 0 first).
+    // count n, n × f32 (all levels, level 0 first). An empty field writes width and height 0, which the
+    // reader refuses.
     void Write(CBaseStreamOutput& out) const;
 
     // Height at grid point (u, v): the cell's two triangles (diagonal alternating like a chessboard), linear
