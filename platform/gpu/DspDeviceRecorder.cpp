@@ -1,0 +1,556 @@
+#include "DspDeviceRecorder.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "DspResourceBase.h"
+
+namespace gpu {
+
+namespace {
+
+std::string Format_(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format_(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+unsigned U(Format f) { return static_cast<unsigned>(f); }
+unsigned U(Pool p) { return static_cast<unsigned>(p); }
+
+std::vector<std::string> StartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
+    return out;
+}
+
+// Shader stand-ins that only remember their source.
+class CRecordedVertexShader : public IDspVertexShader {
+public:
+    explicit CRecordedVertexShader(std::string source) : m_Source(std::move(source)) {}
+    std::string m_Source;
+};
+class CRecordedPixelShader : public IDspPixelShader {
+public:
+    explicit CRecordedPixelShader(std::string source) : m_Source(std::move(source)) {}
+    std::string m_Source;
+};
+
+class CRecordedTexture : public CDspTextureBase {
+public:
+    using CDspTextureBase::CDspTextureBase;
+};
+
+CDspTextureSurface* AsSurface(const std::shared_ptr<IDspSurface>& surface) {
+    return dynamic_cast<CDspTextureSurface*>(surface.get());
+}
+
+}  // namespace
+
+CDspDeviceRecorder::CDspDeviceRecorder(const Caps& caps, const PresentParameters& params)
+    : m_Caps(caps), m_Params(params), m_Tracker(std::make_shared<DspResourceTracker>()) {
+    for (std::size_t i = 0; i < 256; ++i)
+        m_Gamma.red[i] = m_Gamma.green[i] = m_Gamma.blue[i] = static_cast<std::uint16_t>(i * 257);
+    MakeTexture(TextureKind::Texture2D, std::max(1u, params.backBufferWidth), std::max(1u, params.backBufferHeight), 1,
+                1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, m_BackBuffer, false);
+    ResetBindings();
+}
+
+CDspDeviceRecorder::~CDspDeviceRecorder() {
+    m_Tracker->deviceAlive = false;
+    if (m_LiveSlot && *m_LiveSlot == this) *m_LiveSlot = nullptr;
+}
+
+std::vector<std::string> CDspDeviceRecorder::CallsStartingWith(const std::string& prefix) const {
+    return StartingWith(m_Calls, prefix);
+}
+
+std::uint32_t CDspDeviceRecorder::LiveDefaultPoolResources() const { return m_Tracker->defaultPoolCount; }
+
+std::shared_ptr<IDspTexture> CDspDeviceRecorder::GetTexture(std::uint32_t sampler) const {
+    return sampler < kMaxSamplers ? m_Textures[sampler] : nullptr;
+}
+
+void CDspDeviceRecorder::ResetBindings() {
+    m_Targets.fill(nullptr);
+    m_Targets[0] = m_BackBuffer ? m_BackBuffer->GetSurfaceLevel(0) : nullptr;
+    m_DepthStencil.reset();
+    m_Viewport = Viewport{0, 0, std::max(1u, m_Params.backBufferWidth), std::max(1u, m_Params.backBufferHeight), 0, 1};
+    m_Textures.fill(nullptr);
+    m_Streams.fill(nullptr);
+    m_Indices.reset();
+    m_Declaration.reset();
+    m_VertexShader.reset();
+    m_PixelShader.reset();
+}
+
+Result CDspDeviceRecorder::TestCooperativeLevel() {
+    Log("TestCooperativeLevel()");
+    switch (m_Loss) {
+    case SimulatedLoss::Lost: return kErrDeviceLost;
+    case SimulatedLoss::NotReset: return kErrDeviceNotReset;
+    default: return kOk;
+    }
+}
+
+Result CDspDeviceRecorder::Reset(const PresentParameters& params) {
+    Log(Format_("Reset(%ux%u,%s,live=%u)", params.backBufferWidth, params.backBufferHeight,
+                params.windowed ? "windowed" : "fullscreen", m_Tracker->defaultPoolCount));
+    if (m_NextResetFailure != kOk) {
+        const Result r = m_NextResetFailure;
+        m_NextResetFailure = kOk;
+        return r;
+    }
+    if (m_Loss == SimulatedLoss::Lost) return kErrDeviceLost;
+    ResetBindings();
+    if (m_Tracker->defaultPoolCount != 0) return kErrInvalidCall;
+    m_Params = params;
+    m_BackBuffer.reset();
+    MakeTexture(TextureKind::Texture2D, std::max(1u, params.backBufferWidth), std::max(1u, params.backBufferHeight), 1,
+                1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, m_BackBuffer, false);
+    ResetBindings();
+    m_Loss = SimulatedLoss::None;
+    m_InScene = false;
+    return kOk;
+}
+
+Result CDspDeviceRecorder::BeginScene() {
+    Log("BeginScene()");
+    if (m_InScene) return kErrInvalidCall;
+    m_InScene = true;
+    return kOk;
+}
+
+Result CDspDeviceRecorder::EndScene() {
+    Log("EndScene()");
+    if (!m_InScene) return kErrInvalidCall;
+    m_InScene = false;
+    return kOk;
+}
+
+Result CDspDeviceRecorder::Present() {
+    Log("Present()");
+    if (m_Loss != SimulatedLoss::None) return kErrDeviceLost;
+    ++m_PresentCount;
+    return kOk;
+}
+
+Result CDspDeviceRecorder::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, Format format,
+                                                     std::shared_ptr<IDspSurface>& out) {
+    Log(Format_("CreateDepthStencilSurface(%u,%u,%u)", width, height, U(format)));
+    out.reset();
+    std::shared_ptr<IDspTexture> texture;
+    const Result r = MakeTexture(TextureKind::Texture2D, width, height, 1, 1, kUsageDepthStencil, format, Pool::Default,
+                                 texture);
+    if (!Failed(r)) out = texture->GetSurfaceLevel(0);
+    return r;
+}
+
+Result CDspDeviceRecorder::SetDepthStencilSurface(std::shared_ptr<IDspSurface> surface) {
+    if (surface) {
+        const SurfaceDesc d = surface->GetDesc();
+        Log(Format_("SetDepthStencilSurface(%ux%u,%u)", d.width, d.height, U(d.format)));
+    } else {
+        Log("SetDepthStencilSurface(null)");
+    }
+    m_DepthStencil = std::move(surface);
+    return kOk;
+}
+
+void CDspDeviceRecorder::SetGammaRamp(const GammaRamp& ramp) {
+    Log(Format_("SetGammaRamp(%u..%u)", ramp.red[0], ramp.red[255]));
+    m_Gamma = ramp;
+}
+
+Result CDspDeviceRecorder::SetCursorProperties(std::uint32_t hotSpotX, std::uint32_t hotSpotY,
+                                               const std::shared_ptr<IDspSurface>& image) {
+    if (!image) return kErrInvalidCall;
+    const SurfaceDesc d = image->GetDesc();
+    Log(Format_("SetCursorProperties(%u,%u,%ux%u)", hotSpotX, hotSpotY, d.width, d.height));
+    return kOk;
+}
+
+bool CDspDeviceRecorder::ShowCursor(bool show) {
+    Log(Format_("ShowCursor(%d)", show ? 1 : 0));
+    const bool previous = m_CursorVisible;
+    m_CursorVisible = show;
+    return previous;
+}
+
+void CDspDeviceRecorder::SetCursorPosition(std::int32_t x, std::int32_t y) {
+    Log(Format_("SetCursorPosition(%d,%d)", x, y));
+}
+
+Result CDspDeviceRecorder::Clear(const std::vector<Rect>& rects, std::uint32_t flags, std::uint32_t color, float z,
+                                 std::uint32_t stencil) {
+    Log(Format_("Clear(%zu,%u,0x%08x,%g,%u)", rects.size(), flags, color, static_cast<double>(z), stencil));
+    if ((flags & (kClearZBuffer | kClearStencil)) && !m_DepthStencil) return kErrInvalidCall;
+    return kOk;
+}
+
+Result CDspDeviceRecorder::GetBackBuffer(std::shared_ptr<IDspSurface>& out) {
+    out = m_BackBuffer ? m_BackBuffer->GetSurfaceLevel(0) : nullptr;
+    return out ? kOk : kErrInvalidCall;
+}
+
+Result CDspDeviceRecorder::SetRenderTarget(std::uint32_t index, std::shared_ptr<IDspSurface> surface) {
+    if (index >= kMaxRenderTargets || (index == 0 && !surface)) return kErrInvalidCall;
+    if (surface) {
+        const SurfaceDesc d = surface->GetDesc();
+        Log(Format_("SetRenderTarget(%u,%ux%u)", index, d.width, d.height));
+        if (index == 0) m_Viewport = Viewport{0, 0, d.width, d.height, 0, 1};
+    } else {
+        Log(Format_("SetRenderTarget(%u,null)", index));
+    }
+    m_Targets[index] = std::move(surface);
+    return kOk;
+}
+
+std::shared_ptr<IDspSurface> CDspDeviceRecorder::GetRenderTarget(std::uint32_t index) const {
+    return index < kMaxRenderTargets ? m_Targets[index] : nullptr;
+}
+
+Result CDspDeviceRecorder::SetViewport(const Viewport& v) {
+    Log(Format_("SetViewport(%u,%u,%u,%u,%g,%g)", v.x, v.y, v.width, v.height, static_cast<double>(v.minZ),
+                static_cast<double>(v.maxZ)));
+    if (v.width == 0 || v.height == 0) return kErrInvalidCall;
+    m_Viewport = v;
+    return kOk;
+}
+
+Result CDspDeviceRecorder::SetScissorRect(const Rect& r) {
+    Log(Format_("SetScissorRect(%d,%d,%d,%d)", r.left, r.top, r.right, r.bottom));
+    return kOk;
+}
+
+Result CDspDeviceRecorder::SetClipPlane(std::uint32_t index, const float plane[4]) {
+    Log(Format_("SetClipPlane(%u,%g,%g,%g,%g)", index, static_cast<double>(plane[0]), static_cast<double>(plane[1]),
+                static_cast<double>(plane[2]), static_cast<double>(plane[3])));
+    return index < 6 ? kOk : kErrInvalidCall;
+}
+
+Result CDspDeviceRecorder::StretchRect(const std::shared_ptr<IDspSurface>& source, const Rect*,
+                                       const std::shared_ptr<IDspSurface>& dest, const Rect*, TextureFilter filter) {
+    Log(Format_("StretchRect(%u)", static_cast<unsigned>(filter)));
+    return source && dest ? kOk : kErrInvalidCall;
+}
+
+Result CDspDeviceRecorder::SetStreamSource(std::uint32_t stream, std::shared_ptr<IDspVertexBuffer> buffer,
+                                           std::uint32_t offset, std::uint32_t stride) {
+    Log(Format_("SetStreamSource(%u,%s,%u,%u)", stream, buffer ? "vb" : "null", offset, stride));
+    if (stream >= kMaxStreams) return kErrInvalidCall;
+    m_Streams[stream] = std::move(buffer);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::SetIndices(std::shared_ptr<IDspIndexBuffer> buffer) {
+    Log(Format_("SetIndices(%s)", buffer ? "ib" : "null"));
+    m_Indices = std::move(buffer);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::SetVertexDeclaration(std::shared_ptr<IDspVertexDeclaration> declaration) {
+    Log(Format_("SetVertexDeclaration(%zu)", declaration ? declaration->GetElements().size() : 0u));
+    m_Declaration = std::move(declaration);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::DrawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexIndex,
+                                                std::uint32_t minIndex, std::uint32_t numVertices,
+                                                std::uint32_t startIndex, std::uint32_t primitiveCount) {
+    Log(Format_("DrawIndexedPrimitive(%u,%d,%u,%u,%u,%u)", static_cast<unsigned>(type), baseVertexIndex, minIndex,
+                numVertices, startIndex, primitiveCount));
+    if (type < PrimitiveType::PointList || type > PrimitiveType::TriangleFan) return kErrInvalidCall;
+    ++m_DrawCount;
+    return kOk;
+}
+
+Result CDspDeviceRecorder::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
+    Log(Format_("DrawPrimitive(%u,%u,%u)", static_cast<unsigned>(type), startVertex, primitiveCount));
+    if (type < PrimitiveType::PointList || type > PrimitiveType::TriangleFan) return kErrInvalidCall;
+    ++m_DrawCount;
+    return kOk;
+}
+
+Result CDspDeviceRecorder::SetRenderState(RenderState state, std::uint32_t value) {
+    Log(Format_("SetRenderState(%u,%u)", static_cast<unsigned>(state), value));
+    const auto i = static_cast<std::size_t>(state);
+    if (i >= kRenderStateCount) return kErrInvalidCall;
+    m_RenderStates[i] = value;
+    return kOk;
+}
+
+std::uint32_t CDspDeviceRecorder::GetRenderState(RenderState state) const {
+    const auto i = static_cast<std::size_t>(state);
+    return i < kRenderStateCount ? m_RenderStates[i] : 0u;
+}
+
+Result CDspDeviceRecorder::SetSamplerState(std::uint32_t sampler, SamplerState state, std::uint32_t value) {
+    Log(Format_("SetSamplerState(%u,%u,%u)", sampler, static_cast<unsigned>(state), value));
+    const auto i = static_cast<std::size_t>(state);
+    if (sampler >= kMaxSamplers || i >= kSamplerStateCount) return kErrInvalidCall;
+    m_SamplerStates[sampler][i] = value;
+    return kOk;
+}
+
+std::uint32_t CDspDeviceRecorder::GetSamplerState(std::uint32_t sampler, SamplerState state) const {
+    const auto i = static_cast<std::size_t>(state);
+    return sampler < kMaxSamplers && i < kSamplerStateCount ? m_SamplerStates[sampler][i] : 0u;
+}
+
+Result CDspDeviceRecorder::SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) {
+    Log(Format_("SetTextureStageState(%u,%u,%u)", stage, type, value));
+    return stage < 8 && type < kTextureStageStateCount ? kOk : kErrInvalidCall;
+}
+
+Result CDspDeviceRecorder::SetTexture(std::uint32_t sampler, std::shared_ptr<IDspTexture> texture) {
+    Log(Format_("SetTexture(%u,%s)", sampler, texture ? "texture" : "null"));
+    if (sampler >= kMaxSamplers) return kErrInvalidCall;
+    m_Textures[sampler] = std::move(texture);
+    return kOk;
+}
+
+namespace {
+Result WriteRegisters(float* registers, std::uint32_t start, const float* data, std::uint32_t count) {
+    if (!data || start > kShaderConstantCount || count > kShaderConstantCount - start) return kErrInvalidCall;
+    std::memcpy(registers + start * 4, data, count * 16);
+    return kOk;
+}
+
+Result ReadRegisters(const float* registers, std::uint32_t start, float* data, std::uint32_t count) {
+    if (!data || start > kShaderConstantCount || count > kShaderConstantCount - start) return kErrInvalidCall;
+    std::memcpy(data, registers + start * 4, count * 16);
+    return kOk;
+}
+}  // namespace
+
+Result CDspDeviceRecorder::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
+    Log(Format_("SetVertexShaderConstantF(%u,%u)", start, count));
+    return WriteRegisters(m_VertexConstants.data(), start, data, count);
+}
+
+Result CDspDeviceRecorder::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
+    Log(Format_("SetPixelShaderConstantF(%u,%u)", start, count));
+    return WriteRegisters(m_PixelConstants.data(), start, data, count);
+}
+
+Result CDspDeviceRecorder::GetVertexShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const {
+    return ReadRegisters(m_VertexConstants.data(), start, data, count);
+}
+
+Result CDspDeviceRecorder::GetPixelShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const {
+    return ReadRegisters(m_PixelConstants.data(), start, data, count);
+}
+
+Result CDspDeviceRecorder::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, Pool pool,
+                                              std::shared_ptr<IDspVertexBuffer>& out) {
+    Log(Format_("CreateVertexBuffer(%u,0x%x,%u)", length, usage, U(pool)));
+    out.reset();
+    if (length == 0) return kErrInvalidCall;
+    out = std::make_shared<CDspCpuVertexBuffer>(length, usage, pool, m_Tracker);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format, Pool pool,
+                                             std::shared_ptr<IDspIndexBuffer>& out) {
+    Log(Format_("CreateIndexBuffer(%u,0x%x,%u,%u)", length, usage, U(format), U(pool)));
+    out.reset();
+    if (length == 0 || (format != Format::Index16 && format != Format::Index32)) return kErrInvalidCall;
+    out = std::make_shared<CDspCpuIndexBuffer>(length, usage, format, pool, m_Tracker);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::MakeTexture(TextureKind kind, std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t depth, std::uint32_t levels, std::uint32_t usage, Format format,
+                                       Pool pool, std::shared_ptr<IDspTexture>& out, bool counted) {
+    out.reset();
+    const FormatInfo* info = nullptr;
+    const Result r = CheckTextureRequest(width, height, depth, levels, usage, format, pool, info);
+    if (Failed(r)) return r;
+    if (kind == TextureKind::Cube && width != height) return kErrInvalidCall;
+    out = std::make_shared<CRecordedTexture>(kind, width, height, depth, levels, usage, *info, pool,
+                                             counted ? m_Tracker : nullptr);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                         std::uint32_t usage, Format format, Pool pool,
+                                         std::shared_ptr<IDspTexture>& out) {
+    Log(Format_("CreateTexture(%u,%u,%u,0x%x,%u,%u)", width, height, levels, usage, U(format), U(pool)));
+    return MakeTexture(TextureKind::Texture2D, width, height, 1, levels, usage, format, pool, out);
+}
+
+Result CDspDeviceRecorder::CreateCubeTexture(std::uint32_t edgeLength, std::uint32_t levels, std::uint32_t usage,
+                                             Format format, Pool pool, std::shared_ptr<IDspTexture>& out) {
+    Log(Format_("CreateCubeTexture(%u,%u,0x%x,%u,%u)", edgeLength, levels, usage, U(format), U(pool)));
+    return MakeTexture(TextureKind::Cube, edgeLength, edgeLength, 1, levels, usage, format, pool, out);
+}
+
+Result CDspDeviceRecorder::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                                               std::uint32_t levels, std::uint32_t usage, Format format, Pool pool,
+                                               std::shared_ptr<IDspTexture>& out) {
+    Log(Format_("CreateVolumeTexture(%u,%u,%u,%u,0x%x,%u,%u)", width, height, depth, levels, usage, U(format),
+                U(pool)));
+    return MakeTexture(TextureKind::Volume, width, height, depth, levels, usage, format, pool, out);
+}
+
+Result CDspDeviceRecorder::CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height, Format format,
+                                                       Pool pool, std::shared_ptr<IDspSurface>& out) {
+    Log(Format_("CreateOffscreenPlainSurface(%u,%u,%u,%u)", width, height, U(format), U(pool)));
+    out.reset();
+    std::shared_ptr<IDspTexture> texture;
+    const Result r = MakeTexture(TextureKind::Texture2D, width, height, 1, 1, 0, format, pool, texture);
+    if (!Failed(r)) out = texture->GetSurfaceLevel(0);
+    return r;
+}
+
+Result CDspDeviceRecorder::UpdateSurface(const std::shared_ptr<IDspSurface>& source, const Rect*,
+                                         const std::shared_ptr<IDspSurface>& dest, std::int32_t destX,
+                                         std::int32_t destY) {
+    Log(Format_("UpdateSurface(%d,%d)", destX, destY));
+    return AsSurface(source) && AsSurface(dest) ? kOk : kErrInvalidCall;
+}
+
+Result CDspDeviceRecorder::GetRenderTargetData(const std::shared_ptr<IDspSurface>& renderTarget,
+                                               const std::shared_ptr<IDspSurface>& dest) {
+    Log("GetRenderTargetData()");
+    return AsSurface(renderTarget) && AsSurface(dest) ? kOk : kErrInvalidCall;
+}
+
+Result CDspDeviceRecorder::FillTexture(const std::shared_ptr<IDspTexture>& texture, const TexelFillFunction& function) {
+    Log("FillTexture()");
+    auto* base = dynamic_cast<CDspTextureBase*>(texture.get());
+    return base ? FillTextureOnCpu(*base, function) : kErrInvalidCall;
+}
+
+Result CDspDeviceRecorder::CreateVertexShader(const std::string& source, std::shared_ptr<IDspVertexShader>& out) {
+    Log(Format_("CreateVertexShader(%zu)", source.size()));
+    out = std::make_shared<CRecordedVertexShader>(source);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::CreatePixelShader(const std::string& source, std::shared_ptr<IDspPixelShader>& out) {
+    Log(Format_("CreatePixelShader(%zu)", source.size()));
+    out = std::make_shared<CRecordedPixelShader>(source);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::CreateVertexDeclaration(const std::vector<VertexElement>& elements,
+                                                   std::shared_ptr<IDspVertexDeclaration>& out) {
+    Log(Format_("CreateVertexDeclaration(%zu)", elements.size()));
+    out = std::make_shared<CDspVertexDeclarationData>(elements);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::SetVertexShader(std::shared_ptr<IDspVertexShader> shader) {
+    Log(Format_("SetVertexShader(%s)", shader ? "vs" : "null"));
+    m_VertexShader = std::move(shader);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::SetPixelShader(std::shared_ptr<IDspPixelShader> shader) {
+    Log(Format_("SetPixelShader(%s)", shader ? "ps" : "null"));
+    m_PixelShader = std::move(shader);
+    return kOk;
+}
+
+Result CDspDeviceRecorder::CreateEffectFromFile(const std::string& name, std::shared_ptr<IDspEffect>& out) {
+    Log("CreateEffectFromFile(" + name + ")");
+    out = std::make_shared<CDspNamedEffect>(name);
+    return kOk;
+}
+
+void CDspDeviceRecorder::SetSimulatedLoss(SimulatedLoss loss) { m_Loss = loss; }
+
+// ---- system ----
+
+CDspSystemRecorder::CDspSystemRecorder() : m_LiveDevice(std::make_shared<CDspDeviceRecorder*>(nullptr)) {
+    caps.vertexShaderVersion = 0xFFFE0300u;
+    caps.pixelShaderVersion = 0xFFFF0300u;
+    caps.maxTextureBlendStages = 8;
+    caps.maxSimultaneousTextures = 8;
+    caps.numSimultaneousRTs = 4;
+}
+
+std::vector<std::string> CDspSystemRecorder::CallsStartingWith(const std::string& prefix) const {
+    return StartingWith(m_Calls, prefix);
+}
+
+CDspDeviceRecorder* CDspSystemRecorder::LastDevice() const { return *m_LiveDevice; }
+
+Result CDspSystemRecorder::GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t flags,
+                                                AdapterIdentifier& out) const {
+    m_Calls.push_back(Format_("GetAdapterIdentifier(%u,%u)", adapter, flags));
+    if (adapter >= adapters.size()) return kErrInvalidCall;
+    out = adapters[adapter].identifier;
+    return kOk;
+}
+
+std::uint32_t CDspSystemRecorder::GetAdapterModeCount(std::uint32_t adapter, Format format) const {
+    m_Calls.push_back(Format_("GetAdapterModeCount(%u,%u)", adapter, U(format)));
+    if (adapter >= adapters.size()) return 0;
+    const auto& modes = adapters[adapter].modes;
+    return static_cast<std::uint32_t>(
+        std::count_if(modes.begin(), modes.end(), [format](const DisplayMode& m) { return m.format == format; }));
+}
+
+Result CDspSystemRecorder::EnumAdapterModes(std::uint32_t adapter, Format format, std::uint32_t mode,
+                                            DisplayMode& out) const {
+    if (adapter >= adapters.size()) return kErrInvalidCall;
+    std::uint32_t index = 0;
+    for (const DisplayMode& m : adapters[adapter].modes) {
+        if (m.format != format) continue;
+        if (index++ == mode) {
+            out = m;
+            return kOk;
+        }
+    }
+    return kErrInvalidCall;
+}
+
+Result CDspSystemRecorder::CheckDeviceFormat(std::uint32_t adapter, Format adapterFormat, std::uint32_t usage,
+                                             ResourceType type, Format checkFormat) const {
+    m_Calls.push_back(Format_("CheckDeviceFormat(%u,%u,0x%x,%u,%u)", adapter, U(adapterFormat), usage,
+                              static_cast<unsigned>(type), U(checkFormat)));
+    if (adapter >= adapters.size()) return kErrInvalidCall;
+    if (usage & kUsageDepthStencil) return depthFormats.count(checkFormat) ? kOk : kErrNotAvailable;
+    return refusedFormats.count({usage, checkFormat}) ? kErrNotAvailable : kOk;
+}
+
+Result CDspSystemRecorder::CheckDepthStencilMatch(std::uint32_t adapter, Format adapterFormat, Format renderTargetFormat,
+                                                  Format depthStencilFormat) const {
+    m_Calls.push_back(Format_("CheckDepthStencilMatch(%u,%u,%u,%u)", adapter, U(adapterFormat), U(renderTargetFormat),
+                              U(depthStencilFormat)));
+    if (adapter >= adapters.size()) return kErrInvalidCall;
+    return depthFormats.count(depthStencilFormat) ? kOk : kErrNotAvailable;
+}
+
+Result CDspSystemRecorder::GetDeviceCaps(std::uint32_t adapter, Caps& out) const {
+    if (adapter >= adapters.size()) return kErrInvalidCall;
+    out = caps;
+    return kOk;
+}
+
+Result CDspSystemRecorder::CreateDevice(std::uint32_t adapter, std::uint32_t behaviourFlags,
+                                        const PresentParameters& params, std::unique_ptr<IDspDevice>& out) {
+    m_Calls.push_back(Format_("CreateDevice(%u,0x%x,%ux%u,%u,%s,%u)", adapter, behaviourFlags, params.backBufferWidth,
+                              params.backBufferHeight, U(params.backBufferFormat),
+                              params.windowed ? "windowed" : "fullscreen", params.fullScreenRefreshRate));
+    out.reset();
+    if (adapter >= adapters.size()) return kErrInvalidCall;
+    if (Failed(createDeviceResult)) return createDeviceResult;
+    auto device = std::make_unique<CDspDeviceRecorder>(caps, params);
+    device->SetLiveSlot(m_LiveDevice);
+    *m_LiveDevice = device.get();
+    out = std::move(device);
+    return kOk;
+}
+
+}  // namespace gpu
