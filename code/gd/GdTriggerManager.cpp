@@ -19,7 +19,7 @@ constexpr uint32_t kChunkBufferSize = 0x40000;
 constexpr uint32_t kDayStartStep = 6000;
 }  // namespace
 
-CGdTriggerManager::CGdTriggerManager() : m_IdAdministration(&CGdIdAdministrationNull::Instance()) {}
+CGdTriggerManager::CGdTriggerManager() = default;
 
 CGdTriggerManager::CGdTriggerManager(CCnkFileInput& file, int mode) : CGdTriggerManager() {
     ReadStep(file, mode);
@@ -55,7 +55,7 @@ void CGdTriggerManager::SaveStep(CCnkFileOutput& writer, int mode) const {
 }
 
 void CGdTriggerManager::SetIdAdministration(IGdIdAdministration* administration) {
-    m_IdAdministration = administration ? administration : &CGdIdAdministrationNull::Instance();
+    m_IdAdministration = administration;
 }
 
 void CGdTriggerManager::TriggerAddAtStep(CGdTriggerBase* trigger, uint32_t step, uint32_t key) {
@@ -141,7 +141,8 @@ void CGdTriggerManager::TriggerRun() {
         m_Schedule.erase(m_Step);
     }
     m_Running = false;
-    m_IdAdministration->DeleteFlaggedEntities();
+    // Without an id administration no entity exists, so none is flagged.
+    if (m_IdAdministration) m_IdAdministration->DeleteFlaggedEntities();
 }
 
 void CGdTriggerManager::TriggerCatchUp(uint32_t step) {

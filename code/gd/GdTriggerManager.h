@@ -70,7 +70,8 @@ public:
     // Time of day in [0, 1): a day lasts 14400 steps and step 0 lies 6000 steps into it.
     float GetDayTime() const;
 
-    // Who deletes flagged entities after a step; null restores the stand-in. Not owned.
+    // Who deletes flagged entities after a step (the id administration registers itself); null: nobody.
+    // Not owned.
     void SetIdAdministration(IGdIdAdministration* administration);
 
     bool IsRunning() const { return m_Running; }
@@ -90,5 +91,5 @@ private:
     std::vector<SEvent> m_RunList;
     int32_t m_RunIndex = 0;
     bool m_Running = false;
-    IGdIdAdministration* m_IdAdministration;
+    IGdIdAdministration* m_IdAdministration = nullptr;
 };

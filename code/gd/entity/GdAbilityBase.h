@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+#include "GdEntityRef.h"
+#include "GdTriggerBase.h"
+
+class CBaseStreamInput;
+class CBaseStreamOutput;
+class CBaseStreamTextOutput;
+class CGdEntity;
+class CGdListenerLoadSaveSave;
+
+// Base of the abilities of figures and buildings (ability types of the game database). Like an aspect it
+// registers with its owner entity (CGdEntity::RegisterAbility), which owns it, and unregisters and removes
+// its scheduled events when it is destroyed.
+class CGdAbilityBase : public CGdTriggerBase {
+public:
+    CGdAbilityBase(CGdEntity& owner, int32_t type);
+    // Read from a stream after the ability factory took the u16 type: in mode 2 version 1 and the scheduled
+    // events. Throws std::runtime_error "CGdAbilityBase::CGdAbilityBase: save, unhandled version! (Version:
+    // v / Current: 1\n" on another version, the stream's errors on short data; the ability is then taken off
+    // its owner again.
+    CGdAbilityBase(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode);
+    ~CGdAbilityBase() override;
+    CGdAbilityBase(const CGdAbilityBase&) = delete;
+    CGdAbilityBase& operator=(const CGdAbilityBase&) = delete;
+
+    int Trigger(uint32_t key) override;
+
+    virtual void DebugDump(CBaseStreamTextOutput& out) const;
+    // As CGdAspect::Crc and CGdAspect::Save.
+    virtual void Crc(CBaseStreamOutput& checksum) const;
+    virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const;
+
+    // Events the owner passes to each of its abilities; nothing by default.
+    virtual void OnKill(uint32_t /*value*/) {}
+    virtual void OnBuildingCrush() {}
+    virtual void OnFigureDie(uint32_t /*value*/) {}
+
+    // Kind tests; each ability class answers true to its own.
+    virtual bool IsRegeneration() const { return false; }
+    virtual bool IsSalvoSpells() const { return false; }
+    virtual bool IsKillResult() const { return false; }
+    virtual bool IsHateModifier() const { return false; }
+    virtual bool IsDeathSummoning() const { return false; }
+    virtual bool IsSalvoProjectiles() const { return false; }
+    virtual bool IsEffectBonus() const { return false; }
+
+    int32_t GetType() const { return m_Type; }
+    const CGdEntityRef& GetOwnerRef() const { return m_OwnerRef; }
+    CGdEntity* GetOwner() const { return m_Owner; }
+
+private:
+    int32_t m_Type;
+    CGdEntityRef m_OwnerRef;
+    CGdEntity* m_Owner;
+};

@@ -1,0 +1,70 @@
+#include "GdAspect.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "BaseChecksum32.h"
+#include "BaseStream.h"
+#include "BaseStreamTextOutput.h"
+#include "GdEntity.h"
+#include "GdTriggerManager.h"
+
+namespace {
+void RemoveEvents(CGdTriggerBase* trigger) {
+    // Without a clock there are no events to remove.
+    if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(trigger);
+}
+}  // namespace
+
+CGdAspect::CGdAspect(CGdEntity& owner, int32_t type)
+    : CGdTriggerBase(TRIGGER_ASPECT), m_Type(type), m_OwnerRef(owner.GetRef()), m_Owner(&owner) {
+    owner.RegisterAspect(this);
+}
+
+CGdAspect::CGdAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad*)
+    : CGdAspect(owner, type) {
+    if (mode == 1) return;
+    try {
+        uint8_t version = 0;
+        in >> version;
+        if (version != kSaveVersion) {
+            throw std::runtime_error(
+                "CGdAspect::CGdAspect: save, unhandled version! (Version: " + std::to_string(version) +
+                " / Current: " + std::to_string(kSaveVersion) + "\n");
+        }
+        CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+    } catch (...) {
+        // The destructor does not run for a constructor that throws.
+        m_Owner->UnregisterAspect(this);
+        RemoveEvents(this);
+        throw;
+    }
+}
+
+CGdAspect::~CGdAspect() {
+    m_Owner->UnregisterAspect(this);
+    RemoveEvents(this);
+}
+
+void CGdAspect::Crc(CBaseStreamOutput& checksum) const {
+    checksum << uint16_t(m_Type);
+    m_OwnerRef.Save(checksum);
+}
+
+void CGdAspect::DebugDump(CBaseStreamTextOutput& out) const {
+    CBaseChecksum32 crc;
+    CGdAspect::Crc(crc);
+    out << "# CGdAspect #\n";
+    out << "Crc: " << crc.GetRegister() << "\n";
+    out << "Type: " << unsigned(m_Type) << "\n";
+    out << "Owner (Type, Category, SubCategory): " << m_OwnerRef.ID << ", " << m_OwnerRef.Category << ", "
+        << m_OwnerRef.SubCategory << "\n";
+    out << "# \\CGdAspect #\n";
+}
+
+void CGdAspect::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave*) const {
+    out << uint16_t(m_Type);
+    if (mode == 1) return;
+    out << kSaveVersion;
+    CGdTriggerManager::GetInstance().TriggerSave(const_cast<CGdAspect*>(this), out);
+}

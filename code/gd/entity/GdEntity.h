@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "GdEntityListener.h"
+#include "GdEntityRef.h"
+#include "GdListenerList.h"
+#include "GdTriggerBase.h"
+
+class CBaseStreamInput;
+class CBaseStreamOutput;
+class CBaseStreamTextOutput;
+class CGdAbilityBase;
+class CGdAspect;
+class CGdListenerLoadSaveLoad;
+class CGdListenerLoadSaveSave;
+class CGdTarget;
+
+// Base of every object of the game world with an identity: placed entities, the world, players, spells,
+// the computer players' clans and groups. It carries its reference (category, sub-category, id), owns its
+// abilities and aspects (both register themselves), keeps the links of the spells acting on it, tells its
+// listeners when a combat aspect arrives and when it is destroyed, saves itself into map files (mode 1)
+// and save games (any other mode), and writes a text dump and a CRC feed.
+//
+// The creator registers a new entity with the id administration (CGdIdAdministration::AddEntity); the
+// destructor unregisters it. Single-threaded (the thread that owns the game world).
+class CGdEntity : public CGdTriggerBase {
+public:
+    enum ECategory : uint32_t {
+        CATEGORY_FIGURE = 1,
+        CATEGORY_BUILDING = 2,
+        CATEGORY_OBJECT = 3,
+        CATEGORY_SCRIPT_GROUP = 4,
+        CATEGORY_RESOURCE_OBJECT = 5,
+        CATEGORY_IMPOSTOR = 6,
+        CATEGORY_PLAYER = 7,
+        CATEGORY_WORLD = 8,
+        CATEGORY_PLAYER_KIT = 10,
+        CATEGORY_CLAN = 11,
+        CATEGORY_WATER = 13,
+        CATEGORY_AI_GROUP = 14,
+        CATEGORY_PROJECTILE = 15,
+        CATEGORY_SPELL = 16,
+        CATEGORY_ATMO_ZONE = 17,
+        CATEGORY_MUSIC_ZONE = 18,
+        CATEGORY_PORTAL_POINT = 19,
+        CATEGORY_DEFENSE_AREA = 20,
+        CATEGORY_NO_BUILD_AREA = 21,
+        CATEGORY_SCRIPT_ZONE = 22,
+    };
+    static constexpr uint8_t kRecordVersion = 2;
+
+    // A spell acting on this entity. Kept in ascending order of the order value of the spell type's record.
+    struct SSpellLink {
+        uint32_t spellId = 0;
+        uint32_t orderValue = 0;
+        uint32_t spellType = 0;
+        bool operator==(const SSpellLink&) const = default;
+    };
+    // One effect IsImmuneTo examines.
+    struct SEffect {
+        uint32_t kind = 0;
+        uint32_t value = 0;
+    };
+
+    // A new entity with a new id (CGdIdAdministration::GetNewID).
+    CGdEntity(uint32_t category, uint32_t subCategory);
+    // An entity read from a map (mode 1: version 2 with a u16 aspect count or 1 with a u32 count; a new id)
+    // or a save game (any other mode: version 2; the saved id, abilities, spell links, events, listener
+    // source and aspects). The factory has read category and sub-category. Throws std::runtime_error
+    // "CGdEntity::CGdEntity: mapfile: wrong file version! (Version: v)\n" or "...: savegame: wrong file
+    // version! ..." on another version; exceptions of the stream and of the factories pass through, after
+    // what was built is released.
+    CGdEntity(uint32_t category, uint32_t subCategory, CBaseStreamInput& in, int mode,
+              CGdListenerLoadSaveLoad* links);
+    // Tells the listeners, removes the scheduled events, deletes aspects and abilities, ends the linked
+    // spells and unregisters from the id administration (whose listeners are told).
+    ~CGdEntity() override;
+    CGdEntity(const CGdEntity&) = delete;
+    CGdEntity& operator=(const CGdEntity&) = delete;
+
+    virtual bool CheckState() { return true; }
+    virtual void DebugDump(CBaseStreamTextOutput& out) const;
+    virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const;
+    // Category, sub-category, id, then the abilities, aspects and spell links with u32 counts.
+    virtual void Crc(CBaseStreamOutput& checksum) const;
+    // 255: no team.
+    virtual uint8_t GetTeam() const { return 255; }
+    // The owning player's entity id; 0: none.
+    virtual uint32_t GetOwnerID() const { return 0; }
+    virtual void SetTeam(uint8_t /*team*/) {}
+    virtual bool IsAlive() const { return true; }
+    // Fills `target` with the entity's category, id and 2-D position and returns it.
+    virtual CGdTarget& FillTarget(CGdTarget& target) const = 0;
+
+    const CGdEntityRef& GetRef() const { return m_Ref; }
+    uint32_t GetCategory() const { return m_Ref.Category; }
+    uint32_t GetSubCategory() const { return m_Ref.SubCategory; }
+    uint32_t GetID() const { return m_Ref.ID; }
+
+    // Abilities, in the order they registered.
+    void RegisterAbility(CGdAbilityBase* ability);
+    void UnregisterAbility(CGdAbilityBase* ability);
+    bool HasAbility(int32_t type) const;
+    CGdAbilityBase* GetAbility(int32_t type) const;
+    void DeleteAbility(int32_t type);
+    const std::vector<CGdAbilityBase*>& GetAbilities() const { return m_Abilities; }
+
+    // Aspects, in the order they registered; the index holds the first of each type.
+    void RegisterAspect(CGdAspect* aspect);
+    void UnregisterAspect(CGdAspect* aspect);
+    CGdAspect* GetAspect(int32_t type) const;
+    bool HasAspect(int32_t type) const { return m_AspectIndex.count(type) != 0; }
+    void RemoveAspect(int32_t type);
+    const std::vector<CGdAspect*>& GetAspects() const { return m_Aspects; }
+
+    // Spell links. A new link goes before the first link whose spell record has an order value at least
+    // as large as its own (both looked up through CResMain::SpellGet).
+    void AddSpellLink(uint32_t spellId, uint32_t spellType);
+    void RemoveSpellLink(uint32_t spellId);
+    // A link of that type whose spell entity is still registered.
+    bool HasSpellLink(uint32_t spellType) const;
+    // Spell id of the first such link; 0 when none.
+    uint32_t FindSpellLink(uint32_t spellType) const;
+    // A link whose spell is registered and answers the spell's active-link query.
+    bool HasActiveSpellLink() const;
+    // Appends the spell id of every link of that type, registered or not; true when `out` is not empty.
+    bool CollectSpellLinks(uint32_t spellType, std::vector<uint32_t>& out) const;
+    // Ends the registered spells of the links of that type (or of all links), over a copy of the links.
+    void EndSpellLinks(uint32_t spellType);
+    void EndAllSpellLinks();
+    std::vector<SSpellLink>& GetSpellLinks() { return m_SpellLinks; }
+    const std::vector<SSpellLink>& GetSpellLinks() const { return m_SpellLinks; }
+
+    // Listeners (not owned). Derived classes with derived listener lists add to and remove from their own
+    // lists after these.
+    void AddListener(CGdEntityListener* listener, const char* description);
+    void RemoveListener(CGdEntityListener* listener);
+    const CGdListenerList<CGdEntityListener>& GetListeners() const { return m_Listeners; }
+
+    // Asked of the target; `attacker` may be null.
+    bool IsAttackableBy(const CGdEntity* attacker) const;
+    bool IsImmuneTo(uint32_t mode, const std::vector<SEffect>& effects) const;
+
+protected:
+    CGdListenerList<CGdEntityListener>& Listeners() { return m_Listeners; }
+
+private:
+    void ReadMapRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);
+    void ReadSaveGameRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    void ReleaseParts();
+    bool PassesAttackChecks(bool checkInvisibility) const;
+
+    CGdEntityRef m_Ref;
+    std::vector<CGdAbilityBase*> m_Abilities;
+    std::vector<CGdAspect*> m_Aspects;
+    std::map<int32_t, CGdAspect*> m_AspectIndex;
+    std::vector<SSpellLink> m_SpellLinks;
+    CGdListenerList<CGdEntityListener> m_Listeners;
+};

@@ -1,0 +1,66 @@
+#include "GdGameServices.h"
+
+namespace {
+class CSpellEntitiesNull : public IGdSpellEntities {
+public:
+    void End(CGdEntity&) override {}
+    bool IsActiveLink(const CGdEntity&) const override { return false; }
+    bool IsFlaggedForDeletion(const CGdEntity&) const override { return false; }
+};
+
+class CTagAspectsNull : public IGdTagAspects {
+public:
+    void CreateAspectNPCTag(CGdEntity&, const std::string&) override {}
+    std::optional<std::string> GetPlayerKitTag(const CGdAspect&) const override { return std::nullopt; }
+    void SetPlayerKitTag(CGdAspect&, const std::string&) override {}
+    bool IsLootEmpty(const CGdAspect&) const override { return false; }
+};
+
+class CEntityClassesNull : public IGdEntityClasses {
+public:
+    std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity&) const override {
+        return std::nullopt;
+    }
+    std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity&) const override { return std::nullopt; }
+    void CheckBuildingAfterLoad(CGdEntity&) override {}
+};
+
+class CResMainNull : public IGdResMain {
+public:
+    uint32_t SpellGetOrderValue(uint32_t) const override { return 0; }
+};
+
+CSpellEntitiesNull g_SpellsNull;
+CTagAspectsNull g_TagsNull;
+CEntityClassesNull g_ClassesNull;
+CResMainNull g_ResNull;
+IGdSpellEntities* g_Spells = &g_SpellsNull;
+IGdTagAspects* g_Tags = &g_TagsNull;
+IGdEntityClasses* g_Classes = &g_ClassesNull;
+IGdResMain* g_Res = &g_ResNull;
+}  // namespace
+
+IGdSpellEntities& IGdSpellEntities::Get() {
+    return *g_Spells;
+}
+void IGdSpellEntities::Set(IGdSpellEntities* service) {
+    g_Spells = service ? service : &g_SpellsNull;
+}
+IGdTagAspects& IGdTagAspects::Get() {
+    return *g_Tags;
+}
+void IGdTagAspects::Set(IGdTagAspects* service) {
+    g_Tags = service ? service : &g_TagsNull;
+}
+IGdEntityClasses& IGdEntityClasses::Get() {
+    return *g_Classes;
+}
+void IGdEntityClasses::Set(IGdEntityClasses* service) {
+    g_Classes = service ? service : &g_ClassesNull;
+}
+IGdResMain& IGdResMain::Get() {
+    return *g_Res;
+}
+void IGdResMain::Set(IGdResMain* service) {
+    g_Res = service ? service : &g_ResNull;
+}

@@ -1,0 +1,196 @@
+// Save, load and the desync dumps of the id administration.
+#include <string>
+#include <vector>
+
+#include "BaseChecksum32.h"
+#include "BaseMemoryStream.h"
+#include "BaseStream.h"
+#include "BaseStreamTextOutput.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "FsFileOutput.h"
+#include "GdAspect.h"
+#include "GdEntity.h"
+#include "GdFactoryServices.h"
+#include "GdGameServices.h"
+#include "GdIdAdministration.h"
+#include "GdListenerLoadSaveLoad.h"
+#include "GdListenerLoadSaveSave.h"
+#include "GdLoadProgress.h"
+
+namespace {
+constexpr uint32_t kChunkBufferSize = 0x40000;
+constexpr uint32_t kWorldChunkBufferSize = 0x500000;
+constexpr uint16_t kWorldChunk = 1000;
+constexpr uint16_t kSpellChunk = 1002;
+constexpr uint16_t kTeamChunkVersion = 1;
+constexpr uint16_t kNextIdChunkVersion = 1;
+
+// The entity chunks in save order (the world's chunk first), with the version written and, where one
+// exists, the older version still read (records without the sub-category).
+struct SEntityChunk {
+    uint16_t chunk;
+    uint16_t version;
+    uint16_t oldVersion;  // 0: none
+    uint32_t category;
+};
+constexpr SEntityChunk kEntityChunks[] = {
+    {1000, 2, 1, CGdEntity::CATEGORY_WORLD},        {1013, 2, 1, CGdEntity::CATEGORY_PLAYER},
+    {1015, 2, 1, CGdEntity::CATEGORY_CLAN},         {1016, 2, 1, CGdEntity::CATEGORY_AI_GROUP},
+    {1001, 2, 1, CGdEntity::CATEGORY_OBJECT},       {1003, 2, 1, CGdEntity::CATEGORY_RESOURCE_OBJECT},
+    {1006, 3, 2, CGdEntity::CATEGORY_BUILDING},     {1007, 2, 1, CGdEntity::CATEGORY_FIGURE},
+    {1008, 2, 1, CGdEntity::CATEGORY_WATER},        {1004, 2, 1, CGdEntity::CATEGORY_PLAYER_KIT},
+    {1010, 2, 1, CGdEntity::CATEGORY_ATMO_ZONE},    {1011, 2, 1, CGdEntity::CATEGORY_MUSIC_ZONE},
+    {1012, 2, 1, CGdEntity::CATEGORY_PORTAL_POINT}, {1002, 1, 0, CGdEntity::CATEGORY_SPELL},
+    {1009, 1, 0, CGdEntity::CATEGORY_PROJECTILE},   {1018, 1, 0, CGdEntity::CATEGORY_SCRIPT_GROUP},
+    {1020, 1, 0, CGdEntity::CATEGORY_DEFENSE_AREA}, {1021, 1, 0, CGdEntity::CATEGORY_NO_BUILD_AREA},
+    {1022, 1, 0, CGdEntity::CATEGORY_SCRIPT_ZONE},  {1024, 1, 0, CGdEntity::CATEGORY_IMPOSTOR},
+};
+
+void Progress(CGdLoadProgress* progress) {
+    if (progress) progress->OnProgress();
+}
+
+// Reads the records of one open entity chunk.
+void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdListenerLoadSaveLoad* links,
+                     bool oldFormat) {
+    if (chunk == kSpellChunk) {
+        while (!in.IsEof()) IGdSpellFactory::Get().CreateFromStream(in, mode, links);
+        return;
+    }
+    if (chunk == kWorldChunk) {
+        // One entity; a map saved without a world has an empty chunk.
+        if (!in.IsEof()) IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
+        return;
+    }
+    while (!in.IsEof()) IGdEntityFactory::Get().CreateFromStream(in, mode, links, oldFormat);
+}
+}  // namespace
+
+void CGdIdAdministration::SaveCategory(CCnkFileOutput& writer, uint16_t chunk, uint16_t version,
+                                       uint32_t category, int mode, CGdListenerLoadSaveSave* links) const {
+    const uint32_t capacity = chunk == kWorldChunk ? kWorldChunkBufferSize : kChunkBufferSize;
+    CBaseMemoryStreamOutput* out = writer.BeginChunk(chunk, 0, version, capacity);
+    if (!out) return;
+    EntityMap entities;
+    GetCategoryMap(entities, category);
+    for (const auto& [id, entity] : entities) entity->Save(*out, mode, links);
+    writer.EndChunk();
+}
+
+void CGdIdAdministration::Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave* links) {
+    if (mode == 1) {
+        // Maps do not keep empty loot.
+        std::vector<CGdEntity*> all;
+        for (const auto& [category, entries] : m_CategoryRegistry) {
+            for (const auto& [id, entity] : entries) all.push_back(entity);
+        }
+        for (CGdEntity* entity : all) {
+            const CGdAspect* loot = entity->GetAspect(CGdAspect::TYPE_LOOT);
+            if (loot && IGdTagAspects::Get().IsLootEmpty(*loot)) entity->RemoveAspect(CGdAspect::TYPE_LOOT);
+        }
+    }
+    if (CBaseMemoryStreamOutput* out =
+            writer.BeginChunk(kTeamChunk, 0, kTeamChunkVersion, kChunkBufferSize)) {
+        m_TeamManager.Save(*out);
+        writer.EndChunk();
+    }
+    for (const SEntityChunk& chunk : kEntityChunks) {
+        SaveCategory(writer, chunk.chunk, chunk.version, chunk.category, mode, links);
+    }
+    if (mode == 1) return;
+    if (CBaseMemoryStreamOutput* out =
+            writer.BeginChunk(kNextIdChunk, 0, kNextIdChunkVersion, kChunkBufferSize)) {
+        *out << m_NextId;
+        writer.EndChunk();
+    }
+    if (links) m_Listeners.SaveLinks(*links, "CGdIdAdministration::Save");
+}
+
+void CGdIdAdministration::Load(CCnkFileInput& reader, int mode, CGdListenerLoadSaveLoad* links,
+                               CGdLoadProgress* progress) {
+    if (reader.HasChunk(kTeamChunk, 0, kTeamChunkVersion)) {
+        if (CBaseMemoryStreamInput* in = reader.OpenChunk(kTeamChunk, 0, kTeamChunkVersion))
+            m_TeamManager.Load(*in);
+        reader.CloseChunk();
+    }
+    Progress(progress);
+    for (const SEntityChunk& chunk : kEntityChunks) {
+        uint16_t version = 0;
+        if (reader.HasChunk(chunk.chunk, 0, chunk.version)) {
+            version = chunk.version;
+        } else if (chunk.oldVersion != 0 && reader.HasChunk(chunk.chunk, 0, chunk.oldVersion)) {
+            version = chunk.oldVersion;
+        }
+        if (version != 0) {
+            if (CBaseMemoryStreamInput* in = reader.OpenChunk(chunk.chunk, 0, version)) {
+                ReadEntityChunk(*in, chunk.chunk, mode, links, version != chunk.version);
+            }
+            reader.CloseChunk();
+        }
+        // The script zones and the impostors share one progress step.
+        if (chunk.chunk != 1022) Progress(progress);
+    }
+    if (mode != 1) {
+        if (reader.HasChunk(kNextIdChunk, 0, kNextIdChunkVersion)) {
+            if (CBaseMemoryStreamInput* in = reader.OpenChunk(kNextIdChunk, 0, kNextIdChunkVersion)) {
+                *in >> m_NextId;
+            }
+            reader.CloseChunk();
+        }
+        if (links) links->LoadSourceInfo(&m_Listeners, "CGdIdAdministration::Load");
+    }
+    Progress(progress);
+}
+
+// --- desync dumps ---
+
+void CGdIdAdministration::DumpCategory(uint32_t category, CBaseStreamTextOutput& out, bool totalCrc) const {
+    EntityMap entities;
+    GetCategoryMap(entities, category);
+    CBaseChecksum32 total;
+    for (const auto& [id, entity] : entities) {
+        if (totalCrc) entity->Crc(total);
+        entity->DebugDump(out);
+        if (totalCrc) out << "Total Crc: " << total.GetRegister() << "\n";
+    }
+}
+
+void CGdIdAdministration::DesyncDump(const char* kind, uint32_t category, uint32_t step,
+                                     bool totalCrc) const {
+    CFsFileTextOutput out(std::string("Desync") + kind + "Dump" + std::to_string(step) + ".txt");
+    DumpCategory(category, out, totalCrc);
+}
+
+void CGdIdAdministration::DesyncWorldDump(uint32_t step) const {
+    CFsFileTextOutput out("DesyncWoldDump" + std::to_string(step) + ".txt");
+    if (m_World) m_World->DebugDump(out);
+}
+
+void CGdIdAdministration::DesyncAIGroupDump(uint32_t step) const {
+    DesyncDump("AIGroup", CGdEntity::CATEGORY_AI_GROUP, step, false);
+}
+void CGdIdAdministration::DesyncClanDump(uint32_t step) const {
+    DesyncDump("Clan", CGdEntity::CATEGORY_CLAN, step, false);
+}
+void CGdIdAdministration::DesyncBuildingDump(uint32_t step) const {
+    DesyncDump("Building", CGdEntity::CATEGORY_BUILDING, step, false);
+}
+void CGdIdAdministration::DesyncFigureDump(uint32_t step) const {
+    DesyncDump("Figure", CGdEntity::CATEGORY_FIGURE, step, true);
+}
+void CGdIdAdministration::DesyncObjectDump(uint32_t step) const {
+    DesyncDump("Object", CGdEntity::CATEGORY_OBJECT, step, false);
+}
+void CGdIdAdministration::DesyncObjectResourceDump(uint32_t step) const {
+    DesyncDump("ObjectResource", CGdEntity::CATEGORY_RESOURCE_OBJECT, step, false);
+}
+void CGdIdAdministration::DesyncPlayerDump(uint32_t step) const {
+    DesyncDump("Player", CGdEntity::CATEGORY_PLAYER, step, false);
+}
+void CGdIdAdministration::DesyncProjectileDump(uint32_t step) const {
+    DesyncDump("Projectile", CGdEntity::CATEGORY_PROJECTILE, step, false);
+}
+void CGdIdAdministration::DesyncSpellDump(uint32_t step) const {
+    DesyncDump("Spell", CGdEntity::CATEGORY_SPELL, step, false);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class CGdListenerLoadSaveSave;
+
+// What the save-game link resolver needs of any listener list: re-attaching a listener after a load.
+class CGdListenerListBase {
+public:
+    virtual ~CGdListenerListBase() = default;
+    // Appends (listener, description). `listener` is the very pointer the list held when it was saved:
+    // the listener-interface pointer (see CGdListenerList).
+    virtual void Attach(void* listener, const char* description) = 0;
+};
+
+// The listeners of one interface T, as (listener, description) pairs in registration order. The
+// description names the listener (its class or constructor); the list keeps the pointer and never reads
+// it. Listeners are not owned.
+//
+// Lists hold T pointers, and the save-game link records compare and restore those raw addresses: a
+// listener that announces itself as a link sink passes the same T pointer its lists hold, and listener
+// interfaces of one family derive from each other by single, non-virtual inheritance, so that the
+// address is the same at every level (CGdEntityListener, CGdEntityPositionedListener, ...).
+template <class T>
+class CGdListenerList : public CGdListenerListBase {
+public:
+    struct SEntry {
+        T* listener = nullptr;
+        const char* description = nullptr;
+    };
+
+    void Attach(void* listener, const char* description) override {
+        Add(static_cast<T*>(listener), description);
+    }
+    void Add(T* listener, const char* description) { m_Entries.push_back({listener, description}); }
+    // Removes the first entry holding `listener`; false when there is none.
+    bool Remove(const T* listener) {
+        for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it) {
+            if (it->listener == listener) {
+                m_Entries.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool Has(const T* listener) const {
+        for (const SEntry& entry : m_Entries) {
+            if (entry.listener == listener) return true;
+        }
+        return false;
+    }
+    size_t Size() const { return m_Entries.size(); }
+    bool IsEmpty() const { return m_Entries.empty(); }
+    const std::vector<SEntry>& GetEntries() const { return m_Entries; }
+
+    // Calls `call(listener)` on every listener of a copy of the list taken before the first call, in
+    // registration order: listeners added meanwhile are not called, and a listener may remove itself (or
+    // others, which are still called from the copy) while it is told.
+    template <class F>
+    void Notify(F&& call) const {
+        const std::vector<SEntry> copy = m_Entries;
+        for (const SEntry& entry : copy) call(*entry.listener);
+    }
+
+    // Save games: announces the list as a link source and records one link per entry, all under `label`.
+    void SaveLinks(CGdListenerLoadSaveSave& links, const char* label) const;
+
+private:
+    std::vector<SEntry> m_Entries;
+};
+
+#include "GdListenerLoadSaveSave.h"
+
+template <class T>
+void CGdListenerList<T>::SaveLinks(CGdListenerLoadSaveSave& links, const char* label) const {
+    links.SaveSourceInfo(this, label);
+    for (const SEntry& entry : m_Entries) links.SaveLinkInfo(this, entry.listener, label);
+}

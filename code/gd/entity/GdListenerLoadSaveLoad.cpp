@@ -1,0 +1,121 @@
+#include "GdListenerLoadSaveLoad.h"
+
+#include <string>
+
+#include "BaseAssert.h"
+#include "BaseMemoryStream.h"
+#include "BaseStream.h"
+#include "CnkFileInput.h"
+#include "GdListenerList.h"
+
+namespace {
+constexpr const char* kSourceFile = ".\\GdListenerLoadSaveLoad.cpp";
+constexpr uint16_t kIdChunk = 2000;
+constexpr uint16_t kLinkChunk = 2001;
+constexpr uint16_t kChunkVersion = 1;
+
+std::unique_ptr<CBaseMemoryStreamInput> CopyChunk(CCnkFileInput& file, uint16_t id) {
+    if (file.HasChunk(id, 0, kChunkVersion)) {
+        CBaseMemoryStreamInput* in = file.OpenChunk(id, 0, kChunkVersion);
+        if (in) {
+            auto copy = std::make_unique<CBaseMemoryStreamInput>(*in);
+            file.CloseChunk();
+            return copy;
+        }
+        file.CloseChunk();
+    }
+    return std::make_unique<CBaseMemoryStreamInput>(nullptr, 0, false);
+}
+
+// Reads a link-record field only when the data holds it; otherwise reports the shortfall once.
+class CLinkReader {
+public:
+    explicit CLinkReader(CBaseMemoryStreamInput& in) : m_In(in) {}
+
+    bool ReadU32(uint32_t& value) {
+        if (!Require(4)) return false;
+        m_In >> value;
+        return true;
+    }
+    bool ReadString(std::string& text) {
+        uint32_t length = 0;
+        if (!ReadU32(length) || !Require(length)) return false;
+        text.assign(length, '\0');
+        if (length != 0) m_In.Read(text.data(), length);
+        return true;
+    }
+
+private:
+    bool Require(uint32_t needed) {
+        if (m_In.BytesLeft().value_or(0) >= needed) return true;
+        AssertFailedMsg(
+            kSourceFile, 85, "CGdListenerLoadSaveLoad::AllEntitiesLoaded",
+            "CGdListenerLoadSaveLoad::AllEntitiesLoaded: Not enough data left in linkstream (size: %u, "
+            "position: %u, needed: 2x %u bytes).",
+            m_In.GetWindowLength(), m_In.Tell(), needed);
+        return false;
+    }
+
+    CBaseMemoryStreamInput& m_In;
+};
+}  // namespace
+
+CGdListenerLoadSaveLoad::CGdListenerLoadSaveLoad(CCnkFileInput& file) {
+    if (!file.HasChunk(kIdChunk, 0, kChunkVersion)) {
+        AssertFailedMsg(kSourceFile, 19, "CGdListenerLoadSaveLoad::CGdListenerLoadSaveLoad", "%s",
+                        "CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerID not existing.");
+    }
+    if (!file.HasChunk(kLinkChunk, 0, kChunkVersion)) {
+        AssertFailedMsg(kSourceFile, 20, "CGdListenerLoadSaveLoad::CGdListenerLoadSaveLoad", "%s",
+                        "CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerLink not existing.");
+    }
+    m_IdStream = CopyChunk(file, kIdChunk);
+    m_LinkStream = CopyChunk(file, kLinkChunk);
+}
+
+CGdListenerLoadSaveLoad::~CGdListenerLoadSaveLoad() = default;
+
+void CGdListenerLoadSaveLoad::LoadSourceInfo(CGdListenerListBase* source, const char* /*description*/) {
+    uint32_t id = 0;
+    *m_IdStream >> id;
+    m_SourceMap[id] = source;
+}
+
+void CGdListenerLoadSaveLoad::LoadSinkInfo(void* sink, const char* /*description*/) {
+    uint32_t id = 0;
+    *m_IdStream >> id;
+    m_SinkMap[id] = sink;
+}
+
+void CGdListenerLoadSaveLoad::AllEntitiesLoaded() {
+    CLinkReader reader(*m_LinkStream);
+    while (m_LinkStream->BytesLeft().value_or(0) > 0) {
+        std::string sourceDescription;
+        std::string sinkDescription;
+        uint32_t sourceId = 0;
+        uint32_t sinkId = 0;
+        // Every length is checked against what is left: a corrupt length must neither over-read nor
+        // allocate more than the chunk holds.
+        if (!reader.ReadString(sourceDescription) || !reader.ReadU32(sourceId) ||
+            !reader.ReadString(sinkDescription) || !reader.ReadU32(sinkId)) {
+            return;
+        }
+        auto sink = m_SinkMap.find(sinkId);
+        if (sink == m_SinkMap.end()) {
+            AssertFailedMsg(
+                kSourceFile, 98, "CGdListenerLoadSaveLoad::AllEntitiesLoaded",
+                "CGdListenerLoadSaveLoad::AllEntitiesLoaded: sink id %u, desc %s not found in sinkmap.",
+                sinkId, sinkDescription.c_str());
+            continue;
+        }
+        auto source = m_SourceMap.find(sourceId);
+        if (source == m_SourceMap.end()) {
+            AssertFailedMsg(
+                kSourceFile, 101, "CGdListenerLoadSaveLoad::AllEntitiesLoaded",
+                "CGdListenerLoadSaveLoad::AllEntitiesLoaded: sourceid %u, desc %s not found in sourcemap.",
+                sourceId, sourceDescription.c_str());
+            continue;
+        }
+        source->second->Attach(sink->second, "Load");
+    }
+}

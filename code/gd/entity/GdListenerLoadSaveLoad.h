@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "GdListenerLoadSaveBase.h"
+
+class CBaseMemoryStreamInput;
+class CCnkFileInput;
+class CGdListenerListBase;
+
+// Restores, while a save game is read, the listener links that CGdListenerLoadSaveSave wrote. Every source
+// and sink announces itself at the same point of its stream constructor as its Save did, and so reads the
+// same id back from chunk 2000; AllEntitiesLoaded then attaches each saved sink to its source's list with
+// the description "Load". The announcement order must match the save order exactly. One per load;
+// single-threaded.
+class CGdListenerLoadSaveLoad : public CGdListenerLoadSaveBase {
+public:
+    // Keeps copies of chunks 2000 and 2001 (version 1). A missing chunk is reported as a critical error and
+    // then read as empty.
+    explicit CGdListenerLoadSaveLoad(CCnkFileInput& file);
+    ~CGdListenerLoadSaveLoad() override;
+
+    // Each reads the next u32 of the id stream; throws the stream's error when none is left.
+    void LoadSourceInfo(CGdListenerListBase* source, const char* description);
+    void LoadSinkInfo(void* sink, const char* description);
+
+    // Attaches the saved links. A record naming an unknown sink or source is reported and skipped; a record
+    // cut short (any length or id reaching past the data) is reported and ends the reading.
+    void AllEntitiesLoaded();
+
+private:
+    std::unique_ptr<CBaseMemoryStreamInput> m_IdStream;
+    std::unique_ptr<CBaseMemoryStreamInput> m_LinkStream;
+    std::map<uint32_t, CGdListenerListBase*> m_SourceMap;
+    std::map<uint32_t, void*> m_SinkMap;
+};

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseMemoryStream.h"
+#include "BaseStreamException.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "GdEntityTestKit.h"
+#include "TestBlobWriter.h"
+#include "TestChunkFile.h"
+#include "TestMessageBox.h"
+
+namespace {
+class PlainListener : public CGdEntityListener, public CGdIdAdministrationListener {};
+
+struct TestList : CGdListenerList<CGdEntityListener> {};
+
+std::unique_ptr<CCnkFileInput> OpenChunks(const std::vector<TestCnkChunk>& chunks) {
+    const std::string bytes = TestCnkWriteFile({}, chunks);
+    return std::make_unique<CCnkFileInput>(
+        std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "test");
+}
+
+std::string Record(const std::string& source, uint32_t sourceId, const std::string& sink, uint32_t sinkId) {
+    return TestBlobWriter().Str(source).U32(sourceId).Str(sink).U32(sinkId).Data();
+}
+
+// Saves through a fresh saver and returns the chunk file's chunks.
+TestCnkFile Written(CGdListenerLoadSaveSave& saver) {
+    CBaseMemoryStreamOutput file;
+    {
+        CCnkFileOutput writer(&file, 0, 0, false);
+        saver.AllEntitiesSaved(writer);
+    }
+    return TestCnkReadFile(Bytes(file));
+}
+
+bool Reported(const TestMessageBoxRecorder& boxes, const std::string& text) {
+    for (const auto& request : boxes.Requests()) {
+        if (request.text.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+}  // namespace
+
+TEST(GdListenerLoadSave, EmptySaveStillHasBothChunks) {
+    CGdListenerLoadSaveSave saver;
+    const TestCnkFile file = Written(saver);
+    ASSERT_EQ(file.chunks.size(), 2u);
+    EXPECT_EQ(file.chunks[0].id, 2000);
+    EXPECT_EQ(file.chunks[0].version, 1);
+    EXPECT_EQ(file.chunks[0].payload, "");
+    EXPECT_EQ(file.chunks[1].id, 2001);
+    EXPECT_EQ(file.chunks[1].payload, "");
+}
+
+TEST(GdListenerLoadSave, SaveGameLinksAreSavedAndAttachedAgain) {
+    PlainListener unsaved;
+    TestGameData game;
+    CGdIdAdministration& admin = game.Admin();
+    NewEntity(CGdEntity::CATEGORY_WORLD);
+    TestEntity* building = NewEntity(CGdEntity::CATEGORY_BUILDING);
+    auto* pet = new TestListeningAspect(*building);
+    TestEntity* figure = NewEntity(CGdEntity::CATEGORY_FIGURE);
+    figure->AddListener(pet, "pet");
+    figure->AddListener(&unsaved, "unsaved");
+    admin.AddListener(pet, "pet");
+    admin.AddListener(&unsaved, "unsaved");
+
+    CBaseMemoryStreamOutput file;
+    {
+        CCnkFileOutput writer(&file, 0, 0, false);
+        CGdListenerLoadSaveSave saver;
+        admin.Save(writer, 2, &saver);
+        saver.AllEntitiesSaved(writer);
+    }
+    admin.RemoveListener(&unsaved);
+    figure->RemoveListener(pet);  // the pet goes first when the administration is cleared
+    const TestCnkFile chunks = TestCnkReadFile(Bytes(file));
+    ASSERT_GE(chunks.chunks.size(), 2u);
+    // World source 1, building source 2, the pet's two sinks, figure source 3, the administration source 4.
+    EXPECT_EQ(chunks.chunks[chunks.chunks.size() - 2].payload,
+              TestBlobWriter().U32(1).U32(2).U32(1).U32(2).U32(3).U32(4).Data());
+    EXPECT_EQ(chunks.chunks.back().payload,
+              Record("CGdEntity::Save", 3, "TestListeningAspect::Save/Entity", 1) +
+                  Record("CGdIdAdministration::Save", 4, "TestListeningAspect::Save/Admin", 2));
+
+    CGdIdAdministration::DestroyTheInstance();
+    const std::string bytes = Bytes(file);
+    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
+                         "t");
+    CGdListenerLoadSaveLoad loader(reader);
+    CGdIdAdministration& loaded = game.Admin();
+    loaded.Load(reader, 2, &loader, nullptr);
+    loader.AllEntitiesLoaded();
+    CGdEntity* newFigure = loaded.GetEntity(3);
+    auto* newPet = dynamic_cast<TestListeningAspect*>(loaded.GetEntity(2)->GetAspect(CGdAspect::TYPE_PET));
+    ASSERT_TRUE(newFigure && newPet);
+    ASSERT_EQ(newFigure->GetListeners().Size(), 1u);
+    EXPECT_EQ(newFigure->GetListeners().GetEntries()[0].listener, static_cast<CGdEntityListener*>(newPet));
+    EXPECT_STREQ(newFigure->GetListeners().GetEntries()[0].description, "Load");
+    EXPECT_TRUE(loaded.HasListener(newPet));
+    EXPECT_FALSE(loaded.HasListener(&unsaved));
+    newFigure->RemoveListener(newPet);
+}
+
+TEST(GdListenerLoadSave, SaverReportsMisuseAndGoesOn) {
+    TestMessageBoxRecorder boxes;
+    TestList list;
+    TestList other;
+    PlainListener a;
+    PlainListener b;
+    CGdListenerLoadSaveSave saver;
+    saver.SaveSourceInfo(&list, "List");
+    saver.SaveLinkInfo(&list, static_cast<CGdEntityListener*>(&a), "List");
+    saver.SaveLinkInfo(&list, static_cast<CGdEntityListener*>(&a), "List");    // recorded twice
+    saver.SaveLinkInfo(&other, static_cast<CGdEntityListener*>(&b), "Other");  // unknown source: dropped
+    saver.SaveSinkInfo(static_cast<CGdEntityListener*>(&b), "B");
+    saver.SaveSinkInfo(static_cast<CGdEntityListener*>(&a), "A first");
+    saver.SaveSinkInfo(static_cast<CGdEntityListener*>(&a), "A again");  // replaces the first
+    saver.SaveSourceInfo(&list, "List again");  // announced twice: the later id holds the links
+    saver.SaveLinkInfo(&list, static_cast<CGdEntityListener*>(&a), "List again");
+    EXPECT_TRUE(
+        Reported(boxes, "CGdListenerLoadSaveSave::SaveLinkInfo: Linkpointer already in list of sourceptr!"));
+    EXPECT_TRUE(Reported(boxes, "CGdListenerLoadSaveSave::SaveLinkInfo: Sourceptr not in sourcemap!"));
+    EXPECT_TRUE(Reported(boxes, "CGdListenerLoadSaveSave::SaveSinkInfo: Sinkptr alread in sourcemap!"));
+    EXPECT_TRUE(Reported(boxes, "CGdListenerLoadSaveSave::SaveSourceInfo: Sourceptr already in sourcemap!"));
+    EXPECT_TRUE(Reported(boxes, "CGdListenerLoadSaveSave::SaveSourceInfo: Sourceptr already in linkmap!"));
+    EXPECT_TRUE(Reported(boxes, "id: 2)"));
+    EXPECT_EQ(boxes.Requests().size(), 5u);
+
+    const TestCnkFile file = Written(saver);
+    EXPECT_EQ(file.chunks[0].payload, TestBlobWriter().U32(1).U32(1).U32(2).U32(3).U32(2).Data());
+    EXPECT_EQ(file.chunks[1].payload, Record("List again", 2, "A again", 3));
+}
+
+TEST(GdListenerLoadSave, LoaderAttachesKnownLinksAndReportsTheRest) {
+    TestMessageBoxRecorder boxes;
+    auto file = OpenChunks({Chunk(2000, 1, TestBlobWriter().U32(1).U32(7).U32(2).Data()),
+                            Chunk(2001, 1,
+                                  Record("src", 1, "sink", 7) + Record("src", 1, "nosink", 8) +
+                                      Record("nosrc", 5, "sink", 7) + Record("src2", 2, "sink", 7))});
+    CGdListenerLoadSaveLoad loader(*file);
+    TestList first;
+    TestList second;
+    PlainListener listener;
+    loader.LoadSourceInfo(&first, "first");
+    loader.LoadSinkInfo(static_cast<CGdEntityListener*>(&listener), "listener");
+    loader.LoadSourceInfo(&second, "second");
+    loader.AllEntitiesLoaded();
+    ASSERT_EQ(first.Size(), 1u);
+    EXPECT_EQ(first.GetEntries()[0].listener, &listener);
+    EXPECT_STREQ(first.GetEntries()[0].description, "Load");
+    EXPECT_EQ(second.Size(), 1u);
+    ASSERT_EQ(boxes.Requests().size(), 2u);
+    EXPECT_NE(boxes.Requests()[0].text.find(
+                  "CGdListenerLoadSaveLoad::AllEntitiesLoaded: sink id 8, desc nosink not found in sinkmap."),
+              std::string::npos);
+    EXPECT_NE(
+        boxes.Requests()[1].text.find(
+            "CGdListenerLoadSaveLoad::AllEntitiesLoaded: sourceid 5, desc nosrc not found in sourcemap."),
+        std::string::npos);
+    // The id stream is used up: one announcement more than saved is a read error.
+    EXPECT_THROW(loader.LoadSourceInfo(&first, "extra"), CBaseStreamException);
+}
+
+TEST(GdListenerLoadSave, LoaderReportsMissingChunks) {
+    TestMessageBoxRecorder boxes;
+    auto file = OpenChunks({});
+    CGdListenerLoadSaveLoad loader(*file);
+    ASSERT_EQ(boxes.Requests().size(), 2u);
+    EXPECT_NE(boxes.Requests()[0].text.find(".\\GdListenerLoadSaveLoad.cpp\n[19]"), std::string::npos);
+    EXPECT_NE(
+        boxes.Requests()[0].text.find("CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerID not existing."),
+        std::string::npos);
+    EXPECT_NE(boxes.Requests()[1].text.find(
+                  "CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerLink not existing."),
+              std::string::npos);
+    loader.AllEntitiesLoaded();
+    EXPECT_EQ(boxes.Requests().size(), 2u);
+}
+
+TEST(GdListenerLoadSave, CutOrCorruptRecordsStopTheReading) {
+    const std::string good = Record("src", 1, "sink", 7);
+    struct Case {
+        const char* name;
+        std::string tail;  // after one good record
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"three bytes", "abc", "(size: 26, position: 23, needed: 2x 4 bytes)"},
+        {"huge source length", TestBlobWriter().U32(0xFFFFFFF0u).Str("x").Data(),
+         "(size: 32, position: 27, needed: 2x 4294967280 bytes)"},
+        {"no source id", TestBlobWriter().Str("src").Data(), "(size: 30, position: 30, needed: 2x 4 bytes)"},
+        {"huge sink length", TestBlobWriter().Str("src").U32(1).U32(1000).Str("sink").Data(),
+         "(size: 46, position: 38, needed: 2x 1000 bytes)"},
+        {"no sink id", TestBlobWriter().Str("src").U32(1).Str("sink").Data(),
+         "(size: 42, position: 42, needed: 2x 4 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMessageBoxRecorder boxes;
+        auto file = OpenChunks(
+            {Chunk(2000, 1, TestBlobWriter().U32(1).U32(7).Data()), Chunk(2001, 1, good + c.tail)});
+        CGdListenerLoadSaveLoad loader(*file);
+        TestList list;
+        PlainListener listener;
+        loader.LoadSourceInfo(&list, "list");
+        loader.LoadSinkInfo(static_cast<CGdEntityListener*>(&listener), "listener");
+        loader.AllEntitiesLoaded();
+        EXPECT_EQ(list.Size(), 1u);  // the good record before the damage
+        ASSERT_EQ(boxes.Requests().size(), 1u);
+        EXPECT_NE(
+            boxes.Requests()[0].text.find(
+                "CGdListenerLoadSaveLoad::AllEntitiesLoaded: Not enough data left in linkstream " + c.report),
+            std::string::npos)
+            << boxes.Requests()[0].text;
+    }
+}
+
+TEST(GdListenerList, FanOutOverACopy) {
+    struct Counting : CGdEntityListener {
+        int destroyed = 0;
+        std::function<void()> action;
+        void OnEntityDestroyed(CGdEntity*) override {
+            ++destroyed;
+            if (action) action();
+        }
+    };
+    CGdListenerList<CGdEntityListener> list;
+    Counting a, b, c;
+    list.Add(&a, "a");
+    list.Add(&b, "b");
+    a.action = [&] {
+        list.Remove(&a);
+        list.Add(&c, "c");
+    };
+    b.action = [&] { list.Remove(&b); };
+    list.Notify([](CGdEntityListener& l) { l.OnEntityDestroyed(nullptr); });
+    EXPECT_EQ(a.destroyed + b.destroyed + c.destroyed, 2);
+    EXPECT_EQ(c.destroyed, 0);
+    ASSERT_EQ(list.Size(), 1u);
+    EXPECT_TRUE(list.Has(&c));
+}
