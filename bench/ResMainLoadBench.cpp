@@ -1,0 +1,174 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "OsPath.h"
+#include "ResMain.h"
+#include "TestResDatabase.h"
+#include "TestResRecords.h"
+#include "TestResTableRecords.h"
+#include "TestTempDir.h"
+
+// The whole database load at the size of the shipped game: thousands of records per table, every record
+// named by the language file, chunks compressed as the game's tools write them.
+namespace {
+constexpr uint32_t kCount = 3000;
+
+std::vector<TestModelEntry> Models(uint32_t i) {
+    return {{0, 1, 0, "meshes/model_" + std::to_string(i), ""}, {0, 2, 1, "fx/effect_" + std::to_string(i) + ".xml", "anim"}};
+}
+
+TestAttackList Attacks() {
+    TestAttack attack;
+    attack.fightDuration = 1500;
+    attack.damage = {{1, 10.0f, 20.0f}, {3, 5.0f, 7.0f}};
+    TestAttackList list;
+    list.attacks = {attack};
+    return list;
+}
+
+TestResChunk Table(uint16_t id, uint16_t version, std::vector<std::string> entries) {
+    return TestResChunk{id, version, std::move(entries), true};
+}
+
+struct SGeneratedDatabase {
+    TestTempDir dir;
+    uint32_t records = 0;
+
+    SGeneratedDatabase() {
+        std::vector<std::string> rts, npc, hero, buildings, equipment, bases, prefixes, suffixes, misc, spells, skills,
+            abilities, objects, resources, quests, xp;
+        std::vector<std::string> names;  // description-and-name entries, one per record id
+        for (uint32_t i = 1; i <= kCount; ++i) {
+            TestUnitBase unit;
+            unit.number = i;
+            unit.health = uint16_t(100 + i);
+            unit.editorName = "unit " + std::to_string(i);
+            unit.editorGroup = "group";
+            unit.models = Models(i);
+            unit.spells.entries = {{i, 1, 1}, {i + 1, 0, 1}};
+            unit.abilities = {{i, 0}, {i + 7, 0}};
+            TestUnitRTSPart rtsPart;
+            rtsPart.attacks = Attacks();
+            rtsPart.costs = {{1, 50}, {2, 20}};
+            rtsPart.requirements = {{1, 2}, {3}};
+            rts.push_back(TestBlob(unit, rtsPart));
+            unit.kind = 1;
+            TestUnitNPCPart npcPart;
+            npcPart.attacks = Attacks();
+            npc.push_back(TestBlob(unit, npcPart));
+            if (i % 6 == 0) {
+                unit.kind = 3;
+                TestUnitHeroPart heroPart;
+                heroPart.name = u"Hero";
+                heroPart.startItems = {{1, i, 0, 0, 0, 0}};
+                hero.push_back(TestBlob(unit, heroPart));
+            }
+
+            TestBuildingBase building;
+            building.id = uint16_t(i);
+            building.editorName = "building " + std::to_string(i);
+            building.models = Models(i);
+            TestBuildingRTSPart buildingPart;
+            TestBuildingUpgrade upgrade;
+            upgrade.id = uint16_t(i);
+            upgrade.models = Models(i);
+            buildingPart.upgrades = {upgrade};
+            buildingPart.producibleUnits = {i, i + 1};
+            buildings.push_back(TestBlob(building, buildingPart));
+
+            TestItemEquipment item;
+            item.id = i;
+            item.editorName = "item " + std::to_string(i);
+            item.attacks = Attacks();
+            item.models = Models(i);
+            item.ids = {1, 2};
+            equipment.push_back(TestBlob(item));
+
+            TestItemGenericBase base;
+            base.id = i;
+            base.itemClass = i % 20;
+            base.attacks = Attacks();
+            base.models = Models(i);
+            bases.push_back(TestBlob(base));
+            TestItemGenericPrefix prefix;
+            prefix.id = i;
+            prefix.kinds = {1, 2, 3};
+            prefixes.push_back(TestBlob(prefix));
+            TestItemGenericSuffix suffix;
+            suffix.id = i;
+            suffix.kinds = {1, 2};
+            suffix.damage = {{1, 2.0f, 3.0f}};
+            suffixes.push_back(TestBlob(suffix));
+            TestItemMisc item2;
+            item2.id = i;
+            item2.editorName = "misc";
+            misc.push_back(TestBlob(item2));
+
+            TestSpellRecord spell;
+            spell.id = i;
+            spell.parameters = {{1, 10, 0}, {2, 20, 1}};
+            spell.effects = {{0, "fx/spell.xml"}};
+            spells.push_back(TestBlob(spell));
+            TestSkillRecord skill;
+            skill.id = i;
+            skill.spells.entries = {{i, 0, 1}};
+            skills.push_back(TestBlob(skill));
+            TestAbilityRecord ability;
+            ability.id = i;
+            ability.string1 = "ability";
+            abilities.push_back(TestBlob(ability));
+
+            TestObject object;
+            object.id = i;
+            object.editorName = "object";
+            object.models = Models(i);
+            objects.push_back(TestBlob(object));
+            TestResource resource;
+            resource.id = i;
+            resource.models = Models(i);
+            resources.push_back(TestBlob(resource));
+            TestQuest quest;
+            quest.id = i;
+            quest.tag = "quest_" + std::to_string(i);
+            quest.rewardItems = {{i, 0, 0}};
+            quests.push_back(TestBlob(quest));
+            if (i <= 100) xp.push_back(TestBlob(TestXPEntry{uint16_t(i), i * 1000}));
+
+            names.push_back(TestResTextEntry(i, {u"A description of some length for record " + std::u16string(8, u'x'),
+                                                 u"Name \u00e4\u00f6\u00fc"}));
+        }
+        records = uint32_t(rts.size() + npc.size() + hero.size() + buildings.size() + equipment.size() + bases.size() +
+                           prefixes.size() + suffixes.size() + misc.size() + spells.size() + skills.size() +
+                           abilities.size() + objects.size() + resources.size() + quests.size() + xp.size());
+
+        dir.WriteFile("base/data/GameData.cff",
+                      TestResWriteFile({Table(9038, 1, abilities), Table(9008, 4, buildings), Table(9001, 4, equipment),
+                                        Table(9030, 4, bases), Table(9031, 1, prefixes), Table(9032, 1, suffixes),
+                                        Table(9034, 1, misc), Table(9014, 2, objects), Table(9025, 1, quests),
+                                        Table(9015, 2, resources), Table(9027, 2, skills), Table(9002, 2, spells),
+                                        Table(9049, 1, hero), Table(9005, 1, npc), Table(9006, 1, rts),
+                                        Table(9012, 2, xp)}));
+        std::vector<TestResChunk> language;
+        for (uint16_t id : {9018, 9036, 9037, 9039, 9053, 9040, 9041, 9042, 9044, 9045, 9046, 9047})
+            language.push_back(Table(id, 1, names));
+        dir.WriteFile("base/data/english.cff", TestResWriteFile(language));
+        os::ForgetResolvedPaths();
+    }
+};
+}  // namespace
+
+static void BM_ResMainLoad(benchmark::State& state) {
+    static SGeneratedDatabase database;
+    TestScopedHome home(database.dir.Path());
+    for (auto _ : state) {
+        CResMain::DestroyTheInstance();
+        benchmark::DoNotOptimize(&CResMain::GetInstance());
+    }
+    CResMain::DestroyTheInstance();
+    state.counters["records"] = database.records;
+    state.counters["records/s"] =
+        benchmark::Counter(double(database.records) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ResMainLoad)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,188 @@
+#include "ResMain.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "BaseAssert.h"
+#include "BaseMemoryStream.h"
+#include "BaseStream.h"
+#include "CnkFileInput.h"
+#include "FsFileSystem.h"
+#include "ResAbilityParameterTables.h"
+
+namespace {
+struct SRoot {
+    const char* folder;
+    uint8_t bit;
+};
+constexpr SRoot kRoots[] = {{"base/data/", 1}, {"addon1/data/", 2}, {"addon2/data/", 4}, {"mod/data/", 8}};
+
+// Runs one reading step; a std::runtime_error of any kind (stream, file, chunk, record) leaves as a plain
+// std::runtime_error with the same text.
+template <typename Step>
+void RunStep(Step step) {
+    try {
+        step();
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+// The common table loader: when the chunk (id, 0, version) is there, read its u32 count and that many
+// records; each replaces whole whatever its key held. `stored` runs on the stored record.
+template <typename Table, typename Read, typename Key, typename Stored>
+void LoadTable(CCnkFileInput& file, uint16_t id, uint16_t version, Table& table, Read read, Key key, Stored stored) {
+    if (!file.HasChunk(id, 0, version)) return;
+    CBaseMemoryStreamInput* in = file.OpenChunk(id, 0, version);
+    if (!in) return;  // the file changed under the reader: as if the chunk were absent
+    uint32_t count = 0;
+    *in >> count;
+    BaseRequireBytes(*in, count, 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto record = read(*in);
+        auto& slot = table[typename Table::key_type(key(record))];
+        slot = std::move(record);
+        stored(slot);
+    }
+    file.CloseChunk();
+}
+
+template <typename Record>
+auto Reader() {
+    return [](CBaseStreamInput& in) { return Record(in); };
+}
+
+template <typename Record>
+auto RootReader(uint8_t rootBit) {
+    return [rootBit](CBaseStreamInput& in) { return Record(in, rootBit); };
+}
+
+constexpr auto ById = [](const auto& record) { return record.GetID(); };
+// Unit records are keyed by the number of their unit id; its kind plays no part.
+constexpr auto ByUnitNumber = [](const auto& unit) { return unit.GetNumber(); };
+constexpr auto NothingMore = [](const auto&) {};
+
+template <typename Table, typename Read>
+void LoadTable(CCnkFileInput& file, uint16_t id, uint16_t version, Table& table, Read read) {
+    LoadTable(file, id, version, table, read, ById, NothingMore);
+}
+
+template <typename Table>
+void LoadUnits(CCnkFileInput& file, uint16_t id, uint16_t version, Table& table) {
+    LoadTable(file, id, version, table, Reader<typename Table::mapped_type>(), ByUnitNumber, NothingMore);
+}
+}  // namespace
+
+CResMain::CResMain() : m_AbilityParameters(ResCreateAbilityParameterTables()) { Load("./"); }
+
+CResMain::~CResMain() = default;
+
+void CResMain::Load(const std::string& prefix) {
+    CFsFileSystem& fs = CFsFileSystem::GetInstance();
+    for (const SRoot& root : kRoots) {
+        const std::string folder = prefix + root.folder;
+
+        if (fs.FileExists(folder + "GameData.cff")) {
+            RunStep([&] { LoadGameData(prefix, root.folder, root.bit); });
+            CollectBuildingUpgrades();
+            CreateUnitUpgradeLinks();
+        }
+
+        // The selection file is read anew for the test and for the opening.
+        if (fs.FileExists(folder + GetLanguage() + ".cff")) {
+            const std::string path = folder + GetLanguage() + ".cff";
+            RunStep([&] { LoadLanguageFile(path); });
+        }
+
+        const std::string baseValues = folder + "GdBaseValues.xml";
+        if (fs.FileExists(baseValues)) {
+            RunStep([&] { LoadJobDurations(baseValues); });
+            RunStep([&] { LoadWalkSpeeds(baseValues); });
+        }
+
+        LoadAbilityParameters(folder + "AbilityParameters.xml");
+    }
+}
+
+void CResMain::LoadGameData(const std::string& prefix, const std::string& root, uint8_t rootBit) {
+    CCnkFileInput file(prefix + root + "GameData.cff");
+
+    LoadTable(file, RES_CHUNK_ABILITY, 1, m_Abilities, Reader<CResAbility>());
+    LoadTable(file, RES_CHUNK_BUILDING_NPC, 2, m_BuildingsNPC, Reader<CResBuildingNPC>());
+    LoadTable(file, RES_CHUNK_BUILDING_RTS, 4, m_BuildingsRTS, Reader<CResBuildingRTS>());
+    LoadTable(file, RES_CHUNK_ITEM_GENERIC_CLASS, 1, m_ItemGenericClasses, Reader<CResItemGenericClass>());
+    LoadTable(file, RES_CHUNK_HEAD, 1, m_Heads, Reader<CResHead>());
+    LoadTable(file, RES_CHUNK_ITEM_EQUIPMENT, 4, m_ItemsEquipment, Reader<CResItemEquipment>());
+    LoadTable(file, RES_CHUNK_ITEM_GENERIC_BASE, 4, m_ItemsGenericBase, RootReader<CResItemGenericBase>(rootBit));
+    LoadTable(file, RES_CHUNK_ITEM_GENERIC_PREFIX, 1, m_ItemsGenericPrefix,
+              RootReader<CResItemGenericPrefix>(rootBit));
+    LoadTable(file, RES_CHUNK_ITEM_GENERIC_SUFFIX, 1, m_ItemsGenericSuffix,
+              RootReader<CResItemGenericSuffix>(rootBit));
+    LoadTable(file, RES_CHUNK_ITEM_MISC, 1, m_ItemsMisc, Reader<CResItemMisc>());
+    LoadItemSets(file);
+    LoadTable(file, RES_CHUNK_OBJECT, 2, m_Objects, Reader<CResObject>());
+    // Named by the root alone: this file does not follow the prefix.
+    LoadProjectileStartPositions(root + "projectileStartPositions.xml");
+    LoadTable(file, RES_CHUNK_PLAYER_TEMPLATE, 1, m_PlayerTemplates, Reader<CResPlayerTemplate>());
+    LoadTable(file, RES_CHUNK_QUEST, 1, m_Quests, Reader<CResQuest>(), ById,
+              [this](const CResQuest& quest) { m_QuestTags[quest.GetTag()] = quest.GetID(); });
+    LoadTable(file, RES_CHUNK_RACE, 1, m_Races, Reader<CResRace>());
+    LoadTable(file, RES_CHUNK_RESOURCE, 2, m_Resources, Reader<CResResource>());
+    LoadTable(file, RES_CHUNK_SKILL, 2, m_Skills, Reader<CResSkill>());
+    LoadTable(file, RES_CHUNK_SPELL, 2, m_Spells, Reader<CResSpell>());
+    LoadTable(file, RES_CHUNK_FORTY_BYTE_RECORDS, 1, m_FortyByteRecords, Reader<CResFortyByteRecord>());
+    LoadUnits(file, RES_CHUNK_UNIT_AVATAR, 2, m_UnitsAvatar);
+    LoadUnits(file, RES_CHUNK_UNIT_HERO, 1, m_UnitsHero);
+    LoadUnits(file, RES_CHUNK_UNIT_NPC, 1, m_UnitsNPC);
+    LoadUnits(file, RES_CHUNK_UNIT_RTS, 1, m_UnitsRTS);
+    LoadTable(file, RES_CHUNK_UNIT_UPGRADE, 1, m_UnitUpgrades, Reader<CResUnitUpgrade>(), ById,
+              [this](const CResUnitUpgrade& upgrade) {
+                  auto building = m_BuildingsRTS.find(upgrade.GetBuilding());
+                  if (building != m_BuildingsRTS.end()) building->second.AddUnitUpgrade(upgrade.GetID());
+              });
+    LoadTable(
+        file, RES_CHUNK_SIXTEEN_BIT_VALUES, 1, m_SixteenBitValues,
+        [](CBaseStreamInput& in) {
+            uint16_t value = 0;
+            in >> value;
+            return value;
+        },
+        [](uint16_t value) { return value; }, NothingMore);
+    LoadTable(file, RES_CHUNK_XP_TABLE, 2, m_XPTable, Reader<CResXPEntry>());
+}
+
+void CResMain::LoadItemSets(CCnkFileInput& file) {
+    LoadTable(file, RES_CHUNK_ITEM_SET, 1, m_ItemSets, Reader<CResItemSet>(), ById, [this](const CResItemSet& set) {
+        for (uint32_t item : set.GetItems()) {
+            auto it = m_ItemsEquipment.find(item);
+            if (it == m_ItemsEquipment.end()) {
+                AssertFailedMsg(".\\ResMain.cpp", 1402, "", "CResMain::LoadItemSets: item not found (ItemSet: %u / Item: %u)",
+                                unsigned(set.GetID()), unsigned(item));
+                continue;
+            }
+            it->second.SetItemSet(set.GetID());
+        }
+    });
+}
+
+void CResMain::LoadAbilityParameters(const std::string& path) { m_AbilityParameters->LoadAbilityParameters(path); }
+
+void CResMain::CollectBuildingUpgrades() {
+    for (const auto& [id, building] : m_BuildingsRTS)
+        for (const CResBuildingUpgrade& upgrade : building.GetUpgrades())
+            m_BuildingUpgrades.emplace(upgrade.GetID(), upgrade);  // the first one collected stays
+}
+
+void CResMain::CreateUnitUpgradeLinks() {
+    std::map<uint32_t, std::vector<uint32_t>> byUnit;
+    for (const auto& [id, upgrade] : m_UnitUpgrades) byUnit[upgrade.GetUnit()].push_back(id);
+    for (const auto& [unit, upgrades] : byUnit) {
+        if (upgrades.size() != 2) {
+            AssertFailedMsg(".\\ResMain.cpp", 136, "", "CResMain::CreateUnitUpgradeLinks: no valid pair for unit (UnitRTS: %u)",
+                            unsigned(unit));
+            continue;
+        }
+        m_UnitUpgrades[upgrades[0]].SetPartner(upgrades[1]);
+        m_UnitUpgrades[upgrades[1]].SetPartner(upgrades[0]);
+    }
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "BaseSingleton.h"
+#include "MatVector3.h"
+#include "ResAbility.h"
+#include "ResBuildingRTS.h"
+#include "ResBuildingUpgrade.h"
+#include "ResHead.h"
+#include "ResItemEquipment.h"
+#include "ResItemGenericBase.h"
+#include "ResItemGenericPrefix.h"
+#include "ResItemGenericSuffix.h"
+#include "ResItemMisc.h"
+#include "ResItemSet.h"
+#include "ResObject.h"
+#include "ResPlayerTemplate.h"
+#include "ResQuest.h"
+#include "ResRace.h"
+#include "ResResource.h"
+#include "ResSkill.h"
+#include "ResSmallRecords.h"
+#include "ResSpell.h"
+#include "ResTextRecord.h"
+#include "ResUnitAvatar.h"
+#include "ResUnitHero.h"
+#include "ResUnitNPC.h"
+#include "ResUnitRTS.h"
+#include "ResUnitUpgrade.h"
+
+class CCnkFileInput;
+class IResAbilityParameterTables;
+
+// Chunk ids of "GameData.cff" (tables) and of the language files (texts). Every chunk has key 0.
+enum EResChunk : uint16_t {
+    RES_CHUNK_ITEM_EQUIPMENT = 9001,
+    RES_CHUNK_SPELL = 9002,
+    RES_CHUNK_TEXT_NAMED_A = 9003,
+    RES_CHUNK_RACE = 9004,
+    RES_CHUNK_UNIT_NPC = 9005,
+    RES_CHUNK_UNIT_RTS = 9006,
+    RES_CHUNK_BUILDING_NPC = 9007,
+    RES_CHUNK_BUILDING_RTS = 9008,
+    RES_CHUNK_XP_TABLE = 9012,
+    RES_CHUNK_HEAD = 9013,
+    RES_CHUNK_OBJECT = 9014,
+    RES_CHUNK_RESOURCE = 9015,
+    RES_CHUNK_TEXT_ABILITY = 9018,
+    RES_CHUNK_SIXTEEN_BIT_VALUES = 9020,
+    RES_CHUNK_QUEST = 9025,
+    RES_CHUNK_FORTY_BYTE_RECORDS = 9026,
+    RES_CHUNK_SKILL = 9027,
+    RES_CHUNK_UNIT_AVATAR = 9028,
+    RES_CHUNK_PLAYER_TEMPLATE = 9029,
+    RES_CHUNK_ITEM_GENERIC_BASE = 9030,
+    RES_CHUNK_ITEM_GENERIC_PREFIX = 9031,
+    RES_CHUNK_ITEM_GENERIC_SUFFIX = 9032,
+    RES_CHUNK_ITEM_GENERIC_CLASS = 9033,
+    RES_CHUNK_ITEM_MISC = 9034,
+    RES_CHUNK_TEXT_BUILDING_NPC = 9035,
+    RES_CHUNK_TEXT_BUILDING_RTS = 9036,
+    RES_CHUNK_TEXT_BUILDING_UPGRADE = 9037,
+    RES_CHUNK_ABILITY = 9038,
+    RES_CHUNK_TEXT_ITEM_EQUIPMENT = 9039,
+    RES_CHUNK_TEXT_ITEM_MISC = 9040,
+    RES_CHUNK_TEXT_OBJECT = 9041,
+    RES_CHUNK_TEXT_RESOURCE = 9042,
+    RES_CHUNK_TEXT_SKILL = 9043,
+    RES_CHUNK_TEXT_SPELL = 9044,
+    RES_CHUNK_TEXT_UNIT_HERO = 9045,
+    RES_CHUNK_TEXT_UNIT_NPC = 9046,
+    RES_CHUNK_TEXT_UNIT_RTS = 9047,
+    RES_CHUNK_TEXT_QUEST = 9048,
+    RES_CHUNK_UNIT_HERO = 9049,
+    RES_CHUNK_TEXT_NAMED_B = 9050,
+    RES_CHUNK_TEXT_ITEM_GENERIC_BASE = 9051,
+    RES_CHUNK_TEXT_ITEM_GENERIC_PREFIX = 9052,
+    RES_CHUNK_TEXT_ITEM_GENERIC_SUFFIX = 9053,
+    RES_CHUNK_UNIT_UPGRADE = 9054,
+    RES_CHUNK_TEXT_UNIT_UPGRADE = 9055,
+    RES_CHUNK_ITEM_SET = 9056,
+    RES_CHUNK_TEXT_ITEM_SET = 9057,
+};
+
+// The game database: every static rule record of the game in tables keyed by id, loaded once from the four
+// data roots ("base/data/", "addon1/data/", "addon2/data/", "mod/data/") by the constructor and only read
+// afterwards. Created on the first GetInstance (main thread); a load failure leaves the constructor as a
+// std::runtime_error carrying the failing reader's text and no instance is kept.
+class CResMain : public TBaseSingleton<CResMain> {
+public:
+    // (race, type, female flag), ordered by race, type (unsigned), then female flag (signed).
+    struct SProjectileKey {
+        uint8_t race = 0;
+        uint8_t type = 0;
+        int32_t female = 0;
+        auto operator<=>(const SProjectileKey&) const = default;
+    };
+    struct SWalkSpeed {
+        float walk = 0.0f;
+        float run = 0.0f;
+        float acceleration = 0.0f;
+        bool operator==(const SWalkSpeed&) const = default;
+    };
+
+    template <typename Key, typename Value>
+    using TTable = std::map<Key, Value>;
+
+    // Loads the database from the data roots below "./". Throws std::runtime_error (see the class).
+    CResMain();
+    ~CResMain() override;
+
+    // Reads every data root below `prefix` (prefix + root + file name): "GameData.cff" with its post-passes,
+    // the language file, "GdBaseValues.xml" and "AbilityParameters.xml"; missing files are skipped. A
+    // std::runtime_error from any reader leaves as a new std::runtime_error with the same text.
+    void Load(const std::string& prefix);
+
+    // The language named by ".\base\sound\speech\language.xml" (the last non-empty "name" of the first
+    // "Language" element and its siblings), "english" by default; errors reading the file are ignored. A
+    // name that could step out of the data root (a separator, ':' or "..") does not count.
+    std::string GetLanguage() const;
+    // Adds the positions of one "projectileStartPositions.xml"; the first definition of a key stays. Does
+    // nothing when the file does not exist.
+    void LoadProjectileStartPositions(const std::string& path);
+    // Reads the item set chunk and marks every equipment item a set names with the set's id; an item that
+    // does not exist is reported as a critical error and skipped.
+    void LoadItemSets(CCnkFileInput& file);
+    // Hands one root's "AbilityParameters.xml" to the ability parameter tables.
+    void LoadAbilityParameters(const std::string& path);
+
+    // Post-passes run after each root's "GameData.cff": copy the RTS buildings' upgrades into the building
+    // upgrade table (the first one collected under an id stays), then pair each RTS unit's two upgrades.
+    void CollectBuildingUpgrades();
+    void CreateUnitUpgradeLinks();
+
+    // Whole tables, for iteration in ascending key order.
+    const TTable<uint32_t, CResAbility>& GetAbilities() const { return m_Abilities; }
+    const TTable<uint32_t, CResBuildingNPC>& GetBuildingsNPC() const { return m_BuildingsNPC; }
+    const TTable<uint32_t, CResBuildingRTS>& GetBuildingsRTS() const { return m_BuildingsRTS; }
+    const TTable<uint32_t, CResBuildingUpgrade>& GetBuildingUpgrades() const { return m_BuildingUpgrades; }
+    const TTable<std::string, CResTextRecord>& GetNamedTextsB() const { return m_NamedTextsB; }
+    const TTable<uint32_t, CResHead>& GetHeads() const { return m_Heads; }
+    const TTable<uint32_t, CResItemEquipment>& GetItemsEquipment() const { return m_ItemsEquipment; }
+    const TTable<uint32_t, CResItemGenericBase>& GetItemsGenericBase() const { return m_ItemsGenericBase; }
+    const TTable<uint32_t, CResItemGenericClass>& GetItemGenericClasses() const { return m_ItemGenericClasses; }
+    const TTable<uint32_t, CResItemGenericPrefix>& GetItemsGenericPrefix() const { return m_ItemsGenericPrefix; }
+    const TTable<uint32_t, CResItemGenericSuffix>& GetItemsGenericSuffix() const { return m_ItemsGenericSuffix; }
+    const TTable<uint32_t, CResItemMisc>& GetItemsMisc() const { return m_ItemsMisc; }
+    const TTable<uint32_t, CResItemSet>& GetItemSets() const { return m_ItemSets; }
+    const TTable<uint32_t, int32_t>& GetJobDurations() const { return m_JobDurations; }
+    const TTable<uint32_t, CResObject>& GetObjects() const { return m_Objects; }
+    const TTable<uint32_t, CResPlayerTemplate>& GetPlayerTemplates() const { return m_PlayerTemplates; }
+    const TTable<uint32_t, CResQuest>& GetQuests() const { return m_Quests; }
+    const TTable<std::string, uint32_t>& GetQuestTags() const { return m_QuestTags; }
+    const TTable<uint8_t, CResRace>& GetRaces() const { return m_Races; }
+    const TTable<uint32_t, CResResource>& GetResources() const { return m_Resources; }
+    const TTable<uint32_t, CResSkill>& GetSkills() const { return m_Skills; }
+    const TTable<uint32_t, CResSpell>& GetSpells() const { return m_Spells; }
+    const TTable<uint32_t, CResFortyByteRecord>& GetFortyByteRecords() const { return m_FortyByteRecords; }
+    const TTable<std::string, CResTextRecord>& GetNamedTexts() const { return m_NamedTextsA; }
+    const TTable<uint32_t, CResUnitAvatar>& GetUnitsAvatar() const { return m_UnitsAvatar; }
+    const TTable<uint32_t, CResUnitHero>& GetUnitsHero() const { return m_UnitsHero; }
+    const TTable<uint32_t, CResUnitNPC>& GetUnitsNPC() const { return m_UnitsNPC; }
+    const TTable<uint32_t, CResUnitRTS>& GetUnitsRTS() const { return m_UnitsRTS; }
+    const TTable<uint32_t, CResUnitUpgrade>& GetUnitUpgrades() const { return m_UnitUpgrades; }
+    const TTable<uint32_t, SWalkSpeed>& GetWalkSpeeds() const { return m_WalkSpeeds; }
+    const TTable<uint16_t, uint16_t>& GetSixteenBitValues() const { return m_SixteenBitValues; }
+    const TTable<uint16_t, CResXPEntry>& GetXPTable() const { return m_XPTable; }
+    const TTable<SProjectileKey, CMatVector3>& GetProjectileStartPositions() const {
+        return m_ProjectileStartPositions;
+    }
+
+private:
+    void LoadGameData(const std::string& prefix, const std::string& root, uint8_t rootBit);
+    void LoadLanguageFile(const std::string& path);
+    void LoadJobDurations(const std::string& path);
+    void LoadWalkSpeeds(const std::string& path);
+
+    TTable<uint32_t, CResAbility> m_Abilities;
+    TTable<uint32_t, CResBuildingNPC> m_BuildingsNPC;
+    TTable<uint32_t, CResBuildingRTS> m_BuildingsRTS;
+    TTable<uint32_t, CResBuildingUpgrade> m_BuildingUpgrades;
+    TTable<std::string, CResTextRecord> m_NamedTextsB;
+    TTable<uint32_t, CResHead> m_Heads;
+    TTable<uint32_t, CResItemEquipment> m_ItemsEquipment;
+    TTable<uint32_t, CResItemGenericBase> m_ItemsGenericBase;
+    TTable<uint32_t, CResItemGenericClass> m_ItemGenericClasses;
+    TTable<uint32_t, CResItemGenericPrefix> m_ItemsGenericPrefix;
+    TTable<uint32_t, CResItemGenericSuffix> m_ItemsGenericSuffix;
+    TTable<uint32_t, CResItemMisc> m_ItemsMisc;
+    TTable<uint32_t, CResItemSet> m_ItemSets;
+    TTable<uint32_t, int32_t> m_JobDurations;
+    TTable<uint32_t, CResObject> m_Objects;
+    TTable<uint32_t, CResPlayerTemplate> m_PlayerTemplates;
+    TTable<uint32_t, CResQuest> m_Quests;
+    TTable<std::string, uint32_t> m_QuestTags;
+    TTable<uint8_t, CResRace> m_Races;
+    TTable<uint32_t, CResResource> m_Resources;
+    TTable<uint32_t, CResSkill> m_Skills;
+    TTable<uint32_t, CResSpell> m_Spells;
+    TTable<uint32_t, CResFortyByteRecord> m_FortyByteRecords;
+    TTable<std::string, CResTextRecord> m_NamedTextsA;
+    TTable<uint32_t, CResUnitAvatar> m_UnitsAvatar;
+    TTable<uint32_t, CResUnitHero> m_UnitsHero;
+    TTable<uint32_t, CResUnitNPC> m_UnitsNPC;
+    TTable<uint32_t, CResUnitRTS> m_UnitsRTS;
+    TTable<uint32_t, CResUnitUpgrade> m_UnitUpgrades;
+    TTable<uint32_t, SWalkSpeed> m_WalkSpeeds;
+    TTable<uint16_t, uint16_t> m_SixteenBitValues;
+    TTable<uint16_t, CResXPEntry> m_XPTable;
+    TTable<SProjectileKey, CMatVector3> m_ProjectileStartPositions;
+    std::unique_ptr<IResAbilityParameterTables> m_AbilityParameters;
+
+    // A WalkType attribute that is missing keeps the value the element before it gave, across files too.
+    SWalkSpeed m_WalkSpeedRead;
+};

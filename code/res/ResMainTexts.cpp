@@ -1,0 +1,186 @@
+// The database's texts and tuning files: language selection, the language files, "GdBaseValues.xml" and
+// "projectileStartPositions.xml".
+#include <stdexcept>
+
+#include "BaseMemoryStream.h"
+#include "BaseStream.h"
+#include "BaseStringConversion.h"
+#include "CnkFileInput.h"
+#include "FsFileSystem.h"
+#include "ResMain.h"
+#include "XmlFile.h"
+
+namespace {
+// A language chunk: when (id, 0, version) is there, its u32 entry count and `readEntry` for each entry.
+template <typename ReadEntry>
+void LoadTextChunk(CCnkFileInput& file, uint16_t id, uint16_t version, uint32_t minEntrySize, ReadEntry readEntry) {
+    if (!file.HasChunk(id, 0, version)) return;
+    CBaseMemoryStreamInput* in = file.OpenChunk(id, 0, version);
+    if (!in) return;  // the file changed under the reader: as if the chunk were absent
+    uint32_t count = 0;
+    *in >> count;
+    BaseRequireBytes(*in, count, minEntrySize);
+    for (uint32_t i = 0; i < count; ++i) readEntry(*in);
+    file.CloseChunk();
+}
+
+// Entries of u32 record id, wide description, wide name. Texts are looked up, never create a record.
+template <typename Table>
+void LoadTexts(CCnkFileInput& file, uint16_t id, Table& table) {
+    LoadTextChunk(file, id, 1, 12, [&table](CBaseStreamInput& in) {
+        uint32_t record = 0;
+        std::u16string description, name;
+        in >> record >> description >> name;
+        auto it = table.find(record);
+        if (it != table.end()) it->second.SetTexts(name, description);
+    });
+}
+
+// Named texts keyed by the upper-case tag; with `replace` the last entry of a key wins, else the first.
+void LoadNamedTexts(CCnkFileInput& file, uint16_t id, std::map<std::string, CResTextRecord>& table, bool replace) {
+    LoadTextChunk(file, id, 1, 1, [&table, replace](CBaseStreamInput& in) {
+        CResTextRecord text(in);
+        std::string key = ToUpper(text.GetTag());
+        if (replace)
+            table[std::move(key)] = std::move(text);
+        else
+            table.emplace(std::move(key), std::move(text));
+    });
+}
+
+// The language name becomes part of a file name: it must not lead out of the data root.
+bool IsPlainFileName(const std::string& name) {
+    return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
+}
+
+// Visits the node a handle stands at and each following sibling, comments left out.
+template <typename Visit>
+void ForEachSibling(CXmlNodeHandle& node, Visit visit) {
+    do {
+        if (!node.IsComment()) visit(node);
+    } while (node.ToNextSibling());
+}
+
+uint32_t WalkTypeKey(const std::string& name) {
+    const std::string lower = ToLower(name);
+    if (lower == "slow") return 42;
+    if (lower == "normal") return 66;
+    if (lower == "fast") return 44;
+    if (lower == "veryfast") return 45;
+    if (lower == "titan") return 46;
+    return 0;
+}
+}  // namespace
+
+std::string CResMain::GetLanguage() const {
+    std::string language = "english";
+    try {
+        CXmlFile file(".\\base\\sound\\speech\\language.xml");
+        if (!file.IsLoaded()) return language;
+        CXmlNodeHandle node(file);
+        if (!node.Find("Language")) return language;
+        ForEachSibling(node, [&language](CXmlNodeHandle& n) {
+            std::string name;
+            if (n.GetAttributeString("name", name) && IsPlainFileName(name)) language = name;
+        });
+    } catch (const std::runtime_error&) {
+        // a missing or unreadable selection keeps what was found so far
+    }
+    return language;
+}
+
+void CResMain::LoadLanguageFile(const std::string& path) {
+    CCnkFileInput file(path);
+    LoadTexts(file, RES_CHUNK_TEXT_ABILITY, m_Abilities);
+    LoadTexts(file, RES_CHUNK_TEXT_BUILDING_NPC, m_BuildingsNPC);
+    LoadTexts(file, RES_CHUNK_TEXT_BUILDING_RTS, m_BuildingsRTS);
+    LoadTexts(file, RES_CHUNK_TEXT_BUILDING_UPGRADE, m_BuildingUpgrades);
+    LoadNamedTexts(file, RES_CHUNK_TEXT_NAMED_B, m_NamedTextsB, false);
+    LoadTexts(file, RES_CHUNK_TEXT_ITEM_EQUIPMENT, m_ItemsEquipment);
+    LoadTextChunk(file, RES_CHUNK_TEXT_ITEM_GENERIC_BASE, 1, 10, [this](CBaseStreamInput& in) {
+        uint32_t record = 0;
+        uint8_t selector1 = 0, selector2 = 0;
+        std::u16string name;
+        in >> record >> selector1 >> selector2 >> name;
+        auto it = m_ItemsGenericBase.find(record);
+        if (it != m_ItemsGenericBase.end()) it->second.SetTexts(selector1, selector2, name);
+    });
+    LoadTextChunk(file, RES_CHUNK_TEXT_ITEM_GENERIC_PREFIX, 1, 11, [this](CBaseStreamInput& in) {
+        uint32_t record = 0;
+        uint8_t selector1 = 0, selector2 = 0, word = 0;
+        std::u16string text;
+        in >> record >> selector1 >> selector2 >> word >> text;
+        auto it = m_ItemsGenericPrefix.find(record);
+        if (it != m_ItemsGenericPrefix.end()) it->second.SetText(selector1, selector2, text, word);
+    });
+    LoadTexts(file, RES_CHUNK_TEXT_ITEM_GENERIC_SUFFIX, m_ItemsGenericSuffix);
+    LoadTexts(file, RES_CHUNK_TEXT_ITEM_MISC, m_ItemsMisc);
+    LoadTexts(file, RES_CHUNK_TEXT_ITEM_SET, m_ItemSets);
+    LoadTexts(file, RES_CHUNK_TEXT_OBJECT, m_Objects);
+    LoadTextChunk(file, RES_CHUNK_TEXT_QUEST, 1, 16, [this](CBaseStreamInput& in) {
+        uint32_t record = 0;
+        std::u16string text1, text2, text3;
+        in >> record >> text1 >> text2 >> text3;
+        auto it = m_Quests.find(record);
+        if (it != m_Quests.end()) it->second.SetTexts(text1, text2, text3);
+    });
+    LoadTexts(file, RES_CHUNK_TEXT_RESOURCE, m_Resources);
+    LoadTextChunk(file, RES_CHUNK_TEXT_SKILL, 2, 16, [this](CBaseStreamInput& in) {
+        uint32_t record = 0;
+        std::u16string description, name, itemType;
+        in >> record >> description >> name >> itemType;
+        auto it = m_Skills.find(record);
+        if (it != m_Skills.end()) it->second.SetTexts(name, description, itemType);
+    });
+    LoadTexts(file, RES_CHUNK_TEXT_SPELL, m_Spells);
+    LoadTexts(file, RES_CHUNK_TEXT_UNIT_HERO, m_UnitsHero);
+    LoadTexts(file, RES_CHUNK_TEXT_UNIT_NPC, m_UnitsNPC);
+    LoadTexts(file, RES_CHUNK_TEXT_UNIT_RTS, m_UnitsRTS);
+    LoadTexts(file, RES_CHUNK_TEXT_UNIT_UPGRADE, m_UnitUpgrades);
+    LoadNamedTexts(file, RES_CHUNK_TEXT_NAMED_A, m_NamedTextsA, true);
+}
+
+void CResMain::LoadJobDurations(const std::string& path) {
+    CXmlFile file(path);
+    CXmlNodeHandle node(file);
+    if (!node.Find("JobData") || !node.Find("Job")) return;
+    ForEachSibling(node, [this](CXmlNodeHandle& n) {
+        int id = 0, duration = 0;
+        if (n.GetAttributeInt("id", id) && n.GetAttributeInt("duration", duration))
+            m_JobDurations[uint32_t(id)] = duration;
+    });
+}
+
+void CResMain::LoadWalkSpeeds(const std::string& path) {
+    CXmlFile file(path);
+    CXmlNodeHandle node(file);
+    if (!node.Find("WalkSpeeds") || !node.Find("WalkType")) return;
+    ForEachSibling(node, [this](CXmlNodeHandle& n) {
+        std::string name;
+        if (!n.GetAttributeString("name", name)) return;
+        n.GetAttributeFloat("speedwalk", m_WalkSpeedRead.walk);
+        n.GetAttributeFloat("speedrun", m_WalkSpeedRead.run);
+        n.GetAttributeFloat("acceleration", m_WalkSpeedRead.acceleration);
+        if (const uint32_t key = WalkTypeKey(name)) m_WalkSpeeds[key] = m_WalkSpeedRead;
+    });
+}
+
+void CResMain::LoadProjectileStartPositions(const std::string& path) {
+    if (!CFsFileSystem::GetInstance().FileExists(path)) return;
+    CXmlFile file(path);
+    CXmlNodeHandle node(file);
+    if (!node.Find("projectileStartPositionsTable") || !node.ToFirstChild()) return;
+    // Attributes an element lacks keep the previous element's values; each file starts from zero.
+    int race = 0, type = 0, female = 0;
+    CMatVector3 position;
+    ForEachSibling(node, [&](CXmlNodeHandle& n) {
+        if (n.GetName() != "position") return;
+        n.GetAttributeInt("race", race);
+        n.GetAttributeInt("isFemale", female);
+        n.GetAttributeInt("type", type);
+        n.GetAttributeFloat("x", position.x);
+        n.GetAttributeFloat("y", position.y);
+        n.GetAttributeFloat("z", position.z);
+        m_ProjectileStartPositions.emplace(SProjectileKey{uint8_t(race), uint8_t(type), female}, position);
+    });
+}
