@@ -25,6 +25,8 @@ public:
     // The item class a random draw compares with the requested one.
     uint32_t GetItemClass() const { return m_ItemClass; }
     uint32_t GetKind() const { return m_Kind; }
+    // Kinds 12 to 16: the armour pieces.
+    bool IsArmourKind() const { return m_Kind >= 12 && m_Kind <= 16; }
     float GetStat1PerLevel() const { return m_Stat1PerLevel; }
     float GetStat2PerLevel() const { return m_Stat2PerLevel; }
     float GetStat3PerLevel() const { return m_Stat3PerLevel; }

@@ -73,7 +73,7 @@ void LoadUnits(CCnkFileInput& file, uint16_t id, uint16_t version, Table& table)
 }
 }  // namespace
 
-CResMain::CResMain() : m_AbilityParameters(ResCreateAbilityParameterTables()) { Load("./"); }
+CResMain::CResMain() : m_AbilityParameters(std::make_unique<CResAbilityParameterTables>()) { Load("./"); }
 
 CResMain::~CResMain() = default;
 
@@ -100,7 +100,7 @@ void CResMain::Load(const std::string& prefix) {
             RunStep([&] { LoadWalkSpeeds(baseValues); });
         }
 
-        LoadAbilityParameters(folder + "AbilityParameters.xml");
+        LoadAbilityParameters(folder);
     }
 }
 
@@ -164,8 +164,6 @@ void CResMain::LoadItemSets(CCnkFileInput& file) {
         }
     });
 }
-
-void CResMain::LoadAbilityParameters(const std::string& path) { m_AbilityParameters->LoadAbilityParameters(path); }
 
 void CResMain::CollectBuildingUpgrades() {
     for (const auto& [id, building] : m_BuildingsRTS)

@@ -8,6 +8,7 @@
 #include "BaseSingleton.h"
 #include "MatVector3.h"
 #include "ResAbility.h"
+#include "ResGenericItemID.h"
 #include "ResBuildingRTS.h"
 #include "ResBuildingUpgrade.h"
 #include "ResHead.h"
@@ -33,7 +34,9 @@
 #include "ResUnitUpgrade.h"
 
 class CCnkFileInput;
-class IResAbilityParameterTables;
+class CResAbilityParameterTables;
+class IGtRandomSource;
+struct CResAbilityParameter;
 
 // Chunk ids of "GameData.cff" (tables) and of the language files (texts). Every chunk has key 0.
 enum EResChunk : uint16_t {
@@ -128,13 +131,128 @@ public:
     // Reads the item set chunk and marks every equipment item a set names with the set's id; an item that
     // does not exist is reported as a critical error and skipped.
     void LoadItemSets(CCnkFileInput& file);
-    // Hands one root's "AbilityParameters.xml" to the ability parameter tables.
-    void LoadAbilityParameters(const std::string& path);
+    // Reads `root` + "AbilityParameters.xml" into the ability parameter tables (see
+    // CResAbilityParameterTables::Load); a missing or unparsable file adds nothing. A std::runtime_error
+    // while reading leaves as a new std::runtime_error with the same text.
+    void LoadAbilityParameters(const std::string& root);
 
     // Post-passes run after each root's "GameData.cff": copy the RTS buildings' upgrades into the building
     // upgrade table (the first one collected under an id stays), then pair each RTS unit's two upgrades.
     void CollectBuildingUpgrades();
     void CreateUnitUpgradeLinks();
+
+    // Typed getters. A missing key is a critical error (AssertFailedMsg with the database's own text); when
+    // the report returns, the getter hands out a default-constructed record of the table's kind that lives
+    // as long as the process. References stay valid as long as the database exists.
+    const CResBuildingNPC& BuildingGetNPC(uint32_t id) const;
+    const CResBuildingRTS& BuildingGetRTS(uint32_t id) const;
+    const CResBuildingUpgrade& BuildingUpgradeGet(uint32_t id) const;
+    const CResHead& HeadGet(uint32_t id) const;
+    const CResItemEquipment& ItemEquipmentGet(uint32_t id) const;
+    const CResItemGenericBase& ItemGenericBaseGet(uint32_t id) const;
+    const CResItemGenericPrefix& ItemGenericPrefixGet(uint32_t id) const;
+    const CResItemGenericSuffix& ItemGenericSuffixGet(uint32_t id) const;
+    const CResItemMisc& ItemMiscGet(uint32_t id) const;
+    const CResItemSet& ItemSetGet(uint32_t id) const;
+    const CResObject& ObjectGet(uint32_t id) const;
+    const CResQuest& QuestGet(uint32_t id) const;
+    // By tag, upper-cased first; reports a tag that names no quest and a tag whose quest is gone.
+    const CResQuest& QuestGet(const std::string& tag) const;
+    const CResRace& RaceGet(uint8_t id) const;
+    const CResResource& ResourceGet(uint32_t id) const;
+    const CResSkill& SkillGet(uint32_t id) const;
+    const CResSpell& SpellGet(uint32_t id) const;
+    // The unit getters take the number of a CResUnitID; the caller picks the getter by the unit's kind.
+    const CResUnitAvatar& UnitGetAvatar(uint32_t number) const;
+    const CResUnitHero& UnitGetHero(uint32_t number) const;
+    const CResUnitNPC& UnitGetNPC(uint32_t number) const;
+    const CResUnitRTS& UnitGetRTS(uint32_t number) const;
+    const CResUnitUpgrade& UnitUpgradeGet(uint32_t id) const;
+    const CResXPEntry& XPTableGet(uint16_t level) const;
+    // The entry of the highest level; an empty table is reported.
+    const CResXPEntry& XPTableGetMaxLevel() const;
+
+    // Presence tests: answer without a report.
+    bool ItemGenericBaseExists(uint32_t id) const { return m_ItemsGenericBase.count(id) != 0; }
+    bool ItemGenericSuffixExists(uint32_t id) const { return m_ItemsGenericSuffix.count(id) != 0; }
+    bool UnitNPCExists(uint32_t number) const { return m_UnitsNPC.count(number) != 0; }
+    bool UnitRTSExists(uint32_t number) const { return m_UnitsRTS.count(number) != 0; }
+    bool UnitUpgradeExists(uint32_t id) const { return m_UnitUpgrades.count(id) != 0; }
+    bool XPTableExists(uint16_t level) const { return m_XPTable.count(level) != 0; }
+    // The tag is upper-cased first.
+    bool QuestTagExists(const std::string& tag) const;
+
+    // The lowest skill id whose spell list teaches `spell` (an entry with a non-zero third word); 0: none.
+    uint32_t SkillGetBySpell(uint32_t spell) const;
+    // Copies the walk speed entry of `walkType`; without one, walk and run speed become 2.0 and the
+    // acceleration is left as it was.
+    void WalkSpeedGet(uint32_t walkType, SWalkSpeed& out) const;
+    // The duration of the job type's low 16 bits; 0 when it is not listed.
+    int32_t JobDurationGet(uint32_t jobType) const;
+
+    // A random generic item for `level`: all three ids non-zero, or all four fields 0 when none could be
+    // composed in three cycles of 101 attempts. `itemClass` 0 lets the item class table choose; a non-zero
+    // `requiredId` takes only bases whose id list holds it. Every weighted draw asks `random`; only the
+    // first choice of the data root asks the C library's rand (ResRand). `unused` has no effect. Never
+    // reports.
+    CResGenericItemID CreateRandomGenericItem(uint32_t itemClass, uint16_t level, uint32_t requiredId,
+                                              IGtRandomSource& random, uint32_t unused) const;
+    // Weighted draws (weights summed in 16 bits, r = Next(sum), the first candidate in id order whose
+    // running total exceeds r, else the first) among the records that qualify; the chosen id, or 0 when
+    // none qualifies (then nothing is drawn). Never drawn: flags bit 0 set. A base qualifies when its root
+    // bit holds every bit of `rootBit`, its item class equals `itemClass` (0: any), both its minimum and
+    // start level are at most `level` (0: any) and its id list holds `requiredId` (0: any). A prefix or
+    // suffix qualifies when it fits `itemClass`, its quality lies in the level's window (0..60 at level 1
+    // up to 25..100 at level 30) and either `rootBit` is 1 and the base root defined it or `rootBit` has
+    // bit 1 or 2 set.
+    uint32_t PickGenericBase(uint32_t itemClass, uint16_t level, uint32_t requiredId, IGtRandomSource& random,
+                             uint32_t rootBit) const;
+    uint32_t PickGenericPrefix(uint32_t itemClass, uint16_t level, IGtRandomSource& random, uint32_t rootBit) const;
+    uint32_t PickGenericSuffix(uint32_t itemClass, uint16_t level, IGtRandomSource& random, uint32_t rootBit) const;
+
+    // `base` at level 1 rising to `top` at level 30, rounded: trunc((top - base) × (level - 1) / 29 + base
+    // + 0.5) with the game's single-precision 1/29.
+    static int32_t LevelPercent(uint16_t level, uint16_t base, uint16_t top);
+    // 1 at `startLevel` falling to `percent` / 100 at level 30 (above 1 below the start level); a start
+    // level of 30 or more gives `percent` / 100 at every level.
+    static float LevelFactor(uint16_t startLevel, uint16_t level, uint16_t percent);
+
+    // Ability parameters ("AbilityParameters.xml"): a presence test and a look-up per kind. A look-up
+    // copies the record into `out` and answers true, or leaves `out` alone and answers false; nothing is
+    // reported.
+    bool HasRegeneration(int32_t ability) const;
+    bool HasEffectBonus(int32_t ability) const;
+    bool HasResistance(int32_t ability) const;
+    bool HasDamageGain(int32_t ability) const;
+    bool HasLifestealer(int32_t ability) const;
+    bool HasHitback(int32_t ability) const;
+    bool HasSalvoSpell(int32_t ability) const;
+    bool HasAuraSpell(int32_t ability) const;
+    bool HasPermaSpell(int32_t ability) const;
+    bool HasKillResult(int32_t ability) const;
+    bool HasHateModifier(int32_t ability) const;
+    bool HasDeathSummoning(int32_t ability) const;
+    bool HasSalvoProjectiles(int32_t ability) const;
+    bool HasOnFigureDie(int32_t ability) const;
+    bool HasOnBuildingCrush(int32_t ability) const;
+    bool GetRegeneration(int32_t ability, CResAbilityParameter& out) const;
+    bool GetEffectBonus(int32_t ability, CResAbilityParameter& out) const;
+    bool GetResistance(int32_t ability, CResAbilityParameter& out) const;
+    bool GetDamageGain(int32_t ability, CResAbilityParameter& out) const;
+    bool GetLifestealer(int32_t ability, CResAbilityParameter& out) const;
+    bool GetHitback(int32_t ability, CResAbilityParameter& out) const;
+    bool GetSalvoSpell(int32_t ability, CResAbilityParameter& out) const;
+    bool GetAuraSpell(int32_t ability, CResAbilityParameter& out) const;
+    bool GetPermaSpell(int32_t ability, CResAbilityParameter& out) const;
+    bool GetKillResult(int32_t ability, CResAbilityParameter& out) const;
+    bool GetHateModifier(int32_t ability, CResAbilityParameter& out) const;
+    bool GetDeathSummoning(int32_t ability, CResAbilityParameter& out) const;
+    bool GetSalvoProjectiles(int32_t ability, CResAbilityParameter& out) const;
+    bool GetOnFigureDie(int32_t ability, CResAbilityParameter& out) const;
+    bool GetOnBuildingCrush(int32_t ability, CResAbilityParameter& out) const;
+    // The skill bound to the ability; 0 when none.
+    uint32_t GetBoundSkill(int32_t ability) const;
+    const CResAbilityParameterTables& GetAbilityParameters() const { return *m_AbilityParameters; }
 
     // Whole tables, for iteration in ascending key order.
     const TTable<uint32_t, CResAbility>& GetAbilities() const { return m_Abilities; }
@@ -212,7 +330,7 @@ private:
     TTable<uint16_t, uint16_t> m_SixteenBitValues;
     TTable<uint16_t, CResXPEntry> m_XPTable;
     TTable<SProjectileKey, CMatVector3> m_ProjectileStartPositions;
-    std::unique_ptr<IResAbilityParameterTables> m_AbilityParameters;
+    std::unique_ptr<CResAbilityParameterTables> m_AbilityParameters;
 
     // A WalkType attribute that is missing keeps the value the element before it gave, across files too.
     SWalkSpeed m_WalkSpeedRead;
