@@ -11,8 +11,8 @@
 #include "ResTestStream.h"
 
 namespace {
-struct EquipmentSpec {
-    EquipmentSpec(uint32_t id_, uint8_t itemType_, uint8_t flags_ = 0, uint16_t level_ = 1,
+struct EquipmentDef {
+    EquipmentDef(uint32_t id_, uint8_t itemType_, uint8_t flags_ = 0, uint16_t level_ = 1,
                   uint32_t value1_ = 10)
         : id(id_), itemType(itemType_), flags(flags_), level(level_), value1(value1_) {}
     uint32_t id;
@@ -21,13 +21,13 @@ struct EquipmentSpec {
     uint32_t value1;
 };
 
-std::string Equipment(const EquipmentSpec& spec) {
+std::string Equipment(const EquipmentDef& def) {
     TestItemEquipment item;
-    item.id = spec.id;
-    item.itemType = spec.itemType;
-    item.flags = spec.flags;
-    item.level = spec.level;
-    item.value1 = spec.value1;
+    item.id = def.id;
+    item.itemType = def.itemType;
+    item.flags = def.flags;
+    item.level = def.level;
+    item.value1 = def.value1;
     return TestBlob(item);
 }
 
@@ -131,10 +131,10 @@ protected:
         full.ids = {56};
         full.attacks.attacks = {Attack(700, {})};
         equipment.push_back(TestBlob(full));
-        for (const EquipmentSpec& spec :
-             {EquipmentSpec{112, 4, 1}, EquipmentSpec{120, 5, 0, 3, 10}, EquipmentSpec{121, 5, 0, 9, 10},
-              EquipmentSpec{122, 5, 0, 9, 20}, EquipmentSpec{123, 1, 0, 50, 10}})
-            equipment.push_back(Equipment(spec));
+        for (const EquipmentDef& def :
+             {EquipmentDef{112, 4, 1}, EquipmentDef{120, 5, 0, 3, 10}, EquipmentDef{121, 5, 0, 9, 10},
+              EquipmentDef{122, 5, 0, 9, 20}, EquipmentDef{123, 1, 0, 50, 10}})
+            equipment.push_back(Equipment(def));
         TestItemSet set;
         set.id = 9;
         set.items = {100};

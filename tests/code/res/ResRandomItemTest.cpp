@@ -7,8 +7,8 @@
 namespace {
 class ResRandomItemTest : public ResDatabaseTest {};
 
-struct BaseSpec {
-    BaseSpec(uint32_t id_, uint32_t itemClass_, uint16_t weight_, uint16_t minLevel_ = 0,
+struct BaseDef {
+    BaseDef(uint32_t id_, uint32_t itemClass_, uint16_t weight_, uint16_t minLevel_ = 0,
              uint16_t startLevel_ = 0, uint8_t flags_ = 0, std::vector<uint32_t> ids_ = {})
         : id(id_),
           itemClass(itemClass_),
@@ -23,20 +23,20 @@ struct BaseSpec {
     std::vector<uint32_t> ids;
 };
 
-std::string Base(const BaseSpec& spec) {
+std::string Base(const BaseDef& def) {
     TestItemGenericBase base;
-    base.id = spec.id;
-    base.itemClass = spec.itemClass;
-    base.weight = spec.weight;
-    base.minLevel = spec.minLevel;
-    base.startLevel = spec.startLevel;
-    base.flags = spec.flags;
-    base.ids = spec.ids;
+    base.id = def.id;
+    base.itemClass = def.itemClass;
+    base.weight = def.weight;
+    base.minLevel = def.minLevel;
+    base.startLevel = def.startLevel;
+    base.flags = def.flags;
+    base.ids = def.ids;
     return TestBlob(base);
 }
 
-struct AffixSpec {
-    AffixSpec(uint32_t id_, float quality_, uint16_t weight_, std::vector<uint32_t> kinds_,
+struct AffixDef {
+    AffixDef(uint32_t id_, float quality_, uint16_t weight_, std::vector<uint32_t> kinds_,
               uint8_t flags_ = 0)
         : id(id_), quality(quality_), weight(weight_), kinds(std::move(kinds_)), flags(flags_) {}
     uint32_t id;
@@ -46,32 +46,32 @@ struct AffixSpec {
     uint8_t flags;
 };
 
-std::string Prefix(const AffixSpec& spec) {
+std::string Prefix(const AffixDef& def) {
     TestItemGenericPrefix prefix;
-    prefix.id = spec.id;
-    prefix.quality = spec.quality;
-    prefix.weight = spec.weight;
-    prefix.kinds = spec.kinds;
-    prefix.flags = spec.flags;
+    prefix.id = def.id;
+    prefix.quality = def.quality;
+    prefix.weight = def.weight;
+    prefix.kinds = def.kinds;
+    prefix.flags = def.flags;
     return TestBlob(prefix);
 }
 
-std::string Suffix(const AffixSpec& spec) {
+std::string Suffix(const AffixDef& def) {
     TestItemGenericSuffix suffix;
-    suffix.id = spec.id;
-    suffix.quality = spec.quality;
-    suffix.weight = spec.weight;
-    suffix.kinds = spec.kinds;
-    suffix.flags = spec.flags;
+    suffix.id = def.id;
+    suffix.quality = def.quality;
+    suffix.weight = def.weight;
+    suffix.kinds = def.kinds;
+    suffix.flags = def.flags;
     return TestBlob(suffix);
 }
 
 // Prefix and suffix chunks of the same records.
-std::vector<TestResChunk> Affixes(const std::vector<AffixSpec>& specs) {
+std::vector<TestResChunk> Affixes(const std::vector<AffixDef>& specs) {
     TestResChunk prefixes = ResChunk(9031, 1, {}), suffixes = ResChunk(9032, 1, {});
-    for (const AffixSpec& spec : specs) {
-        prefixes.entries.push_back(Prefix(spec));
-        suffixes.entries.push_back(Suffix(spec));
+    for (const AffixDef& def : specs) {
+        prefixes.entries.push_back(Prefix(def));
+        suffixes.entries.push_back(Suffix(def));
     }
     return {prefixes, suffixes};
 }
@@ -142,7 +142,7 @@ TEST_F(ResRandomItemTest, PrefixesAndSuffixesQualifyByTheQualityWindowOfTheLevel
         int lo, hi;
     };
     const Case cases[] = {{0, 0, 59}, {1, 0, 60}, {10, 8, 72}, {30, 25, 100}, {50, 42, 128}};
-    std::vector<AffixSpec> specs;
+    std::vector<AffixDef> specs;
     uint32_t id = 1;
     for (uint32_t i = 0; i < std::size(cases); ++i) {
         const uint32_t itemClass = 100 + i;
