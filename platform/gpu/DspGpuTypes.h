@@ -73,8 +73,9 @@ inline constexpr std::uint32_t kClearZBuffer = 2;
 inline constexpr std::uint32_t kClearStencil = 4;
 
 enum class RenderState : std::uint32_t {
-    ZEnable = 7, FillMode = 8, ZWriteEnable = 14, AlphaTestEnable = 15, SrcBlend = 19, DestBlend = 20,
-    CullMode = 22, ZFunc = 23, AlphaRef = 24, AlphaFunc = 25, AlphaBlendEnable = 27, StencilEnable = 52,
+    ZEnable = 7, FillMode = 8, ZWriteEnable = 14, AlphaTestEnable = 15, LastPixel = 16, SrcBlend = 19,
+    DestBlend = 20, CullMode = 22, ZFunc = 23, AlphaRef = 24, AlphaFunc = 25, AlphaBlendEnable = 27,
+    FogEnable = 28, StencilEnable = 52,
     StencilFail = 53, StencilZFail = 54, StencilPass = 55, StencilFunc = 56, StencilRef = 57, StencilMask = 58,
     StencilWriteMask = 59, ClipPlaneEnable = 152, PointSize = 154, PointSpriteEnable = 156,
     ColorWriteEnable = 168, BlendOp = 171, ScissorTestEnable = 174, SlopeScaleDepthBias = 175,

@@ -12,6 +12,7 @@ class IDspDevice;
 }  // namespace gpu
 
 class CDspMaterialHandler;
+class CDspView;
 
 // The display quality record, always copied whole.
 struct CDspDisplayParameters {
@@ -36,7 +37,7 @@ struct CDspDisplayMode {
 };
 
 // What the display needs of a registered view: release it (it unregisters itself) and bind it to the device
-// again after a reset. The views themselves are built on this.
+// again after a reset. CDspView (DspView.h) is built on this.
 class IDspRegisteredView {
 public:
     virtual ~IDspRegisteredView() = default;
@@ -84,6 +85,12 @@ public:
     virtual std::uint32_t SelectAdapter(std::int32_t adapter) = 0;
     virtual std::uint32_t FindDisplayMode(std::uint32_t format, std::uint32_t width, std::uint32_t height,
                                           std::uint32_t refreshLimit) const = 0;
+    // A view on a rectangle of the target (x, y from the top) or on the whole target: a texture-service handle
+    // of a render-target texture, or −1 for the back buffer, and a cube face. The view is registered in the
+    // view table; null when the table is full. The caller releases it through CDspView::Release.
+    virtual CDspView* CreateView(const std::string& name, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                 std::uint32_t height, std::int32_t texture, std::uint32_t cubeFace) = 0;
+    virtual CDspView* CreateView(const std::string& name, std::int32_t texture, std::uint32_t cubeFace) = 0;
     virtual bool CreateDevice(std::uint32_t format, std::uint32_t width, std::uint32_t height,
                               std::uint32_t refreshLimit, bool fullscreen) = 0;
     virtual bool CreateDevice(std::uint32_t format, std::uint32_t width, std::uint32_t height, bool fullscreen) = 0;

@@ -11,6 +11,7 @@
 #include "DspMaterialHandler.h"
 #include "DspSystem.h"
 #include "DspSystemGL.h"
+#include "DspViewDX9.h"
 
 // Construction, adapters and modes, cursor, gamma, declarations, the frame and clears. Device creation and
 // resets: DspBaseMainDX9Device.cpp.
@@ -188,6 +189,29 @@ std::uint32_t CDspBaseMainDX9::FindDisplayMode(std::uint32_t format, std::uint32
                                                std::uint32_t refreshLimit) const {
     const CDspDisplayMode* mode = SearchMode(format, width, height, refreshLimit);
     return mode ? mode->refreshRate : 0;
+}
+
+CDspView* CDspBaseMainDX9::CreateView(const std::string& name, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                      std::uint32_t height, std::int32_t texture, std::uint32_t cubeFace) {
+    auto* view = new CDspViewDX9(name, m_Device.get(), x, y, width, height, texture, cubeFace);
+    const std::int32_t index = m_Views.Add(view);
+    if (index < 0) {
+        view->Release();
+        return nullptr;
+    }
+    view->SetTableIndex(index);
+    return view;
+}
+
+CDspView* CDspBaseMainDX9::CreateView(const std::string& name, std::int32_t texture, std::uint32_t cubeFace) {
+    auto* view = new CDspViewDX9(name, m_Device.get(), texture, cubeFace);
+    const std::int32_t index = m_Views.Add(view);
+    if (index < 0) {
+        view->Release();
+        return nullptr;
+    }
+    view->SetTableIndex(index);
+    return view;
 }
 
 void CDspBaseMainDX9::BuildGammaRamp(float gamma, std::uint16_t ramp[256]) {

@@ -17,6 +17,8 @@ class IDspSurface;
 class IDspSystem;
 }  // namespace gpu
 
+class CDspViewDX9;
+
 // One adapter of the device system with its mode lists for the display formats 2 and 3.
 struct CDspAdapterDX9 {
     std::uint32_t ordinal = 0;
@@ -43,6 +45,9 @@ public:
     std::uint32_t SelectAdapter(std::int32_t adapter) override;
     std::uint32_t FindDisplayMode(std::uint32_t format, std::uint32_t width, std::uint32_t height,
                                   std::uint32_t refreshLimit) const override;
+    CDspView* CreateView(const std::string& name, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                         std::uint32_t height, std::int32_t texture, std::uint32_t cubeFace) override;
+    CDspView* CreateView(const std::string& name, std::int32_t texture, std::uint32_t cubeFace) override;
     bool CreateDevice(std::uint32_t format, std::uint32_t width, std::uint32_t height, std::uint32_t refreshLimit,
                       bool fullscreen) override;
     bool CreateDevice(std::uint32_t format, std::uint32_t width, std::uint32_t height, bool fullscreen) override;
@@ -70,7 +75,8 @@ public:
 
     // The views registered for re-binding after a reset (the view table, 512 entries).
     TDspHandleTable<IDspRegisteredView*>& GetViews() { return m_Views; }
-    std::deque<IDspRegisteredView*>& GetViewStack() { return m_ViewStack; }
+    // The begun views, the most recently begun last.
+    std::deque<CDspViewDX9*>& GetViewStack() { return m_ViewStack; }
     CDspFrameStatistics& GetFrameStatistics() { return m_FrameStatistics; }
     const CDspDisplayMode& GetCurrentMode() const { return m_CurrentMode; }
     std::uint32_t GetDisplayFormat() const { return m_DisplayFormat; }
@@ -122,7 +128,7 @@ private:
     std::uint16_t m_VertexShaderVersion = 0;
     std::uint16_t m_PixelShaderVersion16 = 0;
     std::shared_ptr<gpu::IDspSurface> m_DepthStencil;
-    std::deque<IDspRegisteredView*> m_ViewStack;
+    std::deque<CDspViewDX9*> m_ViewStack;
     CDspFrameStatistics m_FrameStatistics;
 };
 

@@ -1,12 +1,12 @@
 #include <algorithm>
 
+#include "DbgLogger.h"
 #include "DspBaseMainDX9.h"
 #include "DspContextProvider.h"
 #include "DspDevice.h"
 #include "DspDisplayServices.h"
 #include "DspFatalError.h"
 #include "DspFormats.h"
-#include "DspLog.h"
 #include "DspMaterialHandler.h"
 #include "DspSystem.h"
 
@@ -14,6 +14,8 @@
 
 namespace {
 const char* const kModule = "Create Device";
+
+CDbgLogger& Log() { return CDbgLogger::GetInstance(); }
 
 struct SSrgbCheck {
     std::uint32_t usage;
@@ -56,24 +58,25 @@ bool CDspBaseMainDX9::CreateDevice(std::uint32_t format, std::uint32_t width, st
     }
 
     const gpu::AdapterIdentifier& id = m_Adapters[m_CurrentAdapter].identifier;
-    DspLogFormat(DSP_LOG_INFO, kModule, "Vendor ID = 0x%x", id.vendorId);
-    DspLogFormat(DSP_LOG_INFO, kModule, "Device ID = 0x%x", id.deviceId);
-    DspLogFormat(DSP_LOG_INFO, kModule, "Subsystem ID = 0x%x", id.subSysId);
-    DspLogFormat(DSP_LOG_INFO, kModule, "Device name = %s", id.deviceName.c_str());
-    DspLogFormat(DSP_LOG_INFO, kModule, "Device description = %s", id.description.c_str());
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Vendor ID = 0x%x", id.vendorId);
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Device ID = 0x%x", id.deviceId);
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Subsystem ID = 0x%x", id.subSysId);
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Device name = %s", id.deviceName.c_str());
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Device description = %s", id.description.c_str());
     const auto high = static_cast<std::uint32_t>(id.driverVersion >> 32);
     const auto low = static_cast<std::uint32_t>(id.driverVersion);
-    DspLogFormat(DSP_LOG_INFO, kModule, "Driver version = %d.%d.%d.%d", static_cast<int>(high >> 16),
-                 static_cast<int>(high & 0xFFFF), static_cast<int>(low >> 16), static_cast<int>(low & 0xFFFF));
-    DspLogFormat(DSP_LOG_INFO, kModule, "Driver description = %s", id.driver.c_str());
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Driver version = %d.%d.%d.%d",
+                    static_cast<int>(high >> 16), static_cast<int>(high & 0xFFFF),
+                    static_cast<int>(low >> 16), static_cast<int>(low & 0xFFFF));
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Driver description = %s", id.driver.c_str());
 
     m_Caps = m_Device->GetDeviceCaps();
     m_VertexShaderVersion = static_cast<std::uint16_t>(m_Caps.vertexShaderVersion & 0xFFFF);
     m_PixelShaderVersion16 = static_cast<std::uint16_t>(m_Caps.pixelShaderVersion & 0xFFFF);
-    DspLogFormat(DSP_LOG_INFO, kModule, "Vertex shader = 0x%x; Pixel shader = 0x%x.", m_VertexShaderVersion,
-                 m_PixelShaderVersion16);
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Vertex shader = 0x%x; Pixel shader = 0x%x.",
+                    m_VertexShaderVersion, m_PixelShaderVersion16);
     if (m_VertexShaderVersion < 0x101 || m_PixelShaderVersion16 < 0x101) {
-        DspLogFormat(DSP_LOG_ERROR, kModule, "Insufficient shader support.");
+        Log().LogFormat(CDbgLogger::LEVEL_ERROR, kModule, "Insufficient shader support.");
         m_Device.reset();
         return false;
     }
@@ -124,9 +127,12 @@ bool CDspBaseMainDX9::CreateDevice(std::uint32_t format, std::uint32_t width, st
 void CDspBaseMainDX9::DecideShaderLevel() {
     for (;;) {
         if (m_ShaderVersionLimit != 0) {
-            DspLogFormat(DSP_LOG_INFO, kModule, "Shader version has been limited to 0x%x.", m_ShaderVersionLimit);
-            m_VertexShaderVersion = static_cast<std::uint16_t>(std::min<std::uint32_t>(m_VertexShaderVersion, m_ShaderVersionLimit));
-            m_PixelShaderVersion16 = static_cast<std::uint16_t>(std::min<std::uint32_t>(m_PixelShaderVersion16, m_ShaderVersionLimit));
+            Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Shader version has been limited to 0x%x.",
+                            m_ShaderVersionLimit);
+            m_VertexShaderVersion = static_cast<std::uint16_t>(
+                std::min<std::uint32_t>(m_VertexShaderVersion, m_ShaderVersionLimit));
+            m_PixelShaderVersion16 = static_cast<std::uint16_t>(
+                std::min<std::uint32_t>(m_PixelShaderVersion16, m_ShaderVersionLimit));
         }
         m_ColorSpace = DSP_COLORSPACE_RGB;
         if (m_PixelShaderVersion16 < 0x200) break;
@@ -136,8 +142,9 @@ void CDspBaseMainDX9::DecideShaderLevel() {
             const bool pass = !gpu::Failed(m_System->CheckDeviceFormat(m_CurrentAdapter, DspFormatToD3D(m_DisplayFormat),
                                                                        check.usage, gpu::ResourceType::Texture,
                                                                        check.format));
-            DspLogFormat(DSP_LOG_INFO, kModule, "Testing sRGB support for display format 0x%x, %s.",
-                         static_cast<unsigned>(check.format), pass ? "pass" : "fail");
+            Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule,
+                            "Testing sRGB support for display format 0x%x, %s.",
+                            static_cast<unsigned>(check.format), pass ? "pass" : "fail");
             if (!pass) {
                 failed = true;
                 break;
@@ -148,8 +155,8 @@ void CDspBaseMainDX9::DecideShaderLevel() {
         m_ColorSpace = DSP_COLORSPACE_RGB;
         m_ShaderVersionLimit = m_ShaderVersionLimit == 0 ? 0x104u : std::min(m_ShaderVersionLimit, 0x104u);
     }
-    DspLogFormat(DSP_LOG_INFO, kModule, "Engine color space is %s.",
-                 m_ColorSpace == DSP_COLORSPACE_LINEAR ? "linear" : "RGB");
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Engine color space is %s.",
+                    m_ColorSpace == DSP_COLORSPACE_LINEAR ? "linear" : "RGB");
 }
 
 void CDspBaseMainDX9::BuildPresentParameters() {
@@ -178,9 +185,9 @@ void CDspBaseMainDX9::BuildPresentParameters() {
         pp.backBufferHeight = std::max(1u, h);
         pp.fullScreenRefreshRate = 0;
     }
-    DspLogFormat(DSP_LOG_INFO, kModule, "Switch to display parameters: %d \xD7 %d @ %d Hz, %s.",
-                 static_cast<int>(pp.backBufferWidth), static_cast<int>(pp.backBufferHeight),
-                 static_cast<int>(pp.fullScreenRefreshRate), m_Fullscreen ? "fullscreen" : "windowed");
+    Log().LogFormat(CDbgLogger::LEVEL_INFO, kModule, "Switch to display parameters: %d \xD7 %d @ %d Hz, %s.",
+                    static_cast<int>(pp.backBufferWidth), static_cast<int>(pp.backBufferHeight),
+                    static_cast<int>(pp.fullScreenRefreshRate), m_Fullscreen ? "fullscreen" : "windowed");
 }
 
 void CDspBaseMainDX9::CreateDepthStencilSurface() {

@@ -1,34 +1,13 @@
 #include "DspDisplayServices.h"
 
+#include "DspBaseTexturesDX9.h"
+#include "DspBufferDX9.h"
 #include "DspDevice.h"
+#include "DspRenderStateDX9.h"
+#include "DspShaderManager.h"
+#include "DspVertices.h"
 
 namespace {
-
-class CDspNullShaderManager : public IDspShaderManager {
-public:
-    void Create(gpu::IDspDevice&, std::int32_t, std::int32_t) override {}
-    void Destroy() override {}
-    void OnLostDevice() override {}
-    void SetDevice(gpu::IDspDevice&) override {}
-    void ResetCurrent() override {}
-};
-
-class CDspNullTextureService : public IDspTextureService {
-public:
-    void Create(gpu::IDspDevice&, std::int32_t) override {}
-    void Destroy() override {}
-    void OnDeviceLost() override {}
-    void OnDeviceReset() override {}
-    std::shared_ptr<gpu::IDspSurface> GetSurfaceLevel0(std::int32_t) override { return nullptr; }
-};
-
-class CDspNullBufferManager : public IDspBufferManager {
-public:
-    void CreateInstance(gpu::IDspDevice&) override {}
-    void Destroy() override {}
-    void ReleaseDeviceBuffers() override {}
-    void RestoreDeviceBuffers() override {}
-};
 
 class CDspNullPostEffects : public IDspPostEffects {
 public:
@@ -38,27 +17,10 @@ public:
     void ReleaseEffects() override {}
 };
 
-class CDspNullRenderStateBlock : public IDspRenderStateBlock {
-public:
-    void Create(gpu::IDspDevice&, std::uint32_t, std::uint32_t) override {}
-    void Destroy() override {}
-    void ResetToDefaults() override {}
-    void Apply() override {}
-};
-
 class CDspNullDynamicMesh : public IDspDynamicMesh {
 public:
     void Create(gpu::IDspDevice&, std::uint32_t, std::uint32_t) override {}
     void Destroy() override {}
-};
-
-class CDspNullDeclarationBuilder : public IDspVertexDeclarationBuilder {
-public:
-    bool BuildDeclaration(gpu::IDspDevice&, const std::uint32_t*, const std::uint32_t*, std::uint32_t,
-                          std::int32_t& handle) override {
-        handle = -1;
-        return false;
-    }
 };
 
 class CDspNullShadowmapPass : public IDspShadowmapPass {
@@ -67,21 +29,16 @@ public:
 };
 
 CDspDisplayServices WithNullObjects(CDspDisplayServices s) {
-    static CDspNullShaderManager shaderManager;
-    static CDspNullTextureService textureService;
-    static CDspNullBufferManager bufferManager;
     static CDspNullPostEffects postEffects;
-    static CDspNullRenderStateBlock renderState;
     static CDspNullDynamicMesh dynamicMesh;
-    static CDspNullDeclarationBuilder declarations;
     static CDspNullShadowmapPass shadowmapPass;
-    if (!s.shaderManager) s.shaderManager = &shaderManager;
-    if (!s.textureService) s.textureService = &textureService;
-    if (!s.bufferManager) s.bufferManager = &bufferManager;
+    if (!s.shaderManager) s.shaderManager = &DspShaderService();
+    if (!s.textureService) s.textureService = &DspTextureService();
+    if (!s.bufferManager) s.bufferManager = &DspBufferService();
     if (!s.postEffects) s.postEffects = &postEffects;
-    if (!s.renderState) s.renderState = &renderState;
+    if (!s.renderState) s.renderState = &DspRenderStateService();
     if (!s.dynamicMesh) s.dynamicMesh = &dynamicMesh;
-    if (!s.declarations) s.declarations = &declarations;
+    if (!s.declarations) s.declarations = &DspDeclarationBuilder();
     if (!s.shadowmapPass) s.shadowmapPass = &shadowmapPass;
     return s;
 }

@@ -4,12 +4,14 @@
 #include <memory>
 
 // The device-wide services the display creates, releases and restores with its device. Each is reached through
-// an interface named after the service; until its own code exists a null object stands in (it does nothing and
-// answers "nothing there"). The display reads the installed set at each use.
+// an interface named after the service; by default the service's own code is installed, and a null object
+// (it does nothing and answers "nothing there") stands in for those whose code does not exist yet. Tests install
+// their own. The display reads the installed set at each use.
 
 namespace gpu {
 class IDspDevice;
 class IDspSurface;
+class IDspTexture;
 }  // namespace gpu
 
 // The shader manager (CDspShaderManager): handles of device shaders and declarations.
@@ -22,6 +24,28 @@ public:
     virtual void SetDevice(gpu::IDspDevice& device) = 0;
     // Forgets the current vertex and pixel shader handles (every frame begin).
     virtual void ResetCurrent() = 0;
+    // Sets the declaration of a live handle on the device: → whether the device took it; false for a handle
+    // that is not in use.
+    virtual bool SetVertexDeclaration(std::int32_t handle) = 0;
+};
+
+// Sampler states a texture entry can carry for itself (engine codes of the render-state block).
+struct SDspSamplerStates {
+    std::uint32_t addressU = 0x501, addressV = 0x501, addressW = 0x501;  // wrap
+    std::uint32_t magFilter = 0x602, minFilter = 0x602, mipFilter = 0x601;  // point, point, none
+    std::uint32_t maxAnisotropy = 0;
+    float mipLodBias = 0.0f;
+    float borderColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::uint32_t srgb = 0;       // sRGB reading
+    std::uint32_t projected = 0;  // projected texture coordinates
+};
+
+// What the render-state apply binds for a live texture handle.
+struct SDspTextureBinding {
+    std::shared_ptr<gpu::IDspTexture> texture;  // null for an entry without a device texture
+    std::uint32_t flags = 0;                    // EDspUsage flags of the entry (0x200: read as sRGB)
+    bool useOwnSamplerStates = false;
+    SDspSamplerStates samplerStates;
 };
 
 // The texture service (CDspBaseTexturesDX9).
@@ -34,6 +58,16 @@ public:
     virtual void OnDeviceReset() = 0;
     // Level-0 surface of a texture handle; null when the handle is not live or has no such surface.
     virtual std::shared_ptr<gpu::IDspSurface> GetSurfaceLevel0(std::int32_t handle) = 0;
+    // A level of a 2D texture, a face (gpu::CubeFace order) and level of a cube, or the pixel buffer itself;
+    // null otherwise. Views draw into these.
+    virtual std::shared_ptr<gpu::IDspSurface> GetSurface(std::int32_t handle, std::uint32_t level,
+                                                         std::uint32_t face) = 0;
+    // The device texture and sampler states of a live handle: → false (out untouched) when not live.
+    virtual bool GetBinding(std::int32_t handle, SDspTextureBinding& out) = 0;
+    // Set by every sampler-state change of an entry; the render-state apply then binds every slot again and
+    // clears it.
+    virtual bool GetSamplerStatesChanged() const = 0;
+    virtual void ClearSamplerStatesChanged() = 0;
 };
 
 // The buffer manager (CDspBufferDX9).
@@ -103,8 +137,8 @@ struct CDspDisplayServices {
     IDspShadowmapPass* shadowmapPass = nullptr;
 };
 
-// The installed services; every member is set (null objects where nothing was installed).
+// The installed services; every member is set (the defaults where nothing was installed).
 const CDspDisplayServices& DspGetDisplayServices();
-// Installs services (null members get the null objects) and returns the previous set. The objects are not
+// Installs services (null members get the defaults) and returns the previous set. The objects are not
 // owned and must outlive their use. Main thread only.
 CDspDisplayServices SetDspDisplayServices(const CDspDisplayServices& services);

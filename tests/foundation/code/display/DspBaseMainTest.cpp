@@ -59,7 +59,7 @@ protected:
     gpu::CDspDeviceRecorder& Device() { return *system->LastDevice(); }
     std::vector<std::string> LogLines(const std::string& containing) const {
         std::vector<std::string> out;
-        for (const std::string& line : log.lines)
+        for (const std::string& line : log.Lines())
             if (line.find(containing) != std::string::npos) out.push_back(line);
         return out;
     }
@@ -204,7 +204,7 @@ TEST_F(DspBaseMainTest, WindowedCreationLogsServicesAndParameters) {
         "1|Create Device|Testing sRGB support for display format 0x35545844, pass.",
         "1|Create Device|Engine color space is linear.",
     };
-    EXPECT_EQ(log.lines, expectedLog);
+    EXPECT_EQ(log.Lines(), expectedLog);
 
     EXPECT_EQ(services.Take(), (std::vector<std::string>{
                                    "Destroy", "RenderState.Create 16 8", "Destroy", "ShaderManager.Create 1000 200",
@@ -273,7 +273,7 @@ TEST_F(DspBaseMainTest, InsufficientShadersAndFailedCreation) {
     CDspBaseMainDX9& display = Display();
     EXPECT_FALSE(display.CreateDevice(DSP_FMT_X8R8G8B8, 640, 480, false));
     EXPECT_EQ(display.GetDevice(), nullptr);
-    EXPECT_EQ(log.lines.back(), "3|Create Device|Insufficient shader support.");
+    EXPECT_EQ(log.Lines().back(), "3|Create Device|Insufficient shader support.");
     DestroyDisplay();
 
     createResult = gpu::kErrNotAvailable;

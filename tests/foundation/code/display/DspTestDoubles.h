@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +9,9 @@
 #include "DspContextProvider.h"
 #include "DspDevice.h"
 #include "DspDisplayServices.h"
-#include "DspLog.h"
+#include "BaseSingleton.h"
+#include "FsFileSystem.h"
+#include "TestTempDir.h"
 
 // A window for the display: a client size, a screen offset for client-to-screen, and the clip calls it got.
 class CTestWindow : public gpu::IDspContextProvider {
@@ -83,6 +86,10 @@ public:
     void OnLostDevice() override { calls.push_back("ShaderManager.OnLostDevice"); }
     void SetDevice(gpu::IDspDevice&) override { calls.push_back("ShaderManager.SetDevice"); }
     void ResetCurrent() override { calls.push_back("ShaderManager.ResetCurrent"); }
+    bool SetVertexDeclaration(std::int32_t handle) override {
+        calls.push_back("ShaderManager.SetVertexDeclaration " + std::to_string(handle));
+        return true;
+    }
     void Create(gpu::IDspDevice&, std::int32_t capacity) override {
         calls.push_back("Textures.Create " + std::to_string(capacity));
     }
@@ -92,6 +99,10 @@ public:
         calls.push_back("Textures.GetSurfaceLevel0 " + std::to_string(handle));
         return handle == 5 ? cursorSurface : nullptr;
     }
+    std::shared_ptr<gpu::IDspSurface> GetSurface(std::int32_t, std::uint32_t, std::uint32_t) override { return nullptr; }
+    bool GetBinding(std::int32_t, SDspTextureBinding&) override { return false; }
+    bool GetSamplerStatesChanged() const override { return false; }
+    void ClearSamplerStatesChanged() override {}
     void CreateInstance(gpu::IDspDevice&) override { calls.push_back("Buffers.CreateInstance"); }
     void ReleaseDeviceBuffers() override { calls.push_back("Buffers.ReleaseDeviceBuffers"); }
     void RestoreDeviceBuffers() override { calls.push_back("Buffers.RestoreDeviceBuffers"); }
@@ -142,17 +153,50 @@ private:
     CDspDisplayServices m_Previous;
 };
 
-// Collects the display's log lines as "LEVEL|module|text".
+// The log of the test's scope in a fresh home folder; Lines() gives its lines as "LEVEL|module|text".
 class CTestLog {
 public:
-    std::vector<std::string> lines;
     CTestLog() {
-        m_Previous = SetDspLogSink([this](std::uint32_t level, const std::string& module, const std::string& text) {
-            lines.push_back(std::to_string(level) + "|" + module + "|" + text);
-        });
+        CBaseSingleton::DestroyAll();
+        CFsFileSystem::ResetProcessState();
+        m_Home = std::make_unique<TestScopedHome>(m_Dir.Path());
     }
-    ~CTestLog() { SetDspLogSink(m_Previous); }
+    ~CTestLog() {
+        CBaseSingleton::DestroyAll();
+        CFsFileSystem::ResetProcessState();
+        m_Home.reset();
+    }
+
+    std::vector<std::string> Lines() const {
+        static const char* const kLevels[] = {"NOISE", "INFO", "WARN", "ERROR"};
+        std::string text;
+        if (FILE* f = std::fopen((m_Dir.Path() / "Documents" / "Korvath2" / "Diag" / "log.txt").c_str(), "rb")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            std::fclose(f);
+        }
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            start = end + 2;
+            // "[LEVEL][module]: text"
+            const std::size_t levelEnd = line.find(']'), moduleEnd = line.find("]: ", levelEnd + 1);
+            if (line.empty() || line[0] != '[' || levelEnd == std::string::npos || moduleEnd == std::string::npos)
+                continue;
+            const std::string level = line.substr(1, levelEnd - 1);
+            int number = 0;
+            for (int i = 0; i < 4; ++i)
+                if (level == kLevels[i]) number = i;
+            lines.push_back(std::to_string(number) + "|" + line.substr(levelEnd + 2, moduleEnd - levelEnd - 2) + "|" +
+                            line.substr(moduleEnd + 3));
+        }
+        return lines;
+    }
 
 private:
-    DspLogSink m_Previous;
+    TestTempDir m_Dir;
+    std::unique_ptr<TestScopedHome> m_Home;
 };
