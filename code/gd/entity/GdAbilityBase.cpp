@@ -24,21 +24,16 @@ CGdAbilityBase::CGdAbilityBase(CGdEntity& owner, int32_t type)
 
 CGdAbilityBase::CGdAbilityBase(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode)
     : CGdAbilityBase(owner, type) {
+    // As for aspects, the destructor cleans up after a throw from this body.
     if (mode == 1) return;
-    try {
-        uint8_t version = 0;
-        in >> version;
-        if (version != kSaveVersion) {
-            throw std::runtime_error("CGdAbilityBase::CGdAbilityBase: save, unhandled version! (Version: " +
-                                     std::to_string(version) + " / Current: " + std::to_string(kSaveVersion) +
-                                     "\n");
-        }
-        CGdTriggerManager::GetInstance().TriggerLoad(this, in);
-    } catch (...) {
-        m_Owner->UnregisterAbility(this);
-        RemoveEvents(this);
-        throw;
+    uint8_t version = 0;
+    in >> version;
+    if (version != kSaveVersion) {
+        throw std::runtime_error("CGdAbilityBase::CGdAbilityBase: save, unhandled version! (Version: " +
+                                 std::to_string(version) + " / Current: " + std::to_string(kSaveVersion) +
+                                 "\n");
     }
+    CGdTriggerManager::GetInstance().TriggerLoad(this, in);
 }
 
 CGdAbilityBase::~CGdAbilityBase() {

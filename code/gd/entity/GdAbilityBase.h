@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "GdDamageList.h"
 #include "GdEntityRef.h"
 #include "GdTriggerBase.h"
 
@@ -17,10 +18,10 @@ class CGdListenerLoadSaveSave;
 class CGdAbilityBase : public CGdTriggerBase {
 public:
     CGdAbilityBase(CGdEntity& owner, int32_t type);
-    // Read from a stream after the ability factory took the u16 type: in mode 2 version 1 and the scheduled
-    // events. Throws std::runtime_error "CGdAbilityBase::CGdAbilityBase: save, unhandled version! (Version:
-    // v / Current: 1\n" on another version, the stream's errors on short data; the ability is then taken off
-    // its owner again.
+    // Read from a stream after the ability factory took the u16 type: outside mode 1 version 1 and the
+    // scheduled events. Throws std::runtime_error "CGdAbilityBase::CGdAbilityBase: save, unhandled version!
+    // (Version: v / Current: 1\n" on another version, the stream's errors on short data; the ability is then
+    // taken off its owner again and its events are removed.
     CGdAbilityBase(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode);
     ~CGdAbilityBase() override;
     CGdAbilityBase(const CGdAbilityBase&) = delete;
@@ -33,7 +34,11 @@ public:
     virtual void Crc(CBaseStreamOutput& checksum) const;
     virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const;
 
-    // Events the owner passes to each of its abilities; nothing by default.
+    // Events the owner passes to each of its abilities, in ability order while it is alive; nothing by
+    // default. A hit's damage list (hit kind 1 melee, 2 ranged, 3 spell, 4 rock bullet) is changed in place:
+    // OnHit when the owner is hit, OnHitTarget when it hits `target`.
+    virtual void OnHit(CGdEntity* /*attacker*/, uint32_t /*hitKind*/, CGdDamageList& /*damage*/) {}
+    virtual void OnHitTarget(CGdEntity* /*target*/, uint32_t /*hitKind*/, CGdDamageList& /*damage*/) {}
     virtual void OnKill(uint32_t /*value*/) {}
     virtual void OnBuildingCrush() {}
     virtual void OnFigureDie(uint32_t /*value*/) {}

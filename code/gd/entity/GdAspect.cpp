@@ -23,22 +23,17 @@ CGdAspect::CGdAspect(CGdEntity& owner, int32_t type)
 
 CGdAspect::CGdAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad*)
     : CGdAspect(owner, type) {
+    // The delegated constructor has finished: should this body throw, the destructor takes the aspect off
+    // its owner and removes the events already loaded.
     if (mode == 1) return;
-    try {
-        uint8_t version = 0;
-        in >> version;
-        if (version != kSaveVersion) {
-            throw std::runtime_error(
-                "CGdAspect::CGdAspect: save, unhandled version! (Version: " + std::to_string(version) +
-                " / Current: " + std::to_string(kSaveVersion) + "\n");
-        }
-        CGdTriggerManager::GetInstance().TriggerLoad(this, in);
-    } catch (...) {
-        // The destructor does not run for a constructor that throws.
-        m_Owner->UnregisterAspect(this);
-        RemoveEvents(this);
-        throw;
+    uint8_t version = 0;
+    in >> version;
+    if (version != kSaveVersion) {
+        throw std::runtime_error("CGdAspect::CGdAspect: save, unhandled version! (Version: " +
+                                 std::to_string(version) + " / Current: " + std::to_string(kSaveVersion) +
+                                 "\n");
     }
+    CGdTriggerManager::GetInstance().TriggerLoad(this, in);
 }
 
 CGdAspect::~CGdAspect() {

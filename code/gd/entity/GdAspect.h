@@ -50,10 +50,10 @@ public:
     static constexpr uint8_t kSaveVersion = 1;
 
     CGdAspect(CGdEntity& owner, int32_t type);
-    // Read from a stream after the aspect factory took the u16 type: in mode 2 the save-game base part
+    // Read from a stream after the aspect factory took the u16 type: outside mode 1 the save-game base part
     // (version 1, then the scheduled events, registered again). Throws std::runtime_error
     // "CGdAspect::CGdAspect: save, unhandled version! (Version: v / Current: 1\n" on another version, the
-    // stream's errors on short data; the aspect is then taken off its owner again.
+    // stream's errors on short data; the aspect is then taken off its owner again and its events removed.
     CGdAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     ~CGdAspect() override;
     CGdAspect(const CGdAspect&) = delete;

@@ -3,79 +3,70 @@
 #include <stdexcept>
 #include <string>
 
-#include "BaseStream.h"
+#include "GdAbilityFactory.h"
+#include "GdAspectFactory.h"
+#include "GdEntityFactory.h"
+#include "GdSpellFactory.h"
 
 namespace {
-class CEntityFactoryNull : public IGdEntityFactory {
+class CProjectileFactoryNull : public IGdProjectileFactory {
 public:
-    CGdEntity* CreateFromStream(CBaseStreamInput& in, int, CGdListenerLoadSaveLoad*, bool) override {
-        uint32_t category = 0;
-        in >> category;
+    CGdEntity* CreateFromStream(uint32_t kind, CBaseStreamInput&, int, CGdListenerLoadSaveLoad*) override {
         throw std::runtime_error(
-            "CGdEntityFactory::CreateFromStream: no entity class is built for category " +
-            std::to_string(category));
+            "CGdProjectileFactory::CreateFromStream: no projectile class is built yet (Kind: " +
+            std::to_string(kind) + ")\n");
     }
 };
 
-class CSpellFactoryNull : public IGdSpellFactory {
+class CAbilityParametersNull : public IGdAbilityParameters {
 public:
-    CGdEntity* CreateFromStream(CBaseStreamInput&, int, CGdListenerLoadSaveLoad*) override {
-        throw std::runtime_error("CGdSpellFactory::CreateFromStream: no spell class is built yet");
-    }
+    bool AbilityParameterExists(const std::string&, uint32_t) const override { return false; }
+    uint32_t AbilitySkillGet(uint32_t) const override { return 0; }
 };
 
-class CAspectFactoryNull : public IGdAspectFactory {
-public:
-    CGdAspect* CreateFromStream(CGdEntity&, CBaseStreamInput& in, int, CGdListenerLoadSaveLoad*) override {
-        uint16_t type = 0;
-        in >> type;
-        throw std::runtime_error("CGdAspectFactory::CreateFromStream: no aspect class is built for type " +
-                                 std::to_string(type));
-    }
-};
-
-class CAbilityFactoryNull : public IGdAbilityFactory {
-public:
-    CGdAbilityBase* CreateFromStream(CGdEntity&, CBaseStreamInput& in, int,
-                                     CGdListenerLoadSaveLoad*) override {
-        uint16_t type = 0;
-        in >> type;
-        throw std::runtime_error("CGdAbilityFactory::CreateFromStream: no ability class is built for type " +
-                                 std::to_string(type));
-    }
-};
-
-CEntityFactoryNull g_EntityNull;
-CSpellFactoryNull g_SpellNull;
-CAspectFactoryNull g_AspectNull;
-CAbilityFactoryNull g_AbilityNull;
-IGdEntityFactory* g_Entity = &g_EntityNull;
-IGdSpellFactory* g_Spell = &g_SpellNull;
-IGdAspectFactory* g_Aspect = &g_AspectNull;
-IGdAbilityFactory* g_Ability = &g_AbilityNull;
+CProjectileFactoryNull g_ProjectileNull;
+CAbilityParametersNull g_AbilityParametersNull;
+IGdEntityFactory* g_Entity = nullptr;
+IGdSpellFactory* g_Spell = nullptr;
+IGdAspectFactory* g_Aspect = nullptr;
+IGdAbilityFactory* g_Ability = nullptr;
+IGdProjectileFactory* g_Projectile = &g_ProjectileNull;
+IGdAbilityParameters* g_AbilityParameters = &g_AbilityParametersNull;
 }  // namespace
 
 IGdEntityFactory& IGdEntityFactory::Get() {
-    return *g_Entity;
+    return g_Entity ? *g_Entity : CGdEntityFactory::GetInstance();
 }
 void IGdEntityFactory::Set(IGdEntityFactory* factory) {
-    g_Entity = factory ? factory : &g_EntityNull;
+    g_Entity = factory;
 }
 IGdSpellFactory& IGdSpellFactory::Get() {
-    return *g_Spell;
+    return g_Spell ? *g_Spell : CGdSpellFactory::GetInstance();
 }
 void IGdSpellFactory::Set(IGdSpellFactory* factory) {
-    g_Spell = factory ? factory : &g_SpellNull;
+    g_Spell = factory;
 }
 IGdAspectFactory& IGdAspectFactory::Get() {
-    return *g_Aspect;
+    return g_Aspect ? *g_Aspect : CGdAspectFactory::GetInstance();
 }
 void IGdAspectFactory::Set(IGdAspectFactory* factory) {
-    g_Aspect = factory ? factory : &g_AspectNull;
+    g_Aspect = factory;
 }
 IGdAbilityFactory& IGdAbilityFactory::Get() {
-    return *g_Ability;
+    return g_Ability ? *g_Ability : CGdAbilityFactory::GetInstance();
 }
 void IGdAbilityFactory::Set(IGdAbilityFactory* factory) {
-    g_Ability = factory ? factory : &g_AbilityNull;
+    g_Ability = factory;
+}
+IGdProjectileFactory& IGdProjectileFactory::Get() {
+    return *g_Projectile;
+}
+void IGdProjectileFactory::Set(IGdProjectileFactory* factory) {
+    g_Projectile = factory ? factory : &g_ProjectileNull;
+}
+IGdAbilityParameters& IGdAbilityParameters::Get() {
+    return *g_AbilityParameters;
+}
+void IGdAbilityParameters::Set(IGdAbilityParameters* service) {
+    g_AbilityParameters = service ? service : &g_AbilityParametersNull;
 }

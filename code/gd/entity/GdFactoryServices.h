@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CBaseStreamInput;
 class CGdAbilityBase;
@@ -9,25 +10,25 @@ class CGdEntity;
 class CGdListenerLoadSaveLoad;
 
 // The factories that rebuild entities, spells, aspects and abilities from map and save-game streams, as the
-// id administration and the entity read them. Each is reached through Get(); Set(factory) installs the
-// built one (not owned), Set(nullptr) the stand-in. Until the factories exist, the stand-ins read the
-// record's leading category or type and throw std::runtime_error naming it: a record whose class is not
-// built yet ends the load with a clear message instead of being skipped.
+// id administration and the entity read them. Each is reached through Get(): the factory of this library
+// (CGdEntityFactory, CGdSpellFactory, CGdAspectFactory, CGdAbilityFactory) unless Set(factory) installed
+// another one (not owned; tests do). Set(nullptr) returns to the library's factory.
 
 // `CGdEntityFactory::CreateFromStream`: reads category and (unless noSubCategory) sub-category, builds the
-// entity from the rest of the record and registers it with the id administration. May return null for a
-// record that creates nothing.
+// entity from the rest of the record and registers it with the id administration. Throws
+// std::runtime_error for a record it cannot build.
 class IGdEntityFactory {
 public:
     virtual ~IGdEntityFactory() = default;
     virtual CGdEntity* CreateFromStream(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links,
                                         bool noSubCategory) = 0;
+    // Whether records of the category can be built now.
+    virtual bool HasClass(uint32_t category) const = 0;
     static IGdEntityFactory& Get();
     static void Set(IGdEntityFactory* factory);
 };
 
-// `CGdSpellFactory`, create from stream: one spell entity (category 16) of chunk 1002, which registers
-// itself.
+// `CGdSpellFactory`, create from stream: one spell entity (category 16) of chunk 1002, which it registers.
 class IGdSpellFactory {
 public:
     virtual ~IGdSpellFactory() = default;
@@ -48,7 +49,7 @@ public:
 };
 
 // `CGdAbilityFactory`, create from stream: reads the u16 ability type and builds the ability, which
-// attaches itself to `owner`; null when the type creates nothing.
+// attaches itself to `owner`; null outside save games.
 class IGdAbilityFactory {
 public:
     virtual ~IGdAbilityFactory() = default;
@@ -56,4 +57,31 @@ public:
                                              CGdListenerLoadSaveLoad* links) = 0;
     static IGdAbilityFactory& Get();
     static void Set(IGdAbilityFactory* factory);
+};
+
+// Seam towards the projectiles: `CGdProjectileFactory::CreateFromStream` (kind, stream, mode, link
+// resolver) rebuilds a saved projectile of kind 1 or 3 to 10 from the rest of its record (the entity
+// factory has read category and sub-category) and registers it with the id administration. Until the
+// projectile classes exist the stand-in throws std::runtime_error naming the kind, as the record cannot be
+// passed over.
+class IGdProjectileFactory {
+public:
+    virtual ~IGdProjectileFactory() = default;
+    virtual CGdEntity* CreateFromStream(uint32_t kind, CBaseStreamInput& in, int mode,
+                                        CGdListenerLoadSaveLoad* links) = 0;
+    static IGdProjectileFactory& Get();
+    static void Set(IGdProjectileFactory* factory);
+};
+
+// Seam towards the game database's ability parameters ("AbilityParameters.xml"), as the ability factory
+// asks them: `CResMain::AbilityParameterExists` (section, ability type) and `CResMain::AbilitySkillGet`
+// (ability type: the skill bound in "BindAbilityToSkill", 0 when none). Until the parameter tables exist
+// the stand-in answers as an empty file does: no section holds any type, no skill is bound.
+class IGdAbilityParameters {
+public:
+    virtual ~IGdAbilityParameters() = default;
+    virtual bool AbilityParameterExists(const std::string& section, uint32_t type) const = 0;
+    virtual uint32_t AbilitySkillGet(uint32_t type) const = 0;
+    static IGdAbilityParameters& Get();
+    static void Set(IGdAbilityParameters* service);
 };

@@ -8,11 +8,8 @@ public:
     bool IsFlaggedForDeletion(const CGdEntity&) const override { return false; }
 };
 
-class CTagAspectsNull : public IGdTagAspects {
+class CLootAspectsNull : public IGdLootAspects {
 public:
-    void CreateAspectNPCTag(CGdEntity&, const std::string&) override {}
-    std::optional<std::string> GetPlayerKitTag(const CGdAspect&) const override { return std::nullopt; }
-    void SetPlayerKitTag(CGdAspect&, const std::string&) override {}
     bool IsLootEmpty(const CGdAspect&) const override { return false; }
 };
 
@@ -31,11 +28,11 @@ public:
 };
 
 CSpellEntitiesNull g_SpellsNull;
-CTagAspectsNull g_TagsNull;
+CLootAspectsNull g_LootNull;
 CEntityClassesNull g_ClassesNull;
 CResMainNull g_ResNull;
 IGdSpellEntities* g_Spells = &g_SpellsNull;
-IGdTagAspects* g_Tags = &g_TagsNull;
+IGdLootAspects* g_Loot = &g_LootNull;
 IGdEntityClasses* g_Classes = &g_ClassesNull;
 IGdResMain* g_Res = &g_ResNull;
 }  // namespace
@@ -46,11 +43,11 @@ IGdSpellEntities& IGdSpellEntities::Get() {
 void IGdSpellEntities::Set(IGdSpellEntities* service) {
     g_Spells = service ? service : &g_SpellsNull;
 }
-IGdTagAspects& IGdTagAspects::Get() {
-    return *g_Tags;
+IGdLootAspects& IGdLootAspects::Get() {
+    return *g_Loot;
 }
-void IGdTagAspects::Set(IGdTagAspects* service) {
-    g_Tags = service ? service : &g_TagsNull;
+void IGdLootAspects::Set(IGdLootAspects* service) {
+    g_Loot = service ? service : &g_LootNull;
 }
 IGdEntityClasses& IGdEntityClasses::Get() {
     return *g_Classes;

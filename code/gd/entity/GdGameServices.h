@@ -2,14 +2,15 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <utility>
+
+#include "GdDamageList.h"
 
 class CGdAspect;
 class CGdEntity;
 
 // What the entity base and the id administration need of classes that later subsystems build: spell
-// entities, the NPC-tag, player-kit and loot aspects, figures, players and buildings, and the spell
+// entities, the loot aspect, figures, players and buildings, and the spell
 // records of the game database. Each is reached through Get(); Set(service) installs the built one (not
 // owned), Set(nullptr) the stand-in. The stand-ins answer as a world without such classes does: no spell
 // acts, no aspect of those kinds exists, no figure, player or building has the data asked for.
@@ -24,23 +25,25 @@ public:
     virtual bool IsActiveLink(const CGdEntity& spell) const = 0;
     // Bit 0 of the spell's flag word: the spell is finished and is deleted after the step.
     virtual bool IsFlaggedForDeletion(const CGdEntity& spell) const = 0;
+    // The reactions of a spell to a hit taken by, a hit dealt by and a kill made by the entity it is linked
+    // to (`attacker` may be null); nothing by default, as a spell without such a reaction does.
+    virtual void OnLinkedEntityHit(CGdEntity& /*spell*/, CGdEntity* /*attacker*/, uint32_t /*flag*/,
+                                   CGdDamageList& /*damage*/) {}
+    virtual void OnLinkedEntityHitDealt(CGdEntity& /*spell*/, CGdEntity* /*target*/, uint32_t /*flag*/,
+                                        CGdDamageList& /*damage*/) {}
+    virtual void OnLinkedEntityKilled(CGdEntity& /*spell*/, CGdEntity* /*victim*/) {}
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
 };
 
-// The NPC-tag (type 1), player-kit (type 13) and loot (type 6) aspects.
-class IGdTagAspects {
+// The loot aspect (type 6), as the id administration's map save asks it.
+class IGdLootAspects {
 public:
-    virtual ~IGdTagAspects() = default;
-    // `CGdAspectNPCTag` (entity, tag): a new NPC-tag aspect, which registers the tag.
-    virtual void CreateAspectNPCTag(CGdEntity& entity, const std::string& tag) = 0;
-    // The tag a `CGdAspectPlayerKit` stores; nothing for an aspect that is none.
-    virtual std::optional<std::string> GetPlayerKitTag(const CGdAspect& aspect) const = 0;
-    virtual void SetPlayerKitTag(CGdAspect& aspect, const std::string& tag) = 0;
+    virtual ~IGdLootAspects() = default;
     // `CGdAspectLoot::IsEmpty`.
     virtual bool IsLootEmpty(const CGdAspect& aspect) const = 0;
-    static IGdTagAspects& Get();
-    static void Set(IGdTagAspects* service);
+    static IGdLootAspects& Get();
+    static void Set(IGdLootAspects* service);
 };
 
 // Figures, players and buildings as the id administration looks at them.

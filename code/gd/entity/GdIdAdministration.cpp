@@ -6,10 +6,13 @@
 #include "BaseAssert.h"
 #include "BaseStringConversion.h"
 #include "GdAspect.h"
+#include "GdAspectNPCTag.h"
+#include "GdAspectPlayerKit.h"
 #include "GdEntity.h"
 #include "GdEntityRef.h"
 #include "GdGameServices.h"
 #include "GdTriggerManager.h"
+#include "GdWorld.h"
 #include "MatVector3.h"
 
 namespace {
@@ -46,7 +49,10 @@ void CGdIdAdministration::AddEntity(CGdEntity* entity) {
     const uint32_t category = entity->GetCategory();
     if (category != CGdEntity::CATEGORY_WORLD) m_IdRegistry[entity->GetID()] = entity;
     CategoryEntries(category)[entity->GetID()] = entity;
-    if (category == CGdEntity::CATEGORY_WORLD) m_World = entity;
+    if (category == CGdEntity::CATEGORY_WORLD) {
+        m_World = entity;
+        m_WorldTyped = dynamic_cast<CGdWorld*>(entity);
+    }
     m_Listeners.Notify([entity](CGdIdAdministrationListener& listener) { listener.OnEntityCreate(entity); });
 }
 
@@ -60,7 +66,10 @@ void CGdIdAdministration::RemoveEntity(CGdEntity* entity) {
     EntityMap& entries = CategoryEntries(category);
     auto it = entries.find(entity->GetID());
     if (it != entries.end() && it->second == entity) entries.erase(it);
-    if (entity == m_World) m_World = nullptr;
+    if (entity == m_World) {
+        m_World = nullptr;
+        m_WorldTyped = nullptr;
+    }
     m_Listeners.Notify([entity](CGdIdAdministrationListener& listener) { listener.OnEntityDestroy(entity); });
 }
 
@@ -131,10 +140,9 @@ CGdEntity* CGdIdAdministration::GetEntityByTag(const std::string& tag) const {
 void CGdIdAdministration::RenameTag(const std::string& oldTag, const std::string& newTag) {
     CGdEntity* entity = GetEntityByTag(oldTag);
     if (!entity) return;
-    IGdTagAspects& aspects = IGdTagAspects::Get();
     if (entity->HasAspect(CGdAspect::TYPE_NPC_TAG)) {
         entity->RemoveAspect(CGdAspect::TYPE_NPC_TAG);
-        aspects.CreateAspectNPCTag(*entity, newTag);
+        new CGdAspectNPCTag(*entity, newTag);
     }
     const std::vector<CGdEntity*> all = [this] {
         std::vector<CGdEntity*> list;
@@ -144,10 +152,8 @@ void CGdIdAdministration::RenameTag(const std::string& oldTag, const std::string
         return list;
     }();
     for (CGdEntity* e : all) {
-        CGdAspect* kit = e->GetAspect(CGdAspect::TYPE_PLAYER_KIT);
-        if (!kit) continue;
-        const auto tag = aspects.GetPlayerKitTag(*kit);
-        if (tag && *tag == oldTag) aspects.SetPlayerKitTag(*kit, newTag);
+        auto* kit = dynamic_cast<CGdAspectPlayerKit*>(e->GetAspect(CGdAspect::TYPE_PLAYER_KIT));
+        if (kit && kit->GetPlayerKit() == oldTag) kit->SetPlayerKit(newTag);
     }
 }
 
@@ -259,6 +265,7 @@ void CGdIdAdministration::Clear() {
     }
     delete m_World;
     m_World = nullptr;
+    m_WorldTyped = nullptr;
     m_NextId = 1;
     m_IdRegistry.clear();
     m_CategoryRegistry.clear();

@@ -17,6 +17,7 @@ class CCnkFileInput;
 class CCnkFileOutput;
 class CGdEntity;
 class CGdEntityRef;
+class CGdWorld;
 class CGdListenerLoadSaveLoad;
 class CGdListenerLoadSaveSave;
 class CGdLoadProgress;
@@ -76,16 +77,18 @@ public:
     uint8_t GetFirstHumanPlayerValue() const;
     CGdTeamManager& GetTeamManager() { return m_TeamManager; }
     const CGdTeamManager& GetTeamManager() const { return m_TeamManager; }
-    // The registered entity of category 8 (the world entity); null when none.
-    CGdEntity* GetWorld() const { return m_World; }
+    // The registered world (category 8); null when none, or when the entity of category 8 is no CGdWorld.
+    CGdWorld* GetWorld() const { return m_WorldTyped; }
+    // The registered entity of category 8, whatever its class; null when none.
+    CGdEntity* GetWorldEntity() const { return m_World; }
 
     // --- tags (matched without regard to case) ---
     // A tag already held keeps its entity; the listeners are told either way.
     void AddTag(const std::string& tag, uint32_t id);
     void RemoveTag(const std::string& tag);
     CGdEntity* GetEntityByTag(const std::string& tag) const;
-    // Gives the entity of the old tag a new NPC-tag aspect with the new tag and renames the player kits'
-    // stored tags that equal the old one.
+    // Gives the entity of the old tag a new NPC-tag aspect with the new tag and renames the player kit
+    // aspects' kit tags that equal the old one exactly (case-sensitive).
     void RenameTag(const std::string& oldTag, const std::string& newTag);
     TagMap& GetNameMap(TagMap& out) const;
     const TagMap& GetTags() const { return m_Tags; }
@@ -121,7 +124,9 @@ public:
     // cannot begin is left out.
     void Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave* links);
     // Reads what Save wrote, and the older chunk versions; missing chunks are skipped. Entities register
-    // themselves. Exceptions of the readers (wrong versions, short data) pass through.
+    // themselves. Exceptions of the readers (wrong versions, short data) pass through. A file whose clan or
+    // AI-group chunk (1015, 1016) holds records while the entity factory has no class for them is refused
+    // with std::runtime_error before anything is read.
     void Load(CCnkFileInput& reader, int mode, CGdListenerLoadSaveLoad* links, CGdLoadProgress* progress);
     // Deletes the spells flagged for deletion (after every step).
     void DeleteFlaggedEntities() override;
@@ -155,6 +160,7 @@ private:
     std::unordered_map<uint32_t, CGdEntity*> m_IdRegistry;
     mutable std::map<uint32_t, EntityMap> m_CategoryRegistry;
     CGdEntity* m_World = nullptr;
+    CGdWorld* m_WorldTyped = nullptr;
     CGdListenerList<CGdIdAdministrationListener> m_Listeners;
     TagMap m_Tags;
     TagMap m_NameMap;

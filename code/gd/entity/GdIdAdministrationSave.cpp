@@ -1,4 +1,5 @@
 // Save, load and the desync dumps of the id administration.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,24 @@ constexpr SEntityChunk kEntityChunks[] = {
     {1022, 1, 0, CGdEntity::CATEGORY_SCRIPT_ZONE},  {1024, 1, 0, CGdEntity::CATEGORY_IMPOSTOR},
 };
 
+// Clans and groups of the computer players: their records carry no length, so a chunk of them cannot be
+// passed over while their classes are missing. The map is refused before anything of it is built.
+void RefuseUnreadableChunks(const CCnkFileInput& reader) {
+    for (const SEntityChunk& chunk : kEntityChunks) {
+        if (chunk.category != CGdEntity::CATEGORY_CLAN && chunk.category != CGdEntity::CATEGORY_AI_GROUP) continue;
+        if (IGdEntityFactory::Get().HasClass(chunk.category)) continue;
+        for (const CCnkFileInput::SEntry& entry : reader.GetEntries()) {
+            const SCnkChunkHeader& header = entry.header;
+            if (header.id != chunk.chunk || header.key != 0 || header.unpackedSize == 0) continue;
+            if (header.version != chunk.version && header.version != chunk.oldVersion) continue;
+            throw std::runtime_error(
+                "CGdIdAdministration::Load: chunk " + std::to_string(chunk.chunk) + " holds computer-player " +
+                (chunk.category == CGdEntity::CATEGORY_CLAN ? "clans" : "groups") +
+                ", which this build cannot read yet\n");
+        }
+    }
+}
+
 void Progress(CGdLoadProgress* progress) {
     if (progress) progress->OnProgress();
 }
@@ -87,7 +106,7 @@ void CGdIdAdministration::Save(CCnkFileOutput& writer, int mode, CGdListenerLoad
         }
         for (CGdEntity* entity : all) {
             const CGdAspect* loot = entity->GetAspect(CGdAspect::TYPE_LOOT);
-            if (loot && IGdTagAspects::Get().IsLootEmpty(*loot)) entity->RemoveAspect(CGdAspect::TYPE_LOOT);
+            if (loot && IGdLootAspects::Get().IsLootEmpty(*loot)) entity->RemoveAspect(CGdAspect::TYPE_LOOT);
         }
     }
     if (CBaseMemoryStreamOutput* out =
@@ -109,6 +128,7 @@ void CGdIdAdministration::Save(CCnkFileOutput& writer, int mode, CGdListenerLoad
 
 void CGdIdAdministration::Load(CCnkFileInput& reader, int mode, CGdListenerLoadSaveLoad* links,
                                CGdLoadProgress* progress) {
+    RefuseUnreadableChunks(reader);
     if (reader.HasChunk(kTeamChunk, 0, kTeamChunkVersion)) {
         if (CBaseMemoryStreamInput* in = reader.OpenChunk(kTeamChunk, 0, kTeamChunkVersion))
             m_TeamManager.Load(*in);

@@ -85,19 +85,8 @@ public:
         CGdAspect::Save(out, mode, links);
         out << value;
     }
-    std::string tag;     // player kits (type 13)
     bool empty = false;  // loot (type 6)
     uint32_t value = 0;
-};
-
-// An NPC tag: registers its tag with the id administration while it exists.
-class TestTagAspect : public TestAspect {
-public:
-    TestTagAspect(CGdEntity& owner, const std::string& npcTag) : TestAspect(owner, TYPE_NPC_TAG) {
-        tag = npcTag;
-        CGdIdAdministration::GetInstance().AddTag(tag, owner.GetID());
-    }
-    ~TestTagAspect() override { CGdIdAdministration::GetInstance().RemoveTag(tag); }
 };
 
 // A pet-type aspect that listens to entities and to the id administration, and announces both listener
@@ -145,6 +134,7 @@ public:
         CGdIdAdministration::GetInstance().AddEntity(entity);
         return entity;
     }
+    bool HasClass(uint32_t) const override { return true; }
     TestLog calls;
 };
 
@@ -183,7 +173,7 @@ public:
 };
 
 class TestServices : public IGdSpellEntities,
-                     public IGdTagAspects,
+                     public IGdLootAspects,
                      public IGdEntityClasses,
                      public IGdResMain {
 public:
@@ -202,15 +192,6 @@ public:
         return static_cast<const TestEntity&>(spell).flagged;
     }
 
-    void CreateAspectNPCTag(CGdEntity& entity, const std::string& tag) override {
-        new TestTagAspect(entity, tag);
-    }
-    std::optional<std::string> GetPlayerKitTag(const CGdAspect& aspect) const override {
-        return static_cast<const TestAspect&>(aspect).tag;
-    }
-    void SetPlayerKitTag(CGdAspect& aspect, const std::string& tag) override {
-        static_cast<TestAspect&>(aspect).tag = tag;
-    }
     bool IsLootEmpty(const CGdAspect& aspect) const override {
         return static_cast<const TestAspect&>(aspect).empty;
     }
@@ -243,7 +224,7 @@ public:
         IGdAspectFactory::Set(&aspects);
         IGdAbilityFactory::Set(&abilities);
         IGdSpellEntities::Set(&services);
-        IGdTagAspects::Set(&services);
+        IGdLootAspects::Set(&services);
         IGdEntityClasses::Set(&services);
         IGdResMain::Set(&services);
     }
@@ -255,7 +236,7 @@ public:
         IGdAspectFactory::Set(nullptr);
         IGdAbilityFactory::Set(nullptr);
         IGdSpellEntities::Set(nullptr);
-        IGdTagAspects::Set(nullptr);
+        IGdLootAspects::Set(nullptr);
         IGdEntityClasses::Set(nullptr);
         IGdResMain::Set(nullptr);
     }

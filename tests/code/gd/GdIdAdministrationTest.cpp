@@ -10,6 +10,8 @@
 #include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "GdAspectNPCTag.h"
+#include "GdAspectPlayerKit.h"
 #include "GdEntityTestKit.h"
 #include "GdLoadProgress.h"
 #include "MatVector3.h"
@@ -98,7 +100,7 @@ TEST(GdIdAdministration, IdsStartAtOneAndRestartAfterClear) {
     NewEntity(CGdEntity::CATEGORY_FIGURE);
     NewEntity(CGdEntity::CATEGORY_WORLD);
     game.Admin().Clear();
-    EXPECT_EQ(game.Admin().GetWorld(), nullptr);
+    EXPECT_EQ(game.Admin().GetWorldEntity(), nullptr);
     EXPECT_TRUE(game.Admin().IsCategoryEmpty(CGdEntity::CATEGORY_FIGURE));
     EXPECT_EQ(game.Admin().GetNewID(), 1u);
 }
@@ -122,7 +124,7 @@ TEST(GdIdAdministration, RegistriesByIdAndCategory) {
     CGdIdAdministration& admin = game.Admin();
     TestEntity* world = NewEntity(CGdEntity::CATEGORY_WORLD);
     TestEntity* figure = NewEntity(CGdEntity::CATEGORY_FIGURE, 3);
-    EXPECT_EQ(admin.GetWorld(), world);
+    EXPECT_EQ(admin.GetWorldEntity(), world);
     EXPECT_EQ(admin.GetEntity(world->GetID()), nullptr);
     EXPECT_FALSE(admin.Exists(world->GetID()));
     EXPECT_EQ(admin.GetCategoryCount(CGdEntity::CATEGORY_WORLD), 1u);
@@ -147,7 +149,7 @@ TEST(GdIdAdministration, RegistriesByIdAndCategory) {
     EXPECT_EQ(admin.GetFigureMap(map), (CGdIdAdministration::EntityMap{{2, figure}}));
 
     delete world;
-    EXPECT_EQ(admin.GetWorld(), nullptr);
+    EXPECT_EQ(admin.GetWorldEntity(), nullptr);
 }
 
 TEST(GdIdAdministration, TheLaterOfTwoEntitiesWithOneIdStays) {
@@ -214,19 +216,22 @@ TEST(GdIdAdministration, RenameTagReplacesTheTagAspectAndPlayerKitTags) {
     TestGameData game;
     CGdIdAdministration& admin = game.Admin();
     TestEntity* npc = NewEntity(CGdEntity::CATEGORY_FIGURE);
-    new TestTagAspect(*npc, "Old");
+    new CGdAspectNPCTag(*npc, "Old");
     TestEntity* kit = NewEntity(CGdEntity::CATEGORY_PLAYER_KIT);
-    (new TestAspect(*kit, CGdAspect::TYPE_PLAYER_KIT))->tag = "Old";
+    new CGdAspectPlayerKit(*kit, "Old");
     TestEntity* otherKit = NewEntity(CGdEntity::CATEGORY_PLAYER_KIT);
-    (new TestAspect(*otherKit, CGdAspect::TYPE_PLAYER_KIT))->tag = "Older";
+    new CGdAspectPlayerKit(*otherKit, "Older");
 
     admin.RenameTag("Missing", "X");
     admin.RenameTag("Old", "New");
     EXPECT_EQ(admin.GetEntityByTag("Old"), nullptr);
     EXPECT_EQ(admin.GetEntityByTag("New"), npc);
-    EXPECT_EQ(static_cast<TestAspect*>(npc->GetAspect(CGdAspect::TYPE_NPC_TAG))->tag, "New");
-    EXPECT_EQ(static_cast<TestAspect*>(kit->GetAspect(CGdAspect::TYPE_PLAYER_KIT))->tag, "New");
-    EXPECT_EQ(static_cast<TestAspect*>(otherKit->GetAspect(CGdAspect::TYPE_PLAYER_KIT))->tag, "Older");
+    auto kitOf = [](const CGdEntity* e) {
+        return static_cast<CGdAspectPlayerKit*>(e->GetAspect(CGdAspect::TYPE_PLAYER_KIT))->GetPlayerKit();
+    };
+    EXPECT_EQ(static_cast<CGdAspectNPCTag*>(npc->GetAspect(CGdAspect::TYPE_NPC_TAG))->GetNPCTag(), "New");
+    EXPECT_EQ(kitOf(kit), "New");
+    EXPECT_EQ(kitOf(otherKit), "Older");
 }
 
 TEST(GdIdAdministration, ListenersAreToldOverACopy) {
@@ -349,7 +354,7 @@ TEST(GdIdAdministration, MapLoadReadsEveryChunkKindInOrder) {
     EXPECT_EQ(game.entities.calls, (TestLog{"entity 8", "entity 2", "entity 1 old", "entity 1 old", "spell",
                                             "entity 16", "entity 6"}));
     EXPECT_EQ(game.Admin().GetTeamManager().FindTeam("tm_a").id, 3u);
-    EXPECT_NE(game.Admin().GetWorld(), nullptr);
+    EXPECT_NE(game.Admin().GetWorldEntity(), nullptr);
     EXPECT_EQ(game.Admin().GetCategoryCount(CGdEntity::CATEGORY_FIGURE), 2u);
     EXPECT_EQ(game.Admin().GetNewID(), 7u);
 
@@ -389,7 +394,7 @@ TEST(GdIdAdministration, SaveGameRoundTripKeepsIdsAndNextId) {
     EXPECT_EQ(loaded.GetEntity(2)->GetSpellLinks(), (std::vector<CGdEntity::SSpellLink>{{4, 0, 33}}));
     EXPECT_TRUE(loaded.GetEntity(3)->HasAspect(CGdAspect::TYPE_LOOT));
     EXPECT_EQ(loaded.GetEntity(4)->GetCategory(), uint32_t(CGdEntity::CATEGORY_SPELL));
-    EXPECT_EQ(loaded.GetWorld()->GetID(), 1u);
+    EXPECT_EQ(loaded.GetWorldEntity()->GetID(), 1u);
     EXPECT_EQ(loaded.GetNewID(), 7u);
 }
 

@@ -1,6 +1,0 @@
-#include "GdIdAdministrationService.h"
-
-CGdIdAdministrationNull& CGdIdAdministrationNull::Instance() {
-    static CGdIdAdministrationNull instance;
-    return instance;
-}

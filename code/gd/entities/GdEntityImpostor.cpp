@@ -1,0 +1,53 @@
+#include "GdEntityImpostor.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "BaseStream.h"
+#include "GdTarget.h"
+
+namespace {
+void ReadVector(CBaseStreamInput& in, CMatVector3& v) {
+    in >> v.x >> v.y >> v.z;
+}
+void WriteVector(CBaseStreamOutput& out, const CMatVector3& v) {
+    out << v.x << v.y << v.z;
+}
+}  // namespace
+
+CGdEntityImpostor::CGdEntityImpostor(const CGdEntityImpostorDesc& desc)
+    : CGdEntity(CATEGORY_IMPOSTOR, 0), m_Desc(desc) {}
+
+CGdEntityImpostor::CGdEntityImpostor(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+    : CGdEntity(CATEGORY_IMPOSTOR, 0, in, mode, links) {
+    uint8_t version = 0;
+    in >> version;
+    m_FormatVersion = version;
+    if (version != 1 && version != 2) {
+        throw std::runtime_error("CGdEntityImpostor::CGdEntityImpostor: unhandled version! (Version: " +
+                                 std::to_string(version) + " / Current: " + std::to_string(kVersion) + ")");
+    }
+    in >> m_Desc.Name;
+    ReadVector(in, m_Desc.Transform.t);
+    for (auto& row : m_Desc.Transform.m) in >> row[0] >> row[1] >> row[2];
+    in >> m_Desc.FogDistance;
+    uint8_t slices = 0;
+    in >> slices;
+    m_Desc.Slices = slices;
+    if (version == 2) in >> m_Active;
+}
+
+void CGdEntityImpostor::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
+    CGdEntity::Save(out, mode, links);
+    if (mode != 1 && mode != 2) return;
+    out << kVersion << m_Desc.Name;
+    WriteVector(out, m_Desc.Transform.t);
+    for (const auto& row : m_Desc.Transform.m) out << row[0] << row[1] << row[2];
+    out << m_Desc.FogDistance << uint8_t(m_Desc.Slices);
+    out << uint8_t(mode == 1 ? 1 : m_Active);
+}
+
+CGdTarget& CGdEntityImpostor::FillTarget(CGdTarget& target) const {
+    target = CGdTarget();
+    return target;
+}

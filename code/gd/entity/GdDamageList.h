@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One damage part of a hit: its kind and amount. The hit handling changes the amounts in place.
+struct SGdDamage {
+    uint32_t kind = 0;
+    float amount = 0.0f;
+    bool operator==(const SGdDamage&) const = default;
+};
+
+// The damage parts of one hit, passed from the hit entity to its attacker, abilities and spells.
+using CGdDamageList = std::vector<SGdDamage>;

@@ -1,0 +1,37 @@
+// The entity and aspect classes of this library, registered with their factories when a factory is first
+// used. A class built later adds its line here (classes of libraries built on this one register at that
+// library's start-up instead).
+#include "GdFactoryRegistration.h"
+
+#include "GdAspectFactory.h"
+#include "GdAspectNPCTag.h"
+#include "GdAspectPlayerKit.h"
+#include "GdEntityFactory.h"
+#include "GdEntityImpostor.h"
+#include "GdPlayerKit.h"
+#include "GdScriptGroup.h"
+#include "GdWorld.h"
+
+namespace {
+template <typename T>
+CGdEntity* CreateEntity(uint32_t, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) {
+    return new T(in, mode, links);
+}
+
+template <typename T>
+CGdAspect* CreateAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) {
+    return new T(owner, in, mode, links);
+}
+}  // namespace
+
+void GdRegisterEntityClasses(CGdEntityFactory& factory) {
+    factory.Register(CGdEntity::CATEGORY_SCRIPT_GROUP, &CreateEntity<CGdScriptGroup>);
+    factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
+    factory.Register(CGdEntity::CATEGORY_WORLD, &CreateEntity<CGdWorld>);
+    factory.Register(CGdEntity::CATEGORY_PLAYER_KIT, &CreateEntity<CGdPlayerKit>);
+}
+
+void GdRegisterAspectClasses(CGdAspectFactory& factory) {
+    factory.Register(CGdAspect::TYPE_NPC_TAG, &CreateAspect<CGdAspectNPCTag>);
+    factory.Register(CGdAspect::TYPE_PLAYER_KIT, &CreateAspect<CGdAspectPlayerKit>);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+class CGdBitGrid;
+class CPathRect;
+
+// A rectangle of world cells {x0, z0, x1, z1}.
+struct SGdCellRect {
+    int32_t x0 = 0;
+    int32_t z0 = 0;
+    int32_t x1 = 0;
+    int32_t z1 = 0;
+    bool operator==(const SGdCellRect&) const = default;
+};
+
+// What the world and the positioned entities need of the path manager (`CGdPathManager`), which keeps the
+// path maps of the world's movement blocking. Reached through Get(); Set(service) installs the built one
+// (not owned), Set(nullptr) the stand-in, which keeps no path maps: it ignores blocking changes and has no
+// path rectangle anywhere.
+class IGdPathManager {
+public:
+    enum EBlockingMode : int32_t {
+        BLOCKING_RECOMPUTE = 0,  // cells may have changed either way
+        BLOCKING_BLOCKED = 1,    // cells became blocked in place
+    };
+
+    virtual ~IGdPathManager() = default;
+    // `CGdPathManager::Create`: the path manager for a world of width × height cells over its merged
+    // blocking grid (owned by the world, which outlives the path manager).
+    virtual void Create(uint16_t width, uint16_t height, const CGdBitGrid& blockMerged) = 0;
+    // `CGdPathManager::Destroy`.
+    virtual void Destroy() = 0;
+    // `CGdPathManager::SetBlocking`: the cells x0..x1 and z0..z1 (both corners inclusive) changed their
+    // blocking; the world passes rectangles inside the grid.
+    virtual void SetBlocking(const SGdCellRect& rect, int32_t mode) = 0;
+    // `CGdPathManager::GetPathRect`: the coarse path rectangle containing the ground position; null off the
+    // path map.
+    virtual CPathRect* GetPathRect(float x, float z) const = 0;
+
+    static IGdPathManager& Get();
+    static void Set(IGdPathManager* service);
+};

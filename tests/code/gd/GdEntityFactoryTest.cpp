@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CnkFileInput.h"
+#include "GdFactoryTestKit.h"
+#include "TestChunkFile.h"
+#include "TestMessageBox.h"
+
+namespace {
+// The categories with an entity class of their own.
+const std::vector<uint32_t> kClassCategories = {1,  2,  3,  4,  5,  6,  7,  8,  10,
+                                                11, 13, 14, 17, 18, 19, 20, 21, 22};
+
+template <uint32_t... Categories>
+void RegisterCategories(ScopedRegistrations& registrations, std::integer_sequence<uint32_t, Categories...>) {
+    ((CGdEntityFactory::IsClassCategory(Categories)
+          ? registrations.Entity(Categories, &CreateTestEntity<Categories>)
+          : void()),
+     ...);
+}
+
+void RegisterEveryCategory(ScopedRegistrations& registrations) {
+    RegisterCategories(registrations, std::make_integer_sequence<uint32_t, 23>());
+}
+
+// Records the projectiles asked for and builds them as test entities.
+class TestProjectileFactory : public IGdProjectileFactory {
+public:
+    TestProjectileFactory() { IGdProjectileFactory::Set(this); }
+    ~TestProjectileFactory() override { IGdProjectileFactory::Set(nullptr); }
+    CGdEntity* CreateFromStream(uint32_t kind, CBaseStreamInput& in, int mode,
+                                CGdListenerLoadSaveLoad* links) override {
+        kinds.push_back(kind);
+        auto* projectile = new TestEntity(CGdEntity::CATEGORY_PROJECTILE, kind, in, mode, links);
+        CGdIdAdministration::GetInstance().AddEntity(projectile);
+        return projectile;
+    }
+    std::vector<uint32_t> kinds;
+};
+
+std::string Record(uint32_t category, uint32_t subCategory) {
+    return TestBlobWriter().U32(category).U32(subCategory).Data() + EmptyMapEntityPart();
+}
+
+std::unique_ptr<CCnkFileInput> OpenChunks(const std::vector<TestCnkChunk>& chunks) {
+    const std::string bytes = TestCnkWriteFile({}, chunks);
+    return std::make_unique<CCnkFileInput>(
+        std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "test");
+}
+
+std::vector<std::string> g_Log;
+}  // namespace
+
+TEST(GdEntityFactory, EveryCategory) {
+    FactoryGameData game;
+    ScopedRegistrations registrations;
+    RegisterEveryCategory(registrations);
+    TestProjectileFactory projectiles;
+    TestMessageBoxRecorder boxes;
+    for (uint32_t category = 0; category <= 24; ++category) {
+        SCOPED_TRACE(category);
+        const std::string bytes = Record(category, 5) + "tail";
+        auto in = InputOf(bytes);
+        const bool known =
+            category == 15 || std::count(kClassCategories.begin(), kClassCategories.end(), category);
+        if (!known) {
+            boxes.Clear();
+            EXPECT_EQ(
+                RuntimeErrorOf([&] { IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false); }),
+                "CGdEntityFactory::CreateFromStream: unhandled category (Category: " +
+                    std::to_string(category) + ")\n");
+            EXPECT_EQ(in.Tell(), 8u);
+            ASSERT_EQ(boxes.Requests().size(), 1u);
+            EXPECT_NE(boxes.Requests()[0].text.find(
+                          "CGdEntityFactory::CreateFromStream: unhandled category (Category: " +
+                          std::to_string(category) + ")"),
+                      std::string::npos);
+            EXPECT_NE(boxes.Requests()[0].text.find("GdEntityFactory"), std::string::npos);
+            continue;
+        }
+        CGdEntity* entity = IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false);
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(in.Tell(), bytes.size() - 4);
+        EXPECT_EQ(entity->GetCategory(), category);
+        EXPECT_EQ(entity->GetSubCategory(), 5u);
+        EXPECT_EQ(game.Admin().GetCategoryCount(category), 1u);
+    }
+    EXPECT_EQ(projectiles.kinds, std::vector<uint32_t>{5});
+}
+
+TEST(GdEntityFactory, OlderRecordsHaveNoSubCategory) {
+    FactoryGameData game;
+    ScopedRegistrations registrations;
+    registrations.Entity(CGdEntity::CATEGORY_FIGURE, &CreateTestEntity<CGdEntity::CATEGORY_FIGURE>);
+    const std::string bytes = TestBlobWriter().U32(1).Data() + EmptyMapEntityPart() + Record(1, 9);
+    auto in = InputOf(bytes);
+    CGdEntity* old = IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, true);
+    EXPECT_EQ(old->GetRef(), CGdEntityRef(1, 0, old->GetID()));
+    EXPECT_EQ(in.Tell(), 7u);
+    CGdEntity* current = IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false);
+    EXPECT_EQ(current->GetSubCategory(), 9u);
+    EXPECT_TRUE(in.IsEof());
+}
+
+TEST(GdEntityFactory, ProjectileKinds) {
+    FactoryGameData game;
+    for (uint32_t kind = 0; kind <= 12; ++kind) {
+        SCOPED_TRACE(kind);
+        const bool valid = kind == 1 || (kind >= 3 && kind <= 10);
+        const std::string bytes = Record(CGdEntity::CATEGORY_PROJECTILE, kind);
+        {
+            // Without the projectile classes even a valid kind cannot be read.
+            auto in = InputOf(bytes);
+            const std::string error =
+                RuntimeErrorOf([&] { IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false); });
+            EXPECT_EQ(
+                error,
+                valid ? "CGdProjectileFactory::CreateFromStream: no projectile class is built yet (Kind: " +
+                            std::to_string(kind) + ")\n"
+                      : "CGdEntityFactory::CreateFromStream: unhandled projectile kind (Kind: " +
+                            std::to_string(kind) + ")\n");
+            EXPECT_EQ(in.Tell(), 8u);
+        }
+        TestProjectileFactory projectiles;
+        auto in = InputOf(bytes);
+        if (valid) {
+            CGdEntity* projectile = IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false);
+            ASSERT_NE(projectile, nullptr);
+            EXPECT_EQ(projectile->GetSubCategory(), kind);
+            EXPECT_EQ(projectiles.kinds, std::vector<uint32_t>{kind});
+        } else {
+            EXPECT_THROW(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false), std::runtime_error);
+            EXPECT_TRUE(projectiles.kinds.empty());
+        }
+    }
+}
+
+TEST(GdEntityFactory, RegistrationRules) {
+    FactoryGameData game;
+    ScopedRegistrations registrations;
+    CGdEntityFactory& factory = CGdEntityFactory::GetInstance();
+    factory.Unregister(CGdEntity::CATEGORY_WATER);
+    const std::string bytes = Record(CGdEntity::CATEGORY_WATER, 0);
+    auto in = InputOf(bytes);
+    EXPECT_EQ(RuntimeErrorOf([&] { IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false); }),
+              "CGdEntityFactory::CreateFromStream: no class is built for category (Category: 13)\n");
+    EXPECT_EQ(in.Tell(), 8u);
+    EXPECT_FALSE(factory.HasClass(13));
+    EXPECT_TRUE(factory.HasClass(15));
+
+    // The hook runs once the entity is registered.
+    g_Log.clear();
+    registrations.Entity(
+        CGdEntity::CATEGORY_BUILDING, &CreateTestEntity<CGdEntity::CATEGORY_BUILDING>,
+        [](CGdEntity& building) {
+            const bool registered =
+                CGdIdAdministration::GetInstance().GetEntity(building.GetID()) == &building;
+            g_Log.push_back("after " + std::to_string(building.GetID()) + (registered ? " registered" : ""));
+        });
+    const std::string building = Record(CGdEntity::CATEGORY_BUILDING, 0);
+    auto buildingIn = InputOf(building);
+    CGdEntity* built = IGdEntityFactory::Get().CreateFromStream(buildingIn, 1, nullptr, false);
+    EXPECT_EQ(g_Log, std::vector<std::string>{"after " + std::to_string(built->GetID()) + " registered"});
+
+    for (uint32_t category : {0u, 9u, 12u, 15u, 16u, 23u}) {
+        EXPECT_THROW(factory.Register(category, &CreateTestEntity<1>), std::invalid_argument) << category;
+    }
+    EXPECT_THROW(factory.Register(1, nullptr), std::invalid_argument);
+}
+
+TEST(GdEntityFactory, MapWithComputerPlayerRecordsIsRefusedUntilTheyCanBeRead) {
+    FactoryGameData game;
+    ScopedRegistrations registrations;
+    RegisterEveryCategory(registrations);
+    CGdEntityFactory::GetInstance().Unregister(CGdEntity::CATEGORY_CLAN);
+    CGdEntityFactory::GetInstance().Unregister(CGdEntity::CATEGORY_AI_GROUP);
+    const TestCnkChunk world = Chunk(1000, 2, Record(8, 0));
+    const struct {
+        TestCnkChunk chunk;
+        const char* error;  // empty: the map loads
+    } cases[] = {
+        {Chunk(1015, 2, Record(11, 0)),
+         "CGdIdAdministration::Load: chunk 1015 holds computer-player clans, which this build cannot read "
+         "yet\n"},
+        {Chunk(1016, 1, TestBlobWriter().U32(14).Data() + EmptyMapEntityPart()),
+         "CGdIdAdministration::Load: chunk 1016 holds computer-player groups, which this build cannot read "
+         "yet\n"},
+        {Chunk(1015, 2, ""), ""},
+        {Chunk(1016, 7, Record(14, 0)), ""},  // a version nobody reads
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk.id);
+        auto reader = OpenChunks({world, c.chunk});
+        EXPECT_EQ(RuntimeErrorOf([&] { game.Admin().Load(*reader, 1, nullptr, nullptr); }), c.error);
+        // A refused map builds nothing, not even its world.
+        EXPECT_EQ(game.Admin().GetWorldEntity() != nullptr, std::string(c.error).empty());
+        game.Admin().Clear();
+    }
+
+    registrations.Entity(CGdEntity::CATEGORY_CLAN, &CreateTestEntity<CGdEntity::CATEGORY_CLAN>);
+    auto reader = OpenChunks({world, cases[0].chunk});
+    game.Admin().Load(*reader, 1, nullptr, nullptr);
+    EXPECT_EQ(game.Admin().GetCategoryCount(CGdEntity::CATEGORY_CLAN), 1u);
+}
+
+TEST(GdEntityFactory, ThisLibrarysClassesAreRegisteredOnFirstUse) {
+    for (uint32_t category : {4u, 6u, 8u, 10u})
+        EXPECT_TRUE(CGdEntityFactory::GetInstance().HasClass(category)) << category;
+    for (int32_t type : {1, 13}) EXPECT_TRUE(CGdAspectFactory::GetInstance().HasClass(type)) << type;
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+// Test doubles and fixtures for the world, its grids and the placed entities: a recording path manager,
+// a placed test entity, recording abilities and spell reactions, and the set-up and teardown of the game
+// data they live in.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BaseMemoryStream.h"
+#include "BaseStream.h"
+#include "GdAbilityBase.h"
+#include "GdEntityPositioned.h"
+#include "GdEntityQuadTree.h"
+#include "GdGameServices.h"
+#include "GdIdAdministration.h"
+#include "GdPathManagerService.h"
+#include "GdTarget.h"
+#include "GdTriggerManager.h"
+#include "GdWorld.h"
+#include "TestMessageBox.h"
+
+using WorldLog = std::vector<std::string>;
+
+// Records what the world tells the path manager.
+class RecordingPathManager : public IGdPathManager {
+public:
+    struct SBlocking {
+        SGdCellRect rect;
+        int32_t mode = 0;
+        bool operator==(const SBlocking&) const = default;
+    };
+
+    void Create(uint16_t width, uint16_t height, const CGdBitGrid& blockMerged) override {
+        creates.push_back({width, height});
+        grid = &blockMerged;
+    }
+    void Destroy() override { ++destroys; }
+    void SetBlocking(const SGdCellRect& rect, int32_t mode) override { blocking.push_back({rect, mode}); }
+    CPathRect* GetPathRect(float x, float z) const override {
+        asked.push_back({x, z});
+        return nullptr;
+    }
+
+    std::vector<std::pair<uint16_t, uint16_t>> creates;
+    int destroys = 0;
+    const CGdBitGrid* grid = nullptr;
+    std::vector<SBlocking> blocking;
+    mutable std::vector<std::pair<float, float>> asked;
+};
+
+// A placed entity with an alive flag and an optional log of its placements.
+class TestPlaced : public CGdEntityPositioned {
+public:
+    TestPlaced(uint32_t category, const CMatVector3& position, float heading = 0.0f)
+        : CGdEntityPositioned(category, 0, position, heading) {}
+    TestPlaced(uint32_t category, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links = nullptr)
+        : CGdEntityPositioned(category, 0, in, mode, links) {}
+
+    int Trigger(uint32_t) override { return 0; }
+    bool IsAlive() const override { return alive; }
+    void SetPosition(const CMatVector3& position) override {
+        if (log) log->push_back("place " + std::to_string(GetID()));
+        CGdEntityPositioned::SetPosition(position);
+    }
+
+    bool alive = true;
+    WorldLog* log = nullptr;
+};
+
+// An ability that logs the hits and kills it hears of and may end its owner's life while it reacts.
+class RecordingAbility : public CGdAbilityBase {
+public:
+    RecordingAbility(CGdEntity& owner, int32_t type, WorldLog& log)
+        : CGdAbilityBase(owner, type), m_Log(log) {}
+    int Trigger(uint32_t) override { return 0; }
+    void OnHit(CGdEntity* attacker, uint32_t flag, CGdDamageList& damage) override {
+        m_Log.push_back("ability " + std::to_string(GetType()) + " hit by " + Id(attacker) + " flag " +
+                        std::to_string(flag));
+        if (!damage.empty()) damage[0].amount += 1.0f;
+        if (killsOwner) static_cast<TestPlaced*>(GetOwner())->alive = false;
+    }
+    void OnHitTarget(CGdEntity* target, uint32_t flag, CGdDamageList&) override {
+        m_Log.push_back("ability " + std::to_string(GetType()) + " hit " + Id(target) + " flag " +
+                        std::to_string(flag));
+    }
+    void OnKill(uint32_t victim) override {
+        m_Log.push_back("ability " + std::to_string(GetType()) + " killed " + std::to_string(victim));
+    }
+    bool killsOwner = false;
+
+private:
+    static std::string Id(const CGdEntity* entity) {
+        return entity ? std::to_string(entity->GetID()) : "none";
+    }
+    WorldLog& m_Log;
+};
+
+// The reactions of linked spells, logged.
+class RecordingSpells : public IGdSpellEntities {
+public:
+    void End(CGdEntity&) override {}
+    bool IsActiveLink(const CGdEntity&) const override { return false; }
+    bool IsFlaggedForDeletion(const CGdEntity&) const override { return false; }
+    void OnLinkedEntityHit(CGdEntity& spell, CGdEntity* attacker, uint32_t, CGdDamageList&) override {
+        log.push_back("spell " + std::to_string(spell.GetID()) + " hit by " +
+                      (attacker ? std::to_string(attacker->GetID()) : "none"));
+    }
+    void OnLinkedEntityHitDealt(CGdEntity& spell, CGdEntity* target, uint32_t, CGdDamageList&) override {
+        log.push_back("spell " + std::to_string(spell.GetID()) + " hit " + std::to_string(target->GetID()));
+    }
+    void OnLinkedEntityKilled(CGdEntity& spell, CGdEntity* victim) override {
+        log.push_back("spell " + std::to_string(spell.GetID()) + " killed " +
+                      std::to_string(victim->GetID()));
+    }
+    WorldLog log;
+};
+
+// Installs the recording path manager and spells; tears down the entities, the id administration, the
+// clock, the spatial index and the services afterwards. Assertion boxes are answered with Ignore.
+class WorldGameData {
+public:
+    WorldGameData() {
+        IGdPathManager::Set(&paths);
+        IGdSpellEntities::Set(&spells);
+    }
+    ~WorldGameData() {
+        CGdIdAdministration::DestroyTheInstance();
+        CGdTriggerManager::DestroyTheInstance();
+        CGdEntityQuadTree::DestroyInstance();
+        IGdPathManager::Set(nullptr);
+        IGdSpellEntities::Set(nullptr);
+    }
+    WorldGameData(const WorldGameData&) = delete;
+    WorldGameData& operator=(const WorldGameData&) = delete;
+
+    CGdIdAdministration& Admin() { return CGdIdAdministration::GetInstance(); }
+    // A new world, registered as the administration's world.
+    CGdWorld& NewWorld(uint16_t width, uint16_t height) {
+        auto* world = new CGdWorld(width, height);
+        Admin().AddEntity(world);
+        return *world;
+    }
+    // A registered placed entity.
+    TestPlaced& NewPlaced(uint32_t category, const CMatVector3& position, float heading = 0.0f) {
+        auto* entity = new TestPlaced(category, position, heading);
+        Admin().AddEntity(entity);
+        return *entity;
+    }
+
+    TestMessageBoxRecorder boxes;
+    RecordingPathManager paths;
+    RecordingSpells spells;
+};
+
+inline std::string BytesOf(const CBaseMemoryStreamOutput& out) {
+    return out.GetSize() ? std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize())
+                         : std::string();
+}
+
+inline CBaseMemoryStreamInput InputOf(const std::string& bytes) {
+    return CBaseMemoryStreamInput(bytes.data(), uint32_t(bytes.size()), true);
+}
+
+inline uint32_t FloatBits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
