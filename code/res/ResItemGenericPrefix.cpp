@@ -1,6 +1,7 @@
 #include "ResItemGenericPrefix.h"
 
 #include "BaseStream.h"
+#include "ResRecordParts.h"
 #include "ResVersionError.h"
 
 CResItemGenericPrefix::CResItemGenericPrefix(CBaseStreamInput& in, uint8_t rootBit) : m_RootBit(rootBit) {
@@ -11,14 +12,7 @@ CResItemGenericPrefix::CResItemGenericPrefix(CBaseStreamInput& in, uint8_t rootB
                              false);
     in >> m_ID >> m_Stat1Bonus >> m_Stat2Bonus >> m_Stat3Bonus >> m_DamageBonus >> m_SpeedBonus >> m_Quality >>
         m_Weight >> m_Flags >> m_EditorName;
-    uint32_t count = 0;
-    in >> count;
-    BaseRequireBytes(in, count, 4);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t kind = 0;
-        in >> kind;
-        m_Kinds.insert(kind);
-    }
+    ResLoadIdSet(in, m_Kinds);
 }
 
 void CResItemGenericPrefix::SetText(uint32_t selector1, uint32_t selector2, const std::u16string& text,

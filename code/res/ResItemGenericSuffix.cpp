@@ -1,6 +1,7 @@
 #include "ResItemGenericSuffix.h"
 
 #include "BaseStream.h"
+#include "ResRecordParts.h"
 #include "ResVersionError.h"
 
 CResItemGenericSuffix::CResItemGenericSuffix(CBaseStreamInput& in, uint8_t rootBit) : m_RootBit(rootBit) {
@@ -11,14 +12,8 @@ CResItemGenericSuffix::CResItemGenericSuffix(CBaseStreamInput& in, uint8_t rootB
                              false);
     in >> m_ID >> m_Quality >> m_ProcSpell >> m_ProcChance >> m_ProcPowerPerLevel >> m_RodSpell >>
         m_RodPowerPerLevel >> m_Weight >> m_Flags >> m_EditorName;
+    ResLoadIdSet(in, m_Kinds);
     uint32_t count = 0;
-    in >> count;
-    BaseRequireBytes(in, count, 4);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t kind = 0;
-        in >> kind;
-        m_Kinds.insert(kind);
-    }
     in >> count;
     BaseRequireBytes(in, count, 9);
     m_Damage.reserve(count);

@@ -1,6 +1,7 @@
 #include "ResItemSet.h"
 
 #include "BaseStream.h"
+#include "ResRecordParts.h"
 #include "ResVersionError.h"
 
 CResItemSet::CResItemSet(CBaseStreamInput& in) {
@@ -26,11 +27,5 @@ CResItemSet::CResItemSet(CBaseStreamInput& in) {
         in >> ability >> pieces;
         m_Abilities.emplace(ability, pieces);  // the first entry of an ability stays
     }
-    in >> count;
-    BaseRequireBytes(in, count, 4);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t item = 0;
-        in >> item;
-        m_Items.insert(item);
-    }
+    ResLoadIdSet(in, m_Items);
 }

@@ -79,3 +79,14 @@ void CResStartItemList::Load(CBaseStreamInput& in) {
         m_Entries.push_back(entry);
     }
 }
+
+void ResLoadIdSet(CBaseStreamInput& in, std::set<uint32_t>& ids) {
+    uint32_t count = 0;
+    in >> count;
+    BaseRequireBytes(in, count, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        in >> id;
+        ids.insert(id);
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "ResGenericItemID.h"
@@ -9,6 +10,10 @@ class CBaseStreamInput;
 
 // The sub-formats that many records share. Each Load reads one stream-form list into an empty object and
 // throws the stream's error on truncated data.
+
+// A u32 count and that many u32 ids, gathered into `ids` (duplicates fold). The count is checked against
+// the bytes left before anything is read.
+void ResLoadIdSet(CBaseStreamInput& in, std::set<uint32_t>& ids);
 
 // A price: u32 count, then per entry byte resource kind and u16 amount.
 struct SResCost {
