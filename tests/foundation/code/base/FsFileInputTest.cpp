@@ -14,16 +14,6 @@ std::string ReadAll(CFsFileInputAbstract& in) {
     return bytes;
 }
 
-template <typename F>
-CFsException Catch(F&& f) {
-    try {
-        f();
-    } catch (const CFsException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no CFsException";
-    return CFsException(-1, "", "");
-}
 }  // namespace
 
 TEST_F(FsTest, DiskBeatsPakAndPakServesWhatTheDiskLacks) {

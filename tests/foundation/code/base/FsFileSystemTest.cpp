@@ -9,19 +9,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-template <typename F>
-CFsException Catch(F&& f) {
-    try {
-        f();
-    } catch (const CFsException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no CFsException";
-    return CFsException(-1, "", "");
-}
-}  // namespace
-
 TEST_F(FsTest, HomeDirectoryCreatesGameAndDiagnosticsFolders) {
     const std::string docs = (dir / "Documents").string();
     EXPECT_EQ(Fs().GetHomeDirectory("Korvath2"), docs + "\\Korvath2\\");

@@ -10,6 +10,7 @@
 
 #include "BaseStreamException.h"
 #include "DbgLogger.h"
+#include "DiagTestHome.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
@@ -26,18 +27,8 @@ std::string Pattern(size_t size, unsigned seed) {
     return bytes;
 }
 
-class FsPakFilesTest : public testing::Test {
+class FsPakFilesTest : public DiagTestHome {
 protected:
-    void SetUp() override {
-        CBaseSingleton::DestroyAll();
-        CFsFileSystem::ResetProcessState();
-        m_Home = std::make_unique<TestScopedHome>(m_Dir.Path());
-    }
-    void TearDown() override {
-        CBaseSingleton::DestroyAll();
-        CFsFileSystem::ResetProcessState();
-        m_Home.reset();
-    }
 
     void Write(const std::string& relative, const TestPakWriter& pak) { m_Dir.WriteFile(relative, pak.Build()); }
 
@@ -60,9 +51,6 @@ protected:
     }
 
     static CFsPakFiles& Paks() { return CFsPakFiles::GetInstance(); }
-
-    TestTempDir m_Dir;
-    std::unique_ptr<TestScopedHome> m_Home;
 };
 
 }  // namespace

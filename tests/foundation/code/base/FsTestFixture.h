@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseStreamException.h"
 #include "FsFileSystem.h"
 #include "FsTestPakFiles.h"
 #include "TestTempDir.h"
@@ -20,3 +21,15 @@ protected:
     TestScopedHome home{dir.Path()};
     FsTestPakFiles paks;
 };
+
+// Runs `f` and returns the CFsException it throws (a failure when it throws none).
+template <typename F>
+inline CFsException Catch(F&& f) {
+    try {
+        f();
+    } catch (const CFsException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no CFsException";
+    return CFsException(-1, "", "");
+}
