@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "GtRandomSource.h"
+
 class CBaseStreamInput;
 class CBaseStreamOutput;
 class CBaseStreamTextOutput;
@@ -10,16 +12,16 @@ class CBaseStreamTextOutput;
 // result, scaled by the limit it was drawn with, so peers stay in step only when they draw with the same
 // limits in the same order. Ordinary class: the game database keeps its own; the one that is game state
 // lives in CGdRandomGenerator.
-class CGtRandom {
+class CGtRandom : public IGtRandomSource {
 public:
     CGtRandom() = default;  // state (0, 1000, 2000)
     explicit CGtRandom(uint32_t seed) { Seed(seed); }
-    virtual ~CGtRandom() = default;
+    ~CGtRandom() override = default;
 
     // State (seed, seed + 1000, seed + 2000), each modulo 65536.
     void Seed(uint32_t seed);
     // With 0xFFFF the raw 16-bit value; otherwise a number from 0 to `limit` inclusive.
-    uint16_t Next(uint16_t limit);
+    uint16_t Next(uint16_t limit) override;
 
     // Random1, Random2, Random3 as three u16.
     void Save(CBaseStreamOutput& out) const;

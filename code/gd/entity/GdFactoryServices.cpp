@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "GdAbilityFactory.h"
 #include "GdAspectFactory.h"
 #include "GdEntityFactory.h"
 #include "GdSpellFactory.h"
+#include "ResMain.h"
 
 namespace {
 class CProjectileFactoryNull : public IGdProjectileFactory {
@@ -18,20 +20,46 @@ public:
     }
 };
 
-class CAbilityParametersNull : public IGdAbilityParameters {
+// The game database's tables, by the sections the ability factory asks for.
+class CAbilityParametersRes : public IGdAbilityParameters {
 public:
-    bool AbilityParameterExists(const std::string&, uint32_t) const override { return false; }
-    uint32_t AbilitySkillGet(uint32_t) const override { return 0; }
+    bool AbilityParameterExists(const std::string& section, uint32_t type) const override {
+        using Test = bool (CResMain::*)(int32_t) const;
+        static const std::pair<const char*, Test> kTests[] = {
+            {"AbilityLifestealer", &CResMain::HasLifestealer},
+            {"AbilityDamagegain", &CResMain::HasDamageGain},
+            {"AbilityRegeneration", &CResMain::HasRegeneration},
+            {"AbilityOnBuildingCrush", &CResMain::HasOnBuildingCrush},
+            {"AbilityOnFigureDie", &CResMain::HasOnFigureDie},
+            {"AbilityHitback", &CResMain::HasHitback},
+            {"AbilitySalvoSpell", &CResMain::HasSalvoSpell},
+            {"AbilityAuraSpell", &CResMain::HasAuraSpell},
+            {"AbilityPermaSpell", &CResMain::HasPermaSpell},
+            {"AbilityKillResult", &CResMain::HasKillResult},
+            {"AbilityHateModifier", &CResMain::HasHateModifier},
+            {"AbilityDeathSummoning", &CResMain::HasDeathSummoning},
+            {"AbilitySalvoProjectiles", &CResMain::HasSalvoProjectiles},
+            {"AbilityEffectbonus", &CResMain::HasEffectBonus},
+            {"AbilityResistance", &CResMain::HasResistance},
+        };
+        for (const auto& [name, test] : kTests) {
+            if (section == name) return (CResMain::GetInstance().*test)(int32_t(type));
+        }
+        return false;
+    }
+    uint32_t AbilitySkillGet(uint32_t type) const override {
+        return CResMain::GetInstance().GetBoundSkill(int32_t(type));
+    }
 };
 
 CProjectileFactoryNull g_ProjectileNull;
-CAbilityParametersNull g_AbilityParametersNull;
+CAbilityParametersRes g_AbilityParametersRes;
 IGdEntityFactory* g_Entity = nullptr;
 IGdSpellFactory* g_Spell = nullptr;
 IGdAspectFactory* g_Aspect = nullptr;
 IGdAbilityFactory* g_Ability = nullptr;
 IGdProjectileFactory* g_Projectile = &g_ProjectileNull;
-IGdAbilityParameters* g_AbilityParameters = &g_AbilityParametersNull;
+IGdAbilityParameters* g_AbilityParameters = &g_AbilityParametersRes;
 }  // namespace
 
 IGdEntityFactory& IGdEntityFactory::Get() {
@@ -68,5 +96,5 @@ IGdAbilityParameters& IGdAbilityParameters::Get() {
     return *g_AbilityParameters;
 }
 void IGdAbilityParameters::Set(IGdAbilityParameters* service) {
-    g_AbilityParameters = service ? service : &g_AbilityParametersNull;
+    g_AbilityParameters = service ? service : &g_AbilityParametersRes;
 }

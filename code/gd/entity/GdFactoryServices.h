@@ -73,10 +73,10 @@ public:
     static void Set(IGdProjectileFactory* factory);
 };
 
-// Seam towards the game database's ability parameters ("AbilityParameters.xml"), as the ability factory
-// asks them: `CResMain::AbilityParameterExists` (section, ability type) and `CResMain::AbilitySkillGet`
-// (ability type: the skill bound in "BindAbilityToSkill", 0 when none). Until the parameter tables exist
-// the stand-in answers as an empty file does: no section holds any type, no skill is bound.
+// The game database's ability parameters ("AbilityParameters.xml"), as the ability factory asks them:
+// whether a section (such as "AbilityRegeneration") holds the ability type (`CResMain::Has...`), and the
+// skill bound to the type (`CResMain::GetBoundSkill`, 0 when none). Answered by CResMain (created on first
+// use) unless Set installed another answer; Set(nullptr) returns to it.
 class IGdAbilityParameters {
 public:
     virtual ~IGdAbilityParameters() = default;

@@ -1,5 +1,8 @@
 #include "GdGameServices.h"
 
+#include "ResMain.h"
+#include "ResSpell.h"
+
 namespace {
 class CSpellEntitiesNull : public IGdSpellEntities {
 public:
@@ -22,19 +25,21 @@ public:
     void CheckBuildingAfterLoad(CGdEntity&) override {}
 };
 
-class CResMainNull : public IGdResMain {
+class CResMainSpells : public IGdResMain {
 public:
-    uint32_t SpellGetOrderValue(uint32_t) const override { return 0; }
+    uint32_t SpellGetOrderValue(uint32_t spellType) const override {
+        return CResMain::GetInstance().SpellGet(spellType).GetOrderValue();
+    }
 };
 
 CSpellEntitiesNull g_SpellsNull;
 CLootAspectsNull g_LootNull;
 CEntityClassesNull g_ClassesNull;
-CResMainNull g_ResNull;
+CResMainSpells g_ResSpells;
 IGdSpellEntities* g_Spells = &g_SpellsNull;
 IGdLootAspects* g_Loot = &g_LootNull;
 IGdEntityClasses* g_Classes = &g_ClassesNull;
-IGdResMain* g_Res = &g_ResNull;
+IGdResMain* g_Res = &g_ResSpells;
 }  // namespace
 
 IGdSpellEntities& IGdSpellEntities::Get() {
@@ -59,5 +64,5 @@ IGdResMain& IGdResMain::Get() {
     return *g_Res;
 }
 void IGdResMain::Set(IGdResMain* service) {
-    g_Res = service ? service : &g_ResNull;
+    g_Res = service ? service : &g_ResSpells;
 }

@@ -56,12 +56,15 @@ public:
     virtual std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& player) const = 0;
     // The building's validity check after a load (its answer is not used).
     virtual void CheckBuildingAfterLoad(CGdEntity& building) = 0;
+    // After a load: the building looks up the path-map sectors of its locator positions and rally point.
+    // Nothing while no building class exists.
+    virtual void ResolveBuildingLocators(CGdEntity& /*building*/) {}
     static IGdEntityClasses& Get();
     static void Set(IGdEntityClasses* service);
 };
 
-// `CResMain::SpellGet`, as far as the entity's spell links use it: the order value of a spell type's record
-// (0 while no database answers).
+// `CResMain::SpellGet`, as far as the entity's spell links use it: the order value of a spell type's record.
+// Answered by the game database (CResMain, created on first use) unless Set installed another answer.
 class IGdResMain {
 public:
     virtual ~IGdResMain() = default;

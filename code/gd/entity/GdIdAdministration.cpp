@@ -251,6 +251,12 @@ void CGdIdAdministration::CheckBuildingsAfterLoad() {
     for (const auto& [id, building] : buildings) IGdEntityClasses::Get().CheckBuildingAfterLoad(*building);
 }
 
+void CGdIdAdministration::ResolveBuildingLocators() {
+    EntityMap buildings;
+    GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING);
+    for (const auto& [id, building] : buildings) IGdEntityClasses::Get().ResolveBuildingLocators(*building);
+}
+
 void CGdIdAdministration::Clear() {
     // Ascending ids, so that the order of destruction does not depend on the hash table.
     while (!m_IdRegistry.empty()) {

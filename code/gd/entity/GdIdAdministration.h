@@ -120,8 +120,9 @@ public:
 
     // --- persistence and maintenance ---
     // Chunk 1014 (teams), the entity chunks by category and, in mode 2, chunk 1017 (next id) and this
-    // object's listener links. A map save (mode 1) first deletes empty loot aspects. A chunk the writer
-    // cannot begin is left out.
+    // object's listener links. A map save (mode 1) first deletes empty loot aspects. Throws CFsException
+    // (code 8) when the writer is in its error state at the end (a chunk it could not begin, end or
+    // compress), and the file stream's write errors.
     void Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave* links);
     // Reads what Save wrote, and the older chunk versions; missing chunks are skipped. Entities register
     // themselves. Exceptions of the readers (wrong versions, short data) pass through. A file whose clan or
@@ -131,6 +132,8 @@ public:
     // Deletes the spells flagged for deletion (after every step).
     void DeleteFlaggedEntities() override;
     void CheckBuildingsAfterLoad();
+    // Every building resolves the path-map sectors of its locators and rally point (after a load).
+    void ResolveBuildingLocators();
     // Deletes every registered entity (ascending ids, then the world), sets the next id to 1 and empties the
     // registries and tags; the name map stays.
     void Clear();

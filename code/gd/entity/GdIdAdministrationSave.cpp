@@ -6,6 +6,7 @@
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
+#include "BaseStreamException.h"
 #include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
@@ -117,13 +118,19 @@ void CGdIdAdministration::Save(CCnkFileOutput& writer, int mode, CGdListenerLoad
     for (const SEntityChunk& chunk : kEntityChunks) {
         SaveCategory(writer, chunk.chunk, chunk.version, chunk.category, mode, links);
     }
-    if (mode == 1) return;
-    if (CBaseMemoryStreamOutput* out =
-            writer.BeginChunk(kNextIdChunk, 0, kNextIdChunkVersion, kChunkBufferSize)) {
-        *out << m_NextId;
-        writer.EndChunk();
+    if (mode != 1) {
+        if (CBaseMemoryStreamOutput* out =
+                writer.BeginChunk(kNextIdChunk, 0, kNextIdChunkVersion, kChunkBufferSize)) {
+            *out << m_NextId;
+            writer.EndChunk();
+        }
+        if (links) m_Listeners.SaveLinks(*links, "CGdIdAdministration::Save");
     }
-    if (links) m_Listeners.SaveLinks(*links, "CGdIdAdministration::Save");
+    // The writer only stores its failures: a chunk it could not write must not pass as a saved world.
+    if (!writer.IsOk()) {
+        throw CFsException(8, "", "CGdIdAdministration::Save: chunk writer failed (Error: " +
+                                      std::to_string(writer.GetError()) + ")");
+    }
 }
 
 void CGdIdAdministration::Load(CCnkFileInput& reader, int mode, CGdListenerLoadSaveLoad* links,

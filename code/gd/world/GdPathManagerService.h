@@ -37,6 +37,10 @@ public:
     // `CGdPathManager::GetPathRect`: the coarse path rectangle containing the ground position; null off the
     // path map.
     virtual CPathRect* GetPathRect(float x, float z) const = 0;
+    // `CGdPathManager::ApplyPendingBlocking`: the path map takes in the blocking of the entities created
+    // since the last call (the game-data root calls it with 0 once a world is built or loaded). Without path
+    // maps there is nothing to take in.
+    virtual void ApplyPendingBlocking(int32_t /*mode*/) {}
 
     static IGdPathManager& Get();
     static void Set(IGdPathManager* service);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CCnkFileInput;
+class CCnkFileOutput;
+class CGdListenerLoadSaveLoad;
+class CGdListenerLoadSaveSave;
+
+// What the game-data root (CGdMain) needs of the script system and the computer-player AI, which later
+// subsystems build. Each is reached through Get(); Set(service) installs the built one (not owned),
+// Set(nullptr) the stand-in. The stand-ins keep the chunk of their subsystem as raw bytes: a loaded chunk
+// is written back unchanged, so maps and save games pass through the editor intact.
+
+// The script host (`CScriptMain`): created anew for every world (from chunk 4000 in save games), saves
+// chunk 4000, starts a map's script after a load, and is destroyed first at teardown.
+class IGdScriptMain {
+public:
+    static constexpr uint16_t kChunk = 4000;
+
+    virtual ~IGdScriptMain() = default;
+    // A new script host (no script running).
+    virtual void CreateNew() = 0;
+    // The host of a save game, loaded from chunk 4000 (which the file has).
+    virtual void CreateFromFile(CCnkFileInput& file, CGdListenerLoadSaveLoad* links) = 0;
+    // Chunk 4000; only save games (mode 2) hold it.
+    virtual void Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave* links) = 0;
+    // `CScriptMain::PostScriptLoad`: starts the script at `path` (the map's path without its extension).
+    virtual void PostScriptLoad(const std::string& path) = 0;
+    virtual void Destroy() = 0;
+
+    static IGdScriptMain& Get();
+    static void Set(IGdScriptMain* service);
+};
+
+// The AI data store (`CAiDataStore`): the clan AI configuration of chunk 3000 (key 0; version 1, older
+// maps version 3000), read and written with every map and save game; created on first use and destroyed
+// with the world. The stand-in writes a loaded chunk back as it was and, for a world that had none, the
+// empty clan configuration (version 1: the byte 1 and a u32 clan count of 0).
+class IGdAiDataStore {
+public:
+    static constexpr uint16_t kChunk = 3000;
+
+    virtual ~IGdAiDataStore() = default;
+    // Modes 1 and 2; any other mode reads nothing.
+    virtual void Load(CCnkFileInput& file, int mode, CGdListenerLoadSaveLoad* links) = 0;
+    // Modes 1 and 2; any other mode writes nothing.
+    virtual void Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave* links) = 0;
+    // `CAiDataStore::SetActiveFlag`: 0 switches the computer players off.
+    virtual void SetActiveFlag(int32_t active) = 0;
+    virtual int32_t GetActiveFlag() const = 0;
+    // The store is dropped with the world; the next use starts a fresh one.
+    virtual void Destroy() = 0;
+
+    static IGdAiDataStore& Get();
+    static void Set(IGdAiDataStore* service);
+};

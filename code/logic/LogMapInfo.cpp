@@ -1,0 +1,51 @@
+#include "LogMapInfo.h"
+
+#include <vector>
+
+#include "BaseMemoryStream.h"
+#include "BaseStream.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+
+namespace {
+constexpr uint32_t kChunkBufferSize = 0x40000;
+}  // namespace
+
+CLogMapInfo::CLogMapInfo(uint32_t worldWidth, uint32_t worldHeight) : m_Minimap(worldWidth, worldHeight) {}
+
+CLogMapInfo::CLogMapInfo(CCnkFileInput& reader, uint32_t worldWidth, uint32_t worldHeight)
+    : CLogMapInfo(worldWidth, worldHeight) {
+    if (!reader.HasChunk(kChunk, 0, kChunkVersion)) return;
+    CBaseMemoryStreamInput* in = reader.OpenChunk(kChunk, 0, kChunkVersion);
+    try {
+        if (in) {
+            uint8_t type = 0;
+            uint32_t levelMin = 0, levelMax = 0, size = 0;
+            *in >> type >> m_Value >> m_SaveGameName >> m_InGameName >> m_LoadingText >> levelMin >> levelMax;
+            m_MapType = type;
+            m_LevelMin = int32_t(levelMin);
+            m_LevelMax = int32_t(levelMax);
+            *in >> size;
+            BaseRequireBytes(*in, size);
+            std::vector<uint8_t> image(size);
+            if (size) in->Read(image.data(), size);
+            m_Minimap.DecodeImage(image.data(), size);
+        }
+    } catch (...) {
+        reader.CloseChunk();
+        throw;
+    }
+    reader.CloseChunk();
+}
+
+void CLogMapInfo::Save(CCnkFileOutput& writer) const {
+    CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, kChunkVersion, kChunkBufferSize);
+    if (!out) return;
+    if (writer.IsOk()) {
+        const std::string image = m_Minimap.EncodeTga();
+        *out << uint8_t(m_MapType) << m_Value << m_SaveGameName << m_InGameName << m_LoadingText
+             << uint32_t(m_LevelMin) << uint32_t(m_LevelMax) << uint32_t(image.size());
+        if (!image.empty()) out->Write(image.data(), uint32_t(image.size()));
+    }
+    writer.EndChunk();
+}

@@ -1,0 +1,59 @@
+#include "LogTypeEditor.h"
+
+#include "CnkFileInput.h"
+#include "GdIdAdministration.h"
+#include "GdMain.h"
+#include "GdWorld.h"
+#include "LogCmdServices.h"
+#include "LogMapInfo.h"
+#include "LogTeamSetupList.h"
+
+namespace {
+void AddDefaultPlayer(CLogTeamSetup& setup, const char* team, const char* name, uint8_t colour, const char* kit) {
+    CLogTeamPlayer player;
+    player.name = name;
+    player.fraction = 1;
+    player.playerType = 3;
+    player.colour = colour;
+    player.playerKit = kit;
+    setup.TeamGet(std::string(team)).players.push_back(player);
+}
+
+void WorldSize(uint32_t& width, uint32_t& height) {
+    width = height = 0;
+    if (!CGdIdAdministration::HasInstance()) return;
+    if (const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld()) {
+        width = world->GetWorldSizeX();
+        height = world->GetWorldSizeY();
+    }
+}
+}  // namespace
+
+CLogTypeEditorEmptyMap::CLogTypeEditorEmptyMap(CLogTriggerBase* trigger, int width, int height, int /*extra*/)
+    : CLogTypeBase(trigger) {
+    m_GameData = std::make_unique<CGdMain>(uint16_t(width), uint16_t(height));
+    CreateCommandPath();
+    CLogTeamSetup setup("setup");
+    setup.AddTeam("left", 1);
+    setup.AddTeam("right", 2);
+    AddDefaultPlayer(setup, "left", "player one", 1, "pk_kit1");
+    AddDefaultPlayer(setup, "right", "player two", 2, "pk_kit2");
+    m_TeamSetups = std::make_unique<CLogTeamSetupList>();
+    m_TeamSetups->AddSetup(setup);
+    m_MapInfo = std::make_unique<CLogMapInfo>(uint32_t(width), uint32_t(height));
+}
+
+CLogTypeEditorEmptyMap::~CLogTypeEditorEmptyMap() = default;
+
+CLogTypeEditorLoadMap::CLogTypeEditorLoadMap(CLogTriggerBase* trigger, CCnkFileInput* reader,
+                                             CGdLoadProgress* progress)
+    : CLogTypeBase(trigger) {
+    m_GameData = std::make_unique<CGdMain>(*reader, 1, 1, progress, kSeed);
+    CreateCommandPath();
+    m_TeamSetups = std::make_unique<CLogTeamSetupList>(*reader);
+    uint32_t width = 0, height = 0;
+    WorldSize(width, height);
+    m_MapInfo = std::make_unique<CLogMapInfo>(*reader, width, height);
+}
+
+CLogTypeEditorLoadMap::~CLogTypeEditorLoadMap() = default;

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseMemoryStream.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "GdEntity.h"
+#include "GdEntityQuadTree.h"
+#include "GdGameDataServices.h"
+#include "GdIdAdministration.h"
+#include "GdMain.h"
+#include "GdRandomGenerator.h"
+#include "GdTriggerBase.h"
+#include "GdTriggerManager.h"
+#include "GdWeatherManager.h"
+#include "GdWorld.h"
+#include "TestChunkFile.h"
+#include "TestMessageBox.h"
+#include "TestTempDir.h"
+
+namespace {
+std::string SaveBytes(CGdMain& main, int mode) {
+    CBaseMemoryStreamOutput file;
+    {
+        CCnkFileOutput writer(&file, 1, 1, false);
+        main.Save(writer, mode);
+    }
+    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+}
+
+std::unique_ptr<CCnkFileInput> Open(const std::string& bytes, const std::string& name = "maps\\level.map") {
+    return std::make_unique<CCnkFileInput>(
+        std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), name);
+}
+
+bool NoGameData() {
+    return !CGdIdAdministration::HasInstance() && !CGdTriggerManager::HasInstance() &&
+           !CGdRandomGenerator::HasInstance() && CGdWeatherManager::GetInstance() == nullptr;
+}
+
+// Records what the root asks of the script host.
+class RecordingScripts : public IGdScriptMain {
+public:
+    RecordingScripts() { IGdScriptMain::Set(this); }
+    ~RecordingScripts() override { IGdScriptMain::Set(nullptr); }
+    void CreateNew() override { log.push_back("new"); }
+    void CreateFromFile(CCnkFileInput&, CGdListenerLoadSaveLoad*) override { log.push_back("from file"); }
+    void Save(CCnkFileOutput&, int mode, CGdListenerLoadSaveSave*) override {
+        log.push_back("save " + std::to_string(mode));
+    }
+    void PostScriptLoad(const std::string& path) override { log.push_back("start " + path); }
+    void Destroy() override { log.push_back("destroy"); }
+    std::vector<std::string> log;
+};
+
+// Logs its wake-ups as "name@step".
+class Probe : public CGdTriggerBase {
+public:
+    Probe(std::string name, std::vector<std::string>& log)
+        : CGdTriggerBase(TRIGGER_JOB), m_Name(std::move(name)), m_Log(log) {}
+    ~Probe() override {
+        if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(this);
+    }
+    int Trigger(uint32_t) override {
+        m_Log.push_back(m_Name + "@" + std::to_string(CGdTriggerManager::GetInstance().GetStep()));
+        return 1;
+    }
+
+private:
+    std::string m_Name;
+    std::vector<std::string>& m_Log;
+};
+
+class GdMainTest : public ::testing::Test {
+protected:
+    ~GdMainTest() override { EXPECT_TRUE(NoGameData()); }
+    TestMessageBoxRecorder boxes;
+};
+}  // namespace
+
+TEST_F(GdMainTest, NewMapHoldsTheWorldAndTwoKits) {
+    {
+        CGdMain main(256, 256);
+        CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
+        ASSERT_NE(admin.GetWorld(), nullptr);
+        EXPECT_EQ(admin.GetWorld()->GetWorldSizeX(), 256);
+        EXPECT_EQ(admin.GetCategoryCount(CGdEntity::CATEGORY_PLAYER_KIT), 2u);
+        EXPECT_NE(admin.GetEntityByTag("pk_kit1"), nullptr);
+        EXPECT_NE(admin.GetEntityByTag("pk_kit2"), nullptr);
+        EXPECT_EQ(admin.GetState(), uint32_t(CGdIdAdministration::STATE_READY));
+        EXPECT_EQ(CGdTriggerManager::GetInstance().GetStep(), 0u);
+        EXPECT_EQ(IGdAiDataStore::Get().GetActiveFlag(), 1);
+        EXPECT_EQ(main.GetDesyncFlag(), 0);
+        main.SetDesyncFlag();
+        EXPECT_EQ(main.GetDesyncFlag(), 1);
+    }
+    EXPECT_EQ(CGdEntityQuadTree::GetInstance(), nullptr);
+    // A size the world refuses leaves nothing behind.
+    EXPECT_THROW(CGdMain(300, 256), std::invalid_argument);
+}
+
+TEST_F(GdMainTest, AiOffFileSwitchesTheComputerPlayersOff) {
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    dir.WriteFile("ai.off", "");
+    {
+        CGdMain main(256, 256);
+        EXPECT_EQ(IGdAiDataStore::Get().GetActiveFlag(), 0);
+    }
+    EXPECT_EQ(IGdAiDataStore::Get().GetActiveFlag(), 1);
+}
+
+TEST_F(GdMainTest, DoStepCatchesUpSkippedSteps) {
+    CGdMain main(256, 256);
+    std::vector<std::string> log;
+    Probe every("every", log), s1("s1", log), s3("s3", log), s6("s6", log), s10("s10", log);
+    CGdTriggerManager& clock = CGdTriggerManager::GetInstance();
+    clock.TriggerAddEveryStep(&every, 0);
+    clock.TriggerAddAtStep(&s1, 1, 0);
+    clock.TriggerAddAtStep(&s3, 3, 0);
+    clock.TriggerAddAtStep(&s6, 6, 0);
+    clock.TriggerAddAtStep(&s10, 10, 0);
+
+    EXPECT_EQ(main.DoStep(1), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"every@1", "s1@1"}));
+    log.clear();
+    main.DoStep(5);  // a jump: step 3 is caught up in step 6, after step 6's own events
+    EXPECT_EQ(log, (std::vector<std::string>{"every@5"}));
+    log.clear();
+    main.DoStep(6);
+    EXPECT_EQ(log, (std::vector<std::string>{"every@6", "s6@6", "s3@6"}));
+    log.clear();
+    main.DoStep(6);
+    EXPECT_EQ(log, (std::vector<std::string>{"every@6"}));
+}
+
+TEST_F(GdMainTest, LoadReseedsTheGeneratorAndStartsTheScript) {
+    RecordingScripts scripts;
+    std::string saveGame, map;
+    {
+        CGdMain main(256, 256);
+        CGdRandomGenerator::GetInstance().GetRandom().Next(100);
+        saveGame = SaveBytes(main, 2);
+        map = SaveBytes(main, 1);
+    }
+    const CGtRandom expected(0x5151);
+    {
+        auto file = Open(saveGame);
+        CGdMain main(*file, 2, 0, nullptr, 0x5151);
+        const CGtRandom& random = CGdRandomGenerator::GetInstance().GetRandom();
+        EXPECT_EQ(random.GetRandom1(), expected.GetRandom1());
+        EXPECT_EQ(random.GetRandom2(), expected.GetRandom2());
+        EXPECT_EQ(random.GetRandom3(), expected.GetRandom3());
+    }
+    scripts.log.clear();
+    {
+        auto file = Open(map);
+        CGdMain main(*file, 1, 0, nullptr, 0xF0F0);
+        EXPECT_EQ(CGdIdAdministration::GetInstance().GetWorld()->GetMapFile(), "maps\\level.map");
+    }
+    {
+        auto file = Open(map);
+        CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+    }
+    EXPECT_EQ(scripts.log, (std::vector<std::string>{"new", "start maps\\level", "destroy", "new", "destroy"}));
+}
+
+TEST_F(GdMainTest, AiChunkIsWrittenBackUnchanged) {
+    std::string map;
+    {
+        CGdMain main(256, 256);
+        map = SaveBytes(main, 1);
+    }
+    // Replace chunk 3000 by one of the older layout.
+    TestCnkFile parsed = TestCnkReadFile(map);
+    std::vector<TestCnkChunk> chunks;
+    for (const auto& read : parsed.chunks) {
+        TestCnkChunk chunk;
+        chunk.id = read.id;
+        chunk.version = read.version;
+        chunk.payload = read.payload;
+        if (read.id == 3000) {
+            chunk.version = 3000;
+            chunk.payload = "old clan data";
+        }
+        chunks.push_back(chunk);
+    }
+    auto file = Open(TestCnkWriteFile(parsed.header, chunks));
+    CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+    const TestCnkFile resaved = TestCnkReadFile(SaveBytes(main, 1));
+    const TestCnkReadChunk& ai = resaved.chunks.back();
+    EXPECT_EQ(ai.id, 3000);
+    EXPECT_EQ(ai.version, 3000);
+    EXPECT_EQ(ai.payload, "old clan data");
+}
+
+TEST_F(GdMainTest, FailedLoadTearsTheWorldDown) {
+    std::string map;
+    {
+        CGdMain main(256, 256);
+        map = SaveBytes(main, 1);
+    }
+    TestCnkFile parsed = TestCnkReadFile(map);
+    std::vector<TestCnkChunk> chunks;
+    for (const auto& read : parsed.chunks) {
+        TestCnkChunk chunk;
+        chunk.id = read.id;
+        chunk.version = read.version;
+        chunk.payload = read.payload;
+        // The world's record cut short.
+        if (read.id == 1000) chunk.payload.resize(chunk.payload.size() / 2);
+        chunks.push_back(chunk);
+    }
+    auto file = Open(TestCnkWriteFile(parsed.header, chunks));
+    EXPECT_ANY_THROW(CGdMain(*file, 1, 1, nullptr, 0xF0F0));
+    EXPECT_TRUE(NoGameData());
+}

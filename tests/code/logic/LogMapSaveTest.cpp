@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseStreamException.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "GdIdAdministration.h"
+#include "GdWorld.h"
+#include "LogMapFile.h"
+#include "LogMapInfo.h"
+#include "LogTeamSetupList.h"
+#include "LogTestKit.h"
+#include "LogTriggerBase.h"
+#include "LogTypeEditor.h"
+#include "TestChunkFile.h"
+#include "TestImageFile.h"
+#include "TestTempDir.h"
+
+namespace {
+const std::vector<uint16_t> kMapOrder = {9000, 9010, 1019, 1014, 1000, 1013, 1015, 1016, 1001, 1003, 1006, 1007,
+                                         1008, 1004, 1010, 1011, 1012, 1002, 1009, 1018, 1020, 1021, 1022, 1024,
+                                         3000};
+const std::vector<uint16_t> kSaveGameOrder = {9009, 9000, 9010, 1023, 1019, 900,  1014, 1000, 1013, 1015,
+                                              1016, 1001, 1003, 1006, 1007, 1008, 1004, 1010, 1011, 1012,
+                                              1002, 1009, 1018, 1020, 1021, 1022, 1024, 1017, 3000, 2000, 2001};
+
+std::vector<uint16_t> Ids(const TestCnkFile& file) {
+    std::vector<uint16_t> ids;
+    for (const auto& chunk : file.chunks) ids.push_back(chunk.id);
+    return ids;
+}
+
+const TestCnkReadChunk& Chunk(const TestCnkFile& file, uint16_t id) {
+    for (const auto& chunk : file.chunks) {
+        if (chunk.id == id) return chunk;
+    }
+    throw std::runtime_error("no chunk " + std::to_string(id));
+}
+
+// Reads the little-endian fields of a payload, independently of the program's streams.
+class Fields {
+public:
+    explicit Fields(const std::string& bytes) : m_Bytes(bytes) {}
+    uint8_t U8() { return uint8_t(m_Bytes.at(m_At++)); }
+    uint32_t U32() {
+        const uint32_t v = LogU32(m_Bytes, m_At);
+        m_At += 4;
+        return v;
+    }
+    std::string Str() {
+        const uint32_t n = U32();
+        std::string s = m_Bytes.substr(m_At, n);
+        m_At += n;
+        return s;
+    }
+    std::string Rest() { return m_Bytes.substr(m_At); }
+
+private:
+    const std::string& m_Bytes;
+    size_t m_At = 0;
+};
+
+std::string SaveToMemory(CLogTypeBase& logic, int mode) {
+    CBaseMemoryStreamOutput file;
+    {
+        CCnkFileOutput writer(&file, 1, 1, false);
+        logic.SaveMap(writer, mode);
+    }
+    return LogBytesOf(file);
+}
+}  // namespace
+
+TEST(LogMapSave, NewMapSavedReopenedAndSavedAgainAsTheGameDoes) {
+    LogWorldGuard guard;
+    TestTempDir dir;
+    const std::string path = (dir / "level.map").string();
+    CLogTriggerEditor trigger(10.0f);
+    {
+        CLogTypeEditorEmptyMap logic(&trigger, 256, 256, 0);
+        LogSaveMapFile(logic, path, 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "level.bak"));
+    const std::string first = LogReadBytes(path);
+    const TestCnkFile saved = TestCnkReadFile(first);
+    EXPECT_EQ(saved.header.callerWordA, 1u);
+    EXPECT_EQ(saved.header.callerWordB, 1u);
+    EXPECT_EQ(Ids(saved), kMapOrder);
+
+    // The default team setup.
+    Fields setups(Chunk(saved, 9000).payload);
+    EXPECT_EQ(setups.U32(), 1u);
+    EXPECT_EQ(setups.U8(), 3);
+    EXPECT_EQ(setups.Str(), "setup");
+    ASSERT_EQ(setups.U8(), 5);
+    struct Team {
+        const char* name;
+        uint8_t number, colour;
+        const char* player;
+        uint8_t playerColour;
+        const char* kit;
+    };
+    const Team expected[] = {{"tm_Neutral", 1, 41, nullptr, 0, nullptr}, {"tm_Animal", 2, 42, nullptr, 0, nullptr},
+                             {"tm_Creep", 3, 43, nullptr, 0, nullptr},   {"left", 4, 1, "player one", 1, "pk_kit1"},
+                             {"right", 5, 2, "player two", 2, "pk_kit2"}};
+    for (const Team& team : expected) {
+        SCOPED_TRACE(team.name);
+        EXPECT_EQ(setups.Str(), team.name);
+        EXPECT_EQ(setups.U8(), team.number);
+        EXPECT_EQ(setups.U8(), team.colour);
+        ASSERT_EQ(setups.U8(), team.player ? 1 : 0);
+        if (!team.player) continue;
+        EXPECT_EQ(setups.U8(), 3);  // player type
+        EXPECT_EQ(setups.Str(), team.player);
+        EXPECT_EQ(setups.U8(), 1);  // fraction
+        EXPECT_EQ(setups.U8(), team.playerColour);
+        EXPECT_EQ(setups.Str(), team.kit);
+    }
+    EXPECT_EQ(setups.U8(), 4);  // the relations' record follows
+
+    // Map information with its defaults and a 256 x 256 minimap.
+    Fields info(Chunk(saved, 9010).payload);
+    EXPECT_EQ(info.U8(), 1);
+    EXPECT_EQ(info.U32(), 0u);
+    EXPECT_EQ(info.Str(), "");
+    EXPECT_EQ(info.Str(), "");
+    EXPECT_EQ(info.Str(), "");
+    EXPECT_EQ(info.U32(), 0u);
+    EXPECT_EQ(info.U32(), 30u);
+    const uint32_t imageSize = info.U32();
+    const std::string image = info.Rest();
+    EXPECT_EQ(imageSize, image.size());
+    TestImage minimap;
+    ASSERT_TRUE(TestReadTga(image, minimap));
+    EXPECT_EQ(minimap.width, 256u);
+    EXPECT_EQ(minimap.height, 256u);
+    EXPECT_EQ(uint8_t(image[2]), 2);   // uncompressed true colour
+    EXPECT_EQ(uint8_t(image[16]), 32);  // bits per pixel
+
+    EXPECT_EQ(Chunk(saved, 3000).payload, std::string("\x01\0\0\0\0", 5));
+    EXPECT_EQ(Chunk(saved, 3000).version, 1);
+
+    // Reopen and save: the save count rises by one, the content stays.
+    uint32_t saveCount = 0;
+    {
+        CCnkFileInput reader(path);
+        saveCount = reader.GetCallerWordB();
+        CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
+        EXPECT_EQ(logic.GetTeamSetups().GetCount(), 1u);
+        EXPECT_EQ(logic.GetTeamSetups().GetSetup(0).GetTeamCount(), 5u);
+        EXPECT_EQ(logic.GetMapInfo().GetMinimap().GetWidth(), 256u);
+        EXPECT_EQ(CGdIdAdministration::GetInstance().GetWorld()->GetMapFile(), path);
+        EXPECT_EQ(CGdIdAdministration::GetInstance().GetState(), uint32_t(CGdIdAdministration::STATE_READY));
+        LogSaveMapFile(logic, path, saveCount + 1);
+    }
+    EXPECT_FALSE(CGdIdAdministration::HasInstance());
+    const TestCnkFile resaved = TestCnkReadFile(LogReadBytes(path));
+    EXPECT_EQ(resaved.header.callerWordA, 1u);
+    EXPECT_EQ(resaved.header.callerWordB, 2u);
+    EXPECT_EQ(Ids(resaved), kMapOrder);
+    for (uint16_t id : kMapOrder) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Chunk(resaved, id).payload, Chunk(saved, id).payload);
+    }
+    EXPECT_EQ(LogReadBytes(dir / "level.bak"), first);
+}
+
+TEST(LogMapSave, FailedSaveLeavesTheOldMapIntact) {
+    LogWorldGuard guard;
+    TestTempDir dir;
+    const std::string path = (dir / "level.map").string();
+    CLogTriggerEditor trigger(10.0f);
+    CLogTypeEditorEmptyMap logic(&trigger, 256, 256, 0);
+    LogSaveMapFile(logic, path, 1);
+    const std::string old = LogReadBytes(path);
+
+    // A temporary file that cannot be created (the name is taken by a folder), and a full device.
+    std::filesystem::create_directory(path + ".tmp");
+    EXPECT_THROW(LogSaveMapFile(logic, path, 2), CFsException);
+    std::filesystem::remove(path + ".tmp");
+    if (std::filesystem::exists("/dev/full")) {
+        std::filesystem::create_symlink("/dev/full", path + ".tmp");
+        EXPECT_THROW(LogSaveMapFile(logic, path, 2), CFsException);
+    }
+    EXPECT_EQ(LogReadBytes(path), old);
+    EXPECT_FALSE(std::filesystem::exists(dir / "level.bak"));
+}
+
+TEST(LogMapSave, WriterErrorFailsTheSave) {
+    LogWorldGuard guard;
+    CLogTriggerEditor trigger(10.0f);
+    CLogTypeEditorEmptyMap logic(&trigger, 256, 256, 0);
+    CCnkFileOutput writer(nullptr, 1, 1, true);
+    try {
+        logic.SaveMap(writer, 1);
+        FAIL() << "a save whose chunks were lost reported success";
+    } catch (const CFsException& e) {
+        EXPECT_EQ(e.GetCode(), 8);
+    }
+}
+
+TEST(LogMapSave, ChunksOfEachMode) {
+    LogWorldGuard guard;
+    CLogTriggerEditor trigger(10.0f);
+    CLogTypeEditorEmptyMap logic(&trigger, 256, 256, 0);
+
+    const TestCnkFile saveGame = TestCnkReadFile(SaveToMemory(logic, 2));
+    EXPECT_EQ(Ids(saveGame), kSaveGameOrder);
+    EXPECT_EQ(Chunk(saveGame, 9009).payload, std::string(4, '\0'));
+
+    std::vector<uint16_t> other = Ids(TestCnkReadFile(SaveToMemory(logic, 3)));
+    for (uint16_t id : {9000, 9009, 9010}) EXPECT_EQ(std::count(other.begin(), other.end(), id), 0) << id;
+    EXPECT_EQ(std::count(other.begin(), other.end(), 1000), 1);
+}
+
+TEST(LogMapSave, MapInformationRoundTrip) {
+    LogWorldGuard guard;
+    CLogMapInfo info(4, 2);
+    info.SetMapType(CLogMapInfo::MAP_CAMPAIGN);
+    info.SetValue(77);
+    info.SetSaveGameName("save name");
+    info.SetInGameName("in game");
+    info.SetLoadingText("loading");
+    info.SetLevelRange(5, 12);
+    CLogMinimap picture(4, 2);
+    picture.SetTexel(0, 0, 0xFF102030u);
+    picture.SetTexel(3, 1, 0x80A0B0C0u);
+    info.SetMinimap(picture);
+
+    CBaseMemoryStreamOutput file;
+    {
+        CCnkFileOutput writer(&file, 1, 1, true);
+        info.Save(writer);
+    }
+    const std::string bytes = LogBytesOf(file);
+    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
+                         "info");
+    CLogMapInfo read(reader, 64, 64);
+    EXPECT_EQ(read.GetMapType(), CLogMapInfo::MAP_CAMPAIGN);
+    EXPECT_EQ(read.GetValue(), 77u);
+    EXPECT_EQ(read.GetSaveGameName(), "save name");
+    EXPECT_EQ(read.GetInGameName(), "in game");
+    EXPECT_EQ(read.GetLoadingText(), "loading");
+    EXPECT_EQ(read.GetLevelMin(), 5);
+    EXPECT_EQ(read.GetLevelMax(), 12);
+    EXPECT_EQ(read.GetMinimap(), picture);
+
+    // The image as an independent reader sees it: rows top first, RGBA.
+    const std::string payload = TestCnkReadFile(bytes).chunks.at(0).payload;
+    Fields fields(payload);
+    fields.U8();
+    fields.U32();
+    for (int i = 0; i < 3; ++i) fields.Str();
+    fields.U32();
+    fields.U32();
+    fields.U32();
+    TestImage image;
+    ASSERT_TRUE(TestReadTga(fields.Rest(), image));
+    ASSERT_EQ(image.rgba.size(), 32u);
+    EXPECT_EQ(std::string(image.rgba.begin(), image.rgba.begin() + 4), std::string("\x10\x20\x30\xFF"));
+    EXPECT_EQ(std::string(image.rgba.end() - 4, image.rgba.end()), std::string("\xA0\xB0\xC0\x80"));
+}
