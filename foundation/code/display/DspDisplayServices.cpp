@@ -3,6 +3,7 @@
 #include "DspBaseTexturesDX9.h"
 #include "DspBufferDX9.h"
 #include "DspDevice.h"
+#include "DspMesh.h"
 #include "DspRenderStateDX9.h"
 #include "DspShaderManager.h"
 #include "DspVertices.h"
@@ -17,12 +18,6 @@ public:
     void ReleaseEffects() override {}
 };
 
-class CDspNullDynamicMesh : public IDspDynamicMesh {
-public:
-    void Create(gpu::IDspDevice&, std::uint32_t, std::uint32_t) override {}
-    void Destroy() override {}
-};
-
 class CDspNullShadowmapPass : public IDspShadowmapPass {
 public:
     void SetPixelShader(std::int32_t, float) override {}
@@ -30,14 +25,13 @@ public:
 
 CDspDisplayServices WithNullObjects(CDspDisplayServices s) {
     static CDspNullPostEffects postEffects;
-    static CDspNullDynamicMesh dynamicMesh;
     static CDspNullShadowmapPass shadowmapPass;
     if (!s.shaderManager) s.shaderManager = &DspShaderService();
     if (!s.textureService) s.textureService = &DspTextureService();
     if (!s.bufferManager) s.bufferManager = &DspBufferService();
     if (!s.postEffects) s.postEffects = &postEffects;
     if (!s.renderState) s.renderState = &DspRenderStateService();
-    if (!s.dynamicMesh) s.dynamicMesh = &dynamicMesh;
+    if (!s.dynamicMesh) s.dynamicMesh = &DspDynamicMeshService();
     if (!s.declarations) s.declarations = &DspDeclarationBuilder();
     if (!s.shadowmapPass) s.shadowmapPass = &shadowmapPass;
     return s;

@@ -11,5 +11,3 @@ CDspMaterialHandler::~CDspMaterialHandler() {
     if (display && m_Index >= 0 && display->GetMaterialHandlers().Get(m_Index) == this)
         display->UnregisterMaterialHandler(m_Index);
 }
-
-void CDspMaterialHandler::Destroy() { delete this; }

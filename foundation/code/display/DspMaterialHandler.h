@@ -15,8 +15,9 @@ public:
     CDspMaterialHandler(const CDspMaterialHandler&) = delete;
     CDspMaterialHandler& operator=(const CDspMaterialHandler&) = delete;
 
-    // Destroys the singleton: deletes it (a derived handler also clears its global pointer).
-    virtual void Destroy();
+    // Destroys the singleton: each handler deletes itself and clears its global pointer
+    // (TDspMaterialHandlerSingleton does both).
+    virtual void Destroy() = 0;
     // After the device was reset; nothing in the base.
     virtual void OnDeviceRestored() {}
 
@@ -26,4 +27,27 @@ public:
 private:
     std::string m_Name;
     std::int32_t m_Index = -1;
+};
+
+// The singleton form of a handler: GetInstance creates it on first use; Destroy deletes it and clears the
+// pointer, so the next GetInstance (after a display re-creation) registers a new one.
+template <typename T>
+class TDspMaterialHandlerSingleton : public CDspMaterialHandler {
+public:
+    using CDspMaterialHandler::CDspMaterialHandler;
+    static T& GetInstance() {
+        if (!Pointer()) Pointer() = new T();
+        return *Pointer();
+    }
+    static bool HasInstance() { return Pointer() != nullptr; }
+    void Destroy() override {
+        if (Pointer() == this) Pointer() = nullptr;
+        delete this;
+    }
+
+private:
+    static T*& Pointer() {
+        static T* instance = nullptr;
+        return instance;
+    }
 };

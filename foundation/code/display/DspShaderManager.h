@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "DspDisplayServices.h"
@@ -10,14 +11,29 @@
 
 namespace gpu {
 class IDspDevice;
+class IDspPixelShader;
 class IDspVertexDeclaration;
+class IDspVertexShader;
 }  // namespace gpu
 
-// The registry of the device's vertex declarations (and the current-shader cache the frame resets): handles are
-// indices of a fixed-capacity table, lowest free first, valid until released. One instance per display device,
-// created and destroyed by the display through IDspShaderManager (DspShaderService()). GUI thread only.
+class CDspTextureShader;
+struct SDspTextureShaderCode;
+
+// One device-shader slot of a generated shader: the handle (−1 = not created) and the register map of the
+// variant created in it (null for a class without parameters).
+struct SDspShaderSlot {
+    std::int32_t handle = -1;
+    const std::vector<std::int32_t>* map = nullptr;
+};
+
+// The registry of the device's shaders, texture shaders and vertex declarations, and the current-shader cache the
+// frame resets: handles are indices of fixed-capacity tables, lowest free first, valid until released. One
+// instance per display device, created and destroyed by the display through IDspShaderManager
+// (DspShaderService()). GUI thread only.
 class CDspShaderManager {
 public:
+    enum EShaderKind : std::uint32_t { SHADER_VERTEX = 0, SHADER_PIXEL = 1, SHADER_TEXTURE = 2 };
+
     static constexpr std::uint32_t kMaxStoredElements = 20;
     // The element that closes every declaration.
     static constexpr gpu::VertexElement kEndElement{0xFF, 0, gpu::DeclType::Unused, 0, gpu::DeclUsage::Position, 0};
@@ -29,7 +45,7 @@ public:
 
     // Creates the instance when none exists (the display: 1000 shader and 200 declaration handles).
     static void Create(gpu::IDspDevice& device, std::int32_t shaderCapacity, std::int32_t declarationCapacity);
-    // Releases every declaration and deletes the instance.
+    // Releases every shader and declaration and deletes the instance.
     static void Destroy();
     static CDspShaderManager* GetInstance();
 
@@ -40,6 +56,28 @@ public:
     std::int32_t GetCurrentPixelShader() const { return m_CurrentPixelShader; }
     std::int32_t GetCurrentDeclaration() const { return m_CurrentDeclaration; }
     std::int32_t GetShaderCapacity() const { return m_ShaderCapacity; }
+
+    // Device shaders from GLSL sources (the engine's programs in place of byte code). The vertex form first sets
+    // the slot's handle to −1. Success writes the handle into the slot and counts the shader in the display
+    // statistics ("Shdr"); a source the device refuses or a full table → false (the slot keeps −1).
+    bool CreateVertexShader(SDspShaderSlot& slot, const std::string& source);
+    bool CreatePixelShader(SDspShaderSlot& slot, const std::string& source);
+    // Wraps a texture shader as a kind-2 entry; no statistics. → false (handle untouched) for code without a
+    // function or a full table.
+    bool CreateTextureShader(std::int32_t& handle, const SDspTextureShaderCode& code);
+    // For a live kind-2 entry: forward to the texture shader; otherwise nothing.
+    void SetTextureShaderVector(std::int32_t handle, std::int32_t registerIndex, const float value[4]);
+    void FillTexture(std::int32_t handle, std::int32_t textureHandle);
+    // Releases a live entry (kinds 0 and 1 lower the shader count) and frees the handle; nothing otherwise.
+    void ReleaseShader(std::int32_t handle);
+    // Sets a live vertex (pixel) shader on the device unless it is the current one; the current handle changes
+    // only when the device took it. → whether the handle is now current.
+    bool SetVertexShader(std::int32_t handle);
+    bool SetPixelShader(std::int32_t handle);
+    // Kind of a live entry, or −1.
+    std::int32_t GetShaderKind(std::int32_t handle) const;
+    std::int32_t GetShaderCount() const { return m_Shaders.GetCount(); }
+    CDspTextureShader* GetTextureShader(std::int32_t handle) const;
 
     // `elements` end with the end element (anything after it is ignored). A device failure is the fatal display
     // error "CreateVertexDeclaration"; a full table releases the declaration. → false in both cases. Success counts
@@ -54,8 +92,22 @@ public:
 private:
     CDspShaderManager(gpu::IDspDevice& device, std::int32_t shaderCapacity, std::int32_t declarationCapacity);
 
+    struct SShaderEntry {
+        std::uint32_t kind = SHADER_VERTEX;
+        std::shared_ptr<gpu::IDspVertexShader> vertexShader;
+        std::shared_ptr<gpu::IDspPixelShader> pixelShader;
+        std::unique_ptr<CDspTextureShader> textureShader;
+        SShaderEntry();
+        SShaderEntry(SShaderEntry&&) noexcept;
+        SShaderEntry& operator=(SShaderEntry&&) noexcept;
+        ~SShaderEntry();
+    };
+    std::int32_t AddShader(SShaderEntry entry);
+
     gpu::IDspDevice* m_Device;
     std::int32_t m_ShaderCapacity;
+    TDspHandleTable<bool> m_Shaders;
+    std::vector<SShaderEntry> m_ShaderEntries;  // by handle
     std::int32_t m_CurrentVertexShader = -1;
     std::int32_t m_CurrentPixelShader = -1;
     std::int32_t m_CurrentDeclaration = -1;

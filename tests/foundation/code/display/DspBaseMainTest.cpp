@@ -408,6 +408,7 @@ class CTestHandler : public CDspMaterialHandler {
 public:
     CTestHandler(std::vector<std::string>& calls, const char* name) : CDspMaterialHandler(name), m_Calls(calls) {}
     ~CTestHandler() override { m_Calls.push_back(GetName() + ".Destroyed"); }
+    void Destroy() override { delete this; }
     void OnDeviceRestored() override { m_Calls.push_back(GetName() + ".OnDeviceRestored"); }
 
 private:

@@ -360,7 +360,7 @@ TEST(DspBufferDisplay, TheDisplayReleasesBuffersAroundALostDevice) {
 
     // Creating the device again makes a new manager.
     ASSERT_TRUE(display.CreateDevice(DSP_FMT_X8R8G8B8, 640, 480, false));
-    EXPECT_EQ(CDspBufferDX9::GetInstance()->GetVertexBufferCount(), 0);
+    EXPECT_EQ(CDspBufferDX9::GetInstance()->GetVertexBufferCount(), 1);  // the shared dynamic mesh's ring
     DestroyDisplay();
     EXPECT_EQ(CDspBufferDX9::GetInstance(), nullptr);
     SetDspSystemFactory(previous);
