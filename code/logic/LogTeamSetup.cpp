@@ -126,6 +126,13 @@ bool CLogTeamSetup::HasTeam(uint8_t number) const {
 }
 
 void CLogTeamSetup::Save(CBaseStreamOutput& out) const {
+    // Team and player counts are single bytes: refuse what would wrap rather than write a broken setup.
+    if (m_Teams.size() > 255) throw std::runtime_error("CLogTeamSetup::Save: more than 255 teams\n");
+    for (const CLogTeam& team : m_Teams) {
+        if (team.players.size() > 255) {
+            throw std::runtime_error("CLogTeamSetup::Save: more than 255 players in team " + team.name + "\n");
+        }
+    }
     out << kVersion << m_Name << uint8_t(m_Teams.size());
     for (const CLogTeam& team : m_Teams) {
         out << team.name << team.number << team.colour << uint8_t(team.players.size());

@@ -173,6 +173,24 @@ TEST(LogTeamSetup, SaveAndReadBack) {
     EXPECT_EQ(list.GetSetup(0).GetRelations().GetRelations(), setup.GetRelations().GetRelations());
 }
 
+TEST(LogTeamSetup, SaveRefusesCountsItsBytesCannotHold) {
+    CLogTeamSetup setup("crowded");
+    setup.AddTeam("left", 1);
+    auto& players = setup.TeamGet(std::string("left")).players;
+    players.resize(255, CLogTeamPlayer{"p", 2, 4, 3, ""});
+    CBaseMemoryStreamOutput fits;
+    EXPECT_NO_THROW(setup.Save(fits));
+    players.push_back(players.back());
+    CBaseMemoryStreamOutput out;
+    try {
+        setup.Save(out);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "CLogTeamSetup::Save: more than 255 players in team left\n");
+    }
+    EXPECT_EQ(out.GetSize(), 0u);
+}
+
 TEST(LogTeamSetup, LookUpsAndListEditing) {
     LogWorldGuard guard;
     CLogTeamSetup setup("s");
