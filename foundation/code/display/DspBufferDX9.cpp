@@ -7,6 +7,7 @@
 #include "DspDisplayServices.h"
 #include "DspFatalError.h"
 #include "DspFormats.h"
+#include "DspViewDX9.h"
 
 namespace {
 CDspBufferDX9* g_Instance = nullptr;
@@ -40,6 +41,8 @@ CDspBufferDX9::CDspBufferDX9(gpu::IDspDevice& device)
     : m_Device(&device), m_Vertices(kCapacity), m_Indices(kCapacity) {}
 
 CDspBufferDX9::~CDspBufferDX9() {
+    // A later manager hands out the same handles again.
+    CDspViewDX9::ForgetBindings();
     for (std::int32_t i = m_VertexTable.IterateFirst(); i >= 0; i = m_VertexTable.IterateNext())
         m_Vertices[static_cast<std::size_t>(i)] = SVertexEntry{};
     for (std::int32_t i = m_IndexTable.IterateFirst(); i >= 0; i = m_IndexTable.IterateNext())
@@ -117,6 +120,8 @@ bool CDspBufferDX9::ReleaseVertexBuffer(std::int32_t handle) {
     if (!entry) return false;
     *entry = SVertexEntry{};
     m_VertexTable.Remove(handle);
+    // The handle is handed out again: a cached binding of it would skip binding the next buffer.
+    CDspViewDX9::ForgetVertexBuffer(handle);
     return true;
 }
 
@@ -173,6 +178,7 @@ bool CDspBufferDX9::ReleaseIndexBuffer(std::int32_t handle) {
     if (!entry) return false;
     *entry = SIndexEntry{};
     m_IndexTable.Remove(handle);
+    CDspViewDX9::ForgetIndexBuffer(handle);
     return true;
 }
 
@@ -213,12 +219,14 @@ void CDspBufferDX9::ReleaseDeviceBuffers() {
         if (!NeedsRestore(entry.usage)) continue;
         entry.buffer.reset();
         entry.locked = false;
+        CDspViewDX9::ForgetVertexBuffer(i);
     }
     for (std::int32_t i = m_IndexTable.IterateFirst(); i >= 0; i = m_IndexTable.IterateNext()) {
         SIndexEntry& entry = m_Indices[static_cast<std::size_t>(i)];
         if (!NeedsRestore(entry.usage)) continue;
         entry.buffer.reset();
         entry.locked = false;
+        CDspViewDX9::ForgetIndexBuffer(i);
     }
 }
 
@@ -227,6 +235,7 @@ void CDspBufferDX9::RestoreDeviceBuffers(gpu::IDspDevice& device) {
     for (std::int32_t i = m_VertexTable.IterateFirst(); i >= 0; i = m_VertexTable.IterateNext()) {
         SVertexEntry& entry = m_Vertices[static_cast<std::size_t>(i)];
         if (!NeedsRestore(entry.usage) || entry.buffer) continue;
+        CDspViewDX9::ForgetVertexBuffer(i);  // a new device buffer under the same handle
         const gpu::Result r = device.CreateVertexBuffer(entry.byteSize, DspUsageToD3D(entry.usage),
                                                         DspUsageToPool(entry.usage), entry.buffer);
         if (gpu::Failed(r) || !entry.buffer) {
@@ -237,6 +246,7 @@ void CDspBufferDX9::RestoreDeviceBuffers(gpu::IDspDevice& device) {
     for (std::int32_t i = m_IndexTable.IterateFirst(); i >= 0; i = m_IndexTable.IterateNext()) {
         SIndexEntry& entry = m_Indices[static_cast<std::size_t>(i)];
         if (!NeedsRestore(entry.usage) || entry.buffer) continue;
+        CDspViewDX9::ForgetIndexBuffer(i);
         const gpu::Result r =
             device.CreateIndexBuffer(entry.byteSize, DspUsageToD3D(entry.usage), entry.format,
                                      DspUsageToPool(entry.usage), entry.buffer);

@@ -40,6 +40,15 @@ void CDspViewDX9::ForgetBindings() {
     g_Cache = SBindingCache{};
 }
 
+void CDspViewDX9::ForgetVertexBuffer(std::int32_t handle) {
+    for (std::int32_t& stream : g_Cache.streams)
+        if (stream == handle) stream = -1;
+}
+
+void CDspViewDX9::ForgetIndexBuffer(std::int32_t handle) {
+    if (g_Cache.indices == handle) g_Cache.indices = -1;
+}
+
 CDspViewDX9::CDspViewDX9(std::string name, gpu::IDspDevice* device, std::int32_t texture,
                          std::uint32_t cubeFace)
     : m_Name(std::move(name)),

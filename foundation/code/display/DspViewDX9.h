@@ -65,6 +65,10 @@ public:
 
     // Forgets every cached binding (streams, offsets, indices, start index, declaration).
     static void ForgetBindings();
+    // Forgets the cached bindings of one buffer handle. The buffer manager calls these whenever the device
+    // buffer behind a handle goes or changes, so a handle handed out again is bound again.
+    static void ForgetVertexBuffer(std::int32_t handle);
+    static void ForgetIndexBuffer(std::int32_t handle);
 
 private:
     // Takes the target's size (kinds 0 and 2) from the back buffer or the texture.

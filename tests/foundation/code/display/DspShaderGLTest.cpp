@@ -278,13 +278,13 @@ TEST_F(DspShaderGLTest, CullModes) {
     // Counter-clockwise in clip space (y up) stays counter-clockwise on the screen: the default cull removes it.
     const Case cases[] = {{false, DSP_CULL_NONE, 1024}, {false, DSP_CULL_CCW, 0}, {false, DSP_CULL_CW, 1024},
                           {true, DSP_CULL_NONE, 1024},  {true, DSP_CULL_CCW, 1024}, {true, DSP_CULL_CW, 0}};
-    // Both meshes live at once: the views cache index bindings by buffer handle.
-    const auto quad = Quad(false), flipped = Quad(true);
     for (const Case& c : cases) {
+        // A mesh per case: each one takes the buffer handles the previous one released.
+        const auto quad = Quad(c.flipped);
         CProbeMaterial material;
         material.cull = c.cull;
         Clear();
-        ASSERT_TRUE((c.flipped ? flipped : quad)->Render(*view, context, material, nullptr, 0));
+        ASSERT_TRUE(quad->Render(*view, context, material, nullptr, 0));
         EXPECT_EQ(Read().count, c.count) << c.flipped << " " << c.cull;
     }
 }

@@ -323,6 +323,55 @@ TEST_F(DspViewTest, StreamIndexAndDeclarationCaches) {
     view->Release();
 }
 
+// A handle released and handed out again names a new device buffer: the view binds it again, and the
+// device keeps nothing of the released one.
+TEST_F(DspViewTest, HandleReusedAfterReleaseIsBoundAgain) {
+    CDspBufferDX9* buffers = CDspBufferDX9::GetInstance();
+    std::int32_t vb = -1, ib = -1;
+    ASSERT_TRUE(buffers->CreateVertexBuffer(256, 0, 0, 16, vb));
+    ASSERT_TRUE(buffers->CreateIndexBuffer(30, 0, 0, ib));
+    CDspViewDX9* view = View();
+    ASSERT_TRUE(view->Begin(1));
+    view->SetStreamSource(0, vb, 0, 0);
+    view->SetIndices(ib, 0);
+    view->DrawIndexed(0, 10, 0, DSP_PRIM_TRIANGLELIST);
+    const std::weak_ptr<gpu::IDspVertexBuffer> oldVertices = buffers->GetVertexEntry(vb)->buffer;
+    const std::weak_ptr<gpu::IDspIndexBuffer> oldIndices = buffers->GetIndexEntry(ib)->buffer;
+
+    ASSERT_TRUE(buffers->ReleaseVertexBuffer(vb));
+    ASSERT_TRUE(buffers->ReleaseIndexBuffer(ib));
+    std::int32_t vb2 = -1, ib2 = -1;
+    ASSERT_TRUE(buffers->CreateVertexBuffer(512, 0, 0, 32, vb2));
+    ASSERT_TRUE(buffers->CreateIndexBuffer(60, 0, 0, ib2));
+    ASSERT_EQ(vb2, vb);
+    ASSERT_EQ(ib2, ib);
+
+    Device().ClearCalls();
+    view->SetStreamSource(0, vb2, 0, 0);
+    view->SetIndices(ib2, 0);
+    view->DrawIndexed(0, 20, 0, DSP_PRIM_TRIANGLELIST);
+    EXPECT_EQ(Device().CallsStartingWith("SetStreamSource"),
+              std::vector<std::string>{"SetStreamSource(0,vb,0,32)"});
+    EXPECT_EQ(Device().CallsStartingWith("SetIndices"), std::vector<std::string>{"SetIndices(ib)"});
+    // Only the device held the released buffers; rebinding let them go.
+    EXPECT_TRUE(oldVertices.expired());
+    EXPECT_TRUE(oldIndices.expired());
+
+    // A reset re-creates the default-pool buffer under the same handle: bound again as well.
+    std::int32_t dynamic = -1;
+    ASSERT_TRUE(buffers->CreateVertexBuffer(64, 0, DSP_USAGE_DEFAULTPOOL, 16, dynamic));
+    view->SetStreamSource(1, dynamic, 0, 0);
+    const std::weak_ptr<gpu::IDspVertexBuffer> beforeReset = buffers->GetVertexEntry(dynamic)->buffer;
+    buffers->ReleaseDeviceBuffers();
+    buffers->RestoreDeviceBuffers(Device());
+    Device().ClearCalls();
+    view->SetStreamSource(1, dynamic, 0, 0);
+    EXPECT_EQ(Device().Calls(), std::vector<std::string>{"SetStreamSource(1,vb,0,16)"});
+    EXPECT_TRUE(beforeReset.expired());
+    view->End();
+    view->Release();
+}
+
 TEST_F(DspViewTest, TextureViewsAreClippedAndNestedViewsRestoreTheOuterOne) {
     Target(8, 512);
     CDspViewDX9* outer = View();
