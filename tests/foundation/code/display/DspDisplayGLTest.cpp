@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "GpuTestContext.h"
 #include "DspBaseMainDX9.h"
 #include "DspDevice.h"
 #include "DspEglContext.h"
@@ -10,17 +11,6 @@
 
 // The display over the OpenGL device on a headless EGL context (one per test binary).
 namespace {
-
-gpu::CDspEglContext& Context() {
-    static gpu::CDspEglContext* context = [] {
-        auto* c = new gpu::CDspEglContext();
-        c->SetClientSize(64, 48);
-        c->SetScreenSize(1280, 1024);
-        c->Create();
-        return c;
-    }();
-    return *context;
-}
 
 std::uint32_t ReadBackBufferPixel(gpu::IDspDevice& device, std::uint32_t x, std::uint32_t y) {
     std::shared_ptr<gpu::IDspSurface> backBuffer, copy;
@@ -41,10 +31,10 @@ std::uint32_t ReadBackBufferPixel(gpu::IDspDevice& device, std::uint32_t x, std:
 }  // namespace
 
 TEST(DspDisplayGL, CreatesOnTheWindowClearsAndSurvivesALoss) {
-    ASSERT_TRUE(Context().IsValid()) << Context().GetError();
+    ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
     CTestServices services;
     CTestLog log;
-    ASSERT_TRUE(CreateDisplay(0, &Context(), 0, 0));
+    ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
     CDspBaseMainDX9& display = *CDspBaseMainDX9::GetInstance();
     ASSERT_EQ(display.GetAdapterCount(), 1u);
     std::string name;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "GpuTestContext.h"
 #include "DspBaseMainDX9.h"
 #include "DspBufferDX9.h"
 #include "DspDevice.h"
@@ -20,17 +21,6 @@
 // The render-state block, buffers and views over the OpenGL device on a headless EGL context.
 namespace {
 
-gpu::CDspEglContext& Context() {
-    static gpu::CDspEglContext* context = [] {
-        auto* c = new gpu::CDspEglContext();
-        c->SetClientSize(64, 48);
-        c->SetScreenSize(1280, 1024);
-        c->Create();
-        return c;
-    }();
-    return *context;
-}
-
 const char* const kVertexShader = "in vec4 iPosition0;\nvoid VertexMain() { gl_Position = iPosition0; }\n";
 const char* const kPixelShader = "vec4 PixelMain() { return pc[3]; }\n";
 
@@ -42,8 +32,8 @@ struct SColor {
 class DspRenderStateGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Context().IsValid()) << Context().GetError();
-        ASSERT_TRUE(CreateDisplay(0, &Context(), 0, 0));
+        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
+        ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
         display = CDspBaseMainDX9::GetInstance();
         ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
         bool reset = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "GpuTestContext.h"
 #include "DrwRenderContext.h"
 #include "DspBaseMainDX9.h"
 #include "DspBaseTexturesDX9.h"
@@ -22,17 +23,6 @@
 
 // Generated shaders, meshes and a minimal material drawing into a 64 × 64 texture through EGL.
 namespace {
-
-gpu::CDspEglContext& Context() {
-    static gpu::CDspEglContext* context = [] {
-        auto* c = new gpu::CDspEglContext();
-        c->SetClientSize(64, 48);
-        c->SetScreenSize(1280, 1024);
-        c->Create();
-        return c;
-    }();
-    return *context;
-}
 
 // World (c0–c2, transposed rows) and view-projection (c3–c6) of the view; an offset through the register map.
 const char* const kVertexSource = R"(
@@ -158,8 +148,8 @@ struct SCoverage {
 class DspShaderGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Context().IsValid()) << Context().GetError();
-        ASSERT_TRUE(CreateDisplay(0, &Context(), 0, 0));
+        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
+        ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
         display = CDspBaseMainDX9::GetInstance();
         ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
         bool reset = false;

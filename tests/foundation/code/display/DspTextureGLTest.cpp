@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "GpuTestContext.h"
 #include "BaseMemoryStream.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspDevice.h"
@@ -17,17 +18,6 @@
 
 // Textures of the service on the OpenGL device: what the GPU samples and what lands in default-pool textures.
 namespace {
-
-gpu::CDspEglContext& Context() {
-    static gpu::CDspEglContext* context = [] {
-        auto* c = new gpu::CDspEglContext();
-        c->SetClientSize(64, 48);
-        c->SetScreenSize(1280, 1024);
-        c->Create();
-        return c;
-    }();
-    return *context;
-}
 
 const char* const kVertexShader = R"(
 in vec4 iPosition0;
@@ -42,8 +32,8 @@ protected:
     static constexpr std::uint32_t kSize = 16;
 
     void SetUp() override {
-        ASSERT_TRUE(Context().IsValid()) << Context().GetError();
-        system = std::make_unique<gpu::CDspSystemGL>(Context());
+        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
+        system = std::make_unique<gpu::CDspSystemGL>(GpuTestContext());
         gpu::PresentParameters pp;
         pp.backBufferWidth = 16;
         pp.backBufferHeight = 16;
