@@ -12,6 +12,26 @@
 namespace {
 CDspBufferDX9* g_Instance = nullptr;
 
+// Vertex and index entries lock alike.
+template <typename Entry>
+bool LockEntry(Entry* entry, void*& data, std::uint32_t offset, std::uint32_t size, bool discard) {
+    // A second lock would reach the device with the first one's pointer still in use.
+    if (!entry || entry->locked || !entry->buffer) return false;
+    const std::uint32_t flags = discard ? gpu::kLockDiscard : entry->lockFlags;
+    void* pointer = nullptr;
+    entry->locked = !gpu::Failed(entry->buffer->Lock(offset, size, &pointer, flags));
+    if (entry->locked) data = pointer;
+    return entry->locked;
+}
+
+template <typename Entry>
+bool UnlockEntry(Entry* entry) {
+    if (!entry || !entry->locked) return false;
+    if (entry->buffer) entry->buffer->Unlock();
+    entry->locked = false;
+    return true;
+}
+
 template <typename T>
 bool Reorder(void* data, std::uint32_t indexCount, std::uint32_t vertexCount) {
     // The optimiser works on a copy, as the original's temporary mesh did.
@@ -97,22 +117,11 @@ bool CDspBufferDX9::CreateVertexBuffer(std::uint32_t byteSize, std::uint32_t, st
 
 bool CDspBufferDX9::LockVertexBuffer(std::int32_t handle, void*& data, std::uint32_t offset,
                                      std::uint32_t size, bool discard) {
-    SVertexEntry* entry = Vertex(handle);
-    // A second lock would reach the device with the first one's pointer still in use.
-    if (!entry || entry->locked || !entry->buffer) return false;
-    const std::uint32_t flags = discard ? gpu::kLockDiscard : entry->lockFlags;
-    void* pointer = nullptr;
-    entry->locked = !gpu::Failed(entry->buffer->Lock(offset, size, &pointer, flags));
-    if (entry->locked) data = pointer;
-    return entry->locked;
+    return LockEntry(Vertex(handle), data, offset, size, discard);
 }
 
 bool CDspBufferDX9::UnlockVertexBuffer(std::int32_t handle) {
-    SVertexEntry* entry = Vertex(handle);
-    if (!entry || !entry->locked) return false;
-    if (entry->buffer) entry->buffer->Unlock();
-    entry->locked = false;
-    return true;
+    return UnlockEntry(Vertex(handle));
 }
 
 bool CDspBufferDX9::ReleaseVertexBuffer(std::int32_t handle) {
@@ -156,21 +165,11 @@ bool CDspBufferDX9::CreateIndexBuffer(std::uint32_t indexCount, std::uint32_t in
 
 bool CDspBufferDX9::LockIndexBuffer(std::int32_t handle, void*& data, std::uint32_t offset,
                                     std::uint32_t size, bool discard) {
-    SIndexEntry* entry = Index(handle);
-    if (!entry || entry->locked || !entry->buffer) return false;
-    const std::uint32_t flags = discard ? gpu::kLockDiscard : entry->lockFlags;
-    void* pointer = nullptr;
-    entry->locked = !gpu::Failed(entry->buffer->Lock(offset, size, &pointer, flags));
-    if (entry->locked) data = pointer;
-    return entry->locked;
+    return LockEntry(Index(handle), data, offset, size, discard);
 }
 
 bool CDspBufferDX9::UnlockIndexBuffer(std::int32_t handle) {
-    SIndexEntry* entry = Index(handle);
-    if (!entry || !entry->locked) return false;
-    if (entry->buffer) entry->buffer->Unlock();
-    entry->locked = false;
-    return true;
+    return UnlockEntry(Index(handle));
 }
 
 bool CDspBufferDX9::ReleaseIndexBuffer(std::int32_t handle) {
