@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "TestBlobWriter.h"
+#include "TestMaterialRecord.h"
 
 uint32_t TestCrc32(const std::string& bytes) {
     uint32_t reg = 0;
@@ -127,4 +128,120 @@ std::string TestLocatorListBlob(uint32_t version, const std::vector<TestLocator>
             w.U32(l.type);
     }
     return w.Data();
+}
+
+std::string TestWriteTaggedDrs(const std::vector<TestTaggedChunk>& chunks, uint32_t version, bool endTag) {
+    TestBlobWriter w;
+    w.Bytes("srrd").U32(version);
+    for (const TestTaggedChunk& c : chunks)
+        w.Bytes(c.tag).U32(c.size ? *c.size : uint32_t(c.data.size())).U32(c.flags).Bytes(c.data);
+    if (endTag) w.Bytes(".FOE");
+    return w.Data();
+}
+
+std::string TestStaticMeshBlob(const TestStaticMesh& mesh) {
+    TestBlobWriter w;
+    w.U32(mesh.vertexCount).U32(uint32_t(mesh.indices.size() / 3));
+    for (uint16_t i : mesh.indices) w.U16(i);
+    w.U8(uint8_t(mesh.streams.size()));
+    for (const TestStaticMesh::Stream& s : mesh.streams) {
+        w.U32(s.format).U32(s.stride);
+        for (uint32_t b = 0; b < mesh.vertexCount * s.stride; ++b) w.U8(uint8_t(b * 13 + 1));
+    }
+    for (float f : mesh.box) w.F32(f);
+    return w.Data();
+}
+
+std::string TestMeshFileBlob(const TestMeshFile& file) {
+    TestBlobWriter w;
+    if (file.version) w.U32(0x4E54F11Eu).I32(*file.version);
+    w.U32(uint32_t(file.pairs.size()));
+    for (float f : file.box) w.F32(f);
+    for (const auto& [mesh, material] : file.pairs) w.Bytes(TestStaticMeshBlob(mesh)).Bytes(material);
+    if (file.version && *file.version >= 0)
+        for (const auto& v : file.vectors)
+            for (float f : v) w.F32(f);
+    return w.Data();
+}
+
+std::string TestSkeletonBlob(const TestSkeleton& skeleton) {
+    TestBlobWriter w;
+    w.U32(0x5E1E7011u).U32(skeleton.version).U32(uint32_t(skeleton.joints.size()));
+    for (const TestSkeletonJoint& j : skeleton.joints) {
+        const auto& r = j.rows;
+        if (skeleton.version == 1) {
+            w.U32(j.record).I32(j.parent);
+            for (float f : r) w.F32(f);
+            w.Zeros(8);
+        } else {
+            w.F32(r[0]).F32(r[1]).F32(r[2]).I32(j.parent);
+            w.F32(r[3]).F32(r[4]).F32(r[5]).U32(j.record);
+            w.F32(r[6]).F32(r[7]).F32(r[8]).F32(j.corner[0]);
+            w.F32(r[9]).F32(r[10]).F32(r[11]).F32(j.corner[1]);
+        }
+    }
+    std::vector<const TestSkeletonRecord*> sorted;
+    for (const TestSkeletonRecord& r : skeleton.records) sorted.push_back(&r);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TestSkeletonRecord* a, const TestSkeletonRecord* b) {
+        return TestCrc32(a->name) < TestCrc32(b->name);
+    });
+    w.U32(uint32_t(sorted.size()));
+    for (const TestSkeletonRecord* r : sorted) {
+        w.U32(TestCrc32(r->name)).U32(r->index).Str(r->name).U32(uint32_t(r->list.size()));
+        for (uint32_t v : r->list) w.U32(v);
+    }
+    if (skeleton.version == 3)
+        for (float f : skeleton.root) w.F32(f);
+    return w.Data();
+}
+
+std::string TestSkinInfoBlob(const std::vector<TestSkinRecord>& records, uint32_t version) {
+    TestBlobWriter w;
+    w.U32(version).U32(uint32_t(records.size()));
+    for (const TestSkinRecord& r : records) {
+        w.F32(r.weights[0]).F32(r.weights[1]).F32(r.weights[2]).U32(0xFEEDu);
+        w.U32(r.joints[0]).U32(r.joints[1]).U32(r.joints[2]).U32(0xBEEFu);
+    }
+    return w.Data();
+}
+
+std::string TestJointMapBlob(const std::vector<std::vector<uint16_t>>& lists, uint32_t version) {
+    TestBlobWriter w;
+    w.U32(version).U32(uint32_t(lists.size()));
+    for (const auto& list : lists) {
+        w.U32(uint32_t(list.size()));
+        for (uint16_t j : list) w.U16(j);
+    }
+    return w.Data();
+}
+
+std::vector<std::pair<std::string, std::string>> TestDrsSeedFiles() {
+    TestMaterialRecord material;
+    material.typeCode = 0xF8F0;  // a single-colour material
+    TestMeshFile meshFile;
+    meshFile.pairs.push_back({TestStaticMesh{}, TestWriteMaterialRecord(material)});
+    const std::string mesh = TestMeshFileBlob(meshFile);
+    const std::string geometry = TestGeoMeshBlob({0, 1, 2}, {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}});
+    TestSkeleton skeleton;
+    skeleton.joints = {TestSkeletonJoint{-1, 0}, TestSkeletonJoint{0, 1}};
+    skeleton.records = {{"root", 0, {}}, {"hand", 1, {7}}};
+    const std::string skel = TestSkeletonBlob(skeleton);
+    const std::string skin = TestSkinInfoBlob({{}, {}, {}});
+    const std::string joints = TestJointMapBlob({{0, 1}});
+    TestLocator anchor;
+    anchor.type = 0x10000;
+    const std::string locators = TestLocatorListBlob(2, {anchor});
+    const std::string tree = TestObbTreeBlob(3, {TestObbNode{}}, {{0, 1, 2}});
+    return {
+        {"tagged.drs", TestWriteTaggedDrs({{"hsem", mesh}, {"moeg", geometry}, {"leks", skel}, {"niks", skin},
+                                           {"nioj", joints}, {"acol", locators}})},
+        {"chunktree.drs",
+         TestWriteCnkTree({{"CDspMeshFile", mesh, 0, {}},
+                           {"CDspJointMap", joints, 0, {}},
+                           {"CSkSkeleton", skel, 0, {}},
+                           {"CSkSkinInfo", skin, 0, {}},
+                           {"CGeoMesh", geometry, 0, {{"collisionShape", geometry, 0, {}}}},
+                           {"CGeoOBBTree", tree, 0, {}},
+                           {"CGdLocatorList", locators, 0, {}}})},
+    };
 }

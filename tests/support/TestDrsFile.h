@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ".drs" chunk-tree containers and the stream forms of their geometry parts, written from the format
@@ -62,3 +63,77 @@ struct TestLocator {
     std::string name;
 };
 std::string TestLocatorListBlob(uint32_t version, const std::vector<TestLocator>& locators);
+
+// Tagged ".drs": "srrd" (u32 0x64727273), u32 version, chunks {u32 tag, u32 size, u32 flags, size bytes},
+// then the end tag ".FOE" alone. Tags are given as their four bytes in the file ("hsem", "moeg", "nioj",
+// "acol", "leks", "niks").
+struct TestTaggedChunk {
+    TestTaggedChunk(std::string t, std::string d, uint32_t f = 0, std::optional<uint32_t> s = std::nullopt)
+        : tag(std::move(t)), data(std::move(d)), flags(f), size(s) {}
+    std::string tag;  // four bytes as stored
+    std::string data;
+    uint32_t flags = 0;            // bits 0-2: detail level
+    std::optional<uint32_t> size;  // a size other than the data's, for damaged files
+};
+std::string TestWriteTaggedDrs(const std::vector<TestTaggedChunk>& chunks, uint32_t version = 1, bool endTag = true);
+
+// Static mesh record of a mesh file: u32 vertex count V, u32 triangle count T, 3T u16 indices, u8 stream
+// count, per stream {u32 format code, u32 stride, V × stride bytes}, the box (min x, y, z, max x, y, z).
+struct TestStaticMesh {
+    struct Stream {
+        uint32_t format = 0x1;
+        uint32_t stride = 12;
+    };
+    uint32_t vertexCount = 3;
+    std::vector<uint16_t> indices{0, 1, 2};
+    std::vector<Stream> streams{Stream{}};
+    std::array<float, 6> box{-1, -1, -1, 1, 1, 1};
+};
+std::string TestStaticMeshBlob(const TestStaticMesh& mesh);
+
+// Mesh file: with a version, u32 0x4E54F11E, i32 version, u32 pair count; without, just the pair count.
+// Then the box, the pairs (static mesh record, then a material record as TestWriteMaterialRecord writes
+// it), and with a version of 0 or above the vectors A, B, C.
+struct TestMeshFile {
+    std::optional<int32_t> version = 0;
+    std::array<float, 6> box{-1, -1, -1, 1, 1, 1};
+    std::vector<std::pair<TestStaticMesh, std::string>> pairs;
+    std::array<std::array<float, 4>, 3> vectors{};
+};
+std::string TestMeshFileBlob(const TestMeshFile& file);
+
+// Skeleton: u32 (ignored), u32 version, u32 n, n joints, u32 r, r joint records (sorted by name hash), and
+// for version 3 the root matrix. Version 1 writes each joint as {u32 record, u32 parent, rows 0-2 and the
+// translation (12 f32), 2 filler words}; versions 2 and 3 as a 4x4 matrix with the parent's bits in element
+// 3, the record's in element 7 and `corner` in elements 11 and 15.
+struct TestSkeletonJoint {
+    int32_t parent = -1;
+    uint32_t record = 0;
+    std::array<float, 12> rows{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::array<float, 2> corner{0, 1};
+};
+struct TestSkeletonRecord {
+    std::string name;
+    uint32_t index = 0;
+    std::vector<uint32_t> list;
+};
+struct TestSkeleton {
+    uint32_t version = 3;
+    std::vector<TestSkeletonJoint> joints;
+    std::vector<TestSkeletonRecord> records;
+    std::array<float, 16> root{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+std::string TestSkeletonBlob(const TestSkeleton& skeleton);
+
+// Skin weights: u32 version, u32 count, 32-byte records {3 f32 weights, filler, 3 u32 joints, filler}.
+struct TestSkinRecord {
+    std::array<float, 3> weights{1, 0, 0};
+    std::array<uint32_t, 3> joints{0, 0, 0};
+};
+std::string TestSkinInfoBlob(const std::vector<TestSkinRecord>& records, uint32_t version = 1);
+
+// Joint map: u32 version, u32 list count, per list u32 n and n u16 joint indices.
+std::string TestJointMapBlob(const std::vector<std::vector<uint16_t>>& lists, uint32_t version = 1);
+
+// Small well-formed ".drs" files of both forms (name, bytes) for seeding readers' fuzzing.
+std::vector<std::pair<std::string, std::string>> TestDrsSeedFiles();

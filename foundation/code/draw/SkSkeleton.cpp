@@ -1,0 +1,95 @@
+#include "SkSkeleton.h"
+
+#include <bit>
+
+#include "BaseChecksum32.h"
+#include "BaseStream.h"
+#include "BaseStreamException.h"
+#include "DrwStreamRead.h"
+
+namespace {
+static_assert(std::endian::native == std::endian::little, "raw reads of little-endian data");
+static_assert(sizeof(CMatMatrix44) == 64);
+
+// The version-1 joint record as stored.
+struct SStoredJoint {
+    uint32_t record;
+    uint32_t parent;
+    float rows[4][3];
+    uint32_t unused[2];
+};
+static_assert(sizeof(SStoredJoint) == 64);
+
+float IntBits(uint32_t v) { return std::bit_cast<float>(v); }
+}  // namespace
+
+CSkSkeleton::CSkSkeleton(CBaseStreamInput& in) {
+    uint32_t unused = 0, version = 0;
+    in >> unused >> version;
+    if (version < 1 || version > 3) return;
+    uint32_t count = 0;
+    in >> count;
+    if (version == 1) {
+        std::vector<SStoredJoint> stored;
+        DrwReadArray(in, stored, count);
+        m_Matrices.resize(count);
+        for (uint32_t k = 0; k < count; ++k) {
+            const SStoredJoint& s = stored[k];
+            CMatMatrix44& m = m_Matrices[k];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c) m.m[r][c] = s.rows[r][c];
+            m.m[0][3] = IntBits(s.parent);
+            m.m[1][3] = IntBits(s.record);
+            // Not stored in this version: an affine matrix.
+            m.m[2][3] = 0.0f;
+            m.m[3][3] = 1.0f;
+        }
+    } else {
+        DrwReadArray(in, m_Matrices, count);
+    }
+    ReadJoints(in);
+    if (version == 3) {
+        std::vector<CMatMatrix44> root;
+        DrwReadArray(in, root, 1);
+        m_Root = root[0];
+    }
+    for (const CMatMatrix44& m : m_Matrices) {
+        const int32_t parent = GetParent(m);
+        if (parent < -1 || parent >= int32_t(count)) throw CBaseStreamException(2, "CSkSkeleton: joint index out of range");
+    }
+    for (const SJoint& j : m_Joints)
+        if (j.index >= count) throw CBaseStreamException(2, "CSkSkeleton: joint index out of range");
+}
+
+void CSkSkeleton::ReadJoints(CBaseStreamInput& in) {
+    uint32_t count = 0;
+    in >> count;
+    // hash, index, name length and list count at the least
+    BaseRequireBytes(in, count, 16);
+    m_Joints.resize(count);
+    for (SJoint& j : m_Joints) {
+        uint32_t listCount = 0;
+        in >> j.nameHash >> j.index >> j.name >> listCount;
+        DrwReadArray(in, j.list, listCount);
+    }
+}
+
+int32_t CSkSkeleton::FindJoint(const std::string& name) const {
+    return FindJointByHash(CBaseChecksum32::Update(0, name.data(), uint32_t(name.size())));
+}
+
+int32_t CSkSkeleton::FindJointByHash(uint32_t hash) const {
+    size_t lo = 0, hi = m_Joints.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (m_Joints[mid].nameHash == hash) return int32_t(m_Joints[mid].index);
+        if (m_Joints[mid].nameHash < hash)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return -1;
+}
+
+int32_t CSkSkeleton::GetParent(const CMatMatrix44& joint) { return std::bit_cast<int32_t>(joint.m[0][3]); }
+int32_t CSkSkeleton::GetRecordIndex(const CMatMatrix44& joint) { return std::bit_cast<int32_t>(joint.m[1][3]); }
