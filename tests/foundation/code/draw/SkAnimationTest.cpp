@@ -209,3 +209,14 @@ TEST(SkAnimation, TruncatedFilesAndOversizedCountsThrow) {
         EXPECT_THROW(CSkAnimation a(in), CBaseStreamException) << offset;
     }
 }
+
+TEST(SkAnimation, SeedFilesLoadWhole) {
+    TestTempDir dir;
+    TestMessageBoxRecorder boxes;
+    for (const auto& [name, bytes] : TestSkaSeedFiles()) {
+        dir.WriteFile(name, bytes);
+        const CSkAnimation a((dir / name).string());
+        EXPECT_EQ(a.GetTrackCount(), 2u) << name;
+    }
+    EXPECT_TRUE(boxes.Requests().empty());
+}
