@@ -241,3 +241,16 @@ TEST_F(DspMeshFileTest, UnknownMaterialKindsEndThePairsAndDamagedDataThrows) {
     auto hugeIn = Stream(huge);
     EXPECT_THROW(CDspMeshFile m(hugeIn), CBaseStreamException);
 }
+
+TEST(DspMeshFileWithoutDisplay, ReadsThroughWithoutDeviceLists) {
+    // Fuzzing and tools read resources without a device: the records are still read through in step.
+    CTestLog log;
+    TestMeshFile file;
+    file.pairs = {{Mesh({0, 0, 0, 2, 4, 6}), Material()}, {Mesh({0, 0, 0, 1, 1, 1}), Material()}};
+    file.vectors = {{{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}};
+    auto in = Stream(TestMeshFileBlob(file));
+    const CDspMeshFile meshFile(in);
+    EXPECT_TRUE(in.IsEof());
+    EXPECT_EQ(meshFile.GetPairs().size(), 2u);
+    EXPECT_EQ(meshFile.GetVectorC(), CMatVector4(3, 3, 3, 3));
+}
