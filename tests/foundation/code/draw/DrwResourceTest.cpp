@@ -354,8 +354,12 @@ TEST_F(DrwResourceTest, PoolSharesByExactNameAndDeletesAtTheLastRelease) {
     CDrwResource* first = pool.Acquire(name);
     CDrwResource* second = pool.Acquire(name);
     CDrwResource* other = pool.Acquire(upper);
+    CDrwResource* separated = pool.Acquire(dir.Path().string() + "\\unit.drs");
     EXPECT_EQ(first, second);
     EXPECT_NE(first, other);
+    EXPECT_NE(first, separated);
+    EXPECT_NE(other, separated);
+    pool.Release(separated);
     EXPECT_EQ(pool.GetEntryCount(), 2u);
     EXPECT_EQ(pool.GetReferenceCount(name), 2u);
     EXPECT_EQ(first->GetDetailLevel(), 2u);
