@@ -10,6 +10,7 @@
 #include "GdEntityImpostor.h"
 #include "GdPlayerKit.h"
 #include "GdScriptGroup.h"
+#include "GdWater.h"
 #include "GdWorld.h"
 
 namespace {
@@ -29,6 +30,7 @@ void GdRegisterEntityClasses(CGdEntityFactory& factory) {
     factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
     factory.Register(CGdEntity::CATEGORY_WORLD, &CreateEntity<CGdWorld>);
     factory.Register(CGdEntity::CATEGORY_PLAYER_KIT, &CreateEntity<CGdPlayerKit>);
+    factory.Register(CGdEntity::CATEGORY_WATER, &CreateEntity<CGdWater>);
 }
 
 void GdRegisterAspectClasses(CGdAspectFactory& factory) {
