@@ -317,3 +317,145 @@ TEST(GdWater, LegacyPlacementRefusesFiguresAndBuildingsOnTheFlood) {
     EXPECT_TRUE(CGdWater::IsPlacable({4.9f, 7.7f}, 1.0f, 5));
     EXPECT_TRUE(GdWarnings().empty());
 }
+
+// --- records ---
+
+TEST(GdWater, SavesVersionFiveOrLegacyInBothModes) {
+    for (uint32_t version : {5u, 2u}) {
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE("version " + std::to_string(version) + " mode " + std::to_string(mode));
+            ZoneWorld z(16, 16);
+            auto* water = z.Add(new CGdWater(CellCenter(3, 3), Data(1.5f, 2), version));
+            const std::string expected = TestBlobWriter()
+                                             .Bytes(RecordHead(*water, mode))
+                                             .U8(version == 5 ? 0x05 : 0x85)
+                                             .F32(1.5f)
+                                             .U8(2)
+                                             .Str("Lake2")
+                                             .Str("hot")
+                                             .Str("calm")
+                                             .U16(water->GetWaterId())
+                                             .Data();
+            EXPECT_EQ(RecordOf(*water, mode), expected);
+        }
+    }
+}
+
+TEST(GdWater, ReadsEveryVersion) {
+    struct Case {
+        uint8_t version;
+        uint8_t type;
+        std::string tail;  // the fields after Level and Type
+        const char* color;
+        const char* wave;
+        const char* lava;
+        uint16_t id;
+        uint8_t savedVersion;
+    };
+    const std::string names2 = TestBlobWriter().Str("Lake9").Str("storm").Data();
+    const std::string names4 = TestBlobWriter().Str("Lake9").Str("embers").Str("storm").Data();
+    const Case cases[] = {
+        {1, 3, "", "Lake3", "default", "", 0, 0x85},
+        {1, 0, "", "default", "default", "", 0, 0x85},
+        {1, 7, "", "default", "default", "", 0, 0x85},
+        {1, 9, "", "default", "default", "", 0, 0x85},
+        {2, 1, names2, "Lake9", "storm", "", 0, 0x85},
+        {3, 1, names2, "Lake9", "storm", "", 0, 0x05},
+        {0x83, 1, names2, "Lake9", "storm", "", 0, 0x85},
+        {4, 2, names4, "Lake9", "storm", "embers", 0, 0x05},
+        {5, 3, names4 + TestBlobWriter().U16(700).Data(), "Lake9", "storm", "embers", 700, 0x05},
+        {0x85, 3, names4 + TestBlobWriter().U16(701).Data(), "Lake9", "storm", "embers", 701, 0x85},
+    };
+    for (const Case& c : cases) {
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE("version " + std::to_string(c.version) + " type " + std::to_string(c.type) +
+                         " mode " + std::to_string(mode));
+            ZoneWorld z(16, 16);
+            // The saved positioned part of a placed entity gives the head of either mode.
+            TestPlaced model(kWater, CellCenter(2, 2));
+            const std::string record = TestBlobWriter()
+                                           .Bytes(RecordHead(model, mode))
+                                           .U8(c.version)
+                                           .F32(0.25f)
+                                           .U8(c.type)
+                                           .Bytes(c.tail)
+                                           .Data();
+            CGdWater* water = z.Read<CGdWater>(record, mode);
+            EXPECT_EQ(water->GetFormatVersion(), c.version);
+            EXPECT_EQ(water->GetSurfaceLevel(), 0.25f);
+            EXPECT_EQ(water->GetType(), c.type);
+            EXPECT_EQ(water->GetColorParameters(), c.color);
+            EXPECT_EQ(water->GetWaveParameters(), c.wave);
+            EXPECT_EQ(water->GetLavaParameters(), c.lava);
+            EXPECT_EQ(water->GetWaterId(), c.id);
+            EXPECT_EQ(z.world.GetWaterRegistry().GetWater(c.id), c.id ? water : nullptr);
+            EXPECT_EQ(z.world.GetWaterRegistry().GetCell(2, 2), c.id);
+            EXPECT_EQ(z.Flags(2, 2), CGdWorld::FLAG_WATER);
+            EXPECT_EQ(uint8_t(RecordOf(*water, mode)[RecordHead(*water, mode).size()]), c.savedVersion);
+        }
+    }
+}
+
+TEST(GdWater, UnknownVersionsAreRefusedInBothModes) {
+    for (uint8_t version : {0x00, 0x06, 0x80, 0x86, 0xFF}) {
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE("version " + std::to_string(version) + " mode " + std::to_string(mode));
+            ZoneWorld z(16, 16);
+            TestPlaced model(kWater, CellCenter(2, 2));
+            const std::string record = TestBlobWriter()
+                                           .Bytes(RecordHead(model, mode))
+                                           .U8(version)
+                                           .F32(0.25f)
+                                           .U8(1)
+                                           .Str("a")
+                                           .Str("b")
+                                           .Str("c")
+                                           .U16(5)
+                                           .Data();
+            EXPECT_EQ(ErrorText([&] { z.Read<CGdWater>(record, mode); }),
+                      "CGdWater::CGdWater: mapfile: wrong version!");
+            EXPECT_EQ(z.Flags(2, 2), 0);
+            EXPECT_EQ(z.game.Admin().GetCategoryCount(kWater), 0u);
+        }
+    }
+}
+
+TEST(GdWater, LegacyRecordsFloodWithOneSamplePerCell) {
+    // Cell (5, 5) has its own sample above the level and a lower corner.
+    for (uint8_t version : {2, 3}) {
+        SCOPED_TRACE(int(version));
+        ZoneWorld z(16, 16);
+        z.SetHeights({{{5, 5}, 2.0f}});
+        const std::string record =
+            MapHead(kWater, CellCenter(5, 5)).U8(version).F32(1.0f).U8(1).Str("c").Str("w").Data();
+        CGdWater* water = z.Read<CGdWater>(record, 1);
+        EXPECT_EQ(water->IsLegacy(), version == 2);
+        EXPECT_EQ(z.Flags(5, 5), version == 2 ? 0 : CGdWorld::FLAG_WATER | CGdWorld::FLAG_DEEP_WATER);
+    }
+}
+
+TEST(GdWater, ChecksumFeedsLevelAndTypeAfterThePlacedPart) {
+    ZoneWorld z(16, 16);
+    auto* water = z.Add(new CGdWater(CellCenter(3, 3), Data(1.5f, 0x1203), 5));
+    CBaseChecksum32 expected;
+    water->CGdEntityPositioned::Crc(expected);
+    expected << 1.5f << uint8_t(0x03);
+    CBaseChecksum32 actual;
+    water->Crc(actual);
+    EXPECT_EQ(actual.GetRegister(), expected.GetRegister());
+}
+
+TEST(GdWater, ReadWaterTakesOverItsIdAndKeepsTheEntryOfALaterOne) {
+    ZoneWorld z(16, 16);
+    const std::string record =
+        MapHead(kWater, CellCenter(2, 2)).U8(5).F32(1.0f).U8(1).Str("c").Str("l").Str("w").U16(900).Data();
+    CGdWater* first = z.Read<CGdWater>(record, 1);
+    EXPECT_EQ(z.world.GetWaterRegistry().GetWater(900), first);
+    // A second record with the same id replaces the entry; the first leaving does not remove it.
+    CGdWater* second = z.Read<CGdWater>(record, 1);
+    EXPECT_EQ(z.world.GetWaterRegistry().GetWater(900), second);
+    delete first;
+    EXPECT_EQ(z.world.GetWaterRegistry().GetWater(900), second);
+    delete second;
+    EXPECT_FALSE(z.world.GetWaterRegistry().IsRegistered(900));
+}

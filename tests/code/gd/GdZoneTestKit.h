@@ -27,18 +27,16 @@ inline TestBlobWriter MapHead(uint32_t category, const CMatVector3& position) {
     return w;
 }
 
-// What the positioned base writes for `entity` in `mode`, with category and sub-category before it: the
-// head of a record of that mode.
+// What the positioned base writes for `entity` in `mode` (category and sub-category first): the head of a
+// record of that mode.
 inline std::string RecordHead(const CGdEntityPositioned& entity, int mode) {
     CBaseMemoryStreamOutput out;
-    out << entity.GetCategory() << entity.GetSubCategory();
     entity.CGdEntityPositioned::Save(out, mode, nullptr);
     return BytesOf(out);
 }
 
 inline std::string RecordOf(const CGdEntity& entity, int mode) {
     CBaseMemoryStreamOutput out;
-    out << entity.GetCategory() << entity.GetSubCategory();
     entity.Save(out, mode, nullptr);
     return BytesOf(out);
 }
