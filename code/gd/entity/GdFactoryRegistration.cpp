@@ -7,7 +7,10 @@
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdEntityFactory.h"
+#include "GdEntityArea.h"
 #include "GdEntityImpostor.h"
+#include "GdEntitySoundZones.h"
+#include "GdEntityZone.h"
 #include "GdPlayerKit.h"
 #include "GdScriptGroup.h"
 #include "GdWater.h"
@@ -31,6 +34,11 @@ void GdRegisterEntityClasses(CGdEntityFactory& factory) {
     factory.Register(CGdEntity::CATEGORY_WORLD, &CreateEntity<CGdWorld>);
     factory.Register(CGdEntity::CATEGORY_PLAYER_KIT, &CreateEntity<CGdPlayerKit>);
     factory.Register(CGdEntity::CATEGORY_WATER, &CreateEntity<CGdWater>);
+    factory.Register(CGdEntity::CATEGORY_ATMO_ZONE, &CreateEntity<CGdEntityAtmoZone>);
+    factory.Register(CGdEntity::CATEGORY_MUSIC_ZONE, &CreateEntity<CGdEntityMusicZone>);
+    factory.Register(CGdEntity::CATEGORY_DEFENSE_AREA, &CreateEntity<CGdEntityAreaDefense>);
+    factory.Register(CGdEntity::CATEGORY_NO_BUILD_AREA, &CreateEntity<CGdEntityAreaNoBuild>);
+    factory.Register(CGdEntity::CATEGORY_SCRIPT_ZONE, &CreateEntity<CGdEntityScriptZone>);
 }
 
 void GdRegisterAspectClasses(CGdAspectFactory& factory) {
