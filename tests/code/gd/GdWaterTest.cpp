@@ -459,3 +459,17 @@ TEST(GdWater, ReadWaterTakesOverItsIdAndKeepsTheEntryOfALaterOne) {
     delete second;
     EXPECT_FALSE(z.world.GetWaterRegistry().IsRegistered(900));
 }
+
+TEST(GdWater, WaterWithoutAFreeIdHoldsNone) {
+    ZoneWorld z(16, 16);
+    CGdWaterRegistry& registry = z.world.GetWaterRegistry();
+    for (uint32_t id = 1; id <= 0xFFFF; ++id) registry.Register(uint16_t(id), &z.world);
+    auto* water = z.Add(new CGdWater(CellCenter(3, 3), Data(1.0f), 5));
+    EXPECT_EQ(water->GetWaterId(), 0);
+    EXPECT_EQ(z.game.boxes.Requests().size(), 1u);
+    EXPECT_EQ(z.Flags(3, 3), CGdWorld::FLAG_WATER | CGdWorld::FLAG_DEEP_WATER);
+    EXPECT_EQ(registry.GetCell(3, 3), 0);
+    delete water;
+    EXPECT_EQ(z.Flags(3, 3), 0);
+    EXPECT_EQ(registry.GetWaters().size(), 0xFFFFu);
+}
