@@ -11,6 +11,15 @@ CGdEntityArea::CGdEntityArea(uint32_t category, CBaseStreamInput& in, int mode,
                              CGdListenerLoadSaveLoad* links)
     : CGdEntityGrounded(category, in, mode, links) {}
 
+void CGdEntityArea::DumpHead(CBaseStreamTextOutput& out, const char* name) const {
+    CBaseChecksum32 crc;
+    Crc(crc);
+    out << "# " << name << " #\n";
+    out << "Crc: " << crc.GetRegister() << "\n";
+    CGdEntityGrounded::DebugDump(out);
+    out << "Radius: " << m_Radius << "\n";
+}
+
 void CGdEntityArea::SetRadius(float radius) {
     m_Radius = radius;
     SetCubeBox(radius);
@@ -43,12 +52,7 @@ void CGdEntityAreaNoBuild::Crc(CBaseStreamOutput& checksum) const {
 }
 
 void CGdEntityAreaNoBuild::DebugDump(CBaseStreamTextOutput& out) const {
-    CBaseChecksum32 crc;
-    Crc(crc);
-    out << "# CGdEntityAreaNoBuild #\n";
-    out << "Crc: " << crc.GetRegister() << "\n";
-    CGdEntityArea::DebugDump(out);
-    out << "Radius: " << m_Radius << "\n";
+    DumpHead(out, "CGdEntityAreaNoBuild");
     out << "# \\CGdEntityAreaNoBuild #\n";
 }
 
@@ -95,12 +99,7 @@ void CGdEntityAreaDefense::WriteFields(CBaseStreamOutput& out) const {
 }
 
 void CGdEntityAreaDefense::DebugDump(CBaseStreamTextOutput& out) const {
-    CBaseChecksum32 crc;
-    Crc(crc);
-    out << "# CGdEntityAreaDefense #\n";
-    out << "Crc: " << crc.GetRegister() << "\n";
-    CGdEntityArea::DebugDump(out);
-    out << "Radius: " << m_Radius << "\n";
+    DumpHead(out, "CGdEntityAreaDefense");
     out << "Name: " << m_Name << "\n";
     out << "Troupsize: " << Troupsize << "\n";
     out << "Tower y/n: " << Tower << "\n";

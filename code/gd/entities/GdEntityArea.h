@@ -20,6 +20,8 @@ public:
 protected:
     CGdEntityArea(uint32_t category, const CMatVector3& position, float radius);
     CGdEntityArea(uint32_t category, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    // The dump's header "# <name> #", the "Crc: " line, the positioned dump and the "Radius: " line.
+    void DumpHead(CBaseStreamTextOutput& out, const char* name) const;
 
     float m_Radius = 0.0f;
 };

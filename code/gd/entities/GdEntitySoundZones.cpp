@@ -25,18 +25,6 @@ CGdEntityAtmoZone::CGdEntityAtmoZone(CBaseStreamInput& in, int mode, CGdListener
     in >> m_NightSound >> m_DaytimeStart >> m_DaytimeEnd;
 }
 
-void CGdEntityAtmoZone::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
-    CGdEntityZone::Save(out, mode, links);
-    out << kVersion;
-    WriteShape(out);
-    WriteFields(out);
-}
-
-void CGdEntityAtmoZone::Crc(CBaseStreamOutput& checksum) const {
-    CGdEntityZone::Crc(checksum);
-    WriteFields(checksum);
-}
-
 void CGdEntityAtmoZone::WriteFields(CBaseStreamOutput& out) const {
     out << m_DaySound << m_NightSound << m_DaytimeStart << m_DaytimeEnd;
 }
@@ -99,18 +87,6 @@ CGdEntityMusicZone::CGdEntityMusicZone(CBaseStreamInput& in, int mode, CGdListen
             break;
         }
     }
-}
-
-void CGdEntityMusicZone::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
-    CGdEntityZone::Save(out, mode, links);
-    out << kVersion;
-    WriteShape(out);
-    WriteFields(out);
-}
-
-void CGdEntityMusicZone::Crc(CBaseStreamOutput& checksum) const {
-    CGdEntityZone::Crc(checksum);
-    WriteFields(checksum);
 }
 
 void CGdEntityMusicZone::WriteFields(CBaseStreamOutput& out) const {

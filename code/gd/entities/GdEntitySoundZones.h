@@ -21,9 +21,6 @@ public:
     // or "...: savefile: wrong version!" on a version other than 1 or 2, and the base's and stream's errors.
     CGdEntityAtmoZone(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
-    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
-    void Crc(CBaseStreamOutput& checksum) const override;
-
     void SetSoundNames(const std::string& day, const std::string& night);
     std::string GetDaySound() const { return m_DaySound; }
     std::string GetNightSound() const { return m_NightSound; }
@@ -31,10 +28,11 @@ public:
     float GetDaytimeEnd() const { return m_DaytimeEnd; }
     void SetDaytime(float start, float end);
 
-private:
-    // The fields after the shape, as saved and fed to the checksum.
-    void WriteFields(CBaseStreamOutput& out) const;
+protected:
+    uint8_t GetRecordVersion() const override { return kVersion; }
+    void WriteFields(CBaseStreamOutput& out) const override;
 
+private:
     std::string m_DaySound;
     std::string m_NightSound;
     float m_DaytimeStart = 0.0f;
@@ -67,9 +65,6 @@ public:
     // or "...: savefile: wrong version!" on a version other than 1 to 3, and the base's and stream's errors.
     CGdEntityMusicZone(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
-    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
-    void Crc(CBaseStreamOutput& checksum) const override;
-
     // Index 0 names the first set, any other the second.
     const SMusicSet& GetMusicSet(uint32_t index) const;
     void SetMusicSet(uint32_t index, const SMusicSet& set);
@@ -79,10 +74,11 @@ public:
     float GetProbability() const { return m_Probability; }
     void SetProbability(float probability) { m_Probability = probability; }
 
-private:
-    // The fields after the shape, as saved and fed to the checksum.
-    void WriteFields(CBaseStreamOutput& out) const;
+protected:
+    uint8_t GetRecordVersion() const override { return kVersion; }
+    void WriteFields(CBaseStreamOutput& out) const override;
 
+private:
     SMusicSet m_Sets[2];
     float m_TimeStart = 0.0f;
     float m_TimeEnd = 1.0f;

@@ -65,9 +65,17 @@ void CGdEntityZone::ReadShape(CBaseStreamInput& in) {
     SetBoundingBox(m_LocalBox);
 }
 
+void CGdEntityZone::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
+    CGdEntityGrounded::Save(out, mode, links);
+    out << GetRecordVersion();
+    WriteShape(out);
+    WriteFields(out);
+}
+
 void CGdEntityZone::Crc(CBaseStreamOutput& checksum) const {
     CGdEntityGrounded::Crc(checksum);
     WriteShape(checksum);
+    WriteFields(checksum);
 }
 
 // --- script zone ---
@@ -84,10 +92,4 @@ CGdEntityScriptZone::CGdEntityScriptZone(CBaseStreamInput& in, int mode, CGdList
     in >> version;
     if (version != kVersion) throw WrongVersion("CGdEntityScriptZone", mode);
     ReadShape(in);
-}
-
-void CGdEntityScriptZone::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
-    CGdEntityZone::Save(out, mode, links);
-    out << kVersion;
-    WriteShape(out);
 }

@@ -18,6 +18,9 @@ public:
     // The box of a zone that was never given one.
     static CGeoAABox DefaultLocalBox() { return CGeoAABox(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f); }
 
+    // The positioned record, the class's version byte, the shape, then the class's own fields.
+    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
+    // The positioned feed, the shape, then the class's own fields.
     void Crc(CBaseStreamOutput& checksum) const override;
     CGdTarget& FillTarget(CGdTarget& target) const override { return FillOwnTarget(target); }
 
@@ -38,13 +41,18 @@ protected:
     // The positioned record; the derived class then reads its version and calls ReadShape.
     CGdEntityZone(uint32_t category, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
-    // ShapeKind, LocalBox, Radius and Center as saved (44 bytes).
-    void WriteShape(CBaseStreamOutput& out) const;
+    // The version byte the class writes.
+    virtual uint8_t GetRecordVersion() const = 0;
+    // The class's fields after the shape, as saved and fed to the checksum.
+    virtual void WriteFields(CBaseStreamOutput& /*out*/) const {}
     // Reads the 44 bytes, then sets the entity box: the cube ±Radius for a radius zone; for a box zone
     // LocalBox, first re-centred on x and z when its minimum x and z are both at least 0.
     void ReadShape(CBaseStreamInput& in);
 
 private:
+    // ShapeKind, LocalBox, Radius and Center as saved (44 bytes).
+    void WriteShape(CBaseStreamOutput& out) const;
+
     uint32_t m_ShapeKind = SHAPE_BOX;
     CGeoAABox m_LocalBox = DefaultLocalBox();
     float m_Radius = 1.0f;
@@ -65,5 +73,6 @@ public:
     // 1) or "...: savefile: wrong version!" on a version other than 1, and the base's and stream's errors.
     CGdEntityScriptZone(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
-    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
+protected:
+    uint8_t GetRecordVersion() const override { return kVersion; }
 };

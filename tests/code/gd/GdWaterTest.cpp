@@ -412,7 +412,7 @@ TEST(GdWater, UnknownVersionsAreRefusedInBothModes) {
                                            .Str("c")
                                            .U16(5)
                                            .Data();
-            EXPECT_EQ(ErrorText([&] { z.Read<CGdWater>(record, mode); }),
+            EXPECT_EQ(ErrorOf([&] { z.Read<CGdWater>(record, mode); }),
                       "CGdWater::CGdWater: mapfile: wrong version!");
             EXPECT_EQ(z.Flags(2, 2), 0);
             EXPECT_EQ(z.game.Admin().GetCategoryCount(kWater), 0u);

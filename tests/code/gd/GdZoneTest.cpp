@@ -214,7 +214,7 @@ TEST(GdZone, UnknownVersionsAreRefused) {
                                              (mode == 1 ? ": mapfile" : ": savefile") + ": wrong version!";
                 CBaseMemoryStreamInput in = InputOf(record);
                 EXPECT_EQ(
-                    ErrorText([&] { IGdEntityFactory::Get().CreateFromStream(in, mode, nullptr, false); }),
+                    ErrorOf([&] { IGdEntityFactory::Get().CreateFromStream(in, mode, nullptr, false); }),
                     expected);
                 EXPECT_EQ(z.game.Admin().GetCategoryCount(c.category), 0u);
             }
@@ -446,7 +446,7 @@ TEST(GdArea, DefenseRecordVersions) {
         SCOPED_TRACE("mode " + std::to_string(mode) + " version " + std::to_string(version));
         ZoneWorld z;
         const std::string record = Record(20, mode, version, std::string(64, '\0'));
-        EXPECT_EQ(ErrorText([&] { z.Read<CGdEntityAreaDefense>(record, mode); }),
+        EXPECT_EQ(ErrorOf([&] { z.Read<CGdEntityAreaDefense>(record, mode); }),
                   std::string("CGdEntityAreaDefense::CGdEntityAreaDefense: ") +
                       (mode == 1 ? "mapfile" : "savefile") + ": wrong version!");
     }

@@ -13,6 +13,7 @@
 #include "DbgLogger.h"
 #include "GdEntityFactory.h"
 #include "GdFactoryServices.h"
+#include "GdTagTestKit.h"
 #include "GdWorldGrid.h"
 #include "GdWorldTestKit.h"
 #include "TestBlobWriter.h"
@@ -39,17 +40,6 @@ inline std::string RecordOf(const CGdEntity& entity, int mode) {
     CBaseMemoryStreamOutput out;
     entity.Save(out, mode, nullptr);
     return BytesOf(out);
-}
-
-// The message of the std::exception that `action` throws; empty when it throws none.
-template <class F>
-std::string ErrorText(F&& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return {};
 }
 
 // The WARN lines of module GD logged since the last ClearLog, without their "[WARN][GD]: " prefix.
