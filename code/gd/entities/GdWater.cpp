@@ -33,15 +33,6 @@ CMatVector2 CellPoint(const SCell& cell) {
     return CMatVector2(float(cell.x), float(cell.z));
 }
 
-// The flood's ground under a cell: one sample (legacy) or the lowest of its four corners.
-double CellHeight(const CGdWorld& world, const SCell& cell, bool legacy) {
-    const float x = float(cell.x), z = float(cell.z);
-    const float h = world.GetTileHeight(x, z);
-    if (legacy) return h;
-    return std::min({h, world.GetTileHeight(x + 1.0f, z), world.GetTileHeight(x, z + 1.0f),
-                     world.GetTileHeight(x + 1.0f, z + 1.0f)});
-}
-
 void PushNeighbours(std::deque<SCell>& queue, const SCell& cell) {
     queue.push_back({cell.x - 1, cell.z});
     queue.push_back({cell.x + 1, cell.z});
@@ -96,6 +87,14 @@ CGdWater::~CGdWater() {
         world->GetWaterRegistry().Unregister(m_WaterId);
 }
 
+float CGdWater::GetCellGround(const CGdWorld& world, int64_t column, int64_t row, bool legacy) {
+    const float x = float(column), z = float(row);
+    const float h = world.GetTileHeight(x, z);
+    if (legacy) return h;
+    return std::min({h, world.GetTileHeight(x + 1.0f, z), world.GetTileHeight(x, z + 1.0f),
+                     world.GetTileHeight(x + 1.0f, z + 1.0f)});
+}
+
 CGdWater::SWaterData CGdWater::GetData() const {
     return SWaterData{m_Level, m_Type, m_ColorParameters, m_WaveParameters, m_LavaParameters};
 }
@@ -139,7 +138,7 @@ void CGdWater::CreateArea(bool rejoin) {
         if (cellFlags & CGdWorld::FLAG_WATER) {
             if (!rejoin || rejoined[index] || registry.GetCell(cell.x, cell.z) != m_WaterId) continue;
         }
-        const double h = CellHeight(*world, cell, legacy);
+        const double h = GetCellGround(*world, cell.x, cell.z, legacy);
         if (h > m_Level) continue;
         if (rejoin) rejoined[index] = true;
         const bool shallow = double(m_Level) - h <= kShallowDepth;

@@ -65,10 +65,7 @@ bool IsPlacableByCells(const CGdWorld& world, const CMatVector2& point, float le
             return false;
         }
         visited.Set(cell.x, cell.z);
-        const float cx = float(cell.x), cz = float(cell.z);
-        const float h =
-            std::min({world.GetTileHeight(cx, cz), world.GetTileHeight(cx + 1.0f, cz),
-                      world.GetTileHeight(cx, cz + 1.0f), world.GetTileHeight(cx + 1.0f, cz + 1.0f)});
+        const float h = CGdWater::GetCellGround(world, cell.x, cell.z, false);
         if (h > level) continue;
         queue.push_back({cell.x - 1, cell.z});
         queue.push_back({cell.x + 1, cell.z});
@@ -104,7 +101,7 @@ bool IsPlacableByPoints(const CGdWorld& world, const CMatVector2& start, float l
         }
         if (visited.Get(cx, cz) || (cellFlags & CGdWorld::FLAG_WATER_BLOCK)) continue;
         visited.Set(cx, cz);
-        if (world.GetTileHeight(float(cx), float(cz)) > level) continue;
+        if (CGdWater::GetCellGround(world, cx, cz, true) > level) continue;
         CGdEntityQuery query(point, kLegacyQueryRadius, kFiguresAndBuildings);
         bool hit = false;
         while (const CGdEntityPositioned* entity = query.Next()) {

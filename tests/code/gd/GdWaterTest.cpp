@@ -110,7 +110,9 @@ TEST(GdWater, FloodCoversWhatABreadthFirstWalkFinds) {
                     const bool wet = expected[r * 32 + c] != DRY;
                     ASSERT_EQ(z.world.GetWaterRegistry().GetCell(c, r), wet ? water->GetWaterId() : 0)
                         << c << "," << r;
-                    if (wet) ASSERT_EQ(z.world.GetWaterLevel().GetSample(c, r), level);
+                    if (wet) {
+                        ASSERT_EQ(z.world.GetWaterLevel().GetSample(c, r), level);
+                    }
                 }
             }
             // Every deep cell became blocked and the path manager heard of it.

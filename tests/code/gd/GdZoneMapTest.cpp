@@ -151,8 +151,12 @@ TEST(GdZoneMap, MapWithEveryZoneKindRoundTrips) {
     // The centred box tells the first save from the second (the terrain edit's change counter does too).
     ASSERT_EQ(a.chunks.size(), b.chunks.size());
     for (size_t i = 0; i < a.chunks.size(); ++i) {
-        if (a.chunks[i].id == 1022) EXPECT_NE(a.chunks[i].payload, b.chunks[i].payload);
-        if (a.chunks[i].id == 1008) EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload);
+        if (a.chunks[i].id == 1022) {
+            EXPECT_NE(a.chunks[i].payload, b.chunks[i].payload);
+        }
+        if (a.chunks[i].id == 1008) {
+            EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload);
+        }
     }
     EXPECT_TRUE(boxes.Requests().empty());
 }
