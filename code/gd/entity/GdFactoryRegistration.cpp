@@ -6,10 +6,14 @@
 #include "GdAspectFactory.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
+#include "GdEntityArea.h"
 #include "GdEntityFactory.h"
 #include "GdEntityImpostor.h"
+#include "GdEntitySoundZones.h"
+#include "GdEntityZone.h"
 #include "GdPlayerKit.h"
 #include "GdScriptGroup.h"
+#include "GdWater.h"
 #include "GdWorld.h"
 
 namespace {
@@ -29,6 +33,12 @@ void GdRegisterEntityClasses(CGdEntityFactory& factory) {
     factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
     factory.Register(CGdEntity::CATEGORY_WORLD, &CreateEntity<CGdWorld>);
     factory.Register(CGdEntity::CATEGORY_PLAYER_KIT, &CreateEntity<CGdPlayerKit>);
+    factory.Register(CGdEntity::CATEGORY_WATER, &CreateEntity<CGdWater>);
+    factory.Register(CGdEntity::CATEGORY_ATMO_ZONE, &CreateEntity<CGdEntityAtmoZone>);
+    factory.Register(CGdEntity::CATEGORY_MUSIC_ZONE, &CreateEntity<CGdEntityMusicZone>);
+    factory.Register(CGdEntity::CATEGORY_DEFENSE_AREA, &CreateEntity<CGdEntityAreaDefense>);
+    factory.Register(CGdEntity::CATEGORY_NO_BUILD_AREA, &CreateEntity<CGdEntityAreaNoBuild>);
+    factory.Register(CGdEntity::CATEGORY_SCRIPT_ZONE, &CreateEntity<CGdEntityScriptZone>);
 }
 
 void GdRegisterAspectClasses(CGdAspectFactory& factory) {

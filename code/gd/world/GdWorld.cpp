@@ -330,8 +330,8 @@ bool CGdWorld::IsInsideWorld(const CMatVector2& point) const {
 }
 
 bool CGdWorld::IsInsideWorldMargin(float x, float z) const {
-    return x >= kCellSize && z >= kCellSize && double(x) <= double(m_WorldSizeXMeter) - kCellSize &&
-           double(z) <= double(m_WorldSizeYMeter) - kCellSize;
+    return x >= kCellSize && z >= kCellSize && double(x) < double(m_WorldSizeXMeter) - kCellSize &&
+           double(z) < double(m_WorldSizeYMeter) - kCellSize;
 }
 
 SGdRect2D CGdWorld::MakeRect(const CMatVector2& a, const CMatVector2& b) {

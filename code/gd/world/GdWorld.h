@@ -128,7 +128,7 @@ public:
     bool IsCellBlocked(uint32_t column, uint32_t row) const;
     // In [0, width) × [0, height) in world units.
     bool IsInsideWorld(const CMatVector2& point) const;
-    // At least 1.4 units inside the border on both axes.
+    // 1.4 ≤ x < x extent − 1.4 and likewise for z: one cell away from every border.
     bool IsInsideWorldMargin(float x, float z) const;
 
     // --- editing (the world's grid operations) ---

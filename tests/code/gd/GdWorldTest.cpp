@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -389,4 +390,60 @@ TEST(GdWorld, TextureSlotsTellTheListeners) {
     world.RemoveListener(&listener);
     world.SetTerrainTexture(1, {"x", 0});
     EXPECT_EQ(listener.log.size(), 1u);
+}
+
+TEST(GdWorld, HeightQueriesReadTheGroundField) {
+    WorldGameData game;
+    CGdWorld& world = game.NewWorld(256, 256);
+    CGdWorldGrid grid;
+    world.GetGridAccess(grid);
+    grid.SetHeight({0, 3}, 7.0f);
+    grid.SetHeight({2, 3}, 10.0f);
+    grid.SetHeight({3, 3}, 20.0f);
+    grid.SetHeight({255, 4}, 9.0f);
+    world.Commit(grid);
+
+    struct Case {
+        float column, row, expected;
+    };
+    // The raw sample: truncated toward zero, then wrapped by the field's size.
+    for (const Case& c : {Case{-0.5f, 3.9f, 7.0f}, Case{256.0f, 3.0f, 7.0f}, Case{2.99f, 3.2f, 10.0f},
+                          Case{3.0f, 3.0f, 20.0f}, Case{-1.0f, 4.0f, 9.0f}, Case{511.5f, 4.7f, 9.0f}}) {
+        SCOPED_TRACE(std::to_string(c.column) + ", " + std::to_string(c.row));
+        EXPECT_EQ(world.GetTileHeight(c.column, c.row), c.expected);
+    }
+    // The ground height samples the field at the grid point of the world position.
+    EXPECT_EQ(world.GetHeight(2 * 1.4f, 3 * 1.4f), 10.0f);
+    const CGeoHeightField& field = world.GetHeightField();
+    const float x = 2.5f * 1.4f, z = 3.0f * 1.4f;
+    const float between = world.GetHeight(x, z);
+    EXPECT_EQ(between, field.GetHeight(float(double(x) * field.GetInvCellSizeX()),
+                                       float(double(z) * field.GetInvCellSizeZ())));
+    EXPECT_GT(between, 10.0f);
+    EXPECT_LT(between, 20.0f);
+}
+
+TEST(GdWorld, BorderQueries) {
+    WorldGameData game;
+    CGdWorld& world = game.NewWorld(256, 128);
+    const float extentX = world.GetWorldSizeXMeter(), extentZ = world.GetWorldSizeYMeter();
+    struct Case {
+        float x, z;
+        bool inside;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f, true}, Case{extentX, 1.0f, false}, Case{1.0f, extentZ, false},
+                          Case{std::nextafter(extentX, 0.0f), std::nextafter(extentZ, 0.0f), true},
+                          Case{-0.001f, 1.0f, false}, Case{1.0f, -0.001f, false}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
+        EXPECT_EQ(world.IsInsideWorld({c.x, c.z}), c.inside);
+    }
+    // One cell (the float 1.4) away from every border; the upper bound is the double extent − 1.4.
+    const float upperX = std::nextafter(float(double(extentX) - 1.4f), 0.0f);
+    const float upperZ = std::nextafter(float(double(extentZ) - 1.4f), 0.0f);
+    for (const Case& c : {Case{1.3f, 10.0f, false}, Case{1.4f, 10.0f, true}, Case{10.0f, 1.3f, false},
+                          Case{10.0f, 1.4f, true}, Case{upperX, upperZ, true}, Case{357.0f, 10.0f, false},
+                          Case{10.0f, extentZ - 1.0f, false}, Case{extentX, 10.0f, false}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
+        EXPECT_EQ(world.IsInsideWorldMargin(c.x, c.z), c.inside);
+    }
 }

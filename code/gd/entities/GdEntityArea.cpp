@@ -1,0 +1,108 @@
+#include "GdEntityArea.h"
+
+#include "BaseChecksum32.h"
+#include "BaseStream.h"
+#include "BaseStreamTextOutput.h"
+
+CGdEntityArea::CGdEntityArea(uint32_t category, const CMatVector3& position, float radius)
+    : CGdEntityGrounded(category, position), m_Radius(radius) {}
+
+CGdEntityArea::CGdEntityArea(uint32_t category, CBaseStreamInput& in, int mode,
+                             CGdListenerLoadSaveLoad* links)
+    : CGdEntityGrounded(category, in, mode, links) {}
+
+void CGdEntityArea::DumpHead(CBaseStreamTextOutput& out, const char* name) const {
+    CBaseChecksum32 crc;
+    Crc(crc);
+    out << "# " << name << " #\n";
+    out << "Crc: " << crc.GetRegister() << "\n";
+    CGdEntityGrounded::DebugDump(out);
+    out << "Radius: " << m_Radius << "\n";
+}
+
+void CGdEntityArea::SetRadius(float radius) {
+    m_Radius = radius;
+    SetCubeBox(radius);
+}
+
+// --- no-build area ---
+
+CGdEntityAreaNoBuild::CGdEntityAreaNoBuild(const CMatVector3& position, float radius)
+    : CGdEntityArea(CATEGORY_NO_BUILD_AREA, position, radius) {
+    SetCubeBox(radius);
+}
+
+CGdEntityAreaNoBuild::CGdEntityAreaNoBuild(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+    : CGdEntityArea(CATEGORY_NO_BUILD_AREA, in, mode, links) {
+    uint8_t version = 0;
+    in >> version;
+    if (version != kVersion) throw WrongVersion("CGdEntityAreaNoBuild", mode);
+    in >> m_Radius;
+    SetCubeBox(m_Radius);
+}
+
+void CGdEntityAreaNoBuild::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
+    CGdEntityArea::Save(out, mode, links);
+    out << kVersion << m_Radius;
+}
+
+void CGdEntityAreaNoBuild::Crc(CBaseStreamOutput& checksum) const {
+    CGdEntityArea::Crc(checksum);
+    checksum << m_Radius;
+}
+
+void CGdEntityAreaNoBuild::DebugDump(CBaseStreamTextOutput& out) const {
+    DumpHead(out, "CGdEntityAreaNoBuild");
+    out << "# \\CGdEntityAreaNoBuild #\n";
+}
+
+bool CGdEntityAreaNoBuild::IsInside(const CMatVector2& point) const {
+    const double dx = double(point.x) - GetWorldPosition().x;
+    const double dz = double(point.y) - GetWorldPosition().z;
+    return dx * dx + dz * dz < double(m_Radius) * m_Radius;
+}
+
+// --- defense area ---
+
+CGdEntityAreaDefense::CGdEntityAreaDefense(const CMatVector3& position, float radius, const std::string& name)
+    : CGdEntityArea(CATEGORY_DEFENSE_AREA, position, radius), m_Name(name) {}
+
+CGdEntityAreaDefense::CGdEntityAreaDefense(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+    : CGdEntityArea(CATEGORY_DEFENSE_AREA, in, mode, links) {
+    uint8_t version = 0;
+    in >> version;
+    // Map records gained Troupsize and Tower with version 3, save games with version 2.
+    const uint8_t current = mode == 1 ? kMapVersion : kSaveVersion;
+    if (version < 1 || version > current) throw WrongVersion("CGdEntityAreaDefense", mode);
+    in >> m_Radius >> m_Name;
+    if (version == current) {
+        in >> Troupsize >> Tower >> m_Priority;
+    } else if (version == current - 1) {
+        in >> m_Priority;  // map version 2, save-game version 1
+    }
+    SetCubeBox(m_Radius);
+}
+
+void CGdEntityAreaDefense::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
+    CGdEntityArea::Save(out, mode, links);
+    out << (mode == 1 ? kMapVersion : kSaveVersion);
+    WriteFields(out);
+}
+
+void CGdEntityAreaDefense::Crc(CBaseStreamOutput& checksum) const {
+    CGdEntityArea::Crc(checksum);
+    WriteFields(checksum);
+}
+
+void CGdEntityAreaDefense::WriteFields(CBaseStreamOutput& out) const {
+    out << m_Radius << m_Name << Troupsize << Tower << m_Priority;
+}
+
+void CGdEntityAreaDefense::DebugDump(CBaseStreamTextOutput& out) const {
+    DumpHead(out, "CGdEntityAreaDefense");
+    out << "Name: " << m_Name << "\n";
+    out << "Troupsize: " << Troupsize << "\n";
+    out << "Tower y/n: " << Tower << "\n";
+    out << "Priority: " << m_Priority << "\n";
+    out << "# \\CGdEntityAreaDefense #\n";
+}

@@ -1,0 +1,95 @@
+#include "GdEntityZone.h"
+
+#include "BaseStream.h"
+
+namespace {
+void WriteVector(CBaseStreamOutput& out, const CMatVector3& v) {
+    out << v.x << v.y << v.z;
+}
+void ReadVector(CBaseStreamInput& in, CMatVector3& v) {
+    in >> v.x >> v.y >> v.z;
+}
+}  // namespace
+
+CGdEntityZone::CGdEntityZone(uint32_t category, const CMatVector3& position, const CGeoAABox& box)
+    : CGdEntityGrounded(category, position), m_LocalBox(box) {
+    SetBoundingBox(box);
+}
+
+CGdEntityZone::CGdEntityZone(uint32_t category, float radius, const CMatVector3& position)
+    : CGdEntityGrounded(category, position), m_ShapeKind(SHAPE_RADIUS), m_Radius(radius), m_Center(position) {
+    SetCubeBox(radius);
+}
+
+CGdEntityZone::CGdEntityZone(uint32_t category, CBaseStreamInput& in, int mode,
+                             CGdListenerLoadSaveLoad* links)
+    : CGdEntityGrounded(category, in, mode, links) {}
+
+void CGdEntityZone::SetRadius(float radius) {
+    m_Radius = radius;
+    SetCubeBox(radius);
+}
+
+void CGdEntityZone::SetBox(const CMatVector3& min, const CMatVector3& max) {
+    m_LocalBox = CGeoAABox(min, max);
+    SetBoundingBox(m_LocalBox);
+}
+
+void CGdEntityZone::WriteShape(CBaseStreamOutput& out) const {
+    out << m_ShapeKind;
+    WriteVector(out, m_LocalBox.min);
+    WriteVector(out, m_LocalBox.max);
+    out << m_Radius;
+    WriteVector(out, m_Center);
+}
+
+void CGdEntityZone::ReadShape(CBaseStreamInput& in) {
+    in >> m_ShapeKind;
+    ReadVector(in, m_LocalBox.min);
+    ReadVector(in, m_LocalBox.max);
+    in >> m_Radius;
+    ReadVector(in, m_Center);
+    if (m_ShapeKind != SHAPE_BOX) {
+        SetCubeBox(m_Radius);
+        return;
+    }
+    // Boxes of older maps were stored in the first quadrant: centre them on the position.
+    if (m_LocalBox.min.x >= 0.0f && m_LocalBox.min.z >= 0.0f) {
+        const double centerX = (double(m_LocalBox.min.x) + m_LocalBox.max.x) / 2.0;
+        const double centerZ = (double(m_LocalBox.min.z) + m_LocalBox.max.z) / 2.0;
+        m_LocalBox.min.x = float(m_LocalBox.min.x - centerX);
+        m_LocalBox.max.x = float(m_LocalBox.max.x - centerX);
+        m_LocalBox.min.z = float(m_LocalBox.min.z - centerZ);
+        m_LocalBox.max.z = float(m_LocalBox.max.z - centerZ);
+    }
+    SetBoundingBox(m_LocalBox);
+}
+
+void CGdEntityZone::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
+    CGdEntityGrounded::Save(out, mode, links);
+    out << GetRecordVersion();
+    WriteShape(out);
+    WriteFields(out);
+}
+
+void CGdEntityZone::Crc(CBaseStreamOutput& checksum) const {
+    CGdEntityGrounded::Crc(checksum);
+    WriteShape(checksum);
+    WriteFields(checksum);
+}
+
+// --- script zone ---
+
+CGdEntityScriptZone::CGdEntityScriptZone(const CMatVector3& position, const CGeoAABox& box)
+    : CGdEntityZone(CATEGORY_SCRIPT_ZONE, position, box) {}
+
+CGdEntityScriptZone::CGdEntityScriptZone(float radius, const CMatVector3& position)
+    : CGdEntityZone(CATEGORY_SCRIPT_ZONE, radius, position) {}
+
+CGdEntityScriptZone::CGdEntityScriptZone(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+    : CGdEntityZone(CATEGORY_SCRIPT_ZONE, in, mode, links) {
+    uint8_t version = 0;
+    in >> version;
+    if (version != kVersion) throw WrongVersion("CGdEntityScriptZone", mode);
+    ReadShape(in);
+}
