@@ -12,6 +12,7 @@
 #include "DspGeneratedShader.h"
 #include "DspMaterialHandlerKit.h"
 #include "DspMonoColorMaterialHandler.h"
+#include "DspPassShaderClasses.h"
 #include "DspSingleColorMaterialHandler.h"
 #include "DspStdMaterialHandler.h"
 #include "DspTexture.h"
@@ -29,6 +30,7 @@ struct SNamedClass {
 
 std::vector<SNamedClass> AllClasses() {
     namespace c = DspStdShaderClasses;
+    namespace p = DspPassShaderClasses;
     return {
         {"CShdVS_SM", c::VS_SM(), true},
         {"CShdPS_SM", c::PS_SM(), false},
@@ -48,6 +50,23 @@ std::vector<SNamedClass> AllClasses() {
         {"CShdPS_VertexColor", c::PS_VertexColor(), false},
         {"CShdPS_Font", c::PS_Font(), false},
         {"CShdVS_Font", c::VS_Font(), true},
+        {"CShdPS_DebugStandard", p::PS_DebugStandard(), false},
+        {"CShdPS_DebugUV", p::PS_DebugUV(), false},
+        {"CShdVS_DebugStandard", p::VS_DebugStandard(), true},
+        {"CShdVS_DebugUV", p::VS_DebugUV(), true},
+        {"CShdVS_DebugNormals", p::VS_DebugNormals(), true},
+        {"CShdVS_DebugPixelNormals", p::VS_DebugPixelNormals(), true},
+        {"CShdVS_DebugBoneIndices", p::VS_DebugBoneIndices(), true},
+        {"CShdVS_DebugBoneWeights", p::VS_DebugBoneWeights(), true},
+        {"CShdPS_StdRenderToShadowmap", p::PS_StdRenderToShadowmap(), false},
+        {"CShdPS_StdRenderToShadowmap_Mask", p::PS_StdRenderToShadowmap_Mask(), false},
+        {"CShdVS_StdRenderToShadowmap", p::VS_StdRenderToShadowmap(), true},
+        {"CShdVS_StdRenderToShadowmap_Mask", p::VS_StdRenderToShadowmap_Mask(), true},
+        {"CShdPS_Avatar_Shade", p::PS_Avatar_Shade(), false},
+        {"CShdVS_Avatar_Shade", p::VS_Avatar_Shade(), true},
+        {"CShdPS_Flatshade", p::PS_Flatshade(), false},
+        {"CShdPS_Flatshade_Mask", p::PS_Flatshade_Mask(), false},
+        {"CShdVS_Flatshade", p::VS_Flatshade(), true},
     };
 }
 

@@ -7,6 +7,8 @@
 
 #include "BaseMemoryStream.h"
 #include "DrwRenderContext.h"
+#include "DspDebugMaterialHandler.h"
+#include "DspFlatshadeMaterialHandler.h"
 #include "DspFontMaterialHandler.h"
 #include "DspMaterialHandlerSet.h"
 #include "DspMonoColorMaterialHandler.h"
@@ -15,6 +17,8 @@
 #include "DspSingleColorMaterialHandler.h"
 #include "DspStdMaterialHandler.h"
 #include "DspStdMaterials.h"
+#include "DspStdRenderNormalsMaterialHandler.h"
+#include "DspStdRenderToShadowmapMaterialHandler.h"
 #include "DspTexture.h"
 #include "DspVertexColorMaterialHandler.h"
 #include "DspView.h"
@@ -392,4 +396,119 @@ TEST(DspMaterialHandlerTest, RenderContextResetAndPointLights) {
     EXPECT_NEAR(v[4], std::pow(0.5f, 2.2f) * 2.0f, 1e-6f);
     EXPECT_FLOAT_EQ(v[5], 2.0f);
     EXPECT_FLOAT_EQ(v[7], 3.0f);
+}
+
+TEST(DspMaterialHandlerTest, ShadowmapPassWritesTheSameRegistersWithAndWithoutMask) {
+    CHandlerFixture f(0x200, 0x200);
+    CDspShadowMapData data;
+    data.rows[2] = CMatVector4(0.0f, 3.0f, 4.0f, 0.5f);
+    data.bias = CMatVector4(0.25f, 0.125f, 0.0f, 9.0f);
+    CDspRendertargetTexture alpha(4, 4, DSP_FMT_A8R8G8B8);
+    CDspStdRenderToShadowmapMaterialHandler& h = CDspStdRenderToShadowmapMaterialHandler::GetInstance();
+    for (CDspTexture* texture : {static_cast<CDspTexture*>(nullptr), static_cast<CDspTexture*>(&alpha)}) {
+        CDspRenderState& rs = f.State();
+        std::memset(rs.vertexConstants, 0, sizeof rs.vertexConstants);
+        CDrwRenderContext context;
+        EXPECT_EQ(DspGetPassMaterialHandlers().RenderToShadowmap(texture, data, context, 0.3f, 0), 0x6E020813u);
+        ExpectRegister(rs.vertexConstants, 10, 0.0f, 3.0f, 4.0f, 0.5f, "depth row");
+        ExpectRegister(rs.vertexConstants, 12, 0.0f, 0.6f, 0.8f, 0.0f, "light direction");
+        ExpectRegister(rs.vertexConstants, 11, 0.25f, 0.125f, 0.0f, 0.0f, "bias");
+        EXPECT_TRUE(f.IsCurrent(texture ? h.psMask : h.ps));
+        EXPECT_EQ(rs.blendOp, DSP_BLENDOP_OFF);
+        EXPECT_EQ(rs.alphaFunc, DSP_CMP_OFF);
+        EXPECT_EQ(rs.colorSpace, DSP_COLORSPACE_RGB);
+        if (texture) {
+            EXPECT_EQ(rs.samplers[0].texture, alpha.GetHandle());
+            EXPECT_FLOAT_EQ(rs.pixelConstants[2][0], 0.3f);
+        }
+        // Skinned draws use the key-1 variants: bones from vc10, the three registers move to vc85 to vc87.
+        context.skinned = 1;
+        EXPECT_EQ(DspGetPassMaterialHandlers().RenderToShadowmap(texture, data, context, 0.3f, 0), 0x6E02081Fu);
+        ExpectRegister(rs.vertexConstants, 85, 0.0f, 3.0f, 4.0f, 0.5f, "skinned depth row");
+    }
+}
+
+TEST(DspMaterialHandlerTest, DisplaySlotBindsTheShadowmapPixelShaders) {
+    CHandlerFixture f(0x200, 0x200);
+    CDspStdRenderToShadowmapMaterialHandler& h = CDspStdRenderToShadowmapMaterialHandler::GetInstance();
+    EXPECT_TRUE(f.display.display->SetShadowmapPixelShader(4, 0.75f));
+    EXPECT_TRUE(f.IsCurrent(h.psMask));
+    EXPECT_EQ(f.State().samplers[0].texture, 4);
+    EXPECT_FLOAT_EQ(f.State().pixelConstants[2][0], 0.75f);
+    EXPECT_TRUE(f.display.display->SetShadowmapPixelShader(-1, 0.0f));
+    EXPECT_TRUE(f.IsCurrent(h.ps));
+}
+
+TEST(DspMaterialHandlerTest, FlatshadeDrawsBehindWithoutDepthWrites) {
+    CHandlerFixture f(0x200, 0x200);
+    CDspRendertargetTexture alpha(4, 4, DSP_FMT_A8R8G8B8);
+    const float color[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    CDrwRenderContext context;
+    CDspFlatshadeMaterialHandler& h = CDspFlatshadeMaterialHandler::GetInstance();
+    for (CDspTexture* texture : {static_cast<CDspTexture*>(nullptr), static_cast<CDspTexture*>(&alpha)}) {
+        EXPECT_EQ(DspGetPassMaterialHandlers().RenderFlatshade(texture, context, color, 0.2f), 0x6E020813u);
+        const CDspRenderState& rs = f.State();
+        EXPECT_EQ(rs.depthFunc, DSP_CMP_GREATER);
+        EXPECT_FALSE(rs.depthWrite);
+        EXPECT_EQ(rs.alphaFunc, texture ? DSP_CMP_GREATER : DSP_CMP_OFF);
+        EXPECT_FLOAT_EQ(rs.alphaRef, 0.2f);
+        EXPECT_EQ(rs.srcBlend, DSP_BLEND_BLENDFACTOR);
+        EXPECT_EQ(rs.destBlend, DSP_BLEND_INVSRCALPHA);
+        ExpectRegister(rs.vertexConstants, 10, 0.1f, 0.2f, 0.3f, 0.4f, "flat colour");
+        EXPECT_TRUE(f.IsCurrent(texture ? h.psMask : h.ps));
+    }
+}
+
+TEST(DspMaterialHandlerTest, NormalsPassWritesTheWorldViewAndTheMapping) {
+    CHandlerFixture f(0x200, 0x200);
+    CMatMatrix43 camera;
+    camera.t = {1.0f, 2.0f, 3.0f};
+    CDspCamera cam = f.view->GetCamera();
+    cam.SetCameraMatrix(camera);
+    f.view->SetCamera(cam);
+    const float color[4] = {1, 1, 1, 1};
+    CDrwRenderContext context;
+    EXPECT_EQ(DspGetPassMaterialHandlers().RenderNormals(*f.view, context, color), 0x6E020813u);
+    const CDspRenderState& rs = f.State();
+    // View translation −eye; the world-view registers from vc14 transposed, the mapping from vc10.
+    ExpectRegister(rs.vertexConstants, 14, 1.0f, 0.0f, 0.0f, -1.0f, "world-view x");
+    ExpectRegister(rs.vertexConstants, 16, 0.0f, 0.0f, 1.0f, -3.0f, "world-view z");
+    ExpectRegister(rs.vertexConstants, 10, 0.5f, 0.0f, 0.0f, 1.0f, "mapping x");
+    ExpectRegister(rs.vertexConstants, 12, 0.0f, 0.0f, 0.5f, 2.0f, "mapping z");
+    ExpectRegister(rs.vertexConstants, 13, 0.0f, 0.0f, 0.0f, 1.0f, "mapping w");
+    ExpectRegister(rs.vertexConstants, 17, 1.0f, 1.0f, 1.0f, 1.0f, "colour");
+    EXPECT_TRUE(f.IsCurrent(CDspStdRenderNormalsMaterialHandler::GetInstance().ps));
+}
+
+TEST(DspMaterialHandlerTest, DebugModes) {
+    CHandlerFixture f(0x200, 0x200);
+    struct Case {
+        std::uint32_t mode, pair, mask, fill;
+    };
+    const Case cases[] = {{0, 2, 0xE008813u, DSP_FILL_SOLID},     {1, 1, 0x66020013u, DSP_FILL_SOLID},
+                          {2, 3, 0xE008813u, DSP_FILL_SOLID},     {3, 0, 0x6000013u, DSP_FILL_WIREFRAME},
+                          {4, 4, 0x600001Bu, DSP_FILL_SOLID},     {5, 5, 0x6000017u, DSP_FILL_SOLID},
+                          {17, 0, 0x6000013u, DSP_FILL_SOLID}};
+    CDspDebugMaterialHandler& h = CDspDebugMaterialHandler::GetInstance();
+    for (const Case& c : cases) {
+        CDspDebugMaterial material;
+        material.displayMode = c.mode;
+        material.alphaTest = c.mode == 1;
+        CDrwRenderContext context;
+        context.skinned = 1;
+        EXPECT_EQ(material.RenderColor(*f.view, context, nullptr, 0), c.mask) << c.mode;
+        const CDspRenderState& rs = f.State();
+        EXPECT_EQ(rs.fillMode, c.fill) << c.mode;
+        EXPECT_EQ(h.vs[c.pair]->GetCurrentMask(), 0u) << c.mode;  // never skinned
+        EXPECT_EQ(CDspShaderManager::GetInstance()->GetCurrentVertexShader(), h.vs[c.pair]->GetSlots()[0].handle);
+        EXPECT_TRUE(f.IsCurrent(*h.ps[c.pair])) << c.mode;
+        EXPECT_EQ(rs.alphaFunc, c.mode == 1 ? DSP_CMP_GREATER : DSP_CMP_OFF);
+        EXPECT_EQ(rs.samplers[3].minFilter, DSP_TEXF_LINEAR);
+        EXPECT_EQ(rs.colorSpace, DSP_COLORSPACE_RGB);
+        if (c.mode == 3) {
+            EXPECT_FLOAT_EQ(rs.depthBias, -0.00006103515625f);
+            EXPECT_FLOAT_EQ(rs.slopeScaledDepthBias, -0.000244140625f);
+            ExpectRegister(rs.vertexConstants, 10, 0.0f, 1.0f, 0.5f, 0.0f, "wire colour");
+        }
+    }
 }
