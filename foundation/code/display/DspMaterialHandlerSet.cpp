@@ -8,6 +8,7 @@
 #include "DspStdMaterialHandler.h"
 #include "DspStdRenderNormalsMaterialHandler.h"
 #include "DspStdRenderToShadowmapMaterialHandler.h"
+#include "DspTexturedMaterialHandler.h"
 #include "DspVertexColorMaterialHandler.h"
 
 namespace {
@@ -30,9 +31,9 @@ public:
                          const CDspMaterialDynamicData* data, std::uint32_t pass) override {
         return CDspVertexColorMaterialHandler::GetInstance().Render(view, material, context, data, pass);
     }
-    std::uint32_t Render(CDspView&, CDspTexturedMaterial&, const CDrwRenderContext&, const CDspMaterialDynamicData*,
-                         std::uint32_t) override {
-        return 0;
+    std::uint32_t Render(CDspView& view, CDspTexturedMaterial& material, const CDrwRenderContext& context,
+                         const CDspMaterialDynamicData* data, std::uint32_t pass) override {
+        return CDspTexturedMaterialHandler::GetInstance().Render(view, material, context, data, pass);
     }
     std::uint32_t Render(CDspView& view, CDspFontMaterial& material, const CDrwRenderContext& context,
                          const CDspMaterialDynamicData* data, std::uint32_t pass) override {

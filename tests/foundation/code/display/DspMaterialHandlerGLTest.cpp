@@ -16,6 +16,7 @@
 #include "DspSingleColorMaterialHandler.h"
 #include "DspStdMaterialHandler.h"
 #include "DspTexture.h"
+#include "DspTexturedMaterialHandler.h"
 #include "DspVertexColorMaterialHandler.h"
 #include "GpuTestContext.h"
 
@@ -31,6 +32,7 @@ struct SNamedClass {
 std::vector<SNamedClass> AllClasses() {
     namespace c = DspStdShaderClasses;
     namespace p = DspPassShaderClasses;
+    namespace t = DspTexturedShaderClasses;
     return {
         {"CShdVS_SM", c::VS_SM(), true},
         {"CShdPS_SM", c::PS_SM(), false},
@@ -67,6 +69,27 @@ std::vector<SNamedClass> AllClasses() {
         {"CShdPS_Flatshade", p::PS_Flatshade(), false},
         {"CShdPS_Flatshade_Mask", p::PS_Flatshade_Mask(), false},
         {"CShdVS_Flatshade", p::VS_Flatshade(), true},
+        {"CShdPS_Textured", t::PS_Textured(), false},
+        {"CShdPS_Textured_Premultiplied", t::PS_Textured_Premultiplied(), false},
+        {"CShdPS_Textured_PremultipliedPreFog", t::PS_Textured_PremultipliedPreFog(), false},
+        {"CShdPS_Textured_PremultipliedPostAlpha", t::PS_Textured_PremultipliedPostAlpha(), false},
+        {"CShdPS_Textured_InvPremultiplied", t::PS_Textured_InvPremultiplied(), false},
+        {"CShdPS_Textured_ShowAlpha", t::PS_Textured_ShowAlpha(), false},
+        {"CShdPS_Textured_ShowBlue", t::PS_Textured_ShowBlue(), false},
+        {"CShdPS_Textured_InterpolateBlueAlpha", t::PS_Textured_InterpolateBlueAlpha(), false},
+        {"CShdPS_Textured_Plain", t::PS_Textured_Plain(), false},
+        {"CShdPS_Textured_Sky", t::PS_Textured_Sky(), false},
+        {"CShdPS_Textured_Stars", t::PS_Textured_Stars(), false},
+        {"CShdPS_Textured_WarpGradient", t::PS_Textured_WarpGradient(), false},
+        {"CShdPS_Textured_Warp", t::PS_Textured_Warp(), false},
+        {"CShdPS_Textured_AccuBlur", t::PS_Textured_AccuBlur(), false},
+        {"CShdPS_Textured_AccuBlurPM", t::PS_Textured_AccuBlurPM(), false},
+        {"CShdPS_Textured_AccuBlurReturn", t::PS_Textured_AccuBlurReturn(), false},
+        {"CShdVS_Textured", t::VS_Textured(), true},
+        {"CShdVS_Textured_NoVertexColor", t::VS_Textured_NoVertexColor(), true},
+        {"CShdVS_Textured_Sky", t::VS_Textured_Sky(), true},
+        {"CShdVS_Textured_Stars", t::VS_Textured_Stars(), true},
+        {"CShdVS_Textured_AccuBlur", t::VS_Textured_AccuBlur(), true},
     };
 }
 
@@ -145,5 +168,7 @@ TEST_F(DspMaterialHandlerGLTest, EveryVariantCompilesAndLinks) {
                 << named.name << " " << i << "\n" << device.GetLastShaderLog();
         }
     }
-    EXPECT_GT(variants, 0u);
+    // 56 classes: 18 standard, 17 pass and 21 textured, with all their variants.
+    EXPECT_EQ(AllClasses().size(), 56u);
+    EXPECT_EQ(variants, 155u);
 }

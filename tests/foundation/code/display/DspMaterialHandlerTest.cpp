@@ -20,6 +20,7 @@
 #include "DspStdRenderNormalsMaterialHandler.h"
 #include "DspStdRenderToShadowmapMaterialHandler.h"
 #include "DspTexture.h"
+#include "DspTexturedMaterialHandler.h"
 #include "DspVertexColorMaterialHandler.h"
 #include "DspView.h"
 #include "TestMaterialRecord.h"
@@ -511,4 +512,179 @@ TEST(DspMaterialHandlerTest, DebugModes) {
             ExpectRegister(rs.vertexConstants, 10, 0.0f, 1.0f, 0.5f, 0.0f, "wire colour");
         }
     }
+}
+
+namespace {
+
+// A textured material as a record holds it, with its blend mode in the first integer (vertex colour on).
+std::unique_ptr<CDspTexturedMaterial> TexturedMaterial(std::uint32_t blendMode, std::uint32_t flags = 0) {
+    TestMaterialRecord record;
+    record.typeCode = CDspTexturedMaterial::kType;
+    record.flags = flags | 0x10000;
+    record.integers = {blendMode};
+    auto material = TestReadMaterial(record);
+    return std::unique_ptr<CDspTexturedMaterial>(static_cast<CDspTexturedMaterial*>(material.release()));
+}
+
+}  // namespace
+
+TEST(DspMaterialHandlerTest, TexturedPremultiplyChoicesFollowTheNormalisedBlendMode) {
+    CHandlerFixture f(0x200, 0x200);
+    CDspTexturedMaterialHandler& h = CDspTexturedMaterialHandler::GetInstance();
+    CDrwRenderContext context;
+    // "Blend" (779) becomes 780 with display mode 1 on the first draw.
+    auto blend = TexturedMaterial(779);
+    EXPECT_EQ(blend->RenderColor(*f.view, context, nullptr, 0), 0x66028013u);
+    EXPECT_EQ(blend->blendMode, 780u);
+    EXPECT_TRUE(f.IsCurrent(h.psPremultiplied));
+    // 772 before normalisation has no premultiplied class; after it, 771 uses the pre-fog one.
+    auto add = TexturedMaterial(772);
+    add->normaliseOnFirstDraw = false;
+    add->displayMode = 1;
+    DspGetStdMaterialHandlers().Render(*f.view, *add, context, nullptr, 0);
+    EXPECT_LT(h.psPremultipliedPreFog.GetSlots()[0].handle, 0);
+    add->normaliseOnFirstDraw = true;
+    add->RenderColor(*f.view, context, nullptr, 0);
+    EXPECT_EQ(add->blendMode, 771u);
+    EXPECT_TRUE(f.IsCurrent(h.psPremultipliedPreFog));
+
+    struct Case {
+        std::uint32_t blendMode;
+        CDspTablePixelShader* shader;
+    };
+    const Case cases[] = {{770, &h.psPremultipliedPreFog}, {773, &h.psPremultipliedPreFog},
+                          {774, &h.psPremultipliedPreFog}, {783, &h.psPremultipliedPreFog},
+                          {776, &h.psPremultipliedPostAlpha}, {782, &h.psInvPremultiplied}};
+    for (const Case& c : cases) {
+        auto material = TexturedMaterial(c.blendMode);
+        material->displayMode = 1;
+        material->normaliseOnFirstDraw = false;
+        DspGetStdMaterialHandlers().Render(*f.view, *material, context, nullptr, 0);
+        EXPECT_TRUE(f.IsCurrent(*c.shader)) << c.blendMode;
+    }
+}
+
+TEST(DspMaterialHandlerTest, TexturedDisplayModesPickTheirShaders) {
+    CHandlerFixture f(0x200, 0x200);
+    CDspTexturedMaterialHandler& h = CDspTexturedMaterialHandler::GetInstance();
+    struct Case {
+        std::uint32_t mode;
+        const CDspGeneratedShader* pixel;
+        const CDspGeneratedShader* vertex;
+        std::uint32_t result;
+    };
+    const Case cases[] = {
+        {0, &h.psTextured, &h.vsTextured, 0x66028013u},
+        {2, &h.psInvPremultiplied, &h.vsTextured, 0x66028013u},
+        {3, &h.psShowBlue, &h.vsTextured, 0x66028013u},
+        {4, &h.psShowAlpha, &h.vsTextured, 0x66028013u},
+        {5, &h.psInterpolateBlueAlpha, &h.vsTextured, 0x66028013u},
+        {6, &h.psPlain, &h.vsTextured, 0x66028013u},
+        {7, &h.psSky, &h.vsSky, 0x66020013u},
+        {8, &h.psStars, &h.vsStars, 0x66028013u},
+        {10, &h.psWarpGradient, &h.vsTextured, 0x66028013u},
+        {11, &h.psWarp, &h.vsTextured, 0x66028013u},
+        {1024, &h.psAccuBlur, &h.vsAccuBlur, 0x66020013u},
+        {1025, &h.psAccuBlurPM, &h.vsAccuBlur, 0x66020013u},
+        {1026, &h.psAccuBlurReturn, &h.vsTextured, 0x66028013u},
+    };
+    CDrwRenderContext context;
+    for (const Case& c : cases) {
+        auto material = TexturedMaterial(770);
+        material->displayMode = c.mode;
+        EXPECT_EQ(DspGetStdMaterialHandlers().Render(*f.view, *material, context, nullptr, 0), c.result) << c.mode;
+        EXPECT_TRUE(f.IsCurrent(*c.pixel)) << c.mode;
+        EXPECT_EQ(CDspShaderManager::GetInstance()->GetCurrentVertexShader(),
+                  c.vertex->GetSlots()[0].handle)
+            << c.mode;
+        // Mode 7 always draws into linear colour space; the others without sRGB texture in RGB.
+        EXPECT_EQ(f.State().colorSpace, c.mode == 7 ? DSP_COLORSPACE_LINEAR : DSP_COLORSPACE_RGB) << c.mode;
+    }
+    // Mode 9: the vertex shader is chosen, no pixel shader activated.
+    const std::int32_t before = f.CurrentPixelShader();
+    auto material = TexturedMaterial(770);
+    material->displayMode = 9;
+    DspGetStdMaterialHandlers().Render(*f.view, *material, context, nullptr, 0);
+    EXPECT_EQ(f.CurrentPixelShader(), before);
+}
+
+TEST(DspMaterialHandlerTest, TexturedConstantsAndStates) {
+    CHandlerFixture f(0x200, 0x200);
+    ASSERT_EQ(f.display.display->GetColorSpace(), DSP_COLORSPACE_LINEAR);
+    CDrwRenderContext context;
+    context.colorFactor[0] = 0.5f;
+    context.inScattering[0] = std::bit_cast<std::uint32_t>(0.25f);
+    context.secondFactor = 4.0f;
+    auto material = TexturedMaterial(770, 1);  // alpha test: reference 0.5
+    material->alphaTestReference = 0.2f;
+    material->useVertexColor = false;
+    material->tint[1] = 0.5f;
+    material->alpha = 0.75f;
+    f.ClearFlags();
+    DspGetStdMaterialHandlers().Render(*f.view, *material, context, nullptr, 0);
+    const CDspRenderState& rs = f.State();
+    // Linear output of a texture without sRGB: E^0.4545 × (1 − C)^0.5454, brightness √I scales C.
+    EXPECT_NEAR(rs.pixelConstants[3][0], std::pow(0.25f, 0.4545f) * std::pow(0.5f, 0.5454f), 1e-5f);
+    EXPECT_FLOAT_EQ(rs.pixelConstants[3][3], 0.0f);  // no glow
+    EXPECT_FLOAT_EQ(rs.pixelConstants[2][0], 1.0f);
+    EXPECT_FLOAT_EQ(rs.pixelConstants[2][1], 2.0f);
+    // Without vertex colour the material colour and alpha are one vertex constant.
+    ExpectRegister(rs.vertexConstants, 10, 1.0f, 0.5f, 1.0f, 0.75f, "material colour");
+    EXPECT_EQ(rs.alphaFunc, DSP_CMP_GREATER);
+    EXPECT_FLOAT_EQ(rs.alphaRef, 0.2f);
+    EXPECT_EQ(rs.cullMode, DSP_CULL_CCW);
+    EXPECT_TRUE(rs.depthWrite);
+
+    // With glow the reference is scaled by the glow offset and E carries the glow in its alpha.
+    CDspGlowParameters glow;
+    glow.offset = 0.5f;
+    f.view->SetGlow(true, glow);
+    DspGetStdMaterialHandlers().Render(*f.view, *material, context, nullptr, 0);
+    EXPECT_FLOAT_EQ(rs.alphaRef, 0.1f);
+    EXPECT_NEAR(rs.pixelConstants[3][3], (0.25f * glow.w0 * glow.scale + 0.5f) * 0.729f, 1e-6f);
+
+    // With vertex colour nothing goes to the vertex constants.
+    material->useVertexColor = true;
+    material->depthWriteOff = true;
+    f.ClearFlags();
+    DspGetStdMaterialHandlers().Render(*f.view, *material, context, nullptr, 0);
+    EXPECT_EQ(rs.vertexDirtyEnd, 0u);
+    EXPECT_FALSE(rs.depthWrite);
+    material->depthTestOff = true;
+    DspGetStdMaterialHandlers().Render(*f.view, *material, context, nullptr, 0);
+    EXPECT_EQ(rs.depthFunc, DSP_CMP_OFF);
+}
+
+TEST(DspMaterialHandlerTest, TexturedSharedRecordsReachTheirRegisters) {
+    CHandlerFixture f(0x200, 0x200);
+    float gradient[17][4];
+    for (int i = 0; i < 17; ++i)
+        for (int c = 0; c < 4; ++c) gradient[i][c] = static_cast<float>(i) + 0.25f * static_cast<float>(c);
+    CDspTexturedMaterialHandler::SetSkyGradient(gradient);
+    const float offsets[4][4] = {{-1, -1, 0, 0}, {1, -1, 0, 0}, {-1, 1, 0, 0}, {1, 1, 0, 0}};
+    CDspTexturedMaterialHandler::SetAccumulationOffsets(offsets);
+    CDrwRenderContext context;
+    auto stars = TexturedMaterial(770);
+    stars->displayMode = 8;
+    DspGetStdMaterialHandlers().Render(*f.view, *stars, context, nullptr, 0);
+    const CDspRenderState& rs = f.State();
+    ExpectRegister(rs.vertexConstants, 10, 0.0f, 0.25f, 0.5f, 0.75f, "gradient 0");
+    ExpectRegister(rs.vertexConstants, 26, 16.0f, 16.25f, 16.5f, 16.75f, "gradient 16");
+    ExpectRegister(rs.vertexConstants, 27, 1.0f, 1.0f, 1.0f, 1.0f, "star colour");
+
+    auto blur = TexturedMaterial(770);
+    blur->displayMode = 1024;
+    DspGetStdMaterialHandlers().Render(*f.view, *blur, context, nullptr, 0);
+    // Offsets 0, 1, 2, 3 at vc11, vc12, vc13, vc14.
+    ExpectRegister(rs.vertexConstants, 11, -1, -1, 0, 0, "offset 0");
+    ExpectRegister(rs.vertexConstants, 14, 1, 1, 0, 0, "offset 3");
+
+    f.display.display->SetAccumulationTarget(6);
+    f.display.display->GetAccumulationRegion()[2] = 0.5f;
+    f.display.display->GetAccumulationRegion()[3] = 0.25f;
+    auto warp = TexturedMaterial(770);
+    warp->displayMode = 11;
+    DspGetStdMaterialHandlers().Render(*f.view, *warp, context, nullptr, 0);
+    EXPECT_EQ(rs.samplers[1].texture, 6);
+    ExpectRegister(rs.pixelConstants, 2, 0.5f, 0.25f, 1.0f, 0.0f, "extent");
 }
