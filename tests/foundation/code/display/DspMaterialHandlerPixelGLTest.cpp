@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "BaseMemoryStream.h"
 #include "DrwRenderContext.h"
@@ -19,6 +20,7 @@
 #include "DspStdMaterials.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "DspTexturedMaterialHandler.h"
 #include "GpuTestContext.h"
 #include "MatMatrix43.h"
 #include "TestMaterialRecord.h"
@@ -67,6 +69,7 @@ protected:
             view->Release();
         }
         texel.reset();
+        extra.clear();
         target.reset();
         DestroyDisplay();
     }
@@ -83,13 +86,22 @@ protected:
     }
     // A 1 × 1 texture holding one A8R8G8B8 value.
     CDspTexture* Texel(const Color& c) {
-        texel = std::make_unique<CDspStdTexture>(1u, 1u, static_cast<std::uint32_t>(DSP_FMT_A8R8G8B8));
+        texel = MakeTexel(c);
+        return texel.get();
+    }
+    // Another texel texture, kept to the end of the test.
+    CDspTexture* ExtraTexel(const Color& c) {
+        extra.push_back(MakeTexel(c));
+        return extra.back().get();
+    }
+    static std::unique_ptr<CDspStdTexture> MakeTexel(const Color& c) {
+        auto t = std::make_unique<CDspStdTexture>(1u, 1u, static_cast<std::uint32_t>(DSP_FMT_A8R8G8B8));
         SDspTextureLock lock;
-        EXPECT_TRUE(texel->Lock(lock, DSP_LOCK_DEFAULT));
+        EXPECT_TRUE(t->Lock(lock, DSP_LOCK_DEFAULT));
         const std::uint32_t value = CDspRenderState::ToColor(c[0], c[1], c[2], c[3]);
         std::memcpy(lock.bits, &value, 4);
-        texel->Unlock();
-        return texel.get();
+        t->Unlock();
+        return t;
     }
     // The texel as the program sees it: bytes over 255.
     static Color Quantised(const Color& c) {
@@ -144,6 +156,7 @@ protected:
     CDspBaseMainDX9* display = nullptr;
     std::unique_ptr<CDspRendertargetTexture> target;
     std::unique_ptr<CDspStdTexture> texel;
+    std::vector<std::unique_ptr<CDspStdTexture>> extra;
     CDspView* view = nullptr;
 };
 
@@ -291,4 +304,148 @@ TEST_F(DspMaterialHandlerPixelGLTest, NormalsPassShowsTheViewSpaceNormalForAMove
     Clear();
     ASSERT_TRUE(quad->Render(*view, context, *base, nullptr, 0));
     ExpectNear(Pixel(), {0.5f * n[0] + 0.5f, 0.5f * n[1] + 0.5f, 0.5f * n[2] + 0.5f, 1.0f}, 3, "normal");
+}
+
+TEST_F(DspMaterialHandlerPixelGLTest, SingleColourAndCobwebAtLevelTwo) {
+    CDrwRenderContext context;
+    context.objectBlock[2][0] = 1.0f, context.objectBlock[2][1] = 0.5f, context.objectBlock[2][2] = 0.25f;
+    context.inScattering[0] = std::bit_cast<std::uint32_t>(0.05f);
+    const auto quad = Quad(0.5f);
+    // Without specular: (D² · h(N) + T²) × O + S, written as sRGB.
+    const float rgb[3] = {0.5f, 1.0f, 0.75f};
+    CDspSingleColorMaterial single(rgb, 0u);
+    std::fill(single.specular, single.specular + 3, 0.0f);
+    single.third[2] = 0.5f;
+    Clear();
+    ASSERT_TRUE(quad->Render(*view, context, single, nullptr, 0));
+    Color expected{};
+    const float a[3] = {1.0f, 0.5f, 0.25f};
+    for (int i = 0; i < 3; ++i) {
+        const float d = single.diffuse[i], t = single.third[i];
+        expected[i] = SrgbEncode(d * d * a[i] + t * t + (i == 0 ? 0.05f : 0.0f));
+    }
+    ExpectNear(Pixel(), expected, 3, "single colour");
+
+    // Cobweb: q = (texel.rgb × h(N), texel alpha) × O + S; rgb × q.a² over a cleared target.
+    const Color t0 = {0.8f, 0.6f, 0.4f, 0.5f};
+    auto base = ReadMaterial(CDspStdMaterial::kType, 0x10000, 0);
+    auto& cobweb = static_cast<CDspStdMaterial&>(*base);
+    cobweb.texture = Texel(t0);
+    cobweb.borrowed = true;
+    const Color t = Quantised(t0);
+    Clear();
+    ASSERT_TRUE(quad->Render(*view, context, cobweb, nullptr, 0));
+    Color q = {t[0] * a[0] + 0.05f, t[1] * a[1], t[2] * a[2], t[3]};
+    for (int i = 0; i < 3; ++i) expected[i] = SrgbEncode(q[i] * q[3] * q[3]);
+    ExpectNear(Pixel(), expected, 3, "cobweb");
+}
+
+TEST_F(DspMaterialHandlerPixelGLTest, ShadowClassesDarkenTheDirectionalLight) {
+    for (const std::int32_t quality : {0, 2}) {
+        CDspDisplayParameters p = display->GetDisplayParameters();
+        p.features |= 12;
+        p.shadowMapQuality = quality;
+        display->ValidateDisplayParameters(p);
+        ASSERT_EQ(display->GetDisplayParameters().features & 12u, 12u);
+        const Color t0 = {1.0f, 1.0f, 1.0f, 1.0f};
+        auto base = ReadMaterial(CDspStdMaterial::kType, 0, 0);
+        auto& material = static_cast<CDspStdMaterial&>(*base);
+        material.texture = Texel(t0);
+        material.borrowed = true;
+        CDrwRenderContext context;
+        context.objectBlock[0][1] = 1.0f;                                      // light from above
+        context.objectBlock[1][0] = context.objectBlock[1][1] = context.objectBlock[1][2] = 0.5f;
+        context.shadowTexture = ExtraTexel({0.6f, 0.0f, 0.0f, 1.0f});         // stored depth 0.6
+        // Shadow coordinates (0.5, 0.5, z, 1) for every point.
+        context.shadowMatrix[3] = context.shadowMatrix[7] = 0.5f;
+        context.shadowMatrix[15] = 1.0f;
+        const auto quad = Quad(0.5f);
+        for (const float z : {0.5f, 0.7f}) {
+            context.shadowMatrix[11] = z;
+            Clear();
+            ASSERT_TRUE(quad->Render(*view, context, material, nullptr, 0));
+            const float lit = z >= 0.6f ? 0.0f : 0.5f;
+            ExpectNear(Pixel(), {SrgbEncode(lit), SrgbEncode(lit), SrgbEncode(lit), 1.0f}, 3,
+                       "quality " + std::to_string(quality) + " z " + std::to_string(z));
+        }
+    }
+}
+
+TEST_F(DspMaterialHandlerPixelGLTest, DebugModesShowTheirChannels) {
+    struct Case {
+        std::uint32_t mode;
+        Color expected;
+    };
+    // Texture coordinates (0.5, 0.5); the normal (0, 1, 0); the plain colour (0, 1, 0.5).
+    const Case cases[] = {{1, {0.5f, 0.0f, 0.5f, 1.0f}}, {2, {0.5f, 1.0f, 0.5f, 1.0f}}, {6, {0.0f, 1.0f, 0.5f, 0.0f}}};
+    const auto quad = Quad(0.5f);
+    for (const Case& c : cases) {
+        CDspDebugMaterial material;
+        material.displayMode = c.mode;
+        CDrwRenderContext context;
+        Clear();
+        ASSERT_TRUE(quad->Render(*view, context, material, nullptr, 0));
+        ExpectNear(Pixel(), c.expected, 3, "debug mode " + std::to_string(c.mode));
+    }
+}
+
+TEST_F(DspMaterialHandlerPixelGLTest, ShadowmapPassWritesDepthPlusBias) {
+    SwitchPass(2);
+    CDspShadowMapData& data = view->GetShadowMapData();
+    data.rows[2] = CMatVector4(0.0f, 0.0f, 1.0f, 0.0f);  // depth = world z
+    data.bias = CMatVector4(0.125f, 0.0f, 0.0f, 0.0f);
+    auto base = ReadMaterial(CDspVertexColorMaterial::kType, 0, 0);
+    base->alphaTexture = nullptr;
+    CDrwRenderContext context;
+    const auto quad = Quad(0.5f);
+    Clear();
+    ASSERT_TRUE(quad->Render(*view, context, *base, nullptr, 0));
+    ExpectNear(Pixel(), {0.625f, 0.625f, 0.625f, 0.625f}, 4, "depth");
+}
+
+TEST_F(DspMaterialHandlerPixelGLTest, TexturedPostAndSkyClasses) {
+    const Color t0 = {0.6f, 0.4f, 0.2f, 0.8f};
+    CDspTexture* texture = Texel(t0);
+    const Color t = Quantised(t0);
+    const Color m = {0.5f, 1.0f, 0.25f, 0.75f};
+    const float m2[3] = {0.25f, 0.5f, 1.0f};
+    display->SetAccumulationTarget(texture->GetHandle());
+    display->GetAccumulationRegion()[2] = display->GetAccumulationRegion()[3] = 1.0f;
+    Color sky{};
+    for (int i = 0; i < 3; ++i) {
+        const float s = t[i] * t[i] * t[3] * t[3];
+        sky[i] = SrgbEncode(s * m[i] + s * m2[i]);
+    }
+    sky[3] = m[3];
+    Color ret{};
+    for (int i = 0; i < 4; ++i) ret[i] = std::min(2.0f * t[i], 1.0f) * std::min(2.0f * t[3], 1.0f);
+    struct Case {
+        std::uint32_t mode;
+        Color expected;
+        int components;
+    };
+    const Case cases[] = {
+        {1024, {t[0] * m[0], t[1] * m[1], t[2] * m[2], t[3]}, 4},
+        {1025, {t[0] * t[3] * m[0], t[1] * t[3] * m[1], t[2] * t[3] * m[2], t[3]}, 4},
+        {1026, ret, 4},
+        {10, {0.501961f, 0.501961f, 1.0f, 0.0f}, 4},  // a uniform target has no gradient
+        {7, sky, 4},
+    };
+    const float offsets[4][4] = {};
+    CDspTexturedMaterialHandler::SetAccumulationOffsets(offsets);
+    const auto quad = Quad(0.5f);
+    for (const Case& c : cases) {
+        auto base = ReadMaterial(CDspTexturedMaterial::kType, 0, 770);
+        auto& material = static_cast<CDspTexturedMaterial&>(*base);
+        material.texture = texture;
+        material.skyTexture = texture;
+        material.displayMode = c.mode;
+        material.tint[0] = m[0], material.tint[1] = m[1], material.tint[2] = m[2];
+        material.alpha = m[3];
+        std::copy(m2, m2 + 3, material.secondTint);
+        CDrwRenderContext context;
+        Clear();
+        ASSERT_TRUE(quad->Render(*view, context, material, nullptr, 0));
+        ExpectNear(Pixel(), c.expected, c.components, "display mode " + std::to_string(c.mode));
+    }
 }
