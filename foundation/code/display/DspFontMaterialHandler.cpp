@@ -42,23 +42,13 @@ vec4 PixelMain() {
 
 namespace DspStdShaderClasses {
 const SDspShaderClass& PS_Font() {
-    static const SDspShaderClass c = [] {
-        SDspShaderClass t;
-        t.source = DspKeepShaderSource(DspPixelShaderCommon() + kPixelFont);
-        t.parameters = {"Font0", "Font1"};
-        t.variants = {{0, 0x101, {0, 1}}, {0, 0x104, {0, 1}}, {0, 0x200, {0, 1}}};
-        return t;
-    }();
+    static const SDspShaderClass c =
+        DspPixelClass(kPixelFont, {"Font0", "Font1"}, {{0, 0x101, {0, 1}}, {0, 0x104, {0, 1}}, {0, 0x200, {0, 1}}});
     return c;
 }
 const SDspShaderClass& VS_Font() {
-    static const SDspShaderClass c = [] {
-        SDspShaderClass t;
-        t.source = DspKeepShaderSource(DspVertexShaderCommon() + kVertexFont);
-        t.parameters = {"Viewport"};
-        t.variants = {{0, 0x101, {10, 0}}, {0, 0x200, {10, 0}}};
-        return t;
-    }();
+    static const SDspShaderClass c =
+        DspVertexClass(kVertexFont, {"Viewport"}, {{0, 0x101, {10, 0}}, {0, 0x200, {10, 0}}}, -1);
     return c;
 }
 }  // namespace DspStdShaderClasses

@@ -153,6 +153,13 @@ float PointAttenuation(int j, out vec3 dir) {
 }
 vec3 PointColor(int j) { return vc[R_PointLights + 2 * j + 1].rgb; }
 #endif
+#ifdef R_ShadowRow0
+// The four shadow-matrix rows applied to Q.
+vec4 ShadowCoordinates() {
+    return vec4(dot(vc[R_ShadowRow0], gQ), dot(vc[R_ShadowRow1], gQ), dot(vc[R_ShadowRow2], gQ),
+                dot(vc[R_ShadowRow3], gQ));
+}
+#endif
 )";
     return text;
 }
@@ -203,4 +210,23 @@ const char* DspKeepShaderSource(std::string source) {
 void DspActivateWithoutFeatures(CDspGeneratedVertexShader& shader) {
     static const CDrwRenderContext plain;
     shader.Activate(plain, 0);
+}
+
+SDspShaderClass DspVertexClass(const std::string& body, std::vector<std::string> parameters,
+                               std::vector<SDspShaderVariant> variants, std::int32_t skinningEntry) {
+    SDspShaderClass c;
+    c.source = DspKeepShaderSource(DspVertexShaderCommon() + body);
+    c.parameters = std::move(parameters);
+    c.variants = std::move(variants);
+    c.skinningEntry = skinningEntry;
+    return c;
+}
+
+SDspShaderClass DspPixelClass(const std::string& body, std::vector<std::string> parameters,
+                              std::vector<SDspShaderVariant> variants) {
+    SDspShaderClass c;
+    c.source = DspKeepShaderSource(DspPixelShaderCommon() + body);
+    c.parameters = std::move(parameters);
+    c.variants = std::move(variants);
+    return c;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "DspGeneratedShader.h"
 
 class CDspGeneratedShader;
 class CDspGeneratedVertexShader;
@@ -47,3 +50,9 @@ const std::string& DspPixelShaderCommon();
 const char* DspKeepShaderSource(std::string source);
 // Activates the key-0 variant of a vertex class without features (never skinned or lit); nothing is written.
 void DspActivateWithoutFeatures(CDspGeneratedVertexShader& shader);
+// A shader class table from its body (put after the vertex part or the pixel prologue), its parameter names and
+// variants; `skinningEntry` is the map entry of the bone matrices (−1 without skinning).
+SDspShaderClass DspVertexClass(const std::string& body, std::vector<std::string> parameters,
+                               std::vector<SDspShaderVariant> variants, std::int32_t skinningEntry);
+SDspShaderClass DspPixelClass(const std::string& body, std::vector<std::string> parameters,
+                              std::vector<SDspShaderVariant> variants);

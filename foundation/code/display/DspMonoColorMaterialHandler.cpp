@@ -24,23 +24,13 @@ vec4 PixelMain() { return vD0; }
 
 namespace DspStdShaderClasses {
 const SDspShaderClass& VS_MonoColor() {
-    static const SDspShaderClass c = [] {
-        SDspShaderClass t;
-        t.source = DspKeepShaderSource(DspVertexShaderCommon() + kVertexMono);
-        t.parameters = {"Bones", "Color"};
-        t.skinningEntry = 0;
-        t.variants = {{0, 0x101, {-1, 10, 0}}, {0, 0x200, {-1, 10, 0}}, {1, 0x101, {10, 85, 0}}, {1, 0x200, {10, 85, 0}}};
-        return t;
-    }();
+    static const SDspShaderClass c = DspVertexClass(
+        kVertexMono, {"Bones", "Color"},
+        {{0, 0x101, {-1, 10, 0}}, {0, 0x200, {-1, 10, 0}}, {1, 0x101, {10, 85, 0}}, {1, 0x200, {10, 85, 0}}}, 0);
     return c;
 }
 const SDspShaderClass& PS_MonoColor() {
-    static const SDspShaderClass c = [] {
-        SDspShaderClass t;
-        t.source = DspKeepShaderSource(DspPixelShaderCommon() + kPixelColor);
-        t.variants = {{0, 0x101, {}}};
-        return t;
-    }();
+    static const SDspShaderClass c = DspPixelClass(kPixelColor, {}, {{0, 0x101, {}}});
     return c;
 }
 }  // namespace DspStdShaderClasses

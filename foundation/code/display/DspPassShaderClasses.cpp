@@ -18,20 +18,13 @@ std::vector<SDspShaderVariant> DebugVertexVariants(bool colour) {
 }
 
 SDspShaderClass Pixel(const char* body, std::vector<std::string> parameters, std::vector<SDspShaderVariant> variants) {
-    SDspShaderClass c;
-    c.source = DspKeepShaderSource(DspPixelShaderCommon() + body);
-    c.parameters = std::move(parameters);
-    c.variants = std::move(variants);
-    return c;
+    return DspPixelClass(body, std::move(parameters), std::move(variants));
 }
 
-SDspShaderClass Vertex(const char* body, std::vector<std::string> parameters, std::vector<SDspShaderVariant> variants) {
-    SDspShaderClass c;
-    c.source = DspKeepShaderSource(DspVertexShaderCommon() + body);
-    c.parameters = std::move(parameters);
-    c.variants = std::move(variants);
-    c.skinningEntry = 0;
-    return c;
+// Every vertex class of the passes has its bone matrices in map entry 0.
+SDspShaderClass Vertex(const std::string& body, std::vector<std::string> parameters,
+                       std::vector<SDspShaderVariant> variants) {
+    return DspVertexClass(body, std::move(parameters), std::move(variants), 0);
 }
 
 const char* const kPixelDiffuse = R"(
@@ -175,7 +168,7 @@ DSP_CLASS(PS_StdRenderToShadowmap_Mask, Pixel(kPixelShadowmap, {"AlphaRef", "Alp
 DSP_CLASS(VS_StdRenderToShadowmap, Vertex(kVertexShadowmap, {"Bones", "Bias", "LightDirection", "DepthRow"},
                                           {{0, 0x200, {_, 11, 12, 10, 0}}, {1, 0x200, {10, 86, 87, 85, 0}}}))
 DSP_CLASS(VS_StdRenderToShadowmap_Mask,
-          Vertex((std::string("#define MASK\n") + kVertexShadowmap).c_str(),
+          Vertex(std::string("#define MASK\n") + kVertexShadowmap,
                  {"Bones", "Bias", "LightDirection", "DepthRow"},
                  {{0, 0x200, {_, 11, 12, 10, 0}}, {1, 0x200, {10, 86, 87, 85, 0}}}))
 DSP_CLASS(PS_Avatar_Shade, Pixel(kPixelTexCoord, {}, {{0, 0x200, {}}}))

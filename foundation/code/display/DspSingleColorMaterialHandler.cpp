@@ -59,8 +59,7 @@ void VertexMain() {
     vT6 = vec4(SafeNormalize(pointDirections) + V, 0.0);
     vT7 = vec4(D * hN + P * hR + T, 0.0);
 #ifdef R_ShadowRow0
-    vT3 = vec4(dot(vc[R_ShadowRow0], gQ), dot(vc[R_ShadowRow1], gQ), dot(vc[R_ShadowRow2], gQ),
-               dot(vc[R_ShadowRow3], gQ));
+    vT3 = ShadowCoordinates();
 #endif
 #endif
 }
@@ -95,11 +94,10 @@ SDspShaderClass MakePS(const char* defines, std::vector<SDspShaderVariant> varia
 }
 
 SDspShaderClass MakeVS_SC() {
-    SDspShaderClass c;
-    c.source = DspKeepShaderSource(DspVertexShaderCommon() + kVertexSC);
-    c.parameters = {"PointLights", "Bones",   "ShadowRow2", "ShadowRow1", "ShadowRow0", "ShadowRow3", "Specular",
-                    "Third",       "Diffuse", "Color",      "InScatter",  "Directional", "Ambient"};
-    c.skinningEntry = 1;
+    SDspShaderClass c = DspVertexClass(kVertexSC,
+                                       {"PointLights", "Bones", "ShadowRow2", "ShadowRow1", "ShadowRow0", "ShadowRow3",
+                                        "Specular", "Third", "Diffuse", "Color", "InScatter", "Directional", "Ambient"},
+                                       {}, 1);
     c.ambientEntry = 12;
     c.directionalEntry = 11;
     c.pointLightEntry = 0;
@@ -181,28 +179,26 @@ std::uint32_t CDspSingleColorMaterialHandler::Render(CDspView&, CDspSingleColorM
     float color[4], inScattering[4];
     DspContextColor(context, color);
     DspContextInScattering(context, inScattering);
-    const float* d = material.diffuse;
-    const float* p = material.specular;
-    const float* t = material.third;
-    std::uint32_t result = 0;
-    if (DspHandlerShaderLevel() == 1) {
-        result = vs.Activate(context, context.skinned ? 1 : 2) | 0xE000813u;
-        const float dv[4] = {d[0], d[1], d[2], 0.0f}, pv[4] = {p[0], p[1], p[2], 0.0f},
-                    tv[4] = {t[0], t[1], t[2], 0.0f};
-        DspWriteVertexEntry(vs, 8, dv);
-        DspWriteVertexEntry(vs, 6, pv);
-        DspWriteVertexEntry(vs, 7, tv);
+    // Level 2 works on squared (linear) colours and lights per pixel.
+    const bool level1 = DspHandlerShaderLevel() == 1;
+    auto colour = [level1](const float* c, float out[4]) {
+        for (int i = 0; i < 3; ++i) out[i] = level1 ? c[i] : c[i] * c[i];
+        out[3] = 0.0f;
+    };
+    float d[4], p[4], t[4];
+    colour(material.diffuse, d);
+    colour(material.specular, p);
+    colour(material.third, t);
+    const std::uint32_t lights = level1 ? (context.skinned ? 1u : 2u) : 8u;
+    const std::uint32_t result = vs.Activate(context, lights) | 0xE000813u;
+    DspWriteVertexEntry(vs, 8, d);
+    DspWriteVertexEntry(vs, 6, p);
+    DspWriteVertexEntry(vs, 7, t);
+    if (level1) {
         DspWriteVertexEntry(vs, 9, color);
         DspWriteVertexEntry(vs, 10, inScattering);
         ps.Activate();
     } else {
-        result = vs.Activate(context, 8) | 0xE000813u;
-        const float dv[4] = {d[0] * d[0], d[1] * d[1], d[2] * d[2], 0.0f};
-        const float pv[4] = {p[0] * p[0], p[1] * p[1], p[2] * p[2], 0.0f};
-        const float tv[4] = {t[0] * t[0], t[1] * t[1], t[2] * t[2], 0.0f};
-        DspWriteVertexEntry(vs, 8, dv);
-        DspWriteVertexEntry(vs, 6, pv);
-        DspWriteVertexEntry(vs, 7, tv);
         CDspTablePixelShader* pixel = &ps;
         const bool shadows = DspShadowsOn(context);
         if (shadows) {
@@ -214,8 +210,8 @@ std::uint32_t CDspSingleColorMaterialHandler::Render(CDspView&, CDspSingleColorM
         if (shadows) DspBindTextureEntry(*pixel, 6, context.shadowTexture);
         DspWritePixelEntry(*pixel, 4, color);
         DspWritePixelEntry(*pixel, 5, inScattering);
-        DspWritePixelEntry(*pixel, 1, dv);
-        DspWritePixelEntry(*pixel, 0, pv);
+        DspWritePixelEntry(*pixel, 1, d);
+        DspWritePixelEntry(*pixel, 0, p);
     }
     rs->SetAlphaTest(DSP_CMP_OFF, 0.0f);
     if (y < 1.0f) {
@@ -224,8 +220,7 @@ std::uint32_t CDspSingleColorMaterialHandler::Render(CDspView&, CDspSingleColorM
     } else {
         rs->SetBlend(DSP_BLENDOP_OFF, DSP_BLEND_ZERO, DSP_BLEND_ONE);
     }
-    const bool write = y >= 1.0f || y >= 0.5f;
-    rs->SetDepthTest(material.depthTestOff ? DSP_CMP_OFF : DSP_CMP_LESSEQUAL, write);
+    rs->SetDepthTest(material.depthTestOff ? DSP_CMP_OFF : DSP_CMP_LESSEQUAL, y >= 0.5f);
     rs->SetCullMode(DSP_CULL_CCW);
     rs->SetColorSpace(DSP_COLORSPACE_LINEAR);
     return result;

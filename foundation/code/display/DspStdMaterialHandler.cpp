@@ -36,8 +36,7 @@ void VertexMain() {
     vT1 = vec4(light, 1.0);
     vT2 = vec4(directional, 1.0);
 #ifdef R_ShadowRow0
-    vT3 = vec4(dot(vc[R_ShadowRow0], gQ), dot(vc[R_ShadowRow1], gQ), dot(vc[R_ShadowRow2], gQ),
-               dot(vc[R_ShadowRow3], gQ));
+    vT3 = ShadowCoordinates();
 #endif
 #endif
 }
@@ -94,11 +93,9 @@ std::string PixelSource(const char* defines) {
 }
 
 SDspShaderClass MakeVS_SM() {
-    SDspShaderClass c;
-    c.source = DspKeepShaderSource(DspVertexShaderCommon() + kVertexSM);
-    c.parameters = {"PointLights", "Bones", "ShadowRow2", "ShadowRow1", "ShadowRow0", "ShadowRow3", "Directional",
-                    "Ambient"};
-    c.skinningEntry = 1;
+    SDspShaderClass c = DspVertexClass(
+        kVertexSM, {"PointLights", "Bones", "ShadowRow2", "ShadowRow1", "ShadowRow0", "ShadowRow3", "Directional", "Ambient"},
+        {}, 1);
     c.ambientEntry = 7;
     c.directionalEntry = 6;
     c.pointLightEntry = 0;

@@ -179,28 +179,24 @@ void VertexMain() {
 }
 )";
 
-SDspShaderClass Pixel(std::string source, std::vector<std::string> parameters, std::vector<SDspShaderVariant> variants) {
+// The formula of the t·v·C + E family (MODE) is chosen in front of the prologue.
+SDspShaderClass Pixel(const std::string& defines, const char* body, std::vector<std::string> parameters,
+                      std::vector<SDspShaderVariant> variants) {
     SDspShaderClass c;
-    c.source = DspKeepShaderSource(std::move(source));
+    c.source = DspKeepShaderSource(defines + DspPixelShaderCommon() + body);
     c.parameters = std::move(parameters);
     c.variants = std::move(variants);
     return c;
 }
 
-// The classes of the t·v·C + E family differ only in their formula.
 SDspShaderClass Family(int mode) {
-    return Pixel("#define MODE " + std::to_string(mode) + "\n" + DspPixelShaderCommon() + kPixelTextured,
-                 {"Offset", "Color", "Texture"}, {{0, 0x101, {3, 2, 0}}});
+    return Pixel("#define MODE " + std::to_string(mode) + "\n", kPixelTextured, {"Offset", "Color", "Texture"},
+                 {{0, 0x101, {3, 2, 0}}});
 }
 
 SDspShaderClass Vertex(const char* body, std::vector<std::string> parameters, std::vector<SDspShaderVariant> variants,
                        std::int32_t skinningEntry) {
-    SDspShaderClass c;
-    c.source = DspKeepShaderSource(DspVertexShaderCommon() + body);
-    c.parameters = std::move(parameters);
-    c.variants = std::move(variants);
-    c.skinningEntry = skinningEntry;
-    return c;
+    return DspVertexClass(body, std::move(parameters), std::move(variants), skinningEntry);
 }
 
 struct SSharedRecords {
@@ -238,27 +234,27 @@ DSP_CLASS(PS_Textured_InvPremultiplied, Family(4))
 DSP_CLASS(PS_Textured_ShowAlpha, Family(5))
 DSP_CLASS(PS_Textured_ShowBlue, Family(6))
 DSP_CLASS(PS_Textured_InterpolateBlueAlpha,
-          Pixel("#define MODE 7\n" + DspPixelShaderCommon() + kPixelTextured,
+          Pixel("#define MODE 7\n", kPixelTextured,
                 {"Offset", "Color", "Interpolation", "Texture"}, {{0, 0x101, {4, 3, 2, 0}}}))
 DSP_CLASS(PS_Textured_Plain,
-          Pixel("#define MODE 8\n" + DspPixelShaderCommon() + kPixelTextured, {"Texture"}, {{0, 0x101, {0}}}))
-DSP_CLASS(PS_Textured_Sky, Pixel(DspPixelShaderCommon() + kPixelSky,
+          Pixel("#define MODE 8\n", kPixelTextured, {"Texture"}, {{0, 0x101, {0}}}))
+DSP_CLASS(PS_Textured_Sky, Pixel("", kPixelSky,
                                  {"Glow1", "Glow0", "Color2", "Color1", "Texture", "Texture2"},
                                  {{0, 0x101, {_, _, 1, 0, 0, 1}}, {0, 0x104, {_, _, 1, 0, 0, 1}},
                                   {0, 0x200, {1, 0, 3, 2, 0, 1}}}))
 DSP_CLASS(PS_Textured_Stars,
-          Pixel("#define MODE 9\n" + DspPixelShaderCommon() + kPixelTextured, {"Texture"}, {{0, 0x101, {0}}}))
+          Pixel("#define MODE 9\n", kPixelTextured, {"Texture"}, {{0, 0x101, {0}}}))
 DSP_CLASS(PS_Textured_WarpGradient,
-          Pixel(DspPixelShaderCommon() + kPixelWarpGradient, {"Extent", "Target"},
+          Pixel("", kPixelWarpGradient, {"Extent", "Target"},
                 {{0, 0x101, {_, _}}, {0, 0x104, {_, _}}, {0, 0x200, {2, 0}}}))
-DSP_CLASS(PS_Textured_Warp, Pixel(DspPixelShaderCommon() + kPixelWarp, {"Extent", "Target", "Gradient"},
+DSP_CLASS(PS_Textured_Warp, Pixel("", kPixelWarp, {"Extent", "Target", "Gradient"},
                                   {{0, 0x101, {_, _, _}}, {0, 0x104, {_, _, _}}, {0, 0x200, {2, 1, 0}}}))
-DSP_CLASS(PS_Textured_AccuBlur, Pixel(DspPixelShaderCommon() + kPixelAccuBlur,
+DSP_CLASS(PS_Textured_AccuBlur, Pixel("", kPixelAccuBlur,
                                       {"Texture0", "Texture1", "Texture2", "Texture3"}, {{0, 0x101, {0, 1, 2, 3}}}))
-DSP_CLASS(PS_Textured_AccuBlurPM, Pixel("#define PREMULTIPLIED\n" + DspPixelShaderCommon() + kPixelAccuBlur,
+DSP_CLASS(PS_Textured_AccuBlurPM, Pixel("#define PREMULTIPLIED\n", kPixelAccuBlur,
                                         {"Texture0", "Texture1", "Texture2", "Texture3"}, {{0, 0x101, {0, 1, 2, 3}}}))
 DSP_CLASS(PS_Textured_AccuBlurReturn,
-          Pixel(DspPixelShaderCommon() + kPixelAccuBlurReturn, {"Texture"}, {{0, 0x101, {0}}}))
+          Pixel("", kPixelAccuBlurReturn, {"Texture"}, {{0, 0x101, {0}}}))
 DSP_CLASS(VS_Textured, Vertex(kVertexTextured, {"Bones"},
                               {{0, 0x101, {_, 0}}, {0, 0x200, {_, 0}}, {1, 0x101, {10, 0}}, {1, 0x200, {10, 0}}}, 0))
 DSP_CLASS(VS_Textured_NoVertexColor,

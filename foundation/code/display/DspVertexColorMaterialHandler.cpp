@@ -24,21 +24,12 @@ vec4 PixelMain() { return vD0; }
 
 namespace DspStdShaderClasses {
 const SDspShaderClass& VS_VertexColor() {
-    static const SDspShaderClass c = [] {
-        SDspShaderClass t;
-        t.source = DspKeepShaderSource(DspVertexShaderCommon() + kVertexColor);
-        t.variants = {{0, 0x101, {}}, {0, 0x200, {}}};
-        return t;
-    }();
+    static const SDspShaderClass c = DspVertexClass(kVertexColor, {}, {{0, 0x101, {}}, {0, 0x200, {}}}, -1);
     return c;
 }
 const SDspShaderClass& PS_VertexColor() {
-    static const SDspShaderClass c = [] {
-        SDspShaderClass t;
-        t.source = DspKeepShaderSource(DspPixelShaderCommon() + kPixelColor);
-        t.variants = {{0, 0x101, {}}, {0, 0x104, {}}, {0, 0x200, {}}};
-        return t;
-    }();
+    static const SDspShaderClass c =
+        DspPixelClass(kPixelColor, {}, {{0, 0x101, {}}, {0, 0x104, {}}, {0, 0x200, {}}});
     return c;
 }
 }  // namespace DspStdShaderClasses
