@@ -267,6 +267,7 @@ TEST_F(DspMaterialHandlerGLTest, TexturedFamilyMatchesItsFormulas) {
     const float mix = u * t[3] + (1 - u) * t[2];
     const Case cases[] = {
         {0, r1},
+        {1, add(mul(pre, c), e)},  // with blend mode 770 the pre-fog class
         {2, inv},
         {3, add(mul(scale(v, t[2]), c), e)},
         {4, add(mul(scale(v, t[3]), c), e)},
@@ -289,20 +290,6 @@ TEST_F(DspMaterialHandlerGLTest, TexturedFamilyMatchesItsFormulas) {
         ASSERT_TRUE(quad->Render(*view, context, material, nullptr, 0));
         ExpectNear(Pixel(), k.expected, 4, "display mode " + std::to_string(k.displayMode));
     }
-    // Premultiplied (mode 1 with 780 after normalisation) blends; with blend off (770) the pre-fog class shows.
-    auto base = ReadMaterial(CDspTexturedMaterial::kType, 0, 770);
-    auto& material = static_cast<CDspTexturedMaterial&>(*base);
-    material.texture = texture;
-    material.displayMode = 1;
-    material.tint[0] = v[0], material.tint[1] = v[1], material.tint[2] = v[2];
-    material.alpha = v[3];
-    CDrwRenderContext context;
-    std::copy(c.begin(), c.end(), context.colorFactor);
-    for (int i = 0; i < 3; ++i) context.inScattering[i] = std::bit_cast<std::uint32_t>(in[i]);
-    const auto quad = Quad(0.5f);
-    Clear();
-    ASSERT_TRUE(quad->Render(*view, context, material, nullptr, 0));
-    ExpectNear(Pixel(), add(mul(pre, c), e), 4, "pre-fog");
 }
 
 TEST_F(DspMaterialHandlerGLTest, StandardLightsTheTexelWithTheHemisphere) {
