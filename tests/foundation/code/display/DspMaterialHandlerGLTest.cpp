@@ -127,14 +127,17 @@ std::unique_ptr<CDspMaterial> ReadMaterial(std::uint16_t type, std::uint32_t fla
 
 class DspMaterialHandlerGLTest : public ::testing::Test {
 protected:
+    // 0: the device's own versions (2.0, linear colour space); 0x104 for level 1.
+    virtual std::uint32_t VersionLimit() const { return 0; }
     void SetUp() override {
         ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
         ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
         display = CDspBaseMainDX9::GetInstance();
+        display->SetShaderVersionLimit(VersionLimit());
         ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
         bool reset = false;
         ASSERT_TRUE(display->GetValidDevice(reset));
-        ASSERT_EQ(display->GetColorSpace(), DSP_COLORSPACE_LINEAR);
+        ASSERT_EQ(display->GetColorSpace(), VersionLimit() ? DSP_COLORSPACE_RGB : DSP_COLORSPACE_LINEAR);
         target = std::make_unique<CDspRendertargetTexture>(4, 4, DSP_FMT_A8R8G8B8);
         view = display->CreateView("Probe", target->GetHandle(), 0);
         ASSERT_NE(view, nullptr);
@@ -572,4 +575,42 @@ TEST_F(DspMaterialHandlerGLTest, EveryVariantCompilesAndLinks) {
     // 56 classes: 18 standard, 17 pass and 21 textured, with all their variants.
     EXPECT_EQ(AllClasses().size(), 56u);
     EXPECT_EQ(variants, 155u);
+}
+
+namespace {
+class DspMaterialHandlerLevelOneGLTest : public DspMaterialHandlerGLTest {
+protected:
+    std::uint32_t VersionLimit() const override { return 0x104; }
+};
+}  // namespace
+
+TEST_F(DspMaterialHandlerLevelOneGLTest, LevelOneProgramsLightPerVertex) {
+    // Level 1 takes square roots of the hemisphere colours and lights the single colour per vertex; the display
+    // runs in RGB space, so nothing is encoded on write.
+    CDrwRenderContext context;
+    context.objectBlock[2][0] = 0.25f, context.objectBlock[2][1] = 0.64f, context.objectBlock[2][2] = 1.0f;
+    context.inScattering[2] = std::bit_cast<std::uint32_t>(0.1f);
+    const float a[3] = {0.5f, 0.8f, 1.0f};
+    const auto quad = Quad(0.5f);
+    const float rgb[3] = {1.0f, 0.5f, 0.25f};
+    CDspSingleColorMaterial single(rgb, 0u);
+    std::fill(single.specular, single.specular + 3, 0.0f);
+    Clear();
+    ASSERT_TRUE(quad->Render(*view, context, single, nullptr, 0));
+    Color expected{};
+    for (int i = 0; i < 3; ++i) expected[i] = single.diffuse[i] * a[i] + (i == 2 ? 0.1f : 0.0f);
+    ExpectNear(Pixel(), expected, 3, "single colour");
+
+    // The standard level-1 program: texel × coordinate 1 × O + S, the texel alpha.
+    const Color t0 = {0.8f, 0.4f, 0.2f, 0.6f};
+    auto base = ReadMaterial(CDspStdMaterial::kType, 0, 0);
+    auto& material = static_cast<CDspStdMaterial&>(*base);
+    material.texture = Texel(t0);
+    material.borrowed = true;
+    const Color t = Quantised(t0);
+    Clear();
+    ASSERT_TRUE(quad->Render(*view, context, material, nullptr, 0));
+    for (int i = 0; i < 3; ++i) expected[i] = t[i] * a[i] + (i == 2 ? 0.1f : 0.0f);
+    expected[3] = t[3];
+    ExpectNear(Pixel(), expected, 4, "standard");
 }
