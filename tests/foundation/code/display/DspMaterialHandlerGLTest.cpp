@@ -577,6 +577,20 @@ TEST_F(DspMaterialHandlerGLTest, EveryVariantCompilesAndLinks) {
     EXPECT_EQ(variants, 155u);
 }
 
+TEST_F(DspMaterialHandlerGLTest, FontLayersCoverTheBackground) {
+    // Without vertex colours and weights: black glyph colours, mask (0, 0, 0) and alpha weight 1, so both layers
+    // take the texel alpha and the output alpha is (1 − a)².
+    const Color t0 = {0.2f, 0.4f, 0.6f, 0.6f};
+    CDspFontMaterial material;
+    material.fontTexture = Texel(t0);
+    const float a = Quantised(t0)[3];
+    CDrwRenderContext context;
+    const auto quad = Quad(0.5f);
+    Clear();
+    ASSERT_TRUE(quad->Render(*view, context, material, nullptr, 0));
+    ExpectNear(Pixel(), {0.0f, 0.0f, 0.0f, (1.0f - a) * (1.0f - a)}, 4, "font");
+}
+
 namespace {
 class DspMaterialHandlerLevelOneGLTest : public DspMaterialHandlerGLTest {
 protected:
