@@ -45,8 +45,8 @@ void VertexMain() {
     vec3 P = vc[R_Specular].rgb;
     vec3 T = vc[R_Third].rgb;
 #if LEVEL == 1
-    vec3 spec = eD * sigma * pow(max(0.0, dot(N, SafeNormalize(L + V))), 16.0) + specP;
-    vec4 color = vec4(D * (eD + eP + hN) + P * (spec + hR) + T, 1.0);
+    vec3 specular = eD * sigma * pow(max(0.0, dot(N, SafeNormalize(L + V))), 16.0) + specP;
+    vec4 color = vec4(D * (eD + eP + hN) + P * (specular + hR) + T, 1.0);
 #ifdef R_Color
     color = color * vc[R_Color] + vc[R_InScatter];
 #endif
@@ -75,9 +75,9 @@ vec4 PixelMain() {
     vec3 eP = vT5.rgb;
     vec3 D = pc[R_Diffuse].rgb;
     vec3 P = pc[R_Specular].rgb;
-    vec3 spec = eD * 8.5 * pow(max(0.0, dot(N, SafeNormalize(vT2.xyz))), 16.0) +
+    vec3 specular = eD * 8.5 * pow(max(0.0, dot(N, SafeNormalize(vT2.xyz))), 16.0) +
                 eP * 8.5 * pow(max(0.0, dot(N, SafeNormalize(vT6.xyz))), 16.0);
-    vec3 rgb = (D * (eD + eP) + P * spec + vT7.rgb) * pc[R_Color].rgb + pc[R_InScatter].rgb;
+    vec3 rgb = (D * (eD + eP) + P * specular + vT7.rgb) * pc[R_Color].rgb + pc[R_InScatter].rgb;
     return vec4(rgb, GlowAlpha(rgb, 1.0));
 #endif
 }
