@@ -315,6 +315,33 @@ TEST_F(DspMaterialHandlerGLTest, StandardLightsTheTexelWithTheHemisphere) {
     ExpectNear(Pixel(), expected, 4, "standard");
 }
 
+TEST_F(DspMaterialHandlerGLTest, StandardPointLightAttenuation) {
+    // A light straight in front of the quad's centre: every corner sees it at the same distance and angle, so the
+    // lighting is the same over the quad.
+    const Color t0 = {1.0f, 1.0f, 1.0f, 1.0f};
+    auto base = ReadMaterial(CDspStdMaterial::kType, 0, 0);
+    auto& material = static_cast<CDspStdMaterial&>(*base);
+    material.texture = Texel(t0);
+    material.borrowed = true;
+    CDrwRenderContext context;
+    CDrwRenderContext::SPointLightParameters light;
+    light.color[0] = 1.0f, light.color[1] = 0.5f, light.color[2] = 0.25f;
+    light.radius = 10.0f;
+    light.position[2] = 1.5f;  // 1 in front of the quad at z 0.5
+    context.AddPointLight(light, 1.0f);
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    const auto quad = Quad(0.5f, normal);
+    Clear();
+    ASSERT_TRUE(quad->Render(*view, context, material, nullptr, 0));
+    const float d2 = 2.0f + 1.0f, x = d2 / 100.0f;
+    const float a = std::max(0.0f, 1.0f - x) / (1.0f + 31.0f * x);
+    const float lambda = a / std::sqrt(d2);
+    Color expected{};
+    for (int i = 0; i < 3; ++i) expected[i] = SrgbEncode(lambda * std::pow(light.color[i], 2.2f));
+    expected[3] = 1.0f;
+    ExpectNear(Pixel(), expected, 4, "point light");
+}
+
 TEST_F(DspMaterialHandlerGLTest, MonoColorOutputsItsColour) {
     const float rgb[3] = {0.25f, 0.5f, 0.75f};
     CDspMonoColorMaterial material(rgb, 0u);
