@@ -21,3 +21,31 @@ void CDrwRenderContext::UploadSkinMatrices(std::uint32_t firstRegister) const {
         ++uploaded;
     }
 }
+
+void CDrwRenderContext::Reset() {
+    skinned = 0;
+    linearColor = false;
+    skinning = {};
+    for (auto& row : objectBlock)
+        for (float& v : row) v = 0.0f;
+    pointLights = {};
+    pointLightCount = 0;
+    shadowTexture = nullptr;
+    for (float& v : colorFactor) v = 1.0f;
+    for (std::uint32_t& w : inScattering) w = 0;
+    for (auto& row : lightingVectors)
+        for (float& v : row) v = 0.0f;
+    opacity = intensityBase = intensityScale = secondFactor = 1.0f;
+}
+
+void CDrwRenderContext::AddPointLight(const SPointLightParameters& light, float parameter) {
+    if (pointLightCount >= kMaxPointLights) return;
+    std::array<float, 8>& v = pointLights[pointLightCount].values;
+    v[0] = light.position[0];
+    v[1] = light.position[1];
+    v[2] = light.position[2];
+    v[3] = 1.0f / (light.radius * light.radius);
+    for (int c = 0; c < 3; ++c) v[4 + c] = std::pow(light.color[c], 2.2f) * light.intensity;
+    v[7] = parameter;
+    ++pointLightCount;
+}

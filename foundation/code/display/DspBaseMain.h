@@ -73,6 +73,10 @@ public:
     float GetGamma() const { return m_Gamma; }
     // Accumulation region x0, y0, x1, y1 in texture coordinates of the accumulation target.
     float* GetAccumulationRegion() { return m_AccumulationRegion; }
+    // Texture-service handle of the current accumulation target (−1 while there is none); set by the post
+    // procedures that own the accumulation chain.
+    std::int32_t GetAccumulationTarget() const { return m_AccumulationTarget; }
+    void SetAccumulationTarget(std::int32_t handle) { m_AccumulationTarget = handle; }
 
     // Slots in order (the views, the post procedures and the back-buffer copies are added by their own code).
     virtual std::uint32_t GetAdapterCount() const = 0;
@@ -132,6 +136,7 @@ protected:
     std::uint32_t m_ShaderVersionLimit = 0;
     std::uint32_t m_ColorSpace = DSP_COLORSPACE_RGB;
     float m_AccumulationRegion[4] = {0, 0, 0, 0};
+    std::int32_t m_AccumulationTarget = -1;
     std::uint32_t m_CapabilityMask = 0;
     std::uint32_t m_PixelShaderVersion = 0;
     std::uint32_t m_DetailCap = 0;

@@ -3,12 +3,18 @@
 #include "DspBaseTexturesDX9.h"
 #include "DspBufferDX9.h"
 #include "DspDevice.h"
+#include "DspMaterialHandlerSet.h"
 #include "DspMesh.h"
 #include "DspRenderStateDX9.h"
 #include "DspShaderManager.h"
 #include "DspVertices.h"
 
 namespace {
+
+class CDspNullShadowmapPass : public IDspShadowmapPass {
+public:
+    void SetPixelShader(std::int32_t, float) override {}
+};
 
 class CDspNullPostEffects : public IDspPostEffects {
 public:
@@ -18,14 +24,8 @@ public:
     void ReleaseEffects() override {}
 };
 
-class CDspNullShadowmapPass : public IDspShadowmapPass {
-public:
-    void SetPixelShader(std::int32_t, float) override {}
-};
-
 CDspDisplayServices WithNullObjects(CDspDisplayServices s) {
     static CDspNullPostEffects postEffects;
-    static CDspNullShadowmapPass shadowmapPass;
     if (!s.shaderManager) s.shaderManager = &DspShaderService();
     if (!s.textureService) s.textureService = &DspTextureService();
     if (!s.bufferManager) s.bufferManager = &DspBufferService();
@@ -33,7 +33,7 @@ CDspDisplayServices WithNullObjects(CDspDisplayServices s) {
     if (!s.renderState) s.renderState = &DspRenderStateService();
     if (!s.dynamicMesh) s.dynamicMesh = &DspDynamicMeshService();
     if (!s.declarations) s.declarations = &DspDeclarationBuilder();
-    if (!s.shadowmapPass) s.shadowmapPass = &shadowmapPass;
+    if (!s.shadowmapPass) s.shadowmapPass = &DspShadowmapPassService();
     return s;
 }
 
@@ -50,4 +50,9 @@ CDspDisplayServices SetDspDisplayServices(const CDspDisplayServices& services) {
     const CDspDisplayServices previous = Installed();
     Installed() = WithNullObjects(services);
     return previous;
+}
+
+IDspShadowmapPass& DspNullShadowmapPass() {
+    static CDspNullShadowmapPass none;
+    return none;
 }

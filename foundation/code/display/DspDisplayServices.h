@@ -119,12 +119,15 @@ public:
                                   std::uint32_t streamCount, std::int32_t& handle) = 0;
 };
 
-// The shadow-map pass handler's pixel shaders: alpha-tested with a texture handle, plain with −1.
+// The shadow-map pass handler's pixel shaders: alpha-tested with a texture handle, plain with −1. The default is
+// the "StdRenderToShadowmap" handler's (DspMaterialHandlerSet.h).
 class IDspShadowmapPass {
 public:
     virtual ~IDspShadowmapPass() = default;
     virtual void SetPixelShader(std::int32_t textureHandle, float alphaReference) = 0;
 };
+// The null object: binds nothing (tests install it on purpose).
+IDspShadowmapPass& DspNullShadowmapPass();
 
 struct CDspDisplayServices {
     IDspShaderManager* shaderManager = nullptr;

@@ -5,6 +5,7 @@
 #include "BaseStream.h"
 #include "BaseStreamException.h"
 #include "DrwRenderContext.h"
+#include "DspMaterialHandlerSet.h"
 #include "DspStdMaterials.h"
 #include "DspView.h"
 
@@ -17,12 +18,11 @@ public:
         return 0;
     }
     std::uint32_t RenderFlatshade(CDspTexture*, const CDrwRenderContext&, const float*, float) override { return 0; }
-    std::uint32_t RenderNormals(const CDrwRenderContext&, const float*) override { return 0; }
+    std::uint32_t RenderNormals(CDspView&, const CDrwRenderContext&, const float*) override { return 0; }
 };
 
 IDspPassMaterialHandlers*& PassHandlers() {
-    static CDspNullPassMaterialHandlers none;
-    static IDspPassMaterialHandlers* installed = &none;
+    static IDspPassMaterialHandlers* installed = &DspPassMaterialHandlerSet();
     return installed;
 }
 
@@ -43,10 +43,14 @@ std::uint32_t ReadCount(CBaseStreamInput& in, std::uint64_t itemBytes) {
 }  // namespace
 
 IDspPassMaterialHandlers* SetDspPassMaterialHandlers(IDspPassMaterialHandlers* handlers) {
-    static CDspNullPassMaterialHandlers none;
     IDspPassMaterialHandlers* previous = PassHandlers();
-    PassHandlers() = handlers ? handlers : &none;
+    PassHandlers() = handlers ? handlers : &DspPassMaterialHandlerSet();
     return previous;
+}
+
+IDspPassMaterialHandlers& DspNullPassMaterialHandlers() {
+    static CDspNullPassMaterialHandlers none;
+    return none;
 }
 
 IDspPassMaterialHandlers& DspGetPassMaterialHandlers() { return *PassHandlers(); }
@@ -198,9 +202,9 @@ std::uint32_t CDspMaterial::RenderFlatshade80(CDspView&, const CDrwRenderContext
     return FlatshadeEntry(context, data);
 }
 
-std::uint32_t CDspMaterial::RenderNormals(CDspView&, const CDrwRenderContext& context,
+std::uint32_t CDspMaterial::RenderNormals(CDspView& view, const CDrwRenderContext& context,
                                           const CDspMaterialDynamicData* data) {
-    return DspGetPassMaterialHandlers().RenderNormals(context, data ? data->color : kMagenta);
+    return DspGetPassMaterialHandlers().RenderNormals(view, context, data ? data->color : kMagenta);
 }
 
 bool CDspMaterial::RegisterKind(std::uint16_t typeCode, Factory factory) {

@@ -168,8 +168,8 @@ private:
     std::uint32_t FlatshadeEntry(const CDrwRenderContext& context, const CDspMaterialDynamicData* data);
 };
 
-// The pass handlers every material's non-colour passes go to (their code comes with the pass handlers). Each
-// returns the vertex elements the pass reads, 0 = nothing drawn.
+// The pass handlers every material's non-colour passes go to. Each returns the vertex elements the pass reads,
+// 0 = nothing drawn.
 class IDspPassMaterialHandlers {
 public:
     virtual ~IDspPassMaterialHandlers() = default;
@@ -178,8 +178,10 @@ public:
                                             std::uint32_t argument) = 0;
     virtual std::uint32_t RenderFlatshade(CDspTexture* alphaTexture, const CDrwRenderContext& context,
                                           const float color[4], float alphaReference) = 0;
-    virtual std::uint32_t RenderNormals(const CDrwRenderContext& context, const float color[4]) = 0;
+    virtual std::uint32_t RenderNormals(CDspView& view, const CDrwRenderContext& context, const float color[4]) = 0;
 };
-// Installs the pass handlers (null: the null object, which draws nothing); → the previous ones.
+// Installs the pass handlers (null: the default, the real handlers of DspMaterialHandlerSet.h); → the previous ones.
 IDspPassMaterialHandlers* SetDspPassMaterialHandlers(IDspPassMaterialHandlers* handlers);
 IDspPassMaterialHandlers& DspGetPassMaterialHandlers();
+// The null object: draws nothing (tests install it on purpose).
+IDspPassMaterialHandlers& DspNullPassMaterialHandlers();

@@ -2,6 +2,7 @@
 
 #include "BaseStream.h"
 #include "DspBaseTextures.h"
+#include "DspMaterialHandlerSet.h"
 #include "DspTexture.h"
 
 namespace {
@@ -38,8 +39,10 @@ public:
     }
 };
 
-CDspNullStdMaterialHandlers g_NoHandlers;
-IDspStdMaterialHandlers* g_Handlers = &g_NoHandlers;
+IDspStdMaterialHandlers*& InstalledHandlers() {
+    static IDspStdMaterialHandlers* installed = &DspStdMaterialHandlerSet();
+    return installed;
+}
 
 constexpr std::uint32_t kDiffuse = DspTag("dffs");
 constexpr std::uint32_t kSpecular = DspTag("spcl");
@@ -54,12 +57,17 @@ void UseMaterialSampling(CDspTexture& texture) {
 }  // namespace
 
 IDspStdMaterialHandlers* SetDspStdMaterialHandlers(IDspStdMaterialHandlers* handlers) {
-    IDspStdMaterialHandlers* previous = g_Handlers;
-    g_Handlers = handlers ? handlers : &g_NoHandlers;
+    IDspStdMaterialHandlers* previous = InstalledHandlers();
+    InstalledHandlers() = handlers ? handlers : &DspStdMaterialHandlerSet();
     return previous;
 }
 
-IDspStdMaterialHandlers& DspGetStdMaterialHandlers() { return *g_Handlers; }
+IDspStdMaterialHandlers& DspGetStdMaterialHandlers() { return *InstalledHandlers(); }
+
+IDspStdMaterialHandlers& DspNullStdMaterialHandlers() {
+    static CDspNullStdMaterialHandlers none;
+    return none;
+}
 
 std::unique_ptr<CDspMaterial> DspCreateStandardMaterial(std::uint16_t typeCode, CBaseStreamInput& in) {
     switch (typeCode) {

@@ -137,8 +137,7 @@ public:
     std::uint32_t alphaTest = 0;
 };
 
-// The standard handlers' colour passes (their code comes with the standard material handlers). Each returns the
-// vertex elements the pass reads, 0 = nothing drawn.
+// The standard handlers' colour passes. Each returns the vertex elements the pass reads, 0 = nothing drawn.
 class IDspStdMaterialHandlers {
 public:
     virtual ~IDspStdMaterialHandlers() = default;
@@ -157,9 +156,11 @@ public:
     virtual std::uint32_t Render(CDspView& view, CDspDebugMaterial& material, const CDrwRenderContext& context,
                                  const CDspMaterialDynamicData* data, std::uint32_t passArgument) = 0;
 };
-// Installs the handlers (null: the null object, which draws nothing); → the previous ones.
+// Installs the handlers (null: the default, the real handlers of DspMaterialHandlerSet.h); → the previous ones.
 IDspStdMaterialHandlers* SetDspStdMaterialHandlers(IDspStdMaterialHandlers* handlers);
 IDspStdMaterialHandlers& DspGetStdMaterialHandlers();
+// The null object: draws nothing (tests install it on purpose).
+IDspStdMaterialHandlers& DspNullStdMaterialHandlers();
 
 // The standard kind of a type code built from the rest of a record; null (nothing read) for another code.
 std::unique_ptr<CDspMaterial> DspCreateStandardMaterial(std::uint16_t typeCode, CBaseStreamInput& in);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "DspGeneratedShader.h"
+#include "DspMaterialHandler.h"
+
+class CDrwRenderContext;
+class CDspTexture;
+struct CDspShadowMapData;
+
+// "StdRenderToShadowmap": draws shadow casters (and the depth-texture pass) as the depth the view's shadow-map
+// data block defines, alpha-tested through a mask when the material has an alpha texture.
+class CDspStdRenderToShadowmapMaterialHandler
+    : public TDspMaterialHandlerSingleton<CDspStdRenderToShadowmapMaterialHandler> {
+public:
+    CDspStdRenderToShadowmapMaterialHandler();
+    ~CDspStdRenderToShadowmapMaterialHandler() override;
+
+    // → the vertex elements the pass reads.
+    std::uint32_t Render(CDspTexture* alphaTexture, const CDspShadowMapData& data, const CDrwRenderContext& context,
+                         float alphaReference, std::uint32_t argument);
+    // Binds the pixel shader alone: the masked one with the texture handle and the reference, the plain one for
+    // handle −1 (the display's own shadow-map drawing).
+    void SetPixelShader(std::int32_t textureHandle, float alphaReference);
+
+    CDspTablePixelShader ps;
+    CDspTablePixelShader psMask;
+    CDspTableVertexShader vs;
+    CDspTableVertexShader vsMask;
+};
