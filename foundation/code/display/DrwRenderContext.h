@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // What a draw knows about the object it draws: skinning, the point lights chosen for it, its light block and
@@ -18,6 +19,8 @@ public:
     struct SSkinning {
         std::vector<std::uint16_t> joints;
         std::vector<float> matrices;
+        // The skinned mesh's name, for the warning about joints beyond the upload limit.
+        std::string meshName;
     };
 
     static constexpr std::uint32_t kMaxPointLights = 8;
@@ -39,5 +42,6 @@ public:
     float GetScaledIntensity(float exponent) const;
     // Three rows per joint into vertex registers first, first + 1, … of the render state's constant store, at
     // most kMaxUploadedJoints joints; a joint whose matrix lies outside the array leaves its registers as they are.
+    // A skin with more joints is logged (WARN, once per mesh name for the run): the rest would deform wrongly.
     void UploadSkinMatrices(std::uint32_t firstRegister) const;
 };
