@@ -410,8 +410,11 @@ TEST(GdIdAdministration, NextIdAndLinkSourceOnlyInSaveGames) {
         std::vector<uint16_t> ids;
         for (const auto& [id, version] : ChunkIdsAndVersions(bytes)) ids.push_back(id);
         EXPECT_EQ(std::count(ids.begin(), ids.end(), uint16_t(1017)), 0);
-        for (const TestCnkReadChunk& chunk : TestCnkReadFile(bytes).chunks)
-            if (chunk.id == 2000) EXPECT_EQ(chunk.payload, "");  // no source id announced
+        for (const TestCnkReadChunk& chunk : TestCnkReadFile(bytes).chunks) {
+            if (chunk.id == 2000) {
+                EXPECT_EQ(chunk.payload, "");  // no source id announced
+            }
+        }
 
         CGdIdAdministration::DestroyTheInstance();
         // An empty id stream: reading a source id from it would throw.

@@ -179,10 +179,10 @@ TEST(GdListenerLoadSave, LoaderReportsMissingChunksThenRefusesToLoadOn) {
         {{},
          {"CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerID not existing.",
           "CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerLink not existing."}},
-        {{{2000, 0, 1, ids}}, {"CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerLink not existing."}},
-        {{{2001, 0, 1, Record("a", 1, "b", 1)}},
+        {{Chunk(2000, 1, ids)}, {"CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerLink not existing."}},
+        {{Chunk(2001, 1, Record("a", 1, "b", 1))},
          {"CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerID not existing."}},
-        {{{2000, 0, 2, ids}, {2001, 0, 1, ""}},  // another version is no chunk 2000 either
+        {{Chunk(2000, 2, ids), Chunk(2001, 1, "")},  // another version is no chunk 2000 either
          {"CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerID not existing."}},
     };
     for (size_t n = 0; n < std::size(cases); ++n) {
@@ -199,8 +199,9 @@ TEST(GdListenerLoadSave, LoaderReportsMissingChunksThenRefusesToLoadOn) {
         ASSERT_EQ(boxes.Requests().size(), cases[n].reports.size());
         for (size_t r = 0; r < cases[n].reports.size(); ++r)
             EXPECT_NE(boxes.Requests()[r].text.find(cases[n].reports[r]), std::string::npos);
-        if (cases[n].reports.size() == 2)
+        if (cases[n].reports.size() == 2) {
             EXPECT_NE(boxes.Requests()[0].text.find(".\\GdListenerLoadSaveLoad.cpp\n[19]"), std::string::npos);
+        }
     }
 }
 

@@ -16,6 +16,16 @@
 #include "TestBlobWriter.h"
 #include "TestChunkFile.h"
 
+namespace {
+TestCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload) {
+    TestCnkChunk chunk;
+    chunk.id = id;
+    chunk.version = version;
+    chunk.payload = std::move(payload);
+    return chunk;
+}
+}  // namespace
+
 TEST(LogMapLoad, AFileWithoutTheWorldIsRefusedAndLeavesNothingBehind) {
     // The map information as the editor stores it: type, value, three names, level range, no image.
     const std::string mapInfo =
@@ -25,9 +35,9 @@ TEST(LogMapLoad, AFileWithoutTheWorldIsRefusedAndLeavesNothingBehind) {
         std::vector<TestCnkChunk> chunks;
     } cases[] = {
         {"no chunks", {}},
-        {"only the map information", {{9010, 0, 1, mapInfo}}},
-        {"an empty world chunk", {{9010, 0, 1, mapInfo}, {1000, 0, 2, ""}}},
-        {"a world chunk of an unknown version", {{1000, 0, 7, "whatever"}}},
+        {"only the map information", {Chunk(9010, 1, mapInfo)}},
+        {"an empty world chunk", {Chunk(9010, 1, mapInfo), Chunk(1000, 2, "")}},
+        {"a world chunk of an unknown version", {Chunk(1000, 7, "whatever")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -373,7 +373,11 @@ TEST_F(ResMainTest, AReadErrorInAnyRootEndsTheLoadWithTheReadersText) {
 TEST_F(ResMainTest, ADamagedChunkKeepsItsTextAndItsCause) {
     GameData("base", {Chunk(9006, 1, {RtsUnit(1, 10)})});
     // The second root's unit chunk inflates to fewer bytes than its header promises.
-    TestCnkChunk damaged{9006, 0, 1, RtsUnit(2, 10), true};
+    TestCnkChunk damaged;
+    damaged.id = 9006;
+    damaged.version = 1;
+    damaged.payload = RtsUnit(2, 10);
+    damaged.compressed = true;
     damaged.unpackedSize = uint32_t(damaged.payload.size() + 100);
     Write("addon1/data/GameData.cff", TestCnkWriteFile({}, {damaged}));
     try {

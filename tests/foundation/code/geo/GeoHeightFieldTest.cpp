@@ -406,7 +406,9 @@ TEST(GeoHeightField, ReadsWhatTheSizesCallForAndRefusesWhatCannotBeRead) {
         const CGeoHeightField f(in);
         EXPECT_EQ(f.GetLevelCount(), good[n].levels) << "case " << n;
         EXPECT_EQ(in.Tell(), good[n].bytesRead) << "case " << n;
-        if (!f.IsEmpty()) EXPECT_EQ(f.GetMaxHeight(), 1.0f) << "case " << n;
+        if (!f.IsEmpty()) {
+            EXPECT_EQ(f.GetMaxHeight(), 1.0f) << "case " << n;
+        }
     }
     const std::vector<uint8_t> bad[] = {
         tagged(3, 4, 0, 64),   tagged(8192, 1, 0, 64),  tagged(6, 2, 0, 64), tagged(4, 2, 0, 18),
