@@ -1,5 +1,6 @@
 #include "GdTriggerManager.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "BaseStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "DbgLogger.h"
 #include "GdIdAdministrationService.h"
 #include "GdTriggerBase.h"
 
@@ -58,15 +60,28 @@ void CGdTriggerManager::SetIdAdministration(IGdIdAdministration* administration)
     m_IdAdministration = administration;
 }
 
+void CGdTriggerManager::CheckKey(uint32_t key) {
+    // A save keeps only the low byte, so such a key is a programming error. It is caught here, while the
+    // game runs, rather than in a save where a report could cost the user's unsaved work.
+    if (key <= 0xFF || std::find(m_ReportedKeys.begin(), m_ReportedKeys.end(), key) != m_ReportedKeys.end())
+        return;
+    m_ReportedKeys.push_back(key);
+    AssertFailedMsg(".\\GdTriggerManager.cpp", 88, "CGdTriggerManager::TriggerAdd",
+                    "key %u does not fit the saved record (a save keeps its low byte)", key);
+}
+
 void CGdTriggerManager::TriggerAddAtStep(CGdTriggerBase* trigger, uint32_t step, uint32_t key) {
+    CheckKey(key);
     if (step > m_Step) m_Schedule[step].push_back({trigger, key});
 }
 
 void CGdTriggerManager::TriggerAddDelayed(CGdTriggerBase* trigger, uint32_t delay, uint32_t key) {
+    CheckKey(key);
     m_Schedule[m_Step + delay].push_back({trigger, key});
 }
 
 void CGdTriggerManager::TriggerAddEveryStep(CGdTriggerBase* trigger, uint32_t key) {
+    CheckKey(key);
     m_Schedule[kEveryStep].push_back({trigger, key});
 }
 
@@ -166,21 +181,18 @@ void CGdTriggerManager::TriggerSave(CGdTriggerBase* trigger, CBaseStreamOutput& 
     for (auto it = m_Schedule.begin(); it != m_Schedule.end() && !full; ++it) {
         for (const SEvent& event : it->second) {
             if (event.trigger != trigger) continue;
-            // The record keeps only a key's low byte and a 16-bit count: a wrapped value would wake the
-            // wrong timer (or lose the rest of the record) after loading, so such events are reported and
-            // left out.
-            if (event.key > 0xFF) {
-                AssertFailedMsg(".\\GdTriggerManager.cpp", 191, "CGdTriggerManager::TriggerSave",
-                                "key %u of step %u does not fit the saved record", event.key, it->first);
-                continue;
-            }
+            // A wrapped 16-bit count would lose the rest of the record after loading, so the events beyond
+            // it are left out. Logged only: a save must never end the program.
             if (saved.size() == kMaxCount) {
-                AssertFailedMsg(".\\GdTriggerManager.cpp", 197, "CGdTriggerManager::TriggerSave",
-                                "more than %u events of one trigger", unsigned(kMaxCount));
+                CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_ERROR, "GD",
+                                                    "CGdTriggerManager::TriggerSave: more than %u events of one "
+                                                    "trigger, the rest are not saved",
+                                                    unsigned(kMaxCount));
                 full = true;
                 break;
             }
-            saved.push_back({it->first, uint8_t(event.key)});
+            // The record keeps the key's low byte; larger keys were reported when registered.
+            saved.push_back({it->first, uint8_t(event.key & 0xFF)});
         }
     }
     out << kTriggerRecordVersion << uint16_t(saved.size());

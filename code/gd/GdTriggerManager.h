@@ -40,6 +40,8 @@ public:
     uint32_t GetStep() const { return m_Step; }
     void SetStep(uint32_t step) { m_Step = step; }
 
+    // The three registrations report a key above 255 (critical error, once per key value), since a save
+    // keeps only its low byte; the event is registered all the same.
     // Ignored unless `step` lies after the current step.
     void TriggerAddAtStep(CGdTriggerBase* trigger, uint32_t step, uint32_t key);
     // Step current + delay (wrapping); a delay of 0 means the current step.
@@ -58,8 +60,9 @@ public:
     // Moves the lists of all steps before `step` to the end of the list of `step`, oldest first.
     void TriggerCatchUp(uint32_t step);
 
-    // The trigger's events as a record: u8 version 1, u16 count, count x (u32 step, u8 key). A key above 255
-    // or events beyond 65,535 cannot be kept: each is reported (critical error) and left out.
+    // The trigger's events as a record: u8 version 1, u16 count, count x (u32 step, u8 key): the key's low
+    // byte (keys above 255 are reported when registered). Events beyond 65,535 are logged (ERROR) and left
+    // out. Never reports through the critical-error box.
     void TriggerSave(CGdTriggerBase* trigger, CBaseStreamOutput& out) const;
     // Registers the events of such a record again; events of the current or an earlier step are dropped.
     // Throws std::runtime_error on another version (and the stream's errors on short data).
@@ -85,6 +88,8 @@ private:
     void RemoveFromRunList(const SEvent& event);
     // Erases list[index], with the run-list fix-up.
     void EraseEvent(std::vector<SEvent>& list, size_t index);
+    // Reports a key a save cannot keep, once per key value.
+    void CheckKey(uint32_t key);
 
     std::map<uint32_t, std::vector<SEvent>> m_Schedule;
     uint32_t m_Step = 0;
@@ -92,4 +97,5 @@ private:
     int32_t m_RunIndex = 0;
     bool m_Running = false;
     IGdIdAdministration* m_IdAdministration = nullptr;
+    std::vector<uint32_t> m_ReportedKeys;
 };

@@ -1,5 +1,6 @@
 #include "LogTypeEditor.h"
 
+#include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "GdIdAdministration.h"
 #include "GdMain.h"
@@ -49,6 +50,12 @@ CLogTypeEditorLoadMap::CLogTypeEditorLoadMap(CLogTriggerBase* trigger, CCnkFileI
                                              CGdLoadProgress* progress)
     : CLogTypeBase(trigger) {
     m_GameData = std::make_unique<CGdMain>(*reader, 1, 1, progress, kSeed);
+    // Without its world a map leaves the editor nothing to show or edit. Throwing here deletes the game data
+    // again, which tears down what was built.
+    if (!CGdIdAdministration::GetInstance().GetWorld()) {
+        throw CBaseFileError(reader->GetFileName(),
+                             "CLogTypeEditorLoadMap: the map holds no world (chunk 1000 missing or empty)");
+    }
     CreateCommandPath();
     m_TeamSetups = std::make_unique<CLogTeamSetupList>(*reader);
     uint32_t width = 0, height = 0;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BaseStreamException.h"
 #include "BaseStringConversion.h"
 #include "FsFileSystem.h"
 #include "XmlFile.h"
@@ -202,7 +203,7 @@ void CResAbilityParameterTables::Load(const std::string& root) {
             } while (node.ToNextSibling());
         }
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error(e.what());
+        BaseRethrowInFile(path, e);
     }
 }
 

@@ -63,8 +63,8 @@ public:
 
     // Reads `root` + "AbilityParameters.xml". A missing or unparsable file, a missing "parameters" element or
     // kind, a parameter element that lacks an attribute (or has it empty) and a type name outside its table
-    // add nothing and report nothing. Throws std::runtime_error with the reader's text when the file cannot
-    // be read.
+    // add nothing and report nothing. Throws CBaseFileError (a std::runtime_error) with the reader's text,
+    // naming the file and nesting the reader's error, when the file cannot be read.
     void Load(const std::string& root);
 
     bool Has(EKind kind, int32_t ability) const { return m_Tables[kind].count(ability) != 0; }

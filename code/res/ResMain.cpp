@@ -6,6 +6,7 @@
 #include "BaseAssert.h"
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
+#include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "FsFileSystem.h"
 #include "ResAbilityParameterTables.h"
@@ -17,14 +18,14 @@ struct SRoot {
 };
 constexpr SRoot kRoots[] = {{"base/data/", 1}, {"addon1/data/", 2}, {"addon2/data/", 4}, {"mod/data/", 8}};
 
-// Runs one reading step; a std::runtime_error of any kind (stream, file, chunk, record) leaves as a plain
-// std::runtime_error with the same text.
+// Runs one reading step of `fileName`; a std::runtime_error of any kind (stream, file, chunk, record) leaves
+// as a std::runtime_error with the same text, naming the file and keeping the error as its nested cause.
 template <typename Step>
-void RunStep(Step step) {
+void RunStep(const std::string& fileName, Step step) {
     try {
         step();
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error(e.what());
+        BaseRethrowInFile(fileName, e);
     }
 }
 
@@ -82,8 +83,10 @@ void CResMain::Load(const std::string& prefix) {
     for (const SRoot& root : kRoots) {
         const std::string folder = prefix + root.folder;
 
+        // Files are named for messages as the user knows them, below the game folder.
+        const std::string shownFolder = prefix == "./" ? std::string(root.folder) : folder;
         if (fs.FileExists(folder + "GameData.cff")) {
-            RunStep([&] { LoadGameData(prefix, root.folder, root.bit); });
+            RunStep(shownFolder + "GameData.cff", [&] { LoadGameData(prefix, root.folder, root.bit); });
             CollectBuildingUpgrades();
             CreateUnitUpgradeLinks();
         }
@@ -91,13 +94,13 @@ void CResMain::Load(const std::string& prefix) {
         // The selection file is read anew for the test and for the opening.
         if (fs.FileExists(folder + GetLanguage() + ".cff")) {
             const std::string path = folder + GetLanguage() + ".cff";
-            RunStep([&] { LoadLanguageFile(path); });
+            RunStep(shownFolder + GetLanguage() + ".cff", [&] { LoadLanguageFile(path); });
         }
 
         const std::string baseValues = folder + "GdBaseValues.xml";
         if (fs.FileExists(baseValues)) {
-            RunStep([&] { LoadJobDurations(baseValues); });
-            RunStep([&] { LoadWalkSpeeds(baseValues); });
+            RunStep(shownFolder + "GdBaseValues.xml", [&] { LoadJobDurations(baseValues); });
+            RunStep(shownFolder + "GdBaseValues.xml", [&] { LoadWalkSpeeds(baseValues); });
         }
 
         LoadAbilityParameters(folder);

@@ -92,7 +92,8 @@ enum EResChunk : uint16_t {
 // The game database: every static rule record of the game in tables keyed by id, loaded once from the four
 // data roots ("base/data/", "addon1/data/", "addon2/data/", "mod/data/") by the constructor and only read
 // afterwards. Created on the first GetInstance (main thread); a load failure leaves the constructor as a
-// std::runtime_error carrying the failing reader's text and no instance is kept.
+// std::runtime_error carrying the failing reader's text (a CBaseFileError naming the file, with the reader's
+// error nested: BaseDescribeException gives the whole story) and no instance is kept.
 class CResMain : public TBaseSingleton<CResMain> {
 public:
     // (race, type, female flag), ordered by race, type (unsigned), then female flag (signed).
@@ -118,7 +119,8 @@ public:
 
     // Reads every data root below `prefix` (prefix + root + file name): "GameData.cff" with its post-passes,
     // the language file, "GdBaseValues.xml" and "AbilityParameters.xml"; missing files are skipped. A
-    // std::runtime_error from any reader leaves as a new std::runtime_error with the same text.
+    // std::runtime_error from any reader leaves as a CBaseFileError with the same text, naming the file (below
+    // the game folder when prefix is "./") and nesting the reader's error.
     void Load(const std::string& prefix);
 
     // The language named by ".\base\sound\speech\language.xml" (the last non-empty "name" of the first
@@ -133,7 +135,7 @@ public:
     void LoadItemSets(CCnkFileInput& file);
     // Reads `root` + "AbilityParameters.xml" into the ability parameter tables (see
     // CResAbilityParameterTables::Load); a missing or unparsable file adds nothing. A std::runtime_error
-    // while reading leaves as a new std::runtime_error with the same text.
+    // while reading leaves as a CBaseFileError with the same text, nesting it.
     void LoadAbilityParameters(const std::string& root);
 
     // Post-passes run after each root's "GameData.cff": copy the RTS buildings' upgrades into the building

@@ -118,7 +118,7 @@ void CGdIdAdministration::Save(CCnkFileOutput& writer, int mode, CGdListenerLoad
     for (const SEntityChunk& chunk : kEntityChunks) {
         SaveCategory(writer, chunk.chunk, chunk.version, chunk.category, mode, links);
     }
-    if (mode != 1) {
+    if (mode == 2) {
         if (CBaseMemoryStreamOutput* out =
                 writer.BeginChunk(kNextIdChunk, 0, kNextIdChunkVersion, kChunkBufferSize)) {
             *out << m_NextId;
@@ -158,7 +158,7 @@ void CGdIdAdministration::Load(CCnkFileInput& reader, int mode, CGdListenerLoadS
         // The script zones and the impostors share one progress step.
         if (chunk.chunk != 1022) Progress(progress);
     }
-    if (mode != 1) {
+    if (mode == 2) {
         if (reader.HasChunk(kNextIdChunk, 0, kNextIdChunkVersion)) {
             if (CBaseMemoryStreamInput* in = reader.OpenChunk(kNextIdChunk, 0, kNextIdChunkVersion)) {
                 *in >> m_NextId;

@@ -14,17 +14,14 @@ constexpr uint16_t kIdChunk = 2000;
 constexpr uint16_t kLinkChunk = 2001;
 constexpr uint16_t kChunkVersion = 1;
 
+// A missing chunk throws CCnkException 4 "Chunk not found" from OpenChunk: loading on with an empty stream
+// would fail later with an unspecific read error, or silently lose every listener link.
 std::unique_ptr<CBaseMemoryStreamInput> CopyChunk(CCnkFileInput& file, uint16_t id) {
-    if (file.HasChunk(id, 0, kChunkVersion)) {
-        CBaseMemoryStreamInput* in = file.OpenChunk(id, 0, kChunkVersion);
-        if (in) {
-            auto copy = std::make_unique<CBaseMemoryStreamInput>(*in);
-            file.CloseChunk();
-            return copy;
-        }
-        file.CloseChunk();
-    }
-    return std::make_unique<CBaseMemoryStreamInput>(nullptr, 0, false);
+    CBaseMemoryStreamInput* in = file.OpenChunk(id, 0, kChunkVersion);
+    auto copy = in ? std::make_unique<CBaseMemoryStreamInput>(*in)
+                   : std::make_unique<CBaseMemoryStreamInput>(nullptr, 0, false);
+    file.CloseChunk();
+    return copy;
 }
 
 // Reads a link-record field only when the data holds it; otherwise reports the shortfall once.

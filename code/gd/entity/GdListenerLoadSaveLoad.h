@@ -17,8 +17,8 @@ class CGdListenerListBase;
 // single-threaded.
 class CGdListenerLoadSaveLoad : public CGdListenerLoadSaveBase {
 public:
-    // Keeps copies of chunks 2000 and 2001 (version 1). A missing chunk is reported as a critical error and
-    // then read as empty.
+    // Keeps copies of chunks 2000 and 2001 (version 1). A missing chunk is reported as a critical error;
+    // then opening it throws CCnkException 4 "Chunk not found" (as CCnkFileInput::OpenChunk does).
     explicit CGdListenerLoadSaveLoad(CCnkFileInput& file);
     ~CGdListenerLoadSaveLoad() override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -45,3 +46,28 @@ private:
     std::string m_Message;
     std::string m_FileName;
 };
+
+// A failure while reading a named file, as loaders re-throw it: a std::runtime_error whose what() is the
+// cause's own text (so callers that show what() see what they always saw), carrying the file's name. The
+// cause is nested (std::nested_exception) when thrown through BaseRethrowInFile.
+class CBaseFileError : public std::runtime_error {
+public:
+    CBaseFileError(const std::string& fileName, const std::string& text);
+
+    const std::string& GetFileName() const { return m_FileName; }
+
+private:
+    std::string m_FileName;
+};
+
+// Call inside a catch block: throws CBaseFileError(fileName, cause.what()) with the exception being handled
+// nested in it (std::throw_with_nested).
+[[noreturn]] void BaseRethrowInFile(const std::string& fileName, const std::exception& cause);
+
+// The text for error boxes and the log: the exception and its nested causes, outermost first, one line each.
+// Stream, file and chunk errors read "<file>: <message> (code <code>)" (no file part when none is known);
+// a cause without a file name of its own takes the one of the CBaseFileError around it; other exceptions
+// give what(). A wrapper that only repeats its cause's text gives no line of its own. Throws only
+// std::bad_alloc.
+// Example: "mod/data/GameData.cff: Error unzipping chunk (code 3)".
+std::string BaseDescribeException(const std::exception& e);

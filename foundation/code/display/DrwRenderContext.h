@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CDspTexture;
@@ -20,6 +21,8 @@ public:
     struct SSkinning {
         std::vector<std::uint16_t> joints;
         std::vector<float> matrices;
+        // The skinned mesh's name, for the warning about joints beyond the upload limit.
+        std::string meshName;
     };
 
     // What a point-light node hands over: colour, one word, radius, intensity and position.
@@ -73,5 +76,6 @@ public:
     float GetScaledIntensity(float exponent) const;
     // Three rows per joint into vertex registers first, first + 1, … of the render state's constant store, at
     // most kMaxUploadedJoints joints; a joint whose matrix lies outside the array leaves its registers as they are.
+    // A skin with more joints is logged (WARN, once per mesh name for the run): the rest would deform wrongly.
     void UploadSkinMatrices(std::uint32_t firstRegister) const;
 };

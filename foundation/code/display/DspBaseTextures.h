@@ -48,7 +48,8 @@ public:
     virtual std::int32_t LoadFromStream(CBaseStreamInputSeekable& in, std::uint32_t byteCount, std::uint32_t flags,
                                         float sizeBias) = 0;
     // The file found by name (extension fallback and the two search directories), shared by name key. -1 without
-    // a message when nothing is found or the file is empty.
+    // a message when nothing is found or the file is empty. A shared entry asked for more detail is loaded again
+    // and keeps its texture (and its handle is returned) when that fails.
     virtual std::int32_t Load(const std::string& fileName, std::uint32_t flags, float sizeBias) = 0;
     // The entry with the path's name key, without adding a reference; -1 when none.
     virtual std::int32_t FindByName(const std::string& path) = 0;

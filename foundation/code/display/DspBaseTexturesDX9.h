@@ -107,6 +107,10 @@ private:
     std::int32_t Insert(std::unique_ptr<SDspTextureEntry> entry);
     bool LoadIntoEntry(SDspTextureEntry& entry, CBaseStreamInputSeekable& in, std::uint32_t byteCount,
                        std::uint32_t flags, float bias);
+    // Load's answer for a shared entry asked for more detail: `resolved` replaces its texture only when it
+    // loads; on failure the texture stays and the failure is logged (WARN). Counts the reference either way.
+    std::int32_t LoadMoreDetail(std::int32_t handle, SDspTextureEntry& entry, const std::string& resolved,
+                                std::uint32_t flags, float sizeBias);
     bool LoadDirect(SDspTextureEntry& entry, CBaseStreamInputSeekable& in, std::uint32_t byteCount,
                     const CDspDdsInfo& dds, std::uint32_t flags, float effectiveBias);
     bool LoadThroughImage(SDspTextureEntry& entry, const std::vector<std::uint8_t>& bytes, std::uint32_t flags,

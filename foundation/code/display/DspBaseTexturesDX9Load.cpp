@@ -5,6 +5,7 @@
 #include "BaseStream.h"
 #include "BaseStreamException.h"
 #include "BaseStringConversion.h"
+#include "DbgLogger.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspDdsInfo.h"
 #include "DspDevice.h"
@@ -87,20 +88,12 @@ std::int32_t CDspBaseTexturesDX9::Load(const std::string& fileName, std::uint32_
         }
     }
     const std::string resolved = ResolveFile(fileName);
+    if (existing) return LoadMoreDetail(existingHandle, *existing, resolved, flags, sizeBias);
     if (resolved.empty()) return -1;
     try {
         CFsFileInput file(resolved);
         const std::uint32_t size = file.GetSize();
         if (size == 0) return -1;
-        if (existing) {
-            // Asked for more detail than the shared entry has: load it again in place.
-            if (m_LockedHandle == existingHandle) Unlock();
-            ReleaseResource(*existing);
-            if (!LoadIntoEntry(*existing, file, size, flags, sizeBias)) return -1;
-            ++existing->references;
-            existing->requestedBias = sizeBias;
-            return existingHandle;
-        }
         const std::int32_t handle = LoadFromStream(file, size, flags, sizeBias);
         if (handle < 0) return -1;
         SDspTextureEntry& e = *Live(handle);
@@ -112,6 +105,48 @@ std::int32_t CDspBaseTexturesDX9::Load(const std::string& fileName, std::uint32_
     } catch (const CBaseStreamException&) {
         return -1;
     }
+}
+
+std::int32_t CDspBaseTexturesDX9::LoadMoreDetail(std::int32_t handle, SDspTextureEntry& entry,
+                                                 const std::string& resolved, std::uint32_t flags, float sizeBias) {
+    // Every holder of the handle shares the entry: the new texture loads into a fresh entry and replaces the
+    // old one only when it loaded. Otherwise (the file changed on disk or was cut short) the old texture stays
+    // and the caller shares it.
+    std::string failure;
+    SDspTextureEntry fresh;
+    if (resolved.empty()) {
+        failure = "file not found";
+    } else {
+        try {
+            CFsFileInput file(resolved);
+            const std::uint32_t size = file.GetSize();
+            if (size == 0)
+                failure = "empty file";
+            else if (!LoadIntoEntry(fresh, file, size, flags, sizeBias))
+                failure = "not a texture the device can load";
+        } catch (const CBaseStreamException& e) {
+            failure = e.GetMessage();
+        }
+    }
+    if (failure.empty()) {
+        if (m_LockedHandle == handle) Unlock();
+        ReleaseResource(entry);
+        entry.texture = std::move(fresh.texture);
+        entry.surface = std::move(fresh.surface);
+        entry.kind = fresh.kind;
+        entry.info = fresh.info;
+        entry.deviceFormat = fresh.deviceFormat;
+        entry.flags = fresh.flags;
+        entry.effectiveBias = fresh.effectiveBias;
+        entry.requestedBias = sizeBias;
+    } else {
+        CDbgLogger::GetInstance().LogFormat(
+            CDbgLogger::LEVEL_WARN, "DSP",
+            "CDspBaseTexturesDX9::Load: \"%s\" could not be loaded at more detail (%s); the loaded texture is kept",
+            entry.path.c_str(), failure.c_str());
+    }
+    ++entry.references;
+    return handle;
 }
 
 std::int32_t CDspBaseTexturesDX9::LoadFromStream(CBaseStreamInputSeekable& in, std::uint32_t byteCount,

@@ -1,7 +1,12 @@
 #include "DspGeneratedShader.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
 
 #include "BaseAssert.h"
 #include "DrwRenderContext.h"
@@ -262,11 +267,30 @@ CDspGeneratedTextureShader::CDspGeneratedTextureShader(std::uint32_t variantCoun
 
 CDspGeneratedTextureShader::~CDspGeneratedTextureShader() { CDspGeneratedTextureShader::ReleaseShaders(); }
 
+namespace {
+// The class as its developer wrote it, for reports.
+std::string ClassNameOf(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+}  // namespace
+
 bool CDspGeneratedTextureShader::CreateShader() {
     CDspShaderManager* manager = CDspShaderManager::GetInstance();
     SDspTextureShaderCode code;
-    if (!manager || !GetTextureShaderCode(0, code) || !manager->CreateTextureShader(m_Handle, code)) {
-        AssertFailedMsg(__FILE__, __LINE__, __func__, "%s", "");
+    // Which step failed is the build's log: the report names the class and it, so the fault can be found.
+    const char* failure = nullptr;
+    if (!manager)
+        failure = "no shader manager";
+    else if (!GetTextureShaderCode(0, code))
+        failure = "the class has no code for variant 0";
+    else if (!manager->CreateTextureShader(m_Handle, code))
+        failure = code.function ? "the shader table is full" : "Failed to create Texture Shader (no fill function)";
+    if (failure) {
+        const std::string className = ClassNameOf(typeid(*this));
+        AssertFailedMsg(".\\DspGeneratedShader.cpp", 269, "CDspGeneratedTextureShader::CreateShader",
+                        "texture shader %s: %s", className.c_str(), failure);
         return false;
     }
     m_CurrentMap = GetVariantRegisterMap(0);

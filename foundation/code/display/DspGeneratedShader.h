@@ -194,7 +194,8 @@ public:
     // The fill function and constants of variant `index` (texture-shader classes provide them).
     virtual bool GetTextureShaderCode(std::uint32_t index, SDspTextureShaderCode& out) const = 0;
 
-    // Creates the texture shader from variant 0 (an assertion when that fails) and makes variant 0's map current.
+    // Creates the texture shader from variant 0 and makes variant 0's map current. A failure is reported as a
+    // critical error naming the class and the step that failed, and gives false.
     bool CreateShader();
     void SetVector(std::int32_t registerIndex, const float value[4]);
     void Fill(std::int32_t textureHandle);

@@ -17,7 +17,8 @@ static_assert(std::endian::native == std::endian::little, "samples are read and 
 namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-bool IsValidSize(uint32_t n) { return n != 0 && n <= CGeoHeightField::kMaxSize && std::has_single_bit(n); }
+// 0 is an empty field; anything else must be a power of two the level tables can hold.
+bool IsValidSize(uint32_t n) { return n == 0 || (n <= CGeoHeightField::kMaxSize && std::has_single_bit(n)); }
 
 // Total samples over all levels of a width × height field (the level rule of SetupLevels).
 uint64_t LevelSampleCount(uint32_t width, uint32_t height) {
@@ -152,13 +153,15 @@ void CGeoHeightField::Read(CBaseStreamInput& in) {
         in >> width >> height;
         if (!IsValidSize(width) || !IsValidSize(height)) in.ThrowReadError();
         in >> sizeX >> sizeZ;
-        uint32_t count = 0;
-        in >> count;
-        if (count != LevelSampleCount(width, height)) in.ThrowReadError();
+        // The stored count is not trusted: the samples read are the ones the sizes call for, so a wrong
+        // count word with all samples present still reads, and missing samples fail before allocating.
+        uint32_t storedCount = 0;
+        in >> storedCount;
+        const uint64_t count = width && height ? LevelSampleCount(width, height) : 0;
         BaseRequireBytes(in, count, sizeof(float));
         SetupLevels(width, height);
         SetSize(sizeX, sizeZ);
-        in.Read(m_Samples.data(), count * uint32_t(sizeof(float)));
+        if (m_SampleCount) in.Read(m_Samples.data(), m_SampleCount * uint32_t(sizeof(float)));
         ComputeMinHeight();
         return;
     }
@@ -170,7 +173,7 @@ void CGeoHeightField::Read(CBaseStreamInput& in) {
     BaseRequireBytes(in, uint64_t(width) * height, sizeof(float));
     SetupLevels(width, height);
     SetSize(sizeX, sizeZ);
-    in.Read(m_Samples.data(), width * height * uint32_t(sizeof(float)));
+    if (m_SampleCount) in.Read(m_Samples.data(), width * height * uint32_t(sizeof(float)));
     UpdateLevels();
 }
 
@@ -276,14 +279,9 @@ bool CGeoHeightField::Survives(const RayWalk& walk, uint32_t level, uint32_t col
     return Overlap(y, span);
 }
 
+// Only children are matched against the stop level: a stop level at (or above) the top answers no hit.
 bool CGeoHeightField::Visit(RayWalk& walk, uint32_t level, uint32_t column, uint32_t row, float xEnter,
                             float xExit, float zEnter, float zExit) const {
-    if (walk.stopLevel >= 1 && level == walk.stopLevel) {
-        walk.result.hit = 1;
-        walk.result.column = column;
-        walk.result.row = row;
-        return true;
-    }
     if (level <= 1) return walk.stopLevel == 0 && level == 1 && IntersectCell(walk, column, row);
 
     const CMatVector3& o = walk.ray.origin;
@@ -310,6 +308,12 @@ bool CGeoHeightField::Visit(RayWalk& walk, uint32_t level, uint32_t column, uint
         if (d.x == 0.0f) cx = SlabOf(o.x, 0.0f, cellX * float(c), cellX * float(c + 1));
         if (d.z == 0.0f) cz = SlabOf(o.z, 0.0f, cellZ * float(r), cellZ * float(r + 1));
         if (!Survives(walk, child, c, r, cx.enter, cx.exit, cz.enter, cz.exit)) continue;
+        if (walk.stopLevel >= 1 && child == walk.stopLevel) {
+            walk.result.hit = 1;
+            walk.result.column = c;
+            walk.result.row = r;
+            return true;
+        }
         if (Visit(walk, child, c, r, cx.enter, cx.exit, cz.enter, cz.exit)) return true;
     }
     return false;

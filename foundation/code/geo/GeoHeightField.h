@@ -36,9 +36,10 @@ public:
     // A flat field at height 0 with cell sizes 1 (size x = width, size z = height). Width and height are
     // powers of two up to 4,096; 0 gives an empty field.
     CGeoHeightField(uint32_t width, uint32_t height);
-    // Reads any of the three stream layouts (see Write). Throws the stream's read error when width or height
-    // is not a non-zero power of two up to 4,096, when a tagged stream's sample count disagrees with them, or
-    // when the stream is too short. A tagged stream of an unknown version gives an empty field.
+    // Reads any of the three stream layouts (see Write). Width and height are powers of two up to 4,096, or 0
+    // for an empty field; the samples read are the count they call for (a tagged stream's count word is read
+    // and not checked). Throws the stream's read error for other sizes or when samples are missing (before
+    // allocating). A tagged stream of an unknown version gives an empty field.
     explicit CGeoHeightField(CBaseStreamInput& in);
 
     // Level count, offsets, widths, heights and sample count for a width × height field; the samples are
@@ -48,8 +49,8 @@ public:
     // Recomputes the minimum height and levels 1 and up from level 0, then increments the change counter.
     void UpdateLevels();
     // u32 tag, u32 version 2, u64 change counter, u32 width, u32 height, f32 size x, f32 size z, u32 sample
-    // count n, n × f32 (all levels, level 0 first). An empty field writes width and height 0, which the
-    // reader refuses.
+    // count n, n × f32 (all levels, level 0 first). An empty field writes width and height 0 and no
+    // samples; reading that gives the empty field back.
     void Write(CBaseStreamOutput& out) const;
 
     // Height at grid point (u, v): the cell's two triangles (diagonal alternating like a chessboard), linear
@@ -70,7 +71,8 @@ public:
     CGeoAABox GetBoundingBox() const;
     // The segment from ray.origin (t = 0) to ray.origin + ray.direction (t = 1) against the field, descending
     // the pyramid in ray order. With stop level 0 the cells are tested exactly and the hit point found; with
-    // a stop level ≥ 1 the first surviving entry of that level is the answer (column and row, no point).
+    // a stop level ≥ 1 the first surviving entry of that level below the top is the answer (column and row,
+    // no point); a stop level at or above the top level gives no hit.
     CGeoHeightFieldHit IntersectRay(const CGeoRay& ray, uint32_t stopLevel) const;
     // Fills level 0 with smoothed random terrain (seeded CMatRandom, multiplier 0xEA8965F5), shifts it so its
     // smallest smoothed value is 0, and rebuilds the pyramid.

@@ -398,6 +398,34 @@ TEST(GdIdAdministration, SaveGameRoundTripKeepsIdsAndNextId) {
     EXPECT_EQ(loaded.GetNewID(), 7u);
 }
 
+TEST(GdIdAdministration, NextIdAndLinkSourceOnlyInSaveGames) {
+    // Only a save game (mode 2) keeps chunk 1017 and this object's listener-link source; other modes
+    // neither write nor read them.
+    for (int mode : {0, 1, 3}) {
+        SCOPED_TRACE(mode);
+        TestGameData game;
+        game.Admin().GetNewID();
+        CGdListenerLoadSaveSave saver;
+        const std::string bytes = SaveToBytes(game.Admin(), mode, &saver);
+        std::vector<uint16_t> ids;
+        for (const auto& [id, version] : ChunkIdsAndVersions(bytes)) ids.push_back(id);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), uint16_t(1017)), 0);
+        for (const TestCnkReadChunk& chunk : TestCnkReadFile(bytes).chunks) {
+            if (chunk.id == 2000) {
+                EXPECT_EQ(chunk.payload, "");  // no source id announced
+            }
+        }
+
+        CGdIdAdministration::DestroyTheInstance();
+        // An empty id stream: reading a source id from it would throw.
+        auto reader = OpenBytes(TestCnkWriteFile(
+            {}, {Chunk(1017, 1, TestBlobWriter().U32(500).Data()), Chunk(2000, 1, ""), Chunk(2001, 1, "")}));
+        CGdListenerLoadSaveLoad loader(*reader);
+        EXPECT_NO_THROW(game.Admin().Load(*reader, mode, &loader, nullptr));
+        EXPECT_EQ(game.Admin().GetNewID(), 1u);
+    }
+}
+
 TEST(GdIdAdministration, DesyncDumps) {
     TestTempDir dir;
     TestScopedHome home(dir.Path());

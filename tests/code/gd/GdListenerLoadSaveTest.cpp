@@ -168,20 +168,41 @@ TEST(GdListenerLoadSave, LoaderAttachesKnownLinksAndReportsTheRest) {
     EXPECT_THROW(loader.LoadSourceInfo(&first, "extra"), CBaseStreamException);
 }
 
-TEST(GdListenerLoadSave, LoaderReportsMissingChunks) {
-    TestMessageBoxRecorder boxes;
-    auto file = OpenChunks({});
-    CGdListenerLoadSaveLoad loader(*file);
-    ASSERT_EQ(boxes.Requests().size(), 2u);
-    EXPECT_NE(boxes.Requests()[0].text.find(".\\GdListenerLoadSaveLoad.cpp\n[19]"), std::string::npos);
-    EXPECT_NE(
-        boxes.Requests()[0].text.find("CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerID not existing."),
-        std::string::npos);
-    EXPECT_NE(boxes.Requests()[1].text.find(
-                  "CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerLink not existing."),
-              std::string::npos);
-    loader.AllEntitiesLoaded();
-    EXPECT_EQ(boxes.Requests().size(), 2u);
+TEST(GdListenerLoadSave, LoaderReportsMissingChunksThenRefusesToLoadOn) {
+    // Reported as a critical error; then opening the chunk fails as a missing chunk does, rather than
+    // reading on from an empty stream.
+    const std::string ids = TestBlobWriter().U32(1).Data();
+    const struct {
+        std::vector<TestCnkChunk> chunks;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {{},
+         {"CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerID not existing.",
+          "CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerLink not existing."}},
+        {{Chunk(2000, 1, ids)}, {"CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerLink not existing."}},
+        {{Chunk(2001, 1, Record("a", 1, "b", 1))},
+         {"CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerID not existing."}},
+        {{Chunk(2000, 2, ids), Chunk(2001, 1, "")},  // another version is no chunk 2000 either
+         {"CGdLIstenerLoadSaveLoad::Constructor: Chunk ListenerID not existing."}},
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(n);
+        TestMessageBoxRecorder boxes;
+        auto file = OpenChunks(cases[n].chunks);
+        try {
+            CGdListenerLoadSaveLoad loader(*file);
+            ADD_FAILURE() << "loaded on without the chunk";
+        } catch (const CCnkException& e) {
+            EXPECT_EQ(e.GetCode(), 4);
+            EXPECT_EQ(e.GetMessage(), "Chunk not found");
+        }
+        ASSERT_EQ(boxes.Requests().size(), cases[n].reports.size());
+        for (size_t r = 0; r < cases[n].reports.size(); ++r)
+            EXPECT_NE(boxes.Requests()[r].text.find(cases[n].reports[r]), std::string::npos);
+        if (cases[n].reports.size() == 2) {
+            EXPECT_NE(boxes.Requests()[0].text.find(".\\GdListenerLoadSaveLoad.cpp\n[19]"), std::string::npos);
+        }
+    }
 }
 
 TEST(GdListenerLoadSave, CutOrCorruptRecordsStopTheReading) {

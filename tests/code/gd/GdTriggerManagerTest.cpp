@@ -243,25 +243,38 @@ TEST(GdTriggerManager, EventRecordErrors) {
         }
     }
 
-    // What the record cannot hold is reported and left out rather than written wrapped.
+    // A key the record cannot hold is a programming error: reported once where it is registered, while a
+    // save writes its low byte without a report (a save must never end the program).
     TestMessageBoxRecorder boxes(os::MessageBoxAnswer::Ignore);
     ScriptedTrigger& t = f.T("T");
     f.clock.TriggerAddAtStep(&t, 5, 0x1FF);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_NE(boxes.Requests()[0].text.find("key 511"), std::string::npos);
+    EXPECT_NE(boxes.Requests()[0].text.find(".\\GdTriggerManager.cpp"), std::string::npos);
+    f.clock.TriggerAddDelayed(&t, 2, 0x1FF);  // the same key again: already reported
+    f.clock.TriggerAddEveryStep(&t, 0x100);
     f.clock.TriggerAddAtStep(&t, 5, 0xFF);
+    EXPECT_EQ(boxes.Requests().size(), 2u);
+    boxes.Clear();
     CBaseMemoryStreamOutput out;
     f.clock.TriggerSave(&t, out);
-    EXPECT_EQ(Bytes(out), TestBlobWriter().U8(1).U16(1).U32(5).U8(0xFF).Data());
-    ASSERT_EQ(boxes.Requests().size(), 1u);
-    EXPECT_NE(boxes.Requests()[0].text.find("key 511 of step 5"), std::string::npos);
+    EXPECT_EQ(Bytes(out), TestBlobWriter()
+                              .U8(1).U16(4)
+                              .U32(2).U8(0xFF)
+                              .U32(5).U8(0xFF).U32(5).U8(0xFF)
+                              .U32(0xFFFFFFFF).U8(0x00)
+                              .Data());
+    EXPECT_TRUE(boxes.Requests().empty());
 
-    boxes.Clear();
+    // Events beyond the 16-bit count are left out and logged, again without a box.
+    f.clock.TriggerRemoveAll(&t);
     for (uint32_t i = 0; i < 65535; ++i) f.clock.TriggerAddAtStep(&t, 6, 1);
     f.clock.TriggerAddEveryStep(&t, 2);
     CBaseMemoryStreamOutput many;
     f.clock.TriggerSave(&t, many);
     EXPECT_EQ(many.GetSize(), 3u + 65535u * 5u);
     EXPECT_EQ(Bytes(many).substr(1, 2), std::string("\xFF\xFF"));
-    EXPECT_EQ(boxes.Requests().size(), 2u);  // the key 0x1FF again, then the count once
+    EXPECT_TRUE(boxes.Requests().empty());
 }
 
 TEST(GdTriggerManager, StepChunkOnlyInSaveGames) {

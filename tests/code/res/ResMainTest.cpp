@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -11,6 +12,7 @@
 #include "FsFileSystem.h"
 #include "OsPath.h"
 #include "ResMain.h"
+#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestResDatabase.h"
 #include "TestResRecords.h"
@@ -173,7 +175,10 @@ protected:
         try {
             Db();
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(typeid(e), typeid(std::runtime_error));
+            // Not the reader's own kind of error: that one is kept as the nested cause.
+            EXPECT_EQ(dynamic_cast<const CCnkException*>(&e), nullptr);
+            EXPECT_EQ(dynamic_cast<const CBaseStreamException*>(&e), nullptr);
+            EXPECT_NE(dynamic_cast<const std::nested_exception*>(&e), nullptr);
             return e.what();
         }
         return "no error";
@@ -363,6 +368,34 @@ TEST_F(ResMainTest, AReadErrorInAnyRootEndsTheLoadWithTheReadersText) {
         EXPECT_FALSE(CResMain::HasInstance());
         EXPECT_EQ(CBaseSingleton::GetRegistry().size(), singletons);
     }
+}
+
+TEST_F(ResMainTest, ADamagedChunkKeepsItsTextAndItsCause) {
+    GameData("base", {Chunk(9006, 1, {RtsUnit(1, 10)})});
+    // The second root's unit chunk inflates to fewer bytes than its header promises.
+    TestCnkChunk damaged;
+    damaged.id = 9006;
+    damaged.version = 1;
+    damaged.payload = RtsUnit(2, 10);
+    damaged.compressed = true;
+    damaged.unpackedSize = uint32_t(damaged.payload.size() + 100);
+    Write("addon1/data/GameData.cff", TestCnkWriteFile({}, {damaged}));
+    try {
+        Db();
+        FAIL() << "loaded";
+    } catch (const std::runtime_error& e) {
+        std::string cause = "no cause";
+        try {
+            std::rethrow_if_nested(e);
+        } catch (const CCnkException& inner) {
+            cause = inner.what();
+            EXPECT_EQ(inner.GetCode(), 3);
+        }
+        EXPECT_EQ(std::string(e.what()), cause);
+        EXPECT_EQ(std::string(e.what()), "Chunk file exception");
+        EXPECT_EQ(BaseDescribeException(e), "addon1/data/GameData.cff: Error unzipping chunk (code 3)");
+    }
+    EXPECT_FALSE(CResMain::HasInstance());
 }
 
 TEST_F(ResMainTest, LanguageTextsReachOnlyRecordsThatAlreadyExist) {

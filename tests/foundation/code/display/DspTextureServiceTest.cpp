@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
+#include "DbgLogger.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspFormats.h"
 #include "DspGlFormats.h"
@@ -18,6 +20,7 @@
 #include "DspTextureShader.h"
 #include "DspTextureTestKit.h"
 #include "FsFileSystem.h"
+#include "OsPath.h"
 #include "TestDdsFile.h"
 #include "TestImageFile.h"
 #include "TestMessageBox.h"
@@ -329,6 +332,57 @@ TEST(DspTextureService, AskingForMoreDetailReloadsTheSharedEntryInPlace) {
     EXPECT_EQ(DeviceImage(small, 0, 0), images[0]);
     EXPECT_EQ(service->Load("rock", 0, -2.3f), small);  // full detail serves everyone
     EXPECT_EQ(service->GetEntry(small)->texture->GetLevelCount(), 5u);
+}
+
+TEST(DspTextureService, AFailedReloadForMoreDetailKeepsTheSharedTexture) {
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    std::vector<std::string> images;
+    const std::string good = MakeDds({16, 16, 0, 5, false, TestDds::A8R8G8B8()}, images);
+    // The file changes on disk after the first holder loaded it: cut short, replaced by junk, emptied, gone.
+    const struct {
+        const char* name;
+        std::string bytes;  // empty: the file is removed
+        bool remove;
+    } cases[] = {
+        {"cut short", good.substr(0, 128 + 64 * 4 + 10), false},
+        {"junk", std::string(300, 'x'), false},
+        {"empty", "", false},
+        {"removed", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.WriteFile("rock.dds", good);
+        CTestTextureService service;
+        const std::int32_t handle = service->Load("rock", 0, -2.3f);
+        ASSERT_GE(handle, 0);
+        const std::string level0 = DeviceImage(handle, 0, 0);
+        if (c.remove)
+            std::filesystem::remove(dir / "rock.dds");
+        else
+            dir.WriteFile("rock.dds", c.bytes);
+        os::ForgetResolvedPaths();
+        CDbgLogger::GetInstance().ClearConsole();
+
+        EXPECT_EQ(service->Load("rock", 0, 0.0f), handle);  // the old texture, its reference counted
+        const SDspTextureEntry& e = *service->GetEntry(handle);
+        ASSERT_TRUE(e.texture);
+        EXPECT_EQ(e.texture->GetLevelCount(), 3u);
+        EXPECT_EQ(DeviceImage(handle, 0, 0), level0);
+        EXPECT_EQ(e.references, 2u);
+        EXPECT_FLOAT_EQ(e.requestedBias, -2.3f);
+        ASSERT_EQ(CDbgLogger::GetInstance().GetConsoleLineCount(), 1u);
+        const std::string line = CDbgLogger::GetInstance().GetConsoleLine(0);
+        EXPECT_EQ(line.rfind("[WARN][DSP]: CDspBaseTexturesDX9::Load: ", 0), 0u) << line;
+        EXPECT_NE(line.find("rock.dds"), std::string::npos) << line;
+
+        // Once the file is whole again, more detail loads.
+        dir.WriteFile("rock.dds", good);
+        os::ForgetResolvedPaths();
+        EXPECT_EQ(service->Load("rock", 0, 0.0f), handle);
+        EXPECT_EQ(service->GetEntry(handle)->texture->GetLevelCount(), 5u);
+        EXPECT_EQ(service->GetEntry(handle)->references, 3u);
+    }
 }
 
 TEST(DspTextureService, ImageFilesLoadThroughTheirDecoders) {

@@ -366,7 +366,7 @@ TEST(GeoHeightField, ReadsTheOlderLayouts) {
     EXPECT_EQ(in3.Tell(), 8u);
 }
 
-TEST(GeoHeightField, RejectsSizesAndCountsTheDataCannotHold) {
+TEST(GeoHeightField, ReadsWhatTheSizesCallForAndRefusesWhatCannotBeRead) {
     // Samples over all levels: two full levels, then halving (never below 1) until both reach 1.
     auto levelSamples = [](uint32_t w, uint32_t h) {
         uint64_t total = 2ull * w * h;
@@ -377,7 +377,8 @@ TEST(GeoHeightField, RejectsSizesAndCountsTheDataCannotHold) {
     auto tagged = [&](uint32_t w, uint32_t h, int64_t countDelta, size_t samples) {
         Bytes b;
         b.U32(0x0046451D).U32(2).U32(0).U32(0).U32(w).U32(h).F32(1).F32(1);
-        b.U32(uint32_t(int64_t(levelSamples(w, h)) + countDelta)).Floats(std::vector<float>(samples, 1.0f));
+        const uint64_t n = w && h ? levelSamples(w, h) : 0;
+        b.U32(uint32_t(int64_t(n) + countDelta)).Floats(std::vector<float>(samples, 1.0f));
         return b.Data();
     };
     auto untagged = [](uint32_t w, uint32_t h, size_t samples) {
@@ -385,17 +386,49 @@ TEST(GeoHeightField, RejectsSizesAndCountsTheDataCannotHold) {
         b.U32(w).U32(h).F32(1).F32(0).F32(1).Floats(std::vector<float>(samples, 1.0f));
         return b.Data();
     };
-    EXPECT_NO_THROW(ReadField(tagged(4, 2, 0, 8 + 8 + 2 + 1)));
-    EXPECT_NO_THROW(ReadField(untagged(2, 2, 4)));
+    // The count word is not trusted: the sizes say how many samples follow, and that many are read.
+    const struct {
+        std::vector<uint8_t> data;
+        uint32_t levels;
+        uint32_t bytesRead;
+    } good[] = {
+        {tagged(4, 2, 0, 19), 4, 36 + 19 * 4},
+        {tagged(4, 2, 1, 19), 4, 36 + 19 * 4},     // count word one too high, samples all there
+        {tagged(4, 2, -1, 19), 4, 36 + 19 * 4},    // one too low
+        {tagged(4, 2, 1000, 25), 4, 36 + 19 * 4},  // nonsense count; the rest of the stream is not read
+        {tagged(0, 0, 0, 0), 0, 36},               // an empty field
+        {tagged(0, 4, 7, 0), 0, 36},
+        {untagged(2, 2, 4), 3, 20 + 16},
+        {untagged(0, 2, 0), 0, 20},
+    };
+    for (size_t n = 0; n < std::size(good); ++n) {
+        CBaseMemoryStreamInput in(good[n].data.data(), uint32_t(good[n].data.size()), false);
+        const CGeoHeightField f(in);
+        EXPECT_EQ(f.GetLevelCount(), good[n].levels) << "case " << n;
+        EXPECT_EQ(in.Tell(), good[n].bytesRead) << "case " << n;
+        if (!f.IsEmpty()) {
+            EXPECT_EQ(f.GetMaxHeight(), 1.0f) << "case " << n;
+        }
+    }
     const std::vector<uint8_t> bad[] = {
-        tagged(0, 4, 0, 64),   tagged(4, 0, 0, 64),    tagged(3, 4, 0, 64),   tagged(8192, 1, 0, 64),
-        tagged(6, 2, 0, 64),   tagged(4, 2, 1, 64),    tagged(4, 2, -1, 64),  tagged(4, 2, 0, 18),
-        tagged(4096, 4096, 0, 4),  // a count the bytes cannot hold: refused before allocating
-        untagged(0, 2, 4),     untagged(2, 5, 10),     untagged(8192, 2, 4),  untagged(2, 2, 3),
-        std::vector<uint8_t>(3, 0),
+        tagged(3, 4, 0, 64),   tagged(8192, 1, 0, 64),  tagged(6, 2, 0, 64), tagged(4, 2, 0, 18),
+        tagged(4, 2, 1, 18),   // a count word that matches the bytes does not make up for missing samples
+        tagged(4096, 4096, 0, 4),  // samples the bytes cannot hold: refused before allocating
+        untagged(2, 5, 10),    untagged(8192, 2, 4),    untagged(2, 2, 3),   std::vector<uint8_t>(3, 0),
     };
     for (size_t n = 0; n < std::size(bad); ++n)
         EXPECT_THROW(ReadField(bad[n]), CBaseStreamException) << "case " << n;
+}
+
+TEST(GeoHeightField, AnEmptyFieldWritesAndReadsBackEmpty) {
+    const CGeoHeightField empty(0, 0);
+    CBaseMemoryStreamOutput out;
+    empty.Write(out);
+    ASSERT_EQ(out.GetSize(), 36u);
+    const CGeoHeightField back = ReadField(std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetSize()));
+    EXPECT_TRUE(back.IsEmpty());
+    EXPECT_EQ(back.GetSampleCount(), 0u);
+    EXPECT_EQ(back.GetBoundingBox(), CGeoAABox());
 }
 
 TEST(GeoHeightField, RayDescentFindsTheNearestCell) {
@@ -451,7 +484,8 @@ TEST(GeoHeightField, RayMissesAndStopLevels) {
     const CGeoHeightFieldHit exact = f.IntersectRay(level, 0);
     EXPECT_EQ(exact.column, 4u);  // cell (4, 2) rises to the spike sample (5, 2) at its far corner
     EXPECT_EQ(exact.row, 2u);
-    for (uint32_t stop = 1; stop < f.GetLevelCount(); ++stop) {
+    const uint32_t top = f.GetLevelCount() - 1;
+    for (uint32_t stop = 1; stop < top; ++stop) {
         const CGeoHeightFieldHit coarse = f.IntersectRay(level, stop);
         ASSERT_EQ(coarse.hit, 1) << stop;
         // The first entry of that level whose footprint holds the spike; no point is computed.
@@ -461,6 +495,8 @@ TEST(GeoHeightField, RayMissesAndStopLevels) {
         EXPECT_EQ(coarse.point, CMatVector3());
         EXPECT_FLOAT_EQ(coarse.t, -(0.5f * 9) / 81.0f);
     }
+    // Only children are matched against the stop level: the root itself is never the answer.
+    for (uint32_t stop : {top, top + 1}) EXPECT_EQ(f.IntersectRay(level, stop).hit, 0) << stop;
     const CGeoHeightFieldHit none = f.IntersectRay({{4.3f, 5, 4.6f}, {0, 3, 0}}, 0);
     EXPECT_FLOAT_EQ(none.t, -(5.0f * 3) / 9.0f);  // from (0, 0, 0) when nothing was hit
     // A 1 × 1 field is its own top level.
