@@ -4,11 +4,6 @@
 #include "CnkFileOutput.h"
 #include "DspStdMaterials.h"
 #include "FuzzTargets.h"
-#include "GdEntityQuadTree.h"
-#include "GdIdAdministration.h"
-#include "GdRandomGenerator.h"
-#include "GdTriggerManager.h"
-#include "GdWeatherManager.h"
 #include "GeoHeightField.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
@@ -117,14 +112,6 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
     };
 }
 
-void DestroyWorld() {
-    CGdIdAdministration::DestroyTheInstance();
-    CGdTriggerManager::DestroyTheInstance();
-    CGdRandomGenerator::DestroyTheInstance();
-    CGdWeatherManager::Destroy();
-    CGdEntityQuadTree::DestroyInstance();
-}
-
 std::string NewMap() {
     CBaseMemoryStreamOutput file;
     {
@@ -133,7 +120,7 @@ std::string NewMap() {
         CCnkFileOutput writer(&file, 1, 1, true);
         map.SaveMap(writer, 1);
     }
-    DestroyWorld();
+    FuzzDestroyWorld();
     return Bytes(file);
 }
 

@@ -192,14 +192,6 @@ void FuzzDatabase(const std::uint8_t* data, std::size_t size) {
     CResMain::DestroyTheInstance();
 }
 
-void DestroyWorld() {
-    CGdIdAdministration::DestroyTheInstance();
-    CGdTriggerManager::DestroyTheInstance();
-    CGdRandomGenerator::DestroyTheInstance();
-    CGdWeatherManager::Destroy();
-    CGdEntityQuadTree::DestroyInstance();
-}
-
 void LoadMap(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get();
     Guarded([&] {
@@ -207,7 +199,7 @@ void LoadMap(const std::uint8_t* data, std::size_t size) {
         CLogTriggerEditor trigger(10.0f);
         CLogTypeEditorLoadMap map(&trigger, &reader, nullptr);
     });
-    DestroyWorld();
+    FuzzDestroyWorld();
 }
 
 void FuzzMap(const std::uint8_t* data, std::size_t size) { LoadMap(data, size); }
@@ -337,6 +329,14 @@ const std::vector<SFuzzTarget> kTargets = {
 };
 
 }  // namespace
+
+void FuzzDestroyWorld() {
+    CGdIdAdministration::DestroyTheInstance();
+    CGdTriggerManager::DestroyTheInstance();
+    CGdRandomGenerator::DestroyTheInstance();
+    CGdWeatherManager::Destroy();
+    CGdEntityQuadTree::DestroyInstance();
+}
 
 const std::vector<SFuzzTarget>& FuzzTargets() { return kTargets; }
 

@@ -19,6 +19,9 @@ const std::vector<SFuzzTarget>& FuzzTargets();
 // Null when no target has the name.
 const SFuzzTarget* FindFuzzTarget(const std::string& name);
 
+// Tears down the game-world singletons a map leaves behind.
+void FuzzDestroyWorld();
+
 // Seed files of a target (a name and the bytes), written by the project's writers and tests/support.
 struct SFuzzSeed {
     std::string name;
