@@ -98,12 +98,16 @@ bool ProbeStbImage(const void* data, std::size_t size, const ImageLimits& limits
     return true;
 }
 
-bool DecodeStbImageRgba8(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
-                         std::vector<std::uint8_t>& rgba) {
+namespace {
+
+// Probes, then decodes with `load` (stb's 8-bit or float loader, four channels) into `rgba`.
+template <typename T, typename Load>
+bool DecodeBounded(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
+                   std::vector<T>& rgba, Load load) {
     StbImageHeader probed;
     if (!ProbeStbImage(data, size, limits, probed)) return false;
     int w = 0, h = 0, comps = 0;
-    stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comps, 4);
+    T* pixels = load(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comps, 4);
     if (!pixels) return false;
     const bool same = std::uint32_t(w) == probed.width && std::uint32_t(h) == probed.height;
     if (same) rgba.assign(pixels, pixels + std::size_t(probed.width) * probed.height * 4);
@@ -112,18 +116,16 @@ bool DecodeStbImageRgba8(const void* data, std::size_t size, const ImageLimits& 
     return same;
 }
 
+}  // namespace
+
+bool DecodeStbImageRgba8(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
+                         std::vector<std::uint8_t>& rgba) {
+    return DecodeBounded(data, size, limits, header, rgba, &stbi_load_from_memory);
+}
+
 bool DecodeStbImageRgbaF(const void* data, std::size_t size, const ImageLimits& limits, StbImageHeader& header,
                          std::vector<float>& rgba) {
-    StbImageHeader probed;
-    if (!ProbeStbImage(data, size, limits, probed)) return false;
-    int w = 0, h = 0, comps = 0;
-    float* pixels = stbi_loadf_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &comps, 4);
-    if (!pixels) return false;
-    const bool same = std::uint32_t(w) == probed.width && std::uint32_t(h) == probed.height;
-    if (same) rgba.assign(pixels, pixels + std::size_t(probed.width) * probed.height * 4);
-    stbi_image_free(pixels);
-    if (same) header = probed;
-    return same;
+    return DecodeBounded(data, size, limits, header, rgba, &stbi_loadf_from_memory);
 }
 
 }  // namespace gpu

@@ -66,6 +66,20 @@ private:
     size_t m_At = 0;
 };
 
+// The minimap bytes of a chunk 9010 payload; checks the size field against them.
+std::string MinimapOf(const std::string& payload) {
+    Fields fields(payload);
+    fields.U8();
+    fields.U32();
+    for (int i = 0; i < 3; ++i) fields.Str();
+    fields.U32();
+    fields.U32();
+    const uint32_t size = fields.U32();
+    std::string image = fields.Rest();
+    EXPECT_EQ(image.size(), size);
+    return image;
+}
+
 std::string SaveToMemory(CLogTypeBase& logic, int mode) {
     CBaseMemoryStreamOutput file;
     {
@@ -252,16 +266,8 @@ TEST(LogMapSave, MapInformationRoundTrip) {
     EXPECT_EQ(read.GetMinimap(), picture);
 
     // The image as an independent reader sees it: rows top first, RGBA.
-    const std::string payload = TestCnkReadFile(bytes).chunks.at(0).payload;
-    Fields fields(payload);
-    fields.U8();
-    fields.U32();
-    for (int i = 0; i < 3; ++i) fields.Str();
-    fields.U32();
-    fields.U32();
-    fields.U32();
     TestImage image;
-    ASSERT_TRUE(TestReadTga(fields.Rest(), image));
+    ASSERT_TRUE(TestReadTga(MinimapOf(TestCnkReadFile(bytes).chunks.at(0).payload), image));
     ASSERT_EQ(image.rgba.size(), 32u);
     EXPECT_EQ(std::string(image.rgba.begin(), image.rgba.begin() + 4), std::string("\x10\x20\x30\xFF"));
     EXPECT_EQ(std::string(image.rgba.end() - 4, image.rgba.end()), std::string("\xA0\xB0\xC0\x80"));
@@ -302,17 +308,7 @@ std::string SavedMinimap(const CLogMapInfo& info) {
         CCnkFileOutput writer(&out, 1, 1, true);
         info.Save(writer);
     }
-    const std::string payload = TestCnkReadFile(LogBytesOf(out)).chunks.at(0).payload;
-    Fields fields(payload);
-    fields.U8();
-    fields.U32();
-    for (int i = 0; i < 3; ++i) fields.Str();
-    fields.U32();
-    fields.U32();
-    const uint32_t size = fields.U32();
-    std::string image = fields.Rest();
-    EXPECT_EQ(image.size(), size);
-    return image;
+    return MinimapOf(TestCnkReadFile(LogBytesOf(out)).chunks.at(0).payload);
 }
 
 size_t ConsoleLinesWith(const std::string& text) {
