@@ -44,9 +44,10 @@ unset DISPLAY
 for t in $TARGETS; do
   mkdir -p "$BUILD/corpus/$t"
   echo "== $t: ${SECONDS_EACH} s"
-  # The program works in a temporary home of its own; the seeds are read, never written.
+  # The program works in a temporary home of its own (absolute paths: it changes its working folder); the
+  # seeds are read, never written.
   "$BUILD/tests/fuzz/kv2_fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$BUILD/findings/$t-" "$BUILD/corpus/$t" "tests/fuzz/corpus/$t" \
+    -print_final_stats=1 -artifact_prefix="$BUILD/findings/$t-" "$BUILD/corpus/$t" "$ROOT/tests/fuzz/corpus/$t" \
     2>&1 | tee "$BUILD/findings/$t.log" | grep -E "^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" || true
   if grep -qE "==[0-9]+==ERROR|SUMMARY: |Test unit written" "$BUILD/findings/$t.log"; then
     echo "finding in $t: see $BUILD/findings/$t.log"

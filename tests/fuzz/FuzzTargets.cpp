@@ -10,6 +10,7 @@
 #include "CnkFileInput.h"
 #include "CnkTreeFile.h"
 #include "Config.h"
+#include "DbgLogger.h"
 #include "DspDeviceRecorder.h"
 #include "DspImageFile.h"
 #include "DspMaterial.h"
@@ -122,12 +123,17 @@ void FuzzStream(const std::uint8_t* data, std::size_t size) {
 // Pak archives: the table, then every packed file read through the file system.
 void ReadPackedTree(CFsPakFiles& paks, const std::string& directory, int depth) {
     const SFsPakDirectory contents = paks.GetDirectoryContents(directory);
-    for (const auto& [name, fileSize] : contents.files) {
-        const std::string path = directory.empty() ? name : directory + "\\" + name;
+    for (const auto& file : contents.files) {
+        const std::string path = directory.empty() ? file.first : directory + "\\" + file.first;
+        const std::uint32_t fileSize = file.second;
         Guarded([&] {
             CFsFileInput file(path);
-            std::string bytes(std::min<std::uint32_t>(fileSize, 1u << 20), '\0');
-            if (!bytes.empty()) file.Read(bytes.data(), std::uint32_t(bytes.size()));
+            char buffer[4096];
+            for (std::uint32_t left = fileSize; left > 0;) {
+                const std::uint32_t count = std::min<std::uint32_t>(left, sizeof buffer);
+                file.Read(buffer, count);
+                left -= count;
+            }
         });
     }
     if (depth > 8) return;
@@ -322,10 +328,26 @@ void FuzzMaterial(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// Readers log what they skip; the console list would grow with every input (and look like a leak).
+template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
+void Run(const std::uint8_t* data, std::size_t size) {
+    Fuzz(data, size);
+    CDbgLogger::GetInstance().ClearConsole();
+}
+
 const std::vector<SFuzzTarget> kTargets = {
-    {"stream", &FuzzStream},     {"pak", &FuzzPak},       {"chunk", &FuzzChunk},       {"heightfield", &FuzzHeightField},
-    {"database", &FuzzDatabase}, {"map", &FuzzMap},       {"map_chunk", &FuzzMapChunk}, {"drs", &FuzzDrs},
-    {"mesh", &FuzzMesh},         {"image", &FuzzImage},   {"xml", &FuzzXml},            {"material", &FuzzMaterial},
+    {"stream", &Run<FuzzStream>},
+    {"pak", &Run<FuzzPak>},
+    {"chunk", &Run<FuzzChunk>},
+    {"heightfield", &Run<FuzzHeightField>},
+    {"database", &Run<FuzzDatabase>},
+    {"map", &Run<FuzzMap>},
+    {"map_chunk", &Run<FuzzMapChunk>},
+    {"drs", &Run<FuzzDrs>},
+    {"mesh", &Run<FuzzMesh>},
+    {"image", &Run<FuzzImage>},
+    {"xml", &Run<FuzzXml>},
+    {"material", &Run<FuzzMaterial>},
 };
 
 }  // namespace
