@@ -311,6 +311,10 @@ std::string SavedMinimap(const CLogMapInfo& info) {
     return MinimapOf(TestCnkReadFile(LogBytesOf(out)).chunks.at(0).payload);
 }
 
+TestImage Flat(uint32_t width, uint32_t height, uint8_t value) {
+    return TestImage{width, height, std::vector<uint8_t>(size_t(width) * height * 4, value)};
+}
+
 size_t ConsoleLinesWith(const std::string& text) {
     size_t n = 0;
     const CDbgLogger& log = CDbgLogger::GetInstance();
@@ -323,10 +327,6 @@ size_t ConsoleLinesWith(const std::string& text) {
 // pixels than its bytes hold) is shown blank, reported once, and saved back byte for byte.
 TEST(LogMapSave, UndecodableMinimapIsKeptAndSavedUnchanged) {
     LogWorldGuard guard;
-    TestImage big;
-    big.width = 8;
-    big.height = 8;
-    big.rgba.assign(8 * 8 * 4, 0x7F);
     std::string hugeHeader(18, '\0');  // uncompressed 32-bit TGA claiming 23000 x 23000 texels
     hugeHeader[2] = 2;
     hugeHeader[12] = char(23000 & 0xFF);
@@ -339,7 +339,7 @@ TEST(LogMapSave, UndecodableMinimapIsKeptAndSavedUnchanged) {
         std::string image;
     } cases[] = {
         {"not an image", "this is no picture"},
-        {"larger than the world", TestWriteTga(big, true)},
+        {"larger than the world", TestWriteTga(Flat(8, 8, 0x7F), true)},
         {"header without pixels", hugeHeader},
     };
     for (const auto& c : cases) {
@@ -363,11 +363,7 @@ TEST(LogMapSave, UndecodableMinimapIsKeptAndSavedUnchanged) {
 
 TEST(LogMapSave, MinimapIsBoundedByTheWorldAndTheSideLimit) {
     LogWorldGuard guard;
-    TestImage image;
-    image.width = 8;
-    image.height = 2;
-    image.rgba.assign(8 * 2 * 4, 0x40);
-    const std::string tga = TestWriteTga(image, true);
+    const std::string tga = TestWriteTga(Flat(8, 2, 0x40), true);
     CDbgLogger::GetInstance().ClearConsole();
     EXPECT_EQ(ReadMapInfo(MapInfoFile(tga), 8, 2)->GetMinimap().GetWidth(), 8u);
     EXPECT_EQ(ReadMapInfo(MapInfoFile(tga), 16, 16)->GetMinimap().GetHeight(), 2u);
@@ -381,9 +377,7 @@ TEST(LogMapSave, MinimapIsBoundedByTheWorldAndTheSideLimit) {
     EXPECT_EQ(ConsoleLinesWith("Minimap"), 1u);
 
     CLogMinimap decoded;
-    const std::string tooWide = TestWriteTga(TestImage{CLogMinimap::kMaxSide + 1, 1,
-                                                       std::vector<uint8_t>((CLogMinimap::kMaxSide + 1) * 4, 1)},
-                                             true);
+    const std::string tooWide = TestWriteTga(Flat(CLogMinimap::kMaxSide + 1, 1, 1), true);
     EXPECT_FALSE(decoded.DecodeImage(reinterpret_cast<const uint8_t*>(tooWide.data()), uint32_t(tooWide.size()),
                                      100000, 100000));
     EXPECT_EQ(decoded.GetWidth(), 0u);
