@@ -18,6 +18,16 @@ if(KV2_SANITIZE)
   target_link_options(kv2_warnings INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Fuzzing: coverage for libFuzzer in every target, with ASan and UBSan; the fuzz programs add the driver.
+if(KV2_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KV2_FUZZ needs clang (tools/fuzz.sh sets it up)")
+  endif()
+  target_compile_options(kv2_warnings INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(kv2_warnings INTERFACE -fsanitize=address,undefined)
+endif()
+
 # kv2_add_library(name SOURCES ...) : one static library per folder, linked into kv2_engine.
 function(kv2_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})

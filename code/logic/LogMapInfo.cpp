@@ -6,6 +6,7 @@
 #include "BaseStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "DbgLogger.h"
 
 namespace {
 constexpr uint32_t kChunkBufferSize = 0x40000;
@@ -29,7 +30,14 @@ CLogMapInfo::CLogMapInfo(CCnkFileInput& reader, uint32_t worldWidth, uint32_t wo
             BaseRequireBytes(*in, size);
             std::vector<uint8_t> image(size);
             if (size) in->Read(image.data(), size);
-            m_Minimap.DecodeImage(image.data(), size);
+            if (size && !m_Minimap.DecodeImage(image.data(), size, worldWidth, worldHeight)) {
+                // Nothing of the user's file may be lost because this editor cannot show it.
+                m_UndecodedMinimap.assign(image.begin(), image.end());
+                CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "LOGIC",
+                                                    "Minimap of %u bytes cannot be decoded for a %u x %u world; "
+                                                    "it is shown blank and saved unchanged",
+                                                    size, worldWidth, worldHeight);
+            }
         }
     } catch (...) {
         reader.CloseChunk();
@@ -42,7 +50,7 @@ void CLogMapInfo::Save(CCnkFileOutput& writer) const {
     CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, kChunkVersion, kChunkBufferSize);
     if (!out) return;
     if (writer.IsOk()) {
-        const std::string image = m_Minimap.EncodeTga();
+        const std::string image = m_UndecodedMinimap.empty() ? m_Minimap.EncodeTga() : m_UndecodedMinimap;
         *out << uint8_t(m_MapType) << m_Value << m_SaveGameName << m_InGameName << m_LoadingText
              << uint32_t(m_LevelMin) << uint32_t(m_LevelMax) << uint32_t(image.size());
         if (!image.empty()) out->Write(image.data(), uint32_t(image.size()));

@@ -19,8 +19,10 @@ public:
 
     // New-map values; the minimap is a blank picture of the world's size in cells.
     CLogMapInfo(uint32_t worldWidth, uint32_t worldHeight);
-    // New-map values, then chunk 9010 version 1 when the file has it. A minimap that cannot be decoded
-    // leaves the blank one. Throws the chunk reader's and the stream's errors on broken data.
+    // New-map values, then chunk 9010 version 1 when the file has it. A minimap that cannot be decoded (or
+    // is larger than the world, or than CLogMinimap::kMaxSide) leaves the blank picture, is logged as a
+    // warning and keeps its stored bytes for the next save. Throws the chunk reader's and the stream's errors
+    // on broken data.
     CLogMapInfo(CCnkFileInput& reader, uint32_t worldWidth, uint32_t worldHeight);
 
     int32_t GetMapType() const { return m_MapType; }
@@ -41,11 +43,16 @@ public:
         m_LevelMax = max;
     }
     const CLogMinimap& GetMinimap() const { return m_Minimap; }
-    // Copies the picture (the stored one takes its size).
-    void SetMinimap(const CLogMinimap& minimap) { m_Minimap = minimap; }
+    // Copies the picture (the stored one takes its size); it replaces kept undecodable bytes.
+    void SetMinimap(const CLogMinimap& minimap) {
+        m_Minimap = minimap;
+        m_UndecodedMinimap.clear();
+    }
+    // The stored bytes of a minimap that could not be decoded; empty when the picture is the one saved.
+    const std::string& GetUndecodedMinimap() const { return m_UndecodedMinimap; }
 
     // Chunk 9010; the payload is left out when the writer is in its error state (the chunk is ended
-    // either way).
+    // either way). Kept undecodable minimap bytes are written back unchanged.
     void Save(CCnkFileOutput& writer) const;
 
 private:
@@ -57,4 +64,5 @@ private:
     int32_t m_LevelMin = 0;
     int32_t m_LevelMax = 30;
     CLogMinimap m_Minimap;
+    std::string m_UndecodedMinimap;
 };

@@ -1,9 +1,11 @@
 #include "LogMinimap.h"
 
+#include <algorithm>
 #include <climits>
 
-#include <stb_image.h>
 #include <stb_image_write.h>
+
+#include "DspStbImage.h"
 
 namespace {
 void AppendBytes(void* context, void* data, int size) {
@@ -31,18 +33,19 @@ std::string CLogMinimap::EncodeTga() const {
     return file;
 }
 
-bool CLogMinimap::DecodeImage(const uint8_t* data, uint32_t size) {
-    if (!data || size == 0 || size > uint32_t(INT_MAX)) return false;
-    int width = 0, height = 0, components = 0;
-    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &width, &height, &components, 4);
-    if (!pixels) return false;
-    m_Width = uint32_t(width);
-    m_Height = uint32_t(height);
+bool CLogMinimap::DecodeImage(const uint8_t* data, uint32_t size, uint32_t maxWidth, uint32_t maxHeight) {
+    gpu::ImageLimits limits;
+    limits.maxWidth = std::min(maxWidth, kMaxSide);
+    limits.maxHeight = std::min(maxHeight, kMaxSide);
+    gpu::StbImageHeader header;
+    std::vector<uint8_t> rgba;
+    if (!gpu::DecodeStbImageRgba8(data, size, limits, header, rgba)) return false;
+    m_Width = header.width;
+    m_Height = header.height;
     m_Texels.assign(size_t(m_Width) * m_Height, 0u);
     for (size_t i = 0; i < m_Texels.size(); ++i) {
-        const stbi_uc* p = pixels + i * 4;
+        const uint8_t* p = rgba.data() + i * 4;
         m_Texels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
     }
-    stbi_image_free(pixels);
     return true;
 }

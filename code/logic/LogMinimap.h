@@ -22,9 +22,12 @@ public:
 
     // An uncompressed true-colour TGA with alpha (32 bits per pixel). Empty for an empty picture.
     std::string EncodeTga() const;
+    // The largest side a stored minimap may have, whatever the world's size.
+    static constexpr uint32_t kMaxSide = 4096;
+
     // Any image the decoder reads (TGA among them), converted to A8R8G8B8; false (picture unchanged) when it
-    // cannot be decoded.
-    bool DecodeImage(const uint8_t* data, uint32_t size);
+    // cannot be decoded or is wider or higher than the limits (each capped at kMaxSide).
+    bool DecodeImage(const uint8_t* data, uint32_t size, uint32_t maxWidth, uint32_t maxHeight);
 
     bool operator==(const CLogMinimap&) const = default;
 

@@ -1,6 +1,5 @@
 #include "DspImageFile.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "DspDdsFile.h"
 #include "DspDevice.h"
 #include "DspGlFormats.h"
+#include "DspStbImage.h"
 #include "DspTexelConvert.h"
 
 namespace gpu {
@@ -79,7 +79,8 @@ Result DecodePfm(const std::uint8_t* data, std::size_t size, bool infoOnly, Deco
     float scale = 0;
     int consumed = 0;
     if (std::sscanf(text.c_str(), "P%c %u %u %f%n", &kind, &w, &h, &scale, &consumed) != 4 || consumed <= 0 ||
-        (kind != 'F' && kind != 'f') || w == 0 || h == 0 || w > 16384 || h > 16384 || scale >= 0)
+        (kind != 'F' && kind != 'f') || w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide ||
+        static_cast<std::uint64_t>(w) * h > kMaxImagePixels || scale >= 0)
         return kErrFail;
     const std::size_t start = static_cast<std::size_t>(consumed) + 1;  // one white-space byte ends the header
     const std::uint32_t channels = kind == 'F' ? 3 : 1;
@@ -105,46 +106,34 @@ Result DecodePfm(const std::uint8_t* data, std::size_t size, bool infoOnly, Deco
 }
 
 Result DecodeWithStb(const std::uint8_t* data, std::size_t size, bool infoOnly, DecodedFile& file) {
-    const int length = static_cast<int>(std::min<std::size_t>(size, 0x7FFFFFFF));
-    int w = 0, h = 0, comps = 0;
-    if (!stbi_info_from_memory(data, length, &w, &h, &comps) || w <= 0 || h <= 0 || w > 16384 || h > 16384)
-        return kErrFail;
-    const bool hdr = stbi_is_hdr_from_memory(data, length) != 0;
-    if (hdr)
+    StbImageHeader header;
+    if (!ProbeStbImage(data, size, ImageLimits{}, header)) return kErrFail;
+    if (header.hdr)
         file.info.format = Format::A32B32G32R32F;
-    else if (comps == 1)
+    else if (header.components == 1)
         file.info.format = Format::L8;
-    else if (comps == 2)
+    else if (header.components == 2)
         file.info.format = Format::A8L8;
-    else if (comps == 4)
+    else if (header.components == 4)
         file.info.format = Format::A8R8G8B8;
     else
         file.info.format = file.info.imageFileFormat == ImageFileFormat::Jpg ? Format::X8R8G8B8 : Format::R8G8B8;
     if (infoOnly) {
-        file.info.width = static_cast<std::uint32_t>(w);
-        file.info.height = static_cast<std::uint32_t>(h);
+        file.info.width = header.width;
+        file.info.height = header.height;
         return kOk;
     }
-    const std::size_t texels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (hdr) {
-        float* pixels = stbi_loadf_from_memory(data, length, &w, &h, &comps, 4);
-        if (!pixels) return kErrFail;
-        file.owned.assign(reinterpret_cast<std::uint8_t*>(pixels), reinterpret_cast<std::uint8_t*>(pixels + texels * 4));
-        stbi_image_free(pixels);
-        SetSingleImage(file, Format::A32B32G32R32F, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    if (header.hdr) {
+        std::vector<float> pixels;
+        if (!DecodeStbImageRgbaF(data, size, ImageLimits{}, header, pixels)) return kErrFail;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
+        file.owned.assign(bytes, bytes + pixels.size() * sizeof(float));
+        SetSingleImage(file, Format::A32B32G32R32F, header.width, header.height);
         return kOk;
     }
-    unsigned char* pixels = stbi_load_from_memory(data, length, &w, &h, &comps, 4);
-    if (!pixels) return kErrFail;
-    file.owned.resize(texels * 4);
-    for (std::size_t i = 0; i < texels; ++i) {  // RGBA bytes → B, G, R, A
-        file.owned[i * 4 + 0] = pixels[i * 4 + 2];
-        file.owned[i * 4 + 1] = pixels[i * 4 + 1];
-        file.owned[i * 4 + 2] = pixels[i * 4 + 0];
-        file.owned[i * 4 + 3] = pixels[i * 4 + 3];
-    }
-    stbi_image_free(pixels);
-    SetSingleImage(file, Format::A8R8G8B8, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    if (!DecodeStbImageRgba8(data, size, ImageLimits{}, header, file.owned)) return kErrFail;
+    for (std::size_t i = 0; i + 3 < file.owned.size(); i += 4) std::swap(file.owned[i], file.owned[i + 2]);  // RGBA → BGRA
+    SetSingleImage(file, Format::A8R8G8B8, header.width, header.height);
     return kOk;
 }
 
@@ -157,6 +146,8 @@ Result DecodeFile(const void* data, std::size_t size, bool infoOnly, DecodedFile
     if (file.info.imageFileFormat != ImageFileFormat::Dds) return DecodeWithStb(bytes, size, infoOnly, file);
     DdsLayout layout;
     if (Failed(ParseDdsFile(bytes, size, layout))) return kErrFail;
+    // The file holds its texels, but converting them takes 16 bytes a texel: keep to the texel budget.
+    if (static_cast<std::uint64_t>(layout.width) * layout.height * layout.depth > kMaxImagePixels) return kErrFail;
     file.info.width = layout.width;
     file.info.height = layout.height;
     file.info.depth = layout.depth;

@@ -10,7 +10,8 @@
 // The utility library's image operations over the device interface: textures, cube and volume textures created
 // from image files in memory, image information, surfaces loaded from files and from other surfaces, and
 // surfaces saved as image files. Readers: DDS (our own parser: every device format DDS can name, mip chains,
-// cubes, volumes), JPG, TGA, BMP, PNG, HDR and PSD/GIF/PIC/PNM through stb_image. Writers: BMP, JPG, TGA
+// cubes, volumes), JPG, TGA, BMP, PNG, HDR and binary PNM through stb_image, bounded (DspStbImage.h: at most
+// 16,384 per side and 2^26 texels, and no more than the file's bytes can code). Writers: BMP, JPG, TGA
 // (uncompressed), PNG and HDR through stb_image_write; DDS, PPM, PFM and DIB of our own. Block-compressed data
 // are decoded and encoded with libsquish. Everything runs on the caller's thread; nothing is kept between calls.
 namespace gpu {

@@ -82,13 +82,3 @@ std::string TestPakWriter::Build() const {
     out += packed;
     return out;
 }
-
-std::string TestZlibCompress(const std::string& bytes) {
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(length, '\0');
-    if (compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                 static_cast<uLong>(bytes.size())) != Z_OK)
-        throw std::runtime_error("TestZlibCompress: compress failed");
-    out.resize(length);
-    return out;
-}

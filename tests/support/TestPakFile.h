@@ -48,5 +48,5 @@ private:
     uint32_t m_HeaderWords[3] = {};
 };
 
-// The zlib stream of `bytes` at the default level, as zlib's compress writes it.
+// The zlib stream of `bytes` at the default level, as zlib's compress writes it (TestChunkFile.cpp).
 std::string TestZlibCompress(const std::string& bytes);

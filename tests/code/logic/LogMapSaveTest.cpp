@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "DbgLogger.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "LogMapFile.h"
@@ -63,6 +65,20 @@ private:
     const std::string& m_Bytes;
     size_t m_At = 0;
 };
+
+// The minimap bytes of a chunk 9010 payload; checks the size field against them.
+std::string MinimapOf(const std::string& payload) {
+    Fields fields(payload);
+    fields.U8();
+    fields.U32();
+    for (int i = 0; i < 3; ++i) fields.Str();
+    fields.U32();
+    fields.U32();
+    const uint32_t size = fields.U32();
+    std::string image = fields.Rest();
+    EXPECT_EQ(image.size(), size);
+    return image;
+}
 
 std::string SaveToMemory(CLogTypeBase& logic, int mode) {
     CBaseMemoryStreamOutput file;
@@ -250,17 +266,119 @@ TEST(LogMapSave, MapInformationRoundTrip) {
     EXPECT_EQ(read.GetMinimap(), picture);
 
     // The image as an independent reader sees it: rows top first, RGBA.
-    const std::string payload = TestCnkReadFile(bytes).chunks.at(0).payload;
-    Fields fields(payload);
-    fields.U8();
-    fields.U32();
-    for (int i = 0; i < 3; ++i) fields.Str();
-    fields.U32();
-    fields.U32();
-    fields.U32();
     TestImage image;
-    ASSERT_TRUE(TestReadTga(fields.Rest(), image));
+    ASSERT_TRUE(TestReadTga(MinimapOf(TestCnkReadFile(bytes).chunks.at(0).payload), image));
     ASSERT_EQ(image.rgba.size(), 32u);
     EXPECT_EQ(std::string(image.rgba.begin(), image.rgba.begin() + 4), std::string("\x10\x20\x30\xFF"));
     EXPECT_EQ(std::string(image.rgba.end() - 4, image.rgba.end()), std::string("\xA0\xB0\xC0\x80"));
+}
+
+namespace {
+void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+}
+
+// A chunk file holding only chunk 9010 with the given minimap bytes.
+std::string MapInfoFile(const std::string& image) {
+    std::string payload(1, '\1');
+    PutU32(payload, 0);
+    for (const char* text : {"save", "in game", "loading"}) {
+        PutU32(payload, uint32_t(std::strlen(text)));
+        payload += text;
+    }
+    PutU32(payload, 1);
+    PutU32(payload, 30);
+    PutU32(payload, uint32_t(image.size()));
+    payload += image;
+    TestCnkChunk chunk;
+    chunk.id = CLogMapInfo::kChunk;
+    chunk.version = CLogMapInfo::kChunkVersion;
+    chunk.payload = payload;
+    return TestCnkWriteFile(TestCnkFileHeader{}, {chunk});
+}
+
+std::unique_ptr<CLogMapInfo> ReadMapInfo(const std::string& file, uint32_t width, uint32_t height) {
+    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(file.data(), uint32_t(file.size()), true), "info");
+    return std::make_unique<CLogMapInfo>(reader, width, height);
+}
+
+std::string SavedMinimap(const CLogMapInfo& info) {
+    CBaseMemoryStreamOutput out;
+    {
+        CCnkFileOutput writer(&out, 1, 1, true);
+        info.Save(writer);
+    }
+    return MinimapOf(TestCnkReadFile(LogBytesOf(out)).chunks.at(0).payload);
+}
+
+TestImage Flat(uint32_t width, uint32_t height, uint8_t value) {
+    return TestImage{width, height, std::vector<uint8_t>(size_t(width) * height * 4, value)};
+}
+
+size_t ConsoleLinesWith(const std::string& text) {
+    size_t n = 0;
+    const CDbgLogger& log = CDbgLogger::GetInstance();
+    for (size_t i = 0; i < log.GetConsoleLineCount(); ++i) n += log.GetConsoleLine(i).find(text) != std::string::npos;
+    return n;
+}
+}  // namespace
+
+// A minimap the editor cannot show (not an image, larger than the world, or a header that claims more
+// pixels than its bytes hold) is shown blank, reported once, and saved back byte for byte.
+TEST(LogMapSave, UndecodableMinimapIsKeptAndSavedUnchanged) {
+    LogWorldGuard guard;
+    std::string hugeHeader(18, '\0');  // uncompressed 32-bit TGA claiming 23000 x 23000 texels
+    hugeHeader[2] = 2;
+    hugeHeader[12] = char(23000 & 0xFF);
+    hugeHeader[13] = char(23000 >> 8);
+    hugeHeader[14] = char(23000 & 0xFF);
+    hugeHeader[15] = char(23000 >> 8);
+    hugeHeader[16] = 32;
+    const struct {
+        const char* name;
+        std::string image;
+    } cases[] = {
+        {"not an image", "this is no picture"},
+        {"larger than the world", TestWriteTga(Flat(8, 8, 0x7F), true)},
+        {"header without pixels", hugeHeader},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDbgLogger::GetInstance().ClearConsole();
+        std::unique_ptr<CLogMapInfo> info = ReadMapInfo(MapInfoFile(c.image), 4, 4);
+        EXPECT_EQ(info->GetMinimap(), CLogMinimap(4, 4));
+        EXPECT_EQ(info->GetUndecodedMinimap(), c.image);
+        EXPECT_EQ(ConsoleLinesWith("Minimap"), 1u);
+        EXPECT_EQ(SavedMinimap(*info), c.image);
+
+        // A picture the editor renders replaces the kept bytes.
+        CLogMinimap rendered(4, 4);
+        rendered.SetTexel(1, 2, 0xFF00FF00u);
+        info->SetMinimap(rendered);
+        EXPECT_TRUE(info->GetUndecodedMinimap().empty());
+        const std::string saved = SavedMinimap(*info);
+        EXPECT_EQ(ReadMapInfo(MapInfoFile(saved), 4, 4)->GetMinimap(), rendered);
+    }
+}
+
+TEST(LogMapSave, MinimapIsBoundedByTheWorldAndTheSideLimit) {
+    LogWorldGuard guard;
+    const std::string tga = TestWriteTga(Flat(8, 2, 0x40), true);
+    CDbgLogger::GetInstance().ClearConsole();
+    EXPECT_EQ(ReadMapInfo(MapInfoFile(tga), 8, 2)->GetMinimap().GetWidth(), 8u);
+    EXPECT_EQ(ReadMapInfo(MapInfoFile(tga), 16, 16)->GetMinimap().GetHeight(), 2u);
+    EXPECT_EQ(ReadMapInfo(MapInfoFile(tga), 8, 1)->GetUndecodedMinimap(), tga);
+    EXPECT_EQ(ConsoleLinesWith("Minimap"), 1u);
+
+    // An empty minimap is no picture at all: nothing to keep or report.
+    std::unique_ptr<CLogMapInfo> empty = ReadMapInfo(MapInfoFile(""), 2, 2);
+    EXPECT_EQ(empty->GetMinimap(), CLogMinimap(2, 2));
+    EXPECT_TRUE(empty->GetUndecodedMinimap().empty());
+    EXPECT_EQ(ConsoleLinesWith("Minimap"), 1u);
+
+    CLogMinimap decoded;
+    const std::string tooWide = TestWriteTga(Flat(CLogMinimap::kMaxSide + 1, 1, 1), true);
+    EXPECT_FALSE(decoded.DecodeImage(reinterpret_cast<const uint8_t*>(tooWide.data()), uint32_t(tooWide.size()),
+                                     100000, 100000));
+    EXPECT_EQ(decoded.GetWidth(), 0u);
 }

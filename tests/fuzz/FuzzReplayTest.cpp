@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "FuzzTargets.h"
+
+// Replays the committed corpus of every fuzz target through the same entry points the fuzzers use, so a
+// reader that regresses on an input that once found a fault (or on a seed) fails the ordinary test run.
+// The CTest entry caps single allocations (ASan's max_allocation_size_mb), so an unbounded allocation
+// aborts here instead of passing.
+namespace {
+
+const std::filesystem::path kCorpus = KV2_FUZZ_CORPUS;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Replay(const SFuzzTarget& target, const std::string& bytes) {
+    target.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+long PeakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+TEST(FuzzReplay, EveryTargetReplaysItsCorpus) {
+    for (const SFuzzTarget& target : FuzzTargets()) {
+        SCOPED_TRACE(target.name);
+        const std::filesystem::path folder = kCorpus / target.name;
+        ASSERT_TRUE(std::filesystem::is_directory(folder));
+        size_t inputs = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            Replay(target, ReadFile(entry.path()));
+            ++inputs;
+        }
+        EXPECT_GT(inputs, 0u);
+    }
+}
+
+// Every seed the writer makes is committed (run kv2_fuzz_seeds tests/fuzz/corpus after adding one).
+TEST(FuzzReplay, EverySeedIsCommitted) {
+    for (const SFuzzTarget& target : FuzzTargets()) {
+        for (const SFuzzSeed& seed : FuzzSeeds(target.name)) {
+            const std::filesystem::path path = kCorpus / target.name / seed.name;
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        }
+    }
+}
+
+// Headers that claim huge pictures and hold none of them once took seconds and gigabytes: a map whose
+// minimap is such a header, and such a texture file. Both now fail cleanly, fast and small.
+TEST(FuzzReplay, ImageHeadersWithoutTheirPixelsFailFastAndSmall) {
+    const struct {
+        const char* target;
+        const char* file;
+    } cases[] = {{"map", "huge_minimap_header"}, {"image", "huge_header_16384.tga"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const SFuzzTarget* target = FindFuzzTarget(c.target);
+        ASSERT_NE(target, nullptr);
+        const std::string bytes = ReadFile(kCorpus / c.target / c.file);
+        ASSERT_FALSE(bytes.empty());
+        Replay(*target, bytes);  // warm-up: one-time set-up is not the reader's cost
+        const long peakBefore = PeakResidentKb();
+        const auto start = std::chrono::steady_clock::now();
+        Replay(*target, bytes);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0);
+        EXPECT_LT(PeakResidentKb() - peakBefore, 100 * 1024);
+    }
+}

@@ -1,0 +1,237 @@
+#include <stb_image_write.h>
+
+#include "BaseMemoryStream.h"
+#include "CnkFileOutput.h"
+#include "DspStdMaterials.h"
+#include "FuzzTargets.h"
+#include "GeoHeightField.h"
+#include "LogTriggerBase.h"
+#include "LogTypeEditor.h"
+#include "TestBlobWriter.h"
+#include "TestChunkFile.h"
+#include "TestDdsFile.h"
+#include "TestDrsFile.h"
+#include "TestImageFile.h"
+#include "TestMaterialRecord.h"
+#include "TestPakFile.h"
+#include "TestResDatabase.h"
+#include "TestResRecords.h"
+#include "TestResTableRecords.h"
+
+// Seeds are small valid files of each reader, made by the program's own writers where it has them and by
+// tests/support where it only reads the format.
+namespace {
+
+std::string Bytes(const CBaseMemoryStreamOutput& out) {
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+std::string Selected(char selector, const std::string& bytes) { return std::string(1, selector) + bytes; }
+
+TestImage Pattern(uint32_t width, uint32_t height) {
+    TestImage image{width, height, {}};
+    for (uint32_t i = 0; i < width * height; ++i)
+        image.rgba.insert(image.rgba.end(), {uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i), uint8_t(128 + i)});
+    return image;
+}
+
+// An 18-byte TGA header claiming a huge picture and holding none of it.
+std::string HugeTgaHeader(uint32_t side) {
+    TestBlobWriter w;
+    w.U8(0).U8(0).U8(2).U16(0).U16(0).U8(0).U16(0).U16(0).U16(uint16_t(side)).U16(uint16_t(side)).U8(32).U8(8);
+    return w.Data();
+}
+
+std::vector<SFuzzSeed> StreamSeeds() {
+    TestBlobWriter w;
+    w.U8(1).U16(2).U32(3).F32(4.5f).Str("text").WStr(u"wide").Str("sub");
+    const std::string program("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F", 16);
+    return {{"typed", program + w.Data()}, {"strings", std::string(16, '\x04') + w.Data()}};
+}
+
+std::vector<SFuzzSeed> PakSeeds() {
+    return {{"two_files", TestPakWriter().AddFile("base\\texture\\grass.dds", "grass").AddFile("base\\a.txt", "a").Build()},
+            {"empty", TestPakWriter().Build()}};
+}
+
+std::vector<SFuzzSeed> ChunkSeeds() {
+    TestCnkChunk plain{1000, 0, 2, "payload", false, {}, {}, {}};
+    TestCnkChunk packed{1001, 3, 1, std::string(64, 'x'), true, {}, {}, {}};
+    TestCnkFileHeader old;
+    old.format = 2;
+    return {{"format3", TestCnkWriteFile({}, {plain, packed, TestCnkChunk{}})},
+            {"format2", TestCnkWriteFile(old, {plain})}};
+}
+
+std::vector<SFuzzSeed> HeightFieldSeeds() {
+    CGeoHeightField field(4, 4);
+    field.UpdateLevels();
+    CBaseMemoryStreamOutput out;
+    field.Write(out);
+    return {{"field_4x4", Bytes(out)}};
+}
+
+std::vector<SFuzzSeed> DatabaseSeeds() {
+    TestSkillRecord skill;
+    skill.id = 7;
+    TestSpellRecord spell;
+    spell.id = 7;
+    TestObject object;
+    object.id = 7;
+    TestRace race;
+    race.id = 7;
+    TestResource resource;
+    resource.id = 7;
+    TestHeadRecord head;
+    head.id = 7;
+    TestUnitBase hero;
+    hero.number = 7;
+    hero.kind = 3;
+    const std::string gameData = TestResWriteFile({
+        {9027, 2, {TestBlob(skill)}, false},
+        {9002, 2, {TestBlob(spell)}, true},
+        {9014, 2, {TestBlob(object)}, false},
+        {9004, 1, {TestBlob(race)}, false},
+        {9015, 2, {TestBlob(resource)}, false},
+        {9013, 1, {TestBlob(head)}, false},
+        {9049, 1, {TestBlob(hero, TestUnitHeroPart{})}, false},
+        {9012, 2, {TestBlob(TestXPEntry{7, 1000})}, false},
+    });
+    const std::string language = TestResWriteFile({{9049, 1, {TestResTextEntry(7, {u"desc", u"name"})}, false}});
+    return {
+        {"gamedata", Selected(0, gameData)},
+        {"language", Selected(1, language)},
+        {"base_values", Selected(2, "<GdBaseValues><JobData><Job id=\"1\" duration=\"250\"/></JobData><WalkSpeeds>"
+                                    "<WalkType name=\"normal\" speedwalk=\"1.5\" speedrun=\"3\" acceleration=\"0.5\"/>"
+                                    "</WalkSpeeds></GdBaseValues>")},
+        {"ability_parameters",
+         Selected(3, "<AbilityParameters><AbilityRegeneration><RegenerationParameter abilityid=\"11\" ManaValue=\"50\" "
+                     "HealthValue=\"19\"/></AbilityRegeneration><AbilityHitback><HitbackParameter abilityid=\"15\" "
+                     "spellid=\"70000\"/></AbilityHitback></AbilityParameters>")},
+        {"language_xml", Selected(4, "<Language name=\"english\"/>")},
+    };
+}
+
+std::string NewMap() {
+    CBaseMemoryStreamOutput file;
+    {
+        CLogTriggerEditor trigger(10.0f);
+        CLogTypeEditorEmptyMap map(&trigger, 64, 64, 0);
+        CCnkFileOutput writer(&file, 1, 1, true);
+        map.SaveMap(writer, 1);
+    }
+    FuzzDestroyWorld();
+    return Bytes(file);
+}
+
+// A chunk file holding only the map information, whose minimap is a TGA header claiming 23000 x 23000
+// texels: the input that once made the map reader allocate over 4 GB.
+std::string HugeMinimapMap() {
+    TestBlobWriter info;
+    info.U8(1).U32(0).Str("").Str("").Str("").U32(0).U32(30).U32(18);
+    TestCnkChunk chunk{9010, 0, 1, info.Data() + HugeTgaHeader(23000), true, {}, {}, {}};
+    return TestCnkWriteFile({}, {chunk});
+}
+
+std::vector<SFuzzSeed> MapSeeds() { return {{"new_map_64", NewMap()}, {"huge_minimap_header", HugeMinimapMap()}}; }
+
+std::vector<SFuzzSeed> MapChunkSeeds() {
+    const TestCnkFile map = TestCnkReadFile(NewMap());
+    std::vector<SFuzzSeed> seeds;
+    // The world chunk is large uncompressed; the whole-map target covers it.
+    for (size_t i = 0; i < map.chunks.size(); ++i)
+        if (map.chunks[i].payload.size() <= 20000)
+            seeds.push_back({"chunk_" + std::to_string(map.chunks[i].id), Selected(char(i), map.chunks[i].payload)});
+    return seeds;
+}
+
+std::vector<SFuzzSeed> DrsSeeds() {
+    const std::string mesh = TestGeoMeshBlob({0, 1, 2}, {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}});
+    TestCnkTreeNode meshNode{"CGeoMesh", mesh, 0, {}};
+    TestCnkTreeNode folder{"CGeoOBBTree", std::nullopt, 0, {{"collisionShape", "TREE", 0, {}}}};
+    TestCnkTreeNode lod0{"CDspMeshFile", "LOD0", 0, {}}, lod1{"CDspMeshFile", "LOD1", 1, {}};
+    return {{"tree", TestWriteCnkTree({meshNode, folder, lod1, lod0})}};
+}
+
+std::vector<SFuzzSeed> MeshSeeds() {
+    const std::vector<TestMeshVertex> vertices = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}};
+    TestObbNode root;
+    root.triangleCount = 2;
+    TestLocator locator;
+    locator.type = 3;
+    locator.name = "hit";
+    return {
+        {"mesh", Selected(0, TestGeoMeshBlob({0, 1, 2, 2, 1, 3}, vertices))},
+        {"obb_v1", Selected(1, TestObbTreeBlob(1, {root}, {}))},
+        {"obb_v3", Selected(1, TestObbTreeBlob(3, {root}, {{0, 1, 2}, {2, 1, 3}}))},
+        {"locators_v1", Selected(2, TestLocatorListBlob(1, {locator}))},
+        {"locators_v2", Selected(2, TestLocatorListBlob(2, {locator, locator}))},
+    };
+}
+
+std::vector<SFuzzSeed> ImageSeeds() {
+    const TestImage image = Pattern(6, 4);
+    std::string jpg;
+    stbi_write_jpg_to_func([](void* c, void* d, int n) { static_cast<std::string*>(c)->append(static_cast<char*>(d), n); },
+                           &jpg, 6, 4, 4, image.rgba.data(), 80);
+    const TestDdsPixelFormat argb = TestDds::A8R8G8B8(), dxt1 = TestDds::Dxt(1);
+    TestDdsDescription plain{4, 4, 0, 3, false, argb};
+    TestDdsDescription cube{4, 4, 0, 0, true, dxt1};
+    TestDdsDescription volume{2, 2, 2, 0, false, argb};
+    const std::string argbLevels(TestDdsLevelSize(argb, 4, 4) + TestDdsLevelSize(argb, 2, 2) + TestDdsLevelSize(argb, 1, 1), '\x5A');
+    return {
+        {"tga32.tga", TestWriteTga(image, true)},
+        {"tga24.tga", TestWriteTga(image, false)},
+        {"bmp24.bmp", TestWriteBmp(image)},
+        {"png32.png", TestWritePng(image)},
+        {"jpg.jpg", jpg},
+        {"dds_mips.dds", TestWriteDds(plain, argbLevels)},
+        {"dds_cube.dds", TestWriteDds(cube, std::string(6 * TestDdsLevelSize(dxt1, 4, 4), '\x11'))},
+        {"dds_volume.dds", TestWriteDds(volume, std::string(TestDdsLevelSize(argb, 2, 2, 2), '\x22'))},
+        // Once took 10 s and 2 GB: a header claiming 16384 x 16384 texels.
+        {"huge_header_16384.tga", HugeTgaHeader(16384)},
+    };
+}
+
+std::vector<SFuzzSeed> XmlSeeds() {
+    return {
+        {"document", Selected(0, "<?xml version=\"1.0\"?><root a=\"1\"><child b=\"2.5\">text</child><!-- c --></root>")},
+        {"config", Selected(1, "<video width=\"1024\" height=\"768\"/><sound volume=\"0.75\"/><game tips=\"1\"/>")},
+    };
+}
+
+std::vector<SFuzzSeed> MaterialSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    for (uint32_t version : {0u, 1u, 3u, 5u}) {
+        TestMaterialRecord record;
+        record.typeCode = CDspStdMaterial::kType;
+        record.version = version;
+        record.subKind = 2;
+        record.flags = 1;
+        record.textures = {{0x64666673, "grass", 0}};
+        record.colors = {{0x63737431, 1, 0.5f, 0.25f}};
+        record.floats = {{0x7370636C, 2.0f}};
+        record.integers = {4};
+        record.strings = {"s"};
+        seeds.push_back({"std_v" + std::to_string(version), TestWriteMaterialRecord(record)});
+    }
+    return seeds;
+}
+
+}  // namespace
+
+std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
+    if (target == "stream") return StreamSeeds();
+    if (target == "pak") return PakSeeds();
+    if (target == "chunk") return ChunkSeeds();
+    if (target == "heightfield") return HeightFieldSeeds();
+    if (target == "database") return DatabaseSeeds();
+    if (target == "map") return MapSeeds();
+    if (target == "map_chunk") return MapChunkSeeds();
+    if (target == "drs") return DrsSeeds();
+    if (target == "mesh") return MeshSeeds();
+    if (target == "image") return ImageSeeds();
+    if (target == "xml") return XmlSeeds();
+    if (target == "material") return MaterialSeeds();
+    return {};
+}

@@ -1,0 +1,369 @@
+#include "FuzzTargets.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "BaseMemoryStream.h"
+#include "BaseStream.h"
+#include "CnkFileInput.h"
+#include "CnkTreeFile.h"
+#include "Config.h"
+#include "DbgLogger.h"
+#include "DspDeviceRecorder.h"
+#include "DspImageFile.h"
+#include "DspMaterial.h"
+#include "FsFileInput.h"
+#include "FsFileSystem.h"
+#include "FsPakFiles.h"
+#include "GdEntityQuadTree.h"
+#include "GdIdAdministration.h"
+#include "GdLocatorList.h"
+#include "GdRandomGenerator.h"
+#include "GdTriggerManager.h"
+#include "GdWeatherManager.h"
+#include "GeoHeightField.h"
+#include "GeoMesh.h"
+#include "GeoOBBTree.h"
+#include "LogMinimap.h"
+#include "LogTriggerBase.h"
+#include "LogTypeEditor.h"
+#include "OsMessageBox.h"
+#include "OsPath.h"
+#include "ResMain.h"
+#include "TestChunkFile.h"
+#include "TestTempDir.h"
+#include "XmlDomDocument.h"
+#include "XmlDomElement.h"
+#include "XmlFile.h"
+
+namespace {
+
+// One temporary home and working folder for the process, and critical-error boxes answered with Ignore
+// (without keeping them: a fuzzing run shows millions).
+class CFuzzHome {
+public:
+    static CFuzzHome& Get() {
+        static CFuzzHome home;
+        return home;
+    }
+    void Write(const std::string& relative, const std::uint8_t* data, std::size_t size) {
+        m_Dir.WriteFile(relative, std::string(reinterpret_cast<const char*>(data), size));
+        os::ForgetResolvedPaths();
+    }
+    void Remove(const std::string& relative) {
+        std::filesystem::remove(m_Dir / relative);
+        os::ForgetResolvedPaths();
+    }
+
+private:
+    CFuzzHome() {
+        os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
+    }
+    TestTempDir m_Dir;
+    TestScopedHome m_Home{m_Dir.Path()};
+};
+
+// Runs a reader: the documented errors are ordinary results. Allocation failures are not caught: a reader
+// must check a size before it allocates.
+template <typename F>
+void Guarded(F&& read) {
+    try {
+        read();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::length_error&) {
+        throw;
+    } catch (const std::runtime_error&) {
+    }
+}
+
+std::unique_ptr<CBaseMemoryStreamInput> Stream(const std::uint8_t* data, std::size_t size) {
+    return std::make_unique<CBaseMemoryStreamInput>(data, std::uint32_t(size), false);
+}
+
+// First byte picks a variant of a target; the rest is the file.
+struct SSplit {
+    std::uint8_t selector = 0;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+std::optional<SSplit> Split(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return std::nullopt;
+    return SSplit{data[0], data + 1, size - 1};
+}
+
+// Byte streams: a program of typed reads over the rest of the input.
+void FuzzStream(const std::uint8_t* data, std::size_t size) {
+    const std::size_t program = std::min<std::size_t>(size, 16);
+    std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data + program, size - program);
+    Guarded([&] {
+        for (std::size_t i = 0; i < program; ++i) {
+            switch (data[i] % 9) {
+            case 0: { std::uint8_t v; *in >> v; break; }
+            case 1: { std::uint16_t v; *in >> v; break; }
+            case 2: { std::uint32_t v; *in >> v; break; }
+            case 3: { float v; *in >> v; break; }
+            case 4: { std::string v; *in >> v; break; }
+            case 5: { std::u16string v; *in >> v; break; }
+            case 6: {
+                std::unique_ptr<CBaseStreamInputSeekable> sub(in->CreateSubStream(in->Tell(), data[i] / 9u));
+                std::string v;
+                *sub >> v;
+                break;
+            }
+            case 7: in->Skip(std::int32_t(data[i]) - 128); break;
+            default: in->Seek(data[i]); break;
+            }
+        }
+    });
+}
+
+// Pak archives: the table, then every packed file read through the file system.
+void ReadPackedTree(CFsPakFiles& paks, const std::string& directory, int depth) {
+    const SFsPakDirectory contents = paks.GetDirectoryContents(directory);
+    for (const auto& file : contents.files) {
+        const std::string path = directory.empty() ? file.first : directory + "\\" + file.first;
+        const std::uint32_t fileSize = file.second;
+        Guarded([&] {
+            CFsFileInput file(path);
+            char buffer[4096];
+            for (std::uint32_t left = fileSize; left > 0;) {
+                const std::uint32_t count = std::min<std::uint32_t>(left, sizeof buffer);
+                file.Read(buffer, count);
+                left -= count;
+            }
+        });
+    }
+    if (depth > 8) return;
+    for (const std::string& sub : contents.subDirectories)
+        if (sub != "." && sub != "..")
+            Guarded([&] { ReadPackedTree(paks, directory.empty() ? sub : directory + "\\" + sub, depth + 1); });
+}
+
+void FuzzPak(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("fuzz.pak", data, size);
+    CFsFileSystem::GetInstance();
+    CFsPakFiles& paks = CFsPakFiles::GetInstance();
+    paks.CloseAll();
+    paks.OpenPakFile("fuzz.pak");
+    Guarded([&] { ReadPackedTree(paks, "", 0); });
+    paks.CloseAll();
+}
+
+// Chunk files: the table, then every chunk opened and read to its end.
+void FuzzChunk(const std::uint8_t* data, std::size_t size) {
+    Guarded([&] {
+        CCnkFileInput reader(Stream(data, size), "fuzz.cnk");
+        for (const auto& entry : reader.GetEntries()) {
+            Guarded([&] {
+                CBaseMemoryStreamInput* chunk = reader.OpenChunk(entry.header.id, entry.header.key, kCnkAnyVersion);
+                std::uint8_t byte;
+                while (chunk && chunk->Read(&byte, 1) == 1) {
+                }
+            });
+        }
+        reader.CloseChunk();
+    });
+}
+
+void FuzzHeightField(const std::uint8_t* data, std::size_t size) {
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
+        CGeoHeightField field(*in);
+        field.GetHeight(1.5f, 2.5f);
+    });
+}
+
+// Game database: the fuzzed bytes become one file of the base root (selector: "GameData.cff", the
+// language file, "GdBaseValues.xml", "AbilityParameters.xml", "language.xml"), beside a small valid root.
+void FuzzDatabase(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    static const char* const kFiles[] = {"base/data/GameData.cff", "base/data/english.cff",
+                                         "base/data/GdBaseValues.xml", "base/data/AbilityParameters.xml",
+                                         "base/sound/speech/language.xml"};
+    CFuzzHome& home = CFuzzHome::Get();
+    static const std::vector<SFuzzSeed> valid = FuzzSeeds("database");
+    for (const char* file : kFiles) home.Remove(file);
+    if (!valid.empty() && split->selector % 5 != 0) {
+        const std::string& base = valid.front().bytes;  // a whole "GameData.cff" behind its selector byte
+        home.Write(kFiles[0], reinterpret_cast<const std::uint8_t*>(base.data()) + 1, base.size() - 1);
+    }
+    home.Write(kFiles[split->selector % 5], split->data, split->size);
+    CFsFileSystem::GetInstance();
+    CResMain::DestroyTheInstance();
+    Guarded([] { CResMain::GetInstance(); });
+    CResMain::DestroyTheInstance();
+}
+
+void LoadMap(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get();
+    Guarded([&] {
+        CCnkFileInput reader(Stream(data, size), "fuzz.map");
+        CLogTriggerEditor trigger(10.0f);
+        CLogTypeEditorLoadMap map(&trigger, &reader, nullptr);
+    });
+    FuzzDestroyWorld();
+}
+
+void FuzzMap(const std::uint8_t* data, std::size_t size) { LoadMap(data, size); }
+
+// One chunk of a valid map (picked by the first byte) replaced by the rest of the input, stored plain.
+void FuzzMapChunk(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome::Get();
+    static const TestCnkFile valid = TestCnkReadFile(FuzzSeeds("map").front().bytes);
+    std::vector<TestCnkChunk> chunks;
+    for (const TestCnkReadChunk& chunk : valid.chunks)
+        chunks.push_back(TestCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
+    if (chunks.empty()) return;
+    chunks[split->selector % chunks.size()].payload.assign(reinterpret_cast<const char*>(split->data), split->size);
+    const std::string file = TestCnkWriteFile(valid.header, chunks);
+    LoadMap(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+}
+
+void FuzzDrs(const std::uint8_t* data, std::size_t size) {
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
+        CCnkTreeFile tree;
+        tree.ReadDirectory(*in);
+        CCnkTreeIterator it(tree, "", CCnkTreeIterator::WALK_CHILDREN | CCnkTreeIterator::WALK_SIBLINGS);
+        for (int steps = 0; it.IsValid() && steps < 4096; ++steps) {
+            if (it.GetEntry().dataOffset) {
+                Guarded([&] {
+                    std::unique_ptr<CBaseStreamInputSeekable> sub(it.OpenStream());
+                    std::uint8_t byte;
+                    while (sub->Read(&byte, 1) == 1) {
+                    }
+                });
+            }
+            if (!it.Next()) break;
+        }
+        tree.Lookup("a/b");
+    });
+}
+
+// Meshes, OBB trees and locator lists (selector).
+void FuzzMesh(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome::Get();
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+        switch (split->selector % 3) {
+        case 0: CGeoMesh(*in).GetBoundingBox(); break;
+        case 1: CGeoOBBTree{*in}; break;
+        default: CGdLocatorList{*in}; break;
+        }
+    });
+}
+
+// Images through the image operations (information, texture, surface) and the minimap decoder.
+void FuzzImage(const std::uint8_t* data, std::size_t size) {
+    gpu::ImageInfo info;
+    if (gpu::Failed(gpu::GetImageInfoFromFileInMemory(data, size, info))) return;
+    gpu::CDspDeviceRecorder device(gpu::Caps{}, gpu::PresentParameters{});
+    std::shared_ptr<gpu::IDspTexture> texture;
+    gpu::ImageLoadRequest request;
+    request.mipLevels = 1;
+    if (info.resourceType == gpu::ResourceType::CubeTexture)
+        gpu::CreateCubeTextureFromFileInMemoryEx(device, data, size, request, texture);
+    else if (info.resourceType == gpu::ResourceType::VolumeTexture)
+        gpu::CreateVolumeTextureFromFileInMemoryEx(device, data, size, request, texture);
+    else
+        gpu::CreateTextureFromFileInMemoryEx(device, data, size, request, texture);
+    CLogMinimap minimap;
+    minimap.DecodeImage(data, std::uint32_t(std::min<std::size_t>(size, UINT32_MAX)), 1024, 1024);
+}
+
+// XML documents, the tuning-file reader's handle and "config.xml" (selector).
+void FuzzXml(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome& home = CFuzzHome::Get();
+    CFsFileSystem& fs = CFsFileSystem::GetInstance();
+    if (split->selector % 2 == 0) {
+        home.Write("fuzz.xml", split->data, split->size);
+        Guarded([] {
+            CXmlDomDocument document;
+            document.Load("fuzz.xml");
+            if (document.GetRootElement()) document.GetRootElement()->GetFirstChild();
+        });
+        Guarded([] {
+            CXmlFile file("fuzz.xml");
+            CXmlNodeHandle handle(file);
+            if (handle.ToRoot()) handle.ToFirstChild();
+        });
+        return;
+    }
+    const std::string config = fs.GetHomeDirectory(CFsFileSystem::kGameFolderName) + "config.xml";
+    std::filesystem::create_directories(std::filesystem::path(config).parent_path());
+    {
+        std::FILE* file = std::fopen(config.c_str(), "wb");
+        if (!file) return;
+        std::fwrite(split->data, 1, split->size, file);
+        std::fclose(file);
+    }
+    os::ForgetResolvedPaths();
+    Guarded([] {
+        CConfig& settings = CConfig::GetInstance();
+        settings.GetInt("video", "width", 800);
+        settings.GetFloat("sound", "volume", 0.5f);
+        settings.GetBool("game", "tips", true);
+    });
+    CConfig::DestroyTheInstance();
+}
+
+void FuzzMaterial(const std::uint8_t* data, std::size_t size) {
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
+        while (in->Tell() < size) {
+            const std::uint32_t before = in->Tell();
+            std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(*in);
+            if (!material || in->Tell() == before) break;
+        }
+    });
+}
+
+// Readers log what they skip; the console list would grow with every input (and look like a leak).
+template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
+void Run(const std::uint8_t* data, std::size_t size) {
+    Fuzz(data, size);
+    CDbgLogger::GetInstance().ClearConsole();
+}
+
+const std::vector<SFuzzTarget> kTargets = {
+    {"stream", &Run<FuzzStream>},
+    {"pak", &Run<FuzzPak>},
+    {"chunk", &Run<FuzzChunk>},
+    {"heightfield", &Run<FuzzHeightField>},
+    {"database", &Run<FuzzDatabase>},
+    {"map", &Run<FuzzMap>},
+    {"map_chunk", &Run<FuzzMapChunk>},
+    {"drs", &Run<FuzzDrs>},
+    {"mesh", &Run<FuzzMesh>},
+    {"image", &Run<FuzzImage>},
+    {"xml", &Run<FuzzXml>},
+    {"material", &Run<FuzzMaterial>},
+};
+
+}  // namespace
+
+void FuzzDestroyWorld() {
+    CGdIdAdministration::DestroyTheInstance();
+    CGdTriggerManager::DestroyTheInstance();
+    CGdRandomGenerator::DestroyTheInstance();
+    CGdWeatherManager::Destroy();
+    CGdEntityQuadTree::DestroyInstance();
+}
+
+const std::vector<SFuzzTarget>& FuzzTargets() { return kTargets; }
+
+const SFuzzTarget* FindFuzzTarget(const std::string& name) {
+    for (const SFuzzTarget& target : kTargets)
+        if (name == target.name) return &target;
+    return nullptr;
+}
