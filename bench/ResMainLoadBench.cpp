@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "BenchZlibBaseline.h"
 #include "OsPath.h"
 #include "ResMain.h"
 #include "TestResDatabase.h"
@@ -11,7 +13,8 @@
 #include "TestTempDir.h"
 
 // The whole database load at the size of the shipped game: thousands of records per table, every record
-// named by the language file, chunks compressed as the game's tools write them.
+// named by the language file, chunks compressed as the game's tools write them. Each iteration also reads
+// and inflates the same files' chunks with plain zlib; "ratio_vs_zlib" is the load's time over that.
 namespace {
 constexpr uint32_t kCount = 3000;
 
@@ -162,13 +165,27 @@ struct SGeneratedDatabase {
 static void BM_ResMainLoad(benchmark::State& state) {
     static SGeneratedDatabase database;
     TestScopedHome home(database.dir.Path());
+    const std::string files[] = {(database.dir / "base/data/GameData.cff").string(),
+                                 (database.dir / "base/data/english.cff").string()};
+    double engine = 0.0, zlib = 0.0;
+    uint64_t unpacked = 0;
     for (auto _ : state) {
         CResMain::DestroyTheInstance();
+        auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(&CResMain::GetInstance());
+        const double seconds = BenchSeconds(start);
+        state.SetIterationTime(seconds);
+        engine += seconds;
+        start = std::chrono::steady_clock::now();
+        unpacked = 0;
+        for (const std::string& file : files) unpacked += BenchZlibReadAndInflate(file);
+        zlib += BenchSeconds(start);
     }
     CResMain::DestroyTheInstance();
     state.counters["records"] = database.records;
-    state.counters["records/s"] =
-        benchmark::Counter(double(database.records) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records/s"] = double(database.records) * double(state.iterations()) / engine;
+    state.counters["ratio_vs_zlib"] = engine / zlib;
+    state.counters["zlib_ms"] = 1000.0 * zlib / double(state.iterations());
+    state.counters["bytes_per_second"] = double(unpacked) * double(state.iterations()) / engine;
 }
-BENCHMARK(BM_ResMainLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResMainLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
