@@ -21,6 +21,13 @@ CBaseMemoryStreamInput::CBaseMemoryStreamInput(const void* data, uint32_t length
     }
 }
 
+CBaseMemoryStreamInput::CBaseMemoryStreamInput(std::unique_ptr<uint8_t[]> block, uint32_t length)
+    : m_WindowLength(length) {
+    if (!block) block = std::make_unique<uint8_t[]>(1);  // the stream always owns a block
+    m_Data = block.release();
+    m_OwnsData = true;
+}
+
 CBaseMemoryStreamInput::CBaseMemoryStreamInput(const CBaseMemoryStreamInput& other)
     : CBaseStreamInputSeekable() {
     CopyWindowFrom(other);
