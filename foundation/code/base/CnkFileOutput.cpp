@@ -8,6 +8,7 @@
 
 #include "BaseMemoryStream.h"
 #include "FsFileOutput.h"
+#include "OsMemory.h"
 
 namespace {
 void Put16(uint8_t* p, uint16_t v) {
@@ -25,6 +26,8 @@ constexpr int kDeflateLevel = 6;
 void CCnkFileOutput::SDeflaterDeleter::operator()(libdeflate_compressor* deflater) const {
     libdeflate_free_compressor(deflater);
 }
+
+void CCnkFileOutput::SBlockDeleter::operator()(uint8_t* block) const { os::FreeLargeBlock(block); }
 
 CCnkFileOutput::CCnkFileOutput(const std::string& path, uint32_t callerWordA, uint32_t callerWordB,
                                bool compress)
@@ -123,9 +126,8 @@ bool CCnkFileOutput::Compress(const uint8_t* payload, uint32_t size, uint32_t& p
     if (needed > m_PackedCapacity) {
         m_Packed.reset();
         m_PackedCapacity = 0;
-        try {
-            m_Packed = std::make_unique_for_overwrite<uint8_t[]>(needed);
-        } catch (const std::bad_alloc&) {
+        m_Packed.reset(needed <= SIZE_MAX ? static_cast<uint8_t*>(os::AllocateLargeBlock(size_t(needed))) : nullptr);
+        if (!m_Packed) {
             m_Error = ERROR_COMPRESSION;
             return false;
         }

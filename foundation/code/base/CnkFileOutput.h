@@ -77,6 +77,9 @@ private:
     struct SDeflaterDeleter {
         void operator()(libdeflate_compressor* deflater) const;
     };
+    struct SBlockDeleter {
+        void operator()(uint8_t* block) const;
+    };
 
     std::unique_ptr<CBaseStreamOutputSeekable> m_OwnedFile;
     CFsFileOutput* m_FsFile = nullptr;  // the owned file, when writing to one
@@ -89,6 +92,6 @@ private:
     bool m_Compress = false;
     ECompressor m_Compressor = COMPRESSOR_LIBDEFLATE;
     std::unique_ptr<libdeflate_compressor, SDeflaterDeleter> m_Deflater;  // made with the first chunk
-    std::unique_ptr<uint8_t[]> m_Packed;                                  // chunk header + compressed payload
+    std::unique_ptr<uint8_t, SBlockDeleter> m_Packed;  // chunk header + compressed payload
     uint64_t m_PackedCapacity = 0;
 };
