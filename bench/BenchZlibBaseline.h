@@ -3,6 +3,7 @@
 // The physical limit the chunk-file benchmarks compare against: plain zlib over the same bytes, with
 // nothing of the engine in between. Header-only, so every benchmark program can use it.
 
+#include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -65,4 +66,23 @@ inline uint64_t BenchZlibCompress(const std::vector<std::vector<uint8_t>>& paylo
         total += size;
     }
     return total;
+}
+
+// The benchmark loop of an engine step timed beside its zlib baseline, interleaved so both see the same
+// machine. `engine` does one step and returns the seconds of its timed part; `zlib` does the baseline.
+// Reports "ratio_vs_zlib" and "zlib_ms"; returns the engine's total seconds.
+template <class Engine, class Zlib>
+double BenchBesideZlib(benchmark::State& state, const Engine& engine, const Zlib& zlib) {
+    double engineSeconds = 0.0, zlibSeconds = 0.0;
+    for (auto _ : state) {
+        const double seconds = engine();
+        state.SetIterationTime(seconds);
+        engineSeconds += seconds;
+        const auto start = std::chrono::steady_clock::now();
+        zlib();
+        zlibSeconds += BenchSeconds(start);
+    }
+    state.counters["ratio_vs_zlib"] = engineSeconds / zlibSeconds;
+    state.counters["zlib_ms"] = 1000.0 * zlibSeconds / double(state.iterations());
+    return engineSeconds;
 }

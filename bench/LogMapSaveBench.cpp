@@ -136,12 +136,11 @@ SRealisticMap& Map() {
     return map;
 }
 
-void Report(benchmark::State& state, double engine, double zlib, uint64_t bytes) {
-    state.counters["ratio_vs_zlib"] = engine / zlib;
-    state.counters["zlib_ms"] = 1000.0 * zlib / double(state.iterations());
-    state.counters["bytes_per_second"] = double(bytes) * double(state.iterations()) / engine;
-    state.counters["payload_bytes"] = double(bytes);
-    state.counters["file_bytes"] = double(std::filesystem::file_size(Map().path));
+void Report(benchmark::State& state, double engineSeconds) {
+    const SRealisticMap& map = Map();
+    state.counters["bytes_per_second"] = double(map.payloadBytes) * double(state.iterations()) / engineSeconds;
+    state.counters["payload_bytes"] = double(map.payloadBytes);
+    state.counters["file_bytes"] = double(std::filesystem::file_size(map.path));
 }
 
 void BM_SaveMap512(benchmark::State& state) {
@@ -150,37 +149,32 @@ void BM_SaveMap512(benchmark::State& state) {
     CLogTypeEditorLoadMap logic(&map.trigger, &reader, nullptr);
     const std::string path = (map.dir / "resaved.map").string();
     uint32_t saveCount = 1;
-    double engine = 0.0, zlib = 0.0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        LogSaveMapFile(logic, path, saveCount++);
-        const double seconds = BenchSeconds(start);
-        state.SetIterationTime(seconds);
-        engine += seconds;
-        start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(BenchZlibCompress(map.payloads));
-        zlib += BenchSeconds(start);
-    }
-    Report(state, engine, zlib, map.payloadBytes);
+    const double seconds = BenchBesideZlib(
+        state,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            LogSaveMapFile(logic, path, saveCount++);
+            return BenchSeconds(start);
+        },
+        [&] { benchmark::DoNotOptimize(BenchZlibCompress(map.payloads)); });
+    Report(state, seconds);
 }
 BENCHMARK(BM_SaveMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadMap512(benchmark::State& state) {
     SRealisticMap& map = Map();
-    double engine = 0.0, zlib = 0.0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        auto reader = std::make_unique<CCnkFileInput>(map.path);
-        auto logic = std::make_unique<CLogTypeEditorLoadMap>(&map.trigger, reader.get(), nullptr);
-        const double seconds = BenchSeconds(start);
-        logic.reset();  // tearing the world down is not part of the load
-        state.SetIterationTime(seconds);
-        engine += seconds;
-        start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(BenchZlibReadAndInflate(map.path));
-        zlib += BenchSeconds(start);
-    }
-    Report(state, engine, zlib, map.payloadBytes);
+    const double seconds = BenchBesideZlib(
+        state,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            auto reader = std::make_unique<CCnkFileInput>(map.path);
+            auto logic = std::make_unique<CLogTypeEditorLoadMap>(&map.trigger, reader.get(), nullptr);
+            const double loaded = BenchSeconds(start);
+            logic.reset();  // tearing the world down is not part of the load
+            return loaded;
+        },
+        [&] { benchmark::DoNotOptimize(BenchZlibReadAndInflate(map.path)); });
+    Report(state, seconds);
 }
 BENCHMARK(BM_LoadMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
 

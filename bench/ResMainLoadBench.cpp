@@ -167,25 +167,22 @@ static void BM_ResMainLoad(benchmark::State& state) {
     TestScopedHome home(database.dir.Path());
     const std::string files[] = {(database.dir / "base/data/GameData.cff").string(),
                                  (database.dir / "base/data/english.cff").string()};
-    double engine = 0.0, zlib = 0.0;
     uint64_t unpacked = 0;
-    for (auto _ : state) {
-        CResMain::DestroyTheInstance();
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(&CResMain::GetInstance());
-        const double seconds = BenchSeconds(start);
-        state.SetIterationTime(seconds);
-        engine += seconds;
-        start = std::chrono::steady_clock::now();
-        unpacked = 0;
-        for (const std::string& file : files) unpacked += BenchZlibReadAndInflate(file);
-        zlib += BenchSeconds(start);
-    }
+    const double seconds = BenchBesideZlib(
+        state,
+        [&] {
+            CResMain::DestroyTheInstance();
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(&CResMain::GetInstance());
+            return BenchSeconds(start);
+        },
+        [&] {
+            unpacked = 0;
+            for (const std::string& file : files) unpacked += BenchZlibReadAndInflate(file);
+        });
     CResMain::DestroyTheInstance();
     state.counters["records"] = database.records;
-    state.counters["records/s"] = double(database.records) * double(state.iterations()) / engine;
-    state.counters["ratio_vs_zlib"] = engine / zlib;
-    state.counters["zlib_ms"] = 1000.0 * zlib / double(state.iterations());
-    state.counters["bytes_per_second"] = double(unpacked) * double(state.iterations()) / engine;
+    state.counters["records/s"] = double(database.records) * double(state.iterations()) / seconds;
+    state.counters["bytes_per_second"] = double(unpacked) * double(state.iterations()) / seconds;
 }
 BENCHMARK(BM_ResMainLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
