@@ -1,42 +1,195 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "BaseMemoryStream.h"
+#include "BenchZlibBaseline.h"
 #include "CnkFileInput.h"
+#include "GdIdAdministration.h"
+#include "GdWorld.h"
+#include "GdWorldGrid.h"
+#include "GeoHeightField.h"
 #include "LogMapFile.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
+#include "MatVector2.h"
 #include "TestTempDir.h"
 
-// The editor's save and open of a 512 × 512 map: the whole chunk file (height fields, grids, minimap, all
-// compressed) written through the temporary file and renamed into place, then read back into a new world.
+// The editor's save and open of a realistic 512 × 512 map (the whole chunk file written through the
+// temporary file and renamed into place; read back into a new world), each timed beside plain zlib over
+// the same chunk payloads in the same iteration: compress (level 6) for the save, reading the file and
+// uncompress for the load. "ratio_vs_zlib" is the engine's time over zlib's; the goal is at most 1.0.
 namespace {
-void BM_SaveMap512(benchmark::State& state) {
-    TestTempDir dir;
-    const std::string path = (dir / "level.map").string();
-    CLogTriggerEditor trigger(10.0f);
-    CLogTypeEditorEmptyMap logic(&trigger, 512, 512, 0);
-    uint32_t saveCount = 1;
-    for (auto _ : state) LogSaveMapFile(logic, path, saveCount++);
-    state.counters["bytes"] = double(std::filesystem::file_size(path));
+constexpr int kSize = 512;
+
+// Smooth value noise in [0, 1): a seeded lattice hash, bilinearly blended, summed over octaves.
+class CNoise {
+public:
+    explicit CNoise(uint32_t seed) : m_Seed(seed) {}
+    float operator()(float x, float y) const {
+        float sum = 0.0f, amplitude = 0.5f, scale = 1.0f / 64.0f;
+        for (int octave = 0; octave < 5; ++octave) {
+            sum += amplitude * Smooth(x * scale, y * scale, uint32_t(octave));
+            amplitude *= 0.5f;
+            scale *= 2.0f;
+        }
+        return sum;
+    }
+
+private:
+    float Lattice(int32_t x, int32_t y, uint32_t octave) const {
+        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + (m_Seed + octave) * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xFFFFFF) / float(0x1000000);
+    }
+    float Smooth(float x, float y, uint32_t octave) const {
+        const float fx = std::floor(x), fy = std::floor(y);
+        const int32_t ix = int32_t(fx), iy = int32_t(fy);
+        const float tx = x - fx, ty = y - fy;
+        const float a = Lattice(ix, iy, octave), b = Lattice(ix + 1, iy, octave);
+        const float c = Lattice(ix, iy + 1, octave), d = Lattice(ix + 1, iy + 1, octave);
+        return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+    }
+    uint32_t m_Seed;
+};
+
+// A map an artist could have made, built through the world's own editing interfaces: hilly ground (and
+// flying heights from it), patches of eight terrain types, blocked patches, three grass layers with their
+// stencil, and four lakes in the water registry and the water level.
+void PaintRealisticWorld(CGdWorld& world) {
+    const CNoise ground(1), types(2), grass(3), blocks(4);
+    CGdWorldGrid grid;
+    world.GetGridAccess(grid);
+    const uint32_t columns = world.GetHeightField().GetColumns(), rows = world.GetHeightField().GetRows();
+    for (uint32_t row = 0; row < rows; ++row) {
+        for (uint32_t column = 0; column < columns; ++column) {
+            const CMatVector2 point(float(column) + 0.5f, float(row) + 0.5f);
+            grid.SetHeight(point, 40.0f * ground(float(column), float(row)));
+        }
+    }
+    for (int row = 0; row < kSize; ++row) {
+        for (int column = 0; column < kSize; ++column) {
+            const CMatVector2 point(float(column) + 0.5f, float(row) + 0.5f);
+            grid.SetType(point, uint8_t(8.0f * types(float(column), float(row))));
+            const float g = grass(float(column), float(row));
+            grid.SetGrassBit(point, g > 0.35f);
+            for (uint32_t layer = 0; layer < 3; ++layer)
+                grid.SetGrassValue(point, layer, uint8_t(std::fmod(g * float(255 * (layer + 1)), 256.0f)));
+        }
+    }
+    world.Commit(grid);
+    for (int row = 0; row < kSize; ++row) {
+        for (int column = 0; column < kSize; ++column) {
+            if (blocks(float(column), float(row)) > 0.7f)
+                world.SetWorldFlags(CMatVector2(float(column) + 0.5f, float(row) + 0.5f), CGdWorld::FLAG_BLOCK);
+        }
+    }
+    const struct {
+        int x, y, radius;
+    } lakes[] = {{100, 100, 30}, {400, 120, 20}, {250, 300, 45}, {80, 420, 15}};
+    for (uint16_t id = 1; id <= 4; ++id) {
+        const auto& lake = lakes[id - 1];
+        for (int y = lake.y - lake.radius; y <= lake.y + lake.radius; ++y) {
+            for (int x = lake.x - lake.radius; x <= lake.x + lake.radius; ++x) {
+                const int dx = x - lake.x, dy = y - lake.y;
+                if (dx * dx + dy * dy > lake.radius * lake.radius) continue;
+                const bool shallow = dx * dx + dy * dy > lake.radius * lake.radius / 2;
+                world.SetWaterCell(CMatVector2(float(x) + 0.5f, float(y) + 0.5f), 12.0f + float(id), shallow, id);
+            }
+        }
+    }
+    world.RecalcAviatic();
 }
-BENCHMARK(BM_SaveMap512)->Unit(benchmark::kMillisecond);
+
+// The saved realistic map, and its chunk payloads for the zlib baseline. Made once per program.
+struct SRealisticMap {
+    TestTempDir dir;
+    std::string path = (dir / "level.map").string();
+    CLogTriggerEditor trigger{10.0f};
+    std::vector<std::vector<uint8_t>> payloads;
+    uint64_t payloadBytes = 0;
+
+    SRealisticMap() {
+        {
+            CLogTypeEditorEmptyMap logic(&trigger, kSize, kSize, 0);
+            PaintRealisticWorld(*CGdIdAdministration::GetInstance().GetWorld());
+            LogSaveMapFile(logic, path, 1);
+        }
+        CCnkFileInput reader(path);
+        for (const CCnkFileInput::SEntry& entry : reader.GetEntries()) {
+            CBaseMemoryStreamInput* in = reader.OpenChunk(entry.header.id, entry.header.key, entry.header.version);
+            payloads.emplace_back(in->GetData(), in->GetData() + in->GetWindowLength());
+            payloadBytes += in->GetWindowLength();
+            reader.CloseChunk();
+        }
+    }
+};
+
+SRealisticMap& Map() {
+    static SRealisticMap map;
+    return map;
+}
+
+void Report(benchmark::State& state, double engineSeconds) {
+    const SRealisticMap& map = Map();
+    state.counters["bytes_per_second"] = double(map.payloadBytes) * double(state.iterations()) / engineSeconds;
+    state.counters["payload_bytes"] = double(map.payloadBytes);
+    state.counters["file_bytes"] = double(std::filesystem::file_size(map.path));
+}
+
+void BM_SaveMap512(benchmark::State& state) {
+    SRealisticMap& map = Map();
+    CCnkFileInput reader(map.path);
+    CLogTypeEditorLoadMap logic(&map.trigger, &reader, nullptr);
+    const std::string path = (map.dir / "resaved.map").string();
+    uint32_t saveCount = 1;
+    const double seconds = BenchBesideZlib(
+        state,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            LogSaveMapFile(logic, path, saveCount++);
+            return BenchSeconds(start);
+        },
+        [&] { benchmark::DoNotOptimize(BenchZlibCompress(map.payloads)); });
+    Report(state, seconds);
+}
+BENCHMARK(BM_SaveMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadMap512(benchmark::State& state) {
-    TestTempDir dir;
-    const std::string path = (dir / "level.map").string();
-    CLogTriggerEditor trigger(10.0f);
-    {
-        CLogTypeEditorEmptyMap logic(&trigger, 512, 512, 0);
-        LogSaveMapFile(logic, path, 1);
-    }
-    for (auto _ : state) {
-        CCnkFileInput reader(path);
-        CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
-        benchmark::DoNotOptimize(&logic);
-    }
+    SRealisticMap& map = Map();
+    const double seconds = BenchBesideZlib(
+        state,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            auto reader = std::make_unique<CCnkFileInput>(map.path);
+            auto logic = std::make_unique<CLogTypeEditorLoadMap>(&map.trigger, reader.get(), nullptr);
+            const double loaded = BenchSeconds(start);
+            logic.reset();  // tearing the world down is not part of the load
+            return loaded;
+        },
+        [&] { benchmark::DoNotOptimize(BenchZlibReadAndInflate(map.path)); });
+    Report(state, seconds);
 }
-BENCHMARK(BM_LoadMap512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The baselines on their own, for the absolute figures.
+void BM_ZlibCompressMapPayloads(benchmark::State& state) {
+    SRealisticMap& map = Map();
+    for (auto _ : state) benchmark::DoNotOptimize(BenchZlibCompress(map.payloads));
+    state.SetBytesProcessed(int64_t(map.payloadBytes) * state.iterations());
+}
+BENCHMARK(BM_ZlibCompressMapPayloads)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibReadAndInflateMap(benchmark::State& state) {
+    SRealisticMap& map = Map();
+    for (auto _ : state) benchmark::DoNotOptimize(BenchZlibReadAndInflate(map.path));
+    state.SetBytesProcessed(int64_t(map.payloadBytes) * state.iterations());
+}
+BENCHMARK(BM_ZlibReadAndInflateMap)->Unit(benchmark::kMillisecond);
 }  // namespace

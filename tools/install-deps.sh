@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, skipping those already present.
 set -euo pipefail
-PACKAGES=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libtinyxml-dev
+PACKAGES=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libtinyxml-dev
   qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libluabind-dev libopenal-dev libsndfile1-dev libstb-dev libsquish-dev libmeshoptimizer-dev xvfb xauth)
 missing=()

@@ -1,4 +1,5 @@
 // Save, load and the desync dumps of the id administration.
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,10 +20,12 @@
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
 #include "GdLoadProgress.h"
+#include "GdWorld.h"
 
 namespace {
 constexpr uint32_t kChunkBufferSize = 0x40000;
 constexpr uint32_t kWorldChunkBufferSize = 0x500000;
+constexpr uint32_t kWorldRecordSlack = 0x10000;  // the world's fields before its grids
 constexpr uint16_t kWorldChunk = 1000;
 constexpr uint16_t kSpellChunk = 1002;
 constexpr uint16_t kTeamChunkVersion = 1;
@@ -89,7 +92,12 @@ void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdLi
 
 void CGdIdAdministration::SaveCategory(CCnkFileOutput& writer, uint16_t chunk, uint16_t version,
                                        uint32_t category, int mode, CGdListenerLoadSaveSave* links) const {
-    const uint32_t capacity = chunk == kWorldChunk ? kWorldChunkBufferSize : kChunkBufferSize;
+    uint32_t capacity = chunk == kWorldChunk ? kWorldChunkBufferSize : kChunkBufferSize;
+    if (chunk == kWorldChunk && m_WorldTyped) {
+        // Room for the whole record at once: growing a buffer of megabytes copies it.
+        const uint64_t needed = m_WorldTyped->GetSavedGridBytes() + kWorldRecordSlack;
+        capacity = uint32_t(std::min<uint64_t>(std::max<uint64_t>(capacity, needed), UINT32_MAX));
+    }
     CBaseMemoryStreamOutput* out = writer.BeginChunk(chunk, 0, version, capacity);
     if (!out) return;
     EntityMap entities;

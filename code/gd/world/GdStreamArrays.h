@@ -15,8 +15,14 @@ static_assert(std::endian::native == std::endian::little, "grid cells are read a
 template <class T>
 void GdReadArray(CBaseStreamInput& in, uint64_t count, std::vector<T>& out) {
     BaseRequireBytes(in, count, sizeof(T));
-    constexpr uint64_t kPiece = 65536;
     out.clear();
+    if (in.BytesLeft() && count * sizeof(T) <= UINT32_MAX) {
+        // The stream holds them all (checked above): one allocation, one read.
+        out.resize(size_t(count));
+        if (count) in.Read(out.data(), uint32_t(count * sizeof(T)));
+        return;
+    }
+    constexpr uint64_t kPiece = 65536;
     while (out.size() < count) {
         const size_t before = out.size();
         const size_t piece = size_t(std::min<uint64_t>(kPiece, count - before));

@@ -188,6 +188,20 @@ void CGdWorld::WriteGrids(CBaseStreamOutput& out) const {
     m_WaterRegistry->Save(out);
 }
 
+uint64_t CGdWorld::GetSavedGridBytes() const {
+    // Counts what WriteGrids writes; the bulk arrays go by in single writes, so this costs next to nothing.
+    class CCounter : public CBaseStreamOutput {
+    public:
+        uint32_t Write(const void*, uint32_t length) override {
+            m_Bytes += length;
+            return length;
+        }
+        uint64_t m_Bytes = 0;
+    } counter;
+    WriteGrids(counter);
+    return counter.m_Bytes;
+}
+
 void CGdWorld::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
     CGdEntity::Save(out, mode, links);
     if (mode == 1) {

@@ -80,6 +80,9 @@ public:
     void DebugDump(CBaseStreamTextOutput& out) const override;
     void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
     void Crc(CBaseStreamOutput& checksum) const override;
+    // Bytes Save writes for the grids, height fields, grass and water registry: all of the record but a
+    // few small fields. Lets a saver size the chunk buffer once.
+    uint64_t GetSavedGridBytes() const;
     // Category 8 with the world's id and the zero position.
     CGdTarget& FillTarget(CGdTarget& target) const override;
 

@@ -3,10 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include <new>
+
 #include "BaseStreamException.h"
+#include "OsMemory.h"
 
 namespace {
 [[noreturn]] void ThrowBadPosition() { throw CBaseStreamException(1, "Invalid seek position!"); }
+
+// Output buffers of megabytes (a world's chunk) are written once and dropped: huge pages spare the page
+// faults of filling them.
+uint8_t* AllocateOutputBuffer(uint32_t capacity) {
+    void* block = os::AllocateLargeBlock(capacity);
+    if (!block) throw std::bad_alloc();
+    return static_cast<uint8_t*>(block);
+}
 }  // namespace
 
 CBaseMemoryStreamInput::CBaseMemoryStreamInput(const void* data, uint32_t length, bool copy)
@@ -19,6 +30,13 @@ CBaseMemoryStreamInput::CBaseMemoryStreamInput(const void* data, uint32_t length
     } else {
         m_Data = static_cast<const uint8_t*>(data);
     }
+}
+
+CBaseMemoryStreamInput::CBaseMemoryStreamInput(std::unique_ptr<uint8_t[]> block, uint32_t length)
+    : m_WindowLength(length) {
+    if (!block) block = std::make_unique<uint8_t[]>(1);  // the stream always owns a block
+    m_Data = block.release();
+    m_OwnsData = true;
 }
 
 CBaseMemoryStreamInput::CBaseMemoryStreamInput(const CBaseMemoryStreamInput& other)
@@ -105,22 +123,22 @@ void CBaseMemoryStreamInput::Seek(uint32_t position) {
 }
 
 CBaseMemoryStreamOutput::CBaseMemoryStreamOutput(uint32_t initialCapacity) : m_Capacity(initialCapacity) {
-    if (initialCapacity) m_Buffer = new uint8_t[initialCapacity];
+    if (initialCapacity) m_Buffer = AllocateOutputBuffer(initialCapacity);
 }
 
-CBaseMemoryStreamOutput::~CBaseMemoryStreamOutput() { delete[] m_Buffer; }
+CBaseMemoryStreamOutput::~CBaseMemoryStreamOutput() { os::FreeLargeBlock(m_Buffer); }
 
 uint32_t CBaseMemoryStreamOutput::Write(const void* buffer, uint32_t length) {
     const uint64_t needed = uint64_t(m_Position) + length;
     if (needed > UINT32_MAX) throw CBaseStreamException(8, "Could not write all data");
     if (needed > m_Capacity) {
         const uint32_t newCapacity = uint32_t(std::max<uint64_t>(uint64_t(m_Capacity) * 2, needed));
-        auto* grown = new uint8_t[newCapacity];
+        uint8_t* grown = AllocateOutputBuffer(newCapacity);
         // The position may lie past the old capacity after a Seek: keep what existed, zero the gap.
         const uint32_t kept = std::min(m_Position, m_Capacity);
         if (kept) std::memcpy(grown, m_Buffer, kept);
         if (m_Position > kept) std::memset(grown + kept, 0, m_Position - kept);
-        delete[] m_Buffer;
+        os::FreeLargeBlock(m_Buffer);
         m_Buffer = grown;
         m_Capacity = newCapacity;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "BaseStream.h"
 
@@ -12,6 +13,8 @@ public:
     // With `copy` the bytes are copied into a block this stream owns; otherwise they are borrowed and must
     // outlive this stream and every sub-stream made from it.
     CBaseMemoryStreamInput(const void* data, uint32_t length, bool copy);
+    // Takes over `block` (at least `length` bytes; may be null when `length` is 0) without copying it.
+    CBaseMemoryStreamInput(std::unique_ptr<uint8_t[]> block, uint32_t length);
     // Copies the other stream's window into a block of its own (position 0, no sharers).
     CBaseMemoryStreamInput(const CBaseMemoryStreamInput& other);
     CBaseMemoryStreamInput& operator=(const CBaseMemoryStreamInput& other);

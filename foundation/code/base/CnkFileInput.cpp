@@ -1,9 +1,8 @@
 #include "CnkFileInput.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <new>
-#include <vector>
 
 #include "BaseAssert.h"
 #include "BaseMemoryStream.h"
@@ -142,24 +141,34 @@ CBaseMemoryStreamInput* CCnkFileInput::OpenChunk(uint16_t id, uint16_t key, uint
     return m_Chunk.get();
 }
 
+void CCnkFileInput::SInflaterDeleter::operator()(libdeflate_decompressor* inflater) const {
+    libdeflate_free_decompressor(inflater);
+}
+
 std::unique_ptr<CBaseMemoryStreamInput> CCnkFileInput::ReadPayload(const SEntry& entry) {
     const SCnkChunkHeader& h = m_ChunkHeader;
     const uint64_t end = uint64_t(entry.offset) + ChunkHeaderSize() + h.storedSize;
     if (end > m_Size) m_File->ThrowReadError();
 
-    std::vector<uint8_t> stored(h.storedSize);
-    if (h.storedSize) m_File->Read(stored.data(), h.storedSize);
-    if (!h.IsCompressed()) return std::make_unique<CBaseMemoryStreamInput>(stored.data(), h.storedSize, true);
+    // Each payload is read, and inflated, straight into the block its stream then owns.
+    auto stored = std::make_unique_for_overwrite<uint8_t[]>(h.storedSize ? h.storedSize : 1);
+    if (h.storedSize) m_File->Read(stored.get(), h.storedSize);
+    if (!h.IsCompressed()) return std::make_unique<CBaseMemoryStreamInput>(std::move(stored), h.storedSize);
 
     if (uint64_t(h.unpackedSize) > uint64_t(h.storedSize) * kMaxInflateRatio)
         throw CCnkException(3, "", "Error unzipping chunk");
-    std::vector<uint8_t> unpacked(h.unpackedSize ? h.unpackedSize : 1);
-    uLongf produced = h.unpackedSize;
-    const int result = uncompress(unpacked.data(), &produced, stored.data(), h.storedSize);
+    if (!m_Inflater) {
+        m_Inflater.reset(libdeflate_alloc_decompressor());
+        if (!m_Inflater) throw CCnkException(3, "", "Error unzipping chunk");
+    }
+    auto unpacked = std::make_unique_for_overwrite<uint8_t[]>(h.unpackedSize ? h.unpackedSize : 1);
     // Format 3 declares the unpacked size: a stream that inflates to fewer bytes is as corrupt as one that
     // does not inflate. Format 2 declares none (the stored size only bounds the output).
     const bool exact = m_FileHeader.formatVersion != 2;
-    if (result != Z_OK || (exact && produced != h.unpackedSize))
-        throw CCnkException(3, "", "Error unzipping chunk");
-    return std::make_unique<CBaseMemoryStreamInput>(unpacked.data(), uint32_t(produced), true);
+    size_t produced = h.unpackedSize;
+    const libdeflate_result result = libdeflate_zlib_decompress(
+        m_Inflater.get(), stored.get(), h.storedSize, unpacked.get(), h.unpackedSize, exact ? nullptr : &produced);
+    if (result != LIBDEFLATE_SUCCESS) throw CCnkException(3, "", "Error unzipping chunk");
+    stored.reset();
+    return std::make_unique<CBaseMemoryStreamInput>(std::move(unpacked), uint32_t(produced));
 }

@@ -9,6 +9,7 @@
 
 class CBaseMemoryStreamInput;
 class CBaseStreamInputSeekable;
+struct libdeflate_decompressor;
 
 // Reads a chunk file (format 2 or 3). The constructor reads the file header and scans the chunk headers
 // into a table (at most kMaxChunks entries); payloads are read, and inflated, only when a chunk is opened.
@@ -61,6 +62,9 @@ private:
     uint32_t ChunkHeaderSize() const;
     SCnkChunkHeader ReadChunkHeader();
     std::unique_ptr<CBaseMemoryStreamInput> ReadPayload(const SEntry& entry);
+    struct SInflaterDeleter {
+        void operator()(libdeflate_decompressor* inflater) const;
+    };
 
     std::unique_ptr<CBaseStreamInputSeekable> m_File;
     std::string m_FileName;
@@ -71,4 +75,5 @@ private:
     std::unique_ptr<CBaseMemoryStreamInput> m_Chunk;
     bool m_ChunkOpen = false;
     std::vector<SEntry> m_Entries;
+    std::unique_ptr<libdeflate_decompressor, SInflaterDeleter> m_Inflater;  // made with the first packed chunk
 };

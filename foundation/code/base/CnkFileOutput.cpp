@@ -1,13 +1,14 @@
 #include "CnkFileOutput.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "BaseMemoryStream.h"
 #include "FsFileOutput.h"
+#include "OsMemory.h"
 
 namespace {
 void Put16(uint8_t* p, uint16_t v) {
@@ -17,7 +18,16 @@ void Put16(uint8_t* p, uint16_t v) {
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
+
+// The level of zlib's compress, so both compressors trade size for time alike.
+constexpr int kDeflateLevel = 6;
 }  // namespace
+
+void CCnkFileOutput::SDeflaterDeleter::operator()(libdeflate_compressor* deflater) const {
+    libdeflate_free_compressor(deflater);
+}
+
+void CCnkFileOutput::SBlockDeleter::operator()(uint8_t* block) const { os::FreeLargeBlock(block); }
 
 CCnkFileOutput::CCnkFileOutput(const std::string& path, uint32_t callerWordA, uint32_t callerWordB,
                                bool compress)
@@ -73,12 +83,16 @@ uint64_t CCnkFileOutput::CompressBufferSize(uint32_t size) {
 CBaseMemoryStreamOutput* CCnkFileOutput::BeginChunk(uint16_t id, uint16_t key, uint16_t version,
                                                     uint32_t initialCapacity) {
     DiscardChunk();
-    try {
-        m_ChunkBuffer = std::make_unique<CBaseMemoryStreamOutput>(initialCapacity);
-    } catch (const std::bad_alloc&) {
-        m_Error = ERROR_NO_BUFFER;
-        return nullptr;
+    if (!m_ChunkBuffer || m_ChunkBuffer->GetCapacity() < initialCapacity) {
+        m_ChunkBuffer.reset();  // before the new one: never two payload buffers at once
+        try {
+            m_ChunkBuffer = std::make_unique<CBaseMemoryStreamOutput>(initialCapacity);
+        } catch (const std::bad_alloc&) {
+            m_Error = ERROR_NO_BUFFER;
+            return nullptr;
+        }
     }
+    m_ChunkBuffer->Seek(0);
     m_ChunkHeader = SCnkChunkHeader{};
     m_ChunkHeader.id = id;
     m_ChunkHeader.key = key;
@@ -89,9 +103,50 @@ CBaseMemoryStreamOutput* CCnkFileOutput::BeginChunk(uint16_t id, uint16_t key, u
 }
 
 void CCnkFileOutput::DiscardChunk() {
-    m_ChunkBuffer.reset();
+    if (m_ChunkBuffer) m_ChunkBuffer->Seek(0);
     m_ChunkOpen = false;
     m_ChunkHeader = SCnkChunkHeader{};
+}
+
+bool CCnkFileOutput::Compress(const uint8_t* payload, uint32_t size, uint32_t& packedSize) {
+    // zlib codes an empty payload in 8 bytes, libdeflate in 11: empty chunks, common in maps, keep zlib's.
+    const bool zlib = m_Compressor == COMPRESSOR_ZLIB || size == 0;
+    if (!zlib && !m_Deflater) {
+        m_Deflater.reset(libdeflate_alloc_compressor(kDeflateLevel));
+        if (!m_Deflater) {
+            m_Error = ERROR_COMPRESSION;
+            return false;
+        }
+    }
+    // zlib is given the buffer size the format has always used; libdeflate its own bound, which it never
+    // exceeds. Either way the compressed payload must fit the 32-bit stored size.
+    const uint64_t bound =
+        zlib ? CompressBufferSize(size) : libdeflate_zlib_compress_bound(m_Deflater.get(), size);
+    const uint64_t needed = kCnkChunkHeaderSize + bound;
+    if (needed > m_PackedCapacity) {
+        m_Packed.reset();
+        m_PackedCapacity = 0;
+        m_Packed.reset(needed <= SIZE_MAX ? static_cast<uint8_t*>(os::AllocateLargeBlock(size_t(needed))) : nullptr);
+        if (!m_Packed) {
+            m_Error = ERROR_COMPRESSION;
+            return false;
+        }
+        m_PackedCapacity = needed;
+    }
+    uint8_t* out = m_Packed.get() + kCnkChunkHeaderSize;
+    uint64_t produced = 0;
+    if (zlib) {
+        uLongf zlibSize = uLongf(bound);
+        if (compress(out, &zlibSize, payload, size) == Z_OK) produced = zlibSize;
+    } else {
+        produced = libdeflate_zlib_compress(m_Deflater.get(), payload, size, out, bound);
+    }
+    if (produced == 0 || produced > UINT32_MAX - kCnkChunkHeaderSize) {
+        m_Error = ERROR_COMPRESSION;
+        return false;
+    }
+    packedSize = uint32_t(produced);
+    return true;
 }
 
 bool CCnkFileOutput::EndChunk() {
@@ -107,28 +162,16 @@ bool CCnkFileOutput::EndChunk() {
     static const uint8_t kNothing = 0;
     const uint8_t* payload = size ? m_ChunkBuffer->GetData() : &kNothing;
     uint32_t stored = size;
-    std::vector<uint8_t> packed;
-    if (m_Compress) {
-        uLongf packedSize = uLongf(CompressBufferSize(size));
-        try {
-            packed.resize(packedSize);
-        } catch (const std::bad_alloc&) {
-            m_Error = ERROR_COMPRESSION;
-            DiscardChunk();
-            return false;
-        }
-        if (compress(packed.data(), &packedSize, payload, size) != Z_OK) {
-            m_Error = ERROR_COMPRESSION;
-            DiscardChunk();
-            return false;
-        }
-        payload = packed.data();
-        stored = uint32_t(packedSize);
+    if (m_Compress && !Compress(payload, size, stored)) {
+        DiscardChunk();
+        return false;
     }
     m_ChunkHeader.storedSize = stored;
     m_ChunkHeader.unpackedSize = size;
 
-    uint8_t header[kCnkChunkHeaderSize];
+    // A compressed chunk is written from the output buffer, header and payload in one piece.
+    uint8_t ownHeader[kCnkChunkHeaderSize];
+    uint8_t* header = m_Compress ? m_Packed.get() : ownHeader;
     Put16(header, m_ChunkHeader.id);
     Put16(header + 2, m_ChunkHeader.key);
     Put16(header + 4, m_ChunkHeader.flags);
@@ -136,8 +179,12 @@ bool CCnkFileOutput::EndChunk() {
     Put16(header + 10, m_ChunkHeader.version);
     Put32(header + 12, m_ChunkHeader.unpackedSize);
     try {
-        m_File->Write(header, sizeof header);
-        if (stored) m_File->Write(payload, stored);
+        if (m_Compress) {
+            m_File->Write(header, kCnkChunkHeaderSize + stored);
+        } else {
+            m_File->Write(header, kCnkChunkHeaderSize);
+            if (stored) m_File->Write(payload, stored);
+        }
     } catch (...) {
         DiscardChunk();
         throw;

@@ -12,6 +12,7 @@
 #include "DbgLogger.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
+#include "GdWorldGrid.h"
 #include "LogMapFile.h"
 #include "LogMapInfo.h"
 #include "LogTeamSetupList.h"
@@ -381,4 +382,64 @@ TEST(LogMapSave, MinimapIsBoundedByTheWorldAndTheSideLimit) {
     EXPECT_FALSE(decoded.DecodeImage(reinterpret_cast<const uint8_t*>(tooWide.data()), uint32_t(tooWide.size()),
                                      100000, 100000));
     EXPECT_EQ(decoded.GetWidth(), 0u);
+}
+
+// A map with varied ground, types and grass: its compressed chunks are no longer runs of zeros.
+TEST(LogMapSave, PaintedMapSavesByteIdenticallyAfterReopening) {
+    LogWorldGuard guard;
+    TestTempDir dir;
+    const std::string path = (dir / "level.map").string();
+    CLogTriggerEditor trigger(10.0f);
+    std::string first;
+    {
+        CLogTypeEditorEmptyMap logic(&trigger, 64, 64, 0);
+        CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+        CGdWorldGrid grid;
+        world.GetGridAccess(grid);
+        uint32_t seed = 7;
+        for (int row = 0; row <= 64; ++row) {
+            for (int column = 0; column <= 64; ++column) {
+                seed = seed * 1103515245u + 12345u;
+                const CMatVector2 point(float(column) + 0.5f, float(row) + 0.5f);
+                grid.SetHeight(point, float(row + column) * 0.25f + float(seed >> 20) / 4096.0f);
+                grid.SetType(point, uint8_t(seed >> 29));
+                grid.SetGrassValue(point, uint32_t(column % 3), uint8_t(seed >> 24));
+            }
+        }
+        world.Commit(grid);
+        LogSaveMapFile(logic, path, 1);
+        first = LogReadBytes(path);
+
+        // zlib's own compressor writes other bytes for the same payloads.
+        CBaseMemoryStreamOutput file;
+        {
+            CCnkFileOutput writer(&file, 1, 1, true);
+            writer.SetCompressor(CCnkFileOutput::COMPRESSOR_ZLIB);
+            logic.SaveMap(writer, 1);
+        }
+        const TestCnkFile viaZlib = TestCnkReadFile(LogBytesOf(file));
+        const TestCnkFile saved = TestCnkReadFile(first);  // every chunk inflated by zlib's uncompress
+        EXPECT_EQ(Ids(saved), kMapOrder);
+        for (uint16_t id : kMapOrder) {
+            SCOPED_TRACE(id);
+            EXPECT_TRUE(Chunk(saved, id).payload == Chunk(viaZlib, id).payload);
+        }
+        EXPECT_GT(Chunk(saved, 1000).storedSize, 20000u);  // the heights do not vanish into runs
+    }
+    // The height fields' change counters start again when a map is read, so the first resave may differ
+    // in them; from then on a reopened map saves to the same bytes.
+    auto reopenAndSave = [&] {
+        CCnkFileInput reader(path);
+        CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
+        LogSaveMapFile(logic, path, 1);
+        return LogReadBytes(path);
+    };
+    const std::string second = reopenAndSave();
+    EXPECT_TRUE(reopenAndSave() == second);
+    const TestCnkFile a = TestCnkReadFile(first), b = TestCnkReadFile(second);
+    for (uint16_t id : kMapOrder) {
+        SCOPED_TRACE(id);
+        if (id != 1000) EXPECT_TRUE(Chunk(a, id).payload == Chunk(b, id).payload);
+    }
+    EXPECT_EQ(Chunk(a, 1000).payload.size(), Chunk(b, 1000).payload.size());
 }

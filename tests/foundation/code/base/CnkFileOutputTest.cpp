@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -136,4 +138,67 @@ TEST(CnkFileOutput, RewriteHeaderKeepsTheChunksWrittenAfterIt) {
     EXPECT_EQ(parsed.header.callerWordB, 5u);
     ASSERT_EQ(parsed.chunks.size(), 2u);
     EXPECT_EQ(parsed.chunks[1].payload, "two");
+}
+
+namespace {
+// Payloads of the kinds a save holds: nothing, a few bytes, long runs, noise, and smooth floats (height
+// fields), in an order where a large chunk comes before small and larger ones.
+std::vector<Written> SavePayloads() {
+    std::string floats(1 << 20, '\0');
+    for (size_t i = 0; i + 4 <= floats.size(); i += 4) {
+        const float value = 20.0f + 10.0f * float(i % 4096) / 4096.0f + float(i / 4096) * 0.01f;
+        std::memcpy(floats.data() + i, &value, 4);
+    }
+    return {{1, 0, 1, std::move(floats)},   {2, 0, 1, ""},
+            {3, 0, 1, "abc"},               {4, 0, 1, std::string(300000, '\0') + Noise(1000, 3)},
+            {5, 0, 1, Noise(200000, 4)},    {6, 0, 1, std::string(70000, 'z')}};
+}
+
+std::string WriteAll(const std::vector<Written>& chunks, CCnkFileOutput::ECompressor compressor) {
+    CBaseMemoryStreamOutput file;
+    {
+        CCnkFileOutput writer(&file, 1, 2, true);
+        writer.SetCompressor(compressor);
+        for (const Written& w : chunks) {
+            CBaseMemoryStreamOutput* buffer = writer.BeginChunk(w.id, w.key, w.version, 16);
+            buffer->Write(w.payload.data(), uint32_t(w.payload.size()));
+            EXPECT_TRUE(writer.EndChunk());
+        }
+    }
+    return Bytes(file);
+}
+}  // namespace
+
+TEST(CnkFileOutput, EveryCompressorWritesStreamsZlibInflates) {
+    const std::vector<Written> chunks = SavePayloads();
+    for (auto compressor : {CCnkFileOutput::COMPRESSOR_LIBDEFLATE, CCnkFileOutput::COMPRESSOR_ZLIB}) {
+        SCOPED_TRACE(compressor == CCnkFileOutput::COMPRESSOR_ZLIB ? "zlib" : "libdeflate");
+        const std::string bytes = WriteAll(chunks, compressor);
+        // Deterministic: the same payloads give the same file.
+        EXPECT_EQ(WriteAll(chunks, compressor), bytes);
+        const TestCnkFile parsed = TestCnkReadFile(bytes);
+        ASSERT_EQ(parsed.chunks.size(), chunks.size());
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TestCnkReadChunk& c = parsed.chunks[i];
+            EXPECT_EQ(c.flags, 1);
+            EXPECT_EQ(c.unpackedSize, chunks[i].payload.size());
+            EXPECT_EQ(c.storedSize, c.storedBytes.size());
+            // zlib's own uncompress, told the exact size, gives the payload back.
+            std::string inflated(chunks[i].payload.size() + 1, '\0');
+            uLongf size = uLongf(chunks[i].payload.size());
+            ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                                 reinterpret_cast<const Bytef*>(c.storedBytes.data()), uLong(c.storedBytes.size())),
+                      Z_OK);
+            inflated.resize(size);
+            EXPECT_TRUE(inflated == chunks[i].payload);
+            // The zlib choice writes exactly what zlib's compress writes; empty payloads are always coded so.
+            if (compressor == CCnkFileOutput::COMPRESSOR_ZLIB || chunks[i].payload.empty()) {
+                EXPECT_TRUE(c.storedBytes == TestZlibCompress(chunks[i].payload));
+            }
+        }
+        // The large chunks compress, whoever compresses them.
+        EXPECT_LT(parsed.chunks[0].storedSize, chunks[0].payload.size() / 2);
+        EXPECT_LT(parsed.chunks[3].storedSize, 3000u);
+    }
 }
