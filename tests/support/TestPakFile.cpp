@@ -83,12 +83,4 @@ std::string TestPakWriter::Build() const {
     return out;
 }
 
-std::string TestZlibCompress(const std::string& bytes) {
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(length, '\0');
-    if (compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                 static_cast<uLong>(bytes.size())) != Z_OK)
-        throw std::runtime_error("TestZlibCompress: compress failed");
-    out.resize(length);
-    return out;
-}
+// TestZlibCompress lives in TestChunkFile.cpp: one definition for the whole library.
