@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "CnkFileInput.h"
 #include "GdEntityQuadTree.h"
 #include "GdIdAdministration.h"
 #include "GdRandomGenerator.h"
@@ -49,9 +50,20 @@ void RaiseHill(CGdWorld& world) {
 void SampleWriteMap(CSampleRoot& root) {
     root.Write(sample::kMap, "");  // the folder; the save replaces the file
     std::filesystem::remove(root.Path(sample::kMap));
+    const std::string path = root.Path(sample::kMap).string();
     SWorldScope scope;
     CLogTriggerEditor trigger(10.0f);
-    CLogTypeEditorEmptyMap logic(&trigger, sample::kMapSize, sample::kMapSize, 0);
-    RaiseHill(*CGdIdAdministration::GetInstance().GetWorld());
-    LogSaveMapFile(logic, root.Path(sample::kMap).string(), 1);
+    {
+        CLogTypeEditorEmptyMap logic(&trigger, sample::kMapSize, sample::kMapSize, 0);
+        RaiseHill(*CGdIdAdministration::GetInstance().GetWorld());
+        LogSaveMapFile(logic, path, 1);
+    }
+    // Opened and saved once more, as the editor does: a height field's change count is not kept by
+    // loading, so from here on every open and save gives the same entities again.
+    {
+        CCnkFileInput reader(path);
+        CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
+        LogSaveMapFile(logic, path, reader.GetCallerWordB() + 1);
+    }
+    std::filesystem::remove(std::filesystem::path(path).replace_extension(".bak"));
 }
