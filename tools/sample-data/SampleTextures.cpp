@@ -92,9 +92,24 @@ std::string LevelBytes(const TestImage& image, SSampleTexture::EFormat format) {
         }
         return bytes;
     }
+    // Block by block: the whole-image call runs on OpenMP threads that spin between calls.
     const int flags = (format == SSampleTexture::DXT1 ? squish::kDxt1 : squish::kDxt5) | squish::kColourRangeFit;
-    std::string blocks(size_t(squish::GetStorageRequirements(int(image.width), int(image.height), flags)), '\0');
-    squish::CompressImage(image.rgba.data(), int(image.width), int(image.height), blocks.data(), flags);
+    const size_t blockBytes = format == SSampleTexture::DXT1 ? 8 : 16;
+    std::string blocks;
+    for (uint32_t by = 0; by < image.height; by += 4)
+        for (uint32_t bx = 0; bx < image.width; bx += 4) {
+            uint8_t pixels[16 * 4] = {};
+            int mask = 0;
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 4; ++x) {
+                    if (bx + x >= image.width || by + y >= image.height) continue;
+                    std::copy_n(&image.rgba[(size_t(by + y) * image.width + bx + x) * 4], 4, &pixels[(y * 4 + x) * 4]);
+                    mask |= 1 << (y * 4 + x);
+                }
+            char block[16];
+            squish::CompressMasked(pixels, mask, block, flags);
+            blocks.append(block, blockBytes);
+        }
     return blocks;
 }
 
