@@ -46,20 +46,26 @@ struct SUnit {
     const char* editorName;
 };
 
-std::string RtsUnit(const SUnit& unit, uint16_t armour) {
+// The base part of a unit of any kind (1 NPC, 2 RTS, 3 hero, 4 avatar).
+TestUnitBase Unit(const SUnit& unit, uint32_t kind, uint8_t race) {
     TestUnitBase base;
     base.number = unit.number;
-    base.kind = 2;
+    base.kind = kind;
     base.health = unit.health;
-    base.armour = armour;
     base.scale = 1.0f;
-    base.race = 1;
+    base.race = race;
     base.height = 180;
     base.sizeClass = 1;
     base.editorName = unit.editorName;
     base.editorGroup = "Sample";
     base.editorSubgroup = "Units";
     base.models = Model(kPost);
+    return base;
+}
+
+std::string RtsUnit(const SUnit& unit, uint16_t armour) {
+    TestUnitBase base = Unit(unit, 2, 1);
+    base.armour = armour;
     base.abilities = {{1, 0}};
     TestUnitRTSPart rts;
     rts.productionTime = 10000;
@@ -70,31 +76,27 @@ std::string RtsUnit(const SUnit& unit, uint16_t armour) {
     return TestBlob(base, rts);
 }
 
-std::string NpcBuilding() {
+// The base part of a building: the house model with its animation.
+TestBuildingBase Building(uint16_t id, uint16_t health, uint16_t armour, const char* editorName) {
     TestBuildingBase base;
-    base.id = 50;
-    base.health = 800;
-    base.armour = 20;
+    base.id = id;
+    base.health = health;
+    base.armour = armour;
     base.healthBarScale = 1.0f;
-    base.selectionRadius = 4.0f;
-    base.editorName = "Sample ruin";
+    base.selectionRadius = 4.5f;
+    base.editorName = editorName;
     base.editorGroup = "Sample";
     base.editorSubgroup = "Buildings";
     base.models = Model(kHouse, kHouseAnimation);
-    return TestBlob(base) + std::string(1, '\x01');  // the NPC part: its version byte
+    return base;
+}
+
+std::string NpcBuilding() {
+    return TestBlob(Building(50, 800, 20, "Sample ruin")) + std::string(1, '\x01');  // the NPC part: its version byte
 }
 
 std::string RtsBuilding() {
-    TestBuildingBase base;
-    base.id = 60;
-    base.health = 1500;
-    base.armour = 40;
-    base.healthBarScale = 1.0f;
-    base.selectionRadius = 5.0f;
-    base.editorName = "Sample house";
-    base.editorGroup = "Sample";
-    base.editorSubgroup = "Buildings";
-    base.models = Model(kHouse, kHouseAnimation);
+    TestBuildingBase base = Building(60, 1500, 40, "Sample house");
     base.abilities = {{3, 0}};
     TestBuildingRTSPart rts;
     rts.faction = 1;
@@ -270,35 +272,14 @@ std::vector<TestResChunk> BaseGameData() {
     forty.key = 1;
     chunks.push_back(Chunk(9026, 1, {TestBlob(forty)}));
 
-    TestUnitBase avatar;
-    avatar.number = 30;
-    avatar.kind = 4;
-    avatar.health = 300;
-    avatar.race = 1;
-    avatar.editorName = "Sample avatar";
-    avatar.models = Model(kPost);
-    chunks.push_back(Chunk(9028, 2, {TestBlob(avatar, TestUnitAvatarPart{})}));
-    TestUnitBase hero;
-    hero.number = 20;
-    hero.kind = 3;
-    hero.health = 250;
-    hero.race = 1;
-    hero.editorName = "Sample hero";
-    hero.models = Model(kPost);
+    chunks.push_back(Chunk(9028, 2, {TestBlob(Unit({30, 300, "Sample avatar"}, 4, 1), TestUnitAvatarPart{})}));
     TestUnitHeroPart heroPart;
     heroPart.head = 1;
     heroPart.name = u"Sample hero";
-    chunks.push_back(Chunk(9049, 1, {TestBlob(hero, heroPart)}));
-    TestUnitBase npc;
-    npc.number = 10;
-    npc.kind = 1;
-    npc.health = 120;
-    npc.race = 2;
-    npc.editorName = "Sample wolf";
-    npc.models = Model(kPost);
+    chunks.push_back(Chunk(9049, 1, {TestBlob(Unit({20, 250, "Sample hero"}, 3, 1), heroPart)}));
     TestUnitNPCPart npcPart;
     npcPart.attacks = MeleeAttack(6.0f);
-    chunks.push_back(Chunk(9005, 1, {TestBlob(npc, npcPart)}));
+    chunks.push_back(Chunk(9005, 1, {TestBlob(Unit({10, 120, "Sample wolf"}, 1, 2), npcPart)}));
     chunks.push_back(Chunk(9006, 1, {RtsUnit({1, 100, "Sample worker"}, 0), RtsUnit({2, 150, "Sample archer"}, 5)}));
     chunks.push_back(Chunk(9054, 1, {UnitUpgrade(70, 2, 2), UnitUpgrade(71, 2, 2)}));
     chunks.push_back(Chunk(9020, 1, {TestBlob(TestSixteenBitValue{1}), TestBlob(TestSixteenBitValue{2})}));
