@@ -154,6 +154,7 @@ TEST_F(SampleRootTest, DatabaseLoadsBothRootsAndTheirTablesWithoutAReport) {
     const CResUnitRTS& replaced = db.GetUnitsRTS().at(sample::kReplacedUnit);
     EXPECT_EQ(replaced.GetHealth(), 220);
     EXPECT_EQ(replaced.GetName(), u"Sample veteran archer");
+    EXPECT_EQ(replaced.GetDescription().rfind(u"Sample veteran archer: ", 0), 0u);
     EXPECT_EQ(db.GetUnitsRTS().at(1).GetName(), u"Sample worker");
 
     // Every table filled, every record named.
@@ -207,8 +208,13 @@ TEST_F(SampleRootTest, ArchiveMountsAndTheLooseCopyWins) {
     files.RegisterPaks(sample::kPakBase);
     std::string packedName = sample::kLooseAndPacked;
     std::replace(packedName.begin(), packedName.end(), '/', '\\');
-    EXPECT_TRUE(FsGetPakFiles().HasFile(packedName));
-    EXPECT_EQ(ReadFs(sample::kLooseAndPacked), ReadDisk(root / sample::kLooseAndPacked));
+    ASSERT_TRUE(FsGetPakFiles().HasFile(packedName));
+    CFsFileInputPak packed(packedName);
+    std::string packedBytes(packed.GetSize(), '\0');
+    packed.Read(packedBytes.data(), uint32_t(packedBytes.size()));
+    const std::string loose = ReadDisk(root / sample::kLooseAndPacked);
+    EXPECT_NE(packedBytes, loose);
+    EXPECT_EQ(ReadFs(sample::kLooseAndPacked), loose);
 
     // What lies in the archive only is found through the file system.
     size_t packedOnly = 0;
