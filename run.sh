@@ -6,6 +6,8 @@ tools/install-deps.sh
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV2_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
+# The sample data root the editor starts on (no game data ships): written once, again when the generator changes.
+build/release/tools/sample-data/kv2-sample-data build/release/sample-data
 if [ -x build/release/editor/korvath2-editor ]; then
   exec build/release/editor/korvath2-editor "$@"
 fi

@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CnkFileInput.h"
+#include "DrwResource.h"
+#include "DrwResourcePool.h"
+#include "DspBaseTexturesDX9.h"
+#include "DspDevice.h"
+#include "DspFormats.h"
+#include "DspMeshFile.h"
+#include "DspShaderTestKit.h"
+#include "DspSystemGL.h"
+#include "FsFileInput.h"
+#include "FsFileSystem.h"
+#include "GdEntityQuadTree.h"
+#include "GdIdAdministration.h"
+#include "GdLocatorList.h"
+#include "GdRandomGenerator.h"
+#include "GdTriggerManager.h"
+#include "GdWeatherManager.h"
+#include "GdWorld.h"
+#include "GeoMesh.h"
+#include "GpuTestContext.h"
+#include "IFsPakFiles.h"
+#include "LogMapFile.h"
+#include "LogTriggerBase.h"
+#include "LogTypeEditor.h"
+#include "OsPath.h"
+#include "ResMain.h"
+#include "ResMeshCache.h"
+#include "SampleData.h"
+#include "SkAnimation.h"
+#include "SkSkeleton.h"
+#include "TestChunkFile.h"
+#include "TestMessageBox.h"
+#include "TestTempDir.h"
+#include "XmlDomDocument.h"
+#include "XmlDomElement.h"
+
+// The generated sample data root, read by the engine as it reads the game's.
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadDisk(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) files[fs::relative(e.path(), folder).generic_string()] = ReadDisk(e.path());
+    return files;
+}
+
+// One root for the whole binary, written through the entry point ./run.sh uses into a missing folder.
+const fs::path& SampleFolder() {
+    static std::unique_ptr<TestTempDir> dir;
+    static fs::path folder;
+    if (!dir) {
+        dir = std::make_unique<TestTempDir>();
+        folder = dir->Path() / "root";
+        std::string message;
+        EXPECT_EQ(SampleRun(folder, message), ESampleRun::GENERATED) << message;
+        os::ForgetResolvedPaths();
+    }
+    return folder;
+}
+
+// The messages of the critical-error boxes shown.
+std::vector<std::string> Reports(const TestMessageBoxRecorder& boxes) {
+    std::vector<std::string> out;
+    for (const os::MessageBoxRequest& r : boxes.Requests()) out.push_back(r.text);
+    return out;
+}
+
+// The root as working directory (and a temporary home) for the scope; archives closed and game-data
+// singletons gone at the end.
+class SampleRootTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root = SampleFolder();
+        oldCwd = fs::current_path();
+        fs::current_path(root);
+        os::ForgetResolvedPaths();
+        CResMain::DestroyTheInstance();
+    }
+    void TearDown() override {
+        CFsFileSystem::GetInstance().ClosePaks();
+        CResMain::DestroyTheInstance();
+        CResMeshCache::DestroyTheInstance();
+        CGdIdAdministration::DestroyTheInstance();
+        CGdTriggerManager::DestroyTheInstance();
+        CGdRandomGenerator::DestroyTheInstance();
+        CGdWeatherManager::Destroy();
+        CGdEntityQuadTree::DestroyInstance();
+        fs::current_path(oldCwd);
+        os::ForgetResolvedPaths();
+    }
+    static std::string ReadFs(const std::string& path) {
+        CFsFileInput in(path);
+        std::string bytes(in.GetSize(), '\0');
+        in.Read(bytes.data(), uint32_t(bytes.size()));
+        return bytes;
+    }
+
+    fs::path root, oldCwd;
+    TestTempDir home;
+    TestScopedHome homeScope{home.Path(), false};
+    TestMessageBoxRecorder boxes;
+};
+}  // namespace
+
+TEST(SampleDataRun, WritesTheSameTreeEachTimeAndGuardsForeignFolders) {
+    const std::map<std::string, std::string> first = Tree(SampleFolder());
+    ASSERT_GT(first.size(), 60u);
+    size_t total = 0;
+    for (const auto& [name, bytes] : first) total += bytes.size();
+    EXPECT_LT(total, 4u << 20);  // a few MB at most
+
+    // Output of another generator version is replaced whole; the same version is left alone.
+    TestTempDir again;
+    again.WriteFile(sample::kStampFile, "kv2-sample-data 0000000000000000\n");
+    again.WriteFile("left_over.txt", "from an older generator");
+    std::string message;
+    EXPECT_EQ(SampleRun(again.Path(), message), ESampleRun::GENERATED) << message;
+    const std::map<std::string, std::string> second = Tree(again.Path());
+    std::vector<std::string> names1, names2;
+    for (const auto& entry : first) names1.push_back(entry.first);
+    for (const auto& entry : second) names2.push_back(entry.first);
+    ASSERT_EQ(names1, names2);
+    for (const auto& [name, bytes] : first) EXPECT_TRUE(second.at(name) == bytes) << name << " differs";
+    EXPECT_EQ(SampleRun(again.Path(), message), ESampleRun::UP_TO_DATE) << message;
+
+    // A folder of someone else's files is refused untouched.
+    TestTempDir foreign;
+    foreign.WriteFile("notes.txt", "mine");
+    EXPECT_EQ(SampleRun(foreign.Path(), message), ESampleRun::REFUSED);
+    EXPECT_EQ(Tree(foreign.Path()), (std::map<std::string, std::string>{{"notes.txt", "mine"}}));
+}
+
+TEST_F(SampleRootTest, DatabaseLoadsBothRootsAndTheirTablesWithoutAReport) {
+    const CResMain& db = CResMain::GetInstance();
+    // The addon's unit replaces the base one whole, texts included.
+    const CResUnitRTS& replaced = db.GetUnitsRTS().at(sample::kReplacedUnit);
+    EXPECT_EQ(replaced.GetHealth(), 220);
+    EXPECT_EQ(replaced.GetName(), u"Sample veteran archer");
+    EXPECT_EQ(replaced.GetDescription().rfind(u"Sample veteran archer: ", 0), 0u);
+    EXPECT_EQ(db.GetUnitsRTS().at(1).GetName(), u"Sample worker");
+
+    // Every table filled, every record named.
+    auto named = [](const auto& table, const char* what) {
+        EXPECT_FALSE(table.empty()) << what;
+        for (const auto& [id, record] : table) {
+            EXPECT_NE(record.GetName(), u"no string") << what << " " << id;
+            EXPECT_NE(record.GetDescription(), u"no description") << what << " " << id;
+        }
+    };
+    named(db.GetAbilities(), "abilities");
+    named(db.GetBuildingsNPC(), "NPC buildings");
+    named(db.GetBuildingsRTS(), "RTS buildings");
+    named(db.GetBuildingUpgrades(), "building upgrades");
+    named(db.GetItemsEquipment(), "equipment");
+    named(db.GetItemsMisc(), "misc items");
+    named(db.GetItemSets(), "item sets");
+    named(db.GetObjects(), "objects");
+    named(db.GetResources(), "resources");
+    named(db.GetSkills(), "skills");
+    named(db.GetSpells(), "spells");
+    named(db.GetUnitsHero(), "heroes");
+    named(db.GetUnitsNPC(), "NPC units");
+    named(db.GetUnitsRTS(), "RTS units");
+    named(db.GetUnitUpgrades(), "unit upgrades");
+    EXPECT_FALSE(db.GetHeads().empty());
+    EXPECT_FALSE(db.GetItemsGenericBase().empty());
+    EXPECT_FALSE(db.GetItemsGenericPrefix().empty());
+    EXPECT_FALSE(db.GetItemsGenericSuffix().empty());
+    EXPECT_FALSE(db.GetPlayerTemplates().empty());
+    EXPECT_FALSE(db.GetQuests().empty());
+    EXPECT_FALSE(db.GetRaces().empty());
+    EXPECT_FALSE(db.GetFortyByteRecords().empty());
+    EXPECT_FALSE(db.GetUnitsAvatar().empty());
+    EXPECT_FALSE(db.GetSixteenBitValues().empty());
+    EXPECT_FALSE(db.GetXPTable().empty());
+    EXPECT_EQ(db.GetBuildingsRTS().at(60).GetUnitUpgrades(), (std::vector<uint32_t>{70, 71}));
+    EXPECT_FALSE(db.GetNamedTexts().empty());
+
+    // The tuning files of the base root.
+    EXPECT_EQ(db.GetJobDurations().size(), 3u);
+    EXPECT_EQ(db.GetWalkSpeeds().size(), 5u);
+    EXPECT_EQ(db.GetProjectileStartPositions().size(), 3u);
+    EXPECT_TRUE(db.HasRegeneration(1));
+    EXPECT_EQ(db.GetBoundSkill(2), 1u);
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+TEST_F(SampleRootTest, ArchiveMountsAndTheLooseCopyWins) {
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    files.RegisterPaks(sample::kPakBase);
+    std::string packedName = sample::kLooseAndPacked;
+    std::replace(packedName.begin(), packedName.end(), '/', '\\');
+    ASSERT_TRUE(FsGetPakFiles().HasFile(packedName));
+    CFsFileInputPak packed(packedName);
+    std::string packedBytes(packed.GetSize(), '\0');
+    packed.Read(packedBytes.data(), uint32_t(packedBytes.size()));
+    const std::string loose = ReadDisk(root / sample::kLooseAndPacked);
+    EXPECT_NE(packedBytes, loose);
+    EXPECT_EQ(ReadFs(sample::kLooseAndPacked), loose);
+
+    // What lies in the archive only is found through the file system.
+    size_t packedOnly = 0;
+    for (const SSampleTexture& t : SampleTextures())
+        if (t.packed) {
+            ++packedOnly;
+            EXPECT_FALSE(fs::exists(root / t.path)) << t.path;
+            EXPECT_TRUE(files.FileExists(t.path)) << t.path;
+        }
+    for (const SSampleMesh& m : SampleMeshes())
+        if (m.packed) {
+            ++packedOnly;
+            EXPECT_TRUE(files.FileExists(m.path)) << m.path;
+        }
+    EXPECT_EQ(packedOnly, 11u);  // seven selection decals, four selection icons
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+TEST_F(SampleRootTest, MeshesLoadWithBoxLocatorsAndShapesAndTheAnimationReads) {
+    CTestRecordingDisplay display(0x300, 0x300);
+    // The display's log moves the working directory into a home of its own: back to the root.
+    fs::current_path(root);
+    os::ForgetResolvedPaths();
+    CFsFileSystem::GetInstance().RegisterPaks(sample::kPakBase);
+    CDrwResourcePool& pool = CDrwResourcePool::GetInstance();
+    for (const SSampleMesh& m : SampleMeshes()) {
+        SCOPED_TRACE(m.path);
+        CDrwResource* resource = pool.Acquire(m.path);
+        ASSERT_NE(resource, nullptr);
+        ASSERT_NE(resource->GetMeshFile(), nullptr);
+        EXPECT_EQ(resource->GetMeshFile()->GetPairs().size(), 1u);
+        EXPECT_GT(resource->GetMeshFile()->GetBoundingBox().max.y, 0.0f);
+        ASSERT_GE(resource->GetGeometryCount(), 1u);
+        EXPECT_FALSE(resource->GetGeometryMesh(0)->GetVertices().empty());
+        EXPECT_EQ(resource->GetLocatorList() != nullptr, m.locators);
+        EXPECT_EQ(resource->GetCollisionShape() >= 0, m.collision);
+        EXPECT_EQ(resource->GetOBBTree(0) != nullptr, !m.tagged);
+        pool.Release(resource);
+    }
+    EXPECT_EQ(pool.GetEntryCount(), 0u);
+
+    // The house: anchor, skeleton with the animated joint, collision shapes for the database.
+    const CDrwResource house("base/gfx/objects/sample_house.drs", 0);
+    ASSERT_NE(house.GetLocatorList(), nullptr);
+    EXPECT_NE(house.GetLocatorList()->FindType(CGdLocatorList::kAnchorType), nullptr);
+    EXPECT_EQ(house.GetLocatorList()->GetLocators().size(), 3u);
+    ASSERT_NE(house.GetSkeleton(), nullptr);
+    EXPECT_EQ(house.GetSkeleton()->FindJoint("door"), 1);
+    EXPECT_NE(CResMeshCache::GetInstance().GetCollisionShape("base/gfx/objects/sample_house"), nullptr);
+    EXPECT_NE(CResMeshCache::GetInstance().GetCollisionTree("base/gfx/objects/sample_house"), nullptr);
+    EXPECT_NE(CResMeshCache::GetInstance().GetPlacementShape("base/gfx/objects/sample_post"), nullptr);
+
+    const CSkAnimation animation(kSampleAnimation);
+    ASSERT_EQ(animation.GetTracks().size(), 1u);
+    EXPECT_EQ(animation.GetKeys().size(), 3u);
+    EXPECT_FLOAT_EQ(animation.GetDuration(), 1.0f);
+    ASSERT_EQ(animation.GetEvents().size(), 1u);
+    EXPECT_EQ(animation.GetEventText(animation.GetEvents()[0]), "open");
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+    CDrwResourcePool::DestroyTheInstance();
+}
+
+TEST_F(SampleRootTest, XmlTablesHoldTheirRecords) {
+    auto load = [](const char* path) {
+        auto document = std::make_unique<CXmlDomDocument>();
+        document->Load(path);
+        return document;
+    };
+    auto children = [](const TiXmlNode* parent, const char* name = nullptr) {
+        size_t n = 0;
+        if (!name) {
+            for (const TiXmlElement* e = parent->FirstChildElement(); e; e = e->NextSiblingElement()) ++n;
+            return n;
+        }
+        for (const TiXmlElement* e = parent->FirstChildElement(name); e; e = e->NextSiblingElement(name)) ++n;
+        return n;
+    };
+    auto document = load("base/data/teamColors.xml");
+    const TiXmlElement* colors = document->FirstChildElement("colors");
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(children(colors->FirstChildElement("playerColors"), "color"), 8u);
+    EXPECT_STREQ(colors->FirstChildElement("playerColors")->Attribute("num"), "8");
+    EXPECT_EQ(children(colors->FirstChildElement("digitColors"), "color"), 4u);
+
+    document = load("base/data/crossfadeDurationTable.xml");
+    EXPECT_EQ(children(document->FirstChildElement(), "crossFade"), 5u);
+
+    // Every worker tool names a mesh of the root.
+    document = load("base/data/workerTools.xml");
+    size_t tools = 0;
+    for (const TiXmlElement* f = document->FirstChildElement()->FirstChildElement("fraction"); f;
+         f = f->NextSiblingElement("fraction"))
+        for (const TiXmlElement* e = f->FirstChildElement("equipment"); e; e = e->NextSiblingElement("equipment")) {
+            ++tools;
+            EXPECT_TRUE(fs::exists(e->Attribute("fn"))) << e->Attribute("fn");
+        }
+    EXPECT_EQ(tools, 8u);
+
+    // Waterfall definitions are top-level elements; the first names an object of the database.
+    document = load("base/data/editorWaterfallSettings.xml");
+    EXPECT_EQ(children(document.get(), "Waterfall"), 2u);
+    const TiXmlElement* waterfall = document->FirstChildElement("Waterfall");
+    EXPECT_STREQ(waterfall->Attribute("name"), "Sample waterfall");
+    EXPECT_EQ(children(waterfall, "Blockbit"), 4u);
+    EXPECT_EQ(children(waterfall, "TerrainMod"), 3u);
+
+    document = load("base/data/waterParameters.xml");
+    EXPECT_EQ(children(document->FirstChildElement("ColorParameters"), nullptr), 2u);
+    EXPECT_EQ(children(document->FirstChildElement("WaveParameters"), nullptr), 2u);
+    EXPECT_EQ(children(document->FirstChildElement("LavaParameters"), nullptr), 1u);
+
+    // The lit configuration: its sections, and textures the root holds.
+    document = load("base/data/litConfig.xml");
+    for (const char* section : {"atmosphere", "autoExposure", "celestialBodies", "lighting", "postGlow", "world", "clouds"})
+        EXPECT_NE(document->FirstChildElement(section), nullptr) << section;
+    const TiXmlElement* bodies = document->FirstChildElement("celestialBodies");
+    const TiXmlElement* texture = document->FirstChildElement("clouds")->FirstChildElement("layer")->FirstChildElement("texture");
+    for (const char* path : {bodies->Attribute("sunTexture"), bodies->Attribute("moonTexture"),
+                             bodies->Attribute("starsTexture"), texture->Attribute("name")})
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+TEST_F(SampleRootTest, MapOpensWithItsHillAndSavesAgainWithTheSameEntities) {
+    const std::string saved = (home.Path() / "resaved.map").string();
+    CLogTriggerEditor trigger(10.0f);
+    {
+        CCnkFileInput reader(sample::kMap);
+        CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
+        const CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+        EXPECT_EQ(world.GetWorldSizeX(), sample::kMapSize);
+        EXPECT_EQ(world.GetWorldSizeY(), sample::kMapSize);
+        EXPECT_GT(world.GetTileHeight(128, 128), 15.0f);
+        EXPECT_EQ(world.GetTileHeight(8, 8), 0.0f);
+        LogSaveMapFile(logic, saved, reader.GetCallerWordB() + 1);
+    }
+    auto entities = [](const std::string& bytes) {
+        for (const TestCnkReadChunk& chunk : TestCnkReadFile(bytes).chunks)
+            if (chunk.id == 1000) return chunk.payload;
+        ADD_FAILURE() << "no chunk 1000";
+        return std::string();
+    };
+    EXPECT_TRUE(entities(ReadDisk(root / sample::kMap)) == entities(ReadDisk(saved)));
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+TEST_F(SampleRootTest, EveryTextureLoadsOnTheDeviceAndTheNewMapLayersResolve) {
+    ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
+    gpu::CDspSystemGL system(GpuTestContext());
+    gpu::PresentParameters pp;
+    pp.backBufferWidth = 16;
+    pp.backBufferHeight = 16;
+    pp.backBufferFormat = gpu::Format::A8R8G8B8;
+    std::unique_ptr<gpu::IDspDevice> device;
+    ASSERT_EQ(system.CreateDevice(0, gpu::kCreateHardwareVertexProcessing, pp, device), gpu::kOk);
+    CDspBaseTexturesDX9::Create(*device, 3000);
+    CFsFileSystem::GetInstance().RegisterPaks(sample::kPakBase);
+    CDspBaseTextures& textures = *DspGetTextures();
+
+    for (const SSampleTexture& t : SampleTextures()) {
+        SCOPED_TRACE(t.path);
+        const int32_t handle = textures.Load(t.path, 0, 0.0f);
+        ASSERT_GE(handle, 0);
+        SDspTextureInfo info;
+        ASSERT_TRUE(textures.GetInfo(handle, info));
+        EXPECT_EQ(info.width, t.width);
+        EXPECT_EQ(info.height, t.height);
+        // Image files other than DDS get their whole mip chain from the service.
+        const bool dds = t.format <= SSampleTexture::A8R8G8B8;
+        EXPECT_EQ(info.mipLevels, dds ? t.levels : uint32_t(std::bit_width(std::max(t.width, t.height))));
+        const uint32_t expected[] = {DSP_FMT_DXT1, DSP_FMT_DXT5, DSP_FMT_A8R8G8B8, DSP_FMT_R8G8B8, DSP_FMT_A8R8G8B8};
+        EXPECT_EQ(info.format, expected[t.format]);
+    }
+
+    // The 32 layer names a new map gives its texture slots, without extension.
+    const CGdWorld world(sample::kMapSize, sample::kMapSize);
+    for (uint32_t slot = 0; slot < CGdWorld::kTextureSlots; ++slot) {
+        const std::string& name = world.GetTerrainTexture(slot).Name;
+        EXPECT_GE(textures.Load(name, 0, 0.0f), 0) << name;
+    }
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+    CDspBaseTexturesDX9::Destroy();
+}

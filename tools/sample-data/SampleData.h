@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A sample data root being written. Files land below the folder by their data-root paths (forward
+// slashes); the ones meant for the archive are collected and packed at the end. Not thread-safe.
+class CSampleRoot {
+public:
+    explicit CSampleRoot(std::filesystem::path folder) : m_Folder(std::move(folder)) {}
+
+    // Writes the bytes loose below the folder, creating folders. Throws std::runtime_error when the file
+    // cannot be written.
+    void Write(const std::string& relative, const std::string& bytes);
+    // Keeps the bytes for the archive only.
+    void Pack(const std::string& relative, const std::string& bytes);
+    // The bytes of a file written loose before. Throws std::runtime_error when it cannot be read.
+    std::string Read(const std::string& relative) const;
+
+    std::filesystem::path Path(const std::string& relative) const { return m_Folder / relative; }
+    const std::filesystem::path& Folder() const { return m_Folder; }
+    const std::vector<std::pair<std::string, std::string>>& Packed() const { return m_Packed; }
+
+private:
+    std::filesystem::path m_Folder;
+    std::vector<std::pair<std::string, std::string>> m_Packed;
+};
+
+// Sample paths the tests and the editor look for.
+namespace sample {
+inline constexpr const char* kPak = "base/pak/kv2_base00.pak";
+inline constexpr const char* kPakBase = "base/pak/kv2_base";
+inline constexpr const char* kMap = "addon1/map/sample.map";
+inline constexpr const char* kStampFile = "kv2-sample-data.stamp";
+inline constexpr int kMapSize = 256;
+// The file that lies both loose and (with other bytes) in the archive.
+inline constexpr const char* kLooseAndPacked = "base/data/teamColors.xml";
+
+// Unit ids of the database (the addon root replaces kReplacedUnit).
+inline constexpr uint32_t kReplacedUnit = 2;
+}  // namespace sample
+
+// The parts of the root, each writing its files (the map needs the world singletons free).
+void SampleWriteDatabase(CSampleRoot& root);
+void SampleWriteTables(CSampleRoot& root);
+void SampleWriteTextures(CSampleRoot& root);
+void SampleWriteMeshes(CSampleRoot& root);
+void SampleWriteMap(CSampleRoot& root);
+void SampleWritePak(CSampleRoot& root);
+
+// What the root holds of textures and meshes (data-root paths with extension), for its users and checks.
+struct SSampleTexture {
+    enum EFormat { DXT1, DXT5, A8R8G8B8, TGA24, TGA32 };
+    std::string path;
+    uint32_t width = 0, height = 0;
+    EFormat format = DXT1;
+    uint32_t levels = 1;  // DDS mip levels (1 for TGA)
+    bool packed = false;  // in the archive only
+};
+std::vector<SSampleTexture> SampleTextures();
+
+struct SSampleMesh {
+    std::string path;
+    bool tagged = false;     // the tagged form; else the chunk-tree form
+    bool locators = false;   // with a locator list
+    bool collision = false;  // with a collision shape (chunk-tree form)
+    bool packed = false;     // in the archive only
+};
+std::vector<SSampleMesh> SampleMeshes();
+// The house's animation, beside its meshes.
+inline constexpr const char* kSampleAnimation = "base/gfx/objects/sample_house_idle.ska";
+
+// The whole root into a folder that is empty or missing; the stamp is written last.
+void SampleGenerate(const std::filesystem::path& folder);
+
+// The stamp of this generator (a digest of its sources and of the fixture writers').
+std::string SampleStamp();
+
+enum class ESampleRun { GENERATED, UP_TO_DATE, REFUSED };
+// What ./run.sh calls: a folder holding this generator's stamp is left as it is; one holding another
+// stamp is emptied and written anew; a missing or empty folder is written; a non-empty folder without a
+// stamp is refused (nothing touched). `message` says what happened. Generation errors are thrown.
+ESampleRun SampleRun(const std::filesystem::path& folder, std::string& message);

@@ -1,0 +1,337 @@
+// "GameData.cff" and "english.cff" of the base and addon1 roots: a few records in every table, named in
+// English, whose model lists name the sample meshes.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SampleData.h"
+#include "TestResDatabase.h"
+#include "TestResRecords.h"
+#include "TestResTableRecords.h"
+
+namespace {
+const char* const kHouse = "base/gfx/objects/sample_house";
+const char* const kPost = "base/gfx/objects/sample_post";
+const char* const kHouseAnimation = "base/gfx/objects/sample_house_idle";
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// Description then name, the order of most text chunks.
+std::string Texts(uint32_t id, const std::string& name) {
+    return TestResTextEntry(id, {Wide(name + ": a sample record of the editor's data root."), Wide(name)});
+}
+
+TestResChunk Chunk(uint16_t id, uint16_t version, std::vector<std::string> entries) {
+    return TestResChunk{id, version, std::move(entries), false};
+}
+
+std::vector<TestModelEntry> Model(const char* name, const std::string& animation = "") {
+    return {TestModelEntry{0, 1, 0, name, animation}};
+}
+
+TestAttackList MeleeAttack(float damage) {
+    TestAttack attack;
+    attack.fightDuration = 1200;
+    attack.range0 = 0.0f;
+    attack.range1 = 2.0f;
+    attack.damage = {TestDamage{0, damage, damage * 1.5f}};
+    TestAttackList list;
+    list.attacks = {attack};
+    return list;
+}
+
+struct SUnit {
+    uint32_t number;
+    uint16_t health;
+    const char* editorName;
+};
+
+// The base part of a unit of any kind (1 NPC, 2 RTS, 3 hero, 4 avatar).
+TestUnitBase Unit(const SUnit& unit, uint32_t kind, uint8_t race) {
+    TestUnitBase base;
+    base.number = unit.number;
+    base.kind = kind;
+    base.health = unit.health;
+    base.scale = 1.0f;
+    base.race = race;
+    base.height = 180;
+    base.sizeClass = 1;
+    base.editorName = unit.editorName;
+    base.editorGroup = "Sample";
+    base.editorSubgroup = "Units";
+    base.models = Model(kPost);
+    return base;
+}
+
+std::string RtsUnit(const SUnit& unit, uint16_t armour) {
+    TestUnitBase base = Unit(unit, 2, 1);
+    base.armour = armour;
+    base.abilities = {{1, 0}};
+    TestUnitRTSPart rts;
+    rts.productionTime = 10000;
+    rts.faction = 1;
+    rts.attacks = MeleeAttack(10.0f);
+    rts.costs = {TestCost{1, 40}, TestCost{2, 10}};
+    rts.requirements.buildings = {60};
+    return TestBlob(base, rts);
+}
+
+// The base part of a building: the house model with its animation.
+TestBuildingBase Building(uint16_t id, uint16_t health, uint16_t armour, const char* editorName) {
+    TestBuildingBase base;
+    base.id = id;
+    base.health = health;
+    base.armour = armour;
+    base.healthBarScale = 1.0f;
+    base.selectionRadius = 4.5f;
+    base.editorName = editorName;
+    base.editorGroup = "Sample";
+    base.editorSubgroup = "Buildings";
+    base.models = Model(kHouse, kHouseAnimation);
+    return base;
+}
+
+std::string NpcBuilding() {
+    return TestBlob(Building(50, 800, 20, "Sample ruin")) + std::string(1, '\x01');  // the NPC part: its version byte
+}
+
+std::string RtsBuilding() {
+    TestBuildingBase base = Building(60, 1500, 40, "Sample house");
+    base.abilities = {{3, 0}};
+    TestBuildingRTSPart rts;
+    rts.faction = 1;
+    rts.buildTotal = 30000;
+    rts.warriorLimit = 10;
+    rts.costs = {TestCost{1, 200}, TestCost{3, 50}};
+    rts.producibleUnits = {1, 2};
+    for (uint16_t id : {61, 62}) {
+        TestBuildingUpgrade upgrade;
+        upgrade.id = id;
+        upgrade.healthBonus = uint16_t(100 * (id - 60));
+        upgrade.armourBonus = 5;
+        upgrade.warriorLimit = uint16_t(10 + 5 * (id - 60));
+        upgrade.costs = {TestCost{1, uint16_t(100 * (id - 60))}};
+        upgrade.models = Model(kHouse);
+        if (id == 62) upgrade.requirements.ids = {61};
+        rts.upgrades.push_back(upgrade);
+    }
+    return TestBlob(base, rts);
+}
+
+std::string UnitUpgrade(uint16_t id, uint32_t unit, uint32_t target) {
+    TestUnitUpgrade upgrade;
+    upgrade.id = id;
+    upgrade.building = 60;
+    upgrade.unit = unit;
+    upgrade.targetUnit = target;
+    upgrade.editorName = "Sample unit upgrade " + std::to_string(id);
+    upgrade.costs = {TestCost{1, 75}};
+    return TestBlob(upgrade);
+}
+
+std::vector<TestResChunk> BaseGameData() {
+    std::vector<TestResChunk> chunks;
+
+    std::vector<std::string> abilities;
+    for (uint32_t id : {1, 2, 3}) {
+        TestAbilityRecord ability;
+        ability.id = id;
+        ability.string1 = "ability_" + std::to_string(id);
+        abilities.push_back(TestBlob(ability));
+    }
+    chunks.push_back(Chunk(9038, 1, abilities));
+    chunks.push_back(Chunk(9007, 2, {NpcBuilding()}));
+    chunks.push_back(Chunk(9008, 4, {RtsBuilding()}));
+    chunks.push_back(Chunk(9033, 1, {TestBlob(TestItemGenericClass{1, 0, 1})}));
+
+    TestHeadRecord head;
+    head.id = 1;
+    head.string = "sample_head";
+    head.models = Model(kPost);
+    chunks.push_back(Chunk(9013, 1, {TestBlob(head)}));
+
+    std::vector<std::string> equipment;
+    for (uint32_t id : {100, 101}) {
+        TestItemEquipment item;
+        item.id = id;
+        item.itemType = uint8_t(id - 99);
+        item.level = 1;
+        item.value1 = 20;
+        item.editorName = "Sample equipment " + std::to_string(id);
+        item.editorGroup = "Sample";
+        item.models = Model(kPost);
+        equipment.push_back(TestBlob(item));
+    }
+    chunks.push_back(Chunk(9001, 4, equipment));
+
+    TestItemGenericBase genericBase;
+    genericBase.id = 120;
+    genericBase.itemClass = 1;
+    genericBase.startLevel = 1;
+    genericBase.weight = 10;
+    genericBase.editorName = "Sample generic sword";
+    genericBase.attacks = MeleeAttack(8.0f);
+    genericBase.models = Model(kPost);
+    chunks.push_back(Chunk(9030, 4, {TestBlob(genericBase)}));
+    TestItemGenericPrefix prefix;
+    prefix.id = 130;
+    prefix.stat1Bonus = 1.0f;
+    prefix.weight = 10;
+    prefix.editorName = "Sample prefix";
+    prefix.kinds = {1};
+    chunks.push_back(Chunk(9031, 1, {TestBlob(prefix)}));
+    TestItemGenericSuffix suffix;
+    suffix.id = 140;
+    suffix.quality = 1.0f;
+    suffix.weight = 10;
+    suffix.editorName = "Sample suffix";
+    suffix.kinds = {1};
+    chunks.push_back(Chunk(9032, 1, {TestBlob(suffix)}));
+
+    TestItemMisc misc;
+    misc.id = 110;
+    misc.miscKind = 1;
+    misc.value1 = 5;
+    misc.editorName = "Sample potion";
+    chunks.push_back(Chunk(9034, 1, {TestBlob(misc)}));
+
+    TestItemSet set;
+    set.id = 300;
+    set.bonuses[0] = {2, 10};
+    set.items = {100, 101};
+    chunks.push_back(Chunk(9056, 1, {TestBlob(set)}));
+
+    std::vector<std::string> objects;
+    const struct {
+        uint32_t id;
+        const char* editorName;
+        const char* model;
+    } objectList[] = {{400, "Sample post", kPost}, {401, "Sample waterfall", kPost}, {402, "Sample shed", kHouse}};
+    for (const auto& o : objectList) {
+        TestObject object;
+        object.id = o.id;
+        object.editorName = o.editorName;
+        object.editorGroup = "Sample";
+        object.editorSubgroup = "Objects";
+        object.models = Model(o.model);
+        objects.push_back(TestBlob(object));
+    }
+    chunks.push_back(Chunk(9014, 2, objects));
+
+    TestPlayerTemplate playerTemplate;
+    playerTemplate.id = 1;
+    playerTemplate.name = "sample_template";
+    chunks.push_back(Chunk(9029, 1, {TestBlob(playerTemplate)}));
+
+    TestQuest quest;
+    quest.id = 1;
+    quest.experience = 100;
+    quest.coins = 10;
+    quest.tag = "q_sample";
+    chunks.push_back(Chunk(9025, 1, {TestBlob(quest)}));
+
+    std::vector<std::string> races;
+    for (uint8_t id : {1, 2}) {
+        TestRace race;
+        race.id = id;
+        races.push_back(TestBlob(race));
+    }
+    chunks.push_back(Chunk(9004, 1, races));
+
+    std::vector<std::string> resources;
+    for (uint32_t id : {500, 501}) {
+        TestResource resource;
+        resource.id = id;
+        resource.kind = uint8_t(id - 499);
+        resource.amount = 1000;
+        resource.height = 2.0f;
+        resource.radius = 1.0f;
+        resource.editorName = id == 500 ? "Sample stone" : "Sample timber";
+        resource.editorGroup = "Sample";
+        resource.models = Model(kPost);
+        resources.push_back(TestBlob(resource));
+    }
+    chunks.push_back(Chunk(9015, 2, resources));
+
+    TestSkillRecord skill;
+    skill.id = 1;
+    skill.string1 = "sample_skill";
+    chunks.push_back(Chunk(9027, 2, {TestBlob(skill)}));
+
+    std::vector<std::string> spells;
+    for (uint32_t id : {1, 2}) {
+        TestSpellRecord spell;
+        spell.id = id;
+        spell.string = "sample_spell_" + std::to_string(id);
+        spell.parameters = {{1, 10 * id, 0}};
+        spells.push_back(TestBlob(spell));
+    }
+    chunks.push_back(Chunk(9002, 2, spells));
+
+    TestFortyByteRecord forty;
+    forty.key = 1;
+    chunks.push_back(Chunk(9026, 1, {TestBlob(forty)}));
+
+    chunks.push_back(Chunk(9028, 2, {TestBlob(Unit({30, 300, "Sample avatar"}, 4, 1), TestUnitAvatarPart{})}));
+    TestUnitHeroPart heroPart;
+    heroPart.head = 1;
+    heroPart.name = u"Sample hero";
+    chunks.push_back(Chunk(9049, 1, {TestBlob(Unit({20, 250, "Sample hero"}, 3, 1), heroPart)}));
+    TestUnitNPCPart npcPart;
+    npcPart.attacks = MeleeAttack(6.0f);
+    chunks.push_back(Chunk(9005, 1, {TestBlob(Unit({10, 120, "Sample wolf"}, 1, 2), npcPart)}));
+    chunks.push_back(Chunk(9006, 1, {RtsUnit({1, 100, "Sample worker"}, 0), RtsUnit({2, 150, "Sample archer"}, 5)}));
+    chunks.push_back(Chunk(9054, 1, {UnitUpgrade(70, 2, 2), UnitUpgrade(71, 2, 2)}));
+    chunks.push_back(Chunk(9020, 1, {TestBlob(TestSixteenBitValue{1}), TestBlob(TestSixteenBitValue{2})}));
+    std::vector<std::string> levels;
+    for (uint16_t level = 1; level <= 5; ++level) levels.push_back(TestBlob(TestXPEntry{level, uint32_t(level) * level * 500u}));
+    chunks.push_back(Chunk(9012, 2, levels));
+    return chunks;
+}
+
+std::string NamedText(const std::string& tag, const std::string& text) {
+    TestTextRecord record;
+    record.tag = tag;
+    record.text = Wide(text);
+    return TestBlob(record);
+}
+
+std::vector<TestResChunk> BaseTexts() {
+    TestBlobWriter genericBase, prefix;
+    genericBase.U32(120).U8(0).U8(0).WStr(u"Sword");
+    prefix.U32(130).U8(0).U8(0).U8(0).WStr(u"Sharp");
+    return {
+        Chunk(9018, 1, {Texts(1, "Regeneration"), Texts(2, "Lifesteal"), Texts(3, "Aura")}),
+        Chunk(9035, 1, {Texts(50, "Sample ruin")}),
+        Chunk(9036, 1, {Texts(60, "Sample house")}),
+        Chunk(9037, 1, {Texts(61, "Sturdy walls"), Texts(62, "Stone walls")}),
+        Chunk(9050, 1, {NamedText("sample_greeting", "Welcome to the sample map.")}),
+        Chunk(9039, 1, {Texts(100, "Sample helmet"), Texts(101, "Sample shield")}),
+        Chunk(9051, 1, {genericBase.Data()}),
+        Chunk(9052, 1, {prefix.Data()}),
+        Chunk(9053, 1, {Texts(140, "of the Sample")}),
+        Chunk(9040, 1, {Texts(110, "Sample potion")}),
+        Chunk(9057, 1, {Texts(300, "Sample set")}),
+        Chunk(9041, 1, {Texts(400, "Sample post"), Texts(401, "Sample waterfall"), Texts(402, "Sample shed")}),
+        Chunk(9048, 1, {TestResTextEntry(1, {u"Sample quest", u"Find the sample.", u"The sample is found."})}),
+        Chunk(9042, 1, {Texts(500, "Sample stone"), Texts(501, "Sample timber")}),
+        Chunk(9043, 2, {TestResTextEntry(1, {u"A sample skill.", u"Sample skill", u"Rune"})}),
+        Chunk(9044, 1, {Texts(1, "Sample bolt"), Texts(2, "Sample heal")}),
+        Chunk(9045, 1, {Texts(20, "Sample hero")}),
+        Chunk(9046, 1, {Texts(10, "Sample wolf")}),
+        Chunk(9047, 1, {Texts(1, "Sample worker"), Texts(2, "Sample archer")}),
+        Chunk(9055, 1, {Texts(70, "Sharper arrows"), Texts(71, "Longer bows")}),
+        Chunk(9003, 1, {NamedText("sample_title", "Korvath 2 sample data")}),
+    };
+}
+}  // namespace
+
+void SampleWriteDatabase(CSampleRoot& root) {
+    root.Write("base/data/GameData.cff", TestResWriteFile(BaseGameData()));
+    root.Write("base/data/english.cff", TestResWriteFile(BaseTexts()));
+    // The addon replaces one unit whole, texts included.
+    root.Write("addon1/data/GameData.cff",
+               TestResWriteFile({Chunk(9006, 1, {RtsUnit({sample::kReplacedUnit, 220, "Sample veteran archer"}, 12)})}));
+    root.Write("addon1/data/english.cff",
+               TestResWriteFile({Chunk(9047, 1, {Texts(sample::kReplacedUnit, "Sample veteran archer")})}));
+}
