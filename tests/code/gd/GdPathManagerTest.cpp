@@ -9,6 +9,7 @@
 #include "GdPathWaypointBuilder.h"
 #include "GdWorldTestKit.h"
 #include "PathTestKit.h"
+#include "TestPathMaps.h"
 
 namespace {
 // A path manager for a world of width × height tiles, with a place for its test entities.
@@ -400,5 +401,26 @@ TEST_F(PathManagerTest, StraightLinesNeedOneSectorTheClassAndNoGap) {
         SCOPED_TRACE(c.name);
         const CPathSector* sector = c.sectorOfStart ? paths->GetSectorAt(c.from) : SectorAtCell(2, 22);
         EXPECT_EQ(paths->IsLineFree(c.from, c.to, c.minClass, sector), c.free);
+    }
+}
+
+TEST(GdPathManager, GeneratedMapsGiveFixedRectangleAndSectorCounts) {
+    struct SCase {
+        ETestPathMap kind;
+        size_t rects, sectors;
+    };
+    for (const SCase c : {SCase{ETestPathMap::Open, 99, 1}, SCase{ETestPathMap::Cluttered, 4565, 1},
+                          SCase{ETestPathMap::Corridors, 839, 1}, SCase{ETestPathMap::Gap, 293, 1},
+                          SCase{ETestPathMap::Split, 292, 2}}) {
+        SCOPED_TRACE(int(c.kind));
+        const STestPathMap map = MakeTestPathMap(c.kind, 64);
+        CGdPathManager& paths = CGdPathManager::Create(64, 64, map.block);
+        for (const STestPathShape& shape : map.shapes)
+            paths.GetRectWorld().QueueBlocker(nullptr, shape.transform, map.meshes[shape.mesh]);
+        paths.ApplyPendingBlocking(0);
+        EXPECT_EQ(paths.GetRectWorld().GetIndex().GetCount(), c.rects);
+        EXPECT_EQ(paths.GetRectWorld().GetSectorManager().GetSectors().size(), c.sectors);
+        ExpectLabelsConsistent(paths.GetGrid());
+        CGdPathManager::Destroy();
     }
 }
