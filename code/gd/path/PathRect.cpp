@@ -19,3 +19,7 @@ void CPathRect::RemoveNeighbour(CPathRect* other) {
 }
 
 CPathSector::CPathSector() : m_Number(g_NextSectorNumber++) {}
+
+void CPathSector::Renumber() {
+    m_Number = g_NextSectorNumber++;
+}

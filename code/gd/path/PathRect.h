@@ -29,6 +29,8 @@ public:
     bool Contains(int32_t x, int32_t y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 
     uint16_t x0, y0, x1, y1;
+    // Depth-first rank of the index cell holding the rectangle (set by CPathRectIndex::Insert).
+    uint32_t indexRank = 0;
 
 private:
     uint8_t m_Class;
@@ -53,6 +55,8 @@ public:
     CPathSector& operator=(const CPathSector&) = delete;
 
     uint32_t GetNumber() const { return m_Number; }
+    // Takes the next number, as a sector flooded anew would.
+    void Renumber();
     const MemberSet& GetMembers() const { return m_Members; }
     MemberSet& Members() { return m_Members; }
 

@@ -47,6 +47,22 @@ CPathRectIndex::CPathRectIndex(uint16_t width, uint16_t height)
     }
     m_LevelStart[kLevels + 1] = start;
     m_Cells.resize(start);
+    m_Rank.resize(start);
+    uint32_t rank = 0;
+    auto rankCells = [&](auto& self, int32_t level, int32_t cx, int32_t cy) -> void {
+        m_Rank[CellIndex(level, cx, cy)] = rank++;
+        if (level == kLevels) return;
+        self(self, level + 1, 2 * cx, 2 * cy);
+        self(self, level + 1, 2 * cx + 1, 2 * cy);
+        self(self, level + 1, 2 * cx, 2 * cy + 1);
+        self(self, level + 1, 2 * cx + 1, 2 * cy + 1);
+    };
+    rankCells(rankCells, 1, 0, 0);
+}
+
+bool CPathRectIndex::QueryOrder(const CPathRect* a, const CPathRect* b) {
+    if (a->indexRank != b->indexRank) return a->indexRank < b->indexRank;
+    return a->GetSequence() < b->GetSequence();
 }
 
 CPathRectIndex::~CPathRectIndex() = default;
@@ -117,6 +133,7 @@ void CPathRectIndex::Insert(CPathRect* rect) {
     Place(*rect, level, cx, cy);
     std::unique_ptr<Cell>& cell = m_Cells[CellIndex(level, cx, cy)];
     if (!cell) cell = std::make_unique<Cell>();
+    rect->indexRank = m_Rank[CellIndex(level, cx, cy)];
     cell->push_back(SEntry{rect, rect->x0, rect->y0, rect->x1, rect->y1});
     ++m_Count;
     while (level > 1) {

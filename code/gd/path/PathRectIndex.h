@@ -43,6 +43,9 @@ public:
     // Appends the rectangles whose box the segment crosses.
     void CollectAlongSegment(const SPathSegment& segment, std::vector<CPathRect*>& out) const;
     size_t GetCount() const { return m_Count; }
+    // Queries list a cell's entries in insertion order, cells in depth-first order: sorting rectangles by
+    // (indexRank, creation sequence) gives the order a query would list them in.
+    static bool QueryOrder(const CPathRect* a, const CPathRect* b);
 
 private:
     struct SEntry {
@@ -65,6 +68,7 @@ private:
     void Walk(int32_t level, int32_t cx, int32_t cy, const Test& test, const Visit& visit) const;
 
     std::vector<std::unique_ptr<Cell>> m_Cells;
+    std::vector<uint32_t> m_Rank;  // depth-first preorder rank of each cell
     std::array<size_t, kLevels + 2> m_LevelStart{};
     uint16_t m_OriginX = 0, m_OriginY = 0, m_EndX = 0, m_EndY = 0;
     float m_CellWidth = 0.0f, m_CellHeight = 0.0f;

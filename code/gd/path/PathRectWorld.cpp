@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <unordered_set>
 
 #include "GdPathLLPGrid.h"
 #include "GeoRasterizer.h"
@@ -37,7 +39,8 @@ CPathRectWorld::CPathRectWorld(uint16_t width, uint16_t height, const CGdBitGrid
       m_Index(width, height),
       m_Blockers(std::make_unique<CPathBlockerIndex>(width, height)),
       m_Rasterizer(std::make_unique<CGeoRasterizer>()),
-      m_Sectors(std::make_unique<CPathSectorManager>(m_Index)) {
+      m_Sectors(std::make_unique<CPathSectorManager>(m_Index)),
+      m_Owner(size_t(width) * height, nullptr) {
     // World x and z in [0, width × 0.7] × [0, height × 0.7] onto the viewport, one pixel per cell.
     CMatMatrix44 projection;
     for (auto& row : projection.m)
@@ -79,7 +82,7 @@ bool CPathRectWorld::Qualifies(int32_t x, int32_t y, uint8_t cls, const SMask& m
            mask.Get(x, y);
 }
 
-void CPathRectWorld::BuildRect(int32_t x0, int32_t y0, SMask& mask) {
+CPathRect* CPathRectWorld::BuildRect(int32_t x0, int32_t y0, SMask& mask) {
     const uint8_t cls = m_Grid->Get(uint32_t(x0), uint32_t(y0));
     auto q = [&](int32_t x, int32_t y) { return Qualifies(x, y, cls, mask); };
 
@@ -124,18 +127,36 @@ void CPathRectWorld::BuildRect(int32_t x0, int32_t y0, SMask& mask) {
     for (int32_t y = y0; y < y1; ++y) {
         for (int32_t x = x0; x < x1; ++x) mask.Set(x, y, false);
     }
-    if (cls == CGdPathLLPGrid::kBlocked) return;
+    if (cls == CGdPathLLPGrid::kBlocked) return nullptr;
 
     auto* rect = new CPathRect(uint16_t(x0), uint16_t(y0), uint16_t(x1), uint16_t(y1), cls, m_NextSequence++);
     m_Sectors->AddPending(rect);
     m_Index.Insert(rect);
+    for (int32_t y = y0; y < y1; ++y) {
+        for (int32_t x = x0; x < x1; ++x) m_Owner[size_t(y) * m_Width + size_t(x)] = rect;
+    }
+    // The rectangles overlapping the rectangle grown by one cell own a cell of that ring; they are linked
+    // in the order an index query over the grown rectangle would list them.
     std::vector<CPathRect*> touching;
-    m_Index.QueryRect(std::max(x0 - 1, 0), std::max(y0 - 1, 0), x1 + 1, y1 + 1, touching);
+    auto take = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) return;
+        CPathRect* other = m_Owner[size_t(y) * m_Width + size_t(x)];
+        if (other && std::find(touching.begin(), touching.end(), other) == touching.end()) touching.push_back(other);
+    };
+    for (int32_t x = x0 - 1; x <= x1; ++x) {
+        take(x, y0 - 1);
+        take(x, y1);
+    }
+    for (int32_t y = y0; y < y1; ++y) {
+        take(x0 - 1, y);
+        take(x1, y);
+    }
+    std::sort(touching.begin(), touching.end(), CPathRectIndex::QueryOrder);
     for (CPathRect* other : touching) {
-        if (other == rect) continue;
         other->AddNeighbour(rect);
         rect->AddNeighbour(other);
     }
+    return rect;
 }
 
 void CPathRectWorld::BuildAllRects() {
@@ -148,6 +169,9 @@ void CPathRectWorld::BuildAllRects() {
 }
 
 void CPathRectWorld::DestroyRect(CPathRect* rect, bool keepEmptySector) {
+    for (int32_t y = rect->y0; y < rect->y1; ++y) {
+        for (int32_t x = rect->x0; x < rect->x1; ++x) m_Owner[size_t(y) * m_Width + size_t(x)] = nullptr;
+    }
     for (CPathRect* neighbour : rect->GetNeighbours()) neighbour->RemoveNeighbour(rect);
     m_Sectors->Leave(rect, keepEmptySector);
     m_Sectors->ForgetPending(rect);
@@ -168,6 +192,25 @@ void CPathRectWorld::RebuildRegion(const CGeoAABox& box, bool collectSectors) {
     m_Index.QueryRect(bx0, by0, bx1, by1, hits);
     std::vector<CPathSector*> sectors;
     for (CPathRect* rect : hits) {
+        CPathSector* sector = rect->GetSector();
+        if (collectSectors && sector && std::find(sectors.begin(), sectors.end(), sector) == sectors.end()) {
+            sectors.push_back(sector);
+        }
+    }
+    // The surviving rectangles beside the replaced ones, taken before any is deleted.
+    std::vector<CPathRect*> frontier;
+    if (sectors.size() == 1) {
+        std::unordered_set<const CPathRect*> replaced(hits.begin(), hits.end());
+        std::unordered_set<const CPathRect*> seen;
+        for (const CPathRect* rect : hits) {
+            for (CPathRect* n : rect->GetNeighbours()) {
+                if (!replaced.count(n) && n->GetSector() == sectors.front() && seen.insert(n).second) {
+                    frontier.push_back(n);
+                }
+            }
+        }
+    }
+    for (CPathRect* rect : hits) {
         bx0 = std::min<int32_t>(bx0, rect->x0);
         by0 = std::min<int32_t>(by0, rect->y0);
         bx1 = std::max<int32_t>(bx1, rect->x1);
@@ -176,19 +219,51 @@ void CPathRectWorld::RebuildRegion(const CGeoAABox& box, bool collectSectors) {
             for (int32_t x = rect->x0; x < rect->x1; ++x) mask.Set(x, y, true);
         }
         m_Index.Remove(rect);
-        CPathSector* sector = rect->GetSector();
-        if (collectSectors && sector && std::find(sectors.begin(), sectors.end(), sector) == sectors.end()) {
-            sectors.push_back(sector);
-        }
         DestroyRect(rect, collectSectors);
     }
-    m_Sectors->RequeueSectors(sectors);
-    m_Sectors->DestroySectors(sectors);
+    const size_t pendingBefore = m_Sectors->GetPendingCount();
+    std::vector<CPathRect*> created;
     for (int32_t y = by0; y < by1; ++y) {
         for (int32_t x = bx0; x < bx1; ++x) {
-            if (mask.Get(x, y)) BuildRect(x, y, mask);
+            if (!mask.Get(x, y)) continue;
+            if (CPathRect* rect = BuildRect(x, y, mask)) created.push_back(rect);
         }
     }
+    if (sectors.empty()) return;
+    // The collected sectors are dissolved and their members flooded again before the new rectangles.
+    // When the change left a single sector in one piece, that flood would give back the same set under a
+    // fresh number: the sector keeps its members, takes a fresh number, and the new rectangles join it.
+    if (sectors.size() == 1 && !frontier.empty() && StaysConnected(sectors.front(), frontier, created)) {
+        sectors.front()->Renumber();
+        return;
+    }
+    m_Sectors->RequeueSectors(sectors, pendingBefore);
+    m_Sectors->DestroySectors(sectors);
+}
+
+bool CPathRectWorld::StaysConnected(const CPathSector* sector, const std::vector<CPathRect*>& frontier,
+                                    const std::vector<CPathRect*>& created) const {
+    for (const CPathRect* rect : created) {
+        for (const CPathRect* n : rect->GetNeighbours()) {
+            if (n->GetSector() && n->GetSector() != sector) return false;
+        }
+    }
+    std::unordered_set<const CPathRect*> targets(frontier.begin(), frontier.end());
+    targets.insert(created.begin(), created.end());
+    std::unordered_set<const CPathRect*> visited{frontier.front()};
+    std::deque<const CPathRect*> queue{frontier.front()};
+    targets.erase(frontier.front());
+    while (!queue.empty() && !targets.empty()) {
+        const CPathRect* rect = queue.front();
+        queue.pop_front();
+        for (const CPathRect* n : rect->GetNeighbours()) {
+            if (n->GetSector() != sector && n->GetSector() != nullptr) continue;
+            if (!visited.insert(n).second) continue;
+            targets.erase(n);
+            queue.push_back(n);
+        }
+    }
+    return targets.empty();
 }
 
 void CPathRectWorld::DestroyAllRects() {

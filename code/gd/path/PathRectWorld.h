@@ -108,7 +108,12 @@ private:
     };
     SMask MakeMask(bool set) const;
     bool Qualifies(int32_t x, int32_t y, uint8_t cls, const SMask& mask) const;
-    void BuildRect(int32_t x, int32_t y, SMask& mask);
+    // Cuts the rectangle seeded at (x, y); the new rectangle, or null for blocked cells.
+    CPathRect* BuildRect(int32_t x, int32_t y, SMask& mask);
+    // Whether the sector's rectangles that touched the replaced ones (frontier) and the new rectangles
+    // are still one connected piece that touches no other sector; searched outward from the change.
+    bool StaysConnected(const CPathSector* sector, const std::vector<CPathRect*>& frontier,
+                        const std::vector<CPathRect*>& created) const;
     void DestroyRect(CPathRect* rect, bool keepEmptySector);
     void DestroyAllRects();
 
@@ -127,6 +132,8 @@ private:
     std::unique_ptr<CGeoRasterizer> m_Rasterizer;
     std::unique_ptr<CPathSectorManager> m_Sectors;
     uint64_t m_NextSequence = 0;
+    // The rectangle holding each cell (null for none), to find touching rectangles without the index.
+    std::vector<CPathRect*> m_Owner;
 };
 
 // The light view of a rectangle world that rectangle goals and searches use: only the index.

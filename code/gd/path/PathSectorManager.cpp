@@ -72,10 +72,13 @@ void CPathSectorManager::Flood(CPathRect* start) {
     }
 }
 
-void CPathSectorManager::RequeueSectors(const std::vector<CPathSector*>& sectors) {
+void CPathSectorManager::RequeueSectors(const std::vector<CPathSector*>& sectors, size_t position) {
+    std::vector<CPathRect*> members;
     for (CPathSector* sector : sectors) {
-        for (CPathRect* rect : sector->GetMembers()) m_Pending.push_back(rect);
+        for (CPathRect* rect : sector->GetMembers()) members.push_back(rect);
     }
+    position = std::min(position, m_Pending.size());
+    m_Pending.insert(m_Pending.begin() + std::ptrdiff_t(position), members.begin(), members.end());
 }
 
 void CPathSectorManager::DestroySectors(const std::vector<CPathSector*>& sectors) {

@@ -24,8 +24,8 @@ public:
     void ForgetPending(CPathRect* rect);
     // Floods a sector from every pending rectangle that has none, in order; empties the pending list.
     void ProcessPending();
-    // Appends the remaining members of each sector to the pending list.
-    void RequeueSectors(const std::vector<CPathSector*>& sectors);
+    // Inserts the remaining members of each sector into the pending list at position (default: the end).
+    void RequeueSectors(const std::vector<CPathSector*>& sectors, size_t position = size_t(-1));
     // Clears the sector pointers of the members, unlists and deletes each sector.
     void DestroySectors(const std::vector<CPathSector*>& sectors);
     // Every rectangle of the index (CollectAll order) becomes pending; then ProcessPending.

@@ -303,3 +303,23 @@ TEST(PathRectWorld, RefreshRegionFromTheBlockGridAloneClearsShapesAndOtherwiseRe
     f.world->RefreshRegion(SPathTileRegion{5, 0, 6, 1}, false);
     EXPECT_EQ(f.grid.Get(13, 1), 0);
 }
+
+TEST(PathRectWorld, AShapeThatCutsNothingKeepsTheSectorWholeUnderAFreshNumber) {
+    PathWorldFixture f(24, 16);
+    f.world->ApplyQueuedBlockers(false);
+    const CPathSector* sector = f.SectorAt(1.5f, 1.5f);
+    const uint32_t number = sector->GetNumber();
+    const CGeoMesh box = CellBoxMesh(3, 3);
+    f.world->AddBlocker(FakeEntity(1), AtCell(10, 6), box, false, true);
+    ExpectRectMapConsistent(f);
+    EXPECT_EQ(f.world->GetSectorManager().GetSectors().size(), 1u);
+    EXPECT_NE(f.SectorAt(1.5f, 1.5f)->GetNumber(), number);
+    // A shape across the border of two sectors dissolves both; they stay apart.
+    f.world->AddBlocker(FakeEntity(2), AtCell(0, 8), CellBoxMesh(24, 1), false, true);
+    ExpectRectMapConsistent(f);
+    ASSERT_EQ(f.world->GetSectorManager().GetSectors().size(), 2u);
+    f.world->AddBlocker(FakeEntity(3), AtCell(4, 7), box, false, true);
+    ExpectRectMapConsistent(f);
+    EXPECT_EQ(f.world->GetSectorManager().GetSectors().size(), 2u);
+    EXPECT_NE(f.SectorAt(1.5f, 1.5f), f.SectorAt(1.5f, 14.5f));
+}
