@@ -43,15 +43,16 @@ private:
     uint32_t m_Height = 0;
 };
 
-// The fine grid as the walking searches see it: a cell admits a size class n > 0 when its class is at
-// least n. Does not own the grid, which must outlive it.
-class CGdPathLLPMap {
+// The fine grid as a search sees it: a cell admits a size class n > 0 when it lies in the grid and its
+// class is at least n. Step is the distance in cells between neighbouring search nodes. Does not own the
+// grid, which must outlive it.
+class CGdPathGridView {
 public:
-    CGdPathLLPMap(float cellSize, int32_t step, const CGdPathLLPGrid& grid)
+    CGdPathGridView(float cellSize, int32_t step, const CGdPathLLPGrid& grid)
         : m_CellSize(cellSize), m_Step(step), m_Grid(&grid) {}
-    ~CGdPathLLPMap() { m_Grid = nullptr; }
-    CGdPathLLPMap(const CGdPathLLPMap&) = delete;
-    CGdPathLLPMap& operator=(const CGdPathLLPMap&) = delete;
+    ~CGdPathGridView() { m_Grid = nullptr; }
+    CGdPathGridView(const CGdPathGridView&) = delete;
+    CGdPathGridView& operator=(const CGdPathGridView&) = delete;
 
     // from and direction are part of the search machines' interface; only the target cell counts.
     bool IsPassable(const CGdGridVector2& from, const CGdGridVector2& to, uint8_t sizeClass,
@@ -66,23 +67,15 @@ private:
     const CGdPathLLPGrid* m_Grid;
 };
 
-// The same grid as the flying searches see it (the same passability test).
-class CGdPathAviaticLLPMap {
+// The view of the walking searches.
+class CGdPathLLPMap : public CGdPathGridView {
+public:
+    CGdPathLLPMap(float cellSize, int32_t step, const CGdPathLLPGrid& grid) : CGdPathGridView(cellSize, step, grid) {}
+};
+
+// The view of the flying searches (the same test).
+class CGdPathAviaticLLPMap : public CGdPathGridView {
 public:
     CGdPathAviaticLLPMap(int32_t step, float cellSize, const CGdPathLLPGrid& grid)
-        : m_Step(step), m_CellSize(cellSize), m_Grid(&grid) {}
-    ~CGdPathAviaticLLPMap() { m_Grid = nullptr; }
-    CGdPathAviaticLLPMap(const CGdPathAviaticLLPMap&) = delete;
-    CGdPathAviaticLLPMap& operator=(const CGdPathAviaticLLPMap&) = delete;
-
-    bool IsPassable(const CGdGridVector2& from, const CGdGridVector2& to, uint8_t sizeClass,
-                    int32_t direction) const;
-    float GetCellSize() const { return m_CellSize; }
-    int32_t GetStep() const { return m_Step; }
-    const CGdPathLLPGrid& GetGrid() const { return *m_Grid; }
-
-private:
-    int32_t m_Step;
-    float m_CellSize;
-    const CGdPathLLPGrid* m_Grid;
+        : CGdPathGridView(cellSize, step, grid) {}
 };
