@@ -36,6 +36,10 @@ CGdPathManager& BuildMap(const STestPathMap& map) {
 void BM_PathMapBuild(benchmark::State& state) {
     const STestPathMap& map = Map(state.range(0));
     for (auto _ : state) {
+        // Only the build is timed, not the release of the previous map.
+        state.PauseTiming();
+        CGdPathManager::Destroy();
+        state.ResumeTiming();
         CGdPathManager& paths = BuildMap(map);
         benchmark::DoNotOptimize(&paths);
     }

@@ -23,3 +23,22 @@ CPathSector::CPathSector() : m_Number(g_NextSectorNumber++) {}
 void CPathSector::Renumber() {
     m_Number = g_NextSectorNumber++;
 }
+
+void CPathSector::Add(CPathRect* rect) {
+    rect->sectorSlot = uint32_t(m_Members.size());
+    m_Members.push_back(rect);
+}
+
+void CPathSector::Remove(CPathRect* rect) {
+    const uint32_t slot = rect->sectorSlot;
+    if (slot >= m_Members.size() || m_Members[slot] != rect) return;
+    m_Members[slot] = m_Members.back();
+    m_Members[slot]->sectorSlot = slot;
+    m_Members.pop_back();
+}
+
+std::vector<CPathRect*> CPathSector::GetMembersInOrder() const {
+    std::vector<CPathRect*> members = m_Members;
+    std::sort(members.begin(), members.end(), SPathRectByCreation());
+    return members;
+}

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <list>
-#include <set>
 #include <vector>
 
 class CPathSector;
@@ -13,7 +12,9 @@ class CPathSector;
 class CPathRect {
 public:
     CPathRect(uint16_t ax0, uint16_t ay0, uint16_t ax1, uint16_t ay1, uint8_t cls, uint64_t sequence)
-        : x0(ax0), y0(ay0), x1(ax1), y1(ay1), m_Class(cls), m_Sequence(sequence) {}
+        : x0(ax0), y0(ay0), x1(ax1), y1(ay1), m_Class(cls), m_Sequence(sequence) {
+        m_Neighbours.reserve(8);
+    }
     CPathRect(const CPathRect&) = delete;
     CPathRect& operator=(const CPathRect&) = delete;
 
@@ -31,6 +32,8 @@ public:
     uint16_t x0, y0, x1, y1;
     // Depth-first rank of the index cell holding the rectangle (set by CPathRectIndex::Insert).
     uint32_t indexRank = 0;
+    // Position in its sector's member list (kept by CPathSector).
+    uint32_t sectorSlot = 0;
 
 private:
     uint8_t m_Class;
@@ -45,11 +48,10 @@ struct SPathRectByCreation {
 
 // A connected group of rectangles: two points are reachable from each other on foot only when their
 // rectangles share a sector. Numbers come from a process-wide counter that is never reset, so only
-// equality of numbers means anything. Owned by the sector manager.
+// equality of numbers means anything. The members are held unordered (constant-time add and remove);
+// GetMembersInOrder lists them by creation. Owned by the sector manager.
 class CPathSector {
 public:
-    using MemberSet = std::set<CPathRect*, SPathRectByCreation>;
-
     CPathSector();
     CPathSector(const CPathSector&) = delete;
     CPathSector& operator=(const CPathSector&) = delete;
@@ -57,14 +59,17 @@ public:
     uint32_t GetNumber() const { return m_Number; }
     // Takes the next number, as a sector flooded anew would.
     void Renumber();
-    const MemberSet& GetMembers() const { return m_Members; }
-    MemberSet& Members() { return m_Members; }
+    const std::vector<CPathRect*>& GetMembers() const { return m_Members; }
+    std::vector<CPathRect*> GetMembersInOrder() const;
+    // Preconditions: Add only a rectangle that is no member; Remove only a member.
+    void Add(CPathRect* rect);
+    void Remove(CPathRect* rect);
 
     // Position in the sector manager's list while listed.
     std::list<CPathSector*>::iterator m_ListPosition;
     bool m_Listed = false;
 
 private:
-    MemberSet m_Members;
+    std::vector<CPathRect*> m_Members;
     uint32_t m_Number;
 };

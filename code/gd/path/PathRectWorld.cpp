@@ -137,7 +137,8 @@ CPathRect* CPathRectWorld::BuildRect(int32_t x0, int32_t y0, SMask& mask) {
     }
     // The rectangles overlapping the rectangle grown by one cell own a cell of that ring; they are linked
     // in the order an index query over the grown rectangle would list them.
-    std::vector<CPathRect*> touching;
+    std::vector<CPathRect*>& touching = m_Touching;
+    touching.clear();
     auto take = [&](int32_t x, int32_t y) {
         if (x < 0 || y < 0 || x >= m_Width || y >= m_Height) return;
         CPathRect* other = m_Owner[size_t(y) * m_Width + size_t(x)];

@@ -134,6 +134,7 @@ private:
     uint64_t m_NextSequence = 0;
     // The rectangle holding each cell (null for none), to find touching rectangles without the index.
     std::vector<CPathRect*> m_Owner;
+    std::vector<CPathRect*> m_Touching;  // scratch of BuildRect
 };
 
 // The light view of a rectangle world that rectangle goals and searches use: only the index.

@@ -32,7 +32,7 @@ void CPathSectorManager::Flood(CPathRect* start) {
     CPathSector* q = new CPathSector();
     bool isNew = true;
     start->SetSector(q);
-    q->Members().insert(start);
+    q->Add(start);
     std::deque<CPathRect*> queue{start};
     while (!queue.empty()) {
         CPathRect* rect = queue.front();
@@ -44,14 +44,14 @@ void CPathSectorManager::Flood(CPathRect* start) {
                 if (e->GetMembers().size() < q->GetMembers().size()) {
                     for (CPathRect* member : e->GetMembers()) {
                         member->SetSector(q);
-                        q->Members().insert(member);
+                        q->Add(member);
                     }
                     Unlist(e);
                     delete e;
                 } else {
                     for (CPathRect* member : q->GetMembers()) {
                         member->SetSector(e);
-                        e->Members().insert(member);
+                        e->Add(member);
                     }
                     Unlist(q);
                     delete q;
@@ -60,7 +60,7 @@ void CPathSectorManager::Flood(CPathRect* start) {
                 }
             } else {
                 m->SetSector(q);
-                q->Members().insert(m);
+                q->Add(m);
                 queue.push_back(m);
             }
         }
@@ -75,7 +75,7 @@ void CPathSectorManager::Flood(CPathRect* start) {
 void CPathSectorManager::RequeueSectors(const std::vector<CPathSector*>& sectors, size_t position) {
     std::vector<CPathRect*> members;
     for (CPathSector* sector : sectors) {
-        for (CPathRect* rect : sector->GetMembers()) members.push_back(rect);
+        for (CPathRect* rect : sector->GetMembersInOrder()) members.push_back(rect);
     }
     position = std::min(position, m_Pending.size());
     m_Pending.insert(m_Pending.begin() + std::ptrdiff_t(position), members.begin(), members.end());
@@ -98,7 +98,7 @@ void CPathSectorManager::RebuildAllSectors() {
 void CPathSectorManager::Leave(CPathRect* rect, bool keepEmpty) {
     CPathSector* sector = rect->GetSector();
     if (!sector) return;
-    sector->Members().erase(rect);
+    sector->Remove(rect);
     rect->SetSector(nullptr);
     if (sector->GetMembers().empty() && !keepEmpty) {
         Unlist(sector);
