@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <new>
 #include <unordered_set>
 
 #include "GdPathLLPGrid.h"
@@ -65,7 +66,32 @@ CPathRectWorld::~CPathRectWorld() {
     std::vector<CPathRect*> rects;
     m_Index.CollectAll(rects);
     m_Sectors.reset();
-    for (CPathRect* rect : rects) delete rect;
+    for (CPathRect* rect : rects) rect->~CPathRect();
+}
+
+namespace {
+constexpr size_t kRectsPerBlock = 4096;
+}  // namespace
+
+CPathRect* CPathRectWorld::NewRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t cls) {
+    static_assert(sizeof(CPathRect) <= sizeof(SRectPlace) && alignof(CPathRect) <= alignof(SRectPlace));
+    void* place = nullptr;
+    if (!m_FreeRectPlaces.empty()) {
+        place = m_FreeRectPlaces.back();
+        m_FreeRectPlaces.pop_back();
+    } else {
+        if (m_RectBlocks.empty() || m_RectBlockUsed == kRectsPerBlock) {
+            m_RectBlocks.push_back(std::make_unique<SRectPlace[]>(kRectsPerBlock));
+            m_RectBlockUsed = 0;
+        }
+        place = &m_RectBlocks.back()[m_RectBlockUsed++];
+    }
+    return new (place) CPathRect(uint16_t(x0), uint16_t(y0), uint16_t(x1), uint16_t(y1), cls, m_NextSequence++);
+}
+
+void CPathRectWorld::DeleteRect(CPathRect* rect) {
+    rect->~CPathRect();
+    m_FreeRectPlaces.push_back(rect);
 }
 
 // --- rectangles ---
@@ -129,7 +155,7 @@ CPathRect* CPathRectWorld::BuildRect(int32_t x0, int32_t y0, SMask& mask) {
     }
     if (cls == CGdPathLLPGrid::kBlocked) return nullptr;
 
-    auto* rect = new CPathRect(uint16_t(x0), uint16_t(y0), uint16_t(x1), uint16_t(y1), cls, m_NextSequence++);
+    CPathRect* rect = NewRect(x0, y0, x1, y1, cls);
     m_Sectors->AddPending(rect);
     m_Index.Insert(rect);
     for (int32_t y = y0; y < y1; ++y) {
@@ -176,7 +202,7 @@ void CPathRectWorld::DestroyRect(CPathRect* rect, bool keepEmptySector) {
     for (CPathRect* neighbour : rect->GetNeighbours()) neighbour->RemoveNeighbour(rect);
     m_Sectors->Leave(rect, keepEmptySector);
     m_Sectors->ForgetPending(rect);
-    delete rect;
+    DeleteRect(rect);
 }
 
 void CPathRectWorld::RebuildRegion(const CGeoAABox& box, bool collectSectors) {

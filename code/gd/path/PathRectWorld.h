@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -135,6 +136,16 @@ private:
     // The rectangle holding each cell (null for none), to find touching rectangles without the index.
     std::vector<CPathRect*> m_Owner;
     std::vector<CPathRect*> m_Touching;  // scratch of BuildRect
+
+    // Rectangles live in blocks and their places are reused: a map holds hundreds of thousands of them.
+    struct alignas(alignof(void*)) SRectPlace {
+        std::byte bytes[80];
+    };
+    CPathRect* NewRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t cls);
+    void DeleteRect(CPathRect* rect);
+    std::vector<std::unique_ptr<SRectPlace[]>> m_RectBlocks;
+    size_t m_RectBlockUsed = 0;
+    std::vector<void*> m_FreeRectPlaces;
 };
 
 // The light view of a rectangle world that rectangle goals and searches use: only the index.
