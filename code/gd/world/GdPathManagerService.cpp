@@ -1,16 +1,29 @@
 #include "GdPathManagerService.h"
 
+#include "GdPathManager.h"
+#include "PathRectWorld.h"
+
 namespace {
-class CPathManagerNull : public IGdPathManager {
+// The path manager behind the interface.
+class CPathManagerService : public IGdPathManager {
 public:
-    void Create(uint16_t, uint16_t, const CGdBitGrid&) override {}
-    void Destroy() override {}
-    void SetBlocking(const SGdCellRect&, int32_t) override {}
-    CPathRect* GetPathRect(float, float) const override { return nullptr; }
+    void Create(uint16_t width, uint16_t height, const CGdBitGrid& blockMerged) override {
+        CGdPathManager::Create(width, height, blockMerged);
+    }
+    void Destroy() override { CGdPathManager::Destroy(); }
+    void SetBlocking(const SGdCellRect& rect, int32_t) override {
+        // Both modes refresh the same way: refreshing from the block grid alone would erase the
+        // registered shapes in the region.
+        CGdPathManager::GetInstance().RefreshRegion(SPathTileRegion{rect.x0, rect.z0, rect.x1, rect.z1}, false);
+    }
+    CPathRect* GetPathRect(float x, float z) const override {
+        return CGdPathManager::GetInstance().GetPathRect(x, z);
+    }
+    void ApplyPendingBlocking(int32_t mode) override { CGdPathManager::GetInstance().ApplyPendingBlocking(mode); }
 };
 
-CPathManagerNull g_PathManagerNull;
-IGdPathManager* g_PathManager = &g_PathManagerNull;
+CPathManagerService g_PathManagerService;
+IGdPathManager* g_PathManager = &g_PathManagerService;
 }  // namespace
 
 IGdPathManager& IGdPathManager::Get() {
@@ -18,5 +31,5 @@ IGdPathManager& IGdPathManager::Get() {
 }
 
 void IGdPathManager::Set(IGdPathManager* service) {
-    g_PathManager = service ? service : &g_PathManagerNull;
+    g_PathManager = service ? service : &g_PathManagerService;
 }

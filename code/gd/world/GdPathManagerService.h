@@ -14,10 +14,10 @@ struct SGdCellRect {
     bool operator==(const SGdCellRect&) const = default;
 };
 
-// What the world and the positioned entities need of the path manager (`CGdPathManager`), which keeps the
-// path maps of the world's movement blocking. Reached through Get(); Set(service) installs the built one
-// (not owned), Set(nullptr) the stand-in, which keeps no path maps: it ignores blocking changes and has no
-// path rectangle anywhere.
+// What the world and the positioned entities need of the path manager (`CGdPathManager`, code/gd/path),
+// which keeps the path maps of the world's movement blocking. Reached through Get(), which answers the
+// path manager itself unless Set(service) installed another (not owned; tests install doubles);
+// Set(nullptr) puts the path manager back. Every operation but Create and Destroy needs a created path manager.
 class IGdPathManager {
 public:
     enum EBlockingMode : int32_t {
@@ -31,15 +31,16 @@ public:
     virtual void Create(uint16_t width, uint16_t height, const CGdBitGrid& blockMerged) = 0;
     // `CGdPathManager::Destroy`.
     virtual void Destroy() = 0;
-    // `CGdPathManager::SetBlocking`: the cells x0..x1 and z0..z1 (both corners inclusive) changed their
-    // blocking; the world passes rectangles inside the grid.
+    // The cells x0..x1 and z0..z1 (both corners inclusive) changed their blocking; the world passes
+    // rectangles inside the grid. The path manager refreshes its fine grid there for either mode
+    // (`CGdPathManager::RefreshRegion` with the registered shapes drawn again); rectangles stay.
     virtual void SetBlocking(const SGdCellRect& rect, int32_t mode) = 0;
-    // `CGdPathManager::GetPathRect`: the coarse path rectangle containing the ground position; null off the
-    // path map.
+    // The coarse path rectangle containing the ground position; null off the path map and on blocked
+    // cells.
     virtual CPathRect* GetPathRect(float x, float z) const = 0;
     // `CGdPathManager::ApplyPendingBlocking`: the path map takes in the blocking of the entities created
-    // since the last call (the game-data root calls it with 0 once a world is built or loaded). Without path
-    // maps there is nothing to take in.
+    // since the last call and builds its rectangles and sectors (the game-data root calls it with 0 once a
+    // world is built or loaded). Doubles that keep no path maps have nothing to take in.
     virtual void ApplyPendingBlocking(int32_t /*mode*/) {}
 
     static IGdPathManager& Get();

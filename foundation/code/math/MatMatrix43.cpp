@@ -93,3 +93,12 @@ CMatVector3 CMatMatrix43::TransformPoint(const CMatVector3& p) const {
 }
 
 CMatVector3 CMatMatrix43::TransformVector(const CMatVector3& v) const { return RowTimes(v, m); }
+
+bool CMatMatrix43::RotationDiffers(const CMatMatrix43& other) const {
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (m[i][j] != other.m[i][j]) return true;
+        }
+    }
+    return false;
+}

@@ -12,6 +12,8 @@ struct CMatMatrix43 {
     CMatVector3 t;
 
     bool operator==(const CMatMatrix43&) const = default;
+    // True when any float of the 3x3 part differs from other's (the translation is not compared).
+    bool RotationDiffers(const CMatMatrix43& other) const;
 
     CMatVector3 GetRow(int i) const { return {m[i][0], m[i][1], m[i][2]}; }
     void SetRow(int i, const CMatVector3& r) {

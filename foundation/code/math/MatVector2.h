@@ -9,4 +9,7 @@ struct CMatVector2 {
     constexpr CMatVector2(float ax, float ay) : x(ax), y(ay) {}
 
     bool operator==(const CMatVector2&) const = default;
+
+    // This divided by its length; the zero vector stays (0, 0) instead of becoming NaN.
+    CMatVector2 GetNormalized() const;
 };

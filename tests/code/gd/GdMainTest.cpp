@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,11 +13,17 @@
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
 #include "GdMain.h"
+#include "GdPathLLPGrid.h"
+#include "GdPathManager.h"
 #include "GdRandomGenerator.h"
 #include "GdTriggerBase.h"
 #include "GdTriggerManager.h"
 #include "GdWeatherManager.h"
 #include "GdWorld.h"
+#include "PathRect.h"
+#include "PathRectIndex.h"
+#include "PathRectWorld.h"
+#include "PathSectorManager.h"
 #include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
@@ -29,6 +36,15 @@ std::string SaveBytes(CGdMain& main, int mode) {
         main.Save(writer, mode);
     }
     return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+}
+
+// The path rectangles of the current world, in index order, as x0, y0, x1, y1 and class.
+std::vector<std::array<int, 5>> PathRects() {
+    std::vector<CPathRect*> rects;
+    CGdPathManager::GetInstance().GetRectWorld().GetIndex().CollectAll(rects);
+    std::vector<std::array<int, 5>> out;
+    for (const CPathRect* r : rects) out.push_back({r->x0, r->y0, r->x1, r->y1, r->GetClass()});
+    return out;
 }
 
 std::unique_ptr<CCnkFileInput> Open(const std::string& bytes, const std::string& name = "maps\\level.map") {
@@ -217,4 +233,24 @@ TEST_F(GdMainTest, FailedLoadTearsTheWorldDown) {
     auto file = Open(TestCnkWriteFile(parsed.header, chunks));
     EXPECT_ANY_THROW(CGdMain(*file, 1, 1, nullptr, 0xF0F0));
     EXPECT_TRUE(NoGameData());
+}
+
+TEST_F(GdMainTest, ANewMapAndItsReopenedFileHaveTheSamePathRectangles) {
+    std::string map;
+    std::vector<std::array<int, 5>> created;
+    {
+        CGdMain main(256, 256);
+        created = PathRects();
+        EXPECT_EQ(CGdPathManager::GetInstance().GetGrid().GetWidth(), 512u);
+        EXPECT_EQ(CGdPathManager::GetInstance().GetRectWorld().GetSectorManager().GetSectors().size(), 1u);
+        map = SaveBytes(main, 1);
+    }
+    EXPECT_FALSE(CGdPathManager::HasInstance());
+    ASSERT_FALSE(created.empty());
+    {
+        auto file = Open(map);
+        CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+        EXPECT_EQ(PathRects(), created);
+    }
+    EXPECT_FALSE(CGdPathManager::HasInstance());
 }

@@ -259,3 +259,15 @@ TEST(MatMatrix44, ProductAppliesTheRightOperandFirst) {
     EXPECT_NEAR(viaProduct.z, stepwise.z, 1e-5f);
     EXPECT_NEAR(viaProduct.w, stepwise.w, 1e-5f);
 }
+
+TEST(MatMatrix43, RotationDiffersComparesOnlyTheNineRotationFloats) {
+    CMatMatrix43 a;
+    CMatMatrix43 b = a;
+    b.t = CMatVector3(5.0f, 6.0f, 7.0f);
+    EXPECT_FALSE(a.RotationDiffers(b));
+    for (int i = 0; i < 9; ++i) {
+        CMatMatrix43 c = a;
+        c.m[i / 3][i % 3] += 0.5f;
+        EXPECT_TRUE(a.RotationDiffers(c)) << i;
+    }
+}

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "MatScalar.h"
+#include "MatVector2.h"
 #include "MatVector3.h"
 #include "MatVector4.h"
 
@@ -139,4 +140,12 @@ TEST(MatScalar, RemainderKeepsTheSignAndTruncationIsDefined) {
     EXPECT_EQ(MatTruncToInt(-1.7f), -1);
     EXPECT_EQ(MatTruncToInt(3e9f), INT32_MIN);
     EXPECT_EQ(MatTruncToInt(std::numeric_limits<float>::quiet_NaN()), INT32_MIN);
+}
+
+TEST(MatVector2, NormalizedHasUnitLengthAndTheZeroVectorStaysZero) {
+    const CMatVector2 unit = CMatVector2(3.0f, -4.0f).GetNormalized();
+    EXPECT_FLOAT_EQ(unit.x, 0.6f);
+    EXPECT_FLOAT_EQ(unit.y, -0.8f);
+    EXPECT_EQ(CMatVector2(0.0f, 0.0f).GetNormalized(), CMatVector2(0.0f, 0.0f));
+    EXPECT_EQ(CMatVector2(0.0f, 2.5f).GetNormalized(), CMatVector2(0.0f, 1.0f));
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+class CPathSector;
+
+// A rectangle of fine-grid cells of one clearance class (1 or 3), half-open: x0 <= x < x1, y0 <= y < y1.
+// Linked with every rectangle that touches it (edge or corner), each once, symmetrically. Owned by the
+// rectangle world; the sector pointer is null while the rectangle waits for sector assignment.
+class CPathRect {
+public:
+    CPathRect(uint16_t ax0, uint16_t ay0, uint16_t ax1, uint16_t ay1, uint8_t cls, uint64_t sequence)
+        : x0(ax0), y0(ay0), x1(ax1), y1(ay1), m_Class(cls), m_Sequence(sequence) {
+        m_Neighbours.reserve(8);
+    }
+    CPathRect(const CPathRect&) = delete;
+    CPathRect& operator=(const CPathRect&) = delete;
+
+    uint8_t GetClass() const { return m_Class; }
+    CPathSector* GetSector() const { return m_Sector; }
+    void SetSector(CPathSector* sector) { m_Sector = sector; }
+    const std::vector<CPathRect*>& GetNeighbours() const { return m_Neighbours; }
+    // Adds other unless listed already.
+    void AddNeighbour(CPathRect* other);
+    void RemoveNeighbour(CPathRect* other);
+    // Creation order within the process; orders sector members so that numbering is reproducible.
+    uint64_t GetSequence() const { return m_Sequence; }
+    bool Contains(int32_t x, int32_t y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+
+    uint16_t x0, y0, x1, y1;
+    // Depth-first rank of the index cell holding the rectangle (set by CPathRectIndex::Insert).
+    uint32_t indexRank = 0;
+    // Position in its sector's member list (kept by CPathSector).
+    uint32_t sectorSlot = 0;
+
+private:
+    uint8_t m_Class;
+    CPathSector* m_Sector = nullptr;
+    std::vector<CPathRect*> m_Neighbours;
+    uint64_t m_Sequence;
+};
+
+struct SPathRectByCreation {
+    bool operator()(const CPathRect* a, const CPathRect* b) const { return a->GetSequence() < b->GetSequence(); }
+};
+
+// A connected group of rectangles: two points are reachable from each other on foot only when their
+// rectangles share a sector. Numbers come from a process-wide counter that is never reset, so only
+// equality of numbers means anything. The members are held unordered (constant-time add and remove);
+// GetMembersInOrder lists them by creation. Owned by the sector manager.
+class CPathSector {
+public:
+    CPathSector();
+    CPathSector(const CPathSector&) = delete;
+    CPathSector& operator=(const CPathSector&) = delete;
+
+    uint32_t GetNumber() const { return m_Number; }
+    // Takes the next number, as a sector flooded anew would.
+    void Renumber();
+    const std::vector<CPathRect*>& GetMembers() const { return m_Members; }
+    std::vector<CPathRect*> GetMembersInOrder() const;
+    // Preconditions: Add only a rectangle that is no member; Remove only a member.
+    void Add(CPathRect* rect);
+    void Remove(CPathRect* rect);
+
+    // Position in the sector manager's list while listed.
+    std::list<CPathSector*>::iterator m_ListPosition;
+    bool m_Listed = false;
+
+private:
+    std::vector<CPathRect*> m_Members;
+    uint32_t m_Number;
+};
