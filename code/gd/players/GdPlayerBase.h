@@ -11,6 +11,7 @@
 #include "GdListenerList.h"
 #include "GdPlayerBaseListener.h"
 
+class CResRequirements;
 class CRPGData;
 
 // The common base of the player entities (the human player, category 7, and the computer clans, category
@@ -114,6 +115,98 @@ public:
     void RemoveListener(CGdPlayerBaseListener* listener);
     const CGdListenerList<CGdPlayerBaseListener>& GetPlayerBaseListeners() const { return m_PlayerListeners; }
 
+    // --- counts and limits: Add wraps at 65536, Dec clamps at 0 (n = 0 changes nothing) ---
+    uint16_t GetWarriorCount() const { return m_WarriorCount; }
+    uint16_t GetWorkerCount() const { return m_WorkerCount; }
+    uint16_t GetWarriorCountQueue() const { return m_WarriorCountQueue; }
+    uint16_t GetWorkerCountQueue() const { return m_WorkerCountQueue; }
+    uint16_t GetWarriorLimit() const { return m_WarriorLimit; }
+    uint16_t GetWorkerLimit() const { return m_WorkerLimit; }
+    uint16_t GetSpecialUnitCount() const { return m_SpecialUnitCount; }
+    void AddWarriorCount(uint16_t n) { m_WarriorCount = uint16_t(m_WarriorCount + n); }
+    void AddWorkerCount(uint16_t n) { m_WorkerCount = uint16_t(m_WorkerCount + n); }
+    void AddWarriorCountQueue(uint16_t n) { m_WarriorCountQueue = uint16_t(m_WarriorCountQueue + n); }
+    void AddWorkerCountQueue(uint16_t n) { m_WorkerCountQueue = uint16_t(m_WorkerCountQueue + n); }
+    void AddWarriorLimit(uint16_t n) { m_WarriorLimit = uint16_t(m_WarriorLimit + n); }
+    void AddSpecialUnitCount(uint16_t n) { m_SpecialUnitCount = uint16_t(m_SpecialUnitCount + n); }
+    void DecWarriorCount(uint16_t n) { Dec(m_WarriorCount, n); }
+    void DecWorkerCount(uint16_t n) { Dec(m_WorkerCount, n); }
+    void DecWarriorCountQueue(uint16_t n) { Dec(m_WarriorCountQueue, n); }
+    void DecWorkerCountQueue(uint16_t n) { Dec(m_WorkerCountQueue, n); }
+    void DecWarriorLimit(uint16_t n) { Dec(m_WarriorLimit, n); }
+    void DecSpecialUnitCount(uint16_t n) { Dec(m_SpecialUnitCount, n); }
+    // Production refuses a fourth unit of the special type.
+    bool IsSpecialUnitCapReached() const { return m_SpecialUnitCount >= 3; }
+    // Human players: 30 without a building of the fraction's main type, else 30, 50, 70 or 80 by how many
+    // of the fraction's three population-cap upgrades are done.
+    uint16_t GetPopulationCap() const;
+    // The smaller of WarriorLimit and 100 for a computer player, and of WarriorLimit and the population
+    // cap for any other.
+    uint16_t GetEffectiveWarriorLimit() const;
+    // Room for n more population: WarriorCount + WarriorCountQueue + n within the effective limit.
+    bool HasFreeUnitSlots(uint8_t n) const;
+    // The cost factor of a new worker by workers alive and queued: 1.0 below 20, 1.5 below 40, 2.0 below
+    // 50, else 2.5.
+    float GetUnitCountMultiplier() const;
+
+    // --- goods: only SetGood (and a save game) brings a good into the map ---
+    // Takes up to `amount`; answers what is left (0 for a good not held).
+    uint32_t TakeGood(uint32_t good, uint32_t amount, uint32_t unused1 = 0, uint32_t unused2 = 0);
+    // Adds (modulo 2^32) to a good held and answers the new amount; 0 for a good not held.
+    uint32_t AddGood(uint32_t good, uint32_t amount);
+    void SetGood(uint32_t good, uint32_t amount);
+    // What collecting `amount` yields: 20 % more while the good's production bonus is active.
+    uint32_t ApplyGoodBonus(uint32_t good, uint32_t amount) const;
+    // Sets the bonus bit of the type's resource good while a finished living building of the type is
+    // held, clears it otherwise; a good not held is left alone.
+    void RefreshGoodBonus(uint16_t buildingType);
+
+    // --- buildings (type → ids) ---
+    void AddBuilding(uint32_t buildingId, uint16_t buildingType);
+    // The type's entry stays, possibly empty. When the id was held and no other finished living building
+    // of its type remains, the production of every finished living building cancels the orders that
+    // need the type.
+    void RemoveBuilding(uint32_t buildingId, uint16_t buildingType);
+    // Creates the type's (empty) entry when it has none.
+    bool HasBuilding(uint32_t buildingId, uint16_t buildingType);
+    bool HasBuildingType(uint16_t buildingType) const { return m_BuildingList.count(buildingType) != 0; }
+    // Null when the type has no entry.
+    const std::set<uint32_t>* GetBuildingSet(uint16_t buildingType) const;
+    void GetAllBuildings(std::set<uint32_t>& out) const;
+    void GetBuildingsOfType(std::set<uint32_t>& out, uint16_t buildingType) const;
+    uint32_t GetBuildingTypeCount() const { return uint32_t(m_BuildingList.size()); }
+    // A finished living building of one of the record's types (when it lists any) and every listed
+    // building upgrade done (when it lists any).
+    bool HasRequiredBuildings(const CResRequirements& requirements) const;
+
+    // --- building upgrades ---
+    void AddBuildingUpgrade(uint32_t id) { m_BuildingUpgradeList.insert(id); }
+    bool IsBuildingUpgradeDone(uint16_t id) const { return m_BuildingUpgradeList.count(id) != 0; }
+    // When no other building of the player still provides it: the production of every finished living
+    // building cancels the orders that need it, and the upgrade is gone.
+    void RemoveBuildingUpgrade(uint32_t id, uint32_t buildingId);
+
+    // --- unit upgrades ---
+    // An upgrade started (UpgradeDone 0), when not known yet.
+    void AddUnitUpgrade(uint32_t id) { m_UnitUpgradeList.emplace(id, 0); }
+    // Removes the paired upgrade of the same unit, then (when the id is known) marks it done and maps its
+    // base unit type to the upgraded one and back.
+    void FinishUnitUpgrade(uint32_t id);
+    // Removes the upgrade and, when it was done, its unit-type mappings.
+    void RemoveUnitUpgrade(uint32_t id);
+    bool IsUnitUpgradeKnown(uint32_t id) const { return m_UnitUpgradeList.count(id) != 0; }
+    uint32_t GetUnitUpgradeDone(uint32_t id) const;
+    // The type a unit of this type is made as; the type itself when not upgraded.
+    uint32_t GetUpgradedUnitType(uint32_t unitType) const;
+
+    // --- levels, from L = the avatar's level in the RPG data (0 without RPG data) ---
+    // (L × 4.5 + 1) × 0.2 in single precision, truncated: heroes.
+    uint16_t GetScaledLevel() const;
+    // 3 × (L + 1) / 5: units and buildings.
+    uint16_t GetUnitLevel() const;
+    // L: titans.
+    uint16_t GetTitanLevel() const;
+
     // --- property lists (ascending key order) ---
     const std::map<uint32_t, SGood>& GetGoods() const { return m_GoodAmount; }
     const std::map<uint16_t, std::set<uint32_t>>& GetBuildingList() const { return m_BuildingList; }
@@ -141,6 +234,16 @@ protected:
 
 private:
     void ReadSaveGameRecord(CBaseStreamInput& in);
+    static void Dec(uint16_t& field, uint16_t n) { field = field >= n ? uint16_t(field - n) : 0; }
+    uint16_t GetAvatarLevel() const;
+    // The building exists, its finished flag is set and it is alive.
+    static bool IsFinishedLivingBuilding(uint32_t buildingId);
+    // After the id left the type's set: when it was an RTS building and no other finished living building
+    // of the type remains, orders needing the type are cancelled.
+    void HandleBuildingLost(uint32_t buildingId, uint16_t buildingType);
+    // The production of every finished living building of the player, in id order.
+    template <class F>
+    void ForEachProducingBuilding(F&& call) const;
 
     std::map<uint32_t, SGood> m_GoodAmount;
     std::map<uint16_t, std::set<uint32_t>> m_BuildingList;
