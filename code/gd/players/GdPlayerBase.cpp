@@ -10,6 +10,7 @@
 #include "GdListenerLoadSaveSave.h"
 #include "GdPlayerServices.h"
 #include "GdTarget.h"
+#include "GdTriggerManager.h"
 #include "ResMain.h"
 #include "ResUnitUpgrade.h"
 
@@ -92,8 +93,11 @@ CGdPlayerBase::~CGdPlayerBase() {
     m_RPGData.reset();
 }
 
-int CGdPlayerBase::Trigger(uint32_t /*key*/) {
-    // The periodic check (key 25) only runs in a game, which the editor never steps.
+int CGdPlayerBase::Trigger(uint32_t key) {
+    // The end-of-game checks of key 25 belong to a running game, which the editor never steps; the
+    // schedule is kept so that a save game keeps the player's event.
+    if (key == kPeriodicCheckKey && !m_GameOver && !m_GameWon)
+        CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kPeriodicCheckDelay, kPeriodicCheckKey);
     return 1;
 }
 

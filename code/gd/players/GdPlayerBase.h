@@ -27,6 +27,7 @@ public:
     static constexpr uint16_t kHeroPositions = 7;
     static constexpr uint32_t kComputerPlayerType = 2;
     static constexpr uint32_t kPeriodicCheckKey = 25;
+    static constexpr uint32_t kPeriodicCheckDelay = 20;
 
     struct SGood {
         uint32_t Amount = 0;
@@ -50,7 +51,8 @@ public:
     // Tells the listeners OnPlayerBaseDestroy first, then releases the RPG data.
     ~CGdPlayerBase() override;
 
-    // Key 25 is the periodic end-of-game check of a running game; every key answers 1.
+    // Key 25 is the periodic end-of-game check of a running game: it registers again 20 steps ahead
+    // while the player is neither over nor has won. Every key answers 1.
     int Trigger(uint32_t key) override;
     void DebugDump(CBaseStreamTextOutput& out) const override;
     // The entity part; in save games then the record (version 9) and the RPG data. Throws
