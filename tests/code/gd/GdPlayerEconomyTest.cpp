@@ -333,14 +333,7 @@ class PlayerUnitUpgrades : public ResDatabaseTest {
 protected:
     void SetUp() override {
         ResDatabaseTest::SetUp();
-        TestUnitUpgrade a;
-        a.id = 30;
-        a.unit = 8;
-        a.targetUnit = 18;
-        TestUnitUpgrade b = a;
-        b.id = 31;
-        b.targetUnit = 28;
-        GameData("base", {ResChunk(9054, 1, {TestBlob(a), TestBlob(b)})});
+        GameData("base", PlayerUpgradeTables());
         Db();
     }
     PlayerWorld world;

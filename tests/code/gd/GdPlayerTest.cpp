@@ -19,19 +19,6 @@
 #include "TestResDatabaseFixture.h"
 
 namespace {
-// Unit upgrades 30 and 31 of unit type 8 (to 18 and 28): the database pairs them.
-std::vector<TestResChunk> UpgradeTables() {
-    TestUnitUpgrade a;
-    a.id = 30;
-    a.unit = 8;
-    a.targetUnit = 18;
-    TestUnitUpgrade b;
-    b.id = 31;
-    b.unit = 8;
-    b.targetUnit = 28;
-    return {ResChunk(9054, 1, {TestBlob(a), TestBlob(b)})};
-}
-
 // A record with a value in every field.
 TestPlayerRecord FullRecord() {
     TestPlayerRecord r;
@@ -99,7 +86,7 @@ std::string SaveMap(CGdMain& main) {
 }  // namespace
 
 TEST_F(PlayerRecordTest, SaveGameVersionsAreReadAndWrittenBackAsNine) {
-    GameData("base", UpgradeTables());
+    GameData("base", PlayerUpgradeTables());
     boxes.Clear();
     struct Case {
         uint8_t version;
@@ -275,6 +262,24 @@ TEST(GdPlayer, CrcFeedsFieldsInRecordOrderWithoutCounts) {
     CBaseChecksum32 crc;
     player->Crc(crc);
     EXPECT_EQ(crc.GetRegister(), CBaseChecksum32(w.Data().data(), uint32_t(w.Data().size()), 0).GetRegister());
+}
+
+TEST(GdPlayer, PeriodicCheckStaysScheduledWhileThePlayerIsInPlay) {
+    PlayerWorld world;
+    TestPlayerRecord record;
+    CGdPlayer* player = world.ReadPlayer(record);
+    EXPECT_EQ(player->Trigger(3), 1);
+    EXPECT_EQ(player->Trigger(25), 1);
+    // The entity part now carries one event: 20 steps ahead, key 25.
+    std::string expected = record.Write(9);
+    expected.replace(17, 3, TestBlobWriter().U8(1).U16(1).U32(20).U8(25).Data());
+    EXPECT_EQ(Saved(*player, 2), expected);
+
+    world.Clear();
+    record.gameWon = 1;
+    player = world.ReadPlayer(record);
+    player->Trigger(25);
+    EXPECT_EQ(Saved(*player, 2), record.Write(9));
 }
 
 TEST(GdPlayer, HeroPositionsPastSixAreIgnored) {

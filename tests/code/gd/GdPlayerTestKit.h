@@ -20,6 +20,7 @@
 #include "GdPlayerServices.h"
 #include "GdTagTestKit.h"
 #include "TestBlobWriter.h"
+#include "TestResDatabaseFixture.h"
 
 // A small fixed RPG record: version 6, the player value byte, the avatar level (u16).
 class TestRPGData : public CRPGData {
@@ -149,6 +150,18 @@ struct TestPlayerRecord {
         return w.Data();
     }
 };
+
+// Unit upgrades 30 and 31 of unit type 8 (to 18 and 28): the database pairs them.
+inline std::vector<TestResChunk> PlayerUpgradeTables() {
+    TestUnitUpgrade a;
+    a.id = 30;
+    a.unit = 8;
+    a.targetUnit = 18;
+    TestUnitUpgrade b = a;
+    b.id = 31;
+    b.targetUnit = 28;
+    return {ResChunk(9054, 1, {TestBlob(a), TestBlob(b)})};
+}
 
 // A player's map record: category 7 and the entity part without aspects.
 inline std::string MapPlayerRecord() {
