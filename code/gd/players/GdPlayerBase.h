@@ -20,7 +20,7 @@ class CRPGData;
 //
 // Players exist only as read from streams (chunk 1013): a map holds the entity part alone, a save game
 // the record below after it, followed by the RPG data. The entity factory registers what it reads.
-// Single-threaded.
+// The operations a computer clan may replace are virtual. Single-threaded.
 class CGdPlayerBase : public CGdEntity {
 public:
     static constexpr uint8_t kSaveGameVersion = 9;
@@ -68,15 +68,15 @@ public:
 
     // --- plain fields ---
     uint32_t GetStarted() const { return m_Started; }
-    uint32_t GetGlobalPlayer() const { return m_GlobalPlayer; }
-    uint32_t GetType() const { return m_Type; }
-    void SetType(uint32_t type) { m_Type = type; }
-    bool IsComputerPlayer() const { return GetType() == kComputerPlayerType; }
+    virtual uint32_t GetGlobalPlayer() const { return m_GlobalPlayer; }
+    virtual uint32_t GetType() const { return m_Type; }
+    virtual void SetType(uint32_t type) { m_Type = type; }
+    virtual bool IsComputerPlayer() const { return GetType() == kComputerPlayerType; }
     uint32_t GetState() const { return m_State; }
     void SetState(uint32_t state) { m_State = state; }
-    uint8_t GetTeamPosition() const { return m_TeamPosition; }
+    virtual uint8_t GetTeamPosition() const { return m_TeamPosition; }
     uint8_t GetColor() const { return m_Color; }
-    uint32_t GetFraction() const { return m_Fraction; }
+    virtual uint32_t GetFraction() const { return m_Fraction; }
     uint32_t GetTitanActive() const { return m_TitanActive; }
     void SetTitanActive(uint32_t value) { m_TitanActive = value; }
     uint32_t GetCurrentLootTarget() const { return m_CurrentLootTarget; }
@@ -92,17 +92,17 @@ public:
     void SetGameOver(const std::string& text1, const std::string& text2);
 
     // --- flags ---
-    void ClearFlags(uint8_t mask) { m_Flags = uint8_t(m_Flags & ~mask); }
-    void SetFlags(uint8_t mask) { m_Flags = uint8_t(m_Flags | mask); }
-    bool HasFlags(uint8_t mask) const { return (m_Flags & mask) == mask; }
+    virtual void ClearFlags(uint8_t mask) { m_Flags = uint8_t(m_Flags & ~mask); }
+    virtual void SetFlags(uint8_t mask) { m_Flags = uint8_t(m_Flags | mask); }
+    virtual bool HasFlags(uint8_t mask) const { return (m_Flags & mask) == mask; }
     uint8_t GetFlags() const { return m_Flags; }
 
     // --- avatar and heroes ---
     const SFigureSlot& GetAvatar() const { return m_Avatar; }
-    void SetAvatarFigure(uint32_t id) { m_Avatar.Figure = id; }
+    virtual void SetAvatarFigure(uint32_t id) { m_Avatar.Figure = id; }
     // Positions 0 to 6; any other position answers 0 and changes nothing.
-    uint32_t GetHeroFigure(uint16_t position) const;
-    void SetHeroFigure(uint16_t position, uint32_t id);
+    virtual uint32_t GetHeroFigure(uint16_t position) const;
+    virtual void SetHeroFigure(uint16_t position, uint32_t id);
     const std::array<SFigureSlot, kHeroPositions>& GetHeroes() const { return m_Heroes; }
 
     // --- RPG data ---
@@ -144,7 +144,7 @@ public:
     uint16_t GetPopulationCap() const;
     // The smaller of WarriorLimit and 100 for a computer player, and of WarriorLimit and the population
     // cap for any other.
-    uint16_t GetEffectiveWarriorLimit() const;
+    virtual uint16_t GetEffectiveWarriorLimit() const;
     // Room for n more population: WarriorCount + WarriorCountQueue + n within the effective limit.
     bool HasFreeUnitSlots(uint8_t n) const;
     // The cost factor of a new worker by workers alive and queued: 1.0 below 20, 1.5 below 40, 2.0 below
@@ -153,10 +153,11 @@ public:
 
     // --- goods: only SetGood (and a save game) brings a good into the map ---
     // Takes up to `amount`; answers what is left (0 for a good not held).
-    uint32_t TakeGood(uint32_t good, uint32_t amount, uint32_t unused1 = 0, uint32_t unused2 = 0);
+    // The last two arguments serve the computer players' spending plans; a player ignores them.
+    virtual uint32_t TakeGood(uint32_t good, uint32_t amount, uint32_t flag, uint32_t buildingId);
     // Adds (modulo 2^32) to a good held and answers the new amount; 0 for a good not held.
-    uint32_t AddGood(uint32_t good, uint32_t amount);
-    void SetGood(uint32_t good, uint32_t amount);
+    virtual uint32_t AddGood(uint32_t good, uint32_t amount);
+    virtual void SetGood(uint32_t good, uint32_t amount);
     // What collecting `amount` yields: 20 % more while the good's production bonus is active.
     uint32_t ApplyGoodBonus(uint32_t good, uint32_t amount) const;
     // Sets the bonus bit of the type's resource good while a finished living building of the type is
@@ -174,15 +175,15 @@ public:
     bool HasBuildingType(uint16_t buildingType) const { return m_BuildingList.count(buildingType) != 0; }
     // Null when the type has no entry.
     const std::set<uint32_t>* GetBuildingSet(uint16_t buildingType) const;
-    void GetAllBuildings(std::set<uint32_t>& out) const;
-    void GetBuildingsOfType(std::set<uint32_t>& out, uint16_t buildingType) const;
-    uint32_t GetBuildingTypeCount() const { return uint32_t(m_BuildingList.size()); }
+    virtual void GetAllBuildings(std::set<uint32_t>& out) const;
+    virtual void GetBuildingsOfType(std::set<uint32_t>& out, uint16_t buildingType) const;
+    virtual uint32_t GetBuildingTypeCount() const { return uint32_t(m_BuildingList.size()); }
     // A finished living building of one of the record's types (when it lists any) and every listed
     // building upgrade done (when it lists any).
     bool HasRequiredBuildings(const CResRequirements& requirements) const;
 
     // --- building upgrades ---
-    void AddBuildingUpgrade(uint32_t id) { m_BuildingUpgradeList.insert(id); }
+    virtual void AddBuildingUpgrade(uint32_t id) { m_BuildingUpgradeList.insert(id); }
     bool IsBuildingUpgradeDone(uint16_t id) const { return m_BuildingUpgradeList.count(id) != 0; }
     // When no other building of the player still provides it: the production of every finished living
     // building cancels the orders that need it, and the upgrade is gone.
@@ -203,11 +204,11 @@ public:
 
     // --- levels, from L = the avatar's level in the RPG data (0 without RPG data) ---
     // (L × 4.5 + 1) × 0.2 in single precision, truncated: heroes.
-    uint16_t GetScaledLevel() const;
+    virtual uint16_t GetScaledLevel() const;
     // 3 × (L + 1) / 5: units and buildings.
-    uint16_t GetUnitLevel() const;
+    virtual uint16_t GetUnitLevel() const;
     // L: titans.
-    uint16_t GetTitanLevel() const;
+    virtual uint16_t GetTitanLevel() const;
 
     // --- property lists (ascending key order) ---
     const std::map<uint32_t, SGood>& GetGoods() const { return m_GoodAmount; }

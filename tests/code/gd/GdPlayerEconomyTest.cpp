@@ -80,12 +80,12 @@ TEST_F(PlayerEconomy, GoodsAreTakenAndAddedOnlyWhenHeld) {
     TestPlayerRecord record;
     record.goods = {{1, 10, 0}, {2, 11, 0}, {3, 0xFFFFFFFF, 0}, {4, 7, 2}};
     CGdPlayer& p = Player(record);
-    EXPECT_EQ(p.TakeGood(1, 10), 0u);
+    EXPECT_EQ(p.TakeGood(1, 10, 0, 0), 0u);
     EXPECT_EQ(p.GetGoods().at(1).Amount, 0u);
     EXPECT_EQ(p.TakeGood(2, 10, 5, 6), 1u);
     EXPECT_EQ(p.GetGoods().at(2).Amount, 1u);
     EXPECT_EQ(p.AddGood(3, 2), 1u);  // wraps
-    EXPECT_EQ(p.TakeGood(9, 1), 0u);
+    EXPECT_EQ(p.TakeGood(9, 1, 0, 0), 0u);
     EXPECT_EQ(p.AddGood(9, 5), 0u);
     EXPECT_EQ(p.GetGoods().count(9), 0u);
 

@@ -69,6 +69,7 @@ struct RecordingPlayerListener : CGdPlayerBaseListener, CGdPlayerListener {
     }
     void OnPlayerBaseDestroy(CGdPlayerBase*) override { log.push_back(name + " base destroy"); }
     void OnPlayerDestroy(CGdPlayer*) override { log.push_back(name + " player destroy"); }
+    void OnEntityDestroyed(CGdEntity*) override { log.push_back(name + " entity destroyed"); }
     std::string name;
     std::vector<std::string>& log;
     CGdPlayer* player = nullptr;
@@ -318,7 +319,8 @@ TEST(GdPlayer, ListenersAreToldOverACopy) {
 
     log.clear();
     world.Clear();
-    EXPECT_EQ(log, (std::vector<std::string>{"c player destroy", "b base destroy"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"c player destroy", "b base destroy", "b entity destroyed",
+                                             "c entity destroyed"}));
 }
 
 TEST(GdPlayer, ListenerLinksTravelInSaveGames) {
