@@ -42,6 +42,7 @@ public:
         uint32_t ResurrectStep = 0;
     };
     static constexpr uint8_t kGoodBonusStatus = 2;
+    static constexpr uint32_t kMaxGood = 255;
 
     // The entity part (mode 1: map record, anything else: save-game record), then in a save game the
     // player record (version 9, 8 or 7), the RPG data (IGdRPGDataReader) and the listener list's link
@@ -157,6 +158,7 @@ public:
     virtual uint32_t TakeGood(uint32_t good, uint32_t amount, uint32_t flag, uint32_t buildingId);
     // Adds (modulo 2^32) to a good held and answers the new amount; 0 for a good not held.
     virtual uint32_t AddGood(uint32_t good, uint32_t amount);
+    // A good above 255, which the saved record cannot hold, is refused (nothing changes).
     virtual void SetGood(uint32_t good, uint32_t amount);
     // What collecting `amount` yields: 20 % more while the good's production bonus is active.
     uint32_t ApplyGoodBonus(uint32_t good, uint32_t amount) const;

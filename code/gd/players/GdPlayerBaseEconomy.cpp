@@ -68,6 +68,8 @@ uint32_t CGdPlayerBase::AddGood(uint32_t good, uint32_t amount) {
 }
 
 void CGdPlayerBase::SetGood(uint32_t good, uint32_t amount) {
+    // The save-game record keeps a good's id in one byte: a larger one would come back as another good.
+    if (good > kMaxGood) return;
     m_GoodAmount[good].Amount = amount;
 }
 

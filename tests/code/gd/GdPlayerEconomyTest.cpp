@@ -95,6 +95,9 @@ TEST_F(PlayerEconomy, GoodsAreTakenAndAddedOnlyWhenHeld) {
     EXPECT_EQ(p.GetGoods().at(4).Status, 2);
     EXPECT_EQ(p.GetGoods().at(9).Status, 0);
     EXPECT_EQ(p.AddGood(9, 5), 10u);
+    // The record keeps good ids in one byte: 300 would be read back as 44.
+    p.SetGood(300, 1);
+    EXPECT_EQ(p.GetGoods().count(300), 0u);
 
     // The bonus adds a fifth, rounded down.
     EXPECT_EQ(p.ApplyGoodBonus(4, 7), 8u);
