@@ -14,7 +14,8 @@ CGdPlayer::CGdPlayer(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* li
     uint8_t version = 0;
     in >> version;
     // Another version would leave WASDDesync for the next record to read.
-    if (version != kSaveGameVersion) throw std::runtime_error("CGdPlayer::CGdPlayer: savegame: wrong version!");
+    if (version != kSaveGameVersion)
+        throw std::runtime_error("CGdPlayer::CGdPlayer: savegame: wrong version!");
     in >> m_WASDDesync;
     if (links) links->LoadSourceInfo(&m_PlayerListeners, "CGdPlayer::Constructor");
 }

@@ -14,7 +14,8 @@
 #include "ResMain.h"
 #include "ResUnitUpgrade.h"
 
-CGdPlayerBase::CGdPlayerBase(uint32_t category, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdPlayerBase::CGdPlayerBase(uint32_t category, CBaseStreamInput& in, int mode,
+                             CGdListenerLoadSaveLoad* links)
     : CGdEntity(category, 0, in, mode, links) {
     if (mode == 1) return;
     ReadSaveGameRecord(in);
@@ -215,8 +216,8 @@ void CGdPlayerBase::DebugDump(CBaseStreamTextOutput& out) const {
     out << "Type: " << unsigned(m_Type) << "\n";
     out << "State: " << unsigned(m_State) << "\n";
     for (const auto& [good, value] : m_GoodAmount) {
-        out << "GoodAmount (Good, Amount, Status): " << unsigned(good) << ", " << unsigned(value.Amount) << ", "
-            << unsigned(value.Status) << "\n";
+        out << "GoodAmount (Good, Amount, Status): " << unsigned(good) << ", " << unsigned(value.Amount)
+            << ", " << unsigned(value.Status) << "\n";
     }
     out << "AvatarFigure: " << unsigned(m_Avatar.Figure) << "\n";
     out << "AvatarDeathStep: " << unsigned(m_Avatar.DeathStep) << "\n";
@@ -225,8 +226,8 @@ void CGdPlayerBase::DebugDump(CBaseStreamTextOutput& out) const {
     for (unsigned p = 0; p < kHeroPositions; ++p) {
         const SFigureSlot& hero = m_Heroes[p];
         out << "HeroFigure (Pos, Figure, DeathStep, DeathStepPrevious, ResurrectStep): " << p << ", "
-            << unsigned(hero.Figure) << ", " << unsigned(hero.DeathStep) << ", " << unsigned(hero.DeathStepPrevious)
-            << ", " << unsigned(hero.ResurrectStep) << "\n";
+            << unsigned(hero.Figure) << ", " << unsigned(hero.DeathStep) << ", "
+            << unsigned(hero.DeathStepPrevious) << ", " << unsigned(hero.ResurrectStep) << "\n";
     }
     out << "WarriorCount: " << unsigned(m_WarriorCount) << "\n";
     out << "WorkerCount: " << unsigned(m_WorkerCount) << "\n";

@@ -231,7 +231,8 @@ protected:
     // Save games: announces the list as a link source under `label`, then one link per entry with the
     // entry's own description.
     template <class T>
-    static void SaveListenerLinks(const CGdListenerList<T>& list, CGdListenerLoadSaveSave& links, const char* label) {
+    static void SaveListenerLinks(const CGdListenerList<T>& list, CGdListenerLoadSaveSave& links,
+                                  const char* label) {
         links.SaveSourceInfo(&list, label);
         for (const auto& entry : list.GetEntries())
             links.SaveLinkInfo(&list, entry.listener, entry.description ? entry.description : "");

@@ -96,7 +96,8 @@ void CGdPlayerBase::RefreshGoodBonus(uint16_t buildingType) {
 
 bool CGdPlayerBase::IsFinishedLivingBuilding(uint32_t buildingId) {
     const CGdEntity* building = CGdIdAdministration::GetInstance().GetEntity(buildingId);
-    return building && (IGdPlayerBuildings::Get().GetBuildingFlags(*building) & IGdPlayerBuildings::BUILDING_FINISHED) &&
+    return building &&
+           (IGdPlayerBuildings::Get().GetBuildingFlags(*building) & IGdPlayerBuildings::BUILDING_FINISHED) &&
            building->IsAlive();
 }
 
@@ -117,13 +118,15 @@ void CGdPlayerBase::AddBuilding(uint32_t buildingId, uint16_t buildingType) {
 
 void CGdPlayerBase::RemoveBuilding(uint32_t buildingId, uint16_t buildingType) {
     auto it = m_BuildingList.find(buildingType);
-    if (it != m_BuildingList.end() && it->second.erase(buildingId)) HandleBuildingLost(buildingId, buildingType);
+    if (it != m_BuildingList.end() && it->second.erase(buildingId))
+        HandleBuildingLost(buildingId, buildingType);
     RefreshGoodBonus(buildingType);
 }
 
 void CGdPlayerBase::HandleBuildingLost(uint32_t buildingId, uint16_t buildingType) {
     const CGdEntity* building = CGdIdAdministration::GetInstance().GetEntity(buildingId);
-    if (!building || !(IGdPlayerBuildings::Get().GetBuildingFlags(*building) & IGdPlayerBuildings::BUILDING_RTS))
+    if (!building ||
+        !(IGdPlayerBuildings::Get().GetBuildingFlags(*building) & IGdPlayerBuildings::BUILDING_RTS))
         return;
     const std::set<uint32_t>& others = m_BuildingList[buildingType];
     if (std::any_of(others.begin(), others.end(), &IsFinishedLivingBuilding)) return;

@@ -237,14 +237,12 @@ TEST_F(PlayerEconomy, RequiredBuildingsNeedOneFinishedTypeAndEveryUpgrade) {
         bool expected;
     };
     const Case cases[] = {
-        {"only B finished", {1, 2}, {}, true},
-        {"only A listed", {1}, {}, false},
-        {"type without entry", {3}, {}, false},
-        {"upgrades done", {}, {28, 30}, true},
-        {"one upgrade missing", {2}, {28, 29}, false},
-        {"neither list", {}, {}, true},
+        {"only B finished", {1, 2}, {}, true},         {"only A listed", {1}, {}, false},
+        {"type without entry", {3}, {}, false},        {"upgrades done", {}, {28, 30}, true},
+        {"one upgrade missing", {2}, {28, 29}, false}, {"neither list", {}, {}, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(p.HasRequiredBuildings(Requirements(c.types, c.ids)), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(p.HasRequiredBuildings(Requirements(c.types, c.ids)), c.expected) << c.name;
 }
 
 TEST_F(PlayerEconomy, LosingTheLastRtsBuildingOfATypeCancelsOrders) {

@@ -174,7 +174,8 @@ TEST(GdPlayer, MapPlayerHasTheEntityPartOnly) {
     EXPECT_TRUE(player->GetGoods().empty());
     EXPECT_EQ(Saved(*player, 1), MapPlayerRecord());
     // Its save-game record would lack the RPG data the reader expects.
-    EXPECT_EQ(ErrorOf([&] { Saved(*player, 2); }), "CGdPlayerBase::Save: savegame: the player has no RPG data");
+    EXPECT_EQ(ErrorOf([&] { Saved(*player, 2); }),
+              "CGdPlayerBase::Save: savegame: the player has no RPG data");
 
     CGdTarget target;
     player->FillTarget(target);
@@ -208,8 +209,9 @@ TEST(GdPlayer, DumpShowsEveryFieldAndTheWholeChecksum) {
     player->CGdEntity::DebugDump(entity);
     std::string heroes;
     for (int p = 0; p < 7; ++p) {
-        heroes += "HeroFigure (Pos, Figure, DeathStep, DeathStepPrevious, ResurrectStep): " + std::to_string(p) +
-                  (p == 3 ? ", 30, 31, 32, 33\n" : ", 0, 0, 0, 0\n");
+        heroes +=
+            "HeroFigure (Pos, Figure, DeathStep, DeathStepPrevious, ResurrectStep): " + std::to_string(p) +
+            (p == 3 ? ", 30, 31, 32, 33\n" : ", 0, 0, 0, 0\n");
     }
     const std::string expected =
         "# CGdPlayer #\n" + crcLine + "# CGdPlayerBase #\n" + crcLine + entity.GetText() +
@@ -262,7 +264,8 @@ TEST(GdPlayer, CrcFeedsFieldsInRecordOrderWithoutCounts) {
     w.I32(-1);        // WASDDesync
     CBaseChecksum32 crc;
     player->Crc(crc);
-    EXPECT_EQ(crc.GetRegister(), CBaseChecksum32(w.Data().data(), uint32_t(w.Data().size()), 0).GetRegister());
+    EXPECT_EQ(crc.GetRegister(),
+              CBaseChecksum32(w.Data().data(), uint32_t(w.Data().size()), 0).GetRegister());
 }
 
 TEST(GdPlayer, PeriodicCheckStaysScheduledWhileThePlayerIsInPlay) {
@@ -352,7 +355,8 @@ TEST(GdPlayer, ListenerLinksTravelInSaveGames) {
     world.Clear();
 
     const std::string bytes = Bytes(file);
-    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "t");
+    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
+                         "t");
     CGdListenerLoadSaveLoad loader(reader);
     CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
     auto* player = dynamic_cast<CGdPlayer*>(IGdEntityFactory::Get().CreateFromStream(in, 2, &loader, false));
@@ -420,7 +424,8 @@ TEST(GdPlayer, MapWithPlayersRoundTripsUnchanged) {
     }
     {
         auto file = std::make_unique<CCnkFileInput>(
-            std::make_unique<CBaseMemoryStreamInput>(first.data(), uint32_t(first.size()), true), "maps\\p.map");
+            std::make_unique<CBaseMemoryStreamInput>(first.data(), uint32_t(first.size()), true),
+            "maps\\p.map");
         CGdMain main(*file, 1, 1, nullptr, 0x1234);
         EXPECT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_PLAYER), 2u);
         second = SaveMap(main);

@@ -63,7 +63,7 @@ public:
         auto it = resourceGood.find({buildingType, race});
         return it == resourceGood.end() ? 0 : it->second;
     }
-    std::map<uint32_t, uint16_t> mainBuilding;                     // race → type
+    std::map<uint32_t, uint16_t> mainBuilding;                       // race → type
     std::map<std::pair<uint16_t, uint32_t>, uint32_t> resourceGood;  // (type, race) → good
 };
 
