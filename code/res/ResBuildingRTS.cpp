@@ -27,6 +27,12 @@ CResBuildingUpgrade CResBuildingRTS::GetUpgrade(uint16_t id) const {
     return CResBuildingUpgrade();
 }
 
+bool CResBuildingRTS::HasUpgrade(uint16_t id) const {
+    for (const CResBuildingUpgrade& upgrade : m_Upgrades)
+        if (upgrade.GetID() == id) return true;
+    return false;
+}
+
 CResBuildingNPC::CResBuildingNPC(CBaseStreamInput& in) : CResBuildingBase(in) {
     uint8_t version = 0;
     in >> version;

@@ -26,6 +26,8 @@ public:
     const std::vector<CResBuildingUpgrade>& GetUpgrades() const { return m_Upgrades; }
     // A copy of the first upgrade with this id, or a default upgrade.
     CResBuildingUpgrade GetUpgrade(uint16_t id) const;
+    // One of the building type's upgrade records carries the id.
+    bool HasUpgrade(uint16_t id) const;
     const CResRequirements& GetRequirements() const { return m_Requirements; }
     const CResCostList& GetCosts() const { return m_Costs; }
     const CResIdList& GetProducibleUnits() const { return m_ProducibleUnits; }

@@ -11,6 +11,7 @@
 #include "GdEntityImpostor.h"
 #include "GdEntitySoundZones.h"
 #include "GdEntityZone.h"
+#include "GdPlayer.h"
 #include "GdPlayerKit.h"
 #include "GdScriptGroup.h"
 #include "GdWater.h"
@@ -31,6 +32,7 @@ CGdAspect* CreateAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdLis
 void GdRegisterEntityClasses(CGdEntityFactory& factory) {
     factory.Register(CGdEntity::CATEGORY_SCRIPT_GROUP, &CreateEntity<CGdScriptGroup>);
     factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
+    factory.Register(CGdEntity::CATEGORY_PLAYER, &CreateEntity<CGdPlayer>);
     factory.Register(CGdEntity::CATEGORY_WORLD, &CreateEntity<CGdWorld>);
     factory.Register(CGdEntity::CATEGORY_PLAYER_KIT, &CreateEntity<CGdPlayerKit>);
     factory.Register(CGdEntity::CATEGORY_WATER, &CreateEntity<CGdWater>);

@@ -1,5 +1,6 @@
 #include "GdGameServices.h"
 
+#include "GdPlayerBase.h"
 #include "ResMain.h"
 #include "ResSpell.h"
 
@@ -21,7 +22,11 @@ public:
     std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity&) const override {
         return std::nullopt;
     }
-    std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity&) const override { return std::nullopt; }
+    std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& entity) const override {
+        const auto* player = dynamic_cast<const CGdPlayerBase*>(&entity);
+        if (!player || player->IsComputerPlayer()) return std::nullopt;
+        return player->GetPlayerValue();
+    }
     void CheckBuildingAfterLoad(CGdEntity&) override {}
 };
 

@@ -52,7 +52,8 @@ public:
     virtual ~IGdEntityClasses() = default;
     // The figure's two link fields; nothing when the entity is no figure.
     virtual std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& figure) const = 0;
-    // For a player whose player-kind test is false, the flags byte of its RPG data; nothing otherwise.
+    // For a human player (not a computer player) the first byte of its RPG data, 0 without RPG data;
+    // nothing for any other entity. The stand-in answers it from the player classes.
     virtual std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& player) const = 0;
     // The building's validity check after a load (its answer is not used).
     virtual void CheckBuildingAfterLoad(CGdEntity& building) = 0;

@@ -140,6 +140,9 @@ TEST(ResBuildingRTS, ReadsBasePartUpgradesAndOwnPart) {
     EXPECT_EQ(b.GetUpgrade(901).GetID(), 901);
     EXPECT_EQ(b.GetUpgrade(5).GetID(), 0);
     EXPECT_EQ(b.GetUpgrade(5).GetName(), u"no string");
+    EXPECT_TRUE(b.HasUpgrade(900));
+    EXPECT_TRUE(b.HasUpgrade(901));
+    EXPECT_FALSE(b.HasUpgrade(5));
 }
 
 TEST(ResBuildingNPC, ReadsBaseAndVersionByte) {

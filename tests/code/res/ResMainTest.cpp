@@ -15,6 +15,7 @@
 #include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestResDatabase.h"
+#include "TestResDatabaseFixture.h"
 #include "TestResRecords.h"
 #include "TestResTableRecords.h"
 #include "TestTempDir.h"
@@ -70,10 +71,6 @@ std::string UnitUpgrade(uint16_t id, uint16_t building, uint32_t unit) {
     return TestBlob(u);
 }
 
-TestResChunk Chunk(uint16_t id, uint16_t version, std::vector<std::string> entries) {
-    return TestResChunk{id, version, std::move(entries), false};
-}
-
 // One record in every table of "GameData.cff", each with id `id` (the race: id & 0xFF).
 std::vector<TestResChunk> EveryTable(uint32_t id) {
     TestBuildingBase npcBuilding;
@@ -116,32 +113,32 @@ std::vector<TestResChunk> EveryTable(uint32_t id) {
     TestFortyByteRecord forty;
     forty.key = id;
     return {
-        Chunk(9038, 1, {TestBlob(ability)}),
-        Chunk(9007, 2, {TestBlob(npcBuilding) + std::string(1, '\x01')}),
-        Chunk(9008, 4, {RtsBuilding(uint16_t(id), {{uint16_t(id), 0}})}),
-        Chunk(9033, 1, {TestBlob(TestItemGenericClass{id, 0, 1})}),
-        Chunk(9013, 1, {TestBlob(head)}),
-        Chunk(9001, 4, {TestBlob(equipment)}),
-        Chunk(9030, 4, {TestBlob(base)}),
-        Chunk(9031, 1, {TestBlob(prefix)}),
-        Chunk(9032, 1, {TestBlob(suffix)}),
-        Chunk(9034, 1, {Misc(id)}),
-        Chunk(9056, 1, {TestBlob(set)}),
-        Chunk(9014, 2, {TestBlob(object)}),
-        Chunk(9029, 1, {TestBlob(playerTemplate)}),
-        Chunk(9025, 1, {TestBlob(quest)}),
-        Chunk(9004, 1, {TestBlob(race)}),
-        Chunk(9015, 2, {TestBlob(resource)}),
-        Chunk(9027, 2, {TestBlob(skill)}),
-        Chunk(9002, 2, {TestBlob(spell)}),
-        Chunk(9026, 1, {TestBlob(forty)}),
-        Chunk(9028, 2, {TestBlob(avatar, TestUnitAvatarPart{})}),
-        Chunk(9049, 1, {TestBlob(hero, TestUnitHeroPart{})}),
-        Chunk(9005, 1, {TestBlob(npc, TestUnitNPCPart{})}),
-        Chunk(9006, 1, {RtsUnit(id, 1)}),
-        Chunk(9054, 1, {UnitUpgrade(uint16_t(id), uint16_t(id), 1), UnitUpgrade(uint16_t(id + 1), uint16_t(id), 1)}),
-        Chunk(9020, 1, {TestBlob(TestSixteenBitValue{uint16_t(id)})}),
-        Chunk(9012, 2, {TestBlob(TestXPEntry{uint16_t(id), 1000})}),
+        ResChunk(9038, 1, {TestBlob(ability)}),
+        ResChunk(9007, 2, {TestBlob(npcBuilding) + std::string(1, '\x01')}),
+        ResChunk(9008, 4, {RtsBuilding(uint16_t(id), {{uint16_t(id), 0}})}),
+        ResChunk(9033, 1, {TestBlob(TestItemGenericClass{id, 0, 1})}),
+        ResChunk(9013, 1, {TestBlob(head)}),
+        ResChunk(9001, 4, {TestBlob(equipment)}),
+        ResChunk(9030, 4, {TestBlob(base)}),
+        ResChunk(9031, 1, {TestBlob(prefix)}),
+        ResChunk(9032, 1, {TestBlob(suffix)}),
+        ResChunk(9034, 1, {Misc(id)}),
+        ResChunk(9056, 1, {TestBlob(set)}),
+        ResChunk(9014, 2, {TestBlob(object)}),
+        ResChunk(9029, 1, {TestBlob(playerTemplate)}),
+        ResChunk(9025, 1, {TestBlob(quest)}),
+        ResChunk(9004, 1, {TestBlob(race)}),
+        ResChunk(9015, 2, {TestBlob(resource)}),
+        ResChunk(9027, 2, {TestBlob(skill)}),
+        ResChunk(9002, 2, {TestBlob(spell)}),
+        ResChunk(9026, 1, {TestBlob(forty)}),
+        ResChunk(9028, 2, {TestBlob(avatar, TestUnitAvatarPart{})}),
+        ResChunk(9049, 1, {TestBlob(hero, TestUnitHeroPart{})}),
+        ResChunk(9005, 1, {TestBlob(npc, TestUnitNPCPart{})}),
+        ResChunk(9006, 1, {RtsUnit(id, 1)}),
+        ResChunk(9054, 1, {UnitUpgrade(uint16_t(id), uint16_t(id), 1), UnitUpgrade(uint16_t(id + 1), uint16_t(id), 1)}),
+        ResChunk(9020, 1, {TestBlob(TestSixteenBitValue{uint16_t(id)})}),
+        ResChunk(9012, 2, {TestBlob(TestXPEntry{uint16_t(id), 1000})}),
     };
 }
 
@@ -151,26 +148,12 @@ std::u16string Description(const char* table) { return u"desc " + std::u16string
 // A description-and-name entry naming record `id` with texts that tell the table.
 std::string Texts(uint32_t id, const char* table) { return TestResTextEntry(id, {Description(table), Name(table)}); }
 
-class ResMainTest : public testing::Test {
+class ResMainTest : public ResDatabaseTest {
 protected:
-    void SetUp() override {
-        CResMain::DestroyTheInstance();
-        CFsFileSystem::GetInstance();
-    }
-    void TearDown() override { CResMain::DestroyTheInstance(); }
-
-    void Write(const std::string& relative, const std::string& bytes) {
-        dir.WriteFile(relative, bytes);
-        os::ForgetResolvedPaths();
-    }
-    void GameData(const std::string& root, const std::vector<TestResChunk>& chunks) {
-        Write(root + "/data/GameData.cff", TestResWriteFile(chunks));
-    }
     void Language(const std::string& root, const std::vector<TestResChunk>& chunks,
                   const std::string& language = "english") {
         Write(root + "/data/" + language + ".cff", TestResWriteFile(chunks));
     }
-    CResMain& Db() { return CResMain::GetInstance(); }
     std::string LoadError() {
         try {
             Db();
@@ -183,10 +166,6 @@ protected:
         }
         return "no error";
     }
-
-    TestTempDir dir;
-    TestScopedHome home{dir.Path()};
-    TestMessageBoxRecorder boxes;
 };
 }  // namespace
 
@@ -235,32 +214,32 @@ TEST_F(ResMainTest, OnlyTheBaseRootFillsEveryTableAndNamesKeepTheirDefaults) {
 
 TEST_F(ResMainTest, EveryLanguageChunkReachesItsTableInUtf16) {
     GameData("base", EveryTable(7));
-    TestResChunk namedB = Chunk(9050, 1, {TextRecord(1, "b_tag", u"B \u00fc")});
-    TestResChunk namedA = Chunk(9003, 1, {TextRecord(1, "a_tag", u"A \U0001F5E1")});
+    TestResChunk namedB = ResChunk(9050, 1, {TextRecord(1, "b_tag", u"B \u00fc")});
+    TestResChunk namedA = ResChunk(9003, 1, {TextRecord(1, "a_tag", u"A \U0001F5E1")});
     TestBlobWriter base, prefix;
     base.U32(7).U8(3).U8(4).WStr(u"Axe \u00e9");
     prefix.U32(7).U8(1).U8(2).U8(9).WStr(u"Sharp");
     Language("base", {
-                         Chunk(9018, 1, {Texts(7, "ability")}),
-                         Chunk(9035, 1, {Texts(7, "npc building")}),
-                         Chunk(9036, 1, {Texts(7, "rts building")}),
-                         Chunk(9037, 1, {Texts(7, "building upgrade")}),
+                         ResChunk(9018, 1, {Texts(7, "ability")}),
+                         ResChunk(9035, 1, {Texts(7, "npc building")}),
+                         ResChunk(9036, 1, {Texts(7, "rts building")}),
+                         ResChunk(9037, 1, {Texts(7, "building upgrade")}),
                          namedB,
-                         Chunk(9039, 1, {Texts(7, "equipment")}),
-                         Chunk(9051, 1, {base.Data()}),
-                         Chunk(9052, 1, {prefix.Data()}),
-                         Chunk(9053, 1, {Texts(7, "suffix")}),
-                         Chunk(9040, 1, {Texts(7, "misc")}),
-                         Chunk(9057, 1, {Texts(7, "set")}),
-                         Chunk(9041, 1, {Texts(7, "object")}),
-                         Chunk(9048, 1, {TestResTextEntry(7, {u"one", u"two", u"three"})}),
-                         Chunk(9042, 1, {Texts(7, "resource")}),
-                         Chunk(9043, 2, {TestResTextEntry(7, {u"skill desc", u"skill name", u"Rune"})}),
-                         Chunk(9044, 1, {Texts(7, "spell")}),
-                         Chunk(9045, 1, {Texts(7, "hero")}),
-                         Chunk(9046, 1, {Texts(7, "npc unit")}),
-                         Chunk(9047, 1, {Texts(7, "rts unit")}),
-                         Chunk(9055, 1, {Texts(7, "unit upgrade")}),
+                         ResChunk(9039, 1, {Texts(7, "equipment")}),
+                         ResChunk(9051, 1, {base.Data()}),
+                         ResChunk(9052, 1, {prefix.Data()}),
+                         ResChunk(9053, 1, {Texts(7, "suffix")}),
+                         ResChunk(9040, 1, {Texts(7, "misc")}),
+                         ResChunk(9057, 1, {Texts(7, "set")}),
+                         ResChunk(9041, 1, {Texts(7, "object")}),
+                         ResChunk(9048, 1, {TestResTextEntry(7, {u"one", u"two", u"three"})}),
+                         ResChunk(9042, 1, {Texts(7, "resource")}),
+                         ResChunk(9043, 2, {TestResTextEntry(7, {u"skill desc", u"skill name", u"Rune"})}),
+                         ResChunk(9044, 1, {Texts(7, "spell")}),
+                         ResChunk(9045, 1, {Texts(7, "hero")}),
+                         ResChunk(9046, 1, {Texts(7, "npc unit")}),
+                         ResChunk(9047, 1, {Texts(7, "rts unit")}),
+                         ResChunk(9055, 1, {Texts(7, "unit upgrade")}),
                          namedA,
                      });
     const CResMain& db = Db();
@@ -300,10 +279,10 @@ TEST_F(ResMainTest, EveryLanguageChunkReachesItsTableInUtf16) {
 }
 
 TEST_F(ResMainTest, ALaterRootReplacesARecordWholeWithItsOwnTexts) {
-    GameData("base", {Chunk(9006, 1, {RtsUnit(5, 100, "base five"), RtsUnit(6, 60, "six")}),
-                      Chunk(9030, 4, {GenericBase(9)})});
-    Language("base", {Chunk(9047, 1, {Texts(5, "base five"), Texts(6, "six")})});
-    GameData("mod", {Chunk(9006, 1, {RtsUnit(5, 200, "mod five")}), Chunk(9030, 4, {GenericBase(9)})});
+    GameData("base", {ResChunk(9006, 1, {RtsUnit(5, 100, "base five"), RtsUnit(6, 60, "six")}),
+                      ResChunk(9030, 4, {GenericBase(9)})});
+    Language("base", {ResChunk(9047, 1, {Texts(5, "base five"), Texts(6, "six")})});
+    GameData("mod", {ResChunk(9006, 1, {RtsUnit(5, 200, "mod five")}), ResChunk(9030, 4, {GenericBase(9)})});
 
     const CResMain& db = Db();
     const CResUnitRTS& five = db.GetUnitsRTS().at(5);
@@ -314,13 +293,13 @@ TEST_F(ResMainTest, ALaterRootReplacesARecordWholeWithItsOwnTexts) {
     EXPECT_EQ(db.GetItemsGenericBase().at(9).GetRootBit(), 8);
 
     CResMain::DestroyTheInstance();
-    Language("mod", {Chunk(9047, 1, {TestResTextEntry(5, {u"d", u"F\u00fcnf \U0001F40E"})})});
+    Language("mod", {ResChunk(9047, 1, {TestResTextEntry(5, {u"d", u"F\u00fcnf \U0001F40E"})})});
     EXPECT_EQ(Db().GetUnitsRTS().at(5).GetName(), u"F\u00fcnf \U0001F40E");
 }
 
 TEST_F(ResMainTest, AChunkOfAnotherVersionIsSkippedWithoutAWord) {
-    GameData("base", {Chunk(9008, 4, {RtsBuilding(10)}), Chunk(9006, 1, {RtsUnit(1, 10)})});
-    GameData("addon1", {Chunk(9008, 3, {RtsBuilding(10), RtsBuilding(11)}), Chunk(9006, 1, {RtsUnit(2, 20)})});
+    GameData("base", {ResChunk(9008, 4, {RtsBuilding(10)}), ResChunk(9006, 1, {RtsUnit(1, 10)})});
+    GameData("addon1", {ResChunk(9008, 3, {RtsBuilding(10), RtsBuilding(11)}), ResChunk(9006, 1, {RtsUnit(2, 20)})});
     const CResMain& db = Db();
     EXPECT_EQ(db.GetBuildingsRTS().size(), 1u);
     EXPECT_EQ(db.GetBuildingsRTS().count(10), 1u);
@@ -347,19 +326,19 @@ TEST_F(ResMainTest, AReadErrorInAnyRootEndsTheLoadWithTheReadersText) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"addon2/data/GameData.cff", TestResWriteFile({Chunk(9006, 1, {RtsUnit(3, 1), TestBlob(unit, badPart)})}),
+        {"addon2/data/GameData.cff", TestResWriteFile({ResChunk(9006, 1, {RtsUnit(3, 1), TestBlob(unit, badPart)})}),
          "CResUnitRTS::CResUnitRTS: wrong file version! (Version: 2)\n"},
-        {"addon1/data/GameData.cff", TestResWriteFile({Chunk(9025, 1, {TestBlob(quest3), TestBlob(quest2)})}),
+        {"addon1/data/GameData.cff", TestResWriteFile({ResChunk(9025, 1, {TestBlob(quest3), TestBlob(quest2)})}),
          "CResQuest::CResQuest: unhandled version (Version: 3)"},
         {"mod/data/GameData.cff", "not a chunk file at all", CCnkException(2, "", "").what()},
-        {"addon2/data/english.cff", TestResWriteFile({Chunk(9047, 1, {truncatedLanguage.Data()})}),
+        {"addon2/data/english.cff", TestResWriteFile({ResChunk(9047, 1, {truncatedLanguage.Data()})}),
          "Could not read all data!"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.file);
         const std::string folder = "case" + std::to_string(i) + "/";
-        Write(folder + "base/data/GameData.cff", TestResWriteFile({Chunk(9006, 1, {RtsUnit(1, 10)})}));
+        Write(folder + "base/data/GameData.cff", TestResWriteFile({ResChunk(9006, 1, {RtsUnit(1, 10)})}));
         Write(folder + c.file, c.bytes);
         TestScopedHome inFolder(dir / folder);
         const size_t singletons = CBaseSingleton::GetRegistry().size();
@@ -399,9 +378,9 @@ TEST_F(ResMainTest, ADamagedChunkKeepsItsTextAndItsCause) {
 }
 
 TEST_F(ResMainTest, LanguageTextsReachOnlyRecordsThatAlreadyExist) {
-    GameData("base", {Chunk(9006, 1, {RtsUnit(5, 1)})});
-    Language("base", {Chunk(9047, 1, {Texts(7, "seven"), Texts(5, "five")})});
-    GameData("addon1", {Chunk(9006, 1, {RtsUnit(7, 1)})});
+    GameData("base", {ResChunk(9006, 1, {RtsUnit(5, 1)})});
+    Language("base", {ResChunk(9047, 1, {Texts(7, "seven"), Texts(5, "five")})});
+    GameData("addon1", {ResChunk(9006, 1, {RtsUnit(7, 1)})});
     const CResMain& db = Db();
     EXPECT_EQ(db.GetUnitsRTS().size(), 2u);
     EXPECT_EQ(db.GetUnitsRTS().at(5).GetName(), Name("five"));
@@ -409,11 +388,11 @@ TEST_F(ResMainTest, LanguageTextsReachOnlyRecordsThatAlreadyExist) {
 }
 
 TEST_F(ResMainTest, NamedTextsAKeepTheLastAndNamedTextsBTheFirstDefinition) {
-    Language("base", {Chunk(9050, 1, {TextRecord(1, "Gate", u"b first")}),
-                      Chunk(9003, 1, {TextRecord(1, "Portal_North", u"a first")})});
+    Language("base", {ResChunk(9050, 1, {TextRecord(1, "Gate", u"b first")}),
+                      ResChunk(9003, 1, {TextRecord(1, "Portal_North", u"a first")})});
     // A text record of another version is kept under the empty key and reads nothing more.
-    Language("addon1", {Chunk(9050, 1, {TextRecord(1, "GATE", u"b second")}),
-                        Chunk(9003, 1, {TextRecord(1, "portal_north", u"a second"),
+    Language("addon1", {ResChunk(9050, 1, {TextRecord(1, "GATE", u"b second")}),
+                        ResChunk(9003, 1, {TextRecord(1, "portal_north", u"a second"),
                                         TextRecord(2, "", u"")})});
     const CResMain& db = Db();
     EXPECT_EQ(db.GetNamedTextsB().at("GATE").GetText(), u"b first");
@@ -435,9 +414,9 @@ TEST_F(ResMainTest, TheSelectedLanguageNamesTheLanguageFile) {
         {"<Language name=\"..\\..\\secret\"/>", "english"},
         {"<Language name=\"german\"", "english"},
     };
-    GameData("base", {Chunk(9006, 1, {RtsUnit(5, 1)})});
+    GameData("base", {ResChunk(9006, 1, {RtsUnit(5, 1)})});
     for (const char* language : {"english", "german", "french"})
-        Language("base", {Chunk(9047, 1, {Texts(5, language)})}, language);
+        Language("base", {ResChunk(9047, 1, {Texts(5, language)})}, language);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         CResMain::DestroyTheInstance();
@@ -509,7 +488,7 @@ TEST_F(ResMainTest, ProjectileStartPositionsKeepTheFirstDefinition) {
 }
 
 TEST_F(ResMainTest, ProjectileStartPositionsAreNamedByTheRootAloneWithoutThePrefix) {
-    Write("other/base/data/GameData.cff", TestResWriteFile({Chunk(9006, 1, {RtsUnit(5, 1)})}));
+    Write("other/base/data/GameData.cff", TestResWriteFile({ResChunk(9006, 1, {RtsUnit(5, 1)})}));
     Write("other/base/data/projectileStartPositions.xml",
           "<projectileStartPositionsTable><position race=\"2\" x=\"2\"/></projectileStartPositionsTable>");
     Write("base/data/projectileStartPositions.xml",
@@ -529,8 +508,8 @@ TEST_F(ResMainTest, ItemSetsMarkTheirItemsAndReportMissingOnes) {
     TestItemSet set;
     set.id = 5;
     set.items = {999, 101, 100};
-    GameData("base", {Chunk(9001, 4, {TestBlob(a), TestBlob(b)}), Chunk(9056, 1, {TestBlob(set)})});
-    GameData("mod", {Chunk(9001, 4, {TestBlob(a)})});
+    GameData("base", {ResChunk(9001, 4, {TestBlob(a), TestBlob(b)}), ResChunk(9056, 1, {TestBlob(set)})});
+    GameData("mod", {ResChunk(9001, 4, {TestBlob(a)})});
     const CResMain& db = Db();
     EXPECT_EQ(db.GetItemsEquipment().at(100).GetItemSet(), 0u);  // replaced by the mod's own record
     EXPECT_EQ(db.GetItemsEquipment().at(101).GetItemSet(), 5u);
@@ -548,17 +527,17 @@ TEST_F(ResMainTest, QuestTagsPointAtTheLastQuestReadWithThem) {
     two.tag = "Beta";
     again.id = 1;
     again.tag = "gamma";
-    GameData("base", {Chunk(9025, 1, {TestBlob(one), TestBlob(two)})});
-    GameData("addon1", {Chunk(9025, 1, {TestBlob(again)})});
+    GameData("base", {ResChunk(9025, 1, {TestBlob(one), TestBlob(two)})});
+    GameData("addon1", {ResChunk(9025, 1, {TestBlob(again)})});
     const CResMain& db = Db();
     EXPECT_EQ(db.GetQuestTags(), (std::map<std::string, uint32_t>{{"ALPHA", 1}, {"BETA", 2}, {"GAMMA", 1}}));
     EXPECT_EQ(db.GetQuests().at(1).GetTag(), "GAMMA");
 }
 
 TEST_F(ResMainTest, UpgradesAreCollectedLinkedAndFollowTheirBuildingAcrossRoots) {
-    GameData("base", {Chunk(9008, 4, {RtsBuilding(10, {{3, 30}, {4, 40}}), RtsBuilding(11, {{3, 99}})}),
-                      Chunk(9054, 1, {UnitUpgrade(21, 10, 5), UnitUpgrade(20, 10, 5), UnitUpgrade(22, 99, 6)})});
-    GameData("mod", {Chunk(9008, 4, {RtsBuilding(10, {{3, 55}})}), Chunk(9054, 1, {UnitUpgrade(23, 10, 7)})});
+    GameData("base", {ResChunk(9008, 4, {RtsBuilding(10, {{3, 30}, {4, 40}}), RtsBuilding(11, {{3, 99}})}),
+                      ResChunk(9054, 1, {UnitUpgrade(21, 10, 5), UnitUpgrade(20, 10, 5), UnitUpgrade(22, 99, 6)})});
+    GameData("mod", {ResChunk(9008, 4, {RtsBuilding(10, {{3, 55}})}), ResChunk(9054, 1, {UnitUpgrade(23, 10, 7)})});
     const CResMain& db = Db();
     // The first upgrade collected under an id stays: the lowest building of the earliest root.
     EXPECT_EQ(db.GetBuildingUpgrades().at(3).GetHealthBonus(), 30);

@@ -1,0 +1,52 @@
+#include "GdPlayerServices.h"
+
+#include <stdexcept>
+
+namespace {
+class CRPGDataReaderNull : public IGdRPGDataReader {
+public:
+    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput&) override {
+        throw std::runtime_error("CRPGData::CRPGData: savegame: RPG data cannot be read by this build\n");
+    }
+};
+
+class CAiRulesNull : public IGdAiRules {
+public:
+    uint16_t AiRaceMainBuildingType(uint32_t) const override { return 0; }
+    uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
+};
+
+class CPlayerBuildingsNull : public IGdPlayerBuildings {
+public:
+    uint32_t GetBuildingFlags(const CGdEntity&) const override { return 0; }
+    bool ProvidesBuildingUpgrade(const CGdEntity&, uint32_t) const override { return false; }
+    void CancelOrdersNeedingBuilding(CGdEntity&, uint16_t) override {}
+    void CancelOrdersNeedingUpgrade(CGdEntity&, uint32_t) override {}
+};
+
+CRPGDataReaderNull g_RPGNull;
+CAiRulesNull g_AiNull;
+CPlayerBuildingsNull g_BuildingsNull;
+IGdRPGDataReader* g_RPG = &g_RPGNull;
+IGdAiRules* g_Ai = &g_AiNull;
+IGdPlayerBuildings* g_Buildings = &g_BuildingsNull;
+}  // namespace
+
+IGdRPGDataReader& IGdRPGDataReader::Get() {
+    return *g_RPG;
+}
+void IGdRPGDataReader::Set(IGdRPGDataReader* service) {
+    g_RPG = service ? service : &g_RPGNull;
+}
+IGdAiRules& IGdAiRules::Get() {
+    return *g_Ai;
+}
+void IGdAiRules::Set(IGdAiRules* service) {
+    g_Ai = service ? service : &g_AiNull;
+}
+IGdPlayerBuildings& IGdPlayerBuildings::Get() {
+    return *g_Buildings;
+}
+void IGdPlayerBuildings::Set(IGdPlayerBuildings* service) {
+    g_Buildings = service ? service : &g_BuildingsNull;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CBaseStreamInput;
+class CBaseStreamOutput;
+class CBaseStreamTextOutput;
+class CGdEntity;
+class CRPGDataListener;
+
+// What the players need of subsystems built later: a player's RPG data, the computer players' rules and
+// the buildings' own aspects. Each service is reached through Get(); Set(service) installs the built one
+// (not owned), Set(nullptr) the stand-in, which answers as a world without that subsystem does.
+
+// A player's RPG data (heroes, avatar, inventories, spell books, quests). Owned by the player that read it
+// from a save game; a player read from a map has none.
+class CRPGData {
+public:
+    virtual ~CRPGData() = default;
+    // The record as the player embeds it, its own version byte first.
+    virtual void Save(CBaseStreamOutput& out) const = 0;
+    virtual void Crc(CBaseStreamOutput& checksum) const = 0;
+    virtual void DebugDump(CBaseStreamTextOutput& out) const = 0;
+    // Listeners are not owned.
+    virtual void AddListener(CRPGDataListener* listener, const char* name) = 0;
+    virtual void RemoveListener(CRPGDataListener* listener) = 0;
+    // The avatar's level.
+    virtual uint16_t GetAvatarLevel() const = 0;
+    // The record's first byte: the player value of loot rolls.
+    virtual uint8_t GetPlayerValue() const = 0;
+};
+
+// Reads the RPG data record that follows a player's save-game record. The record carries no length, so
+// the stand-in cannot pass over it: it throws std::runtime_error
+// "CRPGData::CRPGData: savegame: RPG data cannot be read by this build\n".
+class IGdRPGDataReader {
+public:
+    virtual ~IGdRPGDataReader() = default;
+    // Throws what the record's reader throws.
+    virtual std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) = 0;
+    static IGdRPGDataReader& Get();
+    static void Set(IGdRPGDataReader* service);
+};
+
+// The computer players' fixed rules about races and buildings. The stand-in knows no race: 0 for both.
+class IGdAiRules {
+public:
+    virtual ~IGdAiRules() = default;
+    // `AiRaceMainBuildingType`: the building type of the race's main building; 0 for none.
+    virtual uint16_t AiRaceMainBuildingType(uint32_t race) const = 0;
+    // `AiResourceKindOfBuilding`: the good the race's resource building of that type yields; 0 for none.
+    virtual uint32_t AiResourceKindOfBuilding(uint16_t buildingType, uint32_t race) const = 0;
+    static IGdAiRules& Get();
+    static void Set(IGdAiRules* service);
+};
+
+// What a player asks of its buildings. The stand-in sees no building: flags 0, no upgrade provided,
+// nothing to cancel.
+class IGdPlayerBuildings {
+public:
+    enum EFlags : uint32_t {
+        BUILDING_FINISHED = 1,
+        BUILDING_RTS = 2,
+    };
+    virtual ~IGdPlayerBuildings() = default;
+    // The building's flag bits (EFlags); 0 for an entity that is no building.
+    virtual uint32_t GetBuildingFlags(const CGdEntity& building) const = 0;
+    // The building's upgrade aspect (type 18) reports the building upgrade.
+    virtual bool ProvidesBuildingUpgrade(const CGdEntity& building, uint32_t upgradeId) const = 0;
+    // When the building carries a unit production aspect (type 4): cancels its orders that need a
+    // building of the type, or the building upgrade.
+    virtual void CancelOrdersNeedingBuilding(CGdEntity& building, uint16_t buildingType) = 0;
+    virtual void CancelOrdersNeedingUpgrade(CGdEntity& building, uint32_t upgradeId) = 0;
+    static IGdPlayerBuildings& Get();
+    static void Set(IGdPlayerBuildings* service);
+};
