@@ -350,7 +350,7 @@ TEST_F(ResMainTest, AReadErrorInAnyRootEndsTheLoadWithTheReadersText) {
 }
 
 TEST_F(ResMainTest, ADamagedChunkKeepsItsTextAndItsCause) {
-    GameData("base", {Chunk(9006, 1, {RtsUnit(1, 10)})});
+    GameData("base", {ResChunk(9006, 1, {RtsUnit(1, 10)})});
     // The second root's unit chunk inflates to fewer bytes than its header promises.
     TestCnkChunk damaged;
     damaged.id = 9006;
