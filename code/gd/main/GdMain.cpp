@@ -97,7 +97,9 @@ void CGdMain::Load(CCnkFileInput& file, int mode, int noScript, CGdLoadProgress*
     }
     if (noScript == 0 && mode != 2) IGdScriptMain::Get().PostScriptLoad(ScriptPath(file.GetFileName()));
     administration.SetState(CGdIdAdministration::STATE_READY);
-    IGdPathManager::Get().ApplyPendingBlocking(0);
+    // The world creates the path manager; a file without a world has no blocking to apply (the map
+    // loader refuses such a file afterwards).
+    if (administration.GetWorld()) IGdPathManager::Get().ApplyPendingBlocking(0);
     administration.ResolveBuildingLocators();
     if (mode == 1) {
         if (CGdWorld* world = administration.GetWorld()) world->SetMapFile(file.GetFileName());
