@@ -1,9 +1,5 @@
 #include "TestPakFile.h"
 
-#include <zlib.h>
-
-#include <stdexcept>
-
 namespace {
 void PutU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -80,15 +76,5 @@ std::string TestPakWriter::Build() const {
     for (uint32_t w : words) PutU32(out, w);
     out += m_Data;
     out += packed;
-    return out;
-}
-
-std::string TestZlibCompress(const std::string& bytes) {
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(length, '\0');
-    if (compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
-                 static_cast<uLong>(bytes.size())) != Z_OK)
-        throw std::runtime_error("TestZlibCompress: compress failed");
-    out.resize(length);
     return out;
 }
