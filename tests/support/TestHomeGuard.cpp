@@ -4,26 +4,27 @@
 // TestScopedHome inside this one.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "TestTempDir.h"
 
 namespace {
 
+// Plain pointers, released only by TearDown: a forked child (TestRunChild) that exits normally destroys the
+// environments too, and must neither remove the parent's folder nor count the objects as leaks.
+TestTempDir* g_Dir = nullptr;
+TestScopedHome* g_Home = nullptr;
+
 class CTestHomeGuard : public ::testing::Environment {
 public:
     void SetUp() override {
-        m_Dir = std::make_unique<TestTempDir>();
-        m_Home = std::make_unique<TestScopedHome>(m_Dir->Path());
+        g_Dir = new TestTempDir();
+        g_Home = new TestScopedHome(g_Dir->Path());
     }
     void TearDown() override {
-        m_Home.reset();
-        m_Dir.reset();
+        delete g_Home;
+        g_Home = nullptr;
+        delete g_Dir;
+        g_Dir = nullptr;
     }
-
-private:
-    std::unique_ptr<TestTempDir> m_Dir;
-    std::unique_ptr<TestScopedHome> m_Home;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_HomeGuard = ::testing::AddGlobalTestEnvironment(new CTestHomeGuard);
