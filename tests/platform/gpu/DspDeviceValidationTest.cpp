@@ -102,6 +102,6 @@ TEST_P(DspDeviceValidationTest, StartsWithTheSameStatesAndTarget0ResetsTheViewpo
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DspDeviceValidationTest, ::testing::Values(DeviceKind::Recorder, DeviceKind::GL),
-                         [](const auto& info) { return std::string(info.param == DeviceKind::GL ? "GL" : "Recorder"); });
+                         [](const auto& p) { return std::string(p.param == DeviceKind::GL ? "GL" : "Recorder"); });
 
 }  // namespace
