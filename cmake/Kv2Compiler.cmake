@@ -2,8 +2,16 @@
 
 find_program(KV2_CCACHE ccache)
 if(KV2_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${KV2_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${KV2_CCACHE})
+  # Precompiled headers are cached only with this sloppiness (and -fpch-preprocess, see kv2_use_test_pch).
+  set(CMAKE_C_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${KV2_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${KV2_CCACHE})
+endif()
+
+# lld links the large sanitizer test binaries in a fraction of the time of ld.bfd.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KV2_HAVE_LLD)
+if(KV2_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 add_library(kv2_warnings INTERFACE)
@@ -13,6 +21,11 @@ target_compile_options(kv2_warnings INTERFACE
   -ffp-contract=off -fno-fast-math)
 
 if(KV2_SANITIZE)
+  # The sanitizer build runs the tests: line tables are enough for sanitizer reports and backtraces, and -O1 is
+  # what the sanitizers are tuned for. Both compile far faster than -O2 -g. (Test sources use -Og, see
+  # tests/CMakeLists.txt.)
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   target_compile_options(kv2_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
   target_link_options(kv2_warnings INTERFACE -fsanitize=address,undefined)

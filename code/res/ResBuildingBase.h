@@ -9,7 +9,7 @@
 #include "ResBase.h"
 #include "ResLocaStrings.h"
 #include "ResModelList.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResSpellManager.h"
 
 class CBaseStreamInput;

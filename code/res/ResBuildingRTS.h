@@ -6,7 +6,7 @@
 
 #include "ResBuildingBase.h"
 #include "ResBuildingUpgrade.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 
 // A building that players construct, upgrade and produce units in.
 class CResBuildingRTS : public CResBuildingBase {

@@ -5,7 +5,7 @@
 
 #include "ResLocaStrings.h"
 #include "ResModelList.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResSpellManager.h"
 
 class CBaseStreamInput;

@@ -6,7 +6,7 @@
 #include "ResAttackManager.h"
 #include "ResLocaStrings.h"
 #include "ResModelList.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 
 class CBaseStreamInput;
 

@@ -5,7 +5,7 @@
 
 #include "ResAttackManager.h"
 #include "ResModelList.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 
 class CBaseStreamInput;
 

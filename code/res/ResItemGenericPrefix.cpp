@@ -1,7 +1,7 @@
 #include "ResItemGenericPrefix.h"
 
 #include "BaseStream.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResVersionError.h"
 
 CResItemGenericPrefix::CResItemGenericPrefix(CBaseStreamInput& in, uint8_t rootBit) : m_RootBit(rootBit) {

@@ -1,7 +1,7 @@
 #include "ResItemGenericSuffix.h"
 
 #include "BaseStream.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResVersionError.h"
 
 CResItemGenericSuffix::CResItemGenericSuffix(CBaseStreamInput& in, uint8_t rootBit) : m_RootBit(rootBit) {

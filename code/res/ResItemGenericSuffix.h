@@ -7,7 +7,7 @@
 
 #include "GtAttack.h"
 #include "ResLocaStrings.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 
 class CBaseStreamInput;
 

@@ -1,7 +1,7 @@
 #include "ResItemSet.h"
 
 #include "BaseStream.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResVersionError.h"
 
 CResItemSet::CResItemSet(CBaseStreamInput& in) {

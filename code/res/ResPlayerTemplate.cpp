@@ -4,15 +4,8 @@
 #include "ResVersionError.h"
 
 namespace {
-uint32_t ReadCount(CBaseStreamInput& in, uint32_t itemSize) {
-    uint32_t count = 0;
-    in >> count;
-    BaseRequireBytes(in, count, itemSize);
-    return count;
-}
-
 void ReadWords(CBaseStreamInput& in, std::vector<uint32_t>& words) {
-    words.assign(ReadCount(in, 4), 0);
+    words.assign(BaseReadCount(in, 4), 0);
     for (uint32_t& word : words) in >> word;
 }
 }  // namespace
@@ -24,19 +17,19 @@ CResPlayerTemplate::CResPlayerTemplate(CBaseStreamInput& in) {
         ResThrowVersionError("CResPlayerTemplate::CResPlayerTemplate: unhandled version (Version: ", version, false);
     in >> m_ID >> m_Word >> m_Name;
 
-    m_List1.resize(ReadCount(in, 6));
+    m_List1.resize(BaseReadCount(in, 6));
     for (SEntry1& entry : m_List1) in >> entry.word1 >> entry.word2;
 
     if (version == 4) ReadWords(in, m_List2);
 
-    m_Items.resize(ReadCount(in, 20));
+    m_Items.resize(BaseReadCount(in, 20));
     for (SItem& item : m_Items) {
         in >> item.itemType >> item.item;
         item.generic.Load(in);
         in >> item.count;
     }
 
-    m_List3.resize(ReadCount(in, 5));
+    m_List3.resize(BaseReadCount(in, 5));
     for (SEntry3& entry : m_List3) {
         uint8_t byte = 0;
         in >> entry.word >> byte;

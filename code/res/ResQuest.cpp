@@ -4,15 +4,6 @@
 #include "BaseStringConversion.h"
 #include "ResVersionError.h"
 
-namespace {
-uint32_t ReadCount(CBaseStreamInput& in, uint32_t itemSize) {
-    uint32_t count = 0;
-    in >> count;
-    BaseRequireBytes(in, count, itemSize);
-    return count;
-}
-}  // namespace
-
 CResQuest::CResQuest(CBaseStreamInput& in) {
     uint8_t version = 0;
     in >> version;
@@ -20,19 +11,19 @@ CResQuest::CResQuest(CBaseStreamInput& in) {
     in >> m_ID >> m_Word1 >> m_Word2 >> m_Byte1 >> m_Experience >> m_Coins >> m_Byte2 >> m_String >> m_Tag;
     m_Tag = ToUpper(m_Tag);
 
-    m_List1.resize(ReadCount(in, 6));
+    m_List1.resize(BaseReadCount(in, 6));
     for (SEntry1& entry : m_List1) in >> entry.word >> entry.half;
 
-    m_RewardItems.resize(ReadCount(in, 10));
+    m_RewardItems.resize(BaseReadCount(in, 10));
     for (SRewardItem& reward : m_RewardItems) in >> reward.item >> reward.level >> reward.requiredId;
 
-    m_MiscRewards.resize(ReadCount(in, 6));
+    m_MiscRewards.resize(BaseReadCount(in, 6));
     for (SMiscReward& reward : m_MiscRewards) in >> reward.item >> reward.count;
 
-    m_StringPairs.resize(ReadCount(in, 8));
+    m_StringPairs.resize(BaseReadCount(in, 8));
     for (auto& pair : m_StringPairs) in >> pair.first >> pair.second;
 
-    const uint32_t units = ReadCount(in, 10);
+    const uint32_t units = BaseReadCount(in, 10);
     for (uint32_t i = 0; i < units; ++i) {
         CResUnitID unit(in);
         uint16_t value = 0;

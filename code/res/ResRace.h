@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 
 class CBaseStreamInput;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ResLocaStrings.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResSpellManager.h"
 
 class CBaseStreamInput;

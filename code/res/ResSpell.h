@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ResLocaStrings.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 
 class CBaseStreamInput;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResSpellManager.h"
 #include "ResUnitBase.h"
 

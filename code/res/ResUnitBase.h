@@ -6,7 +6,7 @@
 #include "ResBase.h"
 #include "ResLocaStrings.h"
 #include "ResModelList.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResSpellManager.h"
 #include "ResUnitID.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResUnitBase.h"
 
 // A hero: head, start equipment and what a summoned pet of it gets.

@@ -4,7 +4,7 @@
 
 #include "MatVector3.h"
 #include "ResAttackManager.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResUnitBase.h"
 
 // The unit type that the numbers 1 to 9 stand for (the computer player passes the player's race):

@@ -51,12 +51,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }  // namespace
 
 CDspDeviceGL::CDspDeviceGL(IDspContextProvider& context, const Caps& caps)
-    : m_Context(context), m_Caps(caps), m_Shared(std::make_shared<DspGlShared>()) {
-    for (std::size_t i = 0; i < 256; ++i) {
-        const auto v = static_cast<std::uint16_t>(i * 257);
-        m_Gamma.red[i] = m_Gamma.green[i] = m_Gamma.blue[i] = v;
-    }
-}
+    : CDspDeviceBase(caps, PresentParameters{}), m_Context(context), m_Shared(std::make_shared<DspGlShared>()) {}
 
 CDspDeviceGL::~CDspDeviceGL() {
     if (!m_Context.MakeCurrent()) {
@@ -134,28 +129,7 @@ Result CDspDeviceGL::CreateBackBuffer(const PresentParameters& params) {
 }
 
 void CDspDeviceGL::ResetBindings() {
-    m_Targets.fill(nullptr);
-    if (m_BackBuffer) m_Targets[0] = m_BackBuffer->GetSurfaceLevel(0);
-    m_DepthStencil.reset();
-    m_TargetsDirty = true;
-    m_Viewport = Viewport{0, 0, m_Params.backBufferWidth, m_Params.backBufferHeight, 0.0f, 1.0f};
-    m_Scissor = Rect{0, 0, static_cast<std::int32_t>(m_Params.backBufferWidth),
-                     static_cast<std::int32_t>(m_Params.backBufferHeight)};
-    for (Stream& s : m_Streams) s = Stream{};
-    m_Indices.reset();
-    m_Declaration.reset();
-    m_VertexShader.reset();
-    m_PixelShader.reset();
-    m_Textures.fill(nullptr);
-    m_InputsDirty = true;
-}
-
-Result CDspDeviceGL::TestCooperativeLevel() {
-    switch (m_Loss) {
-    case SimulatedLoss::Lost: return kErrDeviceLost;
-    case SimulatedLoss::NotReset: return kErrDeviceNotReset;
-    default: return kOk;
-    }
+    CDspDeviceBase::ResetBindings(m_BackBuffer ? m_BackBuffer->GetSurfaceLevel(0) : nullptr);
 }
 
 Result CDspDeviceGL::Reset(const PresentParameters& params) {
@@ -167,18 +141,6 @@ Result CDspDeviceGL::Reset(const PresentParameters& params) {
     if (Failed(r)) return r;
     m_InScene = false;
     m_Loss = SimulatedLoss::None;
-    return kOk;
-}
-
-Result CDspDeviceGL::BeginScene() {
-    if (m_InScene) return kErrInvalidCall;
-    m_InScene = true;
-    return kOk;
-}
-
-Result CDspDeviceGL::EndScene() {
-    if (!m_InScene) return kErrInvalidCall;
-    m_InScene = false;
     return kOk;
 }
 
@@ -214,13 +176,8 @@ Result CDspDeviceGL::CreateDepthStencilSurface(std::uint32_t width, std::uint32_
 }
 
 Result CDspDeviceGL::SetDepthStencilSurface(std::shared_ptr<IDspSurface> surface) {
-    if (surface) {
-        CDspTextureGL* texture = GlTextureOf(surface);
-        if (!texture || !texture->Info().depth) return kErrInvalidCall;
-    }
-    m_DepthStencil = std::move(surface);
-    m_TargetsDirty = true;
-    return kOk;
+    if (surface && !GlTextureOf(surface)) return kErrInvalidCall;
+    return CDspDeviceBase::SetDepthStencilSurface(std::move(surface));
 }
 
 Result CDspDeviceGL::SetCursorProperties(std::uint32_t hotSpotX, std::uint32_t hotSpotY,
@@ -237,10 +194,8 @@ Result CDspDeviceGL::SetCursorProperties(std::uint32_t hotSpotX, std::uint32_t h
 }
 
 bool CDspDeviceGL::ShowCursor(bool show) {
-    const bool previous = m_CursorVisible;
-    m_CursorVisible = show;
     m_Context.SetCursorVisible(show);
-    return previous;
+    return CDspDeviceBase::ShowCursor(show);
 }
 
 void CDspDeviceGL::SetCursorPosition(std::int32_t x, std::int32_t y) { m_Context.SetCursorPosition(x, y); }
@@ -251,45 +206,11 @@ Result CDspDeviceGL::GetBackBuffer(std::shared_ptr<IDspSurface>& out) {
 }
 
 Result CDspDeviceGL::SetRenderTarget(std::uint32_t index, std::shared_ptr<IDspSurface> surface) {
-    if (index >= kMaxRenderTargets || (index == 0 && !surface)) return kErrInvalidCall;
     if (surface) {
         CDspTextureGL* texture = GlTextureOf(surface);
-        if (!texture || !texture->Name() || !(texture->GetUsage() & kUsageRenderTarget)) return kErrInvalidCall;
+        if (!texture || !texture->Name()) return kErrInvalidCall;
     }
-    m_Targets[index] = std::move(surface);
-    m_TargetsDirty = true;
-    if (index == 0) {
-        // As on the original API: setting target 0 resets the viewport to the whole target.
-        const SurfaceDesc desc = m_Targets[0]->GetDesc();
-        m_Viewport = Viewport{0, 0, desc.width, desc.height, 0.0f, 1.0f};
-        m_Scissor = Rect{0, 0, static_cast<std::int32_t>(desc.width), static_cast<std::int32_t>(desc.height)};
-        m_RenderStatesDirty = true;
-    }
-    return kOk;
-}
-
-std::shared_ptr<IDspSurface> CDspDeviceGL::GetRenderTarget(std::uint32_t index) const {
-    return index < kMaxRenderTargets ? m_Targets[index] : nullptr;
-}
-
-Result CDspDeviceGL::SetViewport(const Viewport& viewport) {
-    if (viewport.width == 0 || viewport.height == 0) return kErrInvalidCall;
-    m_Viewport = viewport;
-    m_RenderStatesDirty = true;
-    return kOk;
-}
-
-Result CDspDeviceGL::SetScissorRect(const Rect& rect) {
-    m_Scissor = rect;
-    m_RenderStatesDirty = true;
-    return kOk;
-}
-
-Result CDspDeviceGL::SetClipPlane(std::uint32_t index, const float plane[4]) {
-    if (index >= m_ClipPlanes.size()) return kErrInvalidCall;
-    std::copy(plane, plane + 4, m_ClipPlanes[index].begin());
-    m_RenderStatesDirty = true;
-    return kOk;
+    return CDspDeviceBase::SetRenderTarget(index, std::move(surface));
 }
 
 bool CDspDeviceGL::BindTargets() {
@@ -316,10 +237,7 @@ void CDspDeviceGL::AfterDraw() {
 
 Result CDspDeviceGL::Clear(const std::vector<Rect>& rects, std::uint32_t flags, std::uint32_t color, float z,
                            std::uint32_t stencil) {
-    if (!BindTargets()) return kErrInvalidCall;
-    const CDspTextureSurface* depth = AsSurface(m_DepthStencil);
-    if ((flags & (kClearZBuffer | kClearStencil)) && !depth) return kErrInvalidCall;
-    if ((flags & kClearStencil) && !depth->Texture().Info().stencil) return kErrInvalidCall;
+    if (Failed(CheckClear(flags)) || !BindTargets()) return kErrInvalidCall;
     Rect area{static_cast<std::int32_t>(m_Viewport.x), static_cast<std::int32_t>(m_Viewport.y),
               static_cast<std::int32_t>(m_Viewport.x + m_Viewport.width),
               static_cast<std::int32_t>(m_Viewport.y + m_Viewport.height)};

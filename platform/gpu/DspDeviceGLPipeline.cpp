@@ -29,12 +29,6 @@ float AsFloat(std::uint32_t bits) {
     return f;
 }
 
-std::uint32_t FloatBits(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
-
 GLenum GlCompare(std::uint32_t cmp) {
     switch (static_cast<Cmp>(cmp)) {
     case Cmp::Never: return GL_NEVER;
@@ -116,20 +110,6 @@ GLenum GlPrimitive(PrimitiveType type) {
     case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
     case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
     default: return GL_TRIANGLES;
-    }
-}
-
-bool ValidPrimitive(PrimitiveType type) {
-    return type >= PrimitiveType::PointList && type <= PrimitiveType::TriangleFan;
-}
-
-std::uint32_t VertexCount(PrimitiveType type, std::uint32_t primitives) {
-    switch (type) {
-    case PrimitiveType::PointList: return primitives;
-    case PrimitiveType::LineList: return primitives * 2;
-    case PrimitiveType::LineStrip: return primitives + 1;
-    case PrimitiveType::TriangleList: return primitives * 3;
-    default: return primitives + 2;
     }
 }
 
@@ -301,161 +281,33 @@ Result CDspDeviceGL::CreatePixelShader(const std::string& source, std::shared_pt
 
 Result CDspDeviceGL::SetVertexShader(std::shared_ptr<IDspVertexShader> shader) {
     if (shader && !dynamic_cast<CDspVertexShaderGL*>(shader.get())) return kErrInvalidCall;
-    m_VertexShader = std::move(shader);
-    m_InputsDirty = true;
-    return kOk;
+    return CDspDeviceBase::SetVertexShader(std::move(shader));
 }
 
 Result CDspDeviceGL::SetPixelShader(std::shared_ptr<IDspPixelShader> shader) {
     if (shader && !dynamic_cast<CDspPixelShaderGL*>(shader.get())) return kErrInvalidCall;
-    m_PixelShader = std::move(shader);
-    m_InputsDirty = true;
-    return kOk;
+    return CDspDeviceBase::SetPixelShader(std::move(shader));
 }
 
 // ---- states ----
 
-void CDspDeviceGL::SetDefaultStates() {
-    m_RenderStates.fill(0);
-    auto set = [this](RenderState s, std::uint32_t v) { m_RenderStates[static_cast<std::size_t>(s)] = v; };
-    set(RenderState::ZEnable, m_Params.enableAutoDepthStencil ? 1u : 0u);
-    set(RenderState::FillMode, static_cast<std::uint32_t>(Fill::Solid));
-    set(RenderState::ZWriteEnable, 1);
-    set(RenderState::SrcBlend, static_cast<std::uint32_t>(Blend::One));
-    set(RenderState::DestBlend, static_cast<std::uint32_t>(Blend::Zero));
-    set(RenderState::CullMode, static_cast<std::uint32_t>(Cull::Ccw));
-    set(RenderState::ZFunc, static_cast<std::uint32_t>(Cmp::LessEqual));
-    set(RenderState::AlphaFunc, static_cast<std::uint32_t>(Cmp::Always));
-    set(RenderState::StencilFail, static_cast<std::uint32_t>(StencilOp::Keep));
-    set(RenderState::StencilZFail, static_cast<std::uint32_t>(StencilOp::Keep));
-    set(RenderState::StencilPass, static_cast<std::uint32_t>(StencilOp::Keep));
-    set(RenderState::StencilFunc, static_cast<std::uint32_t>(Cmp::Always));
-    set(RenderState::StencilMask, 0xFFFFFFFFu);
-    set(RenderState::StencilWriteMask, 0xFFFFFFFFu);
-    set(RenderState::PointSize, FloatBits(1.0f));
-    set(RenderState::ColorWriteEnable, 0xF);
-    set(RenderState::BlendOp, static_cast<std::uint32_t>(BlendOp::Add));
-    set(RenderState::BlendFactor, 0xFFFFFFFFu);
-    set(RenderState::SrcBlendAlpha, static_cast<std::uint32_t>(Blend::One));
-    set(RenderState::DestBlendAlpha, static_cast<std::uint32_t>(Blend::Zero));
-    set(RenderState::BlendOpAlpha, static_cast<std::uint32_t>(BlendOp::Add));
-    m_RenderStatesDirty = true;
-    for (auto& sampler : m_SamplerStates) {
-        sampler.fill(0);
-        sampler[static_cast<std::size_t>(SamplerState::AddressU)] = static_cast<std::uint32_t>(TextureAddress::Wrap);
-        sampler[static_cast<std::size_t>(SamplerState::AddressV)] = static_cast<std::uint32_t>(TextureAddress::Wrap);
-        sampler[static_cast<std::size_t>(SamplerState::AddressW)] = static_cast<std::uint32_t>(TextureAddress::Wrap);
-        sampler[static_cast<std::size_t>(SamplerState::MagFilter)] = static_cast<std::uint32_t>(TextureFilter::Point);
-        sampler[static_cast<std::size_t>(SamplerState::MinFilter)] = static_cast<std::uint32_t>(TextureFilter::Point);
-        sampler[static_cast<std::size_t>(SamplerState::MaxAnisotropy)] = 1;
-    }
-    for (auto& stage : m_StageStates) stage.fill(0);
-    m_VertexConstants.fill(0.0f);
-    m_PixelConstants.fill(0.0f);
-    m_VertexDirtyBegin = m_PixelDirtyBegin = 0;
-    m_VertexDirtyEnd = m_PixelDirtyEnd = kShaderConstantCount;
-    m_ClipPlanes = {};
-}
-
-Result CDspDeviceGL::SetRenderState(RenderState state, std::uint32_t value) {
-    const auto i = static_cast<std::size_t>(state);
-    if (i >= kRenderStateCount) return kErrInvalidCall;
-    m_RenderStates[i] = value;
-    m_RenderStatesDirty = true;
-    return kOk;
-}
-
-std::uint32_t CDspDeviceGL::GetRenderState(RenderState state) const {
-    const auto i = static_cast<std::size_t>(state);
-    return i < kRenderStateCount ? m_RenderStates[i] : 0u;
-}
-
-Result CDspDeviceGL::SetSamplerState(std::uint32_t sampler, SamplerState state, std::uint32_t value) {
-    const auto i = static_cast<std::size_t>(state);
-    if (sampler >= kMaxSamplers || i >= kSamplerStateCount) return kErrInvalidCall;
-    m_SamplerStates[sampler][i] = value;
-    return kOk;
-}
-
-std::uint32_t CDspDeviceGL::GetSamplerState(std::uint32_t sampler, SamplerState state) const {
-    const auto i = static_cast<std::size_t>(state);
-    return sampler < kMaxSamplers && i < kSamplerStateCount ? m_SamplerStates[sampler][i] : 0u;
-}
-
-Result CDspDeviceGL::SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) {
-    if (stage >= m_StageStates.size() || type >= kTextureStageStateCount) return kErrInvalidCall;
-    m_StageStates[stage][type] = value;
-    return kOk;
-}
-
 Result CDspDeviceGL::SetTexture(std::uint32_t sampler, std::shared_ptr<IDspTexture> texture) {
-    if (sampler >= kMaxSamplers) return kErrInvalidCall;
     if (texture) {
         auto* gl = dynamic_cast<CDspTextureGL*>(texture.get());
         if (!gl || !gl->Name()) return kErrInvalidCall;
     }
-    m_Textures[sampler] = std::move(texture);
-    return kOk;
-}
-
-namespace {
-Result SetConstants(std::array<float, kShaderConstantCount * 4>& registers, std::uint32_t& dirtyBegin,
-                    std::uint32_t& dirtyEnd, std::uint32_t start, const float* data, std::uint32_t count) {
-    if (!data || start > kShaderConstantCount || count > kShaderConstantCount - start) return kErrInvalidCall;
-    std::memcpy(registers.data() + start * 4, data, count * 4 * sizeof(float));
-    if (dirtyBegin >= dirtyEnd) {
-        dirtyBegin = start;
-        dirtyEnd = start + count;
-    } else {
-        dirtyBegin = std::min(dirtyBegin, start);
-        dirtyEnd = std::max(dirtyEnd, start + count);
-    }
-    return kOk;
-}
-
-Result GetConstants(const std::array<float, kShaderConstantCount * 4>& registers, std::uint32_t start, float* data,
-                    std::uint32_t count) {
-    if (!data || start > kShaderConstantCount || count > kShaderConstantCount - start) return kErrInvalidCall;
-    std::memcpy(data, registers.data() + start * 4, count * 4 * sizeof(float));
-    return kOk;
-}
-}  // namespace
-
-Result CDspDeviceGL::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    return SetConstants(m_VertexConstants, m_VertexDirtyBegin, m_VertexDirtyEnd, start, data, count);
-}
-
-Result CDspDeviceGL::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    return SetConstants(m_PixelConstants, m_PixelDirtyBegin, m_PixelDirtyEnd, start, data, count);
-}
-
-Result CDspDeviceGL::GetVertexShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const {
-    return GetConstants(m_VertexConstants, start, data, count);
-}
-
-Result CDspDeviceGL::GetPixelShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const {
-    return GetConstants(m_PixelConstants, start, data, count);
+    return CDspDeviceBase::SetTexture(sampler, std::move(texture));
 }
 
 Result CDspDeviceGL::SetStreamSource(std::uint32_t stream, std::shared_ptr<IDspVertexBuffer> buffer,
                                      std::uint32_t offset, std::uint32_t stride) {
-    if (stream >= kMaxStreams) return kErrInvalidCall;
     if (buffer && !dynamic_cast<CDspVertexBufferGL*>(buffer.get())) return kErrInvalidCall;
-    m_Streams[stream] = Stream{std::move(buffer), offset, stride};
-    m_InputsDirty = true;
-    return kOk;
+    return CDspDeviceBase::SetStreamSource(stream, std::move(buffer), offset, stride);
 }
 
 Result CDspDeviceGL::SetIndices(std::shared_ptr<IDspIndexBuffer> buffer) {
     if (buffer && !dynamic_cast<CDspIndexBufferGL*>(buffer.get())) return kErrInvalidCall;
-    m_Indices = std::move(buffer);
-    return kOk;
-}
-
-Result CDspDeviceGL::SetVertexDeclaration(std::shared_ptr<IDspVertexDeclaration> declaration) {
-    m_Declaration = std::move(declaration);
-    m_InputsDirty = true;
-    return kOk;
+    return CDspDeviceBase::SetIndices(std::move(buffer));
 }
 
 void CDspDeviceGL::ApplyRenderStates() {
@@ -690,7 +542,7 @@ bool CDspDeviceGL::PrepareDraw() {
 }
 
 Result CDspDeviceGL::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
-    if (!ValidPrimitive(type)) return kErrInvalidCall;
+    if (Failed(CheckDraw(type))) return kErrInvalidCall;
     if (primitiveCount == 0) return kOk;
     if (!PrepareDraw()) return kErrInvalidCall;
     glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(VertexCount(type, primitiveCount)));
@@ -700,13 +552,11 @@ Result CDspDeviceGL::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex
 
 Result CDspDeviceGL::DrawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexIndex, std::uint32_t,
                                           std::uint32_t, std::uint32_t startIndex, std::uint32_t primitiveCount) {
-    if (!ValidPrimitive(type)) return kErrInvalidCall;
+    if (Failed(CheckDrawIndexed(type, startIndex, primitiveCount))) return kErrInvalidCall;
     if (primitiveCount == 0) return kOk;
-    auto* indices = dynamic_cast<CDspIndexBufferGL*>(m_Indices.get());
-    if (!indices) return kErrInvalidCall;
+    auto* indices = static_cast<CDspIndexBufferGL*>(m_Indices.get());  // SetIndices takes GL buffers only
     const std::uint32_t indexSize = indices->GetFormat() == Format::Index32 ? 4 : 2;
     const std::uint32_t count = VertexCount(type, primitiveCount);
-    if ((static_cast<std::uint64_t>(startIndex) + count) * indexSize > indices->GetLength()) return kErrInvalidCall;
     if (!PrepareDraw()) return kErrInvalidCall;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Name());
     glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(count),

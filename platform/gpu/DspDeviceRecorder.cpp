@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "DspResourceBase.h"
 
@@ -55,12 +54,11 @@ CDspTextureSurface* AsSurface(const std::shared_ptr<IDspSurface>& surface) {
 }  // namespace
 
 CDspDeviceRecorder::CDspDeviceRecorder(const Caps& caps, const PresentParameters& params)
-    : m_Caps(caps), m_Params(params), m_Tracker(std::make_shared<DspResourceTracker>()) {
-    for (std::size_t i = 0; i < 256; ++i)
-        m_Gamma.red[i] = m_Gamma.green[i] = m_Gamma.blue[i] = static_cast<std::uint16_t>(i * 257);
+    : CDspDeviceBase(caps, params), m_Tracker(std::make_shared<DspResourceTracker>()) {
     MakeTexture(TextureKind::Texture2D, std::max(1u, params.backBufferWidth), std::max(1u, params.backBufferHeight), 1,
                 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, m_BackBuffer, false);
     ResetBindings();
+    SetDefaultStates();
 }
 
 CDspDeviceRecorder::~CDspDeviceRecorder() {
@@ -79,25 +77,12 @@ std::shared_ptr<IDspTexture> CDspDeviceRecorder::GetTexture(std::uint32_t sample
 }
 
 void CDspDeviceRecorder::ResetBindings() {
-    m_Targets.fill(nullptr);
-    m_Targets[0] = m_BackBuffer ? m_BackBuffer->GetSurfaceLevel(0) : nullptr;
-    m_DepthStencil.reset();
-    m_Viewport = Viewport{0, 0, std::max(1u, m_Params.backBufferWidth), std::max(1u, m_Params.backBufferHeight), 0, 1};
-    m_Textures.fill(nullptr);
-    m_Streams.fill(nullptr);
-    m_Indices.reset();
-    m_Declaration.reset();
-    m_VertexShader.reset();
-    m_PixelShader.reset();
+    CDspDeviceBase::ResetBindings(m_BackBuffer ? m_BackBuffer->GetSurfaceLevel(0) : nullptr);
 }
 
 Result CDspDeviceRecorder::TestCooperativeLevel() {
     Log("TestCooperativeLevel()");
-    switch (m_Loss) {
-    case SimulatedLoss::Lost: return kErrDeviceLost;
-    case SimulatedLoss::NotReset: return kErrDeviceNotReset;
-    default: return kOk;
-    }
+    return CDspDeviceBase::TestCooperativeLevel();
 }
 
 Result CDspDeviceRecorder::Reset(const PresentParameters& params) {
@@ -116,6 +101,7 @@ Result CDspDeviceRecorder::Reset(const PresentParameters& params) {
     MakeTexture(TextureKind::Texture2D, std::max(1u, params.backBufferWidth), std::max(1u, params.backBufferHeight), 1,
                 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, m_BackBuffer, false);
     ResetBindings();
+    SetDefaultStates();
     m_Loss = SimulatedLoss::None;
     m_InScene = false;
     return kOk;
@@ -123,16 +109,12 @@ Result CDspDeviceRecorder::Reset(const PresentParameters& params) {
 
 Result CDspDeviceRecorder::BeginScene() {
     Log("BeginScene()");
-    if (m_InScene) return kErrInvalidCall;
-    m_InScene = true;
-    return kOk;
+    return CDspDeviceBase::BeginScene();
 }
 
 Result CDspDeviceRecorder::EndScene() {
     Log("EndScene()");
-    if (!m_InScene) return kErrInvalidCall;
-    m_InScene = false;
-    return kOk;
+    return CDspDeviceBase::EndScene();
 }
 
 Result CDspDeviceRecorder::Present() {
@@ -160,13 +142,12 @@ Result CDspDeviceRecorder::SetDepthStencilSurface(std::shared_ptr<IDspSurface> s
     } else {
         Log("SetDepthStencilSurface(null)");
     }
-    m_DepthStencil = std::move(surface);
-    return kOk;
+    return CDspDeviceBase::SetDepthStencilSurface(std::move(surface));
 }
 
 void CDspDeviceRecorder::SetGammaRamp(const GammaRamp& ramp) {
     Log(Format_("SetGammaRamp(%u..%u)", ramp.red[0], ramp.red[255]));
-    m_Gamma = ramp;
+    CDspDeviceBase::SetGammaRamp(ramp);
 }
 
 Result CDspDeviceRecorder::SetCursorProperties(std::uint32_t hotSpotX, std::uint32_t hotSpotY,
@@ -179,9 +160,7 @@ Result CDspDeviceRecorder::SetCursorProperties(std::uint32_t hotSpotX, std::uint
 
 bool CDspDeviceRecorder::ShowCursor(bool show) {
     Log(Format_("ShowCursor(%d)", show ? 1 : 0));
-    const bool previous = m_CursorVisible;
-    m_CursorVisible = show;
-    return previous;
+    return CDspDeviceBase::ShowCursor(show);
 }
 
 void CDspDeviceRecorder::SetCursorPosition(std::int32_t x, std::int32_t y) {
@@ -191,8 +170,7 @@ void CDspDeviceRecorder::SetCursorPosition(std::int32_t x, std::int32_t y) {
 Result CDspDeviceRecorder::Clear(const std::vector<Rect>& rects, std::uint32_t flags, std::uint32_t color, float z,
                                  std::uint32_t stencil) {
     Log(Format_("Clear(%zu,%u,0x%08x,%g,%u)", rects.size(), flags, color, static_cast<double>(z), stencil));
-    if ((flags & (kClearZBuffer | kClearStencil)) && !m_DepthStencil) return kErrInvalidCall;
-    return kOk;
+    return CheckClear(flags);
 }
 
 Result CDspDeviceRecorder::GetBackBuffer(std::shared_ptr<IDspSurface>& out) {
@@ -201,39 +179,30 @@ Result CDspDeviceRecorder::GetBackBuffer(std::shared_ptr<IDspSurface>& out) {
 }
 
 Result CDspDeviceRecorder::SetRenderTarget(std::uint32_t index, std::shared_ptr<IDspSurface> surface) {
-    if (index >= kMaxRenderTargets || (index == 0 && !surface)) return kErrInvalidCall;
     if (surface) {
         const SurfaceDesc d = surface->GetDesc();
         Log(Format_("SetRenderTarget(%u,%ux%u)", index, d.width, d.height));
-        if (index == 0) m_Viewport = Viewport{0, 0, d.width, d.height, 0, 1};
     } else {
         Log(Format_("SetRenderTarget(%u,null)", index));
     }
-    m_Targets[index] = std::move(surface);
-    return kOk;
-}
-
-std::shared_ptr<IDspSurface> CDspDeviceRecorder::GetRenderTarget(std::uint32_t index) const {
-    return index < kMaxRenderTargets ? m_Targets[index] : nullptr;
+    return CDspDeviceBase::SetRenderTarget(index, std::move(surface));
 }
 
 Result CDspDeviceRecorder::SetViewport(const Viewport& v) {
     Log(Format_("SetViewport(%u,%u,%u,%u,%g,%g)", v.x, v.y, v.width, v.height, static_cast<double>(v.minZ),
                 static_cast<double>(v.maxZ)));
-    if (v.width == 0 || v.height == 0) return kErrInvalidCall;
-    m_Viewport = v;
-    return kOk;
+    return CDspDeviceBase::SetViewport(v);
 }
 
 Result CDspDeviceRecorder::SetScissorRect(const Rect& r) {
     Log(Format_("SetScissorRect(%d,%d,%d,%d)", r.left, r.top, r.right, r.bottom));
-    return kOk;
+    return CDspDeviceBase::SetScissorRect(r);
 }
 
 Result CDspDeviceRecorder::SetClipPlane(std::uint32_t index, const float plane[4]) {
     Log(Format_("SetClipPlane(%u,%g,%g,%g,%g)", index, static_cast<double>(plane[0]), static_cast<double>(plane[1]),
                 static_cast<double>(plane[2]), static_cast<double>(plane[3])));
-    return index < 6 ? kOk : kErrInvalidCall;
+    return CDspDeviceBase::SetClipPlane(index, plane);
 }
 
 Result CDspDeviceRecorder::StretchRect(const std::shared_ptr<IDspSurface>& source, const Rect*,
@@ -245,21 +214,17 @@ Result CDspDeviceRecorder::StretchRect(const std::shared_ptr<IDspSurface>& sourc
 Result CDspDeviceRecorder::SetStreamSource(std::uint32_t stream, std::shared_ptr<IDspVertexBuffer> buffer,
                                            std::uint32_t offset, std::uint32_t stride) {
     Log(Format_("SetStreamSource(%u,%s,%u,%u)", stream, buffer ? "vb" : "null", offset, stride));
-    if (stream >= kMaxStreams) return kErrInvalidCall;
-    m_Streams[stream] = std::move(buffer);
-    return kOk;
+    return CDspDeviceBase::SetStreamSource(stream, std::move(buffer), offset, stride);
 }
 
 Result CDspDeviceRecorder::SetIndices(std::shared_ptr<IDspIndexBuffer> buffer) {
     Log(Format_("SetIndices(%s)", buffer ? "ib" : "null"));
-    m_Indices = std::move(buffer);
-    return kOk;
+    return CDspDeviceBase::SetIndices(std::move(buffer));
 }
 
 Result CDspDeviceRecorder::SetVertexDeclaration(std::shared_ptr<IDspVertexDeclaration> declaration) {
     Log(Format_("SetVertexDeclaration(%zu)", declaration ? declaration->GetElements().size() : 0u));
-    m_Declaration = std::move(declaration);
-    return kOk;
+    return CDspDeviceBase::SetVertexDeclaration(std::move(declaration));
 }
 
 Result CDspDeviceRecorder::DrawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexIndex,
@@ -267,86 +232,46 @@ Result CDspDeviceRecorder::DrawIndexedPrimitive(PrimitiveType type, std::int32_t
                                                 std::uint32_t startIndex, std::uint32_t primitiveCount) {
     Log(Format_("DrawIndexedPrimitive(%u,%d,%u,%u,%u,%u)", static_cast<unsigned>(type), baseVertexIndex, minIndex,
                 numVertices, startIndex, primitiveCount));
-    if (type < PrimitiveType::PointList || type > PrimitiveType::TriangleFan) return kErrInvalidCall;
+    if (Failed(CheckDrawIndexed(type, startIndex, primitiveCount))) return kErrInvalidCall;
     ++m_DrawCount;
     return kOk;
 }
 
 Result CDspDeviceRecorder::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     Log(Format_("DrawPrimitive(%u,%u,%u)", static_cast<unsigned>(type), startVertex, primitiveCount));
-    if (type < PrimitiveType::PointList || type > PrimitiveType::TriangleFan) return kErrInvalidCall;
+    if (Failed(CheckDraw(type))) return kErrInvalidCall;
     ++m_DrawCount;
     return kOk;
 }
 
 Result CDspDeviceRecorder::SetRenderState(RenderState state, std::uint32_t value) {
     Log(Format_("SetRenderState(%u,%u)", static_cast<unsigned>(state), value));
-    const auto i = static_cast<std::size_t>(state);
-    if (i >= kRenderStateCount) return kErrInvalidCall;
-    m_RenderStates[i] = value;
-    return kOk;
-}
-
-std::uint32_t CDspDeviceRecorder::GetRenderState(RenderState state) const {
-    const auto i = static_cast<std::size_t>(state);
-    return i < kRenderStateCount ? m_RenderStates[i] : 0u;
+    return CDspDeviceBase::SetRenderState(state, value);
 }
 
 Result CDspDeviceRecorder::SetSamplerState(std::uint32_t sampler, SamplerState state, std::uint32_t value) {
     Log(Format_("SetSamplerState(%u,%u,%u)", sampler, static_cast<unsigned>(state), value));
-    const auto i = static_cast<std::size_t>(state);
-    if (sampler >= kMaxSamplers || i >= kSamplerStateCount) return kErrInvalidCall;
-    m_SamplerStates[sampler][i] = value;
-    return kOk;
-}
-
-std::uint32_t CDspDeviceRecorder::GetSamplerState(std::uint32_t sampler, SamplerState state) const {
-    const auto i = static_cast<std::size_t>(state);
-    return sampler < kMaxSamplers && i < kSamplerStateCount ? m_SamplerStates[sampler][i] : 0u;
+    return CDspDeviceBase::SetSamplerState(sampler, state, value);
 }
 
 Result CDspDeviceRecorder::SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) {
     Log(Format_("SetTextureStageState(%u,%u,%u)", stage, type, value));
-    return stage < 8 && type < kTextureStageStateCount ? kOk : kErrInvalidCall;
+    return CDspDeviceBase::SetTextureStageState(stage, type, value);
 }
 
 Result CDspDeviceRecorder::SetTexture(std::uint32_t sampler, std::shared_ptr<IDspTexture> texture) {
     Log(Format_("SetTexture(%u,%s)", sampler, texture ? "texture" : "null"));
-    if (sampler >= kMaxSamplers) return kErrInvalidCall;
-    m_Textures[sampler] = std::move(texture);
-    return kOk;
+    return CDspDeviceBase::SetTexture(sampler, std::move(texture));
 }
-
-namespace {
-Result WriteRegisters(float* registers, std::uint32_t start, const float* data, std::uint32_t count) {
-    if (!data || start > kShaderConstantCount || count > kShaderConstantCount - start) return kErrInvalidCall;
-    std::memcpy(registers + start * 4, data, count * 16);
-    return kOk;
-}
-
-Result ReadRegisters(const float* registers, std::uint32_t start, float* data, std::uint32_t count) {
-    if (!data || start > kShaderConstantCount || count > kShaderConstantCount - start) return kErrInvalidCall;
-    std::memcpy(data, registers + start * 4, count * 16);
-    return kOk;
-}
-}  // namespace
 
 Result CDspDeviceRecorder::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
     Log(Format_("SetVertexShaderConstantF(%u,%u)", start, count));
-    return WriteRegisters(m_VertexConstants.data(), start, data, count);
+    return CDspDeviceBase::SetVertexShaderConstantF(start, data, count);
 }
 
 Result CDspDeviceRecorder::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
     Log(Format_("SetPixelShaderConstantF(%u,%u)", start, count));
-    return WriteRegisters(m_PixelConstants.data(), start, data, count);
-}
-
-Result CDspDeviceRecorder::GetVertexShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const {
-    return ReadRegisters(m_VertexConstants.data(), start, data, count);
-}
-
-Result CDspDeviceRecorder::GetPixelShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const {
-    return ReadRegisters(m_PixelConstants.data(), start, data, count);
+    return CDspDeviceBase::SetPixelShaderConstantF(start, data, count);
 }
 
 Result CDspDeviceRecorder::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, Pool pool,
@@ -451,14 +376,12 @@ Result CDspDeviceRecorder::CreateVertexDeclaration(const std::vector<VertexEleme
 
 Result CDspDeviceRecorder::SetVertexShader(std::shared_ptr<IDspVertexShader> shader) {
     Log(Format_("SetVertexShader(%s)", shader ? "vs" : "null"));
-    m_VertexShader = std::move(shader);
-    return kOk;
+    return CDspDeviceBase::SetVertexShader(std::move(shader));
 }
 
 Result CDspDeviceRecorder::SetPixelShader(std::shared_ptr<IDspPixelShader> shader) {
     Log(Format_("SetPixelShader(%s)", shader ? "ps" : "null"));
-    m_PixelShader = std::move(shader);
-    return kOk;
+    return CDspDeviceBase::SetPixelShader(std::move(shader));
 }
 
 Result CDspDeviceRecorder::CreateEffectFromFile(const std::string& name, std::shared_ptr<IDspEffect>& out) {
@@ -466,8 +389,6 @@ Result CDspDeviceRecorder::CreateEffectFromFile(const std::string& name, std::sh
     out = std::make_shared<CDspNamedEffect>(name);
     return kOk;
 }
-
-void CDspDeviceRecorder::SetSimulatedLoss(SimulatedLoss loss) { m_Loss = loss; }
 
 // ---- system ----
 

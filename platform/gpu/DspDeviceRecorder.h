@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "DspDevice.h"
+#include "DspDeviceBase.h"
 #include "DspSystem.h"
 
 namespace gpu {
@@ -16,9 +16,9 @@ namespace gpu {
 struct DspResourceTracker;
 
 // A device without GL for unit tests: every call is logged as one line ("Clear(0,1,0xff3f7fbf,1,0)"),
-// state is kept and can be read back, resources live on the CPU. Loss and reset follow the GL device's rules
-// (Reset refuses while default-pool resources are alive).
-class CDspDeviceRecorder : public IDspDevice {
+// resources live on the CPU. State and its checks are the GL device's own (CDspDeviceBase); loss and reset
+// follow the GL device's rules (Reset refuses while default-pool resources are alive).
+class CDspDeviceRecorder : public CDspDeviceBase {
 public:
     explicit CDspDeviceRecorder(const Caps& caps, const PresentParameters& params);
     ~CDspDeviceRecorder() override;
@@ -38,18 +38,15 @@ public:
     // Makes the next Reset fail with this result (once).
     void FailNextReset(Result result) { m_NextResetFailure = result; }
 
-    Caps GetDeviceCaps() const override { return m_Caps; }
     Result TestCooperativeLevel() override;
     Result Reset(const PresentParameters& params) override;
     Result BeginScene() override;
     Result EndScene() override;
     Result Present() override;
-    std::uint64_t GetPresentCount() const override { return m_PresentCount; }
     Result CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, Format format,
                                      std::shared_ptr<IDspSurface>& out) override;
     Result SetDepthStencilSurface(std::shared_ptr<IDspSurface> surface) override;
     void SetGammaRamp(const GammaRamp& ramp) override;
-    void GetGammaRamp(GammaRamp& out) const override { out = m_Gamma; }
     Result SetCursorProperties(std::uint32_t hotSpotX, std::uint32_t hotSpotY,
                                const std::shared_ptr<IDspSurface>& image) override;
     bool ShowCursor(bool show) override;
@@ -59,9 +56,7 @@ public:
     Result GetBackBuffer(std::shared_ptr<IDspSurface>& out) override;
 
     Result SetRenderTarget(std::uint32_t index, std::shared_ptr<IDspSurface> surface) override;
-    std::shared_ptr<IDspSurface> GetRenderTarget(std::uint32_t index) const override;
     Result SetViewport(const Viewport& viewport) override;
-    Viewport GetViewport() const override { return m_Viewport; }
     Result SetScissorRect(const Rect& rect) override;
     Result SetClipPlane(std::uint32_t index, const float plane[4]) override;
     Result StretchRect(const std::shared_ptr<IDspSurface>& source, const Rect* sourceRect,
@@ -76,15 +71,11 @@ public:
     Result DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) override;
 
     Result SetRenderState(RenderState state, std::uint32_t value) override;
-    std::uint32_t GetRenderState(RenderState state) const override;
     Result SetSamplerState(std::uint32_t sampler, SamplerState state, std::uint32_t value) override;
-    std::uint32_t GetSamplerState(std::uint32_t sampler, SamplerState state) const override;
     Result SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) override;
     Result SetTexture(std::uint32_t sampler, std::shared_ptr<IDspTexture> texture) override;
     Result SetVertexShaderConstantF(std::uint32_t startRegister, const float* data, std::uint32_t count) override;
     Result SetPixelShaderConstantF(std::uint32_t startRegister, const float* data, std::uint32_t count) override;
-    Result GetVertexShaderConstantF(std::uint32_t startRegister, float* data, std::uint32_t count) const override;
-    Result GetPixelShaderConstantF(std::uint32_t startRegister, float* data, std::uint32_t count) const override;
 
     Result CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, Pool pool,
                               std::shared_ptr<IDspVertexBuffer>& out) override;
@@ -107,13 +98,11 @@ public:
 
     Result CreateVertexShader(const std::string& source, std::shared_ptr<IDspVertexShader>& out) override;
     Result CreatePixelShader(const std::string& source, std::shared_ptr<IDspPixelShader>& out) override;
-    const std::string& GetLastShaderLog() const override { return m_ShaderLog; }
     Result CreateVertexDeclaration(const std::vector<VertexElement>& elements,
                                    std::shared_ptr<IDspVertexDeclaration>& out) override;
     Result SetVertexShader(std::shared_ptr<IDspVertexShader> shader) override;
     Result SetPixelShader(std::shared_ptr<IDspPixelShader> shader) override;
     Result CreateEffectFromFile(const std::string& name, std::shared_ptr<IDspEffect>& out) override;
-    void SetSimulatedLoss(SimulatedLoss loss) override;
 
 private:
     void Log(std::string line) { m_Calls.push_back(std::move(line)); }
@@ -122,33 +111,12 @@ private:
                        std::shared_ptr<IDspTexture>& out, bool counted = true);
     void ResetBindings();
 
-    Caps m_Caps;
-    PresentParameters m_Params;
     std::shared_ptr<DspResourceTracker> m_Tracker;
     std::vector<std::string> m_Calls;
-    SimulatedLoss m_Loss = SimulatedLoss::None;
     Result m_NextResetFailure = kOk;
-    std::uint64_t m_PresentCount = 0;
     std::uint32_t m_DrawCount = 0;
-    bool m_InScene = false;
-    bool m_CursorVisible = false;
-    GammaRamp m_Gamma;
-    std::string m_ShaderLog;
     std::shared_ptr<IDspTexture> m_BackBuffer;
     std::shared_ptr<CDspDeviceRecorder*> m_LiveSlot;
-    std::array<std::shared_ptr<IDspSurface>, kMaxRenderTargets> m_Targets;
-    std::shared_ptr<IDspSurface> m_DepthStencil;
-    Viewport m_Viewport;
-    std::array<std::uint32_t, kRenderStateCount> m_RenderStates{};
-    std::array<std::array<std::uint32_t, kSamplerStateCount>, kMaxSamplers> m_SamplerStates{};
-    std::array<std::shared_ptr<IDspTexture>, kMaxSamplers> m_Textures;
-    std::array<float, kShaderConstantCount * 4> m_VertexConstants{};
-    std::array<float, kShaderConstantCount * 4> m_PixelConstants{};
-    std::shared_ptr<IDspVertexShader> m_VertexShader;
-    std::shared_ptr<IDspPixelShader> m_PixelShader;
-    std::shared_ptr<IDspIndexBuffer> m_Indices;
-    std::shared_ptr<IDspVertexDeclaration> m_Declaration;
-    std::array<std::shared_ptr<IDspVertexBuffer>, kMaxStreams> m_Streams;
 };
 
 // The adapter side for unit tests: adapters, modes, capabilities and format answers are set by the test;

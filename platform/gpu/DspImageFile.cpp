@@ -274,7 +274,7 @@ Result CreateFromFile(IDspDevice& device, const void* data, std::size_t size, co
     const std::uint32_t width = request.width ? request.width : file.info.width;
     const std::uint32_t height = request.height ? request.height : file.info.height;
     std::shared_ptr<IDspTexture> texture;
-    Result r;
+    Result r = kErrInvalidCall;  // a kind outside the three is refused
     switch (kind) {
     case TextureKind::Texture2D:
         r = device.CreateTexture(width, height, request.mipLevels, request.usage, format, request.pool, texture);

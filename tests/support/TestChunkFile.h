@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TestZlib.h"  // payloads are checked field by field with the zlib helpers
+
 // Chunk files written and read independently of the program's own chunk-file classes, from the format
 // description: a 20-byte file header (magic 12 DD 72 DD, format, two caller words, reserved), then chunks.
 // Format 3 chunk headers are 16 bytes (id, key, flags, stored size, version, unpacked size) and an id of 0
@@ -49,8 +51,3 @@ struct TestCnkFile {
 // Parses a whole chunk file strictly: throws std::runtime_error on a bad header, a chunk past the end, or a
 // payload that does not inflate to exactly its unpacked size (format 2: to at most its stored size).
 TestCnkFile TestCnkReadFile(const std::string& bytes);
-
-// zlib helpers for checking payloads field by field.
-std::string TestZlibCompress(const std::string& bytes);
-// Inflates to exactly `size` bytes, or (not exact) to at most `size` bytes; throws otherwise.
-std::string TestZlibInflate(const std::string& bytes, uint32_t size, bool exact = true);

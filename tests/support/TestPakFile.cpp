@@ -1,9 +1,5 @@
 #include "TestPakFile.h"
 
-#include <zlib.h>
-
-#include <stdexcept>
-
 namespace {
 void PutU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

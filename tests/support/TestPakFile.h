@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TestZlib.h"  // packed name tables are made with TestZlibCompress
+
 // Pak archives written independently of the program's own pak registry, from the format description:
 // "PAK", version byte, then three u32 header words (table offset, inflated table size, packed table size),
 // file data from offset 16, and the table (u32 count, then per entry a u32 name length, the name, u32 start
@@ -47,6 +49,3 @@ private:
     bool m_HeaderOverridden = false;
     uint32_t m_HeaderWords[3] = {};
 };
-
-// The zlib stream of `bytes` at the default level, as zlib's compress writes it (TestChunkFile.cpp).
-std::string TestZlibCompress(const std::string& bytes);

@@ -1,7 +1,6 @@
 #include "GdBitGrid.h"
 
 #include "BaseStream.h"
-#include "GdStreamArrays.h"
 
 CGdBitGrid::CGdBitGrid(uint32_t width, uint32_t height, bool set)
     : m_Width(width), m_Height(height), m_Words(size_t(GetWordsPerRow()) * height, set ? ~0u : 0u) {}
@@ -11,12 +10,12 @@ CGdBitGrid::CGdBitGrid(CBaseStreamInput& in) {
     in >> width >> height;
     m_Width = width;
     m_Height = height;
-    GdReadArray(in, uint64_t(GetWordsPerRow()) * height, m_Words);
+    BaseReadArray(in, uint64_t(GetWordsPerRow()) * height, m_Words);
 }
 
 void CGdBitGrid::Save(CBaseStreamOutput& out) const {
     out << m_Width << m_Height;
-    GdWriteArray(out, m_Words);
+    BaseWriteArray(out, m_Words);
 }
 
 void CGdBitGrid::Fill(bool set) {

@@ -6,7 +6,6 @@
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
-#include "GdStreamArrays.h"
 
 namespace {
 // Conversions of records before version 4: heights stored 128 times larger, the wobble speed 2π times
@@ -19,7 +18,7 @@ void ReadDensityMap(CBaseStreamInput& in, CGdGrass::CDensityMap& map) {
     uint32_t u = 0, v = 0;
     in >> u >> v;
     std::vector<uint8_t> bytes;
-    GdReadArray(in, uint64_t(u) * v, bytes);
+    BaseReadArray(in, uint64_t(u) * v, bytes);
     map.Assign(u, v, std::move(bytes));
 }
 }  // namespace
@@ -82,7 +81,7 @@ void CGdGrass::Save(CBaseStreamOutput& out) const {
             << layer.LuminanceFactorMax << layer.BladeColor.x << layer.BladeColor.y << layer.BladeColor.z
             << layer.BladeColorWeightUpper << layer.BladeColorWeightLower << map.GetWidth()
             << map.GetHeight();
-        GdWriteArray(out, map.GetData());
+        BaseWriteArray(out, map.GetData());
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include "BaseAssert.h"
 #include "BaseStream.h"
-#include "GdStreamArrays.h"
 
 namespace {
 uint16_t g_LastWaterId = 0;
@@ -22,7 +21,7 @@ CGdWaterRegistry::CGdWaterRegistry(CBaseStreamInput& in, uint32_t width, uint32_
                                  " x " + std::to_string(m_Height) + " differs from the world's " +
                                  std::to_string(width) + " x " + std::to_string(height));
     }
-    GdReadArray(in, uint64_t(m_Width) * m_Height, m_Cells);
+    BaseReadArray(in, uint64_t(m_Width) * m_Height, m_Cells);
     uint16_t last = 0;
     in >> last;
     g_LastWaterId = last;
@@ -30,7 +29,7 @@ CGdWaterRegistry::CGdWaterRegistry(CBaseStreamInput& in, uint32_t width, uint32_
 
 void CGdWaterRegistry::Save(CBaseStreamOutput& out) const {
     out << m_Width << m_Height;
-    GdWriteArray(out, m_Cells);
+    BaseWriteArray(out, m_Cells);
     out << g_LastWaterId;
 }
 

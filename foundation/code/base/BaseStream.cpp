@@ -1,7 +1,5 @@
 #include "BaseStream.h"
 
-#include <algorithm>
-
 #include "BaseStreamException.h"
 
 namespace {
@@ -16,24 +14,11 @@ CBaseStreamOutput& WriteRaw(CBaseStreamOutput& out, const T& value) {
     return out;
 }
 
-// Pieces in which long strings are read: enough for any real text in one go, small enough that a corrupt
-// length costs little before the read fails.
-constexpr uint32_t kStringPiece = 1u << 20;
-
 template <typename Str>
 void ReadString(CBaseStreamInput& in, Str& value) {
     uint32_t count = 0;
     in >> count;
-    const uint64_t bytes = uint64_t(count) * sizeof(typename Str::value_type);
-    if (auto left = in.BytesLeft(); left && bytes > *left) in.ThrowReadError();
-    value.clear();
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t piece = std::min<uint32_t>(count - done, kStringPiece);
-        value.resize(done + piece);
-        in.Read(value.data() + done, uint32_t(piece * sizeof(typename Str::value_type)));
-        done += piece;
-    }
+    BaseReadArray(in, count, value);
 }
 }  // namespace
 
@@ -88,6 +73,13 @@ void BaseRequireBytes(CBaseStreamInput& in, uint64_t count, uint64_t itemSize) {
     const uint64_t need = count * itemSize;
     if (itemSize != 0 && count > UINT64_MAX / itemSize) in.ThrowReadError();
     if (need > *left) in.ThrowReadError();
+}
+
+uint32_t BaseReadCount(CBaseStreamInput& in, uint64_t itemSize) {
+    uint32_t count = 0;
+    in >> count;
+    BaseRequireBytes(in, count, itemSize);
+    return count;
 }
 
 void CBaseStreamInput::ThrowReadError() const { throw CBaseStreamException(1, "Could not read all data!"); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,7 +59,7 @@ CBaseStreamInput& operator>>(CBaseStreamInput& in, short& value);
 CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned int& value);
 CBaseStreamInput& operator>>(CBaseStreamInput& in, int& value);
 CBaseStreamInput& operator>>(CBaseStreamInput& in, float& value);
-// u32 length, then the bytes. Long strings are read in bounded pieces, so a corrupt length fails with the
+// u32 length, then the bytes. Long strings are read in bounded blocks (BaseReadArray), so a corrupt length fails with the
 // stream's own read error instead of allocating what the data cannot hold.
 CBaseStreamInput& operator>>(CBaseStreamInput& in, std::string& value);
 // u32 count of UTF-16LE code units, then the units.
@@ -79,3 +80,48 @@ CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const std::u16string& valu
 // Throws the stream's read error (code 1) unless `count` items of `itemSize` bytes can still be read where
 // the stream knows its length. For counts read from data, before anything is allocated for them.
 void BaseRequireBytes(CBaseStreamInput& in, uint64_t count, uint64_t itemSize = 1);
+
+// Reads a u32 count, then checks with BaseRequireBytes that `count` items of `itemSize` bytes can still be read.
+uint32_t BaseReadCount(CBaseStreamInput& in, uint64_t itemSize);
+
+static_assert(std::endian::native == std::endian::little, "arrays are read and written as stored");
+
+// Largest block BaseReadArray reads (and allocates) at once.
+inline constexpr uint32_t kBaseReadBlockBytes = 1u << 20;
+
+// Reads `count` items of the container's element type as stored (raw little-endian bytes) into `out`, replacing
+// its contents. A count the data cannot hold fails with the stream's read error before anything is allocated
+// where the stream knows its length (which then reads all in one go), and after at most one block of
+// kBaseReadBlockBytes otherwise.
+template <class Container>
+void BaseReadArray(CBaseStreamInput& in, uint64_t count, Container& out) {
+    using Item = typename Container::value_type;
+    constexpr uint64_t kBlockItems = sizeof(Item) < kBaseReadBlockBytes ? kBaseReadBlockBytes / sizeof(Item) : 1;
+    BaseRequireBytes(in, count, sizeof(Item));
+    out.clear();
+    if (in.BytesLeft() && count * sizeof(Item) <= UINT32_MAX) {
+        // The stream holds them all (checked above): one allocation, one read.
+        out.resize(count);
+        if (count) in.Read(out.data(), uint32_t(count * sizeof(Item)));
+        return;
+    }
+    while (out.size() < count) {
+        const uint64_t before = out.size();
+        const uint64_t block = count - before < kBlockItems ? count - before : kBlockItems;
+        out.resize(before + block);
+        in.Read(out.data() + before, uint32_t(block * sizeof(Item)));
+    }
+}
+
+// Writes the items as stored (raw little-endian bytes), in writes of at most 1 GiB.
+template <class Container>
+void BaseWriteArray(CBaseStreamOutput& out, const Container& items) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(items.data());
+    uint64_t left = uint64_t(items.size()) * sizeof(typename Container::value_type);
+    while (left > 0) {
+        const uint32_t block = left < (1u << 30) ? uint32_t(left) : 1u << 30;
+        out.Write(bytes, block);
+        bytes += block;
+        left -= block;
+    }
+}

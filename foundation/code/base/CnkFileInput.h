@@ -48,7 +48,6 @@ public:
     CBaseMemoryStreamInput* OpenChunk(uint16_t id, uint16_t key, uint16_t version);
     void CloseChunk();
 
-    bool IsValid() const { return true; }
     const std::string& GetFileName() const { return m_FileName; }
     uint32_t GetCallerWordA() const { return m_FileHeader.callerWordA; }
     uint32_t GetCallerWordB() const { return m_FileHeader.callerWordB; }

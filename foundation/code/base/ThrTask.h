@@ -6,7 +6,7 @@
 
 class CThrTaskScheduler;
 
-// A piece of background work. The owner calls Start, goes on, and calls Finish before it uses the result or
+// A unit of background work. The owner calls Start, goes on, and calls Finish before it uses the result or
 // destroys the task. Prepare and Complete run on the owner's thread; Run runs on the scheduler's worker, or
 // on the thread that calls Finish when the scheduler has no worker, so Run must only touch data the owner
 // leaves alone while the task is in flight. Start must not be called again before Finish.

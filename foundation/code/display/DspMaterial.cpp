@@ -33,13 +33,6 @@ std::map<std::uint16_t, CDspMaterial::Factory>& Kinds() {
 
 constexpr float kMagenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 
-std::uint32_t ReadCount(CBaseStreamInput& in, std::uint64_t itemBytes) {
-    std::uint32_t count = 0;
-    in >> count;
-    BaseRequireBytes(in, count, itemBytes);
-    return count;
-}
-
 }  // namespace
 
 IDspPassMaterialHandlers* SetDspPassMaterialHandlers(IDspPassMaterialHandlers* handlers) {
@@ -84,29 +77,29 @@ void CDspMaterial::ReadRecord(CBaseStreamInput& in) {
         subKind = -1;
     }
     in >> flags;
-    for (std::uint32_t n = ReadCount(in, 12); n > 0; --n) {  // tag, length, value at least
+    for (std::uint32_t n = BaseReadCount(in, 12); n > 0; --n) {  // tag, length, value at least
         STextureEntry entry;
         in >> entry.tag >> entry.name >> entry.value;
         textures.push_back(std::move(entry));
     }
-    for (std::uint32_t n = ReadCount(in, 16); n > 0; --n) {
+    for (std::uint32_t n = BaseReadCount(in, 16); n > 0; --n) {
         SColorEntry entry;
         in >> entry.tag >> entry.r >> entry.g >> entry.b;
         colors.push_back(entry);
     }
-    for (std::uint32_t n = ReadCount(in, 8); n > 0; --n) {
+    for (std::uint32_t n = BaseReadCount(in, 8); n > 0; --n) {
         SFloatEntry entry;
         in >> entry.tag >> entry.value;
         floats.push_back(entry);
     }
     if (version >= 2)
-        for (std::uint32_t n = ReadCount(in, 4); n > 0; --n) {
+        for (std::uint32_t n = BaseReadCount(in, 4); n > 0; --n) {
             std::uint32_t value = 0;
             in >> value;
             integers.push_back(value);
         }
     if (version >= 3)
-        for (std::uint32_t n = ReadCount(in, 4); n > 0; --n) {
+        for (std::uint32_t n = BaseReadCount(in, 4); n > 0; --n) {
             std::string text;
             in >> text;
             strings.push_back(std::move(text));

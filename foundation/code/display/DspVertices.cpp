@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "DspBufferDX9.h"
 #include "DspDisplayServices.h"
 #include "DspShaderManager.h"
 #include "DspView.h"
@@ -51,8 +50,6 @@ public:
     }
 };
 
-CDspBufferDX9* Buffers() { return CDspBufferDX9::GetInstance(); }
-
 }  // namespace
 
 const SDspVertexElementInfo* DspGetVertexElementTable() { return kElements; }
@@ -89,48 +86,12 @@ bool CDspVertices::BuildDeclaration(const std::uint32_t wanted[], const std::uin
     return manager->CreateVertexDeclaration(elements, handle);
 }
 
-CDspVertices::~CDspVertices() { Create(0, 0, 0, 0); }
-
 bool CDspVertices::Create(std::uint32_t count, std::uint32_t stride, std::uint32_t formatCode, std::uint32_t usage) {
-    if (m_Buffer != -1) {
-        if (CDspBufferDX9* buffers = Buffers()) {
-            if (IsLocked()) buffers->UnlockVertexBuffer(m_Buffer);
-            buffers->ReleaseVertexBuffer(m_Buffer);
-        }
-        m_Buffer = -1;
-    }
-    m_Count = m_State = m_Usage = m_Size = m_Stride = m_StreamOffset = 0;
-    const std::uint64_t size = static_cast<std::uint64_t>(count) * stride;
-    if (size == 0 || size > 0xFFFFFFFFu) return false;
-    CDspBufferDX9* buffers = Buffers();
-    std::int32_t handle = -1;
-    const bool ok = buffers && buffers->CreateVertexBuffer(static_cast<std::uint32_t>(size), formatCode, usage, stride, handle);
-    if (handle != -1) {
-        m_Buffer = handle;
-        m_Count = count;
-        m_Usage = usage;
-        m_Size = static_cast<std::uint32_t>(size);
-        m_Stride = stride;
-    }
+    Release();
+    m_Stride = m_StreamOffset = 0;
+    const bool ok = CreateBuffer(count, stride, formatCode, usage);
+    if (m_Buffer != -1) m_Stride = stride;
     return ok;
-}
-
-bool CDspVertices::Lock(void*& out, std::uint32_t byteOffset, std::uint32_t byteSize, bool discard) {
-    out = nullptr;
-    CDspBufferDX9* buffers = Buffers();
-    if (IsLocked() || m_Buffer == -1 || !buffers) return false;
-    if (!buffers->LockVertexBuffer(m_Buffer, out, byteOffset, byteSize, discard)) {
-        out = nullptr;
-        return false;
-    }
-    m_State |= 1u;
-    return true;
-}
-
-void CDspVertices::Unlock() {
-    if (!IsLocked()) return;
-    if (CDspBufferDX9* buffers = Buffers()) buffers->UnlockVertexBuffer(m_Buffer);
-    m_State &= ~1u;
 }
 
 void CDspVertices::SetStream(CDspView& view, std::uint32_t streamIndex) const {
@@ -138,20 +99,3 @@ void CDspVertices::SetStream(CDspView& view, std::uint32_t streamIndex) const {
 }
 
 CDspDynamicVertices::CDspDynamicVertices(std::uint32_t byteSize) { Create(byteSize, 1, 0, DSP_USAGE_DYNAMICLIST); }
-
-void* CDspDynamicVertices::Allocate(std::uint32_t byteCount, bool forceDiscard) {
-    const std::uint64_t n = (static_cast<std::uint64_t>(byteCount) + 15) & ~std::uint64_t{15};
-    if (n == 0 || n > m_Size) return nullptr;
-    const auto size = static_cast<std::uint32_t>(n);
-    void* data = nullptr;
-    if (!forceDiscard && m_Fill + n < m_Size) {
-        if (!Lock(data, m_Fill, size, false)) return nullptr;
-        m_StreamOffset = m_Fill;
-        m_Fill += size;
-    } else {
-        if (!Lock(data, 0, size, true)) return nullptr;
-        m_StreamOffset = 0;
-        m_Fill = size;
-    }
-    return data;
-}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "DspBufferList.h"
 #include "DspGpuTypes.h"
 
 class CDspView;
@@ -52,44 +53,21 @@ const SDspVertexElementInfo* DspGetVertexElementTable();
 // Sum of the sizes of the elements in the code (the minimum stride).
 std::uint32_t DspGetVertexSize(std::uint32_t formatCode);
 
-// Usage flags of the dynamic lists: dynamic, write-only, default pool, no-overwrite.
-inline constexpr std::uint32_t DSP_USAGE_DYNAMICLIST = 27;
-
-// A list of vertices in one buffer of the buffer manager (CDspBufferDX9), which must exist while lists hold
-// buffers. Lock and Unlock alternate strictly. GUI thread only.
-class CDspVertices {
+// A list of vertices in one buffer of the buffer manager (see CDspBufferList).
+class CDspVertices : public CDspBufferList {
 public:
-    CDspVertices() = default;
-    virtual ~CDspVertices();
-    CDspVertices(const CDspVertices&) = delete;
-    CDspVertices& operator=(const CDspVertices&) = delete;
+    CDspVertices() : CDspBufferList(EKind::Vertices) {}
 
     virtual std::uint32_t GetFormat() const = 0;
 
     // Releases any buffer (unlocking it first), clears every field and creates count × stride bytes. → false and
     // an empty list (buffer -1, count 0) when the size is 0 or the buffer manager has no buffer for it.
     bool Create(std::uint32_t count, std::uint32_t stride, std::uint32_t formatCode, std::uint32_t usage);
-    // size 0 = to the end of the buffer; discard forces a discarding lock, otherwise the buffer's default lock
-    // applies. Refused while locked. out is null on failure.
-    bool Lock(void*& out, std::uint32_t byteOffset, std::uint32_t byteSize, bool discard);
-    void Unlock();
-    template <typename T>
-    bool LockAll(T*& out) {
-        void* data = nullptr;
-        const bool ok = Lock(data, 0, 0, false);
-        out = static_cast<T*>(data);
-        return ok;
-    }
     // Binds the list as stream `streamIndex` of the view, at the stream offset with the stride.
     void SetStream(CDspView& view, std::uint32_t streamIndex) const;
 
-    std::int32_t GetBuffer() const { return m_Buffer; }
-    std::uint32_t GetCount() const { return m_Count; }
-    std::uint32_t GetUsage() const { return m_Usage; }
-    std::uint32_t GetSize() const { return m_Size; }
     std::uint32_t GetStride() const { return m_Stride; }
     std::uint32_t GetStreamOffset() const { return m_StreamOffset; }
-    bool IsLocked() const { return (m_State & 1u) != 0; }
 
     // The declaration of `streamCount` streams (at most 4): stream i has the layout codes[i] and contributes the
     // elements of wanted[i] that its layout holds, at their offsets in the layout. Created through the shader
@@ -98,11 +76,6 @@ public:
                                  std::int32_t& handle);
 
 protected:
-    std::int32_t m_Buffer = -1;
-    std::uint32_t m_Count = 0;
-    std::uint32_t m_State = 0;
-    std::uint32_t m_Usage = 0;
-    std::uint32_t m_Size = 0;
     std::uint32_t m_Stride = 0;
     std::uint32_t m_StreamOffset = 0;
 };
@@ -190,15 +163,13 @@ public:
     }
     std::uint32_t GetFillPosition() const { return m_Fill; }
 
-    // Locks the next byteCount bytes (rounded up to 16) behind the previous allocation without overwriting it, or,
-    // when they do not fit before the end (or discard is forced), the buffer's start with discard. The stream offset
-    // becomes the range's start. Null, with positions unchanged, when the lock fails, the count is 0 or the request
-    // is larger than the buffer. The range stays locked until Unlock.
-    void* Allocate(std::uint32_t byteCount, bool forceDiscard);
+    // The next range of the ring (CDspBufferList::AllocateRing); the stream offset becomes its start.
+    void* Allocate(std::uint32_t byteCount, bool forceDiscard) {
+        return AllocateRing(byteCount, forceDiscard, m_StreamOffset);
+    }
 
 private:
     std::uint32_t m_Format = 0;
-    std::uint32_t m_Fill = 0;
 };
 
 // The builder the display's declaration cache uses (the one installed by default).

@@ -37,7 +37,7 @@ public:
     enum : int32_t { kErrorNone = 0, kErrorInvalidArgument = 1, kErrorOutOfOrder = 3 };
     enum : int32_t { kModeNone = 0, kModeQuads = 1, kModeUnsupported = 2, kModePolygon = 3, kModeTriangles = 4 };
     enum : int32_t { kFillCellCentres = 0, kFillTouchedCells = 1 };
-    // A polygon (mode kModePolygon) is drawn in pieces of this many vertices that share its first vertex.
+    // A polygon (mode kModePolygon) is drawn in batches of this many vertices that share its first vertex.
     static constexpr uint32_t kMaxPolygonVertices = 16;
 
     // No spans, no error, no primitive, fill rule 0, identity matrices, viewport all 0.
@@ -54,7 +54,7 @@ public:
     // list. kErrorOutOfOrder while one is open; kErrorInvalidArgument for another mode (nothing opened).
     void Begin(int32_t mode);
     // Quads draw every four vertices, triangles every three; a polygon is drawn when its sixteenth vertex
-    // arrives and goes on from its first and sixteenth vertex (a fan of pieces). kErrorInvalidArgument in
+    // arrives and goes on from its first and sixteenth vertex (a fan of batches). kErrorInvalidArgument in
     // kModeUnsupported, kErrorOutOfOrder with no primitive open.
     void AddVertex(const CMatVector4& vertex);
     // Draws what is left of a polygon and closes the primitive (unfinished quads and triangles are dropped).

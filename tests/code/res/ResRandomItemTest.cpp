@@ -67,9 +67,9 @@ std::string Suffix(const AffixDef& def) {
 }
 
 // Prefix and suffix chunks of the same records.
-std::vector<TestResChunk> Affixes(const std::vector<AffixDef>& specs) {
+std::vector<TestResChunk> Affixes(const std::vector<AffixDef>& affixes) {
     TestResChunk prefixes = ResChunk(9031, 1, {}), suffixes = ResChunk(9032, 1, {});
-    for (const AffixDef& def : specs) {
+    for (const AffixDef& def : affixes) {
         prefixes.entries.push_back(Prefix(def));
         suffixes.entries.push_back(Suffix(def));
     }
@@ -142,17 +142,17 @@ TEST_F(ResRandomItemTest, PrefixesAndSuffixesQualifyByTheQualityWindowOfTheLevel
         int lo, hi;
     };
     const Case cases[] = {{0, 0, 59}, {1, 0, 60}, {10, 8, 72}, {30, 25, 100}, {50, 42, 128}};
-    std::vector<AffixDef> specs;
+    std::vector<AffixDef> affixes;
     uint32_t id = 1;
     for (uint32_t i = 0; i < std::size(cases); ++i) {
         const uint32_t itemClass = 100 + i;
         const float lo = float(cases[i].lo), hi = float(cases[i].hi);
-        specs.push_back({id++, lo - 0.5f, 1, {itemClass}});
-        specs.push_back({id++, lo, 2, {itemClass}});
-        specs.push_back({id++, hi, 4, {itemClass}});
-        specs.push_back({id++, hi + 0.5f, 8, {itemClass}});
+        affixes.push_back({id++, lo - 0.5f, 1, {itemClass}});
+        affixes.push_back({id++, lo, 2, {itemClass}});
+        affixes.push_back({id++, hi, 4, {itemClass}});
+        affixes.push_back({id++, hi + 0.5f, 8, {itemClass}});
     }
-    GameData("base", Affixes(specs));
+    GameData("base", Affixes(affixes));
     const CResMain& db = Db();
     for (uint32_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].level);

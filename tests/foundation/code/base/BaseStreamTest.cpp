@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
@@ -73,7 +74,7 @@ private:
 };
 }  // namespace
 
-TEST(BaseStream, UnsizedStreamReadsLongStringsInBoundedPieces) {
+TEST(BaseStream, UnsizedStreamReadsLongStringsInBoundedBlocks) {
     const uint8_t data[] = {0x00, 0x00, 0x00, 0x70, 'a', 'b'};
     CBaseMemoryStreamInput mem(data, sizeof data, false);
     CUnsizedInput in(mem);
@@ -87,6 +88,44 @@ TEST(BaseStream, RequireBytesChecksCountsAgainstWhatIsLeft) {
     EXPECT_NO_THROW(BaseRequireBytes(in, 2, 4));
     EXPECT_THROW(BaseRequireBytes(in, 3, 4), CBaseStreamException);
     EXPECT_THROW(BaseRequireBytes(in, UINT64_MAX / 2, 4), CBaseStreamException);
+}
+
+TEST(BaseStream, ReadCountChecksTheCountAgainstWhatIsLeft) {
+    const uint8_t data[] = {2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    {
+        CBaseMemoryStreamInput in(data, sizeof data, false);
+        EXPECT_EQ(BaseReadCount(in, 4), 2u);
+    }
+    CBaseMemoryStreamInput in(data, sizeof data, false);
+    EXPECT_THROW(BaseReadCount(in, 5), CBaseStreamException);
+}
+
+TEST(BaseStream, ReadArrayReadsItemsAsStoredAndWriteArrayWritesThem) {
+    const std::vector<uint32_t> words = {0x04030201u, 0xDEADBEEFu, 7};
+    CBaseMemoryStreamOutput out;
+    BaseWriteArray(out, words);
+    ASSERT_EQ(out.GetSize(), 12u);
+    EXPECT_EQ(out.GetData()[0], 0x01);
+    CBaseMemoryStreamInput in(out.GetData(), out.GetSize(), false);
+    std::vector<uint32_t> read = {99};
+    BaseReadArray(in, 3, read);
+    EXPECT_EQ(read, words);
+    EXPECT_TRUE(in.IsEof());
+}
+
+TEST(BaseStream, ReadArrayOfACorruptCountFailsBeforeAllocatingMoreThanABlock) {
+    const uint8_t data[16] = {};
+    {
+        CBaseMemoryStreamInput in(data, sizeof data, false);
+        std::vector<uint32_t> items;
+        EXPECT_THROW(BaseReadArray(in, 5, items), CBaseStreamException);
+        EXPECT_EQ(items.capacity(), 0u);  // the stream knows its length: nothing allocated
+    }
+    CBaseMemoryStreamInput mem(data, sizeof data, false);
+    CUnsizedInput in(mem);
+    std::vector<uint32_t> items;
+    EXPECT_THROW(BaseReadArray(in, uint64_t(1) << 40, items), CBaseStreamException);
+    EXPECT_LE(items.size() * sizeof(uint32_t), kBaseReadBlockBytes);
 }
 
 TEST(BaseStreamException, FsExceptionCaughtAsStreamException) {

@@ -306,7 +306,7 @@ TEST_F(FsPakFilesTest, AReaderThreadAndTheMainThreadReadPackedFilesAtOnce) {
     Paks().OpenPakFile("t.pak");
     CFsFileSystem::GetInstance();  // created on the main thread before any reader
 
-    // Each reader walks the files in small pieces, so both keep refilling the one cache of the archive.
+    // Each reader walks the files in small slices, so both keep refilling the one cache of the archive.
     auto reader = [&](unsigned seed, int rounds) {
         std::mt19937 random(seed);
         int mismatches = 0;
@@ -314,10 +314,10 @@ TEST_F(FsPakFilesTest, AReaderThreadAndTheMainThreadReadPackedFilesAtOnce) {
             const unsigned file = random() % contents.size();
             CFsFileInput in("base/sound/s" + std::to_string(file) + ".wav");
             const uint32_t offset = random() % (in.GetSize() - 3000);
-            std::string piece(1 + random() % 3000, '\0');
+            std::string slice(1 + random() % 3000, '\0');
             in.Seek(offset);
-            in.Read(piece.data(), static_cast<uint32_t>(piece.size()));
-            if (piece != contents[file].substr(offset, piece.size())) ++mismatches;
+            in.Read(slice.data(), static_cast<uint32_t>(slice.size()));
+            if (slice != contents[file].substr(offset, slice.size())) ++mismatches;
         }
         return mismatches;
     };

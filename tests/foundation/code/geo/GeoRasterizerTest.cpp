@@ -176,7 +176,7 @@ TEST(GeoRasterizer, OtherFillRulesDrawNothing) {
     EXPECT_TRUE(Draw(tri, -1).empty());
 }
 
-TEST(GeoRasterizer, LongPolygonIsDrawnAsAFanOfSixteenVertexPieces) {
+TEST(GeoRasterizer, LongPolygonIsDrawnAsAFanOfSixteenVertexBatches) {
     Polygon circle;
     for (int i = 0; i < 20; ++i) {
         const double a = 2 * M_PI * i / 20;
@@ -191,7 +191,7 @@ TEST(GeoRasterizer, LongPolygonIsDrawnAsAFanOfSixteenVertexPieces) {
         expected.insert(expected.end(), second.begin(), second.end());
         EXPECT_EQ(Draw(circle, rule), expected);
     }
-    // The cell-centre pieces share an edge without covering a cell twice.
+    // The cell-centre batches share an edge without covering a cell twice.
     std::multiset<std::pair<int, int>> cells;
     for (const SGeoSpan& s : Draw(circle, CGeoRasterizer::kFillCellCentres))
         for (int c = s.first; c < s.first + s.count; ++c) cells.insert({s.row, c});

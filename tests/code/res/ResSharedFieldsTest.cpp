@@ -5,7 +5,7 @@
 #include "ResGenericItemID.h"
 #include "ResLocaStrings.h"
 #include "ResModelList.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResTestStream.h"
 #include "ResSkill.h"
 #include "ResUnitID.h"
@@ -108,7 +108,7 @@ TEST(ResModelList, EmptyListAnswersEmptyAndNull) {
     EXPECT_EQ(list.GetPlacementShape(), nullptr);
 }
 
-TEST(ResRecordParts, SharedListsReadTheirStreamForms) {
+TEST(ResSharedFields, SharedListsReadTheirStreamForms) {
     TestBlobWriter w;
     TestWriteCosts(w, {{3, 250}, {1, 65535}});
     TestRequirements{{5, 5, 6}, {9, 8, 9}}.Write(w);
@@ -154,7 +154,7 @@ TEST(ResRecordParts, SharedListsReadTheirStreamForms) {
     EXPECT_FALSE(none.HasRequiredIds());
 }
 
-TEST(ResRecordParts, CountsBeyondTheDataFailWithTheStreamError) {
+TEST(ResSharedFields, CountsBeyondTheDataFailWithTheStreamError) {
     TestBlobWriter w;
     w.U32(0x40000000u).U8(1).U16(2);  // a cost list claiming a billion entries
     auto in = ResTestStream(w.Data());

@@ -8,8 +8,8 @@
 
 class CBaseStreamInput;
 
-// The sub-formats that many records share. Each Load reads one stream-form list into an empty object and
-// throws the stream's error on truncated data.
+// The shared record fields: sub-formats that many records hold. Each Load reads one stream-form list into an
+// empty object and throws the stream's error on truncated data.
 
 // A u32 count and that many u32 ids, gathered into `ids` (duplicates fold). The count is checked against
 // the bytes left before anything is read.

@@ -1,19 +1,10 @@
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 
 #include <algorithm>
 
 #include "BaseStream.h"
 
 namespace {
-// Reads a u32 count and checks that the data can hold that many items of at least `itemSize` bytes before
-// anything is reserved for them.
-uint32_t ReadCount(CBaseStreamInput& in, uint32_t itemSize) {
-    uint32_t count = 0;
-    in >> count;
-    BaseRequireBytes(in, count, itemSize);
-    return count;
-}
-
 void ReadIdSet(CBaseStreamInput& in, std::vector<uint16_t>& set) {
     uint16_t count = 0;
     in >> count;
@@ -28,7 +19,7 @@ void ReadIdSet(CBaseStreamInput& in, std::vector<uint16_t>& set) {
 }  // namespace
 
 void CResCostList::Load(CBaseStreamInput& in) {
-    const uint32_t count = ReadCount(in, 3);
+    const uint32_t count = BaseReadCount(in, 3);
     m_Entries.clear();
     m_Entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -50,7 +41,7 @@ bool CResRequirements::IsIdRequired(uint16_t id) const {
 }
 
 void CResIdList::Load(CBaseStreamInput& in) {
-    const uint32_t count = ReadCount(in, 4);
+    const uint32_t count = BaseReadCount(in, 4);
     m_Ids.assign(count, 0);
     for (uint32_t& id : m_Ids) in >> id;
 }
@@ -58,7 +49,7 @@ void CResIdList::Load(CBaseStreamInput& in) {
 bool CResIdList::Has(uint32_t id) const { return std::find(m_Ids.begin(), m_Ids.end(), id) != m_Ids.end(); }
 
 void CResAbilityList::Load(CBaseStreamInput& in) {
-    const uint32_t count = ReadCount(in, 8);
+    const uint32_t count = BaseReadCount(in, 8);
     m_Ids.assign(count, 0);
     for (uint32_t& id : m_Ids) {
         uint32_t dropped = 0;
@@ -69,7 +60,7 @@ void CResAbilityList::Load(CBaseStreamInput& in) {
 bool CResAbilityList::Has(uint32_t id) const { return std::find(m_Ids.begin(), m_Ids.end(), id) != m_Ids.end(); }
 
 void CResStartItemList::Load(CBaseStreamInput& in) {
-    const uint32_t count = ReadCount(in, 20);
+    const uint32_t count = BaseReadCount(in, 20);
     m_Entries.clear();
     m_Entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
