@@ -5,7 +5,7 @@
 #include "GdPlayerBase.h"
 #include "GdPlayerServices.h"
 #include "ResMain.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResUnitUpgrade.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <bit>
 
 #include "BaseStream.h"
-#include "DrwStreamRead.h"
 
 static_assert(std::endian::native == std::endian::little, "raw reads of little-endian data");
 
@@ -19,6 +18,6 @@ CDspJointMap::CDspJointMap(CBaseStreamInput& in) {
     for (std::vector<uint16_t>& list : m_Lists) {
         uint32_t n = 0;
         in >> n;
-        DrwReadArray(in, list, n);
+        BaseReadArray(in, n, list);
     }
 }

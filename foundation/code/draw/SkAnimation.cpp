@@ -4,7 +4,6 @@
 
 #include "BaseAssert.h"
 #include "BaseStream.h"
-#include "DrwStreamRead.h"
 #include "FsFileInput.h"
 
 static_assert(std::endian::native == std::endian::little, "raw reads of little-endian data");
@@ -39,22 +38,22 @@ void CSkAnimation::ReadBody(CBaseStreamInput& in, const std::string& path) {
 void CSkAnimation::ReadKeyBlock(CBaseStreamInput& in) {
     uint32_t count = 0;
     in >> count;
-    DrwReadArray(in, m_Tracks, count);
+    BaseReadArray(in, count, m_Tracks);
     in >> count;
-    DrwReadArray(in, m_KeyTimes, count);
-    DrwReadArray(in, m_Keys, count);
+    BaseReadArray(in, count, m_KeyTimes);
+    BaseReadArray(in, count, m_Keys);
 }
 
 void CSkAnimation::ReadPoseIds(CBaseStreamInput& in) {
     uint32_t count = 0;
     in >> count;
-    DrwReadArray(in, m_PoseIds, count);
+    BaseReadArray(in, count, m_PoseIds);
 }
 
 void CSkAnimation::ReadEvents(CBaseStreamInput& in) {
     uint32_t count = 0;
     in >> count;
-    DrwReadArray(in, m_Events, count);
+    BaseReadArray(in, count, m_Events);
     in >> m_EventText;
 }
 

@@ -5,7 +5,6 @@
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamException.h"
-#include "DrwStreamRead.h"
 
 namespace {
 static_assert(std::endian::native == std::endian::little, "raw reads of little-endian data");
@@ -31,7 +30,7 @@ CSkSkeleton::CSkSkeleton(CBaseStreamInput& in) {
     in >> count;
     if (version == 1) {
         std::vector<SStoredJoint> stored;
-        DrwReadArray(in, stored, count);
+        BaseReadArray(in, count, stored);
         m_Matrices.resize(count);
         for (uint32_t k = 0; k < count; ++k) {
             const SStoredJoint& s = stored[k];
@@ -45,12 +44,12 @@ CSkSkeleton::CSkSkeleton(CBaseStreamInput& in) {
             m.m[3][3] = 1.0f;
         }
     } else {
-        DrwReadArray(in, m_Matrices, count);
+        BaseReadArray(in, count, m_Matrices);
     }
     ReadJoints(in);
     if (version == 3) {
         std::vector<CMatMatrix44> root;
-        DrwReadArray(in, root, 1);
+        BaseReadArray(in, 1, root);
         m_Root = root[0];
     }
     for (const CMatMatrix44& m : m_Matrices) {
@@ -70,7 +69,7 @@ void CSkSkeleton::ReadJoints(CBaseStreamInput& in) {
     for (SJoint& j : m_Joints) {
         uint32_t listCount = 0;
         in >> j.nameHash >> j.index >> j.name >> listCount;
-        DrwReadArray(in, j.list, listCount);
+        BaseReadArray(in, listCount, j.list);
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include "BaseAssert.h"
 #include "BaseStream.h"
-#include "DrwStreamRead.h"
 
 static_assert(std::endian::native == std::endian::little, "raw reads of little-endian data");
 
@@ -17,5 +16,5 @@ CSkSkinInfo::CSkSkinInfo(CBaseStreamInput& in) {
     }
     uint32_t count = 0;
     in >> count;
-    DrwReadArray(in, m_Records, count);
+    BaseReadArray(in, count, m_Records);
 }

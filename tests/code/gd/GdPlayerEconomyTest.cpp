@@ -9,7 +9,7 @@
 #include "GdPlayerRules.h"
 #include "GdPlayerTestKit.h"
 #include "GtAttack.h"
-#include "ResRecordParts.h"
+#include "ResSharedFields.h"
 #include "ResUnitID.h"
 #include "TestResDatabaseFixture.h"
 
