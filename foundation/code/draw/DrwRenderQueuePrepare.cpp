@@ -90,7 +90,9 @@ void CDrwRenderQueue::PrepareContexts(float maximumDistance) {
     const SDrwLightingEnvironment* environment = m_Scene ? m_Scene->GetLightingEnvironment() : nullptr;
     for (CDrwQueueEntry& entry : m_Entries) {
         if (!entry.node) continue;
-        if ((entry.flags & CDrwNode::FlagShareContext) && entry.parentEntry >= 0) {
+        // A parent entry that draws nothing has no context of its own to share.
+        if ((entry.flags & CDrwNode::FlagShareContext) && entry.parentEntry >= 0 &&
+            m_Entries[size_t(entry.parentEntry)].node) {
             entry.contextIndex = m_Entries[size_t(entry.parentEntry)].contextIndex;
             continue;
         }
