@@ -199,60 +199,39 @@ void CSceDAQ::CollectSubtree(const CSceDAQNodeData& c, uint32_t listMask, std::v
     }
 }
 
-void CSceDAQ::VisitCell(const CGeoFrustum& frustum, const CSceDAQNodeData& c, uint32_t listMask,
-                        std::vector<CDrwNode*>& out) const {
+template <class Classify, class Accept>
+void CSceDAQ::Walk(const CSceDAQNodeData& c, uint64_t mask, std::vector<CDrwNode*>& out, const Classify& classify,
+                   const Accept& accept) const {
     const CSceDAQNode* cell = GetCell(c);
     if (!cell) return;
-    const CGeoIntersection r = frustum.ClassifyBox(GetCellBox(c));
+    const CGeoIntersection r = classify(GetCellBox(c));
     if (r == CGeoIntersection::Outside) return;
     if (r == CGeoIntersection::Inside) {
-        CollectSubtree(c, listMask, out);
+        CollectSubtree(c, uint32_t(mask & 7u), out);
         return;
     }
     for (uint32_t list = 0; list < CSceDAQNode::kLists; ++list) {
-        if (!Selected(listMask, list)) continue;
+        if (!Selected(mask, list)) continue;
         for (const auto& e : cell->GetList(list))
-            if (IntersectFrustumBox(frustum, e.box)) out.push_back(e.node);
+            if (accept(e.box)) out.push_back(e.node);
     }
-    for (uint32_t i = 0; i < 4; ++i) VisitCell(frustum, Child(c, i), listMask, out);
+    for (uint32_t i = 0; i < 4; ++i) Walk(Child(c, i), mask, out, classify, accept);
 }
 
-void CSceDAQ::QueryConvexBody(const CGeoPlaneSet& body, const CSceDAQNodeData& c, uint32_t listMask,
+void CSceDAQ::VisitCell(const CGeoFrustum& frustum, const CSceDAQNodeData& cell, uint32_t listMask,
+                        std::vector<CDrwNode*>& out) const {
+    Walk(cell, listMask, out, [&](const CGeoAABox& b) { return frustum.ClassifyBox(b); },
+         [&](const CGeoAABox& b) { return IntersectFrustumBox(frustum, b); });
+}
+
+void CSceDAQ::QueryConvexBody(const CGeoPlaneSet& body, const CSceDAQNodeData& cell, uint32_t listMask,
                               std::vector<CDrwNode*>& out) const {
-    const CSceDAQNode* cell = GetCell(c);
-    if (!cell) return;
-    const CGeoIntersection r = body.Classify(GetCellBox(c));
-    if (r == CGeoIntersection::Outside) return;
-    if (r == CGeoIntersection::Inside) {
-        CollectSubtree(c, listMask, out);
-        return;
-    }
-    for (uint32_t list = 0; list < CSceDAQNode::kLists; ++list) {
-        if (!Selected(listMask, list)) continue;
-        for (const auto& e : cell->GetList(list))
-            if (body.Classify(e.box) != CGeoIntersection::Outside) out.push_back(e.node);
-    }
-    for (uint32_t i = 0; i < 4; ++i) QueryConvexBody(body, Child(c, i), listMask, out);
+    Walk(cell, listMask, out, [&](const CGeoAABox& b) { return body.Classify(b); },
+         [&](const CGeoAABox& b) { return body.Classify(b) != CGeoIntersection::Outside; });
 }
 
 void CSceDAQ::QueryBox(const CGeoAABox& box, uint32_t maskLow, uint32_t maskHigh, std::vector<CDrwNode*>& out) const {
     const uint64_t mask = uint64_t(maskLow) | (uint64_t(maskHigh) << 32);
-    const uint32_t listMask = uint32_t(mask & 7u);
-    auto visit = [&](auto&& self, const CSceDAQNodeData& c) -> void {
-        const CSceDAQNode* cell = GetCell(c);
-        if (!cell) return;
-        const CGeoIntersection r = box.Classify(GetCellBox(c));
-        if (r == CGeoIntersection::Outside) return;
-        if (r == CGeoIntersection::Inside) {
-            CollectSubtree(c, listMask, out);
-            return;
-        }
-        for (uint32_t list = 0; list < CSceDAQNode::kLists; ++list) {
-            if (!Selected(mask, list)) continue;
-            for (const auto& e : cell->GetList(list))
-                if (IntersectBoxBox(box, e.box)) out.push_back(e.node);
-        }
-        for (uint32_t i = 0; i < 4; ++i) self(self, Child(c, i));
-    };
-    visit(visit, CSceDAQNodeData{});
+    Walk(CSceDAQNodeData{}, mask, out, [&](const CGeoAABox& cellBox) { return box.Classify(cellBox); },
+         [&](const CGeoAABox& b) { return IntersectBoxBox(box, b); });
 }

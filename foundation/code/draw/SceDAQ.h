@@ -98,6 +98,11 @@ private:
     size_t IndexOf(const CSceDAQNodeData& cell) const;
     CSceDAQNode& Obtain(const CSceDAQNodeData& cell);
     void PropagateHeight(CSceDAQNodeData cell, float height);
+    // The walk of the three queries: a cell outside is skipped, one inside taken whole, one straddling has
+    // its elements tested one by one and its four children walked.
+    template <class Classify, class Accept>
+    void Walk(const CSceDAQNodeData& cell, uint64_t mask, std::vector<CDrwNode*>& out, const Classify& classify,
+              const Accept& accept) const;
 
     std::vector<std::unique_ptr<CSceDAQNode>> m_Cells;
     uint32_t m_Offsets[32] = {};
