@@ -83,6 +83,7 @@ struct TestStaticMesh {
     struct Stream {
         uint32_t format = 0x1;
         uint32_t stride = 12;
+        std::vector<float> values;  // the vertices as stored; empty: a byte filler pattern
     };
     uint32_t vertexCount = 3;
     std::vector<uint16_t> indices{0, 1, 2};

@@ -229,7 +229,9 @@ TEST(DrwNode, PickingRules) {
         child->SetTransform(Translation(5, 0, 10));
         const CGeoRayHit h = parent->IntersectRay(c.ray, c.tolerance);
         EXPECT_EQ(h.hit, c.hit) << c.what;
-        if (c.hit && h.hit) EXPECT_NEAR(Parameter(h), c.parameter, 1e-3f) << c.what;
+        if (c.hit && h.hit) {
+            EXPECT_NEAR(Parameter(h), c.parameter, 1e-3f) << c.what;
+        }
     }
 
     // A turned and scaled node is picked in its own frame; a mesh node without a picking mesh reports nothing.
