@@ -53,7 +53,8 @@ struct CSceDAQNodeData {
 // changes. Misuse goes to the critical-error reporter and processing goes on. GUI thread only.
 class CSceDAQ {
 public:
-    static constexpr uint32_t kMaxLevels = 16;
+    // Deeper trees would need hundreds of millions of cell slots.
+    static constexpr uint32_t kMaxLevels = 10;
 
     // Levels 1 (one root cell) to levelCount (2^(L−1) cells per axis); 1 ≤ levelCount ≤ kMaxLevels (reported
     // and clamped otherwise).

@@ -172,7 +172,9 @@ TEST_F(SceDAQTest, WalksFindEverythingBruteForceFinds) {
         tree.QueryBox(q, 2, 0, out);
         const std::set<CDrwNode*> found = AsSet(out);
         for (const SPlaced& p : placed) {
-            if (p.list == 1 && IntersectBoxBox(q, p.box)) EXPECT_TRUE(found.count(p.node)) << "box query missed a node";
+            if (p.list == 1 && IntersectBoxBox(q, p.box)) {
+                EXPECT_TRUE(found.count(p.node)) << "box query missed a node";
+            }
         }
         for (CDrwNode* n : out) {
             const auto it = std::find_if(placed.begin(), placed.end(), [n](const SPlaced& p) { return p.node == n; });
@@ -188,4 +190,13 @@ TEST(DrwPlainScene, HoldsTheVisualisationTreeLayout) {
     EXPECT_EQ(scene.GetTerrain(), nullptr);
     EXPECT_EQ(scene.GetAtmosphere(), nullptr);
     EXPECT_EQ(scene.GetLightingEnvironment(), nullptr);
+}
+
+TEST(SceDAQ, LevelCountOutOfRangeIsReportedAndClamped) {
+    TestMessageBoxRecorder boxes;
+    const CSceDAQ deep(40, kWorld), none(0, kWorld);
+    EXPECT_EQ(deep.GetLevelCount(), CSceDAQ::kMaxLevels);
+    EXPECT_EQ(none.GetLevelCount(), 1u);
+    EXPECT_EQ(boxes.Requests().size(), 2u);
+    EXPECT_EQ(none.GetNodeData(CGeoAABox(0, 0, 0, 1, 1, 1)), (CSceDAQNodeData{1, 0, 0}));
 }
