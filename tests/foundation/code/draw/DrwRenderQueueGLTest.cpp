@@ -11,17 +11,10 @@
 #include "DrwMeshNode.h"
 #include "DrwRenderQueue.h"
 #include "DrwResource.h"
-#include "DspBaseMainDX9.h"
-#include "DspBaseTexturesDX9.h"
-#include "DspDevice.h"
-#include "DspFormats.h"
+#include "DspGLTestKit.h"
 #include "DspMesh.h"
 #include "DspMeshFile.h"
-#include "DspRenderState.h"
 #include "DspStdMaterials.h"
-#include "DspTexture.h"
-#include "DspView.h"
-#include "GpuTestContext.h"
 #include "IDrwScene.h"
 #include "SceDAQ.h"
 #include "TestDrsFile.h"
@@ -33,11 +26,6 @@
 namespace {
 
 using Color = std::array<float, 4>;
-
-float SrgbEncode(float c) {
-    c = std::clamp(c, 0.0f, 1.0f);
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-}
 
 // A plain scene lit by a white upper hemisphere.
 class CLitScene : public IDrwScene {
@@ -67,65 +55,25 @@ const std::vector<uint16_t> kQuadIndices{0, 2, 1, 0, 3, 2};
 class DrwRenderQueueGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
-        ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
-        display = CDspBaseMainDX9::GetInstance();
-        ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
-        bool reset = false;
-        ASSERT_TRUE(display->GetValidDevice(reset));
-        target = std::make_unique<CDspRendertargetTexture>(8, 8, DSP_FMT_A8R8G8B8);
-        view = display->CreateView("Queue", target->GetHandle(), 0);
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(view->Begin(1));
-        view->ResetMatrices();
-        view->UpdateMatrices();
-        display->GetDevice()->SetRenderTarget(0,
-                                              CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0));
-        display->GetDevice()->Clear({}, gpu::kClearTarget | gpu::kClearZBuffer, 0, 1.0f, 0);
+        ASSERT_NO_FATAL_FAILURE(gl.Open(8, 8));
+        view = gl.view;
+        gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
     }
     void TearDown() override {
-        if (view) {
-            view->End();
-            view->Release();
-        }
         texels.clear();
-        target.reset();
-        DestroyDisplay();
+        gl.Close();
     }
     CDspTexture* Texel(const Color& c) {
-        auto t = std::make_unique<CDspStdTexture>(1u, 1u, static_cast<std::uint32_t>(DSP_FMT_A8R8G8B8));
-        SDspTextureLock lock;
-        EXPECT_TRUE(t->Lock(lock, DSP_LOCK_DEFAULT));
-        const std::uint32_t value = CDspRenderState::ToColor(c[0], c[1], c[2], c[3]);
-        std::memcpy(lock.bits, &value, 4);
-        t->Unlock();
-        texels.push_back(std::move(t));
+        texels.push_back(TestTexelTexture(c));
         return texels.back().get();
-    }
-    // The pixel (x, y) as r, g, b, a.
-    Color Pixel(int x, int y) {
-        gpu::IDspDevice& device = *display->GetDevice();
-        std::shared_ptr<gpu::IDspSurface> copy;
-        device.CreateOffscreenPlainSurface(8, 8, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
-        EXPECT_EQ(device.GetRenderTargetData(CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0),
-                                             copy),
-                  gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
-        std::uint32_t value = 0;
-        std::memcpy(&value, static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + 4 * x, 4);
-        copy->UnlockRect();
-        return {float((value >> 16) & 0xFF) / 255.0f, float((value >> 8) & 0xFF) / 255.0f, float(value & 0xFF) / 255.0f,
-                float(value >> 24) / 255.0f};
     }
     static void ExpectNear(const Color& actual, const Color& expected, const std::string& what) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], 2.0f / 255.0f) << what << " component " << i;
     }
 
-    CDspBaseMainDX9* display = nullptr;
-    std::unique_ptr<CDspRendertargetTexture> target;
-    std::vector<std::unique_ptr<CDspStdTexture>> texels;
+    CTestGLView gl;
     CDspView* view = nullptr;
+    std::vector<std::unique_ptr<CDspStdTexture>> texels;
 };
 
 }  // namespace
@@ -183,9 +131,9 @@ TEST_F(DrwRenderQueueGLTest, MeshAndResourceNodesCoverTheirHalves) {
     EXPECT_EQ(queue.GetStatistics().sortItems, 2u);
     queue.DrawAll();
 
-    const float on = SrgbEncode(1.0f);
+    const float on = TestSrgbEncode(1.0f);
     for (int y : {1, 6}) {
-        ExpectNear(Pixel(1, y), {on, 0, 0, 1}, "left, row " + std::to_string(y));
-        ExpectNear(Pixel(6, y), {0, on, 0, 1}, "right, row " + std::to_string(y));
+        ExpectNear(gl.Pixel(1, y), {on, 0, 0, 1}, "left, row " + std::to_string(y));
+        ExpectNear(gl.Pixel(6, y), {0, on, 0, 1}, "right, row " + std::to_string(y));
     }
 }
