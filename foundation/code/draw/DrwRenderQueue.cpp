@@ -117,7 +117,7 @@ void CDrwRenderQueue::DrawItem(const CDrwSortItem& item) {
     if (record.skinning)
         context.skinning = *record.skinning;
     else
-        context.skinning.joints.clear();
+        context.skinning = {};
     context.skinned = record.skinning ? 1u : 0u;
     m_View->SetWorldMatrix(record.node->GetWorldTransform());
     record.mesh->Render(*m_View, context, *record.material, record.dynamicData, record.passIndex);

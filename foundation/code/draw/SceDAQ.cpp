@@ -70,13 +70,16 @@ CSceDAQ::CSceDAQ(uint32_t levelCount, const CGeoAABox& worldBox) : m_World(world
 
 CSceDAQ::~CSceDAQ() = default;
 
-float CSceDAQ::ScaleX(float x) const { return (x - m_World.min.x) / m_CellX; }
+float CSceDAQ::ScaleX(float x) const {
+    const float r = (x - m_World.min.x) / m_CellX;
+    if (r < 0.0f) AssertFailedMsg(kSource, 120, "CSceDAQ::ScaleX", "Result negative");
+    return r;
+}
 
 CSceDAQNodeData CSceDAQ::GetNodeData(const CGeoAABox& box) const {
     const float limit = float((1u << (m_Levels - 1)) - 1);
-    float sx0 = ScaleX(box.min.x), sx1 = ScaleX(box.max.x);
-    if (sx0 < 0.0f || sx1 < 0.0f) AssertFailedMsg(kSource, 120, "CSceDAQ::ScaleX", "Result negative");
-    float sz0 = (box.min.z - m_World.min.z) / m_CellZ, sz1 = (box.max.z - m_World.min.z) / m_CellZ;
+    const float sx0 = ScaleX(box.min.x), sx1 = ScaleX(box.max.x);
+    const float sz0 = (box.min.z - m_World.min.z) / m_CellZ, sz1 = (box.max.z - m_World.min.z) / m_CellZ;
     // Clamped into the finest level so that the address never leaves it (NaN goes to 0).
     auto clampCell = [limit](float v) { return uint32_t(v >= 0.0f ? std::min(v, limit) : 0.0f); };
     const uint32_t x0 = clampCell(sx0), x1 = clampCell(sx1), z0 = clampCell(sz0), z1 = clampCell(sz1);

@@ -67,10 +67,10 @@ public:
     void MoveElement(CDrwNode* node, uint32_t list, const CGeoAABox& box);
     void DeleteElement(CDrwNode* node, uint32_t list);
 
-    // The deepest cell holding the box's x and z extent. x left of the world box reports "Result negative";
-    // both axes are clamped into the world's cells.
+    // The deepest cell holding the box's x and z extent. Each x left of the world box reports "Result
+    // negative"; both axes are then clamped into the world's cells.
     CSceDAQNodeData GetNodeData(const CGeoAABox& box) const;
-    // x in finest-cell units from the world's minimum.
+    // x in finest-cell units from the world's minimum; a negative result reports "Result negative".
     float ScaleX(float x) const;
 
     // Appends the nodes of the lists selected by mask bits 0 to 2 that the frustum may see; cells wholly

@@ -50,20 +50,22 @@ TEST_F(SceDAQTest, CellAddresses) {
         const char* what;
         CGeoAABox box;
         CSceDAQNodeData cell;
-        const char* report;
+        std::vector<std::string> reports;
     };
     const float mid = -100.0f + 16 * kCell;
     const Case cases[] = {
-        {"inside one finest cell", InCell(3, 5, 0, 1), {6, 3, 5}, nullptr},
-        {"across the centre line in x", CGeoAABox(mid - 1, 0, 0, mid + 1, 1, 1), {1, 0, 0}, nullptr},
-        {"two finest cells of one parent", CGeoAABox(-100 + kCell * 0.5f, 0, -99, -100 + kCell * 1.5f, 1, -98), {5, 0, 0}, nullptr},
-        {"z below the world: first row", CGeoAABox(-99, 0, -500, -98, 1, -400), {6, 0, 0}, nullptr},
-        {"x left of the world is reported, then clamped", CGeoAABox(-500, 0, -99, -400, 1, -98), {6, 0, 0}, "Result negative"},
-        {"beyond the far edges stays in its level", CGeoAABox(5000, 0, 5000, 6000, 1, 6000), {6, 31, 31}, nullptr},
+        {"inside one finest cell", InCell(3, 5, 0, 1), {6, 3, 5}, {}},
+        {"across the centre line in x", CGeoAABox(mid - 1, 0, 0, mid + 1, 1, 1), {1, 0, 0}, {}},
+        {"two finest cells of one parent", CGeoAABox(-100 + kCell * 0.5f, 0, -99, -100 + kCell * 1.5f, 1, -98), {5, 0, 0}, {}},
+        {"z below the world: first row", CGeoAABox(-99, 0, -500, -98, 1, -400), {6, 0, 0}, {}},
+        {"x left of the world is reported (each side), then clamped", CGeoAABox(-500, 0, -99, -400, 1, -98), {6, 0, 0},
+         {"Result negative", "Result negative"}},
+        {"only the left side out", CGeoAABox(-101, 0, -99, -99, 1, -98), {6, 0, 0}, {"Result negative"}},
+        {"beyond the far edges stays in its level", CGeoAABox(5000, 0, 5000, 6000, 1, 6000), {6, 31, 31}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tree.GetNodeData(c.box), c.cell) << c.what;
-        EXPECT_EQ(Reports(), c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{}) << c.what;
+        EXPECT_EQ(Reports(), c.reports) << c.what;
     }
     EXPECT_FLOAT_EQ(tree.ScaleX(-100.0f + 2.5f * kCell), 2.5f);
 }
