@@ -146,8 +146,9 @@ std::string TestStaticMeshBlob(const TestStaticMesh& mesh) {
     w.U8(uint8_t(mesh.streams.size()));
     for (const TestStaticMesh::Stream& s : mesh.streams) {
         w.U32(s.format).U32(s.stride);
-        if (!s.bytes.empty()) {
+        if (!s.bytes.empty() || !s.values.empty()) {
             w.Bytes(s.bytes);
+            for (float f : s.values) w.F32(f);
             continue;
         }
         for (uint32_t b = 0; b < mesh.vertexCount * s.stride; ++b) w.U8(uint8_t(b * 13 + 1));

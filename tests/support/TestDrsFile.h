@@ -83,7 +83,8 @@ struct TestStaticMesh {
     struct Stream {
         uint32_t format = 0x1;
         uint32_t stride = 12;
-        std::string bytes;  // the V × stride vertex bytes; empty: a filler pattern
+        std::string bytes;  // the V × stride vertex bytes; set: written as they are
+        std::vector<float> values;  // the vertices as stored; set: written as floats; both empty: a byte filler pattern
     };
     uint32_t vertexCount = 3;
     std::vector<uint16_t> indices{0, 1, 2};

@@ -58,57 +58,6 @@ struct SPrism {
 };
 }  // namespace
 
-CGeoRayHit IntersectRayBox(const CGeoRay& ray, const CGeoAABox& box) {
-    const CMatVector3& o = ray.origin;
-    const CMatVector3& d = ray.direction;
-    bool aboveMin = true, belowMax = true;
-    int onMin = 0;
-    for (int i = 0; i < 3; ++i) {
-        aboveMin = aboveMin && box.min[i] <= o[i];
-        belowMax = belowMax && o[i] < box.max[i];
-        if (o[i] == box.min[i]) ++onMin;
-    }
-    if (aboveMin) {
-        bool inside = belowMax;
-        if (!inside && onMin == 2) {
-            for (int i = 0; i < 3; ++i)
-                if (o[i] != box.min[i]) inside = o[i] < box.max[i];
-        }
-        if (inside) return CGeoRayHit{1, 0.0f, 1.0f};
-    }
-    bool found = false;
-    double best = 0.0;
-    for (int axis = 0; axis < 3; ++axis) {
-        double t = 0.0;
-        if (o[axis] < box.min[axis] && d[axis] > 0.0f) {
-            t = (double(box.min[axis]) - o[axis]) / d[axis];
-        } else if (o[axis] > box.max[axis] && d[axis] < 0.0f) {
-            t = (double(box.max[axis]) - o[axis]) / d[axis];
-        } else {
-            continue;
-        }
-        if (!(t > 0.0)) continue;
-        bool within = true;
-        for (int other = 0; other < 3 && within; ++other) {
-            if (other == axis) continue;
-            const double p = double(o[other]) + t * d[other];
-            within = p >= box.min[other] && p < box.max[other];
-        }
-        if (within && (!found || t < best)) {
-            found = true;
-            best = t;
-        }
-    }
-    return found ? CGeoRayHit{1, float(best), 1.0f} : CGeoRayHit{0, 0.0f, 1.0f};
-}
-
-bool IntersectBoxBox(const CGeoAABox& a, const CGeoAABox& b) {
-    for (int i = 0; i < 3; ++i) {
-        if (a.min[i] > b.max[i] || b.min[i] > a.max[i]) return false;
-    }
-    return true;
-}
-
 float ComputeOverlapMargin(const CMatVector2& a, const CMatVector2& b, float radiusA, float radiusB) {
     const float c = float(double(radiusA) * radiusA + double(radiusB) * radiusB);
     const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;

@@ -8,6 +8,7 @@
 
 #include "GeoAABox.h"
 #include "GeoRay.h"
+#include "GeoShapeIntersect.h"
 #include "MatVector2.h"
 
 class CGdEntityPositioned;
@@ -132,10 +133,3 @@ private:
 // square of their sum.
 float ComputeOverlapMargin(const CMatVector2& a, const CMatVector2& b, float radiusA, float radiusB);
 
-// The ray against a box: 1 with the parameter of the nearest entry point (numerator, denominator 1), or 0.
-// An origin inside the box (min ≤ o on every axis and o < max on every axis, or exactly two coordinates on
-// their minimum and the third below its maximum) hits at 0. Otherwise the faces that look toward the
-// origin are tried; a face counts at t > 0 when the crossing lies in [min, max) of the two other axes.
-CGeoRayHit IntersectRayBox(const CGeoRay& ray, const CGeoAABox& box);
-// Touching faces count as overlap.
-bool IntersectBoxBox(const CGeoAABox& a, const CGeoAABox& b);

@@ -48,6 +48,25 @@ IDspPassMaterialHandlers& DspNullPassMaterialHandlers() {
 
 IDspPassMaterialHandlers& DspGetPassMaterialHandlers() { return *PassHandlers(); }
 
+CDspMaterialDynamicData::CDspMaterialDynamicData(std::uint32_t n, std::uint32_t m)
+    : vectors(n ? new float[n][4] : nullptr), integers(m ? new std::uint32_t[m]() : nullptr), vectorCount(n),
+      integerCount(m) {}
+
+CDspMaterialDynamicData::~CDspMaterialDynamicData() = default;
+
+void CDspMaterialDynamicData::SetInteger0(std::uint32_t value) {
+    if (integerCount > 0) integers[0] = value;
+}
+
+void CDspMaterialDynamicData::SetInteger1(std::uint32_t value) {
+    if (integerCount > 1) integers[1] = value;
+}
+
+void CDspMaterialDynamicData::SetVector0(const float value[4]) {
+    if (vectorCount > 0)
+        for (int i = 0; i < 4; ++i) vectors[0][i] = value[i];
+}
+
 CDspMaterial::CDspMaterial() : CDspMaterial(1024u) {}
 
 CDspMaterial::CDspMaterial(std::uint32_t renderKey) : renderKeys{renderKey, renderKey, renderKey, renderKey} {}

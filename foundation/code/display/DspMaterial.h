@@ -14,8 +14,25 @@ struct CDspShadowMapData;
 // Per-draw data a render-queue entry hands to the material: its colour and a primitive count that overrides the
 // mesh's (−1 = the mesh's own).
 struct CDspMaterialDynamicData {
-    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // n 16-byte vectors (left uninitialised) and m integers (zeroed).
+    explicit CDspMaterialDynamicData(std::uint32_t vectorCount = 0, std::uint32_t integerCount = 0);
+    virtual ~CDspMaterialDynamicData();
+    CDspMaterialDynamicData(const CDspMaterialDynamicData&) = delete;
+    CDspMaterialDynamicData& operator=(const CDspMaterialDynamicData&) = delete;
+
+    // Integers 0 and 1 and all four components of vector 0; nothing when the block has none.
+    void SetInteger0(std::uint32_t value);
+    void SetInteger1(std::uint32_t value);
+    void SetVector0(const float value[4]);
+
+    std::unique_ptr<float[][4]> vectors;
+    std::unique_ptr<std::uint32_t[]> integers;
+    std::uint32_t vectorCount = 0;
+    std::uint32_t integerCount = 0;
+    // -1 draws the whole mesh; any other value is the number of primitives to draw.
     std::int32_t primitiveCount = -1;
+    // What the flat-shade and normals passes draw with.
+    float color[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 };
 
 // Four-character parameter tags, first character in the most significant byte.

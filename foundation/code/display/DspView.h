@@ -123,6 +123,10 @@ public:
 
     std::uint32_t GetPassKind() const { return m_PassKind; }
     bool IsBegun() const { return m_PassKind != 0; }
+    // Switches the pass of a begun view (the render queue draws the normals pass this way); 0 is ignored.
+    void SetPassKind(std::uint32_t kind) {
+        if (kind != 0) m_PassKind = kind;
+    }
     const CDspViewport& GetViewport() const { return m_Viewport; }
     std::uint32_t GetTargetWidth() const { return m_TargetWidth; }
     std::uint32_t GetTargetHeight() const { return m_TargetHeight; }

@@ -29,7 +29,7 @@
 #include "DspTexturedMaterialHandler.h"
 #include "DspVertexColorMaterialHandler.h"
 #include "DspView.h"
-#include "GpuTestContext.h"
+#include "DspGLTestKit.h"
 #include "MatMatrix43.h"
 #include "TestMaterialRecord.h"
 
@@ -110,10 +110,7 @@ std::vector<SNamedClass> AllClasses() {
 
 using Color = std::array<float, 4>;
 
-float SrgbEncode(float c) {
-    c = std::clamp(c, 0.0f, 1.0f);
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-}
+float SrgbEncode(float c) { return TestSrgbEncode(c); }
 
 std::unique_ptr<CDspMaterial> ReadMaterial(std::uint16_t type, std::uint32_t flags, std::uint32_t blendMode) {
     TestMaterialRecord record;
@@ -130,30 +127,15 @@ protected:
     // 0: the device's own versions (2.0, linear colour space); 0x104 for level 1.
     virtual std::uint32_t VersionLimit() const { return 0; }
     void SetUp() override {
-        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
-        ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
-        display = CDspBaseMainDX9::GetInstance();
-        display->SetShaderVersionLimit(VersionLimit());
-        ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
-        bool reset = false;
-        ASSERT_TRUE(display->GetValidDevice(reset));
+        ASSERT_NO_FATAL_FAILURE(gl.Open(4, 4, VersionLimit()));
+        display = gl.display;
+        view = gl.view;
         ASSERT_EQ(display->GetColorSpace(), VersionLimit() ? DSP_COLORSPACE_RGB : DSP_COLORSPACE_LINEAR);
-        target = std::make_unique<CDspRendertargetTexture>(4, 4, DSP_FMT_A8R8G8B8);
-        view = display->CreateView("Probe", target->GetHandle(), 0);
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(view->Begin(1));
-        view->ResetMatrices();
-        view->UpdateMatrices();
     }
     void TearDown() override {
-        if (view) {
-            view->End();
-            view->Release();
-        }
         texel.reset();
         extra.clear();
-        target.reset();
-        DestroyDisplay();
+        gl.Close();
     }
 
     // Ends the view and begins it again for another pass kind (it clears only once in its life).
@@ -161,11 +143,7 @@ protected:
         view->End();
         ASSERT_TRUE(view->Begin(kind));
     }
-    void Clear(float depth = 1.0f) {
-        display->GetDevice()->SetRenderTarget(0,
-                                              CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0));
-        display->GetDevice()->Clear({}, gpu::kClearTarget | gpu::kClearZBuffer, 0, depth, 0);
-    }
+    void Clear(float depth = 1.0f) { gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer, depth); }
     // A 1 × 1 texture holding one A8R8G8B8 value.
     CDspTexture* Texel(const Color& c) {
         texel = MakeTexel(c);
@@ -176,15 +154,7 @@ protected:
         extra.push_back(MakeTexel(c));
         return extra.back().get();
     }
-    static std::unique_ptr<CDspStdTexture> MakeTexel(const Color& c) {
-        auto t = std::make_unique<CDspStdTexture>(1u, 1u, static_cast<std::uint32_t>(DSP_FMT_A8R8G8B8));
-        SDspTextureLock lock;
-        EXPECT_TRUE(t->Lock(lock, DSP_LOCK_DEFAULT));
-        const std::uint32_t value = CDspRenderState::ToColor(c[0], c[1], c[2], c[3]);
-        std::memcpy(lock.bits, &value, 4);
-        t->Unlock();
-        return t;
-    }
+    static std::unique_ptr<CDspStdTexture> MakeTexel(const Color& c) { return TestTexelTexture(c); }
     // The texel as the program sees it: bytes over 255.
     static Color Quantised(const Color& c) {
         Color q;
@@ -215,28 +185,14 @@ protected:
         return mesh;
     }
     // The pixel at (1, 1) as r, g, b, a.
-    Color Pixel() {
-        gpu::IDspDevice& device = *display->GetDevice();
-        std::shared_ptr<gpu::IDspSurface> copy;
-        device.CreateOffscreenPlainSurface(4, 4, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
-        EXPECT_EQ(device.GetRenderTargetData(CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0),
-                                             copy),
-                  gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
-        std::uint32_t value = 0;
-        std::memcpy(&value, static_cast<std::uint8_t*>(locked.bits) + locked.pitch + 4, 4);
-        copy->UnlockRect();
-        return {static_cast<float>((value >> 16) & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
-                static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>(value >> 24) / 255.0f};
-    }
+    Color Pixel() { return gl.Pixel(1, 1); }
     static void ExpectNear(const Color& actual, const Color& expected, int components, const std::string& what) {
         for (int i = 0; i < components; ++i)
             EXPECT_NEAR(actual[i], std::clamp(expected[i], 0.0f, 1.0f), 2.0f / 255.0f) << what << " component " << i;
     }
 
+    CTestGLView gl;
     CDspBaseMainDX9* display = nullptr;
-    std::unique_ptr<CDspRendertargetTexture> target;
     std::unique_ptr<CDspStdTexture> texel;
     std::vector<std::unique_ptr<CDspStdTexture>> extra;
     CDspView* view = nullptr;
@@ -568,7 +524,7 @@ TEST_F(DspMaterialHandlerGLTest, EveryVariantCompilesAndLinks) {
     device.CreateVertexDeclaration({{0, 0, gpu::DeclType::Float3, 0, gpu::DeclUsage::Position, 0}}, declaration);
     std::shared_ptr<gpu::IDspVertexBuffer> buffer;
     device.CreateVertexBuffer(12, 0, gpu::Pool::Managed, buffer);
-    device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0));
+    device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
     device.SetVertexDeclaration(declaration);
     device.SetStreamSource(0, buffer, 0, 12);
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "GpuTestContext.h"
 #include "DrwRenderContext.h"
 #include "DspBaseMainDX9.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspDevice.h"
 #include "DspEglContext.h"
 #include "DspFormats.h"
+#include "DspGLTestKit.h"
 #include "DspGeneratedShader.h"
 #include "DspMaterial.h"
 #include "DspMesh.h"
@@ -148,52 +148,24 @@ struct SCoverage {
 class DspShaderGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
-        ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
-        display = CDspBaseMainDX9::GetInstance();
-        ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
-        bool reset = false;
-        ASSERT_TRUE(display->GetValidDevice(reset));
-        target = std::make_unique<CDspRendertargetTexture>(64, 64, DSP_FMT_A8R8G8B8);
-        view = display->CreateView("Probe", target->GetHandle(), 0);
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(view->Begin(1));
-        view->ResetMatrices();
-        view->UpdateMatrices();
+        ASSERT_NO_FATAL_FAILURE(gl.Open(64, 64));
+        display = gl.display;
+        view = gl.view;
     }
-    void TearDown() override {
-        if (view) {
-            view->End();
-            view->Release();
-        }
-        target.reset();
-        DestroyDisplay();
-    }
-    void Clear() {
-        display->GetDevice()->SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0));
-        display->GetDevice()->Clear({}, gpu::kClearTarget, 0, 1.0f, 0);
-    }
+    void TearDown() override { gl.Close(); }
+    void Clear() { gl.Clear(gpu::kClearTarget); }
     SCoverage Read() {
-        gpu::IDspDevice& device = *display->GetDevice();
-        std::shared_ptr<gpu::IDspSurface> copy;
-        device.CreateOffscreenPlainSurface(64, 64, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
-        EXPECT_EQ(device.GetRenderTargetData(CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0),
-                                             copy),
-                  gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
+        const std::vector<std::uint32_t> pixels = gl.ReadPixels();
         SCoverage c;
         for (std::uint32_t row = 0; row < 64; ++row)
             for (std::uint32_t column = 0; column < 64; ++column) {
-                std::uint32_t texel;
-                std::memcpy(&texel, static_cast<std::uint8_t*>(locked.bits) + row * locked.pitch + column * 4, 4);
+                const std::uint32_t texel = pixels[row * 64 + column];
                 if (texel == 0) continue;
                 if (c.count == 0) c.first = texel;
                 ++c.count;
                 c.x += column + 0.5;
                 c.y += row + 0.5;
             }
-        copy->UnlockRect();
         if (c.count) {
             c.x /= c.count;
             c.y /= c.count;
@@ -223,8 +195,8 @@ protected:
         return mesh;
     }
 
+    CTestGLView gl;
     CDspBaseMainDX9* display = nullptr;
-    std::unique_ptr<CDspRendertargetTexture> target;
     CDspView* view = nullptr;
     CDrwRenderContext context;
 };
@@ -346,7 +318,7 @@ TEST_F(DspShaderGLTest, EveryVariantCompilesAndLinks) {
     device.CreateVertexDeclaration({{0, 0, gpu::DeclType::Float3, 0, gpu::DeclUsage::Position, 0}}, declaration);
     std::shared_ptr<gpu::IDspVertexBuffer> buffer;
     device.CreateVertexBuffer(12, 0, gpu::Pool::Managed, buffer);
-    device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0));
+    device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
     device.SetVertexDeclaration(declaration);
     device.SetStreamSource(0, buffer, 0, 12);
     device.SetPixelShader(ps);

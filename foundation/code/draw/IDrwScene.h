@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "MatVector3.h"
+
+class CSceDAQ;
+class IDrwAtmosphere;
+
+// What the render queue's preparation asks of the terrain (fog of war, sun shadow map, ground colour and
+// the atmosphere record). The terrain code implements it. GUI thread only.
+class IDrwTerrain {
+public:
+    virtual ~IDrwTerrain() = default;
+    // Fog-of-war visibility 0..255 at a world point.
+    virtual uint8_t GetVisibility(const CMatVector3& point) const = 0;
+    // Terrain height under a world point's x and z.
+    virtual float GetHeight(const CMatVector3& point) const = 0;
+    // Height of the sun's shadow at a world point.
+    virtual float ShadowHeightAt(const CMatVector3& point) const = 0;
+    // Sun light factor at a world point.
+    virtual float LightAt(const CMatVector3& point) const = 0;
+    // Ground colour under a world point (the terrain converts to its grid units).
+    virtual CMatVector3 GetTerrainColor(const CMatVector3& point) const = 0;
+    // The first two vectors of the terrain's atmosphere record: extinction (r, g, b, 0), distance
+    // polynomial (k0, k1, k2, 0).
+    virtual std::array<std::array<float, 4>, 2> GetLighting() const = 0;
+};
+
+// The lighting environment: the 3 × 4 light record copied into every object block (rows: light direction,
+// its colour, hemisphere colours A and B) and its lighting values (type of the lighting code; not owned).
+struct SDrwLightingEnvironment {
+    float lightRecord[4][3] = {};
+    const void* lightingValues = nullptr;
+};
+
+// The atmosphere's values the preparation copies into render contexts.
+struct SDrwAtmosphereSettings {
+    bool linearColor = false;
+    float intensityBase = 1.0f;
+    float intensity = 1.0f;
+    float intensityFactor = 1.0f;
+};
+
+// The scene of draw nodes: its spatial tree and, each possibly absent (null), terrain, lighting environment
+// and atmosphere. The visualisation's scene implements it; CDrwPlainScene stands in until then.
+class IDrwScene {
+public:
+    virtual ~IDrwScene() = default;
+    virtual CSceDAQ& GetDAQ() = 0;
+    virtual const IDrwTerrain* GetTerrain() const = 0;
+    virtual const SDrwLightingEnvironment* GetLightingEnvironment() const = 0;
+    virtual const IDrwAtmosphere* GetAtmosphere() const = 0;
+    virtual SDrwAtmosphereSettings GetAtmosphereSettings() const = 0;
+};
+
+// A scene of nothing but its spatial tree, with the visualisation scene's layout: 6 levels over
+// (−100, −100, −100)–(1124, 60000, 1124). No terrain, lighting environment or atmosphere.
+class CDrwPlainScene : public IDrwScene {
+public:
+    static constexpr uint32_t kLevels = 6;
+    CDrwPlainScene();
+    ~CDrwPlainScene() override;
+    CSceDAQ& GetDAQ() override { return *m_Tree; }
+    const IDrwTerrain* GetTerrain() const override { return nullptr; }
+    const SDrwLightingEnvironment* GetLightingEnvironment() const override { return nullptr; }
+    const IDrwAtmosphere* GetAtmosphere() const override { return nullptr; }
+    SDrwAtmosphereSettings GetAtmosphereSettings() const override { return {}; }
+
+private:
+    std::unique_ptr<CSceDAQ> m_Tree;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "DspBaseMainDX9.h"
+#include "DspBaseTexturesDX9.h"
+#include "DspDevice.h"
+#include "DspFormats.h"
+#include "DspRenderState.h"
+#include "DspTexture.h"
+#include "DspView.h"
+#include "GpuTestContext.h"
+
+// The display on the test binary's EGL context with one texture target and a view on it, begun for pass 1
+// with identity matrices (clip space = world space). Open in SetUp (under ASSERT_NO_FATAL_FAILURE), Close in
+// TearDown.
+class CTestGLView {
+public:
+    // versionLimit 0: the device's own shader versions.
+    void Open(std::uint32_t width, std::uint32_t height, std::uint32_t versionLimit = 0) {
+        m_Width = width;
+        m_Height = height;
+        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
+        ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
+        display = CDspBaseMainDX9::GetInstance();
+        display->SetShaderVersionLimit(versionLimit);
+        ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
+        bool reset = false;
+        ASSERT_TRUE(display->GetValidDevice(reset));
+        target = std::make_unique<CDspRendertargetTexture>(width, height, DSP_FMT_A8R8G8B8);
+        view = display->CreateView("Probe", target->GetHandle(), 0);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->Begin(1));
+        view->ResetMatrices();
+        view->UpdateMatrices();
+    }
+    void Close() {
+        if (view) {
+            view->End();
+            view->Release();
+            view = nullptr;
+        }
+        target.reset();
+        DestroyDisplay();
+        display = nullptr;
+    }
+    // Clears the target (and, with gpu::kClearZBuffer in flags, the depth to `depth`) to 0.
+    void Clear(std::uint32_t flags, float depth = 1.0f) {
+        display->GetDevice()->SetRenderTarget(0, Surface());
+        display->GetDevice()->Clear({}, flags, 0, depth, 0);
+    }
+    // Every pixel as A8R8G8B8, row by row from the top.
+    std::vector<std::uint32_t> ReadPixels() {
+        gpu::IDspDevice& device = *display->GetDevice();
+        std::shared_ptr<gpu::IDspSurface> copy;
+        device.CreateOffscreenPlainSurface(m_Width, m_Height, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
+        EXPECT_EQ(device.GetRenderTargetData(Surface(), copy), gpu::kOk);
+        gpu::LockedRect locked;
+        copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
+        std::vector<std::uint32_t> out(std::size_t(m_Width) * m_Height);
+        for (std::uint32_t row = 0; row < m_Height; ++row)
+            std::memcpy(&out[std::size_t(row) * m_Width], static_cast<std::uint8_t*>(locked.bits) + row * locked.pitch,
+                        4 * std::size_t(m_Width));
+        copy->UnlockRect();
+        return out;
+    }
+    // The pixel (x, y) as r, g, b, a in 0..1.
+    std::array<float, 4> Pixel(std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t value = ReadPixels()[std::size_t(y) * m_Width + x];
+        return {static_cast<float>((value >> 16) & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
+                static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>(value >> 24) / 255.0f};
+    }
+
+    CDspBaseMainDX9* display = nullptr;
+    std::unique_ptr<CDspRendertargetTexture> target;
+    CDspView* view = nullptr;
+
+private:
+    std::shared_ptr<gpu::IDspSurface> Surface() const {
+        return CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0);
+    }
+
+    std::uint32_t m_Width = 0;
+    std::uint32_t m_Height = 0;
+};
+
+// A 1 × 1 texture holding one A8R8G8B8 value.
+inline std::unique_ptr<CDspStdTexture> TestTexelTexture(const std::array<float, 4>& c) {
+    auto t = std::make_unique<CDspStdTexture>(1u, 1u, static_cast<std::uint32_t>(DSP_FMT_A8R8G8B8));
+    SDspTextureLock lock;
+    EXPECT_TRUE(t->Lock(lock, DSP_LOCK_DEFAULT));
+    const std::uint32_t value = CDspRenderState::ToColor(c[0], c[1], c[2], c[3]);
+    std::memcpy(lock.bits, &value, 4);
+    t->Unlock();
+    return t;
+}
+
+// Linear to sRGB, as the linear colour space writes it.
+inline float TestSrgbEncode(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
