@@ -106,7 +106,7 @@ TEST_F(DrwRenderQueueGLTest, MeshAndResourceNodesCoverTheirHalves) {
     TestStaticMesh mesh;
     mesh.vertexCount = 4;
     mesh.indices = kQuadIndices;
-    mesh.streams = {TestStaticMesh::Stream{0x20801, 32, QuadVertices(0, 1)}};
+    mesh.streams = {TestStaticMesh::Stream{0x20801, 32, {}, QuadVertices(0, 1)}};
     mesh.box = {0, -1, 0.5f, 1, 1, 0.5f};
     TestMeshFile file;
     file.box = mesh.box;
