@@ -78,10 +78,11 @@ float MiePhaseLobe(float g, float c) {
 CMatVector3 ExpVec3(const CMatVector3& v) { return {std::exp(v.x), std::exp(v.y), std::exp(v.z)}; }
 
 float Exp2Fast(float x) {
+    if (std::isnan(x)) return x;
+    if (std::isinf(x)) return x > 0 ? x : 0.0f;
     // n is floor(x) for non-integers; the offset keeps the table index within 0..4095.
     const float n = std::nearbyint(x - 0.4998779f);
     const int index = int(std::nearbyint((x - n) * 4096.0f)) & 4095;
-    if (!std::isfinite(n)) return n > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
     const int exponent = int(std::clamp(n, -300.0f, 300.0f));
     return std::ldexp(Exp2Table()[index], exponent);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -40,6 +41,9 @@ CDrwSkyRadianceTable::CDrwSkyRadianceTable(std::uint32_t columns, std::uint32_t 
       m_UScale(float(columns) * 0.15915494f),
       m_VMax(float(rows) - 1.001f),
       m_Ticks(ReadTicks) {
+    // The azimuth wraps with a mask; the look-up needs two rows to blend.
+    if (columns == 0 || (columns & (columns - 1)) != 0 || rows < 2)
+        throw std::invalid_argument("sky radiance table: columns must be a power of two and rows at least 2");
     for (auto& buffer : m_Buffers) buffer.assign(std::size_t(columns) * rows, CMatVector3());
     for (std::uint32_t i = 0; i < 2; ++i) {
         m_Textures[i] = std::make_unique<CDspStdTexture>(columns, rows, DSP_FMT_A8R8G8B8);

@@ -23,7 +23,8 @@ public:
     // A monotonic tick counter (the processor's time-stamp counter by default).
     using TickSource = std::function<std::uint64_t()>;
 
-    // `columns` must be a power of two, `rows` at least 2. Nothing runs; buffers zero, exposures 1.
+    // `columns` a power of two, `rows` at least 2, else std::invalid_argument. Nothing runs; buffers zero,
+    // exposures 1.
     CDrwSkyRadianceTable(std::uint32_t columns, std::uint32_t rows);
     ~CDrwSkyRadianceTable();
     CDrwSkyRadianceTable(const CDrwSkyRadianceTable&) = delete;

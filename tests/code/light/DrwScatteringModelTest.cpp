@@ -76,6 +76,9 @@ TEST(DrwScatteringModel, FastExponentials) {
         ExpectRelative(r.z, std::exp2(-double(x)), 1.0 / 4096);
     }
     EXPECT_EQ(Exp2Fast(-1000.0f), 0.0f);
+    EXPECT_EQ(Exp2Fast(-INFINITY), 0.0f);
+    EXPECT_EQ(Exp2Fast(INFINITY), INFINITY);
+    EXPECT_TRUE(std::isnan(Exp2Fast(NAN)));
     const CMatVector3 e = ExpVec3({1.0f, 0.0f, -2.0f});
     EXPECT_FLOAT_EQ(e.x, float(M_E));
     EXPECT_EQ(e.y, 1.0f);

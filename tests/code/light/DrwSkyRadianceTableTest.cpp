@@ -63,6 +63,10 @@ TEST(DrwSkyRadianceTable, NewTableIsIdle) {
     EXPECT_EQ(material.flags, 1024u);
     EXPECT_FLOAT_EQ(table.GetRowElevation(31), std::pow(31.5f / 32, 2.0f) * float(M_PI) / 2);
     EXPECT_FLOAT_EQ(table.GetColumnAzimuth(0), 0.5f / 64 * 2 * float(M_PI));
+    // The azimuth wraps with a mask and the look-up blends two rows.
+    EXPECT_THROW(CDrwSkyRadianceTable(48, 32), std::invalid_argument);
+    EXPECT_THROW(CDrwSkyRadianceTable(0, 32), std::invalid_argument);
+    EXPECT_THROW(CDrwSkyRadianceTable(64, 1), std::invalid_argument);
 }
 
 TEST(DrwSkyRadianceTable, AdvanceComputesRowsUnderTheBudget) {
