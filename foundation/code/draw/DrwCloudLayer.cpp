@@ -197,6 +197,8 @@ void CDrwCloudLayer::Update(float timeStep, const CMatVector3& viewer, const IDr
     const std::array<float, 2> exposure = atmosphere.GetExposureFactors();
     const float inScatterScale = 1.0f / (exposure[0] * exposure[1]);
     const CMatVector3 sunDirection = atmosphere.GetDirection();
+    // The lighting code's atmosphere answers intensity 1 and its direct light as the light colour; the cloud
+    // system is to confirm these two.
     const float intensity = atmosphere.GetLightIntensity();
     const CMatVector3 lightColour = atmosphere.GetLightColour();
     CMatVector3 colourSum;
@@ -206,10 +208,10 @@ void CDrwCloudLayer::Update(float timeStep, const CMatVector3& viewer, const IDr
         if (cloud.state == SDrwCloud::kFree) continue;
         const CMatVector3 n = CMatVector3(cloud.x * kDomeFactor, 2.0f, cloud.z * kDomeFactor).GetNormalized();
         const float h = cloud.drawnHeight - (cloud.x * cloud.x + cloud.z * cloud.z) * kDomeFactor;
-        CMatVector3 light = atmosphere.GetLight(n, cloud.lightingHeight) * (1.0f - m_Coverage);
+        CMatVector3 light = atmosphere.GetDirectLight(n, cloud.lightingHeight) * (1.0f - m_Coverage);
 
         const CMatVector3 e(cloud.x - viewer.x, h - viewer.y, cloud.z - viewer.z);
-        const SDrwScattering scattering = atmosphere.GetScattering(e);
+        const SDrwScattering scattering = atmosphere.GetFogAndSkyColour(e);
         const float d = e.Length();
         const float depth = std::max(0.0f, (c[0] + c[1] * d + c[2] * d * d) / 4.0f);
         CMatVector3 t;
@@ -218,7 +220,7 @@ void CDrwCloudLayer::Update(float timeStep, const CMatVector3& viewer, const IDr
             light[k] = t[k] * light[k] + (1.0f - t[k]) * scattering.inScattered[k] * inScatterScale;
         }
 
-        const CMatVector3 toned = atmosphere.ToneMap(light);
+        const CMatVector3 toned = atmosphere.EncodeColour(light);
         for (int k = 0; k < 3; ++k) {
             cloud.colour[k] = std::min(toned[k], kMaxToneMapped);
             cloud.transmitted[k] = t[k] * lightColour[k];

@@ -4,47 +4,63 @@
 
 #include "MatVector3.h"
 
-// Extinction and in-scattered light of the air between the viewer and a point.
+// Two colours of the air: extinction and in-scattering (their meaning depends on the call).
 struct SDrwScattering {
-    CMatVector3 extinction;   // per-channel extinction coefficients r, g, b
-    CMatVector3 inScattered;  // in-scattered colour r, g, b for that view direction
+    CMatVector3 extinction;   // r, g, b
+    CMatVector3 inScattered;  // r, g, b
 };
 
-// What the sky's cloud lighting needs of the atmosphere model (`CDrwAtmosphere` of the lighting code, which
-// implements it). The calls and values below are all the cloud layer reads; how they are computed is the
-// atmosphere's own business. Main thread.
+// What drawing code needs of the atmosphere model (`CDrwAtmosphere` of the lighting code implements it): the
+// cloud layer's lighting calls, the fog of a point, and the values the render context and the queue steps
+// take from it. Main thread.
 class IDrwAtmosphere {
 public:
     virtual ~IDrwAtmosphere() = default;
 
-    // The light arriving at a cloud of `height` from the unit `direction`.
-    virtual CMatVector3 GetLight(const CMatVector3& direction, float height) const = 0;
-    // Extinction and in-scattering along `viewToPoint`, the vector from the viewer to a point.
-    virtual SDrwScattering GetScattering(const CMatVector3& viewToPoint) const = 0;
+    // Sun plus moon light arriving at a point at `altitude` metres whose local up direction is `up`.
+    virtual CMatVector3 GetDirectLight(const CMatVector3& up, float altitude) const = 0;
+    // For the view direction `direction` (any length): the extinction coefficients per metre and the sky's
+    // in-scattered radiance (which already carries the two exposure factors of GetExposureFactors).
+    virtual SDrwScattering GetFogAndSkyColour(const CMatVector3& direction) const = 0;
     // Per channel sqrt(channel · the product of the atmosphere's three exposure factors).
-    virtual CMatVector3 ToneMap(const CMatVector3& colour) const = 0;
+    virtual CMatVector3 EncodeColour(const CMatVector3& colour) const = 0;
+    // The fog of the eye-relative vector `viewToPoint`: the extinction factor (1 = unfogged) and the
+    // in-scattered colour to add, both per channel.
+    virtual SDrwScattering GetScattering(const CMatVector3& viewToPoint) const = 0;
 
     // c0, c1, c2: the optical depth factor at distance d is max(0, (c0 + c1·d + c2·d²)/4).
     virtual std::array<float, 3> GetDistanceCoefficients() const = 0;
-    // The two exposure factors the in-scattered colour is divided by (their product).
+    // The two exposure factors the sky's in-scattered colour carries (their product).
     virtual std::array<float, 2> GetExposureFactors() const = 0;
     // The light direction a cloud's brightness is measured against.
     virtual CMatVector3 GetDirection() const = 0;
     virtual float GetLightIntensity() const = 0;
     virtual CMatVector3 GetLightColour() const = 0;
+
+    // What the render context's queue steps read: whether colours are linear, and the intensity base, the
+    // intensity and the intensity factor.
+    virtual bool IsLinearColour() const = 0;
+    virtual float GetIntensityBase() const = 0;
+    virtual float GetIntensity() const = 0;
+    virtual float GetIntensityFactor() const = 0;
 };
 
-// Stands in until the lighting code provides the atmosphere: clear air (no extinction, no in-scattering)
-// under white light of intensity 1 from straight above; exposure factors 1, so the tone map is a plain
-// per-channel square root (negative channels give 0).
+// Stands in until a scene has the lighting code's atmosphere: clear air (no extinction, no in-scattering)
+// under white light of intensity 1 from straight above; exposure factors 1, so the encoding is a plain
+// per-channel square root (negative channels give 0); gamma colours, intensities 1.
 class CDrwNullAtmosphere final : public IDrwAtmosphere {
 public:
-    CMatVector3 GetLight(const CMatVector3& direction, float height) const override;
+    CMatVector3 GetDirectLight(const CMatVector3& up, float altitude) const override;
+    SDrwScattering GetFogAndSkyColour(const CMatVector3& direction) const override;
+    CMatVector3 EncodeColour(const CMatVector3& colour) const override;
     SDrwScattering GetScattering(const CMatVector3& viewToPoint) const override;
-    CMatVector3 ToneMap(const CMatVector3& colour) const override;
     std::array<float, 3> GetDistanceCoefficients() const override { return {0.0f, 0.0f, 0.0f}; }
     std::array<float, 2> GetExposureFactors() const override { return {1.0f, 1.0f}; }
     CMatVector3 GetDirection() const override { return {0.0f, 1.0f, 0.0f}; }
     float GetLightIntensity() const override { return 1.0f; }
     CMatVector3 GetLightColour() const override { return {1.0f, 1.0f, 1.0f}; }
+    bool IsLinearColour() const override { return false; }
+    float GetIntensityBase() const override { return 1.0f; }
+    float GetIntensity() const override { return 1.0f; }
+    float GetIntensityFactor() const override { return 1.0f; }
 };

@@ -33,16 +33,22 @@ const SDrwCloudSprite kSprites[3] = {
 // An atmosphere whose answers are fixed and whose calls are recorded.
 class FakeAtmosphere : public IDrwAtmosphere {
 public:
-    CMatVector3 GetLight(const CMatVector3& direction, float height) const override {
+    CMatVector3 GetDirectLight(const CMatVector3& direction, float height) const override {
         lightCalls.push_back({direction, height});
         return {4.0f, 1.0f, 0.5f};
     }
-    SDrwScattering GetScattering(const CMatVector3& viewToPoint) const override {
+    SDrwScattering GetFogAndSkyColour(const CMatVector3& viewToPoint) const override {
         scatteringCalls.push_back(viewToPoint);
         return {{0.1f, 0.2f, 0.0f}, {1.0f, 1.0f, 1.0f}};
     }
     // Doubles each channel, so the limit of 3.995 shows.
-    CMatVector3 ToneMap(const CMatVector3& c) const override { return {2 * c.x, 2 * c.y, 2 * c.z}; }
+    CMatVector3 EncodeColour(const CMatVector3& c) const override { return {2 * c.x, 2 * c.y, 2 * c.z}; }
+    // The fog of a point is not what the layer asks for.
+    SDrwScattering GetScattering(const CMatVector3&) const override { return {{-1, -1, -1}, {-1, -1, -1}}; }
+    bool IsLinearColour() const override { return false; }
+    float GetIntensityBase() const override { return 1.0f; }
+    float GetIntensity() const override { return 1.0f; }
+    float GetIntensityFactor() const override { return 1.0f; }
     std::array<float, 3> GetDistanceCoefficients() const override { return {4.0f, 0.0f, 0.0f}; }
     std::array<float, 2> GetExposureFactors() const override { return {2.0f, 1.0f}; }
     CMatVector3 GetDirection() const override { return {0.0f, 1.0f, 0.0f}; }

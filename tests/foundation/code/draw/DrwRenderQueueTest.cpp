@@ -88,17 +88,22 @@ public:
 class CTestAtmosphere : public IDrwAtmosphere {
 public:
     mutable std::vector<CMatVector3> asked;
-    CMatVector3 GetLight(const CMatVector3&, float) const override { return {1, 1, 1}; }
+    CMatVector3 GetDirectLight(const CMatVector3&, float) const override { return {1, 1, 1}; }
+    SDrwScattering GetFogAndSkyColour(const CMatVector3&) const override { return {}; }
     SDrwScattering GetScattering(const CMatVector3& v) const override {
         asked.push_back(v);
         return {{0.5f, 0.25f, 0.125f}, {0.1f, 0.2f, 0.3f}};
     }
-    CMatVector3 ToneMap(const CMatVector3& c) const override { return c; }
+    CMatVector3 EncodeColour(const CMatVector3& c) const override { return c; }
     std::array<float, 3> GetDistanceCoefficients() const override { return {0, 0, 0}; }
     std::array<float, 2> GetExposureFactors() const override { return {1, 1}; }
     CMatVector3 GetDirection() const override { return {0, 1, 0}; }
     float GetLightIntensity() const override { return 1; }
     CMatVector3 GetLightColour() const override { return {1, 1, 1}; }
+    bool IsLinearColour() const override { return false; }
+    float GetIntensityBase() const override { return 1; }
+    float GetIntensity() const override { return 1; }
+    float GetIntensityFactor() const override { return 1; }
 };
 
 class CTestScene : public IDrwScene {
