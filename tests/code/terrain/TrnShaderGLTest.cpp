@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -299,6 +300,14 @@ TEST_F(TrnShaderGLTest, EveryVariantCompilesAndLinks) {
             EXPECT_EQ(desc.key, 0u) << named.name;
             const std::string source = shader->GetVariantSource(i);
             if (named.vertex) {
+                // Constants stay clear of the view-projection and eye (vc3 to vc7) and of each other.
+                const auto* map = shader->GetVariantRegisterMap(i);
+                ASSERT_NE(map, nullptr) << named.name;
+                std::vector<std::int32_t> constants(map->begin(), map->end() - 1);
+                for (const std::int32_t r : constants) EXPECT_TRUE(r < 3 || r > 7) << named.name << " register " << r;
+                std::sort(constants.begin(), constants.end());
+                EXPECT_EQ(std::adjacent_find(constants.begin(), constants.end()), constants.end()) << named.name;
+                EXPECT_EQ(constants.size(), shader->GetParameterNames().size()) << named.name;
                 std::shared_ptr<gpu::IDspVertexShader> vs;
                 ASSERT_EQ(device.CreateVertexShader(source, vs), gpu::kOk)
                     << named.name << " " << i << "\n" << device.GetLastShaderLog();
@@ -687,6 +696,191 @@ TEST_F(TrnShaderLevelOneGLTest, PixelShader14DeviceTakesTheListedVariants) {
         EXPECT_EQ(found, want >= 0) << named.name;
         if (found && want >= 0) {
             EXPECT_EQ(index, static_cast<std::uint32_t>(want)) << named.name;
+        }
+    }
+}
+
+namespace {
+
+// One vertex drawn as a point that covers the target, so every output reaches the pixel uninterpolated.
+// Grid position (3, 5), p = 4.25, height 2; cell (0.1, 0.2) and origin (−0.3, −1) put it at world (0, 2, 0).
+struct SVertexModel {
+    std::map<std::string, Color> values;
+    float gx = 3.0f, gz = 5.0f, p = 4.25f, y = 2.0f;
+    Color eye = {-0.2f, 1.5f, -0.3f, 1.0f};
+    Color world = {0.0f, 2.0f, 0.0f, 1.0f};
+
+    const Color& V(const std::string& name) const { return values.at(name); }
+    static float Dot(const Color& a, const Color& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
+    Color ScaleOffset(const std::string& scale, const std::string& offset) const {
+        return {gx * V(scale)[0] + V(offset)[0], gz * V(scale)[1] + V(offset)[1], 0.0f, 0.0f};
+    }
+    Color Mapping(const std::string& m) const { return {gx * V(m)[0] + V(m)[2], gz * V(m)[1] + V(m)[3], 0.0f, 0.0f}; }
+    Color SunShadow(const std::string& c0, const std::string& c1) const {
+        return {Dot(world, V(c0)), Dot(world, V(c1)), 0.0f, 0.0f};
+    }
+    Color Transition() const { return {p - std::floor(p), std::floor(p) * 0.333333f, 0.0f, 0.0f}; }
+    Color EyeDirection() const { return {world[0] - eye[0], world[1] - eye[1], world[2] - eye[2], 0.0f}; }
+    Color Transmittance(bool inverse) const {
+        const float dx = world[0] - eye[0], dy = world[1] - eye[1], dz = world[2] - eye[2];
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const Color& poly = V("Polynomial");
+        const float f = std::max(poly[0] + poly[1] * d + poly[2] * d * d, 0.0f);
+        Color t{};
+        for (int i = 0; i < 3; ++i) {
+            t[i] = std::exp2(-f * V("Extinction")[i]);
+            if (inverse) t[i] = 1.0f - t[i];
+        }
+        t[3] = 1.0f;
+        return t;
+    }
+};
+
+}  // namespace
+
+TEST_F(TrnShaderGLTest, EveryVertexMapEntryReachesItsOutput) {
+    using Outputs = std::vector<std::pair<std::string, Color>>;
+    enum EInput { kNear, kFar, kSplat };
+    struct Case {
+        const char* name;
+        std::unique_ptr<CDspGeneratedShader> shader;
+        EInput input;
+        std::function<Outputs(const SVertexModel&)> outputs;
+    };
+    const auto nearColour = [](const SVertexModel& m) {
+        return Outputs{{"vT0", m.ScaleOffset("ScaleA", "OffsetA")},
+                       {"vT1", m.ScaleOffset("ScaleB", "OffsetB")},
+                       {"vT2", m.ScaleOffset("ScaleC", "OffsetC")},
+                       {"vT3", m.Transition()}};
+    };
+    const auto rtsm = [](const SVertexModel& m) {
+        return Outputs{{"vT0", {0.0f, 0.0f, SVertexModel::Dot(m.world, m.V("DepthRow")), 1.0f}}};
+    };
+    const auto light = [](const SVertexModel& m) {
+        return Outputs{{"vT0", m.ScaleOffset("NormalMapScale", "NormalMapOffset")},
+                       {"vT1", m.ScaleOffset("LightMapScale", "LightMapOffset")},
+                       {"vT2", m.SunShadow("PreviousColumn0", "PreviousColumn1")},
+                       {"vT3", m.SunShadow("CurrentColumn0", "CurrentColumn1")},
+                       {"vD0", m.Transmittance(false)}};
+    };
+    const auto fog = [](const SVertexModel& m) {
+        return Outputs{{"vT0", m.EyeDirection()},
+                       {"vT1", m.ScaleOffset("LightMapScale", "LightMapOffset")},
+                       {"vD0", m.Transmittance(true)}};
+    };
+    const auto shadowRows = [](const SVertexModel& m) {
+        return Color{SVertexModel::Dot(m.world, m.V("ShadowRow0")), SVertexModel::Dot(m.world, m.V("ShadowRow1")),
+                     SVertexModel::Dot(m.world, m.V("ShadowRow2")), SVertexModel::Dot(m.world, m.V("ShadowRow3"))};
+    };
+    std::vector<Case> cases;
+    cases.push_back({"Terrain", std::make_unique<CShdVS_Terrain>(), kNear, nearColour});
+    cases.push_back({"TerrainFlat", std::make_unique<CShdVS_TerrainFlat>(), kNear, nearColour});
+    cases.push_back({"TerrainLOD", std::make_unique<CShdVS_TerrainLOD>(), kFar, [](const SVertexModel& m) {
+                         return Outputs{{"vT0", m.ScaleOffset("TextureScale", "TextureOffset")}};
+                     }});
+    cases.push_back({"TerrainRtsm", std::make_unique<CShdVS_TerrainRtsm>(), kNear, rtsm});
+    cases.push_back({"TerrainLODRtsm", std::make_unique<CShdVS_TerrainLODRtsm>(), kFar, rtsm});
+    cases.push_back({"TerrainLight", std::make_unique<CShdVS_TerrainLight>(), kNear, light});
+    cases.push_back({"TerrainLightLOD", std::make_unique<CShdVS_TerrainLightLOD>(), kFar, light});
+    cases.push_back({"TerrainFog", std::make_unique<CShdVS_TerrainFog>(), kNear, fog});
+    cases.push_back({"TerrainFogLOD", std::make_unique<CShdVS_TerrainFogLOD>(), kFar, fog});
+    cases.push_back({"TerrainLightMap", std::make_unique<CShdVS_TerrainLightMap>(), kSplat, [](const SVertexModel&) {
+                         // Splat texture coordinate (0.25, 0.75), colour (0.8, 0.4, 0.6) halved.
+                         return Outputs{{"vT0", {0.25f, 0.75f, 0.0f, 1.0f}}, {"vT2", {0.4f, 0.2f, 0.3f, 0.0f}}};
+                     }});
+    cases.push_back({"TerrainSPN", std::make_unique<CShdVS_TerrainSPN>(), kNear, [&](const SVertexModel& m) {
+                         return Outputs{{"vT0", m.Mapping("LayerTiling")},
+                                        {"vT1", m.Transition()},
+                                        {"vT2", m.Mapping("NormalMapMapping")},
+                                        {"vT3", m.Mapping("LightMapMapping")},
+                                        {"vT4", m.SunShadow("PreviousColumn0", "PreviousColumn1")},
+                                        {"vT5", m.SunShadow("CurrentColumn0", "CurrentColumn1")},
+                                        {"vT6", m.EyeDirection()},
+                                        {"vT7", shadowRows(m)},
+                                        {"vD0", m.Transmittance(false)}};
+                     }});
+    cases.push_back({"TerrainSPF", std::make_unique<CShdVS_TerrainSPF>(), kFar, [&](const SVertexModel& m) {
+                         return Outputs{{"vT0", m.Mapping("SectorColorMapping")},
+                                        {"vT1", m.Mapping("NormalMapMapping")},
+                                        {"vT2", m.Mapping("LightMapMapping")},
+                                        {"vT3", m.SunShadow("PreviousColumn0", "PreviousColumn1")},
+                                        {"vT4", m.SunShadow("CurrentColumn0", "CurrentColumn1")},
+                                        {"vT5", m.EyeDirection()},
+                                        {"vT6", shadowRows(m)},
+                                        {"vD0", m.Transmittance(false)}};
+                     }});
+
+    gpu::IDspDevice& device = Device();
+    // Vertices: near = short grid position, (p, height); far = (gx, gz) in set 0, height in set 4; splat = (x, z),
+    // colour as normal, texture coordinate.
+    struct SInputData {
+        std::vector<gpu::VertexElement> elements;
+        std::vector<float> floats;
+        std::uint32_t stride;
+    };
+    std::int16_t grid[2] = {3, 5};
+    float gridBits;
+    std::memcpy(&gridBits, grid, 4);
+    const SInputData inputs[3] = {
+        {{{0, 0, gpu::DeclType::Short2, 0, gpu::DeclUsage::Position, 0},
+          {0, 4, gpu::DeclType::Float2, 0, gpu::DeclUsage::TexCoord, 0}},
+         {gridBits, 4.25f, 2.0f},
+         12},
+        {{{0, 0, gpu::DeclType::Float2, 0, gpu::DeclUsage::TexCoord, 0},
+          {0, 8, gpu::DeclType::Float1, 0, gpu::DeclUsage::TexCoord, 4}},
+         {3.0f, 5.0f, 2.0f},
+         12},
+        {{{0, 0, gpu::DeclType::Float2, 0, gpu::DeclUsage::Position, 0},
+          {0, 8, gpu::DeclType::Float3, 0, gpu::DeclUsage::Normal, 0},
+          {0, 20, gpu::DeclType::Float2, 0, gpu::DeclUsage::TexCoord, 0}},
+         {3.0f, 5.0f, 0.8f, 0.4f, 0.6f, 0.25f, 0.75f},
+         28},
+    };
+    // The view-projection puts the point in the middle of the target whatever the world position.
+    const float rows[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0.5f}, {0, 0, 0, 1}};
+
+    for (Case& k : cases) {
+        for (std::uint32_t variant = 0; variant < k.shader->GetVariantCount(); ++variant) {
+            SVertexModel m;
+            const auto& names = k.shader->GetParameterNames();
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const float f = static_cast<float>(i);
+                m.values[names[i]] = {0.02f + 0.01f * f, 0.03f + 0.005f * f, 0.04f + 0.01f * f, 0.05f + 0.005f * f};
+            }
+            m.values["Cell"] = {0.1f, 0.2f, 0.0f, 0.0f};
+            m.values["Origin"] = {-0.3f, -1.0f, 0.0f, 0.0f};
+            m.values["CellOrigin"] = {0.1f, 0.2f, -0.3f, -1.0f};
+            m.values["Polynomial"] = {0.2f, 0.3f, 0.1f, 0.0f};
+            m.values["Extinction"] = {1.0f, 0.5f, 0.25f, 0.0f};
+            // The splat maps to the same point: (3 · sx + ox, 5 · sy + oy, 1) through the rows above.
+            std::shared_ptr<gpu::IDspVertexShader> vs;
+            ASSERT_EQ(device.CreateVertexShader(k.shader->GetVariantSource(variant), vs), gpu::kOk)
+                << k.name << "\n" << device.GetLastShaderLog();
+            std::shared_ptr<gpu::IDspVertexDeclaration> decl;
+            const SInputData& in = inputs[k.input];
+            ASSERT_EQ(device.CreateVertexDeclaration(in.elements, decl), gpu::kOk);
+            std::shared_ptr<gpu::IDspVertexBuffer> buffer;
+            device.CreateVertexBuffer(in.stride, 0, gpu::Pool::Managed, buffer);
+            void* data = nullptr;
+            buffer->Lock(0, 0, &data, 0);
+            std::memcpy(data, in.floats.data(), in.stride);
+            buffer->Unlock();
+            for (const auto& [output, expected] : k.outputs(m)) {
+                Prepare();
+                device.SetRenderState(gpu::RenderState::PointSize, std::bit_cast<std::uint32_t>(8.0f));
+                device.SetVertexShader(vs);
+                device.SetPixelShader(ShowOutput(output));
+                device.SetVertexShaderConstantF(3, &rows[0][0], 4);
+                device.SetVertexShaderConstantF(7, m.eye.data(), 1);
+                for (const auto& [name, value] : m.values) {
+                    const std::int32_t r = Register(*k.shader, variant, name);
+                    if (r >= 0) device.SetVertexShaderConstantF(static_cast<std::uint32_t>(r), value.data(), 1);
+                }
+                device.SetVertexDeclaration(decl);
+                device.SetStreamSource(0, buffer, 0, in.stride);
+                ASSERT_EQ(device.DrawPrimitive(gpu::PrimitiveType::PointList, 0, 1), gpu::kOk);
+                ExpectNear(Pixel(), expected, 4, std::string(k.name) + " " + std::to_string(variant) + " " + output);
+            }
         }
     }
 }
