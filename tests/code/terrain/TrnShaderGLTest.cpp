@@ -42,34 +42,12 @@ SNamedShader Named(const char* name, bool vertex) {
 }
 
 std::vector<SNamedShader> AllClasses() {
-    return {
-        Named<CShdPS_Terrain>("CShdPS_Terrain", false),
-        Named<CShdPS_TerrainFlat>("CShdPS_TerrainFlat", false),
-        Named<CShdPS_TerrainLOD>("CShdPS_TerrainLOD", false),
-        Named<CShdPS_TerrainLightMap>("CShdPS_TerrainLightMap", false),
-        Named<CShdPS_TerrainWire>("CShdPS_TerrainWire", false),
-        Named<CShdPS_TerrainLight>("CShdPS_TerrainLight", false),
-        Named<CShdPS_TerrainFog>("CShdPS_TerrainFog", false),
-        Named<CShdPS_TerrainShowTransition>("CShdPS_TerrainShowTransition", false),
-        Named<CShdPS_TerrainSPN>("CShdPS_TerrainSPN", false),
-        Named<CShdPS_TerrainSPN_Shadowmap1x1>("CShdPS_TerrainSPN_Shadowmap1x1", false),
-        Named<CShdPS_TerrainSPN_ShadowmapIrregular>("CShdPS_TerrainSPN_ShadowmapIrregular", false),
-        Named<CShdPS_TerrainSPF>("CShdPS_TerrainSPF", false),
-        Named<CShdPS_TerrainSPF_Shadowmap1x1>("CShdPS_TerrainSPF_Shadowmap1x1", false),
-        Named<CShdPS_TerrainSPF_ShadowmapIrregular>("CShdPS_TerrainSPF_ShadowmapIrregular", false),
-        Named<CShdVS_Terrain>("CShdVS_Terrain", true),
-        Named<CShdVS_TerrainFlat>("CShdVS_TerrainFlat", true),
-        Named<CShdVS_TerrainLOD>("CShdVS_TerrainLOD", true),
-        Named<CShdVS_TerrainRtsm>("CShdVS_TerrainRtsm", true),
-        Named<CShdVS_TerrainLODRtsm>("CShdVS_TerrainLODRtsm", true),
-        Named<CShdVS_TerrainLight>("CShdVS_TerrainLight", true),
-        Named<CShdVS_TerrainLightLOD>("CShdVS_TerrainLightLOD", true),
-        Named<CShdVS_TerrainFog>("CShdVS_TerrainFog", true),
-        Named<CShdVS_TerrainFogLOD>("CShdVS_TerrainFogLOD", true),
-        Named<CShdVS_TerrainLightMap>("CShdVS_TerrainLightMap", true),
-        Named<CShdVS_TerrainSPN>("CShdVS_TerrainSPN", true),
-        Named<CShdVS_TerrainSPF>("CShdVS_TerrainSPF", true),
-    };
+#define KV2_PIXEL(Name) Named<CShdPS_##Name>("CShdPS_" #Name, false),
+#define KV2_VERTEX(Name) Named<CShdVS_##Name>("CShdVS_" #Name, true),
+    return {KV2_TERRAIN_TABLE_PIXEL_SHADERS(KV2_PIXEL) Named<CShdPS_TerrainLight>("CShdPS_TerrainLight", false),
+            KV2_TERRAIN_VERTEX_SHADERS(KV2_VERTEX)};
+#undef KV2_PIXEL
+#undef KV2_VERTEX
 }
 
 // A colour as the bytes of a texel hold it.
@@ -80,6 +58,52 @@ Color Q(const Color& c) {
 }
 
 float Sat(float x) { return std::clamp(x, 0.0f, 1.0f); }
+
+// Inputs of the shader-model-2 programs with every term non-zero.
+struct SSpInputs {
+    Color layerA = {0.6f, 0.4f, 0.3f, 0.9f}, layerB = {0.3f, 0.5f, 0.2f, 0.7f}, layerC = {0.2f, 0.3f, 0.6f, 0.8f};
+    Color weight = {0.5f, 0.2f, 0.3f, 0.0f};
+    Color sector = {0.7f, 0.6f, 0.5f, 0.9f};
+    Color normal = {0.6f, 0.8f, 0.9f, 0.5f};
+    Color lightMap = {0.1f, 0.15f, 0.2f, 0.8f};
+    Color sunShadow = {0.0f, 0.0f, 0.9f, 0.6f};  // previous in alpha, current in blue
+    Color sky = {0.3f, 0.5f, 0.9f, 1.0f};
+    Color ambient = {0.2f, 0.2f, 0.3f, 0.0f}, sun = {0.5f, 0.4f, 0.3f, 0.0f}, specular = {0.6f, 0.5f, 0.4f, 0.0f};
+    Color direction = {0.0f, 0.6f, 0.8f, 0.0f}, half = {0.0f, 0.6f, 0.8f, 0.0f};
+    Color k0 = {0.1f, 0.2f, 0.3f, 0.05f}, k1 = {0.2f, 0.1f, 0.0f, 0.1f};
+    float blend = 0.3f;
+    Color transmittance = {0.7f, 0.6f, 0.5f, 1.0f};
+
+    // g: the lit factor of the shadow variants.
+    Color Expected(bool far, float g = 1.0f) const {
+        const Color N = Q(normal), lm = Q(lightMap), sh = Q(sunShadow), sk = Q(sky);
+        Color col{};
+        if (far) {
+            const Color s = Q(sector);
+            for (int i = 0; i < 4; ++i) col[i] = s[i] * s[i];
+        } else {
+            const Color a = Q(layerA), b = Q(layerB), c = Q(layerC), w = Q(weight);
+            for (int i = 0; i < 4; ++i) col[i] = a[i] * w[0] + b[i] * w[2] + c[i] * w[1];
+        }
+        const float specularWeight = far ? col[3] : col[3] * col[3];
+        const float h = (1.0f - blend) * sh[3] + blend * sh[2];
+        float n[3], len = 0.0f;
+        for (int i = 0; i < 3; ++i) n[i] = 2.0f * N[i] - 1.0f, len += n[i] * n[i];
+        len = std::sqrt(len);
+        float d = 0.0f, e = 0.0f;
+        for (int i = 0; i < 3; ++i) d += h * n[i] / len * direction[i], e += h * n[i] / len * half[i];
+        d = Sat(d), e = Sat(e);
+        Color out{};
+        for (int i = 0; i < 3; ++i) {
+            const float spec = g * specular[i] * d * std::pow(e, 16.0f) * specularWeight;
+            const float lit = col[i] * (ambient[i] * N[3] + 9.0f * lm[i] * lm[i] + g * sun[i] * d) + spec;
+            const float fogged = transmittance[i] * lit + (1.0f - transmittance[i]) * sk[i];
+            out[i] = fogged * lm[3] * lm[3];
+        }
+        out[3] = out[0] * (k0[0] + k1[0]) + out[1] * (k0[1] + k1[1]) + out[2] * (k0[2] + k1[2]) + k0[3] + k1[3];
+        return out;
+    }
+};
 
 class TrnShaderGLTest : public ::testing::Test {
 protected:
@@ -182,6 +206,31 @@ protected:
         std::array<Color, 8> coordinates{};                                  // vT0..vT7
         Color color0 = {1.0f, 1.0f, 1.0f, 1.0f};                             // vD0
     };
+
+    // The inputs of a shader-model-2 program (SPN, or SPF when `far`) for the values of `p`.
+    SPixelInputs SpInputs(const SSpInputs& p, bool far) {
+        SPixelInputs in;
+        in.constants = {{"ShadowBlend", {p.blend, p.blend, p.blend, p.blend}},
+                        {"HalfVector", p.half},
+                        {"SunDirection", p.direction},
+                        {"Specular", p.specular},
+                        {"SunColor", p.sun},
+                        {"AlphaK1", p.k1},
+                        {"AlphaK0", p.k0},
+                        {"Ambient", p.ambient}};
+        in.stages = {{"LightMap", Texel(p.lightMap)}, {"NormalMap", Texel(p.normal)}, {"SkyCube", Texel(p.sky, true)},
+                     {"SunShadow", Texel(p.sunShadow)}};
+        if (far) {
+            in.stages["SectorColor"] = Texel(p.sector);
+        } else {
+            in.stages["LayerA"] = Texel(p.layerA);
+            in.stages["LayerB"] = Texel(p.layerB);
+            in.stages["LayerC"] = Texel(p.layerC);
+            in.stages["Transition"] = Texel(p.weight);
+        }
+        in.color0 = p.transmittance;
+        return in;
+    }
 
     // Draws the target full with variant `variant` of a pixel class and returns the pixel.
     Color DrawPixelClass(const CDspGeneratedShader& shader, std::uint32_t variant, const SPixelInputs& in) {
@@ -372,53 +421,6 @@ TEST_F(TrnShaderGLTest, LayerWeightsPickTheirLayers) {
     }
 }
 
-namespace {
-// Inputs of the shader-model-2 programs with every term non-zero.
-struct SSpInputs {
-    Color layerA = {0.6f, 0.4f, 0.3f, 0.9f}, layerB = {0.3f, 0.5f, 0.2f, 0.7f}, layerC = {0.2f, 0.3f, 0.6f, 0.8f};
-    Color weight = {0.5f, 0.2f, 0.3f, 0.0f};
-    Color sector = {0.7f, 0.6f, 0.5f, 0.9f};
-    Color normal = {0.6f, 0.8f, 0.9f, 0.5f};
-    Color lightMap = {0.1f, 0.15f, 0.2f, 0.8f};
-    Color sunShadow = {0.0f, 0.0f, 0.9f, 0.6f};  // previous in alpha, current in blue
-    Color sky = {0.3f, 0.5f, 0.9f, 1.0f};
-    Color ambient = {0.2f, 0.2f, 0.3f, 0.0f}, sun = {0.5f, 0.4f, 0.3f, 0.0f}, specular = {0.6f, 0.5f, 0.4f, 0.0f};
-    Color direction = {0.0f, 0.6f, 0.8f, 0.0f}, half = {0.0f, 0.6f, 0.8f, 0.0f};
-    Color k0 = {0.1f, 0.2f, 0.3f, 0.05f}, k1 = {0.2f, 0.1f, 0.0f, 0.1f};
-    float blend = 0.3f;
-    Color transmittance = {0.7f, 0.6f, 0.5f, 1.0f};
-
-    // g: the lit factor of the shadow variants.
-    Color Expected(bool far, float g = 1.0f) const {
-        const Color N = Q(normal), lm = Q(lightMap), sh = Q(sunShadow), sk = Q(sky);
-        Color col{};
-        if (far) {
-            const Color s = Q(sector);
-            for (int i = 0; i < 4; ++i) col[i] = s[i] * s[i];
-        } else {
-            const Color a = Q(layerA), b = Q(layerB), c = Q(layerC), w = Q(weight);
-            for (int i = 0; i < 4; ++i) col[i] = a[i] * w[0] + b[i] * w[2] + c[i] * w[1];
-        }
-        const float specularWeight = far ? col[3] : col[3] * col[3];
-        const float h = (1.0f - blend) * sh[3] + blend * sh[2];
-        float n[3], len = 0.0f;
-        for (int i = 0; i < 3; ++i) n[i] = 2.0f * N[i] - 1.0f, len += n[i] * n[i];
-        len = std::sqrt(len);
-        float d = 0.0f, e = 0.0f;
-        for (int i = 0; i < 3; ++i) d += h * n[i] / len * direction[i], e += h * n[i] / len * half[i];
-        d = Sat(d), e = Sat(e);
-        Color out{};
-        for (int i = 0; i < 3; ++i) {
-            const float spec = g * specular[i] * d * std::pow(e, 16.0f) * specularWeight;
-            const float lit = col[i] * (ambient[i] * N[3] + 9.0f * lm[i] * lm[i] + g * sun[i] * d) + spec;
-            const float fogged = transmittance[i] * lit + (1.0f - transmittance[i]) * sk[i];
-            out[i] = fogged * lm[3] * lm[3];
-        }
-        out[3] = out[0] * (k0[0] + k1[0]) + out[1] * (k0[1] + k1[1]) + out[2] * (k0[2] + k1[2]) + k0[3] + k1[3];
-        return out;
-    }
-};
-}  // namespace
 
 TEST_F(TrnShaderGLTest, ShaderModelTwoTerrainMatchesItsFormula) {
     CShdPS_TerrainSPN spn;
@@ -442,26 +444,7 @@ TEST_F(TrnShaderGLTest, ShaderModelTwoTerrainMatchesItsFormula) {
             p.blend = k.blend;
             p.lightMap[3] = k.lightMapAlpha;
             p.transmittance = k.transmittance;
-            SPixelInputs in;
-            in.constants = {{"ShadowBlend", {p.blend, p.blend, p.blend, p.blend}},
-                            {"HalfVector", p.half},
-                            {"SunDirection", p.direction},
-                            {"Specular", p.specular},
-                            {"SunColor", p.sun},
-                            {"AlphaK1", p.k1},
-                            {"AlphaK0", p.k0},
-                            {"Ambient", p.ambient}};
-            in.stages = {{"LightMap", Texel(p.lightMap)}, {"NormalMap", Texel(p.normal)},
-                         {"SkyCube", Texel(p.sky, true)}, {"SunShadow", Texel(p.sunShadow)}};
-            if (far) {
-                in.stages["SectorColor"] = Texel(p.sector);
-            } else {
-                in.stages["LayerA"] = Texel(p.layerA);
-                in.stages["LayerB"] = Texel(p.layerB);
-                in.stages["LayerC"] = Texel(p.layerC);
-                in.stages["Transition"] = Texel(p.weight);
-            }
-            in.color0 = p.transmittance;
+            const SPixelInputs in = SpInputs(p, far);
             const Color expected = p.Expected(far);
             ExpectNear(DrawPixelClass(far ? static_cast<CDspGeneratedShader&>(spf) : spn, 0, in), expected, 4,
                        std::string(far ? "SPF " : "SPN ") + k.what);
@@ -490,28 +473,9 @@ TEST_F(TrnShaderGLTest, ShadowVariantsRemoveSunAndSpecularBehindTheShadowMap) {
     for (const Case& k : cases) {
         for (const float z : {0.5f, 0.7f}) {
             SSpInputs p;
-            SPixelInputs in;
-            in.constants = {{"ShadowBlend", {p.blend, p.blend, p.blend, p.blend}},
-                            {"HalfVector", p.half},
-                            {"SunDirection", p.direction},
-                            {"Specular", p.specular},
-                            {"SunColor", p.sun},
-                            {"AlphaK1", p.k1},
-                            {"AlphaK0", p.k0},
-                            {"Ambient", p.ambient}};
-            in.stages = {{"LightMap", Texel(p.lightMap)}, {"NormalMap", Texel(p.normal)},
-                         {"SkyCube", Texel(p.sky, true)}, {"SunShadow", Texel(p.sunShadow)},
-                         {"ShadowMap", Texel({0.6f, 0.0f, 0.0f, 1.0f})}};
-            if (k.far) {
-                in.stages["SectorColor"] = Texel(p.sector);
-            } else {
-                in.stages["LayerA"] = Texel(p.layerA);
-                in.stages["LayerB"] = Texel(p.layerB);
-                in.stages["LayerC"] = Texel(p.layerC);
-                in.stages["Transition"] = Texel(p.weight);
-            }
+            SPixelInputs in = SpInputs(p, k.far);
+            in.stages["ShadowMap"] = Texel({0.6f, 0.0f, 0.0f, 1.0f});
             in.coordinates[k.far ? 6 : 7] = {0.5f, 0.5f, z, 1.0f};
-            in.color0 = p.transmittance;
             const float g = z >= Q({0.6f, 0, 0, 0})[0] ? 0.0f : 1.0f;
             ExpectNear(DrawPixelClass(k.shader, 0, in), p.Expected(k.far, g), 4,
                        std::string(k.what) + " z " + std::to_string(z));
