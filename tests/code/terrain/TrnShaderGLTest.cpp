@@ -16,6 +16,7 @@
 #include "DspDevice.h"
 #include "DspFormats.h"
 #include "DspGeneratedShader.h"
+#include "DspGlShaderTestKit.h"
 #include "DspMaterialHandlerKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
@@ -171,21 +172,7 @@ protected:
     }
 
     // The pixel at (1, 1).
-    Color Pixel() {
-        gpu::IDspDevice& device = Device();
-        std::shared_ptr<gpu::IDspSurface> copy;
-        device.CreateOffscreenPlainSurface(4, 4, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
-        EXPECT_EQ(device.GetRenderTargetData(CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0),
-                                             copy),
-                  gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
-        std::uint32_t value = 0;
-        std::memcpy(&value, static_cast<std::uint8_t*>(locked.bits) + locked.pitch + 4, 4);
-        copy->UnlockRect();
-        return {static_cast<float>((value >> 16) & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
-                static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>(value >> 24) / 255.0f};
-    }
+    Color Pixel() { return DspTestReadTargetTexel(target->GetHandle(), 1, 1); }
     static void ExpectNear(const Color& actual, const Color& expected, int components, const std::string& what) {
         for (int i = 0; i < components; ++i)
             EXPECT_NEAR(actual[i], Sat(expected[i]), 2.0f / 255.0f) << what << " component " << i;
@@ -347,7 +334,6 @@ TEST_F(TrnShaderGLTest, EveryVariantCompilesAndLinks) {
             SDspShaderVariantDesc desc;
             ASSERT_TRUE(shader->GetVariantDesc(i, desc));
             EXPECT_EQ(desc.key, 0u) << named.name;
-            const std::string source = shader->GetVariantSource(i);
             if (named.vertex) {
                 // Constants stay clear of the view-projection and eye (vc3 to vc7) and of each other.
                 const auto* map = shader->GetVariantRegisterMap(i);
@@ -357,20 +343,9 @@ TEST_F(TrnShaderGLTest, EveryVariantCompilesAndLinks) {
                 std::sort(constants.begin(), constants.end());
                 EXPECT_EQ(std::adjacent_find(constants.begin(), constants.end()), constants.end()) << named.name;
                 EXPECT_EQ(constants.size(), shader->GetParameterNames().size()) << named.name;
-                std::shared_ptr<gpu::IDspVertexShader> vs;
-                ASSERT_EQ(device.CreateVertexShader(source, vs), gpu::kOk)
-                    << named.name << " " << i << "\n" << device.GetLastShaderLog();
-                device.SetVertexShader(vs);
-                device.SetPixelShader(psPartner);
-            } else {
-                std::shared_ptr<gpu::IDspPixelShader> ps;
-                ASSERT_EQ(device.CreatePixelShader(source, ps), gpu::kOk)
-                    << named.name << " " << i << "\n" << device.GetLastShaderLog();
-                device.SetVertexShader(vsPartner);
-                device.SetPixelShader(ps);
             }
-            EXPECT_EQ(device.DrawPrimitive(gpu::PrimitiveType::PointList, 0, 1), gpu::kOk)
-                << named.name << " " << i << "\n" << device.GetLastShaderLog();
+            DspTestLinkVariant(device, shader->GetVariantSource(i), named.vertex, vsPartner, psPartner,
+                               std::string(named.name) + " " + std::to_string(i));
         }
     }
     EXPECT_EQ(AllClasses().size(), 26u);

@@ -16,6 +16,7 @@
 #include "DspFontMaterialHandler.h"
 #include "DspFormats.h"
 #include "DspGeneratedShader.h"
+#include "DspGlShaderTestKit.h"
 #include "DspMaterial.h"
 #include "DspMaterialHandlerKit.h"
 #include "DspMesh.h"
@@ -215,21 +216,7 @@ protected:
         return mesh;
     }
     // The pixel at (1, 1) as r, g, b, a.
-    Color Pixel() {
-        gpu::IDspDevice& device = *display->GetDevice();
-        std::shared_ptr<gpu::IDspSurface> copy;
-        device.CreateOffscreenPlainSurface(4, 4, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
-        EXPECT_EQ(device.GetRenderTargetData(CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0),
-                                             copy),
-                  gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
-        std::uint32_t value = 0;
-        std::memcpy(&value, static_cast<std::uint8_t*>(locked.bits) + locked.pitch + 4, 4);
-        copy->UnlockRect();
-        return {static_cast<float>((value >> 16) & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
-                static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>(value >> 24) / 255.0f};
-    }
+    Color Pixel() { return DspTestReadTargetTexel(target->GetHandle(), 1, 1); }
     static void ExpectNear(const Color& actual, const Color& expected, int components, const std::string& what) {
         for (int i = 0; i < components; ++i)
             EXPECT_NEAR(actual[i], std::clamp(expected[i], 0.0f, 1.0f), 2.0f / 255.0f) << what << " component " << i;
@@ -581,22 +568,8 @@ TEST_F(DspMaterialHandlerGLTest, EveryVariantCompilesAndLinks) {
         else
             shader = std::make_unique<CDspTablePixelShader>(named.table, 0);
         for (std::uint32_t i = 0; i < shader->GetVariantCount(); ++i, ++variants) {
-            const std::string source = shader->GetVariantSource(i);
-            if (vertex) {
-                std::shared_ptr<gpu::IDspVertexShader> vs;
-                ASSERT_EQ(device.CreateVertexShader(source, vs), gpu::kOk)
-                    << named.name << " " << i << "\n" << device.GetLastShaderLog();
-                device.SetVertexShader(vs);
-                device.SetPixelShader(psPartner);
-            } else {
-                std::shared_ptr<gpu::IDspPixelShader> ps;
-                ASSERT_EQ(device.CreatePixelShader(source, ps), gpu::kOk)
-                    << named.name << " " << i << "\n" << device.GetLastShaderLog();
-                device.SetVertexShader(vsPartner);
-                device.SetPixelShader(ps);
-            }
-            EXPECT_EQ(device.DrawPrimitive(gpu::PrimitiveType::PointList, 0, 1), gpu::kOk)
-                << named.name << " " << i << "\n" << device.GetLastShaderLog();
+            DspTestLinkVariant(device, shader->GetVariantSource(i), vertex, vsPartner, psPartner,
+                               std::string(named.name) + " " + std::to_string(i));
         }
     }
     // 56 classes: 18 standard, 17 pass and 21 textured, with all their variants.
