@@ -8,11 +8,26 @@
 #include <memory>
 #include <string>
 
+#include "DspBaseMainDX9.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspDevice.h"
+#include "DspFormats.h"
+#include "GpuTestContext.h"
 
 // Helpers of the GL shader tests: reading back a render target and linking each variant of a shader class with a
 // partner program of the other stage.
+
+// Creates the display on the test binary's EGL context with a 64 × 48 device, its shader versions limited to
+// `versionLimit` (0: the device's own). Call with ASSERT_NO_FATAL_FAILURE; DestroyDisplay ends it.
+inline void DspTestCreateGlDisplay(std::uint32_t versionLimit) {
+    ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
+    ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
+    CDspBaseMainDX9* display = CDspBaseMainDX9::GetInstance();
+    display->SetShaderVersionLimit(versionLimit);
+    ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
+    bool reset = false;
+    ASSERT_TRUE(display->GetValidDevice(reset));
+}
 
 // Texel (x, y) of a render-target texture of the texture service as r, g, b, a over 255.
 inline std::array<float, 4> DspTestReadTargetTexel(std::int32_t targetHandle, std::uint32_t x, std::uint32_t y) {

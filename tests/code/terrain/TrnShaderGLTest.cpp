@@ -110,13 +110,8 @@ class TrnShaderGLTest : public ::testing::Test {
 protected:
     virtual std::uint32_t VersionLimit() const { return 0; }
     void SetUp() override {
-        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
-        ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
+        ASSERT_NO_FATAL_FAILURE(DspTestCreateGlDisplay(VersionLimit()));
         display = CDspBaseMainDX9::GetInstance();
-        display->SetShaderVersionLimit(VersionLimit());
-        ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
-        bool reset = false;
-        ASSERT_TRUE(display->GetValidDevice(reset));
         target = std::make_unique<CDspRendertargetTexture>(4, 4, DSP_FMT_A8R8G8B8);
         view = display->CreateView("Probe", target->GetHandle(), 0);
         ASSERT_NE(view, nullptr);

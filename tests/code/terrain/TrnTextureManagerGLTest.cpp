@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DspBaseMainDX9.h"
+#include "DspGlShaderTestKit.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspFormats.h"
 #include "DspTexture.h"
@@ -26,12 +27,7 @@ struct SRgb {
 class TrnTextureManagerGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
-        ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
-        CDspBaseMainDX9* display = CDspBaseMainDX9::GetInstance();
-        ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
-        bool reset = false;
-        ASSERT_TRUE(display->GetValidDevice(reset));
+        ASSERT_NO_FATAL_FAILURE(DspTestCreateGlDisplay(0));
         CDspBaseTexturesDX9::GetInstance()->SetSearchPath(dir.Path().string() + "/", 0);
         options.words[STrnDisplayOptions::kAnisotropy] = 4;
     }
