@@ -103,6 +103,18 @@ std::optional<SSplit> Split(const std::uint8_t* data, std::size_t size) {
     return SSplit{data[0], data + 1, size - 1};
 }
 
+// A reader variant picked by the first byte, run over a stream of the rest.
+template <typename F>
+void ReadSelected(const std::uint8_t* data, std::size_t size, F&& read) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome::Get();
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+        read(split->selector, *in);
+    });
+}
+
 // Byte streams: a program of typed reads over the rest of the input.
 void FuzzStream(const std::uint8_t* data, std::size_t size) {
     const std::size_t program = std::min<std::size_t>(size, 16);
@@ -136,11 +148,11 @@ void ReadPackedTree(CFsPakFiles& paks, const std::string& directory, int depth) 
         const std::string path = directory.empty() ? file.first : directory + "\\" + file.first;
         const std::uint32_t fileSize = file.second;
         Guarded([&] {
-            CFsFileInput file(path);
+            CFsFileInput input(path);
             char buffer[4096];
             for (std::uint32_t left = fileSize; left > 0;) {
                 const std::uint32_t count = std::min<std::uint32_t>(left, sizeof buffer);
-                file.Read(buffer, count);
+                input.Read(buffer, count);
                 left -= count;
             }
         });
@@ -257,15 +269,11 @@ void FuzzDrs(const std::uint8_t* data, std::size_t size) {
 
 // Meshes, OBB trees and locator lists (selector).
 void FuzzMesh(const std::uint8_t* data, std::size_t size) {
-    const std::optional<SSplit> split = Split(data, size);
-    if (!split) return;
-    CFuzzHome::Get();
-    Guarded([&] {
-        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
-        switch (split->selector % 3) {
-        case 0: CGeoMesh(*in).GetBoundingBox(); break;
-        case 1: CGeoOBBTree{*in}; break;
-        default: CGdLocatorList{*in}; break;
+    ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
+        switch (selector % 3) {
+        case 0: CGeoMesh(in).GetBoundingBox(); break;
+        case 1: CGeoOBBTree{in}; break;
+        default: CGdLocatorList{in}; break;
         }
     });
 }
@@ -374,14 +382,10 @@ void FuzzMeshFile(const std::uint8_t* data, std::size_t size) {
 
 // Skeletons with their joint look-up, skin weights and joint maps (selector).
 void FuzzSkeleton(const std::uint8_t* data, std::size_t size) {
-    const std::optional<SSplit> split = Split(data, size);
-    if (!split) return;
-    CFuzzHome::Get();
-    Guarded([&] {
-        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
-        switch (split->selector % 3) {
+    ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
+        switch (selector % 3) {
         case 0: {
-            const CSkSkeleton skeleton(*in);
+            const CSkSkeleton skeleton(in);
             for (const CSkSkeleton::SJoint& joint : skeleton.GetJoints()) skeleton.FindJoint(joint.name);
             skeleton.FindJoint("");
             skeleton.FindJoint("no such joint");
@@ -391,8 +395,8 @@ void FuzzSkeleton(const std::uint8_t* data, std::size_t size) {
             }
             break;
         }
-        case 1: CSkSkinInfo{*in}; break;
-        default: CDspJointMap{*in}; break;
+        case 1: CSkSkinInfo{in}; break;
+        default: CDspJointMap{in}; break;
         }
     });
 }
