@@ -17,6 +17,7 @@
 #include "TestResDatabase.h"
 #include "TestResRecords.h"
 #include "TestResTableRecords.h"
+#include "TestSkaFile.h"
 
 // Seeds are small valid files of each reader, made by the program's own writers where it has them and by
 // tests/support where it only reads the format.
@@ -218,6 +219,68 @@ std::vector<SFuzzSeed> MaterialSeeds() {
     return seeds;
 }
 
+// Both ".drs" forms, read directly (detail levels 0 and 2) and through the pool.
+std::vector<SFuzzSeed> ResourceSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    for (const auto& [name, bytes] : TestDrsSeedFiles()) {
+        seeds.push_back({name, Selected(0, bytes)});
+        seeds.push_back({"detail2_" + name, Selected(2, bytes)});
+        seeds.push_back({"pool_" + name, Selected(8, bytes)});
+    }
+    return seeds;
+}
+
+std::vector<SFuzzSeed> MeshFileSeeds() {
+    TestMaterialRecord colour;
+    colour.typeCode = 0xF8F0;  // single colour
+    TestMaterialRecord standard;
+    standard.typeCode = CDspStdMaterial::kType;
+    standard.version = 5;
+    standard.textures = {{0x64666673, "grass", 0}};
+    TestMaterialRecord unknown;
+    unknown.typeCode = 0x0101;  // a kind no one registered: ends the pairs
+    TestStaticMesh twoStreams;
+    twoStreams.vertexCount = 4;
+    twoStreams.indices = {0, 1, 2, 2, 1, 3};
+    twoStreams.streams = {TestStaticMesh::Stream{}, TestStaticMesh::Stream{0xC, 8, {}}};
+    TestMeshFile versioned;
+    versioned.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(colour)}, {twoStreams, TestWriteMaterialRecord(standard)}};
+    versioned.vectors = {{{1, 2, 3, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
+    TestMeshFile plain;
+    plain.version = std::nullopt;
+    plain.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(colour)}};
+    TestMeshFile unknownKind;
+    unknownKind.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(colour)}, {TestStaticMesh{}, TestWriteMaterialRecord(unknown)}};
+    return {{"versioned", TestMeshFileBlob(versioned)},
+            {"without_header", TestMeshFileBlob(plain)},
+            {"unknown_material", TestMeshFileBlob(unknownKind)}};
+}
+
+std::vector<SFuzzSeed> SkeletonSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    for (uint32_t version = 1; version <= 3; ++version) {
+        TestSkeleton skeleton;
+        skeleton.version = version;
+        skeleton.joints = {TestSkeletonJoint{-1, 0}, TestSkeletonJoint{0, 1}, TestSkeletonJoint{1, 2}};
+        skeleton.records = {{"root", 0, {}}, {"arm", 1, {2}}, {"hand", 2, {7, 8}}};
+        seeds.push_back({"skeleton_v" + std::to_string(version), Selected(0, TestSkeletonBlob(skeleton))});
+    }
+    seeds.push_back({"skin_v1", Selected(1, TestSkinInfoBlob({{}, TestSkinRecord{{0.5f, 0.5f, 0}, {0, 1, 0}}}))});
+    seeds.push_back({"skin_v2", Selected(1, TestSkinInfoBlob({{}}, 2))});
+    seeds.push_back({"joint_map", Selected(2, TestJointMapBlob({{0, 1}, {}, {2}}))});
+    return seeds;
+}
+
+// Every version, as a file and as the stream body after the magic.
+std::vector<SFuzzSeed> AnimationSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    for (const auto& [name, bytes] : TestSkaSeedFiles()) {
+        seeds.push_back({"file_" + name, Selected(1, bytes)});
+        seeds.push_back({"body_" + name, Selected(0, bytes.substr(4))});
+    }
+    return seeds;
+}
+
 }  // namespace
 
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
@@ -233,5 +296,9 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "image") return ImageSeeds();
     if (target == "xml") return XmlSeeds();
     if (target == "material") return MaterialSeeds();
+    if (target == "resource") return ResourceSeeds();
+    if (target == "meshfile") return MeshFileSeeds();
+    if (target == "skeleton") return SkeletonSeeds();
+    if (target == "animation") return AnimationSeeds();
     return {};
 }

@@ -1,6 +1,8 @@
 #include "FuzzTargets.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -11,9 +13,13 @@
 #include "CnkTreeFile.h"
 #include "Config.h"
 #include "DbgLogger.h"
+#include "DrwResource.h"
+#include "DrwResourcePool.h"
 #include "DspDeviceRecorder.h"
+#include "DspJointMap.h"
 #include "DspImageFile.h"
 #include "DspMaterial.h"
+#include "DspMeshFile.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
@@ -32,6 +38,9 @@
 #include "OsMessageBox.h"
 #include "OsPath.h"
 #include "ResMain.h"
+#include "SkAnimation.h"
+#include "SkSkeleton.h"
+#include "SkSkinInfo.h"
 #include "TestChunkFile.h"
 #include "TestTempDir.h"
 #include "XmlDomDocument.h"
@@ -94,6 +103,18 @@ std::optional<SSplit> Split(const std::uint8_t* data, std::size_t size) {
     return SSplit{data[0], data + 1, size - 1};
 }
 
+// A reader variant picked by the first byte, run over a stream of the rest.
+template <typename F>
+void ReadSelected(const std::uint8_t* data, std::size_t size, F&& read) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome::Get();
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+        read(split->selector, *in);
+    });
+}
+
 // Byte streams: a program of typed reads over the rest of the input.
 void FuzzStream(const std::uint8_t* data, std::size_t size) {
     const std::size_t program = std::min<std::size_t>(size, 16);
@@ -127,11 +148,11 @@ void ReadPackedTree(CFsPakFiles& paks, const std::string& directory, int depth) 
         const std::string path = directory.empty() ? file.first : directory + "\\" + file.first;
         const std::uint32_t fileSize = file.second;
         Guarded([&] {
-            CFsFileInput file(path);
+            CFsFileInput input(path);
             char buffer[4096];
             for (std::uint32_t left = fileSize; left > 0;) {
                 const std::uint32_t count = std::min<std::uint32_t>(left, sizeof buffer);
-                file.Read(buffer, count);
+                input.Read(buffer, count);
                 left -= count;
             }
         });
@@ -248,15 +269,11 @@ void FuzzDrs(const std::uint8_t* data, std::size_t size) {
 
 // Meshes, OBB trees and locator lists (selector).
 void FuzzMesh(const std::uint8_t* data, std::size_t size) {
-    const std::optional<SSplit> split = Split(data, size);
-    if (!split) return;
-    CFuzzHome::Get();
-    Guarded([&] {
-        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
-        switch (split->selector % 3) {
-        case 0: CGeoMesh(*in).GetBoundingBox(); break;
-        case 1: CGeoOBBTree{*in}; break;
-        default: CGdLocatorList{*in}; break;
+    ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
+        switch (selector % 3) {
+        case 0: CGeoMesh(in).GetBoundingBox(); break;
+        case 1: CGeoOBBTree{in}; break;
+        default: CGdLocatorList{in}; break;
         }
     });
 }
@@ -328,6 +345,95 @@ void FuzzMaterial(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// Display resources (".drs", both forms) read from a file: selector bits 0-2 are the detail level wanted;
+// bit 3 loads through the pool instead, twice acquired and twice released. No display: meshes stay empty.
+void FuzzResource(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome::Get().Write("fuzz.drs", split->data, split->size);
+    CFsFileSystem::GetInstance();
+    if (split->selector & 8) {
+        CDrwResourcePool& pool = CDrwResourcePool::GetInstance();
+        Guarded([&] {
+            const CDrwResource* first = pool.Acquire("fuzz.drs");
+            const CDrwResource* second = pool.Acquire("fuzz.drs");
+            pool.Release(second);
+            pool.Release(first);
+        });
+        if (pool.GetEntryCount() != 0) std::abort();  // a reference lost or an entry kept after a failed load
+        return;
+    }
+    Guarded([&] {
+        CDrwResource resource("fuzz.drs", split->selector & 7);
+        if (const CSkSkeleton* skeleton = resource.GetSkeleton())
+            for (const CSkSkeleton::SJoint& joint : skeleton->GetJoints()) skeleton->FindJoint(joint.name);
+        resource.GetLocatorOffset();
+    });
+}
+
+void FuzzMeshFile(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get();
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
+        CDspMeshFile file(*in);
+        file.GetBoundingSphere();
+    });
+}
+
+// Skeletons with their joint look-up, skin weights and joint maps (selector).
+void FuzzSkeleton(const std::uint8_t* data, std::size_t size) {
+    ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
+        switch (selector % 3) {
+        case 0: {
+            const CSkSkeleton skeleton(in);
+            for (const CSkSkeleton::SJoint& joint : skeleton.GetJoints()) skeleton.FindJoint(joint.name);
+            skeleton.FindJoint("");
+            skeleton.FindJoint("no such joint");
+            for (const CMatMatrix44& matrix : skeleton.GetMatrices()) {
+                CSkSkeleton::GetParent(matrix);
+                CSkSkeleton::GetRecordIndex(matrix);
+            }
+            break;
+        }
+        case 1: CSkSkinInfo{in}; break;
+        default: CDspJointMap{in}; break;
+        }
+    });
+}
+
+// Keyframe animations from a stream (selector 0: the body after the magic) or a ".ska" file (selector 1),
+// then the key search over every track at its own key times, around them and outside the range.
+void FuzzAnimation(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome& home = CFuzzHome::Get();
+    Guarded([&] {
+        std::unique_ptr<CSkAnimation> animation;
+        if (split->selector % 2 == 0) {
+            std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+            animation = std::make_unique<CSkAnimation>(*in);
+        } else {
+            home.Write("fuzz.ska", split->data, split->size);
+            CFsFileSystem::GetInstance();
+            animation = std::make_unique<CSkAnimation>("fuzz.ska");
+        }
+        static const float kTimes[] = {-1.0f, 0.0f, 0.5f, 1.0f, 2.0f, std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity(), std::nanf("")};
+        const std::vector<float>& keyTimes = animation->GetKeyTimes();
+        for (unsigned track = 0; track <= animation->GetTrackCount(); ++track) {
+            for (float t : kTimes) animation->FindKey(t, track);
+            if (track == animation->GetTrackCount()) break;
+            const SSkTrack& run = animation->GetTracks()[track];
+            for (std::uint32_t k = 0; k < run.keyCount && k < 64; ++k) {
+                const float t = keyTimes[run.firstKey + k];
+                animation->FindKey(t, track);
+                animation->FindKey(std::nextafter(t, -INFINITY), track);
+            }
+        }
+        for (const SSkEvent& event : animation->GetEvents()) animation->GetEventText(event);
+    });
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -348,6 +454,10 @@ const std::vector<SFuzzTarget> kTargets = {
     {"image", &Run<FuzzImage>},
     {"xml", &Run<FuzzXml>},
     {"material", &Run<FuzzMaterial>},
+    {"resource", &Run<FuzzResource>},
+    {"meshfile", &Run<FuzzMeshFile>},
+    {"skeleton", &Run<FuzzSkeleton>},
+    {"animation", &Run<FuzzAnimation>},
 };
 
 }  // namespace
