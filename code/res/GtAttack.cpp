@@ -8,7 +8,8 @@
 void CGtAttack::Load(CBaseStreamInput& in) {
     uint8_t version = 0;
     in >> version;
-    if (version != 1 && version != 2) ResThrowVersionError("CGtAttack::Load: unhandled version (Version: ", version, false);
+    if (version != 1 && version != 2)
+        ResThrowVersionError("CGtAttack::Load: unhandled version (Version: ", version, false);
 
     CGtAttack read;
     in >> read.m_FightDuration >> read.m_WeaponType >> read.m_SubType >> read.m_Range[0] >> read.m_Range[1] >>
@@ -32,7 +33,8 @@ void CGtAttack::Crc(CBaseStreamOutput& checksum) const {
     checksum << m_FightDuration << m_WeaponType << m_SubType << m_Range[0] << m_Range[1] << m_ProcSpell
              << m_ProcChance << m_ProcSpellPowerFactor << m_RodSpell << m_RodSpellPower << m_RightHanded
              << uint32_t(m_Damage.size());
-    for (const SDamage& damage : m_Damage) checksum << uint8_t(damage.type) << damage.amount1 << damage.amount2;
+    for (const SDamage& damage : m_Damage)
+        checksum << uint8_t(damage.type) << damage.amount1 << damage.amount2;
 }
 
 void CGtAttack::Save(CBaseStreamOutput& out) const {
@@ -56,7 +58,8 @@ void CGtAttack::DebugDump(CBaseStreamTextOutput& out) const {
     out << "RightHanded: " << int(int32_t(m_RightHanded)) << "\n";
     out << "AttackDamageCount: " << unsigned(m_Damage.size()) << "\n";
     for (const SDamage& damage : m_Damage)
-        out << "Damage: " << unsigned(damage.type) << ": " << damage.amount1 << ", " << damage.amount2 << "\n";
+        out << "Damage: " << unsigned(damage.type) << ": " << damage.amount1 << ", " << damage.amount2
+            << "\n";
     out << " # \\CGtAttack #\n";
 }
 

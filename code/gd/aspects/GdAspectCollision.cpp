@@ -92,7 +92,8 @@ bool CGdAspectCollisionCylinder::IntersectsCylinder(const CGeoCylinder& other) c
 }
 
 CGdAspectCollisionMesh::CGdAspectCollisionMesh(CGdEntityPositioned& owner, float height,
-                                               const CGeoMesh* blockingShape, const CGeoOBBTree* collisionTree)
+                                               const CGeoMesh* blockingShape,
+                                               const CGeoOBBTree* collisionTree)
     : CGdAspectCollisionBase(owner, height), m_BlockingShape(blockingShape), m_CollisionTree(collisionTree) {
     CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kWakeDelay, kWakeKey);
 }

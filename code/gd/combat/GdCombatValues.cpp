@@ -66,7 +66,8 @@ float CGdCombatValues::GetSightRange(uint32_t ownerFlags) const {
 }
 
 float CGdCombatValues::GetBasepointDistanceSquared(uint32_t ownerFlags) const {
-    const float distance = ownerFlags & OWNER_HUMAN_PLAYER ? GetBasepointDistancePlayer() : GetBasepointDistanceCreep();
+    const float distance =
+        ownerFlags & OWNER_HUMAN_PLAYER ? GetBasepointDistancePlayer() : GetBasepointDistanceCreep();
     return distance * distance;
 }
 
@@ -103,6 +104,7 @@ void CGdCombatValues::Crc(CBaseStreamOutput& checksum) const {
 
 void CGdCombatValues::DebugDump(CBaseStreamTextOutput& out) const {
     out << "kGdCombatValueLoaded: " << int(m_Loaded) << "\n";
-    for (int i = 0; i < kFloatCount; ++i) out << "kGdCombatValue" << kFloatKeys[i] << ": " << m_Floats[i] << "\n";
+    for (int i = 0; i < kFloatCount; ++i)
+        out << "kGdCombatValue" << kFloatKeys[i] << ": " << m_Floats[i] << "\n";
     out << "kGdCombatValueAvatarThirdPerson: " << unsigned(m_AvatarThirdPerson) << "\n";
 }

@@ -87,7 +87,7 @@ public:
 
 private:
     int32_t m_Loaded = 0;
-    float m_Floats[kFloatCount] = {0.1f, 35.0f, 60.0f, 35.0f, 80.0f, 80.0f, 4.0f, 5.0f, 20.0f,
-                                   25.0f, 35.0f, 0.25f, 0.5f, 1.0f, 1.0f, 0.25f, 0.5f, 0.5f};
+    float m_Floats[kFloatCount] = {0.1f,  35.0f, 60.0f, 35.0f, 80.0f, 80.0f, 4.0f,  5.0f, 20.0f,
+                                   25.0f, 35.0f, 0.25f, 0.5f,  1.0f,  1.0f,  0.25f, 0.5f, 0.5f};
     uint32_t m_AvatarThirdPerson = NoMoveIntoFight;
 };

@@ -36,7 +36,9 @@ public:
     void SetDirty() { m_Dirty = true; }
     static bool HasRangedAttack(const std::vector<CGtAttack>& attacks);
     static bool HasMeleeAttack(const std::vector<CGtAttack>& attacks);
-    static bool IsRanged(uint8_t weaponType) { return weaponType == 3 || weaponType == 4 || weaponType == 10; }
+    static bool IsRanged(uint8_t weaponType) {
+        return weaponType == 3 || weaponType == 4 || weaponType == 10;
+    }
     static bool IsMelee(uint8_t weaponType) {
         return weaponType == 1 || weaponType == 2 || (weaponType >= 5 && weaponType <= 7);
     }

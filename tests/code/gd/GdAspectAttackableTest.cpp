@@ -67,8 +67,9 @@ TEST(GdAspectAttackable, SaveGameRecordTravelsThroughTheFactory) {
 
     const std::string wrong = TestBlobWriter().U16(15).U8(1).U8(1).U16(0).U8(2).U32(3).Data();
     auto wrongIn = InputOf(wrong);
-    EXPECT_EQ(RuntimeErrorOf([&] { IGdAspectFactory::Get().CreateFromStream(copyOwner, wrongIn, 2, nullptr); }),
-              "CGdAspectAttackable::CGdAspectAttackable: save, unhandled version! (Version: 2 / Current: 1\n");
+    EXPECT_EQ(
+        RuntimeErrorOf([&] { IGdAspectFactory::Get().CreateFromStream(copyOwner, wrongIn, 2, nullptr); }),
+        "CGdAspectAttackable::CGdAspectAttackable: save, unhandled version! (Version: 2 / Current: 1\n");
     EXPECT_TRUE(copyOwner.GetAspects().empty());
 }
 

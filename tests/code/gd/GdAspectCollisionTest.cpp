@@ -23,27 +23,22 @@ std::vector<std::pair<uint32_t, uint32_t>> Events(const CGdTriggerManager& clock
     return events;
 }
 
-TestObbNode Box(float cx, float hx, uint16_t first, uint16_t second, uint32_t firstTriangle,
-                uint32_t triangleCount) {
-    TestObbNode n;
-    n.box = {hx, 0, 0, 0, 1, 0, 0, 0, 1, cx, 0, 0};
-    n.firstChild = first;
-    n.secondChild = second;
-    n.firstTriangle = firstTriangle;
-    n.triangleCount = triangleCount;
-    return n;
-}
-
 // Two walls across the x axis, at x = 0 and x = 5, each in a leaf of its own under one root.
 struct TwoWalls {
     TwoWalls() {
-        const std::string treeBytes = TestObbTreeBlob(
-            3, {Box(2.5f, 3.5f, 1, 2, 0, 0), Box(0, 1, 0, 0, 0, 2), Box(5, 1, 0, 0, 2, 2)},
-            {{0, 1, 2}, {0, 2, 1}, {3, 4, 5}, {3, 5, 4}});
+        const std::string treeBytes =
+            TestObbTreeBlob(3,
+                            {TestObbAxisNode(2.5f, 3.5f, 1, 2), TestObbAxisNode(0, 1, 0, 0, 0, 2),
+                             TestObbAxisNode(5, 1, 0, 0, 2, 2)},
+                            {{0, 1, 2}, {0, 2, 1}, {3, 4, 5}, {3, 5, 4}});
         CBaseMemoryStreamInput treeIn(treeBytes.data(), uint32_t(treeBytes.size()), true);
         tree = CGeoOBBTree(treeIn);
-        const std::string meshBytes = TestGeoMeshBlob(
-            {}, {{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0, 0.5f}, {5, -0.5f, -0.5f}, {5, 0.5f, -0.5f}, {5, 0, 0.5f}});
+        const std::string meshBytes = TestGeoMeshBlob({}, {{0, -0.5f, -0.5f},
+                                                           {0, 0.5f, -0.5f},
+                                                           {0, 0, 0.5f},
+                                                           {5, -0.5f, -0.5f},
+                                                           {5, 0.5f, -0.5f},
+                                                           {5, 0, 0.5f}});
         CBaseMemoryStreamInput meshIn(meshBytes.data(), uint32_t(meshBytes.size()), true);
         mesh = CGeoMesh(meshIn);
     }
@@ -64,7 +59,9 @@ TEST(GdAspectCollision, CylinderSizesAndHeights) {
     const struct {
         float radius, height;
         float expectRadius, expectHeight, eye, target;
-    } cases[] = {{0, 0, 0.5f, 2.0f, 0, 0}, {0, 3, 0, 3, 2.7f, 1.8f}, {1.5f, 0, 1.5f, 0, 0, 0},
+    } cases[] = {{0, 0, 0.5f, 2.0f, 0, 0},
+                 {0, 3, 0, 3, 2.7f, 1.8f},
+                 {1.5f, 0, 1.5f, 0, 0, 0},
                  {0.75f, 2, 0.75f, 2, 1.8f, 1.2f}};
     for (const auto& c : cases) {
         CGdAspectCollisionCylinder aspect(owner, c.radius, c.height);
@@ -99,12 +96,12 @@ TEST(GdAspectCollision, CylinderAgainstCylinders) {
         CGeoCylinder other;
         bool touches;
     } cases[] = {
-        {{10, 4, 10, 1, 3}, true},       // stands on the top: spans only touch
-        {{10, -1, 10, 2, 3}, true},      // its top touches the base (footpoints 3 apart, radii 1 + 2)
-        {{10, -1, 10, 1, 3}, false},     // the footpoint distance counts the height difference too
-        {{10, 4.01f, 10, 1, 3}, false},  // above
-        {{11.5f, 2, 10, 1, 2}, true},    // overlapping sideways
-        {{12.5f, 2, 10, 1, 2}, false},   // beside
+        {{10, 4, 10, 1, 3}, true},         // stands on the top: spans only touch
+        {{10, -1, 10, 2, 3}, true},        // its top touches the base (footpoints 3 apart, radii 1 + 2)
+        {{10, -1, 10, 1, 3}, false},       // the footpoint distance counts the height difference too
+        {{10, 4.01f, 10, 1, 3}, false},    // above
+        {{11.5f, 2, 10, 1, 2}, true},      // overlapping sideways
+        {{12.5f, 2, 10, 1, 2}, false},     // beside
         {{10, 2.5f, 10, 0.25f, 1}, true},  // inside
     };
     for (const auto& c : cases) {
@@ -127,7 +124,7 @@ TEST(GdAspectCollision, MeshRayTestHitsTheNearestTriangleWithinTheSegment) {
     const CGeoRayHit back = aspect.RayTest(CGeoRay({3, 0, 0}, {-10, 0, 0}));  // the x = 5 wall is behind
     EXPECT_EQ(back.hit, 1);
     EXPECT_FLOAT_EQ(back.numerator / back.denominator, 0.3f);
-    EXPECT_EQ(aspect.RayTest(CGeoRay({-10, 0, 0}, {9, 0, 0})).hit, 0);  // ends before the wall
+    EXPECT_EQ(aspect.RayTest(CGeoRay({-10, 0, 0}, {9, 0, 0})).hit, 0);      // ends before the wall
     EXPECT_EQ(aspect.RayTest(CGeoRay({-10, 0.9f, 0}, {30, 0, 0})).hit, 0);  // through the boxes only
 
     const CGeoRay ray({-10, 0, 0}, {30, 0, 0});
@@ -203,6 +200,7 @@ TEST(GdAspectCollision, ChecksumsAndDumps) {
                                        0),
               0u);
     EXPECT_NE(meshDump.GetText().find("EyeHeight: x, y, z: 0, 9, 0\n"), std::string::npos);
-    EXPECT_TRUE(meshDump.GetText().ends_with("0, 6, 0\n# \\AspectCollisionBase #\n# \\AspectCollisionMesh #\n"))
+    EXPECT_TRUE(
+        meshDump.GetText().ends_with("0, 6, 0\n# \\AspectCollisionBase #\n# \\AspectCollisionMesh #\n"))
         << meshDump.GetText();
 }

@@ -40,7 +40,9 @@ TEST_F(AttachmentTablesTest, AttachedFigures) {
          "<Figure><Unit Base=\"10\"/><Unit Base=\"0\" Attach=\"5\"/><Unit Base=\"7\" Attach=\"0\"/>"
          "<Unit Base=\"8x\" Attach=\" 9\"/><Unit Base=\"\" Attach=\"4\"/></Figure>",
          {{8, 9}}},
-        {"first key wins", "<Figure><Unit Base=\"3\" Attach=\"4\"/><Unit Base=\"3\" Attach=\"5\"/></Figure>", {{3, 4}}},
+        {"first key wins",
+         "<Figure><Unit Base=\"3\" Attach=\"4\"/><Unit Base=\"3\" Attach=\"5\"/></Figure>",
+         {{3, 4}}},
         {"units found below a later figure element",
          "<Root><Header/><Figure><Group><Unit Base=\"6\" Attach=\"7\"/></Group></Figure></Root>",
          {{6, 7}}},
@@ -65,11 +67,14 @@ TEST_F(AttachmentTablesTest, AnimationSets) {
         Sets expected;
     } cases[] = {
         {"entries and siblings",
-         "<Data><Animationsets ItemID=\"100\" Animation=\"sword\"/><!-- c --><Set ItemID=\"101\" Animation=\"bow\"/>"
+         "<Data><Animationsets ItemID=\"100\" Animation=\"sword\"/><!-- c --><Set ItemID=\"101\" "
+         "Animation=\"bow\"/>"
          "<Animationsets ItemID=\"100\" Animation=\"axe\"/></Data>",
          {{100, "sword"}, {101, "bow"}}},
-        {"missing parts", "<Animationsets ItemID=\"5\"/><X ItemID=\"0\" Animation=\"a\"/><Y Animation=\"b\"/>"
-                          "<Z ItemID=\"6\" Animation=\"\"/>", {}},
+        {"missing parts",
+         "<Animationsets ItemID=\"5\"/><X ItemID=\"0\" Animation=\"a\"/><Y Animation=\"b\"/>"
+         "<Z ItemID=\"6\" Animation=\"\"/>",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

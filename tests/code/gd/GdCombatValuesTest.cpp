@@ -32,7 +32,8 @@ protected:
             const bool isLast = i == elements - 1;
             for (int key = i; key < (isLast ? CGdCombatValues::kFloatCount : i + 1); ++key) {
                 if (key == skip) continue;
-                xml += std::string(" ") + CGdCombatValues::kFloatKeys[key] + "=\"" + std::to_string(key + 100) + ".5\"";
+                xml += std::string(" ") + CGdCombatValues::kFloatKeys[key] + "=\"" +
+                       std::to_string(key + 100) + ".5\"";
             }
             if (isLast) xml += " " + last;
             xml += "/>\n";
@@ -90,7 +91,8 @@ TEST_F(CombatValuesTest, ReadsOneKeyPerElementInOrder) {
     } cases[] = {
         {"one element per key", File(18, -1, "AvatarThirdPerson=\"RestrictedWalkRadius\""), {}, 3},
         {"second element without its key", File(18, 1, "AvatarThirdPerson=\"SameAsIso\""), {}, 1},
-        {"remaining keys on the last of five elements", File(5, -1, "AvatarThirdPerson=\"RestrictedAttackRadius\""),
+        {"remaining keys on the last of five elements",
+         File(5, -1, "AvatarThirdPerson=\"RestrictedAttackRadius\""),
          {},
          2},
         {"one element with every key", File(1, -1, "AvatarThirdPerson=\"NoMoveIntoFight\""), {}, 0},
@@ -141,8 +143,8 @@ TEST_F(CombatValuesTest, DerivedValuesFollowTheOwnerFlags) {
         {V::OWNER_FIGURE | V::OWNER_AI_PLAYER | V::OWNER_CATAPULT, 35, 60 * 60, 80, 35 * 35},
         {V::OWNER_BUILDING, 20, 60 * 60, 80, 7 * 7},
         {V::OWNER_BUILDING | V::OWNER_SPELL_BUILDING, 25, 60 * 60, 80, 25 * 25},
-        {V::OWNER_BUILDING | V::OWNER_SPELL_BUILDING | V::OWNER_CATAPULT | V::OWNER_HUMAN_PLAYER, 35, 35 * 35, 35,
-         35 * 35},
+        {V::OWNER_BUILDING | V::OWNER_SPELL_BUILDING | V::OWNER_CATAPULT | V::OWNER_HUMAN_PLAYER, 35, 35 * 35,
+         35, 35 * 35},
         {V::OWNER_HUMAN_PLAYER | V::OWNER_AI_PLAYER, 20, 35 * 35, 35, 225},
     };
     values.SetValue(4, 81.0f);  // MaxPathlengthAi apart from MaxPathlengthCreep
@@ -165,5 +167,6 @@ TEST_F(CombatValuesTest, ChecksumFeedsLoadedFlagValuesAndMode) {
     expected.U32(2);
     CBaseChecksum32 crc;
     values.Crc(crc);
-    EXPECT_EQ(crc.GetRegister(), CBaseChecksum32::Update(0, expected.Data().data(), uint32_t(expected.Data().size())));
+    EXPECT_EQ(crc.GetRegister(),
+              CBaseChecksum32::Update(0, expected.Data().data(), uint32_t(expected.Data().size())));
 }

@@ -114,8 +114,8 @@ TEST_F(AttackListTest, MeleeAndRangedLookups) {
     const struct {
         uint8_t weaponType;
         bool melee, ranged;
-    } groups[] = {{0, false, false}, {1, true, false}, {2, true, false},  {3, false, true},
-                  {4, false, true},  {5, true, false}, {6, true, false},  {7, true, false},
+    } groups[] = {{0, false, false}, {1, true, false},  {2, true, false},  {3, false, true},
+                  {4, false, true},  {5, true, false},  {6, true, false},  {7, true, false},
                   {8, false, false}, {9, false, false}, {10, false, true}, {11, false, false}};
     for (const auto& g : groups) {
         const std::vector<CGtAttack> one{Attack(g.weaponType)};

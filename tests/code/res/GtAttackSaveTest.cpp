@@ -81,11 +81,11 @@ TEST(GtAttackSave, EqualityComparesEveryFieldButTheDamage) {
     EXPECT_TRUE(base == base);
 
     void (*changes[])(CGtAttack&) = {
-        [](CGtAttack& a) { a.SetFightDuration(600); },   [](CGtAttack& a) { a.SetWeaponType(2); },
-        [](CGtAttack& a) { a.SetSubType(7); },           [](CGtAttack& a) { a.SetRange(0, 0.25f); },
-        [](CGtAttack& a) { a.SetRange(1, 11.0f); },      [](CGtAttack& a) { a.SetProcSpell(1); },
-        [](CGtAttack& a) { a.SetProcChance(1); },        [](CGtAttack& a) { a.SetProcSpellPowerFactor(1.0f); },
-        [](CGtAttack& a) { a.SetRodSpell(1); },          [](CGtAttack& a) { a.SetRodSpellPower(1.0f); },
+        [](CGtAttack& a) { a.SetFightDuration(600); }, [](CGtAttack& a) { a.SetWeaponType(2); },
+        [](CGtAttack& a) { a.SetSubType(7); },         [](CGtAttack& a) { a.SetRange(0, 0.25f); },
+        [](CGtAttack& a) { a.SetRange(1, 11.0f); },    [](CGtAttack& a) { a.SetProcSpell(1); },
+        [](CGtAttack& a) { a.SetProcChance(1); },      [](CGtAttack& a) { a.SetProcSpellPowerFactor(1.0f); },
+        [](CGtAttack& a) { a.SetRodSpell(1); },        [](CGtAttack& a) { a.SetRodSpellPower(1.0f); },
         [](CGtAttack& a) { a.SetRightHanded(0); },
     };
     int index = 0;
