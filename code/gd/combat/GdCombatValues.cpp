@@ -45,8 +45,9 @@ void CGdCombatValues::LoadCombatValues() {
     try {
         CXmlFile file(kPath);
         if (!file.IsLoaded()) return;
+        // Without a root element the handle stands at the document, whose first child is no value node.
         CXmlNodeHandle node(file);
-        if (!node.ToFirstChild()) return;
+        if (!node.GetNode() || !node.ToFirstChild()) return;
         for (float& value : m_Floats) {
             const int index = int(&value - m_Floats);
             float read = 0.0f;

@@ -125,10 +125,15 @@ TEST_F(CombatValuesTest, ElementsLeftOutAndBrokenFiles) {
     EXPECT_TRUE(values.IsLoaded());
     EXPECT_EQ(values.GetStickinessTarget(), 0.1f);
 
-    values.Reset();
-    WriteValues("<CombatValues/>");
-    values.LoadCombatValues();
-    EXPECT_EQ(values.GetBasepointDistanceCreep(), 60.0f);
+    for (const char* empty : {"<CombatValues/>", "<!-- StickinessTarget=\"3\" -->", ""}) {
+        SCOPED_TRACE(empty);
+        values.Reset();
+        WriteValues(empty);
+        values.LoadCombatValues();
+        EXPECT_TRUE(values.IsLoaded());
+        EXPECT_EQ(values.GetStickinessTarget(), 0.1f);
+        EXPECT_EQ(values.GetBasepointDistanceCreep(), 60.0f);
+    }
 }
 
 TEST_F(CombatValuesTest, DerivedValuesFollowTheOwnerFlags) {
