@@ -4,9 +4,11 @@
 #include <vector>
 
 class CBaseStreamInput;
+class CBaseStreamOutput;
+class CBaseStreamTextOutput;
 
-// One attack of a unit, an item or a generic base. The database reads it; saving, the text dump and the
-// checksum belong to the figure's attack code.
+// One attack of a unit, an item or a generic base: the database reads it, figures keep their attacks in it
+// (CGdFigureAttackManager) and save them in their save-game form. A plain record copied by value.
 class CGtAttack {
 public:
     struct SDamage {
@@ -21,12 +23,23 @@ public:
     // Throws std::runtime_error "CGtAttack::Load: unhandled version (Version: N)" for other versions, the
     // stream's error on truncated data; this attack is left unchanged then.
     void Load(CBaseStreamInput& in);
+    // Version 2: the version byte, the fields in order, the damage count (u32) and per entry the type (one
+    // byte) and both values.
+    void Save(CBaseStreamOutput& out) const;
+    // The bytes of Save without the version byte.
+    void Crc(CBaseStreamOutput& checksum) const;
+    // " # CGtAttack #\n", the checksum digits followed directly by "FightDuration: ", one line per field
+    // (the weapon type as a raw character; SubType is not written), the damage entries, " # \\CGtAttack #\n".
+    void DebugDump(CBaseStreamTextOutput& out) const;
+    // Every field but the damage list; floats compared as floats.
+    bool operator==(const CGtAttack& other) const;
+
     // Every field 0, no damage entries.
     void Clear() { *this = CGtAttack(); }
 
     uint32_t GetFightDuration() const { return m_FightDuration; }
     uint8_t GetWeaponType() const { return m_WeaponType; }
-    uint8_t GetByte2() const { return m_Byte2; }
+    uint8_t GetSubType() const { return m_SubType; }
     float GetRange(int i) const { return m_Range[i & 1]; }
     uint32_t GetProcSpell() const { return m_ProcSpell; }
     uint16_t GetProcChance() const { return m_ProcChance; }
@@ -38,7 +51,7 @@ public:
 
     void SetFightDuration(uint32_t value) { m_FightDuration = value; }
     void SetWeaponType(uint8_t value) { m_WeaponType = value; }
-    void SetByte2(uint8_t value) { m_Byte2 = value; }
+    void SetSubType(uint8_t value) { m_SubType = value; }
     void SetRange(int i, float value) { m_Range[i & 1] = value; }
     void SetProcSpell(uint32_t value) { m_ProcSpell = value; }
     void SetProcChance(uint16_t value) { m_ProcChance = value; }
@@ -54,7 +67,7 @@ public:
 private:
     uint32_t m_FightDuration = 0;
     uint8_t m_WeaponType = 0;
-    uint8_t m_Byte2 = 0;
+    uint8_t m_SubType = 0;
     float m_Range[2] = {0.0f, 0.0f};
     uint32_t m_ProcSpell = 0;
     uint16_t m_ProcChance = 0;

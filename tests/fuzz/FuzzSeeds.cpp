@@ -198,6 +198,13 @@ std::vector<SFuzzSeed> XmlSeeds() {
     return {
         {"document", Selected(0, "<?xml version=\"1.0\"?><root a=\"1\"><child b=\"2.5\">text</child><!-- c --></root>")},
         {"config", Selected(1, "<video width=\"1024\" height=\"768\"/><sound volume=\"0.75\"/><game tips=\"1\"/>")},
+        {"game_tables",
+         Selected(2, "<Root><Figure><Unit Base=\"10\" Attach=\"20\"/><!-- c --><Unit Base=\"11\"/></Figure>"
+                     "<Animationsets ItemID=\"5\" Animation=\"sword\"/><Set ItemID=\"6\" Animation=\"bow\"/></Root>")},
+        {"combat_values",
+         Selected(2, "<CombatValues><V StickinessTarget=\"0.2\"/><V BasepointDistancePlayer=\"30\"/>"
+                     "<V BasepointDistanceCreep=\"50\" MaxPathlengthPlayer=\"1e40\" AvatarThirdPerson=\"SameAsIso\"/>"
+                     "</CombatValues>")},
     };
 }
 

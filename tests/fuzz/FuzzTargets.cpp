@@ -23,6 +23,8 @@
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
+#include "GdAttachmentTables.h"
+#include "GdCombatValues.h"
 #include "GdEntityQuadTree.h"
 #include "GdIdAdministration.h"
 #include "GdLocatorList.h"
@@ -296,12 +298,25 @@ void FuzzImage(const std::uint8_t* data, std::size_t size) {
     minimap.DecodeImage(data, std::uint32_t(std::min<std::size_t>(size, UINT32_MAX)), 1024, 1024);
 }
 
-// XML documents, the tuning-file reader's handle and "config.xml" (selector).
+// XML documents, the tuning-file reader's handle, the game's own parameter and table files, and "config.xml"
+// (selector: 0 mod 4 documents, 2 mod 4 game files, odd config).
 void FuzzXml(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
     CFuzzHome& home = CFuzzHome::Get();
     CFsFileSystem& fs = CFsFileSystem::GetInstance();
+    if (split->selector % 4 == 2) {
+        home.Write("base/data/AI/AiCombatValues.xml", split->data, split->size);
+        home.Write("addon2/data/Attachedfigures.xml", split->data, split->size);
+        home.Write("addon2/data/Attachment_Animationset.xml", split->data, split->size);
+        Guarded([] {
+            CGdCombatValues values;
+            values.LoadCombatValues();
+            CGdAttachedFigureTable figures;
+            CGdAttachmentAnimationSetTable sets;
+        });
+        return;
+    }
     if (split->selector % 2 == 0) {
         home.Write("fuzz.xml", split->data, split->size);
         Guarded([] {

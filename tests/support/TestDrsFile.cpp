@@ -93,6 +93,17 @@ void WriteNode(TestBlobWriter& w, const TestObbNode& n) {
 }
 }  // namespace
 
+TestObbNode TestObbAxisNode(float cx, float hx, uint16_t firstChild, uint16_t secondChild, uint32_t firstTriangle,
+                            uint32_t triangleCount) {
+    TestObbNode n;
+    n.box = {hx, 0, 0, 0, 1, 0, 0, 0, 1, cx, 0, 0};
+    n.firstChild = firstChild;
+    n.secondChild = secondChild;
+    n.firstTriangle = firstTriangle;
+    n.triangleCount = triangleCount;
+    return n;
+}
+
 std::string TestObbTreeBlob(uint32_t version, const std::vector<TestObbNode>& nodes,
                             const std::vector<std::array<uint16_t, 3>>& triangles, uint32_t signature) {
     TestBlobWriter w;

@@ -48,6 +48,9 @@ struct TestObbNode {
     uint16_t firstChild = 0, secondChild = 0, escape = 0, depth = 0;
     uint32_t firstTriangle = 0, triangleCount = 0;
 };
+// A node whose box is axis-aligned, centred at (cx, 0, 0) with half extents (hx, 1, 1).
+TestObbNode TestObbAxisNode(float cx, float hx, uint16_t firstChild = 0, uint16_t secondChild = 0,
+                            uint32_t firstTriangle = 0, uint32_t triangleCount = 0);
 // Oriented-box tree: u32 signature, u32 version, then
 //   version 1: exactly 64 nodes (missing ones written as all-zero nodes);
 //   version 2: the same 64 nodes, u32 triangle count, 16-byte triangles (8 filler bytes, three u16, 2 filler);

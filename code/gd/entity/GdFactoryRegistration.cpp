@@ -3,6 +3,7 @@
 // library's start-up instead).
 #include "GdFactoryRegistration.h"
 
+#include "GdAspectAttackable.h"
 #include "GdAspectFactory.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
@@ -46,4 +47,5 @@ void GdRegisterEntityClasses(CGdEntityFactory& factory) {
 void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_NPC_TAG, &CreateAspect<CGdAspectNPCTag>);
     factory.Register(CGdAspect::TYPE_PLAYER_KIT, &CreateAspect<CGdAspectPlayerKit>);
+    factory.Register(CGdAspect::TYPE_ATTACKABLE, &CreateAspect<CGdAspectAttackable>);
 }

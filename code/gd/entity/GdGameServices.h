@@ -4,10 +4,13 @@
 #include <optional>
 #include <utility>
 
+#include <vector>
+
 #include "GdDamageList.h"
 
 class CGdAspect;
 class CGdEntity;
+class CGtAttack;
 
 // What the entity base and the id administration need of classes that later subsystems build: spell
 // entities, the loot aspect, figures, players and buildings, and the spell
@@ -32,6 +35,10 @@ public:
     virtual void OnLinkedEntityHitDealt(CGdEntity& /*spell*/, CGdEntity* /*target*/, uint32_t /*flag*/,
                                         CGdDamageList& /*damage*/) {}
     virtual void OnLinkedEntityKilled(CGdEntity& /*spell*/, CGdEntity* /*victim*/) {}
+    // Whether the spell changes the attacks of the entity it is linked to, and the change itself, made in
+    // place on the entity's effective attacks (CGdFigureAttackManager::Refresh). No change by default.
+    virtual bool ChangesAttacks(const CGdEntity& /*spell*/) const { return false; }
+    virtual void ChangeAttacks(CGdEntity& /*spell*/, std::vector<CGtAttack>& /*attacks*/) {}
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
 };

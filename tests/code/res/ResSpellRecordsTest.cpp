@@ -45,7 +45,7 @@ TEST(GtAttack, ReadsBothVersionsFieldByField) {
     const CGtAttack v2 = ReadAttack(FullAttack(2));
     EXPECT_EQ(v2.GetFightDuration(), 1200u);
     EXPECT_EQ(v2.GetWeaponType(), 3);
-    EXPECT_EQ(v2.GetByte2(), 4);
+    EXPECT_EQ(v2.GetSubType(), 4);
     EXPECT_EQ(v2.GetRange(0), 1.5f);
     EXPECT_EQ(v2.GetRange(1), 8.25f);
     EXPECT_EQ(v2.GetProcSpell(), 77u);

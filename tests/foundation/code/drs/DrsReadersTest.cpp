@@ -58,17 +58,6 @@ TEST(GeoMesh, RefusesOtherVersionsBadIndicesAndShortData) {
 }
 
 namespace {
-TestObbNode Box(float cx, float hx, uint16_t first = 0, uint16_t second = 0, uint32_t firstTriangle = 0,
-                uint32_t triangleCount = 0) {
-    TestObbNode n;
-    n.box = {hx, 0, 0, 0, 1, 0, 0, 0, 1, cx, 0, 0};
-    n.firstChild = first;
-    n.secondChild = second;
-    n.firstTriangle = firstTriangle;
-    n.triangleCount = triangleCount;
-    return n;
-}
-
 std::vector<uint16_t> Links(const CGeoOBBTree& tree, uint32_t node) {
     const CGeoOBBTree::SNode& n = tree.GetNodes().at(node);
     return {n.firstChild, n.secondChild, n.escape, n.depth};
@@ -76,8 +65,9 @@ std::vector<uint16_t> Links(const CGeoOBBTree& tree, uint32_t node) {
 
 // Leaves 3 (x −1..1), 4 (x 4..6), 2 (x 9..11); node 1 over 3 and 4, node 0 over everything.
 std::vector<TestObbNode> ThreeLeaves(uint32_t leaf2Triangles = 0) {
-    return {Box(5, 6.5f, 1, 2), Box(2.5f, 3.5f, 3, 4), Box(10, 1, 0, 0, 4, leaf2Triangles), Box(0, 1, 0, 0, 0, 2),
-            Box(5, 1, 0, 0, 2, 2)};
+    return {TestObbAxisNode(5, 6.5f, 1, 2), TestObbAxisNode(2.5f, 3.5f, 3, 4),
+            TestObbAxisNode(10, 1, 0, 0, 4, leaf2Triangles), TestObbAxisNode(0, 1, 0, 0, 0, 2),
+            TestObbAxisNode(5, 1, 0, 0, 2, 2)};
 }
 const std::vector<std::array<uint16_t, 3>> kTriangles = {{0, 1, 2}, {0, 2, 1}, {3, 4, 5}, {3, 5, 4}};
 
