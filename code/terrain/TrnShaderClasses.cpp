@@ -158,9 +158,9 @@ vec4 PixelMain() {
     float d = Sat(dot(m, pc[R_SunDirection].xyz));
     float e = Sat(dot(m, pc[R_HalfVector].xyz));
     float g = LitFactor(SHADOW_COORD);
-    vec3 spec = g * pc[R_Specular].rgb * d * pow(e, 16.0) * specularWeight;
+    vec3 highlight = g * pc[R_Specular].rgb * d * pow(e, 16.0) * specularWeight;
     vec3 L9 = 9.0 * lm.rgb * lm.rgb;
-    vec3 lit = col.rgb * (pc[R_Ambient].rgb * N.a + L9 + g * pc[R_SunColor].rgb * d) + spec;
+    vec3 lit = col.rgb * (pc[R_Ambient].rgb * N.a + L9 + g * pc[R_SunColor].rgb * d) + highlight;
     vec3 T = vD0.rgb;
     vec3 fogged = T * lit + (1.0 - T) * Sky(EYE_DIR).rgb;
     vec3 rgb = fogged * lm.a * lm.a;

@@ -96,8 +96,8 @@ struct SSpInputs {
         d = Sat(d), e = Sat(e);
         Color out{};
         for (int i = 0; i < 3; ++i) {
-            const float spec = g * specular[i] * d * std::pow(e, 16.0f) * specularWeight;
-            const float lit = col[i] * (ambient[i] * N[3] + 9.0f * lm[i] * lm[i] + g * sun[i] * d) + spec;
+            const float highlight = g * specular[i] * d * std::pow(e, 16.0f) * specularWeight;
+            const float lit = col[i] * (ambient[i] * N[3] + 9.0f * lm[i] * lm[i] + g * sun[i] * d) + highlight;
             const float fogged = transmittance[i] * lit + (1.0f - transmittance[i]) * sk[i];
             out[i] = fogged * lm[3] * lm[3];
         }
