@@ -14,7 +14,7 @@
 #include "DspFormats.h"
 #include "DspTexture.h"
 #include "DspView.h"
-#include "GpuTestContext.h"
+#include "DspGLTestKit.h"
 #include "MatMatrix43.h"
 #include "VisLitEnviroment.h"
 
@@ -23,33 +23,13 @@
 namespace {
 constexpr std::uint32_t kSize = 64;
 
-float SrgbEncode(float c) {
-    c = std::clamp(c, 0.0f, 1.0f);
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-}
-
 class DrwSkyDomeGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
-        ASSERT_TRUE(CreateDisplay(0, &GpuTestContext(), 0, 0));
-        display = CDspBaseMainDX9::GetInstance();
-        ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false));
-        bool reset = false;
-        ASSERT_TRUE(display->GetValidDevice(reset));
-        target = std::make_unique<CDspRendertargetTexture>(kSize, kSize, DSP_FMT_A8R8G8B8);
-        view = display->CreateView("Sky", target->GetHandle(), 0);
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(view->Begin(1));
+        ASSERT_NO_FATAL_FAILURE(gl.Open(kSize, kSize));
+        view = gl.view;
     }
-    void TearDown() override {
-        if (view) {
-            view->End();
-            view->Release();
-        }
-        target.reset();
-        DestroyDisplay();
-    }
+    void TearDown() override { gl.Close(); }
     // Camera at the origin looking up (+y), 90° wide.
     void LookUp() {
         CMatMatrix43 camera;
@@ -57,26 +37,14 @@ protected:
         std::memcpy(camera.m, rows, sizeof(rows));
         view->SetProjection(camera, 1.0f, 1.0f);
         view->UpdateMatrices();
-        display->GetDevice()->SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0));
-        display->GetDevice()->Clear({}, gpu::kClearTarget | gpu::kClearZBuffer, 0, 1.0f, 0);
+        gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
     }
     std::array<float, 3> Pixel(std::uint32_t x, std::uint32_t y) {
-        gpu::IDspDevice& device = *display->GetDevice();
-        std::shared_ptr<gpu::IDspSurface> copy;
-        device.CreateOffscreenPlainSurface(kSize, kSize, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
-        EXPECT_EQ(device.GetRenderTargetData(CDspBaseTexturesDX9::GetInstance()->GetSurface(target->GetHandle(), 0, 0),
-                                             copy),
-                  gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
-        std::uint32_t value = 0;
-        std::memcpy(&value, static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
-        copy->UnlockRect();
-        return {float((value >> 16) & 0xFF) / 255.0f, float((value >> 8) & 0xFF) / 255.0f, float(value & 0xFF) / 255.0f};
+        const std::array<float, 4> p = gl.Pixel(x, y);
+        return {p[0], p[1], p[2]};
     }
 
-    CDspBaseMainDX9* display = nullptr;
-    std::unique_ptr<CDspRendertargetTexture> target;
+    CTestGLView gl;
     CDspView* view = nullptr;
 };
 }  // namespace
@@ -106,7 +74,7 @@ TEST_F(DrwSkyDomeGLTest, ZenithShowsTheDecodedTableTimesTheColourFactor) {
         const std::array<float, 3> pixel = Pixel(kSize / 2, kSize / 2);
         for (int k = 0; k < 3; ++k) {
             const float expected = decoded[k] / 4.0f * (f[0] * (1 - p) + f[1] * p);
-            EXPECT_NEAR(pixel[k], SrgbEncode(expected), 2.0f / 255.0f) << "linear " << linear << " channel " << k;
+            EXPECT_NEAR(pixel[k], TestSrgbEncode(expected), 2.0f / 255.0f) << "linear " << linear << " channel " << k;
         }
     }
 }
