@@ -21,8 +21,8 @@ inline std::vector<uint8_t> BenchReadFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) throw std::runtime_error("cannot open " + path);
     std::vector<uint8_t> bytes;
-    uint8_t piece[1 << 16];
-    for (size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) bytes.insert(bytes.end(), piece, piece + n);
+    uint8_t block[1 << 16];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + n);
     std::fclose(file);
     return bytes;
 }

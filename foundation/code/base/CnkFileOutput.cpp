@@ -169,7 +169,7 @@ bool CCnkFileOutput::EndChunk() {
     m_ChunkHeader.storedSize = stored;
     m_ChunkHeader.unpackedSize = size;
 
-    // A compressed chunk is written from the output buffer, header and payload in one piece.
+    // A compressed chunk is written from the output buffer, header and payload in one write.
     uint8_t ownHeader[kCnkChunkHeaderSize];
     uint8_t* header = m_Compress ? m_Packed.get() : ownHeader;
     Put16(header, m_ChunkHeader.id);
