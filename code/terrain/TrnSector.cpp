@@ -4,6 +4,7 @@
 #include "GeoHeightField.h"
 #include "GeoShapeIntersect.h"
 #include "TrnData.h"
+#include "TrnSectorAtom.h"
 #include "TrnSectorList.h"
 
 CTrnSector::CTrnSector(CTrnData* data, std::int32_t x, std::int32_t z, std::int32_t width, std::int32_t height)
@@ -34,7 +35,7 @@ void CTrnSector::Build() {
             m_Children[i]->Build();
         }
     } else {
-        for (int i = 0; i < 4; ++i) m_Children[i] = new CTrnSector(m_Data, xs[i], zs[i], w, h);
+        for (int i = 0; i < 4; ++i) m_Children[i] = new CTrnSectorAtom(m_Data, xs[i], zs[i]);
     }
     UpdateBounds(true);
 }

@@ -4,25 +4,15 @@
 #include <vector>
 
 #include "GeoFrustum.h"
-#include "GeoHeightField.h"
 #include "TrnData.h"
 #include "TrnSector.h"
 #include "TrnSectorList.h"
+#include "TrnTestWorld.h"
 
 namespace {
 
-// A height field with one raised sample and a layer grid of id (x + z) % 32.
-struct World {
-    World(std::uint32_t w, std::uint32_t h) : heights(w, h), layers(std::size_t(w) * h) {
-        for (std::uint32_t z = 0; z < h; ++z)
-            for (std::uint32_t x = 0; x < w; ++x) layers[z * w + x] = static_cast<std::uint8_t>((x + z) % 32);
-        heights.UpdateLevels();
-    }
-    STrnLayerGrid Grid() const { return {heights.GetColumns(), heights.GetRows(), layers.data()}; }
-
-    CGeoHeightField heights;
-    std::vector<std::uint8_t> layers;
-};
+using World = TrnTestWorld;
+using TrnData = TrnBufferTest;
 
 std::vector<STrnRect> Rects(const CTrnSectorList& list) {
     std::vector<STrnRect> out;
@@ -48,7 +38,7 @@ TEST(TrnSectorList, AppendDoublesFromOneAndClearKeepsTheStorage) {
     EXPECT_EQ(list.Next(), nullptr);  // the cursor went back to 0 with the count
 }
 
-TEST(TrnData, RootsRowByRowOfFourInnerSectorsWithFourLeavesEach) {
+TEST_F(TrnData, RootsRowByRowOfFourInnerSectorsWithFourLeavesEach) {
     struct Case {
         std::uint32_t w, h;
         std::size_t roots;
@@ -76,14 +66,14 @@ TEST(TrnData, RootsRowByRowOfFourInnerSectorsWithFourLeavesEach) {
     EXPECT_EQ(data.GetLayerCellCount(7), 256u * 512u / 32u);
 }
 
-TEST(TrnData, EmptyHeightFieldGivesAnEmptyGrid) {
+TEST_F(TrnData, EmptyHeightFieldGivesAnEmptyGrid) {
     CGeoHeightField empty(0, 0);
     CTrnData data(&empty, {});
     EXPECT_EQ(data.GetWidth(), 0u);
     EXPECT_TRUE(data.GetRoots().empty());
 }
 
-TEST(TrnData, BoundsAreInclusiveAndHeightEditsOnlyReachStrictlyOverlappingSectors) {
+TEST_F(TrnData, BoundsAreInclusiveAndHeightEditsOnlyReachStrictlyOverlappingSectors) {
     World world(128, 128);
     CTrnData data(&world.heights, world.Grid());
     CTrnSector* root = data.GetRoots()[0];
@@ -107,7 +97,7 @@ TEST(TrnData, BoundsAreInclusiveAndHeightEditsOnlyReachStrictlyOverlappingSector
     EXPECT_TRUE(root->UpdateHeights({127, 0, 200, 128}));
 }
 
-TEST(TrnData, LeafCollectionIsStrictAndVisibleLeavesKeepTheirDistance) {
+TEST_F(TrnData, LeafCollectionIsStrictAndVisibleLeavesKeepTheirDistance) {
     World world(256, 128);
     CTrnData data(&world.heights, world.Grid());
     CTrnSectorList list;

@@ -7,10 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "DspBufferDX9.h"
-#include "DspDeviceRecorder.h"
 #include "DspIndices.h"
 #include "TrnLodIndices.h"
+#include "TrnTestWorld.h"
 
 namespace {
 
@@ -91,9 +90,9 @@ TEST(TrnLodIndices, CoarsestLevelHasOnlyRowSideTriangles) {
     }
 }
 
-TEST(TrnLodIndices, BuildUploadsSixtyFiveListsOfExactlyTheirCount) {
-    auto device = std::make_unique<gpu::CDspDeviceRecorder>(gpu::Caps{}, gpu::PresentParameters{});
-    CDspBufferDX9::CreateInstance(*device);
+using TrnLodIndicesBuild = TrnBufferTest;
+
+TEST_F(TrnLodIndicesBuild, BuildUploadsSixtyFiveListsOfExactlyTheirCount) {
     {
         CTrnLodIndices lod(5);
         EXPECT_EQ(lod.GetIndices(0, 0), nullptr);
@@ -124,5 +123,4 @@ TEST(TrnLodIndices, BuildUploadsSixtyFiveListsOfExactlyTheirCount) {
         ASSERT_NE(lod.GetIndices(0, 0), nullptr);
         EXPECT_EQ(lod.GetIndices(0, 0)->GetCount(), 6144u);
     }
-    CDspBufferDX9::Destroy();
 }
