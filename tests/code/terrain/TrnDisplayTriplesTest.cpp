@@ -4,17 +4,7 @@
 #include <tuple>
 
 #include "TrnDisplay.h"
-
-namespace {
-
-// The definition, scanned: the first triple in table order whose mask holds every bit.
-std::uint32_t ScanForTriple(const CTrnDisplay& display, std::uint32_t mask) {
-    for (std::uint32_t i = 0; i < CTrnDisplay::kTriples; ++i)
-        if ((display.GetLayerTriple(i).mask & mask) == mask) return i;
-    return 0;
-}
-
-}  // namespace
+#include "TrnTestWorld.h"
 
 TEST(TrnDisplayTriples, TableHoldsAllTriplesInLexicographicOrder) {
     const CTrnDisplay display(nullptr, nullptr);

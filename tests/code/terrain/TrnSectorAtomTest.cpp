@@ -34,12 +34,6 @@ const float kThird = std::bit_cast<float>(0x3EAAAAA7u);
 const int kOffsets[4][3][2] = {{{1, 0}, {0, 0}, {1, 1}}, {{0, 1}, {1, 1}, {0, 0}}, {{0, 0}, {0, 1}, {1, 0}},
                                {{1, 1}, {1, 0}, {0, 1}}};
 
-std::uint32_t ScanForTriple(const CTrnDisplay& display, std::uint32_t mask) {
-    for (std::uint32_t i = 0; i < CTrnDisplay::kTriples; ++i)
-        if ((display.GetLayerTriple(i).mask & mask) == mask) return i;
-    return 0;
-}
-
 // The batches a leaf must hold, worked out cell by cell from the tables above.
 std::map<std::uint32_t, std::vector<STrnNearVertex>> OracleBatches(const TrnTestWorld& world, const CTrnDisplay& display,
                                                                    int x0, int z0) {

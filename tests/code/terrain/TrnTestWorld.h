@@ -9,6 +9,7 @@
 #include "DspBufferDX9.h"
 #include "DspDeviceRecorder.h"
 #include "GeoHeightField.h"
+#include "TrnDisplay.h"
 #include "TrnRect.h"
 
 // A height field and a layer grid of the same size, made in the test (layer id (x + z) % 32 by default).
@@ -35,3 +36,10 @@ protected:
 
     std::unique_ptr<gpu::CDspDeviceRecorder> device;
 };
+
+// The look-up by its definition, scanned: the first triple in table order whose mask holds every bit of mask.
+inline std::uint32_t ScanForTriple(const CTrnDisplay& display, std::uint32_t mask) {
+    for (std::uint32_t i = 0; i < CTrnDisplay::kTriples; ++i)
+        if ((display.GetLayerTriple(i).mask & mask) == mask) return i;
+    return 0;
+}
