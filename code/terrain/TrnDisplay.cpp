@@ -1,6 +1,7 @@
 #include "TrnDisplay.h"
 
 #include <algorithm>
+#include <bit>
 
 CTrnDisplay::CTrnDisplay(CTrnTextureManager* maps, CTrnData* data) : m_Maps(maps), m_Data(data) {
     m_Triples.reserve(kTriples);
@@ -37,9 +38,25 @@ void CTrnDisplay::SortLayerTriples() {
     RebuildLookup();
 }
 
+namespace {
+
+// The layers of a mask of one to three bits as (lowest, middle, highest), the last repeated for fewer bits;
+// false for masks of none or more than three.
+bool SplitMask(std::uint32_t mask, std::uint32_t& l0, std::uint32_t& l1, std::uint32_t& l2) {
+    if (mask == 0 || std::popcount(mask) > 3) return false;
+    l0 = static_cast<std::uint32_t>(std::countr_zero(mask));
+    mask &= mask - 1;
+    l1 = mask ? static_cast<std::uint32_t>(std::countr_zero(mask)) : l0;
+    mask &= mask - 1;
+    l2 = mask ? static_cast<std::uint32_t>(std::countr_zero(mask)) : l1;
+    return true;
+}
+
+}  // namespace
+
 void CTrnDisplay::RebuildLookup() {
-    m_Lookup.clear();
-    m_Lookup.reserve(6000);
+    constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
+    m_Lookup.assign(kLayers * kLayers * kLayers, kUnset);
     for (std::uint32_t i = 0; i < m_Triples.size(); ++i) {
         const CTrnLayerTriple& t = m_Triples[i];
         const std::uint32_t bits[3] = {1u << t.a, 1u << t.b, 1u << t.c};
@@ -47,12 +64,16 @@ void CTrnDisplay::RebuildLookup() {
             std::uint32_t mask = 0;
             for (int k = 0; k < 3; ++k)
                 if (subset & (1u << k)) mask |= bits[k];
-            m_Lookup.emplace(mask, i);  // keeps the first triple in table order
+            std::uint32_t l0 = 0, l1 = 0, l2 = 0;
+            SplitMask(mask, l0, l1, l2);
+            std::uint32_t& slot = m_Lookup[(l0 * kLayers + l1) * kLayers + l2];
+            if (slot == kUnset) slot = i;  // keeps the first triple in table order
         }
     }
 }
 
 std::uint32_t CTrnDisplay::FindLayerTriple(std::uint32_t mask) const {
-    const auto it = m_Lookup.find(mask);
-    return it == m_Lookup.end() ? 0u : it->second;
+    std::uint32_t l0 = 0, l1 = 0, l2 = 0;
+    if (!SplitMask(mask, l0, l1, l2)) return 0;
+    return m_Lookup[(l0 * kLayers + l1) * kLayers + l2];
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class CTrnData;
@@ -99,7 +98,8 @@ protected:
     std::uint32_t m_SecondPass = 0;
     float m_FogOfWarFraction = 0.0f;
     float m_SunShadowProgress = 0.0f;
-    // Every mask of up to three layers → its first containing triple; rebuilt whenever the order changes, so
-    // the per-triangle look-up of the leaves does not scan the table.
-    std::unordered_map<std::uint32_t, std::uint32_t> m_Lookup;
+    // Every set of up to three layers, indexed by its lowest, middle and highest layer (repeated when the set
+    // is smaller) → its first containing triple; rebuilt whenever the order changes, so the per-triangle
+    // look-up of the leaves does not scan the table.
+    std::vector<std::uint32_t> m_Lookup;
 };

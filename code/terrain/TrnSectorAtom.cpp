@@ -108,6 +108,8 @@ void CTrnSectorAtom::RebuildBatches(CTrnDisplay& display) {
     const STrnLayerGrid& layers = m_Data->GetLayers();
     const std::int32_t rowEnd = std::min(m_Rect.z1, h - 2), columnEnd = std::min(m_Rect.x1, w - 2);
 
+    SBatch* last = nullptr;
+    std::uint32_t lastTriple = 0;
     for (std::int32_t r = m_Rect.z0; r < rowEnd; ++r)
         for (std::int32_t c = m_Rect.x0; c < columnEnd; ++c) {
             // Layer ids are 0..31; the mask keeps a bad byte from shifting out of range.
@@ -123,9 +125,14 @@ void CTrnSectorAtom::RebuildBatches(CTrnDisplay& display) {
                 std::uint32_t code = 0;
                 for (int j = 0; j < 3; ++j)
                     code |= static_cast<std::uint32_t>(std::popcount(mask & (bits[corners[j]] - 1u))) << (2 * j);
-                SBatch& batch = m_Batches[triple];
+                // Neighbouring cells mostly share a triple: keep the last batch at hand.
+                if (triple != lastTriple || !last) {
+                    last = &m_Batches[triple];
+                    lastTriple = triple;
+                }
+                SBatch& batch = *last;
                 if (batch.triangles.size() == batch.capacity) batch.capacity *= 2;
-                batch.triangles.reserve(batch.capacity);
+                if (batch.triangles.capacity() < batch.capacity) batch.triangles.reserve(batch.capacity);
                 batch.triangles.push_back({static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(r),
                                            static_cast<std::uint16_t>(pattern), static_cast<std::uint16_t>(code)});
             }
