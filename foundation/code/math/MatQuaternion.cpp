@@ -1,5 +1,7 @@
 #include "MatQuaternion.h"
 
+#include "MatVector3.h"
+
 #include <cmath>
 
 CMatQuaternion CMatQuaternion::operator*(const CMatQuaternion& b) const {
@@ -42,4 +44,10 @@ CMatQuaternion CMatQuaternion::Pow(float t) const {
     const double s = e * (std::sin(sh) / sh);
     return {static_cast<float>(e * std::cos(sh)), static_cast<float>(s * ux), static_cast<float>(s * uy),
             static_cast<float>(s * uz)};
+}
+
+CMatQuaternion CMatQuaternion::FromTo(const CMatVector3& a, const CMatVector3& b) {
+    const float inverse = 1.0f / (b.x * b.x + b.y * b.y + b.z * b.z);
+    return {(a.x * b.x + a.y * b.y + a.z * b.z) * inverse, (a.y * b.z - a.z * b.y) * inverse,
+            (a.z * b.x - a.x * b.z) * inverse, (a.x * b.y - a.y * b.x) * inverse};
 }

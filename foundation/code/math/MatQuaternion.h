@@ -1,5 +1,7 @@
 #pragma once
 
+struct CMatVector3;
+
 // Quaternion, scalar part first. Plain value type.
 struct CMatQuaternion {
     float w = 1.0f;
@@ -18,4 +20,7 @@ struct CMatQuaternion {
     // q^t = exp(t · log q), with series forms near the identity.
     CMatQuaternion Pow(float t) const;
     CMatQuaternion Power(float t) const { return Pow(t); }
+    // (a·b, a × b) / |b|²: the rotation from a to b, not normalised (its angle is twice the one between them
+    // until the caller takes the half-angle form). No test for a zero b.
+    static CMatQuaternion FromTo(const CMatVector3& a, const CMatVector3& b);
 };

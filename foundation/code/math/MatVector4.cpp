@@ -13,6 +13,22 @@ CMatVector3 NormalizedAboveEpsilon(const CMatVector3& v) {
 }
 }  // namespace
 
+CMatVector4 CMatVector4::Modulate(const CMatVector4& a, const CMatVector4& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+}
+
+float CMatVector4::Normalize() {
+    const float length = std::sqrt(x * x + y * y + z * z + w * w);
+    if (length > 1.1920929e-7f) {
+        const float inverse = 1.0f / length;
+        x *= inverse;
+        y *= inverse;
+        z *= inverse;
+        w *= inverse;
+    }
+    return length;
+}
+
 CMatVector4& CMatVector4::Divide(CMatVector4& out, float divisor) const {
     const float r = 1.0f / divisor;
     out = {x * r, y * r, z * r, w * r};

@@ -26,6 +26,12 @@ struct CMatVector4 {
     CMatVector4 operator+(const CMatVector4& b) const { return {x + b.x, y + b.y, z + b.z, w + b.w}; }
     CMatVector4 operator*(float s) const { return {x * s, y * s, z * s, w * s}; }
 
+    // Component-wise product a·b.
+    static CMatVector4 Modulate(const CMatVector4& a, const CMatVector4& b);
+    // Divides all four components by the length when it exceeds 1.1920929e-7 (left as it is otherwise);
+    // returns the length before the division.
+    float Normalize();
+
     // Multiplies all four components by `factor` in place.
     CMatVector4& Scale(float factor) { return *this = *this * factor; }
     // out = this · (1 / divisor), the reciprocal taken once; infinities for 0 (no test). Returns out.

@@ -4,6 +4,7 @@
 
 #include "MatQuaternion.h"
 #include "MatRandom.h"
+#include "MatVector3.h"
 
 namespace {
 void ExpectNear(const CMatQuaternion& a, const CMatQuaternion& b, float tol = 1e-6f) {
@@ -78,4 +79,13 @@ TEST(MatRandom, MultiplicativeSequenceAndBothReadings) {
         }
     }
     EXPECT_GT(topBitSet, 0);
+}
+
+TEST(MatQuaternion, FromToIsDotAndCrossOverTheSquaredTargetLength) {
+    // (1,0,0) to (0,2,0): dot 0, cross (0,0,2), |b|² = 4.
+    EXPECT_EQ(CMatQuaternion::FromTo({1, 0, 0}, {0, 2, 0}), CMatQuaternion(0, 0, 0, 0.5f));
+    // Parallel vectors: pure scalar a·b / |b|².
+    EXPECT_EQ(CMatQuaternion::FromTo({2, 0, 0}, {1, 0, 0}), CMatQuaternion(2, 0, 0, 0));
+    // The cross product runs a × b, not b × a.
+    EXPECT_EQ(CMatQuaternion::FromTo({0, 1, 0}, {1, 0, 0}), CMatQuaternion(0, 0, 0, -1));
 }

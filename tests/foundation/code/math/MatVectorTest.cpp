@@ -149,3 +149,17 @@ TEST(MatVector2, NormalizedHasUnitLengthAndTheZeroVectorStaysZero) {
     EXPECT_EQ(CMatVector2(0.0f, 0.0f).GetNormalized(), CMatVector2(0.0f, 0.0f));
     EXPECT_EQ(CMatVector2(0.0f, 2.5f).GetNormalized(), CMatVector2(0.0f, 1.0f));
 }
+
+TEST(MatVector4, ModulateAndNormalizeWithTheEpsilonGuard) {
+    EXPECT_EQ(CMatVector4::Modulate({1, 2, 3, 4}, {2, -1, 0.5f, 0}), CMatVector4(2, -2, 1.5f, 0));
+
+    CMatVector4 v(0, 3, 0, 4);
+    EXPECT_FLOAT_EQ(v.Normalize(), 5.0f);
+    EXPECT_FLOAT_EQ(v.y, 0.6f);
+    EXPECT_FLOAT_EQ(v.w, 0.8f);
+
+    // Below the epsilon the vector stays as it is and the length still comes back.
+    CMatVector4 tiny(1e-8f, 0, 0, 0);
+    EXPECT_FLOAT_EQ(tiny.Normalize(), 1e-8f);
+    EXPECT_EQ(tiny, CMatVector4(1e-8f, 0, 0, 0));
+}
