@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DspView.h"
+#include "VisDialogState.h"
 #include "VisOverlays.h"
 
 namespace {
@@ -23,13 +24,16 @@ void CVisNodeBase::SetAttachment(std::unique_ptr<CAttachment> attachment) { m_At
 
 // ---- SVisNodeOverlays ----
 
+SVisNodeOverlays::SVisNodeOverlays(CVisNotificationNode* node) : owner(node) {}
+
 SVisNodeOverlays::~SVisNodeOverlays() { DeleteAll(); }
 
 void SVisNodeOverlays::DeleteAll() {
     healthBar.reset();
     donut.reset();
     text.reset();
-    dialog.reset();
+    delete dialog;
+    dialog = nullptr;
 }
 
 // ---- CVisNode ----
@@ -118,3 +122,26 @@ void CVisNotificationNode::SetText(const std::wstring& caption, const CMatVector
 }
 
 void CVisNotificationNode::RemoveText() { Overlays().text.reset(); }
+
+void CVisNotificationNode::StartDialog(int kind, const CMatVector3& offset) {
+    SVisNodeOverlays& overlays = Overlays();
+    delete overlays.dialog;
+    overlays.dialog = nullptr;
+    overlays.dialog = new CVisDialogState(*this, kind, offset);
+    overlays.dialog->FadeIn();
+}
+
+void CVisNotificationNode::EndDialog() {
+    if (GetOverlays() && GetOverlays()->dialog) GetOverlays()->dialog->FadeOut();
+}
+
+void CVisNotificationNode::RemoveDialog() {
+    SVisNodeOverlays* overlays = GetOverlays();
+    if (!overlays || !overlays->dialog) return;
+    CVisDialogState* dialog = overlays->dialog;
+    overlays->dialog = nullptr;
+    dialog->SetLink(nullptr);
+    delete dialog;
+}
+
+std::unique_ptr<CVisHealthBar> CVisNotificationNode::CreateHealthBar() { return nullptr; }

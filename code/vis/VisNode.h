@@ -8,6 +8,7 @@
 
 class CGdEntity;
 class CSkSkeleton;
+class CVisDialogState;
 class CVisDonutDecal;
 class CVisHealthBar;
 class CVisNotificationNode;
@@ -55,7 +56,7 @@ private:
 
 // The overlays above an entity, created on the first overlay operation and deleted with the node.
 struct SVisNodeOverlays {
-    explicit SVisNodeOverlays(CVisNotificationNode* node) : owner(node) {}
+    explicit SVisNodeOverlays(CVisNotificationNode* node);
     ~SVisNodeOverlays();
     SVisNodeOverlays(const SVisNodeOverlays&) = delete;
     SVisNodeOverlays& operator=(const SVisNodeOverlays&) = delete;
@@ -66,7 +67,8 @@ struct SVisNodeOverlays {
     std::unique_ptr<CVisDonutDecal> donut;
     std::unique_ptr<CVisHealthBar> healthBar;
     std::unique_ptr<CVisText> text;
-    std::unique_ptr<CDrwNode> dialog;  // a CVisDialogState; a child of the owner node
+    // A child of the owner node, deleted here (it leaves the owner's children then).
+    CVisDialogState* dialog = nullptr;
 };
 
 // A visual showing one game entity (not owned): the fog flag and the near-camera fade. The overlay
@@ -131,6 +133,12 @@ public:
     // (font "Medium").
     void SetText(const std::wstring& caption, const CMatVector3& offset, std::uint32_t colour, int = 0) override;
     void RemoveText() override;
+    // Replaces any icon at once with one of the kind at the offset, fading in.
+    void StartDialog(int kind, const CMatVector3& offset) override;
+    // Fades the icon out; nothing without one.
+    void EndDialog() override;
+    // Detaches the icon, deletes it and forgets it.
+    void RemoveDialog();
     CMatVector3 GetNotificationOffset() const override { return m_NotificationOffset; }
     void SetNotificationOffset(const CMatVector3& offset) { m_NotificationOffset = offset; }
 
@@ -140,7 +148,7 @@ public:
 
 protected:
     // Figures and buildings make their bar; the base makes none.
-    virtual std::unique_ptr<CVisHealthBar> CreateHealthBar() { return nullptr; }
+    virtual std::unique_ptr<CVisHealthBar> CreateHealthBar();
 
 private:
     CMatVector3 m_NotificationOffset;

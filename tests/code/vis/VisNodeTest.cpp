@@ -5,6 +5,12 @@
 
 #include "DspShaderTestKit.h"
 #include "DspView.h"
+#include "BaseTimer.h"
+#include "DrwMeshNode.h"
+#include "FsFileSystem.h"
+#include "OsClock.h"
+#include "TestTempDir.h"
+#include "VisDialogState.h"
 #include "VisNode.h"
 #include "VisOverlays.h"
 #include "VisTime.h"
@@ -200,6 +206,92 @@ TEST_F(VisNodeTest, UpdateSetsFogAndOpacityFromTheView) {
     EXPECT_TRUE(node.Update(*view));
     EXPECT_FALSE(node.IsFogged());
     view->Release();
+}
+
+class CStillClock : public os::ClockSource {
+public:
+    int64_t GetTicks() override { return 0; }
+    int64_t GetFrequency() override { return 1000; }
+};
+
+TEST_F(VisNodeTest, DialogIconFadesInAndRemovesItselfAfterFadingOut) {
+    // No icon files: the icons are left out and the fade runs all the same.
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    CTestRecordingDisplay display(0x300, 0x300);
+    CDspView* view = display.display->CreateView("Vis", -1, 0);
+    ASSERT_NE(view, nullptr);
+    CDspCamera camera;
+    CMatMatrix43 turned;
+    turned.SetRows({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+    camera.SetCameraMatrix(turned);
+    view->SetCamera(camera);
+    // The frame timer advances 0.1 s per update.
+    CStillClock clock;
+    os::SetClockSource(&clock);
+    CBaseTimer::DestroyTheInstance();
+    CBaseTimer& timer = CBaseTimer::GetInstance();
+    timer.SetFixedDelta(0.1f);
+    CVisTime* time = CVisTime::GetInstance();
+    auto nextFrame = [&] {
+        timer.Update();
+        time->Update(0.0, 0, 0.0, 10.0f);
+    };
+
+    CBarNode owner(nullptr, nullptr);
+    owner.EndDialog();  // no holder: nothing
+    EXPECT_EQ(owner.GetOverlays(), nullptr);
+    owner.SetDonut(0);
+    owner.EndDialog();  // no icon: nothing
+    EXPECT_EQ(owner.GetOverlays()->dialog, nullptr);
+
+    owner.StartDialog(0, {0, 2, 0});
+    owner.StartDialog(3, {0, 2.5f, 0});  // replaces the first at once
+    CVisDialogState* dialog = owner.GetOverlays()->dialog;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(owner.GetChildren().size(), 1u);
+    EXPECT_EQ(owner.GetChildren()[0], dialog);
+    EXPECT_EQ(dialog->GetKind(), 3);
+    EXPECT_EQ(dialog->GetLink()->GetOffset(), (CMatVector3{0, 2.5f, 0}));
+    EXPECT_NE(dynamic_cast<CDrwNodeTranslationLink*>(dialog->GetLink()), nullptr);
+    EXPECT_FLOAT_EQ(dialog->GetDuration(), 0.15f);
+    EXPECT_EQ(dialog->GetIcon(), nullptr);
+    EXPECT_STREQ(CVisDialogState::IconMeshName(1), "base/gfx/selection/selection_question.drs");
+    EXPECT_STREQ(CVisDialogState::IconMeshName(2), "base/gfx/selection/selection_attention.drs");
+    EXPECT_STREQ(CVisDialogState::IconMeshName(0), "base/gfx/selection/selection_action.drs");
+
+    // Switched off: hidden, nothing advances.
+    CVisDialogState::SetIconsEnabled(false);
+    nextFrame();
+    EXPECT_TRUE(dialog->Update(*view));
+    EXPECT_EQ(dialog->GetFlags() & CDrwNode::FlagVisible, 0u);
+    CVisDialogState::SetIconsEnabled(true);
+
+    nextFrame();
+    EXPECT_TRUE(dialog->Update(*view));
+    EXPECT_NE(dialog->GetFlags() & CDrwNode::FlagVisible, 0u);
+    EXPECT_GT(dialog->GetOpacity(), 0.0f);
+    nextFrame();
+    nextFrame();
+    EXPECT_TRUE(dialog->Update(*view));
+    EXPECT_EQ(dialog->GetOpacity(), 1.0f);
+
+    owner.EndDialog();
+    EXPECT_EQ(dialog->GetState(), CVisFadeNode::StateFadingOut);
+    bool alive = true;
+    for (int i = 0; i < 5 && alive; ++i) {
+        nextFrame();
+        alive = dialog->Update(*view);
+    }
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(owner.GetOverlays()->dialog, nullptr);
+    EXPECT_TRUE(owner.GetChildren().empty());
+
+    CBaseTimer::DestroyTheInstance();
+    os::SetClockSource(nullptr);
+    view->Release();
+    CFsFileSystem::DestroyTheInstance();
+    CFsFileSystem::ResetProcessState();
 }
 
 }  // namespace
