@@ -1,0 +1,114 @@
+#include "VisManager.h"
+
+#include <vector>
+
+#include "BaseTimer.h"
+#include "DonutMesh.h"
+#include "DrwResource.h"
+#include "SkAnimation.h"
+#include "VisNode.h"
+
+std::unique_ptr<CDrwResource> SVisMeshFactory::operator()(const std::string& name) const {
+    return std::make_unique<CDrwResource>(name, 0);
+}
+
+CVisManager* CVisManager::CreateInstance() {
+    DestroyInstance();
+    s_Instance = new CVisManager();
+    return s_Instance;
+}
+
+void CVisManager::DestroyInstance() {
+    delete s_Instance;
+    s_Instance = nullptr;
+}
+
+CVisManager::CVisManager() { m_Tables.LoadTeamColors(); }
+
+CVisManager::~CVisManager() {
+    DeleteAllNodes();
+    m_RingMeshes.clear();
+}
+
+void CVisManager::SetRoot(CVisMain* root, void* playerContext) {
+    m_Root = root;
+    m_PlayerContext = playerContext;
+    m_Tables.LoadCrossFadeTable();
+    m_Tables.LoadWorkerTools();
+}
+
+void CVisManager::ResetForNewRoot() {
+    ClearTimedEffects(true);
+    m_ScriptEffects.clear();
+    m_Meshes.ResetUseCounts();
+    m_AnimationSets.ResetUseCounts();
+}
+
+void CVisManager::PurgeUnused() {
+    m_Meshes.Purge();
+    m_AnimationSets.Purge();
+}
+
+std::string CVisManager::MeshFileName(const std::string& name) {
+    return name == ".drs" ? "base/gfx/building_dummy" + name : name;
+}
+
+CDrwResource* CVisManager::GetMesh(const std::string& name) { return m_Meshes.Get(MeshFileName(name)); }
+
+CDrwResource* CVisManager::GetWorkerToolMesh(int fraction, int equipment) {
+    return GetMesh(m_Tables.GetWorkerToolName(fraction, equipment));
+}
+
+CDonutMesh* CVisManager::GetRingMesh(const SRingKey& key) {
+    auto& mesh = m_RingMeshes[key];
+    if (!mesh)
+        mesh = std::make_unique<CDonutMesh>(std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key),
+                                            false);
+    return mesh.get();
+}
+
+void CVisManager::DeleteAllNodes() {
+    // Taken out first: a node's tear-down may erase its own entry.
+    std::map<SEntityKey, CVisNode*> nodes;
+    nodes.swap(m_EntityNodes);
+    for (auto& [key, node] : nodes) delete node;
+}
+
+void CVisManager::RegisterTimedEffect(CVisEffectNode* node) {
+    if (!node || (node->GetStartTime() == 0.0 && node->GetEndTime() == 0.0)) return;
+    m_TimedEffects[node] = 0;
+}
+
+void CVisManager::FlagEffectDestroyed(CVisEffectNode* node) {
+    const auto it = m_TimedEffects.find(node);
+    if (it != m_TimedEffects.end()) it->second = 1;
+}
+
+void CVisManager::UpdateTimedEffects() {
+    const double now = CBaseTimer::GetInstance().GetTotalTime();
+    for (auto it = m_TimedEffects.begin(); it != m_TimedEffects.end();) {
+        CVisEffectNode* node = it->first;
+        if (it->second == 1) {
+            it = m_TimedEffects.erase(it);
+        } else if (node->GetEndTime() < now) {
+            it = m_TimedEffects.erase(it);
+            node->SetLink(nullptr);
+            delete node;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CVisManager::ClearTimedEffects(bool keepNodes) {
+    if (!keepNodes) {
+        std::map<CVisEffectNode*, int> effects;
+        effects.swap(m_TimedEffects);
+        for (auto& [node, destroyed] : effects) {
+            if (destroyed) continue;  // already deleted elsewhere
+            node->SetLink(nullptr);
+            delete node;
+        }
+    }
+    m_TimedEffects.clear();
+}
