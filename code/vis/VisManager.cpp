@@ -5,6 +5,8 @@
 #include "BaseTimer.h"
 #include "DonutMesh.h"
 #include "DrwResource.h"
+#include "DspBaseTextures.h"
+#include "DspTexture.h"
 #include "SkAnimation.h"
 #include "VisNode.h"
 
@@ -28,6 +30,7 @@ CVisManager::CVisManager() { m_Tables.LoadTeamColors(); }
 CVisManager::~CVisManager() {
     DeleteAllNodes();
     m_RingMeshes.clear();
+    m_DecalTextures.clear();
 }
 
 void CVisManager::SetRoot(CVisMain* root, void* playerContext) {
@@ -111,4 +114,31 @@ void CVisManager::ClearTimedEffects(bool keepNodes) {
         }
     }
     m_TimedEffects.clear();
+}
+
+std::string CVisManager::DecalTextureFile(int key) {
+    if (key == 999) return "base\\gfx\\selection\\selection_decal_avatar.dds";
+    if (key == 9999) return "base\\gfx\\selection\\selection_decal_hero.dds";
+    return "base\\gfx\\selection\\selection_decal_size" + std::to_string(key) + ".dds";
+}
+
+CDspStdTexture* CVisManager::GetSelectionDecalTexture(bool avatar) { return GetDecalTexture(avatar ? 999 : 9999); }
+
+CDspStdTexture* CVisManager::GetSizeDecalTexture(int size) { return GetDecalTexture(size); }
+
+CDspStdTexture* CVisManager::GetDecalTexture(int key) {
+    auto& texture = m_DecalTextures[key];
+    if (texture) return texture.get();
+    const std::string file = DecalTextureFile(key);
+    CDspBaseTextures* service = DspGetTextures();
+    if (service) service->SetSearchPath(file.substr(0, file.rfind('\\') + 1), 1);
+    texture = std::make_unique<CDspStdTexture>(file, 0.0f, 1u << 30);
+    if (service && texture->GetHandle() != -1) {
+        const std::int32_t handle = texture->GetHandle();
+        service->SetOwnSamplerStates(handle, true);
+        service->SetSamplerState(handle, CDspBaseTextures::SAMPLER_FILTER, 0x603);
+        service->SetSamplerState(handle, CDspBaseTextures::SAMPLER_ADDRESS, 0x503);
+        service->SetSamplerColor(handle, CDspBaseTextures::SAMPLER_BORDERCOLOR, 0.5f, 0.5f, 0.5f, 0.0f);
+    }
+    return texture.get();
 }

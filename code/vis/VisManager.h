@@ -11,6 +11,7 @@
 #include "VisParameterTables.h"
 
 class CDonutMesh;
+class CDspStdTexture;
 class CDrwResource;
 class CSkAnimation;
 class CVisMain;
@@ -89,6 +90,13 @@ public:
     // The shared ring of the key, made on first use.
     CDonutMesh* GetRingMesh(const SRingKey& key);
 
+    // Selection-ring textures, loaded once per key and owned: key 999 (avatar) or 9999 (hero), or the decal
+    // size. Clamped, linear, with a grey transparent border.
+    CDspStdTexture* GetSelectionDecalTexture(bool avatar);
+    CDspStdTexture* GetSizeDecalTexture(int size);
+    // The file of a decal key.
+    static std::string DecalTextureFile(int key);
+
     CVisMeshCache& GetMeshCache() { return m_Meshes; }
     CVisCache<std::string, CSkAnimation>& GetAnimationCache() { return m_Animations; }
     CVisCache<std::string, CVisAnimationSet>& GetAnimationSetCache() { return m_AnimationSets; }
@@ -134,4 +142,7 @@ private:
     std::map<SEntityKey, CVisNode*> m_EntityNodes;
     std::map<std::string, std::vector<std::pair<std::string, CDrwNode*>>> m_ScriptEffects;
     std::map<CVisEffectNode*, int> m_TimedEffects;
+    std::map<int, std::unique_ptr<CDspStdTexture>> m_DecalTextures;
+
+    CDspStdTexture* GetDecalTexture(int key);
 };

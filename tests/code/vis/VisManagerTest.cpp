@@ -166,4 +166,17 @@ TEST_F(VisManagerTest, TimedEffectsEndByTimeOrWhenDeletedElsewhere) {
     os::SetClockSource(nullptr);
 }
 
+TEST_F(VisManagerTest, SelectionDecalTexturesByKey) {
+    CDspStdTexture* avatar = manager->GetSelectionDecalTexture(true);
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(manager->GetSelectionDecalTexture(true), avatar);
+    CDspStdTexture* hero = manager->GetSelectionDecalTexture(false);
+    EXPECT_NE(hero, avatar);
+    EXPECT_EQ(manager->GetSizeDecalTexture(9999), hero);  // the same key
+    EXPECT_NE(manager->GetSizeDecalTexture(2), hero);
+    EXPECT_EQ(CVisManager::DecalTextureFile(999), "base\\gfx\\selection\\selection_decal_avatar.dds");
+    EXPECT_EQ(CVisManager::DecalTextureFile(9999), "base\\gfx\\selection\\selection_decal_hero.dds");
+    EXPECT_EQ(CVisManager::DecalTextureFile(2), "base\\gfx\\selection\\selection_decal_size2.dds");
+}
+
 }  // namespace
