@@ -7,6 +7,7 @@
 #include "DrwResource.h"
 #include "DspBaseTextures.h"
 #include "DspTexture.h"
+#include "GdIdAdministration.h"
 #include "SkAnimation.h"
 #include "VisNode.h"
 
@@ -141,4 +142,24 @@ CDspStdTexture* CVisManager::GetDecalTexture(int key) {
         service->SetSamplerColor(handle, CDspBaseTextures::SAMPLER_BORDERCOLOR, 0.5f, 0.5f, 0.5f, 0.0f);
     }
     return texture.get();
+}
+
+void CVisManager::AddScriptEffect(const std::string& tag, const std::string& effectName) {
+    CVisEffectNode* node = m_EffectStarter ? m_EffectStarter->AttachEffect(tag, effectName) : nullptr;
+    if (!node) return;
+    // Effects with a lifetime end by themselves.
+    if (node->GetStartTime() == 0.0 && node->GetEndTime() == 0.0) m_ScriptEffects[tag].emplace_back(effectName, node);
+}
+
+void CVisManager::RemoveScriptEffects(const std::string& tag) {
+    const auto it = m_ScriptEffects.find(tag);
+    if (it == m_ScriptEffects.end()) return;
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    if (ids && ids->GetEntityByTag(tag)) {
+        for (auto& [name, node] : it->second) {
+            node->SetLink(nullptr);
+            delete node;
+        }
+    }
+    m_ScriptEffects.erase(it);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "DrwNode.h"
 #include "VisCache.h"
@@ -41,6 +42,14 @@ public:
 private:
     double m_StartTime;
     double m_EndTime;
+};
+
+// Seam towards the effect visuals' attach operation: starts the named effect on the visual of the entity
+// that carries the script tag; null when none results. None installed: no effect starts.
+class IVisScriptEffectStarter {
+public:
+    virtual ~IVisScriptEffectStarter() = default;
+    virtual CVisEffectNode* AttachEffect(const std::string& tag, const std::string& effectName) = 0;
 };
 
 // Meshes are display resources built with detail flags 0.
@@ -105,6 +114,18 @@ public:
     std::map<SEntityKey, CVisNode*>& GetEntityNodes() { return m_EntityNodes; }
     void DeleteAllNodes();
 
+    // Starts the effect through the installed starter; an effect without lifetime is kept under the tag so
+    // that a script can stop it.
+    void AddScriptEffect(const std::string& tag, const std::string& effectName);
+    // While an entity still carries the tag its kept effects are detached and deleted (otherwise they died
+    // with its visual); the tag's entry goes. A tag never added changes nothing.
+    void RemoveScriptEffects(const std::string& tag);
+    const std::map<std::string, std::vector<std::pair<std::string, CDrwNode*>>>& GetScriptEffects() const {
+        return m_ScriptEffects;
+    }
+    // Not owned; null: no effect starts.
+    void SetScriptEffectStarter(IVisScriptEffectStarter* starter) { m_EffectStarter = starter; }
+
     // Entered when the node has a lifetime (an existing entry is reset).
     void RegisterTimedEffect(CVisEffectNode* node);
     // The node was deleted elsewhere: its entry goes at the next update, without deleting it again.
@@ -142,6 +163,7 @@ private:
     std::map<SEntityKey, CVisNode*> m_EntityNodes;
     std::map<std::string, std::vector<std::pair<std::string, CDrwNode*>>> m_ScriptEffects;
     std::map<CVisEffectNode*, int> m_TimedEffects;
+    IVisScriptEffectStarter* m_EffectStarter = nullptr;
     std::map<int, std::unique_ptr<CDspStdTexture>> m_DecalTextures;
 
     CDspStdTexture* GetDecalTexture(int key);

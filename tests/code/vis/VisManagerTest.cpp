@@ -4,6 +4,7 @@
 #include "DonutMesh.h"
 #include "DrwResource.h"
 #include "FsFileSystem.h"
+#include "GdEntityTestKit.h"
 #include "OsClock.h"
 #include "SkAnimation.h"
 #include "TestDrsFile.h"
@@ -177,6 +178,50 @@ TEST_F(VisManagerTest, SelectionDecalTexturesByKey) {
     EXPECT_EQ(CVisManager::DecalTextureFile(999), "base\\gfx\\selection\\selection_decal_avatar.dds");
     EXPECT_EQ(CVisManager::DecalTextureFile(9999), "base\\gfx\\selection\\selection_decal_hero.dds");
     EXPECT_EQ(CVisManager::DecalTextureFile(2), "base\\gfx\\selection\\selection_decal_size2.dds");
+}
+
+// Starts effects as children of one visual: the first with a lifetime, the rest without.
+class CTestStarter : public IVisScriptEffectStarter {
+public:
+    CDrwNode visual{nullptr};
+    int started = 0;
+    CVisEffectNode* AttachEffect(const std::string& tag, const std::string&) override {
+        if (tag == "nobody") return nullptr;
+        const double end = started++ == 0 ? 5.0 : 0.0;
+        return new CCountedEffect(nullptr, 0.0, end, std::make_unique<CDrwNodeLinkDefault>(&visual, CMatVector3{}));
+    }
+};
+
+TEST_F(VisManagerTest, ScriptEffectsKeptByTagAndStoppedWhileTheEntityLives) {
+    TestGameData game;
+    CGdIdAdministration& admin = game.Admin();
+    TestEntity* hero = NewEntity(CGdEntity::CATEGORY_FIGURE);
+    admin.AddTag("hero", hero->GetID());
+    CTestStarter starter;
+    g_EffectsDeleted = 0;
+
+    manager->AddScriptEffect("hero", "fire");  // no starter: nothing
+    EXPECT_TRUE(manager->GetScriptEffects().empty());
+    manager->SetScriptEffectStarter(&starter);
+    manager->AddScriptEffect("hero", "timed");  // has a lifetime: not kept
+    manager->AddScriptEffect("hero", "fire");
+    manager->AddScriptEffect("hero", "smoke");
+    manager->AddScriptEffect("nobody", "fire");  // no node results
+    manager->AddScriptEffect("gone", "glow");
+    ASSERT_EQ(manager->GetScriptEffects().size(), 2u);
+    EXPECT_EQ(manager->GetScriptEffects().at("hero").size(), 2u);
+    EXPECT_EQ(manager->GetScriptEffects().at("hero")[1].first, "smoke");
+    EXPECT_EQ(starter.visual.GetChildren().size(), 4u);
+
+    manager->RemoveScriptEffects("never");  // nothing
+    manager->RemoveScriptEffects("hero");
+    EXPECT_EQ(g_EffectsDeleted, 2);
+    EXPECT_EQ(starter.visual.GetChildren().size(), 2u);
+    // No entity carries "gone": its node died with that visual, only the entry goes.
+    manager->RemoveScriptEffects("gone");
+    EXPECT_EQ(g_EffectsDeleted, 2);
+    EXPECT_TRUE(manager->GetScriptEffects().empty());
+    manager->SetScriptEffectStarter(nullptr);
 }
 
 }  // namespace
