@@ -63,29 +63,19 @@ double CVisFadeNode::Now() const {
     return CBaseTimer::GetInstance().GetTotalTime();
 }
 
-void CVisFadeNode::FadeIn() {
-    m_TargetValue = 1.0f;
-    m_Ramp.target = 1.0f;
+void CVisFadeNode::Start(float target, EState state) {
+    m_TargetValue = target;
+    m_Ramp.target = target;
     m_Ramp.Aim(m_Ramp.current);
     m_StartTime = ClockSeconds();
-    m_State = StateFadingIn;
+    m_State = state;
 }
 
-void CVisFadeNode::FadeOut() {
-    m_TargetValue = 0.0f;
-    m_Ramp.target = 0.0f;
-    m_Ramp.Aim(m_Ramp.current);
-    m_StartTime = ClockSeconds();
-    m_State = StateFadingOut;
-}
+void CVisFadeNode::FadeIn() { Start(1.0f, StateFadingIn); }
 
-void CVisFadeNode::FadeTo(float v) {
-    m_State = StateSteady;
-    m_TargetValue = v;
-    m_Ramp.target = v;
-    m_Ramp.Aim(m_Ramp.current);
-    m_StartTime = ClockSeconds();
-}
+void CVisFadeNode::FadeOut() { Start(0.0f, StateFadingOut); }
+
+void CVisFadeNode::FadeTo(float v) { Start(v, StateSteady); }
 
 void CVisFadeNode::Retime(float duration) {
     m_Ramp.target = m_TargetValue;

@@ -47,6 +47,8 @@ private:
         void Aim(float from);
     };
     void Init(float duration);
+    // Ramps from the present value towards target over the duration, from now.
+    void Start(float target, EState state);
     double Now() const;
     void Retime(float duration);
 

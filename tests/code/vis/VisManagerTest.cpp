@@ -5,7 +5,7 @@
 #include "DrwResource.h"
 #include "FsFileSystem.h"
 #include "GdEntityTestKit.h"
-#include "OsClock.h"
+#include "VisTestClock.h"
 #include "SkAnimation.h"
 #include "TestDrsFile.h"
 #include "TestMessageBox.h"
@@ -21,12 +21,6 @@ class CCountedEffect : public CVisEffectNode {
 public:
     using CVisEffectNode::CVisEffectNode;
     ~CCountedEffect() override { ++g_EffectsDeleted; }
-};
-
-class CStillClock : public os::ClockSource {
-public:
-    int64_t GetTicks() override { return 0; }
-    int64_t GetFrequency() override { return 1000; }
 };
 
 class VisManagerTest : public ::testing::Test {
@@ -128,8 +122,7 @@ TEST_F(VisManagerTest, RingMeshesAndEntityNodes) {
 }
 
 TEST_F(VisManagerTest, TimedEffectsEndByTimeOrWhenDeletedElsewhere) {
-    CStillClock clock;
-    os::SetClockSource(&clock);
+    CVisTestClock clock;
     CBaseTimer::DestroyTheInstance();
     CBaseTimer& timer = CBaseTimer::GetInstance();
     timer.SetFixedDelta(0.25f);
@@ -164,7 +157,6 @@ TEST_F(VisManagerTest, TimedEffectsEndByTimeOrWhenDeletedElsewhere) {
     delete untimed;
 
     CBaseTimer::DestroyTheInstance();
-    os::SetClockSource(nullptr);
 }
 
 TEST_F(VisManagerTest, SelectionDecalTexturesByKey) {

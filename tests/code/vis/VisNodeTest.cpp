@@ -8,7 +8,7 @@
 #include "BaseTimer.h"
 #include "DrwMeshNode.h"
 #include "FsFileSystem.h"
-#include "OsClock.h"
+#include "VisTestClock.h"
 #include "TestTempDir.h"
 #include "VisDialogState.h"
 #include "VisNode.h"
@@ -208,12 +208,6 @@ TEST_F(VisNodeTest, UpdateSetsFogAndOpacityFromTheView) {
     view->Release();
 }
 
-class CStillClock : public os::ClockSource {
-public:
-    int64_t GetTicks() override { return 0; }
-    int64_t GetFrequency() override { return 1000; }
-};
-
 TEST_F(VisNodeTest, DialogIconFadesInAndRemovesItselfAfterFadingOut) {
     // No icon files: the icons are left out and the fade runs all the same.
     TestTempDir dir;
@@ -227,8 +221,7 @@ TEST_F(VisNodeTest, DialogIconFadesInAndRemovesItselfAfterFadingOut) {
     camera.SetCameraMatrix(turned);
     view->SetCamera(camera);
     // The frame timer advances 0.1 s per update.
-    CStillClock clock;
-    os::SetClockSource(&clock);
+    CVisTestClock clock;
     CBaseTimer::DestroyTheInstance();
     CBaseTimer& timer = CBaseTimer::GetInstance();
     timer.SetFixedDelta(0.1f);
@@ -288,7 +281,6 @@ TEST_F(VisNodeTest, DialogIconFadesInAndRemovesItselfAfterFadingOut) {
     EXPECT_TRUE(owner.GetChildren().empty());
 
     CBaseTimer::DestroyTheInstance();
-    os::SetClockSource(nullptr);
     view->Release();
     CFsFileSystem::DestroyTheInstance();
     CFsFileSystem::ResetProcessState();

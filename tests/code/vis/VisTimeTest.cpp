@@ -3,17 +3,10 @@
 #include "BaseTimer.h"
 #include "GdTriggerManager.h"
 #include "MatVector3.h"
-#include "OsClock.h"
+#include "VisTestClock.h"
 #include "VisTime.h"
 
 namespace {
-
-class CManualClock : public os::ClockSource {
-public:
-    int64_t ticks = 0;
-    int64_t GetTicks() override { return ticks; }
-    int64_t GetFrequency() override { return 1000; }
-};
 
 class VisTimeTest : public ::testing::Test {
 protected:
@@ -67,8 +60,7 @@ TEST_F(VisTimeTest, ClockStopsAtTheEndOfTheStepAndNeverRunsBack) {
 }
 
 TEST_F(VisTimeTest, RealTimeReadsTheFrameTimer) {
-    CManualClock clock;
-    os::SetClockSource(&clock);
+    CVisTestClock clock;
     CBaseTimer::DestroyTheInstance();
     CBaseTimer& timer = CBaseTimer::GetInstance();
     timer.SetFixedDelta(0.125f);
@@ -81,7 +73,6 @@ TEST_F(VisTimeTest, RealTimeReadsTheFrameTimer) {
     EXPECT_FLOAT_EQ(real->GetStepTime(), timer.GetTotalTime() * 10.0f);
     EXPECT_TRUE(real->IsRealTime());
     CBaseTimer::DestroyTheInstance();
-    os::SetClockSource(nullptr);
 }
 
 TEST_F(VisTimeTest, TimeOfDayFollowsTheWorldWithOffsetAndSpeed) {
