@@ -208,6 +208,20 @@ std::vector<SFuzzSeed> XmlSeeds() {
     };
 }
 
+std::vector<SFuzzSeed> VisTablesSeeds() {
+    return {
+        {"team_colors",
+         Selected(0, "<colors><playerColors num=\"3\" emissive=\"0.5\"><color colorRTS=\"0xFF0000\" "
+                     "colorRPG=\"0x0000FF\"/><color colorRTS=\"0x00FF00\"/></playerColors><digitColors>"
+                     "<color type=\"1\" value=\"0xFFFFFF\"/></digitColors></colors>")},
+        {"cross_fade", Selected(1, "<crossFadeTable><crossFade startJob=\"kVisJobWalk\" duration=\"0.2\">"
+                                   "kVisJobRun kVisJobIdle</crossFade></crossFadeTable>")},
+        {"worker_tools", Selected(2, "<workerTools><fraction id=\"0\"><equipment id=\"1\" fn=\"a.drs\"/>"
+                                     "</fraction><fraction><equipment id=\"3\" fn=\"b.drs\"/></fraction>"
+                                     "</workerTools>")},
+    };
+}
+
 std::vector<SFuzzSeed> MaterialSeeds() {
     std::vector<SFuzzSeed> seeds;
     for (uint32_t version : {0u, 1u, 3u, 5u}) {
@@ -307,5 +321,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "meshfile") return MeshFileSeeds();
     if (target == "skeleton") return SkeletonSeeds();
     if (target == "animation") return AnimationSeeds();
+    if (target == "vis_tables") return VisTablesSeeds();
     return {};
 }

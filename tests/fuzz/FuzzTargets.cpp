@@ -45,6 +45,7 @@
 #include "SkSkinInfo.h"
 #include "TestChunkFile.h"
 #include "TestTempDir.h"
+#include "VisParameterTables.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
 #include "XmlFile.h"
@@ -349,6 +350,31 @@ void FuzzXml(const std::uint8_t* data, std::size_t size) {
     CConfig::DestroyTheInstance();
 }
 
+// The visualisation's parameter files: the input becomes "teamColors.xml", "crossfadeDurationTable.xml" or
+// "workerTools.xml" (selector); all three are read and looked up.
+void FuzzVisTables(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    static const char* const kFiles[] = {"base/data/teamColors.xml", "base/data/crossfadeDurationTable.xml",
+                                         "base/data/workerTools.xml"};
+    CFuzzHome& home = CFuzzHome::Get();
+    for (const char* file : kFiles) home.Remove(file);
+    home.Write(kFiles[split->selector % 3], split->data, split->size);
+    Guarded([] {
+        CVisParameterTables tables;
+        tables.LoadTeamColors();
+        tables.LoadCrossFadeTable();
+        tables.LoadWorkerTools();
+        for (int index : {0, 1, 255}) {
+            tables.GetTeamColor(index, true);
+            tables.GetTeamColorData(index, -1, false);
+            tables.GetTeamObjectColorData(index);
+        }
+        tables.GetCrossFadeDuration(1, 2);
+        tables.GetWorkerToolName(0, 0);
+    });
+}
+
 void FuzzMaterial(const std::uint8_t* data, std::size_t size) {
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
@@ -473,6 +499,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"meshfile", &Run<FuzzMeshFile>},
     {"skeleton", &Run<FuzzSkeleton>},
     {"animation", &Run<FuzzAnimation>},
+    {"vis_tables", &Run<FuzzVisTables>},
 };
 
 }  // namespace

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DspShaderTestKit.h"
+#include "DspView.h"
+#include "BaseTimer.h"
+#include "DrwMeshNode.h"
+#include "FsFileSystem.h"
+#include "VisTestClock.h"
+#include "TestTempDir.h"
+#include "VisDialogState.h"
+#include "VisNode.h"
+#include "VisOverlays.h"
+#include "VisTime.h"
+
+namespace {
+
+std::vector<std::string>* g_Deleted = nullptr;
+
+class CLoggedBar : public CVisHealthBar {
+public:
+    CLoggedBar() : CVisHealthBar(0.5f) {}
+    ~CLoggedBar() override {
+        if (g_Deleted) g_Deleted->push_back("bar");
+    }
+};
+
+class CLoggedAttachment : public CVisNodeBase::CAttachment {
+public:
+    ~CLoggedAttachment() override {
+        if (g_Deleted) g_Deleted->push_back("attachment");
+    }
+};
+
+// A visual that makes a health bar, as figures and buildings do.
+class CBarNode : public CVisNotificationNode {
+public:
+    using CVisNotificationNode::CVisNotificationNode;
+    int created = 0;
+
+protected:
+    std::unique_ptr<CVisHealthBar> CreateHealthBar() override {
+        ++created;
+        return std::make_unique<CLoggedBar>();
+    }
+};
+
+class CHalfFog : public IVisFogVisibility {
+public:
+    std::uint8_t value = 0;
+    std::uint8_t GetVisibility(const CMatVector3&) const override { return value; }
+};
+
+class VisNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { CVisTime::CreateInstance(false); }
+    void TearDown() override {
+        CVisTime::DestroyInstance();
+        CVisNode::SetFogVisibility(nullptr);
+        CVisNode::SetNearFadeEnabled(true);
+    }
+};
+
+TEST_F(VisNodeTest, OverlayOperationsCreateOnlyWhatIsAskedFor) {
+    CBarNode node(nullptr, nullptr);
+    EXPECT_EQ(node.GetOverlays(), nullptr);
+    node.SetDonut(0);  // no ring: nothing
+    ASSERT_NE(node.GetOverlays(), nullptr);
+    EXPECT_EQ(node.GetOverlays()->owner, &node);
+    EXPECT_EQ(node.GetOverlays()->donut, nullptr);
+    node.SetDonut(3);
+    ASSERT_NE(node.GetOverlays()->donut, nullptr);
+    EXPECT_EQ(node.GetOverlays()->donut->GetKind(), 3);
+    node.SetDonut(0);  // an existing ring takes 0
+    ASSERT_NE(node.GetOverlays()->donut, nullptr);
+    EXPECT_EQ(node.GetOverlays()->donut->GetKind(), 0);
+    node.RemoveDonut();
+    EXPECT_EQ(node.GetOverlays()->donut, nullptr);
+
+    node.ShowHealthBar(false);  // hiding a missing bar creates none
+    EXPECT_EQ(node.created, 0);
+    EXPECT_EQ(node.GetOverlays()->healthBar, nullptr);
+    node.ShowHealthBar(true);
+    EXPECT_EQ(node.created, 1);
+    ASSERT_NE(node.GetOverlays()->healthBar, nullptr);
+    EXPECT_EQ(node.GetOverlays()->healthBar->GetState(), CVisFadeNode::StateFadingIn);
+    node.ShowHealthBar(false);
+    EXPECT_EQ(node.GetOverlays()->healthBar->GetState(), CVisFadeNode::StateFadingOut);
+    node.ShowHealthBar(true);
+    EXPECT_EQ(node.created, 1);
+
+    // An empty caption keeps the old one but the overlay is rebuilt.
+    node.SetText(L"Gate", {0, 2, 0}, 0xFFFFFFFFu);
+    const CVisText* first = node.GetOverlays()->text.get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetFont(), "Medium");
+    node.SetText(L"", {0, 3, 0}, 0xFF00FF00u);
+    ASSERT_NE(node.GetOverlays()->text, nullptr);
+    EXPECT_EQ(node.GetCaption(), L"Gate");
+    EXPECT_EQ(node.GetOverlays()->text->GetCaption(), L"Gate");
+    EXPECT_EQ(node.GetOverlays()->text->GetOffset(), (CMatVector3{0, 3, 0}));
+
+    node.HideOverlays(true);
+    EXPECT_FALSE(node.GetOverlays()->healthBar->IsVisible());
+    EXPECT_FALSE(node.GetOverlays()->text->IsVisible());
+    node.HideOverlays(false);
+    EXPECT_TRUE(node.GetOverlays()->text->IsVisible());
+    node.RemoveText();
+    node.RemoveHealthBar();
+    EXPECT_EQ(node.GetOverlays()->text, nullptr);
+    EXPECT_EQ(node.GetOverlays()->healthBar, nullptr);
+
+    // The plain visual's overlay operations do nothing.
+    CVisNode plain(nullptr, nullptr);
+    plain.SetDonut(2);
+    plain.ShowHealthBar(true);
+    plain.HideOverlays(true);
+    EXPECT_EQ(plain.GetOverlays(), nullptr);
+    EXPECT_EQ(plain.GetNotificationOffset(), CMatVector3());
+    EXPECT_EQ(plain.GetVisualKind(), 2);
+}
+
+TEST_F(VisNodeTest, OverlaysGoBeforeTheAttachment) {
+    std::vector<std::string> deleted;
+    g_Deleted = &deleted;
+    {
+        auto* node = new CBarNode(nullptr, nullptr);
+        node->SetAttachment(std::make_unique<CLoggedAttachment>());
+        node->ShowHealthBar(true);
+        node->SetDonut(1);
+        delete node;
+    }
+    g_Deleted = nullptr;
+    EXPECT_EQ(deleted, (std::vector<std::string>{"bar", "attachment"}));
+}
+
+TEST_F(VisNodeTest, NearFadeOverTheCameraDistance) {
+    CMatMatrix43 camera;  // looking along +z from the origin
+    struct Case {
+        float distance, height, opacity;
+    };
+    const Case cases[] = {
+        {11.0f, 2.0f, 0.0f},
+        {13.0f, 2.0f, 0.5f},
+        {15.0f, 2.0f, 1.0f},
+        {40.0f, 2.0f, 1.0f},
+        {11.0f, 1.4f, 1.0f},  // not taller than 1.4
+        {-11.0f, 2.0f, 0.0f},  // behind the camera counts by its distance too
+    };
+    for (const Case& c : cases) {
+        const CGeoAABox box(-0.5f, 0.0f, c.distance - 0.5f, 0.5f, c.height, c.distance + 0.5f);
+        EXPECT_FLOAT_EQ(CVisNode::NearFadeOpacity(box, camera), c.opacity) << c.distance << " " << c.height;
+    }
+}
+
+// A tall node (2 units) standing at its position.
+class CTallNode : public CVisNode {
+public:
+    using CVisNode::CVisNode;
+    void UpdateVolumes() override {
+        const CMatVector3 p = GetWorldTransform().t;
+        m_Volumes.Clear();
+        m_Volumes.SetBBox(CDrwVolumes::Draw, CGeoAABox(p.x - 0.5f, p.y, p.z - 0.5f, p.x + 0.5f, p.y + 2.0f, p.z + 0.5f));
+        m_Volumes.SetBBox(CDrwVolumes::Position, m_Volumes.GetBBox(CDrwVolumes::Draw));
+    }
+};
+
+TEST_F(VisNodeTest, UpdateSetsFogAndOpacityFromTheView) {
+    CTestRecordingDisplay display(0x300, 0x300);
+    CDspView* view = display.display->CreateView("Vis", -1, 0);
+    ASSERT_NE(view, nullptr);
+    CDspCamera camera;
+    camera.SetCameraMatrix(CMatMatrix43{});  // at the origin, looking along +z
+    view->SetCamera(camera);
+
+    CTallNode node(nullptr, nullptr);
+    CMatMatrix43 at;
+    at.t = {0, 0, 11};
+    node.SetTransform(at);
+    CHalfFog fog;
+    CVisNode::SetFogVisibility(&fog);
+    struct Case {
+        float z;
+        std::uint8_t visibility;
+        bool nearFade;
+        float opacity;
+        bool fogged;
+    };
+    const Case cases[] = {
+        {11, 127, true, 0.0f, true},
+        {15, 128, true, 1.0f, false},
+        {11, 255, false, 1.0f, false},  // switched off
+    };
+    for (const Case& c : cases) {
+        at.t = {0, 0, c.z};
+        node.SetTransform(at);
+        fog.value = c.visibility;
+        CVisNode::SetNearFadeEnabled(c.nearFade);
+        EXPECT_TRUE(node.Update(*view));
+        EXPECT_FLOAT_EQ(node.GetOpacity(), c.opacity) << c.z;
+        EXPECT_EQ(node.IsFogged(), c.fogged) << c.z;
+    }
+    CVisNode::SetFogVisibility(nullptr);
+    EXPECT_TRUE(node.Update(*view));
+    EXPECT_FALSE(node.IsFogged());
+    view->Release();
+}
+
+TEST_F(VisNodeTest, DialogIconFadesInAndRemovesItselfAfterFadingOut) {
+    // No icon files: the icons are left out and the fade runs all the same.
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    CTestRecordingDisplay display(0x300, 0x300);
+    CDspView* view = display.display->CreateView("Vis", -1, 0);
+    ASSERT_NE(view, nullptr);
+    CDspCamera camera;
+    CMatMatrix43 turned;
+    turned.SetRows({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+    camera.SetCameraMatrix(turned);
+    view->SetCamera(camera);
+    // The frame timer advances 0.1 s per update.
+    CVisTestClock clock;
+    CBaseTimer::DestroyTheInstance();
+    CBaseTimer& timer = CBaseTimer::GetInstance();
+    timer.SetFixedDelta(0.1f);
+    CVisTime* time = CVisTime::GetInstance();
+    auto nextFrame = [&] {
+        timer.Update();
+        time->Update(0.0, 0, 0.0, 10.0f);
+    };
+
+    CBarNode owner(nullptr, nullptr);
+    owner.EndDialog();  // no holder: nothing
+    EXPECT_EQ(owner.GetOverlays(), nullptr);
+    owner.SetDonut(0);
+    owner.EndDialog();  // no icon: nothing
+    EXPECT_EQ(owner.GetOverlays()->dialog, nullptr);
+
+    owner.StartDialog(0, {0, 2, 0});
+    owner.StartDialog(3, {0, 2.5f, 0});  // replaces the first at once
+    CVisDialogState* dialog = owner.GetOverlays()->dialog;
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(owner.GetChildren().size(), 1u);
+    EXPECT_EQ(owner.GetChildren()[0], dialog);
+    EXPECT_EQ(dialog->GetKind(), 3);
+    EXPECT_EQ(dialog->GetLink()->GetOffset(), (CMatVector3{0, 2.5f, 0}));
+    EXPECT_NE(dynamic_cast<CDrwNodeTranslationLink*>(dialog->GetLink()), nullptr);
+    EXPECT_FLOAT_EQ(dialog->GetDuration(), 0.15f);
+    EXPECT_EQ(dialog->GetIcon(), nullptr);
+    EXPECT_STREQ(CVisDialogState::IconMeshName(1), "base/gfx/selection/selection_question.drs");
+    EXPECT_STREQ(CVisDialogState::IconMeshName(2), "base/gfx/selection/selection_attention.drs");
+    EXPECT_STREQ(CVisDialogState::IconMeshName(0), "base/gfx/selection/selection_action.drs");
+
+    // Switched off: hidden, nothing advances.
+    CVisDialogState::SetIconsEnabled(false);
+    nextFrame();
+    EXPECT_TRUE(dialog->Update(*view));
+    EXPECT_EQ(dialog->GetFlags() & CDrwNode::FlagVisible, 0u);
+    CVisDialogState::SetIconsEnabled(true);
+
+    nextFrame();
+    EXPECT_TRUE(dialog->Update(*view));
+    EXPECT_NE(dialog->GetFlags() & CDrwNode::FlagVisible, 0u);
+    EXPECT_GT(dialog->GetOpacity(), 0.0f);
+    nextFrame();
+    nextFrame();
+    EXPECT_TRUE(dialog->Update(*view));
+    EXPECT_EQ(dialog->GetOpacity(), 1.0f);
+
+    owner.EndDialog();
+    EXPECT_EQ(dialog->GetState(), CVisFadeNode::StateFadingOut);
+    bool alive = true;
+    for (int i = 0; i < 5 && alive; ++i) {
+        nextFrame();
+        alive = dialog->Update(*view);
+    }
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(owner.GetOverlays()->dialog, nullptr);
+    EXPECT_TRUE(owner.GetChildren().empty());
+
+    CBaseTimer::DestroyTheInstance();
+    view->Release();
+    CFsFileSystem::DestroyTheInstance();
+    CFsFileSystem::ResetProcessState();
+}
+
+}  // namespace
