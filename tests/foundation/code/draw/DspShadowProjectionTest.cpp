@@ -119,6 +119,24 @@ TEST(DspShadowProjection, RandomCamerasAndLightsFitTheMap) {
     EXPECT_GT(warped, 20);
 }
 
+TEST(DspShadowProjection, FarShorteningStopsBeforeTheNearDistance) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int shortened = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const CMatMatrix43 cam = Camera({0, 5 + std::fabs(u(rng)) * 300, 0}, {u(rng), -std::fabs(u(rng)) * 0.7f, u(rng)});
+        const float n = 1.0f + std::fabs(u(rng)) * 50;
+        // Every other case has a far distance close to the near one, where shortening soon hits the limit.
+        const float f = round % 2 ? n * (1.01f + std::fabs(u(rng)) * 0.2f) : n + 1 + std::fabs(u(rng)) * 2000;
+        const CMatVector3 light = CMatVector3(u(rng), u(rng), u(rng)).GetNormalized();
+        const SDspShadowFit fit = DspFitShadowProjection(cam, Projection(n, f), light, n, f, 0);
+        EXPECT_GT(fit.far, n) << round;
+        EXPECT_LE(fit.far, f) << round;
+        shortened += fit.far < f ? 1 : 0;
+    }
+    EXPECT_GT(shortened, 20);
+}
+
 TEST(DspShadowProjection, LightAlongTheVerticalUsesTheSideAxis) {
     const CMatMatrix43 cam = Camera({0, 100, 0}, {0, -0.3f, 1});
     const SDspShadowFit fit = DspFitShadowProjection(cam, Projection(1, 500), {0, 1, 0}, 1, 500, 0);
