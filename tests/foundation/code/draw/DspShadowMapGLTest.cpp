@@ -14,6 +14,7 @@
 #include "DspStdMaterials.h"
 #include "IDrwScene.h"
 #include "SceDAQ.h"
+#include "ShadowTestCameras.h"
 #include "TestMaterialRecord.h"
 
 // The shadow map drawn on Mesa: a ground plane under a camera looking down, the light straight above.
@@ -51,16 +52,6 @@ std::vector<float> ReadMap(std::int32_t handle) {
     return out;
 }
 
-CMatMatrix44 Projection(float n, float f) {
-    CMatMatrix44 p;
-    p.m[0][0] = 1.3f;
-    p.m[1][1] = 1.7f;
-    p.m[2][2] = f / (f - n);
-    p.m[2][3] = 1.0f;
-    p.m[3][2] = -n * f / (f - n);
-    p.m[3][3] = 0.0f;
-    return p;
-}
 }  // namespace
 
 TEST(DspShadowMapGL, GroundPlaneDepthsAndTheOuterRing) {
@@ -100,7 +91,7 @@ TEST(DspShadowMapGL, GroundPlaneDepthsAndTheOuterRing) {
         CMatMatrix43 cam;
         cam.SetRows({1, 0, 0}, {0, 0, 1}, {0, -1, 0});  // looking straight down
         cam.t = {0, 300, 0};
-        camera->SetMatrices(cam, Projection(1, 400));
+        camera->SetMatrices(cam, ShadowTestProjection(1, 400));
         map.UpdateProjection(*camera, {0, 1, 0}, 1, 400, -10);  // the ground lies inside the fit
         map.Render(scene);
         EXPECT_EQ(DspGetRenderState()->cullMode, uint32_t(DSP_CULL_CCW));

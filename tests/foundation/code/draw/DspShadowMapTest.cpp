@@ -9,28 +9,11 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "IDrwScene.h"
+#include "ShadowTestCameras.h"
 
 // The shadow-map manager over the recording display: what exists by shader version, what an update writes,
 // and the render states of a caster pass.
 namespace {
-CMatMatrix43 Camera(const CMatVector3& eye, const CMatVector3& forward) {
-    const CMatVector3 z = forward.GetNormalized();
-    const CMatVector3 x = CMatVector3(0, 1, 0).Cross(z).GetNormalized();
-    CMatMatrix43 c;
-    c.SetRows(x, z.Cross(x), z);
-    c.t = eye;
-    return c;
-}
-CMatMatrix44 Projection(float n, float f) {
-    CMatMatrix44 p;
-    p.m[0][0] = 1.3f;
-    p.m[1][1] = 1.7f;
-    p.m[2][2] = f / (f - n);
-    p.m[2][3] = 1.0f;
-    p.m[3][2] = -n * f / (f - n);
-    p.m[3][3] = 0.0f;
-    return p;
-}
 bool Holds(const CGeoConvexBody& body, const CMatVector3& p) {
     return body.ClassifyBox(CGeoAABox(p, p)) != CGeoIntersection::Outside;
 }
@@ -42,7 +25,7 @@ TEST(DspShadowMap, WithoutPixelShader2ThereIsNoMap) {
     EXPECT_EQ(map.GetRenderTarget(), nullptr);
     EXPECT_EQ(map.GetView(), nullptr);
     CDspView* camera = display.display->CreateView("Main", -1, 0);
-    camera->SetMatrices(Camera({0, 100, 0}, {0, -0.3f, 1}), Projection(1, 500));
+    camera->SetMatrices(ShadowTestCamera({0, 100, 0}, {0, -0.3f, 1}), ShadowTestProjection(1, 500));
     const CMatVector3 light = CMatVector3(0.2f, 1, 0.3f).GetNormalized();
     map.UpdateProjection(*camera, light, 1, 500, 0);
     EXPECT_EQ(map.GetTextureMatrix(), CMatMatrix44());
@@ -64,8 +47,8 @@ TEST(DspShadowMap, UpdateWritesTheViewAndTheCasterBody) {
     EXPECT_EQ(map.GetRenderTarget()->GetInfo().height, 1024u);
 
     CDspView* camera = display.display->CreateView("Main", -1, 0);
-    const CMatMatrix43 cam = Camera({30, 120, -40}, {0.2f, -0.35f, 1});
-    const CMatMatrix44 proj = Projection(1, 600);
+    const CMatMatrix43 cam = ShadowTestCamera({30, 120, -40}, {0.2f, -0.35f, 1});
+    const CMatMatrix44 proj = ShadowTestProjection(1, 600);
     camera->SetMatrices(cam, proj);
     const CMatVector3 light = CMatVector3(-0.4f, 0.8f, 0.3f).GetNormalized();
     map.UpdateProjection(*camera, light, 1, 600, 0);
@@ -90,9 +73,9 @@ TEST(DspShadowMap, UpdateWritesTheViewAndTheCasterBody) {
 
     // A fit whose matrix is singular (every fit point the same) keeps the previous matrices.
     CDspView* flat = display.display->CreateView("Flat", -1, 0);
-    CMatMatrix44 degenerate = Projection(1, 600);
+    CMatMatrix44 degenerate = ShadowTestProjection(1, 600);
     degenerate.m[0][0] = degenerate.m[1][1] = 1e30f;
-    flat->SetMatrices(Camera({0, 50, 0}, {0, 0, 1}), degenerate);
+    flat->SetMatrices(ShadowTestCamera({0, 50, 0}, {0, 0, 1}), degenerate);
     EXPECT_FALSE(DspFitShadowProjection(flat->GetCamera().GetCameraMatrix(), degenerate, light, 1, 1.0000001f, 50).valid);
     const CMatMatrix44 before = map.GetTextureMatrix();
     map.UpdateProjection(*flat, light, 1, 1.0000001f, 50);

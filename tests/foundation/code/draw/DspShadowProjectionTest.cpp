@@ -6,30 +6,10 @@
 #include "DspShadowProjection.h"
 #include "MatMatrix43.h"
 #include "MatVector4.h"
+#include "ShadowTestCameras.h"
 
 // The light-space fit of the shadow map against the geometric promises it makes.
 namespace {
-// A camera at `eye` looking along `forward` with y up (left-handed: right = up × forward).
-CMatMatrix43 Camera(const CMatVector3& eye, const CMatVector3& forward) {
-    const CMatVector3 z = forward.GetNormalized();
-    const CMatVector3 x = CMatVector3(0, 1, 0).Cross(z).LengthSquared() > 1e-12f
-                              ? CMatVector3(0, 1, 0).Cross(z).GetNormalized()
-                              : CMatVector3(1, 0, 0);
-    CMatMatrix43 c;
-    c.SetRows(x, z.Cross(x), z);
-    c.t = eye;
-    return c;
-}
-CMatMatrix44 Projection(float n, float f) {
-    CMatMatrix44 p;
-    p.m[0][0] = 1.3f;
-    p.m[1][1] = 1.7f;
-    p.m[2][2] = f / (f - n);
-    p.m[2][3] = 1.0f;
-    p.m[3][2] = -n * f / (f - n);
-    p.m[3][3] = 0.0f;
-    return p;
-}
 CMatVector4 Apply(const CMatVector3& p, const CMatMatrix44& m) { return m.Transform(CMatVector4(p, 1.0f)); }
 // The texture matrix holds one row of coefficients per output.
 CMatVector4 TexCoords(const CMatVector3& p, const CMatMatrix44& t) {
@@ -73,8 +53,8 @@ TEST(DspShadowProjection, FitToUnitCubeFillsTheCube) {
 }
 
 TEST(DspShadowProjection, CameraLookingDownGetsTheUniformFit) {
-    const CMatMatrix43 cam = Camera({10, 300, 20}, {0.1f, -1, 0.05f});
-    const CMatMatrix44 proj = Projection(1, 800);
+    const CMatMatrix43 cam = ShadowTestCamera({10, 300, 20}, {0.1f, -1, 0.05f});
+    const CMatMatrix44 proj = ShadowTestProjection(1, 800);
     const SDspShadowFit fit = DspFitShadowProjection(cam, proj, CMatVector3(0.3f, 0.8f, 0.2f).GetNormalized(), 1, 800, 0);
     EXPECT_TRUE(fit.uniform);
     EXPECT_TRUE(fit.valid);
@@ -86,10 +66,10 @@ TEST(DspShadowProjection, CameraLookingDownGetsTheUniformFit) {
 
 TEST(DspShadowProjection, GroundRaysBoundTheDepthRange) {
     // Level camera 100 above ground at h = 0, lower ray slope −1/1.7: meets the ground at depth 170.
-    const CMatMatrix43 cam = Camera({0, 100, 0}, {0, 0, 1});
+    const CMatMatrix43 cam = ShadowTestCamera({0, 100, 0}, {0, 0, 1});
     CMatVector3 pts[10];
     float n2 = 0, f2 = 0;
-    DspShadowFitPoints(cam, Projection(1, 1000), 1, 1000, 0, pts, n2, f2);
+    DspShadowFitPoints(cam, ShadowTestProjection(1, 1000), 1, 1000, 0, pts, n2, f2);
     EXPECT_NEAR(n2, 170.0f, 1e-3f);
     EXPECT_EQ(f2, 1000.0f);  // the upper ray never meets the ground
     EXPECT_NEAR(pts[4].y, 0.0f, 1e-3f);
@@ -102,10 +82,10 @@ TEST(DspShadowProjection, RandomCamerasAndLightsFitTheMap) {
     std::uniform_real_distribution<float> u(-1, 1);
     int warped = 0;
     for (int round = 0; round < 100; ++round) {
-        const CMatMatrix43 cam = Camera({u(rng) * 100, 50 + std::fabs(u(rng)) * 200, u(rng) * 100},
+        const CMatMatrix43 cam = ShadowTestCamera({u(rng) * 100, 50 + std::fabs(u(rng)) * 200, u(rng) * 100},
                                         {u(rng), -0.1f - std::fabs(u(rng)), u(rng)});
         const float n = 1.0f, f = 200 + std::fabs(u(rng)) * 800;
-        const CMatMatrix44 proj = Projection(n, f);
+        const CMatMatrix44 proj = ShadowTestProjection(n, f);
         const CMatVector3 light = CMatVector3(u(rng), 0.2f + std::fabs(u(rng)), u(rng)).GetNormalized();
         const SDspShadowFit fit = DspFitShadowProjection(cam, proj, light, n, f, -10);
         ASSERT_TRUE(fit.valid) << round;
@@ -124,12 +104,12 @@ TEST(DspShadowProjection, FarShorteningStopsBeforeTheNearDistance) {
     std::uniform_real_distribution<float> u(-1, 1);
     int shortened = 0;
     for (int round = 0; round < 2000; ++round) {
-        const CMatMatrix43 cam = Camera({0, 5 + std::fabs(u(rng)) * 300, 0}, {u(rng), -std::fabs(u(rng)) * 0.7f, u(rng)});
+        const CMatMatrix43 cam = ShadowTestCamera({0, 5 + std::fabs(u(rng)) * 300, 0}, {u(rng), -std::fabs(u(rng)) * 0.7f, u(rng)});
         const float n = 1.0f + std::fabs(u(rng)) * 50;
         // Every other case has a far distance close to the near one, where shortening soon hits the limit.
         const float f = round % 2 ? n * (1.01f + std::fabs(u(rng)) * 0.2f) : n + 1 + std::fabs(u(rng)) * 2000;
         const CMatVector3 light = CMatVector3(u(rng), u(rng), u(rng)).GetNormalized();
-        const SDspShadowFit fit = DspFitShadowProjection(cam, Projection(n, f), light, n, f, 0);
+        const SDspShadowFit fit = DspFitShadowProjection(cam, ShadowTestProjection(n, f), light, n, f, 0);
         EXPECT_GT(fit.far, n) << round;
         EXPECT_LE(fit.far, f) << round;
         shortened += fit.far < f ? 1 : 0;
@@ -138,10 +118,10 @@ TEST(DspShadowProjection, FarShorteningStopsBeforeTheNearDistance) {
 }
 
 TEST(DspShadowProjection, LightAlongTheVerticalUsesTheSideAxis) {
-    const CMatMatrix43 cam = Camera({0, 100, 0}, {0, -0.3f, 1});
-    const SDspShadowFit fit = DspFitShadowProjection(cam, Projection(1, 500), {0, 1, 0}, 1, 500, 0);
+    const CMatMatrix43 cam = ShadowTestCamera({0, 100, 0}, {0, -0.3f, 1});
+    const SDspShadowFit fit = DspFitShadowProjection(cam, ShadowTestProjection(1, 500), {0, 1, 0}, 1, 500, 0);
     EXPECT_TRUE(fit.valid);
-    ExpectFitsTheMap(cam, Projection(1, 500), fit, 1, 0);
+    ExpectFitsTheMap(cam, ShadowTestProjection(1, 500), fit, 1, 0);
 }
 
 TEST(DspShadowProjection, ViewProjectionMirrorsYAndPutsDepthNearOne) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -39,8 +40,30 @@ protected:
     }
     static std::set<CDrwNode*> AsSet(const std::vector<CDrwNode*>& v) { return {v.begin(), v.end()}; }
 
+    // count nodes of random boxes over the world, in lists 0, 1, 2 in turn.
+    void Scatter(uint32_t seed, int count) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> x(-100.0f, 1100.0f), y(0.0f, 200.0f), size(0.1f, 80.0f);
+        for (int i = 0; i < count; ++i) {
+            nodes.push_back(std::make_unique<CDrwNode>(nullptr));
+            const float x0 = x(random), z0 = x(random), y0 = y(random);
+            const CGeoAABox box(x0, y0, z0, std::min(x0 + size(random), 1124.0f), y0 + 0.5f + size(random),
+                                std::min(z0 + size(random), 1124.0f));
+            const uint32_t list = uint32_t(i % 3);
+            tree.AddElement(nodes.back().get(), list, box);
+            placed.push_back({nodes.back().get(), box, list});
+        }
+    }
+    struct SPlaced {
+        CDrwNode* node;
+        CGeoAABox box;
+        uint32_t list;
+    };
+
     TestMessageBoxRecorder boxes;
     CSceDAQ tree{6, kWorld};
+    std::vector<std::unique_ptr<CDrwNode>> nodes;
+    std::vector<SPlaced> placed;
     CDrwNode a{nullptr}, b{nullptr};
 };
 
@@ -126,24 +149,7 @@ TEST_F(SceDAQTest, QueryOfATreeWithoutCellsFindsNothing) {
 }
 
 TEST_F(SceDAQTest, WalksFindEverythingBruteForceFinds) {
-    std::mt19937 random(1234);
-    std::uniform_real_distribution<float> x(-100.0f, 1100.0f), y(0.0f, 200.0f), size(0.1f, 80.0f);
-    struct SPlaced {
-        CDrwNode* node;
-        CGeoAABox box;
-        uint32_t list;
-    };
-    std::vector<std::unique_ptr<CDrwNode>> nodes;
-    std::vector<SPlaced> placed;
-    for (int i = 0; i < 1000; ++i) {
-        nodes.push_back(std::make_unique<CDrwNode>(nullptr));
-        const float x0 = x(random), z0 = x(random), y0 = y(random);
-        const CGeoAABox box(x0, y0, z0, std::min(x0 + size(random), 1124.0f), y0 + 0.5f + size(random),
-                            std::min(z0 + size(random), 1124.0f));
-        const uint32_t list = uint32_t(i % 3);
-        tree.AddElement(nodes.back().get(), list, box);
-        placed.push_back({nodes.back().get(), box, list});
-    }
+    Scatter(1234, 1000);
     ASSERT_TRUE(Reports().empty());
 
     const CGeoFrustum frustums[] = {
@@ -187,24 +193,7 @@ TEST_F(SceDAQTest, WalksFindEverythingBruteForceFinds) {
 }
 
 TEST_F(SceDAQTest, ConvexBodyQueryKeepsWhatTheBodyKeeps) {
-    std::mt19937 random(45);
-    std::uniform_real_distribution<float> x(-100.0f, 1100.0f), y(0.0f, 200.0f), size(0.1f, 80.0f);
-    struct SPlaced {
-        CDrwNode* node;
-        CGeoAABox box;
-        uint32_t list;
-    };
-    std::vector<std::unique_ptr<CDrwNode>> nodes;
-    std::vector<SPlaced> placed;
-    for (int i = 0; i < 800; ++i) {
-        nodes.push_back(std::make_unique<CDrwNode>(nullptr));
-        const float x0 = x(random), z0 = x(random), y0 = y(random);
-        const CGeoAABox box(x0, y0, z0, std::min(x0 + size(random), 1124.0f), y0 + 0.5f + size(random),
-                            std::min(z0 + size(random), 1124.0f));
-        const uint32_t list = uint32_t(i % 3);
-        tree.AddElement(nodes.back().get(), list, box);
-        placed.push_back({nodes.back().get(), box, list});
-    }
+    Scatter(45, 800);
     ASSERT_TRUE(Reports().empty());
 
     // Caster bodies: camera frusta grown towards a point on the light side, and a plain box.
