@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BaseAssert.h"
+#include "GeoConvexBody.h"
 #include "GeoFrustum.h"
 #include "GeoPlaneSet.h"
 #include "GeoShapeIntersect.h"
@@ -231,6 +232,32 @@ void CSceDAQ::QueryConvexBody(const CGeoPlaneSet& body, const CSceDAQNodeData& c
                               std::vector<CDrwNode*>& out) const {
     Walk(cell, listMask, out, [&](const CGeoAABox& b) { return body.Classify(b); },
          [&](const CGeoAABox& b) { return body.Classify(b) != CGeoIntersection::Outside; });
+}
+
+void CSceDAQ::QueryConvexBody(const CGeoConvexBody& body, const CSceDAQNodeData& cell, uint64_t listMask,
+                              std::vector<CDrwNode*>& out) const {
+    if (cell.level > m_Levels) return;
+    const CSceDAQNode* record = GetCell(cell);
+    if (!record) return;
+    const CGeoIntersection r = body.ClassifyBox(GetCellBox(cell));
+    if (r == CGeoIntersection::Outside) return;
+    if (r == CGeoIntersection::Inside) {
+        CollectSubtree(cell, uint32_t(listMask & 7u), out);
+        return;
+    }
+    QueryCellLists(*record, body, listMask, out);
+    if (cell.level + 1 > m_Levels) return;
+    for (uint32_t i = 0; i < 4; ++i) QueryConvexBody(body, Child(cell, i), listMask, out);
+}
+
+void CSceDAQ::QueryCellLists(const CSceDAQNode& cell, const CGeoConvexBody& body, uint64_t listMask,
+                             std::vector<CDrwNode*>& out) const {
+    if (cell.GetCount() == 0) return;
+    for (uint32_t list = 0; list < CSceDAQNode::kLists; ++list) {
+        if (!Selected(listMask, list)) continue;
+        for (const auto& e : cell.GetList(list))
+            if (body.ClassifyBox(e.box) != CGeoIntersection::Outside) out.push_back(e.node);
+    }
 }
 
 void CSceDAQ::QueryBox(const CGeoAABox& box, uint32_t maskLow, uint32_t maskHigh, std::vector<CDrwNode*>& out) const {

@@ -8,6 +8,7 @@
 #include "GeoAABox.h"
 
 class CDrwNode;
+class CGeoConvexBody;
 class CGeoFrustum;
 class CGeoPlaneSet;
 
@@ -80,6 +81,14 @@ public:
     // The same walk with a convex body.
     void QueryConvexBody(const CGeoPlaneSet& body, const CSceDAQNodeData& cell, uint32_t listMask,
                          std::vector<CDrwNode*>& out) const;
+    // The caster walk of the shadow map: a cell box outside the body is skipped, one inside taken whole
+    // (CollectSubtree), one crossing has its lists tested (QueryCellLists) and its four children walked.
+    void QueryConvexBody(const CGeoConvexBody& body, const CSceDAQNodeData& cell, uint64_t listMask,
+                         std::vector<CDrwNode*>& out) const;
+    // Appends the nodes of the cell's lists selected by mask bits 0 to 2 whose boxes are not outside the body;
+    // nothing for a cell without elements.
+    void QueryCellLists(const CSceDAQNode& cell, const CGeoConvexBody& body, uint64_t listMask,
+                        std::vector<CDrwNode*>& out) const;
     // Appends the nodes of the selected lists (bit i of the 64-bit mask low | high << 32) whose boxes
     // overlap the box, touching included; cells wholly inside are taken whole.
     void QueryBox(const CGeoAABox& box, uint32_t maskLow, uint32_t maskHigh, std::vector<CDrwNode*>& out) const;

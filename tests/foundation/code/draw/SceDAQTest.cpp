@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "DrwNode.h"
+#include "GeoConvexBody.h"
 #include "GeoFrustum.h"
 #include "GeoShapeIntersect.h"
 #include "IDrwScene.h"
@@ -38,8 +40,30 @@ protected:
     }
     static std::set<CDrwNode*> AsSet(const std::vector<CDrwNode*>& v) { return {v.begin(), v.end()}; }
 
+    // count nodes of random boxes over the world, in lists 0, 1, 2 in turn.
+    void Scatter(uint32_t seed, int count) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> x(-100.0f, 1100.0f), y(0.0f, 200.0f), size(0.1f, 80.0f);
+        for (int i = 0; i < count; ++i) {
+            nodes.push_back(std::make_unique<CDrwNode>(nullptr));
+            const float x0 = x(random), z0 = x(random), y0 = y(random);
+            const CGeoAABox box(x0, y0, z0, std::min(x0 + size(random), 1124.0f), y0 + 0.5f + size(random),
+                                std::min(z0 + size(random), 1124.0f));
+            const uint32_t list = uint32_t(i % 3);
+            tree.AddElement(nodes.back().get(), list, box);
+            placed.push_back({nodes.back().get(), box, list});
+        }
+    }
+    struct SPlaced {
+        CDrwNode* node;
+        CGeoAABox box;
+        uint32_t list;
+    };
+
     TestMessageBoxRecorder boxes;
     CSceDAQ tree{6, kWorld};
+    std::vector<std::unique_ptr<CDrwNode>> nodes;
+    std::vector<SPlaced> placed;
     CDrwNode a{nullptr}, b{nullptr};
 };
 
@@ -125,24 +149,7 @@ TEST_F(SceDAQTest, QueryOfATreeWithoutCellsFindsNothing) {
 }
 
 TEST_F(SceDAQTest, WalksFindEverythingBruteForceFinds) {
-    std::mt19937 random(1234);
-    std::uniform_real_distribution<float> x(-100.0f, 1100.0f), y(0.0f, 200.0f), size(0.1f, 80.0f);
-    struct SPlaced {
-        CDrwNode* node;
-        CGeoAABox box;
-        uint32_t list;
-    };
-    std::vector<std::unique_ptr<CDrwNode>> nodes;
-    std::vector<SPlaced> placed;
-    for (int i = 0; i < 1000; ++i) {
-        nodes.push_back(std::make_unique<CDrwNode>(nullptr));
-        const float x0 = x(random), z0 = x(random), y0 = y(random);
-        const CGeoAABox box(x0, y0, z0, std::min(x0 + size(random), 1124.0f), y0 + 0.5f + size(random),
-                            std::min(z0 + size(random), 1124.0f));
-        const uint32_t list = uint32_t(i % 3);
-        tree.AddElement(nodes.back().get(), list, box);
-        placed.push_back({nodes.back().get(), box, list});
-    }
+    Scatter(1234, 1000);
     ASSERT_TRUE(Reports().empty());
 
     const CGeoFrustum frustums[] = {
@@ -183,6 +190,45 @@ TEST_F(SceDAQTest, WalksFindEverythingBruteForceFinds) {
             EXPECT_EQ(it->list, 1u);
         }
     }
+}
+
+TEST_F(SceDAQTest, ConvexBodyQueryKeepsWhatTheBodyKeeps) {
+    Scatter(45, 800);
+    ASSERT_TRUE(Reports().empty());
+
+    // Caster bodies: camera frusta grown towards a point on the light side, and a plain box.
+    std::vector<CGeoConvexBody> bodies(3);
+    bodies[0].SetFrustum(CGeoFrustum(1.0f, 500.0f, {500, 150, -50}, {500, 0, 400}, {0, 1, 0}, 1.2f, 1.33f));
+    bodies[0].IncludePoint({500, 700, 300});
+    bodies[1].SetFrustum(CGeoFrustum(1.0f, 300.0f, {0, 80, 0}, {600, 40, 600}, {0, 1, 0}, 0.8f, 1.0f));
+    bodies[1].IncludePoint({-50, 600, 900});
+    bodies[2].SetBox(CGeoAABox(200, 20, 300, 450, 90, 640));
+    for (size_t k = 0; k < bodies.size(); ++k) {
+        for (uint64_t mask : {uint64_t(1), uint64_t(5), uint64_t(7) | (uint64_t(1) << 40)}) {
+            std::vector<CDrwNode*> out;
+            tree.QueryConvexBody(bodies[k], {1, 0, 0}, mask, out);
+            const std::set<CDrwNode*> found = AsSet(out);
+            EXPECT_EQ(found.size(), out.size()) << "a node twice";
+            size_t expected = 0;
+            for (const SPlaced& p : placed) {
+                if (!((mask >> p.list) & 1u) || bodies[k].ClassifyBox(p.box) == CGeoIntersection::Outside) continue;
+                ++expected;
+                EXPECT_TRUE(found.count(p.node)) << "body " << k << " missed a node, mask " << mask;
+            }
+            EXPECT_GT(expected, 5u) << k;
+            EXPECT_LT(expected, placed.size()) << k;
+            for (CDrwNode* n : out) {
+                const auto it = std::find_if(placed.begin(), placed.end(), [n](const SPlaced& p) { return p.node == n; });
+                EXPECT_TRUE((mask >> it->list) & 1u) << "a node of an unselected list";
+            }
+        }
+    }
+    // A level beyond the tree, and a body holding everything, which takes the root whole.
+    std::vector<CDrwNode*> out;
+    tree.QueryConvexBody(bodies[0], {7, 0, 0}, 7, out);
+    EXPECT_TRUE(out.empty());
+    tree.QueryConvexBody(CGeoConvexBody(), {1, 0, 0}, 7, out);
+    EXPECT_EQ(out.size(), placed.size());
 }
 
 TEST(DrwPlainScene, HoldsTheVisualisationTreeLayout) {
