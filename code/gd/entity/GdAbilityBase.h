@@ -52,6 +52,11 @@ public:
     virtual bool IsSalvoProjectiles() const { return false; }
     virtual bool IsEffectBonus() const { return false; }
 
+    // Values the aspects read of abilities of the matching kind; neutral unless the ability class says more.
+    // Regeneration abilities: the share added to the health and the mana regeneration.
+    virtual float GetHealthRegenerationFactor() const { return 1.0f; }
+    virtual float GetManaRegenerationFactor() const { return 1.0f; }
+
     int32_t GetType() const { return m_Type; }
     const CGdEntityRef& GetOwnerRef() const { return m_OwnerRef; }
     CGdEntity* GetOwner() const { return m_Owner; }

@@ -4,6 +4,7 @@
 #include "GdFactoryRegistration.h"
 
 #include "GdAspectAttackable.h"
+#include "GdAspectAttributes.h"
 #include "GdAspectFactory.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
@@ -48,4 +49,7 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_NPC_TAG, &CreateAspect<CGdAspectNPCTag>);
     factory.Register(CGdAspect::TYPE_PLAYER_KIT, &CreateAspect<CGdAspectPlayerKit>);
     factory.Register(CGdAspect::TYPE_ATTACKABLE, &CreateAspect<CGdAspectAttackable>);
+    factory.Register(CGdAspect::TYPE_HEALTH, &CreateAspect<CGdAspectHealth>);
+    factory.Register(CGdAspect::TYPE_MANA, &CreateAspect<CGdAspectMana>);
+    factory.Register(CGdAspect::TYPE_ARMOR_CLASS, &CreateAspect<CGdAspectArmorClass>);
 }
