@@ -6,6 +6,7 @@
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectFactory.h"
+#include "GdAspectHeroFigure.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdEntityArea.h"
@@ -52,4 +53,5 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_HEALTH, &CreateAspect<CGdAspectHealth>);
     factory.Register(CGdAspect::TYPE_MANA, &CreateAspect<CGdAspectMana>);
     factory.Register(CGdAspect::TYPE_ARMOR_CLASS, &CreateAspect<CGdAspectArmorClass>);
+    factory.Register(CGdAspect::TYPE_HERO_FIGURE, &CreateAspect<CGdAspectHeroFigure>);
 }
