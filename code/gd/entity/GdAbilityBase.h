@@ -56,6 +56,8 @@ public:
     // Regeneration abilities: the share added to the health and the mana regeneration.
     virtual float GetHealthRegenerationFactor() const { return 1.0f; }
     virtual float GetManaRegenerationFactor() const { return 1.0f; }
+    // Effect-bonus abilities: the share taken off a spell's recast.
+    virtual float GetRecastReduction() const { return 0.0f; }
 
     int32_t GetType() const { return m_Type; }
     const CGdEntityRef& GetOwnerRef() const { return m_OwnerRef; }

@@ -9,6 +9,7 @@
 #include "GdAspectHeroFigure.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
+#include "GdAspectSpellMemory.h"
 #include "GdEntityArea.h"
 #include "GdEntityFactory.h"
 #include "GdEntityImpostor.h"
@@ -53,5 +54,6 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_HEALTH, &CreateAspect<CGdAspectHealth>);
     factory.Register(CGdAspect::TYPE_MANA, &CreateAspect<CGdAspectMana>);
     factory.Register(CGdAspect::TYPE_ARMOR_CLASS, &CreateAspect<CGdAspectArmorClass>);
+    factory.Register(CGdAspect::TYPE_SPELL_MEMORY, &CreateAspect<CGdAspectSpellMemory>);
     factory.Register(CGdAspect::TYPE_HERO_FIGURE, &CreateAspect<CGdAspectHeroFigure>);
 }
