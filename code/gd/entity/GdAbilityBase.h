@@ -58,6 +58,8 @@ public:
     virtual float GetManaRegenerationFactor() const { return 1.0f; }
     // Effect-bonus abilities: the share taken off a spell's recast.
     virtual float GetRecastReduction() const { return 0.0f; }
+    // Hate modifiers: the factor on every hate change of the owner.
+    virtual float GetHateFactor() const { return 1.0f; }
 
     int32_t GetType() const { return m_Type; }
     const CGdEntityRef& GetOwnerRef() const { return m_OwnerRef; }

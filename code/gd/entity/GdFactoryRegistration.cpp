@@ -6,6 +6,7 @@
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectFactory.h"
+#include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
@@ -51,6 +52,7 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_NPC_TAG, &CreateAspect<CGdAspectNPCTag>);
     factory.Register(CGdAspect::TYPE_PLAYER_KIT, &CreateAspect<CGdAspectPlayerKit>);
     factory.Register(CGdAspect::TYPE_ATTACKABLE, &CreateAspect<CGdAspectAttackable>);
+    factory.Register(CGdAspect::TYPE_HATE, &CreateAspect<CGdAspectHate>);
     factory.Register(CGdAspect::TYPE_HEALTH, &CreateAspect<CGdAspectHealth>);
     factory.Register(CGdAspect::TYPE_MANA, &CreateAspect<CGdAspectMana>);
     factory.Register(CGdAspect::TYPE_ARMOR_CLASS, &CreateAspect<CGdAspectArmorClass>);
