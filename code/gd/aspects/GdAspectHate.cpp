@@ -11,19 +11,27 @@
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
 #include "GdIdAdministration.h"
+#include "GdTeamManager.h"
 #include "GdTriggerManager.h"
 
 namespace {
 // Living buildings, then living figures, that carry a hate aspect.
 template <typename Action>
-void ForEachHateAspect(Action&& action) {
+void ForEachHateAspectOf(Action&& action) {
     for (uint32_t category : {uint32_t(CGdEntity::CATEGORY_BUILDING), uint32_t(CGdEntity::CATEGORY_FIGURE)}) {
         CGdEntityIterator it(category);
         while (CGdEntity* entity = it.Next()) {
             if (!entity->IsAlive()) continue;
-            if (auto* hate = static_cast<CGdAspectHate*>(entity->GetAspect(CGdAspect::TYPE_HATE))) action(*hate);
+            if (auto* hate = static_cast<CGdAspectHate*>(entity->GetAspect(CGdAspect::TYPE_HATE))) {
+                action(*entity, *hate);
+            }
         }
     }
+}
+
+template <typename Action>
+void ForEachHateAspect(Action&& action) {
+    ForEachHateAspectOf([&](CGdEntity&, CGdAspectHate& hate) { action(hate); });
 }
 }  // namespace
 
@@ -135,6 +143,15 @@ bool CGdAspectHate::HasHate() const {
 
 void CGdAspectHate::RemoveEntityFromHateLists(const CGdEntityRef& entity) {
     ForEachHateAspect([&](CGdAspectHate& hate) { hate.RemoveHate(entity); });
+}
+
+void CGdAspectHate::ForgetHateOfFriends(const CGdEntityRef& entity) {
+    const CGdEntity* hated = entity.GetEntity();
+    if (!hated) return;
+    const CGdTeamManager& teams = CGdIdAdministration::GetInstance().GetTeamManager();
+    ForEachHateAspectOf([&](CGdEntity& owner, CGdAspectHate& hate) {
+        if (teams.GetRelation(owner.GetTeam(), hated->GetTeam()) > 0) hate.RemoveHate(entity);
+    });
 }
 
 void CGdAspectHate::TransferHate(const CGdEntityRef& newEntity, const CGdEntityRef& oldEntity, float factor) {

@@ -50,6 +50,9 @@ public:
 
     // Over living buildings, then living figures, with a hate aspect: forget `entity`.
     static void RemoveEntityFromHateLists(const CGdEntityRef& entity);
+    // The same walk over the entities whose team relation towards the entity's team is positive (nothing
+    // when the entity is gone): forget `entity`.
+    static void ForgetHateOfFriends(const CGdEntityRef& entity);
     // The same walk: where the old entity is hated, the new one gets factor × that hate.
     static void TransferHate(const CGdEntityRef& newEntity, const CGdEntityRef& oldEntity, float factor);
 

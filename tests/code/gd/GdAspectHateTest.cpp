@@ -8,6 +8,7 @@
 #include "GdAspectFactory.h"
 #include "GdAspectHate.h"
 #include "GdFactoryTestKit.h"
+#include "GdTeamManager.h"
 #include "TestBlobWriter.h"
 
 namespace {
@@ -160,6 +161,21 @@ TEST(GdAspectHate, WalksOverLivingBuildingsAndFigures) {
     }
     EXPECT_EQ(aspects[2]->GetHate(Figure(60)), 0.0f);
     EXPECT_EQ(aspects[2]->GetHate(Figure(51)), 8.0f);
+
+    // Friends of the hated entity's team forget it; others and a gone entity change nothing.
+    TestEntity* hated = NewEntity(CGdEntity::CATEGORY_FIGURE);
+    hated->team = 3;
+    building->team = 1;
+    figure->team = 2;
+    CGdTeamManager& teams = CGdIdAdministration::GetInstance().GetTeamManager();
+    for (uint8_t id : {1, 2, 3}) teams.AddTeam("T" + std::to_string(id), {id, 0, 0});
+    teams.SetRelation(1, 3, 1);
+    teams.SetRelation(2, 3, -1);
+    for (size_t i = 0; i < 2; ++i) aspects[i]->ChangeHate(hated->GetRef(), 20.0f);
+    CGdAspectHate::ForgetHateOfFriends(Figure(9999));
+    CGdAspectHate::ForgetHateOfFriends(hated->GetRef());
+    EXPECT_EQ(aspects[0]->GetHate(hated->GetRef()), 0.0f);
+    EXPECT_EQ(aspects[1]->GetHate(hated->GetRef()), 20.0f);
 }
 
 TEST(GdAspectHate, SaveGameRecordChecksumAndDump) {
