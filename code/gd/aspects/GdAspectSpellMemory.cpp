@@ -96,6 +96,20 @@ bool CGdAspectSpellMemory::IsSpellUnavailable(uint32_t spellId) const {
     return it != m_Spells.end() && it->second.EndStep >= CurrentStep();
 }
 
+bool CGdAspectSpellMemory::IsSpellExcluded(uint32_t spellId) const {
+    const CGdEntity* owner = GetOwner();
+    const uint8_t flags = IGdResMain::Get().SpellGetFlags(spellId);
+    if ((flags & 0x2) && owner->HasSpellLink(spellId)) return true;
+    if (flags & 0x4) {
+        const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
+        for (const CGdEntity::SSpellLink& link : owner->GetSpellLinks()) {
+            const CGdEntity* spell = admin.GetEntity(link.spellId);
+            if (spell && IGdSpellEntities::Get().IsPetSpell(*spell)) return true;
+        }
+    }
+    return false;
+}
+
 bool CGdAspectSpellMemory::IsManaCheatOn() const {
     const CGdEntity* owner = GetOwner();
     const uint32_t category = owner->GetCategory();

@@ -49,6 +49,11 @@ public:
     // Blocked, or memorised with an end step not below the current step. Not memorised: false.
     bool IsSpellUnavailable(uint32_t spellId) const;
 
+    // Whether an effect on the owner keeps it from picking the spell: the spell record's flag 0x2 with a
+    // live link of that spell on the owner, or its flag 0x4 with any live spell on the owner that answers
+    // the pet query.
+    bool IsSpellExcluded(uint32_t spellId) const;
+
     // Starts the recast of a memorised spell to end at `endStep`, shortened by the owner's effect-bonus
     // abilities and lasting at least to the next step (also when `endStep` is not after the current step);
     // a spell of the shared recast group starts the group's recasts unless `globalDelay` is set. A non-zero

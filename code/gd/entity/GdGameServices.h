@@ -39,6 +39,8 @@ public:
     // place on the entity's effective attacks (CGdFigureAttackManager::Refresh). No change by default.
     virtual bool ChangesAttacks(const CGdEntity& /*spell*/) const { return false; }
     virtual void ChangeAttacks(CGdEntity& /*spell*/, std::vector<CGtAttack>& /*attacks*/) {}
+    // The spell's pet query (it summoned or binds a pet); none by default.
+    virtual bool IsPetSpell(const CGdEntity& /*spell*/) const { return false; }
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
 };

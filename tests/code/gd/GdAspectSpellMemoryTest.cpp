@@ -25,8 +25,10 @@ public:
         const auto it = recast.find(spellId);
         return kind == 7 && it != recast.end() ? it->second * power : 0.0f;
     }
+    bool IsPetSpell(const CGdEntity& spell) const override { return spell.GetID() == petSpell; }
     std::map<uint32_t, uint8_t> flags;
     std::map<uint32_t, float> recast;
+    uint32_t petSpell = 0;
 };
 
 class RecastBonus : public TestAbility {
@@ -42,6 +44,7 @@ private:
 struct Fixture {
     Fixture() {
         IGdResMain::Set(&records);
+        IGdSpellEntities::Set(&records);
         game.Clock().SetStep(100);
     }
     FactoryGameData game;
@@ -185,4 +188,28 @@ TEST(GdAspectSpellMemory, SaveGameRecordChecksumAndDump) {
                                   "Count: 3\nSpell 2: 1 / 0 / 0\nSpell 4: 0.5 / 100 / 300\nSpell 9: 2.5 / 0 / 0\n"
                                   "# \\AspectSpellMemory #\n");
     EXPECT_EQ(memory.Trigger(0), 1);
+}
+
+TEST(GdAspectSpellMemory, SpellsExcludedByEffectsOnTheOwner) {
+    Fixture f;
+    f.records.flags = {{12, 0x2}, {13, 0x4}, {14, 0x1}};
+    CGdAspectSpellMemory memory(f.figure, {{12, 1.0f}, {13, 1.0f}, {14, 1.0f}});
+    for (uint32_t spell : {12u, 13u, 14u}) EXPECT_FALSE(memory.IsSpellExcluded(spell)) << spell;
+
+    TestEntity* own = NewEntity(16);
+    TestEntity* other = NewEntity(16);
+    f.figure.AddSpellLink(own->GetID(), 12);
+    f.figure.AddSpellLink(other->GetID(), 14);
+    EXPECT_TRUE(memory.IsSpellExcluded(12));
+    EXPECT_FALSE(memory.IsSpellExcluded(13));
+    EXPECT_FALSE(memory.IsSpellExcluded(14));
+    f.records.petSpell = other->GetID();
+    EXPECT_TRUE(memory.IsSpellExcluded(13));
+    // Links whose spells are gone exclude nothing.
+    CGdIdAdministration::GetInstance().RemoveEntity(own);
+    delete own;
+    CGdIdAdministration::GetInstance().RemoveEntity(other);
+    delete other;
+    EXPECT_FALSE(memory.IsSpellExcluded(12));
+    EXPECT_FALSE(memory.IsSpellExcluded(13));
 }
