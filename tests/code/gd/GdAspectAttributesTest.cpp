@@ -237,12 +237,7 @@ TEST(GdAspectAttributes, SaveGameRecordsTravelThroughTheFactory) {
         delete loaded;
 
         // A map holds the type alone, and the factory builds nothing from it.
-        CBaseMemoryStreamOutput map;
-        c.aspect->Save(map, 1, nullptr);
-        EXPECT_EQ(Bytes(map), TestBlobWriter().U16(uint16_t(c.aspect->GetType())).Data());
-        auto mapIn = InputOf(Bytes(map));
-        EXPECT_EQ(IGdAspectFactory::Get().CreateFromStream(copyOwner, mapIn, 1, nullptr), nullptr);
-        EXPECT_TRUE(mapIn.IsEof());
+        ExpectBareMapRecord(*c.aspect, copyOwner);
     }
     EXPECT_TRUE(copyOwner.GetAspects().empty());
 }

@@ -206,9 +206,7 @@ TEST(GdAspectHate, SaveGameRecordChecksumAndDump) {
     EXPECT_EQ(copy.GetLastAttacker(), Figure(4));
     delete loaded;
 
-    CBaseMemoryStreamOutput map;
-    hate.Save(map, 1, nullptr);
-    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(7).Data());
+    ExpectBareMapRecord(hate, copyOwner);
 
     const struct {
         std::string bytes, error;

@@ -28,12 +28,7 @@ TEST(GdAspectHeroFigure, SaveFormsTravelThroughTheFactory) {
     delete loaded;
 
     // A map holds the bare type, all that the factory reads of it.
-    CBaseMemoryStreamOutput map;
-    hero.Save(map, 1, nullptr);
-    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(21).Data());
-    auto mapIn = InputOf(Bytes(map));
-    EXPECT_EQ(IGdAspectFactory::Get().CreateFromStream(copyOwner, mapIn, 1, nullptr), nullptr);
-    EXPECT_TRUE(mapIn.IsEof());
+    ExpectBareMapRecord(hero, copyOwner);
 
     // Records of another version, read directly as the map reader would and through the factory.
     auto mapRecord = InputOf(TestBlobWriter().U8(2).U16(1).Data());

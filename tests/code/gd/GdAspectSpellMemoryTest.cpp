@@ -158,9 +158,7 @@ TEST(GdAspectSpellMemory, SaveGameRecordChecksumAndDump) {
     EXPECT_TRUE(copy.GetBlockedSpells().empty());
     delete loaded;
 
-    CBaseMemoryStreamOutput map;
-    memory.Save(map, 1, nullptr);
-    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(20).Data());
+    ExpectBareMapRecord(memory, copyOwner);
 
     auto wrong = InputOf(TestBlobWriter().U16(20).U8(1).U8(1).U16(0).U8(2).U16(0).Data());
     EXPECT_EQ(RuntimeErrorOf([&] { IGdAspectFactory::Get().CreateFromStream(copyOwner, wrong, 2, nullptr); }),
