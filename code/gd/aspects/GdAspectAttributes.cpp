@@ -130,14 +130,14 @@ bool CGdAspectAttributesBase::IsCriticalHit(float damage) {
     return false;
 }
 
-void CGdAspectAttributesBase::Regenerate(float amount, bool mana) {
+void CGdAspectAttributesBase::Regenerate(float amount, bool mana, float boost) {
     if (!(amount > 0.0f)) return;
     double factor = 1.0;
     for (const CGdAbilityBase* ability : GetOwner()->GetAbilities()) {
         if (!ability->IsRegeneration()) continue;
         factor += mana ? ability->GetManaRegenerationFactor() : ability->GetHealthRegenerationFactor();
     }
-    ModifyCurrent(float(amount * factor));
+    ModifyCurrent(float(factor * amount * boost));
 }
 
 void CGdAspectAttributesBase::Crc(CBaseStreamOutput& checksum) const {
@@ -228,8 +228,7 @@ int CGdAspectMana::Trigger(uint32_t) {
 }
 
 void CGdAspectMana::RegenerateFigure(float amount, float boost) {
-    if (!(amount > 0.0f)) return;
-    Regenerate(float(double(amount) * boost), true);
+    Regenerate(amount, true, boost);
 }
 
 float CGdAspectMana::GetMaximum() const {

@@ -53,9 +53,9 @@ public:
 protected:
     // max(0, Base + Equip + Buff).
     float GetFullSum() const;
-    // Adds `amount` × (1 + the sum of the owner's regeneration abilities' factors, health or mana) to Current
-    // when `amount` is above 0.
-    void Regenerate(float amount, bool mana);
+    // Adds (1 + the sum of the owner's regeneration abilities' factors, health or mana) × `amount` × `boost`
+    // to Current when `amount` is above 0.
+    void Regenerate(float amount, bool mana, float boost = 1.0f);
 
 private:
     float m_Current = 0.0f;
