@@ -52,6 +52,15 @@ public:
     virtual bool IsSalvoProjectiles() const { return false; }
     virtual bool IsEffectBonus() const { return false; }
 
+    // Values the aspects read of abilities of the matching kind; neutral unless the ability class says more.
+    // Regeneration abilities: the share added to the health and the mana regeneration.
+    virtual float GetHealthRegenerationFactor() const { return 1.0f; }
+    virtual float GetManaRegenerationFactor() const { return 1.0f; }
+    // Effect-bonus abilities: the share taken off a spell's recast.
+    virtual float GetRecastReduction() const { return 0.0f; }
+    // Hate modifiers: the factor on every hate change of the owner.
+    virtual float GetHateFactor() const { return 1.0f; }
+
     int32_t GetType() const { return m_Type; }
     const CGdEntityRef& GetOwnerRef() const { return m_OwnerRef; }
     CGdEntity* GetOwner() const { return m_Owner; }

@@ -11,6 +11,7 @@
 #include "BaseStreamTextOutput.h"
 #include "GdAbilityBase.h"
 #include "GdAspect.h"
+#include "GdAspectAttributes.h"
 #include "GdFactoryServices.h"
 #include "GdGameServices.h"
 #include "GdIdAdministration.h"
@@ -171,6 +172,10 @@ void CGdEntity::UnregisterAspect(CGdAspect* aspect) {
             break;
         }
     }
+}
+
+CGdAspectMana* CGdEntity::GetAspectMana() const {
+    return static_cast<CGdAspectMana*>(GetAspect(CGdAspect::TYPE_MANA));
 }
 
 CGdAspect* CGdEntity::GetAspect(int32_t type) const {

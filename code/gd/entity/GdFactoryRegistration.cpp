@@ -4,9 +4,13 @@
 #include "GdFactoryRegistration.h"
 
 #include "GdAspectAttackable.h"
+#include "GdAspectAttributes.h"
 #include "GdAspectFactory.h"
+#include "GdAspectHate.h"
+#include "GdAspectHeroFigure.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
+#include "GdAspectSpellMemory.h"
 #include "GdEntityArea.h"
 #include "GdEntityFactory.h"
 #include "GdEntityImpostor.h"
@@ -48,4 +52,10 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_NPC_TAG, &CreateAspect<CGdAspectNPCTag>);
     factory.Register(CGdAspect::TYPE_PLAYER_KIT, &CreateAspect<CGdAspectPlayerKit>);
     factory.Register(CGdAspect::TYPE_ATTACKABLE, &CreateAspect<CGdAspectAttackable>);
+    factory.Register(CGdAspect::TYPE_HATE, &CreateAspect<CGdAspectHate>);
+    factory.Register(CGdAspect::TYPE_HEALTH, &CreateAspect<CGdAspectHealth>);
+    factory.Register(CGdAspect::TYPE_MANA, &CreateAspect<CGdAspectMana>);
+    factory.Register(CGdAspect::TYPE_ARMOR_CLASS, &CreateAspect<CGdAspectArmorClass>);
+    factory.Register(CGdAspect::TYPE_SPELL_MEMORY, &CreateAspect<CGdAspectSpellMemory>);
+    factory.Register(CGdAspect::TYPE_HERO_FIGURE, &CreateAspect<CGdAspectHeroFigure>);
 }

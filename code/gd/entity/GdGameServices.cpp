@@ -35,6 +35,12 @@ public:
     uint32_t SpellGetOrderValue(uint32_t spellType) const override {
         return CResMain::GetInstance().SpellGet(spellType).GetOrderValue();
     }
+    uint8_t SpellGetFlags(uint32_t spellId) const override {
+        return CResMain::GetInstance().SpellGet(spellId).GetFlags1();
+    }
+    float SpellGetParameterValue(uint32_t spellId, uint8_t kind, float power, uint16_t argument) const override {
+        return CResMain::GetInstance().SpellGet(spellId).GetParameterValue(kind, power, argument);
+    }
 };
 
 CSpellEntitiesNull g_SpellsNull;

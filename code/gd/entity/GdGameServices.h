@@ -39,6 +39,8 @@ public:
     // place on the entity's effective attacks (CGdFigureAttackManager::Refresh). No change by default.
     virtual bool ChangesAttacks(const CGdEntity& /*spell*/) const { return false; }
     virtual void ChangeAttacks(CGdEntity& /*spell*/, std::vector<CGtAttack>& /*attacks*/) {}
+    // The spell's pet query (it summoned or binds a pet); none by default.
+    virtual bool IsPetSpell(const CGdEntity& /*spell*/) const { return false; }
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
 };
@@ -77,6 +79,13 @@ class IGdResMain {
 public:
     virtual ~IGdResMain() = default;
     virtual uint32_t SpellGetOrderValue(uint32_t spellType) const = 0;
+    // The spell record's flag byte (0x4: shared recast group) and a level-dependent parameter
+    // (CResSpell::GetParameterValue); 0 unless answered.
+    virtual uint8_t SpellGetFlags(uint32_t /*spellId*/) const { return 0; }
+    virtual float SpellGetParameterValue(uint32_t /*spellId*/, uint8_t /*kind*/, float /*power*/,
+                                         uint16_t /*argument*/) const {
+        return 0.0f;
+    }
     static IGdResMain& Get();
     static void Set(IGdResMain* service);
 };

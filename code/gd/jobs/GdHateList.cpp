@@ -75,10 +75,11 @@ void CGdHateList::Save(CBaseStreamOutput& out) const {
     }
 }
 
-void CGdHateList::Load(CBaseStreamInput& in) {
+bool CGdHateList::Load(CBaseStreamInput& in, uint8_t* readVersion) {
     uint8_t version = 0;
     in >> version;
-    if (version != kSaveVersion) return;
+    if (readVersion) *readVersion = version;
+    if (version != kSaveVersion) return false;
     uint32_t count = 0;
     in >> count;
     BaseRequireBytes(in, count, 16);
@@ -89,6 +90,7 @@ void CGdHateList::Load(CBaseStreamInput& in) {
         entity.Load(in);
         Insert(value, entity);
     }
+    return true;
 }
 
 void CGdHateList::Crc(CBaseStreamOutput& checksum) const {

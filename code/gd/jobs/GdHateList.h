@@ -40,7 +40,10 @@ public:
     // Another version leaves the list as it is and reads nothing more. Otherwise the saved entries are added
     // as they are, without the limit or the value rules. Throws the stream's error on short data (also when
     // the count cannot fit in what is left).
-    void Load(CBaseStreamInput& in);
+    // Returns false when the record was of another version (nothing more read), true otherwise; the version
+    // read goes to `version` when given.
+    bool Load(CBaseStreamInput& in, uint8_t* version = nullptr);
+    void Clear() { m_Entries.clear(); }
     // Per entry the value and the reference; no version, no count.
     void Crc(CBaseStreamOutput& checksum) const;
     void DebugDump(CBaseStreamTextOutput& out) const;

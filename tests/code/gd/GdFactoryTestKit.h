@@ -2,6 +2,8 @@
 
 // The game data with this library's own factories, and test classes registered with them for a test.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -91,4 +93,14 @@ std::string RuntimeErrorOf(Call&& call) {
         return error.what();
     }
     return {};
+}
+
+// A map holds a save-game-only aspect as its bare type, and the factory reads that type and builds nothing.
+inline void ExpectBareMapRecord(const CGdAspect& aspect, CGdEntity& readOwner) {
+    CBaseMemoryStreamOutput map;
+    aspect.Save(map, 1, nullptr);
+    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(uint16_t(aspect.GetType())).Data());
+    auto in = InputOf(Bytes(map));
+    EXPECT_EQ(IGdAspectFactory::Get().CreateFromStream(readOwner, in, 1, nullptr), nullptr);
+    EXPECT_TRUE(in.IsEof());
 }
