@@ -70,6 +70,20 @@ inline void DspTestLinkVariant(gpu::IDspDevice& device, const std::string& sourc
         << what << "\n" << device.GetLastShaderLog();
 }
 
+// Binds one position-only vertex stream (a single point) on `device`; the returned objects outlive the draws.
+struct SDspTestPointStream {
+    std::shared_ptr<gpu::IDspVertexDeclaration> declaration;
+    std::shared_ptr<gpu::IDspVertexBuffer> buffer;
+};
+inline SDspTestPointStream DspTestBindPointStream(gpu::IDspDevice& device) {
+    SDspTestPointStream stream;
+    device.CreateVertexDeclaration({{0, 0, gpu::DeclType::Float3, 0, gpu::DeclUsage::Position, 0}}, stream.declaration);
+    device.CreateVertexBuffer(12, 0, gpu::Pool::Managed, stream.buffer);
+    device.SetVertexDeclaration(stream.declaration);
+    device.SetStreamSource(0, stream.buffer, 0, 12);
+    return stream;
+}
+
 // The display on the test binary's EGL context with one texture target and a view on it, begun for pass 1
 // with identity matrices (clip space = world space). Open in SetUp (under ASSERT_NO_FATAL_FAILURE), Close in
 // TearDown.

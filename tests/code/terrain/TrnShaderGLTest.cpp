@@ -314,12 +314,7 @@ TEST_F(TrnShaderGLTest, EveryVariantCompilesAndLinks) {
     const auto psPartner =
         ShowOutput("vT0 + vT1 + vT2 + vT3 + vT4 + vT5 + vT6 + vT7 + vD0 + vD1");
     Prepare();
-    std::shared_ptr<gpu::IDspVertexDeclaration> decl;
-    device.CreateVertexDeclaration({{0, 0, gpu::DeclType::Float3, 0, gpu::DeclUsage::Position, 0}}, decl);
-    std::shared_ptr<gpu::IDspVertexBuffer> buffer;
-    device.CreateVertexBuffer(12, 0, gpu::Pool::Managed, buffer);
-    device.SetVertexDeclaration(decl);
-    device.SetStreamSource(0, buffer, 0, 12);
+    const SDspTestPointStream point = DspTestBindPointStream(device);
 
     std::uint32_t variants = 0;
     for (const SNamedShader& named : AllClasses()) {

@@ -520,13 +520,8 @@ TEST_F(DspMaterialHandlerGLTest, EveryVariantCompilesAndLinks) {
                                        psPartner),
               gpu::kOk)
         << device.GetLastShaderLog();
-    std::shared_ptr<gpu::IDspVertexDeclaration> declaration;
-    device.CreateVertexDeclaration({{0, 0, gpu::DeclType::Float3, 0, gpu::DeclUsage::Position, 0}}, declaration);
-    std::shared_ptr<gpu::IDspVertexBuffer> buffer;
-    device.CreateVertexBuffer(12, 0, gpu::Pool::Managed, buffer);
     device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
-    device.SetVertexDeclaration(declaration);
-    device.SetStreamSource(0, buffer, 0, 12);
+    const SDspTestPointStream point = DspTestBindPointStream(device);
 
     std::uint32_t variants = 0;
     for (const SNamedClass& named : AllClasses()) {
