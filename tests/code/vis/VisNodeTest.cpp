@@ -9,8 +9,10 @@
 #include "DrwMeshNode.h"
 #include "FsFileSystem.h"
 #include "VisTestClock.h"
+#include "TestDrsFile.h"
 #include "TestTempDir.h"
 #include "VisDialogState.h"
+#include "VisManager.h"
 #include "VisNode.h"
 #include "VisOverlays.h"
 #include "VisTime.h"
@@ -282,6 +284,62 @@ TEST_F(VisNodeTest, DialogIconFadesInAndRemovesItselfAfterFadingOut) {
 
     CBaseTimer::DestroyTheInstance();
     view->Release();
+    CFsFileSystem::DestroyTheInstance();
+    CFsFileSystem::ResetProcessState();
+}
+
+TEST_F(VisNodeTest, DialogIconIsASharedMeshTurnedToTheCamera) {
+    CTestRecordingDisplay display(0x300, 0x300);  // has a home of its own: made first
+    CDspView* view = display.display->CreateView("Vis", -1, 0);
+    ASSERT_NE(view, nullptr);
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    dir.WriteFile("base/gfx/selection/selection_merchant.drs", TestWriteTaggedDrs({}));
+    CVisManager* manager = CVisManager::CreateInstance();
+    CDspCamera camera;
+    CMatMatrix43 turned;
+    turned.SetRows({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+    turned.t = {5, 6, 7};
+    camera.SetCameraMatrix(turned);
+    view->SetCamera(camera);
+
+    CBarNode owner(nullptr, nullptr);
+    owner.StartDialog(3, {0, 2, 0});
+    CVisDialogState* dialog = owner.GetOverlays()->dialog;
+    ASSERT_NE(dialog, nullptr);
+    CDrwMeshFileNode* icon = dialog->GetIcon();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(dialog->GetChildren().size(), 1u);
+    EXPECT_EQ(dialog->GetChildren()[0], icon);
+    ASSERT_NE(dynamic_cast<CDrwNodeLinkDefault*>(icon->GetLink()), nullptr);
+    EXPECT_EQ(icon->GetLink()->GetOffset(), CMatVector3());
+    EXPECT_EQ(icon->GetFlags() & (CDrwNode::FlagOwnEntry | CDrwNode::FlagHideInFog | CDrwNode::FlagPickable), 0u);
+    const std::string merchant = "base/gfx/selection/selection_merchant.drs";
+    EXPECT_EQ(manager->GetMeshCache().GetUseCount(merchant), 1);
+
+    // Once per frame the icon takes the inverse of the camera's rotation and keeps its place.
+    CMatMatrix43 placed;
+    placed.t = {0, 0.5f, 0};
+    icon->SetTransform(placed);
+    CVisTime::GetInstance()->Update(0.0, 0, 0.0, 10.0f);
+    EXPECT_TRUE(dialog->Update(*view));
+    const CMatMatrix43 expected = turned.GetInverse();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_NEAR(icon->GetLocalTransform().m[row][column], expected.m[row][column], 1e-6f) << row << column;
+    EXPECT_EQ(icon->GetLocalTransform().t, placed.t);
+
+    // A second icon of the kind shares the mesh; a kind whose mesh is missing shows none and stores nothing.
+    owner.StartDialog(3, {0, 2, 0});
+    EXPECT_EQ(manager->GetMeshCache().GetUseCount(merchant), 2);
+    owner.StartDialog(2, {0, 2, 0});
+    ASSERT_NE(owner.GetOverlays()->dialog, nullptr);
+    EXPECT_EQ(owner.GetOverlays()->dialog->GetIcon(), nullptr);
+    EXPECT_EQ(manager->GetMeshCache().GetSize(), 1u);
+
+    owner.RemoveDialog();
+    view->Release();
+    CVisManager::DestroyInstance();
     CFsFileSystem::DestroyTheInstance();
     CFsFileSystem::ResetProcessState();
 }
