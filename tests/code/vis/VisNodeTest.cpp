@@ -7,9 +7,12 @@
 #include "DspView.h"
 #include "BaseTimer.h"
 #include "DrwMeshNode.h"
+#include "DrwRenderQueue.h"
+#include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 #include "FsFileSystem.h"
 #include "VisTestClock.h"
 #include "TestDrsFile.h"
+#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 #include "VisDialogState.h"
 #include "VisManager.h"
@@ -288,13 +291,26 @@ TEST_F(VisNodeTest, DialogIconFadesInAndRemovesItselfAfterFadingOut) {
     CFsFileSystem::ResetProcessState();
 }
 
+// A visual with a player colour, as figures have.
+class CColouredNode : public CBarNode {
+public:
+    using CBarNode::CBarNode;
+    CDspMaterialDynamicData* GetPlayerColor() const override { return &colour; }
+    mutable CMtlDiffuseSpecularMaskedColorRuntimeData colour;
+};
+
 TEST_F(VisNodeTest, DialogIconIsASharedMeshTurnedToTheCamera) {
     CTestRecordingDisplay display(0x300, 0x300);  // has a home of its own: made first
     CDspView* view = display.display->CreateView("Vis", -1, 0);
     ASSERT_NE(view, nullptr);
     TestTempDir dir;
     TestScopedHome home(dir.Path());
-    dir.WriteFile("base/gfx/selection/selection_merchant.drs", TestWriteTaggedDrs({}));
+    TestMaterialRecord material;
+    material.typeCode = 0xF8F0;
+    TestMeshFile file;
+    file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)}};
+    dir.WriteFile("base/gfx/selection/selection_merchant.drs",
+                  TestWriteCnkTree({{"CDspMeshFile", TestMeshFileBlob(file), 0, {}}}));
     CVisManager* manager = CVisManager::CreateInstance();
     CDspCamera camera;
     CMatMatrix43 turned;
@@ -303,12 +319,13 @@ TEST_F(VisNodeTest, DialogIconIsASharedMeshTurnedToTheCamera) {
     camera.SetCameraMatrix(turned);
     view->SetCamera(camera);
 
-    CBarNode owner(nullptr, nullptr);
+    CColouredNode owner(nullptr, nullptr);
     owner.StartDialog(3, {0, 2, 0});
     CVisDialogState* dialog = owner.GetOverlays()->dialog;
     ASSERT_NE(dialog, nullptr);
     CDrwMeshFileNode* icon = dialog->GetIcon();
     ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->GetMeshFile(), nullptr);
     ASSERT_EQ(dialog->GetChildren().size(), 1u);
     EXPECT_EQ(dialog->GetChildren()[0], icon);
     ASSERT_NE(dynamic_cast<CDrwNodeLinkDefault*>(icon->GetLink()), nullptr);
@@ -316,6 +333,22 @@ TEST_F(VisNodeTest, DialogIconIsASharedMeshTurnedToTheCamera) {
     EXPECT_EQ(icon->GetFlags() & (CDrwNode::FlagOwnEntry | CDrwNode::FlagHideInFog | CDrwNode::FlagPickable), 0u);
     const std::string merchant = "base/gfx/selection/selection_merchant.drs";
     EXPECT_EQ(manager->GetMeshCache().GetUseCount(merchant), 1);
+
+    // It carries its owner's player colour: given an entry of its own, it draws with that record.
+    CDspCamera front;
+    CMatMatrix43 back;
+    back.t = {0, 2, -10};
+    front.SetCameraMatrix(back);
+    view->SetCamera(front);
+    icon->SetFlags(icon->GetFlags() | CDrwNode::FlagOwnEntry);
+    CDrwRenderQueue queue(view);
+    queue.Begin(nullptr, 1);
+    ASSERT_TRUE(icon->UpdateFrame(*view));
+    queue.AddEntry(*icon);
+    queue.Sort(1000.0f);
+    ASSERT_EQ(queue.GetRecords().size(), 1u);
+    EXPECT_EQ(queue.GetRecords()[0].dynamicData, &owner.colour);
+    view->SetCamera(camera);
 
     // Once per frame the icon takes the inverse of the camera's rotation and keeps its place.
     CMatMatrix43 placed;
