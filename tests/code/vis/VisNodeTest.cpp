@@ -26,10 +26,14 @@ std::vector<std::string>* g_Deleted = nullptr;
 
 class CLoggedBar : public CVisHealthBar {
 public:
-    CLoggedBar() : CVisHealthBar(0.5f) {}
+    explicit CLoggedBar(const CDrwNode* owner) : CVisHealthBar(0.5f), m_Owner(owner) {}
     ~CLoggedBar() override {
-        if (g_Deleted) g_Deleted->push_back("bar");
+        // The dialog icon is a child of the owner until the holder deletes it.
+        if (g_Deleted) g_Deleted->push_back(m_Owner->GetChildren().empty() ? "bar" : "bar, dialog alive");
     }
+
+private:
+    const CDrwNode* m_Owner;
 };
 
 class CLoggedAttachment : public CVisNodeBase::CAttachment {
@@ -48,7 +52,7 @@ public:
 protected:
     std::unique_ptr<CVisHealthBar> CreateHealthBar() override {
         ++created;
-        return std::make_unique<CLoggedBar>();
+        return std::make_unique<CLoggedBar>(this);
     }
 };
 
@@ -135,10 +139,11 @@ TEST_F(VisNodeTest, OverlaysGoBeforeTheAttachment) {
         node->SetAttachment(std::make_unique<CLoggedAttachment>());
         node->ShowHealthBar(true);
         node->SetDonut(1);
+        node->StartDialog(1, {0, 2, 0});
         delete node;
     }
     g_Deleted = nullptr;
-    EXPECT_EQ(deleted, (std::vector<std::string>{"bar", "attachment"}));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"bar, dialog alive", "attachment"}));
 }
 
 TEST_F(VisNodeTest, NearFadeOverTheCameraDistance) {
