@@ -139,6 +139,15 @@ TEST_F(DebugMainTest, PagesWrapBothWaysAndStoreTheIndex) {
     // Draw shows the page at the index in id order.
     EXPECT_EQ(Overlay().Draw(*view), 1);
     EXPECT_EQ(shown, std::vector<int>{10});
+
+    // A view that cannot begin: nothing runs, queued labels wait.
+    CDspView* broken = display.display->CreateView("Broken", 2999, 0);
+    ASSERT_NE(broken, nullptr);
+    Overlay().AddLabel("later", {0, 0, 1});
+    EXPECT_EQ(Overlay().Draw(*broken), 0);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(Overlay().GetLabelCount(), 1u);
+    broken->Release();
 }
 
 TEST_F(DebugMainTest, WithoutPagesThePagingKeysChangeNothing) {
