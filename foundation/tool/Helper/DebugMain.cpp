@@ -29,7 +29,22 @@ constexpr const char* kPageKey = "OptionFunctionIndex";
 constexpr const char* kValueKey = "OptionValueIndex";
 constexpr float kSceneFar = 4000.0f;
 
+std::unique_ptr<CDebugMain>& Overlay() {
+    static std::unique_ptr<CDebugMain> overlay;
+    return overlay;
+}
+
 }  // namespace
+
+CDebugMain& CreateDebugOverlay(IDrwScene* scene) {
+    Overlay().reset();  // the old one's view and font go first
+    Overlay() = std::make_unique<CDebugMain>(scene);
+    return *Overlay();
+}
+
+void DestroyDebugOverlay() { Overlay().reset(); }
+
+CDebugMain* GetDebugOverlay() { return Overlay().get(); }
 
 CDebugMain::CDebugMain(IDrwScene* scene)
     : m_Batch(std::make_unique<CDrwBatchRenderer>()), m_Scene(scene) {

@@ -128,3 +128,11 @@ private:
     std::unique_ptr<CDrwRenderContext> m_Context;
     IDrwScene* m_Scene = nullptr;
 };
+
+// The process-wide overlay of the open map: made for each new or loaded map and destroyed before the next
+// one and before the display. Create replaces (and deletes) an overlay that still exists. Until the built-in
+// pages exist it is a plain CDebugMain. GUI thread only.
+CDebugMain& CreateDebugOverlay(IDrwScene* scene);
+void DestroyDebugOverlay();
+// Null while none exists.
+CDebugMain* GetDebugOverlay();

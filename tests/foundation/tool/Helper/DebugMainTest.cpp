@@ -313,3 +313,18 @@ TEST_F(DebugMainTest, AFontThatDoesNotLoadLeavesTheOverlayWithoutText) {
     std::filesystem::remove("base/ui/fonts/system.dft");
     EXPECT_EQ(Overlay().GetFont(), nullptr);
 }
+
+TEST_F(DebugMainTest, OneProcessWideOverlayPerMap) {
+    EXPECT_EQ(GetDebugOverlay(), nullptr);
+    CDrwPlainScene scene;
+    CDebugMain& first = CreateDebugOverlay(&scene);
+    EXPECT_EQ(GetDebugOverlay(), &first);
+    EXPECT_EQ(first.GetScene(), &scene);
+    first.RegisterPage([](CDspView&) {});
+    CDebugMain& second = CreateDebugOverlay(nullptr);  // the next map's: starts without pages
+    EXPECT_EQ(GetDebugOverlay(), &second);
+    EXPECT_EQ(second.GetPageCount(), 0u);
+    DestroyDebugOverlay();
+    EXPECT_EQ(GetDebugOverlay(), nullptr);
+    DestroyDebugOverlay();  // none: nothing happens
+}
