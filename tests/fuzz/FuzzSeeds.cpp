@@ -11,6 +11,7 @@
 #include "TestChunkFile.h"
 #include "TestDdsFile.h"
 #include "TestDrsFile.h"
+#include "TestFontFile.h"
 #include "TestImageFile.h"
 #include "TestMaterialRecord.h"
 #include "TestPakFile.h"
@@ -302,6 +303,23 @@ std::vector<SFuzzSeed> AnimationSeeds() {
     return seeds;
 }
 
+// A two-page font with a missing code, as a stream and as a file, and one naming a glyph it lacks.
+std::vector<SFuzzSeed> FontSeeds() {
+    TestFont font;
+    font.first = 'a';
+    font.last = 'd';
+    font.pages = {"page0.tga", "page1.tga"};
+    font.map = {0, 1, 0xFFFF, 2};
+    font.glyphs = {{0, 0, 0.5f, 0.5f, 0.1f, 0.5f, 0.1f, 1, -1, 0, 0xFF000000u},
+                   {0.5f, 0, 1, 0.5f, 0, 0.25f, 0, 0.5f, -0.5f, 1, 0x00FF0000u},
+                   {0, 0.5f, 0.25f, 1, 0, 0.4f, 0, 1, -1, 0, 0xFF000000u}};
+    TestFont bad = font;
+    bad.map[2] = 3;
+    return {{"stream", Selected(0, TestWriteFont(font))},
+            {"file", Selected(1, TestWriteFont(font))},
+            {"glyph_past_count", Selected(1, TestWriteFont(bad))}};
+}
+
 }  // namespace
 
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
@@ -322,5 +340,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "skeleton") return SkeletonSeeds();
     if (target == "animation") return AnimationSeeds();
     if (target == "vis_tables") return VisTablesSeeds();
+    if (target == "font") return FontSeeds();
     return {};
 }

@@ -13,6 +13,7 @@
 #include "CnkTreeFile.h"
 #include "Config.h"
 #include "DbgLogger.h"
+#include "DrwBatchRenderer.h"
 #include "DrwResource.h"
 #include "DrwResourcePool.h"
 #include "DspDeviceRecorder.h"
@@ -20,6 +21,7 @@
 #include "DspImageFile.h"
 #include "DspMaterial.h"
 #include "DspMeshFile.h"
+#include "DspView.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
@@ -45,6 +47,7 @@
 #include "SkSkinInfo.h"
 #include "TestChunkFile.h"
 #include "TestTempDir.h"
+#include "UIFont.h"
 #include "VisParameterTables.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
@@ -475,6 +478,62 @@ void FuzzAnimation(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// A view that only has a size: the font lays out against it without a display.
+class CFuzzView : public CDspView {
+public:
+    CFuzzView() { m_Viewport = CDspViewport{0, 0, 640, 480}; }
+    void Release() override {}
+    void BindDevice() override {}
+    void SetStreamSource(std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
+    void ResetStreamCache() override {}
+    bool SetVertexDeclaration(std::int32_t) override { return false; }
+    void SetIndices(std::int32_t, std::uint32_t) override {}
+    void SetWorldMatrix(const CMatMatrix43&) override {}
+    void SetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void SetScissorRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void EnableScissor(bool) override {}
+    bool Begin(std::uint32_t) override { return false; }
+    void End() override {}
+    void DrawIndexed(std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t) override {}
+    void Draw(std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void SetRenderTarget(std::int32_t, std::uint32_t) override {}
+    void SetRenderTargetRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
+                             std::uint32_t) override {}
+    void SetRenderTargetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
+                                 std::uint32_t) override {}
+    void UpdateMatrices() override {}
+};
+
+// Bitmap fonts from a stream (selector 0) or a ".dft" file (selector 1), then every code of the font and a
+// few around it measured and laid out, with and without a clip rectangle.
+void FuzzFont(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome& home = CFuzzHome::Get();
+    Guarded([&] {
+        std::unique_ptr<CUIFont> font;
+        if (split->selector % 2 == 0) {
+            std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+            font = std::make_unique<CUIFont>(*in);
+        } else {
+            home.Write("fuzz.dft", split->data, split->size);
+            CFsFileSystem::GetInstance();
+            font = std::make_unique<CUIFont>("fuzz.dft");
+        }
+        CFuzzView view;
+        CDrwBatchRenderer batch;
+        const SUIRect clip{10.0f, 10.0f, 300.0f, 200.0f};
+        const std::uint32_t first = font->GetFirstCode(), last = std::min<std::uint32_t>(font->GetLastCode(), first + 512);
+        std::u16string text;
+        float x = 0.0f, y = 0.0f;
+        for (std::uint32_t code = first == 0 ? 0 : first - 1; code <= last + 1; ++code) {
+            text.push_back(char16_t(code));
+            font->LayoutChar(batch, view, 1, code, 0xFF000000u, 0xFFFFFFFFu, x, y, 0.0f, code % 2 ? &clip : nullptr);
+        }
+        font->GetTextWidth(text);
+    });
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -500,6 +559,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"skeleton", &Run<FuzzSkeleton>},
     {"animation", &Run<FuzzAnimation>},
     {"vis_tables", &Run<FuzzVisTables>},
+    {"font", &Run<FuzzFont>},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,13 +12,17 @@
 #include <vector>
 
 #include "CnkFileInput.h"
+#include "DrwBatchRenderer.h"
+#include "DrwRenderContext.h"
 #include "DrwResource.h"
 #include "DrwResourcePool.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspDevice.h"
 #include "DspFormats.h"
+#include "DspGLTestKit.h"
 #include "DspMeshFile.h"
 #include "DspShaderTestKit.h"
+#include "DspStdMaterials.h"
 #include "DspSystemGL.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
@@ -43,6 +48,7 @@
 #include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
+#include "UIFont.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
 
@@ -397,4 +403,59 @@ TEST_F(SampleRootTest, EveryTextureLoadsOnTheDeviceAndTheNewMapLayersResolve) {
     }
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
     CDspBaseTexturesDX9::Destroy();
+}
+
+// The overlay's font from the root, drawn on Mesa: every lit pixel lies in a glyph rectangle the layout made
+// (±1 pixel), and every glyph with dots lights some of its rectangle.
+TEST_F(SampleRootTest, SystemFontTextLandsInItsLaidOutRectangles) {
+    CTestGLView gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(128, 64));
+    {
+        CUIFont font("base\\ui\\fonts\\system.dft");
+        font.SetSize(16.0f, 0.0f);
+        EXPECT_FLOAT_EQ(font.GetLineHeight(), 20.0f);
+        ASSERT_NE(font.GetPageMaterial(0), nullptr);
+        ASSERT_GE(font.GetPageMaterial(0)->fontTexture->GetHandle(), 0);
+        CDrwBatchRenderer batch;
+        const std::string text = "Hg!|\n@Wj_";
+        float x = 4.0f, y = 20.0f;
+        for (char c : text) font.LayoutChar(batch, *gl.view, 1, uint8_t(c), 0, 0xFFFFFFFFu, x, y, 4.0f, nullptr);
+
+        struct SRect {
+            float left, top, right, bottom;
+        };
+        std::vector<SRect> rects;
+        for (const auto& [key, b] : batch.GetBatches()) {
+            std::vector<SUIFontVertex> v(b.bytes.size() / sizeof(SUIFontVertex));
+            std::memcpy(v.data(), b.bytes.data(), v.size() * sizeof(SUIFontVertex));
+            for (size_t i = 0; i + 5 < v.size(); i += 6)  // corners 1 (top left) and 3 (bottom right)
+                rects.push_back({(v[i + 1].x + 1.0f) * 64.0f, (1.0f - v[i + 1].y) * 32.0f, (v[i + 3].x + 1.0f) * 64.0f,
+                                 (1.0f - v[i + 3].y) * 32.0f});
+        }
+        ASSERT_EQ(rects.size(), 8u);
+
+        gl.Clear(gpu::kClearTarget);
+        CDrwRenderContext context;
+        batch.Flush(*gl.view, context, true);
+        const std::vector<uint32_t> pixels = gl.ReadPixels();
+        std::vector<int> lit(rects.size(), 0);
+        int stray = 0;
+        for (uint32_t py = 0; py < 64; ++py)
+            for (uint32_t px = 0; px < 128; ++px) {
+                if (((pixels[py * 128 + px] >> 16) & 0xFF) < 0x40) continue;
+                const float cx = float(px) + 0.5f, cy = float(py) + 0.5f;
+                bool inside = false;
+                for (size_t r = 0; r < rects.size(); ++r)
+                    if (cx >= rects[r].left - 1 && cx <= rects[r].right + 1 && cy >= rects[r].top - 1 &&
+                        cy <= rects[r].bottom + 1) {
+                        inside = true;
+                        ++lit[r];
+                    }
+                if (!inside) ++stray;
+            }
+        EXPECT_EQ(stray, 0);
+        for (size_t r = 0; r < rects.size(); ++r) EXPECT_GT(lit[r], 4) << "glyph " << r;
+    }
+    gl.Close();
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }

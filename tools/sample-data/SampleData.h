@@ -34,6 +34,10 @@ namespace sample {
 inline constexpr const char* kPak = "base/pak/kv2_base00.pak";
 inline constexpr const char* kPakBase = "base/pak/kv2_base";
 inline constexpr const char* kMap = "addon1/map/sample.map";
+// The debug overlay's font and its page (the font names the page as the engine spells paths).
+inline constexpr const char* kFont = "base/ui/fonts/system.dft";
+inline constexpr const char* kFontPagePath = "base/ui/fonts/system_page0.tga";
+inline constexpr const char* kFontPage = "base\\ui\\fonts\\system_page0.tga";
 inline constexpr const char* kStampFile = "kv2-sample-data.stamp";
 inline constexpr int kMapSize = 256;
 // The file that lies both loose and (with other bytes) in the archive.
@@ -49,6 +53,7 @@ void SampleWriteTables(CSampleRoot& root);
 void SampleWriteTextures(CSampleRoot& root);
 void SampleWriteMeshes(CSampleRoot& root);
 void SampleWriteMap(CSampleRoot& root);
+void SampleWriteFont(CSampleRoot& root);
 void SampleWritePak(CSampleRoot& root);
 
 // What the root holds of textures and meshes (data-root paths with extension), for its users and checks.

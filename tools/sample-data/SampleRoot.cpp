@@ -47,6 +47,7 @@ void SampleGenerate(const fs::path& folder) {
     SampleWriteDatabase(root);
     SampleWriteTables(root);
     SampleWriteTextures(root);
+    SampleWriteFont(root);
     SampleWriteMeshes(root);
     SampleWritePak(root);
     SampleWriteMap(root);
