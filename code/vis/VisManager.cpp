@@ -4,6 +4,7 @@
 
 #include "BaseTimer.h"
 #include "DonutMesh.h"
+#include "DrwBatchRenderer.h"
 #include "DrwResource.h"
 #include "DspBaseTextures.h"
 #include "DspStdMaterials.h"
@@ -38,7 +39,7 @@ void CVisManager::DestroyInstance() {
     s_Instance = nullptr;
 }
 
-CVisManager::CVisManager() {
+CVisManager::CVisManager() : m_BatchRenderer(std::make_unique<CDrwBatchRenderer>()) {
     UseDirectoryOf(kHealthBarTexture);
     m_HealthBarMaterial = std::make_unique<CDspTexturedMaterial>(kHealthBarTexture);
     m_HealthBarMaterial->blendMode = 770;
@@ -51,6 +52,7 @@ CVisManager::~CVisManager() {
     DeleteAllNodes();
     m_RingMeshes.clear();
     m_DecalTextures.clear();
+    m_BatchRenderer.reset();
     m_HealthBarMaterial.reset();
 }
 

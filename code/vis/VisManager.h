@@ -114,9 +114,9 @@ public:
     // key 1024, vertex colours used. Owned; never null.
     CDspTexturedMaterial* GetHealthBarMaterial() const { return m_HealthBarMaterial.get(); }
     static const char* const kHealthBarTexture;
-    // The batches the text overlays append their glyphs to and the root draws and empties each frame. Owned.
-    // Null while the batch renderer is not part of the build: text overlays then draw nothing.
-    CDrwBatchRenderer* GetBatchRenderer() const { return m_BatchRenderer; }
+    // The batches the text overlays append their glyphs to and the root draws and empties each frame. Owned;
+    // never null.
+    CDrwBatchRenderer* GetBatchRenderer() const { return m_BatchRenderer.get(); }
     // Set by the root after connecting (not owned); null until then. Text overlays take their fonts from it.
     void SetFontManager(CUIFontManager* fonts) { m_FontManager = fonts; }
     CUIFontManager* GetFontManager() const { return m_FontManager; }
@@ -173,7 +173,7 @@ private:
     CVisCache<std::string, CVisAnimationSet> m_AnimationSets;
     std::map<SRingKey, std::unique_ptr<CDonutMesh>> m_RingMeshes;
     CVisParameterTables m_Tables;
-    CDrwBatchRenderer* m_BatchRenderer = nullptr;
+    std::unique_ptr<CDrwBatchRenderer> m_BatchRenderer;
     CUIFontManager* m_FontManager = nullptr;
     CVisMain* m_Root = nullptr;
     void* m_PlayerContext = nullptr;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "DrwBatchRenderer.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspGLTestKit.h"
 #include "DspStdMaterials.h"
@@ -11,6 +12,7 @@
 #include "TestDdsFile.h"
 #include "TestImageFile.h"
 #include "TestTempDir.h"
+#include "DrwBatchRenderer.h"
 #include "VisManager.h"
 
 // The manager's shared textures over the texture service of a GL display, with the image files written into a
@@ -86,7 +88,8 @@ TEST_F(VisManagerGLTest, HealthBarMaterialLoadsItsTextureFromItsOwnFolder) {
     EXPECT_EQ(material->renderKeys[0], 1024u);
     EXPECT_TRUE(material->useVertexColor);
     EXPECT_EQ(CDspBaseTexturesDX9::GetInstance()->GetSearchPath(1), "base\\gfx\\ui\\healthbar\\");
-    EXPECT_EQ(manager->GetBatchRenderer(), nullptr);
+    ASSERT_NE(manager->GetBatchRenderer(), nullptr);
+    EXPECT_TRUE(manager->GetBatchRenderer()->GetBatches().empty());
     EXPECT_EQ(manager->GetFontManager(), nullptr);
 }
 
