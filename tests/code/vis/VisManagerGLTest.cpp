@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "DrwBatchRenderer.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspGLTestKit.h"
 #include "DspStdMaterials.h"
