@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -115,10 +116,11 @@ public:
         ROW_SCRIPT_ZONE,
         ROW_COUNT
     };
-    // Tests whether the row's class fits the entity; null: always.
-    using NodeCondition = bool (*)(CGdEntity& entity);
-    // Makes the node in the context's scene for the entity (it registers itself as the entity's listener).
-    using NodeConstructor = CVisNode* (*)(const SVisNodeContext& context, CGdEntity& entity);
+    // Tests whether the row's class fits the entity; empty: always.
+    using NodeCondition = std::function<bool(CGdEntity& entity)>;
+    // Makes the node in the context's scene for the entity (it registers itself as the entity's listener);
+    // the factory owns what it returns.
+    using NodeConstructor = std::function<CVisNode*(const SVisNodeContext& context, CGdEntity& entity)>;
 
     // Each node class registers its row once it exists; a later registration of a row replaces it.
     static void RegisterNodeRow(ENodeRow row, NodeCondition condition, NodeConstructor constructor);

@@ -26,6 +26,8 @@ CVisNode* CVisMain::FindNode(const CGdEntity* entity) {
 }
 
 void CVisMain::OnConfigChanged(const std::string& section, const std::string& key, CConfigValue value) {
+    // Defaults written back while the root is still being built reach here before the terrain exists.
+    if (!m_Terrain) return;
     if (Is(section, "VisMain")) {
         std::uint32_t& bits = m_DisplayOptions.features;
         const bool on = value.m_Bool != 0;
