@@ -74,7 +74,25 @@ public:
     static IVisRootEffects& Get();
 };
 
-// The context a node row's constructor gets from the root.
+// What the script events ask of a figure's visual; the figure visuals implement it beside their node class.
+// A node without it ignores those events.
+class IVisScriptFigure {
+public:
+    virtual ~IVisScriptFigure() = default;
+    // Plays the named animation once.
+    virtual void PlayOneTimeAnimation(const std::string& animation, std::uint32_t value) = 0;
+    // Raises the freeze flag of the animation state.
+    virtual void Freeze() = 0;
+    virtual void HideWeapons(bool hide) = 0;
+    // Dresses the figure with the local player's avatar mount and the human avatar's head parts.
+    virtual void DressAvatarMount() = 0;
+    // The figure's Task (1 worker, 2 hero, 3 avatar) and unit category.
+    virtual int GetFigureTask() const = 0;
+    virtual int GetUnitCategory() const = 0;
+};
+
+// The context a node row's constructor gets from the root; a water node takes the water-detail flag
+// outside the editor.
 struct SVisNodeContext {
     IDrwScene* scene = nullptr;
     CVisTerrain* terrain = nullptr;
@@ -211,6 +229,10 @@ public:
     void OnSpellEvent19(CGdEntity* entity, std::uint32_t spellId) override;
 
     // --- CScriptMainListener ---
+    void PlayOneTimeAnim(const CGdEntityRef& entity, const std::string& animation, std::uint32_t value) override;
+    void FigureFreeze(const std::string& tag) override;
+    void FigureHideWeapons(const std::string& tag, std::uint32_t hide) override;
+    void FigureCopyEquipment(const std::string& sourceTag, const std::string& targetTag) override;
     void CutSceneBegin(const std::string& name) override;
     void CutSceneEnd() override;
     void StartEffect(const std::string& tag, const std::string& effect, std::uint32_t flag) override;
@@ -226,6 +248,8 @@ private:
     void MakeEntityNodes();
     // The node of an entity, or null.
     static CVisNode* FindNode(const CGdEntity* entity);
+    // The script-facing part of the tagged figure's visual, or null.
+    static IVisScriptFigure* FindScriptFigure(const std::string& tag);
     void TearDown();
 
     float m_FilterDistance = 100.0f;

@@ -4,6 +4,7 @@
 #include "GdAspect.h"
 #include "GdAspectNPCTag.h"
 #include "GdEntity.h"
+#include "GdEntityRef.h"
 #include "GdIdAdministration.h"
 #include "VisMain.h"
 #include "SkAnimation.h"
@@ -118,6 +119,35 @@ void CVisMain::OnSpellEvent19(CGdEntity* entity, std::uint32_t spellId) {
 
 // --- script host ---
 
+IVisScriptFigure* CVisMain::FindScriptFigure(const std::string& tag) {
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    CGdEntity* entity = ids ? ids->GetEntityByTag(tag) : nullptr;
+    if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_FIGURE) return nullptr;
+    return dynamic_cast<IVisScriptFigure*>(FindNode(entity));
+}
+
+void CVisMain::PlayOneTimeAnim(const CGdEntityRef& ref, const std::string& animation, std::uint32_t value) {
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    CGdEntity* entity = ids ? ids->GetEntityByRef(ref) : nullptr;
+    if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_FIGURE) return;
+    if (auto* figure = dynamic_cast<IVisScriptFigure*>(FindNode(entity))) figure->PlayOneTimeAnimation(animation, value);
+}
+
+void CVisMain::FigureFreeze(const std::string& tag) {
+    if (IVisScriptFigure* figure = FindScriptFigure(tag)) figure->Freeze();
+}
+
+void CVisMain::FigureHideWeapons(const std::string& tag, std::uint32_t hide) {
+    if (IVisScriptFigure* figure = FindScriptFigure(tag)) figure->HideWeapons(hide != 0);
+}
+
+void CVisMain::FigureCopyEquipment(const std::string& sourceTag, const std::string& targetTag) {
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    if (!ids || !ids->GetEntityByTag(sourceTag)) return;
+    CGdEntity* target = ids->GetEntityByTag(targetTag);
+    if (auto* figure = dynamic_cast<IVisScriptFigure*>(FindNode(target))) figure->DressAvatarMount();
+}
+
 void CVisMain::CutSceneBegin(const std::string&) {
     SVisOverlaySwitches& switches = GetOverlaySwitches();
     switches.healthBars = false;
@@ -156,7 +186,7 @@ void CVisMain::DialogStarted(const std::string&, const std::string&) { GetOverla
 
 void CVisMain::DialogRequestEnd(const std::string&, const std::string&) { GetOverlaySwitches().digits = true; }
 
-void CVisMain::FigureRenderOnly(const std::vector<std::string>& tags, std::uint32_t) {
+void CVisMain::FigureRenderOnly(const std::vector<std::string>& tags, std::uint32_t flag) {
     CVisManager* manager = CVisManager::GetInstance();
     if (!manager) return;
     auto& nodes = manager->GetEntityNodes();
@@ -164,9 +194,12 @@ void CVisMain::FigureRenderOnly(const std::vector<std::string>& tags, std::uint3
          it != nodes.end() && std::get<0>(it->first) == CGdEntity::CATEGORY_FIGURE; ++it) {
         const CGdEntity* figure = it->second->GetEntity();
         const auto* npcTag = figure ? dynamic_cast<const CGdAspectNPCTag*>(figure->GetAspect(1)) : nullptr;
+        // A figure without an NPC tag is hidden.
         bool shown = false;
         if (npcTag) {
             for (const std::string& tag : tags) shown = shown || strcasecmp(tag.c_str(), npcTag->GetNPCTag().c_str()) == 0;
+            const auto* facts = dynamic_cast<const IVisScriptFigure*>(it->second);
+            if (flag && facts) shown = shown || facts->GetFigureTask() == 3 || facts->GetUnitCategory() == 1;
         }
         it->second->SetVisible(shown);
     }

@@ -408,11 +408,19 @@ TEST_F(VisMainTest, ScriptEventsSwitchOverlaysAndFigures) {
     MakeWorld();
     RecordingScriptHost host;
     VisRegisterTestRows();
+    CVisMain::UnregisterNodeRow(CVisMain::ROW_FIGURE_AVATAR);
+    CVisMain::RegisterNodeRow(CVisMain::ROW_FIGURE, {}, [](const SVisNodeContext& c, CGdEntity& e) -> CVisNode* {
+        return new VisTestFigureNode(c.scene, &e);
+    });
     VisTestPlaced* guard1 = VisNewPlaced(1);
-    VisTestPlaced* other = VisNewPlaced(1, 20.0f, 20.0f);
+    VisTestPlaced* hero = VisNewPlaced(1, 20.0f, 20.0f);
+    VisTestPlaced* untagged = VisNewPlaced(1, 30.0f, 30.0f);
     VisTestPlaced* house = VisNewPlaced(2);
     new CGdAspectNPCTag(*guard1, "Guard");
-    CVisMain& vis = MakeRoot();
+    new CGdAspectNPCTag(*hero, "Hero");
+    hero->task = 3;
+    untagged->task = 3;
+    MakeRoot();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"add CVisMain::CVisMain (script)"}));
     CScriptMainListener& listener = *host.listeners.at(0);
 
@@ -428,17 +436,32 @@ TEST_F(VisMainTest, ScriptEventsSwitchOverlaysAndFigures) {
     listener.DialogStarted("a", "b");
     EXPECT_FALSE(switches.digits);
 
+    auto visible = [&](const CGdEntity* e) { return NodeOf(e)->IsVisible(); };
     listener.FigureRenderOnly({"guard"}, 0);
-    EXPECT_TRUE(NodeOf(guard1)->IsVisible());
-    EXPECT_FALSE(NodeOf(other)->IsVisible());
-    EXPECT_TRUE(NodeOf(house)->IsVisible());
+    EXPECT_TRUE(visible(guard1));
+    EXPECT_FALSE(visible(hero));
+    EXPECT_FALSE(visible(untagged));
+    EXPECT_TRUE(visible(house));
+    // With the flag avatars show too, but never a figure without a tag.
+    listener.FigureRenderOnly({}, 1);
+    EXPECT_FALSE(visible(guard1));
+    EXPECT_TRUE(visible(hero));
+    EXPECT_FALSE(visible(untagged));
     listener.FigureRenderOnlyUnhide();
-    EXPECT_TRUE(NodeOf(other)->IsVisible());
+    EXPECT_TRUE(visible(guard1) && visible(untagged));
+
+    listener.PlayOneTimeAnim(guard1->GetRef(), "wave", 2);
+    listener.FigureFreeze("GUARD");
+    listener.FigureHideWeapons("Guard", 1);
+    listener.FigureFreeze("nobody");
+    listener.FigureCopyEquipment("Hero", "Guard");
+    listener.FigureCopyEquipment("nobody", "Guard");
+    EXPECT_EQ(static_cast<VisTestFigureNode*>(NodeOf(guard1))->calls,
+              (VisLog{"anim wave 2", "freeze", "hide weapons", "dress"}));
 
     root.reset();
     EXPECT_EQ(host.calls.back(), "remove");
     EXPECT_TRUE(host.listeners.empty());
-    (void)vis;
 }
 
 TEST_F(VisMainTest, CategoriesHideAndSelectionRingsMarkNodes) {

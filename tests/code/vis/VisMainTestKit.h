@@ -58,6 +58,22 @@ public:
     static inline VisLog* log = nullptr;
 };
 
+// A figure's node that answers the script's figure events and logs them.
+class VisTestFigureNode : public VisTestNode, public IVisScriptFigure {
+public:
+    VisTestFigureNode(IDrwScene* scene, CGdEntity* entity) : VisTestNode(scene, entity, "figure") {}
+    void PlayOneTimeAnimation(const std::string& animation, uint32_t value) override {
+        calls.push_back("anim " + animation + " " + std::to_string(value));
+    }
+    void Freeze() override { calls.push_back("freeze"); }
+    void HideWeapons(bool hide) override { calls.push_back(hide ? "hide weapons" : "show weapons"); }
+    void DressAvatarMount() override { calls.push_back("dress"); }
+    int GetFigureTask() const override { return static_cast<VisTestPlaced*>(GetEntity())->task; }
+    int GetUnitCategory() const override { return unitCategory; }
+    int unitCategory = 2;
+    VisLog calls;
+};
+
 inline const char* const kVisRowNames[CVisMain::ROW_COUNT] = {
     "worker", "avatar", "shadow",   "figure",     "building", "lever",       "travelstone", "portal",  "object",
     "resource", "water", "projectile", "atmo", "music",    "portalpoint", "defense",     "nobuild", "scriptzone"};
