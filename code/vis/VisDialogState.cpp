@@ -1,9 +1,8 @@
 #include "VisDialogState.h"
 
-#include <stdexcept>
-
 #include "DrwMeshNode.h"
 #include "DspView.h"
+#include "VisManager.h"
 #include "VisNode.h"
 #include "VisTime.h"
 
@@ -19,15 +18,12 @@ CVisDialogState::CVisDialogState(CVisNotificationNode& owner, int kind, const CM
       CVisFadeNode(kFadeSeconds),
       m_Kind(kind),
       m_Owner(&owner) {
-    // The mesh comes through the resource pool until the visualisation manager's mesh cache serves it.
-    // A mesh that does not load leaves the icon out; the fade still runs.
-    try {
-        m_Icon = new CDrwMeshFileNode(IconMeshName(kind), GetScene(),
-                                      std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3{}));
-    } catch (const std::runtime_error&) {
-        m_Icon = nullptr;
-        return;
-    }
+    // The mesh is shared through the manager's cache; one that does not load leaves the icon out (the fade
+    // still runs).
+    CVisManager* manager = CVisManager::GetInstance();
+    const CDrwResource* mesh = manager ? manager->GetMesh(IconMeshName(kind)) : nullptr;
+    if (!mesh) return;
+    m_Icon = new CDrwMeshFileNode(*mesh, GetScene(), std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3{}));
     m_Icon->SetFlags(m_Icon->GetFlags() & ~(FlagOwnEntry | FlagHideInFog | FlagPickable));
     m_Icon->SetDynamicData(owner.GetPlayerColor());
 }

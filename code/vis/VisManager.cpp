@@ -6,10 +6,22 @@
 #include "DonutMesh.h"
 #include "DrwResource.h"
 #include "DspBaseTextures.h"
+#include "DspStdMaterials.h"
 #include "DspTexture.h"
 #include "GdIdAdministration.h"
 #include "SkAnimation.h"
 #include "VisNode.h"
+
+namespace {
+
+// Textures the manager loads are looked for beside the file's directory as well.
+void UseDirectoryOf(const std::string& file) {
+    if (CDspBaseTextures* service = DspGetTextures()) service->SetSearchPath(file.substr(0, file.rfind('\\') + 1), 1);
+}
+
+}  // namespace
+
+const char* const CVisManager::kHealthBarTexture = "base\\gfx\\ui\\healthbar\\healthbar_shaded.tga";
 
 std::unique_ptr<CDrwResource> SVisMeshFactory::operator()(const std::string& name) const {
     return std::make_unique<CDrwResource>(name, 0);
@@ -26,12 +38,20 @@ void CVisManager::DestroyInstance() {
     s_Instance = nullptr;
 }
 
-CVisManager::CVisManager() { m_Tables.LoadTeamColors(); }
+CVisManager::CVisManager() {
+    UseDirectoryOf(kHealthBarTexture);
+    m_HealthBarMaterial = std::make_unique<CDspTexturedMaterial>(kHealthBarTexture);
+    m_HealthBarMaterial->blendMode = 770;
+    m_HealthBarMaterial->renderKeys[0] = 1024;
+    m_HealthBarMaterial->useVertexColor = true;  // the bar's colours ride on its vertices
+    m_Tables.LoadTeamColors();
+}
 
 CVisManager::~CVisManager() {
     DeleteAllNodes();
     m_RingMeshes.clear();
     m_DecalTextures.clear();
+    m_HealthBarMaterial.reset();
 }
 
 void CVisManager::SetRoot(CVisMain* root, void* playerContext) {
@@ -58,6 +78,8 @@ std::string CVisManager::MeshFileName(const std::string& name) {
 }
 
 CDrwResource* CVisManager::GetMesh(const std::string& name) { return m_Meshes.Get(MeshFileName(name)); }
+
+CSkAnimation* CVisManager::GetAnimation(const std::string& name) { return m_Animations.Get(name); }
 
 CDrwResource* CVisManager::GetWorkerToolMesh(int fraction, int equipment) {
     return GetMesh(m_Tables.GetWorkerToolName(fraction, equipment));
@@ -131,8 +153,8 @@ CDspStdTexture* CVisManager::GetDecalTexture(int key) {
     auto& texture = m_DecalTextures[key];
     if (texture) return texture.get();
     const std::string file = DecalTextureFile(key);
+    UseDirectoryOf(file);
     CDspBaseTextures* service = DspGetTextures();
-    if (service) service->SetSearchPath(file.substr(0, file.rfind('\\') + 1), 1);
     texture = std::make_unique<CDspStdTexture>(file, 0.0f, 1u << 30);
     if (service && texture->GetHandle() != -1) {
         const std::int32_t handle = texture->GetHandle();

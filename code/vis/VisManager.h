@@ -12,10 +12,13 @@
 #include "VisParameterTables.h"
 
 class CDonutMesh;
+class CDrwBatchRenderer;
 class CDspStdTexture;
+class CDspTexturedMaterial;
 class CDrwResource;
 class CSkAnimation;
 class CLogTypeBase;
+class CUIFontManager;
 class CVisFOW;
 class CVisMain;
 class CVisTerrain;
@@ -62,7 +65,8 @@ struct SVisMeshFactory {
 using CVisMeshCache = CVisCache<std::string, CDrwResource, SVisMeshFactory>;
 
 // The long-lived object every visual reaches: the entity-to-node map, the shared resource caches (meshes,
-// animations, animation sets), the ring meshes, the parameter tables and the timed effects. One instance
+// animations, animation sets), the ring meshes, the selection-decal textures, the health-bar material, the
+// text batches and font manager, the parameter tables and the timed effects. One instance
 // (CreateInstance / GetInstance). GUI thread only.
 class CVisManager {
 public:
@@ -75,10 +79,10 @@ public:
     static void DestroyInstance();
     static CVisManager* GetInstance() { return s_Instance; }
 
-    // Empty caches and maps; reads the team colours.
+    // Empty caches and maps; makes the health-bar material and reads the team colours.
     CVisManager();
-    // Deletes the entity nodes, ring meshes and tables; the caches delete their objects. Script and timed
-    // effect nodes are not deleted here.
+    // Deletes the entity nodes, ring meshes, decal textures, tables and the health-bar material; the caches
+    // delete their objects. Script and timed effect nodes are not deleted here.
     ~CVisManager();
     CVisManager(const CVisManager&) = delete;
     CVisManager& operator=(const CVisManager&) = delete;
@@ -99,7 +103,7 @@ public:
 
     // Null when the file does not load. ".drs" alone (an empty mesh name) loads the building dummy.
     CDrwResource* GetMesh(const std::string& name);
-    CSkAnimation* GetAnimation(const std::string& name) { return m_Animations.Get(name); }
+    CSkAnimation* GetAnimation(const std::string& name);
     CVisAnimationSet* GetAnimationSet(const std::string& name) { return m_AnimationSets.Get(name); }
     CDrwResource* GetWorkerToolMesh(int fraction, int equipment);
     // The file GetMesh loads for a name.
@@ -113,6 +117,17 @@ public:
     CDspStdTexture* GetSizeDecalTexture(int size);
     // The file of a decal key.
     static std::string DecalTextureFile(int key);
+
+    // The material every health bar shares: "base\gfx\ui\healthbar\healthbar_shaded.tga", blend 770, render
+    // key 1024, vertex colours used. Owned; never null.
+    CDspTexturedMaterial* GetHealthBarMaterial() const { return m_HealthBarMaterial.get(); }
+    static const char* const kHealthBarTexture;
+    // The batches the text overlays append their glyphs to and the root draws and empties each frame. Owned.
+    // Null while the batch renderer is not part of the build: text overlays then draw nothing.
+    CDrwBatchRenderer* GetBatchRenderer() const { return m_BatchRenderer; }
+    // Set by the root after connecting (not owned); null until then. Text overlays take their fonts from it.
+    void SetFontManager(CUIFontManager* fonts) { m_FontManager = fonts; }
+    CUIFontManager* GetFontManager() const { return m_FontManager; }
 
     CVisMeshCache& GetMeshCache() { return m_Meshes; }
     CVisCache<std::string, CSkAnimation>& GetAnimationCache() { return m_Animations; }
@@ -166,6 +181,8 @@ private:
     CVisCache<std::string, CVisAnimationSet> m_AnimationSets;
     std::map<SRingKey, std::unique_ptr<CDonutMesh>> m_RingMeshes;
     CVisParameterTables m_Tables;
+    CDrwBatchRenderer* m_BatchRenderer = nullptr;
+    CUIFontManager* m_FontManager = nullptr;
     CVisMain* m_Root = nullptr;
     void* m_PlayerContext = nullptr;
     std::map<SEntityKey, CVisNode*> m_EntityNodes;
@@ -173,6 +190,7 @@ private:
     std::map<CVisEffectNode*, int> m_TimedEffects;
     IVisScriptEffectStarter* m_EffectStarter = nullptr;
     std::map<int, std::unique_ptr<CDspStdTexture>> m_DecalTextures;
+    std::unique_ptr<CDspTexturedMaterial> m_HealthBarMaterial;
 
     CDspStdTexture* GetDecalTexture(int key);
 };

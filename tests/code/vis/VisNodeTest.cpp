@@ -7,10 +7,15 @@
 #include "DspView.h"
 #include "BaseTimer.h"
 #include "DrwMeshNode.h"
+#include "DrwRenderQueue.h"
+#include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 #include "FsFileSystem.h"
 #include "VisTestClock.h"
+#include "TestDrsFile.h"
+#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 #include "VisDialogState.h"
+#include "VisManager.h"
 #include "VisNode.h"
 #include "VisOverlays.h"
 #include "VisTime.h"
@@ -21,10 +26,14 @@ std::vector<std::string>* g_Deleted = nullptr;
 
 class CLoggedBar : public CVisHealthBar {
 public:
-    CLoggedBar() : CVisHealthBar(0.5f) {}
+    explicit CLoggedBar(const CDrwNode* owner) : CVisHealthBar(0.5f), m_Owner(owner) {}
     ~CLoggedBar() override {
-        if (g_Deleted) g_Deleted->push_back("bar");
+        // The dialog icon is a child of the owner until the holder deletes it.
+        if (g_Deleted) g_Deleted->push_back(m_Owner->GetChildren().empty() ? "bar" : "bar, dialog alive");
     }
+
+private:
+    const CDrwNode* m_Owner;
 };
 
 class CLoggedAttachment : public CVisNodeBase::CAttachment {
@@ -43,7 +52,7 @@ public:
 protected:
     std::unique_ptr<CVisHealthBar> CreateHealthBar() override {
         ++created;
-        return std::make_unique<CLoggedBar>();
+        return std::make_unique<CLoggedBar>(this);
     }
 };
 
@@ -130,10 +139,11 @@ TEST_F(VisNodeTest, OverlaysGoBeforeTheAttachment) {
         node->SetAttachment(std::make_unique<CLoggedAttachment>());
         node->ShowHealthBar(true);
         node->SetDonut(1);
+        node->StartDialog(1, {0, 2, 0});
         delete node;
     }
     g_Deleted = nullptr;
-    EXPECT_EQ(deleted, (std::vector<std::string>{"bar", "attachment"}));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"bar, dialog alive", "attachment"}));
 }
 
 TEST_F(VisNodeTest, NearFadeOverTheCameraDistance) {
@@ -282,6 +292,92 @@ TEST_F(VisNodeTest, DialogIconFadesInAndRemovesItselfAfterFadingOut) {
 
     CBaseTimer::DestroyTheInstance();
     view->Release();
+    CFsFileSystem::DestroyTheInstance();
+    CFsFileSystem::ResetProcessState();
+}
+
+// A visual with a player colour, as figures have.
+class CColouredNode : public CBarNode {
+public:
+    using CBarNode::CBarNode;
+    CDspMaterialDynamicData* GetPlayerColor() const override { return &colour; }
+    mutable CMtlDiffuseSpecularMaskedColorRuntimeData colour;
+};
+
+TEST_F(VisNodeTest, DialogIconIsASharedMeshTurnedToTheCamera) {
+    CTestRecordingDisplay display(0x300, 0x300);  // has a home of its own: made first
+    CDspView* view = display.display->CreateView("Vis", -1, 0);
+    ASSERT_NE(view, nullptr);
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    TestMaterialRecord material;
+    material.typeCode = 0xF8F0;
+    TestMeshFile file;
+    file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)}};
+    dir.WriteFile("base/gfx/selection/selection_merchant.drs",
+                  TestWriteCnkTree({{"CDspMeshFile", TestMeshFileBlob(file), 0, {}}}));
+    CVisManager* manager = CVisManager::CreateInstance();
+    CDspCamera camera;
+    CMatMatrix43 turned;
+    turned.SetRows({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+    turned.t = {5, 6, 7};
+    camera.SetCameraMatrix(turned);
+    view->SetCamera(camera);
+
+    CColouredNode owner(nullptr, nullptr);
+    owner.StartDialog(3, {0, 2, 0});
+    CVisDialogState* dialog = owner.GetOverlays()->dialog;
+    ASSERT_NE(dialog, nullptr);
+    CDrwMeshFileNode* icon = dialog->GetIcon();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->GetMeshFile(), nullptr);
+    ASSERT_EQ(dialog->GetChildren().size(), 1u);
+    EXPECT_EQ(dialog->GetChildren()[0], icon);
+    ASSERT_NE(dynamic_cast<CDrwNodeLinkDefault*>(icon->GetLink()), nullptr);
+    EXPECT_EQ(icon->GetLink()->GetOffset(), CMatVector3());
+    EXPECT_EQ(icon->GetFlags() & (CDrwNode::FlagOwnEntry | CDrwNode::FlagHideInFog | CDrwNode::FlagPickable), 0u);
+    const std::string merchant = "base/gfx/selection/selection_merchant.drs";
+    EXPECT_EQ(manager->GetMeshCache().GetUseCount(merchant), 1);
+
+    // It carries its owner's player colour: given an entry of its own, it draws with that record.
+    CDspCamera front;
+    CMatMatrix43 back;
+    back.t = {0, 2, -10};
+    front.SetCameraMatrix(back);
+    view->SetCamera(front);
+    icon->SetFlags(icon->GetFlags() | CDrwNode::FlagOwnEntry);
+    CDrwRenderQueue queue(view);
+    queue.Begin(nullptr, 1);
+    ASSERT_TRUE(icon->UpdateFrame(*view));
+    queue.AddEntry(*icon);
+    queue.Sort(1000.0f);
+    ASSERT_EQ(queue.GetRecords().size(), 1u);
+    EXPECT_EQ(queue.GetRecords()[0].dynamicData, &owner.colour);
+    view->SetCamera(camera);
+
+    // Once per frame the icon takes the inverse of the camera's rotation and keeps its place.
+    CMatMatrix43 placed;
+    placed.t = {0, 0.5f, 0};
+    icon->SetTransform(placed);
+    CVisTime::GetInstance()->Update(0.0, 0, 0.0, 10.0f);
+    EXPECT_TRUE(dialog->Update(*view));
+    const CMatMatrix43 expected = turned.GetInverse();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_NEAR(icon->GetLocalTransform().m[row][column], expected.m[row][column], 1e-6f) << row << column;
+    EXPECT_EQ(icon->GetLocalTransform().t, placed.t);
+
+    // A second icon of the kind shares the mesh; a kind whose mesh is missing shows none and stores nothing.
+    owner.StartDialog(3, {0, 2, 0});
+    EXPECT_EQ(manager->GetMeshCache().GetUseCount(merchant), 2);
+    owner.StartDialog(2, {0, 2, 0});
+    ASSERT_NE(owner.GetOverlays()->dialog, nullptr);
+    EXPECT_EQ(owner.GetOverlays()->dialog->GetIcon(), nullptr);
+    EXPECT_EQ(manager->GetMeshCache().GetSize(), 1u);
+
+    owner.RemoveDialog();
+    view->Release();
+    CVisManager::DestroyInstance();
     CFsFileSystem::DestroyTheInstance();
     CFsFileSystem::ResetProcessState();
 }
