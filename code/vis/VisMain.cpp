@@ -126,7 +126,7 @@ void CVisMain::TearDown() {
         m_OwnsClock = 0;
     }
     if (m_OwnsManager) {
-        if (manager && manager->GetRoot() == this) CVisManager::DestroyInstance();
+        CVisManager::DestroyInstance();
         m_OwnsManager = 0;
     } else if (manager && manager->GetRoot() == this) {
         // The manager stays for the next root; it must not reach this one meanwhile.

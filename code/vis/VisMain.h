@@ -64,7 +64,7 @@ public:
     virtual void SpellImpactAt(std::uint32_t spellId, const CMatVector3& position) = 0;
     // The buff effect (name variant 4) of the spell entity on the node.
     virtual void SpellBuff(CVisNode& node, CGdEntity* spell) = 0;
-    // A script's effect placed at a position, kept in the box's extent.
+    // A script's effect placed at a world position (box −5 to 5 around it).
     virtual void PlaceEffect(const std::string& effect, const CMatVector3& position) = 0;
     // Releases the effect cache's master nodes (at the root's end).
     virtual void ReleaseMasterNodes() = 0;

@@ -4,6 +4,7 @@
 #include "GdAspect.h"
 #include "GdAspectNPCTag.h"
 #include "GdEntity.h"
+#include "GdEntityPositioned.h"
 #include "GdEntityRef.h"
 #include "GdIdAdministration.h"
 #include "VisMain.h"
@@ -168,9 +169,8 @@ void CVisMain::CutSceneEnd() {
 void CVisMain::StartEffect(const std::string& tag, const std::string& effect, std::uint32_t flag) {
     if (flag) {
         const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-        CGdEntity* entity = ids ? ids->GetEntityByTag(tag) : nullptr;
-        CVisNode* node = FindNode(entity);
-        if (node) IVisRootEffects::Get().PlaceEffect(effect, node->GetWorldTransform().t);
+        const auto* placed = dynamic_cast<const CGdEntityPositioned*>(ids ? ids->GetEntityByTag(tag) : nullptr);
+        if (placed) IVisRootEffects::Get().PlaceEffect(effect, placed->GetWorldPosition());
         return;
     }
     if (!effect.empty()) {

@@ -93,6 +93,14 @@ public:
     std::vector<std::string> calls;
 };
 
+// Starts script effects as plain nodes of the scene.
+class StarterOnTheNode : public IVisScriptEffectStarter {
+public:
+    CVisEffectNode* AttachEffect(const std::string&, const std::string&) override {
+        return new CVisEffectNode(nullptr, 0.0, 0.0);
+    }
+};
+
 }  // namespace
 
 TEST_F(VisMainTest, EveryEntityGetsTheNodeOfTheFirstFittingRowInTableOrder) {
@@ -449,6 +457,19 @@ TEST_F(VisMainTest, ScriptEventsSwitchOverlaysAndFigures) {
     EXPECT_FALSE(visible(untagged));
     listener.FigureRenderOnlyUnhide();
     EXPECT_TRUE(visible(guard1) && visible(untagged));
+
+    // Effects: placed at the tagged entity's position, or started on its visual and kept for StopEffect.
+    VisRecordingEffects effects;
+    StarterOnTheNode starter;
+    CVisManager::GetInstance()->SetScriptEffectStarter(&starter);
+    listener.StartEffect("Guard", "fx_placed.xml", 1);
+    listener.StartEffect("Guard", "", 0);
+    listener.StartEffect("Guard", "fx_kept.xml", 0);
+    EXPECT_EQ(effects.log, (VisLog{"place fx_placed.xml at 10"}));
+    ASSERT_EQ(CVisManager::GetInstance()->GetScriptEffects().count("Guard"), 1u);
+    listener.StopEffect("Guard");
+    EXPECT_TRUE(CVisManager::GetInstance()->GetScriptEffects().empty());
+    CVisManager::GetInstance()->SetScriptEffectStarter(nullptr);
 
     listener.PlayOneTimeAnim(guard1->GetRef(), "wave", 2);
     listener.FigureFreeze("GUARD");
