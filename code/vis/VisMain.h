@@ -218,7 +218,6 @@ public:
 
     // --- CGdIdAdministrationListener ---
     void OnPlayerTravel(CGdEntity* figure) override;
-    void OnTeamChange(CGdEntity* entity, std::uint32_t previousTeam) override;
     void OnLootChanged(CGdEntity* entity) override;
     void OnEntityCreate(CGdEntity* entity) override;
     void OnSpellEffect(CGdEntity* source, CGdEntity* target, std::uint32_t spellId) override;

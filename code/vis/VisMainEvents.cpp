@@ -79,10 +79,6 @@ void CVisMain::OnPlayerTravel(CGdEntity* figure) {
         IVisRootEffects::Get().PlayAtNode(*node, "base/gfx/effects/Effect_Spawn_Unit.xml", true);
 }
 
-void CVisMain::OnTeamChange(CGdEntity*, std::uint32_t) {
-    // The team colours reach the figure and building visuals with their own classes.
-}
-
 void CVisMain::OnLootChanged(CGdEntity* entity) {
     if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_OBJECT) return;
     if (CVisNode* node = FindNode(entity))
@@ -193,7 +189,7 @@ void CVisMain::FigureRenderOnly(const std::vector<std::string>& tags, std::uint3
     for (auto it = nodes.lower_bound({CGdEntity::CATEGORY_FIGURE, 0, 0});
          it != nodes.end() && std::get<0>(it->first) == CGdEntity::CATEGORY_FIGURE; ++it) {
         const CGdEntity* figure = it->second->GetEntity();
-        const auto* npcTag = figure ? dynamic_cast<const CGdAspectNPCTag*>(figure->GetAspect(1)) : nullptr;
+        const auto* npcTag = figure ? dynamic_cast<const CGdAspectNPCTag*>(figure->GetAspect(CGdAspect::TYPE_NPC_TAG)) : nullptr;
         // A figure without an NPC tag is hidden.
         bool shown = false;
         if (npcTag) {
