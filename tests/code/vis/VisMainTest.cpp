@@ -410,6 +410,14 @@ TEST_F(VisMainTest, IntersectTerrainIsTheHeightFieldsExactRayTest) {
     EXPECT_NEAR(top.point.y, world.GetHeight(84.7f, 84.7f), 1e-3f);
     EXPECT_GT(top.point.y, 19.0f);
     EXPECT_EQ(vis.IntersectTerrain(rays[2]).hit, 0);
+
+    // The terrain's debug mode counts 0, 1, 2 and round again.
+    std::vector<int> modes;
+    for (int i = 0; i < 4; ++i) {
+        vis.CycleTerrainDebugMode();
+        modes.push_back(vis.GetTerrain()->GetDebugMode());
+    }
+    EXPECT_EQ(modes, (std::vector<int>{1, 2, 0, 1}));
 }
 
 TEST_F(VisMainTest, ScriptEventsSwitchOverlaysAndFigures) {
