@@ -21,6 +21,7 @@ public:
     CDrwBillboardNode(const CDrwBillboardNode& source, IDrwScene* scene);
     ~CDrwBillboardNode() override;
 
+    using CDrwNode::Clone;
     std::unique_ptr<CDrwNode> Clone(IDrwScene* scene) const override;
     // Store a new pair and rewrite the texture coordinates only when it differs from the stored one.
     void SetTexCoordOrigin(float u, float v);

@@ -39,6 +39,7 @@ public:
     CDrwLightSourcePoint(const SParameters& parameters, IDrwScene* scene, std::unique_ptr<CDrwNodeLink> link = nullptr);
     CDrwLightSourcePoint(const CDrwLightSourcePoint& source, IDrwScene* scene);
 
+    using CDrwNode::Clone;
     std::unique_ptr<CDrwNode> Clone(IDrwScene* scene) const override;
     // Stores the box and moves the tree entry when registered (linked or not, so a moved light is found
     // where it is).
