@@ -84,14 +84,7 @@ void CDrwAnimatedMeshFileNodeBase::TakeResource(const CDrwResource* resource, co
 }
 
 void CDrwAnimatedMeshFileNodeBase::UpdateVolumes() {
-    if (!m_MeshFile) {
-        CDrwNode::UpdateVolumes();
-        return;
-    }
-    m_Volumes.Clear();
-    const CGeoAABox box = m_MeshFile->GetBoundingBox().Transform(GetWorldTransform());
-    m_Volumes.SetBBox(CDrwVolumes::Draw, box);
-    m_Volumes.SetBBox(CDrwVolumes::Position, box);
+    if (!DrwSetMeshFileVolumes(m_Volumes, m_MeshFile, GetWorldTransform())) CDrwNode::UpdateVolumes();
 }
 
 void CDrwAnimatedMeshFileNodeBase::Render(CDrwRenderQueue& queue, float passArgument) {

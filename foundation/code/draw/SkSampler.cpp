@@ -31,14 +31,19 @@ void CSkSampler::Reset() {
     Clear();
 }
 
-void CSkSampler::Bind(const CSkAnimation* animation, const CSkSkeleton& skeleton, bool relative) {
+bool CSkSampler::Start(const CSkAnimation* animation) {
     m_Animation = animation;
     if (!animation) {
         Clear();
-        return;
+        return false;
     }
     m_AddressMode = animation->GetAddressMode();
     m_Interpolation = animation->GetInterpolation();
+    return true;
+}
+
+void CSkSampler::Bind(const CSkAnimation* animation, const CSkSkeleton& skeleton, bool relative) {
+    if (!Start(animation)) return;
     const uint32_t jointCount = skeleton.GetJointCount();
     const std::vector<SSkTrack>& tracks = animation->GetTracks();
     // A track index must fit the cache's 16 bits.
@@ -104,13 +109,7 @@ void CSkSampler::Bind(const CSkAnimation* animation, const CSkSkeleton& skeleton
 }
 
 void CSkSampler::BindTracks(const CSkAnimation* animation, unsigned first, unsigned count) {
-    m_Animation = animation;
-    if (!animation) {
-        Clear();
-        return;
-    }
-    m_AddressMode = animation->GetAddressMode();
-    m_Interpolation = animation->GetInterpolation();
+    if (!Start(animation)) return;
     const unsigned tracks = animation->GetTrackCount();
     const unsigned available = first < tracks ? tracks - first : 0;
     const unsigned bound = std::min({count, available, 0xFFFFu});

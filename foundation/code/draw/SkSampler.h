@@ -56,6 +56,8 @@ public:
 
 private:
     void Clear();
+    // Stores the animation and its modes; a null one clears the sampler → false.
+    bool Start(const CSkAnimation* animation);
     void Evaluate(SSkSegment& segment, float t, float out[4]);
 
     const CSkAnimation* m_Animation = nullptr;

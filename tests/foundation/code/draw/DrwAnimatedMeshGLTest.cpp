@@ -9,12 +9,11 @@
 
 #include "DrwAnimatedMeshFileNode.h"
 #include "DrwRenderQueue.h"
+#include "DrwLitScene.h"
 #include "DrwResource.h"
 #include "DspGLTestKit.h"
 #include "DspMeshFile.h"
 #include "DspStdMaterials.h"
-#include "IDrwScene.h"
-#include "SceDAQ.h"
 #include "SkSkeletonInstance.h"
 #include "SkTestRigs.h"
 #include "TestMaterialRecord.h"
@@ -23,21 +22,6 @@
 // A bar skinned on two joints, bent a quarter turn at its middle, drawn through the render queue with the
 // standard handler's skinned variant on Mesa and picked through its processor-skinned picking mesh.
 namespace {
-
-class CLitScene : public IDrwScene {
-public:
-    CLitScene() {
-        for (int i = 0; i < 3; ++i) environment.lightRecord[2][i] = 1.0f;
-    }
-    CSceDAQ& GetDAQ() override { return tree; }
-    const IDrwTerrain* GetTerrain() const override { return nullptr; }
-    const SDrwLightingEnvironment* GetLightingEnvironment() const override { return &environment; }
-    const IDrwAtmosphere* GetAtmosphere() const override { return nullptr; }
-    SDrwAtmosphereSettings GetAtmosphereSettings() const override { return {}; }
-
-    CSceDAQ tree{6, CGeoAABox(-100, -100, -100, 1124, 60000, 1124)};
-    SDrwLightingEnvironment environment;
-};
 
 // In clip space (the view's identity camera): x −1..1, y −1..−0.5 at z 0.5; the left half on joint 0, the
 // right half on joint 1. The elbow joint sits at (0, −0.75).
