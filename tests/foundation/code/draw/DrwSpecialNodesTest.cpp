@@ -219,9 +219,17 @@ TEST_F(DrwSpecialNodesTest, PointLightsLiveInListOneWhereTheyAre) {
         EXPECT_EQ(light.GetBoundingSphere(), CGeoSphere(2.0f, {300, 0, 300}));
         EXPECT_EQ(light.GetColour(), CMatVector3(0.5f, 1, 1));
 
-        CDrwRenderContext context;
-        light.AddLightTo(context);
-        EXPECT_EQ(context.pointLightCount, 1u);
+        // The render queue finds it for an object inside its box.
+        CDrwNode object(&scene);
+        object.SetFlags(object.GetFlags() | CDrwNode::FlagOwnEntry);
+        object.SetTransform(At(301, 0, 300));
+        CDrwRenderQueue queue(nullptr);
+        queue.Begin(&scene, 1);
+        queue.AddEntry(object);
+        queue.Sort(100.0f);
+        ASSERT_EQ(queue.GetContexts()[0].pointLightCount, 1u);
+        EXPECT_EQ(queue.GetContexts()[0].pointLights[0].values[0], 300.0f);
+        EXPECT_EQ(queue.GetContexts()[0].pointLights[0].values[7], 0.35f);
 
         const std::unique_ptr<CDrwNode> copy = light.Clone();
         EXPECT_EQ(found(CGeoAABox(301, 1, 301, 301, 1, 301)).size(), 2u);
