@@ -148,6 +148,30 @@ TEST(SkSkeletonInstance, BlendUsesTheRightWeightAndTakesUnsetJointsWhole) {
     }
 }
 
+TEST(SkSkeletonInstance, BlendWalksWholeJointsWhenTheRightStartsAtARotation) {
+    const auto skeleton = SkTestSkeleton(Chain());
+    const auto left = Pose({{"root", {1, 0, 0, 0}}, {"arm", {0, 1, 0, 0}}});
+    // The root's rotation only (elements 1 to 3 written): the root stays unset on the right.
+    const float h = std::sqrt(0.5f);
+    TestSka ska;
+    ska.interpolation = 0;
+    ska.tracks = {SkTestTrack("root", 1, 0, 1), SkTestTrack("arm", 0, 1, 1), SkTestTrack("arm", 1, 2, 1)};
+    ska.times = {0, 0, 0};
+    ska.keys = {{{0, h, 0, h}, {}}, {{0, 3, 0, 0}, {}}, {{0, 0, 0, 1}, {}}};
+    const auto right = SkTestAnimation(ska);
+    CSkSkeletonInstance instance(skeleton.get());
+    CSkAnimNode l = Leaf(left.get()), r = Leaf(right.get());
+    CSkAnimNode blend = Inner(CSkAnimNode::Blend, &l, &r, 0.5f);
+    instance.SetAnimationTree(&blend);
+    instance.Animate();
+    // The root keeps the left's pose, unturned; the arm is blended.
+    CMatMatrix44 root = instance.GetJointMatrices()[1];
+    root.m[3][0] = 0.0f;
+    ExpectIdentity(root);
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[1]).x, 1.0f);
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[2]).y, 2.0f);
+}
+
 TEST(SkSkeletonInstance, ChooseConsumesTheSamplersOfAnEmptyLeftSubtree) {
     const auto skeleton = SkTestSkeleton(Chain());
     const auto nothing = Pose({{"tail", {9, 9, 9, 0}}});
