@@ -210,8 +210,12 @@ float CSkSampler::Sample(SSkPoseElement* out, float t) {
     if (!m_Animation) return 1.0f;
     if (m_AddressMode == CSkAnimation::Clamp)
         t = std::clamp(t, 0.0f, 1.0f);
-    else if (m_AddressMode == CSkAnimation::Loop)
+    else if (m_AddressMode == CSkAnimation::Loop) {
         t = std::fmod(t, 1.0f);
+        // A negative remainder lies before every segment the key search can build: wrap it forward.
+        if (t < 0.0f) t += 1.0f;
+        if (t >= 1.0f) t = 0.0f;
+    }
     for (uint32_t k = 0; k < m_CacheCount; ++k) Evaluate(m_Caches[k], t, out[m_Caches[k].element].v);
     if (m_WeightCache < 0) return 1.0f;
     float weight[4];

@@ -40,7 +40,8 @@ public:
     // Unbound again; the caches keep their storage.
     void Reset();
     // Writes every bound joint track's value at t into out (which holds the output element count elements);
-    // → the weight track's first component, 1.0 without one.
+    // → the weight track's first component, 1.0 without one. Clamp clamps t into [0, 1]; Loop wraps it into
+    // [0, 1), negative times included.
     float Sample(SSkPoseElement* out, float time);
     // Builds the segment around time t. An address mode other than Clamp and Loop is reported (critical error)
     // and leaves the segment as it was.

@@ -41,6 +41,8 @@ TEST(SkSampler, SegmentsFollowAddressModeAndInterpolation) {
         {kLoop, kStep, 0.9f, 3.0f, 0.75f, 2.0f},
         // Wrapped before the key search: 1.25 is 0.25.
         {kLoop, kLinear, 1.25f, 1.0f, 0.25f, 2.0f},
+        // Negative times wrap forward: −0.1 is 0.9.
+        {kLoop, kLinear, -0.1f, 3.0f - 2.0f * 0.3f, 0.75f, 2.0f},
         // Before the first key: from the last key one period back.
         {kLoop, kLinear, 0.0f, 3.0f - 2.0f * 0.5f, -0.25f, 2.0f},
         // Between the keys: G = 0, H = 0.5 × 2, so a = −3, b = 5 at u = 0.5.
