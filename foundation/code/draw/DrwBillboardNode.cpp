@@ -69,8 +69,8 @@ CDrwBillboardNode::CDrwBillboardNode(const CDrwBillboardNode& source, IDrwScene*
     m.displayMode = s.displayMode;
     m.interpolation = s.interpolation;
     m.normaliseOnFirstDraw = s.normaliseOnFirstDraw;
-    m_Mesh.Vertices() = const_cast<CDrwBillboardNode&>(source).m_Mesh.Vertices();
-    m_Mesh.Indices() = const_cast<CDrwBillboardNode&>(source).m_Mesh.Indices();
+    m_Mesh.Vertices() = source.m_Mesh.Vertices();
+    m_Mesh.Indices() = source.m_Mesh.Indices();
 }
 
 CDrwBillboardNode::~CDrwBillboardNode() = default;
