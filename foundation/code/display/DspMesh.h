@@ -192,6 +192,7 @@ public:
     bool Update() override;
 
     std::vector<std::uint16_t>& Indices() { return m_IndexData; }
+    const std::vector<std::uint16_t>& Indices() const { return m_IndexData; }
 
 protected:
     virtual const void* VertexData() const = 0;
@@ -210,6 +211,7 @@ public:
         static_assert(sizeof(T) == SDspStreamVertexFormat<T>::kStride);
     }
     std::vector<T>& Vertices() { return m_VertexData; }
+    const std::vector<T>& Vertices() const { return m_VertexData; }
 
 protected:
     const void* VertexData() const override { return m_VertexData.data(); }

@@ -79,15 +79,17 @@ CGeoRayHit CDrwMeshFileNode::IntersectRay(const CGeoRay& ray, float tolerance) c
     return IntersectChildren(ray, 1.0f);
 }
 
+bool DrwSetMeshFileVolumes(CDrwVolumes& volumes, const CDspMeshFile* file, const CMatMatrix43& world) {
+    if (!file) return false;
+    volumes.Clear();
+    const CGeoAABox box = file->GetBoundingBox().Transform(world);
+    volumes.SetBBox(CDrwVolumes::Draw, box);
+    volumes.SetBBox(CDrwVolumes::Position, box);
+    return true;
+}
+
 void CDrwMeshFileNode::UpdateVolumes() {
-    if (!m_MeshFile) {
-        CDrwNode::UpdateVolumes();
-        return;
-    }
-    m_Volumes.Clear();
-    const CGeoAABox box = m_MeshFile->GetBoundingBox().Transform(GetWorldTransform());
-    m_Volumes.SetBBox(CDrwVolumes::Draw, box);
-    m_Volumes.SetBBox(CDrwVolumes::Position, box);
+    if (!DrwSetMeshFileVolumes(m_Volumes, m_MeshFile, GetWorldTransform())) CDrwNode::UpdateVolumes();
 }
 
 void CDrwMeshFileNode::Render(CDrwRenderQueue& queue, float passArgument) {

@@ -68,5 +68,8 @@ private:
     const CGeoMesh* m_PickingMesh = nullptr;
 };
 
+// Kinds 0 and 3 := the mesh file's box through the world transform; false (volumes untouched) without a file.
+bool DrwSetMeshFileVolumes(CDrwVolumes& volumes, const CDspMeshFile* file, const CMatMatrix43& world);
+
 // The nearest hit of the ray, brought into the node's frame, with the picking mesh's triangles (one-sided).
 CGeoRayHit DrwIntersectPickingMesh(const CGeoMesh& mesh, const CGeoRay& localRay, float tolerance);

@@ -10,13 +10,12 @@
 #include "BaseMemoryStream.h"
 #include "DrwMeshNode.h"
 #include "DrwRenderQueue.h"
+#include "DrwLitScene.h"
 #include "DrwResource.h"
 #include "DspGLTestKit.h"
 #include "DspMesh.h"
 #include "DspMeshFile.h"
 #include "DspStdMaterials.h"
-#include "IDrwScene.h"
-#include "SceDAQ.h"
 #include "TestDrsFile.h"
 #include "TestMaterialRecord.h"
 #include "TestTempDir.h"
@@ -26,22 +25,6 @@
 namespace {
 
 using Color = std::array<float, 4>;
-
-// A plain scene lit by a white upper hemisphere.
-class CLitScene : public IDrwScene {
-public:
-    CLitScene() {
-        for (int i = 0; i < 3; ++i) environment.lightRecord[2][i] = 1.0f;
-    }
-    CSceDAQ& GetDAQ() override { return tree; }
-    const IDrwTerrain* GetTerrain() const override { return nullptr; }
-    const SDrwLightingEnvironment* GetLightingEnvironment() const override { return &environment; }
-    const IDrwAtmosphere* GetAtmosphere() const override { return nullptr; }
-    SDrwAtmosphereSettings GetAtmosphereSettings() const override { return {}; }
-
-    CSceDAQ tree{6, CGeoAABox(-100, -100, -100, 1124, 60000, 1124)};
-    SDrwLightingEnvironment environment;
-};
 
 // Quad x0..x1 × −1..1 at z 0.5, normal up, uv (0.5, 0.5): four vertices of eight floats.
 std::vector<float> QuadVertices(float x0, float x1) {

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "DspTestDoubles.h"
+#include "SkSkeletonInstance.h"
+#include "SkSkinInfo.h"
+#include "SkTestRigs.h"
+
+namespace {
+// root at the origin, arm at (0, 1, 0) under it, hand at (0, 2, 0) under the arm.
+TestSkeleton Chain() {
+    TestSkeleton s;
+    s.joints = {SkTestJoint(-1, 0, 0, 0, 0), SkTestJoint(0, 1, 0, 1, 0), SkTestJoint(1, 2, 0, 2, 0)};
+    s.records = {{"root", 0, {}}, {"arm", 1, {}}, {"hand", 2, {}}};
+    return s;
+}
+
+struct JointKey {
+    const char* joint;
+    std::array<float, 4> translation;
+    std::array<float, 4> rotation{0, 0, 0, 1};
+};
+
+// A held pose: one translation and one rotation track per joint, and the weight track when alpha ≥ 0.
+std::unique_ptr<CSkAnimation> Pose(const std::vector<JointKey>& joints, float alpha = -1.0f) {
+    TestSka ska;
+    ska.interpolation = 0;
+    for (const JointKey& j : joints) {
+        ska.tracks.push_back(SkTestTrack(j.joint, 0, uint32_t(ska.times.size()), 1));
+        ska.times.push_back(0.0f);
+        ska.keys.push_back({j.translation, {}});
+        ska.tracks.push_back(SkTestTrack(j.joint, 1, uint32_t(ska.times.size()), 1));
+        ska.times.push_back(0.0f);
+        ska.keys.push_back({j.rotation, {}});
+    }
+    if (alpha >= 0.0f) {
+        ska.tracks.push_back(TestSkaTrack{uint32_t(ska.times.size()), 1, 0, 0x16C2CE77u});
+        ska.times.push_back(0.0f);
+        ska.keys.push_back({{alpha, 0, 0, 0}, {}});
+    }
+    return SkTestAnimation(ska);
+}
+
+CSkAnimNode Leaf(const CSkAnimation* a, float time = 0.0f) {
+    CSkAnimNode n;
+    n.kind = CSkAnimNode::Sample;
+    n.animationA = a;
+    n.parameter = time;
+    return n;
+}
+CSkAnimNode Inner(uint32_t kind, CSkAnimNode* left, CSkAnimNode* right, float parameter = 0.0f) {
+    CSkAnimNode n;
+    n.kind = kind;
+    n.left = left;
+    n.right = right;
+    n.parameter = parameter;
+    return n;
+}
+
+CMatVector3 Translation(const CMatMatrix44& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
+
+void ExpectIdentity(const CMatMatrix44& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.m[r][c], r == c ? 1.0f : 0.0f, 1e-6f) << r << "," << c;
+}
+}  // namespace
+
+TEST(SkSkeletonInstance, WithoutATreeItIsInTheBindPoseWithTheTrueInverse) {
+    TestSkeleton s = Chain();
+    // A scaled joint matrix: the inverse is not its transpose over the determinant.
+    s.joints[1].rows = {2, 0, 0, 0, 2, 0, 0, 0, 2, -2, 0, 0};
+    const auto skeleton = SkTestSkeleton(s);
+    CSkSkeletonInstance instance(skeleton.get());
+    ASSERT_EQ(instance.GetJointMatrices().size(), 4u);
+    ASSERT_EQ(instance.GetSkinMatrices().size(), 3u);
+    const CMatMatrix44& arm = instance.GetJointMatrices()[2];
+    EXPECT_FLOAT_EQ(arm.m[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(arm.m[1][1], 0.5f);
+    EXPECT_FLOAT_EQ(Translation(arm).x, 1.0f);
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[3]).y, 2.0f);
+    for (const CMatMatrix44& m : instance.GetSkinMatrices()) ExpectIdentity(m);
+    // A tree whose leaves all yield nothing is the same.
+    const auto unrelated = Pose({{"tail", {1, 1, 1, 0}}});
+    CSkAnimNode leaf = Leaf(unrelated.get());
+    instance.SetAnimationTree(&leaf);
+    instance.Animate();
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[2]).x, 1.0f);
+    for (const CMatMatrix44& m : instance.GetSkinMatrices()) ExpectIdentity(m);
+}
+
+TEST(SkSkeletonInstance, RootJointComposesWithTheModelMatrixAndChildrenWithTheirParent) {
+    TestSkeleton s = Chain();
+    s.root = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1};
+    const auto skeleton = SkTestSkeleton(s);
+    // A quarter turn about y (x → z) at the root; the arm one unit up, the hand one along x, unturned.
+    const float h = std::sqrt(0.5f);
+    const auto pose =
+        Pose({{"root", {1, 0, 0, 0}, {0, h, 0, h}}, {"arm", {0, 1, 0, 0}}, {"hand", {1, 0, 0, 0}}});
+    CSkSkeletonInstance instance(skeleton.get());
+    CSkAnimNode leaf = Leaf(pose.get());
+    instance.SetAnimationTree(&leaf);
+    instance.Animate();
+    const CMatMatrix44& root = instance.GetJointMatrices()[1];
+    EXPECT_NEAR(root.m[0][2], 1.0f, 1e-6f);
+    EXPECT_NEAR(root.m[2][0], -1.0f, 1e-6f);
+    EXPECT_NEAR(Translation(root).x, 101.0f, 1e-5f);
+    // The hand's (1, 0, 0) turns with the root into (0, 0, 1).
+    const CMatVector3 hand = Translation(instance.GetJointMatrices()[3]);
+    EXPECT_NEAR(hand.x, 101.0f, 1e-5f);
+    EXPECT_NEAR(hand.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(hand.z, 1.0f, 1e-5f);
+    // Skin matrix: skeleton matrix first (hand's −2 in y), then the world matrix.
+    const CMatMatrix44& skin = instance.GetSkinMatrices()[2];
+    EXPECT_NEAR(Translation(skin).x, 101.0f, 1e-5f);
+    EXPECT_NEAR(Translation(skin).y, -1.0f, 1e-5f);
+
+    instance.BuildMatrices();
+    const float* c = instance.GetSkinConstants()[2].v;
+    const float expected[12] = {skin.m[0][0], skin.m[1][0], skin.m[2][0], skin.m[3][0],
+                                skin.m[0][1], skin.m[1][1], skin.m[2][1], skin.m[3][1],
+                                skin.m[0][2], skin.m[1][2], skin.m[2][2], skin.m[3][2]};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(c[i], expected[i]) << i;
+    EXPECT_NEAR(c[2], -1.0f, 1e-6f);  // R20: column 0 of the turn
+}
+
+TEST(SkSkeletonInstance, BlendUsesTheRightWeightAndTakesUnsetJointsWhole) {
+    const auto skeleton = SkTestSkeleton(Chain());
+    const auto left = Pose({{"root", {1.5f, 0, 0, 0}}});
+    const auto right = Pose({{"root", {2.5f, 0, 0, 0}}, {"arm", {0, 7, 0, 0}}});
+    const auto halfRight = Pose({{"root", {2.5f, 0, 0, 0}}}, 0.5f);
+    struct Case {
+        const CSkAnimation* right;
+        float parameter, rootX;
+    };
+    const Case cases[] = {{right.get(), 0.5f, 2.0f}, {halfRight.get(), 0.5f, 1.5f + 0.25f}, {right.get(), 0.0f, 1.5f}};
+    for (const Case& c : cases) {
+        CSkSkeletonInstance instance(skeleton.get());
+        CSkAnimNode l = Leaf(left.get()), r = Leaf(c.right);
+        CSkAnimNode blend = Inner(CSkAnimNode::Blend, &l, &r, c.parameter);
+        instance.SetAnimationTree(&blend);
+        instance.Animate();
+        EXPECT_NEAR(Translation(instance.GetJointMatrices()[1]).x, c.rootX, 1e-6f);
+        if (c.right == right.get())  // unset on the left: the right's arm whatever the factor
+            EXPECT_NEAR(Translation(instance.GetJointMatrices()[2]).y, 7.0f, 1e-6f);
+    }
+}
+
+TEST(SkSkeletonInstance, BlendWalksWholeJointsWhenTheRightStartsAtARotation) {
+    const auto skeleton = SkTestSkeleton(Chain());
+    const auto left = Pose({{"root", {1, 0, 0, 0}}, {"arm", {0, 1, 0, 0}}});
+    // The root's rotation only (elements 1 to 3 written): the root stays unset on the right.
+    const float h = std::sqrt(0.5f);
+    TestSka ska;
+    ska.interpolation = 0;
+    ska.tracks = {SkTestTrack("root", 1, 0, 1), SkTestTrack("arm", 0, 1, 1), SkTestTrack("arm", 1, 2, 1)};
+    ska.times = {0, 0, 0};
+    ska.keys = {{{0, h, 0, h}, {}}, {{0, 3, 0, 0}, {}}, {{0, 0, 0, 1}, {}}};
+    const auto right = SkTestAnimation(ska);
+    CSkSkeletonInstance instance(skeleton.get());
+    CSkAnimNode l = Leaf(left.get()), r = Leaf(right.get());
+    CSkAnimNode blend = Inner(CSkAnimNode::Blend, &l, &r, 0.5f);
+    instance.SetAnimationTree(&blend);
+    instance.Animate();
+    // The root keeps the left's pose, unturned; the arm is blended.
+    CMatMatrix44 root = instance.GetJointMatrices()[1];
+    root.m[3][0] = 0.0f;
+    ExpectIdentity(root);
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[1]).x, 1.0f);
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[2]).y, 2.0f);
+}
+
+TEST(SkSkeletonInstance, ChooseConsumesTheSamplersOfAnEmptyLeftSubtree) {
+    const auto skeleton = SkTestSkeleton(Chain());
+    const auto nothing = Pose({{"tail", {9, 9, 9, 0}}});
+    const auto a = Pose({{"root", {3, 0, 0, 0}}});
+    const auto b = Pose({{"root", {4, 0, 0, 0}}});
+    for (uint32_t kind : {uint32_t(CSkAnimNode::Choose), uint32_t(CSkAnimNode::ChooseB)}) {
+        CSkSkeletonInstance instance(skeleton.get());
+        CSkAnimNode empty = Leaf(nothing.get()), la = Leaf(a.get()), lb = Leaf(b.get());
+        CSkAnimNode link = Inner(CSkAnimNode::Link, &empty, nullptr);
+        CSkAnimNode inner = Inner(kind, &link, &la);
+        CSkAnimNode root = Inner(kind, &inner, &lb);
+        instance.SetAnimationTree(&root);
+        ASSERT_EQ(instance.GetSamplers().size(), 3u);
+        EXPECT_EQ(instance.GetSamplers()[0].GetAnimation(), nothing.get());
+        EXPECT_EQ(instance.GetSamplers()[1].GetAnimation(), a.get());
+        instance.Animate();
+        // The left yields a's pose, b's is dropped.
+        EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[1]).x, 3.0f);
+        EXPECT_EQ(CSkEvalStack::Get().GetTop(), -1);
+    }
+}
+
+TEST(SkSkeletonInstance, UnsetJointsTakeTheBindPoseAndChildrenComposeFromIt) {
+    const auto skeleton = SkTestSkeleton(Chain());
+    const auto pose = Pose({{"root", {5, 0, 0, 0}}, {"hand", {0, 1, 0, 0}}});
+    CSkSkeletonInstance instance(skeleton.get());
+    CSkAnimNode leaf = Leaf(pose.get());
+    instance.SetAnimationTree(&leaf);
+    instance.Animate();
+    const CMatMatrix44& arm = instance.GetJointMatrices()[2];
+    EXPECT_FLOAT_EQ(Translation(arm).y, 1.0f);
+    EXPECT_FLOAT_EQ(Translation(arm).x, 0.0f);
+    ExpectIdentity(instance.GetSkinMatrices()[1]);
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[3]).y, 2.0f);
+    for (const CMatMatrix44& m : instance.GetJointMatrices())
+        for (int i = 0; i < 16; ++i) EXPECT_FALSE(std::isnan(m.m[i / 4][i % 4]));
+}
+
+TEST(SkSkeletonInstance, TreeDeeperThanTheStackIsReportedAndShowsTheBindPose) {
+    const auto skeleton = SkTestSkeleton(Chain());
+    const auto pose = Pose({{"root", {5, 0, 0, 0}}});
+    CTestLog log;
+    std::vector<CSkAnimNode> leaves(9, Leaf(pose.get()));
+    std::vector<CSkAnimNode> blends(8);
+    // Right-nested: every level keeps its left pose while the right is evaluated.
+    for (int i = 7; i >= 0; --i)
+        blends[size_t(i)] = Inner(CSkAnimNode::Blend, &leaves[size_t(i)], i == 7 ? &leaves[8] : &blends[size_t(i) + 1], 0.5f);
+    CSkSkeletonInstance instance(skeleton.get());
+    instance.SetAnimationTree(&blends[0]);
+    instance.Animate();
+    instance.Animate();
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[1]).x, 0.0f);
+    int reports = 0;
+    for (const std::string& line : log.Lines()) reports += line.find("more than 8 poses") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+    // Eight levels fit.
+    blends[6].right = &leaves[7];
+    instance.SetAnimationTree(&blends[0]);
+    instance.Animate();
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[1]).x, 5.0f);
+}
+
+TEST(SkSkeletonInstance, ParentThatIsNotAnEarlierJointMakesARoot) {
+    TestSkeleton s = Chain();
+    s.joints[1].parent = 2;
+    s.root = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1};
+    const auto skeleton = SkTestSkeleton(s);
+    CTestLog log;
+    CSkSkeletonInstance instance(skeleton.get());
+    EXPECT_EQ(instance.GetParents(), (std::vector<int32_t>{-1, -1, 1}));
+    const auto pose = Pose({{"root", {0, 0, 0, 0}}, {"arm", {1, 0, 0, 0}}, {"hand", {1, 0, 0, 0}}});
+    CSkAnimNode leaf = Leaf(pose.get());
+    instance.SetAnimationTree(&leaf);
+    instance.Animate();
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[2]).z, 10.0f);
+    EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[3]).x, 2.0f);
+    int reports = 0;
+    for (const std::string& line : log.Lines()) reports += line.find("taken as roots") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(SkSkeletonInstance, SkinPositionsWeighsMatricesAndDropsJointsPastTheSkeleton) {
+    CMatMatrix44 skin[2] = {};
+    for (CMatMatrix44& m : skin)
+        for (int i = 0; i < 3; ++i) m.m[i][i] = 1.0f;
+    skin[1].m[3][0] = 4.0f;
+    const float source[8] = {1, 2, 3, 0, 1, 2, 3, 0};
+    CSkSkinInfo::SRecord records[2];
+    records[0] = {{0.5f, 0.5f, 0.0f}, 0, {0, 1, 7}, 0};
+    records[1] = {{0.5f, 0.5f, 0.0f}, 0, {9, 1, 0}, 0};
+    float out[6] = {};
+    EXPECT_EQ(SkDriverTable().Get().SkinPositions(out, source, 2, records, skin, 2), 1u);
+    EXPECT_FLOAT_EQ(out[0], 1.0f + 2.0f);
+    EXPECT_FLOAT_EQ(out[1], 2.0f);
+    EXPECT_FLOAT_EQ(out[3], 0.5f * (1.0f + 4.0f));
+    EXPECT_FLOAT_EQ(out[4], 1.0f);
+}
