@@ -41,6 +41,10 @@ public:
     float SpellGetParameterValue(uint32_t spellId, uint8_t kind, float power, uint16_t argument) const override {
         return CResMain::GetInstance().SpellGet(spellId).GetParameterValue(kind, power, argument);
     }
+    uint32_t SpellGetStackingKind(uint32_t spellId) const override {
+        // The widened byte after the order value.
+        return CResMain::GetInstance().SpellGet(spellId).GetByte3();
+    }
 };
 
 CSpellEntitiesNull g_SpellsNull;
