@@ -74,11 +74,7 @@ bool IsRegistered(const CDspView* view) {
 
 }  // namespace
 
-CDspPostEffects::CDspPostEffects() : m_Quad(std::make_unique<CDspStreamMesh<SDspVertex_XYZ_Tex1>>()) {
-    m_Quad->SetPrimitiveKind(DSP_PRIM_TRIANGLELIST);
-    static constexpr float kCorners[6][2] = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
-    for (const auto& c : kCorners) m_Quad->Vertices().push_back(SDspVertex_XYZ_Tex1{c[0], c[1], 0, 0, 0, {}});
-}
+CDspPostEffects::CDspPostEffects() = default;
 
 CDspPostEffects::~CDspPostEffects() {
     ReleaseEffects();
@@ -112,6 +108,11 @@ void CDspPostEffects::CreateAccumulationTargets(gpu::IDspDevice&) {
         textures->SetSamplerState(handle, CDspBaseTextures::SAMPLER_ADDRESS, DSP_TADDRESS_BORDER);
         textures->SetSamplerColor(handle, CDspBaseTextures::SAMPLER_BORDERCOLOR, 0.0f, 0.0f, 0.0f, 0.0f);
     }
+    // The quad lives with the device: a mesh keeps the display's declaration handle.
+    m_Quad = std::make_unique<CDspStreamMesh<SDspVertex_XYZ_Tex1>>();
+    m_Quad->SetPrimitiveKind(DSP_PRIM_TRIANGLELIST);
+    static constexpr float kCorners[6][2] = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+    for (const auto& c : kCorners) m_Quad->Vertices().push_back(SDspVertex_XYZ_Tex1{c[0], c[1], 0, 0, 0, {}});
     m_AccuView = display->CreateView("Accu", -1, 0);
     display->SetAccumulationTarget(m_Levels[0]->GetHandle());
 }
@@ -120,6 +121,7 @@ void CDspPostEffects::ReleaseAccumulationTargets() {
     if (m_AccuView && IsRegistered(m_AccuView)) m_AccuView->Release();
     m_AccuView = nullptr;
     for (auto& level : m_Levels) level.reset();
+    m_Quad.reset();
     if (CDspBaseMain* display = DspGetDisplay()) display->SetAccumulationTarget(-1);
 }
 
