@@ -100,8 +100,12 @@ void CDspPostEffects::CreateAccumulationTargets(gpu::IDspDevice&) {
         m_Heights[i] = std::max(c >> i, 4u);
         m_Levels[i] = std::make_unique<CDspRendertargetTexture>(m_Widths[i], m_Heights[i], format, kTargetFlags);
         m_Regions[i] = {0.0f, 0.0f, 1.0f, 1.0f};
-        if (!textures) continue;
         const std::int32_t handle = m_Levels[i]->GetHandle();
+        // A level the service could not create (already reported) leaves no chain: the procedures do nothing.
+        if (handle < 0 || !textures) {
+            ReleaseAccumulationTargets();
+            return;
+        }
         textures->SetOwnSamplerStates(handle, true);
         textures->SetSamplerState(handle, CDspBaseTextures::SAMPLER_FILTER, DSP_TEXF_LINEAR);
         textures->SetSamplerState(handle, CDspBaseTextures::SAMPLER_MIPFILTER, DSP_TEXF_NONE);

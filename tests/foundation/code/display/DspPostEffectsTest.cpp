@@ -9,6 +9,7 @@
 #include "DspBaseTextures.h"
 #include "DspPostEffects.h"
 #include "DspShaderTestKit.h"
+#include "DspStateTestDoubles.h"
 #include "DspTexture.h"
 #include "DspViewDX9.h"
 #include "TestMessageBox.h"
@@ -128,6 +129,20 @@ TEST(DspPostEffects, WithoutPixelShader2EveryProcedureDoesNothing) {
     for (const char* name : {"glowProcedure", "accuLoad", "accuBlur", "accuSuperposition", "accuReturn"})
         EXPECT_EQ(display.display->RunPostProcedure(name), 0) << name;
     EXPECT_TRUE(display.Device().Calls().empty());
+}
+
+TEST(DspPostEffects, LevelsTheServiceCannotCreateLeaveNoChain) {
+    CTestTextureService textures;  // makes no textures of its own
+    TestMessageBoxRecorder boxes;
+    CTestRecordingDisplay display(0x300, 0x300);
+    EXPECT_EQ(Post().GetLevel(0), nullptr);
+    EXPECT_EQ(Post().GetAccuView(), nullptr);
+    EXPECT_EQ(display.display->GetAccumulationTarget(), -1);
+    SBegunView main(*display.display, 800, 600);
+    display.Device().ClearCalls();
+    EXPECT_EQ(display.display->RunPostProcedure("glowProcedure"), 0);
+    EXPECT_TRUE(display.Device().Calls().empty());
+    EXPECT_TRUE(boxes.Requests().empty());
 }
 
 TEST(DspPostEffects, LoadSetsRegionsAndBlurPicksTheEdgeAddressing) {
