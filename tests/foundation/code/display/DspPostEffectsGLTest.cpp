@@ -47,26 +47,13 @@ constexpr float kTolerance = 2.5f / 255.0f;
 
 float Quantise(float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f; }
 
-// The top-left width × height texels of a render-target texture, read at once.
+// The top-left width × height texels of a render-target texture.
 SImage ReadLevel(std::int32_t handle, std::uint32_t width, std::uint32_t height) {
-    CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
-    gpu::IDspDevice& device = textures.GetDevice();
-    const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(handle, 0, 0);
-    const gpu::SurfaceDesc desc = surface->GetDesc();
-    std::shared_ptr<gpu::IDspSurface> copy;
-    device.CreateOffscreenPlainSurface(desc.width, desc.height, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
-    EXPECT_EQ(device.GetRenderTargetData(surface, copy), gpu::kOk);
-    gpu::LockedRect locked;
-    copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
+    std::uint32_t rowLength = 0;
+    const std::vector<std::uint32_t> texels = DspTestReadTargetTexels(handle, rowLength);
     SImage image(width, height);
     for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t value = 0;
-            std::memcpy(&value, static_cast<const std::uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
-            image(x, y) = {float((value >> 16) & 0xFF) / 255.0f, float((value >> 8) & 0xFF) / 255.0f,
-                           float(value & 0xFF) / 255.0f, float(value >> 24) / 255.0f};
-        }
-    copy->UnlockRect();
+        for (std::uint32_t x = 0; x < width; ++x) image(x, y) = DspTestUnpackColor(texels[std::size_t(y) * rowLength + x]);
     return image;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,30 +120,23 @@ TEST(DspPostEffects, DeviceLossReleasesAndRecreatesTheChainAndTheEffects) {
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
-TEST(DspPostEffects, WithoutPixelShader2EveryProcedureDoesNothing) {
-    CTestRecordingDisplay display(0x300, 0x104);
-    EXPECT_EQ(Post().GetLevel(0), nullptr);
-    EXPECT_EQ(Post().GetAccuView(), nullptr);
-    EXPECT_EQ(display.display->GetAccumulationTarget(), -1);
-    SBegunView main(*display.display, 800, 600);
-    display.Device().ClearCalls();
-    for (const char* name : {"glowProcedure", "accuLoad", "accuBlur", "accuSuperposition", "accuReturn"})
-        EXPECT_EQ(display.display->RunPostProcedure(name), 0) << name;
-    EXPECT_TRUE(display.Device().Calls().empty());
-}
-
-TEST(DspPostEffects, LevelsTheServiceCannotCreateLeaveNoChain) {
-    CTestTextureService textures;  // makes no textures of its own
-    TestMessageBoxRecorder boxes;
-    CTestRecordingDisplay display(0x300, 0x300);
-    EXPECT_EQ(Post().GetLevel(0), nullptr);
-    EXPECT_EQ(Post().GetAccuView(), nullptr);
-    EXPECT_EQ(display.display->GetAccumulationTarget(), -1);
-    SBegunView main(*display.display, 800, 600);
-    display.Device().ClearCalls();
-    EXPECT_EQ(display.display->RunPostProcedure("glowProcedure"), 0);
-    EXPECT_TRUE(display.Device().Calls().empty());
-    EXPECT_TRUE(boxes.Requests().empty());
+TEST(DspPostEffects, WithoutAChainEveryProcedureDoesNothing) {
+    // No pixel shader 2.0; or a texture service that makes no levels (a failure it has reported itself).
+    for (const bool levelsFail : {false, true}) {
+        std::optional<CTestTextureService> textures;
+        if (levelsFail) textures.emplace();
+        TestMessageBoxRecorder boxes;
+        CTestRecordingDisplay display(0x300, levelsFail ? 0x300 : 0x104);
+        EXPECT_EQ(Post().GetLevel(0), nullptr) << levelsFail;
+        EXPECT_EQ(Post().GetAccuView(), nullptr) << levelsFail;
+        EXPECT_EQ(display.display->GetAccumulationTarget(), -1) << levelsFail;
+        SBegunView main(*display.display, 800, 600);
+        display.Device().ClearCalls();
+        for (const char* name : {"glowProcedure", "accuLoad", "accuBlur", "accuSuperposition", "accuReturn"})
+            EXPECT_EQ(display.display->RunPostProcedure(name), 0) << name;
+        EXPECT_TRUE(display.Device().Calls().empty()) << levelsFail;
+        EXPECT_TRUE(boxes.Requests().empty()) << levelsFail;
+    }
 }
 
 TEST(DspPostEffects, LoadSetsRegionsAndBlurPicksTheEdgeAddressing) {
