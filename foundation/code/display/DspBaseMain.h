@@ -79,7 +79,7 @@ public:
     std::int32_t GetAccumulationTarget() const { return m_AccumulationTarget; }
     void SetAccumulationTarget(std::int32_t handle) { m_AccumulationTarget = handle; }
 
-    // Slots in order (the views, the post procedures and the back-buffer copies are added by their own code).
+    // The display's operations.
     virtual std::uint32_t GetAdapterCount() const = 0;
     // Adapter index 0 to count − 1 (the caller keeps to this range; null outside it).
     virtual const CDspAdapterInfo* GetAdapterInfo(std::uint32_t adapter) const = 0;
