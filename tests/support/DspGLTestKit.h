@@ -32,8 +32,15 @@ inline void DspTestCreateGlDisplay(std::uint32_t versionLimit) {
     ASSERT_TRUE(display->GetValidDevice(reset));
 }
 
-// Texel (x, y) of a render-target texture of the texture service as r, g, b, a over 255.
-inline std::array<float, 4> DspTestReadTargetTexel(std::int32_t targetHandle, std::uint32_t x, std::uint32_t y) {
+// An A8R8G8B8 value as r, g, b, a over 255.
+inline std::array<float, 4> DspTestUnpackColor(std::uint32_t value) {
+    return {static_cast<float>((value >> 16) & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>(value >> 24) / 255.0f};
+}
+
+// Every texel of a render-target texture of the texture service as A8R8G8B8, row by row from the top; `width`
+// gets the row length.
+inline std::vector<std::uint32_t> DspTestReadTargetTexels(std::int32_t targetHandle, std::uint32_t& width) {
     CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
     gpu::IDspDevice& device = textures.GetDevice();
     const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(targetHandle, 0, 0);
@@ -43,11 +50,20 @@ inline std::array<float, 4> DspTestReadTargetTexel(std::int32_t targetHandle, st
     EXPECT_EQ(device.GetRenderTargetData(surface, copy), gpu::kOk);
     gpu::LockedRect locked;
     copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
-    std::uint32_t value = 0;
-    std::memcpy(&value, static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
+    std::vector<std::uint32_t> out(std::size_t(desc.width) * desc.height);
+    for (std::uint32_t row = 0; row < desc.height; ++row)
+        std::memcpy(&out[std::size_t(row) * desc.width], static_cast<std::uint8_t*>(locked.bits) + row * locked.pitch,
+                    4 * std::size_t(desc.width));
     copy->UnlockRect();
-    return {static_cast<float>((value >> 16) & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
-            static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>(value >> 24) / 255.0f};
+    width = desc.width;
+    return out;
+}
+
+// Texel (x, y) of a render-target texture of the texture service as r, g, b, a over 255.
+inline std::array<float, 4> DspTestReadTargetTexel(std::int32_t targetHandle, std::uint32_t x, std::uint32_t y) {
+    std::uint32_t width = 0;
+    const std::vector<std::uint32_t> texels = DspTestReadTargetTexels(targetHandle, width);
+    return DspTestUnpackColor(texels[std::size_t(y) * width + x]);
 }
 
 // Compiles one variant's program and draws a point with it and the partner of the other stage, so the pair must
@@ -134,9 +150,7 @@ public:
     }
     // The pixel (x, y) as r, g, b, a in 0..1.
     std::array<float, 4> Pixel(std::uint32_t x, std::uint32_t y) {
-        const std::uint32_t value = ReadPixels()[std::size_t(y) * m_Width + x];
-        return {static_cast<float>((value >> 16) & 0xFF) / 255.0f, static_cast<float>((value >> 8) & 0xFF) / 255.0f,
-                static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>(value >> 24) / 255.0f};
+        return DspTestUnpackColor(ReadPixels()[std::size_t(y) * m_Width + x]);
     }
 
     CDspBaseMainDX9* display = nullptr;

@@ -117,6 +117,13 @@ public:
     }
     void LoadEffects(gpu::IDspDevice&) override { calls.push_back("Post.LoadEffects"); }
     void ReleaseEffects() override { calls.push_back("Post.ReleaseEffects"); }
+    std::int32_t RunPostProcedure(const std::string& name) override {
+        calls.push_back("Post.RunPostProcedure " + name);
+        return 0;
+    }
+    void SetEffectTexture(std::int32_t handle, const std::string& parameter) override {
+        calls.push_back("Post.SetEffectTexture " + std::to_string(handle) + " " + parameter);
+    }
     void Create(gpu::IDspDevice&, std::uint32_t samplers, std::uint32_t stages) override {
         calls.push_back("RenderState.Create " + std::to_string(samplers) + " " + std::to_string(stages));
     }

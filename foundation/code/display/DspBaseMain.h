@@ -12,6 +12,7 @@ class IDspDevice;
 }  // namespace gpu
 
 class CDspMaterialHandler;
+class CDspTexture;
 class CDspView;
 
 // The display quality record, always copied whole.
@@ -78,7 +79,7 @@ public:
     std::int32_t GetAccumulationTarget() const { return m_AccumulationTarget; }
     void SetAccumulationTarget(std::int32_t handle) { m_AccumulationTarget = handle; }
 
-    // Slots in order (the views, the post procedures and the back-buffer copies are added by their own code).
+    // The display's operations.
     virtual std::uint32_t GetAdapterCount() const = 0;
     // Adapter index 0 to count − 1 (the caller keeps to this range; null outside it).
     virtual const CDspAdapterInfo* GetAdapterInfo(std::uint32_t adapter) const = 0;
@@ -125,6 +126,19 @@ public:
     virtual bool ValidateDisplayParameters(const CDspDisplayParameters& requested) = 0;
     // Deletes the display.
     virtual void Release();
+
+    // Post procedures by name (DspPostEffects.h): "glowProcedure" (only while glow is granted), "accuLoad",
+    // "accuBlur", "accuSuperposition", "accuReturn"; 0 for any other name.
+    virtual std::int32_t RunPostProcedure(const std::string& name) = 0;
+    // The back buffer read into a new system-memory pixel buffer of the texture service; the caller releases the
+    // handle. −1 when no buffer could be made.
+    virtual std::int32_t GrabBackBuffer() = 0;
+    // The whole back buffer, or the whole target of the current view, stretched over the texture's level 0
+    // (linear filtering). A failed copy shows the fatal error box; the copy of the view does nothing without one.
+    virtual void CopyBackBuffer(const CDspTexture& texture) = 0;
+    virtual void CopyRenderTarget(const CDspTexture& texture) = 0;
+    // The named texture parameter of the effects that take textures; the handle must be live.
+    virtual void SetEffectTexture(std::int32_t textureHandle, const std::string& parameter) = 0;
 
     // The device the display created (null before creation). Callers must not keep it across CreateDevice.
     virtual gpu::IDspDevice* GetDevice() const = 0;

@@ -71,6 +71,11 @@ public:
     std::uint32_t GetShaderLevel() const override;
     bool SetShadowmapPixelShader(std::int32_t textureHandle, float alphaReference) override;
     bool ValidateDisplayParameters(const CDspDisplayParameters& requested) override;
+    std::int32_t RunPostProcedure(const std::string& name) override;
+    std::int32_t GrabBackBuffer() override;
+    void CopyBackBuffer(const CDspTexture& texture) override;
+    void CopyRenderTarget(const CDspTexture& texture) override;
+    void SetEffectTexture(std::int32_t textureHandle, const std::string& parameter) override;
     gpu::IDspDevice* GetDevice() const override { return m_Device.get(); }
 
     // The views registered for re-binding after a reset (the view table, 512 entries).

@@ -5,6 +5,7 @@
 #include "DspDevice.h"
 #include "DspMaterialHandlerSet.h"
 #include "DspMesh.h"
+#include "DspPostEffects.h"
 #include "DspRenderStateDX9.h"
 #include "DspShaderManager.h"
 #include "DspVertices.h"
@@ -22,14 +23,15 @@ public:
     void ReleaseAccumulationTargets() override {}
     void LoadEffects(gpu::IDspDevice&) override {}
     void ReleaseEffects() override {}
+    std::int32_t RunPostProcedure(const std::string&) override { return 0; }
+    void SetEffectTexture(std::int32_t, const std::string&) override {}
 };
 
 CDspDisplayServices WithNullObjects(CDspDisplayServices s) {
-    static CDspNullPostEffects postEffects;
     if (!s.shaderManager) s.shaderManager = &DspShaderService();
     if (!s.textureService) s.textureService = &DspTextureService();
     if (!s.bufferManager) s.bufferManager = &DspBufferService();
-    if (!s.postEffects) s.postEffects = &postEffects;
+    if (!s.postEffects) s.postEffects = &DspPostEffectsService();
     if (!s.renderState) s.renderState = &DspRenderStateService();
     if (!s.dynamicMesh) s.dynamicMesh = &DspDynamicMeshService();
     if (!s.declarations) s.declarations = &DspDeclarationBuilder();
@@ -54,5 +56,10 @@ CDspDisplayServices SetDspDisplayServices(const CDspDisplayServices& services) {
 
 IDspShadowmapPass& DspNullShadowmapPass() {
     static CDspNullShadowmapPass none;
+    return none;
+}
+
+IDspPostEffects& DspNullPostEffects() {
+    static CDspNullPostEffects none;
     return none;
 }

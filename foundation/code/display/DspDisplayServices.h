@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The device-wide services the display creates, releases and restores with its device. Each is reached through
 // an interface named after the service; by default the service's own code is installed, and a null object
@@ -80,7 +81,8 @@ public:
     virtual void RestoreDeviceBuffers() = 0;
 };
 
-// The post procedures' device objects: the six accumulation targets with the "Accu" view, and the effects.
+// The post procedures (CDspPostEffects): the six accumulation targets with the "Accu" view, the effects, and
+// the procedures that draw with them.
 class IDspPostEffects {
 public:
     virtual ~IDspPostEffects() = default;
@@ -88,7 +90,14 @@ public:
     virtual void ReleaseAccumulationTargets() = 0;
     virtual void LoadEffects(gpu::IDspDevice& device) = 0;
     virtual void ReleaseEffects() = 0;
+    // A procedure by name ("glowProcedure", "accuLoad", "accuBlur", "accuSuperposition", "accuReturn"); 0 for
+    // any other name.
+    virtual std::int32_t RunPostProcedure(const std::string& name) = 0;
+    // The named texture parameter of the effects that take textures, to the device texture of a live handle.
+    virtual void SetEffectTexture(std::int32_t textureHandle, const std::string& parameter) = 0;
 };
+// The null object: no chain, no effects, every procedure does nothing (tests install it on purpose).
+IDspPostEffects& DspNullPostEffects();
 
 // The render-state block (CDspRenderStateDX9): the global current render state.
 class IDspRenderStateBlock {

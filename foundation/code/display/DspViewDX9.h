@@ -62,6 +62,8 @@ public:
     std::int32_t GetTargetTexture() const { return m_Texture; }
     std::uint32_t GetCubeFace() const { return m_CubeFace; }
     bool IsCleared() const { return m_Cleared; }
+    // The surface the view draws into: its texture's level (and face), or the back buffer. Null without one.
+    std::shared_ptr<gpu::IDspSurface> GetTargetSurface() const { return TargetSurface(); }
 
     // Forgets every cached binding (streams, offsets, indices, start index, declaration).
     static void ForgetBindings();

@@ -45,7 +45,7 @@ CDspShadowMap::~CDspShadowMap() {
 }
 
 void CDspShadowMap::UpdateProjection(CDspView& camera, const CMatVector3& towardsLight, float nearDistance,
-                                     float farDistance, float lowestHeight) {
+                                     float farDistance, float lowestHeight, float /*unused*/) {
     const CMatMatrix43& cameraMatrix = camera.GetCamera().GetCameraMatrix();
     const SDspShadowFit fit = DspFitShadowProjection(cameraMatrix, camera.GetCamera().GetProjectionMatrix(), towardsLight,
                                                      nearDistance, farDistance, lowestHeight);

@@ -32,9 +32,9 @@ public:
     // Fits the light-space projection to the camera view (not owned; must outlive the call) for the direction
     // towards the light, near and far distances and the lowest ground height; writes the shadow view's matrices
     // and shadow-map data, and rebuilds the caster body (also without a view). A singular fit keeps the
-    // previous texture matrix and view matrices.
+    // previous texture matrix and view matrices. The last value is accepted for the terrain's call and not used.
     void UpdateProjection(CDspView& camera, const CMatVector3& towardsLight, float nearDistance, float farDistance,
-                          float lowestHeight);
+                          float lowestHeight, float unused);
     // Draws the casters of the scene's first node list found in the caster body into the map.
     void Render(IDrwScene& scene);
 

@@ -87,6 +87,7 @@ SDspShadowFit DspFitShadowProjection(const CMatMatrix43& camera, const CMatMatri
             fit.uniform = true;
             fit.warp = 1.0f;
             fit.light = DspFitPointsToUnitCube(v, pts);
+            fit.unwarped = fit.light;
             break;
         }
         const CMatVector3 dir = (pts[6] + pts[7] + pts[8] + pts[9]) - (pts[2] + pts[3] + pts[4] + pts[5]);
@@ -99,6 +100,7 @@ SDspShadowFit DspFitShadowProjection(const CMatMatrix43& camera, const CMatMatri
         }
         const CMatMatrix44 a = Rows({c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}).GetInverse();
         const CMatMatrix44 m0 = DspFitPointsToUnitCube(Then(v, a), pts);
+        fit.unwarped = m0;
 
         // Smallest and largest y′ (strictly replaced) of the near group P0..P5 and the far group P4..P9.
         struct SExtent {

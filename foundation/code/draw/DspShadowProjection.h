@@ -22,6 +22,7 @@ CMatMatrix44 DspFitPointsToUnitCube(const CMatMatrix44& m, const CMatVector3 (&p
 
 struct SDspShadowFit {
     CMatMatrix44 light;       // M
+    CMatMatrix44 unwarped;    // M0, the fit before the warp (M for the uniform projection)
     float far = 0.0f;         // the far distance after shortening
     float farGround = 0.0f;   // f′ of the last attempt
     float warp = 1.0f;        // e, 1 for the uniform projection

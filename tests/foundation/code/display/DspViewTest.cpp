@@ -33,6 +33,10 @@ protected:
             system = recorder.get();
             return recorder;
         });
+        // No post procedures: their "Accu" view would take a place in the view table.
+        CDspDisplayServices services = DspGetDisplayServices();
+        services.postEffects = &DspNullPostEffects();
+        m_PreviousServices = SetDspDisplayServices(services);
         ASSERT_TRUE(CreateDisplay(0, &window, 0, 0));
         display = CDspBaseMainDX9::GetInstance();
         ASSERT_TRUE(display->CreateDevice(DSP_FMT_X8R8G8B8, 800, 600, false));
@@ -41,6 +45,7 @@ protected:
     }
     void TearDown() override {
         DestroyDisplay();
+        SetDspDisplayServices(m_PreviousServices);
         SetDspSystemFactory(m_PreviousFactory);
     }
 
@@ -74,6 +79,7 @@ protected:
 
 private:
     DspSystemFactory m_PreviousFactory;
+    CDspDisplayServices m_PreviousServices;
 };
 
 CMatMatrix43 Camera(const CMatVector3& eye) {

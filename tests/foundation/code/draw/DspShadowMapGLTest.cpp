@@ -52,9 +52,58 @@ std::vector<float> ReadMap(std::int32_t handle) {
     return out;
 }
 
+constexpr float kBoxCentreY = 60.0f;
+constexpr float kBoxHalf[3] = {100.0f, 40.0f, 80.0f};
+
+// One face: centre, axes a and b (a × b points inwards, which makes the order clockwise seen from outside) and
+// the half extents along them.
+struct SFace {
+    CMatVector3 centre, a, b;
+    float halfA, halfB;
+};
+
+// Fills a mesh of 4 vertices (position, normal, texture coordinate) and 6 indices per face.
+void FillFaces(CDspStdMesh& mesh, const std::vector<SFace>& faces) {
+    void* data = nullptr;
+    ASSERT_TRUE(mesh.LockVertices(data));
+    auto* v = static_cast<float*>(data);
+    for (const SFace& f : faces) {
+        const CMatVector3 n = f.b.Cross(f.a);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& k : corners) {
+            const CMatVector3 p = f.centre + f.a * (k[0] * f.halfA) + f.b * (k[1] * f.halfB);
+            const float vertex[8] = {p.x, p.y, p.z, n.x, n.y, n.z, 0.5f, 0.5f};
+            std::memcpy(v, vertex, sizeof(vertex));
+            v += 8;
+        }
+    }
+    mesh.UnlockVertices();
+    std::uint16_t* indices = nullptr;
+    ASSERT_TRUE(mesh.LockIndices(indices));
+    for (std::uint16_t i = 0; i < faces.size(); ++i) {
+        const std::uint16_t b = std::uint16_t(4 * i), face[6] = {b, std::uint16_t(b + 2), std::uint16_t(b + 1), b,
+                                                                  std::uint16_t(b + 3), std::uint16_t(b + 2)};
+        std::copy(face, face + 6, indices + 6 * i);
+    }
+    mesh.UnlockIndices();
+}
+
+// The world point on the plane y = height that the centre of texel (x, y) shows: solves u/w and v/w for x and z.
+bool TexelOnPlane(const CMatMatrix44& t, std::uint32_t x, std::uint32_t y, float height, CMatVector3& out) {
+    const float tu = (float(x) + 0.5f) / 1024.0f, tv = (float(y) + 0.5f) / 1024.0f;
+    const float a00 = t.m[0][0] - tu * t.m[3][0], a01 = t.m[0][2] - tu * t.m[3][2];
+    const float b0 = tu * (t.m[3][3] + t.m[3][1] * height) - t.m[0][3] - t.m[0][1] * height;
+    const float a10 = t.m[1][0] - tv * t.m[3][0], a11 = t.m[1][2] - tv * t.m[3][2];
+    const float b1 = tv * (t.m[3][3] + t.m[3][1] * height) - t.m[1][3] - t.m[1][1] * height;
+    const float det = a00 * a11 - a01 * a10;
+    if (std::fabs(det) < 1e-12f) return false;
+    out = {(b0 * a11 - a01 * b1) / det, height, (a00 * b1 - b0 * a10) / det};
+    return true;
+}
+
 }  // namespace
 
-TEST(DspShadowMapGL, GroundPlaneDepthsAndTheOuterRing) {
+TEST(DspShadowMapGL, GroundAndBoxDepthsAndTheOuterRing) {
     ASSERT_NO_FATAL_FAILURE(DspTestCreateGlDisplay(0));
     {
         CGroundScene scene;
@@ -70,29 +119,30 @@ TEST(DspShadowMapGL, GroundPlaneDepthsAndTheOuterRing) {
         std::unique_ptr<CDspStdTexture> white = TestTexelTexture({1, 1, 1, 1});
         static_cast<CDspStdMaterial&>(*material).texture = white.get();
         static_cast<CDspStdMaterial&>(*material).borrowed = true;
-        // Ground quad at y = 0 over x, z −1500..1500, normal up; clockwise (front) seen from above.
-        CDspStdMesh quad(4, 6, 0);
-        void* data = nullptr;
-        ASSERT_TRUE(quad.LockVertices(data));
+        // Ground quad at y = 0 over x, z −1500..1500, normal up, and a closed box over it; every face clockwise
+        // (front) seen from outside.
         const float e = 1500.0f;
-        const float vertices[4][8] = {{-e, 0, -e, 0, 1, 0, 0.5f, 0.5f}, {e, 0, -e, 0, 1, 0, 0.5f, 0.5f},
-                                      {e, 0, e, 0, 1, 0, 0.5f, 0.5f}, {-e, 0, e, 0, 1, 0, 0.5f, 0.5f}};
-        std::memcpy(data, vertices, sizeof(vertices));
-        quad.UnlockVertices();
-        std::uint16_t* indices = nullptr;
-        ASSERT_TRUE(quad.LockIndices(indices));
-        const std::uint16_t quadIndices[6] = {0, 2, 1, 0, 3, 2};
-        std::copy(quadIndices, quadIndices + 6, indices);
-        quad.UnlockIndices();
-        CDrwMeshNode ground(&quad, nullptr, material.get(), &scene);
-        scene.tree.AddElement(&ground, 0, CGeoAABox(-e, -1, -e, e, 1, e));
+        CDspStdMesh quad(4, 6, 0);
+        ASSERT_NO_FATAL_FAILURE(FillFaces(quad, {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, e, e}}));
+        CDspStdMesh box(24, 36, 0);
+        const CMatVector3 c(0, kBoxCentreY, 0), h(kBoxHalf[0], kBoxHalf[1], kBoxHalf[2]);
+        ASSERT_NO_FATAL_FAILURE(FillFaces(box, {{c + CMatVector3(0, h.y, 0), {1, 0, 0}, {0, 0, 1}, h.x, h.z},
+                                                {c - CMatVector3(0, h.y, 0), {0, 0, 1}, {1, 0, 0}, h.z, h.x},
+                                                {c + CMatVector3(h.x, 0, 0), {0, 0, 1}, {0, 1, 0}, h.z, h.y},
+                                                {c - CMatVector3(h.x, 0, 0), {0, 1, 0}, {0, 0, 1}, h.y, h.z},
+                                                {c + CMatVector3(0, 0, h.z), {0, 1, 0}, {1, 0, 0}, h.y, h.x},
+                                                {c - CMatVector3(0, 0, h.z), {1, 0, 0}, {0, 1, 0}, h.x, h.y}}));
+        CDrwMeshNode groundNode(&quad, nullptr, material.get(), &scene);
+        scene.tree.AddElement(&groundNode, 0, CGeoAABox(-e, -1, -e, e, 1, e));
+        CDrwMeshNode boxNode(&box, nullptr, material.get(), &scene);
+        scene.tree.AddElement(&boxNode, 0, CGeoAABox(c - h, c + h));
 
         CDspView* camera = CDspBaseMainDX9::GetInstance()->CreateView("Main", -1, 0);
         CMatMatrix43 cam;
         cam.SetRows({1, 0, 0}, {0, 0, 1}, {0, -1, 0});  // looking straight down
         cam.t = {0, 300, 0};
         camera->SetMatrices(cam, ShadowTestProjection(1, 400));
-        map.UpdateProjection(*camera, {0, 1, 0}, 1, 400, -10);  // the ground lies inside the fit
+        map.UpdateProjection(*camera, {0, 1, 0}, 1, 400, -10, 0);  // the ground lies inside the fit
         map.Render(scene);
         EXPECT_EQ(DspGetRenderState()->cullMode, uint32_t(DSP_CULL_CCW));
         EXPECT_GT(map.GetStatistics().sortItems, 0u);
@@ -107,26 +157,25 @@ TEST(DspShadowMapGL, GroundPlaneDepthsAndTheOuterRing) {
             EXPECT_EQ(texels[i * 1024u], 1.0f) << i;               // column 0
             EXPECT_EQ(texels[i * 1024u + 1023u], 1.0f) << i;       // column 1023
         }
-        // The plane's normal is along the depth direction, so the bias is s; the depth row at y = 0 is its
-        // x, z and constant terms.
-        int checked = 0;
-        for (std::uint32_t y = 16; y < 1008; y += 97) {
-            for (std::uint32_t x = 16; x < 1008; x += 97) {
-                // The world point of this texel on the plane: solve u/w, v/w for x and z with y = 0.
-                const float tu = (float(x) + 0.5f) / 1024.0f, tv = (float(y) + 0.5f) / 1024.0f;
-                const float a00 = t.m[0][0] - tu * t.m[3][0], a01 = t.m[0][2] - tu * t.m[3][2];
-                const float b0 = tu * t.m[3][3] - t.m[0][3];
-                const float a10 = t.m[1][0] - tv * t.m[3][0], a11 = t.m[1][2] - tv * t.m[3][2];
-                const float b1 = tv * t.m[3][3] - t.m[1][3];
-                const float det = a00 * a11 - a01 * a10;
-                if (std::fabs(det) < 1e-12f) continue;
-                const float px = (b0 * a11 - a01 * b1) / det, pz = (a00 * b1 - b0 * a10) / det;
-                const float depth = t.m[2][0] * px + t.m[2][2] * pz + t.m[2][3];
-                EXPECT_NEAR(texels[std::size_t(y) * 1024u + x], depth + s, 1e-5f) << x << " " << y;
-                ++checked;
+        // Both the ground's and the box top's normals are along the depth direction, so the bias is s; a texel
+        // shows the box top where the top covers it, else the ground (texels along the box's edges are skipped).
+        int ground = 0, top = 0;
+        const float topY = kBoxCentreY + kBoxHalf[1];
+        for (std::uint32_t y = 16; y < 1008; y += 23) {
+            for (std::uint32_t x = 16; x < 1008; x += 23) {
+                CMatVector3 p;
+                if (!TexelOnPlane(t, x, y, topY, p)) continue;
+                const bool inside = std::fabs(p.x) < kBoxHalf[0] - 4 && std::fabs(p.z) < kBoxHalf[2] - 4;
+                const bool outside = std::fabs(p.x) > kBoxHalf[0] + 4 || std::fabs(p.z) > kBoxHalf[2] + 4;
+                if (!inside && !outside) continue;
+                if (outside && !TexelOnPlane(t, x, y, 0.0f, p)) continue;
+                const float depth = t.m[2][0] * p.x + t.m[2][1] * p.y + t.m[2][2] * p.z + t.m[2][3];
+                EXPECT_NEAR(texels[std::size_t(y) * 1024u + x], depth + s, 1e-5f) << x << " " << y << " " << inside;
+                ++(inside ? top : ground);
             }
         }
-        EXPECT_GT(checked, 50);
+        EXPECT_GT(top, 20);
+        EXPECT_GT(ground, 200);
         camera->Release();
     }
     DestroyDisplay();

@@ -27,7 +27,7 @@ TEST(DspShadowMap, WithoutPixelShader2ThereIsNoMap) {
     CDspView* camera = display.display->CreateView("Main", -1, 0);
     camera->SetMatrices(ShadowTestCamera({0, 100, 0}, {0, -0.3f, 1}), ShadowTestProjection(1, 500));
     const CMatVector3 light = CMatVector3(0.2f, 1, 0.3f).GetNormalized();
-    map.UpdateProjection(*camera, light, 1, 500, 0);
+    map.UpdateProjection(*camera, light, 1, 500, 0, 0);
     EXPECT_EQ(map.GetTextureMatrix(), CMatMatrix44());
     EXPECT_TRUE(Holds(map.GetCasterBody(), CMatVector3(0, 100, 0) + light * 512.0f));
     CDrwPlainScene scene;
@@ -51,7 +51,7 @@ TEST(DspShadowMap, UpdateWritesTheViewAndTheCasterBody) {
     const CMatMatrix44 proj = ShadowTestProjection(1, 600);
     camera->SetMatrices(cam, proj);
     const CMatVector3 light = CMatVector3(-0.4f, 0.8f, 0.3f).GetNormalized();
-    map.UpdateProjection(*camera, light, 1, 600, 0);
+    map.UpdateProjection(*camera, light, 1, 600, 0, 0);
 
     const SDspShadowFit fit = DspFitShadowProjection(cam, proj, light, 1, 600, 0);
     EXPECT_EQ(map.GetFar(), fit.far);
@@ -78,7 +78,7 @@ TEST(DspShadowMap, UpdateWritesTheViewAndTheCasterBody) {
     flat->SetMatrices(ShadowTestCamera({0, 50, 0}, {0, 0, 1}), degenerate);
     EXPECT_FALSE(DspFitShadowProjection(flat->GetCamera().GetCameraMatrix(), degenerate, light, 1, 1.0000001f, 50).valid);
     const CMatMatrix44 before = map.GetTextureMatrix();
-    map.UpdateProjection(*flat, light, 1, 1.0000001f, 50);
+    map.UpdateProjection(*flat, light, 1, 1.0000001f, 50, 0);
     EXPECT_EQ(map.GetTextureMatrix(), before);
     flat->Release();
     camera->Release();
@@ -96,4 +96,26 @@ TEST(DspShadowMap, RenderClearsAndRestoresTheCullMode) {
     const auto clear = std::find(calls.begin(), calls.end(), "Clear(0,1,0xffffffff,1,0)");
     ASSERT_NE(clear, calls.end());
     EXPECT_NE(std::find(clear, calls.end(), "SetViewport(1,1,1022,1022,0,1)"), calls.end());
+}
+
+TEST(DspShadowMap, FailedBeginLeavesTheRenderStateAlone) {
+    CTestRecordingDisplay display(0x300, 0x300);
+    CDspShadowMap map;
+    ASSERT_NE(map.GetView(), nullptr);
+    // The target's device texture is gone until the device is back: the view cannot begin.
+    DspGetDisplayServices().textureService->OnDeviceLost();
+    CDspRenderState& state = display.State();
+    state.SetCullMode(DSP_CULL_NONE);
+    state.SetColorSpace(DSP_COLORSPACE_LINEAR);
+    state.blendChanged = state.testChanged = false;
+    display.Device().ClearCalls();
+    CDrwPlainScene scene;
+    map.Render(scene);
+    EXPECT_FALSE(map.GetView()->IsBegun());
+    EXPECT_EQ(state.cullMode, std::uint32_t(DSP_CULL_NONE));
+    EXPECT_EQ(state.colorSpace, std::uint32_t(DSP_COLORSPACE_LINEAR));
+    EXPECT_FALSE(state.blendChanged || state.testChanged);
+    EXPECT_TRUE(display.Device().CallsStartingWith("Clear(").empty());
+    EXPECT_EQ(display.Device().DrawCount(), 0u);
+    DspGetDisplayServices().textureService->OnDeviceReset();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -97,6 +98,32 @@ TEST(DspShadowProjection, RandomCamerasAndLightsFitTheMap) {
         ExpectFitsTheMap(cam, proj, fit, n, -10);
     }
     EXPECT_GT(warped, 20);
+}
+
+TEST(DspShadowProjection, NoWarpLeavesTheFirstFit) {
+    // With e = 1 the warp is the identity and the refit finds nothing to change: M = M0 (y possibly mirrored
+    // for the handedness).
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int unwarped = 0;
+    for (int round = 0; round < 5000 && unwarped < 10; ++round) {
+        const CMatMatrix43 cam = ShadowTestCamera({0, 20 + std::fabs(u(rng)) * 200, 0},
+                                                  {u(rng), -0.05f - std::fabs(u(rng)) * 0.6f, u(rng)});
+        const float f = 100 + std::fabs(u(rng)) * 900;
+        const CMatVector3 light = CMatVector3(u(rng), 0.1f + std::fabs(u(rng)), u(rng)).GetNormalized();
+        const SDspShadowFit fit = DspFitShadowProjection(cam, ShadowTestProjection(1, f), light, 1, f, 0);
+        if (fit.uniform || fit.warp != 1.0f) continue;
+        ++unwarped;
+        float scale = 0.0f;
+        for (const auto& row : fit.unwarped.m)
+            for (float v : row) scale = std::max(scale, std::fabs(v));
+        const float sign = (fit.light.m[0][1] > 0) == (fit.unwarped.m[0][1] > 0) ? 1.0f : -1.0f;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(fit.light.m[r][c], fit.unwarped.m[r][c] * (c == 1 ? sign : 1.0f), 1e-4f * scale)
+                    << round << " " << r << "," << c;
+    }
+    EXPECT_GE(unwarped, 10);
 }
 
 TEST(DspShadowProjection, FarShorteningStopsBeforeTheNearDistance) {
