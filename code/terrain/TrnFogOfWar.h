@@ -37,6 +37,7 @@ public:
         float radius = 0.0f;
         float eyeHeight = 0.0f;
         std::uint8_t lineOfSight = 0;
+        bool operator==(const SViewer&) const = default;
     };
 
     // A cell of the sight disc: offset from the viewer and the angular bins (of 256) its corners span.
