@@ -25,14 +25,6 @@ std::uint8_t AngleBin(double x, double z) {
 // a comes before b on the circle of 256 bins.
 bool BinBefore(std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a - b) >= 128; }
 
-// A 64-bit deadline `budget` cycles from now; the latest one when the sum would wrap.
-std::uint64_t Deadline(std::uint32_t budgetLow, std::uint32_t budgetHigh) {
-    const std::uint64_t budget = (static_cast<std::uint64_t>(budgetHigh) << 32) | budgetLow;
-    const std::uint64_t now = os::ReadCycleCounter();
-    return budget > std::numeric_limits<std::uint64_t>::max() - now ? std::numeric_limits<std::uint64_t>::max()
-                                                                     : now + budget;
-}
-
 }  // namespace
 
 CTrnFogOfWar::CTrnFogOfWar() {
@@ -172,7 +164,7 @@ void CTrnFogOfWar::Commit(float now, float duration) {
 
 void CTrnFogOfWar::Update(std::uint32_t budgetLow, std::uint32_t budgetHigh, float now) {
     if (m_State != kStateRunning) return;
-    const std::uint64_t deadline = Deadline(budgetLow, budgetHigh);
+    const std::uint64_t deadline = os::CycleDeadline(budgetLow, budgetHigh);
     do {
         if (m_Processed >= m_Viewers.size()) break;
         ProcessViewer(m_Viewers[m_Processed]);

@@ -12,13 +12,6 @@ namespace {
 
 constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 
-std::uint64_t Deadline(std::uint32_t budgetLow, std::uint32_t budgetHigh) {
-    const std::uint64_t budget = (static_cast<std::uint64_t>(budgetHigh) << 32) | budgetLow;
-    const std::uint64_t now = os::ReadCycleCounter();
-    return budget > std::numeric_limits<std::uint64_t>::max() - now ? std::numeric_limits<std::uint64_t>::max()
-                                                                     : now + budget;
-}
-
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 float RowLength(const CMatMatrix44& m, int row) {
@@ -70,7 +63,7 @@ void CTrnSunShadowMap::Start(const CMatVector3& light, float penumbraAngle) {
     const float fx = -sz, fz = sx;
     const float ex = m_Heights->GetSizeX(), ez = m_Heights->GetSizeZ();
     float minU = std::numeric_limits<float>::max(), maxU = -minU, minV = minU, maxV = -minU;
-    for (const auto [x, z] : {std::pair{0.0f, 0.0f}, {ex, 0.0f}, {0.0f, ez}, {ex, ez}}) {
+    for (const auto& [x, z] : {std::pair{0.0f, 0.0f}, {ex, 0.0f}, {0.0f, ez}, {ex, ez}}) {
         const float u = x * sx + z * sz, v = x * fx + z * fz;
         minU = std::min(minU, u);
         maxU = std::max(maxU, u);
@@ -114,7 +107,7 @@ void CTrnSunShadowMap::Start(const CMatVector3& light, float penumbraAngle) {
 
 void CTrnSunShadowMap::Step(std::uint32_t budgetLow, std::uint32_t budgetHigh) {
     if (m_State == 0) return;
-    const std::uint64_t deadline = Deadline(budgetLow, budgetHigh);
+    const std::uint64_t deadline = os::CycleDeadline(budgetLow, budgetHigh);
     do {
         ProcessRow(m_Row);
         if (++m_Row >= m_Height) {

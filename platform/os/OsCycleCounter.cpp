@@ -23,6 +23,12 @@ uint64_t ReadCycleCounter() {
 #endif
 }
 
+uint64_t CycleDeadline(uint32_t budgetLow, uint32_t budgetHigh) {
+    const uint64_t budget = (static_cast<uint64_t>(budgetHigh) << 32) | budgetLow;
+    const uint64_t now = ReadCycleCounter();
+    return budget > UINT64_MAX - now ? UINT64_MAX : now + budget;
+}
+
 CycleSource* SetCycleSource(CycleSource* source) { return g_Override.exchange(source, std::memory_order_acq_rel); }
 
 }  // namespace os

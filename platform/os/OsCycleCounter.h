@@ -17,6 +17,10 @@ public:
 // Reads the installed source (the hardware counter unless replaced).
 uint64_t ReadCycleCounter();
 
+// The counter value `budget` cycles from now (budgetHigh:budgetLow as one 64-bit count); the largest value
+// when the sum would wrap.
+uint64_t CycleDeadline(uint32_t budgetLow, uint32_t budgetHigh);
+
 // Installs `source` (not owned; nullptr restores the hardware counter) and returns the previous override.
 // Install before other threads read the counter.
 CycleSource* SetCycleSource(CycleSource* source);

@@ -22,6 +22,14 @@ namespace {
 
 using Viewer = CTrnFogOfWar::SViewer;
 
+// A texture service over a recording device, for the display's fog texture.
+class CTextureService {
+public:
+    CTextureService() : device(gpu::Caps{}, gpu::PresentParameters{}) { CDspBaseTexturesDX9::Create(device, 64); }
+    ~CTextureService() { CDspBaseTexturesDX9::Destroy(); }
+    gpu::CDspDeviceRecorder device;
+};
+
 // A 64 × 64 flat field over 128 × 128 world units (two units per cell) and a fog grid on it.
 class TrnFogOfWarTest : public ::testing::Test {
 protected:
@@ -42,6 +50,15 @@ protected:
                 if (Gathered(x, z) == 255) out.insert({int(x), int(z)});
         return out;
     }
+    // A display whose fog texture has the format, and the grid reset onto it.
+    CTrnDisplay& WithTexture(std::uint32_t format) {
+        service = std::make_unique<CTextureService>();
+        display = std::make_unique<CTrnDisplay>(nullptr, nullptr);
+        display->SetFogOfWarTexture(
+            std::make_unique<CDspDynamicTexture>(kSize, kSize, format, true, false, DSP_TEXKIND_2D, false));
+        fog.Reset(&heights, display.get());
+        return *display;
+    }
     // Runs one cycle over the viewers.
     void Run(std::vector<Viewer> viewers) {
         fog.GetViewers() = std::move(viewers);
@@ -52,14 +69,8 @@ protected:
     TestCycleSource cycles;
     CGeoHeightField heights;
     CTrnFogOfWar fog;
-};
-
-// A texture service over a recording device, for the display's fog texture.
-class CTextureService {
-public:
-    CTextureService() : device(gpu::Caps{}, gpu::PresentParameters{}) { CDspBaseTexturesDX9::Create(device, 64); }
-    ~CTextureService() { CDspBaseTexturesDX9::Destroy(); }
-    gpu::CDspDeviceRecorder device;
+    std::unique_ptr<CTextureService> service;
+    std::unique_ptr<CTrnDisplay> display;
 };
 
 }  // namespace
@@ -207,11 +218,7 @@ TEST_F(TrnFogOfWarTest, StampedOccludersCoverTheFootprintAndKeepSevenBits) {
 }
 
 TEST_F(TrnFogOfWarTest, CommitSpreadsFadesAndWritesCurrentAndPreviousIntoTheTexture) {
-    CTextureService service;
-    CTrnDisplay display(nullptr, nullptr);
-    display.SetFogOfWarTexture(std::make_unique<CDspDynamicTexture>(kSize, kSize, DSP_FMT_A8L8, true, false,
-                                                                    DSP_TEXKIND_2D, false));
-    fog.Reset(&heights, &display);
+    CTrnDisplay& terrain = WithTexture(DSP_FMT_A8L8);
     auto& t = fog.GetTexels();
     // Four lit neighbours light (5, 5); three of 100 around (9, 9) sum to 300, below the 512 needed.
     for (auto [x, z] : {std::pair{4, 5}, {6, 5}, {5, 4}, {5, 6}}) t[z * kSize + x].gathered = 255;
@@ -229,11 +236,11 @@ TEST_F(TrnFogOfWarTest, CommitSpreadsFadesAndWritesCurrentAndPreviousIntoTheText
     EXPECT_EQ(t[5 * kSize + 4].gathered, 255);
 
     SDspTextureLock lock;
-    ASSERT_TRUE(display.GetFogOfWarTexture()->Lock(lock, DSP_LOCK_READ));
+    ASSERT_TRUE(terrain.GetFogOfWarTexture()->Lock(lock, DSP_LOCK_READ));
     const auto* row = static_cast<const std::uint8_t*>(lock.bits) + 20 * lock.pitch;
     EXPECT_EQ(row[40], 62);  // low byte: the new visibility
     EXPECT_EQ(row[41], 77);  // high byte: the one before
-    display.GetFogOfWarTexture()->Unlock();
+    terrain.GetFogOfWarTexture()->Unlock();
 
     // Five seconds later half of 255 decays from the gathered bytes.
     fog.Commit(5.0f, 1.0f);
@@ -242,11 +249,8 @@ TEST_F(TrnFogOfWarTest, CommitSpreadsFadesAndWritesCurrentAndPreviousIntoTheText
 }
 
 TEST_F(TrnFogOfWarTest, ATextureOfAnotherFormatOrNoneLeavesTheGridAndStillOpensTheCycle) {
-    CTextureService service;
-    CTrnDisplay display(nullptr, nullptr);
-    display.SetFogOfWarTexture(std::make_unique<CDspDynamicTexture>(kSize, kSize, DSP_FMT_A8R8G8B8, true, false,
-                                                                    DSP_TEXKIND_2D, false));
-    for (CTrnDisplay* d : {&display, static_cast<CTrnDisplay*>(nullptr)}) {
+    CTrnDisplay& terrain = WithTexture(DSP_FMT_A8R8G8B8);
+    for (CTrnDisplay* d : {&terrain, static_cast<CTrnDisplay*>(nullptr)}) {
         fog.Reset(&heights, d);
         fog.GetTexels()[70] = {200, 0, 0, 0};
         fog.Commit(20.0f, 1.0f);
@@ -293,11 +297,7 @@ TEST_F(TrnFogOfWarTest, VisibilityIsClampedOntoTheGrid) {
 
 TEST_F(TrnFogOfWarTest, RecomputeNowShowsTheViewersSightAtOnce) {
     // Current and previous visibility move only with a texture to write.
-    CTextureService service;
-    CTrnDisplay display(nullptr, nullptr);
-    display.SetFogOfWarTexture(std::make_unique<CDspDynamicTexture>(kSize, kSize, DSP_FMT_A8L8, true, false,
-                                                                    DSP_TEXKIND_2D, false));
-    fog.Reset(&heights, &display);
+    WithTexture(DSP_FMT_A8L8);
     fog.GetViewers() = {{12.0f, 12.0f, 6.0f, 1.0f, 1}};
     fog.RecomputeNow(3.0f);
     EXPECT_EQ(fog.GetState(), CTrnFogOfWar::kStateReady);

@@ -272,10 +272,14 @@ TEST_F(VisFOWTest, NoWorkerAndOneWorkerGiveTheSameGrid) {
             fow.SetScheduler(&scheduler);
             fow.SetEnabled(1, 1);
             fow.SetUpdateInterval(0.3f);
+            std::uint32_t sampled = 0;
             for (int frame = 0; frame < 60; ++frame) {
                 CVisTime::GetInstance()->Update(frame * 0.1, 100000, 0.0, 10.0f);
                 fow.Update(player);
+                // The drawing side samples while the slice runs.
+                sampled += fow.GetVisibility({10.0f, 0.0f, 30.0f}) + std::uint32_t(grid.GetBlendFraction());
             }
+            EXPECT_GT(sampled, 0u);
         }  // waits for the last slice
         grids.push_back(grid.GetTexels());
     }
