@@ -96,7 +96,8 @@ void CTrnFogOfWar::StampOccluder(std::span<const std::uint16_t> indices, std::sp
     m_Rasterizer.SetMatrix(0, CMatMatrix44::FromTransform(transform));
     m_Rasterizer.DrawIndexedTriangles(indices, vertices);
     // The height field keeps seven bits; a taller object stays at the top rather than wrapping.
-    const float units = std::clamp(height / kOccluderUnit, 0.0f, 127.0f);
+    const float scaled = height / kOccluderUnit;
+    const float units = scaled > 0.0f ? std::min(scaled, 127.0f) : 0.0f;
     const std::uint8_t value = static_cast<std::uint8_t>(static_cast<std::uint8_t>(units) | flag);
     const CBaseArray<SGeoSpan>& spans = m_Rasterizer.GetSpans();
     for (std::uint32_t i = 0; i < spans.GetCount(); ++i) {
@@ -210,12 +211,16 @@ std::uint8_t CTrnFogOfWar::GetVisibility(const CMatVector3& position) const {
 
 void CTrnFogOfWar::ProcessViewer(const SViewer& viewer) {
     if (m_State == kStateNone) return;
-    const std::int32_t vx = static_cast<std::int32_t>(viewer.x + 0.5f);
-    const std::int32_t vz = static_cast<std::int32_t>(viewer.z + 0.5f);
     // A viewer off the grid has no own cell to light; its disc would be cut anyway.
+    const float fx = viewer.x + 0.5f, fz = viewer.z + 0.5f;
+    if (!(fx > -1.0f && fz > -1.0f && fx < static_cast<float>(m_Width) && fz < static_cast<float>(m_Height))) return;
+    const std::int32_t vx = static_cast<std::int32_t>(fx);
+    const std::int32_t vz = static_cast<std::int32_t>(fz);
     if (vx < 0 || vz < 0 || vx >= static_cast<std::int32_t>(m_Width) || vz >= static_cast<std::int32_t>(m_Height))
         return;
-    const std::int32_t r2 = static_cast<std::int32_t>(viewer.radius * viewer.radius);
+    // Radii beyond the table's reach cover the whole table.
+    const float radius2 = viewer.radius * viewer.radius;
+    const std::int32_t r2 = radius2 < 1e9f ? static_cast<std::int32_t>(radius2) : 1000000000;
     m_Texels[static_cast<std::size_t>(vz) * m_Width + vx].gathered = 255;
     if (viewer.lineOfSight)
         RevealInSight(viewer, vx, vz, r2);
