@@ -225,6 +225,15 @@ TEST_F(VisFOWTest, DisabledUpdatesOnlyStoreTheViewerAndShowEverything) {
     fow.Update(nullptr);
     EXPECT_EQ(fog.GetViewers().size(), 1u);
     EXPECT_EQ(fow.GetVisibility({80.0f, 0.0f, 80.0f}), 0);
+    EXPECT_FLOAT_EQ(fog.GetFadeEnd() - fog.GetFadeStart(), 0.5f);
+    // A new interval is the blend time of the next pass.
+    fow.SetUpdateInterval(2.0f);
+    CVisTime::GetInstance()->Update(5.0, 100000, 0.0, 10.0f);
+    // The slice started before the clock moved still runs at 0; the next brings the fade to its end, the one
+    // after finds it over and returns the grid to ready, and that frame opens the next pass.
+    for (int frame = 0; frame < 3; ++frame) fow.Update(nullptr);
+    EXPECT_FLOAT_EQ(fog.GetFadeEnd() - fog.GetFadeStart(), 2.0f);
+    EXPECT_FLOAT_EQ(fog.GetFadeStart(), 5.0f);
 }
 
 TEST_F(VisFOWTest, EnablingSwitchesTheDisplaysFogOfWarOption) {
