@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "DspTexture.h"
+
 CTrnDisplay::CTrnDisplay(CTrnTextureManager* maps, CTrnData* data) : m_Maps(maps), m_Data(data) {
     m_Triples.reserve(kTriples);
     for (std::uint32_t a = 0; a < 30; ++a)
@@ -14,6 +16,8 @@ CTrnDisplay::CTrnDisplay(CTrnTextureManager* maps, CTrnData* data) : m_Maps(maps
 }
 
 CTrnDisplay::~CTrnDisplay() = default;
+
+void CTrnDisplay::SetFogOfWarTexture(std::unique_ptr<CDspTexture> texture) { m_FogOfWarTexture = std::move(texture); }
 
 void CTrnDisplay::SetCellSize(float cx, float cz) {
     m_CellSize = {cx, cz};

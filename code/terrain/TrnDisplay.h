@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CDspTexture;
 class CTrnData;
 class CTrnTextureManager;
 
@@ -83,6 +85,9 @@ public:
     float GetFogOfWarFraction() const { return m_FogOfWarFraction; }
     void SetSunShadowProgress(float p) { m_SunShadowProgress = p; }
     float GetSunShadowProgress() const { return m_SunShadowProgress; }
+    // The map-sized fog-of-war texture (two 8-bit channels per cell), owned; null until the map size is set.
+    CDspTexture* GetFogOfWarTexture() const { return m_FogOfWarTexture.get(); }
+    void SetFogOfWarTexture(std::unique_ptr<CDspTexture> texture);
 
 protected:
     void RebuildLookup();
@@ -98,6 +103,7 @@ protected:
     std::uint32_t m_SecondPass = 0;
     float m_FogOfWarFraction = 0.0f;
     float m_SunShadowProgress = 0.0f;
+    std::unique_ptr<CDspTexture> m_FogOfWarTexture;
     // Every set of up to three layers, indexed by its lowest, middle and highest layer (repeated when the set
     // is smaller) → its first containing triple; rebuilt whenever the order changes, so the per-triangle
     // look-up of the leaves does not scan the table.
