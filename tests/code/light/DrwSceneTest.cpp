@@ -412,14 +412,14 @@ TEST_F(DrwSceneTest, ReflectionAndDepthCameras) {
     reflection.SetClipPlane(CMatVector4());
     EXPECT_FALSE(reflection.IsClipPlaneEnabled());
 
-    // Linear depth over 0..650: the depth row gives 0.5 at 325 along the forward axis.
-    const float scale = 1.0f / 650.0f, offset = -0.0f * scale;
+    // Linear depth over 50..650: the depth row gives (325 − 50) / 600 at 325 along the forward axis.
+    const float scale = 1.0f / 600.0f, offset = -50.0f * scale;
     t.SetDepthCamera(camera, 1.2f, -1.0f, scale, offset);
     CDspView& depthView = *t.GetDepthView();
     CDspShadowMapData& data = depthView.GetShadowMapData();
     const CMatVector3 point = camera.t + camera.GetRow(2) * 325.0f + camera.GetRow(0) * 40.0f;
     const CMatVector4& row = data.rows[2];
-    EXPECT_NEAR(row.x * point.x + row.y * point.y + row.z * point.z + row.w, 0.5f, 1e-5f);
+    EXPECT_NEAR(row.x * point.x + row.y * point.y + row.z * point.z + row.w, 275.0f / 600.0f, 1e-5f);
     EXPECT_EQ(data.rows[3], CMatVector4(0, 0, 0, 1));
     EXPECT_EQ(data.rows[0], CMatVector4());
     EXPECT_EQ(data.rows[1], CMatVector4());
