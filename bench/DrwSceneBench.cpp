@@ -11,8 +11,8 @@
 #include "DrwRenderQueue.h"
 #include "DrwScene.h"
 #include "DspBaseMainDX9.h"
-#include "DspDeviceRecorder.h"
 #include "DspFormats.h"
+#include "DspRecordingSystem.h"
 #include "DspTestDoubles.h"
 #include "DspView.h"
 #include "GeoFrustum.h"
@@ -42,16 +42,7 @@ private:
 // The display over the recording device (views and the frame counter, no GL).
 struct SRecordingDisplay {
     SRecordingDisplay() {
-        previous = SetDspSystemFactory([](gpu::IDspContextProvider*) {
-            auto recorder = std::make_unique<gpu::CDspSystemRecorder>();
-            gpu::CDspSystemRecorder::Adapter adapter;
-            adapter.modes = {gpu::DisplayMode{1280, 720, 60, gpu::Format::X8R8G8B8}};
-            recorder->adapters = {adapter};
-            recorder->caps.vertexShaderVersion = 0xFFFE0300u;
-            recorder->caps.pixelShaderVersion = 0xFFFF0300u;
-            recorder->caps.maxTextureBlendStages = 8;
-            return recorder;
-        });
+        previous = TestInstallRecordingSystem(0x300, 0x300, 1280, 720);
         window.clientWidth = 1280;
         window.clientHeight = 720;
         CreateDisplay(0, &window, 0, 0);

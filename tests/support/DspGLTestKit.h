@@ -32,11 +32,12 @@ inline void DspTestCreateGlDisplay(std::uint32_t versionLimit) {
     ASSERT_TRUE(display->GetValidDevice(reset));
 }
 
-// Texel (x, y) of a render-target texture of the texture service as r, g, b, a over 255.
-inline std::array<float, 4> DspTestReadTargetTexel(std::int32_t targetHandle, std::uint32_t x, std::uint32_t y) {
+// Texel (x, y) of a render-target texture of the texture service (of a cube's face) as r, g, b, a over 255.
+inline std::array<float, 4> DspTestReadTargetTexel(std::int32_t targetHandle, std::uint32_t x, std::uint32_t y,
+                                                   std::uint32_t face = 0) {
     CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
     gpu::IDspDevice& device = textures.GetDevice();
-    const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(targetHandle, 0, 0);
+    const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(targetHandle, 0, face);
     const gpu::SurfaceDesc desc = surface->GetDesc();
     std::shared_ptr<gpu::IDspSurface> copy;
     device.CreateOffscreenPlainSurface(desc.width, desc.height, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);

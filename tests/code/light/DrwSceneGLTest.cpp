@@ -16,22 +16,6 @@
 // source target to the measure.
 namespace {
 
-std::array<float, 4> FaceTexel(std::int32_t cube, std::uint32_t face, std::uint32_t x, std::uint32_t y) {
-    CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
-    gpu::IDspDevice& device = textures.GetDevice();
-    const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(cube, 0, face);
-    const gpu::SurfaceDesc desc = surface->GetDesc();
-    std::shared_ptr<gpu::IDspSurface> copy;
-    device.CreateOffscreenPlainSurface(desc.width, desc.height, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
-    EXPECT_EQ(device.GetRenderTargetData(surface, copy), gpu::kOk);
-    gpu::LockedRect locked;
-    copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
-    std::uint32_t v = 0;
-    std::memcpy(&v, static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
-    copy->UnlockRect();
-    return {float((v >> 16) & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float(v & 0xFF) / 255.0f, 0.0f};
-}
-
 // A square of side 1 around `centre` spanned by right and up, front-facing for a view looking along right × up.
 std::unique_ptr<CDspStdMesh> Square(const CMatVector3& centre, const CMatVector3& right, const CMatVector3& up) {
     auto mesh = std::make_unique<CDspStdMesh>(4, 6, 0);
@@ -104,9 +88,9 @@ TEST_F(DrwSceneGLTest, EachFaceSeesTheSquareOnItsSide) {
     const std::int32_t cube = t.GetEnvironmentCube()->GetHandle();
     for (std::uint32_t face = 0; face < 6; ++face) {
         // Screen (0.4, 0.4) ± 0.1 lies at column 22.4 ± 1.6 and row 9.6 ± 1.6 of 32.
-        const std::array<float, 4> hit = FaceTexel(cube, face, 22, 9);
+        const std::array<float, 4> hit = DspTestReadTargetTexel(cube, 22, 9, face);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(hit[k], faces[face].rgb[k], 2.0f / 255.0f) << "face " << face;
-        const std::array<float, 4> opposite = FaceTexel(cube, face, 9, 22);
+        const std::array<float, 4> opposite = DspTestReadTargetTexel(cube, 9, 22, face);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(opposite[k], 0.0f) << "face " << face;
     }
 }
