@@ -32,6 +32,7 @@ public:
     }
     ~CBoxNode() override {
         if (m_Deaths) ++*m_Deaths;
+        if (leaveIndex) leaveIndex->DeleteElement(this, 0);
     }
     void UpdateVolumes() override {
         m_Volumes.Clear();
@@ -44,6 +45,8 @@ public:
     int updates = 0;
     bool keep = true;
     bool hidden = false;
+    // Set for nodes that take themselves out of the index when they go.
+    CSceDAQ* leaveIndex = nullptr;
 
 private:
     CGeoAABox m_Box;
@@ -220,12 +223,20 @@ TEST(DrwScene, TeardownDeletesTheRegisteredRootsWithTheirChildren) {
         scene.GetDAQ().AddElement(child, 0, Around({10, 0, 10}, 1));
         scene.GetDAQ().AddElement(root, 0, Around({10, 0, 10}, 1));
         scene.GetDAQ().AddElement(other, 1, Around({700, 0, 700}, 1));
+        // Nodes that leave the index in their destructors, as a root and as a registered child.
+        auto* leaving = new CBoxNode(&scene, Around({300, 0, 300}, 1), &deaths);
+        auto* leavingChild = new CBoxNode(&scene, Around({0, 0, 0}, 1), &deaths,
+                                          std::make_unique<CDrwNodeLinkDefault>(leaving, CMatVector3()));
+        for (CBoxNode* node : {leaving, leavingChild}) {
+            node->leaveIndex = &scene.GetDAQ();
+            scene.GetDAQ().AddElement(node, 0, Around({300, 0, 300}, 1));
+        }
         // The loose node's parent is not registered: it is not the scene's.
         auto* orphan = new CBoxNode(&scene, Around({5, 0, 5}, 1), &unregisteredDeaths,
                                     std::make_unique<CDrwNodeLinkDefault>(loose, CMatVector3()));
         scene.GetDAQ().AddElement(orphan, 2, Around({5, 0, 5}, 1));
     }
-    EXPECT_EQ(deaths, 4);
+    EXPECT_EQ(deaths, 6);
     EXPECT_EQ(unregisteredDeaths, 0);
     delete loose;
     EXPECT_EQ(unregisteredDeaths, 2);
