@@ -87,6 +87,22 @@ float Exp2Fast(float x) {
     return std::ldexp(Exp2Table()[index], exponent);
 }
 
+float Log2Fast(float x) {
+    static const std::array<float, 4096> table = [] {
+        std::array<float, 4096> t{};
+        for (int i = 0; i < 4096; ++i) t[i] = float(std::log2(1.0 + i / 4096.0));
+        return t;
+    }();
+    if (!(x > 0.0f)) return x == 0.0f ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+    if (std::isinf(x)) return x;
+    int exponent = 0;
+    const float mantissa = std::frexp(x, &exponent);  // [0.5, 1)
+    const int index = int(std::nearbyint((2.0f * mantissa - 1.0f) * 4096.0f));
+    // Rounded up to the next power of two.
+    if (index >= 4096) return float(exponent);
+    return float(exponent - 1) + table[index];
+}
+
 CMatVector3 Exp2Vec3Fast(const CMatVector3& v) { return {Exp2Fast(v.x), Exp2Fast(v.y), Exp2Fast(v.z)}; }
 
 const AirMassTable& CDrwScatteringModel::GetRayleighAirMass() {

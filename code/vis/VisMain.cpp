@@ -9,7 +9,7 @@
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
-#include "IDrwScene.h"
+#include "DrwScene.h"
 #include "LogTypeBase.h"
 #include "VisImpostor.h"
 #include "SkAnimation.h"
@@ -57,7 +57,7 @@ CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundAr
         manager->SetRoot(this, managerArgument ? managerArgument : static_cast<void*>(&m_LogType->GetGameData()));
         manager->ResetForNewRoot();
 
-        m_Scene = std::make_unique<CDrwPlainScene>();
+        m_Scene = std::make_unique<CDrwScene>(CDrwSceneConfig::ForVisualisation());
 
         m_Editor = m_LogType->IsEditor() ? 1 : 0;
         if (m_Editor && !CVisTime::GetInstance()) {

@@ -38,12 +38,13 @@ inline std::array<float, 4> DspTestUnpackColor(std::uint32_t value) {
             static_cast<float>(value & 0xFF) / 255.0f, static_cast<float>(value >> 24) / 255.0f};
 }
 
-// Every texel of a render-target texture of the texture service as A8R8G8B8, row by row from the top; `width`
-// gets the row length.
-inline std::vector<std::uint32_t> DspTestReadTargetTexels(std::int32_t targetHandle, std::uint32_t& width) {
+// Every texel of a render-target texture of the texture service (of a cube's face) as A8R8G8B8, row by row from
+// the top; `width` gets the row length.
+inline std::vector<std::uint32_t> DspTestReadTargetTexels(std::int32_t targetHandle, std::uint32_t& width,
+                                                          std::uint32_t face = 0) {
     CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
     gpu::IDspDevice& device = textures.GetDevice();
-    const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(targetHandle, 0, 0);
+    const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(targetHandle, 0, face);
     const gpu::SurfaceDesc desc = surface->GetDesc();
     std::shared_ptr<gpu::IDspSurface> copy;
     device.CreateOffscreenPlainSurface(desc.width, desc.height, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, copy);
@@ -59,10 +60,11 @@ inline std::vector<std::uint32_t> DspTestReadTargetTexels(std::int32_t targetHan
     return out;
 }
 
-// Texel (x, y) of a render-target texture of the texture service as r, g, b, a over 255.
-inline std::array<float, 4> DspTestReadTargetTexel(std::int32_t targetHandle, std::uint32_t x, std::uint32_t y) {
+// Texel (x, y) of a render-target texture of the texture service (of a cube's face) as r, g, b, a over 255.
+inline std::array<float, 4> DspTestReadTargetTexel(std::int32_t targetHandle, std::uint32_t x, std::uint32_t y,
+                                                   std::uint32_t face = 0) {
     std::uint32_t width = 0;
-    const std::vector<std::uint32_t> texels = DspTestReadTargetTexels(targetHandle, width);
+    const std::vector<std::uint32_t> texels = DspTestReadTargetTexels(targetHandle, width, face);
     return DspTestUnpackColor(texels[std::size_t(y) * width + x]);
 }
 

@@ -8,6 +8,7 @@
 #include "DspDeviceRecorder.h"
 #include "DspFormats.h"
 #include "DspGeneratedShader.h"
+#include "DspRecordingSystem.h"
 #include "DspRenderState.h"
 #include "DspSystem.h"
 #include "DspTestDoubles.h"
@@ -16,17 +17,7 @@
 class CTestRecordingDisplay {
 public:
     CTestRecordingDisplay(std::uint16_t vertexVersion, std::uint16_t pixelVersion) {
-        m_PreviousFactory = SetDspSystemFactory([this, vertexVersion, pixelVersion](gpu::IDspContextProvider*) {
-            auto recorder = std::make_unique<gpu::CDspSystemRecorder>();
-            gpu::CDspSystemRecorder::Adapter adapter;
-            adapter.modes = {gpu::DisplayMode{640, 480, 60, gpu::Format::X8R8G8B8}};
-            recorder->adapters = {adapter};
-            recorder->caps.vertexShaderVersion = 0xFFFE0000u | vertexVersion;
-            recorder->caps.pixelShaderVersion = 0xFFFF0000u | pixelVersion;
-            recorder->caps.maxTextureBlendStages = 8;
-            system = recorder.get();
-            return recorder;
-        });
+        m_PreviousFactory = TestInstallRecordingSystem(vertexVersion, pixelVersion, 640, 480, &system);
         window.clientWidth = 640;
         window.clientHeight = 480;
         EXPECT_TRUE(CreateDisplay(0, &window, 0, 0));

@@ -152,6 +152,10 @@ public:
         m_ClipPlane = plane;
         m_ClipPlaneOn = on;
     }
+    // Stores the plane and uses it exactly when it is not all zero.
+    void SetClipPlane(const CMatVector4& plane) {
+        SetClipPlane(plane, plane.x != 0.0f || plane.y != 0.0f || plane.z != 0.0f || plane.w != 0.0f);
+    }
     const CMatVector4& GetClipPlane() const { return m_ClipPlane; }
     bool IsClipPlaneEnabled() const { return m_ClipPlaneOn; }
     CDspShadowMapData& GetShadowMapData() { return m_ShadowMapData; }

@@ -44,23 +44,3 @@ public:
     virtual float GetIntensity() const = 0;
     virtual float GetIntensityFactor() const = 0;
 };
-
-// Stands in until a scene has the lighting code's atmosphere: clear air (no extinction, no in-scattering)
-// under white light of intensity 1 from straight above; exposure factors 1, so the encoding is a plain
-// per-channel square root (negative channels give 0); gamma colours, intensities 1.
-class CDrwNullAtmosphere final : public IDrwAtmosphere {
-public:
-    CMatVector3 GetDirectLight(const CMatVector3& up, float altitude) const override;
-    SDrwScattering GetFogAndSkyColour(const CMatVector3& direction) const override;
-    CMatVector3 EncodeColour(const CMatVector3& colour) const override;
-    SDrwScattering GetScattering(const CMatVector3& viewToPoint) const override;
-    std::array<float, 3> GetDistanceCoefficients() const override { return {0.0f, 0.0f, 0.0f}; }
-    std::array<float, 2> GetExposureFactors() const override { return {1.0f, 1.0f}; }
-    CMatVector3 GetDirection() const override { return {0.0f, 1.0f, 0.0f}; }
-    float GetLightIntensity() const override { return 1.0f; }
-    CMatVector3 GetLightColour() const override { return {1.0f, 1.0f, 1.0f}; }
-    bool IsLinearColour() const override { return false; }
-    float GetIntensityBase() const override { return 1.0f; }
-    float GetIntensity() const override { return 1.0f; }
-    float GetIntensityFactor() const override { return 1.0f; }
-};

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "MatVector3.h"
 
@@ -45,7 +44,7 @@ struct SDrwAtmosphereSettings {
 };
 
 // The scene of draw nodes: its spatial tree and, each possibly absent (null), terrain, lighting environment
-// and atmosphere. The visualisation's scene implements it; CDrwPlainScene stands in until then.
+// and atmosphere. The visualisation's scene (CDrwScene, code/light) implements it.
 class IDrwScene {
 public:
     virtual ~IDrwScene() = default;
@@ -54,21 +53,4 @@ public:
     virtual const SDrwLightingEnvironment* GetLightingEnvironment() const = 0;
     virtual const IDrwAtmosphere* GetAtmosphere() const = 0;
     virtual SDrwAtmosphereSettings GetAtmosphereSettings() const = 0;
-};
-
-// A scene of nothing but its spatial tree, with the visualisation scene's layout: 6 levels over
-// (−100, −100, −100)–(1124, 60000, 1124). No terrain, lighting environment or atmosphere.
-class CDrwPlainScene : public IDrwScene {
-public:
-    static constexpr uint32_t kLevels = 6;
-    CDrwPlainScene();
-    ~CDrwPlainScene() override;
-    CSceDAQ& GetDAQ() override { return *m_Tree; }
-    const IDrwTerrain* GetTerrain() const override { return nullptr; }
-    const SDrwLightingEnvironment* GetLightingEnvironment() const override { return nullptr; }
-    const IDrwAtmosphere* GetAtmosphere() const override { return nullptr; }
-    SDrwAtmosphereSettings GetAtmosphereSettings() const override { return {}; }
-
-private:
-    std::unique_ptr<CSceDAQ> m_Tree;
 };

@@ -79,6 +79,11 @@ TEST(DrwScatteringModel, FastExponentials) {
     EXPECT_EQ(Exp2Fast(-INFINITY), 0.0f);
     EXPECT_EQ(Exp2Fast(INFINITY), INFINITY);
     EXPECT_TRUE(std::isnan(Exp2Fast(NAN)));
+    for (float x : {1e-30f, 0.00390625f, 0.3f, 0.99654f, 0.9999999f, 1.0f, 1.5f, 3.0f, 1e20f})
+        EXPECT_NEAR(Log2Fast(x), std::log2(double(x)), 1.0 / 4096) << x;
+    EXPECT_EQ(Log2Fast(0.0f), -INFINITY);
+    EXPECT_TRUE(std::isnan(Log2Fast(-1.0f)));
+    EXPECT_TRUE(std::isnan(Log2Fast(NAN)));
     const CMatVector3 e = ExpVec3({1.0f, 0.0f, -2.0f});
     EXPECT_FLOAT_EQ(e.x, float(M_E));
     EXPECT_EQ(e.y, 1.0f);

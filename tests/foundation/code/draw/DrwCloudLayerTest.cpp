@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -81,7 +82,26 @@ Draws Next(CMatRandom& twin) {
     return d;
 }
 
-const CDrwNullAtmosphere kNullAtmosphere;
+// Clear air under white light of intensity 1 from straight above; the encoding is a plain square root.
+class ClearAtmosphere : public IDrwAtmosphere {
+public:
+    CMatVector3 GetDirectLight(const CMatVector3&, float) const override { return {1.0f, 1.0f, 1.0f}; }
+    SDrwScattering GetFogAndSkyColour(const CMatVector3&) const override { return {}; }
+    CMatVector3 EncodeColour(const CMatVector3& c) const override {
+        return {std::sqrt(std::max(c.x, 0.0f)), std::sqrt(std::max(c.y, 0.0f)), std::sqrt(std::max(c.z, 0.0f))};
+    }
+    SDrwScattering GetScattering(const CMatVector3&) const override { return {{1, 1, 1}, {0, 0, 0}}; }
+    std::array<float, 3> GetDistanceCoefficients() const override { return {0.0f, 0.0f, 0.0f}; }
+    std::array<float, 2> GetExposureFactors() const override { return {1.0f, 1.0f}; }
+    CMatVector3 GetDirection() const override { return {0.0f, 1.0f, 0.0f}; }
+    float GetLightIntensity() const override { return 1.0f; }
+    CMatVector3 GetLightColour() const override { return {1.0f, 1.0f, 1.0f}; }
+    bool IsLinearColour() const override { return false; }
+    float GetIntensityBase() const override { return 1.0f; }
+    float GetIntensity() const override { return 1.0f; }
+    float GetIntensityFactor() const override { return 1.0f; }
+};
+const ClearAtmosphere kClearAtmosphere;
 }  // namespace
 
 TEST(DrwCloudLayer, NewLayerIsEmptyAndFullyBlended) {
@@ -106,7 +126,7 @@ TEST(DrwCloudLayer, SetTargetBlendsOverTheTransitionTime) {
     EXPECT_EQ(layer.GetBlendFactor(), 0.0f);
     EXPECT_FLOAT_EQ(layer.GetBlendRate(), 0.1f);
     EXPECT_EQ(layer.GetCurrentParameters(), a);
-    layer.Update(5.0f, {}, kNullAtmosphere);
+    layer.Update(5.0f, {}, kClearAtmosphere);
     const SDrwCloudParameters half = layer.GetCurrentParameters();
     EXPECT_FLOAT_EQ(half.avgNumClouds, 20.0f);
     EXPECT_FLOAT_EQ(half.velocityX, 4.0f);
@@ -115,7 +135,7 @@ TEST(DrwCloudLayer, SetTargetBlendsOverTheTransitionTime) {
     // A new target starts from the blend reached so far.
     layer.SetTarget(a, 4.0f);
     EXPECT_EQ(layer.GetStartParameters(), half);
-    layer.Update(100.0f, {}, kNullAtmosphere);
+    layer.Update(100.0f, {}, kClearAtmosphere);
     EXPECT_EQ(layer.GetBlendFactor(), 1.0f);
     EXPECT_EQ(layer.GetCurrentParameters(), a);
     // A transition time of 0 or less applies at once.
@@ -201,7 +221,7 @@ TEST(DrwCloudLayer, WithoutWindNothingSpawnsOrFades) {
     const std::vector<SDrwCloud> before = layer.GetClouds();
     for (int i = 0; i < 3; ++i) {
         CMatRandom twin = random;
-        layer.Update(100.0f, {}, kNullAtmosphere);
+        layer.Update(100.0f, {}, kClearAtmosphere);
         twin.GetFloat();  // the one draw of the spawn test
         EXPECT_EQ(random.state, twin.state);
     }
@@ -219,7 +239,7 @@ TEST(DrwCloudLayer, SpawnsAlongTheWindWithItsDrawsInOrder) {
     layer.SetSprites(kSprites);
     // q = dt · 150 / 1500 · 10 = 1: exactly one new cloud, after the draw that decides an extra one.
     layer.SetTarget(Params(150, 10, 0), 0);
-    layer.Update(1.0f, {}, kNullAtmosphere);
+    layer.Update(1.0f, {}, kClearAtmosphere);
     twin.GetFloat();
     const Draws d = Next(twin);
     EXPECT_EQ(random.state, twin.state);
@@ -240,7 +260,7 @@ TEST(DrwCloudLayer, SpawnsAlongTheWindWithItsDrawsInOrder) {
         const size_t before = layer.GetClouds().size();
         size_t freeSlots = 0;
         for (const SDrwCloud& c : layer.GetClouds()) freeSlots += c.state == SDrwCloud::kFree;
-        layer.Update(1.0f, {}, kNullAtmosphere);
+        layer.Update(1.0f, {}, kClearAtmosphere);
         const bool spawned = twin.GetFloat() < 0.5f;
         if (spawned) Next(twin);
         EXPECT_EQ(random.state, twin.state) << "step " << step;
@@ -256,7 +276,7 @@ TEST(DrwCloudLayer, CloudsFadeInOverFiveSecondsAndOutDownstream) {
     CMatRandom random = Constant();
     CDrwCloudLayer layer(random);
     layer.SetTarget(Params(1500, 1, 0), 0);  // q = 1
-    layer.Update(1.0f, {}, kNullAtmosphere);
+    layer.Update(1.0f, {}, kClearAtmosphere);
     ASSERT_EQ(layer.GetClouds().size(), 1u);
     EXPECT_FLOAT_EQ(layer.GetClouds()[0].x, 750.0f);
     layer.SetTarget(Params(0, 1, 0), 0);  // no more spawning
@@ -272,7 +292,7 @@ TEST(DrwCloudLayer, CloudsFadeInOverFiveSecondsAndOutDownstream) {
         {SDrwCloud::kFree, 0.0f},
     };
     for (size_t step = 0; step < std::size(expected); ++step) {
-        layer.Update(1.25f, {}, kNullAtmosphere);
+        layer.Update(1.25f, {}, kClearAtmosphere);
         EXPECT_EQ(cloud.state, expected[step].state) << "after step " << step + 1;
         EXPECT_EQ(cloud.opacity, expected[step].opacity) << "after step " << step + 1;
     }
@@ -340,7 +360,7 @@ TEST(DrwCloudLayer, TransmissionMultipliesOverClouds) {
     for (int k = 0; k < 3; ++k) ExpectRelative(colour[k], one.GetAverageColour()[k]);
 }
 
-TEST(DrwCloudLayer, TheNullAtmosphereGivesFiniteLight) {
+TEST(DrwCloudLayer, ClearAirGivesFiniteLight) {
     CMatRandom random(5, kMultiplier);
     CDrwCloudLayer layer(random);
     layer.SetSprites(kSprites);
@@ -348,7 +368,7 @@ TEST(DrwCloudLayer, TheNullAtmosphereGivesFiniteLight) {
     layer.Reset();
     for (int i = 0; i < 10; ++i) {
         layer.SetCoverage(0.0f);  // as the sky does for its first layer
-        layer.Update(0.5f, {100, 0, -50}, kNullAtmosphere);
+        layer.Update(0.5f, {100, 0, -50}, kClearAtmosphere);
     }
     EXPECT_GT(layer.GetCoverage(), 0.0f);
     EXPECT_LT(layer.GetCoverage(), 1.0f);

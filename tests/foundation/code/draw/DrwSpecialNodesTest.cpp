@@ -19,6 +19,7 @@
 #include "SceDAQ.h"
 #include "SkSkeletonInstance.h"
 #include "SkTestRigs.h"
+#include "TestDrwScene.h"
 #include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 
@@ -105,7 +106,7 @@ protected:
 
     CTestRecordingDisplay display{0x300, 0x300};
     TestTempDir dir;
-    CDrwPlainScene scene;
+    CTestDrwScene scene;
 };
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "DspView.h"
 #include "IDrwScene.h"
 #include "ShadowTestCameras.h"
+#include "TestDrwScene.h"
 
 // The shadow-map manager over the recording display: what exists by shader version, what an update writes,
 // and the render states of a caster pass.
@@ -30,7 +31,7 @@ TEST(DspShadowMap, WithoutPixelShader2ThereIsNoMap) {
     map.UpdateProjection(*camera, light, 1, 500, 0, 0);
     EXPECT_EQ(map.GetTextureMatrix(), CMatMatrix44());
     EXPECT_TRUE(Holds(map.GetCasterBody(), CMatVector3(0, 100, 0) + light * 512.0f));
-    CDrwPlainScene scene;
+    CTestDrwScene scene;
     const size_t calls = display.Device().Calls().size();
     map.Render(scene);
     EXPECT_EQ(display.Device().Calls().size(), calls);
@@ -87,7 +88,7 @@ TEST(DspShadowMap, UpdateWritesTheViewAndTheCasterBody) {
 TEST(DspShadowMap, RenderClearsAndRestoresTheCullMode) {
     CTestRecordingDisplay display(0x300, 0x300);
     CDspShadowMap map;
-    CDrwPlainScene scene;
+    CTestDrwScene scene;
     map.Render(scene);
     EXPECT_EQ(display.State().cullMode, uint32_t(DSP_CULL_CCW));
     EXPECT_EQ(map.GetStatistics().nodesOffered, 0u);
@@ -109,7 +110,7 @@ TEST(DspShadowMap, FailedBeginLeavesTheRenderStateAlone) {
     state.SetColorSpace(DSP_COLORSPACE_LINEAR);
     state.blendChanged = state.testChanged = false;
     display.Device().ClearCalls();
-    CDrwPlainScene scene;
+    CTestDrwScene scene;
     map.Render(scene);
     EXPECT_FALSE(map.GetView()->IsBegun());
     EXPECT_EQ(state.cullMode, std::uint32_t(DSP_CULL_NONE));

@@ -11,7 +11,6 @@
 #include "GeoConvexBody.h"
 #include "GeoFrustum.h"
 #include "GeoShapeIntersect.h"
-#include "IDrwScene.h"
 #include "SceDAQ.h"
 #include "TestMessageBox.h"
 
@@ -229,15 +228,6 @@ TEST_F(SceDAQTest, ConvexBodyQueryKeepsWhatTheBodyKeeps) {
     EXPECT_TRUE(out.empty());
     tree.QueryConvexBody(CGeoConvexBody(), {1, 0, 0}, 7, out);
     EXPECT_EQ(out.size(), placed.size());
-}
-
-TEST(DrwPlainScene, HoldsTheVisualisationTreeLayout) {
-    CDrwPlainScene scene;
-    EXPECT_EQ(scene.GetDAQ().GetLevelCount(), 6u);
-    EXPECT_EQ(scene.GetDAQ().GetWorldBox(), kWorld);
-    EXPECT_EQ(scene.GetTerrain(), nullptr);
-    EXPECT_EQ(scene.GetAtmosphere(), nullptr);
-    EXPECT_EQ(scene.GetLightingEnvironment(), nullptr);
 }
 
 TEST(SceDAQ, LevelCountOutOfRangeIsReportedAndClamped) {

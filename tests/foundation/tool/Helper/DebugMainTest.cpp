@@ -19,6 +19,7 @@
 #include "IDrwScene.h"
 #include "MatMatrix43.h"
 #include "SceDAQ.h"
+#include "TestDrwScene.h"
 #include "TestFontFile.h"
 #include "UIFont.h"
 
@@ -279,7 +280,7 @@ TEST_F(DebugMainTest, BoxesMeshesAndTheScene) {
 
     // Nodes in front of the eye, within the far distance, are found; one behind is not.
     EXPECT_TRUE(Overlay().VisitScene(*view).empty());  // no scene
-    CDrwPlainScene scene;
+    CTestDrwScene scene;
     CDrwNode ahead(&scene), behind(&scene);
     scene.GetDAQ().AddElement(&ahead, 0, CGeoAABox(499, 0, 99, 501, 2, 101));
     scene.GetDAQ().AddElement(&behind, 0, CGeoAABox(499, 0, -60, 501, 2, -50));
@@ -316,7 +317,7 @@ TEST_F(DebugMainTest, AFontThatDoesNotLoadLeavesTheOverlayWithoutText) {
 
 TEST_F(DebugMainTest, OneProcessWideOverlayPerMap) {
     EXPECT_EQ(GetDebugOverlay(), nullptr);
-    CDrwPlainScene scene;
+    CTestDrwScene scene;
     CDebugMain& first = CreateDebugOverlay(&scene);
     EXPECT_EQ(GetDebugOverlay(), &first);
     EXPECT_EQ(first.GetScene(), &scene);
