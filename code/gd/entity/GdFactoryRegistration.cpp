@@ -16,6 +16,7 @@
 #include "GdEntityImpostor.h"
 #include "GdEntitySoundZones.h"
 #include "GdEntityZone.h"
+#include "GdFigure.h"
 #include "GdPlayer.h"
 #include "GdPlayerKit.h"
 #include "GdScriptGroup.h"
@@ -35,6 +36,7 @@ CGdAspect* CreateAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdLis
 }  // namespace
 
 void GdRegisterEntityClasses(CGdEntityFactory& factory) {
+    factory.Register(CGdEntity::CATEGORY_FIGURE, &CreateEntity<CGdFigure>);
     factory.Register(CGdEntity::CATEGORY_SCRIPT_GROUP, &CreateEntity<CGdScriptGroup>);
     factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
     factory.Register(CGdEntity::CATEGORY_PLAYER, &CreateEntity<CGdPlayer>);

@@ -1,5 +1,6 @@
 #include "GdGameServices.h"
 
+#include "GdFigure.h"
 #include "GdPlayerBase.h"
 #include "ResMain.h"
 #include "ResSpell.h"
@@ -19,8 +20,10 @@ public:
 
 class CEntityClassesNull : public IGdEntityClasses {
 public:
-    std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity&) const override {
-        return std::nullopt;
+    std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& entity) const override {
+        const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
+        if (!figure) return std::nullopt;
+        return std::make_pair(figure->GetUnitID().GetNumber(), figure->GetUnitID().GetKind());
     }
     std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& entity) const override {
         const auto* player = dynamic_cast<const CGdPlayerBase*>(&entity);

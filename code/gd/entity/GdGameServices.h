@@ -41,6 +41,10 @@ public:
     virtual void ChangeAttacks(CGdEntity& /*spell*/, std::vector<CGtAttack>& /*attacks*/) {}
     // The spell's pet query (it summoned or binds a pet); none by default.
     virtual bool IsPetSpell(const CGdEntity& /*spell*/) const { return false; }
+    // The player a taking-over spell (types 168 and 319) counts its target for; 0 by default.
+    virtual uint32_t GetSourcePlayer(const CGdEntity& /*spell*/) const { return 0; }
+    // A frenzy spell's remaining duration (`CGdSpellFrenzy::GetDuration`); 0 by default.
+    virtual float GetFrenzyDuration(const CGdEntity& /*spell*/) const { return 0.0f; }
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
 };
@@ -59,7 +63,7 @@ public:
 class IGdEntityClasses {
 public:
     virtual ~IGdEntityClasses() = default;
-    // The figure's two link fields; nothing when the entity is no figure.
+    // The figure's two link fields (its unit's number and kind); nothing when the entity is no figure.
     virtual std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& figure) const = 0;
     // For a human player (not a computer player) the first byte of its RPG data, 0 without RPG data;
     // nothing for any other entity. The stand-in answers it from the player classes.
