@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "BaseStreamTextOutput.h"
+#include "GdAspectAttributes.h"
+#include "GdAspectCollision.h"
+#include "GdAspectHate.h"
+#include "GdAspectNPCTag.h"
+#include "GdFigureAttackManager.h"
+#include "GdFigureTestKit.h"
+#include "BaseChecksum32.h"
+#include "TestBlobWriter.h"
+
+namespace {
+// A figure's map record as the factory reads it: category, sub-category, the entity part without aspects,
+// the positioned part (version 9) and the figure part as written by `figurePart`.
+std::string MapFigureRecord(const TestBlobWriter& figurePart) {
+    TestBlobWriter w;
+    w.U32(1).U32(0).U8(2).U16(0);
+    w.U8(9).F32(4.0f).F32(0.0f).F32(6.0f).F32(4.0f).F32(0.0f).F32(6.0f).F32(0.0f).F32(0.5f).F32(0.0f);
+    return w.Data() + figurePart.Data();
+}
+
+float Current(const CGdFigure& figure, int32_t type) {
+    return static_cast<const CGdAspectAttributesBase*>(figure.GetAspect(type))->GetCurrent();
+}
+
+class FigureListenerLog : public CGdFigureListener {
+public:
+    void OnOwnerChanged(CGdFigure*, uint32_t previous) override { log.push_back("owner " + std::to_string(previous)); }
+    void OnDied(CGdFigure*, uint32_t value) override { log.push_back("died " + std::to_string(value)); }
+    void OnHit(CGdFigure*, uint32_t attacker, uint32_t, CGdDamageList& damage, uint32_t) override {
+        log.push_back("hit by " + std::to_string(attacker) + " " + std::to_string(int(damage[0].amount)));
+    }
+    uint32_t OnFigureCreated(CGdFigure*, uint32_t a, uint32_t b) override { return a + b + answer; }
+    std::vector<std::string> log;
+    uint32_t answer = 0;
+};
+}  // namespace
+
+TEST_F(FigureTest, NewFigureIsSetUpFromItsUnitRecord) {
+    CGdFigure* figure = NewFigure(kWarriorUnit);
+    EXPECT_EQ(figure->GetCategory(), CGdEntity::CATEGORY_FIGURE);
+    EXPECT_EQ(figure->GetUnitID(), CResUnitID(kWarriorUnit, 2));
+    EXPECT_EQ(figure->GetRace(), kRace);
+    EXPECT_EQ(figure->GetLevel(), 1);
+    EXPECT_FLOAT_EQ(figure->GetRotationSpeed(), 90.0f * 0.017453292f);
+    EXPECT_EQ(figure->GetWalkSpeedWalk(), 2.0f);  // no walk table: the database's fallback
+    EXPECT_EQ(figure->GetScaling(), 1.5f);
+    EXPECT_EQ(figure->GetSize(), 3.0f);
+    EXPECT_EQ(figure->GetRadiusType(), 2);
+    // The collision cylinder has the unit's radius, and the figure reports it rather than the start value.
+    EXPECT_EQ(figure->GetCylinderRadius(), 1.2f);
+    EXPECT_EQ(figure->GetBoundingBox().max.x, 1.2f);
+    EXPECT_EQ(figure->GetWorldPosition().y, 0.0f);  // on the ground: no world, height 0
+    for (int32_t type : {CGdAspect::TYPE_ARMOR_CLASS, CGdAspect::TYPE_HEALTH, CGdAspect::TYPE_MANA,
+                         CGdAspect::TYPE_COLLISION, CGdAspect::TYPE_ATTACKABLE, CGdAspect::TYPE_HATE,
+                         CGdAspect::TYPE_SPELL_MEMORY}) {
+        EXPECT_TRUE(figure->HasAspect(type)) << type;
+    }
+    EXPECT_EQ(Current(*figure, CGdAspect::TYPE_HEALTH), 100.0f);
+    EXPECT_EQ(figure->GetAttackManager().GetBaseAttacks().size(), 1u);
+    EXPECT_EQ(jobs.log, (FigureLog{"idle"}));
+
+    // A unit without attacks or spells gets no spell memory; the listed units start without mana.
+    EXPECT_FALSE(NewFigure(kWorkerUnit, 2, 0, 1)->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    CGdFigure* caster = NewFigure(kCasterUnit);
+    EXPECT_TRUE(caster->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_EQ(caster->GetSpellPower(33), 1.0f);
+    EXPECT_EQ(caster->GetSpellPower(34), 1.0f);
+    CGdFigure* empty = NewFigure(kEmptyManaUnit);
+    EXPECT_EQ(Current(*empty, CGdAspect::TYPE_MANA), 0.0f);
+    EXPECT_TRUE(static_cast<CGdAspectAttributesBase*>(empty->GetAspect(CGdAspect::TYPE_MANA))->IsRegenerationBlocked());
+}
+
+TEST_F(FigureTest, LevelsFollowTheOwnerAndTheAvatar) {
+    // SetLevel (1) changes only the level; the first other level is kept as the base level.
+    CGdFigure* npc = NewFigure(kNpcUnit, 1);
+    npc->SetLevel(1);
+    EXPECT_FALSE(npc->IsBaseLevelSet());
+    npc->SetLevel(15);
+    EXPECT_EQ(npc->GetBaseLevel(), 15);
+    EXPECT_EQ(npc->GetLevel(), 15);
+    EXPECT_EQ(Current(*npc, CGdAspect::TYPE_HEALTH), 100.0f);  // no avatar: nothing re-derived
+
+    // NPCs follow the avatar: avatar level + base level - 10, at most 30, at least 1.
+    CGdFigure* avatar = NewFigure(kAvatarUnit, 4, 0, CGdFigure::TASK_AVATAR);
+    EXPECT_EQ(avatar->GetLevel(), 20);
+    Admin().AddTag("pl_HumanAvatar", avatar->GetID());
+    npc->AdjustLevelToAvatar();
+    EXPECT_EQ(npc->GetLevel(), 25);
+    EXPECT_EQ(Current(*npc, CGdAspect::TYPE_HEALTH), 25 * 100.0f);
+    avatar->SetLevel(30);
+    npc->AdjustLevelToAvatar();
+    EXPECT_EQ(npc->GetLevel(), 30);
+    CGdFigure* weak = NewFigure(kNpcUnit, 1);
+    weak->SetLevel(2);
+    avatar->SetLevel(3);
+    weak->AdjustLevelToAvatar();
+    EXPECT_EQ(weak->GetLevel(), 1);
+
+    // RTS units take their player's unit level: a map player has none, which gives level 1.
+    CGdPlayer* player = NewPlayer(2);
+    CGdFigure* warrior = NewFigure(kWarriorUnit, 2, player->GetID());
+    EXPECT_EQ(warrior->GetLevel(), 1);
+}
+
+TEST_F(FigureTest, SetOwnerTellsListenersAndDropsHate) {
+    CGdFigure* figure = NewFigure(kWarriorUnit);
+    CGdFigure* hater = NewFigure(kWarriorUnit);
+    static_cast<CGdAspectHate*>(hater->GetAspect(CGdAspect::TYPE_HATE))->AddHateHigh(figure->GetRef());
+    FigureListenerLog listener;
+    figure->AddListener(&listener, "test");
+    figure->SetOwner(0, 0);
+    EXPECT_EQ(static_cast<CGdAspectHate*>(hater->GetAspect(CGdAspect::TYPE_HATE))->GetHate(figure->GetRef()), 50.0f);
+    figure->SetOwner(9, 4);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"owner 0", "owner 0"}));
+    EXPECT_EQ(figure->GetOwnerID(), 9u);
+    EXPECT_EQ(figure->GetTeam(), 4);
+    EXPECT_EQ(static_cast<CGdAspectHate*>(hater->GetAspect(CGdAspect::TYPE_HATE))->GetHate(figure->GetRef()), 0.0f);
+    EXPECT_EQ(figure->NotifyFigureListeners(1, 1), 2u);
+    figure->RemoveListener(&listener);
+    EXPECT_EQ(figure->NotifyFigureListeners(1, 1), 0u);
+}
+
+TEST_F(FigureTest, RadiusGrowsBackStepByStep) {
+    CGdFigure* figure = NewFigure(kWarriorUnit);  // size class 2
+    figure->SetCurrentRadiusType(0);
+    figure->SetCurrentRadiusType(0);  // only the first change from full size schedules
+    // The null path answer (class 3) lets it grow one class per wake-up until full size.
+    RunTo(10);
+    EXPECT_EQ(figure->GetCurrentRadiusType(), 1);
+    RunTo(20);
+    EXPECT_EQ(figure->GetCurrentRadiusType(), 2);
+    RunTo(30);
+    EXPECT_EQ(figure->GetCurrentRadiusType(), 2);
+
+    // A narrow cell, or another figure too close, keeps it small and asks again 10 steps later (once: a
+    // second wake-up at step 60 would grow it twice).
+    figure->SetCurrentRadiusType(0);
+    paths.llpValue = 0;
+    RunTo(40);
+    EXPECT_EQ(figure->GetCurrentRadiusType(), 0);
+    paths.llpValue = 3;
+    paths.overlapping = true;
+    RunTo(50);
+    EXPECT_EQ(figure->GetCurrentRadiusType(), 0);
+    paths.overlapping = false;
+    RunTo(60);
+    EXPECT_EQ(figure->GetCurrentRadiusType(), 1);
+}
+
+TEST_F(FigureTest, SmallOperations) {
+    CGdFigure* figure = NewFigure(kWarriorUnit);
+    figure->SetWalkSpeed(3.0f, false);
+    figure->SetWalkSpeed(5.0f, false);
+    EXPECT_EQ(figure->GetWalkSpeedLastStep(), 3.0f);
+    figure->SetWalkSpeed(7.0f, true);
+    EXPECT_EQ(figure->GetWalkSpeedCurrent(), 0.0f);
+    EXPECT_EQ(figure->GetWalkSpeedLastStep(), 0.0f);
+
+    figure->AddIncomingSpell(1, 2);
+    figure->AddIncomingSpell(3, 4);
+    figure->AddIncomingSpell(1, 2);
+    figure->RemoveIncomingSpell(5, 6);
+    figure->RemoveIncomingSpell(1, 2);
+    using S = CGdFigure::SIncomingSpell;
+    EXPECT_EQ(figure->GetIncomingSpells(), (std::vector<S>{{3, 4}, {1, 2}}));
+
+    CGdTarget target;
+    figure->FillTarget(target);
+    EXPECT_EQ(target.Ref, CGdEntityRef(1, 0, figure->GetID()));
+    EXPECT_EQ(target.X, 10.0f);
+    EXPECT_EQ(target.Y, 20.0f);
+}
+
+TEST_F(FigureTest, MapRecordsOfEveryVersion) {
+    struct Case {
+        uint8_t version;
+        uint32_t unit, kind;
+        uint8_t team;
+        uint16_t level;
+        uint32_t task;
+    };
+    const Case cases[] = {
+        {4, kWorkerUnit, 2, 5, 7, CGdFigure::TASK_WORKER},
+        {4, kWarriorUnit, 2, 5, 7, CGdFigure::TASK_WARRIOR},
+        {4, kNpcUnit, 1, 6, 9, CGdFigure::TASK_WARRIOR},
+        {3, kNpcUnit, 1, 6, 1, CGdFigure::TASK_WARRIOR},
+        {2, kWarriorUnit, 2, 1, 1, CGdFigure::TASK_WARRIOR},
+        {1, kWorkerUnit, 2, 1, 1, CGdFigure::TASK_WORKER},
+    };
+    for (const Case& c : cases) {
+        TestBlobWriter part;
+        part.U8(c.version).U32(c.unit).U32(c.kind);
+        if (c.version >= 3) part.U8(c.team);
+        if (c.version == 4) part.U16(c.level);
+        if (c.version == 2) part.U16(77);
+        CGdFigure* figure = ReadRecord(MapFigureRecord(part), 1);
+        ASSERT_NE(figure, nullptr);
+        EXPECT_EQ(figure->GetTeam(), c.team) << int(c.version);
+        EXPECT_EQ(figure->GetTask(), c.task) << int(c.version);
+        EXPECT_EQ(figure->GetUnitID(), CResUnitID(c.unit, c.kind));
+        EXPECT_EQ(figure->GetCylinderRadius(), figure->GetUnitRadius());
+        if (c.kind == 1) {
+            EXPECT_EQ(figure->GetLevel(), c.level) << int(c.version);
+        }
+        EXPECT_EQ(figure->IsBaseLevelSet(), c.version == 4);
+    }
+
+    // Saved and read again: unit, team and level stay, the level becomes the base level.
+    CGdFigure* npc = NewFigure(kNpcUnit, 1, 0, 0, 3);
+    npc->SetLevel(12);
+    CGdFigure* again = Reread(npc, 1);
+    EXPECT_EQ(again->GetLevel(), 12);
+    EXPECT_EQ(again->GetBaseLevel(), 12);
+    EXPECT_EQ(again->GetTeam(), 3);
+    EXPECT_EQ(again->GetTask(), CGdFigure::TASK_WARRIOR);
+
+    // Another version would read the chunk out of step; a unit category other than 1 or 2 is reported and
+    // leaves the figure without unit data.
+    TestBlobWriter v5;
+    v5.U8(5).U32(kNpcUnit).U32(1).U8(1).U16(1);
+    EXPECT_EQ(ErrorOf([&] { ReadRecord(MapFigureRecord(v5), 1); }),
+              "CGdFigure::CGdFigure: mapfile: unhandled version (Version: 5)");
+    TestBlobWriter avatar;
+    avatar.U8(4).U32(kAvatarUnit).U32(4).U8(1).U16(1);
+    CGdFigure* bare = ReadRecord(MapFigureRecord(avatar), 1);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("CGdFigure::CGdFigure: cant create this type of unit out of a map! (ID: 7 / Category: 4)"),
+              std::string::npos);
+    EXPECT_FALSE(bare->HasAspect(CGdAspect::TYPE_HEALTH));
+    EXPECT_EQ(bare->GetCylinderRadius(), 9999.9f);
+}
+
+TEST_F(FigureTest, SaveGameRecordsRoundTripAndOlderVersionsRead) {
+    CGdFigure* figure = NewFigure(kWarriorUnit, 2, 0, CGdFigure::TASK_WARRIOR, 2);
+    figure->SetLevel(4);
+    figure->SetBasePoint(1.5f, 2.5f);
+    figure->SetConverted(1);
+    figure->AddIncomingSpell(8, 9);
+    figure->SetCurrentRadiusType(1);
+    const uint32_t id = figure->GetID();
+    // The first reading puts the collision aspect, which is made anew, behind the saved aspects; from then
+    // on the record and its checksum stay the same.
+    CGdFigure* again = Reread(figure, 2);
+    CBaseMemoryStreamOutput first;
+    again->Save(first, 2, nullptr);
+    CBaseChecksum32 crc;
+    again->Crc(crc);
+    again = Reread(again, 2);
+    EXPECT_EQ(again->GetID(), id);
+    EXPECT_EQ(again->GetBasePoint().x, 1.5f);
+    EXPECT_EQ(again->GetLevel(), 4);
+    EXPECT_EQ(again->GetBaseLevel(), 4);
+    EXPECT_EQ(again->GetConverted(), 1u);
+    EXPECT_EQ(again->GetCurrentRadiusType(), 1);
+    EXPECT_EQ(again->GetCylinderRadius(), 1.2f);
+    EXPECT_EQ(again->GetAttackManager().GetBaseAttacks().size(), 1u);
+    EXPECT_EQ(again->GetIncomingSpells().size(), 1u);
+    CBaseMemoryStreamOutput second;
+    again->Save(second, 2, nullptr);
+    EXPECT_EQ(BytesOf(second), BytesOf(first));
+    CBaseChecksum32 crcAgain;
+    again->Crc(crcAgain);
+    EXPECT_EQ(crcAgain.GetRegister(), crc.GetRegister());
+
+    // Versions 4 and 3 lack the base level and Converted; 3 has a vector after the size classes.
+    CBaseMemoryStreamOutput positioned;
+    static_cast<CGdEntityPositioned*>(again)->CGdEntityPositioned::Save(positioned, 2, nullptr);
+    for (uint8_t version : {4, 3}) {
+        TestBlobWriter w;
+        w.U8(version).F32(0.0f).F32(0.0f).U32(0).U8(kRace).U8(2).U16(6).U32(0);
+        w.U32(kWorkerUnit).U32(2).U8(4);
+        for (int i = 0; i < 7; ++i) w.F32(1.0f);
+        w.U8(0).F32(1.0f).F32(3.0f).U8(0).U8(2).U8(2);
+        if (version == 3) w.F32(0.0f).F32(0.0f).F32(0.0f);
+        w.U16(0).U16(0).U8(RecordingJobManager::kMarker);
+        delete again;
+        again = ReadRecord(BytesOf(positioned) + w.Data(), 2);
+        EXPECT_EQ(again->GetLevel(), 6);
+        EXPECT_EQ(again->IsBaseLevelSet(), version == 4);
+        // Without attacks the task follows the unit: a worker.
+        EXPECT_EQ(again->GetTask(), CGdFigure::TASK_WORKER);
+    }
+    const std::string v5 = BytesOf(positioned) + TestBlobWriter().U8(5).Data();
+    delete again;
+    EXPECT_EQ(ErrorOf([&] { ReadRecord(v5, 2); }), "CGdFigure::CGdFigure: savegame: unhandled version (Version: 5)");
+}
+
+TEST_F(FigureTest, WithoutJobChainsSaveGameFiguresAreRefused) {
+    IGdJobs::Set(nullptr);
+    CGdFigure* figure = NewFigure(kWarriorUnit);
+    CBaseMemoryStreamOutput out;
+    EXPECT_EQ(ErrorOf([&] { figure->Save(out, 2, nullptr); }),
+              "CGdJobManager::Save: savegame: job chains cannot be written by this build\n");
+    delete figure;
+    IGdJobs::Set(&jobs);
+    figure = NewFigure(kWarriorUnit);
+    CBaseMemoryStreamOutput saved;
+    figure->Save(saved, 2, nullptr);
+    delete figure;
+    IGdJobs::Set(nullptr);
+    EXPECT_EQ(ErrorOf([&] { ReadRecord(BytesOf(saved), 2); }),
+              "CGdJobManager::CGdJobManager: savegame: job chains cannot be read by this build\n");
+}
+
+TEST_F(FigureTest, DumpEndsWithItsRule) {
+    CGdFigure* figure = NewFigure(kWarriorUnit);
+    FigureListenerLog listener;
+    figure->AddListener(&listener, "test");
+    CBaseStringTextOutput dump;
+    figure->DebugDump(dump);
+    const std::string text = dump.GetText();
+    EXPECT_EQ(text.rfind("# CGdFigure #\nCrc: ", 0), 0u);
+    EXPECT_NE(text.find("UnitID: id, category: 100, 2\n"), std::string::npos);
+    EXPECT_NE(text.find("CylinderRadius: 1.2\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 105), "# \\CGdFigure #\n" + std::string(89, '-') + "\n");
+    figure->RemoveListener(&listener);
+}
