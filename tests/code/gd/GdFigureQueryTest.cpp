@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "GdAspectAttributes.h"
+#include "GdFigureTestKit.h"
+#include "GdQueries.h"
+#include "GdTeamManager.h"
+
+TEST(FigureQueries, VectorTests) {
+    EXPECT_FALSE(Vector2NotEqual(CMatVector2(1.0f, -0.0f), CMatVector2(1.0f, 0.0f)));
+    EXPECT_TRUE(Vector2NotEqual(CMatVector2(1.0f, 2.0f), CMatVector2(1.0f, std::nextafter(2.0f, 3.0f))));
+    EXPECT_TRUE(IsZeroVector3(CMatVector3(1e-8f, 0.0f, 0.0f)));
+    EXPECT_FALSE(IsZeroVector3(CMatVector3(2e-7f, 0.0f, 0.0f)));
+    EXPECT_FALSE(IsZeroVector3(CMatVector3(0.0f, 0.0f, -1.1920929e-7f)));  // the bound itself is not zero
+    EXPECT_TRUE(IsZeroVector2(CMatVector2(-1e-8f, 1e-8f)));
+    EXPECT_FALSE(IsZeroVector2(CMatVector2(0.0f, 1e-6f)));
+}
+
+TEST_F(FigureTest, TeamRelationsAndLookUps) {
+    CGdTeamManager& teams = Admin().GetTeamManager();
+    teams.AddTeam("one", {1, 0, 0});
+    teams.AddTeam("two", {2, 0, 0});
+    CGdFigure* one = NewFigure(kWarriorUnit, 2, 0, 4, 1);
+    CGdFigure* two = NewFigure(kWarriorUnit, 2, 0, 4, 2);
+    CGdFigure* mate = NewFigure(kWarriorUnit, 2, 0, 4, 1);
+    CGdFigure* loner = NewFigure(kWarriorUnit, 2, 0, 4, 5);
+    CGdFigure* lonerMate = NewFigure(kWarriorUnit, 2, 0, 4, 5);
+    EXPECT_TRUE(one->IsHostileTo(*two));
+    EXPECT_FALSE(one->IsFriendlyTo(*two));
+    EXPECT_TRUE(one->IsFriendlyTo(*mate));
+    EXPECT_FALSE(one->IsHostileTo(*mate));
+    EXPECT_TRUE(one->IsHostileToTeam(2));
+    // A team without a self-relation is neither hostile nor friendly to itself.
+    EXPECT_FALSE(loner->IsHostileTo(*lonerMate));
+    EXPECT_FALSE(loner->IsFriendlyTo(*lonerMate));
+
+    EXPECT_EQ(GetEntityPositioned(one->GetID()), one);
+    EXPECT_EQ(GetEntityPositioned(999), nullptr);
+    EXPECT_EQ(GetEntityById(7, 3, two->GetID()), two);
+    EXPECT_EQ(GetEntityById(1, 0, 999), nullptr);
+    CGdPlayer* player = NewPlayer(1);
+    EXPECT_EQ(GetEntityPositioned(player->GetID()), nullptr);  // a player is no placed entity
+
+    // The id administration finds the first living figure of a unit.
+    EXPECT_EQ(Admin().FindFigureByLink(kWarriorUnit, 2), one);
+    one->AddFlags(CGdFigure::FLAG_DEAD);
+    EXPECT_EQ(Admin().FindFigureByLink(kWarriorUnit, 2), two);
+    EXPECT_EQ(Admin().FindFigureByLink(kWarriorUnit, 1), nullptr);
+}
+
+TEST_F(FigureTest, HealthRegeneratesByLevelUnlessThePlayerIsOverItsLimit) {
+    CGdPlayer* player = NewPlayer(1);
+    CGdFigure* figure = NewFigure(kWarriorUnit, 2, player->GetID());
+    figure->SetLevel(3);
+    CGdAspectAttributesBase& health = *figure->GetHealth();
+    health.ModifyCurrent(-50.0f);
+    const float start = health.GetCurrent();
+    // The figure's player has more warriors (2) than its limit (0): no healing.
+    RunTo(10);
+    EXPECT_EQ(health.GetCurrent(), start);
+    player->AddWarriorLimit(10);
+    RunTo(19);
+    EXPECT_EQ(health.GetCurrent(), start);
+    RunTo(20);
+    EXPECT_EQ(health.GetCurrent(), start + 2 * 3);
+    RunTo(30);
+    EXPECT_EQ(health.GetCurrent(), start + 4 * 3);
+}
+
+TEST_F(FigureTest, ManaRegeneratesByLevelOrShareOfThePool) {
+    CGdFigure* warrior = NewFigure(kWarriorUnit);
+    warrior->SetLevel(2);
+    CGdFigure* avatar = NewFigure(kAvatarUnit, 4, 0, CGdFigure::TASK_AVATAR);
+    auto* warriorMana = static_cast<CGdAspectAttributesBase*>(warrior->GetAspect(CGdAspect::TYPE_MANA));
+    auto* avatarMana = static_cast<CGdAspectAttributesBase*>(avatar->GetAspect(CGdAspect::TYPE_MANA));
+    warriorMana->ModifyCurrent(-warriorMana->GetCurrent());
+    avatarMana->ModifyCurrent(-avatarMana->GetCurrent());
+    RunTo(10);
+    EXPECT_EQ(warriorMana->GetCurrent(), 2 * 8.0f);
+    EXPECT_EQ(avatarMana->GetCurrent(), float(40.0 * 0.025));
+}
