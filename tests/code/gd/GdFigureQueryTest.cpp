@@ -4,6 +4,7 @@
 
 #include "GdAspectAttributes.h"
 #include "GdFigureTestKit.h"
+#include "GdMain.h"
 #include "GdQueries.h"
 #include "GdTeamManager.h"
 
@@ -79,4 +80,27 @@ TEST_F(FigureTest, ManaRegeneratesByLevelOrShareOfThePool) {
     RunTo(10);
     EXPECT_EQ(warriorMana->GetCurrent(), 2 * 8.0f);
     EXPECT_EQ(avatarMana->GetCurrent(), float(40.0 * 0.025));
+}
+
+TEST_F(FigureTest, PathManagerAnswersClearanceAndOverlaps) {
+    IGdPathManager::Set(nullptr);
+    CGdMain main(64, 64);
+    const IGdPathManager& service = IGdPathManager::Get();
+    EXPECT_EQ(service.GetLLPCellValue(10.0f, 20.0f), 3);
+    EXPECT_EQ(service.GetLLPCellValue(-1.0f, 20.0f), 0);
+    EXPECT_EQ(service.GetLLPCellValue(10.0f, 64 * 1.4f + 1.0f), 0);
+
+    // Size class 2 (radius 1.2) each: closer than 2.4 overlaps, unless the other is dead or flies.
+    CGdFigure* figure = NewFigure(kWarriorUnit);
+    CGdFigure* near = CGdFigure::CreateAndRegister(CMatVector3(12.0f, 0.0f, 20.0f), 0, Unit(kWarriorUnit, 2), 4, 1, 0);
+    const CMatVector3& at = figure->GetWorldPosition();
+    EXPECT_TRUE(service.HasOverlappingFigure(*figure, at.x, at.z, 2));
+    near->SetPosition(CMatVector3(12.5f, 0.0f, 20.0f));
+    EXPECT_FALSE(service.HasOverlappingFigure(*figure, at.x, at.z, 2));
+    near->SetPosition(CMatVector3(11.0f, 0.0f, 20.0f));
+    near->AddFlags(CGdFigure::FLAG_SECOND_HEIGHT_FIELD);
+    EXPECT_FALSE(service.HasOverlappingFigure(*figure, at.x, at.z, 2));
+    near->ClearFlags(CGdFigure::FLAG_SECOND_HEIGHT_FIELD);
+    near->AddFlags(CGdFigure::FLAG_DEAD);
+    EXPECT_FALSE(service.HasOverlappingFigure(*figure, at.x, at.z, 2));
 }
