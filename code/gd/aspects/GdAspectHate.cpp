@@ -8,6 +8,7 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdAbilityBase.h"
+#include "GdAspectCombat.h"
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
 #include "GdIdAdministration.h"
@@ -66,7 +67,7 @@ int CGdAspectHate::Trigger(uint32_t) {
 }
 
 void CGdAspectHate::ChangeHate(const CGdEntityRef& entity, float amount, uint32_t) {
-    // The pet rule comes with the pet aspect; telling the combat aspect of the fight comes with it.
+    // The pet rule comes with the pet aspect.
     CGdEntity* owner = GetOwner();
     if (!owner->CheckState()) return;
     if (amount > -1.0f && amount < 0.0f) amount = -1.0f;
@@ -75,6 +76,7 @@ void CGdAspectHate::ChangeHate(const CGdEntityRef& entity, float amount, uint32_
         if (ability->IsHateModifier()) amount = float(double(amount) * ability->GetHateFactor());
     }
     m_HateList.SetHate(entity, amount);
+    if (CGdAspectCombat* combat = owner->GetAspectCombat()) combat->SetState(CGdAspectCombat::STATE_FIGHT);
 }
 
 void CGdAspectHate::AddHate(const CGdEntityRef& entity, float damageRatio) {

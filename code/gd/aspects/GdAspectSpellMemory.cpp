@@ -110,17 +110,25 @@ bool CGdAspectSpellMemory::IsSpellExcluded(uint32_t spellId) const {
     return false;
 }
 
-bool CGdAspectSpellMemory::IsManaCheatOn() const {
-    const CGdEntity* owner = GetOwner();
-    const uint32_t category = owner->GetCategory();
+bool CGdAspectSpellMemory::IsManaCheatOn(const CGdEntity& entity) {
+    const uint32_t category = entity.GetCategory();
     if (category != CGdEntity::CATEGORY_FIGURE && category != CGdEntity::CATEGORY_BUILDING) return false;
     const auto* player =
-        dynamic_cast<const CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(owner->GetOwnerID()));
+        dynamic_cast<const CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(entity.GetOwnerID()));
     return player && player->GetManaCheat() != 0;
 }
 
+bool CGdAspectSpellMemory::CanUseSpells() const {
+    const CGdEntity* owner = GetOwner();
+    if (owner->GetCategory() == CGdEntity::CATEGORY_FIGURE) {
+        const uint32_t task = IGdEntityClasses::Get().GetFigureTask(*owner);
+        if (task == 2 || task == 3) return true;
+    }
+    return !m_Spells.empty();
+}
+
 void CGdAspectSpellMemory::SetRecast(uint32_t spellId, uint32_t endStep, uint32_t globalDelay) {
-    if (IsManaCheatOn()) return;
+    if (IsManaCheatOn(*GetOwner())) return;
     const uint32_t step = CurrentStep();
     const auto it = m_Spells.find(spellId);
     if (it != m_Spells.end()) {

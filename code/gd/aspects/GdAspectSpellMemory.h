@@ -63,13 +63,16 @@ public:
     // SetRecast to the current step + the spell record's recast (parameter 7 at power 1, in milliseconds).
     void SetRecastFromSpell(uint32_t spellId, uint32_t globalDelay);
 
+    // A hero or avatar figure, or a memory that holds a spell.
+    bool CanUseSpells() const;
+    // The entity is a figure or building whose owning player has its mana cheat on.
+    static bool IsManaCheatOn(const CGdEntity& entity);
+
     const std::map<uint32_t, SSpell>& GetSpells() const { return m_Spells; }
     const std::vector<uint32_t>& GetBlockedSpells() const { return m_BlockedSpells; }
     bool HasSpell(uint32_t spellId) const { return m_Spells.count(spellId) != 0; }
 
 private:
-    bool IsManaCheatOn() const;
-
     std::map<uint32_t, SSpell> m_Spells;
     std::vector<uint32_t> m_BlockedSpells;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "GdDamageList.h"
 #include "GdEntityRef.h"
@@ -62,6 +64,10 @@ public:
     virtual float GetRecastReduction() const { return 0.0f; }
     // Hate modifiers: the factor on every hate change of the owner.
     virtual float GetHateFactor() const { return 1.0f; }
+    // Salvo abilities: further entities (with a value each) at which a spell cast at `target` goes instead;
+    // none added by default. `target` may be null.
+    virtual void CollectSalvoTargets(uint32_t /*spellId*/, CGdEntity* /*target*/,
+                                     std::vector<std::pair<CGdEntity*, uint32_t>>& /*out*/) const {}
 
     int32_t GetType() const { return m_Type; }
     const CGdEntityRef& GetOwnerRef() const { return m_OwnerRef; }

@@ -12,6 +12,7 @@
 #include "GdAbilityBase.h"
 #include "GdAspect.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectCombat.h"
 #include "GdFactoryServices.h"
 #include "GdGameServices.h"
 #include "GdIdAdministration.h"
@@ -172,6 +173,15 @@ void CGdEntity::UnregisterAspect(CGdAspect* aspect) {
             break;
         }
     }
+}
+
+CGdAspectCombat* CGdEntity::GetAspectCombat() const {
+    return static_cast<CGdAspectCombat*>(GetAspect(CGdAspect::TYPE_COMBAT));
+}
+
+bool CGdEntity::IsCombatStateSet() const {
+    const CGdAspectCombat* combat = GetAspectCombat();
+    return combat && (combat->GetState() & (CGdAspectCombat::STATE_FIGHT | CGdAspectCombat::STATE_HOLD)) != 0;
 }
 
 CGdAspectMana* CGdEntity::GetAspectMana() const {

@@ -14,6 +14,7 @@ class CBaseStreamOutput;
 class CBaseStreamTextOutput;
 class CGdAbilityBase;
 class CGdAspect;
+class CGdAspectCombat;
 class CGdAspectMana;
 class CGdListenerLoadSaveLoad;
 class CGdListenerLoadSaveSave;
@@ -116,8 +117,11 @@ public:
     bool HasAspect(int32_t type) const { return m_AspectIndex.count(type) != 0; }
     void RemoveAspect(int32_t type);
     const std::vector<CGdAspect*>& GetAspects() const { return m_Aspects; }
-    // The mana aspect (type 9), or null.
+    // The combat aspect (type 5) and the mana aspect (type 9), or null.
+    CGdAspectCombat* GetAspectCombat() const;
     CGdAspectMana* GetAspectMana() const;
+    // The combat aspect exists and is in Fight (4) or Hold (8).
+    bool IsCombatStateSet() const;
 
     // Spell links. A new link goes before the first link whose spell record has an order value at least
     // as large as its own (both looked up through CResMain::SpellGet).

@@ -5,6 +5,7 @@
 
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectCombat.h"
 #include "GdAspectFactory.h"
 #include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
@@ -54,6 +55,7 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_NPC_TAG, &CreateAspect<CGdAspectNPCTag>);
     factory.Register(CGdAspect::TYPE_PLAYER_KIT, &CreateAspect<CGdAspectPlayerKit>);
     factory.Register(CGdAspect::TYPE_ATTACKABLE, &CreateAspect<CGdAspectAttackable>);
+    factory.Register(CGdAspect::TYPE_COMBAT, &CreateAspect<CGdAspectCombat>);
     factory.Register(CGdAspect::TYPE_HATE, &CreateAspect<CGdAspectHate>);
     factory.Register(CGdAspect::TYPE_HEALTH, &CreateAspect<CGdAspectHealth>);
     factory.Register(CGdAspect::TYPE_MANA, &CreateAspect<CGdAspectMana>);

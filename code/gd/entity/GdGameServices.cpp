@@ -4,6 +4,7 @@
 #include "GdPlayerBase.h"
 #include "ResMain.h"
 #include "ResSpell.h"
+#include "ResUnitRTS.h"
 
 namespace {
 class CSpellEntitiesNull : public IGdSpellEntities {
@@ -25,6 +26,15 @@ public:
         if (!figure) return std::nullopt;
         return std::make_pair(figure->GetUnitID().GetNumber(), figure->GetUnitID().GetKind());
     }
+    uint32_t GetFigureTask(const CGdEntity& entity) const override {
+        const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
+        return figure ? figure->GetTask() : 0;
+    }
+    uint8_t GetRTSUnitFlags(const CGdEntity& entity) const override {
+        const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
+        if (!figure || figure->GetUnitID().GetKind() != RES_UNIT_RTS) return 0;
+        return CResMain::GetInstance().UnitGetRTS(figure->GetUnitID().GetNumber()).GetFlags();
+    }
     std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& entity) const override {
         const auto* player = dynamic_cast<const CGdPlayerBase*>(&entity);
         if (!player || player->IsComputerPlayer()) return std::nullopt;
@@ -43,6 +53,10 @@ public:
     }
     float SpellGetParameterValue(uint32_t spellId, uint8_t kind, float power, uint16_t argument) const override {
         return CResMain::GetInstance().SpellGet(spellId).GetParameterValue(kind, power, argument);
+    }
+    uint32_t SpellGetStackingKind(uint32_t spellId) const override {
+        // The widened byte after the order value.
+        return CResMain::GetInstance().SpellGet(spellId).GetByte3();
     }
 };
 

@@ -47,6 +47,8 @@ public:
     virtual float GetManaFactor(const CGdEntity& /*spell*/) const { return 1.0f; }
     // A frenzy spell's remaining duration (`CGdSpellFrenzy::GetDuration`); 0 by default.
     virtual float GetFrenzyDuration(const CGdEntity& /*spell*/) const { return 0.0f; }
+    // The power the spell was cast with; 0 by default.
+    virtual float GetPower(const CGdEntity& /*spell*/) const { return 0.0f; }
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
 };
@@ -75,6 +77,10 @@ public:
     // After a load: the building looks up the path-map sectors of its locator positions and rally point.
     // Nothing while no building class exists.
     virtual void ResolveBuildingLocators(CGdEntity& /*building*/) {}
+    // A figure's task (1 worker, 2 hero, 3 avatar, 4 unit); 0 for any other entity.
+    virtual uint32_t GetFigureTask(const CGdEntity& /*figure*/) const { return 0; }
+    // The flag byte of the RTS unit record of a figure of unit category 2; 0 for any other entity.
+    virtual uint8_t GetRTSUnitFlags(const CGdEntity& /*figure*/) const { return 0; }
     static IGdEntityClasses& Get();
     static void Set(IGdEntityClasses* service);
 };
@@ -92,6 +98,8 @@ public:
                                          uint16_t /*argument*/) const {
         return 0.0f;
     }
+    // How a new spell meets one of its kind on the target (0 to 3); 0 unless answered.
+    virtual uint32_t SpellGetStackingKind(uint32_t /*spellId*/) const { return 0; }
     static IGdResMain& Get();
     static void Set(IGdResMain* service);
 };

@@ -29,6 +29,9 @@ public:
     virtual uint16_t GetAvatarLevel() const = 0;
     // The record's first byte: the player value of loot rolls.
     virtual uint8_t GetPlayerValue() const = 0;
+    // Records in the spell set of the avatar, or of the hero at `heroPosition`, when the spell's recast ends.
+    virtual void SetAvatarSpell(uint32_t /*spellId*/, uint32_t /*recastEnd*/) {}
+    virtual void SetHeroSpell(uint16_t /*heroPosition*/, uint32_t /*spellId*/, uint32_t /*recastEnd*/) {}
 };
 
 // Reads the RPG data record that follows a player's save-game record. The record carries no length, so

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "GdAspect.h"
+#include "GdAspectCombatStateChangeListener.h"
+#include "GdCombatOption.h"
+#include "GdEntityRef.h"
+#include "GdListenerList.h"
+#include "GdTarget.h"
+
+// The combat behaviour of a figure or of a building that can fight (aspect type 5): what its owner senses,
+// the targets it found blocked, the option it carries out, the target it was commanded to, whether combat
+// is switched on and its combat state, which it tells its state-change listeners. Woken with key 5 every
+// 10 steps while switched on (the first time (owner id mod 10) + 1 steps after switching on), and with key
+// 78 five steps after leaving combat. Owned by its entity.
+//
+// The combat tuning values (CGdCombatValues) and TurnOffAll are shared by all combat aspects; when the last
+// one goes, both are forgotten, so that the next one reads the tuning file again.
+class CGdAspectCombat : public CGdAspect {
+public:
+    static constexpr uint8_t kVersion = 4;
+    static constexpr uint32_t kEvaluationKey = 5;
+    static constexpr uint32_t kEvaluationDelay = 10;
+    static constexpr uint32_t kLeaveKey = 78;
+    static constexpr uint32_t kLeaveDelay = 5;
+
+    enum EState : uint32_t {
+        STATE_IDLE = 1,
+        STATE_ALERT = 2,
+        STATE_FIGHT = 4,
+        STATE_HOLD = 8,
+        STATE_LEAVE = 16,
+    };
+    // AttributeFlags bits that the constructor takes from the owner's RTS unit record.
+    enum EAttributeFlags : uint32_t {
+        ATTRIBUTE_PET_OF_MASTER = 0x10000,
+        ATTRIBUTE_PET_WITH_MASTER = 0x20000,
+    };
+
+    // A target to which no short enough path was found, with the step it was entered.
+    struct SBlocked {
+        CGdEntityRef Entity;
+        uint32_t Step = 0;
+        bool operator==(const SBlocked&) const = default;
+    };
+    // What one evaluation collects; reset before and after every evaluation, never saved.
+    struct SEvaluation {
+        uint32_t EnemyCount = 0;
+        uint32_t FarEnemyCount = 0;
+        uint32_t FriendCount = 0;
+        float HateSum = 0.0f;
+        uint32_t EvalStep = 0;
+        uint32_t SpecialSpell = 0;
+        uint8_t ManaPercent = 0;
+        float Mana = 0.0f;
+        uint16_t Level = 0;
+        int32_t BeyondBasePoint = 0;
+        // The owner's usable spells in random order: (spell type, weight).
+        std::vector<std::pair<uint32_t, float>> Spells;
+        // Blocked targets met by this evaluation: (step, category, sub-category, id).
+        std::set<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>> BlockedMet;
+        int32_t PeaceEffect = 0;
+        int32_t QuakeEffect = 0;
+    };
+
+    // A new aspect: Idle, switched on (key 5 (owner id mod 10) + 1 steps on), the tuning file read when not
+    // yet read. A figure of an RTS unit takes the pet bits of its unit record.
+    explicit CGdAspectCombat(CGdEntity& owner);
+    // Read by the aspect factory. Mode 1 reads the base part alone and leaves the aspect Idle and switched off
+    // (the owner's set-up makes the working aspect). Save games: versions 1 to 4 (older ones lack TurnOffAll,
+    // the blocked list and UserForceAttack, which keep 0), then the state-listener list's link source. Sets
+    // TurnOffAll to 0 before reading. Throws std::runtime_error
+    // "CGdAspectCombat::CGdAspectCombat: save, unhandled version! (Version: v / Current: 4)" on another
+    // version (the rest of the record and its link source would be read out of step), the stream's, the
+    // attack's and the base part's errors otherwise.
+    CGdAspectCombat(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    // Tells the listeners OnCombatAspectDestroyed first.
+    ~CGdAspectCombat() override;
+
+    // Key 78: Leave becomes Idle. Key 5: re-arms 10 steps on while Trigger is set. Every key resets the
+    // evaluation data. Returns 1.
+    int Trigger(uint32_t key) override;
+    void DebugDump(CBaseStreamTextOutput& out) const override;
+    void Crc(CBaseStreamOutput& checksum) const override;
+    // Mode 2: the base part, version 4, the record and the state-listener links.
+    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
+
+    // Tells the listeners (4, 8: fight; 1, 16: idle; 2: alert; others: none), then stores the state.
+    void SetState(uint32_t state);
+    // Nesting switch: off (0) counts up and unschedules key 5 the first time; on counts down and, at 0,
+    // schedules key 5 (owner id mod 10) + 1 steps on unless the evaluation is running (it re-arms itself).
+    void SwitchCombat(int32_t on);
+    // A stop by command: Fight or Hold becomes Leave (Idle 5 steps later); the commanded target and the
+    // option carried out are dropped in any case.
+    void StopCombat();
+    // Drops the option carried out and the commanded target where they name `entity`.
+    void ForgetEntity(const CGdEntityRef& entity);
+
+    // Listeners are not owned; a listener may remove itself while it is told.
+    void AddStateChangeListener(CGdAspectCombatStateChangeListener* listener, const char* description);
+    bool HasStateChangeListener(const CGdAspectCombatStateChangeListener* listener) const;
+    void RemoveStateChangeListener(const CGdAspectCombatStateChangeListener* listener);
+    const CGdListenerList<CGdAspectCombatStateChangeListener>& GetStateChangeListeners() const {
+        return m_Listeners;
+    }
+
+    // Evaluation data back to zero and empty.
+    void ResetEvaluation() { m_Evaluation = SEvaluation(); }
+    SEvaluation& GetEvaluation() { return m_Evaluation; }
+
+    // --- the record ---
+    std::map<uint32_t, uint32_t>& GetSensed() { return m_Sensed; }
+    const std::map<uint32_t, uint32_t>& GetSensed() const { return m_Sensed; }
+    std::vector<SBlocked>& GetBlocked() { return m_Blocked; }
+    const std::vector<SBlocked>& GetBlocked() const { return m_Blocked; }
+    uint32_t GetStyleFlags() const { return m_StyleFlags; }
+    void SetStyleFlags(uint32_t flags) { m_StyleFlags = flags; }
+    int32_t GetTrigger() const { return m_Trigger; }
+    int32_t GetTriggerActive() const { return m_TriggerActive; }
+    uint32_t GetSwitchOffCount() const { return m_SwitchOffCount; }
+    uint32_t GetAttributeFlags() const { return m_AttributeFlags; }
+    void SetAttributeFlags(uint32_t flags) { m_AttributeFlags = flags; }
+    uint32_t GetState() const { return m_StateFlags; }
+    CGdCombatOption& GetCurrentOption() { return m_Current; }
+    CGdTarget& GetUserTarget() { return m_UserTarget; }
+    const CGdTarget& GetUserTarget() const { return m_UserTarget; }
+    int32_t GetUserForceAttack() const { return m_UserForceAttack; }
+    void SetUserForceAttack(int32_t value) { m_UserForceAttack = value; }
+    int32_t IsOn() const { return m_On; }
+    CGdCombatOption& GetBestCombat() { return m_BestCombat; }
+    const CGdCombatOption& GetBestCombat() const { return m_BestCombat; }
+    int32_t GetBestTargetSet() const { return m_BestTargetSet; }
+    void SetBestTargetSet(int32_t value) { m_BestTargetSet = value; }
+    int32_t GetBestAttackSet() const { return m_BestAttackSet; }
+    void SetBestAttackSet(int32_t value) { m_BestAttackSet = value; }
+    int32_t GetManualAttack() const { return m_ManualAttack; }
+    void SetManualAttack(int32_t value) { m_ManualAttack = value; }
+    int32_t GetCombatSuppressed() const { return m_CombatSuppressed; }
+    void SetCombatSuppressed(int32_t value) { m_CombatSuppressed = value; }
+    int32_t GetChangeJobChain() const { return m_ChangeJobChain; }
+    void SetChangeJobChain(int32_t value) { m_ChangeJobChain = value; }
+
+    // --- shared by all combat aspects ---
+    static uint32_t GetTurnOffAll() { return s_TurnOffAll; }
+    static void SetTurnOffAll(uint32_t value) { s_TurnOffAll = value; }
+    static uint32_t GetLiveCount() { return s_LiveCount; }
+
+private:
+    // Counts the aspect among the live ones for exactly as long as the aspect's members live, also when a
+    // constructor throws; the last one to go forgets the shared values.
+    struct SLiveCount {
+        SLiveCount();
+        ~SLiveCount();
+        SLiveCount(const SLiveCount&) = delete;
+        SLiveCount& operator=(const SLiveCount&) = delete;
+    };
+
+    uint32_t FirstDelay() const;
+    void ReadSaveGameRecord(CBaseStreamInput& in, uint8_t version);
+    template <typename Slot>
+    void Notify(Slot slot) {
+        m_Listeners.Notify([this, slot](CGdAspectCombatStateChangeListener& listener) { (listener.*slot)(this); });
+    }
+
+    static uint32_t s_LiveCount;
+    static uint32_t s_TurnOffAll;
+
+    SLiveCount m_LiveCount;
+    std::map<uint32_t, uint32_t> m_Sensed;
+    std::vector<SBlocked> m_Blocked;
+    uint32_t m_StyleFlags = 0;
+    CGdListenerList<CGdAspectCombatStateChangeListener> m_Listeners;
+    int32_t m_Trigger = 0;
+    int32_t m_TriggerActive = 0;
+    uint32_t m_SwitchOffCount = 1;
+    uint32_t m_AttributeFlags = 0;
+    uint32_t m_StateFlags = STATE_IDLE;
+    CGdCombatOption m_Current;
+    CGdTarget m_UserTarget;
+    int32_t m_UserForceAttack = 0;
+    int32_t m_On = 0;
+    CGdCombatOption m_BestCombat;
+    int32_t m_BestTargetSet = 0;
+    int32_t m_BestAttackSet = 0;
+    int32_t m_ManualAttack = 0;
+    SEvaluation m_Evaluation;
+    int32_t m_CombatSuppressed = 0;
+    int32_t m_ChangeJobChain = 0;
+};
