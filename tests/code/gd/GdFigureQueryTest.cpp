@@ -3,6 +3,10 @@
 #include <limits>
 
 #include "GdAspectAttributes.h"
+#include "GdAspectSpellMemory.h"
+#include "GdGameServices.h"
+#include "GdSpellCasting.h"
+#include "GdTarget.h"
 #include "GdFigureTestKit.h"
 #include "GdMain.h"
 #include "GdQueries.h"
@@ -103,4 +107,41 @@ TEST_F(FigureTest, PathManagerAnswersClearanceAndOverlaps) {
     near->ClearFlags(CGdFigure::FLAG_SECOND_HEIGHT_FIELD);
     near->AddFlags(CGdFigure::FLAG_DEAD);
     EXPECT_FALSE(service.HasOverlappingFigure(*figure, at.x, at.z, 2));
+}
+
+namespace {
+// Spell 33 costs level × 50 mana (parameter 3) and recasts after 3000 ms (parameter 7).
+class CostlySpells : public IGdResMain {
+public:
+    uint32_t SpellGetOrderValue(uint32_t) const override { return 0; }
+    float SpellGetParameterValue(uint32_t, uint8_t kind, float power, uint16_t) const override {
+        return kind == 3 ? power * 50.0f : kind == 7 ? 3000.0f : 0.0f;
+    }
+};
+}  // namespace
+
+TEST_F(FigureTest, FiguresPayForTheirSpells) {
+    CostlySpells spells;
+    IGdResMain::Set(&spells);
+    CGdFigure* caster = NewFigure(kCasterUnit);
+    auto& memory = *static_cast<CGdAspectSpellMemory*>(caster->GetAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_TRUE(memory.CanUseSpells());
+    CGdFigure* warrior = NewFigure(kWarriorUnit);
+    EXPECT_FALSE(static_cast<CGdAspectSpellMemory*>(warrior->GetAspect(CGdAspect::TYPE_SPELL_MEMORY))->CanUseSpells());
+    // Heroes and avatars may always use spells.
+    CGdFigure* avatar = NewFigure(kAvatarUnit, 4, 0, CGdFigure::TASK_AVATAR);
+    EXPECT_TRUE((new CGdAspectSpellMemory(*avatar, {}))->CanUseSpells());
+
+    // Mana 40 does not pay 50: no cast, yet the recast has started.
+    const CGdTarget target(CMatVector2(1.0f, 1.0f));
+    CastSpellAtTarget(caster->GetID(), 33, 1.0f, target, 1);
+    EXPECT_EQ(caster->GetAspectMana()->GetCurrent(), 40.0f);
+    EXPECT_TRUE(memory.IsSpellUnavailable(33));
+    EXPECT_EQ(memory.GetSpells().at(33).EndStep, 30u);
+    // With the mana, the cost is taken at the figure's level.
+    caster->GetAspectMana()->ModifyBaseValue(100.0f);
+    caster->GetAspectMana()->ModifyCurrent(200.0f);
+    ChargeSpellCast(caster->GetID(), 33, 1.0f);
+    EXPECT_EQ(caster->GetAspectMana()->GetCurrent(), 140.0f - 50.0f);
+    IGdResMain::Set(nullptr);
 }

@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectCollision.h"
+#include "GdAspectCombat.h"
 #include "GdAspectHate.h"
 #include "GdAspectNPCTag.h"
 #include "GdFigureAttackManager.h"
+#include "GdEntityTestKit.h"
 #include "GdFigureTestKit.h"
-#include "BaseChecksum32.h"
 #include "TestBlobWriter.h"
 
 namespace {
@@ -318,4 +320,49 @@ TEST_F(FigureTest, DumpEndsWithItsRule) {
     EXPECT_NE(text.find("CylinderRadius: 1.2\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 105), "# \\CGdFigure #\n" + std::string(89, '-') + "\n");
     figure->RemoveListener(&listener);
+}
+
+TEST_F(FigureTest, CombatAspectAndJobStates) {
+    CGdFigure* warrior = NewFigure(kWarriorUnit);
+    CGdFigure* worker = NewFigure(kWorkerUnit, 2, 0, CGdFigure::TASK_WORKER);
+    ASSERT_TRUE(warrior->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_FALSE(worker->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_TRUE(NewFigure(kCasterUnit)->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_TRUE(NewFigure(kAvatarUnit, 4, 0, CGdFigure::TASK_AVATAR)->HasAspect(CGdAspect::TYPE_COMBAT));
+    // The RTS record's flags 0x10 and 0x20 mark a figure that fights for its pet master.
+    const auto* pet = static_cast<const CGdAspectCombat*>(NewFigure(kPetUnit)->GetAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_EQ(pet->GetAttributeFlags() & 0x30000u, 0x30000u);
+    EXPECT_EQ(static_cast<const CGdAspectCombat*>(warrior->GetAspect(CGdAspect::TYPE_COMBAT))->GetAttributeFlags() &
+                  0x30000u,
+              0u);
+
+    // A go-to job in state 2 or 4 is no state to act in; in state 1 only with combat switched on.
+    struct Case {
+        uint32_t jobType, jobState;
+        bool warriorReady, workerReady;
+    };
+    const Case cases[] = {{2, 2, false, false}, {2, 4, false, false}, {2, 1, true, false}, {2, 3, true, true},
+                          {5, 2, true, true}};
+    for (const Case& c : cases) {
+        for (CGdFigure* figure : {warrior, worker}) {
+            auto& chains = static_cast<RecordingJobManager&>(figure->GetJobManager());
+            chains.running = true;
+            chains.current = {2, true, c.jobType, c.jobState};
+        }
+        EXPECT_EQ(warrior->CheckState(), c.warriorReady) << c.jobType << "/" << c.jobState;
+        EXPECT_EQ(worker->CheckState(), c.workerReady) << c.jobType << "/" << c.jobState;
+    }
+    static_cast<RecordingJobManager&>(warrior->GetJobManager()).current = {2, true, 7, 5};
+    EXPECT_TRUE(warrior->IsInCombatJob());
+    static_cast<RecordingJobManager&>(warrior->GetJobManager()).current = {1, true, 7, 5};
+    EXPECT_FALSE(warrior->IsInCombatJob());
+
+    // A corpse: dead, lying in job 11, without abilities 93 and 54 and without loot.
+    auto& chains = static_cast<RecordingJobManager&>(worker->GetJobManager());
+    chains.current = {3, true, 11, 0};
+    EXPECT_FALSE(worker->IsCorpse());
+    worker->AddFlags(CGdFigure::FLAG_DEAD);
+    EXPECT_TRUE(worker->IsCorpse());
+    new TestAbility(*worker, 54);
+    EXPECT_FALSE(worker->IsCorpse());
 }

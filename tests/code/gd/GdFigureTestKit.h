@@ -83,6 +83,7 @@ enum : uint32_t {
     kSpecialUnit = 193,   // RTS special unit
     kEmptyManaUnit = 167, // RTS unit that starts without mana
     kCasterUnit = 101,    // RTS unit with a spell and no attack
+    kPetUnit = 102,       // RTS unit whose record flags it as fighting for its pet master (0x10, 0x20)
     kNpcUnit = 500,       // NPC creature
     kAvatarUnit = 7,      // avatar of level 20
     kRace = 3,
@@ -113,9 +114,11 @@ inline TestAttackList MeleeAttack() {
     return list;
 }
 
-inline std::string RtsUnit(uint32_t number, uint8_t slots, bool armed, const TestSpellList& spells = {}) {
+inline std::string RtsUnit(uint32_t number, uint8_t slots, bool armed, const TestSpellList& spells = {},
+                           uint8_t flags = 0) {
     TestUnitBase base = FigureUnitBase(number, 2);
     base.spells = spells;
+    base.flags = flags;
     TestUnitRTSPart part;
     part.slotWeight = slots;
     if (armed) part.attacks = MeleeAttack();
@@ -139,7 +142,7 @@ inline std::vector<TestResChunk> FigureTables() {
         ResChunk(9006, 1,
                  {RtsUnit(kWorkerUnit, 1, false), RtsUnit(kWarriorUnit, 2, true), RtsUnit(kTitanUnit, 5, true),
                   RtsUnit(kSpecialUnit, 1, true), RtsUnit(kEmptyManaUnit, 1, true),
-                  RtsUnit(kCasterUnit, 1, false, casterSpells)}),
+                  RtsUnit(kCasterUnit, 1, false, casterSpells), RtsUnit(kPetUnit, 1, true, {}, 0x30)}),
         ResChunk(9005, 1, {TestBlob(npc, npcPart)}),
         ResChunk(9028, 2, {TestBlob(avatar, avatarPart)}),
     };
