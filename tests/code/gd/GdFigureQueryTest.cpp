@@ -9,6 +9,9 @@
 #include "GdTarget.h"
 #include "GdFigureTestKit.h"
 #include "GdMain.h"
+#include "GdWorld.h"
+#include "GdWorldGrid.h"
+#include "GeoHeightField.h"
 #include "GdQueries.h"
 #include "GdTeamManager.h"
 
@@ -144,4 +147,24 @@ TEST_F(FigureTest, FiguresPayForTheirSpells) {
     ChargeSpellCast(caster->GetID(), 33, 1.0f);
     EXPECT_EQ(caster->GetAspectMana()->GetCurrent(), 140.0f - 50.0f);
     IGdResMain::Set(nullptr);
+}
+
+TEST_F(FigureTest, FiguresStandOnTheGroundOrAboveTheFlyingHeights) {
+    CGdMain main(64, 64);
+    CGdWorld& world = *Admin().GetWorld();
+    CGdWorldGrid grid;
+    world.GetGridAccess(grid);
+    grid.OffsetHeights(5.0f, 0.0f, 100.0f, false);
+    world.Commit(grid);
+    CGdFigure* walker = NewFigure(kWarriorUnit);
+    EXPECT_EQ(walker->GetWorldPosition().y, 5.0f);
+    EXPECT_EQ(walker->GetVisPosition().y, 5.0f);
+    CGdFigure* flyer = NewFigure(kWarriorUnit);
+    flyer->AddFlags(CGdFigure::FLAG_SECOND_HEIGHT_FIELD);
+    flyer->SetWorldPosition(CMatVector3(10.0f, -50.0f, 20.0f));
+    const CGeoHeightField& flying = world.GetAviaticHeightField();
+    const float expected = float(double(flying.GetHeight(float(10.0 * flying.GetInvCellSizeX()),
+                                                         float(20.0 * flying.GetInvCellSizeZ()))) + 7.0);
+    EXPECT_EQ(flyer->GetWorldPosition().y, expected);
+    EXPECT_GE(expected, 12.0f);
 }
