@@ -47,6 +47,9 @@ public:
     virtual float GetManaFactor(const CGdEntity& /*spell*/) const { return 1.0f; }
     // A frenzy spell's remaining duration (`CGdSpellFrenzy::GetDuration`); 0 by default.
     virtual float GetFrenzyDuration(const CGdEntity& /*spell*/) const { return 0.0f; }
+    // The amok, berserk, steadfast, peace and attack-this spells override the combat behaviour of the entity
+    // they are linked to; none by default.
+    virtual bool IsCombatOverride(const CGdEntity& /*spell*/) const { return false; }
     // The power the spell was cast with; 0 by default.
     virtual float GetPower(const CGdEntity& /*spell*/) const { return 0.0f; }
     static IGdSpellEntities& Get();

@@ -361,10 +361,6 @@ bool CGdFigure::IsCorpse() const {
     return !HasAbility(93) && !HasAbility(54) && !HasAspect(CGdAspect::TYPE_LOOT);
 }
 
-CGdAspectAttributesBase* CGdFigure::GetHealth() const {
-    return static_cast<CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_HEALTH));
-}
-
 // --- placing ---
 
 float CGdFigure::GetGroundHeight(float x, float z) const {

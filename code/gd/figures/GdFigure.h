@@ -165,8 +165,6 @@ public:
     void AddIncomingSpell(uint32_t figureId, uint32_t spellId);
     // Removes the first equal entry, if any.
     void RemoveIncomingSpell(uint32_t figureId, uint32_t spellId);
-    // The health aspect (type 8), or null.
-    CGdAspectAttributesBase* GetHealth() const;
 
     // --- listeners (not owned): also on the positioned and entity levels ---
     using CGdEntityPositioned::AddListener;

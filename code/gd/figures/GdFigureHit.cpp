@@ -55,7 +55,7 @@ void ScaleByDamageMode(const CGdFigure& figure, CGdDamageList& damage) {
 }  // namespace
 
 float CGdFigure::Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage) {
-    CGdAspectAttributesBase* health = GetHealth();
+    CGdAspectAttributesBase* health = GetAspectHealth();
     if (HasAbility(kNoDamageAbility)) return health ? health->GetCurrent() : 0.0f;
 
     CGdEntityPositioned::Hit(attackerId, flag, damage);

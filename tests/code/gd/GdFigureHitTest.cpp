@@ -24,6 +24,7 @@ public:
 class TakeOverSpells : public RecordingSpells {
 public:
     uint32_t GetSourcePlayer(const CGdEntity&) const override { return source; }
+    bool IsCombatOverride(const CGdEntity&) const override { return true; }
     uint32_t source = 0;
 };
 
@@ -35,7 +36,7 @@ protected:
         teams.AddTeam("one", {1, 0, 0});
         teams.AddTeam("two", {2, 0, 0});
     }
-    float Health(const CGdFigure& figure) { return figure.GetHealth()->GetCurrent(); }
+    float Health(const CGdFigure& figure) { return figure.GetAspectHealth()->GetCurrent(); }
     float HitFor(CGdFigure& figure, float amount, uint32_t attacker = 0) {
         CGdDamageList damage{{1, amount}};
         return figure.Hit(attacker, 1, damage);
@@ -193,7 +194,9 @@ TEST_F(FigureHitTest, PlayerCountsFollowRtsFigures) {
     spells.source = thief->GetID();
     auto* spell = new TestPlaced(CGdEntity::CATEGORY_SPELL, CMatVector3());
     Admin().AddEntity(spell);
+    EXPECT_FALSE(warrior->HasCombatOverrideSpell());
     warrior->GetSpellLinks().push_back({spell->GetID(), 0, 168});
+    EXPECT_TRUE(warrior->HasCombatOverrideSpell());
     HitFor(*warrior, 500.0f);
     EXPECT_EQ(thief->GetWarriorCount(), 2);
     EXPECT_EQ(player->GetWarriorCount(), 3);

@@ -61,7 +61,7 @@ TEST_F(FigureTest, HealthRegeneratesByLevelUnlessThePlayerIsOverItsLimit) {
     CGdPlayer* player = NewPlayer(1);
     CGdFigure* figure = NewFigure(kWarriorUnit, 2, player->GetID());
     figure->SetLevel(3);
-    CGdAspectAttributesBase& health = *figure->GetHealth();
+    CGdAspectAttributesBase& health = *figure->GetAspectHealth();
     health.ModifyCurrent(-50.0f);
     const float start = health.GetCurrent();
     // The figure's player has more warriors (2) than its limit (0): no healing.
