@@ -8,23 +8,14 @@
 #include "CnkFileOutput.h"
 #include "GdFigureTestKit.h"
 #include "GdMain.h"
+#include "GdMapTestKit.h"
 #include "TestChunkFile.h"
 
 namespace {
-std::string SaveMap(CGdMain& main) {
-    CBaseMemoryStreamOutput file;
-    {
-        CCnkFileOutput writer(&file, 1, 1, false);
-        main.Save(writer, 1);
-    }
-    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-}
-
 // Opens the map and saves it again.
 std::string Reopen(const std::string& bytes) {
-    CCnkFileInput file(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
-                       "maps\\figures.map");
-    CGdMain main(file, 1, 1, nullptr, 0xF0F0);
+    auto file = OpenMap(bytes, "maps\\figures.map");
+    CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
     EXPECT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_FIGURE), 3u);
     return SaveMap(main);
 }
@@ -53,9 +44,8 @@ TEST_F(FigureTest, MapWithFiguresReopensToTheSameBytes) {
     EXPECT_TRUE(sawFigures);
 
     // The reopened figures keep unit, team and level; a worker unit works.
-    CCnkFileInput file(std::make_unique<CBaseMemoryStreamInput>(third.data(), uint32_t(third.size()), true),
-                       "maps\\figures.map");
-    CGdMain main(file, 1, 1, nullptr, 0xF0F0);
+    auto file = OpenMap(third, "maps\\figures.map");
+    CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
     CGdIdAdministration::EntityMap figures;
     Admin().GetFigureMap(figures);
     std::vector<std::string> seen;
