@@ -157,6 +157,7 @@ void ChargeSpellCast(uint32_t casterId, uint32_t spellId, float power) {
     const uint32_t recastEnd = RecastEnd(spellId, power);
     memory->SetRecastFromSpell(spellId, recastEnd);
     CGdAspectMana* mana = caster->GetAspectMana();
-    if (mana && !CGdAspectSpellMemory::IsManaCheatOn(*caster)) mana->ModifyCurrent(-ManaCost(spellId, *caster));
+    if (mana && !CGdAspectSpellMemory::IsManaCheatOn(*caster))
+        mana->ModifyCurrent(-ManaCost(spellId, *caster));
     RecordInSpellBook(*caster, spellId, recastEnd);
 }

@@ -9,9 +9,11 @@ class CGdTarget;
 // the combat aspect, commands, jobs, abilities and scripts.
 
 // How a spell of that kind meets the spells already on the target, by the spell record's stacking kind:
-// 0 cast, the target is the world or the kind does not stack; 1 a stronger spell of the kind is there (kind
-// 1); 2 none of the kind is there, or a weaker or equal one (kind 1); 3 cast, replacing (kind 2); 4 do not
-// cast (the target entity is gone, or kind 3 with the spell there).
+// 0 cast: the target is the world, the kind does not stack, or the first such spell on the target is gone;
+// 1 a stronger spell of the kind is there (kind 1);
+// 2 none of the kind is there, or a weaker or equal one (kind 1);
+// 3 cast, replacing (kind 2);
+// 4 do not cast: the target entity is gone, or kind 3 with the spell there.
 uint32_t SpellTargetTest(uint32_t spellId, float power, const CGdTarget& target);
 // SpellTargetTest gives 0, 2 or 3.
 bool CanCastSpellAtTarget(uint32_t spellId, float power, const CGdTarget& target);

@@ -98,7 +98,9 @@ int CGdAspectCombat::Trigger(uint32_t key) {
         // The evaluation itself comes with the target search and the rating; until then the aspect only
         // keeps its rhythm.
         m_TriggerActive = 1;
-        if (m_Trigger) CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kEvaluationDelay, kEvaluationKey);
+        if (m_Trigger) {
+            CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kEvaluationDelay, kEvaluationKey);
+        }
         m_TriggerActive = 0;
     }
     ResetEvaluation();
@@ -199,9 +201,9 @@ void CGdAspectCombat::Crc(CBaseStreamOutput& checksum) const {
         entry.Entity.Save(checksum);
         checksum << entry.Step;
     }
-    checksum << m_Trigger << m_TriggerActive << m_SwitchOffCount << m_AttributeFlags << m_StateFlags << m_StyleFlags
-             << m_BestTargetSet << m_BestAttackSet << m_ManualAttack << m_On << m_BestCombat.Rank
-             << m_BestCombat.Spell;
+    checksum << m_Trigger << m_TriggerActive << m_SwitchOffCount << m_AttributeFlags << m_StateFlags
+             << m_StyleFlags << m_BestTargetSet << m_BestAttackSet << m_ManualAttack << m_On
+             << m_BestCombat.Rank << m_BestCombat.Spell;
     m_BestCombat.Attack.Crc(checksum);
     m_BestCombat.Target.Crc(checksum);
     m_UserTarget.Crc(checksum);

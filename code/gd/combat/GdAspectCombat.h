@@ -72,10 +72,10 @@ public:
     // A new aspect: Idle, switched on (key 5 (owner id mod 10) + 1 steps on), the tuning file read when not
     // yet read. A figure of an RTS unit takes the pet bits of its unit record.
     explicit CGdAspectCombat(CGdEntity& owner);
-    // Read by the aspect factory. Mode 1 reads the base part alone and leaves the aspect Idle and switched off
-    // (the owner's set-up makes the working aspect). Save games: versions 1 to 4 (older ones lack TurnOffAll,
-    // the blocked list and UserForceAttack, which keep 0), then the state-listener list's link source. Sets
-    // TurnOffAll to 0 before reading. Throws std::runtime_error
+    // Read by the aspect factory. Mode 1 reads the base part alone and leaves the aspect Idle and switched
+    // off (the owner's set-up makes the working aspect). Save games: versions 1 to 4 (older ones lack
+    // TurnOffAll, the blocked list and UserForceAttack, which keep 0), then the state-listener list's link
+    // source. Sets TurnOffAll to 0 before reading. Throws std::runtime_error
     // "CGdAspectCombat::CGdAspectCombat: save, unhandled version! (Version: v / Current: 4)" on another
     // version (the rest of the record and its link source would be read out of step), the stream's, the
     // attack's and the base part's errors otherwise.
@@ -165,7 +165,8 @@ private:
     void ReadSaveGameRecord(CBaseStreamInput& in, uint8_t version);
     template <typename Slot>
     void Notify(Slot slot) {
-        m_Listeners.Notify([this, slot](CGdAspectCombatStateChangeListener& listener) { (listener.*slot)(this); });
+        m_Listeners.Notify(
+            [this, slot](CGdAspectCombatStateChangeListener& listener) { (listener.*slot)(this); });
     }
 
     static uint32_t s_LiveCount;

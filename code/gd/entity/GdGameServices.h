@@ -52,6 +52,8 @@ public:
     virtual bool IsCombatOverride(const CGdEntity& /*spell*/) const { return false; }
     // The power the spell was cast with; 0 by default.
     virtual float GetPower(const CGdEntity& /*spell*/) const { return 0.0f; }
+    // The mana-regeneration factor of a spell of type 389; neutral (1) by default.
+    virtual float GetManaFactor(const CGdEntity& /*spell*/) const { return 1.0f; }
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
 };

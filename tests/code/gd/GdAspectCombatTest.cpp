@@ -58,7 +58,8 @@ std::vector<uint32_t> EvaluationSteps(const CGdTriggerManager& clock, const CGdA
     std::vector<uint32_t> steps;
     for (const auto& [step, events] : clock.GetSchedule()) {
         for (const auto& event : events) {
-            if (event.trigger == &combat && event.key == CGdAspectCombat::kEvaluationKey) steps.push_back(step);
+            if (event.trigger == &combat && event.key == CGdAspectCombat::kEvaluationKey)
+                steps.push_back(step);
         }
     }
     return steps;
@@ -87,10 +88,10 @@ std::string Record(uint8_t version) {
     w.U8(version).I32(1).I32(0).U32(0).U32(0x10004).U32(8).I32(1).I32(1).I32(0).I32(1);
     if (version >= 4) w.U32(3);
     w.F32(2.5f).U32(0).Bytes(AttackBytes(SampleAttack()));
-    w.U32(1).U32(0).U32(40).F32(3.0f).F32(4.0f);   // BestCombat target
-    w.U32(2).U32(0).U32(41).F32(5.0f).F32(6.0f);   // UserTarget
+    w.U32(1).U32(0).U32(40).F32(3.0f).F32(4.0f);  // BestCombat target
+    w.U32(2).U32(0).U32(41).F32(5.0f).F32(6.0f);  // UserTarget
     if (version >= 2) w.I32(1);
-    w.U32(2).U32(40).U32(990).U32(45).U32(995);    // sensed
+    w.U32(2).U32(40).U32(990).U32(45).U32(995);  // sensed
     if (version >= 3) w.U32(1).U32(1).U32(0).U32(46).U32(998);
     return w.Data();
 }
@@ -165,7 +166,7 @@ TEST(GdAspectCombat, StatesTellTheListeners) {
         uint32_t state;
         const char* told;
         bool combatStateSet;
-    } cases[] = {{1, "idle", false}, {2, "alert", false}, {4, "fight", true}, {8, "fight", true},
+    } cases[] = {{1, "idle", false},  {2, "alert", false}, {4, "fight", true}, {8, "fight", true},
                  {16, "idle", false}, {3, nullptr, false}, {12, nullptr, true}};
     for (const auto& c : cases) {
         recorder.log.clear();
@@ -255,8 +256,9 @@ TEST(GdAspectCombat, SharedValuesLiveAsLongAsTheLastAspect) {
     TestTempDir dir;
     TestScopedHome home{dir.Path()};
     const auto writeStickiness = [&](const char* value) {
-        dir.WriteFile("base/data/AI/AiCombatValues.xml",
-                      std::string("<CombatValues><Value StickinessTarget=\"") + value + "\"/></CombatValues>\n");
+        dir.WriteFile(
+            "base/data/AI/AiCombatValues.xml",
+            std::string("<CombatValues><Value StickinessTarget=\"") + value + "\"/></CombatValues>\n");
         os::ForgetResolvedPaths();
     };
     Fixture f;
@@ -306,17 +308,17 @@ TEST(GdAspectCombat, SaveGameRecordRoundTrip) {
 
     CBaseMemoryStreamOutput save;
     combat->Save(save, 2, nullptr);
-    const std::string head = TestBlobWriter().U16(5).U8(1).U8(1).U16(1).U32(1001 + figure->GetID() % 10).U8(5).Data();
-    const std::string own = TestBlobWriter()
-                                .U8(4).I32(1).I32(0).U32(0).U32(0x1234).U32(8).I32(1).I32(1).I32(1).I32(1).U32(7)
-                                .F32(1.5f).U32(33).Bytes(AttackBytes(SampleAttack()))
-                                .U32(1).U32(0).U32(40).F32(3.0f).F32(0.0f)
-                                .U32(2).U32(0).U32(41).F32(0.0f).F32(0.0f)
-                                .I32(1)
-                                .U32(2).U32(40).U32(990).U32(45).U32(995)
-                                .U32(1).U32(1).U32(0).U32(46).U32(998)
-                                .Data();
-    EXPECT_EQ(Bytes(save), head + own);
+    const std::string head =
+        TestBlobWriter().U16(5).U8(1).U8(1).U16(1).U32(1001 + figure->GetID() % 10).U8(5).Data();
+    TestBlobWriter own;
+    own.U8(4).I32(1).I32(0).U32(0).U32(0x1234).U32(8).I32(1).I32(1).I32(1).I32(1).U32(7);
+    own.F32(1.5f).U32(33).Bytes(AttackBytes(SampleAttack()));
+    own.U32(1).U32(0).U32(40).F32(3.0f).F32(0.0f);  // BestCombat target
+    own.U32(2).U32(0).U32(41).F32(0.0f).F32(0.0f);  // UserTarget
+    own.I32(1);
+    own.U32(2).U32(40).U32(990).U32(45).U32(995);  // sensed
+    own.U32(1).U32(1).U32(0).U32(46).U32(998);     // blocked
+    EXPECT_EQ(Bytes(save), head + own.Data());
 
     TestEntity copyOwner(CGdEntity::CATEGORY_FIGURE);
     CGdAspectCombat::SetTurnOffAll(0);
@@ -358,8 +360,8 @@ TEST(GdAspectCombat, OlderRecordsAndUnknownVersions) {
         record[6] = char(version);
         auto in = InputOf(record);
         EXPECT_EQ(RuntimeErrorOf([&] { IGdAspectFactory::Get().CreateFromStream(owner, in, 2, nullptr); }),
-                  "CGdAspectCombat::CGdAspectCombat: save, unhandled version! (Version: " + std::to_string(version) +
-                      " / Current: 4)");
+                  "CGdAspectCombat::CGdAspectCombat: save, unhandled version! (Version: " +
+                      std::to_string(version) + " / Current: 4)");
         EXPECT_TRUE(owner.GetAspects().empty());
     }
     EXPECT_EQ(CGdAspectCombat::GetLiveCount(), 0u);
@@ -450,13 +452,14 @@ TEST(GdAspectCombat, ChecksumAndDump) {
     CGdCombatValues::Get().DebugDump(values);
     CBaseStringTextOutput dump;
     combat.DebugDump(dump);
-    EXPECT_EQ(dump.GetText(),
-              "# AspectCombat #\nCrc: " + std::to_string(crc.GetRegister()) + "\n" + base.GetText() +
-                  "# AspectCombat #\nTrigger: 1\nTriggerActive: 0\nSwitchOffCount: 0\nAttributeFlags: 0\n"
-                  "StateFlags: 1\nStyleFlags: 1024\nBestTargetSet: 0\nBestAttackSet: 0\nManualAttack: 0\nOn: 1\n"
-                  "BestCombat \nRank: 0\nSpell: 0\nAttack : \n" +
-                  attack.GetText() + "Target : \n" + target.GetText() + "UserTarget : \n" + target.GetText() +
-                  "UserForceAttack: 0\nManualAttack: 0\nChangeJobChain: 1\nSize m_vBlocked: 1\n"
-                  "\t Entity: 6 2 60\n" +
-                  values.GetText() + "# \\AspectCombat #\n");
+    EXPECT_EQ(
+        dump.GetText(),
+        "# AspectCombat #\nCrc: " + std::to_string(crc.GetRegister()) + "\n" + base.GetText() +
+            "# AspectCombat #\nTrigger: 1\nTriggerActive: 0\nSwitchOffCount: 0\nAttributeFlags: 0\n"
+            "StateFlags: 1\nStyleFlags: 1024\nBestTargetSet: 0\nBestAttackSet: 0\nManualAttack: 0\nOn: 1\n"
+            "BestCombat \nRank: 0\nSpell: 0\nAttack : \n" +
+            attack.GetText() + "Target : \n" + target.GetText() + "UserTarget : \n" + target.GetText() +
+            "UserForceAttack: 0\nManualAttack: 0\nChangeJobChain: 1\nSize m_vBlocked: 1\n"
+            "\t Entity: 6 2 60\n" +
+            values.GetText() + "# \\AspectCombat #\n");
 }

@@ -20,6 +20,7 @@
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
 #include "GdTarget.h"
+#include "GdTestBytes.h"
 #include "GdTriggerManager.h"
 #include "TestChunkFile.h"
 
@@ -268,7 +269,3 @@ inline size_t EventCount(const CGdTriggerManager& clock) {
     return count;
 }
 
-inline std::string Bytes(const CBaseMemoryStreamOutput& out) {
-    return out.GetSize() ? std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize())
-                         : std::string();
-}

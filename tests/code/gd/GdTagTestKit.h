@@ -21,6 +21,7 @@
 #include "GdFactoryServices.h"
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
+#include "GdTestBytes.h"
 
 // A plain entity to carry aspects.
 class TagTestEntity : public CGdEntity {
@@ -73,10 +74,6 @@ public:
     }
 };
 
-inline std::string Bytes(const CBaseMemoryStreamOutput& out) {
-    return out.GetSize() ? std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize())
-                         : std::string();
-}
 
 template <class T>
 std::string Saved(const T& object, int mode) {
