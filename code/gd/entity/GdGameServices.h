@@ -43,8 +43,6 @@ public:
     virtual bool IsPetSpell(const CGdEntity& /*spell*/) const { return false; }
     // The player a taking-over spell (types 168 and 319) counts its target for; 0 by default.
     virtual uint32_t GetSourcePlayer(const CGdEntity& /*spell*/) const { return 0; }
-    // The mana-regeneration factor of a spell of type 389; 1.0 by default.
-    virtual float GetManaFactor(const CGdEntity& /*spell*/) const { return 1.0f; }
     // A frenzy spell's remaining duration (`CGdSpellFrenzy::GetDuration`); 0 by default.
     virtual float GetFrenzyDuration(const CGdEntity& /*spell*/) const { return 0.0f; }
     // The amok, berserk, steadfast, peace and attack-this spells override the combat behaviour of the entity
