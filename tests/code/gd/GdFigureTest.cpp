@@ -12,6 +12,10 @@
 #include "GdFigureAttackManager.h"
 #include "GdEntityTestKit.h"
 #include "GdFigureTestKit.h"
+#include "GdListenerLoadSaveLoad.h"
+#include "GdListenerLoadSaveSave.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
 #include "TestBlobWriter.h"
 
 namespace {
@@ -365,4 +369,36 @@ TEST_F(FigureTest, CombatAspectAndJobStates) {
     EXPECT_TRUE(worker->IsCorpse());
     new TestAbility(*worker, 54);
     EXPECT_FALSE(worker->IsCorpse());
+}
+
+TEST_F(FigureTest, FigureListenersComeBackThroughTheLinkChunks) {
+    CGdFigure* figure = NewFigure(kWarriorUnit);
+    FigureListenerLog sink;
+    figure->AddListener(&sink, "sink");
+    CBaseMemoryStreamOutput record;
+    CBaseMemoryStreamOutput file;
+    {
+        CGdListenerLoadSaveSave saver;
+        figure->Save(record, 2, &saver);
+        saver.SaveSinkInfo(static_cast<CGdFigureListener*>(&sink), "sink");
+        CCnkFileOutput writer(&file, 0, 0, false);
+        saver.AllEntitiesSaved(writer);
+    }
+    figure->RemoveListener(&sink);
+    delete figure;
+
+    const std::string bytes = BytesOf(file);
+    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "t");
+    CGdListenerLoadSaveLoad loader(reader);
+    const std::string saved = BytesOf(record);
+    CBaseMemoryStreamInput in(saved.data(), uint32_t(saved.size()), false);
+    auto* copy = dynamic_cast<CGdFigure*>(IGdEntityFactory::Get().CreateFromStream(in, 2, &loader, false));
+    ASSERT_NE(copy, nullptr);
+    FigureListenerLog newSink;
+    loader.LoadSinkInfo(static_cast<CGdFigureListener*>(&newSink), "sink");
+    loader.AllEntitiesLoaded();
+    EXPECT_TRUE(copy->HasListener(static_cast<const CGdFigureListener*>(&newSink)));
+    copy->SetOwner(3, 0);
+    EXPECT_EQ(newSink.log, (std::vector<std::string>{"owner 0"}));
+    copy->RemoveListener(&newSink);
 }
