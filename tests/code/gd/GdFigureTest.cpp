@@ -8,6 +8,7 @@
 #include "GdAspectCollision.h"
 #include "GdAspectCombat.h"
 #include "GdAspectHate.h"
+#include "GdAspectHeroFigure.h"
 #include "GdAspectNPCTag.h"
 #include "GdFigureAttackManager.h"
 #include "GdEntityTestKit.h"
@@ -401,4 +402,65 @@ TEST_F(FigureTest, FigureListenersComeBackThroughTheLinkChunks) {
     copy->SetOwner(3, 0);
     EXPECT_EQ(newSink.log, (std::vector<std::string>{"owner 0"}));
     copy->RemoveListener(&newSink);
+}
+
+namespace {
+// Frenzy spells report a duration.
+class FrenzySpells : public RecordingSpells {
+public:
+    float GetFrenzyDuration(const CGdEntity&) const override { return 20.0f; }
+};
+}  // namespace
+
+TEST_F(FigureTest, AttacksScaleWithTheLevelAndSetTheTimeFactors) {
+    CGdFigure* warrior = NewFigure(kWarriorUnit);
+    warrior->SetLevel(3);
+    warrior->ApplyUnitData();
+    EXPECT_EQ(warrior->GetAttackManager().GetBaseAttacks()[0].GetDamage()[0].amount1, 30.0f);
+    EXPECT_EQ(warrior->GetAspectHealth()->GetBase(), 300.0f);
+
+    // Melee attacks both with and without a second parameter value set flag 0x4000.
+    EXPECT_FALSE(warrior->GetFigureFlags() & CGdFigure::FLAG_MIXED_ATTACKS);
+    std::vector<CGtAttack> attacks = warrior->GetAttackManager().GetBaseAttacks();
+    attacks.push_back(attacks[0]);
+    attacks.back().SetSubType(2);
+    warrior->GetAttackManager().SetAttacks(attacks);
+    warrior->UpdateAttackFlags();
+    EXPECT_TRUE(warrior->GetFigureFlags() & CGdFigure::FLAG_MIXED_ATTACKS);
+    attacks.back().SetWeaponType(3);  // ranged attacks do not count
+    warrior->GetAttackManager().SetAttacks(attacks);
+    warrior->UpdateAttackFlags();
+    EXPECT_FALSE(warrior->GetFigureFlags() & CGdFigure::FLAG_MIXED_ATTACKS);
+
+    // Time factors apply with flag 0x800 only; the last speed ability wins; a frenzy takes 1 % per unit.
+    new TestAbility(*warrior, 61);
+    EXPECT_EQ(warrior->GetTimeFactor(), 1.0f);
+    warrior->AddFlags(CGdFigure::FLAG_TIME_FACTORS);
+    EXPECT_EQ(warrior->GetTimeFactor(), 2.0f);
+    new TestAbility(*warrior, 64);
+    EXPECT_EQ(warrior->GetTimeFactor(), 0.66f);
+    FrenzySpells spells;
+    IGdSpellEntities::Set(&spells);
+    auto* frenzy = new TestPlaced(CGdEntity::CATEGORY_SPELL, CMatVector3());
+    Admin().AddEntity(frenzy);
+    auto* rapid = new TestPlaced(CGdEntity::CATEGORY_SPELL, CMatVector3());
+    Admin().AddEntity(rapid);
+    warrior->GetSpellLinks().push_back({frenzy->GetID(), 0, 360});
+    EXPECT_EQ(warrior->GetTimeFactor(), float(double(0.66f) - 20.0 * 0.01));
+    // With a ranged attack and a rapid-fire spell, hits come faster still.
+    warrior->GetSpellLinks().push_back({rapid->GetID(), 0, 297});
+    EXPECT_EQ(warrior->GetHitTimeFactor(), float(double(warrior->GetTimeFactor()) * 0.7142857f));
+    warrior->GetSpellLinks().clear();
+}
+
+TEST_F(FigureTest, HeroesKnowTheirPlace) {
+    CGdFigure* hero = CGdFigure::CreateAndRegister(CMatVector3(1.0f, 0.0f, 1.0f), 0, Unit(kHeroUnit, 3),
+                                                   CGdFigure::TASK_HERO, 1, 4);
+    const auto* aspect = static_cast<const CGdAspectHeroFigure*>(hero->GetAspect(CGdAspect::TYPE_HERO_FIGURE));
+    ASSERT_NE(aspect, nullptr);
+    EXPECT_EQ(aspect->GetHeroPosition(), 4);
+    // Heroes take no attacks from their records but fight.
+    EXPECT_FALSE(hero->GetAttackManager().HasAttacks());
+    EXPECT_TRUE(hero->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_FALSE(NewFigure(kWarriorUnit)->HasAspect(CGdAspect::TYPE_HERO_FIGURE));
 }

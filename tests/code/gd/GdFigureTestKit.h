@@ -86,6 +86,7 @@ enum : uint32_t {
     kPetUnit = 102,       // RTS unit whose record flags it as fighting for its pet master (0x10, 0x20)
     kNpcUnit = 500,       // NPC creature
     kAvatarUnit = 7,      // avatar of level 20
+    kHeroUnit = 8,        // hero
     kRace = 3,
 };
 
@@ -145,6 +146,7 @@ inline std::vector<TestResChunk> FigureTables() {
                   RtsUnit(kCasterUnit, 1, false, casterSpells), RtsUnit(kPetUnit, 1, true, {}, 0x30)}),
         ResChunk(9005, 1, {TestBlob(npc, npcPart)}),
         ResChunk(9028, 2, {TestBlob(avatar, avatarPart)}),
+        ResChunk(9049, 1, {TestBlob(FigureUnitBase(kHeroUnit, 3), TestUnitHeroPart{})}),
     };
 }
 
@@ -177,6 +179,7 @@ protected:
     const CResUnitBase& Unit(uint32_t number, uint32_t kind) {
         switch (kind) {
             case 1: return Db().UnitGetNPC(number);
+            case 3: return Db().UnitGetHero(number);
             case 4: return Db().UnitGetAvatar(number);
             default: return Db().UnitGetRTS(number);
         }
