@@ -44,6 +44,8 @@ public:
     virtual void OnKill(uint32_t /*value*/) {}
     virtual void OnBuildingCrush() {}
     virtual void OnFigureDie(uint32_t /*value*/) {}
+    // Death-summoning abilities: their owner figure, hit fatally, is about to be flagged dead.
+    virtual void OnOwnerDeath(CGdEntity& /*figure*/) {}
 
     // Kind tests; each ability class answers true to its own.
     virtual bool IsRegeneration() const { return false; }

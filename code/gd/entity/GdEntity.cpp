@@ -184,6 +184,19 @@ bool CGdEntity::IsCombatStateSet() const {
     return combat && (combat->GetState() & (CGdAspectCombat::STATE_FIGHT | CGdAspectCombat::STATE_HOLD)) != 0;
 }
 
+CGdAspectHealth* CGdEntity::GetAspectHealth() const {
+    return static_cast<CGdAspectHealth*>(GetAspect(CGdAspect::TYPE_HEALTH));
+}
+
+bool CGdEntity::HasCombatOverrideSpell() const {
+    const CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
+    for (const SSpellLink& link : m_SpellLinks) {
+        const CGdEntity* spell = administration.GetEntity(link.spellId);
+        if (spell && IGdSpellEntities::Get().IsCombatOverride(*spell)) return true;
+    }
+    return false;
+}
+
 CGdAspectMana* CGdEntity::GetAspectMana() const {
     return static_cast<CGdAspectMana*>(GetAspect(CGdAspect::TYPE_MANA));
 }

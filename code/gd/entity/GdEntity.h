@@ -15,6 +15,7 @@ class CBaseStreamTextOutput;
 class CGdAbilityBase;
 class CGdAspect;
 class CGdAspectCombat;
+class CGdAspectHealth;
 class CGdAspectMana;
 class CGdListenerLoadSaveLoad;
 class CGdListenerLoadSaveSave;
@@ -117,8 +118,9 @@ public:
     bool HasAspect(int32_t type) const { return m_AspectIndex.count(type) != 0; }
     void RemoveAspect(int32_t type);
     const std::vector<CGdAspect*>& GetAspects() const { return m_Aspects; }
-    // The combat aspect (type 5) and the mana aspect (type 9), or null.
+    // The combat aspect (type 5), the health aspect (type 8) and the mana aspect (type 9), or null.
     CGdAspectCombat* GetAspectCombat() const;
+    CGdAspectHealth* GetAspectHealth() const;
     CGdAspectMana* GetAspectMana() const;
     // The combat aspect exists and is in Fight (4) or Hold (8).
     bool IsCombatStateSet() const;
@@ -127,6 +129,9 @@ public:
     // as large as its own (both looked up through CResMain::SpellGet).
     void AddSpellLink(uint32_t spellId, uint32_t spellType);
     void RemoveSpellLink(uint32_t spellId);
+    // A link whose spell is registered and overrides the combat behaviour (amok, berserk, steadfast, peace,
+    // attack-this).
+    bool HasCombatOverrideSpell() const;
     // A link of that type whose spell entity is still registered.
     bool HasSpellLink(uint32_t spellType) const;
     // Spell id of the first such link; 0 when none.

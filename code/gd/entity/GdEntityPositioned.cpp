@@ -14,6 +14,7 @@
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
 #include "GdPathManagerService.h"
+#include "GdTeamManager.h"
 #include "GdTarget.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
@@ -308,6 +309,20 @@ void CGdEntityPositioned::OnKilled(CGdEntityPositioned* victim) {
             IGdSpellEntities::Get().OnLinkedEntityKilled(*spell, victim);
         }
     }
+}
+
+// --- team relations ---
+
+bool CGdEntityPositioned::IsHostileTo(const CGdEntity& other) const {
+    return IsHostileToTeam(other.GetTeam());
+}
+
+bool CGdEntityPositioned::IsFriendlyTo(const CGdEntity& other) const {
+    return CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(GetTeam(), other.GetTeam()) > 0;
+}
+
+bool CGdEntityPositioned::IsHostileToTeam(uint8_t team) const {
+    return (uint8_t(CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(GetTeam(), team)) & 0x80) != 0;
 }
 
 // --- orientation ---

@@ -62,6 +62,11 @@ public:
     // This entity killed `victim`: its abilities react, then (while this entity is alive) its linked spells.
     virtual void OnKilled(CGdEntityPositioned* victim);
     virtual uint16_t GetLevel() const { return 0; }
+    // Team relations through the id administration's team manager (own team first): hostile is bit 7 of
+    // the relation, friendly a relation above 0; a relation of 0 (also one never set) is neither.
+    bool IsHostileTo(const CGdEntity& other) const;
+    bool IsFriendlyTo(const CGdEntity& other) const;
+    bool IsHostileToTeam(uint8_t team) const;
     virtual bool IsCorpse() const { return false; }
     // Turns the heading toward the ground point (x, z); nothing when the point is the entity's own.
     virtual void LookAt(const CMatVector2& point);

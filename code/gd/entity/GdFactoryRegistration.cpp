@@ -17,6 +17,7 @@
 #include "GdEntityImpostor.h"
 #include "GdEntitySoundZones.h"
 #include "GdEntityZone.h"
+#include "GdFigure.h"
 #include "GdPlayer.h"
 #include "GdPlayerKit.h"
 #include "GdScriptGroup.h"
@@ -36,6 +37,7 @@ CGdAspect* CreateAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdLis
 }  // namespace
 
 void GdRegisterEntityClasses(CGdEntityFactory& factory) {
+    factory.Register(CGdEntity::CATEGORY_FIGURE, &CreateEntity<CGdFigure>);
     factory.Register(CGdEntity::CATEGORY_SCRIPT_GROUP, &CreateEntity<CGdScriptGroup>);
     factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
     factory.Register(CGdEntity::CATEGORY_PLAYER, &CreateEntity<CGdPlayer>);

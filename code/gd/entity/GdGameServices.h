@@ -41,6 +41,13 @@ public:
     virtual void ChangeAttacks(CGdEntity& /*spell*/, std::vector<CGtAttack>& /*attacks*/) {}
     // The spell's pet query (it summoned or binds a pet); none by default.
     virtual bool IsPetSpell(const CGdEntity& /*spell*/) const { return false; }
+    // The player a taking-over spell (types 168 and 319) counts its target for; 0 by default.
+    virtual uint32_t GetSourcePlayer(const CGdEntity& /*spell*/) const { return 0; }
+    // A frenzy spell's remaining duration (`CGdSpellFrenzy::GetDuration`); 0 by default.
+    virtual float GetFrenzyDuration(const CGdEntity& /*spell*/) const { return 0.0f; }
+    // The amok, berserk, steadfast, peace and attack-this spells override the combat behaviour of the entity
+    // they are linked to; none by default.
+    virtual bool IsCombatOverride(const CGdEntity& /*spell*/) const { return false; }
     // The power the spell was cast with; 0 by default.
     virtual float GetPower(const CGdEntity& /*spell*/) const { return 0.0f; }
     // The mana-regeneration factor of a spell of type 389; neutral (1) by default.
@@ -63,7 +70,7 @@ public:
 class IGdEntityClasses {
 public:
     virtual ~IGdEntityClasses() = default;
-    // The figure's two link fields; nothing when the entity is no figure.
+    // The figure's two link fields (its unit's number and kind); nothing when the entity is no figure.
     virtual std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& figure) const = 0;
     // For a human player (not a computer player) the first byte of its RPG data, 0 without RPG data;
     // nothing for any other entity. The stand-in answers it from the player classes.
@@ -73,7 +80,7 @@ public:
     // After a load: the building looks up the path-map sectors of its locator positions and rally point.
     // Nothing while no building class exists.
     virtual void ResolveBuildingLocators(CGdEntity& /*building*/) {}
-    // A figure's task (1 worker, 2 hero, 3 avatar, 4 unit); 0 for any other entity and until figures exist.
+    // A figure's task (1 worker, 2 hero, 3 avatar, 4 unit); 0 for any other entity.
     virtual uint32_t GetFigureTask(const CGdEntity& /*figure*/) const { return 0; }
     // The flag byte of the RTS unit record of a figure of unit category 2; 0 for any other entity.
     virtual uint8_t GetRTSUnitFlags(const CGdEntity& /*figure*/) const { return 0; }

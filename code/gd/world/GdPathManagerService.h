@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class CGdBitGrid;
+class CGdFigure;
 class CPathRect;
 
 // A rectangle of world cells {x0, z0, x1, z1}.
@@ -42,6 +43,13 @@ public:
     // since the last call and builds its rectangles and sectors (the game-data root calls it with 0 once a
     // world is built or loaded). Doubles that keep no path maps have nothing to take in.
     virtual void ApplyPendingBlocking(int32_t /*mode*/) {}
+    // The clearance class of the fine-grid cell under the ground position (0 blocked, up to 3 open); 0 off
+    // the map.
+    virtual uint8_t GetLLPCellValue(float x, float z) const = 0;
+    // Whether another living figure of the same kind of ground (Flags bit 0x1) stands at the ground position
+    // closer than the two figures' current collision radii together; `sizeClass` is the class the figure
+    // wants to take.
+    virtual bool HasOverlappingFigure(const CGdFigure& figure, float x, float z, uint8_t sizeClass) const = 0;
 
     static IGdPathManager& Get();
     static void Set(IGdPathManager* service);

@@ -42,12 +42,16 @@ public:
         asked.push_back({x, z});
         return nullptr;
     }
+    uint8_t GetLLPCellValue(float, float) const override { return llpValue; }
+    bool HasOverlappingFigure(const CGdFigure&, float, float, uint8_t) const override { return overlapping; }
 
     std::vector<std::pair<uint16_t, uint16_t>> creates;
     int destroys = 0;
     const CGdBitGrid* grid = nullptr;
     std::vector<SBlocking> blocking;
     mutable std::vector<std::pair<float, float>> asked;
+    uint8_t llpValue = 3;
+    bool overlapping = false;
 };
 
 // A placed entity with an alive flag and an optional log of its placements.

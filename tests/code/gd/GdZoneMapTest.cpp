@@ -17,23 +17,13 @@
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
+#include "GdMapTestKit.h"
 #include "TestChunkFile.h"
 #include "TestMessageBox.h"
 
 namespace {
-std::string SaveMap(CGdMain& main) {
-    CBaseMemoryStreamOutput file;
-    {
-        CCnkFileOutput writer(&file, 1, 1, false);
-        main.Save(writer, 1);
-    }
-    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-}
-
 std::unique_ptr<CCnkFileInput> Open(const std::string& bytes) {
-    return std::make_unique<CCnkFileInput>(
-        std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
-        "maps\\zones.map");
+    return OpenMap(bytes, "maps\\zones.map");
 }
 
 CGdWorld& World() {

@@ -1,0 +1,51 @@
+#include "GdJobServices.h"
+
+#include <stdexcept>
+
+#include "GdFigure.h"
+
+namespace {
+// Until the job chains exist a figure runs none: nothing to save, feed or dump. A save game of such a
+// figure cannot be written, as its block would be missing.
+class CJobManagerNull : public CGdJobManager {
+public:
+    bool GetCurrentJob(SCurrentJob&) const override { return false; }
+    void StartIdleChain() override {}
+    bool CanReplaceCurrentChain() const override { return false; }
+    void SetCriticalHitChain() override {}
+    void AddDieChain() override {}
+    void Save(CBaseStreamOutput&, int, CGdListenerLoadSaveSave*) const override {
+        throw std::runtime_error("CGdJobManager::Save: savegame: job chains cannot be written by this build\n");
+    }
+    void Crc(CBaseStreamOutput&) const override {}
+    void DebugDump(CBaseStreamTextOutput&) const override {}
+};
+
+class CJobsNull : public IGdJobs {
+public:
+    std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure&) override {
+        return std::make_unique<CJobManagerNull>();
+    }
+    std::unique_ptr<CGdJobManager> LoadJobManager(CGdFigure&, CBaseStreamInput&, int,
+                                                  CGdListenerLoadSaveLoad*) override {
+        throw std::runtime_error(
+            "CGdJobManager::CGdJobManager: savegame: job chains cannot be read by this build\n");
+    }
+    void KillFigure(CGdFigure& figure, uint32_t flag) override {
+        if (!figure.IsAlive()) return;
+        figure.AddFlags(CGdFigure::FLAG_DEAD);
+        figure.NotifyDied(flag);
+    }
+};
+
+CJobsNull g_JobsNull;
+IGdJobs* g_Jobs = &g_JobsNull;
+}  // namespace
+
+IGdJobs& IGdJobs::Get() {
+    return *g_Jobs;
+}
+
+void IGdJobs::Set(IGdJobs* service) {
+    g_Jobs = service ? service : &g_JobsNull;
+}

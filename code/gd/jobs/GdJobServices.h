@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CBaseStreamInput;
+class CBaseStreamOutput;
+class CBaseStreamTextOutput;
+class CGdFigure;
+class CGdListenerLoadSaveLoad;
+class CGdListenerLoadSaveSave;
+
+// What the figures need of the jobs and commands (job manager, job chains, the figure tool box), which a
+// later subsystem builds. Reached through IGdJobs::Get(); Set(service) installs the built one (not owned),
+// Set(nullptr) the stand-in.
+
+// The job chains of one figure, owned by it. The running chain is the front one.
+class CGdJobManager {
+public:
+    // What the figure reads of its running chain and that chain's current job.
+    struct SCurrentJob {
+        uint16_t ChainType = 0;
+        bool HasJob = false;  // the chain has a current job
+        uint32_t JobType = 0;
+        uint32_t JobState = 0;  // the job-specific state value
+    };
+
+    virtual ~CGdJobManager() = default;
+    // The running chain and its job; false when no chain runs.
+    virtual bool GetCurrentJob(SCurrentJob& out) const = 0;
+    // A new idle chain as the only chain, started.
+    virtual void StartIdleChain() = 0;
+    // The running chain may be replaced (asked before a critical-hit reaction); false without one.
+    virtual bool CanReplaceCurrentChain() const = 0;
+    // A new critical-hit chain in place of the running one (`SetJobChain`).
+    virtual void SetCriticalHitChain() = 0;
+    // A new death chain appended with flag 1 (`AddJobChain`).
+    virtual void AddDieChain() = 0;
+    // The save-game block (no length of its own), its checksum feed and its dump lines.
+    virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const = 0;
+    virtual void Crc(CBaseStreamOutput& checksum) const = 0;
+    virtual void DebugDump(CBaseStreamTextOutput& out) const = 0;
+};
+
+class IGdJobs {
+public:
+    virtual ~IGdJobs() = default;
+    // A figure's new job manager (no chains).
+    virtual std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure& figure) = 0;
+    // The job manager block of a save-game figure. The stand-in cannot pass over the block, which has no
+    // length: it throws std::runtime_error "CGdJobManager::CGdJobManager: savegame: job chains cannot be
+    // read by this build\n".
+    virtual std::unique_ptr<CGdJobManager> LoadJobManager(CGdFigure& figure, CBaseStreamInput& in, int mode,
+                                                          CGdListenerLoadSaveLoad* links) = 0;
+    // `CGdFigureToolBox::KillFigure`: when the figure is alive, flags it dead (Flags bit 0x4), tells its
+    // abilities and listeners through NotifyDied (flag) and does the death bookkeeping of its role (the
+    // stand-in has no roles to keep).
+    virtual void KillFigure(CGdFigure& figure, uint32_t flag) = 0;
+
+    static IGdJobs& Get();
+    static void Set(IGdJobs* service);
+};
