@@ -17,8 +17,11 @@ class CDspStdTexture;
 class CDspTexturedMaterial;
 class CDrwResource;
 class CSkAnimation;
+class CLogTypeBase;
 class CUIFontManager;
+class CVisFOW;
 class CVisMain;
+class CVisTerrain;
 class CVisNode;
 
 // Seam towards the animation sets of the figures: until their reader exists a set keeps its file name only.
@@ -87,6 +90,11 @@ public:
     // Stores the root and the player context (neither owned) and reads the cross-fade and worker-tool tables.
     void SetRoot(CVisMain* root, void* playerContext);
     CVisMain* GetRoot() const { return m_Root; }
+    // Shortcuts through the root. Without a root GetLogType reports "VisMain pointer is NULL" and all three
+    // answer null.
+    CLogTypeBase* GetLogType() const;
+    CVisTerrain* GetTerrain() const;
+    CVisFOW* GetFogOfWar() const;
     void* GetPlayerContext() const { return m_PlayerContext; }
     // A new root: timed and script effects forgotten (not deleted), mesh and animation-set use counts 0.
     void ResetForNewRoot();

@@ -58,6 +58,9 @@ public:
     }
     void PostScriptLoad(const std::string&) override {}
     void Destroy() override { m_Chunk.reset(); }
+    bool Exists() const override { return false; }
+    void AddListener(CScriptMainListener*, const char*) override {}
+    void RemoveListener(CScriptMainListener*) override {}
 
 private:
     std::optional<SRawChunk> m_Chunk;

@@ -7,6 +7,7 @@ class CCnkFileInput;
 class CCnkFileOutput;
 class CGdListenerLoadSaveLoad;
 class CGdListenerLoadSaveSave;
+class CScriptMainListener;
 
 // What the game-data root (CGdMain) needs of the script system and the computer-player AI, which later
 // subsystems build. Each is reached through Get(); Set(service) installs the built one (not owned),
@@ -29,6 +30,12 @@ public:
     // `CScriptMain::PostScriptLoad`: starts the script at `path` (the map's path without its extension).
     virtual void PostScriptLoad(const std::string& path) = 0;
     virtual void Destroy() = 0;
+    // Whether a script host exists; the stand-in is none.
+    virtual bool Exists() const { return true; }
+    // Presenters of script events (not owned), told in the order added. The stand-in registers nobody.
+    virtual void AddListener(CScriptMainListener* /*listener*/, const char* /*description*/) {}
+    // Removes the first entry of the listener; nothing when it has none.
+    virtual void RemoveListener(CScriptMainListener* /*listener*/) {}
 
     static IGdScriptMain& Get();
     static void Set(IGdScriptMain* service);

@@ -1,0 +1,232 @@
+#include "VisMain.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "DspBaseTextures.h"
+#include "GdEntity.h"
+#include "GdGameDataServices.h"
+#include "GdIdAdministration.h"
+#include "GdWorld.h"
+#include "GeoHeightField.h"
+#include "IDrwScene.h"
+#include "LogTypeBase.h"
+#include "VisImpostor.h"
+#include "SkAnimation.h"
+#include "VisManager.h"
+#include "VisNode.h"
+#include "VisTerrain.h"
+#include "VisTime.h"
+
+namespace {
+const char* const kSection = "VisMain";
+
+class CVisRootEffectsNull : public IVisRootEffects {
+public:
+    void PlayAtNode(CVisNode&, const std::string&, bool) override {}
+    void LinkSpellEffect(CVisNode&, CVisNode*, std::uint32_t, int) override {}
+    void SpellImpactAt(std::uint32_t, const CMatVector3&) override {}
+    void SpellBuff(CVisNode&, CGdEntity*) override {}
+    void PlaceEffect(const std::string&, const CMatVector3&) override {}
+    void ReleaseMasterNodes() override {}
+};
+
+CVisRootEffectsNull g_NullEffects;
+IVisRootEffects* g_Effects = &g_NullEffects;
+SVisOverlaySwitches g_Switches;
+
+void SetBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; }
+}  // namespace
+
+void IVisRootEffects::Set(IVisRootEffects* effects) { g_Effects = effects ? effects : &g_NullEffects; }
+
+IVisRootEffects& IVisRootEffects::Get() { return *g_Effects; }
+
+SVisOverlaySwitches& CVisMain::GetOverlaySwitches() { return g_Switches; }
+
+CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundArgument*/, void* managerArgument,
+                   CGdLoadProgress* progress)
+    : m_LogType(logType), m_Progress(progress) {
+    try {
+        // The manager: made by the first root, shared by later ones.
+        CVisManager* manager = CVisManager::GetInstance();
+        if (!manager) {
+            manager = CVisManager::CreateInstance();
+            m_OwnsManager = 1;
+        }
+        manager->SetRoot(this, managerArgument ? managerArgument : static_cast<void*>(&m_LogType->GetGameData()));
+        manager->ResetForNewRoot();
+
+        m_Scene = std::make_unique<CDrwPlainScene>();
+
+        m_Editor = m_LogType->IsEditor() ? 1 : 0;
+        if (m_Editor && !CVisTime::GetInstance()) {
+            CVisTime::CreateInstance(true);
+            m_OwnsClock = 1;
+        }
+        m_GameMode = m_Editor;
+        if (CVisTime* clock = CVisTime::GetInstance()) clock->Init();
+
+        CConfig::GetInstance().AddListener(this, "CVisMain::CVisMain (config)");
+        m_ListensToConfig = true;
+
+        m_Environments[2].windStrength = 0.4f;
+
+        m_OceanDrawing = 1;
+        m_WaterDetail = 1;
+        CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
+        ids.AddListener(this, "CVisMain::CVisMain");
+        m_ListensToIds = true;
+
+        ReadDisplayOptions();
+        ApplyDisplayOptions();
+        m_GameMode = m_Editor ? 0 : 1;
+
+        m_Gamma = CConfig::GetInstance().GetFloat(kSection, "OptionGama", 1.0f);
+        if (CDspBaseMain* display = DspGetDisplay()) display->SetGamma(m_Gamma);
+
+        CGdWorld* world = ids.GetWorld();
+        if (!world) throw std::logic_error("CVisMain::CVisMain: no world");
+        m_Terrain = std::make_unique<CVisTerrain>(*world, (m_DisplayOptions.features & 0x200) != 0);
+        MakeEntityNodes();
+
+        m_Terrain->SetTextureAnisotropy(CConfig::GetInstance().GetInt(kSection, "OptionTerrainTextureAnisotropy", 4));
+
+        manager->PurgeUnused();
+
+        IGdScriptMain& script = IGdScriptMain::Get();
+        if (script.Exists()) {
+            script.AddListener(this, "CVisMain::CVisMain (script)");
+            m_ListensToScript = true;
+        }
+    } catch (...) {
+        TearDown();
+        throw;
+    }
+}
+
+CVisMain::~CVisMain() { TearDown(); }
+
+void CVisMain::TearDown() {
+    // Impostors go before every other visual.
+    std::set<CVisImpostor*> impostors;
+    impostors.swap(m_Impostors);
+    for (CVisImpostor* impostor : impostors) delete impostor;
+
+    CVisManager* manager = CVisManager::GetInstance();
+    if (manager) manager->DeleteAllNodes();
+
+    if (m_ListensToIds) {
+        if (CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer()) ids->RemoveListener(this);
+        m_ListensToIds = false;
+    }
+    m_Terrain.reset();
+    if (m_OwnsClock) {
+        CVisTime::DestroyInstance();
+        m_OwnsClock = 0;
+    }
+    if (m_OwnsManager) {
+        CVisManager::DestroyInstance();
+        m_OwnsManager = 0;
+    } else if (manager && manager->GetRoot() == this) {
+        // The manager stays for the next root; it must not reach this one meanwhile.
+        manager->SetRoot(nullptr, nullptr);
+    }
+    if (m_ListensToConfig) {
+        CConfig::GetInstance().RemoveListener(this);
+        m_ListensToConfig = false;
+    }
+    if (m_ListensToScript) {
+        IGdScriptMain::Get().RemoveListener(this);
+        m_ListensToScript = false;
+    }
+    m_Scene.reset();
+    IVisRootEffects::Get().ReleaseMasterNodes();
+}
+
+void CVisMain::ReadDisplayOptions() {
+    CConfig& config = CConfig::GetInstance();
+    if (CDspBaseMain* display = DspGetDisplay()) m_DisplayOptions = display->GetDisplayParameters();
+    std::uint32_t& bits = m_DisplayOptions.features;
+    SetBit(bits, 0x04, config.GetBool(kSection, "OptionShadowMap", true));
+    m_DisplayOptions.shadowMapQuality = config.GetInt(kSection, "OptionShadowMapFilter", 0);
+    SetBit(bits, 0x01, config.GetBool(kSection, "OptionLighting", true));
+    SetBit(bits, 0x02, config.GetBool(kSection, "OptionFog", true));
+    SetBit(bits, 0x08, config.GetBool(kSection, "OptionShadowObjects", false));
+    m_DisplayOptions.textureSizeBias = config.GetFloat(kSection, "OptionTextureSizeBias", -1.0f);
+    m_DisplayOptions.waterQuality = config.GetInt(kSection, "OptionWaterQuality", 2);
+    SetBit(bits, 0x80, config.GetBool(kSection, "OptionEnableAutoExposure", true));
+    SetBit(bits, 0x100, config.GetBool(kSection, "OptionEnableSkydome", true));
+    SetBit(bits, 0x200, config.GetBool(kSection, "OptionEnableGrass", true));
+    m_FilterDistance = config.GetFloat(kSection, "FilterMaxDistance", 100.0f);
+    g_Switches.healthBars = config.GetBool(kSection, "OptionRenderHealthbars", true);
+    g_Switches.donuts = config.GetBool(kSection, "OptionRenderDonuts", true);
+    g_Switches.digits = config.GetBool(kSection, "OptionRenderDigits", false);
+    g_Switches.damageDigits = config.GetBool(kSection, "OptionRenderFigureDamageDigits", false);
+    g_Switches.deliverDigits = config.GetBool(kSection, "OptionRenderBuildingDeliverDigits", false);
+    m_AutoLighting = config.GetBool(kSection, "OptionAutoLighting", true) ? 1 : 0;
+    m_FlatShades = config.GetBool(kSection, "OptionEnableFlatshades", true) ? 1 : 0;
+    // The fog-of-war texture is the fog of war's to switch; glow is always on.
+    SetBit(bits, 0x10, false);
+    SetBit(bits, 0x20, true);
+}
+
+void CVisMain::ApplyDisplayOptions() {
+    if (CDspBaseMain* display = DspGetDisplay()) display->ValidateDisplayParameters(m_DisplayOptions);
+}
+
+bool CVisMain::IsFogOfWarShown() const {
+    const CDspBaseMain* display = DspGetDisplay();
+    const std::uint32_t bits = display ? display->GetDisplayParameters().features : m_DisplayOptions.features;
+    return (bits & 0x10) != 0;
+}
+
+void CVisMain::SetTextureSizeBias(float value) { CConfig::GetInstance().SetFloat(kSection, "OptionTextureSizeBias", value); }
+
+float CVisMain::GetTextureSizeBias() const {
+    return CConfig::GetInstance().GetFloat(kSection, "OptionTextureSizeBias", -1.0f);
+}
+
+void CVisMain::CycleTerrainDebugMode() {
+    m_TerrainDebugMode = (m_TerrainDebugMode + 1) % 3;
+    m_Terrain->SetDebugMode(m_TerrainDebugMode);
+}
+
+CGeoHeightFieldHit CVisMain::IntersectTerrain(const CGeoRay& ray) const { return m_Terrain->IntersectRay(ray); }
+
+void CVisMain::SetCategoryHidden(std::uint32_t category, bool hidden) {
+    CVisManager* manager = CVisManager::GetInstance();
+    if (!manager) return;
+    auto& nodes = manager->GetEntityNodes();
+    for (auto it = nodes.lower_bound({category, 0, 0}); it != nodes.end() && std::get<0>(it->first) == category; ++it)
+        it->second->SetVisible(!hidden);
+}
+
+std::uint32_t CVisMain::GetPlayerColour(int index) {
+    const CVisManager* manager = CVisManager::GetInstance();
+    return manager ? manager->GetTeamColor(index, true) : 0;
+}
+
+int CVisMain::GetPlayerColourCount() {
+    const CVisManager* manager = CVisManager::GetInstance();
+    return manager ? manager->GetTeamColorCount() : 0;
+}
+
+void CVisMain::ShowSelectionRings(const std::set<SSelectionRing>& rings) {
+    CVisManager* manager = CVisManager::GetInstance();
+    if (!manager) return;
+    const CDspBaseMain* display = DspGetDisplay();
+    const bool linear = display && display->GetColorSpace() == DSP_COLORSPACE_LINEAR;
+    auto& nodes = manager->GetEntityNodes();
+    for (const auto& [category, subCategory, id, kind] : rings) {
+        const auto it = nodes.find({category, subCategory, id});
+        if (it == nodes.end() || !it->second->GetEntity()) continue;
+        CVisNode* node = it->second;
+        if (kind == 1 || kind == 6 || kind == 10) {
+            node->SetSecondFactor(linear ? 2.0f : std::sqrt(2.0f));
+            continue;
+        }
+        node->SetSecondFactor(1.0f);
+        if (category != 2) node->SetDonut(kind);
+    }
+}

@@ -1,0 +1,302 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Config.h"
+#include "DspBaseMain.h"
+#include "GdIdAdministrationListener.h"
+#include "ScriptMainListener.h"
+#include "VisLitEnviroment.h"
+
+class CDspView;
+class CGdEntity;
+class CGdEntityRef;
+class CGdLoadProgress;
+class CLogTypeBase;
+class CVisFOW;
+class CVisImpostor;
+class CVisManager;
+class CVisNode;
+class CVisTerrain;
+class IDrwScene;
+struct CGeoHeightFieldHit;
+struct CGeoRay;
+
+// The block of 49 words the tree wind is made from: two counts and the wind's parameters, in the order the
+// wind reads them.
+struct CVisWindSettings {
+    std::int32_t matrixCount = 4;
+    float values1[27] = {1.0f,  0.01f, 0.0f, 0.1f, 0.01f, 0.0f, 0.1f, 0.01f, 0.0f, 0.1f,  0.01f, 0.0f, 10.0f, 100.0f,
+                         6.0f,  5.0f,  90.0f, 3.0f, 0.3f,  0.5f, 1.5f, 5.0f,  5.0f, 0.1f, 0.005f, 0.0f, 3.0f};
+    std::int32_t leafAngleCount = 6;
+    float values2[20] = {0.2f, 0.01f, 0.0f, 2.0f,  0.05f, 0.0f,  0.2f,   0.1f, 0.0f, 2.0f,
+                         7.0f, 1.0f,  10.0f, 50.0f, 100.0f, 500.0f, 1.5f, 1.0f, 0.8f, 0.4f};
+};
+static_assert(sizeof(CVisWindSettings) == 49 * 4);
+
+// The process-wide switches of the overlays above entities, which the root sets from the configuration and
+// the script's cut scenes and dialogues, and the overlay visuals read.
+struct SVisOverlaySwitches {
+    bool healthBars = true;
+    bool donuts = true;
+    bool digits = false;
+    bool damageDigits = false;
+    bool deliverDigits = false;
+    bool cutScene = false;
+};
+
+// Seam towards the effect nodes of the root's listener slots: the effect visuals implement it. The null
+// object (installed by default) starts nothing.
+class IVisRootEffects {
+public:
+    virtual ~IVisRootEffects() = default;
+    // Plays an effect file once at the node; with the animation set and skeleton of the node when asked.
+    virtual void PlayAtNode(CVisNode& node, const std::string& file, bool withAnimationSet) = 0;
+    // The spell's effect (name variant) on the node, or linked from the node to the second node.
+    virtual void LinkSpellEffect(CVisNode& node, CVisNode* target, std::uint32_t spellId, int variant) = 0;
+    // The spell's impact effect (name variant 5) at a position.
+    virtual void SpellImpactAt(std::uint32_t spellId, const CMatVector3& position) = 0;
+    // The buff effect (name variant 4) of the spell entity on the node.
+    virtual void SpellBuff(CVisNode& node, CGdEntity* spell) = 0;
+    // A script's effect placed at a world position (box −5 to 5 around it).
+    virtual void PlaceEffect(const std::string& effect, const CMatVector3& position) = 0;
+    // Releases the effect cache's master nodes (at the root's end).
+    virtual void ReleaseMasterNodes() = 0;
+
+    // Not owned; null installs the null object.
+    static void Set(IVisRootEffects* effects);
+    static IVisRootEffects& Get();
+};
+
+// What the script events ask of a figure's visual; the figure visuals implement it beside their node class.
+// A node without it ignores those events.
+class IVisScriptFigure {
+public:
+    virtual ~IVisScriptFigure() = default;
+    // Plays the named animation once.
+    virtual void PlayOneTimeAnimation(const std::string& animation, std::uint32_t value) = 0;
+    // Raises the freeze flag of the animation state.
+    virtual void Freeze() = 0;
+    virtual void HideWeapons(bool hide) = 0;
+    // Dresses the figure with the local player's avatar mount and the human avatar's head parts.
+    virtual void DressAvatarMount() = 0;
+    // The figure's Task (1 worker, 2 hero, 3 avatar) and unit category.
+    virtual int GetFigureTask() const = 0;
+    virtual int GetUnitCategory() const = 0;
+};
+
+// The context a node row's constructor gets from the root; a water node takes the water-detail flag
+// outside the editor.
+struct SVisNodeContext {
+    IDrwScene* scene = nullptr;
+    CVisTerrain* terrain = nullptr;
+    const CVisWindSettings* treeWind = nullptr;
+    bool editor = false;
+    bool waterDetail = true;
+};
+
+// The visualisation of one loaded world. The editor's view widget creates one for every new or opened map
+// (after the logic type built the world) and deletes it before the next one and before the logic type. It
+// owns the scene, the terrain visual, the impostors and, when it made them, the clock and the visualisation
+// manager (which owns the entity nodes); it registers with the id administration, the configuration and the
+// script host, and makes one node per entity through the registered node rows. GUI thread only.
+class CVisMain : public CGdIdAdministrationListener, public CConfigListener, public CScriptMainListener {
+public:
+    using SLitEnviroment = SVisLitEnviroment;
+    // A selection-ring record: the entity and the ring kind.
+    using SSelectionRing = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t>;
+
+    // The rows of the entity-node factory, in the order they are tried.
+    enum ENodeRow {
+        ROW_FIGURE_WORKER,
+        ROW_FIGURE_AVATAR,
+        ROW_FIGURE_SHADOW_CREATURE,
+        ROW_FIGURE,
+        ROW_BUILDING,
+        ROW_LEVER,
+        ROW_TRAVEL_STONE,
+        ROW_PORTAL,
+        ROW_OBJECT,
+        ROW_OBJECT_RESOURCE,
+        ROW_WATER,
+        ROW_PROJECTILE,
+        ROW_ATMO_ZONE,
+        ROW_MUSIC_ZONE,
+        ROW_PORTAL_POINT,
+        ROW_DEFENSE_AREA,
+        ROW_NO_BUILD_AREA,
+        ROW_SCRIPT_ZONE,
+        ROW_COUNT
+    };
+    // Tests whether the row's class fits the entity; empty: always.
+    using NodeCondition = std::function<bool(CGdEntity& entity)>;
+    // Makes the node in the context's scene for the entity (it registers itself as the entity's listener);
+    // the factory owns what it returns.
+    using NodeConstructor = std::function<CVisNode*(const SVisNodeContext& context, CGdEntity& entity)>;
+
+    // Each node class registers its row once it exists; a later registration of a row replaces it.
+    static void RegisterNodeRow(ENodeRow row, NodeCondition condition, NodeConstructor constructor);
+    static void UnregisterNodeRow(ENodeRow row);
+    // The category of a row and whether it makes nodes only in the editor.
+    static std::uint32_t GetRowCategory(ENodeRow row);
+    static bool IsRowEditorOnly(ENodeRow row);
+
+    // logType is not owned and outlives the root; sound system, sound and manager arguments and progress may
+    // be null (the editor passes null for the last three). Exceptions of a step pass out after what was
+    // built is destroyed.
+    CVisMain(CLogTypeBase* logType, void* soundSystem, void* soundArgument, void* managerArgument,
+             CGdLoadProgress* progress);
+    ~CVisMain() override;
+    CVisMain(const CVisMain&) = delete;
+    CVisMain& operator=(const CVisMain&) = delete;
+
+    // Per frame before the camera: the logic tick, then the clock with the trigger's step and timing.
+    void Update();
+    // Until the frame passes exist: clears the view to black with depth 1.0 and draws the impostors.
+    std::uint32_t Render(CDspView& view, int flag);
+
+    // Chooses, creates and registers the entity's node (impostors go into the root's set).
+    void CreateEntityNode(CGdEntity* entity);
+
+    CGeoHeightFieldHit IntersectTerrain(const CGeoRay& ray) const;
+    float GetFilterDistance() const { return m_FilterDistance; }
+    void SetFilterDistance(float distance) { m_FilterDistance = distance; }
+    // 0 without an ocean.
+    float GetOceanLevel() const { return 0.0f; }
+    void SetBlockBitsVisible(bool visible) { m_BlockBitsVisible = visible; }
+    bool AreBlockBitsVisible() const { return m_BlockBitsVisible; }
+    void CycleTerrainDebugMode();
+    int GetTerrainDebugMode() const { return m_TerrainDebugMode; }
+    // The display's fog-of-war texture option.
+    bool IsFogOfWarShown() const;
+    void SetTextureSizeBias(float value);
+    float GetTextureSizeBias() const;
+    // Clears (hidden) or sets the visible bit of every node of the category.
+    void SetCategoryHidden(std::uint32_t category, bool hidden);
+    static std::uint32_t GetPlayerColour(int index);
+    static int GetPlayerColourCount();
+    // Kinds 1, 6 and 10 raise the node's colour factor and leave its ring; every other kind resets the factor
+    // and, except for buildings, gives the node the ring kind.
+    static void ShowSelectionRings(const std::set<SSelectionRing>& rings);
+    // The configuration's gamma, texture and overlay settings and what was written back to the display.
+    const CDspDisplayParameters& GetDisplayOptions() const { return m_DisplayOptions; }
+    static SVisOverlaySwitches& GetOverlaySwitches();
+
+    // The impostor leaves the set (its own tear-down deletes it).
+    void RemoveImpostor(CVisImpostor* impostor) { m_Impostors.erase(impostor); }
+    const std::set<CVisImpostor*>& GetImpostors() const { return m_Impostors; }
+
+    CLogTypeBase* GetLogType() const { return m_LogType; }
+    CVisTerrain* GetTerrain() const { return m_Terrain.get(); }
+    // The fog-of-war display; none until it exists.
+    CVisFOW* GetFogOfWar() const { return m_FogOfWar; }
+    IDrwScene* GetScene() const { return m_Scene.get(); }
+    const CVisWindSettings& GetWindSettings() const { return m_WindSettings; }
+    const SLitEnviroment& GetEnvironment(int i) const { return m_Environments[i]; }
+    bool IsEditor() const { return m_Editor != 0; }
+    bool OwnsManager() const { return m_OwnsManager != 0; }
+    bool OwnsClock() const { return m_OwnsClock != 0; }
+    std::int32_t GetGameMode() const { return m_GameMode; }
+    std::int32_t GetAutoLighting() const { return m_AutoLighting; }
+    void SetAutoLighting(bool on) { m_AutoLighting = on ? 1 : 0; }
+    std::int32_t GetFlatShades() const { return m_FlatShades; }
+    float GetFarDistance() const { return m_FarDistance; }
+    void SetFarDistance(float distance) { m_FarDistance = distance; }
+    void SetDebugOverlay(bool on) { m_DebugOverlay = on ? 1 : 0; }
+    bool IsDebugOverlay() const { return m_DebugOverlay != 0; }
+    std::int32_t GetWaterDetail() const { return m_WaterDetail; }
+    float GetFogOfWarInterval() const { return m_FogOfWarInterval; }
+
+    // --- CConfigListener ---
+    void OnConfigChanged(const std::string& section, const std::string& key, CConfigValue value) override;
+
+    // --- CGdIdAdministrationListener ---
+    void OnPlayerTravel(CGdEntity* figure) override;
+    void OnLootChanged(CGdEntity* entity) override;
+    void OnEntityCreate(CGdEntity* entity) override;
+    void OnSpellEffect(CGdEntity* source, CGdEntity* target, std::uint32_t spellId) override;
+    void OnSpellEffectBuilding(CGdEntity* source, CGdEntity* target, std::uint32_t spellId) override;
+    void OnSpellEffectAtPosition(std::uint32_t spellId, const CMatVector3& position) override;
+    void OnSpellEffectLink(CGdEntity* source, CGdEntity* target, std::uint32_t spellId) override;
+    void OnSpellEffectFigure(CGdEntity* figure, CGdEntity* spell) override;
+    void OnSpellEvent19(CGdEntity* entity, std::uint32_t spellId) override;
+
+    // --- CScriptMainListener ---
+    void PlayOneTimeAnim(const CGdEntityRef& entity, const std::string& animation, std::uint32_t value) override;
+    void FigureFreeze(const std::string& tag) override;
+    void FigureHideWeapons(const std::string& tag, std::uint32_t hide) override;
+    void FigureCopyEquipment(const std::string& sourceTag, const std::string& targetTag) override;
+    void CutSceneBegin(const std::string& name) override;
+    void CutSceneEnd() override;
+    void StartEffect(const std::string& tag, const std::string& effect, std::uint32_t flag) override;
+    void StopEffect(const std::string& tag) override;
+    void DialogStarted(const std::string& speakerTag, const std::string& npcTag) override;
+    void DialogRequestEnd(const std::string& speakerTag, const std::string& npcTag) override;
+    void FigureRenderOnly(const std::vector<std::string>& tags, std::uint32_t flag) override;
+    void FigureRenderOnlyUnhide() override;
+
+private:
+    void ReadDisplayOptions();
+    void ApplyDisplayOptions();
+    void MakeEntityNodes();
+    // The node of an entity, or null.
+    static CVisNode* FindNode(const CGdEntity* entity);
+    // The script-facing part of the tagged figure's visual, or null.
+    static IVisScriptFigure* FindScriptFigure(const std::string& tag);
+    void TearDown();
+
+    float m_FilterDistance = 100.0f;
+    std::int32_t m_GameMode = 0;
+    std::int32_t m_FogOfWarUpdate = 1;
+    std::int32_t m_FlatShades = 0;
+    std::int32_t m_OceanDrawing = 1;
+    std::int32_t m_WaterDetail = 1;
+    std::int32_t m_AutoLighting = 0;
+    std::int32_t m_Editor = 0;
+    std::int32_t m_DebugOverlay = 0;
+    std::int32_t m_OwnsClock = 0;
+    std::int32_t m_OwnsManager = 0;
+    float m_FarDistance = 120.0f;
+    float m_WeatherBlend = 0.0f;
+    float m_SunPath[5] = {4.0f, 80.0f, 20.0f, 280.0f, 60.0f};
+    float m_MoonPath[5] = {20.0f, 150.0f, 28.0f, 250.0f, 30.0f};
+    SLitEnviroment m_Environments[3];
+    std::string m_WeatherName;
+    std::unique_ptr<IDrwScene> m_Scene;
+    CLogTypeBase* m_LogType;
+    std::unique_ptr<CVisTerrain> m_Terrain;
+    CVisWindSettings m_WindSettings;
+    CVisFOW* m_FogOfWar = nullptr;
+    CGdLoadProgress* m_Progress;
+    std::int32_t m_ExposureSamples = 0;
+    float m_LuminanceSamples[4] = {0.71f, 0.71f, 0.71f, 0.71f};
+    float m_ExposureTarget = 0.71f;
+    float m_SmoothedLuminance = 0.71f;
+    float m_CorrectionPower = 1.0f;
+    float m_CorrectionFilter = 0.125f;
+    float m_GreyscalePlane[3] = {0.5f, 0.7f, 0.4f};
+    float m_LuminanceScale = 0.25f;
+    float m_MaskRange = 0.031372549f;
+    float m_ExposureAdjust = 0.71f;
+    std::int32_t m_FullUploadCountdown = 1;
+    std::uint8_t m_LightingReloaded = 0;
+    std::set<CVisImpostor*> m_Impostors;
+    float m_SplashSize = 2.0f;
+    std::string m_SplashFile = "base/gfx/common/stdsplash.xml";
+    std::uint8_t m_PassSwitches[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+    CDspDisplayParameters m_DisplayOptions;
+    float m_Gamma = 1.0f;
+    float m_FogOfWarInterval = 0.0f;
+    int m_TerrainDebugMode = 0;
+    bool m_BlockBitsVisible = false;
+    bool m_ListensToIds = false;
+    bool m_ListensToConfig = false;
+    bool m_ListensToScript = false;
+};

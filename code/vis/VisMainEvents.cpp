@@ -1,0 +1,208 @@
+#include <strings.h>
+
+#include "DspBaseTextures.h"
+#include "GdAspect.h"
+#include "GdAspectNPCTag.h"
+#include "GdEntity.h"
+#include "GdEntityPositioned.h"
+#include "GdEntityRef.h"
+#include "GdIdAdministration.h"
+#include "VisMain.h"
+#include "SkAnimation.h"
+#include "VisManager.h"
+#include "VisNode.h"
+#include "VisTerrain.h"
+
+namespace {
+bool Is(const std::string& key, const char* name) { return strcasecmp(key.c_str(), name) == 0; }
+
+void SetBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; }
+}  // namespace
+
+CVisNode* CVisMain::FindNode(const CGdEntity* entity) {
+    CVisManager* manager = CVisManager::GetInstance();
+    if (!entity || !manager) return nullptr;
+    const auto& nodes = manager->GetEntityNodes();
+    const auto it = nodes.find({entity->GetCategory(), entity->GetSubCategory(), entity->GetID()});
+    return it == nodes.end() ? nullptr : it->second;
+}
+
+void CVisMain::OnConfigChanged(const std::string& section, const std::string& key, CConfigValue value) {
+    // Defaults written back while the root is still being built reach here before the terrain exists.
+    if (!m_Terrain) return;
+    if (Is(section, "VisMain")) {
+        std::uint32_t& bits = m_DisplayOptions.features;
+        const bool on = value.m_Bool != 0;
+        if (Is(key, "OptionShadowMap")) SetBit(bits, 0x04, on);
+        else if (Is(key, "OptionShadowMapFilter")) m_DisplayOptions.shadowMapQuality = value.m_Int;
+        else if (Is(key, "OptionLighting")) SetBit(bits, 0x01, on);
+        else if (Is(key, "OptionFog")) SetBit(bits, 0x02, on);
+        else if (Is(key, "OptionShadowObjects")) SetBit(bits, 0x08, on);
+        else if (Is(key, "OptionTextureSizeBias")) m_DisplayOptions.textureSizeBias = value.m_Float;
+        else if (Is(key, "OptionWaterQuality")) m_DisplayOptions.waterQuality = value.m_Int;
+        else if (Is(key, "OptionEnableAutoExposure")) SetBit(bits, 0x80, on);
+        else if (Is(key, "OptionEnableSkydome")) SetBit(bits, 0x100, on);
+        else if (Is(key, "OptionEnableGrass")) SetBit(bits, 0x200, on);
+        else if (Is(key, "OptionTerrainTextureAnisotropy")) {
+            m_Terrain->SetTextureAnisotropy(value.m_Int);
+            m_Terrain->RefreshTextures();
+        } else if (Is(key, "ShowTerrainTransition")) m_Terrain->RefreshTextures();
+        else if (Is(key, "FilterMaxDistance")) m_FilterDistance = value.m_Float;
+        else if (Is(key, "OptionRenderHealthbars")) GetOverlaySwitches().healthBars = on;
+        else if (Is(key, "OptionRenderDonuts")) GetOverlaySwitches().donuts = on;
+        else if (Is(key, "OptionRenderDigits")) GetOverlaySwitches().digits = on;
+        else if (Is(key, "OptionRenderFigureDamageDigits")) GetOverlaySwitches().damageDigits = on;
+        else if (Is(key, "OptionRenderBuildingDeliverDigits")) GetOverlaySwitches().deliverDigits = on;
+        else if (Is(key, "OptionEnableFlatshades")) m_FlatShades = on ? 1 : 0;
+        // Glow stays on whatever the value.
+        else if (Is(key, "OptionEnableGlow")) SetBit(bits, 0x20, true);
+        else if (Is(key, "OptionFOWInterval")) m_FogOfWarInterval = value.m_Float;
+        else if (Is(key, "OptionGama")) {
+            m_Gamma = value.m_Float;
+            if (CDspBaseMain* display = DspGetDisplay()) display->SetGamma(m_Gamma);
+        }
+    }
+    ApplyDisplayOptions();
+    m_Terrain->SetGrassEnabled((m_DisplayOptions.features & 0x200) != 0);
+    if (Is(key, "OptionTextureSizeBias")) {
+        if (CDspBaseTextures* textures = DspGetTextures()) textures->ReloadAll();
+    }
+}
+
+// --- id administration ---
+
+void CVisMain::OnEntityCreate(CGdEntity* entity) { CreateEntityNode(entity); }
+
+void CVisMain::OnPlayerTravel(CGdEntity* figure) {
+    if (!figure || figure->GetCategory() != CGdEntity::CATEGORY_FIGURE) return;
+    if (CVisNode* node = FindNode(figure))
+        IVisRootEffects::Get().PlayAtNode(*node, "base/gfx/effects/Effect_Spawn_Unit.xml", true);
+}
+
+void CVisMain::OnLootChanged(CGdEntity* entity) {
+    if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_OBJECT) return;
+    if (CVisNode* node = FindNode(entity))
+        IVisRootEffects::Get().PlayAtNode(*node, "base\\gfx\\effects\\Effect_Loot_Unit.xml", false);
+}
+
+void CVisMain::OnSpellEffect(CGdEntity*, CGdEntity* target, std::uint32_t spellId) {
+    if (CVisNode* node = FindNode(target)) IVisRootEffects::Get().LinkSpellEffect(*node, nullptr, spellId, 3);
+}
+
+void CVisMain::OnSpellEffectBuilding(CGdEntity* source, CGdEntity* target, std::uint32_t spellId) {
+    CVisNode* from = FindNode(source);
+    CVisNode* to = FindNode(target);
+    if (from && to) IVisRootEffects::Get().LinkSpellEffect(*from, to, spellId, 2);
+}
+
+void CVisMain::OnSpellEffectAtPosition(std::uint32_t spellId, const CMatVector3& position) {
+    IVisRootEffects::Get().SpellImpactAt(spellId, position);
+}
+
+void CVisMain::OnSpellEffectLink(CGdEntity*, CGdEntity* target, std::uint32_t) {
+    // The target resisted.
+    if (!target || target->GetCategory() != CGdEntity::CATEGORY_FIGURE) return;
+    if (CVisNode* node = FindNode(target))
+        IVisRootEffects::Get().PlayAtNode(*node, "base\\gfx\\effects\\Effect_Misc_Resist.xml", true);
+}
+
+void CVisMain::OnSpellEffectFigure(CGdEntity* figure, CGdEntity* spell) {
+    if (CVisNode* node = FindNode(figure)) IVisRootEffects::Get().SpellBuff(*node, spell);
+}
+
+void CVisMain::OnSpellEvent19(CGdEntity* entity, std::uint32_t spellId) {
+    if (CVisNode* node = FindNode(entity)) IVisRootEffects::Get().LinkSpellEffect(*node, nullptr, spellId, 6);
+}
+
+// --- script host ---
+
+IVisScriptFigure* CVisMain::FindScriptFigure(const std::string& tag) {
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    CGdEntity* entity = ids ? ids->GetEntityByTag(tag) : nullptr;
+    if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_FIGURE) return nullptr;
+    return dynamic_cast<IVisScriptFigure*>(FindNode(entity));
+}
+
+void CVisMain::PlayOneTimeAnim(const CGdEntityRef& ref, const std::string& animation, std::uint32_t value) {
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    CGdEntity* entity = ids ? ids->GetEntityByRef(ref) : nullptr;
+    if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_FIGURE) return;
+    if (auto* figure = dynamic_cast<IVisScriptFigure*>(FindNode(entity))) figure->PlayOneTimeAnimation(animation, value);
+}
+
+void CVisMain::FigureFreeze(const std::string& tag) {
+    if (IVisScriptFigure* figure = FindScriptFigure(tag)) figure->Freeze();
+}
+
+void CVisMain::FigureHideWeapons(const std::string& tag, std::uint32_t hide) {
+    if (IVisScriptFigure* figure = FindScriptFigure(tag)) figure->HideWeapons(hide != 0);
+}
+
+void CVisMain::FigureCopyEquipment(const std::string& sourceTag, const std::string& targetTag) {
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    if (!ids || !ids->GetEntityByTag(sourceTag)) return;
+    CGdEntity* target = ids->GetEntityByTag(targetTag);
+    if (auto* figure = dynamic_cast<IVisScriptFigure*>(FindNode(target))) figure->DressAvatarMount();
+}
+
+void CVisMain::CutSceneBegin(const std::string&) {
+    SVisOverlaySwitches& switches = GetOverlaySwitches();
+    switches.healthBars = false;
+    switches.donuts = false;
+    switches.digits = false;
+    switches.cutScene = true;
+}
+
+void CVisMain::CutSceneEnd() {
+    CConfig& config = CConfig::GetInstance();
+    SVisOverlaySwitches& switches = GetOverlaySwitches();
+    switches.healthBars = config.GetBool("VisMain", "OptionRenderHealthbars", true);
+    switches.donuts = config.GetBool("VisMain", "OptionRenderDonuts", true);
+    switches.digits = config.GetBool("VisMain", "OptionRenderDigits", false);
+    switches.cutScene = false;
+}
+
+void CVisMain::StartEffect(const std::string& tag, const std::string& effect, std::uint32_t flag) {
+    if (flag) {
+        const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+        const auto* placed = dynamic_cast<const CGdEntityPositioned*>(ids ? ids->GetEntityByTag(tag) : nullptr);
+        if (placed) IVisRootEffects::Get().PlaceEffect(effect, placed->GetWorldPosition());
+        return;
+    }
+    if (!effect.empty()) {
+        if (CVisManager* manager = CVisManager::GetInstance()) manager->AddScriptEffect(tag, effect);
+    }
+}
+
+void CVisMain::StopEffect(const std::string& tag) {
+    if (CVisManager* manager = CVisManager::GetInstance()) manager->RemoveScriptEffects(tag);
+}
+
+void CVisMain::DialogStarted(const std::string&, const std::string&) { GetOverlaySwitches().digits = false; }
+
+void CVisMain::DialogRequestEnd(const std::string&, const std::string&) { GetOverlaySwitches().digits = true; }
+
+void CVisMain::FigureRenderOnly(const std::vector<std::string>& tags, std::uint32_t flag) {
+    CVisManager* manager = CVisManager::GetInstance();
+    if (!manager) return;
+    auto& nodes = manager->GetEntityNodes();
+    for (auto it = nodes.lower_bound({CGdEntity::CATEGORY_FIGURE, 0, 0});
+         it != nodes.end() && std::get<0>(it->first) == CGdEntity::CATEGORY_FIGURE; ++it) {
+        const CGdEntity* figure = it->second->GetEntity();
+        const auto* npcTag = figure ? dynamic_cast<const CGdAspectNPCTag*>(figure->GetAspect(CGdAspect::TYPE_NPC_TAG)) : nullptr;
+        // A figure without an NPC tag is hidden.
+        bool shown = false;
+        if (npcTag) {
+            for (const std::string& tag : tags) shown = shown || strcasecmp(tag.c_str(), npcTag->GetNPCTag().c_str()) == 0;
+            const auto* facts = dynamic_cast<const IVisScriptFigure*>(it->second);
+            if (flag && facts) shown = shown || facts->GetFigureTask() == 3 || facts->GetUnitCategory() == 1;
+        }
+        it->second->SetVisible(shown);
+    }
+}
+
+void CVisMain::FigureRenderOnlyUnhide() {
+    CVisManager* manager = CVisManager::GetInstance();
+    if (!manager) return;
+    for (auto& [key, node] : manager->GetEntityNodes()) node->SetVisible(true);
+}

@@ -1,0 +1,107 @@
+#include <cmath>
+
+#include "DbgLogger.h"
+#include "GdEntity.h"
+#include "GdEntityImpostor.h"
+#include "GdEntityIterator.h"
+#include "GdEntityPositioned.h"
+#include "GdEntityQuery.h"
+#include "GdLoadProgress.h"
+#include "VisImpostor.h"
+#include "VisMain.h"
+#include "SkAnimation.h"
+#include "VisManager.h"
+#include "VisNode.h"
+
+namespace {
+struct SRow {
+    CVisMain::NodeCondition condition = nullptr;
+    CVisMain::NodeConstructor constructor = nullptr;
+};
+
+struct SRowInfo {
+    std::uint32_t category;
+    bool editorOnly;
+};
+
+constexpr SRowInfo kRows[CVisMain::ROW_COUNT] = {
+    {1, false},  {1, false},  {1, false},  {1, false},  {2, false}, {3, false}, {3, false},
+    {3, false},  {3, false},  {5, false},  {13, false}, {15, false}, {17, true}, {18, true},
+    {19, true},  {20, true},  {21, true},  {22, true}};
+
+SRow g_Rows[CVisMain::ROW_COUNT];
+// Categories already reported as lacking a visual class.
+std::uint32_t g_Reported = 0;
+
+bool MakesNodes(std::uint32_t category) {
+    for (const SRowInfo& row : kRows)
+        if (row.category == category) return true;
+    return false;
+}
+}  // namespace
+
+void CVisMain::RegisterNodeRow(ENodeRow row, NodeCondition condition, NodeConstructor constructor) {
+    g_Rows[row] = {condition, constructor};
+    g_Reported &= ~(1u << kRows[row].category);
+}
+
+void CVisMain::UnregisterNodeRow(ENodeRow row) { g_Rows[row] = {}; }
+
+std::uint32_t CVisMain::GetRowCategory(ENodeRow row) { return kRows[row].category; }
+
+bool CVisMain::IsRowEditorOnly(ENodeRow row) { return kRows[row].editorOnly; }
+
+void CVisMain::CreateEntityNode(CGdEntity* entity) {
+    if (!entity) return;
+    const std::uint32_t category = entity->GetCategory();
+    if (category < 1 || category > 22) return;
+    if (category == CGdEntity::CATEGORY_IMPOSTOR) {
+        auto* impostor = dynamic_cast<CGdEntityImpostor*>(entity);
+        if (impostor) m_Impostors.insert(new CVisImpostor(*impostor));
+        return;
+    }
+    if (!MakesNodes(category)) return;
+
+    SVisNodeContext context;
+    context.scene = m_Scene.get();
+    context.terrain = m_Terrain.get();
+    context.treeWind = &m_WindSettings;
+    context.editor = m_Editor != 0;
+    context.waterDetail = m_WaterDetail != 0;
+
+    bool registered = false;
+    for (int i = 0; i < ROW_COUNT; ++i) {
+        const SRowInfo& info = kRows[i];
+        if (info.category != category) continue;
+        if (info.editorOnly && !m_Editor) return;
+        const SRow& row = g_Rows[i];
+        if (!row.constructor) continue;
+        registered = true;
+        if (row.condition && !row.condition(*entity)) continue;
+        std::unique_ptr<CVisNode> node(row.constructor(context, *entity));
+        if (!node) return;
+        // One node per entity: a second report of the same entity keeps the first node.
+        if (CVisManager::GetInstance()->GetEntityNodes().emplace(
+                CVisManager::SEntityKey{category, entity->GetSubCategory(), entity->GetID()}, node.get()).second)
+            node.release();
+        return;
+    }
+    if (!registered && !(g_Reported & (1u << category))) {
+        g_Reported |= 1u << category;
+        CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "VIS",
+                                            "CVisMain::CreateEntityNode: no visual for category %u yet", category);
+    }
+}
+
+void CVisMain::MakeEntityNodes() {
+    CGdEntityQuery query(CGdEntityQuery::kAllCategories);
+    const std::vector<CGdEntityPositioned*>& placed = query.GetResult();
+    const auto quota = static_cast<std::size_t>(std::ceil(static_cast<double>(placed.size()) * 0.01));
+    std::size_t next = 0;
+    for (int percent = 0; percent < 100; ++percent) {
+        for (std::size_t n = 0; n < quota && next < placed.size(); ++n) CreateEntityNode(placed[next++]);
+        if (m_Progress) m_Progress->OnProgress();
+    }
+    CGdEntityIterator impostors(CGdEntity::CATEGORY_IMPOSTOR);
+    while (CGdEntity* impostor = impostors.Next()) CreateEntityNode(impostor);
+}

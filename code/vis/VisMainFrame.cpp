@@ -1,0 +1,34 @@
+#include "BaseTimer.h"
+#include "DspBaseMain.h"
+#include "DspView.h"
+#include "IDrwScene.h"
+#include "LogTriggerBase.h"
+#include "LogTypeBase.h"
+#include "VisImpostor.h"
+#include "VisMain.h"
+#include "VisTime.h"
+
+void CVisMain::Update() {
+    if (!m_LogType) return;
+    m_LogType->Update();
+    CLogTriggerBase* trigger = m_LogType->GetTrigger();
+    const std::uint32_t step = trigger->GetCurrentStep();
+    float stepZeroTime = 0.0f;
+    float stepRate = 0.0f;
+    trigger->GetTiming(stepZeroTime, stepRate);
+    if (CVisTime* clock = CVisTime::GetInstance())
+        clock->Update(CBaseTimer::GetInstance().GetTotalTime(), step, stepZeroTime, stepRate);
+}
+
+std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
+    CDspBaseMain* display = DspGetDisplay();
+    if (!display || !view.Begin(1)) return 0;
+    const float black[3] = {0.0f, 0.0f, 0.0f};
+    display->ClearColor(black, 1.0f);
+    display->ClearDepth();
+    if (m_PassSwitches[2] & 0x08) {
+        for (CVisImpostor* impostor : m_Impostors) impostor->Render(view, m_Scene->GetAtmosphere());
+    }
+    view.End();
+    return 0;
+}

@@ -1,0 +1,557 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BaseTimer.h"
+#include "Config.h"
+#include "DspBaseTextures.h"
+#include "DspShaderTestKit.h"
+#include "DspView.h"
+#include "FsFileInput.h"
+#include "GdAspectNPCTag.h"
+#include "GdEntityImpostor.h"
+#include "GdGameDataServices.h"
+#include "GdLoadProgress.h"
+#include "GdWorld.h"
+#include "GdWorldGrid.h"
+#include "GeoHeightField.h"
+#include "GeoRay.h"
+#include "TestDdsFile.h"
+#include "TestMessageBox.h"
+#include "VisMainTestKit.h"
+#include "VisTerrain.h"
+#include "VisTestClock.h"
+
+namespace {
+
+class VisMainTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        root.reset();
+        logic.reset();
+    }
+    void MakeWorld(bool editor = true) { logic = std::make_unique<VisTestLogType>(&trigger, editor); }
+    CVisMain& MakeRoot(CGdLoadProgress* progress = nullptr) {
+        root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, progress);
+        return *root;
+    }
+    static std::string RowOf(const CGdEntity* entity) {
+        const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
+        const auto it = nodes.find({entity->GetCategory(), entity->GetSubCategory(), entity->GetID()});
+        return it == nodes.end() ? "none" : static_cast<VisTestNode*>(it->second)->row;
+    }
+    static CVisNode* NodeOf(const CGdEntity* entity) {
+        const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
+        const auto it = nodes.find({entity->GetCategory(), entity->GetSubCategory(), entity->GetID()});
+        return it == nodes.end() ? nullptr : it->second;
+    }
+    static std::string ConfigText() {
+        CFsFileInput file(CConfig::GetInstance().GetPath());
+        std::string text(file.GetSize(), '\0');
+        if (!text.empty()) file.Read(text.data(), uint32_t(text.size()));
+        return text;
+    }
+
+    CTestLog log;
+    TestMessageBoxRecorder boxes;
+    VisWorldGuard guard;
+    CVisTestClock clock;
+    VisTestTrigger trigger;
+    std::unique_ptr<VisTestLogType> logic;
+    std::unique_ptr<CVisMain> root;
+};
+
+class CountingProgress : public CGdLoadProgress {
+public:
+    void OnProgress() override { ++calls; }
+    int calls = 0;
+};
+
+// A script host that exists and records its presenters.
+class RecordingScriptHost : public IGdScriptMain {
+public:
+    RecordingScriptHost() { IGdScriptMain::Set(this); }
+    ~RecordingScriptHost() override { IGdScriptMain::Set(nullptr); }
+    void CreateNew() override {}
+    void CreateFromFile(CCnkFileInput&, CGdListenerLoadSaveLoad*) override {}
+    void Save(CCnkFileOutput&, int, CGdListenerLoadSaveSave*) override {}
+    void PostScriptLoad(const std::string&) override {}
+    void Destroy() override {}
+    void AddListener(CScriptMainListener* listener, const char* description) override {
+        listeners.push_back(listener);
+        calls.push_back(std::string("add ") + description);
+    }
+    void RemoveListener(CScriptMainListener* listener) override {
+        std::erase(listeners, listener);
+        calls.push_back("remove");
+    }
+    std::vector<CScriptMainListener*> listeners;
+    std::vector<std::string> calls;
+};
+
+// Starts script effects as plain nodes of the scene.
+class StarterOnTheNode : public IVisScriptEffectStarter {
+public:
+    CVisEffectNode* AttachEffect(const std::string&, const std::string&) override {
+        return new CVisEffectNode(nullptr, 0.0, 0.0);
+    }
+};
+
+}  // namespace
+
+TEST_F(VisMainTest, EveryEntityGetsTheNodeOfTheFirstFittingRowInTableOrder) {
+    MakeWorld();
+    SVisNodeContext context;
+    VisRegisterTestRows(&context);
+    struct SCase {
+        uint32_t category;
+        int task;
+        bool shadow, lever, travel, portal;
+        const char* row;
+    };
+    const SCase cases[] = {
+        {1, 1, true, false, false, false, "worker"},  // the task test comes before the ability
+        {1, 3, false, false, false, false, "avatar"},
+        {1, 2, true, false, false, false, "avatar"},
+        {1, 0, true, false, false, false, "shadow"},
+        {1, 0, false, false, false, false, "figure"},
+        {2, 0, false, false, false, false, "building"},
+        {3, 0, false, true, false, true, "lever"},
+        {3, 0, false, false, true, true, "travelstone"},
+        {3, 0, false, false, false, true, "portal"},
+        {3, 0, false, false, false, false, "object"},
+        {5, 0, false, false, false, false, "resource"},
+        {13, 0, false, false, false, false, "water"},
+        {15, 0, false, false, false, false, "projectile"},
+        {17, 0, false, false, false, false, "atmo"},
+        {18, 0, false, false, false, false, "music"},
+        {19, 0, false, false, false, false, "portalpoint"},
+        {20, 0, false, false, false, false, "defense"},
+        {21, 0, false, false, false, false, "nobuild"},
+        {22, 0, false, false, false, false, "scriptzone"},
+        {4, 0, false, false, false, false, "none"},
+        {16, 0, false, false, false, false, "none"},
+    };
+    std::vector<VisTestPlaced*> entities;
+    for (const SCase& c : cases) {
+        VisTestPlaced* e = VisNewPlaced(c.category);
+        e->task = c.task;
+        e->shadowCreature = c.shadow;
+        e->lever = c.lever;
+        e->travelStone = c.travel;
+        e->portal = c.portal;
+        entities.push_back(e);
+    }
+    CGdEntityImpostorDesc desc;
+    desc.Name = "far_mountain";
+    auto* backdrop = new CGdEntityImpostor(desc);
+    CGdIdAdministration::GetInstance().AddEntity(backdrop);
+
+    CVisMain& vis = MakeRoot();
+    for (size_t i = 0; i < entities.size(); ++i) EXPECT_EQ(RowOf(entities[i]), cases[i].row) << i;
+    EXPECT_EQ(CVisManager::GetInstance()->GetEntityNodes().size(), 19u);
+    // The impostor is in the root's set, not in the manager's map.
+    ASSERT_EQ(vis.GetImpostors().size(), 1u);
+    EXPECT_EQ((*vis.GetImpostors().begin())->GetEntity(), backdrop);
+    EXPECT_EQ(NodeOf(backdrop), nullptr);
+    EXPECT_EQ(context.scene, vis.GetScene());
+    EXPECT_EQ(context.terrain, vis.GetTerrain());
+    EXPECT_EQ(context.treeWind, &vis.GetWindSettings());
+    EXPECT_TRUE(context.editor);
+
+    // A later entity gets its node at once.
+    VisTestPlaced* later = VisNewPlaced(2, 40.0f, 40.0f);
+    EXPECT_EQ(RowOf(later), "building");
+}
+
+TEST_F(VisMainTest, OutsideTheEditorZonesGetNoNode) {
+    MakeWorld(false);
+    SVisNodeContext context;
+    VisRegisterTestRows(&context);
+    std::vector<VisTestPlaced*> zones;
+    for (uint32_t category = 17; category <= 22; ++category) zones.push_back(VisNewPlaced(category));
+    VisTestPlaced* water = VisNewPlaced(13);
+    CVisMain& vis = MakeRoot();
+    EXPECT_FALSE(vis.IsEditor());
+    for (VisTestPlaced* zone : zones) EXPECT_EQ(RowOf(zone), "none") << zone->GetCategory();
+    EXPECT_EQ(RowOf(water), "water");
+    EXPECT_FALSE(context.editor);
+    EXPECT_TRUE(context.waterDetail);
+    EXPECT_EQ(vis.GetGameMode(), 1);
+    // A game root neither makes nor owns the clock.
+    EXPECT_FALSE(vis.OwnsClock());
+}
+
+TEST_F(VisMainTest, AThousandEntitiesGiveAThousandNodesWithProgressPerPercent) {
+    MakeWorld();
+    VisRegisterTestRows();
+    for (int i = 0; i < 1000; ++i) VisNewPlaced(i % 2 ? 2 : 1, 5.0f + float(i % 40) * 8.0f, 5.0f + float(i / 40) * 8.0f);
+    CountingProgress progress;
+    MakeRoot(&progress);
+    EXPECT_EQ(CVisManager::GetInstance()->GetEntityNodes().size(), 1000u);
+    EXPECT_EQ(progress.calls, 100);
+}
+
+TEST_F(VisMainTest, ACategoryWithoutARegisteredRowMakesNoNodeAndIsLoggedOnce) {
+    MakeWorld();
+    CVisMain::RegisterNodeRow(CVisMain::ROW_BUILDING, {}, [](const SVisNodeContext& c, CGdEntity& e) -> CVisNode* {
+        return new VisTestNode(c.scene, &e, "building");
+    });
+    VisTestPlaced* figure = VisNewPlaced(1);
+    VisTestPlaced* building = VisNewPlaced(2);
+    MakeRoot();
+    VisNewPlaced(1, 30.0f, 30.0f);
+    EXPECT_EQ(RowOf(figure), "none");
+    EXPECT_EQ(RowOf(building), "building");
+    int reports = 0;
+    for (const std::string& line : log.Lines())
+        reports += line.find("CVisMain::CreateEntityNode: no visual for category 1 yet") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(VisMainTest, AConfigurationWithoutTheSectionGetsEveryKeyWithItsDefault) {
+    MakeWorld();
+    CVisMain& vis = MakeRoot();
+    const std::string text = ConfigText();
+    const char* const keys[] = {
+        "optionshadowmap=\"1\"",          "optionshadowmapfilter=\"0\"",   "optionlighting=\"1\"",
+        "optionfog=\"1\"",                "optionshadowobjects=\"0\"",     "optionwaterquality=\"2\"",
+        "optionenableautoexposure=\"1\"", "optionenableskydome=\"1\"",     "optionenablegrass=\"1\"",
+        "optionrenderhealthbars=\"1\"",   "optionrenderdonuts=\"1\"",      "optionrenderdigits=\"0\"",
+        "optionrenderfiguredamagedigits=\"0\"", "optionrenderbuildingdeliverdigits=\"0\"",
+        "optionautolighting=\"1\"",       "optionenableflatshades=\"1\"",  "optionterraintextureanisotropy=\"4\"",
+        "optiontexturesizebias=", "filtermaxdistance=", "optiongama="};
+    for (const char* key : keys) EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    EXPECT_FLOAT_EQ(CConfig::GetInstance().GetFloat("VisMain", "OptionTextureSizeBias", 5.0f), -1.0f);
+    EXPECT_FLOAT_EQ(CConfig::GetInstance().GetFloat("VisMain", "FilterMaxDistance", 5.0f), 100.0f);
+    EXPECT_FLOAT_EQ(CConfig::GetInstance().GetFloat("VisMain", "OptionGama", 5.0f), 1.0f);
+
+    // Lighting, fog, shadow map, glow, auto exposure; sky dome and grass in the second byte.
+    const CDspDisplayParameters& options = vis.GetDisplayOptions();
+    EXPECT_EQ(options.features, 0x3A7u);
+    EXPECT_FLOAT_EQ(options.textureSizeBias, -1.0f);
+    EXPECT_EQ(options.shadowMapQuality, 0);
+    EXPECT_EQ(options.waterQuality, 2);
+    EXPECT_FLOAT_EQ(vis.GetFilterDistance(), 100.0f);
+    EXPECT_EQ(vis.GetAutoLighting(), 1);
+    EXPECT_EQ(vis.GetTerrain()->GetTextureAnisotropy(), 4);
+    EXPECT_TRUE(vis.GetTerrain()->IsGrassEnabled());
+    EXPECT_EQ(vis.GetWindSettings().matrixCount, 4);
+    EXPECT_EQ(vis.GetWindSettings().leafAngleCount, 6);
+    EXPECT_FLOAT_EQ(vis.GetWindSettings().values2[19], 0.4f);
+    EXPECT_FLOAT_EQ(vis.GetEnvironment(2).windStrength, 0.4f);
+}
+
+TEST_F(VisMainTest, ConfigurationChangesReachTheRoot) {
+    MakeWorld();
+    CConfig& config = CConfig::GetInstance();
+    config.SetBool("VisMain", "OptionShadowMap", false);
+    config.SetBool("VisMain", "OptionEnableGrass", false);
+    config.SetInt("VisMain", "OptionWaterQuality", 1);
+    CVisMain& vis = MakeRoot();
+    EXPECT_EQ(vis.GetDisplayOptions().features, 0x1A3u);
+    EXPECT_EQ(vis.GetDisplayOptions().waterQuality, 1);
+    EXPECT_FALSE(vis.GetTerrain()->IsGrassEnabled());
+
+    // Glow stays on whatever the value.
+    config.SetBool("VisMain", "OptionEnableGlow", false);
+    EXPECT_NE(vis.GetDisplayOptions().features & 0x20, 0u);
+    config.SetBool("VisMain", "OptionEnableGrass", true);
+    EXPECT_TRUE(vis.GetTerrain()->IsGrassEnabled());
+    config.SetFloat("VisMain", "FilterMaxDistance", 50.0f);
+    EXPECT_FLOAT_EQ(vis.GetFilterDistance(), 50.0f);
+    const uint32_t refreshes = vis.GetTerrain()->GetTextureRefreshCount();
+    config.SetInt("VisMain", "OptionTerrainTextureAnisotropy", 8);
+    EXPECT_EQ(vis.GetTerrain()->GetTextureAnisotropy(), 8);
+    EXPECT_EQ(vis.GetTerrain()->GetTextureRefreshCount(), refreshes + 1);
+    config.SetBool("VisMain", "OptionRenderDigits", true);
+    EXPECT_TRUE(CVisMain::GetOverlaySwitches().digits);
+    // Another section changes nothing of the root's.
+    config.SetFloat("Other", "FilterMaxDistance", 10.0f);
+    EXPECT_FLOAT_EQ(vis.GetFilterDistance(), 50.0f);
+    vis.SetTextureSizeBias(0.5f);
+    EXPECT_FLOAT_EQ(vis.GetTextureSizeBias(), 0.5f);
+    EXPECT_FLOAT_EQ(vis.GetDisplayOptions().textureSizeBias, 0.5f);
+    config.SetBool("VisMain", "OptionRenderDigits", false);
+}
+
+TEST_F(VisMainTest, TheDisplayTakesTheOptionsAndReloadsTexturesForANewSizeBias) {
+    CTestRecordingDisplay display(0x300, 0x300);
+    TestTempDir dir;
+    dir.WriteFile("stone.dds", TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    ASSERT_GE(DspGetTextures()->Load((dir / "stone.dds").string(), 0, 0.0f), 0);
+    MakeWorld();
+    CVisMain& vis = MakeRoot();
+    // The display grants what its device can; the fog-of-war texture stays off.
+    EXPECT_EQ(display.display->GetDisplayParameters().features & 0x10, 0u);
+    EXPECT_FALSE(vis.IsFogOfWarShown());
+
+    display.Device().ClearCalls();
+    CConfig::GetInstance().SetFloat("VisMain", "OptionWaterQuality", 1.0f);
+    EXPECT_TRUE(display.Device().CallsStartingWith("CreateTexture").empty());
+    vis.SetTextureSizeBias(1.0f);
+    EXPECT_FALSE(display.Device().CallsStartingWith("CreateTexture").empty());
+    EXPECT_FLOAT_EQ(display.display->GetDisplayParameters().textureSizeBias, 1.0f);
+}
+
+TEST_F(VisMainTest, RenderClearsTheViewToBlack) {
+    CTestRecordingDisplay display(0x300, 0x300);
+    MakeWorld();
+    CVisMain& vis = MakeRoot();
+    CDspView* view = display.display->CreateView("Main", -1, 0);
+    ASSERT_NE(view, nullptr);
+    display.Device().ClearCalls();
+    EXPECT_EQ(vis.Render(*view, 0), 0u);
+    // Beginning the view clears it once; then black and depth 1.0.
+    const std::vector<std::string> clears = display.Device().CallsStartingWith("Clear");
+    ASSERT_GE(clears.size(), 2u);
+    EXPECT_EQ(clears[clears.size() - 2], "Clear(0,1,0xff000000,1,0)");
+    EXPECT_EQ(clears.back(), "Clear(0,2,0x00000000,1,0)");
+    EXPECT_FALSE(view->IsBegun());
+    view->Release();
+}
+
+TEST_F(VisMainTest, TeardownDeletesImpostorsFirstAndReleasesTheEffectMasterNodes) {
+    MakeWorld();
+    VisRecordingEffects effects;
+    VisTestNode::log = &effects.log;
+    VisRegisterTestRows();
+    VisNewPlaced(2);
+    for (const char* name : {"a", "b"}) {
+        CGdEntityImpostorDesc desc;
+        desc.Name = name;
+        CGdIdAdministration::GetInstance().AddEntity(new CGdEntityImpostor(desc));
+    }
+    MakeRoot();
+    EXPECT_EQ(CVisImpostor::GetLivingCount(), 2u);
+    EXPECT_TRUE(root->OwnsManager());
+    EXPECT_TRUE(root->OwnsClock());
+    root.reset();
+    VisTestNode::log = nullptr;
+    EXPECT_EQ(effects.log, (VisLog{"node building, impostors 0", "release master nodes"}));
+    EXPECT_EQ(CVisManager::GetInstance(), nullptr);
+    EXPECT_EQ(CVisTime::GetInstance(), nullptr);
+    EXPECT_FALSE(CGdIdAdministration::GetInstance().HasListener(root.get()));
+}
+
+TEST_F(VisMainTest, ASecondRootNeitherOwnsNorDeletesTheManagerAndClock) {
+    MakeWorld();
+    CVisManager* manager = CVisManager::CreateInstance();
+    CVisTime* time = CVisTime::CreateInstance(true);
+    MakeRoot();
+    EXPECT_FALSE(root->OwnsManager());
+    EXPECT_FALSE(root->OwnsClock());
+    EXPECT_EQ(manager->GetRoot(), root.get());
+    EXPECT_EQ(manager->GetLogType(), logic.get());
+    EXPECT_EQ(manager->GetTerrain(), root->GetTerrain());
+    EXPECT_EQ(manager->GetFogOfWar(), nullptr);
+    root.reset();
+    EXPECT_EQ(CVisManager::GetInstance(), manager);
+    EXPECT_EQ(CVisTime::GetInstance(), time);
+    // Without a root the shortcuts answer null; the log type's reports the missing root.
+    EXPECT_EQ(manager->GetRoot(), nullptr);
+    EXPECT_EQ(manager->GetLogType(), nullptr);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_NE(boxes.Requests()[0].text.find("VisMain pointer is NULL"), std::string::npos);
+}
+
+TEST_F(VisMainTest, UpdateTicksTheLogicAndMovesTheClockByTheTriggersStepAndRate) {
+    MakeWorld();
+    CVisMain& vis = MakeRoot();
+    CBaseTimer& timer = CBaseTimer::GetInstance();
+    timer.SetFixedDelta(0.02f);
+    for (int i = 0; i < 100; ++i) timer.Update();
+    trigger.step = 4;
+    trigger.stepRate = 10.0f;
+    trigger.polls = 0;
+    vis.Update();
+    EXPECT_EQ(trigger.polls, 1);
+    EXPECT_NEAR(CVisTime::GetInstance()->GetClock(), 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(CVisTime::GetInstance()->GetStepFraction(), 1.0f);
+    EXPECT_FLOAT_EQ(CVisTime::GetInstance()->GetStepRate(), 10.0f);
+    timer.ClearFixedDelta();
+}
+
+TEST_F(VisMainTest, IntersectTerrainIsTheHeightFieldsExactRayTest) {
+    MakeWorld();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    // A round hill of height 20 around cell (60, 60).
+    CGdWorldGrid grid;
+    world.GetGridAccess(grid);
+    for (int row = 40; row <= 80; ++row)
+        for (int column = 40; column <= 80; ++column) {
+            const float d = std::hypot(float(column - 60), float(row - 60));
+            grid.SetHeight({float(column), float(row)}, std::max(0.0f, 20.0f - d));
+        }
+    world.Commit(grid);
+    CVisMain& vis = MakeRoot();
+
+    const CGeoRay rays[] = {
+        {{84.7f, 100.0f, 84.7f}, {0.0f, -200.0f, 0.0f}},   // straight down on the top
+        {{0.0f, 30.0f, 84.7f}, {200.0f, -30.0f, 0.0f}},    // from the west into the flank
+        {{20.0f, 50.0f, 20.0f}, {10.0f, 0.0f, 10.0f}},     // above everything: no hit
+    };
+    for (const CGeoRay& ray : rays) {
+        const CGeoHeightFieldHit expected = world.GetHeightField().IntersectRay(ray, 0);
+        const CGeoHeightFieldHit hit = vis.IntersectTerrain(ray);
+        EXPECT_EQ(hit.hit, expected.hit);
+        EXPECT_EQ(hit.column, expected.column);
+        EXPECT_EQ(hit.row, expected.row);
+        EXPECT_EQ(hit.point, expected.point);
+    }
+    const CGeoHeightFieldHit top = vis.IntersectTerrain(rays[0]);
+    ASSERT_EQ(top.hit, 1);
+    EXPECT_EQ(top.column, 60u);
+    EXPECT_EQ(top.row, 60u);
+    EXPECT_NEAR(top.point.y, world.GetHeight(84.7f, 84.7f), 1e-3f);
+    EXPECT_GT(top.point.y, 19.0f);
+    EXPECT_EQ(vis.IntersectTerrain(rays[2]).hit, 0);
+
+    // The terrain's debug mode counts 0, 1, 2 and round again.
+    std::vector<int> modes;
+    for (int i = 0; i < 4; ++i) {
+        vis.CycleTerrainDebugMode();
+        modes.push_back(vis.GetTerrain()->GetDebugMode());
+    }
+    EXPECT_EQ(modes, (std::vector<int>{1, 2, 0, 1}));
+}
+
+TEST_F(VisMainTest, ScriptEventsSwitchOverlaysAndFigures) {
+    MakeWorld();
+    RecordingScriptHost host;
+    VisRegisterTestRows();
+    CVisMain::UnregisterNodeRow(CVisMain::ROW_FIGURE_AVATAR);
+    CVisMain::RegisterNodeRow(CVisMain::ROW_FIGURE, {}, [](const SVisNodeContext& c, CGdEntity& e) -> CVisNode* {
+        return new VisTestFigureNode(c.scene, &e);
+    });
+    VisTestPlaced* guard1 = VisNewPlaced(1);
+    VisTestPlaced* hero = VisNewPlaced(1, 20.0f, 20.0f);
+    VisTestPlaced* untagged = VisNewPlaced(1, 30.0f, 30.0f);
+    VisTestPlaced* house = VisNewPlaced(2);
+    new CGdAspectNPCTag(*guard1, "Guard");
+    new CGdAspectNPCTag(*hero, "Hero");
+    hero->task = 3;
+    untagged->task = 3;
+    MakeRoot();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"add CVisMain::CVisMain (script)"}));
+    CScriptMainListener& listener = *host.listeners.at(0);
+
+    SVisOverlaySwitches& switches = CVisMain::GetOverlaySwitches();
+    listener.CutSceneBegin("intro");
+    EXPECT_FALSE(switches.healthBars || switches.donuts || switches.digits);
+    EXPECT_TRUE(switches.cutScene);
+    listener.CutSceneEnd();
+    EXPECT_TRUE(switches.healthBars && switches.donuts);
+    EXPECT_FALSE(switches.digits || switches.cutScene);
+    listener.DialogRequestEnd("a", "b");
+    EXPECT_TRUE(switches.digits);
+    listener.DialogStarted("a", "b");
+    EXPECT_FALSE(switches.digits);
+
+    auto visible = [&](const CGdEntity* e) { return NodeOf(e)->IsVisible(); };
+    listener.FigureRenderOnly({"guard"}, 0);
+    EXPECT_TRUE(visible(guard1));
+    EXPECT_FALSE(visible(hero));
+    EXPECT_FALSE(visible(untagged));
+    EXPECT_TRUE(visible(house));
+    // With the flag avatars show too, but never a figure without a tag.
+    listener.FigureRenderOnly({}, 1);
+    EXPECT_FALSE(visible(guard1));
+    EXPECT_TRUE(visible(hero));
+    EXPECT_FALSE(visible(untagged));
+    listener.FigureRenderOnlyUnhide();
+    EXPECT_TRUE(visible(guard1) && visible(untagged));
+
+    // Effects: placed at the tagged entity's position, or started on its visual and kept for StopEffect.
+    VisRecordingEffects effects;
+    StarterOnTheNode starter;
+    CVisManager::GetInstance()->SetScriptEffectStarter(&starter);
+    listener.StartEffect("Guard", "fx_placed.xml", 1);
+    listener.StartEffect("Guard", "", 0);
+    listener.StartEffect("Guard", "fx_kept.xml", 0);
+    EXPECT_EQ(effects.log, (VisLog{"place fx_placed.xml at 10"}));
+    ASSERT_EQ(CVisManager::GetInstance()->GetScriptEffects().count("Guard"), 1u);
+    listener.StopEffect("Guard");
+    EXPECT_TRUE(CVisManager::GetInstance()->GetScriptEffects().empty());
+    CVisManager::GetInstance()->SetScriptEffectStarter(nullptr);
+
+    listener.PlayOneTimeAnim(guard1->GetRef(), "wave", 2);
+    listener.FigureFreeze("GUARD");
+    listener.FigureHideWeapons("Guard", 1);
+    listener.FigureFreeze("nobody");
+    listener.FigureCopyEquipment("Hero", "Guard");
+    listener.FigureCopyEquipment("nobody", "Guard");
+    EXPECT_EQ(static_cast<VisTestFigureNode*>(NodeOf(guard1))->calls,
+              (VisLog{"anim wave 2", "freeze", "hide weapons", "dress"}));
+
+    root.reset();
+    EXPECT_EQ(host.calls.back(), "remove");
+    EXPECT_TRUE(host.listeners.empty());
+}
+
+TEST_F(VisMainTest, CategoriesHideAndSelectionRingsMarkNodes) {
+    MakeWorld();
+    VisRegisterTestRows();
+    VisTestPlaced* figure = VisNewPlaced(1);
+    VisTestPlaced* hero = VisNewPlaced(1, 20.0f, 20.0f);
+    VisTestPlaced* house = VisNewPlaced(2);
+    CVisMain& vis = MakeRoot();
+    vis.SetCategoryHidden(1, true);
+    EXPECT_FALSE(NodeOf(figure)->IsVisible());
+    EXPECT_FALSE(NodeOf(hero)->IsVisible());
+    EXPECT_TRUE(NodeOf(house)->IsVisible());
+    vis.SetCategoryHidden(1, false);
+    EXPECT_TRUE(NodeOf(figure)->IsVisible());
+
+    auto ring = [](const CGdEntity* e, int kind) {
+        return CVisMain::SSelectionRing{e->GetCategory(), e->GetSubCategory(), e->GetID(), kind};
+    };
+    NodeOf(figure)->SetSecondFactor(5.0f);
+    CVisMain::ShowSelectionRings({ring(figure, 3), ring(hero, 6), ring(house, 3)});
+    EXPECT_EQ(static_cast<VisTestNode*>(NodeOf(figure))->donut, 3);
+    EXPECT_FLOAT_EQ(NodeOf(figure)->GetSecondFactor(), 1.0f);
+    // Kinds 1, 6 and 10 brighten and leave the ring alone; buildings get no ring from here.
+    EXPECT_EQ(static_cast<VisTestNode*>(NodeOf(hero))->donut, -1);
+    EXPECT_FLOAT_EQ(NodeOf(hero)->GetSecondFactor(), std::sqrt(2.0f));
+    EXPECT_EQ(static_cast<VisTestNode*>(NodeOf(house))->donut, -1);
+
+    // Without "teamColors.xml" there are no colours.
+    EXPECT_EQ(CVisMain::GetPlayerColourCount(), 0);
+    EXPECT_EQ(CVisMain::GetPlayerColour(1), 0u);
+}
+
+TEST_F(VisMainTest, IdAdministrationEventsStartEffectsOnTheNodes) {
+    MakeWorld();
+    VisRecordingEffects effects;
+    VisRegisterTestRows();
+    VisTestPlaced* figure = VisNewPlaced(1);
+    VisTestPlaced* chest = VisNewPlaced(3);
+    VisTestPlaced* house = VisNewPlaced(2);
+    VisTestPlaced* spell = VisNewPlaced(16);
+    MakeRoot();
+    CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
+    ids.NotifyLootChanged(chest);
+    ids.NotifyLootChanged(house);  // not an object
+    ids.NotifyPlayerTravel(figure);
+    ids.NotifySpellEffect(house, figure, 7);
+    ids.NotifySpellEffectBuilding(house, figure, 8);
+    ids.NotifySpellEffectAtPosition(9, {33.0f, 0.0f, 0.0f});
+    ids.NotifySpellEffectLink(house, figure, 10);
+    ids.NotifySpellEffectLink(figure, house, 10);  // only figures show a resist
+    ids.NotifySpellEffectFigure(figure, spell);
+    ids.NotifySpellEvent19(chest, 11);
+    const VisLog expected = {
+        "play object base\\gfx\\effects\\Effect_Loot_Unit.xml",
+        "play figure base/gfx/effects/Effect_Spawn_Unit.xml +set",
+        "link figure spell 7 variant 3",
+        "link building->figure spell 8 variant 2",
+        "impact 9 at 33",
+        "play figure base\\gfx\\effects\\Effect_Misc_Resist.xml +set",
+        "buff figure spell entity " + std::to_string(spell->GetID()),
+        "link object spell 11 variant 6"};
+    EXPECT_EQ(effects.log, expected);
+}
