@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <QScreen>
+#include <functional>
+#include <stdexcept>
+
+#include "BaseSingleton.h"
+#include "DspBaseMainDX9.h"
+#include "DspSystem.h"
+#include "DspTestDoubles.h"
+#include "EdViewWindow.h"
+#include "EdWidgetTestKit.h"
+#include "EngineQTWidget.h"
+#include "TestMessageBox.h"
+
+namespace {
+
+// An engine widget that counts its calls; Render runs the test's action.
+class CountingWidget : public CEngineQTWidget {
+public:
+    CountingWidget() : CEngineQTWidget(nullptr, "engine", Qt::WindowFlags(), 320, 240) {}
+    void Render() override {
+        ++renders;
+        if (onRender) onRender();
+    }
+    void OnResize() override { ++resizes; }
+    void OnDeviceReset() override { ++deviceResets; }
+    void Paint() { paintEvent(nullptr); }
+
+    int renders = 0, resizes = 0, deviceResets = 0;
+    std::function<void()> onRender;
+};
+
+class EngineQTWidgetTest : public ::testing::Test {
+protected:
+    EngineQTWidgetTest() { EdTestApplication(); }
+    static std::uint64_t Frames() { return DspGetDisplay() ? DspGetDisplay()->GetFrameCount() : 0; }
+
+    CTestLog log;
+    TestMessageBoxRecorder boxes;
+};
+
+}  // namespace
+
+TEST_F(EngineQTWidgetTest, TheViewGetsA33CoreContextAndTheDisplayADevice) {
+    CountingWidget widget;
+    ASSERT_TRUE(widget.GetViewWindow()->IsContextValid()) << widget.GetViewWindow()->GetContextError();
+    EXPECT_TRUE(boxes.Requests().empty());
+    ASSERT_NE(CDspBaseMainDX9::GetInstance(), nullptr);
+    EXPECT_TRUE(CDspBaseMainDX9::GetInstance()->IsDeviceValid());
+    std::uint32_t width = 0, height = 0;
+    DspGetDisplay()->GetBackBufferSize(width, height);
+    EXPECT_EQ(width, 320u);
+    EXPECT_EQ(height, 240u);
+    EXPECT_EQ(widget.baseSize(), QSize(320, 240));
+    EXPECT_EQ(widget.objectName(), QStringLiteral("engine"));
+}
+
+TEST_F(EngineQTWidgetTest, FrameRatesSetTheDrawInterval) {
+    CountingWidget widget;
+    EXPECT_EQ(widget.GetDrawInterval(), 40);
+    const struct {
+        unsigned rate;
+        int interval;
+    } cases[] = {{0, -1}, {25, 40}, {3, 333}, {30, 33}, {60, 16}, {1000, 1}, {1001, 1}, {0, -1}};
+    for (const auto& c : cases) {
+        widget.SetFrameRate(c.rate);
+        EXPECT_EQ(widget.GetDrawInterval(), c.interval) << c.rate;
+    }
+}
+
+TEST_F(EngineQTWidgetTest, ResizesWithinOnePeriodCostOneDeviceReset) {
+    CountingWidget widget;
+    widget.show();
+    ASSERT_TRUE(EdWaitForExposure(*widget.GetViewWindow()));
+    widget.OnResizeTimer();  // the show's own resize
+    widget.resizes = widget.deviceResets = 0;
+
+    widget.resize(400, 300);
+    widget.resize(500, 280);
+    widget.resize(640, 360);
+    // The window system confirms the sizes asynchronously.
+    QElapsedTimer waited;
+    waited.start();
+    while (widget.GetViewWindow()->size() != QSize(640, 360) && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(widget.IsResizePending());
+    widget.OnResizeTimer();
+    widget.OnResizeTimer();
+    EXPECT_FALSE(widget.IsResizePending());
+    EXPECT_EQ(widget.resizes, 1);
+    EXPECT_EQ(widget.deviceResets, 1);
+    // The reset gave the back buffer the window's client size.
+    std::uint32_t width = 0, height = 0;
+    DspGetDisplay()->GetBackBufferSize(width, height);
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 360u);
+}
+
+TEST_F(EngineQTWidgetTest, FramesRunBeforeTheFirstExposeButArePresentedOnlyOnceExposed) {
+    CountingWidget widget;
+    CEdViewWindow& window = *widget.GetViewWindow();
+    widget.OnDrawTimer();
+    widget.OnDrawTimer();
+    EXPECT_EQ(widget.renders, 2);
+    EXPECT_EQ(Frames(), 2u);
+    EXPECT_FALSE(window.HasWindow());
+    EXPECT_EQ(window.GetSwapCount(), 0);
+
+    widget.show();
+    ASSERT_TRUE(EdWaitForExposure(window));
+    EXPECT_GE(window.GetSwapCount(), 1);  // the expose itself ran a frame
+    const int swaps = window.GetSwapCount();
+    widget.OnDrawTimer();
+    EXPECT_EQ(window.GetSwapCount(), swaps + 1);
+}
+
+TEST_F(EngineQTWidgetTest, WithoutADeviceNoFrameIsDrawn) {
+    const DspSystemFactory previous = SetDspSystemFactory([](gpu::IDspContextProvider*) { return nullptr; });
+    {
+        CountingWidget widget;
+        widget.OnDrawTimer();
+        widget.Paint();
+        EXPECT_EQ(widget.renders, 0);
+        EXPECT_EQ(Frames(), 0u);
+    }
+    SetDspSystemFactory(previous);
+}
+
+TEST_F(EngineQTWidgetTest, FramesNeverNestAndAThrowingRenderStillEndsTheFrame) {
+    CountingWidget widget;
+    bool inside = false;
+    widget.onRender = [&] {
+        inside = CEngineQTWidget::IsFrameInProgress();
+        widget.Paint();
+        widget.OnDrawTimer();
+    };
+    widget.OnDrawTimer();
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(widget.renders, 1);
+    EXPECT_EQ(Frames(), 1u);
+    EXPECT_FALSE(CEngineQTWidget::IsFrameInProgress());
+
+    widget.onRender = [] { throw std::runtime_error("render failed"); };
+    EXPECT_THROW(widget.OnDrawTimer(), std::runtime_error);
+    EXPECT_FALSE(CEngineQTWidget::IsFrameInProgress());
+    EXPECT_EQ(Frames(), 2u);
+    widget.onRender = nullptr;
+    widget.OnDrawTimer();
+    EXPECT_EQ(widget.renders, 3);
+}
