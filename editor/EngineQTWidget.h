@@ -24,6 +24,9 @@ public:
     // 0 stops the draw timer; 1 to 1000 run it every 1000 / rate ms (integer division); above 1000 every 1 ms.
     void SetFrameRate(unsigned rate);
 
+    // The base size: the first back buffer.
+    QSize sizeHint() const override { return baseSize(); }
+
     // The draw timer's interval in ms, or −1 while it is stopped.
     int GetDrawInterval() const;
     CEdViewWindow* GetViewWindow() const { return m_Window; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <functional>
@@ -112,8 +113,22 @@ TEST_F(EngineQTWidgetTest, FramesRunBeforeTheFirstExposeButArePresentedOnlyOnceE
     ASSERT_TRUE(EdWaitForExposure(window));
     EXPECT_GE(window.GetSwapCount(), 1);  // the expose itself ran a frame
     const int swaps = window.GetSwapCount();
+    // What a frame draws into the back buffer is what the window shows.
+    widget.onRender = [] {
+        const float orange[3] = {1.0f, 0.5f, 0.0f};
+        DspGetDisplay()->ClearColor(orange, 1.0f);
+    };
     widget.OnDrawTimer();
     EXPECT_EQ(window.GetSwapCount(), swaps + 1);
+    QCoreApplication::processEvents();
+    const QImage image = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    for (const QPoint p : {QPoint(0, 0), QPoint(319, 239)}) {
+        const QRgb pixel = image.pixel(p);
+        EXPECT_EQ(qRed(pixel), 255);
+        EXPECT_NEAR(qGreen(pixel), 128, 1);  // the clear colour's byte, stored as it is
+        EXPECT_EQ(qBlue(pixel), 0);
+    }
 }
 
 TEST_F(EngineQTWidgetTest, WithoutADeviceNoFrameIsDrawn) {
