@@ -21,6 +21,7 @@
 #include "LogTypeEditor.h"
 #include "MatMatrix43.h"
 #include "VisMain.h"
+#include "VisNode.h"
 
 namespace {
 // The editor's logic runs 10 steps per second.
@@ -162,10 +163,8 @@ void CVisWidget::OnDeviceReset() {
 int CVisWidget::PickAt(int x, int y, SPickResult& result) {
     if (!m_CameraManager || !m_VisMain) return 0;
     const CGeoRay ray = m_CameraManager->GetScreenRay(x, y);
-    // Entity picking through the visual nodes comes with the visualisation's node picking; until then the
-    // list stays empty and no entity is under the cursor.
-    m_PickedNodes.clear();
-    CGdEntity* entity = nullptr;
+    m_VisMain->PickEntities(m_PickedNodes, ray, true);
+    CGdEntity* entity = m_PickedNodes.empty() ? nullptr : m_PickedNodes.front().second->GetEntity();
     const CGeoHeightFieldHit hit = m_VisMain->IntersectTerrain(ray);
     if (!hit.hit) return 0;
     result.cellX = static_cast<std::uint16_t>(hit.column);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,6 +108,8 @@ public:
     float GetSpeed() const { return m_CameraSpeed; }
     void SetSoundEnabled(bool enabled);
     const SCameraSlot& GetCameraSlot(int n) const { return m_CameraSlots[n]; }
+    // The visual nodes the last pick's ray met, nearest first.
+    const std::vector<std::pair<float, CVisNode*>>& GetPickedNodes() const { return m_PickedNodes; }
 
 signals:
     void SigRequestMapChange();
@@ -146,7 +147,8 @@ private:
 
     std::map<int, int> m_KeyStates;
     std::vector<CEdKeyEventListener*> m_KeyListeners;
-    std::list<std::pair<float, CVisNode*>> m_PickedNodes;
+    // The last pick's nodes, nearest first.
+    std::vector<std::pair<float, CVisNode*>> m_PickedNodes;
     float m_CameraSpeed = 1.0f;
     SCameraSlot m_CameraSlots[kSlotCount];
     std::unique_ptr<CVisMain> m_VisMain;

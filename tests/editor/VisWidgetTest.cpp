@@ -22,6 +22,9 @@
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
+#include "GeoShapeIntersect.h"
+#include "IDrwScene.h"
+#include "SceDAQ.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisFreeCameraController.h"
@@ -36,6 +39,30 @@ class RecordingListener : public CEdKeyEventListener {
 public:
     void OnKeyEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
     std::vector<int> keys;
+};
+
+// An entity's visual standing in for the real ones: a 1 × 14 × 1 box at the entity, picked by its box.
+class BoxNode : public CVisNode {
+public:
+    BoxNode(IDrwScene* scene, CGdEntity* entity) : CVisNode(scene, entity) {
+        const CMatVector3 p = static_cast<CGdEntityPositioned*>(entity)->GetWorldPosition();
+        m_Box = CGeoAABox(p.x - 0.5f, p.y, p.z - 0.5f, p.x + 0.5f, p.y + 14.0f, p.z + 0.5f);
+        CMatMatrix43 local;
+        local.t = p;
+        SetTransform(local);
+        scene->GetDAQ().AddElement(this, 0, m_Box);
+    }
+    bool Update(CDspView&) override { return true; }
+    void UpdateVolumes() override {
+        m_Volumes.Clear();
+        if (m_Box.max.y == m_Box.min.y) return;  // not yet built
+        m_Volumes.SetBBox(CDrwVolumes::Draw, m_Box);
+        m_Volumes.SetBBox(CDrwVolumes::Position, m_Box);
+    }
+    CGeoRayHit IntersectRay(const CGeoRay& ray, float) const override { return IntersectRayBox(ray, m_Box); }
+
+private:
+    CGeoAABox m_Box;
 };
 
 class VisWidgetTest : public ::testing::Test {
@@ -334,6 +361,27 @@ TEST_F(VisWidgetTest, APickFindsTheCellUnderAHillAndOverTheSkyKeepsTheLastResult
     EXPECT_EQ(pick.cellX, kept.cellX);
     EXPECT_EQ(pick.hitX, kept.hitX);
     EXPECT_EQ(pick.cornerZ, kept.cornerZ);
+}
+
+TEST_F(VisWidgetTest, APickNamesTheEntityWhoseVisualTheRayMeetsFirst) {
+    CVisMain::RegisterNodeRow(CVisMain::ROW_OBJECT, nullptr, [](const SVisNodeContext& context, CGdEntity& entity) {
+        return static_cast<CVisNode*>(new BoxNode(context.scene, &entity));
+    });
+    widget->NewMap(256, 256);
+    CGdEntity* object = VisNewPlaced(CVisMain::GetRowCategory(CVisMain::ROW_OBJECT), 140.0f, 126.0f);
+    widget->GoTo(CMatVector3(140.0f, 0.0f, 126.0f), 40.0f);
+    Settle();
+    const CDspViewport viewport = widget->GetView()->GetViewport();
+    SPickResult pick;
+    ASSERT_EQ(widget->PickAt(int(viewport.width / 2), int(viewport.height / 2), pick), 1);
+    EXPECT_EQ(pick.entity, object);
+    ASSERT_EQ(widget->GetPickedNodes().size(), 1u);
+    EXPECT_EQ(widget->GetPickedNodes()[0].second->GetEntity(), object);
+
+    // Beside it: the cell, no entity.
+    ASSERT_EQ(widget->PickAt(int(viewport.width / 4), int(viewport.height / 2), pick), 1);
+    EXPECT_EQ(pick.entity, nullptr);
+    EXPECT_TRUE(widget->GetPickedNodes().empty());
 }
 
 TEST_F(VisWidgetTest, AShownFrameIsTheRootsCleanBlack) {
