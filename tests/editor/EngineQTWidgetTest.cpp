@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QMouseEvent>
 #include <functional>
+#include <string>
+#include <vector>
 #include <stdexcept>
 
 #include "BaseSingleton.h"
@@ -28,8 +31,17 @@ public:
     void OnResize() override { ++resizes; }
     void OnDeviceReset() override { ++deviceResets; }
     void Paint() { paintEvent(nullptr); }
+    void mousePressEvent(QMouseEvent* e) override { events.push_back("press " + Where(e->position())); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        events.push_back("move " + Where(e->position()) + (e->buttons() == Qt::NoButton ? " no buttons" : ""));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override { events.push_back("release " + Where(e->position())); }
+    void enterEvent(QEnterEvent*) override { events.push_back("enter"); }
+    void leaveEvent(QEvent*) override { events.push_back("leave"); }
+    static std::string Where(const QPointF& p) { return std::to_string(int(p.x())) + "," + std::to_string(int(p.y())); }
 
     int renders = 0, resizes = 0, deviceResets = 0;
+    std::vector<std::string> events;
     std::function<void()> onRender;
 };
 
@@ -164,4 +176,24 @@ TEST_F(EngineQTWidgetTest, FramesNeverNestAndAThrowingRenderStillEndsTheFrame) {
     widget.onRender = nullptr;
     widget.OnDrawTimer();
     EXPECT_EQ(widget.renders, 3);
+}
+
+TEST_F(EngineQTWidgetTest, TheViewWindowsMouseEventsReachTheWidgetsHandlers) {
+    CountingWidget widget;
+    QWindow& window = *widget.GetViewWindow();
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, window.mapToGlobal(at.toPoint()), buttons == Qt::NoButton ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&window, &enter);
+    send(QEvent::MouseMove, {12, 34}, Qt::NoButton);
+    send(QEvent::MouseButtonPress, {12, 34}, Qt::LeftButton);
+    send(QEvent::MouseMove, {20, 30}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {20, 30}, Qt::NoButton);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&window, &leave);
+    EXPECT_EQ(widget.events, (std::vector<std::string>{"enter", "move 12,34 no buttons", "press 12,34", "move 20,30",
+                                                      "release 20,30", "leave"}));
 }
