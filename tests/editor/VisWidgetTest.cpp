@@ -24,6 +24,7 @@
 #include "GeoHeightField.h"
 #include "GeoShapeIntersect.h"
 #include "IDrwScene.h"
+#include "LogMapFile.h"
 #include "SceDAQ.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
@@ -175,6 +176,30 @@ TEST_F(VisWidgetTest, MapChangesAreAnnouncedBeforeAndAfterAndAFailedLoadLeavesNo
     heard.clear();
     widget->NewMap(256, 256);
     EXPECT_EQ(heard, (std::vector<std::string>{"changed", "changed with root"}));
+}
+
+TEST_F(VisWidgetTest, ASavedMapOpensWithItsWorld) {
+    widget->NewMap(512, 256);
+    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    CGdWorldGrid grid;
+    world->GetGridAccess(grid);
+    grid.SetHeight({300.0f, 40.0f}, 12.5f);
+    world->Commit(grid);
+    TestTempDir dir;
+    const std::string path = (dir.Path() / "level.map").string();
+    LogSaveMapFile(*widget->GetLogType(), path, 1);
+
+    widget->NewMap(256, 256);
+    int changes = 0;
+    QObject::connect(widget.get(), qOverload<CVisMain*>(&CVisWidget::SigMapChanged), [&](CVisMain*) { ++changes; });
+    widget->LoadMap(path);
+    EXPECT_EQ(changes, 1);
+    ASSERT_NE(widget->GetVisMain(), nullptr);
+    world = CGdIdAdministration::GetInstance().GetWorld();
+    EXPECT_EQ(world->GetWorldSizeX(), 512);
+    EXPECT_EQ(world->GetWorldSizeY(), 256);
+    EXPECT_EQ(world->GetHeightField().GetHeight(300.0f, 40.0f), 12.5f);
+    EXPECT_EQ(widget->GetCameraManager()->GetCurrentKind(), CEdCameraManager::CAMERA_FREE);
 }
 
 TEST_F(VisWidgetTest, KeysAndTheWheelReachTheWidgetThroughTheViewWindow) {
