@@ -9,6 +9,7 @@
 #include "DspShaderTestKit.h"
 #include "DspView.h"
 #include "EdCameraManager.h"
+#include "EdTestVectors.h"
 #include "TestMessageBox.h"
 #include "VisFreeCameraController.h"
 #include "VisIsoCameraController.h"
@@ -55,12 +56,6 @@ protected:
     std::unique_ptr<CEdCameraManager> cameras;
 };
 
-void ExpectNear(const CMatVector3& a, const CMatVector3& b, float tolerance = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 }  // namespace
 
 TEST_F(EdCameraManagerTest, StartsOnTheFreeCameraWithEveryKindOnTheMainViewAndAScreenshotViewOfItsOwn) {
@@ -103,12 +98,12 @@ TEST_F(EdCameraManagerTest, SelectingTheActiveKindChangesNothingAndTheStateTrave
     const CEdCameraManager::SState before = cameras->GetState();
     cameras->SelectCamera(CEdCameraManager::CAMERA_FREE);
     const CEdCameraManager::SState same = cameras->GetState();
-    ExpectNear(same.target, before.target, 0.0f);
-    ExpectNear(same.position, before.position, 0.0f);
+    EdExpectNear(same.target, before.target, 0.0f);
+    EdExpectNear(same.position, before.position, 0.0f);
 
     cameras->SelectCamera(CEdCameraManager::CAMERA_TRACK);
     const CEdCameraManager::SState after = cameras->GetState();
-    ExpectNear(after.position, before.position);
+    EdExpectNear(after.position, before.position, 1e-3f);
     EXPECT_EQ(after.orientation[1], before.orientation[1]);
     EXPECT_EQ(static_cast<CVisFreeCameraController*>(cameras->GetTrackController())->GetDesiredDistance(),
               before.distance);
@@ -127,7 +122,7 @@ TEST_F(EdCameraManagerTest, LeavingTheDebugCameraReturnsToTheTargetUsedBeforeIt)
 
     cameras->SelectCamera(CEdCameraManager::CAMERA_FREE);
     Settle();
-    ExpectNear(cameras->GetState().target, target, 0.05f);
+    EdExpectNear(cameras->GetState().target, target, 0.05f);
 }
 
 TEST_F(EdCameraManagerTest, FieldOfViewNarrowsToZeroAtMostAndWidensWithoutLimit) {
@@ -190,8 +185,8 @@ TEST_F(EdCameraManagerTest, TopDownViewLooksStraightDownFromHighEnoughToSeeTheSi
     EXPECT_NEAR(d, 179.2f / std::tan(0.4f), 0.01f);
     EXPECT_EQ(shot.GetDistance(), d);
     EXPECT_EQ(shot.GetTarget(), CMatVector3(179.2f, 0.0f, 179.2f));
-    ExpectNear(shot.GetPosition(), CMatVector3(179.2f, d, 179.2f), 0.01f);
-    ExpectNear(shot.GetTransform().GetRow(2), CMatVector3(0.0f, -1.0f, 0.0f));
+    EdExpectNear(shot.GetPosition(), CMatVector3(179.2f, d, 179.2f), 0.01f);
+    EdExpectNear(shot.GetTransform().GetRow(2), CMatVector3(0.0f, -1.0f, 0.0f), 1e-3f);
 }
 
 TEST_F(EdCameraManagerTest, ATopDownScreenshotRendersWithoutFogAtDistance1000AndPutsBothBack) {

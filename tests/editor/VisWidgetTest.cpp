@@ -16,6 +16,7 @@
 #include "DspView.h"
 #include "EdCameraManager.h"
 #include "EdSoundSystem.h"
+#include "EdTestVectors.h"
 #include "EdViewWindow.h"
 #include "EdWidgetTestKit.h"
 #include "GdIdAdministration.h"
@@ -103,11 +104,6 @@ protected:
     }
     void Settle() {
         for (int i = 0; i < 200; ++i) Cameras().GetCurrentController()->Update();
-    }
-    static void ExpectNear(const CMatVector3& a, const CMatVector3& b, float tolerance) {
-        EXPECT_NEAR(a.x, b.x, tolerance);
-        EXPECT_NEAR(a.y, b.y, tolerance);
-        EXPECT_NEAR(a.z, b.z, tolerance);
     }
 
     CTestLog log;
@@ -267,13 +263,13 @@ TEST_F(VisWidgetTest, ControlDigitStoresACameraSlotThatTheDigitRestoresAcrossMap
     Settle();
     Click(Qt::Key_3);
     Settle();
-    ExpectNear(Free().GetTarget(), stored.target, 0.05f);
+    EdExpectNear(Free().GetTarget(), stored.target, 0.05f);
     EXPECT_FLOAT_EQ(Free().GetDistance(), stored.distance);
 
     widget->NewMap(256, 256);
     Click(Qt::Key_3);
     Settle();
-    ExpectNear(Free().GetTarget(), stored.target, 0.05f);
+    EdExpectNear(Free().GetTarget(), stored.target, 0.05f);
 }
 
 TEST_F(VisWidgetTest, NCyclesTheCamerasAndCCentresOnTheMap) {
