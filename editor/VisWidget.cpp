@@ -11,6 +11,7 @@
 #include "DspMesh.h"
 #include "DspView.h"
 #include "EdCameraManager.h"
+#include "EdDebugOverlayBridge.h"
 #include "EdSoundSystem.h"
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
@@ -31,7 +32,8 @@ constexpr float kEntityQueryDistance = 1000.0f;
 }  // namespace
 
 CVisWidget::CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* parent)
-    : CEngineQTWidget(parent, nullptr, Qt::WindowFlags(), 1024, 768) {
+    : CEngineQTWidget(parent, nullptr, Qt::WindowFlags(), 1024, 768),
+      m_OverlayBridge(std::make_unique<CEdDebugOverlayBridge>()) {
     if (CDspBaseMain* display = DspGetDisplay()) m_View = display->CreateView("view", -1, 0);
     m_KeyStates[Qt::Key_Shift] = 0;
     m_KeyStates[Qt::Key_Control] = 0;
@@ -58,6 +60,7 @@ CVisWidget::~CVisWidget() {
     m_LogType.reset();
     m_Trigger.reset();
     DestroyDebugOverlay();
+    m_OverlayBridge.reset();
     m_SoundSystem->Shutdown();
     m_SoundSystem.reset();
     m_RenderContext.reset();

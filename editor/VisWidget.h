@@ -12,6 +12,7 @@
 #include "MatVector3.h"
 
 class CDrwRenderContext;
+class CEdDebugOverlayBridge;
 class CDspMaterial;
 class CDspMesh;
 class CDspView;
@@ -159,4 +160,6 @@ private:
     std::unique_ptr<ISonoSoundSystem> m_SoundSystem;
     QTimer* m_KeyPollTimer = nullptr;
     std::unique_ptr<CEdCameraManager> m_CameraManager;
+    // The cameras' debug pages go to the open map's overlay.
+    std::unique_ptr<CEdDebugOverlayBridge> m_OverlayBridge;
 };

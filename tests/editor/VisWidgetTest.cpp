@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BaseTimer.h"
+#include "DebugMain.h"
 #include "DspBaseMain.h"
 #include "DspTestDoubles.h"
 #include "DspView.h"
@@ -134,6 +135,17 @@ TEST_F(VisWidgetTest, TheFirstMapIsMadeAtConstructionWithItsCamerasOnTheMainView
     EXPECT_NEAR(Free().GetPosition().x, world.GetWorldSizeXMeter() / 2, 1e-3f);
     widget->SetSoundEnabled(true);
     EXPECT_FALSE(widget->GetSoundSystem().IsMuted());
+
+    // The cameras' pages are on the open map's overlay, a fresh one with each map.
+    const CDebugMain* overlay = GetDebugOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->GetScene(), widget->GetVisMain()->GetScene());
+    EXPECT_EQ(overlay->GetPageCount(), 4u);  // free, iso, debug and the track camera
+    EXPECT_NE(Free().GetDebugPageId(), 0);
+    widget->NewMap(256, 256);
+    ASSERT_NE(GetDebugOverlay(), nullptr);
+    EXPECT_EQ(GetDebugOverlay()->GetPageCount(), 4u);
+    EXPECT_EQ(GetDebugOverlay()->GetScene(), widget->GetVisMain()->GetScene());
 }
 
 TEST_F(VisWidgetTest, MapChangesAreAnnouncedBeforeAndAfterAndAFailedLoadLeavesNoMap) {
