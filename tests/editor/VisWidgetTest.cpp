@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -415,6 +417,19 @@ TEST_F(VisWidgetTest, APickNamesTheEntityWhoseVisualTheRayMeetsFirst) {
     ASSERT_EQ(widget->PickAt(int(viewport.width / 4), int(viewport.height / 2), pick), 1);
     EXPECT_EQ(pick.entity, nullptr);
     EXPECT_TRUE(widget->GetPickedNodes().empty());
+}
+
+TEST_F(VisWidgetTest, FocusOnTheWidgetActivatesTheViewWindowForKeys) {
+    widget->resize(320, 200);
+    widget->show();
+    ASSERT_TRUE(EdWaitForExposure(*window));
+    widget->activateWindow();
+    widget->setFocus();
+    QElapsedTimer waited;
+    waited.start();
+    while (QGuiApplication::focusWindow() != window && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(QGuiApplication::focusWindow(), window);
 }
 
 TEST_F(VisWidgetTest, AShownFrameIsTheRootsCleanBlack) {
