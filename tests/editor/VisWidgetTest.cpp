@@ -437,6 +437,9 @@ TEST_F(VisWidgetTest, AShownFrameIsTheRootsCleanBlack) {
     widget->show();
     ASSERT_TRUE(EdWaitForExposure(*window));
     widget->OnResizeTimer();
+    // The main view and the overlay text follow the new back buffer.
+    EXPECT_EQ(widget->GetView()->GetViewport(), (CDspViewport{0, 0, 480, 320}));
+    EXPECT_EQ(GetDebugOverlay()->GetTextOffset().y, 160.0f);
     for (int i = 0; i < 3; ++i) widget->OnDrawTimer();
     QCoreApplication::processEvents();
     const QImage image = window->screen()->grabWindow(window->winId()).toImage();
