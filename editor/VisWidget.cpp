@@ -41,7 +41,13 @@ CVisWidget::CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* paren
     m_SoundSystem = std::make_unique<CSonoSilentSoundSystem>();
     if (CDspBaseTextures* textures = DspGetTextures()) textures->SetSearchPath("base/gfx/common/", 0);
 
-    NewMap(width, height);
+    try {
+        NewMap(width, height);
+    } catch (...) {
+        // The base's destructor still runs and destroys the display: release what lives on it first.
+        ReleaseAll();
+        throw;
+    }
     for (SCameraSlot& slot : m_CameraSlots) slot = SCameraSlot{};
     m_SoundSystem->Mute(true);
 
@@ -52,7 +58,9 @@ CVisWidget::CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* paren
     setMouseTracking(true);
 }
 
-CVisWidget::~CVisWidget() {
+CVisWidget::~CVisWidget() { ReleaseAll(); }
+
+void CVisWidget::ReleaseAll() {
     delete m_KeyPollTimer;
     m_KeyPollTimer = nullptr;
     m_CameraManager.reset();
@@ -61,7 +69,7 @@ CVisWidget::~CVisWidget() {
     m_Trigger.reset();
     DestroyDebugOverlay();
     m_OverlayBridge.reset();
-    m_SoundSystem->Shutdown();
+    if (m_SoundSystem) m_SoundSystem->Shutdown();
     m_SoundSystem.reset();
     m_RenderContext.reset();
     if (m_View) m_View->Release();

@@ -140,6 +140,8 @@ private:
     template <class FMake>
     void ReplaceMap(FMake makeLogType);
     void TearDownMap();
+    // Everything the widget made, in the order of destruction.
+    void ReleaseAll();
     void ResetOverlayLight();
     void StoreCameraSlot(int n);
     void RestoreCameraSlot(int n);

@@ -449,3 +449,16 @@ TEST_F(VisWidgetTest, AShownFrameIsTheRootsCleanBlack) {
     for (const QPoint p : {QPoint(0, 0), QPoint(240, 160), QPoint(479, 319), QPoint(10, 300)})
         EXPECT_EQ(image.pixel(p) & 0xFFFFFFu, 0u) << p.x() << "," << p.y();
 }
+
+TEST(VisWidgetConstruction, AFirstMapTheWorldRefusesLeavesNoDisplayBehind) {
+    EdTestApplication();
+    CTestLog log;
+    TestMessageBoxRecorder boxes;
+    VisWorldGuard guard;
+    EXPECT_ANY_THROW(CVisWidget(100, 100, nullptr));
+    EXPECT_EQ(DspGetDisplay(), nullptr);
+    EXPECT_EQ(GetDebugOverlay(), nullptr);
+    // The next view starts afresh.
+    CVisWidget widget(256, 256, nullptr);
+    EXPECT_NE(widget.GetVisMain(), nullptr);
+}
