@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Config.h"
@@ -15,6 +16,7 @@
 #include "VisLitEnviroment.h"
 
 class CDspView;
+class CGeoFrustum;
 class CGdEntity;
 class CGdEntityRef;
 class CGdLoadProgress;
@@ -91,6 +93,11 @@ public:
     virtual int GetUnitCategory() const = 0;
 };
 
+// A pixel rectangle (x0, y0) to (x1, y1), from the top left.
+struct SVisPixelRect {
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+
 // The context a node row's constructor gets from the root; a water node takes the water-detail flag
 // outside the editor.
 struct SVisNodeContext {
@@ -165,6 +172,21 @@ public:
     void CreateEntityNode(CGdEntity* entity);
 
     CGeoHeightFieldHit IntersectTerrain(const CGeoRay& ray) const;
+
+    // (distance, node) pairs, nearest first; equal distances keep the order the nodes were found in.
+    using SPickList = std::vector<std::pair<float, CVisNode*>>;
+    // The visible entity nodes the ray hits (exactly when precise, else within a narrow cone), nearest first,
+    // none more than 2 units behind the terrain hit or beyond 100 units. Faded objects (world opacity below
+    // 0.7) are passed over, figures never. Replaces the list's contents; → result.
+    SPickList& PickEntities(SPickList& result, const CGeoRay& ray, bool precise) const;
+    // The visible entity nodes inside the frustum (its far plane moved to the root's far distance), nearest
+    // to its eye first. Replaces the list's contents; → result.
+    SPickList& CollectVisibleNodes(SPickList& result, CGeoFrustum frustum) const;
+    // The visible entity nodes whose projected boxes overlap the rectangle (pixels relative to the
+    // viewport's top left) in the camera view, nearest first; an empty rectangle selects nothing. Replaces the
+    // list's contents; → result.
+    SPickList& SelectInRectangle(SPickList& result, const CDspView& camera, const SVisPixelRect& viewport,
+                                 const SVisPixelRect& rectangle) const;
     float GetFilterDistance() const { return m_FilterDistance; }
     void SetFilterDistance(float distance) { m_FilterDistance = distance; }
     // 0 without an ocean.

@@ -16,6 +16,7 @@
 #include "GdTarget.h"
 #include "GdWaterRegistry.h"
 #include "GeoHeightField.h"
+#include "MatScalar.h"
 
 namespace {
 void RequireValidSize(uint32_t width, uint32_t height, const char* what) {
@@ -329,6 +330,22 @@ float CGdWorld::GetTileHeight(float column, float row) const {
     if (m_HeightField->IsEmpty() || !std::isfinite(column) || !std::isfinite(row)) return 0.0f;
     const auto wrap = [](float v) { return uint32_t(int64_t(std::fmod(double(v), 4294967296.0))); };
     return m_HeightField->GetSample(wrap(column), wrap(row));
+}
+
+bool CGdWorld::HasBlockBits(const CMatVector2& point, uint32_t mask) const {
+    const uint32_t column = uint32_t(MatTruncToInt(point.x));
+    const uint32_t row = uint32_t(MatTruncToInt(point.y));
+    if (row >= m_WorldFlags.GetHeight()) {
+        AssertFailedMsg(".\\TplArray2D.h", 58, "TplArray2D::GetData", "Array indices are out of range! Y: %u", row);
+        return false;
+    }
+    // The column is tested as well: a negative x would read outside the row.
+    if (column >= m_WorldFlags.GetWidth()) {
+        AssertFailedMsg(".\\TplArray2D.h", 58, "TplArray2D::GetData", "Array indices are out of range! X:%u, Y:%u",
+                        column, row);
+        return false;
+    }
+    return (m_WorldFlags.Get(column, row) & mask & 0xFFu) != 0;
 }
 
 bool CGdWorld::IsCellBlocked(uint32_t column, uint32_t row) const {

@@ -127,6 +127,10 @@ public:
     float GetHeight(float x, float z) const;
     // The ground sample at grid point (column, row), wrapped by the field's size.
     float GetTileHeight(float column, float row) const;
+    // Whether the block byte (world flags) of the cell under the grid point (column, row), each truncated
+    // toward zero, has any of the mask's low eight bits. A cell outside the grid (a negative value counts as
+    // beyond) is reported as a critical error and answers false.
+    bool HasBlockBits(const CMatVector2& point, uint32_t mask) const;
     // Whether the cell is blocked: flag 0x2 or 0x4, or a texture slot with a non-zero value.
     bool IsCellBlocked(uint32_t column, uint32_t row) const;
     // In [0, width) × [0, height) in world units.

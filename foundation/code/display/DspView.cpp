@@ -22,6 +22,12 @@ void CDspCamera::SetTargetSize(std::uint32_t width, std::uint32_t height) {
     m_TwoOverHeight = 2.0f / static_cast<float>(height);
 }
 
+CMatVector3 CDspCamera::ScreenToWorld(float x, float y) const {
+    const float u = (x * m_TwoOverWidth - 1.0f) / m_Projection.m[0][0];
+    const float v = (1.0f - y * m_TwoOverHeight) / m_Projection.m[1][1];
+    return m_Camera.GetRow(0) * u + m_Camera.GetRow(1) * v + m_Camera.GetRow(2);
+}
+
 CMatMatrix44 DspPerspectiveProjection(float sx, float sy, std::uint32_t width, std::uint32_t height) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     float a = sx;

@@ -34,6 +34,12 @@ public:
     float GetTwoOverWidth() const { return m_TwoOverWidth; }
     float GetTwoOverHeight() const { return m_TwoOverHeight; }
 
+    // World-space direction from the eye through the viewport pixel (x, y) (from the top left, no half-pixel
+    // offset), scaled so that its part along the viewing axis is 1: u·right + v·up + forward with
+    // u = (x·2/width − 1) / P11 and v = (1 − y·2/height) / P22. Not normalised. A projection scale of 0 is
+    // the caller's to avoid.
+    CMatVector3 ScreenToWorld(float x, float y) const;
+
 private:
     void UpdateViewProjection();
 

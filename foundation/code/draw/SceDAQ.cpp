@@ -6,12 +6,22 @@
 #include "GeoConvexBody.h"
 #include "GeoFrustum.h"
 #include "GeoPlaneSet.h"
+#include "GeoRay.h"
 #include "GeoShapeIntersect.h"
+#include "GeoSphere.h"
 
 namespace {
 constexpr const char* kSource = ".\\SceDAQ.h";
 
 bool Selected(uint64_t mask, uint32_t list) { return ((mask >> list) & 1u) != 0; }
+
+// A hit at a parameter within [0, 1] (an origin inside counts at 0).
+bool WithinSegment(const CGeoRayHit& hit) {
+    if (!hit.hit) return false;
+    if (hit.denominator == 0.0f) return hit.numerator == 0.0f;
+    const float t = hit.numerator / hit.denominator;
+    return t >= 0.0f && t <= 1.0f;
+}
 
 CSceDAQNodeData Child(const CSceDAQNodeData& c, uint32_t i) {
     return {c.level + 1, 2 * c.x + (i & 1u), 2 * c.z + (i >> 1)};
@@ -133,8 +143,15 @@ void CSceDAQ::PropagateHeight(CSceDAQNodeData c, float height) {
     }
 }
 
+void CSceDAQ::NoteSphereOverhang(const CGeoAABox& box) {
+    const CMatVector3 half = (box.max - box.min) * 0.5f;
+    const float overhang = half.Length() - std::min({half.x, half.y, half.z});
+    if (overhang > m_SphereOverhang) m_SphereOverhang = overhang;
+}
+
 void CSceDAQ::AddElement(CDrwNode* node, uint32_t list, const CGeoAABox& box) {
     if (list >= CSceDAQNode::kLists) return;
+    NoteSphereOverhang(box);
     const CSceDAQNodeData address = GetNodeData(box);
     Obtain(address).Add(node, box, list);
     m_Index[node] = IndexOf(address);
@@ -164,6 +181,7 @@ void CSceDAQ::MoveElement(CDrwNode* node, uint32_t list, const CGeoAABox& box) {
     const CSceDAQNodeData address = GetNodeData(box);
     const size_t index = IndexOf(address);
     if (index == it->second && m_Cells[index]) {
+        NoteSphereOverhang(box);
         if (m_Cells[index]->SetNewBox(node, box, list)) PropagateHeight(address, box.max.y + 5.0f);
         return;
     }
@@ -226,6 +244,25 @@ void CSceDAQ::VisitCell(const CGeoFrustum& frustum, const CSceDAQNodeData& cell,
                         std::vector<CDrwNode*>& out) const {
     Walk(cell, listMask, out, [&](const CGeoAABox& b) { return frustum.ClassifyBox(b); },
          [&](const CGeoAABox& b) { return IntersectFrustumBox(frustum, b); });
+}
+
+void CSceDAQ::QueryRay(const CGeoRay& segment, const CSceDAQNodeData& cell, uint32_t listMask,
+                       std::vector<CDrwNode*>& out) const {
+    const CSceDAQNode* record = GetCell(cell);
+    if (!record) return;
+    CGeoAABox box = GetCellBox(cell);
+    // Every element sphere lies within the cell box grown by the overhang; elements may reach below y 0.
+    const float grow = m_SphereOverhang * 1.001f + 1e-3f;
+    box.min = {box.min.x - grow, -1e30f, box.min.z - grow};
+    box.max = {box.max.x + grow, box.max.y + grow, box.max.z + grow};
+    if (!WithinSegment(IntersectRayBox(segment, box))) return;
+    for (uint32_t list = 0; list < CSceDAQNode::kLists; ++list) {
+        if (!Selected(listMask, list)) continue;
+        for (const auto& e : record->GetList(list))
+            if (WithinSegment(IntersectRaySphere(segment, CGeoSphere(e.box)))) out.push_back(e.node);
+    }
+    if (cell.level >= m_Levels) return;
+    for (uint32_t i = 0; i < 4; ++i) QueryRay(segment, Child(cell, i), listMask, out);
 }
 
 void CSceDAQ::QueryConvexBody(const CGeoPlaneSet& body, const CSceDAQNodeData& cell, uint32_t listMask,

@@ -11,6 +11,7 @@ class CDrwNode;
 class CGeoConvexBody;
 class CGeoFrustum;
 class CGeoPlaneSet;
+struct CGeoRay;
 
 // One cell of the spatial tree: three element lists, the highest box top of its own elements and (through
 // propagation) of its descendants, and the element count over all lists.
@@ -93,6 +94,13 @@ public:
     // overlap the box, touching included; cells wholly inside are taken whole.
     void QueryBox(const CGeoAABox& box, uint32_t maskLow, uint32_t maskHigh, std::vector<CDrwNode*>& out) const;
 
+    // Appends the nodes of the lists selected by mask bits 0 to 2 whose boxes' bounding spheres the segment
+    // from ray.origin (parameter 0) to ray.origin + ray.direction (parameter 1) meets, walking only the cells
+    // whose boxes the segment crosses (grown by how far any element's sphere has ever reached out of its box,
+    // and open downwards, so no sphere is missed). Start at the root.
+    void QueryRay(const CGeoRay& segment, const CSceDAQNodeData& cell, uint32_t listMask,
+                  std::vector<CDrwNode*>& out) const;
+
     // Every node of the selected lists in this cell and all cells below it.
     void CollectSubtree(const CSceDAQNodeData& cell, uint32_t listMask, std::vector<CDrwNode*>& out) const;
 
@@ -108,6 +116,7 @@ private:
     size_t IndexOf(const CSceDAQNodeData& cell) const;
     CSceDAQNode& Obtain(const CSceDAQNodeData& cell);
     void PropagateHeight(CSceDAQNodeData cell, float height);
+    void NoteSphereOverhang(const CGeoAABox& box);
     // The walk of the three queries: a cell outside is skipped, one inside taken whole, one straddling has
     // its elements tested one by one and its four children walked.
     template <class Classify, class Accept>
@@ -120,5 +129,7 @@ private:
     uint32_t m_Levels;
     float m_CellX = 1.0f;
     float m_CellZ = 1.0f;
+    // The most an element's bounding sphere has reached out of its box on any axis (never shrinks).
+    float m_SphereOverhang = 0.0f;
     std::map<const CDrwNode*, size_t> m_Index;
 };

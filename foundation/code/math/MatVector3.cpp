@@ -18,6 +18,30 @@ CMatVector3 CMatVector3::GetNormalized() const {
     return {static_cast<float>(x * inv), static_cast<float>(y * inv), static_cast<float>(z * inv)};
 }
 
+float CMatVector3::Normalize() {
+    const float length = Length();
+    if (length > kMatEpsilon) *this = Scaled(1.0f / length);
+    return length;
+}
+
+void CMatVector3::FromColor(const uint32_t& color) {
+    const float k = 0.003921568859368563f;  // bit pattern 0x3B808081
+    x = float((color >> 16) & 0xFFu) * k;
+    y = float((color >> 8) & 0xFFu) * k;
+    z = float(color & 0xFFu) * k;
+}
+
+uint32_t CMatVector3::ToColor(uint8_t alpha) const {
+    // The product is exact in double; fmod keeps the low eight bits of the truncated value for any
+    // magnitude (a NaN gives 0).
+    const auto channel = [](float v) {
+        double low = std::fmod(std::trunc(double(v) * 255.0), 256.0);
+        if (low < 0.0) low += 256.0;
+        return low >= 0.0 && low < 256.0 ? uint32_t(low) : 0u;
+    };
+    return uint32_t(alpha) << 24 | channel(x) << 16 | channel(y) << 8 | channel(z);
+}
+
 CMatVector3 CMatVector3::FromAngles(float yaw, float pitch) {
     const double cp = std::cos(double(pitch));
     return {static_cast<float>(cp * std::cos(double(yaw))), static_cast<float>(std::sin(double(pitch))),

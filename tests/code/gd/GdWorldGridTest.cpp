@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EdBitGrid.h"
 #include "GdGrass.h"
 #include "GdWaterRegistry.h"
 #include "GdWorldGrid.h"
@@ -331,4 +332,65 @@ TEST(GdWorldGrid, FootprintsFailOnWaterAndClearTheGrass) {
     EXPECT_EQ(z0, 10);
     EXPECT_EQ(f.listener.log, (WorldLog{"grid " + std::to_string(x0) + "," + std::to_string(z0) + "," +
                                         std::to_string(x1) + "," + std::to_string(z1) + " types 0"}));
+}
+
+TEST(GdWorldGrid, HasBlockBitsTestsTheTruncatedCellAndRefusesCellsOutside) {
+    GridFixture f;
+    CGdWorld& w = f.world;
+    w.SetWorldFlags({3, 2}, CGdWorld::FLAG_BLOCK | CGdWorld::FLAG_WATER_BLOCK);
+    struct Case {
+        CMatVector2 point;
+        uint32_t mask;
+        bool expected;
+    } cases[] = {
+        {{3.9f, 2.2f}, CGdWorld::FLAG_BLOCK, true},        // the cell (3, 2)
+        {{3.9f, 2.2f}, CGdWorld::FLAG_WATER_BLOCK, true},
+        {{3.9f, 2.2f}, CGdWorld::FLAG_WATER, false},
+        {{3.9f, 2.2f}, 0x100u | CGdWorld::FLAG_WATER, false},  // bits above the byte test nothing
+        {{4.0f, 2.2f}, 0xFFu, false},
+        {{3.0f, 1.99f}, 0xFFu, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(w.HasBlockBits(c.point, c.mask), c.expected) << c.point.x << "," << c.point.y;
+    EXPECT_TRUE(f.game.boxes.Requests().empty());
+
+    // Rows and columns outside the grid are reported (a negative value as a large unsigned one) and answer
+    // false; the column before the first would otherwise read the end of the previous row.
+    w.SetWorldFlags({63, 1}, CGdWorld::FLAG_BLOCK);
+    struct Outside {
+        CMatVector2 point;
+        const char* message;
+    } outside[] = {
+        {{1, 64}, "Array indices are out of range! Y: 64"},
+        {{1, -1}, "Array indices are out of range! Y: 4294967295"},
+        {{-1, 2}, "Array indices are out of range! X:4294967295, Y:2"},
+        {{64, 1}, "Array indices are out of range! X:64, Y:1"},
+    };
+    for (const Outside& o : outside) {
+        f.game.boxes.Clear();
+        EXPECT_FALSE(w.HasBlockBits(o.point, 0xFFu));
+        ASSERT_EQ(f.game.boxes.Requests().size(), 1u);
+        EXPECT_NE(f.game.boxes.Requests()[0].text.find(o.message), std::string::npos) << f.game.boxes.Requests()[0].text;
+    }
+}
+
+TEST(EdBitGrid, IsTheWorldBitGridUnderTheEditorsName) {
+    CEdBitGrid grid(33, 3);
+    EXPECT_EQ(grid.GetWordsPerRow(), 2u);
+    EXPECT_EQ(grid.GetWords().size(), 6u);
+    grid.SetBit(32, 1, 1);
+    EXPECT_TRUE(grid.GetBit(32, 1));
+    EXPECT_EQ(grid.GetWords(), (std::vector<uint32_t>{0, 0, 0, 1, 0, 0}));  // bit 0 of word 3
+    grid.SetBit(31, 1, 7);
+    EXPECT_EQ(grid.GetWords()[2], 0x80000000u);
+    grid.SetBit(32, 1, 0);
+    EXPECT_FALSE(grid.GetBit(32, 1));
+    EXPECT_EQ(grid.GetWords(), (std::vector<uint32_t>{0, 0, 0x80000000u, 0, 0, 0}));
+
+    CGdBitGrid world(33, 3);
+    world.Set(32, 1, true);
+    world.Set(31, 1, true);
+    const CEdBitGrid same(world);
+    EXPECT_TRUE(same.GetBit(32, 1));
+    grid.SetBit(32, 1, 1);
+    EXPECT_EQ(static_cast<const CGdBitGrid&>(grid), world);
 }

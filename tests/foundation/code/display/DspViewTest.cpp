@@ -476,3 +476,37 @@ TEST_F(DspViewTest, ResetRebindsBackBufferViewsWithTheProjectionFormula) {
     view->Release();
     kept->Release();
 }
+
+TEST(DspCamera, ScreenToWorldGoesThroughThePixelWithUnitDepth) {
+    CDspCamera camera;
+    camera.SetTargetSize(2, 2);
+    EXPECT_EQ(camera.ScreenToWorld(0, 0), CMatVector3(-1, 1, 1));
+    EXPECT_EQ(camera.ScreenToWorld(2, 2), CMatVector3(1, -1, 1));
+    EXPECT_EQ(camera.ScreenToWorld(1, 1), CMatVector3(0, 0, 1));
+
+    // A turned, moved camera with the view's perspective: every point eye + t·direction lands on the pixel,
+    // and the centre gives the viewing axis.
+    CMatMatrix43 turned;
+    turned.RotateAxis(CMatVector3(0.3f, 1.0f, -0.2f).GetNormalized(), 0.9f);
+    turned.t = {12, 5, -3};
+    const std::uint32_t width = 640, height = 480;
+    camera.SetCameraMatrix(turned);
+    camera.SetProjectionMatrix(DspPerspectiveProjection(1.0f / std::tan(0.4f), -1.0f, width, height));
+    camera.SetTargetSize(width, height);
+    const CMatVector3 axis = camera.ScreenToWorld(320, 240);
+    EXPECT_NEAR(axis.Distance(turned.GetRow(2)), 0.0f, 1e-6f);
+    for (const float px : {0.0f, 100.5f, 640.0f}) {
+        for (const float py : {0.0f, 333.0f, 480.0f}) {
+            const CMatVector3 d = camera.ScreenToWorld(px, py);
+            EXPECT_NEAR(d.Dot(turned.GetRow(2)), 1.0f, 1e-5f);
+            for (const float t : {0.5f, 20.0f}) {
+                const CMatVector3 p = turned.t + d * t;
+                const CMatMatrix44& m = camera.GetViewProjectionMatrix();
+                float clip[4];
+                for (int c = 0; c < 4; ++c) clip[c] = p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + m.m[3][c];
+                EXPECT_NEAR((clip[0] / clip[3] + 1.0f) * width * 0.5f, px, 2e-3f);
+                EXPECT_NEAR((1.0f - clip[1] / clip[3]) * height * 0.5f, py, 2e-3f);
+            }
+        }
+    }
+}

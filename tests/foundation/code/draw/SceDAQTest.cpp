@@ -191,6 +191,44 @@ TEST_F(SceDAQTest, WalksFindEverythingBruteForceFinds) {
     }
 }
 
+TEST_F(SceDAQTest, RayWalkFindsEverySphereTheSegmentMeets) {
+    Scatter(4321, 1500);
+    // The segment's closest approach to the box's bounding sphere, computed without the tree's tests.
+    const auto meets = [](const CGeoRay& s, const CGeoAABox& box) {
+        const CMatVector3 c = (box.min + box.max) * 0.5f;
+        const double r = (box.max - box.min).Length() * 0.5;
+        const CMatVector3 d = s.direction, w = c - s.origin;
+        const double t = std::clamp(double(w.Dot(d)) / d.LengthSquared(), 0.0, 1.0);
+        const CMatVector3 closest = s.origin + d * float(t);
+        return (closest - c).Length() <= r;
+    };
+    const CGeoRay segments[] = {
+        {{-50, 120, -50}, {1000, -60, 900}},   // across the whole world, descending
+        {{500, 400, 500}, {50, -399, 30}},     // steeply down onto the ground
+        {{300, 60, 900}, {400, 0, -400}},      // level, through many cells
+        {{600, 100, 600}, {0.0f, 0.0f, 0.5f}},  // short: only what is around its start
+    };
+    for (const CGeoRay& s : segments) {
+        std::vector<CDrwNode*> out;
+        tree.QueryRay(s, {1, 0, 0}, 5u, out);
+        const std::set<CDrwNode*> found = AsSet(out);
+        EXPECT_EQ(found.size(), out.size()) << "a node twice";
+        size_t expected = 0;
+        for (const SPlaced& p : placed) {
+            const bool wanted = ((5u >> p.list) & 1u) && meets(s, p.box);
+            expected += wanted;
+            EXPECT_EQ(found.count(p.node) != 0, wanted) << "list " << p.list;
+        }
+        EXPECT_EQ(out.size(), expected);
+    }
+    // Boxes reaching below y 0 are still walked to.
+    CDrwNode low(nullptr);
+    tree.AddElement(&low, 0, CGeoAABox(10, -60, 10, 12, -50, 12));
+    std::vector<CDrwNode*> out;
+    tree.QueryRay({{11, 100, 11}, {0, -200, 0}}, {1, 0, 0}, 1u, out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), &low), 1);
+}
+
 TEST_F(SceDAQTest, ConvexBodyQueryKeepsWhatTheBodyKeeps) {
     Scatter(45, 800);
     ASSERT_TRUE(Reports().empty());

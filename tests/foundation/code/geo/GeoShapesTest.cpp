@@ -26,6 +26,12 @@ TEST(GeoAABox, MaximumBelowMinimumIsReportedAndKept) {
     EXPECT_EQ(bad.max, CMatVector3(0, 1, 1.5f));
     const CGeoAABox badZ(CMatVector3(0, 0, 2), CMatVector3(1, 1, 1));
     EXPECT_EQ(boxes.Requests().size(), 2u);
+    const CGeoAABox badY(0, 0, 0, 1, -1, 1);
+    ASSERT_EQ(boxes.Requests().size(), 3u);
+    EXPECT_NE(boxes.Requests()[2].text.find("(0.000000,0.000000,0.000000) - (1.000000,-1.000000,1.000000)"),
+              std::string::npos)
+        << boxes.Requests()[2].text;
+    EXPECT_EQ(badY.max, CMatVector3(1, -1, 1));
 }
 
 TEST(GeoAABox, ClassifyIsStrictAboutContainment) {
@@ -172,6 +178,11 @@ TEST(GeoPlaneSet, SkipsDisabledPlanesAndUsesTheBoxSupport) {
 TEST(DrwVolumes, MergeGrowsCopiesOrLeavesKinds) {
     CDrwVolumes none, a;
     const CDrwVolumes before = a;
+    CDrwVolumes flat;
+    flat.SetBBox(CDrwVolumes::Position, CGeoAABox(0, 0, 0, 2, 2, 1));
+    EXPECT_TRUE(flat.IsSet(CDrwVolumes::Position));
+    EXPECT_EQ(flat.GetBSphere(CDrwVolumes::Position).centre, CMatVector3(1, 1, 0.5f));
+    EXPECT_EQ(flat.GetBSphere(CDrwVolumes::Position).radius, 1.5f);
     a.Merge(none);
     a.SetBBox(CDrwVolumes::Draw, CGeoAABox(0, 0, 0, 2, 2, 2));
     CDrwVolumes copy = a;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "MatScalar.h"
@@ -29,6 +30,68 @@ TEST(MatVector3, ProductsAreEvaluatedInDouble) {
     EXPECT_EQ(a.Dot(ones), 1.0f);
     volatile float fx = a.x, fy = a.y, fz = a.z;
     EXPECT_EQ(fx + fy + fz, 0.0f);  // what float evaluation would give
+}
+
+TEST(MatVector3, DotSumsZThenYThenX) {
+    // z·z' + y·y' cancels exactly and keeps x·x' = 2^-60; summed from x first, 2^-60 − 1 rounds to −1 and
+    // the result is 0.
+    const float tiny = std::ldexp(1.0f, -30);
+    const CMatVector3 a(tiny, -1, 1), b(tiny, 1, 1);
+    EXPECT_EQ(a.Dot(b), std::ldexp(1.0f, -60));
+    EXPECT_EQ(b.Dot(a), std::ldexp(1.0f, -60));
+}
+
+TEST(MatVector3, NormalizeInPlaceAboveEpsilonAndScale) {
+    CMatVector3 v(3, 0, 4);
+    EXPECT_EQ(v.Normalize(), 5.0f);
+    EXPECT_EQ(v, CMatVector3(0.6f, 0, 0.8f));
+    CMatVector3 small(1e-8f, 0, 0);
+    EXPECT_EQ(small.Normalize(), 1e-8f);
+    EXPECT_EQ(small, CMatVector3(1e-8f, 0, 0));
+    CMatVector3 zero;
+    EXPECT_EQ(zero.Normalize(), 0.0f);
+    EXPECT_EQ(zero, CMatVector3());
+    CMatVector3 s(1, -2, 0.5f);
+    EXPECT_EQ(&(s *= 4.0f), &s);
+    EXPECT_EQ(s, CMatVector3(4, -8, 2));
+}
+
+TEST(MatVector3, ColourBytesMultiplyByTheFloatNearOneOver255AndTruncateBack) {
+    float k;
+    const uint32_t bits = 0x3B808081u;
+    std::memcpy(&k, &bits, 4);
+    CMatVector3 v(9, 9, 9);
+    const uint32_t colour = 0x126FFF6Au;  // alpha 0x12, red 111, green 255, blue 106
+    v.FromColor(colour);
+    EXPECT_EQ(v, CMatVector3(111 * k, 1.0f, 106 * k));
+    CMatVector3 otherAlpha;
+    otherAlpha.FromColor(0xFF6FFF6Au);
+    EXPECT_EQ(otherAlpha, v);
+    // Multiplying differs from dividing by 255 in the last bit for some bytes.
+    int differing = 0;
+    for (int b = 0; b < 256; ++b) differing += float(b) * k != float(b) / 255.0f;
+    EXPECT_GT(differing, 0);
+
+    struct Case {
+        CMatVector3 colour;
+        uint8_t alpha;
+        uint32_t expected;
+    } cases[] = {
+        {{0.5f, 0.5f, 0.5f}, 255, 0xFF7F7F7Fu}, {{1, 0, 0}, 128, 0x80FF0000u},
+        {{0.999f, 1.5f, -0.5f}, 0, 0x00FE7E81u},  // truncated, and wrapped above 1 and below 0
+        {{256.0f, 1e30f, std::numeric_limits<float>::quiet_NaN()}, 7, 0x07000000u},  // multiples of 256 and NaN give 0
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.colour.ToColor(c.alpha), c.expected) << std::hex << c.expected;
+
+    // Every colour survives the round trip (alpha handed back).
+    uint32_t failures = 0;
+    for (uint32_t rgb = 0; rgb < 0x1000000u; rgb += 1) {
+        const uint32_t c = (rgb * 0x9E3779B1u & 0xFF000000u) | rgb;
+        CMatVector3 w;
+        w.FromColor(c);
+        failures += w.ToColor(uint8_t(c >> 24)) != c;
+    }
+    EXPECT_EQ(failures, 0u);
 }
 
 TEST(MatVector3, PerpendicularDropsTheSmallestComponentLaterAxisWinningTies) {

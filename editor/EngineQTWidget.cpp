@@ -1,0 +1,125 @@
+#include "EngineQTWidget.h"
+
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "BaseTimer.h"
+#include "DspBaseMain.h"
+#include "DspBaseTextures.h"
+#include "EdViewWindow.h"
+#include "OsMessageBox.h"
+
+int CEngineQTWidget::s_FrameInProgress = 0;
+
+namespace {
+// Display-mode kind of the first windowed device.
+constexpr std::uint32_t kDeviceFormat = 2;
+}  // namespace
+
+CEngineQTWidget::CEngineQTWidget(QWidget* parent, const char* name, Qt::WindowFlags flags, int width, int height)
+    : QWidget(parent, flags),
+      m_Width(width),
+      m_Height(height),
+      m_ResizeTimer(std::make_unique<QTimer>()),
+      m_DrawTimer(std::make_unique<QTimer>()) {
+    if (name) setObjectName(QString::fromLatin1(name));
+    setBaseSize(m_Width, m_Height);
+
+    m_Window = new CEdViewWindow(*this);
+    // The window starts at the first back buffer's size: a windowed device finds its mode at the window's size.
+    m_Window->resize(m_Width, m_Height);
+    m_Container = QWidget::createWindowContainer(m_Window, this);
+    // Focus given to the widget goes to the container, which activates the window: keys reach the window.
+    m_Container->setFocusPolicy(Qt::WheelFocus);
+    setFocusProxy(m_Container);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_Container);
+
+    if (!m_Window->IsContextValid()) {
+        os::MessageBoxRequest box;
+        box.title = "Error";
+        box.text = std::string("The 3D view needs OpenGL 3.3 (core profile), which is not available here (") +
+                   m_Window->GetContextError() + "). The view stays empty.";
+        box.icon = os::MessageBoxIcon::Error;
+        os::ShowMessageBox(box);
+    }
+    // A second engine widget shares the display (and its device) of the first.
+    if (CreateDisplay(0, m_Window, 0, 0)) DspGetDisplay()->CreateDevice(kDeviceFormat, m_Width, m_Height, false);
+    if (CDspBaseTextures* textures = DspGetTextures()) textures->SetSearchPath(m_TextureFolder, 0);
+
+    connect(m_ResizeTimer.get(), &QTimer::timeout, this, &CEngineQTWidget::OnResizeTimer);
+    m_ResizeTimer->start(500);
+    connect(m_DrawTimer.get(), &QTimer::timeout, this, &CEngineQTWidget::OnDrawTimer);
+    m_DrawTimer->start(40);
+}
+
+CEngineQTWidget::~CEngineQTWidget() {
+    m_DrawTimer->stop();
+    m_ResizeTimer->stop();
+    // The window (and its context) goes with the container after this, so the device still has its context.
+    DestroyDisplay();
+}
+
+void CEngineQTWidget::SetFrameRate(unsigned rate) {
+    if (rate == 0) {
+        m_DrawTimer->stop();
+        return;
+    }
+    m_DrawTimer->start(rate > 1000 ? 1 : static_cast<int>(1000 / rate));
+}
+
+int CEngineQTWidget::GetDrawInterval() const { return m_DrawTimer->isActive() ? m_DrawTimer->interval() : -1; }
+
+void CEngineQTWidget::OnDrawTimer() { RunFrame(); }
+
+void CEngineQTWidget::paintEvent(QPaintEvent* /*event*/) { RunFrame(); }
+
+void CEngineQTWidget::resizeEvent(QResizeEvent* /*event*/) { m_ResizePending = 1; }
+
+void CEngineQTWidget::OnResizeTimer() {
+    if (!m_ResizePending) return;
+    if (CDspBaseMain* display = DspGetDisplay()) display->ResetDevice();
+    m_ResizePending = 0;
+    OnResize();
+    OnDeviceReset();
+}
+
+void CEngineQTWidget::RunFrame() {
+    if (s_FrameInProgress) return;
+    CBaseTimer::GetInstance().Update();
+    CDspBaseMain* display = DspGetDisplay();
+    if (!display) return;
+    bool reset = false;
+    if (!display->GetValidDevice(reset)) return;
+    if (reset) OnDeviceReset();
+    s_FrameInProgress = 1;
+    try {
+        Render();
+    } catch (...) {
+        display->EndFrame();
+        s_FrameInProgress = 0;
+        throw;
+    }
+    display->EndFrame();
+    s_FrameInProgress = 0;
+}
+
+void CEngineQTWidget::ForwardWindowEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress: keyPressEvent(static_cast<QKeyEvent*>(event)); break;
+        case QEvent::KeyRelease: keyReleaseEvent(static_cast<QKeyEvent*>(event)); break;
+        case QEvent::MouseButtonPress: mousePressEvent(static_cast<QMouseEvent*>(event)); break;
+        case QEvent::MouseButtonRelease: mouseReleaseEvent(static_cast<QMouseEvent*>(event)); break;
+        case QEvent::MouseButtonDblClick: mouseDoubleClickEvent(static_cast<QMouseEvent*>(event)); break;
+        case QEvent::MouseMove: mouseMoveEvent(static_cast<QMouseEvent*>(event)); break;
+        case QEvent::Wheel: wheelEvent(static_cast<QWheelEvent*>(event)); break;
+        case QEvent::Enter: enterEvent(static_cast<QEnterEvent*>(event)); break;
+        case QEvent::Leave: leaveEvent(event); break;
+        default: break;
+    }
+}

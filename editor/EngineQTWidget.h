@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class CEdViewWindow;
+class QTimer;
+
+// The widget the one display device of the process lives on, and the editor's frame loop. The device draws
+// with the OpenGL context of an embedded view window (CEdViewWindow); a draw timer runs one frame per tick and
+// a resize timer folds bursts of resize events into one device reset. It knows nothing of maps or cameras:
+// subclasses draw in Render and adapt in OnResize and OnDeviceReset. The editor has exactly one (the central
+// view); the first engine widget creates the display and destroying it destroys the display. GUI thread only.
+class CEngineQTWidget : public QWidget {
+    Q_OBJECT
+public:
+    // `name` may be null. width × height is the base size and the first back buffer. A failed context or
+    // device is not thrown: frames are then skipped and the view stays blank (the failed context is reported
+    // once through the message box).
+    CEngineQTWidget(QWidget* parent, const char* name, Qt::WindowFlags flags, int width, int height);
+    ~CEngineQTWidget() override;
+
+    // 0 stops the draw timer; 1 to 1000 run it every 1000 / rate ms (integer division); above 1000 every 1 ms.
+    void SetFrameRate(unsigned rate);
+
+    // The base size: the first back buffer.
+    QSize sizeHint() const override { return baseSize(); }
+
+    // The draw timer's interval in ms, or −1 while it is stopped.
+    int GetDrawInterval() const;
+    CEdViewWindow* GetViewWindow() const { return m_Window; }
+    QWidget* GetViewContainer() const { return m_Container; }
+    bool IsResizePending() const { return m_ResizePending != 0; }
+    // Set while a frame is being drawn, in any engine widget.
+    static bool IsFrameInProgress() { return s_FrameInProgress != 0; }
+
+public slots:
+    // Applies a pending resize: one device reset, then OnResize and OnDeviceReset.
+    void OnResizeTimer();
+    // One frame.
+    void OnDrawTimer();
+
+protected:
+    // One frame between frame begin and frame end.
+    virtual void Render() = 0;
+    // The device was reset for a new window size.
+    virtual void OnResize() = 0;
+    // The device was reset or restored: re-create what lives on it.
+    virtual void OnDeviceReset() = 0;
+
+    // Runs a frame as the draw timer does.
+    void paintEvent(QPaintEvent* event) override;
+    // Only marks the resize as pending.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class CEdViewWindow;
+    // Frames never nest: a frame asked for while one runs is dropped. A throwing Render still ends the frame.
+    void RunFrame();
+    // The view window's input events, given to this widget's handlers.
+    void ForwardWindowEvent(QEvent* event);
+
+    int m_ResizePending = 0;
+    int m_Width;
+    int m_Height;
+    std::string m_TextureFolder;
+    std::unique_ptr<QTimer> m_ResizeTimer;
+    std::unique_ptr<QTimer> m_DrawTimer;
+    CEdViewWindow* m_Window = nullptr;  // owned by the container
+    QWidget* m_Container = nullptr;     // child of this widget
+    static int s_FrameInProgress;
+};

@@ -1,0 +1,224 @@
+#include "VisWidget.h"
+
+#include <QTimer>
+#include <algorithm>
+
+#include "CnkFileInput.h"
+#include "DebugMain.h"
+#include "DrwRenderContext.h"
+#include "DspBaseMain.h"
+#include "DspBaseTextures.h"
+#include "DspMesh.h"
+#include "DspView.h"
+#include "EdCameraManager.h"
+#include "EdDebugOverlayBridge.h"
+#include "EdSoundSystem.h"
+#include "GdGameDataServices.h"
+#include "GdIdAdministration.h"
+#include "GdWorld.h"
+#include "GeoHeightField.h"
+#include "IDrwScene.h"
+#include "LogTriggerBase.h"
+#include "LogTypeEditor.h"
+#include "MatMatrix43.h"
+#include "VisMain.h"
+#include "VisNode.h"
+
+namespace {
+// The editor's logic runs 10 steps per second.
+constexpr float kTriggerRate = 10.0f;
+// How far the editor's visualisation looks for entities (the game: 120).
+constexpr float kEntityQueryDistance = 1000.0f;
+}  // namespace
+
+CVisWidget::CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* parent)
+    : CEngineQTWidget(parent, nullptr, Qt::WindowFlags(), 1024, 768),
+      m_OverlayBridge(std::make_unique<CEdDebugOverlayBridge>()) {
+    if (CDspBaseMain* display = DspGetDisplay()) m_View = display->CreateView("view", -1, 0);
+    m_KeyStates[Qt::Key_Shift] = 0;
+    m_KeyStates[Qt::Key_Control] = 0;
+    m_RenderContext = std::make_unique<CDrwRenderContext>();
+    m_SoundSystem = std::make_unique<CSonoSilentSoundSystem>();
+    if (CDspBaseTextures* textures = DspGetTextures()) textures->SetSearchPath("base/gfx/common/", 0);
+
+    try {
+        NewMap(width, height);
+    } catch (...) {
+        // The base's destructor still runs and destroys the display: release what lives on it first.
+        ReleaseAll();
+        throw;
+    }
+    for (SCameraSlot& slot : m_CameraSlots) slot = SCameraSlot{};
+    m_SoundSystem->Mute(true);
+
+    m_KeyPollTimer = new QTimer(this);
+    connect(m_KeyPollTimer, &QTimer::timeout, this, &CVisWidget::OnEvent);
+    m_KeyPollTimer->start(25);
+    setFocusPolicy(Qt::WheelFocus);
+    setMouseTracking(true);
+}
+
+CVisWidget::~CVisWidget() { ReleaseAll(); }
+
+void CVisWidget::ReleaseAll() {
+    delete m_KeyPollTimer;
+    m_KeyPollTimer = nullptr;
+    m_CameraManager.reset();
+    m_VisMain.reset();
+    m_LogType.reset();
+    m_Trigger.reset();
+    DestroyDebugOverlay();
+    m_OverlayBridge.reset();
+    if (m_SoundSystem) m_SoundSystem->Shutdown();
+    m_SoundSystem.reset();
+    m_RenderContext.reset();
+    if (m_View) m_View->Release();
+    m_View = nullptr;
+}
+
+void CVisWidget::TearDownMap() {
+    if (m_VisMain) {
+        emit SigRequestMapChange();
+        m_CameraManager.reset();
+        m_VisMain.reset();
+        DestroyDebugOverlay();
+        IGdAiDataStore::Get().Destroy();
+    }
+    if (m_LogType) {
+        m_LogType.reset();  // the game world goes with it
+        m_Trigger.reset();
+    }
+}
+
+template <class FMake>
+void CVisWidget::ReplaceMap(FMake makeLogType) {
+    TearDownMap();
+    CDebugMain& overlay = CreateDebugOverlay(nullptr);
+    m_Trigger = std::make_unique<CLogTriggerEditor>(kTriggerRate);
+    try {
+        m_LogType = makeLogType(m_Trigger.get());
+        m_VisMain = std::make_unique<CVisMain>(m_LogType.get(), m_SoundSystem.get(), nullptr, nullptr, nullptr);
+    } catch (...) {
+        // No half map: without a visualisation the widget holds none.
+        m_LogType.reset();
+        m_Trigger.reset();
+        throw;
+    }
+    m_VisMain->SetAutoLighting(false);
+    m_VisMain->SetFarDistance(kEntityQueryDistance);
+
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    const CMatVector3 start(world ? world->GetWorldSizeXMeter() * 0.5f : 0.0f, 30.0f,
+                            world ? world->GetWorldSizeYMeter() * 0.5f : 0.0f);
+    m_CameraManager = std::make_unique<CEdCameraManager>(m_View, start);
+
+    overlay.SetScene(m_VisMain->GetScene());
+    const std::uint32_t viewHeight = m_View ? m_View->GetViewport().height : 0;
+    overlay.SetTextOffset(0.0f, static_cast<float>(static_cast<std::uint16_t>(viewHeight / 2)));
+    ResetOverlayLight();
+
+    emit SigMapChanged();
+    emit SigMapChanged(m_VisMain.get());
+}
+
+void CVisWidget::NewMap(std::uint16_t width, std::uint16_t height) {
+    ReplaceMap([&](CLogTriggerBase* trigger) {
+        return std::make_unique<CLogTypeEditorEmptyMap>(trigger, width, height, 0);
+    });
+}
+
+void CVisWidget::LoadMap(const std::string& path) {
+    ReplaceMap([&](CLogTriggerBase* trigger) {
+        CCnkFileInput reader(path);  // closed as soon as the logic type has read it
+        return std::make_unique<CLogTypeEditorLoadMap>(trigger, &reader, nullptr);
+    });
+}
+
+void CVisWidget::ResetOverlayLight() {
+    CDrwRenderContext& context = *m_RenderContext;
+    const float direction[3] = {-0.57735f, 0.57735f, 0.57735f};
+    const float greys[3] = {0.81f, 0.64f, 0.09f};
+    for (int i = 0; i < 3; ++i) context.objectBlock[0][i] = direction[i];
+    for (int row = 0; row < 3; ++row)
+        for (int i = 0; i < 3; ++i) context.objectBlock[row + 1][i] = greys[row];
+    const IDrwScene* scene = m_VisMain ? m_VisMain->GetScene() : nullptr;
+    context.lighting = scene ? scene->GetLightingEnvironment() : nullptr;
+}
+
+void CVisWidget::Render() {
+    if (window()->isMinimized()) return;
+    if (m_CameraManager && m_VisMain) {
+        m_VisMain->Update();
+        m_CameraManager->UpdateFrame(m_VisMain.get());
+        m_SoundSystem->Update();
+    }
+    if (!m_View || !m_View->Begin(1)) return;
+    DrawOverlay();
+    m_View->End();
+}
+
+void CVisWidget::OnResize() {
+    CDspBaseMain* display = DspGetDisplay();
+    if (!display || !m_View) return;
+    std::uint32_t width = 0, height = 0;
+    display->GetBackBufferSize(width, height);
+    m_View->SetViewport(0, 0, width, height);
+    if (CDebugMain* overlay = GetDebugOverlay())
+        overlay->SetTextOffset(0.0f, static_cast<float>(static_cast<std::uint16_t>(height / 2)));
+}
+
+void CVisWidget::OnDeviceReset() {
+    // The visualisation's own reset work (render targets, lighting upload) comes with its frame passes.
+}
+
+int CVisWidget::PickAt(int x, int y, SPickResult& result) {
+    if (!m_CameraManager || !m_VisMain) return 0;
+    const CGeoRay ray = m_CameraManager->GetScreenRay(x, y);
+    m_VisMain->PickEntities(m_PickedNodes, ray, true);
+    CGdEntity* entity = m_PickedNodes.empty() ? nullptr : m_PickedNodes.front().second->GetEntity();
+    const CGeoHeightFieldHit hit = m_VisMain->IntersectTerrain(ray);
+    if (!hit.hit) return 0;
+    result.cellX = static_cast<std::uint16_t>(hit.column);
+    result.cellY = static_cast<std::uint16_t>(hit.row);
+    result.hitX = hit.point.x;
+    result.hitZ = hit.point.z;
+    result.cornerX = static_cast<float>(result.cellX) * kCellSize;
+    result.cornerZ = static_cast<float>(result.cellY) * kCellSize;
+    result.entity = entity;
+    return 1;
+}
+
+CGeoRay CVisWidget::GetPickRay(int x, int y) const {
+    if (!m_CameraManager) return CGeoRay(CMatVector3(0.0f, 0.0f, 0.0f), CMatVector3(1.0f, 0.0f, 0.0f));
+    return m_CameraManager->GetScreenRay(x, y);
+}
+
+void CVisWidget::DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatrix43& transform) {
+    if (!m_View || !material) return;
+    m_View->SetWorldMatrix(transform);
+    mesh.Render(*m_View, *m_RenderContext, *material, nullptr, 0);
+}
+
+void CVisWidget::DrawMeshes(CDspMesh& mesh, CDspMaterial* material, const std::vector<CMatMatrix43>& transforms) {
+    for (const CMatMatrix43& transform : transforms) DrawMesh(mesh, material, transform);
+}
+
+int CVisWidget::IsKeyPressed(int key) const {
+    const auto it = m_KeyStates.find(key);
+    return it == m_KeyStates.end() ? 0 : it->second;
+}
+
+void CVisWidget::AddKeyListener(CEdKeyEventListener* listener) { m_KeyListeners.push_back(listener); }
+
+void CVisWidget::RemoveKeyListener(CEdKeyEventListener* listener) {
+    const auto it = std::find(m_KeyListeners.begin(), m_KeyListeners.end(), listener);
+    if (it != m_KeyListeners.end()) m_KeyListeners.erase(it);
+}
+
+void CVisWidget::GoTo(const CMatVector3& position, float distance) {
+    if (m_CameraManager) m_CameraManager->GoTo(position, distance);
+}
+
+void CVisWidget::SetSpeed(float speed) { m_CameraSpeed = speed <= 0.0f ? 1.0f : speed; }
+
+void CVisWidget::SetSoundEnabled(bool enabled) { m_SoundSystem->Mute(!enabled); }

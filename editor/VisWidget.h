@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EngineQTWidget.h"
+#include "GeoRay.h"
+#include "MatVector3.h"
+
+class CDrwRenderContext;
+class CEdDebugOverlayBridge;
+class CDspMaterial;
+class CDspMesh;
+class CDspView;
+class CEdCameraManager;
+class CGdEntity;
+class CLogTriggerBase;
+class CLogTypeBase;
+class CVisMain;
+class CVisNode;
+class ISonoSoundSystem;
+class QKeyEvent;
+class QWheelEvent;
+struct CMatMatrix43;
+
+// What PickAt finds under a pixel: the terrain cell, the hit point, the cell's corner (cell × 1.4) and the
+// entity under the cursor (null when none).
+struct SPickResult {
+    std::uint16_t cellX = 0;
+    std::uint16_t cellY = 0;
+    float hitX = 0.0f;
+    float hitZ = 0.0f;
+    float cornerX = 0.0f;
+    float cornerZ = 0.0f;
+    CGdEntity* entity = nullptr;
+};
+
+// Told of every key release in the view (the main window's shortcuts).
+class CEdKeyEventListener {
+public:
+    virtual ~CEdKeyEventListener() = default;
+    virtual void OnKeyEvent(QKeyEvent* event) = 0;
+};
+
+// The engine widget that holds one map at a time: its logic type with the game world, the visualisation root
+// and the camera manager, and for its whole life the sound system, the main view "view" and a render context
+// for overlay meshes. It replaces the map on request and announces it (SigRequestMapChange before the old map
+// goes, SigMapChanged after the new one exists), draws every frame through the visualisation, moves the camera
+// from held keys (polled every 25 ms) and the wheel, keeps ten camera slots, picks the cell and entity under a
+// pixel and draws overlay meshes. The central editor view derives from it. GUI thread only.
+class CVisWidget : public CEngineQTWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSlotCount = 10;
+    // One terrain cell in world units.
+    static constexpr float kCellSize = 1.4f;
+
+    // A camera slot: the camera manager's state and whether it was stored.
+    struct SCameraSlot {
+        int valid = 0;
+        CMatVector3 position;
+        CMatVector3 target;
+        float orientation[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float distance = 0.0f;
+    };
+
+    // Makes the first map (an empty one of width × height cells) before the widget shows. Throws what NewMap
+    // throws.
+    CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* parent);
+    ~CVisWidget() override;
+
+    // Replace the map by an empty one of width × height cells, or by the contents of a map file. The old map
+    // is torn down first; when the new one cannot be made (a size the world refuses, a missing or unreadable
+    // file) the exception passes out and the widget holds no map until the next NewMap or LoadMap.
+    void NewMap(std::uint16_t width, std::uint16_t height);
+    void LoadMap(const std::string& path);
+
+    // Null without a map.
+    CVisMain* GetVisMain() const { return m_VisMain.get(); }
+    CLogTypeBase* GetLogType() const { return m_LogType.get(); }
+    CEdCameraManager* GetCameraManager() const { return m_CameraManager.get(); }
+    CDspView* GetView() const { return m_View; }
+    CDrwRenderContext& GetRenderContext() const { return *m_RenderContext; }
+    ISonoSoundSystem& GetSoundSystem() const { return *m_SoundSystem; }
+
+    // 1 on a terrain hit (result filled); 0 without a map or over the sky (result untouched).
+    int PickAt(int x, int y, SPickResult& result);
+    // The current camera's ray through the pixel; without a map from (0, 0, 0) along x.
+    CGeoRay GetPickRay(int x, int y) const;
+    // Draws the whole mesh with the material at the transform into the main view (inside DrawOverlay). A
+    // null material draws nothing.
+    void DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatrix43& transform);
+    // The same once per transform, in order.
+    void DrawMeshes(CDspMesh& mesh, CDspMaterial* material, const std::vector<CMatMatrix43>& transforms);
+
+    // 1 while the Qt key is held, 0 when released or never seen.
+    int IsKeyPressed(int key) const;
+    // Listeners are not owned; the same one may be added twice. Remove takes the first equal entry.
+    void AddKeyListener(CEdKeyEventListener* listener);
+    void RemoveKeyListener(CEdKeyEventListener* listener);
+
+    void GoTo(const CMatVector3& position, float distance);
+    // A speed of 0 or below becomes 1.0.
+    void SetSpeed(float speed);
+    float GetSpeed() const { return m_CameraSpeed; }
+    void SetSoundEnabled(bool enabled);
+    const SCameraSlot& GetCameraSlot(int n) const { return m_CameraSlots[n]; }
+    // The visual nodes the last pick's ray met, nearest first.
+    const std::vector<std::pair<float, CVisNode*>>& GetPickedNodes() const { return m_PickedNodes; }
+
+signals:
+    void SigRequestMapChange();
+    void SigMapChanged();
+    void SigMapChanged(CVisMain* visualisation);
+
+protected slots:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+public slots:
+    // The key poll: moves the camera for every held camera key, then OnTick.
+    void OnEvent();
+
+protected:
+    void Render() override;
+    void OnResize() override;
+    void OnDeviceReset() override;
+    // At the end of every key poll.
+    virtual void OnTick() {}
+    // Once per frame inside the main view pass, after the world.
+    virtual void DrawOverlay() {}
+
+private:
+    // The shared part of NewMap and LoadMap; `makeLogType` builds the new map's logic type on the trigger.
+    template <class FMake>
+    void ReplaceMap(FMake makeLogType);
+    void TearDownMap();
+    // Everything the widget made, in the order of destruction.
+    void ReleaseAll();
+    void ResetOverlayLight();
+    void StoreCameraSlot(int n);
+    void RestoreCameraSlot(int n);
+    // Looks at the map's centre, 5 units up and 5 away.
+    void CentreCamera();
+
+    std::map<int, int> m_KeyStates;
+    std::vector<CEdKeyEventListener*> m_KeyListeners;
+    // The last pick's nodes, nearest first.
+    std::vector<std::pair<float, CVisNode*>> m_PickedNodes;
+    float m_CameraSpeed = 1.0f;
+    SCameraSlot m_CameraSlots[kSlotCount];
+    std::unique_ptr<CVisMain> m_VisMain;
+    std::unique_ptr<CLogTriggerBase> m_Trigger;
+    std::unique_ptr<CLogTypeBase> m_LogType;
+    CDspView* m_View = nullptr;
+    std::unique_ptr<CDrwRenderContext> m_RenderContext;
+    std::unique_ptr<ISonoSoundSystem> m_SoundSystem;
+    QTimer* m_KeyPollTimer = nullptr;
+    std::unique_ptr<CEdCameraManager> m_CameraManager;
+    // The cameras' debug pages go to the open map's overlay.
+    std::unique_ptr<CEdDebugOverlayBridge> m_OverlayBridge;
+};

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QMouseEvent>
+#include <functional>
+#include <string>
+#include <vector>
+#include <stdexcept>
+
+#include "BaseSingleton.h"
+#include "DspBaseMainDX9.h"
+#include "DspSystem.h"
+#include "DspTestDoubles.h"
+#include "EdViewWindow.h"
+#include "EdWidgetTestKit.h"
+#include "EngineQTWidget.h"
+#include "TestMessageBox.h"
+
+namespace {
+
+// An engine widget that counts its calls; Render runs the test's action.
+class CountingWidget : public CEngineQTWidget {
+public:
+    CountingWidget() : CEngineQTWidget(nullptr, "engine", Qt::WindowFlags(), 320, 240) {}
+    void Render() override {
+        ++renders;
+        if (onRender) onRender();
+    }
+    void OnResize() override { ++resizes; }
+    void OnDeviceReset() override { ++deviceResets; }
+    void Paint() { paintEvent(nullptr); }
+    void mousePressEvent(QMouseEvent* e) override { events.push_back("press " + Where(e->position())); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        events.push_back("move " + Where(e->position()) + (e->buttons() == Qt::NoButton ? " no buttons" : ""));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override { events.push_back("release " + Where(e->position())); }
+    void enterEvent(QEnterEvent*) override { events.push_back("enter"); }
+    void leaveEvent(QEvent*) override { events.push_back("leave"); }
+    static std::string Where(const QPointF& p) { return std::to_string(int(p.x())) + "," + std::to_string(int(p.y())); }
+
+    int renders = 0, resizes = 0, deviceResets = 0;
+    std::vector<std::string> events;
+    std::function<void()> onRender;
+};
+
+class EngineQTWidgetTest : public ::testing::Test {
+protected:
+    EngineQTWidgetTest() { EdTestApplication(); }
+    static std::uint64_t Frames() { return DspGetDisplay() ? DspGetDisplay()->GetFrameCount() : 0; }
+
+    CTestLog log;
+    TestMessageBoxRecorder boxes;
+};
+
+}  // namespace
+
+TEST_F(EngineQTWidgetTest, TheViewGetsA33CoreContextAndTheDisplayADevice) {
+    CountingWidget widget;
+    ASSERT_TRUE(widget.GetViewWindow()->IsContextValid()) << widget.GetViewWindow()->GetContextError();
+    EXPECT_TRUE(boxes.Requests().empty());
+    ASSERT_NE(CDspBaseMainDX9::GetInstance(), nullptr);
+    EXPECT_TRUE(CDspBaseMainDX9::GetInstance()->IsDeviceValid());
+    std::uint32_t width = 0, height = 0;
+    DspGetDisplay()->GetBackBufferSize(width, height);
+    EXPECT_EQ(width, 320u);
+    EXPECT_EQ(height, 240u);
+    EXPECT_EQ(widget.baseSize(), QSize(320, 240));
+    EXPECT_EQ(widget.objectName(), QStringLiteral("engine"));
+}
+
+TEST_F(EngineQTWidgetTest, FrameRatesSetTheDrawInterval) {
+    CountingWidget widget;
+    EXPECT_EQ(widget.GetDrawInterval(), 40);
+    const struct {
+        unsigned rate;
+        int interval;
+    } cases[] = {{0, -1}, {25, 40}, {3, 333}, {30, 33}, {60, 16}, {1000, 1}, {1001, 1}, {0, -1}};
+    for (const auto& c : cases) {
+        widget.SetFrameRate(c.rate);
+        EXPECT_EQ(widget.GetDrawInterval(), c.interval) << c.rate;
+    }
+}
+
+TEST_F(EngineQTWidgetTest, ResizesWithinOnePeriodCostOneDeviceReset) {
+    CountingWidget widget;
+    widget.show();
+    ASSERT_TRUE(EdWaitForExposure(*widget.GetViewWindow()));
+    widget.OnResizeTimer();  // the show's own resize
+    widget.resizes = widget.deviceResets = 0;
+
+    widget.resize(400, 300);
+    widget.resize(500, 280);
+    widget.resize(640, 360);
+    // The window system confirms the sizes asynchronously.
+    QElapsedTimer waited;
+    waited.start();
+    while (widget.GetViewWindow()->size() != QSize(640, 360) && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(widget.IsResizePending());
+    widget.OnResizeTimer();
+    widget.OnResizeTimer();
+    EXPECT_FALSE(widget.IsResizePending());
+    EXPECT_EQ(widget.resizes, 1);
+    EXPECT_EQ(widget.deviceResets, 1);
+    // The reset gave the back buffer the window's client size.
+    std::uint32_t width = 0, height = 0;
+    DspGetDisplay()->GetBackBufferSize(width, height);
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 360u);
+}
+
+TEST_F(EngineQTWidgetTest, FramesRunBeforeTheFirstExposeButArePresentedOnlyOnceExposed) {
+    CountingWidget widget;
+    CEdViewWindow& window = *widget.GetViewWindow();
+    widget.OnDrawTimer();
+    widget.OnDrawTimer();
+    EXPECT_EQ(widget.renders, 2);
+    EXPECT_EQ(Frames(), 2u);
+    EXPECT_FALSE(window.HasWindow());
+    EXPECT_EQ(window.GetSwapCount(), 0);
+
+    widget.show();
+    ASSERT_TRUE(EdWaitForExposure(window));
+    EXPECT_GE(window.GetSwapCount(), 1);  // the expose itself ran a frame
+    const int swaps = window.GetSwapCount();
+    // What a frame draws into the back buffer is what the window shows.
+    widget.onRender = [] {
+        const float orange[3] = {1.0f, 0.5f, 0.0f};
+        DspGetDisplay()->ClearColor(orange, 1.0f);
+    };
+    widget.OnDrawTimer();
+    EXPECT_EQ(window.GetSwapCount(), swaps + 1);
+    QCoreApplication::processEvents();
+    const QImage image = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_EQ(image.size(), QSize(320, 240));
+    for (const QPoint p : {QPoint(0, 0), QPoint(319, 239)}) {
+        const QRgb pixel = image.pixel(p);
+        EXPECT_EQ(qRed(pixel), 255);
+        EXPECT_NEAR(qGreen(pixel), 128, 1);  // the clear colour's byte, stored as it is
+        EXPECT_EQ(qBlue(pixel), 0);
+    }
+}
+
+TEST_F(EngineQTWidgetTest, WithoutADeviceNoFrameIsDrawn) {
+    const DspSystemFactory previous = SetDspSystemFactory([](gpu::IDspContextProvider*) { return nullptr; });
+    {
+        CountingWidget widget;
+        widget.OnDrawTimer();
+        widget.Paint();
+        EXPECT_EQ(widget.renders, 0);
+        EXPECT_EQ(Frames(), 0u);
+    }
+    SetDspSystemFactory(previous);
+}
+
+TEST_F(EngineQTWidgetTest, FramesNeverNestAndAThrowingRenderStillEndsTheFrame) {
+    CountingWidget widget;
+    bool inside = false;
+    widget.onRender = [&] {
+        inside = CEngineQTWidget::IsFrameInProgress();
+        widget.Paint();
+        widget.OnDrawTimer();
+    };
+    widget.OnDrawTimer();
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(widget.renders, 1);
+    EXPECT_EQ(Frames(), 1u);
+    EXPECT_FALSE(CEngineQTWidget::IsFrameInProgress());
+
+    widget.onRender = [] { throw std::runtime_error("render failed"); };
+    EXPECT_THROW(widget.OnDrawTimer(), std::runtime_error);
+    EXPECT_FALSE(CEngineQTWidget::IsFrameInProgress());
+    EXPECT_EQ(Frames(), 2u);
+    widget.onRender = nullptr;
+    widget.OnDrawTimer();
+    EXPECT_EQ(widget.renders, 3);
+}
+
+TEST_F(EngineQTWidgetTest, TheViewWindowsMouseEventsReachTheWidgetsHandlers) {
+    CountingWidget widget;
+    QWindow& window = *widget.GetViewWindow();
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, window.mapToGlobal(at.toPoint()), buttons == Qt::NoButton ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&window, &enter);
+    send(QEvent::MouseMove, {12, 34}, Qt::NoButton);
+    send(QEvent::MouseButtonPress, {12, 34}, Qt::LeftButton);
+    send(QEvent::MouseMove, {20, 30}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {20, 30}, Qt::NoButton);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&window, &leave);
+    EXPECT_EQ(widget.events, (std::vector<std::string>{"enter", "move 12,34 no buttons", "press 12,34", "move 20,30",
+                                                      "release 20,30", "leave"}));
+}
