@@ -18,6 +18,12 @@ CMatMatrix33 CMatMatrix43::GetRotation() const {
     return r;
 }
 
+CMatMatrix43& CMatMatrix43::Set(const float (&rotation)[9], const CMatVector3& translation) {
+    for (int i = 0; i < 9; ++i) m[i / 3][i % 3] = rotation[i];
+    t = translation;
+    return *this;
+}
+
 void CMatMatrix43::SetRotation(const CMatMatrix33& r) {
     for (int i = 0; i < 3; ++i) SetRow(i, r.GetRow(i));
 }

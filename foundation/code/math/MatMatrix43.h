@@ -24,6 +24,8 @@ struct CMatMatrix43 {
     CMatMatrix33 GetRotation() const;
     void SetRotation(const CMatMatrix33& r);
 
+    // The nine values of the 3x3 part row by row, then the translation; → this.
+    CMatMatrix43& Set(const float (&rotation)[9], const CMatVector3& translation);
     // The three rows of the 3x3 part; the translation is left as it was.
     void SetRows(const CMatVector3& r0, const CMatVector3& r1, const CMatVector3& r2);
     // Turns every row r into r + (1 − cos a)·(k·(k·r)/(k·k) − r) + sin a·(r × k): for a unit axis, a turn by

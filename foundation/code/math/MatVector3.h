@@ -22,7 +22,8 @@ struct CMatVector3 {
     CMatVector3 Add(const CMatVector3& b) const { return {x + b.x, y + b.y, z + b.z}; }
     CMatVector3 Scaled(float s) const { return {s * x, s * y, s * z}; }
     CMatVector3 operator+(const CMatVector3& b) const { return Add(b); }
-    CMatVector3 operator-(const CMatVector3& b) const { return {x - b.x, y - b.y, z - b.z}; }
+    CMatVector3 Subtract(const CMatVector3& b) const { return {x - b.x, y - b.y, z - b.z}; }
+    CMatVector3 operator-(const CMatVector3& b) const { return Subtract(b); }
     CMatVector3 operator-() const { return {-x, -y, -z}; }
     CMatVector3 operator*(float s) const { return Scaled(s); }
     CMatVector3& operator+=(const CMatVector3& b) { return *this = Add(b); }

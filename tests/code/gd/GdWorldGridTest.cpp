@@ -13,6 +13,7 @@
 #include "GdWorldTestKit.h"
 #include "GeoHeightField.h"
 #include "GeoMesh.h"
+#include "TplArray2D.h"
 
 namespace {
 using Blocking = RecordingPathManager::SBlocking;
@@ -393,4 +394,13 @@ TEST(EdBitGrid, IsTheWorldBitGridUnderTheEditorsName) {
     EXPECT_TRUE(same.GetBit(32, 1));
     grid.SetBit(32, 1, 1);
     EXPECT_EQ(static_cast<const CGdBitGrid&>(grid), world);
+}
+
+TEST(TplArray2D, FillsRowByRow) {
+    const TplArray2D<unsigned char> bytes(3, 2, 7);
+    EXPECT_EQ(bytes.GetData(), std::vector<unsigned char>(6, 7));
+    EXPECT_EQ(&bytes.At(2, 1), &bytes.GetData()[5]);
+    const TplArray2D<float> empty(0, 5, 1.5f);
+    EXPECT_TRUE(empty.GetData().empty());
+    EXPECT_EQ(empty.GetHeight(), 5u);
 }

@@ -19,6 +19,7 @@
 #include "VisFreeCameraController.h"
 #include "VisIsoCameraController.h"
 #include "VisTestClock.h"
+#include "VisTime.h"
 
 namespace {
 
@@ -528,4 +529,31 @@ TEST_F(VisCameraTest, FreeDebugAndScreenshotControllers) {
     EXPECT_EQ(shot.GetTransform().GetRow(2), CMatVector3(0, -1, 0));
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(shot.GetTransform().GetRow(i).Length(), 1.0f, 1e-6f);
     EXPECT_EQ(View()->GetCamera().GetCameraMatrix(), shot.GetTransform());
+}
+
+TEST_F(VisCameraTest, IsoCameraShakesAlongItsOwnAxesWhileAShakeRuns) {
+    MakeWorld(64, 64, [](uint32_t, uint32_t) { return 0.0f; });
+    CVisTime* time = CVisTime::CreateInstance(false);
+    time->Update(0.0, 0, 0.0, 10.0f);
+    CVisIsoCameraController iso(View(), "iso", {20, 0, 20});
+    iso.SetTarget({40, 0, 40});
+    SetFrameStep(0.1f);
+    iso.Update();
+    const CMatMatrix43 still = iso.GetTransform();
+
+    CVisCameraShake::Start(1.0);
+    time->Update(0.05, 0, 0.0, 10.0f);
+    iso.Update();
+    const float swing = float(((1.0 - 0.05) * 5.0 + 2.0) * std::sin(0.05));
+    // The frame's own move without the shake, compared on a second camera in the same state.
+    CVisIsoCameraController calm(View(), "calm", {20, 0, 20});
+    calm.SetTarget({40, 0, 40});
+    CVisCameraShake::Stop();
+    calm.Update();
+    calm.Update();
+    const CMatMatrix43& m = calm.GetTransform();
+    const CMatVector3 expected = m.t + m.GetRow(0) * swing + m.GetRow(1) * swing;
+    EXPECT_NEAR(iso.GetPosition().Distance(expected), 0.0f, 1e-3f);
+    EXPECT_GT(iso.GetPosition().Distance(still.t), 0.1f);
+    CVisTime::DestroyInstance();
 }

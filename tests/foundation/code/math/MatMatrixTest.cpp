@@ -154,6 +154,16 @@ TEST(MatMatrix33, ElementwiseOperators) {
     ExpectNear33(a * a.GetTransposed(), CMatMatrix33(), 1e-6f);
 }
 
+TEST(MatMatrix43, SetCopiesRowsThenTranslation) {
+    CMatMatrix43 m;
+    const float rotation[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(&m.Set(rotation, {10, 11, 12}), &m);
+    EXPECT_EQ(m.GetRow(0), CMatVector3(1, 2, 3));
+    EXPECT_EQ(m.GetRow(2), CMatVector3(7, 8, 9));
+    EXPECT_EQ(m.t, CMatVector3(10, 11, 12));
+    EXPECT_EQ(CMatVector3(5, 5, 5).Subtract({1, 2, 3}), CMatVector3(4, 3, 2));
+}
+
 TEST(MatMatrix43, ProductAppliesTheRightOperandFirst) {
     const CMatMatrix43 a = MakeTransform({0, 1, 0}, 0.8f, 2.0f, {1, 2, 3});
     const CMatMatrix43 b = MakeTransform({1, 1, 0}, -0.3f, 0.5f, {-4, 0, 1});
