@@ -627,12 +627,18 @@ public:
     TestScopedHome home{dir.Path()};
 };
 
+// The recording display with a view to update nodes through.
+struct VisScreen {
+    VisScreen() : view(display.display->CreateView("Main", -1, 0)) { EXPECT_NE(view, nullptr); }
+    ~VisScreen() { view->Release(); }
+    CTestRecordingDisplay display{0x300, 0x300};
+    CDspView* view;
+};
+
 }  // namespace
 
 TEST_F(VisMainTest, TheRootInstallsItsFogOfWarForTheNodesAndRemovesItBeforeDeletingIt) {
-    CTestRecordingDisplay display(0x300, 0x300);
-    CDspView* view = display.display->CreateView("Main", -1, 0);
-    ASSERT_NE(view, nullptr);
+    VisScreen screen;
     MakeWorld(false);
     VisRegisterTestRows();
     VisTestPlaced* house = VisNewPlaced(2);
@@ -649,21 +655,18 @@ TEST_F(VisMainTest, TheRootInstallsItsFogOfWarForTheNodesAndRemovesItBeforeDelet
     // Nothing has been seen yet: the house is in the fog.
     CVisNode* node = NodeOf(house);
     ASSERT_NE(node, nullptr);
-    node->Update(*view);
+    node->Update(*screen.view);
     EXPECT_TRUE(node->IsFogged());
 
     // Gone with the root: a node asks nobody (a source left installed would be a dangling pointer).
     root.reset();
     VisTestNode probe(nullptr, nullptr, "probe");
-    probe.Update(*view);
+    probe.Update(*screen.view);
     EXPECT_FALSE(probe.IsFogged());
-    view->Release();
 }
 
 TEST_F(VisMainTest, InTheEditorTheFogOfWarIsOffAndHidesNothing) {
-    CTestRecordingDisplay display(0x300, 0x300);
-    CDspView* view = display.display->CreateView("Main", -1, 0);
-    ASSERT_NE(view, nullptr);
+    VisScreen screen;
     MakeWorld(true);
     VisRegisterTestRows();
     VisTestPlaced* house = VisNewPlaced(2);
@@ -673,9 +676,8 @@ TEST_F(VisMainTest, InTheEditorTheFogOfWarIsOffAndHidesNothing) {
     EXPECT_FALSE(vis.IsFogOfWarShown());
     vis.Update();
     EXPECT_FALSE(vis.GetFogOfWar()->IsRunning());
-    NodeOf(house)->Update(*view);
+    NodeOf(house)->Update(*screen.view);
     EXPECT_FALSE(NodeOf(house)->IsFogged());
-    view->Release();
 }
 
 TEST_F(VisMainTest, FramesTellTheFogOfWarTheLocalPlayerWhileTheUpdateFlagIsSet) {
