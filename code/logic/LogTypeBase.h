@@ -5,6 +5,7 @@
 
 class CCnkFileOutput;
 class CGdMain;
+class CGdPlayer;
 class CLogMapInfo;
 class CLogTeamSetupList;
 class CLogTriggerBase;
@@ -32,6 +33,8 @@ public:
     // time-limited mode: polls until more than 0.1 s of frame-timer time passed since it last returned.
     virtual void Update();
     virtual bool IsEditor() const { return false; }
+    // The player whose view the visuals show (fog of war, team relations); none in the editor's types.
+    virtual CGdPlayer* GetLocalPlayer() const { return nullptr; }
 
     // Mode 2: chunk 9009 (player number and trigger state); modes 1 and 2: chunks 9000 and 9010; then the
     // game data's chunks (any mode). Throws CFsException (code 8) when the writer ends in its error state

@@ -13,6 +13,10 @@
 #include "LogTypeBase.h"
 #include "VisImpostor.h"
 #include "SkAnimation.h"
+#include "DspTexture.h"
+#include "TrnDisplay.h"
+#include "TrnFogOfWar.h"
+#include "VisFOW.h"
 #include "VisManager.h"
 #include "VisNode.h"
 #include "VisTerrain.h"
@@ -88,10 +92,13 @@ CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundAr
         CGdWorld* world = ids.GetWorld();
         if (!world) throw std::logic_error("CVisMain::CVisMain: no world");
         m_Terrain = std::make_unique<CVisTerrain>(*world, (m_DisplayOptions.features & 0x200) != 0);
+        MakeFogOfWar(world->GetHeightField());
         MakeEntityNodes();
 
         m_Terrain->SetTextureAnisotropy(CConfig::GetInstance().GetInt(kSection, "OptionTerrainTextureAnisotropy", 4));
 
+        // Outside the editor this switches the fog-of-war texture on.
+        m_FogOfWar->SetEnabled(static_cast<std::uint32_t>(m_GameMode), 1);
         manager->PurgeUnused();
 
         IGdScriptMain& script = IGdScriptMain::Get();
@@ -120,6 +127,13 @@ void CVisMain::TearDown() {
         if (CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer()) ids->RemoveListener(this);
         m_ListensToIds = false;
     }
+    // The display waits for its running slice; the grid it drives goes next, then the terrain.
+    if (m_FogOfWar) {
+        CVisNode::SetFogVisibility(nullptr);
+        m_FogOfWar.reset();
+    }
+    m_TerrainFog.reset();
+    m_TerrainDisplay.reset();
     m_Terrain.reset();
     if (m_OwnsClock) {
         CVisTime::DestroyInstance();
@@ -142,6 +156,19 @@ void CVisMain::TearDown() {
     }
     m_Scene.reset();
     IVisRootEffects::Get().ReleaseMasterNodes();
+}
+
+void CVisMain::MakeFogOfWar(const CGeoHeightField& heights) {
+    // The grid keeps its cells only through the texture it writes: one two-channel texel per cell.
+    m_TerrainDisplay = std::make_unique<CTrnDisplay>(nullptr, nullptr);
+    m_TerrainDisplay->SetCellSize(heights.GetCellSizeX(), heights.GetCellSizeZ());
+    if (!heights.IsEmpty())
+        m_TerrainDisplay->SetFogOfWarTexture(std::make_unique<CDspDynamicTexture>(
+            DSP_TEXKIND_2D, DSP_FMT_A8L8, 0, heights.GetColumns(), heights.GetRows(), 1));
+    m_TerrainFog = std::make_unique<CTrnFogOfWar>();
+    m_TerrainFog->Reset(&heights, m_TerrainDisplay.get());
+    m_FogOfWar = std::make_unique<CVisFOW>(&heights, m_TerrainFog.get());
+    CVisNode::SetFogVisibility(m_FogOfWar.get());
 }
 
 void CVisMain::ReadDisplayOptions() {

@@ -20,7 +20,11 @@ class CGeoFrustum;
 class CGdEntity;
 class CGdEntityRef;
 class CGdLoadProgress;
+class CGdPlayer;
+class CGeoHeightField;
 class CLogTypeBase;
+class CTrnDisplay;
+class CTrnFogOfWar;
 class CVisFOW;
 class CVisImpostor;
 class CVisManager;
@@ -110,8 +114,8 @@ struct SVisNodeContext {
 
 // The visualisation of one loaded world. The editor's view widget creates one for every new or opened map
 // (after the logic type built the world) and deletes it before the next one and before the logic type. It
-// owns the scene, the terrain visual, the impostors and, when it made them, the clock and the visualisation
-// manager (which owns the entity nodes); it registers with the id administration, the configuration and the
+// owns the scene, the terrain visual, the fog of war (installed as the nodes' fog source), the impostors
+// and, when it made them, the clock and the visualisation manager (which owns the entity nodes); it registers with the id administration, the configuration and the
 // script host, and makes one node per entity through the registered node rows. GUI thread only.
 class CVisMain : public CGdIdAdministrationListener, public CConfigListener, public CScriptMainListener {
 public:
@@ -163,8 +167,13 @@ public:
     CVisMain(const CVisMain&) = delete;
     CVisMain& operator=(const CVisMain&) = delete;
 
-    // Per frame before the camera: the logic tick, then the clock with the trigger's step and timing.
+    // Per frame before the camera: the logic tick, the clock with the trigger's step and timing, then the
+    // fog of war for the local player (while the update flag is set); the frame that ends the full-upload
+    // countdown also uploads the lighting.
     void Update();
+    // The full lighting upload; until the lighting object exists only its fog-of-war share: a whole pass for
+    // the local player at once.
+    void UploadLighting();
     // Until the frame passes exist: clears the view to black with depth 1.0 and draws the impostors.
     std::uint32_t Render(CDspView& view, int flag);
 
@@ -216,8 +225,13 @@ public:
 
     CLogTypeBase* GetLogType() const { return m_LogType; }
     CVisTerrain* GetTerrain() const { return m_Terrain.get(); }
-    // The fog-of-war display; none until it exists.
-    CVisFOW* GetFogOfWar() const { return m_FogOfWar; }
+    CVisFOW* GetFogOfWar() const { return m_FogOfWar.get(); }
+    // The terrain's fog-of-war grid that the display drives.
+    CTrnFogOfWar* GetTerrainFogOfWar() const { return m_TerrainFog.get(); }
+    // The logic type's local player; null in the editor.
+    CGdPlayer* GetLocalPlayer() const;
+    bool IsFogOfWarUpdate() const { return m_FogOfWarUpdate != 0; }
+    void SetFogOfWarUpdate(bool on) { m_FogOfWarUpdate = on ? 1 : 0; }
     IDrwScene* GetScene() const { return m_Scene.get(); }
     const CVisWindSettings& GetWindSettings() const { return m_WindSettings; }
     const SLitEnviroment& GetEnvironment(int i) const { return m_Environments[i]; }
@@ -233,13 +247,13 @@ public:
     void SetDebugOverlay(bool on) { m_DebugOverlay = on ? 1 : 0; }
     bool IsDebugOverlay() const { return m_DebugOverlay != 0; }
     std::int32_t GetWaterDetail() const { return m_WaterDetail; }
-    float GetFogOfWarInterval() const { return m_FogOfWarInterval; }
 
     // --- CConfigListener ---
     void OnConfigChanged(const std::string& section, const std::string& key, CConfigValue value) override;
 
     // --- CGdIdAdministrationListener ---
     void OnPlayerTravel(CGdEntity* figure) override;
+    void OnTeamChange(CGdEntity* entity, std::uint32_t previousTeam) override;
     void OnLootChanged(CGdEntity* entity) override;
     void OnEntityCreate(CGdEntity* entity) override;
     void OnSpellEffect(CGdEntity* source, CGdEntity* target, std::uint32_t spellId) override;
@@ -252,6 +266,9 @@ public:
     // --- CScriptMainListener ---
     void PlayOneTimeAnim(const CGdEntityRef& entity, const std::string& animation, std::uint32_t value) override;
     void FigureFreeze(const std::string& tag) override;
+    void FOWDiscover(std::int32_t key, const CMatVector2& position, float radius, float eyeHeight,
+                     std::int32_t value) override;
+    void FOWCover(std::int32_t key) override;
     void FigureHideWeapons(const std::string& tag, std::uint32_t hide) override;
     void FigureCopyEquipment(const std::string& sourceTag, const std::string& targetTag) override;
     void CutSceneBegin(const std::string& name) override;
@@ -267,6 +284,7 @@ private:
     void ReadDisplayOptions();
     void ApplyDisplayOptions();
     void MakeEntityNodes();
+    void MakeFogOfWar(const CGeoHeightField& heights);
     // The node of an entity, or null.
     static CVisNode* FindNode(const CGdEntity* entity);
     // The script-facing part of the tagged figure's visual, or null.
@@ -294,7 +312,11 @@ private:
     CLogTypeBase* m_LogType;
     std::unique_ptr<CVisTerrain> m_Terrain;
     CVisWindSettings m_WindSettings;
-    CVisFOW* m_FogOfWar = nullptr;
+    // The grid and the terrain display holding its texture belong to the terrain main object once that
+    // exists; the fog-of-war display must go before them.
+    std::unique_ptr<CTrnDisplay> m_TerrainDisplay;
+    std::unique_ptr<CTrnFogOfWar> m_TerrainFog;
+    std::unique_ptr<CVisFOW> m_FogOfWar;
     CGdLoadProgress* m_Progress;
     std::int32_t m_ExposureSamples = 0;
     float m_LuminanceSamples[4] = {0.71f, 0.71f, 0.71f, 0.71f};
@@ -315,7 +337,6 @@ private:
 
     CDspDisplayParameters m_DisplayOptions;
     float m_Gamma = 1.0f;
-    float m_FogOfWarInterval = 0.0f;
     int m_TerrainDebugMode = 0;
     bool m_BlockBitsVisible = false;
     bool m_ListensToIds = false;

@@ -2,11 +2,18 @@
 
 #include "DspBaseTextures.h"
 #include "GdAspect.h"
+#include "GdAspectCollision.h"
 #include "GdAspectNPCTag.h"
 #include "GdEntity.h"
 #include "GdEntityPositioned.h"
+#include "GdEntityQuery.h"
 #include "GdEntityRef.h"
 #include "GdIdAdministration.h"
+#include "GdPlayer.h"
+#include "GeoMesh.h"
+#include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
+#include "TrnFogOfWar.h"
+#include "VisFOW.h"
 #include "VisMain.h"
 #include "SkAnimation.h"
 #include "VisManager.h"
@@ -56,7 +63,9 @@ void CVisMain::OnConfigChanged(const std::string& section, const std::string& ke
         else if (Is(key, "OptionEnableFlatshades")) m_FlatShades = on ? 1 : 0;
         // Glow stays on whatever the value.
         else if (Is(key, "OptionEnableGlow")) SetBit(bits, 0x20, true);
-        else if (Is(key, "OptionFOWInterval")) m_FogOfWarInterval = value.m_Float;
+        else if (Is(key, "OptionFOWInterval")) {
+            if (m_FogOfWar) m_FogOfWar->SetUpdateInterval(value.m_Float);
+        }
         else if (Is(key, "OptionGama")) {
             m_Gamma = value.m_Float;
             if (CDspBaseMain* display = DspGetDisplay()) display->SetGamma(m_Gamma);
@@ -77,6 +86,38 @@ void CVisMain::OnPlayerTravel(CGdEntity* figure) {
     if (!figure || figure->GetCategory() != CGdEntity::CATEGORY_FIGURE) return;
     if (CVisNode* node = FindNode(figure))
         IVisRootEffects::Get().PlayAtNode(*node, "base/gfx/effects/Effect_Spawn_Unit.xml", true);
+}
+
+void CVisMain::OnTeamChange(CGdEntity* entity, std::uint32_t) {
+    if (!entity) return;
+    const std::uint32_t category = entity->GetCategory();
+    if (category != CGdEntity::CATEGORY_FIGURE && category != CGdEntity::CATEGORY_BUILDING) return;
+    CVisNode* node = FindNode(entity);
+    const CVisManager* manager = CVisManager::GetInstance();
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    if (!node || !manager || !ids) return;
+
+    // The owner's colour; without an owner, the colour of the team the entity's player number names.
+    const CGdTeamManager& teams = ids->GetTeamManager();
+    const auto* owner = entity->GetOwnerID() ? dynamic_cast<const CGdPlayerBase*>(ids->GetEntity(entity->GetOwnerID())) : nullptr;
+    int colourIndex = 0;
+    std::uint8_t number = 0;
+    if (owner) {
+        colourIndex = owner->GetColor();
+        number = owner->GetTeam();
+    } else {
+        number = entity->GetTeam();
+        if (number == 0) return;
+        colourIndex = teams.FindTeam(teams.GetTeamName(number)).color;
+    }
+    const CGdPlayer* local = GetLocalPlayer();
+    const int relation = teams.GetRelation(local ? local->GetTeam() : 0, number);
+    bool rts = category == CGdEntity::CATEGORY_BUILDING;
+    if (const auto* figure = dynamic_cast<const IVisScriptFigure*>(node); figure && !rts)
+        rts = figure->GetUnitCategory() == 2;
+    // The manager's records are only read when drawn.
+    node->SetPlayerColor(const_cast<CMtlDiffuseSpecularMaskedColorRuntimeData*>(
+        manager->GetTeamColorData(colourIndex, relation, rts)));
 }
 
 void CVisMain::OnLootChanged(CGdEntity* entity) {
@@ -143,6 +184,30 @@ void CVisMain::FigureCopyEquipment(const std::string& sourceTag, const std::stri
     if (!ids || !ids->GetEntityByTag(sourceTag)) return;
     CGdEntity* target = ids->GetEntityByTag(targetTag);
     if (auto* figure = dynamic_cast<IVisScriptFigure*>(FindNode(target))) figure->DressAvatarMount();
+}
+
+void CVisMain::FOWDiscover(std::int32_t key, const CMatVector2& position, float radius, float eyeHeight,
+                           std::int32_t) {
+    if (!m_FogOfWar) return;
+    const float at[2] = {position.x, position.y};
+    m_FogOfWar->AddRevealer(key, at, radius, eyeHeight);
+    // Buildings in the uncovered area block the sight over it up to their height.
+    CGdEntityQuery buildings(position, radius, std::uint64_t(1) << CGdEntity::CATEGORY_BUILDING);
+    while (const CGdEntityPositioned* building = buildings.Next()) {
+        const auto* collision = dynamic_cast<const CGdAspectCollisionMesh*>(building->GetAspect(CGdAspect::TYPE_COLLISION));
+        const CGeoMesh* shape = collision ? collision->GetBlockingShape() : nullptr;
+        const CVisNode* node = FindNode(building);
+        if (!shape || !node) continue;
+        const CDrwVolumes& volumes = node->GetVolumes();
+        const CDrwVolumes::EType kind = volumes.IsSet(CDrwVolumes::Position) ? CDrwVolumes::Position : CDrwVolumes::Draw;
+        if (!volumes.IsSet(kind)) continue;
+        const CGeoAABox& box = volumes.GetBBox(kind);
+        m_TerrainFog->StampOccluder(*shape, building->GetTransform(), box.max.y - box.min.y, 128);
+    }
+}
+
+void CVisMain::FOWCover(std::int32_t key) {
+    if (m_FogOfWar) m_FogOfWar->RemoveRevealers(key);
 }
 
 void CVisMain::CutSceneBegin(const std::string&) {

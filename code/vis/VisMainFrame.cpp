@@ -4,6 +4,7 @@
 #include "IDrwScene.h"
 #include "LogTriggerBase.h"
 #include "LogTypeBase.h"
+#include "VisFOW.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
 #include "VisTime.h"
@@ -18,7 +19,17 @@ void CVisMain::Update() {
     trigger->GetTiming(stepZeroTime, stepRate);
     if (CVisTime* clock = CVisTime::GetInstance())
         clock->Update(CBaseTimer::GetInstance().GetTotalTime(), step, stepZeroTime, stepRate);
+
+    // What the frame preparation does for the fog of war, here until that step exists.
+    if (m_FogOfWarUpdate && m_FogOfWar) m_FogOfWar->Update(GetLocalPlayer());
+    if (m_FullUploadCountdown > 0 && --m_FullUploadCountdown == 0) UploadLighting();
 }
+
+void CVisMain::UploadLighting() {
+    if (m_FogOfWar) m_FogOfWar->UpdateNow(GetLocalPlayer());
+}
+
+CGdPlayer* CVisMain::GetLocalPlayer() const { return m_LogType ? m_LogType->GetLocalPlayer() : nullptr; }
 
 std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
     CDspBaseMain* display = DspGetDisplay();

@@ -93,6 +93,9 @@ public:
     virtual CSkSkeleton* GetSkeleton() const { return nullptr; }
     virtual CSkSkeleton* GetSecondSkeleton() const { return nullptr; }
     virtual CDspMaterialDynamicData* GetPlayerColor() const { return nullptr; }
+    // The owner's team colour record (not owned). The base hands it to the draw node; figure and building
+    // visuals keep it for their parts.
+    virtual void SetPlayerColor(CDspMaterialDynamicData* colour) { SetDynamicData(colour); }
 
     // Clears (hide) or sets the visible bit of the health bar and the text overlay.
     void HideOverlays(bool hide);

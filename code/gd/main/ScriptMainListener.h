@@ -50,9 +50,10 @@ public:
     virtual void CameraTrackEnd() {}
     virtual void SetCurrentTake(const std::string& /*take*/) {}
     virtual void FigureFreeze(const std::string& /*tag*/) {}
-    virtual void FOWDiscover(uint32_t /*key*/, const CMatVector2& /*position*/, uint32_t /*radius*/,
-                             uint32_t /*eyeHeight*/, uint32_t /*value*/) {}
-    virtual void FOWCover(uint32_t /*key*/) {}
+    // Radius in grid cells, eye height in world units; the key names the area for FOWCover.
+    virtual void FOWDiscover(int32_t /*key*/, const CMatVector2& /*position*/, float /*radius*/,
+                             float /*eyeHeight*/, int32_t /*value*/) {}
+    virtual void FOWCover(int32_t /*key*/) {}
     virtual void MinimapAlert(const CMatVector2& /*position*/, uint8_t /*kind*/) {}
     virtual void SetCamera(const std::string& /*camera*/, uint8_t /*flag*/) {}
     virtual void FigureHideWeapons(const std::string& /*tag*/, uint32_t /*hide*/) {}

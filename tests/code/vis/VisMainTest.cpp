@@ -12,16 +12,23 @@
 #include "DspShaderTestKit.h"
 #include "DspView.h"
 #include "FsFileInput.h"
+#include "FsFileSystem.h"
+#include "GdAspectCollision.h"
 #include "GdAspectNPCTag.h"
 #include "GdEntityImpostor.h"
 #include "GdGameDataServices.h"
 #include "GdLoadProgress.h"
+#include "GdPlayerTestKit.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
+#include "GeoMesh.h"
 #include "GeoRay.h"
 #include "TestDdsFile.h"
 #include "TestMessageBox.h"
+#include "TestTempDir.h"
+#include "TrnFogOfWar.h"
+#include "VisFOW.h"
 #include "VisMainTestKit.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
@@ -348,7 +355,7 @@ TEST_F(VisMainTest, ASecondRootNeitherOwnsNorDeletesTheManagerAndClock) {
     EXPECT_EQ(manager->GetRoot(), root.get());
     EXPECT_EQ(manager->GetLogType(), logic.get());
     EXPECT_EQ(manager->GetTerrain(), root->GetTerrain());
-    EXPECT_EQ(manager->GetFogOfWar(), nullptr);
+    EXPECT_EQ(manager->GetFogOfWar(), root->GetFogOfWar());
     root.reset();
     EXPECT_EQ(CVisManager::GetInstance(), manager);
     EXPECT_EQ(CVisTime::GetInstance(), time);
@@ -554,4 +561,277 @@ TEST_F(VisMainTest, IdAdministrationEventsStartEffectsOnTheNodes) {
         "buff figure spell entity " + std::to_string(spell->GetID()),
         "link object spell 11 variant 6"};
     EXPECT_EQ(effects.log, expected);
+}
+
+namespace {
+
+// A node standing on its entity whose drawn box (8 high) is taller than its refined box (5 high).
+class VisTallNode : public VisTestNode {
+public:
+    VisTallNode(IDrwScene* scene, CGdEntity* entity) : VisTestNode(scene, entity, "tall") {}
+    void UpdateVolumes() override {
+        const CMatVector3 p = GetWorldTransform().t;
+        m_Volumes.Clear();
+        m_Volumes.SetBBox(CDrwVolumes::Draw, CGeoAABox(p.x - 2, p.y, p.z - 2, p.x + 2, p.y + 8, p.z + 2));
+        m_Volumes.SetBBox(CDrwVolumes::Position, CGeoAABox(p.x - 2, p.y, p.z - 2, p.x + 2, p.y + 5, p.z + 2));
+    }
+};
+
+void RegisterTallBuildings() {
+    CVisMain::RegisterNodeRow(CVisMain::ROW_BUILDING, {}, [](const SVisNodeContext& c, CGdEntity& e) -> CVisNode* {
+        auto* node = new VisTallNode(c.scene, &e);
+        node->SetTransform(static_cast<CGdEntityPositioned&>(e).GetTransform());
+        return node;
+    });
+}
+
+// A 4 × 4 square footprint around the origin.
+CGeoMesh SquareShape() {
+    CGeoMesh shape;
+    shape.GetVertices() = {{-2, 0, -2, 1}, {2, 0, -2, 1}, {2, 0, 2, 1}, {-2, 0, 2, 1}};
+    shape.GetIndices() = {0, 1, 2, 0, 2, 3};
+    return shape;
+}
+
+// Players read from save-game records (their colour index is only stored there).
+class VisPlayers {
+public:
+    VisPlayers() { IGdRPGDataReader::Set(&m_Reader); }
+    ~VisPlayers() { IGdRPGDataReader::Set(nullptr); }
+    CGdPlayer* Read(uint32_t id, uint8_t team, uint8_t colour) {
+        TestPlayerRecord record;
+        record.id = id;
+        record.team = team;
+        record.color = colour;
+        const std::string bytes = record.Write();
+        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+        auto* player = dynamic_cast<CGdPlayer*>(IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false));
+        EXPECT_NE(player, nullptr);
+        return player;
+    }
+
+private:
+    TestRPGReader m_Reader;
+};
+
+// Loose files under a temporary game folder, with a file system that starts there and goes with it.
+class VisGameFolder {
+public:
+    VisGameFolder() { Reset(); }
+    ~VisGameFolder() { Reset(); }
+    static void Reset() {
+        CFsFileSystem::DestroyTheInstance();
+        CFsFileSystem::ResetProcessState();
+    }
+    TestTempDir dir;
+    TestScopedHome home{dir.Path()};
+};
+
+// The recording display with a view to update nodes through.
+struct VisScreen {
+    VisScreen() : view(display.display->CreateView("Main", -1, 0)) { EXPECT_NE(view, nullptr); }
+    ~VisScreen() { view->Release(); }
+    CTestRecordingDisplay display{0x300, 0x300};
+    CDspView* view;
+};
+
+}  // namespace
+
+TEST_F(VisMainTest, TheRootInstallsItsFogOfWarForTheNodesAndRemovesItBeforeDeletingIt) {
+    VisScreen screen;
+    MakeWorld(false);
+    VisRegisterTestRows();
+    VisTestPlaced* house = VisNewPlaced(2);
+    CVisMain& vis = MakeRoot();
+    ASSERT_NE(vis.GetFogOfWar(), nullptr);
+    EXPECT_EQ(CVisManager::GetInstance()->GetFogOfWar(), vis.GetFogOfWar());
+    ASSERT_NE(vis.GetTerrainFogOfWar(), nullptr);
+    EXPECT_EQ(vis.GetTerrainFogOfWar()->GetState(), uint32_t(CTrnFogOfWar::kStateReady));
+    // Outside the editor the fog of war works and its texture option is on.
+    EXPECT_EQ(vis.GetFogOfWar()->IsEnabled(), 1u);
+    EXPECT_TRUE(vis.IsFogOfWarShown());
+    EXPECT_FLOAT_EQ(vis.GetFogOfWar()->GetUpdateInterval(), 0.5f);
+
+    // Nothing has been seen yet: the house is in the fog.
+    CVisNode* node = NodeOf(house);
+    ASSERT_NE(node, nullptr);
+    node->Update(*screen.view);
+    EXPECT_TRUE(node->IsFogged());
+
+    // Gone with the root: a node asks nobody (a source left installed would be a dangling pointer).
+    root.reset();
+    VisTestNode probe(nullptr, nullptr, "probe");
+    probe.Update(*screen.view);
+    EXPECT_FALSE(probe.IsFogged());
+}
+
+TEST_F(VisMainTest, InTheEditorTheFogOfWarIsOffAndHidesNothing) {
+    VisScreen screen;
+    MakeWorld(true);
+    VisRegisterTestRows();
+    VisTestPlaced* house = VisNewPlaced(2);
+    CVisMain& vis = MakeRoot();
+    ASSERT_NE(vis.GetFogOfWar(), nullptr);
+    EXPECT_EQ(vis.GetFogOfWar()->IsEnabled(), 0u);
+    EXPECT_FALSE(vis.IsFogOfWarShown());
+    vis.Update();
+    EXPECT_FALSE(vis.GetFogOfWar()->IsRunning());
+    NodeOf(house)->Update(*screen.view);
+    EXPECT_FALSE(NodeOf(house)->IsFogged());
+}
+
+TEST_F(VisMainTest, FramesTellTheFogOfWarTheLocalPlayerWhileTheUpdateFlagIsSet) {
+    MakeWorld(false);
+    VisPlayers players;
+    CGdPlayer* me = players.Read(900, 1, 0);
+    CGdPlayer* other = players.Read(901, 2, 0);
+    logic->localPlayer = me;
+    CVisMain& vis = MakeRoot();
+    CVisFOW& fow = *vis.GetFogOfWar();
+    EXPECT_TRUE(vis.IsFogOfWarUpdate());
+    EXPECT_EQ(vis.GetLocalPlayer(), me);
+    EXPECT_EQ(fow.GetViewer(), nullptr);
+
+    // The first frame also makes the first full pass: the grid is ready again afterwards.
+    vis.Update();
+    EXPECT_EQ(fow.GetViewer(), me);
+    EXPECT_FALSE(fow.IsRunning());
+    EXPECT_EQ(vis.GetTerrainFogOfWar()->GetState(), uint32_t(CTrnFogOfWar::kStateReady));
+    // Later frames leave a slice running.
+    vis.Update();
+    EXPECT_TRUE(fow.IsRunning());
+
+    vis.SetFogOfWarUpdate(false);
+    logic->localPlayer = other;
+    vis.Update();
+    EXPECT_EQ(fow.GetViewer(), me);
+    vis.SetFogOfWarUpdate(true);
+    vis.Update();
+    EXPECT_EQ(fow.GetViewer(), other);
+}
+
+TEST_F(VisMainTest, ScriptDiscoveriesRevealAndStampBuildingsAndCoversTakeTheRevealersBack) {
+    CTestRecordingDisplay display(0x300, 0x300);
+    MakeWorld(false);
+    RecordingScriptHost host;
+    VisRegisterTestRows();
+    RegisterTallBuildings();
+    const CGeoMesh shape = SquareShape();
+    VisTestPlaced* inside = VisNewPlaced(2, 42.0f, 42.0f);
+    new CGdAspectCollisionMesh(*inside, 5.0f, &shape, nullptr);
+    VisTestPlaced* far = VisNewPlaced(2, 200.0f, 200.0f);
+    new CGdAspectCollisionMesh(*far, 5.0f, &shape, nullptr);
+    VisNewPlaced(2, 46.0f, 42.0f);  // no collision shape: nothing to stamp
+    CVisMain& vis = MakeRoot();
+    CScriptMainListener& listener = *host.listeners.at(0);
+    CTrnFogOfWar& grid = *vis.GetTerrainFogOfWar();
+    const float s = CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetInvCellSizeX();
+
+    listener.FOWDiscover(7, {45.0f, 40.0f}, 10.0f, 3.0f, 1);
+    listener.FOWDiscover(7, {100.0f, 100.0f}, 4.0f, 1.0f, 1);
+    const auto& revealers = vis.GetFogOfWar()->GetRevealers();
+    ASSERT_EQ(revealers.count(7), 1u);
+    ASSERT_EQ(revealers.at(7).size(), 2u);
+    EXPECT_EQ(revealers.at(7)[0], (CTrnFogOfWar::SViewer{45.0f * s, 40.0f * s, 10.0f, 3.0f, 1}));
+
+    // The building in reach stands in the occluder grid with its refined height (5 / 0.25) and the flag 128.
+    const auto occluder = [&](float x, float z) {
+        return unsigned(grid.GetOccluders()[size_t(z * s) * grid.GetWidth() + size_t(x * s)]);
+    };
+    EXPECT_EQ(occluder(42.0f, 42.0f), 0x80u | 20u);
+    EXPECT_EQ(occluder(200.0f, 200.0f), 0u);
+    EXPECT_EQ(occluder(60.0f, 42.0f), 0u);
+
+    // The next full pass sees from the revealed places.
+    vis.UploadLighting();
+    ASSERT_EQ(grid.GetViewers().size(), 2u);
+    EXPECT_EQ(vis.GetFogOfWar()->GetVisibility({100.0f, 0.0f, 100.0f}), 255);
+    EXPECT_EQ(vis.GetFogOfWar()->GetVisibility({300.0f, 0.0f, 300.0f}), 0);
+
+    listener.FOWCover(8);  // never added
+    EXPECT_EQ(revealers.size(), 1u);
+    listener.FOWCover(7);
+    EXPECT_TRUE(revealers.empty());
+    vis.UploadLighting();
+    EXPECT_TRUE(grid.GetViewers().empty());
+}
+
+TEST_F(VisMainTest, TheIntervalOptionBecomesTheBlendTimeOfTheNextPass) {
+    MakeWorld(false);
+    CVisMain& vis = MakeRoot();
+    CConfig::GetInstance().SetFloat("VisMain", "OptionFOWInterval", 2.5f);
+    EXPECT_FLOAT_EQ(vis.GetFogOfWar()->GetUpdateInterval(), 2.5f);
+    // The first frame's full pass has no blend; the second frame opens a pass with the new interval.
+    vis.Update();
+    vis.Update();
+    const CTrnFogOfWar& grid = *vis.GetTerrainFogOfWar();
+    EXPECT_FLOAT_EQ(grid.GetFadeEnd() - grid.GetFadeStart(), 2.5f);
+}
+
+TEST_F(VisMainTest, ATeamChangeGivesTheNodeTheColourOfItsOwnerOrItsTeam) {
+    VisGameFolder folder;
+    folder.dir.WriteFile("base/data/teamColors.xml",
+                         "<colors><playerColors num=\"4\" emissive=\"0.5\">"
+                         "<color colorRTS=\"0xFF0000\" colorRPG=\"0x0000FF\"/>"
+                         "<color colorRTS=\"0x00FF00\" colorRPG=\"0x00FFFF\"/>"
+                         "<color colorRTS=\"0x0000FF\" colorRPG=\"0xFFFF00\"/>"
+                         "<color colorRTS=\"0xFFFFFF\" colorRPG=\"0x808080\"/>"
+                         "</playerColors></colors>");
+    MakeWorld(false);
+    CGdTeamManager& teams = CGdIdAdministration::GetInstance().GetTeamManager();
+    teams.AddTeam("red", {1, 1, 0});
+    teams.AddTeam("blue", {2, 2, 0});
+    // Relations are directed: the local player's team (1) likes team 2, not the other way round.
+    teams.SetRelation(1, 2, 1);
+    VisPlayers players;
+    logic->localPlayer = players.Read(900, 1, 4);
+    CGdPlayer* owner = players.Read(901, 2, 3);
+
+    // Figures by their own row only (the test passes the unit category in the task field).
+    VisRegisterTestRows();
+    for (auto row : {CVisMain::ROW_FIGURE_WORKER, CVisMain::ROW_FIGURE_AVATAR, CVisMain::ROW_FIGURE_SHADOW_CREATURE})
+        CVisMain::UnregisterNodeRow(row);
+    CVisMain::RegisterNodeRow(CVisMain::ROW_FIGURE, {}, [](const SVisNodeContext& c, CGdEntity& e) -> CVisNode* {
+        auto* node = new VisTestFigureNode(c.scene, &e);
+        node->unitCategory = static_cast<VisTestPlaced&>(e).task;
+        return node;
+    });
+    struct SCase {
+        uint32_t category;
+        int unitCategory;
+        uint32_t owner;
+        uint8_t team;
+        int colourIndex;  // -1: no colour
+        bool rts;
+    };
+    const SCase cases[] = {
+        {1, 2, owner->GetID(), 0, 3, true},   // an RTS unit of the owner
+        {1, 1, owner->GetID(), 0, 3, false},  // another unit category takes the RPG colour
+        {2, 0, owner->GetID(), 7, 3, true},   // the owner counts, not the entity's team
+        {2, 0, 0, 2, 2, true},                // without an owner: the colour of the team of its number
+        {2, 0, 0, 0, -1, false},              // neither: no colour
+        {3, 0, owner->GetID(), 0, -1, false}, // objects take none from here
+    };
+    std::vector<VisTestPlaced*> entities;
+    for (const SCase& c : cases) {
+        VisTestPlaced* e = VisNewPlaced(c.category, 10.0f + 10.0f * float(entities.size()), 10.0f);
+        e->task = c.unitCategory;
+        e->owner = c.owner;
+        e->team = c.team;
+        entities.push_back(e);
+    }
+    MakeRoot();
+    CVisManager& manager = *CVisManager::GetInstance();
+    ASSERT_EQ(manager.GetTeamColorCount(), 4);
+    for (size_t i = 0; i < entities.size(); ++i) {
+        CGdIdAdministration::GetInstance().NotifyTeamChange(entities[i], 5);
+        auto* node = static_cast<VisTestNode*>(NodeOf(entities[i]));
+        const SCase& c = cases[i];
+        const auto* expected = c.colourIndex < 0 ? nullptr : manager.GetTeamColorData(c.colourIndex, 1, c.rts);
+        EXPECT_EQ(node->playerColour, expected) << i;
+    }
+    // Against a hostile local team the same unit takes the hostile record.
+    teams.SetRelation(1, 2, -1);
+    CGdIdAdministration::GetInstance().NotifyTeamChange(entities[0], 5);
+    EXPECT_EQ(static_cast<VisTestNode*>(NodeOf(entities[0]))->playerColour, manager.GetTeamColorData(3, -1, true));
 }

@@ -30,7 +30,11 @@ public:
     VisTestPlaced(uint32_t category, const CMatVector3& position)
         : CGdEntityPositioned(category, 0, position, 0.0f) {}
     int Trigger(uint32_t) override { return 0; }
+    uint8_t GetTeam() const override { return team; }
+    uint32_t GetOwnerID() const override { return owner; }
     int task = 0;
+    uint32_t owner = 0;
+    uint8_t team = 255;
     bool shadowCreature = false;
     bool lever = false;
     bool travelStone = false;
@@ -52,9 +56,11 @@ public:
         if (log) log->push_back("node " + row + ", impostors " + std::to_string(CVisImpostor::GetLivingCount()));
     }
     void SetDonut(int kind) override { donut = kind; }
+    void SetPlayerColor(CDspMaterialDynamicData* colour) override { playerColour = colour; }
 
     std::string row;
     int donut = -1;
+    CDspMaterialDynamicData* playerColour = nullptr;
     static inline VisLog* log = nullptr;
 };
 
@@ -128,11 +134,13 @@ public:
     int polls = 0;
 };
 
-// An empty map's logic type that says whether it is the editor's.
+// An empty map's logic type that says whether it is the editor's, with the local player a test sets.
 class VisTestLogType : public CLogTypeEditorEmptyMap {
 public:
     VisTestLogType(CLogTriggerBase* trigger, bool editor) : CLogTypeEditorEmptyMap(trigger, 256, 256, 0), m_Editor(editor) {}
     bool IsEditor() const override { return m_Editor; }
+    CGdPlayer* GetLocalPlayer() const override { return localPlayer; }
+    CGdPlayer* localPlayer = nullptr;
 
 private:
     bool m_Editor;
