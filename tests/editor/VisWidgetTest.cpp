@@ -35,6 +35,7 @@
 #include "VisFreeCameraController.h"
 #include "VisMain.h"
 #include "VisMainTestKit.h"
+#include "VisTestBoxNode.h"
 #include "VisTestClock.h"
 #include "VisWidget.h"
 
@@ -46,29 +47,6 @@ public:
     std::vector<int> keys;
 };
 
-// An entity's visual standing in for the real ones: a 1 × 14 × 1 box at the entity, picked by its box.
-class BoxNode : public CVisNode {
-public:
-    BoxNode(IDrwScene* scene, CGdEntity* entity) : CVisNode(scene, entity) {
-        const CMatVector3 p = static_cast<CGdEntityPositioned*>(entity)->GetWorldPosition();
-        m_Box = CGeoAABox(p.x - 0.5f, p.y, p.z - 0.5f, p.x + 0.5f, p.y + 14.0f, p.z + 0.5f);
-        CMatMatrix43 local;
-        local.t = p;
-        SetTransform(local);
-        scene->GetDAQ().AddElement(this, 0, m_Box);
-    }
-    bool Update(CDspView&) override { return true; }
-    void UpdateVolumes() override {
-        m_Volumes.Clear();
-        if (m_Box.max.y == m_Box.min.y) return;  // not yet built
-        m_Volumes.SetBBox(CDrwVolumes::Draw, m_Box);
-        m_Volumes.SetBBox(CDrwVolumes::Position, m_Box);
-    }
-    CGeoRayHit IntersectRay(const CGeoRay& ray, float) const override { return IntersectRayBox(ray, m_Box); }
-
-private:
-    CGeoAABox m_Box;
-};
 
 class VisWidgetTest : public ::testing::Test {
 protected:
@@ -400,7 +378,7 @@ TEST_F(VisWidgetTest, APickFindsTheCellUnderAHillAndOverTheSkyKeepsTheLastResult
 
 TEST_F(VisWidgetTest, APickNamesTheEntityWhoseVisualTheRayMeetsFirst) {
     CVisMain::RegisterNodeRow(CVisMain::ROW_OBJECT, nullptr, [](const SVisNodeContext& context, CGdEntity& entity) {
-        return static_cast<CVisNode*>(new BoxNode(context.scene, &entity));
+        return static_cast<CVisNode*>(new CVisTestBoxNode(context.scene, &entity, 14.0f));
     });
     widget->NewMap(256, 256);
     CGdEntity* object = VisNewPlaced(CVisMain::GetRowCategory(CVisMain::ROW_OBJECT), 140.0f, 126.0f);

@@ -18,46 +18,17 @@
 #include "SceDAQ.h"
 #include "TestMessageBox.h"
 #include "VisMainTestKit.h"
+#include "VisTestBoxNode.h"
 #include "VisTestClock.h"
 
 // Picking by ray and selection by rectangle over the root's scene, with nodes standing in for the entity
 // visuals: a box at the entity's position, picked by a ray test against that box.
 namespace {
 
-class PickNode : public CVisNode {
+class PickNode : public CVisTestBoxNode {
 public:
-    PickNode(IDrwScene* scene, CGdEntity* entity) : CVisNode(scene, entity) {
-        const CMatVector3 p = static_cast<CGdEntityPositioned*>(entity)->GetWorldPosition();
-        m_Box = CGeoAABox(p.x - 0.5f, p.y, p.z - 0.5f, p.x + 0.5f, p.y + s_Height, p.z + 0.5f);
-        CMatMatrix43 local;
-        local.t = p;
-        SetTransform(local);
-        scene->GetDAQ().AddElement(this, 0, m_Box);
-    }
-    // No near fade: the tests set the opacity.
-    bool Update(CDspView&) override { return true; }
-    void UpdateVolumes() override {
-        m_Volumes.Clear();
-        if (m_Box.max.y == m_Box.min.y) return;  // not yet built
-        m_Volumes.SetBBox(CDrwVolumes::Draw, m_Box);
-        if (refined) m_Volumes.SetBBox(CDrwVolumes::Position, m_Box);
-    }
-    CGeoRayHit IntersectRay(const CGeoRay& ray, float tolerance) const override {
-        tolerances.push_back(tolerance);
-        return forcedHit ? *forcedHit : IntersectRayBox(ray, m_Box);
-    }
-    void SetRefined(bool on) {
-        refined = on;
-        UpdateVolumes();
-    }
-
-    bool refined = true;
-    const CGeoRayHit* forcedHit = nullptr;
-    mutable std::vector<float> tolerances;
+    PickNode(IDrwScene* scene, CGdEntity* entity) : CVisTestBoxNode(scene, entity, s_Height) {}
     static inline float s_Height = 14.0f;
-
-private:
-    CGeoAABox m_Box;
 };
 
 void RegisterPickRows() {

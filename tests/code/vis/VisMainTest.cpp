@@ -40,6 +40,12 @@ protected:
     void TearDown() override {
         root.reset();
         logic.reset();
+        ownedDisplay.reset();
+    }
+    // A display that outlives the root, as the editor's does (the scene's views belong to it).
+    CTestRecordingDisplay& MakeDisplay() {
+        ownedDisplay = std::make_unique<CTestRecordingDisplay>(0x300, 0x300);
+        return *ownedDisplay;
     }
     void MakeWorld(bool editor = true) { logic = std::make_unique<VisTestLogType>(&trigger, editor); }
     CVisMain& MakeRoot(CGdLoadProgress* progress = nullptr) {
@@ -68,6 +74,7 @@ protected:
     VisWorldGuard guard;
     CVisTestClock clock;
     VisTestTrigger trigger;
+    std::unique_ptr<CTestRecordingDisplay> ownedDisplay;
     std::unique_ptr<VisTestLogType> logic;
     std::unique_ptr<CVisMain> root;
 };
@@ -287,7 +294,7 @@ TEST_F(VisMainTest, ConfigurationChangesReachTheRoot) {
 }
 
 TEST_F(VisMainTest, TheDisplayTakesTheOptionsAndReloadsTexturesForANewSizeBias) {
-    CTestRecordingDisplay display(0x300, 0x300);
+    CTestRecordingDisplay& display = MakeDisplay();
     TestTempDir dir;
     dir.WriteFile("stone.dds", TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
     ASSERT_GE(DspGetTextures()->Load((dir / "stone.dds").string(), 0, 0.0f), 0);
@@ -306,7 +313,7 @@ TEST_F(VisMainTest, TheDisplayTakesTheOptionsAndReloadsTexturesForANewSizeBias) 
 }
 
 TEST_F(VisMainTest, RenderClearsTheViewToBlack) {
-    CTestRecordingDisplay display(0x300, 0x300);
+    CTestRecordingDisplay& display = MakeDisplay();
     MakeWorld();
     CVisMain& vis = MakeRoot();
     CDspView* view = display.display->CreateView("Main", -1, 0);
@@ -629,16 +636,18 @@ public:
 
 // The recording display with a view to update nodes through.
 struct VisScreen {
-    VisScreen() : view(display.display->CreateView("Main", -1, 0)) { EXPECT_NE(view, nullptr); }
+    explicit VisScreen(CTestRecordingDisplay& shown) : display(shown), view(display.display->CreateView("Main", -1, 0)) {
+        EXPECT_NE(view, nullptr);
+    }
     ~VisScreen() { view->Release(); }
-    CTestRecordingDisplay display{0x300, 0x300};
+    CTestRecordingDisplay& display;
     CDspView* view;
 };
 
 }  // namespace
 
 TEST_F(VisMainTest, TheRootInstallsItsFogOfWarForTheNodesAndRemovesItBeforeDeletingIt) {
-    VisScreen screen;
+    VisScreen screen(MakeDisplay());
     MakeWorld(false);
     VisRegisterTestRows();
     VisTestPlaced* house = VisNewPlaced(2);
@@ -666,7 +675,7 @@ TEST_F(VisMainTest, TheRootInstallsItsFogOfWarForTheNodesAndRemovesItBeforeDelet
 }
 
 TEST_F(VisMainTest, InTheEditorTheFogOfWarIsOffAndHidesNothing) {
-    VisScreen screen;
+    VisScreen screen(MakeDisplay());
     MakeWorld(true);
     VisRegisterTestRows();
     VisTestPlaced* house = VisNewPlaced(2);
@@ -711,7 +720,7 @@ TEST_F(VisMainTest, FramesTellTheFogOfWarTheLocalPlayerWhileTheUpdateFlagIsSet) 
 }
 
 TEST_F(VisMainTest, ScriptDiscoveriesRevealAndStampBuildingsAndCoversTakeTheRevealersBack) {
-    CTestRecordingDisplay display(0x300, 0x300);
+    CTestRecordingDisplay& display = MakeDisplay();
     MakeWorld(false);
     RecordingScriptHost host;
     VisRegisterTestRows();
