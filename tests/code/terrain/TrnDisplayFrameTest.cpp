@@ -13,6 +13,7 @@
 #include "TrnSectorList.h"
 #include "TrnSectorTextureCache.h"
 #include "TrnTestWorld.h"
+#include "TestMessageBox.h"
 #include "TrnVertices.h"
 
 namespace {
@@ -189,4 +190,38 @@ TEST_F(TrnDisplayFrameTest, NearBatchesPerTripleStopAtCapacityAndSeventySectors)
 TEST(TrnDisplayLog, TableLogarithmMatchesLog2) {
     for (float q : {1.0f, 1.0001f, 1.5f, 2.0f, 3.0f, 16.0f, 0.25f, 1000.0f})
         EXPECT_NEAR(CTrnDisplay::TableLog2(q), std::log2(q), 4e-4f) << q;
+}
+
+TEST(TrnDisplayWithoutDevice, FailedNearLockReportsAndDrawsOnlyFarSectors) {
+    TestMessageBoxRecorder boxes{os::MessageBoxAnswer::Ignore};
+    CTrnDisplay display(nullptr, nullptr);  // no display: the near buffer cannot be locked
+    TestSector near(0, 0, 10.0f, 1);
+    TestSector far(512, 0, 200.0f);
+    near.triangles = {{0, 4}};
+    CTrnSectorList visible;
+    visible.Append(&near);
+    visible.Append(&far);
+    display.PrepareFrame(&visible, 1000.0f);
+
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_NE(boxes.Requests()[0].text.find("Terrain: locking dynamic vertices failed"), std::string::npos);
+    EXPECT_NE(boxes.Requests()[0].text.find("TrnDisplay.cpp"), std::string::npos);
+    EXPECT_TRUE(display.GetNearBatches().empty());
+    ASSERT_EQ(display.GetFarRecords().size(), 1u);
+    EXPECT_EQ(display.GetFarRecords()[0].level, 2u);
+}
+
+TEST(TrnDisplayWithoutDevice, FarRecordsStopAt4096) {
+    TestMessageBoxRecorder boxes{os::MessageBoxAnswer::Ignore};
+    CTrnDisplay display(nullptr, nullptr);
+    std::vector<std::unique_ptr<TestSector>> sectors;
+    CTrnSectorList visible;
+    for (int i = 0; i < 4100; ++i) {
+        sectors.push_back(std::make_unique<TestSector>(32 * (i % 128), 32 * (i / 128), 500.0f));
+        visible.Append(sectors.back().get());
+    }
+    display.PrepareFrame(&visible, 1000.0f);
+    EXPECT_EQ(display.GetFarRecords().size(), 4096u);
+    EXPECT_EQ(display.GetFarSectors().GetCount(), 4096u);
+    EXPECT_EQ(display.GetStatistics().words[4], 4096u);
 }
