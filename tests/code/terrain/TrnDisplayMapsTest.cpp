@@ -203,3 +203,47 @@ TEST_F(TrnDisplayMapsTest, LightMapTakesTheFirst390PointLightsAboveTheGround) {
     display.UpdateLightMap(CGeoAABox(300, 0, 300, 400, 1, 400), scene, nullptr);
     EXPECT_TRUE(display.GetLightList().empty());
 }
+
+namespace {
+
+// Fog of war: visible (255) west of x = 128, hidden (0) east of it.
+class HalfFogTerrain : public IDrwTerrain {
+public:
+    uint8_t GetVisibility(const CMatVector3& p) const override { return p.x < 128.0f ? 255 : 0; }
+    float GetHeight(const CMatVector3&) const override { return 0.0f; }
+    float ShadowHeightAt(const CMatVector3&) const override { return 0.0f; }
+    float LightAt(const CMatVector3&) const override { return 1.0f; }
+    CMatVector3 GetTerrainColor(const CMatVector3&) const override { return {}; }
+    std::array<std::array<float, 4>, 2> GetLighting() const override { return {}; }
+};
+class FogScene : public CDrwPlainScene {
+public:
+    const IDrwTerrain* GetTerrain() const override { return &terrain; }
+    HalfFogTerrain terrain;
+};
+
+}  // namespace
+
+TEST_F(TrnDisplayMapsTest, LightsInFogOfWarAreDroppedOnlyWithTheFeature) {
+    FogScene scene;
+    CDrwLightSourcePoint::SParameters p;
+    p.radius = 4.0f;
+    p.position[1] = 2.0f;
+    p.position[0] = 100.0f;
+    CDrwLightSourcePoint seen(p, &scene);
+    p.position[0] = 200.0f;
+    CDrwLightSourcePoint hidden(p, &scene);
+    const CGeoAABox region(0, 0, 0, 256, 1, 256);
+
+    CDspDisplayParameters parameters = device.display->GetDisplayParameters();
+    parameters.features |= 1u << 4;
+    device.display->ValidateDisplayParameters(parameters);
+    ASSERT_TRUE(device.display->GetDisplayParameters().features & (1u << 4));
+    display.UpdateLightMap(region, scene, nullptr);
+    EXPECT_EQ(display.GetLightList(), std::vector<CDrwNode*>{&seen});
+    parameters.features &= ~(1u << 4);
+    device.display->ValidateDisplayParameters(parameters);
+    display.UpdateLightMap(region, scene, nullptr);
+    EXPECT_EQ(display.GetLightList().size(), 2u);
+    EXPECT_EQ(display.GetSplatCount(), 2u);
+}
