@@ -34,7 +34,7 @@ constexpr float kInvTwoPi = 0.15915494f;
 constexpr std::uint32_t kPointLight = 2;
 constexpr std::uint32_t kFogOfWarFeature = 1u << 4;
 constexpr std::uint32_t kLightFormat = 0x20810;
-constexpr std::uint32_t kQuadFormat = 0x20801;
+constexpr std::uint32_t kQuadFormat = 0x28001;
 
 std::uint32_t DisplayFeatures() {
     const CDspBaseMain* display = DspGetDisplay();
@@ -51,13 +51,13 @@ struct SSplatVertex {
 };
 static_assert(sizeof(SSplatVertex) == 28);
 
-// Full-target quad vertex: position, normal, texture coordinate.
+// Full-target quad vertex as the textured material reads it: position, colour, texture coordinate.
 struct SQuadVertex {
     float x, y, z;
-    float nx, ny, nz;
+    std::uint32_t colour;
     float u, v;
 };
-static_assert(sizeof(SQuadVertex) == 32);
+static_assert(sizeof(SQuadVertex) == 24);
 
 }  // namespace
 
@@ -287,9 +287,11 @@ void CTrnDisplay::DrawFogOfWarAlpha(CDspView& view) {
     const float offsets[5][2] = {{0, 0}, {3 / w, 3 / h}, {-3 / w, 3 / h}, {3 / w, -3 / h}, {-3 / w, -3 / h}};
     for (int pass = 0; pass < 5; ++pass) {
         const float ox = offsets[pass][0], oy = offsets[pass][1];
-        const SQuadVertex v[6] = {{-1 + ox, -1 + oy, 0, 0, 0, 1, 0, 1}, {1 + ox, -1 + oy, 0, 0, 0, 1, 1, 1},
-                                  {1 + ox, 1 + oy, 0, 0, 0, 1, 1, 0},   {-1 + ox, -1 + oy, 0, 0, 0, 1, 0, 1},
-                                  {1 + ox, 1 + oy, 0, 0, 0, 1, 1, 0},   {-1 + ox, 1 + oy, 0, 0, 0, 1, 0, 0}};
+        constexpr std::uint32_t white = 0xFFFFFFFFu;
+        // Wound clockwise on the target: the textured handler culls counter-clockwise triangles.
+        const SQuadVertex v[6] = {{-1 + ox, -1 + oy, 0, white, 0, 1}, {1 + ox, 1 + oy, 0, white, 1, 0},
+                                  {1 + ox, -1 + oy, 0, white, 1, 1},  {-1 + ox, -1 + oy, 0, white, 0, 1},
+                                  {-1 + ox, 1 + oy, 0, white, 0, 0},  {1 + ox, 1 + oy, 0, white, 1, 0}};
         material.blendMode = pass == 0 ? 770u : 771u;
         material.alpha = pass == 0 ? 0.4f : 0.15f;
         material.renderKeys[0] = pass == 0 ? 1024u : 5120u;
