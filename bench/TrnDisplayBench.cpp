@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DspBaseTexturesDX9.h"
 #include "DspBufferDX9.h"
+#include "DspTexture.h"
 #include "DspDeviceRecorder.h"
 #include "GeoFrustum.h"
 #include "GeoHeightField.h"
@@ -41,7 +43,7 @@ struct SWorld {
 struct SDevice {
     SDevice() : device(gpu::Caps{}, gpu::PresentParameters{}) {
         CDspBufferDX9::CreateInstance(device);
-        CDspBaseTexturesDX9::Create(device, 16);
+        CDspBaseTexturesDX9::Create(device, 3000);
     }
     ~SDevice() {
         CDspBaseTexturesDX9::Destroy();
@@ -119,6 +121,12 @@ static void NormalMapBench(benchmark::State& state, std::int32_t side) {
     SWorld world;
     STerrain terrain(world);
     std::vector<std::uint32_t> texels(kSize * kSize);
+    SDspTextureLock lock;
+    if (!terrain.display.GetNormalMap()->Lock(lock)) {
+        state.SkipWithError(("the normal map cannot be locked, handle " + std::to_string(terrain.display.GetNormalMap()->GetHandle())).c_str());
+        return;
+    }
+    terrain.display.GetNormalMap()->Unlock();
     double engine = 0.0, baseline = 0.0;
     std::int32_t x = 100;
     for (auto _ : state) {

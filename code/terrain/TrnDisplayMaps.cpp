@@ -59,6 +59,17 @@ struct SQuadVertex {
 };
 static_assert(sizeof(SQuadVertex) == 24);
 
+// One cell further along x: a sampler of level l moves by its scale (2 · 2^−l entries, at most half an entry).
+void AdvanceOneCell(CGeoGridSampler& s) {
+    s.fractionX += s.scale;
+    while (s.fractionX >= 1.0f) {
+        s.fractionX -= 1.0f;
+        s.column0 = (s.column0 + 1) & s.columnMask;
+        s.column1 = (s.column1 + 1) & s.columnMask;
+    }
+    s.Evaluate();
+}
+
 }  // namespace
 
 void CTrnDisplay::SetGlobalOcclusionOff(bool off) { g_OcclusionOff = off; }
@@ -108,10 +119,24 @@ void CTrnDisplay::UpdateNormalMap(CTrnData* data, const STrnRect& rect) {
     const std::uint32_t rows1 = levels > 1 ? field->GetLevelRows(1) : 1;
     const float* level1Samples = levels > 1 ? samples + field->GetLevelOffset(1) : nullptr;
 
+    // Five samplers per level (centre, left, up, right, down), made at the row's first cell and moved along it.
+    std::vector<CGeoGridSampler> samplers;
     for (std::int32_t z = rect.z0; z < rect.z1; ++z) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lock.bits) +
                                                      std::size_t(static_cast<std::uint32_t>(z) & (h - 1)) * lock.pitch);
         const float fz = static_cast<float>(z) + 0.5f;
+        samplers.clear();
+        if (occlusion) {
+            const float fx = static_cast<float>(rect.x0) + 0.5f;
+            for (std::uint32_t l = 2; l < levels; ++l) {
+                const float e = 0.25f * static_cast<float>(1u << l);
+                samplers.emplace_back(*field, fx, fz, l);
+                samplers.emplace_back(*field, fx - e, fz, l);
+                samplers.emplace_back(*field, fx, fz - e, l);
+                samplers.emplace_back(*field, fx + e, fz, l);
+                samplers.emplace_back(*field, fx, fz + e, l);
+            }
+        }
         for (std::int32_t x = rect.x0; x < rect.x1; ++x) {
             const auto ux = static_cast<std::uint32_t>(x);
             const auto uz = static_cast<std::uint32_t>(z);
@@ -132,23 +157,17 @@ void CTrnDisplay::UpdateNormalMap(CTrnData* data, const STrnRect& rect) {
                 float base = level1Samples[(uz & (rows1 - 1)) * cols1 + (ux & (cols1 - 1))];
                 float dx = cx * 0.5f;
                 float dz = cz * 0.5f;
-                const float fx = static_cast<float>(x) + 0.5f;
-                for (std::uint32_t l = 2; l < levels; ++l) {
-                    const float e = 0.25f * static_cast<float>(1u << l);
-                    const float centre = CGeoGridSampler(*field, fx, fz, l).value;
-                    const float left = CGeoGridSampler(*field, fx - e, fz, l).value;
-                    const float up = CGeoGridSampler(*field, fx, fz - e, l).value;
-                    const float right = CGeoGridSampler(*field, fx + e, fz, l).value;
-                    const float down = CGeoGridSampler(*field, fx, fz + e, l).value;
-                    const float t1 = std::atan2(std::clamp(left - base, 0.0f, 1.0f), dx);
-                    const float t2 = std::atan2(std::clamp(up - base, 0.0f, 1.0f), dz);
-                    const float t3 = std::atan2(std::clamp(right - base, 0.0f, 1.0f), dx);
-                    const float t4 = std::atan2(std::clamp(down - base, 0.0f, 1.0f), dz);
+                for (std::size_t s = 0; s < samplers.size(); s += 5) {
+                    const float t1 = std::atan2(std::clamp(samplers[s + 1].value - base, 0.0f, 1.0f), dx);
+                    const float t2 = std::atan2(std::clamp(samplers[s + 2].value - base, 0.0f, 1.0f), dz);
+                    const float t3 = std::atan2(std::clamp(samplers[s + 3].value - base, 0.0f, 1.0f), dx);
+                    const float t4 = std::atan2(std::clamp(samplers[s + 4].value - base, 0.0f, 1.0f), dz);
                     o *= 1.0f - (t1 + t2 + t3 + t4) * kInvTwoPi;
-                    base = centre;
+                    base = samplers[s].value;
                     dx *= 2.0f;
                     dz *= 2.0f;
                 }
+                for (CGeoGridSampler& sampler : samplers) AdvanceOneCell(sampler);
                 o = std::sqrt(std::max(o, 0.0f));
                 if (level1) o = std::sqrt(o);
             }
