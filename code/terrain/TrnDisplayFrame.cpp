@@ -92,6 +92,7 @@ void CTrnDisplay::PrepareFrame(CTrnSectorList* visible, float viewDistance) {
         addFar(sector, static_cast<std::uint32_t>(level));
     }
 
+    m_Statistics.words[5] = 0;
     // A near sector bordering a level-1 far sector is drawn far at level 0, so the two meet without a crack.
     std::unordered_map<std::uint64_t, std::uint32_t> levels;
     levels.reserve(m_FarRecords.size() * 2);

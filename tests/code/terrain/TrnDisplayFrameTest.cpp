@@ -132,6 +132,8 @@ TEST_F(TrnDisplayFrameTest, NearSectorBesideLevelOneIsDrawnFarAtLevelZero) {
     EXPECT_EQ(display.GetStatistics().words[2], 4u);
     // The level-0 sector stitches towards its level-1 neighbour at higher x.
     EXPECT_EQ(Far(0, 0)->mask, 2u);
+    display.PrepareFrame(&visible, 10000.0f);  // counted per frame
+    EXPECT_EQ(display.GetStatistics().words[5], 1u);
 }
 
 TEST_F(TrnDisplayFrameTest, StitchingMasksMarkCoarserNeighbours) {
