@@ -8,7 +8,13 @@
 #include "IDrwScene.h"
 #include "TrnData.h"
 #include "TrnDisplay.h"
+#include "TestImageFile.h"
+#include "TestTempDir.h"
+#include "TrnDisplayOptions.h"
+#include "TrnSectorList.h"
+#include "TrnSectorTextureCache.h"
 #include "TrnTestWorld.h"
+#include "TrnTextureManager.h"
 
 namespace {
 
@@ -100,4 +106,92 @@ TEST_F(TrnDisplayGLTest, FogOfWarAlphaBlendsPreviousAndCurrentVisibility) {
     EXPECT_GT(edge, 0.1f / 255.0f);
     EXPECT_LT(edge, 125.0f / 255.0f);
     EXPECT_EQ(LightMapTexel(40, 100)[0], 0.0f);
+}
+
+namespace {
+
+// A uniform TGA.
+std::string WriteUniformTga(TestTempDir& dir, const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    TestImage image;
+    image.width = 8, image.height = 8;
+    for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+    dir.WriteFile(name, TestWriteTga(image, true));
+    return name;
+}
+
+// Every texel of a 4-bit (A4R4G4B4) target as r, g, b over 1, row by row from the top.
+std::vector<std::array<float, 3>> ReadTarget4444(std::int32_t handle, std::uint32_t& width) {
+    CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
+    gpu::IDspDevice& device = textures.GetDevice();
+    const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(handle, 0, 0);
+    const gpu::SurfaceDesc desc = surface->GetDesc();
+    std::shared_ptr<gpu::IDspSurface> copy;
+    device.CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, gpu::Pool::SystemMem, copy);
+    EXPECT_EQ(device.GetRenderTargetData(surface, copy), gpu::kOk);
+    gpu::LockedRect locked;
+    copy->LockRect(locked, nullptr, gpu::kLockReadOnly);
+    std::vector<std::array<float, 3>> out;
+    for (std::uint32_t row = 0; row < desc.height; ++row)
+        for (std::uint32_t x = 0; x < desc.width; ++x) {
+            std::uint16_t v = 0;
+            std::memcpy(&v, static_cast<std::uint8_t*>(locked.bits) + row * locked.pitch + 2 * x, 2);
+            out.push_back({float((v >> 8) & 15) / 15.0f, float((v >> 4) & 15) / 15.0f, float(v & 15) / 15.0f});
+        }
+    copy->UnlockRect();
+    width = desc.width;
+    return out;
+}
+
+float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+}  // namespace
+
+// Every layer one colour, the transition texture all layer a: every baked texel is that colour, flattened (its
+// square root in linear light on shader level 2), in the cache's 4-bit targets.
+TEST(TrnDisplayBakeGLTest, BakedSectorsHoldTheLayerBlend) {
+    ASSERT_NO_FATAL_FAILURE(DspTestCreateGlDisplay(0));
+    {
+        TestTempDir dir;
+        CDspBaseTexturesDX9::GetInstance()->SetSearchPath(dir.Path().string() + "/", 0);
+        STrnDisplayOptions options;
+        CTrnTextureManager maps(&options);
+        maps.LoadDetailTexture(0, WriteUniformTga(dir, "transition.tga", 255, 0, 0));
+        WriteUniformTga(dir, "layer.tga", 200, 100, 50);
+        for (std::uint32_t id = 0; id < 32; ++id) maps.LoadLayerTexture(id, "layer.tga");
+
+        TrnTestWorld world(kSize, kSize);
+        std::fill(world.layers.begin(), world.layers.end(), std::uint8_t(0));
+        CTrnData data(&world.heights, world.Grid());
+        CTrnDisplay display(&maps, &data);
+        display.SetMapSize(float(kSize), float(kSize));
+        for (std::uint32_t id = 0; id < 32; ++id) display.SetLayerWeight(id, data.GetLayerCellCount(id));
+        display.SortLayerTriples();
+        data.AttachDisplay(display);
+
+        CTrnSectorList none;
+        display.PrepareFrame(&none, 1000.0f);  // the whole-map texture is dirty: every leaf is baked
+        EXPECT_EQ(display.GetStatistics().words[6], 64u);
+        const float expected[3] = {std::sqrt(SrgbToLinear(200 / 255.0f)), std::sqrt(SrgbToLinear(100 / 255.0f)),
+                                   std::sqrt(SrgbToLinear(50 / 255.0f))};
+        std::uint32_t width = 0;
+        const std::vector<std::array<float, 3>> map =
+            ReadTarget4444(display.GetSectorTextureCache()->GetMapTexture()->GetHandle(), width);
+        ASSERT_EQ(width, kSize);
+        for (auto [x, z] : {std::pair{3u, 5u}, {100u, 37u}, {250u, 250u}}) {
+            const std::array<float, 3> texel = map[z * width + x];
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(texel[c], expected[c], 1.5f / 15.0f) << x << "," << z << " " << c;
+        }
+
+        // A far sector's own target.
+        CTrnSectorList leaves;
+        data.CollectLeaves(leaves, {64, 64, 65, 65});
+        ASSERT_EQ(leaves.GetCount(), 1u);
+        const std::int32_t slot = display.GetSectorTextureCache()->GetSectorTexture(leaves.Get(0), 1);
+        ASSERT_EQ(slot, 1 << 16);
+        std::uint32_t slotWidth = 0;
+        const std::array<float, 3> centre = ReadTarget4444(
+            display.GetSectorTextureCache()->GetTexture(slot)->GetHandle(), slotWidth)[128 * slotWidth + 128];
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], expected[c], 1.5f / 15.0f) << c;
+    }
+    DestroyDisplay();
 }
