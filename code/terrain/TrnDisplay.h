@@ -122,7 +122,7 @@ public:
     // previous sun-shadow matrix := current; current := m.
     void PushSunShadowMatrix(const CMatMatrix44& m);
 
-    // A 64-bit-free n × n luminance texture of the light splat's falloff (format 12, linear, wrapped).
+    // The n × n 8-bit luminance texture of the light splat's falloff (format 12, linear filter, wrapped).
     static std::unique_ptr<CDspDynamicTexture> CreateFalloffTexture(std::uint32_t n);
     // Normal and ambient occlusion of the cells in rect (x1, z1 exclusive) into the normal map.
     void UpdateNormalMap(CTrnData* data, const STrnRect& rect);
