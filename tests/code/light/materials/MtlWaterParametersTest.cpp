@@ -40,6 +40,16 @@ protected:
     TestScopedHome home{dir.Path()};
 };
 
+// Waves 0 to 3, then ripples 0 and 1.
+const Params::SWave& Entry(const Params::SWaveParameters& waves, int i) { return i < 4 ? waves.wave[i] : waves.ripple[i - 4]; }
+
+void ExpectWave(const Params::SWave& wave, std::array<float, 4> expected, int i) {
+    EXPECT_EQ(wave.amplitude, expected[0]) << i;
+    EXPECT_EQ(wave.wavelength, expected[1]) << i;
+    EXPECT_EQ(wave.direction, expected[2]) << i;
+    EXPECT_EQ(wave.speed, expected[3]) << i;
+}
+
 void ExpectVector3(const float (&actual)[3], float x, float y, float z, const std::string& what, float tolerance = 0.0f) {
     EXPECT_NEAR(actual[0], x, tolerance) << what;
     EXPECT_NEAR(actual[1], y, tolerance) << what;
@@ -63,15 +73,9 @@ TEST_F(MtlWaterParametersTest, BuiltInDefaultsAnswerEveryUnknownName) {
         EXPECT_EQ(&params.GetLavaParameters(name), &params.GetLavaParameters("default"));
     }
     const Params::SWaveParameters& waves = params.GetWaveParameters("default");
-    const float expected[6][4] = {{0.25f, 15, 341, 3.1f}, {0.1f, 7, 288, 2},   {0.05f, 1.5f, 108, 2.2f},
-                                  {0.05f, 1.7f, 149, 2.5f}, {0.4f, 65, 348, 1.3f}, {0.4f, 41, 168, 1.2f}};
-    for (int i = 0; i < 6; ++i) {
-        const Params::SWave& wave = i < 4 ? waves.wave[i] : waves.ripple[i - 4];
-        EXPECT_EQ(wave.amplitude, expected[i][0]) << i;
-        EXPECT_EQ(wave.wavelength, expected[i][1]) << i;
-        EXPECT_EQ(wave.direction, expected[i][2]) << i;
-        EXPECT_EQ(wave.speed, expected[i][3]) << i;
-    }
+    const std::array<float, 4> expected[6] = {{0.25f, 15, 341, 3.1f},  {0.1f, 7, 288, 2},     {0.05f, 1.5f, 108, 2.2f},
+                                              {0.05f, 1.7f, 149, 2.5f}, {0.4f, 65, 348, 1.3f}, {0.4f, 41, 168, 1.2f}};
+    for (int i = 0; i < 6; ++i) ExpectWave(Entry(waves, i), expected[i], i);
     const Params::SLavaParameters& lava = params.GetLavaParameters("default");
     EXPECT_EQ(lava.diffuseTexture, "");
     for (int i = 0; i < Params::SLavaParameters::kNumberCount; ++i) EXPECT_EQ(lava.GetNumbers()[i], 0.0f) << i;
@@ -116,13 +120,8 @@ TEST_F(MtlWaterParametersTest, EveryAttributeReadsIntoItsField) {
     EXPECT_FALSE(color.bReflection);
 
     const Params::SWaveParameters& waves = params.GetWaveParameters("storm");
-    for (int i = 0; i < 6; ++i) {
-        const Params::SWave& wave = i < 4 ? waves.wave[i] : waves.ripple[i - 4];
-        EXPECT_EQ(wave.amplitude, float(4 * i + 1)) << i;
-        EXPECT_EQ(wave.wavelength, float(4 * i + 2)) << i;
-        EXPECT_EQ(wave.direction, float(4 * i + 3)) << i;
-        EXPECT_EQ(wave.speed, float(4 * i + 4)) << i;
-    }
+    for (int i = 0; i < 6; ++i)
+        ExpectWave(Entry(waves, i), {float(4 * i + 1), float(4 * i + 2), float(4 * i + 3), float(4 * i + 4)}, i);
 
     // The fifteen numbers in their shader order.
     const Params::SLavaParameters& lava = params.GetLavaParameters("hot");
@@ -216,13 +215,8 @@ TEST_F(MtlWaterParametersTest, AnUnreadableFileThrowsAndChangesNothing) {
 }
 
 TEST(MtlWaterOptics, ClearWaterAgainstADoubleReference) {
-    Params::SColorParameters color;
-    color.tintColor[0] = color.tintColor[1] = color.tintColor[2] = 1.0f;
-    color.particleColor[0] = 0.15f;
-    color.particleColor[1] = 0.3f;
-    color.particleColor[2] = 0.05f;
-    color.turbidity = 0.5f;
-    color.bH2O = true;
+    Params::SColorParameters color = CMtlWaterParameters::GetInstance().GetColorParameters("default");
+    CMtlWaterParameters::DestroyTheInstance();
     color.bReflection = false;
     const Params::SWaterOptics optics = Params::ComputeOptics(color);
 
