@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "BaseStreamException.h"
+#include "DbgLogger.h"
 #include "DspBaseTextures.h"
 #include "GdEntity.h"
 #include "GdGameDataServices.h"
@@ -11,6 +13,7 @@
 #include "GeoHeightField.h"
 #include "DrwScene.h"
 #include "LogTypeBase.h"
+#include "MtlWaterParameters.h"
 #include "VisImpostor.h"
 #include "SkAnimation.h"
 #include "DspTexture.h"
@@ -51,6 +54,7 @@ SVisOverlaySwitches& CVisMain::GetOverlaySwitches() { return g_Switches; }
 CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundArgument*/, void* managerArgument,
                    CGdLoadProgress* progress)
     : m_LogType(logType), m_Progress(progress) {
+    LoadWaterParameters();
     try {
         // The manager: made by the first root, shared by later ones.
         CVisManager* manager = CVisManager::GetInstance();
@@ -113,6 +117,19 @@ CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundAr
 }
 
 CVisMain::~CVisMain() { TearDown(); }
+
+void CVisMain::LoadWaterParameters() {
+    // Materials created later read the presets; nobody is listening yet, so nobody is told.
+    CMtlWaterParameters& presets = CMtlWaterParameters::GetInstance();
+    presets.ResetToDefaults();
+    try {
+        presets.Load("base/data/waterParameters.xml");
+    } catch (const CFsException& e) {
+        // A damaged or missing preset file leaves the built-in presets; the world still shows.
+        CDbgLogger::GetInstance().Log(CDbgLogger::LEVEL_ERROR, "VIS",
+                                      "Water parameters not loaded, using the built-in presets: " + e.GetMessage());
+    }
+}
 
 void CVisMain::TearDown() {
     // Impostors go before every other visual.

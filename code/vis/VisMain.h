@@ -290,6 +290,8 @@ private:
     // The script-facing part of the tagged figure's visual, or null.
     static IVisScriptFigure* FindScriptFigure(const std::string& tag);
     void TearDown();
+    // Built-in water presets, then the preset file; a file that cannot be read is logged and left out.
+    void LoadWaterParameters();
 
     float m_FilterDistance = 100.0f;
     std::int32_t m_GameMode = 0;

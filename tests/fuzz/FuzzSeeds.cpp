@@ -19,6 +19,7 @@
 #include "TestResRecords.h"
 #include "TestResTableRecords.h"
 #include "TestSkaFile.h"
+#include "TestWaterParametersFile.h"
 
 // Seeds are small valid files of each reader, made by the program's own writers where it has them and by
 // tests/support where it only reads the format.
@@ -223,6 +224,26 @@ std::vector<SFuzzSeed> VisTablesSeeds() {
     };
 }
 
+std::vector<SFuzzSeed> WaterPresetsSeeds() {
+    const std::vector<TestWaterGroup> groups = {
+        {"ColorParameters",
+         {{"lake", {{"tintColor", "0.8, 0.9, 1"}, {"particleColor", "0.1, 0.2, 0.1"}, {"turbidity", "0.4"},
+                    {"bH2O", "1"}, {"bReflection", "0"}}},
+          {"bare", {}}},
+         "<!-- c -->"},
+        {"WaveParameters",
+         {{"calm", {{"wave0", "0.1, 12, 340, 2"}, {"wave1", "0.05, 0, 290"}, {"ripple0", "0.3 60 350 1.2"}}}},
+         ""},
+        {"LavaParameters",
+         {{"hot", {{"diffuseTexture", "lava.dds"}, {"coldColor", "0.2, 0.05, 0.02"}, {"hotColor", "1, 0.6, 0.1"},
+                   {"hotRadiance", "8"}, {"noiseSize", "4"}, {"hdrExponent", "2"}}}},
+         ""},
+        {"Other", {{"x", {{"turbidity", "nan"}}}}, ""}};
+    return {{"groups", TestWriteWaterParameters(groups)},
+            {"repeated", TestWriteWaterParameters({{"ColorParameters", {{"default", {{"turbidity", "2"}}}}, ""},
+                                                   {"ColorParameters", {{"default", {{"turbidity", "-1"}}}}, ""}})}};
+}
+
 std::vector<SFuzzSeed> MaterialSeeds() {
     std::vector<SFuzzSeed> seeds;
     for (uint32_t version : {0u, 1u, 3u, 5u}) {
@@ -341,5 +362,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "animation") return AnimationSeeds();
     if (target == "vis_tables") return VisTablesSeeds();
     if (target == "font") return FontSeeds();
+    if (target == "water_presets") return WaterPresetsSeeds();
     return {};
 }

@@ -39,6 +39,7 @@
 #include "LogMinimap.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
+#include "MtlWaterParameters.h"
 #include "OsMessageBox.h"
 #include "OsPath.h"
 #include "ResMain.h"
@@ -534,6 +535,23 @@ void FuzzFont(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// The water presets file: read over the built-in presets, every preset looked up and derived.
+void FuzzWaterPresets(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("base/data/waterParameters.xml", data, size);
+    Guarded([] {
+        CMtlWaterParameters& presets = CMtlWaterParameters::GetInstance();
+        presets.ResetToDefaults();
+        presets.Load("base/data/waterParameters.xml");
+        for (const auto& [name, color] : presets.GetColorPresets())
+            CMtlWaterParameters::ComputeOptics(presets.GetColorParameters(name));
+        for (const auto& [name, waves] : presets.GetWavePresets())
+            CMtlWaterParameters::ComputeWaveConstants(presets.GetWaveParameters(name));
+        for (const auto& [name, lava] : presets.GetLavaPresets()) presets.GetLavaParameters(name).GetNumbers();
+    });
+    // The maps only grow while the singleton lives.
+    CMtlWaterParameters::DestroyTheInstance();
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -560,6 +578,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"animation", &Run<FuzzAnimation>},
     {"vis_tables", &Run<FuzzVisTables>},
     {"font", &Run<FuzzFont>},
+    {"water_presets", &Run<FuzzWaterPresets>},
 };
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "LogMapFile.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
+#include "MtlWaterParameters.h"
 #include "OsPath.h"
 #include "ResMain.h"
 #include "ResMeshCache.h"
@@ -331,6 +332,12 @@ TEST_F(SampleRootTest, XmlTablesHoldTheirRecords) {
     EXPECT_EQ(children(document->FirstChildElement("ColorParameters"), nullptr), 2u);
     EXPECT_EQ(children(document->FirstChildElement("WaveParameters"), nullptr), 2u);
     EXPECT_EQ(children(document->FirstChildElement("LavaParameters"), nullptr), 1u);
+    CMtlWaterParameters& presets = CMtlWaterParameters::GetInstance();
+    EXPECT_NO_THROW(presets.Load("base/data/waterParameters.xml"));
+    EXPECT_EQ(presets.GetColorParameters("swamp").turbidity, 0.8f);
+    EXPECT_EQ(presets.GetWaveParameters("stormy").wave[0].wavelength, 20.0f);
+    EXPECT_TRUE(fs::exists(presets.GetLavaParameters("sampleLava").diffuseTexture));
+    CMtlWaterParameters::DestroyTheInstance();
 
     // The lit configuration: its sections, and textures the root holds.
     document = load("base/data/litConfig.xml");

@@ -6,6 +6,7 @@
 #include "DrwLightSource.h"
 #include "DspGLTestKit.h"
 #include "IDrwScene.h"
+#include "TestDrwScene.h"
 #include "TrnData.h"
 #include "TrnDisplay.h"
 #include "TestImageFile.h"
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(TrnDisplayGLTest, SplatPeakMatchesTheFormulaAndAlphaStaysOneWithoutFogOfWar) {
     ASSERT_NO_FATAL_FAILURE(SetFogOfWarFeature(false));
-    CDrwPlainScene scene;
+    CTestDrwScene scene;
     CDrwLightSourcePoint::SParameters p;
     p.radius = 64.0f;
     p.intensity = 2.0f;
@@ -95,7 +96,7 @@ TEST_F(TrnDisplayGLTest, FogOfWarAlphaBlendsPreviousAndCurrentVisibility) {
     }
     display->GetFogOfWarTexture()->Unlock();
     display->SetFogOfWarFraction(0.25f);
-    CDrwPlainScene scene;
+    CTestDrwScene scene;
     display->UpdateLightMap(CGeoAABox(0, 0, 0, 256, 1, 256), scene, nullptr);
 
     // 0.4 · v + 4 · 0.15 · v inside the lit half, v = 0.75 · 100 + 0.25 · 200.

@@ -10,6 +10,7 @@
 #include "DspTexture.h"
 #include "GeoHeightField.h"
 #include "IDrwScene.h"
+#include "TestDrwScene.h"
 #include "TrnData.h"
 #include "TrnDisplay.h"
 #include "TrnSector.h"
@@ -177,7 +178,7 @@ TEST(TrnDisplaySplat, AttenuationSizeAndColourOfALight) {
 }
 
 TEST_F(TrnDisplayMapsTest, LightMapTakesTheFirst390PointLightsAboveTheGround) {
-    CDrwPlainScene scene;
+    CTestDrwScene scene;
     std::vector<std::unique_ptr<CDrwLightSourcePoint>> lights;
     CDrwLightSourcePoint::SParameters p;
     p.radius = 4.0f;
@@ -216,7 +217,7 @@ public:
     CMatVector3 GetTerrainColor(const CMatVector3&) const override { return {}; }
     std::array<std::array<float, 4>, 2> GetLighting() const override { return {}; }
 };
-class FogScene : public CDrwPlainScene {
+class FogScene : public CTestDrwScene {
 public:
     const IDrwTerrain* GetTerrain() const override { return &terrain; }
     HalfFogTerrain terrain;

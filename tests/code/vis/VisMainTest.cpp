@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,9 +26,11 @@
 #include "GeoHeightField.h"
 #include "GeoMesh.h"
 #include "GeoRay.h"
+#include "MtlWaterParameters.h"
 #include "TestDdsFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
+#include "TestWaterParametersFile.h"
 #include "TrnFogOfWar.h"
 #include "VisFOW.h"
 #include "VisMainTestKit.h"
@@ -225,6 +229,45 @@ TEST_F(VisMainTest, ACategoryWithoutARegisteredRowMakesNoNodeAndIsLoggedOnce) {
     for (const std::string& line : log.Lines())
         reports += line.find("CVisMain::CreateEntityNode: no visual for category 1 yet") != std::string::npos;
     EXPECT_EQ(reports, 1);
+}
+
+class CountingWaterListener : public CMtlWaterParametersListener {
+public:
+    void OnWaterParametersChanged() override { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(VisMainTest, TheRootReadsTheWaterPresetsAndADamagedFileLeavesTheBuiltInOnes) {
+    MakeWorld();
+    auto write = [](const std::string& text) {
+        std::filesystem::create_directories("base/data");
+        std::ofstream("base/data/waterParameters.xml", std::ios::binary) << text;
+    };
+    auto errors = [this] {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.Lines())
+            if (line.rfind("3|VIS|", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    write(TestWriteWaterParameters({{"ColorParameters", {{"default", {{"turbidity", "0.9"}}}, {"lake", {}}}, ""}}));
+    CountingWaterListener listener;
+    MakeRoot();
+    CMtlWaterParameters& presets = CMtlWaterParameters::GetInstance();
+    EXPECT_EQ(presets.GetColorParameters("").turbidity, 0.9f);
+    EXPECT_EQ(presets.GetColorPresets().count("lake"), 1u);
+    EXPECT_EQ(listener.calls, 0);  // materials made later read the presets themselves
+    EXPECT_EQ(errors(), std::vector<std::string>{});
+
+    // The next root resets the built-in default before reading; a damaged file is logged once and skipped.
+    root.reset();
+    write("<ColorParameters><default turbidity=\"0.7\"/><broken</ColorParameters>");
+    MakeRoot();
+    EXPECT_EQ(presets.GetColorParameters("").turbidity, 0.5f);
+    EXPECT_TRUE(presets.GetColorParameters("lake").bReflection);
+    EXPECT_EQ(listener.calls, 0);
+    const std::vector<std::string> lines = errors();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Error reading XML. (base/data/waterParameters.xml)"), std::string::npos) << lines[0];
 }
 
 TEST_F(VisMainTest, AConfigurationWithoutTheSectionGetsEveryKeyWithItsDefault) {
