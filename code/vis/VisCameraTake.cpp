@@ -67,6 +67,11 @@ public:
         return value;
     }
 
+    // The element actually found at a position, for the message.
+    static std::string Named(const std::string& frame, const CXmlDomElement& element) {
+        return frame + " \"" + element.GetValue() + "\"";
+    }
+
     // Children are taken by position, whatever their names.
     std::unique_ptr<CVisCameraTrack> ReadTrack(CXmlDomElement& element, const std::string& where) const {
         const int type = Int(element, "Type", where);
@@ -92,13 +97,16 @@ public:
             const std::string frameName = where + " key frame " + std::to_string(index);
             TiXmlElement* part = child->FirstChildElement();
             const CXmlDomElement* position = Element(part, frameName + " has no \"Position\"");
-            const CMatVector3 p(Float(*position, "x", frameName + " \"Position\""),
-                                Float(*position, "y", frameName + " \"Position\""),
-                                Float(*position, "z", frameName + " \"Position\""));
+            CMatVector3 p;
+            p.x = Float(*position, "x", Named(frameName, *position));
+            p.y = Float(*position, "y", Named(frameName, *position));
+            p.z = Float(*position, "z", Named(frameName, *position));
             part = part->NextSiblingElement();
-            const float time = Float(*Element(part, frameName + " has no \"Time\""), "Value", frameName + " \"Time\"");
+            const CXmlDomElement* timeElement = Element(part, frameName + " has no \"Time\"");
+            const float time = Float(*timeElement, "Value", Named(frameName, *timeElement));
             part = part->NextSiblingElement();
-            const float fieldOfView = Float(*Element(part, frameName + " has no \"FoV\""), "Value", frameName + " \"FoV\"");
+            const CXmlDomElement* fovElement = Element(part, frameName + " has no \"FoV\"");
+            const float fieldOfView = Float(*fovElement, "Value", Named(frameName, *fovElement));
             part = part->NextSiblingElement();
             float roll = 0.0f;
             if (const CXmlDomElement* up = CXmlDomElement::Cast(part); up && up->GetAttributeFloat("Value", roll))
