@@ -108,18 +108,21 @@ void CVisCameraTrack::RebuildSpline() {
     }
 }
 
-void CVisCameraTrack::AdvanceCurrentKey(std::size_t& current, float time) const {
+// --- stepped (fixed position and jump cut) ---
+
+void CVisCameraTrackStepped::AdvanceCurrentKey(float time) {
     if (m_KeyFrames.empty()) return;
-    if (current >= m_KeyFrames.size()) current = 0;
-    else if (current + 1 < m_KeyFrames.size() && m_KeyFrames[current + 1].time < time) ++current;
+    if (m_Current >= m_KeyFrames.size()) m_Current = 0;
+    else if (m_Current + 1 < m_KeyFrames.size() && m_KeyFrames[m_Current + 1].time < time) ++m_Current;
 }
 
-CVisCameraTrack::SKeyFrame CVisCameraTrack::InterpolatedKeyFrame(std::size_t current, float time) {
-    if (current >= m_KeyFrames.size()) return {};
-    SKeyFrame key = m_KeyFrames[current];
+CVisCameraTrack::SKeyFrame CVisCameraTrackStepped::GetKeyFrameAt(float time) {
+    AdvanceCurrentKey(time);
+    if (m_Current >= m_KeyFrames.size()) return {};
+    SKeyFrame key = m_KeyFrames[m_Current];
     ToWorld(key.position);
-    if (current + 1 < m_KeyFrames.size()) {
-        const SKeyFrame& next = m_KeyFrames[current + 1];
+    if (m_Current + 1 < m_KeyFrames.size()) {
+        const SKeyFrame& next = m_KeyFrames[m_Current + 1];
         const double t0 = key.time, t1 = next.time, t = time;
         if (t1 != t0) {
             key.fieldOfView = static_cast<float>(((t1 - t) * key.fieldOfView + (t - t0) * next.fieldOfView) / (t1 - t0));
@@ -129,7 +132,11 @@ CVisCameraTrack::SKeyFrame CVisCameraTrack::InterpolatedKeyFrame(std::size_t cur
     return key;
 }
 
-float CVisCameraTrack::NextKeyTime(const CMatVector3& p) const {
+void CVisCameraTrackStepped::SelectKey(int index) {
+    m_Current = index >= 0 && index < static_cast<int>(m_KeyFrames.size()) ? std::size_t(index) : m_KeyFrames.size();
+}
+
+float CVisCameraTrackStepped::NextKeyTime(const CMatVector3& p) const {
     if (m_KeyFrames.empty()) return 0.0f;
     return static_cast<float>((double(p.Distance(m_KeyFrames.back().position)) + m_Duration) * m_TimeFactor);
 }
@@ -151,20 +158,11 @@ void CVisCameraTrackFixedPosition::AddKeyFrame(const CMatVector3& position, floa
 }
 
 CMatVector3 CVisCameraTrackFixedPosition::GetPosition(float time) {
-    AdvanceCurrentKey(m_Current, time);
+    AdvanceCurrentKey(time);
     if (m_KeyFrames.empty()) return {};
     CMatVector3 p = m_KeyFrames.front().position;
     ToWorld(p);
     return p;
-}
-
-CVisCameraTrack::SKeyFrame CVisCameraTrackFixedPosition::GetKeyFrameAt(float time) {
-    AdvanceCurrentKey(m_Current, time);
-    return InterpolatedKeyFrame(m_Current, time);
-}
-
-void CVisCameraTrackFixedPosition::SelectKey(int index) {
-    m_Current = index >= 0 && index < static_cast<int>(m_KeyFrames.size()) ? std::size_t(index) : m_KeyFrames.size();
 }
 
 void CVisCameraTrackFixedPosition::SetKeyPosition(int index, const CMatVector3& position, bool convert) {
@@ -188,20 +186,11 @@ void CVisCameraTrackJumpCut::AddKeyFrame(const CMatVector3& position, float fiel
 }
 
 CMatVector3 CVisCameraTrackJumpCut::GetPosition(float time) {
-    AdvanceCurrentKey(m_Current, time);
+    AdvanceCurrentKey(time);
     if (m_Current >= m_KeyFrames.size()) return {};
     CMatVector3 p = m_KeyFrames[m_Current].position;
     ToWorld(p);
     return p;
-}
-
-CVisCameraTrack::SKeyFrame CVisCameraTrackJumpCut::GetKeyFrameAt(float time) {
-    AdvanceCurrentKey(m_Current, time);
-    return InterpolatedKeyFrame(m_Current, time);
-}
-
-void CVisCameraTrackJumpCut::SelectKey(int index) {
-    m_Current = index >= 0 && index < static_cast<int>(m_KeyFrames.size()) ? std::size_t(index) : m_KeyFrames.size();
 }
 
 // --- script tag ---

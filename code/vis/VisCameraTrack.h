@@ -81,45 +81,47 @@ protected:
     float m_TimeFactor = 0.1f;
     CMatKeyPointSpline m_PathSpline{CMatKeyPointSpline::KIND_ARC_LENGTH};
     CMatMatrix43 m_RelativeFrame;
+};
 
-    // The jump cut's and fixed position's stepping: advances `current` by at most one key per call (to the
-    // first key when it stands at the end).
-    void AdvanceCurrentKey(std::size_t& current, float time) const;
-    // The current key through ToWorld, field of view and roll interpolated towards the next key.
-    SKeyFrame InterpolatedKeyFrame(std::size_t current, float time);
+// What the fixed position and the jump cut share: a current key that playback steps through by at most one key
+// per call (from the end back to the first key), the current key's frame blended towards the next one, and the
+// times given to new keys.
+class CVisCameraTrackStepped : public CVisCameraTrack {
+public:
+    using CVisCameraTrack::CVisCameraTrack;
+    // The current key through ToWorld, field of view and roll interpolated linearly in time towards the next
+    // key; a default key without keys.
+    SKeyFrame GetKeyFrameAt(float time) override;
+    // An index outside the keys puts the current key at the end.
+    void SelectKey(int index) override;
+    // The key count stands for the end (also "none yet").
+    std::size_t GetCurrentKey() const { return m_Current; }
+
+protected:
+    std::size_t m_Current = 0;
+
+    void AdvanceCurrentKey(float time);
     // (|p − last key's position| + duration) × time factor: the time a new key gets (0 for the first key).
     float NextKeyTime(const CMatVector3& p) const;
 };
 
 // The camera stays at the first key; later keys only carry times, fields of view and rolls.
-class CVisCameraTrackFixedPosition : public CVisCameraTrack {
+class CVisCameraTrackFixedPosition : public CVisCameraTrackStepped {
 public:
-    CVisCameraTrackFixedPosition() : CVisCameraTrack(0) {}
+    CVisCameraTrackFixedPosition() : CVisCameraTrackStepped(0) {}
     void AddKeyFrame(const CMatVector3& position, float fieldOfView, float roll) override;
     CMatVector3 GetPosition(float time) override;
-    SKeyFrame GetKeyFrameAt(float time) override;
     std::uint8_t GetType() const override { return TYPE_FIXED_POSITION; }
-    void SelectKey(int index) override;
     void SetKeyPosition(int index, const CMatVector3& position, bool convert) override;
-    std::size_t GetCurrentKey() const { return m_Current; }
-
-private:
-    std::size_t m_Current = 0;  // index; the key count stands for the end
 };
 
 // The camera jumps from key to key at the keys' times.
-class CVisCameraTrackJumpCut : public CVisCameraTrack {
+class CVisCameraTrackJumpCut : public CVisCameraTrackStepped {
 public:
-    CVisCameraTrackJumpCut() : CVisCameraTrack(1) {}
+    CVisCameraTrackJumpCut() : CVisCameraTrackStepped(1) {}
     void AddKeyFrame(const CMatVector3& position, float fieldOfView, float roll) override;
     CMatVector3 GetPosition(float time) override;
-    SKeyFrame GetKeyFrameAt(float time) override;
     std::uint8_t GetType() const override { return TYPE_JUMP_CUT; }
-    void SelectKey(int index) override;
-    std::size_t GetCurrentKey() const { return m_Current; }
-
-private:
-    std::size_t m_Current = 0;  // index; the key count stands for the end (also "none yet")
 };
 
 // A smooth path: the path spline holds the positions; the time spline one point per key (time, path length
