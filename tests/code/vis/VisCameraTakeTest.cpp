@@ -239,7 +239,9 @@ TEST_F(VisCameraTakeTest, ChangingTheKindOfATaggedTrackKeepsItsStoredKeys) {
         const auto keys = track->GetKeyFrames();
         ASSERT_EQ(keys.size(), stored.size());
         for (size_t i = 0; i < keys.size(); ++i) {
-            if (type != 0 || i == 0) EXPECT_EQ(keys[i].position, stored[i].position);
+            if (type != 0 || i == 0) {
+                EXPECT_EQ(keys[i].position, stored[i].position);
+            }
             EXPECT_FLOAT_EQ(keys[i].time, stored[i].time);
             EXPECT_FLOAT_EQ(keys[i].fieldOfView, stored[i].fieldOfView);
             EXPECT_NEAR(keys[i].roll, stored[i].roll, 1e-6f);
