@@ -1,4 +1,5 @@
 #include <stb_image_write.h>
+#include <optional>
 
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
@@ -20,6 +21,7 @@
 #include "TestResTableRecords.h"
 #include "TestSkaFile.h"
 #include "TestWaterParametersFile.h"
+#include "TestTakFile.h"
 
 // Seeds are small valid files of each reader, made by the program's own writers where it has them and by
 // tests/support where it only reads the format.
@@ -242,6 +244,30 @@ std::vector<SFuzzSeed> WaterPresetsSeeds() {
     return {{"groups", TestWriteWaterParameters(groups)},
             {"repeated", TestWriteWaterParameters({{"ColorParameters", {{"default", {{"turbidity", "2"}}}}, ""},
                                                    {"ColorParameters", {{"default", {{"turbidity", "-1"}}}}, ""}})}};
+std::vector<SFuzzSeed> TakesSeeds() {
+    auto key = [](float x, float time, std::optional<float> up) {
+        TestTakKeyFrame k;
+        k.x = x, k.y = 2.0f, k.z = -x, k.time = time, k.upDegrees = up;
+        return k;
+    };
+    TestTakFile smooth;
+    smooth.source->type = 1;
+    smooth.source->resolution = 10;
+    smooth.source->acceleration = 1;
+    smooth.source->scriptTag = "pl_HumanAvatar";
+    smooth.source->keys = {key(0, 0, 90.0f), key(10, 1.5f, std::nullopt), key(25, 4.0f, -30.0f), key(26, 4.5f, 0.0f)};
+    smooth.target->type = 2;
+    smooth.target->keys = {key(5, 0, std::nullopt), key(5, 2.0f, std::nullopt)};
+    TestTakFile mixed;
+    mixed.source->type = 0;
+    mixed.source->relRotation = 1;
+    mixed.source->scriptTag = "cam";
+    mixed.source->keys = {key(1, 0, 10.0f), key(2, 1.0f, 20.0f)};
+    mixed.target->type = 3;
+    mixed.target->scriptTag = "hero";
+    TestTakFile broken = smooth;
+    broken.source->keys[1].dropChild = "Time";
+    return {{"interpolated_jump_cut", smooth.Text()}, {"fixed_script_tag", mixed.Text()}, {"missing_time", broken.Text()}};
 }
 
 std::vector<SFuzzSeed> MaterialSeeds() {
@@ -363,5 +389,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "vis_tables") return VisTablesSeeds();
     if (target == "font") return FontSeeds();
     if (target == "water_presets") return WaterPresetsSeeds();
+    if (target == "takes") return TakesSeeds();
     return {};
 }

@@ -49,6 +49,7 @@
 #include "TestChunkFile.h"
 #include "TestTempDir.h"
 #include "UIFont.h"
+#include "VisCameraTake.h"
 #include "VisParameterTables.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
@@ -379,6 +380,31 @@ void FuzzVisTables(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// Takes files: the input is a ".tak" document; a loaded take is played, its state recorded and its tracks
+// changed through every kind.
+void FuzzTakes(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("fuzz.tak", data, size);
+    Guarded([] {
+        CVisCameraTake take;
+        take.LoadFromFile("fuzz.tak");
+        for (int type : {1, 2, 0, 3, 1}) {
+            for (CVisCameraTrack* track : {take.GetSourceTrack(), take.GetTargetTrack()}) {
+                track->SelectKey(0);
+                for (float time : {-1.0f, 0.0f, 0.5f, 2.0f, 1e6f}) {
+                    track->GetPosition(time);
+                    track->GetKeyFrameAt(time);
+                }
+                track->GetKeyPosition(1);
+                CBaseMemoryStreamOutput state;
+                track->GetKeyFrames();
+                track->SaveState(state);
+            }
+            take.SetSourceTrackType(type);
+            take.SetTargetTrackType(type);
+        }
+    });
+}
+
 void FuzzMaterial(const std::uint8_t* data, std::size_t size) {
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
@@ -579,6 +605,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"vis_tables", &Run<FuzzVisTables>},
     {"font", &Run<FuzzFont>},
     {"water_presets", &Run<FuzzWaterPresets>},
+    {"takes", &Run<FuzzTakes>},
 };
 
 }  // namespace
