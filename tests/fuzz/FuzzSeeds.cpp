@@ -244,6 +244,8 @@ std::vector<SFuzzSeed> WaterPresetsSeeds() {
     return {{"groups", TestWriteWaterParameters(groups)},
             {"repeated", TestWriteWaterParameters({{"ColorParameters", {{"default", {{"turbidity", "2"}}}}, ""},
                                                    {"ColorParameters", {{"default", {{"turbidity", "-1"}}}}, ""}})}};
+}
+
 std::vector<SFuzzSeed> TakesSeeds() {
     auto key = [](float x, float time, std::optional<float> up) {
         TestTakKeyFrame k;
