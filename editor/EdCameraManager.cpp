@@ -7,6 +7,7 @@
 #include "VisFreeCameraController.h"
 #include "VisIsoCameraController.h"
 #include "VisMain.h"
+#include "VisTrackCameraController.h"
 
 namespace {
 CEdCameraManager::FRenderToFile& RenderToFile() {
@@ -33,8 +34,7 @@ CEdCameraManager::CEdCameraManager(CDspView* view, const CMatVector3& start) {
     m_Controllers[CAMERA_FREE] = new CVisFreeCameraController(view, "EdFreeCamera", start);
     m_Controllers[CAMERA_ISO] = new CVisIsoCameraController(view, "EdIsoCamera", start);
     m_Controllers[CAMERA_DEBUG] = new CVisDebugCameraController(view, "EdDebugCamera", start);
-    // The cutscene camera: a look-at camera until the track controller exists.
-    m_Track = new CVisFreeCameraController(view, "EdTrackCamera", start);
+    m_Track = new CVisTrackCameraController(view, "EdTrackCamera", start);
     m_Controllers[CAMERA_TRACK] = m_Track;
     m_Kind = CAMERA_FREE;
     m_Current = m_Controllers[CAMERA_FREE];

@@ -12,6 +12,7 @@ class CVisCameraController;
 class CVisLookAtCameraController;
 class CVisMain;
 class CVisScreenshotCameraController;
+class CVisTrackCameraController;
 
 // The cameras of the central view for one map: free, iso, debug and track controllers on the main view, one of
 // them active, and a screenshot controller on a view of its own ("screenshotview") for top-down map shots and
@@ -81,8 +82,8 @@ public:
     CVisCameraController* GetCurrentController() const { return m_Current; }
     int GetCurrentKind() const { return m_Kind; }
     CVisCameraController* GetController(int kind) const { return m_Controllers[kind]; }
-    // The cutscene camera. Until the track controller exists this is a look-at controller.
-    CVisLookAtCameraController* GetTrackController() const { return m_Track; }
+    // The cutscene camera that plays the takes.
+    CVisTrackCameraController* GetTrackController() const { return m_Track; }
     CVisScreenshotCameraController* GetScreenshotController() const { return m_ScreenshotController; }
     CDspView* GetScreenshotView() const { return m_ScreenshotView; }
     // Sets the stored debug field of view and the active camera's.
@@ -96,7 +97,7 @@ private:
 
     float m_FieldOfView = 0.8f;
     CVisCameraController* m_Current = nullptr;
-    CVisLookAtCameraController* m_Track = nullptr;
+    CVisTrackCameraController* m_Track = nullptr;
     CVisCameraController* m_Controllers[CAMERA_COUNT] = {};
     CVisScreenshotCameraController* m_ScreenshotController = nullptr;
     CDspView* m_ScreenshotView = nullptr;

@@ -14,7 +14,9 @@
 #include "VisFreeCameraController.h"
 #include "VisIsoCameraController.h"
 #include "VisMainTestKit.h"
+#include "VisCameraTake.h"
 #include "VisTestClock.h"
+#include "VisTrackCameraController.h"
 
 namespace {
 
@@ -105,8 +107,8 @@ TEST_F(EdCameraManagerTest, SelectingTheActiveKindChangesNothingAndTheStateTrave
     const CEdCameraManager::SState after = cameras->GetState();
     EdExpectNear(after.position, before.position, 1e-3f);
     EXPECT_EQ(after.orientation[1], before.orientation[1]);
-    EXPECT_EQ(static_cast<CVisFreeCameraController*>(cameras->GetTrackController())->GetDesiredDistance(),
-              before.distance);
+    EXPECT_EQ(cameras->GetTrackController()->GetKind(), CVisCameraController::KIND_TRACK);
+    EXPECT_EQ(after.distance, before.distance);  // the track camera keeps the free camera's distance
 }
 
 TEST_F(EdCameraManagerTest, LeavingTheDebugCameraReturnsToTheTargetUsedBeforeIt) {
@@ -221,4 +223,15 @@ TEST_F(EdCameraManagerTest, ATopDownScreenshotRendersWithoutFogAtDistance1000And
     EXPECT_THROW(cameras->TakeTopDownScreenshot(vis.get(), "x.png"), std::runtime_error);
     EXPECT_EQ(vis->GetFilterDistance(), 150.0f);
     EXPECT_EQ((dsp.GetDisplayParameters().features & 0x2) != 0, fogGranted);
+}
+
+TEST_F(EdCameraManagerTest, TheTrackCameraShowsTheSelectedTakeWhenActive) {
+    CVisTrackCameraController* track = cameras->GetTrackController();
+    CVisCameraTake* take = track->AddTake("intro");
+    take->GetSourceTrack()->AddKeyFrame(CMatVector3(120.0f, 40.0f, 100.0f), 0.8f, 0.0f);
+    take->GetTargetTrack()->AddKeyFrame(CMatVector3(128.0f, 0.0f, 128.0f), 0.8f, 0.0f);
+    cameras->SelectCamera(CEdCameraManager::CAMERA_TRACK);
+    track->PlayTake("intro");
+    cameras->UpdateFrame(nullptr);
+    EXPECT_EQ(view->GetCamera().GetCameraMatrix().t, CMatVector3(120.0f, 40.0f, 100.0f));
 }
