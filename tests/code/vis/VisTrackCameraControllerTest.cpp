@@ -81,6 +81,11 @@ TEST_F(VisTrackCameraTest, TakesAreKeptByNameAndTheFirstBecomesCurrent) {
     EXPECT_EQ(camera->GetSourceTrack(), a->GetSourceTrack());
     camera->SelectTake("C");
     EXPECT_EQ(camera->GetCurrentTakeName(), "A");
+    // A take added again under a current name replaces it and the current tracks follow.
+    CVisCameraTake* again = camera->AddTake("A");
+    EXPECT_NE(again, a);
+    EXPECT_EQ(camera->GetTakeCount(), 2u);
+    EXPECT_EQ(camera->GetSourceTrack(), again->GetSourceTrack());
 
     camera->RemoveTake("B");
     EXPECT_EQ(camera->GetTakeCount(), 1u);
