@@ -120,11 +120,11 @@ TEST_F(VisWidgetTest, TheFirstMapIsMadeAtConstructionWithItsCamerasOnTheMainView
     const CDebugMain* overlay = GetDebugOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->GetScene(), widget->GetVisMain()->GetScene());
-    EXPECT_EQ(overlay->GetPageCount(), 4u);  // free, iso, debug and the track camera
+    EXPECT_EQ(overlay->GetPageCount(), 3u);  // free, iso and debug (the track camera shows none)
     EXPECT_NE(Free().GetDebugPageId(), 0);
     widget->NewMap(256, 256);
     ASSERT_NE(GetDebugOverlay(), nullptr);
-    EXPECT_EQ(GetDebugOverlay()->GetPageCount(), 4u);
+    EXPECT_EQ(GetDebugOverlay()->GetPageCount(), 3u);
     EXPECT_EQ(GetDebugOverlay()->GetScene(), widget->GetVisMain()->GetScene());
 }
 
