@@ -19,6 +19,8 @@ void CVisMain::Update() {
     trigger->GetTiming(stepZeroTime, stepRate);
     if (CVisTime* clock = CVisTime::GetInstance())
         clock->Update(CBaseTimer::GetInstance().GetTotalTime(), step, stepZeroTime, stepRate);
+    if (m_AutoLighting) UpdateWeather();
+    UpdateExposure();
 
     // What the frame preparation does for the fog of war, here until that step exists.
     if (m_FogOfWarUpdate && m_FogOfWar) m_FogOfWar->Update(GetLocalPlayer());
