@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "DrwSkyObjects.h"
+#include "DspBaseTextures.h"
 #include "XmlFile.h"
 
 std::int32_t CVisCloudLayers::AddTexture(const std::string& name) {
@@ -24,10 +25,10 @@ const std::string* CVisCloudLayers::GetTextureName(std::int32_t id) const {
 }
 
 void CVisCloudLayers::SetLayer(std::size_t index, const SVisLitWeather::SCloudLayer& parameters,
-                               std::vector<SSlot> slots, float fadeTime) {
+                               std::vector<SSlot> textureSlots, float fadeTime) {
     if (index >= kLayers) return;
-    if (slots.size() > kSlots) slots.resize(kSlots);
-    m_Layers[index] = {parameters, std::move(slots), fadeTime};
+    if (textureSlots.size() > kSlots) textureSlots.resize(kSlots);
+    m_Layers[index] = {parameters, std::move(textureSlots), fadeTime};
 }
 
 namespace {
@@ -136,6 +137,26 @@ void WriteKeys(TiXmlElement& element, const SFloatKey (&keys)[N], const SVisLitE
     for (const SFloatKey& key : keys) WriteFloat(element, key.key, Field(copy, key));
 }
 
+// The keys of "autoExposure" and "postGlow", shared by the reader and the writer.
+template <class F>
+void ForEachExposureKey(SVisLitSettings& settings, F visit) {
+    visit("correctionFilter", settings.correctionFilter);
+    visit("correctionPower", settings.correctionPower);
+    visit("exposureTarget", settings.exposureTarget);
+    visit("minResponse", settings.minResponse);
+    visit("maxResponse", settings.maxResponse);
+}
+
+template <class F>
+void ForEachGlowKey(SVisLitSettings& settings, F visit) {
+    visit("greyscalePlane_red", settings.greyscalePlane[0]);
+    visit("greyscalePlane_green", settings.greyscalePlane[1]);
+    visit("greyscalePlane_blue", settings.greyscalePlane[2]);
+    visit("luminanceScale", settings.luminanceScale);
+    visit("maskRange", settings.maskRange);
+    visit("exposureAdjust", settings.exposureAdjust);
+}
+
 struct SLayerKey {
     const char* key;
     float SVisLitWeather::SCloudLayer::* field;
@@ -167,17 +188,23 @@ void ReadClouds(const TiXmlElement& clouds, SVisLitEnviroment& record, float fad
          layer && layerCount < CVisCloudLayers::kLayers; layer = layer->NextSiblingElement("layer"), ++layerCount) {
         SVisLitWeather::SCloudLayer parameters;
         for (const SLayerKey& key : kLayerKeys) ReadFloat(*layer, key.key, parameters.*key.field);
-        std::vector<CVisCloudLayers::SSlot> slots;
+        std::vector<CVisCloudLayers::SSlot> textureSlots;
         for (const TiXmlElement* texture = layer->FirstChildElement("texture");
-             texture && slots.size() < CVisCloudLayers::kSlots; texture = texture->NextSiblingElement("texture")) {
+             texture && textureSlots.size() < CVisCloudLayers::kSlots; texture = texture->NextSiblingElement("texture")) {
             const char* name = texture->Attribute("name");
             if (!name) continue;
+            // The texture's own folder is searched first when the cloud system loads it.
+            const std::string file = name;
+            if (CDspBaseTextures* textures = DspGetTextures()) {
+                const std::size_t slash = file.find_last_of("/\\");
+                textures->SetSearchPath(slash == std::string::npos ? std::string() : file.substr(0, slash + 1), 1);
+            }
             CVisCloudLayers::SSlot slot;
-            slot.id = layers.AddTexture(name);
+            slot.id = layers.AddTexture(file);
             ReadSlot(*texture, slot);
-            slots.push_back(slot);
+            textureSlots.push_back(slot);
         }
-        layers.SetLayer(layerCount, parameters, std::move(slots), fadeTime);
+        layers.SetLayer(layerCount, parameters, std::move(textureSlots), fadeTime);
     }
 }
 
@@ -232,20 +259,11 @@ void ReadSection(const TiXmlElement& element, SVisLitEnviroment& record, float f
         ReadInt(element, "ignoreHDRExponents", ignore);
         record.ignoreHDRExponents = ignore != 0;
     } else if (name == "autoExposure") {
-        ReadFloat(element, "correctionFilter", settings.correctionFilter);
-        ReadFloat(element, "correctionPower", settings.correctionPower);
-        ReadFloat(element, "exposureTarget", settings.exposureTarget);
-        ReadFloat(element, "minResponse", settings.minResponse);
-        ReadFloat(element, "maxResponse", settings.maxResponse);
+        ForEachExposureKey(settings, [&](const char* key, float& value) { ReadFloat(element, key, value); });
     } else if (name == "celestialBodies") {
         if (targets.sky) ReadCelestialBodies(element, *targets.sky);
     } else if (name == "postGlow") {
-        ReadFloat(element, "greyscalePlane_red", settings.greyscalePlane[0]);
-        ReadFloat(element, "greyscalePlane_green", settings.greyscalePlane[1]);
-        ReadFloat(element, "greyscalePlane_blue", settings.greyscalePlane[2]);
-        ReadFloat(element, "luminanceScale", settings.luminanceScale);
-        ReadFloat(element, "maskRange", settings.maskRange);
-        ReadFloat(element, "exposureAdjust", settings.exposureAdjust);
+        ForEachGlowKey(settings, [&](const char* key, float& value) { ReadFloat(element, key, value); });
     } else if (name == "world") {
         ReadWorld(element, record, settings);
     } else if (name == "test") {
@@ -272,7 +290,7 @@ void WriteClouds(TiXmlElement& clouds, const SVisLitEnviroment& record, const CV
         if (layer.parameters.avgNumClouds == 0.0f) continue;
         TiXmlElement& element = *clouds.LinkEndChild(new TiXmlElement("layer"))->ToElement();
         for (const SLayerKey& key : kLayerKeys) WriteFloat(element, key.key, layer.parameters.*key.field);
-        for (const CVisCloudLayers::SSlot& slot : layer.slots) {
+        for (const CVisCloudLayers::SSlot& slot : layer.textureSlots) {
             const std::string* name = layers->GetTextureName(slot.id);
             if (!name) continue;
             TiXmlElement& texture = *element.LinkEndChild(new TiXmlElement("texture"))->ToElement();
@@ -318,12 +336,9 @@ bool VisLitConfig::Write(const std::string& path, const SVisLitEnviroment& recor
 
     WriteKeys(Section(document, "atmosphere"), kAtmosphereKeys, record);
 
+    SVisLitSettings values = settings;
     TiXmlElement& exposure = Section(document, "autoExposure");
-    WriteFloat(exposure, "correctionFilter", settings.correctionFilter);
-    WriteFloat(exposure, "correctionPower", settings.correctionPower);
-    WriteFloat(exposure, "exposureTarget", settings.exposureTarget);
-    WriteFloat(exposure, "minResponse", settings.minResponse);
-    WriteFloat(exposure, "maxResponse", settings.maxResponse);
+    ForEachExposureKey(values, [&](const char* key, float& value) { WriteFloat(exposure, key, value); });
 
     TiXmlElement& bodies = Section(document, "celestialBodies");
     const CDrwSkyObjects neutral;
@@ -347,12 +362,7 @@ bool VisLitConfig::Write(const std::string& path, const SVisLitEnviroment& recor
     WriteInt(lighting, "ignoreHDRExponents", record.ignoreHDRExponents ? 1 : 0);
 
     TiXmlElement& glow = Section(document, "postGlow");
-    WriteFloat(glow, "greyscalePlane_red", settings.greyscalePlane[0]);
-    WriteFloat(glow, "greyscalePlane_green", settings.greyscalePlane[1]);
-    WriteFloat(glow, "greyscalePlane_blue", settings.greyscalePlane[2]);
-    WriteFloat(glow, "luminanceScale", settings.luminanceScale);
-    WriteFloat(glow, "maskRange", settings.maskRange);
-    WriteFloat(glow, "exposureAdjust", settings.exposureAdjust);
+    ForEachGlowKey(values, [&](const char* key, float& value) { WriteFloat(glow, key, value); });
 
     WriteKeys(Section(document, "world"), kAlbedoKeys, record);
     WriteClouds(Section(document, "clouds"), record, clouds);

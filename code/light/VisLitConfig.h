@@ -85,7 +85,7 @@ public:
     };
     struct SLayer {
         SVisLitWeather::SCloudLayer parameters;
-        std::vector<SSlot> slots;  // at most kSlots
+        std::vector<SSlot> textureSlots;  // at most kSlots
         float fadeTime = 0.0f;
     };
 
@@ -94,7 +94,7 @@ public:
     // The name of an id; null when the id is not registered.
     const std::string* GetTextureName(std::int32_t id) const;
     // `index` below kLayers; slots past the fourth are dropped.
-    void SetLayer(std::size_t index, const SVisLitWeather::SCloudLayer& parameters, std::vector<SSlot> slots,
+    void SetLayer(std::size_t index, const SVisLitWeather::SCloudLayer& parameters, std::vector<SSlot> textureSlots,
                   float fadeTime);
     const SLayer& GetLayer(std::size_t index) const { return m_Layers[index]; }
     void SetOrigin(float x, float z) { m_Origin = {x, z}; }

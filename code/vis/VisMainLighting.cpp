@@ -82,16 +82,16 @@ void CVisMain::CopyWeather(const SLitWeather& weather) {
     m_CloudLayers = std::make_unique<CVisCloudLayers>();
     if (CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld())
         m_CloudLayers->SetOrigin(world->GetHeightField().GetSizeX() * 0.5f, world->GetHeightField().GetSizeZ() * 0.5f);
-    // The cloud system has four layers of four slots: a larger weather keeps its first ones.
+    // The cloud system has four layers of four textureSlots: a larger weather keeps its first ones.
     const std::size_t layers = std::min(weather.layers.size(), CVisCloudLayers::kLayers);
     for (std::size_t i = 0; i < layers; ++i) {
-        std::vector<CVisCloudLayers::SSlot> slots;
+        std::vector<CVisCloudLayers::SSlot> textureSlots;
         for (const SLitWeather::SCloudTexture& texture : weather.textures) {
-            if (texture.layer != static_cast<std::int32_t>(i) || slots.size() == CVisCloudLayers::kSlots) continue;
-            slots.push_back({m_CloudLayers->AddTexture(texture.name), texture.density, texture.minU, texture.minV,
+            if (texture.layer != static_cast<std::int32_t>(i) || textureSlots.size() == CVisCloudLayers::kSlots) continue;
+            textureSlots.push_back({m_CloudLayers->AddTexture(texture.name), texture.density, texture.minU, texture.minV,
                              texture.maxU, texture.maxV});
         }
-        m_CloudLayers->SetLayer(i, weather.layers[i], std::move(slots), 0.0f);
+        m_CloudLayers->SetLayer(i, weather.layers[i], std::move(textureSlots), 0.0f);
     }
 }
 
@@ -105,7 +105,7 @@ void CVisMain::GetWeather(SLitWeather& weather) const {
         const CVisCloudLayers::SLayer& layer = m_CloudLayers->GetLayer(i);
         if (layer.parameters.avgNumClouds == 0.0f) break;
         weather.layers.push_back(layer.parameters);
-        for (const CVisCloudLayers::SSlot& slot : layer.slots) {
+        for (const CVisCloudLayers::SSlot& slot : layer.textureSlots) {
             const std::string* name = m_CloudLayers->GetTextureName(slot.id);
             if (!name) break;
             weather.textures.push_back({*name, slot.id, slot.density, slot.minU, slot.minV, slot.maxU, slot.maxV,

@@ -142,12 +142,12 @@ TEST_F(VisLitConfigTest, CloudsTakeFourLayersOfFourNamedTextures) {
     EXPECT_EQ(first.parameters.velocityZ, 0.0f);
     EXPECT_EQ(first.parameters.simulationHeightMax, 9.0f);
     EXPECT_EQ(first.fadeTime, 30.0f);
-    ASSERT_EQ(first.slots.size(), 4u);
-    EXPECT_EQ(*clouds.GetTextureName(first.slots[0].id), "a.tga");
-    EXPECT_EQ(first.slots[0].density, 0.5f);
-    EXPECT_EQ(first.slots[0].minU, 0.25f);
-    EXPECT_EQ(first.slots[0].maxU, 1.0f);
-    EXPECT_EQ(*clouds.GetTextureName(first.slots[3].id), "d.tga");
+    ASSERT_EQ(first.textureSlots.size(), 4u);
+    EXPECT_EQ(*clouds.GetTextureName(first.textureSlots[0].id), "a.tga");
+    EXPECT_EQ(first.textureSlots[0].density, 0.5f);
+    EXPECT_EQ(first.textureSlots[0].minU, 0.25f);
+    EXPECT_EQ(first.textureSlots[0].maxU, 1.0f);
+    EXPECT_EQ(*clouds.GetTextureName(first.textureSlots[3].id), "d.tga");
     EXPECT_EQ(clouds.GetTextureName(4), nullptr);  // "e.tga" never registered
     EXPECT_EQ(clouds.GetLayer(3).parameters.avgNumClouds, 4.0f);
 }
@@ -207,9 +207,9 @@ TEST_F(VisLitConfigTest, WriterUpdatesSectionsAndKeepsTheRest) {
     EXPECT_EQ(backSettings.mapBearing, 33.0f);
     EXPECT_EQ(backSky.GetBody(CDrwSkyObjects::kSun).diameter, 3.0f);
     EXPECT_EQ(backClouds.GetLayer(0).parameters, layer);
-    ASSERT_EQ(backClouds.GetLayer(0).slots.size(), 1u);
-    EXPECT_EQ(*backClouds.GetTextureName(backClouds.GetLayer(0).slots[0].id), "base/c.tga");
-    EXPECT_EQ(backClouds.GetLayer(0).slots[0].maxV, 0.5f);
+    ASSERT_EQ(backClouds.GetLayer(0).textureSlots.size(), 1u);
+    EXPECT_EQ(*backClouds.GetTextureName(backClouds.GetLayer(0).textureSlots[0].id), "base/c.tga");
+    EXPECT_EQ(backClouds.GetLayer(0).textureSlots[0].maxV, 0.5f);
     EXPECT_EQ(backClouds.GetLayer(1).parameters.avgNumClouds, 0.0f);
 }
 
