@@ -82,7 +82,7 @@ void CVisMain::CopyWeather(const SLitWeather& weather) {
     m_CloudLayers = std::make_unique<CVisCloudLayers>();
     if (CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld())
         m_CloudLayers->SetOrigin(world->GetHeightField().GetSizeX() * 0.5f, world->GetHeightField().GetSizeZ() * 0.5f);
-    // The cloud system has four layers of four textureSlots: a larger weather keeps its first ones.
+    // The cloud system has four layers of four slots: a larger weather keeps its first ones.
     const std::size_t layers = std::min(weather.layers.size(), CVisCloudLayers::kLayers);
     for (std::size_t i = 0; i < layers; ++i) {
         std::vector<CVisCloudLayers::SSlot> textureSlots;
