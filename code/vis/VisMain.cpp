@@ -100,6 +100,7 @@ CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundAr
         MakeEntityNodes();
 
         m_Terrain->SetTextureAnisotropy(CConfig::GetInstance().GetInt(kSection, "OptionTerrainTextureAnisotropy", 4));
+        LoadMapWeather();
 
         // Outside the editor this switches the fog-of-war texture on.
         m_FogOfWar->SetEnabled(static_cast<std::uint32_t>(m_GameMode), 1);

@@ -13,8 +13,9 @@
 #include "DspBaseMain.h"
 #include "GdIdAdministrationListener.h"
 #include "ScriptMainListener.h"
-#include "VisLitEnviroment.h"
+#include "VisLitConfig.h"
 
+class CDrwAtmosphere;
 class CDspView;
 class CGeoFrustum;
 class CGdEntity;
@@ -120,6 +121,7 @@ struct SVisNodeContext {
 class CVisMain : public CGdIdAdministrationListener, public CConfigListener, public CScriptMainListener {
 public:
     using SLitEnviroment = SVisLitEnviroment;
+    using SLitWeather = SVisLitWeather;
     // A selection-ring record: the entity and the ring kind.
     using SSelectionRing = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t>;
 
@@ -248,6 +250,35 @@ public:
     bool IsDebugOverlay() const { return m_DebugOverlay != 0; }
     std::int32_t GetWaterDetail() const { return m_WaterDetail; }
 
+    // --- Lighting (VisMainLighting.cpp). Environments: 0 the one being left, 1 the weather's, 2 the current.
+    // Resets the current environment, reads "base/data/litConfig.xml" and then the weather file (when not
+    // empty) into it, and makes it the atmosphere's, the from and to environments and the day time's.
+    void LoadLitEnvironment(const std::string& weatherFile);
+    // LoadLitEnvironment with the weather manager's current weather.
+    void LoadMapWeather();
+    // The lit configuration at path into record and the root's settings, sky objects and cloud layers.
+    void ReadLitConfig(const std::string& path, SLitEnviroment& record, float fadeTime);
+    // Saves the current state into the existing file; false when it does not load.
+    bool WriteLitConfig(const std::string& path);
+    void SetWeather(SLitWeather weather);
+    void CopyWeather(const SLitWeather& weather);
+    // Fills weather only while cloud layers exist.
+    void GetWeather(SLitWeather& weather) const;
+    // Sun and moon directions of the current environment for the time of day t (0 to 1).
+    void SetDayTime(float t);
+    // Per frame while auto lighting is on: follows the weather manager, blends, places sun and moon.
+    void UpdateWeather();
+    // Per frame: the automatic exposure into the atmosphere.
+    void UpdateExposure();
+    const SVisLitSettings& GetLitSettings() const { return m_LitSettings; }
+    float GetWeatherBlend() const { return m_WeatherBlend; }
+    float GetSmoothedLuminance() const { return m_SmoothedLuminance; }
+    bool IsLightingReloaded() const { return m_LightingReloaded != 0; }
+    // The cloud layers as read or set; null while the clouds are off.
+    const CVisCloudLayers* GetCloudLayers() const { return m_CloudLayers.get(); }
+    // The scene's atmosphere; null without a scene.
+    CDrwAtmosphere* GetAtmosphere() const;
+
     // --- CConfigListener ---
     void OnConfigChanged(const std::string& section, const std::string& key, CConfigValue value) override;
 
@@ -292,6 +323,9 @@ private:
     void TearDown();
     // Built-in water presets, then the preset file; a file that cannot be read is logged and left out.
     void LoadWaterParameters();
+    // The current environment into the atmosphere, the from and to environments and the day time.
+    void ApplyEnvironment();
+    bool AreCloudsOn() const;
 
     float m_FilterDistance = 100.0f;
     std::int32_t m_GameMode = 0;
@@ -322,14 +356,9 @@ private:
     CGdLoadProgress* m_Progress;
     std::int32_t m_ExposureSamples = 0;
     float m_LuminanceSamples[4] = {0.71f, 0.71f, 0.71f, 0.71f};
-    float m_ExposureTarget = 0.71f;
     float m_SmoothedLuminance = 0.71f;
-    float m_CorrectionPower = 1.0f;
-    float m_CorrectionFilter = 0.125f;
-    float m_GreyscalePlane[3] = {0.5f, 0.7f, 0.4f};
-    float m_LuminanceScale = 0.25f;
-    float m_MaskRange = 0.031372549f;
-    float m_ExposureAdjust = 0.71f;
+    SVisLitSettings m_LitSettings;
+    std::unique_ptr<CVisCloudLayers> m_CloudLayers;
     std::int32_t m_FullUploadCountdown = 1;
     std::uint8_t m_LightingReloaded = 0;
     std::set<CVisImpostor*> m_Impostors;

@@ -1,5 +1,7 @@
 #include "BaseTimer.h"
 #include "DspBaseMain.h"
+#include "DrwScene.h"
+#include "DrwSceneTargets.h"
 #include "DspView.h"
 #include "IDrwScene.h"
 #include "LogTriggerBase.h"
@@ -19,6 +21,8 @@ void CVisMain::Update() {
     trigger->GetTiming(stepZeroTime, stepRate);
     if (CVisTime* clock = CVisTime::GetInstance())
         clock->Update(CBaseTimer::GetInstance().GetTotalTime(), step, stepZeroTime, stepRate);
+    if (m_AutoLighting) UpdateWeather();
+    UpdateExposure();
 
     // What the frame preparation does for the fog of war, here until that step exists.
     if (m_FogOfWarUpdate && m_FogOfWar) m_FogOfWar->Update(GetLocalPlayer());
@@ -41,5 +45,8 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
         for (CVisImpostor* impostor : m_Impostors) impostor->Render(view, m_Scene->GetAtmosphere());
     }
     view.End();
+    // A new luminance measurement for the exposure step that reads it next.
+    if ((display->GetDisplayParameters().features & 0x80) && m_ExposureSamples == 0)
+        if (auto* scene = dynamic_cast<CDrwScene*>(m_Scene.get())) scene->GetTargets().DownsampleLuminance();
     return 0;
 }
