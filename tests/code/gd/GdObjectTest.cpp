@@ -8,6 +8,7 @@
 #include "BaseStream.h"
 #include "BaseStreamException.h"
 #include "BaseStreamTextOutput.h"
+#include "GdAspectCollision.h"
 #include "GdAspectCombat.h"
 #include "GdFactoryServices.h"
 #include "GdAspectLever.h"
@@ -18,6 +19,8 @@
 #include "GdPortalPoint.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
+#include "ResMeshCache.h"
+#include "TestDrsFile.h"
 #include "TestResTableRecords.h"
 
 namespace {
@@ -30,14 +33,33 @@ enum : uint32_t {
     kStoneObject = 14,   // flag bit 5
     kWoodHeap = 20,      // resource of kind 1: collision cylinder
     kRockHeap = 21,      // resource of kind 2: generic shape
+    kWallObject = 15,    // a model with a collision mesh and tree
+    kShapedGate = 16,    // flag bit 1 with the same model
 };
 
-std::string ObjectRecord(uint32_t id, uint8_t flags) {
+// A collision mesh spanning (0, 0, 0)–(2, 3, 4) and its box tree.
+std::string WallDrs() {
+    const std::string mesh = TestGeoMeshBlob({0, 1, 2}, {{0, 0, 0, 0}, {2, 3, 0, 0}, {0, 0, 4, 0}});
+    TestObbNode root;
+    const std::string tree = TestObbTreeBlob(3, {root}, {{0, 1, 2}});
+    return TestWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}},
+                             {"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}}});
+}
+
+std::string ObjectRecord(uint32_t id, uint8_t flags, const std::string& model = {}) {
     TestObject object;
     object.id = id;
     object.flags = flags;
+    if (!model.empty()) object.models = {{0, 1, 0, model, ""}};
     return TestBlob(object);
 }
+
+// Job chains that also note the figures moved out of a closing gate.
+class ObjectJobs : public RecordingJobs {
+public:
+    void MoveFiguresOutOfBox(const CGeoAABox& box, const CMatMatrix43&) override { boxes.push_back(box); }
+    std::vector<CGeoAABox> boxes;
+};
 
 std::string ResourceRecord(uint32_t id, uint8_t kind, uint16_t amount) {
     TestResource resource;
@@ -69,10 +91,13 @@ protected:
     void SetUp() override {
         ResDatabaseTest::SetUp();
         std::vector<TestResChunk> tables = FigureTables();
+        Write("wall.drs", WallDrs());
+        const std::string wall = (dir.Path() / "wall").string();
         tables.push_back(ResChunk(9014, 2,
                                   {ObjectRecord(kPlainObject, 0), ObjectRecord(kLeverObject, 0x1),
                                    ObjectRecord(kGateObject, 0x2), ObjectRecord(kPortalObject, 0x4),
-                                   ObjectRecord(kStoneObject, 0x20)}));
+                                   ObjectRecord(kStoneObject, 0x20), ObjectRecord(kWallObject, 0, wall),
+                                   ObjectRecord(kShapedGate, 0x2, wall)}));
         tables.push_back(ResChunk(9015, 2, {ResourceRecord(kWoodHeap, 1, 40), ResourceRecord(kRockHeap, 2, 30)}));
         GameData("base", tables);
         Db();
@@ -88,6 +113,7 @@ protected:
         CGdEntityQuadTree::DestroyInstance();
         IGdPathManager::Set(nullptr);
         IGdJobs::Set(nullptr);
+        CResMeshCache::DestroyTheInstance();
         ResDatabaseTest::TearDown();
     }
 
@@ -129,7 +155,7 @@ protected:
     }
 
     RecordingPathManager paths;
-    RecordingJobs jobs;
+    ObjectJobs jobs;
 };
 
 // --- objects ---
@@ -261,6 +287,60 @@ TEST_F(ObjectTest, DumpAndChecksumCarryTheObjectFields) {
     EXPECT_EQ(text.rfind("# CGdObject #\nCrc: ", 0), 0u);
     EXPECT_NE(text.find("# \\EntityPositioned #\nType: 10\nPathBlocked: 0\nHeightDelta: "), std::string::npos) << text;
     EXPECT_NE(text.find("Scale: 3\n# \\CGdObject #\n"), std::string::npos) << text;
+}
+
+TEST_F(ObjectTest, CollisionMeshBlocksThePathMapWhereverTheObjectStands) {
+    using Blocking = RecordingPathManager::SEntityBlocking;
+    CGdObject* wall = NewObject(kWallObject);
+    const CGeoMesh* shape = wall->GetCollisionShape();
+    ASSERT_NE(shape, nullptr);
+    const uint32_t id = wall->GetID();
+    EXPECT_EQ(wall->GetPathBlocked(), 1);
+    EXPECT_EQ(wall->GetBoundingBox(), CGeoAABox(0.0f, 0.0f, 0.0f, 2.0f, 3.0f, 4.0f));
+    auto* mesh = dynamic_cast<CGdAspectCollisionMesh*>(wall->GetAspect(CGdAspect::TYPE_COLLISION));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetBlockingShape(), shape);
+    EXPECT_EQ(paths.entityBlocking, (std::vector<Blocking>{{id, shape, true}}));
+
+    paths.entityBlocking.clear();
+    wall->SetPosition(CMatVector3(30.0f, 0.0f, 30.0f));
+    EXPECT_EQ(paths.entityBlocking, (std::vector<Blocking>{{id, shape, false}, {id, shape, true}}));
+    paths.entityBlocking.clear();
+    delete wall;
+    EXPECT_EQ(paths.entityBlocking, (std::vector<Blocking>{{id, shape, false}}));
+}
+
+TEST_F(ObjectTest, GateWithShapeOpensAndCloses) {
+    using Blocking = RecordingPathManager::SEntityBlocking;
+    CGdObject* gate = NewObject(kShapedGate);
+    const uint32_t id = gate->GetID();
+    // Open at first: nothing blocks, no collision aspect.
+    EXPECT_EQ(gate->GetPathBlocked(), 0);
+    EXPECT_FALSE(gate->HasAspect(CGdAspect::TYPE_COLLISION));
+    EXPECT_TRUE(paths.entityBlocking.empty());
+    auto* lever = dynamic_cast<CGdAspectLever*>(gate->GetAspect(CGdAspect::TYPE_LEVER));
+    const CGeoMesh* shape = gate->GetCollisionShape();
+    ASSERT_NE(shape, nullptr);
+
+    lever->SetSwitchState(1);
+    EXPECT_EQ(gate->GetPathBlocked(), 1);
+    EXPECT_EQ(gate->GetBoundingBox(), CGeoAABox(0.0f, 0.0f, 0.0f, 2.0f, 3.0f, 4.0f));
+    EXPECT_TRUE(gate->HasAspect(CGdAspect::TYPE_COLLISION));
+    EXPECT_EQ(jobs.boxes, (std::vector<CGeoAABox>{CGeoAABox(0.0f, 0.0f, 0.0f, 2.0f, 3.0f, 4.0f)}));
+    EXPECT_EQ(paths.entityBlocking, (std::vector<Blocking>{{id, shape, true}}));
+
+    // A closed gate read back from its map blocks again.
+    auto* copy = Read<CGdObject>(Saved(*gate, 1), 1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetPathBlocked(), 1);
+    EXPECT_TRUE(copy->HasAspect(CGdAspect::TYPE_COLLISION));
+    delete copy;
+
+    paths.entityBlocking.clear();
+    lever->SetSwitchState(0);
+    EXPECT_EQ(gate->GetPathBlocked(), 0);
+    EXPECT_FALSE(gate->HasAspect(CGdAspect::TYPE_COLLISION));
+    EXPECT_EQ(paths.entityBlocking, (std::vector<Blocking>{{id, shape, false}}));
 }
 
 // --- resources ---
