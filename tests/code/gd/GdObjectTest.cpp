@@ -14,12 +14,15 @@
 #include "GdAspectLever.h"
 #include "GdAspectPortal.h"
 #include "GdFigureTestKit.h"
+#include "GdMain.h"
+#include "GdMapTestKit.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
 #include "GdPortalPoint.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "ResMeshCache.h"
+#include "TestChunkFile.h"
 #include "TestDrsFile.h"
 #include "TestResTableRecords.h"
 
@@ -341,6 +344,65 @@ TEST_F(ObjectTest, GateWithShapeOpensAndCloses) {
     EXPECT_EQ(gate->GetPathBlocked(), 0);
     EXPECT_FALSE(gate->HasAspect(CGdAspect::TYPE_COLLISION));
     EXPECT_EQ(paths.entityBlocking, (std::vector<Blocking>{{id, shape, false}}));
+}
+
+// A map with every kind of object, saved, reopened and saved again.
+TEST_F(ObjectTest, MapWithObjectsReopensToTheSameBytes) {
+    std::string first;
+    {
+        CGdMain main(64, 64);
+        NewObject(kPlainObject)->SetHeightDelta(1.5f);
+        NewObject(kWallObject, CMatVector3(30.0f, 0.0f, 30.0f))->SetScale(2.0f);
+        dynamic_cast<CGdAspectLever*>(NewObject(kShapedGate)->GetAspect(CGdAspect::TYPE_LEVER))->SetSwitchState(1);
+        auto* portal = dynamic_cast<CGdAspectPortal*>(NewObject(kPortalObject)->GetAspect(CGdAspect::TYPE_PORTAL));
+        portal->SetTargetMap("north");
+        portal->SetTargetPoint("gate");
+        portal->Disable();
+        dynamic_cast<CGdAspectTravelStone*>(NewObject(kStoneObject)->GetAspect(CGdAspect::TYPE_TRAVEL_STONE))
+            ->SetTargetMap("Harbor");
+        Register(new CGdObjectResource(kWoodHeap, CMatVector3(5.0f, 0.0f, 5.0f), 0.0f, 3, 40, 1));
+        Register(new CGdObjectResource(kRockHeap, CMatVector3(8.0f, 0.0f, 5.0f), 0.0f, 30, 30, 2));
+        Register(new CGdPortalPoint(CMatVector3(9.0f, 0.0f, 9.0f)))->SetName("gate", false);
+        first = SaveMap(main);
+    }
+    auto reopen = [this](const std::string& bytes) {
+        auto file = OpenMap(bytes, "maps\\objects.map");
+        CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+        EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_OBJECT), 5u);
+        EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_RESOURCE_OBJECT), 2u);
+        EXPECT_EQ(CGdPortalPoint::FindByName("GATE") != nullptr, true);
+        EXPECT_NE(CGdObject::FindTravelStoneByMap("harbor"), nullptr);
+        return SaveMap(main);
+    };
+    const std::string second = reopen(first);
+    const std::string third = reopen(second);
+    const TestCnkFile a = TestCnkReadFile(second);
+    const TestCnkFile b = TestCnkReadFile(third);
+    ASSERT_EQ(a.chunks.size(), b.chunks.size());
+    int seen = 0;
+    for (size_t i = 0; i < a.chunks.size(); ++i) {
+        EXPECT_EQ(a.chunks[i].id, b.chunks[i].id);
+        EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload) << "chunk " << a.chunks[i].id;
+        const uint16_t id = a.chunks[i].id;
+        if ((id == 1001 || id == 1003 || id == 1012) && a.chunks[i].payload.size() > 8) ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+
+    // A record cut short in the objects' chunk stops the load with the stream's error.
+    std::vector<TestCnkChunk> chunks;
+    for (const TestCnkReadChunk& chunk : a.chunks) {
+        TestCnkChunk copy;
+        copy.id = chunk.id;
+        copy.key = chunk.key;
+        copy.version = chunk.version;
+        copy.payload = chunk.payload;
+        if (chunk.id == 1001) copy.payload.resize(copy.payload.size() - 3);
+        chunks.push_back(copy);
+    }
+    chunks.push_back(TestCnkChunk{});
+    const std::string cut = TestCnkWriteFile(a.header, chunks);
+    auto file = OpenMap(cut, "maps\\objects.map");
+    EXPECT_THROW(CGdMain(*file, 1, 1, nullptr, 0xF0F0), CBaseStreamException);
 }
 
 // --- resources ---
