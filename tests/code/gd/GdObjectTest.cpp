@@ -618,6 +618,11 @@ TEST_F(ObjectTest, TravelStoneRecordsAndVersions) {
     stone->SetUITagHeader("U");
     const std::string strings("\x01\x00\x00\x00H\x01\x00\x00\x00T\x01\x00\x00\x00U", 15);
     EXPECT_EQ(SavedAspect(*stone, 1), std::string("\x17\x00\x01", 3) + strings);
+    // A save game holds the claimed flag between the version and the strings; a claim ends the scan.
+    stone->Claim(nullptr);
+    EXPECT_TRUE(stone->IsClaimed());
+    const std::string save = SavedAspect(*stone, 2);
+    EXPECT_EQ(save.substr(save.size() - 20), std::string("\x01\x01\x00\x00\x00", 5) + strings);
     CGdObject* other = NewObject(kPlainObject);
     const std::string bytes = std::string("\x17\x00\x02", 3) + strings;
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
