@@ -9,8 +9,10 @@
 #include "GdAspectFactory.h"
 #include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
+#include "GdAspectLever.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
+#include "GdAspectPortal.h"
 #include "GdAspectSpellMemory.h"
 #include "GdEntityArea.h"
 #include "GdEntityFactory.h"
@@ -18,8 +20,11 @@
 #include "GdEntitySoundZones.h"
 #include "GdEntityZone.h"
 #include "GdFigure.h"
+#include "GdObject.h"
+#include "GdObjectResource.h"
 #include "GdPlayer.h"
 #include "GdPlayerKit.h"
+#include "GdPortalPoint.h"
 #include "GdScriptGroup.h"
 #include "GdWater.h"
 #include "GdWorld.h"
@@ -49,6 +54,9 @@ void GdRegisterEntityClasses(CGdEntityFactory& factory) {
     factory.Register(CGdEntity::CATEGORY_DEFENSE_AREA, &CreateEntity<CGdEntityAreaDefense>);
     factory.Register(CGdEntity::CATEGORY_NO_BUILD_AREA, &CreateEntity<CGdEntityAreaNoBuild>);
     factory.Register(CGdEntity::CATEGORY_SCRIPT_ZONE, &CreateEntity<CGdEntityScriptZone>);
+    factory.Register(CGdEntity::CATEGORY_OBJECT, &CreateEntity<CGdObject>);
+    factory.Register(CGdEntity::CATEGORY_RESOURCE_OBJECT, &CreateEntity<CGdObjectResource>);
+    factory.Register(CGdEntity::CATEGORY_PORTAL_POINT, &CreateEntity<CGdPortalPoint>);
 }
 
 void GdRegisterAspectClasses(CGdAspectFactory& factory) {
@@ -62,4 +70,7 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_ARMOR_CLASS, &CreateAspect<CGdAspectArmorClass>);
     factory.Register(CGdAspect::TYPE_SPELL_MEMORY, &CreateAspect<CGdAspectSpellMemory>);
     factory.Register(CGdAspect::TYPE_HERO_FIGURE, &CreateAspect<CGdAspectHeroFigure>);
+    factory.Register(CGdAspect::TYPE_LEVER, &CreateAspect<CGdAspectLever>);
+    factory.Register(CGdAspect::TYPE_PORTAL, &CreateAspect<CGdAspectPortal>);
+    factory.Register(CGdAspect::TYPE_TRAVEL_STONE, &CreateAspect<CGdAspectTravelStone>);
 }

@@ -7,6 +7,8 @@ class CBaseStreamInput;
 class CBaseStreamOutput;
 class CBaseStreamTextOutput;
 class CGdFigure;
+struct CGeoAABox;
+struct CMatMatrix43;
 class CGdListenerLoadSaveLoad;
 class CGdListenerLoadSaveSave;
 
@@ -56,6 +58,9 @@ public:
     // abilities and listeners through NotifyDied (flag) and does the death bookkeeping of its role (the
     // stand-in has no roles to keep).
     virtual void KillFigure(CGdFigure& figure, uint32_t flag) = 0;
+    // `MoveFiguresOutOfBox`: the figures standing inside `box` placed by `transform` step out of it (a gate
+    // that closes on them). The stand-in moves nobody.
+    virtual void MoveFiguresOutOfBox(const CGeoAABox& /*box*/, const CMatMatrix43& /*transform*/) {}
 
     static IGdJobs& Get();
     static void Set(IGdJobs* service);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CBaseStreamInput;
 class CBaseStreamOutput;
@@ -32,6 +33,10 @@ public:
     // Records in the spell set of the avatar, or of the hero at `heroPosition`, when the spell's recast ends.
     virtual void SetAvatarSpell(uint32_t /*spellId*/, uint32_t /*recastEnd*/) {}
     virtual void SetHeroSpell(uint16_t /*heroPosition*/, uint32_t /*spellId*/, uint32_t /*recastEnd*/) {}
+    // Adds a claimed travel stone to the player's list of known stones.
+    virtual void AddTravelStone(const std::string& /*worldMap*/, const std::string& /*stoneName*/,
+                                const std::string& /*uiTag*/, const std::string& /*uiTagHeader*/,
+                                uint32_t /*step*/) {}
 };
 
 // Reads the RPG data record that follows a player's save-game record. The record carries no length, so

@@ -43,6 +43,13 @@ public:
         return false;
     }
 
+    void SetEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh& shape, bool noSplit) override {
+        CGdPathManager::GetInstance().SetEntityBlocking(entity, shape, noSplit);
+    }
+    void UpdateEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh* shape) override {
+        if (shape) CGdPathManager::GetInstance().RemoveEntityBlocking(entity, *shape);
+    }
+
 private:
     // The radius of the largest size class.
     static constexpr float kLargestRadius = 4.0f;

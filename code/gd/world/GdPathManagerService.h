@@ -3,6 +3,8 @@
 #include <cstdint>
 
 class CGdBitGrid;
+class CGdEntityPositioned;
+class CGeoMesh;
 class CGdFigure;
 class CPathRect;
 
@@ -50,6 +52,13 @@ public:
     // closer than the two figures' current collision radii together; `sizeClass` is the class the figure
     // wants to take.
     virtual bool HasOverlappingFigure(const CGdFigure& figure, float x, float z, uint8_t sizeClass) const = 0;
+    // `CGdPathManager::SetEntityBlocking`: the entity's collision shape (from its database record, which
+    // outlives the registration) blocks the path maps under the entity's transform.
+    virtual void SetEntityBlocking(const CGdEntityPositioned& /*entity*/, const CGeoMesh& /*shape*/,
+                                   bool /*noSplit*/) {}
+    // `CGdPathManager::UpdateEntityBlocking`: takes the shape's blocking of the entity out of the path maps.
+    // An entity without a shape (null) has nothing to take out.
+    virtual void UpdateEntityBlocking(const CGdEntityPositioned& /*entity*/, const CGeoMesh* /*shape*/) {}
 
     static IGdPathManager& Get();
     static void Set(IGdPathManager* service);

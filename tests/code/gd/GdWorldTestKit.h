@@ -44,11 +44,25 @@ public:
     }
     uint8_t GetLLPCellValue(float, float) const override { return llpValue; }
     bool HasOverlappingFigure(const CGdFigure&, float, float, uint8_t) const override { return overlapping; }
+    void SetEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh& shape, bool) override {
+        entityBlocking.push_back({entity.GetID(), &shape, true});
+    }
+    void UpdateEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh* shape) override {
+        entityBlocking.push_back({entity.GetID(), shape, false});
+    }
 
     std::vector<std::pair<uint16_t, uint16_t>> creates;
     int destroys = 0;
     const CGdBitGrid* grid = nullptr;
     std::vector<SBlocking> blocking;
+    // Set (true) and removed (false) entity shapes, in call order.
+    struct SEntityBlocking {
+        uint32_t id = 0;
+        const CGeoMesh* shape = nullptr;
+        bool set = false;
+        bool operator==(const SEntityBlocking&) const = default;
+    };
+    std::vector<SEntityBlocking> entityBlocking;
     mutable std::vector<std::pair<float, float>> asked;
     uint8_t llpValue = 3;
     bool overlapping = false;
