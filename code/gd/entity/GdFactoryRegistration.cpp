@@ -12,6 +12,7 @@
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdAspectSpellMemory.h"
+#include "GdBuilding.h"
 #include "GdEntityArea.h"
 #include "GdEntityFactory.h"
 #include "GdEntityImpostor.h"
@@ -38,6 +39,7 @@ CGdAspect* CreateAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdLis
 
 void GdRegisterEntityClasses(CGdEntityFactory& factory) {
     factory.Register(CGdEntity::CATEGORY_FIGURE, &CreateEntity<CGdFigure>);
+    factory.Register(CGdEntity::CATEGORY_BUILDING, &CreateEntity<CGdBuilding>);
     factory.Register(CGdEntity::CATEGORY_SCRIPT_GROUP, &CreateEntity<CGdScriptGroup>);
     factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
     factory.Register(CGdEntity::CATEGORY_PLAYER, &CreateEntity<CGdPlayer>);
