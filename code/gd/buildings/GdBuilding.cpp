@@ -28,6 +28,8 @@ constexpr uint16_t kRTSCombatTypes[] = {120, 138, 154, 167, 176, 198};
 constexpr uint16_t kNPCCombatTypes[] = {83, 84, 88, 96, 99, 100, 101, 102, 106, 107, 108};
 constexpr float kUnderConstructionHealth = 0.1f;
 constexpr float kZeroTolerance = 1.1920929e-7f;
+constexpr uint32_t kInvulnerableAbility = 95;
+constexpr uint32_t kNeverBelowTenPercentAbility = 94;
 
 template <size_t N>
 bool Contains(const uint16_t (&types)[N], uint16_t type) {
@@ -145,6 +147,45 @@ void CGdBuilding::SetTeam(uint8_t team) {
     const uint8_t previous = m_Team;
     m_Team = team;
     CGdIdAdministration::GetInstance().NotifyTeamChange(this, previous);
+}
+
+float CGdBuilding::Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage) {
+    auto* health = static_cast<CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_HEALTH));
+    if (HasAbility(kInvulnerableAbility)) return health ? health->GetCurrent() : 0.0f;
+    CGdEntityPositioned::Hit(attackerId, flag, damage);
+    float result = 0.0f;
+    if (health) {
+        for (auto& part : damage) {
+            if (part.kind == 2 || part.kind == 7) part.amount = 0.0f;
+        }
+        double total = 0.0;
+        for (const auto& part : damage) total += part.amount;
+        const double maximum = health->GetMaximum();
+        const float amount = float(std::max(maximum == 0.0 ? 0.0 : total / maximum, 1.0));
+        auto* attacker = dynamic_cast<CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntity(attackerId));
+        if (attacker) {
+            if (auto* hate = static_cast<CGdAspectHate*>(GetAspect(CGdAspect::TYPE_HATE))) {
+                hate->AddHate(attacker->GetRef(), amount);
+            }
+            if (auto* hate = static_cast<CGdAspectHate*>(attacker->GetAspect(CGdAspect::TYPE_HATE))) {
+                hate->AddHateForTarget(GetRef(), amount);
+            }
+        }
+        health->ModifyCurrent(float(-total));
+        if (HasAbility(kNeverBelowTenPercentAbility)) {
+            const double max = health->GetMaximum();
+            if (max == 0.0 || int32_t(double(health->GetCurrent()) * 100.0 / max + 0.5) < 10) {
+                health->SetCurrentPercent(10);
+                CGdAspectHate::RemoveEntityFromHateLists(GetRef());
+            }
+        }
+        result = health->GetCurrent();
+        // Taking a destroyed building out of play comes with its footprint handling.
+        if (!IsAlive() && attacker) attacker->OnKilled(this);
+    }
+    m_BuildingListeners.Notify(
+        [&](CGdBuildingListener& l) { l.OnHit(this, attackerId, flag, damage, 0); });
+    return result;
 }
 
 bool CGdBuilding::IsAlive() const {

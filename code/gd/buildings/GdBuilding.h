@@ -48,6 +48,8 @@ public:
     void SetTeam(uint8_t team) override;
     bool IsAlive() const override;
     CGdTarget& FillTarget(CGdTarget& target) const override;
+    // Kinds 2 and 7 do no harm to buildings; the listeners hear every hit.
+    float Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage) override;
     uint16_t GetLevel() const override { return m_Level; }
 
     CGdEntityPositionList& GetPositionList() const { return *m_PositionList; }

@@ -47,7 +47,9 @@ class DecalLog : public CGdBuildingListener {
 public:
     void OnDecalChanged(CGdBuilding*) override { ++decal; }
     void OnOwnerChanged(CGdBuilding*, uint32_t previous) override { owners.push_back(previous); }
+    void OnHit(CGdBuilding*, uint32_t, uint32_t, CGdDamageList&, uint32_t) override { ++hits; }
     int decal = 0;
+    int hits = 0;
     std::vector<uint32_t> owners;
 };
 
@@ -255,4 +257,24 @@ TEST_F(BuildingTest, WarriorLimitCountsOncePerOwnerForListedTypes) {
     EXPECT_EQ(second->GetWarriorLimit(), start + 5);
     site->CompleteConstruction({});
     EXPECT_EQ(second->GetWarriorLimit(), start + 15);
+}
+
+TEST_F(BuildingTest, HitsOfKinds2And7LeaveHealthButAreHeard) {
+    CGdBuilding* building = New(kBarracks);
+    DecalLog log;
+    building->AddListener(&log, "log");
+    CGdDamageList harmless;
+    harmless.push_back({2, 30.0f});
+    harmless.push_back({7, 20.0f});
+    EXPECT_EQ(building->Hit(0, 0, harmless), 400.0f);
+    EXPECT_EQ(log.hits, 1);
+    EXPECT_FALSE(building->NeedsRepair());
+    CGdDamageList real;
+    real.push_back({1, 40.0f});
+    real.push_back({7, 20.0f});
+    EXPECT_EQ(building->Hit(0, 0, real), 360.0f);
+    EXPECT_EQ(log.hits, 2);
+    EXPECT_TRUE(building->NeedsRepair());
+    EXPECT_EQ(building->GetHealthPercent(), 90);
+    building->RemoveListener(&log);
 }
