@@ -14,6 +14,7 @@
 #include "GdAspectPlayerKit.h"
 #include "GdAspectPortal.h"
 #include "GdAspectSpellMemory.h"
+#include "GdBuilding.h"
 #include "GdEntityArea.h"
 #include "GdEntityFactory.h"
 #include "GdEntityImpostor.h"
@@ -43,6 +44,7 @@ CGdAspect* CreateAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdLis
 
 void GdRegisterEntityClasses(CGdEntityFactory& factory) {
     factory.Register(CGdEntity::CATEGORY_FIGURE, &CreateEntity<CGdFigure>);
+    factory.Register(CGdEntity::CATEGORY_BUILDING, &CreateEntity<CGdBuilding>);
     factory.Register(CGdEntity::CATEGORY_SCRIPT_GROUP, &CreateEntity<CGdScriptGroup>);
     factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
     factory.Register(CGdEntity::CATEGORY_PLAYER, &CreateEntity<CGdPlayer>);

@@ -40,7 +40,6 @@ public:
         if (!player || player->IsComputerPlayer()) return std::nullopt;
         return player->GetPlayerValue();
     }
-    void CheckBuildingAfterLoad(CGdEntity&) override {}
 };
 
 class CResMainSpells : public IGdResMain {

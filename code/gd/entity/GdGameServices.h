@@ -75,11 +75,6 @@ public:
     // For a human player (not a computer player) the first byte of its RPG data, 0 without RPG data;
     // nothing for any other entity. The stand-in answers it from the player classes.
     virtual std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& player) const = 0;
-    // The building's validity check after a load (its answer is not used).
-    virtual void CheckBuildingAfterLoad(CGdEntity& building) = 0;
-    // After a load: the building looks up the path-map sectors of its locator positions and rally point.
-    // Nothing while no building class exists.
-    virtual void ResolveBuildingLocators(CGdEntity& /*building*/) {}
     // A figure's task (1 worker, 2 hero, 3 avatar, 4 unit); 0 for any other entity.
     virtual uint32_t GetFigureTask(const CGdEntity& /*figure*/) const { return 0; }
     // The flag byte of the RTS unit record of a figure of unit category 2; 0 for any other entity.

@@ -8,6 +8,7 @@
 #include "GdAspect.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
+#include "GdBuilding.h"
 #include "GdEntity.h"
 #include "GdEntityRef.h"
 #include "GdGameServices.h"
@@ -248,13 +249,9 @@ void CGdIdAdministration::DeleteFlaggedEntities() {
 void CGdIdAdministration::CheckBuildingsAfterLoad() {
     EntityMap buildings;
     GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING);
-    for (const auto& [id, building] : buildings) IGdEntityClasses::Get().CheckBuildingAfterLoad(*building);
-}
-
-void CGdIdAdministration::ResolveBuildingLocators() {
-    EntityMap buildings;
-    GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING);
-    for (const auto& [id, building] : buildings) IGdEntityClasses::Get().ResolveBuildingLocators(*building);
+    for (const auto& [id, entity] : buildings) {
+        if (auto* building = dynamic_cast<CGdBuilding*>(entity)) building->CheckLocators();
+    }
 }
 
 void CGdIdAdministration::Clear() {

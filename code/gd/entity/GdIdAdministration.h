@@ -131,9 +131,8 @@ public:
     void Load(CCnkFileInput& reader, int mode, CGdListenerLoadSaveLoad* links, CGdLoadProgress* progress);
     // Deletes the spells flagged for deletion (after every step).
     void DeleteFlaggedEntities() override;
+    // After a load: every building (in id order) repairs its locators onto the path map.
     void CheckBuildingsAfterLoad();
-    // Every building resolves the path-map sectors of its locators and rally point (after a load).
-    void ResolveBuildingLocators();
     // Deletes every registered entity (ascending ids, then the world), sets the next id to 1 and empties the
     // registries and tags; the name map stays.
     void Clear();

@@ -100,7 +100,7 @@ void CGdMain::Load(CCnkFileInput& file, int mode, int noScript, CGdLoadProgress*
     // The world creates the path manager; a file without a world has no blocking to apply (the map
     // loader refuses such a file afterwards).
     if (administration.GetWorld()) IGdPathManager::Get().ApplyPendingBlocking(0);
-    administration.ResolveBuildingLocators();
+    administration.CheckBuildingsAfterLoad();
     if (mode == 1) {
         if (CGdWorld* world = administration.GetWorld()) world->SetMapFile(file.GetFileName());
     }

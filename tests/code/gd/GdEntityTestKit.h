@@ -203,9 +203,6 @@ public:
     std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& player) const override {
         return static_cast<const TestEntity&>(player).humanValue;
     }
-    void CheckBuildingAfterLoad(CGdEntity& building) override {
-        log.push_back("check " + std::to_string(building.GetID()));
-    }
 
     uint32_t SpellGetOrderValue(uint32_t spellType) const override {
         auto it = orders.find(spellType);

@@ -1,0 +1,414 @@
+#include "GdBuilding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "BaseChecksum32.h"
+#include "BaseStream.h"
+#include "BaseStreamTextOutput.h"
+#include "GdAbilityFactory.h"
+#include "GdAspectAttackable.h"
+#include "GdAspectAttributes.h"
+#include "GdAspectHate.h"
+#include "GdEntityPositionList.h"
+#include "GdEntityPositionListRanged.h"
+#include "GdIdAdministration.h"
+#include "GdListenerLoadSaveLoad.h"
+#include "GdListenerLoadSaveSave.h"
+#include "GdPlayerBase.h"
+#include "GdTarget.h"
+#include "GdTriggerManager.h"
+#include "ResMain.h"
+
+namespace {
+constexpr uint16_t kOncePerOwnerTypes[] = {131, 147, 163, 168, 177, 184, 191, 205};
+constexpr uint16_t kRTSCombatTypes[] = {120, 138, 154, 167, 176, 198};
+constexpr uint16_t kNPCCombatTypes[] = {83, 84, 88, 96, 99, 100, 101, 102, 106, 107, 108};
+constexpr float kUnderConstructionHealth = 0.1f;
+constexpr float kZeroTolerance = 1.1920929e-7f;
+constexpr uint32_t kInvulnerableAbility = 95;
+constexpr uint32_t kNeverBelowTenPercentAbility = 94;
+
+template <size_t N>
+bool Contains(const uint16_t (&types)[N], uint16_t type) {
+    return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
+
+CMatMatrix43 TransformOf(const CGdEntityPositioned& entity) {
+    CMatMatrix43 transform;
+    return entity.GetTransform(transform);
+}
+}  // namespace
+
+CGdBuilding::CGdBuilding(const CMatVector3& position, float heading, uint16_t type, bool npc, uint16_t level,
+                         uint32_t owner, bool built, uint8_t team)
+    : CGdEntityPositioned(CATEGORY_BUILDING, 0, position, heading) {
+    m_Owner = 0;
+    m_Type = type;
+    m_Team = team;
+    m_Flags = FLAG_DECAL_DISABLED;
+    if (!npc) m_Flags |= FLAG_RTS;
+    CreateLists();
+    const CResBuildingBase& record = GetRecord();
+    m_Race = record.GetEntityByte();
+    FillLists();
+    for (uint32_t ability : record.GetAbilities().GetIds()) CGdAbilityFactory::GetInstance().Create(this, ability);
+    CreateBaseAspects(0.0f, 0.0f);
+    m_Level = level;
+    ApplyUpgrades();
+    SetOwner(owner);
+    if (built) {
+        CompleteConstruction({});
+    } else if (auto* health = static_cast<CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_HEALTH))) {
+        health->SetBaseValue(kUnderConstructionHealth);
+        health->ModifyCurrent(kUnderConstructionHealth - health->GetCurrent());
+    }
+    if (CGdPlayerBase* player = GetOwnerPlayer()) player->AddBuilding(GetID(), m_Type);
+    CheckLocators();
+}
+
+CGdBuilding::CGdBuilding(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+    : CGdEntityPositioned(CATEGORY_BUILDING, 0, in, mode, links) {
+    CreateLists();
+    if (mode == 1) {
+        ReadMapRecord(in);
+    } else {
+        ReadSaveGameRecord(in, links);
+    }
+}
+
+CGdBuilding::~CGdBuilding() {
+    m_BuildingListeners.Notify([this](CGdBuildingListener& listener) { listener.OnBuildingDestroyed(this); });
+    if (CGdIdAdministration::HasInstance()) {
+        if (CGdPlayerBase* player = GetOwnerPlayer()) {
+            if (player->HasBuilding(GetID(), m_Type)) player->RemoveBuilding(GetID(), m_Type);
+        }
+    }
+}
+
+CGdBuilding* CreateBuilding(const CMatVector3& position, float heading, uint16_t type, bool npc, uint16_t level,
+                            uint32_t owner, bool built, uint8_t team) {
+    auto* building = new CGdBuilding(position, heading, type, npc, level, owner, built, team);
+    CGdIdAdministration::GetInstance().AddEntity(building);
+    return building;
+}
+
+void CGdBuilding::CreateLists() {
+    const CMatMatrix43 transform = TransformOf(*this);
+    m_PositionList = std::make_unique<CGdEntityPositionList>(transform);
+    m_PositionList->SetBuilding(this);
+    m_RangedList = std::make_unique<CGdEntityPositionListRanged>(transform);
+}
+
+void CGdBuilding::FillLists() {
+    const CMatMatrix43 transform = TransformOf(*this);
+    m_PositionList->SetBaseTransform(transform);
+    m_RangedList->SetBaseTransform(transform);
+    m_PositionList->Clear();
+    m_RangedList->Clear();
+    const CResBuildingBase& record = GetRecord();
+    m_PositionList->AddLocators(record.GetWorkPositions());
+    m_RangedList->AddLocators(record.GetAttackPositionsRanged());
+}
+
+void CGdBuilding::CreateBaseAspects(float health, float armor) {
+    new CGdAspectHealth(*this, health, 0.0f, 0.0f);
+    new CGdAspectArmorClass(*this, armor, 0.0f, 0.0f);
+    new CGdAspectAttackable(*this);
+    new CGdAspectHate(*this);
+}
+
+const CResBuildingBase& CGdBuilding::GetRecord() const {
+    const CResMain& db = CResMain::GetInstance();
+    if (IsRTS()) return db.BuildingGetRTS(m_Type);
+    return db.BuildingGetNPC(m_Type);
+}
+
+const CResModelList& CGdBuilding::GetModelList() const {
+    return GetRecord().GetModelList();
+}
+
+CGdPlayerBase* CGdBuilding::GetOwnerPlayer() const {
+    if (m_Owner == 0) return nullptr;
+    return dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(m_Owner));
+}
+
+int CGdBuilding::Trigger(uint32_t key) {
+    if (key == kRepairKey) {
+        // Finding idle workers belongs to the job chains; the building keeps its rhythm meanwhile.
+        CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kRepairDelay, kRepairKey);
+    }
+    return 1;
+}
+
+void CGdBuilding::SetTeam(uint8_t team) {
+    const uint8_t previous = m_Team;
+    m_Team = team;
+    CGdIdAdministration::GetInstance().NotifyTeamChange(this, previous);
+}
+
+float CGdBuilding::Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage) {
+    auto* health = static_cast<CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_HEALTH));
+    if (HasAbility(kInvulnerableAbility)) return health ? health->GetCurrent() : 0.0f;
+    CGdEntityPositioned::Hit(attackerId, flag, damage);
+    float result = 0.0f;
+    if (health) {
+        for (auto& part : damage) {
+            if (part.kind == 2 || part.kind == 7) part.amount = 0.0f;
+        }
+        double total = 0.0;
+        for (const auto& part : damage) total += part.amount;
+        const double maximum = health->GetMaximum();
+        const float amount = float(std::max(maximum == 0.0 ? 0.0 : total / maximum, 1.0));
+        auto* attacker = dynamic_cast<CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntity(attackerId));
+        if (attacker) {
+            if (auto* hate = static_cast<CGdAspectHate*>(GetAspect(CGdAspect::TYPE_HATE))) {
+                hate->AddHate(attacker->GetRef(), amount);
+            }
+            if (auto* hate = static_cast<CGdAspectHate*>(attacker->GetAspect(CGdAspect::TYPE_HATE))) {
+                hate->AddHateForTarget(GetRef(), amount);
+            }
+        }
+        health->ModifyCurrent(float(-total));
+        if (HasAbility(kNeverBelowTenPercentAbility)) {
+            const double max = health->GetMaximum();
+            if (max == 0.0 || int32_t(double(health->GetCurrent()) * 100.0 / max + 0.5) < 10) {
+                health->SetCurrentPercent(10);
+                CGdAspectHate::RemoveEntityFromHateLists(GetRef());
+            }
+        }
+        result = health->GetCurrent();
+        // Taking a destroyed building out of play comes with its footprint handling.
+        if (!IsAlive() && attacker) attacker->OnKilled(this);
+    }
+    m_BuildingListeners.Notify(
+        [&](CGdBuildingListener& l) { l.OnHit(this, attackerId, flag, damage, 0); });
+    return result;
+}
+
+bool CGdBuilding::IsAlive() const {
+    const auto* health = static_cast<const CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_HEALTH));
+    return health && health->GetCurrent() > 0.0f;
+}
+
+CGdTarget& CGdBuilding::FillTarget(CGdTarget& target) const {
+    target.Ref = CGdEntityRef(CATEGORY_BUILDING, 0, GetID());
+    target.X = GetWorldPosition().x;
+    target.Y = GetWorldPosition().z;
+    return target;
+}
+
+void CGdBuilding::SetFlag(uint8_t bits) {
+    const bool notify = bits == FLAG_DECAL_DISABLED && !(m_Flags & FLAG_DECAL_DISABLED);
+    m_Flags |= bits;
+    if (notify) m_BuildingListeners.Notify([this](CGdBuildingListener& l) { l.OnDecalChanged(this); });
+}
+
+void CGdBuilding::ClearFlag(uint8_t bits) {
+    const bool notify = bits == FLAG_DECAL_DISABLED && (m_Flags & FLAG_DECAL_DISABLED);
+    m_Flags &= uint8_t(~bits);
+    if (notify) m_BuildingListeners.Notify([this](CGdBuildingListener& l) { l.OnDecalChanged(this); });
+}
+
+bool CGdBuilding::IsTypeInList() const {
+    return Contains(kOncePerOwnerTypes, m_Type);
+}
+
+bool CGdBuilding::IsCombatType() const {
+    return IsRTS() ? Contains(kRTSCombatTypes, m_Type) : Contains(kNPCCombatTypes, m_Type);
+}
+
+uint32_t CGdBuilding::GetResourceKind() const {
+    static constexpr uint16_t kGood1[] = {115, 133, 149, 166, 193, 206};
+    static constexpr uint16_t kGood4[] = {116, 134, 150, 194};
+    static constexpr uint16_t kGood5[] = {118, 136, 152, 195, 208};
+    if (Contains(kGood1, m_Type)) return 1;
+    if (Contains(kGood4, m_Type)) return 4;
+    if (Contains(kGood5, m_Type)) return 5;
+    return 0;
+}
+
+bool CGdBuilding::CheckLocators() {
+    return m_PositionList->RepairPositions(IsRTS());
+}
+
+bool CGdBuilding::NeedsRepair() const {
+    const auto* health = static_cast<const CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_HEALTH));
+    if (!health) return false;
+    const float c = health->GetCurrent();
+    const float m = health->GetMaximum();
+    return 2.0f * std::fabs(c - m) > std::fabs(c + m) * kZeroTolerance;
+}
+
+uint8_t CGdBuilding::GetHealthPercent() const {
+    const auto* health = static_cast<const CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_HEALTH));
+    if (!health || health->GetMaximum() == 0.0f) return 0;
+    return uint8_t(std::floor(double(health->GetCurrent()) * 100.0 / double(health->GetMaximum()) + 0.5));
+}
+
+void CGdBuilding::SetOwner(uint32_t owner) {
+    const uint32_t previous = m_Owner;
+    if (IsBuilt() && previous != 0) RemoveLimitBonus();
+    m_Owner = owner;
+    m_BuildingListeners.Notify([this, previous](CGdBuildingListener& l) { l.OnOwnerChanged(this, previous); });
+    CGdIdAdministration::GetInstance().NotifyBuildingOwnerChange(this);
+    if (IsBuilt() && owner != 0) AddLimitBonus();
+}
+
+void CGdBuilding::ApplyUpgrades() {
+    double factor = 1.0;
+    uint16_t level = m_Level;
+    const CResBuildingBase& record = GetRecord();
+    const double health = record.GetHealth();
+    const double armor = record.GetArmor();
+    if (IsRTS()) {
+        // A computer player's building is only strengthened while its clan is inactive, and the AI's clans
+        // are never inactive for the players of a map: the factor stays 1.
+        if (const CGdPlayerBase* player = GetOwnerPlayer()) level = player->GetUnitLevel();
+    }
+    if (level == 0) level = 1;
+    m_Level = level;
+    if (auto* aspect = static_cast<CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_HEALTH))) {
+        aspect->SetBaseValue(float(double(level) * health * factor));
+    }
+    if (auto* aspect = static_cast<CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_ARMOR_CLASS))) {
+        aspect->SetBaseValue(float(double(level) * armor));
+    }
+}
+
+void CGdBuilding::CompleteConstruction(const std::vector<uint32_t>& /*upgradeIds*/) {
+    m_Flags |= FLAG_BUILT;
+    if (m_Owner != 0) AddLimitBonus();
+    if (IsRTS() && CGdTriggerManager::HasInstance()) {
+        CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kRepairDelay, kRepairKey);
+    }
+    m_BuildingListeners.Notify([this](CGdBuildingListener& l) { l.OnConstructionComplete(this); });
+    if (CGdPlayerBase* player = GetOwnerPlayer()) player->RefreshGoodBonus(m_Type);
+}
+
+bool CGdBuilding::ChangesLimit(const CGdPlayerBase& player) const {
+    if (!IsRTS() || !IsBuilt()) return false;
+    if (!IsTypeInList()) return true;
+    std::set<uint32_t> same;
+    player.GetBuildingsOfType(same, m_Type);
+    const CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
+    for (uint32_t id : same) {
+        if (id == GetID()) continue;
+        const auto* other = dynamic_cast<const CGdBuilding*>(administration.GetEntity(id));
+        if (other && other->IsAlive() && other->IsBuilt()) return false;
+    }
+    return true;
+}
+
+void CGdBuilding::AddLimitBonus() {
+    CGdPlayerBase* player = GetOwnerPlayer();
+    if (!player || !ChangesLimit(*player)) return;
+    const uint16_t bonus = CResMain::GetInstance().BuildingGetRTS(m_Type).GetWarriorLimit();
+    if (bonus != 0) player->AddWarriorLimit(bonus);
+}
+
+void CGdBuilding::RemoveLimitBonus() {
+    CGdPlayerBase* player = GetOwnerPlayer();
+    if (!player || !ChangesLimit(*player)) return;
+    const uint16_t bonus = CResMain::GetInstance().BuildingGetRTS(m_Type).GetWarriorLimit();
+    if (bonus != 0) player->DecWarriorLimit(bonus);
+}
+
+void CGdBuilding::AddListener(CGdBuildingListener* listener, const char* description) {
+    CGdEntityPositioned::AddListener(listener, description);
+    m_BuildingListeners.Add(listener, description);
+}
+
+void CGdBuilding::RemoveListener(CGdBuildingListener* listener) {
+    CGdEntityPositioned::RemoveListener(listener);
+    m_BuildingListeners.Remove(listener);
+}
+
+void CGdBuilding::ReadMapRecord(CBaseStreamInput& in) {
+    uint8_t version = 0;
+    in >> version;
+    if (version < 4 || version > 7) throw std::runtime_error("CGdBuilding::CGdBuilding: map-file: wrong version!");
+    uint16_t level = 0;
+    uint32_t owner = 0;
+    uint8_t rts = 0;
+    in >> m_Type >> m_Team >> level >> owner;
+    SetOwner(owner);
+    const CMatMatrix43 transform = TransformOf(*this);
+    m_PositionList->SetBaseTransform(transform);
+    m_RangedList->SetBaseTransform(transform);
+    in >> rts;
+    std::vector<uint32_t> upgrades;
+    if (version >= 5) {
+        uint8_t flatten = 0;
+        uint8_t decal = 0;
+        if (version >= 6) in >> flatten;
+        if (version >= 7) in >> decal;
+        if (flatten) m_Flags |= FLAG_FLATTEN;
+        if (decal) SetFlag(FLAG_DECAL_DISABLED);
+        uint16_t count = 0;
+        in >> count;
+        BaseRequireBytes(in, count, 4);
+        upgrades.resize(count);
+        for (uint32_t& id : upgrades) in >> id;
+    }
+    if (rts) m_Flags |= FLAG_RTS;
+    const CResBuildingBase& record = GetRecord();
+    m_Race = record.GetEntityByte();
+    FillLists();
+    CreateBaseAspects(record.GetHealth(), record.GetArmor());
+    m_Level = level;
+    ApplyUpgrades();
+    // The upgrades read are applied once buildings have upgrade aspects.
+    CompleteConstruction({});
+}
+
+void CGdBuilding::ReadSaveGameRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
+    uint8_t version = 0;
+    in >> version;
+    if (version != kSaveVersion) throw std::runtime_error("CGdBuilding::CGdBuilding: save game: wrong version!");
+    in >> m_Owner >> m_Type >> m_Team >> m_Race >> m_Flags >> m_Level;
+    m_PositionList->Load(in);
+    m_RangedList->Load(in);
+    if (links) links->LoadSourceInfo(&m_BuildingListeners, "CGdBuilding::Constructor");
+}
+
+void CGdBuilding::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
+    CGdEntityPositioned::Save(out, mode, links);
+    if (mode == 1) {
+        out << kMapVersion << m_Type << m_Team << m_Level << m_Owner << uint8_t(IsRTS() ? 1 : 0)
+            << uint8_t((m_Flags & FLAG_FLATTEN) ? 1 : 0) << uint8_t((m_Flags & FLAG_DECAL_DISABLED) ? 1 : 0)
+            << uint16_t(0);
+        return;
+    }
+    out << kSaveVersion << m_Owner << m_Type << m_Team << m_Race << m_Flags << m_Level;
+    m_PositionList->Save(out);
+    m_RangedList->Save(out);
+    if (links) m_BuildingListeners.SaveLinks(*links, "CGdBuilding::Save");
+}
+
+void CGdBuilding::Crc(CBaseStreamOutput& checksum) const {
+    CGdEntityPositioned::Crc(checksum);
+    checksum << m_Owner << m_Type << m_Team << m_Race << m_Flags << m_Level;
+    m_PositionList->Crc(checksum);
+    m_RangedList->Crc(checksum);
+}
+
+void CGdBuilding::DebugDump(CBaseStreamTextOutput& out) const {
+    CBaseChecksum32 crc;
+    Crc(crc);
+    out << "# CGdBuilding #\n";
+    out << "Crc: " << crc.GetRegister() << "\n";
+    CGdEntityPositioned::DebugDump(out);
+    out << "Owner: " << m_Owner << "\n";
+    out << "Type: " << unsigned(m_Type) << "\n";
+    out << "Team: " << unsigned(m_Team) << "\n";
+    out << "Race: " << unsigned(m_Race) << "\n";
+    out << "Flags: " << unsigned(m_Flags) << "\n";
+    out << "Level: " << unsigned(m_Level) << "\n";
+    m_PositionList->DebugDump(out);
+    m_RangedList->DebugDump(out);
+    out << "# \\CGdBuilding #\n";
+    out << std::string(89, '-') << "\n";
+}

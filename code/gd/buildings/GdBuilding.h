@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "GdBuildingListener.h"
+#include "GdEntityPositioned.h"
+#include "GdListenerList.h"
+
+class CGdEntityPositionList;
+class CGdEntityPositionListRanged;
+class CGdPlayerBase;
+class CResBuildingBase;
+class CResModelList;
+
+// A building of a map (category 2): an RTS building players build, own and upgrade, or an NPC building of
+// the scenery. Health, armour and hate live in aspects made from its database record; the two locator
+// lists give the places figures work at and aim at. Game thread only.
+class CGdBuilding : public CGdEntityPositioned {
+public:
+    enum EFlags : uint8_t {
+        FLAG_BUILT = 0x1,
+        FLAG_RTS = 0x2,
+        FLAG_FLATTEN = 0x4,
+        FLAG_DECAL_DISABLED = 0x8,
+    };
+    static constexpr uint8_t kMapVersion = 7;
+    static constexpr uint8_t kSaveVersion = 1;
+    static constexpr uint32_t kDeleteKey = 21;
+    static constexpr uint32_t kRepairKey = 31;
+    static constexpr uint32_t kRepairDelay = 20;
+
+    // A new building; the caller registers it. `npc` selects the NPC table; without `built` it is under
+    // construction (health 0.1). Throws what the database throws for an unknown type.
+    CGdBuilding(const CMatVector3& position, float heading, uint16_t type, bool npc, uint16_t level,
+                uint32_t owner, bool built, uint8_t team);
+    // A building read from a map (mode 1) or a save game. Throws std::runtime_error for other versions.
+    CGdBuilding(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    ~CGdBuilding() override;
+
+    int Trigger(uint32_t key) override;
+    void DebugDump(CBaseStreamTextOutput& out) const override;
+    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
+    void Crc(CBaseStreamOutput& checksum) const override;
+    uint8_t GetTeam() const override { return m_Team; }
+    uint32_t GetOwnerID() const override { return m_Owner; }
+    void SetTeam(uint8_t team) override;
+    bool IsAlive() const override;
+    CGdTarget& FillTarget(CGdTarget& target) const override;
+    // Kinds 2 and 7 do no harm to buildings; the listeners hear every hit.
+    float Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage) override;
+    uint16_t GetLevel() const override { return m_Level; }
+
+    CGdEntityPositionList& GetPositionList() const { return *m_PositionList; }
+    CGdEntityPositionListRanged& GetRangedPositionList() const { return *m_RangedList; }
+    uint16_t GetType() const { return m_Type; }
+    uint8_t GetRace() const { return m_Race; }
+    uint8_t GetFlags() const { return m_Flags; }
+    bool IsRTS() const { return (m_Flags & FLAG_RTS) != 0; }
+    bool IsBuilt() const { return (m_Flags & FLAG_BUILT) != 0; }
+    const CResBuildingBase& GetRecord() const;
+    const CResModelList& GetModelList() const;
+    void SetLevel(uint16_t level) { m_Level = level; }
+    // Exactly 0x8 changing the decal bit tells the listeners.
+    void SetFlag(uint8_t bits);
+    void ClearFlag(uint8_t bits);
+
+    // Types whose warrior-limit bonus counts once per owner (and that spawn initial workers).
+    bool IsTypeInList() const;
+    bool IsCombatType() const;
+    // The good a building of this type takes in; 0 for none.
+    uint32_t GetResourceKind() const;
+    // The locator repair for the building's kind; false when a locator lay off the path map.
+    bool CheckLocators();
+    bool NeedsRepair() const;
+    uint8_t GetHealthPercent() const;
+
+    void SetOwner(uint32_t owner);
+    void ApplyUpgrades();
+    void CompleteConstruction(const std::vector<uint32_t>& upgradeIds);
+    void AddLimitBonus();
+    void RemoveLimitBonus();
+
+    using CGdEntityPositioned::AddListener;
+    using CGdEntityPositioned::HasListener;
+    using CGdEntityPositioned::RemoveListener;
+    void AddListener(CGdBuildingListener* listener, const char* description);
+    void RemoveListener(CGdBuildingListener* listener);
+    bool HasListener(const CGdBuildingListener* listener) const { return m_BuildingListeners.Has(listener); }
+
+private:
+    CGdPlayerBase* GetOwnerPlayer() const;
+    void CreateLists();
+    void FillLists();
+    void CreateBaseAspects(float health, float armor);
+    bool ChangesLimit(const CGdPlayerBase& player) const;
+    void ReadMapRecord(CBaseStreamInput& in);
+    void ReadSaveGameRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);
+
+    uint32_t m_Owner = 0;
+    uint16_t m_Type = 0;
+    uint8_t m_Team = 1;
+    uint8_t m_Race = 0;
+    uint8_t m_Flags = 0;
+    uint16_t m_Level = 0;
+    std::unique_ptr<CGdEntityPositionList> m_PositionList;
+    std::unique_ptr<CGdEntityPositionListRanged> m_RangedList;
+    CGdListenerList<CGdBuildingListener> m_BuildingListeners;
+};
+
+// Constructs a building and registers it with the id administration; a throwing constructor's exception
+// passes on.
+CGdBuilding* CreateBuilding(const CMatVector3& position, float heading, uint16_t type, bool npc, uint16_t level,
+                            uint32_t owner, bool built, uint8_t team);
