@@ -9,6 +9,7 @@
 #include "GdAspectFactory.h"
 #include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
+#include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdAspectSpellMemory.h"
@@ -62,4 +63,5 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_ARMOR_CLASS, &CreateAspect<CGdAspectArmorClass>);
     factory.Register(CGdAspect::TYPE_SPELL_MEMORY, &CreateAspect<CGdAspectSpellMemory>);
     factory.Register(CGdAspect::TYPE_HERO_FIGURE, &CreateAspect<CGdAspectHeroFigure>);
+    factory.Register(CGdAspect::TYPE_LOOT, &CreateAspect<CGdAspectLoot>);
 }
