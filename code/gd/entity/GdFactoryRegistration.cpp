@@ -5,7 +5,9 @@
 
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectClanMember.h"
 #include "GdAspectCombat.h"
+#include "GdAspectDialog.h"
 #include "GdAspectFactory.h"
 #include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
@@ -64,4 +66,6 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_SPELL_MEMORY, &CreateAspect<CGdAspectSpellMemory>);
     factory.Register(CGdAspect::TYPE_HERO_FIGURE, &CreateAspect<CGdAspectHeroFigure>);
     factory.Register(CGdAspect::TYPE_LOOT, &CreateAspect<CGdAspectLoot>);
+    factory.Register(CGdAspect::TYPE_CLAN_MEMBER, &CreateAspect<CGdAspectClanMember>);
+    factory.Register(CGdAspect::TYPE_DIALOG, &CreateAspect<CGdAspectDialog>);
 }
