@@ -14,6 +14,7 @@
 #include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
+#include "GdAspectRoam.h"
 #include "GdAspectSpellMemory.h"
 #include "GdEntityArea.h"
 #include "GdEntityFactory.h"
@@ -68,4 +69,5 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_LOOT, &CreateAspect<CGdAspectLoot>);
     factory.Register(CGdAspect::TYPE_CLAN_MEMBER, &CreateAspect<CGdAspectClanMember>);
     factory.Register(CGdAspect::TYPE_DIALOG, &CreateAspect<CGdAspectDialog>);
+    factory.Register(CGdAspect::TYPE_ROAM, &CreateAspect<CGdAspectRoam>);
 }
