@@ -5,14 +5,18 @@
 
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectClanMember.h"
 #include "GdAspectCombat.h"
+#include "GdAspectDialog.h"
 #include "GdAspectFactory.h"
 #include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
 #include "GdAspectLever.h"
+#include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdAspectPortal.h"
+#include "GdAspectRoam.h"
 #include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
 #include "GdEntityArea.h"
@@ -75,4 +79,8 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_LEVER, &CreateAspect<CGdAspectLever>);
     factory.Register(CGdAspect::TYPE_PORTAL, &CreateAspect<CGdAspectPortal>);
     factory.Register(CGdAspect::TYPE_TRAVEL_STONE, &CreateAspect<CGdAspectTravelStone>);
+    factory.Register(CGdAspect::TYPE_LOOT, &CreateAspect<CGdAspectLoot>);
+    factory.Register(CGdAspect::TYPE_CLAN_MEMBER, &CreateAspect<CGdAspectClanMember>);
+    factory.Register(CGdAspect::TYPE_DIALOG, &CreateAspect<CGdAspectDialog>);
+    factory.Register(CGdAspect::TYPE_ROAM, &CreateAspect<CGdAspectRoam>);
 }

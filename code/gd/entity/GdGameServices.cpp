@@ -14,11 +14,6 @@ public:
     bool IsFlaggedForDeletion(const CGdEntity&) const override { return false; }
 };
 
-class CLootAspectsNull : public IGdLootAspects {
-public:
-    bool IsLootEmpty(const CGdAspect&) const override { return false; }
-};
-
 class CEntityClassesNull : public IGdEntityClasses {
 public:
     std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& entity) const override {
@@ -60,11 +55,9 @@ public:
 };
 
 CSpellEntitiesNull g_SpellsNull;
-CLootAspectsNull g_LootNull;
 CEntityClassesNull g_ClassesNull;
 CResMainSpells g_ResSpells;
 IGdSpellEntities* g_Spells = &g_SpellsNull;
-IGdLootAspects* g_Loot = &g_LootNull;
 IGdEntityClasses* g_Classes = &g_ClassesNull;
 IGdResMain* g_Res = &g_ResSpells;
 }  // namespace
@@ -74,12 +67,6 @@ IGdSpellEntities& IGdSpellEntities::Get() {
 }
 void IGdSpellEntities::Set(IGdSpellEntities* service) {
     g_Spells = service ? service : &g_SpellsNull;
-}
-IGdLootAspects& IGdLootAspects::Get() {
-    return *g_Loot;
-}
-void IGdLootAspects::Set(IGdLootAspects* service) {
-    g_Loot = service ? service : &g_LootNull;
 }
 IGdEntityClasses& IGdEntityClasses::Get() {
     return *g_Classes;

@@ -13,7 +13,7 @@ class CGdEntity;
 class CGtAttack;
 
 // What the entity base and the id administration need of classes that later subsystems build: spell
-// entities, the loot aspect, figures, players and buildings, and the spell
+// entities, figures, players and buildings, and the spell
 // records of the game database. Each is reached through Get(); Set(service) installs the built one (not
 // owned), Set(nullptr) the stand-in. The stand-ins answer as a world without such classes does: no spell
 // acts, no aspect of those kinds exists, no figure, player or building has the data asked for.
@@ -54,16 +54,6 @@ public:
     virtual float GetManaFactor(const CGdEntity& /*spell*/) const { return 1.0f; }
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
-};
-
-// The loot aspect (type 6), as the id administration's map save asks it.
-class IGdLootAspects {
-public:
-    virtual ~IGdLootAspects() = default;
-    // `CGdAspectLoot::IsEmpty`.
-    virtual bool IsLootEmpty(const CGdAspect& aspect) const = 0;
-    static IGdLootAspects& Get();
-    static void Set(IGdLootAspects* service);
 };
 
 // Figures, players and buildings as the id administration looks at them.

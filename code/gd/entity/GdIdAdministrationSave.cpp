@@ -13,6 +13,7 @@
 #include "CnkFileOutput.h"
 #include "FsFileOutput.h"
 #include "GdAspect.h"
+#include "GdAspectLoot.h"
 #include "GdEntity.h"
 #include "GdFactoryServices.h"
 #include "GdGameServices.h"
@@ -114,8 +115,8 @@ void CGdIdAdministration::Save(CCnkFileOutput& writer, int mode, CGdListenerLoad
             for (const auto& [id, entity] : entries) all.push_back(entity);
         }
         for (CGdEntity* entity : all) {
-            const CGdAspect* loot = entity->GetAspect(CGdAspect::TYPE_LOOT);
-            if (loot && IGdLootAspects::Get().IsLootEmpty(*loot)) entity->RemoveAspect(CGdAspect::TYPE_LOOT);
+            const auto* loot = dynamic_cast<const CGdAspectLoot*>(entity->GetAspect(CGdAspect::TYPE_LOOT));
+            if (loot && loot->IsEmpty()) entity->RemoveAspect(CGdAspect::TYPE_LOOT);
         }
     }
     if (CBaseMemoryStreamOutput* out =

@@ -38,6 +38,10 @@ public:
     virtual void SetCriticalHitChain() = 0;
     // A new death chain appended with flag 1 (`AddJobChain`).
     virtual void AddDieChain() = 0;
+    // A new idle chain (`CGdJobChainIdle`) appended with flag 0; the jobs stand-in has no chains to add.
+    virtual void AddIdleChain() {}
+    // A new goto chain (`CGdJobChainGoto`) towards the ground point (x, z), zero offset, appended with flag 0.
+    virtual void AddGotoChain(float /*x*/, float /*z*/) {}
     // The save-game block (no length of its own), its checksum feed and its dump lines.
     virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const = 0;
     virtual void Crc(CBaseStreamOutput& checksum) const = 0;

@@ -48,6 +48,12 @@ public:
     // The clearance class of the fine-grid cell under the ground position (0 blocked, up to 3 open); 0 off
     // the map.
     virtual uint8_t GetLLPCellValue(float x, float z) const = 0;
+    // `CGdPathManager::IsSameRect`: both ground points lie in one coarse path rectangle; false when either
+    // lies in none.
+    virtual bool IsSameRect(float ax, float az, float bx, float bz) const {
+        const CPathRect* a = GetPathRect(ax, az);
+        return a != nullptr && a == GetPathRect(bx, bz);
+    }
     // Whether another living figure of the same kind of ground (Flags bit 0x1) stands at the ground position
     // closer than the two figures' current collision radii together; `sizeClass` is the class the figure
     // wants to take.

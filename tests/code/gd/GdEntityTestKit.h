@@ -86,7 +86,6 @@ public:
         CGdAspect::Save(out, mode, links);
         out << value;
     }
-    bool empty = false;  // loot (type 6)
     uint32_t value = 0;
 };
 
@@ -174,7 +173,6 @@ public:
 };
 
 class TestServices : public IGdSpellEntities,
-                     public IGdLootAspects,
                      public IGdEntityClasses,
                      public IGdResMain {
 public:
@@ -191,10 +189,6 @@ public:
     }
     bool IsFlaggedForDeletion(const CGdEntity& spell) const override {
         return static_cast<const TestEntity&>(spell).flagged;
-    }
-
-    bool IsLootEmpty(const CGdAspect& aspect) const override {
-        return static_cast<const TestAspect&>(aspect).empty;
     }
 
     std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& figure) const override {
@@ -222,7 +216,6 @@ public:
         IGdAspectFactory::Set(&aspects);
         IGdAbilityFactory::Set(&abilities);
         IGdSpellEntities::Set(&services);
-        IGdLootAspects::Set(&services);
         IGdEntityClasses::Set(&services);
         IGdResMain::Set(&services);
     }
@@ -234,7 +227,6 @@ public:
         IGdAspectFactory::Set(nullptr);
         IGdAbilityFactory::Set(nullptr);
         IGdSpellEntities::Set(nullptr);
-        IGdLootAspects::Set(nullptr);
         IGdEntityClasses::Set(nullptr);
         IGdResMain::Set(nullptr);
     }

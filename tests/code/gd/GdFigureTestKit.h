@@ -41,6 +41,10 @@ public:
     bool CanReplaceCurrentChain() const override { return replaceable; }
     void SetCriticalHitChain() override { m_Log.push_back("critical"); }
     void AddDieChain() override { m_Log.push_back("die"); }
+    void AddIdleChain() override { m_Log.push_back("add idle"); }
+    void AddGotoChain(float x, float z) override {
+        m_Log.push_back("goto " + std::to_string(x) + " " + std::to_string(z));
+    }
     void Save(CBaseStreamOutput& out, int, CGdListenerLoadSaveSave*) const override { out << kMarker; }
     void Crc(CBaseStreamOutput& checksum) const override { checksum << kMarker; }
     void DebugDump(CBaseStreamTextOutput&) const override {}

@@ -10,6 +10,7 @@
 #include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdEntityTestKit.h"
@@ -310,7 +311,7 @@ TEST(GdIdAdministration, MapSaveWritesTheChunksInOrder) {
                                               17, 18, 19, 16, 15, 4, 20, 21, 22, 6};
     for (uint32_t category : categories) NewEntity(category, category + 100);
     TestEntity* chest = NewEntity(CGdEntity::CATEGORY_OBJECT, 3);
-    (new TestAspect(*chest, CGdAspect::TYPE_LOOT, 1))->empty = true;
+    new CGdAspectLoot(*chest);
     TestEntity* full = NewEntity(CGdEntity::CATEGORY_OBJECT, 3);
     new TestAspect(*full, CGdAspect::TYPE_LOOT, 2);
 
@@ -369,7 +370,7 @@ TEST(GdIdAdministration, SaveGameRoundTripKeepsIdsAndNextId) {
     NewEntity(CGdEntity::CATEGORY_WORLD);
     TestEntity* figure = NewEntity(CGdEntity::CATEGORY_FIGURE, 6);
     TestEntity* chest = NewEntity(CGdEntity::CATEGORY_OBJECT);
-    (new TestAspect(*chest, CGdAspect::TYPE_LOOT, 1))->empty = true;  // kept in save games
+    new TestAspect(*chest, CGdAspect::TYPE_LOOT, 1);
     TestEntity* spell = NewEntity(CGdEntity::CATEGORY_SPELL);
     figure->GetSpellLinks() = {{spell->GetID(), 0, 33}};
     admin.GetNewID();
