@@ -1,18 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "GdWorldListener.h"
 
 class CGdWorld;
+class CTrnMain;
+struct SGdCellRect;
 struct CGeoHeightFieldHit;
 struct CGeoRay;
 
-// The visualisation's side of the terrain. Until the terrain display exists it answers ray tests against the
-// world's height field and keeps the settings the root gives it (grass, texture anisotropy, debug mode, a
-// texture refresh count), drawing nothing. The world is not owned and outlives the terrain visual.
-class CVisTerrain {
+// The visualisation's side of the terrain: owns the terrain main object built from the world's height field and
+// types grid (with the fog-of-war grid and its texture), forwards the world's grid commits to it, answers ray
+// tests against the height field and keeps the settings the root gives it (grass, texture anisotropy, debug
+// mode, a texture refresh count). Listens to the world while it lives; the world is not owned and outlives the
+// terrain visual.
+class CVisTerrain : public CGdWorldListener {
 public:
     CVisTerrain(CGdWorld& world, bool grass);
-    ~CVisTerrain();
+    ~CVisTerrain() override;
     CVisTerrain(const CVisTerrain&) = delete;
     CVisTerrain& operator=(const CVisTerrain&) = delete;
 
@@ -31,9 +38,14 @@ public:
     std::uint32_t GetTextureRefreshCount() const { return m_TextureRefreshes; }
 
     CGdWorld& GetWorld() const { return m_World; }
+    CTrnMain& GetMain() const { return *m_Main; }
+
+    // A commit with types changed also changed heights: textures, then heights; otherwise heights only.
+    void OnGridChanged(CGdWorld* world, const SGdCellRect& rect, uint32_t typesChanged) override;
 
 private:
     CGdWorld& m_World;
+    std::unique_ptr<CTrnMain> m_Main;
     bool m_Grass;
     int m_Anisotropy = 0;
     int m_DebugMode = 0;
