@@ -31,7 +31,12 @@
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "TestWaterParametersFile.h"
+#include "TrnData.h"
+#include "TrnDisplay.h"
 #include "TrnFogOfWar.h"
+#include "TrnMain.h"
+#include "TrnSector.h"
+#include "TrnSectorList.h"
 #include "VisFOW.h"
 #include "VisMainTestKit.h"
 #include "VisTerrain.h"
@@ -431,6 +436,34 @@ TEST_F(VisMainTest, UpdateTicksTheLogicAndMovesTheClockByTheTriggersStepAndRate)
     EXPECT_FLOAT_EQ(CVisTime::GetInstance()->GetStepFraction(), 1.0f);
     EXPECT_FLOAT_EQ(CVisTime::GetInstance()->GetStepRate(), 10.0f);
     timer.ClearFixedDelta();
+}
+
+TEST_F(VisMainTest, TheTerrainOwnsTheFogOfWarAndFollowsGridCommits) {
+    MakeWorld();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    CVisMain& vis = MakeRoot();
+    CTrnMain& terrain = vis.GetTerrain()->GetMain();
+    EXPECT_EQ(vis.GetTerrainFogOfWar(), &terrain.GetFogOfWar());
+    EXPECT_EQ(vis.GetScene()->GetTerrain(), &terrain);
+    ASSERT_NE(terrain.GetDisplay(), nullptr);
+    EXPECT_NE(terrain.GetDisplay()->GetFogOfWarTexture(), nullptr);
+
+    CTrnSectorList leaves;
+    terrain.GetData()->CollectLeaves(leaves, {32, 32, 64, 64});
+    ASSERT_EQ(leaves.GetCount(), 1u);
+    const CTrnSector& leaf = *leaves.Get(0);
+    auto commit = [&](float height, bool type) {
+        CGdWorldGrid grid;
+        world.GetGridAccess(grid);
+        grid.SetHeight({50.0f, 50.0f}, height);
+        if (type) grid.SetType({50.0f, 50.0f}, 7);
+        world.Commit(grid);
+    };
+    commit(40.0f, false);
+    EXPECT_FLOAT_EQ(leaf.GetBox().max.y, 40.0f);
+    // A type commit also carries its heights.
+    commit(60.0f, true);
+    EXPECT_FLOAT_EQ(leaf.GetBox().max.y, 60.0f);
 }
 
 TEST_F(VisMainTest, IntersectTerrainIsTheHeightFieldsExactRayTest) {
