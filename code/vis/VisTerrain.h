@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Config.h"
 #include "GdWorldListener.h"
 
 class CGdWorld;
@@ -16,8 +17,10 @@ struct CGeoRay;
 // tests against the height field and keeps the settings the root gives it (grass, texture anisotropy, debug
 // mode, a texture refresh count). Listens to the world while it lives; the world is not owned and outlives the
 // terrain visual.
-class CVisTerrain : public CGdWorldListener {
+class CVisTerrain : public CGdWorldListener, public CConfigListener {
 public:
+    // Builds the terrain from the world (view distance 800, the configured near-sector range) and listens to
+    // the world and the configuration.
     CVisTerrain(CGdWorld& world, bool grass);
     ~CVisTerrain() override;
     CVisTerrain(const CVisTerrain&) = delete;
@@ -42,8 +45,18 @@ public:
 
     // A commit with types changed also changed heights: textures, then heights; otherwise heights only.
     void OnGridChanged(CGdWorld* world, const SGdCellRect& rect, uint32_t typesChanged) override;
+    // "VisTerrain" / "OptionNearSectorDistance2" re-creates the terrain's near buffers at once.
+    void OnConfigChanged(const std::string& section, const std::string& key, CConfigValue value) override;
+    // The buffers and targets come back through the display's reset; the cached sector textures and the
+    // sun-shadow planes do not.
+    void OnDeviceReset();
+
+    static constexpr float kDefaultNearSectorDistance = 120.0f;
+    static constexpr float kViewDistance = 800.0f;
 
 private:
+    void ApplyDetailRange();
+
     CGdWorld& m_World;
     std::unique_ptr<CTrnMain> m_Main;
     bool m_Grass;

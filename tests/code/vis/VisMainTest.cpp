@@ -466,6 +466,21 @@ TEST_F(VisMainTest, TheTerrainOwnsTheFogOfWarAndFollowsGridCommits) {
     EXPECT_FLOAT_EQ(leaf.GetBox().max.y, 60.0f);
 }
 
+TEST_F(VisMainTest, TheNearSectorRangeComesFromTheConfigurationAndFollowsIt) {
+    MakeWorld();
+    CVisMain& vis = MakeRoot();
+    CTrnMain& terrain = vis.GetTerrain()->GetMain();
+    EXPECT_FLOAT_EQ(terrain.GetViewDistance(), 800.0f);
+    EXPECT_FLOAT_EQ(terrain.GetDisplay()->GetDetailRange(), 120.0f);
+    EXPECT_EQ(terrain.GetDisplay()->GetNearVertexCount(), 35000u);
+    EXPECT_NE(ConfigText().find("optionnearsectordistance2"), std::string::npos);  // written back
+    CConfig::GetInstance().SetFloat("VisTerrain", "OptionNearSectorDistance2", 200.0f);
+    EXPECT_FLOAT_EQ(terrain.GetDisplay()->GetDetailRange(), 200.0f);
+    EXPECT_EQ(terrain.GetDisplay()->GetNearVertexCount(), 4u * 35000u);
+    CConfig::GetInstance().SetFloat("VisTerrain", "SomethingElse", 10.0f);
+    EXPECT_FLOAT_EQ(terrain.GetDisplay()->GetDetailRange(), 200.0f);
+}
+
 TEST_F(VisMainTest, IntersectTerrainIsTheHeightFieldsExactRayTest) {
     MakeWorld();
     CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
