@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "Config.h"
 #include "GdWorldListener.h"
@@ -50,6 +53,15 @@ public:
     // The buffers and targets come back through the display's reset; the cached sector textures and the
     // sun-shadow planes do not.
     void OnDeviceReset();
+
+    // The layer file of a world texture name: for each data root "base", "addon1", "addon2", "mod" and each
+    // extension ".tga", ".dds", ".jpg", the name itself when it holds "gfx", else root + "/gfx/terrain/" + name;
+    // the first that exists wins. → the search prefix root + "/gfx/terrain/" + the name's directory, or nothing.
+    static std::optional<std::string> ResolveTexture(const std::string& name,
+                                                     const std::function<bool(const std::string&)>& exists);
+    // Resolves and loads the 32 layer textures. A missing one shows "Texture not found" and loads the previous
+    // layer's name (layer 1's for layer 0) into the texture maps only, so the world keeps its own name.
+    void LoadLayerTextures(const std::function<bool(const std::string&)>& exists);
 
     static constexpr float kDefaultNearSectorDistance = 120.0f;
     static constexpr float kViewDistance = 800.0f;

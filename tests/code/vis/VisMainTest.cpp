@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -405,6 +406,7 @@ TEST_F(VisMainTest, ASecondRootNeitherOwnsNorDeletesTheManagerAndClock) {
     CVisManager* manager = CVisManager::CreateInstance();
     CVisTime* time = CVisTime::CreateInstance(true);
     MakeRoot();
+    boxes.Clear();  // the test world's layer textures exist nowhere
     EXPECT_FALSE(root->OwnsManager());
     EXPECT_FALSE(root->OwnsClock());
     EXPECT_EQ(manager->GetRoot(), root.get());
@@ -479,6 +481,46 @@ TEST_F(VisMainTest, TheNearSectorRangeComesFromTheConfigurationAndFollowsIt) {
     EXPECT_EQ(terrain.GetDisplay()->GetNearVertexCount(), 4u * 35000u);
     CConfig::GetInstance().SetFloat("VisTerrain", "SomethingElse", 10.0f);
     EXPECT_FLOAT_EQ(terrain.GetDisplay()->GetDetailRange(), 200.0f);
+}
+
+TEST(VisTerrainTextures, ResolutionTriesRootsThenExtensionsAndSetsThePrefix) {
+    struct Case {
+        std::string name;
+        std::set<std::string> files;
+        std::optional<std::string> prefix;
+    };
+    const Case cases[] = {
+        {"grass", {"addon1/gfx/terrain/grass.dds"}, "addon1/gfx/terrain/"},
+        {"grass", {"mod/gfx/terrain/grass.jpg", "addon2/gfx/terrain/grass.tga"}, "addon2/gfx/terrain/"},
+        {"rock/cliff.dds", {"base/gfx/terrain/rock/cliff.tga"}, "base/gfx/terrain/rock/"},
+        // A "gfx" name is the same path for every root: the first extension found wins, under "base".
+        {"gfx/terrain/sand", {"gfx/terrain/sand.jpg", "gfx/terrain/sand.tga"}, "base/gfx/terrain/gfx/terrain/"},
+        {"grass", {"base/gfx/terrain/grass.png"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        const auto exists = [&](const std::string& path) {
+            asked.push_back(path);
+            return c.files.count(path) != 0;
+        };
+        EXPECT_EQ(CVisTerrain::ResolveTexture(c.name, exists), c.prefix) << c.name;
+        if (c.name == "gfx/terrain/sand") EXPECT_EQ(asked, (std::vector<std::string>{"gfx/terrain/sand.tga"}));
+        if (!c.prefix) EXPECT_EQ(asked.size(), 12u);
+    }
+}
+
+TEST_F(VisMainTest, AMissingLayerTextureShowsTheBoxAndKeepsTheWorldsName) {
+    MakeWorld();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    for (std::uint32_t j = 0; j < 32; ++j) world.SetTerrainTexture(j, {"layer" + std::to_string(j), j});
+    CVisMain& vis = MakeRoot();
+    boxes.Clear();
+    // Only layer 0 is missing.
+    vis.GetTerrain()->LoadLayerTextures([](const std::string& path) { return path.find("layer0.") == std::string::npos; });
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].title, "Texture not found");
+    EXPECT_EQ(boxes.Requests()[0].text, "layer0");
+    EXPECT_EQ(world.GetTerrainTexture(0).Name, "layer0");  // a later save keeps the map's own name
 }
 
 TEST_F(VisMainTest, IntersectTerrainIsTheHeightFieldsExactRayTest) {
