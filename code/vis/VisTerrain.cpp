@@ -1,5 +1,6 @@
 #include "VisTerrain.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "GdWorld.h"
@@ -102,6 +103,12 @@ void CVisTerrain::ApplyDetailRange() {
 
 void CVisTerrain::OnConfigChanged(const std::string& section, const std::string& key, CConfigValue) {
     if (SameKey(section, kConfigSection) && SameKey(key, kNearSectorKey)) ApplyDetailRange();
+}
+
+void CVisTerrain::SetTextureAnisotropy(int value) {
+    m_Anisotropy = value;
+    m_Main->GetOptions().words[STrnDisplayOptions::kAnisotropy] = static_cast<std::uint32_t>(std::max(0, value));
+    m_Main->GetTextureMaps()->ApplySamplerState();
 }
 
 void CVisTerrain::OnDeviceReset() { m_Main->OnDeviceReset(); }

@@ -35,7 +35,8 @@ public:
 
     void SetGrassEnabled(bool on) { m_Grass = on; }
     bool IsGrassEnabled() const { return m_Grass; }
-    void SetTextureAnisotropy(int value) { m_Anisotropy = value; }
+    // Option word 7 of the terrain, applied to every layer texture.
+    void SetTextureAnisotropy(int value);
     int GetTextureAnisotropy() const { return m_Anisotropy; }
     void SetDebugMode(int mode) { m_DebugMode = mode; }
     int GetDebugMode() const { return m_DebugMode; }

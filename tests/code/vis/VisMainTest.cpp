@@ -473,6 +473,7 @@ TEST_F(VisMainTest, TheNearSectorRangeComesFromTheConfigurationAndFollowsIt) {
     CVisMain& vis = MakeRoot();
     CTrnMain& terrain = vis.GetTerrain()->GetMain();
     EXPECT_FLOAT_EQ(terrain.GetViewDistance(), 800.0f);
+    EXPECT_EQ(terrain.GetOptions().words[STrnDisplayOptions::kAnisotropy], 4u);
     EXPECT_FLOAT_EQ(terrain.GetDisplay()->GetDetailRange(), 120.0f);
     EXPECT_EQ(terrain.GetDisplay()->GetNearVertexCount(), 35000u);
     EXPECT_NE(ConfigText().find("optionnearsectordistance2"), std::string::npos);  // written back
