@@ -19,6 +19,7 @@
 #include "DspTexture.h"
 #include "TrnDisplay.h"
 #include "TrnFogOfWar.h"
+#include "TrnMain.h"
 #include "VisFOW.h"
 #include "VisManager.h"
 #include "VisNode.h"
@@ -96,6 +97,8 @@ CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundAr
         CGdWorld* world = ids.GetWorld();
         if (!world) throw std::logic_error("CVisMain::CVisMain: no world");
         m_Terrain = std::make_unique<CVisTerrain>(*world, (m_DisplayOptions.features & 0x200) != 0);
+        // The preparation steps read fog of war, sun shadows and ground colour from the terrain.
+        if (auto* scene = dynamic_cast<CDrwScene*>(m_Scene.get())) scene->SetTerrain(&m_Terrain->GetMain());
         MakeFogOfWar(world->GetHeightField());
         MakeEntityNodes();
 
@@ -150,8 +153,7 @@ void CVisMain::TearDown() {
         CVisNode::SetFogVisibility(nullptr);
         m_FogOfWar.reset();
     }
-    m_TerrainFog.reset();
-    m_TerrainDisplay.reset();
+    if (auto* scene = dynamic_cast<CDrwScene*>(m_Scene.get())) scene->SetTerrain(nullptr);
     m_Terrain.reset();
     if (m_OwnsClock) {
         CVisTime::DestroyInstance();
@@ -176,16 +178,13 @@ void CVisMain::TearDown() {
     IVisRootEffects::Get().ReleaseMasterNodes();
 }
 
+CTrnFogOfWar* CVisMain::GetTerrainFogOfWar() const {
+    return m_Terrain ? &m_Terrain->GetMain().GetFogOfWar() : nullptr;
+}
+
 void CVisMain::MakeFogOfWar(const CGeoHeightField& heights) {
-    // The grid keeps its cells only through the texture it writes: one two-channel texel per cell.
-    m_TerrainDisplay = std::make_unique<CTrnDisplay>(nullptr, nullptr);
-    m_TerrainDisplay->SetCellSize(heights.GetCellSizeX(), heights.GetCellSizeZ());
-    if (!heights.IsEmpty())
-        m_TerrainDisplay->SetFogOfWarTexture(std::make_unique<CDspDynamicTexture>(
-            DSP_TEXKIND_2D, DSP_FMT_A8L8, 0, heights.GetColumns(), heights.GetRows(), 1));
-    m_TerrainFog = std::make_unique<CTrnFogOfWar>();
-    m_TerrainFog->Reset(&heights, m_TerrainDisplay.get());
-    m_FogOfWar = std::make_unique<CVisFOW>(&heights, m_TerrainFog.get());
+    // The terrain owns the grid and the texture it writes (reset with the terrain's Create).
+    m_FogOfWar = std::make_unique<CVisFOW>(&heights, GetTerrainFogOfWar());
     CVisNode::SetFogVisibility(m_FogOfWar.get());
 }
 

@@ -229,7 +229,7 @@ public:
     CVisTerrain* GetTerrain() const { return m_Terrain.get(); }
     CVisFOW* GetFogOfWar() const { return m_FogOfWar.get(); }
     // The terrain's fog-of-war grid that the display drives.
-    CTrnFogOfWar* GetTerrainFogOfWar() const { return m_TerrainFog.get(); }
+    CTrnFogOfWar* GetTerrainFogOfWar() const;
     // The logic type's local player; null in the editor.
     CGdPlayer* GetLocalPlayer() const;
     bool IsFogOfWarUpdate() const { return m_FogOfWarUpdate != 0; }
@@ -350,8 +350,6 @@ private:
     CVisWindSettings m_WindSettings;
     // The grid and the terrain display holding its texture belong to the terrain main object once that
     // exists; the fog-of-war display must go before them.
-    std::unique_ptr<CTrnDisplay> m_TerrainDisplay;
-    std::unique_ptr<CTrnFogOfWar> m_TerrainFog;
     std::unique_ptr<CVisFOW> m_FogOfWar;
     CGdLoadProgress* m_Progress;
     std::int32_t m_ExposureSamples = 0;

@@ -202,7 +202,7 @@ void CVisMain::FOWDiscover(std::int32_t key, const CMatVector2& position, float 
         const CDrwVolumes::EType kind = volumes.IsSet(CDrwVolumes::Position) ? CDrwVolumes::Position : CDrwVolumes::Draw;
         if (!volumes.IsSet(kind)) continue;
         const CGeoAABox& box = volumes.GetBBox(kind);
-        m_TerrainFog->StampOccluder(*shape, building->GetTransform(), box.max.y - box.min.y, 128);
+        GetTerrainFogOfWar()->StampOccluder(*shape, building->GetTransform(), box.max.y - box.min.y, 128);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +32,12 @@
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "TestWaterParametersFile.h"
+#include "TrnData.h"
+#include "TrnDisplay.h"
 #include "TrnFogOfWar.h"
+#include "TrnMain.h"
+#include "TrnSector.h"
+#include "TrnSectorList.h"
 #include "VisFOW.h"
 #include "VisMainTestKit.h"
 #include "VisTerrain.h"
@@ -400,6 +406,7 @@ TEST_F(VisMainTest, ASecondRootNeitherOwnsNorDeletesTheManagerAndClock) {
     CVisManager* manager = CVisManager::CreateInstance();
     CVisTime* time = CVisTime::CreateInstance(true);
     MakeRoot();
+    boxes.Clear();  // the test world's layer textures exist nowhere
     EXPECT_FALSE(root->OwnsManager());
     EXPECT_FALSE(root->OwnsClock());
     EXPECT_EQ(manager->GetRoot(), root.get());
@@ -431,6 +438,90 @@ TEST_F(VisMainTest, UpdateTicksTheLogicAndMovesTheClockByTheTriggersStepAndRate)
     EXPECT_FLOAT_EQ(CVisTime::GetInstance()->GetStepFraction(), 1.0f);
     EXPECT_FLOAT_EQ(CVisTime::GetInstance()->GetStepRate(), 10.0f);
     timer.ClearFixedDelta();
+}
+
+TEST_F(VisMainTest, TheTerrainOwnsTheFogOfWarAndFollowsGridCommits) {
+    MakeWorld();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    CVisMain& vis = MakeRoot();
+    CTrnMain& terrain = vis.GetTerrain()->GetMain();
+    EXPECT_EQ(vis.GetTerrainFogOfWar(), &terrain.GetFogOfWar());
+    EXPECT_EQ(vis.GetScene()->GetTerrain(), &terrain);
+    ASSERT_NE(terrain.GetDisplay(), nullptr);
+    EXPECT_NE(terrain.GetDisplay()->GetFogOfWarTexture(), nullptr);
+
+    CTrnSectorList leaves;
+    terrain.GetData()->CollectLeaves(leaves, {32, 32, 64, 64});
+    ASSERT_EQ(leaves.GetCount(), 1u);
+    const CTrnSector& leaf = *leaves.Get(0);
+    auto commit = [&](float height, bool type) {
+        CGdWorldGrid grid;
+        world.GetGridAccess(grid);
+        grid.SetHeight({50.0f, 50.0f}, height);
+        if (type) grid.SetType({50.0f, 50.0f}, 7);
+        world.Commit(grid);
+    };
+    commit(40.0f, false);
+    EXPECT_FLOAT_EQ(leaf.GetBox().max.y, 40.0f);
+    // A type commit also carries its heights.
+    commit(60.0f, true);
+    EXPECT_FLOAT_EQ(leaf.GetBox().max.y, 60.0f);
+}
+
+TEST_F(VisMainTest, TheNearSectorRangeComesFromTheConfigurationAndFollowsIt) {
+    MakeWorld();
+    CVisMain& vis = MakeRoot();
+    CTrnMain& terrain = vis.GetTerrain()->GetMain();
+    EXPECT_FLOAT_EQ(terrain.GetViewDistance(), 800.0f);
+    EXPECT_EQ(terrain.GetOptions().words[STrnDisplayOptions::kAnisotropy], 4u);
+    EXPECT_FLOAT_EQ(terrain.GetDisplay()->GetDetailRange(), 120.0f);
+    EXPECT_EQ(terrain.GetDisplay()->GetNearVertexCount(), 35000u);
+    EXPECT_NE(ConfigText().find("optionnearsectordistance2"), std::string::npos);  // written back
+    CConfig::GetInstance().SetFloat("VisTerrain", "OptionNearSectorDistance2", 200.0f);
+    EXPECT_FLOAT_EQ(terrain.GetDisplay()->GetDetailRange(), 200.0f);
+    EXPECT_EQ(terrain.GetDisplay()->GetNearVertexCount(), 4u * 35000u);
+    CConfig::GetInstance().SetFloat("VisTerrain", "SomethingElse", 10.0f);
+    EXPECT_FLOAT_EQ(terrain.GetDisplay()->GetDetailRange(), 200.0f);
+}
+
+TEST(VisTerrainTextures, ResolutionTriesRootsThenExtensionsAndSetsThePrefix) {
+    struct Case {
+        std::string name;
+        std::set<std::string> files;
+        std::optional<std::string> prefix;
+    };
+    const Case cases[] = {
+        {"grass", {"addon1/gfx/terrain/grass.dds"}, "addon1/gfx/terrain/"},
+        {"grass", {"mod/gfx/terrain/grass.jpg", "addon2/gfx/terrain/grass.tga"}, "addon2/gfx/terrain/"},
+        {"rock/cliff.dds", {"base/gfx/terrain/rock/cliff.tga"}, "base/gfx/terrain/rock/"},
+        // A "gfx" name is the same path for every root: the first extension found wins, under "base".
+        {"gfx/terrain/sand", {"gfx/terrain/sand.jpg", "gfx/terrain/sand.tga"}, "base/gfx/terrain/gfx/terrain/"},
+        {"grass", {"base/gfx/terrain/grass.png"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        const auto exists = [&](const std::string& path) {
+            asked.push_back(path);
+            return c.files.count(path) != 0;
+        };
+        EXPECT_EQ(CVisTerrain::ResolveTexture(c.name, exists), c.prefix) << c.name;
+        if (c.name == "gfx/terrain/sand") EXPECT_EQ(asked, (std::vector<std::string>{"gfx/terrain/sand.tga"}));
+        if (!c.prefix) EXPECT_EQ(asked.size(), 12u);
+    }
+}
+
+TEST_F(VisMainTest, AMissingLayerTextureShowsTheBoxAndKeepsTheWorldsName) {
+    MakeWorld();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    for (std::uint32_t j = 0; j < 32; ++j) world.SetTerrainTexture(j, {"layer" + std::to_string(j), j});
+    CVisMain& vis = MakeRoot();
+    boxes.Clear();
+    // Only layer 0 is missing.
+    vis.GetTerrain()->LoadLayerTextures([](const std::string& path) { return path.find("layer0.") == std::string::npos; });
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].title, "Texture not found");
+    EXPECT_EQ(boxes.Requests()[0].text, "layer0");
+    EXPECT_EQ(world.GetTerrainTexture(0).Name, "layer0");  // a later save keeps the map's own name
 }
 
 TEST_F(VisMainTest, IntersectTerrainIsTheHeightFieldsExactRayTest) {
