@@ -247,6 +247,8 @@ public:
     void SetDebugOverlay(bool on) { m_DebugOverlay = on ? 1 : 0; }
     bool IsDebugOverlay() const { return m_DebugOverlay != 0; }
     std::int32_t GetWaterDetail() const { return m_WaterDetail; }
+    void SetOceanDrawing(bool on) { m_OceanDrawing = on ? 1 : 0; }
+    bool IsOceanDrawing() const { return m_OceanDrawing != 0; }
 
     // --- CConfigListener ---
     void OnConfigChanged(const std::string& section, const std::string& key, CConfigValue value) override;
