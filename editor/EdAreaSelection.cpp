@@ -2,7 +2,22 @@
 
 #include <algorithm>
 
+#include "DspMesh.h"
+#include "DspStdMaterials.h"
+#include "GdIdAdministration.h"
+#include "GdWorld.h"
 #include "GeoRasterizer.h"
+#include "VisWidget.h"
+
+namespace {
+
+// Ground height under a world point; 0 without a world.
+float GroundHeight(float x, float z) {
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    return world ? world->GetHeight(x, z) : 0.0f;
+}
+
+}  // namespace
 
 std::vector<std::pair<uint32_t, uint32_t>> CEdAreaSelectionPlate::CollectCells(const CEdAreaSelection& selection) {
     std::vector<std::pair<uint32_t, uint32_t>> cells;
@@ -15,6 +30,49 @@ std::vector<std::pair<uint32_t, uint32_t>> CEdAreaSelectionPlate::CollectCells(c
         }
     }
     return cells;
+}
+
+CEdAreaSelectionPlate::CEdAreaSelectionPlate() = default;
+CEdAreaSelectionPlate::~CEdAreaSelectionPlate() = default;
+
+void CEdAreaSelectionPlate::Build() {
+    struct SVertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    static constexpr SVertex kVertices[4] = {{-0.25f, 0.1f, -0.25f, 0, 1, 0, 0, 0},
+                                             {0.25f, 0.1f, -0.25f, 0, 1, 0, 0, 0},
+                                             {0.25f, 0.1f, 0.25f, 0, 1, 0, 0, 0},
+                                             {-0.25f, 0.1f, 0.25f, 0, 1, 0, 0, 0}};
+    static constexpr uint16_t kIndices[6] = {3, 2, 0, 2, 1, 0};
+    m_Mesh = std::make_unique<CDspStdMesh>(4, 6, 0);
+    void* vertices = nullptr;
+    if (m_Mesh->LockVertices(vertices) && vertices) {
+        std::copy(std::begin(kVertices), std::end(kVertices), static_cast<SVertex*>(vertices));
+        m_Mesh->UnlockVertices();
+    }
+    uint16_t* indices = nullptr;
+    if (m_Mesh->LockIndices(indices) && indices) {
+        std::copy(std::begin(kIndices), std::end(kIndices), indices);
+        m_Mesh->UnlockIndices();
+    }
+    const float blue[3] = {0.0f, 0.0f, 1.0f};
+    m_Material = std::make_unique<CDspSingleColorMaterial>(blue, 0.5f, 0);
+}
+
+void CEdAreaSelectionPlate::DrawCells(CVisWidget& widget, const CEdAreaSelection& selection) {
+    // Made on first use: the selection exists before any device does.
+    if (!m_Mesh) Build();
+    CMatMatrix43 at;
+    for (const auto& [x, y] : CollectCells(selection)) {
+        const float wx = float(x) * CVisWidget::kCellSize, wz = float(y) * CVisWidget::kCellSize;
+        at.t = CMatVector3(wx, GroundHeight(wx, wz) + 0.2f, wz);
+        widget.DrawMesh(*m_Mesh, m_Material.get(), at);
+    }
+}
+
+void CEdAreaSelectionPlate::Release() {
+    m_Mesh.reset();
+    m_Material.reset();
 }
 
 CEdAreaSelection::CEdAreaSelection(uint16_t width, uint16_t height)
@@ -71,4 +129,14 @@ void CEdAreaSelection::Resize(uint16_t width, uint16_t height) {
     m_Width = width;
     m_Height = height;
     ClearPoints();
+}
+
+void CEdAreaSelection::Draw(CVisWidget& widget, CDspMesh& cornerMesh, CDspMaterial* cornerMaterial) {
+    m_CornerTransform.RotateAxis(m_CornerTransform.GetRow(1), 0.04f);
+    for (const SPoint& p : m_Points) {
+        const float wx = p.x * CVisWidget::kCellSize, wz = p.z * CVisWidget::kCellSize;
+        m_CornerTransform.t = CMatVector3(wx, GroundHeight(wx, wz) + 0.2f, wz);
+        widget.DrawMesh(cornerMesh, cornerMaterial, m_CornerTransform);
+    }
+    m_Plate.DrawCells(widget, *this);
 }

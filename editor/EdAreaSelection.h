@@ -8,8 +8,13 @@
 #include "EdBitGrid.h"
 #include "MatMatrix43.h"
 
+class CDspMaterial;
+class CDspMesh;
+class CDspSingleColorMaterial;
+class CDspStdMesh;
 class CEdAreaSelection;
 class CGeoRasterizer;
+class CVisWidget;
 
 // The blue half-transparent plate drawn on every set cell of the area selection.
 class CEdAreaSelectionPlate {
@@ -19,6 +24,21 @@ public:
 
     // The set cells that get a plate: x-major (all rows of column 0, then column 1 …), at most kMaxPlates.
     static std::vector<std::pair<uint32_t, uint32_t>> CollectCells(const CEdAreaSelection& selection);
+
+    CEdAreaSelectionPlate();
+    ~CEdAreaSelectionPlate();
+    // Makes the 0.5 × 0.5 plate (0.1 above its origin) and its blue, half transparent material.
+    void Build();
+    // A plate 0.2 above the ground on each cell of CollectCells, through the widget's overlay drawing.
+    void DrawCells(CVisWidget& widget, const CEdAreaSelection& selection);
+    void Release();
+
+    CDspStdMesh* GetMesh() const { return m_Mesh.get(); }
+    CDspSingleColorMaterial* GetMaterial() const { return m_Material.get(); }
+
+private:
+    std::unique_ptr<CDspStdMesh> m_Mesh;
+    std::unique_ptr<CDspSingleColorMaterial> m_Material;
 };
 
 // The polygon outlined with the area-selection tool: its corner points (cell units) and one bit per map
@@ -51,6 +71,9 @@ public:
     void ClearPoints();
     // Another size drops points and cells; the same size keeps both.
     void Resize(uint16_t width, uint16_t height);
+    // Inside the scene pass, once per frame: turns the corner markers a little, draws the corner mesh on each
+    // point (0.2 above the ground) and the plates on the set cells. A null material draws no corners.
+    void Draw(CVisWidget& widget, CDspMesh& cornerMesh, CDspMaterial* cornerMaterial);
 
     uint16_t GetWidth() const { return m_Width; }
     uint16_t GetHeight() const { return m_Height; }
@@ -67,4 +90,5 @@ private:
     CEdBitGrid m_Cells;
     CMatMatrix43 m_CornerTransform;
     int m_Empty = 1;
+    CEdAreaSelectionPlate m_Plate;
 };

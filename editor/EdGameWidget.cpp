@@ -267,7 +267,7 @@ void CEdGameWidget::DrawOverlays() {
             CMatMatrix43 at;
             const float wx = float(x) * kOverlayCell, wz = float(y) * kOverlayCell;
             at.t = CMatVector3(wx, world->GetHeight(wx, wz), wz);
-            DrawMesh(*overlay.mesh, &overlay.mesh->GetMaterial(), at);
+            overlay.mesh->Draw(*view, at);
         }
     }
 }

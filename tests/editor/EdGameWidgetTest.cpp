@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "BaseTimer.h"
+#include "DspMesh.h"
+#include "DspStdMaterials.h"
 #include "DspTestDoubles.h"
 #include "DspView.h"
 #include "EdBitGrid.h"
@@ -199,6 +201,20 @@ TEST_F(EdGameWidgetTest, TheFrustumFootprintCoversTheCellsUnderIt) {
         EXPECT_GE(y, 9);
         EXPECT_LE(y, 20);
     }
+}
+
+TEST_F(EdGameWidgetTest, TheAreaSelectionIsSizedForTheFirstMapAndItsPlateIsBlueAndHalfTransparent) {
+    EXPECT_EQ(widget->GetAreaSelection().GetWidth(), 64);
+    EXPECT_EQ(widget->GetAreaSelection().IsEmpty(), 1);
+    CEdAreaSelectionPlate plate;
+    plate.Build();
+    ASSERT_NE(plate.GetMesh(), nullptr);
+    EXPECT_GT(plate.GetMaterial()->diffuse[2], 0.5f);
+    EXPECT_EQ(plate.GetMaterial()->diffuse[1], 0.0f);
+    EXPECT_EQ(plate.GetMaterial()->diffuse[0], 0.0f);
+    EXPECT_EQ(plate.GetMaterial()->alpha, 0.5f);
+    plate.Release();
+    EXPECT_EQ(plate.GetMesh(), nullptr);
 }
 
 TEST_F(EdGameWidgetTest, OneInstanceOnly) {
