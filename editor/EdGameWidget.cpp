@@ -57,6 +57,9 @@ CEdGameWidget::CEdGameWidget(uint16_t width, uint16_t height, QWidget* parent)
 }
 
 CEdGameWidget::~CEdGameWidget() {
+    // The base tears the map down after this part is gone: no map signal may reach it then.
+    disconnect(this, nullptr, this, nullptr);
+    disconnect(this, nullptr, &m_SessionData, nullptr);
     m_StatusBar.reset();
     m_Overlays.clear();
     m_CurrentTool = nullptr;
