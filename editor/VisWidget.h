@@ -134,6 +134,8 @@ protected:
     virtual void OnTick() {}
     // Once per frame inside the main view pass, after the world.
     virtual void DrawOverlay() {}
+    // Forgets (0) or records a held key, as a release or press would.
+    void SetKeyState(int key, int state) { m_KeyStates[key] = state; }
 
 private:
     // The shared part of NewMap and LoadMap; `makeLogType` builds the new map's logic type on the trigger.

@@ -249,6 +249,8 @@ public:
     void SetDebugOverlay(bool on) { m_DebugOverlay = on ? 1 : 0; }
     bool IsDebugOverlay() const { return m_DebugOverlay != 0; }
     std::int32_t GetWaterDetail() const { return m_WaterDetail; }
+    void SetOceanDrawing(bool on) { m_OceanDrawing = on ? 1 : 0; }
+    bool IsOceanDrawing() const { return m_OceanDrawing != 0; }
 
     // --- Lighting (VisMainLighting.cpp). Environments: 0 the one being left, 1 the weather's, 2 the current.
     // Resets the current environment, reads "base/data/litConfig.xml" and then the weather file (when not

@@ -1,0 +1,144 @@
+#include "EdSessionData.h"
+
+#include "Config.h"
+#include "DebugMain.h"
+#include "VisMain.h"
+
+uint32_t CEdViewSettingsStandIn::GetDebugFlags() const {
+    if (m_FlagsOwner != GetDebugOverlay()) {
+        m_FlagsOwner = GetDebugOverlay();
+        m_DebugFlags = 0;
+    }
+    return m_DebugFlags;
+}
+
+void CEdViewSettingsStandIn::SetDebugFlags(uint32_t flags) {
+    m_FlagsOwner = GetDebugOverlay();
+    m_DebugFlags = flags;
+}
+
+CEdSessionData::CEdSessionData(CVisMain* visualisation, std::unique_ptr<IEdViewSettings> settings)
+    : QObject(nullptr), m_VisMain(visualisation), m_Settings(std::move(settings)) {
+    if (!m_Settings) m_Settings = std::make_unique<CEdViewSettingsStandIn>();
+}
+
+CEdSessionData::~CEdSessionData() = default;
+
+template <class F>
+void CEdSessionData::ChangeOptions(F change) {
+    IEdViewSettings::Options options = m_Settings->GetDisplayOptions();
+    change(options);
+    m_Settings->SetDisplayOptions(options);
+}
+
+void CEdSessionData::SetSnapToGrid(bool on) {
+    m_SnapToGrid = on;
+    emit Sig_SnapToGridChanged(on);
+}
+
+void CEdSessionData::CycleWireframe() {
+    if (m_VisMain) m_VisMain->CycleTerrainDebugMode();
+}
+
+void CEdSessionData::SetBlockBitsVisible(bool visible) {
+    if (m_VisMain) m_VisMain->SetBlockBitsVisible(visible);
+}
+
+void CEdSessionData::SetAviaticHeightmapVisible(bool visible) {
+    m_Settings->SetAviaticHeightmapVisible(m_VisMain, visible);
+}
+
+void CEdSessionData::SetGrassVisible(bool visible) {
+    if (!m_VisMain) return;
+    // Straight to the visualisation: the user's configuration file is not touched.
+    CConfigValue value;
+    value.m_Int = visible ? 1 : 0;
+    m_VisMain->OnConfigChanged("VisMain", "OptionEnableGrass", value);
+}
+
+void CEdSessionData::SetFogDisplay(bool on) {
+    m_Fog = on;
+    ChangeOptions([on](IEdViewSettings::Options& o) { o[0] = on ? (o[0] | kOptionFog) : (o[0] & ~kOptionFog); });
+    emit Sig_FogDisplayChanged(m_Fog);
+}
+
+void CEdSessionData::SetLodDisabled(bool disabled) {
+    m_LodDisabled = disabled;
+    m_Settings->SetTerrainDetailRange(disabled ? 140.0f : 90.0f);
+}
+
+void CEdSessionData::SetShadows(bool on) {
+    m_Shadows = on;
+    constexpr uint32_t bits = kOptionLighting | kOptionShadowMap;
+    ChangeOptions([on](IEdViewSettings::Options& o) { o[0] = on ? (o[0] | bits) : (o[0] & ~bits); });
+}
+
+void CEdSessionData::SetOceanVisible(bool visible) {
+    m_Ocean = visible;
+    if (m_VisMain) m_VisMain->SetOceanDrawing(visible);
+}
+
+void CEdSessionData::SetHighQuality(bool on) {
+    m_HighQuality = on;
+    ChangeOptions([on](IEdViewSettings::Options& o) {
+        o[0] = on ? (o[0] | kOptionObjectShadows) : (o[0] & ~kOptionObjectShadows);
+    });
+}
+
+void CEdSessionData::SetShowBlocking(bool on) {
+    if (m_ShowBlocking == on) return;
+    m_ShowBlocking = on;
+    ToggleDebugFlag(kDebugBlocking);
+}
+
+void CEdSessionData::SetShowLocators(bool on) {
+    if (m_ShowLocators == on) return;
+    m_ShowLocators = on;
+    ToggleDebugFlag(kDebugLocators);
+}
+
+void CEdSessionData::InvertDebugOverlaySwitch() {
+    if (m_VisMain) m_VisMain->SetDebugOverlay(!m_VisMain->IsDebugOverlay());
+}
+
+void CEdSessionData::ToggleDebugOverlay() {
+    m_DebugOverlay = !m_DebugOverlay;
+    InvertDebugOverlaySwitch();
+}
+
+void CEdSessionData::ToggleDebugFlag(uint32_t bit) {
+    m_Settings->SetDebugPage(kDebugPage);
+    const uint32_t flags = m_Settings->GetDebugFlags() ^ bit;
+    m_Settings->SetDebugFlags(flags);
+    const bool any = flags != 0;
+    if (any != m_DebugOverlay) {
+        InvertDebugOverlaySwitch();
+        m_DebugOverlay = any;
+    }
+}
+
+void CEdSessionData::SetWaterQuality(uint8_t quality) {
+    m_WaterQuality = quality;
+    ChangeOptions([quality](IEdViewSettings::Options& o) { o[4] = quality != 0 ? 2u : 0u; });
+}
+
+void CEdSessionData::SetShadowMapFilter(uint8_t filter) {
+    m_ShadowMapFilter = filter;
+    ChangeOptions([filter](IEdViewSettings::Options& o) { o[3] = (filter == 1 || filter == 2) ? 2u : 0u; });
+}
+
+void CEdSessionData::OnMapChanged(CVisMain* visualisation) {
+    m_VisMain = visualisation;
+    // A new visualisation starts with its overlay switch off.
+    if (m_DebugOverlay) InvertDebugOverlaySwitch();
+    // Each map has a new debug overlay without flags.
+    if (m_ShowBlocking) ToggleDebugFlag(kDebugBlocking);
+    if (m_ShowLocators) ToggleDebugFlag(kDebugLocators);
+    SetFogDisplay(m_Fog);
+    m_Settings->SetTerrainDetailRange(m_LodDisabled ? 140.0f : 90.0f);
+    SetShadows(m_Shadows);
+    if (m_VisMain) m_VisMain->SetOceanDrawing(m_Ocean);
+    SetHighQuality(m_HighQuality);
+    SetWaterQuality(m_WaterQuality);
+    SetShadowMapFilter(m_ShadowMapFilter);
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "BaseTimer.h"
+#include "DebugMain.h"
+#include "DspShaderTestKit.h"
+#include "EdSessionData.h"
+#include "TestMessageBox.h"
+#include "VisMainTestKit.h"
+#include "VisTestClock.h"
+
+namespace {
+
+// An editor map with its visualisation and debug overlay; NewMap replaces all three the way the view does.
+class EdSessionDataTest : public ::testing::Test {
+protected:
+    EdSessionDataTest() {
+        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
+        MakeMap();
+        auto stand = std::make_unique<CEdViewSettingsStandIn>();
+        settings = stand.get();
+        session = std::make_unique<CEdSessionData>(vis.get(), std::move(stand));
+        QObject::connect(session.get(), &CEdSessionData::Sig_FogDisplayChanged,
+                         [this](bool on) { fogSignals.push_back(on); });
+        QObject::connect(session.get(), &CEdSessionData::Sig_SnapToGridChanged,
+                         [this](bool on) { snapSignals.push_back(on); });
+    }
+    ~EdSessionDataTest() override {
+        session.reset();
+        DropMap();
+        CBaseTimer::DestroyTheInstance();
+    }
+    void MakeMap() {
+        logic = std::make_unique<CLogTypeEditorEmptyMap>(&trigger, 64, 64, 0);
+        vis = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
+        CreateDebugOverlay(nullptr);
+    }
+    void DropMap() {
+        DestroyDebugOverlay();
+        vis.reset();
+        logic.reset();
+    }
+    void NewMap() {
+        DropMap();
+        MakeMap();
+        session->OnMapChanged(vis.get());
+    }
+    IEdViewSettings::Options Options() const { return settings->GetDisplayOptions(); }
+
+    CVisTestClock clock;
+    CTestRecordingDisplay display{0x300, 0x300};
+    TestMessageBoxRecorder boxes;
+    VisWorldGuard guard;
+    VisTestTrigger trigger;
+    std::unique_ptr<CLogTypeEditorEmptyMap> logic;
+    std::unique_ptr<CVisMain> vis;
+    CEdViewSettingsStandIn* settings = nullptr;
+    std::unique_ptr<CEdSessionData> session;
+    std::vector<bool> fogSignals;
+    std::vector<bool> snapSignals;
+};
+
+TEST_F(EdSessionDataTest, ShowBlockingSurvivesAMapChangeWithTheOverlayOn) {
+    session->SetShowBlocking(true);
+    EXPECT_EQ(settings->GetDebugPage(), CEdSessionData::kDebugPage);
+    EXPECT_EQ(settings->GetDebugFlags(), CEdSessionData::kDebugBlocking);
+    EXPECT_TRUE(vis->IsDebugOverlay());
+    NewMap();
+    EXPECT_EQ(settings->GetDebugFlags(), CEdSessionData::kDebugBlocking);
+    EXPECT_TRUE(vis->IsDebugOverlay());
+    EXPECT_TRUE(session->GetDebugOverlay());
+}
+
+TEST_F(EdSessionDataTest, HiddenOverlayStaysOffWhenTheLastFlagGoes) {
+    session->SetShowBlocking(true);
+    session->ToggleDebugOverlay();  // F1
+    EXPECT_FALSE(vis->IsDebugOverlay());
+    session->SetShowBlocking(false);
+    EXPECT_EQ(settings->GetDebugFlags(), 0u);
+    EXPECT_FALSE(vis->IsDebugOverlay());
+    EXPECT_FALSE(session->GetDebugOverlay());
+    // Setting the same value again changes nothing.
+    session->SetShowLocators(false);
+    EXPECT_EQ(settings->GetDebugFlags(), 0u);
+}
+
+TEST_F(EdSessionDataTest, OptionWordsFollowTheSwitches) {
+    struct Case {
+        uint8_t value;
+        uint32_t word;
+    };
+    for (Case c : {Case{0, 0}, Case{1, 2}, Case{2, 2}, Case{3, 0}}) {
+        session->SetShadowMapFilter(c.value);
+        EXPECT_EQ(Options()[3], c.word) << "filter " << int(c.value);
+    }
+    for (Case c : {Case{0, 0}, Case{1, 2}, Case{2, 2}}) {
+        session->SetWaterQuality(c.value);
+        EXPECT_EQ(Options()[4], c.word) << "water " << int(c.value);
+    }
+    IEdViewSettings::Options start{0, 0x11, 0x22, 0, 0};
+    settings->SetDisplayOptions(start);
+    session->SetShadows(true);
+    session->SetFogDisplay(true);
+    session->SetHighQuality(true);
+    EXPECT_EQ(Options()[0], 0xFu);
+    session->SetShadows(false);
+    EXPECT_EQ(Options()[0], CEdSessionData::kOptionFog | CEdSessionData::kOptionObjectShadows);
+    EXPECT_EQ(Options()[1], 0x11u);  // words the session does not own pass through
+    EXPECT_EQ(Options()[2], 0x22u);
+}
+
+TEST_F(EdSessionDataTest, MapChangeReappliesTheStoredSwitchesAndAnnouncesFogOnce) {
+    session->SetFogDisplay(true);
+    session->SetLodDisabled(true);
+    session->SetShadows(true);
+    session->SetOceanVisible(false);
+    session->SetWaterQuality(1);
+    fogSignals.clear();
+    settings->SetDisplayOptions({});  // a new device state
+    settings->SetTerrainDetailRange(0.0f);
+    NewMap();
+    EXPECT_EQ(fogSignals, std::vector<bool>{true});
+    EXPECT_EQ(settings->GetTerrainDetailRange(), 140.0f);
+    EXPECT_EQ(Options()[0], CEdSessionData::kOptionFog | CEdSessionData::kOptionLighting |
+                                CEdSessionData::kOptionShadowMap);
+    EXPECT_EQ(Options()[4], 2u);
+    EXPECT_FALSE(vis->IsOceanDrawing());
+    EXPECT_EQ(session->GetVisMain(), vis.get());
+    NewMap();
+    EXPECT_EQ(fogSignals.size(), 2u);
+    EXPECT_FALSE(vis->IsDebugOverlay());
+}
+
+TEST_F(EdSessionDataTest, SnapToGridAlwaysAnnouncesAndWireframeCycles) {
+    session->SetSnapToGrid(true);
+    session->SetSnapToGrid(true);
+    session->SetSnapToGrid(false);
+    EXPECT_EQ(snapSignals, (std::vector<bool>{true, true, false}));
+    const int mode = vis->GetTerrainDebugMode();
+    session->CycleWireframe();
+    EXPECT_NE(vis->GetTerrainDebugMode(), mode);
+    session->SetBlockBitsVisible(true);
+    EXPECT_TRUE(vis->AreBlockBitsVisible());
+    session->SetAviaticHeightmapVisible(true);
+    EXPECT_TRUE(settings->IsAviaticHeightmapVisible());
+}
+
+}  // namespace
