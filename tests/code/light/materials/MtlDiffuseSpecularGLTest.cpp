@@ -166,3 +166,35 @@ TEST_F(MtlDiffuseSpecularGLTest, DirectionalLightOnTheDiffuseMap) {
     ASSERT_TRUE(quad->Render(*gl.view, context, *masked, &data, 0));
     ExpectNear(gl.Pixel(32, 32), {TestSrgbEncode(0.69f), 0.0f, TestSrgbEncode(0.69f), 1.0f}, "masked colour");
 }
+
+TEST_F(MtlDiffuseSpecularGLTest, ShadowSetsDarkenOnlyTheDirectionalLight) {
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    const auto quad = Quad(up);
+    for (const std::int32_t quality : {0, 2}) {
+        CDspDisplayParameters p = gl.display->GetDisplayParameters();
+        p.features |= 12;
+        p.shadowMapQuality = quality;
+        gl.display->ValidateDisplayParameters(p);
+        ASSERT_EQ(gl.display->GetDisplayParameters().features & 12u, 12u);
+        const auto material = Read<CMtlDiffuseSpecular>();
+        material->diffuseMap = TestTexelTexture({1.0f, 1.0f, 1.0f, 1.0f}).release();
+        material->specularMap = TestTexelTexture({0.0f, 0.0f, 0.0f, 1.0f}).release();
+        const auto depth = TestTexelTexture({0.6f, 0.0f, 0.0f, 1.0f});  // stored depth 0.6
+        CDrwRenderContext context;
+        context.objectBlock[0][1] = 1.0f;
+        context.objectBlock[1][0] = context.objectBlock[1][1] = context.objectBlock[1][2] = 0.5f;
+        context.objectBlock[2][0] = 0.25f;  // ambient red stays lit in the shadow
+        context.shadowTexture = depth.get();
+        // Shadow coordinates (0.5, 0.5, z, 1) for every point.
+        context.shadowMatrix[3] = context.shadowMatrix[7] = 0.5f;
+        context.shadowMatrix[15] = 1.0f;
+        for (const float z : {0.5f, 0.7f}) {
+            context.shadowMatrix[11] = z;
+            gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+            ASSERT_TRUE(quad->Render(*gl.view, context, *material, nullptr, 0));
+            const float lit = z >= 0.6f ? 0.0f : 0.5f;
+            ExpectNear(gl.Pixel(32, 32), {TestSrgbEncode(lit + 0.25f), TestSrgbEncode(lit), TestSrgbEncode(lit), 1.0f},
+                       "quality " + std::to_string(quality) + " z " + std::to_string(z));
+        }
+    }
+}
