@@ -67,6 +67,11 @@ void CDspMaterialDynamicData::SetVector0(const float value[4]) {
         for (int i = 0; i < 4; ++i) vectors[0][i] = value[i];
 }
 
+const float* CDspMaterialDynamicData::GetVector(std::uint32_t i) const {
+    static const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    return i < vectorCount ? vectors[i] : kZero;
+}
+
 CDspMaterial::CDspMaterial() : CDspMaterial(1024u) {}
 
 CDspMaterial::CDspMaterial(std::uint32_t renderKey) : renderKeys{renderKey, renderKey, renderKey, renderKey} {}

@@ -24,6 +24,8 @@ struct CDspMaterialDynamicData {
     void SetInteger0(std::uint32_t value);
     void SetInteger1(std::uint32_t value);
     void SetVector0(const float value[4]);
+    // Vector i, or a shared zero vector for i at or past the count.
+    const float* GetVector(std::uint32_t i) const;
 
     std::unique_ptr<float[][4]> vectors;
     std::unique_ptr<std::uint32_t[]> integers;

@@ -15,4 +15,7 @@ struct CMatRandom {
     float GetFloat();
     // The new state as a signed 32-bit integer times 2^−32: [−0.5, 0.5).
     float GetSignedFloat();
+    // A whole number in [low, high]: low + (new state · (high − low + 1)) >> 32, in 64 bits so a range of the
+    // full 32 bits neither wraps nor biases.
+    int32_t NextInt(int32_t low, int32_t high);
 };

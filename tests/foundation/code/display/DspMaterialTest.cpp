@@ -203,3 +203,16 @@ TEST(DspStdMaterials, Descriptions) {
     EXPECT_EQ(d.flags[2].mask, 0x20000u);
     EXPECT_EQ(d.floats[0].maximum, 1.0f);
 }
+
+TEST(DspMaterialDynamicData, GetVectorAnswersZeroPastTheCount) {
+    CDspMaterialDynamicData data(2, 0);
+    const float a[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    data.SetVector0(a);
+    EXPECT_EQ(data.GetVector(0)[3], 4.0f);
+    EXPECT_EQ(data.GetVector(1), data.vectors[1]);
+    for (std::uint32_t i : {2u, 1000u}) {
+        const float* v = data.GetVector(i);
+        EXPECT_TRUE(v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f) << i;
+    }
+    EXPECT_EQ(CDspMaterialDynamicData().GetVector(0), data.GetVector(2)) << "one shared zero vector";
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "MatQuaternion.h"
@@ -88,4 +90,24 @@ TEST(MatQuaternion, FromToIsDotAndCrossOverTheSquaredTargetLength) {
     EXPECT_EQ(CMatQuaternion::FromTo({2, 0, 0}, {1, 0, 0}), CMatQuaternion(2, 0, 0, 0));
     // The cross product runs a × b, not b × a.
     EXPECT_EQ(CMatQuaternion::FromTo({0, 1, 0}, {1, 0, 0}), CMatQuaternion(0, 0, 0, -1));
+}
+
+TEST(MatRandom, NextIntScalesTheNewStateIntoTheRange) {
+    CMatRandom r(1, 0xEA8965F5u);
+    EXPECT_EQ(r.NextInt(-10000, 10000), 8324);
+    EXPECT_EQ(r.state, 0xEA8965F5u);
+    CMatRandom bytes(12345, 0xEA8965F5u);
+    int low = 255, high = 0;
+    for (int n = 0; n < 100000; ++n) {
+        const int32_t v = bytes.NextInt(0, 255);
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, 255);
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 255);
+    // The full 32-bit range neither wraps nor overflows.
+    CMatRandom wide(1, 0xEA8965F5u);
+    EXPECT_EQ(wide.NextInt(INT32_MIN, INT32_MAX), static_cast<int32_t>(0xEA8965F5u ^ 0x80000000u));
 }

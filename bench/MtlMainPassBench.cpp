@@ -1,0 +1,78 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "BaseMemoryStream.h"
+#include "DrwRenderContext.h"
+#include "DspBaseMainDX9.h"
+#include "DspFormats.h"
+#include "DspRecordingSystem.h"
+#include "DspRenderState.h"
+#include "DspTestDoubles.h"
+#include "DspView.h"
+#include "MtlDiffuseSpecular.h"
+#include "MtlFrame.h"
+#include "TestMaterialRecord.h"
+
+// 10,000 main passes of one diffuse-specular material on the recording device with nothing changing between
+// draws, beside the baseline of 10,000 bare constant writes of the registers the pass writes (the vertex
+// lighting registers and the two pixel constants), timed in the same iteration.
+namespace {
+
+struct SRecordingDisplay {
+    SRecordingDisplay() {
+        previous = TestInstallRecordingSystem(0x200, 0x200, 640, 480);
+        window.clientWidth = 640;
+        window.clientHeight = 480;
+        CreateDisplay(0, &window, 0, 0);
+        CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, 640, 480, false);
+        view = CDspBaseMainDX9::GetInstance()->CreateView("Bench", -1, 0);
+    }
+    ~SRecordingDisplay() {
+        if (view) view->Release();
+        DestroyDisplay();
+        SetDspSystemFactory(previous);
+    }
+    CTestWindow window;
+    DspSystemFactory previous;
+    CDspView* view = nullptr;
+};
+
+void BM_MainPass(benchmark::State& state) {
+    SRecordingDisplay display;
+    MtlRegisterMaterialKinds();
+    TestMaterialRecord record;
+    record.typeCode = CMtlDiffuseSpecular::kType;
+    const std::string bytes = TestWriteMaterialRecord(record);
+    CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+    std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(in);
+    CDrwRenderContext context;
+    context.objectBlock[0][1] = 1.0f;
+    CDspRenderState& rs = *DspGetRenderState();
+    const float value[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    double passSeconds = 0.0, baselineSeconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(material->RenderColor(*display.view, context, nullptr, 0));
+        const auto middle = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10000; ++i) {
+            rs.SetVertexConstants(10, value, 1);
+            rs.SetVertexConstants(11, value, 1);
+            rs.SetVertexConstants(12, value, 1);
+            rs.SetVertexConstants(13, value, 1);
+            rs.SetPixelConstants(2, value, 1);
+            rs.SetPixelConstants(3, value, 1);
+            benchmark::ClobberMemory();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        passSeconds += std::chrono::duration<double>(middle - start).count();
+        baselineSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["ms_per_10000_passes"] = passSeconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio_to_constant_writes"] = baselineSeconds > 0.0 ? passSeconds / baselineSeconds : 0.0;
+}
+BENCHMARK(BM_MainPass)->Unit(benchmark::kMillisecond);
+
+}  // namespace
