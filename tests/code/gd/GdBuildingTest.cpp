@@ -53,26 +53,9 @@ public:
     std::vector<uint32_t> owners;
 };
 
-class BuildingTest : public ResDatabaseTest {
+class BuildingTest : public FigureTest {
 protected:
-    void SetUp() override {
-        ResDatabaseTest::SetUp();
-        GameData("base", BuildingTables());
-        Db();
-        IGdPathManager::Set(&paths);
-        IGdJobs::Set(&jobs);
-        IGdEntityFactory::Set(nullptr);
-        IGdAspectFactory::Set(nullptr);
-    }
-    void TearDown() override {
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdEntityQuadTree::DestroyInstance();
-        IGdPathManager::Set(nullptr);
-        IGdJobs::Set(nullptr);
-        ResDatabaseTest::TearDown();
-    }
+    std::vector<TestResChunk> Tables() override { return BuildingTables(); }
 
     CGdIdAdministration& Admin() { return CGdIdAdministration::GetInstance(); }
     CGdPlayer* NewPlayer(uint8_t team) {
@@ -104,9 +87,6 @@ protected:
         const auto* health = static_cast<const CGdAspectAttributesBase*>(b.GetAspect(CGdAspect::TYPE_HEALTH));
         return current ? health->GetCurrent() : health->GetMaximum();
     }
-
-    RecordingPathManager paths;
-    RecordingJobs jobs;
 };
 
 // The map record of a building after the positioned part: version, then the fields of that version.

@@ -158,9 +158,11 @@ inline std::vector<TestResChunk> FigureTables() {
 // down afterwards.
 class FigureTest : public ResDatabaseTest {
 protected:
+    // The game data the fixture writes; fixtures of other entity kinds bring their own.
+    virtual std::vector<TestResChunk> Tables() { return FigureTables(); }
     void SetUp() override {
         ResDatabaseTest::SetUp();
-        GameData("base", FigureTables());
+        GameData("base", Tables());
         Db();
         IGdPathManager::Set(&paths);
         IGdJobs::Set(&jobs);
