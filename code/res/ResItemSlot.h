@@ -49,6 +49,9 @@ public:
     uint16_t GetLevel() const;
     uint32_t GetValue1() const;
     uint32_t GetValue2() const;
+    // Price per piece as merchants use it: value 1 is the selling price, value 2 the buying price.
+    uint32_t GetSellPrice() const { return GetValue1(); }
+    uint32_t GetBuyPrice() const { return GetValue2(); }
     uint32_t GetItemSet() const;
     const CResAbilityList& GetAbilities() const;
     const CResIdList& GetIds() const;

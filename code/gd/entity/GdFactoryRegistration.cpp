@@ -13,6 +13,7 @@
 #include "GdAspectHeroFigure.h"
 #include "GdAspectLever.h"
 #include "GdAspectLoot.h"
+#include "GdAspectMerchant.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdAspectPortal.h"
@@ -82,5 +83,6 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_LOOT, &CreateAspect<CGdAspectLoot>);
     factory.Register(CGdAspect::TYPE_CLAN_MEMBER, &CreateAspect<CGdAspectClanMember>);
     factory.Register(CGdAspect::TYPE_DIALOG, &CreateAspect<CGdAspectDialog>);
+    factory.Register(CGdAspect::TYPE_MERCHANT, &CreateAspect<CGdAspectMerchant>);
     factory.Register(CGdAspect::TYPE_ROAM, &CreateAspect<CGdAspectRoam>);
 }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "ResItemSlot.h"
+
 namespace {
 class CRPGDataReaderNull : public IGdRPGDataReader {
 public:
@@ -49,4 +51,8 @@ IGdPlayerBuildings& IGdPlayerBuildings::Get() {
 }
 void IGdPlayerBuildings::Set(IGdPlayerBuildings* service) {
     g_Buildings = service ? service : &g_BuildingsNull;
+}
+
+CResItemSlot CRPGData::GetInventoryItem(uint32_t, uint16_t) const {
+    return CResItemSlot();
 }

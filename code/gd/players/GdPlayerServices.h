@@ -9,6 +9,7 @@ class CBaseStreamOutput;
 class CBaseStreamTextOutput;
 class CGdEntity;
 class CRPGDataListener;
+class CResItemSlot;
 
 // What the players need of subsystems built later: a player's RPG data, the computer players' rules and
 // the buildings' own aspects. Each service is reached through Get(); Set(service) installs the built one
@@ -37,6 +38,23 @@ public:
     virtual void AddTravelStone(const std::string& /*worldMap*/, const std::string& /*stoneName*/,
                                 const std::string& /*uiTag*/, const std::string& /*uiTagHeader*/,
                                 uint32_t /*step*/) {}
+
+    // --- trade ---
+    virtual uint32_t GetCoins() const { return 0; }
+    virtual void AddCoins(uint32_t /*n*/) {}
+    // Never below 0.
+    virtual void RemoveCoins(uint32_t /*n*/) {}
+    // A copy of the item at a place: container kind 1 is the mouse inventory (position 0 holds the picked-up
+    // item), other kinds the backpack and the equipment. The result is empty where nothing lies.
+    virtual CResItemSlot GetInventoryItem(uint32_t kind, uint16_t position) const;
+    // Puts the item at the place and tells the RPG data's listeners.
+    virtual void PutItem(uint32_t /*kind*/, uint16_t /*position*/, const CResItemSlot& /*item*/) {}
+    // Returns the picked-up item to the place it was taken from and empties mouse position 0.
+    virtual void ReturnMouseItem() {}
+    // Removes pieces from a place.
+    virtual void RemoveItems(uint32_t /*kind*/, uint16_t /*position*/, uint16_t /*count*/) {}
+    // Sets the inventory's two view values back to 0 (done after a purchase).
+    virtual void ResetInventoryView() {}
 };
 
 // Reads the RPG data record that follows a player's save-game record. The record carries no length, so
