@@ -72,6 +72,24 @@ TEST_F(FigureTest, RoamWalksIdleFiguresByItsDrawsAndKeepsBusyOnesStill) {
             EXPECT_TRUE(jobs.log.empty());
         }
     }
+
+    // The cell must fit the size class in use, which the path code lowers while a figure squeezes through.
+    ASSERT_EQ(figure->GetRadiusType(), 2);
+    roamPaths.sameRect = true;
+    roamPaths.llpValue = 1;
+    auto walksOver100Seeds = [&] {
+        int n = 0;
+        for (uint32_t seed = 0; seed < 100; ++seed) {
+            random.Seed(seed);
+            jobs.log.clear();
+            roam->Trigger(CGdAspectRoam::kKey);
+            n += int(!jobs.log.empty());
+        }
+        return n;
+    };
+    EXPECT_EQ(walksOver100Seeds(), 0);
+    figure->SetCurrentRadiusType(1);
+    EXPECT_GT(walksOver100Seeds(), 0);
     IGdPathManager::Set(&paths);
 }
 
