@@ -6,6 +6,11 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "GdAspectClanMember.h"
+#include "GdAspectDialog.h"
+#include "GdAspectLoot.h"
+#include "GdAspectMerchant.h"
+#include "GdAspectRoam.h"
 #include "GdFigureTestKit.h"
 #include "GdMain.h"
 #include "GdMapTestKit.h"
@@ -18,6 +23,25 @@ std::string Reopen(const std::string& bytes) {
     CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
     EXPECT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_FIGURE), 3u);
     return SaveMap(main);
+}
+
+// Chunk by chunk, the two files are the same.
+void ExpectSameChunks(const std::string& left, const std::string& right) {
+    const TestCnkFile a = TestCnkReadFile(left);
+    const TestCnkFile b = TestCnkReadFile(right);
+    ASSERT_EQ(a.chunks.size(), b.chunks.size());
+    for (size_t i = 0; i < a.chunks.size(); ++i) {
+        EXPECT_EQ(a.chunks[i].id, b.chunks[i].id);
+        EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload) << "chunk " << a.chunks[i].id;
+    }
+}
+
+const CGdFigure* FigureOfUnit(const CGdIdAdministration::EntityMap& figures, uint32_t unit) {
+    for (const auto& [id, entity] : figures) {
+        const auto* figure = static_cast<const CGdFigure*>(entity);
+        if (figure->GetUnitID().GetNumber() == unit) return figure;
+    }
+    return nullptr;
 }
 }  // namespace
 
@@ -56,4 +80,54 @@ TEST_F(FigureTest, MapWithFiguresReopensToTheSameBytes) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"69 team 2 level 3 task 1", "100 team 3 level 1 task 4",
                                                "500 team 4 level 12 task 4"}));
+}
+
+TEST_F(FigureTest, MapKeepsLootMerchantAndRoamAndLeavesTheGameOnlyAspectsOut) {
+    std::string first;
+    {
+        CGdMain main(64, 64);
+        CGdFigure* trader = NewFigure(kNpcUnit, 1, 0, 0, 4);
+        (new CGdAspectLoot(*trader))->AddLootEntry(CGdLootEntry{40, 1, 7, 0, 0});
+        auto* merchant = new CGdAspectMerchant(*trader);
+        merchant->SetPriceFactor(1.5f);
+        merchant->AddItem(CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, 7, CResGenericItemID(), 3));
+        merchant->Disable();
+        new CGdAspectDialog(*trader, 300);
+        CGdFigure* walker = NewFigure(kWorkerUnit, 2, 0, 0, 2);
+        new CGdAspectRoam(*walker);
+        new CGdAspectClanMember(*walker);
+        walker->SetPosition(CMatVector3(12.0f, 0.0f, 24.0f));
+        // An empty loot aspect is not worth a record.
+        new CGdAspectLoot(*NewFigure(kWarriorUnit, 2, 0, 0, 3));
+        first = SaveMap(main);
+    }
+    const std::string second = Reopen(first);
+    const std::string third = Reopen(second);
+    ExpectSameChunks(second, third);
+
+    auto file = OpenMap(third, "maps\\figures.map");
+    CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+    CGdIdAdministration::EntityMap figures;
+    Admin().GetFigureMap(figures);
+    const CGdFigure* trader = FigureOfUnit(figures, kNpcUnit);
+    const CGdFigure* walker = FigureOfUnit(figures, kWorkerUnit);
+    const CGdFigure* warrior = FigureOfUnit(figures, kWarriorUnit);
+    ASSERT_TRUE(trader && walker && warrior);
+
+    const auto* loot = dynamic_cast<const CGdAspectLoot*>(trader->GetAspect(CGdAspect::TYPE_LOOT));
+    ASSERT_NE(loot, nullptr);
+    EXPECT_EQ(loot->GetLootList(), (std::vector<CGdLootEntry>{CGdLootEntry{40, 1, 7, 0, 0}}));
+    const auto* merchant = dynamic_cast<const CGdAspectMerchant*>(trader->GetAspect(CGdAspect::TYPE_MERCHANT));
+    ASSERT_NE(merchant, nullptr);
+    EXPECT_EQ(merchant->GetPriceFactor(), 1.5f);
+    EXPECT_EQ(merchant->GetEnabled(), 0);
+    EXPECT_EQ(merchant->GetItemList(),
+              (std::vector<CResItemSlot>{CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, 7, CResGenericItemID(), 3)}));
+    const auto* roam = dynamic_cast<const CGdAspectRoam*>(walker->GetAspect(CGdAspect::TYPE_ROAM));
+    ASSERT_NE(roam, nullptr);
+    EXPECT_EQ(roam->GetRoamPosition(), CMatVector2(12.0f, 24.0f));
+    // Dialog and clan membership exist only while a game runs: a map keeps their bare type.
+    EXPECT_FALSE(trader->HasAspect(CGdAspect::TYPE_DIALOG));
+    EXPECT_FALSE(walker->HasAspect(CGdAspect::TYPE_CLAN_MEMBER));
+    EXPECT_FALSE(warrior->HasAspect(CGdAspect::TYPE_LOOT));
 }
