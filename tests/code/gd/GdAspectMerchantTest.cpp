@@ -235,6 +235,11 @@ TEST_F(MerchantTest, ItemListEdits) {
     EXPECT_EQ(merchant->GetEnabled(), 0);
     merchant->Enable();
     EXPECT_EQ(merchant->GetEnabled(), 1);
+
+    // The count is saved as a u16: the 65536th item is refused instead of wrapping the count.
+    while (merchant->GetItemList().size() < CGdAspectMerchant::kMaxItems) ASSERT_TRUE(merchant->AddItem(Sword(1)));
+    EXPECT_FALSE(merchant->AddItem(Potion(1)));
+    EXPECT_EQ(merchant->GetItemList().back(), Sword(1));
 }
 
 TEST_F(MerchantTest, RecordIsTheSameInBothModesAndTheChecksumIgnoresTheItems) {
