@@ -20,6 +20,10 @@ CLogTypeBase* LogType(CLogTypeBase* given) {
     return view ? view->GetLogType() : nullptr;
 }
 
+void MarkAviaticOutdated() {
+    if (CEdGameWidget* view = CEdGameWidget::GetInstance()) view->SetAviaticMapOutdated(true);
+}
+
 uint16_t ToCell(float value) {
     // Negative cells, NaN and values past 16 bits would alias onto real cells when narrowed; they become
     // the last 16-bit cell, which no grid (at most 4,096 cells a side) holds.
