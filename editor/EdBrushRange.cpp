@@ -69,7 +69,8 @@ void CEdBrushRange::Compute(uint16_t range, const std::vector<CMatVector2>& offs
     // the step count, raise none. Such visits end at once; a visit of a tile whose longer walk is still under
     // way must go on, as it may reach tiles first. The result (tiles, order, strengths) is the plain
     // recursion's, with each (tile, step count) walked at most once instead of exponentially often. The walk
-    // keeps its own stack, so a large range cannot exhaust the call stack.
+    // keeps its own stack, so a large range cannot exhaust the call stack. The random falloff draws once per
+    // walk rather than per visit, so its values differ from the recursion's; nothing stored depends on them.
     struct SNode {
         float strength;
         uint16_t done;  // the most steps of a finished walk from this tile

@@ -16,7 +16,7 @@ public:
         eSqrt = 0,
         eLinear = 1,
         eSin = 2,
-        eRandom = 3,  // ResRand() / 32767, drawn anew at every visit of a tile
+        eRandom = 3,  // ResRand() / 32767, drawn anew at every walk through a tile
     };
 
     struct STile {
