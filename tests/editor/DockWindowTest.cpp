@@ -35,7 +35,6 @@ TEST_F(DockWindowTest, StartsHiddenClosableWithThePanelInside) {
     EXPECT_EQ(dock->objectName(), QStringLiteral("CEdTextureSettings"));
     EXPECT_EQ(dock->widget(), dock->GetPanel());
     EXPECT_EQ(dock->GetDockedSize(), QSize(200, 325));
-    EXPECT_EQ(dock->sizeHint().width(), 250);
 }
 
 TEST_F(DockWindowTest, HeightIsCappedOnlyWhileDockedAtASide) {
@@ -52,6 +51,26 @@ TEST_F(DockWindowTest, HeightIsCappedOnlyWhileDockedAtASide) {
     EXPECT_EQ(dock->maximumHeight(), 325);
     dock->setFloating(true);
     EXPECT_EQ(dock->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(DockWindowTest, DockedAtASideItIs250Wide) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    auto* dock = new CDockWindow<CSmallPanel>(&window, "Scroll Speed", "CEdScrollSpeedWidget");
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    dock->show();
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(dock->width(), 250);
+    // Dragged off and dropped at the other side, it is 250 wide again.
+    window.resizeDocks({dock}, {330}, Qt::Horizontal);
+    dock->setFloating(true);
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->setFloating(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    EXPECT_EQ(dock->width(), 250);
 }
 
 TEST_F(DockWindowTest, RightClickOpensNoDockMenuAndAClosedDockShowsAgain) {
@@ -97,7 +116,10 @@ TEST_F(DockWindowTest, SavedLayoutIsRestoredByANewWindowWithoutWarnings) {
         tall->show();
         small->show();
         window.addDockWidget(Qt::RightDockWidgetArea, small);  // moved
+        window.resize(900, 700);
         window.show();
+        window.resizeDocks({small}, {320}, Qt::Horizontal);  // and widened by the user
+        QCoreApplication::processEvents();
         state = window.saveState();
     }
     QMainWindow restored;
@@ -109,7 +131,10 @@ TEST_F(DockWindowTest, SavedLayoutIsRestoredByANewWindowWithoutWarnings) {
                     static_cast<QDockWidget*>(hidden)})
         restored.addDockWidget(Qt::LeftDockWidgetArea, d);
     ASSERT_TRUE(restored.restoreState(state));
+    restored.resize(900, 700);
     restored.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&restored));
+    EXPECT_EQ(small->width(), 320);
     EXPECT_TRUE(tall->isVisible());
     EXPECT_TRUE(small->isVisible());
     EXPECT_FALSE(hidden->isVisible());
