@@ -101,39 +101,38 @@ TEST_F(DockWindowTest, RightClickOpensNoDockMenuAndAClosedDockShowsAgain) {
     EXPECT_EQ(dock->maximumHeight(), 325);
 }
 
+// A main window as the editor builds it: three docks, all added at the left.
+struct SLayoutWindow {
+    QMainWindow window;
+    CDockWindowBase* tall = new CDockWindow<CTallPanel>(&window, "Height Settings", "CEdHeightToolSettings");
+    CDockWindowBase* small = new CDockWindow<CSmallPanel>(&window, "Goto Coordinates", "CEdGotoForm");
+    CDockWindowBase* hidden = new CDockWindow<CSmallPanel>(&window, "Scroll Speed", "CEdScrollSpeedWidget");
+    SLayoutWindow() {
+        window.setCentralWidget(new QWidget(&window));
+        for (QDockWidget* d : {tall, small, hidden}) window.addDockWidget(Qt::LeftDockWidgetArea, d);
+        window.resize(900, 700);
+    }
+};
+
 TEST_F(DockWindowTest, SavedLayoutIsRestoredByANewWindowWithoutWarnings) {
     QByteArray state;
     CEdWarningCatcher warnings;
     {
-        QMainWindow window;
-        window.setCentralWidget(new QWidget(&window));
-        auto* tall = new CDockWindow<CTallPanel>(&window, "Height Settings", "CEdHeightToolSettings");
-        auto* small = new CDockWindow<CSmallPanel>(&window, "Goto Coordinates", "CEdGotoForm");
-        auto* hidden = new CDockWindow<CSmallPanel>(&window, "Scroll Speed", "CEdScrollSpeedWidget");
-        for (auto* d : {static_cast<QDockWidget*>(tall), static_cast<QDockWidget*>(small),
-                        static_cast<QDockWidget*>(hidden)})
-            window.addDockWidget(Qt::LeftDockWidgetArea, d);
-        tall->show();
-        small->show();
-        window.addDockWidget(Qt::RightDockWidgetArea, small);  // moved
-        window.resize(900, 700);
-        window.show();
-        window.resizeDocks({small}, {320}, Qt::Horizontal);  // and widened by the user
+        SLayoutWindow saved;
+        saved.tall->show();
+        saved.small->show();
+        saved.window.addDockWidget(Qt::RightDockWidgetArea, saved.small);  // moved
+        saved.window.show();
+        saved.window.resizeDocks({saved.small}, {320}, Qt::Horizontal);  // and widened by the user
         QCoreApplication::processEvents();
-        state = window.saveState();
+        state = saved.window.saveState();
     }
-    QMainWindow restored;
-    restored.setCentralWidget(new QWidget(&restored));
-    auto* tall = new CDockWindow<CTallPanel>(&restored, "Height Settings", "CEdHeightToolSettings");
-    auto* small = new CDockWindow<CSmallPanel>(&restored, "Goto Coordinates", "CEdGotoForm");
-    auto* hidden = new CDockWindow<CSmallPanel>(&restored, "Scroll Speed", "CEdScrollSpeedWidget");
-    for (auto* d : {static_cast<QDockWidget*>(tall), static_cast<QDockWidget*>(small),
-                    static_cast<QDockWidget*>(hidden)})
-        restored.addDockWidget(Qt::LeftDockWidgetArea, d);
+    SLayoutWindow l;
+    QMainWindow& restored = l.window;
     ASSERT_TRUE(restored.restoreState(state));
-    restored.resize(900, 700);
     restored.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&restored));
+    auto *tall = l.tall, *small = l.small, *hidden = l.hidden;
     EXPECT_EQ(small->width(), 320);
     EXPECT_TRUE(tall->isVisible());
     EXPECT_TRUE(small->isVisible());
