@@ -15,7 +15,9 @@ constexpr const char* kContext = "CMainWindowBase";
 constexpr int kWidth = 692;
 constexpr int kHeight = 771;
 
-QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate(kContext, text);
+}
 
 QString WithoutMnemonic(QString text) {
     // "&&" stays a literal ampersand.
@@ -77,18 +79,27 @@ void CMainWindowBase::CreateToolBars() {
         std::vector<Member> buttons;  // null: separator
     };
     const SBar bars[] = {
-        {&CMainWindowBase::m_pToolBarMapOptions, "Map Options", Qt::TopToolBarArea, false,
+        {&CMainWindowBase::m_pToolBarMapOptions,
+         "Map Options",
+         Qt::TopToolBarArea,
+         false,
          {&CMainWindowBase::menuNew_MapAction, &CMainWindowBase::menuLoad_mapAction,
           &CMainWindowBase::menuSave_mapAction, &CMainWindowBase::menuSave_map_asAction, nullptr,
           &CMainWindowBase::m_pActionUndo, &CMainWindowBase::m_pActionRedo}},
-        {&CMainWindowBase::m_pToolBarRenderFilter, "Render Filter", Qt::TopToolBarArea, true,
+        {&CMainWindowBase::m_pToolBarRenderFilter,
+         "Render Filter",
+         Qt::TopToolBarArea,
+         true,
          {&CMainWindowBase::m_pRenderFilterObjects, &CMainWindowBase::m_pRenderFilterResources,
           &CMainWindowBase::m_pRenderFilterUnits, &CMainWindowBase::m_pRenderFilterBuildings,
           &CMainWindowBase::m_pRenderFilterZones, &CMainWindowBase::m_pRenderFilterWater,
           &CMainWindowBase::m_pRenderFilterGrass, &CMainWindowBase::m_pRenderFilterBlockbits,
-          &CMainWindowBase::m_pRenderFilterCameraLines, &CMainWindowBase::m_pRenderFilterAviaticHeightmap, nullptr,
-          &CMainWindowBase::m_pRenderFilterToggle}},
-        {&CMainWindowBase::m_pToolBarMouseTools, "Mouse Tools", Qt::LeftToolBarArea, false,
+          &CMainWindowBase::m_pRenderFilterCameraLines, &CMainWindowBase::m_pRenderFilterAviaticHeightmap,
+          nullptr, &CMainWindowBase::m_pRenderFilterToggle}},
+        {&CMainWindowBase::m_pToolBarMouseTools,
+         "Mouse Tools",
+         Qt::LeftToolBarArea,
+         false,
          {&CMainWindowBase::m_pMouseToolsSelect, nullptr, &CMainWindowBase::m_pMouseToolsObject,
           &CMainWindowBase::m_pMouseToolsUnit, &CMainWindowBase::m_pMouseToolsBuilding,
           &CMainWindowBase::m_pMouseToolsWater, &CMainWindowBase::m_pMouseToolsMisc,
@@ -97,7 +108,10 @@ void CMainWindowBase::CreateToolBars() {
           &CMainWindowBase::m_pMouseToolsGrass, &CMainWindowBase::m_pMouseToolsBlockBits,
           &CMainWindowBase::m_pMouseToolsBlockBitsWater, &CMainWindowBase::m_pMouseToolsArea, nullptr,
           &CMainWindowBase::m_pMouseToolsCutsceneEdit}},
-        {&CMainWindowBase::m_pToolBarResetEntity, "Reset Entity", Qt::LeftToolBarArea, true,
+        {&CMainWindowBase::m_pToolBarResetEntity,
+         "Reset Entity",
+         Qt::LeftToolBarArea,
+         true,
          {&CMainWindowBase::m_pActionResetEntityRotationX, &CMainWindowBase::m_pActionResetEntityRotationY,
           &CMainWindowBase::m_pActionResetEntityRotationZ, &CMainWindowBase::m_pActionResetEntityRotationAll,
           nullptr, &CMainWindowBase::m_pActionRotateRandom, nullptr, &CMainWindowBase::m_pSecureZones}},
@@ -186,8 +200,8 @@ void CMainWindowBase::CreateMenus() {
 }
 
 QMenu* CMainWindowBase::GetMenu(int id) const {
-    for (QMenu* menu : {m_pMenuFile, m_pMenuEdit, m_pMenuWorld, m_pMenuSettings, m_pMenuEntity, m_pMenuTerrain,
-                        m_pMenuTools, m_pMenuView}) {
+    for (QMenu* menu : {m_pMenuFile, m_pMenuEdit, m_pMenuWorld, m_pMenuSettings, m_pMenuEntity,
+                        m_pMenuTerrain, m_pMenuTools, m_pMenuView}) {
         if (menu && menu->menuAction()->data().toInt() == id) return menu;
     }
     return nullptr;
@@ -211,9 +225,9 @@ void CMainWindowBase::languageChange() {
                                                       {m_pToolBarResetEntity, "Reset Entity"}};
     for (const auto& [bar, label] : bars) bar->setWindowTitle(Tr(label));
     const std::pair<QMenu*, const char*> menus[] = {
-        {m_pMenuFile, "&File"},       {m_pMenuEdit, "&Edit"},     {m_pMenuWorld, "&World"},
+        {m_pMenuFile, "&File"},         {m_pMenuEdit, "&Edit"},     {m_pMenuWorld, "&World"},
         {m_pMenuSettings, "&Settings"}, {m_pMenuEntity, "&Entity"}, {m_pMenuTerrain, "&Terrain"},
-        {m_pMenuTools, "Too&ls"},     {m_pMenuView, "&View"}};
+        {m_pMenuTools, "Too&ls"},       {m_pMenuView, "&View"}};
     for (const auto& [menu, title] : menus) menu->setTitle(Tr(title));
 }
 
@@ -226,6 +240,10 @@ void CMainWindowBase::ConnectActions() {
     }
 }
 
-void CMainWindowBase::RunUpdateBlocking() { OnUpdateBlocking(); }
+void CMainWindowBase::RunUpdateBlocking() {
+    OnUpdateBlocking();
+}
 
-void CMainWindowBase::CloseWindow() { close(); }
+void CMainWindowBase::CloseWindow() {
+    close();
+}
