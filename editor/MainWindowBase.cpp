@@ -121,14 +121,21 @@ void CMainWindowBase::CreateToolBars() {
         bar->setObjectName(QString::fromLatin1(b.label));
         // A never-closable bar offers no entry in the window's bar menu.
         if (!b.closable) bar->toggleViewAction()->setVisible(false);
-        for (Member m : b.buttons) {
-            if (m)
-                bar->addAction(this->*m);
-            else
-                bar->addSeparator();
-        }
+        AddItems(bar, b.buttons);
         addToolBar(b.area, bar);
         this->*b.bar = bar;
+    }
+}
+
+void CMainWindowBase::AddItems(QWidget* target, const std::vector<QAction* CMainWindowBase::*>& items) {
+    for (QAction* CMainWindowBase::*item : items) {
+        if (item) {
+            target->addAction(this->*item);
+        } else {
+            auto* separator = new QAction(target);
+            separator->setSeparator(true);
+            target->addAction(separator);
+        }
     }
 }
 
@@ -187,12 +194,7 @@ void CMainWindowBase::CreateMenus() {
     int id = 2;
     for (const SMenu& m : menus) {
         auto* menu = new QMenu(this);
-        for (Member item : m.items) {
-            if (item)
-                menu->addAction(this->*item);
-            else
-                menu->addSeparator();
-        }
+        AddItems(menu, m.items);
         menu->menuAction()->setData(id++);
         bar->addMenu(menu);
         this->*m.menu = menu;
