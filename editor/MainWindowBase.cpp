@@ -127,7 +127,7 @@ void CMainWindowBase::CreateToolBars() {
     }
 }
 
-void CMainWindowBase::AddItems(QWidget* target, const std::vector<QAction* CMainWindowBase::*>& items) {
+void CMainWindowBase::AddItems(QWidget* target, const std::vector<QAction * CMainWindowBase::*>& items) {
     for (QAction* CMainWindowBase::*item : items) {
         if (item) {
             target->addAction(this->*item);

@@ -275,7 +275,7 @@ private:
     void CreateMenus();
     void ConnectActions();
     // The actions in order; a null entry is a separator.
-    void AddItems(QWidget* target, const std::vector<QAction* CMainWindowBase::*>& items);
+    void AddItems(QWidget* target, const std::vector<QAction * CMainWindowBase::*>& items);
     // Table handlers for the two entries whose target is not a plain void slot.
     void RunUpdateBlocking();
     void CloseWindow();
