@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "EdTsTeamSetupAccess.h"
+
 class CDebugMain;
 class CVisMain;
 
@@ -101,6 +103,8 @@ public:
     void ToggleDebugFlag(uint32_t bit);
 
     CVisMain* GetVisMain() const { return m_VisMain; }
+    // The panels' one access object to the team setups; lives as long as the session data.
+    CEdTsTeamSetupAccess* GetTeamSetupAccess() { return &m_TeamSetupAccess; }
     IEdViewSettings& GetSettings() const { return *m_Settings; }
 
 public slots:
@@ -130,4 +134,5 @@ private:
     uint8_t m_ShadowMapFilter = 0;
     uint8_t m_WaterQuality = 0;
     std::unique_ptr<IEdViewSettings> m_Settings;
+    CEdTsTeamSetupAccess m_TeamSetupAccess;
 };

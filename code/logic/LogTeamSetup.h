@@ -60,6 +60,8 @@ public:
     CLogTeam& TeamGetByIndex(uint32_t i) { return m_Teams[i]; }
     const CLogTeam& TeamGetByIndex(uint32_t i) const { return m_Teams[i]; }
     std::string GetName() const { return m_Name; }
+    // The editor renames setups; nothing checks that the name is free.
+    void SetName(const std::string& name) { m_Name = name; }
     CGdTeamManager& GetRelations() { return m_Relations; }
     const CGdTeamManager& GetRelations() const { return m_Relations; }
 

@@ -5,6 +5,7 @@
 
 #include "BaseStream.h"
 #include "GdAspectNPCTag.h"
+#include "GdIdAdministration.h"
 #include "GdTarget.h"
 
 CGdPlayerKit::CGdPlayerKit(const std::string& name) : CGdEntity(CATEGORY_PLAYER_KIT, 0) {
@@ -65,4 +66,10 @@ void CGdPlayerKit::RemoveGood(uint32_t type) {
     auto it =
         std::find_if(m_Goods.begin(), m_Goods.end(), [type](const SGood& good) { return good.Type == type; });
     if (it != m_Goods.end()) m_Goods.erase(it);
+}
+
+CGdPlayerKit* CreatePlayerKit(const std::string& name) {
+    auto* kit = new CGdPlayerKit(name);
+    CGdIdAdministration::GetInstance().AddEntity(kit);
+    return kit;
 }

@@ -57,3 +57,8 @@ private:
     std::vector<SGood> m_Goods;
     uint32_t m_Active = 1;
 };
+
+// Constructs a kit of that name (no goods, active) and registers it with the id administration, which tells
+// its listeners. The name is not checked: another kit may carry it already. Scripts and the editor create
+// kits through it.
+CGdPlayerKit* CreatePlayerKit(const std::string& name);

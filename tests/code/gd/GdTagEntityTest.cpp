@@ -46,6 +46,32 @@ TEST(GdPlayerKit, NewKitIsActiveAndTaggedWithItsName) {
     EXPECT_EQ(target.Y, 0.0f);
 }
 
+// Counts what the id administration tells about entities.
+class CreateCounter : public CGdIdAdministrationListener {
+public:
+    void OnEntityCreate(CGdEntity* entity) override { created.push_back(entity); }
+    std::vector<CGdEntity*> created;
+};
+
+TEST(GdPlayerKit, CreatePlayerKitRegistersAnActiveKitAndTellsTheListenersOnce) {
+    TagWorld world;
+    CreateCounter counter;
+    world.Admin().AddListener(&counter, "counter");
+    auto* first = CreatePlayerKit("pk_start");
+    auto* second = CreatePlayerKit("pk_start");  // the name is not checked
+    world.Admin().RemoveListener(&counter);
+
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(counter.created, (std::vector<CGdEntity*>{first, second}));
+    EXPECT_EQ(world.Admin().GetEntity(first->GetID()), first);
+    EXPECT_EQ(world.Admin().GetEntity(second->GetID()), second);
+    EXPECT_LT(first->GetID(), second->GetID());
+    EXPECT_EQ(first->GetActive(), 1u);
+    EXPECT_TRUE(first->GetGoods().empty());
+    EXPECT_EQ(TagOf(*first), "pk_start");
+    EXPECT_EQ(world.Admin().GetCategoryCount(CGdEntity::CATEGORY_PLAYER_KIT), 2u);
+}
+
 TEST(GdPlayerKit, GoodsKeepTheirOrderAndRemoveTakesTheFirstOfAType) {
     TagWorld world;
     CGdPlayerKit kit("k");
