@@ -3,12 +3,57 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+namespace {
+
+// Frame columns are too narrow for a time label: labels are drawn from their column's left edge across the
+// unlabelled columns after it; a label that would overlap the one before is left out.
+class CTMLTimelineHeader : public QHeaderView {
+public:
+    explicit CTMLTimelineHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid()) return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        option.text.clear();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QHeaderView::paintEvent(event);
+        if (!model()) return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::ButtonText));
+        const QFontMetrics metrics = painter.fontMetrics();
+        int previousRight = -1;
+        for (int section = 0; section < count(); ++section) {
+            const int left = sectionViewportPosition(section);
+            if (left > viewport()->width()) break;
+            const QString label = model()->headerData(section, orientation(), Qt::DisplayRole).toString();
+            if (label.isEmpty()) continue;
+            const int width = metrics.horizontalAdvance(label) + 4;
+            if (left + width < 0 || left < previousRight) continue;
+            painter.drawText(QRect(left + 2, 0, width, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+            previousRight = left + width;
+        }
+    }
+};
+
+}  // namespace
 
 CTMLTimelineTable::CTMLTimelineTable(QWidget* parent) : QTableWidget(0, 0, parent) {
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
     setLineWidth(0);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalHeader(new CTMLTimelineHeader(this));
     // Frame columns are narrower than the style's minimum section (12 px by default).
     horizontalHeader()->setMinimumSectionSize(1);
     connect(this, &QTableWidget::currentCellChanged, this, &CTMLTimelineTable::OnCurrentChanged);
@@ -49,7 +94,8 @@ void CTMLTimelineTable::OnDoubleClicked(int _iLayer, int _iFrame, int _iButton) 
 
 void CTMLTimelineTable::mousePressEvent(QMouseEvent* event) {
     QTableWidget::mousePressEvent(event);  // moves the current cell first
-    if (event->button() != Qt::LeftButton) return;
+    // A press beside the cells would otherwise drag in whatever row was current before.
+    if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) return;
     m_iDragging = 1;
     m_iDragRow = currentRow();
     m_iStartColumn = currentColumn();

@@ -357,6 +357,15 @@ TEST_F(TMLTimelineWidgetTest, DragSkipsOccupiedCellsAndReportsOnRelease) {
     QTest::mouseMove(viewport, CellCentre(0, 9));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, CellCentre(0, 9));
     for (const std::string& call : observer.calls) EXPECT_EQ(call.rfind("moved", 0), std::string::npos);
+
+    // A press below the rows grabs nothing, not even the key in the current row.
+    table->setCurrentCell(0, 6);
+    const QPoint below(CellCentre(0, 6).x(), table->rowViewportPosition(0) + 3 * table->rowHeight(0));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, below);
+    QTest::mouseMove(viewport, below + QPoint(2 * table->columnWidth(6), 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, below + QPoint(2 * table->columnWidth(6), 0));
+    EXPECT_TRUE(table->HasImage(0, 6));
+    EXPECT_FALSE(table->HasImage(0, 8));
 }
 
 TEST_F(TMLTimelineWidgetTest, BlockedTableSendsNothing) {
