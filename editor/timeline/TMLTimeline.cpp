@@ -70,7 +70,9 @@ void CTMLTimeline::SetLength(float seconds) {
     RebuildWidget();
 }
 
-float CTMLTimeline::FramesToSeconds(int frames) const { return float(frames) / float(m_iKeysPerSecond); }
+float CTMLTimeline::FramesToSeconds(int frames) const {
+    return float(frames) / float(m_iKeysPerSecond);
+}
 
 int CTMLTimeline::SecondsToFrames(float seconds) const {
     const float frames = float(m_iKeysPerSecond) * seconds + 0.5f;
@@ -82,7 +84,8 @@ int CTMLTimeline::SecondsToFrames(float seconds) const {
 }
 
 int CTMLTimeline::GetVisibleLayerCount() const {
-    return int(std::count_if(m_Layers.begin(), m_Layers.end(), [](const auto& layer) { return layer->GetVisible() != 0; }));
+    return int(std::count_if(m_Layers.begin(), m_Layers.end(),
+                             [](const auto& layer) { return layer->GetVisible() != 0; }));
 }
 
 CTMLTimelineLayer* CTMLTimeline::GetLayer(int row) const {

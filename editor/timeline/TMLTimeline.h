@@ -59,7 +59,8 @@ public:
     CTMLTimeline(const CTMLTimeline&) = delete;
     CTMLTimeline& operator=(const CTMLTimeline&) = delete;
 
-    // Appends a visible layer with a fresh program-wide id (from 1 on), rebuilds the table and returns the id.
+    // Appends a visible layer with a fresh program-wide id (from 1 on), rebuilds the table and returns the
+    // id.
     int AddLayer(const QString& name);
     // Frame count := the frames of that many seconds; rebuilds the table.
     void SetLength(float seconds);

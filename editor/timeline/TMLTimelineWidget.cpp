@@ -36,11 +36,13 @@ void CTMLTimelineWidget::Connect(CTMLTimelineObserver* observer) {
     observer->SetTimeline(m_pTimeline.get());
     // Unique: Disconnect keeps the selection connection, so connecting again must not double it.
     constexpr auto unique = Qt::UniqueConnection;
-    connect(m_pTimelineTable, SIGNAL(SigKeyAdded(int,int)), observer, SLOT(OnKeyAdded(int,int)), unique);
-    connect(m_pTimelineTable, SIGNAL(SigKeyRemoved(int,int)), observer, SLOT(OnKeyRemoved(int,int)), unique);
-    connect(m_pTimelineTable, SIGNAL(SigKeyMoved(int,int,int)), observer, SLOT(OnKeyMoved(int,int,int)), unique);
-    connect(m_pTimelineTable, SIGNAL(SigSelectionChanged(int,int,b32)), observer,
-            SLOT(OnSelectionChanged(int,int,b32)), unique);
+    connect(m_pTimelineTable, SIGNAL(SigKeyAdded(int, int)), observer, SLOT(OnKeyAdded(int, int)), unique);
+    connect(m_pTimelineTable, SIGNAL(SigKeyRemoved(int, int)), observer, SLOT(OnKeyRemoved(int, int)),
+            unique);
+    connect(m_pTimelineTable, SIGNAL(SigKeyMoved(int, int, int)), observer, SLOT(OnKeyMoved(int, int, int)),
+            unique);
+    connect(m_pTimelineTable, SIGNAL(SigSelectionChanged(int, int, b32)), observer,
+            SLOT(OnSelectionChanged(int, int, b32)), unique);
     connect(this, SIGNAL(SigPlay()), observer, SLOT(OnPlay()), unique);
     connect(this, SIGNAL(SigPlayLoop()), observer, SLOT(OnPlayLoop()), unique);
     connect(this, SIGNAL(SigPause()), observer, SLOT(OnPause()), unique);
@@ -51,9 +53,10 @@ void CTMLTimelineWidget::Connect(CTMLTimelineObserver* observer) {
 void CTMLTimelineWidget::Disconnect(CTMLTimelineObserver* observer) {
     if (!observer) return;
     observer->SetTimeline(nullptr);
-    disconnect(m_pTimelineTable, SIGNAL(SigKeyAdded(int,int)), observer, SLOT(OnKeyAdded(int,int)));
-    disconnect(m_pTimelineTable, SIGNAL(SigKeyRemoved(int,int)), observer, SLOT(OnKeyRemoved(int,int)));
-    disconnect(m_pTimelineTable, SIGNAL(SigKeyMoved(int,int,int)), observer, SLOT(OnKeyMoved(int,int,int)));
+    disconnect(m_pTimelineTable, SIGNAL(SigKeyAdded(int, int)), observer, SLOT(OnKeyAdded(int, int)));
+    disconnect(m_pTimelineTable, SIGNAL(SigKeyRemoved(int, int)), observer, SLOT(OnKeyRemoved(int, int)));
+    disconnect(m_pTimelineTable, SIGNAL(SigKeyMoved(int, int, int)), observer,
+               SLOT(OnKeyMoved(int, int, int)));
     disconnect(this, SIGNAL(SigPlay()), observer, SLOT(OnPlay()));
     disconnect(this, SIGNAL(SigPlayLoop()), observer, SLOT(OnPlayLoop()));
     disconnect(this, SIGNAL(SigPause()), observer, SLOT(OnPause()));
@@ -105,15 +108,25 @@ void CTMLTimelineWidget::UpdateKeyCell(int layerId, int frame) {
     m_pTimelineTable->SetImage(row, frame, m_pTimelineTable->HasImage(row, frame) ? QIcon() : m_KeyImage);
 }
 
-int CTMLTimelineWidget::GetCurrentLayer() const { return m_pTimelineTable->currentRow(); }
+int CTMLTimelineWidget::GetCurrentLayer() const {
+    return m_pTimelineTable->currentRow();
+}
 
-void CTMLTimelineWidget::OnPlay() { emit SigPlay(); }
+void CTMLTimelineWidget::OnPlay() {
+    emit SigPlay();
+}
 
-void CTMLTimelineWidget::OnStop() { emit SigStop(); }
+void CTMLTimelineWidget::OnStop() {
+    emit SigStop();
+}
 
-void CTMLTimelineWidget::OnPause() { emit SigPause(); }
+void CTMLTimelineWidget::OnPause() {
+    emit SigPause();
+}
 
-void CTMLTimelineWidget::OnPlayLoop() { emit SigPlayLoop(); }
+void CTMLTimelineWidget::OnPlayLoop() {
+    emit SigPlayLoop();
+}
 
 void CTMLTimelineWidget::OnTimelineZoom() {
     m_iColumnWidth = m_pTimelineZoom->value() / 2 + 8;

@@ -57,11 +57,14 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int height, EButtonIm
     return button;
 }
 
-QString Translate(const char* text) { return QCoreApplication::translate("CTMLTimelineWidgetBase", text); }
+QString Translate(const char* text) {
+    return QCoreApplication::translate("CTMLTimelineWidgetBase", text);
+}
 
 }  // namespace
 
-CTMLTimelineWidgetBase::CTMLTimelineWidgetBase(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
+CTMLTimelineWidgetBase::CTMLTimelineWidgetBase(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags) {
     setObjectName(QStringLiteral("CTMLTimelineWidgetBase"));
     setMinimumSize(520, 144);
     setFocusPolicy(Qt::WheelFocus);
@@ -145,11 +148,17 @@ void CTMLTimelineWidgetBase::languageChange() {
     m_pTimelineZoom->setToolTip(Translate("Zoom"));
 }
 
-void CTMLTimelineWidgetBase::OnPlay() { qWarning("CTMLTimelineWidgetBase::OnPlay(): Not implemented yet"); }
+void CTMLTimelineWidgetBase::OnPlay() {
+    qWarning("CTMLTimelineWidgetBase::OnPlay(): Not implemented yet");
+}
 
-void CTMLTimelineWidgetBase::OnStop() { qWarning("CTMLTimelineWidgetBase::OnStop(): Not implemented yet"); }
+void CTMLTimelineWidgetBase::OnStop() {
+    qWarning("CTMLTimelineWidgetBase::OnStop(): Not implemented yet");
+}
 
-void CTMLTimelineWidgetBase::OnPause() { qWarning("CTMLTimelineWidgetBase::OnPause(): Not implemented yet"); }
+void CTMLTimelineWidgetBase::OnPause() {
+    qWarning("CTMLTimelineWidgetBase::OnPause(): Not implemented yet");
+}
 
 void CTMLTimelineWidgetBase::OnPlayLoop() {
     qWarning("CTMLTimelineWidgetBase::OnPlayLoop(): Not implemented yet");

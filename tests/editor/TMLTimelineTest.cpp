@@ -60,7 +60,9 @@ public:
     ~CCountedKey() override { --s_iLive; }
 };
 
-std::unique_ptr<CTMLTimelineKey> Key(int frame) { return std::make_unique<CTMLTimelineKey>(frame); }
+std::unique_ptr<CTMLTimelineKey> Key(int frame) {
+    return std::make_unique<CTMLTimelineKey>(frame);
+}
 
 std::vector<int> Frames(const CTMLTimelineLayer& layer) {
     std::vector<int> frames;
@@ -110,7 +112,8 @@ TEST(TMLTimelineTest, TimeBaseConvertsAndGuardsKeysPerSecond) {
         int frames;
     };
     const SCase cases[] = {
-        {10, 10, 1.26f, 13}, {2, 2, 3.3f, 7}, {2, 2, 0.24f, 0}, {2, 2, 0.25f, 1}, {0, 1, 2.4f, 2}, {-3, 1, 2.6f, 3},
+        {10, 10, 1.26f, 13}, {2, 2, 3.3f, 7}, {2, 2, 0.24f, 0},
+        {2, 2, 0.25f, 1},    {0, 1, 2.4f, 2}, {-3, 1, 2.6f, 3},
     };
     for (const SCase& c : cases) {
         CTMLTimeline model;
@@ -220,7 +223,7 @@ TEST_F(TMLTimelineWidgetTest, HeaderLabelsFollowKeysPerSecondAndLabelStep) {
     const SCase cases[] = {
         {2, 1.0f, {{0, ""}, {1, ""}, {2, "1"}, {3, ""}, {4, "2"}, {98, "49"}}},
         {10, 0.2f, {{0, ""}, {1, ""}, {2, "0.2"}, {3, ""}, {4, "0.4"}, {6, "0.6"}, {10, "1"}}},
-        {1, 0.5f, {{0, "0.5"}, {1, ""}, {2, ""}}},  // s = 0: only column 0, one step
+        {1, 0.5f, {{0, "0.5"}, {1, ""}, {2, ""}}},               // s = 0: only column 0, one step
         {20, 1.0f, {{0, ""}, {10, "1"}, {20, "2"}, {40, "4"}}},  // even above 10 counts with half the rate
         {11, 1.0f, {{0, ""}, {10, ""}, {11, "1"}, {22, "2"}}},
     };
@@ -293,8 +296,7 @@ TEST_F(TMLTimelineWidgetTest, DoubleClicksAskForKeysWithTheLeftButtonOnly) {
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, CellCentre(0, 2));
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, CellCentre(1, 4));
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, CellCentre(1, 4));
-    EXPECT_EQ(observer.calls,
-              (std::vector<std::string>{"added 0 2", "selection 1 4 1", "removed 1 4"}));
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"added 0 2", "selection 1 4 1", "removed 1 4"}));
     // The table adds nothing itself; the observer's default removed the key and so its image.
     EXPECT_FALSE(table->HasImage(0, 2));
     EXPECT_EQ(Model().GetLayer(1)->GetKeyCount(), 0);
@@ -453,19 +455,22 @@ TEST(TMLTimelineWidgetLifetimeTest, WidgetDeletesModelLayersAndKeys) {
 std::vector<std::string> Methods(const QMetaObject& meta, QMetaMethod::MethodType type) {
     std::vector<std::string> names;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
-        if (meta.method(i).methodType() == type) names.push_back(meta.method(i).methodSignature().toStdString());
+        if (meta.method(i).methodType() == type)
+            names.push_back(meta.method(i).methodSignature().toStdString());
     return names;
 }
 
 TEST(TMLTimelineMetaTest, SlotsAndSignalsKeepTheirSignaturesAndOrder) {
-    EXPECT_EQ(Methods(CTMLTimelineObserver::staticMetaObject, QMetaMethod::Slot),
-              (std::vector<std::string>{"OnSelectionChanged(int,int,b32)", "OnKeyAdded(int,int)",
-                                        "OnKeyRemoved(int,int)", "OnKeyMoved(int,int,int)", "OnPlay()",
-                                        "OnPlayLoop()", "OnPause()", "OnStop()", "OnPlaybackSpeedChanged()"}));
-    EXPECT_EQ(Methods(CTMLTimelineWidgetBase::staticMetaObject, QMetaMethod::Slot),
-              (std::vector<std::string>{"OnPlay()", "OnStop()", "OnPause()", "OnPlayLoop()", "languageChange()",
-                                        "OnKeyAdded(int,int)", "OnKeyRemoved(int,int)", "OnKeyMoved(int,int,int)",
-                                        "OnTimelineZoom()", "OnPlaybackSpeedChanged()"}));
+    EXPECT_EQ(
+        Methods(CTMLTimelineObserver::staticMetaObject, QMetaMethod::Slot),
+        (std::vector<std::string>{"OnSelectionChanged(int,int,b32)", "OnKeyAdded(int,int)",
+                                  "OnKeyRemoved(int,int)", "OnKeyMoved(int,int,int)", "OnPlay()",
+                                  "OnPlayLoop()", "OnPause()", "OnStop()", "OnPlaybackSpeedChanged()"}));
+    EXPECT_EQ(
+        Methods(CTMLTimelineWidgetBase::staticMetaObject, QMetaMethod::Slot),
+        (std::vector<std::string>{"OnPlay()", "OnStop()", "OnPause()", "OnPlayLoop()", "languageChange()",
+                                  "OnKeyAdded(int,int)", "OnKeyRemoved(int,int)", "OnKeyMoved(int,int,int)",
+                                  "OnTimelineZoom()", "OnPlaybackSpeedChanged()"}));
     EXPECT_EQ(Methods(CTMLTimelineWidgetBase::staticMetaObject, QMetaMethod::Signal),
               (std::vector<std::string>{"SigPlay()", "SigPlayLoop()", "SigPause()", "SigStop()",
                                         "SigPlaybackSpeedChanged()"}));
