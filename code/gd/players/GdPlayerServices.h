@@ -65,8 +65,8 @@ public:
     static void Set(IGdAiRules* service);
 };
 
-// What a player asks of its buildings. The stand-in sees no building: flags 0, no upgrade provided,
-// nothing to cancel.
+// What a player asks of its buildings. The default answers a building's flags from the building itself;
+// until unit production exists it knows no upgrade provided and nothing to cancel.
 class IGdPlayerBuildings {
 public:
     enum EFlags : uint32_t {

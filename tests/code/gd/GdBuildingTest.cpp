@@ -5,41 +5,76 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "DbgLogger.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
+#include "GdEntityTestKit.h"
+#include "GdPlayerServices.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
 #include "GdFigureTestKit.h"
 #include "GdPlayer.h"
+#include "ResMeshCache.h"
 #include "TestBlobWriter.h"
+#include "TestDrsFile.h"
 
 namespace {
 enum : uint16_t {
     kBarracks = 120,  // RTS, combat type, warrior limit 10
     kHall = 131,      // RTS, counts its warrior limit once per owner (limit 5)
     kHut = 83,        // NPC
+    kTower = 138,     // RTS, combat type, the house model, spells 33 (power 2) and 34
+    kShrine = 84,     // NPC, the house model, spell 33
+    kSpell = 33,
 };
 
-std::string RtsBuilding(uint16_t id, uint16_t health, uint16_t armour, uint16_t limit, uint8_t race) {
+// The house model: a collision mesh up to height 3 with its box tree and a placement mesh; two work
+// locators (one in front at z −3, one far out at x 97) and a ranged aim point 5 up.
+std::string HouseDrs() {
+    const std::string mesh = TestGeoMeshBlob({0, 1, 2}, {{-2, 0, -2, 0}, {2, 3, -2, 0}, {-2, 0, 2, 0}});
+    const std::string tree = TestObbTreeBlob(3, {TestObbNode{}}, {{0, 1, 2}});
+    auto at = [](uint32_t kind, float x, float y, float z) {
+        TestLocator l;
+        l.type = kind;
+        l.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z};
+        return l;
+    };
+    const std::string locators = TestLocatorListBlob(2, {at(4, 0, 0, -3), at(7, 0, 5, 0), at(4, 97, 0, 0)});
+    return TestWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}, {"placementShape", mesh, 0, {}}}},
+                             {"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}},
+                             {"CGdLocatorList", locators, 0, {}}});
+}
+
+TestBuildingBase BuildingBase(uint16_t id, uint16_t health, uint16_t armour, uint8_t race,
+                              const std::string& model = {}, std::vector<TestSpellEntry> spells = {}) {
     TestBuildingBase base;
     base.id = id;
     base.health = health;
     base.armour = armour;
     base.entityByte = race;
+    if (!model.empty()) base.models = {{0, 1, 0, model, ""}};
+    base.spells.entries = std::move(spells);
+    return base;
+}
+
+std::string RtsBuilding(const TestBuildingBase& base, uint16_t limit) {
     TestBuildingRTSPart part;
     part.warriorLimit = limit;
     return TestBlob(base, part);
 }
 
-std::vector<TestResChunk> BuildingTables() {
+// `house` names the house model, `missing` a model without a file.
+std::vector<TestResChunk> BuildingTables(const std::string& house, const std::string& missing) {
     std::vector<TestResChunk> tables = FigureTables();
-    TestBuildingBase hut;
-    hut.id = kHut;
-    hut.health = 50;
-    hut.armour = 1;
-    hut.entityByte = 4;
-    tables.push_back(ResChunk(9007, 2, {TestBlob(hut) + std::string(1, '\x01')}));
-    tables.push_back(ResChunk(9008, 4, {RtsBuilding(kBarracks, 200, 3, 10, 3), RtsBuilding(kHall, 400, 5, 5, 3)}));
+    const std::string npc = std::string(1, '\x01');
+    tables.push_back(ResChunk(9007, 2, {TestBlob(BuildingBase(kHut, 50, 1, 4)) + npc,
+                                        TestBlob(BuildingBase(kShrine, 60, 1, 4, house, {{kSpell, 0x3F800000u, 0}})) + npc}));
+    tables.push_back(ResChunk(9008, 4, {RtsBuilding(BuildingBase(kBarracks, 200, 3, 3), 10),
+                                        RtsBuilding(BuildingBase(kHall, 400, 5, 3, missing), 5),
+                                        RtsBuilding(BuildingBase(kTower, 100, 2, 3, house,
+                                                                 {{kSpell, 0x40000000u, 0}, {34, 0x3F800000u, 0}}),
+                                                    0)}));
     return tables;
 }
 
@@ -47,26 +82,48 @@ class DecalLog : public CGdBuildingListener {
 public:
     void OnDecalChanged(CGdBuilding*) override { ++decal; }
     void OnOwnerChanged(CGdBuilding*, uint32_t previous) override { owners.push_back(previous); }
-    void OnHit(CGdBuilding*, uint32_t, uint32_t, CGdDamageList&, uint32_t) override { ++hits; }
+    void OnHit(CGdBuilding*, uint32_t attacker, uint32_t, CGdDamageList&, uint32_t extra) override {
+        ++hits;
+        events.push_back("hit " + std::to_string(attacker) + " " + std::to_string(extra));
+    }
+    void OnDestruction(CGdBuilding*, uint32_t delay) override { events.push_back("destruction " + std::to_string(delay)); }
+    void OnBuildingDestroyed(CGdBuilding*) override { events.push_back("destroyed"); }
+    void OnBuildEvent(CGdBuilding*) override { events.push_back("build event"); }
+    void OnDelivery(CGdBuilding*, uint32_t a, uint32_t b, uint32_t c) override {
+        events.push_back("delivery " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    }
     int decal = 0;
     int hits = 0;
     std::vector<uint32_t> owners;
+    std::vector<std::string> events;
+};
+
+// Notes the crush of its building.
+class CrushAbility : public TestAbility {
+public:
+    CrushAbility(CGdEntity& owner, std::vector<std::string>& log) : TestAbility(owner, 77), m_Log(log) {}
+    void OnBuildingCrush() override { m_Log.push_back("crush"); }
+
+private:
+    std::vector<std::string>& m_Log;
 };
 
 class BuildingTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override { return BuildingTables(); }
+    std::vector<TestResChunk> Tables() override {
+        Write("house.drs", HouseDrs());
+        return BuildingTables((dir.Path() / "house").string(), (dir.Path() / "missing").string());
+    }
+    void SetUp() override {
+        FigureTest::SetUp();
+        CDbgLogger::GetInstance().ClearConsole();
+    }
+    void TearDown() override {
+        FigureTest::TearDown();
+        CResMeshCache::DestroyTheInstance();
+    }
 
     CGdIdAdministration& Admin() { return CGdIdAdministration::GetInstance(); }
-    CGdPlayer* NewPlayer(uint8_t team) {
-        TestBlobWriter w;
-        w.U32(CGdEntity::CATEGORY_PLAYER).U32(0).U8(2).U16(0);
-        const std::string bytes = w.Data();
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        auto* player = dynamic_cast<CGdPlayer*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
-        player->SetTeam(team);
-        return player;
-    }
     CGdBuilding* New(uint16_t type, bool npc = false, uint32_t owner = 0, bool built = true, uint16_t level = 2) {
         return CreateBuilding(CMatVector3(10.0f, 0.0f, 10.0f), 0.0f, type, npc, level, owner, built, 3);
     }
@@ -90,11 +147,11 @@ protected:
 };
 
 // The map record of a building after the positioned part: version, then the fields of that version.
-std::string MapBuilding(uint8_t version, bool flatten, bool decal) {
+std::string MapBuilding(uint8_t version, bool flatten, bool decal, uint16_t type = kBarracks) {
     TestBlobWriter w;
     w.U32(CGdEntity::CATEGORY_BUILDING).U32(0).U8(2).U16(0);
     w.U8(9).F32(4.0f).F32(0.0f).F32(6.0f).F32(4.0f).F32(0.0f).F32(6.0f).F32(0.0f).F32(0.0f).F32(0.0f);
-    w.U8(version).U16(kBarracks).U8(5).U16(3).U32(0);
+    w.U8(version).U16(type).U8(5).U16(3).U32(0);
     if (version >= 4) w.U8(1);
     if (version >= 6) w.U8(flatten ? 1 : 0);
     if (version >= 7) w.U8(decal ? 1 : 0);
@@ -257,4 +314,171 @@ TEST_F(BuildingTest, HitsOfKinds2And7LeaveHealthButAreHeard) {
     EXPECT_TRUE(building->NeedsRepair());
     EXPECT_EQ(building->GetHealthPercent(), 90);
     building->RemoveListener(&log);
+}
+
+TEST_F(BuildingTest, ModelShapesBlockThePathMapAndMoveWithTheBuilding) {
+    CGdBuilding* tower = New(kTower);
+    const CGeoMesh* shape = tower->GetCollisionShape();
+    ASSERT_NE(shape, nullptr);
+    using SBlock = RecordingPathManager::SEntityBlocking;
+    EXPECT_EQ(paths.entityBlocking, (std::vector<SBlock>{{tower->GetID(), shape, true}}));
+    EXPECT_EQ(paths.setNoSplit, std::vector<bool>{true});  // RTS with a placement shape
+    EXPECT_TRUE(tower->HasAspect(CGdAspect::TYPE_COLLISION));
+    EXPECT_FLOAT_EQ(tower->GetBoundingBoxMaxY(), 3.0f);
+
+    // The same model on an NPC building blocks with splitting; no model or a missing file: nothing.
+    CGdBuilding* shrine = New(kShrine, true);
+    EXPECT_EQ(shrine->GetCollisionShape(), shape);
+    EXPECT_EQ(paths.setNoSplit, (std::vector<bool>{true, false}));
+    CGdBuilding* barracks = New(kBarracks);
+    CGdBuilding* hall = New(kHall);
+    EXPECT_EQ(paths.entityBlocking.size(), 2u);
+    EXPECT_EQ(barracks->GetCollisionShape(), nullptr);
+    EXPECT_FALSE(hall->HasAspect(CGdAspect::TYPE_COLLISION));
+    EXPECT_TRUE(hall->GetPositionList().GetPositions().empty());
+
+    // A move stands the building on the terrain (no world: height 0) and moves its blocking. In a running
+    // game the locators stay; in the editor they follow, without their outer places until the next check.
+    const CMatVector3 placed = tower->GetPositionList().GetPositions()[0].Transforms[0].t;
+    tower->SetPosition(CMatVector3(30.0f, 7.0f, 40.0f));
+    ASSERT_EQ(paths.moves.size(), 1u);
+    EXPECT_EQ(paths.moves[0].id, tower->GetID());
+    EXPECT_EQ(paths.moves[0].from, CMatVector3(10.0f, 0.0f, 10.0f));
+    EXPECT_EQ(paths.moves[0].to, CMatVector3(30.0f, 0.0f, 40.0f));
+    EXPECT_TRUE(paths.moves[0].noSplit);
+    EXPECT_EQ(tower->GetPositionList().GetPositions()[0].Transforms[0].t, placed);
+    Admin().SetState(CGdIdAdministration::STATE_EDITOR);
+    tower->SetPosition(CMatVector3(50.0f, 0.0f, 40.0f));
+    const CGdEntityPosition& moved = tower->GetPositionList().GetPositions()[0];
+    EXPECT_EQ(moved.Transforms[0].t, CMatVector3(50.0f, 0.0f, 37.0f));
+    EXPECT_FALSE(moved.HasLocatorOfKind(2));
+    EXPECT_EQ(tower->GetRangedPositionList().GetPositions()[0].t, CMatVector3(50.0f, 5.0f, 40.0f));
+    barracks->SetPosition(CMatVector3(1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(paths.moves.size(), 2u);  // nothing to move without a shape
+
+    const uint32_t id = tower->GetID();
+    delete tower;
+    EXPECT_EQ(paths.entityBlocking.back(), (SBlock{id, shape, false}));
+}
+
+TEST_F(BuildingTest, LocatorsComeFromTheModelFileAndAreCheckedOnceAfterALoad) {
+    GridPathManager grid;  // rectangle A left of x = 100, B right of it; cells of value 3 everywhere
+    IGdPathManager::Set(&grid);
+    CGdBuilding* tower = New(kTower);
+    const auto& positions = tower->GetPositionList().GetPositions();
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions[0].Transforms[0].t, CMatVector3(10.0f, 0.0f, 7.0f));
+    EXPECT_NEAR(positions[0].Transforms[1].t.z, 6.7f, 1e-5f);  // outer places walk on outward (−z)
+    EXPECT_NEAR(positions[0].Transforms[2].t.z, 6.4f, 1e-5f);
+    // The far locator lies in another rectangle than the first: an RTS building drops it with an error.
+    EXPECT_FALSE(positions[1].HasLocatorOfKind(1));
+    EXPECT_EQ(GdErrors(), std::vector<std::string>{"[0] Locator of RTS Building has invalid Sector. Pos:107.00 10.00"});
+    const auto& aims = tower->GetRangedPositionList().GetPositions();
+    ASSERT_EQ(aims.size(), 1u);
+    EXPECT_EQ(aims[0].t, CMatVector3(10.0f, 5.0f, 10.0f));
+
+    // An NPC building keeps places in other rectangles.
+    CGdBuilding* shrine = New(kShrine, true);
+    EXPECT_TRUE(shrine->GetPositionList().GetPositions()[1].HasLocatorOfKind(1));
+    EXPECT_EQ(GdErrors().size(), 1u);
+
+    // A building read from a map is checked by the load's after-step alone: one line per bad locator.
+    CDbgLogger::GetInstance().ClearConsole();
+    CGdBuilding* loaded = ReadRecord(MapBuilding(7, false, false, kTower), 1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(GdErrors().empty());
+    EXPECT_EQ(loaded->GetPositionList().GetPositions()[0].Transforms[0].t, CMatVector3(4.0f, 0.0f, 3.0f));
+    delete tower;
+    delete shrine;
+    Admin().CheckBuildingsAfterLoad();
+    EXPECT_EQ(GdErrors(), std::vector<std::string>{"[0] Locator of RTS Building has invalid Sector. Pos:101.00 6.00"});
+    IGdPathManager::Set(&paths);
+}
+
+TEST_F(BuildingTest, CompletionBringsSpellsAndCombat) {
+    CGdBuilding* site = New(kTower, false, 0, false, 3);
+    EXPECT_FALSE(site->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_FALSE(site->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_EQ(site->GetSpellPower(kSpell), 0.0f);
+    site->CompleteConstruction({});
+    EXPECT_TRUE(site->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_TRUE(site->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_EQ(site->GetSpellPower(kSpell), 6.0f);  // level 3 × power 2
+    EXPECT_EQ(site->GetSpellPower(99), 3.0f);      // a spell it lacks counts with power 1
+
+    CGdBuilding* shrine = New(kShrine, true);
+    EXPECT_TRUE(shrine->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_TRUE(shrine->HasAspect(CGdAspect::TYPE_COMBAT));
+    CGdBuilding* barracks = New(kBarracks);
+    EXPECT_FALSE(barracks->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_FALSE(barracks->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_EQ(barracks->GetSpellPower(kSpell), 0.0f);
+}
+
+TEST_F(BuildingTest, AutoRepairCallsUpToTwoIdleWorkersOfAHumanOwner) {
+    CGdPlayer* human = NewPlayer(3);
+    CGdPlayer* computer = NewPlayer(4, CGdPlayerBase::kComputerPlayerType);
+    CGdBuilding* tower = New(kTower, false, human->GetID());
+    CGdBuilding* fort = New(kTower, false, computer->GetID());
+    CGdFigure* worker = NewFigure(kWorkerUnit, 2, human->GetID(), 1);
+    jobs.log.clear();
+    const std::string search = "find worker of " + std::to_string(human->GetID()) + " within 20 of 10 10 idle";
+
+    RunTo(20);  // full health: nobody is called
+    EXPECT_TRUE(jobs.log.empty());
+    CGdDamageList damage;
+    damage.push_back({1, 10.0f});
+    tower->Hit(0, 0, damage);
+    fort->Hit(0, 0, damage);
+    jobs.idleWorkers = {worker};
+    RunTo(39);
+    EXPECT_TRUE(jobs.log.empty());
+    RunTo(40);  // the computer player's building calls nobody
+    EXPECT_EQ(jobs.log, (FigureLog{search, "build house", search}));
+    RunTo(60);
+    EXPECT_EQ(jobs.log.size(), 5u);
+}
+
+TEST_F(BuildingTest, DestructionNoticesAndTheDeleteKey) {
+    CGdPlayer* owner = NewPlayer(3);
+    CGdBuilding* tower = New(kTower, false, owner->GetID());
+    DecalLog log;
+    tower->AddListener(&log, "log");
+    new CrushAbility(*tower, log.events);
+    CGdDamageList damage;
+    tower->NotifyHit(5, 1, damage, 7);
+    tower->NotifyBuildEvent();
+    tower->NotifyDelivery(1, 2, 3);
+    tower->NotifyDestruction();
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"hit 5 7", "build event", "delivery 1 2 3", "crush", "destruction 20"}));
+
+    const uint32_t id = tower->GetID();
+    const CGeoMesh* shape = tower->GetCollisionShape();
+    EXPECT_TRUE(owner->HasBuilding(id, kTower));
+    EXPECT_EQ(tower->Trigger(CGdBuilding::kDeleteKey), 1);
+    EXPECT_EQ(Admin().GetEntity(id), nullptr);
+    EXPECT_EQ(log.events.back(), "destroyed");
+    EXPECT_FALSE(owner->HasBuilding(id, kTower));
+    EXPECT_EQ(paths.entityBlocking.back(), (RecordingPathManager::SEntityBlocking{id, shape, false}));
+}
+
+TEST_F(BuildingTest, PlayersSeeWhichOfTheirBuildingsAreFinished) {
+    CGdPlayer* owner = NewPlayer(3);
+    TestBlobWriter w;
+    TestRequirements{{kTower}, {}}.Write(w);
+    CBaseMemoryStreamInput in(w.Data().data(), uint32_t(w.Data().size()), false);
+    CResRequirements needsTower;
+    needsTower.Load(in);
+
+    CGdBuilding* site = New(kTower, false, owner->GetID(), false);
+    EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*site), IGdPlayerBuildings::BUILDING_RTS);
+    EXPECT_FALSE(owner->HasRequiredBuildings(needsTower));
+    site->CompleteConstruction({});
+    EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*site),
+              IGdPlayerBuildings::BUILDING_RTS | IGdPlayerBuildings::BUILDING_FINISHED);
+    EXPECT_TRUE(owner->HasRequiredBuildings(needsTower));
+    CGdBuilding* hut = New(kHut, true);
+    EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*hut), IGdPlayerBuildings::BUILDING_FINISHED);
+    EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*owner), 0u);
 }

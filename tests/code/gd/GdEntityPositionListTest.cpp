@@ -16,41 +16,12 @@
 #include "TestBlobWriter.h"
 
 namespace {
-// Path rectangles split the map at x = 100 (rectangle A left, B right); nothing lies at negative x. The
-// fine-grid values come from a function of the ground position.
-class GridPathManager : public RecordingPathManager {
-public:
-    CPathRect* GetPathRect(float x, float z) const override {
-        if (x < 0.0f || (offRect && offRect(x, z))) return nullptr;
-        return x < 100.0f ? RectA() : RectB();
-    }
-    uint8_t GetLLPCellValue(float x, float z) const override { return llp ? llp(x, z) : 3; }
-
-    static CPathRect* RectA() { return reinterpret_cast<CPathRect*>(const_cast<char*>(&kRects[0])); }
-    static CPathRect* RectB() { return reinterpret_cast<CPathRect*>(const_cast<char*>(&kRects[1])); }
-
-    std::function<uint8_t(float, float)> llp;
-    std::function<bool(float, float)> offRect;
-
-private:
-    static constexpr char kRects[2] = {0, 0};
-};
-
 CMatMatrix43 At(float x, float y, float z) {
     CMatMatrix43 m;
     m.t = CMatVector3(x, y, z);
     return m;
 }
 
-std::vector<std::string> GdErrors() {
-    std::vector<std::string> lines;
-    const CDbgLogger& log = CDbgLogger::GetInstance();
-    for (size_t i = 0; i < log.GetConsoleLineCount(); ++i) {
-        const std::string line = log.GetConsoleLine(i);
-        if (line.rfind("[ERROR][GD]: ", 0) == 0) lines.push_back(line.substr(13));
-    }
-    return lines;
-}
 
 class PositionListTest : public FigureTest {
 protected:
