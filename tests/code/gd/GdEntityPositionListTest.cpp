@@ -244,6 +244,32 @@ TEST_F(PositionListTest, ReservationsAndCounters) {
     EXPECT_EQ(list.GetPosition(1).IncomingSelf, 1);
     list.IncIncomingEnemy(0);
     EXPECT_EQ(list.GetPosition(0).IncomingEnemy, 0);
+    EXPECT_TRUE(boxes.Requests().empty());
+
+    // A bad index is reported; after the ignored report nothing in the list changes and the getter hands
+    // out a spare (new) position.
+    const std::vector<CGdEntityPosition> before = list.GetPositions();
+    list.GetPosition(3).Entity = 99;
+    EXPECT_EQ(list.GetPosition(3).Entity, 0u);
+    list.IncIncomingEnemy(3);
+    list.DecIncomingEnemy(200);
+    list.IncIncomingSelf(3);
+    list.DecIncomingSelf(255);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "CGdEntityPositionList::GetPosition: illegal position (Position: 3)",
+                              "CGdEntityPositionList::GetPosition: illegal position (Position: 3)",
+                              "CGdEntityPositionList::IncIncomingEnemy: illegal position (Position: 3)",
+                              "CGdEntityPositionList::DecIncomingEnemy: illegal position (Position: 200)",
+                              "CGdEntityPositionList::IncIncomingSelf: illegal position (Position: 3)",
+                              "CGdEntityPositionList::DecIncomingSelf: illegal position (Position: 255)",
+                          }));
+    EXPECT_EQ(boxes.Requests()[0].text.rfind("GdEntityPositionList\n[0]CGdEntityPositionList::GetPosition", 0), 0u);
+    ASSERT_EQ(list.GetPositions().size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(list.GetPositions()[i].Entity, before[i].Entity);
+        EXPECT_EQ(list.GetPositions()[i].IncomingEnemy, before[i].IncomingEnemy);
+        EXPECT_EQ(list.GetPositions()[i].IncomingSelf, before[i].IncomingSelf);
+    }
 }
 
 TEST_F(PositionListTest, SaveLoadCrcAndDump) {
@@ -259,6 +285,14 @@ TEST_F(PositionListTest, SaveLoadCrcAndDump) {
     const std::string bytes = BytesOf(out);
     ASSERT_EQ(bytes.size(), 1u + 48 + 4 + 2 * (13 + 3 * 48));
     EXPECT_EQ(bytes[0], 1);
+    // A saved position: the packed scalars, then its three transforms (rotation rows, then translation).
+    TestBlobWriter expected;
+    expected.U32(7).F32(0.5f).U8(2).U16(3).U16(0);
+    for (const CMatMatrix43& m : list.GetPositions()[1].Transforms) {
+        for (const auto& row : m.m) expected.F32(row[0]).F32(row[1]).F32(row[2]);
+        expected.F32(m.t.x).F32(m.t.y).F32(m.t.z);
+    }
+    EXPECT_EQ(bytes.substr(1 + 48 + 4 + 157), expected.Data());
 
     CGdEntityPositionList loaded(At(0, 0, 0));
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
