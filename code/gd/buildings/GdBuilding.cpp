@@ -63,7 +63,8 @@ float TerrainHeight(float x, float z) {
 CGdBuilding::CGdBuilding(const CMatVector3& position, float heading, uint16_t type, bool npc, uint16_t level,
                          uint32_t owner, bool built, uint8_t team)
     : CGdEntityPositioned(CATEGORY_BUILDING, 0, position, heading) {
-    m_Owner = 0;
+    // The owner is known from the start, so the level and strength below come from the owning player.
+    m_Owner = owner;
     m_Type = type;
     m_Team = team;
     m_Flags = FLAG_DECAL_DISABLED;

@@ -5,6 +5,7 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "CnkFileInput.h"
 #include "DbgLogger.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectSpellMemory.h"
@@ -17,6 +18,7 @@
 #include "GdPlayer.h"
 #include "ResMeshCache.h"
 #include "TestBlobWriter.h"
+#include "TestChunkFile.h"
 #include "TestDrsFile.h"
 
 namespace {
@@ -107,6 +109,27 @@ public:
 private:
     std::vector<std::string>& m_Log;
 };
+
+// Computer clans that are inactive or not; no race rules.
+class ClanRules : public IGdAiRules {
+public:
+    uint16_t AiRaceMainBuildingType(uint32_t) const override { return 0; }
+    uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
+    bool IsClanInactive(uint32_t) const override { return inactive; }
+    bool inactive = true;
+};
+
+// Installs the game-logic values of a save game: game mode and mode factor.
+void SetGameLogic(uint8_t gameMode, uint8_t factor) {
+    TestCnkChunk chunk;
+    chunk.id = 900;
+    chunk.version = 1;
+    chunk.payload = TestBlobWriter().U16(0).U16(1000).U16(2000).U8(gameMode).U32(1).U8(factor).Data();
+    const std::string bytes = TestCnkWriteFile({}, {chunk});
+    CCnkFileInput file(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "save.sav");
+    CGdRandomGenerator::DestroyTheInstance();
+    CGdRandomGenerator::CreateInstance(file, 2);
+}
 
 class BuildingTest : public FigureTest {
 protected:
@@ -359,6 +382,12 @@ TEST_F(BuildingTest, ModelShapesBlockThePathMapAndMoveWithTheBuilding) {
     const uint32_t id = tower->GetID();
     delete tower;
     EXPECT_EQ(paths.entityBlocking.back(), (SBlock{id, shape, false}));
+
+    // A building read from a save game takes its shape again.
+    CGdBuilding* saved = Reread(New(kTower), 2);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(paths.entityBlocking.back(), (SBlock{saved->GetID(), shape, true}));
+    EXPECT_TRUE(saved->HasAspect(CGdAspect::TYPE_COLLISION));
 }
 
 TEST_F(BuildingTest, LocatorsComeFromTheModelFileAndAreCheckedOnceAfterALoad) {
@@ -481,4 +510,31 @@ TEST_F(BuildingTest, PlayersSeeWhichOfTheirBuildingsAreFinished) {
     CGdBuilding* hut = New(kHut, true);
     EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*hut), IGdPlayerBuildings::BUILDING_FINISHED);
     EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*owner), 0u);
+}
+
+TEST_F(BuildingTest, InactiveComputerClansGetStrongerBuildings) {
+    ClanRules clans;
+    IGdAiRules::Set(&clans);
+    CGdPlayer* computer = NewPlayer(4, CGdPlayerBase::kComputerPlayerType);
+    CGdPlayer* human = NewPlayer(3);
+    struct SCase {
+        const char* name;
+        uint8_t gameMode, factor;
+        bool inactive, human;
+        float tower, hall;  // health maxima: level 1 × record health × factor
+    };
+    // The tower fights (3 × flag − 3), the hall does not (flag).
+    for (const SCase& c : {SCase{"inactive clan, flag 3", 2, 3, true, false, 600.0f, 1200.0f},
+                           SCase{"flag 1 changes nothing", 2, 1, true, false, 100.0f, 400.0f},
+                           SCase{"active clan", 2, 3, false, false, 100.0f, 400.0f},
+                           SCase{"other game mode", 1, 3, true, false, 100.0f, 400.0f},
+                           SCase{"human player", 2, 3, true, true, 100.0f, 400.0f}}) {
+        SCOPED_TRACE(c.name);
+        SetGameLogic(c.gameMode, c.factor);
+        clans.inactive = c.inactive;
+        const uint32_t owner = (c.human ? human : computer)->GetID();
+        EXPECT_EQ(Health(*New(kTower, false, owner, true, 1), false), c.tower);
+        EXPECT_EQ(Health(*New(kHall, false, owner, true, 1), false), c.hall);
+    }
+    IGdAiRules::Set(nullptr);
 }
