@@ -11,6 +11,8 @@
 #include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
 #include "GdEntityTestKit.h"
+#include "GdMain.h"
+#include "GdMapTestKit.h"
 #include "GdPlayerServices.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
@@ -537,4 +539,47 @@ TEST_F(BuildingTest, InactiveComputerClansGetStrongerBuildings) {
         EXPECT_EQ(Health(*New(kHall, false, owner, true, 1), false), c.hall);
     }
     IGdAiRules::Set(nullptr);
+}
+
+TEST_F(BuildingTest, MapWithBuildingsReopensToTheSameBytesAndChecksLocatorsOnce) {
+    GridPathManager grid;
+    IGdPathManager::Set(&grid);
+    std::string first;
+    {
+        CGdMain main(64, 64);
+        New(kTower, false, 0, true, 3);
+        New(kShrine, true, 0, true, 2)->ClearFlag(0x8);
+        New(kBarracks)->SetFlag(0x4);
+        first = SaveMap(main);
+    }
+    auto reopen = [&](const std::string& bytes) {
+        CDbgLogger::GetInstance().ClearConsole();
+        auto file = OpenMap(bytes, "maps\\buildings.map");
+        CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+        // The tower's far locator lies in another path rectangle: reported once by the load's check.
+        EXPECT_EQ(GdErrors(), std::vector<std::string>{"[0] Locator of RTS Building has invalid Sector. Pos:107.00 10.00"});
+        CGdIdAdministration::EntityMap buildings;
+        Admin().GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING);
+        std::vector<std::string> seen;
+        for (const auto& [id, entity] : buildings) {
+            const auto* b = static_cast<const CGdBuilding*>(entity);
+            seen.push_back(std::to_string(b->GetType()) + " level " + std::to_string(b->GetLevel()) + " flags " +
+                           std::to_string(b->GetFlags()) + (b->GetCollisionShape() ? " shaped" : ""));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"138 level 3 flags 11 shaped", "84 level 2 flags 1 shaped",
+                                                   "120 level 2 flags 15"}));
+        return SaveMap(main);
+    };
+    const std::string second = reopen(first);
+    const std::string third = reopen(second);
+    const TestCnkFile a = TestCnkReadFile(second);
+    const TestCnkFile b = TestCnkReadFile(third);
+    ASSERT_EQ(a.chunks.size(), b.chunks.size());
+    bool sawBuildings = false;
+    for (size_t i = 0; i < a.chunks.size(); ++i) {
+        EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload) << "chunk " << a.chunks[i].id;
+        sawBuildings = sawBuildings || (a.chunks[i].id == 1006 && a.chunks[i].payload.size() > 8);
+    }
+    EXPECT_TRUE(sawBuildings);
+    IGdPathManager::Set(&paths);
 }
