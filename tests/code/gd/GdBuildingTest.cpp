@@ -487,7 +487,11 @@ TEST_F(BuildingTest, DestructionNoticesAndTheDeleteKey) {
     const uint32_t id = tower->GetID();
     const CGeoMesh* shape = tower->GetCollisionShape();
     EXPECT_TRUE(owner->HasBuilding(id, kTower));
-    EXPECT_EQ(tower->Trigger(CGdBuilding::kDeleteKey), 1);
+    // Key 21 due in the same step as the repair key: the building goes, and its later repair with it.
+    CGdTriggerManager::GetInstance().TriggerAddDelayed(tower, 20, CGdBuilding::kDeleteKey);
+    RunTo(19);
+    EXPECT_EQ(Admin().GetEntity(id), tower);
+    RunTo(41);
     EXPECT_EQ(Admin().GetEntity(id), nullptr);
     EXPECT_EQ(log.events.back(), "destroyed");
     EXPECT_FALSE(owner->HasBuilding(id, kTower));
