@@ -33,11 +33,12 @@ enum : uint16_t {
     kSpell = 33,
 };
 
-// The house model: a collision mesh up to height 3 with its box tree and a placement mesh; two work
+// The house model: a 4 × 4 collision mesh up to height 3 with its box tree and a placement mesh; two work
 // locators (one in front at z −3, one far out at x 97) and a ranged aim point 5 up.
 std::string HouseDrs() {
-    const std::string mesh = TestGeoMeshBlob({0, 1, 2}, {{-2, 0, -2, 0}, {2, 3, -2, 0}, {-2, 0, 2, 0}});
-    const std::string tree = TestObbTreeBlob(3, {TestObbNode{}}, {{0, 1, 2}});
+    const std::string mesh =
+        TestGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 3, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
+    const std::string tree = TestObbTreeBlob(3, {TestObbNode{}}, {{0, 1, 2}, {0, 2, 3}});
     auto at = [](uint32_t kind, float x, float y, float z) {
         TestLocator l;
         l.type = kind;
@@ -586,4 +587,20 @@ TEST_F(BuildingTest, MapWithBuildingsReopensToTheSameBytesAndChecksLocatorsOnce)
     }
     EXPECT_TRUE(sawBuildings);
     IGdPathManager::Set(&paths);
+}
+
+TEST_F(BuildingTest, ThePathMapFollowsTheBuildingsShape) {
+    IGdPathManager::Set(nullptr);
+    CGdMain main(64, 64);
+    const IGdPathManager& paths = IGdPathManager::Get();
+    ASSERT_NE(paths.GetLLPCellValue(20.0f, 20.0f), 0);
+    CGdBuilding* tower = CreateBuilding(CMatVector3(20.0f, 0.0f, 20.0f), 0.0f, kTower, false, 1, 0, true, 3);
+    EXPECT_EQ(paths.GetLLPCellValue(20.0f, 20.0f), 0);
+    EXPECT_NE(paths.GetLLPCellValue(40.0f, 40.0f), 0);
+    tower->SetPosition(CMatVector3(40.0f, 0.0f, 40.0f));
+    EXPECT_NE(paths.GetLLPCellValue(20.0f, 20.0f), 0);
+    EXPECT_EQ(paths.GetLLPCellValue(40.0f, 40.0f), 0);
+    delete tower;
+    EXPECT_NE(paths.GetLLPCellValue(40.0f, 40.0f), 0);
+    IGdPathManager::Set(&this->paths);
 }
