@@ -577,15 +577,7 @@ TEST_F(BuildingTest, MapWithBuildingsReopensToTheSameBytesAndChecksLocatorsOnce)
     };
     const std::string second = reopen(first);
     const std::string third = reopen(second);
-    const TestCnkFile a = TestCnkReadFile(second);
-    const TestCnkFile b = TestCnkReadFile(third);
-    ASSERT_EQ(a.chunks.size(), b.chunks.size());
-    bool sawBuildings = false;
-    for (size_t i = 0; i < a.chunks.size(); ++i) {
-        EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload) << "chunk " << a.chunks[i].id;
-        sawBuildings = sawBuildings || (a.chunks[i].id == 1006 && a.chunks[i].payload.size() > 8);
-    }
-    EXPECT_TRUE(sawBuildings);
+    EXPECT_TRUE(ExpectSameChunks(TestCnkReadFile(second), TestCnkReadFile(third)).count(1006));
     IGdPathManager::Set(&paths);
 }
 
