@@ -113,13 +113,14 @@ private:
     std::vector<std::string>& m_Log;
 };
 
-// Computer clans that are inactive or not; no race rules.
-class ClanRules : public IGdAiRules {
+// Computer clans that are inactive or not; towers take in `towerGood`.
+class AiRules : public IGdAiRules {
 public:
     uint16_t AiRaceMainBuildingType(uint32_t) const override { return 0; }
-    uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
+    uint32_t AiResourceKindOfBuilding(uint16_t type, uint32_t) const override { return type == kTower ? towerGood : 0; }
     bool IsClanInactive(uint32_t) const override { return inactive; }
     bool inactive = true;
+    uint32_t towerGood = 0;
 };
 
 // Installs the game-logic values of a save game: game mode and mode factor.
@@ -146,6 +147,7 @@ protected:
     }
     void TearDown() override {
         FigureTest::TearDown();
+        IGdAiRules::Set(nullptr);
         CResMeshCache::DestroyTheInstance();
     }
 
@@ -500,7 +502,11 @@ TEST_F(BuildingTest, DestructionNoticesAndTheDeleteKey) {
 }
 
 TEST_F(BuildingTest, PlayersSeeWhichOfTheirBuildingsAreFinished) {
+    AiRules rules;
+    rules.towerGood = 4;
+    IGdAiRules::Set(&rules);
     CGdPlayer* owner = NewPlayer(3);
+    owner->SetGood(4, 10);
     TestBlobWriter w;
     TestRequirements{{kTower}, {}}.Write(w);
     CBaseMemoryStreamInput in(w.Data().data(), uint32_t(w.Data().size()), false);
@@ -510,17 +516,22 @@ TEST_F(BuildingTest, PlayersSeeWhichOfTheirBuildingsAreFinished) {
     CGdBuilding* site = New(kTower, false, owner->GetID(), false);
     EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*site), IGdPlayerBuildings::BUILDING_RTS);
     EXPECT_FALSE(owner->HasRequiredBuildings(needsTower));
+    EXPECT_EQ(owner->ApplyGoodBonus(4, 10), 10u);
     site->CompleteConstruction({});
     EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*site),
               IGdPlayerBuildings::BUILDING_RTS | IGdPlayerBuildings::BUILDING_FINISHED);
     EXPECT_TRUE(owner->HasRequiredBuildings(needsTower));
+    EXPECT_EQ(owner->ApplyGoodBonus(4, 10), 12u);  // a finished tower gives its good's bonus
     CGdBuilding* hut = New(kHut, true);
     EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*hut), IGdPlayerBuildings::BUILDING_FINISHED);
     EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*owner), 0u);
+    delete site;  // the last tower goes: its requirement and bonus with it
+    EXPECT_FALSE(owner->HasRequiredBuildings(needsTower));
+    EXPECT_EQ(owner->ApplyGoodBonus(4, 10), 10u);
 }
 
 TEST_F(BuildingTest, InactiveComputerClansGetStrongerBuildings) {
-    ClanRules clans;
+    AiRules clans;
     IGdAiRules::Set(&clans);
     CGdPlayer* computer = NewPlayer(4, CGdPlayerBase::kComputerPlayerType);
     CGdPlayer* human = NewPlayer(3);
@@ -543,7 +554,6 @@ TEST_F(BuildingTest, InactiveComputerClansGetStrongerBuildings) {
         EXPECT_EQ(Health(*New(kTower, false, owner, true, 1), false), c.tower);
         EXPECT_EQ(Health(*New(kHall, false, owner, true, 1), false), c.hall);
     }
-    IGdAiRules::Set(nullptr);
 }
 
 TEST_F(BuildingTest, MapWithBuildingsReopensToTheSameBytesAndChecksLocatorsOnce) {
