@@ -38,7 +38,8 @@ public:
     static constexpr float kRepairWorkerRadius = 20.0f;
 
     // A new building; the caller registers it. `npc` selects the NPC table; without `built` it is under
-    // construction (health 0.1). Throws what the database throws for an unknown type.
+    // construction (health 0.1). The database reports an unknown type and answers an empty record; what a
+    // part of the building throws passes on.
     CGdBuilding(const CMatVector3& position, float heading, uint16_t type, bool npc, uint16_t level,
                 uint32_t owner, bool built, uint8_t team);
     // A building read from a map (mode 1) or a save game. Throws std::runtime_error for other versions.
