@@ -10,6 +10,7 @@
 #include "GdAspectAttributes.h"
 #include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
+#include "GdAbilityFactory.h"
 #include "GdEntityTestKit.h"
 #include "GdMain.h"
 #include "GdMapTestKit.h"
@@ -31,6 +32,7 @@ enum : uint16_t {
     kTower = 138,     // RTS, combat type, the house model, spells 33 (power 2) and 34
     kShrine = 84,     // NPC, the house model, spell 33
     kSpell = 33,
+    kCatapultWorks = 200,  // RTS, with ability 93 (the catapult class)
 };
 
 // The house model: a 4 × 4 collision mesh up to height 3 with its box tree and a placement mesh; two work
@@ -63,6 +65,12 @@ TestBuildingBase BuildingBase(uint16_t id, uint16_t health, uint16_t armour, uin
     return base;
 }
 
+TestBuildingBase CatapultWorks() {
+    TestBuildingBase base = BuildingBase(kCatapultWorks, 100, 1, 3);
+    base.abilities = {{93, 0}};
+    return base;
+}
+
 std::string RtsBuilding(const TestBuildingBase& base, uint16_t limit) {
     TestBuildingRTSPart part;
     part.warriorLimit = limit;
@@ -79,7 +87,8 @@ std::vector<TestResChunk> BuildingTables(const std::string& house, const std::st
                                         RtsBuilding(BuildingBase(kHall, 400, 5, 3, missing), 5),
                                         RtsBuilding(BuildingBase(kTower, 100, 2, 3, house,
                                                                  {{kSpell, 0x40000000u, 0}, {34, 0x3F800000u, 0}}),
-                                                    0)}));
+                                                    0),
+                                        RtsBuilding(CatapultWorks(), 0)}));
     return tables;
 }
 
@@ -605,4 +614,18 @@ TEST_F(BuildingTest, ThePathMapFollowsTheBuildingsShape) {
     delete tower;
     EXPECT_NE(paths.GetLLPCellValue(40.0f, 40.0f), 0);
     IGdPathManager::Set(&this->paths);
+}
+
+TEST_F(BuildingTest, CreateBuildingLetsAConstructorsExceptionThrough) {
+    CGdAbilityFactory& abilities = CGdAbilityFactory::GetInstance();
+    const CGdAbilityFactory registered = abilities;
+    abilities.Register(
+        "CGdAbilityCatapult", [](CGdEntity&, uint32_t) -> CGdAbilityBase* { throw std::runtime_error("no catapult"); },
+        [](CGdEntity&, CBaseStreamInput&, int, uint32_t, CGdListenerLoadSaveLoad*) -> CGdAbilityBase* {
+            return nullptr;
+        });
+    New(kBarracks);
+    EXPECT_EQ(ErrorOf([&] { New(kCatapultWorks); }), "no catapult");
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 1u);
+    abilities = registered;
 }
