@@ -136,6 +136,17 @@ public:
     // The half vector of the shader-model-2 pass: the sun direction plus the direction towards the eye (the
     // view's backward axis), normalised.
     static CMatVector3 HalfVector(const CMatVector3& sunDirection, const CMatVector3& viewForward);
+    // The shader-model-2 pass's light constants (x, y, z, 0 each): in linear colour space sun S, specular
+    // f × 8.5 × S and ambient A; in RGB space √S, f × 2.91 × S and √A; f = 1 when option word 9 is set. The half
+    // vector for the view's forward axis.
+    struct SSunConstants {
+        float sun[4] = {};
+        float specular[4] = {};
+        float ambient[4] = {};
+        float half[4] = {};
+    };
+    static SSunConstants ComputeSunConstants(const STrnLighting& lighting, const STrnDisplayOptions& options,
+                                             const CMatVector3& viewForward, bool linearColorSpace);
     // Copies the seven statistics words (28 bytes) to out.
     void GetStatistics(void* out) const;
     // previous sun-shadow matrix := current; current := m.

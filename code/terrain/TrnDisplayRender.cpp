@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -94,6 +95,25 @@ CMatVector3 CTrnDisplay::HalfVector(const CMatVector3& sunDirection, const CMatV
     CMatVector3 h = sunDirection - viewForward;
     const float length = h.Length();
     return length > 0.0f ? h * (1.0f / length) : h;
+}
+
+CTrnDisplay::SSunConstants CTrnDisplay::ComputeSunConstants(const STrnLighting& lighting,
+                                                            const STrnDisplayOptions& options,
+                                                            const CMatVector3& viewForward, bool linearColorSpace) {
+    SSunConstants out;
+    const float f = options.words[STrnDisplayOptions::kSpecular] != 0 ? 1.0f : 0.0f;
+    const float* S = &lighting.sunColor.x;
+    const float* A = &lighting.ambient.x;
+    for (int c = 0; c < 3; ++c) {
+        out.sun[c] = linearColorSpace ? S[c] : std::sqrt(std::max(S[c], 0.0f));
+        out.specular[c] = f * (linearColorSpace ? 8.5f : 2.91f) * S[c];
+        out.ambient[c] = linearColorSpace ? A[c] : std::sqrt(std::max(A[c], 0.0f));
+    }
+    const CMatVector3 h = HalfVector(lighting.sunDirection, viewForward);
+    out.half[0] = h.x;
+    out.half[1] = h.y;
+    out.half[2] = h.z;
+    return out;
 }
 
 void CTrnDisplay::DrawNear(CDspView& view, const CDspGeneratedShader* layers) {
@@ -395,28 +415,18 @@ void CTrnDisplay::RenderShaderModel2(CDspView& view, const STrnLighting& lightin
     SetSkySrgb(skyCube, 1);
 
     const CMatVector3& L = lighting.sunDirection;
-    const CMatVector3 forward = view.GetCamera().GetCameraMatrix().GetRow(2);
-    const CMatVector3 H = HalfVector(L, forward);
-    const bool linear = display && display->GetColorSpace() == kLinearColorSpace;
-    const float f = options.words[STrnDisplayOptions::kSpecular] != 0 ? 1.0f : 0.0f;
-    const float* S = &lighting.sunColor.x;
-    const float* A = &lighting.ambient.x;
-    float sun[4] = {}, specular[4] = {}, ambient[4] = {};
-    for (int c = 0; c < 3; ++c) {
-        sun[c] = linear ? S[c] : std::sqrt(std::max(S[c], 0.0f));
-        specular[c] = f * (linear ? 8.5f : 2.91f) * S[c];
-        ambient[c] = linear ? A[c] : std::sqrt(std::max(A[c], 0.0f));
-    }
+    const SSunConstants constants =
+        ComputeSunConstants(lighting, options, view.GetCamera().GetCameraMatrix().GetRow(2),
+                            display && display->GetColorSpace() == kLinearColorSpace);
     const float direction[4] = {L.x, L.y, L.z, 0.0f};
-    const float half[4] = {H.x, H.y, H.z, 0.0f};
     const float s = m_SunShadowProgress;
     const float blend[4] = {s, s, s, s};
     auto pixelConstants = [&](CDspGeneratedPixelShader& ps) {
-        WritePS(ps, "SunColor", sun);
-        WritePS(ps, "Specular", specular);
-        WritePS(ps, "Ambient", ambient);
+        WritePS(ps, "SunColor", constants.sun);
+        WritePS(ps, "Specular", constants.specular);
+        WritePS(ps, "Ambient", constants.ambient);
         WritePS(ps, "SunDirection", direction);
-        WritePS(ps, "HalfVector", half);
+        WritePS(ps, "HalfVector", constants.half);
         WritePS(ps, "ShadowBlend", blend);
         BindPS(ps, "NormalMap", m_NormalMap.get());
         BindPS(ps, "LightMap", m_LightMap.get());
