@@ -40,6 +40,22 @@ void WriteUniformTga(TestTempDir& dir, const std::string& name, std::uint8_t r, 
 
 CMatVector3 Normalized(CMatVector3 v) { return v * (1.0f / v.Length()); }
 
+constexpr std::uint8_t kSky[3] = {100, 150, 200};
+
+// A 4 × 4 cube target cleared to the sky colour on every face.
+std::unique_ptr<CDspRendertargetCubeTexture> MakeSkyCube(CDspBaseMainDX9& display) {
+    auto cube = std::make_unique<CDspRendertargetCubeTexture>(4, 4, DSP_FMT_A8R8G8B8, false);
+    const float colour[3] = {kSky[0] / 255.0f, kSky[1] / 255.0f, kSky[2] / 255.0f};
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        CDspView* view = display.CreateView("Sky", cube->GetHandle(), face);
+        EXPECT_TRUE(view->Begin(1));
+        display.ClearColor(colour, 1.0f);
+        view->End();
+        view->Release();
+    }
+    return cube;
+}
+
 // A flat 256 × 256 map of layer 0 under a directional light, seen straight down from above cell (128, 128).
 class TrnRenderGLTest : public ::testing::Test {
 protected:
@@ -231,4 +247,33 @@ TEST_F(TrnRenderGLTest, DepthPassWritesTheViewDepthRow) {
     copy->UnlockRect();
     view->Release();
     ASSERT_TRUE(glView.view->Begin(1));
+}
+
+// Extinction e and distance polynomial d (the camera is 30 above the centre cell): the ground keeps exp(−30·e)
+// of its light and takes the rest from the sky, on both paths.
+TEST_F(TrnRenderGLTest, FogBlendsTheGroundTowardsTheSkyByItsTransmittance) {
+    const float e[3] = {0.01f, 0.02f, 0.03f};
+    const float record[12] = {e[0], e[1], e[2], 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    const STrnLighting white = Light({0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f});
+    for (const std::uint32_t limit : {0u, 0x104u}) {
+        ASSERT_NO_FATAL_FAILURE(Open(limit, false));
+        ASSERT_NO_FATAL_FAILURE(SetFeatures(3u));
+        main->SetLighting(record);
+        const std::unique_ptr<CDspRendertargetCubeTexture> sky = MakeSkyCube(*glView.display);
+        STrnLighting lighting = white;
+        lighting.skyCube = sky.get();
+        ASSERT_NO_FATAL_FAILURE(Prepare());
+        main->Render(*glView.view, lighting);
+        const std::array<float, 4> pixel = Centre();
+        for (int c = 0; c < 3; ++c) {
+            const float t = std::exp(-kEyeHeight * e[c]);
+            const float ground = kLayer0[c] / 255.0f;
+            const float skyColour = kSky[c] / 255.0f;
+            // Shader model 2 blends in linear light; shader model 1 adds the raw sky onto the fogged light.
+            const float expected = limit == 0 ? TestSrgbEncode(t * SrgbToLinear(ground) + (1 - t) * SrgbToLinear(skyColour))
+                                              : ground * t + skyColour * (1 - t);
+            EXPECT_NEAR(pixel[c], expected, 3.0f / 255.0f) << limit << " " << c;
+        }
+        Close();
+    }
 }
