@@ -1,3 +1,4 @@
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,13 +88,14 @@ protected:
         dir.reset();
         if (glView.display) glView.Close();
     }
-    void SetFeatures(std::uint32_t features) {
+    void SetFeatures(std::uint32_t features, std::int32_t shadowMapQuality = 0) {
         CDspBaseMainDX9* display = CDspBaseMainDX9::GetInstance();
         CDspDisplayParameters parameters = display->GetDisplayParameters();
         parameters.features = features;
-        parameters.shadowMapQuality = 0;
+        parameters.shadowMapQuality = shadowMapQuality;
         display->ValidateDisplayParameters(parameters);
         ASSERT_EQ(display->GetDisplayParameters().features & 0x17u, features);
+        ASSERT_EQ(display->GetDisplayParameters().shadowMapQuality, shadowMapQuality);
     }
     // Camera straight down over the map point (x, z); sectors collected, light map and sun shadows made (a flat
     // map is lit whatever the sun).
@@ -178,6 +180,7 @@ TEST_F(TrnRenderGLTest, ShaderModel2PixelMatchesTheLightingFormula) {
     const std::array<float, 4> pixel = Centre();
     const std::array<float, 3> expected = ExpectedShaderModel2(lighting, LinearColorSpace());
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], expected[c], 2.0f / 255.0f) << c;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(main->GetStatistics()[0], main->GetDisplay()->GetStatistics().words[0]);
 }
 
@@ -190,6 +193,7 @@ TEST_F(TrnRenderGLTest, ShaderModel1PathMultipliesTheLightOntoTheColourPass) {
     const std::array<float, 4> pixel = Centre();
     const std::array<float, 3> expected = ExpectedShaderModel1(tinted);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], expected[c], 3.0f / 255.0f) << c;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // One layer under a white overhead sun: both paths show the layer's own colour.
@@ -276,4 +280,36 @@ TEST_F(TrnRenderGLTest, FogBlendsTheGroundTowardsTheSkyByItsTransmittance) {
         }
         Close();
     }
+}
+
+// An empty shadow map (every texel at the far depth) shadows nothing: the one-tap and the irregular programs
+// give the unshadowed colour.
+TEST_F(TrnRenderGLTest, ShadowMapProgramsLeaveUnshadowedGroundAsItIs) {
+    const CMatVector3 L = Normalized({0.3f, 0.9f, 0.2f});
+    const STrnLighting lighting = Light(L, {0.8f, 0.7f, 0.5f}, {0.15f, 0.2f, 0.3f});
+    ASSERT_NO_FATAL_FAILURE(Open(0));
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    main->Render(*glView.view, lighting);
+    const std::array<float, 4> plain = Centre();
+    for (const std::int32_t quality : {0, 2}) {
+        ASSERT_NO_FATAL_FAILURE(SetFeatures(5u, quality));
+        ASSERT_NO_FATAL_FAILURE(Prepare());
+        glView.view->End();
+        // Flat ground seen straight down lies at one depth: a far minimum gives the shadow map its range.
+        main->ComputeDepthRange(*glView.view, L, 1000.0f, 60.0f, 1000.0f);
+        ASSERT_NE(main->GetShadowMapMatrix(), CMatMatrix44());
+        CTestDrwScene scene;
+        main->RenderShadowMapPass(scene);
+        ASSERT_TRUE(glView.view->Begin(1));
+        glView.view->UpdateMatrices();
+        glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        main->Render(*glView.view, lighting);
+        const std::array<float, 4> pixel = Centre();
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], plain[c], 1.0f / 255.0f) << quality << " " << c;
+        const CTrnDisplay& display = *main->GetDisplay();
+        EXPECT_NE(display.GetPixelShader(quality == 0 ? CTrnDisplay::PS_SPN_SM1X1 : CTrnDisplay::PS_SPN_SMIRREGULAR)
+                      .GetCurrentMap(),
+                  nullptr);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
