@@ -99,12 +99,12 @@ protected:
     }
     // Camera straight down over the map point (x, z); sectors collected, light map and sun shadows made (a flat
     // map is lit whatever the sun).
-    void Prepare(float x = 128.5f, float z = 128.5f) {
+    void Prepare(float x = 128.5f, float z = 128.5f, float height = kEyeHeight) {
         const CMatVector3 sun = Normalized({0.3f, 0.9f, 0.2f});
         glView.view->End();
         CMatMatrix43 camera;
         camera.SetRows({1, 0, 0}, {0, 0, 1}, {0, -1, 0});
-        camera.t = {x, kEyeHeight, z};
+        camera.t = {x, height, z};
         glView.view->SetProjection(camera, 1.0f, -1.0f);
         main->RecomputeSunShadows(sun);
         main->CollectVisibleSectors(glView.view->GetFrustum());
@@ -312,4 +312,26 @@ TEST_F(TrnRenderGLTest, ShadowMapProgramsLeaveUnshadowedGroundAsItIs) {
                   nullptr);
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// From high above with a short near range every sector is far and drawn from the baked whole-map texture (4 bits
+// per channel): the far program squares the flattened colour back and lights it like near terrain.
+TEST_F(TrnRenderGLTest, FarTerrainShowsTheBakedColourLit) {
+    ASSERT_NO_FATAL_FAILURE(Open(0, false));
+    main->SetDetailRange(30.0f);
+    const CMatVector3 L = Normalized({0.3f, 0.9f, 0.2f});
+    const STrnLighting lighting = Light(L, {0.8f, 0.7f, 0.5f}, {0.15f, 0.2f, 0.3f});
+    ASSERT_NO_FATAL_FAILURE(Prepare(128.5f, 128.5f, 200.0f));
+    ASSERT_TRUE(main->GetDisplay()->GetNearBatches().empty());
+    ASSERT_FALSE(main->GetDisplay()->GetFarRecords().empty());
+    main->Render(*glView.view, lighting);
+    const std::array<float, 4> pixel = Centre();
+    const CMatVector3 n = Normalized({2.0f * 128.0f / 255.0f - 1.0f, 1.0f, 2.0f * 128.0f / 255.0f - 1.0f});
+    const float d = n.Dot(L);
+    const float* S = &lighting.sunColor.x;
+    const float* A = &lighting.ambient.x;
+    for (int c = 0; c < 3; ++c) {
+        const float expected = TestSrgbEncode(SrgbToLinear(kLayer0[c] / 255.0f) * (A[c] + S[c] * d));
+        EXPECT_NEAR(pixel[c], expected, 12.0f / 255.0f) << c;  // 4-bit texels
+    }
 }
