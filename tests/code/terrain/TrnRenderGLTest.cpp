@@ -182,7 +182,10 @@ TEST_F(TrnRenderGLTest, ShaderModel2PixelMatchesTheLightingFormula) {
     const STrnLighting lighting = Light(L, {0.8f, 0.7f, 0.5f}, {0.15f, 0.2f, 0.3f});
     ASSERT_NO_FATAL_FAILURE(Prepare());
     ASSERT_FALSE(main->GetDisplay()->GetNearBatches().empty());
-    // No sky record: drawn unfogged all the same.
+    // Fog on, but no sky record: drawn all the same, unfogged.
+    ASSERT_NO_FATAL_FAILURE(SetFeatures(3u));
+    const float atmosphere[12] = {0.05f, 0.05f, 0.05f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    main->SetLighting(atmosphere);
     main->Render(*glView.view, lighting);
     const std::array<float, 4> pixel = Centre();
     const std::array<float, 3> expected = ExpectedShaderModel2(lighting, LinearColorSpace());
