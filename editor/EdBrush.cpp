@@ -71,9 +71,15 @@ CEdBrush::CEdBrush(std::string name) : m_Name(std::move(name)) {}
 CEdBrush::~CEdBrush() = default;
 
 void CEdBrush::SetSize(uint16_t size, uint16_t range) {
-    (void)range;
     m_Size = size;
     Rebuild();
+    if (m_RangeActive) ComputeRim(range, m_Offsets);
+}
+
+void CEdBrush::SetFunction(int32_t function) {
+    m_Rim.SetFunction(function);
+    Rebuild();
+    if (m_RangeActive) ComputeRim(m_Rim.GetRange(), m_Offsets);
 }
 
 bool CEdBrush::HasOffset(const CMatVector2& p) const {

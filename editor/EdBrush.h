@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "EdBrushRange.h"
 #include "MatVector2.h"
 
 class CDspSingleColorMaterial;
 class CDspStdMesh;
 
 // The footprint of the terrain tools around the cursor: a list of offsets in world units (x, z; a cell
-// offset (i, j) is stored as (i × 1.4, j × 1.4)). Each shape rebuilds the list from its size. The brush
+// offset (i, j) is stored as (i × 1.4, j × 1.4)), and a soft rim of weighted cells around it (used while the
+// range is active). Each shape rebuilds the list from its size. The brush
 // settings panel owns one brush of each shape and hands the chosen one to the central view; the tools read
 // it there. Owns its footprint box mesh and material. GUI thread only.
 class CEdBrush {
@@ -35,6 +37,13 @@ public:
     // Stores the size, rebuilds, and with the range active recomputes the rim with `range` tiles.
     virtual void SetSize(uint16_t size, uint16_t range);
     virtual EBrushType GetType() const = 0;
+    // The rim's weight function (CEdBrushRange::EFunction); rebuilds, and with the range active recomputes the
+    // rim with its current range.
+    void SetFunction(int32_t function);
+    void ComputeRim(uint16_t range, const std::vector<CMatVector2>& offsets) { m_Rim.Compute(range, offsets); }
+    // Replaces the list's contents by the rim cells, in order.
+    void GetRimCells(std::vector<CEdBrushRange::STile>& cells) const { m_Rim.GetCells(cells); }
+    const CEdBrushRange& GetRim() const { return m_Rim; }
     virtual const std::string& GetName() const { return m_Name; }
     // 24 × 24 pictures of the shape at the preset sizes 1, 3, 5 and 8 on a transparent background.
     virtual QImage GetIcon1() const { return DrawIcon(1); }
@@ -68,6 +77,7 @@ protected:
 
 private:
     std::string m_Name;
+    CEdBrushRange m_Rim;
     std::unique_ptr<CDspStdMesh> m_BoxMesh;
     std::unique_ptr<CDspSingleColorMaterial> m_BoxMaterial;
 };

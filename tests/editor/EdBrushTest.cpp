@@ -155,3 +155,35 @@ TEST(EdBrushTest, IconsShowEachShapeOnATransparentBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EdBrushTest, TheRimFollowsSizeAndFunctionOnlyWhileTheRangeIsActive) {
+    CEdBrushSquare square;
+    std::vector<CEdBrushRange::STile> rim;
+    square.SetSize(1, 1);
+    square.GetRimCells(rim);
+    EXPECT_TRUE(rim.empty());
+
+    square.m_RangeActive = 1;
+    square.SetSize(1, 1);
+    square.GetRimCells(rim);
+    ASSERT_EQ(rim.size(), 4u);  // the four neighbours of the one cell
+    EXPECT_EQ(square.GetRim().GetRange(), 1);
+
+    // Off again: a new size keeps the rim of the old one.
+    square.m_RangeActive = 0;
+    square.SetSize(3, 2);
+    square.GetRimCells(rim);
+    EXPECT_EQ(rim.size(), 4u);
+    EXPECT_EQ(square.GetOffsets().size(), 9u);
+
+    // A new function recomputes with the rim's own range once the range is active.
+    square.m_RangeActive = 1;
+    square.SetFunction(CEdBrushRange::eLinear);
+    square.GetRimCells(rim);
+    EXPECT_EQ(rim.size(), 12u);  // the ring around 3 × 3
+    for (const auto& tile : rim) EXPECT_FLOAT_EQ(tile.strength, 1.0f);
+}
+
+}  // namespace
