@@ -1,9 +1,9 @@
 #include "EdUndoRedoBlockbits.h"
 
-#include "EdUndoRedoCells.h"
+#include "EdUndoRedoAccess.h"
 #include "GdWorld.h"
 
-using namespace EdUndoRedoCells;
+using namespace EdUndoRedoAccess;
 
 void CEdUndoRedoBlockbits::AddCell(float x, float y, uint8_t bits, uint32_t set) {
     const uint16_t cx = ToCell(x), cy = ToCell(y);

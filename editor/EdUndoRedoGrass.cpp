@@ -1,12 +1,12 @@
 #include "EdUndoRedoGrass.h"
 
-#include "EdUndoRedoCells.h"
+#include "EdUndoRedoAccess.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "SignalHandler.h"
 #include "VisGrass.h"
 
-using namespace EdUndoRedoCells;
+using namespace EdUndoRedoAccess;
 
 void CEdUndoRedoGrass::AddBitCell(float x, float y, uint32_t oldBit) {
     const uint16_t cx = ToCell(x), cy = ToCell(y);

@@ -1,12 +1,11 @@
 #include "EdUndoRedoModifyTerrain.h"
 
-#include "EdGameWidget.h"
-#include "EdUndoRedoCells.h"
+#include "EdUndoRedoAccess.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
 
-using namespace EdUndoRedoCells;
+using namespace EdUndoRedoAccess;
 
 void CEdUndoRedoModifyTerrain::AddHeight(uint16_t x, uint16_t y, float oldHeight, uint32_t unique) {
     if (unique && Contains(m_Heights, x, y)) return;
@@ -44,7 +43,7 @@ void CEdUndoRedoModifyTerrain::Apply() {
             cell.value = current;
         }
         world->Commit(grid);
-        if (CEdGameWidget* view = CEdGameWidget::GetInstance()) view->SetAviaticMapOutdated(true);
+        MarkAviaticOutdated();
     }
     SwapLabelWord();
 }
