@@ -15,6 +15,10 @@
 #include "EdUndoRedoGrass.h"
 #include "EdUndoRedoManager.h"
 #include "EdUndoRedoModifyTerrain.h"
+#include "EdCameraManager.h"
+#include "DspView.h"
+#include "EdViewWindow.h"
+#include "VisCameraController.h"
 #include "EdWidgetTestKit.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
@@ -351,6 +355,26 @@ TEST_F(EdMouseToolHeightTest, EachToolDrawsTheBrushFootprintInItsColourOnTheTerr
         EXPECT_FLOAT_EQ(at[1].t.y, 3.0f);
     }
     widget->SetDrawObserver(nullptr);
+}
+
+TEST_F(EdMouseToolHeightTest, TheViewDrivesTheActiveToolFromItsWindowAndItsKeyPoll) {
+    widget->GoTo(CMatVector3(40.0f, 0.0f, 40.0f), 30.0f);
+    for (int i = 0; i < 200; ++i) widget->GetCameraManager()->GetCurrentController()->Update();
+    widget->SetMouseTool(CEdMouseTool::eHeightAdditive);
+    const CDspViewport viewport = widget->GetView()->GetViewport();
+    const QPointF centre(viewport.width / 2.0, viewport.height / 2.0);
+    auto send = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent event(type, centre, centre, centre, button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget->GetViewWindow(), &event);
+    };
+    send(QEvent::MouseMove, Qt::NoButton);
+    uint16_t cx = 0, cz = 0;
+    widget->GetMouseCell(cx, cz);
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    widget->OnEvent();  // the key poll updates the active tool
+    send(QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(Height(cx, cz), 0.2f);
+    EXPECT_EQ(Undo().GetCount(), 1u);
 }
 
 }  // namespace
