@@ -53,6 +53,9 @@ public:
                             bool noSplit) override {
         CGdPathManager::GetInstance().MoveEntityBlocking(entity, shape, oldTransform, noSplit);
     }
+    bool IsShapeFree(const CMatMatrix43& transform, const CGeoMesh& shape, bool withMargin) override {
+        return CGdPathManager::GetInstance().IsShapeFree(transform, shape, withMargin);
+    }
 
 private:
     // The radius of the largest size class.

@@ -70,6 +70,12 @@ public:
     // current transform.
     virtual void MoveEntityBlocking(const CGdEntityPositioned& /*entity*/, const CGeoMesh& /*shape*/,
                                     const CMatMatrix43& /*oldTransform*/, bool /*noSplit*/) {}
+    // `CGdPathManager::IsShapeFree`: every cell the shape covers under the transform (grown by 3 cells on
+    // every side with `withMargin`) lies in the path map and is passable. Doubles that keep no path maps
+    // answer free.
+    virtual bool IsShapeFree(const CMatMatrix43& /*transform*/, const CGeoMesh& /*shape*/, bool /*withMargin*/) {
+        return true;
+    }
 
     static IGdPathManager& Get();
     static void Set(IGdPathManager* service);
