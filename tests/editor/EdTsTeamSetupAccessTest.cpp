@@ -62,7 +62,9 @@ TEST(EdTsTeamSetupAccessConversions, FractionsAndPlayerTypes) {
                              {"Beast", 6}, {"Demon", 7}, {"Zirazod", 8}, {"realm", 0}, {"", 0}, {"Realm ", 0}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Access::FractionGetByName(c.text), c.number);
-        if (c.number != 0) EXPECT_EQ(Access::FractionGetName(c.number), c.text);
+        if (c.number != 0) {
+            EXPECT_EQ(Access::FractionGetName(c.number), c.text);
+        }
     }
     for (uint32_t number : {0u, 9u, 255u}) EXPECT_EQ(Access::FractionGetName(number), "Unknown Fraction");
 

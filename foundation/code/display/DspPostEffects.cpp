@@ -116,7 +116,8 @@ void CDspPostEffects::CreateAccumulationTargets(gpu::IDspDevice&) {
     m_Quad = std::make_unique<CDspStreamMesh<SDspVertex_XYZ_Tex1>>();
     m_Quad->SetPrimitiveKind(DSP_PRIM_TRIANGLELIST);
     static constexpr float kCorners[6][2] = {{-1, -1}, {-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}};
-    for (const auto& c : kCorners) m_Quad->Vertices().push_back(SDspVertex_XYZ_Tex1{c[0], c[1], 0, 0, 0, {}});
+    for (const auto& corner : kCorners)
+        m_Quad->Vertices().push_back(SDspVertex_XYZ_Tex1{corner[0], corner[1], 0, 0, 0, {}});
     m_AccuView = display->CreateView("Accu", -1, 0);
     display->SetAccumulationTarget(m_Levels[0]->GetHandle());
 }

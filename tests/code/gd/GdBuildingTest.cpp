@@ -603,16 +603,16 @@ TEST_F(BuildingTest, MapWithBuildingsReopensToTheSameBytesAndChecksLocatorsOnce)
 TEST_F(BuildingTest, ThePathMapFollowsTheBuildingsShape) {
     IGdPathManager::Set(nullptr);
     CGdMain main(64, 64);
-    const IGdPathManager& paths = IGdPathManager::Get();
-    ASSERT_NE(paths.GetLLPCellValue(20.0f, 20.0f), 0);
+    const IGdPathManager& service = IGdPathManager::Get();
+    ASSERT_NE(service.GetLLPCellValue(20.0f, 20.0f), 0);
     CGdBuilding* tower = CreateBuilding(CMatVector3(20.0f, 0.0f, 20.0f), 0.0f, kTower, false, 1, 0, true, 3);
-    EXPECT_EQ(paths.GetLLPCellValue(20.0f, 20.0f), 0);
-    EXPECT_NE(paths.GetLLPCellValue(40.0f, 40.0f), 0);
+    EXPECT_EQ(service.GetLLPCellValue(20.0f, 20.0f), 0);
+    EXPECT_NE(service.GetLLPCellValue(40.0f, 40.0f), 0);
     tower->SetPosition(CMatVector3(40.0f, 0.0f, 40.0f));
-    EXPECT_NE(paths.GetLLPCellValue(20.0f, 20.0f), 0);
-    EXPECT_EQ(paths.GetLLPCellValue(40.0f, 40.0f), 0);
+    EXPECT_NE(service.GetLLPCellValue(20.0f, 20.0f), 0);
+    EXPECT_EQ(service.GetLLPCellValue(40.0f, 40.0f), 0);
     delete tower;
-    EXPECT_NE(paths.GetLLPCellValue(40.0f, 40.0f), 0);
+    EXPECT_NE(service.GetLLPCellValue(40.0f, 40.0f), 0);
     IGdPathManager::Set(&this->paths);
 }
 

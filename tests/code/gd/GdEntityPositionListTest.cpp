@@ -95,7 +95,9 @@ TEST_F(PositionListTest, OuterPlacesAreDerivedOutwardFromTheInnerOne) {
             EXPECT_NEAR(p.Transforms[1].t.z, c.type2Z, 1e-4);
             EXPECT_FLOAT_EQ(p.Transforms[1].t.x, 10.0f);
         }
-        if (c.type3Z != 0) EXPECT_NEAR(p.Transforms[2].t.z, c.type3Z, 1e-4);
+        if (c.type3Z != 0) {
+            EXPECT_NEAR(p.Transforms[2].t.z, c.type3Z, 1e-4);
+        }
     }
 }
 
@@ -179,7 +181,7 @@ TEST_F(PositionListTest, FigureGetsTheBestScoredPlace) {
     };
     class TeamBuilding : public TestEntity {
     public:
-        TeamBuilding(uint8_t team) : TestEntity(CGdEntity::CATEGORY_BUILDING), m_Team(team) {}
+        TeamBuilding(uint8_t number) : TestEntity(CGdEntity::CATEGORY_BUILDING), m_Team(number) {}
         uint8_t GetTeam() const override { return m_Team; }
         uint8_t m_Team;
     };

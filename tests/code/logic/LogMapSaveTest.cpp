@@ -439,7 +439,9 @@ TEST(LogMapSave, PaintedMapSavesByteIdenticallyAfterReopening) {
     const TestCnkFile a = TestCnkReadFile(first), b = TestCnkReadFile(second);
     for (uint16_t id : kMapOrder) {
         SCOPED_TRACE(id);
-        if (id != 1000) EXPECT_TRUE(Chunk(a, id).payload == Chunk(b, id).payload);
+        if (id != 1000) {
+            EXPECT_TRUE(Chunk(a, id).payload == Chunk(b, id).payload);
+        }
     }
     EXPECT_EQ(Chunk(a, 1000).payload.size(), Chunk(b, 1000).payload.size());
 }

@@ -98,9 +98,9 @@ protected:
     bool LastFarDrawable(const CTrnFarSector& r) const {
         return r.level < 5 && r.mask < 16 && main->GetDisplay()->GetLodIndices()->GetIndices(r.level, r.mask);
     }
-    void Render(const STrnLighting& lighting) {
+    void Render(const STrnLighting& light) {
         recording->Device().ClearCalls();
-        main->Render(*view, lighting);
+        main->Render(*view, light);
     }
     bool Activated(CTrnDisplay::EPixelShader which) const {
         return main->GetDisplay()->GetPixelShader(which).GetCurrentMap() != nullptr;

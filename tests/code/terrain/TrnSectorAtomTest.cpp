@@ -130,7 +130,7 @@ TEST_F(TrnSectorAtomTest, BatchesOfAMixedGridMatchTheCellByCellOracle) {
     world.heights.UpdateLevels();
     Make(world);
 
-    for (const auto [x, z] : {std::pair{32, 32}, std::pair{64, 0}}) {
+    for (const auto& [x, z] : {std::pair{32, 32}, std::pair{64, 0}}) {
         CTrnSectorAtom& leaf = Leaf(x, z);
         const auto expected = OracleBatches(world, *display, x, z);
         ASSERT_EQ(leaf.GetBatches().size(), expected.size());

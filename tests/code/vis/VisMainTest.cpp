@@ -519,7 +519,7 @@ TEST_F(VisMainTest, TransitionDisplayAndWorldTextureChangesReachTheTerrain) {
 namespace {
 // Records what the terrain asks of its grass visual.
 struct RecordingGrass : IVisGrassVisual {
-    explicit RecordingGrass(std::vector<std::string>& log) : log(log) { log.push_back("made"); }
+    explicit RecordingGrass(std::vector<std::string>& out) : log(out) { log.push_back("made"); }
     void SetVisible(bool on) override { log.push_back(on ? "shown" : "hidden"); }
     void RebuildAll() override { log.push_back("rebuilt"); }
     std::vector<std::string>& log;
@@ -569,8 +569,12 @@ TEST(VisTerrainTextures, ResolutionTriesRootsThenExtensionsAndSetsThePrefix) {
             return c.files.count(path) != 0;
         };
         EXPECT_EQ(CVisTerrain::ResolveTexture(c.name, exists), c.prefix) << c.name;
-        if (c.name == "gfx/terrain/sand") EXPECT_EQ(asked, (std::vector<std::string>{"gfx/terrain/sand.tga"}));
-        if (!c.prefix) EXPECT_EQ(asked.size(), 12u);
+        if (c.name == "gfx/terrain/sand") {
+            EXPECT_EQ(asked, (std::vector<std::string>{"gfx/terrain/sand.tga"}));
+        }
+        if (!c.prefix) {
+            EXPECT_EQ(asked.size(), 12u);
+        }
     }
 }
 
@@ -921,7 +925,7 @@ TEST_F(VisMainTest, FramesTellTheFogOfWarTheLocalPlayerWhileTheUpdateFlagIsSet) 
 }
 
 TEST_F(VisMainTest, ScriptDiscoveriesRevealAndStampBuildingsAndCoversTakeTheRevealersBack) {
-    CTestRecordingDisplay& display = MakeDisplay();
+    MakeDisplay();
     MakeWorld(false);
     RecordingScriptHost host;
     VisRegisterTestRows();

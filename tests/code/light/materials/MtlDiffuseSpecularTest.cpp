@@ -115,7 +115,9 @@ TEST(MtlDiffuseSpecularTest, FactoryReadsTheFamilyAndRejectsUnknownCodes) {
             continue;
         }
         EXPECT_EQ(m->GetMaterialType(), c.code);
-        if (c.description) EXPECT_EQ(d.name, c.description);
+        if (c.description) {
+            EXPECT_EQ(d.name, c.description);
+        }
         CDspMaterialDescription own;
         m->Describe(own);
         EXPECT_EQ(own.name, d.name);

@@ -323,7 +323,9 @@ TEST_F(DrwSpecialNodesTest, PickingSkinsThePickingMeshOnlyWithOneSkinRecordPerVe
         view->Release();
         EXPECT_EQ(node.IntersectRay(down, 1.0f).hit != 0, c.hitsBent);
         EXPECT_EQ(node.IntersectRay(straight, 1.0f).hit != 0, c.hitsStraight);
-        if (c.logged) EXPECT_EQ(LogLinesWith(log, c.logged).size(), 1u);
+        if (c.logged) {
+            EXPECT_EQ(LogLinesWith(log, c.logged).size(), 1u);
+        }
         node.SetFlags(node.GetFlags() & ~CDrwNode::FlagPickable);
         EXPECT_FALSE(node.IntersectRay(down, 1.0f).hit);
     }
