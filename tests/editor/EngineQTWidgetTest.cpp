@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QMouseEvent>
 #include <functional>
 #include <string>
@@ -132,8 +134,16 @@ TEST_F(EngineQTWidgetTest, FramesRunBeforeTheFirstExposeButArePresentedOnlyOnceE
     };
     widget.OnDrawTimer();
     EXPECT_EQ(window.GetSwapCount(), swaps + 1);
-    QCoreApplication::processEvents();
-    const QImage image = window.screen()->grabWindow(window.winId()).toImage();
+    // The X server shows the swapped buffer a little later on a loaded machine: grab until it is there.
+    QImage image;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents();
+        image = window.screen()->grabWindow(window.winId()).toImage();
+        if (image.size() == QSize(320, 240) && qRed(image.pixel(0, 0)) == 255 && qBlue(image.pixel(0, 0)) == 0) break;
+        QThread::msleep(20);
+    } while (waited.elapsed() < 5000);
     ASSERT_EQ(image.size(), QSize(320, 240));
     for (const QPoint p : {QPoint(0, 0), QPoint(319, 239)}) {
         const QRgb pixel = image.pixel(p);
