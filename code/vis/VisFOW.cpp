@@ -3,8 +3,10 @@
 #include "DspBaseMain.h"
 #include "GdAspect.h"
 #include "GdAspectCollision.h"
+#include "GdBuilding.h"
 #include "GdEntityPositioned.h"
 #include "GdEntityQuery.h"
+#include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdPlayer.h"
 #include "GdRandomGenerator.h"
@@ -15,15 +17,26 @@
 
 namespace {
 
-// Until the figure and building classes exist no entity counts as either.
-class CNoEntityFacts : public IVisFOWEntityFacts {
+// The figures and buildings answer for themselves.
+class CEntityFacts : public IVisFOWEntityFacts {
 public:
-    bool GetFigure(const CGdEntityPositioned&, std::uint32_t&, std::uint32_t&) const override { return false; }
-    bool GetBuilding(const CGdEntityPositioned&, std::uint32_t&) const override { return false; }
+    bool GetFigure(const CGdEntityPositioned& entity, std::uint32_t& flags, std::uint32_t& task) const override {
+        const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
+        if (!figure) return false;
+        flags = figure->GetFigureFlags();
+        task = figure->GetTask();
+        return true;
+    }
+    bool GetBuilding(const CGdEntityPositioned& entity, std::uint32_t& flags) const override {
+        const auto* building = dynamic_cast<const CGdBuilding*>(&entity);
+        if (!building) return false;
+        flags = building->GetFlags();
+        return true;
+    }
 };
 
-const CNoEntityFacts g_NoFacts;
-const IVisFOWEntityFacts* g_Facts = &g_NoFacts;
+const CEntityFacts g_EntityFacts;
+const IVisFOWEntityFacts* g_Facts = &g_EntityFacts;
 
 constexpr std::uint64_t kFiguresAndBuildings = (1u << CGdEntity::CATEGORY_FIGURE) | (1u << CGdEntity::CATEGORY_BUILDING);
 constexpr std::uint32_t kFigureFlagDead = 0x4;
@@ -49,7 +62,7 @@ bool TeamRegistered(std::uint8_t team) {
 
 const IVisFOWEntityFacts& IVisFOWEntityFacts::Get() { return *g_Facts; }
 
-void IVisFOWEntityFacts::Set(const IVisFOWEntityFacts* facts) { g_Facts = facts ? facts : &g_NoFacts; }
+void IVisFOWEntityFacts::Set(const IVisFOWEntityFacts* facts) { g_Facts = facts ? facts : &g_EntityFacts; }
 
 CVisFOW::CVisFOW(const CGeoHeightField* heights, CTrnFogOfWar* fog) : m_Heights(heights), m_Fog(fog) {
     if (m_Fog && GameMode() == 3) m_Fog->RevealAll();

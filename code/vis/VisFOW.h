@@ -14,8 +14,8 @@ class CGeoHeightField;
 class CThrTaskScheduler;
 
 // What the fog of war reads of figures and buildings beyond the entity base: a figure's Flags word and
-// Task, a building's flags. The figure and building classes answer it once they exist; until then the
-// stand-in answers "not a figure" and "not a building", so such entities give no sight.
+// Task, a building's flags. By default the figures and buildings answer for themselves; tests install
+// doubles for entities of their own.
 class IVisFOWEntityFacts {
 public:
     virtual ~IVisFOWEntityFacts() = default;
@@ -25,7 +25,7 @@ public:
     virtual bool GetBuilding(const CGdEntityPositioned& entity, std::uint32_t& flags) const = 0;
 
     static const IVisFOWEntityFacts& Get();
-    // Not owned; nullptr restores the stand-in.
+    // Not owned; nullptr restores the default.
     static void Set(const IVisFOWEntityFacts* facts);
 };
 

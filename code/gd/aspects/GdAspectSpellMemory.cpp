@@ -110,6 +110,14 @@ bool CGdAspectSpellMemory::IsSpellExcluded(uint32_t spellId) const {
     return false;
 }
 
+float CGdAspectSpellMemory::GetSpellPower(const CGdEntity& owner, uint16_t level, uint32_t spellType) {
+    const auto* memory = static_cast<const CGdAspectSpellMemory*>(owner.GetAspect(TYPE_SPELL_MEMORY));
+    if (!memory) return 0.0f;
+    const auto it = memory->m_Spells.find(spellType);
+    const double power = it == memory->m_Spells.end() ? 1.0 : double(it->second.Power);
+    return float(double(level) * power);
+}
+
 bool CGdAspectSpellMemory::IsManaCheatOn(const CGdEntity& entity) {
     const uint32_t category = entity.GetCategory();
     if (category != CGdEntity::CATEGORY_FIGURE && category != CGdEntity::CATEGORY_BUILDING) return false;

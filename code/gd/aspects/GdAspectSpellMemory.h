@@ -67,6 +67,9 @@ public:
     bool CanUseSpells() const;
     // The entity is a figure or building whose owning player has its mana cheat on.
     static bool IsManaCheatOn(const CGdEntity& entity);
+    // A figure's or building's spell power: level × the spell's power in the owner's memory (1.0 for a
+    // spell it lacks); 0 when the owner has no spell memory.
+    static float GetSpellPower(const CGdEntity& owner, uint16_t level, uint32_t spellType);
 
     const std::map<uint32_t, SSpell>& GetSpells() const { return m_Spells; }
     const std::vector<uint32_t>& GetBlockedSpells() const { return m_BlockedSpells; }

@@ -1,6 +1,7 @@
 #include "GdBuilding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -11,16 +12,28 @@
 #include "GdAbilityFactory.h"
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectCollision.h"
+#include "GdAspectCombat.h"
 #include "GdAspectHate.h"
+#include "GdAspectSpellMemory.h"
+#include "GdAbilityBase.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
+#include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdJobServices.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
+#include "GdPathManagerService.h"
 #include "GdPlayerBase.h"
+#include "GdPlayerServices.h"
+#include "GdRandomGenerator.h"
 #include "GdTarget.h"
 #include "GdTriggerManager.h"
+#include "GdWorld.h"
+#include "GeoMesh.h"
 #include "ResMain.h"
+#include "ResModelList.h"
 
 namespace {
 constexpr uint16_t kOncePerOwnerTypes[] = {131, 147, 163, 168, 177, 184, 191, 205};
@@ -40,12 +53,18 @@ CMatMatrix43 TransformOf(const CGdEntityPositioned& entity) {
     CMatMatrix43 transform;
     return entity.GetTransform(transform);
 }
+
+float TerrainHeight(float x, float z) {
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    return world ? world->GetHeight(x, z) : 0.0f;
+}
 }  // namespace
 
 CGdBuilding::CGdBuilding(const CMatVector3& position, float heading, uint16_t type, bool npc, uint16_t level,
                          uint32_t owner, bool built, uint8_t team)
     : CGdEntityPositioned(CATEGORY_BUILDING, 0, position, heading) {
-    m_Owner = 0;
+    // The owner is known from the start, so the level and strength below come from the owning player.
+    m_Owner = owner;
     m_Type = type;
     m_Team = team;
     m_Flags = FLAG_DECAL_DISABLED;
@@ -66,6 +85,7 @@ CGdBuilding::CGdBuilding(const CMatVector3& position, float heading, uint16_t ty
         health->ModifyCurrent(kUnderConstructionHealth - health->GetCurrent());
     }
     if (CGdPlayerBase* player = GetOwnerPlayer()) player->AddBuilding(GetID(), m_Type);
+    CreateCollision();
     CheckLocators();
 }
 
@@ -81,11 +101,16 @@ CGdBuilding::CGdBuilding(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad
 
 CGdBuilding::~CGdBuilding() {
     m_BuildingListeners.Notify([this](CGdBuildingListener& listener) { listener.OnBuildingDestroyed(this); });
+    if (m_CollisionShape) IGdPathManager::Get().UpdateEntityBlocking(*this, m_CollisionShape);
+    // Production reads the building while it winds down, so it goes before the rest of the building.
+    RemoveAspect(CGdAspect::TYPE_UNIT_PRODUCTION_RTS);
     if (CGdIdAdministration::HasInstance()) {
         if (CGdPlayerBase* player = GetOwnerPlayer()) {
             if (player->HasBuilding(GetID(), m_Type)) player->RemoveBuilding(GetID(), m_Type);
         }
     }
+    m_PositionList.reset();
+    m_RangedList.reset();
 }
 
 CGdBuilding* CreateBuilding(const CMatVector3& position, float heading, uint16_t type, bool npc, uint16_t level,
@@ -136,11 +161,78 @@ CGdPlayerBase* CGdBuilding::GetOwnerPlayer() const {
 }
 
 int CGdBuilding::Trigger(uint32_t key) {
+    if (key == kDeleteKey) {
+        delete this;
+        return 1;
+    }
     if (key == kRepairKey) {
-        // Finding idle workers belongs to the job chains; the building keeps its rhythm meanwhile.
+        AutoRepair();
         CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kRepairDelay, kRepairKey);
     }
     return 1;
+}
+
+void CGdBuilding::AutoRepair() {
+    const CGdPlayerBase* player = GetOwnerPlayer();
+    if (!player || player->GetType() == CGdPlayerBase::kComputerPlayerType) return;
+    if (!HasAspect(CGdAspect::TYPE_HEALTH) || GetHealthPercent() >= 100) return;
+    for (int i = 0; i < kRepairWorkers; ++i) {
+        // The chain takes the worker off the idle ones, so the second search finds another.
+        CGdFigure* worker =
+            IGdJobs::Get().FindNearestWorker(GetWorldPosition(), m_Owner, {}, true, kRepairWorkerRadius);
+        if (worker) worker->GetJobManager().AddBuildHouseChain(*this);
+    }
+}
+
+float CGdBuilding::GetSpellPower(uint32_t spellType) const {
+    return CGdAspectSpellMemory::GetSpellPower(*this, m_Level, spellType);
+}
+
+void CGdBuilding::SetPosition(const CMatVector3& position) {
+    const CMatMatrix43 previous = TransformOf(*this);
+    CGdEntityPositioned::SetPosition(CMatVector3(position.x, TerrainHeight(position.x, position.z), position.z));
+    if (m_CollisionShape) {
+        IGdPathManager::Get().MoveEntityBlocking(*this, *m_CollisionShape, previous, BlocksWithoutSplit());
+    }
+    // In a running game the locators stay where the building was placed; the editor moves them along.
+    if (m_PositionList && CGdIdAdministration::GetInstance().GetState() == CGdIdAdministration::STATE_EDITOR) {
+        FillLists();
+    }
+}
+
+bool CGdBuilding::BlocksWithoutSplit() const {
+    return IsRTS() && GetModelList().GetPlacementShape() != nullptr;
+}
+
+void CGdBuilding::CreateCollision() {
+    const CResModelList& models = GetModelList();
+    m_CollisionShape = models.GetCollisionShape();
+    if (!m_CollisionShape) return;
+    IGdPathManager::Get().SetEntityBlocking(*this, *m_CollisionShape, BlocksWithoutSplit());
+    if (const CGeoOBBTree* tree = models.GetCollisionTree()) {
+        SetBoundingBox(m_CollisionShape->GetBoundingBox());
+        new CGdAspectCollisionMesh(*this, GetBoundingBoxMaxY(), m_CollisionShape, tree);
+    }
+}
+
+void CGdBuilding::NotifyHit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage, uint32_t extra) {
+    m_BuildingListeners.Notify(
+        [&](CGdBuildingListener& l) { l.OnHit(this, attackerId, flag, damage, extra); });
+}
+
+void CGdBuilding::NotifyDestruction() {
+    // A copy: an ability may take itself off the building while it hears of the crush.
+    const std::vector<CGdAbilityBase*> abilities = GetAbilities();
+    for (CGdAbilityBase* ability : abilities) ability->OnBuildingCrush();
+    m_BuildingListeners.Notify([this](CGdBuildingListener& l) { l.OnDestruction(this, kDestructionDelay); });
+}
+
+void CGdBuilding::NotifyBuildEvent() {
+    m_BuildingListeners.Notify([this](CGdBuildingListener& l) { l.OnBuildEvent(this); });
+}
+
+void CGdBuilding::NotifyDelivery(uint32_t a, uint32_t b, uint32_t c) {
+    m_BuildingListeners.Notify([=, this](CGdBuildingListener& l) { l.OnDelivery(this, a, b, c); });
 }
 
 void CGdBuilding::SetTeam(uint8_t team) {
@@ -183,8 +275,7 @@ float CGdBuilding::Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage
         // Taking a destroyed building out of play comes with its footprint handling.
         if (!IsAlive() && attacker) attacker->OnKilled(this);
     }
-    m_BuildingListeners.Notify(
-        [&](CGdBuildingListener& l) { l.OnHit(this, attackerId, flag, damage, 0); });
+    NotifyHit(attackerId, flag, damage, 0);
     return result;
 }
 
@@ -264,9 +355,16 @@ void CGdBuilding::ApplyUpgrades() {
     const double health = record.GetHealth();
     const double armor = record.GetArmor();
     if (IsRTS()) {
-        // A computer player's building is only strengthened while its clan is inactive, and the AI's clans
-        // are never inactive for the players of a map: the factor stays 1.
-        if (const CGdPlayerBase* player = GetOwnerPlayer()) level = player->GetUnitLevel();
+        if (const CGdPlayerBase* player = GetOwnerPlayer()) {
+            level = player->GetUnitLevel();
+            // An inactive computer clan's buildings are strengthened by the difficulty flag.
+            if (player->GetType() == CGdPlayerBase::kComputerPlayerType && CGdRandomGenerator::HasInstance()) {
+                const CGdRandomGenerator& logic = CGdRandomGenerator::GetInstance();
+                if (logic.GetGameMode() == 2 && IGdAiRules::Get().IsClanInactive(m_Owner) && logic.GetFlag() > 1) {
+                    factor = IsCombatType() ? 3.0 * logic.GetFlag() - 3.0 : double(logic.GetFlag());
+                }
+            }
+        }
     }
     if (level == 0) level = 1;
     m_Level = level;
@@ -281,11 +379,23 @@ void CGdBuilding::ApplyUpgrades() {
 void CGdBuilding::CompleteConstruction(const std::vector<uint32_t>& /*upgradeIds*/) {
     m_Flags |= FLAG_BUILT;
     if (m_Owner != 0) AddLimitBonus();
+    // The unit production aspect of RTS buildings comes with unit production.
+    const CGdAspectSpellMemory* memory = CreateSpellMemory(GetRecord());
     if (IsRTS() && CGdTriggerManager::HasInstance()) {
         CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kRepairDelay, kRepairKey);
     }
+    if (memory && !memory->GetSpells().empty()) new CGdAspectCombat(*this);
+    RemoveAspect(CGdAspect::TYPE_BUILDING_BUILD);
     m_BuildingListeners.Notify([this](CGdBuildingListener& l) { l.OnConstructionComplete(this); });
     if (CGdPlayerBase* player = GetOwnerPlayer()) player->RefreshGoodBonus(m_Type);
+}
+
+const CGdAspectSpellMemory* CGdBuilding::CreateSpellMemory(const CResBuildingBase& record) {
+    const CResSpellManager& spells = record.GetSpellManager();
+    if (spells.IsEmpty()) return nullptr;
+    std::vector<CGdAspectSpellMemory::SListedSpell> list;
+    for (const auto& entry : spells.GetEntries()) list.push_back({entry.spell, std::bit_cast<float>(entry.word2)});
+    return new CGdAspectSpellMemory(*this, list);
 }
 
 bool CGdBuilding::ChangesLimit(const CGdPlayerBase& player) const {
@@ -362,6 +472,7 @@ void CGdBuilding::ReadMapRecord(CBaseStreamInput& in) {
     ApplyUpgrades();
     // The upgrades read are applied once buildings have upgrade aspects.
     CompleteConstruction({});
+    CreateCollision();
 }
 
 void CGdBuilding::ReadSaveGameRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
@@ -372,6 +483,7 @@ void CGdBuilding::ReadSaveGameRecord(CBaseStreamInput& in, CGdListenerLoadSaveLo
     m_PositionList->Load(in);
     m_RangedList->Load(in);
     if (links) links->LoadSourceInfo(&m_BuildingListeners, "CGdBuilding::Constructor");
+    CreateCollision();
 }
 
 void CGdBuilding::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {

@@ -10,7 +10,9 @@
 
 class CGdEntityPositionList;
 class CGdEntityPositionListRanged;
+class CGdAspectSpellMemory;
 class CGdPlayerBase;
+class CGeoMesh;
 class CResBuildingBase;
 class CResModelList;
 
@@ -30,15 +32,23 @@ public:
     static constexpr uint32_t kDeleteKey = 21;
     static constexpr uint32_t kRepairKey = 31;
     static constexpr uint32_t kRepairDelay = 20;
+    static constexpr uint32_t kDestructionDelay = 20;
+    // Auto-repair sends up to this many idle workers from within this distance.
+    static constexpr int kRepairWorkers = 2;
+    static constexpr float kRepairWorkerRadius = 20.0f;
 
     // A new building; the caller registers it. `npc` selects the NPC table; without `built` it is under
-    // construction (health 0.1). Throws what the database throws for an unknown type.
+    // construction (health 0.1). The database reports an unknown type and answers an empty record; what a
+    // part of the building throws passes on.
     CGdBuilding(const CMatVector3& position, float heading, uint16_t type, bool npc, uint16_t level,
                 uint32_t owner, bool built, uint8_t team);
     // A building read from a map (mode 1) or a save game. Throws std::runtime_error for other versions.
     CGdBuilding(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    // Tells the listeners, takes the building's blocking out of the path map and leaves its owner's list.
     ~CGdBuilding() override;
 
+    // Key 21 deletes the building (the caller must not touch it afterwards); key 31 runs the auto-repair
+    // and comes again 20 steps later.
     int Trigger(uint32_t key) override;
     void DebugDump(CBaseStreamTextOutput& out) const override;
     void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
@@ -48,9 +58,13 @@ public:
     void SetTeam(uint8_t team) override;
     bool IsAlive() const override;
     CGdTarget& FillTarget(CGdTarget& target) const override;
+    // Level × the spell's power in the spell memory (1.0 for a spell it lacks); 0 without a spell memory.
+    float GetSpellPower(uint32_t spellType) const override;
     // Kinds 2 and 7 do no harm to buildings; the listeners hear every hit.
     float Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage) override;
     uint16_t GetLevel() const override { return m_Level; }
+    // Stands on the terrain, moves its path blocking along; in the editor the locators follow.
+    void SetPosition(const CMatVector3& position) override;
 
     CGdEntityPositionList& GetPositionList() const { return *m_PositionList; }
     CGdEntityPositionListRanged& GetRangedPositionList() const { return *m_RangedList; }
@@ -81,6 +95,21 @@ public:
     void CompleteConstruction(const std::vector<uint32_t>& upgradeIds);
     void AddLimitBonus();
     void RemoveLimitBonus();
+    // Takes the model's collision shape, blocks the path map with it and, with a collision tree, gives the
+    // building its box and a collision-mesh aspect.
+    void CreateCollision();
+    // The model's collision shape; null when it has none (or before CreateCollision).
+    const CGeoMesh* GetCollisionShape() const { return m_CollisionShape; }
+    // Runs the auto-repair once: a damaged building of a human owner calls up to two idle workers.
+    void AutoRepair();
+
+    void NotifyHit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage, uint32_t extra);
+    // The building is being destroyed: its abilities hear of the crush, the listeners of the delay.
+    void NotifyDestruction();
+    // Told by the house-building job chain.
+    void NotifyBuildEvent();
+    // Told by the resource-collecting job chain when it delivers.
+    void NotifyDelivery(uint32_t a, uint32_t b, uint32_t c);
 
     using CGdEntityPositioned::AddListener;
     using CGdEntityPositioned::HasListener;
@@ -91,6 +120,10 @@ public:
 
 private:
     CGdPlayerBase* GetOwnerPlayer() const;
+    // The path blocking of RTS buildings with a placement shape is not split into rectangles.
+    bool BlocksWithoutSplit() const;
+    // The spell memory of the record's spells; null when it lists none.
+    const CGdAspectSpellMemory* CreateSpellMemory(const CResBuildingBase& record);
     void CreateLists();
     void FillLists();
     void CreateBaseAspects(float health, float armor);
@@ -106,6 +139,7 @@ private:
     uint16_t m_Level = 0;
     std::unique_ptr<CGdEntityPositionList> m_PositionList;
     std::unique_ptr<CGdEntityPositionListRanged> m_RangedList;
+    const CGeoMesh* m_CollisionShape = nullptr;
     CGdListenerList<CGdBuildingListener> m_BuildingListeners;
 };
 

@@ -29,6 +29,9 @@ struct CGdEntityPosition {
     // A copy of the transform of the radius type; the identity for types outside 1 to 3.
     CMatMatrix43 GetLocatorOfKind(uint8_t kind) const;
 
+    // Takes over every field of `other`.
+    void CopyEntityPlacement(const CGdEntityPosition& other) { *this = other; }
+
     // The scalars (13 bytes, packed), then the three transforms.
     void Save(CBaseStreamOutput& out) const;
     void Load(CBaseStreamInput& in);

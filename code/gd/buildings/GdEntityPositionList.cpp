@@ -19,6 +19,8 @@
 #include "GdWorld.h"
 
 namespace {
+// The reports name the source without a line.
+constexpr const char* kSourceName = "GdEntityPositionList";
 constexpr float kNoDistance = 9999.0f;
 constexpr float kIncomingWeight = 5.0f;
 constexpr float kBlockerQueryRadius = 5.0f;
@@ -276,7 +278,7 @@ bool CGdEntityPositionList::ReleaseByKey(uint32_t id) {
 
 CGdEntityPosition& CGdEntityPositionList::GetPosition(uint8_t index) {
     if (index < m_Positions.size()) return m_Positions[index];
-    AssertFailedMsg(".\\GdEntityPositionList.cpp", __LINE__, "CGdEntityPositionList::GetPosition",
+    AssertFailedMsg(kSourceName, 0, "CGdEntityPositionList::GetPosition",
                     "CGdEntityPositionList::GetPosition: illegal position (Position: %u)", unsigned(index));
     m_Spare = CGdEntityPosition();
     return m_Spare;
@@ -287,7 +289,7 @@ uint16_t* CGdEntityPositionList::Counter(uint8_t index, bool enemy, const char* 
         CGdEntityPosition& position = m_Positions[index];
         return enemy ? &position.IncomingEnemy : &position.IncomingSelf;
     }
-    AssertFailedMsg(".\\GdEntityPositionList.cpp", __LINE__, function, "%s: illegal position (Position: %u)",
+    AssertFailedMsg(kSourceName, 0, function, "%s: illegal position (Position: %u)",
                     function, unsigned(index));
     return nullptr;
 }

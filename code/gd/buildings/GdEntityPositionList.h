@@ -67,7 +67,7 @@ public:
     void IncIncomingSelf(uint8_t index);
     void DecIncomingSelf(uint8_t index);
 
-    // Version 1, the base transform, u32 count, the 109-byte positions.
+    // Version 1, the base transform, u32 count, the 157-byte positions (three transforms each).
     void Save(CBaseStreamOutput& out) const;
     // Throws std::runtime_error for another version (the building's record cannot be read on) and the
     // stream's error on short data. Keeps the first 255 positions of what it reads.

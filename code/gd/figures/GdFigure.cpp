@@ -346,12 +346,7 @@ CGdTarget& CGdFigure::FillTarget(CGdTarget& target) const {
 }
 
 float CGdFigure::GetSpellPower(uint32_t spellType) const {
-    const auto* memory = static_cast<const CGdAspectSpellMemory*>(GetAspect(CGdAspect::TYPE_SPELL_MEMORY));
-    if (!memory) return 0.0f;
-    const auto& spells = memory->GetSpells();
-    const auto it = spells.find(spellType);
-    const double power = it == spells.end() ? 1.0 : double(it->second.Power);
-    return float(double(m_Level) * power);
+    return CGdAspectSpellMemory::GetSpellPower(*this, m_Level, spellType);
 }
 
 bool CGdFigure::IsCorpse() const {

@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CBaseStreamInput;
 class CBaseStreamOutput;
 class CBaseStreamTextOutput;
+class CGdBuilding;
 class CGdFigure;
 struct CGeoAABox;
 struct CMatMatrix43;
+struct CMatVector3;
 class CGdListenerLoadSaveLoad;
 class CGdListenerLoadSaveSave;
 
@@ -42,6 +45,9 @@ public:
     virtual void AddIdleChain() {}
     // A new goto chain (`CGdJobChainGoto`) towards the ground point (x, z), zero offset, appended with flag 0.
     virtual void AddGotoChain(float /*x*/, float /*z*/) {}
+    // A new house-building chain (`CGdJobChainBuildHouse`) that walks the figure to the building and builds
+    // or repairs it, appended with flag 0; the figure no longer counts as an idle worker.
+    virtual void AddBuildHouseChain(CGdBuilding& /*building*/) {}
     // The save-game block (no length of its own), its checksum feed and its dump lines.
     virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const = 0;
     virtual void Crc(CBaseStreamOutput& checksum) const = 0;
@@ -65,6 +71,14 @@ public:
     // `MoveFiguresOutOfBox`: the figures standing inside `box` placed by `transform` step out of it (a gate
     // that closes on them). The stand-in moves nobody.
     virtual void MoveFiguresOutOfBox(const CGeoAABox& /*box*/, const CMatMatrix43& /*transform*/) {}
+    // `CGdFigureToolBox::FindNearestWorker`: the nearest alive figure with Task 1 of the owner within the
+    // radius of the position, not among `excluded`; with `idleOnly` only one whose running job takes a new
+    // order. Null when none; the stand-in runs no jobs, so no worker takes an order.
+    virtual CGdFigure* FindNearestWorker(const CMatVector3& /*position*/, uint32_t /*owner*/,
+                                         const std::vector<uint32_t>& /*excluded*/, bool /*idleOnly*/,
+                                         float /*radius*/) {
+        return nullptr;
+    }
 
     static IGdJobs& Get();
     static void Set(IGdJobs* service);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "GdBuilding.h"
 #include "ResItemSlot.h"
 
 namespace {
@@ -18,9 +19,14 @@ public:
     uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
 };
 
+// The buildings answer their flags; their upgrade and production aspects come with unit production.
 class CPlayerBuildingsNull : public IGdPlayerBuildings {
 public:
-    uint32_t GetBuildingFlags(const CGdEntity&) const override { return 0; }
+    uint32_t GetBuildingFlags(const CGdEntity& entity) const override {
+        const auto* building = dynamic_cast<const CGdBuilding*>(&entity);
+        if (!building) return 0;
+        return building->GetFlags() & (BUILDING_FINISHED | BUILDING_RTS);
+    }
     bool ProvidesBuildingUpgrade(const CGdEntity&, uint32_t) const override { return false; }
     void CancelOrdersNeedingBuilding(CGdEntity&, uint16_t) override {}
     void CancelOrdersNeedingUpgrade(CGdEntity&, uint32_t) override {}

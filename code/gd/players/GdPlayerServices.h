@@ -77,12 +77,14 @@ public:
     virtual uint16_t AiRaceMainBuildingType(uint32_t race) const = 0;
     // `AiResourceKindOfBuilding`: the good the race's resource building of that type yields; 0 for none.
     virtual uint32_t AiResourceKindOfBuilding(uint16_t buildingType, uint32_t race) const = 0;
+    // `CAiClan::IsClanInactive` of the computer player's clan; a player without a clan is never inactive.
+    virtual bool IsClanInactive(uint32_t /*playerId*/) const { return false; }
     static IGdAiRules& Get();
     static void Set(IGdAiRules* service);
 };
 
-// What a player asks of its buildings. The stand-in sees no building: flags 0, no upgrade provided,
-// nothing to cancel.
+// What a player asks of its buildings. The default answers a building's flags from the building itself;
+// until unit production exists it knows no upgrade provided and nothing to cancel.
 class IGdPlayerBuildings {
 public:
     enum EFlags : uint32_t {

@@ -49,6 +49,10 @@ public:
     void UpdateEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh* shape) override {
         if (shape) CGdPathManager::GetInstance().RemoveEntityBlocking(entity, *shape);
     }
+    void MoveEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh& shape, const CMatMatrix43& oldTransform,
+                            bool noSplit) override {
+        CGdPathManager::GetInstance().MoveEntityBlocking(entity, shape, oldTransform, noSplit);
+    }
 
 private:
     // The radius of the largest size class.

@@ -7,6 +7,7 @@ class CGdEntityPositioned;
 class CGeoMesh;
 class CGdFigure;
 class CPathRect;
+struct CMatMatrix43;
 
 // A rectangle of world cells {x0, z0, x1, z1}.
 struct SGdCellRect {
@@ -65,6 +66,10 @@ public:
     // `CGdPathManager::UpdateEntityBlocking`: takes the shape's blocking of the entity out of the path maps.
     // An entity without a shape (null) has nothing to take out.
     virtual void UpdateEntityBlocking(const CGdEntityPositioned& /*entity*/, const CGeoMesh* /*shape*/) {}
+    // `CGdPathManager::MoveEntityBlocking`: the shape's blocking moves from `oldTransform` to the entity's
+    // current transform.
+    virtual void MoveEntityBlocking(const CGdEntityPositioned& /*entity*/, const CGeoMesh& /*shape*/,
+                                    const CMatMatrix43& /*oldTransform*/, bool /*noSplit*/) {}
 
     static IGdPathManager& Get();
     static void Set(IGdPathManager* service);

@@ -5,41 +5,90 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "CnkFileInput.h"
+#include "DbgLogger.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
+#include "GdAbilityFactory.h"
+#include "GdEntityTestKit.h"
+#include "GdMain.h"
+#include "GdMapTestKit.h"
+#include "GdPlayerServices.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
 #include "GdFigureTestKit.h"
 #include "GdPlayer.h"
+#include "ResMeshCache.h"
 #include "TestBlobWriter.h"
+#include "TestChunkFile.h"
+#include "TestDrsFile.h"
 
 namespace {
 enum : uint16_t {
     kBarracks = 120,  // RTS, combat type, warrior limit 10
     kHall = 131,      // RTS, counts its warrior limit once per owner (limit 5)
     kHut = 83,        // NPC
+    kTower = 138,     // RTS, combat type, the house model, spells 33 (power 2) and 34
+    kShrine = 84,     // NPC, the house model, spell 33
+    kSpell = 33,
+    kCatapultWorks = 200,  // RTS, with ability 93 (the catapult class)
 };
 
-std::string RtsBuilding(uint16_t id, uint16_t health, uint16_t armour, uint16_t limit, uint8_t race) {
+// The house model: a 4 × 4 collision mesh up to height 3 with its box tree and a placement mesh; two work
+// locators (one in front at z −3, one far out at x 97) and a ranged aim point 5 up.
+std::string HouseDrs() {
+    const std::string mesh =
+        TestGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 3, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
+    const std::string tree = TestObbTreeBlob(3, {TestObbNode{}}, {{0, 1, 2}, {0, 2, 3}});
+    auto at = [](uint32_t kind, float x, float y, float z) {
+        TestLocator l;
+        l.type = kind;
+        l.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z};
+        return l;
+    };
+    const std::string locators = TestLocatorListBlob(2, {at(4, 0, 0, -3), at(7, 0, 5, 0), at(4, 97, 0, 0)});
+    return TestWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}, {"placementShape", mesh, 0, {}}}},
+                             {"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}},
+                             {"CGdLocatorList", locators, 0, {}}});
+}
+
+TestBuildingBase BuildingBase(uint16_t id, uint16_t health, uint16_t armour, uint8_t race,
+                              const std::string& model = {}, std::vector<TestSpellEntry> spells = {}) {
     TestBuildingBase base;
     base.id = id;
     base.health = health;
     base.armour = armour;
     base.entityByte = race;
+    if (!model.empty()) base.models = {{0, 1, 0, model, ""}};
+    base.spells.entries = std::move(spells);
+    return base;
+}
+
+TestBuildingBase CatapultWorks() {
+    TestBuildingBase base = BuildingBase(kCatapultWorks, 100, 1, 3);
+    base.abilities = {{93, 0}};
+    return base;
+}
+
+std::string RtsBuilding(const TestBuildingBase& base, uint16_t limit) {
     TestBuildingRTSPart part;
     part.warriorLimit = limit;
     return TestBlob(base, part);
 }
 
-std::vector<TestResChunk> BuildingTables() {
+// `house` names the house model, `missing` a model without a file.
+std::vector<TestResChunk> BuildingTables(const std::string& house, const std::string& missing) {
     std::vector<TestResChunk> tables = FigureTables();
-    TestBuildingBase hut;
-    hut.id = kHut;
-    hut.health = 50;
-    hut.armour = 1;
-    hut.entityByte = 4;
-    tables.push_back(ResChunk(9007, 2, {TestBlob(hut) + std::string(1, '\x01')}));
-    tables.push_back(ResChunk(9008, 4, {RtsBuilding(kBarracks, 200, 3, 10, 3), RtsBuilding(kHall, 400, 5, 5, 3)}));
+    const std::string npc = std::string(1, '\x01');
+    tables.push_back(ResChunk(9007, 2, {TestBlob(BuildingBase(kHut, 50, 1, 4)) + npc,
+                                        TestBlob(BuildingBase(kShrine, 60, 1, 4, house, {{kSpell, 0x3F800000u, 0}})) + npc}));
+    tables.push_back(ResChunk(9008, 4, {RtsBuilding(BuildingBase(kBarracks, 200, 3, 3), 10),
+                                        RtsBuilding(BuildingBase(kHall, 400, 5, 3, missing), 5),
+                                        RtsBuilding(BuildingBase(kTower, 100, 2, 3, house,
+                                                                 {{kSpell, 0x40000000u, 0}, {34, 0x3F800000u, 0}}),
+                                                    0),
+                                        RtsBuilding(CatapultWorks(), 0)}));
     return tables;
 }
 
@@ -47,26 +96,71 @@ class DecalLog : public CGdBuildingListener {
 public:
     void OnDecalChanged(CGdBuilding*) override { ++decal; }
     void OnOwnerChanged(CGdBuilding*, uint32_t previous) override { owners.push_back(previous); }
-    void OnHit(CGdBuilding*, uint32_t, uint32_t, CGdDamageList&, uint32_t) override { ++hits; }
+    void OnHit(CGdBuilding*, uint32_t attacker, uint32_t, CGdDamageList&, uint32_t extra) override {
+        ++hits;
+        events.push_back("hit " + std::to_string(attacker) + " " + std::to_string(extra));
+    }
+    void OnDestruction(CGdBuilding*, uint32_t delay) override { events.push_back("destruction " + std::to_string(delay)); }
+    void OnBuildingDestroyed(CGdBuilding*) override { events.push_back("destroyed"); }
+    void OnBuildEvent(CGdBuilding*) override { events.push_back("build event"); }
+    void OnDelivery(CGdBuilding*, uint32_t a, uint32_t b, uint32_t c) override {
+        events.push_back("delivery " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    }
     int decal = 0;
     int hits = 0;
     std::vector<uint32_t> owners;
+    std::vector<std::string> events;
 };
+
+// Notes the crush of its building.
+class CrushAbility : public TestAbility {
+public:
+    CrushAbility(CGdEntity& owner, std::vector<std::string>& log) : TestAbility(owner, 77), m_Log(log) {}
+    void OnBuildingCrush() override { m_Log.push_back("crush"); }
+
+private:
+    std::vector<std::string>& m_Log;
+};
+
+// Computer clans that are inactive or not; towers take in `towerGood`.
+class AiRules : public IGdAiRules {
+public:
+    uint16_t AiRaceMainBuildingType(uint32_t) const override { return 0; }
+    uint32_t AiResourceKindOfBuilding(uint16_t type, uint32_t) const override { return type == kTower ? towerGood : 0; }
+    bool IsClanInactive(uint32_t) const override { return inactive; }
+    bool inactive = true;
+    uint32_t towerGood = 0;
+};
+
+// Installs the game-logic values of a save game: game mode and mode factor.
+void SetGameLogic(uint8_t gameMode, uint8_t factor) {
+    TestCnkChunk chunk;
+    chunk.id = 900;
+    chunk.version = 1;
+    chunk.payload = TestBlobWriter().U16(0).U16(1000).U16(2000).U8(gameMode).U32(1).U8(factor).Data();
+    const std::string bytes = TestCnkWriteFile({}, {chunk});
+    CCnkFileInput file(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "save.sav");
+    CGdRandomGenerator::DestroyTheInstance();
+    CGdRandomGenerator::CreateInstance(file, 2);
+}
 
 class BuildingTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override { return BuildingTables(); }
+    std::vector<TestResChunk> Tables() override {
+        Write("house.drs", HouseDrs());
+        return BuildingTables((dir.Path() / "house").string(), (dir.Path() / "missing").string());
+    }
+    void SetUp() override {
+        FigureTest::SetUp();
+        CDbgLogger::GetInstance().ClearConsole();
+    }
+    void TearDown() override {
+        FigureTest::TearDown();
+        IGdAiRules::Set(nullptr);
+        CResMeshCache::DestroyTheInstance();
+    }
 
     CGdIdAdministration& Admin() { return CGdIdAdministration::GetInstance(); }
-    CGdPlayer* NewPlayer(uint8_t team) {
-        TestBlobWriter w;
-        w.U32(CGdEntity::CATEGORY_PLAYER).U32(0).U8(2).U16(0);
-        const std::string bytes = w.Data();
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        auto* player = dynamic_cast<CGdPlayer*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
-        player->SetTeam(team);
-        return player;
-    }
     CGdBuilding* New(uint16_t type, bool npc = false, uint32_t owner = 0, bool built = true, uint16_t level = 2) {
         return CreateBuilding(CMatVector3(10.0f, 0.0f, 10.0f), 0.0f, type, npc, level, owner, built, 3);
     }
@@ -90,11 +184,11 @@ protected:
 };
 
 // The map record of a building after the positioned part: version, then the fields of that version.
-std::string MapBuilding(uint8_t version, bool flatten, bool decal) {
+std::string MapBuilding(uint8_t version, bool flatten, bool decal, uint16_t type = kBarracks) {
     TestBlobWriter w;
     w.U32(CGdEntity::CATEGORY_BUILDING).U32(0).U8(2).U16(0);
     w.U8(9).F32(4.0f).F32(0.0f).F32(6.0f).F32(4.0f).F32(0.0f).F32(6.0f).F32(0.0f).F32(0.0f).F32(0.0f);
-    w.U8(version).U16(kBarracks).U8(5).U16(3).U32(0);
+    w.U8(version).U16(type).U8(5).U16(3).U32(0);
     if (version >= 4) w.U8(1);
     if (version >= 6) w.U8(flatten ? 1 : 0);
     if (version >= 7) w.U8(decal ? 1 : 0);
@@ -257,4 +351,281 @@ TEST_F(BuildingTest, HitsOfKinds2And7LeaveHealthButAreHeard) {
     EXPECT_TRUE(building->NeedsRepair());
     EXPECT_EQ(building->GetHealthPercent(), 90);
     building->RemoveListener(&log);
+}
+
+TEST_F(BuildingTest, ModelShapesBlockThePathMapAndMoveWithTheBuilding) {
+    CGdBuilding* tower = New(kTower);
+    const CGeoMesh* shape = tower->GetCollisionShape();
+    ASSERT_NE(shape, nullptr);
+    using SBlock = RecordingPathManager::SEntityBlocking;
+    EXPECT_EQ(paths.entityBlocking, (std::vector<SBlock>{{tower->GetID(), shape, true}}));
+    EXPECT_EQ(paths.setNoSplit, std::vector<bool>{true});  // RTS with a placement shape
+    EXPECT_TRUE(tower->HasAspect(CGdAspect::TYPE_COLLISION));
+    EXPECT_FLOAT_EQ(tower->GetBoundingBoxMaxY(), 3.0f);
+
+    // The same model on an NPC building blocks with splitting; no model or a missing file: nothing.
+    CGdBuilding* shrine = New(kShrine, true);
+    EXPECT_EQ(shrine->GetCollisionShape(), shape);
+    EXPECT_EQ(paths.setNoSplit, (std::vector<bool>{true, false}));
+    CGdBuilding* barracks = New(kBarracks);
+    CGdBuilding* hall = New(kHall);
+    EXPECT_EQ(paths.entityBlocking.size(), 2u);
+    EXPECT_EQ(barracks->GetCollisionShape(), nullptr);
+    EXPECT_FALSE(hall->HasAspect(CGdAspect::TYPE_COLLISION));
+    EXPECT_TRUE(hall->GetPositionList().GetPositions().empty());
+
+    // A move stands the building on the terrain (no world: height 0) and moves its blocking. In a running
+    // game the locators stay; in the editor they follow, without their outer places until the next check.
+    const CMatVector3 placed = tower->GetPositionList().GetPositions()[0].Transforms[0].t;
+    tower->SetPosition(CMatVector3(30.0f, 7.0f, 40.0f));
+    ASSERT_EQ(paths.moves.size(), 1u);
+    EXPECT_EQ(paths.moves[0].id, tower->GetID());
+    EXPECT_EQ(paths.moves[0].from, CMatVector3(10.0f, 0.0f, 10.0f));
+    EXPECT_EQ(paths.moves[0].to, CMatVector3(30.0f, 0.0f, 40.0f));
+    EXPECT_TRUE(paths.moves[0].noSplit);
+    EXPECT_EQ(tower->GetPositionList().GetPositions()[0].Transforms[0].t, placed);
+    Admin().SetState(CGdIdAdministration::STATE_EDITOR);
+    tower->SetPosition(CMatVector3(50.0f, 0.0f, 40.0f));
+    const CGdEntityPosition& moved = tower->GetPositionList().GetPositions()[0];
+    EXPECT_EQ(moved.Transforms[0].t, CMatVector3(50.0f, 0.0f, 37.0f));
+    EXPECT_FALSE(moved.HasLocatorOfKind(2));
+    EXPECT_EQ(tower->GetRangedPositionList().GetPositions()[0].t, CMatVector3(50.0f, 5.0f, 40.0f));
+    barracks->SetPosition(CMatVector3(1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(paths.moves.size(), 2u);  // nothing to move without a shape
+
+    const uint32_t id = tower->GetID();
+    delete tower;
+    EXPECT_EQ(paths.entityBlocking.back(), (SBlock{id, shape, false}));
+
+    // A building read from a save game takes its shape again.
+    CGdBuilding* saved = Reread(New(kTower), 2);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(paths.entityBlocking.back(), (SBlock{saved->GetID(), shape, true}));
+    EXPECT_TRUE(saved->HasAspect(CGdAspect::TYPE_COLLISION));
+}
+
+TEST_F(BuildingTest, LocatorsComeFromTheModelFileAndAreCheckedOnceAfterALoad) {
+    GridPathManager grid;  // rectangle A left of x = 100, B right of it; cells of value 3 everywhere
+    IGdPathManager::Set(&grid);
+    CGdBuilding* tower = New(kTower);
+    const auto& positions = tower->GetPositionList().GetPositions();
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions[0].Transforms[0].t, CMatVector3(10.0f, 0.0f, 7.0f));
+    EXPECT_NEAR(positions[0].Transforms[1].t.z, 6.7f, 1e-5f);  // outer places walk on outward (−z)
+    EXPECT_NEAR(positions[0].Transforms[2].t.z, 6.4f, 1e-5f);
+    // The far locator lies in another rectangle than the first: an RTS building drops it with an error.
+    EXPECT_FALSE(positions[1].HasLocatorOfKind(1));
+    EXPECT_EQ(GdErrors(), std::vector<std::string>{"[0] Locator of RTS Building has invalid Sector. Pos:107.00 10.00"});
+    const auto& aims = tower->GetRangedPositionList().GetPositions();
+    ASSERT_EQ(aims.size(), 1u);
+    EXPECT_EQ(aims[0].t, CMatVector3(10.0f, 5.0f, 10.0f));
+
+    // An NPC building keeps places in other rectangles.
+    CGdBuilding* shrine = New(kShrine, true);
+    EXPECT_TRUE(shrine->GetPositionList().GetPositions()[1].HasLocatorOfKind(1));
+    EXPECT_EQ(GdErrors().size(), 1u);
+
+    // A building read from a map is checked by the load's after-step alone: one line per bad locator.
+    CDbgLogger::GetInstance().ClearConsole();
+    CGdBuilding* loaded = ReadRecord(MapBuilding(7, false, false, kTower), 1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(GdErrors().empty());
+    EXPECT_EQ(loaded->GetPositionList().GetPositions()[0].Transforms[0].t, CMatVector3(4.0f, 0.0f, 3.0f));
+    delete tower;
+    delete shrine;
+    Admin().CheckBuildingsAfterLoad();
+    EXPECT_EQ(GdErrors(), std::vector<std::string>{"[0] Locator of RTS Building has invalid Sector. Pos:101.00 6.00"});
+    IGdPathManager::Set(&paths);
+}
+
+TEST_F(BuildingTest, CompletionBringsSpellsAndCombat) {
+    CGdBuilding* site = New(kTower, false, 0, false, 3);
+    EXPECT_FALSE(site->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_FALSE(site->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_EQ(site->GetSpellPower(kSpell), 0.0f);
+    site->CompleteConstruction({});
+    EXPECT_TRUE(site->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_TRUE(site->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_EQ(site->GetSpellPower(kSpell), 6.0f);  // level 3 × power 2
+    EXPECT_EQ(site->GetSpellPower(99), 3.0f);      // a spell it lacks counts with power 1
+
+    CGdBuilding* shrine = New(kShrine, true);
+    EXPECT_TRUE(shrine->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_TRUE(shrine->HasAspect(CGdAspect::TYPE_COMBAT));
+    CGdBuilding* barracks = New(kBarracks);
+    EXPECT_FALSE(barracks->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    EXPECT_FALSE(barracks->HasAspect(CGdAspect::TYPE_COMBAT));
+    EXPECT_EQ(barracks->GetSpellPower(kSpell), 0.0f);
+}
+
+TEST_F(BuildingTest, AutoRepairCallsUpToTwoIdleWorkersOfAHumanOwner) {
+    CGdPlayer* human = NewPlayer(3);
+    CGdPlayer* computer = NewPlayer(4, CGdPlayerBase::kComputerPlayerType);
+    CGdBuilding* tower = New(kTower, false, human->GetID());
+    CGdBuilding* fort = New(kTower, false, computer->GetID());
+    CGdFigure* worker = NewFigure(kWorkerUnit, 2, human->GetID(), 1);
+    jobs.log.clear();
+    const std::string search = "find worker of " + std::to_string(human->GetID()) + " within 20 of 10 10 idle";
+
+    RunTo(20);  // full health: nobody is called
+    EXPECT_TRUE(jobs.log.empty());
+    CGdDamageList damage;
+    damage.push_back({1, 10.0f});
+    tower->Hit(0, 0, damage);
+    fort->Hit(0, 0, damage);
+    jobs.idleWorkers = {worker};
+    RunTo(39);
+    EXPECT_TRUE(jobs.log.empty());
+    RunTo(40);  // the computer player's building calls nobody
+    EXPECT_EQ(jobs.log, (FigureLog{search, "build house", search}));
+    RunTo(60);
+    EXPECT_EQ(jobs.log.size(), 5u);
+}
+
+TEST_F(BuildingTest, DestructionNoticesAndTheDeleteKey) {
+    CGdPlayer* owner = NewPlayer(3);
+    CGdBuilding* tower = New(kTower, false, owner->GetID());
+    DecalLog log;
+    tower->AddListener(&log, "log");
+    new CrushAbility(*tower, log.events);
+    CGdDamageList damage;
+    tower->NotifyHit(5, 1, damage, 7);
+    tower->NotifyBuildEvent();
+    tower->NotifyDelivery(1, 2, 3);
+    tower->NotifyDestruction();
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"hit 5 7", "build event", "delivery 1 2 3", "crush", "destruction 20"}));
+
+    const uint32_t id = tower->GetID();
+    const CGeoMesh* shape = tower->GetCollisionShape();
+    EXPECT_TRUE(owner->HasBuilding(id, kTower));
+    // Key 21 due in the same step as the repair key: the building goes, and its later repair with it.
+    CGdTriggerManager::GetInstance().TriggerAddDelayed(tower, 20, CGdBuilding::kDeleteKey);
+    RunTo(19);
+    EXPECT_EQ(Admin().GetEntity(id), tower);
+    RunTo(41);
+    EXPECT_EQ(Admin().GetEntity(id), nullptr);
+    EXPECT_EQ(log.events.back(), "destroyed");
+    EXPECT_FALSE(owner->HasBuilding(id, kTower));
+    EXPECT_EQ(paths.entityBlocking.back(), (RecordingPathManager::SEntityBlocking{id, shape, false}));
+}
+
+TEST_F(BuildingTest, PlayersSeeWhichOfTheirBuildingsAreFinished) {
+    AiRules rules;
+    rules.towerGood = 4;
+    IGdAiRules::Set(&rules);
+    CGdPlayer* owner = NewPlayer(3);
+    owner->SetGood(4, 10);
+    TestBlobWriter w;
+    TestRequirements{{kTower}, {}}.Write(w);
+    CBaseMemoryStreamInput in(w.Data().data(), uint32_t(w.Data().size()), false);
+    CResRequirements needsTower;
+    needsTower.Load(in);
+
+    CGdBuilding* site = New(kTower, false, owner->GetID(), false);
+    EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*site), IGdPlayerBuildings::BUILDING_RTS);
+    EXPECT_FALSE(owner->HasRequiredBuildings(needsTower));
+    EXPECT_EQ(owner->ApplyGoodBonus(4, 10), 10u);
+    site->CompleteConstruction({});
+    EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*site),
+              IGdPlayerBuildings::BUILDING_RTS | IGdPlayerBuildings::BUILDING_FINISHED);
+    EXPECT_TRUE(owner->HasRequiredBuildings(needsTower));
+    EXPECT_EQ(owner->ApplyGoodBonus(4, 10), 12u);  // a finished tower gives its good's bonus
+    CGdBuilding* hut = New(kHut, true);
+    EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*hut), IGdPlayerBuildings::BUILDING_FINISHED);
+    EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*owner), 0u);
+    delete site;  // the last tower goes: its requirement and bonus with it
+    EXPECT_FALSE(owner->HasRequiredBuildings(needsTower));
+    EXPECT_EQ(owner->ApplyGoodBonus(4, 10), 10u);
+}
+
+TEST_F(BuildingTest, InactiveComputerClansGetStrongerBuildings) {
+    AiRules clans;
+    IGdAiRules::Set(&clans);
+    CGdPlayer* computer = NewPlayer(4, CGdPlayerBase::kComputerPlayerType);
+    CGdPlayer* human = NewPlayer(3);
+    struct SCase {
+        const char* name;
+        uint8_t gameMode, factor;
+        bool inactive, human;
+        float tower, hall;  // health maxima: level 1 × record health × factor
+    };
+    // The tower fights (3 × flag − 3), the hall does not (flag).
+    for (const SCase& c : {SCase{"inactive clan, flag 3", 2, 3, true, false, 600.0f, 1200.0f},
+                           SCase{"flag 1 changes nothing", 2, 1, true, false, 100.0f, 400.0f},
+                           SCase{"active clan", 2, 3, false, false, 100.0f, 400.0f},
+                           SCase{"other game mode", 1, 3, true, false, 100.0f, 400.0f},
+                           SCase{"human player", 2, 3, true, true, 100.0f, 400.0f}}) {
+        SCOPED_TRACE(c.name);
+        SetGameLogic(c.gameMode, c.factor);
+        clans.inactive = c.inactive;
+        const uint32_t owner = (c.human ? human : computer)->GetID();
+        EXPECT_EQ(Health(*New(kTower, false, owner, true, 1), false), c.tower);
+        EXPECT_EQ(Health(*New(kHall, false, owner, true, 1), false), c.hall);
+    }
+}
+
+TEST_F(BuildingTest, MapWithBuildingsReopensToTheSameBytesAndChecksLocatorsOnce) {
+    GridPathManager grid;
+    IGdPathManager::Set(&grid);
+    std::string first;
+    {
+        CGdMain main(64, 64);
+        New(kTower, false, 0, true, 3);
+        New(kShrine, true, 0, true, 2)->ClearFlag(0x8);
+        New(kBarracks)->SetFlag(0x4);
+        first = SaveMap(main);
+    }
+    auto reopen = [&](const std::string& bytes) {
+        CDbgLogger::GetInstance().ClearConsole();
+        auto file = OpenMap(bytes, "maps\\buildings.map");
+        CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+        // The tower's far locator lies in another path rectangle: reported once by the load's check.
+        EXPECT_EQ(GdErrors(), std::vector<std::string>{"[0] Locator of RTS Building has invalid Sector. Pos:107.00 10.00"});
+        CGdIdAdministration::EntityMap buildings;
+        Admin().GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING);
+        std::vector<std::string> seen;
+        for (const auto& [id, entity] : buildings) {
+            const auto* b = static_cast<const CGdBuilding*>(entity);
+            seen.push_back(std::to_string(b->GetType()) + " level " + std::to_string(b->GetLevel()) + " flags " +
+                           std::to_string(b->GetFlags()) + (b->GetCollisionShape() ? " shaped" : ""));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"138 level 3 flags 11 shaped", "84 level 2 flags 1 shaped",
+                                                   "120 level 2 flags 15"}));
+        return SaveMap(main);
+    };
+    const std::string second = reopen(first);
+    const std::string third = reopen(second);
+    EXPECT_TRUE(ExpectSameChunks(TestCnkReadFile(second), TestCnkReadFile(third)).count(1006));
+    IGdPathManager::Set(&paths);
+}
+
+TEST_F(BuildingTest, ThePathMapFollowsTheBuildingsShape) {
+    IGdPathManager::Set(nullptr);
+    CGdMain main(64, 64);
+    const IGdPathManager& paths = IGdPathManager::Get();
+    ASSERT_NE(paths.GetLLPCellValue(20.0f, 20.0f), 0);
+    CGdBuilding* tower = CreateBuilding(CMatVector3(20.0f, 0.0f, 20.0f), 0.0f, kTower, false, 1, 0, true, 3);
+    EXPECT_EQ(paths.GetLLPCellValue(20.0f, 20.0f), 0);
+    EXPECT_NE(paths.GetLLPCellValue(40.0f, 40.0f), 0);
+    tower->SetPosition(CMatVector3(40.0f, 0.0f, 40.0f));
+    EXPECT_NE(paths.GetLLPCellValue(20.0f, 20.0f), 0);
+    EXPECT_EQ(paths.GetLLPCellValue(40.0f, 40.0f), 0);
+    delete tower;
+    EXPECT_NE(paths.GetLLPCellValue(40.0f, 40.0f), 0);
+    IGdPathManager::Set(&this->paths);
+}
+
+TEST_F(BuildingTest, CreateBuildingLetsAConstructorsExceptionThrough) {
+    CGdAbilityFactory& abilities = CGdAbilityFactory::GetInstance();
+    const CGdAbilityFactory registered = abilities;
+    abilities.Register(
+        "CGdAbilityCatapult", [](CGdEntity&, uint32_t) -> CGdAbilityBase* { throw std::runtime_error("no catapult"); },
+        [](CGdEntity&, CBaseStreamInput&, int, uint32_t, CGdListenerLoadSaveLoad*) -> CGdAbilityBase* {
+            return nullptr;
+        });
+    New(kBarracks);
+    EXPECT_EQ(ErrorOf([&] { New(kCatapultWorks); }), "no catapult");
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 1u);
+    abilities = registered;
 }

@@ -16,41 +16,12 @@
 #include "TestBlobWriter.h"
 
 namespace {
-// Path rectangles split the map at x = 100 (rectangle A left, B right); nothing lies at negative x. The
-// fine-grid values come from a function of the ground position.
-class GridPathManager : public RecordingPathManager {
-public:
-    CPathRect* GetPathRect(float x, float z) const override {
-        if (x < 0.0f || (offRect && offRect(x, z))) return nullptr;
-        return x < 100.0f ? RectA() : RectB();
-    }
-    uint8_t GetLLPCellValue(float x, float z) const override { return llp ? llp(x, z) : 3; }
-
-    static CPathRect* RectA() { return reinterpret_cast<CPathRect*>(const_cast<char*>(&kRects[0])); }
-    static CPathRect* RectB() { return reinterpret_cast<CPathRect*>(const_cast<char*>(&kRects[1])); }
-
-    std::function<uint8_t(float, float)> llp;
-    std::function<bool(float, float)> offRect;
-
-private:
-    static constexpr char kRects[2] = {0, 0};
-};
-
 CMatMatrix43 At(float x, float y, float z) {
     CMatMatrix43 m;
     m.t = CMatVector3(x, y, z);
     return m;
 }
 
-std::vector<std::string> GdErrors() {
-    std::vector<std::string> lines;
-    const CDbgLogger& log = CDbgLogger::GetInstance();
-    for (size_t i = 0; i < log.GetConsoleLineCount(); ++i) {
-        const std::string line = log.GetConsoleLine(i);
-        if (line.rfind("[ERROR][GD]: ", 0) == 0) lines.push_back(line.substr(13));
-    }
-    return lines;
-}
 
 class PositionListTest : public FigureTest {
 protected:
@@ -273,6 +244,32 @@ TEST_F(PositionListTest, ReservationsAndCounters) {
     EXPECT_EQ(list.GetPosition(1).IncomingSelf, 1);
     list.IncIncomingEnemy(0);
     EXPECT_EQ(list.GetPosition(0).IncomingEnemy, 0);
+    EXPECT_TRUE(boxes.Requests().empty());
+
+    // A bad index is reported; after the ignored report nothing in the list changes and the getter hands
+    // out a spare (new) position.
+    const std::vector<CGdEntityPosition> before = list.GetPositions();
+    list.GetPosition(3).Entity = 99;
+    EXPECT_EQ(list.GetPosition(3).Entity, 0u);
+    list.IncIncomingEnemy(3);
+    list.DecIncomingEnemy(200);
+    list.IncIncomingSelf(3);
+    list.DecIncomingSelf(255);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "CGdEntityPositionList::GetPosition: illegal position (Position: 3)",
+                              "CGdEntityPositionList::GetPosition: illegal position (Position: 3)",
+                              "CGdEntityPositionList::IncIncomingEnemy: illegal position (Position: 3)",
+                              "CGdEntityPositionList::DecIncomingEnemy: illegal position (Position: 200)",
+                              "CGdEntityPositionList::IncIncomingSelf: illegal position (Position: 3)",
+                              "CGdEntityPositionList::DecIncomingSelf: illegal position (Position: 255)",
+                          }));
+    EXPECT_EQ(boxes.Requests()[0].text.rfind("GdEntityPositionList\n[0]CGdEntityPositionList::GetPosition", 0), 0u);
+    ASSERT_EQ(list.GetPositions().size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(list.GetPositions()[i].Entity, before[i].Entity);
+        EXPECT_EQ(list.GetPositions()[i].IncomingEnemy, before[i].IncomingEnemy);
+        EXPECT_EQ(list.GetPositions()[i].IncomingSelf, before[i].IncomingSelf);
+    }
 }
 
 TEST_F(PositionListTest, SaveLoadCrcAndDump) {
@@ -288,6 +285,14 @@ TEST_F(PositionListTest, SaveLoadCrcAndDump) {
     const std::string bytes = BytesOf(out);
     ASSERT_EQ(bytes.size(), 1u + 48 + 4 + 2 * (13 + 3 * 48));
     EXPECT_EQ(bytes[0], 1);
+    // A saved position: the packed scalars, then its three transforms (rotation rows, then translation).
+    TestBlobWriter expected;
+    expected.U32(7).F32(0.5f).U8(2).U16(3).U16(0);
+    for (const CMatMatrix43& m : list.GetPositions()[1].Transforms) {
+        for (const auto& row : m.m) expected.F32(row[0]).F32(row[1]).F32(row[2]);
+        expected.F32(m.t.x).F32(m.t.y).F32(m.t.z);
+    }
+    EXPECT_EQ(bytes.substr(1 + 48 + 4 + 157), expected.Data());
 
     CGdEntityPositionList loaded(At(0, 0, 0));
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);

@@ -56,16 +56,7 @@ TEST_F(FigureTest, MapWithFiguresReopensToTheSameBytes) {
     }
     const std::string second = Reopen(first);
     const std::string third = Reopen(second);
-    const TestCnkFile a = TestCnkReadFile(second);
-    const TestCnkFile b = TestCnkReadFile(third);
-    ASSERT_EQ(a.chunks.size(), b.chunks.size());
-    bool sawFigures = false;
-    for (size_t i = 0; i < a.chunks.size(); ++i) {
-        EXPECT_EQ(a.chunks[i].id, b.chunks[i].id);
-        EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload) << "chunk " << a.chunks[i].id;
-        sawFigures = sawFigures || (a.chunks[i].id == 1007 && a.chunks[i].payload.size() > 8);
-    }
-    EXPECT_TRUE(sawFigures);
+    EXPECT_TRUE(ExpectSameChunks(TestCnkReadFile(second), TestCnkReadFile(third)).count(1007));
 
     // The reopened figures keep unit, team and level; a worker unit works.
     auto file = OpenMap(third, "maps\\figures.map");

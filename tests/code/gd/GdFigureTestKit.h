@@ -45,6 +45,7 @@ public:
     void AddGotoChain(float x, float z) override {
         m_Log.push_back("goto " + std::to_string(x) + " " + std::to_string(z));
     }
+    void AddBuildHouseChain(CGdBuilding&) override { m_Log.push_back("build house"); }
     void Save(CBaseStreamOutput& out, int, CGdListenerLoadSaveSave*) const override { out << kMarker; }
     void Crc(CBaseStreamOutput& checksum) const override { checksum << kMarker; }
     void DebugDump(CBaseStreamTextOutput&) const override {}
@@ -76,7 +77,19 @@ public:
         figure.AddFlags(CGdFigure::FLAG_DEAD);
         figure.NotifyDied(flag);
     }
+    // Hands out the idle workers in order, each once, and notes every search.
+    CGdFigure* FindNearestWorker(const CMatVector3& position, uint32_t owner, const std::vector<uint32_t>&,
+                                 bool idleOnly, float radius) override {
+        log.push_back("find worker of " + std::to_string(owner) + " within " + std::to_string(int(radius)) +
+                      " of " + std::to_string(int(position.x)) + " " + std::to_string(int(position.z)) +
+                      (idleOnly ? " idle" : ""));
+        if (idleWorkers.empty()) return nullptr;
+        CGdFigure* worker = idleWorkers.front();
+        idleWorkers.erase(idleWorkers.begin());
+        return worker;
+    }
     FigureLog log;
+    std::vector<CGdFigure*> idleWorkers;
 };
 
 // Unit numbers of the test database.

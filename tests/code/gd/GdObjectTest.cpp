@@ -378,15 +378,8 @@ TEST_F(ObjectTest, MapWithObjectsReopensToTheSameBytes) {
     const std::string third = reopen(second);
     const TestCnkFile a = TestCnkReadFile(second);
     const TestCnkFile b = TestCnkReadFile(third);
-    ASSERT_EQ(a.chunks.size(), b.chunks.size());
-    int seen = 0;
-    for (size_t i = 0; i < a.chunks.size(); ++i) {
-        EXPECT_EQ(a.chunks[i].id, b.chunks[i].id);
-        EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload) << "chunk " << a.chunks[i].id;
-        const uint16_t id = a.chunks[i].id;
-        if ((id == 1001 || id == 1003 || id == 1012) && a.chunks[i].payload.size() > 8) ++seen;
-    }
-    EXPECT_EQ(seen, 3);
+    const std::set<uint16_t> filled = ExpectSameChunks(a, b);
+    EXPECT_TRUE(filled.count(1001) && filled.count(1003) && filled.count(1012));
 
     // A record cut short in the objects' chunk stops the load with the stream's error.
     std::vector<TestCnkChunk> chunks;

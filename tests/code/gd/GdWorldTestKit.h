@@ -5,11 +5,13 @@
 // data they live in.
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
+#include "DbgLogger.h"
 #include "GdAbilityBase.h"
 #include "GdEntityPositioned.h"
 #include "GdEntityQuadTree.h"
@@ -44,11 +46,16 @@ public:
     }
     uint8_t GetLLPCellValue(float, float) const override { return llpValue; }
     bool HasOverlappingFigure(const CGdFigure&, float, float, uint8_t) const override { return overlapping; }
-    void SetEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh& shape, bool) override {
+    void SetEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh& shape, bool noSplit) override {
         entityBlocking.push_back({entity.GetID(), &shape, true});
+        setNoSplit.push_back(noSplit);
     }
     void UpdateEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh* shape) override {
         entityBlocking.push_back({entity.GetID(), shape, false});
+    }
+    void MoveEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh& shape, const CMatMatrix43& from,
+                            bool noSplit) override {
+        moves.push_back({entity.GetID(), &shape, from.t, entity.GetWorldPosition(), noSplit});
     }
 
     std::vector<std::pair<uint16_t, uint16_t>> creates;
@@ -63,10 +70,50 @@ public:
         bool operator==(const SEntityBlocking&) const = default;
     };
     std::vector<SEntityBlocking> entityBlocking;
+    // The no-split flag of each set shape, in call order.
+    std::vector<bool> setNoSplit;
+    struct SMove {
+        uint32_t id = 0;
+        const CGeoMesh* shape = nullptr;
+        CMatVector3 from, to;  // the old transform's translation and the entity's position at the call
+        bool noSplit = false;
+    };
+    std::vector<SMove> moves;
     mutable std::vector<std::pair<float, float>> asked;
     uint8_t llpValue = 3;
     bool overlapping = false;
 };
+
+// Path rectangles split the map at x = 100 (rectangle A left, B right); nothing lies at negative x. The
+// fine-grid values come from a function of the ground position (3 everywhere by default).
+class GridPathManager : public RecordingPathManager {
+public:
+    CPathRect* GetPathRect(float x, float z) const override {
+        if (x < 0.0f || (offRect && offRect(x, z))) return nullptr;
+        return x < 100.0f ? RectA() : RectB();
+    }
+    uint8_t GetLLPCellValue(float x, float z) const override { return llp ? llp(x, z) : 3; }
+
+    static CPathRect* RectA() { return reinterpret_cast<CPathRect*>(const_cast<char*>(&kRects[0])); }
+    static CPathRect* RectB() { return reinterpret_cast<CPathRect*>(const_cast<char*>(&kRects[1])); }
+
+    std::function<uint8_t(float, float)> llp;
+    std::function<bool(float, float)> offRect;
+
+private:
+    static constexpr char kRects[2] = {0, 0};
+};
+
+// The texts of the console's error lines of module GD, in order.
+inline std::vector<std::string> GdErrors() {
+    std::vector<std::string> lines;
+    const CDbgLogger& log = CDbgLogger::GetInstance();
+    for (size_t i = 0; i < log.GetConsoleLineCount(); ++i) {
+        const std::string line = log.GetConsoleLine(i);
+        if (line.rfind("[ERROR][GD]: ", 0) == 0) lines.push_back(line.substr(13));
+    }
+    return lines;
+}
 
 // A placed entity with an alive flag and an optional log of its placements.
 class TestPlaced : public CGdEntityPositioned {
