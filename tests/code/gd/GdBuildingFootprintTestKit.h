@@ -31,10 +31,18 @@ enum : uint16_t {
 };
 
 // A flat quad between the two corners (local x and z), as a collision shape.
-inline std::string QuadDrs(float x0, float z0, float x1, float z1) {
+// With `workPlace`, one work locator 3 units in front (−z).
+inline std::string QuadDrs(float x0, float z0, float x1, float z1, bool workPlace = false) {
     const std::string mesh =
         TestGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{x0, 0, z0, 0}, {x1, 0, z0, 0}, {x1, 0, z1, 0}, {x0, 0, z1, 0}});
-    return TestWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}});
+    std::vector<TestCnkTreeNode> nodes = {{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}};
+    if (workPlace) {
+        TestLocator locator;
+        locator.type = 4;
+        locator.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -3};
+        nodes.push_back({"CGdLocatorList", TestLocatorListBlob(2, {locator}), 0, {}});
+    }
+    return TestWriteCnkTree(nodes);
 }
 
 inline TestBuildingBase Base(uint16_t id, const std::string& model) {
@@ -85,7 +93,7 @@ public:
 class FootprintTest : public FigureTest {
 protected:
     std::vector<TestResChunk> Tables() override {
-        Write("square.drs", QuadDrs(-1.0f, -1.0f, 1.0f, 1.0f));
+        Write("square.drs", QuadDrs(-1.0f, -1.0f, 1.0f, 1.0f, true));
         Write("strip.drs", QuadDrs(-31.4f, -27.95f, -29.5f, -27.4f));
         const std::string square = (dir.Path() / "square").string();
         const std::string strip = (dir.Path() / "strip").string();

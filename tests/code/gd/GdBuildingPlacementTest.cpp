@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "GdAspectBuildingBuild.h"
+#include "GdAspectInitialWorkerSpawn.h"
+#include "GdBuildingFootprintTestKit.h"
+#include "GdDamageList.h"
+#include "GdEntityArea.h"
+#include "GdEntityTestKit.h"
+#include "GdEntityIterator.h"
+#include "GdFactoryServices.h"
+
+using namespace footprint_test;
+
+namespace {
+std::string SavedAspect(const CGdAspect& aspect, int mode) {
+    CBaseMemoryStreamOutput out;
+    aspect.Save(out, mode, nullptr);
+    return BytesOf(out);
+}
+
+// Reads one aspect record onto `owner`; the record must be consumed whole.
+CGdAspect* ReadAspect(CGdEntity& owner, const std::string& bytes, int mode) {
+    CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+    CGdAspect* aspect = IGdAspectFactory::Get().CreateFromStream(owner, in, mode, nullptr);
+    EXPECT_EQ(in.BytesLeft().value_or(1), 0u) << "record not consumed whole";
+    return aspect;
+}
+
+// The save-game record of a construction aspect with the two counts patched in.
+std::string ConstructionRecord(CGdEntity& owner, uint32_t remaining, uint32_t total) {
+    CGdAspectBuildingBuild probe(owner, 0);
+    std::string bytes = SavedAspect(probe, 2);
+    const std::string tail = TestBlobWriter().U32(remaining).U32(total).Data();
+    bytes.replace(bytes.size() - 8, 8, tail);
+    return bytes;
+}
+
+class PlacementTest : public FootprintTest {
+protected:
+    void SetUp() override {
+        FootprintTest::SetUp();
+        CGdTriggerManager::GetInstance();
+    }
+    CGdBuilding* Site(uint16_t type, uint32_t owner, bool built) {
+        return CreateBuilding(CMatVector3(35.0f, 0.0f, 35.0f), 0.0f, type, false, 1, owner, built, 1);
+    }
+    uint32_t Good(const CGdPlayerBase& player, uint32_t good) {
+        auto it = player.GetGoods().find(good);
+        return it == player.GetGoods().end() ? 0 : it->second.Amount;
+    }
+};
+}  // namespace
+
+TEST_F(PlacementTest, ConstructionWorkFinishesTheBuilding) {
+    CGdPlayer* owner = Player();
+    CGdBuilding* hall = Site(kHall, owner->GetID(), false);
+    auto* build = static_cast<CGdAspectBuildingBuild*>(hall->GetAspect(CGdAspect::TYPE_BUILDING_BUILD));
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->GetTotal(), 200u);
+    EXPECT_EQ(build->GetProgressPercent(), 0);
+    build->Build(150);
+    EXPECT_EQ(build->GetProgressPercent(), 75);
+    build->Build(20);
+    EXPECT_EQ(build->GetRemaining(), 30u);
+    build->Build(20);
+    EXPECT_EQ(build->GetRemaining(), 10u);
+    EXPECT_FALSE(hall->IsBuilt());
+    build->Build(50);  // more than remains: finishes, and the aspect goes
+    EXPECT_TRUE(hall->IsBuilt());
+    EXPECT_FALSE(hall->HasAspect(CGdAspect::TYPE_BUILDING_BUILD));
+    // A finished building gets none; a listed main building type gets its worker spawn of five.
+    EXPECT_FALSE(Site(kTower, 0, true)->HasAspect(CGdAspect::TYPE_BUILDING_BUILD));
+    auto* spawn = static_cast<CGdAspectInitialWorkerSpawn*>(hall->GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+    ASSERT_NE(spawn, nullptr);
+    EXPECT_EQ(spawn->GetWorkerAmount(), 5);
+    EXPECT_FALSE(Site(kTower, 0, false)->HasAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+}
+
+TEST_F(PlacementTest, AspectRecordsAndTheirVersions) {
+    CGdBuilding* hall = Site(kHall, 0, false);
+    hall->RemoveAspect(CGdAspect::TYPE_BUILDING_BUILD);
+    hall->RemoveAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN);
+
+    // Construction: save games only (maps keep the type alone); a damaged record with more remaining than
+    // total reads as no progress rather than wrapping.
+    auto* read = dynamic_cast<CGdAspectBuildingBuild*>(ReadAspect(*hall, ConstructionRecord(*hall, 300, 200), 2));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetRemaining(), 300u);
+    EXPECT_EQ(read->GetProgressPercent(), 0);
+    EXPECT_EQ(SavedAspect(*read, 1), TestBlobWriter().U16(17).Data());
+    std::string wrong = SavedAspect(*read, 2);
+    wrong[wrong.size() - 9] = 2;
+    delete read;
+    EXPECT_EQ(ErrorOf([&] { ReadAspect(*hall, wrong, 2); }),
+              "CGdAspectBuildingBuild::CGdAspectBuildingBuild: save, unhandled version! (Version: 2 / Current: 1\n");
+
+    // Worker spawn: maps write version 3 and read 1 to 3 (version 2 with a dropped word); save games 1.
+    CGdAspectInitialWorkerSpawn spawn(*hall, 4);
+    EXPECT_EQ(SavedAspect(spawn, 1), TestBlobWriter().U16(14).U8(3).U16(4).Data());
+    const std::string saved = SavedAspect(spawn, 2);
+    EXPECT_EQ(saved.substr(saved.size() - 3), TestBlobWriter().U8(1).U16(4).Data());
+    struct SCase {
+        std::string bytes;
+        int mode;
+        uint16_t amount;
+        std::string error;
+    };
+    const std::vector<SCase> cases = {
+        {TestBlobWriter().U16(14).U8(3).U16(7).Data(), 1, 7, ""},
+        {TestBlobWriter().U16(14).U8(2).U32(99).U16(6).Data(), 1, 6, ""},
+        {TestBlobWriter().U16(14).U8(1).U16(5).Data(), 1, 5, ""},
+        {TestBlobWriter().U16(14).U8(4).U16(5).Data(), 1, 0, "CGdAspectInitialWorkerSpwan: map-file wrong version!"},
+        {saved, 2, 4, ""},
+        {saved.substr(0, saved.size() - 3) + TestBlobWriter().U8(3).U16(4).Data(), 2, 0,
+         "CGdAspectInitialWorkerSpwan: save-game wrong version!"},
+    };
+    for (const SCase& c : cases) {
+        CGdAspect* aspect = nullptr;
+        EXPECT_EQ(ErrorOf([&] { aspect = ReadAspect(*hall, c.bytes, c.mode); }), c.error) << c.bytes.size();
+        if (!aspect) continue;
+        EXPECT_EQ(static_cast<CGdAspectInitialWorkerSpawn*>(aspect)->GetWorkerAmount(), c.amount);
+        delete aspect;
+    }
+}
+
+TEST_F(PlacementTest, WorkersSpawnWhereThereIsRoomAndTheAspectGoes) {
+    EXPECT_EQ(CGdAspectInitialWorkerSpawn::WorkerTypeOf(163), 83u);
+    EXPECT_EQ(CGdAspectInitialWorkerSpawn::WorkerTypeOf(131), 69u);
+    EXPECT_EQ(CGdAspectInitialWorkerSpawn::WorkerTypeOf(184), 0u);
+
+    CGdPlayer* owner = NewPlayer(4);
+    CGdBuilding* hall = Site(kHall, owner->GetID(), true);
+    int room = 2;
+    placing.free = [&room](const CMatVector2& centre, uint8_t, const CPathRect*, CMatVector2& out) {
+        if (room-- <= 0) return false;
+        out = CMatVector2(centre.x + 2.0f * room, centre.y);
+        return true;
+    };
+    static_cast<CGdAspectInitialWorkerSpawn*>(hall->GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN))->SpawnWorkers();
+    EXPECT_FALSE(hall->HasAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+    ASSERT_EQ(placing.searches.size(), 5u);
+    EXPECT_FLOAT_EQ(placing.searches[0].radius, 20.0f);
+    std::vector<CGdFigure*> workers;
+    CGdEntityIterator it(CGdEntity::CATEGORY_FIGURE);
+    while (CGdEntity* entity = it.Next()) workers.push_back(static_cast<CGdFigure*>(entity));
+    ASSERT_EQ(workers.size(), 2u);
+    for (CGdFigure* worker : workers) {
+        EXPECT_EQ(worker->GetOwnerID(), owner->GetID());
+        EXPECT_EQ(worker->GetTask(), uint32_t(CGdFigure::TASK_WORKER));
+        EXPECT_EQ(worker->GetTeam(), 4);
+        EXPECT_EQ(worker->GetUnitID().GetNumber(), kWorkerUnit);
+    }
+
+    // With no room at all nobody comes, and the aspect still goes.
+    CGdBuilding* other = CreateBuilding(CMatVector3(50.0f, 0.0f, 50.0f), 0.0f, kHall, false, 1, owner->GetID(), true, 4);
+    static_cast<CGdAspectInitialWorkerSpawn*>(other->GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN))->SpawnWorkers();
+    EXPECT_FALSE(other->HasAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+}
+
+TEST_F(PlacementTest, AffordingNeedsEveryCostHeld) {
+    CGdPlayer* player = Player();
+    struct SCase {
+        std::vector<std::pair<uint32_t, uint32_t>> goods;
+        bool affords;
+    };
+    const std::vector<SCase> cases = {
+        {{{1, 300}, {2, 1}}, true},
+        {{{1, 299}, {2, 5}}, false},
+        {{{1, 900}}, false},  // good 2 never held
+    };
+    for (const SCase& c : cases) {
+        CGdPlayer* fresh = NewPlayer(1);
+        for (const auto& [good, amount] : c.goods) fresh->SetGood(good, amount);
+        EXPECT_EQ(CGdBuildingFootprint::CanAffordBuilding(*fresh, kHall), c.affords) << c.goods.size();
+    }
+    EXPECT_TRUE(CGdBuildingFootprint::CanAffordBuilding(*player, kTower));  // costs nothing
+}
+
+TEST_F(PlacementTest, WhatStandsOnTheSiteDecidesThePlacement) {
+    CGdPlayer* human = NewPlayer(1);
+    CGdPlayer* computer = NewPlayer(2, CGdPlayerBase::kComputerPlayerType);
+    CGdPlayer* enemy = NewPlayer(3);
+    const CMatVector3 site(35.0f, 0.0f, 35.0f);
+    auto figure = [&](CGdPlayer* owner, uint32_t task, bool alive) {
+        CGdFigure* f = NewFigure(kWorkerUnit, 2, owner->GetID(), task, owner->GetTeam());
+        f->SetPosition(site);
+        if (!alive) f->AddFlags(CGdFigure::FLAG_DEAD);
+        return static_cast<CGdEntityPositioned*>(f);
+    };
+    auto object = [&](uint32_t category, int32_t aspect) {
+        auto* o = new TestPlaced(category, site);
+        Admin().AddEntity(o);
+        if (aspect >= 0) new TestAspect(*o, aspect);
+        return static_cast<CGdEntityPositioned*>(o);
+    };
+    struct SCase {
+        const char* name;
+        std::function<CGdEntityPositioned*()> make;
+        bool humanMay;
+        bool computerMay;
+    };
+    const std::vector<SCase> cases = {
+        {"empty site", [] { return nullptr; }, true, true},
+        {"dead hero", [&] { return figure(enemy, CGdFigure::TASK_HERO, false); }, false, false},
+        {"dead unit", [&] { return figure(enemy, CGdFigure::TASK_WARRIOR, false); }, true, true},
+        {"living enemy", [&] { return figure(enemy, CGdFigure::TASK_WARRIOR, true); }, false, false},
+        {"own walking figure", [&] { return figure(human, CGdFigure::TASK_WORKER, true); }, true, false},
+        {"dead figure with loot",
+         [&] {
+             CGdEntityPositioned* f = figure(enemy, CGdFigure::TASK_WARRIOR, false);
+             new TestAspect(*f, CGdAspect::TYPE_LOOT);
+             return f;
+         },
+         false, false},
+        {"own dying figure",
+         [&] {
+             CGdEntityPositioned* f = figure(human, CGdFigure::TASK_WORKER, true);
+             static_cast<RecordingJobManager&>(static_cast<CGdFigure*>(f)->GetJobManager()).movable = false;
+             return f;
+         },
+         false, false},
+        {"lever", [&] { return object(CGdEntity::CATEGORY_OBJECT, CGdAspect::TYPE_LEVER); }, false, false},
+        {"dialog", [&] { return object(CGdEntity::CATEGORY_OBJECT, CGdAspect::TYPE_DIALOG); }, false, false},
+        {"portal", [&] { return object(CGdEntity::CATEGORY_OBJECT, CGdAspect::TYPE_PORTAL); }, false, false},
+        {"travel stone", [&] { return object(CGdEntity::CATEGORY_OBJECT, CGdAspect::TYPE_TRAVEL_STONE); }, false, false},
+        {"decoration", [&] { return object(CGdEntity::CATEGORY_OBJECT, -1); }, true, true},
+        {"collision object", [&] { return object(CGdEntity::CATEGORY_OBJECT, CGdAspect::TYPE_COLLISION); }, true, true},
+        {"resource", [&] { return object(CGdEntity::CATEGORY_RESOURCE_OBJECT, -1); }, false, false},
+        {"no-build area",
+         [&] {
+             auto* area = new CGdEntityAreaNoBuild(site, 3.0f);
+             Admin().AddEntity(area);
+             return static_cast<CGdEntityPositioned*>(area);
+         },
+         true, false},
+    };
+    for (const SCase& c : cases) {
+        CGdEntityPositioned* entity = c.make();
+        EXPECT_EQ(CGdBuildingFootprint::IsPlacable(human->GetID(), site, 0.0f, kTower, false), c.humanMay) << c.name;
+        EXPECT_EQ(CGdBuildingFootprint::IsPlacable(computer->GetID(), site, 0.0f, kTower, false), c.computerMay)
+            << c.name;
+        delete entity;
+    }
+
+    // The grown-by-3 footprint must lie on the path grid (128 fine cells here): at x 1.4 the bare cells
+    // 0..3 fit but the margin does not; at 4.2 both fit. Water under the bare footprint blocks too.
+    paths.fineWidth = 128;
+    paths.fineHeight = 128;
+    EXPECT_FALSE(CGdBuildingFootprint::IsPlacable(human->GetID(), CMatVector3(1.4f, 0.0f, 35.0f), 0.0f, kTower, false));
+    EXPECT_TRUE(CGdBuildingFootprint::IsPlacable(human->GetID(), CMatVector3(4.2f, 0.0f, 35.0f), 0.0f, kTower, false));
+    paths.blockedCells.insert({52, 50});  // on the margin-3 ring
+    EXPECT_FALSE(CGdBuildingFootprint::IsPlacable(human->GetID(), site, 0.0f, kTower, false));
+    paths.blockedCells.clear();
+    world->SetWorldFlags(CMatVector2(25.0f, 25.0f), 1);
+    EXPECT_FALSE(CGdBuildingFootprint::IsPlacable(human->GetID(), site, 0.0f, kTower, false));
+}
