@@ -190,5 +190,5 @@ TEST_F(FootprintTest, LoadedBuildingsStandOnLevelGroundWithoutGrass) {
     EXPECT_FALSE(Grass(0, 1));
     EXPECT_TRUE(Grass(2, 0));
     EXPECT_TRUE(Grass(0, 2));
-    EXPECT_TRUE(Grass(63, 63));
+    EXPECT_TRUE(Grass(127, 127));
 }

@@ -29,6 +29,9 @@ enum : uint16_t {
     kHut = 83,      // NPC, square model
     kStrip = 84,    // NPC, strip model over fine cells 5..7 of row 10 when placed at (35, 0, 35)
 };
+enum : uint16_t {
+    kWorldCells = 128,
+};
 
 // A flat quad between the two corners (local x and z), as a collision shape.
 // With `workPlace`, one work locator 3 units in front (−z).
@@ -107,7 +110,7 @@ protected:
     void SetUp() override {
         FigureTest::SetUp();
         IGdJobs::Set(&placing);
-        world = new CGdWorld(64, 64);
+        world = new CGdWorld(kWorldCells, kWorldCells);
         Admin().AddEntity(world);
     }
     void TearDown() override {
@@ -125,8 +128,8 @@ protected:
     void SetAllHeights(float value) {
         CGdWorldGrid grid;
         world->GetGridAccess(grid);
-        for (int z = 0; z < 64; ++z)
-            for (int x = 0; x < 64; ++x) grid.SetHeight(CMatVector2(float(x), float(z)), value);
+        for (int z = 0; z < kWorldCells; ++z)
+            for (int x = 0; x < kWorldCells; ++x) grid.SetHeight(CMatVector2(float(x), float(z)), value);
         world->Commit(grid);
     }
     void SetHeight(int x, int z, float value) {
@@ -138,8 +141,8 @@ protected:
     void GrowGrassEverywhere() {
         CGdWorldGrid grid;
         world->GetGridAccess(grid);
-        for (int z = 0; z < 64; ++z)
-            for (int x = 0; x < 64; ++x) grid.SetGrassBit(CMatVector2(float(x), float(z)), 1);
+        for (int z = 0; z < kWorldCells; ++z)
+            for (int x = 0; x < kWorldCells; ++x) grid.SetGrassBit(CMatVector2(float(x), float(z)), 1);
         world->Commit(grid);
     }
     bool Grass(int x, int z) const { return world->GetGrass().GetStencil().Get(uint32_t(x), uint32_t(z)); }

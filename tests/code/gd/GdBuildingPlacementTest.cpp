@@ -242,7 +242,7 @@ TEST_F(PlacementTest, WhatStandsOnTheSiteDecidesThePlacement) {
         delete entity;
     }
 
-    // The grown-by-3 footprint must lie on the path grid (128 fine cells here): at x 1.4 the bare cells
+    // The grown-by-3 footprint must lie on the path grid (here 128 fine cells wide): at x 1.4 the bare cells
     // 0..3 fit but the margin does not; at 4.2 both fit. Water under the bare footprint blocks too.
     paths.fineWidth = 128;
     paths.fineHeight = 128;
@@ -253,4 +253,147 @@ TEST_F(PlacementTest, WhatStandsOnTheSiteDecidesThePlacement) {
     paths.blockedCells.clear();
     world->SetWorldFlags(CMatVector2(25.0f, 25.0f), 1);
     EXPECT_FALSE(CGdBuildingFootprint::IsPlacable(human->GetID(), site, 0.0f, kTower, false));
+}
+
+TEST_F(PlacementTest, DestroyingRefundsPartOfAnUnfinishedBuilding) {
+    struct SCase {
+        uint32_t remaining, total, refund;
+    };
+    // Costs 300 of good 1 (90 % is 270) and 1 of good 2 (nothing back).
+    const std::vector<SCase> cases = {{200, 200, 270}, {100, 200, 135}, {0, 200, 0}, {300, 200, 270}};
+    for (const SCase& c : cases) {
+        CGdPlayer* owner = Player();
+        owner->SetGood(1, 0);
+        owner->SetGood(2, 0);
+        CGdBuilding* hall = Site(kHall, owner->GetID(), false);
+        hall->RemoveAspect(CGdAspect::TYPE_BUILDING_BUILD);
+        ReadAspect(*hall, ConstructionRecord(*hall, c.remaining, c.total), 2);
+        EXPECT_TRUE(CGdBuildingFootprint::DestroyBuilding(*hall, false));
+        EXPECT_EQ(Good(*owner, 1), c.refund) << c.remaining;
+        EXPECT_EQ(Good(*owner, 2), 0u);
+        EXPECT_FALSE(owner->HasBuilding(hall->GetID(), kHall));
+        EXPECT_FALSE(hall->HasAspect(CGdAspect::TYPE_HEALTH));
+        delete hall;
+    }
+
+    // A finished building refunds nothing; it goes 20 steps later, or at once when asked.
+    CGdPlayer* owner = Player();
+    owner->SetGood(1, 0);
+    CGdBuilding* hall = Site(kHall, owner->GetID(), true);
+    const uint32_t id = hall->GetID();
+    CGdBuildingFootprint::DestroyBuilding(*hall, false);
+    EXPECT_EQ(Good(*owner, 1), 0u);
+    RunTo(19);
+    EXPECT_TRUE(Admin().Exists(id));
+    RunTo(20);
+    EXPECT_FALSE(Admin().Exists(id));
+    CGdBuilding* tower = Site(kTower, owner->GetID(), true);
+    const uint32_t towerId = tower->GetID();
+    CGdBuildingFootprint::DestroyBuilding(*tower, true);
+    EXPECT_FALSE(Admin().Exists(towerId));
+}
+
+TEST_F(PlacementTest, ABuildingHitToDeathIsTakenOutOfPlay) {
+    CGdPlayer* owner = Player();
+    CGdBuilding* tower = Site(kTower, owner->GetID(), true);
+    const uint32_t id = tower->GetID();
+    CGdDamageList damage;
+    damage.push_back({1, 1.0e6f});
+    tower->Hit(0, 0, damage);
+    EXPECT_FALSE(tower->IsAlive());
+    EXPECT_FALSE(owner->HasBuilding(id, kTower));
+    RunTo(20);
+    EXPECT_FALSE(Admin().Exists(id));
+}
+
+TEST_F(PlacementTest, PlacingClearsLevelsPaysAndMovesOwnFigures) {
+    GridPathManager grid;
+    IGdPathManager::Set(&grid);
+    CGdPlayer* owner = Player();
+    owner->SetGood(1, 300);
+    owner->SetGood(2, 1);
+    const CMatVector3 site(35.0f, 0.0f, 35.0f);
+    auto object = [&](int32_t aspect) {
+        auto* o = new TestPlaced(CGdEntity::CATEGORY_OBJECT, site);
+        Admin().AddEntity(o);
+        if (aspect >= 0) new TestAspect(*o, aspect);
+        return o->GetID();
+    };
+    const uint32_t decoration = object(-1), solid = object(CGdAspect::TYPE_COLLISION), tagged = object(CGdAspect::TYPE_NPC_TAG);
+    CGdFigure* walker = NewFigure(kWorkerUnit, 2, owner->GetID(), CGdFigure::TASK_WORKER, 1);
+    walker->SetPosition(site);
+    SetAllHeights(10.0f);
+    SetHeight(25, 25, 16.0f);
+    GrowGrassEverywhere();
+
+    // Nothing happens without the owner or the means.
+    EXPECT_EQ(CGdBuildingFootprint::PlaceBuilding(9999, site, 0.0f, kHall, false, 1, false, true), nullptr);
+    owner->SetGood(2, 0);
+    EXPECT_EQ(CGdBuildingFootprint::PlaceBuilding(owner->GetID(), site, 0.0f, kHall, false, 1, false, true), nullptr);
+    EXPECT_TRUE(Admin().Exists(decoration));
+    EXPECT_FLOAT_EQ(HeightAt(25, 25), 16.0f);
+    owner->SetGood(2, 1);
+
+    // The free spot near the building lies 5 to its right; the walker is put 3 to the right of where it
+    // stands, inside the rectangle of that spot.
+    placing.free = [](const CMatVector2& centre, uint8_t, const CPathRect*, CMatVector2& out) {
+        out = CMatVector2(centre.x + 5.0f, centre.y);
+        return true;
+    };
+    CGdBuilding* hall = CGdBuildingFootprint::PlaceBuilding(owner->GetID(), site, 0.0f, kHall, false, 6, false, true);
+    ASSERT_NE(hall, nullptr);
+    EXPECT_FALSE(hall->IsBuilt());
+    EXPECT_TRUE(hall->IsRTS());
+    EXPECT_EQ(hall->GetTeam(), 6);
+    EXPECT_EQ(hall->GetOwnerID(), owner->GetID());
+    EXPECT_TRUE(hall->HasAspect(CGdAspect::TYPE_BUILDING_BUILD));
+    EXPECT_FALSE(Admin().Exists(decoration));
+    EXPECT_TRUE(Admin().Exists(solid));
+    EXPECT_TRUE(Admin().Exists(tagged));
+    EXPECT_EQ(Good(*owner, 1), 0u);
+    EXPECT_EQ(Good(*owner, 2), 0u);
+    // The grown footprint (samples 24..26, each reached twice) is level, and the building stands on it.
+    const float level = 192.0f / 18.0f;
+    EXPECT_FLOAT_EQ(HeightAt(24, 26), level);
+    EXPECT_FLOAT_EQ(hall->GetWorldPosition().y, level);
+    EXPECT_FALSE(Grass(25, 25));
+    EXPECT_TRUE(Grass(23, 25));
+    ASSERT_EQ(placing.searches.size(), 2u);
+    EXPECT_EQ(placing.searches[0].sizeClass, 1);
+    EXPECT_EQ(placing.searches[0].rect, nullptr);
+    EXPECT_EQ(placing.searches[1].rect, GridPathManager::RectA());
+    EXPECT_FLOAT_EQ(walker->GetWorldPosition().x, 40.0f);
+    EXPECT_FLOAT_EQ(walker->GetWorldPosition().z, 35.0f);
+
+    // Paid out: a second hall is refused.
+    EXPECT_EQ(CGdBuildingFootprint::PlaceBuilding(owner->GetID(), site, 0.0f, kHall, false, 6, false, true), nullptr);
+    IGdPathManager::Set(&paths);
+}
+
+TEST_F(PlacementTest, DeliveryGoesToTheCheapestFinishedBuildingToReach) {
+    HallRules rules;
+    IGdAiRules::Set(&rules);
+    GridPathManager grid;  // work places need a path rectangle
+    IGdPathManager::Set(&grid);
+    CGdPlayer* owner = Player();
+    auto hall = [&](float x, float z, bool built) {
+        return CreateBuilding(CMatVector3(x, 0.0f, z), 0.0f, kHall, false, 1, owner->GetID(), built, 1);
+    };
+    CGdBuilding* near = hall(90.0f, 10.0f, true);  // distance 80
+    CGdBuilding* far = hall(10.0f, 160.0f, true);  // distance 150: 750 by the straight estimate
+    hall(15.0f, 10.0f, false);                     // closest, but not finished
+    grid.pathLength = [](float, float, float, float) { return 800.0f; };
+    EXPECT_EQ(CGdBuildingFootprint::FindNearestDeliveryBuilding(10.0f, 10.0f, 2, owner->GetID(), 9999.0f), far);
+    grid.pathLength = [](float, float, float, float) { return 700.0f; };
+    EXPECT_EQ(CGdBuildingFootprint::FindNearestDeliveryBuilding(10.0f, 10.0f, 2, owner->GetID(), 9999.0f), near);
+    // The maximum bounds distance and cost; a missing player finds nothing.
+    EXPECT_EQ(CGdBuildingFootprint::FindNearestDeliveryBuilding(10.0f, 10.0f, 2, owner->GetID(), 600.0f), nullptr);
+    EXPECT_EQ(CGdBuildingFootprint::FindNearestDeliveryBuilding(10.0f, 10.0f, 2, 9999, 9999.0f), nullptr);
+    // Stone goes to the race's stone building first, then to the main building.
+    rules.stone = kTower;
+    CGdBuilding* quarry = CreateBuilding(CMatVector3(40.0f, 0.0f, 10.0f), 0.0f, kTower, false, 1, owner->GetID(), true, 1);
+    grid.pathLength = nullptr;
+    EXPECT_EQ(CGdBuildingFootprint::FindNearestDeliveryBuilding(10.0f, 10.0f, 1, owner->GetID(), 9999.0f), quarry);
+    EXPECT_NE(CGdBuildingFootprint::FindNearestDeliveryBuilding(10.0f, 10.0f, 2, owner->GetID(), 9999.0f), quarry);
+    IGdPathManager::Set(&paths);
 }
