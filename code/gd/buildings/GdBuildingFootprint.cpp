@@ -42,25 +42,12 @@ int32_t HalfUp(int32_t value) {
 
 CGdBuildingFootprint::CGdBuildingFootprint(bool noBuildAreas)
     : m_NoBuildAreas(noBuildAreas), m_Angle(std::numeric_limits<float>::max()) {
-    uint32_t width = 1, height = 1;
-    if (CGdIdAdministration::HasInstance()) {
-        if (const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld()) {
-            width = world->GetWorldSizeX();
-            height = world->GetWorldSizeY();
-        }
+    // Top down, one pixel per fine cell: twice the world's cells on each axis.
+    const CGdWorld* world = CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetWorld() : nullptr;
+    if (world) {
+        SetMatrix(1, world->GetGroundProjection());
+        SetViewport(0, 0, 2u * world->GetWorldSizeX(), 2u * world->GetWorldSizeY());
     }
-    // Top down: world x to screen x, world z to screen y, the world's extent onto −1..1; one pixel per
-    // fine cell.
-    CMatMatrix44 projection;
-    for (auto& row : projection.m)
-        for (float& value : row) value = 0.0f;
-    projection.m[0][0] = float(1.0 / (double(kCellSize) * width));
-    projection.m[2][1] = float(1.0 / (double(kCellSize) * height));
-    projection.m[3][0] = -1.0f;
-    projection.m[3][1] = -1.0f;
-    projection.m[3][3] = 1.0f;
-    SetMatrix(1, projection);
-    SetViewport(0, 0, 2 * width, 2 * height);
     SetFillRule(kFillTouchedCells);
 }
 

@@ -31,7 +31,7 @@ public:
     static constexpr uint64_t kQueryMask = 0x2A;            // figures, objects, resource objects
     static constexpr uint64_t kQueryMaskNoBuild = 0x20002A;  // and no-build areas
 
-    // Sets up the rasteriser for the world of the id administration (no world: a 1 × 1 world).
+    // Sets up the rasteriser for the world of the id administration (without a world nothing is covered).
     explicit CGdBuildingFootprint(bool noBuildAreas);
 
     // Not owned; must outlive the footprint. Null rasterises nothing.
@@ -86,9 +86,9 @@ public:
 private:
     // The world box of one span (a lattice of 0.7-unit cells, up to height 655.35).
     CGeoAABox SpanBox(const SGeoSpan& span) const;
-    // Builds the footprint of the building type's record for the owner (no-build areas for computer players).
-    static void SetUpForType(CGdBuildingFootprint& footprint, uint32_t ownerId, const CMatVector3& position,
-                             float angle, uint16_t type, bool npc);
+    // Gives the footprint the shape of the building type's record and the place; the query of its site.
+    static CGdEntityQuery SetUpForType(CGdBuildingFootprint& footprint, const CMatVector3& position, float angle,
+                                       uint16_t type, bool npc);
 
     bool m_NoBuildAreas = false;
     int32_t m_OffsetX = 0;

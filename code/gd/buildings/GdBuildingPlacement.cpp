@@ -66,21 +66,21 @@ double GroundDistance(const CMatVector3& a, float x, float z) {
 }
 }  // namespace
 
-void CGdBuildingFootprint::SetUpForType(CGdBuildingFootprint& footprint, uint32_t, const CMatVector3& position,
-                                        float angle, uint16_t type, bool npc) {
+CGdEntityQuery CGdBuildingFootprint::SetUpForType(CGdBuildingFootprint& footprint, const CMatVector3& position,
+                                                  float angle, uint16_t type, bool npc) {
     footprint.SetShape(RecordOf(type, npc).GetModelList().GetCollisionShape());
     footprint.SetTransform(position, angle);
+    CGeoAABox box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+    uint64_t mask = 0;
+    footprint.GetQueryBox(box, mask);
+    return CGdEntityQuery(box, mask);
 }
 
 bool CGdBuildingFootprint::IsPlacable(uint32_t ownerId, const CMatVector3& position, float angle, uint16_t type,
                                       bool npc) {
     const CGdPlayerBase* owner = PlayerOf(ownerId);
     CGdBuildingFootprint footprint(owner && owner->IsComputerPlayer());
-    SetUpForType(footprint, ownerId, position, angle, type, npc);
-    CGeoAABox box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
-    uint64_t mask = 0;
-    footprint.GetQueryBox(box, mask);
-    CGdEntityQuery query(box, mask);
+    CGdEntityQuery query = SetUpForType(footprint, position, angle, type, npc);
     return TestPlacement(ownerId, footprint, query);
 }
 
@@ -135,11 +135,7 @@ CGdBuilding* CGdBuildingFootprint::PlaceBuilding(uint32_t ownerId, const CMatVec
     if (pay && (!player || !CanAffordBuilding(*player, type))) return nullptr;
 
     CGdBuildingFootprint footprint(player && player->IsComputerPlayer());
-    SetUpForType(footprint, ownerId, position, angle, type, npc);
-    CGeoAABox box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
-    uint64_t mask = 0;
-    footprint.GetQueryBox(box, mask);
-    CGdEntityQuery query(box, mask);
+    CGdEntityQuery query = SetUpForType(footprint, position, angle, type, npc);
     std::vector<uint32_t> ownFigures;
     const std::vector<CGdEntityPositioned*> onSite = footprint.GetEntitiesInFootprint(query);
     for (CGdEntityPositioned* entity : onSite) {

@@ -123,6 +123,8 @@ public:
     CGdGrass& GetGrass() { return *m_Grass; }
     const CGdGrass& GetGrass() const { return *m_Grass; }
     CGeoRasterizer& GetRasterizer() { return m_Rasterizer; }
+    // The top-down projection of the world's ground extent onto clip space −1..1 (x to x, z to y).
+    CMatMatrix44 GetGroundProjection() const;
     // Terrain height at a ground position (x, z in world units).
     float GetHeight(float x, float z) const;
     // The ground sample at grid point (column, row), wrapped by the field's size.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "BaseChecksum32.h"
+#include "BaseStreamTextOutput.h"
 #include "GdAspectBuildingBuild.h"
 #include "GdAspectInitialWorkerSpawn.h"
 #include "GdBuildingFootprintTestKit.h"
@@ -396,4 +398,33 @@ TEST_F(PlacementTest, DeliveryGoesToTheCheapestFinishedBuildingToReach) {
     EXPECT_EQ(CGdBuildingFootprint::FindNearestDeliveryBuilding(10.0f, 10.0f, 1, owner->GetID(), 9999.0f), quarry);
     EXPECT_NE(CGdBuildingFootprint::FindNearestDeliveryBuilding(10.0f, 10.0f, 2, owner->GetID(), 9999.0f), quarry);
     IGdPathManager::Set(&paths);
+}
+
+TEST_F(PlacementTest, AspectDumpsAndChecksums) {
+    CGdBuilding* hall = Site(kHall, 0, false);
+    auto& build = *static_cast<CGdAspectBuildingBuild*>(hall->GetAspect(CGdAspect::TYPE_BUILDING_BUILD));
+    build.Build(30);
+    auto& spawn = *static_cast<CGdAspectInitialWorkerSpawn*>(hall->GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+    struct SCase {
+        const CGdAspect* aspect;
+        std::string fields;  // checksum bytes after the base part
+        std::string head, lines, tail;
+    };
+    const std::vector<SCase> cases = {
+        {&build, TestBlobWriter().U32(170).U32(200).Data(), "# AspectBuildingBuild #\n", "Remaining: 170\nTotal: 200\n",
+         "# \\AspectBuildingBuild #\n"},
+        {&spawn, TestBlobWriter().U16(5).Data(), "# CGdAspectInitialWorkerSpawn #\n", "WorkerAmount: 5\n",
+         "# \\CGdAspectInitialWorkerSpawn #\n"},
+    };
+    for (const SCase& c : cases) {
+        CBaseChecksum32 expected, actual;
+        c.aspect->CGdAspect::Crc(expected);
+        expected.Write(c.fields.data(), uint32_t(c.fields.size()));
+        c.aspect->Crc(actual);
+        EXPECT_EQ(actual.GetRegister(), expected.GetRegister()) << c.head;
+        CBaseStringTextOutput base, dump;
+        c.aspect->CGdAspect::DebugDump(base);
+        c.aspect->DebugDump(dump);
+        EXPECT_EQ(dump.GetText(), c.head + base.GetText() + c.lines + c.tail);
+    }
 }
