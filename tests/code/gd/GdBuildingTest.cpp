@@ -7,18 +7,18 @@
 #include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
 #include "DbgLogger.h"
+#include "GdAbilityFactory.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
-#include "GdAbilityFactory.h"
-#include "GdEntityTestKit.h"
-#include "GdMain.h"
-#include "GdMapTestKit.h"
-#include "GdPlayerServices.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
+#include "GdEntityTestKit.h"
 #include "GdFigureTestKit.h"
+#include "GdMain.h"
+#include "GdMapTestKit.h"
 #include "GdPlayer.h"
+#include "GdPlayerServices.h"
 #include "ResMeshCache.h"
 #include "TestBlobWriter.h"
 #include "TestChunkFile.h"
@@ -27,12 +27,12 @@
 namespace {
 enum : uint16_t {
     kBarracks = 120,  // RTS, combat type, warrior limit 10
-    kHall = 131,      // RTS, counts its warrior limit once per owner (limit 5)
+    kHall = 131,      // RTS, counts its warrior limit once per owner (limit 5); its model file is missing
     kHut = 83,        // NPC
     kTower = 138,     // RTS, combat type, the house model, spells 33 (power 2) and 34
     kShrine = 84,     // NPC, the house model, spell 33
     kSpell = 33,
-    kCatapultWorks = 200,  // RTS, with ability 93 (the catapult class)
+    kCatapultWorks = 200,  // RTS with ability 93 (the catapult class)
 };
 
 // The house model: a 4 × 4 collision mesh up to height 3 with its box tree and a placement mesh; two work
