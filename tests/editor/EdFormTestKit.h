@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+// The one application of the form tests: Qt's offscreen platform unless the environment names another.
+inline QApplication& EdFormApplication() {
+    static int argc = 1;
+    static char name[] = "kv2_editor_form_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Collects Qt's warnings while alive (and keeps them off the test output).
+class CEdWarningCatcher {
+public:
+    CEdWarningCatcher() {
+        s_Current = this;
+        m_Previous = qInstallMessageHandler(&Handler);
+    }
+    ~CEdWarningCatcher() {
+        qInstallMessageHandler(m_Previous);
+        s_Current = nullptr;
+    }
+    CEdWarningCatcher(const CEdWarningCatcher&) = delete;
+    CEdWarningCatcher& operator=(const CEdWarningCatcher&) = delete;
+
+    // The warnings since the last Take, then forgets them.
+    QStringList Take() {
+        QStringList out;
+        out.swap(m_Warnings);
+        return out;
+    }
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        // The offscreen platform's notes about what it cannot do are not the code's warnings.
+        if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+        if (s_Current && (type == QtWarningMsg || type == QtCriticalMsg)) s_Current->m_Warnings << text;
+    }
+
+    static inline CEdWarningCatcher* s_Current = nullptr;
+    QtMessageHandler m_Previous = nullptr;
+    QStringList m_Warnings;
+};
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '{';
+    for (const QString& s : list) *os << " \"" << s.toStdString() << '"';
+    *os << " }";
+}
