@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "BaseSingleton.h"
+#include "GdEntityRef.h"
+
+// Told when an editor id is withdrawn (the entity selection, the entity undo entries).
+class CEdIDListener {
+public:
+    virtual ~CEdIDListener() = default;
+    virtual void OnIDRemoved(uint32_t id) { (void)id; }
+};
+
+// The editor's stable entity ids. An entity that the editor deletes and creates again (undo, redo, a type
+// change, a rebuilt water area) comes back under a new game id; its editor id stays, pointed at the new
+// reference with Set. Ids start at 1 and are never handed out twice in a run (nothing resets the counter when
+// maps change); 0 means no entity. Stale entries stay: a reference that leads nowhere is a vanished entity.
+// One instance through GetInstance, destroyed by CBaseSingleton::DestroyAll. GUI thread only.
+class CEdID : public TBaseSingleton<CEdID> {
+public:
+    CEdID() = default;
+    ~CEdID() override = default;
+
+    // The id of an entry holding an equal reference, or a new id bound to the reference.
+    uint32_t Register(const CGdEntityRef& ref);
+    // The lowest id whose reference equals `ref`; 0 when there is none.
+    uint32_t FindEntity(const CGdEntityRef& ref) const;
+    // The stored reference, valid until the entry is removed; null for an unknown id.
+    const CGdEntityRef* Find(uint32_t id) const;
+    // Binds the id to the reference (creating or overwriting the entry); the counter and listeners are left.
+    void Set(uint32_t id, const CGdEntityRef& ref);
+    // Erases a known id, then tells every listener (in registration order, over a copy of the list, so a
+    // listener may add or remove listeners meanwhile; one removed before its turn is not told). An unknown id
+    // changes nothing and tells nobody.
+    void Remove(uint32_t id);
+
+    // The list does not own its listeners; a listener removes itself before it dies. `name` is a static text.
+    void AddListener(CEdIDListener* listener, const char* name);
+    // Removes the first registration of the listener; nothing when there is none.
+    void RemoveListener(CEdIDListener* listener);
+
+    // The last id handed out.
+    uint32_t GetLastID() const { return m_Counter; }
+
+private:
+    std::map<uint32_t, CGdEntityRef> m_IDs;
+    uint32_t m_Counter = 0;
+    std::vector<std::pair<CEdIDListener*, const char*>> m_Listeners;
+};
