@@ -90,6 +90,8 @@ public:
         m_Chunk.reset();
         m_Active = 1;
     }
+    CAiClanConfig* GetClanParameters(const std::string&) override { return nullptr; }
+    void SetClanConfig(const std::string&, const CAiClanConfig&) override {}
 
 private:
     std::optional<SRawChunk> m_Chunk;

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CCnkFileInput;
 class CCnkFileOutput;
@@ -41,10 +45,28 @@ public:
     static void Set(IGdScriptMain* service);
 };
 
+// One clan's AI configuration in the AI data store, copied by value.
+struct CAiClanConfig {
+    // `CAiDataStore::EClanParameter` id → value; an absent id has no value.
+    std::map<int32_t, int32_t> Parameters;
+    // Enemy script tags in order of insertion; duplicates allowed.
+    std::vector<std::string> Enemies;
+    // Buildings (flag 0) and building upgrades (flag 1) the clan must not build: (type id, flag), no
+    // duplicate pair.
+    std::vector<std::pair<int32_t, int32_t>> TechTree;
+    // Unit upgrades the clan must not research; no duplicates.
+    std::vector<int32_t> UnitUpgradeTechTree;
+    // The units a clan of AI type "Military Only" spawns.
+    std::set<int32_t> MilitaryOnlyUnits;
+
+    bool operator==(const CAiClanConfig&) const = default;
+};
+
 // The AI data store (`CAiDataStore`): the clan AI configuration of chunk 3000 (key 0; version 1, older
 // maps version 3000), read and written with every map and save game; created on first use and destroyed
 // with the world. The stand-in writes a loaded chunk back as it was and, for a world that had none, the
-// empty clan configuration (version 1: the byte 1 and a u32 clan count of 0).
+// empty clan configuration (version 1: the byte 1 and a u32 clan count of 0). It holds no clans: look-ups
+// find none and replacements are dropped, so the kept chunk stays what was read.
 class IGdAiDataStore {
 public:
     static constexpr uint16_t kChunk = 3000;
@@ -59,6 +81,11 @@ public:
     virtual int32_t GetActiveFlag() const = 0;
     // The store is dropped with the world; the next use starts a fresh one.
     virtual void Destroy() = 0;
+    // `CAiDataStore::GetClanParameters`: the clan's configuration (changeable), or null when the store has
+    // none for that name (compared exactly).
+    virtual CAiClanConfig* GetClanParameters(const std::string& clan) = 0;
+    // `CAiDataStore::SetClanConfig`: the clan's configuration becomes a copy of `config`, created when absent.
+    virtual void SetClanConfig(const std::string& clan, const CAiClanConfig& config) = 0;
 
     static IGdAiDataStore& Get();
     static void Set(IGdAiDataStore* service);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+#include "BaseSingleton.h"
+#include "GdEntityQuadTree.h"
+#include "GdIdAdministration.h"
+#include "GdRandomGenerator.h"
+#include "GdTriggerManager.h"
+#include "GdWeatherManager.h"
+#include "GdWorld.h"
+#include "GdWorldListener.h"
+#include "LogTriggerBase.h"
+#include "LogTypeEditor.h"
+#include "SignalHandler.h"
+#include "TestMessageBox.h"
+
+// Counts the world's committed grid updates.
+class EdGridChangeCounter : public CGdWorldListener {
+public:
+    void OnGridChanged(CGdWorld*, const SGdCellRect&, uint32_t) override { ++commits; }
+    int commits = 0;
+};
+
+// An empty 64 × 64 editor map (no view), the hub's undo signals recorded, critical errors answered with
+// Ignore and recorded. Tears the game-data singletons down afterwards.
+class EdUndoRedoMapFixture {
+public:
+    EdUndoRedoMapFixture() {
+        logic = std::make_unique<CLogTypeEditorEmptyMap>(&trigger, 64, 64, 0);
+        World().AddListener(&grid, "undo test");
+        CSignalHandler& hub = CSignalHandler::GetInstance();
+        QObject::connect(&hub, &CSignalHandler::SigUndoRedoChanged, [this] { ++listChanges; });
+        QObject::connect(&hub, &CSignalHandler::SigUndoRedoWeatherChanged, [this] { ++weatherChanges; });
+        QObject::connect(&hub, &CSignalHandler::SigGrassLayerParamsChanged,
+                         [this](u32 layer) { grassLayers.push_back(layer); });
+    }
+    ~EdUndoRedoMapFixture() {
+        World().RemoveListener(&grid);
+        logic.reset();
+        CBaseSingleton::DestroyAll();
+        CGdIdAdministration::DestroyTheInstance();
+        CGdTriggerManager::DestroyTheInstance();
+        CGdRandomGenerator::DestroyTheInstance();
+        CGdWeatherManager::Destroy();
+        CGdEntityQuadTree::DestroyInstance();
+    }
+    CGdWorld& World() { return *CGdIdAdministration::GetInstance().GetWorld(); }
+
+    TestMessageBoxRecorder boxes;
+    CLogTriggerEditor trigger{10.0f};
+    std::unique_ptr<CLogTypeEditorEmptyMap> logic;
+    EdGridChangeCounter grid;
+    int listChanges = 0;
+    int weatherChanges = 0;
+    std::vector<u32> grassLayers;
+};
