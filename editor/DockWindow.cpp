@@ -1,6 +1,7 @@
 #include "DockWindow.h"
 
 #include <QContextMenuEvent>
+#include <QMainWindow>
 
 namespace {
 constexpr int kNoLimit = QWIDGETSIZE_MAX;
@@ -9,7 +10,10 @@ constexpr int kNoLimit = QWIDGETSIZE_MAX;
 CDockWindowBase::CDockWindowBase(QWidget* parent) : QDockWidget(parent) {
     connect(this, &QDockWidget::dockLocationChanged, this, &CDockWindowBase::OnDockStateChanged);
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
-        if (floating) setOrientation(Qt::Horizontal);
+        if (!floating) return;
+        setOrientation(Qt::Horizontal);
+        // A dock being dragged floats: wherever it lands next, it takes the docked width there.
+        m_WidthPending = true;
     });
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
@@ -21,12 +25,6 @@ void CDockWindowBase::SetPanel(QWidget* panel, const std::string& caption) {
     setWidget(panel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setWindowTitle(QString::fromLatin1(caption.c_str()));
-}
-
-QSize CDockWindowBase::sizeHint() const {
-    QSize hint = QDockWidget::sizeHint();
-    hint.setWidth(kDockedWidth);
-    return hint;
 }
 
 void CDockWindowBase::setOrientation(Qt::Orientation orientation) {
@@ -42,8 +40,14 @@ void CDockWindowBase::OnDockStateChanged(Qt::DockWidgetArea area) {
         setOrientation(Qt::Horizontal);
         return;
     }
-    setOrientation(area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea ? Qt::Vertical
-                                                                                     : Qt::Horizontal);
+    const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+    setOrientation(side ? Qt::Vertical : Qt::Horizontal);
+    // The dock area would size a dock from its panel's hint. Only a first placement or a drop after a drag
+    // sets the width: a restored layout moves docks too and keeps its own widths.
+    const bool widthPending = m_WidthPending;
+    m_WidthPending = false;
+    if (auto* window = qobject_cast<QMainWindow*>(parentWidget()); window && side && widthPending)
+        window->resizeDocks({this}, {kDockedWidth}, Qt::Horizontal);
 }
 
 void CDockWindowBase::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }

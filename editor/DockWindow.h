@@ -20,13 +20,13 @@ public:
     // Installs `panel` (which the dock then owns) with the caption. Precondition: the panel has its size.
     void SetPanel(QWidget* panel, const std::string& caption);
     const QSize& GetDockedSize() const { return m_DockedSize; }
-    QSize sizeHint() const override;
 
     // Vertical (docked left or right): height capped at the docked height; horizontal: no cap.
     virtual void setOrientation(Qt::Orientation orientation);
 
 protected slots:
-    // Follows the dock's area; floating counts as horizontal.
+    // Follows the dock's area (floating counts as horizontal). Placed at a side for the first time or dropped
+    // there after a drag, it becomes 250 wide; a restored layout keeps its widths.
     void OnDockStateChanged(Qt::DockWidgetArea area);
 
 protected:
@@ -35,6 +35,7 @@ protected:
 
 private:
     QSize m_DockedSize;
+    bool m_WidthPending = true;
 };
 
 // One dock window per panel class T (a QWidget taking its parent): creates the panel inside itself. The object

@@ -71,23 +71,24 @@ void CMainWindowBase::CreateActions() {
 void CMainWindowBase::CreateToolBars() {
     struct SBar {
         QToolBar* CMainWindowBase::*bar;
+        const char* label;  // also the object name saveState finds the bar by
         Qt::ToolBarArea area;
         bool closable;
         std::vector<Member> buttons;  // null: separator
     };
     const SBar bars[] = {
-        {&CMainWindowBase::m_pToolBarMapOptions, Qt::TopToolBarArea, false,
+        {&CMainWindowBase::m_pToolBarMapOptions, "Map Options", Qt::TopToolBarArea, false,
          {&CMainWindowBase::menuNew_MapAction, &CMainWindowBase::menuLoad_mapAction,
           &CMainWindowBase::menuSave_mapAction, &CMainWindowBase::menuSave_map_asAction, nullptr,
           &CMainWindowBase::m_pActionUndo, &CMainWindowBase::m_pActionRedo}},
-        {&CMainWindowBase::m_pToolBarRenderFilter, Qt::TopToolBarArea, true,
+        {&CMainWindowBase::m_pToolBarRenderFilter, "Render Filter", Qt::TopToolBarArea, true,
          {&CMainWindowBase::m_pRenderFilterObjects, &CMainWindowBase::m_pRenderFilterResources,
           &CMainWindowBase::m_pRenderFilterUnits, &CMainWindowBase::m_pRenderFilterBuildings,
           &CMainWindowBase::m_pRenderFilterZones, &CMainWindowBase::m_pRenderFilterWater,
           &CMainWindowBase::m_pRenderFilterGrass, &CMainWindowBase::m_pRenderFilterBlockbits,
           &CMainWindowBase::m_pRenderFilterCameraLines, &CMainWindowBase::m_pRenderFilterAviaticHeightmap, nullptr,
           &CMainWindowBase::m_pRenderFilterToggle}},
-        {&CMainWindowBase::m_pToolBarMouseTools, Qt::LeftToolBarArea, false,
+        {&CMainWindowBase::m_pToolBarMouseTools, "Mouse Tools", Qt::LeftToolBarArea, false,
          {&CMainWindowBase::m_pMouseToolsSelect, nullptr, &CMainWindowBase::m_pMouseToolsObject,
           &CMainWindowBase::m_pMouseToolsUnit, &CMainWindowBase::m_pMouseToolsBuilding,
           &CMainWindowBase::m_pMouseToolsWater, &CMainWindowBase::m_pMouseToolsMisc,
@@ -96,13 +97,14 @@ void CMainWindowBase::CreateToolBars() {
           &CMainWindowBase::m_pMouseToolsGrass, &CMainWindowBase::m_pMouseToolsBlockBits,
           &CMainWindowBase::m_pMouseToolsBlockBitsWater, &CMainWindowBase::m_pMouseToolsArea, nullptr,
           &CMainWindowBase::m_pMouseToolsCutsceneEdit}},
-        {&CMainWindowBase::m_pToolBarResetEntity, Qt::LeftToolBarArea, true,
+        {&CMainWindowBase::m_pToolBarResetEntity, "Reset Entity", Qt::LeftToolBarArea, true,
          {&CMainWindowBase::m_pActionResetEntityRotationX, &CMainWindowBase::m_pActionResetEntityRotationY,
           &CMainWindowBase::m_pActionResetEntityRotationZ, &CMainWindowBase::m_pActionResetEntityRotationAll,
           nullptr, &CMainWindowBase::m_pActionRotateRandom, nullptr, &CMainWindowBase::m_pSecureZones}},
     };
     for (const SBar& b : bars) {
         auto* bar = new QToolBar(this);
+        bar->setObjectName(QString::fromLatin1(b.label));
         // A never-closable bar offers no entry in the window's bar menu.
         if (!b.closable) bar->toggleViewAction()->setVisible(false);
         for (Member m : b.buttons) {
@@ -207,11 +209,7 @@ void CMainWindowBase::languageChange() {
                                                       {m_pToolBarRenderFilter, "Render Filter"},
                                                       {m_pToolBarMouseTools, "Mouse Tools"},
                                                       {m_pToolBarResetEntity, "Reset Entity"}};
-    for (const auto& [bar, label] : bars) {
-        bar->setWindowTitle(Tr(label));
-        // saveState finds bars by object name: keep it the untranslated label.
-        bar->setObjectName(QString::fromLatin1(label));
-    }
+    for (const auto& [bar, label] : bars) bar->setWindowTitle(Tr(label));
     const std::pair<QMenu*, const char*> menus[] = {
         {m_pMenuFile, "&File"},       {m_pMenuEdit, "&Edit"},     {m_pMenuWorld, "&World"},
         {m_pMenuSettings, "&Settings"}, {m_pMenuEntity, "&Entity"}, {m_pMenuTerrain, "&Terrain"},

@@ -35,7 +35,6 @@ TEST_F(DockWindowTest, StartsHiddenClosableWithThePanelInside) {
     EXPECT_EQ(dock->objectName(), QStringLiteral("CEdTextureSettings"));
     EXPECT_EQ(dock->widget(), dock->GetPanel());
     EXPECT_EQ(dock->GetDockedSize(), QSize(200, 325));
-    EXPECT_EQ(dock->sizeHint().width(), 250);
 }
 
 TEST_F(DockWindowTest, HeightIsCappedOnlyWhileDockedAtASide) {
@@ -52,6 +51,26 @@ TEST_F(DockWindowTest, HeightIsCappedOnlyWhileDockedAtASide) {
     EXPECT_EQ(dock->maximumHeight(), 325);
     dock->setFloating(true);
     EXPECT_EQ(dock->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(DockWindowTest, DockedAtASideItIs250Wide) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    auto* dock = new CDockWindow<CSmallPanel>(&window, "Scroll Speed", "CEdScrollSpeedWidget");
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    dock->show();
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(dock->width(), 250);
+    // Dragged off and dropped at the other side, it is 250 wide again.
+    window.resizeDocks({dock}, {330}, Qt::Horizontal);
+    dock->setFloating(true);
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->setFloating(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    EXPECT_EQ(dock->width(), 250);
 }
 
 TEST_F(DockWindowTest, RightClickOpensNoDockMenuAndAClosedDockShowsAgain) {
@@ -82,34 +101,39 @@ TEST_F(DockWindowTest, RightClickOpensNoDockMenuAndAClosedDockShowsAgain) {
     EXPECT_EQ(dock->maximumHeight(), 325);
 }
 
+// A main window as the editor builds it: three docks, all added at the left.
+struct SLayoutWindow {
+    QMainWindow window;
+    CDockWindowBase* tall = new CDockWindow<CTallPanel>(&window, "Height Settings", "CEdHeightToolSettings");
+    CDockWindowBase* small = new CDockWindow<CSmallPanel>(&window, "Goto Coordinates", "CEdGotoForm");
+    CDockWindowBase* hidden = new CDockWindow<CSmallPanel>(&window, "Scroll Speed", "CEdScrollSpeedWidget");
+    SLayoutWindow() {
+        window.setCentralWidget(new QWidget(&window));
+        for (QDockWidget* d : {tall, small, hidden}) window.addDockWidget(Qt::LeftDockWidgetArea, d);
+        window.resize(900, 700);
+    }
+};
+
 TEST_F(DockWindowTest, SavedLayoutIsRestoredByANewWindowWithoutWarnings) {
     QByteArray state;
     CEdWarningCatcher warnings;
     {
-        QMainWindow window;
-        window.setCentralWidget(new QWidget(&window));
-        auto* tall = new CDockWindow<CTallPanel>(&window, "Height Settings", "CEdHeightToolSettings");
-        auto* small = new CDockWindow<CSmallPanel>(&window, "Goto Coordinates", "CEdGotoForm");
-        auto* hidden = new CDockWindow<CSmallPanel>(&window, "Scroll Speed", "CEdScrollSpeedWidget");
-        for (auto* d : {static_cast<QDockWidget*>(tall), static_cast<QDockWidget*>(small),
-                        static_cast<QDockWidget*>(hidden)})
-            window.addDockWidget(Qt::LeftDockWidgetArea, d);
-        tall->show();
-        small->show();
-        window.addDockWidget(Qt::RightDockWidgetArea, small);  // moved
-        window.show();
-        state = window.saveState();
+        SLayoutWindow saved;
+        saved.tall->show();
+        saved.small->show();
+        saved.window.addDockWidget(Qt::RightDockWidgetArea, saved.small);  // moved
+        saved.window.show();
+        saved.window.resizeDocks({saved.small}, {320}, Qt::Horizontal);  // and widened by the user
+        QCoreApplication::processEvents();
+        state = saved.window.saveState();
     }
-    QMainWindow restored;
-    restored.setCentralWidget(new QWidget(&restored));
-    auto* tall = new CDockWindow<CTallPanel>(&restored, "Height Settings", "CEdHeightToolSettings");
-    auto* small = new CDockWindow<CSmallPanel>(&restored, "Goto Coordinates", "CEdGotoForm");
-    auto* hidden = new CDockWindow<CSmallPanel>(&restored, "Scroll Speed", "CEdScrollSpeedWidget");
-    for (auto* d : {static_cast<QDockWidget*>(tall), static_cast<QDockWidget*>(small),
-                    static_cast<QDockWidget*>(hidden)})
-        restored.addDockWidget(Qt::LeftDockWidgetArea, d);
+    SLayoutWindow l;
+    QMainWindow& restored = l.window;
     ASSERT_TRUE(restored.restoreState(state));
     restored.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&restored));
+    auto *tall = l.tall, *small = l.small, *hidden = l.hidden;
+    EXPECT_EQ(small->width(), 320);
     EXPECT_TRUE(tall->isVisible());
     EXPECT_TRUE(small->isVisible());
     EXPECT_FALSE(hidden->isVisible());

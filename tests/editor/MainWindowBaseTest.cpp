@@ -186,4 +186,21 @@ TEST_F(MainWindowBaseTest, ShortcutsReachCommandsOutsideMenusAndAltXCloses) {
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(MainWindowBaseTest, LayoutOfMovedToolBarsIsRestoredWithoutWarnings) {
+    CEdWarningCatcher warnings;
+    QByteArray state;
+    {
+        CMainWindowBase window;
+        QToolBar* filter = window.findChild<QToolBar*>(QStringLiteral("Render Filter"));
+        window.addToolBar(Qt::BottomToolBarArea, filter);
+        window.show();
+        state = window.saveState();
+    }
+    CMainWindowBase restored;
+    ASSERT_TRUE(restored.restoreState(state));
+    EXPECT_EQ(restored.toolBarArea(restored.findChild<QToolBar*>(QStringLiteral("Render Filter"))),
+              Qt::BottomToolBarArea);
+    EXPECT_EQ(warnings.Take(), QStringList());
+}
+
 }  // namespace
