@@ -16,7 +16,7 @@ public:
         eSqrt = 0,
         eLinear = 1,
         eSin = 2,
-        eRandom = 3,  // ResRand() / 32767, drawn anew at every visit of a tile
+        eRandom = 3,  // ResRand() / 32767, drawn anew at every walk through a tile
     };
 
     struct STile {
@@ -31,7 +31,7 @@ public:
     static constexpr float kInvTileSize = 0.71428573f;
 
     // The tile of a world offset: truncated towards zero (−1.0 is tile 0).
-    static int16_t ToTile(float offset) { return int16_t(offset * kInvTileSize); }
+    static int16_t ToTile(float offset) { return int16_t(int32_t(offset * kInvTileSize)); }
 
     // Takes effect at the next Compute.
     void SetFunction(int32_t function) { m_Function = function; }

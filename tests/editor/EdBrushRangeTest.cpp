@@ -115,6 +115,8 @@ TEST(EdBrushRangeTest, MatchesThePlainRecursionInTilesOrderAndStrengths) {
         {{0, 0}},
         {{0, 0}, {1, 0}, {0, 1}, {1, 1}},
         {{2, 0}, {0, 0}, {-1, 3}},  // apart and out of order
+        {{-20000, 0}, {20000, 5}},  // too far apart for a flat grid
+        {{32767, -32768}},          // the neighbours' coordinates wrap like 16-bit numbers
     };
     for (int function : {0, 1, 2})
         for (uint16_t range : {1, 2, 3, 4, 5, 6})
