@@ -20,9 +20,14 @@ CLogTypeBase* LogType(CLogTypeBase* given) {
     return view ? view->GetLogType() : nullptr;
 }
 
+void MarkAviaticOutdated() {
+    if (CEdGameWidget* view = CEdGameWidget::GetInstance()) view->SetAviaticMapOutdated(true);
+}
+
 uint16_t ToCell(float value) {
-    // NaN and values beyond the 32-bit range name no cell of any grid.
-    if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f) return UINT16_MAX;
+    // Negative cells, NaN and values past 16 bits would alias onto real cells when narrowed; they become
+    // the last 16-bit cell, which no grid (at most 4,096 cells a side) holds.
+    if (!std::isfinite(value) || value <= -1.0f || value >= 65536.0f) return UINT16_MAX;
     return uint16_t(int32_t(value));
 }
 

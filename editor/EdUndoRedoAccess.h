@@ -6,7 +6,8 @@
 class CGdWorld;
 class CLogTypeBase;
 
-// What the undo entries share: the world and the logic type they apply to, and cell helpers.
+// What the undo entries share: the world and the logic type they apply to, the central view's aviatic flag,
+// and cell helpers. The only part of the entries that knows the view (and so Qt Widgets).
 namespace EdUndoRedoAccess {
 
 // Whether a record of the cell (x, y) is in the sequence already.
@@ -23,6 +24,9 @@ CGdWorld* World();
 
 // `given` when it is set, else the central view's logic type; null while neither exists.
 CLogTypeBase* LogType(CLogTypeBase* given);
+
+// Marks the central view's aviatic heights outdated, so the next save recalculates them; nothing without a view.
+void MarkAviaticOutdated();
 
 // Tools pass positions as floats; cells are whole, truncated toward zero.
 uint16_t ToCell(float value);

@@ -1,6 +1,5 @@
 #include "EdUndoRedoModifyTerrain.h"
 
-#include "EdGameWidget.h"
 #include "EdUndoRedoAccess.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
@@ -44,7 +43,7 @@ void CEdUndoRedoModifyTerrain::Apply() {
             cell.value = current;
         }
         world->Commit(grid);
-        if (CEdGameWidget* view = CEdGameWidget::GetInstance()) view->SetAviaticMapOutdated(true);
+        MarkAviaticOutdated();
     }
     SwapLabelWord();
 }

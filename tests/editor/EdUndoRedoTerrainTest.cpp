@@ -117,9 +117,12 @@ TEST_F(EdUndoRedoTerrainTest, BlockBitsUndoWhatTheEditDidAndRedoIt) {
     entry.AddCell(5, 5, CGdWorld::FLAG_BLOCK, 0);  // this edit cleared a bit that was set
     World().SetWorldFlags(CMatVector2(5, 5), CGdWorld::FLAG_BLOCK);
     World().ClearWorldFlags(CMatVector2(5, 5), CGdWorld::FLAG_BLOCK);
-    ASSERT_EQ(entry.GetCells().size(), 2u);
+    // A position left of the map names no cell; narrowed as it stands it would alias onto column 5.
+    entry.AddCell(-65531.0f, 4.0f, CGdWorld::FLAG_BLOCK, 0);
+    ASSERT_EQ(entry.GetCells().size(), 3u);
 
     entry.Apply();
+    EXPECT_FALSE(World().HasBlockBits(CMatVector2(5, 4), 0xFF));
     EXPECT_FALSE(World().HasBlockBits(CMatVector2(3, 4), 0xFF));
     EXPECT_TRUE(World().HasBlockBits(CMatVector2(5, 5), CGdWorld::FLAG_BLOCK));
     EXPECT_FALSE(World().GetBlockMerged().Get(3, 4));
