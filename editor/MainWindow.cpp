@@ -5,10 +5,13 @@
 #include "DockWindow.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
+#include "EdListView.h"
 #include "EdPlaceholderPanel.h"
 #include "EdProductHub.h"
+#include "EdStatusBarQt.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
+#include "NewMapMask.h"
 #include "SignalHandler.h"
 
 namespace {
@@ -57,6 +60,7 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
 
     CEdGameWidget* view = CEdGameWidget::NewInstance(256, 256, this);
     view->AddKeyListener(this);
+    view->SetStatusBar(new CEdStatusBarQt(statusBar()));
 
     // Shadows and fog on, ultra-high quality off.
     IEdViewSettings& viewSettings = view->GetSessionData().GetSettings();
@@ -79,7 +83,18 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
 
     CreateDocks();
 
+    auto report = [this](const char* caption, const char* column) {
+        auto* list = new CEdListView(this);
+        list->setWindowTitle(QString::fromLatin1(caption));
+        list->AddColumn(QString::fromLatin1(column));
+        return list;
+    };
+    m_pBlockedList = report("Entities in Blocked Areas", "Entity");
+    m_pLocatorList = report("Buildings with locator errors", "Building");
+
     connect(view, &CEdGameWidget::SigMouseToolChanged, this, &CMainWindow::OnMouseToolChanged);
+    for (CEdListView* list : {m_pBlockedList, m_pLocatorList})
+        connect(list, qOverload<unsigned int>(&CEdListView::Sig_Clicked), this, &CMainWindow::OnEntitySelected);
     connect(&m_MainTimer, &QTimer::timeout, this, &CMainWindow::OnTimer);
     connect(m_pActionRedo, &QAction::triggered, this, &CMainWindow::OnActionRedo);
 
@@ -102,16 +117,21 @@ CMainWindow::~CMainWindow() {
 }
 
 void CMainWindow::CreateDocks() {
-    for (int i = 0; i < kDockCount; ++i) {
+    auto makeDock = [this](int i) {
         const SDockRow& row = kDockRows[i];
         auto* dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         addDockWidget(Qt::RightDockWidgetArea, dock);
         dock->hide();
         m_Docks[i] = dock;
-    }
+    };
+    for (int i = 0; i <= kDockSetEffect; ++i) makeDock(i);
+    // The dialogs built so far come between; the others join here with their panels.
+    m_pNewMapMask = new CNewMapMask(this);
+    for (int i = kDockEntityPlacement; i < kDockCount; ++i) makeDock(i);
     auto panel = [this](EDock dock) { return static_cast<CDockWindow<CEdPlaceholderPanel>*>(m_Docks[dock])->GetPanel(); };
 
-    // Rows naming a dialog, or a panel as sender, come with that dialog or panel.
+    connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
+    // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
     CEdPlaceholderPanel* placement = panel(kDockEntityPlacement);
     CEdPlaceholderPanel* properties = panel(kDockProperties);
     CEdPlaceholderPanel* selectSettings = panel(kDockSelectToolSettings);
@@ -141,13 +161,18 @@ void CMainWindow::CreateDocks() {
 
 void CMainWindow::DeleteDocks() {
     // The order of teardown; the weather docks and "Grass Parameters" go with the window's children.
-    for (EDock dock : {kDockTextureSettings, kDockBrushSettings, kDockEntityPlacement, kDockHeightSettings,
-                       kDockSmoothingSettings, kDockAutoTexturer, kDockScrollSpeed, kDockProperties,
-                       kDockSelectToolSettings, kDockEntities, kDockCutsceneTool, kDockViewSettings,
-                       kDockGrassSettings, kDockGotoCoordinates, kDockSetAnimation, kDockSetEffect}) {
-        delete m_Docks[dock];
-        m_Docks[dock] = nullptr;
-    }
+    auto drop = [this](std::initializer_list<EDock> docks) {
+        for (EDock dock : docks) {
+            delete m_Docks[dock];
+            m_Docks[dock] = nullptr;
+        }
+    };
+    drop({kDockTextureSettings, kDockBrushSettings, kDockEntityPlacement});
+    delete m_pNewMapMask;
+    m_pNewMapMask = nullptr;
+    drop({kDockHeightSettings, kDockSmoothingSettings, kDockAutoTexturer, kDockScrollSpeed, kDockProperties,
+          kDockSelectToolSettings, kDockEntities, kDockCutsceneTool, kDockViewSettings, kDockGrassSettings,
+          kDockGotoCoordinates, kDockSetAnimation, kDockSetEffect});
 }
 
 void CMainWindow::ShowDock(EDock dock) {

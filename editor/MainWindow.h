@@ -13,6 +13,8 @@
 #include "VisWidget.h"
 
 class CDockWindowBase;
+class CEdListView;
+class CNewMapMask;
 class QActionGroup;
 class QCloseEvent;
 class QKeyEvent;
@@ -53,15 +55,23 @@ public:
 
     const QStringList& GetRecentFiles() const { return m_RecentFiles; }
     CDockWindowBase* GetDock(EDock dock) const { return m_Docks[dock]; }
+    CNewMapMask* GetNewMapMask() const { return m_pNewMapMask; }
+    CEdListView* GetBlockedAreaList() const { return m_pBlockedList; }
+    CEdListView* GetLocatorList() const { return m_pLocatorList; }
     const std::string& GetMapPath() const { return m_MapPath; }
 
 public slots:
+    // A new map is the map roads' work.
+    virtual void OnCreateMap(u32 width, u32 height);
     void OnMouseToolChanged(CEdMouseTool::EMouseTool tool);
     void SetEditorCaption();
     void SetEditorCaption(const std::string& path);
     void SetEditorCaption(const std::string& path, u32 width);
     // Shows "Warning!" "File is read only." for a path the file system cannot write.
     void SetEditorCaption(const std::string& path, u32 width, u32 height);
+    // A report-list click: the camera goes to the entity, which becomes the selection. An id that names no
+    // placed entity any more is skipped.
+    void OnEntitySelected(unsigned int id);
     // Opening a recent map is the map roads' work.
     virtual void OnOpenRecentFile(int index);
     void OnTimer();
@@ -114,5 +124,8 @@ private:
     QActionGroup* m_ToolGroup = nullptr;
     QActionGroup* m_CameraGroup = nullptr;
     std::array<CDockWindowBase*, kDockCount> m_Docks{};
+    CNewMapMask* m_pNewMapMask = nullptr;
+    CEdListView* m_pBlockedList = nullptr;
+    CEdListView* m_pLocatorList = nullptr;
     QTimer m_MainTimer;
 };

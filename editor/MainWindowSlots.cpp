@@ -12,6 +12,8 @@
 #include "EdRenderFilter.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
+#include "GdEntityPositioned.h"
+#include "GdIdAdministration.h"
 #include "MainWindow.h"
 
 namespace {
@@ -42,6 +44,19 @@ void CMainWindow::OnMouseToolChanged(CEdMouseTool::EMouseTool tool) {
         default: break;  // the area selection has no action of its own here
     }
     if (action) action->setChecked(true);
+}
+
+void CMainWindow::OnCreateMap(u32 width, u32 height) {
+    qWarning("CMainWindow::OnCreateMap(%u,%u): Not implemented yet", width, height);
+}
+
+void CMainWindow::OnEntitySelected(unsigned int id) {
+    auto* entity = dynamic_cast<CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntity(id));
+    if (!entity) return;
+    View().GoTo(entity->GetWorldPosition(), 0.0f);
+    CEdEntitySelection& selection = CEdEntitySelection::GetInstance();
+    selection.Clear();
+    selection.Add(*entity);
 }
 
 void CMainWindow::OnOpenRecentFile(int index) {

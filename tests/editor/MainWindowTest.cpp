@@ -18,6 +18,12 @@
 #include "DockWindow.h"
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
+#include "EdListView.h"
+#include "EdStatusBarQt.h"
+#include "NewMapMask.h"
+#include "GdEntityPositioned.h"
+#include "GdIdAdministration.h"
+#include "VisCameraController.h"
 #include "EdRenderFilter.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
@@ -137,6 +143,9 @@ TEST_F(MainWindowTest, AFirstStartUsesTheDefaults) {
     const std::filesystem::path home = std::filesystem::path(std::getenv("HOME")) / "Documents" / "Korvath2";
     EXPECT_TRUE(std::filesystem::is_directory(home / "Diag"));
     EXPECT_TRUE(Action("m_pActionCameraFree")->isChecked());
+    EXPECT_NE(dynamic_cast<CEdStatusBarQt*>(CEdGameWidget::GetInstance()->GetStatusBar()), nullptr);
+    ASSERT_NE(window->GetNewMapMask(), nullptr);
+    EXPECT_TRUE(window->GetNewMapMask()->isHidden());
     EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text;
     EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
 }
@@ -295,6 +304,29 @@ TEST_F(MainWindowTest, UndoAndRedoActionsNameTheNextStep) {
     EXPECT_EQ(redo->text(), QStringLiteral("&Redo place figure"));
     redo->trigger();
     EXPECT_EQ(undo->text(), QStringLiteral("&Undo place figure"));
+}
+
+// A placed entity of the kind the report lists name.
+class CTestPlaced : public CGdEntityPositioned {
+public:
+    explicit CTestPlaced(const CMatVector3& position) : CGdEntityPositioned(2, 0, position, 0.0f) {}
+    int Trigger(uint32_t) override { return 0; }
+};
+
+TEST_F(MainWindowTest, AReportListClickTakesTheCameraToTheEntity) {
+    Open();
+    EXPECT_EQ(window->GetBlockedAreaList()->windowTitle(), QStringLiteral("Entities in Blocked Areas"));
+    EXPECT_EQ(window->GetLocatorList()->windowTitle(), QStringLiteral("Buildings with locator errors"));
+    auto* house = new CTestPlaced(CMatVector3(70.0f, 0.0f, 90.0f));
+    CGdIdAdministration::GetInstance().AddEntity(house);
+    emit window->GetLocatorList()->Sig_Clicked(house->GetID());
+    const auto* camera = static_cast<const CVisLookAtCameraController*>(
+        CEdGameWidget::GetInstance()->GetCameraManager()->GetCurrentController());
+    EXPECT_FLOAT_EQ(camera->GetDesiredTarget().x, 70.0f);
+    EXPECT_FLOAT_EQ(camera->GetDesiredTarget().z, 90.0f);
+    // An id that names nothing any more changes nothing.
+    emit window->GetBlockedAreaList()->Sig_Clicked(house->GetID() + 100);
+    EXPECT_FLOAT_EQ(camera->GetDesiredTarget().x, 70.0f);
 }
 
 }  // namespace
