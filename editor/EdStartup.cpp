@@ -1,9 +1,11 @@
 #include "EdStartup.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -38,6 +40,13 @@ void RunWithApplication(CEdApplication& app, const EdMainWindowFactory& makeMain
     auto splash = std::make_unique<QSplashScreen>(*pixmap);
     splash->show();
     splash->showMessage(QStringLiteral("Loading Editor... "), Qt::AlignLeft, Qt::black);
+    // The window system may map the splash only later; the message must be on screen before the long
+    // construction of the main window blocks the loop.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(splash->windowHandle() && splash->windowHandle()->isExposed()) && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    splash->repaint();
     QCoreApplication::processEvents();
 
     std::unique_ptr<QWidget> window = makeMainWindow();
