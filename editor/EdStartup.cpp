@@ -56,8 +56,8 @@ void RunWithApplication(CEdApplication& app, const EdMainWindowFactory& makeMain
     splash.reset();
     if (std::getenv(kEdCloseAfterFirstFrame)) CloseAfterFirstFrame(*window);
 
-    // A runtime error in an event handled before the loop (while the splash waited) has ended the run already.
-    if (!app.HasCaughtException()) QApplication::exec();
+    // A runtime error or a close handled before the loop (while the splash waited) has ended the run already.
+    if (!app.HasCaughtException() && !app.IsMainWidgetClosed()) QApplication::exec();
 
     app.SetMainWidget(nullptr);
     window.reset();
