@@ -26,7 +26,8 @@ void CEdApplication::ShowException(const char* what) {
 bool CEdApplication::notify(QObject* receiver, QEvent* event) {
     try {
         const bool handled = QApplication::notify(receiver, event);
-        if (m_MainWidget && receiver == m_MainWidget && event->type() == QEvent::Close && event->isAccepted()) {
+        if (m_MainWidget && receiver == m_MainWidget && event->type() == QEvent::Close &&
+            event->isAccepted()) {
             m_MainWidgetClosed = true;
             quit();
         }

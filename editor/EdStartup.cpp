@@ -61,7 +61,8 @@ void RunWithApplication(CEdApplication& app, const EdMainWindowFactory& makeMain
 
     app.SetMainWidget(nullptr);
     window.reset();
-    // After a runtime error in the loop the engine may be half torn; its singletons are left to the process end.
+    // After a runtime error in the loop the engine may be half torn; its singletons are left to the process
+    // end.
     if (!app.HasCaughtException()) CBaseSingleton::DestroyAll();
     pixmap.reset();
 }

@@ -71,11 +71,11 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
     setCentralWidget(view);
 
     m_ToolGroup = new QActionGroup(this);
-    for (QAction* action : {m_pMouseToolsSelect, m_pMouseToolsUnit, m_pMouseToolsObject, m_pMouseToolsBuilding,
-                            m_pMouseToolsWater, m_pMouseToolsMisc, m_pMouseToolsHeightModifier, m_pMouseToolsSmooth,
-                            m_pMouseToolsTexture, m_pMouseToolsBlockBits, m_pMouseToolsBlockBitsWater,
-                            m_pMouseToolsArea, m_pMouseToolsGrass, m_pMouseToolsCutsceneEdit,
-                            m_pMouseToolsWaterfall})
+    for (QAction* action :
+         {m_pMouseToolsSelect, m_pMouseToolsUnit, m_pMouseToolsObject, m_pMouseToolsBuilding,
+          m_pMouseToolsWater, m_pMouseToolsMisc, m_pMouseToolsHeightModifier, m_pMouseToolsSmooth,
+          m_pMouseToolsTexture, m_pMouseToolsBlockBits, m_pMouseToolsBlockBitsWater, m_pMouseToolsArea,
+          m_pMouseToolsGrass, m_pMouseToolsCutsceneEdit, m_pMouseToolsWaterfall})
         m_ToolGroup->addAction(action);
     m_CameraGroup = new QActionGroup(this);
     for (QAction* action : {m_pActionCameraFree, m_pActionCameraIso, m_pActionCameraDebug})
@@ -94,7 +94,8 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
 
     connect(view, &CEdGameWidget::SigMouseToolChanged, this, &CMainWindow::OnMouseToolChanged);
     for (CEdListView* list : {m_pBlockedList, m_pLocatorList})
-        connect(list, qOverload<unsigned int>(&CEdListView::Sig_Clicked), this, &CMainWindow::OnEntitySelected);
+        connect(list, qOverload<unsigned int>(&CEdListView::Sig_Clicked), this,
+                &CMainWindow::OnEntitySelected);
     connect(&m_MainTimer, &QTimer::timeout, this, &CMainWindow::OnTimer);
     connect(m_pActionRedo, &QAction::triggered, this, &CMainWindow::OnActionRedo);
 
@@ -128,7 +129,9 @@ void CMainWindow::CreateDocks() {
     // The dialogs built so far come between; the others join here with their panels.
     m_pNewMapMask = new CNewMapMask(this);
     for (int i = kDockEntityPlacement; i < kDockCount; ++i) makeDock(i);
-    auto panel = [this](EDock dock) { return static_cast<CDockWindow<CEdPlaceholderPanel>*>(m_Docks[dock])->GetPanel(); };
+    auto panel = [this](EDock dock) {
+        return static_cast<CDockWindow<CEdPlaceholderPanel>*>(m_Docks[dock])->GetPanel();
+    };
 
     connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
     // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
@@ -137,7 +140,8 @@ void CMainWindow::CreateDocks() {
     CEdPlaceholderPanel* selectSettings = panel(kDockSelectToolSettings);
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     CEdSessionData* session = &view->GetSessionData();
-    connect(session, &CEdSessionData::Sig_SnapToGridChanged, placement, &CEdPlaceholderPanel::OnSnapToGridChanged);
+    connect(session, &CEdSessionData::Sig_SnapToGridChanged, placement,
+            &CEdPlaceholderPanel::OnSnapToGridChanged);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, selectSettings,
             &CEdPlaceholderPanel::OnSnapToGridChanged);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
@@ -156,7 +160,8 @@ void CMainWindow::CreateDocks() {
     connect(&hub, &CSignalHandler::SigUndoRedoChanged, this, &CMainWindow::OnUndoRedoChanged);
     connect(&hub, &CSignalHandler::SigSecureZonesChanged, this, &CMainWindow::OnSecureZonesChanged);
     connect(&hub, &CSignalHandler::SigRenderFilterChanged, this, &CMainWindow::OnRenderFilterChanged);
-    connect(view, &CEdGameWidget::SigMouseToolChanged, selectSettings, &CEdPlaceholderPanel::OnMouseToolChange);
+    connect(view, &CEdGameWidget::SigMouseToolChanged, selectSettings,
+            &CEdPlaceholderPanel::OnMouseToolChange);
 }
 
 void CMainWindow::DeleteDocks() {

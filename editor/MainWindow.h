@@ -29,10 +29,25 @@ class CMainWindow : public CMainWindowBase, public CEdKeyEventListener {
 public:
     // The dock windows in the order they are made.
     enum EDock {
-        kDockTextureSettings, kDockBrushSettings, kDockHeightSettings, kDockSmoothingSettings,
-        kDockGrassSettings, kDockAutoTexturer, kDockScrollSpeed, kDockProperties, kDockSelectToolSettings,
-        kDockEntities, kDockViewSettings, kDockCutsceneTool, kDockGotoCoordinates, kDockSetAnimation,
-        kDockSetEffect, kDockEntityPlacement, kDockWeatherTool, kDockWeatherMixer, kDockGrassParameters,
+        kDockTextureSettings,
+        kDockBrushSettings,
+        kDockHeightSettings,
+        kDockSmoothingSettings,
+        kDockGrassSettings,
+        kDockAutoTexturer,
+        kDockScrollSpeed,
+        kDockProperties,
+        kDockSelectToolSettings,
+        kDockEntities,
+        kDockViewSettings,
+        kDockCutsceneTool,
+        kDockGotoCoordinates,
+        kDockSetAnimation,
+        kDockSetEffect,
+        kDockEntityPlacement,
+        kDockWeatherTool,
+        kDockWeatherMixer,
+        kDockGrassParameters,
         kDockCount
     };
     static constexpr int kRecentCount = 5;

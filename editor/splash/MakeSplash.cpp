@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     }
     // A light band at the top, where the splash screen writes its message in black.
     for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < kWidth; ++x) image.setPixel(x, y, Mix(image.pixel(x, y), qRgb(236, 222, 200), 0.8));
+        for (int x = 0; x < kWidth; ++x)
+            image.setPixel(x, y, Mix(image.pixel(x, y), qRgb(236, 222, 200), 0.8));
     if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

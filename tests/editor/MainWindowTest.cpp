@@ -19,19 +19,19 @@
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
 #include "EdListView.h"
-#include "EdStatusBarQt.h"
-#include "NewMapMask.h"
-#include "GdEntityPositioned.h"
-#include "GdIdAdministration.h"
-#include "VisCameraController.h"
 #include "EdRenderFilter.h"
+#include "EdStatusBarQt.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
 #include "EdWidgetTestKit.h"
+#include "GdEntityPositioned.h"
+#include "GdIdAdministration.h"
 #include "MainWindow.h"
+#include "NewMapMask.h"
 #include "SampleData.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
+#include "VisCameraController.h"
 
 namespace {
 
@@ -129,11 +129,25 @@ TEST_F(MainWindowTest, AFirstStartUsesTheDefaults) {
     EXPECT_FALSE(session.GetLodDisabled());
     EXPECT_EQ(session.GetSettings().GetDisplayOptions()[0] & 0xF, 0x7u);
 
-    const char* captions[] = {"Texture Settings", "Brush settings", "Height Settings", "Smoothing Settings",
-                              "Grass Settings", "Auto Texturer", "Scroll Speed", "Properties",
-                              "Select Tool Settings", "Entities", "Configure View Settings", "Cutscene Tool",
-                              "Goto Coordinates", "Set Animation", "Set Effect", "Entity Placement",
-                              "Weather Tool", "Weather Mixer", "Grass Parameters"};
+    const char* captions[] = {"Texture Settings",
+                              "Brush settings",
+                              "Height Settings",
+                              "Smoothing Settings",
+                              "Grass Settings",
+                              "Auto Texturer",
+                              "Scroll Speed",
+                              "Properties",
+                              "Select Tool Settings",
+                              "Entities",
+                              "Configure View Settings",
+                              "Cutscene Tool",
+                              "Goto Coordinates",
+                              "Set Animation",
+                              "Set Effect",
+                              "Entity Placement",
+                              "Weather Tool",
+                              "Weather Mixer",
+                              "Grass Parameters"};
     for (int i = 0; i < CMainWindow::kDockCount; ++i) {
         CDockWindowBase* dock = window->GetDock(CMainWindow::EDock(i));
         ASSERT_NE(dock, nullptr);
@@ -169,7 +183,8 @@ TEST_F(MainWindowTest, SettingsAndLayoutWrittenOnCloseComeBackOnTheNextStart) {
     Open();
     EXPECT_EQ(window->pos(), QPoint(260, 240));
     EXPECT_EQ(window->size(), QSize(900, 700));
-    EXPECT_EQ(window->GetRecentFiles(), (QStringList{QStringLiteral("map/two.map"), QStringLiteral("map/one.map")}));
+    EXPECT_EQ(window->GetRecentFiles(),
+              (QStringList{QStringLiteral("map/two.map"), QStringLiteral("map/one.map")}));
     EXPECT_EQ(RecentMenuTexts(), (QStringList{QStringLiteral("&1 two.map"), QStringLiteral("&2 one.map")}));
     EXPECT_TRUE(Action("m_pSettingsFog")->isChecked());
     EXPECT_TRUE(Action("m_pSettingsWater")->isChecked());
@@ -188,7 +203,8 @@ TEST_F(MainWindowTest, SettingsAndLayoutWrittenOnCloseComeBackOnTheNextStart) {
 TEST_F(MainWindowTest, TheRecentListKeepsFiveNewestFirstAndMovesAReopenedFileToTheTop) {
     Open();
     const int items = int(window->GetMenu(2)->actions().size());
-    for (const char* name : {"a", "b", "c", "d", "e", "f"}) window->AddRecentFile(std::string("maps/") + name + ".map");
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        window->AddRecentFile(std::string("maps/") + name + ".map");
     EXPECT_EQ(RecentMenuTexts(), Texts({"&1 f.map", "&2 e.map", "&3 d.map", "&4 c.map", "&5 b.map"}));
     // Five entries and their separator, before the menu's own separator and "Quit".
     const QList<QAction*> actions = window->GetMenu(2)->actions();
@@ -209,7 +225,8 @@ TEST_F(MainWindowTest, ACaptionForAPathTheFileSystemCannotWriteWarnsAndSaysReadO
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_EQ(boxes.Requests()[0].title, "Warning!");
     EXPECT_EQ(boxes.Requests()[0].text, "File is read only.");
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - map/not_there.map (Read Only)  [64x32]"));
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Korvath 2 Emberfall Editor - map/not_there.map (Read Only)  [64x32]"));
 
     boxes.Clear();
     const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "writable.map";
@@ -256,12 +273,14 @@ TEST_F(MainWindowTest, TheRenderFilterAndItsActionsFollowEachOther) {
     Action("m_pRenderFilterAviaticHeightmap")->trigger();
     EXPECT_EQ(filter.GetFilter(), 32u | 512u);
 
-    const char* nine[] = {"m_pRenderFilterObjects", "m_pRenderFilterResources", "m_pRenderFilterUnits",
-                          "m_pRenderFilterBuildings", "m_pRenderFilterWater", "m_pRenderFilterZones",
-                          "m_pRenderFilterBlockbits", "m_pRenderFilterGrass", "m_pRenderFilterCameraLines"};
+    const char* nine[] = {
+        "m_pRenderFilterObjects",   "m_pRenderFilterResources", "m_pRenderFilterUnits",
+        "m_pRenderFilterBuildings", "m_pRenderFilterWater",     "m_pRenderFilterZones",
+        "m_pRenderFilterBlockbits", "m_pRenderFilterGrass",     "m_pRenderFilterCameraLines"};
     Action("m_pRenderFilterToggle")->trigger();
     EXPECT_EQ(filter.GetFilter(), ~(32u | 512u));
-    for (const char* name : nine) EXPECT_EQ(Action(name)->isChecked(), std::string(name) == "m_pRenderFilterZones") << name;
+    for (const char* name : nine)
+        EXPECT_EQ(Action(name)->isChecked(), std::string(name) == "m_pRenderFilterZones") << name;
     // The aviatic view's action keeps its own state whatever the bits say.
     const bool aviatic = Action("m_pRenderFilterAviaticHeightmap")->isChecked();
     filter.SetAll(0x1FF | 512);
@@ -284,7 +303,8 @@ TEST_F(MainWindowTest, KeysShowTheCutsceneDockAndFollowTheCamera) {
     const bool overlay = CEdGameWidget::GetInstance()->GetSessionData().GetDebugOverlay();
     Key(Qt::Key_F1);
     EXPECT_NE(CEdGameWidget::GetInstance()->GetSessionData().GetDebugOverlay(), overlay);
-    for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F11, Qt::Key_Backspace, Qt::Key_Period})
+    for (int key :
+         {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F11, Qt::Key_Backspace, Qt::Key_Period})
         Key(key);
     EXPECT_TRUE(boxes.Requests().empty());
 }
