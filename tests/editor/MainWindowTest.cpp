@@ -19,6 +19,8 @@
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
 #include "EdListView.h"
+#include "EdSessionData.h"
+#include "VisMain.h"
 #include "EdRenderFilter.h"
 #include "EdStatusBarQt.h"
 #include "EdUndoRedoBase.h"
@@ -347,6 +349,25 @@ TEST_F(MainWindowTest, AReportListClickTakesTheCameraToTheEntity) {
     // An id that names nothing any more changes nothing.
     emit window->GetBlockedAreaList()->Sig_Clicked(house->GetID() + 100);
     EXPECT_FLOAT_EQ(camera->GetDesiredTarget().x, 70.0f);
+}
+
+TEST_F(MainWindowTest, TheRenderFilterSwitchesTheViewsDisplaysAndOnlySetFilterReachesTheAviaticView) {
+    Open();
+    CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
+    CEdSessionData& session = CEdGameWidget::GetInstance()->GetSessionData();
+    auto& stand = dynamic_cast<CEdViewSettingsStandIn&>(session.GetSettings());
+    const CVisMain& vis = *CEdGameWidget::GetInstance()->GetVisMain();
+
+    filter.SetFilter(CEdRenderFilter::AviaticHeightmap, false);
+    EXPECT_TRUE(stand.IsAviaticHeightmapVisible());
+    filter.SetAll(CEdRenderFilter::AviaticHeightmap | CEdRenderFilter::Blockbits);
+    EXPECT_TRUE(stand.IsAviaticHeightmapVisible());
+    EXPECT_FALSE(vis.AreBlockBitsVisible());
+    filter.Toggle();
+    EXPECT_TRUE(stand.IsAviaticHeightmapVisible());
+    EXPECT_TRUE(vis.AreBlockBitsVisible());
+    filter.SetFilter(CEdRenderFilter::AviaticHeightmap, true);
+    EXPECT_FALSE(stand.IsAviaticHeightmapVisible());
 }
 
 }  // namespace
