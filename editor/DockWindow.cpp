@@ -50,4 +50,6 @@ void CDockWindowBase::OnDockStateChanged(Qt::DockWidgetArea area) {
         window->resizeDocks({this}, {kDockedWidth}, Qt::Horizontal);
 }
 
-void CDockWindowBase::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+void CDockWindowBase::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+}

@@ -5,8 +5,8 @@
 #include <string>
 
 // The dock window every tool and property panel of the editor lives in: always closable (docked or floating),
-// hidden until shown, 250 pixels wide when docked at a side, and no taller than its panel (+ 25 for the title)
-// while docked left or right. The panel is installed by SetPanel. The object name is what
+// hidden until shown, 250 pixels wide when docked at a side, and no taller than its panel (+ 25 for the
+// title) while docked left or right. The panel is installed by SetPanel. The object name is what
 // QMainWindow::saveState finds the dock by, so it must be set, stable and unique in its window.
 // GUI thread only.
 class CDockWindowBase : public QDockWidget {
@@ -38,8 +38,8 @@ private:
     bool m_WidthPending = true;
 };
 
-// One dock window per panel class T (a QWidget taking its parent): creates the panel inside itself. The object
-// name is `objectName` when given, else T's class name.
+// One dock window per panel class T (a QWidget taking its parent): creates the panel inside itself. The
+// object name is `objectName` when given, else T's class name.
 template <typename T>
 class CDockWindow : public CDockWindowBase {
 public:

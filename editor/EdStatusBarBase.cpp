@@ -16,7 +16,8 @@ constexpr float kRadToDeg = 57.29578f;
 // Fixed notation whatever the process locale says.
 void AppendFixed(std::string& out, float value, int decimals) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     out.append(buffer, result.ptr);
 }
 

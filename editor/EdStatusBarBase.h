@@ -15,7 +15,7 @@ public:
     virtual void ShowPosition(float x, float z);
 
     // "(x:z) Height: h m  [Slope: s Degrees] " for the field; x and z with one decimal, height and slope (in
-    // degrees) with three. The slope samples the four corners of the cell under (x, z), wrapping at the edges.
-    // Precondition: the field is not empty.
+    // degrees) with three. The slope samples the four corners of the cell under (x, z), wrapping at the
+    // edges. Precondition: the field is not empty.
     static std::string FormatPosition(const CGeoHeightField& heights, float x, float z);
 };

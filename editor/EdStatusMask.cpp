@@ -31,7 +31,9 @@ void CEdStatusMask::OnProgress() {
     QCoreApplication::processEvents();
 }
 
-void CEdStatusMask::closeEvent(QCloseEvent* event) { event->ignore(); }
+void CEdStatusMask::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
 void CEdStatusMask::resizeEvent(QResizeEvent* event) {
     CEdStatusMaskBase::resizeEvent(event);

@@ -15,7 +15,9 @@ constexpr const char* kContext = "CMainWindowBase";
 constexpr int kWidth = 692;
 constexpr int kHeight = 771;
 
-QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate(kContext, text);
+}
 
 QString WithoutMnemonic(QString text) {
     // "&&" stays a literal ampersand.
@@ -77,18 +79,27 @@ void CMainWindowBase::CreateToolBars() {
         std::vector<Member> buttons;  // null: separator
     };
     const SBar bars[] = {
-        {&CMainWindowBase::m_pToolBarMapOptions, "Map Options", Qt::TopToolBarArea, false,
+        {&CMainWindowBase::m_pToolBarMapOptions,
+         "Map Options",
+         Qt::TopToolBarArea,
+         false,
          {&CMainWindowBase::menuNew_MapAction, &CMainWindowBase::menuLoad_mapAction,
           &CMainWindowBase::menuSave_mapAction, &CMainWindowBase::menuSave_map_asAction, nullptr,
           &CMainWindowBase::m_pActionUndo, &CMainWindowBase::m_pActionRedo}},
-        {&CMainWindowBase::m_pToolBarRenderFilter, "Render Filter", Qt::TopToolBarArea, true,
+        {&CMainWindowBase::m_pToolBarRenderFilter,
+         "Render Filter",
+         Qt::TopToolBarArea,
+         true,
          {&CMainWindowBase::m_pRenderFilterObjects, &CMainWindowBase::m_pRenderFilterResources,
           &CMainWindowBase::m_pRenderFilterUnits, &CMainWindowBase::m_pRenderFilterBuildings,
           &CMainWindowBase::m_pRenderFilterZones, &CMainWindowBase::m_pRenderFilterWater,
           &CMainWindowBase::m_pRenderFilterGrass, &CMainWindowBase::m_pRenderFilterBlockbits,
-          &CMainWindowBase::m_pRenderFilterCameraLines, &CMainWindowBase::m_pRenderFilterAviaticHeightmap, nullptr,
-          &CMainWindowBase::m_pRenderFilterToggle}},
-        {&CMainWindowBase::m_pToolBarMouseTools, "Mouse Tools", Qt::LeftToolBarArea, false,
+          &CMainWindowBase::m_pRenderFilterCameraLines, &CMainWindowBase::m_pRenderFilterAviaticHeightmap,
+          nullptr, &CMainWindowBase::m_pRenderFilterToggle}},
+        {&CMainWindowBase::m_pToolBarMouseTools,
+         "Mouse Tools",
+         Qt::LeftToolBarArea,
+         false,
          {&CMainWindowBase::m_pMouseToolsSelect, nullptr, &CMainWindowBase::m_pMouseToolsObject,
           &CMainWindowBase::m_pMouseToolsUnit, &CMainWindowBase::m_pMouseToolsBuilding,
           &CMainWindowBase::m_pMouseToolsWater, &CMainWindowBase::m_pMouseToolsMisc,
@@ -97,7 +108,10 @@ void CMainWindowBase::CreateToolBars() {
           &CMainWindowBase::m_pMouseToolsGrass, &CMainWindowBase::m_pMouseToolsBlockBits,
           &CMainWindowBase::m_pMouseToolsBlockBitsWater, &CMainWindowBase::m_pMouseToolsArea, nullptr,
           &CMainWindowBase::m_pMouseToolsCutsceneEdit}},
-        {&CMainWindowBase::m_pToolBarResetEntity, "Reset Entity", Qt::LeftToolBarArea, true,
+        {&CMainWindowBase::m_pToolBarResetEntity,
+         "Reset Entity",
+         Qt::LeftToolBarArea,
+         true,
          {&CMainWindowBase::m_pActionResetEntityRotationX, &CMainWindowBase::m_pActionResetEntityRotationY,
           &CMainWindowBase::m_pActionResetEntityRotationZ, &CMainWindowBase::m_pActionResetEntityRotationAll,
           nullptr, &CMainWindowBase::m_pActionRotateRandom, nullptr, &CMainWindowBase::m_pSecureZones}},
@@ -107,14 +121,21 @@ void CMainWindowBase::CreateToolBars() {
         bar->setObjectName(QString::fromLatin1(b.label));
         // A never-closable bar offers no entry in the window's bar menu.
         if (!b.closable) bar->toggleViewAction()->setVisible(false);
-        for (Member m : b.buttons) {
-            if (m)
-                bar->addAction(this->*m);
-            else
-                bar->addSeparator();
-        }
+        AddItems(bar, b.buttons);
         addToolBar(b.area, bar);
         this->*b.bar = bar;
+    }
+}
+
+void CMainWindowBase::AddItems(QWidget* target, const std::vector<QAction * CMainWindowBase::*>& items) {
+    for (QAction* CMainWindowBase::*item : items) {
+        if (item) {
+            target->addAction(this->*item);
+        } else {
+            auto* separator = new QAction(target);
+            separator->setSeparator(true);
+            target->addAction(separator);
+        }
     }
 }
 
@@ -173,12 +194,7 @@ void CMainWindowBase::CreateMenus() {
     int id = 2;
     for (const SMenu& m : menus) {
         auto* menu = new QMenu(this);
-        for (Member item : m.items) {
-            if (item)
-                menu->addAction(this->*item);
-            else
-                menu->addSeparator();
-        }
+        AddItems(menu, m.items);
         menu->menuAction()->setData(id++);
         bar->addMenu(menu);
         this->*m.menu = menu;
@@ -186,8 +202,8 @@ void CMainWindowBase::CreateMenus() {
 }
 
 QMenu* CMainWindowBase::GetMenu(int id) const {
-    for (QMenu* menu : {m_pMenuFile, m_pMenuEdit, m_pMenuWorld, m_pMenuSettings, m_pMenuEntity, m_pMenuTerrain,
-                        m_pMenuTools, m_pMenuView}) {
+    for (QMenu* menu : {m_pMenuFile, m_pMenuEdit, m_pMenuWorld, m_pMenuSettings, m_pMenuEntity,
+                        m_pMenuTerrain, m_pMenuTools, m_pMenuView}) {
         if (menu && menu->menuAction()->data().toInt() == id) return menu;
     }
     return nullptr;
@@ -211,9 +227,9 @@ void CMainWindowBase::languageChange() {
                                                       {m_pToolBarResetEntity, "Reset Entity"}};
     for (const auto& [bar, label] : bars) bar->setWindowTitle(Tr(label));
     const std::pair<QMenu*, const char*> menus[] = {
-        {m_pMenuFile, "&File"},       {m_pMenuEdit, "&Edit"},     {m_pMenuWorld, "&World"},
+        {m_pMenuFile, "&File"},         {m_pMenuEdit, "&Edit"},     {m_pMenuWorld, "&World"},
         {m_pMenuSettings, "&Settings"}, {m_pMenuEntity, "&Entity"}, {m_pMenuTerrain, "&Terrain"},
-        {m_pMenuTools, "Too&ls"},     {m_pMenuView, "&View"}};
+        {m_pMenuTools, "Too&ls"},       {m_pMenuView, "&View"}};
     for (const auto& [menu, title] : menus) menu->setTitle(Tr(title));
 }
 
@@ -226,6 +242,10 @@ void CMainWindowBase::ConnectActions() {
     }
 }
 
-void CMainWindowBase::RunUpdateBlocking() { OnUpdateBlocking(); }
+void CMainWindowBase::RunUpdateBlocking() {
+    OnUpdateBlocking();
+}
 
-void CMainWindowBase::CloseWindow() { close(); }
+void CMainWindowBase::CloseWindow() {
+    close();
+}

@@ -9,17 +9,19 @@ class QAction;
 class QMenu;
 class QToolBar;
 
-// The form of the editor's main window: caption and icon, the menu bar with its eight menus (item ids 2 to 9),
-// the four tool bars, the status bar and every command as an action. Each action but Redo triggers a virtual
-// slot whose default only warns "CMainWindowBase::<slot>(): Not implemented yet"; the main window overrides
-// them. One table (GetActionTable) holds every action's name, texts, shortcut, kind, icon and slot; the
-// window is built from it. Every action is also added to the window itself so its shortcut fires even when
-// the action sits in no menu. Tool bars carry their label as object name, for saveState. GUI thread only.
+// The form of the editor's main window: caption and icon, the menu bar with its eight menus (item ids 2 to
+// 9), the four tool bars, the status bar and every command as an action. Each action but Redo triggers a
+// virtual slot whose default only warns "CMainWindowBase::<slot>(): Not implemented yet"; the main window
+// overrides them. One table (GetActionTable) holds every action's name, texts, shortcut, kind, icon and slot;
+// the window is built from it. Every action is also added to the window itself so its shortcut fires even
+// when the action sits in no menu. Tool bars carry their label as object name, for saveState. GUI thread
+// only.
 class CMainWindowBase : public QMainWindow {
     Q_OBJECT
 public:
     // The icons; the window icon is 32 × 32, the action icons 24 × 24 except the four rotation resets and the
     // waterfall (32 × 32).
+    // clang-format off
     enum EIcon {
         kIconWindow,
         kIconNewMap, kIconLoadMap, kIconSaveMap, kIconSaveMapAs, kIconUndo, kIconRedo, kIconCutsceneEdit,
@@ -32,20 +34,21 @@ public:
         kIconCount,
         kNoIcon = -1
     };
+    // clang-format on
     enum EKind : unsigned { kPlain = 0, kToggle = 1, kOn = 2, kDisabled = 4 };
 
     using Handler = void (CMainWindowBase::*)();
     struct SActionEntry {
-        const char* name;           // object name, also the member's name
+        const char* name;  // object name, also the member's name
         QAction* CMainWindowBase::*member;
-        const char* text;           // tool-bar text and tip
-        const char* menuText;       // with the mnemonic; null: the menu shows the text
-        const char* shortcut;       // null: none
-        const char* toolTip;        // null: the text without mnemonic
-        unsigned kind;              // EKind bits
-        int icon;                   // EIcon or kNoIcon
-        const char* slot;           // the slot's name; null for Redo, which the main window connects itself
-        Handler handler;            // null for Redo
+        const char* text;      // tool-bar text and tip
+        const char* menuText;  // with the mnemonic; null: the menu shows the text
+        const char* shortcut;  // null: none
+        const char* toolTip;   // null: the text without mnemonic
+        unsigned kind;         // EKind bits
+        int icon;              // EIcon or kNoIcon
+        const char* slot;      // the slot's name; null for Redo, which the main window connects itself
+        Handler handler;       // null for Redo
     };
     // Every action in creation order.
     static const std::vector<SActionEntry>& GetActionTable();
@@ -271,6 +274,8 @@ private:
     void CreateToolBars();
     void CreateMenus();
     void ConnectActions();
+    // The actions in order; a null entry is a separator.
+    void AddItems(QWidget* target, const std::vector<QAction * CMainWindowBase::*>& items);
     // Table handlers for the two entries whose target is not a plain void slot.
     void RunUpdateBlocking();
     void CloseWindow();

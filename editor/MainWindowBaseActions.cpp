@@ -6,6 +6,7 @@
 
 const std::vector<CMainWindowBase::SActionEntry>& CMainWindowBase::GetActionTable() {
     constexpr unsigned T = kToggle;
+    // clang-format off
     static const std::vector<SActionEntry> table = {
         // File
         {KV2_ACTION(menuNew_MapAction), "New map...", "&New map...", "Ctrl+N", nullptr, kPlain, kIconNewMap,
@@ -192,5 +193,6 @@ const std::vector<CMainWindowBase::SActionEntry>& CMainWindowBase::GetActionTabl
         {KV2_ACTION(m_pActionCopyPos), "Action", nullptr, "Ctrl+Shift+C", nullptr, kPlain, kNoIcon,
          KV2_SLOT(OnCopyPos)},
     };
+    // clang-format on
     return table;
 }

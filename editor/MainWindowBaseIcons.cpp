@@ -19,6 +19,7 @@ struct SIconLook {
 };
 
 // Indexed by CMainWindowBase::EIcon.
+// clang-format off
 const SIconLook kLooks[CMainWindowBase::kIconCount] = {
     {0xff3a6ea5, "K2", kSquare},     // window
     {0xfff0f0f0, "+", kSquare},      // new map
@@ -59,6 +60,7 @@ const SIconLook kLooks[CMainWindowBase::kIconCount] = {
     {0xffc0c0c0, "?", kDisc},        // rotate random
     {0xffe08030, "!", kTriangle},    // secure zones
 };
+// clang-format on
 
 }  // namespace
 
@@ -101,7 +103,8 @@ QPixmap CMainWindowBase::MakeIcon(int icon) {
                                      QPointF(size / 2.0, e + 0.5), QPointF(0.5, size / 2.0)}));
             break;
         case kTriangle:
-            p.drawPolygon(QPolygonF({QPointF(size / 2.0, 0.5), QPointF(e + 0.5, e + 0.5), QPointF(0.5, e + 0.5)}));
+            p.drawPolygon(
+                QPolygonF({QPointF(size / 2.0, 0.5), QPointF(e + 0.5, e + 0.5), QPointF(0.5, e + 0.5)}));
             break;
     }
     QFont font;

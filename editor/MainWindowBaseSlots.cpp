@@ -3,8 +3,10 @@
 
 #include "MainWindowBase.h"
 
-#define KV2_DEFAULT_SLOT(slot) \
-    void CMainWindowBase::slot() { qWarning("CMainWindowBase::" #slot "(): Not implemented yet"); }
+#define KV2_DEFAULT_SLOT(slot)                                         \
+    void CMainWindowBase::slot() {                                     \
+        qWarning("CMainWindowBase::" #slot "(): Not implemented yet"); \
+    }
 
 KV2_DEFAULT_SLOT(OnImpostor)
 KV2_DEFAULT_SLOT(OnBackdropScreenshot)

@@ -6,7 +6,9 @@ CNewMapMask::CNewMapMask(QWidget* parent) : CNewMapMaskBase(parent, nullptr, fal
 
 CNewMapMask::~CNewMapMask() = default;
 
-void CNewMapMask::SetShown(bool shown) { setVisible(shown); }
+void CNewMapMask::SetShown(bool shown) {
+    setVisible(shown);
+}
 
 void CNewMapMask::OnOkPressed() {
     u32 width = 256, height = 256;
@@ -28,4 +30,6 @@ void CNewMapMask::OnOkPressed() {
     emit SigCreateMap(width, height);
 }
 
-void CNewMapMask::OnCancelPressed() { hide(); }
+void CNewMapMask::OnCancelPressed() {
+    hide();
+}

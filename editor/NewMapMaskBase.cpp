@@ -8,7 +8,9 @@
 #include <QRadioButton>
 
 namespace {
-QString Tr(const char* text) { return QCoreApplication::translate("CNewMapMaskBase", text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate("CNewMapMaskBase", text);
+}
 }  // namespace
 
 CNewMapMaskBase::CNewMapMaskBase(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
@@ -70,6 +72,10 @@ void CNewMapMaskBase::languageChange() {
     m_pCancel->setShortcut(QKeySequence(Tr("Alt+C")));
 }
 
-void CNewMapMaskBase::OnOkPressed() { qWarning("CNewMapMaskBase::OnOkPressed(): Not implemented yet"); }
+void CNewMapMaskBase::OnOkPressed() {
+    qWarning("CNewMapMaskBase::OnOkPressed(): Not implemented yet");
+}
 
-void CNewMapMaskBase::OnCancelPressed() { qWarning("CNewMapMaskBase::OnCancelPressed(): Not implemented yet"); }
+void CNewMapMaskBase::OnCancelPressed() {
+    qWarning("CNewMapMaskBase::OnCancelPressed(): Not implemented yet");
+}

@@ -9,7 +9,8 @@ class QPushButton;
 class QRadioButton;
 
 // The form of the new-map dialog: a fixed 220 × 220 modal dialog with four map sizes (button ids 0 to 3 in
-// m_pSizeButtons, 256 x 256 selected) and Create and Cancel. Its slots only warn; CNewMapMask implements them.
+// m_pSizeButtons, 256 x 256 selected) and Create and Cancel. Its slots only warn; CNewMapMask implements
+// them.
 class CNewMapMaskBase : public QDialog {
     Q_OBJECT
 public:

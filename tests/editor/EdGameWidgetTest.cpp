@@ -55,6 +55,16 @@ private:
     std::vector<std::string>& m_Log;
 };
 
+// Keeps the texts the base's position builder hands on.
+class CTextStatusBar : public CEdStatusBarBase {
+public:
+    explicit CTextStatusBar(std::vector<std::string>& texts) : m_Texts(texts) {}
+    void SetText(const char* text) override { m_Texts.emplace_back(text); }
+
+private:
+    std::vector<std::string>& m_Texts;
+};
+
 class EdGameWidgetTest : public ::testing::Test {
 protected:
     EdGameWidgetTest() {
@@ -160,6 +170,22 @@ TEST_F(EdGameWidgetTest, MouseEventsThroughTheViewWindowReachTheToolAndOverTheSk
     QEnterEvent enter(centre, centre, centre);
     QCoreApplication::sendEvent(window, &enter);  // takes the keyboard; must not reach a tool
     EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(EdGameWidgetTest, StatusLineShowsThePickedPositionOnTheLoadedWorld) {
+    std::vector<std::string> texts;
+    widget->SetStatusBar(new CTextStatusBar(texts));
+    widget->GoTo(CMatVector3(40.0f, 0.0f, 40.0f), 30.0f);
+    for (int i = 0; i < 200; ++i) widget->GetCameraManager()->GetCurrentController()->Update();
+    const CDspViewport viewport = widget->GetView()->GetViewport();
+    Mouse(QEvent::MouseMove, QPointF(viewport.width / 2.0, viewport.height / 2.0));
+    ASSERT_EQ(texts.size(), 1u);
+    float px = 0, pz = 0;
+    widget->GetMousePosition(px, pz);
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(texts[0], CEdStatusBarBase::FormatPosition(world->GetHeightField(), px, pz));
+    EXPECT_EQ(texts[0].rfind("(", 0), 0u) << texts[0];
 }
 
 TEST_F(EdGameWidgetTest, OverlaysSkipPointsOffTheGridAndComeBackEmptyAfterAMapChange) {

@@ -22,7 +22,8 @@ protected:
         QTreeWidget& list = *list_;
         list.setColumnCount(2);
         // Column 1 says "tree" everywhere: only the searched column counts.
-        auto* plants = new QTreeWidgetItem(&list, QStringList({QStringLiteral("Plants"), QStringLiteral("tree")}));
+        auto* plants =
+            new QTreeWidgetItem(&list, QStringList({QStringLiteral("Plants"), QStringLiteral("tree")}));
         tree = Item(plants, "Tree");
         bush = Item(plants, "Bush");
         palm = Item(bush, "palmtree");

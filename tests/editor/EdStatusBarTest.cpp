@@ -65,7 +65,8 @@ TEST(EdStatusBarTest, QtStatusLineKeepsTheMessage) {
     QStatusBar statusBar;
     CEdStatusBarQt line(&statusBar);
     line.SetText("(1.0:2.0) Height: 0.000 m  [Slope: 0.000 Degrees] ");
-    EXPECT_EQ(statusBar.currentMessage(), QStringLiteral("(1.0:2.0) Height: 0.000 m  [Slope: 0.000 Degrees] "));
+    EXPECT_EQ(statusBar.currentMessage(),
+              QStringLiteral("(1.0:2.0) Height: 0.000 m  [Slope: 0.000 Degrees] "));
     line.SetText("\xe9t\xe9");  // code-page bytes
     EXPECT_EQ(statusBar.currentMessage(), QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
 }

@@ -15,8 +15,12 @@ protected:
     void SetUp() override { EdFormApplication(); }
     void TearDown() override { CEdStatusMask::Release(); }
 
-    static QProgressBar* Bar() { return CEdStatusMask::GetInstance().findChild<QProgressBar*>(QStringLiteral("m_pProgress")); }
-    static QLabel* Text() { return CEdStatusMask::GetInstance().findChild<QLabel*>(QStringLiteral("m_pText")); }
+    static QProgressBar* Bar() {
+        return CEdStatusMask::GetInstance().findChild<QProgressBar*>(QStringLiteral("m_pProgress"));
+    }
+    static QLabel* Text() {
+        return CEdStatusMask::GetInstance().findChild<QLabel*>(QStringLiteral("m_pText"));
+    }
 };
 
 TEST_F(EdStatusMaskTest, IsOneModalParentlessDialog) {

@@ -13,7 +13,9 @@
 
 namespace {
 
-QString L(const char* s) { return QString::fromLatin1(s); }
+QString L(const char* s) {
+    return QString::fromLatin1(s);
+}
 
 QStringList Names(const QList<QAction*>& actions) {
     QStringList out;
@@ -62,8 +64,8 @@ TEST_F(MainWindowBaseTest, EveryActionHasItsTextsShortcutStateAndDefaultSlot) {
         if (!e.slot || std::string(e.slot) == "close") continue;
         action->setEnabled(true);
         action->trigger();
-        EXPECT_EQ(warnings.Take(), QStringList{QStringLiteral("CMainWindowBase::%1(): Not implemented yet")
-                                                   .arg(L(e.slot))});
+        EXPECT_EQ(warnings.Take(),
+                  QStringList{QStringLiteral("CMainWindowBase::%1(): Not implemented yet").arg(L(e.slot))});
     }
     EXPECT_EQ(withIcon, 38);
 }
@@ -71,7 +73,8 @@ TEST_F(MainWindowBaseTest, EveryActionHasItsTextsShortcutStateAndDefaultSlot) {
 TEST_F(MainWindowBaseTest, StartsWithTheFormsInitialStatesTextsAndSize) {
     CRecordingWindow window;
     const auto action = [&](const char* name) { return window.findChild<QAction*>(L(name)); };
-    for (const char* name : {"m_pActionUndo", "m_pActionRedo"}) EXPECT_FALSE(action(name)->isEnabled()) << name;
+    for (const char* name : {"m_pActionUndo", "m_pActionRedo"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
     EXPECT_TRUE(action("m_pMouseToolsSelect")->isChecked());
     EXPECT_FALSE(action("m_pActionCameraFree")->isChecked());
     EXPECT_FALSE(action("m_pSettingsWireFrame")->isCheckable());
@@ -98,7 +101,8 @@ TEST_F(MainWindowBaseTest, StartsWithTheFormsInitialStatesTextsAndSize) {
 
 TEST_F(MainWindowBaseTest, MenusAndToolBarsHoldTheirActionsInOrder) {
     CMainWindowBase window;
-    const char* titles[] = {"&File", "&Edit", "&World", "&Settings", "&Entity", "&Terrain", "Too&ls", "&View"};
+    const char* titles[] = {"&File",   "&Edit",    "&World", "&Settings",
+                            "&Entity", "&Terrain", "Too&ls", "&View"};
     QList<QAction*> bar = window.menuBar()->actions();
     ASSERT_EQ(bar.size(), 8);
     for (int id = 2; id <= 9; ++id) {
@@ -112,25 +116,27 @@ TEST_F(MainWindowBaseTest, MenusAndToolBarsHoldTheirActionsInOrder) {
     EXPECT_EQ(Names(window.GetMenu(2)->actions()),
               QStringList({L("menuNew_MapAction"), L("menuLoad_mapAction"), L("menuSave_mapAction"),
                            L("menuSave_map_asAction"), L("|"), L("menuLoad_HeightmapAction"),
-                           L("m_pActionExportHeightmap"), L("m_pActionExportMinimap"), L("|"), L("menuQuitAction")}));
+                           L("m_pActionExportHeightmap"), L("m_pActionExportMinimap"), L("|"),
+                           L("menuQuitAction")}));
     EXPECT_EQ(Names(window.GetMenu(6)->actions()).first(), QStringLiteral("|"));
     EXPECT_EQ(Names(window.GetMenu(9)->actions()).last(), QStringLiteral("m_pActionCameraDebug"));
 
     const QList<QToolBar*> bars = window.findChildren<QToolBar*>();
     QStringList barNames;
     for (QToolBar* b : bars) barNames << b->objectName();
-    EXPECT_EQ(barNames, QStringList({L("Map Options"), L("Render Filter"), L("Mouse Tools"), L("Reset Entity")}));
+    EXPECT_EQ(barNames,
+              QStringList({L("Map Options"), L("Render Filter"), L("Mouse Tools"), L("Reset Entity")}));
     EXPECT_EQ(window.toolBarArea(bars[0]), Qt::TopToolBarArea);
     EXPECT_EQ(window.toolBarArea(bars[1]), Qt::TopToolBarArea);
     EXPECT_EQ(window.toolBarArea(bars[2]), Qt::LeftToolBarArea);
     EXPECT_EQ(window.toolBarArea(bars[3]), Qt::LeftToolBarArea);
     EXPECT_EQ(bars[2]->windowTitle(), QStringLiteral("Mouse Tools"));
     EXPECT_EQ(Names(bars[1]->actions()),
-              QStringList({L("m_pRenderFilterObjects"), L("m_pRenderFilterResources"), L("m_pRenderFilterUnits"),
-                           L("m_pRenderFilterBuildings"), L("m_pRenderFilterZones"), L("m_pRenderFilterWater"),
-                           L("m_pRenderFilterGrass"), L("m_pRenderFilterBlockbits"),
-                           L("m_pRenderFilterCameraLines"), L("m_pRenderFilterAviaticHeightmap"), L("|"),
-                           L("m_pRenderFilterToggle")}));
+              QStringList({L("m_pRenderFilterObjects"), L("m_pRenderFilterResources"),
+                           L("m_pRenderFilterUnits"), L("m_pRenderFilterBuildings"),
+                           L("m_pRenderFilterZones"), L("m_pRenderFilterWater"), L("m_pRenderFilterGrass"),
+                           L("m_pRenderFilterBlockbits"), L("m_pRenderFilterCameraLines"),
+                           L("m_pRenderFilterAviaticHeightmap"), L("|"), L("m_pRenderFilterToggle")}));
     EXPECT_EQ(Names(bars[3]->actions()),
               QStringList({L("m_pActionResetEntityRotationX"), L("m_pActionResetEntityRotationY"),
                            L("m_pActionResetEntityRotationZ"), L("m_pActionResetEntityRotationAll"), L("|"),
@@ -180,7 +186,8 @@ TEST_F(MainWindowBaseTest, ShortcutsReachCommandsOutsideMenusAndAltXCloses) {
         CEdWarningCatcher warnings;
         QTest::keyClick(&window, Qt::Key_C);  // the window takes C before the view
         EXPECT_EQ(warnings.Take(),
-                  QStringList{QStringLiteral("CMainWindowBase::OnActivateCutsceneEditTool(): Not implemented yet")});
+                  QStringList{
+                      QStringLiteral("CMainWindowBase::OnActivateCutsceneEditTool(): Not implemented yet")});
     }
     QTest::keyClick(&window, Qt::Key_X, Qt::AltModifier);
     EXPECT_FALSE(window.isVisible());

@@ -14,7 +14,9 @@ QValidator::State Check(const QValidator& v, const char* text) {
 }
 
 const char* Name(QValidator::State s) {
-    return s == QValidator::Acceptable ? "Acceptable" : s == QValidator::Intermediate ? "Intermediate" : "Invalid";
+    return s == QValidator::Acceptable     ? "Acceptable"
+           : s == QValidator::Intermediate ? "Intermediate"
+                                           : "Invalid";
 }
 
 TEST(MyQDoubleValidatorTest, RefusesWhatCannotBecomeValidUnlessANegativeNumberIsOnItsWay) {
@@ -25,10 +27,10 @@ TEST(MyQDoubleValidatorTest, RefusesWhatCannotBecomeValidUnlessANegativeNumberIs
         const char* input;
         QValidator::State expected;
     } cases[] = {
-        {"50", QValidator::Acceptable},     {"-50.25", QValidator::Acceptable},
-        {"150", QValidator::Invalid},       {"100.5", QValidator::Invalid},
-        {"-", QValidator::Intermediate},    {"-150", QValidator::Intermediate},
-        {"", QValidator::Intermediate},     {"1.234", QValidator::Invalid},
+        {"50", QValidator::Acceptable},  {"-50.25", QValidator::Acceptable},
+        {"150", QValidator::Invalid},    {"100.5", QValidator::Invalid},
+        {"-", QValidator::Intermediate}, {"-150", QValidator::Intermediate},
+        {"", QValidator::Intermediate},  {"1.234", QValidator::Invalid},
         {"abc", QValidator::Invalid},
     };
     for (const auto& c : cases) {

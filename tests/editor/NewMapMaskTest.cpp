@@ -114,8 +114,9 @@ TEST_F(NewMapMaskTest, TheFormsOwnSlotsOnlyWarn) {
     CEdWarningCatcher warnings;
     base.findChild<QPushButton*>(QStringLiteral("m_pOk"))->click();
     base.findChild<QPushButton*>(QStringLiteral("m_pCancel"))->click();
-    EXPECT_EQ(warnings.Take(), QStringList({QStringLiteral("CNewMapMaskBase::OnOkPressed(): Not implemented yet"),
-                                            QStringLiteral("CNewMapMaskBase::OnCancelPressed(): Not implemented yet")}));
+    EXPECT_EQ(warnings.Take(),
+              QStringList({QStringLiteral("CNewMapMaskBase::OnOkPressed(): Not implemented yet"),
+                           QStringLiteral("CNewMapMaskBase::OnCancelPressed(): Not implemented yet")}));
 }
 
 }  // namespace
