@@ -19,9 +19,8 @@
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
 #include "EdListView.h"
-#include "EdSessionData.h"
-#include "VisMain.h"
 #include "EdRenderFilter.h"
+#include "EdSessionData.h"
 #include "EdStatusBarQt.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
@@ -34,6 +33,7 @@
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisCameraController.h"
+#include "VisMain.h"
 
 namespace {
 
@@ -368,6 +368,30 @@ TEST_F(MainWindowTest, TheRenderFilterSwitchesTheViewsDisplaysAndOnlySetFilterRe
     EXPECT_TRUE(vis.AreBlockBitsVisible());
     filter.SetFilter(CEdRenderFilter::AviaticHeightmap, true);
     EXPECT_FALSE(stand.IsAviaticHeightmapVisible());
+}
+
+TEST_F(MainWindowTest, TheViewsToolChangeChecksTheToolsAction) {
+    Open();
+    const std::pair<int, const char*> cases[] = {
+        {1, "m_pMouseToolsSelect"},        {2, "m_pMouseToolsHeightModifier"},
+        {4, "m_pMouseToolsSmooth"},        {3, "m_pMouseToolsHeightModifier"},
+        {5, "m_pMouseToolsTexture"},       {6, "m_pMouseToolsUnit"},
+        {7, "m_pMouseToolsObject"},        {8, "m_pMouseToolsBuilding"},
+        {9, "m_pMouseToolsBlockBits"},     {10, "m_pMouseToolsBlockBitsWater"},
+        {12, "m_pMouseToolsWater"},        {13, "m_pMouseToolsMisc"},
+        {14, "m_pMouseToolsCutsceneEdit"}, {15, "m_pMouseToolsGrass"},
+        {16, "m_pMouseToolsWaterfall"},
+    };
+    for (const auto& [kind, name] : cases) {
+        emit CEdGameWidget::GetInstance()->SigMouseToolChanged(CEdMouseTool::EMouseTool(kind));
+        EXPECT_TRUE(Action(name)->isChecked()) << kind;
+    }
+    // The area selection and unknown kinds check nothing: the last tool's action stays checked.
+    for (int kind : {11, 0, 17}) {
+        emit CEdGameWidget::GetInstance()->SigMouseToolChanged(CEdMouseTool::EMouseTool(kind));
+        EXPECT_TRUE(Action("m_pMouseToolsWaterfall")->isChecked()) << kind;
+        EXPECT_FALSE(Action("m_pMouseToolsArea")->isChecked()) << kind;
+    }
 }
 
 }  // namespace
