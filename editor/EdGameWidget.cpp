@@ -12,6 +12,7 @@
 #include "DspStdMaterials.h"
 #include "EdViewWindow.h"
 #include "EdBitGrid.h"
+#include "EdMouseToolHeight.h"
 #include "EdStatusBarBase.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
@@ -71,6 +72,9 @@ void CEdGameWidget::CreateMouseTools() {
     // Each kind holds a stand-in until its real tool is added.
     for (int kind = CEdMouseTool::kFirstTool; kind <= CEdMouseTool::kLastTool; ++kind)
         AddMouseTool(new CEdMouseToolPlaceholder(CEdMouseTool::EMouseTool(kind)));
+    AddMouseTool(new CEdMouseToolHeightAdditive);
+    AddMouseTool(new CEdMouseToolHeightFixed);
+    AddMouseTool(new CEdMouseToolSmooth);
     m_CurrentTool = m_Tools.at(CEdMouseTool::eSelect).get();
     ResetOverlays();
     connect(this, SIGNAL(SigMapChanged(CVisMain*)), &m_SessionData, SLOT(OnMapChanged(CVisMain*)));
