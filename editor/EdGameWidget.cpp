@@ -12,6 +12,7 @@
 #include "DspStdMaterials.h"
 #include "EdViewWindow.h"
 #include "EdBitGrid.h"
+#include "EdMouseToolEntity.h"
 #include "EdMouseToolHeight.h"
 #include "EdStatusBarBase.h"
 #include "GdEntityPositioned.h"
@@ -175,7 +176,10 @@ const CEdGameWidget::SOverlay* CEdGameWidget::GetOverlay(int key) const {
 }
 
 void CEdGameWidget::OnRequestMapChange() {
-    // The entity tools drop their previews here once they exist (object, waterfall, unit, building, misc).
+    // Previews may hold the old map's resources; the water tool keeps none.
+    for (int kind : {CEdMouseTool::eObject, CEdMouseTool::eWaterfall, CEdMouseTool::eUnit, CEdMouseTool::eBuilding,
+                     CEdMouseTool::eMisc})
+        if (auto* tool = dynamic_cast<CEdMouseToolEntity*>(GetMouseTool(kind))) tool->ReleasePreview();
 }
 
 void CEdGameWidget::OnMapChanged() { ResetOverlays(); }
