@@ -1,7 +1,9 @@
 #include "EdGotoForm.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <charconv>
 
 #include "EdGameWidget.h"
 #include "GdIdAdministration.h"
@@ -22,6 +24,14 @@ void Extents(float& x, float& z) {
     z = world ? world->GetWorldSizeYMeter() : 0.0f;
 }
 
+// The extent as the decimal number it shows (716.8, not the float's 716.79998…), so the extent itself can be
+// typed.
+double Decimal(float value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return QByteArray(text, int(end - text)).toDouble();
+}
+
 // Anything that is not a number counts as 0.
 float Number(const QLineEdit& line) {
     bool ok = false;
@@ -36,9 +46,20 @@ CEdGotoForm::CEdGotoForm(QWidget* parent) : CEdGotoFormBase(parent) {
     m_pLineX->clear();
     m_pLineY->clear();
     FillDefaults();
+    m_pLineX->installEventFilter(this);
+    m_pLineY->installEventFilter(this);
 }
 
 CEdGotoForm::~CEdGotoForm() = default;
+
+bool CEdGotoForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == m_pLineX || watched == m_pLineY)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !static_cast<QLineEdit*>(watched)->hasAcceptableInput())
+            OnReturnPressed();
+    }
+    return CEdGotoFormBase::eventFilter(watched, event);
+}
 
 void CEdGotoForm::SetValidators() {
     float x = 0.0f;
@@ -50,8 +71,8 @@ void CEdGotoForm::SetValidators() {
         line->setValidator(nullptr);
         delete old;
     }
-    m_pLineX->setValidator(new CMyQDoubleValidator(0.0, x, kDecimals, m_pLineX));
-    m_pLineY->setValidator(new CMyQDoubleValidator(0.0, z, kDecimals, m_pLineY));
+    m_pLineX->setValidator(new CMyQDoubleValidator(0.0, Decimal(x), kDecimals, m_pLineX));
+    m_pLineY->setValidator(new CMyQDoubleValidator(0.0, Decimal(z), kDecimals, m_pLineY));
 }
 
 void CEdGotoForm::FillDefaults() {

@@ -21,6 +21,11 @@ public slots:
     void OnMapChanged() override;
     void OnReturnPressed() override;
 
+protected:
+    // Return in a field the validator does not accept yet (an empty one) still moves the camera; Qt only
+    // signals returnPressed for acceptable input.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SetValidators();
 };
