@@ -6,6 +6,7 @@
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
 #include "EdGotoForm.h"
+#include "EdListView.h"
 #include "EdPlaceholderDialog.h"
 #include "EdPlaceholderPanel.h"
 #include "EdProductHub.h"
@@ -94,8 +95,17 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
         m_CameraGroup->addAction(action);
 
     CreateDocks();
+    // The report lists go with the window's children.
+    m_pBlockedList = new CEdListView(this);
+    m_pBlockedList->setWindowTitle(QStringLiteral("Entities in Blocked Areas"));
+    m_pBlockedList->AddColumn(QStringLiteral("Entity"));
+    m_pLocatorList = new CEdListView(this);
+    m_pLocatorList->setWindowTitle(QStringLiteral("Buildings with locator errors"));
+    m_pLocatorList->AddColumn(QStringLiteral("Building"));
 
     connect(view, &CEdGameWidget::SigMouseToolChanged, this, &CMainWindow::OnMouseToolChanged);
+    for (CEdListView* list : {m_pBlockedList, m_pLocatorList})
+        connect(list, qOverload<unsigned int>(&CEdListView::Sig_Clicked), this, &CMainWindow::OnEntitySelected);
     connect(&m_MainTimer, &QTimer::timeout, this, &CMainWindow::OnTimer);
     connect(m_pActionRedo, &QAction::triggered, this, &CMainWindow::OnActionRedo);
 

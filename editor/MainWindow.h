@@ -14,6 +14,7 @@
 
 class CDockWindowBase;
 class CEdGotoForm;
+class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
 class QActionGroup;
@@ -65,6 +66,10 @@ public:
     QWidget* GetDialog(EDialog dialog) const;
     CEdGotoForm* GetGotoForm() const { return m_pGotoForm; }
     CEdScrollSpeedWidget* GetScrollSpeedWidget() const { return m_pScrollSpeed; }
+    // The report lists of entities standing in blocked areas and of buildings with locator errors; a row
+    // the user selects in either goes to OnEntitySelected.
+    CEdListView* GetBlockedList() const { return m_pBlockedList; }
+    CEdListView* GetLocatorList() const { return m_pLocatorList; }
     // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
     void UpdateSecureZones();
     // A heading from the one replaceable rand (ResRand): r / 32767 × 2π, 0 to 2π both included.
@@ -206,5 +211,7 @@ private:
     std::array<CEdPlaceholderDialog*, kDialogCount> m_Dialogs{};
     CEdGotoForm* m_pGotoForm = nullptr;
     CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
+    CEdListView* m_pBlockedList = nullptr;
+    CEdListView* m_pLocatorList = nullptr;
     QTimer m_MainTimer;
 };

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
 #include "EdGotoForm.h"
+#include "EdListView.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdUndoRedoManager.h"
 #include "EdWidgetTestKit.h"
@@ -345,6 +347,17 @@ TEST_F(MainWindowCommandsTest, AReportRowMovesTheCameraToItsEntityAndAGoneOneIsS
     window->OnEntitySelected(id);
     EXPECT_FLOAT_EQ(CameraTarget().x, zone->GetWorldPosition().x);
     EXPECT_FLOAT_EQ(CameraTarget().z, zone->GetWorldPosition().z);
+
+    // A row of either report list does the same.
+    for (CEdListView* list : {window->GetBlockedList(), window->GetLocatorList()}) {
+        view->GoTo(CMatVector3(10.0f, 0.0f, 10.0f), 0.0f);
+        QTreeWidgetItem* row = list->AddItem(QStringLiteral("zone"));
+        row->setText(1, QString::number(id));
+        list->SelectRowById(id);
+        list->OnSelect();
+        EXPECT_FLOAT_EQ(CameraTarget().x, zone->GetWorldPosition().x);
+        EXPECT_TRUE(list->isHidden());  // a report the user never opened stays closed
+    }
 
     view->GoTo(CMatVector3(10.0f, 0.0f, 10.0f), 0.0f);
     delete zone;
