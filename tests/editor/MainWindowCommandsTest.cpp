@@ -23,6 +23,7 @@
 #include "EdGameWidget.h"
 #include "EdGotoForm.h"
 #include "EdListView.h"
+#include "EdMouseToolPropertyWidget.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdUndoRedoManager.h"
 #include "EdWidgetTestKit.h"
@@ -134,6 +135,28 @@ TEST_F(MainWindowCommandsTest, EveryToolActionSetsItsToolAndThePlacementToolsSho
         EXPECT_EQ(Shown(CMainWindow::kDockCutsceneTool), row.shows == CMainWindow::kDockCutsceneTool) << row.action;
     }
     EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
+}
+
+// A tool panel whose type choice the test sets, as the height and grass panels report theirs.
+class CTestToolPanel : public QWidget, public CEdMouseToolPropertyWidget {
+public:
+    explicit CTestToolPanel(CEdMouseTool::EMouseTool type) : m_Type(type) {}
+    CEdMouseTool::EMouseTool GetToolType() const override { return m_Type; }
+    CEdMouseTool::EMouseTool m_Type;
+};
+
+TEST_F(MainWindowCommandsTest, TheHeightAndGrassActionsTakeTheToolTheirPanelReports) {
+    auto* height = new CTestToolPanel(CEdMouseTool::eHeightFixed);
+    window->GetDock(CMainWindow::kDockHeightSettings)->setWidget(height);
+    Action("m_pMouseToolsHeightModifier")->trigger();
+    EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eHeightFixed);
+    height->m_Type = CEdMouseTool::eHeightAdditive;
+    Action("m_pMouseToolsHeightModifier")->trigger();
+    EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eHeightAdditive);
+
+    window->GetDock(CMainWindow::kDockGrassSettings)->setWidget(new CTestToolPanel(CEdMouseTool::eSmooth));
+    Action("m_pMouseToolsGrass")->trigger();
+    EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eSmooth);
 }
 
 TEST_F(MainWindowCommandsTest, PlaceUnitsShowsTheHiddenPlacementPanelWithTheFocusAndKeepsItShown) {
