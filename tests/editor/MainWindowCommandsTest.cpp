@@ -5,18 +5,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "BaseSingleton.h"
-#include "BaseTimer.h"
 #include "DockWindow.h"
 #include "EdBrush.h"
 #include "EdCameraManager.h"
@@ -26,57 +22,26 @@
 #include "EdMouseToolPropertyWidget.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdUndoRedoManager.h"
-#include "EdWidgetTestKit.h"
 #include "GdEntityZone.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GeoAABox.h"
 #include "MainWindow.h"
+#include "MainWindowTestKit.h"
 #include "ResRand.h"
-#include "SampleData.h"
 #include "SignalHandler.h"
-#include "TestMessageBox.h"
-#include "TestTempDir.h"
 #include "VisFreeCameraController.h"
 
 namespace {
 
-std::vector<std::string> g_Warnings;
-
-void RecordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg) g_Warnings.push_back(text.toStdString());
-}
-
 using EDock = CMainWindow::EDock;
 
-class MainWindowCommandsTest : public ::testing::Test {
+class MainWindowCommandsTest : public MainWindowFixture {
 protected:
-    static void SetUpTestSuite() {
-        s_Root = new TestTempDir;
-        SampleGenerate(s_Root->Path());
-    }
-    static void TearDownTestSuite() {
-        delete s_Root;
-        s_Root = nullptr;
-    }
     MainWindowCommandsTest() {
-        std::filesystem::current_path(s_Root->Path());
-        EdTestApplication();
-        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
-        QSettings(QSettings::UserScope, QString::fromLatin1(CMainWindow::kOrganisation),
-                  QString::fromLatin1(CMainWindow::kApplication))
-            .clear();
-        g_Warnings.clear();
-        m_PreviousHandler = qInstallMessageHandler(&RecordWarnings);
-        window = std::make_unique<CMainWindow>();
+        Open();
         view = CEdGameWidget::GetInstance();
     }
-    ~MainWindowCommandsTest() override {
-        window.reset();
-        qInstallMessageHandler(m_PreviousHandler);
-        CBaseSingleton::DestroyAll();
-    }
-    QAction* Action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
     bool Shown(EDock dock) const { return !window->GetDock(dock)->isHidden(); }
     void PressKey(int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -91,13 +56,7 @@ protected:
         return window->GetGotoForm()->findChild<QLineEdit*>(QString::fromLatin1(name));
     }
 
-    static inline TestTempDir* s_Root = nullptr;
-    TestMessageBoxRecorder boxes;
-    std::unique_ptr<CMainWindow> window;
     CEdGameWidget* view = nullptr;
-
-private:
-    QtMessageHandler m_PreviousHandler = nullptr;
 };
 
 TEST_F(MainWindowCommandsTest, EveryToolActionSetsItsToolAndThePlacementToolsShowTheirPanel) {
