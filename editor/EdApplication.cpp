@@ -26,8 +26,11 @@ void CEdApplication::ShowException(const char* what) {
 bool CEdApplication::notify(QObject* receiver, QEvent* event) {
     try {
         const bool handled = QApplication::notify(receiver, event);
-        if (m_MainWidget && receiver == m_MainWidget && event->type() == QEvent::Close && event->isAccepted())
+        if (m_MainWidget && receiver == m_MainWidget && event->type() == QEvent::Close &&
+            event->isAccepted()) {
+            m_MainWidgetClosed = true;
             quit();
+        }
         return handled;
     } catch (const std::runtime_error& error) {
         m_CaughtException = true;

@@ -18,7 +18,12 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Not owned; may be null.
-    void SetMainWidget(QWidget* widget) { m_MainWidget = widget; }
+    void SetMainWidget(QWidget* widget) {
+        m_MainWidget = widget;
+        m_MainWidgetClosed = false;
+    }
+    // Set once the main widget accepted a close (also before the loop ran, when quit has nothing to end).
+    bool IsMainWidgetClosed() const { return m_MainWidgetClosed; }
     // Set once a runtime error was caught in the loop (the loop was asked to end).
     bool HasCaughtException() const { return m_CaughtException; }
 
@@ -28,4 +33,5 @@ public:
 private:
     QWidget* m_MainWidget = nullptr;
     bool m_CaughtException = false;
+    bool m_MainWidgetClosed = false;
 };

@@ -5,6 +5,8 @@
 #include "BaseSingleton.h"
 #include "EdTypes.h"
 
+class CGdEntityPositioned;
+
 // The entity selection of the editor. Until the selection itself is built this holds nothing: there is never
 // anything selected, Add refuses every entity, and a modification opens no undo entry, so deleting or
 // rotating the selection changes nothing and records nothing.
@@ -12,8 +14,8 @@ class CEdEntitySelection : public TBaseSingleton<CEdEntitySelection> {
 public:
     void DeleteSelected() {}
     void Clear() {}
-    // False: the entity was not added.
-    bool Add(const CGdID&) { return false; }
+    // Selects nothing.
+    void Add(CGdEntityPositioned&) {}
     // The selected entities in selection order (none).
     void GetEntities(std::vector<CGdID>& out) const { out.clear(); }
     // Open and push the undo entry of a change to the selected entities.

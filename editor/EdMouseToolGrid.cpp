@@ -1,7 +1,9 @@
 #include "EdMouseToolGrid.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "EdBrush.h"
 #include "EdGameWidget.h"
 #include "EdUndoRedoManager.h"
 #include "EdUndoRedoModifyTerrain.h"
@@ -67,4 +69,38 @@ void CEdMouseToolGrid::RecordTexture(float x, float z, uint8_t oldIndex) {
 void CEdMouseToolGrid::CommitUndo() {
     CEdUndoRedoManager::GetInstance().Push(m_Undo.release());
     m_Undo = std::make_unique<CEdUndoRedoModifyTerrain>(kUndoLabel);
+}
+
+void CEdMouseToolGrid::MouseMove(QMouseEvent*) {
+    if (CEdGameWidget* view = CEdGameWidget::GetInstance()) view->GetMousePosition(m_X, m_Z);
+}
+
+void CEdMouseToolGrid::DrawFootprint(const float colour[3]) const {
+    const CEdGameWidget* view = CEdGameWidget::GetInstance();
+    if (CEdBrush* brush = view ? view->GetBrush() : nullptr) brush->DrawFootprint(m_X, m_Z, colour);
+}
+
+void CEdMouseToolGrid::EditBrushCells(bool withRim, const FCellEdit& edit) {
+    CEdGameWidget* view = CEdGameWidget::GetInstance();
+    const CEdBrush* brush = view ? view->GetBrush() : nullptr;
+    CGdWorld* world = World();
+    if (!brush || !world) return;
+    CGdWorldGrid grid;
+    world->GetGridAccess(grid);
+    // A copy: an edit must not see the brush change under it.
+    const std::vector<CMatVector2> offsets = brush->GetOffsets();
+    for (const CMatVector2& offset : offsets) {
+        const float x = m_X + offset.x, z = m_Z + offset.y;
+        if (IsInMap(x, z)) edit(grid, x, z, 1.0f);
+    }
+    if (withRim && brush->m_RangeActive) {
+        std::vector<CEdBrushRange::STile> rim;
+        brush->GetRimCells(rim);
+        for (const CEdBrushRange::STile& cell : rim) {
+            const float x = m_X + cell.worldX, z = m_Z + cell.worldY;
+            if (IsInMap(x, z)) edit(grid, x, z, cell.strength);
+        }
+    }
+    world->Commit(grid);
+    view->SetAviaticMapOutdated(true);
 }

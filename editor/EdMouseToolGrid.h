@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "EdMouseTool.h"
@@ -25,6 +26,9 @@ public:
     CEdMouseToolGrid();
     ~CEdMouseToolGrid() override;
 
+    // The tool position follows the grid point under the mouse.
+    void MouseMove(QMouseEvent* event) override;
+
     // The cell of a world point, as two floats.
     static void WorldToCell(float x, float z, float& cellX, float& cellZ);
     // Whether the point's cell lies inside the current map (false without a map).
@@ -46,12 +50,28 @@ public:
 
     CEdUndoRedoModifyTerrain& GetUndoEntry() { return *m_Undo; }
     bool IsApplyOnce() const { return m_ApplyOnce != 0; }
+    void GetPosition(float& x, float& z) const {
+        x = m_X;
+        z = m_Z;
+    }
 
 protected:
+    // (grid access, world x, world z, weight) of one brush cell inside the map.
+    using FCellEdit = std::function<void(CGdWorldGrid&, float, float, float)>;
+
     // The map's world, or null.
     static CGdWorld* World();
+    // The view's brush footprint at the tool position in the colour (nothing without a brush).
+    void DrawFootprint(const float colour[3]) const;
+    // One pass of editing at the tool position: `edit` for each brush cell inside the map in brush order
+    // (weight 1), then, with `withRim` and the brush's range active, for each rim cell inside the map (its
+    // weight); all in one grid access, committed once, and the view's aviatic heights marked outdated.
+    // Nothing without a brush or a map.
+    void EditBrushCells(bool withRim, const FCellEdit& edit);
 
     int32_t m_ApplyOnce = 0;
+    float m_X = 0.0f;
+    float m_Z = 0.0f;
 
 private:
     std::unique_ptr<CEdUndoRedoModifyTerrain> m_Undo;

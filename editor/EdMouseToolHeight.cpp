@@ -2,13 +2,10 @@
 
 #include <QMouseEvent>
 #include <algorithm>
-#include <vector>
 
-#include "EdBrush.h"
 #include "EdGameWidget.h"
 #include "EdUndoRedoGrass.h"
 #include "EdUndoRedoManager.h"
-#include "GdGrass.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "MatVector2.h"
@@ -16,33 +13,12 @@
 
 namespace {
 
-CEdGameWidget* View() { return CEdGameWidget::GetInstance(); }
-
-// The view's brush, or null (a grid tool does nothing without one).
-CEdBrush* Brush() { return View() ? View()->GetBrush() : nullptr; }
-
-void FollowMouse(float& x, float& z) {
-    if (CEdGameWidget* view = View()) view->GetMousePosition(x, z);
-}
-
-void DrawBrush(float x, float z, const float colour[3]) {
-    if (CEdBrush* brush = Brush()) brush->DrawFootprint(x, z, colour);
-}
-
-// Rim cells of an active range; empty otherwise.
-std::vector<CEdBrushRange::STile> ActiveRim(const CEdBrush& brush) {
-    std::vector<CEdBrushRange::STile> rim;
-    if (brush.m_RangeActive) brush.GetRimCells(rim);
-    return rim;
-}
-
-// Heights changed: the world takes the grid access and the next save recomputes the flying heights.
-void Finish(CGdWorld& world, const CGdWorldGrid& grid) {
-    world.Commit(grid);
-    if (CEdGameWidget* view = View()) view->SetAviaticMapOutdated(true);
-}
-
 const char* const kGrassUndoLabel = "Undo grass smoothing";
+
+uint32_t SessionGrassLayer() {
+    CEdGameWidget* view = CEdGameWidget::GetInstance();
+    return view ? view->GetSessionData().GetGrassLayer() : 0u;
+}
 
 }  // namespace
 
@@ -55,14 +31,12 @@ void CEdMouseToolHeightAdditive::SetValue(const SToolValue& value) {
 
 void CEdMouseToolHeightAdditive::Draw() {
     const float colour[3] = {0.1f, 0.1f, 1.0f};
-    DrawBrush(m_X, m_Z, colour);
+    DrawFootprint(colour);
 }
 
 void CEdMouseToolHeightAdditive::Update() {
     if (!m_ApplyOnce) Apply();
 }
-
-void CEdMouseToolHeightAdditive::MouseMove(QMouseEvent*) { FollowMouse(m_X, m_Z); }
 
 void CEdMouseToolHeightAdditive::MousePress(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) m_Raise = 1;
@@ -77,34 +51,14 @@ void CEdMouseToolHeightAdditive::MouseRelease(QMouseEvent* event) {
 }
 
 void CEdMouseToolHeightAdditive::Apply() {
-    float amount = 0.0f;
-    if (m_Raise)
-        amount = m_Strength;
-    else if (m_Lower)
-        amount = -m_Strength;
-    else
-        return;
-    CEdBrush* brush = Brush();
-    CGdWorld* world = World();
-    if (!brush || !world) return;
-    CGdWorldGrid grid;
-    world->GetGridAccess(grid);
-    const std::vector<CMatVector2> offsets = brush->GetOffsets();
-    for (const CMatVector2& offset : offsets) {
-        const float x = m_X + offset.x, z = m_Z + offset.y;
-        if (!IsInMap(x, z)) continue;
+    // Raising wins while both buttons are held.
+    const float amount = m_Raise ? m_Strength : (m_Lower ? -m_Strength : 0.0f);
+    if (!m_Raise && !m_Lower) return;
+    EditBrushCells(true, [&](CGdWorldGrid& grid, float x, float z, float weight) {
         const float h = GetHeight(x, z);
         RecordHeight(x, z, h);
-        SetHeight(grid, x, z, h + amount);
-    }
-    for (const CEdBrushRange::STile& cell : ActiveRim(*brush)) {
-        const float x = m_X + cell.worldX, z = m_Z + cell.worldY;
-        if (!IsInMap(x, z)) continue;
-        const float h = GetHeight(x, z);
-        RecordHeight(x, z, h);
-        SetHeight(grid, x, z, h + amount * cell.strength);
-    }
-    Finish(*world, grid);
+        SetHeight(grid, x, z, h + amount * weight);
+    });
 }
 
 // --- fixed ---
@@ -116,14 +70,12 @@ void CEdMouseToolHeightFixed::SetValue(const SToolValue& value) {
 
 void CEdMouseToolHeightFixed::Draw() {
     const float colour[3] = {1.0f, 0.0f, 0.0f};
-    DrawBrush(m_X, m_Z, colour);
+    DrawFootprint(colour);
 }
 
 void CEdMouseToolHeightFixed::Update() {
     if (!m_ApplyOnce) Apply();
 }
-
-void CEdMouseToolHeightFixed::MouseMove(QMouseEvent*) { FollowMouse(m_X, m_Z); }
 
 void CEdMouseToolHeightFixed::MousePress(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) m_Set = 1;
@@ -137,25 +89,12 @@ void CEdMouseToolHeightFixed::MouseRelease(QMouseEvent* event) {
 
 void CEdMouseToolHeightFixed::Apply() {
     if (!m_Set) return;
-    CEdBrush* brush = Brush();
-    CGdWorld* world = World();
-    if (!brush || !world) return;
-    CGdWorldGrid grid;
-    world->GetGridAccess(grid);
-    const std::vector<CMatVector2> offsets = brush->GetOffsets();
-    for (const CMatVector2& offset : offsets) {
-        const float x = m_X + offset.x, z = m_Z + offset.y;
-        if (!IsInMap(x, z)) continue;
+    const CGdWorld* world = World();
+    // The rim scales the target toward 0; it does not blend with the old height.
+    EditBrushCells(true, [&](CGdWorldGrid& grid, float x, float z, float weight) {
         RecordHeight(x, z, world->GetHeight(x, z));
-        SetHeight(grid, x, z, m_Target);
-    }
-    for (const CEdBrushRange::STile& cell : ActiveRim(*brush)) {
-        const float x = m_X + cell.worldX, z = m_Z + cell.worldY;
-        if (!IsInMap(x, z)) continue;
-        RecordHeight(x, z, world->GetHeight(x, z));
-        SetHeight(grid, x, z, m_Target * cell.strength);
-    }
-    Finish(*world, grid);
+        SetHeight(grid, x, z, m_Target * weight);
+    });
 }
 
 // --- smoothing ---
@@ -171,14 +110,12 @@ void CEdMouseToolSmooth::SetValue(const SToolValue& value) {
 
 void CEdMouseToolSmooth::Draw() {
     const float colour[3] = {0.6f, 0.6f, 0.6f};
-    DrawBrush(m_X, m_Z, colour);
+    DrawFootprint(colour);
 }
 
 void CEdMouseToolSmooth::Update() {
     if (m_Smoothing) Smooth();
 }
-
-void CEdMouseToolSmooth::MouseMove(QMouseEvent*) { FollowMouse(m_X, m_Z); }
 
 void CEdMouseToolSmooth::MousePress(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) m_Smoothing = 1;
@@ -192,16 +129,8 @@ void CEdMouseToolSmooth::MouseRelease(QMouseEvent* event) {
 }
 
 void CEdMouseToolSmooth::Smooth() {
-    CEdBrush* brush = Brush();
-    CGdWorld* world = World();
-    if (!brush || !world) return;
-    const uint8_t layer = View()->GetSessionData().GetGrassLayer();
-    CGdWorldGrid grid;
-    world->GetGridAccess(grid);
-    const std::vector<CMatVector2> offsets = brush->GetOffsets();
-    for (const CMatVector2& offset : offsets) {
-        const float x = m_X + offset.x, z = m_Z + offset.y;
-        if (!IsInMap(x, z)) continue;
+    const uint8_t layer = uint8_t(SessionGrassLayer());
+    EditBrushCells(false, [&](CGdWorldGrid& grid, float x, float z, float) {
         if (m_Mode) {
             RecordHeight(x, z, GetHeight(x, z));
             SmoothHeightAt(grid, x, z);
@@ -211,9 +140,8 @@ void CEdMouseToolSmooth::Smooth() {
             m_GrassUndo->AddDensityCell(cx, cz, layer, GetGrassDensity(cx, cz));
             SmoothGrassAt(grid, cx, cz);
         }
-    }
-    Finish(*world, grid);
-    if (!m_Mode)
+    });
+    if (!m_Mode && World())
         if (IVisGrass* grass = IVisGrass::Find()) grass->RefreshLayers();
 }
 
@@ -234,7 +162,7 @@ void CEdMouseToolSmooth::SmoothGrassAt(CGdWorldGrid& grid, float cellX, float ce
             if (dx || dz) sum += float(GetGrassDensity(cellX + float(dx), cellZ + float(dz)));
     const float d = float(GetGrassDensity(cellX, cellZ));
     const float mean = sum * 0.125f;
+    // Strengths outside 0 … 1 must not wrap the byte.
     const int32_t density = std::clamp(int32_t(d - (d - mean) * m_Strength), 0, 255);
-    const uint32_t layer = View() ? View()->GetSessionData().GetGrassLayer() : 0u;
-    grid.SetGrassValue(CMatVector2(cellX, cellZ), layer, uint8_t(density));
+    grid.SetGrassValue(CMatVector2(cellX, cellZ), SessionGrassLayer(), uint8_t(density));
 }

@@ -16,7 +16,6 @@ public:
     void SetValue(const SToolValue& value) override;
     void Draw() override;
     void Update() override;
-    void MouseMove(QMouseEvent* event) override;
     void MousePress(QMouseEvent* event) override;
     void MouseRelease(QMouseEvent* event) override;
     EMouseTool GetType() const override { return eHeightAdditive; }
@@ -29,8 +28,6 @@ private:
     float m_Strength = 0.2f;
     int32_t m_Raise = 0;
     int32_t m_Lower = 0;
-    float m_X = 0.0f;
-    float m_Z = 0.0f;
 };
 
 // Tool 3: while the left button is held the terrain under the brush is set to the target height (the rim to
@@ -41,7 +38,6 @@ public:
     void SetValue(const SToolValue& value) override;
     void Draw() override;
     void Update() override;
-    void MouseMove(QMouseEvent* event) override;
     void MousePress(QMouseEvent* event) override;
     void MouseRelease(QMouseEvent* event) override;
     EMouseTool GetType() const override { return eHeightFixed; }
@@ -53,8 +49,6 @@ public:
 private:
     float m_Target = 0.5f;
     int32_t m_Set = 0;
-    float m_X = 0.0f;
-    float m_Z = 0.0f;
 };
 
 // Tool 4: while the left button is held every update relaxes the cells under the brush (no rim) toward the
@@ -70,7 +64,6 @@ public:
     void SetValue(const SToolValue& value) override;
     void Draw() override;
     void Update() override;
-    void MouseMove(QMouseEvent* event) override;
     void MousePress(QMouseEvent* event) override;
     void MouseRelease(QMouseEvent* event) override;
     EMouseTool GetType() const override { return eSmooth; }
@@ -91,7 +84,5 @@ private:
     int32_t m_Mode = 1;
     float m_Strength = 0.5f;
     int32_t m_Smoothing = 0;
-    float m_X = 0.0f;
-    float m_Z = 0.0f;
     std::unique_ptr<CEdUndoRedoGrass> m_GrassUndo;
 };

@@ -16,13 +16,20 @@ std::span<const uint32_t> CategoriesOf(uint32_t bit) {
     static constexpr uint32_t kObjects[] = {3}, kResources[] = {5}, kUnits[] = {1}, kBuildings[] = {2},
                               kWater[] = {13}, kZones[] = {20, 21, 17, 18, 22};
     switch (bit) {
-        case CEdRenderFilter::Objects: return kObjects;
-        case CEdRenderFilter::Resources: return kResources;
-        case CEdRenderFilter::Units: return kUnits;
-        case CEdRenderFilter::Buildings: return kBuildings;
-        case CEdRenderFilter::Water: return kWater;
-        case CEdRenderFilter::Zones: return kZones;
-        default: return {};
+        case CEdRenderFilter::Objects:
+            return kObjects;
+        case CEdRenderFilter::Resources:
+            return kResources;
+        case CEdRenderFilter::Units:
+            return kUnits;
+        case CEdRenderFilter::Buildings:
+            return kBuildings;
+        case CEdRenderFilter::Water:
+            return kWater;
+        case CEdRenderFilter::Zones:
+            return kZones;
+        default:
+            return {};
     }
 }
 
@@ -43,17 +50,24 @@ CEdRenderFilter::~CEdRenderFilter() = default;
 
 uint32_t CEdRenderFilter::BitForCategory(uint32_t category) {
     switch (category) {
-        case 1: return Units;
-        case 2: return Buildings;
-        case 3: return Objects;
-        case 5: return Resources;
-        case 13: return Water;
+        case 1:
+            return Units;
+        case 2:
+            return Buildings;
+        case 3:
+            return Objects;
+        case 5:
+            return Resources;
+        case 13:
+            return Water;
         case 17:
         case 18:
         case 20:
         case 21:
-        case 22: return Zones;
-        default: return 0;
+        case 22:
+            return Zones;
+        default:
+            return 0;
     }
 }
 
@@ -87,7 +101,8 @@ void CEdRenderFilter::Apply(uint32_t bit) {
         case AviaticHeightmap:
             if (CEdSessionData* session = SessionData()) session->SetAviaticHeightmapVisible(shown);
             return;
-        default: break;
+        default:
+            break;
     }
     for (uint32_t category : CategoriesOf(bit)) {
         CGdEntityIterator entities(category);

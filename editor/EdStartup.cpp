@@ -1,9 +1,11 @@
 #include "EdStartup.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -38,6 +40,13 @@ void RunWithApplication(CEdApplication& app, const EdMainWindowFactory& makeMain
     auto splash = std::make_unique<QSplashScreen>(*pixmap);
     splash->show();
     splash->showMessage(QStringLiteral("Loading Editor... "), Qt::AlignLeft, Qt::black);
+    // The window system may map the splash only later; the message must be on screen before the long
+    // construction of the main window blocks the loop.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(splash->windowHandle() && splash->windowHandle()->isExposed()) && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    splash->repaint();
     QCoreApplication::processEvents();
 
     std::unique_ptr<QWidget> window = makeMainWindow();
@@ -47,12 +56,13 @@ void RunWithApplication(CEdApplication& app, const EdMainWindowFactory& makeMain
     splash.reset();
     if (std::getenv(kEdCloseAfterFirstFrame)) CloseAfterFirstFrame(*window);
 
-    // A runtime error in an event handled before the loop (while the splash waited) has ended the run already.
-    if (!app.HasCaughtException()) QApplication::exec();
+    // A runtime error or a close handled before the loop (while the splash waited) has ended the run already.
+    if (!app.HasCaughtException() && !app.IsMainWidgetClosed()) QApplication::exec();
 
     app.SetMainWidget(nullptr);
     window.reset();
-    // After a runtime error in the loop the engine may be half torn; its singletons are left to the process end.
+    // After a runtime error in the loop the engine may be half torn; its singletons are left to the process
+    // end.
     if (!app.HasCaughtException()) CBaseSingleton::DestroyAll();
     pixmap.reset();
 }

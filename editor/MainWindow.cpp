@@ -11,8 +11,10 @@
 #include "EdPlaceholderPanel.h"
 #include "EdProductHub.h"
 #include "EdScrollSpeedWidget.h"
+#include "EdStatusBarQt.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
+#include "NewMapMask.h"
 #include "SignalHandler.h"
 
 namespace {
@@ -74,6 +76,7 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
 
     CEdGameWidget* view = CEdGameWidget::NewInstance(256, 256, this);
     view->AddKeyListener(this);
+    view->SetStatusBar(new CEdStatusBarQt(statusBar()));
 
     // Shadows and fog on, ultra-high quality off.
     IEdViewSettings& viewSettings = view->GetSessionData().GetSettings();
@@ -84,28 +87,31 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
     setCentralWidget(view);
 
     m_ToolGroup = new QActionGroup(this);
-    for (QAction* action : {m_pMouseToolsSelect, m_pMouseToolsUnit, m_pMouseToolsObject, m_pMouseToolsBuilding,
-                            m_pMouseToolsWater, m_pMouseToolsMisc, m_pMouseToolsHeightModifier, m_pMouseToolsSmooth,
-                            m_pMouseToolsTexture, m_pMouseToolsBlockBits, m_pMouseToolsBlockBitsWater,
-                            m_pMouseToolsArea, m_pMouseToolsGrass, m_pMouseToolsCutsceneEdit,
-                            m_pMouseToolsWaterfall})
+    for (QAction* action :
+         {m_pMouseToolsSelect, m_pMouseToolsUnit, m_pMouseToolsObject, m_pMouseToolsBuilding,
+          m_pMouseToolsWater, m_pMouseToolsMisc, m_pMouseToolsHeightModifier, m_pMouseToolsSmooth,
+          m_pMouseToolsTexture, m_pMouseToolsBlockBits, m_pMouseToolsBlockBitsWater, m_pMouseToolsArea,
+          m_pMouseToolsGrass, m_pMouseToolsCutsceneEdit, m_pMouseToolsWaterfall})
         m_ToolGroup->addAction(action);
     m_CameraGroup = new QActionGroup(this);
     for (QAction* action : {m_pActionCameraFree, m_pActionCameraIso, m_pActionCameraDebug})
         m_CameraGroup->addAction(action);
 
     CreateDocks();
-    // The report lists go with the window's children.
-    m_pBlockedList = new CEdListView(this);
-    m_pBlockedList->setWindowTitle(QStringLiteral("Entities in Blocked Areas"));
-    m_pBlockedList->AddColumn(QStringLiteral("Entity"));
-    m_pLocatorList = new CEdListView(this);
-    m_pLocatorList->setWindowTitle(QStringLiteral("Buildings with locator errors"));
-    m_pLocatorList->AddColumn(QStringLiteral("Building"));
+
+    auto report = [this](const char* caption, const char* column) {
+        auto* list = new CEdListView(this);
+        list->setWindowTitle(QString::fromLatin1(caption));
+        list->AddColumn(QString::fromLatin1(column));
+        return list;
+    };
+    m_pBlockedList = report("Entities in Blocked Areas", "Entity");
+    m_pLocatorList = report("Buildings with locator errors", "Building");
 
     connect(view, &CEdGameWidget::SigMouseToolChanged, this, &CMainWindow::OnMouseToolChanged);
     for (CEdListView* list : {m_pBlockedList, m_pLocatorList})
-        connect(list, qOverload<unsigned int>(&CEdListView::Sig_Clicked), this, &CMainWindow::OnEntitySelected);
+        connect(list, qOverload<unsigned int>(&CEdListView::Sig_Clicked), this,
+                &CMainWindow::OnEntitySelected);
     connect(&m_MainTimer, &QTimer::timeout, this, &CMainWindow::OnTimer);
     connect(m_pActionRedo, &QAction::triggered, this, &CMainWindow::OnActionRedo);
 
@@ -150,18 +156,22 @@ void CMainWindow::CreateDocks() {
         m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
     };
     for (int i = 0; i <= kDockSetEffect; ++i) makeDock(i);
+    // The dialogs built so far come between; the others join here with their panels.
+    m_pNewMapMask = new CNewMapMask(this);
     for (int i = 0; i <= kDialogClanAiConfig; ++i) makeDialog(i);
     for (int i = kDockEntityPlacement; i < kDockCount; ++i) makeDock(i);
     for (int i = kDialogLevelConfig; i < kDialogCount; ++i) makeDialog(i);
     auto panel = [this](EDock dock) { return qobject_cast<CEdPlaceholderPanel*>(m_Docks[dock]->widget()); };
 
-    // Rows naming a dialog, or a panel as sender, come with that dialog or panel.
+    connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
+    // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
     CEdPlaceholderPanel* placement = panel(kDockEntityPlacement);
     CEdPlaceholderPanel* properties = panel(kDockProperties);
     CEdPlaceholderPanel* selectSettings = panel(kDockSelectToolSettings);
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     CEdSessionData* session = &view->GetSessionData();
-    connect(session, &CEdSessionData::Sig_SnapToGridChanged, placement, &CEdPlaceholderPanel::OnSnapToGridChanged);
+    connect(session, &CEdSessionData::Sig_SnapToGridChanged, placement,
+            &CEdPlaceholderPanel::OnSnapToGridChanged);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, selectSettings,
             &CEdPlaceholderPanel::OnSnapToGridChanged);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
@@ -180,7 +190,8 @@ void CMainWindow::CreateDocks() {
     connect(&hub, &CSignalHandler::SigUndoRedoChanged, this, &CMainWindow::OnUndoRedoChanged);
     connect(&hub, &CSignalHandler::SigSecureZonesChanged, this, &CMainWindow::OnSecureZonesChanged);
     connect(&hub, &CSignalHandler::SigRenderFilterChanged, this, &CMainWindow::OnRenderFilterChanged);
-    connect(view, &CEdGameWidget::SigMouseToolChanged, selectSettings, &CEdPlaceholderPanel::OnMouseToolChange);
+    connect(view, &CEdGameWidget::SigMouseToolChanged, selectSettings,
+            &CEdPlaceholderPanel::OnMouseToolChange);
 }
 
 void CMainWindow::DeleteDocks() {
@@ -199,6 +210,8 @@ void CMainWindow::DeleteDocks() {
     dock(kDockTextureSettings);
     dock(kDockBrushSettings);
     dock(kDockEntityPlacement);
+    delete m_pNewMapMask;
+    m_pNewMapMask = nullptr;
     dock(kDockHeightSettings);
     dock(kDockSmoothingSettings);
     dialog(kDialogTextureSet);

@@ -17,6 +17,7 @@ class CEdGotoForm;
 class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
+class CNewMapMask;
 class QActionGroup;
 class QCloseEvent;
 class QKeyEvent;
@@ -31,10 +32,25 @@ class CMainWindow : public CMainWindowBase, public CEdKeyEventListener {
 public:
     // The dock windows in the order they are made.
     enum EDock {
-        kDockTextureSettings, kDockBrushSettings, kDockHeightSettings, kDockSmoothingSettings,
-        kDockGrassSettings, kDockAutoTexturer, kDockScrollSpeed, kDockProperties, kDockSelectToolSettings,
-        kDockEntities, kDockViewSettings, kDockCutsceneTool, kDockGotoCoordinates, kDockSetAnimation,
-        kDockSetEffect, kDockEntityPlacement, kDockWeatherTool, kDockWeatherMixer, kDockGrassParameters,
+        kDockTextureSettings,
+        kDockBrushSettings,
+        kDockHeightSettings,
+        kDockSmoothingSettings,
+        kDockGrassSettings,
+        kDockAutoTexturer,
+        kDockScrollSpeed,
+        kDockProperties,
+        kDockSelectToolSettings,
+        kDockEntities,
+        kDockViewSettings,
+        kDockCutsceneTool,
+        kDockGotoCoordinates,
+        kDockSetAnimation,
+        kDockSetEffect,
+        kDockEntityPlacement,
+        kDockWeatherTool,
+        kDockWeatherMixer,
+        kDockGrassParameters,
         kDockCount
     };
     // The map-data dialogs the commands show, in the order they are made.
@@ -66,23 +82,27 @@ public:
     QWidget* GetDialog(EDialog dialog) const;
     CEdGotoForm* GetGotoForm() const { return m_pGotoForm; }
     CEdScrollSpeedWidget* GetScrollSpeedWidget() const { return m_pScrollSpeed; }
-    // The report lists of entities standing in blocked areas and of buildings with locator errors; a row
-    // the user selects in either goes to OnEntitySelected.
-    CEdListView* GetBlockedList() const { return m_pBlockedList; }
-    CEdListView* GetLocatorList() const { return m_pLocatorList; }
     // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
     void UpdateSecureZones();
     // A heading from the one replaceable rand (ResRand): r / 32767 × 2π, 0 to 2π both included.
     static float RandomHeading();
+    CNewMapMask* GetNewMapMask() const { return m_pNewMapMask; }
+    CEdListView* GetBlockedAreaList() const { return m_pBlockedList; }
+    CEdListView* GetLocatorList() const { return m_pLocatorList; }
     const std::string& GetMapPath() const { return m_MapPath; }
 
 public slots:
+    // A new map is the map roads' work.
+    virtual void OnCreateMap(u32 width, u32 height);
     void OnMouseToolChanged(CEdMouseTool::EMouseTool tool);
     void SetEditorCaption();
     void SetEditorCaption(const std::string& path);
     void SetEditorCaption(const std::string& path, u32 width);
     // Shows "Warning!" "File is read only." for a path the file system cannot write.
     void SetEditorCaption(const std::string& path, u32 width, u32 height);
+    // A report-list click: the camera goes to the entity, which becomes the selection. An id that names no
+    // placed entity any more is skipped.
+    void OnEntitySelected(unsigned int id);
     // Opening a recent map is the map roads' work.
     virtual void OnOpenRecentFile(int index);
     void OnTimer();
@@ -92,9 +112,6 @@ public slots:
     void OnSecureZonesChanged(b32 on);
     void OnRenderFilterChanged(u32 filter);
     void OnActionRedo();
-    // A report list's row: the camera goes to the entity, which becomes the selection. An id that no longer
-    // names a positioned entity is ignored.
-    void OnEntitySelected(unsigned int id);
 
 protected slots:
     void OnChangeFog() override;
@@ -211,6 +228,7 @@ private:
     std::array<CEdPlaceholderDialog*, kDialogCount> m_Dialogs{};
     CEdGotoForm* m_pGotoForm = nullptr;
     CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
+    CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;
     CEdListView* m_pLocatorList = nullptr;
     QTimer m_MainTimer;

@@ -264,16 +264,6 @@ void CMainWindow::OnRotateRandom() {
     CEdUndoRedoManager::GetInstance().Push(std::move(entry));
 }
 
-void CMainWindow::OnEntitySelected(unsigned int id) {
-    // The report lists name entities that existed when they were filled; one deleted since is skipped.
-    auto* entity = dynamic_cast<CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntity(id));
-    if (!entity) return;
-    View().GoTo(entity->GetWorldPosition(), 0.0f);
-    CEdEntitySelection& selection = CEdEntitySelection::GetInstance();
-    selection.Clear();
-    selection.Add(entity->GetRef());
-}
-
 void CMainWindow::UpdateSecureZones() {
     const CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
     b32 any = 0;

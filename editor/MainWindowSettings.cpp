@@ -13,8 +13,12 @@
 
 namespace {
 
-QString Text(const std::string& bytes) { return QString::fromLatin1(bytes.data(), qsizetype(bytes.size())); }
-std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
+QString Text(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+std::string Bytes(const QString& text) {
+    return text.toLatin1().toStdString();
+}
 
 constexpr int kFileWritable = 4;
 
@@ -30,7 +34,8 @@ std::array<std::pair<const char*, QAction*>, 6> CMainWindow::ViewFlags() const {
 }
 
 void CMainWindow::ReadSettings() {
-    QSettings settings(QSettings::UserScope, QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    QSettings settings(QSettings::UserScope, QString::fromLatin1(kOrganisation),
+                       QString::fromLatin1(kApplication));
     settings.beginGroup(QStringLiteral("editor"));
     const QVariant layout = settings.value(QStringLiteral("applicationSettings"));
     if (layout.isValid()) restoreState(layout.toByteArray());
@@ -39,13 +44,16 @@ void CMainWindow::ReadSettings() {
     const int width = settings.value(QStringLiteral("applicationSettings/width"), 400).toInt();
     const int height = settings.value(QStringLiteral("applicationSettings/height"), 400).toInt();
     for (int i = kRecentCount - 1; i >= 0; --i)
-        AddRecentFile(Bytes(settings.value(QStringLiteral("applicationSettings/lru%1").arg(i), QString()).toString()));
+        AddRecentFile(
+            Bytes(settings.value(QStringLiteral("applicationSettings/lru%1").arg(i), QString()).toString()));
     for (const auto& [key, action] : ViewFlags())
         action->setChecked(settings.value(QString::fromLatin1(key), false).toBool());
-    CEdRenderFilter::GetInstance().SetAll(settings.value(QStringLiteral("viewSettings/RenderFilter"), 0).toUInt());
+    CEdRenderFilter::GetInstance().SetAll(
+        settings.value(QStringLiteral("viewSettings/RenderFilter"), 0).toUInt());
     CEdSessionData& session = CEdGameWidget::GetInstance()->GetSessionData();
     session.SetWaterQuality(uint8_t(settings.value(QStringLiteral("viewSettings/WaterQuality"), 1).toInt()));
-    session.SetShadowMapFilter(uint8_t(settings.value(QStringLiteral("viewSettings/ShadowMapFilter"), 0).toInt()));
+    session.SetShadowMapFilter(
+        uint8_t(settings.value(QStringLiteral("viewSettings/ShadowMapFilter"), 0).toInt()));
     settings.endGroup();
 
     // The view takes the restored switches.
@@ -60,7 +68,8 @@ void CMainWindow::ReadSettings() {
 }
 
 void CMainWindow::WriteSettings() {
-    QSettings settings(QSettings::UserScope, QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    QSettings settings(QSettings::UserScope, QString::fromLatin1(kOrganisation),
+                       QString::fromLatin1(kApplication));
     settings.beginGroup(QStringLiteral("editor"));
     settings.setValue(QStringLiteral("applicationSettings"), saveState());
     settings.setValue(QStringLiteral("applicationSettings/x"), pos().x());
@@ -70,11 +79,13 @@ void CMainWindow::WriteSettings() {
     for (int i = 0; i < kRecentCount; ++i)
         settings.setValue(QStringLiteral("applicationSettings/lru%1").arg(i),
                           i < m_RecentFiles.size() ? m_RecentFiles[i] : QString());
-    for (const auto& [key, action] : ViewFlags()) settings.setValue(QString::fromLatin1(key), action->isChecked());
+    for (const auto& [key, action] : ViewFlags())
+        settings.setValue(QString::fromLatin1(key), action->isChecked());
     const CEdSessionData& session = CEdGameWidget::GetInstance()->GetSessionData();
     settings.setValue(QStringLiteral("viewSettings/WaterQuality"), int(session.GetWaterQuality()));
     settings.setValue(QStringLiteral("viewSettings/ShadowMapFilter"), int(session.GetShadowMapFilter()));
-    settings.setValue(QStringLiteral("viewSettings/RenderFilter"), int(CEdRenderFilter::GetInstance().GetFilter()));
+    settings.setValue(QStringLiteral("viewSettings/RenderFilter"),
+                      int(CEdRenderFilter::GetInstance().GetFilter()));
     settings.endGroup();
 }
 
@@ -108,11 +119,17 @@ void CMainWindow::AddRecentFile(const std::string& path) {
     }
 }
 
-void CMainWindow::SetEditorCaption() { SetEditorCaption(std::string(), 0, 0); }
+void CMainWindow::SetEditorCaption() {
+    SetEditorCaption(std::string(), 0, 0);
+}
 
-void CMainWindow::SetEditorCaption(const std::string& path) { SetEditorCaption(path, 0, 0); }
+void CMainWindow::SetEditorCaption(const std::string& path) {
+    SetEditorCaption(path, 0, 0);
+}
 
-void CMainWindow::SetEditorCaption(const std::string& path, u32 width) { SetEditorCaption(path, width, 0); }
+void CMainWindow::SetEditorCaption(const std::string& path, u32 width) {
+    SetEditorCaption(path, width, 0);
+}
 
 void CMainWindow::SetEditorCaption(const std::string& path, u32 width, u32 height) {
     const QString size = width != 0 ? QStringLiteral(" [%1x%2]").arg(width).arg(height) : QString();

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         return seed >> 8;
     };
     for (int i = 0; i < 260; ++i) {
-        const int x = int(next() % kWidth), y = int(next() % (kHeight - 60));
+        const int x = int(next() % kWidth), y = 24 + int(next() % (kHeight - 84));
         const int size = 1 + int(next() % 3);
         const QRgb ember = Mix(qRgb(255, 120, 30), qRgb(255, 230, 120), (next() % 100) / 100.0);
         for (int sy = 0; sy < size; ++sy)
@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
                 if (x + sx < kWidth && y + sy < kHeight)
                     image.setPixel(x + sx, y + sy, Mix(image.pixel(x + sx, y + sy), ember, 0.85));
     }
-    // A light band at the bottom for the loading message.
-    for (int y = kHeight - 26; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) image.setPixel(x, y, Mix(image.pixel(x, y), qRgb(236, 222, 200), 0.8));
+    // A light band at the top, where the splash screen writes its message in black.
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image.setPixel(x, y, Mix(image.pixel(x, y), qRgb(236, 222, 200), 0.8));
     if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

@@ -15,6 +15,10 @@
 #include "EdUndoRedoGrass.h"
 #include "EdUndoRedoManager.h"
 #include "EdUndoRedoModifyTerrain.h"
+#include "EdCameraManager.h"
+#include "DspView.h"
+#include "EdViewWindow.h"
+#include "VisCameraController.h"
 #include "EdWidgetTestKit.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
@@ -84,6 +88,12 @@ protected:
         QMouseEvent event(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), button,
                           Qt::NoButton, Qt::NoModifier);
         tool.MouseRelease(&event);
+    }
+    // Press, `updates` updates while held, release.
+    static void Stroke(CEdMouseTool& tool, Qt::MouseButton button, int updates) {
+        Press(tool, button);
+        for (int i = 0; i < updates; ++i) tool.Update();
+        Release(tool, button);
     }
     static CEdMouseTool::SToolValue Value(float value, int32_t stepMode = 0, int32_t isRts = 0) {
         CEdMouseTool::SToolValue record;
@@ -186,8 +196,7 @@ TEST_F(EdMouseToolHeightTest, RaisingIsOneUndoStepPerStrokeAndUndoRestoresExactH
     // The right button lowers, clamped at 0; both buttons raise.
     SetHeights({{{10, 10}, 0.1f}});
     tool.SetValue(Value(0.2f, 1));
-    Press(tool, Qt::RightButton);
-    Release(tool, Qt::RightButton);
+    Stroke(tool, Qt::RightButton, 0);
     EXPECT_EQ(Height(10, 10), 0.0f);
     Press(tool, Qt::LeftButton);
     Press(tool, Qt::RightButton);
@@ -202,16 +211,12 @@ TEST_F(EdMouseToolHeightTest, RaisingIsOneUndoStepPerStrokeAndUndoRestoresExactH
 TEST_F(EdMouseToolHeightTest, AnEmptyCommitKeepsTheRedoEntries) {
     auto& tool = Tool<CEdMouseToolHeightAdditive>(CEdMouseTool::eHeightAdditive);
     MoveTo(tool, 4, 4);
-    Press(tool, Qt::LeftButton);
-    tool.Update();
-    Release(tool, Qt::LeftButton);
+    Stroke(tool, Qt::LeftButton, 1);
     Undo().Undo();
     ASSERT_TRUE(Undo().CanRedo());
     // A click off the map changes nothing and must not drop the redo entry.
     MoveTo(tool, 200, 4);
-    Press(tool, Qt::LeftButton);
-    tool.Update();
-    Release(tool, Qt::LeftButton);
+    Stroke(tool, Qt::LeftButton, 1);
     EXPECT_TRUE(Undo().CanRedo());
     EXPECT_EQ(Undo().GetCount(), 1u);
 }
@@ -224,8 +229,7 @@ TEST_F(EdMouseToolHeightTest, TheRimRaisesByItsWeightAndScalesTheFixedTarget) {
     auto& raise = Tool<CEdMouseToolHeightAdditive>(CEdMouseTool::eHeightAdditive);
     raise.SetValue(Value(0.2f, 1));
     MoveTo(raise, 20, 20);
-    Press(raise, Qt::LeftButton);
-    Release(raise, Qt::LeftButton);
+    Stroke(raise, Qt::LeftButton, 0);
     EXPECT_FLOAT_EQ(Height(20, 20), 0.2f);
     EXPECT_FLOAT_EQ(Height(21, 20), 0.2f);
     EXPECT_FLOAT_EQ(Height(22, 20), 0.1f);
@@ -235,8 +239,7 @@ TEST_F(EdMouseToolHeightTest, TheRimRaisesByItsWeightAndScalesTheFixedTarget) {
     auto& fixed = Tool<CEdMouseToolHeightFixed>(CEdMouseTool::eHeightFixed);
     fixed.SetValue(Value(40.0f, 1));
     MoveTo(fixed, 40, 40);
-    Press(fixed, Qt::LeftButton);
-    Release(fixed, Qt::LeftButton);
+    Stroke(fixed, Qt::LeftButton, 0);
     EXPECT_EQ(Height(40, 40), 40.0f);
     EXPECT_EQ(Height(40, 41), 40.0f);
     EXPECT_EQ(Height(40, 42), 20.0f);
@@ -250,15 +253,11 @@ TEST_F(EdMouseToolHeightTest, TheFixedToolSetsWhileTheLeftButtonIsHeldAndTheRigh
     auto& fixed = Tool<CEdMouseToolHeightFixed>(CEdMouseTool::eHeightFixed);
     fixed.SetValue(Value(1000.0f));
     MoveTo(fixed, 0, 63);  // half the brush hangs over the far edge
-    Press(fixed, Qt::RightButton);
-    fixed.Update();
-    Release(fixed, Qt::RightButton);
+    Stroke(fixed, Qt::RightButton, 1);
     EXPECT_EQ(Undo().GetCount(), 0u);
     EXPECT_EQ(Height(0, 63), 0.0f);
 
-    Press(fixed, Qt::LeftButton);
-    fixed.Update();
-    Release(fixed, Qt::LeftButton);
+    Stroke(fixed, Qt::LeftButton, 1);
     EXPECT_EQ(Height(0, 63), 300.0f);
     EXPECT_EQ(Height(1, 63), 300.0f);
     EXPECT_EQ(Height(0, 0), 0.0f);  // the row past the edge is not wrapped onto the first
@@ -308,9 +307,7 @@ TEST_F(EdMouseToolHeightTest, GrassSmoothingKeepsDensitiesInRangeAndCountsCellsO
     map.At(0, 1) = 80;
     map.At(1, 1) = 80;
     MoveTo(smooth, 0, 0);
-    Press(smooth, Qt::LeftButton);
-    smooth.Update();
-    Release(smooth, Qt::LeftButton);
+    Stroke(smooth, Qt::LeftButton, 1);
     EXPECT_EQ(map.At(0, 0), 30);  // 240 / 8
     EXPECT_EQ(grass.refreshes, 1);
     EXPECT_EQ(Height(0, 0), 0.0f);
@@ -358,6 +355,26 @@ TEST_F(EdMouseToolHeightTest, EachToolDrawsTheBrushFootprintInItsColourOnTheTerr
         EXPECT_FLOAT_EQ(at[1].t.y, 3.0f);
     }
     widget->SetDrawObserver(nullptr);
+}
+
+TEST_F(EdMouseToolHeightTest, TheViewDrivesTheActiveToolFromItsWindowAndItsKeyPoll) {
+    widget->GoTo(CMatVector3(40.0f, 0.0f, 40.0f), 30.0f);
+    for (int i = 0; i < 200; ++i) widget->GetCameraManager()->GetCurrentController()->Update();
+    widget->SetMouseTool(CEdMouseTool::eHeightAdditive);
+    const CDspViewport viewport = widget->GetView()->GetViewport();
+    const QPointF centre(viewport.width / 2.0, viewport.height / 2.0);
+    auto send = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent event(type, centre, centre, centre, button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget->GetViewWindow(), &event);
+    };
+    send(QEvent::MouseMove, Qt::NoButton);
+    uint16_t cx = 0, cz = 0;
+    widget->GetMouseCell(cx, cz);
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    widget->OnEvent();  // the key poll updates the active tool
+    send(QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(Height(cx, cz), 0.2f);
+    EXPECT_EQ(Undo().GetCount(), 1u);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ protected:
         CBaseTimer::GetInstance().SetFixedDelta(0.04f);
         VisRegisterTestRows();
         logic = std::make_unique<VisTestLogType>(&trigger, true);
-        for (uint32_t category : kCategories) entities[category] = VisNewPlaced(category, 10.0f + category, 10.0f);
+        for (uint32_t category : kCategories)
+            entities[category] = VisNewPlaced(category, 10.0f + category, 10.0f);
         vis = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
         QObject::connect(&CSignalHandler::GetInstance(), &CSignalHandler::SigRenderFilterChanged,
                          [this](u32 filter) { announced.push_back(filter); });
@@ -67,11 +68,11 @@ TEST_F(EdRenderFilterTest, EachEntityBitHidesItsCategoriesAndShowsThemAgain) {
         std::vector<uint32_t> hidden;
     };
     const SCase cases[] = {
-        {CEdRenderFilter::Objects, {3}},      {CEdRenderFilter::Resources, {5}},
-        {CEdRenderFilter::Units, {1}},        {CEdRenderFilter::Buildings, {2}},
-        {CEdRenderFilter::Water, {13}},       {CEdRenderFilter::Zones, {17, 18, 20, 21, 22}},
-        {CEdRenderFilter::Blockbits, {}},     {CEdRenderFilter::Grass, {}},
-        {CEdRenderFilter::CameraLines, {}},   {CEdRenderFilter::AviaticHeightmap, {}},
+        {CEdRenderFilter::Objects, {3}},    {CEdRenderFilter::Resources, {5}},
+        {CEdRenderFilter::Units, {1}},      {CEdRenderFilter::Buildings, {2}},
+        {CEdRenderFilter::Water, {13}},     {CEdRenderFilter::Zones, {17, 18, 20, 21, 22}},
+        {CEdRenderFilter::Blockbits, {}},   {CEdRenderFilter::Grass, {}},
+        {CEdRenderFilter::CameraLines, {}}, {CEdRenderFilter::AviaticHeightmap, {}},
     };
     for (const SCase& c : cases) {
         announced.clear();

@@ -115,7 +115,8 @@ TEST_F(EdStartupTest, ARuntimeErrorFromASlotIsShownAndEndsTheRunWithoutTheSingle
     const int result = RunStartup([] {
         LookAround();
         auto window = std::make_unique<CTestWindow>();
-        QTimer::singleShot(20, window.get(), [] { throw std::runtime_error("CCnkFileInput: not a chunk file"); });
+        QTimer::singleShot(20, window.get(),
+                           [] { throw std::runtime_error("CCnkFileInput: not a chunk file"); });
         Watchdog();
         return window;
     });

@@ -331,7 +331,7 @@ TEST_F(MainWindowCommandsTest, AReportRowMovesTheCameraToItsEntityAndAGoneOneIsS
     EXPECT_FLOAT_EQ(CameraTarget().z, zone->GetWorldPosition().z);
 
     // A row of either report list does the same.
-    for (CEdListView* list : {window->GetBlockedList(), window->GetLocatorList()}) {
+    for (CEdListView* list : {window->GetBlockedAreaList(), window->GetLocatorList()}) {
         view->GoTo(CMatVector3(10.0f, 0.0f, 10.0f), 0.0f);
         QTreeWidgetItem* row = list->AddItem(QStringLiteral("zone"));
         row->setText(1, QString::number(id));

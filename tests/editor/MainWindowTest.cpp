@@ -18,12 +18,20 @@
 #include "DockWindow.h"
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
+#include "EdListView.h"
+#include "EdSessionData.h"
+#include "VisMain.h"
 #include "EdRenderFilter.h"
+#include "EdStatusBarQt.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
 #include "EdWidgetTestKit.h"
+#include "GdEntityPositioned.h"
+#include "GdIdAdministration.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
+#include "NewMapMask.h"
+#include "VisCameraController.h"
 
 namespace {
 
@@ -60,7 +68,6 @@ protected:
         QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
         window->OnKeyEvent(&event);
     }
-
 };
 
 TEST_F(MainWindowTest, AFirstStartUsesTheDefaults) {
@@ -80,11 +87,25 @@ TEST_F(MainWindowTest, AFirstStartUsesTheDefaults) {
     EXPECT_FALSE(session.GetLodDisabled());
     EXPECT_EQ(session.GetSettings().GetDisplayOptions()[0] & 0xF, 0x7u);
 
-    const char* captions[] = {"Texture Settings", "Brush settings", "Height Settings", "Smoothing Settings",
-                              "Grass Settings", "Auto Texturer", "Scroll Speed", "Properties",
-                              "Select Tool Settings", "Entities", "Configure View Settings", "Cutscene Tool",
-                              "Goto Coordinates", "Set Animation", "Set Effect", "Entity Placement",
-                              "Weather Tool", "Weather Mixer", "Grass Parameters"};
+    const char* captions[] = {"Texture Settings",
+                              "Brush settings",
+                              "Height Settings",
+                              "Smoothing Settings",
+                              "Grass Settings",
+                              "Auto Texturer",
+                              "Scroll Speed",
+                              "Properties",
+                              "Select Tool Settings",
+                              "Entities",
+                              "Configure View Settings",
+                              "Cutscene Tool",
+                              "Goto Coordinates",
+                              "Set Animation",
+                              "Set Effect",
+                              "Entity Placement",
+                              "Weather Tool",
+                              "Weather Mixer",
+                              "Grass Parameters"};
     for (int i = 0; i < CMainWindow::kDockCount; ++i) {
         CDockWindowBase* dock = window->GetDock(CMainWindow::EDock(i));
         ASSERT_NE(dock, nullptr);
@@ -94,6 +115,9 @@ TEST_F(MainWindowTest, AFirstStartUsesTheDefaults) {
     const std::filesystem::path home = std::filesystem::path(std::getenv("HOME")) / "Documents" / "Korvath2";
     EXPECT_TRUE(std::filesystem::is_directory(home / "Diag"));
     EXPECT_TRUE(Action("m_pActionCameraFree")->isChecked());
+    EXPECT_NE(dynamic_cast<CEdStatusBarQt*>(CEdGameWidget::GetInstance()->GetStatusBar()), nullptr);
+    ASSERT_NE(window->GetNewMapMask(), nullptr);
+    EXPECT_TRUE(window->GetNewMapMask()->isHidden());
     EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text;
     EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
 }
@@ -117,7 +141,8 @@ TEST_F(MainWindowTest, SettingsAndLayoutWrittenOnCloseComeBackOnTheNextStart) {
     Open();
     EXPECT_EQ(window->pos(), QPoint(260, 240));
     EXPECT_EQ(window->size(), QSize(900, 700));
-    EXPECT_EQ(window->GetRecentFiles(), (QStringList{QStringLiteral("map/two.map"), QStringLiteral("map/one.map")}));
+    EXPECT_EQ(window->GetRecentFiles(),
+              (QStringList{QStringLiteral("map/two.map"), QStringLiteral("map/one.map")}));
     EXPECT_EQ(RecentMenuTexts(), (QStringList{QStringLiteral("&1 two.map"), QStringLiteral("&2 one.map")}));
     EXPECT_TRUE(Action("m_pSettingsFog")->isChecked());
     EXPECT_TRUE(Action("m_pSettingsWater")->isChecked());
@@ -136,7 +161,8 @@ TEST_F(MainWindowTest, SettingsAndLayoutWrittenOnCloseComeBackOnTheNextStart) {
 TEST_F(MainWindowTest, TheRecentListKeepsFiveNewestFirstAndMovesAReopenedFileToTheTop) {
     Open();
     const int items = int(window->GetMenu(2)->actions().size());
-    for (const char* name : {"a", "b", "c", "d", "e", "f"}) window->AddRecentFile(std::string("maps/") + name + ".map");
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        window->AddRecentFile(std::string("maps/") + name + ".map");
     EXPECT_EQ(RecentMenuTexts(), Texts({"&1 f.map", "&2 e.map", "&3 d.map", "&4 c.map", "&5 b.map"}));
     // Five entries and their separator, before the menu's own separator and "Quit".
     const QList<QAction*> actions = window->GetMenu(2)->actions();
@@ -157,7 +183,8 @@ TEST_F(MainWindowTest, ACaptionForAPathTheFileSystemCannotWriteWarnsAndSaysReadO
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_EQ(boxes.Requests()[0].title, "Warning!");
     EXPECT_EQ(boxes.Requests()[0].text, "File is read only.");
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - map/not_there.map (Read Only)  [64x32]"));
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Korvath 2 Emberfall Editor - map/not_there.map (Read Only)  [64x32]"));
 
     boxes.Clear();
     const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "writable.map";
@@ -204,12 +231,14 @@ TEST_F(MainWindowTest, TheRenderFilterAndItsActionsFollowEachOther) {
     Action("m_pRenderFilterAviaticHeightmap")->trigger();
     EXPECT_EQ(filter.GetFilter(), 32u | 512u);
 
-    const char* nine[] = {"m_pRenderFilterObjects", "m_pRenderFilterResources", "m_pRenderFilterUnits",
-                          "m_pRenderFilterBuildings", "m_pRenderFilterWater", "m_pRenderFilterZones",
-                          "m_pRenderFilterBlockbits", "m_pRenderFilterGrass", "m_pRenderFilterCameraLines"};
+    const char* nine[] = {
+        "m_pRenderFilterObjects",   "m_pRenderFilterResources", "m_pRenderFilterUnits",
+        "m_pRenderFilterBuildings", "m_pRenderFilterWater",     "m_pRenderFilterZones",
+        "m_pRenderFilterBlockbits", "m_pRenderFilterGrass",     "m_pRenderFilterCameraLines"};
     Action("m_pRenderFilterToggle")->trigger();
     EXPECT_EQ(filter.GetFilter(), ~(32u | 512u));
-    for (const char* name : nine) EXPECT_EQ(Action(name)->isChecked(), std::string(name) == "m_pRenderFilterZones") << name;
+    for (const char* name : nine)
+        EXPECT_EQ(Action(name)->isChecked(), std::string(name) == "m_pRenderFilterZones") << name;
     // The aviatic view's action keeps its own state whatever the bits say.
     const bool aviatic = Action("m_pRenderFilterAviaticHeightmap")->isChecked();
     filter.SetAll(0x1FF | 512);
@@ -232,7 +261,8 @@ TEST_F(MainWindowTest, KeysShowTheCutsceneDockAndFollowTheCamera) {
     const bool overlay = CEdGameWidget::GetInstance()->GetSessionData().GetDebugOverlay();
     Key(Qt::Key_F1);
     EXPECT_NE(CEdGameWidget::GetInstance()->GetSessionData().GetDebugOverlay(), overlay);
-    for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F11, Qt::Key_Backspace, Qt::Key_Period})
+    for (int key :
+         {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F11, Qt::Key_Backspace, Qt::Key_Period})
         Key(key);
     EXPECT_TRUE(boxes.Requests().empty());
 }
@@ -252,6 +282,48 @@ TEST_F(MainWindowTest, UndoAndRedoActionsNameTheNextStep) {
     EXPECT_EQ(redo->text(), QStringLiteral("&Redo place figure"));
     redo->trigger();
     EXPECT_EQ(undo->text(), QStringLiteral("&Undo place figure"));
+}
+
+// A placed entity of the kind the report lists name.
+class CTestPlaced : public CGdEntityPositioned {
+public:
+    explicit CTestPlaced(const CMatVector3& position) : CGdEntityPositioned(2, 0, position, 0.0f) {}
+    int Trigger(uint32_t) override { return 0; }
+};
+
+TEST_F(MainWindowTest, AReportListClickTakesTheCameraToTheEntity) {
+    Open();
+    EXPECT_EQ(window->GetBlockedAreaList()->windowTitle(), QStringLiteral("Entities in Blocked Areas"));
+    EXPECT_EQ(window->GetLocatorList()->windowTitle(), QStringLiteral("Buildings with locator errors"));
+    auto* house = new CTestPlaced(CMatVector3(70.0f, 0.0f, 90.0f));
+    CGdIdAdministration::GetInstance().AddEntity(house);
+    emit window->GetLocatorList()->Sig_Clicked(house->GetID());
+    const auto* camera = static_cast<const CVisLookAtCameraController*>(
+        CEdGameWidget::GetInstance()->GetCameraManager()->GetCurrentController());
+    EXPECT_FLOAT_EQ(camera->GetDesiredTarget().x, 70.0f);
+    EXPECT_FLOAT_EQ(camera->GetDesiredTarget().z, 90.0f);
+    // An id that names nothing any more changes nothing.
+    emit window->GetBlockedAreaList()->Sig_Clicked(house->GetID() + 100);
+    EXPECT_FLOAT_EQ(camera->GetDesiredTarget().x, 70.0f);
+}
+
+TEST_F(MainWindowTest, TheRenderFilterSwitchesTheViewsDisplaysAndOnlySetFilterReachesTheAviaticView) {
+    Open();
+    CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
+    CEdSessionData& session = CEdGameWidget::GetInstance()->GetSessionData();
+    auto& stand = dynamic_cast<CEdViewSettingsStandIn&>(session.GetSettings());
+    const CVisMain& vis = *CEdGameWidget::GetInstance()->GetVisMain();
+
+    filter.SetFilter(CEdRenderFilter::AviaticHeightmap, false);
+    EXPECT_TRUE(stand.IsAviaticHeightmapVisible());
+    filter.SetAll(CEdRenderFilter::AviaticHeightmap | CEdRenderFilter::Blockbits);
+    EXPECT_TRUE(stand.IsAviaticHeightmapVisible());
+    EXPECT_FALSE(vis.AreBlockBitsVisible());
+    filter.Toggle();
+    EXPECT_TRUE(stand.IsAviaticHeightmapVisible());
+    EXPECT_TRUE(vis.AreBlockBitsVisible());
+    filter.SetFilter(CEdRenderFilter::AviaticHeightmap, true);
+    EXPECT_FALSE(stand.IsAviaticHeightmapVisible());
 }
 
 }  // namespace
