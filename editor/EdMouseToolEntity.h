@@ -56,7 +56,7 @@ public:
     // the far ones (red otherwise); with `boundsOnly` that is all (no tint). Else the record's collision shape
     // (category 2 building, RTS or NPC by `isRts`; 3 object; 5 resource) must be free for the path map and
     // the world (green, else red); other categories and records without a shape pass untinted. Sets the
-    // current tint.
+    // current tint. An unknown type id is the database's critical error (its default record has no shape).
     bool CheckPlacement(bool boundsOnly, float x, float z, int32_t category, uint32_t typeId, int32_t isRts);
     // The shape's part of the check at (x, z), turned by the heading: green when the path map and the world
     // take it there, else red.

@@ -89,10 +89,11 @@ void CEdMouseToolHeightFixed::MouseRelease(QMouseEvent* event) {
 
 void CEdMouseToolHeightFixed::Apply() {
     if (!m_Set) return;
-    const CGdWorld* world = World();
+    // The cell's own height is recorded, not the terrain interpolated at the brush point: a point between
+    // cells (spray) would otherwise leave a blend of its neighbours in the cell after undo.
     // The rim scales the target toward 0; it does not blend with the old height.
     EditBrushCells(true, [&](CGdWorldGrid& grid, float x, float z, float weight) {
-        RecordHeight(x, z, world->GetHeight(x, z));
+        RecordHeight(x, z, GetHeight(x, z));
         SetHeight(grid, x, z, m_Target * weight);
     });
 }

@@ -31,6 +31,12 @@
 
 namespace {
 
+// One point half a unit off the grid, as a spray brush makes them.
+class COffGridBrush : public CEdBrushSquare {
+public:
+    void Rebuild() override { m_Offsets = {CMatVector2(0.5f, 0.0f)}; }
+};
+
 class CCountingGrass : public IVisGrass {
 public:
     void RebuildLayer(uint32_t) override {}
@@ -375,6 +381,21 @@ TEST_F(EdMouseToolHeightTest, TheViewDrivesTheActiveToolFromItsWindowAndItsKeyPo
     send(QEvent::MouseButtonRelease, Qt::LeftButton);
     EXPECT_FLOAT_EQ(Height(cx, cz), 0.2f);
     EXPECT_EQ(Undo().GetCount(), 1u);
+}
+
+TEST_F(EdMouseToolHeightTest, UndoOfTheFixedToolRestoresTheCellNotTheTerrainBetweenCells) {
+    COffGridBrush brush;
+    brush.Rebuild();
+    widget->SetBrush(&brush);
+    SetHeights({{{11, 10}, 10.0f}, {{10, 10}, 2.0f}});
+    auto& fixed = Tool<CEdMouseToolHeightFixed>(CEdMouseTool::eHeightFixed);
+    fixed.SetValue(Value(40.0f, 1));
+    MoveTo(fixed, 10, 10);  // the point 14.5 lies in cell 10, between the samples of cells 10 and 11
+    Stroke(fixed, Qt::LeftButton, 0);
+    EXPECT_EQ(Height(10, 10), 40.0f);
+    Undo().Undo();
+    EXPECT_EQ(Height(10, 10), 2.0f);
+    EXPECT_EQ(Height(11, 10), 10.0f);
 }
 
 }  // namespace
