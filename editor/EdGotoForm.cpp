@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kDecimals = 3;
 
-const CGdWorld* World() { return CGdIdAdministration::GetInstance().GetWorld(); }
+const CGdWorld* World() {
+    return CGdIdAdministration::GetInstance().GetWorld();
+}
 
 void Extents(float& x, float& z) {
     const CGdWorld* world = World();
@@ -55,7 +57,8 @@ CEdGotoForm::~CEdGotoForm() = default;
 bool CEdGotoForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == m_pLineX || watched == m_pLineY)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !static_cast<QLineEdit*>(watched)->hasAcceptableInput())
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            !static_cast<QLineEdit*>(watched)->hasAcceptableInput())
             OnReturnPressed();
     }
     return CEdGotoFormBase::eventFilter(watched, event);

@@ -6,7 +6,9 @@
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("CEdGotoFormBase", text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate("CEdGotoFormBase", text);
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int x) {
     auto* label = new QLabel(parent);
@@ -29,7 +31,8 @@ QLineEdit* MakeLine(QWidget* parent, const char* name, int x) {
 
 }  // namespace
 
-CEdGotoFormBase::CEdGotoFormBase(QWidget* parent, const char* name, Qt::WindowFlags flags) : QWidget(parent, flags) {
+CEdGotoFormBase::CEdGotoFormBase(QWidget* parent, const char* name, Qt::WindowFlags flags)
+    : QWidget(parent, flags) {
     setObjectName(QString::fromLatin1(name ? name : "CEdGotoFormBase"));
     setMinimumSize(210, 34);
 
@@ -53,6 +56,10 @@ void CEdGotoFormBase::languageChange() {
     m_pLabelY->setText(Tr("Y"));
 }
 
-void CEdGotoFormBase::OnReturnPressed() { qWarning("CEdGotoFormBase::OnReturnPressed(): Not implemented yet"); }
+void CEdGotoFormBase::OnReturnPressed() {
+    qWarning("CEdGotoFormBase::OnReturnPressed(): Not implemented yet");
+}
 
-void CEdGotoFormBase::OnMapChanged() { qWarning("CEdGotoFormBase::OnMapChanged(): Not implemented yet"); }
+void CEdGotoFormBase::OnMapChanged() {
+    qWarning("CEdGotoFormBase::OnMapChanged(): Not implemented yet");
+}

@@ -7,8 +7,7 @@
 class CEdPlaceholderDialog : public QDialog {
     Q_OBJECT
 public:
-    CEdPlaceholderDialog(QWidget* parent, const char* caption, const char* dialogClass)
-        : QDialog(parent) {
+    CEdPlaceholderDialog(QWidget* parent, const char* caption, const char* dialogClass) : QDialog(parent) {
         setObjectName(QString::fromLatin1(dialogClass));
         setWindowTitle(QString::fromLatin1(caption));
         resize(300, 200);

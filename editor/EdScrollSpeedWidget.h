@@ -10,7 +10,8 @@
 class CEdScrollSpeedWidget : public CEdScrollSpeedWidgetBase {
     Q_OBJECT
 public:
-    static constexpr std::array<float, 9> kSpeeds = {0.01f, 0.05f, 0.1f, 0.25f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f};
+    static constexpr std::array<float, 9> kSpeeds = {0.01f, 0.05f, 0.1f, 0.25f, 0.5f,
+                                                     0.75f, 1.0f,  1.5f, 2.0f};
 
     // Parent: the dock window.
     explicit CEdScrollSpeedWidget(QWidget* parent);

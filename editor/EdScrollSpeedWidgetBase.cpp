@@ -5,7 +5,9 @@
 #include <QSlider>
 
 namespace {
-QString Tr(const char* text) { return QCoreApplication::translate("CEdScrollSpeedWidgetBase", text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate("CEdScrollSpeedWidgetBase", text);
+}
 }  // namespace
 
 CEdScrollSpeedWidgetBase::CEdScrollSpeedWidgetBase(QWidget* parent, const char* name, Qt::WindowFlags flags)

@@ -55,8 +55,15 @@ public:
     };
     // The map-data dialogs the commands show, in the order they are made.
     enum EDialog {
-        kDialogPlayerKits, kDialogTextureSet, kDialogTeamSetup, kDialogClanAiConfig, kDialogLevelConfig,
-        kDialogImpostor, kDialogImpostorScreenshot, kDialogValidateMap, kDialogMassChangeLevel,
+        kDialogPlayerKits,
+        kDialogTextureSet,
+        kDialogTeamSetup,
+        kDialogClanAiConfig,
+        kDialogLevelConfig,
+        kDialogImpostor,
+        kDialogImpostorScreenshot,
+        kDialogValidateMap,
+        kDialogMassChangeLevel,
         kDialogCount
     };
     static constexpr int kRecentCount = 5;

@@ -19,7 +19,9 @@
 
 namespace {
 
-CEdGameWidget& View() { return *CEdGameWidget::GetInstance(); }
+CEdGameWidget& View() {
+    return *CEdGameWidget::GetInstance();
+}
 
 // Script groups have no place in the world to turn.
 constexpr uint32_t kCategoryScriptGroup = 4;
@@ -53,7 +55,8 @@ void CMainWindow::ShowDialog(EDialog dialog) {
 }
 
 int CMainWindow::PanelToolKind(EDock dock, int fallback) const {
-    const auto* panel = dynamic_cast<const CEdMouseToolPropertyWidget*>(m_Docks[dock] ? m_Docks[dock]->widget() : nullptr);
+    const auto* panel =
+        dynamic_cast<const CEdMouseToolPropertyWidget*>(m_Docks[dock] ? m_Docks[dock]->widget() : nullptr);
     return panel ? int(panel->GetToolType()) : fallback;
 }
 
@@ -67,31 +70,53 @@ void CMainWindow::ActivatePlacementTool(CEdMouseTool::EMouseTool tool) {
 
 // --- mouse tools ---
 
-void CMainWindow::OnActivateSelectTool() { View().SetMouseTool(CEdMouseTool::eSelect); }
+void CMainWindow::OnActivateSelectTool() {
+    View().SetMouseTool(CEdMouseTool::eSelect);
+}
 
 void CMainWindow::OnActivateHeightModifierTool() {
     View().SetMouseTool(PanelToolKind(kDockHeightSettings, CEdMouseTool::eHeightAdditive));
 }
 
-void CMainWindow::OnActivateSmoothTool() { View().SetMouseTool(CEdMouseTool::eSmooth); }
+void CMainWindow::OnActivateSmoothTool() {
+    View().SetMouseTool(CEdMouseTool::eSmooth);
+}
 
-void CMainWindow::OnActivateTextureTool() { View().SetMouseTool(CEdMouseTool::eTexture); }
+void CMainWindow::OnActivateTextureTool() {
+    View().SetMouseTool(CEdMouseTool::eTexture);
+}
 
-void CMainWindow::OnActivateUnitTool() { ActivatePlacementTool(CEdMouseTool::eUnit); }
+void CMainWindow::OnActivateUnitTool() {
+    ActivatePlacementTool(CEdMouseTool::eUnit);
+}
 
-void CMainWindow::OnActivateObjectTool() { ActivatePlacementTool(CEdMouseTool::eObject); }
+void CMainWindow::OnActivateObjectTool() {
+    ActivatePlacementTool(CEdMouseTool::eObject);
+}
 
-void CMainWindow::OnActivateBuildingTool() { ActivatePlacementTool(CEdMouseTool::eBuilding); }
+void CMainWindow::OnActivateBuildingTool() {
+    ActivatePlacementTool(CEdMouseTool::eBuilding);
+}
 
-void CMainWindow::OnActivateBlockBitsTool() { View().SetMouseTool(CEdMouseTool::eBlockBit); }
+void CMainWindow::OnActivateBlockBitsTool() {
+    View().SetMouseTool(CEdMouseTool::eBlockBit);
+}
 
-void CMainWindow::OnActivateBlockBitsWaterTool() { View().SetMouseTool(CEdMouseTool::eBlockBitWater); }
+void CMainWindow::OnActivateBlockBitsWaterTool() {
+    View().SetMouseTool(CEdMouseTool::eBlockBitWater);
+}
 
-void CMainWindow::OnActivateAreaSelectionTool() { View().SetMouseTool(CEdMouseTool::eSelectArea); }
+void CMainWindow::OnActivateAreaSelectionTool() {
+    View().SetMouseTool(CEdMouseTool::eSelectArea);
+}
 
-void CMainWindow::OnActivateWaterTool() { ActivatePlacementTool(CEdMouseTool::eWater); }
+void CMainWindow::OnActivateWaterTool() {
+    ActivatePlacementTool(CEdMouseTool::eWater);
+}
 
-void CMainWindow::OnActivateMiscTool() { ActivatePlacementTool(CEdMouseTool::eMisc); }
+void CMainWindow::OnActivateMiscTool() {
+    ActivatePlacementTool(CEdMouseTool::eMisc);
+}
 
 void CMainWindow::OnActivateCutsceneEditTool() {
     View().SetMouseTool(CEdMouseTool::eSplineEdit);
@@ -102,7 +127,9 @@ void CMainWindow::OnActivateGrassTool() {
     View().SetMouseTool(PanelToolKind(kDockGrassSettings, CEdMouseTool::eGrass));
 }
 
-void CMainWindow::OnActivateWaterfallTool() { ActivatePlacementTool(CEdMouseTool::eWaterfall); }
+void CMainWindow::OnActivateWaterfallTool() {
+    ActivatePlacementTool(CEdMouseTool::eWaterfall);
+}
 
 // --- panels and dialogs ---
 
@@ -178,7 +205,9 @@ void CMainWindow::OnWeatherMixer() {
 }
 
 // Only ever shows it; the keys stay as they are.
-void CMainWindow::OnRunAutoTexturer() { ShowDock(kDockAutoTexturer); }
+void CMainWindow::OnRunAutoTexturer() {
+    ShowDock(kDockAutoTexturer);
+}
 
 void CMainWindow::OnShowViewConfig() {
     // The panel takes the view's water quality and shadow filter into its lists here once it is built.
@@ -190,37 +219,63 @@ void CMainWindow::OnToolsGotoCoordinates() {
     ToggleDock(kDockGotoCoordinates);
 }
 
-void CMainWindow::OnSetAnimTool() { ToggleDock(kDockSetAnimation); }
+void CMainWindow::OnSetAnimTool() {
+    ToggleDock(kDockSetAnimation);
+}
 
-void CMainWindow::OnSetEffectTool() { ToggleDock(kDockSetEffect); }
+void CMainWindow::OnSetEffectTool() {
+    ToggleDock(kDockSetEffect);
+}
 
-void CMainWindow::OnEditTextureSet() { ToggleDialog(kDialogTextureSet); }
+void CMainWindow::OnEditTextureSet() {
+    ToggleDialog(kDialogTextureSet);
+}
 
-void CMainWindow::OnEditPlayerKits() { ToggleDialog(kDialogPlayerKits); }
+void CMainWindow::OnEditPlayerKits() {
+    ToggleDialog(kDialogPlayerKits);
+}
 
-void CMainWindow::OnEditTeamSetup() { ToggleDialog(kDialogTeamSetup); }
+void CMainWindow::OnEditTeamSetup() {
+    ToggleDialog(kDialogTeamSetup);
+}
 
-void CMainWindow::OnEditClanConfig() { ToggleDialog(kDialogClanAiConfig); }
+void CMainWindow::OnEditClanConfig() {
+    ToggleDialog(kDialogClanAiConfig);
+}
 
-void CMainWindow::OnEditLevelConfig() { ShowDialog(kDialogLevelConfig); }
+void CMainWindow::OnEditLevelConfig() {
+    ShowDialog(kDialogLevelConfig);
+}
 
 void CMainWindow::OnMassChangeLevel() {
     if (m_Dialogs[kDialogMassChangeLevel]) m_Dialogs[kDialogMassChangeLevel]->show();
 }
 
-void CMainWindow::OnImpostor() { ShowDialog(kDialogImpostor); }
+void CMainWindow::OnImpostor() {
+    ShowDialog(kDialogImpostor);
+}
 
-void CMainWindow::OnBackdropScreenshot() { ShowDialog(kDialogImpostorScreenshot); }
+void CMainWindow::OnBackdropScreenshot() {
+    ShowDialog(kDialogImpostorScreenshot);
+}
 
-void CMainWindow::OnValidateMap() { ShowDialog(kDialogValidateMap); }
+void CMainWindow::OnValidateMap() {
+    ShowDialog(kDialogValidateMap);
+}
 
 // --- view switches ---
 
-void CMainWindow::OnToggleWireFrame() { View().GetSessionData().CycleWireframe(); }
+void CMainWindow::OnToggleWireFrame() {
+    View().GetSessionData().CycleWireframe();
+}
 
-void CMainWindow::OnChangeSnapToGrid() { View().GetSessionData().SetSnapToGrid(m_pSettingsSnapToGrid->isChecked()); }
+void CMainWindow::OnChangeSnapToGrid() {
+    View().GetSessionData().SetSnapToGrid(m_pSettingsSnapToGrid->isChecked());
+}
 
-void CMainWindow::OnShowLocators() { View().GetSessionData().SetShowLocators(m_pShowLocators->isChecked()); }
+void CMainWindow::OnShowLocators() {
+    View().GetSessionData().SetShowLocators(m_pShowLocators->isChecked());
+}
 
 void CMainWindow::OnSecureZones() {
     CSignalHandler::GetInstance().EmitSecureZonesChanged(m_pSecureZones->isChecked() ? 1 : 0);
@@ -239,13 +294,21 @@ void CMainWindow::ResetRotation(int axis) {
     selection.EndModify();
 }
 
-void CMainWindow::OnResetRotationX() { ResetRotation(0); }
+void CMainWindow::OnResetRotationX() {
+    ResetRotation(0);
+}
 
-void CMainWindow::OnResetRotationY() { ResetRotation(1); }
+void CMainWindow::OnResetRotationY() {
+    ResetRotation(1);
+}
 
-void CMainWindow::OnResetRotationZ() { ResetRotation(2); }
+void CMainWindow::OnResetRotationZ() {
+    ResetRotation(2);
+}
 
-void CMainWindow::OnResetRotationAll() { ResetRotation(-1); }
+void CMainWindow::OnResetRotationAll() {
+    ResetRotation(-1);
+}
 
 void CMainWindow::OnRotateRandom() {
     auto entry = std::make_unique<CEdUndoRedoEntity>("Undo random rotate");

@@ -57,8 +57,9 @@ TEST_F(EdPanelFormsTest, TheGotoFormHasTwoFramedFieldsAndItsSlotsOnlyWarn) {
     EXPECT_EQ(warnings.Take(), QStringList());
     QTest::keyClick(Child<QLineEdit>(form, "m_pLineY"), Qt::Key_Return);
     form.OnMapChanged();
-    EXPECT_EQ(warnings.Take(), (QStringList{QStringLiteral("CEdGotoFormBase::OnReturnPressed(): Not implemented yet"),
-                                            QStringLiteral("CEdGotoFormBase::OnMapChanged(): Not implemented yet")}));
+    EXPECT_EQ(warnings.Take(),
+              (QStringList{QStringLiteral("CEdGotoFormBase::OnReturnPressed(): Not implemented yet"),
+                           QStringLiteral("CEdGotoFormBase::OnMapChanged(): Not implemented yet")}));
 }
 
 TEST_F(EdPanelFormsTest, TheScrollSpeedFormStartsAtStepSixAndItsSlotOnlyWarns) {
@@ -83,8 +84,9 @@ TEST_F(EdPanelFormsTest, TheScrollSpeedFormStartsAtStepSixAndItsSlotOnlyWarns) {
 
     EXPECT_TRUE(warnings.Take().isEmpty());
     slider->setValue(2);
-    EXPECT_EQ(warnings.Take(),
-              QStringList{QStringLiteral("CEdScrollSpeedWidgetBase::OnSliderMoved(int): Not implemented yet")});
+    EXPECT_EQ(
+        warnings.Take(),
+        QStringList{QStringLiteral("CEdScrollSpeedWidgetBase::OnSliderMoved(int): Not implemented yet")});
     EXPECT_EQ(label->text(), QStringLiteral("1"));
 }
 

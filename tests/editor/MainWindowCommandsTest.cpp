@@ -49,7 +49,8 @@ protected:
     }
     // Where the free camera is heading (it glides there over the next frames).
     CMatVector3 CameraTarget() const {
-        return static_cast<CVisFreeCameraController&>(*view->GetCameraManager()->GetController(CEdCameraManager::CAMERA_FREE))
+        return static_cast<CVisFreeCameraController&>(
+                   *view->GetCameraManager()->GetController(CEdCameraManager::CAMERA_FREE))
             .GetDesiredTarget();
     }
     QLineEdit* GotoField(const char* name) const {
@@ -91,7 +92,8 @@ TEST_F(MainWindowCommandsTest, EveryToolActionSetsItsToolAndThePlacementToolsSho
         EXPECT_TRUE(Action(row.action)->isChecked()) << row.action;
         EXPECT_EQ(Shown(CMainWindow::kDockEntityPlacement), row.shows == CMainWindow::kDockEntityPlacement)
             << row.action;
-        EXPECT_EQ(Shown(CMainWindow::kDockCutsceneTool), row.shows == CMainWindow::kDockCutsceneTool) << row.action;
+        EXPECT_EQ(Shown(CMainWindow::kDockCutsceneTool), row.shows == CMainWindow::kDockCutsceneTool)
+            << row.action;
     }
     EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
 }
@@ -200,7 +202,8 @@ TEST_F(MainWindowCommandsTest, TheMapDataDialogsOpenAndCloseEachOnItsOwn) {
     for (const auto& row : toggles) {
         Action(row.action)->trigger();
         for (const auto& other : toggles)
-            EXPECT_EQ(window->GetDialog(other.dialog)->isVisible(), &other == &row) << row.action << " " << other.action;
+            EXPECT_EQ(window->GetDialog(other.dialog)->isVisible(), &other == &row)
+                << row.action << " " << other.action;
         Action(row.action)->trigger();
         EXPECT_FALSE(window->GetDialog(row.dialog)->isVisible()) << row.action;
     }
@@ -247,10 +250,10 @@ TEST_F(MainWindowCommandsTest, AHeightStrokeNamesUndoAndRedoReappliesIt) {
     view->SetPick(pick);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     tool.MouseMove(&move);
     tool.MousePress(&press);
     tool.Update();
@@ -277,9 +280,9 @@ TEST_F(MainWindowCommandsTest, AHeightStrokeNamesUndoAndRedoReappliesIt) {
 }
 
 TEST_F(MainWindowCommandsTest, RotatingAnEmptySelectionPushesNothing) {
-    for (const char* name : {"m_pActionResetEntityRotationX", "m_pActionResetEntityRotationY",
-                             "m_pActionResetEntityRotationZ", "m_pActionResetEntityRotationAll",
-                             "m_pActionRotateRandom"})
+    for (const char* name :
+         {"m_pActionResetEntityRotationX", "m_pActionResetEntityRotationY", "m_pActionResetEntityRotationZ",
+          "m_pActionResetEntityRotationAll", "m_pActionRotateRandom"})
         Action(name)->trigger();
     EXPECT_EQ(CEdUndoRedoManager::GetInstance().GetCount(), 0u);
     EXPECT_FALSE(Action("m_pActionUndo")->isEnabled());
@@ -364,7 +367,8 @@ TEST_F(MainWindowCommandsTest, GotoCentresTheCameraAndFollowsTheMapsSize) {
     const struct {
         const char* typed;
         const char* kept;
-    } rows[] = {{"716.8", "716.8"}, {"716.9", "716."}, {"800", "80"}, {"1.234", "1.234"}, {"1.2345", "1.234"}};
+    } rows[] = {
+        {"716.8", "716.8"}, {"716.9", "716."}, {"800", "80"}, {"1.234", "1.234"}, {"1.2345", "1.234"}};
     for (const auto& row : rows) {
         x->clear();
         QTest::keyClicks(x, QString::fromLatin1(row.typed));
