@@ -51,6 +51,8 @@ void CMainWindow::ToggleDialog(EDialog dialog) {
 void CMainWindow::ShowDialog(EDialog dialog) {
     if (!m_Dialogs[dialog]) return;
     m_Dialogs[dialog]->ShowMask();
+    // A dialog is a window of its own: the keys reach it once it is the active one.
+    m_Dialogs[dialog]->activateWindow();
     m_Dialogs[dialog]->setFocus();
 }
 
