@@ -5,9 +5,12 @@
 #include "DockWindow.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
+#include "EdGotoForm.h"
 #include "EdListView.h"
+#include "EdPlaceholderDialog.h"
 #include "EdPlaceholderPanel.h"
 #include "EdProductHub.h"
+#include "EdScrollSpeedWidget.h"
 #include "EdStatusBarQt.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
@@ -41,6 +44,19 @@ constexpr SDockRow kDockRows[CMainWindow::kDockCount] = {
     {"Weather Tool", "CEdWeatherTool"},
     {"Weather Mixer", "CEdWeatherMixer"},
     {"Grass Parameters", "CEdGrassParameterWidget"},
+};
+
+// Caption and object name (the dialog's own class name) of each map-data dialog.
+constexpr SDockRow kDialogRows[CMainWindow::kDialogCount] = {
+    {"Player Kits", "CEdPlayerKitMask"},
+    {"Texture Set", "CTextureSelectionMask"},
+    {"Team Setups", "CEdTsTeamSetupMask"},
+    {"Clan AI Configuration", "CEdClanAiConfigMask"},
+    {"Level Configuration", "CEdLevelConfigMask"},
+    {"Impostor", "CEdImpostorMask"},
+    {"Impostor Screenshot", "CEdImpostorScreenshotMask"},
+    {"Validate Map", "CEdValidateMapMask"},
+    {"Mass Change Level", "CEdMassChangeLevelMask"},
 };
 
 // The editor state of the id administration: entities are created as the editor places them.
@@ -120,18 +136,32 @@ CMainWindow::~CMainWindow() {
 void CMainWindow::CreateDocks() {
     auto makeDock = [this](int i) {
         const SDockRow& row = kDockRows[i];
-        auto* dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
+        CDockWindowBase* dock = nullptr;
+        if (i == kDockScrollSpeed) {
+            auto* typed = new CDockWindow<CEdScrollSpeedWidget>(this, row.caption, row.panelClass);
+            m_pScrollSpeed = typed->GetPanel();
+            dock = typed;
+        } else if (i == kDockGotoCoordinates) {
+            auto* typed = new CDockWindow<CEdGotoForm>(this, row.caption, row.panelClass);
+            m_pGotoForm = typed->GetPanel();
+            dock = typed;
+        } else {
+            dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
+        }
         addDockWidget(Qt::RightDockWidgetArea, dock);
         dock->hide();
         m_Docks[i] = dock;
     };
+    auto makeDialog = [this](int i) {
+        m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
+    };
     for (int i = 0; i <= kDockSetEffect; ++i) makeDock(i);
     // The dialogs built so far come between; the others join here with their panels.
     m_pNewMapMask = new CNewMapMask(this);
+    for (int i = 0; i <= kDialogClanAiConfig; ++i) makeDialog(i);
     for (int i = kDockEntityPlacement; i < kDockCount; ++i) makeDock(i);
-    auto panel = [this](EDock dock) {
-        return static_cast<CDockWindow<CEdPlaceholderPanel>*>(m_Docks[dock])->GetPanel();
-    };
+    for (int i = kDialogLevelConfig; i < kDialogCount; ++i) makeDialog(i);
+    auto panel = [this](EDock dock) { return qobject_cast<CEdPlaceholderPanel*>(m_Docks[dock]->widget()); };
 
     connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
     // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
@@ -152,7 +182,7 @@ void CMainWindow::CreateDocks() {
     connect(view, mapChanged, panel(kDockCutsceneTool), &CEdPlaceholderPanel::OnMapChanged);
     connect(view, mapChanged, panel(kDockGrassParameters), &CEdPlaceholderPanel::OnMapChanged);
     connect(view, mapChanged, properties, &CEdPlaceholderPanel::OnMapChanged);
-    connect(view, mapChanged, panel(kDockGotoCoordinates), &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, mapChanged, m_pGotoForm, &CEdGotoForm::OnMapChanged);
     connect(view, mapChanged, placement, &CEdPlaceholderPanel::OnMapChanged);
     connect(view, mapChanged, panel(kDockViewSettings), &CEdPlaceholderPanel::OnMapChanged);
     CSignalHandler& hub = CSignalHandler::GetInstance();
@@ -165,20 +195,42 @@ void CMainWindow::CreateDocks() {
 }
 
 void CMainWindow::DeleteDocks() {
-    // The order of teardown; the weather docks and "Grass Parameters" go with the window's children.
-    auto drop = [this](std::initializer_list<EDock> docks) {
-        for (EDock dock : docks) {
-            delete m_Docks[dock];
-            m_Docks[dock] = nullptr;
-        }
+    // The order of teardown; the weather docks, "Grass Parameters" and the clan AI dialog go with the
+    // window's children.
+    auto dock = [this](EDock which) {
+        if (which == kDockScrollSpeed) m_pScrollSpeed = nullptr;
+        if (which == kDockGotoCoordinates) m_pGotoForm = nullptr;
+        delete m_Docks[which];
+        m_Docks[which] = nullptr;
     };
-    drop({kDockTextureSettings, kDockBrushSettings, kDockEntityPlacement});
+    auto dialog = [this](EDialog which) {
+        delete m_Dialogs[which];
+        m_Dialogs[which] = nullptr;
+    };
+    dock(kDockTextureSettings);
+    dock(kDockBrushSettings);
+    dock(kDockEntityPlacement);
     delete m_pNewMapMask;
     m_pNewMapMask = nullptr;
-    drop({kDockHeightSettings, kDockSmoothingSettings, kDockAutoTexturer, kDockScrollSpeed, kDockProperties,
-          kDockSelectToolSettings, kDockEntities, kDockCutsceneTool, kDockViewSettings, kDockGrassSettings,
-          kDockGotoCoordinates, kDockSetAnimation, kDockSetEffect});
+    dock(kDockHeightSettings);
+    dock(kDockSmoothingSettings);
+    dialog(kDialogTextureSet);
+    dialog(kDialogPlayerKits);
+    dialog(kDialogTeamSetup);
+    for (EDock which : {kDockAutoTexturer, kDockScrollSpeed, kDockProperties, kDockSelectToolSettings, kDockEntities,
+                        kDockCutsceneTool, kDockViewSettings, kDockGrassSettings})
+        dock(which);
+    dialog(kDialogLevelConfig);
+    dialog(kDialogImpostor);
+    dialog(kDialogImpostorScreenshot);
+    dock(kDockGotoCoordinates);
+    dock(kDockSetAnimation);
+    dock(kDockSetEffect);
+    dialog(kDialogValidateMap);
+    dialog(kDialogMassChangeLevel);
 }
+
+QWidget* CMainWindow::GetDialog(EDialog dialog) const { return m_Dialogs[dialog]; }
 
 void CMainWindow::ShowDock(EDock dock) {
     if (m_Docks[dock]) m_Docks[dock]->show();

@@ -13,7 +13,10 @@
 #include "VisWidget.h"
 
 class CDockWindowBase;
+class CEdGotoForm;
 class CEdListView;
+class CEdPlaceholderDialog;
+class CEdScrollSpeedWidget;
 class CNewMapMask;
 class QActionGroup;
 class QCloseEvent;
@@ -50,6 +53,19 @@ public:
         kDockGrassParameters,
         kDockCount
     };
+    // The map-data dialogs the commands show, in the order they are made.
+    enum EDialog {
+        kDialogPlayerKits,
+        kDialogTextureSet,
+        kDialogTeamSetup,
+        kDialogClanAiConfig,
+        kDialogLevelConfig,
+        kDialogImpostor,
+        kDialogImpostorScreenshot,
+        kDialogValidateMap,
+        kDialogMassChangeLevel,
+        kDialogCount
+    };
     static constexpr int kRecentCount = 5;
     static constexpr int kTimerInterval = 250;
     static constexpr unsigned kFrameRate = 25;
@@ -70,6 +86,13 @@ public:
 
     const QStringList& GetRecentFiles() const { return m_RecentFiles; }
     CDockWindowBase* GetDock(EDock dock) const { return m_Docks[dock]; }
+    QWidget* GetDialog(EDialog dialog) const;
+    CEdGotoForm* GetGotoForm() const { return m_pGotoForm; }
+    CEdScrollSpeedWidget* GetScrollSpeedWidget() const { return m_pScrollSpeed; }
+    // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
+    void UpdateSecureZones();
+    // A heading from the one replaceable rand (ResRand): r / 32767 × 2π, 0 to 2π both included.
+    static float RandomHeading();
     CNewMapMask* GetNewMapMask() const { return m_pNewMapMask; }
     CEdListView* GetBlockedAreaList() const { return m_pBlockedList; }
     CEdListView* GetLocatorList() const { return m_pLocatorList; }
@@ -119,6 +142,63 @@ protected slots:
     void OnRenderFilterOptionSetCameraLines() override;
     void OnRenderFilterOptionSetAviaticHeightmap() override;
     void OnRenderFilterToggle() override;
+    void OnToggleWireFrame() override;
+    void OnChangeSnapToGrid() override;
+    void OnShowLocators() override;
+    void OnSecureZones() override;
+
+    void OnActivateSelectTool() override;
+    void OnActivateHeightModifierTool() override;
+    void OnActivateSmoothTool() override;
+    void OnActivateTextureTool() override;
+    void OnActivateUnitTool() override;
+    void OnActivateObjectTool() override;
+    void OnActivateBuildingTool() override;
+    void OnActivateBlockBitsTool() override;
+    void OnActivateBlockBitsWaterTool() override;
+    void OnActivateAreaSelectionTool() override;
+    void OnActivateWaterTool() override;
+    void OnActivateMiscTool() override;
+    void OnActivateCutsceneEditTool() override;
+    void OnActivateGrassTool() override;
+    void OnActivateWaterfallTool() override;
+
+    void OnEditBrushSettings() override;
+    void OnEditHeightSettings() override;
+    void OnEditSmoothSettings() override;
+    void OnEditTextureSettings() override;
+    void OnEditEntityMask() override;
+    void OnEditEntityProperties() override;
+    void OnEditRotationType() override;
+    void OnToolEntityList() override;
+    void OnEditScrollSpeed() override;
+    void OnEditGrassSettings() override;
+    void OnGrassTool() override;
+    void OnCutsceneTool() override;
+    void OnWeatherTool() override;
+    void OnWeatherMixer() override;
+    void OnRunAutoTexturer() override;
+    void OnShowViewConfig() override;
+    void OnToolsGotoCoordinates() override;
+    void OnSetAnimTool() override;
+    void OnSetEffectTool() override;
+    void OnEditTextureSet() override;
+    void OnEditPlayerKits() override;
+    void OnEditTeamSetup() override;
+    void OnEditClanConfig() override;
+    void OnEditLevelConfig() override;
+    void OnMassChangeLevel() override;
+    void OnValidateMap() override;
+
+    void OnResetRotationX() override;
+    void OnResetRotationY() override;
+    void OnResetRotationZ() override;
+    void OnResetRotationAll() override;
+    void OnRotateRandom() override;
+
+public slots:
+    void OnImpostor() override;
+    void OnBackdropScreenshot() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -129,6 +209,19 @@ private:
     void ReadSettings();
     void WriteSettings();
     void ShowDock(EDock dock);
+    void ToggleDock(EDock dock);
+    void ToggleDialog(EDialog dialog);
+    // Shows the dialog and gives it the keyboard focus.
+    void ShowDialog(EDialog dialog);
+    // Shift and Control count as released in the view.
+    void ResetKeys();
+    // The placement tools: the tool, then the "Entity Placement" dock shown and focused.
+    void ActivatePlacementTool(CEdMouseTool::EMouseTool tool);
+    // The tool kind the dock's settings panel stands for; `fallback` (the panel's first choice) until the
+    // panel is a tool panel.
+    int PanelToolKind(EDock dock, int fallback) const;
+    // Resets one or all axes of the selection's rotation in one undo step (axis -1: all three).
+    void ResetRotation(int axis);
     // The six saved view switches: settings key and action.
     std::array<std::pair<const char*, QAction*>, 6> ViewFlags() const;
 
@@ -139,6 +232,9 @@ private:
     QActionGroup* m_ToolGroup = nullptr;
     QActionGroup* m_CameraGroup = nullptr;
     std::array<CDockWindowBase*, kDockCount> m_Docks{};
+    std::array<CEdPlaceholderDialog*, kDialogCount> m_Dialogs{};
+    CEdGotoForm* m_pGotoForm = nullptr;
+    CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
     CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;
     CEdListView* m_pLocatorList = nullptr;

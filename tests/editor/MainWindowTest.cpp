@@ -28,25 +28,17 @@
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
 #include "MainWindow.h"
+#include "MainWindowTestKit.h"
 #include "NewMapMask.h"
-#include "SampleData.h"
-#include "TestMessageBox.h"
-#include "TestTempDir.h"
 #include "VisCameraController.h"
 #include "VisMain.h"
 
 namespace {
 
-std::vector<std::string> g_Warnings;
-
 QStringList Texts(std::initializer_list<const char*> texts) {
     QStringList list;
     for (const char* text : texts) list << QString::fromLatin1(text);
     return list;
-}
-
-void RecordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg) g_Warnings.push_back(text.toStdString());
 }
 
 // A labelled entry that flips a number.
@@ -58,42 +50,13 @@ public:
     bool HasChanges() const override { return true; }
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public MainWindowFixture {
 protected:
-    // One sample data root for the whole suite: the editor starts in it as in ./run.sh.
-    static void SetUpTestSuite() {
-        s_Root = new TestTempDir;
-        SampleGenerate(s_Root->Path());
-    }
-    static void TearDownTestSuite() {
-        delete s_Root;
-        s_Root = nullptr;
-    }
-    MainWindowTest() {
-        std::filesystem::current_path(s_Root->Path());
-        EdTestApplication();
-        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
-        Settings().clear();
-        g_Warnings.clear();
-        m_PreviousHandler = qInstallMessageHandler(&RecordWarnings);
-    }
-    ~MainWindowTest() override {
-        window.reset();
-        qInstallMessageHandler(m_PreviousHandler);
-        CBaseSingleton::DestroyAll();
-    }
-    static QSettings Settings() {
-        QSettings settings(QSettings::UserScope, QString::fromLatin1(CMainWindow::kOrganisation),
-                           QString::fromLatin1(CMainWindow::kApplication));
-        return QSettings(settings.fileName(), QSettings::NativeFormat);
-    }
-    void Open() { window = std::make_unique<CMainWindow>(); }
     // Closes the window the way the user does, then deletes it.
     void CloseAndDelete() {
         window->close();
         window.reset();
     }
-    QAction* Action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
     QStringList RecentMenuTexts() const {
         QStringList texts;
         for (QAction* action : window->GetMenu(2)->actions())
@@ -105,13 +68,6 @@ protected:
         QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
         window->OnKeyEvent(&event);
     }
-
-    static inline TestTempDir* s_Root = nullptr;
-    TestMessageBoxRecorder boxes;
-    std::unique_ptr<CMainWindow> window;
-
-private:
-    QtMessageHandler m_PreviousHandler = nullptr;
 };
 
 TEST_F(MainWindowTest, AFirstStartUsesTheDefaults) {
