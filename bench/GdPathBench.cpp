@@ -70,3 +70,31 @@ void BM_PathBlockerUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_PathBlockerUpdate)->Args({0, 0})->Args({1, 0})->Args({3, 1})->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+// The editor's pathing reports on the cluttered map (1) and the corridors (2): the sector-isle check
+// rebuilds every rectangle and then floods the open cells once; the dead-end check traces from every tip.
+namespace {
+void BM_PathSectorIsles(benchmark::State& state) {
+    CGdPathManager& paths = BuildMap(Map(state.range(0)));
+    TGdSectorCellLists report;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(paths.FindSectorIsles(report));
+    }
+    state.counters["sectorsWithIsles"] = double(report.size());
+    CGdPathManager::Destroy();
+}
+BENCHMARK(BM_PathSectorIsles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_PathDeadEnds(benchmark::State& state) {
+    CGdPathManager& paths = BuildMap(Map(state.range(0)));
+    TGdSectorCellLists report;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(paths.FindDeadEnds(report));
+    }
+    size_t corridors = 0;
+    for (const auto& entry : report) corridors += entry.second.size();
+    state.counters["corridors"] = double(corridors);
+    CGdPathManager::Destroy();
+}
+BENCHMARK(BM_PathDeadEnds)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+}  // namespace
