@@ -111,7 +111,7 @@ public:
     bool IsPositionFreeExcept(const CMatVector2& candidate, CMatVector2& out, const SGdFreePositionParams& params,
                               bool checkFigures, const CGdFigure* except) const;
     // The first passing point on rings k × step + 0.3 (k = 1 … max(1, ⌊distance.max / step⌋)) around the
-    // centre. Preconditions: params.Step > 0.
+    // centre. False without trying any when params.Step is not positive.
     bool FindFreePositionOnRings(const CMatVector2& centre, CMatVector2& out, const CMatVector2& distance,
                                  const SGdFreePositionParams& params, bool checkFigures,
                                  const CGdFigure* except = nullptr) const;

@@ -102,6 +102,7 @@ bool CGdPathManager::IsPositionFreeExcept(const CMatVector2& candidate, CMatVect
 bool CGdPathManager::FindFreePositionOnRings(const CMatVector2& centre, CMatVector2& out, const CMatVector2& distance,
                                              const SGdFreePositionParams& params, bool checkFigures,
                                              const CGdFigure* except) const {
+    if (!(params.Step > 0.0f)) return false;  // no ring spacing: no rings, rather than endless ones
     const float rings = std::floor(distance.y / params.Step);
     const uint32_t count = rings >= 1.0f ? uint32_t(rings) : 1u;
     for (uint32_t k = 1; k <= count; ++k) {
@@ -151,7 +152,8 @@ float CGdPathManager::FindFirstFigureHit(const CGdFigure& figure, const CMatVect
         const CMatVector2 at = GroundOf(*other);
         const CGeoSphere sphere(other->GetCollisionRadius() + own, CMatVector3(at.x, 0.0f, at.y));
         const CGeoRayHit result = IntersectRaySphere(ray, sphere);
-        if (!result.hit) continue;
+        // A zero direction (no movement) meets nothing from outside.
+        if (!result.hit || result.denominator == 0.0f) continue;
         // A zero numerator only comes from an origin inside or on the sphere: already touching, so the
         // smallest positive distance stands for it.
         if (result.numerator == 0.0f) {

@@ -175,10 +175,14 @@ TEST_F(FreePositionTest, FirstFigureHitAlongAMovement) {
     // Moving away: the figure behind is not hit.
     EXPECT_EQ(paths->FindFirstFigureHit(*mover, {10.0f, 20.0f}, {-10.0f, 0.0f}, hit), 3.4028235e38f);
     EXPECT_EQ(hit, nullptr);
+    // Without movement only an overlap counts.
+    EXPECT_EQ(paths->FindFirstFigureHit(*mover, {10.0f, 20.0f}, {0.0f, 0.0f}, hit), 3.4028235e38f);
+    EXPECT_EQ(hit, nullptr);
     // Starting inside another's sphere.
     CGdFigure* close = FigureAt({11.0f, 20.0f});
     EXPECT_EQ(paths->FindFirstFigureHit(*mover, {10.0f, 20.0f}, {10.0f, 0.0f}, hit), 1.1754944e-38f);
     EXPECT_EQ(hit, close);
+    EXPECT_EQ(paths->FindFirstFigureHit(*mover, {10.0f, 20.0f}, {0.0f, 0.0f}, hit), 1.1754944e-38f);
     // Dead figures and figures of the other layer are passed through.
     close->AddFlags(CGdFigure::FLAG_DEAD);
     other->AddFlags(CGdFigure::FLAG_SECOND_HEIGHT_FIELD);
