@@ -1,9 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
+#include "GdIdAdministration.h"
 #include "GdPathManager.h"
+#include "GdWorld.h"
 #include "GdPathLLPGrid.h"
+#include "PathRect.h"
 #include "PathRectWorld.h"
 #include "PathSectorManager.h"
 #include "TestPathMaps.h"
@@ -69,4 +73,59 @@ void BM_PathBlockerUpdate(benchmark::State& state) {
     CGdPathManager::Destroy();
 }
 BENCHMARK(BM_PathBlockerUpdate)->Args({0, 0})->Args({1, 0})->Args({3, 1})->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+// The editor's pathing reports on the cluttered map (1) and the corridors (2): the sector-isle check
+// rebuilds every rectangle and then floods the open cells once; the dead-end check traces from every tip.
+namespace {
+void BM_PathSectorIsles(benchmark::State& state) {
+    CGdPathManager& paths = BuildMap(Map(state.range(0)));
+    TGdSectorCellLists report;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(paths.FindSectorIsles(report));
+    }
+    state.counters["sectorsWithIsles"] = double(report.size());
+    CGdPathManager::Destroy();
+}
+BENCHMARK(BM_PathSectorIsles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_PathDeadEnds(benchmark::State& state) {
+    CGdPathManager& paths = BuildMap(Map(state.range(0)));
+    TGdSectorCellLists report;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(paths.FindDeadEnds(report));
+    }
+    size_t corridors = 0;
+    for (const auto& entry : report) corridors += entry.second.size();
+    state.counters["corridors"] = double(corridors);
+    CGdPathManager::Destroy();
+}
+BENCHMARK(BM_PathDeadEnds)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+// A ring search that finds nothing (step 0.1, distances 1 to 20, about 126,000 candidates) on the cluttered
+// map inside a registered world: the walker asks for a sector no point has, so every candidate pays for its
+// ring geometry, the border margin and a sector look-up. Figure queries are not part of it (no figures).
+namespace {
+void BM_PathExhaustedRingSearch(benchmark::State& state) {
+    CGdIdAdministration::GetInstance().AddEntity(new CGdWorld(uint16_t(kTiles), uint16_t(kTiles)));
+    CGdPathManager& paths = BuildMap(Map(1));
+    const CPathSector nowhere;  // in no rectangle
+    SGdFreePositionParams params;
+    params.SizeClass = 1;
+    params.Step = 0.1f;
+    params.Radius = 0.6f;
+    params.Sector = &nowhere;
+    const CMatVector2 centre(float(kTiles) * 0.7f, float(kTiles) * 0.7f);
+    CMatVector2 out;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(paths.FindFreePositionOnRings(centre, out, CMatVector2(1.0f, 20.0f), params, true));
+    }
+    double candidates = 0.0;
+    for (int k = 1; k <= 200; ++k) candidates += std::ceil(double(6.2831855f / std::atan(1.0f / float(k))));
+    state.counters["candidates"] = candidates;
+    CGdPathManager::Destroy();
+    CGdIdAdministration::DestroyTheInstance();
+}
+BENCHMARK(BM_PathExhaustedRingSearch)->Unit(benchmark::kMillisecond);
 }  // namespace

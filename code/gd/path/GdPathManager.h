@@ -10,6 +10,7 @@
 
 class CGdBitGrid;
 class CGdEntityPositioned;
+class CGdFigure;
 class CGdPathLLPGrid;
 class CGdPathLLPMap;
 class CGdPathAviaticLLPMap;
@@ -23,6 +24,19 @@ struct CMatMatrix43;
 struct CMatVector3;
 struct SGdPathFootprint;
 struct SPathTileRegion;
+
+// What one free-position search asks of a candidate point.
+struct SGdFreePositionParams {
+    uint8_t SizeClass = 0;                // the cell class a walker needs
+    float Step = 0.0f;                    // ring spacing
+    float Radius = 0.0f;                  // the searcher's radius, also the figure query's
+    const CPathSector* Sector = nullptr;  // required sector of a walker; null: any sector
+    uint32_t Layer = 0;                   // 1 flying, 0 walking
+};
+
+// The editor's pathing reports: sector number (-1 for a cell without one) to lists of fine cells, each
+// cell a grid point (column, row).
+using TGdSectorCellLists = std::map<int32_t, std::vector<std::vector<CMatVector2>>>;
 
 // The path finding of a world, one instance created and destroyed with the world: the fine grid of
 // clearance classes (2 × 2 cells per terrain tile, 0.7 world units a cell), the rectangle world with its
@@ -75,6 +89,53 @@ public:
                     const CPathSector* sector) const;
     void BuildWaypoints(const CMatVector2& from, const std::vector<CPathRect*>& path,
                         std::vector<CMatVector2>& out, const CMatVector2& to, bool appendTarget) const;
+
+    // --- free positions and figure tests (GdPathManagerFigures.cpp) ---
+    // Whether d = |from − to| is within range (min, max); equal bounds mean touching: d ≤ radiusA + radiusB
+    // + 0.8 with meleeMargin, else + 1.0.
+    static bool IsInRange(const CMatVector2& from, const CMatVector2& to, const CMatVector2& range, float radiusA,
+                          float radiusB, bool meleeMargin);
+    // radiusA + radiusB + margin − |a − b| when positive, else 0.
+    static float CircleOverlapDepth(const CMatVector2& a, const CMatVector2& b, float radiusA, float radiusB,
+                                    float margin);
+    // The grid neighbour in direction 0 (+x) … 7 counter-clockwise in grid terms; other directions leave
+    // out untouched.
+    static void PathGridNeighbour(int32_t direction, const CMatVector2& point, CMatVector2& out);
+    // The in-grid 8-neighbours of the cell with the cell's own class.
+    uint32_t CountSameClassNeighbours(uint32_t x, uint32_t y) const;
+    // Whether the point passes the free-position test (world margin, sector and class for walkers, no
+    // overlapping figure of the layer when checkFigures); a passing point is written to out.
+    bool IsPositionFree(const CMatVector2& candidate, CMatVector2& out, const SGdFreePositionParams& params,
+                        bool checkFigures) const;
+    // The same with `except` (may be null) not counted as an obstacle.
+    bool IsPositionFreeExcept(const CMatVector2& candidate, CMatVector2& out, const SGdFreePositionParams& params,
+                              bool checkFigures, const CGdFigure* except) const;
+    // The first passing point on rings k × step + 0.3 (k = 1 … max(1, ⌊distance.max / step⌋)) around the
+    // centre. False without trying any when params.Step is not positive.
+    bool FindFreePositionOnRings(const CMatVector2& centre, CMatVector2& out, const CMatVector2& distance,
+                                 const SGdFreePositionParams& params, bool checkFigures,
+                                 const CGdFigure* except = nullptr) const;
+    // A free point at the figure's collision radius + distance from the target, tried at 32 angles from
+    // +x with the figure's current size class. out is set to (0, 0) first; false when none passes.
+    bool FindRangePosition(const CGdFigure& figure, const CMatVector2& target, float distance,
+                           CMatVector2& out) const;
+    // Distance along the movement from pos to the first living figure of the figure's layer it would
+    // touch (3.4028235e38 for none, 1.1754944e-38 when it already overlaps one); hit gets that figure.
+    float FindFirstFigureHit(const CGdFigure& figure, const CMatVector2& pos, const CMatVector2& movement,
+                             CGdFigure*& hit) const;
+    // Whether another living figure of the layer overlaps the figure's circle of sizeClass's radius at pos.
+    bool IsFigureOverlapping(const CGdFigure& figure, const CMatVector2& pos, uint8_t sizeClass) const;
+
+    // --- editor reports (GdPathManagerReports.cpp) ---
+    // Appends the ids of the walking figures whose cell class is below their normal size class; true when
+    // there are none.
+    bool FindFiguresInBlockedCells(std::vector<uint32_t>& out) const;
+    // Both reports start empty.
+    // One-cell corridors of class-3 cells that end in a tip, by sector of the tip; true when any.
+    bool FindDeadEnds(TGdSectorCellLists& report) const;
+    // Rebuilds all rectangles, then lists the sectors whose class-3 cells form more than one 8-connected
+    // isle; true when any.
+    bool FindSectorIsles(TGdSectorCellLists& report);
 
     // --- blocking ---
     // shape must outlive its registration (it comes from the entity's database record). Each of the four

@@ -1,12 +1,8 @@
 #include "GdPathManagerService.h"
 
-#include <cmath>
-
-#include "GdEntityQuery.h"
 #include "GdFigure.h"
 #include "GdPathManager.h"
 #include "PathRectWorld.h"
-#include "ResUnitBase.h"
 
 namespace {
 // The path manager behind the interface.
@@ -36,19 +32,8 @@ public:
         const double dx = double(toX) - fromX, dz = double(toZ) - fromZ;
         return float(std::sqrt(dx * dx + dz * dz));
     }
-    bool HasOverlappingFigure(const CGdFigure& figure, float x, float z, uint8_t) const override {
-        const float own = figure.GetCollisionRadius();
-        const uint32_t ground = figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD;
-        CGdEntityQuery query(CMatVector2(x, z), own + kLargestRadius, uint64_t(1) << CGdEntity::CATEGORY_FIGURE);
-        while (CGdEntityPositioned* entity = query.Next()) {
-            const auto* other = dynamic_cast<const CGdFigure*>(entity);
-            if (!other || other == &figure || !other->IsAlive()) continue;
-            if ((other->GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != ground) continue;
-            const double dx = double(other->GetWorldPosition().x) - x;
-            const double dz = double(other->GetWorldPosition().z) - z;
-            if (std::sqrt(dx * dx + dz * dz) < double(own) + other->GetCollisionRadius()) return true;
-        }
-        return false;
+    bool HasOverlappingFigure(const CGdFigure& figure, float x, float z, uint8_t sizeClass) const override {
+        return CGdPathManager::GetInstance().IsFigureOverlapping(figure, CMatVector2(x, z), sizeClass);
     }
 
     void SetEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh& shape, bool noSplit) override {
@@ -65,9 +50,6 @@ public:
         return CGdPathManager::GetInstance().IsShapeFree(transform, shape, withMargin);
     }
 
-private:
-    // The radius of the largest size class.
-    static constexpr float kLargestRadius = 4.0f;
 };
 
 CPathManagerService g_PathManagerService;

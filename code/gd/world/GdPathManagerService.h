@@ -57,9 +57,9 @@ public:
         const CPathRect* a = GetPathRect(ax, az);
         return a != nullptr && a == GetPathRect(bx, bz);
     }
-    // Whether another living figure of the same kind of ground (Flags bit 0x1) stands at the ground position
-    // closer than the two figures' current collision radii together; `sizeClass` is the class the figure
-    // wants to take.
+    // `CGdPathManager::IsFigureOverlapping`: whether another living figure of the same kind of ground (Flags
+    // bit 0x1), found within the figure's cylinder radius of the ground position, stands closer than the
+    // radius of `sizeClass` (the class the figure wants to take) plus the other's current collision radius.
     virtual bool HasOverlappingFigure(const CGdFigure& figure, float x, float z, uint8_t sizeClass) const = 0;
     // `CGdPathManager::SetEntityBlocking`: the entity's collision shape (from its database record, which
     // outlives the registration) blocks the path maps under the entity's transform.
