@@ -1,5 +1,7 @@
 #include "GdPathManagerService.h"
 
+#include <cmath>
+
 #include "GdFigure.h"
 #include "GdPathManager.h"
 #include "PathRectWorld.h"
