@@ -659,3 +659,62 @@ TEST_F(ObjectTest, AvatarClaimsStoneWithinReachUnlessFighting) {
 }
 
 }  // namespace
+
+// --- creation operations ---
+
+namespace {
+class CreateLog : public CGdIdAdministrationListener {
+public:
+    void OnEntityCreate(CGdEntity* entity) override { created.push_back(entity); }
+    std::vector<CGdEntity*> created;
+};
+
+// A path map that refuses every shape, so that constructors of blocking entities throw.
+class RefusingPaths : public RecordingPathManager {
+public:
+    void SetEntityBlocking(const CGdEntityPositioned&, const CGeoMesh&, bool) override {
+        throw std::runtime_error("no room");
+    }
+};
+}  // namespace
+
+TEST_F(ObjectTest, CreationOperationsBuildWithTheirArgumentsAndRegisterOnce) {
+    CreateLog log;
+    Admin().AddListener(&log, "creations");
+    CGdObject* object = CreateObject(kPlainObject, CMatVector3(4.0f, 0.0f, 6.0f), 1.25f);
+    CGdObjectResource* wood = CreateResource(kWoodHeap, CMatVector3(8.0f, 0.0f, 2.0f), 0.5f, 7, 9, 4);
+    CGdPortalPoint* point = CreatePortalPoint(CMatVector3(3.0f, 0.0f, 5.0f));
+    EXPECT_EQ(log.created, (std::vector<CGdEntity*>{object, wood, point}));
+    for (CGdEntity* entity : log.created) EXPECT_EQ(Admin().GetEntity(entity->GetID()), entity);
+
+    EXPECT_EQ(object->GetCategory(), uint32_t(CGdEntity::CATEGORY_OBJECT));
+    EXPECT_EQ(object->GetObjectType(), kPlainObject);
+    EXPECT_EQ(object->GetAngle().y, 1.25f);
+    EXPECT_EQ(object->GetWorldPosition().x, 4.0f);
+    EXPECT_EQ(object->GetWorldPosition().z, 6.0f);
+    // The amounts and the good are the caller's, not the record's (40, kind 1).
+    EXPECT_EQ(wood->GetCategory(), uint32_t(CGdEntity::CATEGORY_RESOURCE_OBJECT));
+    EXPECT_EQ(wood->GetObjectType(), kWoodHeap);
+    EXPECT_EQ(wood->GetAngle().y, 0.5f);
+    EXPECT_EQ(wood->GetResourceAmountCurrent(), 7);
+    EXPECT_EQ(wood->GetResourceAmountMax(), 9);
+    EXPECT_EQ(wood->GetGood(), 4u);
+    EXPECT_EQ(point->GetCategory(), uint32_t(CGdEntity::CATEGORY_PORTAL_POINT));
+    EXPECT_EQ(point->GetWorldPosition().x, 3.0f);
+    EXPECT_EQ(point->GetAngle().y, 0.0f);
+    Admin().RemoveListener(&log);
+}
+
+TEST_F(ObjectTest, CreationOperationsLetAConstructorsExceptionThrough) {
+    RefusingPaths refusing;
+    IGdPathManager::Set(&refusing);
+    CreateLog log;
+    Admin().AddListener(&log, "creations");
+    EXPECT_EQ(ErrorOf([] { CreateObject(kWallObject, CMatVector3(4.0f, 0.0f, 6.0f), 0.0f); }), "no room");
+    EXPECT_EQ(ErrorOf([] { CreateResource(kRockHeap, CMatVector3(4.0f, 0.0f, 6.0f), 0.0f, 30, 30, 2); }), "no room");
+    EXPECT_TRUE(log.created.empty());
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_OBJECT), 0u);
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_RESOURCE_OBJECT), 0u);
+    Admin().RemoveListener(&log);
+    IGdPathManager::Set(&paths);
+}
