@@ -13,10 +13,8 @@
 #include "GdFigureTestKit.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
+#include "GdObjectTestKit.h"
 #include "GdPortalPoint.h"
-#include "GdWorld.h"
-#include "GeoHeightField.h"
-#include "TestResTableRecords.h"
 
 namespace {
 enum : uint16_t {
@@ -37,16 +35,6 @@ TestBuildingBase Building(uint16_t id, uint16_t health) {
     return base;
 }
 
-std::string Resource(uint16_t id, uint8_t good, uint16_t amount) {
-    TestResource resource;
-    resource.id = id;
-    resource.kind = good;
-    resource.amount = amount;
-    resource.height = 2.0f;
-    resource.radius = 1.0f;
-    return TestBlob(resource);
-}
-
 class CreateLog : public CGdIdAdministrationListener {
 public:
     void OnEntityCreate(CGdEntity* entity) override { created.push_back(entity); }
@@ -63,7 +51,7 @@ protected:
         TestObject crate;
         crate.id = kCrate;
         tables.push_back(ResChunk(9014, 2, {TestBlob(crate)}));
-        tables.push_back(ResChunk(9015, 2, {Resource(kWood, 1, 40), Resource(kOre, 3, 30)}));
+        tables.push_back(ResChunk(9015, 2, {ResourceRecord(kWood, 1, 40), ResourceRecord(kOre, 3, 30)}));
         return tables;
     }
     void TearDown() override {
@@ -71,15 +59,6 @@ protected:
         FigureTest::TearDown();
     }
 
-    // A world whose terrain stands at `height` everywhere.
-    void FlatWorld(float height) {
-        auto* world = new CGdWorld(64, 64);
-        Admin().AddEntity(world);
-        auto& field = const_cast<CGeoHeightField&>(world->GetHeightField());
-        for (uint32_t row = 0; row <= 64; ++row) {
-            for (uint32_t column = 0; column <= 64; ++column) field.SetSample(column, row, height);
-        }
-    }
     CGdBuilding* NewBuilding(uint16_t type, bool npc, uint16_t level, uint32_t owner, bool built, uint8_t team) {
         return CreateBuilding(CMatVector3(20.0f, 0.0f, 30.0f), 0.75f, type, npc, level, owner, built, team);
     }
@@ -209,7 +188,7 @@ TEST_F(EntitySnapshotTest, AResourceOfAnotherTypeStartsFullWithThatTypesGood) {
 }
 
 TEST_F(EntitySnapshotTest, AFigureComesBackWithoutOwnerOnTheTerrain) {
-    FlatWorld(3.0f);
+    NewFlatWorld(3.0f);
     const uint32_t owner = NewPlayer(2)->GetID();
     CGdFigure* original = NewFigure(kWarriorUnit, 2, owner, 4, 2);
     original->SetLevel(5);

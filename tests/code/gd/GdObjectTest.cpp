@@ -17,6 +17,7 @@
 #include "GdMain.h"
 #include "GdMapTestKit.h"
 #include "GdObject.h"
+#include "GdObjectTestKit.h"
 #include "GdObjectResource.h"
 #include "GdPortalPoint.h"
 #include "GdWorld.h"
@@ -63,16 +64,6 @@ public:
     void MoveFiguresOutOfBox(const CGeoAABox& box, const CMatMatrix43&) override { boxes.push_back(box); }
     std::vector<CGeoAABox> boxes;
 };
-
-std::string ResourceRecord(uint32_t id, uint8_t kind, uint16_t amount) {
-    TestResource resource;
-    resource.id = id;
-    resource.kind = kind;
-    resource.amount = amount;
-    resource.height = 2.5f;
-    resource.radius = 1.5f;
-    return TestBlob(resource);
-}
 
 class ObjectListenerLog : public CGdObjectResourceListener {
 public:
@@ -128,16 +119,6 @@ protected:
     }
     CGdObject* NewObject(uint32_t type, const CMatVector3& position = CMatVector3(10.0f, 0.0f, 20.0f)) {
         return Register(new CGdObject(type, position, 0.5f));
-    }
-    // A world whose terrain stands at `height` everywhere.
-    CGdWorld& FlatWorld(float height) {
-        auto* world = new CGdWorld(64, 64);
-        Admin().AddEntity(world);
-        auto& field = const_cast<CGeoHeightField&>(world->GetHeightField());
-        for (uint32_t row = 0; row <= 64; ++row) {
-            for (uint32_t column = 0; column <= 64; ++column) field.SetSample(column, row, height);
-        }
-        return *world;
     }
     template <typename T>
     T* Read(const std::string& bytes, int mode) {
@@ -222,7 +203,7 @@ TEST_F(ObjectTest, TruncatedObjectRecordStopsWithTheStreamError) {
 }
 
 TEST_F(ObjectTest, HeightDeltaNeverSinksBelowZero) {
-    FlatWorld(3.0f);
+    NewFlatWorld(3.0f);
     CGdObject* object = NewObject(kPlainObject);
     EXPECT_EQ(object->GetWorldPosition().y, 3.0f);
     object->SetHeightDelta(1.5f);
@@ -629,7 +610,7 @@ TEST_F(ObjectTest, AvatarClaimsStoneWithinReachUnlessFighting) {
         float fighter;  // offset in x and z of a fighting figure of the player; 0: none
         bool claimed;
     } cases[] = {{14.0f, 0.0f, true}, {14.01f, 0.0f, false}, {14.0f, 5.0f, false}, {14.0f, 14.0f, false}};
-    FlatWorld(0.0f);  // the world brings the spatial index the scan queries
+    NewFlatWorld(0.0f);  // the world brings the spatial index the scan queries
     for (const auto& c : cases) {
         CGdObject* object = NewObject(kStoneObject, CMatVector3(20.0f, 0.0f, 20.0f));
         auto* stone = dynamic_cast<CGdAspectTravelStone*>(object->GetAspect(CGdAspect::TYPE_TRAVEL_STONE));
