@@ -11,12 +11,15 @@
 #include "BaseStreamTextOutput.h"
 #include "GdAbilityFactory.h"
 #include "GdAspectAttackable.h"
+#include "GdAspectBuildingBuild.h"
+#include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectCollision.h"
 #include "GdAspectCombat.h"
 #include "GdAspectHate.h"
 #include "GdAspectSpellMemory.h"
 #include "GdAbilityBase.h"
+#include "GdBuildingFootprint.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
 #include "GdFigure.h"
@@ -73,6 +76,7 @@ CGdBuilding::CGdBuilding(const CMatVector3& position, float heading, uint16_t ty
     const CResBuildingBase& record = GetRecord();
     m_Race = record.GetEntityByte();
     FillLists();
+    if (IsRTS() && IsTypeInList()) new CGdAspectInitialWorkerSpawn(*this, CGdAspectInitialWorkerSpawn::kDefaultAmount);
     for (uint32_t ability : record.GetAbilities().GetIds()) CGdAbilityFactory::GetInstance().Create(this, ability);
     CreateBaseAspects(0.0f, 0.0f);
     m_Level = level;
@@ -84,6 +88,7 @@ CGdBuilding::CGdBuilding(const CMatVector3& position, float heading, uint16_t ty
         health->SetBaseValue(kUnderConstructionHealth);
         health->ModifyCurrent(kUnderConstructionHealth - health->GetCurrent());
     }
+    if (!built) new CGdAspectBuildingBuild(*this, CResMain::GetInstance().BuildingGetRTS(m_Type).GetBuildTotal());
     if (CGdPlayerBase* player = GetOwnerPlayer()) player->AddBuilding(GetID(), m_Type);
     CreateCollision();
     CheckLocators();
@@ -272,8 +277,10 @@ float CGdBuilding::Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage
             }
         }
         result = health->GetCurrent();
-        // Taking a destroyed building out of play comes with its footprint handling.
-        if (!IsAlive() && attacker) attacker->OnKilled(this);
+        if (!IsAlive()) {
+            if (attacker) attacker->OnKilled(this);
+            CGdBuildingFootprint::DestroyBuilding(*this, false);
+        }
     }
     NotifyHit(attackerId, flag, damage, 0);
     return result;

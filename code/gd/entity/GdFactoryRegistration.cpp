@@ -5,12 +5,14 @@
 
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectBuildingBuild.h"
 #include "GdAspectClanMember.h"
 #include "GdAspectCombat.h"
 #include "GdAspectDialog.h"
 #include "GdAspectFactory.h"
 #include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
+#include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectLever.h"
 #include "GdAspectLoot.h"
 #include "GdAspectMerchant.h"
@@ -20,6 +22,7 @@
 #include "GdAspectRoam.h"
 #include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
+#include "GdBuildingFootprint.h"
 #include "GdEntityArea.h"
 #include "GdEntityFactory.h"
 #include "GdEntityImpostor.h"
@@ -45,11 +48,15 @@ template <typename T>
 CGdAspect* CreateAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) {
     return new T(owner, in, mode, links);
 }
+// A loaded building stands on levelled ground without grass.
+void ApplyFootprint(CGdEntity& entity) {
+    if (auto* building = dynamic_cast<CGdBuilding*>(&entity)) CGdBuildingFootprint::ApplyBuildingFootprint(*building);
+}
 }  // namespace
 
 void GdRegisterEntityClasses(CGdEntityFactory& factory) {
     factory.Register(CGdEntity::CATEGORY_FIGURE, &CreateEntity<CGdFigure>);
-    factory.Register(CGdEntity::CATEGORY_BUILDING, &CreateEntity<CGdBuilding>);
+    factory.Register(CGdEntity::CATEGORY_BUILDING, &CreateEntity<CGdBuilding>, &ApplyFootprint);
     factory.Register(CGdEntity::CATEGORY_SCRIPT_GROUP, &CreateEntity<CGdScriptGroup>);
     factory.Register(CGdEntity::CATEGORY_IMPOSTOR, &CreateEntity<CGdEntityImpostor>);
     factory.Register(CGdEntity::CATEGORY_PLAYER, &CreateEntity<CGdPlayer>);
@@ -85,4 +92,6 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_DIALOG, &CreateAspect<CGdAspectDialog>);
     factory.Register(CGdAspect::TYPE_MERCHANT, &CreateAspect<CGdAspectMerchant>);
     factory.Register(CGdAspect::TYPE_ROAM, &CreateAspect<CGdAspectRoam>);
+    factory.Register(CGdAspect::TYPE_INITIAL_WORKER_SPAWN, &CreateAspect<CGdAspectInitialWorkerSpawn>);
+    factory.Register(CGdAspect::TYPE_BUILDING_BUILD, &CreateAspect<CGdAspectBuildingBuild>);
 }

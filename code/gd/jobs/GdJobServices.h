@@ -9,6 +9,8 @@ class CBaseStreamOutput;
 class CBaseStreamTextOutput;
 class CGdBuilding;
 class CGdFigure;
+class CPathRect;
+struct CMatVector2;
 struct CGeoAABox;
 struct CMatMatrix43;
 struct CMatVector3;
@@ -48,6 +50,9 @@ public:
     // A new house-building chain (`CGdJobChainBuildHouse`) that walks the figure to the building and builds
     // or repairs it, appended with flag 0; the figure no longer counts as an idle worker.
     virtual void AddBuildHouseChain(CGdBuilding& /*building*/) {}
+    // Slot 5 of the running chain's current job: false for the dying, frozen and eviscerating jobs, true
+    // for every other job and without one (a building site then waits for the figure to step aside).
+    virtual bool IsCurrentJobMovable() const { return true; }
     // The save-game block (no length of its own), its checksum feed and its dump lines.
     virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const = 0;
     virtual void Crc(CBaseStreamOutput& checksum) const = 0;
@@ -78,6 +83,14 @@ public:
                                          const std::vector<uint32_t>& /*excluded*/, bool /*idleOnly*/,
                                          float /*radius*/) {
         return nullptr;
+    }
+
+    // `CGdCommands::FindFreePosition`: a free place near `centre` within `radius` for a unit of the size
+    // class (with `rect` only places in that path rectangle), searched in rings outwards from the centre.
+    // The stand-in runs no search and finds none.
+    virtual bool FindFreePosition(const CMatVector2& /*centre*/, float /*radius*/, uint8_t /*sizeClass*/,
+                                  bool /*flying*/, const CPathRect* /*rect*/, CMatVector2& /*out*/) {
+        return false;
     }
 
     static IGdJobs& Get();

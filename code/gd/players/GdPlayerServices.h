@@ -69,12 +69,17 @@ public:
     static void Set(IGdRPGDataReader* service);
 };
 
-// The computer players' fixed rules about races and buildings. The stand-in knows no race: 0 for both.
+// The computer players' fixed rules about races and buildings. The stand-in knows no race: 0 for each.
 class IGdAiRules {
 public:
     virtual ~IGdAiRules() = default;
     // `AiRaceMainBuildingType`: the building type of the race's main building; 0 for none.
     virtual uint16_t AiRaceMainBuildingType(uint32_t race) const = 0;
+    // `AiRaceStoneBuildingType`, `AiRaceSilverBuildingType`, `AiRaceLenyaBuildingType`: the race's
+    // resource buildings for goods 1, 4 and 5; 0 for none.
+    virtual uint16_t AiRaceStoneBuildingType(uint32_t /*race*/) const { return 0; }
+    virtual uint16_t AiRaceSilverBuildingType(uint32_t /*race*/) const { return 0; }
+    virtual uint16_t AiRaceLenyaBuildingType(uint32_t /*race*/) const { return 0; }
     // `AiResourceKindOfBuilding`: the good the race's resource building of that type yields; 0 for none.
     virtual uint32_t AiResourceKindOfBuilding(uint16_t buildingType, uint32_t race) const = 0;
     // `CAiClan::IsClanInactive` of the computer player's clan; a player without a clan is never inactive.

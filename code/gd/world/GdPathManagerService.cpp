@@ -28,6 +28,14 @@ public:
     uint8_t GetLLPCellValue(float x, float z) const override {
         return CGdPathManager::GetInstance().GetLLPCellValue(CMatVector2(x, z));
     }
+    bool TestFootprint(const std::vector<SGeoSpan>& spans, int32_t offsetX, int32_t offsetZ) const override {
+        return CGdPathManager::GetInstance().GetRectWorld().IsFootprintFree(spans, offsetX, offsetZ);
+    }
+    float GetPathLength(float fromX, float fromZ, float toX, float toZ) const override {
+        // The searches over the rectangle map are not built yet: the straight ground distance stands in.
+        const double dx = double(toX) - fromX, dz = double(toZ) - fromZ;
+        return float(std::sqrt(dx * dx + dz * dz));
+    }
     bool HasOverlappingFigure(const CGdFigure& figure, float x, float z, uint8_t) const override {
         const float own = figure.GetCollisionRadius();
         const uint32_t ground = figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CGdBitGrid;
 class CGdEntityPositioned;
@@ -8,6 +9,7 @@ class CGeoMesh;
 class CGdFigure;
 class CPathRect;
 struct CMatMatrix43;
+struct SGeoSpan;
 
 // A rectangle of world cells {x0, z0, x1, z1}.
 struct SGdCellRect {
@@ -76,6 +78,12 @@ public:
     virtual bool IsShapeFree(const CMatMatrix43& /*transform*/, const CGeoMesh& /*shape*/, bool /*withMargin*/) {
         return true;
     }
+
+    // `CGdPathManager::TestFootprint`: every cell of the spans, shifted by the offsets, lies on the fine grid
+    // and is passable.
+    virtual bool TestFootprint(const std::vector<SGeoSpan>& spans, int32_t offsetX, int32_t offsetZ) const = 0;
+    // `CGdPathManager::GetPathLength`: the length of the path between two ground points over the coarse map.
+    virtual float GetPathLength(float fromX, float fromZ, float toX, float toZ) const = 0;
 
     static IGdPathManager& Get();
     static void Set(IGdPathManager* service);

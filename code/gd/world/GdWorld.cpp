@@ -150,8 +150,8 @@ void CGdWorld::FinishRead() {
     CreateIndexAndPathManager();
 }
 
-void CGdWorld::SetupRasterizer() {
-    // The world's x/z extent onto −1..1 of the rasterizer's clip space, one viewport pixel per cell.
+CMatMatrix44 CGdWorld::GetGroundProjection() const {
+    // The world's x/z extent onto −1..1 of the rasterizer's clip space.
     CMatMatrix44 projection;
     for (auto& row : projection.m)
         for (float& value : row) value = 0.0f;
@@ -160,6 +160,12 @@ void CGdWorld::SetupRasterizer() {
     projection.m[3][0] = -1.0f;
     projection.m[3][1] = -1.0f;
     projection.m[3][3] = 1.0f;
+    return projection;
+}
+
+void CGdWorld::SetupRasterizer() {
+    // One viewport pixel per cell.
+    const CMatMatrix44 projection = GetGroundProjection();
     m_Rasterizer.SetMatrix(1, projection);
     m_Rasterizer.SetViewport(0, 0, m_WorldSizeX, m_WorldSizeY);
 }

@@ -123,6 +123,8 @@ public:
     CGdGrass& GetGrass() { return *m_Grass; }
     const CGdGrass& GetGrass() const { return *m_Grass; }
     CGeoRasterizer& GetRasterizer() { return m_Rasterizer; }
+    // The top-down projection of the world's ground extent onto clip space −1..1 (x to x, z to y).
+    CMatMatrix44 GetGroundProjection() const;
     // Terrain height at a ground position (x, z in world units).
     float GetHeight(float x, float z) const;
     // The ground sample at grid point (column, row), wrapped by the field's size.
@@ -162,15 +164,24 @@ public:
     // the grid; true otherwise, also for no spans.
     bool IsAreaClear(const CGeoRasterizer& rasterizer, float columnOffset, float rowOffset,
                      float scale) const;
+    bool IsAreaClear(std::span<const SGeoSpan> spans, float columnOffset, float rowOffset, float scale) const;
     // Clears the grass stencil of the covered cells and commits that.
     void ClearGrassInShape(const CGeoRasterizer& rasterizer, float columnOffset, float rowOffset,
                            float scale);
+    void ClearGrassInShape(std::span<const SGeoSpan> spans, float columnOffset, float rowOffset, float scale);
     // The building footprint's names for the two span tests (cells of 0.7 units).
     bool IsFootprintFree(const CGeoRasterizer& rasterizer, float offsetX, float offsetZ) const {
         return IsAreaClear(rasterizer, offsetX, offsetZ, 0.7f);
     }
     void ClearGrassUnderFootprint(const CGeoRasterizer& rasterizer, float offsetX, float offsetZ) {
         ClearGrassInShape(rasterizer, offsetX, offsetZ, 0.7f);
+    }
+    // The same over a footprint's own span lists (its grown footprints are no rasteriser output).
+    bool IsFootprintFree(std::span<const SGeoSpan> spans, float offsetX, float offsetZ) const {
+        return IsAreaClear(spans, offsetX, offsetZ, 0.7f);
+    }
+    void ClearGrassUnderFootprint(std::span<const SGeoSpan> spans, float offsetX, float offsetZ) {
+        ClearGrassInShape(spans, offsetX, offsetZ, 0.7f);
     }
     // Minimum and maximum of the two points, component by component.
     static SGdRect2D MakeRect(const CMatVector2& a, const CMatVector2& b);
@@ -201,7 +212,7 @@ private:
     bool UpdateBlockMerged(const SCell& cell);
     // Calls `visit(column, row)` for every cell covered by the spans, until it answers false.
     template <class F>
-    bool ForEachSpanCell(const CGeoRasterizer& rasterizer, float columnOffset, float rowOffset, float scale,
+    bool ForEachSpanCell(std::span<const SGeoSpan> spans, float columnOffset, float rowOffset, float scale,
                          const F& visit) const;
     void SetBlocking(SGdCellRect rect, int32_t mode) const;
     void WriteGrids(CBaseStreamOutput& out) const;

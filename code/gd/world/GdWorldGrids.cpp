@@ -220,10 +220,10 @@ void CGdWorld::RecalcAviatic() {
 // --- footprints ---
 
 template <class F>
-bool CGdWorld::ForEachSpanCell(const CGeoRasterizer& rasterizer, float columnOffset, float rowOffset,
+bool CGdWorld::ForEachSpanCell(std::span<const SGeoSpan> spans, float columnOffset, float rowOffset,
                                float scale, const F& visit) const {
     const float f = float(double(scale) * kInverseCellSize);
-    for (const SGeoSpan& span : rasterizer.GetSpans()) {
+    for (const SGeoSpan& span : spans) {
         const int64_t row = CeilToCell((double(rowOffset) + span.row) * f);
         const int64_t first = CeilToCell((double(columnOffset) + span.first) * f);
         const int64_t count = CeilToCell(double(span.count) * f);
@@ -234,13 +234,23 @@ bool CGdWorld::ForEachSpanCell(const CGeoRasterizer& rasterizer, float columnOff
     return true;
 }
 
-bool CGdWorld::IsAreaClear(const CGeoRasterizer& rasterizer, float columnOffset, float rowOffset,
-                           float scale) const {
+namespace {
+std::span<const SGeoSpan> SpansOf(const CGeoRasterizer& rasterizer) {
+    return {rasterizer.GetSpans().begin(), rasterizer.GetSpans().end()};
+}
+}  // namespace
+
+bool CGdWorld::IsAreaClear(std::span<const SGeoSpan> spans, float columnOffset, float rowOffset, float scale) const {
     // A cell off the grid cannot carry the shape either.
-    return ForEachSpanCell(rasterizer, columnOffset, rowOffset, scale, [this](int64_t column, int64_t row) {
+    return ForEachSpanCell(spans, columnOffset, rowOffset, scale, [this](int64_t column, int64_t row) {
         return m_WorldFlags.Contains(column, row) &&
                (m_WorldFlags.Get(uint32_t(column), uint32_t(row)) & FLAG_WATER) == 0;
     });
+}
+
+bool CGdWorld::IsAreaClear(const CGeoRasterizer& rasterizer, float columnOffset, float rowOffset,
+                           float scale) const {
+    return IsAreaClear(SpansOf(rasterizer), columnOffset, rowOffset, scale);
 }
 
 bool CGdWorld::IsAreaFree(const CMatMatrix43& transform, const CGeoMesh& mesh) {
@@ -250,13 +260,17 @@ bool CGdWorld::IsAreaFree(const CMatMatrix43& transform, const CGeoMesh& mesh) {
     return IsAreaClear(m_Rasterizer, 0.0f, 0.0f, kCellSize);
 }
 
-void CGdWorld::ClearGrassInShape(const CGeoRasterizer& rasterizer, float columnOffset, float rowOffset,
-                                 float scale) {
+void CGdWorld::ClearGrassInShape(std::span<const SGeoSpan> spans, float columnOffset, float rowOffset, float scale) {
     CGdWorldGrid grid;
     GetGridAccess(grid);
-    ForEachSpanCell(rasterizer, columnOffset, rowOffset, scale, [&grid](int64_t column, int64_t row) {
+    ForEachSpanCell(spans, columnOffset, rowOffset, scale, [&grid](int64_t column, int64_t row) {
         grid.SetGrassBit(CMatVector2(float(column), float(row)), 0);
         return true;
     });
     Commit(grid);
+}
+
+void CGdWorld::ClearGrassInShape(const CGeoRasterizer& rasterizer, float columnOffset, float rowOffset,
+                                 float scale) {
+    ClearGrassInShape(SpansOf(rasterizer), columnOffset, rowOffset, scale);
 }

@@ -46,6 +46,7 @@ public:
         m_Log.push_back("goto " + std::to_string(x) + " " + std::to_string(z));
     }
     void AddBuildHouseChain(CGdBuilding&) override { m_Log.push_back("build house"); }
+    bool IsCurrentJobMovable() const override { return movable; }
     void Save(CBaseStreamOutput& out, int, CGdListenerLoadSaveSave*) const override { out << kMarker; }
     void Crc(CBaseStreamOutput& checksum) const override { checksum << kMarker; }
     void DebugDump(CBaseStreamTextOutput&) const override {}
@@ -53,6 +54,7 @@ public:
     bool running = false;
     SCurrentJob current;
     bool replaceable = true;
+    bool movable = true;
 
 private:
     FigureLog& m_Log;

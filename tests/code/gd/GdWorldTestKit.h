@@ -4,8 +4,10 @@
 // a placed test entity, recording abilities and spell reactions, and the set-up and teardown of the game
 // data they live in.
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "GdTarget.h"
 #include "GdTriggerManager.h"
 #include "GdWorld.h"
+#include "GeoRasterizer.h"
 #include "TestMessageBox.h"
 
 using WorldLog = std::vector<std::string>;
@@ -46,6 +49,23 @@ public:
     }
     uint8_t GetLLPCellValue(float, float) const override { return llpValue; }
     bool HasOverlappingFigure(const CGdFigure&, float, float, uint8_t) const override { return overlapping; }
+    // Every cell of the spans inside [0, fineWidth) × [0, fineHeight) (unbounded while 0) and not listed as
+    // blocked.
+    bool TestFootprint(const std::vector<SGeoSpan>& spans, int32_t offsetX, int32_t offsetZ) const override {
+        for (const SGeoSpan& span : spans) {
+            for (int32_t i = 0; i < span.count; ++i) {
+                const int32_t x = span.first + offsetX + i, z = span.row + offsetZ;
+                if (fineWidth && (x < 0 || z < 0 || x >= fineWidth || z >= fineHeight)) return false;
+                if (blockedCells.count({x, z})) return false;
+            }
+        }
+        return true;
+    }
+    // `pathLength` when set, else the straight distance.
+    float GetPathLength(float ax, float az, float bx, float bz) const override {
+        if (pathLength) return pathLength(ax, az, bx, bz);
+        return float(std::sqrt(double(bx - ax) * (bx - ax) + double(bz - az) * (bz - az)));
+    }
     void SetEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh& shape, bool noSplit) override {
         entityBlocking.push_back({entity.GetID(), &shape, true});
         setNoSplit.push_back(noSplit);
@@ -82,6 +102,10 @@ public:
     mutable std::vector<std::pair<float, float>> asked;
     uint8_t llpValue = 3;
     bool overlapping = false;
+    int32_t fineWidth = 0;
+    int32_t fineHeight = 0;
+    std::set<std::pair<int32_t, int32_t>> blockedCells;
+    std::function<float(float, float, float, float)> pathLength;
 };
 
 // Path rectangles split the map at x = 100 (rectangle A left, B right); nothing lies at negative x. The

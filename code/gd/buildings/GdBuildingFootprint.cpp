@@ -1,0 +1,234 @@
+#include "GdBuildingFootprint.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "GdBuilding.h"
+#include "GdEntityArea.h"
+#include "GdEntityQuery.h"
+#include "GdIdAdministration.h"
+#include "GdWorld.h"
+#include "GdWorldGrid.h"
+#include "GeoAABox.h"
+#include "GeoHeightField.h"
+#include "GeoMesh.h"
+#include "MatMatrix33.h"
+#include "MatMatrix44.h"
+#include "ResModelList.h"
+
+namespace {
+constexpr double kWorldToFine = 1.4285715;
+constexpr float kBoxTop = 655.35f;
+
+// Touching boxes overlap.
+bool Overlaps(const CGeoAABox& a, const CGeoAABox& b) {
+    return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
+           a.min.z <= b.max.z && a.max.z >= b.min.z;
+}
+
+// On every axis the centre lies no farther than the radius outside the box.
+bool SphereMeetsBox(const CMatVector3& centre, float radius, const CGeoAABox& box) {
+    auto near = [radius](float c, float lo, float hi) { return c >= lo - radius && c <= hi + radius; };
+    return near(centre.x, box.min.x, box.max.x) && near(centre.y, box.min.y, box.max.y) &&
+           near(centre.z, box.min.z, box.max.z);
+}
+
+// ⌈v / 2⌉ of a cell index: height samples and world cells lie two fine cells apart.
+int32_t HalfUp(int32_t value) {
+    return int32_t(std::ceil(double(value) * 0.5));
+}
+}  // namespace
+
+CGdBuildingFootprint::CGdBuildingFootprint(bool noBuildAreas)
+    : m_NoBuildAreas(noBuildAreas), m_Angle(std::numeric_limits<float>::max()) {
+    // Top down, one pixel per fine cell: twice the world's cells on each axis.
+    const CGdWorld* world = CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetWorld() : nullptr;
+    if (world) {
+        SetMatrix(1, world->GetGroundProjection());
+        SetViewport(0, 0, 2u * world->GetWorldSizeX(), 2u * world->GetWorldSizeY());
+    }
+    SetFillRule(kFillTouchedCells);
+}
+
+void CGdBuildingFootprint::SetShape(const CGeoMesh* shape) {
+    m_Shape = shape;
+    m_FootprintValid = m_Margin1Valid = m_Margin3Valid = m_EntitiesValid = false;
+    m_Angle = std::numeric_limits<float>::max();
+}
+
+void CGdBuildingFootprint::SetTransform(const CMatVector3& position, float angle) {
+    if (!(angle == m_Angle)) m_FootprintValid = m_Margin1Valid = m_Margin3Valid = false;
+    m_Angle = angle;
+    m_EntitiesValid = false;
+    CMatMatrix33 rotation;
+    rotation.SetRotation(1, angle);
+    m_Transform.SetRotation(rotation);
+    m_Transform.t = CMatVector3(kPlacedAt, 0.0f, kPlacedAt);
+    // Truncated toward zero: a building just left of the origin cell stays on it.
+    m_OffsetX = int32_t((double(position.x) - kPlacedAt) * kWorldToFine);
+    m_OffsetZ = int32_t((double(position.z) - kPlacedAt) * kWorldToFine);
+}
+
+const std::vector<SGeoSpan>& CGdBuildingFootprint::GetFootprint() {
+    if (!m_FootprintValid) {
+        ClearOutput();
+        SetMatrix(0, CMatMatrix44::FromTransform(m_Transform));
+        if (m_Shape) DrawIndexedTriangles(*m_Shape);
+        m_Footprint.assign(GetSpans().begin(), GetSpans().end());
+        ++m_RasterCount;
+        m_FootprintValid = true;
+    }
+    return m_Footprint;
+}
+
+const std::vector<SGeoSpan>& CGdBuildingFootprint::GetFootprintMargin1() {
+    if (!m_Margin1Valid) {
+        m_FootprintMargin1 = Dilate(GetFootprint(), 1);
+        m_Margin1Valid = true;
+    }
+    return m_FootprintMargin1;
+}
+
+const std::vector<SGeoSpan>& CGdBuildingFootprint::GetFootprintMargin3() {
+    if (!m_Margin3Valid) {
+        m_FootprintMargin3 = Dilate(GetFootprintMargin1(), 2);
+        m_Margin3Valid = true;
+    }
+    return m_FootprintMargin3;
+}
+
+std::vector<SGeoSpan> CGdBuildingFootprint::Dilate(const std::vector<SGeoSpan>& spans, int32_t margin) {
+    std::map<int32_t, std::vector<SGeoSpan>> rows;
+    for (const SGeoSpan& span : spans) {
+        if (span.count == 0) continue;
+        const int32_t start = span.first - margin;
+        const int32_t end = span.first + span.count + margin;
+        for (int32_t row = span.row - margin; row <= span.row + margin; ++row) {
+            std::vector<SGeoSpan>& list = rows[row];
+            bool merged = false;
+            for (SGeoSpan& other : list) {
+                const int32_t otherEnd = other.first + other.count;
+                if (otherEnd >= start && other.first <= end) {
+                    // Widened spans are not merged again with later ones of the row.
+                    const int32_t first = std::min(other.first, start);
+                    other.count = std::max(otherEnd, end) - first;
+                    other.first = first;
+                    merged = true;
+                    break;
+                }
+            }
+            if (!merged) list.push_back(SGeoSpan{row, start, end - start});
+        }
+    }
+    std::vector<SGeoSpan> result;
+    for (const auto& [row, list] : rows) result.insert(result.end(), list.begin(), list.end());
+    return result;
+}
+
+CGeoAABox CGdBuildingFootprint::SpanBox(const SGeoSpan& span) const {
+    const double x0 = double(kCellSize) * (int64_t(span.first) + m_OffsetX);
+    const double x1 = double(kCellSize) * (int64_t(span.first) + span.count + m_OffsetX);
+    const double z0 = double(kCellSize) * (int64_t(span.row) + m_OffsetZ);
+    const double z1 = double(kCellSize) * (int64_t(span.row) + m_OffsetZ + 1);
+    CGeoAABox box;
+    box.min = CMatVector3(float(x0), 0.0f, float(z0));
+    box.max = CMatVector3(float(x1), kBoxTop, float(z1));
+    return box;
+}
+
+void CGdBuildingFootprint::GetQueryBox(CGeoAABox& box, uint64_t& mask) {
+    bool first = true;
+    for (const SGeoSpan& span : GetFootprintMargin1()) {
+        const CGeoAABox spanBox = SpanBox(span);
+        if (first) {
+            box = spanBox;
+            first = false;
+        } else {
+            box.AddPoint(spanBox.min);
+            box.AddPoint(spanBox.max);
+        }
+    }
+    mask = m_NoBuildAreas ? kQueryMaskNoBuild : kQueryMask;
+}
+
+const std::vector<CGdEntityPositioned*>& CGdBuildingFootprint::GetEntitiesInFootprint(CGdEntityQuery& query) {
+    if (m_EntitiesValid) return m_Entities;
+    m_Entities.clear();
+    const std::vector<SGeoSpan>& spans = GetFootprintMargin1();
+    CGeoAABox queryBox(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+    uint64_t mask = 0;
+    GetQueryBox(queryBox, mask);
+    query.Reset();
+    while (CGdEntityPositioned* entity = query.Next()) {
+        const CGeoAABox box = entity->GetBoundingBox().Transform(entity->GetTransform());
+        if (!Overlaps(box, queryBox)) continue;
+        for (const SGeoSpan& span : spans) {
+            const CGeoAABox spanBox = SpanBox(span);
+            if (!Overlaps(box, spanBox)) continue;
+            // Only the first span the entity's box meets decides.
+            const uint32_t category = entity->GetCategory();
+            if (category == CGdEntity::CATEGORY_FIGURE || category == CGdEntity::CATEGORY_OBJECT ||
+                category == CGdEntity::CATEGORY_RESOURCE_OBJECT) {
+                m_Entities.push_back(entity);
+            } else if (category == CGdEntity::CATEGORY_NO_BUILD_AREA) {
+                const auto* area = dynamic_cast<const CGdEntityArea*>(entity);
+                if (area && SphereMeetsBox(area->GetWorldPosition(), area->GetRadius(), spanBox)) {
+                    m_Entities.push_back(entity);
+                }
+            }
+            break;
+        }
+    }
+    m_EntitiesValid = true;
+    return m_Entities;
+}
+
+void CGdBuildingFootprint::LevelGround(bool bare) {
+    const std::vector<SGeoSpan>& spans = bare ? GetFootprint() : GetFootprintMargin1();
+    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world) return;
+    const CGeoHeightField& field = world->GetHeightField();
+    struct SSample {
+        int32_t x, z;
+    };
+    std::vector<SSample> samples;
+    float sum = 0.0f;
+    uint32_t count = 0;
+    for (const SGeoSpan& span : spans) {
+        const int32_t hz = HalfUp(span.row + m_OffsetZ);
+        const int32_t hx0 = HalfUp(span.first + m_OffsetX);
+        const int32_t hn = HalfUp(span.count);
+        for (int32_t j = 0; j < hn; ++j) {
+            // A sample reached from two spans counts twice.
+            samples.push_back({hx0 + j, hz});
+            if (!field.IsEmpty()) sum = float(double(sum) + field.GetSample(uint32_t(hx0 + j), uint32_t(hz)));
+        }
+        count += uint32_t(std::max(hn, 0));
+    }
+    const float average = count == 0 ? 0.0f : float(double(sum) / count);
+    CGdWorldGrid grid;
+    world->GetGridAccess(grid);
+    for (const SSample& sample : samples) grid.SetHeight(CMatVector2(float(sample.x), float(sample.z)), average);
+    world->Commit(grid);
+}
+
+void CGdBuildingFootprint::ApplyBuildingFootprint(CGdBuilding& building) {
+    CGdBuildingFootprint footprint(false);
+    footprint.SetShape(building.GetModelList().GetCollisionShape());
+    footprint.SetTransform(building.GetWorldPosition(), building.GetAngle().y);
+    const bool bare = (building.GetFlags() & CGdBuilding::FLAG_FLATTEN) != 0;
+    footprint.LevelGround(bare);
+    CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    if (!world) return;
+    const std::vector<SGeoSpan>& spans = bare ? footprint.GetFootprint() : footprint.GetFootprintMargin1();
+    world->ClearGrassUnderFootprint(spans, float(footprint.m_OffsetX), float(footprint.m_OffsetZ));
+}
+
+void CGdBuildingFootprint::LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle,
+                                               bool bare) {
+    CGdBuildingFootprint footprint(false);
+    footprint.SetShape(models.GetCollisionShape());
+    footprint.SetTransform(position, angle);
+    footprint.LevelGround(bare);
+}

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "GdBuildingFootprintTestKit.h"
+#include "GdEntityArea.h"
+#include "GdEntityQuery.h"
+#include "GeoAABox.h"
+
+using namespace footprint_test;
+
+TEST(BuildingFootprintDilate, GrowsEachSpanAndMergesOnlyTouchingOnes) {
+    struct SCase {
+        const char* name;
+        std::vector<SGeoSpan> in;
+        int32_t margin;
+        std::vector<SGeoSpan> out;
+    };
+    const std::vector<SCase> cases = {
+        {"one span", {{10, 20, 4}}, 1, {{9, 19, 6}, {10, 19, 6}, {11, 19, 6}}},
+        {"apart", {{0, 0, 2}, {0, 5, 2}}, 1,
+         {{-1, -1, 4}, {-1, 4, 4}, {0, -1, 4}, {0, 4, 4}, {1, -1, 4}, {1, 4, 4}}},
+        {"touching", {{0, 0, 2}, {0, 4, 2}}, 1, {{-1, -1, 8}, {0, -1, 8}, {1, -1, 8}}},
+        {"empty spans are skipped", {{3, 3, 0}}, 2, {}},
+        // A widened span is not merged again with a later span of its row.
+        {"widened spans stay apart", {{0, 0, 1}, {0, 3, 2}, {0, 1, 3}}, 0, {{0, 0, 4}, {0, 3, 2}}},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CGdBuildingFootprint::Dilate(c.in, c.margin), c.out) << c.name;
+    }
+}
+
+TEST_F(FootprintTest, FootprintsComeFromShapeAndAngleAndMoveByWholeCells) {
+    CGdBuildingFootprint footprint(false);
+    footprint.SetShape(Shape(kTower));
+    footprint.SetTransform(CMatVector3(35.0f, 0.0f, 35.0f), 0.0f);
+    // World 34..36 on both axes: fine cells 48..51, drawn triangle by triangle.
+    EXPECT_EQ(Cells(footprint.GetFootprint()), Cells(Rows(48, 51, 48, 4)));
+    EXPECT_EQ(footprint.GetFootprint().size(), 8u);
+    EXPECT_EQ(Cells(footprint.GetFootprintMargin1()), Cells(Rows(47, 52, 47, 6)));
+    EXPECT_EQ(Cells(footprint.GetFootprintMargin3()), Cells(Rows(45, 54, 45, 10)));
+
+    // Offsets truncate toward zero.
+    const std::vector<std::pair<float, int32_t>> offsets = {{35.6f, 0}, {36.5f, 2}, {34.9f, 0}, {33.0f, -2}};
+    for (const auto& [x, offset] : offsets) {
+        footprint.SetTransform(CMatVector3(x, 9.0f, x), 0.0f);
+        EXPECT_EQ(footprint.GetOffsetX(), offset) << x;
+        EXPECT_EQ(footprint.GetOffsetZ(), offset) << x;
+    }
+    footprint.GetFootprintMargin3();
+    EXPECT_EQ(footprint.GetRasterCount(), 1u);  // moves with the same angle reuse the spans
+    footprint.SetTransform(CMatVector3(35.0f, 0.0f, 35.0f), 0.5f);
+    footprint.GetFootprint();
+    EXPECT_EQ(footprint.GetRasterCount(), 2u);
+    footprint.SetShape(Shape(kTower));
+    footprint.SetTransform(CMatVector3(35.0f, 0.0f, 35.0f), 0.5f);
+    footprint.GetFootprint();
+    EXPECT_EQ(footprint.GetRasterCount(), 3u);  // a new shape rasterises again
+}
+
+TEST_F(FootprintTest, QueryBoxCoversTheGrownFootprintAtItsPlace) {
+    CGdBuildingFootprint footprint(false);
+    footprint.SetShape(Shape(kTower));
+    footprint.SetTransform(CMatVector3(36.5f, 0.0f, 35.0f), 0.0f);  // two cells to the right
+    CGeoAABox box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+    uint64_t mask = 0;
+    footprint.GetQueryBox(box, mask);
+    EXPECT_FLOAT_EQ(box.min.x, 0.7f * 49);
+    EXPECT_FLOAT_EQ(box.max.x, 0.7f * 55);
+    EXPECT_FLOAT_EQ(box.min.z, 0.7f * 47);
+    EXPECT_FLOAT_EQ(box.max.z, 0.7f * 53);
+    EXPECT_FLOAT_EQ(box.min.y, 0.0f);
+    EXPECT_FLOAT_EQ(box.max.y, 655.35f);
+    EXPECT_EQ(mask, 0x2Au);
+
+    // No shape: nothing covered, the box stays; computer players also look for no-build areas.
+    CGdBuildingFootprint empty(true);
+    empty.SetShape(nullptr);
+    empty.SetTransform(CMatVector3(35.0f, 0.0f, 35.0f), 0.0f);
+    CGeoAABox unit(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+    empty.GetQueryBox(unit, mask);
+    EXPECT_EQ(unit, CGeoAABox(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(mask, 0x20002Au);
+}
+
+TEST_F(FootprintTest, EntitiesOnTheGrownFootprintAreJudgedAtTheFirstSpanTheyMeet) {
+    auto placed = [this](uint32_t category, float x, float z) {
+        auto* entity = new TestPlaced(category, CMatVector3(x, 0.0f, z));
+        entity->SetBoundingBox(CGeoAABox(-0.2f, 0.0f, -0.2f, 0.2f, 1.0f, 0.2f));
+        Admin().AddEntity(entity);
+        return entity;
+    };
+    TestPlaced* inside = placed(CGdEntity::CATEGORY_FIGURE, 35.0f, 35.0f);
+    TestPlaced* onMargin = placed(CGdEntity::CATEGORY_OBJECT, 33.1f, 35.0f);  // cell 47 only
+    TestPlaced* resource = placed(CGdEntity::CATEGORY_RESOURCE_OBJECT, 36.0f, 34.0f);
+    placed(CGdEntity::CATEGORY_FIGURE, 32.5f, 35.0f);   // beyond the margin (cell 46)
+    placed(CGdEntity::CATEGORY_BUILDING, 35.0f, 35.0f);  // not a category the site cares about
+
+    // A no-build area whose sphere reaches row 48 but not row 47: a box over both rows leaves it out, a
+    // box over row 48 alone lets it in.
+    auto* wide = new CGdEntityAreaNoBuild(CMatVector3(35.0f, 0.0f, 34.0f), 0.2f);
+    Admin().AddEntity(wide);
+    wide->SetBoundingBox(CGeoAABox(-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f));
+    auto* tight = new CGdEntityAreaNoBuild(CMatVector3(35.5f, 0.0f, 34.0f), 0.2f);
+    Admin().AddEntity(tight);
+
+    for (bool noBuild : {false, true}) {
+        CGdBuildingFootprint footprint(noBuild);
+        footprint.SetShape(Shape(kTower));
+        footprint.SetTransform(CMatVector3(35.0f, 0.0f, 35.0f), 0.0f);
+        CGeoAABox box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+        uint64_t mask = 0;
+        footprint.GetQueryBox(box, mask);
+        CGdEntityQuery query(box, CGdEntityQuery::kAllCategories);
+        std::vector<CGdEntityPositioned*> expected = {inside, onMargin, resource};
+        if (noBuild) expected.push_back(tight);
+        std::vector<CGdEntityPositioned*> found = footprint.GetEntitiesInFootprint(query);
+        if (!noBuild) std::erase(found, tight);  // the query mask of a human placement never asks for it
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected) << noBuild;
+    }
+}
+
+TEST_F(FootprintTest, LevelGroundSetsTheVisitedSamplesToTheirAverage) {
+    SetAllHeights(10.0f);
+    SetHeight(3, 5, 2.0f);
+    SetHeight(4, 5, 6.0f);
+    // The strip covers fine cells 5..7 of row 10: samples 3 and 4 of row 5.
+    CGdBuildingFootprint::LevelGroundForModel(Db().BuildingGetNPC(kStrip).GetModelList(),
+                                              CMatVector3(35.0f, 0.0f, 35.0f), 0.0f, true);
+    EXPECT_FLOAT_EQ(HeightAt(3, 5), 4.0f);
+    EXPECT_FLOAT_EQ(HeightAt(4, 5), 4.0f);
+    EXPECT_FLOAT_EQ(HeightAt(2, 5), 10.0f);
+    EXPECT_FLOAT_EQ(HeightAt(5, 5), 10.0f);
+    EXPECT_FLOAT_EQ(HeightAt(3, 4), 10.0f);
+
+    // Without bare the grown footprint (fine cells 4..8 of rows 9..11) is levelled: samples 2..4 of rows 5
+    // (reached from rows 9 and 10, so counted twice) and 6.
+    SetAllHeights(10.0f);
+    SetHeight(3, 5, 1.0f);
+    CGdBuildingFootprint::LevelGroundForModel(Db().BuildingGetNPC(kStrip).GetModelList(),
+                                              CMatVector3(35.0f, 0.0f, 35.0f), 0.0f, false);
+    for (int x = 2; x <= 4; ++x) {
+        EXPECT_FLOAT_EQ(HeightAt(x, 5), 72.0f / 9.0f) << x;
+        EXPECT_FLOAT_EQ(HeightAt(x, 6), 72.0f / 9.0f) << x;
+    }
+    EXPECT_FLOAT_EQ(HeightAt(5, 5), 10.0f);
+
+    // A model without a shape covers nothing and levels nothing.
+    SetAllHeights(10.0f);
+    SetHeight(0, 0, 3.0f);
+    CGdBuildingFootprint::LevelGroundForModel(Db().BuildingGetRTS(kBare).GetModelList(),
+                                              CMatVector3(0.0f, 0.0f, 0.0f), 0.0f, true);
+    EXPECT_FLOAT_EQ(HeightAt(0, 0), 3.0f);
+}
+
+namespace {
+// The map record of a finished RTS building at (x, z), version 7.
+std::string MapBuilding(uint16_t type, float x, float z, bool flatten) {
+    TestBlobWriter w;
+    w.U32(CGdEntity::CATEGORY_BUILDING).U32(0).U8(2).U16(0);
+    w.U8(9).F32(x).F32(0.0f).F32(z).F32(x).F32(0.0f).F32(z).F32(0.0f).F32(0.0f).F32(0.0f);
+    w.U8(7).U16(type).U8(1).U16(1).U32(0).U8(1).U8(flatten ? 1 : 0).U8(0).U16(0);
+    return w.Data();
+}
+}  // namespace
+
+TEST_F(FootprintTest, LoadedBuildingsStandOnLevelGroundWithoutGrass) {
+    SetAllHeights(10.0f);
+    SetHeight(25, 25, 16.0f);
+    SetHeight(17, 17, 4.0f);
+    GrowGrassEverywhere();
+    for (const auto& [x, flatten] : {std::pair{35.0f, false}, std::pair{0.0f, true}}) {
+        const std::string bytes = MapBuilding(kTower, x, x, flatten);
+        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+        ASSERT_NE(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false), nullptr);
+    }
+    // The building at 35: its grown footprint, fine cells 47..52, levels samples 24..26 of both axes (each
+    // reached from two rows) and clears the grass of the same cells.
+    for (int i = 24; i <= 26; ++i) {
+        EXPECT_FLOAT_EQ(HeightAt(i, 25), 192.0f / 18.0f) << i;
+        EXPECT_FALSE(Grass(i, 25)) << i;
+        EXPECT_FALSE(Grass(25, i)) << i;
+    }
+    EXPECT_TRUE(Grass(23, 25));
+    EXPECT_TRUE(Grass(27, 25));
+    EXPECT_FLOAT_EQ(HeightAt(17, 17), 4.0f);
+    // The flattened one at the corner covers fine cells −2..1 of both axes: grass cells −1..1, of which only
+    // those inside the stencil change.
+    EXPECT_FALSE(Grass(0, 0));
+    EXPECT_FALSE(Grass(0, 1));
+    EXPECT_TRUE(Grass(2, 0));
+    EXPECT_TRUE(Grass(0, 2));
+    EXPECT_TRUE(Grass(127, 127));
+}
