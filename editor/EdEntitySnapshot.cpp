@@ -1,5 +1,6 @@
 #include "EdEntitySnapshot.h"
 
+#include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdBuilding.h"
@@ -37,6 +38,10 @@ void CEdEntitySnapshot::Take(const CGdEntityPositioned& entity) {
     }
     if (const auto* loot = dynamic_cast<const CGdAspectLoot*>(entity.GetAspect(CGdAspect::TYPE_LOOT))) {
         LootSlots = loot->GetLootList();
+    }
+    if (const auto* spawn = dynamic_cast<const CGdAspectInitialWorkerSpawn*>(
+            entity.GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN))) {
+        WorkerAmount = spawn->GetWorkerAmount();
     }
 
     switch (entity.GetCategory()) {
@@ -93,6 +98,10 @@ CGdEntityPositioned* CEdEntitySnapshot::Recreate() const {
         case CGdEntity::CATEGORY_BUILDING: {
             CGdBuilding* building = CreateBuilding(Position, Angle, TypeId, !RTS, Level, Owner, true, Team);
             building->SetLevel(Level);
+            // A type change keeps the headquarters' "Unit Spawn"; a type without the aspect has none.
+            auto* spawn = dynamic_cast<CGdAspectInitialWorkerSpawn*>(
+                building->GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+            if (spawn && WorkerAmount) spawn->SetWorkerAmount(*WorkerAmount);
             entity = building;
             break;
         }

@@ -6,6 +6,7 @@
 
 #include "EdEntitySnapshot.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdBuilding.h"
@@ -172,6 +173,34 @@ TEST_F(EntitySnapshotTest, AnRtsBuildingComesBackFinishedWithItsLevelOwnerAndTea
     ASSERT_NE(hut, nullptr);
     EXPECT_FALSE(hut->IsRTS());
     EXPECT_EQ(hut->GetType(), kHut);
+}
+
+TEST_F(EntitySnapshotTest, AHeadquartersKeepsItsUnitSpawnThroughATypeChange) {
+    const auto spawnOf = [](const CGdEntity& entity) {
+        return dynamic_cast<CGdAspectInitialWorkerSpawn*>(entity.GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+    };
+    CGdBuilding* headquarters = NewBuilding(kHeadquarters, false, 1, 0, true, 2);
+    ASSERT_NE(spawnOf(*headquarters), nullptr);
+    spawnOf(*headquarters)->SetWorkerAmount(7);
+    CEdEntitySnapshot snapshot;
+    CGdEntityPositioned* again = Replace(headquarters, snapshot);
+    EXPECT_EQ(snapshot.WorkerAmount, 7);
+    ASSERT_NE(spawnOf(*again), nullptr);
+    EXPECT_EQ(spawnOf(*again)->GetWorkerAmount(), 7);
+
+    // A type without workers to spawn gets no such aspect; a snapshot without a count leaves the default.
+    snapshot.Take(*again);
+    delete again;
+    snapshot.TypeId = kBarracks;
+    CGdEntityPositioned* barracks = snapshot.Recreate();
+    EXPECT_EQ(spawnOf(*barracks), nullptr);
+    snapshot.Take(*barracks);
+    EXPECT_FALSE(snapshot.WorkerAmount.has_value());
+    delete barracks;
+    snapshot.TypeId = kHeadquarters;
+    CGdEntityPositioned* fresh = snapshot.Recreate();
+    ASSERT_NE(spawnOf(*fresh), nullptr);
+    EXPECT_EQ(spawnOf(*fresh)->GetWorkerAmount(), CGdAspectInitialWorkerSpawn::kDefaultAmount);
 }
 
 TEST_F(EntitySnapshotTest, AResourceOfAnotherTypeStartsFullWithThatTypesGood) {
