@@ -103,6 +103,8 @@ public:
 
     // 1 while the Qt key is held, 0 when released or never seen.
     int IsKeyPressed(int key) const;
+    // Counts the key as released, so a modifier held while a menu or panel took the keys does not stick.
+    void ReleaseKey(int key) { m_KeyStates[key] = 0; }
     // Listeners are not owned; the same one may be added twice. Remove takes the first equal entry.
     void AddKeyListener(CEdKeyEventListener* listener);
     void RemoveKeyListener(CEdKeyEventListener* listener);

@@ -56,6 +56,8 @@ public:
     CPathRect* GetPathRect(float, float) const override { return nullptr; }
     uint8_t GetLLPCellValue(float, float) const override { return 3; }
     bool HasOverlappingFigure(const CGdFigure&, float, float, uint8_t) const override { return false; }
+    bool TestFootprint(const std::vector<SGeoSpan>&, int32_t, int32_t) const override { return true; }
+    float GetPathLength(float, float, float, float) const override { return 0.0f; }
     bool IsShapeFree(const CMatMatrix43& transform, const CGeoMesh&, bool withMargin) override {
         calls.push_back({transform, withMargin});
         return free;

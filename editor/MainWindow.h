@@ -1,0 +1,242 @@
+#pragma once
+
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "EdMouseTool.h"
+#include "EdTypes.h"
+#include "MainWindowBase.h"
+#include "VisWidget.h"
+
+class CDockWindowBase;
+class CEdGotoForm;
+class CEdListView;
+class CEdPlaceholderDialog;
+class CEdScrollSpeedWidget;
+class CNewMapMask;
+class QActionGroup;
+class QCloseEvent;
+class QKeyEvent;
+
+// The editor's one top-level window: the form with its menus and tool bars, the central view (the
+// CEdGameWidget singleton, made here and released in the destructor), the 19 dock windows, the settings
+// ("KorvathII-Editor", group "/editor"), the caption, five recent files and the 250 ms frame-rate throttle.
+// Constructing it opens the file system and the archives and makes an empty 256 × 256 map; errors of that
+// pass out of the constructor. Closing it writes the settings and never asks to save. GUI thread only.
+class CMainWindow : public CMainWindowBase, public CEdKeyEventListener {
+    Q_OBJECT
+public:
+    // The dock windows in the order they are made.
+    enum EDock {
+        kDockTextureSettings,
+        kDockBrushSettings,
+        kDockHeightSettings,
+        kDockSmoothingSettings,
+        kDockGrassSettings,
+        kDockAutoTexturer,
+        kDockScrollSpeed,
+        kDockProperties,
+        kDockSelectToolSettings,
+        kDockEntities,
+        kDockViewSettings,
+        kDockCutsceneTool,
+        kDockGotoCoordinates,
+        kDockSetAnimation,
+        kDockSetEffect,
+        kDockEntityPlacement,
+        kDockWeatherTool,
+        kDockWeatherMixer,
+        kDockGrassParameters,
+        kDockCount
+    };
+    // The map-data dialogs the commands show, in the order they are made.
+    enum EDialog {
+        kDialogPlayerKits,
+        kDialogTextureSet,
+        kDialogTeamSetup,
+        kDialogClanAiConfig,
+        kDialogLevelConfig,
+        kDialogImpostor,
+        kDialogImpostorScreenshot,
+        kDialogValidateMap,
+        kDialogMassChangeLevel,
+        kDialogCount
+    };
+    static constexpr int kRecentCount = 5;
+    static constexpr int kTimerInterval = 250;
+    static constexpr unsigned kFrameRate = 25;
+    // The settings' keys (QSettings' organisation key is ours to choose).
+    static constexpr const char* kOrganisation = "Korvath";
+    static constexpr const char* kApplication = "KorvathII-Editor";
+
+    CMainWindow();
+    ~CMainWindow() override;
+
+    // The view's key releases.
+    void OnKeyEvent(QKeyEvent* event) override;
+    // Checks the camera action of the camera in use (none for the track camera).
+    void OnCameraChosen();
+    // An empty path changes nothing; otherwise the path moves to the head, the list keeps five and the File
+    // menu follows ("&1 name" …).
+    void AddRecentFile(const std::string& path);
+
+    const QStringList& GetRecentFiles() const { return m_RecentFiles; }
+    CDockWindowBase* GetDock(EDock dock) const { return m_Docks[dock]; }
+    QWidget* GetDialog(EDialog dialog) const;
+    CEdGotoForm* GetGotoForm() const { return m_pGotoForm; }
+    CEdScrollSpeedWidget* GetScrollSpeedWidget() const { return m_pScrollSpeed; }
+    // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
+    void UpdateSecureZones();
+    // A heading from the one replaceable rand (ResRand): r / 32767 × 2π, 0 to 2π both included.
+    static float RandomHeading();
+    CNewMapMask* GetNewMapMask() const { return m_pNewMapMask; }
+    CEdListView* GetBlockedAreaList() const { return m_pBlockedList; }
+    CEdListView* GetLocatorList() const { return m_pLocatorList; }
+    const std::string& GetMapPath() const { return m_MapPath; }
+
+public slots:
+    // A new map is the map roads' work.
+    virtual void OnCreateMap(u32 width, u32 height);
+    void OnMouseToolChanged(CEdMouseTool::EMouseTool tool);
+    void SetEditorCaption();
+    void SetEditorCaption(const std::string& path);
+    void SetEditorCaption(const std::string& path, u32 width);
+    // Shows "Warning!" "File is read only." for a path the file system cannot write.
+    void SetEditorCaption(const std::string& path, u32 width, u32 height);
+    // A report-list click: the camera goes to the entity, which becomes the selection. An id that names no
+    // placed entity any more is skipped.
+    void OnEntitySelected(unsigned int id);
+    // Opening a recent map is the map roads' work.
+    virtual void OnOpenRecentFile(int index);
+    void OnTimer();
+    void OnSnapToGridChanged(bool on);
+    void OnEntityDoubleClicked();
+    void OnUndoRedoChanged();
+    void OnSecureZonesChanged(b32 on);
+    void OnRenderFilterChanged(u32 filter);
+    void OnActionRedo();
+
+protected slots:
+    void OnChangeFog() override;
+    void OnChangeLOD() override;
+    void OnChangeTerrainShadow() override;
+    void OnChangeWater() override;
+    void OnShowBlocking() override;
+    void OnChangeQuality() override;
+    void OnCameraChosenFree() override;
+    void OnCameraChosenIso() override;
+    void OnCameraChosenDebug() override;
+    void OnActionUndo() override;
+    void OnRenderFilterOptionSetObjects() override;
+    void OnRenderFilterOptionSetResources() override;
+    void OnRenderFilterOptionSetUnits() override;
+    void OnRenderFilterOptionSetBuildings() override;
+    void OnRenderFilterOptionSetWater() override;
+    void OnRenderFilterOptionSetZones() override;
+    void OnRenderFilterOptionSetBlockbits() override;
+    void OnRenderFilterOptionSetGrass() override;
+    void OnRenderFilterOptionSetCameraLines() override;
+    void OnRenderFilterOptionSetAviaticHeightmap() override;
+    void OnRenderFilterToggle() override;
+    void OnToggleWireFrame() override;
+    void OnChangeSnapToGrid() override;
+    void OnShowLocators() override;
+    void OnSecureZones() override;
+
+    void OnActivateSelectTool() override;
+    void OnActivateHeightModifierTool() override;
+    void OnActivateSmoothTool() override;
+    void OnActivateTextureTool() override;
+    void OnActivateUnitTool() override;
+    void OnActivateObjectTool() override;
+    void OnActivateBuildingTool() override;
+    void OnActivateBlockBitsTool() override;
+    void OnActivateBlockBitsWaterTool() override;
+    void OnActivateAreaSelectionTool() override;
+    void OnActivateWaterTool() override;
+    void OnActivateMiscTool() override;
+    void OnActivateCutsceneEditTool() override;
+    void OnActivateGrassTool() override;
+    void OnActivateWaterfallTool() override;
+
+    void OnEditBrushSettings() override;
+    void OnEditHeightSettings() override;
+    void OnEditSmoothSettings() override;
+    void OnEditTextureSettings() override;
+    void OnEditEntityMask() override;
+    void OnEditEntityProperties() override;
+    void OnEditRotationType() override;
+    void OnToolEntityList() override;
+    void OnEditScrollSpeed() override;
+    void OnEditGrassSettings() override;
+    void OnGrassTool() override;
+    void OnCutsceneTool() override;
+    void OnWeatherTool() override;
+    void OnWeatherMixer() override;
+    void OnRunAutoTexturer() override;
+    void OnShowViewConfig() override;
+    void OnToolsGotoCoordinates() override;
+    void OnSetAnimTool() override;
+    void OnSetEffectTool() override;
+    void OnEditTextureSet() override;
+    void OnEditPlayerKits() override;
+    void OnEditTeamSetup() override;
+    void OnEditClanConfig() override;
+    void OnEditLevelConfig() override;
+    void OnMassChangeLevel() override;
+    void OnValidateMap() override;
+
+    void OnResetRotationX() override;
+    void OnResetRotationY() override;
+    void OnResetRotationZ() override;
+    void OnResetRotationAll() override;
+    void OnRotateRandom() override;
+
+public slots:
+    void OnImpostor() override;
+    void OnBackdropScreenshot() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateDocks();
+    void DeleteDocks();
+    void ReadSettings();
+    void WriteSettings();
+    void ShowDock(EDock dock);
+    void ToggleDock(EDock dock);
+    void ToggleDialog(EDialog dialog);
+    // Shows the dialog and gives it the keyboard focus.
+    void ShowDialog(EDialog dialog);
+    // Shift and Control count as released in the view.
+    void ResetKeys();
+    // The placement tools: the tool, then the "Entity Placement" dock shown and focused.
+    void ActivatePlacementTool(CEdMouseTool::EMouseTool tool);
+    // The tool kind the dock's settings panel stands for; `fallback` (the panel's first choice) until the
+    // panel is a tool panel.
+    int PanelToolKind(EDock dock, int fallback) const;
+    // Resets one or all axes of the selection's rotation in one undo step (axis -1: all three).
+    void ResetRotation(int axis);
+    // The six saved view switches: settings key and action.
+    std::array<std::pair<const char*, QAction*>, 6> ViewFlags() const;
+
+    uint32_t m_ChunkRevision = 0;
+    std::string m_MapPath;
+    QStringList m_RecentFiles;
+    std::array<QAction*, kRecentCount> m_RecentActions{};
+    QActionGroup* m_ToolGroup = nullptr;
+    QActionGroup* m_CameraGroup = nullptr;
+    std::array<CDockWindowBase*, kDockCount> m_Docks{};
+    std::array<CEdPlaceholderDialog*, kDialogCount> m_Dialogs{};
+    CEdGotoForm* m_pGotoForm = nullptr;
+    CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
+    CNewMapMask* m_pNewMapMask = nullptr;
+    CEdListView* m_pBlockedList = nullptr;
+    CEdListView* m_pLocatorList = nullptr;
+    QTimer m_MainTimer;
+};

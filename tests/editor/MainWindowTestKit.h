@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QSettings>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseSingleton.h"
+#include "BaseTimer.h"
+#include "EdWidgetTestKit.h"
+#include "MainWindow.h"
+#include "SampleData.h"
+#include "TestMessageBox.h"
+#include "TestTempDir.h"
+
+// Qt's warnings and errors while a main-window test runs.
+inline std::vector<std::string> g_Warnings;
+
+inline void RecordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) g_Warnings.push_back(text.toStdString());
+}
+
+// The main window as ./run.sh starts it: one generated sample data root per suite, empty settings and no
+// warnings at the start of every test, all singletons gone after it (xvfb-run -a).
+class MainWindowFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_Root = new TestTempDir;
+        SampleGenerate(s_Root->Path());
+    }
+    static void TearDownTestSuite() {
+        delete s_Root;
+        s_Root = nullptr;
+    }
+    MainWindowFixture() {
+        std::filesystem::current_path(s_Root->Path());
+        EdTestApplication();
+        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
+        Settings().clear();
+        g_Warnings.clear();
+        m_PreviousHandler = qInstallMessageHandler(&RecordWarnings);
+    }
+    ~MainWindowFixture() override {
+        window.reset();
+        qInstallMessageHandler(m_PreviousHandler);
+        CBaseSingleton::DestroyAll();
+    }
+    static QSettings Settings() {
+        QSettings settings(QSettings::UserScope, QString::fromLatin1(CMainWindow::kOrganisation),
+                           QString::fromLatin1(CMainWindow::kApplication));
+        return QSettings(settings.fileName(), QSettings::NativeFormat);
+    }
+    void Open() { window = std::make_unique<CMainWindow>(); }
+    QAction* Action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+
+    static inline TestTempDir* s_Root = nullptr;
+    TestMessageBoxRecorder boxes;
+    std::unique_ptr<CMainWindow> window;
+
+private:
+    QtMessageHandler m_PreviousHandler = nullptr;
+};
