@@ -36,12 +36,6 @@ TestBuildingBase Building(uint16_t id, uint16_t health) {
     return base;
 }
 
-class CreateLog : public CGdIdAdministrationListener {
-public:
-    void OnEntityCreate(CGdEntity* entity) override { created.push_back(entity); }
-    std::vector<CGdEntity*> created;
-};
-
 class EntitySnapshotTest : public FigureTest {
 protected:
     std::vector<TestResChunk> Tables() override {

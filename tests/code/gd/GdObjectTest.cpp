@@ -644,12 +644,6 @@ TEST_F(ObjectTest, AvatarClaimsStoneWithinReachUnlessFighting) {
 // --- creation operations ---
 
 namespace {
-class CreateLog : public CGdIdAdministrationListener {
-public:
-    void OnEntityCreate(CGdEntity* entity) override { created.push_back(entity); }
-    std::vector<CGdEntity*> created;
-};
-
 // A path map that refuses every shape, so that constructors of blocking entities throw.
 class RefusingPaths : public RecordingPathManager {
 public:

@@ -1,11 +1,13 @@
 #pragma once
 
-// Resource records and a flat world for tests that place objects and resource deposits.
+// Resource records, a flat world and a creation log for tests that place objects and resource deposits.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GdIdAdministration.h"
+#include "GdIdAdministrationListener.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "TestResTableRecords.h"
@@ -31,3 +33,10 @@ inline CGdWorld& NewFlatWorld(float height) {
     }
     return *world;
 }
+
+// Notes the entities the id administration announces as created.
+class CreateLog : public CGdIdAdministrationListener {
+public:
+    void OnEntityCreate(CGdEntity* entity) override { created.push_back(entity); }
+    std::vector<CGdEntity*> created;
+};
