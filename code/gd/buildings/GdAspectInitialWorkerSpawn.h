@@ -31,6 +31,8 @@ public:
     // The worker unit type of a main building type; 0 for none.
     static uint32_t WorkerTypeOf(uint16_t buildingType);
     uint16_t GetWorkerAmount() const { return m_WorkerAmount; }
+    // The editor's "Unit Spawn" value.
+    void SetWorkerAmount(uint16_t amount) { m_WorkerAmount = amount; }
 
 private:
     uint16_t m_WorkerAmount = 0;

@@ -32,6 +32,12 @@ float TerrainHeight(float x, float z) {
 CGdObject::CGdObject(uint32_t type, const CMatVector3& position, float heading)
     : CGdObject(CATEGORY_OBJECT, type, position, heading) {}
 
+CGdObject* CreateObject(uint16_t type, const CMatVector3& position, float heading) {
+    auto* object = new CGdObject(type, position, heading);
+    CGdIdAdministration::GetInstance().AddEntity(object);
+    return object;
+}
+
 CGdObject::CGdObject(uint32_t category, uint32_t type, const CMatVector3& position, float heading)
     : CGdEntityPositioned(category, 0, position, heading), m_Type(type) {
     SetPosition(GetWorldPosition());

@@ -96,3 +96,7 @@ private:
     CGdListenerList<CGdObjectListener> m_ObjectListeners;
     float m_Scale = 1.0f;
 };
+
+// Constructs a map object and registers it with the id administration; no undo entry, no signal. A
+// throwing constructor's exception passes on unchanged.
+CGdObject* CreateObject(uint16_t type, const CMatVector3& position, float heading);

@@ -6,6 +6,7 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdAspectCollision.h"
+#include "GdIdAdministration.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
 #include "GdPathManagerService.h"
@@ -20,6 +21,13 @@ CGdObjectResource::CGdObjectResource(uint32_t type, const CMatVector3& position,
       m_AmountMax(amountMax),
       m_Good(good) {
     CGdObjectResource::ApplyObjectData();
+}
+
+CGdObjectResource* CreateResource(uint16_t type, const CMatVector3& position, float heading,
+                                  uint16_t amountCurrent, uint16_t amountMax, uint32_t good) {
+    auto* resource = new CGdObjectResource(type, position, heading, amountCurrent, amountMax, good);
+    CGdIdAdministration::GetInstance().AddEntity(resource);
+    return resource;
 }
 
 CGdObjectResource::CGdObjectResource(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)

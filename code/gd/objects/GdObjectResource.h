@@ -66,3 +66,8 @@ private:
     std::set<uint32_t> m_Workers;
     CGdListenerList<CGdObjectResourceListener> m_ResourceListeners;
 };
+
+// Constructs a resource deposit with exactly these values and registers it with the id administration; a
+// throwing constructor's exception passes on unchanged.
+CGdObjectResource* CreateResource(uint16_t type, const CMatVector3& position, float heading,
+                                  uint16_t amountCurrent, uint16_t amountMax, uint32_t good);

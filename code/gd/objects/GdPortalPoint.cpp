@@ -12,6 +12,12 @@
 CGdPortalPoint::CGdPortalPoint(const CMatVector3& position)
     : CGdEntityPositioned(CATEGORY_PORTAL_POINT, 0, position, 0.0f) {}
 
+CGdPortalPoint* CreatePortalPoint(const CMatVector3& position) {
+    auto* point = new CGdPortalPoint(position);
+    CGdIdAdministration::GetInstance().AddEntity(point);
+    return point;
+}
+
 CGdPortalPoint::CGdPortalPoint(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
     : CGdEntityPositioned(CATEGORY_PORTAL_POINT, 0, in, mode, links) {
     uint8_t version = 0;

@@ -37,3 +37,7 @@ public:
 private:
     std::string m_Name;
 };
+
+// Constructs a portal point and registers it with the id administration; a throwing constructor's
+// exception passes on unchanged.
+CGdPortalPoint* CreatePortalPoint(const CMatVector3& position);

@@ -17,6 +17,7 @@
 #include "GdMain.h"
 #include "GdMapTestKit.h"
 #include "GdObject.h"
+#include "GdObjectTestKit.h"
 #include "GdObjectResource.h"
 #include "GdPortalPoint.h"
 #include "GdWorld.h"
@@ -63,16 +64,6 @@ public:
     void MoveFiguresOutOfBox(const CGeoAABox& box, const CMatMatrix43&) override { boxes.push_back(box); }
     std::vector<CGeoAABox> boxes;
 };
-
-std::string ResourceRecord(uint32_t id, uint8_t kind, uint16_t amount) {
-    TestResource resource;
-    resource.id = id;
-    resource.kind = kind;
-    resource.amount = amount;
-    resource.height = 2.5f;
-    resource.radius = 1.5f;
-    return TestBlob(resource);
-}
 
 class ObjectListenerLog : public CGdObjectResourceListener {
 public:
@@ -128,16 +119,6 @@ protected:
     }
     CGdObject* NewObject(uint32_t type, const CMatVector3& position = CMatVector3(10.0f, 0.0f, 20.0f)) {
         return Register(new CGdObject(type, position, 0.5f));
-    }
-    // A world whose terrain stands at `height` everywhere.
-    CGdWorld& FlatWorld(float height) {
-        auto* world = new CGdWorld(64, 64);
-        Admin().AddEntity(world);
-        auto& field = const_cast<CGeoHeightField&>(world->GetHeightField());
-        for (uint32_t row = 0; row <= 64; ++row) {
-            for (uint32_t column = 0; column <= 64; ++column) field.SetSample(column, row, height);
-        }
-        return *world;
     }
     template <typename T>
     T* Read(const std::string& bytes, int mode) {
@@ -222,7 +203,7 @@ TEST_F(ObjectTest, TruncatedObjectRecordStopsWithTheStreamError) {
 }
 
 TEST_F(ObjectTest, HeightDeltaNeverSinksBelowZero) {
-    FlatWorld(3.0f);
+    NewFlatWorld(3.0f);
     CGdObject* object = NewObject(kPlainObject);
     EXPECT_EQ(object->GetWorldPosition().y, 3.0f);
     object->SetHeightDelta(1.5f);
@@ -629,7 +610,7 @@ TEST_F(ObjectTest, AvatarClaimsStoneWithinReachUnlessFighting) {
         float fighter;  // offset in x and z of a fighting figure of the player; 0: none
         bool claimed;
     } cases[] = {{14.0f, 0.0f, true}, {14.01f, 0.0f, false}, {14.0f, 5.0f, false}, {14.0f, 14.0f, false}};
-    FlatWorld(0.0f);  // the world brings the spatial index the scan queries
+    NewFlatWorld(0.0f);  // the world brings the spatial index the scan queries
     for (const auto& c : cases) {
         CGdObject* object = NewObject(kStoneObject, CMatVector3(20.0f, 0.0f, 20.0f));
         auto* stone = dynamic_cast<CGdAspectTravelStone*>(object->GetAspect(CGdAspect::TYPE_TRAVEL_STONE));
@@ -659,3 +640,56 @@ TEST_F(ObjectTest, AvatarClaimsStoneWithinReachUnlessFighting) {
 }
 
 }  // namespace
+
+// --- creation operations ---
+
+namespace {
+// A path map that refuses every shape, so that constructors of blocking entities throw.
+class RefusingPaths : public RecordingPathManager {
+public:
+    void SetEntityBlocking(const CGdEntityPositioned&, const CGeoMesh&, bool) override {
+        throw std::runtime_error("no room");
+    }
+};
+}  // namespace
+
+TEST_F(ObjectTest, CreationOperationsBuildWithTheirArgumentsAndRegisterOnce) {
+    CreateLog log;
+    Admin().AddListener(&log, "creations");
+    CGdObject* object = CreateObject(kPlainObject, CMatVector3(4.0f, 0.0f, 6.0f), 1.25f);
+    CGdObjectResource* wood = CreateResource(kWoodHeap, CMatVector3(8.0f, 0.0f, 2.0f), 0.5f, 7, 9, 4);
+    CGdPortalPoint* point = CreatePortalPoint(CMatVector3(3.0f, 0.0f, 5.0f));
+    EXPECT_EQ(log.created, (std::vector<CGdEntity*>{object, wood, point}));
+    for (CGdEntity* entity : log.created) EXPECT_EQ(Admin().GetEntity(entity->GetID()), entity);
+
+    EXPECT_EQ(object->GetCategory(), uint32_t(CGdEntity::CATEGORY_OBJECT));
+    EXPECT_EQ(object->GetObjectType(), kPlainObject);
+    EXPECT_EQ(object->GetAngle().y, 1.25f);
+    EXPECT_EQ(object->GetWorldPosition().x, 4.0f);
+    EXPECT_EQ(object->GetWorldPosition().z, 6.0f);
+    // The amounts and the good are the caller's, not the record's (40, kind 1).
+    EXPECT_EQ(wood->GetCategory(), uint32_t(CGdEntity::CATEGORY_RESOURCE_OBJECT));
+    EXPECT_EQ(wood->GetObjectType(), kWoodHeap);
+    EXPECT_EQ(wood->GetAngle().y, 0.5f);
+    EXPECT_EQ(wood->GetResourceAmountCurrent(), 7);
+    EXPECT_EQ(wood->GetResourceAmountMax(), 9);
+    EXPECT_EQ(wood->GetGood(), 4u);
+    EXPECT_EQ(point->GetCategory(), uint32_t(CGdEntity::CATEGORY_PORTAL_POINT));
+    EXPECT_EQ(point->GetWorldPosition().x, 3.0f);
+    EXPECT_EQ(point->GetAngle().y, 0.0f);
+    Admin().RemoveListener(&log);
+}
+
+TEST_F(ObjectTest, CreationOperationsLetAConstructorsExceptionThrough) {
+    RefusingPaths refusing;
+    IGdPathManager::Set(&refusing);
+    CreateLog log;
+    Admin().AddListener(&log, "creations");
+    EXPECT_EQ(ErrorOf([] { CreateObject(kWallObject, CMatVector3(4.0f, 0.0f, 6.0f), 0.0f); }), "no room");
+    EXPECT_EQ(ErrorOf([] { CreateResource(kRockHeap, CMatVector3(4.0f, 0.0f, 6.0f), 0.0f, 30, 30, 2); }), "no room");
+    EXPECT_TRUE(log.created.empty());
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_OBJECT), 0u);
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_RESOURCE_OBJECT), 0u);
+    Admin().RemoveListener(&log);
+    IGdPathManager::Set(&paths);
+}
