@@ -52,7 +52,16 @@ CPlnGrassNode::CPlnGrassNode(CTrnMain* terrain, const std::string& texturePath, 
 CPlnGrassNode::~CPlnGrassNode() { SeedCounter() -= kSeedStep; }
 
 void CPlnGrassNode::RebuildTemplates() {
-    for (auto& sector : m_Sectors) sector->RebuildTemplate(m_Material.Parameters());
+    // A new template drops the placed blades, so every placed square is built again at once; otherwise the
+    // grass would stay away until the camera crossed a sector border.
+    for (auto& sector : m_Sectors) {
+        sector->RebuildTemplate(m_Material.Parameters());
+        if (sector->GetColumn() != CPlnGrassSector::kUnbuilt)
+            sector->Build(sector->GetColumn(), sector->GetRow(), true, m_Material.Parameters(), m_Sector);
+    }
+    if (m_Sectors.empty()) return;
+    m_Box = m_Sectors.front()->GetMesh().GetBox();
+    for (std::size_t i = 1; i < m_Sectors.size(); ++i) m_Box.Add(m_Sectors[i]->GetMesh().GetBox());
 }
 
 std::int32_t CPlnGrassNode::WindowCorner(float position) const {

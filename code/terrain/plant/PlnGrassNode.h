@@ -76,8 +76,7 @@ public:
 
     CPlnGrassSector(std::int32_t seed, CDspMaterial& material);
 
-    // Empties the mesh and draws the template of P0 blades. The placed blades are gone with it, so the next
-    // build runs whatever square the sector holds.
+    // Empties the mesh and draws the template of P0 blades; the placed blades are gone with it (count 0).
     void RebuildTemplate(const SPlnGrassParameters& p);
     // Places the blades of square (a, b); nothing when it is the square already built and force is off.
     void Build(std::int32_t a, std::int32_t b, bool force, const SPlnGrassParameters& p,
@@ -119,7 +118,7 @@ public:
                   const SPlnGrassMask& mask, IDrwScene* scene, std::unique_ptr<CDrwNodeLink> link);
     ~CPlnGrassNode() override;
 
-    // Every sector draws its blade template anew from the material's P0.
+    // Every sector draws its blade template anew from the material's P0 and places its square's blades again.
     void RebuildTemplates();
     // Scrolls the window to the camera (its position in camera.t) and builds the sectors that changed square.
     void Update(const CMatMatrix43& camera);

@@ -91,7 +91,6 @@ void CPlnGrassSector::RebuildTemplate(const SPlnGrassParameters& p) {
     m_BladeCount = 0;
     m_PrimitiveCount = 0;
     m_DynamicData.primitiveCount = 0;
-    m_Column = m_Row = kUnbuilt;
 }
 
 void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SPlnGrassParameters& p,

@@ -284,12 +284,11 @@ TEST_F(PlnGrassNodeTest, BoundingBoxIsTheUnionOfTheSectorBoxes) {
     EXPECT_EQ(node->GetVolumes().GetBBox(CDrwVolumes::Draw), expected);
 }
 
-TEST_F(PlnGrassNodeTest, TemplatesAfterABuildLetTheNextUpdateRebuildTheBlades) {
+TEST_F(PlnGrassNodeTest, NewTemplatesPlaceTheBladesOfTheBuiltSquaresAgain) {
     auto node = MakeNode();
-    node->RebuildAll();  // before any template: no blades anywhere
+    node->Update(CameraAt(0.5f, 0.5f));  // before any template: no blades anywhere
     for (const auto& s : node->GetSectors()) EXPECT_EQ(s->GetBladeCount(), 0u);
     node->RebuildTemplates();
-    node->Update(CameraAt(0.5f, 0.5f));
     std::uint32_t blades = 0;
     for (const auto& s : node->GetSectors()) blades += s->GetBladeCount();
     EXPECT_GT(blades, 0u);
