@@ -16,6 +16,7 @@
 #include "PlnGrassShaders.h"
 #include "TrnDisplay.h"
 #include "TrnMain.h"
+#include "TrnShaderParameters.h"
 
 namespace {
 
@@ -23,21 +24,10 @@ constexpr std::uint32_t kShadowFeature = 0x4;
 constexpr std::uint32_t kFilter = 0x603;   // linear
 constexpr std::uint32_t kAddress = 0x502;  // clamp
 
-std::uint32_t Entry(const CDspGeneratedShader& shader, std::string_view name) {
-    const std::vector<std::string>& names = shader.GetParameterNames();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<std::uint32_t>(i);
-    return 0xFFFFFFFFu;
-}
-void WriteVS(const CDspGeneratedShader& shader, std::string_view name, const float value[4]) {
-    DspWriteVertexEntry(shader, Entry(shader, name), value);
-}
-void WritePS(const CDspGeneratedShader& shader, std::string_view name, const float value[4]) {
-    DspWritePixelEntry(shader, Entry(shader, name), value);
-}
-void BindPS(const CDspGeneratedShader& shader, std::string_view name, const CDspTexture* texture) {
-    DspBindTextureEntry(shader, Entry(shader, name), texture);
-}
+using TrnShaderParameters::BindPS;
+using TrnShaderParameters::WritePS;
+using TrnShaderParameters::WriteVS;
+
 void Column(const CMatMatrix44& m, int j, float out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = m.m[i][j];
 }

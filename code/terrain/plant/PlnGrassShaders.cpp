@@ -52,15 +52,9 @@ void VertexMain() {
 }
 )";
 
-// SHADOW 0 none, 1 one tap, 2 the mean of twelve taps around the projected point.
+// SHADOW 0 none, 1 one tap, 2 the mean of the twelve irregular taps (kOffsets of the pixel prologue) around the
+// projected point.
 const char* const kPixelGrass = R"(
-#if SHADOW == 2
-const vec2 kOffsets[12] = vec2[12](
-    vec2(-3.75e-5, 7.875e-5), vec2(1.3275e-4, 4.8525e-4), vec2(5.13e-4, 2.0475e-4), vec2(6.0825e-4, 3.1575e-4),
-    vec2(-3.1875e-4, -6.8625e-4), vec2(-5.19e-4, -6.51e-4), vec2(4.065e-4, 1.11825e-3), vec2(8.55e-4, -9.09e-4),
-    vec2(-9.06e-4, -8.985e-4), vec2(-1.39125e-3, -3e-6), vec2(-5.6475e-4, 1.28925e-3), vec2(5.7975e-4, -1.5315e-3));
-#endif
-
 float LitFactor(vec4 t) {
 #if SHADOW == 1
     return t.z >= Tex(R_ShadowMap, t.xy).r ? 0.0 : 1.0;
