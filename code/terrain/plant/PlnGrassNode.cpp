@@ -75,8 +75,10 @@ void CPlnGrassNode::Update(const CMatMatrix43& camera) {
 
     // Sectors whose square stays inside the new window move to its place there; the others fill the rest.
     const std::size_t n = m_Sectors.size();
-    std::vector<std::unique_ptr<CPlnGrassSector>> placed(n);
-    std::vector<std::unique_ptr<CPlnGrassSector>> free;
+    std::vector<std::unique_ptr<CPlnGrassSector>>& placed = m_Placed;
+    std::vector<std::unique_ptr<CPlnGrassSector>>& free = m_Free;
+    placed.resize(n);
+    free.clear();
     for (auto& sector : m_Sectors) {
         const std::int64_t column = std::int64_t(sector->GetColumn()) - a0, row = std::int64_t(sector->GetRow()) - b0;
         if (column >= 0 && row >= 0 && column < m_Count && row < m_Count) {
@@ -91,7 +93,7 @@ void CPlnGrassNode::Update(const CMatMatrix43& camera) {
     std::size_t next = 0;
     for (auto& slot : placed)
         if (!slot) slot = std::move(free[next++]);
-    m_Sectors = std::move(placed);
+    m_Sectors.swap(placed);
 
     BuildWindow(a0, b0, false);
     m_FirstColumn = a0;

@@ -150,6 +150,8 @@ private:
     CPlnGrassMaterial m_Material;
     CTrnMain* m_Terrain;
     std::vector<std::unique_ptr<CPlnGrassSector>> m_Sectors;
+    // Scratch of the scroll (kept to spare the allocations every sector crossing).
+    std::vector<std::unique_ptr<CPlnGrassSector>> m_Placed, m_Free;
     std::int32_t m_FirstColumn = CPlnGrassSector::kUnbuilt;
     std::int32_t m_FirstRow = CPlnGrassSector::kUnbuilt;
     std::int32_t m_Count = 0;

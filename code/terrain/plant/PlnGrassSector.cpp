@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "DspBaseMain.h"
@@ -40,14 +41,21 @@ bool MaskBit(const SPlnGrassMask& mask, std::int64_t i, std::int64_t j) {
     return (mask.words[std::uint64_t(j) * row + std::uint64_t(i) / 32] >> (std::uint64_t(i) & 31)) & 1u;
 }
 
-// Level-0 extremes over cells [i0, i1] × [j0, j1], clamped to the field.
+// Level-0 extremes over cells [i0, i1] × [j0, j1], clamped to the field (asked per blade, so read directly).
 void MinMax(const CGeoHeightField& heights, std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1,
             float& lowest, float& highest) {
     const std::int64_t w = heights.GetColumns(), h = heights.GetRows();
     auto clampTo = [](std::int64_t v, std::int64_t n) { return std::clamp<std::int64_t>(v, 0, n - 1); };
     i0 = clampTo(i0, w), i1 = clampTo(i1, w), j0 = clampTo(j0, h), j1 = clampTo(j1, h);
-    heights.GetMinMax(std::uint32_t(i0), std::uint32_t(i1 + 1), std::uint32_t(j0), std::uint32_t(j1 + 1), lowest,
-                      highest);
+    const float* samples = heights.GetSamples();
+    lowest = highest = samples[j0 * w + i0];
+    for (std::int64_t j = j0; j <= j1; ++j) {
+        const float* row = samples + j * w;
+        for (std::int64_t i = i0; i <= i1; ++i) {
+            lowest = std::min(lowest, row[i]);
+            highest = std::max(highest, row[i]);
+        }
+    }
 }
 
 bool LinearColorSpace() {
@@ -132,6 +140,22 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     const auto footAlpha = static_cast<std::uint32_t>((1.0f - p.footBladeShare) * 255.0f);
     const std::uint32_t footBlade = PackColor(base * beta, 255);
 
+    // A sector spans two cells a side, so its blades' feet query only a few distinct cell ranges: keep them.
+    struct SFoot {
+        std::int64_t i0, i1, j0, j1;
+        float lowest;
+    };
+    SFoot feet[16];
+    std::size_t footCount = 0;
+    auto footHeight = [&](std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1) {
+        for (std::size_t n = 0; n < footCount; ++n)
+            if (feet[n].i0 == i0 && feet[n].i1 == i1 && feet[n].j0 == j0 && feet[n].j1 == j1) return feet[n].lowest;
+        float lowest = 0.0f, unused = 0.0f;
+        MinMax(*s.heights, i0, i1, j0, j1, lowest, unused);
+        if (footCount < std::size(feet)) feet[footCount++] = {i0, i1, j0, j1, lowest};
+        return lowest;
+    };
+
     auto& vertices = m_Mesh.Vertices();
     std::size_t counter = 0;
     for (std::uint32_t k = 0; k < m_BladeCount && counter + 4 <= vertices.size(); ++k) {
@@ -139,8 +163,7 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
         const float z = float(b) * size + random.GetFloat() * size;
         const auto i = static_cast<std::int64_t>(x / c), j = static_cast<std::int64_t>(z / c);
         if (!MaskBit(s.mask, i, j)) continue;
-        float y = 0.0f, unused = 0.0f;
-        MinMax(*s.heights, i, std::int64_t(x / c + p.bladeWidth), j, std::int64_t(z / c + p.bladeWidth), y, unused);
+        const float y = footHeight(i, std::int64_t(x / c + p.bladeWidth), j, std::int64_t(z / c + p.bladeWidth));
         CMatVector3 t = s.terrain ? s.terrain->GetTerrainColor(x / c, z / c) : CMatVector3{};
         if (linear) t = Square(t);
         const CMatVector3 blade = base * (1.0f - p.colorVariation) + ColorVariation(0.5f) * p.colorVariation;
