@@ -5,10 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "DrwRenderQueue.h"
 #include "DspShaderTestKit.h"
+#include "DspView.h"
 #include "GeoHeightField.h"
 #include "MatRandom.h"
 #include "PlnGrassNode.h"
+#include "TestDrwScene.h"
 #include "TrnMain.h"
 #include "TrnTestWorld.h"
 
@@ -292,4 +295,47 @@ TEST_F(PlnGrassNodeTest, NewTemplatesPlaceTheBladesOfTheBuiltSquaresAgain) {
     std::uint32_t blades = 0;
     for (const auto& s : node->GetSectors()) blades += s->GetBladeCount();
     EXPECT_GT(blades, 0u);
+}
+
+TEST_F(PlnGrassNodeTest, ColourPassQueuesTheSectorsWithBladesInsideTheFadeEnd) {
+    CTestDrwScene scene;
+    auto node = std::make_unique<CPlnGrassNode>(terrain.get(), "grass01.dds", SPlnDensityMap{density.data(), 64, 64},
+                                                SPlnGrassMask{mask.data(), kMapCells, kMapCells}, &scene, nullptr);
+    node->RebuildTemplates();
+    CMatMatrix43 camera;
+    camera.SetRows({1, 0, 0}, {0, 0.6f, 0.8f}, {0, -0.8f, 0.6f});  // looking ahead along +z, pitched down
+    camera.t = {128.0f, 20.0f, 100.0f};
+    node->Update(camera);
+    CDspView* view = display->display->CreateView("Queue", -1, 0);
+    ASSERT_NE(view, nullptr);
+    view->SetProjection(camera, 1.0f, -1.0f);
+    ASSERT_TRUE(view->Begin(1));
+    const float fadeEnd = node->GetMaterial().Parameters().fadeEnd;
+    std::size_t withBlades = 0;
+    for (const auto& s : node->GetSectors()) withBlades += s->GetBladeCount() > 0 ? 1 : 0;
+    for (std::uint32_t pass : {1u, 2u}) {
+        CDrwRenderQueue queue(view);
+        queue.Begin(&scene, pass);
+        queue.AddEntry(*node);
+        queue.Sort(1000.0f);
+        if (pass != 1) {
+            EXPECT_TRUE(queue.GetRecords().empty());
+            continue;
+        }
+        ASSERT_FALSE(queue.GetRecords().empty());
+        EXPECT_LT(queue.GetRecords().size(), withBlades);  // the rest are behind, beside or beyond the fade end
+        for (const CDrwDrawRecord& r : queue.GetRecords()) {
+            EXPECT_EQ(r.material, &node->GetMaterial());
+            const CGeoAABox& box = r.mesh->GetBox();
+            // Some corner of the box lies nearer than the fade end along the view.
+            float nearest = 1e9f;
+            for (const CMatVector3& corner : box.GetCorners())
+                nearest = std::min(nearest, (corner - camera.t).Dot(camera.GetRow(2)));
+            EXPECT_LT(nearest, fadeEnd + 1e-3f);
+            EXPECT_NE(r.dynamicData, nullptr);
+            EXPECT_GT(r.dynamicData->primitiveCount, 0);
+        }
+    }
+    view->End();
+    view->Release();
 }
