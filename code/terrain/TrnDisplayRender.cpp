@@ -20,6 +20,7 @@
 #include "TrnLodIndices.h"
 #include "TrnSector.h"
 #include "TrnSectorTextureCache.h"
+#include "TrnShaderParameters.h"
 #include "TrnTextureManager.h"
 #include "TrnVertices.h"
 
@@ -39,23 +40,10 @@ constexpr float kLayerTiling = 0.166667f;
 constexpr float kSolidBias = 1.9073486e-6f, kSolidSlopeBias = 7.6293945e-6f;
 constexpr float kWireBias = -3.0517578e-5f, kWireSlopeBias = -1.2207031e-4f;
 
-// The map entry of a parameter by name; kNoEntry (which writes and binds nothing) when the class has none.
-std::uint32_t Entry(const CDspGeneratedShader& shader, std::string_view name) {
-    const std::vector<std::string>& names = shader.GetParameterNames();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<std::uint32_t>(i);
-    return kNoEntry;
-}
-
-void WriteVS(const CDspGeneratedShader& shader, std::string_view name, const float value[4]) {
-    DspWriteVertexEntry(shader, Entry(shader, name), value);
-}
-void WritePS(const CDspGeneratedShader& shader, std::string_view name, const float value[4]) {
-    DspWritePixelEntry(shader, Entry(shader, name), value);
-}
-void BindPS(const CDspGeneratedShader& shader, std::string_view name, const CDspTexture* texture) {
-    DspBindTextureEntry(shader, Entry(shader, name), texture);
-}
+using TrnShaderParameters::BindPS;
+using TrnShaderParameters::Entry;
+using TrnShaderParameters::WritePS;
+using TrnShaderParameters::WriteVS;
 
 // The sampler stage of a pixel parameter in the current map; −1 when not placed.
 std::int32_t StageOf(const CDspGeneratedShader& shader, std::string_view name) {

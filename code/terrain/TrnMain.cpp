@@ -289,6 +289,18 @@ CMatVector3 CTrnMain::GetTerrainColor(float gx, float gz) const {
     const auto z = static_cast<std::int64_t>(gz);
     const auto w = static_cast<std::int64_t>(m_Layers.width);
     const auto h = static_cast<std::int64_t>(m_Layers.height);
+    // Inside the grid no wrapping is needed (grass asks this per blade).
+    if (gx >= 0.0f && gz >= 0.0f && x + 1 < w && z + 1 < h) {
+        auto colour = [&](std::int64_t cx, std::int64_t cz) {
+            const float* c = m_Maps->GetLayerColor(m_Layers.At(std::uint32_t(cx), std::uint32_t(cz)));
+            return CMatVector3{c[0], c[1], c[2]};
+        };
+        const float fx = gx - float(x), fz = gz - float(z);
+        const CMatVector3 c00 = colour(x, z), c10 = colour(x + 1, z), c01 = colour(x, z + 1), c11 = colour(x + 1, z + 1);
+        const CMatVector3 top = c00 + (c10 - c00) * fx;
+        const CMatVector3 bottom = c01 + (c11 - c01) * fx;
+        return top + (bottom - top) * fz;
+    }
     auto colour = [&](std::int64_t cx, std::int64_t cz) {
         const auto wx = static_cast<std::uint32_t>(((cx % w) + w) % w);
         const auto wz = static_cast<std::uint32_t>(((cz % h) + h) % h);

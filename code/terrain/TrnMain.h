@@ -129,6 +129,8 @@ public:
     CMatVector3 GetTerrainColor(const CMatVector3& point) const override;
     std::array<std::array<float, 4>, 2> GetLighting() const override;
 
+    // The height field given to Create (null before).
+    const CGeoHeightField* GetHeightField() const { return m_Heights; }
     CTrnFogOfWar& GetFogOfWar() { return m_FogOfWar; }
     const CTrnFogOfWar& GetFogOfWar() const { return m_FogOfWar; }
     CTrnData* GetData() const { return m_Data.get(); }

@@ -29,7 +29,16 @@ std::string BuildPixelCommon() {
     text += "}\n#endif\n"
             "vec3 SafeNormalize(vec3 v) { float l = dot(v, v); return l > 0.0 ? v * inversesqrt(l) : v; }\n"
             "float Sat(float x) { return clamp(x, 0.0, 1.0); }\n"
-            "vec3 Sat(vec3 x) { return clamp(x, 0.0, 1.0); }\n";
+            "vec3 Sat(vec3 x) { return clamp(x, 0.0, 1.0); }\n"
+            // The irregular shadow-map taps, in shadow-map texture units (SHADOW 2 programs read the first
+            // kTaps of them).
+            "#if defined(SHADOW) && SHADOW == 2\n"
+            "const vec2 kOffsets[12] = vec2[12](\n"
+            "    vec2(-3.75e-5, 7.875e-5), vec2(1.3275e-4, 4.8525e-4), vec2(5.13e-4, 2.0475e-4),\n"
+            "    vec2(6.0825e-4, 3.1575e-4), vec2(-3.1875e-4, -6.8625e-4), vec2(-5.19e-4, -6.51e-4),\n"
+            "    vec2(4.065e-4, 1.11825e-3), vec2(8.55e-4, -9.09e-4), vec2(-9.06e-4, -8.985e-4),\n"
+            "    vec2(-1.39125e-3, -3e-6), vec2(-5.6475e-4, 1.28925e-3), vec2(5.7975e-4, -1.5315e-3));\n"
+            "#endif\n";
     return text;
 }
 
@@ -121,10 +130,6 @@ const int kTaps = 12;
 #else
 const int kTaps = 10;
 #endif
-const vec2 kOffsets[12] = vec2[12](
-    vec2(-3.75e-5, 7.875e-5), vec2(1.3275e-4, 4.8525e-4), vec2(5.13e-4, 2.0475e-4), vec2(6.0825e-4, 3.1575e-4),
-    vec2(-3.1875e-4, -6.8625e-4), vec2(-5.19e-4, -6.51e-4), vec2(4.065e-4, 1.11825e-3), vec2(8.55e-4, -9.09e-4),
-    vec2(-9.06e-4, -8.985e-4), vec2(-1.39125e-3, -3e-6), vec2(-5.6475e-4, 1.28925e-3), vec2(5.7975e-4, -1.5315e-3));
 #endif
 
 float LitFactor(vec4 t) {

@@ -13,6 +13,9 @@
 #include "TrnTextureManager.h"
 #include "GdPathManagerService.h"
 #include "TrnMain.h"
+#include "VisGrass.h"
+#include "VisMain.h"
+#include "VisManager.h"
 
 namespace {
 VisGrassFactory& GrassFactory() {
@@ -36,7 +39,7 @@ CVisTerrain::CVisTerrain(CGdWorld& world, bool grass)
     m_Main->Create(&world.GetHeightField(), layers);
     m_Main->SetViewDistance(kViewDistance);
     ApplyDetailRange();
-    if (grass && GrassFactory()) m_GrassVisual = GrassFactory()(world);
+    if (grass) m_GrassVisual = MakeGrass();
 }
 
 CVisTerrain::~CVisTerrain() {
@@ -48,8 +51,17 @@ CVisTerrain::~CVisTerrain() {
 
 void CVisTerrain::ShowGrass(bool on) {
     m_Grass = on;
-    if (on && !m_GrassVisual && GrassFactory()) m_GrassVisual = GrassFactory()(m_World);
+    if (on && !m_GrassVisual) m_GrassVisual = MakeGrass();
     if (m_GrassVisual) m_GrassVisual->SetVisible(on);
+}
+
+std::unique_ptr<IVisGrassVisual> CVisTerrain::MakeGrass() {
+    if (GrassFactory()) return GrassFactory()(m_World);
+    CVisManager* manager = CVisManager::GetInstance();
+    CVisMain* root = manager ? manager->GetRoot() : nullptr;
+    IDrwScene* scene = root ? root->GetScene() : nullptr;
+    if (!scene) return nullptr;
+    return std::make_unique<CVisGrass>(scene, m_Main.get(), m_World);
 }
 
 void CVisTerrain::Render(CDspView& view) { m_Main->Render(view, *m_Context); }

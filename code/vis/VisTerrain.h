@@ -16,9 +16,10 @@ class CTrnMain;
 struct SGdCellRect;
 struct CGeoHeightFieldHit;
 struct CGeoRay;
+struct CMatMatrix43;
 
-// The grass visual the terrain visual owns. The grass code makes it through the factory installed with
-// CVisTerrain::SetGrassFactory; until one is installed there is no grass visual and grass requests do nothing.
+// The grass visual the terrain visual owns: CVisGrass on the root's scene, or what a factory installed with
+// CVisTerrain::SetGrassFactory makes (tests). Without a root there is no grass visual.
 class IVisGrassVisual {
 public:
     virtual ~IVisGrassVisual() = default;
@@ -26,6 +27,8 @@ public:
     virtual void SetVisible(bool on) = 0;
     // Refreshes the layers' parameters and rebuilds every sector of the three layers.
     virtual void RebuildAll() = 0;
+    // Every frame: the layers' windows follow the camera (its position in camera.t).
+    virtual void Update(const CMatMatrix43& /*camera*/) {}
 };
 using VisGrassFactory = std::function<std::unique_ptr<IVisGrassVisual>(CGdWorld&)>;
 
@@ -51,7 +54,7 @@ public:
     void ShowGrass(bool on);
     bool IsGrassEnabled() const { return m_Grass; }
     IVisGrassVisual* GetGrass() const { return m_GrassVisual.get(); }
-    // The maker of grass visuals (empty: none); the grass code installs it.
+    // A maker of grass visuals in place of CVisGrass (empty: CVisGrass).
     static void SetGrassFactory(VisGrassFactory factory);
 
     // Draws the terrain into the view with the terrain's render context (the frame fills its light rows and
@@ -103,6 +106,7 @@ public:
 
 private:
     void ApplyDetailRange();
+    std::unique_ptr<IVisGrassVisual> MakeGrass();
 
     CGdWorld& m_World;
     std::unique_ptr<CDrwRenderContext> m_Context;

@@ -1,0 +1,184 @@
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+
+#include "DspBaseMain.h"
+#include "GeoHeightField.h"
+#include "MatRandom.h"
+#include "PlnGrassNode.h"
+#include "TrnMain.h"
+
+namespace {
+
+constexpr std::uint32_t kVariationSeed = 0x2545F491u;
+
+// The variation colours come from one generator shared by every sector and layer, so they differ between two
+// builds of the same square; only positions and heights are reproducible.
+CMatRandom& VariationRandom() {
+    static CMatRandom random(kVariationSeed, CPlnGrassSector::kMultiplier);
+    return random;
+}
+
+std::uint32_t PackColor(const CMatVector3& c, std::uint32_t alpha) {
+    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f) & 0xFFu; };
+    return byte(c.z) | byte(c.y) << 8 | byte(c.x) << 16 | (alpha & 0xFFu) << 24;
+}
+
+CMatVector3 Square(const CMatVector3& c) { return {c.x * c.x, c.y * c.y, c.z * c.z}; }
+
+// A random colour pulled towards its grey by 1 − saturation.
+CMatVector3 ColorVariation(float saturation) {
+    CMatRandom& random = VariationRandom();
+    const float r = random.GetFloat(), g = random.GetFloat(), b = random.GetFloat();
+    const float m = (r + g + b) * 0.333333f;
+    const float k = 1.0f - saturation;
+    return {r + (m - r) * k, g + (m - g) * k, b + (m - b) * k};
+}
+
+bool MaskBit(const SPlnGrassMask& mask, std::int64_t i, std::int64_t j) {
+    if (!mask.words || i < 0 || j < 0 || i >= mask.width || j >= mask.height) return false;
+    const std::uint64_t row = (std::uint64_t(mask.width) + 31) / 32;
+    return (mask.words[std::uint64_t(j) * row + std::uint64_t(i) / 32] >> (std::uint64_t(i) & 31)) & 1u;
+}
+
+// Level-0 extremes over cells [i0, i1] × [j0, j1], clamped to the field (asked per blade, so read directly).
+void MinMax(const CGeoHeightField& heights, std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1,
+            float& lowest, float& highest) {
+    const std::int64_t w = heights.GetColumns(), h = heights.GetRows();
+    auto clampTo = [](std::int64_t v, std::int64_t n) { return std::clamp<std::int64_t>(v, 0, n - 1); };
+    i0 = clampTo(i0, w), i1 = clampTo(i1, w), j0 = clampTo(j0, h), j1 = clampTo(j1, h);
+    const float* samples = heights.GetSamples();
+    lowest = highest = samples[j0 * w + i0];
+    for (std::int64_t j = j0; j <= j1; ++j) {
+        const float* row = samples + j * w;
+        for (std::int64_t i = i0; i <= i1; ++i) {
+            lowest = std::min(lowest, row[i]);
+            highest = std::max(highest, row[i]);
+        }
+    }
+}
+
+bool LinearColorSpace() {
+    const CDspBaseMain* display = DspGetDisplay();
+    return display && display->GetColorSpace() == DSP_COLORSPACE_LINEAR;
+}
+}  // namespace
+
+CPlnGrassSector::CPlnGrassSector(std::int32_t seed, CDspMaterial&) : m_Seed(seed) {}
+
+void CPlnGrassSector::RebuildTemplate(const SPlnGrassParameters& p) {
+    auto& vertices = m_Mesh.Vertices();
+    auto& indices = m_Mesh.Indices();
+    vertices.clear();
+    indices.clear();
+    CMatRandom random(static_cast<std::uint32_t>(m_Seed), kMultiplier);
+    // More blades than 16-bit indices reach would wrap onto the first blades.
+    m_BladeCapacity = static_cast<std::uint32_t>(std::clamp(p.bladesPerSector, 0, kMaxBlades));
+    vertices.reserve(std::size_t(m_BladeCapacity) * 4);
+    indices.reserve(std::size_t(m_BladeCapacity) * 6);
+    for (std::uint32_t k = 0; k < m_BladeCapacity; ++k) {
+        const std::int16_t odd = static_cast<std::int16_t>(k % 2);
+        const std::int16_t us[4] = {std::int16_t(1 - odd), odd, odd, std::int16_t(1 - odd)};
+        const std::int16_t vs[4] = {0, 0, 1, 1};
+        const float f = random.GetFloat();
+        const auto size = static_cast<std::uint8_t>(static_cast<std::int32_t>((f * p.sizeVariation + 0.5f) * 255.5f));
+        for (std::uint8_t i = 0; i < 4; ++i) {
+            SGrassVertex v;
+            v.random = static_cast<std::uint8_t>(random.NextInt(0, 255));
+            v.size = size;
+            v.corner = i;
+            v.one = 255;
+            v.u = static_cast<std::int16_t>(us[i] * 32767);
+            v.v = static_cast<std::int16_t>(vs[i] * 32767);
+            v.terrainColor = v.bladeColor = 0x00FFFFFFu;
+            vertices.push_back(v);
+        }
+        const auto b = static_cast<std::uint16_t>(4 * k);
+        for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<std::uint16_t>(b + i));
+    }
+    m_BladeCount = 0;
+    m_PrimitiveCount = 0;
+    m_DynamicData.primitiveCount = 0;
+}
+
+void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SPlnGrassParameters& p,
+                            const SPlnGrassSectorParameters& s) {
+    if (a == m_Column && b == m_Row && !force) return;
+    m_Column = a;
+    m_Row = b;
+    ++m_Builds;
+    if (a < 0 || b < 0 || a >= s.lastColumn || b >= s.lastRow || !s.heights || s.heights->IsEmpty()) {
+        m_BladeCount = 0;
+        return;
+    }
+
+    float d = 0.0f;
+    if (s.density.data) {
+        const auto row = std::min<std::uint32_t>(static_cast<std::uint32_t>(float(b) * s.densityCellsZ),
+                                                 s.density.height - 1);
+        const auto column = std::min<std::uint32_t>(static_cast<std::uint32_t>(float(a) * s.densityCellsX),
+                                                    s.density.width - 1);
+        if (s.density.width && s.density.height)
+            d = std::min(float(s.density.data[std::size_t(row) * s.density.width + column]) * 0.01f, 1.0f);
+    }
+    m_BladeCount = static_cast<std::uint32_t>(float(m_BladeCapacity) * d);
+
+    const float c = s.cellSize, size = s.sectorSize;
+    const float cx = (float(a) + 0.5f) * size, cz = (float(b) + 0.5f) * size;
+    float lowest = 0.0f, highest = 0.0f;
+    MinMax(*s.heights, std::int64_t(cx / c - p.bladeWidth / 2), std::int64_t(cx / c + p.bladeWidth / 2),
+           std::int64_t(cz / c - p.bladeWidth / 2), std::int64_t(cz / c + p.bladeWidth / 2), lowest, highest);
+    m_Mesh.SetBox(CGeoAABox(cx - s.halfSectorSize, lowest, cz - s.halfSectorSize, cx + s.halfSectorSize,
+                            highest + p.bladeHeight, cz + s.halfSectorSize));
+
+    CMatRandom random(static_cast<std::uint32_t>(a + 1024 * b), kMultiplier);
+    const float beta = (1.0f - d) * p.brightnessEmpty + d * p.brightnessFull;
+    const bool linear = LinearColorSpace();
+    CMatVector3 base{p.baseColor[0], p.baseColor[1], p.baseColor[2]};
+    if (linear) base = Square(base);
+    const auto tipAlpha = static_cast<std::uint32_t>((1.0f - p.tipBladeShare) * 255.0f);
+    const auto footAlpha = static_cast<std::uint32_t>((1.0f - p.footBladeShare) * 255.0f);
+    const std::uint32_t footBlade = PackColor(base * beta, 255);
+
+    // A sector spans two cells a side, so its blades' feet query only a few distinct cell ranges: keep them.
+    struct SFoot {
+        std::int64_t i0, i1, j0, j1;
+        float lowest;
+    };
+    SFoot feet[16];
+    std::size_t footCount = 0;
+    auto footHeight = [&](std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1) {
+        for (std::size_t n = 0; n < footCount; ++n)
+            if (feet[n].i0 == i0 && feet[n].i1 == i1 && feet[n].j0 == j0 && feet[n].j1 == j1) return feet[n].lowest;
+        float lowest = 0.0f, unused = 0.0f;
+        MinMax(*s.heights, i0, i1, j0, j1, lowest, unused);
+        if (footCount < std::size(feet)) feet[footCount++] = {i0, i1, j0, j1, lowest};
+        return lowest;
+    };
+
+    auto& vertices = m_Mesh.Vertices();
+    std::size_t counter = 0;
+    for (std::uint32_t k = 0; k < m_BladeCount && counter + 4 <= vertices.size(); ++k) {
+        const float x = float(a) * size + random.GetFloat() * size;
+        const float z = float(b) * size + random.GetFloat() * size;
+        const auto i = static_cast<std::int64_t>(x / c), j = static_cast<std::int64_t>(z / c);
+        if (!MaskBit(s.mask, i, j)) continue;
+        const float y = footHeight(i, std::int64_t(x / c + p.bladeWidth), j, std::int64_t(z / c + p.bladeWidth));
+        CMatVector3 t = s.terrain ? s.terrain->GetTerrainColor(x / c, z / c) : CMatVector3{};
+        if (linear) t = Square(t);
+        const CMatVector3 blade = base * (1.0f - p.colorVariation) + ColorVariation(0.5f) * p.colorVariation;
+        const std::uint32_t upperTerrain = PackColor(t, tipAlpha), upperBlade = PackColor(blade, 255);
+        const std::uint32_t lowerTerrain = PackColor(t * beta, footAlpha);
+        for (std::size_t n = 0; n < 4; ++n) {
+            SGrassVertex& v = vertices[counter + n];
+            v.x = x;
+            v.y = y;
+            v.z = z;
+            v.terrainColor = n < 2 ? upperTerrain : lowerTerrain;
+            v.bladeColor = n < 2 ? upperBlade : footBlade;
+        }
+        counter += 4;
+    }
+    m_PrimitiveCount = static_cast<std::uint32_t>(counter / 2);
+    m_DynamicData.primitiveCount = static_cast<std::int32_t>(m_PrimitiveCount);
+}
