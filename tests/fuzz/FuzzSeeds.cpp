@@ -313,7 +313,7 @@ std::vector<SFuzzSeed> MeshFileSeeds() {
     TestStaticMesh twoStreams;
     twoStreams.vertexCount = 4;
     twoStreams.indices = {0, 1, 2, 2, 1, 3};
-    twoStreams.streams = {TestStaticMesh::Stream{}, TestStaticMesh::Stream{0xC, 8, {}}};
+    twoStreams.streams = {TestStaticMesh::Stream{}, TestStaticMesh::Stream{0xC, 8, {}, {}}};
     TestMeshFile versioned;
     versioned.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(colour)}, {twoStreams, TestWriteMaterialRecord(standard)}};
     versioned.vectors = {{{1, 2, 3, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};

@@ -91,7 +91,7 @@ std::string MeshFile(const CShape& shape, float r, float g, float b) {
     TestBlobWriter vertices;
     for (const CShape::SVertex& v : shape.Vertices())
         vertices.F32(v.x).F32(v.y).F32(v.z).F32(v.nx).F32(v.ny).F32(v.nz);
-    mesh.streams = {TestStaticMesh::Stream{kStdFormat, kStdStride, vertices.Data()}};
+    mesh.streams = {TestStaticMesh::Stream{kStdFormat, kStdStride, vertices.Data(), {}}};
     mesh.box = shape.Bounds();
     TestMaterialRecord material;
     material.typeCode = kSingleColourMaterial;

@@ -150,10 +150,10 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     auto footHeight = [&](std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1) {
         for (std::size_t n = 0; n < footCount; ++n)
             if (feet[n].i0 == i0 && feet[n].i1 == i1 && feet[n].j0 == j0 && feet[n].j1 == j1) return feet[n].lowest;
-        float lowest = 0.0f, unused = 0.0f;
-        MinMax(*s.heights, i0, i1, j0, j1, lowest, unused);
-        if (footCount < std::size(feet)) feet[footCount++] = {i0, i1, j0, j1, lowest};
-        return lowest;
+        float low = 0.0f, unused = 0.0f;
+        MinMax(*s.heights, i0, i1, j0, j1, low, unused);
+        if (footCount < std::size(feet)) feet[footCount++] = {i0, i1, j0, j1, low};
+        return low;
     };
 
     auto& vertices = m_Mesh.Vertices();

@@ -116,7 +116,6 @@ TEST(DrwAtmosphere, UpdateLightingByDay) {
     a.SetExposure(2.0f);
     CDrwScatteringModel& model = a.GetModel();
     a.UpdateLighting(model);
-    const CDrwAtmosphere::SAdaptation& ad = a.GetAdaptation();
 
     // The sky ambient is the weighted mean of the last round, whose source the model keeps.
     const CDrwAtmosphere::SHemisphereSum sum = CDrwAtmosphere::IntegrateSky(model);

@@ -150,7 +150,9 @@ TEST_F(PlnGrassGLTest, BladesAppearOnlyOverSectorsWithDensity) {
     ASSERT_GT(dense, 0u);
     EXPECT_EQ(drawn, dense);
     for (const auto& sector : node->GetSectors()) {
-        if (sector->GetBladeCount() > 0) EXPECT_TRUE(sector->GetColumn() == 64 || sector->GetColumn() == 65);
+        if (sector->GetBladeCount() > 0) {
+            EXPECT_TRUE(sector->GetColumn() == 64 || sector->GetColumn() == 65);
+        }
     }
 
     // Screen rectangle of the region blades may cover: feet in x 128..132, blades a unit either side and up to

@@ -157,7 +157,9 @@ TEST_F(PlnGrassNodeTest, SectorsOutsideTheMapAndDensityDecideTheBladeCount) {
         std::fill(density.begin(), density.end(), c.density);
         sector.Build(c.a, c.b, true, p, s);
         EXPECT_EQ(sector.GetBladeCount(), c.blades) << c.a << "," << c.b << " density " << int(c.density);
-        if (c.blades > 0) EXPECT_EQ(sector.GetPrimitiveCount(), 2 * c.blades);
+        if (c.blades > 0) {
+            EXPECT_EQ(sector.GetPrimitiveCount(), 2 * c.blades);
+        }
     }
     // The same square without force does no work.
     const std::uint32_t builds = sector.GetBuildCount();

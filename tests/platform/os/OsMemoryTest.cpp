@@ -11,9 +11,13 @@ TEST(OsMemory, LargeBlocksHoldWhatWasAskedFor) {
         SCOPED_TRACE(bytes);
         auto* block = static_cast<uint8_t*>(os::AllocateLargeBlock(bytes));
         ASSERT_NE(block, nullptr);
-        if (bytes >= kHugePage) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHugePage, 0u);
+        if (bytes >= kHugePage) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHugePage, 0u);
+        }
         std::memset(block, 0xA5, bytes);
-        if (bytes) EXPECT_EQ(block[bytes - 1], 0xA5);
+        if (bytes) {
+            EXPECT_EQ(block[bytes - 1], 0xA5);
+        }
         os::FreeLargeBlock(block);
     }
     os::FreeLargeBlock(nullptr);

@@ -143,8 +143,9 @@ TEST(SkSkeletonInstance, BlendUsesTheRightWeightAndTakesUnsetJointsWhole) {
         instance.SetAnimationTree(&blend);
         instance.Animate();
         EXPECT_NEAR(Translation(instance.GetJointMatrices()[1]).x, c.rootX, 1e-6f);
-        if (c.right == right.get())  // unset on the left: the right's arm whatever the factor
+        if (c.right == right.get()) {  // unset on the left: the right's arm whatever the factor
             EXPECT_NEAR(Translation(instance.GetJointMatrices()[2]).y, 7.0f, 1e-6f);
+        }
     }
 }
 
