@@ -142,7 +142,8 @@ void CVisWidget::ResetOverlayLight() {
     for (int row = 0; row < 3; ++row)
         for (int i = 0; i < 3; ++i) context.objectBlock[row + 1][i] = greys[row];
     const IDrwScene* scene = m_VisMain ? m_VisMain->GetScene() : nullptr;
-    context.lighting = scene ? scene->GetLightingEnvironment() : nullptr;
+    const SDrwLightingEnvironment* environment = scene ? scene->GetLightingEnvironment() : nullptr;
+    context.lighting = environment ? environment->lightingValues : nullptr;
 }
 
 void CVisWidget::Render() {

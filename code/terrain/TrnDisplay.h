@@ -13,6 +13,7 @@
 class CDspDynamicMesh;
 class CDspDynamicTexture;
 class CDspGeneratedPixelShader;
+class CDspGeneratedShader;
 class CDspGeneratedVertexShader;
 class CDspRendertargetTexture;
 class CDspShadowMap;
@@ -31,6 +32,15 @@ class CTrnVertices;
 class IDrwScene;
 struct SDrwAtmosphereSettings;
 struct STrnDisplayOptions;
+
+// What the terrain is lit with: sun direction L (towards the sun, unit), sun colour S and ambient A (linear), and
+// the sky record's cube that gives the fog colour by direction (no sky record: null).
+struct STrnLighting {
+    CMatVector3 sunDirection{0.0f, 1.0f, 0.0f};
+    CMatVector3 sunColor;
+    CMatVector3 ambient;
+    CDspTexture* skyCube = nullptr;
+};
 
 // Three distinct texture layers a < b < c that the transition texture blends, with their mask (bits a, b, c)
 // and weight (the summed cell counts of the three layers).
@@ -117,6 +127,26 @@ public:
     // Sorts the visible leaves (camera distance / cx against the view distance) into near sectors with their
     // batches and far records with level, stitching mask and cached texture; re-bakes the whole-map texture.
     void PrepareFrame(CTrnSectorList* visible, float viewDistance);
+    // Draws the prepared terrain into the view: one pass per geometry kind with the near and far shader-model-2
+    // programs on devices of pixel shader 2.0, else colour, light and fog passes; the second-pass flag draws the
+    // wireframe overlay instead. Leaves depth bias 0, fill solid, blending off, less-or-equal depth with writes.
+    void Render(CDspView& view, const STrnLighting& lighting, const STrnDisplayOptions& options);
+    // Depth of near and far terrain into a depth-texture view through the depth row of the view's shadow-map data.
+    void RenderToShadowMap(CDspView& view, const STrnDisplayOptions* options);
+    // The half vector of the shader-model-2 pass: the sun direction plus the direction towards the eye (the
+    // view's backward axis), normalised.
+    static CMatVector3 HalfVector(const CMatVector3& sunDirection, const CMatVector3& viewForward);
+    // The shader-model-2 pass's light constants (x, y, z, 0 each): in linear colour space sun S, specular
+    // f × 8.5 × S and ambient A; in RGB space √S, f × 2.91 × S and √A; f = 1 when option word 9 is set. The half
+    // vector for the view's forward axis.
+    struct SSunConstants {
+        float sun[4] = {};
+        float specular[4] = {};
+        float ambient[4] = {};
+        float half[4] = {};
+    };
+    static SSunConstants ComputeSunConstants(const STrnLighting& lighting, const STrnDisplayOptions& options,
+                                             const CMatVector3& viewForward, bool linearColorSpace);
     // Copies the seven statistics words (28 bytes) to out.
     void GetStatistics(void* out) const;
     // previous sun-shadow matrix := current; current := m.
@@ -225,6 +255,17 @@ public:
     };
 
 protected:
+    void RenderShaderModel2(CDspView& view, const STrnLighting& lighting, const STrnDisplayOptions& options);
+    void ActivateLightShader(const STrnLighting& lighting, const STrnDisplayOptions& options);
+    void RenderColorPass(CDspView& view, const STrnDisplayOptions& options);
+    void RenderLightPass(CDspView& view, const STrnLighting& lighting, const STrnDisplayOptions& options);
+    void RenderFogPass(CDspView& view, const STrnLighting& lighting);
+    // Near batches from the near buffer; the layer textures bound into the pixel shader's layer stages when given.
+    void DrawNear(CDspView& view, const CDspGeneratedShader* layers);
+    // Every far sector with an index set: perSector(record) writes its constants before the draw.
+    template <class F> void DrawFar(CDspView& view, F&& perSector);
+    // The colour texture of a far sector and its mapping (scale x, scale y, offset x, offset y).
+    CDspTexture* FarColor(const CTrnFarSector& record, float mapping[4]) const;
     void RebuildLookup();
     void CreateNearBuffers();
     void WriteNearBatches(std::uint8_t* vertices, std::uint32_t capacity);
@@ -278,6 +319,8 @@ protected:
     std::vector<CDrwNode*> m_Lights;
     std::uint32_t m_SplatCount = 0;
     std::unique_ptr<CDspTexture> m_SunShadowTexture;
+    // Stands in for the sky on the shader-model-2 path when the lighting has no sky record; made on first use.
+    std::unique_ptr<CDspTexture> m_BlackCube;
     // Every set of up to three layers, indexed by its lowest, middle and highest layer (repeated when the set
     // is smaller) → its first containing triple; rebuilt whenever the order changes, so the per-triangle
     // look-up of the leaves does not scan the table.

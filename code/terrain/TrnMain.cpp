@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "DrwLightingValues.h"
+#include "DrwRenderContext.h"
 #include "DspShadowMap.h"
 #include "DspTexture.h"
 #include "DspView.h"
@@ -86,6 +88,38 @@ void CTrnMain::CollectVisibleSectors(const CGeoFrustum& frustum) {
     m_Data->CollectVisible(frustum, *m_Visible, m_ViewDistance);
     m_Statistics[2] = m_Visible->GetCount();
     m_Display->PrepareFrame(m_Visible.get(), m_ViewDistance);
+}
+
+STrnLighting CTrnMain::LightingFromContext(const CDrwRenderContext& context) {
+    STrnLighting lighting;
+    const float(&block)[4][3] = context.objectBlock;
+    lighting.sunDirection = {block[0][0], block[0][1], block[0][2]};
+    lighting.sunColor = {block[1][0], block[1][1], block[1][2]};
+    lighting.ambient = {block[2][0], block[2][1], block[2][2]};
+    if (const auto* values = static_cast<const SDrwLightingValues*>(context.lighting))
+        lighting.skyCube = values->skyCube;
+    return lighting;
+}
+
+void CTrnMain::Render(CDspView& view, const CDrwRenderContext& context) { Render(view, LightingFromContext(context)); }
+
+void CTrnMain::Render(CDspView& view, const STrnLighting& lighting) {
+    if (!m_Display) return;
+    const std::uint32_t mode = m_Options.words[STrnDisplayOptions::kDrawMode];
+    if (mode == 2) {
+        m_Display->SetSecondPass(false);
+        m_Display->Render(view, lighting, m_Options);
+        m_Display->SetSecondPass(true);
+        m_Display->Render(view, lighting, m_Options);
+    } else {
+        m_Display->SetSecondPass(mode != 0);
+        m_Display->Render(view, lighting, m_Options);
+    }
+    m_Display->GetStatistics(m_Statistics.data());
+}
+
+void CTrnMain::RenderToShadowMap(CDspView& view, const CDrwRenderContext&) {
+    if (m_Display) m_Display->RenderToShadowMap(view, &m_Options);
 }
 
 void CTrnMain::RenderShadowMapPass(IDrwScene& scene) {

@@ -11,6 +11,7 @@
 #include "TrnFogOfWar.h"
 #include "TrnRect.h"
 
+class CDrwRenderContext;
 class CDspCamera;
 class CDspRendertargetTexture;
 class CDspView;
@@ -24,6 +25,7 @@ class CTrnSunShadowMap;
 class CTrnTextureManager;
 class IDrwScene;
 struct CMatMatrix44;
+struct STrnLighting;
 
 // The terrain of one loaded world as the display sees it: owns the fog-of-war grid, the texture maps, the
 // sector data, the display, the sun-shadow sweep and the per-frame list of visible sectors. The visualisation
@@ -64,6 +66,16 @@ public:
 
     // Leaves in the frustum nearer than the view distance, then the display's frame preparation.
     void CollectVisibleSectors(const CGeoFrustum& frustum);
+    // Draws the terrain lit by the context: object block rows direction, colour and first hemisphere colour are
+    // the sun direction L, sun colour S and ambient A; the context's lighting pointer, when set, points at an
+    // SDrwLightingValues whose cube is the sky record. Draw mode (option word 6) 0 solid, 1 the wireframe
+    // overlay only, 2 both; the display's statistics are copied afterwards.
+    void Render(CDspView& view, const CDrwRenderContext& context);
+    void Render(CDspView& view, const STrnLighting& lighting);
+    // The terrain's depth into a depth-texture view (the depth row of the view's shadow-map data).
+    void RenderToShadowMap(CDspView& view, const CDrwRenderContext& context);
+    // The lighting record a render context describes.
+    static STrnLighting LightingFromContext(const CDrwRenderContext& context);
     // Runs the pass of the display's shadow map over the scene.
     void RenderShadowMapPass(IDrwScene& scene);
     // Fog-of-war blend into the display, then the light map of the region.

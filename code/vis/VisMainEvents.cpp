@@ -53,7 +53,11 @@ void CVisMain::OnConfigChanged(const std::string& section, const std::string& ke
         else if (Is(key, "OptionTerrainTextureAnisotropy")) {
             m_Terrain->SetTextureAnisotropy(value.m_Int);
             m_Terrain->RefreshTextures();
-        } else if (Is(key, "ShowTerrainTransition")) m_Terrain->RefreshTextures();
+        } else if (Is(key, "ShowTerrainTransition")) {
+            // Written as an integer or a switch, depending on who sets it.
+            m_Terrain->SetShowTransitions(value.m_Int != 0 || value.m_Bool != 0 ? 1 : 0);
+            m_Terrain->RefreshTextures();
+        }
         else if (Is(key, "FilterMaxDistance")) m_FilterDistance = value.m_Float;
         else if (Is(key, "OptionRenderHealthbars")) GetOverlaySwitches().healthBars = on;
         else if (Is(key, "OptionRenderDonuts")) GetOverlaySwitches().donuts = on;
@@ -72,7 +76,7 @@ void CVisMain::OnConfigChanged(const std::string& section, const std::string& ke
         }
     }
     ApplyDisplayOptions();
-    m_Terrain->SetGrassEnabled((m_DisplayOptions.features & 0x200) != 0);
+    m_Terrain->ShowGrass((m_DisplayOptions.features & 0x200) != 0);
     if (Is(key, "OptionTextureSizeBias")) {
         if (CDspBaseTextures* textures = DspGetTextures()) textures->ReloadAll();
     }

@@ -9,6 +9,7 @@
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "VisMain.h"
+#include "VisTerrain.h"
 #include "VisTime.h"
 
 namespace {
@@ -36,8 +37,11 @@ void CVisMain::ReadLitConfig(const std::string& path, SLitEnviroment& record, fl
             m_CloudLayers->SetOrigin(world->GetHeightField().GetSizeX() * 0.5f,
                                      world->GetHeightField().GetSizeZ() * 0.5f);
     }
+    // A file without "terrainSpecular" keeps the terrain's current value.
+    if (m_Terrain) m_LitSettings.terrainSpecular = m_Terrain->GetTerrainSpecular();
     VisLitConfig::Read(path, record, fadeTime,
                        {&m_LitSettings, atmosphere ? &atmosphere->GetSkyObjects() : nullptr, m_CloudLayers.get()});
+    if (m_Terrain) m_Terrain->SetTerrainSpecular(m_LitSettings.terrainSpecular);
     if (auto* scene = dynamic_cast<CDrwScene*>(m_Scene.get()))
         scene->GetTargets().SetLogLuminanceRange(m_LitSettings.minResponse, m_LitSettings.maxResponse);
     m_LightingReloaded = 1;

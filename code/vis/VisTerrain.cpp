@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "DrwRenderContext.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "DspBaseTextures.h"
@@ -13,8 +14,18 @@
 #include "GdPathManagerService.h"
 #include "TrnMain.h"
 
+namespace {
+VisGrassFactory& GrassFactory() {
+    static VisGrassFactory factory;
+    return factory;
+}
+}  // namespace
+
+void CVisTerrain::SetGrassFactory(VisGrassFactory factory) { GrassFactory() = std::move(factory); }
+
 CVisTerrain::CVisTerrain(CGdWorld& world, bool grass)
-    : m_World(world), m_Main(std::make_unique<CTrnMain>()), m_Grass(grass) {
+    : m_World(world), m_Context(std::make_unique<CDrwRenderContext>()), m_Main(std::make_unique<CTrnMain>()),
+      m_Grass(grass) {
     const CGdByteGrid& types = world.GetTypes();
     STrnLayerGrid layers{types.GetWidth(), types.GetHeight(), types.GetCells().data()};
     if (types.GetCells().empty()) layers = {};
@@ -25,11 +36,38 @@ CVisTerrain::CVisTerrain(CGdWorld& world, bool grass)
     m_Main->Create(&world.GetHeightField(), layers);
     m_Main->SetViewDistance(kViewDistance);
     ApplyDetailRange();
+    if (grass && GrassFactory()) m_GrassVisual = GrassFactory()(world);
 }
 
 CVisTerrain::~CVisTerrain() {
     CConfig::GetInstance().RemoveListener(this);
     m_World.RemoveListener(static_cast<CGdWorldListener*>(this));
+    m_Main.reset();
+    m_GrassVisual.reset();
+}
+
+void CVisTerrain::ShowGrass(bool on) {
+    m_Grass = on;
+    if (on && !m_GrassVisual && GrassFactory()) m_GrassVisual = GrassFactory()(m_World);
+    if (m_GrassVisual) m_GrassVisual->SetVisible(on);
+}
+
+void CVisTerrain::Render(CDspView& view) { m_Main->Render(view, *m_Context); }
+
+void CVisTerrain::RenderDepth(CDspView& view) { m_Main->RenderToShadowMap(view, *m_Context); }
+
+void CVisTerrain::SetShowTransitions(int value) {
+    m_Main->GetOptions().words[STrnDisplayOptions::kShowTransitions] = static_cast<std::uint32_t>(value);
+    m_Main->GetTextureMaps()->ApplySamplerState();
+}
+
+void CVisTerrain::SetTerrainSpecular(int value) {
+    m_Main->GetOptions().words[STrnDisplayOptions::kSpecular] = static_cast<std::uint32_t>(value);
+    m_Main->GetTextureMaps()->ApplySamplerState();
+}
+
+int CVisTerrain::GetTerrainSpecular() const {
+    return static_cast<int>(m_Main->GetOptions().words[STrnDisplayOptions::kSpecular]);
 }
 
 namespace {
@@ -97,6 +135,19 @@ void CVisTerrain::LoadLayerTextures(const std::function<bool(const std::string&)
     }
 }
 
+void CVisTerrain::OnTextureChanged(CGdWorld*, uint32_t layer) {
+    if (layer >= 32) return;
+    const std::string name = m_World.GetTerrainTexture(layer).Name;
+    std::string directory;
+    std::string stem;
+    SplitName(name, directory, stem);
+    if (CDspBaseTextures* service = DspGetTextures())
+        service->SetSearchPath(name.find("gfx") == std::string::npos ? "base/gfx/terrain/" + directory : directory, 1);
+    m_Main->GetTextureMaps()->LoadLayerTexture(layer, name);
+    // Far sectors were baked with the old texture.
+    m_Main->ResetSectorTextures();
+}
+
 void CVisTerrain::ApplyDetailRange() {
     m_Main->SetDetailRange(CConfig::GetInstance().GetFloat(kConfigSection, kNearSectorKey, kDefaultNearSectorDistance));
 }
@@ -117,6 +168,7 @@ void CVisTerrain::OnGridChanged(CGdWorld*, const SGdCellRect& rect, uint32_t typ
     const STrnRect r{rect.x0, rect.z0, rect.x1, rect.z1};
     if (typesChanged) m_Main->UpdateTextures(r);
     m_Main->UpdateHeights(r);
+    if (m_GrassVisual) m_GrassVisual->RebuildAll();
 }
 
 CGeoHeightFieldHit CVisTerrain::IntersectRay(const CGeoRay& ray) const {

@@ -9,11 +9,25 @@
 #include "Config.h"
 #include "GdWorldListener.h"
 
+class CDrwRenderContext;
+class CDspView;
 class CGdWorld;
 class CTrnMain;
 struct SGdCellRect;
 struct CGeoHeightFieldHit;
 struct CGeoRay;
+
+// The grass visual the terrain visual owns. The grass code makes it through the factory installed with
+// CVisTerrain::SetGrassFactory; until one is installed there is no grass visual and grass requests do nothing.
+class IVisGrassVisual {
+public:
+    virtual ~IVisGrassVisual() = default;
+    // Bit 0x1 of its draw-node flags.
+    virtual void SetVisible(bool on) = 0;
+    // Refreshes the layers' parameters and rebuilds every sector of the three layers.
+    virtual void RebuildAll() = 0;
+};
+using VisGrassFactory = std::function<std::unique_ptr<IVisGrassVisual>(CGdWorld&)>;
 
 // The visualisation's side of the terrain: owns the terrain main object built from the world's height field and
 // types grid (with the fog-of-war grid and its texture), forwards the world's grid commits to it, answers ray
@@ -33,8 +47,24 @@ public:
     // flag, its cell and point.
     CGeoHeightFieldHit IntersectRay(const CGeoRay& ray) const;
 
-    void SetGrassEnabled(bool on) { m_Grass = on; }
+    // The grass option: on creates the grass visual when there is none and shows it; off hides an existing one.
+    void ShowGrass(bool on);
     bool IsGrassEnabled() const { return m_Grass; }
+    IVisGrassVisual* GetGrass() const { return m_GrassVisual.get(); }
+    // The maker of grass visuals (empty: none); the grass code installs it.
+    static void SetGrassFactory(VisGrassFactory factory);
+
+    // Draws the terrain into the view with the terrain's render context (the frame fills its light rows and
+    // lighting pointer).
+    void Render(CDspView& view);
+    // The terrain's depth into a depth-texture view.
+    void RenderDepth(CDspView& view);
+    CDrwRenderContext& GetRenderContext() { return *m_Context; }
+    // Option word 8: the layer transitions are shown instead of the layer textures on near terrain.
+    void SetShowTransitions(int value);
+    // Option word 9: the terrain's specular highlight (off at 0).
+    void SetTerrainSpecular(int value);
+    int GetTerrainSpecular() const;
     // Option word 7 of the terrain, applied to every layer texture.
     void SetTextureAnisotropy(int value);
     int GetTextureAnisotropy() const { return m_Anisotropy; }
@@ -47,6 +77,9 @@ public:
     CGdWorld& GetWorld() const { return m_World; }
     CTrnMain& GetMain() const { return *m_Main; }
 
+    // The world's texture entry for the layer goes to the texture maps (search prefix from its directory); the far
+    // sectors' baked textures are redrawn.
+    void OnTextureChanged(CGdWorld* world, uint32_t layer) override;
     // A commit with types changed also changed heights: textures, then heights; otherwise heights only.
     void OnGridChanged(CGdWorld* world, const SGdCellRect& rect, uint32_t typesChanged) override;
     // "VisTerrain" / "OptionNearSectorDistance2" re-creates the terrain's near buffers at once.
@@ -71,7 +104,9 @@ private:
     void ApplyDetailRange();
 
     CGdWorld& m_World;
+    std::unique_ptr<CDrwRenderContext> m_Context;
     std::unique_ptr<CTrnMain> m_Main;
+    std::unique_ptr<IVisGrassVisual> m_GrassVisual;
     bool m_Grass;
     int m_Anisotropy = 0;
     int m_DebugMode = 0;

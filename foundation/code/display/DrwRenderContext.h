@@ -48,7 +48,7 @@ public:
     float intensityBase = 1.0f;
     bool linearColor = false;
     float opacity = 1.0f;
-    // The lighting environment's values (its type belongs to the lighting code; not owned).
+    // The lighting environment's values (an SDrwLightingValues of the draw layer, DrwLightingValues.h; not owned).
     const void* lighting = nullptr;
     // Extinction or fog-of-war tint.
     float colorFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};

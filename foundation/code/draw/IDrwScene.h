@@ -29,7 +29,7 @@ public:
 };
 
 // The lighting environment: the 3 × 4 light record copied into every object block (rows: light direction,
-// its colour, hemisphere colours A and B) and its lighting values (type of the lighting code; not owned).
+// its colour, hemisphere colours A and B) and its lighting values (an SDrwLightingValues; not owned).
 struct SDrwLightingEnvironment {
     float lightRecord[4][3] = {};
     const void* lightingValues = nullptr;

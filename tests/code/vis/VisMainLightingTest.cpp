@@ -12,6 +12,9 @@
 #include "DspTestDoubles.h"
 #include "GdTriggerManager.h"
 #include "TestMessageBox.h"
+#include "TrnDisplayOptions.h"
+#include "TrnMain.h"
+#include "VisTerrain.h"
 #include "VisMainTestKit.h"
 #include "VisTestClock.h"
 
@@ -179,3 +182,17 @@ TEST_F(VisMainLightingTest, WriteSavesTheCurrentState) {
 }
 
 }  // namespace
+
+TEST_F(VisMainLightingTest, TerrainSpecularGoesToTheTerrainAndAFileWithoutItKeepsTheValue) {
+    Write("base/data/litConfig.xml", "<world terrainSpecular=\"3\"/>");
+    CVisMain& vis = MakeRoot();
+    const STrnDisplayOptions& options = vis.GetTerrain()->GetMain().GetOptions();
+    EXPECT_EQ(options.words[STrnDisplayOptions::kSpecular], 3u);
+    Write("other.xml", "<world albedo_red=\"0.3\"/>");
+    CVisMain::SLitEnviroment record = vis.GetEnvironment(2);
+    vis.ReadLitConfig("other.xml", record, 0.0f);
+    EXPECT_EQ(options.words[STrnDisplayOptions::kSpecular], 3u);
+    Write("off.xml", "<world terrainSpecular=\"0\"/>");
+    vis.ReadLitConfig("off.xml", record, 0.0f);
+    EXPECT_EQ(options.words[STrnDisplayOptions::kSpecular], 0u);
+}

@@ -22,6 +22,7 @@
 #include "GdGameDataServices.h"
 #include "GdLoadProgress.h"
 #include "GdPlayerTestKit.h"
+#include "DspTexture.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
@@ -38,6 +39,8 @@
 #include "TrnMain.h"
 #include "TrnSector.h"
 #include "TrnSectorList.h"
+#include "TrnSectorTextureCache.h"
+#include "TrnTextureManager.h"
 #include "VisFOW.h"
 #include "VisMainTestKit.h"
 #include "VisTerrain.h"
@@ -482,6 +485,67 @@ TEST_F(VisMainTest, TheNearSectorRangeComesFromTheConfigurationAndFollowsIt) {
     EXPECT_EQ(terrain.GetDisplay()->GetNearVertexCount(), 4u * 35000u);
     CConfig::GetInstance().SetFloat("VisTerrain", "SomethingElse", 10.0f);
     EXPECT_FLOAT_EQ(terrain.GetDisplay()->GetDetailRange(), 200.0f);
+}
+
+TEST_F(VisMainTest, TransitionDisplayAndWorldTextureChangesReachTheTerrain) {
+    MakeDisplay();
+    MakeWorld();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    CVisMain& vis = MakeRoot();
+    CTrnMain& terrain = vis.GetTerrain()->GetMain();
+    const std::uint32_t refreshes = vis.GetTerrain()->GetTextureRefreshCount();
+    CConfig::GetInstance().SetBool("VisMain", "ShowTerrainTransition", true);
+    EXPECT_EQ(terrain.GetOptions().words[STrnDisplayOptions::kShowTransitions], 1u);
+    EXPECT_EQ(vis.GetTerrain()->GetTextureRefreshCount(), refreshes + 1);
+    CConfig::GetInstance().SetInt("VisMain", "ShowTerrainTransition", 0);
+    EXPECT_EQ(terrain.GetOptions().words[STrnDisplayOptions::kShowTransitions], 0u);
+
+    // A changed entry is loaded at once from its own folder, or below the terrain folder without "gfx"; no box.
+    TestTempDir dir;
+    dir.WriteFile("rock.dds", TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x20')));
+    DspGetTextures()->SetSearchPath(dir.Path().string() + "/", 0);
+    boxes.Clear();
+    world.SetTerrainTexture(5, {"rock", 5});
+    EXPECT_EQ(DspGetTextures()->GetSearchPath(1), "base/gfx/terrain/");
+    ASSERT_NE(terrain.GetTextureMaps()->GetLayerTexture(5), nullptr);
+    EXPECT_GE(terrain.GetTextureMaps()->GetLayerTexture(5)->GetHandle(), 0);
+    EXPECT_NEAR(terrain.GetTextureMaps()->GetLayerColor(5)[0], 0x20 / 255.0f, 0.01f);
+    world.SetTerrainTexture(6, {"gfx/custom/rock", 6});
+    EXPECT_EQ(DspGetTextures()->GetSearchPath(1), "gfx/custom/");
+    EXPECT_TRUE(boxes.Requests().empty());
+    EXPECT_TRUE(terrain.GetDisplay()->GetSectorTextureCache()->IsDirty());  // far sectors are baked again
+}
+
+namespace {
+// Records what the terrain asks of its grass visual.
+struct RecordingGrass : IVisGrassVisual {
+    explicit RecordingGrass(std::vector<std::string>& log) : log(log) { log.push_back("made"); }
+    void SetVisible(bool on) override { log.push_back(on ? "shown" : "hidden"); }
+    void RebuildAll() override { log.push_back("rebuilt"); }
+    std::vector<std::string>& log;
+};
+}  // namespace
+
+TEST_F(VisMainTest, GrassIsMadeWhenSwitchedOnAndFollowsGridCommits) {
+    std::vector<std::string> grass;
+    CVisTerrain::SetGrassFactory([&](CGdWorld&) { return std::make_unique<RecordingGrass>(grass); });
+    CConfig::GetInstance().SetBool("VisMain", "OptionEnableGrass", false);
+    MakeWorld();
+    CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    CVisMain& vis = MakeRoot();
+    // Off before any grass exists makes none.
+    EXPECT_EQ(vis.GetTerrain()->GetGrass(), nullptr);
+    EXPECT_TRUE(grass.empty());
+    CConfig::GetInstance().SetBool("VisMain", "OptionEnableGrass", true);
+    ASSERT_NE(vis.GetTerrain()->GetGrass(), nullptr);
+    CGdWorldGrid grid;
+    world.GetGridAccess(grid);
+    grid.SetHeight({50.0f, 50.0f}, 10.0f);
+    world.Commit(grid);
+    CConfig::GetInstance().SetBool("VisMain", "OptionEnableGrass", false);
+    EXPECT_EQ(grass, (std::vector<std::string>{"made", "shown", "rebuilt", "hidden"}));
+    root.reset();
+    CVisTerrain::SetGrassFactory({});
 }
 
 TEST(VisTerrainTextures, ResolutionTriesRootsThenExtensionsAndSetsThePrefix) {
