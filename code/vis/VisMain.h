@@ -388,8 +388,9 @@ private:
     // The light rows (direction, colour, two hemisphere colours) of the frame: stored during a screenshot
     // that asks for it, else the atmosphere's.
     void GetLightRows(float rows[4][3]) const;
-    // Extinction and fog coordinates of the atmosphere into the terrain.
-    void UploadTerrainLighting();
+    // Extinction and fog coordinates of the atmosphere, the light rows, the sun shadows (recomputed when full,
+    // else continued) and the light map into the terrain.
+    void UploadTerrainLighting(bool full);
     void RenderMainView(CDspView& view, CDrwRenderQueue& queue);
     void RenderReflection(CDspView& view);
     void RenderNormalsPass(CDspView& view);

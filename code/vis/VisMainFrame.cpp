@@ -11,7 +11,10 @@
 #include "DspBaseTextures.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "GdWorld.h"
+#include "GeoAABox.h"
 #include "GeoFrustum.h"
+#include "GeoHeightField.h"
 #include "IDrwScene.h"
 #include "LogTriggerBase.h"
 #include "LogTypeBase.h"
@@ -79,14 +82,22 @@ void CVisMain::PrepareFrame(CVisCameraController& camera) {
         UploadLighting();
     } else if (atmosphere) {
         atmosphere->Update();
-        UploadTerrainLighting();
+        UploadTerrainLighting(false);
     }
     // Sound focus, plants, grass and clouds follow the camera here once those subsystems exist.
 }
 
-void CVisMain::UploadTerrainLighting() {
+void CVisMain::UploadTerrainLighting(bool full) {
     CDrwAtmosphere* atmosphere = GetAtmosphere();
     if (!atmosphere || !m_Terrain) return;
+    // The terrain's light block: the sun-shadow sweep follows the sun, the light map takes it and the fog of war.
+    CTrnMain& terrain = m_Terrain->GetMain();
+    if (full) terrain.RecomputeSunShadows(atmosphere->GetLightDirection());
+    else terrain.UpdateSunShadows(atmosphere->GetLightDirection());
+    if (m_Scene) {
+        const CGeoHeightField& heights = m_Terrain->GetWorld().GetHeightField();
+        terrain.RenderLightMap(CGeoAABox(0.0f, -1.0e6f, 0.0f, heights.GetSizeX(), 1.0e6f, heights.GetSizeZ()), *m_Scene);
+    }
     const CMatVector3 extinction = atmosphere->GetExtinction();
     const CMatVector3& fog = atmosphere->GetFogCoordinates();
     const float record[12] = {extinction.x, extinction.y, extinction.z, 0.0f, fog.x, fog.y, fog.z, 0.0f,
@@ -101,7 +112,7 @@ void CVisMain::UploadLighting() {
     if (CDrwAtmosphere* atmosphere = GetAtmosphere()) {
         atmosphere->SetEnvironment(m_Environments[2]);
         atmosphere->Reset();
-        UploadTerrainLighting();
+        UploadTerrainLighting(true);
     }
     if (m_FogOfWar) m_FogOfWar->UpdateNow(GetLocalPlayer());
 }
