@@ -12,6 +12,8 @@
 #include "DspStdMaterials.h"
 #include "EdViewWindow.h"
 #include "EdBitGrid.h"
+#include "EdMouseToolEntity.h"
+#include "EdMouseToolHeight.h"
 #include "EdStatusBarBase.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
@@ -71,6 +73,9 @@ void CEdGameWidget::CreateMouseTools() {
     // Each kind holds a stand-in until its real tool is added.
     for (int kind = CEdMouseTool::kFirstTool; kind <= CEdMouseTool::kLastTool; ++kind)
         AddMouseTool(new CEdMouseToolPlaceholder(CEdMouseTool::EMouseTool(kind)));
+    AddMouseTool(new CEdMouseToolHeightAdditive);
+    AddMouseTool(new CEdMouseToolHeightFixed);
+    AddMouseTool(new CEdMouseToolSmooth);
     m_CurrentTool = m_Tools.at(CEdMouseTool::eSelect).get();
     ResetOverlays();
     connect(this, SIGNAL(SigMapChanged(CVisMain*)), &m_SessionData, SLOT(OnMapChanged(CVisMain*)));
@@ -171,7 +176,10 @@ const CEdGameWidget::SOverlay* CEdGameWidget::GetOverlay(int key) const {
 }
 
 void CEdGameWidget::OnRequestMapChange() {
-    // The entity tools drop their previews here once they exist (object, waterfall, unit, building, misc).
+    // Previews may hold the old map's resources; the water tool keeps none.
+    for (int kind : {CEdMouseTool::eObject, CEdMouseTool::eWaterfall, CEdMouseTool::eUnit, CEdMouseTool::eBuilding,
+                     CEdMouseTool::eMisc})
+        if (auto* tool = dynamic_cast<CEdMouseToolEntity*>(GetMouseTool(kind))) tool->ReleasePreview();
 }
 
 void CEdGameWidget::OnMapChanged() { ResetOverlays(); }

@@ -57,6 +57,8 @@ public:
     void GetMouseWorldPosition(float& x, float& z) const;
     void GetMousePosition(float& x, float& z) const;
     const SPickResult& GetPick() const { return m_Pick; }
+    // Puts the pick in place as a mouse move over that point would (tests).
+    void SetPick(const SPickResult& pick) { m_Pick = pick; }
 
     CEdBrush* GetBrush() const { return m_Brush; }
     void SetBrush(CEdBrush* brush) { m_Brush = brush; }

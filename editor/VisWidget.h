@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,6 +97,9 @@ public:
     void DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatrix43& transform);
     // The same once per transform, in order.
     void DrawMeshes(CDspMesh& mesh, CDspMaterial* material, const std::vector<CMatMatrix43>& transforms);
+    // Told of every mesh DrawMesh draws (tests watch the overlays with it); an empty one stops that.
+    using FDrawObserver = std::function<void(const CDspMesh&, const CDspMaterial&, const CMatMatrix43&)>;
+    void SetDrawObserver(FDrawObserver observer) { m_DrawObserver = std::move(observer); }
 
     // 1 while the Qt key is held, 0 when released or never seen.
     int IsKeyPressed(int key) const;
@@ -166,4 +170,5 @@ private:
     std::unique_ptr<CEdCameraManager> m_CameraManager;
     // The cameras' debug pages go to the open map's overlay.
     std::unique_ptr<CEdDebugOverlayBridge> m_OverlayBridge;
+    FDrawObserver m_DrawObserver;
 };

@@ -49,6 +49,9 @@ public:
     void UpdateEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh* shape) override {
         if (shape) CGdPathManager::GetInstance().RemoveEntityBlocking(entity, *shape);
     }
+    bool IsShapeFree(const CMatMatrix43& transform, const CGeoMesh& shape, bool withMargin) override {
+        return CGdPathManager::GetInstance().IsShapeFree(transform, shape, withMargin);
+    }
 
 private:
     // The radius of the largest size class.

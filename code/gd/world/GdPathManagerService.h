@@ -7,6 +7,7 @@ class CGdEntityPositioned;
 class CGeoMesh;
 class CGdFigure;
 class CPathRect;
+struct CMatMatrix43;
 
 // A rectangle of world cells {x0, z0, x1, z1}.
 struct SGdCellRect {
@@ -65,6 +66,12 @@ public:
     // `CGdPathManager::UpdateEntityBlocking`: takes the shape's blocking of the entity out of the path maps.
     // An entity without a shape (null) has nothing to take out.
     virtual void UpdateEntityBlocking(const CGdEntityPositioned& /*entity*/, const CGeoMesh* /*shape*/) {}
+    // `CGdPathManager::IsShapeFree`: every cell the shape covers under the transform (grown by 3 cells on
+    // every side with `withMargin`) lies in the path map and is passable. Doubles that keep no path maps
+    // answer free.
+    virtual bool IsShapeFree(const CMatMatrix43& /*transform*/, const CGeoMesh& /*shape*/, bool /*withMargin*/) {
+        return true;
+    }
 
     static IGdPathManager& Get();
     static void Set(IGdPathManager* service);

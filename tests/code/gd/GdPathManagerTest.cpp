@@ -106,6 +106,24 @@ TEST_F(PathManagerTest, CreateCopiesTheBlockBitsAndTheGridViewsReadThem) {
     EXPECT_EQ(paths->GetPathRect(0.1f, 0.1f), nullptr);
 }
 
+TEST_F(PathManagerTest, TheServiceAsksThePathMapWhetherAShapeIsFree) {
+    Make(16, 16, {{8, 8}});  // fine cells 16 and 17 on both axes are blocked
+    const CGeoMesh shape = CellBoxMesh(2, 2);
+    IGdPathManager::Set(nullptr);  // the path manager's own service, not the fixture's double
+    IGdPathManager& service = IGdPathManager::Get();
+    struct SCase {
+        float at;
+        bool plain, withMargin;
+    };
+    for (const SCase c : {SCase{4, true, true}, SCase{12, true, false}, SCase{15, false, false},
+                          SCase{1, true, false}}) {
+        SCOPED_TRACE(c.at);
+        EXPECT_EQ(service.IsShapeFree(AtCell(c.at, c.at), shape, false), c.plain);
+        EXPECT_EQ(service.IsShapeFree(AtCell(c.at, c.at), shape, true), c.withMargin);
+    }
+    IGdPathManager::Set(&game.paths);
+}
+
 TEST_F(PathManagerTest, SectorsAndRectanglesUnderWorldPoints) {
     // A wall of blocked tiles along tile column 4 parts the map.
     Make(10, 6, {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}});

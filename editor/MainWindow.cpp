@@ -1,0 +1,185 @@
+#include "MainWindow.h"
+
+#include <QActionGroup>
+
+#include "DockWindow.h"
+#include "EdEntitySelection.h"
+#include "EdGameWidget.h"
+#include "EdListView.h"
+#include "EdPlaceholderPanel.h"
+#include "EdProductHub.h"
+#include "EdStatusBarQt.h"
+#include "FsFileSystem.h"
+#include "GdIdAdministration.h"
+#include "NewMapMask.h"
+#include "SignalHandler.h"
+
+namespace {
+
+// Caption and object name (the panel's own class name, which saved layouts know it by) of each dock.
+struct SDockRow {
+    const char* caption;
+    const char* panelClass;
+};
+constexpr SDockRow kDockRows[CMainWindow::kDockCount] = {
+    {"Texture Settings", "CEdTextureSettings"},
+    {"Brush settings", "CEdBrushSettings"},
+    {"Height Settings", "CEdHeightToolSettings"},
+    {"Smoothing Settings", "CEdSmoothSettings"},
+    {"Grass Settings", "CEdGrassSettings"},
+    {"Auto Texturer", "CEdAutoTexturerMask"},
+    {"Scroll Speed", "CEdScrollSpeedWidget"},
+    {"Properties", "CEdEntityPropertyWidget"},
+    {"Select Tool Settings", "CEdRotationSettingsWidget"},
+    {"Entities", "CEdEntityListWidget"},
+    {"Configure View Settings", "CViewConfig"},
+    {"Cutscene Tool", "CEdSequenceEdit"},
+    {"Goto Coordinates", "CEdGotoForm"},
+    {"Set Animation", "CEdSetAnimationMask"},
+    {"Set Effect", "CEdSetEffectMask"},
+    {"Entity Placement", "CEdEntityMask"},
+    {"Weather Tool", "CEdWeatherTool"},
+    {"Weather Mixer", "CEdWeatherMixer"},
+    {"Grass Parameters", "CEdGrassParameterWidget"},
+};
+
+// The editor state of the id administration: entities are created as the editor places them.
+constexpr uint32_t kIdStateEditor = 8;
+
+}  // namespace
+
+CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
+    m_MainTimer.setParent(this);
+    CEdEntitySelection::GetInstance();
+    CEdProductHub::GetInstance();
+
+    // Makes sure the user's game folder and its "Diag" folder exist; the path itself is not needed here.
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    files.GetHomeDirectory("Korvath2");
+    files.RegisterPaks("base/pak/kv2_base");
+
+    CEdGameWidget* view = CEdGameWidget::NewInstance(256, 256, this);
+    view->AddKeyListener(this);
+    view->SetStatusBar(new CEdStatusBarQt(statusBar()));
+
+    // Shadows and fog on, ultra-high quality off.
+    IEdViewSettings& viewSettings = view->GetSessionData().GetSettings();
+    IEdViewSettings::Options options = viewSettings.GetDisplayOptions();
+    options[0] = (options[0] | 0x7u) & ~0x8u;
+    viewSettings.SetDisplayOptions(options);
+
+    setCentralWidget(view);
+
+    m_ToolGroup = new QActionGroup(this);
+    for (QAction* action :
+         {m_pMouseToolsSelect, m_pMouseToolsUnit, m_pMouseToolsObject, m_pMouseToolsBuilding,
+          m_pMouseToolsWater, m_pMouseToolsMisc, m_pMouseToolsHeightModifier, m_pMouseToolsSmooth,
+          m_pMouseToolsTexture, m_pMouseToolsBlockBits, m_pMouseToolsBlockBitsWater, m_pMouseToolsArea,
+          m_pMouseToolsGrass, m_pMouseToolsCutsceneEdit, m_pMouseToolsWaterfall})
+        m_ToolGroup->addAction(action);
+    m_CameraGroup = new QActionGroup(this);
+    for (QAction* action : {m_pActionCameraFree, m_pActionCameraIso, m_pActionCameraDebug})
+        m_CameraGroup->addAction(action);
+
+    CreateDocks();
+
+    auto report = [this](const char* caption, const char* column) {
+        auto* list = new CEdListView(this);
+        list->setWindowTitle(QString::fromLatin1(caption));
+        list->AddColumn(QString::fromLatin1(column));
+        return list;
+    };
+    m_pBlockedList = report("Entities in Blocked Areas", "Entity");
+    m_pLocatorList = report("Buildings with locator errors", "Building");
+
+    connect(view, &CEdGameWidget::SigMouseToolChanged, this, &CMainWindow::OnMouseToolChanged);
+    for (CEdListView* list : {m_pBlockedList, m_pLocatorList})
+        connect(list, qOverload<unsigned int>(&CEdListView::Sig_Clicked), this,
+                &CMainWindow::OnEntitySelected);
+    connect(&m_MainTimer, &QTimer::timeout, this, &CMainWindow::OnTimer);
+    connect(m_pActionRedo, &QAction::triggered, this, &CMainWindow::OnActionRedo);
+
+    m_RecentActions.fill(nullptr);
+    ReadSettings();
+    CGdIdAdministration::GetInstance().SetState(kIdStateEditor);
+    m_MainTimer.start(kTimerInterval);
+    OnCameraChosen();
+    SetEditorCaption(std::string(), 256, 256);
+}
+
+CMainWindow::~CMainWindow() {
+    CEdProductHub::Release();
+    CEdGameWidget* view = CEdGameWidget::GetInstance();
+    if (view) view->RemoveKeyListener(this);
+    DeleteDocks();
+    m_MainTimer.stop();
+    if (view) CEdGameWidget::ReleaseInstance();
+    CFsFileSystem::GetInstance().ClosePaks();
+}
+
+void CMainWindow::CreateDocks() {
+    auto makeDock = [this](int i) {
+        const SDockRow& row = kDockRows[i];
+        auto* dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+        dock->hide();
+        m_Docks[i] = dock;
+    };
+    for (int i = 0; i <= kDockSetEffect; ++i) makeDock(i);
+    // The dialogs built so far come between; the others join here with their panels.
+    m_pNewMapMask = new CNewMapMask(this);
+    for (int i = kDockEntityPlacement; i < kDockCount; ++i) makeDock(i);
+    auto panel = [this](EDock dock) {
+        return static_cast<CDockWindow<CEdPlaceholderPanel>*>(m_Docks[dock])->GetPanel();
+    };
+
+    connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
+    // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
+    CEdPlaceholderPanel* placement = panel(kDockEntityPlacement);
+    CEdPlaceholderPanel* properties = panel(kDockProperties);
+    CEdPlaceholderPanel* selectSettings = panel(kDockSelectToolSettings);
+    CEdGameWidget* view = CEdGameWidget::GetInstance();
+    CEdSessionData* session = &view->GetSessionData();
+    connect(session, &CEdSessionData::Sig_SnapToGridChanged, placement,
+            &CEdPlaceholderPanel::OnSnapToGridChanged);
+    connect(session, &CEdSessionData::Sig_SnapToGridChanged, selectSettings,
+            &CEdPlaceholderPanel::OnSnapToGridChanged);
+    connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
+    const auto mapChanged = qOverload<>(&CVisWidget::SigMapChanged);
+    connect(view, mapChanged, panel(kDockWeatherMixer), &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, &CVisWidget::SigRequestMapChange, panel(kDockCutsceneTool),
+            &CEdPlaceholderPanel::OnRequestMapChange);
+    connect(view, mapChanged, panel(kDockCutsceneTool), &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, mapChanged, panel(kDockGrassParameters), &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, mapChanged, properties, &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, mapChanged, panel(kDockGotoCoordinates), &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, mapChanged, placement, &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, mapChanged, panel(kDockViewSettings), &CEdPlaceholderPanel::OnMapChanged);
+    CSignalHandler& hub = CSignalHandler::GetInstance();
+    connect(&hub, &CSignalHandler::SigEntityDoubleClicked, this, &CMainWindow::OnEntityDoubleClicked);
+    connect(&hub, &CSignalHandler::SigUndoRedoChanged, this, &CMainWindow::OnUndoRedoChanged);
+    connect(&hub, &CSignalHandler::SigSecureZonesChanged, this, &CMainWindow::OnSecureZonesChanged);
+    connect(&hub, &CSignalHandler::SigRenderFilterChanged, this, &CMainWindow::OnRenderFilterChanged);
+    connect(view, &CEdGameWidget::SigMouseToolChanged, selectSettings,
+            &CEdPlaceholderPanel::OnMouseToolChange);
+}
+
+void CMainWindow::DeleteDocks() {
+    // The order of teardown; the weather docks and "Grass Parameters" go with the window's children.
+    auto drop = [this](std::initializer_list<EDock> docks) {
+        for (EDock dock : docks) {
+            delete m_Docks[dock];
+            m_Docks[dock] = nullptr;
+        }
+    };
+    drop({kDockTextureSettings, kDockBrushSettings, kDockEntityPlacement});
+    delete m_pNewMapMask;
+    m_pNewMapMask = nullptr;
+    drop({kDockHeightSettings, kDockSmoothingSettings, kDockAutoTexturer, kDockScrollSpeed, kDockProperties,
+          kDockSelectToolSettings, kDockEntities, kDockCutsceneTool, kDockViewSettings, kDockGrassSettings,
+          kDockGotoCoordinates, kDockSetAnimation, kDockSetEffect});
+}
+
+void CMainWindow::ShowDock(EDock dock) {
+    if (m_Docks[dock]) m_Docks[dock]->show();
+}

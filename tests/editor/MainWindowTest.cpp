@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSettings>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseSingleton.h"
+#include "BaseTimer.h"
+#include "DockWindow.h"
+#include "EdCameraManager.h"
+#include "EdGameWidget.h"
+#include "EdListView.h"
+#include "EdSessionData.h"
+#include "VisMain.h"
+#include "EdRenderFilter.h"
+#include "EdStatusBarQt.h"
+#include "EdUndoRedoBase.h"
+#include "EdUndoRedoManager.h"
+#include "EdWidgetTestKit.h"
+#include "GdEntityPositioned.h"
+#include "GdIdAdministration.h"
+#include "MainWindow.h"
+#include "NewMapMask.h"
+#include "SampleData.h"
+#include "TestMessageBox.h"
+#include "TestTempDir.h"
+#include "VisCameraController.h"
+
+namespace {
+
+std::vector<std::string> g_Warnings;
+
+QStringList Texts(std::initializer_list<const char*> texts) {
+    QStringList list;
+    for (const char* text : texts) list << QString::fromLatin1(text);
+    return list;
+}
+
+void RecordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) g_Warnings.push_back(text.toStdString());
+}
+
+// A labelled entry that flips a number.
+class CTestEntry : public CEdUndoRedoBase {
+public:
+    explicit CTestEntry(const char* label) : CEdUndoRedoBase(label) {}
+    void Apply() override { SwapLabelWord(); }
+    void Redo() override { Apply(); }
+    bool HasChanges() const override { return true; }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    // One sample data root for the whole suite: the editor starts in it as in ./run.sh.
+    static void SetUpTestSuite() {
+        s_Root = new TestTempDir;
+        SampleGenerate(s_Root->Path());
+    }
+    static void TearDownTestSuite() {
+        delete s_Root;
+        s_Root = nullptr;
+    }
+    MainWindowTest() {
+        std::filesystem::current_path(s_Root->Path());
+        EdTestApplication();
+        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
+        Settings().clear();
+        g_Warnings.clear();
+        m_PreviousHandler = qInstallMessageHandler(&RecordWarnings);
+    }
+    ~MainWindowTest() override {
+        window.reset();
+        qInstallMessageHandler(m_PreviousHandler);
+        CBaseSingleton::DestroyAll();
+    }
+    static QSettings Settings() {
+        QSettings settings(QSettings::UserScope, QString::fromLatin1(CMainWindow::kOrganisation),
+                           QString::fromLatin1(CMainWindow::kApplication));
+        return QSettings(settings.fileName(), QSettings::NativeFormat);
+    }
+    void Open() { window = std::make_unique<CMainWindow>(); }
+    // Closes the window the way the user does, then deletes it.
+    void CloseAndDelete() {
+        window->close();
+        window.reset();
+    }
+    QAction* Action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+    QStringList RecentMenuTexts() const {
+        QStringList texts;
+        for (QAction* action : window->GetMenu(2)->actions())
+            if (action->text().startsWith(QLatin1Char('&')) && action->text().at(1).isDigit())
+                texts << action->text();
+        return texts;
+    }
+    void Key(int key) {
+        QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
+        window->OnKeyEvent(&event);
+    }
+
+    static inline TestTempDir* s_Root = nullptr;
+    TestMessageBoxRecorder boxes;
+    std::unique_ptr<CMainWindow> window;
+
+private:
+    QtMessageHandler m_PreviousHandler = nullptr;
+};
+
+TEST_F(MainWindowTest, AFirstStartUsesTheDefaults) {
+    Open();
+    EXPECT_EQ(window->pos(), QPoint(200, 200));
+    EXPECT_EQ(window->size(), QSize(400, 400).expandedTo(window->minimumSize()));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map  [256x256]"));
+    EXPECT_TRUE(window->GetRecentFiles().isEmpty());
+    EXPECT_TRUE(RecentMenuTexts().isEmpty());
+    EXPECT_EQ(CEdRenderFilter::GetInstance().GetFilter(), 0u);
+    const CEdSessionData& session = CEdGameWidget::GetInstance()->GetSessionData();
+    EXPECT_EQ(session.GetWaterQuality(), 1);
+    EXPECT_EQ(session.GetShadowMapFilter(), 0);
+    // All view switches off: fog and shadows shown, the rest off.
+    EXPECT_TRUE(session.GetFogDisplay());
+    EXPECT_TRUE(session.GetShadows());
+    EXPECT_FALSE(session.GetLodDisabled());
+    EXPECT_EQ(session.GetSettings().GetDisplayOptions()[0] & 0xF, 0x7u);
+
+    const char* captions[] = {"Texture Settings",
+                              "Brush settings",
+                              "Height Settings",
+                              "Smoothing Settings",
+                              "Grass Settings",
+                              "Auto Texturer",
+                              "Scroll Speed",
+                              "Properties",
+                              "Select Tool Settings",
+                              "Entities",
+                              "Configure View Settings",
+                              "Cutscene Tool",
+                              "Goto Coordinates",
+                              "Set Animation",
+                              "Set Effect",
+                              "Entity Placement",
+                              "Weather Tool",
+                              "Weather Mixer",
+                              "Grass Parameters"};
+    for (int i = 0; i < CMainWindow::kDockCount; ++i) {
+        CDockWindowBase* dock = window->GetDock(CMainWindow::EDock(i));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->windowTitle(), QString::fromLatin1(captions[i]));
+        EXPECT_TRUE(dock->isHidden()) << captions[i];
+    }
+    const std::filesystem::path home = std::filesystem::path(std::getenv("HOME")) / "Documents" / "Korvath2";
+    EXPECT_TRUE(std::filesystem::is_directory(home / "Diag"));
+    EXPECT_TRUE(Action("m_pActionCameraFree")->isChecked());
+    EXPECT_NE(dynamic_cast<CEdStatusBarQt*>(CEdGameWidget::GetInstance()->GetStatusBar()), nullptr);
+    ASSERT_NE(window->GetNewMapMask(), nullptr);
+    EXPECT_TRUE(window->GetNewMapMask()->isHidden());
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().text;
+    EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
+}
+
+TEST_F(MainWindowTest, SettingsAndLayoutWrittenOnCloseComeBackOnTheNextStart) {
+    Open();
+    window->show();
+    window->AddRecentFile("map/one.map");
+    window->AddRecentFile("map/two.map");
+    Action("m_pSettingsFog")->trigger();
+    Action("m_pSettingsWater")->trigger();
+    Action("m_pRenderFilterUnits")->trigger();
+    CEdGameWidget::GetInstance()->GetSessionData().SetWaterQuality(2);
+    window->GetDock(CMainWindow::kDockScrollSpeed)->show();
+    window->move(260, 240);
+    window->resize(900, 700);
+    CloseAndDelete();
+    EXPECT_EQ(Settings().value(QStringLiteral("editor/viewSettings/RenderFilter")).toInt(), 4);
+    CBaseSingleton::DestroyAll();
+
+    Open();
+    EXPECT_EQ(window->pos(), QPoint(260, 240));
+    EXPECT_EQ(window->size(), QSize(900, 700));
+    EXPECT_EQ(window->GetRecentFiles(),
+              (QStringList{QStringLiteral("map/two.map"), QStringLiteral("map/one.map")}));
+    EXPECT_EQ(RecentMenuTexts(), (QStringList{QStringLiteral("&1 two.map"), QStringLiteral("&2 one.map")}));
+    EXPECT_TRUE(Action("m_pSettingsFog")->isChecked());
+    EXPECT_TRUE(Action("m_pSettingsWater")->isChecked());
+    const CEdSessionData& session = CEdGameWidget::GetInstance()->GetSessionData();
+    EXPECT_FALSE(session.GetFogDisplay());  // the restored switch reached the view
+    EXPECT_TRUE(session.GetOceanVisible());
+    EXPECT_EQ(session.GetWaterQuality(), 2);
+    EXPECT_EQ(CEdRenderFilter::GetInstance().GetFilter(), 4u);
+    EXPECT_FALSE(Action("m_pRenderFilterUnits")->isChecked());
+    EXPECT_TRUE(Action("m_pRenderFilterObjects")->isChecked());
+    window->show();
+    EXPECT_FALSE(window->GetDock(CMainWindow::kDockScrollSpeed)->isHidden());
+    EXPECT_TRUE(window->GetDock(CMainWindow::kDockProperties)->isHidden());
+}
+
+TEST_F(MainWindowTest, TheRecentListKeepsFiveNewestFirstAndMovesAReopenedFileToTheTop) {
+    Open();
+    const int items = int(window->GetMenu(2)->actions().size());
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        window->AddRecentFile(std::string("maps/") + name + ".map");
+    EXPECT_EQ(RecentMenuTexts(), Texts({"&1 f.map", "&2 e.map", "&3 d.map", "&4 c.map", "&5 b.map"}));
+    // Five entries and their separator, before the menu's own separator and "Quit".
+    const QList<QAction*> actions = window->GetMenu(2)->actions();
+    EXPECT_EQ(int(actions.size()), items + 6);
+    EXPECT_TRUE(actions[items - 2]->isSeparator());
+    EXPECT_EQ(actions.back()->objectName(), QStringLiteral("menuQuitAction"));
+
+    window->AddRecentFile("maps/c.map");
+    window->AddRecentFile("");
+    EXPECT_EQ(RecentMenuTexts(), Texts({"&1 c.map", "&2 f.map", "&3 e.map", "&4 d.map", "&5 b.map"}));
+    EXPECT_EQ(int(window->GetMenu(2)->actions().size()), items + 6);
+}
+
+TEST_F(MainWindowTest, ACaptionForAPathTheFileSystemCannotWriteWarnsAndSaysReadOnly) {
+    Open();
+    const std::string missing = "map/not_there.map";
+    window->SetEditorCaption(missing, 64, 32);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].title, "Warning!");
+    EXPECT_EQ(boxes.Requests()[0].text, "File is read only.");
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Korvath 2 Emberfall Editor - map/not_there.map (Read Only)  [64x32]"));
+
+    boxes.Clear();
+    const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "writable.map";
+    { std::ofstream(file) << "x"; }
+    window->SetEditorCaption(file.string(), 128);
+    EXPECT_TRUE(boxes.Requests().empty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - ") +
+                                         QString::fromStdString(file.string()) + QStringLiteral(" [128x0]"));
+    window->SetEditorCaption();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map "));
+}
+
+TEST_F(MainWindowTest, AMinimisedWindowStopsDrawingAndARestoredOneDrawsAt25) {
+    Open();
+    window->show();
+    CEdGameWidget* view = CEdGameWidget::GetInstance();
+    auto waitFor = [view](int interval) {
+        QElapsedTimer timer;
+        timer.start();
+        // The throttle runs every 250 ms; frames of the sanitizer build may delay it.
+        while (view->GetDrawInterval() != interval && timer.elapsed() < 3000) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return timer.elapsed();
+    };
+    window->setWindowState(Qt::WindowMinimized);
+    waitFor(-1);
+    EXPECT_EQ(view->GetDrawInterval(), -1);
+    window->setWindowState(Qt::WindowNoState);
+    waitFor(40);
+    EXPECT_EQ(view->GetDrawInterval(), 40);
+}
+
+TEST_F(MainWindowTest, TheRenderFilterAndItsActionsFollowEachOther) {
+    Open();
+    CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
+    Action("m_pRenderFilterZones")->trigger();
+    EXPECT_EQ(filter.GetFilter(), 32u);
+    // The aviatic view's action starts off: on shows it, off hides it.
+    Action("m_pRenderFilterAviaticHeightmap")->trigger();
+    EXPECT_EQ(filter.GetFilter(), 32u);
+    Action("m_pRenderFilterAviaticHeightmap")->trigger();
+    EXPECT_EQ(filter.GetFilter(), 32u | 512u);
+
+    const char* nine[] = {
+        "m_pRenderFilterObjects",   "m_pRenderFilterResources", "m_pRenderFilterUnits",
+        "m_pRenderFilterBuildings", "m_pRenderFilterWater",     "m_pRenderFilterZones",
+        "m_pRenderFilterBlockbits", "m_pRenderFilterGrass",     "m_pRenderFilterCameraLines"};
+    Action("m_pRenderFilterToggle")->trigger();
+    EXPECT_EQ(filter.GetFilter(), ~(32u | 512u));
+    for (const char* name : nine)
+        EXPECT_EQ(Action(name)->isChecked(), std::string(name) == "m_pRenderFilterZones") << name;
+    // The aviatic view's action keeps its own state whatever the bits say.
+    const bool aviatic = Action("m_pRenderFilterAviaticHeightmap")->isChecked();
+    filter.SetAll(0x1FF | 512);
+    EXPECT_EQ(Action("m_pRenderFilterAviaticHeightmap")->isChecked(), aviatic);
+    filter.SetAll(0);
+    for (const char* name : nine) EXPECT_TRUE(Action(name)->isChecked()) << name;
+}
+
+TEST_F(MainWindowTest, KeysShowTheCutsceneDockAndFollowTheCamera) {
+    Open();
+    Key(Qt::Key_Space);
+    EXPECT_FALSE(window->GetDock(CMainWindow::kDockCutsceneTool)->isHidden());
+    CEdCameraManager* cameras = CEdGameWidget::GetInstance()->GetCameraManager();
+    cameras->SelectCamera(CEdCameraManager::CAMERA_ISO);
+    EXPECT_TRUE(Action("m_pActionCameraFree")->isChecked());
+    Key(Qt::Key_N);
+    EXPECT_TRUE(Action("m_pActionCameraIso")->isChecked());
+    Action("m_pActionCameraDebug")->trigger();
+    EXPECT_EQ(cameras->GetCurrentKind(), CEdCameraManager::CAMERA_DEBUG);
+    const bool overlay = CEdGameWidget::GetInstance()->GetSessionData().GetDebugOverlay();
+    Key(Qt::Key_F1);
+    EXPECT_NE(CEdGameWidget::GetInstance()->GetSessionData().GetDebugOverlay(), overlay);
+    for (int key :
+         {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F11, Qt::Key_Backspace, Qt::Key_Period})
+        Key(key);
+    EXPECT_TRUE(boxes.Requests().empty());
+}
+
+TEST_F(MainWindowTest, UndoAndRedoActionsNameTheNextStep) {
+    Open();
+    QAction* undo = Action("m_pActionUndo");
+    QAction* redo = Action("m_pActionRedo");
+    CEdUndoRedoManager::GetInstance().Push(std::make_unique<CTestEntry>("Undo place figure"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo place figure"));
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(redo->text(), QStringLiteral("&Redo"));
+    undo->trigger();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo"));
+    EXPECT_EQ(redo->text(), QStringLiteral("&Redo place figure"));
+    redo->trigger();
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo place figure"));
+}
+
+// A placed entity of the kind the report lists name.
+class CTestPlaced : public CGdEntityPositioned {
+public:
+    explicit CTestPlaced(const CMatVector3& position) : CGdEntityPositioned(2, 0, position, 0.0f) {}
+    int Trigger(uint32_t) override { return 0; }
+};
+
+TEST_F(MainWindowTest, AReportListClickTakesTheCameraToTheEntity) {
+    Open();
+    EXPECT_EQ(window->GetBlockedAreaList()->windowTitle(), QStringLiteral("Entities in Blocked Areas"));
+    EXPECT_EQ(window->GetLocatorList()->windowTitle(), QStringLiteral("Buildings with locator errors"));
+    auto* house = new CTestPlaced(CMatVector3(70.0f, 0.0f, 90.0f));
+    CGdIdAdministration::GetInstance().AddEntity(house);
+    emit window->GetLocatorList()->Sig_Clicked(house->GetID());
+    const auto* camera = static_cast<const CVisLookAtCameraController*>(
+        CEdGameWidget::GetInstance()->GetCameraManager()->GetCurrentController());
+    EXPECT_FLOAT_EQ(camera->GetDesiredTarget().x, 70.0f);
+    EXPECT_FLOAT_EQ(camera->GetDesiredTarget().z, 90.0f);
+    // An id that names nothing any more changes nothing.
+    emit window->GetBlockedAreaList()->Sig_Clicked(house->GetID() + 100);
+    EXPECT_FLOAT_EQ(camera->GetDesiredTarget().x, 70.0f);
+}
+
+TEST_F(MainWindowTest, TheRenderFilterSwitchesTheViewsDisplaysAndOnlySetFilterReachesTheAviaticView) {
+    Open();
+    CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
+    CEdSessionData& session = CEdGameWidget::GetInstance()->GetSessionData();
+    auto& stand = dynamic_cast<CEdViewSettingsStandIn&>(session.GetSettings());
+    const CVisMain& vis = *CEdGameWidget::GetInstance()->GetVisMain();
+
+    filter.SetFilter(CEdRenderFilter::AviaticHeightmap, false);
+    EXPECT_TRUE(stand.IsAviaticHeightmapVisible());
+    filter.SetAll(CEdRenderFilter::AviaticHeightmap | CEdRenderFilter::Blockbits);
+    EXPECT_TRUE(stand.IsAviaticHeightmapVisible());
+    EXPECT_FALSE(vis.AreBlockBitsVisible());
+    filter.Toggle();
+    EXPECT_TRUE(stand.IsAviaticHeightmapVisible());
+    EXPECT_TRUE(vis.AreBlockBitsVisible());
+    filter.SetFilter(CEdRenderFilter::AviaticHeightmap, true);
+    EXPECT_FALSE(stand.IsAviaticHeightmapVisible());
+}
+
+}  // namespace
