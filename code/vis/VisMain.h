@@ -194,29 +194,6 @@ public:
     // Eight back-buffer-sized targets (format 1); the first six filter by point and clamp. Replaces earlier ones.
     void CreateRenderTargets();
 
-    // What a screenshot asks for; see TakeScreenshot.
-    struct SScreenshotRequest {
-        CVisCameraController* camera = nullptr;
-        std::string fileName;
-        std::uint32_t width = 0;
-        std::uint32_t height = 0;
-        std::uint32_t fileFormat = 3;
-        CDspDisplayParameters displayOptions;
-        std::uint8_t passSwitches[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        float lightValues[12] = {};
-        float filterDistance = 0.0f;
-        // 0x01 display options, 0x02 pass switches, 0x04 stored light values, 0x08 filter distance, 0x10 and
-        // 0x20 the main queue's two flags, 0x40 the terrain takes the stored light, 0x80 skip the environment.
-        std::uint32_t options = 0;
-    };
-    // Renders the camera's picture in tiles of at most 1024 into a file (assembled up to 4096 a side, separate
-    // "_NN.png" tiles above); every switch, option and distance is restored. Nothing without camera, name or
-    // size. Throws what the texture service throws for a file it cannot write.
-    void TakeScreenshot(const SScreenshotRequest& request);
-    // A PNG of width × height from the camera with every pass on.
-    void TakeScreenshotNamed(CVisCameraController& camera, const std::string& fileName, std::uint32_t width,
-                             std::uint32_t height);
-
     // Follows the frame's drawing steps by name ("sky", "terrain", "range 0xd3 0-3072" …), for tools and
     // tests; empty: none.
     using FPassTrace = std::function<void(const std::string& step)>;
@@ -446,7 +423,7 @@ private:
     SDrwLightingValues m_LightingValues;
     FPassTrace m_PassTrace;
     CMatVector4 m_WaterPlane;
-    // Set only while a screenshot runs.
+    // Set only while a screenshot runs (stored light values, frozen water plane, skip the environment).
     struct SShotSwitches {
         bool storedLight = false;
         bool frozenPlane = false;
