@@ -95,7 +95,8 @@ struct CTrnFarSector {
 // sector leaves file their triangles under, the device resources of the terrain (26 shader objects, the near and
 // bake vertex buffers, the shared sector grid and level index sets, the map-sized textures, the light-map view,
 // the sector texture cache, the shadow map), the per-frame preparation of near batches and far sectors, and the
-// normal map, light map and sector bakes. The texture maps and the data are not owned and must outlive it.
+// normal map, light map and sector bakes, and the render passes that draw the prepared terrain. The texture maps
+// and the data are not owned and must outlive it.
 // Device resources need a display; without one they stay empty and drawing does nothing.
 class CTrnDisplay {
 public:

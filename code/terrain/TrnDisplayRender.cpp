@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -284,6 +285,60 @@ void CTrnDisplay::ActivateLightShader(const STrnLighting& lighting, const STrnDi
     BindPS(ps, "SunShadowCurrent", m_SunShadowTexture.get());
 }
 
+namespace {
+
+// The constants the shader-model-1 light and fog passes share: cell, grid origin, the light map's mapping and the
+// fog's extinction k (log2 of e) and polynomial p, both zero without fog.
+struct SPassConstants {
+    float w = 0.0f, h = 0.0f;
+    float cell[4] = {};
+    float origin[4] = {};
+    float mapScale[4] = {};
+    float lightOffset[4] = {};
+    float k[4] = {};
+    float p[4] = {};
+};
+
+SPassConstants MakePassConstants(const std::array<float, 2>& cellSize, const std::array<float, 4>& invMapSize,
+                                 const std::array<float, 12>& atmosphere, bool fog) {
+    SPassConstants c;
+    c.w = invMapSize[0];
+    c.h = invMapSize[1];
+    c.cell[0] = cellSize[0];
+    c.cell[1] = cellSize[1];
+    c.mapScale[0] = c.w;
+    c.mapScale[1] = c.h;
+    c.lightOffset[0] = 0.5f * c.w;
+    c.lightOffset[1] = 0.5f * c.h;
+    if (fog) {
+        for (int i = 0; i < 3; ++i) c.k[i] = atmosphere[i] * kLog2E;
+        c.k[3] = atmosphere[3];
+        std::memcpy(c.p, &atmosphere[4], sizeof(c.p));
+    }
+    return c;
+}
+
+void WritePassConstants(CDspGeneratedVertexShader& vs, const SPassConstants& c) {
+    DspActivateWithoutFeatures(vs);
+    WriteVS(vs, "Cell", c.cell);
+    WriteVS(vs, "Origin", c.origin);
+    WriteVS(vs, "LightMapScale", c.mapScale);
+    WriteVS(vs, "LightMapOffset", c.lightOffset);
+    WriteVS(vs, "Extinction", c.k);
+    WriteVS(vs, "Polynomial", c.p);
+}
+
+// A far sector's origin and light-map offset.
+void WriteSectorConstants(const CDspGeneratedShader& vs, const SPassConstants& c, const CTrnFarSector& r) {
+    const float sx = static_cast<float>(r.x0), sz = static_cast<float>(r.z0);
+    const float sectorOrigin[4] = {c.cell[0] * sx, c.cell[1] * sz, 0.0f, 0.0f};
+    const float light[4] = {sx * c.w + 0.5f * c.w, sz * c.h + 0.5f * c.h, 0.0f, 0.0f};
+    WriteVS(vs, "Origin", sectorOrigin);
+    WriteVS(vs, "LightMapOffset", light);
+}
+
+}  // namespace
+
 void CTrnDisplay::RenderLightPass(CDspView& view, const STrnLighting& lighting, const STrnDisplayOptions& options) {
     CDspRenderState& state = *DspGetRenderState();
     state.SetCullMode(DSP_CULL_CCW);
@@ -293,38 +348,21 @@ void CTrnDisplay::RenderLightPass(CDspView& view, const STrnLighting& lighting, 
     state.SetDepthTest(DSP_CMP_LESSEQUAL, !overColor);
     ActivateLightShader(lighting, options);
 
-    const bool fog = (Features() & kFogFeature) != 0;
-    const float w = m_InvMapSize[0], h = m_InvMapSize[1];
-    const float cell[4] = {m_CellSize[0], m_CellSize[1], 0.0f, 0.0f};
-    const float origin[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const float mapScale[4] = {w, h, 0.0f, 0.0f};
-    const float normalOffset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const float lightOffset[4] = {0.5f * w, 0.5f * h, 0.0f, 0.0f};
-    float k[4] = {}, p[4] = {};
-    if (fog) {
-        for (int i = 0; i < 3; ++i) k[i] = m_Lighting[i] * kLog2E;
-        k[3] = m_Lighting[3];
-        std::memcpy(p, &m_Lighting[4], sizeof(p));
-    }
+    const SPassConstants c = MakePassConstants(m_CellSize, m_InvMapSize, m_Lighting, (Features() & kFogFeature) != 0);
+    const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float columns[4][4];
     Column(m_SunShadowPrevious, 0, columns[0]);
     Column(m_SunShadowPrevious, 1, columns[1]);
     Column(m_SunShadowCurrent, 0, columns[2]);
     Column(m_SunShadowCurrent, 1, columns[3]);
     auto common = [&](CDspGeneratedVertexShader& vs) {
-        DspActivateWithoutFeatures(vs);
-        WriteVS(vs, "Cell", cell);
-        WriteVS(vs, "Origin", origin);
-        WriteVS(vs, "NormalMapScale", mapScale);
-        WriteVS(vs, "NormalMapOffset", normalOffset);
-        WriteVS(vs, "LightMapScale", mapScale);
-        WriteVS(vs, "LightMapOffset", lightOffset);
+        WritePassConstants(vs, c);
+        WriteVS(vs, "NormalMapScale", c.mapScale);
+        WriteVS(vs, "NormalMapOffset", zero);
         WriteVS(vs, "PreviousColumn0", columns[0]);
         WriteVS(vs, "PreviousColumn1", columns[1]);
         WriteVS(vs, "CurrentColumn0", columns[2]);
         WriteVS(vs, "CurrentColumn1", columns[3]);
-        WriteVS(vs, "Extinction", k);
-        WriteVS(vs, "Polynomial", p);
     };
     view.SetWorldMatrix(CMatMatrix43());
     if (!m_NearBatches.empty()) {
@@ -334,13 +372,9 @@ void CTrnDisplay::RenderLightPass(CDspView& view, const STrnLighting& lighting, 
     CDspGeneratedVertexShader& vs = *m_VertexShaders[VS_LIGHTLOD];
     common(vs);
     DrawFar(view, [&](const CTrnFarSector& r) {
-        const float sx = static_cast<float>(r.x0), sz = static_cast<float>(r.z0);
-        const float sectorOrigin[4] = {m_CellSize[0] * sx, m_CellSize[1] * sz, 0.0f, 0.0f};
-        const float normal[4] = {sx * w, sz * h, 0.0f, 0.0f};
-        const float light[4] = {sx * w + 0.5f * w, sz * h + 0.5f * h, 0.0f, 0.0f};
-        WriteVS(vs, "Origin", sectorOrigin);
+        WriteSectorConstants(vs, c, r);
+        const float normal[4] = {static_cast<float>(r.x0) * c.w, static_cast<float>(r.z0) * c.h, 0.0f, 0.0f};
         WriteVS(vs, "NormalMapOffset", normal);
-        WriteVS(vs, "LightMapOffset", light);
     });
 }
 
@@ -353,38 +387,15 @@ void CTrnDisplay::RenderFogPass(CDspView& view, const STrnLighting& lighting) {
     BindPS(ps, "SkyCube", lighting.skyCube);
     BindPS(ps, "LightMap", m_LightMap.get());
 
-    const float w = m_InvMapSize[0], h = m_InvMapSize[1];
-    const float cell[4] = {m_CellSize[0], m_CellSize[1], 0.0f, 0.0f};
-    const float origin[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const float mapScale[4] = {w, h, 0.0f, 0.0f};
-    const float lightOffset[4] = {0.5f * w, 0.5f * h, 0.0f, 0.0f};
-    float k[4], p[4];
-    for (int i = 0; i < 3; ++i) k[i] = m_Lighting[i] * kLog2E;
-    k[3] = m_Lighting[3];
-    std::memcpy(p, &m_Lighting[4], sizeof(p));
-    auto common = [&](CDspGeneratedVertexShader& vs) {
-        DspActivateWithoutFeatures(vs);
-        WriteVS(vs, "Cell", cell);
-        WriteVS(vs, "Origin", origin);
-        WriteVS(vs, "LightMapScale", mapScale);
-        WriteVS(vs, "LightMapOffset", lightOffset);
-        WriteVS(vs, "Extinction", k);
-        WriteVS(vs, "Polynomial", p);
-    };
+    const SPassConstants c = MakePassConstants(m_CellSize, m_InvMapSize, m_Lighting, true);
     view.SetWorldMatrix(CMatMatrix43());
     if (!m_NearBatches.empty()) {
-        common(*m_VertexShaders[VS_FOG]);
+        WritePassConstants(*m_VertexShaders[VS_FOG], c);
         DrawNear(view, nullptr);
     }
     CDspGeneratedVertexShader& vs = *m_VertexShaders[VS_FOGLOD];
-    common(vs);
-    DrawFar(view, [&](const CTrnFarSector& r) {
-        const float sx = static_cast<float>(r.x0), sz = static_cast<float>(r.z0);
-        const float sectorOrigin[4] = {m_CellSize[0] * sx, m_CellSize[1] * sz, 0.0f, 0.0f};
-        const float light[4] = {sx * w + 0.5f * w, sz * h + 0.5f * h, 0.0f, 0.0f};
-        WriteVS(vs, "Origin", sectorOrigin);
-        WriteVS(vs, "LightMapOffset", light);
-    });
+    WritePassConstants(vs, c);
+    DrawFar(view, [&](const CTrnFarSector& r) { WriteSectorConstants(vs, c, r); });
 }
 
 void CTrnDisplay::RenderShaderModel2(CDspView& view, const STrnLighting& lighting, const STrnDisplayOptions& options) {

@@ -56,6 +56,12 @@ void CVisTerrain::Render(CDspView& view) { m_Main->Render(view, *m_Context); }
 
 void CVisTerrain::RenderDepth(CDspView& view) { m_Main->RenderToShadowMap(view, *m_Context); }
 
+void CVisTerrain::SetDebugMode(int mode) {
+    m_DebugMode = mode;
+    m_Main->GetOptions().words[STrnDisplayOptions::kDrawMode] = static_cast<std::uint32_t>(std::max(0, mode));
+    m_Main->GetTextureMaps()->ApplySamplerState();
+}
+
 void CVisTerrain::SetShowTransitions(int value) {
     m_Main->GetOptions().words[STrnDisplayOptions::kShowTransitions] = static_cast<std::uint32_t>(value);
     m_Main->GetTextureMaps()->ApplySamplerState();

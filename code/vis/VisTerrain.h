@@ -68,7 +68,8 @@ public:
     // Option word 7 of the terrain, applied to every layer texture.
     void SetTextureAnisotropy(int value);
     int GetTextureAnisotropy() const { return m_Anisotropy; }
-    void SetDebugMode(int mode) { m_DebugMode = mode; }
+    // The terrain's draw mode (option word 6: 0 solid, 1 wireframe overlay, 2 both), anisotropy re-applied.
+    void SetDebugMode(int mode);
     int GetDebugMode() const { return m_DebugMode; }
     // The terrain textures are loaded again (anisotropy or transition display changed).
     void RefreshTextures() { ++m_TextureRefreshes; }

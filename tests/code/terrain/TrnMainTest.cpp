@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "DrwLightingValues.h"
+#include "DrwRenderContext.h"
+#include "DspTexture.h"
 #include "DspView.h"
 #include "GeoAABox.h"
 #include "GeoFrustum.h"
@@ -241,4 +245,23 @@ TEST_F(TrnMainTest, TheTerrainInterfaceReadsTheRecordsItOwns) {
     EXPECT_EQ(terrain.GetLighting()[8], 9.0f);
     EXPECT_EQ(face.GetVisibility({10.0f, 0.0f, 10.0f}), terrain.GetFogOfWar().GetVisibility({10.0f, 0.0f, 10.0f}));
     EXPECT_FLOAT_EQ(face.LightAt({5.0f, 0.0f, 5.0f}), terrain.GetSunShadowMap()->LightAt({5.0f, 0.0f, 5.0f}));
+}
+
+// Rows direction, colour and first hemisphere colour of the object block; the lighting pointer's sky record.
+TEST(TrnMainLighting, TheRenderContextGivesSunAmbientAndTheSkyRecord) {
+    CDrwRenderContext context;
+    const float block[4][3] = {{0.0f, 0.6f, 0.8f}, {0.9f, 0.8f, 0.7f}, {0.1f, 0.2f, 0.3f}, {5.0f, 5.0f, 5.0f}};
+    std::memcpy(context.objectBlock, block, sizeof(block));
+    STrnLighting lighting = CTrnMain::LightingFromContext(context);
+    EXPECT_EQ(lighting.sunDirection, CMatVector3(0.0f, 0.6f, 0.8f));
+    EXPECT_EQ(lighting.sunColor, CMatVector3(0.9f, 0.8f, 0.7f));
+    EXPECT_EQ(lighting.ambient, CMatVector3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(lighting.skyCube, nullptr);
+
+    CDspStdTexture cube(1u, 1u, 1u);
+    SDrwLightingValues values;
+    context.lighting = &values;
+    EXPECT_EQ(CTrnMain::LightingFromContext(context).skyCube, nullptr);  // values without a sky record
+    values.skyCube = &cube;
+    EXPECT_EQ(CTrnMain::LightingFromContext(context).skyCube, &cube);
 }

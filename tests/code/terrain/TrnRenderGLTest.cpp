@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "DrwLightingValues.h"
@@ -61,7 +62,9 @@ std::unique_ptr<CDspRendertargetCubeTexture> MakeSkyCube(CDspBaseMainDX9& displa
 class TrnRenderGLTest : public ::testing::Test {
 protected:
     // weighB: the transition texture weighs layer b too (else layer a alone).
-    void Open(std::uint32_t versionLimit, bool weighB = true) {
+    // shape: heights set before the terrain is built.
+    void Open(std::uint32_t versionLimit, bool weighB = true,
+              const std::function<void(CGeoHeightField&)>& shape = {}) {
         ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight, versionLimit));
         ASSERT_NO_FATAL_FAILURE(SetFeatures(1u));
         dir = std::make_unique<TestTempDir>();
@@ -73,6 +76,10 @@ protected:
 
         world = std::make_unique<TrnTestWorld>(kSize, kSize);
         std::fill(world->layers.begin(), world->layers.end(), std::uint8_t(0));
+        if (shape) {
+            shape(world->heights);
+            world->heights.UpdateLevels();
+        }
         main = std::make_unique<CTrnMain>();
         CTrnTextureManager& maps = *main->GetTextureMaps();
         maps.LoadDetailTexture(0, "transition.tga");
@@ -99,12 +106,12 @@ protected:
     }
     // Camera straight down over the map point (x, z); sectors collected, light map and sun shadows made (a flat
     // map is lit whatever the sun).
-    void Prepare(float x = 128.5f, float z = 128.5f) {
-        const CMatVector3 sun = Normalized({0.3f, 0.9f, 0.2f});
+    void Prepare(float x = 128.5f, float z = 128.5f, float height = kEyeHeight,
+                 const CMatVector3& sun = Normalized({0.3f, 0.9f, 0.2f})) {
         glView.view->End();
         CMatMatrix43 camera;
         camera.SetRows({1, 0, 0}, {0, 0, 1}, {0, -1, 0});
-        camera.t = {x, kEyeHeight, z};
+        camera.t = {x, height, z};
         glView.view->SetProjection(camera, 1.0f, -1.0f);
         main->RecomputeSunShadows(sun);
         main->CollectVisibleSectors(glView.view->GetFrustum());
@@ -175,7 +182,10 @@ TEST_F(TrnRenderGLTest, ShaderModel2PixelMatchesTheLightingFormula) {
     const STrnLighting lighting = Light(L, {0.8f, 0.7f, 0.5f}, {0.15f, 0.2f, 0.3f});
     ASSERT_NO_FATAL_FAILURE(Prepare());
     ASSERT_FALSE(main->GetDisplay()->GetNearBatches().empty());
-    // No sky record: drawn unfogged all the same.
+    // Fog on, but no sky record: drawn all the same, unfogged.
+    ASSERT_NO_FATAL_FAILURE(SetFeatures(3u));
+    const float atmosphere[12] = {0.05f, 0.05f, 0.05f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    main->SetLighting(atmosphere);
     main->Render(*glView.view, lighting);
     const std::array<float, 4> pixel = Centre();
     const std::array<float, 3> expected = ExpectedShaderModel2(lighting, LinearColorSpace());
@@ -312,4 +322,52 @@ TEST_F(TrnRenderGLTest, ShadowMapProgramsLeaveUnshadowedGroundAsItIs) {
                   nullptr);
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// From high above with a short near range every sector is far and drawn from the baked whole-map texture (4 bits
+// per channel): the far program squares the flattened colour back and lights it like near terrain.
+TEST_F(TrnRenderGLTest, FarTerrainShowsTheBakedColourLit) {
+    ASSERT_NO_FATAL_FAILURE(Open(0, false));
+    main->SetDetailRange(30.0f);
+    const CMatVector3 L = Normalized({0.3f, 0.9f, 0.2f});
+    const STrnLighting lighting = Light(L, {0.8f, 0.7f, 0.5f}, {0.15f, 0.2f, 0.3f});
+    ASSERT_NO_FATAL_FAILURE(Prepare(128.5f, 128.5f, 200.0f));
+    ASSERT_TRUE(main->GetDisplay()->GetNearBatches().empty());
+    ASSERT_FALSE(main->GetDisplay()->GetFarRecords().empty());
+    main->Render(*glView.view, lighting);
+    const std::array<float, 4> pixel = Centre();
+    const CMatVector3 n = Normalized({2.0f * 128.0f / 255.0f - 1.0f, 1.0f, 2.0f * 128.0f / 255.0f - 1.0f});
+    const float d = n.Dot(L);
+    const float* S = &lighting.sunColor.x;
+    const float* A = &lighting.ambient.x;
+    for (int c = 0; c < 3; ++c) {
+        const float expected = TestSrgbEncode(SrgbToLinear(kLayer0[c] / 255.0f) * (A[c] + S[c] * d));
+        EXPECT_NEAR(pixel[c], expected, 12.0f / 255.0f) << c;  // 4-bit texels
+    }
+}
+
+// A wall 40 high along z at x 118..122 under a low sun from −x: the ground behind it gets the ambient light alone,
+// weighted by its stored occlusion.
+TEST_F(TrnRenderGLTest, GroundInTheSunShadowKeepsOnlyItsAmbientLight) {
+    ASSERT_NO_FATAL_FAILURE(Open(0, false, [](CGeoHeightField& heights) {
+        for (std::uint32_t z = 0; z <= kSize; ++z)
+            for (std::uint32_t x = 118; x <= 122; ++x) heights.SetSample(x, z, 40.0f);
+    }));
+    const CMatVector3 L = Normalized({-1.0f, 0.5f, 0.0f});
+    const STrnLighting lighting = Light(L, {0.8f, 0.7f, 0.5f}, {0.15f, 0.2f, 0.3f});
+    ASSERT_NO_FATAL_FAILURE(Prepare(150.5f, 128.5f, kEyeHeight, L));
+    main->Render(*glView.view, lighting);
+    const std::array<float, 4> pixel = Centre();
+
+    SDspTextureLock lock;
+    ASSERT_TRUE(main->GetDisplay()->GetNormalMap()->Lock(lock));
+    std::uint32_t texel = 0;
+    std::memcpy(&texel, static_cast<std::uint8_t*>(lock.bits) + 128 * lock.pitch + 150 * 4, 4);
+    main->GetDisplay()->GetNormalMap()->Unlock();
+    const float occlusion = static_cast<float>(texel >> 24) / 255.0f;
+    ASSERT_GT(occlusion, 0.3f);
+    for (int c = 0; c < 3; ++c) {
+        const float expected = TestSrgbEncode(SrgbToLinear(kLayer0[c] / 255.0f) * (&lighting.ambient.x)[c] * occlusion);
+        EXPECT_NEAR(pixel[c], expected, 3.0f / 255.0f) << c;
+    }
 }

@@ -163,6 +163,20 @@ TEST_F(TrnRenderTest, DrawModeTwoOnShaderModel2DrawsTheNearAndFarProgramsThenThe
     EXPECT_EQ(main->GetStatistics(), main->GetDisplay()->GetStatistics().words);
 }
 
+TEST_F(TrnRenderTest, DrawModesZeroAndOneDrawOnePassSolidOrWire) {
+    ASSERT_NO_FATAL_FAILURE(Open(0x300, 1u));
+    const std::size_t n = PassDraws();
+    for (const std::uint32_t mode : {0u, 1u}) {
+        main->GetOptions().words[STrnDisplayOptions::kDrawMode] = mode;
+        Render(lighting);
+        const std::vector<SDraw> draws = Draws(recording->Device());
+        ASSERT_EQ(draws.size(), n) << mode;
+        for (const SDraw& d : draws) EXPECT_EQ(d.fill, mode == 0 ? 3u : 2u) << mode;
+        EXPECT_EQ(main->GetDisplay()->GetSecondPass(), mode);
+        ExpectStatesLeft();
+    }
+}
+
 TEST_F(TrnRenderTest, ShowingTransitionsChangesNearTerrainOnly) {
     ASSERT_NO_FATAL_FAILURE(Open(0x300, 1u));
     main->GetOptions().words[STrnDisplayOptions::kShowTransitions] = 1;

@@ -632,13 +632,16 @@ TEST_F(VisMainTest, IntersectTerrainIsTheHeightFieldsExactRayTest) {
     EXPECT_GT(top.point.y, 19.0f);
     EXPECT_EQ(vis.IntersectTerrain(rays[2]).hit, 0);
 
-    // The terrain's debug mode counts 0, 1, 2 and round again.
+    // The terrain's debug mode counts 0, 1, 2 and round again, and is the terrain's draw mode.
     std::vector<int> modes;
+    std::vector<std::uint32_t> drawModes;
     for (int i = 0; i < 4; ++i) {
         vis.CycleTerrainDebugMode();
         modes.push_back(vis.GetTerrain()->GetDebugMode());
+        drawModes.push_back(vis.GetTerrain()->GetMain().GetOptions().words[STrnDisplayOptions::kDrawMode]);
     }
     EXPECT_EQ(modes, (std::vector<int>{1, 2, 0, 1}));
+    EXPECT_EQ(drawModes, (std::vector<std::uint32_t>{1, 2, 0, 1}));
 }
 
 TEST_F(VisMainTest, ScriptEventsSwitchOverlaysAndFigures) {
