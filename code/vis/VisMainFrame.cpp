@@ -49,6 +49,12 @@ std::uint32_t DisplayFeatures() {
 }
 
 CDrwScene* AsScene(IDrwScene* scene) { return dynamic_cast<CDrwScene*>(scene); }
+
+// Face targets share the device's depth buffer, which still holds the last main view: without a clear that depth
+// cuts streaks out of the sky the faces hold (and the terrain's fog takes its colour from them).
+void ClearFaceDepth() {
+    if (CDspBaseMain* display = DspGetDisplay()) display->ClearDepth();
+}
 }  // namespace
 
 void CVisMain::SetNormalsPass(bool on) { g_NormalsPass = on; }
@@ -235,6 +241,7 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
                 CDspView* faceView = scene->GetTargets().GetEnvironmentView(face);
                 if (!faceView || !faceView->Begin(kPassFaces)) continue;
                 Trace("environment face");
+                ClearFaceDepth();
                 if (atmosphere) atmosphere->RenderSkyObjects(*faceView);
                 faceView->End();
             }
@@ -244,6 +251,7 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
                 CDspView* faceView = scene->GetTargets().GetFogEnvironmentView(face);
                 if (!faceView || !faceView->Begin(kPassFaces)) continue;
                 Trace("fog environment face");
+                ClearFaceDepth();
                 if (atmosphere && SwitchOn(sw, 0, 0x08)) Trace("sky"), atmosphere->RenderSkyObjects(*faceView);
                 if (skyDome && SwitchOn(sw, 0, 0x10)) Trace("sky dome"), atmosphere->RenderSkyDome(*faceView, context);
                 faceView->End();

@@ -115,7 +115,8 @@ TEST_F(VisFrameGLTest, AnEmptyMapShowsTheTerrainBelowTheHorizonAndTheSkyAbove) {
 float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
 // The flat ground near the camera (the lowest quarter of the view, too near for fog) shows the layer colour under
-// the atmosphere's sun and ambient light, every pixel alike, whether the display draws shadow maps or not.
+// the atmosphere's sun and ambient light, every pixel alike, and the fog farther off has no streaks, whether the
+// display draws shadow maps or not.
 class VisFrameLitGroundGLTest : public VisFrameGLTest, public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(VisFrameLitGroundGLTest, NearGroundIsTheLitLayerColour) {
@@ -150,6 +151,15 @@ TEST_P(VisFrameLitGroundGLTest, NearGroundIsTheLitLayerColour) {
             for (int c = 0; c < 3; ++c) near = near && std::abs(p[c] - expected[c]) <= 6.0f / 255.0f;
             if (!near && off++ == 0) first = p;
         }
+    // Farther off the fog tints the ground smoothly: neighbouring rows differ only a little.
+    float step = 0.0f;
+    for (std::uint32_t y = kSize / 2; y + 1 < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+            const std::array<float, 4> p = DspTestUnpackColor(pixels[y * kSize + x]);
+            const std::array<float, 4> q = DspTestUnpackColor(pixels[(y + 1) * kSize + x]);
+            for (int c = 0; c < 3; ++c) step = std::max(step, std::abs(p[c] - q[c]));
+        }
+    EXPECT_LE(step, 3.0f / 255.0f);
     EXPECT_EQ(off, 0u) << "first off pixel " << first[0] * 255 << " " << first[1] * 255 << " " << first[2] * 255
                        << ", expected " << expected[0] * 255 << " " << expected[1] * 255 << " " << expected[2] * 255;
 }
