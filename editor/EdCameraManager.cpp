@@ -58,7 +58,9 @@ CVisLookAtCameraController* CEdCameraManager::GetLookAt() const {
 
 void CEdCameraManager::UpdateFrame(CVisMain* visualisation) {
     m_Current->Update();
-    if (visualisation && m_Current->GetView()) visualisation->Render(*m_Current->GetView(), 1);
+    if (!visualisation || !m_Current->GetView()) return;
+    visualisation->PrepareFrame(*m_Current);
+    visualisation->Render(*m_Current, 1);
 }
 
 CGeoRay CEdCameraManager::GetScreenRay(int x, int y) const {

@@ -1,11 +1,14 @@
 #include "EdStartup.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -23,12 +26,15 @@ struct SQtMessageBoxScope {
     ~SQtMessageBoxScope() { RemoveQtMessageBoxHandler(); }
 };
 
-void CloseAfterFirstFrame(QWidget& window) {
+// With a file name the screen is saved once the display has drawn `frames` frames.
+void CloseAfterFrames(QWidget& window, std::uint64_t frames, const QString& screenshot) {
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll] {
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, frames, screenshot] {
         const CDspBaseMain* display = DspGetDisplay();
-        if (!display || display->GetFrameCount() == 0) return;
+        if (!display || display->GetFrameCount() < frames) return;
         poll->stop();
+        if (!screenshot.isEmpty())
+            if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(screenshot, "PNG");
         window.close();
     });
     poll->start(20);
@@ -54,7 +60,10 @@ void RunWithApplication(CEdApplication& app, const EdMainWindowFactory& makeMain
     window->show();
     splash->finish(window.get());
     splash.reset();
-    if (std::getenv(kEdCloseAfterFirstFrame)) CloseAfterFirstFrame(*window);
+    if (const char* shot = std::getenv(kEdScreenshotAndClose))
+        CloseAfterFrames(*window, 40, QString::fromLocal8Bit(shot));
+    else if (std::getenv(kEdCloseAfterFirstFrame))
+        CloseAfterFrames(*window, 1, QString());
 
     // A runtime error or a close handled before the loop (while the splash waited) has ended the run already.
     if (!app.HasCaughtException() && !app.IsMainWidgetClosed()) QApplication::exec();

@@ -13,6 +13,9 @@ using EdMainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
 // Set in the environment (to anything), the main window closes itself through its normal close path once the
 // display has drawn its first frame: lets an automated run start and stop the whole editor.
 inline constexpr const char kEdCloseAfterFirstFrame[] = "KV2_EDITOR_CLOSE_AFTER_FIRST_FRAME";
+// Set to a file name, the screen is saved there (PNG) after the display's 40th frame and the main window then
+// closes: evidence of what the editor shows, for automated runs under a virtual display.
+inline constexpr const char kEdScreenshotAndClose[] = "KV2_EDITOR_SCREENSHOT_AND_CLOSE";
 
 // The whole run of the editor: crash reports for fatal signals, the application object, the splash screen
 // "Loading Editor... " while the main window is made, the event loop until the main window closes, then the

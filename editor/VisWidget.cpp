@@ -169,7 +169,7 @@ void CVisWidget::OnResize() {
 }
 
 void CVisWidget::OnDeviceReset() {
-    // The visualisation's own reset work (render targets, lighting upload) comes with its frame passes.
+    if (m_VisMain) m_VisMain->OnDeviceReset();
 }
 
 int CVisWidget::PickAt(int x, int y, SPickResult& result) {

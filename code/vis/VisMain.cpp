@@ -5,6 +5,8 @@
 
 #include "BaseStreamException.h"
 #include "DbgLogger.h"
+#include "DrwRenderQueue.h"
+#include "DspView.h"
 #include "DspBaseTextures.h"
 #include "GdEntity.h"
 #include "GdGameDataServices.h"
@@ -114,6 +116,7 @@ CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundAr
             script.AddListener(this, "CVisMain::CVisMain (script)");
             m_ListensToScript = true;
         }
+        CreateRenderTargets();
     } catch (...) {
         TearDown();
         throw;
@@ -143,6 +146,11 @@ void CVisMain::TearDown() {
 
     CVisManager* manager = CVisManager::GetInstance();
     if (manager) manager->DeleteAllNodes();
+
+    for (auto& queue : m_Queues) queue.reset();
+    if (m_NormalsView) m_NormalsView->Release();
+    m_NormalsView = nullptr;
+    m_RenderTargets.clear();
 
     if (m_ListensToIds) {
         if (CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer()) ids->RemoveListener(this);

@@ -10,13 +10,19 @@
 #include <vector>
 
 #include "Config.h"
+#include "DrwLightingValues.h"
 #include "DspBaseMain.h"
+#include "MatMatrix43.h"
+#include "MatVector4.h"
 #include "GdIdAdministrationListener.h"
 #include "ScriptMainListener.h"
 #include "VisLitConfig.h"
 
 class CDrwAtmosphere;
+class CDrwRenderQueue;
+class CDspRendertargetTexture;
 class CDspView;
+class CVisCameraController;
 class CGeoFrustum;
 class CGdEntity;
 class CGdEntityRef;
@@ -169,15 +175,43 @@ public:
     CVisMain(const CVisMain&) = delete;
     CVisMain& operator=(const CVisMain&) = delete;
 
-    // Per frame before the camera: the logic tick, the clock with the trigger's step and timing, then the
-    // fog of war for the local player (while the update flag is set); the frame that ends the full-upload
-    // countdown also uploads the lighting.
+    // Per frame before the camera: the logic tick and the clock with the trigger's step and timing.
     void Update();
-    // The full lighting upload; until the lighting object exists only its fog-of-war share: a whole pass for
-    // the local player at once.
+    // Per frame for the active camera: camera record and kind, timed effects, fog of war for the local player
+    // (while the update flag is set), weather, environment and exposure to the atmosphere, the lighting
+    // upload (the full one on the frame the countdown ends, else the atmosphere's per-frame step) and the
+    // terrain's lighting.
+    void PrepareFrame(CVisCameraController& camera);
+    // The full lighting upload: the environment to the atmosphere, which recomputes everything, the terrain's
+    // lighting, then a whole fog-of-war pass for the local player.
     void UploadLighting();
-    // Until the frame passes exist: clears the view to black with depth 1.0 and draws the impostors.
+    // After a device reset: the terrain visual's device resources, then the full lighting upload.
+    void OnDeviceReset();
+    // Draws every pass of the frame into the camera's view (the flag is not used). → the frame statistics, or
+    // 0 without a view.
+    std::uint32_t Render(CVisCameraController& camera, int flag);
     std::uint32_t Render(CDspView& view, int flag);
+    // Eight back-buffer-sized targets (format 1); the first six filter by point and clamp. Replaces earlier ones.
+    void CreateRenderTargets();
+
+    // Follows the frame's drawing steps by name ("sky", "terrain", "range 0xd3 0-3072" …), for tools and
+    // tests; empty: none.
+    using FPassTrace = std::function<void(const std::string& step)>;
+    void SetPassTrace(FPassTrace trace) { m_PassTrace = std::move(trace); }
+
+    // The figure visuals raise it while a figure is invisible: the frame then draws the normals pass.
+    static void SetNormalsPass(bool on);
+    static bool IsNormalsPass();
+    // Frame statistics: nodes drawn and three counts of the main queue, each the difference over the last frame.
+    const std::uint32_t* GetFrameStatistics() const { return m_Statistics; }
+    std::uint8_t GetActiveCameraKind() const { return m_ActiveCameraKind; }
+    const CMatMatrix43& GetFrameCamera() const { return m_FrameCamera; }
+    std::uint8_t* GetPassSwitches() { return m_PassSwitches; }
+    // The water plane the water visuals collect for the reflection (zero: none).
+    void SetWaterPlane(const CMatVector4& plane) { m_WaterPlane = plane; }
+    CDrwRenderQueue* GetMainQueue() const { return m_Queues[0].get(); }
+    CDspRendertargetTexture* GetRenderTarget(int i) const;
+    std::int32_t GetFullUploadCountdown() const { return m_FullUploadCountdown; }
 
     // Chooses, creates and registers the entity's node (impostors go into the root's set).
     void CreateEntityNode(CGdEntity* entity);
@@ -328,6 +362,20 @@ private:
     // The current environment into the atmosphere, the from and to environments and the day time.
     void ApplyEnvironment();
     bool AreCloudsOn() const;
+    // The light rows (direction, colour, two hemisphere colours) of the frame: stored during a screenshot
+    // that asks for it, else the atmosphere's.
+    void GetLightRows(float rows[4][3]) const;
+    // Extinction and fog coordinates of the atmosphere, the light rows, the sun shadows (recomputed when full,
+    // else continued) and the light map into the terrain.
+    void UploadTerrainLighting(bool full);
+    void RenderMainView(CDspView& view, CDrwRenderQueue& queue);
+    void RenderReflection(CDspView& view);
+    void RenderNormalsPass(CDspView& view);
+    void Trace(const std::string& step) const {
+        if (m_PassTrace) m_PassTrace(step);
+    }
+    // A range of the queue: items whose kinds meet the mask with keys in [first, end).
+    void DrawRange(CDrwRenderQueue& queue, std::uint32_t mask, std::uint32_t first, std::uint32_t end) const;
 
     float m_FilterDistance = 100.0f;
     std::int32_t m_GameMode = 0;
@@ -365,6 +413,24 @@ private:
     float m_SplashSize = 2.0f;
     std::string m_SplashFile = "base/gfx/common/stdsplash.xml";
     std::uint8_t m_PassSwitches[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    // Main, reflection, normals and extra queue, each made on first use.
+    std::unique_ptr<CDrwRenderQueue> m_Queues[4];
+    std::vector<std::unique_ptr<CDspRendertargetTexture>> m_RenderTargets;
+    CDspView* m_NormalsView = nullptr;
+    std::uint8_t m_ActiveCameraKind = 0;
+    CMatMatrix43 m_FrameCamera;
+    std::uint32_t m_Statistics[4] = {};
+    SDrwLightingValues m_LightingValues;
+    FPassTrace m_PassTrace;
+    CMatVector4 m_WaterPlane;
+    // Set only while a screenshot runs (stored light values, frozen water plane, skip the environment).
+    struct SShotSwitches {
+        bool storedLight = false;
+        bool frozenPlane = false;
+        bool skipEnvironment = false;
+        float light[12] = {};
+        CMatVector4 plane;
+    } m_Shot;
 
     CDspDisplayParameters m_DisplayOptions;
     float m_Gamma = 1.0f;

@@ -34,6 +34,8 @@ CVisTerrain::CVisTerrain(CGdWorld& world, bool grass)
     if (types.GetCells().empty()) layers = {};
     CConfig::GetInstance().AddListener(this, "CVisTerrain::CVisTerrain (config)");
     world.AddListener(static_cast<CGdWorldListener*>(this), "CVisTerrain::CVisTerrain");
+    // The transition texture sits beside the layer textures; it loads at once, so the prefix must be set first.
+    if (CDspBaseTextures* service = DspGetTextures()) service->SetSearchPath("base/gfx/terrain/", 1);
     m_Main->GetTextureMaps()->LoadDetailTexture(0, "smooth_transition.dds");
     LoadLayerTextures([](const std::string& path) { return CFsFileSystem::GetInstance().FileExists(path); });
     m_Main->Create(&world.GetHeightField(), layers);

@@ -410,7 +410,7 @@ TEST_F(VisWidgetTest, FocusOnTheWidgetActivatesTheViewWindowForKeys) {
     EXPECT_EQ(QGuiApplication::focusWindow(), window);
 }
 
-TEST_F(VisWidgetTest, AShownFrameIsTheRootsCleanBlack) {
+TEST_F(VisWidgetTest, AShownFrameDrawsTheMapsTerrain) {
     widget->resize(480, 320);
     widget->show();
     ASSERT_TRUE(EdWaitForExposure(*window));
@@ -424,8 +424,9 @@ TEST_F(VisWidgetTest, AShownFrameIsTheRootsCleanBlack) {
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(480, 320));
     if (const char* path = std::getenv("KV2_VIEW_GRAB")) image.save(QString::fromLocal8Bit(path));
-    for (const QPoint p : {QPoint(0, 0), QPoint(240, 160), QPoint(479, 319), QPoint(10, 300)})
-        EXPECT_EQ(image.pixel(p) & 0xFFFFFFu, 0u) << p.x() << "," << p.y();
+    // The camera looks down on the map: the terrain fills the lower half of the view.
+    for (const QPoint p : {QPoint(240, 160), QPoint(479, 319), QPoint(240, 300)})
+        EXPECT_NE(image.pixel(p) & 0xFFFFFFu, 0u) << p.x() << "," << p.y();
 }
 
 TEST(VisWidgetConstruction, AFirstMapTheWorldRefusesLeavesNoDisplayBehind) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,8 @@
 #include "TrnSectorTextureCache.h"
 #include "TrnTextureManager.h"
 #include "VisFOW.h"
+#include "VisIsoCameraController.h"
+#include "VisFreeCameraController.h"
 #include "VisMainTestKit.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
@@ -64,6 +67,12 @@ protected:
     CVisMain& MakeRoot(CGdLoadProgress* progress = nullptr) {
         root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, progress);
         return *root;
+    }
+    // One frame as the editor runs it: the logic tick and clock, then the frame preparation for a camera.
+    static void Frame(CVisMain& vis) {
+        CVisScreenshotCameraController camera(nullptr, "TestCamera");
+        vis.Update();
+        vis.PrepareFrame(camera);
     }
     static std::string RowOf(const CGdEntity* entity) {
         const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
@@ -888,7 +897,7 @@ TEST_F(VisMainTest, InTheEditorTheFogOfWarIsOffAndHidesNothing) {
     ASSERT_NE(vis.GetFogOfWar(), nullptr);
     EXPECT_EQ(vis.GetFogOfWar()->IsEnabled(), 0u);
     EXPECT_FALSE(vis.IsFogOfWarShown());
-    vis.Update();
+    Frame(vis);
     EXPECT_FALSE(vis.GetFogOfWar()->IsRunning());
     NodeOf(house)->Update(*screen.view);
     EXPECT_FALSE(NodeOf(house)->IsFogged());
@@ -907,20 +916,20 @@ TEST_F(VisMainTest, FramesTellTheFogOfWarTheLocalPlayerWhileTheUpdateFlagIsSet) 
     EXPECT_EQ(fow.GetViewer(), nullptr);
 
     // The first frame also makes the first full pass: the grid is ready again afterwards.
-    vis.Update();
+    Frame(vis);
     EXPECT_EQ(fow.GetViewer(), me);
     EXPECT_FALSE(fow.IsRunning());
     EXPECT_EQ(vis.GetTerrainFogOfWar()->GetState(), uint32_t(CTrnFogOfWar::kStateReady));
     // Later frames leave a slice running.
-    vis.Update();
+    Frame(vis);
     EXPECT_TRUE(fow.IsRunning());
 
     vis.SetFogOfWarUpdate(false);
     logic->localPlayer = other;
-    vis.Update();
+    Frame(vis);
     EXPECT_EQ(fow.GetViewer(), me);
     vis.SetFogOfWarUpdate(true);
-    vis.Update();
+    Frame(vis);
     EXPECT_EQ(fow.GetViewer(), other);
 }
 
@@ -976,8 +985,8 @@ TEST_F(VisMainTest, TheIntervalOptionBecomesTheBlendTimeOfTheNextPass) {
     CConfig::GetInstance().SetFloat("VisMain", "OptionFOWInterval", 2.5f);
     EXPECT_FLOAT_EQ(vis.GetFogOfWar()->GetUpdateInterval(), 2.5f);
     // The first frame's full pass has no blend; the second frame opens a pass with the new interval.
-    vis.Update();
-    vis.Update();
+    Frame(vis);
+    Frame(vis);
     const CTrnFogOfWar& grid = *vis.GetTerrainFogOfWar();
     EXPECT_FLOAT_EQ(grid.GetFadeEnd() - grid.GetFadeStart(), 2.5f);
 }
@@ -1048,4 +1057,73 @@ TEST_F(VisMainTest, ATeamChangeGivesTheNodeTheColourOfItsOwnerOrItsTeam) {
     teams.SetRelation(1, 2, -1);
     CGdIdAdministration::GetInstance().NotifyTeamChange(entities[0], 5);
     EXPECT_EQ(static_cast<VisTestNode*>(NodeOf(entities[0]))->playerColour, manager.GetTeamColorData(3, -1, true));
+}
+
+namespace {
+// One frame for the camera with the root's drawing steps recorded.
+std::vector<std::string> TraceFrame(CVisMain& vis, CVisCameraController& camera) {
+    std::vector<std::string> steps;
+    vis.SetPassTrace([&](const std::string& step) { steps.push_back(step); });
+    camera.Update();
+    vis.PrepareFrame(camera);
+    vis.Render(camera, 1);
+    vis.SetPassTrace(nullptr);
+    return steps;
+}
+
+std::vector<std::string> Repeat(const std::string& step, int count) { return std::vector<std::string>(count, step); }
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+}  // namespace
+
+TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
+    VisScreen screen(MakeDisplay());
+    MakeWorld(true);
+    CConfig::GetInstance().SetBool("VisMain", "OptionShadowMap", true);
+    CVisMain& vis = MakeRoot();
+    CVisIsoCameraController iso(screen.view, "Iso", {20.0f, 0.0f, 20.0f});
+    CVisFreeCameraController free(screen.view, "Free", {20.0f, 10.0f, 20.0f});
+    const std::vector<std::string> fogFace = {"fog environment face", "sky", "sky dome"};
+    const std::vector<std::string> mainPass = {"main pass",
+                                               "terrain",
+                                               "range 0xffffffdf 3072-4096",
+                                               "range 0x20 3072-4096",
+                                               "range 0xd3 0-3072",
+                                               "range 0x17 4096-5120",
+                                               "luminance copy",
+                                               "range 0xffffffdf 6144-9216",
+                                               "range 0xffffffdf 5120-6144",
+                                               "range 0x20 0-3072",
+                                               "range 0x20 5120-7168"};
+    const std::vector<std::string> firstPart = {"main first part", "sky", "sky dome", "range 0x4 0-3072"};
+    const std::vector<std::string> flatShades = {"flat shades 32", "flat shades 96", "flat shades 32"};
+    const std::vector<std::string> environment =
+        Join({{"shadow map"}, Repeat("environment face", 6), fogFace, fogFace, fogFace, fogFace, fogFace, fogFace});
+
+    // Every switch on, no water: the iso camera (kind 0) gets the flat shades, the free camera does not.
+    EXPECT_EQ(TraceFrame(vis, iso), Join({environment, firstPart, flatShades, mainPass}));
+    EXPECT_EQ(vis.GetActiveCameraKind(), 0);
+    EXPECT_EQ(TraceFrame(vis, free), Join({environment, firstPart, mainPass}));
+    EXPECT_EQ(vis.GetActiveCameraKind(), 1);
+
+    // A water plane adds the reflection at water quality 2, not at 1.
+    vis.SetWaterPlane({0.0f, 1.0f, 0.0f, -2.0f});
+    const std::vector<std::string> withReflection =
+        Join({environment, {"reflection", "sky", "terrain", "reflection queue"}, firstPart, mainPass});
+    EXPECT_EQ(TraceFrame(vis, free), withReflection);
+    CConfig::GetInstance().SetInt("VisMain", "OptionWaterQuality", 1);
+    EXPECT_EQ(TraceFrame(vis, free), Join({environment, firstPart, mainPass}));
+
+    // Switching single steps off leaves just them out.
+    std::uint8_t* switches = vis.GetPassSwitches();
+    switches[0] &= ~0x04;  // second set of faces
+    switches[1] &= ~0x80;  // main view's first part
+    switches[3] &= ~0x02;
+    std::vector<std::string> mainWithout = mainPass;
+    mainWithout.erase(std::find(mainWithout.begin(), mainWithout.end(), "range 0xd3 0-3072"));
+    EXPECT_EQ(TraceFrame(vis, free), Join({{"shadow map"}, Repeat("environment face", 6), mainWithout}));
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How a screenshot of a given size is rendered: the picture is cut into tiles of at most 1024 × 1024 pixels,
+// assembled in memory up to 4096 pixels a side, saved as one file per tile beyond that.
+struct SVisScreenshotTiles {
+    std::uint32_t width = 0;  // the picture after cutting a side above 1024 down to a multiple of 1024
+    std::uint32_t height = 0;
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+    std::uint32_t tileWidth = 0;
+    std::uint32_t tileHeight = 0;
+    bool separateFiles = false;
+
+    // An empty plan (no tiles) for a zero side.
+    static SVisScreenshotTiles Plan(std::uint32_t width, std::uint32_t height);
+    // The file of tile `counter` (row order) when tiles are saved separately: the name without its extension,
+    // "_", the counter in two digits and ".png". Only an actual extension (a dot among the last four characters
+    // of the file's own name) is cut, so a name without one keeps all its text.
+    static std::string TileFileName(const std::string& fileName, std::uint32_t counter);
+};

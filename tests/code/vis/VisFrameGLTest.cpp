@@ -1,0 +1,169 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseTimer.h"
+#include "DrwAtmosphere.h"
+#include "DspGLTestKit.h"
+#include "DspTestDoubles.h"
+#include "FsFileSystem.h"
+#include "GdWorld.h"
+#include "TestDdsFile.h"
+#include "TestImageFile.h"
+#include "TestMessageBox.h"
+#include "TestTempDir.h"
+#include "VisFreeCameraController.h"
+#include "VisMainTestKit.h"
+#include "VisTestClock.h"
+
+// The whole frame of the root on the GL device: an empty editor map seen by the iso camera.
+namespace {
+
+class VisFrameGLTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(glView.Open(kSize, kSize)); }
+    void TearDown() override {
+        root.reset();
+        logic.reset();
+        glView.Close();
+        CFsFileSystem::DestroyTheInstance();
+        CFsFileSystem::ResetProcessState();
+    }
+    static void Write(const std::string& path, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // Layer textures of one green colour and, beside them as in a data root, a transition texture that weighs
+    // the first layer of each triple alone.
+    void WriteTerrainTextures() {
+        TestImage image;
+        image.width = image.height = 8;
+        for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), {kGround[0], kGround[1], kGround[2], 255});
+        for (std::uint32_t j = 0; j < 32; ++j)
+            Write("base/gfx/terrain/layer" + std::to_string(j) + ".tga", TestWriteTga(image, true));
+        TestDdsDescription d;
+        d.width = d.height = 4;
+        d.format = TestDds::A8R8G8B8();
+        std::string red;
+        for (int i = 0; i < 16; ++i) red += std::string("\x00\x00\xff\xff", 4);  // B, G, R, A
+        Write("base/gfx/terrain/smooth_transition.dds", TestWriteDds(d, red));
+    }
+    // The empty map's root, drawn for three frames at noon by a camera above the south edge looking over the map
+    // and slightly down: ground below the horizon, sky above.
+    std::vector<std::uint32_t> DrawEmptyMap() {
+        WriteTerrainTextures();
+        logic = std::make_unique<VisTestLogType>(&trigger, true);
+        CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+        for (std::uint32_t j = 0; j < 32; ++j) world.SetTerrainTexture(j, {"layer" + std::to_string(j), j});
+        root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(boxes.Requests().empty());
+        glView.view->End();
+        CVisFreeCameraController camera(glView.view, "Free", {179.2f, 12.0f, 20.0f});
+        camera.SetAngles(-0.2f, 3.1415927f, 0.0f);
+        CVisTime::GetInstance()->SetTime(0.5f);
+        for (int frame = 0; frame < 3; ++frame) {
+            camera.Update();
+            root->PrepareFrame(camera);
+            root->Render(camera, 1);
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return glView.ReadPixels();
+    }
+    static constexpr std::uint8_t kGround[3] = {60, 140, 50};
+    static constexpr std::uint32_t kSize = 256;
+
+    CTestLog log;
+    TestMessageBoxRecorder boxes;
+    VisWorldGuard guard;
+    CVisTestClock clock;
+    VisTestTrigger trigger;
+    CTestGLView glView;
+    std::unique_ptr<VisTestLogType> logic;
+    std::unique_ptr<CVisMain> root;
+};
+
+constexpr std::uint32_t kShadowMaps = 0x04;
+
+float Brightness(std::uint32_t pixel) {
+    const std::array<float, 4> c = DspTestUnpackColor(pixel);
+    return c[0] + c[1] + c[2];
+}
+
+TEST_F(VisFrameGLTest, AnEmptyMapShowsTheTerrainBelowTheHorizonAndTheSkyAbove) {
+    const std::vector<std::uint32_t> pixels = DrawEmptyMap();
+    std::uint32_t terrainBelow = 0, skyAbove = 0;
+    for (std::uint32_t y = 0; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+            const std::array<float, 4> c = DspTestUnpackColor(pixels[y * kSize + x]);
+            if (y >= kSize * 3 / 4 && c[0] + c[1] + c[2] > 0.02f) ++terrainBelow;
+            // The sky dome's colour: bluish daylight.
+            if (y < kSize / 4 && c[0] + c[1] + c[2] > 0.5f && c[2] >= c[0]) ++skyAbove;
+        }
+    EXPECT_GT(terrainBelow, 0u);
+    EXPECT_GT(skyAbove, kSize * kSize / 4 * 9 / 10);
+    EXPECT_EQ(root->GetFullUploadCountdown(), 0);
+}
+
+float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+// The flat ground near the camera (the lowest quarter of the view, too near for fog) shows the layer colour under
+// the atmosphere's sun and ambient light, every pixel alike, and the fog farther off has no streaks, whether the
+// display draws shadow maps or not.
+class VisFrameLitGroundGLTest : public VisFrameGLTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(VisFrameLitGroundGLTest, NearGroundIsTheLitLayerColour) {
+    CDspBaseMainDX9* display = CDspBaseMainDX9::GetInstance();
+    CDspDisplayParameters parameters = display->GetDisplayParameters();
+    parameters.features = (parameters.features & ~kShadowMaps) | GetParam();
+    display->ValidateDisplayParameters(parameters);
+    ASSERT_EQ(display->GetDisplayParameters().features & kShadowMaps, GetParam());
+
+    const std::vector<std::uint32_t> pixels = DrawEmptyMap();
+    const CDrwAtmosphere* atmosphere = root->GetAtmosphere();
+    ASSERT_NE(atmosphere, nullptr);
+    const CMatVector3 L = atmosphere->GetLightDirection();
+    const CMatVector3 S = atmosphere->GetDirectLightColour();
+    const CMatVector3 A = atmosphere->GetAmbientLight();
+    ASSERT_GT(L.y, 0.5f);
+    const bool linear = display->GetColorSpace() == 2050;
+    const float* s = &S.x;
+    const float* a = &A.x;
+    std::array<float, 3> expected{};
+    for (int c = 0; c < 3; ++c) {
+        const float sun = linear ? s[c] : std::sqrt(s[c]);
+        const float ambient = linear ? a[c] : std::sqrt(a[c]);
+        expected[c] = TestSrgbEncode(SrgbToLinear(kGround[c] / 255.0f) * (ambient + sun * L.y));
+    }
+    std::uint32_t off = 0;
+    std::array<float, 4> first{};
+    for (std::uint32_t y = kSize * 3 / 4; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+            const std::array<float, 4> p = DspTestUnpackColor(pixels[y * kSize + x]);
+            bool near = true;
+            for (int c = 0; c < 3; ++c) near = near && std::abs(p[c] - expected[c]) <= 6.0f / 255.0f;
+            if (!near && off++ == 0) first = p;
+        }
+    // Farther off the fog tints the ground smoothly: neighbouring rows differ only a little.
+    float step = 0.0f;
+    for (std::uint32_t y = kSize / 2; y + 1 < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+            const std::array<float, 4> p = DspTestUnpackColor(pixels[y * kSize + x]);
+            const std::array<float, 4> q = DspTestUnpackColor(pixels[(y + 1) * kSize + x]);
+            for (int c = 0; c < 3; ++c) step = std::max(step, std::abs(p[c] - q[c]));
+        }
+    EXPECT_LE(step, 3.0f / 255.0f);
+    EXPECT_EQ(off, 0u) << "first off pixel " << first[0] * 255 << " " << first[1] * 255 << " " << first[2] * 255
+                       << ", expected " << expected[0] * 255 << " " << expected[1] * 255 << " " << expected[2] * 255;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShadowMaps, VisFrameLitGroundGLTest, ::testing::Values(0u, kShadowMaps));
+
+}  // namespace
