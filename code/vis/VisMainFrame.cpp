@@ -90,7 +90,10 @@ void CVisMain::PrepareFrame(CVisCameraController& camera) {
         atmosphere->Update();
         UploadTerrainLighting(false);
     }
-    // Sound focus, plants, grass and clouds follow the camera here once those subsystems exist.
+    if (m_Terrain) {
+        if (IVisGrassVisual* grass = m_Terrain->GetGrass()) grass->Update(m_FrameCamera);
+    }
+    // Sound focus, plants and clouds follow the camera here once those subsystems exist.
 }
 
 void CVisMain::UploadTerrainLighting(bool full) {

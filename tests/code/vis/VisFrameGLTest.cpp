@@ -92,11 +92,6 @@ protected:
 
 constexpr std::uint32_t kShadowMaps = 0x04;
 
-float Brightness(std::uint32_t pixel) {
-    const std::array<float, 4> c = DspTestUnpackColor(pixel);
-    return c[0] + c[1] + c[2];
-}
-
 TEST_F(VisFrameGLTest, AnEmptyMapShowsTheTerrainBelowTheHorizonAndTheSkyAbove) {
     const std::vector<std::uint32_t> pixels = DrawEmptyMap();
     std::uint32_t terrainBelow = 0, skyAbove = 0;

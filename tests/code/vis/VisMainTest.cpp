@@ -531,11 +531,12 @@ struct RecordingGrass : IVisGrassVisual {
     explicit RecordingGrass(std::vector<std::string>& out) : log(out) { log.push_back("made"); }
     void SetVisible(bool on) override { log.push_back(on ? "shown" : "hidden"); }
     void RebuildAll() override { log.push_back("rebuilt"); }
+    void Update(const CMatMatrix43&) override { log.push_back("followed"); }
     std::vector<std::string>& log;
 };
 }  // namespace
 
-TEST_F(VisMainTest, GrassIsMadeWhenSwitchedOnAndFollowsGridCommits) {
+TEST_F(VisMainTest, GrassIsMadeWhenSwitchedOnAndFollowsGridCommitsAndTheCamera) {
     std::vector<std::string> grass;
     CVisTerrain::SetGrassFactory([&](CGdWorld&) { return std::make_unique<RecordingGrass>(grass); });
     CConfig::GetInstance().SetBool("VisMain", "OptionEnableGrass", false);
@@ -547,12 +548,13 @@ TEST_F(VisMainTest, GrassIsMadeWhenSwitchedOnAndFollowsGridCommits) {
     EXPECT_TRUE(grass.empty());
     CConfig::GetInstance().SetBool("VisMain", "OptionEnableGrass", true);
     ASSERT_NE(vis.GetTerrain()->GetGrass(), nullptr);
+    Frame(vis);
     CGdWorldGrid grid;
     world.GetGridAccess(grid);
     grid.SetHeight({50.0f, 50.0f}, 10.0f);
     world.Commit(grid);
     CConfig::GetInstance().SetBool("VisMain", "OptionEnableGrass", false);
-    EXPECT_EQ(grass, (std::vector<std::string>{"made", "shown", "rebuilt", "hidden"}));
+    EXPECT_EQ(grass, (std::vector<std::string>{"made", "shown", "followed", "rebuilt", "hidden"}));
     root.reset();
     CVisTerrain::SetGrassFactory({});
 }
