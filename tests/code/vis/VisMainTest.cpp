@@ -375,6 +375,8 @@ TEST_F(VisMainTest, TheDisplayTakesTheOptionsAndReloadsTexturesForANewSizeBias) 
 
 TEST_F(VisMainTest, RenderClearsTheViewToBlack) {
     CTestRecordingDisplay& display = MakeDisplay();
+    // Without grass an empty map has no node to collect.
+    CConfig::GetInstance().SetBool("VisMain", "OptionEnableGrass", false);
     MakeWorld();
     CVisMain& vis = MakeRoot();
     CDspView* view = display.display->CreateView("Main", -1, 0);
