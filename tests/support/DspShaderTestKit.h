@@ -10,6 +10,7 @@
 #include "DspGeneratedShader.h"
 #include "DspRecordingSystem.h"
 #include "DspRenderState.h"
+#include "DspShaderManager.h"
 #include "DspSystem.h"
 #include "DspTestDoubles.h"
 
@@ -32,6 +33,19 @@ public:
     }
     gpu::CDspDeviceRecorder& Device() { return *system->LastDevice(); }
     CDspRenderState& State() { return *DspGetRenderState(); }
+    // Whether one of the shader's variants is the pixel shader in use.
+    static bool IsCurrentPixelShader(const CDspGeneratedShader& shader) {
+        const std::int32_t current = CDspShaderManager::GetInstance()->GetCurrentPixelShader();
+        for (const SDspShaderSlot& slot : shader.GetSlots())
+            if (slot.handle >= 0 && slot.handle == current) return true;
+        return false;
+    }
+    // Sets the granted shadow features and quality directly: the device would never grant quality 3.
+    void GrantShadows(std::uint32_t features, std::int32_t quality) {
+        auto& p = const_cast<CDspDisplayParameters&>(display->GetDisplayParameters());
+        p.features = (p.features & ~12u) | features;
+        p.shadowMapQuality = quality;
+    }
 
     CTestLog log;
     CTestWindow window;

@@ -25,17 +25,8 @@ public:
     ~CFixture() {
         if (view) view->Release();
     }
-    bool IsCurrent(const CDspGeneratedShader& shader) const {
-        const std::int32_t current = CDspShaderManager::GetInstance()->GetCurrentPixelShader();
-        for (const SDspShaderSlot& slot : shader.GetSlots())
-            if (slot.handle >= 0 && slot.handle == current) return true;
-        return false;
-    }
-    void GrantShadows(std::uint32_t features, std::int32_t quality) {
-        auto& p = const_cast<CDspDisplayParameters&>(display.display->GetDisplayParameters());
-        p.features = (p.features & ~12u) | features;
-        p.shadowMapQuality = quality;
-    }
+    bool IsCurrent(const CDspGeneratedShader& shader) const { return display.IsCurrentPixelShader(shader); }
+    void GrantShadows(std::uint32_t features, std::int32_t quality) { display.GrantShadows(features, quality); }
 
     CTestRecordingDisplay display;
     CDspView* view = nullptr;

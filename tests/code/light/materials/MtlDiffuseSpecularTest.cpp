@@ -41,18 +41,8 @@ public:
         rs.changedSamplers = 0;
         rs.vertexDirtyStart = rs.vertexDirtyEnd = rs.pixelDirtyStart = rs.pixelDirtyEnd = 0;
     }
-    bool IsCurrent(const CDspGeneratedShader& shader) const {
-        const std::int32_t current = CDspShaderManager::GetInstance()->GetCurrentPixelShader();
-        for (const SDspShaderSlot& slot : shader.GetSlots())
-            if (slot.handle >= 0 && slot.handle == current) return true;
-        return false;
-    }
-    // Sets the granted shadow features and quality directly: the device would never grant quality 3.
-    void GrantShadows(std::uint32_t features, std::int32_t quality) {
-        auto& p = const_cast<CDspDisplayParameters&>(display.display->GetDisplayParameters());
-        p.features = (p.features & ~12u) | features;
-        p.shadowMapQuality = quality;
-    }
+    bool IsCurrent(const CDspGeneratedShader& shader) const { return display.IsCurrentPixelShader(shader); }
+    void GrantShadows(std::uint32_t features, std::int32_t quality) { display.GrantShadows(features, quality); }
 
     CTestRecordingDisplay display;
     CDspView* view = nullptr;
