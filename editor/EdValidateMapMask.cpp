@@ -29,6 +29,8 @@ constexpr SStepTexts kStepTexts[] = {
 
 }  // namespace
 
+CEdValidateMapMask::CEdValidateMapMask(QWidget* parent) : CEdValidateMapMask(parent, nullptr) {}
+
 CEdValidateMapMask::CEdValidateMapMask(QWidget* parent, std::unique_ptr<IEdValidateMapView> view)
     : CEdValidateMapMaskBase(parent, nullptr, false, Qt::Dialog),
       m_View(view ? std::move(view) : std::make_unique<CEdValidateMapViewGame>()) {

@@ -35,8 +35,10 @@ public:
     static constexpr int kKindPathing = 0;
     static constexpr int kKindDeadEnds = 1;
 
-    // `view` null: the central view (CEdValidateMapViewGame).
-    explicit CEdValidateMapMask(QWidget* parent, std::unique_ptr<IEdValidateMapView> view = nullptr);
+    // Over the central view (CEdValidateMapViewGame).
+    explicit CEdValidateMapMask(QWidget* parent);
+    // Over the given view; null means the central view.
+    CEdValidateMapMask(QWidget* parent, std::unique_ptr<IEdValidateMapView> view);
     ~CEdValidateMapMask() override;
 
     // Empties the message list and shows the dialog.

@@ -12,6 +12,7 @@
 #include "EdProductHub.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdStatusBarQt.h"
+#include "EdValidateMapMask.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
 #include "NewMapMask.h"
@@ -153,7 +154,10 @@ void CMainWindow::CreateDocks() {
         m_Docks[i] = dock;
     };
     auto makeDialog = [this](int i) {
-        m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
+        if (i == kDialogValidateMap)
+            m_pValidateMapMask = new CEdValidateMapMask(this);
+        else
+            m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
     };
     for (int i = 0; i <= kDockSetEffect; ++i) makeDock(i);
     // The dialogs built so far come between; the others join here with their panels.
@@ -185,6 +189,8 @@ void CMainWindow::CreateDocks() {
     connect(view, mapChanged, m_pGotoForm, &CEdGotoForm::OnMapChanged);
     connect(view, mapChanged, placement, &CEdPlaceholderPanel::OnMapChanged);
     connect(view, mapChanged, panel(kDockViewSettings), &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, &CVisWidget::SigRequestMapChange, m_pValidateMapMask, &CEdValidateMapMask::OnRequestMapChange);
+    connect(view, mapChanged, m_pValidateMapMask, &CEdValidateMapMask::OnMapChanged);
     CSignalHandler& hub = CSignalHandler::GetInstance();
     connect(&hub, &CSignalHandler::SigEntityDoubleClicked, this, &CMainWindow::OnEntityDoubleClicked);
     connect(&hub, &CSignalHandler::SigUndoRedoChanged, this, &CMainWindow::OnUndoRedoChanged);
@@ -226,11 +232,15 @@ void CMainWindow::DeleteDocks() {
     dock(kDockGotoCoordinates);
     dock(kDockSetAnimation);
     dock(kDockSetEffect);
-    dialog(kDialogValidateMap);
+    delete m_pValidateMapMask;
+    m_pValidateMapMask = nullptr;
     dialog(kDialogMassChangeLevel);
 }
 
-QWidget* CMainWindow::GetDialog(EDialog dialog) const { return m_Dialogs[dialog]; }
+QWidget* CMainWindow::GetDialog(EDialog dialog) const {
+    if (dialog == kDialogValidateMap) return m_pValidateMapMask;
+    return m_Dialogs[dialog];
+}
 
 void CMainWindow::ShowDock(EDock dock) {
     if (m_Docks[dock]) m_Docks[dock]->show();

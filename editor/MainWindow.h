@@ -17,6 +17,7 @@ class CEdGotoForm;
 class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
+class CEdValidateMapMask;
 class CNewMapMask;
 class QActionGroup;
 class QCloseEvent;
@@ -238,5 +239,7 @@ private:
     CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;
     CEdListView* m_pLocatorList = nullptr;
+    // Takes the validate-map slot of the dialogs (m_Dialogs holds null there).
+    CEdValidateMapMask* m_pValidateMapMask = nullptr;
     QTimer m_MainTimer;
 };

@@ -11,6 +11,7 @@
 #include "EdPlaceholderDialog.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
+#include "EdValidateMapMask.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
 #include "MainWindow.h"
@@ -262,7 +263,10 @@ void CMainWindow::OnBackdropScreenshot() {
 }
 
 void CMainWindow::OnValidateMap() {
-    ShowDialog(kDialogValidateMap);
+    if (!m_pValidateMapMask) return;
+    m_pValidateMapMask->Show();
+    m_pValidateMapMask->activateWindow();
+    m_pValidateMapMask->setFocus();
 }
 
 // --- view switches ---
