@@ -58,6 +58,10 @@ protected:
     }
     void SetUp() override {
         EdFormApplication();
+        // Names of the two records that the report windows list.
+        Write("base/data/english.cff",
+              TestResWriteFile({ResChunk(9036, 1, {TestResTextEntry(kClanHeadquarters, {u"d", u"Clan Hall"})}),
+                                ResChunk(9047, 1, {TestResTextEntry(kClanUnit, {u"d", u"Clan Warrior"})})}));
         FigureTest::SetUp();
         world = new CGdWorld(16, 16);
         Admin().AddEntity(world);

@@ -29,11 +29,12 @@ protected:
         return {found.begin(), found.end()};
     }
     // Column 1 (the id) of every row.
-    static QStringList Ids(const CEdListView& window) {
-        QStringList ids;
+    static QStringList Ids(const CEdListView& window) { return Column(window, 1); }
+    static QStringList Column(const CEdListView& window, int column) {
+        QStringList texts;
         for (int i = 0; i < window.m_pListView->topLevelItemCount(); ++i)
-            ids << window.m_pListView->topLevelItem(i)->text(1);
-        return ids;
+            texts << window.m_pListView->topLevelItem(i)->text(column);
+        return texts;
     }
     static QString Id(const CGdEntity* entity) { return QString::number(entity->GetID()); }
 };
@@ -199,10 +200,12 @@ TEST_F(ValidateTeamsTest, ReportWindowsListEachKitsWrongEntitiesBuildingsFirst) 
     const QString captionA = QStringLiteral("Wrong Entities for player kit \"pk_a\"");
     EXPECT_EQ(windows[0]->windowTitle(), captionA);
     EXPECT_EQ(Ids(*windows[0]), QStringList{Id(wrongBuilding)});
+    EXPECT_EQ(Column(*windows[0], 0), QStringList{QStringLiteral("Clan Hall")});
     EXPECT_EQ(windows[1]->windowTitle(), QStringLiteral("Wrong Entities for player kit \"Zed\""));
     EXPECT_EQ(Ids(*windows[1]), QStringList{Id(wrongZed)});
     EXPECT_EQ(windows[2]->windowTitle(), captionA);
     EXPECT_EQ(Ids(*windows[2]), (QStringList{Id(wrongA1), Id(wrongA2)}));
+    EXPECT_EQ(Column(*windows[2], 0), (QStringList{QStringLiteral("Clan Warrior"), QStringLiteral("Clan Warrior")}));
     for (CEdListView* window : windows) {
         EXPECT_TRUE(window->isVisible());
         EXPECT_FALSE(window->isModal());
