@@ -46,7 +46,7 @@ CEdValidateMapMask::CEdValidateMapMask(QWidget* parent, std::unique_ptr<IEdValid
 }
 
 CEdValidateMapMask::~CEdValidateMapMask() {
-    // The lists call the view while they go; they go first.
+    // The lists refer to the view, which goes before the base deletes its children.
     delete m_pPathingList;
     delete m_pDeadEndList;
 }
@@ -88,9 +88,16 @@ void CEdValidateMapMask::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The dialog's close goes through reject().
+    CEdValidateMapMaskBase::closeEvent(event);
+}
+
+void CEdValidateMapMask::reject() {
+    // Escape ends up here without a close event.
+    if (m_Busy) return;
     m_pPathingList->Reset();
     m_pDeadEndList->Reset();
-    CEdValidateMapMaskBase::closeEvent(event);
+    CEdValidateMapMaskBase::reject();
 }
 
 void CEdValidateMapMask::resizeEvent(QResizeEvent* event) {

@@ -82,6 +82,8 @@ public slots:
     void OnValidatePathing() override;
     void OnRequestMapChange() override;
     void OnMapChanged() override;
+    // Closing: refused while busy; otherwise both lists are emptied (their overlays hidden) and it hides.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -136,6 +137,8 @@ TEST_F(ValidateMapMaskTest, WhileBusyCloseAndASecondRunAreRefused) {
     view->duringReport = [&] {
         sawBusy = mask->IsBusy() && ButtonsDisabled() && !mask->GetPathingList()->m_pSector->isEnabled();
         EXPECT_FALSE(mask->close());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(mask.get(), &escape);
         mask->OnValidateAll();
     };
     mask->OnValidatePathing();
@@ -153,6 +156,13 @@ TEST_F(ValidateMapMaskTest, WhileBusyCloseAndASecondRunAreRefused) {
     EXPECT_EQ(List().count(), 4);
     mask->Show();
     EXPECT_EQ(List().count(), 0);
+
+    // Escape closes it the same way.
+    mask->OnValidatePathing();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(mask.get(), &escape);
+    EXPECT_FALSE(mask->isVisible());
+    EXPECT_EQ(mask->GetPathingList()->m_pSector->count(), 0);
 }
 
 TEST_F(ValidateMapMaskTest, AMapChangeEmptiesEverythingAndDisablesTheButtonsUntilTheNewMap) {
