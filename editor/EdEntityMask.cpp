@@ -169,10 +169,15 @@ void CEdEntityMask::OnMouseToolUpdate(CEdMouseTool::EMouseTool type) {
     case CEdMouseTool::eMisc: page = PAGE_MISC; break;
     default: return;
     }
-    if (m_pTab->currentIndex() != page) m_pTab->setCurrentIndex(page);
+    if (m_pTab->currentIndex() == page) return;
+    // The view announces a tool before it makes it active: the page must not switch tools back meanwhile.
+    m_FollowingTool = true;
+    m_pTab->setCurrentIndex(page);
+    m_FollowingTool = false;
 }
 
 void CEdEntityMask::OnTabChanged() {
+    if (m_FollowingTool) return;
     IEdToolView& view = IEdToolView::Get();
     const int active = view.GetCurrentMouseToolType();
     int tool = 0;

@@ -71,6 +71,10 @@ public:
     static std::string ToGameText(const QString& text);
     static QString FromGameText(const std::string& text);
 
+public slots:
+    // The view's SigMapChanged(): a new or loaded map refills the lists.
+    void OnMapChanged() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -100,7 +104,6 @@ protected slots:
     void OnObjectsSprayDensityChanged(int) override;
     void OnValueChanged() override;
     void OnObjectsHeightChanged(int) override;
-    void OnMapChanged() override;
     void OnReloadWaterParameters() override;
     void OnUnitsSnapToGridStateChanged(bool on) override;
 
@@ -125,4 +128,6 @@ private:
     // The data folder of the zone kind chosen on the Misc page.
     std::string m_SoundFolder;
     bool m_RefilledByShow = false;
+    // Set while the page follows a tool change of the view.
+    bool m_FollowingTool = false;
 };

@@ -455,6 +455,8 @@ TEST_F(EdEntityMaskTest, PagesAndToolsFollowEachOther) {
         Mask().OnMouseToolUpdate(CEdMouseTool::EMouseTool(u.tool));
         EXPECT_EQ(tab->currentIndex(), u.page) << u.tool;
     }
+    // The view switches to the announced tool itself; the page only follows.
+    EXPECT_TRUE(view.switches.empty());
 
     // Showing a page activates its tool unless it is active; the Objects page also keeps the waterfall tool.
     const struct {
