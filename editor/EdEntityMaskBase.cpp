@@ -37,6 +37,8 @@ QTreeWidget* MakeTree(QWidget* parent, const char* name) {
     tree->setAllColumnsShowFocus(true);
     tree->setSortingEnabled(true);
     tree->sortByColumn(0, Qt::AscendingOrder);
+    // Columns grow to their widest text, so deep record names stay readable (the scroll bar takes the rest).
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return tree;
 }
 
