@@ -85,47 +85,52 @@ CEdEntityMask::~CEdEntityMask() = default;
 void CEdEntityMask::CreateTree(QTreeWidgetItem* root, int tool) {
     const CResMain& db = CResMain::GetInstance();
     switch (tool) {
-    case CEdMouseTool::eUnit: {
-        m_UnitsRTS = std::make_unique<TEdResourceTree<CResUnitBase>>(NewItem(root, Tr("RTS")), m_UnitsListBox);
-        for (const auto& [id, unit] : db.GetUnitsRTS()) {
-            if (unit.GetFlags() & kHiddenUnitFlags) continue;
-            QTreeWidgetItem* item = m_UnitsRTS->AddRecord(unit.GetEditorGroup(), unit.GetEditorSubgroup(), unit);
-            SetRecordTexts(item, unit.GetEditorName(), unit.GetNumber());
+        case CEdMouseTool::eUnit: {
+            m_UnitsRTS =
+                std::make_unique<TEdResourceTree<CResUnitBase>>(NewItem(root, Tr("RTS")), m_UnitsListBox);
+            for (const auto& [id, unit] : db.GetUnitsRTS()) {
+                if (unit.GetFlags() & kHiddenUnitFlags) continue;
+                QTreeWidgetItem* item =
+                    m_UnitsRTS->AddRecord(unit.GetEditorGroup(), unit.GetEditorSubgroup(), unit);
+                SetRecordTexts(item, unit.GetEditorName(), unit.GetNumber());
+            }
+            m_UnitsNPC =
+                std::make_unique<TEdResourceTree<CResUnitBase>>(NewItem(root, Tr("NPC")), m_UnitsListBox);
+            for (const auto& [id, unit] : db.GetUnitsNPC()) {
+                QTreeWidgetItem* item =
+                    m_UnitsNPC->AddRecord(unit.GetEditorGroup(), unit.GetEditorSubgroup(), unit);
+                SetRecordTexts(item, unit.GetEditorName(), unit.GetNumber());
+            }
+            break;
         }
-        m_UnitsNPC = std::make_unique<TEdResourceTree<CResUnitBase>>(NewItem(root, Tr("NPC")), m_UnitsListBox);
-        for (const auto& [id, unit] : db.GetUnitsNPC()) {
-            QTreeWidgetItem* item = m_UnitsNPC->AddRecord(unit.GetEditorGroup(), unit.GetEditorSubgroup(), unit);
-            SetRecordTexts(item, unit.GetEditorName(), unit.GetNumber());
+        case CEdMouseTool::eObject: {
+            m_Objects = std::make_unique<TEdResourceTree<CResObject>>(root, m_ObjectsListBox);
+            for (const auto& [id, object] : db.GetObjects()) {
+                QTreeWidgetItem* item =
+                    m_Objects->AddRecord(object.GetEditorGroup(), object.GetEditorSubgroup(), object);
+                SetRecordTexts(item, object.GetEditorName(), object.GetID());
+            }
+            break;
         }
-        break;
-    }
-    case CEdMouseTool::eObject: {
-        m_Objects = std::make_unique<TEdResourceTree<CResObject>>(root, m_ObjectsListBox);
-        for (const auto& [id, object] : db.GetObjects()) {
-            QTreeWidgetItem* item = m_Objects->AddRecord(object.GetEditorGroup(), object.GetEditorSubgroup(), object);
-            SetRecordTexts(item, object.GetEditorName(), object.GetID());
+        case CEdMouseTool::eBuilding: {
+            m_BuildingsRTS = std::make_unique<TEdResourceTree<CResBuildingRTS>>(NewItem(root, Tr("RTS")),
+                                                                                m_BuildingsListBox);
+            for (const auto& [id, building] : db.GetBuildingsRTS()) {
+                QTreeWidgetItem* item = m_BuildingsRTS->AddRecord(building.GetEditorGroup(),
+                                                                  building.GetEditorSubgroup(), building);
+                SetRecordTexts(item, building.GetEditorName(), building.GetID());
+            }
+            m_BuildingsNPC = std::make_unique<TEdResourceTree<CResBuildingNPC>>(NewItem(root, Tr("NPC")),
+                                                                                m_BuildingsListBox);
+            for (const auto& [id, building] : db.GetBuildingsNPC()) {
+                QTreeWidgetItem* item = m_BuildingsNPC->AddRecord(building.GetEditorGroup(),
+                                                                  building.GetEditorSubgroup(), building);
+                SetRecordTexts(item, building.GetEditorName(), building.GetID());
+            }
+            break;
         }
-        break;
-    }
-    case CEdMouseTool::eBuilding: {
-        m_BuildingsRTS =
-            std::make_unique<TEdResourceTree<CResBuildingRTS>>(NewItem(root, Tr("RTS")), m_BuildingsListBox);
-        for (const auto& [id, building] : db.GetBuildingsRTS()) {
-            QTreeWidgetItem* item =
-                m_BuildingsRTS->AddRecord(building.GetEditorGroup(), building.GetEditorSubgroup(), building);
-            SetRecordTexts(item, building.GetEditorName(), building.GetID());
-        }
-        m_BuildingsNPC =
-            std::make_unique<TEdResourceTree<CResBuildingNPC>>(NewItem(root, Tr("NPC")), m_BuildingsListBox);
-        for (const auto& [id, building] : db.GetBuildingsNPC()) {
-            QTreeWidgetItem* item =
-                m_BuildingsNPC->AddRecord(building.GetEditorGroup(), building.GetEditorSubgroup(), building);
-            SetRecordTexts(item, building.GetEditorName(), building.GetID());
-        }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -147,27 +152,42 @@ void CEdEntityMask::ResourceCreateTree(QTreeWidgetItem* root, int tool) {
 CEdMouseTool::EMouseTool CEdEntityMask::GetToolType() const {
     const int page = m_pTab->currentIndex();
     switch (page) {
-    case PAGE_OBJECTS: return CEdMouseTool::eObject;
-    case PAGE_UNITS: return CEdMouseTool::eUnit;
-    case PAGE_BUILDINGS: return CEdMouseTool::eBuilding;
-    case PAGE_WATER: return CEdMouseTool::eWater;
-    default:
-        AssertFailedMsg(".\\EdEntityMask.cpp", 0, "CEdEntityMask::GetToolType",
-                        "CEdEntityMask::GetToolType: Unsupported tab: %u.", unsigned(page));
-        return CEdMouseTool::EMouseTool(kNoTool);
+        case PAGE_OBJECTS:
+            return CEdMouseTool::eObject;
+        case PAGE_UNITS:
+            return CEdMouseTool::eUnit;
+        case PAGE_BUILDINGS:
+            return CEdMouseTool::eBuilding;
+        case PAGE_WATER:
+            return CEdMouseTool::eWater;
+        default:
+            AssertFailedMsg(".\\EdEntityMask.cpp", 0, "CEdEntityMask::GetToolType",
+                            "CEdEntityMask::GetToolType: Unsupported tab: %u.", unsigned(page));
+            return CEdMouseTool::EMouseTool(kNoTool);
     }
 }
 
 void CEdEntityMask::OnMouseToolUpdate(CEdMouseTool::EMouseTool type) {
     int page = -1;
     switch (type) {
-    case CEdMouseTool::eUnit: page = PAGE_UNITS; break;
-    case CEdMouseTool::eObject:
-    case CEdMouseTool::eWaterfall: page = PAGE_OBJECTS; break;
-    case CEdMouseTool::eBuilding: page = PAGE_BUILDINGS; break;
-    case CEdMouseTool::eWater: page = PAGE_WATER; break;
-    case CEdMouseTool::eMisc: page = PAGE_MISC; break;
-    default: return;
+        case CEdMouseTool::eUnit:
+            page = PAGE_UNITS;
+            break;
+        case CEdMouseTool::eObject:
+        case CEdMouseTool::eWaterfall:
+            page = PAGE_OBJECTS;
+            break;
+        case CEdMouseTool::eBuilding:
+            page = PAGE_BUILDINGS;
+            break;
+        case CEdMouseTool::eWater:
+            page = PAGE_WATER;
+            break;
+        case CEdMouseTool::eMisc:
+            page = PAGE_MISC;
+            break;
+        default:
+            return;
     }
     if (m_pTab->currentIndex() == page) return;
     // The view announces a tool before it makes it active: the page must not switch tools back meanwhile.
@@ -182,16 +202,25 @@ void CEdEntityMask::OnTabChanged() {
     const int active = view.GetCurrentMouseToolType();
     int tool = 0;
     switch (m_pTab->currentIndex()) {
-    case PAGE_UNITS: tool = CEdMouseTool::eUnit; break;
-    case PAGE_OBJECTS:
-        // The waterfall tool places from the Objects page too.
-        if (active == CEdMouseTool::eWaterfall) return;
-        tool = CEdMouseTool::eObject;
-        break;
-    case PAGE_BUILDINGS: tool = CEdMouseTool::eBuilding; break;
-    case PAGE_WATER: tool = CEdMouseTool::eWater; break;
-    case PAGE_MISC: tool = CEdMouseTool::eMisc; break;
-    default: return;
+        case PAGE_UNITS:
+            tool = CEdMouseTool::eUnit;
+            break;
+        case PAGE_OBJECTS:
+            // The waterfall tool places from the Objects page too.
+            if (active == CEdMouseTool::eWaterfall) return;
+            tool = CEdMouseTool::eObject;
+            break;
+        case PAGE_BUILDINGS:
+            tool = CEdMouseTool::eBuilding;
+            break;
+        case PAGE_WATER:
+            tool = CEdMouseTool::eWater;
+            break;
+        case PAGE_MISC:
+            tool = CEdMouseTool::eMisc;
+            break;
+        default:
+            return;
     }
     if (active != tool) view.SetMouseTool(tool);
 }
@@ -200,11 +229,20 @@ void CEdEntityMask::OnMouseToolChange(CEdMouseTool::EMouseTool type) {
     CEdMouseTool::SToolValue value;
     bool filled = false;
     switch (type) {
-    case CEdMouseTool::eUnit: filled = FillUnits(value); break;
-    case CEdMouseTool::eObject: filled = FillObjects(value); break;
-    case CEdMouseTool::eBuilding: filled = FillBuildings(value); break;
-    case CEdMouseTool::eWater: filled = FillWater(value); break;
-    default: break;
+        case CEdMouseTool::eUnit:
+            filled = FillUnits(value);
+            break;
+        case CEdMouseTool::eObject:
+            filled = FillObjects(value);
+            break;
+        case CEdMouseTool::eBuilding:
+            filled = FillBuildings(value);
+            break;
+        case CEdMouseTool::eWater:
+            filled = FillWater(value);
+            break;
+        default:
+            break;
     }
     if (!filled) return;
     IEdToolView& view = IEdToolView::Get();
@@ -312,7 +350,8 @@ void CEdEntityMask::resizeEvent(QResizeEvent* event) {
     const int width = event->size().width();
     const int height = event->size().height();
     m_pTab->setGeometry(0, 0, width, height);
-    for (QWidget* layout : {m_pLayoutObjects, m_pLayoutUnits, m_pLayoutBuildings, m_pLayoutWater, m_pLayoutMisc})
+    for (QWidget* layout :
+         {m_pLayoutObjects, m_pLayoutUnits, m_pLayoutBuildings, m_pLayoutWater, m_pLayoutMisc})
         layout->setGeometry(0, 0, width, height - 40);
 }
 

@@ -25,16 +25,6 @@ class TEdResourceTree;
 class CEdEntityMask : public CEdEntityMaskBase, public CEdMouseToolPropertyWidget {
     Q_OBJECT
 public:
-    // Kinds of record item; the numbers of CEdEntitySnapshot's kinds.
-    enum EKind : int {
-        KIND_NONE = 0,
-        KIND_RTS_BUILDING = 1,
-        KIND_NPC_BUILDING = 2,
-        KIND_RTS_UNIT = 3,
-        KIND_NPC_UNIT = 4,
-        KIND_OBJECT = 5,
-        KIND_RESOURCE = 6,
-    };
     // The answer of GetToolType on a page without an entity tool: one past the last tool.
     static constexpr int kNoTool = 17;
     // Where the water presets are read from.
@@ -125,8 +115,6 @@ private:
     std::unique_ptr<TEdResourceTree<CResResource>> m_Resources;
     std::unique_ptr<TEdResourceTree<CResUnitBase>> m_UnitsNPC;
     std::unique_ptr<TEdResourceTree<CResUnitBase>> m_UnitsRTS;
-    // The data folder of the zone kind chosen on the Misc page.
-    std::string m_SoundFolder;
     bool m_RefilledByShow = false;
     // Set while the page follows a tool change of the view.
     bool m_FollowingTool = false;

@@ -20,15 +20,19 @@ QString Tr(const char* text) {
 }
 
 template <class T>
-T* Make(QWidget* parent, const char* name) {
+T* Make(QWidget* parent, const QString& name) {
     auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
+    widget->setObjectName(name);
     return widget;
+}
+template <class T>
+T* Make(QWidget* parent, const char* name) {
+    return Make<T>(parent, QString::fromLatin1(name));
 }
 
 // A record tree as every page shows it: decorated root, 20 pixels per level, both scroll bars, sorted by the
 // first column.
-QTreeWidget* MakeTree(QWidget* parent, const char* name) {
+QTreeWidget* MakeTree(QWidget* parent, const QString& name) {
     auto* tree = Make<QTreeWidget>(parent, name);
     tree->setRootIsDecorated(true);
     tree->setIndentation(20);
@@ -48,33 +52,6 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, int minimum, int maximum, 
     spin->setValue(value);
     spin->setWrapping(wrapping);
     return spin;
-}
-
-struct SSearchRow {
-    QLineEdit*& line;
-    QPushButton*& next;
-    QPushButton*& prev;
-    QComboBox*& type;
-};
-
-// The search row of an entity page: text, column choice, "<" and ">".
-void MakeSearchRow(QWidget* parent, QGridLayout* grid, const SSearchRow& row, const char* line, const char* next,
-                   const char* prev, const char* type) {
-    row.line = Make<QLineEdit>(parent, line);
-    row.line->setFixedHeight(20);
-    row.type = Make<QComboBox>(parent, type);
-    row.type->setFixedSize(80, 20);
-    row.prev = Make<QPushButton>(parent, prev);
-    row.prev->setFixedSize(16, 20);
-    row.next = Make<QPushButton>(parent, next);
-    row.next->setFixedSize(16, 20);
-    auto* box = new QHBoxLayout;
-    box->setSpacing(2);
-    box->addWidget(row.line, 1);
-    box->addWidget(row.type);
-    box->addWidget(row.prev);
-    box->addWidget(row.next);
-    grid->addLayout(box, 0, 0);
 }
 
 void SetSearchTexts(QComboBox* type, QPushButton* next, QPushButton* prev) {
@@ -108,33 +85,59 @@ CEdEntityMaskBase::CEdEntityMaskBase(QWidget* parent, const char* name, Qt::Wind
 
 CEdEntityMaskBase::~CEdEntityMaskBase() = default;
 
-QGridLayout* CEdEntityMaskBase::AddPage(QWidget*& page, const char* pageName, QWidget*& layoutWidget,
-                                        const char* layoutName) {
+QGridLayout* CEdEntityMaskBase::AddPage(QWidget*& page, const QString& pageName, QWidget*& layoutWidget,
+                                        const QString& layoutName) {
     page = Make<QWidget>(m_pTab, pageName);
     layoutWidget = Make<QWidget>(page, layoutName);
     layoutWidget->setGeometry(0, 0, 400, 333);
     auto* grid = new QGridLayout(layoutWidget);
-    grid->setObjectName(QString::fromLatin1(layoutName));
+    grid->setObjectName(layoutName);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(4);
     m_pTab->addTab(page, QString());
     return grid;
 }
 
-void CEdEntityMaskBase::BuildObjectsPage() {
-    QGridLayout* grid = AddPage(TabObjects, "TabObjects", m_pLayoutObjects, "m_pLayoutObjects");
-    QWidget* p = m_pLayoutObjects;
-    MakeSearchRow(p, grid, {m_pSearchObjects, m_pSearchBtnObjectsNext, m_pSearchBtnObjectsPrev, m_pSearchObjectsType},
-                  "m_pSearchObjects", "m_pSearchBtnObjectsNext", "m_pSearchBtnObjectsPrev", "m_pSearchObjectsType");
-    m_ObjectsListBox = MakeTree(p, "m_ObjectsListBox");
-    grid->addWidget(m_ObjectsListBox, 1, 0);
+QGridLayout* CEdEntityMaskBase::AddEntityPage(const SEntityPage& p) {
+    // Every entity page is named after its word: "TabUnits", "m_pLayoutUnits", "m_UnitsListBox" and so on.
+    const QString w = QString::fromLatin1(p.word);
+    auto name = [&w](const char* pattern) { return QString::fromLatin1(pattern).arg(w); };
+    QGridLayout* grid = AddPage(p.page, name("Tab%1"), p.layout, name("m_pLayout%1"));
+    QWidget* parent = p.layout;
+
+    // The search row: text, column choice, "<" and ">".
+    p.search = Make<QLineEdit>(parent, name("m_pSearch%1"));
+    p.search->setFixedHeight(20);
+    p.searchType = Make<QComboBox>(parent, name("m_pSearch%1Type"));
+    p.searchType->setFixedSize(80, 20);
+    p.searchPrev = Make<QPushButton>(parent, name("m_pSearchBtn%1Prev"));
+    p.searchPrev->setFixedSize(16, 20);
+    p.searchNext = Make<QPushButton>(parent, name("m_pSearchBtn%1Next"));
+    p.searchNext->setFixedSize(16, 20);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addWidget(p.search, 1);
+    row->addWidget(p.searchType);
+    row->addWidget(p.searchPrev);
+    row->addWidget(p.searchNext);
+    grid->addLayout(row, 0, 0);
+
+    p.tree = MakeTree(parent, name("m_%1ListBox"));
+    grid->addWidget(p.tree, 1, 0);
     grid->setRowStretch(1, 1);
 
-    m_ObjectsGroupBoxSettings = Make<QGroupBox>(p, "m_ObjectsGroupBoxSettings");
-    grid->addWidget(m_ObjectsGroupBoxSettings, 2, 0);
-    QWidget* g = m_ObjectsGroupBoxSettings;
-    auto* settings = new QGridLayout(g);
+    p.settings = Make<QGroupBox>(parent, name("m_%1GroupBoxSettings"));
+    grid->addWidget(p.settings, 2, 0);
+    auto* settings = new QGridLayout(p.settings);
     settings->setContentsMargins(6, 4, 6, 4);
+    return settings;
+}
+
+void CEdEntityMaskBase::BuildObjectsPage() {
+    QGridLayout* settings = AddEntityPage({"Objects", TabObjects, m_pLayoutObjects, m_ObjectsListBox,
+                                           m_pSearchObjects, m_pSearchBtnObjectsNext, m_pSearchBtnObjectsPrev,
+                                           m_pSearchObjectsType, m_ObjectsGroupBoxSettings});
+    QWidget* g = m_ObjectsGroupBoxSettings;
     m_ObjectsCheckBoxSnapToGrid = Make<QCheckBox>(g, "m_ObjectsCheckBoxSnapToGrid");
     m_ObjectsCheckBoxRandomAngle = Make<QCheckBox>(g, "m_ObjectsCheckBoxRandomAngle");
     m_ObjectsCheckBoxSpray = Make<QCheckBox>(g, "m_ObjectsCheckBoxSpray");
@@ -165,19 +168,10 @@ void CEdEntityMaskBase::BuildObjectsPage() {
 }
 
 void CEdEntityMaskBase::BuildUnitsPage() {
-    QGridLayout* grid = AddPage(TabUnits, "TabUnits", m_pLayoutUnits, "m_pLayoutUnits");
-    QWidget* p = m_pLayoutUnits;
-    MakeSearchRow(p, grid, {m_pSearchUnits, m_pSearchBtnUnitsNext, m_pSearchBtnUnitsPrev, m_pSearchUnitsType},
-                  "m_pSearchUnits", "m_pSearchBtnUnitsNext", "m_pSearchBtnUnitsPrev", "m_pSearchUnitsType");
-    m_UnitsListBox = MakeTree(p, "m_UnitsListBox");
-    grid->addWidget(m_UnitsListBox, 1, 0);
-    grid->setRowStretch(1, 1);
-
-    m_UnitsGroupBoxSettings = Make<QGroupBox>(p, "m_UnitsGroupBoxSettings");
-    grid->addWidget(m_UnitsGroupBoxSettings, 2, 0);
+    QGridLayout* settings = AddEntityPage({"Units", TabUnits, m_pLayoutUnits, m_UnitsListBox, m_pSearchUnits,
+                                           m_pSearchBtnUnitsNext, m_pSearchBtnUnitsPrev, m_pSearchUnitsType,
+                                           m_UnitsGroupBoxSettings});
     QWidget* g = m_UnitsGroupBoxSettings;
-    auto* settings = new QGridLayout(g);
-    settings->setContentsMargins(6, 4, 6, 4);
     m_pUnitsLabelTag = Make<QLabel>(g, "m_pUnitsLabelTag");
     m_pUnitsTag = Make<QLineEdit>(g, "m_pUnitsTag");
     m_UnitsLabelTeam = Make<QLabel>(g, "m_UnitsLabelTeam");
@@ -208,21 +202,11 @@ void CEdEntityMaskBase::BuildUnitsPage() {
 }
 
 void CEdEntityMaskBase::BuildBuildingsPage() {
-    QGridLayout* grid = AddPage(TabBuildings, "TabBuildings", m_pLayoutBuildings, "m_pLayoutBuildings");
-    QWidget* p = m_pLayoutBuildings;
-    MakeSearchRow(p, grid,
-                  {m_pSearchBuildings, m_pSearchBtnBuildingsNext, m_pSearchBtnBuildingsPrev, m_pSearchBuildingsType},
-                  "m_pSearchBuildings", "m_pSearchBtnBuildingsNext", "m_pSearchBtnBuildingsPrev",
-                  "m_pSearchBuildingsType");
-    m_BuildingsListBox = MakeTree(p, "m_BuildingsListBox");
-    grid->addWidget(m_BuildingsListBox, 1, 0);
-    grid->setRowStretch(1, 1);
-
-    m_BuildingsGroupBoxSettings = Make<QGroupBox>(p, "m_BuildingsGroupBoxSettings");
-    grid->addWidget(m_BuildingsGroupBoxSettings, 2, 0);
+    QGridLayout* settings =
+        AddEntityPage({"Buildings", TabBuildings, m_pLayoutBuildings, m_BuildingsListBox, m_pSearchBuildings,
+                       m_pSearchBtnBuildingsNext, m_pSearchBtnBuildingsPrev, m_pSearchBuildingsType,
+                       m_BuildingsGroupBoxSettings});
     QWidget* g = m_BuildingsGroupBoxSettings;
-    auto* settings = new QGridLayout(g);
-    settings->setContentsMargins(6, 4, 6, 4);
     m_BuildingsCheckBoxRandomAngle = Make<QCheckBox>(g, "m_BuildingsCheckBoxRandomAngle");
     m_BuildingsLabelAngle = Make<QLabel>(g, "m_BuildingsLabelAngle");
     m_BuildingsSpinBoxAngle = MakeSpin(g, "m_BuildingsSpinBoxAngle", 0, 359, 0, true);
@@ -257,9 +241,10 @@ void CEdEntityMaskBase::BuildBuildingsPage() {
 }
 
 void CEdEntityMaskBase::BuildWaterPage() {
-    QGridLayout* grid = AddPage(TabWater, "TabWater", m_pLayoutWater, "m_pLayoutWater");
+    QGridLayout* grid =
+        AddPage(TabWater, QStringLiteral("TabWater"), m_pLayoutWater, QStringLiteral("m_pLayoutWater"));
     QWidget* p = m_pLayoutWater;
-    m_WaterListBox = MakeTree(p, "m_WaterListBox");
+    m_WaterListBox = MakeTree(p, QStringLiteral("m_WaterListBox"));
     m_WaterListBox->setColumnCount(2);
     grid->addWidget(m_WaterListBox, 0, 0);
     grid->setRowStretch(0, 1);
@@ -294,7 +279,8 @@ void CEdEntityMaskBase::BuildWaterPage() {
 }
 
 void CEdEntityMaskBase::BuildMiscPage() {
-    QGridLayout* grid = AddPage(TabMisc, "TabMisc", m_pLayoutMisc, "m_pLayoutMisc");
+    QGridLayout* grid =
+        AddPage(TabMisc, QStringLiteral("TabMisc"), m_pLayoutMisc, QStringLiteral("m_pLayoutMisc"));
     QWidget* p = m_pLayoutMisc;
     m_MiscLabelPlayerKit = Make<QLabel>(p, "m_MiscLabelPlayerKit");
     m_pMiscComboPlayerKit = Make<QComboBox>(p, "m_pMiscComboPlayerKit");
@@ -312,9 +298,8 @@ void CEdEntityMaskBase::Connect() {
     using B = CEdEntityMaskBase;
     // Objects.
     connect(m_ObjectsListBox, &QTreeWidget::itemSelectionChanged, this, &B::OnObjectsSelectionChanged);
-    connect(m_ObjectsListBox, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        OnListViewItemClicked(item);
-    });
+    connect(m_ObjectsListBox, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { OnListViewItemClicked(item); });
     connect(m_pSearchObjects, &QLineEdit::textChanged, this, &B::OnSearchObjects);
     connect(m_pSearchBtnObjectsNext, &QPushButton::clicked, this, &B::OnSearchObjectsNext);
     connect(m_pSearchBtnObjectsPrev, &QPushButton::clicked, this, &B::OnSearchObjectsPrev);
@@ -327,9 +312,8 @@ void CEdEntityMaskBase::Connect() {
     connect(m_pObjectsTag, &QLineEdit::textChanged, this, &B::OnTagChanged);
     // Units.
     connect(m_UnitsListBox, &QTreeWidget::itemSelectionChanged, this, &B::OnUnitsSelectionChanged);
-    connect(m_UnitsListBox, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        OnListViewItemClicked(item);
-    });
+    connect(m_UnitsListBox, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { OnListViewItemClicked(item); });
     connect(m_pSearchUnits, &QLineEdit::textChanged, this, &B::OnSearchUnits);
     connect(m_pSearchBtnUnitsNext, &QPushButton::clicked, this, &B::OnSearchUnitsNext);
     connect(m_pSearchBtnUnitsPrev, &QPushButton::clicked, this, &B::OnSearchUnitsPrev);
@@ -342,9 +326,8 @@ void CEdEntityMaskBase::Connect() {
     connect(m_UnitsCheckBoxRandomAngle, &QCheckBox::toggled, this, &B::OnUnitsAngleStateChanged);
     // Buildings.
     connect(m_BuildingsListBox, &QTreeWidget::itemSelectionChanged, this, &B::OnBuildingsSelectionChanged);
-    connect(m_BuildingsListBox, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        OnListViewItemClicked(item);
-    });
+    connect(m_BuildingsListBox, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { OnListViewItemClicked(item); });
     connect(m_pSearchBuildings, &QLineEdit::textChanged, this, &B::OnSearchBuildings);
     connect(m_pSearchBtnBuildingsNext, &QPushButton::clicked, this, &B::OnSearchBuildingsNext);
     connect(m_pSearchBtnBuildingsPrev, &QPushButton::clicked, this, &B::OnSearchBuildingsPrev);
@@ -434,9 +417,9 @@ void CEdEntityMaskBase::languageChange() {
     m_MiscLabelOwner->setText(Tr("Owner:"));
 }
 
-#define KV2_MASK_DEFAULT_SLOT(signature, call)                                       \
-    void CEdEntityMaskBase::call {                                                   \
-        qWarning("CEdEntityMaskBase::" signature ": Not implemented yet");           \
+#define KV2_MASK_DEFAULT_SLOT(signature, call)                             \
+    void CEdEntityMaskBase::call {                                         \
+        qWarning("CEdEntityMaskBase::" signature ": Not implemented yet"); \
     }
 
 KV2_MASK_DEFAULT_SLOT("OnObjectsAngleChanged(int)", OnObjectsAngleChanged(int))
@@ -450,7 +433,8 @@ KV2_MASK_DEFAULT_SLOT("OnUnitsSelectionChanged()", OnUnitsSelectionChanged())
 KV2_MASK_DEFAULT_SLOT("OnBuildingsAngleChanged(int)", OnBuildingsAngleChanged(int))
 KV2_MASK_DEFAULT_SLOT("OnBuildingsLevelChanged(int)", OnBuildingsLevelChanged(int))
 KV2_MASK_DEFAULT_SLOT("OnBuildingsSelectionChanged()", OnBuildingsSelectionChanged())
-KV2_MASK_DEFAULT_SLOT("OnBuildingsPlayerKitChanged(const QString&)", OnBuildingsPlayerKitChanged(const QString&))
+KV2_MASK_DEFAULT_SLOT("OnBuildingsPlayerKitChanged(const QString&)",
+                      OnBuildingsPlayerKitChanged(const QString&))
 KV2_MASK_DEFAULT_SLOT("OnUnitsPlayerKitChanged(const QString&)", OnUnitsPlayerKitChanged(const QString&))
 KV2_MASK_DEFAULT_SLOT("OnTabChanged()", OnTabChanged())
 KV2_MASK_DEFAULT_SLOT("OnObjectsSnapToGridStateChanged(bool)", OnObjectsSnapToGridStateChanged(bool))

@@ -180,6 +180,19 @@ protected:
     QComboBox* m_pMiscComboOwner = nullptr;
 
 private:
+    // The members an entity page fills in.
+    struct SEntityPage {
+        const char* word;  // "Objects", "Units", "Buildings"
+        QWidget*& page;
+        QWidget*& layout;
+        QTreeWidget*& tree;
+        QLineEdit*& search;
+        QPushButton*& searchNext;
+        QPushButton*& searchPrev;
+        QComboBox*& searchType;
+        QGroupBox*& settings;
+    };
+
     void BuildObjectsPage();
     void BuildUnitsPage();
     void BuildBuildingsPage();
@@ -187,5 +200,8 @@ private:
     void BuildMiscPage();
     void Connect();
     // The page widget and its layout widget with a grid layout of the layout widget's name.
-    QGridLayout* AddPage(QWidget*& page, const char* pageName, QWidget*& layoutWidget, const char* layoutName);
+    QGridLayout* AddPage(QWidget*& page, const QString& pageName, QWidget*& layoutWidget,
+                         const QString& layoutName);
+    // An entity page with its search row, record tree and settings box; answers the settings box's grid.
+    QGridLayout* AddEntityPage(const SEntityPage& page);
 };

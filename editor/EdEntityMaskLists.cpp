@@ -38,7 +38,8 @@ void FillPresetNames(QComboBox* combo, const TMap& presets) {
 
 void CEdEntityMask::UpdateGameDataLists() {
     // Kits: "none", then the map's kits by ascending id, on the Buildings, Units and Misc pages.
-    QComboBox* const kitCombos[] = {m_pBuildingsComboPlayerKit, m_pUnitsComboPlayerKit, m_pMiscComboPlayerKit};
+    QComboBox* const kitCombos[] = {m_pBuildingsComboPlayerKit, m_pUnitsComboPlayerKit,
+                                    m_pMiscComboPlayerKit};
     for (QComboBox* combo : kitCombos) {
         combo->clear();
         combo->addItem(QStringLiteral("none"));
@@ -57,7 +58,8 @@ void CEdEntityMask::UpdateGameDataLists() {
     const uint32_t setupCount = logType ? logType->GetTeamSetups().GetCount() : 0;
     if (setupCount == 1) {
         CLogTeamSetup& setup = logType->GetTeamSetups().GetSetup(0);
-        for (uint32_t t = 0; t < setup.GetTeamCount(); ++t) teams << FromGameText(setup.TeamGetByIndex(t).name);
+        for (uint32_t t = 0; t < setup.GetTeamCount(); ++t)
+            teams << FromGameText(setup.TeamGetByIndex(t).name);
     } else if (setupCount > 1) {
         teams << QStringLiteral("tm_Neutral") << QStringLiteral("tm_Animal") << QStringLiteral("tm_Creep");
     }
@@ -86,7 +88,8 @@ void CEdEntityMask::SelectTeamOfPlayerKit(QComboBox* kit, QComboBox* team) {
     ForEachTeam([&](const CLogTeam& candidate) {
         for (const CLogTeamPlayer& player : candidate.players) {
             if (player.playerKit != kitName) continue;
-            const int index = team->findText(FromGameText(candidate.name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            const int index =
+                team->findText(FromGameText(candidate.name), Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (index >= 0) team->setCurrentIndex(index);
             break;
         }
@@ -112,8 +115,9 @@ void CEdEntityMask::OnReloadWaterParameters() {
         presets.Load(kWaterParametersFile);
     } catch (const CFsException& e) {
         // A missing or broken file must not end the editor: the built-in presets stay.
-        CDbgLogger::GetInstance().Log(CDbgLogger::LEVEL_ERROR, "EDITOR",
-                                      "Water parameters not reloaded, using the built-in presets: " + e.GetMessage());
+        CDbgLogger::GetInstance().Log(
+            CDbgLogger::LEVEL_ERROR, "EDITOR",
+            "Water parameters not reloaded, using the built-in presets: " + e.GetMessage());
     }
     presets.NotifyListeners();
     UpdateGameDataLists();

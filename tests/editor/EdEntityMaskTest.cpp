@@ -123,18 +123,19 @@ protected:
         wood.kind = 1;
         wood.amount = 40;
         wood.editorName = "Wood";
-        GameData("base", {
-                             ResChunk(9004, 1, {TestBlob(race)}),
-                             ResChunk(9006, 1,
-                                      {Unit(kWarrior, 2, "Warrior", "Realm", "Infantry"),
-                                       Unit(kPet, 2, "Pet", "Realm", "Infantry", 0x20),
-                                       Unit(kSummon, 2, "Summon", "Realm", "Infantry", 0x10)}),
-                             ResChunk(9005, 1, {Unit(kWolf, 1, "Wolf", "Beasts", "")}),
-                             ResChunk(9007, 2, {TestBlob(Building(kHut, "Hut")) + std::string(1, '\x01')}),
-                             ResChunk(9008, 4, {TestBlob(Building(kBarracks, "Barracks"), TestBuildingRTSPart{})}),
-                             ResChunk(9014, 2, {TestBlob(crate)}),
-                             ResChunk(9015, 2, {TestBlob(wood)}),
-                         });
+        GameData("base",
+                 {
+                     ResChunk(9004, 1, {TestBlob(race)}),
+                     ResChunk(9006, 1,
+                              {Unit(kWarrior, 2, "Warrior", "Realm", "Infantry"),
+                               Unit(kPet, 2, "Pet", "Realm", "Infantry", 0x20),
+                               Unit(kSummon, 2, "Summon", "Realm", "Infantry", 0x10)}),
+                     ResChunk(9005, 1, {Unit(kWolf, 1, "Wolf", "Beasts", "")}),
+                     ResChunk(9007, 2, {TestBlob(Building(kHut, "Hut")) + std::string(1, '\x01')}),
+                     ResChunk(9008, 4, {TestBlob(Building(kBarracks, "Barracks"), TestBuildingRTSPart{})}),
+                     ResChunk(9014, 2, {TestBlob(crate)}),
+                     ResChunk(9015, 2, {TestBlob(wood)}),
+                 });
         Db();
         m_Previous = IEdToolView::Install(&view);
         view.logType = &logType;
@@ -166,7 +167,8 @@ protected:
     QTreeWidget* Tree(const char* name) { return Child<QTreeWidget>(name); }
     // The item of that text in column 0, anywhere in the tree.
     QTreeWidgetItem* Item(const char* tree, const char* text) {
-        const auto found = Tree(tree)->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found =
+            Tree(tree)->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
         EXPECT_EQ(found.size(), 1) << text;
         return found.isEmpty() ? nullptr : found.front();
     }
@@ -190,8 +192,8 @@ protected:
         CLogTeamSetupList& setups = logType.GetTeamSetups();
         return setups.GetSetup(uint8_t(setups.GetCount() - 1));
     }
-    static void AddPlayer(CLogTeamSetup& setup, const std::string& team, const std::string& name, int32_t type,
-                          const std::string& kit) {
+    static void AddPlayer(CLogTeamSetup& setup, const std::string& team, const std::string& name,
+                          int32_t type, const std::string& kit) {
         CLogTeamPlayer player;
         player.name = name;
         player.playerType = type;
@@ -220,14 +222,18 @@ TEST_F(EdEntityMaskTest, FormHasFivePagesItsControlsAndTheFormsSlotsInOrder) {
     EXPECT_GE(palette.height(), 373);
     QTabWidget* tab = Tab();
     EXPECT_EQ(tab->focusPolicy(), Qt::NoFocus);
-    const char* const pages[][2] = {{"TabObjects", "Objects"}, {"TabUnits", "Units"}, {"TabBuildings", "Buildings"},
-                                    {"TabWater", "Water"},     {"TabMisc", "Misc"}};
+    const char* const pages[][2] = {{"TabObjects", "Objects"},
+                                    {"TabUnits", "Units"},
+                                    {"TabBuildings", "Buildings"},
+                                    {"TabWater", "Water"},
+                                    {"TabMisc", "Misc"}};
     ASSERT_EQ(tab->count(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(tab->widget(i)->objectName(), QString::fromLatin1(pages[i][0]));
         EXPECT_EQ(tab->tabText(i), QString::fromLatin1(pages[i][1]));
     }
-    for (const char* box : {"m_ObjectsCheckBoxSnapToGrid", "m_UnitsCheckBoxSnapToGrid", "m_BuildingsCheckBoxSnapToGrid"})
+    for (const char* box :
+         {"m_ObjectsCheckBoxSnapToGrid", "m_UnitsCheckBoxSnapToGrid", "m_BuildingsCheckBoxSnapToGrid"})
         EXPECT_EQ(Child<QCheckBox>(box)->text(), QStringLiteral("Snap to &grid")) << box;
     EXPECT_EQ(Child<QCheckBox>("m_ObjectsCheckBoxRandomAngle")->text(), QStringLiteral("Random &angle"));
     EXPECT_EQ(Child<QCheckBox>("m_UnitsCheckBoxRandomAngle")->text(), QStringLiteral("Random angle"));
@@ -255,30 +261,64 @@ TEST_F(EdEntityMaskTest, FormHasFivePagesItsControlsAndTheFormsSlotsInOrder) {
     EXPECT_EQ(Entries("m_pSearchUnitsType"), Texts({"Name", "ID"}));
 
     // The form's slots, in their table order, after QWidget's.
-    const QStringList expectedSlots = Texts(
-        {"languageChange()", "OnObjectsAngleChanged(int)", "OnObjectsAngleStateChanged(bool)",
-         "OnObjectsLevelChanged(int)", "OnObjectsSelectionChanged()", "OnUnitsAngleChanged(int)",
-         "OnUnitsAngleStateChanged(bool)", "OnUnitsLevelChanged(int)", "OnUnitsSelectionChanged()",
-         "OnBuildingsAngleChanged(int)", "OnBuildingsLevelChanged(int)", "OnBuildingsSelectionChanged()",
-         "OnBuildingsPlayerKitChanged(QString)", "OnUnitsPlayerKitChanged(QString)", "OnTabChanged()",
-         "OnObjectsSnapToGridStateChanged(bool)", "OnBuildingsAngleStateChanged(bool)",
-         "OnBuildingsSnapToGridStateChanged(bool)", "OnTagChanged(QString)", "OnListViewItemClicked(QTreeWidgetItem*)",
-         "OnWaterSelectionChanged()", "OnBuildingsUnitCountChanged(int)", "OnMiscSelectionChanged()",
-         "OnMiscPlayerKitChanged(QString)", "OnObjectsSprayStateChanged(bool)", "OnObjectsSprayDensityChanged(int)",
-         "OnValueChanged()", "OnMiscToggleGeoType(int)", "OnMiscAddScriptGroup()", "OnSelectOpenerTrack()",
-         "OnSelectLoopTrack()", "OnSelectAtmoType()", "OnObjectsHeightChanged(int)", "OnMapChanged()",
-         "OnReloadWaterParameters()", "OnUnitsSnapToGridStateChanged(bool)", "OnSelectAtmoTypeNight()",
-         "OnMiscDataChanged()", "OnMiscAtmoDaytimeStartChanged()", "OnMiscAtmoDaytimeEndChanged()",
-         "OnSearchObjects()", "OnSearchObjectsPrev()", "OnSearchObjectsNext()", "OnSearchUnits()",
-         "OnSearchUnitsPrev()", "OnSearchUnitsNext()", "OnSearchBuildings()", "OnSearchBuildingsNext()",
-         "OnSearchBuildingsPrev()"});
+    const QStringList expectedSlots = Texts({"languageChange()",
+                                             "OnObjectsAngleChanged(int)",
+                                             "OnObjectsAngleStateChanged(bool)",
+                                             "OnObjectsLevelChanged(int)",
+                                             "OnObjectsSelectionChanged()",
+                                             "OnUnitsAngleChanged(int)",
+                                             "OnUnitsAngleStateChanged(bool)",
+                                             "OnUnitsLevelChanged(int)",
+                                             "OnUnitsSelectionChanged()",
+                                             "OnBuildingsAngleChanged(int)",
+                                             "OnBuildingsLevelChanged(int)",
+                                             "OnBuildingsSelectionChanged()",
+                                             "OnBuildingsPlayerKitChanged(QString)",
+                                             "OnUnitsPlayerKitChanged(QString)",
+                                             "OnTabChanged()",
+                                             "OnObjectsSnapToGridStateChanged(bool)",
+                                             "OnBuildingsAngleStateChanged(bool)",
+                                             "OnBuildingsSnapToGridStateChanged(bool)",
+                                             "OnTagChanged(QString)",
+                                             "OnListViewItemClicked(QTreeWidgetItem*)",
+                                             "OnWaterSelectionChanged()",
+                                             "OnBuildingsUnitCountChanged(int)",
+                                             "OnMiscSelectionChanged()",
+                                             "OnMiscPlayerKitChanged(QString)",
+                                             "OnObjectsSprayStateChanged(bool)",
+                                             "OnObjectsSprayDensityChanged(int)",
+                                             "OnValueChanged()",
+                                             "OnMiscToggleGeoType(int)",
+                                             "OnMiscAddScriptGroup()",
+                                             "OnSelectOpenerTrack()",
+                                             "OnSelectLoopTrack()",
+                                             "OnSelectAtmoType()",
+                                             "OnObjectsHeightChanged(int)",
+                                             "OnMapChanged()",
+                                             "OnReloadWaterParameters()",
+                                             "OnUnitsSnapToGridStateChanged(bool)",
+                                             "OnSelectAtmoTypeNight()",
+                                             "OnMiscDataChanged()",
+                                             "OnMiscAtmoDaytimeStartChanged()",
+                                             "OnMiscAtmoDaytimeEndChanged()",
+                                             "OnSearchObjects()",
+                                             "OnSearchObjectsPrev()",
+                                             "OnSearchObjectsNext()",
+                                             "OnSearchUnits()",
+                                             "OnSearchUnitsPrev()",
+                                             "OnSearchUnitsNext()",
+                                             "OnSearchBuildings()",
+                                             "OnSearchBuildingsNext()",
+                                             "OnSearchBuildingsPrev()"});
     const QMetaObject& form = CEdEntityMaskBase::staticMetaObject;
     QStringList declared;
     QStringList signalList;
     for (int i = form.methodOffset(); i < form.methodCount(); ++i) {
         const QMetaMethod method = form.method(i);
-        if (method.methodType() == QMetaMethod::Slot) declared << QString::fromLatin1(method.methodSignature());
-        if (method.methodType() == QMetaMethod::Signal) signalList << QString::fromLatin1(method.methodSignature());
+        if (method.methodType() == QMetaMethod::Slot)
+            declared << QString::fromLatin1(method.methodSignature());
+        if (method.methodType() == QMetaMethod::Signal)
+            signalList << QString::fromLatin1(method.methodSignature());
     }
     EXPECT_EQ(declared, expectedSlots);
     EXPECT_EQ(signalList, Texts({"Sig_GameDataChanged()"}));
@@ -295,8 +335,9 @@ TEST_F(EdEntityMaskTest, FormSlotsWarnUntilImplemented) {
     warnings.Take();
     Activate("m_pMiscComboPlayerKit", QStringLiteral("none"));
     Child<QLineEdit>("m_pSearchUnits")->setText(QStringLiteral("war"));
-    EXPECT_EQ(warnings.Take(), Texts({"CEdEntityMaskBase::OnMiscPlayerKitChanged(const QString&): Not implemented yet",
-                                      "CEdEntityMaskBase::OnSearchUnits(): Not implemented yet"}));
+    EXPECT_EQ(warnings.Take(),
+              Texts({"CEdEntityMaskBase::OnMiscPlayerKitChanged(const QString&): Not implemented yet",
+                     "CEdEntityMaskBase::OnSearchUnits(): Not implemented yet"}));
 }
 
 TEST_F(EdEntityMaskTest, TreesGroupTheRecordsAndLeaveOutFlaggedRtsUnits) {
@@ -314,7 +355,8 @@ TEST_F(EdEntityMaskTest, TreesGroupTheRecordsAndLeaveOutFlaggedRtsUnits) {
     EXPECT_EQ(warrior->parent()->parent()->parent(), root->child(1));
     EXPECT_EQ(Item("m_UnitsListBox", "Wolf")->parent()->text(0), QStringLiteral("<no subgroup>"));
     for (const char* hidden : {"Pet", "Summon"})
-        EXPECT_TRUE(units->findItems(QString::fromLatin1(hidden), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+        EXPECT_TRUE(
+            units->findItems(QString::fromLatin1(hidden), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 
     QTreeWidget* objects = Tree("m_ObjectsListBox");
     ASSERT_EQ(objects->topLevelItemCount(), 2);
@@ -323,7 +365,8 @@ TEST_F(EdEntityMaskTest, TreesGroupTheRecordsAndLeaveOutFlaggedRtsUnits) {
     EXPECT_EQ(Item("m_ObjectsListBox", "Crate")->text(1), QStringLiteral("10"));
     EXPECT_EQ(Item("m_ObjectsListBox", "Wood")->text(1), QString());  // resources show no id
     EXPECT_EQ(Item("m_BuildingsListBox", "Barracks")->text(1), QStringLiteral("120"));
-    EXPECT_EQ(Item("m_BuildingsListBox", "Hut")->parent()->parent()->parent()->text(0), QStringLiteral("NPC"));
+    EXPECT_EQ(Item("m_BuildingsListBox", "Hut")->parent()->parent()->parent()->text(0),
+              QStringLiteral("NPC"));
 }
 
 TEST_F(EdEntityMaskTest, EachPageHandsItsRecordToItsTools) {
@@ -411,16 +454,21 @@ TEST_F(EdEntityMaskTest, GroupItemsOrNoItemHandNothingOver) {
         const char* item;  // null: no current item
         const char* spin;
     } cases[] = {
-        {"m_UnitsListBox", "Units", "m_UnitsSpinBoxAngle"},      {"m_UnitsListBox", "RTS", "m_UnitsSpinBoxLevel"},
-        {"m_UnitsListBox", "Realm", "m_UnitsSpinBoxAngle"},      {"m_UnitsListBox", "Infantry", "m_UnitsSpinBoxAngle"},
-        {"m_ObjectsListBox", "Boxes", "m_pObjectHeight"},        {"m_ObjectsListBox", "Resources", "m_ObjectsSpinBoxAngle"},
-        {"m_BuildingsListBox", "Houses", "m_BuildingsSpinBoxAngle"}, {"m_BuildingsListBox", nullptr, "m_BuildingsSpinBoxAngle"},
+        {"m_UnitsListBox", "Units", "m_UnitsSpinBoxAngle"},
+        {"m_UnitsListBox", "RTS", "m_UnitsSpinBoxLevel"},
+        {"m_UnitsListBox", "Realm", "m_UnitsSpinBoxAngle"},
+        {"m_UnitsListBox", "Infantry", "m_UnitsSpinBoxAngle"},
+        {"m_ObjectsListBox", "Boxes", "m_pObjectHeight"},
+        {"m_ObjectsListBox", "Resources", "m_ObjectsSpinBoxAngle"},
+        {"m_BuildingsListBox", "Houses", "m_BuildingsSpinBoxAngle"},
+        {"m_BuildingsListBox", nullptr, "m_BuildingsSpinBoxAngle"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item ? c.item : "no item");
         QTreeWidget* tree = Tree(c.tree);
         if (c.item) {
-            const auto found = tree->findItems(QString::fromLatin1(c.item), Qt::MatchExactly | Qt::MatchRecursive);
+            const auto found =
+                tree->findItems(QString::fromLatin1(c.item), Qt::MatchExactly | Qt::MatchRecursive);
             ASSERT_FALSE(found.isEmpty());
             tree->setCurrentItem(found.front());
         }
@@ -462,8 +510,8 @@ TEST_F(EdEntityMaskTest, PagesAndToolsFollowEachOther) {
     const struct {
         int active, page;
         std::vector<int> switches;
-    } pages[] = {{1, 1, {6}}, {6, 0, {7}}, {16, 2, {8}}, {8, 3, {12}}, {12, 4, {13}}, {16, 0, {}}, {7, 1, {6}},
-                 {6, 0, {7}}, {7, 1, {6}}, {6, 1, {}}};
+    } pages[] = {{1, 1, {6}}, {6, 0, {7}}, {16, 2, {8}}, {8, 3, {12}}, {12, 4, {13}},
+                 {16, 0, {}}, {7, 1, {6}}, {6, 0, {7}},  {7, 1, {6}},  {6, 1, {}}};
     for (const auto& p : pages) {
         view.Clear();
         view.current = p.active;
@@ -499,14 +547,16 @@ TEST_F(EdEntityMaskTest, SnapBoxesAgreeWithTheSessionFlag) {
     QSignalSpy flags(&view.session, &CEdSessionData::Sig_SnapToGridChanged);
     Child<QCheckBox>("m_UnitsCheckBoxSnapToGrid")->setChecked(true);
     EXPECT_TRUE(view.session.GetSnapToGrid());
-    for (const char* box : {"m_ObjectsCheckBoxSnapToGrid", "m_UnitsCheckBoxSnapToGrid", "m_BuildingsCheckBoxSnapToGrid"})
+    for (const char* box :
+         {"m_ObjectsCheckBoxSnapToGrid", "m_UnitsCheckBoxSnapToGrid", "m_BuildingsCheckBoxSnapToGrid"})
         EXPECT_TRUE(Child<QCheckBox>(box)->isChecked()) << box;
     // One store per box that changed; the exchange then ends.
     EXPECT_EQ(flags.count(), 3);
 
     flags.clear();
     view.session.SetSnapToGrid(false);
-    for (const char* box : {"m_ObjectsCheckBoxSnapToGrid", "m_UnitsCheckBoxSnapToGrid", "m_BuildingsCheckBoxSnapToGrid"})
+    for (const char* box :
+         {"m_ObjectsCheckBoxSnapToGrid", "m_UnitsCheckBoxSnapToGrid", "m_BuildingsCheckBoxSnapToGrid"})
         EXPECT_FALSE(Child<QCheckBox>(box)->isChecked()) << box;
     EXPECT_FALSE(view.session.GetSnapToGrid());
     EXPECT_EQ(flags.count(), 4);
@@ -585,7 +635,8 @@ TEST_F(EdEntityMaskTest, KitCombosListTheMapsKitsAfterNone) {
     kits.PlayerKitCreate("pk_b");
     kits.PlayerKitCreate("pk_a");
     Mask();
-    for (const char* combo : {"m_pBuildingsComboPlayerKit", "m_pUnitsComboPlayerKit", "m_pMiscComboPlayerKit"})
+    for (const char* combo :
+         {"m_pBuildingsComboPlayerKit", "m_pUnitsComboPlayerKit", "m_pMiscComboPlayerKit"})
         EXPECT_EQ(Entries(combo), Texts({"none", "pk_b", "pk_a"})) << combo;
 
     // A kit made later is listed once the palette is shown again (or the game data changes).
@@ -675,9 +726,12 @@ TEST_F(EdEntityMaskWaterTest, PageHasTheFourWaterTypesAndTheHeightField) {
     QLineEdit* height = Child<QLineEdit>("m_pHeightValue");
     EXPECT_EQ(height->text(), QStringLiteral("5"));
     ASSERT_NE(height->validator(), nullptr);
-    for (const auto& [text, state] : std::vector<std::pair<const char*, QValidator::State>>{
-             {"abc", QValidator::Invalid}, {"300", QValidator::Acceptable}, {"12.125", QValidator::Acceptable},
-             {"12.1255", QValidator::Invalid}, {"301", QValidator::Invalid}}) {
+    for (const auto& [text, state] :
+         std::vector<std::pair<const char*, QValidator::State>>{{"abc", QValidator::Invalid},
+                                                                {"300", QValidator::Acceptable},
+                                                                {"12.125", QValidator::Acceptable},
+                                                                {"12.1255", QValidator::Invalid},
+                                                                {"301", QValidator::Invalid}}) {
         QString input = QString::fromLatin1(text);
         int pos = 0;
         EXPECT_EQ(height->validator()->validate(input, pos), state) << text;
@@ -705,14 +759,20 @@ TEST_F(EdEntityMaskWaterTest, EveryChangeHandsTheWholeDescriptionToTheActiveWate
         std::function<void()> change;
         CGdWater::SWaterData water;
     } steps[] = {
-        {"colour", [this] { Activate("m_pColorParametersValue", QStringLiteral("murky")); },
+        {"colour",
+         [this] { Activate("m_pColorParametersValue", QStringLiteral("murky")); },
          {5.0f, 3, "murky", "calm", "glow"}},
-        {"wave", [this] { Activate("m_pWaveParametersValue", QStringLiteral("default")); },
+        {"wave",
+         [this] { Activate("m_pWaveParametersValue", QStringLiteral("default")); },
          {5.0f, 3, "murky", "default", "glow"}},
-        {"height", [this] { Child<QLineEdit>("m_pHeightValue")->setText(QStringLiteral("12.5")); },
+        {"height",
+         [this] { Child<QLineEdit>("m_pHeightValue")->setText(QStringLiteral("12.5")); },
          {12.5f, 3, "murky", "default", "glow"}},
-        {"empty height", [this] { Child<QLineEdit>("m_pHeightValue")->clear(); }, {0.0f, 3, "murky", "default", "glow"}},
-        {"type", [this] { Tree("m_WaterListBox")->setCurrentItem(Tree("m_WaterListBox")->topLevelItem(3)); },
+        {"empty height",
+         [this] { Child<QLineEdit>("m_pHeightValue")->clear(); },
+         {0.0f, 3, "murky", "default", "glow"}},
+        {"type",
+         [this] { Tree("m_WaterListBox")->setCurrentItem(Tree("m_WaterListBox")->topLevelItem(3)); },
          {0.0f, 4, "murky", "default", "glow"}},
     };
     for (const auto& s : steps) {
