@@ -28,8 +28,8 @@ void Refuse(const QString& text) {
 
 // The skills a generic item may require, with the lowest level that may require each.
 constexpr std::pair<uint32_t, uint32_t> kSkillMinLevels[] = {
-    {6, 2},   {9, 5},   {12, 11}, {15, 20}, {19, 20}, {23, 20}, {27, 11}, {30, 20},
-    {34, 20}, {38, 20}, {42, 5},  {45, 11}, {48, 20}, {52, 20}, {56, 20}, {60, 11},
+    {6, 2},   {9, 5},   {12, 11}, {15, 20}, {19, 20}, {23, 20}, {27, 11},  {30, 20},
+    {34, 20}, {38, 20}, {42, 5},  {45, 11}, {48, 20}, {52, 20}, {56, 20},  {60, 11},
     {63, 20}, {67, 20}, {71, 20}, {75, 2},  {81, 11}, {96, 11}, {114, 11}, {129, 11},
 };
 
@@ -102,7 +102,8 @@ void CEdLootMask::OnItemTypeChanged(int kind) {
 }
 
 void CEdLootMask::OnSelectEquipmentItem() {
-    if (m_pEquipmentChooser->Exec()) m_pBtnEquipmentItem->setText(m_pEquipmentChooser->GetSelectedItem()->text(0));
+    if (m_pEquipmentChooser->Exec())
+        m_pBtnEquipmentItem->setText(m_pEquipmentChooser->GetSelectedItem()->text(0));
 }
 
 void CEdLootMask::OnSelectMiscItem() {
@@ -146,12 +147,13 @@ void CEdLootMask::OnAdd() {
             if (!m_Result.ItemID) return Refuse(Tr("No Equipment Item selected."));
             break;
         case eGeneric: {
-            if (level < 0 || level > kMaxGenericLevel) return Refuse(Tr("GenericItem Level must not be > 30."));
+            if (level < 0 || level > kMaxGenericLevel)
+                return Refuse(Tr("GenericItem Level must not be > 30."));
             m_Result.Skill = EdChosenRecordId(*m_pSkillChooser, *m_pSkillTree);
             const uint32_t minimum = GetMinLevel(m_Result.Skill);
             if (uint32_t(level) < minimum) {
-                return Refuse(Tr("GenericItem Level is lower than the needed minimum (") + QString::number(minimum) +
-                              Tr(")."));
+                return Refuse(Tr("GenericItem Level is lower than the needed minimum (") +
+                              QString::number(minimum) + Tr(")."));
             }
             break;
         }

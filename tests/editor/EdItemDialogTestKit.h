@@ -52,8 +52,8 @@ protected:
             return TestBlob(m);
         };
         std::vector<std::string> skills;
-        for (uint32_t id : {1u, 2u, 6u, 9u, 12u, 15u, 19u, 23u, 27u, 30u, 34u, 38u, 42u, 45u, 48u, 52u,
-                            56u, 60u, 63u, 67u, 71u, 75u, 81u, 96u, 114u, 129u}) {
+        for (uint32_t id : {1u,  2u,  6u,  9u,  12u, 15u, 19u, 23u, 27u, 30u, 34u, 38u,  42u,
+                            45u, 48u, 52u, 56u, 60u, 63u, 67u, 71u, 75u, 81u, 96u, 114u, 129u}) {
             TestSkillRecord s;
             s.id = id;
             skills.push_back(TestBlob(s));
@@ -87,12 +87,14 @@ protected:
             return TestBlob(s);
         };
         return {
-            ResChunk(9001, 4,
-                     {equipment(10, "Sword", "Weapons", "Blades", 100, 40),
-                      equipment(11, "Axe", "Weapons", "Blades", 90, 30), equipment(12, "Ring", "", "", 7, 3)}),
+            ResChunk(
+                9001, 4,
+                {equipment(10, "Sword", "Weapons", "Blades", 100, 40),
+                 equipment(11, "Axe", "Weapons", "Blades", 90, 30), equipment(12, "Ring", "", "", 7, 3)}),
             ResChunk(9034, 1, {misc(200, "Potion", "Drinks", "Healing"), misc(201, "Key", "", "")}),
             ResChunk(9027, 2, skills),
-            ResChunk(9033, 1, {TestBlob(TestItemGenericClass{5, 0, 1}), TestBlob(TestItemGenericClass{6, 0, 1})}),
+            ResChunk(9033, 1,
+                     {TestBlob(TestItemGenericClass{5, 0, 1}), TestBlob(TestItemGenericClass{6, 0, 1})}),
             ResChunk(9030, 4, {base(300, "Blade", 5, 0), base(301, "Hammer", 6, 12)}),
             ResChunk(9031, 1, {prefix(400, "Sharp", {5}), prefix(401, "Heavy", {6})}),
             ResChunk(9032, 1, {suffix(500, "of Fire", {5, 6}), suffix(501, "of Ice", {6})}),

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kTableSkills[] = {6,  9,  12, 15, 19, 23, 27, 30, 34, 38, 42, 45,
+constexpr uint32_t kTableSkills[] = {6,  9,  12, 15, 19, 23, 27, 30, 34, 38, 42,  45,
                                      48, 52, 56, 60, 63, 67, 71, 75, 81, 96, 114, 129};
 
 class EdLootMaskTest : public EdItemDialogTest {
@@ -29,7 +29,8 @@ protected:
     }
 
     CEdListView& Chooser(int index) const {
-        QList<CEdListView*> choosers = mask->findChildren<CEdListView*>(QString(), Qt::FindDirectChildrenOnly);
+        QList<CEdListView*> choosers =
+            mask->findChildren<CEdListView*>(QString(), Qt::FindDirectChildrenOnly);
         EXPECT_EQ(choosers.size(), 3);
         return *choosers.at(index);  // equipment, skills, misc: the order they are made
     }
@@ -54,7 +55,8 @@ TEST_F(EdLootMaskTest, FormTextsIdsAndDefaultSlots) {
     EXPECT_EQ(group->id(Child<QRadioButton>(form, "m_pBtnGeneric")), 2);
     EXPECT_TRUE(Child<QRadioButton>(form, "m_pBtnEquipment")->isChecked());
     auto* drop = Child<QSpinBox>(form, "m_pLineDrop");
-    EXPECT_EQ((std::vector<int>{drop->minimum(), drop->maximum(), drop->value()}), (std::vector<int>{1, 100, 100}));
+    EXPECT_EQ((std::vector<int>{drop->minimum(), drop->maximum(), drop->value()}),
+              (std::vector<int>{1, 100, 100}));
     EXPECT_EQ(Child<QLineEdit>(form, "m_pLevel")->text(), QStringLiteral("1"));
     EXPECT_EQ(Child<QLineEdit>(form, "m_pLevel")->validator(), nullptr);
     EXPECT_TRUE(Child<QLabel>(form, "m_pMinLevel")->text().isEmpty());
@@ -63,14 +65,17 @@ TEST_F(EdLootMaskTest, FormTextsIdsAndDefaultSlots) {
 
     QStringList names;
     const QMetaObject* meta = form.metaObject();
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) names << QString::fromLatin1(meta->method(i).methodSignature());
-    EXPECT_EQ(names, (QStringList{QStringLiteral("languageChange()"), QStringLiteral("OnSelectEquipmentItem()"),
-                                  QStringLiteral("OnSelectMiscItem()"), QStringLiteral("OnAddGenericSkill()"),
-                                  QStringLiteral("OnAdd()"), QStringLiteral("OnItemTypeChanged(int)"),
-                                  QStringLiteral("OnClearSkill()")}));
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        names << QString::fromLatin1(meta->method(i).methodSignature());
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("languageChange()"), QStringLiteral("OnSelectEquipmentItem()"),
+                           QStringLiteral("OnSelectMiscItem()"), QStringLiteral("OnAddGenericSkill()"),
+                           QStringLiteral("OnAdd()"), QStringLiteral("OnItemTypeChanged(int)"),
+                           QStringLiteral("OnClearSkill()")}));
     CEdWarningCatcher warnings;
     Child<QRadioButton>(form, "m_pBtnGeneric")->click();
-    for (const char* button : {"m_pBtnEquipmentItem", "m_pBtnMiscItem", "m_pBtnSkill", "m_pBtnClrSkill", "m_pBtnAdd"})
+    for (const char* button :
+         {"m_pBtnEquipmentItem", "m_pBtnMiscItem", "m_pBtnSkill", "m_pBtnClrSkill", "m_pBtnAdd"})
         Child<QPushButton>(form, button)->click();
     EXPECT_EQ(warnings.Take(),
               (QStringList{QStringLiteral("CEdLootMaskBase::OnItemTypeChanged(int): Not implemented yet"),
@@ -89,7 +94,8 @@ TEST_F(EdLootMaskTest, ChoosersListTheRecordsAndOnlyTheTablesSkills) {
     EXPECT_EQ(sword->parent()->text(0), QStringLiteral("Blades"));
     EXPECT_EQ(sword->parent()->parent()->text(0), QStringLiteral("Weapons"));
     EXPECT_EQ(sword->parent()->parent()->parent()->text(0), QStringLiteral("Equipment Item"));
-    EXPECT_EQ(Row(equipment, QStringLiteral("Ring"))->parent()->parent()->text(0), QStringLiteral("<no group>"));
+    EXPECT_EQ(Row(equipment, QStringLiteral("Ring"))->parent()->parent()->text(0),
+              QStringLiteral("<no group>"));
     EXPECT_EQ(Row(Chooser(2), QStringLiteral("Potion"))->parent()->parent()->parent()->text(0),
               QStringLiteral("Misc Item"));
 
