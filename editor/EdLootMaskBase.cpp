@@ -9,29 +9,18 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "EdFormKit.h"
+
 namespace {
 
 QString Tr(const char* text) {
     return QCoreApplication::translate("CEdLootMaskBase", text);
 }
 
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 // A chooser's button: flat, on white.
 QPushButton* MakeFlatButton(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* button = Make<QPushButton>(parent, name, geometry);
-    button->setFlat(true);
-    button->setAutoFillBackground(true);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, QColor(255, 255, 255));
-    palette.setColor(QPalette::Window, QColor(255, 255, 255));
-    button->setPalette(palette);
+    QPushButton* button = EdMakeFlatButton(parent, name, geometry);
+    EdSetBackground(*button, QColor(255, 255, 255));
     return button;
 }
 
@@ -42,36 +31,36 @@ CEdLootMaskBase::CEdLootMaskBase(QWidget* parent, const char* name, bool modal, 
     setObjectName(QString::fromLatin1(name ? name : "CEdLootMaskBase"));
     setModal(modal);
 
-    m_pGrpItemType = Make<QGroupBox>(this, "m_pGrpItemType", {10, 10, 120, 95});
+    m_pGrpItemType = EdMakeChild<QGroupBox>(this, "m_pGrpItemType", {10, 10, 120, 95});
     m_pItemTypeButtons = new QButtonGroup(m_pGrpItemType);
     m_pItemTypeButtons->setObjectName(QStringLiteral("m_pItemTypeButtons"));
-    m_pBtnEquipment = Make<QRadioButton>(m_pGrpItemType, "m_pBtnEquipment", {10, 20, 100, 22});
-    m_pBtnMisc = Make<QRadioButton>(m_pGrpItemType, "m_pBtnMisc", {10, 44, 100, 22});
-    m_pBtnGeneric = Make<QRadioButton>(m_pGrpItemType, "m_pBtnGeneric", {10, 68, 100, 22});
+    m_pBtnEquipment = EdMakeChild<QRadioButton>(m_pGrpItemType, "m_pBtnEquipment", {10, 20, 100, 22});
+    m_pBtnMisc = EdMakeChild<QRadioButton>(m_pGrpItemType, "m_pBtnMisc", {10, 44, 100, 22});
+    m_pBtnGeneric = EdMakeChild<QRadioButton>(m_pGrpItemType, "m_pBtnGeneric", {10, 68, 100, 22});
     m_pItemTypeButtons->addButton(m_pBtnEquipment, 1);
     m_pItemTypeButtons->addButton(m_pBtnMisc, 3);
     m_pItemTypeButtons->addButton(m_pBtnGeneric, 2);
     m_pBtnEquipment->setChecked(true);
 
-    m_pLabelDrop = Make<QLabel>(this, "m_pLabelDrop", {140, 15, 128, 20});
-    m_pLineDrop = Make<QSpinBox>(this, "m_pLineDrop", {140, 40, 128, 24});
+    m_pLabelDrop = EdMakeChild<QLabel>(this, "m_pLabelDrop", {140, 15, 128, 20});
+    m_pLineDrop = EdMakeChild<QSpinBox>(this, "m_pLineDrop", {140, 40, 128, 24});
     m_pLineDrop->setRange(1, 100);
     m_pLineDrop->setValue(100);
 
-    m_pGrpEquipment = Make<QGroupBox>(this, "m_pGrpEquipment", {10, 110, 125, 52});
+    m_pGrpEquipment = EdMakeChild<QGroupBox>(this, "m_pGrpEquipment", {10, 110, 125, 52});
     m_pBtnEquipmentItem = MakeFlatButton(m_pGrpEquipment, "m_pBtnEquipmentItem", {8, 20, 109, 24});
-    m_pGrpMiscItem = Make<QGroupBox>(this, "m_pGrpMiscItem", {143, 110, 125, 52});
+    m_pGrpMiscItem = EdMakeChild<QGroupBox>(this, "m_pGrpMiscItem", {143, 110, 125, 52});
     m_pBtnMiscItem = MakeFlatButton(m_pGrpMiscItem, "m_pBtnMiscItem", {8, 20, 109, 24});
 
-    m_pGrpGeneric = Make<QGroupBox>(this, "m_pGrpGeneric", {10, 166, 258, 52});
-    m_pLblLevel = Make<QLabel>(m_pGrpGeneric, "m_pLblLevel", {8, 20, 38, 24});
-    m_pLevel = Make<QLineEdit>(m_pGrpGeneric, "m_pLevel", {46, 20, 34, 24});
-    m_pMinLevel = Make<QLabel>(m_pGrpGeneric, "m_pMinLevel", {84, 20, 50, 24});
+    m_pGrpGeneric = EdMakeChild<QGroupBox>(this, "m_pGrpGeneric", {10, 166, 258, 52});
+    m_pLblLevel = EdMakeChild<QLabel>(m_pGrpGeneric, "m_pLblLevel", {8, 20, 38, 24});
+    m_pLevel = EdMakeChild<QLineEdit>(m_pGrpGeneric, "m_pLevel", {46, 20, 34, 24});
+    m_pMinLevel = EdMakeChild<QLabel>(m_pGrpGeneric, "m_pMinLevel", {84, 20, 50, 24});
     m_pBtnSkill = MakeFlatButton(m_pGrpGeneric, "m_pBtnSkill", {134, 20, 92, 24});
-    m_pBtnClrSkill = Make<QPushButton>(m_pGrpGeneric, "m_pBtnClrSkill", {228, 20, 24, 24});
+    m_pBtnClrSkill = EdMakeChild<QPushButton>(m_pGrpGeneric, "m_pBtnClrSkill", {228, 20, 24, 24});
 
-    m_pBtnRemove = Make<QPushButton>(this, "m_pBtnRemove", {100, 222, 80, 24});
-    m_pBtnAdd = Make<QPushButton>(this, "m_pBtnAdd", {188, 222, 80, 24});
+    m_pBtnRemove = EdMakeChild<QPushButton>(this, "m_pBtnRemove", {100, 222, 80, 24});
+    m_pBtnAdd = EdMakeChild<QPushButton>(this, "m_pBtnAdd", {188, 222, 80, 24});
 
     languageChange();
     resize(QSize(278, 249).expandedTo(minimumSizeHint()));

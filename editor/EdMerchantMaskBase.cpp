@@ -10,35 +10,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "EdFormKit.h"
+
 namespace {
 
 QString Tr(const char* text) {
     return QCoreApplication::translate("CEdMerchantMaskBase", text);
-}
-
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QPushButton* MakeFlatButton(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* button = Make<QPushButton>(parent, name, geometry);
-    button->setFlat(true);
-    return button;
-}
-
-// A caption label: a framed box on the forms' label colour.
-QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* label = Make<QLabel>(parent, name, geometry);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, QColor(183, 186, 204));
-    label->setPalette(palette);
-    label->setFrameShape(QFrame::Box);
-    return label;
 }
 
 }  // namespace
@@ -49,38 +26,38 @@ CEdMerchantMaskBase::CEdMerchantMaskBase(QWidget* parent, const char* name, bool
     setModal(modal);
     setMinimumSize(315, 280);
 
-    m_pGrpItemType = Make<QGroupBox>(this, "m_pGrpItemType", {10, 10, 140, 125});
+    m_pGrpItemType = EdMakeChild<QGroupBox>(this, "m_pGrpItemType", {10, 10, 140, 125});
     m_pItemTypeButtons = new QButtonGroup(m_pGrpItemType);
     m_pItemTypeButtons->setObjectName(QStringLiteral("m_pItemTypeButtons"));
-    m_pBtnEquipment = Make<QRadioButton>(m_pGrpItemType, "m_pBtnEquipment", {10, 20, 120, 22});
-    m_pBtnMisc = Make<QRadioButton>(m_pGrpItemType, "m_pBtnMisc", {10, 44, 120, 22});
-    m_pBtnGeneric = Make<QRadioButton>(m_pGrpItemType, "m_pBtnGeneric", {10, 68, 120, 22});
+    m_pBtnEquipment = EdMakeChild<QRadioButton>(m_pGrpItemType, "m_pBtnEquipment", {10, 20, 120, 22});
+    m_pBtnMisc = EdMakeChild<QRadioButton>(m_pGrpItemType, "m_pBtnMisc", {10, 44, 120, 22});
+    m_pBtnGeneric = EdMakeChild<QRadioButton>(m_pGrpItemType, "m_pBtnGeneric", {10, 68, 120, 22});
     m_pItemTypeButtons->addButton(m_pBtnEquipment, 1);
     m_pItemTypeButtons->addButton(m_pBtnMisc, 3);
     m_pItemTypeButtons->addButton(m_pBtnGeneric, 2);
-    m_pLblCount = MakeLabel(m_pGrpItemType, "m_pLblCount", {10, 95, 50, 22});
-    m_pCount = Make<QLineEdit>(m_pGrpItemType, "m_pCount", {64, 95, 66, 22});
+    m_pLblCount = EdMakeCaptionLabel(m_pGrpItemType, "m_pLblCount", {10, 95, 50, 22});
+    m_pCount = EdMakeChild<QLineEdit>(m_pGrpItemType, "m_pCount", {64, 95, 66, 22});
 
-    m_pGrpEquipment = Make<QGroupBox>(this, "m_pGrpEquipment", {160, 10, 145, 58});
-    m_pBtnEquipmentItem = MakeFlatButton(m_pGrpEquipment, "m_pBtnEquipmentItem", {8, 24, 129, 24});
-    m_pGrpMiscItem = Make<QGroupBox>(this, "m_pGrpMiscItem", {160, 77, 145, 58});
-    m_pBtnMiscItem = MakeFlatButton(m_pGrpMiscItem, "m_pBtnMiscItem", {8, 24, 129, 24});
+    m_pGrpEquipment = EdMakeChild<QGroupBox>(this, "m_pGrpEquipment", {160, 10, 145, 58});
+    m_pBtnEquipmentItem = EdMakeFlatButton(m_pGrpEquipment, "m_pBtnEquipmentItem", {8, 24, 129, 24});
+    m_pGrpMiscItem = EdMakeChild<QGroupBox>(this, "m_pGrpMiscItem", {160, 77, 145, 58});
+    m_pBtnMiscItem = EdMakeFlatButton(m_pGrpMiscItem, "m_pBtnMiscItem", {8, 24, 129, 24});
 
-    m_pGrpGeneric = Make<QGroupBox>(this, "m_pGrpGeneric", {10, 142, 295, 160});
-    m_pBtnPrefix = MakeFlatButton(m_pGrpGeneric, "m_pBtnPrefix", {8, 22, 90, 24});
-    m_pBtnGenItem = MakeFlatButton(m_pGrpGeneric, "m_pBtnGenItem", {102, 22, 90, 24});
-    m_pBtnSuffix = MakeFlatButton(m_pGrpGeneric, "m_pBtnSuffix", {196, 22, 90, 24});
-    m_pGenPrefixId = Make<QLineEdit>(m_pGrpGeneric, "m_pGenPrefixId", {8, 50, 90, 22});
-    m_pGenBaseId = Make<QLineEdit>(m_pGrpGeneric, "m_pGenBaseId", {102, 50, 90, 22});
-    m_pGenSuffixId = Make<QLineEdit>(m_pGrpGeneric, "m_pGenSuffixId", {196, 50, 90, 22});
-    m_pLblLevel_2 = MakeLabel(m_pGrpGeneric, "m_pLblLevel_2", {8, 82, 60, 22});
-    m_pProductComboBox = Make<QComboBox>(m_pGrpGeneric, "m_pProductComboBox", {72, 82, 120, 22});
-    m_pLblLevel = MakeLabel(m_pGrpGeneric, "m_pLblLevel", {8, 114, 60, 22});
-    m_pLevel = Make<QLineEdit>(m_pGrpGeneric, "m_pLevel", {72, 114, 60, 22});
-    m_pSlotMachine = Make<QPushButton>(m_pGrpGeneric, "m_pSlotMachine", {196, 113, 90, 24});
+    m_pGrpGeneric = EdMakeChild<QGroupBox>(this, "m_pGrpGeneric", {10, 142, 295, 160});
+    m_pBtnPrefix = EdMakeFlatButton(m_pGrpGeneric, "m_pBtnPrefix", {8, 22, 90, 24});
+    m_pBtnGenItem = EdMakeFlatButton(m_pGrpGeneric, "m_pBtnGenItem", {102, 22, 90, 24});
+    m_pBtnSuffix = EdMakeFlatButton(m_pGrpGeneric, "m_pBtnSuffix", {196, 22, 90, 24});
+    m_pGenPrefixId = EdMakeChild<QLineEdit>(m_pGrpGeneric, "m_pGenPrefixId", {8, 50, 90, 22});
+    m_pGenBaseId = EdMakeChild<QLineEdit>(m_pGrpGeneric, "m_pGenBaseId", {102, 50, 90, 22});
+    m_pGenSuffixId = EdMakeChild<QLineEdit>(m_pGrpGeneric, "m_pGenSuffixId", {196, 50, 90, 22});
+    m_pLblLevel_2 = EdMakeCaptionLabel(m_pGrpGeneric, "m_pLblLevel_2", {8, 82, 60, 22});
+    m_pProductComboBox = EdMakeChild<QComboBox>(m_pGrpGeneric, "m_pProductComboBox", {72, 82, 120, 22});
+    m_pLblLevel = EdMakeCaptionLabel(m_pGrpGeneric, "m_pLblLevel", {8, 114, 60, 22});
+    m_pLevel = EdMakeChild<QLineEdit>(m_pGrpGeneric, "m_pLevel", {72, 114, 60, 22});
+    m_pSlotMachine = EdMakeChild<QPushButton>(m_pGrpGeneric, "m_pSlotMachine", {196, 113, 90, 24});
 
-    m_pBtnCancel = Make<QPushButton>(this, "m_pBtnCancel", {135, 312, 80, 26});
-    m_pBtnAdd = Make<QPushButton>(this, "m_pBtnAdd", {225, 312, 80, 26});
+    m_pBtnCancel = EdMakeChild<QPushButton>(this, "m_pBtnCancel", {135, 312, 80, 26});
+    m_pBtnAdd = EdMakeChild<QPushButton>(this, "m_pBtnAdd", {225, 312, 80, 26});
 
     languageChange();
     resize(QSize(315, 347).expandedTo(minimumSizeHint()));

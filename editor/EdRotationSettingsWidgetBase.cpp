@@ -13,27 +13,22 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "EdFormKit.h"
+
 namespace {
 
 QString Tr(const char* text) {
     return QCoreApplication::translate("CEdRotationSettingsWidgetBase", text);
 }
 
-template <typename T>
-T* Make(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QGroupBox* MakeGroup(QWidget* parent, const char* name) {
-    auto* group = Make<QGroupBox>(parent, name);
+    auto* group = EdMakeChild<QGroupBox>(parent, name);
     group->setFlat(true);
     return group;
 }
 
 QSpinBox* MakeSpin(QWidget* parent, const char* name, int minimum, int maximum, int value) {
-    auto* spin = Make<QSpinBox>(parent, name);
+    auto* spin = EdMakeChild<QSpinBox>(parent, name);
     spin->setRange(minimum, maximum);
     spin->setValue(value);
     return spin;
@@ -60,9 +55,9 @@ CEdRotationSettingsWidgetBase::CEdRotationSettingsWidgetBase(QWidget* parent, co
     m_BtnGrpRotation = MakeGroup(this, "m_BtnGrpRotation");
     m_pRotationButtons = new QButtonGroup(m_BtnGrpRotation);
     m_pRotationButtons->setObjectName(QStringLiteral("m_pRotationButtons"));
-    m_prbRotateFree = Make<QRadioButton>(m_BtnGrpRotation, "m_prbRotateFree");
+    m_prbRotateFree = EdMakeChild<QRadioButton>(m_BtnGrpRotation, "m_prbRotateFree");
     m_prbRotateFree->setChecked(true);
-    m_prbRotateStep = Make<QRadioButton>(m_BtnGrpRotation, "m_prbRotateStep");
+    m_prbRotateStep = EdMakeChild<QRadioButton>(m_BtnGrpRotation, "m_prbRotateStep");
     m_pRotationButtons->addButton(m_prbRotateFree, 0);
     m_pRotationButtons->addButton(m_prbRotateStep, 1);
     m_pRotationStep = MakeSpin(m_BtnGrpRotation, "m_pRotationStep", 1, 359, 25);
@@ -73,15 +68,15 @@ CEdRotationSettingsWidgetBase::CEdRotationSettingsWidgetBase(QWidget* parent, co
 
     m_pGroupHeight = MakeGroup(this, "m_pGroupHeight");
     m_pHeightStepping = MakeSpin(m_pGroupHeight, "m_pHeightStepping", 1, 500, 50);
-    m_pTextHeightStepping = Make<QLabel>(m_pGroupHeight, "m_pTextHeightStepping");
+    m_pTextHeightStepping = EdMakeChild<QLabel>(m_pGroupHeight, "m_pTextHeightStepping");
     auto* heightRow = TightLayout<QHBoxLayout>(m_pGroupHeight, 4);
     heightRow->addWidget(m_pHeightStepping, 1);
     heightRow->addWidget(m_pTextHeightStepping);
 
     m_pGroupObjectMovement = MakeGroup(this, "m_pGroupObjectMovement");
-    m_pChkSnapToGrid = Make<QCheckBox>(m_pGroupObjectMovement, "m_pChkSnapToGrid");
-    m_pChkCtrlToggles = Make<QCheckBox>(m_pGroupObjectMovement, "m_pChkCtrlToggles");
-    m_pChkSecureZones = Make<QCheckBox>(m_pGroupObjectMovement, "m_pChkSecureZones");
+    m_pChkSnapToGrid = EdMakeChild<QCheckBox>(m_pGroupObjectMovement, "m_pChkSnapToGrid");
+    m_pChkCtrlToggles = EdMakeChild<QCheckBox>(m_pGroupObjectMovement, "m_pChkCtrlToggles");
+    m_pChkSecureZones = EdMakeChild<QCheckBox>(m_pGroupObjectMovement, "m_pChkSecureZones");
     auto* movementGrid = TightLayout<QGridLayout>(m_pGroupObjectMovement, 4);
     movementGrid->addWidget(m_pChkSnapToGrid, 0, 0);
     movementGrid->addWidget(m_pChkCtrlToggles, 0, 1);
@@ -91,12 +86,12 @@ CEdRotationSettingsWidgetBase::CEdRotationSettingsWidgetBase(QWidget* parent, co
     m_pFilterButtons = new QButtonGroup(m_BtnGrpSelectionFilter);
     m_pFilterButtons->setObjectName(QStringLiteral("m_pFilterButtons"));
     m_pFilterButtons->setExclusive(false);
-    m_pBtnSelectAll = Make<QPushButton>(m_BtnGrpSelectionFilter, "m_pBtnSelectAll");
-    m_pBtnSelectNone = Make<QPushButton>(m_BtnGrpSelectionFilter, "m_pBtnSelectNone");
-    m_pSelectObjects = Make<QCheckBox>(m_BtnGrpSelectionFilter, "m_pSelectObjects");
-    m_pSelectResources = Make<QCheckBox>(m_BtnGrpSelectionFilter, "m_pSelectResources");
-    m_pSelectFigures = Make<QCheckBox>(m_BtnGrpSelectionFilter, "m_pSelectFigures");
-    m_pSelectBuildings = Make<QCheckBox>(m_BtnGrpSelectionFilter, "m_pSelectBuildings");
+    m_pBtnSelectAll = EdMakeChild<QPushButton>(m_BtnGrpSelectionFilter, "m_pBtnSelectAll");
+    m_pBtnSelectNone = EdMakeChild<QPushButton>(m_BtnGrpSelectionFilter, "m_pBtnSelectNone");
+    m_pSelectObjects = EdMakeChild<QCheckBox>(m_BtnGrpSelectionFilter, "m_pSelectObjects");
+    m_pSelectResources = EdMakeChild<QCheckBox>(m_BtnGrpSelectionFilter, "m_pSelectResources");
+    m_pSelectFigures = EdMakeChild<QCheckBox>(m_BtnGrpSelectionFilter, "m_pSelectFigures");
+    m_pSelectBuildings = EdMakeChild<QCheckBox>(m_BtnGrpSelectionFilter, "m_pSelectBuildings");
     // The push buttons join first and so take the ids 0 and 1.
     m_pFilterButtons->addButton(m_pBtnSelectAll, eSelectAll);
     m_pFilterButtons->addButton(m_pBtnSelectNone, eSelectNone);
@@ -112,7 +107,7 @@ CEdRotationSettingsWidgetBase::CEdRotationSettingsWidgetBase(QWidget* parent, co
     filterGrid->addWidget(m_pSelectFigures, 2, 0);
     filterGrid->addWidget(m_pSelectBuildings, 2, 1);
 
-    m_pBtnToggleChangeMode = Make<QPushButton>(this, "m_pBtnToggleChangeMode");
+    m_pBtnToggleChangeMode = EdMakeChild<QPushButton>(this, "m_pBtnToggleChangeMode");
     m_pBtnToggleChangeMode->setCheckable(true);
 
     auto* column = TightLayout<QVBoxLayout>(this, 4);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "EdFormKit.h"
+
 namespace {
 
 QString Tr(const char* text) {
@@ -17,10 +19,7 @@ constexpr int kRowHeight = 20;
 
 template <typename T>
 T* Make(QWidget* parent, const char* name, int x, int width) {
-    auto* widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, 0, width, kRowHeight);
-    return widget;
+    return EdMakeChild<T>(parent, name, QRect(x, 0, width, kRowHeight));
 }
 
 }  // namespace
@@ -42,12 +41,7 @@ CEdTimeLayerParameterWidgetBase::CEdTimeLayerParameterWidgetBase(QWidget* parent
     m_pComboTrackType = Make<QComboBox>(m_pFrame, "m_pComboTrackType", 20, 80);
     m_pComboTrackType->setEditable(false);
 
-    m_pLabelTag = Make<QLabel>(m_pFrame, "m_pLabelTag", 110, 40);
-    m_pLabelTag->setAutoFillBackground(true);
-    QPalette palette = m_pLabelTag->palette();
-    palette.setColor(QPalette::Window, QColor(183, 186, 204));
-    m_pLabelTag->setPalette(palette);
-    m_pLabelTag->setFrameShape(QFrame::Box);
+    m_pLabelTag = EdMakeCaptionLabel(m_pFrame, "m_pLabelTag", QRect(110, 0, 40, kRowHeight));
 
     m_pScriptTag = Make<QLineEdit>(m_pFrame, "m_pScriptTag", 150, 60);
 

@@ -68,23 +68,20 @@ protected:
             b.weight = 1;
             return TestBlob(b);
         };
-        auto prefix = [](uint32_t id, const char* name, std::vector<uint32_t> kinds) {
-            TestItemGenericPrefix p;
-            p.id = id;
-            p.editorName = name;
-            p.kinds = std::move(kinds);
-            p.weight = 1;
-            p.quality = 30.0f;
-            return TestBlob(p);
+        // Prefixes and suffixes share these fields.
+        auto affix = [](auto record, uint32_t id, const char* name, std::vector<uint32_t> kinds) {
+            record.id = id;
+            record.editorName = name;
+            record.kinds = std::move(kinds);
+            record.weight = 1;
+            record.quality = 30.0f;
+            return TestBlob(record);
         };
-        auto suffix = [](uint32_t id, const char* name, std::vector<uint32_t> kinds) {
-            TestItemGenericSuffix s;
-            s.id = id;
-            s.editorName = name;
-            s.kinds = std::move(kinds);
-            s.weight = 1;
-            s.quality = 30.0f;
-            return TestBlob(s);
+        auto prefix = [&affix](uint32_t id, const char* name, std::vector<uint32_t> kinds) {
+            return affix(TestItemGenericPrefix{}, id, name, std::move(kinds));
+        };
+        auto suffix = [&affix](uint32_t id, const char* name, std::vector<uint32_t> kinds) {
+            return affix(TestItemGenericSuffix{}, id, name, std::move(kinds));
         };
         return {
             ResChunk(
