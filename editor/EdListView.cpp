@@ -3,6 +3,9 @@
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "EdPrompt.h"
 
 CEdListView::CEdListView(QWidget* parent) : CEdListViewBase(parent, nullptr, false) {
     m_pListView->setRootIsDecorated(true);
@@ -29,8 +32,9 @@ void CEdListView::Clear() {
 
 QString CEdListView::SelectRowById(uint32_t id) {
     const QString key = QString::number(id);
-    for (int i = 0; i < m_pListView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = m_pListView->topLevelItem(i);
+    // Rows may sit under group rows: every row counts, depth first.
+    for (QTreeWidgetItemIterator it(m_pListView); *it; ++it) {
+        QTreeWidgetItem* item = *it;
         if (item->text(1) != key) continue;
         m_pListView->setCurrentItem(item);
         item->setSelected(true);
@@ -50,7 +54,7 @@ void CEdListView::ClearSelection() {
 
 bool CEdListView::Exec() {
     m_bModal = true;
-    const int result = exec();
+    const int result = CEdPrompt::Exec(*this);
     m_bModal = false;
     return result == QDialog::Accepted && m_pListView->currentItem() != nullptr;
 }

@@ -21,12 +21,12 @@ public:
     QTreeWidgetItem* AddItem(const QString& text);
     // Removes all rows; the columns stay.
     void Clear();
-    // Selects the first row whose column 1 is `id` in decimal (exact text) and returns its column-0 text;
-    // an empty text and no selection change when there is none.
+    // Selects the first row, depth first through nested rows, whose column 1 is `id` in decimal (exact text)
+    // and returns its column-0 text; an empty text and no selection change when there is none.
     QString SelectRowById(uint32_t id);
     QTreeWidgetItem* GetSelectedItem() const;
     void ClearSelection();
-    // Runs the dialog modally; true when it was accepted with a current row.
+    // Runs the dialog modally through CEdPrompt; true when it was accepted with a current row.
     bool Exec();
 
     bool IsModal() const { return m_bModal; }

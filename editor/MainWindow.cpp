@@ -11,6 +11,7 @@
 #include "EdPlaceholderDialog.h"
 #include "EdPlaceholderPanel.h"
 #include "EdProductHub.h"
+#include "EdRotationSettingsWidget.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdStatusBarQt.h"
 #include "EdValidateMapMask.h"
@@ -151,6 +152,8 @@ void CMainWindow::CreateDocks() {
             auto* typed = new CDockWindow<CEdGotoForm>(this, row.caption, row.panelClass);
             m_pGotoForm = typed->GetPanel();
             dock = typed;
+        } else if (i == kDockSelectToolSettings) {
+            dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
         } else {
             dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }
@@ -175,12 +178,19 @@ void CMainWindow::CreateDocks() {
     connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
     // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
     CEdPlaceholderPanel* properties = panel(kDockProperties);
-    CEdPlaceholderPanel* selectSettings = panel(kDockSelectToolSettings);
+    auto* selectSettings =
+        static_cast<CDockWindow<CEdRotationSettingsWidget>*>(m_Docks[kDockSelectToolSettings])->GetPanel();
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     CEdSessionData* session = &view->GetSessionData();
+<<<<<<< HEAD
     m_pEntityMask->ConnectSnapToGrid(*session);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, selectSettings,
             &CEdPlaceholderPanel::OnSnapToGridChanged);
+=======
+    connect(session, &CEdSessionData::Sig_SnapToGridChanged, placement,
+            &CEdPlaceholderPanel::OnSnapToGridChanged);
+    selectSettings->ConnectSnapToGrid(*session);
+>>>>>>> issue-109
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
     const auto mapChanged = qOverload<>(&CVisWidget::SigMapChanged);
     connect(view, mapChanged, panel(kDockWeatherMixer), &CEdPlaceholderPanel::OnMapChanged);
@@ -199,8 +209,7 @@ void CMainWindow::CreateDocks() {
     connect(&hub, &CSignalHandler::SigUndoRedoChanged, this, &CMainWindow::OnUndoRedoChanged);
     connect(&hub, &CSignalHandler::SigSecureZonesChanged, this, &CMainWindow::OnSecureZonesChanged);
     connect(&hub, &CSignalHandler::SigRenderFilterChanged, this, &CMainWindow::OnRenderFilterChanged);
-    connect(view, &CEdGameWidget::SigMouseToolChanged, selectSettings,
-            &CEdPlaceholderPanel::OnMouseToolChange);
+    selectSettings->ConnectMouseToolChange(*view);
 }
 
 void CMainWindow::DeleteDocks() {

@@ -128,6 +128,14 @@ TEST_F(EdListViewTest, SelectRowByIdMatchesTheWholeNumber) {
     view.ClearSelection();
     EXPECT_EQ(view.GetSelectedItem(), nullptr);
 
+    // Rows under group rows are found too.
+    QTreeWidgetItem* group = view.AddItem(QStringLiteral("Group"));
+    auto* nested = new QTreeWidgetItem(group);
+    nested->setText(0, QStringLiteral("Nested"));
+    nested->setText(1, QStringLiteral("77"));
+    EXPECT_EQ(view.SelectRowById(77), QStringLiteral("Nested"));
+    EXPECT_EQ(view.GetSelectedItem(), nested);
+
     view.Clear();
     EXPECT_EQ(view.m_pListView->topLevelItemCount(), 0);
     EXPECT_EQ(view.m_pListView->columnCount(), 2);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "EdGameWidget.h"
 #include "EdListView.h"
 #include "EdRenderFilter.h"
+#include "EdRotationSettingsWidget.h"
 #include "EdSessionData.h"
 #include "EdStatusBarQt.h"
 #include "EdUndoRedoBase.h"
@@ -30,6 +33,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
 #include "NewMapMask.h"
+#include "SignalHandler.h"
 #include "VisCameraController.h"
 #include "VisMain.h"
 
@@ -348,6 +352,63 @@ TEST_F(MainWindowTest, TheViewsToolChangeChecksTheToolsAction) {
         EXPECT_TRUE(Action("m_pMouseToolsWaterfall")->isChecked()) << kind;
         EXPECT_FALSE(Action("m_pMouseToolsArea")->isChecked()) << kind;
     }
+}
+
+// Keeps the records handed to one tool kind.
+class CRecordingTool : public CEdMouseTool {
+public:
+    CRecordingTool(EMouseTool type, std::vector<std::pair<int, SToolValue>>& log)
+        : m_Type(type), m_Log(log) {}
+    void SetValue(const SToolValue& value) override { m_Log.emplace_back(int(m_Type), value); }
+    void MouseMove(QMouseEvent*) override {}
+    void MousePress(QMouseEvent*) override {}
+    void MouseRelease(QMouseEvent*) override {}
+    EMouseTool GetType() const override { return m_Type; }
+
+private:
+    EMouseTool m_Type;
+    std::vector<std::pair<int, SToolValue>>& m_Log;
+};
+
+TEST_F(MainWindowTest, TheSelectToolSettingsFollowSnapToolChangesAndSecureZones) {
+    Open();
+    auto* panel = qobject_cast<CEdRotationSettingsWidget*>(
+        window->GetDock(CMainWindow::kDockSelectToolSettings)->widget());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(window->GetDock(CMainWindow::kDockSelectToolSettings)->objectName(),
+              QStringLiteral("CEdRotationSettingsWidget"));
+    CEdGameWidget* view = CEdGameWidget::GetInstance();
+    std::vector<std::pair<int, CEdMouseTool::SToolValue>> log;
+    for (CEdMouseTool::EMouseTool kind : {CEdMouseTool::eSelect, CEdMouseTool::eObject, CEdMouseTool::eUnit})
+        view->AddMouseTool(new CRecordingTool(kind, log));
+    auto sentTo = [&] {
+        std::vector<int> tools;
+        for (const auto& entry : log) tools.push_back(entry.first);
+        log.clear();
+        return tools;
+    };
+
+    view->GetSessionData().SetSnapToGrid(true);
+    EXPECT_TRUE(window->findChild<QCheckBox*>(QStringLiteral("m_pChkSnapToGrid"))->isChecked());
+    EXPECT_EQ(sentTo(), std::vector<int>{1});
+
+    view->SetMouseTool(CEdMouseTool::eUnit);
+    EXPECT_EQ(sentTo(), (std::vector<int>{1, 7}));
+
+    // The change mode picks the select tool; the next tool change ends it and stands.
+    auto* toggle = window->findChild<QPushButton*>(QStringLiteral("m_pBtnToggleChangeMode"));
+    toggle->click();
+    EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eSelect);
+    EXPECT_EQ(log.back().second.spray, 1);
+    view->SetMouseTool(CEdMouseTool::eObject);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eObject);
+
+    Action("m_pSecureZones")->trigger();
+    EXPECT_TRUE(window->findChild<QCheckBox*>(QStringLiteral("m_pChkSecureZones"))->isChecked());
+    window->findChild<QCheckBox*>(QStringLiteral("m_pChkSecureZones"))->click();
+    EXPECT_FALSE(Action("m_pSecureZones")->isChecked());
+    EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+
+// Helpers of the hand-written forms: named children, the forms' caption labels and flat buttons.
+
+template <typename T>
+T* EdMakeChild(QWidget* parent, const char* name) {
+    auto* widget = new T(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+template <typename T>
+T* EdMakeChild(QWidget* parent, const char* name, const QRect& geometry) {
+    T* widget = EdMakeChild<T>(parent, name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+// Fills the widget's background with `colour`.
+inline void EdSetBackground(QWidget& widget, const QColor& colour) {
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Button, colour);
+    widget.setPalette(palette);
+}
+
+// A caption label: a framed box on the forms' label colour.
+inline QLabel* EdMakeCaptionLabel(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* label = EdMakeChild<QLabel>(parent, name, geometry);
+    EdSetBackground(*label, QColor(183, 186, 204));
+    label->setFrameShape(QFrame::Box);
+    return label;
+}
+
+inline QPushButton* EdMakeFlatButton(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* button = EdMakeChild<QPushButton>(parent, name, geometry);
+    button->setFlat(true);
+    return button;
+}

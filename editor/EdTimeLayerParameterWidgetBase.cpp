@@ -1,0 +1,66 @@
+#include "EdTimeLayerParameterWidgetBase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "EdFormKit.h"
+
+namespace {
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("CEdTimeLayerParameterWidgetBase", text);
+}
+
+constexpr int kRowHeight = 20;
+
+template <typename T>
+T* Make(QWidget* parent, const char* name, int x, int width) {
+    return EdMakeChild<T>(parent, name, QRect(x, 0, width, kRowHeight));
+}
+
+}  // namespace
+
+CEdTimeLayerParameterWidgetBase::CEdTimeLayerParameterWidgetBase(QWidget* parent, const char* name,
+                                                                 Qt::WindowFlags flags)
+    : QWidget(parent, flags) {
+    setObjectName(QString::fromLatin1(name ? name : "CEdTimeLayerParameterWidgetBase"));
+    setMinimumSize(0, kRowHeight);
+    setMaximumSize(32767, kRowHeight);
+
+    m_pFrame = Make<QFrame>(this, "m_pFrame", 0, 280);
+    m_pFrame->setFrameShape(QFrame::NoFrame);
+    m_pFrame->setFrameShadow(QFrame::Raised);
+
+    m_pComboColor = Make<QComboBox>(m_pFrame, "m_pComboColor", 0, 20);
+    m_pComboColor->setEditable(false);
+    m_pComboColor->setEnabled(false);
+    m_pComboTrackType = Make<QComboBox>(m_pFrame, "m_pComboTrackType", 20, 80);
+    m_pComboTrackType->setEditable(false);
+
+    m_pLabelTag = EdMakeCaptionLabel(m_pFrame, "m_pLabelTag", QRect(110, 0, 40, kRowHeight));
+
+    m_pScriptTag = Make<QLineEdit>(m_pFrame, "m_pScriptTag", 150, 60);
+
+    m_pRotation = Make<QCheckBox>(this, "m_pRotation", 220, 100);
+    m_pRotation->setEnabled(false);
+
+    languageChange();
+    resize(QSize(320, kRowHeight).expandedTo(minimumSizeHint()));
+}
+
+CEdTimeLayerParameterWidgetBase::~CEdTimeLayerParameterWidgetBase() = default;
+
+void CEdTimeLayerParameterWidgetBase::languageChange() {
+    setWindowTitle(Tr("Form1"));
+    m_pComboTrackType->clear();
+    m_pComboTrackType->addItem(Tr("Fixed Position"));
+    m_pComboTrackType->addItem(Tr("Interpolated"));
+    m_pComboTrackType->addItem(Tr("JumpCut"));
+    m_pComboTrackType->addItem(Tr("ScriptTag"));
+    m_pLabelTag->setText(Tr("Tag"));
+    m_pRotation->setText(Tr("Rotate Relative"));
+}
