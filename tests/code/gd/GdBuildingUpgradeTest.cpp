@@ -14,6 +14,7 @@
 #include "GdEntityTestKit.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
+#include "GdMapTestKit.h"
 #include "GdProductionTestKit.h"
 
 namespace {
@@ -388,4 +389,38 @@ TEST_F(UpgradeTest, SaveGameVersionsOtherThanOneAreRefused) {
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
         EXPECT_EQ(ErrorOf([&] { IGdAspectFactory::Get().CreateFromStream(owner, in, 2, nullptr); }), c.error);
     }
+}
+
+TEST_F(ProductionTest, MapWithTrainingBuildingsReopensToTheSameBytes) {
+    std::string first;
+    {
+        CGdMain main(64, 64);
+        CGdPlayer* player = RichPlayer();
+        CGdBuilding* barracks = Barracks(player->GetID());
+        Upgrades(*barracks).AddFinishedUpgrade(13, *barracks);
+        Upgrades(*barracks).AddFinishedUpgrade(12, *barracks);
+        CreateBuilding(CMatVector3(30.0f, 0.0f, 30.0f), 0.0f, kSmithy, false, 1, player->GetID(), true, 3);
+        CreateBuilding(CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, kBarracks, false, 1, 0, true, 3);
+        first = SaveMap(main);
+    }
+    auto reopen = [&](const std::string& bytes) {
+        auto file = OpenMap(bytes, "maps\\training.map");
+        CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
+        CGdIdAdministration::EntityMap buildings;
+        Admin().GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING);
+        std::vector<std::string> seen;
+        for (const auto& [id, entity] : buildings) {
+            const auto* b = static_cast<const CGdBuilding*>(entity);
+            std::string line = std::to_string(b->GetType()) + " aspects";
+            for (const CGdAspect* aspect : b->GetAspects()) line += " " + std::to_string(aspect->GetType());
+            for (uint32_t upgrade : b->GetUpgradeIds()) line += " upgrade " + std::to_string(upgrade);
+            seen.push_back(line);
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"120 aspects 19 18 27 8 10 15 7 4 upgrade 12 upgrade 13",
+                                                   "140 aspects 8 10 15 7", "120 aspects 19 18 27 8 10 15 7 4"}));
+        return SaveMap(main);
+    };
+    const std::string second = reopen(first);
+    const std::string third = reopen(second);
+    EXPECT_TRUE(ExpectSameChunks(TestCnkReadFile(second), TestCnkReadFile(third)).count(1006));
 }
