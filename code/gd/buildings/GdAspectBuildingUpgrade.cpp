@@ -31,16 +31,6 @@ uint32_t CurrentStep() {
     return CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0;
 }
 
-CGdPlayerBase* PlayerById(uint32_t id) {
-    if (id == 0 || !CGdIdAdministration::HasInstance()) return nullptr;
-    return dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(id));
-}
-
-uint32_t HeldAmount(const CGdPlayerBase& player, uint32_t good) {
-    const auto& goods = player.GetGoods();
-    auto it = goods.find(good);
-    return it == goods.end() ? 0 : it->second.Amount;
-}
 }  // namespace
 
 int32_t& CGdAspectBuildingUpgrade::SpecialUpgradeCounter() {
@@ -103,7 +93,7 @@ CGdBuilding* CGdAspectBuildingUpgrade::GetBuilding() const {
 
 CGdPlayerBase* CGdAspectBuildingUpgrade::GetOwnerPlayer() const {
     const CGdBuilding* building = GetBuilding();
-    return building ? PlayerById(building->GetOwnerID()) : nullptr;
+    return building ? CGdPlayerBase::FindPlayer(building->GetOwnerID()) : nullptr;
 }
 
 void CGdAspectBuildingUpgrade::StopListeningToBuilding() {
@@ -131,7 +121,7 @@ bool CGdAspectBuildingUpgrade::CanUpgrade(uint32_t id) {
     const CResBuildingUpgrade& record = db.BuildingUpgradeGet(id);
     const CGdPlayerBase* player = GetOwnerPlayer();
     for (const SResCost& cost : record.GetCosts().GetEntries()) {
-        if ((player ? HeldAmount(*player, cost.kind) : 0) < cost.amount) return false;
+        if ((player ? player->GetGoodAmount(cost.kind) : 0) < cost.amount) return false;
     }
     if (std::find(std::begin(kNoRequirementUpgrades), std::end(kNoRequirementUpgrades), id) ==
         std::end(kNoRequirementUpgrades)) {
@@ -198,7 +188,7 @@ int CGdAspectBuildingUpgrade::Trigger(uint32_t) {
 
 void CGdAspectBuildingUpgrade::ApplyUpgrade(CGdBuilding& building, uint32_t id) {
     const CResBuildingUpgrade& record = CResMain::GetInstance().BuildingUpgradeGet(id);
-    if (CGdPlayerBase* player = PlayerById(m_Player)) {
+    if (CGdPlayerBase* player = CGdPlayerBase::FindPlayer(m_Player)) {
         player->AddBuildingUpgrade(id);
         player->AddWarriorLimit(record.GetWarriorLimit());
     }
@@ -226,7 +216,7 @@ void CGdAspectBuildingUpgrade::AddFinishedUpgrade(uint32_t id, CGdBuilding& buil
 }
 
 void CGdAspectBuildingUpgrade::ApplyToPlayer(uint32_t playerId) {
-    CGdPlayerBase* player = PlayerById(playerId);
+    CGdPlayerBase* player = CGdPlayerBase::FindPlayer(playerId);
     if (!player) return;
     const CResMain& db = CResMain::GetInstance();
     for (const auto& [id, status] : m_Upgrades) {
@@ -237,7 +227,7 @@ void CGdAspectBuildingUpgrade::ApplyToPlayer(uint32_t playerId) {
 }
 
 void CGdAspectBuildingUpgrade::RemoveFromPlayer(uint32_t playerId) {
-    CGdPlayerBase* player = PlayerById(playerId);
+    CGdPlayerBase* player = CGdPlayerBase::FindPlayer(playerId);
     if (!player || !CResMain::HasInstance()) return;
     const CResMain& db = CResMain::GetInstance();
     for (const auto& [id, status] : m_Upgrades) {

@@ -55,12 +55,6 @@ void ForEachProduction(const CGdPlayerBase& player, F&& call) {
     }
 }
 
-uint32_t HeldAmount(const CGdPlayerBase& player, uint32_t good) {
-    const auto& goods = player.GetGoods();
-    auto it = goods.find(good);
-    return it == goods.end() ? 0 : it->second.Amount;
-}
-
 // A worker's cost grows with the workers the player already has.
 uint32_t WorkerCost(const CGdPlayerBase& player, uint16_t amount) {
     return uint32_t(double(amount) * double(player.GetUnitCountMultiplier()));
@@ -126,11 +120,8 @@ CGdAspectUnitProductionRTS::~CGdAspectUnitProductionRTS() {
 }
 
 CGdPlayerBase* CGdAspectUnitProductionRTS::GetPlayer() const {
-    if (!CGdIdAdministration::HasInstance()) return nullptr;
     const CGdEntity* owner = GetOwner();
-    const uint32_t id = owner ? owner->GetOwnerID() : 0;
-    if (id == 0) return nullptr;
-    return dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(id));
+    return owner ? CGdPlayerBase::FindPlayer(owner->GetOwnerID()) : nullptr;
 }
 
 const CResUnitRTS& CGdAspectUnitProductionRTS::MappedRecord(const CGdPlayerBase* player, uint32_t unitType) const {
@@ -180,7 +171,7 @@ bool CGdAspectUnitProductionRTS::CanProduceUnit(const CResUnitID& unit) const {
     const bool worker = IsSpecialUnitType(type);
     for (const SResCost& cost : record.GetCosts().GetEntries()) {
         const uint32_t amount = worker ? WorkerCost(*player, cost.amount) : cost.amount;
-        if (HeldAmount(*player, cost.kind) < amount) return false;
+        if (player->GetGoodAmount(cost.kind) < amount) return false;
     }
     return player->HasRequiredBuildings(record.GetRequirements());
 }

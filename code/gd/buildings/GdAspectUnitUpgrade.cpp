@@ -15,13 +15,6 @@
 #include "ResMain.h"
 #include "ResUnitUpgrade.h"
 
-namespace {
-CGdPlayerBase* PlayerById(uint32_t id) {
-    if (id == 0 || !CGdIdAdministration::HasInstance()) return nullptr;
-    return dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(id));
-}
-}  // namespace
-
 CGdAspectUnitUpgrade::CGdAspectUnitUpgrade(CGdEntity& building, uint32_t playerId)
     : CGdAspect(building, TYPE_UNIT_UPGRADE), m_Player(playerId) {}
 
@@ -42,7 +35,7 @@ CGdAspectUnitUpgrade::CGdAspectUnitUpgrade(CGdEntity& owner, CBaseStreamInput& i
 CGdAspectUnitUpgrade::~CGdAspectUnitUpgrade() {
     if (CGdBuilding* building = GetBuilding(); building && building->HasListener(this)) building->RemoveListener(this);
     if (m_RunningUpgrader == 0) return;
-    if (CGdPlayerBase* player = PlayerById(m_Player)) player->RemoveUnitUpgrade(m_RunningUpgrader);
+    if (CGdPlayerBase* player = CGdPlayerBase::FindPlayer(m_Player)) player->RemoveUnitUpgrade(m_RunningUpgrader);
 }
 
 CGdBuilding* CGdAspectUnitUpgrade::GetBuilding() const {
@@ -51,7 +44,7 @@ CGdBuilding* CGdAspectUnitUpgrade::GetBuilding() const {
 
 CGdPlayerBase* CGdAspectUnitUpgrade::GetOwnerPlayer() const {
     const CGdBuilding* building = GetBuilding();
-    return building ? PlayerById(building->GetOwnerID()) : nullptr;
+    return building ? CGdPlayerBase::FindPlayer(building->GetOwnerID()) : nullptr;
 }
 
 const CResCostList& CGdAspectUnitUpgrade::PriceFor(const CGdPlayerBase& player, const CResUnitUpgrade& record) const {
@@ -69,7 +62,7 @@ bool CGdAspectUnitUpgrade::DoCmdBuildingUpgrade(uint32_t id) {
     const uint32_t duration = CGdAspectBuildingUpgrade::StepsOf(record.GetWord1());
     m_RunningUpgrader = id;
     if (duration == 0) {
-        if (CGdPlayerBase* owner = PlayerById(m_Player)) owner->FinishUnitUpgrade(id);
+        if (CGdPlayerBase* owner = CGdPlayerBase::FindPlayer(m_Player)) owner->FinishUnitUpgrade(id);
         m_RunningUpgrader = m_StartStep = m_EndStep = 0;
         return true;
     }
@@ -83,7 +76,7 @@ bool CGdAspectUnitUpgrade::DoCmdBuildingUpgrade(uint32_t id) {
 
 int CGdAspectUnitUpgrade::Trigger(uint32_t) {
     if (m_RunningUpgrader == 0) return 1;
-    if (CGdPlayerBase* player = PlayerById(m_Player)) player->FinishUnitUpgrade(m_RunningUpgrader);
+    if (CGdPlayerBase* player = CGdPlayerBase::FindPlayer(m_Player)) player->FinishUnitUpgrade(m_RunningUpgrader);
     Finish();
     return 1;
 }

@@ -170,13 +170,9 @@ const CResModelList& CGdBuilding::GetModelList() const {
 }
 
 CGdPlayerBase* CGdBuilding::GetOwnerPlayer() const {
-    return PlayerOf(m_Owner);
+    return CGdPlayerBase::FindPlayer(m_Owner);
 }
 
-CGdPlayerBase* CGdBuilding::PlayerOf(uint32_t id) {
-    if (id == 0) return nullptr;
-    return dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(id));
-}
 
 int CGdBuilding::Trigger(uint32_t key) {
     if (key == kDeleteKey) {
@@ -391,8 +387,8 @@ void CGdBuilding::SetOwner(uint32_t owner) {
     if (IsBuilt() && owner != 0) AddLimitBonus();
     if (auto* upgrades = static_cast<CGdAspectBuildingUpgrade*>(GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE))) {
         upgrades->SetPlayer(owner);
-        CGdPlayerBase* oldPlayer = PlayerOf(previous);
-        CGdPlayerBase* newPlayer = PlayerOf(owner);
+        CGdPlayerBase* oldPlayer = CGdPlayerBase::FindPlayer(previous);
+        CGdPlayerBase* newPlayer = CGdPlayerBase::FindPlayer(owner);
         // As the game does it: the new owner's list keeps an upgrade only while another of its buildings
         // provides it, while the warrior-limit bonus moves with SetPlayer.
         for (uint32_t id : GetUpgradeIds()) {

@@ -123,7 +123,6 @@ public:
 
 private:
     CGdPlayerBase* GetOwnerPlayer() const;
-    static CGdPlayerBase* PlayerOf(uint32_t id);
     // RTS buildings: a rally point when the record produces units; upgrade aspects for the record's upgrades.
     void CreateRallyPoint();
     void CreateUpgradeAspects();

@@ -40,11 +40,6 @@ std::string Dump(const CGdAspect& aspect) {
     return out.GetText();
 }
 
-size_t CountOf(const std::vector<CGdFigure*>& figures, uint32_t unit) {
-    return size_t(std::count_if(figures.begin(), figures.end(),
-                                [unit](const CGdFigure* f) { return f->GetUnitID().GetNumber() == unit; }));
-}
-
 float MaxHealth(const CGdBuilding& building) {
     return static_cast<const CGdAspectAttributesBase*>(building.GetAspect(CGdAspect::TYPE_HEALTH))->GetMaximum();
 }

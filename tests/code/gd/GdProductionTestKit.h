@@ -5,6 +5,7 @@
 // resource searches are answered by a recording double; the path double answers a path rectangle except
 // east of `offMapX`.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -237,6 +238,11 @@ protected:
     ProductionPaths productionPaths;
     ProductionJobs productionJobs;
 };
+
+inline size_t CountOf(const std::vector<CGdFigure*>& figures, uint32_t unit) {
+    return size_t(std::count_if(figures.begin(), figures.end(),
+                                [unit](const CGdFigure* f) { return f->GetUnitID().GetNumber() == unit; }));
+}
 
 // Every clan is inactive.
 class InactiveClans : public IGdAiRules {

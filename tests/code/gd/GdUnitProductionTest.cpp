@@ -18,11 +18,6 @@ bool Logged(const FigureLog& log, const std::string& line) {
     return std::find(log.begin(), log.end(), line) != log.end();
 }
 
-size_t CountOf(const std::vector<CGdFigure*>& figures, uint32_t unit) {
-    return size_t(std::count_if(figures.begin(), figures.end(),
-                                [unit](const CGdFigure* f) { return f->GetUnitID().GetNumber() == unit; }));
-}
-
 std::vector<std::string> ConsoleLines() {
     std::vector<std::string> lines;
     const CDbgLogger& log = CDbgLogger::GetInstance();
