@@ -49,10 +49,10 @@ private:
 
 CRPGDataReaderNull g_RPGNull;
 CAiRulesNull g_AiNull;
-CPlayerBuildingsOfWorld g_BuildingsNull;
+CPlayerBuildingsOfWorld g_BuildingsOfWorld;
 IGdRPGDataReader* g_RPG = &g_RPGNull;
 IGdAiRules* g_Ai = &g_AiNull;
-IGdPlayerBuildings* g_Buildings = &g_BuildingsNull;
+IGdPlayerBuildings* g_Buildings = &g_BuildingsOfWorld;
 }  // namespace
 
 IGdRPGDataReader& IGdRPGDataReader::Get() {
@@ -71,7 +71,7 @@ IGdPlayerBuildings& IGdPlayerBuildings::Get() {
     return *g_Buildings;
 }
 void IGdPlayerBuildings::Set(IGdPlayerBuildings* service) {
-    g_Buildings = service ? service : &g_BuildingsNull;
+    g_Buildings = service ? service : &g_BuildingsOfWorld;
 }
 
 CResItemSlot CRPGData::GetInventoryItem(uint32_t, uint16_t) const {
