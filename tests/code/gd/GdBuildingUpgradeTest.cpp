@@ -419,3 +419,21 @@ TEST_F(ProductionTest, MapWithTrainingBuildingsReopensToTheSameBytes) {
     const std::string third = reopen(second);
     EXPECT_TRUE(ExpectSameChunks(TestCnkReadFile(second), TestCnkReadFile(third)).count(1006));
 }
+
+TEST_F(UpgradeTest, ASavedCountdownWithoutOrdersIsDropped) {
+    const CGdAspectUnitProductionRTS& production = Production(*barracks);
+    CBaseMemoryStreamOutput base;
+    production.CGdAspect::Save(base, 2, nullptr);
+    CBaseMemoryStreamOutput whole;
+    production.Save(whole, 2, nullptr);
+    std::string bytes = BytesOf(whole);
+    bytes[BytesOf(base).size() + 1] = 5;  // Remaining 5 over an empty queue
+    bytes[BytesOf(base).size() + 5] = 9;  // Total 9
+    TestEntity owner(CGdEntity::CATEGORY_BUILDING);
+    CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+    std::unique_ptr<CGdAspect> loaded(IGdAspectFactory::Get().CreateFromStream(owner, in, 2, nullptr));
+    const auto& copy = static_cast<const CGdAspectUnitProductionRTS&>(*loaded);
+    EXPECT_EQ(copy.GetRemaining(), 0u);
+    EXPECT_EQ(copy.GetTotal(), 0u);
+    EXPECT_EQ(copy.GetQueueLength(), 0u);
+}
