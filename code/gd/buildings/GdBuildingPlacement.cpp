@@ -117,11 +117,8 @@ bool CGdBuildingFootprint::TestPlacement(uint32_t ownerId, CGdBuildingFootprint&
 }
 
 bool CGdBuildingFootprint::CanAffordBuilding(const CGdPlayerBase& player, uint16_t type) {
-    const auto& goods = player.GetGoods();
     for (const SResCost& cost : CResMain::GetInstance().BuildingGetRTS(type).GetCosts().GetEntries()) {
-        auto it = goods.find(cost.kind);
-        const uint32_t held = it == goods.end() ? 0 : it->second.Amount;
-        if (held < cost.amount) return false;
+        if (player.GetGoodAmount(cost.kind) < cost.amount) return false;
     }
     return true;
 }

@@ -67,6 +67,9 @@ public:
     // Category 7 or 11, sub-category 0, the id, position (0, 0).
     CGdTarget& FillTarget(CGdTarget& target) const override;
 
+    // The player entity of that id; null for 0, another kind of entity, or without an id administration.
+    static CGdPlayerBase* FindPlayer(uint32_t id);
+
     // --- plain fields ---
     uint32_t GetStarted() const { return m_Started; }
     virtual uint32_t GetGlobalPlayer() const { return m_GlobalPlayer; }
@@ -131,6 +134,7 @@ public:
     void AddWarriorCountQueue(uint16_t n) { m_WarriorCountQueue = uint16_t(m_WarriorCountQueue + n); }
     void AddWorkerCountQueue(uint16_t n) { m_WorkerCountQueue = uint16_t(m_WorkerCountQueue + n); }
     void AddWarriorLimit(uint16_t n) { m_WarriorLimit = uint16_t(m_WarriorLimit + n); }
+    void SetWorkerLimit(uint16_t n) { m_WorkerLimit = n; }
     void AddSpecialUnitCount(uint16_t n) { m_SpecialUnitCount = uint16_t(m_SpecialUnitCount + n); }
     void DecWarriorCount(uint16_t n) { Dec(m_WarriorCount, n); }
     void DecWorkerCount(uint16_t n) { Dec(m_WorkerCount, n); }
@@ -153,6 +157,8 @@ public:
     float GetUnitCountMultiplier() const;
 
     // --- goods: only SetGood (and a save game) brings a good into the map ---
+    // The amount held; 0 for a good not held.
+    uint32_t GetGoodAmount(uint32_t good) const;
     // Takes up to `amount`; answers what is left (0 for a good not held).
     // The last two arguments serve the computer players' spending plans; a player ignores them.
     virtual uint32_t TakeGood(uint32_t good, uint32_t amount, uint32_t flag, uint32_t buildingId);

@@ -52,6 +52,11 @@ float CGdPlayerBase::GetUnitCountMultiplier() const {
 
 // --- goods ---
 
+uint32_t CGdPlayerBase::GetGoodAmount(uint32_t good) const {
+    auto it = m_GoodAmount.find(good);
+    return it == m_GoodAmount.end() ? 0 : it->second.Amount;
+}
+
 uint32_t CGdPlayerBase::TakeGood(uint32_t good, uint32_t amount, uint32_t, uint32_t) {
     auto it = m_GoodAmount.find(good);
     if (it == m_GoodAmount.end()) return 0;
@@ -93,6 +98,11 @@ void CGdPlayerBase::RefreshGoodBonus(uint16_t buildingType) {
 }
 
 // --- buildings ---
+
+CGdPlayerBase* CGdPlayerBase::FindPlayer(uint32_t id) {
+    if (id == 0 || !CGdIdAdministration::HasInstance()) return nullptr;
+    return dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(id));
+}
 
 bool CGdPlayerBase::IsFinishedLivingBuilding(uint32_t buildingId) {
     const CGdEntity* building = CGdIdAdministration::GetInstance().GetEntity(buildingId);
