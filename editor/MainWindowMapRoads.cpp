@@ -459,5 +459,10 @@ void CMainWindow::OnCameraTopDownView() {
         file = base + "_" + std::to_string(n) + ".png";
         if (!files.FileExists(file)) break;
     }
-    cameras->TakeTopDownScreenshot(View().GetVisMain(), file);
+    // A shot that cannot be written is said; it must not end the editor with the user's map.
+    try {
+        cameras->TakeTopDownScreenshot(View().GetVisMain(), file);
+    } catch (const std::exception& e) {
+        CEdPrompt::Warning(this, QStringLiteral("Error"), Latin(e.what()));
+    }
 }

@@ -381,7 +381,17 @@ TEST_F(MainWindowMapRoadsTest, TopDownShotsOfAnUnsavedMapTakeTheFirstFreeNumber)
     window->OnCameraTopDownView();
     CEdCameraManager::SetRenderToFile(std::move(previous));
     EXPECT_EQ(shots, (std::vector<std::string>{"newmap_0.png", "newmap_1.png"}));
-    for (const std::string& shot : shots) fs::remove(shot);
+
+    // The visualisation's own shot: a 2048 × 2048 picture from above.
+    window->OnCameraTopDownView();
+    EXPECT_EQ(QImage(QStringLiteral("newmap_2.png")).size(), QSize(2048, 2048));
+    for (const char* shot : {"newmap_0.png", "newmap_1.png", "newmap_2.png"}) fs::remove(shot);
+    // A shot that cannot be written (a folder in the way) is said in a box.
+    fs::create_directory("newmap_0.png");
+    window->OnCameraTopDownView();
+    fs::remove("newmap_0.png");
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
+    EXPECT_FALSE(prompt.Last().text.isEmpty());
 }
 
 TEST_F(MainWindowMapRoadsTest, BlockingChecksHideEmptyListsAndAviaticRecalculationClearsTheFlag) {
