@@ -205,12 +205,18 @@ bool CMainWindow::LoadMap(const QString& path) {
     std::vector<std::string> reports;
     try {
         CLoadReportCollector collector;
-        View().LoadMap(file);
+        try {
+            View().LoadMap(file);
+        } catch (...) {
+            reports = collector.GetReports();
+            throw;
+        }
         reports = collector.GetReports();
     } catch (const std::exception& e) {
         // The old map is gone by now: an empty one keeps the editor usable.
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), Latin(e.what()));
         OnCreateMap(kFallbackMapSide, kFallbackMapSide);
+        ShowLoadReports(reports);
         return false;
     }
     MapPanels().ReloadTextureSet();

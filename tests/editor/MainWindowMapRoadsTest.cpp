@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTreeWidget>
 #include <QString>
 #include <array>
 #include <cmath>
@@ -32,6 +33,7 @@
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
+#include "TestChunkFile.h"
 #include "TrnMain.h"
 #include "VisMain.h"
 #include "VisMinimapPainter.h"
@@ -269,6 +271,47 @@ TEST_F(MainWindowMapRoadsTest, AChunkFileThatFailsWhileTheMapIsBuiltLeavesAnEmpt
     EXPECT_EQ(World().GetWorldSizeX(), 256);
     EXPECT_TRUE(window->GetMapPath().empty());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map  [256x256]"));
+}
+
+TEST_F(MainWindowMapRoadsTest, CriticalReportsWhileLoadingAreListedAndTheEditorStaysOpen) {
+    CGdWater::SWaterData data;
+    data.Level = 5.0f;
+    SetHeights([](uint32_t c, uint32_t r) { return (c > 60 && c < 80 && r > 60 && r < 80) ? 0.0f : 10.0f; });
+    CreateWater({70.0f * 1.4f, 0.0f, 70.0f * 1.4f}, data, 5);
+    SaveAs("damaged");
+    // The water's record gets a category no class reads.
+    TestCnkFile file = TestCnkReadFile(ReadFile(maps / "damaged.map"));
+    std::vector<TestCnkChunk> chunks;
+    bool damaged = false;
+    for (const TestCnkReadChunk& read : file.chunks) {
+        if (read.id == 0) break;
+        TestCnkChunk chunk;
+        chunk.id = read.id;
+        chunk.key = read.key;
+        chunk.version = read.version;
+        chunk.payload = read.payload;
+        if (!damaged && chunk.payload.size() >= 8 && chunk.payload.compare(0, 4, std::string("\x0d\0\0\0", 4)) == 0) {
+            chunk.payload[0] = char(200);
+            damaged = true;
+        }
+        chunks.push_back(chunk);
+    }
+    ASSERT_TRUE(damaged);
+    chunks.push_back(TestCnkChunk{});
+    WriteFile(maps / "damaged.map", TestCnkWriteFile(file.header, chunks));
+    boxes.Clear();
+
+    EXPECT_FALSE(window->LoadMap(Q(maps / "damaged.map")));
+    // No critical box reached the user; the report is listed once, and the box says why the map failed.
+    EXPECT_TRUE(boxes.Requests().empty());
+    ASSERT_NE(window->GetLoadReportList(), nullptr);
+    EXPECT_TRUE(window->GetLoadReportList()->isVisible());
+    const QString expectedReport = QStringLiteral("unhandled category (Category: 200)");
+    EXPECT_EQ(window->GetLoadReportList()->findChildren<QTreeWidget*>().front()->topLevelItemCount(), 1);
+    EXPECT_TRUE(window->GetLoadReportList()->findChildren<QTreeWidget*>().front()->topLevelItem(0)->text(0).contains(
+        expectedReport));
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    EXPECT_EQ(World().GetWorldSizeX(), 256);
 }
 
 TEST_F(MainWindowMapRoadsTest, OpenRoadsStartFolderMissingFilesAndRecentEntries) {
