@@ -48,15 +48,6 @@ const char* const kLost = "Reference to the GdId somehow got lost.";
 const char* const kUnsupported = "unsupported entity type in undo/redo queue.";
 const char* const kNoWater = "couldn't create new water object in undo/redo";
 
-TestBuildingBase Building(uint16_t id, uint16_t health) {
-    TestBuildingBase base;
-    base.id = id;
-    base.health = health;
-    base.armour = 1;
-    base.entityByte = kRace;
-    return base;
-}
-
 template <typename T>
 T* AspectOf(const CGdEntity& entity, int32_t type) {
     return dynamic_cast<T*>(entity.GetAspect(type));
@@ -66,7 +57,7 @@ class EntityUndoTest : public FigureTest {
 protected:
     std::vector<TestResChunk> Tables() override {
         std::vector<TestResChunk> tables = FigureTables();
-        tables.push_back(ResChunk(9008, 4, {TestBlob(Building(kHeadquarters, 400), TestBuildingRTSPart{})}));
+        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kHeadquarters, 400), TestBuildingRTSPart{})}));
         TestObject crate;
         crate.id = kCrate;
         TestObject gate;
