@@ -321,7 +321,12 @@ void CEdUndoRedoEntity::UndoModifyEntity(SEntityInfo& info) {
         delete entity;
         entity = UndoRemoveWater(info);
         if (!entity) {
-            info = std::move(current);
+            // It stood there a moment ago: it comes back as it was, and the record keeps its values for the
+            // next try, so a failed exchange loses no water.
+            CGdWater* previous = CreateWaterSeam(current.Position, current.WaterData, current.WaterValue);
+            WriteRotationAndPosition(*previous, current, previous->GetWorldPosition());
+            WriteTagKitLoot(*previous, current, true);
+            ids.Set(info.EditorID, previous->GetRef());
             return;
         }
         ids.Set(info.EditorID, entity->GetRef());

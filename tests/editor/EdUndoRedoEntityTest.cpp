@@ -508,6 +508,19 @@ TEST_F(EntityUndoTest, AChangedWaterIsBuiltAgainFromTheOtherValues) {
     entry.Apply();
     EXPECT_EQ(dynamic_cast<CGdWater*>(EntityOf(id))->GetSurfaceLevel(), 0.5f);
     EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_WATER), 1u);
+    EXPECT_TRUE(Reports().empty());
+
+    // When the other values no longer fit the ground, the water stays as it is, and the next try may succeed.
+    Admin().GetWorld()->ClearWorldFlags(CMatVector2(11.0f, 10.0f), CGdWorld::FLAG_WATER_BLOCK);
+    entry.Apply();
+    EXPECT_EQ(Reports(), (std::vector<std::string>{kNoWater, kUnsupported}));
+    auto* kept = dynamic_cast<CGdWater*>(EntityOf(id));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetSurfaceLevel(), 0.5f);
+    Admin().GetWorld()->SetWorldFlags(CMatVector2(11.0f, 10.0f), CGdWorld::FLAG_WATER_BLOCK);
+    entry.Apply();
+    EXPECT_EQ(dynamic_cast<CGdWater*>(EntityOf(id))->GetSurfaceLevel(), 1.0f);
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_WATER), 1u);
 }
 
 TEST_F(EntityUndoTest, AKitRenameIsUndoneThroughTheTagTableAndItsMembersFollow) {
