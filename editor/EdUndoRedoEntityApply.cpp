@@ -2,6 +2,7 @@
 #include "EdUndoRedoEntity.h"
 
 #include "BaseAssert.h"
+#include "EdCreateWater.h"
 #include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectLever.h"
 #include "GdAspectMerchant.h"
@@ -213,14 +214,6 @@ CGdEntity* CreateFromRecord(uint32_t category, const SEntityInfo& info) {
     }
 }
 
-// The water is built as the editor's water tool builds one: constructed and registered, without a test (the
-// caller has tested). Stands in for the shared water creation of the map commands until it is merged.
-CGdWater* CreateWaterSeam(const CMatVector3& position, const CGdWater::SWaterData& data, uint32_t formatVersion) {
-    auto* water = new CGdWater(position, data, formatVersion);
-    CGdIdAdministration::GetInstance().AddEntity(water);
-    return water;
-}
-
 void WriteRotationAndPosition(CGdEntityPositioned& entity, const SEntityInfo& info, const CMatVector3& position) {
     entity.SetPitch(info.Pitch);
     entity.SetAngle(info.Angle);
@@ -255,7 +248,7 @@ void CEdUndoRedoEntity::WriteObjectAspects(CGdEntity& object, const SEntityInfo&
 CGdWater* CEdUndoRedoEntity::UndoRemoveWater(const SEntityInfo& info) {
     CGdWater* water = nullptr;
     if (CGdWater::IsPlacable(CMatVector2(info.Position.x, info.Position.z), info.WaterData.Level, info.WaterValue))
-        water = CreateWaterSeam(info.Position, info.WaterData, info.WaterValue);
+        water = CreateWater(info.Position, info.WaterData, uint8_t(info.WaterValue));
     if (!water) {
         AssertFailedMsg(".\\EdUndoRedoEntity.cpp", 566, "CEdUndoRedoEntity::UndoRemoveWater",
                         "couldn't create new water object in undo/redo");
@@ -323,7 +316,7 @@ void CEdUndoRedoEntity::UndoModifyEntity(SEntityInfo& info) {
         if (!entity) {
             // It stood there a moment ago: it comes back as it was, and the record keeps its values for the
             // next try, so a failed exchange loses no water.
-            CGdWater* previous = CreateWaterSeam(current.Position, current.WaterData, current.WaterValue);
+            CGdWater* previous = CreateWater(current.Position, current.WaterData, uint8_t(current.WaterValue));
             WriteRotationAndPosition(*previous, current, previous->GetWorldPosition());
             WriteTagKitLoot(*previous, current, true);
             ids.Set(info.EditorID, previous->GetRef());
