@@ -46,6 +46,10 @@ public:
         m_Log.push_back("goto " + std::to_string(x) + " " + std::to_string(z));
     }
     void AddBuildHouseChain(CGdBuilding&) override { m_Log.push_back("build house"); }
+    void AddCollectResourceChain(float x, float z, uint32_t kind) override {
+        m_Log.push_back("collect " + std::to_string(kind) + " at " + std::to_string(int(x)) + " " +
+                        std::to_string(int(z)));
+    }
     bool IsCurrentJobMovable() const override { return movable; }
     void Save(CBaseStreamOutput& out, int, CGdListenerLoadSaveSave*) const override { out << kMarker; }
     void Crc(CBaseStreamOutput& checksum) const override { checksum << kMarker; }
