@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BaseAssert.h"
+#include "GdAspectBuildingUpgrade.h"
 #include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectLever.h"
 #include "GdAspectMerchant.h"
@@ -109,6 +110,10 @@ void CEdUndoRedoEntity::Capture(const CGdEntity& entity, SEntityInfo& info) {
                 if (const auto* spawn = AspectOf<CGdAspectInitialWorkerSpawn>(
                         entity, CGdAspect::TYPE_INITIAL_WORKER_SPAWN)) {
                     info.WorkerSpawn = spawn->GetWorkerAmount();
+                }
+                if (const auto* upgrades =
+                        AspectOf<CGdAspectBuildingUpgrade>(entity, CGdAspect::TYPE_BUILDING_UPGRADE)) {
+                    for (const auto& [id, status] : upgrades->GetUpgrades()) info.Upgrades.push_back(id);
                 }
             }
             break;

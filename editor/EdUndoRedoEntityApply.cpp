@@ -3,6 +3,7 @@
 
 #include "BaseAssert.h"
 #include "EdCreateWater.h"
+#include "GdAspectBuildingUpgrade.h"
 #include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectLever.h"
 #include "GdAspectMerchant.h"
@@ -127,6 +128,13 @@ void WriteBuildingValues(CGdBuilding& building, const SEntityInfo& info) {
         building.ClearFlag(CGdBuilding::FLAG_DECAL_DISABLED);
     if (auto* spawn = AspectOf<CGdAspectInitialWorkerSpawn>(building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN))
         spawn->SetWorkerAmount(info.WorkerSpawn);
+    // The current upgrades go, the stored ones are started (in the editor they are finished at once).
+    if (auto* upgrades = AspectOf<CGdAspectBuildingUpgrade>(building, CGdAspect::TYPE_BUILDING_UPGRADE)) {
+        std::vector<uint32_t> current;
+        for (const auto& [id, status] : upgrades->GetUpgrades()) current.push_back(id);
+        for (uint32_t id : current) upgrades->RemoveUpgrade(id);
+        for (uint32_t id : info.Upgrades) upgrades->DoCmdBuildingUpgrade(id);
+    }
 }
 
 // Builds and registers the entity the record describes; null for a category the entry cannot build.

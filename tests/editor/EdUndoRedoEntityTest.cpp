@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "EdID.h"
 #include "EdUndoRedoEntity.h"
+#include "GdAspectBuildingUpgrade.h"
 #include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectLever.h"
 #include "GdAspectMerchant.h"
@@ -42,6 +44,8 @@ enum : uint16_t {
     kCrate = 10,          // plain object
     kGate = 11,           // object with a lever, a portal and a travel stone
     kRichOre = 22,        // resource: 100 of good 3
+    kUpgradeA = 12,       // building upgrades of the headquarters
+    kUpgradeB = 13,
 };
 
 const char* const kLost = "Reference to the GdId somehow got lost.";
@@ -57,7 +61,13 @@ class EntityUndoTest : public FigureTest {
 protected:
     std::vector<TestResChunk> Tables() override {
         std::vector<TestResChunk> tables = FigureTables();
-        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kHeadquarters, 400), TestBuildingRTSPart{})}));
+        TestBuildingRTSPart headquarters;
+        for (uint16_t id : {kUpgradeA, kUpgradeB}) {
+            TestBuildingUpgrade upgrade;
+            upgrade.id = id;
+            headquarters.upgrades.push_back(upgrade);
+        }
+        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kHeadquarters, 400), headquarters)}));
         TestObject crate;
         crate.id = kCrate;
         TestObject gate;
@@ -70,6 +80,7 @@ protected:
     void SetUp() override {
         FigureTest::SetUp();
         NewFlatWorld(0.0f);
+        Admin().SetState(CGdIdAdministration::STATE_EDITOR);
         CSignalHandler& hub = CSignalHandler::GetInstance();
         QObject::connect(&hub, qOverload<>(&CSignalHandler::SigEntityDeleted), [this] { events.push_back("deleted"); });
         QObject::connect(&hub, qOverload<const CGdID*>(&CSignalHandler::SigEntityDeleted), [this](const CGdID* id) {
@@ -112,6 +123,9 @@ protected:
         return texts;
     }
 
+    static CGdAspectBuildingUpgrade& Upgrades(CGdBuilding& building) {
+        return *AspectOf<CGdAspectBuildingUpgrade>(building, CGdAspect::TYPE_BUILDING_UPGRADE);
+    }
     CGdFigure* MerchantFigure() {
         CGdFigure* figure = NewFigure(kWarriorUnit, 2, 0, 0, 2);
         figure->SetLevel(3);
@@ -178,6 +192,8 @@ TEST_F(EntityUndoTest, EveryHandledKindIsDeletedAndBuiltAgainUnderItsEditorId) {
              CGdBuilding* building = CreateBuilding(at, 0.75f, kHeadquarters, false, 2, 0, true, 3);
              AspectOf<CGdAspectInitialWorkerSpawn>(*building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN)->SetWorkerAmount(7);
              building->SetFlag(CGdBuilding::FLAG_DECAL_DISABLED);
+             Upgrades(*building).DoCmdBuildingUpgrade(kUpgradeB);
+             Upgrades(*building).DoCmdBuildingUpgrade(kUpgradeA);
              return building;
          }},
         {"object with portal, travel stone and lever",
@@ -575,4 +591,32 @@ TEST_F(EntityUndoTest, ZoneShapesAndTagsAreExchanged) {
     EXPECT_EQ(Admin().GetEntityByTag("zone1"), box);
     EXPECT_EQ(area->GetRadius(), 8.0f);
     EXPECT_EQ(Admin().GetEntityByTag("keep_out"), nullptr);
+}
+
+TEST_F(EntityUndoTest, ABuildingsLevelFlagsSpawnAndUpgradesAreExchanged) {
+    CGdBuilding* building = CreateBuilding(CMatVector3(20.0f, 0.0f, 30.0f), 0.0f, kHeadquarters, false, 1, 0, true, 2);
+    auto* spawn = AspectOf<CGdAspectInitialWorkerSpawn>(*building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN);
+    Upgrades(*building).DoCmdBuildingUpgrade(kUpgradeA);
+    CEdUndoRedoEntity entry("Undo change");
+    entry.AddEntity(building, CEdUndoRedoEntity::eModified);
+    EXPECT_EQ(entry.GetRecords()[0].Upgrades, std::vector<uint32_t>{kUpgradeA});
+    building->SetLevel(4);
+    building->SetTeam(3);
+    building->SetFlag(CGdBuilding::FLAG_FLATTEN);
+    spawn->SetWorkerAmount(9);
+    Upgrades(*building).RemoveUpgrade(kUpgradeA);
+    Upgrades(*building).DoCmdBuildingUpgrade(kUpgradeB);
+
+    entry.Apply();
+    EXPECT_EQ(building->GetLevel(), 1);
+    EXPECT_EQ(building->GetTeam(), 2);
+    EXPECT_EQ(building->GetFlags() & CGdBuilding::FLAG_FLATTEN, 0);
+    EXPECT_EQ(spawn->GetWorkerAmount(), CGdAspectInitialWorkerSpawn::kDefaultAmount);
+    EXPECT_EQ(Upgrades(*building).GetUpgrades(), (std::map<uint32_t, int32_t>{{kUpgradeA, 1}}));
+    entry.Apply();
+    EXPECT_EQ(building->GetLevel(), 4);
+    EXPECT_EQ(building->GetTeam(), 3);
+    EXPECT_NE(building->GetFlags() & CGdBuilding::FLAG_FLATTEN, 0);
+    EXPECT_EQ(spawn->GetWorkerAmount(), 9);
+    EXPECT_EQ(Upgrades(*building).GetUpgrades(), (std::map<uint32_t, int32_t>{{kUpgradeB, 1}}));
 }
