@@ -109,6 +109,16 @@ enum : uint32_t {
     kRace = 3,
 };
 
+// A building record of the kit's race with `health` and armour 1.
+inline TestBuildingBase RaceBuilding(uint16_t id, uint16_t health) {
+    TestBuildingBase base;
+    base.id = id;
+    base.health = health;
+    base.armour = 1;
+    base.entityByte = kRace;
+    return base;
+}
+
 inline TestUnitBase FigureUnitBase(uint32_t number, uint32_t kind) {
     TestUnitBase base;
     base.number = number;
