@@ -15,13 +15,16 @@
 #include "DspShaderTestKit.h"
 #include "EdEntitySelection.h"
 #include "EdID.h"
+#include "EdMouseToolSelect.h"
 #include "EdRenderFilter.h"
+#include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
 #include "GdAspectLever.h"
 #include "GdBuilding.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
 #include "GdWorld.h"
+#include "GeoHeightField.h"
 #include "ResMeshCache.h"
 #include "SignalHandler.h"
 #include "TestDrsFile.h"
@@ -436,9 +439,95 @@ TEST_F(EdSelectionEditTest, DeleteEmptiesTheSelectionFirstAndDeletesImpostorsToo
     QObject::connect(&CSignalHandler::GetInstance(), &CSignalHandler::SigSelectionChanged, [&] {
         announced.push_back({selection->GetCount(), Admin().GetEntityByRef(refs[0]) != nullptr});
     });
+    std::vector<uint32_t> editorIds;
+    for (const CGdID& ref : refs) editorIds.push_back(CEdID::GetInstance().FindEntity(ref));
     selection->DeleteSelected();
     EXPECT_EQ(announced, (std::vector<std::pair<uint32_t, bool>>{{0, true}}));
     for (const CGdID& ref : refs) EXPECT_EQ(Admin().GetEntityByRef(ref), nullptr);
-    selection->DeleteSelected();  // nothing left: nothing happens
-    EXPECT_EQ(selection->GetCount(), 0u);
+    CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
+    ASSERT_EQ(undo.GetCount(), 1u);
+    EXPECT_EQ(undo.GetUndoEntry()->GetLabel(), "Undo delete entities");
+    selection->DeleteSelected();  // nothing left: the empty entry is dropped
+    EXPECT_EQ(undo.GetCount(), 1u);
+
+    // One undo brings back both units under their editor ids; the impostor stays deleted.
+    undo.Undo();
+    for (size_t i = 0; i < 2; ++i) {
+        const CGdEntityRef* ref = CEdID::GetInstance().Find(editorIds[i]);
+        ASSERT_NE(ref, nullptr);
+        const CGdEntity* unit = Admin().GetEntityByRef(*ref);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->GetCategory(), uint32_t(CGdEntity::CATEGORY_FIGURE));
+    }
+    CGdIdAdministration::EntityMap impostors;
+    EXPECT_TRUE(Admin().GetCategoryMap(impostors, CGdEntity::CATEGORY_IMPOSTOR).empty());
+}
+
+TEST_F(EdSelectionEditTest, ModificationsBetweenBeginAndEndAreOneUndoStep) {
+    CGdObject* crate = CreateObject(kCrate, CMatVector3(20.0f, 0.0f, 20.0f), 1.0f);
+    CGdBuilding* tower = Building(kTower, 40.0f, 40.0f);
+    Select({crate, tower});
+    CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
+
+    selection->BeginModify();
+    selection->SetRotation(1, 1.0f);  // the tower turns, the crate is left alone
+    selection->SetRotation(1, 0.0f);
+    selection->EndModify();
+    ASSERT_EQ(undo.GetCount(), 1u);
+    EXPECT_EQ(undo.GetUndoEntry()->GetLabel(), "Undo entity modifications");
+    // Setting the present angle records nothing, so nothing is pushed.
+    undo.Clear();
+    selection->BeginModify();
+    selection->SetRotation(1, 0.0f);
+    selection->EndModify();
+    EXPECT_EQ(undo.GetCount(), 0u);
+    // Without a pending entry changes are not undoable.
+    selection->RotateSelected(1, 0.5f);
+    EXPECT_EQ(undo.GetCount(), 0u);
+
+    selection->BeginModify();
+    selection->RotateSelected(1, 0.25f);
+    ASSERT_EQ(selection->MoveSelectedTo(40.0f, 40.0f, CMatVector3(), false), 1);
+    selection->RaiseSelected(10.0f);
+    selection->EndModify();
+    EXPECT_EQ(selection->GetPendingUndo(), nullptr);
+    ASSERT_EQ(undo.GetCount(), 1u);
+    EXPECT_EQ(crate->GetWorldPosition().x, 30.0f);
+    undo.Undo();
+    // The entities may have been built again: find them through the selection's editor ids.
+    std::vector<CGdID> refs;
+    selection->GetEntities(refs);
+    ASSERT_EQ(refs.size(), 2u);
+    auto* crateNow = dynamic_cast<CGdObject*>(Admin().GetEntityByRef(refs[0]));
+    auto* towerNow = dynamic_cast<CGdBuilding*>(Admin().GetEntityByRef(refs[1]));
+    ASSERT_NE(crateNow, nullptr);
+    ASSERT_NE(towerNow, nullptr);
+    EXPECT_EQ(crateNow->GetWorldPosition().x, 20.0f);
+    EXPECT_EQ(crateNow->GetWorldPosition().z, 20.0f);
+    EXPECT_FLOAT_EQ(crateNow->GetAngle().y, 0.5f);
+    EXPECT_EQ(crateNow->GetHeightDelta(), 0.0f);
+    EXPECT_EQ(towerNow->GetWorldPosition().x, 40.0f);
+    EXPECT_FLOAT_EQ(towerNow->GetAngle().y, 0.5f);
+}
+
+TEST_F(EdSelectionEditTest, BuildingsLevelTheirGroundAfterAMoveAndUndoLeavesTheGround) {
+    CGdBuilding* tower = Building(kTower, 20.0f, 20.0f);
+    Select({tower});
+    auto& field = const_cast<CGeoHeightField&>(Admin().GetWorld()->GetHeightField());
+    field.SetSample(25, 21, 210.0f);  // a bump under the target (35, 30)
+    selection->BeginModify();
+    ASSERT_EQ(selection->MoveSelectedTo(35.0f, 30.0f, CMatVector3(), false), 1);
+    CEdMouseToolSelect::StampBuildings();
+    selection->EndModify();
+    const float levelled = field.GetSample(25, 21);
+    EXPECT_LT(levelled, 210.0f);
+    EXPECT_GT(levelled, 200.0f);
+    EXPECT_EQ(field.GetSample(24, 21), levelled);
+    EXPECT_EQ(field.GetSample(25, 22), levelled);
+    CEdUndoRedoManager::GetInstance().Undo();
+    EXPECT_EQ(field.GetSample(25, 21), levelled);
+    std::vector<CGdID> refs;
+    selection->GetEntities(refs);
+    ASSERT_EQ(refs.size(), 1u);
+    EXPECT_EQ(dynamic_cast<CGdEntityPositioned*>(Admin().GetEntityByRef(refs[0]))->GetWorldPosition().x, 20.0f);
 }
