@@ -57,6 +57,8 @@ CGdEntity* EntityOf(uint32_t id) {
 }
 
 void ShowRings(const std::vector<uint32_t>& ids, int kind) {
+    // Without a visualisation there are no nodes to light.
+    if (!CVisManager::GetInstance()) return;
     std::set<CVisMain::SSelectionRing> rings;
     const CEdID& table = CEdID::GetInstance();
     for (uint32_t id : ids)
@@ -236,6 +238,7 @@ std::vector<CGdEntity*> CEdEntitySelection::ExistingEntities() const {
 
 void CEdEntitySelection::BeginModify() {
     m_PendingUndo = std::make_unique<CEdUndoRedoEntity>("Undo entity modifications");
+    m_PendingUndo->Reserve(m_Selected.size());
 }
 
 void CEdEntitySelection::EndModify() {
@@ -282,10 +285,12 @@ void CEdEntitySelection::RaiseSelected(float delta) {
     CSignalHandler::GetInstance().EmitEntityPropertyChanges();
 }
 
-std::optional<CMatVector3> CEdEntitySelection::GetCenter() const {
+std::optional<CMatVector3> CEdEntitySelection::GetCenter() const { return CenterOf(ExistingEntities()); }
+
+std::optional<CMatVector3> CEdEntitySelection::CenterOf(const std::vector<CGdEntity*>& entities) {
     double x = 0.0, z = 0.0;
     uint32_t count = 0;
-    for (CGdEntity* entity : ExistingEntities()) {
+    for (CGdEntity* entity : entities) {
         if (entity->GetCategory() == CGdEntity::CATEGORY_WATER) continue;
         const auto* positioned = dynamic_cast<const CGdEntityPositioned*>(entity);
         if (!positioned) continue;
@@ -309,7 +314,8 @@ int CEdEntitySelection::MoveSelected(const CMatVector3& grabOffset, bool useCell
 }
 
 int CEdEntitySelection::MoveSelectedTo(float mouseX, float mouseZ, const CMatVector3& grabOffset, bool skipTest) {
-    const std::optional<CMatVector3> center = GetCenter();
+    const std::vector<CGdEntity*> existing = ExistingEntities();
+    const std::optional<CMatVector3> center = CenterOf(existing);
     const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     if (!center || !world) return 0;
     const CMatVector3 target(mouseX - grabOffset.x, -grabOffset.y, mouseZ - grabOffset.z);
@@ -320,7 +326,7 @@ int CEdEntitySelection::MoveSelectedTo(float mouseX, float mouseZ, const CMatVec
     };
 
     std::vector<CGdEntityPositioned*> entities;
-    for (CGdEntity* entity : ExistingEntities())
+    for (CGdEntity* entity : existing)
         if (auto* positioned = dynamic_cast<CGdEntityPositioned*>(entity)) entities.push_back(positioned);
     if (!skipTest)
         for (CGdEntityPositioned* entity : entities)
@@ -362,6 +368,7 @@ void CEdEntitySelection::DeleteSelected() {
     auto entry = std::make_unique<CEdUndoRedoEntity>("Undo delete entities");
     const std::vector<uint32_t> ids = std::move(m_Selected);
     m_Selected.clear();
+    entry->Reserve(ids.size());
     // The selection is empty before the first entity goes.
     NotifyChanged(false);
     for (uint32_t id : ids) {

@@ -94,6 +94,7 @@ private:
     void NotifyChanged(bool skipPrevious);
     // The selected entities that still exist, in selection order.
     std::vector<CGdEntity*> ExistingEntities() const;
+    static std::optional<CMatVector3> CenterOf(const std::vector<CGdEntity*>& entities);
     void Record(CGdEntity& entity);
     void ApplyRotation(int axis, float value, bool absolute);
 
