@@ -271,6 +271,12 @@ void CEdMouseToolSelect::MouseRelease(QMouseEvent* event) {
     }
 }
 
+void CEdMouseToolSelect::OnToolChanged(EMouseTool tool) {
+    if (tool == eSelect) return;
+    m_Band = 0;
+    HideBand();
+}
+
 void CEdMouseToolSelect::HideBand() {
     m_BandVisible = 0;
     if (m_BandWindow) m_BandWindow->hide();

@@ -216,6 +216,17 @@ TEST_F(EdMouseToolSelectTest, TheBandTakesOnlyTheFilteredKindsOfEntitiesInsideIt
     Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 10, 30);
     Key(QEvent::KeyRelease, Qt::Key_Shift);
     EXPECT_EQ(Categories(), (std::vector<uint32_t>{22, 1, 5}));
+
+    // Another tool taken mid-drag drops the band: its release selects nothing.
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 40, 10);
+    Mouse(QEvent::MouseMove, Qt::LeftButton, 10, 30);
+    tool->Update();
+    ASSERT_NE(tool->GetBandWindow(), nullptr);
+    widget->SetMouseTool(CEdMouseTool::eHeightAdditive);
+    EXPECT_EQ(tool->GetBandWindow(), nullptr);
+    widget->SetMouseTool(CEdMouseTool::eSelect);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 10, 30);
+    EXPECT_EQ(tool->rects.size(), 2u);
 }
 
 TEST_F(EdMouseToolSelectTest, TwoClicksOnEntitiesBetweenATenthAndSixTenthsOfASecondAreADoubleClick) {
