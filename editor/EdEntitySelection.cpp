@@ -38,19 +38,6 @@ constexpr int kRingSelected = 3;
 // What was highlighted last, for the whole process: made by the first change notification.
 std::unique_ptr<std::vector<uint32_t>> g_PreviousSelection;
 
-bool IsZone(uint32_t category) {
-    switch (category) {
-        case CGdEntity::CATEGORY_ATMO_ZONE:
-        case CGdEntity::CATEGORY_MUSIC_ZONE:
-        case CGdEntity::CATEGORY_DEFENSE_AREA:
-        case CGdEntity::CATEGORY_NO_BUILD_AREA:
-        case CGdEntity::CATEGORY_SCRIPT_ZONE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 CGdEntity* EntityOf(uint32_t id) {
     const CGdEntityRef* ref = CEdID::GetInstance().Find(id);
     return ref ? CGdIdAdministration::GetInstance().GetEntityByRef(*ref) : nullptr;
@@ -125,6 +112,19 @@ CEdEntitySelection::~CEdEntitySelection() {
     if (CEdID* table = CEdID::GetInstancePointer()) table->RemoveListener(this);
 }
 
+bool CEdEntitySelection::IsZoneCategory(uint32_t category) {
+    switch (category) {
+        case CGdEntity::CATEGORY_ATMO_ZONE:
+        case CGdEntity::CATEGORY_MUSIC_ZONE:
+        case CGdEntity::CATEGORY_DEFENSE_AREA:
+        case CGdEntity::CATEGORY_NO_BUILD_AREA:
+        case CGdEntity::CATEGORY_SCRIPT_ZONE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CEdEntitySelection::ResetPreviousSelection() { g_PreviousSelection.reset(); }
 
 void CEdEntitySelection::NotifyChanged(bool skipPrevious) {
@@ -137,7 +137,7 @@ void CEdEntitySelection::NotifyChanged(bool skipPrevious) {
 
 void CEdEntitySelection::Add(const CGdID& ref) {
     if (ref.Category == CGdEntity::CATEGORY_SCRIPT_GROUP) return;
-    if (m_SecureZones == 1 && IsZone(ref.Category)) return;
+    if (m_SecureZones == 1 && IsZoneCategory(ref.Category)) return;
     if (IsSelected(ref)) return;
     m_Selected.push_back(CEdID::GetInstance().Register(ref));
     NotifyChanged(false);
@@ -206,7 +206,7 @@ void CEdEntitySelection::SetSecureZones(b32 on) {
     std::vector<CGdID> refs;
     GetEntities(refs);
     for (const CGdID& ref : refs)
-        if (IsZone(ref.Category)) Remove(ref, false);
+        if (IsZoneCategory(ref.Category)) Remove(ref, false);
 }
 
 void CEdEntitySelection::OnSignalEntityDeleted(const CGdID* ref) {

@@ -17,6 +17,7 @@
 #include "EdID.h"
 #include "EdMouseToolSelect.h"
 #include "EdRenderFilter.h"
+#include "EdSelectionTestKit.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
@@ -77,13 +78,7 @@ protected:
         RingNode::log = nullptr;
     }
     const CGdID& Ref(uint32_t category) { return placed.at(category)->GetRef(); }
-    std::vector<uint32_t> Categories() const {
-        std::vector<CGdID> refs;
-        selection->GetEntities(refs);
-        std::vector<uint32_t> categories;
-        for (const CGdID& ref : refs) categories.push_back(ref.Category);
-        return categories;
-    }
+    static std::vector<uint32_t> Categories() { return EdSelectedCategories(); }
 
     CVisTestClock clock;
     CTestRecordingDisplay display{0x300, 0x300};
