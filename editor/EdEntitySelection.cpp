@@ -1,6 +1,7 @@
 #include "EdEntitySelection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "BaseAssert.h"
@@ -55,6 +56,9 @@ void ShowRings(const std::vector<uint32_t>& ids, int kind) {
 }
 
 float Wrap(float angle) {
+    // Steps of 2π no longer change a huge float: bring it near first, or the loops never end.
+    if (!std::isfinite(angle)) return 0.0f;
+    if (std::fabs(angle) > 1000.0f) angle = std::fmod(angle, kTwoPi);
     while (angle < 0.0f) angle += kTwoPi;
     while (angle > kTwoPi) angle -= kTwoPi;
     return angle;

@@ -7,6 +7,7 @@
 #include "GdObjectTestKit.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -300,7 +301,13 @@ TEST_F(EdSelectionEditTest, RotationWrapsIntoAFullTurnOnEachAxis) {
     EXPECT_NEAR(crate->GetAngle().z, 20.0f - 3 * 6.2831855f, 1e-4f);
     selection->SetRotation(2, -1.0f);
     EXPECT_FLOAT_EQ(crate->GetAngle().z, 6.2831855f - 1.0f);
-    EXPECT_EQ(propertyChanges, 4);
+    // Values far out (or not numbers) still end inside a turn instead of looping for ever.
+    for (const float far : {3.0e9f, -7.5e12f, std::numeric_limits<float>::infinity()}) {
+        selection->SetRotation(0, far);
+        EXPECT_GE(crate->GetAngle().x, 0.0f) << far;
+        EXPECT_LE(crate->GetAngle().x, 6.2831855f) << far;
+    }
+    EXPECT_EQ(propertyChanges, 7);
 }
 
 TEST_F(EdSelectionEditTest, RaiseLiftsObjectsAndResourcesUpTo300AndLeavesOthers) {
