@@ -2,9 +2,13 @@
 
 #include "DebugMain.h"
 
-CEdDebugOverlayBridge::CEdDebugOverlayBridge() : m_Previous(&IVisDebugOverlay::Get()) { IVisDebugOverlay::Set(this); }
+CEdDebugOverlayBridge::CEdDebugOverlayBridge() : m_Previous(&IVisDebugOverlay::Get()) {
+    IVisDebugOverlay::Set(this);
+}
 
-CEdDebugOverlayBridge::~CEdDebugOverlayBridge() { IVisDebugOverlay::Set(m_Previous); }
+CEdDebugOverlayBridge::~CEdDebugOverlayBridge() {
+    IVisDebugOverlay::Set(m_Previous);
+}
 
 int CEdDebugOverlayBridge::RegisterPage(FPage page) {
     CDebugMain* overlay = GetDebugOverlay();
@@ -21,4 +25,9 @@ void CEdDebugOverlayBridge::DrawText(CDspView& view, const std::string& text, fl
 
 void CEdDebugOverlayBridge::AddLabel(const std::string& text, const CMatVector3& position) {
     if (CDebugMain* overlay = GetDebugOverlay()) overlay->AddLabel(text, position);
+}
+
+int CEdDebugOverlayBridge::Draw(CDspView& view) {
+    CDebugMain* overlay = GetDebugOverlay();
+    return overlay ? overlay->Draw(view) : 0;
 }
