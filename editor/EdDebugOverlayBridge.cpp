@@ -2,13 +2,9 @@
 
 #include "DebugMain.h"
 
-CEdDebugOverlayBridge::CEdDebugOverlayBridge() : m_Previous(&IVisDebugOverlay::Get()) {
-    IVisDebugOverlay::Set(this);
-}
+CEdDebugOverlayBridge::CEdDebugOverlayBridge() : m_Previous(&IVisDebugOverlay::Get()) { IVisDebugOverlay::Set(this); }
 
-CEdDebugOverlayBridge::~CEdDebugOverlayBridge() {
-    IVisDebugOverlay::Set(m_Previous);
-}
+CEdDebugOverlayBridge::~CEdDebugOverlayBridge() { IVisDebugOverlay::Set(m_Previous); }
 
 int CEdDebugOverlayBridge::RegisterPage(FPage page) {
     CDebugMain* overlay = GetDebugOverlay();

@@ -42,32 +42,24 @@ constexpr std::uint32_t kAllButDecals = ~0x20u;
 
 bool g_NormalsPass = false;
 
-bool SwitchOn(const std::uint8_t* switches, int byte, std::uint8_t bit) {
-    return (switches[byte] & bit) != 0;
-}
+bool SwitchOn(const std::uint8_t* switches, int byte, std::uint8_t bit) { return (switches[byte] & bit) != 0; }
 
 std::uint32_t DisplayFeatures() {
     const CDspBaseMain* display = DspGetDisplay();
     return display ? display->GetDisplayParameters().features : 0;
 }
 
-CDrwScene* AsScene(IDrwScene* scene) {
-    return dynamic_cast<CDrwScene*>(scene);
-}
+CDrwScene* AsScene(IDrwScene* scene) { return dynamic_cast<CDrwScene*>(scene); }
 
-// Face targets share the device's depth buffer, which still holds the last main view: without a clear that
-// depth cuts streaks out of the sky the faces hold (and the terrain's fog takes its colour from them).
+// Face targets share the device's depth buffer, which still holds the last main view: without a clear that depth
+// cuts streaks out of the sky the faces hold (and the terrain's fog takes its colour from them).
 void ClearFaceDepth() {
     if (CDspBaseMain* display = DspGetDisplay()) display->ClearDepth();
 }
 }  // namespace
 
-void CVisMain::SetNormalsPass(bool on) {
-    g_NormalsPass = on;
-}
-bool CVisMain::IsNormalsPass() {
-    return g_NormalsPass;
-}
+void CVisMain::SetNormalsPass(bool on) { g_NormalsPass = on; }
+bool CVisMain::IsNormalsPass() { return g_NormalsPass; }
 
 void CVisMain::Update() {
     if (!m_LogType) return;
@@ -81,9 +73,7 @@ void CVisMain::Update() {
         clock->Update(CBaseTimer::GetInstance().GetTotalTime(), step, stepZeroTime, stepRate);
 }
 
-CGdPlayer* CVisMain::GetLocalPlayer() const {
-    return m_LogType ? m_LogType->GetLocalPlayer() : nullptr;
-}
+CGdPlayer* CVisMain::GetLocalPlayer() const { return m_LogType ? m_LogType->GetLocalPlayer() : nullptr; }
 
 void CVisMain::PrepareFrame(CVisCameraController& camera) {
     if (CDspView* view = camera.GetView()) m_FrameCamera = view->GetCamera().GetCameraMatrix();
@@ -110,22 +100,18 @@ void CVisMain::PrepareFrame(CVisCameraController& camera) {
 void CVisMain::UploadTerrainLighting(bool full) {
     CDrwAtmosphere* atmosphere = GetAtmosphere();
     if (!atmosphere || !m_Terrain) return;
-    // The terrain's light block: the sun-shadow sweep follows the sun, the light map takes it and the fog of
-    // war.
+    // The terrain's light block: the sun-shadow sweep follows the sun, the light map takes it and the fog of war.
     CTrnMain& terrain = m_Terrain->GetMain();
-    if (full)
-        terrain.RecomputeSunShadows(atmosphere->GetLightDirection());
-    else
-        terrain.UpdateSunShadows(atmosphere->GetLightDirection());
+    if (full) terrain.RecomputeSunShadows(atmosphere->GetLightDirection());
+    else terrain.UpdateSunShadows(atmosphere->GetLightDirection());
     if (m_Scene) {
         const CGeoHeightField& heights = m_Terrain->GetWorld().GetHeightField();
-        terrain.RenderLightMap(CGeoAABox(0.0f, -1.0e6f, 0.0f, heights.GetSizeX(), 1.0e6f, heights.GetSizeZ()),
-                               *m_Scene);
+        terrain.RenderLightMap(CGeoAABox(0.0f, -1.0e6f, 0.0f, heights.GetSizeX(), 1.0e6f, heights.GetSizeZ()), *m_Scene);
     }
     const CMatVector3 extinction = atmosphere->GetExtinction();
     const CMatVector3& fog = atmosphere->GetFogCoordinates();
-    const float record[12] = {extinction.x, extinction.y, extinction.z, 0.0f, fog.x, fog.y,
-                              fog.z,        0.0f,         0.0f,         0.0f, 0.0f,  0.0f};
+    const float record[12] = {extinction.x, extinction.y, extinction.z, 0.0f, fog.x, fog.y, fog.z, 0.0f,
+                              0.0f,         0.0f,         0.0f,         0.0f};
     m_Terrain->GetMain().SetLighting(record);
     float rows[4][3];
     GetLightRows(rows, true);
@@ -164,8 +150,7 @@ void CVisMain::GetLightRows(float rows[4][3], bool forTerrain) const {
 }
 
 CDspRendertargetTexture* CVisMain::GetRenderTarget(int i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < m_RenderTargets.size() ? m_RenderTargets[i].get()
-                                                                          : nullptr;
+    return i >= 0 && static_cast<std::size_t>(i) < m_RenderTargets.size() ? m_RenderTargets[i].get() : nullptr;
 }
 
 void CVisMain::CreateRenderTargets() {
@@ -182,10 +167,8 @@ void CVisMain::CreateRenderTargets() {
         if (i < 6 && textures) {
             const std::int32_t handle = target->GetHandle();
             textures->SetOwnSamplerStates(handle, true);
-            textures->SetSamplerState(handle, CDspBaseTextures::SAMPLER_FILTER,
-                                      CDspBaseTextures::kFilterPoint);
-            textures->SetSamplerState(handle, CDspBaseTextures::SAMPLER_ADDRESS,
-                                      CDspBaseTextures::kAddressClamp);
+            textures->SetSamplerState(handle, CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterPoint);
+            textures->SetSamplerState(handle, CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressClamp);
         }
         m_RenderTargets.push_back(std::move(target));
     }
@@ -257,8 +240,7 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
     if (!m_Shot.skipEnvironment) {
         if ((features & kFeatureShadowMap) && SwitchOn(sw, 0, 0x01) && m_Terrain && m_Scene)
             Trace("shadow map"), m_Terrain->GetMain().RenderShadowMapPass(*m_Scene);
-        if (scene && SwitchOn(sw, 0, 0x06))
-            scene->GetTargets().SetCubeFaceCameras(view.GetCamera().GetCameraMatrix());
+        if (scene && SwitchOn(sw, 0, 0x06)) scene->GetTargets().SetCubeFaceCameras(view.GetCamera().GetCameraMatrix());
         if (scene && SwitchOn(sw, 0, 0x02)) {
             for (std::uint32_t face = 0; face < 6; ++face) {
                 CDspView* faceView = scene->GetTargets().GetEnvironmentView(face);
@@ -275,10 +257,8 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
                 if (!faceView || !faceView->Begin(kPassFaces)) continue;
                 Trace("fog environment face");
                 ClearFaceDepth();
-                if (atmosphere && SwitchOn(sw, 0, 0x08))
-                    Trace("sky"), atmosphere->RenderSkyObjects(*faceView);
-                if (skyDome && SwitchOn(sw, 0, 0x10))
-                    Trace("sky dome"), atmosphere->RenderSkyDome(*faceView, context);
+                if (atmosphere && SwitchOn(sw, 0, 0x08)) Trace("sky"), atmosphere->RenderSkyObjects(*faceView);
+                if (skyDome && SwitchOn(sw, 0, 0x10)) Trace("sky dome"), atmosphere->RenderSkyDome(*faceView, context);
                 faceView->End();
             }
         }
@@ -289,8 +269,8 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
 
     if (m_Terrain) m_Terrain->GetMain().CollectVisibleSectors(terrainFrustum);
     const SVisLitSettings& lit = m_LitSettings;
-    view.SetGlow((features & kFeatureGlow) != 0, {lit.greyscalePlane[0], lit.greyscalePlane[1],
-                                                  lit.greyscalePlane[2], lit.luminanceScale, lit.maskRange});
+    view.SetGlow((features & kFeatureGlow) != 0, {lit.greyscalePlane[0], lit.greyscalePlane[1], lit.greyscalePlane[2],
+                                                  lit.luminanceScale, lit.maskRange});
 
     if (SwitchOn(sw, 1, 0x40) && !m_Shot.skipEnvironment) RenderMainView(view, queue);
 
@@ -334,8 +314,7 @@ void CVisMain::RenderMainView(CDspView& view, CDrwRenderQueue& queue) {
         view.End();
     }
     if (SwitchOn(sw, 2, 0x20) && m_FlatShades && m_ActiveCameraKind == 0) {
-        static constexpr std::pair<std::uint32_t, std::uint32_t> kFlatShades[3] = {
-            {32, 2}, {96, 128}, {32, 64}};
+        static constexpr std::pair<std::uint32_t, std::uint32_t> kFlatShades[3] = {{32, 2}, {96, 128}, {32, 64}};
         for (const auto& [pass, kind] : kFlatShades) {
             if (!view.Begin(pass)) continue;
             Trace("flat shades " + std::to_string(pass));
@@ -369,8 +348,7 @@ void CVisMain::RenderMainView(CDspView& view, CDrwRenderQueue& queue) {
     }
 }
 
-void CVisMain::DrawRange(CDrwRenderQueue& queue, std::uint32_t mask, std::uint32_t first,
-                         std::uint32_t end) const {
+void CVisMain::DrawRange(CDrwRenderQueue& queue, std::uint32_t mask, std::uint32_t first, std::uint32_t end) const {
     if (m_PassTrace) {
         char text[64];
         std::snprintf(text, sizeof(text), "range 0x%x %u-%u", mask, first, end);
@@ -381,18 +359,15 @@ void CVisMain::DrawRange(CDrwRenderQueue& queue, std::uint32_t mask, std::uint32
 
 void CVisMain::RenderReflection(CDspView& view) {
     CDrwScene* scene = AsScene(m_Scene.get());
-    if (!scene || DspGetDisplay() == nullptr || DspGetDisplay()->GetDisplayParameters().waterQuality <= 1)
-        return;
+    if (!scene || DspGetDisplay() == nullptr || DspGetDisplay()->GetDisplayParameters().waterQuality <= 1) return;
     // The ocean's plane comes first once the ocean exists; until then the collected water plane.
     const CMatVector4 plane = m_Shot.frozenPlane ? m_Shot.plane : m_WaterPlane;
     if (plane.x == 0.0f && plane.y == 0.0f && plane.z == 0.0f && plane.w == 0.0f) return;
     CDrwSceneTargets& targets = scene->GetTargets();
-    targets.SetReflectionCamera(plane, view.GetCamera().GetCameraMatrix(),
-                                view.GetCamera().GetProjectionMatrix());
+    targets.SetReflectionCamera(plane, view.GetCamera().GetCameraMatrix(), view.GetCamera().GetProjectionMatrix());
     CDspView* reflection = targets.GetReflectionView();
     if (!reflection) return;
-    if (!m_Queues[kReflectionQueue])
-        m_Queues[kReflectionQueue] = std::make_unique<CDrwRenderQueue>(reflection);
+    if (!m_Queues[kReflectionQueue]) m_Queues[kReflectionQueue] = std::make_unique<CDrwRenderQueue>(reflection);
     CDrwRenderQueue& queue = *m_Queues[kReflectionQueue];
     queue.SetView(reflection);
     scene->GatherVisible(queue, kPassReflection, {std::min(m_FilterDistance, kReflectionFar), 0.001f, 0.0f});
@@ -423,8 +398,7 @@ void CVisMain::RenderNormalsPass(CDspView& view) {
     if (!m_Queues[kNormalsQueue]) m_Queues[kNormalsQueue] = std::make_unique<CDrwRenderQueue>(m_NormalsView);
     CDrwRenderQueue& queue = *m_Queues[kNormalsQueue];
     queue.SetView(m_NormalsView);
-    if (CDrwScene* scene = AsScene(m_Scene.get()))
-        scene->GatherVisible(queue, kPassNormals, {m_FilterDistance, 0.0f, 0.0f});
+    if (CDrwScene* scene = AsScene(m_Scene.get())) scene->GatherVisible(queue, kPassNormals, {m_FilterDistance, 0.0f, 0.0f});
     if (!m_NormalsView->Begin(kPassNormals)) return;
     Trace("normals");
     if (SwitchOn(m_PassSwitches, 1, 0x08)) {
