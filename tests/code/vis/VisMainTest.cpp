@@ -16,6 +16,10 @@
 #include "DspBaseTextures.h"
 #include "DspShaderTestKit.h"
 #include "DspView.h"
+#include "BaseMemoryStream.h"
+#include "DspMaterial.h"
+#include "MtlDiffuseSpecular.h"
+#include "TestMaterialRecord.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "GdAspectCollision.h"
@@ -1202,4 +1206,20 @@ TEST_F(VisMainTest, TheDebugOverlayDrawsLastAndGivesTheFramesValue) {
     vis.SetDebugOverlay(true);
     EXPECT_EQ(vis.Render(iso, 1), 7u);
     EXPECT_EQ(overlay.views, std::vector<CDspView*>{screen.view});
+}
+
+// Once a root exists, the meshes' special materials read as their own kinds.
+TEST_F(VisMainTest, TheRootMakesTheSpecialMaterialKindsReadable) {
+    MakeDisplay();
+    MakeWorld(true);
+    MakeRoot();
+    for (const std::uint16_t code : {CMtlDiffuseSpecular::kType, CMtlDiffuseSpecularMaskedColor::kType}) {
+        TestMaterialRecord record;
+        record.typeCode = code;
+        const std::string bytes = TestWriteMaterialRecord(record);
+        CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+        const std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(in);
+        ASSERT_NE(material, nullptr) << code;
+        EXPECT_EQ(material->GetMaterialType(), code);
+    }
 }
