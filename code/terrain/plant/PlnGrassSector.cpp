@@ -66,6 +66,8 @@ bool LinearColorSpace() {
 
 CPlnGrassSector::CPlnGrassSector(std::int32_t seed, CDspMaterial&) : m_Seed(seed) {}
 
+void CPlnGrassSector::SeedColorVariation(std::uint32_t seed) { VariationRandom() = CMatRandom(seed, kMultiplier); }
+
 void CPlnGrassSector::RebuildTemplate(const SPlnGrassParameters& p) {
     auto& vertices = m_Mesh.Vertices();
     auto& indices = m_Mesh.Indices();
