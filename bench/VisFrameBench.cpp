@@ -23,11 +23,7 @@
 #include "DspTestDoubles.h"
 #include "DspView.h"
 #include "FsFileSystem.h"
-#include "GdEntityQuadTree.h"
 #include "GdIdAdministration.h"
-#include "GdRandomGenerator.h"
-#include "GdTriggerManager.h"
-#include "GdWeatherManager.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "LogTriggerBase.h"
@@ -37,6 +33,7 @@
 #include "TestImageFile.h"
 #include "TestTempDir.h"
 #include "VisIsoCameraController.h"
+#include "VisMainTestKit.h"
 #include "VisMain.h"
 #include "VisManager.h"
 #include "VisTime.h"
@@ -140,13 +137,6 @@ struct SScene {
         vis.reset();
         logic.reset();
         view->Release();
-        CVisManager::DestroyInstance();
-        CVisTime::DestroyInstance();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdWeatherManager::Destroy();
-        CGdEntityQuadTree::DestroyInstance();
         CBaseTimer::GetInstance().ClearFixedDelta();
     }
     void Frame() {
@@ -161,6 +151,7 @@ struct SScene {
         display.EndFrame();
     }
 
+    VisWorldGuard guard;  // what the world leaves behind goes last
     CLogTriggerEditor trigger{10.0f};
     std::unique_ptr<CLogTypeEditorEmptyMap> logic;
     std::unique_ptr<CVisMain> vis;
