@@ -22,3 +22,8 @@ void CEdDebugOverlayBridge::DrawText(CDspView& view, const std::string& text, fl
 void CEdDebugOverlayBridge::AddLabel(const std::string& text, const CMatVector3& position) {
     if (CDebugMain* overlay = GetDebugOverlay()) overlay->AddLabel(text, position);
 }
+
+int CEdDebugOverlayBridge::Draw(CDspView& view) {
+    CDebugMain* overlay = GetDebugOverlay();
+    return overlay ? overlay->Draw(view) : 0;
+}

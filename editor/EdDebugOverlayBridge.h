@@ -17,6 +17,7 @@ public:
     void UnregisterPage(int id) override;
     void DrawText(CDspView& view, const std::string& text, float x, float y, bool offset) override;
     void AddLabel(const std::string& text, const CMatVector3& position) override;
+    int Draw(CDspView& view) override;
 
 private:
     IVisDebugOverlay* m_Previous;

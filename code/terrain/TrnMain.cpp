@@ -291,15 +291,9 @@ CMatVector3 CTrnMain::GetTerrainColor(float gx, float gz) const {
     const auto h = static_cast<std::int64_t>(m_Layers.height);
     // Inside the grid no wrapping is needed (grass asks this per blade).
     if (gx >= 0.0f && gz >= 0.0f && x + 1 < w && z + 1 < h) {
-        auto colour = [&](std::int64_t cx, std::int64_t cz) {
-            const float* c = m_Maps->GetLayerColor(m_Layers.At(std::uint32_t(cx), std::uint32_t(cz)));
-            return CMatVector3{c[0], c[1], c[2]};
-        };
-        const float fx = gx - float(x), fz = gz - float(z);
-        const CMatVector3 c00 = colour(x, z), c10 = colour(x + 1, z), c01 = colour(x, z + 1), c11 = colour(x + 1, z + 1);
-        const CMatVector3 top = c00 + (c10 - c00) * fx;
-        const CMatVector3 bottom = c01 + (c11 - c01) * fx;
-        return top + (bottom - top) * fz;
+        const auto cx = std::uint32_t(x), cz = std::uint32_t(z);
+        return BlendCellColors(GetCellColor(cx, cz), GetCellColor(cx + 1, cz), GetCellColor(cx, cz + 1),
+                               GetCellColor(cx + 1, cz + 1), gx - float(x), gz - float(z));
     }
     auto colour = [&](std::int64_t cx, std::int64_t cz) {
         const auto wx = static_cast<std::uint32_t>(((cx % w) + w) % w);
@@ -307,12 +301,13 @@ CMatVector3 CTrnMain::GetTerrainColor(float gx, float gz) const {
         const float* c = m_Maps->GetLayerColor(m_Layers.At(wx, wz));
         return CMatVector3{c[0], c[1], c[2]};
     };
-    const float fx = std::fmod(gx, 1.0f);
-    const float fz = std::fmod(gz, 1.0f);
-    const CMatVector3 c00 = colour(x, z), c10 = colour(x + 1, z), c01 = colour(x, z + 1), c11 = colour(x + 1, z + 1);
-    const CMatVector3 top = c00 + (c10 - c00) * fx;
-    const CMatVector3 bottom = c01 + (c11 - c01) * fx;
-    return top + (bottom - top) * fz;
+    return BlendCellColors(colour(x, z), colour(x + 1, z), colour(x, z + 1), colour(x + 1, z + 1),
+                           std::fmod(gx, 1.0f), std::fmod(gz, 1.0f));
+}
+
+CMatVector3 CTrnMain::GetCellColor(std::uint32_t x, std::uint32_t z) const {
+    const float* c = m_Maps->GetLayerColor(m_Layers.data[std::size_t(z) * m_Layers.width + x]);
+    return {c[0], c[1], c[2]};
 }
 
 float* CTrnMain::GetLighting() { return m_Display ? m_Display->GetLighting().data() : nullptr; }

@@ -110,6 +110,17 @@ public:
 
     // Bilinear blend of the layers' mean colours at a grid position, wrapped at the grid's edges.
     CMatVector3 GetTerrainColor(float gx, float gz) const;
+    // The blend GetTerrainColor makes of the four cell colours around a point (fractions fx, fz from c00).
+    static CMatVector3 BlendCellColors(const CMatVector3& c00, const CMatVector3& c10, const CMatVector3& c01,
+                                       const CMatVector3& c11, float fx, float fz) {
+        const CMatVector3 top = c00 + (c10 - c00) * fx;
+        const CMatVector3 bottom = c01 + (c11 - c01) * fx;
+        return top + (bottom - top) * fz;
+    }
+    // The mean colour of the layer of cell (x, z), which must lie inside the layer grid; callers that blend many
+    // points of a few cells keep these and blend them with BlendCellColors.
+    CMatVector3 GetCellColor(std::uint32_t x, std::uint32_t z) const;
+    const STrnLayerGrid& GetLayerGrid() const { return m_Layers; }
 
     // The display's 12-float atmosphere record; null before Create.
     float* GetLighting();

@@ -22,6 +22,9 @@ public:
     virtual void DrawText(CDspView& view, const std::string& text, float x, float y, bool offset) = 0;
     // A label drawn at a world position in the next frame.
     virtual void AddLabel(const std::string& text, const CMatVector3& position) = 0;
+    // Draws the shown page and the gathered text into the view; → the overlay's value (1 when drawn, 0 when
+    // nothing was drawn, as the null object answers).
+    virtual int Draw(CDspView& /*view*/) { return 0; }
 
     // Not owned; null installs the null object.
     static void Set(IVisDebugOverlay* overlay);

@@ -15,6 +15,7 @@
 #include "GeoHeightField.h"
 #include "DrwScene.h"
 #include "LogTypeBase.h"
+#include "MtlFrame.h"
 #include "MtlWaterParameters.h"
 #include "VisImpostor.h"
 #include "SkAnimation.h"
@@ -57,6 +58,8 @@ SVisOverlaySwitches& CVisMain::GetOverlaySwitches() { return g_Switches; }
 CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundArgument*/, void* managerArgument,
                    CGdLoadProgress* progress)
     : m_LogType(logType), m_Progress(progress) {
+    // Meshes of the visuals name the special materials by type code: their kinds must be readable first.
+    MtlRegisterMaterialKinds();
     LoadWaterParameters();
     try {
         // The manager: made by the first root, shared by later ones.

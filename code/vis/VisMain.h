@@ -187,8 +187,9 @@ public:
     void UploadLighting();
     // After a device reset: the terrain visual's device resources, then the full lighting upload.
     void OnDeviceReset();
-    // Draws every pass of the frame into the camera's view (the flag is not used). → the frame statistics, or
-    // 0 without a view.
+    // Draws every pass of the frame into the camera's view (the flag is not used). → the nodes drawn (the
+    // first frame statistic), or with the debug-overlay flag set the overlay's value after drawing it into
+    // the view; 0 without a view.
     std::uint32_t Render(CVisCameraController& camera, int flag);
     std::uint32_t Render(CDspView& view, int flag);
     // Eight back-buffer-sized targets (format 1); the first six filter by point and clamp. Replaces earlier ones.
@@ -237,7 +238,7 @@ public:
     // The figure visuals raise it while a figure is invisible: the frame then draws the normals pass.
     static void SetNormalsPass(bool on);
     static bool IsNormalsPass();
-    // Frame statistics: nodes drawn and three counts of the main queue, each the difference over the last frame.
+    // Frame statistics of the last frame: nodes drawn and the main queue's contexts, draw records and sort items.
     const std::uint32_t* GetFrameStatistics() const { return m_Statistics; }
     std::uint8_t GetActiveCameraKind() const { return m_ActiveCameraKind; }
     const CMatMatrix43& GetFrameCamera() const { return m_FrameCamera; }

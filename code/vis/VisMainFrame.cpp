@@ -21,6 +21,7 @@
 #include "MatMatrix44.h"
 #include "TrnMain.h"
 #include "VisCameraController.h"
+#include "VisDebugOverlay.h"
 #include "VisFOW.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
@@ -211,7 +212,6 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
         context.lighting = &m_LightingValues;
     }
 
-    const CDrwRenderQueue::SStatistics before = queue.GetStatistics();
     std::uint32_t collected = 0;
     if (scene) {
         scene->GatherVisible(queue, kPassMain, {m_FilterDistance, 0.0f, 0.0f});
@@ -274,13 +274,16 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
 
     if (SwitchOn(sw, 1, 0x40) && !m_Shot.skipEnvironment) RenderMainView(view, queue);
 
-    const CDrwRenderQueue::SStatistics after = queue.GetStatistics();
+    // The queue starts its lists afresh with every gathering, so what it holds now is this frame's count; a
+    // difference to the last frame's lists would read 0 for every unchanged frame.
+    const CDrwRenderQueue::SStatistics frame = queue.GetStatistics();
     m_Statistics[0] = collected;
-    m_Statistics[1] = after.renderContexts - before.renderContexts;
-    m_Statistics[2] = after.drawRecords - before.drawRecords;
-    m_Statistics[3] = after.sortItems - before.sortItems;
+    m_Statistics[1] = frame.renderContexts;
+    m_Statistics[2] = frame.drawRecords;
+    m_Statistics[3] = frame.sortItems;
     if ((features & kFeatureAutoExposure) && m_ExposureSamples == 0 && scene)
         scene->GetTargets().DownsampleLuminance();
+    if (m_DebugOverlay) return static_cast<std::uint32_t>(IVisDebugOverlay::Get().Draw(view));
     return m_Statistics[0];
 }
 

@@ -214,12 +214,6 @@ void CMtlDiffuseSpecularMaskedColor::DescribeKind(CDspMaterialDescription& d) {
     d.AddAlphaTestFlag();
 }
 
-CMtlDiffuseSpecularMaskedColorRuntimeData::CMtlDiffuseSpecularMaskedColorRuntimeData()
-    : CDspMaterialDynamicData(1, 0) {
-    const float initial[4] = {1.0f, 0.0f, 1.0f, 0.3f};
-    SetVector0(initial);
-}
-
 // ---- handlers ----
 
 CMtlDiffuseSpecularHandler::CMtlDiffuseSpecularHandler()

@@ -6,6 +6,7 @@
 #include "DspGeneratedShader.h"
 #include "DspMaterial.h"
 #include "DspMaterialHandler.h"
+#include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 
 class CBaseStreamInput;
 class CDspStdTexture;
@@ -128,10 +129,6 @@ public:
     float maskedColor[3] = {1.0f, 0.0f, 1.0f};
 };
 
-// The masked colour of one draw: one vector (red, green, blue, glow), (1, 0, 1, 0.3) as the visualisation makes it.
-struct CMtlDiffuseSpecularMaskedColorRuntimeData : CDspMaterialDynamicData {
-    CMtlDiffuseSpecularMaskedColorRuntimeData();
-};
 
 // The family's shader classes (tests compile every variant through them).
 namespace MtlDiffuseSpecularShaderClasses {

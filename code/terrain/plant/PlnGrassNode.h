@@ -82,6 +82,10 @@ public:
     void Build(std::int32_t a, std::int32_t b, bool force, const SPlnGrassParameters& p,
                const SPlnGrassSectorParameters& s);
 
+    // Restarts the generator of the blades' colour variation, which every sector and layer share (so two
+    // builds of one square differ in colour); tests and tools pin the colours of a build this way.
+    static void SeedColorVariation(std::uint32_t seed);
+
     std::uint32_t GetBladeCount() const { return m_BladeCount; }
     std::uint32_t GetBladeCapacity() const { return m_BladeCapacity; }
     std::int32_t GetColumn() const { return m_Column; }

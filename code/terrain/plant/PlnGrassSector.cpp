@@ -19,9 +19,10 @@ CMatRandom& VariationRandom() {
     return random;
 }
 
-std::uint32_t PackColor(const CMatVector3& c, std::uint32_t alpha) {
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f) & 0xFFu; };
-    return byte(c.z) | byte(c.y) << 8 | byte(c.x) << 16 | (alpha & 0xFFu) << 24;
+inline std::uint32_t ColorByte(float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f) & 0xFFu; }
+
+inline std::uint32_t PackColor(const CMatVector3& c, std::uint32_t alpha) {
+    return ColorByte(c.z) | ColorByte(c.y) << 8 | ColorByte(c.x) << 16 | (alpha & 0xFFu) << 24;
 }
 
 CMatVector3 Square(const CMatVector3& c) { return {c.x * c.x, c.y * c.y, c.z * c.z}; }
@@ -65,6 +66,8 @@ bool LinearColorSpace() {
 }  // namespace
 
 CPlnGrassSector::CPlnGrassSector(std::int32_t seed, CDspMaterial&) : m_Seed(seed) {}
+
+void CPlnGrassSector::SeedColorVariation(std::uint32_t seed) { VariationRandom() = CMatRandom(seed, kMultiplier); }
 
 void CPlnGrassSector::RebuildTemplate(const SPlnGrassParameters& p) {
     auto& vertices = m_Mesh.Vertices();
@@ -156,6 +159,33 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
         return low;
     };
 
+    // Likewise its blades blend the colours of a few cells: look each up once (from the layer's entry) and blend
+    // them as the terrain does; points the block does not cover ask the terrain.
+    constexpr std::int64_t kSpan = 4;
+    const CTrnMain* terrain = s.terrain;
+    const STrnLayerGrid* grid = terrain && !terrain->GetLayerGrid().IsEmpty() ? &terrain->GetLayerGrid() : nullptr;
+    const auto blockX = static_cast<std::int64_t>(float(a) * size / c);
+    const auto blockZ = static_cast<std::int64_t>(float(b) * size / c);
+    CMatVector3 cells[kSpan][kSpan];
+    bool known[kSpan][kSpan] = {};
+    auto cell = [&](std::int64_t i, std::int64_t j) -> const CMatVector3& {
+        if (!known[j][i]) {
+            cells[j][i] = terrain->GetCellColor(std::uint32_t(blockX + i), std::uint32_t(blockZ + j));
+            known[j][i] = true;
+        }
+        return cells[j][i];
+    };
+    auto terrainColor = [&](float gx, float gz) -> CMatVector3 {
+        if (!terrain) return {};
+        const auto x = static_cast<std::int64_t>(gx), z = static_cast<std::int64_t>(gz);
+        const std::int64_t i = x - blockX, j = z - blockZ;
+        if (grid && gx >= 0.0f && gz >= 0.0f && x + 1 < std::int64_t(grid->width) && z + 1 < std::int64_t(grid->height) &&
+            i >= 0 && j >= 0 && i + 1 < kSpan && j + 1 < kSpan)
+            return CTrnMain::BlendCellColors(cell(i, j), cell(i + 1, j), cell(i, j + 1), cell(i + 1, j + 1),
+                                             gx - float(x), gz - float(z));
+        return terrain->GetTerrainColor(gx, gz);
+    };
+
     auto& vertices = m_Mesh.Vertices();
     std::size_t counter = 0;
     for (std::uint32_t k = 0; k < m_BladeCount && counter + 4 <= vertices.size(); ++k) {
@@ -164,7 +194,7 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
         const auto i = static_cast<std::int64_t>(x / c), j = static_cast<std::int64_t>(z / c);
         if (!MaskBit(s.mask, i, j)) continue;
         const float y = footHeight(i, std::int64_t(x / c + p.bladeWidth), j, std::int64_t(z / c + p.bladeWidth));
-        CMatVector3 t = s.terrain ? s.terrain->GetTerrainColor(x / c, z / c) : CMatVector3{};
+        CMatVector3 t = terrainColor(x / c, z / c);
         if (linear) t = Square(t);
         const CMatVector3 blade = base * (1.0f - p.colorVariation) + ColorVariation(0.5f) * p.colorVariation;
         const std::uint32_t upperTerrain = PackColor(t, tipAlpha), upperBlade = PackColor(blade, 255);

@@ -1,19 +1,5 @@
 #include "MatRandom.h"
 
-namespace {
-constexpr double kTwoToMinus32 = 1.0 / 4294967296.0;
-}
-
-float CMatRandom::GetFloat() {
-    state *= multiplier;
-    return static_cast<float>(double(state) * kTwoToMinus32);
-}
-
-float CMatRandom::GetSignedFloat() {
-    state *= multiplier;
-    return static_cast<float>(double(static_cast<int32_t>(state)) * kTwoToMinus32);
-}
-
 int32_t CMatRandom::NextInt(int32_t low, int32_t high) {
     state *= multiplier;
     const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(high) - low + 1);

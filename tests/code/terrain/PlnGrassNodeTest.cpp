@@ -13,6 +13,7 @@
 #include "PlnGrassNode.h"
 #include "TestDrwScene.h"
 #include "TrnMain.h"
+#include "TrnTextureManager.h"
 #include "TrnTestWorld.h"
 
 // The grass node and its sectors over a recording display: window, blade templates, placement, scrolling.
@@ -340,4 +341,46 @@ TEST_F(PlnGrassNodeTest, ColourPassQueuesTheSectorsWithBladesInsideTheFadeEnd) {
     }
     view->End();
     view->Release();
+}
+
+// Every byte a build writes into the blades of a window (places, heights, terrain and blade colours) for a fixed
+// world: layers of distinct colours in a diagonal pattern, patchy density and a few mask holes. The hashes were
+// taken from the straightforward per-blade build; a faster build must give the same bytes.
+TEST_F(PlnGrassNodeTest, AWindowsBladesKeepTheirBytes) {
+    CTrnTextureManager& maps = *terrain->GetTextureMaps();
+    for (std::uint32_t id = 0; id < 32; ++id) {
+        // The mean colours come from loaded textures; set them directly here.
+        auto* colour = const_cast<float*>(maps.GetLayerColor(id));
+        colour[0] = float(id % 4) / 3.0f, colour[1] = float(id / 4 % 4) / 3.0f, colour[2] = float(id / 16) * 0.9f;
+    }
+    for (std::uint32_t z = 0; z < 64; ++z)
+        for (std::uint32_t x = 0; x < 64; ++x) density[z * 64 + x] = std::uint8_t((x * 7 + z * 13) % 5 * 30);
+    for (std::uint32_t j = 0; j < kMapCells; j += 7) ClearMaskBit((j * 3) % kMapCells, j);
+    auto node = MakeNode();
+    node->RebuildTemplates();
+    const std::pair<float, float> cameras[] = {{20.0f, 30.0f}, {200.0f, 180.0f}};
+    const std::uint64_t expected[] = {12825001785351785235ull, 11127471287183754239ull};
+    for (int n = 0; n < 2; ++n) {
+        CPlnGrassSector::SeedColorVariation(99);
+        node->Update(CameraAt(cameras[n].first, cameras[n].second));
+        node->RebuildAll();
+        std::uint64_t hash = 1469598103934665603ull;
+        std::uint64_t vertices = 0;
+        auto add = [&hash](const void* data, std::size_t size) {
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            for (std::size_t k = 0; k < size; ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
+        };
+        // What a build writes (the template's bytes come from the process-wide seed counter).
+        for (const auto& sector : node->GetSectors()) {
+            const auto& v = sector->GetMesh().Vertices();
+            const std::size_t used = std::size_t(sector->GetPrimitiveCount()) * 2;
+            vertices += used;
+            for (std::size_t k = 0; k < used; ++k) {
+                add(&v[k].x, 12);
+                add(&v[k].terrainColor, 8);
+            }
+        }
+        EXPECT_GT(vertices, 10000u);
+        EXPECT_EQ(hash, expected[n]) << n;
+    }
 }

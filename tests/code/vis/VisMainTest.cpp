@@ -12,9 +12,14 @@
 
 #include "BaseTimer.h"
 #include "Config.h"
+#include "DrwRenderQueue.h"
 #include "DspBaseTextures.h"
 #include "DspShaderTestKit.h"
 #include "DspView.h"
+#include "BaseMemoryStream.h"
+#include "DspMaterial.h"
+#include "MtlDiffuseSpecular.h"
+#include "TestMaterialRecord.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "GdAspectCollision.h"
@@ -42,6 +47,7 @@
 #include "TrnSectorList.h"
 #include "TrnSectorTextureCache.h"
 #include "TrnTextureManager.h"
+#include "VisDebugOverlay.h"
 #include "VisFOW.h"
 #include "VisIsoCameraController.h"
 #include "VisFreeCameraController.h"
@@ -1130,4 +1136,90 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
     std::vector<std::string> mainWithout = mainPass;
     mainWithout.erase(std::find(mainWithout.begin(), mainWithout.end(), "range 0xd3 0-3072"));
     EXPECT_EQ(TraceFrame(vis, free), Join({{"shadow map"}, Repeat("environment face", 6), mainWithout}));
+}
+
+// The editor's trigger never advances: its step 0 ends at 0.1 s, where the clock stops, while the visuals
+// keep the frame timer's seconds through the real-time flag.
+TEST_F(VisMainTest, InTheEditorTheClockStopsAtATenthOfASecond) {
+    CLogTriggerEditor editorTrigger(10.0f);
+    logic = std::make_unique<VisTestLogType>(&editorTrigger, true);
+    CVisMain& vis = MakeRoot();
+    CVisTime& time = *CVisTime::GetInstance();
+    ASSERT_TRUE(time.IsRealTime());
+    CBaseTimer& timer = CBaseTimer::GetInstance();
+    timer.SetFixedDelta(0.04f);
+    for (int frame = 0; frame < 50; ++frame) {
+        timer.Update();
+        vis.Update();
+    }
+    EXPECT_FLOAT_EQ(time.GetClock(), 0.1f);
+    EXPECT_FLOAT_EQ(time.GetStepFraction(), 1.0f);
+    EXPECT_EQ(time.GetLastDelta(), 0.0f);
+    EXPECT_NEAR(time.GetSeconds(), timer.GetTotalTime(), 1e-4);
+    EXPECT_GT(time.GetSeconds(), 1.9f);
+    timer.ClearFixedDelta();
+    root.reset();
+}
+
+// The statistics are the counts of the last frame alone: an unchanged frame counts the same again.
+TEST_F(VisMainTest, FrameStatisticsCountEachFrameAlone) {
+    VisScreen screen(MakeDisplay());
+    MakeWorld(true);
+    CVisMain& vis = MakeRoot();
+    CVisIsoCameraController iso(screen.view, "Iso", {20.0f, 0.0f, 20.0f});
+    TraceFrame(vis, iso);
+    const std::vector<std::uint32_t> first(vis.GetFrameStatistics(), vis.GetFrameStatistics() + 4);
+    ASSERT_GT(first[1], 0u) << "the grass node's contexts";
+    TraceFrame(vis, iso);
+    const std::vector<std::uint32_t> second(vis.GetFrameStatistics(), vis.GetFrameStatistics() + 4);
+    EXPECT_EQ(second, first);
+}
+
+namespace {
+// An overlay that counts its frames into which view.
+class VisCountingOverlay : public IVisDebugOverlay {
+public:
+    VisCountingOverlay() { IVisDebugOverlay::Set(this); }
+    ~VisCountingOverlay() override { IVisDebugOverlay::Set(nullptr); }
+    int RegisterPage(FPage) override { return 0; }
+    void UnregisterPage(int) override {}
+    void DrawText(CDspView&, const std::string&, float, float, bool) override {}
+    void AddLabel(const std::string&, const CMatVector3&) override {}
+    int Draw(CDspView& view) override {
+        views.push_back(&view);
+        return 7;
+    }
+    std::vector<CDspView*> views;
+};
+}  // namespace
+
+// With the debug-overlay flag the frame ends by drawing the overlay into its view and answers its value.
+TEST_F(VisMainTest, TheDebugOverlayDrawsLastAndGivesTheFramesValue) {
+    VisScreen screen(MakeDisplay());
+    MakeWorld(true);
+    CVisMain& vis = MakeRoot();
+    VisCountingOverlay overlay;
+    CVisIsoCameraController iso(screen.view, "Iso", {20.0f, 0.0f, 20.0f});
+    iso.Update();
+    EXPECT_EQ(vis.Render(iso, 1), vis.GetFrameStatistics()[0]);
+    EXPECT_TRUE(overlay.views.empty());
+    vis.SetDebugOverlay(true);
+    EXPECT_EQ(vis.Render(iso, 1), 7u);
+    EXPECT_EQ(overlay.views, std::vector<CDspView*>{screen.view});
+}
+
+// Once a root exists, the meshes' special materials read as their own kinds.
+TEST_F(VisMainTest, TheRootMakesTheSpecialMaterialKindsReadable) {
+    MakeDisplay();
+    MakeWorld(true);
+    MakeRoot();
+    for (const std::uint16_t code : {CMtlDiffuseSpecular::kType, CMtlDiffuseSpecularMaskedColor::kType}) {
+        TestMaterialRecord record;
+        record.typeCode = code;
+        const std::string bytes = TestWriteMaterialRecord(record);
+        CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+        const std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(in);
+        ASSERT_NE(material, nullptr) << code;
+        EXPECT_EQ(material->GetMaterialType(), code);
+    }
 }
