@@ -7,6 +7,7 @@
 #include "GdObjectTestKit.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -391,4 +392,19 @@ TEST_F(EdPropertyPageTest, DestroyingThePageFreesItsSnapshot) {
     ASSERT_NE(page->GetPendingUndo(), nullptr);
     page.reset();
     Select({b});
+}
+
+TEST_F(EdPropertyPageTest, ChoosingATeamOrKitWritesThePageBack) {
+    Select({a});
+    auto* team = page->findChild<QComboBox*>(S("m_pTeam"));
+    auto* kit = page->findChild<QComboBox*>(S("m_pPlayerKit"));
+    page->Line("m_pValueX")->setText(S("24"));
+    emit team->textActivated(S("none"));
+    EXPECT_FLOAT_EQ(a->GetWorldPosition().x, 24.0f);
+    page->Line("m_pValueZ")->setText(S("36"));
+    emit kit->textActivated(S("none"));
+    EXPECT_FLOAT_EQ(a->GetWorldPosition().z, 36.0f);
+    EXPECT_EQ(page->GetShownEntity(), a);
+    EXPECT_EQ(page->Text("m_pValueZ"), S("36"));
+    EXPECT_EQ(Undo().GetCount(), 1u);
 }
