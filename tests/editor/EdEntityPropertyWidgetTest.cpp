@@ -26,6 +26,7 @@
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
 #include "GdAspectNPCTag.h"
+#include "GdEntityZone.h"
 #include "GdObject.h"
 #include "SignalHandler.h"
 
@@ -406,5 +407,19 @@ TEST_F(EdPropertyPageTest, ChoosingATeamOrKitWritesThePageBack) {
     EXPECT_FLOAT_EQ(a->GetWorldPosition().z, 36.0f);
     EXPECT_EQ(page->GetShownEntity(), a);
     EXPECT_EQ(page->Text("m_pValueZ"), S("36"));
+    EXPECT_EQ(Undo().GetCount(), 1u);
+}
+
+TEST_F(EdPropertyPageTest, ZonesTakeAPositionButNoAngles) {
+    CGdEntityScriptZone* zone = CreateScriptZone(CMatVector3(30.0f, 0.0f, 30.0f), CEdUndoRedoEntity::ZoneBox(4.0f, 2.0f));
+    Select({zone});
+    EXPECT_EQ(page->Text("m_pType"), S("ScriptZone"));
+    EXPECT_FALSE(page->Line("m_pAngleY")->isEnabled());
+    page->Line("m_pAngleY")->setText(S("90"));
+    page->Type("m_pValueX", S("35"));
+    EXPECT_FLOAT_EQ(zone->GetWorldPosition().x, 35.0f);
+    EXPECT_EQ(zone->GetAngle().y, 0.0f);
+    // The refresh leaves the angle rows of a zone alone (they carry its sizes).
+    EXPECT_EQ(page->Text("m_pAngleY"), S("90"));
     EXPECT_EQ(Undo().GetCount(), 1u);
 }
