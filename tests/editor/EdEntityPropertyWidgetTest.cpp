@@ -6,11 +6,15 @@
 #include "GdFigureTestKit.h"
 #include "GdObjectTestKit.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -58,6 +62,14 @@ public:
         return Line(name)->text();
     }
     QTabWidget* Tab() const { return m_pTab; }
+    // An upgrade check box as the building rows put them on their page.
+    QPointer<QCheckBox> AddUpgradeBox(int id) {
+        auto* box = new QCheckBox(m_pLayoutBuildingUpgrades);
+        m_pBuildingUpgradesLayout->addWidget(box);
+        m_pUpgradeButtons->addButton(box, id);
+        m_UpgradeBoxes.push_back(box);
+        return box;
+    }
     // Types the text and presses Return.
     void Type(const char* name, const QString& text) {
         QLineEdit* edit = Line(name);
@@ -422,4 +434,15 @@ TEST_F(EdPropertyPageTest, ZonesTakeAPositionButNoAngles) {
     // The refresh leaves the angle rows of a zone alone (they carry its sizes).
     EXPECT_EQ(page->Text("m_pAngleY"), S("90"));
     EXPECT_EQ(Undo().GetCount(), 1u);
+}
+
+TEST_F(EdPropertyPageTest, EmptyingThePageDeletesTheUpgradeBoxes) {
+    Select({a});
+    QPointer<QCheckBox> first = page->AddUpgradeBox(12), second = page->AddUpgradeBox(13);
+    Select({b});
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(page->findChild<QButtonGroup*>(S("m_pUpgradeButtons"))->buttons().isEmpty());
+    // A page emptied twice deletes nothing twice.
+    page->ClearPage();
 }
