@@ -24,15 +24,6 @@
 
 namespace {
 
-QString S(const char* text) {
-    return QString::fromLatin1(text);
-}
-
-QStringList Names(std::initializer_list<const char*> texts) {
-    QStringList out;
-    for (const char* t : texts) out << S(t);
-    return out;
-}
 
 class EdPropertyFormTest : public ::testing::Test {
 protected:
@@ -179,10 +170,10 @@ TEST_F(EdPropertyFormTest, WidgetsCarryTheirKindTextAndState) {
             EXPECT_EQ(group->title(), text);
         }
     }
-    EXPECT_EQ(form.windowTitle(), S("Entity"));
-    EXPECT_EQ(form.objectName(), S("CEdEntityPropertyWidgetBase"));
+    EXPECT_EQ(form.windowTitle(), EdText("Entity"));
+    EXPECT_EQ(form.objectName(), EdText("CEdEntityPropertyWidgetBase"));
     EXPECT_EQ(Child<QPushButton>("m_pCopyPos")->toolTip(),
-              S("Copy this entities' position to clipboard for easy script insertion"));
+              EdText("Copy this entities' position to clipboard for easy script insertion"));
     EXPECT_TRUE(Child<QPushButton>("m_pBtnSwitchState")->isCheckable());
 }
 
@@ -190,7 +181,7 @@ TEST_F(EdPropertyFormTest, TabsGeometryAndInitialValues) {
     auto* tab = Child<QTabWidget>("m_pTab");
     QStringList texts;
     for (int i = 0; i < tab->count(); ++i) texts << tab->tabText(i);
-    EXPECT_EQ(texts, (Names({"GameData", "Loot", "Building Upgrades", "Portal", "Water", "Merchant",
+    EXPECT_EQ(texts, (EdTexts({"GameData", "Loot", "Building Upgrades", "Portal", "Water", "Merchant",
                                   "Music Zone"})));
     EXPECT_EQ(tab->geometry(), QRect(320, 0, 480, 200));
     EXPECT_EQ(Child<QGroupBox>("m_pGroupEntityData")->geometry(), QRect(0, 0, 189, 200));
@@ -203,7 +194,7 @@ TEST_F(EdPropertyFormTest, TabsGeometryAndInitialValues) {
     EXPECT_EQ(spawn->value(), 20);
     EXPECT_EQ(spawn->minimum(), 0);
     EXPECT_EQ(spawn->maximum(), 99);
-    EXPECT_EQ(spawn->specialValueText(), S("0"));
+    EXPECT_EQ(spawn->specialValueText(), EdText("0"));
     auto* level = Child<QSpinBox>("m_pLevel");
     EXPECT_EQ(level->maximum(), 99);
     auto* slider = Child<QSlider>("m_pMusicProbability");
@@ -225,7 +216,7 @@ TEST_F(EdPropertyFormTest, TabsGeometryAndInitialValues) {
 }
 
 TEST_F(EdPropertyFormTest, CaptionLabelsAreColouredAndFramedValueLabelsPlain) {
-    const QStringList plain = Names({"m_pEntityId", "m_pType", "m_pTextLabelTimeTill", "m_pMusicProbabilityText"});
+    const QStringList plain = EdTexts({"m_pEntityId", "m_pType", "m_pTextLabelTimeTill", "m_pMusicProbabilityText"});
     const QList<QLabel*> labels = form.findChildren<QLabel*>();
     ASSERT_GT(labels.size(), 40);
     for (QLabel* label : labels) {
@@ -251,7 +242,7 @@ TEST_F(EdPropertyFormTest, ThirtyThreeSlotsInTheirOrder) {
         names << QString::fromLatin1(method.methodSignature());
         if (method.access() == QMetaMethod::Public) publicSlots << names.back();
     }
-    const QStringList expected = Names({
+    const QStringList expected = EdTexts({
         "OnCopyPos()", "languageChange()", "OnPlayerKitChanged(QString)", "UpdateEntityWorldData()",
         "OnRemoveLoot()", "OnItemDoubleClicked()", "OnTeamChanged(QString)", "OnUnitCountChanged(int)",
         "OnUpdateWaterBlockbits()", "OnBuildingUpgradeSelected(int)", "OnBuildingFlattenModeChanged(bool)",
@@ -262,7 +253,7 @@ TEST_F(EdPropertyFormTest, ThirtyThreeSlotsInTheirOrder) {
         "OnRemoveItem()", "OnMerchantItemDoubleClicked()", "OnSelectMusicLoopB()", "OnSelectMusicLoopAltB()",
         "OnSelectMusicOpenerB()", "OnSelectMusicOpenerAltB()"});
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(publicSlots, Names({"OnCopyPos()"}));
+    EXPECT_EQ(publicSlots, EdTexts({"OnCopyPos()"}));
 }
 
 // Each control reaches its slot, whose default only warns with its own signature.
@@ -272,9 +263,9 @@ TEST_F(EdPropertyFormTest, ControlsReachTheirSlotsWhoseDefaultsWarn) {
     auto activate = [this](const char* name) {
         return [this, name] {
             auto* combo = Child<QComboBox>(name);
-            combo->addItem(S("a"));
+            combo->addItem(EdText("a"));
             emit combo->activated(0);
-            emit combo->textActivated(S("a"));
+            emit combo->textActivated(EdText("a"));
         };
     };
     struct SCase {
@@ -342,18 +333,18 @@ TEST_F(EdPropertyFormTest, ControlsReachTheirSlotsWhoseDefaultsWarn) {
         warnings.Take();
         c.use();
         QStringList expected;
-        expected << S("CEdEntityPropertyWidgetBase::%1: Not implemented yet").arg(S(c.slot));
+        expected << EdText("CEdEntityPropertyWidgetBase::%1: Not implemented yet").arg(EdText(c.slot));
         EXPECT_EQ(warnings.Take(), expected);
     }
     // The slots the page connects itself warn the same way.
     for (const char* slot : {"UpdateEntityWorldData()", "OnMapChanged()"}) {
         QMetaObject::invokeMethod(&form, QByteArray(slot).chopped(2).constData());
         EXPECT_EQ(warnings.Take(),
-                  QStringList(S("CEdEntityPropertyWidgetBase::%1: Not implemented yet").arg(S(slot))));
+                  QStringList(EdText("CEdEntityPropertyWidgetBase::%1: Not implemented yet").arg(EdText(slot))));
     }
     QMetaObject::invokeMethod(&form, "ResetUndo", Q_ARG(CGdEntityPositioned*, nullptr));
     EXPECT_EQ(warnings.Take(),
-              QStringList(S("CEdEntityPropertyWidgetBase::ResetUndo(CGdEntityPositioned*): Not implemented yet")));
+              QStringList(EdText("CEdEntityPropertyWidgetBase::ResetUndo(CGdEntityPositioned*): Not implemented yet")));
 }
 
 TEST(EdPropertyFormLineEdits, ReturnAndFocusLossReachTheirSlot) {

@@ -36,15 +36,6 @@
 
 namespace {
 
-QString S(const char* text) {
-    return QString::fromLatin1(text);
-}
-
-QStringList Names(std::initializer_list<const char*> texts) {
-    QStringList out;
-    for (const char* t : texts) out << S(t);
-    return out;
-}
 
 enum : uint16_t { kCrate = 10 };
 
@@ -143,23 +134,23 @@ protected:
 }  // namespace
 
 TEST_F(EdPropertyPageTest, AFreshPageIsEmpty) {
-    EXPECT_EQ(page->Text("m_pEntityId"), S("0"));
-    EXPECT_EQ(page->Text("m_pType"), S(""));
+    EXPECT_EQ(page->Text("m_pEntityId"), EdText("0"));
+    EXPECT_EQ(page->Text("m_pType"), EdText(""));
     EXPECT_EQ(page->GetShownEntity(), nullptr);
     EXPECT_EQ(page->GetPendingUndo(), nullptr);
     for (const char* name : {"m_pValueX", "m_pValueZ", "m_pAngleX", "m_pTag"}) EXPECT_FALSE(page->Line(name)->isEnabled()) << name;
-    EXPECT_FALSE(page->findChild<QPushButton*>(S("m_pCopyPos"))->isEnabled());
-    EXPECT_TRUE(page->findChild<QWidget*>(S("m_pFrameValueAngleY"))->isHidden());
+    EXPECT_FALSE(page->findChild<QPushButton*>(EdText("m_pCopyPos"))->isEnabled());
+    EXPECT_TRUE(page->findChild<QWidget*>(EdText("m_pFrameValueAngleY"))->isHidden());
     EXPECT_TRUE(page->Tab()->isTabEnabled(CEdEntityPropertyWidgetBase::PAGE_GAMEDATA));
     EXPECT_FALSE(page->Tab()->isTabEnabled(CEdEntityPropertyWidgetBase::PAGE_LOOT));
-    EXPECT_EQ(page->findChild<QLineEdit*>(S("m_pTimeStart"))->inputMask(), S("99:99"));
+    EXPECT_EQ(page->findChild<QLineEdit*>(EdText("m_pTimeStart"))->inputMask(), EdText("99:99"));
     QStringList columns;
-    auto* loot = page->findChild<QTreeWidget*>(S("m_pLstLoot"));
+    auto* loot = page->findChild<QTreeWidget*>(EdText("m_pLstLoot"));
     for (int i = 0; i < loot->columnCount(); ++i) columns << loot->headerItem()->text(i);
-    EXPECT_EQ(columns, (Names({"Index", "Type", "Loot", "ID", "DropChance"})));
+    EXPECT_EQ(columns, (EdTexts({"Index", "Type", "Loot", "ID", "DropChance"})));
     EXPECT_STREQ(page->metaObject()->className(), "CEdEntityPropertyWidgetBase");
     // Nothing shown: a write-back does nothing.
-    page->Line("m_pValueX")->setText(S("50"));
+    page->Line("m_pValueX")->setText(EdText("50"));
     page->OnUpdateEntity();
     EXPECT_EQ(Undo().GetCount(), 0u);
 }
@@ -169,21 +160,21 @@ TEST_F(EdPropertyPageTest, SelectingShowsTheEntityAndTakesASnapshot) {
     new CGdAspectNPCTag(*a, "Crate_A");
     Select({a});
     EXPECT_EQ(page->GetShownEntity(), a);
-    EXPECT_EQ(page->Text("m_pType"), S("Object"));
-    EXPECT_EQ(page->Text("m_pValueX"), S("20"));
-    EXPECT_EQ(page->Text("m_pValueZ"), S("30"));
-    EXPECT_EQ(page->Text("m_pAngleY"), S("90"));
-    EXPECT_EQ(page->Text("m_pAngleX"), S("0"));
-    EXPECT_EQ(page->Text("m_pTag"), S("Crate_A"));
+    EXPECT_EQ(page->Text("m_pType"), EdText("Object"));
+    EXPECT_EQ(page->Text("m_pValueX"), EdText("20"));
+    EXPECT_EQ(page->Text("m_pValueZ"), EdText("30"));
+    EXPECT_EQ(page->Text("m_pAngleY"), EdText("90"));
+    EXPECT_EQ(page->Text("m_pAngleX"), EdText("0"));
+    EXPECT_EQ(page->Text("m_pTag"), EdText("Crate_A"));
     for (const char* name : {"m_pValueX", "m_pValueZ", "m_pAngleX", "m_pAngleY", "m_pAngleZ", "m_pTag"})
         EXPECT_TRUE(page->Line(name)->isEnabled()) << name;
-    EXPECT_FALSE(page->findChild<QWidget*>(S("m_pFrameValueAngleY"))->isHidden());
+    EXPECT_FALSE(page->findChild<QWidget*>(EdText("m_pFrameValueAngleY"))->isHidden());
     EXPECT_EQ(PendingId(), EditorIdOf(*a));
 
     // Changing nothing leaves the undo list alone and keeps the snapshot.
     CEdUndoRedoEntity* pending = page->GetPendingUndo();
-    page->Type("m_pValueX", S("20"));
-    page->Type("m_pAngleY", S("90"));
+    page->Type("m_pValueX", EdText("20"));
+    page->Type("m_pAngleY", EdText("90"));
     EXPECT_EQ(Undo().GetCount(), 0u);
     EXPECT_EQ(page->GetPendingUndo(), pending);
 
@@ -200,8 +191,8 @@ TEST_F(EdPropertyPageTest, ReselectingTheShownEntityRefreshesAndKeepsTheSnapshot
     a->SetPosition(CMatVector3(25.0f, 0.0f, 35.0f));
     a->SetPitch(0.5f, true);
     CSignalHandler::GetInstance().EmitEntityPropertyChanges();
-    EXPECT_EQ(page->Text("m_pValueX"), S("25"));
-    EXPECT_EQ(page->Text("m_pValueZ"), S("35"));
+    EXPECT_EQ(page->Text("m_pValueX"), EdText("25"));
+    EXPECT_EQ(page->Text("m_pValueZ"), EdText("35"));
     EXPECT_EQ(page->Text("m_pAngleX"), QString::number(0.5f * 57.29578f, 'g', 6));
     CSignalHandler::GetInstance().EmitSelectionChanged();
     EXPECT_EQ(page->GetPendingUndo(), pending);
@@ -211,11 +202,11 @@ TEST_F(EdPropertyPageTest, ReselectingTheShownEntityRefreshesAndKeepsTheSnapshot
 TEST_F(EdPropertyPageTest, EditsOfOneEntityAreOneUndoStep) {
     Select({a});
     page->Tab()->setCurrentIndex(CEdEntityPropertyWidgetBase::PAGE_MERCHANT);
-    page->Type("m_pValueX", S("24"));
-    page->Type("m_pAngleY", S("90"));
+    page->Type("m_pValueX", EdText("24"));
+    page->Type("m_pAngleY", EdText("90"));
     EXPECT_FLOAT_EQ(a->GetWorldPosition().x, 24.0f);
     EXPECT_EQ(a->GetAngle().y, 1.5707964f);
-    EXPECT_EQ(page->Text("m_pAngleY"), S("90"));
+    EXPECT_EQ(page->Text("m_pAngleY"), EdText("90"));
     EXPECT_EQ(page->GetPendingUndo(), nullptr);
     ASSERT_EQ(Undo().GetCount(), 1u);
     EXPECT_EQ(Undo().GetUndoEntry()->GetLabel(), "Undo entity modifications");
@@ -225,12 +216,12 @@ TEST_F(EdPropertyPageTest, EditsOfOneEntityAreOneUndoStep) {
     EXPECT_FLOAT_EQ(a->GetWorldPosition().x, 20.0f);
     EXPECT_EQ(a->GetAngle().y, 0.0f);
     EXPECT_EQ(page->GetShownEntity(), a);
-    EXPECT_EQ(page->Text("m_pValueX"), S("20"));
+    EXPECT_EQ(page->Text("m_pValueX"), EdText("20"));
     EXPECT_EQ(PendingId(), EditorIdOf(*a));
     EXPECT_EQ(page->Tab()->currentIndex(), CEdEntityPropertyWidgetBase::PAGE_MERCHANT);
 
     // The next edit is a step of its own.
-    page->Type("m_pValueZ", S("40"));
+    page->Type("m_pValueZ", EdText("40"));
     EXPECT_EQ(Undo().GetCount(), 1u);  // the undone step was replaced
     EXPECT_TRUE(Undo().CanUndo());
     EXPECT_FALSE(Undo().CanRedo());
@@ -248,16 +239,16 @@ TEST_F(EdPropertyPageTest, AnUndoneOtherEntityLeavesTheSnapshot) {
 
 TEST_F(EdPropertyPageTest, SeveralSelectedShowOnlyTheMultipleSelection) {
     Select({a, b});
-    EXPECT_EQ(page->Text("m_pName"), S("(multiple selection)"));
-    EXPECT_EQ(page->Text("m_pType"), S("(multiple selection)"));
+    EXPECT_EQ(page->Text("m_pName"), EdText("(multiple selection)"));
+    EXPECT_EQ(page->Text("m_pType"), EdText("(multiple selection)"));
     EXPECT_EQ(page->GetShownEntity(), nullptr);
     for (const char* name : {"m_pValueX", "m_pValueZ", "m_pAngleX", "m_pAngleY", "m_pAngleZ", "m_pTag"}) {
         EXPECT_TRUE(page->Text(name).isEmpty()) << name;
         EXPECT_FALSE(page->Line(name)->isEnabled()) << name;
     }
     for (const char* frame : {"m_pFrameValueAngleX", "m_pFrameValueLevel", "m_pFrameValueHeight"})
-        EXPECT_TRUE(page->findChild<QWidget*>(S(frame))->isHidden()) << frame;
-    page->Line("m_pValueX")->setText(S("50"));
+        EXPECT_TRUE(page->findChild<QWidget*>(EdText(frame))->isHidden()) << frame;
+    page->Line("m_pValueX")->setText(EdText("50"));
     page->OnUpdateEntity();
     EXPECT_FLOAT_EQ(a->GetWorldPosition().x, 20.0f);
 }
@@ -266,7 +257,7 @@ TEST_F(EdPropertyPageTest, DeletingOrAMapChangeEmptiesThePage) {
     Select({a});
     selection->DeleteSelected();
     EXPECT_EQ(page->GetShownEntity(), nullptr);
-    EXPECT_EQ(page->Text("m_pType"), S(""));
+    EXPECT_EQ(page->Text("m_pType"), EdText(""));
     Select({b});
     page->OnMapChanged();
     EXPECT_EQ(page->GetShownEntity(), nullptr);
@@ -294,11 +285,11 @@ TEST(EdPropertyPageAngles, ConvertAngleWrapsIntoAFullTurn) {
 
 TEST_F(EdPropertyPageTest, NegativeAngleIsStoredAsItsPositiveTurn) {
     Select({a});
-    page->Type("m_pAngleY", S("-90"));
+    page->Type("m_pAngleY", EdText("-90"));
     EXPECT_EQ(a->GetAngle().y, 4.712389f);
-    EXPECT_EQ(page->Text("m_pAngleY"), S("270"));
+    EXPECT_EQ(page->Text("m_pAngleY"), EdText("270"));
     // Unreadable text counts as 0.
-    page->Type("m_pAngleY", S("abc"));
+    page->Type("m_pAngleY", EdText("abc"));
     EXPECT_EQ(a->GetAngle().y, 0.0f);
     EXPECT_EQ(Undo().GetCount(), 1u);
 }
@@ -314,15 +305,15 @@ TEST_F(EdPropertyPageTest, PositionsOffTheMapAreRefusedSilently) {
         QString value;
         bool accepted;
     } cases[] = {
-        {"m_pValueX", S("2"), true},
-        {"m_pValueX", S("1.9"), false},
+        {"m_pValueX", EdText("2"), true},
+        {"m_pValueX", EdText("1.9"), false},
         {"m_pValueX", text(farX - 0.1f), true},
         {"m_pValueX", text(farX), false},
-        {"m_pValueZ", S("2"), true},
-        {"m_pValueZ", S("1.9"), false},
+        {"m_pValueZ", EdText("2"), true},
+        {"m_pValueZ", EdText("1.9"), false},
         {"m_pValueZ", text(farZ - 0.1f), true},
         {"m_pValueZ", text(farZ), false},
-        {"m_pValueX", S(""), false},
+        {"m_pValueX", EdText(""), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field + std::string(" ") + c.value.toStdString());
@@ -337,8 +328,8 @@ TEST_F(EdPropertyPageTest, PositionsOffTheMapAreRefusedSilently) {
         } else {
             EXPECT_EQ(p.x, 30.0f);
             EXPECT_EQ(p.z, 30.0f);
-            EXPECT_EQ(page->Text("m_pValueX"), S("30"));
-            EXPECT_EQ(page->Text("m_pValueZ"), S("30"));
+            EXPECT_EQ(page->Text("m_pValueX"), EdText("30"));
+            EXPECT_EQ(page->Text("m_pValueZ"), EdText("30"));
             EXPECT_EQ(page->GetPendingUndo(), pending);
         }
     }
@@ -349,15 +340,15 @@ TEST_F(EdPropertyPageTest, PositionsOffTheMapAreRefusedSilently) {
 
 TEST_F(EdPropertyPageTest, CopyPutsTheFieldsOnTheClipboard) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(S("before"));
+    clipboard->setText(EdText("before"));
     page->OnCopyPos();
-    EXPECT_EQ(clipboard->text(), S("before"));
+    EXPECT_EQ(clipboard->text(), EdText("before"));
 
     Select({a});
-    page->Line("m_pValueX")->setText(S("10"));
-    page->Line("m_pValueZ")->setText(S("20"));
-    page->findChild<QPushButton*>(S("m_pCopyPos"))->click();
-    EXPECT_EQ(clipboard->text(), S("X = 10, Y = 20, "));
+    page->Line("m_pValueX")->setText(EdText("10"));
+    page->Line("m_pValueZ")->setText(EdText("20"));
+    page->findChild<QPushButton*>(EdText("m_pCopyPos"))->click();
+    EXPECT_EQ(clipboard->text(), EdText("X = 10, Y = 20, "));
     // The texts are taken as they stand, not from the entity.
     EXPECT_FLOAT_EQ(a->GetWorldPosition().x, 20.0f);
 }
@@ -366,7 +357,7 @@ TEST_F(EdPropertyPageTest, TagsAreWrittenBackUnlessTakenElsewhere) {
     CEdScriptedPrompt prompt;
     new CGdAspectNPCTag(*b, "Taken");
     Select({a});
-    page->Type("m_pTag", S("Mine"));
+    page->Type("m_pTag", EdText("Mine"));
     auto tagOf = [](const CGdEntity& e) {
         const auto* tag = dynamic_cast<const CGdAspectNPCTag*>(e.GetAspect(CGdAspect::TYPE_NPC_TAG));
         return tag ? tag->GetNPCTag() : std::string("-");
@@ -374,15 +365,15 @@ TEST_F(EdPropertyPageTest, TagsAreWrittenBackUnlessTakenElsewhere) {
     EXPECT_EQ(tagOf(*a), "Mine");
     EXPECT_EQ(Undo().GetCount(), 1u);
 
-    page->Type("m_pTag", S("Taken"));
+    page->Type("m_pTag", EdText("Taken"));
     EXPECT_EQ(tagOf(*a), "Mine");
     ASSERT_EQ(prompt.Records().size(), 1u);
-    EXPECT_EQ(prompt.Records()[0].caption, S("Error"));
-    EXPECT_EQ(prompt.Records()[0].text, S("Tag already exists!"));
+    EXPECT_EQ(prompt.Records()[0].caption, EdText("Error"));
+    EXPECT_EQ(prompt.Records()[0].text, EdText("Tag already exists!"));
     EXPECT_EQ(prompt.Records()[0].parent, nullptr);
 
     // Emptying the field removes the tag.
-    page->Type("m_pTag", S(""));
+    page->Type("m_pTag", EdText(""));
     EXPECT_EQ(tagOf(*a), "-");
     Undo().Undo();
     EXPECT_EQ(tagOf(*a), "-");  // the snapshot was taken before the first change of this showing
@@ -409,30 +400,30 @@ TEST_F(EdPropertyPageTest, DestroyingThePageFreesItsSnapshot) {
 
 TEST_F(EdPropertyPageTest, ChoosingATeamOrKitWritesThePageBack) {
     Select({a});
-    auto* team = page->findChild<QComboBox*>(S("m_pTeam"));
-    auto* kit = page->findChild<QComboBox*>(S("m_pPlayerKit"));
-    page->Line("m_pValueX")->setText(S("24"));
-    emit team->textActivated(S("none"));
+    auto* team = page->findChild<QComboBox*>(EdText("m_pTeam"));
+    auto* kit = page->findChild<QComboBox*>(EdText("m_pPlayerKit"));
+    page->Line("m_pValueX")->setText(EdText("24"));
+    emit team->textActivated(EdText("none"));
     EXPECT_FLOAT_EQ(a->GetWorldPosition().x, 24.0f);
-    page->Line("m_pValueZ")->setText(S("36"));
-    emit kit->textActivated(S("none"));
+    page->Line("m_pValueZ")->setText(EdText("36"));
+    emit kit->textActivated(EdText("none"));
     EXPECT_FLOAT_EQ(a->GetWorldPosition().z, 36.0f);
     EXPECT_EQ(page->GetShownEntity(), a);
-    EXPECT_EQ(page->Text("m_pValueZ"), S("36"));
+    EXPECT_EQ(page->Text("m_pValueZ"), EdText("36"));
     EXPECT_EQ(Undo().GetCount(), 1u);
 }
 
 TEST_F(EdPropertyPageTest, ZonesTakeAPositionButNoAngles) {
     CGdEntityScriptZone* zone = CreateScriptZone(CMatVector3(30.0f, 0.0f, 30.0f), CEdUndoRedoEntity::ZoneBox(4.0f, 2.0f));
     Select({zone});
-    EXPECT_EQ(page->Text("m_pType"), S("ScriptZone"));
+    EXPECT_EQ(page->Text("m_pType"), EdText("ScriptZone"));
     EXPECT_FALSE(page->Line("m_pAngleY")->isEnabled());
-    page->Line("m_pAngleY")->setText(S("90"));
-    page->Type("m_pValueX", S("35"));
+    page->Line("m_pAngleY")->setText(EdText("90"));
+    page->Type("m_pValueX", EdText("35"));
     EXPECT_FLOAT_EQ(zone->GetWorldPosition().x, 35.0f);
     EXPECT_EQ(zone->GetAngle().y, 0.0f);
     // The refresh leaves the angle rows of a zone alone (they carry its sizes).
-    EXPECT_EQ(page->Text("m_pAngleY"), S("90"));
+    EXPECT_EQ(page->Text("m_pAngleY"), EdText("90"));
     EXPECT_EQ(Undo().GetCount(), 1u);
 }
 
@@ -442,7 +433,7 @@ TEST_F(EdPropertyPageTest, EmptyingThePageDeletesTheUpgradeBoxes) {
     Select({b});
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
-    EXPECT_TRUE(page->findChild<QButtonGroup*>(S("m_pUpgradeButtons"))->buttons().isEmpty());
+    EXPECT_TRUE(page->findChild<QButtonGroup*>(EdText("m_pUpgradeButtons"))->buttons().isEmpty());
     // A page emptied twice deletes nothing twice.
     page->ClearPage();
 }

@@ -2,13 +2,11 @@
 // copy-position command and the page emptied by a new map (xvfb-run -a).
 #include <QClipboard>
 #include <QDockWidget>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTimer>
+#include <QTest>
 #include <cstdlib>
 
 #include "DockWindow.h"
@@ -24,16 +22,6 @@
 #include "VisTestBoxNode.h"
 
 namespace {
-
-void Wait(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
 
 QString Text(const QWidget& page, const char* name) {
     if (auto* label = page.findChild<QLabel*>(QString::fromLatin1(name))) return label->text();
@@ -58,7 +46,7 @@ TEST_F(MainWindowFixture, PropertiesDockShowsTheSelectedEntityAndCopiesItsPositi
     CEdEntitySelection::GetInstance().Add(*post);
     // A double click on an entity brings the page up.
     CSignalHandler::GetInstance().EmitEntityDoubleClicked();
-    Wait(300);
+    QTest::qWait(300);
     EXPECT_FALSE(window->GetDock(CMainWindow::kDockProperties)->isHidden());
     EXPECT_EQ(page->GetShownEntity(), post);
     EXPECT_EQ(Text(*page, "m_pType"), QStringLiteral("Object"));
