@@ -114,7 +114,7 @@ CEdEntityPropertyWidget::CEdEntityPropertyWidget(QWidget* parent) : CEdEntityPro
 
     ClearPage();
 
-    // String connections: the slots are the form's protected ones.
+    // By signature: the hub overloads SigEntityDeleted, and the slots are the form's virtual ones.
     CSignalHandler* hub = &CSignalHandler::GetInstance();
     connect(hub, SIGNAL(SigSelectionChanged()), this, SLOT(UpdateEntityWorldData()));
     connect(hub, SIGNAL(SigEntityPropertyChanges()), this, SLOT(UpdateEntityWorldData()));

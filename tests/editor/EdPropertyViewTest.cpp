@@ -1,5 +1,5 @@
 // The "Properties" dock in the shown editor on the sample root: the selected entity on the page, the
-// copy-position command and the page emptied by a new map (xvfb-run -a).
+// copy-position command, the palette's refresh and the page emptied by a new map (xvfb-run -a).
 #include <QClipboard>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -11,6 +11,7 @@
 
 #include "DockWindow.h"
 #include "EdCameraManager.h"
+#include "EdEntityMask.h"
 #include "EdEntityPropertyWidget.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
@@ -59,6 +60,11 @@ TEST_F(MainWindowFixture, PropertiesDockShowsTheSelectedEntityAndCopiesItsPositi
     Action("m_pActionCopyPos")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("X = ") + x + QStringLiteral(", Y = ") + z +
                                                        QStringLiteral(", "));
+
+    // The palette's game-data signal refreshes the page.
+    post->SetPosition(CMatVector3(target.x + 1.0f, 0.0f, target.z));
+    emit window->GetEntityMask()->Sig_GameDataChanged();
+    EXPECT_EQ(Text(*page, "m_pValueX"), QString::number(target.x + 1.0f, 'g', 6));
 
     // A new map empties the page.
     view->NewMap(64, 64);
