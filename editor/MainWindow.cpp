@@ -6,6 +6,7 @@
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
 #include "EdEntityMask.h"
+#include "EdEntityPropertyWidget.h"
 #include "EdGotoForm.h"
 #include "EdListView.h"
 #include "EdPlaceholderDialog.h"
@@ -148,6 +149,8 @@ void CMainWindow::CreateDocks() {
             auto* typed = new CDockWindow<CEdEntityMask>(this, row.caption, row.panelClass);
             m_pEntityMask = typed->GetPanel();
             dock = typed;
+        } else if (i == kDockProperties) {
+            dock = new CDockWindow<CEdEntityPropertyWidget>(this, row.caption, row.panelClass);
         } else if (i == kDockGotoCoordinates) {
             auto* typed = new CDockWindow<CEdGotoForm>(this, row.caption, row.panelClass);
             m_pGotoForm = typed->GetPanel();
@@ -177,7 +180,7 @@ void CMainWindow::CreateDocks() {
 
     connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
     // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
-    CEdPlaceholderPanel* properties = panel(kDockProperties);
+    CEdEntityPropertyWidget* properties = GetPropertyWidget();
     auto* selectSettings =
         static_cast<CDockWindow<CEdRotationSettingsWidget>*>(m_Docks[kDockSelectToolSettings])->GetPanel();
     CEdGameWidget* view = CEdGameWidget::GetInstance();
@@ -191,7 +194,9 @@ void CMainWindow::CreateDocks() {
             &CEdPlaceholderPanel::OnRequestMapChange);
     connect(view, mapChanged, panel(kDockCutsceneTool), &CEdPlaceholderPanel::OnMapChanged);
     connect(view, mapChanged, panel(kDockGrassParameters), &CEdPlaceholderPanel::OnMapChanged);
-    connect(view, mapChanged, properties, &CEdPlaceholderPanel::OnMapChanged);
+    // The page's slot is the form's protected one.
+    connect(view, SIGNAL(SigMapChanged()), properties, SLOT(OnMapChanged()));
+    CEdGameDataListener::ConnectSource(m_pEntityMask, properties);
     connect(view, mapChanged, m_pGotoForm, &CEdGotoForm::OnMapChanged);
     connect(view, mapChanged, m_pEntityMask, &CEdEntityMask::OnMapChanged);
     connect(view, mapChanged, panel(kDockViewSettings), &CEdPlaceholderPanel::OnMapChanged);
@@ -241,6 +246,11 @@ void CMainWindow::DeleteDocks() {
     delete m_pValidateMapMask;
     m_pValidateMapMask = nullptr;
     dialog(kDialogMassChangeLevel);
+}
+
+CEdEntityPropertyWidget* CMainWindow::GetPropertyWidget() const {
+    CDockWindowBase* dock = m_Docks[kDockProperties];
+    return dock ? static_cast<CEdEntityPropertyWidget*>(dock->widget()) : nullptr;
 }
 
 QWidget* CMainWindow::GetDialog(EDialog dialog) const {

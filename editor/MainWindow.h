@@ -15,6 +15,7 @@
 
 class CDockWindowBase;
 class CEdEntityMask;
+class CEdEntityPropertyWidget;
 class CEdGotoForm;
 class CEdListView;
 class CEdPlaceholderDialog;
@@ -93,6 +94,8 @@ public:
     QWidget* GetDialog(EDialog dialog) const;
     CEdGotoForm* GetGotoForm() const { return m_pGotoForm; }
     CEdEntityMask* GetEntityMask() const { return m_pEntityMask; }
+    // The "Properties" panel; null once the docks are gone.
+    CEdEntityPropertyWidget* GetPropertyWidget() const;
     CEdScrollSpeedWidget* GetScrollSpeedWidget() const { return m_pScrollSpeed; }
     // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
     void UpdateSecureZones();
@@ -199,6 +202,7 @@ protected slots:
     void OnEditTextureSettings() override;
     void OnEditEntityMask() override;
     void OnEditEntityProperties() override;
+    void OnCopyPos() override;
     void OnEditRotationType() override;
     void OnToolEntityList() override;
     void OnEditScrollSpeed() override;

@@ -7,6 +7,7 @@
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
 #include "EdGotoForm.h"
+#include "EdEntityPropertyWidget.h"
 #include "EdMouseToolPropertyWidget.h"
 #include "EdPlaceholderDialog.h"
 #include "EdUndoRedoEntity.h"
@@ -164,6 +165,10 @@ void CMainWindow::OnEditEntityMask() {
 void CMainWindow::OnEditEntityProperties() {
     ResetKeys();
     ToggleDock(kDockProperties);
+}
+
+void CMainWindow::OnCopyPos() {
+    if (CEdEntityPropertyWidget* page = GetPropertyWidget()) page->OnCopyPos();
 }
 
 void CMainWindow::OnEditRotationType() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <ostream>
 
 // The one application of the form tests: Qt's offscreen platform unless the environment names another.
@@ -13,6 +14,16 @@ inline QApplication& EdFormApplication() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// Latin-1 texts as QString (the build forbids the implicit conversion).
+inline QString EdText(const char* text) {
+    return QString::fromLatin1(text);
+}
+inline QStringList EdTexts(std::initializer_list<const char*> texts) {
+    QStringList out;
+    for (const char* text : texts) out << EdText(text);
+    return out;
 }
 
 // Collects Qt's warnings while alive (and keeps them off the test output).
