@@ -425,6 +425,25 @@ Result GetImageInfoFromFileInMemory(const void* data, std::size_t size, ImageInf
     return kOk;
 }
 
+Result DecodeImageFromFileInMemory(const void* data, std::size_t size, std::uint32_t width, std::uint32_t height,
+                                   ImageFilter filter, std::vector<std::uint8_t>& rgba, ImageInfo* info) {
+    rgba.clear();
+    DecodedFile file;
+    if (Failed(DecodeFile(data, size, false, file))) return kErrFail;
+    const SourceImage& top = file.images[0];
+    FloatImage image;
+    if (!DecodeImage(*file.stored, top.bytes, top.pitch, top.slicePitch, top.width, top.height, 1, image))
+        return kErrFail;
+    const std::uint32_t w = width ? width : top.width, h = height ? height : top.height;
+    // Bounded like the decoders: a request cannot ask for more texels than a file may hold.
+    if (w > kMaxImageSide || h > kMaxImageSide || static_cast<std::uint64_t>(w) * h > kMaxImagePixels)
+        return kErrInvalidCall;
+    if (w != top.width || h != top.height) image = ResampleImage(image, w, h, 1, filter == ImageFilter::Linear);
+    rgba = ToBytes(image, 4);
+    if (info) *info = file.info;
+    return kOk;
+}
+
 Result CreateTextureFromFileInMemoryEx(IDspDevice& device, const void* data, std::size_t size,
                                        const ImageLoadRequest& request, std::shared_ptr<IDspTexture>& out,
                                        ImageInfo* info) {
