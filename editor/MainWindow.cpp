@@ -182,15 +182,8 @@ void CMainWindow::CreateDocks() {
         static_cast<CDockWindow<CEdRotationSettingsWidget>*>(m_Docks[kDockSelectToolSettings])->GetPanel();
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     CEdSessionData* session = &view->GetSessionData();
-<<<<<<< HEAD
     m_pEntityMask->ConnectSnapToGrid(*session);
-    connect(session, &CEdSessionData::Sig_SnapToGridChanged, selectSettings,
-            &CEdPlaceholderPanel::OnSnapToGridChanged);
-=======
-    connect(session, &CEdSessionData::Sig_SnapToGridChanged, placement,
-            &CEdPlaceholderPanel::OnSnapToGridChanged);
     selectSettings->ConnectSnapToGrid(*session);
->>>>>>> issue-109
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
     const auto mapChanged = qOverload<>(&CVisWidget::SigMapChanged);
     connect(view, mapChanged, panel(kDockWeatherMixer), &CEdPlaceholderPanel::OnMapChanged);
