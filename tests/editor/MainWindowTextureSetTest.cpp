@@ -27,9 +27,9 @@ TEST_F(MainWindowTextureSetTest, TheCommandTogglesTheDialogShowingTheMapsSlots) 
     CTextureSelectionMask* mask = Mask();
     ASSERT_TRUE(mask);
     EXPECT_TRUE(mask->isHidden());
-    window->OnEditTextureSet();
+    Action("m_pToolsTextureSet")->trigger();
     EXPECT_TRUE(mask->isVisible());
-    window->OnEditTextureSet();
+    Action("m_pToolsTextureSet")->trigger();
     EXPECT_TRUE(mask->isHidden());
     EXPECT_EQ(mask->GetSelected()[0].name, SlotName(0));
     EXPECT_EQ(mask->GetSelected()[31].name, SlotName(31));
