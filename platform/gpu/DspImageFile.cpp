@@ -431,13 +431,29 @@ Result DecodeImageFromFileInMemory(const void* data, std::size_t size, std::uint
     DecodedFile file;
     if (Failed(DecodeFile(data, size, false, file))) return kErrFail;
     const SourceImage& top = file.images[0];
-    FloatImage image;
-    if (!DecodeImage(*file.stored, top.bytes, top.pitch, top.slicePitch, top.width, top.height, 1, image))
-        return kErrFail;
     const std::uint32_t w = width ? width : top.width, h = height ? height : top.height;
     // Bounded like the decoders: a request cannot ask for more texels than a file may hold.
     if (w > kMaxImageSide || h > kMaxImageSide || static_cast<std::uint64_t>(w) * h > kMaxImagePixels)
         return kErrInvalidCall;
+    if (file.stored->format == Format::A8R8G8B8 && w == top.width && h == top.height) {
+        // 8-bit texels at their size need no float pass: only B, G, R, A become R, G, B, A.
+        rgba.resize(static_cast<std::size_t>(w) * h * 4);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            const std::uint8_t* from = top.bytes + static_cast<std::size_t>(y) * top.pitch;
+            std::uint8_t* to = rgba.data() + static_cast<std::size_t>(y) * w * 4;
+            for (std::uint32_t x = 0; x < w; ++x, from += 4, to += 4) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+                to[3] = from[3];
+            }
+        }
+        if (info) *info = file.info;
+        return kOk;
+    }
+    FloatImage image;
+    if (!DecodeImage(*file.stored, top.bytes, top.pitch, top.slicePitch, top.width, top.height, 1, image))
+        return kErrFail;
     if (w != top.width || h != top.height) image = ResampleImage(image, w, h, 1, filter == ImageFilter::Linear);
     rgba = ToBytes(image, 4);
     if (info) *info = file.info;

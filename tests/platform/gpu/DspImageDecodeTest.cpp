@@ -57,8 +57,20 @@ TEST(DspImageDecode, StretchesToTheRequestedSizeKeepingTheCorners) {
 
     // Zero sizes keep the file's size, byte for byte.
     ASSERT_EQ(gpu::DecodeImageFromFileInMemory(png.data(), png.size(), 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kOk);
-    ASSERT_EQ(rgba.size(), 200u * 120u * 4u);
-    ExpectNear(At(rgba, 200, 199, 119), {250, 240, 90}, 0);
+    EXPECT_EQ(rgba, Corners(200, 120).rgba);
+}
+
+TEST(DspImageDecode, ArgbTexelsComeOutInRgbaOrderAtAnySize) {
+    const std::string texels = {1, 2, 3, 4, 5, 6, 7, 8};  // B, G, R, A of two pixels
+    const std::string dds = TestWriteDds({2, 1, 0, 0, false, TestDds::A8R8G8B8()}, texels);
+    std::vector<uint8_t> rgba;
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kOk);
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 4, 1, gpu::ImageFilter::Point, rgba), gpu::kOk);
+    ASSERT_EQ(rgba.size(), 16u);
+    ExpectNear(At(rgba, 4, 0, 0), {3, 2, 1}, 1);
+    EXPECT_NEAR(int(At(rgba, 4, 0, 0)[3]), 4, 1);
+    ExpectNear(At(rgba, 4, 3, 0), {7, 6, 5}, 1);
 }
 
 TEST(DspImageDecode, Dxt1BlocksDecodeToTheirColours) {
