@@ -435,8 +435,14 @@ Result DecodeImageFromFileInMemory(const void* data, std::size_t size, std::uint
     // Bounded like the decoders: a request cannot ask for more texels than a file may hold.
     if (w > kMaxImageSide || h > kMaxImageSide || static_cast<std::uint64_t>(w) * h > kMaxImagePixels)
         return kErrInvalidCall;
+    // 8-bit and block texels at their own size need no float pass.
+    if (file.stored->compressed && w == top.width && h == top.height) {
+        DecodeCompressedRgba8(*file.stored, top.bytes, top.pitch, w, h, rgba);
+        if (info) *info = file.info;
+        return kOk;
+    }
     if (file.stored->format == Format::A8R8G8B8 && w == top.width && h == top.height) {
-        // 8-bit texels at their size need no float pass: only B, G, R, A become R, G, B, A.
+        // B, G, R, A become R, G, B, A.
         rgba.resize(static_cast<std::size_t>(w) * h * 4);
         for (std::uint32_t y = 0; y < h; ++y) {
             const std::uint8_t* from = top.bytes + static_cast<std::size_t>(y) * top.pitch;

@@ -82,6 +82,11 @@ TEST(DspImageDecode, Dxt1BlocksDecodeToTheirColours) {
     ExpectNear(At(rgba, 8, 3, 3), {255, 0, 0}, 1);
     ExpectNear(At(rgba, 8, 4, 0), {0, 0, 255}, 1);
     ExpectNear(At(rgba, 8, 7, 3), {0, 0, 255}, 1);
+    // Stretched, the blocks pass through the resampler and keep their colours away from the seam.
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 16, 8, gpu::ImageFilter::Linear, rgba), gpu::kOk);
+    ASSERT_EQ(rgba.size(), 16u * 8u * 4u);
+    ExpectNear(At(rgba, 16, 0, 0), {255, 0, 0}, 1);
+    ExpectNear(At(rgba, 16, 15, 7), {0, 0, 255}, 1);
 }
 
 TEST(DspImageDecode, RefusesWhatNoReaderTakesAndOversizedRequests) {
