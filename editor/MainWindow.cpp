@@ -20,6 +20,7 @@
 #include "GdIdAdministration.h"
 #include "NewMapMask.h"
 #include "SignalHandler.h"
+#include "TextureSelectionMask.h"
 
 namespace {
 
@@ -165,10 +166,14 @@ void CMainWindow::CreateDocks() {
         m_Docks[i] = dock;
     };
     auto makeDialog = [this](int i) {
-        if (i == kDialogValidateMap)
+        if (i == kDialogValidateMap) {
             m_pValidateMapMask = new CEdValidateMapMask(this);
-        else
+        } else if (i == kDialogTextureSet) {
+            m_pTextureSelectionMask = new CTextureSelectionMask(this);
+            m_pTextureSelectionMask->ReloadFromMap();
+        } else {
             m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
+        }
     };
     for (int i = 0; i <= kDockSetEffect; ++i) makeDock(i);
     // The dialogs built so far come between; the others join here with their panels.
@@ -231,7 +236,8 @@ void CMainWindow::DeleteDocks() {
     m_pNewMapMask = nullptr;
     dock(kDockHeightSettings);
     dock(kDockSmoothingSettings);
-    dialog(kDialogTextureSet);
+    delete m_pTextureSelectionMask;
+    m_pTextureSelectionMask = nullptr;
     dialog(kDialogPlayerKits);
     dialog(kDialogTeamSetup);
     for (EDock which : {kDockAutoTexturer, kDockScrollSpeed, kDockProperties, kDockSelectToolSettings, kDockEntities,
@@ -255,6 +261,7 @@ CEdEntityPropertyWidget* CMainWindow::GetPropertyWidget() const {
 
 QWidget* CMainWindow::GetDialog(EDialog dialog) const {
     if (dialog == kDialogValidateMap) return m_pValidateMapMask;
+    if (dialog == kDialogTextureSet) return m_pTextureSelectionMask;
     return m_Dialogs[dialog];
 }
 

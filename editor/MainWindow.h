@@ -23,6 +23,7 @@ class CEdScrollSpeedWidget;
 class CEdValidateMapMask;
 class IEdMapPanels;
 class CNewMapMask;
+class CTextureSelectionMask;
 class QActionGroup;
 class QCloseEvent;
 class QKeyEvent;
@@ -292,5 +293,7 @@ private:
     CEdListView* m_pLocatorList = nullptr;
     // Takes the validate-map slot of the dialogs (m_Dialogs holds null there).
     CEdValidateMapMask* m_pValidateMapMask = nullptr;
+    // Takes the texture-set slot of the dialogs likewise.
+    CTextureSelectionMask* m_pTextureSelectionMask = nullptr;
     QTimer m_MainTimer;
 };

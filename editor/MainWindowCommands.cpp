@@ -18,6 +18,7 @@
 #include "MainWindow.h"
 #include "ResRand.h"
 #include "SignalHandler.h"
+#include "TextureSelectionMask.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ void CMainWindow::OnSetEffectTool() {
 }
 
 void CMainWindow::OnEditTextureSet() {
-    ToggleDialog(kDialogTextureSet);
+    if (m_pTextureSelectionMask) m_pTextureSelectionMask->setVisible(m_pTextureSelectionMask->isHidden());
 }
 
 void CMainWindow::OnEditPlayerKits() {

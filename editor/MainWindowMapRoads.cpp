@@ -39,6 +39,7 @@
 #include "ResMain.h"
 #include "ResUnitNPC.h"
 #include "ResUnitRTS.h"
+#include "TextureSelectionMask.h"
 #include "VisMinimapPainter.h"
 
 namespace {
@@ -142,6 +143,8 @@ void CMainWindow::OnCreateMap(u32 width, u32 height) {
     ViewSettings().SetDisplayOptions(options);
     m_MapPath.clear();
     UpdateSecureZones();
+    // Else an Apply would write the old map's slots into the new one.
+    if (m_pTextureSelectionMask) m_pTextureSelectionMask->ReloadFromMap();
 }
 
 void CMainWindow::OnLoadMap() {
@@ -210,6 +213,7 @@ bool CMainWindow::LoadMap(const QString& path) {
         ShowLoadReports(reports);
         return false;
     }
+    if (m_pTextureSelectionMask) m_pTextureSelectionMask->ReloadFromMap();
     MapPanels().ReloadTextureSet();
     const CGdWorld* world = World();
     SetEditorCaption(file, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);

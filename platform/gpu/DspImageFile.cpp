@@ -425,6 +425,47 @@ Result GetImageInfoFromFileInMemory(const void* data, std::size_t size, ImageInf
     return kOk;
 }
 
+Result DecodeImageFromFileInMemory(const void* data, std::size_t size, std::uint32_t width, std::uint32_t height,
+                                   ImageFilter filter, std::vector<std::uint8_t>& rgba, ImageInfo* info) {
+    rgba.clear();
+    DecodedFile file;
+    if (Failed(DecodeFile(data, size, false, file))) return kErrFail;
+    const SourceImage& top = file.images[0];
+    const std::uint32_t w = width ? width : top.width, h = height ? height : top.height;
+    // Bounded like the decoders: a request cannot ask for more texels than a file may hold.
+    if (w > kMaxImageSide || h > kMaxImageSide || static_cast<std::uint64_t>(w) * h > kMaxImagePixels)
+        return kErrInvalidCall;
+    // 8-bit and block texels at their own size need no float pass.
+    if (file.stored->compressed && w == top.width && h == top.height) {
+        DecodeCompressedRgba8(*file.stored, top.bytes, top.pitch, w, h, rgba);
+        if (info) *info = file.info;
+        return kOk;
+    }
+    if (file.stored->format == Format::A8R8G8B8 && w == top.width && h == top.height) {
+        // B, G, R, A become R, G, B, A.
+        rgba.resize(static_cast<std::size_t>(w) * h * 4);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            const std::uint8_t* from = top.bytes + static_cast<std::size_t>(y) * top.pitch;
+            std::uint8_t* to = rgba.data() + static_cast<std::size_t>(y) * w * 4;
+            for (std::uint32_t x = 0; x < w; ++x, from += 4, to += 4) {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+                to[3] = from[3];
+            }
+        }
+        if (info) *info = file.info;
+        return kOk;
+    }
+    FloatImage image;
+    if (!DecodeImage(*file.stored, top.bytes, top.pitch, top.slicePitch, top.width, top.height, 1, image))
+        return kErrFail;
+    if (w != top.width || h != top.height) image = ResampleImage(image, w, h, 1, filter == ImageFilter::Linear);
+    rgba = ToBytes(image, 4);
+    if (info) *info = file.info;
+    return kOk;
+}
+
 Result CreateTextureFromFileInMemoryEx(IDspDevice& device, const void* data, std::size_t size,
                                        const ImageLoadRequest& request, std::shared_ptr<IDspTexture>& out,
                                        ImageInfo* info) {

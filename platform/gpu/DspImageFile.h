@@ -44,6 +44,12 @@ struct ImageLoadRequest {
 // kErrFail for data that no reader accepts (the reason is not kept).
 Result GetImageInfoFromFileInMemory(const void* data, std::size_t size, ImageInfo& out);
 
+// The file's first image (the first face or slice of a cube or volume) as 8-bit RGBA, rows top first, 4 bytes a
+// pixel, at width × height (zero takes the file's size), stretched with the filter when the sizes differ. The same
+// decoders as the texture calls, without a device. kErrFail for data no reader accepts.
+Result DecodeImageFromFileInMemory(const void* data, std::size_t size, std::uint32_t width, std::uint32_t height,
+                                   ImageFilter filter, std::vector<std::uint8_t>& rgba, ImageInfo* info = nullptr);
+
 // Levels the file holds at the created size are taken from it (converted when the formats differ); the others are
 // made from the level above with the mip filter. A 2D request on a cube or volume file takes its first image.
 Result CreateTextureFromFileInMemoryEx(IDspDevice& device, const void* data, std::size_t size,

@@ -146,6 +146,20 @@ bool UnpackTexel(const FormatInfo& info, const std::uint8_t* p, float c[4]) {
     }
 }
 
+bool DecodeCompressedRgba8(const FormatInfo& info, const std::uint8_t* bytes, std::uint32_t pitch, std::uint32_t width,
+                           std::uint32_t height, std::vector<std::uint8_t>& rgba) {
+    if (!info.compressed) return false;
+    const std::uint32_t rowBytes = FormatRowPitch(info, width), rows = FormatRowCount(info, height);
+    std::vector<std::uint8_t> blocks(static_cast<std::size_t>(rowBytes) * rows);
+    for (std::uint32_t y = 0; y < rows; ++y)
+        std::memcpy(blocks.data() + static_cast<std::size_t>(y) * rowBytes, bytes + static_cast<std::size_t>(y) * pitch,
+                    rowBytes);
+    rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    squish::DecompressImage(rgba.data(), static_cast<int>(width), static_cast<int>(height), blocks.data(),
+                            SquishFlags(info.format));
+    return true;
+}
+
 bool DecodeImage(const FormatInfo& info, const std::uint8_t* bytes, std::uint32_t pitch, std::uint32_t slicePitch,
                  std::uint32_t width, std::uint32_t height, std::uint32_t depth, FloatImage& out) {
     if (info.depth) return false;
@@ -154,16 +168,9 @@ bool DecodeImage(const FormatInfo& info, const std::uint8_t* bytes, std::uint32_
     out.depth = depth;
     out.rgba.assign(static_cast<std::size_t>(width) * height * depth * 4, 0.0f);
     if (info.compressed) {
-        const int flags = SquishFlags(info.format);
-        const std::uint32_t rowBytes = FormatRowPitch(info, width), rows = FormatRowCount(info, height);
-        std::vector<std::uint8_t> blocks(static_cast<std::size_t>(rowBytes) * rows);
-        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+        std::vector<std::uint8_t> rgba;
         for (std::uint32_t z = 0; z < depth; ++z) {
-            for (std::uint32_t y = 0; y < rows; ++y)
-                std::memcpy(blocks.data() + static_cast<std::size_t>(y) * rowBytes,
-                            bytes + static_cast<std::size_t>(z) * slicePitch + static_cast<std::size_t>(y) * pitch,
-                            rowBytes);
-            squish::DecompressImage(rgba.data(), static_cast<int>(width), static_cast<int>(height), blocks.data(), flags);
+            DecodeCompressedRgba8(info, bytes + static_cast<std::size_t>(z) * slicePitch, pitch, width, height, rgba);
             float* dest = out.rgba.data() + static_cast<std::size_t>(z) * width * height * 4;
             for (std::size_t i = 0; i < rgba.size(); ++i) dest[i] = static_cast<float>(rgba[i]) / 255.0f;
         }

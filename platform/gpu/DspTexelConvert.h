@@ -18,6 +18,11 @@ struct FloatImage {
 // One texel of an uncompressed format to RGBA; false for compressed and depth formats.
 bool UnpackTexel(const FormatInfo& info, const std::uint8_t* texel, float rgba[4]);
 
+// One slice of block-compressed texels (rows of blocks `pitch` bytes apart) as 8-bit RGBA, rows top first.
+// False for a format that is not block-compressed.
+bool DecodeCompressedRgba8(const FormatInfo& info, const std::uint8_t* bytes, std::uint32_t pitch, std::uint32_t width,
+                           std::uint32_t height, std::vector<std::uint8_t>& rgba);
+
 // Decodes width × height × depth texels whose rows are `pitch` bytes apart and slices `slicePitch` apart.
 // False for depth formats.
 bool DecodeImage(const FormatInfo& info, const std::uint8_t* bytes, std::uint32_t pitch, std::uint32_t slicePitch,

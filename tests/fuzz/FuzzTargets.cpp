@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -286,7 +287,7 @@ void FuzzMesh(const std::uint8_t* data, std::size_t size) {
     });
 }
 
-// Images through the image operations (information, texture, surface) and the minimap decoder.
+// Images through the image operations (information, texture, device-free decode) and the minimap decoder.
 void FuzzImage(const std::uint8_t* data, std::size_t size) {
     gpu::ImageInfo info;
     if (gpu::Failed(gpu::GetImageInfoFromFileInMemory(data, size, info))) return;
@@ -300,6 +301,10 @@ void FuzzImage(const std::uint8_t* data, std::size_t size) {
         gpu::CreateVolumeTextureFromFileInMemoryEx(device, data, size, request, texture);
     else
         gpu::CreateTextureFromFileInMemoryEx(device, data, size, request, texture);
+    // The editor's picture reader asks for the size raised to powers of two.
+    std::vector<std::uint8_t> rgba;
+    gpu::DecodeImageFromFileInMemory(data, size, std::bit_ceil(info.width), std::bit_ceil(info.height),
+                                     gpu::ImageFilter::Linear, rgba);
     CLogMinimap minimap;
     minimap.DecodeImage(data, std::uint32_t(std::min<std::size_t>(size, UINT32_MAX)), 1024, 1024);
 }

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseSingleton.h"
+#include "EdImageLoader.h"
+#include "FsPakFiles.h"
+#include "TestDdsFile.h"
+#include "TestImageFile.h"
+#include "TestPakFile.h"
+#include "TestTempDir.h"
+
+namespace {
+
+TestImage Solid(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
+    TestImage image{width, height, {}};
+    for (uint32_t i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+    return image;
+}
+
+std::vector<int> Rgb(const CEdImage& image, uint32_t x, uint32_t y) {
+    const uint8_t* p = image.GetPixel(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+void ExpectNear(const std::vector<int>& got, const std::vector<int>& want) {
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 1) << "channel " << c;
+}
+
+// Pictures in a temporary working folder, read through the file system.
+class EdImageLoaderTest : public ::testing::Test {
+protected:
+    ~EdImageLoaderTest() override { CBaseSingleton::DestroyAll(); }
+
+    TestTempDir dir;
+    TestScopedHome home{dir.Path()};
+    CEdImageLoader loader;
+};
+
+}  // namespace
+
+TEST_F(EdImageLoaderTest, NamesAreTriedInOrderAndTheFirstThatDecodesWins) {
+    const std::string red = TestWriteTga(Solid(4, 4, 200, 0, 0), false);
+    const std::string green = TestWritePng(Solid(4, 4, 0, 200, 0));
+    const std::string blue = TestWriteBmp(Solid(4, 4, 0, 0, 200));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<int> colour;
+    } cases[] = {
+        {"only the png, at the sixth try", {{"a.png", green}}, {0, 200, 0}},
+        {"the tga before the png", {{"b.tga", red}, {"b.png", green}}, {200, 0, 0}},
+        {"the path itself first", {{"c", blue}, {"c.tga", red}}, {0, 0, 200}},
+        {"a broken tga passes on to the png", {{"d.tga", "no picture here"}, {"d.png", green}}, {0, 200, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [file, bytes] : c.files) dir.WriteFile(file, bytes);
+        const std::string stem = c.files.front().first.substr(0, 1);
+        const std::unique_ptr<CEdImage> image = loader.Load(stem);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->GetWidth(), 4u);
+        ExpectNear(Rgb(*image, 3, 3), c.colour);
+    }
+}
+
+TEST_F(EdImageLoaderTest, PicturesArriveAtPowerOfTwoSizesWithTheirCorners) {
+    TestImage picture = Solid(200, 120, 50, 60, 70);
+    auto set = [&picture](uint32_t x, uint32_t y, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* p = picture.rgba.data() + (size_t(y) * picture.width + x) * 4;
+        p[0] = r, p[1] = g, p[2] = b;
+    };
+    set(0, 0, 255, 0, 0);
+    set(199, 0, 0, 255, 0);
+    set(0, 119, 0, 0, 255);
+    set(199, 119, 255, 255, 255);
+    dir.WriteFile("wide.png", TestWritePng(picture));
+    const std::unique_ptr<CEdImage> image = loader.Load("wide.png");
+    ASSERT_EQ(image->GetWidth(), 256u);
+    ASSERT_EQ(image->GetHeight(), 128u);
+    ExpectNear(Rgb(*image, 0, 0), {255, 0, 0});
+    ExpectNear(Rgb(*image, 255, 0), {0, 255, 0});
+    ExpectNear(Rgb(*image, 0, 127), {0, 0, 255});
+    ExpectNear(Rgb(*image, 255, 127), {255, 255, 255});
+    ExpectNear(Rgb(*image, 128, 64), {50, 60, 70});
+}
+
+TEST_F(EdImageLoaderTest, PakFilesAndDxtPicturesAreRead) {
+    std::string blocks;
+    for (int i = 0; i < 4; ++i) blocks += std::string{char(0x00), char(0xF8), 0, 0, 0, 0, 0, 0};  // DXT1 red
+    dir.WriteFile("textures.pak", TestPakWriter()
+                                      .AddFile("gfx\\terrain\\packed.dds",
+                                               TestWriteDds({8, 8, 0, 0, false, TestDds::Dxt(1)}, blocks))
+                                      .Build());
+    CFsPakFiles::GetInstance().OpenPakFile("textures.pak");
+    const std::unique_ptr<CEdImage> image = loader.Load("gfx/terrain/packed");
+    ASSERT_EQ(image->GetWidth(), 8u);
+    ASSERT_EQ(image->GetHeight(), 8u);
+    ExpectNear(Rgb(*image, 0, 0), {255, 0, 0});
+    ExpectNear(Rgb(*image, 7, 7), {255, 0, 0});
+}
+
+TEST_F(EdImageLoaderTest, NothingReadableGivesTheGreyStandIn) {
+    dir.WriteFile("text.png", "only words, renamed");
+    for (const char* path : {"missing", "text.png", "text"}) {
+        SCOPED_TRACE(path);
+        const std::unique_ptr<CEdImage> image = loader.Load(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetWidth(), 10u);
+        EXPECT_EQ(image->GetHeight(), 10u);
+        EXPECT_EQ(Rgb(*image, 9, 9), (std::vector<int>{128, 128, 128}));
+    }
+}
+
+TEST(EdImageLoaderCount, LoadersShareOneCountInAnyOrder) {
+    ASSERT_EQ(CEdImageLoader::GetReferenceCount(), 0);
+    for (const auto& order : std::vector<std::vector<int>>{{0, 1, 2}, {2, 0, 1}, {1, 2, 0}}) {
+        std::unique_ptr<CEdImageLoader> loaders[3];
+        loaders[0] = std::make_unique<CEdImageLoader>();
+        EXPECT_EQ(CEdImageLoader::GetReferenceCount(), 1);
+        loaders[1] = std::make_unique<CEdImageLoader>();
+        loaders[2] = std::make_unique<CEdImageLoader>();
+        EXPECT_EQ(CEdImageLoader::GetReferenceCount(), 3);
+        for (int i : order) loaders[i].reset();
+        EXPECT_EQ(CEdImageLoader::GetReferenceCount(), 0);
+    }
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DspImageFile.h"
+#include "TestDdsFile.h"
+#include "TestImageFile.h"
+
+namespace {
+
+// Corners coloured apart over a grey field, so a stretch that moves or mirrors them shows.
+TestImage Corners(uint32_t width, uint32_t height) {
+    TestImage image{width, height, {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const bool right = x == width - 1, bottom = y == height - 1;
+            const uint8_t r = right ? 250 : 10, g = bottom ? 240 : 20, b = (x == 0 && y == 0) ? 200 : 90;
+            image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+        }
+    return image;
+}
+
+const uint8_t* At(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t x, uint32_t y) {
+    return rgba.data() + (size_t(y) * width + x) * 4;
+}
+
+void ExpectNear(const uint8_t* pixel, std::vector<int> rgb, int tolerance) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(int(pixel[c]), rgb[size_t(c)], tolerance) << "channel " << c;
+}
+
+// A DXT1 block of one colour (565) in every texel.
+std::string SolidBlock(uint16_t colour565) {
+    std::string block(8, '\0');
+    block[0] = char(colour565 & 0xFF);
+    block[1] = char(colour565 >> 8);  // colour 1 stays 0, so colour 0 > colour 1: four-colour mode
+    return block;
+}
+
+}  // namespace
+
+TEST(DspImageDecode, StretchesToTheRequestedSizeKeepingTheCorners) {
+    const std::string png = TestWritePng(Corners(200, 120));
+    std::vector<uint8_t> rgba;
+    gpu::ImageInfo info;
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(png.data(), png.size(), 256, 128, gpu::ImageFilter::Linear, rgba, &info),
+              gpu::kOk);
+    EXPECT_EQ(info.width, 200u);
+    EXPECT_EQ(info.height, 120u);
+    ASSERT_EQ(rgba.size(), 256u * 128u * 4u);
+    ExpectNear(At(rgba, 256, 0, 0), {10, 20, 200}, 1);
+    ExpectNear(At(rgba, 256, 255, 0), {250, 20, 90}, 1);
+    ExpectNear(At(rgba, 256, 0, 127), {10, 240, 90}, 1);
+    ExpectNear(At(rgba, 256, 255, 127), {250, 240, 90}, 1);
+    EXPECT_EQ(At(rgba, 256, 100, 60)[3], 255);
+
+    // Zero sizes keep the file's size, byte for byte.
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(png.data(), png.size(), 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kOk);
+    EXPECT_EQ(rgba, Corners(200, 120).rgba);
+}
+
+TEST(DspImageDecode, ArgbTexelsComeOutInRgbaOrderAtAnySize) {
+    const std::string texels = {1, 2, 3, 4, 5, 6, 7, 8};  // B, G, R, A of two pixels
+    const std::string dds = TestWriteDds({2, 1, 0, 0, false, TestDds::A8R8G8B8()}, texels);
+    std::vector<uint8_t> rgba;
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kOk);
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 4, 1, gpu::ImageFilter::Point, rgba), gpu::kOk);
+    ASSERT_EQ(rgba.size(), 16u);
+    ExpectNear(At(rgba, 4, 0, 0), {3, 2, 1}, 1);
+    EXPECT_NEAR(int(At(rgba, 4, 0, 0)[3]), 4, 1);
+    ExpectNear(At(rgba, 4, 3, 0), {7, 6, 5}, 1);
+}
+
+TEST(DspImageDecode, Dxt1BlocksDecodeToTheirColours) {
+    const std::string dds = TestWriteDds({8, 4, 0, 0, false, TestDds::Dxt(1)}, SolidBlock(0xF800) + SolidBlock(0x001F));
+    std::vector<uint8_t> rgba;
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kOk);
+    ASSERT_EQ(rgba.size(), 8u * 4u * 4u);
+    ExpectNear(At(rgba, 8, 0, 0), {255, 0, 0}, 1);
+    ExpectNear(At(rgba, 8, 3, 3), {255, 0, 0}, 1);
+    ExpectNear(At(rgba, 8, 4, 0), {0, 0, 255}, 1);
+    ExpectNear(At(rgba, 8, 7, 3), {0, 0, 255}, 1);
+    // Stretched, the blocks pass through the resampler and keep their colours away from the seam.
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 16, 8, gpu::ImageFilter::Linear, rgba), gpu::kOk);
+    ASSERT_EQ(rgba.size(), 16u * 8u * 4u);
+    ExpectNear(At(rgba, 16, 0, 0), {255, 0, 0}, 1);
+    ExpectNear(At(rgba, 16, 15, 7), {0, 0, 255}, 1);
+}
+
+TEST(DspImageDecode, RefusesWhatNoReaderTakesAndOversizedRequests) {
+    const std::string text = "not a picture at all, only words";
+    const std::string png = TestWritePng(Corners(4, 4));
+    std::vector<uint8_t> rgba{1, 2, 3};
+    EXPECT_EQ(gpu::DecodeImageFromFileInMemory(text.data(), text.size(), 0, 0, gpu::ImageFilter::Linear, rgba),
+              gpu::kErrFail);
+    EXPECT_TRUE(rgba.empty());
+    EXPECT_EQ(gpu::DecodeImageFromFileInMemory(nullptr, 0, 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kErrFail);
+    EXPECT_TRUE(gpu::Failed(
+        gpu::DecodeImageFromFileInMemory(png.data(), png.size(), 1u << 20, 4, gpu::ImageFilter::Linear, rgba)));
+    EXPECT_TRUE(rgba.empty());
+}
