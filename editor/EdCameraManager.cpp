@@ -10,8 +10,14 @@
 #include "VisTrackCameraController.h"
 
 namespace {
+// The visualisation's own PNG shot.
+void RenderWithRoot(CVisMain& visualisation, CVisCameraController& camera, const std::string& path,
+                    std::uint32_t width, std::uint32_t height) {
+    visualisation.TakeScreenshotNamed(camera, path, width, height);
+}
+
 CEdCameraManager::FRenderToFile& RenderToFile() {
-    static CEdCameraManager::FRenderToFile render;
+    static CEdCameraManager::FRenderToFile render = &RenderWithRoot;
     return render;
 }
 
@@ -26,7 +32,7 @@ constexpr std::uint32_t kScreenshotSize = 2048;
 
 CEdCameraManager::FRenderToFile CEdCameraManager::SetRenderToFile(FRenderToFile render) {
     FRenderToFile previous = std::move(RenderToFile());
-    RenderToFile() = std::move(render);
+    RenderToFile() = render ? std::move(render) : FRenderToFile(&RenderWithRoot);
     return previous;
 }
 

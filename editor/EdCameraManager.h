@@ -33,8 +33,8 @@ public:
         float distance = 0.0f;
     };
 
-    // Renders the visualisation through a camera into an image file of width × height pixels. Until the
-    // visualisation renders to files, none is installed and a top-down screenshot draws nothing.
+    // Renders the visualisation through a camera into an image file of width × height pixels; by default
+    // CVisMain::TakeScreenshotNamed (tests install their own; null puts the default back).
     using FRenderToFile = std::function<void(CVisMain& visualisation, CVisCameraController& camera,
                                              const std::string& path, std::uint32_t width, std::uint32_t height)>;
     // Returns the previous one.

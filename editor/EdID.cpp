@@ -5,13 +5,13 @@
 uint32_t CEdID::Register(const CGdEntityRef& ref) {
     if (const uint32_t id = FindEntity(ref)) return id;
     m_IDs[++m_Counter] = ref;
+    m_ByRef[ref].insert(m_Counter);
     return m_Counter;
 }
 
 uint32_t CEdID::FindEntity(const CGdEntityRef& ref) const {
-    for (const auto& [id, stored] : m_IDs)
-        if (stored == ref) return id;
-    return 0;
+    const auto it = m_ByRef.find(ref);
+    return it != m_ByRef.end() ? *it->second.begin() : 0;
 }
 
 const CGdEntityRef* CEdID::Find(uint32_t id) const {
@@ -20,11 +20,24 @@ const CGdEntityRef* CEdID::Find(uint32_t id) const {
 }
 
 void CEdID::Set(uint32_t id, const CGdEntityRef& ref) {
+    const auto it = m_IDs.find(id);
+    if (it != m_IDs.end()) Unindex(id, it->second);
     m_IDs[id] = ref;
+    m_ByRef[ref].insert(id);
+}
+
+void CEdID::Unindex(uint32_t id, const CGdEntityRef& ref) {
+    const auto it = m_ByRef.find(ref);
+    if (it == m_ByRef.end()) return;
+    it->second.erase(id);
+    if (it->second.empty()) m_ByRef.erase(it);
 }
 
 void CEdID::Remove(uint32_t id) {
-    if (m_IDs.erase(id) == 0) return;
+    const auto it = m_IDs.find(id);
+    if (it == m_IDs.end()) return;
+    Unindex(id, it->second);
+    m_IDs.erase(it);
     // A listener told here may remove (and delete) another one; such a listener is skipped rather than
     // called through a dangling pointer. Listeners added meanwhile hear of the next removal.
     const auto listeners = m_Listeners;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,7 +49,16 @@ public:
     uint32_t GetLastID() const { return m_Counter; }
 
 private:
+    struct SRefLess {
+        bool operator()(const CGdEntityRef& a, const CGdEntityRef& b) const {
+            return std::tie(a.Category, a.SubCategory, a.ID) < std::tie(b.Category, b.SubCategory, b.ID);
+        }
+    };
+    void Unindex(uint32_t id, const CGdEntityRef& ref);
+
     std::map<uint32_t, CGdEntityRef> m_IDs;
+    // The ids of each reference, so look-ups by reference stay cheap in maps with thousands of entities.
+    std::map<CGdEntityRef, std::set<uint32_t>, SRefLess> m_ByRef;
     uint32_t m_Counter = 0;
     std::vector<std::pair<CEdIDListener*, const char*>> m_Listeners;
 };

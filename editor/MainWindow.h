@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "EdMouseTool.h"
 #include "EdTypes.h"
@@ -18,6 +19,7 @@ class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
 class CEdValidateMapMask;
+class IEdMapPanels;
 class CNewMapMask;
 class QActionGroup;
 class QCloseEvent;
@@ -99,8 +101,33 @@ public:
     CEdListView* GetLocatorList() const { return m_pLocatorList; }
     const std::string& GetMapPath() const { return m_MapPath; }
 
+    // --- map roads (MainWindowMapRoads.cpp) ---
+    // Replaces the map by the file's. A file that is no chunk file (or cannot be read) shows "Load Map Error"
+    // and keeps the current map; a map that fails while it is built shows the same box and leaves an empty
+    // 256 × 256 map. True when the file's map is in place.
+    bool LoadMap(const QString& path);
+    // Writes the map to `path` (".map" appended when the path holds none) through "<path>.tmp", keeping the
+    // old file as the backup; every failure is shown in a box. False when nothing replaced the file.
+    bool SaveMap(std::string& path);
+    // Places every water again from its copy; false (after moving the camera there and saying so) when a
+    // water no longer fits. The water stays in the map either way.
+    bool UpdateWater();
+    // The map information's minimap from the current terrain.
+    void UpdateMinimap();
+    // Fills and shows the blocked-area list, or hides it; true when no entity stands in a blocked area.
+    bool CheckBlockedEntities(bool applyPending);
+    // Fills and shows the locator list, or hides it.
+    void CheckLocators();
+    // The fourth header word of the last map file opened; saves write it + 1.
+    uint32_t GetChunkRevision() const { return m_ChunkRevision; }
+    // The panels the roads reach (not owned; null: none, which does nothing).
+    void SetMapPanels(IEdMapPanels* panels);
+    // The list of critical-error reports raised while the last map loaded; null before the first such load.
+    CEdListView* GetLoadReportList() const { return m_pLoadReportList; }
+
 public slots:
-    // A new map is the map roads' work.
+    // Replaces the map by an empty one of width × height cells: undo list cleared, select tool, map path
+    // emptied; the view switches survive.
     virtual void OnCreateMap(u32 width, u32 height);
     void OnMouseToolChanged(CEdMouseTool::EMouseTool tool);
     void SetEditorCaption();
@@ -111,7 +138,7 @@ public slots:
     // A report-list click: the camera goes to the entity, which becomes the selection. An id that names no
     // placed entity any more is skipped.
     void OnEntitySelected(unsigned int id);
-    // Opening a recent map is the map roads' work.
+    // Opens recent entry `index`; a file gone from the disk shows "Load Map Error" and keeps the map.
     virtual void OnOpenRecentFile(int index);
     void OnTimer();
     void OnSnapToGridChanged(bool on);
@@ -201,6 +228,16 @@ public slots:
     void OnImpostor() override;
     void OnBackdropScreenshot() override;
 
+    // Map roads.
+    void OnOpenNewMapDialog() override;
+    void OnLoadMap() override;
+    void OnSaveMap() override;
+    void OnSaveMapAs() override;
+    void OnRecalcAviatic() override;
+    bool OnUpdateBlocking() override;
+    void OnExportMinimap() override;
+    void OnCameraTopDownView() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -226,7 +263,14 @@ private:
     // The six saved view switches: settings key and action.
     std::array<std::pair<const char*, QAction*>, 6> ViewFlags() const;
 
+    // Select tool, LoadMap, then the takes of the opened map.
+    void OpenMap(const QString& path);
+    IEdMapPanels& MapPanels();
+    void ShowLoadReports(const std::vector<std::string>& reports);
+
     uint32_t m_ChunkRevision = 0;
+    IEdMapPanels* m_MapPanels = nullptr;
+    CEdListView* m_pLoadReportList = nullptr;
     std::string m_MapPath;
     QStringList m_RecentFiles;
     std::array<QAction*, kRecentCount> m_RecentActions{};

@@ -79,10 +79,6 @@ void CMainWindow::OnMouseToolChanged(CEdMouseTool::EMouseTool tool) {
     if (action) action->setChecked(true);
 }
 
-void CMainWindow::OnCreateMap(u32 width, u32 height) {
-    qWarning("CMainWindow::OnCreateMap(%u,%u): Not implemented yet", width, height);
-}
-
 void CMainWindow::OnEntitySelected(unsigned int id) {
     auto* entity = dynamic_cast<CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntity(id));
     if (!entity) return;
@@ -90,10 +86,6 @@ void CMainWindow::OnEntitySelected(unsigned int id) {
     CEdEntitySelection& selection = CEdEntitySelection::GetInstance();
     selection.Clear();
     selection.Add(*entity);
-}
-
-void CMainWindow::OnOpenRecentFile(int index) {
-    qWarning("CMainWindow::OnOpenRecentFile(%d): Not implemented yet", index);
 }
 
 void CMainWindow::OnTimer() {

@@ -194,6 +194,41 @@ public:
     // Eight back-buffer-sized targets (format 1); the first six filter by point and clamp. Replaces earlier ones.
     void CreateRenderTargets();
 
+    // What a screenshot replaces for its duration, by option bit.
+    enum EScreenshotOption : std::uint32_t {
+        SHOT_DISPLAY_OPTIONS = 0x01,   // the request's display option record
+        SHOT_PASS_SWITCHES = 0x02,     // the request's pass switches
+        SHOT_STORED_LIGHT = 0x04,      // the request's light rows instead of the atmosphere's
+        SHOT_FILTER_DISTANCE = 0x08,   // the request's filter distance
+        SHOT_POINT_LIGHTS = 0x10,      // the main queue gathers point lights
+        SHOT_NO_GROUND_LIGHT = 0x20,   // the main queue skips the ground-light step
+        SHOT_TERRAIN_LIGHT = 0x40,     // the terrain takes the request's light rows
+        SHOT_SKIP_ENVIRONMENT = 0x80,  // no environment faces, reflection or main view
+    };
+    struct SScreenshotRequest {
+        CVisCameraController* camera = nullptr;  // not owned; its view's matrices frame the picture
+        std::string fileName;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint32_t fileFormat = 3;  // EDspImageFileFormat of an assembled picture
+        CDspDisplayParameters displayOptions;
+        std::uint8_t passSwitches[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // the first five are used
+        float light[12] = {};  // direction, colour and the two hemisphere colours
+        float filterDistance = 0.0f;
+        std::uint32_t options = 0;  // EScreenshotOption bits
+    };
+    // Renders the camera's picture at the request's size in tiles of at most 1024 × 1024 through a temporary
+    // "Screenshot" view and writes it: one file in the request's format up to 4096 pixels a side, beyond that
+    // one 1024 × 1024 PNG per tile (SVisScreenshotTiles). Nothing happens without a camera with a view, a name
+    // or a size. Switches, options, distance and queue flags are put back, also when writing throws (file
+    // errors pass through).
+    void TakeScreenshot(const SScreenshotRequest& request);
+    // A PNG shot with every pass on, the point lights gathered and the atmosphere's light.
+    void TakeScreenshotNamed(CVisCameraController& camera, const std::string& fileName, std::uint32_t width,
+                             std::uint32_t height);
+    // Whether a screenshot is being rendered.
+    bool IsTakingScreenshot() const { return m_Shot.running; }
+
     // Follows the frame's drawing steps by name ("sky", "terrain", "range 0xd3 0-3072" …), for tools and
     // tests; empty: none.
     using FPassTrace = std::function<void(const std::string& step)>;
@@ -363,8 +398,8 @@ private:
     void ApplyEnvironment();
     bool AreCloudsOn() const;
     // The light rows (direction, colour, two hemisphere colours) of the frame: stored during a screenshot
-    // that asks for it, else the atmosphere's.
-    void GetLightRows(float rows[4][3]) const;
+    // that asks for it (for the terrain: either switch), else the atmosphere's.
+    void GetLightRows(float rows[4][3], bool forTerrain = false) const;
     // Extinction and fog coordinates of the atmosphere, the light rows, the sun shadows (recomputed when full,
     // else continued) and the light map into the terrain.
     void UploadTerrainLighting(bool full);
@@ -425,7 +460,9 @@ private:
     CMatVector4 m_WaterPlane;
     // Set only while a screenshot runs (stored light values, frozen water plane, skip the environment).
     struct SShotSwitches {
+        bool running = false;
         bool storedLight = false;
+        bool terrainLight = false;
         bool frozenPlane = false;
         bool skipEnvironment = false;
         float light[12] = {};

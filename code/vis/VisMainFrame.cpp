@@ -113,7 +113,7 @@ void CVisMain::UploadTerrainLighting(bool full) {
                               0.0f,         0.0f,         0.0f,         0.0f};
     m_Terrain->GetMain().SetLighting(record);
     float rows[4][3];
-    GetLightRows(rows);
+    GetLightRows(rows, true);
     std::copy(&rows[0][0], &rows[0][0] + 12, &m_Terrain->GetRenderContext().objectBlock[0][0]);
 }
 
@@ -131,8 +131,8 @@ void CVisMain::OnDeviceReset() {
     UploadLighting();
 }
 
-void CVisMain::GetLightRows(float rows[4][3]) const {
-    if (m_Shot.storedLight) {
+void CVisMain::GetLightRows(float rows[4][3], bool forTerrain) const {
+    if (m_Shot.storedLight || (forTerrain && m_Shot.terrainLight)) {
         std::copy(m_Shot.light, m_Shot.light + 12, &rows[0][0]);
         return;
     }
@@ -205,7 +205,9 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
     }
     if (m_Terrain) {
         CDrwRenderContext& context = m_Terrain->GetRenderContext();
-        std::copy(&rows[0][0], &rows[0][0] + 12, &context.objectBlock[0][0]);
+        float terrainRows[4][3];
+        GetLightRows(terrainRows, true);
+        std::copy(&terrainRows[0][0], &terrainRows[0][0] + 12, &context.objectBlock[0][0]);
         context.lighting = &m_LightingValues;
     }
 

@@ -27,22 +27,13 @@ enum : uint16_t {
     kOre = 21,          // resource: 30 of good 3
 };
 
-TestBuildingBase Building(uint16_t id, uint16_t health) {
-    TestBuildingBase base;
-    base.id = id;
-    base.health = health;
-    base.armour = 1;
-    base.entityByte = kRace;
-    return base;
-}
-
 class EntitySnapshotTest : public FigureTest {
 protected:
     std::vector<TestResChunk> Tables() override {
         std::vector<TestResChunk> tables = FigureTables();
-        tables.push_back(ResChunk(9007, 2, {TestBlob(Building(kHut, 50)) + std::string(1, '\x01')}));
-        tables.push_back(ResChunk(9008, 4, {TestBlob(Building(kBarracks, 200), TestBuildingRTSPart{}),
-                                            TestBlob(Building(kHeadquarters, 400), TestBuildingRTSPart{})}));
+        tables.push_back(ResChunk(9007, 2, {TestBlob(RaceBuilding(kHut, 50)) + std::string(1, '\x01')}));
+        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kBarracks, 200), TestBuildingRTSPart{}),
+                                            TestBlob(RaceBuilding(kHeadquarters, 400), TestBuildingRTSPart{})}));
         TestObject crate;
         crate.id = kCrate;
         tables.push_back(ResChunk(9014, 2, {TestBlob(crate)}));

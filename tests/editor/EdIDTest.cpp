@@ -63,6 +63,9 @@ TEST_F(EdIDTest, SetPointsAnIdAtAnotherReferenceWithoutTouchingTheCounter) {
     ids.Set(3, renewed);
     EXPECT_EQ(ids.FindEntity(renewed), 3u);
     EXPECT_EQ(ids.Register(renewed), 3u);
+    // Once the lower one goes, the other is found again.
+    ids.Remove(3);
+    EXPECT_EQ(ids.FindEntity(renewed), 5u);
 }
 
 TEST_F(EdIDTest, RemoveTellsEveryListenerOnceInOrderAfterTheEntryIsGone) {

@@ -12,6 +12,10 @@
 #include "GdAbilityFactory.h"
 #include "GdAspectAttackable.h"
 #include "GdAspectBuildingBuild.h"
+#include "GdAspectBuildingUpgrade.h"
+#include "GdAspectRallyPoint.h"
+#include "GdAspectUnitProductionRTS.h"
+#include "GdAspectUnitUpgrade.h"
 #include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectCollision.h"
@@ -35,6 +39,7 @@
 #include "GdTriggerManager.h"
 #include "GdWorld.h"
 #include "GeoMesh.h"
+#include "ResBuildingRTS.h"
 #include "ResMain.h"
 #include "ResModelList.h"
 
@@ -76,12 +81,16 @@ CGdBuilding::CGdBuilding(const CMatVector3& position, float heading, uint16_t ty
     const CResBuildingBase& record = GetRecord();
     m_Race = record.GetEntityByte();
     FillLists();
-    if (IsRTS() && IsTypeInList()) new CGdAspectInitialWorkerSpawn(*this, CGdAspectInitialWorkerSpawn::kDefaultAmount);
+    if (IsRTS()) {
+        if (IsTypeInList()) new CGdAspectInitialWorkerSpawn(*this, CGdAspectInitialWorkerSpawn::kDefaultAmount);
+        CreateRallyPoint();
+    }
     for (uint32_t ability : record.GetAbilities().GetIds()) CGdAbilityFactory::GetInstance().Create(this, ability);
     CreateBaseAspects(0.0f, 0.0f);
     m_Level = level;
     ApplyUpgrades();
     SetOwner(owner);
+    if (IsRTS()) CreateUpgradeAspects();
     if (built) {
         CompleteConstruction({});
     } else if (auto* health = static_cast<CGdAspectAttributesBase*>(GetAspect(CGdAspect::TYPE_HEALTH))) {
@@ -161,8 +170,12 @@ const CResModelList& CGdBuilding::GetModelList() const {
 }
 
 CGdPlayerBase* CGdBuilding::GetOwnerPlayer() const {
-    if (m_Owner == 0) return nullptr;
-    return dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(m_Owner));
+    return PlayerOf(m_Owner);
+}
+
+CGdPlayerBase* CGdBuilding::PlayerOf(uint32_t id) {
+    if (id == 0) return nullptr;
+    return dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(id));
 }
 
 int CGdBuilding::Trigger(uint32_t key) {
@@ -329,7 +342,30 @@ uint32_t CGdBuilding::GetResourceKind() const {
 }
 
 bool CGdBuilding::CheckLocators() {
-    return m_PositionList->RepairPositions(IsRTS());
+    const bool locators = m_PositionList->RepairPositions(IsRTS());
+    if (!HasAspect(CGdAspect::TYPE_RALLY_POINT)) return locators;
+    const bool rally = CGdAspectUnitProductionBase::CheckRallyPoint(*this);
+    return locators && rally;
+}
+
+void CGdBuilding::CreateRallyPoint() {
+    if (!CResMain::GetInstance().BuildingGetRTS(m_Type).GetProducibleUnits().GetIds().empty()) {
+        new CGdAspectRallyPoint(*this);
+    }
+}
+
+void CGdBuilding::CreateUpgradeAspects() {
+    const CResBuildingRTS& record = CResMain::GetInstance().BuildingGetRTS(m_Type);
+    if (!record.GetUpgrades().empty()) new CGdAspectBuildingUpgrade(*this, m_Owner);
+    if (!record.GetUnitUpgrades().empty()) new CGdAspectUnitUpgrade(*this, m_Owner);
+}
+
+std::vector<uint32_t> CGdBuilding::GetUpgradeIds() const {
+    std::vector<uint32_t> ids;
+    if (const auto* upgrades = static_cast<const CGdAspectBuildingUpgrade*>(GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE))) {
+        for (const auto& [id, status] : upgrades->GetUpgrades()) ids.push_back(id);
+    }
+    return ids;
 }
 
 bool CGdBuilding::NeedsRepair() const {
@@ -353,15 +389,39 @@ void CGdBuilding::SetOwner(uint32_t owner) {
     m_BuildingListeners.Notify([this, previous](CGdBuildingListener& l) { l.OnOwnerChanged(this, previous); });
     CGdIdAdministration::GetInstance().NotifyBuildingOwnerChange(this);
     if (IsBuilt() && owner != 0) AddLimitBonus();
+    if (auto* upgrades = static_cast<CGdAspectBuildingUpgrade*>(GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE))) {
+        upgrades->SetPlayer(owner);
+        CGdPlayerBase* oldPlayer = PlayerOf(previous);
+        CGdPlayerBase* newPlayer = PlayerOf(owner);
+        // As the game does it: the new owner's list keeps an upgrade only while another of its buildings
+        // provides it, while the warrior-limit bonus moves with SetPlayer.
+        for (uint32_t id : GetUpgradeIds()) {
+            if (oldPlayer) oldPlayer->RemoveBuildingUpgrade(id, GetID());
+            if (newPlayer) {
+                newPlayer->AddBuildingUpgrade(id);
+                newPlayer->RemoveBuildingUpgrade(id, GetID());
+            }
+        }
+    }
+    if (auto* units = static_cast<CGdAspectUnitUpgrade*>(GetAspect(CGdAspect::TYPE_UNIT_UPGRADE))) units->SetPlayer(owner);
 }
 
 void CGdBuilding::ApplyUpgrades() {
     double factor = 1.0;
     uint16_t level = m_Level;
     const CResBuildingBase& record = GetRecord();
-    const double health = record.GetHealth();
-    const double armor = record.GetArmor();
+    double health = record.GetHealth();
+    double armor = record.GetArmor();
     if (IsRTS()) {
+        if (const auto* upgrades =
+                static_cast<const CGdAspectBuildingUpgrade*>(GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE))) {
+            const CResMain& db = CResMain::GetInstance();
+            for (const auto& [id, status] : upgrades->GetUpgrades()) {
+                if (status != CGdAspectBuildingUpgrade::STATUS_FINISHED) continue;
+                health += db.BuildingUpgradeGet(id).GetHealthBonus();
+                armor += db.BuildingUpgradeGet(id).GetArmorBonus();
+            }
+        }
         if (const CGdPlayerBase* player = GetOwnerPlayer()) {
             level = player->GetUnitLevel();
             // An inactive computer clan's buildings are strengthened by the difficulty flag.
@@ -383,10 +443,13 @@ void CGdBuilding::ApplyUpgrades() {
     }
 }
 
-void CGdBuilding::CompleteConstruction(const std::vector<uint32_t>& /*upgradeIds*/) {
+void CGdBuilding::CompleteConstruction(const std::vector<uint32_t>& upgradeIds) {
     m_Flags |= FLAG_BUILT;
     if (m_Owner != 0) AddLimitBonus();
-    // The unit production aspect of RTS buildings comes with unit production.
+    if (IsRTS() && !HasAspect(CGdAspect::TYPE_UNIT_PRODUCTION_RTS) &&
+        !CResMain::GetInstance().BuildingGetRTS(m_Type).GetProducibleUnits().GetIds().empty()) {
+        new CGdAspectUnitProductionRTS(*this);
+    }
     const CGdAspectSpellMemory* memory = CreateSpellMemory(GetRecord());
     if (IsRTS() && CGdTriggerManager::HasInstance()) {
         CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kRepairDelay, kRepairKey);
@@ -395,6 +458,10 @@ void CGdBuilding::CompleteConstruction(const std::vector<uint32_t>& /*upgradeIds
     RemoveAspect(CGdAspect::TYPE_BUILDING_BUILD);
     m_BuildingListeners.Notify([this](CGdBuildingListener& l) { l.OnConstructionComplete(this); });
     if (CGdPlayerBase* player = GetOwnerPlayer()) player->RefreshGoodBonus(m_Type);
+    if (upgradeIds.empty()) return;
+    if (auto* upgrades = static_cast<CGdAspectBuildingUpgrade*>(GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE))) {
+        for (uint32_t id : upgradeIds) upgrades->AddFinishedUpgrade(id, *this);
+    }
 }
 
 const CGdAspectSpellMemory* CGdBuilding::CreateSpellMemory(const CResBuildingBase& record) {
@@ -474,11 +541,14 @@ void CGdBuilding::ReadMapRecord(CBaseStreamInput& in) {
     const CResBuildingBase& record = GetRecord();
     m_Race = record.GetEntityByte();
     FillLists();
+    if (rts) {
+        CreateRallyPoint();
+        CreateUpgradeAspects();
+    }
     CreateBaseAspects(record.GetHealth(), record.GetArmor());
     m_Level = level;
     ApplyUpgrades();
-    // The upgrades read are applied once buildings have upgrade aspects.
-    CompleteConstruction({});
+    CompleteConstruction(upgrades);
     CreateCollision();
 }
 
@@ -497,8 +567,10 @@ void CGdBuilding::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave
     CGdEntityPositioned::Save(out, mode, links);
     if (mode == 1) {
         out << kMapVersion << m_Type << m_Team << m_Level << m_Owner << uint8_t(IsRTS() ? 1 : 0)
-            << uint8_t((m_Flags & FLAG_FLATTEN) ? 1 : 0) << uint8_t((m_Flags & FLAG_DECAL_DISABLED) ? 1 : 0)
-            << uint16_t(0);
+            << uint8_t((m_Flags & FLAG_FLATTEN) ? 1 : 0) << uint8_t((m_Flags & FLAG_DECAL_DISABLED) ? 1 : 0);
+        const std::vector<uint32_t> upgrades = GetUpgradeIds();
+        out << uint16_t(upgrades.size());
+        for (uint32_t id : upgrades) out << id;
         return;
     }
     out << kSaveVersion << m_Owner << m_Type << m_Team << m_Race << m_Flags << m_Level;

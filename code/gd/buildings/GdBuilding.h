@@ -85,8 +85,11 @@ public:
     bool IsCombatType() const;
     // The good a building of this type takes in; 0 for none.
     uint32_t GetResourceKind() const;
-    // The locator repair for the building's kind; false when a locator lay off the path map.
+    // The locator repair for the building's kind, then the rally point check; false when a locator lay off the
+    // path map or the rally point had to move.
     bool CheckLocators();
+    // The ids of the building upgrade aspect (running or finished), ascending; none without the aspect.
+    std::vector<uint32_t> GetUpgradeIds() const;
     bool NeedsRepair() const;
     uint8_t GetHealthPercent() const;
 
@@ -120,6 +123,10 @@ public:
 
 private:
     CGdPlayerBase* GetOwnerPlayer() const;
+    static CGdPlayerBase* PlayerOf(uint32_t id);
+    // RTS buildings: a rally point when the record produces units; upgrade aspects for the record's upgrades.
+    void CreateRallyPoint();
+    void CreateUpgradeAspects();
     // The path blocking of RTS buildings with a placement shape is not split into rectangles.
     bool BlocksWithoutSplit() const;
     // The spell memory of the record's spells; null when it lists none.

@@ -3,6 +3,7 @@
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "GdIdAdministration.h"
 
 CGdEntityArea::CGdEntityArea(uint32_t category, const CMatVector3& position, float radius)
     : CGdEntityGrounded(category, position), m_Radius(radius) {}
@@ -105,4 +106,16 @@ void CGdEntityAreaDefense::DebugDump(CBaseStreamTextOutput& out) const {
     out << "Tower y/n: " << Tower << "\n";
     out << "Priority: " << m_Priority << "\n";
     out << "# \\CGdEntityAreaDefense #\n";
+}
+
+CGdEntityAreaDefense* CreateDefenseArea(const CMatVector3& position, float radius, const std::string& owner) {
+    auto* area = new CGdEntityAreaDefense(position, radius, owner);
+    CGdIdAdministration::GetInstance().AddEntity(area);
+    return area;
+}
+
+CGdEntityAreaNoBuild* CreateNoBuildArea(const CMatVector3& position, float radius) {
+    auto* area = new CGdEntityAreaNoBuild(position, radius);
+    CGdIdAdministration::GetInstance().AddEntity(area);
+    return area;
 }

@@ -84,3 +84,7 @@ private:
     std::string m_Name;
     int32_t m_Priority = 1;
 };
+
+// Construct an area and register it with the id administration. `owner` is the defense area's name.
+CGdEntityAreaDefense* CreateDefenseArea(const CMatVector3& position, float radius, const std::string& owner);
+CGdEntityAreaNoBuild* CreateNoBuildArea(const CMatVector3& position, float radius);

@@ -1,6 +1,7 @@
 #include "GdEntitySoundZones.h"
 
 #include "BaseStream.h"
+#include "GdIdAdministration.h"
 
 // --- atmosphere zone ---
 
@@ -106,4 +107,29 @@ void CGdEntityMusicZone::SetMusicSet(uint32_t index, const SMusicSet& set) {
 void CGdEntityMusicZone::SetTime(float start, float end) {
     m_TimeStart = start;
     m_TimeEnd = end;
+}
+
+CGdEntityAtmoZone* CreateAtmoZone(const CMatVector3& position, const CGeoAABox& box, const std::string& dayType) {
+    auto* zone = new CGdEntityAtmoZone(position, box, dayType);
+    CGdIdAdministration::GetInstance().AddEntity(zone);
+    return zone;
+}
+
+CGdEntityAtmoZone* CreateAtmoZone(const CGeoSphere& sphere, const std::string& dayType) {
+    auto* zone = new CGdEntityAtmoZone(sphere.radius, sphere.centre, dayType);
+    CGdIdAdministration::GetInstance().AddEntity(zone);
+    return zone;
+}
+
+CGdEntityMusicZone* CreateMusicZone(const CMatVector3& position, const CGeoAABox& box, const std::string& opener,
+                                    const std::string& loop) {
+    auto* zone = new CGdEntityMusicZone(position, box, opener, loop);
+    CGdIdAdministration::GetInstance().AddEntity(zone);
+    return zone;
+}
+
+CGdEntityMusicZone* CreateMusicZone(const CGeoSphere& sphere, const std::string& opener, const std::string& loop) {
+    auto* zone = new CGdEntityMusicZone(sphere.radius, sphere.centre, opener, loop);
+    CGdIdAdministration::GetInstance().AddEntity(zone);
+    return zone;
 }

@@ -84,3 +84,11 @@ private:
     float m_TimeEnd = 1.0f;
     float m_Probability = 1.0f;
 };
+
+// Construct a zone and register it with the id administration: a box relative to `position`, or a sphere
+// whose centre (world coordinates) becomes the position.
+CGdEntityAtmoZone* CreateAtmoZone(const CMatVector3& position, const CGeoAABox& box, const std::string& dayType);
+CGdEntityAtmoZone* CreateAtmoZone(const CGeoSphere& sphere, const std::string& dayType);
+CGdEntityMusicZone* CreateMusicZone(const CMatVector3& position, const CGeoAABox& box, const std::string& opener,
+                                    const std::string& loop);
+CGdEntityMusicZone* CreateMusicZone(const CGeoSphere& sphere, const std::string& opener, const std::string& loop);

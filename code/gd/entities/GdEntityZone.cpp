@@ -1,6 +1,7 @@
 #include "GdEntityZone.h"
 
 #include "BaseStream.h"
+#include "GdIdAdministration.h"
 
 namespace {
 void WriteVector(CBaseStreamOutput& out, const CMatVector3& v) {
@@ -92,4 +93,16 @@ CGdEntityScriptZone::CGdEntityScriptZone(CBaseStreamInput& in, int mode, CGdList
     in >> version;
     if (version != kVersion) throw WrongVersion("CGdEntityScriptZone", mode);
     ReadShape(in);
+}
+
+CGdEntityScriptZone* CreateScriptZone(const CMatVector3& position, const CGeoAABox& box) {
+    auto* zone = new CGdEntityScriptZone(position, box);
+    CGdIdAdministration::GetInstance().AddEntity(zone);
+    return zone;
+}
+
+CGdEntityScriptZone* CreateScriptZone(const CGeoSphere& sphere) {
+    auto* zone = new CGdEntityScriptZone(sphere.radius, sphere.centre);
+    CGdIdAdministration::GetInstance().AddEntity(zone);
+    return zone;
 }

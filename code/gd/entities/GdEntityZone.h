@@ -4,6 +4,7 @@
 
 #include "GdEntityGrounded.h"
 #include "GeoAABox.h"
+#include "GeoSphere.h"
 #include "MatVector3.h"
 
 // The shape shared by script, atmosphere and music zones: a box or a sphere around the zone's position.
@@ -76,3 +77,9 @@ public:
 protected:
     uint8_t GetRecordVersion() const override { return kVersion; }
 };
+
+// Construct a script zone and register it with the id administration: a box relative to `position`, or a
+// sphere whose centre (world coordinates) becomes the position. The editor's zone tool and its undo entries
+// create zones through these.
+CGdEntityScriptZone* CreateScriptZone(const CMatVector3& position, const CGeoAABox& box);
+CGdEntityScriptZone* CreateScriptZone(const CGeoSphere& sphere);

@@ -6,6 +6,7 @@
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectBuildingBuild.h"
+#include "GdAspectBuildingUpgrade.h"
 #include "GdAspectClanMember.h"
 #include "GdAspectCombat.h"
 #include "GdAspectDialog.h"
@@ -19,8 +20,11 @@
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdAspectPortal.h"
+#include "GdAspectRallyPoint.h"
 #include "GdAspectRoam.h"
 #include "GdAspectSpellMemory.h"
+#include "GdAspectUnitProductionRTS.h"
+#include "GdAspectUnitUpgrade.h"
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
 #include "GdEntityArea.h"
@@ -94,4 +98,8 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_ROAM, &CreateAspect<CGdAspectRoam>);
     factory.Register(CGdAspect::TYPE_INITIAL_WORKER_SPAWN, &CreateAspect<CGdAspectInitialWorkerSpawn>);
     factory.Register(CGdAspect::TYPE_BUILDING_BUILD, &CreateAspect<CGdAspectBuildingBuild>);
+    factory.Register(CGdAspect::TYPE_UNIT_PRODUCTION_RTS, &CreateAspect<CGdAspectUnitProductionRTS>);
+    factory.Register(CGdAspect::TYPE_BUILDING_UPGRADE, &CreateAspect<CGdAspectBuildingUpgrade>);
+    factory.Register(CGdAspect::TYPE_RALLY_POINT, &CreateAspect<CGdAspectRallyPoint>);
+    factory.Register(CGdAspect::TYPE_UNIT_UPGRADE, &CreateAspect<CGdAspectUnitUpgrade>);
 }

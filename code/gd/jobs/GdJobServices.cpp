@@ -2,7 +2,11 @@
 
 #include <stdexcept>
 
+#include "GdCommands.h"
 #include "GdFigure.h"
+#include "GdPathManager.h"
+#include "MatVector2.h"
+#include "PathRect.h"
 
 namespace {
 // Until the job chains exist a figure runs none: nothing to save, feed or dump. A save game of such a
@@ -48,4 +52,18 @@ IGdJobs& IGdJobs::Get() {
 
 void IGdJobs::Set(IGdJobs* service) {
     g_Jobs = service ? service : &g_JobsNull;
+}
+
+bool IGdJobs::FindFreePosition(const CMatVector2& centre, float radius, uint8_t sizeClass, bool flying,
+                               const CPathRect* rect, CMatVector2& out) {
+    if (!CGdPathManager::HasInstance()) return false;
+    const CPathSector* sector = rect ? rect->GetSector() : nullptr;
+    return CGdCommands::FindFreePosition(centre, sector, CMatVector2(0.0f, radius), sizeClass, 0.0f, flying ? 1 : 0,
+                                         out, true);
+}
+
+bool IGdJobs::FindFreePositionForFigure(const CGdFigure& figure, const CMatVector2& centre, float radius,
+                                        CMatVector2& out) {
+    if (!CGdPathManager::HasInstance()) return false;
+    return CGdCommands::FindFreePositionForFigure(figure, 0.0f, centre, CMatVector2(0.0f, radius), out, true);
 }

@@ -47,6 +47,9 @@ public:
     virtual void AddIdleChain() {}
     // A new goto chain (`CGdJobChainGoto`) towards the ground point (x, z), zero offset, appended with flag 0.
     virtual void AddGotoChain(float /*x*/, float /*z*/) {}
+    // A new resource-collecting chain (`CGdJobChainCollectResource`) to the resource at the ground point (x, z),
+    // appended with flag 0.
+    virtual void AddCollectResourceChain(float /*x*/, float /*z*/, uint32_t /*resourceKind*/) {}
     // A new house-building chain (`CGdJobChainBuildHouse`) that walks the figure to the building and builds
     // or repairs it, appended with flag 0; the figure no longer counts as an idle worker.
     virtual void AddBuildHouseChain(CGdBuilding& /*building*/) {}
@@ -86,10 +89,18 @@ public:
     }
 
     // `CGdCommands::FindFreePosition`: a free place near `centre` within `radius` for a unit of the size
-    // class (with `rect` only places in that path rectangle), searched in rings outwards from the centre.
-    // The stand-in runs no search and finds none.
-    virtual bool FindFreePosition(const CMatVector2& /*centre*/, float /*radius*/, uint8_t /*sizeClass*/,
-                                  bool /*flying*/, const CPathRect* /*rect*/, CMatVector2& /*out*/) {
+    // class (with `rect` only places in that rectangle's sector), searched in rings outwards from the centre,
+    // standing figures counting. Answered by CGdCommands over the path manager; false while none is created.
+    virtual bool FindFreePosition(const CMatVector2& centre, float radius, uint8_t sizeClass, bool flying,
+                                  const CPathRect* rect, CMatVector2& out);
+    // `CGdCommands::FindFreePositionForFigure`: the same for the figure's size, layer and sector; the figure
+    // itself is no obstacle.
+    virtual bool FindFreePositionForFigure(const CGdFigure& figure, const CMatVector2& centre, float radius,
+                                           CMatVector2& out);
+    // `FindResourceForWorker`: a resource object of the kind within `radius` of the position for the worker
+    // to collect from; its ground position goes to `out`. The stand-in knows no resource search and finds none.
+    virtual bool FindResourceForWorker(const CGdFigure& /*figure*/, const CMatVector2& /*position*/,
+                                       float /*radius*/, uint32_t /*resourceKind*/, CMatVector2& /*out*/) {
         return false;
     }
 

@@ -131,6 +131,7 @@ public:
     void AddWarriorCountQueue(uint16_t n) { m_WarriorCountQueue = uint16_t(m_WarriorCountQueue + n); }
     void AddWorkerCountQueue(uint16_t n) { m_WorkerCountQueue = uint16_t(m_WorkerCountQueue + n); }
     void AddWarriorLimit(uint16_t n) { m_WarriorLimit = uint16_t(m_WarriorLimit + n); }
+    void SetWorkerLimit(uint16_t n) { m_WorkerLimit = n; }
     void AddSpecialUnitCount(uint16_t n) { m_SpecialUnitCount = uint16_t(m_SpecialUnitCount + n); }
     void DecWarriorCount(uint16_t n) { Dec(m_WarriorCount, n); }
     void DecWorkerCount(uint16_t n) { Dec(m_WorkerCount, n); }

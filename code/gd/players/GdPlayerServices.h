@@ -88,8 +88,8 @@ public:
     static void Set(IGdAiRules* service);
 };
 
-// What a player asks of its buildings. The default answers a building's flags from the building itself;
-// until unit production exists it knows no upgrade provided and nothing to cancel.
+// What a player asks of its buildings. The default answers from the buildings themselves, their building
+// upgrade aspects (type 18) and their unit production aspects (type 4); tests install doubles.
 class IGdPlayerBuildings {
 public:
     enum EFlags : uint32_t {

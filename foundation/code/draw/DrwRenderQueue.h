@@ -99,6 +99,8 @@ public:
     // Point-light gathering (on at construction) and the ground-light step (on: the flag is clear).
     void SetGatherPointLights(bool on) { m_GatherPointLights = on; }
     void SetGroundLightDisabled(bool disabled) { m_GroundLightDisabled = disabled; }
+    bool IsGatherPointLights() const { return m_GatherPointLights; }
+    bool IsGroundLightDisabled() const { return m_GroundLightDisabled; }
 
     uint32_t GetState() const { return m_State; }
     uint32_t GetPassKind() const { return m_PassKind; }

@@ -46,6 +46,10 @@ public:
         m_Log.push_back("goto " + std::to_string(x) + " " + std::to_string(z));
     }
     void AddBuildHouseChain(CGdBuilding&) override { m_Log.push_back("build house"); }
+    void AddCollectResourceChain(float x, float z, uint32_t kind) override {
+        m_Log.push_back("collect " + std::to_string(kind) + " at " + std::to_string(int(x)) + " " +
+                        std::to_string(int(z)));
+    }
     bool IsCurrentJobMovable() const override { return movable; }
     void Save(CBaseStreamOutput& out, int, CGdListenerLoadSaveSave*) const override { out << kMarker; }
     void Crc(CBaseStreamOutput& checksum) const override { checksum << kMarker; }
@@ -108,6 +112,16 @@ enum : uint32_t {
     kHeroUnit = 8,        // hero
     kRace = 3,
 };
+
+// A building record of the kit's race with `health` and armour 1.
+inline TestBuildingBase RaceBuilding(uint16_t id, uint16_t health) {
+    TestBuildingBase base;
+    base.id = id;
+    base.health = health;
+    base.armour = 1;
+    base.entityByte = kRace;
+    return base;
+}
 
 inline TestUnitBase FigureUnitBase(uint32_t number, uint32_t kind) {
     TestUnitBase base;

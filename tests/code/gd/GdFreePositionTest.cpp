@@ -10,6 +10,7 @@
 #include "GdMain.h"
 #include "GdPathManager.h"
 #include "GdPathManagerService.h"
+#include "PathRect.h"
 
 namespace {
 constexpr uint16_t kTiles = 32;  // 44.8 world units, 64 fine cells a side
@@ -280,4 +281,36 @@ TEST_F(FreePositionTest, GroupSearchKeepsWalkersInTheirSectorAndAnswersZeroOnceE
     const CMatVector2 p = border.Next(false, 1);
     EXPECT_NE(p.x, 1.0f);
     EXPECT_GE(p.x, 1.4f);
+}
+
+TEST_F(FreePositionTest, TheJobsServiceSearchesThroughTheCommands) {
+    std::vector<std::pair<int, int>> wall;
+    for (int y = 0; y < kTiles; ++y) wall.push_back({16, y});
+    Block(wall);
+    IGdJobs& service = jobs;  // the recording double keeps the service's own searches
+    const CMatVector2 centre(10.0f, 10.0f);
+    CMatVector2 out;
+    ASSERT_TRUE(service.FindFreePosition(centre, 5.0f, 1, false, nullptr, out));
+    ExpectPoint(out, centre);
+    FigureAt(centre);
+    CMatVector2 want;
+    ASSERT_TRUE(CGdCommands::FindFreePosition(centre, nullptr, {0.0f, 5.0f}, 1, 0.0f, 0, want, true));
+    ASSERT_TRUE(service.FindFreePosition(centre, 5.0f, 1, false, nullptr, out));
+    ExpectPoint(out, want);
+
+    // A path rectangle keeps the search in its sector; flyers may stand on the wall.
+    const CMatVector2 besideWall = Cell(31, 20);
+    const CPathRect* right = paths->GetPathRect(Cell(50, 10).x, Cell(50, 10).y);
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(service.FindFreePosition(besideWall, 5.0f, 1, false, right, out));
+    EXPECT_EQ(paths->GetSectorAt(out), right->GetSector());
+    const CMatVector2 onWall = Cell(32, 20);
+    EXPECT_FALSE(service.FindFreePosition(onWall, 0.5f, 5, false, nullptr, out));
+    ASSERT_TRUE(service.FindFreePosition(onWall, 0.5f, 5, true, nullptr, out));
+    ExpectPoint(out, onWall);
+
+    CGdFigure* figure = FigureAt({5.0f, 5.0f});
+    ASSERT_TRUE(CGdCommands::FindFreePositionForFigure(*figure, 0.0f, centre, {0.0f, 5.0f}, want, true));
+    ASSERT_TRUE(service.FindFreePositionForFigure(*figure, centre, 5.0f, out));
+    ExpectPoint(out, want);
 }

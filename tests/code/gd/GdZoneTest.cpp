@@ -11,6 +11,8 @@
 #include "GdEntityQuery.h"
 #include "GdEntitySoundZones.h"
 #include "GdEntityZone.h"
+#include "GdIdAdministration.h"
+#include "GdIdAdministrationListener.h"
 #include "GdTarget.h"
 #include "GdZoneTestKit.h"
 
@@ -119,6 +121,59 @@ TEST(GdZone, ConstructorsSetTheShape) {
         EXPECT_EQ(zone->GetBoundingBox(), Cube(4.0f));
         EXPECT_EQ(zone->GetShapeKind(), 1u);
     }
+}
+
+namespace {
+// Counts what the id administration announces as created.
+class CreationCounter : public CGdIdAdministrationListener {
+public:
+    void OnEntityCreate(CGdEntity* entity) override { created.push_back(entity); }
+    std::vector<CGdEntity*> created;
+};
+}  // namespace
+
+TEST(GdZone, CreationFunctionsRegisterOnceAndSphereZonesStandAtTheCentre) {
+    ZoneWorld z;
+    CreationCounter counter;
+    z.game.Admin().AddListener(&counter, "creations");
+    const CGeoAABox box(-2, 0.001f, -1, 2, 5, 1);
+    const CGeoSphere sphere(3.0f, CMatVector3(11.0f, 0.0f, 13.0f));
+    const struct {
+        CGdEntityPositioned* entity;
+        uint32_t category;
+        bool atCentre;
+    } cases[] = {
+        {CreateScriptZone(kAt, box), 22, false},
+        {CreateScriptZone(sphere), 22, true},
+        {CreateAtmoZone(kAt, box, "wind"), 17, false},
+        {CreateAtmoZone(sphere, "wind"), 17, true},
+        {CreateMusicZone(kAt, box, "op", "loop"), 18, false},
+        {CreateMusicZone(sphere, "op", "loop"), 18, true},
+        {CreateDefenseArea(kAt, 6.0f, "gate"), 20, false},
+        {CreateNoBuildArea(kAt, 4.0f), 21, false},
+    };
+    ASSERT_EQ(counter.created.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(counter.created[i], c.entity);
+        EXPECT_EQ(c.entity->GetCategory(), c.category);
+        EXPECT_EQ(z.game.Admin().GetEntityByRef(c.entity->GetRef()), c.entity);
+        EXPECT_EQ(c.entity->GetWorldPosition(), c.atCentre ? sphere.centre : kAt);
+        if (auto* zone = dynamic_cast<CGdEntityZone*>(c.entity)) {
+            if (c.atCentre) {
+                EXPECT_EQ(zone->GetRadius(), 3.0f);
+                EXPECT_EQ(zone->GetCenter(), sphere.centre);
+            } else {
+                EXPECT_EQ(zone->GetLocalBox(), box);
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<CGdEntityAtmoZone*>(cases[3].entity)->GetDaySound(), "wind");
+    EXPECT_EQ(static_cast<CGdEntityMusicZone*>(cases[5].entity)->GetMusicSet(0).Loop, "loop");
+    EXPECT_EQ(static_cast<CGdEntityAreaDefense*>(cases[6].entity)->GetName(), "gate");
+    EXPECT_EQ(static_cast<CGdEntityArea*>(cases[7].entity)->GetRadius(), 4.0f);
+    z.game.Admin().RemoveListener(&counter);
 }
 
 TEST(GdZone, ZonesAndAreasTargetThemselvesAndStandOnTheGround) {

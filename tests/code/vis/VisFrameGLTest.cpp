@@ -31,6 +31,7 @@ class VisFrameGLTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(glView.Open(kSize, kSize)); }
     void TearDown() override {
+        camera.reset();
         root.reset();
         logic.reset();
         glView.Close();
@@ -58,7 +59,7 @@ protected:
     }
     // The empty map's root, drawn for three frames at noon by a camera above the south edge looking over the map
     // and slightly down: ground below the horizon, sky above.
-    std::vector<std::uint32_t> DrawEmptyMap() {
+    std::vector<std::uint32_t> DrawEmptyMap(float yaw = 3.1415927f) {
         WriteTerrainTextures();
         logic = std::make_unique<VisTestLogType>(&trigger, true);
         CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
@@ -66,13 +67,13 @@ protected:
         root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
         EXPECT_TRUE(boxes.Requests().empty());
         glView.view->End();
-        CVisFreeCameraController camera(glView.view, "Free", {179.2f, 12.0f, 20.0f});
-        camera.SetAngles(-0.2f, 3.1415927f, 0.0f);
+        camera = std::make_unique<CVisFreeCameraController>(glView.view, "Free", CMatVector3(179.2f, 12.0f, 20.0f));
+        camera->SetAngles(-0.2f, yaw, 0.0f);
         CVisTime::GetInstance()->SetTime(0.5f);
         for (int frame = 0; frame < 3; ++frame) {
-            camera.Update();
-            root->PrepareFrame(camera);
-            root->Render(camera, 1);
+            camera->Update();
+            root->PrepareFrame(*camera);
+            root->Render(*camera, 1);
         }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         return glView.ReadPixels();
@@ -88,6 +89,7 @@ protected:
     CTestGLView glView;
     std::unique_ptr<VisTestLogType> logic;
     std::unique_ptr<CVisMain> root;
+    std::unique_ptr<CVisFreeCameraController> camera;
 };
 
 constexpr std::uint32_t kShadowMaps = 0x04;
@@ -160,5 +162,37 @@ TEST_P(VisFrameLitGroundGLTest, NearGroundIsTheLitLayerColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShadowMaps, VisFrameLitGroundGLTest, ::testing::Values(0u, kShadowMaps));
+
+// A shot of 2 × 2 tiles is the view's picture at eight times the size: each 8 × 8 block of the file averages to
+// the view's pixel, so the tiles are neither swapped nor upside down. The view looks along the map's south edge
+// so that its left and right halves differ.
+TEST_F(VisFrameGLTest, ATiledShotIsTheViewsPictureAtAHigherResolution) {
+    const std::vector<std::uint32_t> pixels = DrawEmptyMap(3.1415927f - 1.2f);
+    TestTempDir dir;
+    const std::string path = (dir / "shot.png").string();
+    root->TakeScreenshotNamed(*camera, path, 2048, 2048);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    TestImage shot;
+    ASSERT_TRUE(TestReadPng(dir.ReadFile("shot.png"), shot));
+    ASSERT_EQ(shot.width, 2048u);
+    ASSERT_EQ(shot.height, 2048u);
+    std::uint32_t close = 0, leftTerrain = 0, rightTerrain = 0;
+    for (std::uint32_t y = 0; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+            float mean[3] = {0.0f, 0.0f, 0.0f};
+            for (std::uint32_t j = 0; j < 8; ++j)
+                for (std::uint32_t i = 0; i < 8; ++i)
+                    for (int c = 0; c < 3; ++c)
+                        mean[c] += shot.rgba[((y * 8 + j) * 2048 + x * 8 + i) * 4 + c] / (255.0f * 64.0f);
+            const std::array<float, 4> p = DspTestUnpackColor(pixels[y * kSize + x]);
+            bool near = true;
+            for (int c = 0; c < 3; ++c) near = near && std::abs(mean[c] - p[c]) <= 12.0f / 255.0f;
+            close += near ? 1 : 0;
+            const bool terrain = p[1] > p[2] && p[1] > p[0];
+            if (terrain) ++(x < kSize / 2 ? leftTerrain : rightTerrain);
+        }
+    EXPECT_GE(close, kSize * kSize * 95 / 100);
+    EXPECT_NE(leftTerrain, rightTerrain);
+}
 
 }  // namespace

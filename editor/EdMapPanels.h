@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// What the map roads ask of panels that follow the map: the cutscene takes beside the map file, the
+// texture-set selection, the entity list. The main window holds one (not owned); until those panels exist
+// the default does nothing.
+class IEdMapPanels {
+public:
+    virtual ~IEdMapPanels() = default;
+    // The takes of the map at `mapPath` are loaded after the map opened.
+    virtual void ReloadTakes(const std::string& /*mapPath*/) {}
+    // Every take is written beside the saved map.
+    virtual void SaveAllTakes(const std::string& /*mapPath*/) {}
+    // The texture-set selection is refilled from the loaded world.
+    virtual void ReloadTextureSet() {}
+    // The entity list shows the loaded map's entities.
+    virtual void RefreshEntityList() {}
+};

@@ -1,0 +1,474 @@
+// The main window's map roads: New, Open, Save, the pre-save passes, the checks after loading and the exports.
+#include <QImage>
+#include <QTreeWidgetItem>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "BaseStreamException.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "EdCameraManager.h"
+#include "EdCreateWater.h"
+#include "EdGameWidget.h"
+#include "EdListView.h"
+#include "EdMapPanels.h"
+#include "EdProductHub.h"
+#include "EdPrompt.h"
+#include "EdRenderFilter.h"
+#include "EdStatusMask.h"
+#include "EdUndoRedoManager.h"
+#include "FsFileSystem.h"
+#include "GdBuilding.h"
+#include "GdEntityIterator.h"
+#include "GdFigure.h"
+#include "GdIdAdministration.h"
+#include "GdPathManager.h"
+#include "GdWorld.h"
+#include "GeoHeightField.h"
+#include "LogMapInfo.h"
+#include "LogMinimap.h"
+#include "LogTypeBase.h"
+#include "MainWindow.h"
+#include "NewMapMask.h"
+#include "OsMessageBox.h"
+#include "ResBuildingBase.h"
+#include "ResMain.h"
+#include "ResUnitNPC.h"
+#include "ResUnitRTS.h"
+#include "VisMinimapPainter.h"
+
+namespace {
+
+constexpr uint32_t kIdStateLoading = 7;
+constexpr uint32_t kIdStateEditor = 8;
+constexpr int kFileExists = 1;
+constexpr int kFileWritable = 4;
+// The empty map a failed load leaves behind.
+constexpr u32 kFallbackMapSide = 256;
+
+QString Text(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+std::string Bytes(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+QString Latin(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+CEdGameWidget& View() {
+    return *CEdGameWidget::GetInstance();
+}
+IEdViewSettings& ViewSettings() {
+    return View().GetSessionData().GetSettings();
+}
+CGdWorld* World() {
+    return CGdIdAdministration::GetInstance().GetWorld();
+}
+
+// The system's file dialog changes the working directory: relative engine paths keep finding their files
+// through the fallback directory while it is open.
+class CFileDialogGuard {
+public:
+    CFileDialogGuard() { CFsFileSystem::GetInstance().SetFallbackDirectory(); }
+    ~CFileDialogGuard() { CFsFileSystem::GetInstance().ClearFallbackDirectory(); }
+    CFileDialogGuard(const CFileDialogGuard&) = delete;
+    CFileDialogGuard& operator=(const CFileDialogGuard&) = delete;
+};
+
+// The folder part of a path up to and including its last "/"; empty when it has none.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string MapFolder() {
+    return CEdProductHub::GetInstance().GetProductFolder() + "/map/";
+}
+
+// Critical-error reports raised while a map loads are answered with Ignore (the readers then fall back),
+// kept and shown together afterwards, so that damaged data does not end the editor with the user's work.
+class CLoadReportCollector {
+public:
+    CLoadReportCollector() {
+        m_Previous = os::SetMessageBoxHandler([this](const os::MessageBoxRequest& request) {
+            if (request.title == "Critical Error") {
+                m_Reports.push_back(request.text);
+                return os::MessageBoxAnswer::Ignore;
+            }
+            return m_Previous ? m_Previous(request) : os::CloseAnswer(request.buttons);
+        });
+    }
+    ~CLoadReportCollector() { os::SetMessageBoxHandler(std::move(m_Previous)); }
+    CLoadReportCollector(const CLoadReportCollector&) = delete;
+    CLoadReportCollector& operator=(const CLoadReportCollector&) = delete;
+
+    const std::vector<std::string>& GetReports() const { return m_Reports; }
+
+private:
+    os::MessageBoxHandler m_Previous;
+    std::vector<std::string> m_Reports;
+};
+
+const std::string& UnitRecordName(const CGdFigure& figure) {
+    const CResUnitID& unit = figure.GetUnitID();
+    if (unit.GetKind() == RES_UNIT_RTS) return CResMain::GetInstance().UnitGetRTS(unit.GetNumber()).GetEditorName();
+    return CResMain::GetInstance().UnitGetNPC(unit.GetNumber()).GetEditorName();
+}
+
+void AddReportRow(CEdListView& list, const std::string& name, uint32_t id) {
+    QTreeWidgetItem* item = list.AddItem(Text(name));
+    item->setText(1, QString::number(id));
+}
+
+}  // namespace
+
+void CMainWindow::SetMapPanels(IEdMapPanels* panels) {
+    static IEdMapPanels s_None;
+    m_MapPanels = panels ? panels : &s_None;
+}
+
+IEdMapPanels& CMainWindow::MapPanels() {
+    if (!m_MapPanels) SetMapPanels(nullptr);
+    return *m_MapPanels;
+}
+
+void CMainWindow::OnOpenNewMapDialog() {
+    ResetKeys();
+    m_pNewMapMask->SetShown(true);
+}
+
+void CMainWindow::OnCreateMap(u32 width, u32 height) {
+    CEdUndoRedoManager::GetInstance().Clear();
+    const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
+    OnActivateSelectTool();
+    View().NewMap(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+    CGdIdAdministration::GetInstance().SetState(kIdStateEditor);
+    SetEditorCaption(std::string(), width, height);
+    ViewSettings().SetDisplayOptions(options);
+    m_MapPath.clear();
+    UpdateSecureZones();
+}
+
+void CMainWindow::OnLoadMap() {
+    std::string start = MapFolder();
+    const std::string from = !m_MapPath.empty()         ? m_MapPath
+                             : !m_RecentFiles.isEmpty() ? Bytes(m_RecentFiles.front())
+                                                        : std::string();
+    if (!FolderOf(from).empty()) start = FolderOf(from);
+    QString answer;
+    {
+        CFileDialogGuard guard;
+        answer = CEdPrompt::GetOpenFileName(this, QString(), Text(start), QStringLiteral("*.map"));
+    }
+    if (answer.isEmpty()) return;
+    if (!CFsFileSystem::GetInstance().FileExists(Bytes(answer))) {
+        CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
+        return;
+    }
+    OpenMap(answer);
+}
+
+void CMainWindow::OnOpenRecentFile(int index) {
+    if (index < 0 || index >= m_RecentFiles.size()) return;
+    const QString path = m_RecentFiles[index];
+    if (!CFsFileSystem::GetInstance().FileExists(Bytes(path))) {
+        CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), path + QStringLiteral("\nwas not found."));
+        return;
+    }
+    OpenMap(path);
+}
+
+void CMainWindow::OpenMap(const QString& path) {
+    OnActivateSelectTool();
+    if (LoadMap(path)) MapPanels().ReloadTakes(m_MapPath);
+}
+
+bool CMainWindow::LoadMap(const QString& path) {
+    const std::string file = Bytes(path);
+    // The file is checked before anything of the current map goes: a file that is no chunk file keeps it.
+    std::unique_ptr<CCnkFileInput> reader;
+    try {
+        reader = std::make_unique<CCnkFileInput>(file);
+    } catch (const std::exception& e) {
+        CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), Latin(e.what()));
+        return false;
+    }
+    m_MapPath = file;
+    CEdUndoRedoManager::GetInstance().Clear();
+    CGdIdAdministration::GetInstance().SetState(kIdStateLoading);
+    m_ChunkRevision = reader->GetCallerWordB();
+    const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
+    std::vector<std::string> reports;
+    try {
+        CLoadReportCollector collector;
+        try {
+            View().LoadMap(file);
+        } catch (...) {
+            reports = collector.GetReports();
+            throw;
+        }
+        reports = collector.GetReports();
+    } catch (const std::exception& e) {
+        // The old map is gone by now: an empty one keeps the editor usable.
+        CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), Latin(e.what()));
+        OnCreateMap(kFallbackMapSide, kFallbackMapSide);
+        ShowLoadReports(reports);
+        return false;
+    }
+    MapPanels().ReloadTextureSet();
+    const CGdWorld* world = World();
+    SetEditorCaption(file, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);
+    ViewSettings().SetDisplayOptions(options);
+    CGdIdAdministration::GetInstance().SetState(kIdStateEditor);
+    CheckBlockedEntities(false);
+    CheckLocators();
+    UpdateSecureZones();
+    AddRecentFile(file);
+    MapPanels().RefreshEntityList();
+    CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
+    filter.SetAll(filter.GetFilter());
+    reader.reset();
+    ShowLoadReports(reports);
+    return true;
+}
+
+void CMainWindow::ShowLoadReports(const std::vector<std::string>& reports) {
+    if (reports.empty()) return;
+    if (!m_pLoadReportList) {
+        m_pLoadReportList = new CEdListView(this);
+        m_pLoadReportList->setWindowTitle(QStringLiteral("Errors while loading the map"));
+        m_pLoadReportList->AddColumn(QStringLiteral("Report"));
+    }
+    m_pLoadReportList->Clear();
+    for (const std::string& report : reports) m_pLoadReportList->AddItem(Text(report));
+    m_pLoadReportList->show();
+}
+
+void CMainWindow::OnSaveMap() {
+    if (m_MapPath.empty()) {
+        OnSaveMapAs();
+        return;
+    }
+    SaveMap(m_MapPath);
+}
+
+void CMainWindow::OnSaveMapAs() {
+    QString answer;
+    {
+        CFileDialogGuard guard;
+        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), Text(MapFolder()),
+                                            QStringLiteral("*.map"), QStringLiteral("Save Map as..."));
+    }
+    if (answer.isEmpty()) return;
+    m_MapPath = Bytes(answer);
+    SaveMap(m_MapPath);
+    // Also after a stopped save: the box has told why, and the recent road handles a missing file.
+    AddRecentFile(m_MapPath);
+}
+
+bool CMainWindow::SaveMap(std::string& path) {
+    CLogTypeBase* logType = View().GetLogType();
+    if (!logType) return false;
+    if (!UpdateWater()) return false;
+    if (View().IsAviaticMapOutdated()) OnRecalcAviatic();
+    if (path.find(".map") == std::string::npos) path += ".map";
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    const int access = files.GetFileAccess(path);
+    if ((access & kFileExists) && !(access & kFileWritable)) {
+        CEdPrompt::Warning(this, QStringLiteral("Save Map Error!"),
+                           QStringLiteral("File is read-only, please select another file to save map."));
+        return false;
+    }
+    UpdateMinimap();
+    logType->GetMapInfo().SetValue(0);
+    const std::string temp = path + ".tmp";
+    try {
+        {
+            CCnkFileOutput writer(temp, 1, m_ChunkRevision + 1, true);
+            logType->SaveMap(writer, 1);
+        }
+        if (files.FileExists(path)) {
+            const std::string backup = path.substr(0, path.rfind(".map")) + ".bak";
+            files.DeleteFile(backup);
+            if (std::rename(path.c_str(), backup.c_str()) != 0)
+                throw CFsException(8, path, "Renaming old copy to backup copy failed.");
+        }
+        if (std::rename(temp.c_str(), path.c_str()) != 0)
+            throw CFsException(8, path, "Renaming temp copy to real copy failed.");
+        MapPanels().SaveAllTakes(path);
+        const CGdWorld* world = World();
+        SetEditorCaption(path, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);
+    } catch (const CFsException& e) {
+        CEdPrompt::Warning(this, QStringLiteral("Save Map Error"),
+                           Text(e.GetFileName()) + QStringLiteral("\n") + Latin(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool CMainWindow::UpdateWater() {
+    CGdEntityIterator waters(CGdEntity::CATEGORY_WATER);
+    while (CGdEntity* entity = waters.Next()) {
+        auto* water = dynamic_cast<CGdWater*>(entity);
+        if (!water) continue;
+        const CMatVector3 position = water->GetWorldPosition();
+        const uint32_t version = water->GetFormatVersion();
+        const CGdWater::SWaterData description = water->GetData();
+        // Its own area must not stand in the way of the test.
+        delete water;
+        const bool placable = CGdWater::IsPlacable({position.x, position.z}, description.Level, version);
+        // The water comes back either way: a failed test stops the save, not the user's map.
+        CreateWater(position, description, static_cast<uint8_t>(version));
+        if (!placable) {
+            View().GoTo(position, 0.0f);
+            CEdPrompt::Warning(nullptr, QStringLiteral("Message"),
+                               QStringLiteral("Failed to update Water! see logfile for details!"),
+                               {QStringLiteral("OK")});
+            return false;
+        }
+    }
+    return true;
+}
+
+void CMainWindow::OnRecalcAviatic() {
+    CEdStatusMask& progress = CEdStatusMask::GetInstance();
+    progress.Start("Recalculating aviatic height map...", 1);
+    CGdWorld* world = World();
+    const bool shown = m_pRenderFilterAviaticHeightmap->isChecked();
+    CEdSessionData& session = View().GetSessionData();
+    session.SetAviaticHeightmapVisible(false);
+    if (world) world->RecalcAviatic();
+    if (shown) session.SetAviaticHeightmapVisible(true);
+    progress.OnProgress();
+    if (world) {
+        const CGeoHeightField& field = world->GetAviaticHeightField();
+        CGdEntityIterator figures(CGdEntity::CATEGORY_FIGURE);
+        while (CGdEntity* entity = figures.Next()) {
+            auto* figure = dynamic_cast<CGdFigure*>(entity);
+            if (!figure || !(figure->GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD)) continue;
+            const CMatVector3 p = figure->GetWorldPosition();
+            const float height =
+                field.GetHeight(p.x * field.GetInvCellSizeX(), p.z * field.GetInvCellSizeZ()) + 7.0f;
+            figure->SetPosition({p.x, height, p.z});
+        }
+    }
+    View().SetAviaticMapOutdated(false);
+}
+
+void CMainWindow::UpdateMinimap() {
+    const CGdWorld* world = World();
+    CLogTypeBase* logType = View().GetLogType();
+    CVisMain* visualisation = View().GetVisMain();
+    if (!world || !logType || !visualisation) return;
+    const uint32_t width = world->GetWorldSizeX();
+    const uint32_t height = world->GetWorldSizeY();
+    CLogMinimap picture(width, height);
+    CVisMinimapPainter painter(*visualisation);
+    painter.SetLight({1.0f, 1.0f, 1.0f});
+    const CVisMinimapPainter::SRect cells{0, 0, int32_t(width) - 1, int32_t(height) - 1};
+    painter.Paint(picture, cells);
+    // The painted rectangle is one cell short on each side; the edges must not go to the file blank.
+    CVisMinimapPainter::RepeatEdges(picture, cells);
+    logType->GetMapInfo().SetMinimap(picture);
+}
+
+bool CMainWindow::CheckBlockedEntities(bool applyPending) {
+    CEdStatusMask& progress = CEdStatusMask::GetInstance();
+    const bool paths = CGdPathManager::HasInstance();
+    if (applyPending) {
+        if (paths) CGdPathManager::GetInstance().ApplyPendingBlocking(1);
+        progress.OnProgress();
+    }
+    std::vector<uint32_t> ids;
+    const bool none = !paths || CGdPathManager::GetInstance().FindFiguresInBlockedCells(ids);
+    progress.OnProgress();
+    if (none) {
+        m_pBlockedList->hide();
+        return true;
+    }
+    m_pBlockedList->Clear();
+    if (!m_pBlockedList->isVisible())
+        CEdPrompt::Information(
+            this, QStringLiteral("Error"),
+            QStringLiteral("There are entities in blocked areas.\nIt is advised to change their positions."));
+    for (uint32_t id : ids) {
+        const auto* figure = dynamic_cast<const CGdFigure*>(CGdIdAdministration::GetInstance().GetEntity(id));
+        AddReportRow(*m_pBlockedList, figure ? UnitRecordName(*figure) : std::string(), id);
+    }
+    m_pBlockedList->show();
+    return false;
+}
+
+void CMainWindow::CheckLocators() {
+    m_pLocatorList->Clear();
+    bool any = false;
+    CGdEntityIterator buildings(CGdEntity::CATEGORY_BUILDING);
+    while (CGdEntity* entity = buildings.Next()) {
+        auto* building = dynamic_cast<CGdBuilding*>(entity);
+        if (!building || building->CheckLocators()) continue;
+        AddReportRow(*m_pLocatorList, building->GetRecord().GetEditorName(), building->GetID());
+        any = true;
+    }
+    m_pLocatorList->setVisible(any);
+}
+
+bool CMainWindow::OnUpdateBlocking() {
+    CEdStatusMask::GetInstance().Start("Updating blocking information...", 2);
+    const bool clear = CheckBlockedEntities(true);
+    CheckLocators();
+    return clear;
+}
+
+void CMainWindow::OnExportMinimap() {
+    std::string proposal;
+    if (m_MapPath.empty()) {
+        proposal = MapFolder() + "unnamed_minimap.png";
+    } else {
+        const size_t suffix = m_MapPath.rfind(".map");
+        proposal = (suffix == std::string::npos ? std::string() : m_MapPath.substr(0, suffix)) + "_minimap.png";
+    }
+    QString answer;
+    {
+        CFileDialogGuard guard;
+        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), Text(proposal),
+                                            QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export minimap..."));
+    }
+    if (answer.isEmpty()) return;
+    UpdateMinimap();
+    CLogTypeBase* logType = View().GetLogType();
+    if (!logType) return;
+    const CLogMinimap& minimap = logType->GetMapInfo().GetMinimap();
+    QImage image(int(minimap.GetWidth()), int(minimap.GetHeight()), QImage::Format_ARGB32);
+    for (uint32_t y = 0; y < minimap.GetHeight(); ++y)
+        std::copy_n(minimap.GetTexels().data() + size_t(y) * minimap.GetWidth(), minimap.GetWidth(),
+                    reinterpret_cast<uint32_t*>(image.scanLine(int(y))));
+    // A picture that cannot be written is said, not thrown: nothing of the map is at stake.
+    if (!image.save(answer, "PNG"))
+        CEdPrompt::Warning(this, QStringLiteral("Error"), QStringLiteral("Could not write ") + answer);
+}
+
+void CMainWindow::OnCameraTopDownView() {
+    const CGdWorld* world = World();
+    CEdCameraManager* cameras = View().GetCameraManager();
+    if (!world || !cameras) return;
+    const float extentX = world->GetWorldSizeXMeter();
+    const float extentZ = world->GetWorldSizeYMeter();
+    cameras->SetTopDownView({extentX * 0.5f, 0.0f, extentZ * 0.5f}, std::max(extentX, extentZ));
+    const std::string base = m_MapPath.empty() ? std::string("newmap") : m_MapPath;
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    std::string file;
+    for (int n = 0;; ++n) {
+        file = base + "_" + std::to_string(n) + ".png";
+        if (!files.FileExists(file)) break;
+    }
+    // A shot that cannot be written is said; it must not end the editor with the user's map.
+    try {
+        cameras->TakeTopDownScreenshot(View().GetVisMain(), file);
+    } catch (const std::exception& e) {
+        CEdPrompt::Warning(this, QStringLiteral("Error"), Latin(e.what()));
+    }
+}

@@ -1,0 +1,247 @@
+#pragma once
+
+// Barracks that train units and research upgrades, from a small test database: units with costs and
+// training times, building and unit upgrades, a model with unit-exit, rally, work and aim locators. Free-position and
+// resource searches are answered by a recording double; the path double answers a path rectangle except
+// east of `offMapX`.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "CnkFileInput.h"
+#include "DbgLogger.h"
+#include "GdAspectBuildingUpgrade.h"
+#include "GdAspectRallyPoint.h"
+#include "GdAspectUnitProductionRTS.h"
+#include "GdAspectUnitUpgrade.h"
+#include "GdBuilding.h"
+#include "GdFigureTestKit.h"
+#include "GdPlayer.h"
+#include "GdPlayerBaseListener.h"
+#include "GdPlayerServices.h"
+#include "MatVector2.h"
+#include "PathRect.h"
+#include "ResMeshCache.h"
+#include "TestChunkFile.h"
+#include "TestDrsFile.h"
+
+enum : uint16_t {
+    kBarracks = 120,  // trains every unit below, researches the building and unit upgrades below
+    kSmithy = 140,    // required by unit 101
+};
+enum : uint32_t {
+    kNeedsSmithyUnit = 101,  // requires a smithy
+    kNeedsUpgradeUnit = 102, // requires building upgrade 12
+    kGold = 1,
+    kStone = 2,
+};
+
+inline std::string ProductionUnit(uint32_t number, uint8_t slots, uint32_t milliseconds, std::vector<TestCost> costs,
+                                  TestRequirements requirements = {}) {
+    TestUnitBase base = FigureUnitBase(number, 2);
+    TestUnitRTSPart part;
+    part.slotWeight = slots;
+    part.productionTime = milliseconds;
+    part.costs = std::move(costs);
+    part.requirements = std::move(requirements);
+    return TestBlob(base, part);
+}
+
+inline TestBuildingUpgrade Upgrade(uint16_t id, uint32_t milliseconds, std::vector<TestCost> costs,
+                                   uint16_t limit = 0) {
+    TestBuildingUpgrade upgrade;
+    upgrade.id = id;
+    upgrade.word1 = milliseconds;
+    upgrade.costs = std::move(costs);
+    upgrade.warriorLimit = limit;
+    return upgrade;
+}
+
+inline std::string BarracksModel() {
+    auto at = [](uint32_t kind, float x, float z) {
+        TestLocator l;
+        l.type = kind;
+        l.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z};
+        return l;
+    };
+    const std::string locators = TestLocatorListBlob(2, {at(1, 0, -3), at(3, 0, -8), at(4, 0, -4), at(7, 0, 0)});
+    return TestWriteCnkTree({{"CGdLocatorList", locators, 0, {}}});
+}
+
+inline std::vector<TestResChunk> ProductionTables(const std::string& model) {
+    std::vector<TestResChunk> tables = FigureTables();
+    for (TestResChunk& chunk : tables) {
+        if (chunk.id != 9006) continue;
+        TestRequirements smithy;
+        smithy.buildings = {kSmithy};
+        TestRequirements upgrade12;
+        upgrade12.ids = {12};
+        chunk.entries = {ProductionUnit(kWorkerUnit, 1, 1000, {{kGold, 50}}),
+                         ProductionUnit(kWarriorUnit, 2, 2500, {{kGold, 100}}),
+                         ProductionUnit(kTitanUnit, 5, 0, {}),
+                         ProductionUnit(kSpecialUnit, 1, 0, {}),
+                         ProductionUnit(kNeedsSmithyUnit, 1, 0, {{kGold, 10}}, smithy),
+                         ProductionUnit(kNeedsUpgradeUnit, 1, 0, {{kGold, 10}}, upgrade12)};
+    }
+    TestBuildingBase barracks;
+    barracks.id = kBarracks;
+    barracks.health = 200;
+    barracks.armour = 3;
+    barracks.entityByte = 3;
+    barracks.models = {{0, 1, 0, model, ""}};
+    TestBuildingRTSPart part;
+    part.warriorLimit = 10;
+    part.producibleUnits = {kWorkerUnit, kWarriorUnit, kTitanUnit, kSpecialUnit, kNeedsSmithyUnit, kNeedsUpgradeUnit};
+    TestBuildingUpgrade twelve = Upgrade(12, 2500, {{kGold, 200}}, 5);
+    twelve.healthBonus = 50;
+    TestRequirements smithy;
+    smithy.buildings = {kSmithy};
+    TestBuildingUpgrade sixtyFour = Upgrade(64, 0, {});
+    sixtyFour.requirements = smithy;
+    part.upgrades = {twelve,          Upgrade(13, 50, {{kGold, 30}}, 2), Upgrade(14, 10000, {{kStone, 95}}),
+                     Upgrade(54, 0, {}), Upgrade(55, 0, {}),           Upgrade(56, 0, {}),
+                     Upgrade(57, 0, {}), Upgrade(61, 0, {}),           Upgrade(62, 0, {}),
+                     sixtyFour,          Upgrade(65, 0, {})};
+    TestBuildingBase smithyBase;
+    smithyBase.id = kSmithy;
+    smithyBase.health = 100;
+    smithyBase.armour = 1;
+    smithyBase.entityByte = 3;
+    tables.push_back(ResChunk(9008, 4, {TestBlob(barracks, part), TestBlob(smithyBase, TestBuildingRTSPart{})}));
+    // Unit upgrades 30 and 31 of the warrior, researched in the barracks; 31 is cheaper once 30 is known.
+    TestUnitUpgrade thirty;
+    thirty.id = 30;
+    thirty.building = kBarracks;
+    thirty.word1 = 1000;
+    thirty.unit = kWarriorUnit;
+    thirty.targetUnit = kNeedsSmithyUnit;
+    thirty.costs = {{kGold, 40}};
+    thirty.costsWithPartner = {{kGold, 20}};
+    TestUnitUpgrade thirtyOne = thirty;
+    thirtyOne.id = 31;
+    thirtyOne.word1 = 0;
+    thirtyOne.targetUnit = kNeedsUpgradeUnit;
+    tables.push_back(ResChunk(9054, 1, {TestBlob(thirty), TestBlob(thirtyOne)}));
+    return tables;
+}
+
+// A path rectangle everywhere west of offMapX.
+class ProductionPaths : public RecordingPathManager {
+public:
+    CPathRect* GetPathRect(float x, float z) const override {
+        RecordingPathManager::GetPathRect(x, z);
+        return x < offMapX ? &rect : nullptr;
+    }
+    float offMapX = 1.0e9f;
+    mutable CPathRect rect{0, 0, 1, 1, 3, 0};
+};
+
+// Free places one unit east of the centre while `room`; the rally target is the centre itself.
+class ProductionJobs : public RecordingJobs {
+public:
+    bool FindFreePosition(const CMatVector2& centre, float radius, uint8_t sizeClass, bool, const CPathRect*,
+                          CMatVector2& out) override {
+        log.push_back("free " + Num(centre.x) + " " + Num(centre.y) + " within " + Num(radius) + " size " +
+                      std::to_string(sizeClass));
+        if (!room) return false;
+        out = CMatVector2(centre.x + 1.0f, centre.y);
+        return true;
+    }
+    bool FindFreePositionForFigure(const CGdFigure&, const CMatVector2& centre, float radius,
+                                   CMatVector2& out) override {
+        log.push_back("rally " + Num(centre.x) + " " + Num(centre.y) + " within " + Num(radius));
+        out = centre;
+        return true;
+    }
+    bool FindResourceForWorker(const CGdFigure&, const CMatVector2&, float radius, uint32_t kind,
+                               CMatVector2& out) override {
+        log.push_back("resource " + std::to_string(kind) + " within " + Num(radius));
+        out = CMatVector2(50.0f, 60.0f);
+        return resource;
+    }
+    static std::string Num(float v) { return std::to_string(int(std::lround(v))); }
+    bool room = true;
+    bool resource = false;
+};
+
+class IdleWorkers : public CGdPlayerBaseListener {
+public:
+    void OnWorkerIdle(CGdPlayerBase*, CGdEntity* figure) override { idle.push_back(figure->GetID()); }
+    std::vector<uint32_t> idle;
+};
+
+class ProductionTest : public FigureTest {
+protected:
+    std::vector<TestResChunk> Tables() override {
+        Write("barracks.drs", BarracksModel());
+        return ProductionTables((dir.Path() / "barracks").string());
+    }
+    void SetUp() override {
+        FigureTest::SetUp();
+        IGdPathManager::Set(&productionPaths);
+        IGdJobs::Set(&productionJobs);
+        CDbgLogger::GetInstance().ClearConsole();
+    }
+    void TearDown() override {
+        FigureTest::TearDown();
+        IGdAiRules::Set(nullptr);
+        CResMeshCache::DestroyTheInstance();
+    }
+
+    // A human player with 10000 of both goods, warrior limit 50 (effective 30) and worker limit 10.
+    CGdPlayer* RichPlayer(uint32_t type = 0) {
+        CGdPlayer* player = NewPlayer(3, type);
+        player->SetGood(kGold, 10000);
+        player->SetGood(kStone, 10000);
+        player->AddWarriorLimit(50);
+        player->SetWorkerLimit(10);
+        return player;
+    }
+    CGdBuilding* Barracks(uint32_t owner, bool built = true) {
+        return CreateBuilding(CMatVector3(10.0f, 0.0f, 10.0f), 0.0f, kBarracks, false, 1, owner, built, 3);
+    }
+    static CGdAspectUnitProductionRTS& Production(CGdBuilding& building) {
+        return *static_cast<CGdAspectUnitProductionRTS*>(building.GetAspect(CGdAspect::TYPE_UNIT_PRODUCTION_RTS));
+    }
+    static CGdAspectBuildingUpgrade& Upgrades(CGdBuilding& building) {
+        return *static_cast<CGdAspectBuildingUpgrade*>(building.GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE));
+    }
+    static CGdAspectUnitUpgrade& UnitUpgrades(CGdBuilding& building) {
+        return *static_cast<CGdAspectUnitUpgrade*>(building.GetAspect(CGdAspect::TYPE_UNIT_UPGRADE));
+    }
+    static CGdAspectRallyPoint& Rally(CGdBuilding& building) {
+        return *static_cast<CGdAspectRallyPoint*>(building.GetAspect(CGdAspect::TYPE_RALLY_POINT));
+    }
+    static uint32_t Held(const CGdPlayerBase& player, uint32_t good) { return player.GetGoods().at(good).Amount; }
+    std::vector<CGdFigure*> Figures() {
+        std::vector<CGdFigure*> figures;
+        for (uint32_t id = 1; id < 200; ++id) {
+            if (auto* figure = dynamic_cast<CGdFigure*>(Admin().GetEntity(id))) figures.push_back(figure);
+        }
+        return figures;
+    }
+    // Installs the game-logic values of a save game: game mode and mode factor.
+    static void SetGameLogic(uint8_t gameMode, uint8_t factor) {
+        TestCnkChunk chunk;
+        chunk.id = 900;
+        chunk.version = 1;
+        chunk.payload = TestBlobWriter().U16(0).U16(1000).U16(2000).U8(gameMode).U32(1).U8(factor).Data();
+        const std::string bytes = TestCnkWriteFile({}, {chunk});
+        CCnkFileInput file(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
+                           "save.sav");
+        CGdRandomGenerator::DestroyTheInstance();
+        CGdRandomGenerator::CreateInstance(file, 2);
+    }
+
+    ProductionPaths productionPaths;
+    ProductionJobs productionJobs;
+};
+
+// Every clan is inactive.
+class InactiveClans : public IGdAiRules {
+public:
+    uint16_t AiRaceMainBuildingType(uint32_t) const override { return 0; }
+    uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
+    bool IsClanInactive(uint32_t) const override { return true; }
+};

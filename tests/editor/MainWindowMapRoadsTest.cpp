@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTreeWidget>
+#include <QString>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EdCameraManager.h"
+#include "EdCreateWater.h"
+#include "EdGameWidget.h"
+#include "EdListView.h"
+#include "EdMapPanels.h"
+#include "EdProductHub.h"
+#include "EdScriptedPrompt.h"
+#include "EdUndoRedoManager.h"
+#include "EdUndoRedoBase.h"
+#include "FsFileSystem.h"
+#include "GdEntity.h"
+#include "GdEntityIterator.h"
+#include "GdIdAdministration.h"
+#include "GdWorld.h"
+#include "GdWorldGrid.h"
+#include "GeoHeightField.h"
+#include "LogMapInfo.h"
+#include "LogMinimap.h"
+#include "LogTypeBase.h"
+#include "MainWindow.h"
+#include "MainWindowTestKit.h"
+#include "TestChunkFile.h"
+#include "TrnMain.h"
+#include "VisMain.h"
+#include "VisMinimapPainter.h"
+#include "VisTerrain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = CEdScriptedPrompt::EKind;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+uint32_t HeaderRevision(const fs::path& path) {
+    const std::string bytes = ReadFile(path);
+    uint32_t word = 0;
+    for (int i = 3; i >= 0; --i) word = word << 8 | uint8_t(bytes.at(12 + size_t(i)));
+    return word;
+}
+QString Q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// An undo entry that changes nothing but counts as a change.
+class CMarkEntry : public CEdUndoRedoBase {
+public:
+    CMarkEntry() : CEdUndoRedoBase("mark") {}
+    void Apply() override {}
+    void Redo() override {}
+    bool HasChanges() const override { return true; }
+};
+
+// Records what the map roads ask of the panels that follow the map.
+class CRecordingPanels : public IEdMapPanels {
+public:
+    void ReloadTakes(const std::string& path) override { calls.push_back("takes " + path); }
+    void SaveAllTakes(const std::string& path) override { calls.push_back("save takes " + path); }
+    void ReloadTextureSet() override { calls.push_back("texture set"); }
+    void RefreshEntityList() override { calls.push_back("entities"); }
+    std::vector<std::string> calls;
+};
+
+class MainWindowMapRoadsTest : public MainWindowFixture {
+protected:
+    MainWindowMapRoadsTest() {
+        Open();
+        window->SetMapPanels(&panels);
+    }
+    ~MainWindowMapRoadsTest() override { window->SetMapPanels(nullptr); }
+    CEdGameWidget& View() const { return *CEdGameWidget::GetInstance(); }
+    CGdWorld& World() const { return *CGdIdAdministration::GetInstance().GetWorld(); }
+    CLogTypeBase& LogType() const { return *View().GetLogType(); }
+    // Saves the map through Save as under `name` in the temporary folder.
+    void SaveAs(const std::string& name) {
+        prompt.PushFile(Q(maps / name));
+        window->OnSaveMap();
+    }
+    void SetHeights(float (*height)(uint32_t column, uint32_t row)) {
+        CGdWorldGrid grid;
+        World().GetGridAccess(grid);
+        const uint32_t columns = World().GetWorldSizeX(), rows = World().GetWorldSizeY();
+        for (uint32_t r = 0; r < rows; ++r)
+            for (uint32_t c = 0; c < columns; ++c) grid.SetHeight({float(c), float(r)}, height(c, r));
+        World().Commit(grid);
+    }
+    static int WaterCount() {
+        int count = 0;
+        CGdEntityIterator waters(CGdEntity::CATEGORY_WATER);
+        while (waters.Next()) ++count;
+        return count;
+    }
+
+    CEdScriptedPrompt prompt;
+    CRecordingPanels panels;
+    TestTempDir maps;
+};
+
+TEST_F(MainWindowMapRoadsTest, NewMapReplacesTheMapAndKeepsTheViewSwitches) {
+    IEdViewSettings& settings = View().GetSessionData().GetSettings();
+    IEdViewSettings::Options options = settings.GetDisplayOptions();
+    options[3] = 0x1234;
+    settings.SetDisplayOptions(options);
+    SaveAs("old");
+    View().SetMouseTool(CEdMouseTool::eSmooth);
+    window->OnCreateMap(512, 256);
+    EXPECT_EQ(World().GetWorldSizeX(), 512);
+    EXPECT_EQ(World().GetWorldSizeY(), 256);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map  [512x256]"));
+    EXPECT_TRUE(window->GetMapPath().empty());
+    EXPECT_EQ(settings.GetDisplayOptions(), options);
+    EXPECT_EQ(CGdIdAdministration::GetInstance().GetState(), 8u);
+    EXPECT_TRUE(Action("m_pMouseToolsSelect")->isChecked());
+    EXPECT_FALSE(CEdUndoRedoManager::GetInstance().CanUndo());
+}
+
+TEST_F(MainWindowMapRoadsTest, SaveOfANewMapAsksForANameAppendsMapAndKeepsTheOldFileAsBackup) {
+    SaveAs("level");
+    ASSERT_EQ(prompt.Records().size(), 1u);
+    const auto& dialog = prompt.Last();
+    EXPECT_EQ(dialog.kind, Kind::File);
+    EXPECT_EQ(dialog.fileMode, CEdPrompt::EFileMode::Save);
+    EXPECT_EQ(dialog.caption, QStringLiteral("Enter Filename"));
+    EXPECT_EQ(dialog.filter, QStringLiteral("*.map"));
+    EXPECT_EQ(dialog.objectName, QStringLiteral("Save Map as..."));
+    EXPECT_EQ(dialog.startFolder,
+              QString::fromStdString(CEdProductHub::GetInstance().GetProductFolder() + "/map/"));
+    EXPECT_EQ(dialog.parent, window.get());
+
+    const fs::path level = maps / "level.map";
+    EXPECT_EQ(window->GetMapPath(), level.string());
+    ASSERT_TRUE(fs::exists(level));
+    EXPECT_FALSE(fs::exists(maps / "level.bak"));
+    EXPECT_FALSE(fs::exists(maps / "level.map.tmp"));
+    const std::string first = ReadFile(level);
+    const std::string header("\x12\xdd\x72\xdd\x03\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00", 16);
+    EXPECT_EQ(first.substr(0, 16), header);
+    EXPECT_EQ(window->GetRecentFiles().front(), Q(level));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - ") + Q(level) +
+                                         QStringLiteral(" [256x256]"));
+    EXPECT_EQ(panels.calls, std::vector<std::string>{"save takes " + level.string()});
+
+    // The second save goes to the same file without asking; an older backup makes way for the old file.
+    WriteFile(maps / "level.bak", "older");
+    window->OnSaveMap();
+    EXPECT_EQ(prompt.Records().size(), 1u);
+    EXPECT_EQ(ReadFile(maps / "level.bak"), first);
+    EXPECT_TRUE(fs::exists(level));
+    EXPECT_EQ(prompt.Unanswered(), 0);
+}
+
+TEST_F(MainWindowMapRoadsTest, APathHoldingMapSomewhereGetsNoSuffixAndItsBackupCutsAtTheLastMap) {
+    SaveAs("level.mapx");
+    ASSERT_TRUE(fs::exists(maps / "level.mapx"));
+    window->OnSaveMap();
+    EXPECT_TRUE(fs::exists(maps / "level.bak"));
+}
+
+TEST_F(MainWindowMapRoadsTest, TheOpenedRevisionPlusOneIsWrittenByEverySaveOfTheRunAlsoAfterNew) {
+    SaveAs("five.map");
+    std::string bytes = ReadFile(maps / "five.map");
+    bytes[12] = 5;
+    WriteFile(maps / "five.map", bytes);
+    ASSERT_TRUE(window->LoadMap(Q(maps / "five.map")));
+    EXPECT_EQ(window->GetChunkRevision(), 5u);
+    window->OnSaveMap();
+    EXPECT_EQ(HeaderRevision(maps / "five.map"), 6u);
+    window->OnSaveMap();
+    EXPECT_EQ(HeaderRevision(maps / "five.map"), 6u);
+    window->OnCreateMap(256, 256);
+    SaveAs("after_new.map");
+    EXPECT_EQ(HeaderRevision(maps / "after_new.map"), 6u);
+}
+
+TEST_F(MainWindowMapRoadsTest, RoundTripKeepsHeightsAndSizeAndEmptiesTheUndoList) {
+    window->OnCreateMap(512, 256);
+    SetHeights([](uint32_t c, uint32_t r) { return float((c * 7 + r * 3) % 40); });
+    CEdUndoRedoManager::GetInstance().Push(new CMarkEntry);
+    SaveAs("trip");
+    const std::vector<float> heights(World().GetHeightField().GetSamples(),
+                                     World().GetHeightField().GetSamples() + 512 * 256);
+    const CLogMinimap saved = LogType().GetMapInfo().GetMinimap();
+    panels.calls.clear();
+
+    window->OnCreateMap(256, 256);
+    ASSERT_TRUE(window->LoadMap(Q(maps / "trip.map")));
+    EXPECT_EQ(World().GetWorldSizeX(), 512);
+    EXPECT_EQ(World().GetWorldSizeY(), 256);
+    EXPECT_TRUE(std::equal(heights.begin(), heights.end(), World().GetHeightField().GetSamples()));
+    EXPECT_FALSE(CEdUndoRedoManager::GetInstance().CanUndo());
+    EXPECT_EQ(LogType().GetMapInfo().GetMinimap(), saved);
+    EXPECT_EQ(window->GetMapPath(), (maps / "trip.map").string());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - ") + Q(maps / "trip.map") +
+                                         QStringLiteral(" [512x256]"));
+    EXPECT_EQ(panels.calls, (std::vector<std::string>{"texture set", "entities"}));
+}
+
+TEST_F(MainWindowMapRoadsTest, TheSavedMinimapIsTheLitTerrainWithItsLastRowAndColumnRepeated) {
+    window->OnCreateMap(256, 256);
+    SetHeights([](uint32_t c, uint32_t r) { return float((c * c + r) % 17); });
+    SaveAs("mini");
+    const CLogMinimap& minimap = LogType().GetMapInfo().GetMinimap();
+    ASSERT_EQ(minimap.GetWidth(), 256u);
+    ASSERT_EQ(minimap.GetHeight(), 256u);
+    const CGeoHeightField& field = World().GetHeightField();
+    const CTrnMain& terrain = View().GetVisMain()->GetTerrain()->GetMain();
+    const float l = 1.0f / std::sqrt(3.0f);
+    auto expected = [&](uint32_t x, uint32_t y) {
+        // One texel per cell; image rows run against z.
+        const float gx = float(x) + 0.5f, gz = 255.0f - (float(y) + 0.5f);
+        const CMatVector3 n = field.GetNormal(uint32_t(gx), uint32_t(gz));
+        const float s = std::fabs((n.x + n.y + n.z) * l);
+        const CMatVector3 c = terrain.GetTerrainColor(gx, gz);
+        auto channel = [s](float v) { return uint32_t(std::min(255.0f, v * s * 255.0f)); };
+        return 0xFF000000u | channel(c.x) << 16 | channel(c.y) << 8 | channel(c.z);
+    };
+    for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {17, 40}, {254, 254}, {100, 3}})
+        EXPECT_EQ(minimap.GetTexel(x, y), expected(x, y)) << x << "," << y;
+    for (uint32_t i = 0; i < 255; ++i) {
+        EXPECT_EQ(minimap.GetTexel(255, i), minimap.GetTexel(254, i));
+        EXPECT_EQ(minimap.GetTexel(i, 255), minimap.GetTexel(i, 254));
+    }
+    EXPECT_EQ(minimap.GetTexel(255, 255), minimap.GetTexel(254, 254));
+}
+
+TEST_F(MainWindowMapRoadsTest, AFileThatIsNoMapShowsTheBoxAndKeepsTheMapCaptionAndUndoList) {
+    SaveAs("kept");
+    CEdUndoRedoManager::GetInstance().Push(new CMarkEntry);
+    const QString caption = window->windowTitle();
+    const CLogTypeBase* before = View().GetLogType();
+    WriteFile(maps / "bad.map", "this is text, not a map\n");
+    EXPECT_FALSE(window->LoadMap(Q(maps / "bad.map")));
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    EXPECT_EQ(prompt.Last().boxKind, CEdPrompt::EBoxKind::Warning);
+    EXPECT_FALSE(prompt.Last().text.isEmpty());
+    EXPECT_EQ(View().GetLogType(), before);
+    EXPECT_EQ(window->windowTitle(), caption);
+    EXPECT_EQ(window->GetMapPath(), (maps / "kept.map").string());
+    EXPECT_TRUE(CEdUndoRedoManager::GetInstance().CanUndo());
+    EXPECT_EQ(CGdIdAdministration::GetInstance().GetState(), 8u);
+}
+
+TEST_F(MainWindowMapRoadsTest, AChunkFileThatFailsWhileTheMapIsBuiltLeavesAnEmptyMap) {
+    // A chunk file without any map chunk: it opens, then the map cannot be read from it.
+    SaveAs("whole");
+    std::string bytes = ReadFile(maps / "whole.map");
+    WriteFile(maps / "empty.map", bytes.substr(0, 20));
+    window->OnCreateMap(512, 512);
+    EXPECT_FALSE(window->LoadMap(Q(maps / "empty.map")));
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    ASSERT_NE(View().GetLogType(), nullptr);
+    EXPECT_EQ(World().GetWorldSizeX(), 256);
+    EXPECT_TRUE(window->GetMapPath().empty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map  [256x256]"));
+}
+
+TEST_F(MainWindowMapRoadsTest, CriticalReportsWhileLoadingAreListedAndTheEditorStaysOpen) {
+    CGdWater::SWaterData data;
+    data.Level = 5.0f;
+    SetHeights([](uint32_t c, uint32_t r) { return (c > 60 && c < 80 && r > 60 && r < 80) ? 0.0f : 10.0f; });
+    CreateWater({70.0f * 1.4f, 0.0f, 70.0f * 1.4f}, data, 5);
+    SaveAs("damaged");
+    // The water's record gets a category no class reads.
+    TestCnkFile file = TestCnkReadFile(ReadFile(maps / "damaged.map"));
+    std::vector<TestCnkChunk> chunks;
+    bool damaged = false;
+    for (const TestCnkReadChunk& read : file.chunks) {
+        if (read.id == 0) break;
+        TestCnkChunk chunk;
+        chunk.id = read.id;
+        chunk.key = read.key;
+        chunk.version = read.version;
+        chunk.payload = read.payload;
+        if (!damaged && chunk.payload.size() >= 8 && chunk.payload.compare(0, 4, std::string("\x0d\0\0\0", 4)) == 0) {
+            chunk.payload[0] = char(200);
+            damaged = true;
+        }
+        chunks.push_back(chunk);
+    }
+    ASSERT_TRUE(damaged);
+    chunks.push_back(TestCnkChunk{});
+    WriteFile(maps / "damaged.map", TestCnkWriteFile(file.header, chunks));
+    boxes.Clear();
+
+    EXPECT_FALSE(window->LoadMap(Q(maps / "damaged.map")));
+    // No critical box reached the user; the report is listed once, and the box says why the map failed.
+    EXPECT_TRUE(boxes.Requests().empty());
+    ASSERT_NE(window->GetLoadReportList(), nullptr);
+    EXPECT_TRUE(window->GetLoadReportList()->isVisible());
+    const QString expectedReport = QStringLiteral("unhandled category (Category: 200)");
+    EXPECT_EQ(window->GetLoadReportList()->findChildren<QTreeWidget*>().front()->topLevelItemCount(), 1);
+    EXPECT_TRUE(window->GetLoadReportList()->findChildren<QTreeWidget*>().front()->topLevelItem(0)->text(0).contains(
+        expectedReport));
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    EXPECT_EQ(World().GetWorldSizeX(), 256);
+}
+
+TEST_F(MainWindowMapRoadsTest, OpenRoadsStartFolderMissingFilesAndRecentEntries) {
+    // A new map without recent files starts in the product's map folder; Cancel ends the road.
+    prompt.PushFile(QString());
+    window->OnLoadMap();
+    EXPECT_EQ(prompt.Last().filter, QStringLiteral("*.map"));
+    EXPECT_EQ(prompt.Last().startFolder,
+              QString::fromStdString(CEdProductHub::GetInstance().GetProductFolder() + "/map/"));
+    EXPECT_FALSE(CFsFileSystem::GetInstance().HasFallbackDirectory());
+
+    SaveAs("first.map");
+    prompt.PushFile(Q(maps / "missing.map"));
+    window->OnLoadMap();
+    EXPECT_EQ(prompt.Records()[prompt.Records().size() - 2].startFolder, Q(maps.Path()) + QStringLiteral("/"));
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
+    EXPECT_EQ(prompt.Last().text, QStringLiteral("File not found!"));
+
+    prompt.PushFile(Q(maps / "first.map"));
+    window->OnLoadMap();
+    EXPECT_EQ(panels.calls.back(), "takes " + (maps / "first.map").string());
+
+    // A recent entry deleted on disk: the box, and the map stays.
+    fs::remove(maps / "first.map");
+    const CLogTypeBase* before = View().GetLogType();
+    window->OnOpenRecentFile(0);
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    EXPECT_EQ(prompt.Last().text, Q(maps / "first.map") + QStringLiteral("\nwas not found."));
+    EXPECT_EQ(View().GetLogType(), before);
+}
+
+TEST_F(MainWindowMapRoadsTest, ReadOnlyFilesAndFailedWritesStopTheSaveWithABox) {
+    SaveAs("locked");
+    const fs::path locked = maps / "locked.map";
+    const std::string before = ReadFile(locked);
+    ASSERT_TRUE(CFsFileSystem::GetInstance().SetFileAttributes(locked.string(), 3));
+    window->OnSaveMap();
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Save Map Error!"));
+    EXPECT_EQ(prompt.Last().text, QStringLiteral("File is read-only, please select another file to save map."));
+    EXPECT_FALSE(fs::exists(maps / "locked.map.tmp"));
+    CFsFileSystem::GetInstance().SetFileAttributes(locked.string(), 7);
+
+    // A temporary path that is a folder: the writer cannot open it, the old map stays.
+    fs::create_directory(maps / "locked.map.tmp");
+    window->OnSaveMap();
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Save Map Error"));
+    EXPECT_TRUE(prompt.Last().text.startsWith(Q(maps / "locked.map.tmp") + QStringLiteral("\n")));
+    EXPECT_EQ(ReadFile(locked), before);
+    EXPECT_FALSE(fs::exists(maps / "locked.bak"));
+}
+
+TEST_F(MainWindowMapRoadsTest, AWaterThatNoLongerFitsStopsTheSaveAndStaysInTheMap) {
+    // Above every ground: its flood reaches the map's edge.
+    CGdWater::SWaterData data;
+    data.Level = 50.0f;
+    CreateWater({100.0f, 0.0f, 100.0f}, data, 5);
+    ASSERT_EQ(WaterCount(), 1);
+    prompt.PushFile(Q(maps / "wet"));
+    window->OnSaveMap();
+    ASSERT_EQ(prompt.Records().size(), 2u);
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Message"));
+    EXPECT_EQ(prompt.Last().text, QStringLiteral("Failed to update Water! see logfile for details!"));
+    EXPECT_EQ(prompt.Last().buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(prompt.Last().parent, nullptr);
+    EXPECT_EQ(WaterCount(), 1);
+    EXPECT_FALSE(fs::exists(maps / "wet.map"));
+    // Save as keeps the chosen path in the recent list also when the save stopped.
+    EXPECT_EQ(window->GetRecentFiles().front(), Q(maps / "wet"));
+}
+
+TEST_F(MainWindowMapRoadsTest, AWaterThatFitsIsPlacedAgainAndSaved) {
+    SetHeights([](uint32_t c, uint32_t r) { return (c > 60 && c < 80 && r > 60 && r < 80) ? 0.0f : 10.0f; });
+    CGdWater::SWaterData data;
+    data.Level = 5.0f;
+    CreateWater({70.0f * 1.4f, 0.0f, 70.0f * 1.4f}, data, 5);
+    SaveAs("lake");
+    EXPECT_TRUE(fs::exists(maps / "lake.map"));
+    ASSERT_EQ(WaterCount(), 1);
+    ASSERT_TRUE(window->LoadMap(Q(maps / "lake.map")));
+    EXPECT_EQ(WaterCount(), 1);
+}
+
+TEST_F(MainWindowMapRoadsTest, MinimapExportWritesAPictureOfTheGridSize) {
+    window->OnCreateMap(512, 256);
+    prompt.PushFile(Q(maps / "mini.png"));
+    window->OnExportMinimap();
+    EXPECT_EQ(prompt.Last().objectName, QStringLiteral("Export minimap..."));
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Enter filename"));
+    EXPECT_EQ(prompt.Last().filter, QStringLiteral("PNG Image (*.png)"));
+    EXPECT_EQ(prompt.Last().startFolder, QString::fromStdString(CEdProductHub::GetInstance().GetProductFolder() +
+                                                                "/map/unnamed_minimap.png"));
+    const QImage image(Q(maps / "mini.png"));
+    EXPECT_EQ(image.size(), QSize(512, 256));
+    EXPECT_EQ(image.pixel(3, 3), LogType().GetMapInfo().GetMinimap().GetTexel(3, 3));
+
+    SaveAs("named");
+    prompt.PushFile(QString());
+    window->OnExportMinimap();
+    EXPECT_EQ(prompt.Last().startFolder, Q(maps / "named_minimap.png"));
+}
+
+TEST_F(MainWindowMapRoadsTest, TopDownShotsOfAnUnsavedMapTakeTheFirstFreeNumber) {
+    std::vector<std::string> shots;
+    auto previous = CEdCameraManager::SetRenderToFile(
+        [&shots](CVisMain&, CVisCameraController&, const std::string& path, uint32_t, uint32_t) {
+            shots.push_back(path);
+            WriteFile(path, "png");
+        });
+    window->OnCameraTopDownView();
+    window->OnCameraTopDownView();
+    CEdCameraManager::SetRenderToFile(std::move(previous));
+    EXPECT_EQ(shots, (std::vector<std::string>{"newmap_0.png", "newmap_1.png"}));
+
+    // The visualisation's own shot: a 2048 × 2048 picture from above.
+    window->OnCameraTopDownView();
+    EXPECT_EQ(QImage(QStringLiteral("newmap_2.png")).size(), QSize(2048, 2048));
+    for (const char* shot : {"newmap_0.png", "newmap_1.png", "newmap_2.png"}) fs::remove(shot);
+    // A shot that cannot be written (a folder in the way) is said in a box.
+    fs::create_directory("newmap_0.png");
+    window->OnCameraTopDownView();
+    fs::remove("newmap_0.png");
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
+    EXPECT_FALSE(prompt.Last().text.isEmpty());
+}
+
+TEST_F(MainWindowMapRoadsTest, BlockingChecksHideEmptyListsAndAviaticRecalculationClearsTheFlag) {
+    View().SetAviaticMapOutdated(true);
+    window->OnRecalcAviatic();
+    EXPECT_FALSE(View().IsAviaticMapOutdated());
+    EXPECT_TRUE(window->OnUpdateBlocking());
+    EXPECT_TRUE(window->GetBlockedAreaList()->isHidden());
+    EXPECT_TRUE(window->GetLocatorList()->isHidden());
+}
+
+}  // namespace
