@@ -14,6 +14,7 @@
 #include "EdBitGrid.h"
 #include "EdMouseToolEntity.h"
 #include "EdMouseToolHeight.h"
+#include "EdMouseToolSelect.h"
 #include "EdStatusBarBase.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
@@ -73,6 +74,7 @@ void CEdGameWidget::CreateMouseTools() {
     // Each kind holds a stand-in until its real tool is added.
     for (int kind = CEdMouseTool::kFirstTool; kind <= CEdMouseTool::kLastTool; ++kind)
         AddMouseTool(new CEdMouseToolPlaceholder(CEdMouseTool::EMouseTool(kind)));
+    AddMouseTool(new CEdMouseToolSelect);
     AddMouseTool(new CEdMouseToolHeightAdditive);
     AddMouseTool(new CEdMouseToolHeightFixed);
     AddMouseTool(new CEdMouseToolSmooth);
@@ -101,6 +103,10 @@ void CEdGameWidget::ResetOverlays() {
 CEdMouseTool* CEdGameWidget::GetMouseTool(int kind) const {
     auto it = m_Tools.find(kind);
     return it == m_Tools.end() ? nullptr : it->second.get();
+}
+
+CEdMouseToolSelect* CEdGameWidget::GetSelectTool() const {
+    return dynamic_cast<CEdMouseToolSelect*>(GetMouseTool(CEdMouseTool::eSelect));
 }
 
 void CEdGameWidget::SetMouseTool(int kind) {

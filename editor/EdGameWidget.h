@@ -13,6 +13,7 @@
 
 class CEdBitGrid;
 class CEdBrush;
+class CEdMouseToolSelect;
 class CEdStatusBarBase;
 class CGdEntityPositioned;
 class CQuadMesh;
@@ -47,6 +48,8 @@ public:
     CEdMouseTool* GetCurrentMouseTool() const { return m_CurrentTool; }
     // Null for a kind outside 1 … 16.
     CEdMouseTool* GetMouseTool(int kind) const;
+    // The selection tool (kind 1); the entity palette reads its change mode.
+    CEdMouseToolSelect* GetSelectTool() const;
     // Kinds outside 1 … 16 are ignored (the current tool is never null).
     void SetMouseTool(int kind);
     void SetMouseToolValue(int kind, const CEdMouseTool::SToolValue* value);

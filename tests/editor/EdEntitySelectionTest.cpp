@@ -1,0 +1,533 @@
+// The entity selection: membership and its refusals, the rings it lights, and the editing operations on the
+// selected entities.
+#include <gtest/gtest.h>
+
+// Before Qt: the figure kit has a field named `slots`.
+#include "GdFigureTestKit.h"
+#include "GdObjectTestKit.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "BaseTimer.h"
+#include "DspShaderTestKit.h"
+#include "EdEntitySelection.h"
+#include "EdID.h"
+#include "EdMouseToolSelect.h"
+#include "EdRenderFilter.h"
+#include "EdUndoRedoBase.h"
+#include "EdUndoRedoManager.h"
+#include "GdAspectLever.h"
+#include "GdBuilding.h"
+#include "GdObject.h"
+#include "GdObjectResource.h"
+#include "GdWorld.h"
+#include "GeoHeightField.h"
+#include "ResMeshCache.h"
+#include "SignalHandler.h"
+#include "TestDrsFile.h"
+#include "TestMessageBox.h"
+#include "VisMainTestKit.h"
+#include "VisTestClock.h"
+
+namespace {
+
+// A node that logs every ring call with its entity's category.
+class RingNode : public CVisNode {
+public:
+    RingNode(IDrwScene* scene, CGdEntity* entity) : CVisNode(scene, entity) {}
+    void SetDonut(int kind) override { log->push_back({GetEntity()->GetCategory(), kind}); }
+    void RemoveDonut() override { log->push_back({GetEntity()->GetCategory(), -1}); }
+    // (category, kind); kind −1: the ring was deleted.
+    static inline std::vector<std::pair<uint32_t, int>>* log = nullptr;
+};
+
+// Placed entities of several categories with ring-logging nodes, the hub, the filter and the selection.
+class EdSelectionMembershipTest : public ::testing::Test {
+protected:
+    EdSelectionMembershipTest() {
+        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
+        CEdEntitySelection::ResetPreviousSelection();
+        RingNode::log = &rings;
+        for (int row = 0; row < CVisMain::ROW_COUNT; ++row)
+            CVisMain::RegisterNodeRow(CVisMain::ENodeRow(row), {}, [](const SVisNodeContext& c, CGdEntity& e) {
+                return static_cast<CVisNode*>(new RingNode(c.scene, &e));
+            });
+        logic = std::make_unique<VisTestLogType>(&trigger, true);
+        for (uint32_t category : {1u, 3u, 4u, 5u, 13u, 17u, 18u, 19u, 20u, 21u, 22u})
+            placed[category] = VisNewPlaced(category, 10.0f + float(category), 10.0f);
+        vis = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
+        QObject::connect(&CSignalHandler::GetInstance(), &CSignalHandler::SigSelectionChanged,
+                         [this] { ++changes; });
+        selection = &CEdEntitySelection::GetInstance();
+    }
+    ~EdSelectionMembershipTest() override {
+        CEdEntitySelection::DestroyTheInstance();
+        CEdRenderFilter::DestroyTheInstance();
+        CEdUndoRedoManager::DestroyTheInstance();
+        CSignalHandler::DestroyTheInstance();
+        CEdID::DestroyTheInstance();
+        CEdEntitySelection::ResetPreviousSelection();
+        vis.reset();
+        logic.reset();
+        CBaseTimer::DestroyTheInstance();
+        RingNode::log = nullptr;
+    }
+    const CGdID& Ref(uint32_t category) { return placed.at(category)->GetRef(); }
+    std::vector<uint32_t> Categories() const {
+        std::vector<CGdID> refs;
+        selection->GetEntities(refs);
+        std::vector<uint32_t> categories;
+        for (const CGdID& ref : refs) categories.push_back(ref.Category);
+        return categories;
+    }
+
+    CVisTestClock clock;
+    CTestRecordingDisplay display{0x300, 0x300};
+    TestMessageBoxRecorder boxes;
+    VisWorldGuard guard;
+    VisTestTrigger trigger;
+    std::unique_ptr<VisTestLogType> logic;
+    std::map<uint32_t, VisTestPlaced*> placed;
+    std::unique_ptr<CVisMain> vis;
+    std::vector<std::pair<uint32_t, int>> rings;
+    int changes = 0;
+    CEdEntitySelection* selection = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EdSelectionMembershipTest, AddRefusesScriptGroupsAndSecuredZonesAndNeverDuplicates) {
+    struct SCase {
+        const char* what;
+        b32 secure;
+        std::vector<uint32_t> added;
+        std::vector<uint32_t> selected;
+        int changes;
+    };
+    const SCase cases[] = {
+        {"script group", 0, {4}, {}, 0},
+        {"zone, open", 0, {22}, {22}, 1},
+        {"zone, secured", 1, {22, 17, 18, 20, 21}, {}, 0},
+        {"portal point, secured", 1, {19}, {19}, 1},
+        {"duplicate", 0, {1, 3, 1}, {1, 3}, 2},
+    };
+    for (const SCase& c : cases) {
+        selection->SetSecureZones(c.secure);
+        selection->SetSelection({});
+        changes = 0;
+        for (uint32_t category : c.added) selection->Add(Ref(category));
+        EXPECT_EQ(Categories(), c.selected) << c.what;
+        EXPECT_EQ(changes, c.changes) << c.what;
+        EXPECT_EQ(selection->GetCount(), c.selected.size()) << c.what;
+    }
+
+    // Securing zones drops the selected ones and keeps the rest; SetSelection takes anything as given.
+    selection->SetSecureZones(0);
+    selection->SetSelection({Ref(1), Ref(22), Ref(4), Ref(1)});
+    EXPECT_EQ(Categories(), (std::vector<uint32_t>{1, 22, 4, 1}));
+    CSignalHandler::GetInstance().EmitSecureZonesChanged(1);
+    EXPECT_EQ(selection->GetSecureZones(), 1);
+    EXPECT_EQ(Categories(), (std::vector<uint32_t>{1, 4, 1}));
+    EXPECT_TRUE(selection->IsSelected(Ref(4)));
+    EXPECT_FALSE(selection->IsSelected(Ref(22)));
+}
+
+TEST_F(EdSelectionMembershipTest, HubSignalsRemoveDeletedAndHiddenEntitiesAndANewEntityIsTheOnlyOne) {
+    selection->SetSelection({Ref(1), Ref(3), Ref(5)});
+    CSignalHandler& hub = CSignalHandler::GetInstance();
+    hub.EmitEntityDeletedId(&Ref(3));
+    EXPECT_EQ(Categories(), (std::vector<uint32_t>{1, 5}));
+    CEdRenderFilter::GetInstance().SetFilter(CEdRenderFilter::Resources, true);
+    EXPECT_EQ(Categories(), (std::vector<uint32_t>{1}));
+
+    hub.EmitEntityCreated(placed.at(13));
+    EXPECT_EQ(Categories(), (std::vector<uint32_t>{13}));
+    // Created while its kind is hidden: the selection is only emptied.
+    hub.EmitEntityCreated(placed.at(5));
+    EXPECT_EQ(selection->GetCount(), 0u);
+}
+
+TEST_F(EdSelectionMembershipTest, SingleEntityAnswersOnlyForExactlyOne) {
+    selection->Add(Ref(3));
+    EXPECT_EQ(selection->GetSingleEntity(), placed.at(3));
+    selection->Add(Ref(5));
+    EXPECT_EQ(selection->GetSingleEntity(), nullptr);
+    selection->Clear();
+    EXPECT_EQ(selection->GetSingleEntity(), nullptr);
+}
+
+TEST_F(EdSelectionMembershipTest, RingsGoOffForThePreviousAndOnForTheCurrentSelection) {
+    using SRings = std::vector<std::pair<uint32_t, int>>;
+    selection->Add(Ref(1));
+    // The first change makes the previous selection from the current one.
+    EXPECT_EQ(rings, (SRings{{1, 0}, {1, 3}}));
+    rings.clear();
+    selection->Add(Ref(3));
+    EXPECT_EQ(rings, (SRings{{1, 0}, {1, 3}, {3, 3}}));
+    rings.clear();
+
+    // Dropping the ring at once deletes it before the ordinary switch-off.
+    selection->Remove(Ref(1), true);
+    EXPECT_EQ(rings, (SRings{{1, -1}, {1, 0}, {3, 0}, {3, 3}}));
+    rings.clear();
+    selection->Remove(Ref(1), true);  // not selected: nothing
+    EXPECT_TRUE(rings.empty());
+
+    // A withdrawn editor id leaves the selection with no ring call naming it.
+    selection->Add(Ref(5));
+    rings.clear();
+    CEdID::GetInstance().Remove(CEdID::GetInstance().FindEntity(Ref(3)));
+    EXPECT_EQ(Categories(), (std::vector<uint32_t>{5}));
+    EXPECT_EQ(rings, (SRings{{5, 3}}));
+}
+
+namespace {
+
+enum : uint16_t {
+    kTower = 124,  // RTS building with the house model
+    kHut = 83,     // NPC building with the house model
+    kCrate = 10,   // object with the house model
+    kGate = 11,    // gate lever with the house model
+    kWood = 20,    // resource of good 1 with the house model
+    kStone = 22,   // resource of good 2 with the house model
+};
+
+// The house model: a 4 × 4 collision mesh, 3 high.
+std::string HouseDrs() {
+    const std::string mesh =
+        TestGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 3, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
+    return TestWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}});
+}
+
+// Answers the shape tests from a list of blocked positions and counts them.
+class BlockingPaths : public RecordingPathManager {
+public:
+    bool IsShapeFree(const CMatMatrix43& transform, const CGeoMesh&, bool withMargin) override {
+        const std::pair<float, float> at{transform.t.x, transform.t.z};
+        tested.push_back(at);
+        margins.push_back(withMargin);
+        return std::find(blocked.begin(), blocked.end(), at) == blocked.end();
+    }
+    // Ground positions (x, z).
+    std::vector<std::pair<float, float>> blocked;
+    std::vector<std::pair<float, float>> tested;
+    std::vector<bool> margins;
+};
+
+// Buildings, objects and resources of the game data on a flat 64 × 64 world (89.6 units a side).
+class EdSelectionEditTest : public FigureTest {
+protected:
+    std::vector<TestResChunk> Tables() override {
+        Write("house.drs", HouseDrs());
+        const std::string house = (dir.Path() / "house").string();
+        std::vector<TestResChunk> tables = FigureTables();
+        auto building = [&](uint16_t id) {
+            TestBuildingBase base;
+            base.id = id;
+            base.health = 100;
+            base.armour = 1;
+            base.entityByte = kRace;
+            base.models = {{0, 1, 0, house, ""}};
+            return base;
+        };
+        tables.push_back(ResChunk(9007, 2, {TestBlob(building(kHut)) + std::string(1, '\x01')}));
+        tables.push_back(ResChunk(9008, 4, {TestBlob(building(kTower), TestBuildingRTSPart{})}));
+        TestObject crate, gate;
+        crate.id = kCrate;
+        crate.models = {{0, 1, 0, house, ""}};
+        gate = crate;
+        gate.id = kGate;
+        gate.flags = 2;
+        tables.push_back(ResChunk(9014, 2, {TestBlob(crate), TestBlob(gate)}));
+        auto resource = [&](uint16_t id, uint8_t good) {
+            TestResource r;
+            r.id = id;
+            r.kind = good;
+            r.amount = 40;
+            r.height = 2.5f;
+            r.radius = 1.5f;
+            r.models = {{0, 1, 0, house, ""}};
+            return TestBlob(r);
+        };
+        tables.push_back(ResChunk(9015, 2, {resource(kWood, 1), resource(kStone, 2)}));
+        return tables;
+    }
+    void SetUp() override {
+        FigureTest::SetUp();
+        IGdPathManager::Set(&blocking);
+        // High ground: objects may be lowered below their terrain height.
+        NewFlatWorld(200.0f);
+        CEdEntitySelection::ResetPreviousSelection();
+        selection = &CEdEntitySelection::GetInstance();
+        QObject::connect(&CSignalHandler::GetInstance(), &CSignalHandler::SigEntityPropertyChanges,
+                         [this] { ++propertyChanges; });
+    }
+    void TearDown() override {
+        CEdEntitySelection::DestroyTheInstance();
+        CEdRenderFilter::DestroyTheInstance();
+        CEdUndoRedoManager::DestroyTheInstance();
+        CSignalHandler::DestroyTheInstance();
+        CEdID::DestroyTheInstance();
+        CEdEntitySelection::ResetPreviousSelection();
+        FigureTest::TearDown();
+        CResMeshCache::DestroyTheInstance();
+    }
+    CGdBuilding* Building(uint16_t type, float x, float z, bool npc = false) {
+        return CreateBuilding(CMatVector3(x, 0.0f, z), 0.0f, type, npc, 1, 0, true, 3);
+    }
+    void Select(std::initializer_list<const CGdEntity*> entities) {
+        std::vector<CGdID> refs;
+        for (const CGdEntity* e : entities) refs.push_back(e->GetRef());
+        selection->SetSelection(refs);
+    }
+
+    BlockingPaths blocking;
+    CEdEntitySelection* selection = nullptr;
+    int propertyChanges = 0;
+};
+
+}  // namespace
+
+TEST_F(EdSelectionEditTest, RotationWrapsIntoAFullTurnOnEachAxis) {
+    CGdObject* crate = CreateObject(kCrate, CMatVector3(20.0f, 0.0f, 20.0f), 4.712389f);
+    Select({crate});
+    selection->RotateSelected(1, 1.5707964f);
+    // In single precision the sum is exactly 2π, which the wrap keeps.
+    const float heading = crate->GetAngle().y;
+    EXPECT_TRUE(heading == 0.0f || heading == 6.2831855f) << heading;
+    selection->RotateSelected(0, -0.5f);
+    EXPECT_FLOAT_EQ(crate->GetAngle().x, 6.2831855f - 0.5f);
+    selection->RotateSelected(2, 20.0f);
+    EXPECT_NEAR(crate->GetAngle().z, 20.0f - 3 * 6.2831855f, 1e-4f);
+    selection->SetRotation(2, -1.0f);
+    EXPECT_FLOAT_EQ(crate->GetAngle().z, 6.2831855f - 1.0f);
+    EXPECT_EQ(propertyChanges, 4);
+}
+
+TEST_F(EdSelectionEditTest, RaiseLiftsObjectsAndResourcesUpTo300AndLeavesOthers) {
+    CGdObject* crate = CreateObject(kCrate, CMatVector3(20.0f, 0.0f, 20.0f), 0.0f);
+    CGdObjectResource* wood = CreateResource(kWood, CMatVector3(30.0f, 0.0f, 20.0f), 0.0f, 10, 40, 1);
+    CGdFigure* unit = NewFigure(kWarriorUnit);
+    crate->SetHeightDelta(280.0f);
+    const CMatVector3 unitAt = unit->GetWorldPosition();
+    Select({crate, wood, unit});
+    selection->RaiseSelected(50.0f);
+    EXPECT_EQ(crate->GetHeightDelta(), 300.0f);
+    EXPECT_EQ(wood->GetHeightDelta(), 50.0f);
+    EXPECT_EQ(unit->GetWorldPosition(), unitAt);
+    selection->RaiseSelected(-400.0f);  // no floor
+    EXPECT_EQ(crate->GetHeightDelta(), -100.0f);
+    EXPECT_EQ(propertyChanges, 2);
+}
+
+TEST_F(EdSelectionEditTest, CentreLeavesOutWaterAndIsMissingWithoutAQualifyingEntity) {
+    EXPECT_FALSE(selection->GetCenter());
+    auto* water = new TestPlaced(CGdEntity::CATEGORY_WATER, CMatVector3(80.0f, 0.0f, 80.0f));
+    Admin().AddEntity(water);
+    Select({water});
+    EXPECT_FALSE(selection->GetCenter());
+    EXPECT_EQ(selection->MoveSelectedTo(40.0f, 40.0f, CMatVector3(), true), 0);
+    EXPECT_EQ(water->GetWorldPosition(), CMatVector3(80.0f, 0.0f, 80.0f));
+
+    CGdObject* a = CreateObject(kCrate, CMatVector3(10.0f, 0.0f, 20.0f), 0.0f);
+    CGdObject* b = CreateObject(kCrate, CMatVector3(30.0f, 0.0f, 40.0f), 0.0f);
+    Select({water, a, b});
+    const std::optional<CMatVector3> centre = selection->GetCenter();
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(*centre, CMatVector3(20.0f, 0.0f, 30.0f));
+    delete b;
+    EXPECT_EQ(*selection->GetCenter(), CMatVector3(10.0f, 0.0f, 20.0f));
+}
+
+TEST_F(EdSelectionEditTest, MoveTestsEveryEntityFirstAndKeepsEntitiesOffTheEdges) {
+    CGdBuilding* first = Building(kTower, 20.0f, 20.0f);
+    CGdBuilding* second = Building(kTower, 30.0f, 20.0f);
+    Select({first, second});
+    // The centre (25, 20) goes to the mouse less the grab offset: every entity moves by (+5, +10).
+    const CMatVector3 grab(1.0f, 0.0f, -2.0f);
+    blocking.blocked = {{35.0f, 30.0f}};
+    EXPECT_EQ(selection->MoveSelectedTo(31.0f, 28.0f, grab, false), 0);
+    EXPECT_EQ(first->GetWorldPosition().x, 20.0f);
+    EXPECT_EQ(second->GetWorldPosition().x, 30.0f);
+    EXPECT_EQ(blocking.tested, (std::vector<std::pair<float, float>>{{25.0f, 30.0f}, {35.0f, 30.0f}}));
+    EXPECT_EQ(blocking.margins, (std::vector<bool>{true, true}));
+    EXPECT_EQ(propertyChanges, 0);
+
+    // Skipping the test moves both.
+    EXPECT_EQ(selection->MoveSelectedTo(31.0f, 28.0f, grab, true), 1);
+    EXPECT_EQ(first->GetWorldPosition().x, 25.0f);
+    EXPECT_EQ(first->GetWorldPosition().z, 30.0f);
+    EXPECT_EQ(second->GetWorldPosition().x, 35.0f);
+
+    // Within 5 units of the far edge (89.6) the box's half extent counts: only the other one moves.
+    blocking.blocked.clear();
+    const float halfX = (second->GetBoundingBox().max.x - second->GetBoundingBox().min.x) / 2.0f;
+    const float shift = 89.6f - 5.0f - halfX - 35.0f + 0.01f;  // puts the second just over the line
+    EXPECT_EQ(selection->MoveSelectedTo(30.0f + shift, 30.0f, CMatVector3(), false), 1);
+    EXPECT_FLOAT_EQ(first->GetWorldPosition().x, 25.0f + shift);
+    EXPECT_EQ(second->GetWorldPosition().x, 35.0f);
+    // The near edges: a position less than the half extent from 0 stays too.
+    Select({first});
+    EXPECT_EQ(selection->MoveSelectedTo(halfX - 0.01f, 30.0f, CMatVector3(), false), 1);
+    EXPECT_FLOAT_EQ(first->GetWorldPosition().x, 25.0f + shift);
+    EXPECT_EQ(selection->MoveSelectedTo(halfX, 30.0f, CMatVector3(), false), 1);
+    EXPECT_FLOAT_EQ(first->GetWorldPosition().x, halfX);
+}
+
+TEST_F(EdSelectionEditTest, PlacementTestLiftsTheEntitysOwnBlockingByKind) {
+    CGdObject* gate = CreateObject(kGate, CMatVector3(40.0f, 0.0f, 40.0f), 0.0f);
+    auto* lever = dynamic_cast<CGdAspectLever*>(gate->GetAspect(CGdAspect::TYPE_LEVER));
+    ASSERT_NE(lever, nullptr);
+    ASSERT_EQ(lever->GetLeverType(), CGdAspectLever::TYPE_GATE);
+    struct SCase {
+        const char* what;
+        CGdEntityPositioned* entity;
+        bool lifted;
+    };
+    const SCase cases[] = {
+        {"RTS building", Building(kTower, 20.0f, 20.0f), true},
+        {"NPC building", Building(kHut, 20.0f, 40.0f, true), true},
+        {"object", CreateObject(kCrate, CMatVector3(20.0f, 0.0f, 60.0f), 0.0f), true},
+        {"closed gate", gate, false},
+        {"good 1", CreateResource(kWood, CMatVector3(60.0f, 0.0f, 20.0f), 0.0f, 10, 40, 1), false},
+        {"good 2", CreateResource(kStone, CMatVector3(60.0f, 0.0f, 40.0f), 0.0f, 10, 40, 2), true},
+        {"unit", NewFigure(kWarriorUnit), false},
+    };
+    using SBlock = RecordingPathManager::SEntityBlocking;
+    for (const SCase& c : cases) {
+        blocking.entityBlocking.clear();
+        blocking.setNoSplit.clear();
+        blocking.tested.clear();
+        EXPECT_TRUE(CEdEntitySelection::CanPlace(*c.entity, CMatVector3(50.0f, 0.0f, 50.0f))) << c.what;
+        const bool shaped = c.entity->GetCategory() != CGdEntity::CATEGORY_FIGURE;
+        EXPECT_EQ(blocking.tested.size(), shaped ? 1u : 0u) << c.what;
+        if (c.lifted) {
+            ASSERT_EQ(blocking.entityBlocking.size(), 2u) << c.what;
+            EXPECT_FALSE(blocking.entityBlocking[0].set) << c.what;
+            EXPECT_TRUE(blocking.entityBlocking[1].set) << c.what;
+            EXPECT_EQ(blocking.entityBlocking[0].id, c.entity->GetID());
+            EXPECT_EQ(blocking.setNoSplit, std::vector<bool>{true}) << c.what;
+        } else {
+            EXPECT_EQ(blocking.entityBlocking, std::vector<SBlock>{}) << c.what;
+        }
+    }
+
+    // An open gate lifts; a blocked place or water under the shape refuses.
+    lever->SetSwitchState(1);
+    blocking.entityBlocking.clear();
+    EXPECT_TRUE(CEdEntitySelection::CanPlace(*gate, CMatVector3(50.0f, 0.0f, 50.0f)));
+    EXPECT_EQ(blocking.entityBlocking.size(), 2u);
+    blocking.blocked = {{50.0f, 50.0f}};
+    EXPECT_FALSE(CEdEntitySelection::CanPlace(*gate, CMatVector3(50.0f, 0.0f, 50.0f)));
+    blocking.blocked.clear();
+    Admin().GetWorld()->SetWorldFlags(CMatVector2(35.0f, 35.0f), CGdWorld::FLAG_WATER);
+    EXPECT_FALSE(CEdEntitySelection::CanPlace(*gate, CMatVector3(50.0f, 0.0f, 50.0f)));
+}
+
+TEST_F(EdSelectionEditTest, DeleteEmptiesTheSelectionFirstAndDeletesImpostorsToo) {
+    CGdFigure* a = NewFigure(kWarriorUnit);
+    CGdFigure* b = NewFigure(kWarriorUnit);
+    auto* impostor = new TestPlaced(CGdEntity::CATEGORY_IMPOSTOR, CMatVector3(5.0f, 0.0f, 5.0f));
+    Admin().AddEntity(impostor);
+    const std::vector<CGdID> refs{a->GetRef(), b->GetRef(), impostor->GetRef()};
+    selection->SetSelection(refs);
+    // (selected, still existing) at each announcement.
+    std::vector<std::pair<uint32_t, bool>> announced;
+    QObject::connect(&CSignalHandler::GetInstance(), &CSignalHandler::SigSelectionChanged, [&] {
+        announced.push_back({selection->GetCount(), Admin().GetEntityByRef(refs[0]) != nullptr});
+    });
+    std::vector<uint32_t> editorIds;
+    for (const CGdID& ref : refs) editorIds.push_back(CEdID::GetInstance().FindEntity(ref));
+    selection->DeleteSelected();
+    EXPECT_EQ(announced, (std::vector<std::pair<uint32_t, bool>>{{0, true}}));
+    for (const CGdID& ref : refs) EXPECT_EQ(Admin().GetEntityByRef(ref), nullptr);
+    CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
+    ASSERT_EQ(undo.GetCount(), 1u);
+    EXPECT_EQ(undo.GetUndoEntry()->GetLabel(), "Undo delete entities");
+    selection->DeleteSelected();  // nothing left: the empty entry is dropped
+    EXPECT_EQ(undo.GetCount(), 1u);
+
+    // One undo brings back both units under their editor ids; the impostor stays deleted.
+    undo.Undo();
+    for (size_t i = 0; i < 2; ++i) {
+        const CGdEntityRef* ref = CEdID::GetInstance().Find(editorIds[i]);
+        ASSERT_NE(ref, nullptr);
+        const CGdEntity* unit = Admin().GetEntityByRef(*ref);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->GetCategory(), uint32_t(CGdEntity::CATEGORY_FIGURE));
+    }
+    CGdIdAdministration::EntityMap impostors;
+    EXPECT_TRUE(Admin().GetCategoryMap(impostors, CGdEntity::CATEGORY_IMPOSTOR).empty());
+}
+
+TEST_F(EdSelectionEditTest, ModificationsBetweenBeginAndEndAreOneUndoStep) {
+    CGdObject* crate = CreateObject(kCrate, CMatVector3(20.0f, 0.0f, 20.0f), 1.0f);
+    CGdBuilding* tower = Building(kTower, 40.0f, 40.0f);
+    Select({crate, tower});
+    CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
+
+    selection->BeginModify();
+    selection->SetRotation(1, 1.0f);  // the tower turns, the crate is left alone
+    selection->SetRotation(1, 0.0f);
+    selection->EndModify();
+    ASSERT_EQ(undo.GetCount(), 1u);
+    EXPECT_EQ(undo.GetUndoEntry()->GetLabel(), "Undo entity modifications");
+    // Setting the present angle records nothing, so nothing is pushed.
+    undo.Clear();
+    selection->BeginModify();
+    selection->SetRotation(1, 0.0f);
+    selection->EndModify();
+    EXPECT_EQ(undo.GetCount(), 0u);
+    // Without a pending entry changes are not undoable.
+    selection->RotateSelected(1, 0.5f);
+    EXPECT_EQ(undo.GetCount(), 0u);
+
+    selection->BeginModify();
+    selection->RotateSelected(1, 0.25f);
+    ASSERT_EQ(selection->MoveSelectedTo(40.0f, 40.0f, CMatVector3(), false), 1);
+    selection->RaiseSelected(10.0f);
+    selection->EndModify();
+    EXPECT_EQ(selection->GetPendingUndo(), nullptr);
+    ASSERT_EQ(undo.GetCount(), 1u);
+    EXPECT_EQ(crate->GetWorldPosition().x, 30.0f);
+    undo.Undo();
+    // The entities may have been built again: find them through the selection's editor ids.
+    std::vector<CGdID> refs;
+    selection->GetEntities(refs);
+    ASSERT_EQ(refs.size(), 2u);
+    auto* crateNow = dynamic_cast<CGdObject*>(Admin().GetEntityByRef(refs[0]));
+    auto* towerNow = dynamic_cast<CGdBuilding*>(Admin().GetEntityByRef(refs[1]));
+    ASSERT_NE(crateNow, nullptr);
+    ASSERT_NE(towerNow, nullptr);
+    EXPECT_EQ(crateNow->GetWorldPosition().x, 20.0f);
+    EXPECT_EQ(crateNow->GetWorldPosition().z, 20.0f);
+    EXPECT_FLOAT_EQ(crateNow->GetAngle().y, 0.5f);
+    EXPECT_EQ(crateNow->GetHeightDelta(), 0.0f);
+    EXPECT_EQ(towerNow->GetWorldPosition().x, 40.0f);
+    EXPECT_FLOAT_EQ(towerNow->GetAngle().y, 0.5f);
+}
+
+TEST_F(EdSelectionEditTest, BuildingsLevelTheirGroundAfterAMoveAndUndoLeavesTheGround) {
+    CGdBuilding* tower = Building(kTower, 20.0f, 20.0f);
+    Select({tower});
+    auto& field = const_cast<CGeoHeightField&>(Admin().GetWorld()->GetHeightField());
+    field.SetSample(25, 21, 210.0f);  // a bump under the target (35, 30)
+    selection->BeginModify();
+    ASSERT_EQ(selection->MoveSelectedTo(35.0f, 30.0f, CMatVector3(), false), 1);
+    CEdMouseToolSelect::StampBuildings();
+    selection->EndModify();
+    const float levelled = field.GetSample(25, 21);
+    EXPECT_LT(levelled, 210.0f);
+    EXPECT_GT(levelled, 200.0f);
+    EXPECT_EQ(field.GetSample(24, 21), levelled);
+    EXPECT_EQ(field.GetSample(25, 22), levelled);
+    CEdUndoRedoManager::GetInstance().Undo();
+    EXPECT_EQ(field.GetSample(25, 21), levelled);
+    std::vector<CGdID> refs;
+    selection->GetEntities(refs);
+    ASSERT_EQ(refs.size(), 1u);
+    EXPECT_EQ(dynamic_cast<CGdEntityPositioned*>(Admin().GetEntityByRef(refs[0]))->GetWorldPosition().x, 20.0f);
+}
