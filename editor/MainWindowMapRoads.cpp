@@ -19,6 +19,7 @@
 #include "EdPrompt.h"
 #include "EdRenderFilter.h"
 #include "EdStatusMask.h"
+#include "EdText.h"
 #include "EdUndoRedoManager.h"
 #include "FsFileSystem.h"
 #include "GdBuilding.h"
@@ -48,16 +49,6 @@ constexpr int kFileExists = 1;
 constexpr int kFileWritable = 4;
 // The empty map a failed load leaves behind.
 constexpr u32 kFallbackMapSide = 256;
-
-QString Text(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-}
-std::string Bytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
-QString Latin(const char* text) {
-    return QString::fromLatin1(text);
-}
 
 CEdGameWidget& View() {
     return *CEdGameWidget::GetInstance();
@@ -120,7 +111,7 @@ const std::string& UnitRecordName(const CGdFigure& figure) {
 }
 
 void AddReportRow(CEdListView& list, const std::string& name, uint32_t id) {
-    QTreeWidgetItem* item = list.AddItem(Text(name));
+    QTreeWidgetItem* item = list.AddItem(EdText(name));
     item->setText(1, QString::number(id));
 }
 
@@ -156,16 +147,16 @@ void CMainWindow::OnCreateMap(u32 width, u32 height) {
 void CMainWindow::OnLoadMap() {
     std::string start = MapFolder();
     const std::string from = !m_MapPath.empty()         ? m_MapPath
-                             : !m_RecentFiles.isEmpty() ? Bytes(m_RecentFiles.front())
+                             : !m_RecentFiles.isEmpty() ? EdBytes(m_RecentFiles.front())
                                                         : std::string();
     if (!FolderOf(from).empty()) start = FolderOf(from);
     QString answer;
     {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetOpenFileName(this, QString(), Text(start), QStringLiteral("*.map"));
+        answer = CEdPrompt::GetOpenFileName(this, QString(), EdText(start), QStringLiteral("*.map"));
     }
     if (answer.isEmpty()) return;
-    if (!CFsFileSystem::GetInstance().FileExists(Bytes(answer))) {
+    if (!CFsFileSystem::GetInstance().FileExists(EdBytes(answer))) {
         CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
         return;
     }
@@ -175,7 +166,7 @@ void CMainWindow::OnLoadMap() {
 void CMainWindow::OnOpenRecentFile(int index) {
     if (index < 0 || index >= m_RecentFiles.size()) return;
     const QString path = m_RecentFiles[index];
-    if (!CFsFileSystem::GetInstance().FileExists(Bytes(path))) {
+    if (!CFsFileSystem::GetInstance().FileExists(EdBytes(path))) {
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), path + QStringLiteral("\nwas not found."));
         return;
     }
@@ -188,13 +179,13 @@ void CMainWindow::OpenMap(const QString& path) {
 }
 
 bool CMainWindow::LoadMap(const QString& path) {
-    const std::string file = Bytes(path);
+    const std::string file = EdBytes(path);
     // The file is checked before anything of the current map goes: a file that is no chunk file keeps it.
     std::unique_ptr<CCnkFileInput> reader;
     try {
         reader = std::make_unique<CCnkFileInput>(file);
     } catch (const std::exception& e) {
-        CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), Latin(e.what()));
+        CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(e.what()));
         return false;
     }
     m_MapPath = file;
@@ -214,7 +205,7 @@ bool CMainWindow::LoadMap(const QString& path) {
         reports = collector.GetReports();
     } catch (const std::exception& e) {
         // The old map is gone by now: an empty one keeps the editor usable.
-        CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), Latin(e.what()));
+        CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(e.what()));
         OnCreateMap(kFallbackMapSide, kFallbackMapSide);
         ShowLoadReports(reports);
         return false;
@@ -244,7 +235,7 @@ void CMainWindow::ShowLoadReports(const std::vector<std::string>& reports) {
         m_pLoadReportList->AddColumn(QStringLiteral("Report"));
     }
     m_pLoadReportList->Clear();
-    for (const std::string& report : reports) m_pLoadReportList->AddItem(Text(report));
+    for (const std::string& report : reports) m_pLoadReportList->AddItem(EdText(report));
     m_pLoadReportList->show();
 }
 
@@ -260,11 +251,11 @@ void CMainWindow::OnSaveMapAs() {
     QString answer;
     {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), Text(MapFolder()),
+        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), EdText(MapFolder()),
                                             QStringLiteral("*.map"), QStringLiteral("Save Map as..."));
     }
     if (answer.isEmpty()) return;
-    m_MapPath = Bytes(answer);
+    m_MapPath = EdBytes(answer);
     SaveMap(m_MapPath);
     // Also after a stopped save: the box has told why, and the recent road handles a missing file.
     AddRecentFile(m_MapPath);
@@ -304,7 +295,7 @@ bool CMainWindow::SaveMap(std::string& path) {
         SetEditorCaption(path, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);
     } catch (const CFsException& e) {
         CEdPrompt::Warning(this, QStringLiteral("Save Map Error"),
-                           Text(e.GetFileName()) + QStringLiteral("\n") + Latin(e.what()));
+                           EdText(e.GetFileName()) + QStringLiteral("\n") + EdText(e.what()));
         return false;
     }
     return true;
@@ -434,7 +425,7 @@ void CMainWindow::OnExportMinimap() {
     QString answer;
     {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), Text(proposal),
+        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter filename"), EdText(proposal),
                                             QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export minimap..."));
     }
     if (answer.isEmpty()) return;
@@ -469,6 +460,6 @@ void CMainWindow::OnCameraTopDownView() {
     try {
         cameras->TakeTopDownScreenshot(View().GetVisMain(), file);
     } catch (const std::exception& e) {
-        CEdPrompt::Warning(this, QStringLiteral("Error"), Latin(e.what()));
+        CEdPrompt::Warning(this, QStringLiteral("Error"), EdText(e.what()));
     }
 }

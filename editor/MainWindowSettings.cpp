@@ -7,18 +7,12 @@
 
 #include "EdGameWidget.h"
 #include "EdRenderFilter.h"
+#include "EdText.h"
 #include "FsFileSystem.h"
 #include "MainWindow.h"
 #include "OsMessageBox.h"
 
 namespace {
-
-QString Text(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-}
-std::string Bytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 constexpr int kFileWritable = 4;
 
@@ -45,7 +39,7 @@ void CMainWindow::ReadSettings() {
     const int height = settings.value(QStringLiteral("applicationSettings/height"), 400).toInt();
     for (int i = kRecentCount - 1; i >= 0; --i)
         AddRecentFile(
-            Bytes(settings.value(QStringLiteral("applicationSettings/lru%1").arg(i), QString()).toString()));
+            EdBytes(settings.value(QStringLiteral("applicationSettings/lru%1").arg(i), QString()).toString()));
     for (const auto& [key, action] : ViewFlags())
         action->setChecked(settings.value(QString::fromLatin1(key), false).toBool());
     CEdRenderFilter::GetInstance().SetAll(
@@ -96,7 +90,7 @@ void CMainWindow::closeEvent(QCloseEvent* event) {
 
 void CMainWindow::AddRecentFile(const std::string& path) {
     if (path.empty()) return;
-    const QString entry = Text(path);
+    const QString entry = EdText(path);
     m_RecentFiles.removeAll(entry);
     m_RecentFiles.prepend(entry);
     while (m_RecentFiles.size() > kRecentCount) m_RecentFiles.removeLast();
@@ -146,5 +140,5 @@ void CMainWindow::SetEditorCaption(const std::string& path, u32 width, u32 heigh
         os::ShowMessageBox(box);
         readOnly = QStringLiteral(" (Read Only) ");
     }
-    setWindowTitle(QStringLiteral("Korvath 2 Emberfall Editor - ") + Text(path) + readOnly + size);
+    setWindowTitle(QStringLiteral("Korvath 2 Emberfall Editor - ") + EdText(path) + readOnly + size);
 }

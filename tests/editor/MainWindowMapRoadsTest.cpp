@@ -24,6 +24,9 @@
 #include "FsFileSystem.h"
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
+#include "GdFigure.h"
+#include "ResMain.h"
+#include "ResUnitRTS.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
@@ -435,6 +438,40 @@ TEST_F(MainWindowMapRoadsTest, TopDownShotsOfAnUnsavedMapTakeTheFirstFreeNumber)
     fs::remove("newmap_0.png");
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
     EXPECT_FALSE(prompt.Last().text.isEmpty());
+}
+
+TEST_F(MainWindowMapRoadsTest, FiguresInBlockedCellsAreListedAndFlyersFollowTheAviaticHeights) {
+    SetHeights([](uint32_t c, uint32_t r) { return float((c + r) % 23); });
+    const CResUnitRTS& unit = CResMain::GetInstance().UnitGetRTS(1);
+    CGdFigure* walker = CGdFigure::CreateAndRegister({50.0f, 0.0f, 50.0f}, 0, unit, 4, 1, 0);
+    CGdFigure* flyer = CGdFigure::CreateAndRegister({80.0f, 0.0f, 30.0f}, 0, unit, 4, 1, 0);
+    flyer->AddFlags(CGdFigure::FLAG_SECOND_HEIGHT_FIELD);
+    for (int dz = -3; dz <= 3; ++dz)
+        for (int dx = -3; dx <= 3; ++dx)
+            World().SetWorldFlags({50.0f / 1.4f + float(dx), 50.0f / 1.4f + float(dz)}, CGdWorld::FLAG_BLOCK);
+
+    EXPECT_FALSE(window->OnUpdateBlocking());
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
+    EXPECT_EQ(prompt.Last().text,
+              QStringLiteral("There are entities in blocked areas.\nIt is advised to change their positions."));
+    CEdListView& list = *window->GetBlockedAreaList();
+    EXPECT_TRUE(list.isVisible());
+    QTreeWidget& rows = *list.findChildren<QTreeWidget*>().front();
+    ASSERT_EQ(rows.topLevelItemCount(), 1);
+    EXPECT_EQ(rows.topLevelItem(0)->text(0), QString::fromLatin1(unit.GetEditorName().c_str()));
+    EXPECT_EQ(rows.topLevelItem(0)->text(1), QString::number(walker->GetID()));
+    // A second check with the list on screen asks nothing.
+    const size_t asked = prompt.Records().size();
+    EXPECT_FALSE(window->OnUpdateBlocking());
+    EXPECT_EQ(prompt.Records().size(), asked);
+
+    View().SetAviaticMapOutdated(true);
+    window->OnRecalcAviatic();
+    EXPECT_FALSE(View().IsAviaticMapOutdated());
+    const CGeoHeightField& flying = World().GetAviaticHeightField();
+    EXPECT_FLOAT_EQ(flyer->GetWorldPosition().y,
+                    flying.GetHeight(80.0f * flying.GetInvCellSizeX(), 30.0f * flying.GetInvCellSizeZ()) + 7.0f);
+    EXPECT_GT(flyer->GetWorldPosition().y, 7.0f);
 }
 
 TEST_F(MainWindowMapRoadsTest, BlockingChecksHideEmptyListsAndAviaticRecalculationClearsTheFlag) {
