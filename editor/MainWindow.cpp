@@ -5,6 +5,7 @@
 #include "DockWindow.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
+#include "EdEntityMask.h"
 #include "EdGotoForm.h"
 #include "EdListView.h"
 #include "EdPlaceholderDialog.h"
@@ -142,6 +143,10 @@ void CMainWindow::CreateDocks() {
             auto* typed = new CDockWindow<CEdScrollSpeedWidget>(this, row.caption, row.panelClass);
             m_pScrollSpeed = typed->GetPanel();
             dock = typed;
+        } else if (i == kDockEntityPlacement) {
+            auto* typed = new CDockWindow<CEdEntityMask>(this, row.caption, row.panelClass);
+            m_pEntityMask = typed->GetPanel();
+            dock = typed;
         } else if (i == kDockGotoCoordinates) {
             auto* typed = new CDockWindow<CEdGotoForm>(this, row.caption, row.panelClass);
             m_pGotoForm = typed->GetPanel();
@@ -169,13 +174,11 @@ void CMainWindow::CreateDocks() {
 
     connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
     // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
-    CEdPlaceholderPanel* placement = panel(kDockEntityPlacement);
     CEdPlaceholderPanel* properties = panel(kDockProperties);
     CEdPlaceholderPanel* selectSettings = panel(kDockSelectToolSettings);
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     CEdSessionData* session = &view->GetSessionData();
-    connect(session, &CEdSessionData::Sig_SnapToGridChanged, placement,
-            &CEdPlaceholderPanel::OnSnapToGridChanged);
+    m_pEntityMask->ConnectSnapToGrid(*session);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, selectSettings,
             &CEdPlaceholderPanel::OnSnapToGridChanged);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
@@ -187,7 +190,7 @@ void CMainWindow::CreateDocks() {
     connect(view, mapChanged, panel(kDockGrassParameters), &CEdPlaceholderPanel::OnMapChanged);
     connect(view, mapChanged, properties, &CEdPlaceholderPanel::OnMapChanged);
     connect(view, mapChanged, m_pGotoForm, &CEdGotoForm::OnMapChanged);
-    connect(view, mapChanged, placement, &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, mapChanged, m_pEntityMask, &CEdEntityMask::OnMapChanged);
     connect(view, mapChanged, panel(kDockViewSettings), &CEdPlaceholderPanel::OnMapChanged);
     connect(view, &CVisWidget::SigRequestMapChange, m_pValidateMapMask, &CEdValidateMapMask::OnRequestMapChange);
     connect(view, mapChanged, m_pValidateMapMask, &CEdValidateMapMask::OnMapChanged);
@@ -206,6 +209,7 @@ void CMainWindow::DeleteDocks() {
     auto dock = [this](EDock which) {
         if (which == kDockScrollSpeed) m_pScrollSpeed = nullptr;
         if (which == kDockGotoCoordinates) m_pGotoForm = nullptr;
+        if (which == kDockEntityPlacement) m_pEntityMask = nullptr;
         delete m_Docks[which];
         m_Docks[which] = nullptr;
     };

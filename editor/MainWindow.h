@@ -14,6 +14,7 @@
 #include "VisWidget.h"
 
 class CDockWindowBase;
+class CEdEntityMask;
 class CEdGotoForm;
 class CEdListView;
 class CEdPlaceholderDialog;
@@ -91,6 +92,7 @@ public:
     CDockWindowBase* GetDock(EDock dock) const { return m_Docks[dock]; }
     QWidget* GetDialog(EDialog dialog) const;
     CEdGotoForm* GetGotoForm() const { return m_pGotoForm; }
+    CEdEntityMask* GetEntityMask() const { return m_pEntityMask; }
     CEdScrollSpeedWidget* GetScrollSpeedWidget() const { return m_pScrollSpeed; }
     // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
     void UpdateSecureZones();
@@ -279,6 +281,7 @@ private:
     std::array<CDockWindowBase*, kDockCount> m_Docks{};
     std::array<CEdPlaceholderDialog*, kDialogCount> m_Dialogs{};
     CEdGotoForm* m_pGotoForm = nullptr;
+    CEdEntityMask* m_pEntityMask = nullptr;
     CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
     CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;

@@ -6,18 +6,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "EdFormTestKit.h"
 #include "EdResourceTree.h"
 
 namespace {
 
-// The widget tests of the panels run on Qt's offscreen platform.
+// The widget tests of the panels run on Qt's offscreen platform, in one application shared by the binary.
 QApplication& OffscreenApplication() {
-    static int argc = 1;
-    static char name[] = "kv2_editor_panel_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return EdFormApplication();
 }
 
 struct Record {

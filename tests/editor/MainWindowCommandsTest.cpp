@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "DockWindow.h"
 #include "EdBrush.h"
 #include "EdCameraManager.h"
+#include "EdEntityMask.h"
 #include "EdGameWidget.h"
 #include "EdGotoForm.h"
 #include "EdListView.h"
@@ -105,6 +108,33 @@ public:
     CEdMouseTool::EMouseTool GetToolType() const override { return m_Type; }
     CEdMouseTool::EMouseTool m_Type;
 };
+
+TEST_F(MainWindowCommandsTest, ThePlacementPaletteFollowsTheToolsAndItsPagesSwitchThem) {
+    CEdEntityMask* palette = window->GetEntityMask();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(window->GetDock(CMainWindow::kDockEntityPlacement)->widget(), palette);
+    auto* tab = palette->findChild<QTabWidget*>(QStringLiteral("m_pTab"));
+    QSignalSpy changes(view, &CEdGameWidget::SigMouseToolChanged);
+    const struct {
+        const char* action;
+        int page;
+    } rows[] = {{"m_pMouseToolsBuilding", 2}, {"m_pMouseToolsWater", 3}, {"m_pMouseToolsWaterfall", 0},
+                {"m_pMouseToolsMisc", 4}, {"m_pMouseToolsSelect", 4}, {"m_pMouseToolsUnit", 1}};
+    for (const auto& row : rows) {
+        changes.clear();
+        Action(row.action)->trigger();
+        EXPECT_EQ(tab->currentIndex(), row.page) << row.action;
+        EXPECT_EQ(changes.count(), 1) << row.action;  // the page follows without switching again
+    }
+    tab->setCurrentIndex(2);
+    EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eBuilding);
+
+    // The view's snap flag and the palette's boxes agree.
+    view->GetSessionData().SetSnapToGrid(true);
+    EXPECT_TRUE(palette->findChild<QCheckBox*>(QStringLiteral("m_UnitsCheckBoxSnapToGrid"))->isChecked());
+    palette->findChild<QCheckBox*>(QStringLiteral("m_BuildingsCheckBoxSnapToGrid"))->setChecked(false);
+    EXPECT_FALSE(view->GetSessionData().GetSnapToGrid());
+}
 
 TEST_F(MainWindowCommandsTest, TheHeightAndGrassActionsTakeTheToolTheirPanelReports) {
     auto* height = new CTestToolPanel(CEdMouseTool::eHeightFixed);

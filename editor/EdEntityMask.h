@@ -1,0 +1,121 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "EdEntityMaskBase.h"
+#include "EdMouseToolPropertyWidget.h"
+
+class CResBuildingNPC;
+class CResBuildingRTS;
+class CResObject;
+class CResResource;
+class CResUnitBase;
+class QComboBox;
+template <class T>
+class TEdResourceTree;
+
+// The entity placement palette: the user picks on its pages what the object, unit, building and water
+// tools place (the Misc page's zones, portals and script groups come later). Every choice on a page is at
+// once written into a tool settings record and handed to the page's tool through the central view
+// (IEdToolView); showing a page activates its tool, and activating an entity tool elsewhere shows its page.
+// The record trees are built once from the game database; the player-kit, team, owner and water preset
+// lists are refilled from the map whenever it may have changed (show, map change, Sig_GameDataChanged,
+// preset reload). Connect the tool and game-data signals to GetListenerObject(). GUI thread only.
+class CEdEntityMask : public CEdEntityMaskBase, public CEdMouseToolPropertyWidget {
+    Q_OBJECT
+public:
+    // The answer of GetToolType on a page without an entity tool: one past the last tool.
+    static constexpr int kNoTool = 17;
+    // Where the water presets are read from.
+    static constexpr const char* kWaterParametersFile = "base/data/waterParameters.xml";
+
+    // Builds the form and the record trees from the game database (CResMain) and fills the lists.
+    explicit CEdEntityMask(QWidget* parent = nullptr, const char* name = nullptr);
+    ~CEdEntityMask() override;
+
+    // Objects 7, Units 6, Buildings 8, Water 12; any other page is reported as a critical error and gives
+    // kNoTool.
+    CEdMouseTool::EMouseTool GetToolType() const override;
+    // Fills a fresh record from the page of `type` and hands it to that tool (the Objects record also to the
+    // waterfall tool; the water tool is then made active). Nothing when the page has no record chosen, and
+    // nothing for tools without a page.
+    void OnMouseToolChange(CEdMouseTool::EMouseTool type) override;
+    // Shows the page of the new tool (6, 7, 8, 12, 13, 16); other tools leave the page.
+    void OnMouseToolUpdate(CEdMouseTool::EMouseTool type) override;
+    // Sets the three snap check boxes.
+    void OnSnapToGridChanged(bool state) override;
+    void OnGameDataChanged() override;
+
+    // Refills the player-kit, team, owner and water preset combo boxes from the map and the presets; each
+    // then shows its first entry. Hands nothing to any tool.
+    void UpdateGameDataLists();
+    // Makes current in `team` the team whose player uses the kit named in `kit` (the last such team wins);
+    // a team the combo does not list changes nothing.
+    void SelectTeamOfPlayerKit(QComboBox* kit, QComboBox* team);
+
+    // Refills the lists, then shows the palette (also when it is visible already).
+    void show();
+
+    // Widget texts and the game's texts (the game's code page).
+    static std::string ToGameText(const QString& text);
+    static QString FromGameText(const std::string& text);
+
+public slots:
+    // The view's SigMapChanged(): a new or loaded map refills the lists.
+    void OnMapChanged() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+protected slots:
+    void OnObjectsAngleChanged(int) override;
+    void OnObjectsAngleStateChanged(bool on) override;
+    void OnObjectsLevelChanged(int) override;
+    void OnObjectsSelectionChanged() override;
+    void OnUnitsAngleChanged(int) override;
+    void OnUnitsAngleStateChanged(bool on) override;
+    void OnUnitsLevelChanged(int) override;
+    void OnUnitsSelectionChanged() override;
+    void OnBuildingsAngleChanged(int) override;
+    void OnBuildingsLevelChanged(int) override;
+    void OnBuildingsSelectionChanged() override;
+    void OnBuildingsPlayerKitChanged(const QString&) override;
+    void OnUnitsPlayerKitChanged(const QString&) override;
+    void OnTabChanged() override;
+    void OnObjectsSnapToGridStateChanged(bool on) override;
+    void OnBuildingsAngleStateChanged(bool on) override;
+    void OnBuildingsSnapToGridStateChanged(bool on) override;
+    void OnTagChanged(const QString&) override;
+    void OnWaterSelectionChanged() override;
+    void OnBuildingsUnitCountChanged(int) override;
+    void OnObjectsSprayStateChanged(bool on) override;
+    void OnObjectsSprayDensityChanged(int) override;
+    void OnValueChanged() override;
+    void OnObjectsHeightChanged(int) override;
+    void OnReloadWaterParameters() override;
+    void OnUnitsSnapToGridStateChanged(bool on) override;
+
+private:
+    // Adds the records of the tool's tables under `root` (6 units, 7 objects, 8 buildings).
+    void CreateTree(QTreeWidgetItem* root, int tool);
+    // Adds the resources under `root`; only tool 7 has them.
+    void ResourceCreateTree(QTreeWidgetItem* root, int tool);
+    void SetSnapToGrid(bool on);
+    // The record of each page; false when the page's current item is no record item.
+    bool FillUnits(CEdMouseTool::SToolValue& value) const;
+    bool FillObjects(CEdMouseTool::SToolValue& value) const;
+    bool FillBuildings(CEdMouseTool::SToolValue& value) const;
+    bool FillWater(CEdMouseTool::SToolValue& value) const;
+
+    std::unique_ptr<TEdResourceTree<CResBuildingRTS>> m_BuildingsRTS;
+    std::unique_ptr<TEdResourceTree<CResBuildingNPC>> m_BuildingsNPC;
+    std::unique_ptr<TEdResourceTree<CResObject>> m_Objects;
+    std::unique_ptr<TEdResourceTree<CResResource>> m_Resources;
+    std::unique_ptr<TEdResourceTree<CResUnitBase>> m_UnitsNPC;
+    std::unique_ptr<TEdResourceTree<CResUnitBase>> m_UnitsRTS;
+    bool m_RefilledByShow = false;
+    // Set while the page follows a tool change of the view.
+    bool m_FollowingTool = false;
+};

@@ -1,0 +1,43 @@
+#include "EdToolView.h"
+
+#include "EdGameWidget.h"
+
+namespace {
+
+class CEdCentralToolView : public IEdToolView {
+public:
+    int GetCurrentMouseToolType() const override {
+        const CEdGameWidget* view = CEdGameWidget::GetInstance();
+        const CEdMouseTool* tool = view ? view->GetCurrentMouseTool() : nullptr;
+        return tool ? int(tool->GetType()) : 0;
+    }
+    void SetMouseTool(int kind) override {
+        if (CEdGameWidget* view = CEdGameWidget::GetInstance()) view->SetMouseTool(kind);
+    }
+    void SetMouseToolValue(int kind, const CEdMouseTool::SToolValue& value) override {
+        if (CEdGameWidget* view = CEdGameWidget::GetInstance()) view->SetMouseToolValue(kind, &value);
+    }
+    CLogTypeBase* GetLogType() const override {
+        const CEdGameWidget* view = CEdGameWidget::GetInstance();
+        return view ? view->GetLogType() : nullptr;
+    }
+    CEdSessionData* GetSessionData() const override {
+        CEdGameWidget* view = CEdGameWidget::GetInstance();
+        return view ? &view->GetSessionData() : nullptr;
+    }
+};
+
+CEdCentralToolView s_Central;
+IEdToolView* s_Installed = nullptr;
+
+}  // namespace
+
+IEdToolView& IEdToolView::Get() {
+    return s_Installed ? *s_Installed : s_Central;
+}
+
+IEdToolView* IEdToolView::Install(IEdToolView* view) {
+    IEdToolView* previous = s_Installed;
+    s_Installed = view;
+    return previous;
+}
