@@ -1,6 +1,7 @@
 #include "EdEntitySelection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "BaseAssert.h"
@@ -38,25 +39,14 @@ constexpr int kRingSelected = 3;
 // What was highlighted last, for the whole process: made by the first change notification.
 std::unique_ptr<std::vector<uint32_t>> g_PreviousSelection;
 
-bool IsZone(uint32_t category) {
-    switch (category) {
-        case CGdEntity::CATEGORY_ATMO_ZONE:
-        case CGdEntity::CATEGORY_MUSIC_ZONE:
-        case CGdEntity::CATEGORY_DEFENSE_AREA:
-        case CGdEntity::CATEGORY_NO_BUILD_AREA:
-        case CGdEntity::CATEGORY_SCRIPT_ZONE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 CGdEntity* EntityOf(uint32_t id) {
     const CGdEntityRef* ref = CEdID::GetInstance().Find(id);
     return ref ? CGdIdAdministration::GetInstance().GetEntityByRef(*ref) : nullptr;
 }
 
 void ShowRings(const std::vector<uint32_t>& ids, int kind) {
+    // Without a visualisation there are no nodes to light.
+    if (!CVisManager::GetInstance()) return;
     std::set<CVisMain::SSelectionRing> rings;
     const CEdID& table = CEdID::GetInstance();
     for (uint32_t id : ids)
@@ -66,6 +56,9 @@ void ShowRings(const std::vector<uint32_t>& ids, int kind) {
 }
 
 float Wrap(float angle) {
+    // Steps of 2π no longer change a huge float: bring it near first, or the loops never end.
+    if (!std::isfinite(angle)) return 0.0f;
+    if (std::fabs(angle) > 1000.0f) angle = std::fmod(angle, kTwoPi);
     while (angle < 0.0f) angle += kTwoPi;
     while (angle > kTwoPi) angle -= kTwoPi;
     return angle;
@@ -123,6 +116,19 @@ CEdEntitySelection::~CEdEntitySelection() {
     if (CEdID* table = CEdID::GetInstancePointer()) table->RemoveListener(this);
 }
 
+bool CEdEntitySelection::IsZoneCategory(uint32_t category) {
+    switch (category) {
+        case CGdEntity::CATEGORY_ATMO_ZONE:
+        case CGdEntity::CATEGORY_MUSIC_ZONE:
+        case CGdEntity::CATEGORY_DEFENSE_AREA:
+        case CGdEntity::CATEGORY_NO_BUILD_AREA:
+        case CGdEntity::CATEGORY_SCRIPT_ZONE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CEdEntitySelection::ResetPreviousSelection() { g_PreviousSelection.reset(); }
 
 void CEdEntitySelection::NotifyChanged(bool skipPrevious) {
@@ -135,7 +141,7 @@ void CEdEntitySelection::NotifyChanged(bool skipPrevious) {
 
 void CEdEntitySelection::Add(const CGdID& ref) {
     if (ref.Category == CGdEntity::CATEGORY_SCRIPT_GROUP) return;
-    if (m_SecureZones == 1 && IsZone(ref.Category)) return;
+    if (m_SecureZones == 1 && IsZoneCategory(ref.Category)) return;
     if (IsSelected(ref)) return;
     m_Selected.push_back(CEdID::GetInstance().Register(ref));
     NotifyChanged(false);
@@ -204,7 +210,7 @@ void CEdEntitySelection::SetSecureZones(b32 on) {
     std::vector<CGdID> refs;
     GetEntities(refs);
     for (const CGdID& ref : refs)
-        if (IsZone(ref.Category)) Remove(ref, false);
+        if (IsZoneCategory(ref.Category)) Remove(ref, false);
 }
 
 void CEdEntitySelection::OnSignalEntityDeleted(const CGdID* ref) {
@@ -236,6 +242,7 @@ std::vector<CGdEntity*> CEdEntitySelection::ExistingEntities() const {
 
 void CEdEntitySelection::BeginModify() {
     m_PendingUndo = std::make_unique<CEdUndoRedoEntity>("Undo entity modifications");
+    m_PendingUndo->Reserve(m_Selected.size());
 }
 
 void CEdEntitySelection::EndModify() {
@@ -282,10 +289,12 @@ void CEdEntitySelection::RaiseSelected(float delta) {
     CSignalHandler::GetInstance().EmitEntityPropertyChanges();
 }
 
-std::optional<CMatVector3> CEdEntitySelection::GetCenter() const {
+std::optional<CMatVector3> CEdEntitySelection::GetCenter() const { return CenterOf(ExistingEntities()); }
+
+std::optional<CMatVector3> CEdEntitySelection::CenterOf(const std::vector<CGdEntity*>& entities) {
     double x = 0.0, z = 0.0;
     uint32_t count = 0;
-    for (CGdEntity* entity : ExistingEntities()) {
+    for (CGdEntity* entity : entities) {
         if (entity->GetCategory() == CGdEntity::CATEGORY_WATER) continue;
         const auto* positioned = dynamic_cast<const CGdEntityPositioned*>(entity);
         if (!positioned) continue;
@@ -309,7 +318,8 @@ int CEdEntitySelection::MoveSelected(const CMatVector3& grabOffset, bool useCell
 }
 
 int CEdEntitySelection::MoveSelectedTo(float mouseX, float mouseZ, const CMatVector3& grabOffset, bool skipTest) {
-    const std::optional<CMatVector3> center = GetCenter();
+    const std::vector<CGdEntity*> existing = ExistingEntities();
+    const std::optional<CMatVector3> center = CenterOf(existing);
     const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     if (!center || !world) return 0;
     const CMatVector3 target(mouseX - grabOffset.x, -grabOffset.y, mouseZ - grabOffset.z);
@@ -320,7 +330,7 @@ int CEdEntitySelection::MoveSelectedTo(float mouseX, float mouseZ, const CMatVec
     };
 
     std::vector<CGdEntityPositioned*> entities;
-    for (CGdEntity* entity : ExistingEntities())
+    for (CGdEntity* entity : existing)
         if (auto* positioned = dynamic_cast<CGdEntityPositioned*>(entity)) entities.push_back(positioned);
     if (!skipTest)
         for (CGdEntityPositioned* entity : entities)
@@ -362,6 +372,7 @@ void CEdEntitySelection::DeleteSelected() {
     auto entry = std::make_unique<CEdUndoRedoEntity>("Undo delete entities");
     const std::vector<uint32_t> ids = std::move(m_Selected);
     m_Selected.clear();
+    entry->Reserve(ids.size());
     // The selection is empty before the first entity goes.
     NotifyChanged(false);
     for (uint32_t id : ids) {

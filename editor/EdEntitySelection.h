@@ -47,6 +47,8 @@ public:
     // (null too when the entity is gone).
     CGdEntity* GetSingleEntity() const;
     b32 GetSecureZones() const { return m_SecureZones; }
+    // The zone categories that secure zones keep out: atmosphere, music, defense, no-build and script zones.
+    static bool IsZoneCategory(uint32_t category);
 
     // Opens the pending undo entry "Undo entity modifications" (an open one is dropped) …
     void BeginModify();
@@ -94,6 +96,7 @@ private:
     void NotifyChanged(bool skipPrevious);
     // The selected entities that still exist, in selection order.
     std::vector<CGdEntity*> ExistingEntities() const;
+    static std::optional<CMatVector3> CenterOf(const std::vector<CGdEntity*>& entities);
     void Record(CGdEntity& entity);
     void ApplyRotation(int axis, float value, bool absolute);
 

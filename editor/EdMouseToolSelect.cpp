@@ -34,12 +34,6 @@ int KeyState(int key) {
 
 int AxisFor(int shift, int less) { return shift ? 0 : (less ? 2 : 1); }
 
-bool IsZone(uint32_t category) {
-    return category == CGdEntity::CATEGORY_ATMO_ZONE || category == CGdEntity::CATEGORY_MUSIC_ZONE ||
-           category == CGdEntity::CATEGORY_DEFENSE_AREA || category == CGdEntity::CATEGORY_NO_BUILD_AREA ||
-           category == CGdEntity::CATEGORY_SCRIPT_ZONE;
-}
-
 float Now() {
     const CVisTime* time = CVisTime::GetInstance();
     return time ? time->GetSeconds() : 0.0f;
@@ -91,7 +85,7 @@ CGdEntity* CEdMouseToolSelect::PickEntity(int x, int y) {
     for (const auto& [distance, node] : nodes) {
         CGdEntity* owner = node ? node->GetEntity() : nullptr;
         if (!owner) continue;
-        if (secured && IsZone(owner->GetCategory())) continue;
+        if (secured && CEdEntitySelection::IsZoneCategory(owner->GetCategory())) continue;
         return owner;
     }
     return nullptr;
@@ -269,6 +263,12 @@ void CEdMouseToolSelect::MouseRelease(QMouseEvent* event) {
         default:
             break;
     }
+}
+
+void CEdMouseToolSelect::OnToolChanged(EMouseTool tool) {
+    if (tool == eSelect) return;
+    m_Band = 0;
+    HideBand();
 }
 
 void CEdMouseToolSelect::HideBand() {

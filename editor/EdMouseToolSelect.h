@@ -37,6 +37,8 @@ public:
     void MousePress(QMouseEvent* event) override;
     void MouseRelease(QMouseEvent* event) override;
     EMouseTool GetType() const override { return eSelect; }
+    // Leaving the tool mid-drag drops the band with its window.
+    void OnToolChanged(EMouseTool tool) override;
 
     // The owner of the first node under the pixel that has one; zones are passed over while secured. Null
     // when there is none.

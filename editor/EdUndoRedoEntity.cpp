@@ -55,18 +55,45 @@ CGeoAABox CEdUndoRedoEntity::ZoneBox(float sizeX, float sizeZ) {
     return CGeoAABox(-sizeX / 2.0f, 0.001f, -sizeZ / 2.0f, sizeX / 2.0f, 5.0f, sizeZ / 2.0f);
 }
 
+size_t CEdUndoRedoEntity::CCaptureSet::Slot(uint64_t key) const {
+    const size_t mask = m_Slots.size() - 1;
+    size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (m_Slots[i] != 0 && m_Slots[i] != key) i = (i + 1) & mask;
+    return i;
+}
+
+bool CEdUndoRedoEntity::CCaptureSet::Contains(uint32_t kind, uint32_t editorId) const {
+    return !m_Slots.empty() && m_Slots[Slot(Key(kind, editorId))] != 0;
+}
+
+void CEdUndoRedoEntity::CCaptureSet::Insert(uint32_t kind, uint32_t editorId) {
+    // At most half full, and the size a power of two.
+    if (2 * (m_Count + 1) > m_Slots.size()) {
+        std::vector<uint64_t> old = std::move(m_Slots);
+        m_Slots.assign(std::max<size_t>(16, 2 * old.size()), 0);
+        for (uint64_t key : old)
+            if (key != 0) m_Slots[Slot(key)] = key;
+    }
+    uint64_t& slot = m_Slots[Slot(Key(kind, editorId))];
+    if (slot == 0) ++m_Count;
+    slot = Key(kind, editorId);
+}
+
+void CEdUndoRedoEntity::CCaptureSet::Rebuild(const std::vector<SEntityInfo>& records) {
+    m_Slots.clear();
+    m_Count = 0;
+    for (const SEntityInfo& info : records) Insert(info.Kind, info.EditorID);
+}
+
 void CEdUndoRedoEntity::AddEntity(CGdEntity* entity, uint32_t kind) {
     CEdID& ids = CEdID::GetInstance();
-    if (const uint32_t known = ids.FindEntity(entity->GetRef())) {
-        const bool captured = std::any_of(m_Records.begin(), m_Records.end(), [&](const SEntityInfo& info) {
-            return info.Kind == kind && info.EditorID == known;
-        });
-        if (captured) return;
-    }
+    if (const uint32_t known = ids.FindEntity(entity->GetRef()))
+        if (m_Captured.Contains(kind, known)) return;
     SEntityInfo info;
     info.Kind = kind;
     info.EditorID = ids.Register(entity->GetRef());
     Capture(*entity, info);
+    m_Captured.Insert(kind, info.EditorID);
     m_Records.push_back(std::move(info));
 }
 
@@ -222,6 +249,8 @@ void CEdUndoRedoEntity::Apply() {
             default: break;
         }
     }
+    // Applying turns placements into removals and back.
+    m_Captured.Rebuild(m_Records);
     SwapLabelWord();
 }
 
@@ -243,4 +272,5 @@ void CEdUndoRedoEntity::UndoPlaceEntity(SEntityInfo& info) {
 
 void CEdUndoRedoEntity::OnIDRemoved(uint32_t id) {
     std::erase_if(m_Records, [id](const SEntityInfo& info) { return info.EditorID == id; });
+    m_Captured.Rebuild(m_Records);
 }

@@ -113,6 +113,9 @@ public:
     // Captures `entity` (registered with the id administration) for a change of `kind`, giving it an editor
     // id when it has none. The first capture of an entity per kind wins; later ones add nothing.
     void AddEntity(CGdEntity* entity, uint32_t kind);
+    // Room for that many more records, so that capturing a large selection does not copy the records over
+    // and over while the list grows.
+    void Reserve(size_t records) { m_Records.reserve(m_Records.size() + records); }
     // Non-zero: every Apply reverses the order of the records first (undo walks them last to first).
     void SetFlag(uint32_t flag) { m_ReverseOrder = flag; }
 
@@ -142,6 +145,23 @@ private:
     // Writes the record's portal, travel-stone and lever values into the aspects the object carries.
     static void WriteObjectAspects(CGdEntity& object, const SEntityInfo& info);
 
+    // The (kind, editor id) pairs of the records in one flat open-addressed table: the first-capture test
+    // stays constant-time for large selections without an allocation per record.
+    class CCaptureSet {
+    public:
+        bool Contains(uint32_t kind, uint32_t editorId) const;
+        void Insert(uint32_t kind, uint32_t editorId);
+        void Rebuild(const std::vector<SEntityInfo>& records);
+
+    private:
+        static uint64_t Key(uint32_t kind, uint32_t editorId) { return uint64_t(kind) << 32 | editorId; }
+        size_t Slot(uint64_t key) const;
+
+        std::vector<uint64_t> m_Slots;  // 0: empty (kinds start at 1)
+        size_t m_Count = 0;
+    };
+
     std::vector<SEntityInfo> m_Records;
+    CCaptureSet m_Captured;
     uint32_t m_ReverseOrder = 0;
 };

@@ -7,6 +7,7 @@
 #include "GdObjectTestKit.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "EdID.h"
 #include "EdMouseToolSelect.h"
 #include "EdRenderFilter.h"
+#include "EdSelectionTestKit.h"
 #include "EdUndoRedoBase.h"
+#include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
 #include "GdAspectLever.h"
 #include "GdBuilding.h"
@@ -76,13 +79,7 @@ protected:
         RingNode::log = nullptr;
     }
     const CGdID& Ref(uint32_t category) { return placed.at(category)->GetRef(); }
-    std::vector<uint32_t> Categories() const {
-        std::vector<CGdID> refs;
-        selection->GetEntities(refs);
-        std::vector<uint32_t> categories;
-        for (const CGdID& ref : refs) categories.push_back(ref.Category);
-        return categories;
-    }
+    static std::vector<uint32_t> Categories() { return EdSelectedCategories(); }
 
     CVisTestClock clock;
     CTestRecordingDisplay display{0x300, 0x300};
@@ -304,7 +301,13 @@ TEST_F(EdSelectionEditTest, RotationWrapsIntoAFullTurnOnEachAxis) {
     EXPECT_NEAR(crate->GetAngle().z, 20.0f - 3 * 6.2831855f, 1e-4f);
     selection->SetRotation(2, -1.0f);
     EXPECT_FLOAT_EQ(crate->GetAngle().z, 6.2831855f - 1.0f);
-    EXPECT_EQ(propertyChanges, 4);
+    // Values far out (or not numbers) still end inside a turn instead of looping for ever.
+    for (const float far : {3.0e9f, -7.5e12f, std::numeric_limits<float>::infinity()}) {
+        selection->SetRotation(0, far);
+        EXPECT_GE(crate->GetAngle().x, 0.0f) << far;
+        EXPECT_LE(crate->GetAngle().x, 6.2831855f) << far;
+    }
+    EXPECT_EQ(propertyChanges, 7);
 }
 
 TEST_F(EdSelectionEditTest, RaiseLiftsObjectsAndResourcesUpTo300AndLeavesOthers) {
@@ -530,4 +533,29 @@ TEST_F(EdSelectionEditTest, BuildingsLevelTheirGroundAfterAMoveAndUndoLeavesTheG
     selection->GetEntities(refs);
     ASSERT_EQ(refs.size(), 1u);
     EXPECT_EQ(dynamic_cast<CGdEntityPositioned*>(Admin().GetEntityByRef(refs[0]))->GetWorldPosition().x, 20.0f);
+}
+
+TEST_F(EdSelectionEditTest, TheUndoEntryCapturesEachEntityOncePerKindHoweverLargeTheSelection) {
+    std::vector<CGdObject*> crates;
+    for (int i = 0; i < 40; ++i) crates.push_back(CreateObject(kCrate, CMatVector3(5.0f + float(i), 0.0f, 30.0f), 0.0f));
+    CEdUndoRedoEntity entry("Undo entity modifications");
+    for (int pass = 0; pass < 2; ++pass)
+        for (CGdObject* crate : crates) entry.AddEntity(crate, CEdUndoRedoEntity::eModified);
+    EXPECT_EQ(entry.GetRecords().size(), 40u);
+    entry.AddEntity(crates[0], CEdUndoRedoEntity::eRemoved);  // another kind is another record
+    EXPECT_EQ(entry.GetRecords().size(), 41u);
+
+    // A withdrawn id takes its records along; the entity is captured again under its new id.
+    CEdID& ids = CEdID::GetInstance();
+    ids.Remove(ids.FindEntity(crates[1]->GetRef()));
+    EXPECT_EQ(entry.GetRecords().size(), 40u);
+    entry.AddEntity(crates[1], CEdUndoRedoEntity::eModified);
+    entry.AddEntity(crates[1], CEdUndoRedoEntity::eModified);
+    EXPECT_EQ(entry.GetRecords().size(), 41u);
+
+    // After an apply the records still count as captured.
+    crates[2]->SetHeightDelta(5.0f);
+    entry.Apply();
+    entry.AddEntity(crates[2], CEdUndoRedoEntity::eModified);
+    EXPECT_EQ(entry.GetRecords().size(), 41u);
 }

@@ -14,6 +14,7 @@
 #include "EdID.h"
 #include "EdMouseToolSelect.h"
 #include "EdRubberBand.h"
+#include "EdSelectionTestKit.h"
 #include "EdUndoRedoManager.h"
 #include "EdViewWindow.h"
 #include "EdWidgetTestKit.h"
@@ -95,13 +96,7 @@ protected:
     void Advance(float seconds) {
         for (int i = 0; i < int(seconds * 100.0f + 0.5f); ++i) CBaseTimer::GetInstance().Update();
     }
-    std::vector<uint32_t> Categories() const {
-        std::vector<CGdID> refs;
-        selection->GetEntities(refs);
-        std::vector<uint32_t> categories;
-        for (const CGdID& ref : refs) categories.push_back(ref.Category);
-        return categories;
-    }
+    static std::vector<uint32_t> Categories() { return EdSelectedCategories(); }
     void SetRecord(int32_t stepMode, float rotationStep, uint16_t filter = 31, int32_t ctrlToggles = 0) {
         CEdMouseTool::SToolValue value;
         value.stepMode = stepMode;
@@ -216,6 +211,17 @@ TEST_F(EdMouseToolSelectTest, TheBandTakesOnlyTheFilteredKindsOfEntitiesInsideIt
     Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 10, 30);
     Key(QEvent::KeyRelease, Qt::Key_Shift);
     EXPECT_EQ(Categories(), (std::vector<uint32_t>{22, 1, 5}));
+
+    // Another tool taken mid-drag drops the band: its release selects nothing.
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 40, 10);
+    Mouse(QEvent::MouseMove, Qt::LeftButton, 10, 30);
+    tool->Update();
+    ASSERT_NE(tool->GetBandWindow(), nullptr);
+    widget->SetMouseTool(CEdMouseTool::eHeightAdditive);
+    EXPECT_EQ(tool->GetBandWindow(), nullptr);
+    widget->SetMouseTool(CEdMouseTool::eSelect);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 10, 30);
+    EXPECT_EQ(tool->rects.size(), 2u);
 }
 
 TEST_F(EdMouseToolSelectTest, TwoClicksOnEntitiesBetweenATenthAndSixTenthsOfASecondAreADoubleClick) {
