@@ -6,32 +6,45 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "EdEntityMask.h"
 #include "EdGameWidget.h"
 #include "EdMouseToolBuilding.h"
 #include "EdMouseToolMisc.h"
 #include "EdMouseToolObject.h"
 #include "EdMouseToolUnit.h"
 #include "EdScriptedPrompt.h"
+#include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
 #include "EdViewWindow.h"
 #include "GdAspectPlayerKit.h"
 #include "GdEntityIterator.h"
 #include "GdEntityPositioned.h"
+#include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "LogTeamSetup.h"
 #include "LogTeamSetupList.h"
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
+#include "ResRand.h"
 #include "TestTempDir.h"
 
 namespace {
+
+// Spray draws far apart: z, x pairs at three corners of the spray square.
+int CornerRand() {
+    static const int sequence[] = {0, 0, 32767, 32767, 0, 32767};
+    static int next = 0;
+    return sequence[next++ % 6];
+}
 
 using Value = CEdMouseTool::SToolValue;
 
@@ -118,6 +131,44 @@ TEST_F(MainWindowPlacementTest, AClickInTheViewPlacesWhereThePreviewStood) {
     EXPECT_TRUE(prompt.Records().empty());
 }
 
+TEST_F(MainWindowPlacementTest, AUnitChosenInThePaletteIsPlacedByAClick) {
+    FirstTeam();
+    window->resize(1200, 800);
+    window->show();
+    CEdViewWindow* viewWindow = View().GetViewWindow();
+    ASSERT_TRUE(EdWaitForExposure(*viewWindow));
+    window->findChild<QAction*>(QStringLiteral("m_pMouseToolsUnit"))->trigger();
+    CEdEntityMask* palette = window->GetEntityMask();
+    palette->UpdateGameDataLists();
+    auto* tree = palette->findChild<QTreeWidget*>(QStringLiteral("m_UnitsListBox"));
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* wolf = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("Sample wolf")) wolf = *it;
+    ASSERT_NE(wolf, nullptr);
+    tree->setCurrentItem(wolf);
+    EXPECT_EQ(Tool<CEdMouseToolUnit>(CEdMouseTool::eUnit).GetToolValue().typeId, 10u);
+
+    const QPoint centre(viewWindow->width() / 2, viewWindow->height() / 2);
+    QTest::mouseMove(viewWindow, centre);
+    Wait(300);
+    const QImage screen = viewWindow->screen()->grabWindow(0).toImage();
+    if (const char* folder = std::getenv("KV2_SCREENSHOT_DIR"))
+        screen.save(QString::fromLocal8Bit(folder) + QStringLiteral("/placement-unit-palette.png"));
+    float x = 0.0f, z = 0.0f;
+    Tool<CEdMouseToolUnit>(CEdMouseTool::eUnit).GetPosition(x, z);
+    QTest::mouseClick(viewWindow, Qt::LeftButton, {}, centre);
+    Wait(100);
+    EXPECT_TRUE(prompt.Records().empty()) << prompt.Records().at(0).text.toStdString();
+    CGdEntityIterator figures(CGdEntity::CATEGORY_FIGURE);
+    auto* figure = dynamic_cast<CGdFigure*>(figures.Next());
+    ASSERT_NE(figure, nullptr);
+    EXPECT_FLOAT_EQ(figure->GetWorldPosition().x, x);
+    EXPECT_FLOAT_EQ(figure->GetWorldPosition().z, z);
+    EXPECT_EQ(figures.Next(), nullptr);
+    EXPECT_EQ(CEdUndoRedoManager::GetInstance().GetUndoEntry()->GetLabel(), "Undo place figure");
+}
+
 TEST_F(MainWindowPlacementTest, PlacedEntitiesOfEveryKindSurviveSavingAndReopening) {
     const std::string team = FirstTeam();
     auto& unit = Tool<CEdMouseToolUnit>(CEdMouseTool::eUnit);
@@ -141,8 +192,11 @@ TEST_F(MainWindowPlacementTest, PlacedEntitiesOfEveryKindSurviveSavingAndReopeni
     posts.spray = 1;
     posts.sprayDensity = 3;
     object.SetValue(posts);
+    object.SetSprayRadius(10);
     object.SetPosition(200.0f, 90.0f);
+    const ResRandFunction previous = ResSetRandFunction(&CornerRand);
     object.Place();
+    ResSetRandFunction(previous);
 
     auto& misc = Tool<CEdMouseToolMisc>(CEdMouseTool::eMisc);
     const struct {
@@ -164,6 +218,7 @@ TEST_F(MainWindowPlacementTest, PlacedEntitiesOfEveryKindSurviveSavingAndReopeni
     }
     EXPECT_TRUE(prompt.Records().empty());
     const auto before = Placed();
+    for (uint32_t category : {1u, 2u, 17u, 18u, 19u, 20u, 21u, 22u}) EXPECT_EQ(before.count(category), 1u) << category;
     ASSERT_EQ(before.size(), 11u);
     EXPECT_EQ(before.count(3), 3u);
 
