@@ -25,22 +25,12 @@ const CResBase& BuildingRecord(uint32_t typeId, int32_t isRts) {
 void CEdMouseToolBuilding::SetValue(const SToolValue& value) {
     CEdMouseToolEntity::SetValue(value);
     if (value.sender == 1) {
-        m_Value.stepMode = value.stepMode;
-        m_Value.snapToGrid = value.snapToGrid;
-        m_Value.rotationStep = value.rotationStep;
+        EdPlacement::TakeRotation(m_Value, value);
         m_Value.ctrlToggles = value.ctrlToggles;
     } else if (value.sender == 0) {
-        m_Value.randomAngle = value.randomAngle;
-        m_Value.isRts = value.isRts;
-        m_Value.category = value.category;
-        m_Value.typeId = value.typeId;
-        m_Value.angle = value.angle;
-        m_Value.tag = value.tag;
-        m_Value.playerKit = value.playerKit;
+        EdPlacement::TakePalette(m_Value, value);
         m_Value.team = value.team;
-        m_Value.level = value.level;
         m_Value.unitSpawn = value.unitSpawn;
-        m_Value.snapToGrid = value.snapToGrid;
         m_Heading = value.angle;
     }
     if (m_Value.typeId != 0) LoadPreview(BuildingRecord(m_Value.typeId, m_Value.isRts), false);
@@ -48,12 +38,7 @@ void CEdMouseToolBuilding::SetValue(const SToolValue& value) {
 
 void CEdMouseToolBuilding::Update() {
     CEdMouseToolEntity::Update();
-    m_ControlBefore = m_Control;
-    m_Control = EdPlacement::KeyState(Qt::Key_Control);
-    if (!m_Value.ctrlToggles)
-        m_FreePlacement = m_Control;
-    else if (m_ControlBefore && !m_Control)
-        m_FreePlacement = !m_FreePlacement;
+    m_Free.Update(m_Value.ctrlToggles != 0);
 }
 
 void CEdMouseToolBuilding::MousePress(QMouseEvent* event) {
@@ -66,7 +51,7 @@ void CEdMouseToolBuilding::MousePress(QMouseEvent* event) {
 }
 
 void CEdMouseToolBuilding::Draw() {
-    CheckPlacement(m_FreePlacement != 0, m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts);
+    CheckPlacement(m_Free.IsOn(), m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts);
     DrawPreview(m_X, m_Z, 0.0f, m_PreviewMaterial, true);
 }
 
@@ -79,7 +64,7 @@ void CEdMouseToolBuilding::Place() {
         return;
     }
     if (m_Value.randomAngle) m_Heading = EdPlacement::RandomHeading();
-    if (!CheckPlacement(m_FreePlacement != 0, m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts)) return;
+    if (!CheckPlacement(m_Free.IsOn(), m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts)) return;
     const bool rts = m_Value.isRts != 0;
     if (rts && m_Value.playerKit == EdPlacement::kNoKit) {
         EdPlacement::ShowError(QStringLiteral("RTS Building needs a PlayerKit!"));

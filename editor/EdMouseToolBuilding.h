@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EdMouseToolEntity.h"
+#include "EdPlacement.h"
 
 class CLogTypeBase;
 
@@ -20,13 +21,11 @@ public:
     EMouseTool GetType() const override { return eBuilding; }
 
     void Place();
-    bool IsFreePlacement() const { return m_FreePlacement != 0; }
+    bool IsFreePlacement() const { return m_Free.IsOn(); }
     // The map whose team setups name the teams (not owned); null: the central view's.
     void SetLogType(CLogTypeBase* logType) { m_LogType = logType; }
 
 private:
-    int32_t m_Control = 0;
-    int32_t m_ControlBefore = 0;
-    int32_t m_FreePlacement = 0;
+    EdPlacement::CFreePlacement m_Free;
     CLogTypeBase* m_LogType = nullptr;
 };

@@ -34,21 +34,11 @@ float SprayCoordinate(float radius) {
 void CEdMouseToolObject::SetValue(const SToolValue& value) {
     CEdMouseToolEntity::SetValue(value);
     if (value.sender == 1) {
-        m_Value.stepMode = value.stepMode;
-        m_Value.snapToGrid = value.snapToGrid;
-        m_Value.rotationStep = value.rotationStep;
+        EdPlacement::TakeRotation(m_Value, value);
         m_Value.heightStep = value.heightStep;
         m_Value.ctrlToggles = value.ctrlToggles;
     } else if (value.sender == 0) {
-        m_Value.randomAngle = value.randomAngle;
-        m_Value.isRts = value.isRts;
-        m_Value.category = value.category;
-        m_Value.typeId = value.typeId;
-        m_Value.angle = value.angle;
-        m_Value.tag = value.tag;
-        m_Value.playerKit = value.playerKit;
-        m_Value.level = value.level;
-        m_Value.snapToGrid = value.snapToGrid;
+        EdPlacement::TakePalette(m_Value, value);
         m_Value.isResource = value.isResource;
         m_Value.spray = value.spray;
         m_Value.sprayDensity = value.sprayDensity;
@@ -72,12 +62,7 @@ void CEdMouseToolObject::Update() {
         m_Value.value -= m_Value.heightStep;
     m_StarBefore = star;
     m_SlashBefore = slash;
-    m_ControlBefore = m_Control;
-    m_Control = EdPlacement::KeyState(Qt::Key_Control);
-    if (!m_Value.ctrlToggles)
-        m_FreePlacement = m_Control;
-    else if (m_ControlBefore && !m_Control)
-        m_FreePlacement = !m_FreePlacement;
+    m_Free.Update(m_Value.ctrlToggles != 0);
 }
 
 void CEdMouseToolObject::MousePress(QMouseEvent* event) {
@@ -104,7 +89,7 @@ void CEdMouseToolObject::MakeSprayOffsets() {
 
 void CEdMouseToolObject::Draw() {
     if (!m_Value.spray) {
-        CheckPlacement(m_FreePlacement != 0, m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts);
+        CheckPlacement(m_Free.IsOn(), m_X, m_Z, m_Value.category, m_Value.typeId, m_Value.isRts);
         DrawPreview(m_X, m_Z, m_Value.value, m_PreviewMaterial, true);
         return;
     }
@@ -114,13 +99,13 @@ void CEdMouseToolObject::Draw() {
     }
     for (const CMatVector2& offset : m_SprayOffsets) {
         const float x = m_X + offset.x, z = m_Z + offset.y;
-        CheckPlacement(m_FreePlacement != 0, x, z, m_Value.category, m_Value.typeId, m_Value.isRts);
+        CheckPlacement(m_Free.IsOn(), x, z, m_Value.category, m_Value.typeId, m_Value.isRts);
         DrawPreview(x, z, m_Value.value, m_PreviewMaterial, true);
     }
 }
 
 CGdObject* CEdMouseToolObject::PlaceOne(float x, float z) {
-    if (!CheckPlacement(m_FreePlacement != 0, x, z, m_Value.category, m_Value.typeId, m_Value.isRts)) return nullptr;
+    if (!CheckPlacement(m_Free.IsOn(), x, z, m_Value.category, m_Value.typeId, m_Value.isRts)) return nullptr;
     const CMatVector3 position(x, 0.0f, z);
     const auto type = uint16_t(m_Value.typeId);
     CGdObject* object = nullptr;

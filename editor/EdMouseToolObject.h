@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "EdMouseToolEntity.h"
+#include "EdPlacement.h"
 #include "MatVector2.h"
 
 class CGdObject;
@@ -29,7 +30,7 @@ public:
     const std::vector<CMatVector2>& GetSprayOffsets() const { return m_SprayOffsets; }
     uint16_t GetSprayRadius() const { return m_SprayRadius; }
     void SetSprayRadius(uint16_t cells) { m_SprayRadius = cells; }
-    bool IsFreePlacement() const { return m_FreePlacement != 0; }
+    bool IsFreePlacement() const { return m_Free.IsOn(); }
     float GetHeightOffset() const { return m_Value.value; }
 
 private:
@@ -39,9 +40,7 @@ private:
 
     int32_t m_StarBefore = 0;
     int32_t m_SlashBefore = 0;
-    int32_t m_Control = 0;
-    int32_t m_ControlBefore = 0;
-    int32_t m_FreePlacement = 0;
+    EdPlacement::CFreePlacement m_Free;
     uint16_t m_SprayRadius = 1;
     std::vector<CMatVector2> m_SprayOffsets;
 };

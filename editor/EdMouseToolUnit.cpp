@@ -22,20 +22,10 @@ const CResUnitBase& UnitRecord(uint32_t typeId, int32_t isRts) {
 void CEdMouseToolUnit::SetValue(const SToolValue& value) {
     CEdMouseToolEntity::SetValue(value);
     if (value.sender == 1) {
-        m_Value.stepMode = value.stepMode;
-        m_Value.snapToGrid = value.snapToGrid;
-        m_Value.rotationStep = value.rotationStep;
+        EdPlacement::TakeRotation(m_Value, value);
     } else if (value.sender == 0) {
-        m_Value.randomAngle = value.randomAngle;
-        m_Value.isRts = value.isRts;
-        m_Value.category = value.category;
-        m_Value.typeId = value.typeId;
-        m_Value.angle = value.angle;
-        m_Value.tag = value.tag;
-        m_Value.playerKit = value.playerKit;
+        EdPlacement::TakePalette(m_Value, value);
         m_Value.team = value.team;
-        m_Value.level = value.level;
-        m_Value.snapToGrid = value.snapToGrid;
         m_Heading = value.angle;
     }
     if (m_Value.typeId != 0) LoadPreview(UnitRecord(m_Value.typeId, m_Value.isRts), true);

@@ -17,6 +17,33 @@
 
 namespace EdPlacement {
 
+void TakeRotation(CEdMouseTool::SToolValue& own, const CEdMouseTool::SToolValue& from) {
+    own.stepMode = from.stepMode;
+    own.snapToGrid = from.snapToGrid;
+    own.rotationStep = from.rotationStep;
+}
+
+void TakePalette(CEdMouseTool::SToolValue& own, const CEdMouseTool::SToolValue& from) {
+    own.randomAngle = from.randomAngle;
+    own.isRts = from.isRts;
+    own.category = from.category;
+    own.typeId = from.typeId;
+    own.angle = from.angle;
+    own.tag = from.tag;
+    own.playerKit = from.playerKit;
+    own.level = from.level;
+    own.snapToGrid = from.snapToGrid;
+}
+
+void CFreePlacement::Update(bool toggles) {
+    m_ControlBefore = m_Control;
+    m_Control = KeyState(Qt::Key_Control);
+    if (!toggles)
+        m_Free = m_Control;
+    else if (m_ControlBefore && !m_Control)
+        m_Free = !m_Free;
+}
+
 void ShowError(const QString& text) { CEdPrompt::Information(nullptr, QStringLiteral("Error"), text); }
 
 std::optional<uint8_t> FindTeamNumber(CLogTypeBase* logType, const std::string& name) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "EdMouseTool.h"
+
 class CGdEntity;
 class CGdEntityPositioned;
 class CLogTypeBase;
@@ -16,6 +18,26 @@ namespace EdPlacement {
 
 // The player kit text that stands for none.
 inline constexpr const char* kNoKit = "none";
+
+// The rotation panel's fields every placement tool keeps: step mode, snapping and the step.
+void TakeRotation(CEdMouseTool::SToolValue& own, const CEdMouseTool::SToolValue& from);
+// The palette's fields units, objects and buildings share: random angle, RTS flag, category, type, angle,
+// tag, player kit, level and snapping.
+void TakePalette(CEdMouseTool::SToolValue& own, const CEdMouseTool::SToolValue& from);
+
+// The Control key's free placement of the object and building tools: with `toggles` clear it is on while
+// Control is held, else it flips whenever Control is released.
+class CFreePlacement {
+public:
+    // Reads Control from the view; call once per update.
+    void Update(bool toggles);
+    bool IsOn() const { return m_Free != 0; }
+
+private:
+    int32_t m_Control = 0;
+    int32_t m_ControlBefore = 0;
+    int32_t m_Free = 0;
+};
 
 // An information box without parent, titled "Error", with one OK button.
 void ShowError(const QString& text);
