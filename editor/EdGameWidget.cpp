@@ -13,8 +13,12 @@
 #include "EdViewWindow.h"
 #include "EdBitGrid.h"
 #include "EdMouseToolEntity.h"
+#include "EdMouseToolBuilding.h"
 #include "EdMouseToolHeight.h"
+#include "EdMouseToolMisc.h"
+#include "EdMouseToolObject.h"
 #include "EdMouseToolSelect.h"
+#include "EdMouseToolUnit.h"
 #include "EdStatusBarBase.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
@@ -78,6 +82,10 @@ void CEdGameWidget::CreateMouseTools() {
     AddMouseTool(new CEdMouseToolHeightAdditive);
     AddMouseTool(new CEdMouseToolHeightFixed);
     AddMouseTool(new CEdMouseToolSmooth);
+    AddMouseTool(new CEdMouseToolUnit);
+    AddMouseTool(new CEdMouseToolObject);
+    AddMouseTool(new CEdMouseToolBuilding);
+    AddMouseTool(new CEdMouseToolMisc);
     m_CurrentTool = m_Tools.at(CEdMouseTool::eSelect).get();
     ResetOverlays();
     connect(this, SIGNAL(SigMapChanged(CVisMain*)), &m_SessionData, SLOT(OnMapChanged(CVisMain*)));

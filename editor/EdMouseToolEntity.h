@@ -43,6 +43,11 @@ public:
         x = m_X;
         z = m_Z;
     }
+    // Puts the tool where a mouse move over (x, z) would (placing by code, tests).
+    void SetPosition(float x, float z) {
+        m_X = x;
+        m_Z = z;
+    }
     // Whether an entity carries the script tag.
     static bool TagExists(const std::string& tag);
 
