@@ -230,7 +230,9 @@ TEST_F(PlacementToolTest, UnitsTakeKitTagTeamAndLevelOrAreRefused) {
         auto* kit = Aspect<CGdAspectPlayerKit>(*figure, CGdAspect::TYPE_PLAYER_KIT);
         EXPECT_EQ(kit ? kit->GetPlayerKit() : "", std::string(c.kit) == "none" ? "" : c.kit);
         EXPECT_EQ(figure->HasAspect(CGdAspect::TYPE_NPC_TAG), *c.tag != 0);
-        if (*c.tag) EXPECT_EQ(Admin().GetEntityByTag(c.tag), figure);
+        if (*c.tag) {
+            EXPECT_EQ(Admin().GetEntityByTag(c.tag), figure);
+        }
         ExpectOneUndoStep("Undo place figure", {figure});
     }
     EXPECT_TRUE(boxes.Requests().empty());
