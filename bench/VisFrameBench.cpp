@@ -122,6 +122,8 @@ struct SScene {
         view->SetViewport(0, 0, kWidth, kHeight);
         const float middle = kMapSize * CGdWorld::kCellSize * 0.5f;
         camera = std::make_unique<CVisIsoCameraController>(view, "Iso", CMatVector3(middle, 0.0f, middle));
+        // The start is only the eye; without a target the camera settles over the map's corner.
+        camera->SetTarget(CMatVector3(middle, 0.0f, middle));
         if (CVisTime* clock = CVisTime::GetInstance()) clock->SetTime(0.5f);
         // Let the camera settle on its step and the lighting do its first full upload.
         CBaseTimer& timer = CBaseTimer::GetInstance();

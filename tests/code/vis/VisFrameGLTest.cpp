@@ -5,9 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BaseTimer.h"
@@ -21,6 +23,7 @@
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisFreeCameraController.h"
+#include "VisIsoCameraController.h"
 #include "VisMainTestKit.h"
 #include "VisTestClock.h"
 
@@ -60,15 +63,24 @@ protected:
     // The empty map's root, drawn for three frames at noon by a camera above the south edge looking over the map
     // and slightly down: ground below the horizon, sky above.
     std::vector<std::uint32_t> DrawEmptyMap(float yaw = 3.1415927f) {
+        return DrawMap(256, 256, [&] {
+            const CMatVector3 eye(179.2f, 12.0f, 20.0f);
+            auto freeCamera = std::make_unique<CVisFreeCameraController>(glView.view, "Free", eye);
+            freeCamera->SetAngles(-0.2f, yaw, 0.0f);
+            return freeCamera;
+        });
+    }
+    // A map of the size, drawn by the camera the function makes once the root exists.
+    std::vector<std::uint32_t> DrawMap(std::uint32_t width, std::uint32_t height,
+                                       const std::function<std::unique_ptr<CVisLookAtCameraController>()>& makeCamera) {
         WriteTerrainTextures();
-        logic = std::make_unique<VisTestLogType>(&trigger, true);
+        logic = std::make_unique<VisTestLogType>(&trigger, true, width, height);
         CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
         for (std::uint32_t j = 0; j < 32; ++j) world.SetTerrainTexture(j, {"layer" + std::to_string(j), j});
         root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
         EXPECT_TRUE(boxes.Requests().empty());
         glView.view->End();
-        camera = std::make_unique<CVisFreeCameraController>(glView.view, "Free", CMatVector3(179.2f, 12.0f, 20.0f));
-        camera->SetAngles(-0.2f, yaw, 0.0f);
+        camera = makeCamera();
         CVisTime::GetInstance()->SetTime(0.5f);
         for (int frame = 0; frame < 3; ++frame) {
             camera->Update();
@@ -89,7 +101,7 @@ protected:
     CTestGLView glView;
     std::unique_ptr<VisTestLogType> logic;
     std::unique_ptr<CVisMain> root;
-    std::unique_ptr<CVisFreeCameraController> camera;
+    std::unique_ptr<CVisLookAtCameraController> camera;
 };
 
 constexpr std::uint32_t kShadowMaps = 0x04;
@@ -108,6 +120,40 @@ TEST_F(VisFrameGLTest, AnEmptyMapShowsTheTerrainBelowTheHorizonAndTheSkyAbove) {
     EXPECT_GT(skyAbove, kSize * kSize / 4 * 9 / 10);
     EXPECT_EQ(root->GetFullUploadCountdown(), 0);
 }
+
+// Maps larger than 256 cells draw whole: the editor's iso camera aimed at the middle, where four of the
+// terrain's 128-cell roots meet, sees ground in every quarter of its view.
+class VisFrameLargeMapGLTest : public VisFrameGLTest,
+                               public ::testing::WithParamInterface<std::pair<std::uint32_t, std::uint32_t>> {};
+
+TEST_P(VisFrameLargeMapGLTest, TheIsoCameraOverTheMiddleSeesGroundInEveryQuarter) {
+    const auto [width, height] = GetParam();
+    const CMatVector3 middle(width * CGdWorld::kCellSize * 0.5f, 0.0f, height * CGdWorld::kCellSize * 0.5f);
+    const std::vector<std::uint32_t> pixels = DrawMap(width, height, [&] {
+        auto iso = std::make_unique<CVisIsoCameraController>(glView.view, "Iso", middle);
+        // The start is only the eye: the target stays at the map's corner until set.
+        iso->SetTarget(middle);
+        CBaseTimer& timer = CBaseTimer::GetInstance();
+        timer.SetFixedDelta(0.04f);
+        for (int i = 0; i < 100; ++i) {
+            timer.Update();
+            iso->Update();
+        }
+        timer.ClearFixedDelta();
+        return iso;
+    });
+    std::uint32_t ground[2][2] = {};
+    for (std::uint32_t y = 0; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+            const std::array<float, 4> c = DspTestUnpackColor(pixels[y * kSize + x]);
+            if (c[1] > c[0] && c[1] > c[2]) ++ground[y * 2 / kSize][x * 2 / kSize];
+        }
+    for (const auto& row : ground)
+        for (std::uint32_t count : row) EXPECT_GT(count, kSize * kSize / 4 * 3 / 4);  // the far edge is fogged
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, VisFrameLargeMapGLTest,
+                         ::testing::Values(std::pair{512u, 512u}, std::pair{1024u, 512u}));
 
 float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 

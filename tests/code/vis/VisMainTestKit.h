@@ -137,7 +137,8 @@ public:
 // An empty map's logic type that says whether it is the editor's, with the local player a test sets.
 class VisTestLogType : public CLogTypeEditorEmptyMap {
 public:
-    VisTestLogType(CLogTriggerBase* trigger, bool editor) : CLogTypeEditorEmptyMap(trigger, 256, 256, 0), m_Editor(editor) {}
+    VisTestLogType(CLogTriggerBase* trigger, bool editor, std::uint32_t width = 256, std::uint32_t height = 256)
+        : CLogTypeEditorEmptyMap(trigger, width, height, 0), m_Editor(editor) {}
     bool IsEditor() const override { return m_Editor; }
     CGdPlayer* GetLocalPlayer() const override { return localPlayer; }
     CGdPlayer* localPlayer = nullptr;
