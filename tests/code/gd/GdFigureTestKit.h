@@ -22,6 +22,7 @@
 #include "GdJobServices.h"
 #include "GdPlayer.h"
 #include "GdRandomGenerator.h"
+#include "GdTestErrors.h"
 #include "GdTriggerManager.h"
 #include "GdWorldTestKit.h"
 #include "TestResDatabaseFixture.h"
@@ -261,13 +262,3 @@ protected:
     RecordingJobs jobs;
 };
 
-// The message of the std::runtime_error `call` throws; empty when it throws none.
-template <typename Call>
-std::string ErrorOf(Call&& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}
