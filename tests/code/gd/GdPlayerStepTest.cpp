@@ -27,6 +27,15 @@ public:
     bool found = true;
 };
 
+// Every spell recasts after 3000 ms (parameter 7).
+class RecastSpells : public IGdResMain {
+public:
+    uint32_t SpellGetOrderValue(uint32_t) const override { return 0; }
+    float SpellGetParameterValue(uint32_t, uint8_t kind, float, uint16_t) const override {
+        return kind == 7 ? 3000.0f : 0.0f;
+    }
+};
+
 class StepListener : public CGdPlayerBaseListener {
 public:
     void OnGameOver(CGdPlayerBase*, const std::string& a, const std::string& b) override {
@@ -299,4 +308,72 @@ TEST_F(PlayerStepTest, FindPlayerByGlobalPlayerTakesTheFirstById) {
     EXPECT_EQ(CGdPlayerBase::FindPlayerByGlobalPlayer(3), first);
     EXPECT_EQ(CGdPlayerBase::FindPlayerByGlobalPlayer(4), nullptr);
     EXPECT_NE(second, first);
+}
+
+TEST_F(PlayerStepTest, RPGDataHolderWritesStatsFlagsAndLevelsIntoTheFigures) {
+    CGdFigure* avatar = NewFigure(kWarriorUnit);
+    TestPlayerRecord record;
+    record.avatar = {avatar->GetID(), 0, 0, 0};
+    record.heroes[0] = {9999, 0, 0, 0};  // a hero whose figure is gone
+    CGdPlayerBase* player = SavedPlayer(record);
+    TestRPGData& rpg = Rpg(player);
+    CGdRPGData* holder = player->GetRPGDataHolder();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(rpg.listeners, (std::set<CRPGDataListener*>{holder}));
+
+    WorldLog abilityLog;
+    new RecordingAbility(*avatar, 77, abilityLog);
+    SGdCharacterStats stats;
+    stats.Level = 12;
+    stats.HealthBase = 65535;
+    stats.HealthEquip = 5;
+    stats.ArmorBase = 7;
+    stats.ManaBase = 30;
+    stats.ManaEquip = 2;
+    rpg.stats[0] = stats;
+    rpg.stats[1] = stats;
+    rpg.flagged = {0};
+    holder->OnAvatarChanged(0, 0);
+    EXPECT_EQ(avatar->GetLevel(), 12);
+    auto* health = static_cast<CGdAspectAttributesBase*>(avatar->GetAspect(CGdAspect::TYPE_HEALTH));
+    EXPECT_EQ(health->GetBase(), 65535.0f);
+    EXPECT_EQ(health->GetEquip(), 5.0f);
+    EXPECT_EQ(static_cast<CGdAspectAttributesBase*>(avatar->GetAspect(CGdAspect::TYPE_ARMOR_CLASS))->GetBase(), 7.0f);
+    EXPECT_EQ(static_cast<CGdAspectAttributesBase*>(avatar->GetAspect(CGdAspect::TYPE_MANA))->GetEquip(), 2.0f);
+    EXPECT_TRUE(avatar->GetAbilities().empty());
+    EXPECT_TRUE(avatar->GetFigureFlags() & CGdRPGData::kFlagPosition);
+    rpg.flagged.clear();
+    holder->OnFlagChanged(0);
+    EXPECT_FALSE(avatar->GetFigureFlags() & CGdRPGData::kFlagPosition);
+    // Hero 0 has no figure: nothing happens.
+    holder->OnHeroChanged(0);
+    holder->OnStatsChanged(1);
+    holder->OnSpellChanged(1, 0, 33);
+    EXPECT_TRUE(rpg.bookLog.empty());
+
+    // Spells: out of and into the memory, into the book with the recast's end step.
+    RecastSpells spells;
+    IGdResMain::Set(&spells);
+    CGdTriggerManager::GetInstance().SetStep(100);
+    auto* memory = static_cast<CGdAspectSpellMemory*>(avatar->GetAspect(CGdAspect::TYPE_SPELL_MEMORY));
+    ASSERT_NE(memory, nullptr);
+    memory->AddSpell(34, 1.0f, 0);
+    holder->OnSpellChanged(0, 34, 33);
+    EXPECT_FALSE(memory->IsSpellUnavailable(34));  // not memorised any more
+    EXPECT_TRUE(memory->IsSpellUnavailable(33));
+    EXPECT_EQ(rpg.bookLog, (std::vector<std::array<uint32_t, 3>>{{0, 33, 130}}));
+    IGdResMain::Set(nullptr);
+
+    // The avatar's level: units of the player below the unit level make the player tell its listeners once.
+    NewFigure(kWarriorUnit, 2, player->GetID());
+    NewFigure(kWarriorUnit, 2, player->GetID());
+    rpg.level = 20;
+    listener.log.clear();
+    holder->OnLevelChanged(20);
+    EXPECT_EQ(listener.log, std::vector<std::string>{"level"});
+    EXPECT_EQ(avatar->GetLevel(), 12);  // the character's stats decide in the end
+
+    // Party follow value.
+    holder->OnPlayerValueChanged(1);
+    EXPECT_EQ(player->GetPartyFollow(), 1u);
 }
