@@ -11,7 +11,11 @@
 #include "GdAspectSpellMemory.h"
 #include "GdFigureTestKit.h"
 #include "GdGameServices.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
+#include "GdPlayerTestKit.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -318,4 +322,60 @@ TEST_F(PetTest, FollowerRecordsVersionsAndBareMapType) {
                                   baseDump.GetText() +
                                   "Master: 41\nChased: 42\nAutoFollower: 1\nMaxDistance: 11\nSearchDistance: 8\n"
                                   "# \\AspectFollower #\n");
+}
+
+TEST_F(PetTest, SaveGameWithPetsFollowersAndPlayersRoundTrips) {
+    TestRPGReader reader;
+    IGdRPGDataReader::Set(&reader);
+    TestPlayerRecord record;
+    record.id = 300;
+    record.team = 2;
+    const std::string playerBytes = record.Write();
+    CBaseMemoryStreamInput playerIn(playerBytes.data(), uint32_t(playerBytes.size()), false);
+    IGdEntityFactory::Get().CreateFromStream(playerIn, 2, nullptr, false);
+    CGdFigure* master = NewFigure(kWarriorUnit, 2, 300);
+    CGdFigure* pet = NewPet();
+    new CGdAspectPet(*pet, 9, master->GetID());
+    CGdFigure* follower = NewFigure(kWarriorUnit, 2, 300);
+    new CGdAspectFollower(*follower, master->GetID(), master->GetID(), 2, 1);
+    const uint32_t ids[] = {300, master->GetID(), pet->GetID(), follower->GetID()};
+    // The player whole, the pet and follower aspects (a loaded figure makes its collision aspect anew, at
+    // another place of its aspect list).
+    auto dumps = [&] {
+        CBaseStringTextOutput out;
+        Admin().GetEntity(ids[0])->DebugDump(out);
+        Admin().GetEntity(ids[2])->GetAspect(CGdAspect::TYPE_PET)->DebugDump(out);
+        Admin().GetEntity(ids[3])->GetAspect(CGdAspect::TYPE_FOLLOWER)->DebugDump(out);
+        return out.GetText();
+    };
+    const std::string before = dumps();
+
+    CBaseMemoryStreamOutput file;
+    {
+        CCnkFileOutput writer(&file, 0, 0, false);
+        CGdListenerLoadSaveSave saver;
+        Admin().Save(writer, 2, &saver);
+        saver.AllEntitiesSaved(writer);
+    }
+    CGdIdAdministration::DestroyTheInstance();
+    const std::string bytes = BytesOf(file);
+    CCnkFileInput chunks(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "t");
+    CGdListenerLoadSaveLoad loader(chunks);
+    Admin().Load(chunks, 2, &loader, nullptr);
+    loader.AllEntitiesLoaded();
+    EXPECT_EQ(dumps(), before);
+
+    auto* newMaster = dynamic_cast<CGdFigure*>(Admin().GetEntity(ids[1]));
+    auto* newPet = static_cast<CGdAspectPet*>(Admin().GetEntity(ids[2])->GetAspect(CGdAspect::TYPE_PET));
+    ASSERT_TRUE(newMaster && newPet);
+    EXPECT_TRUE(newMaster->HasListener(static_cast<CGdFigureListener*>(newPet)));
+    EXPECT_EQ(newPet->GetPetType(), 2u);
+    auto* newFollower =
+        static_cast<CGdAspectFollower*>(Admin().GetEntity(ids[3])->GetAspect(CGdAspect::TYPE_FOLLOWER));
+    ASSERT_NE(newFollower, nullptr);
+    EXPECT_EQ(newFollower->GetSearchDistance(), 12.0f);
+    auto* player = dynamic_cast<CGdPlayerBase*>(Admin().GetEntity(300));
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(player->GetRPGDataHolder(), nullptr);
+    IGdRPGDataReader::Set(nullptr);
 }
