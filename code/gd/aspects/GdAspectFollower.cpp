@@ -14,7 +14,6 @@
 #include "GdTriggerManager.h"
 
 namespace {
-constexpr uint32_t kIdleJob = 1;
 struct SDistances {
     float search;
     float max;
@@ -50,8 +49,7 @@ int CGdAspectFollower::Trigger(uint32_t) {
     const auto* chased = CGdIdAdministration::HasInstance()
                              ? dynamic_cast<const CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntity(m_Chased))
                              : nullptr;
-    CGdJobManager::SCurrentJob job;
-    if (figure && chased && figure->GetJobManager().GetCurrentJob(job) && job.HasJob && job.JobType == kIdleJob) {
+    if (figure && chased && figure->GetJobManager().IsCurrentJobIdle()) {
         const CMatVector3& from = figure->GetWorldPosition();
         const CMatVector3& to = chased->GetWorldPosition();
         const double dx = double(to.x) - from.x, dz = double(to.z) - from.z;

@@ -19,15 +19,9 @@
 #include "GdTriggerManager.h"
 
 namespace {
-constexpr uint32_t kIdleJob = 1;
 constexpr const char* kSource = ".\\GdAspectPet.cpp";
 constexpr const char* kUnhandledListener =
     "CGdAspectPet::CGdAspectPet: unhandled listener type (ID: %u / Category: %u / SubCategory: %u)";
-
-bool IsIdle(const CGdFigure& figure) {
-    CGdJobManager::SCurrentJob job;
-    return figure.GetJobManager().GetCurrentJob(job) && job.HasJob && job.JobType == kIdleJob;
-}
 }  // namespace
 
 CGdAspectPet::CGdAspectPet(CGdEntity& pet, uint32_t spellId, uint32_t masterId)
@@ -92,7 +86,7 @@ CGdEntity* CGdAspectPet::GetMaster() const {
 int CGdAspectPet::Trigger(uint32_t) {
     auto* pet = dynamic_cast<CGdFigure*>(GetOwner());
     const auto* master = dynamic_cast<const CGdEntityPositioned*>(GetMaster());
-    if (pet && master && IsIdle(*pet)) {
+    if (pet && master && pet->GetJobManager().IsCurrentJobIdle()) {
         const CMatVector3& from = pet->GetWorldPosition();
         const CMatVector3& to = master->GetWorldPosition();
         const double dx = double(to.x) - from.x, dz = double(to.z) - from.z;

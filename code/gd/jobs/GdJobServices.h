@@ -32,9 +32,16 @@ public:
         uint32_t JobState = 0;  // the job-specific state value
     };
 
+    static constexpr uint32_t kIdleJob = 1;
+
     virtual ~CGdJobManager() = default;
     // The running chain and its job; false when no chain runs.
     virtual bool GetCurrentJob(SCurrentJob& out) const = 0;
+    // The running chain's current job is the idle job (job type 1).
+    bool IsCurrentJobIdle() const {
+        SCurrentJob job;
+        return GetCurrentJob(job) && job.HasJob && job.JobType == kIdleJob;
+    }
     // A new idle chain as the only chain, started.
     virtual void StartIdleChain() = 0;
     // The running chain may be replaced (asked before a critical-hit reaction); false without one.

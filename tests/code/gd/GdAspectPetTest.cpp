@@ -26,6 +26,14 @@ public:
     uint8_t SpellGetFlags(uint32_t spellId) const override { return spellId == 9 ? 0x2 : 0x1; }
 };
 
+// One check of an idle test: the figure's job, the path map's answers and whether a walk starts.
+struct SWalkCase {
+    bool idle;
+    bool sameSector;
+    float length;
+    bool walks;
+};
+
 class PetTest : public FigureTest {
 protected:
     void SetUp() override {
@@ -68,15 +76,9 @@ TEST_F(PetTest, IdlePetWalksBackByPathLengthSectorAndFlight) {
     EXPECT_EQ(aspect->GetMaster(), master);
     SetIdle(pet, true);
 
-    struct SCase {
-        bool idle;
-        bool sameSector;
-        float length;
-        bool walks;
-    };
-    const SCase cases[] = {
+    const SWalkCase cases[] = {
         {true, true, 3.0f, false}, {true, true, 3.5f, true}, {true, false, 3.5f, false}, {false, true, 9.0f, false}};
-    for (const SCase& c : cases) {
+    for (const SWalkCase& c : cases) {
         SetIdle(pet, c.idle);
         paths.sameSector = c.sameSector;
         paths.pathLength = [&](float, float, float, float) { return c.length; };
@@ -244,16 +246,10 @@ TEST_F(PetTest, IdleFollowerWalksBeyondItsSearchDistanceAndBusyOnesStayScheduled
     CGdFigure* chased = NewFigure(kWarriorUnit);
     CGdFigure* figure = NewFigure(kWarriorUnit);
     new CGdAspectFollower(*figure, chased->GetID(), chased->GetID(), 3, 1);
-    struct SCase {
-        bool idle;
-        bool sameSector;
-        float length;
-        bool walks;
-    };
-    const SCase cases[] = {
+    const SWalkCase cases[] = {
         {true, true, 4.0f, true}, {true, true, 2.5f, false}, {true, false, 4.0f, false}, {false, true, 40.0f, false}};
     uint32_t step = CGdTriggerManager::GetInstance().GetStep() + 1;
-    for (const SCase& c : cases) {
+    for (const SWalkCase& c : cases) {
         SetIdle(figure, c.idle);
         paths.sameSector = c.sameSector;
         paths.pathLength = [&](float, float, float, float) { return c.length; };
