@@ -36,6 +36,8 @@ public:
     void SetValue(int32_t value);
     int32_t GetDifficulty() const { return m_Difficulty; }
     int32_t GetGameMode() const { return m_GameMode; }
+    // 1, 2 or 3, as the game that starts chooses it.
+    void SetGameMode(int32_t mode) { m_GameMode = mode; }
     int32_t GetOptionA() const { return m_OptionA; }
     int32_t GetOptionB() const { return m_OptionB; }
     uint8_t GetOptionC() const { return m_OptionC; }

@@ -33,6 +33,8 @@ public:
     float GetScale() const { return m_Scale; }
     uint8_t GetRace() const { return m_Race; }
     uint8_t GetFlags() const { return m_Flags; }
+    // For a copy made to create one figure differently (the avatar's female bit 0x1).
+    void SetFlags(uint8_t flags) { m_Flags = flags; }
     float GetHeight() const { return float(m_Height); }
     uint8_t GetSizeClass() const { return m_SizeClass; }
     float GetRadius() const { return UnitSizeToRadius(m_SizeClass); }

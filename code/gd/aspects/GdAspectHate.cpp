@@ -8,6 +8,7 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdAbilityBase.h"
+#include "GdAspectPet.h"
 #include "GdAspectCombat.h"
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
@@ -67,8 +68,11 @@ int CGdAspectHate::Trigger(uint32_t) {
 }
 
 void CGdAspectHate::ChangeHate(const CGdEntityRef& entity, float amount, uint32_t) {
-    // The pet rule comes with the pet aspect.
     CGdEntity* owner = GetOwner();
+    if (const auto* pet = static_cast<const CGdAspectPet*>(owner->GetAspect(TYPE_PET))) {
+        if (pet->GetPetType() != 1) return;
+        amount = float(double(amount) * 0.1);
+    }
     if (!owner->CheckState()) return;
     if (amount > -1.0f && amount < 0.0f) amount = -1.0f;
     if (amount > 0.0f && amount < 1.0f) amount = 1.0f;

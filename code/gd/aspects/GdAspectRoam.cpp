@@ -15,7 +15,6 @@
 
 namespace {
 constexpr uint32_t kEagerUnit = 697;
-constexpr uint32_t kIdleJob = 1;
 
 CMatVector2 GroundOf(const CGdEntity* owner) {
     const auto* positioned = dynamic_cast<const CGdEntityPositioned*>(owner);
@@ -48,9 +47,8 @@ int CGdAspectRoam::Trigger(uint32_t) {
 
 void CGdAspectRoam::TryWander(CGdFigure& figure) {
     const uint16_t chance = figure.GetUnitID().GetNumber() == kEagerUnit ? 50 : 10;
-    CGdJobManager::SCurrentJob job;
     CGdJobManager& jobs = figure.GetJobManager();
-    if (!jobs.GetCurrentJob(job) || !job.HasJob || job.JobType != kIdleJob) return;
+    if (!jobs.IsCurrentJobIdle()) return;
     CGtRandom& random = CGdRandomGenerator::GetInstance().GetRandom();
     if (random.Next(100) > chance) return;
     const float dx = float(500 - int(random.Next(1000))) * 0.01f;

@@ -11,6 +11,7 @@
 #include "GdAspectCombat.h"
 #include "GdAspectDialog.h"
 #include "GdAspectFactory.h"
+#include "GdAspectFollower.h"
 #include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
 #include "GdAspectInitialWorkerSpawn.h"
@@ -18,6 +19,7 @@
 #include "GdAspectLoot.h"
 #include "GdAspectMerchant.h"
 #include "GdAspectNPCTag.h"
+#include "GdAspectPet.h"
 #include "GdAspectPlayerKit.h"
 #include "GdAspectPortal.h"
 #include "GdAspectRallyPoint.h"
@@ -102,4 +104,6 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_BUILDING_UPGRADE, &CreateAspect<CGdAspectBuildingUpgrade>);
     factory.Register(CGdAspect::TYPE_RALLY_POINT, &CreateAspect<CGdAspectRallyPoint>);
     factory.Register(CGdAspect::TYPE_UNIT_UPGRADE, &CreateAspect<CGdAspectUnitUpgrade>);
+    factory.Register(CGdAspect::TYPE_FOLLOWER, &CreateAspect<CGdAspectFollower>);
+    factory.Register(CGdAspect::TYPE_PET, &CreateAspect<CGdAspectPet>);
 }

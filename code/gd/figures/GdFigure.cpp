@@ -11,6 +11,7 @@
 #include "GdAspectCollision.h"
 #include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
+#include "GdAspectPet.h"
 #include "GdAspectSpellMemory.h"
 #include "GdFigureAttackManager.h"
 #include "GdFigureCounts.h"
@@ -223,7 +224,14 @@ void CGdFigure::ApplyUnitData() {
         }
     }
     if (level == 0) level = 1;
-    // A pet's level from its master comes with the pet aspect.
+    if (m_Task == TASK_PET) {
+        if (const auto* pet = static_cast<const CGdAspectPet*>(GetAspect(CGdAspect::TYPE_PET))) {
+            if (const auto* master = dynamic_cast<const CGdEntityPositioned*>(pet->GetMaster())) {
+                level = master->GetCategory() == CATEGORY_BUILDING ? master->GetLevel()
+                                                                   : uint32_t(std::floor(double(master->GetLevel()) * 0.8 + 0.5));
+            }
+        }
+    }
     if (kind == RES_UNIT_NPC) {
         m_Level = uint16_t(level);
     } else {

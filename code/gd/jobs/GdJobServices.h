@@ -32,9 +32,16 @@ public:
         uint32_t JobState = 0;  // the job-specific state value
     };
 
+    static constexpr uint32_t kIdleJob = 1;
+
     virtual ~CGdJobManager() = default;
     // The running chain and its job; false when no chain runs.
     virtual bool GetCurrentJob(SCurrentJob& out) const = 0;
+    // The running chain's current job is the idle job (job type 1).
+    bool IsCurrentJobIdle() const {
+        SCurrentJob job;
+        return GetCurrentJob(job) && job.HasJob && job.JobType == kIdleJob;
+    }
     // A new idle chain as the only chain, started.
     virtual void StartIdleChain() = 0;
     // The running chain may be replaced (asked before a critical-hit reaction); false without one.
@@ -47,6 +54,14 @@ public:
     virtual void AddIdleChain() {}
     // A new goto chain (`CGdJobChainGoto`) towards the ground point (x, z), zero offset, appended with flag 0.
     virtual void AddGotoChain(float /*x*/, float /*z*/) {}
+    // A new goto chain (`CGdJobChainGoto`) towards the entity `targetId`, ending between minDistance and
+    // maxDistance of it, with the chain's walk mode and two further flags, appended with flag 0.
+    virtual void AddGotoEntityChain(uint32_t /*targetId*/, float /*minDistance*/, float /*maxDistance*/,
+                                    uint32_t /*walkMode*/, uint32_t /*flag1*/, uint32_t /*flag2*/) {}
+    // `CancelCurrentJobChain`: the running chain ends at once.
+    virtual void CancelCurrentJobChain() {}
+    // A new idle chain takes the running chain's place (`SetJobChain`).
+    virtual void SetIdleChain() {}
     // A new resource-collecting chain (`CGdJobChainCollectResource`) to the resource at the ground point (x, z),
     // appended with flag 0.
     virtual void AddCollectResourceChain(float /*x*/, float /*z*/, uint32_t /*resourceKind*/) {}

@@ -10,6 +10,7 @@
 #include "GdListenerLoadSaveSave.h"
 #include "GdPlayerServices.h"
 #include "GdTarget.h"
+#include "GdRPGData.h"
 #include "GdTriggerManager.h"
 #include "ResMain.h"
 #include "ResUnitUpgrade.h"
@@ -20,6 +21,7 @@ CGdPlayerBase::CGdPlayerBase(uint32_t category, CBaseStreamInput& in, int mode,
     if (mode == 1) return;
     ReadSaveGameRecord(in);
     m_RPGData = IGdRPGDataReader::Get().CreateFromStream(in);
+    if (m_RPGData) m_RPGHolder = std::make_unique<CGdRPGData>(*this);
     if (links) links->LoadSourceInfo(&m_PlayerListeners, "CGdPlayerBase::Constructor");
 }
 
@@ -91,13 +93,14 @@ void CGdPlayerBase::ReadSaveGameRecord(CBaseStreamInput& in) {
 
 CGdPlayerBase::~CGdPlayerBase() {
     m_PlayerListeners.Notify([this](CGdPlayerBaseListener& listener) { listener.OnPlayerBaseDestroy(this); });
+    m_RPGHolder.reset();
     m_RPGData.reset();
 }
 
 int CGdPlayerBase::Trigger(uint32_t key) {
-    // The end-of-game checks of key 25 belong to a running game, which the editor never steps; the
-    // schedule is kept so that a save game keeps the player's event.
-    if (key == kPeriodicCheckKey && !m_GameOver && !m_GameWon)
+    if (key != kPeriodicCheckKey) return 1;
+    PeriodicCheck();
+    if (!m_GameOver && !m_GameWon)
         CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kPeriodicCheckDelay, kPeriodicCheckKey);
     return 1;
 }

@@ -11,8 +11,11 @@
 #include "GdListenerList.h"
 #include "GdPlayerBaseListener.h"
 
+class CGdFigure;
+class CGdRPGData;
 class CResRequirements;
 class CRPGData;
+struct CMatVector2;
 
 // The common base of the player entities (the human player, category 7, and the computer clans, category
 // 11): one side of a game with its goods, unit counts and limits, team, colour and fraction, avatar and
@@ -49,11 +52,11 @@ public:
     // source. Throws std::runtime_error "CGdPlayerBase::CGdPlayerBase: savegame: wrong version!" on another
     // version, and the errors of the entity part, the stream and the RPG data reader.
     CGdPlayerBase(uint32_t category, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
-    // Tells the listeners OnPlayerBaseDestroy first, then releases the RPG data.
+    // Tells the listeners OnPlayerBaseDestroy first, then releases the RPG data holder and the RPG data.
     ~CGdPlayerBase() override;
 
-    // Key 25 is the periodic end-of-game check of a running game: it registers again 20 steps ahead
-    // while the player is neither over nor has won. Every key answers 1.
+    // Key 25 runs PeriodicCheck, then registers again 20 steps ahead while the player is neither over nor
+    // has won. Every key answers 1.
     int Trigger(uint32_t key) override;
     void DebugDump(CBaseStreamTextOutput& out) const override;
     // The entity part; in save games then the record (version 9) and the RPG data. Throws
@@ -94,6 +97,37 @@ public:
 
     // Tells every listener OnGameOver (this, text1, text2), then sets GameOver.
     void SetGameOver(const std::string& text1, const std::string& text2);
+
+    // --- the step of a running game (GdPlayerStep.cpp) ---
+    // Whether the player has lost (game mode 1: the avatar or a hero dead for more than 1800 steps, human
+    // players only; otherwise no finished building, avatar, hero or living titan, except humans in mode 2)
+    // or, in game mode 3, won (its team is the only one left in play).
+    void PeriodicCheck();
+    // Started = 1; the race's main buildings spawn their initial workers.
+    virtual void Start();
+    // The avatar from the RPG data near the position ((0, 0): around (60, 60) within 200, else within 10),
+    // replacing an old avatar figure; a resurrected one starts with 10 % health and no mana. Null without
+    // RPG data, without a free place or when the figure cannot be made (an old avatar is gone by then).
+    CGdFigure* SpawnAvatar(const CMatVector2& position, uint32_t flagA, uint32_t flagB);
+    // The hero at the position (0 to 6) near `position` within 10, unless it is alive. Null as SpawnAvatar,
+    // and for a position above 6.
+    CGdFigure* SpawnHero(const CMatVector2& position, uint16_t heroPosition, uint32_t flagA, uint32_t flagB);
+    // PartyFollow = value; every living hero figure then follows the avatar or stops.
+    void SetPartyFollow(uint32_t value);
+    // The figure follows the avatar (a follower aspect, class 0, AutoFollower 1) while PartyFollow is set;
+    // otherwise an automatic follower of the avatar is removed.
+    void UpdatePartyFollow(uint32_t figureId);
+    void SetAvatarDeathStep(uint32_t step);
+    // A position above 6 changes nothing.
+    void SetHeroDeathStep(uint16_t heroPosition, uint32_t step);
+    // Takes over the buildings, figures and goods of the kit entity tagged `kitName` (goods only where the
+    // player holds the good) and deletes the kit; with `apply` buildings and figures take the player's
+    // upgrades and levels. A name without an entity changes nothing.
+    void TakeOverPlayerKit(const std::string& kitName, uint32_t apply);
+    // The first player entity (category 7, by id) with that global player number; null for none.
+    static CGdPlayerBase* FindPlayerByGlobalPlayer(uint32_t number);
+    // Null for a player without RPG data.
+    CGdRPGData* GetRPGDataHolder() const { return m_RPGHolder.get(); }
 
     // --- flags ---
     virtual void ClearFlags(uint8_t mask) { m_Flags = uint8_t(m_Flags & ~mask); }
@@ -246,6 +280,10 @@ protected:
 
 private:
     void ReadSaveGameRecord(CBaseStreamInput& in);
+    bool HasLost() const;
+    void CheckVictory();
+    // The spawn steps shared by avatar and heroes after the figure was made.
+    void FinishSpawn(CGdFigure& figure, uint8_t position, bool wasDead, const std::string& tagSuffix);
     static void Dec(uint16_t& field, uint16_t n) { field = field >= n ? uint16_t(field - n) : 0; }
     uint16_t GetAvatarLevel() const;
     // The building exists, its finished flag is set and it is alive.
@@ -289,5 +327,7 @@ private:
     uint32_t m_PartyFollow = 0;
     uint32_t m_ManaCheat = 0;
     std::unique_ptr<CRPGData> m_RPGData;
+    // Listens to m_RPGData, so it goes first.
+    std::unique_ptr<CGdRPGData> m_RPGHolder;
     CGdListenerList<CGdPlayerBaseListener> m_PlayerListeners;
 };

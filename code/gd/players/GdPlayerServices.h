@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "GtAttack.h"
 
 class CBaseStreamInput;
 class CBaseStreamOutput;
@@ -14,6 +17,19 @@ class CResItemSlot;
 // What the players need of subsystems built later: a player's RPG data, the computer players' rules and
 // the buildings' own aspects. Each service is reached through Get(); Set(service) installs the built one
 // (not owned), Set(nullptr) the stand-in, which answers as a world without that subsystem does.
+
+// What the RPG data's character at one position (0 the avatar, n hero n − 1) gives its figure.
+struct SGdCharacterStats {
+    uint16_t Level = 1;
+    uint16_t HealthBase = 0;
+    uint16_t HealthEquip = 0;
+    uint16_t ArmorBase = 0;
+    uint16_t ArmorEquip = 0;
+    uint16_t ManaBase = 0;
+    uint16_t ManaEquip = 0;
+    std::vector<CGtAttack> Attacks;
+    std::vector<uint32_t> Abilities;
+};
 
 // A player's RPG data (heroes, avatar, inventories, spell books, quests). Owned by the player that read it
 // from a save game; a player read from a map has none.
@@ -38,6 +54,21 @@ public:
     virtual void AddTravelStone(const std::string& /*worldMap*/, const std::string& /*stoneName*/,
                                 const std::string& /*uiTag*/, const std::string& /*uiTagHeader*/,
                                 uint32_t /*step*/) {}
+
+    // --- characters (position 0 the avatar, n hero n − 1; heroes by their 0-based hero position) ---
+    // Fills the stat record of the character at the position; false when there is none.
+    virtual bool GetCharacterStats(uint8_t /*position*/, SGdCharacterStats& /*out*/) const { return false; }
+    // `CRPGData::IsPositionFlagged`: the figure of the position shows flag 0x80.
+    virtual bool IsPositionFlagged(uint8_t /*position*/) const { return false; }
+    // The spells of the character's spell book.
+    virtual std::vector<uint32_t> GetSpellBook(uint8_t /*position*/) const { return {}; }
+    // The avatar's unit number (`CResMain::UnitGetAvatar`) and whether the avatar is female.
+    virtual uint32_t GetAvatarUnit() const { return 0; }
+    virtual bool IsAvatarFemale() const { return false; }
+    // `CRPGData::GetHero`: the hero's unit number (`CResMain::UnitGetHero`), its name and its skills.
+    virtual uint32_t GetHeroUnit(uint16_t /*heroPosition*/) const { return 0; }
+    virtual std::string GetHeroName(uint16_t /*heroPosition*/) const { return {}; }
+    virtual std::vector<uint32_t> GetHeroSkills(uint16_t /*heroPosition*/) const { return {}; }
 
     // --- trade ---
     virtual uint32_t GetCoins() const { return 0; }

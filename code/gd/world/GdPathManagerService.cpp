@@ -34,6 +34,9 @@ public:
         const double dx = double(toX) - fromX, dz = double(toZ) - fromZ;
         return float(std::sqrt(dx * dx + dz * dz));
     }
+    bool IsSameSector(float ax, float az, float bx, float bz) const override {
+        return CGdPathManager::GetInstance().IsSameSector(CMatVector2(ax, az), CMatVector2(bx, bz));
+    }
     bool HasOverlappingFigure(const CGdFigure& figure, float x, float z, uint8_t sizeClass) const override {
         return CGdPathManager::GetInstance().IsFigureOverlapping(figure, CMatVector2(x, z), sizeClass);
     }
@@ -57,6 +60,12 @@ public:
 CPathManagerService g_PathManagerService;
 IGdPathManager* g_PathManager = &g_PathManagerService;
 }  // namespace
+
+float IGdPathManager::GetPathLengthBetween(const CGdEntityPositioned& from, const CGdEntityPositioned& to) const {
+    const CMatVector3& a = from.GetWorldPosition();
+    const CMatVector3& b = to.GetWorldPosition();
+    return GetPathLength(a.x, a.z, b.x, b.z);
+}
 
 IGdPathManager& IGdPathManager::Get() {
     return *g_PathManager;

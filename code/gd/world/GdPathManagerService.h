@@ -84,6 +84,18 @@ public:
     virtual bool TestFootprint(const std::vector<SGeoSpan>& spans, int32_t offsetX, int32_t offsetZ) const = 0;
     // `CGdPathManager::GetPathLength`: the length of the path between two ground points over the coarse map.
     virtual float GetPathLength(float fromX, float fromZ, float toX, float toZ) const = 0;
+    // `CGdPathManager::IsSameSector`: both ground points lie in one sector of the path map (or both in none).
+    // Doubles that keep no path maps answer true.
+    virtual bool IsSameSector(float /*ax*/, float /*az*/, float /*bx*/, float /*bz*/) const { return true; }
+    // `CGdPathManager::GetPathLengthRange`: the path length between two ground points for a walk that ends
+    // within (rangeMin, rangeMax) of the target. GetPathLength unless answered otherwise.
+    virtual float GetPathLengthRange(float fromX, float fromZ, float toX, float toZ, float /*rangeMin*/,
+                                     float /*rangeMax*/) const {
+        return GetPathLength(fromX, fromZ, toX, toZ);
+    }
+    // `CGdPathManager::GetPathLengthBetween`: the path length between two placed entities' ground positions;
+    // GetPathLength between them unless answered otherwise.
+    virtual float GetPathLengthBetween(const CGdEntityPositioned& from, const CGdEntityPositioned& to) const;
 
     static IGdPathManager& Get();
     static void Set(IGdPathManager* service);

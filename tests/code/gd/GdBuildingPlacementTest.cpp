@@ -10,6 +10,7 @@
 #include "GdEntityTestKit.h"
 #include "GdEntityIterator.h"
 #include "GdFactoryServices.h"
+#include "GdPlayerServices.h"
 
 using namespace footprint_test;
 
@@ -157,6 +158,29 @@ TEST_F(PlacementTest, WorkersSpawnWhereThereIsRoomAndTheAspectGoes) {
     CGdBuilding* other = CreateBuilding(CMatVector3(50.0f, 0.0f, 50.0f), 0.0f, kHall, false, 1, owner->GetID(), true, 4);
     static_cast<CGdAspectInitialWorkerSpawn*>(other->GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN))->SpawnWorkers();
     EXPECT_FALSE(other->HasAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+}
+
+TEST_F(PlacementTest, StartingAPlayerSpawnsTheWorkersOfItsRacesMainBuildings) {
+    struct HallRules : IGdAiRules {
+        uint16_t AiRaceMainBuildingType(uint32_t) const override { return kHall; }
+        uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
+    } rules;
+    CGdPlayer* owner = NewPlayer(4);
+    CGdBuilding* hall = Site(kHall, owner->GetID(), true);
+    owner->AddBuilding(hall->GetID(), kHall);
+    placing.free = [](const CMatVector2& centre, uint8_t, const CPathRect*, CMatVector2& out) {
+        out = centre;
+        return true;
+    };
+    // Without a known main building type the start spawns nobody.
+    owner->Start();
+    EXPECT_EQ(owner->GetStarted(), 1u);
+    EXPECT_TRUE(hall->HasAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+    IGdAiRules::Set(&rules);
+    owner->Start();
+    IGdAiRules::Set(nullptr);
+    EXPECT_FALSE(hall->HasAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+    EXPECT_FALSE(placing.searches.empty());
 }
 
 TEST_F(PlacementTest, AffordingNeedsEveryCostHeld) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,7 @@
 #include "GdJobServices.h"
 #include "GdPlayer.h"
 #include "GdRandomGenerator.h"
+#include "GdTestErrors.h"
 #include "GdTriggerManager.h"
 #include "GdWorldTestKit.h"
 #include "TestResDatabaseFixture.h"
@@ -46,6 +48,15 @@ public:
         m_Log.push_back("goto " + std::to_string(x) + " " + std::to_string(z));
     }
     void AddBuildHouseChain(CGdBuilding&) override { m_Log.push_back("build house"); }
+    void AddGotoEntityChain(uint32_t target, float minDistance, float maxDistance, uint32_t walkMode, uint32_t flag1,
+                            uint32_t flag2) override {
+        char text[96];
+        std::snprintf(text, sizeof text, "goto entity %u %.1f %.1f %u %u %u", target, minDistance, maxDistance,
+                      walkMode, flag1, flag2);
+        m_Log.push_back(text);
+    }
+    void CancelCurrentJobChain() override { m_Log.push_back("cancel"); }
+    void SetIdleChain() override { m_Log.push_back("set idle"); }
     void AddCollectResourceChain(float x, float z, uint32_t kind) override {
         m_Log.push_back("collect " + std::to_string(kind) + " at " + std::to_string(int(x)) + " " +
                         std::to_string(int(z)));
@@ -261,13 +272,3 @@ protected:
     RecordingJobs jobs;
 };
 
-// The message of the std::runtime_error `call` throws; empty when it throws none.
-template <typename Call>
-std::string ErrorOf(Call&& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}

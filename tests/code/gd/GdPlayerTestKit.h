@@ -37,13 +37,41 @@ public:
     void DebugDump(CBaseStreamTextOutput& out) const override {
         out << "RPG: " << unsigned(value) << ", " << unsigned(level) << "\n";
     }
-    void AddListener(CRPGDataListener*, const char*) override {}
-    void RemoveListener(CRPGDataListener*) override {}
+    void AddListener(CRPGDataListener* listener, const char*) override { listeners.insert(listener); }
+    void RemoveListener(CRPGDataListener* listener) override { listeners.erase(listener); }
     uint16_t GetAvatarLevel() const override { return level; }
     uint8_t GetPlayerValue() const override { return value; }
+    bool GetCharacterStats(uint8_t position, SGdCharacterStats& out) const override {
+        auto it = stats.find(position);
+        if (it == stats.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool IsPositionFlagged(uint8_t position) const override { return flagged.count(position) != 0; }
+    std::vector<uint32_t> GetSpellBook(uint8_t position) const override {
+        auto it = spellBooks.find(position);
+        return it == spellBooks.end() ? std::vector<uint32_t>{} : it->second;
+    }
+    uint32_t GetAvatarUnit() const override { return avatarUnit; }
+    bool IsAvatarFemale() const override { return female; }
+    uint32_t GetHeroUnit(uint16_t) const override { return heroUnit; }
+    std::string GetHeroName(uint16_t position) const override { return "Hero" + std::to_string(position); }
+    void SetAvatarSpell(uint32_t spellId, uint32_t recastEnd) override { bookLog.push_back({0, spellId, recastEnd}); }
+    void SetHeroSpell(uint16_t heroPosition, uint32_t spellId, uint32_t recastEnd) override {
+        bookLog.push_back({uint32_t(heroPosition + 1), spellId, recastEnd});
+    }
 
     uint8_t value = 0;
     uint16_t level = 0;
+    std::set<CRPGDataListener*> listeners;
+    std::map<uint8_t, SGdCharacterStats> stats;
+    std::set<uint8_t> flagged;
+    std::map<uint8_t, std::vector<uint32_t>> spellBooks;
+    uint32_t avatarUnit = 0;
+    bool female = false;
+    uint32_t heroUnit = 0;
+    // (position, spell, end step) of each spell-book entry written.
+    std::vector<std::array<uint32_t, 3>> bookLog;
 };
 
 class TestRPGReader : public IGdRPGDataReader {

@@ -20,6 +20,7 @@
 #include "GdEntityFactory.h"
 #include "GdFactoryServices.h"
 #include "GdIdAdministration.h"
+#include "GdTestErrors.h"
 #include "GdTriggerManager.h"
 #include "GdTestBytes.h"
 
@@ -89,16 +90,6 @@ inline std::string SavedBase(const CGdEntity& entity, int mode) {
     return Bytes(out);
 }
 
-// The message of the std::runtime_error that `action` throws; empty when it throws none.
-template <class F>
-std::string ErrorOf(F&& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}
 
 template <class T>
 std::string Dump(const T& object) {

@@ -66,6 +66,16 @@ public:
         if (pathLength) return pathLength(ax, az, bx, bz);
         return float(std::sqrt(double(bx - ax) * (bx - ax) + double(bz - az) * (bz - az)));
     }
+    bool IsSameSector(float, float, float, float) const override { return sameSector; }
+    // `pathLength` when set, else the straight distance; each call noted with its range.
+    float GetPathLengthRange(float ax, float az, float bx, float bz, float rangeMin, float rangeMax) const override {
+        rangeAsked.push_back({rangeMin, rangeMax});
+        return GetPathLength(ax, az, bx, bz);
+    }
+    float GetPathLengthBetween(const CGdEntityPositioned& from, const CGdEntityPositioned& to) const override {
+        betweenAsked.push_back({from.GetID(), to.GetID()});
+        return IGdPathManager::GetPathLengthBetween(from, to);
+    }
     void SetEntityBlocking(const CGdEntityPositioned& entity, const CGeoMesh& shape, bool noSplit) override {
         entityBlocking.push_back({entity.GetID(), &shape, true});
         setNoSplit.push_back(noSplit);
@@ -102,6 +112,9 @@ public:
     mutable std::vector<std::pair<float, float>> asked;
     uint8_t llpValue = 3;
     bool overlapping = false;
+    bool sameSector = true;
+    mutable std::vector<std::pair<float, float>> rangeAsked;
+    mutable std::vector<std::pair<uint32_t, uint32_t>> betweenAsked;
     int32_t fineWidth = 0;
     int32_t fineHeight = 0;
     std::set<std::pair<int32_t, int32_t>> blockedCells;
