@@ -86,7 +86,9 @@ TEST_F(PetTest, IdlePetWalksBackByPathLengthSectorAndFlight) {
         jobs.log.clear();
         EXPECT_EQ(aspect->Trigger(CGdAspectPet::kKey), 1);
         EXPECT_EQ(jobs.log, c.walks ? FigureLog{GotoText(master->GetID(), 5.0f)} : FigureLog{}) << c.length;
-        if (c.idle && c.sameSector) EXPECT_EQ(paths.rangeAsked, (std::vector<std::pair<float, float>>{{0.0f, 5.0f}}));
+        if (c.idle && c.sameSector) {
+            EXPECT_EQ(paths.rangeAsked, (std::vector<std::pair<float, float>>{{0.0f, 5.0f}}));
+        }
     }
 
     // A flying pet more than 5 away walks without asking the path map; at 5 it asks as usual.
@@ -142,25 +144,25 @@ TEST_F(PetTest, PetFollowsItsMastersOwnerAndStartsTheRecastWhenItGoes) {
 }
 
 TEST_F(PetTest, MissingOrUnhandledMasterIsReported) {
-    TestMessageBoxRecorder boxes;
+    TestMessageBoxRecorder reports;
     CGdFigure* pet = NewPet();
     new CGdAspectPet(*pet, 9, 4711);
-    ASSERT_EQ(boxes.Requests().size(), 1u);
-    EXPECT_NE(boxes.Requests()[0].text.find(
+    ASSERT_EQ(reports.Requests().size(), 1u);
+    EXPECT_NE(reports.Requests()[0].text.find(
                   "CGdAspectPet::CGdAspectPet: master not found (PetType: 2 / Master: 4711 / SpellID: 9)"),
               std::string::npos);
-    EXPECT_NE(boxes.Requests()[0].text.find("[39]"), std::string::npos);
+    EXPECT_NE(reports.Requests()[0].text.find("[39]"), std::string::npos);
 
     CGdPlayer* player = NewPlayer(1);
     CGdFigure* other = NewPet();
     auto* aspect = new CGdAspectPet(*other, 5, player->GetID());
-    ASSERT_EQ(boxes.Requests().size(), 2u);
-    EXPECT_NE(boxes.Requests()[1].text.find("CGdAspectPet::CGdAspectPet: unhandled listener type (ID: " +
+    ASSERT_EQ(reports.Requests().size(), 2u);
+    EXPECT_NE(reports.Requests()[1].text.find("CGdAspectPet::CGdAspectPet: unhandled listener type (ID: " +
                                             std::to_string(player->GetID()) + " / Category: 7 / SubCategory: 0)"),
               std::string::npos);
     delete aspect;
-    ASSERT_EQ(boxes.Requests().size(), 3u);
-    EXPECT_NE(boxes.Requests()[2].text.find("[97]"), std::string::npos);
+    ASSERT_EQ(reports.Requests().size(), 3u);
+    EXPECT_NE(reports.Requests()[2].text.find("[97]"), std::string::npos);
 }
 
 TEST_F(PetTest, PetHateAndLevelFollowItsKindAndMaster) {

@@ -135,7 +135,7 @@ TEST_F(PlayerStepTest, DestructionTestSparesHumansInModeTwoAndTitansKeepAPlayerI
         SetMode(c.mode);
         auto* building = new TestPlaced(CGdEntity::CATEGORY_BUILDING, CMatVector3(0.0f, 0.0f, 0.0f));
         Admin().AddEntity(building);
-        buildings.flags[building->GetID()] = c.finishedBuilding ? IGdPlayerBuildings::BUILDING_FINISHED : 0;
+        buildings.flags[building->GetID()] = c.finishedBuilding ? int(IGdPlayerBuildings::BUILDING_FINISHED) : 0;
         TestPlayerRecord record;
         record.id = id++;
         record.type = c.type;
