@@ -13,11 +13,14 @@ namespace {
 // figure cannot be written, as its block would be missing.
 class CJobManagerNull : public CGdJobManager {
 public:
+    CJobManagerNull() : CGdJobManager(nullptr) {}
     bool GetCurrentJob(SCurrentJob&) const override { return false; }
     void StartIdleChain() override {}
     bool CanReplaceCurrentChain() const override { return false; }
     void SetCriticalHitChain() override {}
     void AddDieChain() override {}
+    void AddIdleChain() override {}
+    bool IsCurrentJobMovable() const override { return true; }
     void Save(CBaseStreamOutput&, int, CGdListenerLoadSaveSave*) const override {
         throw std::runtime_error("CGdJobManager::Save: savegame: job chains cannot be written by this build\n");
     }
