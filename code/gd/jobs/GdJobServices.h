@@ -28,9 +28,7 @@ public:
     virtual ~IGdJobs() = default;
     // A figure's new job manager (no chains).
     virtual std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure& figure) = 0;
-    // The job manager block of a save-game figure. The stand-in cannot pass over the block, which has no
-    // length: it throws std::runtime_error "CGdJobManager::CGdJobManager: savegame: job chains cannot be
-    // read by this build\n".
+    // The job manager block of a save-game figure, read by a CGdJobManager (its errors pass through).
     virtual std::unique_ptr<CGdJobManager> LoadJobManager(CGdFigure& figure, CBaseStreamInput& in, int mode,
                                                           CGdListenerLoadSaveLoad* links) = 0;
     // `CGdFigureToolBox::KillFigure`: when the figure is alive, flags it dead (Flags bit 0x4), tells its

@@ -433,3 +433,42 @@ TEST_F(JobManagerTest, DamagedSaveGamesThrowAndNeverCrash) {
         }
     }
 }
+
+namespace {
+// Figures get real job managers; the rest is the recording stand-in.
+class RealManagerJobs : public RecordingJobs {
+public:
+    std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure& figure) override {
+        return std::make_unique<CGdJobManager>(&figure);
+    }
+};
+}  // namespace
+
+TEST_F(JobManagerTest, SaveGameFiguresReadTheirChains) {
+    RealManagerJobs real;
+    IGdJobs::Set(&real);
+    CGdFigure* saved = NewFigure(kWarriorUnit);
+    ASSERT_EQ(saved->GetJobManager().GetCurrentJobChain()->GetType(), 1u);  // set up with a started idle chain
+    saved->GetJobManager().AddJobChain(Chain(2), 0);
+    // Back in the stand-in's hands: the block is read all the same.
+    IGdJobs::Set(nullptr);
+    CBaseMemoryStreamOutput out;
+    saved->Save(out, 2, nullptr);
+    CBaseMemoryStreamOutput mapOut;
+    saved->Save(mapOut, 1, nullptr);
+    delete saved;
+    CGdFigure* loaded = ReadRecord(BytesOf(out), 2);
+    ASSERT_NE(loaded, nullptr);
+    const CGdJobManager& manager = loaded->GetJobManager();
+    ASSERT_EQ(manager.GetJobChainCount(), 1u);  // the soft stop ended the idle chain, the goto chain runs
+    EXPECT_EQ(manager.GetCurrentJobChain()->GetType(), 2u);
+    EXPECT_EQ(manager.GetCurrentJobChain()->GetJobManager(), &manager);
+    delete loaded;
+    // A map file has no job block; its figure is set up afresh.
+    IGdJobs::Set(&real);
+    loaded = ReadRecord(BytesOf(mapOut), 1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetJobManager().GetJobChainCount(), 1u);
+    EXPECT_EQ(loaded->GetJobManager().GetCurrentJobChain()->GetFlags(), 1);
+    delete loaded;
+}
