@@ -155,7 +155,7 @@ void CGdJobChain::Finish(int reason) {
 
 void CGdJobChain::SetCurrentJob(std::unique_ptr<CGdJob> job) {
     m_CurrentJob = std::move(job);
-    m_Owner.NotifyJobEvent();
+    m_Owner.NotifyJobChainEvent();
 }
 
 void CGdJobChain::DeleteCurrentJob() {

@@ -472,3 +472,36 @@ TEST_F(JobManagerTest, SaveGameFiguresReadTheirChains) {
     EXPECT_EQ(loaded->GetJobManager().GetCurrentJobChain()->GetFlags(), 1);
     delete loaded;
 }
+
+namespace {
+struct JobChangeCounter : CGdFigureListener {
+    void OnJobChainEvent(CGdFigure*) override { ++changes; }
+    int changes = 0;
+};
+
+}  // namespace
+
+TEST_F(JobManagerTest, NewJobsAreAnnouncedAndMayStopTheWalk) {
+    JobChangeCounter counter;
+    figure->AddListener(&counter, "test");
+    manager->AppendJobChain(Chain(2, 2));
+    EXPECT_EQ(counter.changes, 1);
+    RunTo(110);
+    EXPECT_EQ(counter.changes, 2);  // the second job of the chain
+
+    figure->SetWalkSpeed(3.0f, false);
+    TestChain chain(2, *figure);
+    struct Stopping : CGdJob {
+        explicit Stopping(CGdJobChain& c) : CGdJob(c, 2, true) {}
+        int Trigger(uint32_t) override { return 0; }
+        bool IsInterruptible() const override { return true; }
+        bool IsCancelable() const override { return true; }
+        uint32_t GetStartStep() const override { return 0; }
+        uint32_t GetEndStep() const override { return 0; }
+    } job(chain);
+    EXPECT_EQ(job.GetTriggerKind(), CGdTriggerBase::TRIGGER_JOB);
+    EXPECT_TRUE(job.IsGoto());
+    EXPECT_EQ(figure->GetWalkSpeedCurrent(), 0.0f);
+    EXPECT_EQ(figure->GetWalkSpeedLastStep(), 3.0f);
+    figure->RemoveListener(&counter);
+}
