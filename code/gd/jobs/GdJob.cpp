@@ -9,6 +9,7 @@
 #include "BaseStreamTextOutput.h"
 #include "GdFigure.h"
 #include "GdJobChain.h"
+#include "GdJobLoadErrors.h"
 #include "GdTriggerManager.h"
 
 namespace {
@@ -115,15 +116,7 @@ std::unique_ptr<CGdJob> CGdJob::CreateFromStream(CGdJobChain& chain, CBaseStream
     uint8_t type = 0;
     in >> type;
     const char* name = GetClassName(type);
-    // The bytes of an unknown job cannot be passed over, so the rest of the save game would be out of step.
-    if (!name) {
-        throw std::runtime_error("CGdJob::CreateFromStream: unhandled job type (Type: " + std::to_string(type) +
-                                 ")\n");
-    }
-    const Loader& loader = Table()[type];
-    if (!loader) {
-        throw std::runtime_error(std::string("CGdJob::CreateFromStream: ") + name +
-                                 " is not built into this program\n");
-    }
-    return loader(chain, type, in, 2, links);
+    const Loader* loader = name ? &Table()[type] : nullptr;
+    if (!loader || !*loader) GdThrowUnbuildableType("CGdJob::CreateFromStream", "job", type, name);
+    return (*loader)(chain, type, in, 2, links);
 }

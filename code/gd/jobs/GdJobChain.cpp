@@ -9,6 +9,7 @@
 #include "BaseStreamTextOutput.h"
 #include "GdFigure.h"
 #include "GdJob.h"
+#include "GdJobLoadErrors.h"
 #include "GdJobManager.h"
 #include "GdPathFollowerBase.h"
 #include "GdTarget.h"
@@ -120,19 +121,22 @@ void CGdJobChain::Start(CGdJobManager& manager) {
 }
 
 int CGdJobChain::RequestStop() {
-    m_CancelJobChain = 1;
-    if (m_CurrentJob) {
-        m_CurrentJob->RequestStop();
-        return 1;
-    }
-    OnJobEnd(2);
-    return 0;
+    return StopJob(false);
 }
 
 int CGdJobChain::Stop() {
+    return StopJob(true);
+}
+
+int CGdJobChain::StopJob(bool hard) {
     m_CancelJobChain = 1;
     if (m_CurrentJob) {
-        m_CurrentJob->Stop();
+        // The job's end may delete this chain: nothing of it is touched afterwards.
+        if (hard) {
+            m_CurrentJob->Stop();
+        } else {
+            m_CurrentJob->RequestStop();
+        }
         return 1;
     }
     OnJobEnd(2);
@@ -199,15 +203,7 @@ std::unique_ptr<CGdJobChain> CGdJobChain::CreateFromStream(CGdFigure& owner, CBa
     uint8_t type = 0;
     in >> type;
     const char* name = GetClassName(type);
-    // The bytes of an unknown chain cannot be passed over, so the rest of the save game would be out of step.
-    if (!name) {
-        throw std::runtime_error("CGdJobChain::CreateFromStream: unhandled chain type (Type: " +
-                                 std::to_string(type) + ")\n");
-    }
-    const SEntry& entry = Table()[type];
-    if (!entry.loader) {
-        throw std::runtime_error(std::string("CGdJobChain::CreateFromStream: ") + name +
-                                 " is not built into this program\n");
-    }
-    return entry.loader(owner, in, 2, links);
+    const SEntry* entry = name ? &Table()[type] : nullptr;
+    if (!entry || !entry->loader) GdThrowUnbuildableType("CGdJobChain::CreateFromStream", "chain", type, name);
+    return entry->loader(owner, in, 2, links);
 }

@@ -105,6 +105,8 @@ public:
                                                          CGdListenerLoadSaveLoad* links);
 
 private:
+    int StopJob(bool hard);
+
     uint32_t m_Type;
     uint16_t m_Flags = 0;
     int32_t m_CancelJobChain = 0;

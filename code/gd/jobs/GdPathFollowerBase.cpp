@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BaseStream.h"
+#include "GdJobLoadErrors.h"
 
 namespace {
 struct SEntry {
@@ -25,9 +26,6 @@ constexpr const char* kNames[CGdPathFollowerBase::FOLLOWER_TYPE_COUNT] = {
     "CGdPathFollowerStepAside",
 };
 
-[[noreturn]] void ThrowUnbuilt(const char* where, uint8_t kind) {
-    throw std::runtime_error(std::string(where) + ": " + kNames[kind] + " is not built into this program\n");
-}
 }  // namespace
 
 void CGdPathFollowerBase::Register(uint8_t kind, Maker maker, Loader loader) {
@@ -36,7 +34,7 @@ void CGdPathFollowerBase::Register(uint8_t kind, Maker maker, Loader loader) {
 }
 
 const char* CGdPathFollowerBase::GetClassName(uint8_t kind) {
-    return kind < FOLLOWER_TYPE_COUNT ? kNames[kind] : "";
+    return kind < FOLLOWER_TYPE_COUNT ? kNames[kind] : nullptr;
 }
 
 bool CGdPathFollowerBase::HasRange(uint8_t kind) {
@@ -46,13 +44,11 @@ bool CGdPathFollowerBase::HasRange(uint8_t kind) {
 
 std::unique_ptr<CGdPathFollowerBase> CGdPathFollowerBase::Create(uint8_t kind, CGdFigure& owner,
                                                                  const CGdTarget& target, const float* range) {
-    if (kind >= FOLLOWER_TYPE_COUNT) {
-        throw std::runtime_error("CGdJobChain::CreatePathFollower: unhandled follower type (Type: " +
-                                 std::to_string(kind) + ")\n");
+    const SEntry* entry = kind < FOLLOWER_TYPE_COUNT ? &Table()[kind] : nullptr;
+    if (!entry || !entry->maker) {
+        GdThrowUnbuildableType("CGdJobChain::CreatePathFollower", "follower", kind, GetClassName(kind));
     }
-    const SEntry& entry = Table()[kind];
-    if (!entry.maker) ThrowUnbuilt("CGdJobChain::CreatePathFollower", kind);
-    return entry.maker(owner, target, HasRange(kind) ? range : nullptr);
+    return entry->maker(owner, target, HasRange(kind) ? range : nullptr);
 }
 
 std::unique_ptr<CGdPathFollowerBase> CGdPathFollowerBase::CreateFromStream(CGdFigure& owner, CBaseStreamInput& in,
@@ -60,11 +56,9 @@ std::unique_ptr<CGdPathFollowerBase> CGdPathFollowerBase::CreateFromStream(CGdFi
     if (fileKind != 2) return nullptr;
     uint8_t kind = 0;
     in >> kind;
-    if (kind >= FOLLOWER_TYPE_COUNT) {
-        throw std::runtime_error("CGdPathFollowerBase::CreateFromStream: unhandled follower type (Type: " +
-                                 std::to_string(kind) + ")\n");
+    const SEntry* entry = kind < FOLLOWER_TYPE_COUNT ? &Table()[kind] : nullptr;
+    if (!entry || !entry->loader) {
+        GdThrowUnbuildableType("CGdPathFollowerBase::CreateFromStream", "follower", kind, GetClassName(kind));
     }
-    const SEntry& entry = Table()[kind];
-    if (!entry.loader) ThrowUnbuilt("CGdPathFollowerBase::CreateFromStream", kind);
-    return entry.loader(owner, in);
+    return entry->loader(owner, in);
 }

@@ -45,7 +45,7 @@ public:
     using Loader = std::function<std::unique_ptr<CGdPathFollowerBase>(CGdFigure& owner, CBaseStreamInput& in)>;
     // Registering again replaces; an empty function unregisters.
     static void Register(uint8_t kind, Maker maker, Loader loader);
-    // The class name of a kind ("" past the table).
+    // The class name of a kind; null past the table.
     static const char* GetClassName(uint8_t kind);
     static bool HasRange(uint8_t kind);
 
