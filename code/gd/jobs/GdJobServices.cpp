@@ -9,15 +9,18 @@
 #include "PathRect.h"
 
 namespace {
-// Until the job chains exist a figure runs none: nothing to save, feed or dump. A save game of such a
+// Until the idle chain exists a new figure runs none: nothing to save, feed or dump. A save game of such a
 // figure cannot be written, as its block would be missing.
 class CJobManagerNull : public CGdJobManager {
 public:
+    CJobManagerNull() : CGdJobManager(nullptr) {}
     bool GetCurrentJob(SCurrentJob&) const override { return false; }
     void StartIdleChain() override {}
     bool CanReplaceCurrentChain() const override { return false; }
     void SetCriticalHitChain() override {}
     void AddDieChain() override {}
+    void AddIdleChain() override {}
+    bool IsCurrentJobMovable() const override { return true; }
     void Save(CBaseStreamOutput&, int, CGdListenerLoadSaveSave*) const override {
         throw std::runtime_error("CGdJobManager::Save: savegame: job chains cannot be written by this build\n");
     }
@@ -30,10 +33,12 @@ public:
     std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure&) override {
         return std::make_unique<CJobManagerNull>();
     }
-    std::unique_ptr<CGdJobManager> LoadJobManager(CGdFigure&, CBaseStreamInput&, int,
-                                                  CGdListenerLoadSaveLoad*) override {
-        throw std::runtime_error(
-            "CGdJobManager::CGdJobManager: savegame: job chains cannot be read by this build\n");
+    // The saved chains are read as they are; a chain or job class not built yet is an error naming it.
+    std::unique_ptr<CGdJobManager> LoadJobManager(CGdFigure& figure, CBaseStreamInput& in, int mode,
+                                                  CGdListenerLoadSaveLoad* links) override {
+        auto manager = std::make_unique<CGdJobManager>(&figure);
+        manager->Load(in, mode, links);
+        return manager;
     }
     void KillFigure(CGdFigure& figure, uint32_t flag) override {
         if (!figure.IsAlive()) return;

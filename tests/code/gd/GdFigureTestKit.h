@@ -33,7 +33,7 @@ using FigureLog = std::vector<std::string>;
 class RecordingJobManager : public CGdJobManager {
 public:
     static constexpr uint8_t kMarker = 0x5A;
-    explicit RecordingJobManager(FigureLog& log) : m_Log(log) {}
+    explicit RecordingJobManager(FigureLog& log) : CGdJobManager(nullptr), m_Log(log) {}
     bool GetCurrentJob(SCurrentJob& out) const override {
         if (!running) return false;
         out = current;

@@ -1,0 +1,64 @@
+#include "GdPathFollowerBase.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "BaseStream.h"
+#include "GdJobLoadErrors.h"
+
+namespace {
+struct SEntry {
+    CGdPathFollowerBase::Maker maker;
+    CGdPathFollowerBase::Loader loader;
+};
+
+std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT>& Table() {
+    static std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table;
+    return table;
+}
+
+constexpr const char* kNames[CGdPathFollowerBase::FOLLOWER_TYPE_COUNT] = {
+    "CGdPathFollowerGoto",           "CGdPathFollowerGotoSimple",    "CGdPathFollowerGotoRangeResource",
+    "CGdPathFollowerGotoRangeMelee", "CGdPathFollowerGotoRangeRange", "CGdPathFollowerGotoRangeOther",
+    "CGdPathFollowerFlyto",          "CGdPathFollowerFlytoSimple",   "CGdPathFollowerFlytoRangeMelee",
+    "CGdPathFollowerFlytoRangeRange", "CGdPathFollowerFlytoRangeOther", "CGdPathFollowerSwap",
+    "CGdPathFollowerStepAside",
+};
+
+}  // namespace
+
+void CGdPathFollowerBase::Register(uint8_t kind, Maker maker, Loader loader) {
+    if (kind >= FOLLOWER_TYPE_COUNT) throw std::invalid_argument("CGdPathFollowerBase::Register: kind out of range");
+    Table()[kind] = SEntry{std::move(maker), std::move(loader)};
+}
+
+const char* CGdPathFollowerBase::GetClassName(uint8_t kind) {
+    return kind < FOLLOWER_TYPE_COUNT ? kNames[kind] : nullptr;
+}
+
+bool CGdPathFollowerBase::HasRange(uint8_t kind) {
+    return (kind >= GOTO_RANGE_RESOURCE && kind <= GOTO_RANGE_OTHER) ||
+           (kind >= FLYTO_RANGE_MELEE && kind <= FLYTO_RANGE_OTHER);
+}
+
+std::unique_ptr<CGdPathFollowerBase> CGdPathFollowerBase::Create(uint8_t kind, CGdFigure& owner,
+                                                                 const CGdTarget& target, const float* range) {
+    const SEntry* entry = kind < FOLLOWER_TYPE_COUNT ? &Table()[kind] : nullptr;
+    if (!entry || !entry->maker) {
+        GdThrowUnbuildableType("CGdJobChain::CreatePathFollower", "follower", kind, GetClassName(kind));
+    }
+    return entry->maker(owner, target, HasRange(kind) ? range : nullptr);
+}
+
+std::unique_ptr<CGdPathFollowerBase> CGdPathFollowerBase::CreateFromStream(CGdFigure& owner, CBaseStreamInput& in,
+                                                                           int fileKind) {
+    if (fileKind != 2) return nullptr;
+    uint8_t kind = 0;
+    in >> kind;
+    const SEntry* entry = kind < FOLLOWER_TYPE_COUNT ? &Table()[kind] : nullptr;
+    if (!entry || !entry->loader) {
+        GdThrowUnbuildableType("CGdPathFollowerBase::CreateFromStream", "follower", kind, GetClassName(kind));
+    }
+    return entry->loader(owner, in);
+}
