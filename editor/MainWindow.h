@@ -19,6 +19,7 @@ class CEdGotoForm;
 class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
+class CEdBrushSettings;
 class CEdValidateMapMask;
 class IEdMapPanels;
 class CNewMapMask;
@@ -94,6 +95,7 @@ public:
     CEdGotoForm* GetGotoForm() const { return m_pGotoForm; }
     CEdEntityMask* GetEntityMask() const { return m_pEntityMask; }
     CEdScrollSpeedWidget* GetScrollSpeedWidget() const { return m_pScrollSpeed; }
+    CEdBrushSettings* GetBrushSettings() const { return m_pBrushSettings; }
     // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
     void UpdateSecureZones();
     // A heading from the one replaceable rand (ResRand): r / 32767 × 2π, 0 to 2π both included.
@@ -283,6 +285,7 @@ private:
     CEdGotoForm* m_pGotoForm = nullptr;
     CEdEntityMask* m_pEntityMask = nullptr;
     CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
+    CEdBrushSettings* m_pBrushSettings = nullptr;
     CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;
     CEdListView* m_pLocatorList = nullptr;
