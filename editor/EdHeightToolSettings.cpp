@@ -14,6 +14,7 @@
 #include "EdGameWidget.h"
 #include "EdID.h"
 #include "EdPrompt.h"
+#include "EdToolView.h"
 #include "EdUndoRedoAccess.h"
 #include "EdUndoRedoManager.h"
 #include "EdUndoRedoRaiseWorld.h"
@@ -60,12 +61,11 @@ void CEdHeightToolSettings::OnMouseToolChange(CEdMouseTool::EMouseTool type) {
     const QSpinBox* box = type == CEdMouseTool::eHeightAdditive ? m_pAdditiveValue
                           : type == CEdMouseTool::eHeightFixed  ? m_pFixedHeightValue
                                                                 : nullptr;
-    CEdGameWidget* view = CEdGameWidget::GetInstance();
-    if (!box || !view) return;
+    if (!box) return;
     CEdMouseTool::SToolValue value;
     value.value = float(box->value()) * 0.01f;
     value.stepMode = m_pCheckBoxSingleStep->isChecked() ? 1 : 0;
-    view->SetMouseToolValue(type, &value);
+    IEdToolView::Get().SetMouseToolValue(type, value);
 }
 
 void CEdHeightToolSettings::OnValueChanged(int) {
@@ -75,11 +75,9 @@ void CEdHeightToolSettings::OnValueChanged(int) {
 void CEdHeightToolSettings::OnTypeSelected(int id) {
     const CEdMouseTool::EMouseTool tool = ToolOfId(id);
     OnMouseToolChange(tool);
-    CEdGameWidget* view = CEdGameWidget::GetInstance();
-    const CEdMouseTool* current = view ? view->GetCurrentMouseTool() : nullptr;
-    if (current && (current->GetType() == CEdMouseTool::eHeightAdditive ||
-                    current->GetType() == CEdMouseTool::eHeightFixed))
-        view->SetMouseTool(tool);
+    IEdToolView& view = IEdToolView::Get();
+    const int current = view.GetCurrentMouseToolType();
+    if (current == CEdMouseTool::eHeightAdditive || current == CEdMouseTool::eHeightFixed) view.SetMouseTool(tool);
 }
 
 void CEdHeightToolSettings::OnSingleStepModeChanged(bool) {

@@ -3,19 +3,17 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include "EdGameWidget.h"
+#include "EdToolView.h"
 
 CEdSmoothSettings::CEdSmoothSettings(QWidget* parent) : CEdSmoothSettingsBase(parent) {}
 
 CEdSmoothSettings::~CEdSmoothSettings() = default;
 
 void CEdSmoothSettings::OnMouseToolChange(CEdMouseTool::EMouseTool) {
-    CEdGameWidget* view = CEdGameWidget::GetInstance();
-    if (!view) return;
     CEdMouseTool::SToolValue value;
     value.value = float(m_pSmoothSlider->value()) * 0.01f;
     value.isRts = m_pCheckSmoothHeight->isChecked() ? 1 : 0;
-    view->SetMouseToolValue(CEdMouseTool::eSmooth, &value);
+    IEdToolView::Get().SetMouseToolValue(CEdMouseTool::eSmooth, value);
 }
 
 void CEdSmoothSettings::OnSmoothLevelChanged(int) {
