@@ -13,6 +13,7 @@
 #include "EdBrush.h"
 #include "EdBrushSettings.h"
 #include "EdCreateWater.h"
+#include "EdFindChild.h"
 #include "EdGameWidget.h"
 #include "EdHeightToolSettings.h"
 #include "EdID.h"
@@ -30,13 +31,6 @@
 #include "TestMessageBox.h"
 
 namespace {
-
-template <typename T>
-T* Child(const QObject& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 // The central view on a flat 64 × 64 map and an empty undo list.
 class EdTerrainPanelsTest : public ::testing::Test {
@@ -78,8 +72,8 @@ protected:
 
 class EdBrushSettingsTest : public EdTerrainPanelsTest {
 protected:
-    QSpinBox* Size() { return Child<QSpinBox>(panel, "m_pSpinBoxSize"); }
-    QComboBox* Shape() { return Child<QComboBox>(panel, "m_pBrushType"); }
+    QSpinBox* Size() { return EdFindChild<QSpinBox>(panel, "m_pSpinBoxSize"); }
+    QComboBox* Shape() { return EdFindChild<QComboBox>(panel, "m_pBrushType"); }
     void Choose(int index) {
         Shape()->setCurrentIndex(index);
         emit Shape()->activated(index);
@@ -87,7 +81,7 @@ protected:
     std::vector<bool> Buttons() {
         std::vector<bool> on;
         for (const char* name : {"m_pBrushButton1", "m_pBrushButton2", "m_pBrushButton3", "m_pBrushButton4"})
-            on.push_back(Child<QToolButton>(panel, name)->isChecked());
+            on.push_back(EdFindChild<QToolButton>(panel, name)->isChecked());
         return on;
     }
     uint16_t BrushSize() {
@@ -106,7 +100,7 @@ TEST_F(EdBrushSettingsTest, StartsWithTheSquareOfSizeOneInKeyOrder) {
     const char* names[] = {"Square", "Circle", "Spray", "Diamond"};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Shape()->itemText(i), QString::fromLatin1(names[i]));
     EXPECT_EQ(Buttons(), (std::vector<bool>{true, false, false, false}));
-    auto* function = Child<QComboBox>(panel, "m_pBoxFunction");
+    auto* function = EdFindChild<QComboBox>(panel, "m_pBoxFunction");
     EXPECT_EQ(function->itemText(3), QStringLiteral("Random"));
     EXPECT_FALSE(function->isEnabled());
 }
@@ -141,7 +135,7 @@ TEST_F(EdBrushSettingsTest, SizeButtonsFollowThePresetsAndSetTheSize) {
     EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, false}));
     Size()->setValue(8);
     EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, true}));
-    Child<QToolButton>(panel, "m_pBrushButton3")->click();
+    EdFindChild<QToolButton>(panel, "m_pBrushButton3")->click();
     EXPECT_EQ(Size()->value(), 5);
     EXPECT_EQ(BrushSize(), 5);
     EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, true, false}));
@@ -149,9 +143,9 @@ TEST_F(EdBrushSettingsTest, SizeButtonsFollowThePresetsAndSetTheSize) {
 
 TEST_F(EdBrushSettingsTest, ChoosingABrushAppliesThePanelsSettingsToIt) {
     Size()->setValue(3);
-    Child<QCheckBox>(panel, "m_pCheckBoxRangeActive")->setChecked(true);
-    Child<QSpinBox>(panel, "m_pSpinBoxRangeInTiles")->setValue(2);
-    const QImage squareIcon = Child<QToolButton>(panel, "m_pBrushButton4")->icon().pixmap(24).toImage();
+    EdFindChild<QCheckBox>(panel, "m_pCheckBoxRangeActive")->setChecked(true);
+    EdFindChild<QSpinBox>(panel, "m_pSpinBoxRangeInTiles")->setValue(2);
+    const QImage squareIcon = EdFindChild<QToolButton>(panel, "m_pBrushButton4")->icon().pixmap(24).toImage();
     Choose(3);
     CEdBrush* brush = view->GetBrush();
     ASSERT_NE(brush, nullptr);
@@ -159,12 +153,12 @@ TEST_F(EdBrushSettingsTest, ChoosingABrushAppliesThePanelsSettingsToIt) {
     EXPECT_EQ(BrushSize(), 3);
     EXPECT_EQ(brush->m_RangeActive, 1);
     EXPECT_FALSE(brush->GetRim().GetTiles().empty());
-    EXPECT_NE(Child<QToolButton>(panel, "m_pBrushButton4")->icon().pixmap(24).toImage(), squareIcon);
+    EXPECT_NE(EdFindChild<QToolButton>(panel, "m_pBrushButton4")->icon().pixmap(24).toImage(), squareIcon);
 
-    Child<QCheckBox>(panel, "m_pCheckBoxRangeActive")->setChecked(false);
+    EdFindChild<QCheckBox>(panel, "m_pCheckBoxRangeActive")->setChecked(false);
     EXPECT_EQ(brush->m_RangeActive, 0);
-    EXPECT_FALSE(Child<QSpinBox>(panel, "m_pSpinBoxRangeInTiles")->isEnabled());
-    EXPECT_FALSE(Child<QComboBox>(panel, "m_pBoxFunction")->isEnabled());
+    EXPECT_FALSE(EdFindChild<QSpinBox>(panel, "m_pSpinBoxRangeInTiles")->isEnabled());
+    EXPECT_FALSE(EdFindChild<QComboBox>(panel, "m_pBoxFunction")->isEnabled());
 }
 
 TEST_F(EdBrushSettingsTest, AnUnknownSizeButtonIsReportedAndChangesNothing) {
@@ -181,13 +175,13 @@ TEST_F(EdBrushSettingsTest, AnUnknownSizeButtonIsReportedAndChangesNothing) {
 class EdHeightPanelTest : public EdTerrainPanelsTest {
 protected:
     void Raise(int centimetres, bool ignoreGround = false) {
-        Child<QSpinBox>(panel, "m_pRaiseWorldValue")->setValue(centimetres);
-        Child<QCheckBox>(panel, "m_pCheckBoxIgnoreGround")->setChecked(ignoreGround);
-        Child<QPushButton>(panel, "m_pBtnRaiseWorld")->click();
+        EdFindChild<QSpinBox>(panel, "m_pRaiseWorldValue")->setValue(centimetres);
+        EdFindChild<QCheckBox>(panel, "m_pCheckBoxIgnoreGround")->setChecked(ignoreGround);
+        EdFindChild<QPushButton>(panel, "m_pBtnRaiseWorld")->click();
     }
     void Scale(const char* factor) {
-        Child<QLineEdit>(panel, "m_pScaleFactor")->setText(QString::fromLatin1(factor));
-        Child<QPushButton>(panel, "m_pBtnScaleTerrain")->click();
+        EdFindChild<QLineEdit>(panel, "m_pScaleFactor")->setText(QString::fromLatin1(factor));
+        EdFindChild<QPushButton>(panel, "m_pBtnScaleTerrain")->click();
     }
 
     CEdScriptedPrompt prompt;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdHeightToolSettings.h"
 #include "EdSmoothSettings.h"
@@ -17,13 +18,6 @@
 namespace {
 
 using Tool = CEdMouseTool::EMouseTool;
-
-template <typename T>
-T* Child(const QObject& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 // Stands in for the central view: keeps every record sent and every tool switch.
 class CRecordingView : public IEdToolView {
@@ -61,20 +55,20 @@ TEST_F(EdHeightToolSettingsTest, SendsNothingAtStartAndTheRadioChosenToolsValueO
     EXPECT_TRUE(view.sent.empty());
     EXPECT_EQ(panel.GetToolType(), CEdMouseTool::eHeightAdditive);
     // The fixed value changes, but the additive tool is chosen: its value goes.
-    Child<QSpinBox>(panel, "m_pFixedHeightValue")->setValue(123);
+    EdFindChild<QSpinBox>(panel, "m_pFixedHeightValue")->setValue(123);
     ASSERT_EQ(view.sent.size(), 1u);
     EXPECT_EQ(view.sent[0].first, CEdMouseTool::eHeightAdditive);
     EXPECT_EQ(view.sent[0].second.value, 20.0f * 0.01f);
     EXPECT_EQ(view.sent[0].second.stepMode, 0);
 
-    Child<QCheckBox>(panel, "m_pCheckBoxSingleStep")->setChecked(true);
+    EdFindChild<QCheckBox>(panel, "m_pCheckBoxSingleStep")->setChecked(true);
     ASSERT_EQ(view.sent.size(), 2u);
     EXPECT_EQ(view.sent[1].second.stepMode, 1);
     EXPECT_TRUE(view.activated.empty());
 }
 
 TEST_F(EdHeightToolSettingsTest, FixedSwitchesTheToolOnlyWhileAHeightToolIsActive) {
-    auto* fixed = Child<QRadioButton>(panel, "m_pFixedHeight");
+    auto* fixed = EdFindChild<QRadioButton>(panel, "m_pFixedHeight");
     fixed->click();
     ASSERT_EQ(view.sent.size(), 1u);
     EXPECT_EQ(view.sent[0].first, CEdMouseTool::eHeightFixed);
@@ -83,10 +77,10 @@ TEST_F(EdHeightToolSettingsTest, FixedSwitchesTheToolOnlyWhileAHeightToolIsActiv
     EXPECT_EQ(panel.GetToolType(), CEdMouseTool::eHeightFixed);
 
     view.current = CEdMouseTool::eHeightAdditive;
-    Child<QSpinBox>(panel, "m_pFixedHeightValue")->setValue(10000);
+    EdFindChild<QSpinBox>(panel, "m_pFixedHeightValue")->setValue(10000);
     EXPECT_EQ(view.activated, std::vector<int>{CEdMouseTool::eHeightFixed});
     // One step up from the top wraps to 0.
-    Child<QSpinBox>(panel, "m_pFixedHeightValue")->stepUp();
+    EdFindChild<QSpinBox>(panel, "m_pFixedHeightValue")->stepUp();
     EXPECT_EQ(view.sent.back().second.value, 0.0f);
 }
 
@@ -96,7 +90,7 @@ TEST(EdSmoothSettingsTest, SendsStrengthAndModeOnEveryChange) {
     CEdSmoothSettings panel{nullptr};
     EXPECT_TRUE(view.sent.empty());
     EXPECT_EQ(panel.GetToolType(), CEdMouseTool::eSmooth);
-    auto* slider = Child<QSlider>(panel, "m_pSmoothSlider");
+    auto* slider = EdFindChild<QSlider>(panel, "m_pSmoothSlider");
     slider->setValue(1);
     slider->setValue(100);
     ASSERT_EQ(view.sent.size(), 2u);
@@ -105,10 +99,10 @@ TEST(EdSmoothSettingsTest, SendsStrengthAndModeOnEveryChange) {
     EXPECT_EQ(view.sent[1].second.value, 1.0f);
     EXPECT_EQ(view.sent[1].second.isRts, 1);
 
-    Child<QRadioButton>(panel, "m_pCheckSmoothGrass")->click();
+    EdFindChild<QRadioButton>(panel, "m_pCheckSmoothGrass")->click();
     EXPECT_EQ(view.sent.back().second.isRts, 0);
     EXPECT_EQ(view.sent.back().second.value, 1.0f);
-    Child<QRadioButton>(panel, "m_pCheckSmoothHeight")->click();
+    EdFindChild<QRadioButton>(panel, "m_pCheckSmoothHeight")->click();
     EXPECT_EQ(view.sent.back().second.isRts, 1);
 }
 
@@ -117,14 +111,14 @@ TEST(EdTerrainPanelFormsTest, CaptionsAndDefaultTexts) {
     CEdHeightToolSettingsBase height;
     EXPECT_EQ(height.windowTitle(), QStringLiteral("Heighttool settings"));
     EXPECT_EQ(height.minimumSize(), QSize(250, 120));
-    EXPECT_EQ(Child<QSpinBox>(height, "m_pRaiseWorldValue")->minimum(), -30000);
-    EXPECT_TRUE(Child<QSpinBox>(height, "m_pAdditiveValue")->wrapping());
-    EXPECT_TRUE(Child<QRadioButton>(height, "m_pAdditiveHeight")->isChecked());
+    EXPECT_EQ(EdFindChild<QSpinBox>(height, "m_pRaiseWorldValue")->minimum(), -30000);
+    EXPECT_TRUE(EdFindChild<QSpinBox>(height, "m_pAdditiveValue")->wrapping());
+    EXPECT_TRUE(EdFindChild<QRadioButton>(height, "m_pAdditiveHeight")->isChecked());
     CEdSmoothSettingsBase smooth;
     EXPECT_EQ(smooth.windowTitle(), QStringLiteral("Smoothsettings"));
-    EXPECT_EQ(Child<QSlider>(smooth, "m_pSmoothSlider")->value(), 20);
-    EXPECT_EQ(Child<QSlider>(smooth, "m_pSmoothSlider")->toolTip(), QStringLiteral("Smoothin strength"));
-    EXPECT_TRUE(Child<QRadioButton>(smooth, "m_pCheckSmoothHeight")->isChecked());
+    EXPECT_EQ(EdFindChild<QSlider>(smooth, "m_pSmoothSlider")->value(), 20);
+    EXPECT_EQ(EdFindChild<QSlider>(smooth, "m_pSmoothSlider")->toolTip(), QStringLiteral("Smoothin strength"));
+    EXPECT_TRUE(EdFindChild<QRadioButton>(smooth, "m_pCheckSmoothHeight")->isChecked());
 }
 
 }  // namespace

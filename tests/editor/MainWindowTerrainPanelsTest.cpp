@@ -12,6 +12,7 @@
 #include "DockWindow.h"
 #include "EdBrush.h"
 #include "EdBrushSettings.h"
+#include "EdFindChild.h"
 #include "EdGameWidget.h"
 #include "EdHeightToolSettings.h"
 #include "EdSmoothSettings.h"
@@ -22,13 +23,6 @@
 #include "MainWindowTestKit.h"
 
 namespace {
-
-template <typename T>
-T* Child(const QObject& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 class MainWindowTerrainPanelsTest : public MainWindowFixture {
 protected:
@@ -59,7 +53,7 @@ TEST_F(MainWindowTerrainPanelsTest, TheDocksHoldThePanelsAndTheSizeKeysStepTheBr
     EXPECT_EQ(window->GetBrushSettings(), brushes);
     ASSERT_EQ(view->GetBrush(), brushes->GetBrushByKey(0));
 
-    auto* size = Child<QSpinBox>(*brushes, "m_pSpinBoxSize");
+    auto* size = EdFindChild<QSpinBox>(*brushes, "m_pSpinBoxSize");
     TypeKey(Qt::Key_Period);
     TypeKey(Qt::Key_Period);
     EXPECT_EQ(size->value(), 3);
@@ -75,14 +69,14 @@ TEST_F(MainWindowTerrainPanelsTest, AStrokeWithThePanelsBrushAndHeightRaisesTheC
     auto* height = Panel<CEdHeightToolSettings>(CMainWindow::kDockHeightSettings);
     ASSERT_NE(brushes, nullptr);
     ASSERT_NE(height, nullptr);
-    Child<QToolButton>(*brushes, "m_pBrushButton3")->click();  // square of 5
-    Child<QSpinBox>(*height, "m_pAdditiveValue")->setValue(50);
+    EdFindChild<QToolButton>(*brushes, "m_pBrushButton3")->click();  // square of 5
+    EdFindChild<QSpinBox>(*height, "m_pAdditiveValue")->setValue(50);
     QAction* heightAction = window->findChild<QAction*>(QStringLiteral("m_pMouseToolsHeightModifier"));
     ASSERT_NE(heightAction, nullptr);
     heightAction->trigger();
     CEdMouseTool& tool = *view->GetCurrentMouseTool();
     ASSERT_EQ(tool.GetType(), CEdMouseTool::eHeightAdditive);
-    Child<QSpinBox>(*height, "m_pFixedHeightValue")->setValue(41);  // radio still chooses additive
+    EdFindChild<QSpinBox>(*height, "m_pFixedHeightValue")->setValue(41);  // radio still chooses additive
 
     SPickResult pick;
     pick.cellX = pick.cellY = 20;
@@ -114,7 +108,7 @@ TEST_F(MainWindowTerrainPanelsTest, AStrokeWithThePanelsBrushAndHeightRaisesTheC
     EXPECT_EQ(raisedCells(), 0);
 
     // "Fixed" with a height tool active switches to the fixed-height tool; the action then keeps it.
-    Child<QRadioButton>(*height, "m_pFixedHeight")->click();
+    EdFindChild<QRadioButton>(*height, "m_pFixedHeight")->click();
     EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eHeightFixed);
     heightAction->trigger();
     EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eHeightFixed);
