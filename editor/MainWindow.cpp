@@ -5,8 +5,10 @@
 #include "DockWindow.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
+#include "EdBrushSettings.h"
 #include "EdEntityMask.h"
 #include "EdEntityPropertyWidget.h"
+#include "EdHeightToolSettings.h"
 #include "EdGotoForm.h"
 #include "EdListView.h"
 #include "EdPlaceholderDialog.h"
@@ -14,6 +16,7 @@
 #include "EdProductHub.h"
 #include "EdRotationSettingsWidget.h"
 #include "EdScrollSpeedWidget.h"
+#include "EdSmoothSettings.h"
 #include "EdStatusBarQt.h"
 #include "EdValidateMapMask.h"
 #include "FsFileSystem.h"
@@ -156,6 +159,14 @@ void CMainWindow::CreateDocks() {
             auto* typed = new CDockWindow<CEdGotoForm>(this, row.caption, row.panelClass);
             m_pGotoForm = typed->GetPanel();
             dock = typed;
+        } else if (i == kDockBrushSettings) {
+            auto* typed = new CDockWindow<CEdBrushSettings>(this, row.caption, row.panelClass);
+            m_pBrushSettings = typed->GetPanel();
+            dock = typed;
+        } else if (i == kDockHeightSettings) {
+            dock = new CDockWindow<CEdHeightToolSettings>(this, row.caption, row.panelClass);
+        } else if (i == kDockSmoothingSettings) {
+            dock = new CDockWindow<CEdSmoothSettings>(this, row.caption, row.panelClass);
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
         } else {
@@ -220,6 +231,7 @@ void CMainWindow::DeleteDocks() {
     // window's children.
     auto dock = [this](EDock which) {
         if (which == kDockScrollSpeed) m_pScrollSpeed = nullptr;
+        if (which == kDockBrushSettings) m_pBrushSettings = nullptr;
         if (which == kDockGotoCoordinates) m_pGotoForm = nullptr;
         if (which == kDockEntityPlacement) m_pEntityMask = nullptr;
         delete m_Docks[which];

@@ -20,6 +20,7 @@ class CEdGotoForm;
 class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
+class CEdBrushSettings;
 class CEdValidateMapMask;
 class IEdMapPanels;
 class CNewMapMask;
@@ -98,6 +99,7 @@ public:
     // The "Properties" panel; null once the docks are gone.
     CEdEntityPropertyWidget* GetPropertyWidget() const;
     CEdScrollSpeedWidget* GetScrollSpeedWidget() const { return m_pScrollSpeed; }
+    CEdBrushSettings* GetBrushSettings() const { return m_pBrushSettings; }
     // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
     void UpdateSecureZones();
     // A heading from the one replaceable rand (ResRand): r / 32767 × 2π, 0 to 2π both included.
@@ -288,6 +290,7 @@ private:
     CEdGotoForm* m_pGotoForm = nullptr;
     CEdEntityMask* m_pEntityMask = nullptr;
     CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
+    CEdBrushSettings* m_pBrushSettings = nullptr;
     CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;
     CEdListView* m_pLocatorList = nullptr;

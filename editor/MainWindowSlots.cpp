@@ -6,6 +6,7 @@
 #include "BaseAssert.h"
 #include "DebugMain.h"
 #include "DockWindow.h"
+#include "EdBrushSettings.h"
 #include "EdCameraManager.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
@@ -249,7 +250,12 @@ void CMainWindow::OnKeyEvent(QKeyEvent* event) {
             break;
         case Qt::Key_Comma:
         case Qt::Key_Period:
-            // The brush size steps belong to the brush settings panel, which its own issue installs here.
+            if (m_pBrushSettings && View().GetBrush()) {
+                if (event->key() == Qt::Key_Period)
+                    m_pBrushSettings->IncreaseSize();
+                else
+                    m_pBrushSettings->DecreaseSize();
+            }
             break;
         case Qt::Key_N:
             OnCameraChosen();

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "DockWindow.h"
+#include "EdBrush.h"
+#include "EdBrushSettings.h"
+#include "EdFindChild.h"
+#include "EdGameWidget.h"
+#include "EdHeightToolSettings.h"
+#include "EdSmoothSettings.h"
+#include "EdUndoRedoManager.h"
+#include "GdIdAdministration.h"
+#include "GdWorld.h"
+#include "MainWindow.h"
+#include "MainWindowTestKit.h"
+
+namespace {
+
+class MainWindowTerrainPanelsTest : public MainWindowFixture {
+protected:
+    MainWindowTerrainPanelsTest() {
+        Open();
+        view = CEdGameWidget::GetInstance();
+    }
+    // The main window hears the view's keys as they are released.
+    void TypeKey(int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QApplication::sendEvent(view, &release);
+    }
+    template <typename T>
+    T* Panel(CMainWindow::EDock dock) {
+        return qobject_cast<T*>(window->GetDock(dock)->widget());
+    }
+
+    CEdGameWidget* view = nullptr;
+};
+
+TEST_F(MainWindowTerrainPanelsTest, TheDocksHoldThePanelsAndTheSizeKeysStepTheBrush) {
+    auto* brushes = Panel<CEdBrushSettings>(CMainWindow::kDockBrushSettings);
+    ASSERT_NE(brushes, nullptr);
+    ASSERT_NE(Panel<CEdHeightToolSettings>(CMainWindow::kDockHeightSettings), nullptr);
+    ASSERT_NE(Panel<CEdSmoothSettings>(CMainWindow::kDockSmoothingSettings), nullptr);
+    EXPECT_EQ(window->GetBrushSettings(), brushes);
+    ASSERT_EQ(view->GetBrush(), brushes->GetBrushByKey(0));
+
+    auto* size = EdFindChild<QSpinBox>(*brushes, "m_pSpinBoxSize");
+    TypeKey(Qt::Key_Period);
+    TypeKey(Qt::Key_Period);
+    EXPECT_EQ(size->value(), 3);
+    TypeKey(Qt::Key_Comma);
+    EXPECT_EQ(size->value(), 2);
+    uint16_t brushSize = 0;
+    view->GetBrush()->GetSize(brushSize);
+    EXPECT_EQ(brushSize, 2);
+}
+
+TEST_F(MainWindowTerrainPanelsTest, AStrokeWithThePanelsBrushAndHeightRaisesTheCellsAsOneUndoStep) {
+    auto* brushes = Panel<CEdBrushSettings>(CMainWindow::kDockBrushSettings);
+    auto* height = Panel<CEdHeightToolSettings>(CMainWindow::kDockHeightSettings);
+    ASSERT_NE(brushes, nullptr);
+    ASSERT_NE(height, nullptr);
+    EdFindChild<QToolButton>(*brushes, "m_pBrushButton3")->click();  // square of 5
+    EdFindChild<QSpinBox>(*height, "m_pAdditiveValue")->setValue(50);
+    QAction* heightAction = window->findChild<QAction*>(QStringLiteral("m_pMouseToolsHeightModifier"));
+    ASSERT_NE(heightAction, nullptr);
+    heightAction->trigger();
+    CEdMouseTool& tool = *view->GetCurrentMouseTool();
+    ASSERT_EQ(tool.GetType(), CEdMouseTool::eHeightAdditive);
+    EdFindChild<QSpinBox>(*height, "m_pFixedHeightValue")->setValue(41);  // radio still chooses additive
+
+    SPickResult pick;
+    pick.cellX = pick.cellY = 20;
+    pick.hitX = pick.hitZ = 28.0f;
+    view->SetPick(pick);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    tool.MouseMove(&move);
+    tool.MousePress(&press);
+    tool.Update();
+    tool.MouseRelease(&release);
+    const CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
+    // A square of five: 25 cells raised, none around them.
+    auto raisedCells = [&world] {
+        int count = 0;
+        for (int z = 10; z < 30; ++z)
+            for (int x = 10; x < 30; ++x) count += world.GetTileHeight(float(x), float(z)) > 0.0f;
+        return count;
+    };
+    EXPECT_EQ(raisedCells(), 25);
+    EXPECT_GT(world.GetTileHeight(20.0f, 20.0f), 0.0f);
+    EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eHeightAdditive);
+
+    CEdUndoRedoManager::GetInstance().Undo();
+    EXPECT_EQ(raisedCells(), 0);
+
+    // "Fixed" with a height tool active switches to the fixed-height tool; the action then keeps it.
+    EdFindChild<QRadioButton>(*height, "m_pFixedHeight")->click();
+    EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eHeightFixed);
+    heightAction->trigger();
+    EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eHeightFixed);
+}
+
+}  // namespace
