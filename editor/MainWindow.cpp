@@ -14,6 +14,7 @@
 #include "EdRotationSettingsWidget.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdStatusBarQt.h"
+#include "EdPlayerKitMask.h"
 #include "EdValidateMapMask.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
@@ -164,6 +165,8 @@ void CMainWindow::CreateDocks() {
     auto makeDialog = [this](int i) {
         if (i == kDialogValidateMap)
             m_pValidateMapMask = new CEdValidateMapMask(this);
+        else if (i == kDialogPlayerKits)
+            m_pPlayerKitMask = new CEdPlayerKitMask(this);
         else
             m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
     };
@@ -182,15 +185,9 @@ void CMainWindow::CreateDocks() {
         static_cast<CDockWindow<CEdRotationSettingsWidget>*>(m_Docks[kDockSelectToolSettings])->GetPanel();
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     CEdSessionData* session = &view->GetSessionData();
-<<<<<<< HEAD
     m_pEntityMask->ConnectSnapToGrid(*session);
-    connect(session, &CEdSessionData::Sig_SnapToGridChanged, selectSettings,
-            &CEdPlaceholderPanel::OnSnapToGridChanged);
-=======
-    connect(session, &CEdSessionData::Sig_SnapToGridChanged, placement,
-            &CEdPlaceholderPanel::OnSnapToGridChanged);
     selectSettings->ConnectSnapToGrid(*session);
->>>>>>> issue-109
+    CEdGameDataListener::ConnectSource(m_pPlayerKitMask, m_pEntityMask);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
     const auto mapChanged = qOverload<>(&CVisWidget::SigMapChanged);
     connect(view, mapChanged, panel(kDockWeatherMixer), &CEdPlaceholderPanel::OnMapChanged);
@@ -234,7 +231,8 @@ void CMainWindow::DeleteDocks() {
     dock(kDockHeightSettings);
     dock(kDockSmoothingSettings);
     dialog(kDialogTextureSet);
-    dialog(kDialogPlayerKits);
+    delete m_pPlayerKitMask;
+    m_pPlayerKitMask = nullptr;
     dialog(kDialogTeamSetup);
     for (EDock which : {kDockAutoTexturer, kDockScrollSpeed, kDockProperties, kDockSelectToolSettings, kDockEntities,
                         kDockCutsceneTool, kDockViewSettings, kDockGrassSettings})
@@ -252,6 +250,7 @@ void CMainWindow::DeleteDocks() {
 
 QWidget* CMainWindow::GetDialog(EDialog dialog) const {
     if (dialog == kDialogValidateMap) return m_pValidateMapMask;
+    if (dialog == kDialogPlayerKits) return m_pPlayerKitMask;
     return m_Dialogs[dialog];
 }
 

@@ -20,6 +20,7 @@ class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
 class CEdValidateMapMask;
+class CEdPlayerKitMask;
 class IEdMapPanels;
 class CNewMapMask;
 class QActionGroup;
@@ -288,5 +289,7 @@ private:
     CEdListView* m_pLocatorList = nullptr;
     // Takes the validate-map slot of the dialogs (m_Dialogs holds null there).
     CEdValidateMapMask* m_pValidateMapMask = nullptr;
+    // Takes the player-kit slot of the dialogs likewise.
+    CEdPlayerKitMask* m_pPlayerKitMask = nullptr;
     QTimer m_MainTimer;
 };
