@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPixmap>
+#include <algorithm>
 #include <vector>
 
 #include "EdPlayerKitAccess.h"
@@ -39,6 +40,8 @@ SEdPlayerColours SEdPlayerColours::Visualisation() {
 
 void EdFillPlayerColourCombo(QComboBox& combo, const SEdPlayerColours& colours) {
     combo.clear();
+    // Show the swatch as a bar across the box rather than a thin line inside a small icon.
+    combo.setIconSize(QSize(std::max(16, combo.width() - 30), std::max(8, combo.height() - 8)));
     const int count = colours.count ? colours.count() : 0;
     for (int i = 1; i <= count - 3; ++i) {
         QPixmap swatch(combo.size());
