@@ -50,12 +50,6 @@ void EdFillPlayerColourCombo(QComboBox& combo, const SEdPlayerColours& colours) 
     }
 }
 
-CEdTSTeamMask::CEdTSTeamMask(QWidget* parent, CEdTsEditModeOwner* owner, CEdTsTeamSetupAccess* access,
-                             const char* name)
-    : CEdTSTeamMaskBase(parent, name, true), m_pOwner(owner), m_pAccess(access) {
-    hide();
-}
-
 void CEdTSTeamMask::SetVisible(bool visible) {
     if (!visible) {
         hide();
@@ -74,26 +68,6 @@ void CEdTSTeamMask::Exchange(CLogTeam& team, bool toRecord) {
         m_pName->setText(EdText(team.name));
         SelectColour(*m_pComboColor, team.colour);
     }
-}
-
-void CEdTSTeamMask::OnOk() {
-    emit Sig_ReturnPressed();
-    hide();
-}
-
-void CEdTSTeamMask::OnCancel() {
-    reject();
-}
-
-void CEdTSTeamMask::reject() {
-    if (m_pOwner) m_pOwner->SetEditMode(CEdTsEditModeOwner::kEditModeCreate);
-    CEdTSTeamMaskBase::reject();
-}
-
-CEdTsPlayerMask::CEdTsPlayerMask(QWidget* parent, CEdTsEditModeOwner* owner, CEdTsTeamSetupAccess* access,
-                                 const char* name)
-    : CEdTSPlayerMaskBase(parent, name, true), m_pOwner(owner), m_pAccess(access) {
-    hide();
 }
 
 void CEdTsPlayerMask::SetVisible(bool visible) {
@@ -140,16 +114,3 @@ void CEdTsPlayerMask::Exchange(CLogTeamPlayer& player, bool toRecord) {
     SelectColour(*m_pComboColor, player.colour);
 }
 
-void CEdTsPlayerMask::OnOk() {
-    emit Sig_ReturnPressed();
-    hide();
-}
-
-void CEdTsPlayerMask::OnCancel() {
-    reject();
-}
-
-void CEdTsPlayerMask::reject() {
-    if (m_pOwner) m_pOwner->SetEditMode(CEdTsEditModeOwner::kEditModeCreate);
-    CEdTSPlayerMaskBase::reject();
-}

@@ -33,56 +33,63 @@ struct SEdPlayerColours {
 void EdFillPlayerColourCombo(QComboBox& combo, const SEdPlayerColours& colours);
 
 
-// The team entry dialog: loads a team's name and colour, and on OK announces Sig_ReturnPressed() so that the
-// team setup dialog reads them back. Checks nothing itself. Cancelling, Escape or the close button put the
-// owner back into create mode.
-class CEdTSTeamMask : public CEdTSTeamMaskBase {
-    Q_OBJECT
+// What both entry dialogs share over their forms: modal and hidden from the start; OK announces
+// Sig_ReturnPressed() before hiding (the receiver reads the record back meanwhile); Cancel, Escape and the
+// close button put the owner back into create mode. The dialogs check nothing themselves.
+template <class TForm>
+class TEdTsEntryDialog : public TForm {
 public:
-    // Modal and hidden. `owner` (may be null) and `access` are not owned and outlive the dialog.
-    CEdTSTeamMask(QWidget* parent, CEdTsEditModeOwner* owner, CEdTsTeamSetupAccess* access,
-                  const char* name = nullptr);
+    // `owner` (may be null) and `access` are not owned and outlive the dialog.
+    TEdTsEntryDialog(QWidget* parent, CEdTsEditModeOwner* owner, CEdTsTeamSetupAccess* access, const char* name)
+        : TForm(parent, name, true), m_pOwner(owner), m_pAccess(access) {
+        this->hide();
+    }
 
-    // True shows the dialog, refills the colours and focuses the name; false hides it.
-    void SetVisible(bool visible);
-    // Copies the controls into `team` (name, colour) or the other way round.
-    void Exchange(CLogTeam& team, bool toRecord);
     void SetPlayerColours(SEdPlayerColours colours) { m_Colours = std::move(colours); }
 
-public slots:
-    void OnOk() override;
-    void OnCancel() override;
-    void reject() override;
+    void OnOk() override {
+        emit this->Sig_ReturnPressed();
+        this->hide();
+    }
+    void OnCancel() override { reject(); }
+    void reject() override {
+        if (m_pOwner) m_pOwner->SetEditMode(CEdTsEditModeOwner::kEditModeCreate);
+        TForm::reject();
+    }
 
-private:
+protected:
     CEdTsEditModeOwner* m_pOwner;
     CEdTsTeamSetupAccess* m_pAccess;
     SEdPlayerColours m_Colours = SEdPlayerColours::Visualisation();
 };
 
-// The player entry dialog: name, fraction, player type, kit ("None" or a kit of the map) and colour.
-class CEdTsPlayerMask : public CEdTSPlayerMaskBase {
+// The team entry dialog: a team's name and colour.
+class CEdTSTeamMask : public TEdTsEntryDialog<CEdTSTeamMaskBase> {
     Q_OBJECT
 public:
-    // Modal and hidden. `owner` (may be null) and `access` are not owned and outlive the dialog.
+    CEdTSTeamMask(QWidget* parent, CEdTsEditModeOwner* owner, CEdTsTeamSetupAccess* access,
+                  const char* name = nullptr)
+        : TEdTsEntryDialog(parent, owner, access, name) {}
+
+    // True shows the dialog, refills the colours and focuses the name; false hides it.
+    void SetVisible(bool visible);
+    // Copies the controls into `team` (name, colour) or the other way round.
+    void Exchange(CLogTeam& team, bool toRecord);
+};
+
+// The player entry dialog: name, fraction, player type, kit ("None" or a kit of the map) and colour.
+class CEdTsPlayerMask : public TEdTsEntryDialog<CEdTSPlayerMaskBase> {
+    Q_OBJECT
+public:
     CEdTsPlayerMask(QWidget* parent, CEdTsEditModeOwner* owner, CEdTsTeamSetupAccess* access,
-                    const char* name = nullptr);
+                    const char* name = nullptr)
+        : TEdTsEntryDialog(parent, owner, access, name) {}
 
     // True shows the dialog, refills kits, fractions, player types and colours and focuses the name.
     void SetVisible(bool visible);
     // To the record: with the kit "None" the record keeps its player type.
     void Exchange(CLogTeamPlayer& player, bool toRecord);
-    void SetPlayerColours(SEdPlayerColours colours) { m_Colours = std::move(colours); }
-
-public slots:
-    void OnOk() override;
-    void OnCancel() override;
-    void reject() override;
 
 private:
     void FillLists();
-
-    CEdTsEditModeOwner* m_pOwner;
-    CEdTsTeamSetupAccess* m_pAccess;
-    SEdPlayerColours m_Colours = SEdPlayerColours::Visualisation();
 };
