@@ -18,6 +18,7 @@
 #include "EdScrollSpeedWidget.h"
 #include "EdSmoothSettings.h"
 #include "EdStatusBarQt.h"
+#include "EdPlayerKitMask.h"
 #include "EdValidateMapMask.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
@@ -182,6 +183,8 @@ void CMainWindow::CreateDocks() {
         } else if (i == kDialogTextureSet) {
             m_pTextureSelectionMask = new CTextureSelectionMask(this);
             m_pTextureSelectionMask->ReloadFromMap();
+        } else if (i == kDialogPlayerKits) {
+            m_pPlayerKitMask = new CEdPlayerKitMask(this);
         } else {
             m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
         }
@@ -203,6 +206,7 @@ void CMainWindow::CreateDocks() {
     CEdSessionData* session = &view->GetSessionData();
     m_pEntityMask->ConnectSnapToGrid(*session);
     selectSettings->ConnectSnapToGrid(*session);
+    CEdGameDataListener::ConnectSource(m_pPlayerKitMask, m_pEntityMask);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
     const auto mapChanged = qOverload<>(&CVisWidget::SigMapChanged);
     connect(view, mapChanged, panel(kDockWeatherMixer), &CEdPlaceholderPanel::OnMapChanged);
@@ -250,7 +254,8 @@ void CMainWindow::DeleteDocks() {
     dock(kDockSmoothingSettings);
     delete m_pTextureSelectionMask;
     m_pTextureSelectionMask = nullptr;
-    dialog(kDialogPlayerKits);
+    delete m_pPlayerKitMask;
+    m_pPlayerKitMask = nullptr;
     dialog(kDialogTeamSetup);
     for (EDock which : {kDockAutoTexturer, kDockScrollSpeed, kDockProperties, kDockSelectToolSettings, kDockEntities,
                         kDockCutsceneTool, kDockViewSettings, kDockGrassSettings})
@@ -274,6 +279,7 @@ CEdEntityPropertyWidget* CMainWindow::GetPropertyWidget() const {
 QWidget* CMainWindow::GetDialog(EDialog dialog) const {
     if (dialog == kDialogValidateMap) return m_pValidateMapMask;
     if (dialog == kDialogTextureSet) return m_pTextureSelectionMask;
+    if (dialog == kDialogPlayerKits) return m_pPlayerKitMask;
     return m_Dialogs[dialog];
 }
 

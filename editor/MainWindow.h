@@ -22,6 +22,7 @@ class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
 class CEdBrushSettings;
 class CEdValidateMapMask;
+class CEdPlayerKitMask;
 class IEdMapPanels;
 class CNewMapMask;
 class CTextureSelectionMask;
@@ -298,5 +299,7 @@ private:
     CEdValidateMapMask* m_pValidateMapMask = nullptr;
     // Takes the texture-set slot of the dialogs likewise.
     CTextureSelectionMask* m_pTextureSelectionMask = nullptr;
+    // Takes the player-kit slot of the dialogs likewise.
+    CEdPlayerKitMask* m_pPlayerKitMask = nullptr;
     QTimer m_MainTimer;
 };

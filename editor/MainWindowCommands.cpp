@@ -12,6 +12,7 @@
 #include "EdPlaceholderDialog.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
+#include "EdPlayerKitMask.h"
 #include "EdValidateMapMask.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
@@ -241,7 +242,7 @@ void CMainWindow::OnEditTextureSet() {
 }
 
 void CMainWindow::OnEditPlayerKits() {
-    ToggleDialog(kDialogPlayerKits);
+    if (m_pPlayerKitMask) m_pPlayerKitMask->SetVisible(m_pPlayerKitMask->isHidden());
 }
 
 void CMainWindow::OnEditTeamSetup() {

@@ -23,6 +23,7 @@
 #include "EdGotoForm.h"
 #include "EdListView.h"
 #include "EdMouseToolPropertyWidget.h"
+#include "EdPlayerKitMask.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdUndoRedoManager.h"
 #include "GdEntityZone.h"
@@ -261,6 +262,21 @@ TEST_F(MainWindowCommandsTest, TheMapDataDialogsOpenAndCloseEachOnItsOwn) {
         EXPECT_EQ(window->GetDialog(row.dialog)->parent(), window.get());
     }
     EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
+}
+
+TEST_F(MainWindowCommandsTest, ThePlayerKitMenuOpensTheKitDialogAndClosingPushesItsUndoEntry) {
+    auto* kits = dynamic_cast<CEdPlayerKitMask*>(window->GetDialog(CMainWindow::kDialogPlayerKits));
+    ASSERT_NE(kits, nullptr);
+    CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
+    const size_t before = undo.GetCount();
+    Action("m_pEditPlayerKits")->trigger();
+    ASSERT_TRUE(kits->isVisible());
+    kits->OnCreate(QStringLiteral("pk_menu"));
+    Action("m_pEditPlayerKits")->trigger();
+    EXPECT_FALSE(kits->isVisible());
+    EXPECT_EQ(undo.GetCount(), before + 1);
+    // The placement palette hears of kit changes.
+    EXPECT_TRUE(CEdGameDataListener::DisconnectSource(kits, window->GetEntityMask()));
 }
 
 TEST_F(MainWindowCommandsTest, AHeightStrokeNamesUndoAndRedoReappliesIt) {
