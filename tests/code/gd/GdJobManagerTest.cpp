@@ -163,8 +163,8 @@ protected:
         UnregisterTestClasses();
         FigureTest::TearDown();
     }
-    std::unique_ptr<TestChain> Chain(uint32_t type, int jobs = 1, bool ignoreSoft = false) {
-        return std::make_unique<TestChain>(type, *figure, jobs, ignoreSoft);
+    std::unique_ptr<TestChain> Chain(uint32_t type, int jobCount = 1, bool ignoreSoft = false) {
+        return std::make_unique<TestChain>(type, *figure, jobCount, ignoreSoft);
     }
     std::vector<uint32_t> Types() const {
         std::vector<uint32_t> types;
@@ -459,10 +459,10 @@ TEST_F(JobManagerTest, SaveGameFiguresReadTheirChains) {
     delete saved;
     CGdFigure* loaded = ReadRecord(BytesOf(out), 2);
     ASSERT_NE(loaded, nullptr);
-    const CGdJobManager& manager = loaded->GetJobManager();
-    ASSERT_EQ(manager.GetJobChainCount(), 1u);  // the soft stop ended the idle chain, the goto chain runs
-    EXPECT_EQ(manager.GetCurrentJobChain()->GetType(), 2u);
-    EXPECT_EQ(manager.GetCurrentJobChain()->GetJobManager(), &manager);
+    const CGdJobManager& loadedManager = loaded->GetJobManager();
+    ASSERT_EQ(loadedManager.GetJobChainCount(), 1u);  // the soft stop ended the idle chain, the goto chain runs
+    EXPECT_EQ(loadedManager.GetCurrentJobChain()->GetType(), 2u);
+    EXPECT_EQ(loadedManager.GetCurrentJobChain()->GetJobManager(), &loadedManager);
     delete loaded;
     // A map file has no job block; its figure is set up afresh.
     IGdJobs::Set(&real);
