@@ -7,6 +7,7 @@
 
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
+#include "EdPlacement.h"
 #include "EdRubberBand.h"
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
@@ -27,10 +28,7 @@ constexpr float kStepPixels = 10.0f;
 // Key rotation per update in continuous mode.
 constexpr float kKeyTurn = 0.01f;
 
-int KeyState(int key) {
-    const CEdGameWidget* view = CEdGameWidget::GetInstance();
-    return view ? view->IsKeyPressed(key) : 0;
-}
+using EdPlacement::KeyState;
 
 int AxisFor(int shift, int less) { return shift ? 0 : (less ? 2 : 1); }
 
@@ -215,7 +213,7 @@ void CEdMouseToolSelect::MouseMove(QMouseEvent* event) {
         UpdateBand(at);
     }
     if (m_Move) {
-        const int moved = selection.MoveSelected(m_GrabOffset, m_Value.snapToGrid != 0, m_FreePlacement != 0);
+        const int moved = selection.MoveSelected(m_GrabOffset, m_Value.snapToGrid != 0, m_FreePlacement.IsOn());
         m_Cursor = QCursor(moved ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
     }
     if (m_Rotate) {
@@ -311,13 +309,7 @@ void CEdMouseToolSelect::Update() {
     m_PlusBefore = plus;
     m_StarBefore = star;
     m_SlashBefore = slash;
-    m_ControlBefore = m_Control;
-    m_Control = KeyState(Qt::Key_Control);
     m_ShiftSeen = shift;
     m_LessSeen = less;
-
-    if (!m_Value.ctrlToggles)
-        m_FreePlacement = m_Control;
-    else if (m_ControlBefore && !m_Control)
-        m_FreePlacement = !m_FreePlacement;
+    m_FreePlacement.Update(m_Value.ctrlToggles != 0);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EdMouseTool.h"
+#include "EdPlacement.h"
 #include "MatVector3.h"
 
 class CEdRubberBand;
@@ -59,7 +60,7 @@ public:
 
     const SToolValue& GetToolValue() const { return m_Value; }
     int32_t GetChangeMode() const { return m_ChangeMode; }
-    int32_t GetFreePlacement() const { return m_FreePlacement; }
+    int32_t GetFreePlacement() const { return m_FreePlacement.IsOn() ? 1 : 0; }
     uint16_t GetCategoryFilter() const { return m_CategoryFilter; }
     bool IsBandVisible() const { return m_BandVisible != 0; }
     const QRect& GetBandRect() const { return m_BandRect; }
@@ -87,11 +88,9 @@ private:
     int32_t m_ChangeMode = 0;
     int32_t m_StarBefore = 0;
     int32_t m_SlashBefore = 0;
-    int32_t m_Control = 0;
-    int32_t m_ControlBefore = 0;
     int32_t m_ShiftSeen = 0;
     int32_t m_LessSeen = 0;
-    int32_t m_FreePlacement = 0;
+    EdPlacement::CFreePlacement m_FreePlacement;
     uint16_t m_CategoryFilter = 31;
     float m_ClickTime = 0.0f;
     QPoint m_BandStart;

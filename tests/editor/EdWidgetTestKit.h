@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWindow>
 
 // The one application of the widget tests (xcb: the GL view needs a real window system).
@@ -21,4 +23,15 @@ inline bool EdWaitForExposure(QWindow& window) {
     timer.start();
     while (!window.isExposed() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return window.isExposed();
+}
+
+// Runs the event loop for about ms milliseconds, so timers (key polls, repaints) fire as in use.
+inline void EdWaitEvents(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
