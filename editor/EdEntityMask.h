@@ -69,7 +69,8 @@ public:
     // snapshot keeps, as one undo step "Undo change entity types"; the new entities become the selection.
     // Selected entities that no longer exist are passed over. Nothing is recorded when nothing was replaced.
     // False when the selection was empty. Needs the game world's id administration and database; what
-    // re-creating an entity throws passes on, after the entities replaced before were recorded and selected.
+    // re-creating an entity throws passes on, after the entities deleted so far were recorded (and those
+    // replaced selected).
     bool ChangeEntityTypes();
 
     // Widget texts and the game's texts (the game's code page).

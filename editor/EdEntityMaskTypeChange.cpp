@@ -69,13 +69,13 @@ bool CEdEntityMask::ChangeEntityTypes() {
     const SSelectedRecord record = GetSelectedRecord();
     const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
     std::vector<CGdID> replaced;
-    // Whatever was replaced is undoable and selected, also when a later re-creation throws.
+    // Whatever was deleted is undoable, and what replaced it selected, also when a re-creation throws.
     const auto finish = [&] {
-        if (replaced.empty()) return;
+        if (!entry->HasChanges()) return;
         // Undo deletes the new entities before it builds the old ones again.
         entry->SetFlag(1);
         CEdUndoRedoManager::GetInstance().Push(std::move(entry));
-        selection.SetSelection(replaced);
+        if (!replaced.empty()) selection.SetSelection(replaced);
     };
     CEdEntitySnapshot snapshot;
     try {
