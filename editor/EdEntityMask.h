@@ -5,6 +5,7 @@
 
 #include "EdEntityMaskBase.h"
 #include "EdMouseToolPropertyWidget.h"
+#include "EdSearchResult.h"
 
 class CResBuildingNPC;
 class CResBuildingRTS;
@@ -19,6 +20,8 @@ class TEdResourceTree;
 // tools place (the Misc page's zones, portals and script groups come later). Every choice on a page is at
 // once written into a tool settings record and handed to the page's tool through the central view
 // (IEdToolView); showing a page activates its tool, and activating an entity tool elsewhere shows its page.
+// Each entity page searches its tree by name or id. While the select tool's change mode is on, a click on a
+// record changes the type of the selected entities of that kind instead (ChangeEntityTypes).
 // The record trees are built once from the game database; the player-kit, team, owner and water preset
 // lists are refilled from the map whenever it may have changed (show, map change, Sig_GameDataChanged,
 // preset reload). Connect the tool and game-data signals to GetListenerObject(). GUI thread only.
@@ -56,6 +59,19 @@ public:
 
     // Refills the lists, then shows the palette (also when it is visible already).
     void show();
+
+    // The kind of the shown entity page's current item (the entity snapshot's kinds: 1 RTS building, 2 NPC
+    // building, 3 RTS unit, 4 NPC unit, 5 object, 6 resource) and its type id; 0 for any other item, no
+    // item or a page without entity records.
+    int GetSelectedKind() const;
+    uint16_t GetSelectedTypeId() const;
+    // Replaces every selected entity of the current item's kind by one of its type, keeping what an entity
+    // snapshot keeps, as one undo step "Undo change entity types"; the new entities become the selection.
+    // Selected entities that no longer exist are passed over. Nothing is recorded when nothing was replaced.
+    // False when the selection was empty. Needs the game world's id administration and database; what
+    // re-creating an entity throws passes on, after the entities deleted so far were recorded (and those
+    // replaced selected).
+    bool ChangeEntityTypes();
 
     // Widget texts and the game's texts (the game's code page).
     static std::string ToGameText(const QString& text);
@@ -96,8 +112,34 @@ protected slots:
     void OnObjectsHeightChanged(int) override;
     void OnReloadWaterParameters() override;
     void OnUnitsSnapToGridStateChanged(bool on) override;
+    // A click on a record of an entity tree: a type change while the select tool's change mode is on,
+    // else the page's tool becomes active.
+    void OnListViewItemClicked(QTreeWidgetItem*) override;
+    void OnSearchObjects() override;
+    void OnSearchObjectsPrev() override;
+    void OnSearchObjectsNext() override;
+    void OnSearchUnits() override;
+    void OnSearchUnitsPrev() override;
+    void OnSearchUnitsNext() override;
+    void OnSearchBuildings() override;
+    void OnSearchBuildingsNext() override;
+    void OnSearchBuildingsPrev() override;
 
 private:
+    enum class ESearchStep { eStart, eNext, ePrevious };
+    // The hit of the page's search at the step that is a record item of the page's trees, which becomes the
+    // list's selected, visible, current item and goes to the page's tool. Nothing when no such hit is left.
+    void Search(int page, ESearchStep step);
+    // Whether the item is a record item of a tree the page's search accepts (the Objects page: objects
+    // only).
+    bool IsSearchRecord(int page, const QTreeWidgetItem* item) const;
+    // GetSelectedKind and GetSelectedTypeId together.
+    struct SSelectedRecord {
+        int kind = 0;
+        uint16_t typeId = 0;
+    };
+    SSelectedRecord GetSelectedRecord() const;
+
     // Adds the records of the tool's tables under `root` (6 units, 7 objects, 8 buildings).
     void CreateTree(QTreeWidgetItem* root, int tool);
     // Adds the resources under `root`; only tool 7 has them.
@@ -115,6 +157,8 @@ private:
     std::unique_ptr<TEdResourceTree<CResResource>> m_Resources;
     std::unique_ptr<TEdResourceTree<CResUnitBase>> m_UnitsNPC;
     std::unique_ptr<TEdResourceTree<CResUnitBase>> m_UnitsRTS;
+    // One search per entity page, by page index (Objects, Units, Buildings).
+    CEdSearchResult m_Search[3];
     bool m_RefilledByShow = false;
     // Set while the page follows a tool change of the view.
     bool m_FollowingTool = false;

@@ -1,6 +1,7 @@
 #include "EdToolView.h"
 
 #include "EdGameWidget.h"
+#include "EdMouseToolSelect.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ public:
     }
     void SetMouseToolValue(int kind, const CEdMouseTool::SToolValue& value) override {
         if (CEdGameWidget* view = CEdGameWidget::GetInstance()) view->SetMouseToolValue(kind, &value);
+    }
+    bool IsSelectChangeModeOn() const override {
+        const CEdGameWidget* view = CEdGameWidget::GetInstance();
+        const CEdMouseToolSelect* select = view ? view->GetSelectTool() : nullptr;
+        return select && select->GetChangeMode() != 0;
     }
     CLogTypeBase* GetLogType() const override {
         const CEdGameWidget* view = CEdGameWidget::GetInstance();

@@ -23,6 +23,7 @@
 #include "EdEntityMask.h"
 #include "EdFormTestKit.h"
 #include "EdPlayerKitAccess.h"
+#include "EdRecordingToolView.h"
 #include "EdSessionData.h"
 #include "EdToolView.h"
 #include "GdIdAdministration.h"
@@ -78,40 +79,10 @@ public:
     SetupsOnlyLogType() : CLogTypeBase(nullptr) { m_TeamSetups = std::make_unique<CLogTeamSetupList>(); }
 };
 
-// Stands in for the central view: records every record handed over and every tool switch.
-class RecordingToolView : public IEdToolView {
-public:
-    int GetCurrentMouseToolType() const override { return current; }
-    void SetMouseTool(int kind) override {
-        switches.push_back(kind);
-        current = kind;
-    }
-    void SetMouseToolValue(int kind, const Value& value) override { values.emplace_back(kind, value); }
-    CLogTypeBase* GetLogType() const override { return logType; }
-    CEdSessionData* GetSessionData() const override { return &session; }
-
-    std::vector<int> Tools() const {
-        std::vector<int> tools;
-        for (const auto& [tool, value] : values) tools.push_back(tool);
-        return tools;
-    }
-    void Clear() {
-        values.clear();
-        switches.clear();
-    }
-
-    int current = CEdMouseTool::eSelect;
-    std::vector<std::pair<int, Value>> values;
-    std::vector<int> switches;
-    CLogTypeBase* logType = nullptr;
-    mutable CEdSessionData session{nullptr};
-};
-
 class EdEntityMaskTest : public ResDatabaseTest {
 protected:
-    void SetUp() override {
-        ResDatabaseTest::SetUp();
-        EdFormApplication();
+    // The game data; fixtures that need more records add theirs.
+    virtual std::vector<TestResChunk> Tables() {
         TestRace race;
         race.id = kRace;
         TestObject crate;
@@ -123,19 +94,23 @@ protected:
         wood.kind = 1;
         wood.amount = 40;
         wood.editorName = "Wood";
-        GameData("base",
-                 {
-                     ResChunk(9004, 1, {TestBlob(race)}),
-                     ResChunk(9006, 1,
-                              {Unit(kWarrior, 2, "Warrior", "Realm", "Infantry"),
-                               Unit(kPet, 2, "Pet", "Realm", "Infantry", 0x20),
-                               Unit(kSummon, 2, "Summon", "Realm", "Infantry", 0x10)}),
-                     ResChunk(9005, 1, {Unit(kWolf, 1, "Wolf", "Beasts", "")}),
-                     ResChunk(9007, 2, {TestBlob(Building(kHut, "Hut")) + std::string(1, '\x01')}),
-                     ResChunk(9008, 4, {TestBlob(Building(kBarracks, "Barracks"), TestBuildingRTSPart{})}),
-                     ResChunk(9014, 2, {TestBlob(crate)}),
-                     ResChunk(9015, 2, {TestBlob(wood)}),
-                 });
+        return {
+            ResChunk(9004, 1, {TestBlob(race)}),
+            ResChunk(9006, 1,
+                     {Unit(kWarrior, 2, "Warrior", "Realm", "Infantry"),
+                      Unit(kPet, 2, "Pet", "Realm", "Infantry", 0x20),
+                      Unit(kSummon, 2, "Summon", "Realm", "Infantry", 0x10)}),
+            ResChunk(9005, 1, {Unit(kWolf, 1, "Wolf", "Beasts", "")}),
+            ResChunk(9007, 2, {TestBlob(Building(kHut, "Hut")) + std::string(1, '\x01')}),
+            ResChunk(9008, 4, {TestBlob(Building(kBarracks, "Barracks"), TestBuildingRTSPart{})}),
+            ResChunk(9014, 2, {TestBlob(crate)}),
+            ResChunk(9015, 2, {TestBlob(wood)}),
+        };
+    }
+    void SetUp() override {
+        ResDatabaseTest::SetUp();
+        EdFormApplication();
+        GameData("base", Tables());
         Db();
         m_Previous = IEdToolView::Install(&view);
         view.logType = &logType;
@@ -330,14 +305,13 @@ TEST_F(EdEntityMaskTest, FormSlotsWarnUntilImplemented) {
     form.findChild<QTabWidget*>(QStringLiteral("m_pTab"))->setCurrentIndex(2);
     EXPECT_EQ(warnings.Take(), Texts({"CEdEntityMaskBase::OnTabChanged(): Not implemented yet"}));
 
-    // The palette leaves the Misc page's and the search's slots to the form for now.
+    // The palette leaves the Misc page's slots to the form for now; the search is its own.
     Mask();
     warnings.Take();
     Activate("m_pMiscComboPlayerKit", QStringLiteral("none"));
     Child<QLineEdit>("m_pSearchUnits")->setText(QStringLiteral("war"));
     EXPECT_EQ(warnings.Take(),
-              Texts({"CEdEntityMaskBase::OnMiscPlayerKitChanged(const QString&): Not implemented yet",
-                     "CEdEntityMaskBase::OnSearchUnits(): Not implemented yet"}));
+              Texts({"CEdEntityMaskBase::OnMiscPlayerKitChanged(const QString&): Not implemented yet"}));
 }
 
 TEST_F(EdEntityMaskTest, TreesGroupTheRecordsAndLeaveOutFlaggedRtsUnits) {
@@ -819,3 +793,119 @@ TEST_F(EdEntityMaskWaterTest, ReloadRereadsThePresetsAndKeepsTheActiveTool) {
 }
 
 }  // namespace
+
+namespace {
+
+// More records whose names and ids the searches can tell apart.
+class EdEntityMaskSearchTest : public EdEntityMaskTest {
+protected:
+    enum : uint32_t { kCourtsman = 112, kShirtseller = 120, kWoodpile = 21 };
+
+    std::vector<TestResChunk> Tables() override {
+        std::vector<TestResChunk> tables = EdEntityMaskTest::Tables();
+        TestObject woodpile;
+        woodpile.id = kWoodpile;
+        woodpile.editorName = "Woodpile";
+        woodpile.editorGroup = "Boxes";
+        for (TestResChunk& chunk : tables) {
+            if (chunk.id == 9006) {
+                chunk.entries.push_back(Unit(kCourtsman, 2, "Courtsman", "Realm", "Infantry"));
+                chunk.entries.push_back(Unit(kShirtseller, 2, "Shirtseller", "Realm", "Infantry"));
+            }
+            if (chunk.id == 9014) chunk.entries.push_back(TestBlob(woodpile));
+        }
+        return tables;
+    }
+
+    // Presses a search button.
+    void Press(const char* button) { Child<QPushButton>(button)->click(); }
+    // The type ids handed to `tool` since the last Clear, in order.
+    std::vector<int> Handed(int tool) const {
+        std::vector<int> ids;
+        for (const auto& [kind, value] : view.values)
+            if (kind == tool) ids.push_back(value.typeId);
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(EdEntityMaskSearchTest, SearchStepsThroughTheRecordsOfThePageOnly) {
+    struct Step {
+        char action;  // 's' sets the search text, '>' and '<' press the buttons
+        const char* text;
+        std::vector<int> handed;  // type ids handed over by this step
+    };
+    struct Case {
+        const char* page;  // "Units", "Objects", "Buildings"
+        int column;
+        int tool;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        // The "RTS" branch is the first hit; the search passes it over. No wrap-around at either end; ">"
+        // after a "<" that found nothing comes back to the first record.
+        {"Units", 0, 6,
+         {{'s', "RTS", {kCourtsman}},
+          {'>', "", {kShirtseller}},
+          {'>', "", {}},
+          {'<', "", {kCourtsman}},
+          {'<', "", {}},
+          {'>', "", {kCourtsman}}}},
+        // Contains, not equals: 112 and 120, but neither 100 nor 500.
+        {"Units", 1, 6, {{'s', "12", {kCourtsman}}, {'>', "", {kShirtseller}}, {'>', "", {}}}},
+        // NPC records are searched too; ignoring case.
+        {"Units", 0, 6, {{'s', "wOL", {kWolf}}, {'>', "", {}}}},
+        // Resources are passed over like groups, and have no id to find. ">" then "<" comes back.
+        {"Objects", 0, 7, {{'s', "wood", {kWoodpile}}, {'>', "", {}}, {'<', "", {kWoodpile}}}},
+        {"Objects", 1, 7, {{'s', "20", {}}, {'>', "", {}}}},
+        {"Buildings", 0, 8, {{'s', "a", {kBarracks}}, {'>', "", {}}, {'s', "hut", {kHut}}}},
+        // An empty text forgets the hits: the buttons then do nothing.
+        {"Buildings", 1, 8, {{'s', "120", {kBarracks}}, {'s', "", {}}, {'>', "", {}}, {'<', "", {}}}},
+    };
+    for (const Case& c : cases) {
+        const std::string page = c.page;
+        SCOPED_TRACE(page + " column " + std::to_string(c.column));
+        QLineEdit* text = Child<QLineEdit>(("m_pSearch" + page).c_str());
+        QTreeWidget* list = Tree((page + "ListBox").insert(0, "m_").c_str());
+        text->clear();
+        Child<QComboBox>(("m_pSearch" + page + "Type").c_str())->setCurrentIndex(c.column);
+        list->setCurrentItem(nullptr);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i) + " " + step.action + " " + step.text);
+            const QTreeWidgetItem* before = list->currentItem();
+            view.Clear();
+            if (step.action == 's')
+                text->setText(QString::fromLatin1(step.text));
+            else
+                Press(("m_pSearchBtn" + page + (step.action == '>' ? "Next" : "Prev")).c_str());
+            EXPECT_EQ(Handed(c.tool), step.handed);
+            EXPECT_TRUE(view.switches.empty());
+            QTreeWidgetItem* current = list->currentItem();
+            if (step.handed.empty()) {
+                EXPECT_EQ(current, before);
+                continue;
+            }
+            // The found record is the list's only selected item, with its groups opened.
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current->text(1).toInt(), step.handed.front());
+            EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{current});
+            for (QTreeWidgetItem* up = current->parent(); up; up = up->parent()) EXPECT_TRUE(up->isExpanded());
+        }
+    }
+}
+
+TEST_F(EdEntityMaskSearchTest, TheColumnChoiceCountsFromTheNextTextChange) {
+    Child<QLineEdit>("m_pSearchUnits")->setText(QStringLiteral("r"));
+    ASSERT_EQ(Handed(6), std::vector<int>{kCourtsman});
+    // By id, "r" finds nothing; yet the name hits of the running search go on.
+    Child<QComboBox>("m_pSearchUnitsType")->setCurrentIndex(1);
+    view.Clear();
+    Press("m_pSearchBtnUnitsNext");
+    EXPECT_EQ(Handed(6), std::vector<int>{kShirtseller});
+    view.Clear();
+    Child<QLineEdit>("m_pSearchUnits")->setText(QStringLiteral("r5"));
+    Child<QLineEdit>("m_pSearchUnits")->setText(QStringLiteral("50"));
+    EXPECT_EQ(Handed(6), std::vector<int>{kWolf});
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// Stands in for the central view in the palette's tests: records every settings record handed over and
+// every tool switch.
+
+#include <utility>
+#include <vector>
+
+#include "EdSessionData.h"
+#include "EdToolView.h"
+
+class RecordingToolView : public IEdToolView {
+public:
+    using Value = CEdMouseTool::SToolValue;
+
+    int GetCurrentMouseToolType() const override { return current; }
+    void SetMouseTool(int kind) override {
+        switches.push_back(kind);
+        current = kind;
+    }
+    void SetMouseToolValue(int kind, const Value& value) override { values.emplace_back(kind, value); }
+    bool IsSelectChangeModeOn() const override { return changeMode; }
+    CLogTypeBase* GetLogType() const override { return logType; }
+    CEdSessionData* GetSessionData() const override { return &session; }
+
+    std::vector<int> Tools() const {
+        std::vector<int> tools;
+        for (const auto& [tool, value] : values) tools.push_back(tool);
+        return tools;
+    }
+    void Clear() {
+        values.clear();
+        switches.clear();
+    }
+
+    int current = CEdMouseTool::eSelect;
+    bool changeMode = false;
+    std::vector<std::pair<int, Value>> values;
+    std::vector<int> switches;
+    CLogTypeBase* logType = nullptr;
+    mutable CEdSessionData session{nullptr};
+};
