@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "BaseStreamException.h"
 #include "DbgLogger.h"
 #include "EdCameraManager.h"
 #include "EdPrompt.h"
@@ -20,7 +21,6 @@
 #include "EdText.h"
 #include "EdTimeLayerParameterWidgetBase.h"
 #include "FsDirectoryListing.h"
-#include "BaseStreamException.h"
 #include "FsFileSystem.h"
 #include "FsPath.h"
 #include "TMLTimeline.h"
@@ -65,7 +65,9 @@ protected:
     }
     void OnKeyAdded(int layer, int frame) override { m_Panel.OnKeyAdded(layer, frame); }
     void OnKeyRemoved(int layer, int frame) override { m_Panel.OnKeyRemoved(layer, frame); }
-    void OnKeyMoved(int layer, int oldFrame, int newFrame) override { m_Panel.OnKeyMoved(layer, oldFrame, newFrame); }
+    void OnKeyMoved(int layer, int oldFrame, int newFrame) override {
+        m_Panel.OnKeyMoved(layer, oldFrame, newFrame);
+    }
     void OnPlay() override { m_Panel.OnPlay(); }
     void OnPlayLoop() override { m_Panel.OnPlayLoop(); }
     void OnPause() override { m_Panel.OnPause(); }
@@ -78,7 +80,8 @@ private:
 
 CEdSequenceEdit::CEdSequenceEdit(QWidget* parent) : CEdSequenceEditBase(parent, "CEdSequenceEdit") {
     m_pTimelineWidget = new CTMLTimelineWidget(m_pFrameTimeLine);
-    if (QLayout* layout = m_pTimelineWidget->m_pLayoutWidget->layout()) layout->setContentsMargins(0, 0, 0, 0);
+    if (QLayout* layout = m_pTimelineWidget->m_pLayoutWidget->layout())
+        layout->setContentsMargins(0, 0, 0, 0);
     m_pFrameTimeLine->installEventFilter(this);
     m_pTimelineWidget->setFixedSize(m_pFrameTimeLine->size());
     m_pReceiver = std::make_unique<CTimelineReceiver>(*this);
@@ -112,7 +115,8 @@ CEdSequenceEdit::CEdSequenceEdit(QWidget* parent) : CEdSequenceEditBase(parent, 
         strip->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
         if (stripLayout) stripLayout->addWidget(strip);
         // Return applies the tag as leaving the field does.
-        connect(strip->m_pScriptTag, &QLineEdit::returnPressed, this, [this, strip] { ApplyScriptTag(strip); });
+        connect(strip->m_pScriptTag, &QLineEdit::returnPressed, this,
+                [this, strip] { ApplyScriptTag(strip); });
         // Only the user's clicks (mouse or keyboard) change the track; selecting a take sets the box quietly.
         connect(strip->m_pRotation, &QCheckBox::clicked, this, [this, strip](bool on) {
             CVisCameraTrack* track = strip == m_pSourceStrip ? SourceTrack() : TargetTrack();
@@ -148,7 +152,9 @@ void CEdSequenceEdit::OnKeyMoved(int layer, int oldFrame, int newFrame) {
     key->SetValue(time);
     CVisCameraTrack* track = layer == 0 ? SourceTrack() : TargetTrack();
     if (track) track->SetKeyTime(key->GetIndex(), time);
-    if (m_pCurrentTake) m_pTakeTimeLength->setText(QString::number(double(m_pCurrentTake->GetSourceTrack()->GetDuration()), 'g', 6));
+    if (m_pCurrentTake)
+        m_pTakeTimeLength->setText(
+            QString::number(double(m_pCurrentTake->GetSourceTrack()->GetDuration()), 'g', 6));
 }
 
 CEdCameraManager* CEdSequenceEdit::CameraManager() const {
@@ -352,7 +358,8 @@ void CEdSequenceEdit::SelectTakeItem(QTreeWidgetItem* item) {
     m_pFrameTimeLine->setEnabled(true);
 
     const std::pair<CEdTimeLayerParameterWidgetBase*, CVisCameraTrack*> strips[] = {
-        {m_pSourceStrip, m_pCurrentTake->GetSourceTrack()}, {m_pTargetStrip, m_pCurrentTake->GetTargetTrack()}};
+        {m_pSourceStrip, m_pCurrentTake->GetSourceTrack()},
+        {m_pTargetStrip, m_pCurrentTake->GetTargetTrack()}};
     for (const auto& [strip, track] : strips) {
         strip->m_pComboTrackType->setCurrentIndex(track->GetType());
         strip->m_pScriptTag->setText(EdText(track->GetScriptTag()));

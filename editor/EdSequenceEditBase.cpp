@@ -90,7 +90,8 @@ CEdSequenceEditBase::CEdSequenceEditBase(QWidget* parent, const char* name, Qt::
     m_pGroupKeyframe->setEnabled(false);
     m_pGroupKeyframeLayout = new QGridLayout(m_pGroupKeyframe);
     m_pGroupKeyframeLayout->setObjectName(QStringLiteral("m_pGroupKeyframeLayout"));
-    auto value = [this](const char* labelName, QLabel*& label, const char* editName, QLineEdit*& edit, int column) {
+    auto value = [this](const char* labelName, QLabel*& label, const char* editName, QLineEdit*& edit,
+                        int column) {
         label = MakeValueLabel(m_pGroupKeyframe, labelName);
         edit = EdMakeChild<QLineEdit>(m_pGroupKeyframe, editName);
         m_pGroupKeyframeLayout->addWidget(label, 0, column);
@@ -116,7 +117,8 @@ CEdSequenceEditBase::CEdSequenceEditBase(QWidget* parent, const char* name, Qt::
     m_pLayout19->addWidget(m_pLabelSeconds1, 0, 2);
     m_pLayoutTimeline->addLayout(m_pLayout19, 2, 0);
 
-    m_pBtnTimelineViewSettings = EdMakeChild<QPushButton>(m_pLayoutTimelineWidget, "m_pBtnTimelineViewSettings");
+    m_pBtnTimelineViewSettings =
+        EdMakeChild<QPushButton>(m_pLayoutTimelineWidget, "m_pBtnTimelineViewSettings");
     m_pLayoutTimeline->addWidget(m_pBtnTimelineViewSettings, 2, 1);
     m_pBtnResetFOV = EdMakeChild<QPushButton>(m_pLayoutTimelineWidget, "m_pBtnResetFOV");
     m_pBtnResetFOV->setFixedSize(16, 24);
@@ -131,11 +133,13 @@ CEdSequenceEditBase::CEdSequenceEditBase(QWidget* parent, const char* name, Qt::
 
     connect(m_pCheckShowCutBar, &QCheckBox::toggled, this, &CEdSequenceEditBase::OnToggleCutBar);
     ConnectLineEdit(m_pTakeTimeLength, &CEdSequenceEditBase::OnTakeTimeLengthChanged);
-    connect(m_pBtnTimelineViewSettings, &QPushButton::clicked, this, &CEdSequenceEditBase::OnViewSettingsPressed);
+    connect(m_pBtnTimelineViewSettings, &QPushButton::clicked, this,
+            &CEdSequenceEditBase::OnViewSettingsPressed);
     connect(m_pBtnCameraEdit, &QPushButton::toggled, this, &CEdSequenceEditBase::OnEditModeChanged);
     for (QLineEdit* edit : {m_pFoV, m_pValueZ, m_pValueY, m_pValueX})
         ConnectLineEdit(edit, &CEdSequenceEditBase::OnKeyValueChanged);
-    connect(m_pListTakes, &QTreeWidget::itemSelectionChanged, this, &CEdSequenceEditBase::OnTakeSelectionChanged);
+    connect(m_pListTakes, &QTreeWidget::itemSelectionChanged, this,
+            &CEdSequenceEditBase::OnTakeSelectionChanged);
     connect(m_pBtnRemoveTake, &QPushButton::clicked, this, &CEdSequenceEditBase::OnRemoveTake);
     connect(m_pBtnInsertTake, &QPushButton::clicked, this, &CEdSequenceEditBase::OnInsertTake);
     connect(m_pBtnSaveTake, &QPushButton::clicked, this, &CEdSequenceEditBase::OnSaveTake);
@@ -176,9 +180,9 @@ void CEdSequenceEditBase::languageChange() {
     m_pCheckShowCutBar->setText(Tr("Show CutBar"));
 }
 
-#define KV2_SEQUENCE_DEFAULT(signature, call)                                           \
-    void CEdSequenceEditBase::call {                                                  \
-        qWarning("CEdSequenceEditBase::" signature ": Not implemented yet");          \
+#define KV2_SEQUENCE_DEFAULT(signature, call)                                \
+    void CEdSequenceEditBase::call {                                         \
+        qWarning("CEdSequenceEditBase::" signature ": Not implemented yet"); \
     }
 
 KV2_SEQUENCE_DEFAULT("OnInsertTake()", OnInsertTake())

@@ -93,8 +93,8 @@ private:
 class CEdTimelineViewSettingsBase : public QDialog {
     Q_OBJECT
 public:
-    explicit CEdTimelineViewSettingsBase(QWidget* parent = nullptr, const char* name = nullptr, bool modal = true,
-                                         Qt::WindowFlags flags = Qt::WindowFlags());
+    explicit CEdTimelineViewSettingsBase(QWidget* parent = nullptr, const char* name = nullptr,
+                                         bool modal = true, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CEdTimelineViewSettingsBase() override;
 
     QLabel* m_pLabelKeysPerSec;

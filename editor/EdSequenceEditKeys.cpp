@@ -68,7 +68,8 @@ CMatVector3 CEdSequenceEdit::GetTargetPoint(const CMatVector3& position) const {
     if (!cameras) return position;
     const IEdSequenceView& view = IEdSequenceView::Get();
     CMatVector3 direction = cameras->GetScreenRay(view.GetWidth() / 2, view.GetHeight() / 2).direction;
-    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float length =
+        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (length > 1.1920929e-7f) direction = direction * (1.0f / length);
     return position + direction * kTargetDistance;
 }
@@ -104,8 +105,8 @@ void CEdSequenceEdit::OnSelectionChanged(int layer, int frame, b32 hasKey) {
     CVisTrackCameraController* camera = TrackCamera();
     CVisCameraTake* take = camera ? camera->GetCurrentTake() : nullptr;
     CVisCameraTrack* track = take ? (layer == 0 ? take->GetSourceTrack() : take->GetTargetTrack()) : nullptr;
-    const std::vector<CVisCameraTrack::SKeyFrame> keys = track ? track->GetKeyFrames()
-                                                               : std::vector<CVisCameraTrack::SKeyFrame>();
+    const std::vector<CVisCameraTrack::SKeyFrame> keys =
+        track ? track->GetKeyFrames() : std::vector<CVisCameraTrack::SKeyFrame>();
     if (!key || key->GetIndex() < 0 || key->GetIndex() >= static_cast<int>(keys.size())) {
         m_pGroupKeyframe->setEnabled(false);
         m_iSelectedKey = -1;
@@ -123,7 +124,8 @@ void CEdSequenceEdit::OnSelectionChanged(int layer, int frame, b32 hasKey) {
 void CEdSequenceEdit::OnKeyValueChanged() {
     CVisCameraTrack* track = m_pTimelineWidget->GetCurrentLayer() != 0 ? TargetTrack() : SourceTrack();
     if (!track) return;
-    const CMatVector3 position(m_pValueX->text().toFloat(), m_pValueY->text().toFloat(), m_pValueZ->text().toFloat());
+    const CMatVector3 position(m_pValueX->text().toFloat(), m_pValueY->text().toFloat(),
+                               m_pValueZ->text().toFloat());
     track->SetKeyPosition(m_iSelectedKey, position, false);
     track->SetKeyFieldOfView(m_iSelectedKey, m_pFoV->text().toFloat());
     RefreshSplines();
@@ -230,7 +232,8 @@ void CEdSequenceEdit::OnPlay() {
     const CVisCameraTake* take = camera->FindTake(name);
     if (!take) return;
     if (take->GetSourceTrack()->GetKeyFrameCount() < 1) {
-        CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("This track has no keys set. Can't play."));
+        CEdPrompt::Information(this, QStringLiteral("Error"),
+                               QStringLiteral("This track has no keys set. Can't play."));
         return;
     }
     camera->PlayTake(name);
@@ -242,8 +245,9 @@ void CEdSequenceEdit::OnPlayLoop() {
     if (!camera || !m_pListTakes->currentItem()) return;
     for (const auto& [name, take] : camera->GetTakes()) {
         if (take->GetSourceTrack()->GetKeyFrameCount() < 1) {
-            CEdPrompt::Information(this, QStringLiteral("Error"),
-                                   QStringLiteral("At least one take does not have keys set.\nCan't play all takes."));
+            CEdPrompt::Information(
+                this, QStringLiteral("Error"),
+                QStringLiteral("At least one take does not have keys set.\nCan't play all takes."));
             return;
         }
     }

@@ -21,7 +21,8 @@ public:
     }
     IEdSplineTakeView* GetSplineTakeView() const override {
         const CEdGameWidget* view = CEdGameWidget::GetInstance();
-        return view ? dynamic_cast<IEdSplineTakeView*>(view->GetMouseTool(CEdMouseTool::eSplineEdit)) : nullptr;
+        return view ? dynamic_cast<IEdSplineTakeView*>(view->GetMouseTool(CEdMouseTool::eSplineEdit))
+                    : nullptr;
     }
 };
 
