@@ -230,7 +230,8 @@ void CEdSequenceEdit::ReloadTakes(const std::string& mapPath) {
     m_MapPath = mapPath;
     ClearTakes();
     CVisTrackCameraController* camera = TrackCamera();
-    if (!camera) return;
+    // A map never saved has no folder; an empty path would name "/Camera".
+    if (!camera || mapPath.empty()) return;
     const std::string folder = GetTakesFolder(mapPath, false);
     std::vector<CFsDirectoryEntry> entries;
     try {
