@@ -287,16 +287,7 @@ bool CEdSequenceEdit::AddTake(const std::string& name, const std::string& folder
     SelectTakeItem(item);
     m_pTimelineWidget->Rebuild();
 
-    const std::pair<CEdTimeLayerParameterWidgetBase*, CVisCameraTrack*> strips[] = {
-        {m_pSourceStrip, take->GetSourceTrack()}, {m_pTargetStrip, take->GetTargetTrack()}};
-    for (const auto& [strip, track] : strips) {
-        strip->m_pScriptTag->setText(EdText(track->GetScriptTag()));
-        if (!track->GetScriptTag().empty()) {
-            strip->m_pRotation->setEnabled(true);
-            strip->m_pRotation->setChecked(track->GetRelativeRotation() != 0);
-        }
-    }
-
+    // The strips got the tracks' tags and rotation switches from SelectTakeItem.
     m_pListTakes->clearSelection();
     m_pListTakes->setCurrentItem(item);
     item->setSelected(true);
@@ -365,6 +356,8 @@ void CEdSequenceEdit::SelectTakeItem(QTreeWidgetItem* item) {
         strip->m_pComboTrackType->setCurrentIndex(track->GetType());
         strip->m_pScriptTag->setText(EdText(track->GetScriptTag()));
         strip->m_pRotation->setChecked(track->GetRelativeRotation() != 0);
+        // A track without a tag has nothing to rotate with.
+        strip->m_pRotation->setEnabled(!track->GetScriptTag().empty());
     }
     SplineTool().SelectTake(orderIndex);
     RefreshTimeline();

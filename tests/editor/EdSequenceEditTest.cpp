@@ -430,6 +430,16 @@ TEST_F(EdSequenceEditTest, TrackKindsCutBarAndViewSettings) {
     EXPECT_TRUE(panel->GetSourceStrip()->m_pRotation->isEnabled());
     panel->GetSourceStrip()->m_pRotation->click();
     EXPECT_EQ(Source()->GetRelativeRotation(), 1);
+    // Another take shows its own strips; going back shows the tag and the switch again.
+    Insert(QStringLiteral("plain"));
+    EXPECT_TRUE(panel->GetSourceStrip()->m_pScriptTag->text().isEmpty());
+    EXPECT_FALSE(panel->GetSourceStrip()->m_pRotation->isEnabled());
+    SelectRow(0);
+    EXPECT_EQ(panel->GetSourceStrip()->m_pScriptTag->text(), QStringLiteral("hero"));
+    EXPECT_TRUE(panel->GetSourceStrip()->m_pRotation->isEnabled());
+    EXPECT_TRUE(panel->GetSourceStrip()->m_pRotation->isChecked());
+    EXPECT_EQ(panel->GetSourceStrip()->m_pComboTrackType->currentIndex(),
+              int(CVisCameraTrack::TYPE_JUMP_CUT));
 
     struct SCase {
         QString keys, step;
@@ -520,6 +530,8 @@ TEST_F(EdSequenceEditTest, TakesRoundTripBesideTheMapAndAReadOnlyTakeSkipsOnlyIt
     ASSERT_TRUE(fs::exists(folder / "intro.tak"));
     ASSERT_TRUE(fs::exists(folder / "outro.tak"));
 
+    // A file that is no take is left alone: not listed, so no save overwrites it.
+    dir.WriteFile("level/Camera/broken.tak", "not a take");
     panel->OnRequestMapChange();
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(Track().GetTakeCount(), 0u);
@@ -532,6 +544,8 @@ TEST_F(EdSequenceEditTest, TakesRoundTripBesideTheMapAndAReadOnlyTakeSkipsOnlyIt
     EXPECT_EQ(names, std::vector<std::string>({"intro", "outro"}));
     EXPECT_EQ(Rows()[0].substr(0, 3), "001");
     EXPECT_EQ(Rows()[1].substr(0, 3), "002");
+    EXPECT_EQ(Track().GetTake("broken"), nullptr);
+    EXPECT_TRUE(Logged("Take not loaded: "));
     EXPECT_EQ(Times(Track().GetTake("intro")->GetSourceTrack()), std::vector<float>({0.0f, 1.5f}));
     EXPECT_EQ(Times(Track().GetTake("outro")->GetTargetTrack()), std::vector<float>({0.0f, 3.0f}));
 
