@@ -568,3 +568,28 @@ TEST_F(EdSequenceEditTest, TakesRoundTripBesideTheMapAndAReadOnlyTakeSkipsOnlyIt
     EXPECT_EQ(fs::exists(folder / "intro.tak") + fs::exists(folder / "outro.tak"), 1);
     EXPECT_TRUE(panel->m_pListTakes->selectedItems().isEmpty());
 }
+
+TEST_F(EdSequenceEditTest, TheTimelineReportsReachThePanelUntilItGoes) {
+    Insert(QStringLiteral("intro"));
+    CTMLTimelineTable* table = panel->GetTimelineWidget()->m_pTimelineTable;
+    emit table->SigKeyAdded(0, 0);
+    emit table->SigKeyAdded(1, 12);
+    EXPECT_EQ(Times(Source()), std::vector<float>({0.0f, 1.2f}));
+    emit table->SigKeyMoved(0, 12, 16);
+    EXPECT_FLOAT_EQ(Times(Source()).back(), 1.6f);
+    emit table->SigKeyRemoved(1, 12);
+    EXPECT_EQ(Frames(1), std::vector<int>({0}));
+
+    panel->GetTimelineWidget()->m_pButtonPlay->click();
+    EXPECT_TRUE(Track().IsPlayingOne());
+    panel->GetTimelineWidget()->m_pButtonPause->click();
+    EXPECT_FALSE(Track().IsPlayingOne());
+    panel->GetTimelineWidget()->m_pButtonPlay_2->click();
+    EXPECT_TRUE(Track().IsPlayingAll());
+    panel->GetTimelineWidget()->m_pButtonStop->click();
+    EXPECT_FALSE(Track().IsPlayingAll());
+    EXPECT_EQ(cameras->GetCurrentKind(), CEdCameraManager::CAMERA_FREE);
+
+    panel.reset();
+    EXPECT_EQ(splines.editor, nullptr);
+}
