@@ -111,7 +111,6 @@ CEdSequenceEdit::CEdSequenceEdit(QWidget* parent) : CEdSequenceEditBase(parent, 
     auto* stripLayout = qobject_cast<QBoxLayout*>(frame->layout());
     for (CEdTimeLayerParameterWidgetBase* strip : {m_pSourceStrip, m_pTargetStrip}) {
         strip->m_pScriptTag->installEventFilter(this);
-        strip->m_pRotation->installEventFilter(this);
         strip->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
         if (stripLayout) stripLayout->addWidget(strip);
         // Return applies the tag as leaving the field does.

@@ -1,4 +1,6 @@
 // The sequence editor's keys, take settings and playback.
+#include "EdSequenceEdit.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -9,7 +11,6 @@
 
 #include "EdCameraManager.h"
 #include "EdPrompt.h"
-#include "EdSequenceEdit.h"
 #include "EdSequenceView.h"
 #include "EdSplineTakeView.h"
 #include "EdText.h"
