@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "EdFormKit.h"
+
 namespace {
 
 QString Tr(const char* text) {
@@ -93,21 +95,6 @@ QTreeWidget* ListView(QWidget* parent, const char* name) {
     list->setColumnCount(0);
     return list;
 }
-
-// Calls the action when the watched widget loses the focus.
-class CFocusOutRelay : public QObject {
-public:
-    CFocusOutRelay(QObject* parent, std::function<void()> action) : QObject(parent), m_Action(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) m_Action();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_Action;
-};
 
 }  // namespace
 
@@ -374,7 +361,7 @@ void CEdEntityPropertyWidgetBase::ConnectLineEdit(QLineEdit* edit, void (CEdEnti
     connect(edit, &QLineEdit::returnPressed, this, slot);
     // Qt's editingFinished stays silent when the focus leaves an unchanged field; the write-back compares
     // every value, so it is called on each focus loss.
-    edit->installEventFilter(new CFocusOutRelay(edit, [this, slot] { (this->*slot)(); }));
+    edit->installEventFilter(new CEdFocusOutRelay(edit, [this, slot] { (this->*slot)(); }));
 }
 
 void CEdEntityPropertyWidgetBase::Connect() {

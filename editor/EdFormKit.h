@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
+#include <functional>
+#include <utility>
 
 // Helpers of the hand-written forms: named children, the forms' caption labels and flat buttons.
 
@@ -45,3 +48,19 @@ inline QPushButton* EdMakeFlatButton(QWidget* parent, const char* name, const QR
     button->setFlat(true);
     return button;
 }
+
+// Calls the action each time the watched widget loses the focus (Qt's editingFinished stays silent when an
+// unchanged field is left). Install it as event filter on the widget, with the widget as parent.
+class CEdFocusOutRelay : public QObject {
+public:
+    CEdFocusOutRelay(QObject* parent, std::function<void()> action) : QObject(parent), m_Action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) m_Action();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_Action;
+};

@@ -15,6 +15,7 @@
 #include "EdPlaceholderPanel.h"
 #include "EdProductHub.h"
 #include "EdRotationSettingsWidget.h"
+#include "EdSequenceEdit.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdSmoothSettings.h"
 #include "EdStatusBarQt.h"
@@ -168,6 +169,10 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdHeightToolSettings>(this, row.caption, row.panelClass);
         } else if (i == kDockSmoothingSettings) {
             dock = new CDockWindow<CEdSmoothSettings>(this, row.caption, row.panelClass);
+        } else if (i == kDockCutsceneTool) {
+            auto* typed = new CDockWindow<CEdSequenceEdit>(this, row.caption, row.panelClass);
+            m_pSequenceEdit = typed->GetPanel();
+            dock = typed;
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
         } else {
@@ -210,9 +215,8 @@ void CMainWindow::CreateDocks() {
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
     const auto mapChanged = qOverload<>(&CVisWidget::SigMapChanged);
     connect(view, mapChanged, panel(kDockWeatherMixer), &CEdPlaceholderPanel::OnMapChanged);
-    connect(view, &CVisWidget::SigRequestMapChange, panel(kDockCutsceneTool),
-            &CEdPlaceholderPanel::OnRequestMapChange);
-    connect(view, mapChanged, panel(kDockCutsceneTool), &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, &CVisWidget::SigRequestMapChange, m_pSequenceEdit, &CEdSequenceEdit::OnRequestMapChange);
+    connect(view, mapChanged, m_pSequenceEdit, &CEdSequenceEdit::OnMapChanged);
     connect(view, mapChanged, panel(kDockGrassParameters), &CEdPlaceholderPanel::OnMapChanged);
     // The page's slot is the form's protected one.
     connect(view, SIGNAL(SigMapChanged()), properties, SLOT(OnMapChanged()));
@@ -238,6 +242,7 @@ void CMainWindow::DeleteDocks() {
         if (which == kDockBrushSettings) m_pBrushSettings = nullptr;
         if (which == kDockGotoCoordinates) m_pGotoForm = nullptr;
         if (which == kDockEntityPlacement) m_pEntityMask = nullptr;
+        if (which == kDockCutsceneTool) m_pSequenceEdit = nullptr;
         delete m_Docks[which];
         m_Docks[which] = nullptr;
     };

@@ -4,10 +4,12 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "EdMapPanels.h"
 #include "EdMouseTool.h"
 #include "EdTypes.h"
 #include "MainWindowBase.h"
@@ -20,10 +22,10 @@ class CEdGotoForm;
 class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
+class CEdSequenceEdit;
 class CEdBrushSettings;
 class CEdValidateMapMask;
 class CEdPlayerKitMask;
-class IEdMapPanels;
 class CNewMapMask;
 class CTextureSelectionMask;
 class QActionGroup;
@@ -101,6 +103,8 @@ public:
     CEdEntityPropertyWidget* GetPropertyWidget() const;
     CEdScrollSpeedWidget* GetScrollSpeedWidget() const { return m_pScrollSpeed; }
     CEdBrushSettings* GetBrushSettings() const { return m_pBrushSettings; }
+    // The "Cutscene Tool" panel; null once the docks are gone.
+    CEdSequenceEdit* GetSequenceEdit() const { return m_pSequenceEdit; }
     // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
     void UpdateSecureZones();
     // A heading from the one replaceable rand (ResRand): r / 32767 × 2π, 0 to 2π both included.
@@ -129,7 +133,7 @@ public:
     void CheckLocators();
     // The fourth header word of the last map file opened; saves write it + 1.
     uint32_t GetChunkRevision() const { return m_ChunkRevision; }
-    // The panels the roads reach (not owned; null: none, which does nothing).
+    // The panels the roads reach (not owned; null: the window's own panels).
     void SetMapPanels(IEdMapPanels* panels);
     // The list of critical-error reports raised while the last map loaded; null before the first such load.
     CEdListView* GetLoadReportList() const { return m_pLoadReportList; }
@@ -280,6 +284,8 @@ private:
 
     uint32_t m_ChunkRevision = 0;
     IEdMapPanels* m_MapPanels = nullptr;
+    // Hands the takes to the sequence editor while no other panels are set.
+    std::unique_ptr<IEdMapPanels> m_OwnMapPanels;
     CEdListView* m_pLoadReportList = nullptr;
     std::string m_MapPath;
     QStringList m_RecentFiles;
@@ -292,6 +298,7 @@ private:
     CEdEntityMask* m_pEntityMask = nullptr;
     CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
     CEdBrushSettings* m_pBrushSettings = nullptr;
+    CEdSequenceEdit* m_pSequenceEdit = nullptr;
     CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;
     CEdListView* m_pLocatorList = nullptr;

@@ -15,6 +15,7 @@
 #include "EdGameWidget.h"
 #include "EdListView.h"
 #include "EdMapPanels.h"
+#include "EdSequenceEdit.h"
 #include "EdProductHub.h"
 #include "EdPrompt.h"
 #include "EdRenderFilter.h"
@@ -116,11 +117,26 @@ void AddReportRow(CEdListView& list, const std::string& name, uint32_t id) {
     item->setText(1, QString::number(id));
 }
 
+// The panels of this window that follow the map: the takes go to the cutscene panel.
+class CWindowMapPanels : public IEdMapPanels {
+public:
+    explicit CWindowMapPanels(const CMainWindow& window) : m_Window(window) {}
+    void ReloadTakes(const std::string& mapPath) override {
+        if (CEdSequenceEdit* panel = m_Window.GetSequenceEdit()) panel->ReloadTakes(mapPath);
+    }
+    void SaveAllTakes(const std::string& mapPath) override {
+        if (CEdSequenceEdit* panel = m_Window.GetSequenceEdit()) panel->SaveAllTakes(mapPath);
+    }
+
+private:
+    const CMainWindow& m_Window;
+};
+
 }  // namespace
 
 void CMainWindow::SetMapPanels(IEdMapPanels* panels) {
-    static IEdMapPanels s_None;
-    m_MapPanels = panels ? panels : &s_None;
+    if (!m_OwnMapPanels) m_OwnMapPanels = std::make_unique<CWindowMapPanels>(*this);
+    m_MapPanels = panels ? panels : m_OwnMapPanels.get();
 }
 
 IEdMapPanels& CMainWindow::MapPanels() {

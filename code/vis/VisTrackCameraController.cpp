@@ -106,6 +106,10 @@ void CVisTrackCameraController::ResetTrack() {
     m_PlayingAll = m_PlayingOne = false;
 }
 
+void CVisTrackCameraController::Pause() {
+    m_PlayingAll = m_PlayingOne = false;
+}
+
 CVisCameraTake* CVisTrackCameraController::GetCurrentTake() const {
     return m_Current == m_Takes.end() ? nullptr : m_Current->second.get();
 }

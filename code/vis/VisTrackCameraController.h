@@ -45,6 +45,8 @@ public:
     void PlayTake(const std::string& name);
     // Stops at once and rewinds.
     void ResetTrack();
+    // Stops where the play is: the elapsed time stays, so the view holds that picture.
+    void Pause();
 
     bool IsPlayingAll() const { return m_PlayingAll; }
     bool IsPlayingOne() const { return m_PlayingOne; }

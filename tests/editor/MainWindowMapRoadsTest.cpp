@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "EdGameWidget.h"
 #include "EdListView.h"
 #include "EdMapPanels.h"
+#include "EdSequenceEdit.h"
 #include "EdProductHub.h"
 #include "EdScriptedPrompt.h"
 #include "EdUndoRedoManager.h"
@@ -39,7 +41,10 @@
 #include "TestChunkFile.h"
 #include "TrnMain.h"
 #include "VisMain.h"
+#include "VisCameraController.h"
+#include "VisCameraTake.h"
 #include "VisMinimapPainter.h"
+#include "VisTrackCameraController.h"
 #include "VisTerrain.h"
 
 namespace {
@@ -215,6 +220,39 @@ TEST_F(MainWindowMapRoadsTest, RoundTripKeepsHeightsAndSizeAndEmptiesTheUndoList
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - ") + Q(maps / "trip.map") +
                                          QStringLiteral(" [512x256]"));
     EXPECT_EQ(panels.calls, (std::vector<std::string>{"texture set", "entities"}));
+}
+
+TEST_F(MainWindowMapRoadsTest, TheCutscenePanelSavesTakesBesideTheMapAndListsThemWhenItOpens) {
+    window->SetMapPanels(nullptr);
+    CEdSequenceEdit& cutscenes = *window->GetSequenceEdit();
+    std::map<std::string, std::vector<float>> times;
+    for (const char* name : {"outro", "intro"}) {
+        prompt.PushText(QString::fromLatin1(name));
+        cutscenes.OnInsertTake();
+        for (float x : {20.0f, 60.0f}) {
+            View().GetCameraManager()->GetCurrentController()->SetPosition(CMatVector3(x, 30.0f, 40.0f));
+            cutscenes.RecordKeyFromCamera();
+        }
+        for (const auto& key : cutscenes.GetCurrentTake()->GetSourceTrack()->GetKeyFrames())
+            times[name].push_back(key.time);
+        ASSERT_EQ(times[name].size(), 2u);
+    }
+    SaveAs("level");
+    EXPECT_TRUE(fs::exists(maps / "level" / "Camera" / "intro.tak"));
+    EXPECT_TRUE(fs::exists(maps / "level" / "Camera" / "outro.tak"));
+
+    window->OnCreateMap(256, 256);
+    EXPECT_EQ(cutscenes.m_pListTakes->topLevelItemCount(), 0);
+    prompt.PushFile(Q(maps / "level.map"));
+    window->OnLoadMap();
+    ASSERT_EQ(cutscenes.m_pListTakes->topLevelItemCount(), 2);
+    const CVisTrackCameraController& track = *View().GetCameraManager()->GetTrackController();
+    for (const auto& [name, expected] : times) {
+        ASSERT_NE(track.GetTake(name), nullptr) << name;
+        std::vector<float> loaded;
+        for (const auto& key : track.GetTake(name)->GetSourceTrack()->GetKeyFrames()) loaded.push_back(key.time);
+        EXPECT_EQ(loaded, expected) << name;
+    }
 }
 
 TEST_F(MainWindowMapRoadsTest, TheSavedMinimapIsTheLitTerrainWithItsLastRowAndColumnRepeated) {

@@ -141,6 +141,24 @@ TEST_F(VisTrackCameraTest, PlayingOneTakeStopsAfterItsDurationAndHoldsItsStart) 
     EXPECT_EQ(camera->GetElapsed(), 0.0f);
 }
 
+TEST_F(VisTrackCameraTest, PauseHoldsThePictureAtTheElapsedTimeAndPlayStartsOver) {
+    AddTake("A", kEyeA, 4.0f);
+    camera->PlayAllTakes();
+    SetClock(1.0f);
+    camera->PlayTake("A");
+    EyeAt(2.0f);
+    camera->Pause();
+    EXPECT_FALSE(camera->IsPlayingOne());
+    EXPECT_FALSE(camera->IsPlayingAll());
+    EXPECT_EQ(camera->GetElapsed(), 1.0f);
+    const CMatVector3 held = camera->GetPosition();
+    EXPECT_EQ(EyeAt(3.5f), held);
+    EXPECT_EQ(camera->GetElapsed(), 1.0f);
+    camera->PlayTake("A");
+    EyeAt(3.75f);
+    EXPECT_EQ(camera->GetElapsed(), 0.25f);
+}
+
 TEST_F(VisTrackCameraTest, ASourceWithoutDurationLastsAsLongAsItsTarget) {
     AddTake("A", kEyeA, 0.0f, 3.0f);
     camera->PlayTake("A");
