@@ -20,6 +20,7 @@
 #include "EdStatusBarQt.h"
 #include "EdPlayerKitMask.h"
 #include "EdValidateMapMask.h"
+#include "EdWeatherMixer.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
 #include "NewMapMask.h"
@@ -170,6 +171,8 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdSmoothSettings>(this, row.caption, row.panelClass);
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
+        } else if (i == kDockWeatherMixer) {
+            dock = new CDockWindow<CEdWeatherMixer>(this, row.caption, row.panelClass);
         } else {
             dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }
@@ -209,7 +212,8 @@ void CMainWindow::CreateDocks() {
     CEdGameDataListener::ConnectSource(m_pPlayerKitMask, m_pEntityMask);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
     const auto mapChanged = qOverload<>(&CVisWidget::SigMapChanged);
-    connect(view, mapChanged, panel(kDockWeatherMixer), &CEdPlaceholderPanel::OnMapChanged);
+    auto* weatherMixer = static_cast<CDockWindow<CEdWeatherMixer>*>(m_Docks[kDockWeatherMixer])->GetPanel();
+    connect(view, mapChanged, weatherMixer, &CEdWeatherMixerBase::OnMapChanged);
     connect(view, &CVisWidget::SigRequestMapChange, panel(kDockCutsceneTool),
             &CEdPlaceholderPanel::OnRequestMapChange);
     connect(view, mapChanged, panel(kDockCutsceneTool), &CEdPlaceholderPanel::OnMapChanged);
