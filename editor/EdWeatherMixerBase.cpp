@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -32,6 +33,12 @@ CEdWeatherMixerBase::CEdWeatherMixerBase(QWidget* parent, const char* name, Qt::
     m_pWeatherList->setRootIsDecorated(false);
     m_pWeatherList->setAllColumnsShowFocus(true);
     m_pWeatherList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // File names are long paths that differ at their end: the probability stays in view and names lose
+    // their start first.
+    m_pWeatherList->header()->setStretchLastSection(false);
+    m_pWeatherList->header()->setSectionResizeMode(kColumnFile, QHeaderView::Stretch);
+    m_pWeatherList->header()->setSectionResizeMode(kColumnProbability, QHeaderView::ResizeToContents);
+    m_pWeatherList->setTextElideMode(Qt::ElideLeft);
     m_pLayout->addWidget(m_pWeatherList, 0, 0, 1, 2);
 
     m_pBtnWeatherAdd = EdMakeChild<QPushButton>(m_pWidgetLayout, "m_pBtnWeatherAdd");
