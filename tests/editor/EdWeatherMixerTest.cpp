@@ -10,22 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "BaseSingleton.h"
 #include "EdFormTestKit.h"
 #include "EdScriptedPrompt.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
+#include "EdUndoRedoTestKit.h"
 #include "EdWeatherDialog.h"
 #include "EdWeatherMixer.h"
 #include "FsFileSystem.h"
-#include "GdEntityQuadTree.h"
-#include "GdIdAdministration.h"
-#include "GdRandomGenerator.h"
-#include "GdTriggerManager.h"
 #include "GdWeatherManager.h"
-#include "LogTriggerBase.h"
-#include "LogTypeEditor.h"
-#include "TestMessageBox.h"
 
 namespace {
 
@@ -54,12 +47,7 @@ protected:
     ~EdWeatherMixerTest() override {
         mixer.reset();
         logic.reset();
-        CBaseSingleton::DestroyAll();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdWeatherManager::Destroy();
-        CGdEntityQuadTree::DestroyInstance();
+        EdDestroyMapSingletons();
     }
 
     void NewMap() {
