@@ -21,6 +21,7 @@
 #include "EdStatusBarQt.h"
 #include "EdPlayerKitMask.h"
 #include "EdValidateMapMask.h"
+#include "EdWeatherMixer.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
 #include "NewMapMask.h"
@@ -175,6 +176,8 @@ void CMainWindow::CreateDocks() {
             dock = typed;
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
+        } else if (i == kDockWeatherMixer) {
+            dock = new CDockWindow<CEdWeatherMixer>(this, row.caption, row.panelClass);
         } else {
             dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }
@@ -214,7 +217,8 @@ void CMainWindow::CreateDocks() {
     CEdGameDataListener::ConnectSource(m_pPlayerKitMask, m_pEntityMask);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
     const auto mapChanged = qOverload<>(&CVisWidget::SigMapChanged);
-    connect(view, mapChanged, panel(kDockWeatherMixer), &CEdPlaceholderPanel::OnMapChanged);
+    auto* weatherMixer = static_cast<CDockWindow<CEdWeatherMixer>*>(m_Docks[kDockWeatherMixer])->GetPanel();
+    connect(view, mapChanged, weatherMixer, &CEdWeatherMixerBase::OnMapChanged);
     connect(view, &CVisWidget::SigRequestMapChange, m_pSequenceEdit, &CEdSequenceEdit::OnRequestMapChange);
     connect(view, mapChanged, m_pSequenceEdit, &CEdSequenceEdit::OnMapChanged);
     connect(view, mapChanged, panel(kDockGrassParameters), &CEdPlaceholderPanel::OnMapChanged);

@@ -24,6 +24,16 @@ public:
     int commits = 0;
 };
 
+// The singletons an editor map leaves behind once its logic type is gone, and the editor's own.
+inline void EdDestroyMapSingletons() {
+    CBaseSingleton::DestroyAll();
+    CGdIdAdministration::DestroyTheInstance();
+    CGdTriggerManager::DestroyTheInstance();
+    CGdRandomGenerator::DestroyTheInstance();
+    CGdWeatherManager::Destroy();
+    CGdEntityQuadTree::DestroyInstance();
+}
+
 // An empty 64 × 64 editor map (no view), the hub's undo signals recorded, critical errors answered with
 // Ignore and recorded. Tears the game-data singletons down afterwards.
 class EdUndoRedoMapFixture {
@@ -40,12 +50,7 @@ public:
     ~EdUndoRedoMapFixture() {
         World().RemoveListener(&grid);
         logic.reset();
-        CBaseSingleton::DestroyAll();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdWeatherManager::Destroy();
-        CGdEntityQuadTree::DestroyInstance();
+        EdDestroyMapSingletons();
     }
     CGdWorld& World() { return *CGdIdAdministration::GetInstance().GetWorld(); }
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
@@ -26,8 +27,10 @@
 #include "EdPlayerKitMask.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdUndoRedoManager.h"
+#include "EdWeatherMixer.h"
 #include "GdEntityZone.h"
 #include "GdIdAdministration.h"
+#include "GdWeatherManager.h"
 #include "GdWorld.h"
 #include "GeoAABox.h"
 #include "MainWindow.h"
@@ -431,6 +434,26 @@ TEST_F(MainWindowCommandsTest, GotoCentresTheCameraAndFollowsTheMapsSize) {
     Action("m_pToolsGotoCoordinates")->trigger();
     EXPECT_EQ(x->text(), QStringLiteral("358.4"));
     EXPECT_EQ(y->text(), QStringLiteral("100"));
+}
+
+TEST_F(MainWindowCommandsTest, TheWeatherMixerShowsTheSchedulePreviewsARowAndFollowsANewMap) {
+    auto* mixer = dynamic_cast<CEdWeatherMixer*>(window->GetDock(CMainWindow::kDockWeatherMixer)->widget());
+    ASSERT_NE(mixer, nullptr);
+    auto* list = mixer->findChild<QTreeWidget*>(QStringLiteral("m_pWeatherList"));
+    CGdWeatherManager::GetInstance()->AddWeather({"base/data/weather/missing.xml", 40});
+    // The panel refills when it becomes visible, which needs a visible window.
+    window->show();
+    Action("m_pToolsWeatherMixer")->trigger();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("base/data/weather/missing.xml"));
+    EXPECT_TRUE(mixer->HasPendingUndo());
+    // A file that does not load previews as the base configuration, without a message.
+    list->setCurrentItem(list->topLevelItem(0));
+    mixer->findChild<QPushButton*>(QStringLiteral("m_pBtnWeatherPreview"))->click();
+
+    view->NewMap(256, 256);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
 }
 
 TEST_F(MainWindowCommandsTest, TheScrollSpeedSliderSetsTheCameraSpeed) {
