@@ -23,6 +23,7 @@ class CEdScrollSpeedWidget;
 class CEdBrushSettings;
 class CEdValidateMapMask;
 class CEdPlayerKitMask;
+class CEdTsTeamSetupMask;
 class IEdMapPanels;
 class CNewMapMask;
 class CTextureSelectionMask;
@@ -301,5 +302,7 @@ private:
     CTextureSelectionMask* m_pTextureSelectionMask = nullptr;
     // Takes the player-kit slot of the dialogs likewise.
     CEdPlayerKitMask* m_pPlayerKitMask = nullptr;
+    // Takes the team-setup slot of the dialogs likewise.
+    CEdTsTeamSetupMask* m_pTeamSetupMask = nullptr;
     QTimer m_MainTimer;
 };
