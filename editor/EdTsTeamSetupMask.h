@@ -2,10 +2,8 @@
 
 #include <QString>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "EdTSTeamSetupMaskBase.h"
 #include "EdTsEntryDialogs.h"
@@ -27,6 +25,10 @@ public:
     static constexpr uint32_t kEditRenameSetup = 0;
     static constexpr uint32_t kEditTeam = 1;
     static constexpr uint32_t kEditPlayer = 2;
+    // The numbers of the built-in teams "tm_Neutral", "tm_Animal" and "tm_Creep" in every setup.
+    static constexpr uint8_t kTeamNeutral = 1;
+    static constexpr uint8_t kTeamAnimal = 2;
+    static constexpr uint8_t kTeamCreep = 3;
 
     // `access` (not owned): null takes the session data's of the central view, or a private one without a
     // view. `logType` (not owned): null means the central view's current logic type, looked up anew each
@@ -89,8 +91,8 @@ private:
     bool TeamHasEntities(const std::string& setup, const std::string& team) const;
     bool Confirm(const char* question) const;
     void ShowError(const char* message) const;
-    // The relations of each pair of team numbers set to 0 in the setup's team manager.
-    void SetNeutral(const std::string& setup, std::initializer_list<std::pair<uint8_t, uint8_t>> pairs) const;
+    // Teams a and b neutral towards and from the neutral and animal teams, and b with the creeps when asked.
+    void SetTeamsNeutral(const std::string& setup, uint8_t a, uint8_t b, bool creepWithB) const;
     uint8_t TeamNumber(const std::string& setup, const std::string& team) const;
     // Asks for a name and creates the setup with "tm_Team 1" and "tm_Team 2" and a player for each of the
     // map's first two kits. The new setup's name, empty when nothing was created.

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kNeutral = 1;
-constexpr uint8_t kAnimal = 2;
-constexpr uint8_t kCreep = 3;
-
 const char* const kTeam1 = "tm_Team 1";
 const char* const kTeam2 = "tm_Team 2";
 const char* const kPlayer1 = "pl_Player 1";
@@ -30,6 +26,23 @@ CLogTeamPlayer MakePlayer(const std::string& name, int32_t type, uint8_t colour,
 }
 
 }  // namespace
+
+void CEdTsTeamSetupMask::SetTeamsNeutral(const std::string& setup, uint8_t a, uint8_t b,
+                                         bool creepWithB) const {
+    CLogTeamSetup* record = m_pAccess->TeamSetupGet(LogType(), setup);
+    if (!record) return;
+    CGdTeamManager& relations = record->GetRelations();
+    for (uint8_t builtIn : {kTeamNeutral, kTeamAnimal}) {
+        relations.SetRelation(builtIn, a, 0);
+        relations.SetRelation(builtIn, b, 0);
+    }
+    if (creepWithB) relations.SetRelation(kTeamCreep, b, 0);
+    for (uint8_t builtIn : {kTeamNeutral, kTeamAnimal}) {
+        relations.SetRelation(a, builtIn, 0);
+        relations.SetRelation(b, builtIn, 0);
+    }
+    if (creepWithB) relations.SetRelation(b, kTeamCreep, 0);
+}
 
 std::string CEdTsTeamSetupMask::CreateBaseSetup() {
     const CEdPrompt::STextAnswer answer = CEdPrompt::GetTextInput(this, QStringLiteral("New Team Setup"),
@@ -76,16 +89,7 @@ void CEdTsTeamSetupMask::OnCreateTeamSetupSinglePlayer() {
         const uint8_t t1 = TeamNumber(setup, kTeam1);
         const uint8_t t2 = TeamNumber(setup, kTeam2);
         // Only the computer's team is neutral with the creeps.
-        SetNeutral(setup, {{kNeutral, t1},
-                           {kNeutral, t2},
-                           {kAnimal, t1},
-                           {kAnimal, t2},
-                           {kCreep, t2},
-                           {t1, kNeutral},
-                           {t2, kNeutral},
-                           {t1, kAnimal},
-                           {t2, kAnimal},
-                           {t2, kCreep}});
+        SetTeamsNeutral(setup, t1, t2, true);
     }
     RebuildTree(CurrentNames());
 }
@@ -95,14 +99,7 @@ void CEdTsTeamSetupMask::OnCreateTeamSetupPvP() {
     if (setup.empty()) return;
     const uint8_t t1 = TeamNumber(setup, kTeam1);
     const uint8_t t2 = TeamNumber(setup, kTeam2);
-    SetNeutral(setup, {{kNeutral, t1},
-                       {kNeutral, t2},
-                       {kAnimal, t1},
-                       {kAnimal, t2},
-                       {t1, kNeutral},
-                       {t2, kNeutral},
-                       {t1, kAnimal},
-                       {t2, kAnimal}});
+    SetTeamsNeutral(setup, t1, t2, false);
 }
 
 void CEdTsTeamSetupMask::OnCreateTeamSetupCoop() {
@@ -132,14 +129,7 @@ void CEdTsTeamSetupMask::OnCreateTeamSetupCoop() {
             MakePlayer("pl_Enemy", CEdTsTeamSetupAccess::PLAYERTYPE_COMPUTER, 4, "pk_Enemy"));
         const uint8_t h = TeamNumber(setup, human);
         const uint8_t e = TeamNumber(setup, enemy);
-        SetNeutral(setup, {{kNeutral, h},
-                           {kNeutral, e},
-                           {kAnimal, h},
-                           {kAnimal, e},
-                           {h, kNeutral},
-                           {e, kNeutral},
-                           {h, kAnimal},
-                           {e, kAnimal}});
+        SetTeamsNeutral(setup, h, e, false);
         // The palette and the property page list the kits.
         if (kitCreated) emit Sig_GameDataChanged();
     }

@@ -9,12 +9,6 @@
 #include "GdEntityIterator.h"
 #include "LogTeamSetup.h"
 
-namespace {
-// The numbers of "tm_Neutral" and "tm_Animal" in every setup.
-constexpr uint8_t kNeutral = 1;
-constexpr uint8_t kAnimal = 2;
-}  // namespace
-
 void CEdTsTeamSetupMask::ShowError(const char* message) const {
     CEdPrompt::Warning(nullptr, QStringLiteral("Error"), QString::fromLatin1(message),
                        {QStringLiteral("OK")});
@@ -24,13 +18,6 @@ bool CEdTsTeamSetupMask::Confirm(const char* question) const {
     // "No" is the default and the answer to Escape.
     return CEdPrompt::Warning(nullptr, QStringLiteral("Confirm"), QString::fromLatin1(question),
                               {QStringLiteral("Yes"), QStringLiteral("No")}, 1, 1) == 0;
-}
-
-void CEdTsTeamSetupMask::SetNeutral(const std::string& setup,
-                                    std::initializer_list<std::pair<uint8_t, uint8_t>> pairs) const {
-    CLogTeamSetup* record = m_pAccess->TeamSetupGet(LogType(), setup);
-    if (!record) return;
-    for (const auto& [from, to] : pairs) record->GetRelations().SetRelation(from, to, 0);
 }
 
 uint8_t CEdTsTeamSetupMask::TeamNumber(const std::string& setup, const std::string& team) const {
@@ -81,14 +68,16 @@ void CEdTsTeamSetupMask::OnTeamCreated() {
             return;
         }
         // A team without a name could never be selected again; a full setup takes no team.
-        const CLogTeamSetup* setup = m_pAccess->TeamSetupGet(logType, current.setup);
+        CLogTeamSetup* setup = m_pAccess->TeamSetupGet(logType, current.setup);
         if (record.name.empty() || !setup || setup->FreeTeamNumber() == 0) return;
         StoreState();
         m_pAccess->TeamAdd(logType, current.setup, record.name, record.colour);
         const uint8_t team = TeamNumber(current.setup, record.name);
         if (team == 0) return;
         // Neutral towards and from the neutral and animal teams; the creeps stay as the setup made them.
-        SetNeutral(current.setup, {{kNeutral, team}, {kAnimal, team}, {team, kNeutral}, {team, kAnimal}});
+        CGdTeamManager& relations = setup->GetRelations();
+        for (uint8_t builtIn : {kTeamNeutral, kTeamAnimal}) relations.SetRelation(builtIn, team, 0);
+        for (uint8_t builtIn : {kTeamNeutral, kTeamAnimal}) relations.SetRelation(team, builtIn, 0);
     } else {
         m_EditMode = kEditModeCreate;
         if (current.team.empty()) return;
@@ -99,7 +88,6 @@ void CEdTsTeamSetupMask::OnTeamCreated() {
         if (record.name.empty()) return;
         StoreState();
         m_pAccess->TeamRename(logType, current.setup, current.team, record.name, record.colour);
-        if (current.team != record.name) current.player.clear();
         current.team = record.name;
     }
     if (CLogTeamSetup* setup = m_pAccess->TeamSetupGet(logType, current.setup))
