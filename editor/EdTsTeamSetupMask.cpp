@@ -45,8 +45,8 @@ CEdTsTeamSetupMask::CEdTsTeamSetupMask(QWidget* parent, CEdTsTeamSetupAccess* ac
     m_pView->setRootIsDecorated(true);
     // The double-click handler toggles the row itself before it edits.
     m_pView->setExpandsOnDoubleClick(false);
-    // The button's own shortcut is live only while this window is active; a shortcut over this widget and its
-    // children would also fire from the entry dialogs, which are child windows.
+    // Delete takes the place of the button's Alt+R; like any button shortcut it is live while this dialog is the
+    // active window, not from the entry dialogs.
     m_pRemove->setShortcut(QKeySequence(Qt::Key_Delete));
 
     m_pPlayerMask = new CEdTsPlayerMask(this, this, m_pAccess);

@@ -320,6 +320,14 @@ TEST_F(EdTsTeamSetupMaskTest, ClosingPushesOneEntryFromBeforeTheFirstChangeAndSh
     EXPECT_TRUE(mask->isHidden());
     mask->SetVisible(true);
     Select("ts_A", "tm_Red", "pl_Two");
+    // Delete inside an entry dialog stays there.
+    Button("m_pCreatePlayer")->click();
+    playerMask->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(playerMask));
+    QTest::keyClick(Child<QComboBox>(playerMask, "m_pPlayerKitCombo"), Qt::Key_Delete);
+    QTest::qWait(200);
+    EXPECT_EQ(Describe(), "ts_A: tm_Red(pl_Two)");
+    QTest::keyClick(playerMask, Qt::Key_Escape);
     mask->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(mask.get()));
     // The button's shortcut clicks it after its animation.
