@@ -20,6 +20,7 @@
 #include "EdSmoothSettings.h"
 #include "EdStatusBarQt.h"
 #include "EdPlayerKitMask.h"
+#include "EdTsTeamSetupMask.h"
 #include "EdValidateMapMask.h"
 #include "EdWeatherMixer.h"
 #include "FsFileSystem.h"
@@ -193,6 +194,8 @@ void CMainWindow::CreateDocks() {
             m_pTextureSelectionMask->ReloadFromMap();
         } else if (i == kDialogPlayerKits) {
             m_pPlayerKitMask = new CEdPlayerKitMask(this);
+        } else if (i == kDialogTeamSetup) {
+            m_pTeamSetupMask = new CEdTsTeamSetupMask(this);
         } else {
             m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
         }
@@ -215,6 +218,8 @@ void CMainWindow::CreateDocks() {
     m_pEntityMask->ConnectSnapToGrid(*session);
     selectSettings->ConnectSnapToGrid(*session);
     CEdGameDataListener::ConnectSource(m_pPlayerKitMask, m_pEntityMask);
+    CEdGameDataListener::ConnectSource(m_pTeamSetupMask, m_pEntityMask);
+    CEdGameDataListener::ConnectSource(m_pTeamSetupMask, properties);
     connect(session, &CEdSessionData::Sig_SnapToGridChanged, this, &CMainWindow::OnSnapToGridChanged);
     const auto mapChanged = qOverload<>(&CVisWidget::SigMapChanged);
     auto* weatherMixer = static_cast<CDockWindow<CEdWeatherMixer>*>(m_Docks[kDockWeatherMixer])->GetPanel();
@@ -265,7 +270,8 @@ void CMainWindow::DeleteDocks() {
     m_pTextureSelectionMask = nullptr;
     delete m_pPlayerKitMask;
     m_pPlayerKitMask = nullptr;
-    dialog(kDialogTeamSetup);
+    delete m_pTeamSetupMask;
+    m_pTeamSetupMask = nullptr;
     for (EDock which : {kDockAutoTexturer, kDockScrollSpeed, kDockProperties, kDockSelectToolSettings, kDockEntities,
                         kDockCutsceneTool, kDockViewSettings, kDockGrassSettings})
         dock(which);
@@ -289,6 +295,7 @@ QWidget* CMainWindow::GetDialog(EDialog dialog) const {
     if (dialog == kDialogValidateMap) return m_pValidateMapMask;
     if (dialog == kDialogTextureSet) return m_pTextureSelectionMask;
     if (dialog == kDialogPlayerKits) return m_pPlayerKitMask;
+    if (dialog == kDialogTeamSetup) return m_pTeamSetupMask;
     return m_Dialogs[dialog];
 }
 

@@ -26,6 +26,7 @@ class CEdSequenceEdit;
 class CEdBrushSettings;
 class CEdValidateMapMask;
 class CEdPlayerKitMask;
+class CEdTsTeamSetupMask;
 class CNewMapMask;
 class CTextureSelectionMask;
 class QActionGroup;
@@ -308,5 +309,7 @@ private:
     CTextureSelectionMask* m_pTextureSelectionMask = nullptr;
     // Takes the player-kit slot of the dialogs likewise.
     CEdPlayerKitMask* m_pPlayerKitMask = nullptr;
+    // Takes the team-setup slot of the dialogs likewise.
+    CEdTsTeamSetupMask* m_pTeamSetupMask = nullptr;
     QTimer m_MainTimer;
 };

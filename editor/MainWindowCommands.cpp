@@ -13,6 +13,7 @@
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
 #include "EdPlayerKitMask.h"
+#include "EdTsTeamSetupMask.h"
 #include "EdValidateMapMask.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
@@ -246,7 +247,7 @@ void CMainWindow::OnEditPlayerKits() {
 }
 
 void CMainWindow::OnEditTeamSetup() {
-    ToggleDialog(kDialogTeamSetup);
+    if (m_pTeamSetupMask) m_pTeamSetupMask->SetVisible(m_pTeamSetupMask->isHidden());
 }
 
 void CMainWindow::OnEditClanConfig() {

@@ -20,12 +20,14 @@
 #include "EdBrush.h"
 #include "EdCameraManager.h"
 #include "EdEntityMask.h"
+#include "EdEntityPropertyWidget.h"
 #include "EdGameWidget.h"
 #include "EdGotoForm.h"
 #include "EdListView.h"
 #include "EdMouseToolPropertyWidget.h"
 #include "EdPlayerKitMask.h"
 #include "EdScrollSpeedWidget.h"
+#include "EdTsTeamSetupMask.h"
 #include "EdUndoRedoManager.h"
 #include "EdWeatherMixer.h"
 #include "GdEntityZone.h"
@@ -280,6 +282,23 @@ TEST_F(MainWindowCommandsTest, ThePlayerKitMenuOpensTheKitDialogAndClosingPushes
     EXPECT_EQ(undo.GetCount(), before + 1);
     // The placement palette hears of kit changes.
     EXPECT_TRUE(CEdGameDataListener::DisconnectSource(kits, window->GetEntityMask()));
+}
+
+TEST_F(MainWindowCommandsTest, TheTeamSetupMenuEditsTheMapsSetupsAndTellsThePanels) {
+    auto* setups = dynamic_cast<CEdTsTeamSetupMask*>(window->GetDialog(CMainWindow::kDialogTeamSetup));
+    ASSERT_NE(setups, nullptr);
+    EXPECT_EQ(setups->GetTeamSetupAccess(), view->GetSessionData().GetTeamSetupAccess());
+    CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
+    const size_t before = undo.GetCount();
+    Action("m_pEditTeamSetup")->trigger();
+    ASSERT_TRUE(setups->isVisible());
+    ASSERT_TRUE(setups->OnTeamSetupCreated(QStringLiteral("ts_menu")));
+    EXPECT_TRUE(setups->GetTeamSetupAccess()->TeamSetupExists(view->GetLogType(), "ts_menu"));
+    setups->close();
+    EXPECT_EQ(undo.GetCount(), before + 1);
+    // The palette and the property page hear of team changes.
+    EXPECT_TRUE(CEdGameDataListener::DisconnectSource(setups, window->GetEntityMask()));
+    EXPECT_TRUE(CEdGameDataListener::DisconnectSource(setups, window->GetPropertyWidget()));
 }
 
 TEST_F(MainWindowCommandsTest, AHeightStrokeNamesUndoAndRedoReappliesIt) {
