@@ -226,11 +226,11 @@ void CEdEntityPropertyWidget::ShowCategory() {
     if (const char* text = CategoryText(m_ShownRef.Category)) m_pType->setText(Tr(text));
     if (TakesRotation(m_ShownRef.Category))
         for (QLineEdit* edit : {m_pAngleX, m_pAngleY, m_pAngleZ}) edit->setEnabled(true);
-    switch (m_ShownRef.Category) {
-        case CGdEntity::CATEGORY_FIGURE: ShowFigure(*static_cast<CGdFigure*>(m_ShownEntity)); break;
-        case CGdEntity::CATEGORY_BUILDING: ShowBuilding(*static_cast<CGdBuilding*>(m_ShownEntity)); break;
-        default: break;
-    }
+    // By class, not by category: an entity of another class may carry the category number.
+    if (auto* figure = dynamic_cast<CGdFigure*>(m_ShownEntity))
+        ShowFigure(*figure);
+    else if (CGdBuilding* building = ShownBuilding())
+        ShowBuilding(*building);
 }
 
 void CEdEntityPropertyWidget::ClearPage() {
@@ -298,10 +298,10 @@ void CEdEntityPropertyWidget::ApplyChanges() {
 void CEdEntityPropertyWidget::ApplyCategory() {
     // Categories without values of their own yet take the position (and turnable ones the angles).
     const uint32_t category = m_ShownRef.Category;
-    if (category == CGdEntity::CATEGORY_FIGURE) {
-        ApplyFigure(*static_cast<CGdFigure*>(m_ShownEntity));
-    } else if (category == CGdEntity::CATEGORY_BUILDING) {
-        ApplyBuilding(*static_cast<CGdBuilding*>(m_ShownEntity));
+    if (auto* figure = dynamic_cast<CGdFigure*>(m_ShownEntity)) {
+        ApplyFigure(*figure);
+    } else if (CGdBuilding* building = ShownBuilding()) {
+        ApplyBuilding(*building);
     } else if (TakesRotation(category)) {
         ApplyRotation();
         ApplyPosition();

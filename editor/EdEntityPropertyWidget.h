@@ -68,6 +68,10 @@ public:
     void ApplyTeam();
     void ApplyFigure(CGdFigure& figure);
     void ApplyBuilding(CGdBuilding& building);
+    // True, with the snapshot handed over, when m_pLevel differs from `current`; the caller stores it.
+    bool ApplyLevel(uint16_t current);
+    // Kit, angles and position of a figure or building.
+    void ApplyKitAndPlacement();
 
     // The Loot tab: enabled for figures and for objects without portal or travel stone, one row per slot.
     void ShowLoot(CGdEntity* entity);
@@ -130,6 +134,8 @@ protected:
 
 private:
     void TakeSnapshot(CGdEntityPositioned& entity);
+    // The shown entity as a building; null for anything else.
+    CGdBuilding* ShownBuilding() const;
     // The shown figure's merchant aspect; null without one.
     CGdAspectMerchant* ShownMerchant() const;
     void AddGoodsRow(const CResItemSlot& item, int index);

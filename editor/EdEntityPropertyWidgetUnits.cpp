@@ -217,28 +217,28 @@ void CEdEntityPropertyWidget::ApplyTeam() {
     }
 }
 
-void CEdEntityPropertyWidget::ApplyBuilding(CGdBuilding& building) {
-    const uint16_t level = uint16_t(m_pLevel->value());
-    if (level != building.GetLevel()) {
-        CommitUndo();
-        building.SetLevel(level);
-    }
+bool CEdEntityPropertyWidget::ApplyLevel(uint16_t current) {
+    if (uint16_t(m_pLevel->value()) == current) return false;
+    CommitUndo();
+    return true;
+}
+
+void CEdEntityPropertyWidget::ApplyKitAndPlacement() {
     ApplyPlayerKit();
     ApplyRotation();
     ApplyPosition();
+}
+
+void CEdEntityPropertyWidget::ApplyBuilding(CGdBuilding& building) {
+    if (ApplyLevel(building.GetLevel())) building.SetLevel(uint16_t(m_pLevel->value()));
+    ApplyKitAndPlacement();
     building.SetPosition(building.GetWorldPosition());
     ApplyTeam();
 }
 
 void CEdEntityPropertyWidget::ApplyFigure(CGdFigure& figure) {
-    const uint16_t level = uint16_t(m_pLevel->value());
-    if (level != figure.GetLevel()) {
-        CommitUndo();
-        figure.SetLevel(level);
-    }
-    ApplyPlayerKit();
-    ApplyRotation();
-    ApplyPosition();
+    if (ApplyLevel(figure.GetLevel())) figure.SetLevel(uint16_t(m_pLevel->value()));
+    ApplyKitAndPlacement();
     ApplyMerchant();
     ApplyTeam();
     const bool roams = figure.HasAspect(CGdAspect::TYPE_ROAM);
@@ -254,12 +254,15 @@ void CEdEntityPropertyWidget::ApplyFigure(CGdFigure& figure) {
 // The building slots below ignore the signals the page raises while it fills its widgets: showing an entity
 // must not write it back.
 
+CGdBuilding* CEdEntityPropertyWidget::ShownBuilding() const {
+    return dynamic_cast<CGdBuilding*>(m_ShownEntity);
+}
+
 void CEdEntityPropertyWidget::OnUnitCountChanged(int count) {
-    if (m_Filling || !m_ShownEntity || m_ShownRef.Category != CGdEntity::CATEGORY_BUILDING) return;
-    auto& building = *static_cast<CGdBuilding*>(m_ShownEntity);
-    if (!building.IsTypeInList()) return;
+    CGdBuilding* building = m_Filling ? nullptr : ShownBuilding();
+    if (!building || !building->IsTypeInList()) return;
     auto* spawn =
-        dynamic_cast<CGdAspectInitialWorkerSpawn*>(building.GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
+        dynamic_cast<CGdAspectInitialWorkerSpawn*>(building->GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
     if (!spawn) return;
     CommitUndo();
     spawn->SetWorkerAmount(uint16_t(count));
@@ -279,22 +282,22 @@ void CEdEntityPropertyWidget::OnBuildingUpgradeSelected(int id) {
 }
 
 void CEdEntityPropertyWidget::OnBuildingFlattenModeChanged(bool on) {
-    if (m_Filling || !m_ShownEntity || m_ShownRef.Category != CGdEntity::CATEGORY_BUILDING) return;
+    CGdBuilding* building = m_Filling ? nullptr : ShownBuilding();
+    if (!building) return;
     CommitUndo();
-    auto& building = *static_cast<CGdBuilding*>(m_ShownEntity);
     if (on)
-        building.SetFlag(CGdBuilding::FLAG_FLATTEN);
+        building->SetFlag(CGdBuilding::FLAG_FLATTEN);
     else
-        building.ClearFlag(CGdBuilding::FLAG_FLATTEN);
+        building->ClearFlag(CGdBuilding::FLAG_FLATTEN);
 }
 
 void CEdEntityPropertyWidget::OnBuildingDisableDecal(bool on) {
-    if (m_Filling || !m_ShownEntity || m_ShownRef.Category != CGdEntity::CATEGORY_BUILDING) return;
+    CGdBuilding* building = m_Filling ? nullptr : ShownBuilding();
+    if (!building) return;
     CommitUndo();
-    auto& building = *static_cast<CGdBuilding*>(m_ShownEntity);
     // Bit 8 shows the decal: the box is checked while it is clear.
     if (on)
-        building.ClearFlag(CGdBuilding::FLAG_DECAL_DISABLED);
+        building->ClearFlag(CGdBuilding::FLAG_DECAL_DISABLED);
     else
-        building.SetFlag(CGdBuilding::FLAG_DECAL_DISABLED);
+        building->SetFlag(CGdBuilding::FLAG_DECAL_DISABLED);
 }

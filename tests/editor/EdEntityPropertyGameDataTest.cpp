@@ -235,13 +235,15 @@ private:
 }  // namespace
 
 TEST_F(EdPropertyGameDataTest, KitAndTeamListsFollowTheMap) {
-    CEdPlayerKitAccess::GetInstance().PlayerKitCreate("pk_b");
-    CEdPlayerKitAccess::GetInstance().PlayerKitCreate("pk_a");
+    for (const char* kit : {"pk_b", "pk_a", "pk_b"}) CEdPlayerKitAccess::GetInstance().PlayerKitCreate(kit);
     CLogTeamSetup& only = AddSetup("only");
     only.AddTeam("tm_Blue", 5);
     CGdFigure* figure = Figure();
+    new CGdAspectPlayerKit(*figure, "pk_b");
     Select(figure);
-    EXPECT_EQ(page->Entries("m_pPlayerKit"), (EdTexts({"none", "pk_b", "pk_a"})));
+    EXPECT_EQ(page->Entries("m_pPlayerKit"), (EdTexts({"none", "pk_b", "pk_a", "pk_b"})));
+    // Of equal names the last is selected.
+    EXPECT_EQ(page->Child<QComboBox>("m_pPlayerKit")->currentIndex(), 3);
     EXPECT_EQ(page->Entries("m_pTeam"), (EdTexts({"tm_Neutral", "tm_Animal", "tm_Creep", "tm_Blue"})));
     EXPECT_EQ(page->Child<QLabel>("m_pLabelTeam")->text(), EdText("Team"));
 
@@ -348,6 +350,20 @@ TEST_F(EdPropertyGameDataTest, BuildingRowsByType) {
         EXPECT_EQ(page->TabOn(CEdEntityPropertyWidgetBase::PAGE_BUILDING_UPGRADES), !c.upgrades.empty());
         EXPECT_FALSE(page->TabOn(CEdEntityPropertyWidgetBase::PAGE_LOOT));
     }
+    EXPECT_EQ(Undo().GetCount(), 0u);
+
+    // Another class under the building category gets the common rows only.
+    struct CForeign : CGdEntityPositioned {
+        CForeign() : CGdEntityPositioned(CGdEntity::CATEGORY_BUILDING, 0, CMatVector3(30.0f, 0.0f, 30.0f), 0.0f) {}
+        int Trigger(uint32_t) override { return 0; }
+    };
+    auto* foreign = new CForeign;
+    Admin().AddEntity(foreign);
+    Select(foreign);
+    page->Child<QCheckBox>("m_pCheckBuildingFlatten")->click();
+    page->Child<QSpinBox>("m_pLevel")->setValue(9);
+    EXPECT_EQ(page->Child<QLabel>("m_pType")->text(), EdText("Building"));
+    EXPECT_TRUE(page->Hidden("m_pGroupBuildingFlags"));
     EXPECT_EQ(Undo().GetCount(), 0u);
 }
 
