@@ -136,6 +136,8 @@ private:
     void TakeSnapshot(CGdEntityPositioned& entity);
     // The shown entity as a building; null for anything else.
     CGdBuilding* ShownBuilding() const;
+    // Sets or clears flag bits of the shown building; nothing while the page fills.
+    void WriteBuildingFlag(uint8_t bits, bool set);
     // The shown figure's merchant aspect; null without one.
     CGdAspectMerchant* ShownMerchant() const;
     void AddGoodsRow(const CResItemSlot& item, int index);

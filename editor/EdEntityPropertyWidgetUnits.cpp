@@ -281,23 +281,21 @@ void CEdEntityPropertyWidget::OnBuildingUpgradeSelected(int id) {
         upgrades->RemoveUpgrade(uint32_t(id));
 }
 
-void CEdEntityPropertyWidget::OnBuildingFlattenModeChanged(bool on) {
+void CEdEntityPropertyWidget::WriteBuildingFlag(uint8_t bits, bool set) {
     CGdBuilding* building = m_Filling ? nullptr : ShownBuilding();
     if (!building) return;
     CommitUndo();
-    if (on)
-        building->SetFlag(CGdBuilding::FLAG_FLATTEN);
+    if (set)
+        building->SetFlag(bits);
     else
-        building->ClearFlag(CGdBuilding::FLAG_FLATTEN);
+        building->ClearFlag(bits);
+}
+
+void CEdEntityPropertyWidget::OnBuildingFlattenModeChanged(bool on) {
+    WriteBuildingFlag(CGdBuilding::FLAG_FLATTEN, on);
 }
 
 void CEdEntityPropertyWidget::OnBuildingDisableDecal(bool on) {
-    CGdBuilding* building = m_Filling ? nullptr : ShownBuilding();
-    if (!building) return;
-    CommitUndo();
     // Bit 8 shows the decal: the box is checked while it is clear.
-    if (on)
-        building->ClearFlag(CGdBuilding::FLAG_DECAL_DISABLED);
-    else
-        building->SetFlag(CGdBuilding::FLAG_DECAL_DISABLED);
+    WriteBuildingFlag(CGdBuilding::FLAG_DECAL_DISABLED, !on);
 }

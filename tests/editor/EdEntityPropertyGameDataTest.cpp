@@ -22,6 +22,7 @@
 #include "EdEntityPropertyWidget.h"
 #include "EdEntitySelection.h"
 #include "EdFormTestKit.h"
+#include "EdPropertyPageTestKit.h"
 #include "EdItemDialogTestKit.h"
 #include "EdLootMask.h"
 #include "EdMerchantMask.h"
@@ -145,22 +146,13 @@ protected:
         TestBuildingBase hut = RaceBuilding(kHut, 100);
         hut.editorName = "Hut";
         tables.push_back(ResChunk(9007, 2, {TestBlob(hut) + std::string(1, '\x01')}));
-        TestObject crate;
-        crate.id = kCrate;
-        TestObject gate;
-        gate.id = kGate;
-        gate.flags = 0x25;
-        tables.push_back(ResChunk(9014, 2, {TestBlob(crate), TestBlob(gate)}));
-        tables.push_back(ResChunk(9015, 2, {ResourceRecord(kOre, 3, 100)}));
+        for (TestResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kOre)) tables.push_back(chunk);
         for (TestResChunk& chunk : ItemTables::Chunks()) tables.push_back(chunk);
         return tables;
     }
     void SetUp() override {
         FigureTest::SetUp();
-        EdFormApplication();
-        NewFlatWorld(0.0f);
-        Admin().SetState(CGdIdAdministration::STATE_EDITOR);
-        CEdEntitySelection::ResetPreviousSelection();
+        EdStartPropertyPageMap();
         view.logType = &logType;
         m_Previous = IEdToolView::Install(&view);
         page = std::make_unique<TestPage>();
