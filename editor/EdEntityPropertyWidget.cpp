@@ -16,30 +16,22 @@
 #include "BaseStringConversion.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
+#include "EdLootMask.h"
+#include "EdMerchantMask.h"
 #include "EdPrompt.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
 #include "GdAspectNPCTag.h"
+#include "GdBuilding.h"
 #include "GdEntityPositioned.h"
+#include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdObject.h"
 #include "SignalHandler.h"
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("CEdEntityPropertyWidgetBase", text);
-}
-
 constexpr const char* kUndoLabel = "Undo entity modifications";
-
-QString FromGameText(const std::string& text) {
-    return QString::fromStdU16String(AnsiToWide(text));
-}
-
-std::string ToGameText(const QString& text) {
-    return WideToAnsi(text.toStdU16String());
-}
 
 // The text the page shows as the category of a shown entity; null for categories without their own rows.
 const char* CategoryText(uint32_t category) {
@@ -99,7 +91,22 @@ QString Number(float value) {
 
 }  // namespace
 
-CEdEntityPropertyWidget::CEdEntityPropertyWidget(QWidget* parent) : CEdEntityPropertyWidgetBase(parent) {
+QString CEdEntityPropertyWidget::Tr(const char* text) {
+    return QCoreApplication::translate("CEdEntityPropertyWidgetBase", text);
+}
+
+QString CEdEntityPropertyWidget::FromGameText(const std::string& text) {
+    return QString::fromStdU16String(AnsiToWide(text));
+}
+
+std::string CEdEntityPropertyWidget::ToGameText(const QString& text) {
+    return WideToAnsi(text.toStdU16String());
+}
+
+CEdEntityPropertyWidget::CEdEntityPropertyWidget(QWidget* parent)
+    : CEdEntityPropertyWidgetBase(parent),
+      m_pLootMask(std::make_unique<CEdLootMask>(parent)),
+      m_pMerchantMask(std::make_unique<CEdMerchantMask>(parent)) {
     for (QWidget* w : {m_pLayoutWorldData, m_pLayoutGameData1, m_pLayoutGameData2, m_pLayoutPortal,
                        m_pLayoutBuildingUpgrades})
         w->layout()->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -126,7 +133,10 @@ CEdEntityPropertyWidget::CEdEntityPropertyWidget(QWidget* parent) : CEdEntityPro
     m_pTimeEnd->setInputMask(QStringLiteral("99:99"));
 }
 
-CEdEntityPropertyWidget::~CEdEntityPropertyWidget() = default;
+CEdEntityPropertyWidget::~CEdEntityPropertyWidget() {
+    m_pMerchantMask.reset();
+    m_pLootMask.reset();
+}
 
 void CEdEntityPropertyWidget::OnGameDataChanged() {
     UpdateEntityWorldData();
@@ -207,16 +217,20 @@ void CEdEntityPropertyWidget::ShowEntity(CGdEntityPositioned* entity) {
     if (const auto* tag = dynamic_cast<const CGdAspectNPCTag*>(entity->GetAspect(CGdAspect::TYPE_NPC_TAG)))
         m_pTag->setText(FromGameText(tag->GetNPCTag()));
     ShowCategory();
-    RefreshLoot();
+    ShowLoot(entity);
     m_Filling = 0;
 }
 
 void CEdEntityPropertyWidget::ShowCategory() {
-    // The category's own rows join here; so far the category is named and turnable entities get their
-    // angle fields.
+    // Categories without rows of their own yet are named, and turnable ones get their angle fields.
     if (const char* text = CategoryText(m_ShownRef.Category)) m_pType->setText(Tr(text));
     if (TakesRotation(m_ShownRef.Category))
         for (QLineEdit* edit : {m_pAngleX, m_pAngleY, m_pAngleZ}) edit->setEnabled(true);
+    // By class, not by category: an entity of another class may carry the category number.
+    if (auto* figure = dynamic_cast<CGdFigure*>(m_ShownEntity))
+        ShowFigure(*figure);
+    else if (CGdBuilding* building = ShownBuilding())
+        ShowBuilding(*building);
 }
 
 void CEdEntityPropertyWidget::ClearPage() {
@@ -276,15 +290,19 @@ void CEdEntityPropertyWidget::ApplyChanges() {
     m_Applying = 1;
     ApplyTag();
     ApplyCategory();
-    if (m_ShownEntity) RefreshLoot();
+    if (m_ShownEntity) ShowLoot(m_ShownEntity);
     m_Applying = 0;
     UpdateEntityWorldData();
 }
 
 void CEdEntityPropertyWidget::ApplyCategory() {
-    // The category's own values join here; so far the position (and for turnable entities the angles).
+    // Categories without values of their own yet take the position (and turnable ones the angles).
     const uint32_t category = m_ShownRef.Category;
-    if (TakesRotation(category)) {
+    if (auto* figure = dynamic_cast<CGdFigure*>(m_ShownEntity)) {
+        ApplyFigure(*figure);
+    } else if (CGdBuilding* building = ShownBuilding()) {
+        ApplyBuilding(*building);
+    } else if (TakesRotation(category)) {
         ApplyRotation();
         ApplyPosition();
     } else if (IsZone(category)) {
@@ -313,12 +331,11 @@ bool CEdEntityPropertyWidget::IsTagUsed(const std::string& tag) {
     return true;
 }
 
-void CEdEntityPropertyWidget::RefreshLoot() {
-    // The loot list comes with the loot rows of figures and objects.
-}
-
 void CEdEntityPropertyWidget::FillLists() {
-    // The player-kit, team and water-preset lists come with the rows that use them.
+    m_pPlayerKit->clear();
+    m_pTeam->clear();
+    // A defense area's two rows name its owner and priority; the water presets come with the water rows.
+    if (m_ShownRef.Category != CGdEntity::CATEGORY_DEFENSE_AREA) FillPlayerKitAndTeamLists();
 }
 
 void CEdEntityPropertyWidget::Reselect(const CGdEntityRef& ref) {

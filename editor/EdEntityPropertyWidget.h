@@ -9,9 +9,17 @@
 #include "EdGameDataListener.h"
 #include "GdEntityRef.h"
 
+class CEdLootMask;
+class CEdMerchantMask;
 class CEdUndoRedoEntity;
+class CGdAspectMerchant;
+class CGdBuilding;
+class CGdEntity;
 class CGdEntityPositioned;
+class CGdFigure;
+struct CGdLootEntry;
 class CMatVector3;
+class CResItemSlot;
 class QCheckBox;
 
 // The "Properties" panel: shows the one selected positioned entity and writes every edit back into the game
@@ -21,14 +29,16 @@ class QCheckBox;
 // step; selecting another entity drops a snapshot that was never handed over, and an undo or redo of the
 // shown entity takes a new one. Re-entry is prevented by the filling and applying flags.
 //
-// The rows of the single categories come as hooks: until their display and write-back exist, every positioned
-// entity shows position, rotation and tag, and the write-back handles position and rotation. No meta data of
-// its own (Qt names it "CEdEntityPropertyWidgetBase"). GUI thread only.
+// Figures and buildings show their kit, team, level and own rows; figures and objects list their loot, figures
+// their goods, each edited through a dialog the page owns. Other categories come as hooks: until their rows
+// exist they show position, rotation and tag. No meta data of its own (Qt names it
+// "CEdEntityPropertyWidgetBase"). GUI thread only.
 class CEdEntityPropertyWidget : public CEdEntityPropertyWidgetBase, public CEdGameDataListener {
 public:
     // `parent` is the dock window. Connects the hub's selection, property-change, deletion and undo signals.
     explicit CEdEntityPropertyWidget(QWidget* parent);
-    // Frees the snapshot of the last shown entity when it was never handed to the undo list.
+    // Frees the snapshot of the last shown entity when it was never handed to the undo list, then the merchant
+    // and the loot dialog.
     ~CEdEntityPropertyWidget() override;
 
     void OnGameDataChanged() override;
@@ -48,6 +58,31 @@ public:
     // Fills the player-kit, team and water-preset lists.
     void FillLists();
 
+    // Kit and team rows. ShowTeam tells the user of a team the first setup lacks.
+    void ShowPlayerKit();
+    void ShowTeam(uint8_t team);
+    void ShowFigure(CGdFigure& figure);
+    void ShowBuilding(CGdBuilding& building);
+    void ApplyPlayerKit();
+    // The team named in m_pTeam, when the first setup has one of that name.
+    void ApplyTeam();
+    void ApplyFigure(CGdFigure& figure);
+    void ApplyBuilding(CGdBuilding& building);
+    // True, with the snapshot handed over, when m_pLevel differs from `current`; the caller stores it.
+    bool ApplyLevel(uint16_t current);
+    // Kit, angles and position of a figure or building.
+    void ApplyKitAndPlacement();
+
+    // The Loot tab: enabled for figures and for objects without portal or travel stone, one row per slot.
+    void ShowLoot(CGdEntity* entity);
+    void AddLootRow(const CGdLootEntry& slot, int index);
+    // The Merchant tab of a figure.
+    void ShowMerchant();
+    void ApplyMerchant();
+
+    // The dialogs the lists edit with; the page owns them.
+    CEdLootMask& GetLootMask() const { return *m_pLootMask; }
+    CEdMerchantMask& GetMerchantMask() const { return *m_pMerchantMask; }
     // Writes the three angle fields back (exact float comparison), notifying the entity's listeners.
     void ApplyRotation();
     // Writes x and z back (y kept); a position that leaves the map is refused silently.
@@ -67,6 +102,16 @@ protected:
     void OnTeamChanged(const QString& text) override;
     void OnPlayerKitChanged(const QString& text) override;
     void OnMapChanged() override;
+    void OnUnitCountChanged(int count) override;
+    void OnBuildingUpgradeSelected(int id) override;
+    void OnBuildingFlattenModeChanged(bool on) override;
+    void OnBuildingDisableDecal(bool on) override;
+    void OnAddLoot() override;
+    void OnRemoveLoot() override;
+    void OnItemDoubleClicked() override;
+    void OnAddItem() override;
+    void OnRemoveItem() override;
+    void OnMerchantItemDoubleClicked() override;
 
     // One frame of the game view (Reselect).
     virtual void DrawFrame();
@@ -78,13 +123,24 @@ protected:
     void ApplyTag();
     // Whether another entity has the tag; tells the user so ("Tag already exists!").
     static bool IsTagUsed(const std::string& tag);
-    void RefreshLoot();
+    void FillPlayerKitAndTeamLists();
+
+    static QString Tr(const char* text);
+    static QString FromGameText(const std::string& text);
+    static std::string ToGameText(const QString& text);
 
     // Upgrade check boxes under m_pLayoutBuildingUpgrades; ClearPage deletes them.
     std::vector<QCheckBox*> m_UpgradeBoxes;
 
 private:
     void TakeSnapshot(CGdEntityPositioned& entity);
+    // The shown entity as a building; null for anything else.
+    CGdBuilding* ShownBuilding() const;
+    // Sets or clears flag bits of the shown building; nothing while the page fills.
+    void WriteBuildingFlag(uint8_t bits, bool set);
+    // The shown figure's merchant aspect; null without one.
+    CGdAspectMerchant* ShownMerchant() const;
+    void AddGoodsRow(const CResItemSlot& item, int index);
     void ShowRotation(const CGdEntityPositioned& entity);
     void ShowPosition(const CGdEntityPositioned& entity);
 
@@ -94,4 +150,7 @@ private:
     int m_Applying = 0;
     std::unique_ptr<CEdUndoRedoEntity> m_PendingUndo;
     QString m_SoundFolder;
+    // Loot first: the merchant dialog goes first on destruction.
+    std::unique_ptr<CEdLootMask> m_pLootMask;
+    std::unique_ptr<CEdMerchantMask> m_pMerchantMask;
 };

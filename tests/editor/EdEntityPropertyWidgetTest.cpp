@@ -25,6 +25,7 @@
 #include "EdEntityPropertyWidget.h"
 #include "EdEntitySelection.h"
 #include "EdFormTestKit.h"
+#include "EdPropertyPageTestKit.h"
 #include "EdID.h"
 #include "EdScriptedPrompt.h"
 #include "EdUndoRedoEntity.h"
@@ -91,10 +92,7 @@ protected:
     }
     void SetUp() override {
         FigureTest::SetUp();
-        EdFormApplication();
-        NewFlatWorld(0.0f);
-        Admin().SetState(CGdIdAdministration::STATE_EDITOR);
-        CEdEntitySelection::ResetPreviousSelection();
+        EdStartPropertyPageMap();
         selection = &CEdEntitySelection::GetInstance();
         page = std::make_unique<TestPage>();
         a = Crate(20.0f, 30.0f);

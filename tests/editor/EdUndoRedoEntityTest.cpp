@@ -68,13 +68,7 @@ protected:
             headquarters.upgrades.push_back(upgrade);
         }
         tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kHeadquarters, 400), headquarters)}));
-        TestObject crate;
-        crate.id = kCrate;
-        TestObject gate;
-        gate.id = kGate;
-        gate.flags = 0x25;
-        tables.push_back(ResChunk(9014, 2, {TestBlob(crate), TestBlob(gate)}));
-        tables.push_back(ResChunk(9015, 2, {ResourceRecord(kRichOre, 3, 100)}));
+        for (TestResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kRichOre)) tables.push_back(chunk);
         return tables;
     }
     void SetUp() override {
