@@ -3,6 +3,7 @@
 #include <QActionGroup>
 
 #include "DockWindow.h"
+#include "EdAutoTexturerMask.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
 #include "EdBrushSettings.h"
@@ -170,6 +171,8 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdSmoothSettings>(this, row.caption, row.panelClass);
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
+        } else if (i == kDockAutoTexturer) {
+            dock = new CDockWindow<CEdAutoTexturerMask>(this, row.caption, row.panelClass);
         } else {
             dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }

@@ -17,6 +17,7 @@ class CDockWindowBase;
 class CEdEntityMask;
 class CEdEntityPropertyWidget;
 class CEdGotoForm;
+class CEdHeightMapExport;
 class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
@@ -133,6 +134,8 @@ public:
     void SetMapPanels(IEdMapPanels* panels);
     // The list of critical-error reports raised while the last map loaded; null before the first such load.
     CEdListView* GetLoadReportList() const { return m_pLoadReportList; }
+    // The height-map export dialog; null before the first export.
+    CEdHeightMapExport* GetHeightMapExport() const { return m_pHeightMapExport; }
 
 public slots:
     // Replaces the map by an empty one of width × height cells: undo list cleared, select tool, map path
@@ -246,6 +249,10 @@ public slots:
     void OnRecalcAviatic() override;
     bool OnUpdateBlocking() override;
     void OnExportMinimap() override;
+    // Height maps: the export writes the terrain as a grey PNG; the import offers pictures with a preview
+    // and the height factor beside the file view.
+    void OnExportHeightmap() override;
+    void OnLoadHeightMap() override;
     void OnCameraTopDownView() override;
 
 protected:
@@ -301,5 +308,7 @@ private:
     CTextureSelectionMask* m_pTextureSelectionMask = nullptr;
     // Takes the player-kit slot of the dialogs likewise.
     CEdPlayerKitMask* m_pPlayerKitMask = nullptr;
+    // Made on the first export, shown again for every later one.
+    CEdHeightMapExport* m_pHeightMapExport = nullptr;
     QTimer m_MainTimer;
 };
