@@ -39,16 +39,16 @@ CEdHeightMapExportBase::CEdHeightMapExportBase(QWidget* parent, const char* name
     m_pFrameData->setFrameShape(QFrame::StyledPanel);
     m_pFrameData->setFrameShadow(QFrame::Plain);
     m_pFrameData->setLineWidth(0);
-    m_pLabelSizeGridX = BoxLabel(m_pFrameData, "m_pLabelSizeGridX", QRect(0, 0, 70, 22));
-    m_pGridX = Field(m_pFrameData, "m_pGridX", QRect(72, 0, 90, 22));
-    m_pLabelSizeGridZ = BoxLabel(m_pFrameData, "m_pLabelSizeGridZ", QRect(168, 0, 70, 22));
-    m_pGridZ = Field(m_pFrameData, "m_pGridZ", QRect(240, 0, 90, 22));
-    m_pLabelSizeMeterX = BoxLabel(m_pFrameData, "m_pLabelSizeMeterX", QRect(0, 28, 70, 22));
-    m_pMeterX = Field(m_pFrameData, "m_pMeterX", QRect(72, 28, 90, 22));
-    m_pLabelSizeMeterZ = BoxLabel(m_pFrameData, "m_pLabelSizeMeterZ", QRect(168, 28, 70, 22));
-    m_pMeterZ = Field(m_pFrameData, "m_pMeterZ", QRect(240, 28, 90, 22));
-    m_pLabelMaxHeight = BoxLabel(m_pFrameData, "m_pLabelMaxHeight", QRect(0, 56, 70, 22));
-    m_pMaxHeight = Field(m_pFrameData, "m_pMaxHeight", QRect(72, 56, 90, 22));
+    m_pLabelSizeGridX = BoxLabel(m_pFrameData, "m_pLabelSizeGridX", QRect(0, 0, 84, 22));
+    m_pGridX = Field(m_pFrameData, "m_pGridX", QRect(86, 0, 76, 22));
+    m_pLabelSizeGridZ = BoxLabel(m_pFrameData, "m_pLabelSizeGridZ", QRect(170, 0, 84, 22));
+    m_pGridZ = Field(m_pFrameData, "m_pGridZ", QRect(256, 0, 74, 22));
+    m_pLabelSizeMeterX = BoxLabel(m_pFrameData, "m_pLabelSizeMeterX", QRect(0, 28, 84, 22));
+    m_pMeterX = Field(m_pFrameData, "m_pMeterX", QRect(86, 28, 76, 22));
+    m_pLabelSizeMeterZ = BoxLabel(m_pFrameData, "m_pLabelSizeMeterZ", QRect(170, 28, 84, 22));
+    m_pMeterZ = Field(m_pFrameData, "m_pMeterZ", QRect(256, 28, 74, 22));
+    m_pLabelMaxHeight = BoxLabel(m_pFrameData, "m_pLabelMaxHeight", QRect(0, 56, 84, 22));
+    m_pMaxHeight = Field(m_pFrameData, "m_pMaxHeight", QRect(86, 56, 76, 22));
 
     m_pProgress = EdMakeChild<QProgressBar>(this, "m_pProgress", QRect(10, 98, 330, 20));
     m_pProgress->setTextVisible(false);
