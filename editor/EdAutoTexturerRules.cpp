@@ -8,11 +8,11 @@
 
 #include "BaseStreamException.h"
 #include "EdBitGrid.h"
-#include "EdPlacement.h"
 #include "GdByteGrid.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
+#include "ResRand.h"
 #include "XmlFile.h"
 
 namespace {
@@ -88,7 +88,7 @@ void CEdAutoTexturerRule::AddSkipTexture(int id) {
 
 uint16_t CEdAutoTexturerRule::PickTexture() const {
     // The weights are scaled for draws of 0 … 32767; a wider C library range would pick past the end.
-    const float draw = float(EdPlacement::Rand15()) * m_TotalWeight;
+    const float draw = float(ResRand() & 0x7FFF) * m_TotalWeight;
     const float v = float(double(draw) * 3.0518509e-05);
     for (const STexture& texture : m_Textures)
         if (texture.cumulativeWeight >= v) return texture.slot;
