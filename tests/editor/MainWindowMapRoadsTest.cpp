@@ -504,6 +504,7 @@ TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePr
     EXPECT_EQ(exporter->findChild<QLabel*>(QStringLiteral("m_pStatus"))->text(),
               QStringLiteral("Exporting heightmap... done."));
     ASSERT_TRUE(fs::exists(maps / "h.png"));
+    EXPECT_EQ(View().GetDrawInterval(), 40);  // drawing resumed at 25 frames per second
 
     QString previewed;
     prompt.PushDialog(QDialog::Accepted, [&](QDialog& dialog) {
