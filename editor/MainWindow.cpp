@@ -3,6 +3,7 @@
 #include <QActionGroup>
 
 #include "DockWindow.h"
+#include "EdAutoTexturerMask.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
 #include "EdBrushSettings.h"
@@ -179,6 +180,8 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
         } else if (i == kDockWeatherMixer) {
             dock = new CDockWindow<CEdWeatherMixer>(this, row.caption, row.panelClass);
+        } else if (i == kDockAutoTexturer) {
+            dock = new CDockWindow<CEdAutoTexturerMask>(this, row.caption, row.panelClass);
         } else {
             dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }

@@ -19,6 +19,7 @@ class CDockWindowBase;
 class CEdEntityMask;
 class CEdEntityPropertyWidget;
 class CEdGotoForm;
+class CEdHeightMapExport;
 class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
@@ -138,6 +139,8 @@ public:
     void SetMapPanels(IEdMapPanels* panels);
     // The list of critical-error reports raised while the last map loaded; null before the first such load.
     CEdListView* GetLoadReportList() const { return m_pLoadReportList; }
+    // The height-map export dialog; null before the first export.
+    CEdHeightMapExport* GetHeightMapExport() const { return m_pHeightMapExport; }
 
 public slots:
     // Replaces the map by an empty one of width × height cells: undo list cleared, select tool, map path
@@ -251,6 +254,10 @@ public slots:
     void OnRecalcAviatic() override;
     bool OnUpdateBlocking() override;
     void OnExportMinimap() override;
+    // Height maps: the export writes the terrain as a grey PNG; the import offers pictures with a preview
+    // and the height factor beside the file view.
+    void OnExportHeightmap() override;
+    void OnLoadHeightMap() override;
     void OnCameraTopDownView() override;
 
 protected:
@@ -311,5 +318,7 @@ private:
     CEdPlayerKitMask* m_pPlayerKitMask = nullptr;
     // Takes the team-setup slot of the dialogs likewise.
     CEdTsTeamSetupMask* m_pTeamSetupMask = nullptr;
+    // Made on the first export, shown again for every later one.
+    CEdHeightMapExport* m_pHeightMapExport = nullptr;
     QTimer m_MainTimer;
 };

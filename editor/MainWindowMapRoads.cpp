@@ -1,5 +1,8 @@
 // The main window's map roads: New, Open, Save, the pre-save passes, the checks after loading and the exports.
+#include <QFileDialog>
+#include <QGridLayout>
 #include <QImage>
+#include <QUrl>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include "EdCameraManager.h"
 #include "EdCreateWater.h"
 #include "EdGameWidget.h"
+#include "EdHeightMapExport.h"
+#include "EdHeightMapLoader.h"
 #include "EdListView.h"
 #include "EdMapPanels.h"
 #include "EdSequenceEdit.h"
@@ -482,4 +487,56 @@ void CMainWindow::OnCameraTopDownView() {
     } catch (const std::exception& e) {
         CEdPrompt::Warning(this, QStringLiteral("Error"), EdText(e.what()));
     }
+}
+
+void CMainWindow::OnExportHeightmap() {
+    std::string name = "newmap";
+    if (!m_MapPath.empty()) {
+        const size_t slash = m_MapPath.find_last_of("/\\");
+        name = slash == std::string::npos ? m_MapPath : m_MapPath.substr(slash + 1);
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".map") == 0) name.resize(name.size() - 4);
+    }
+    QString answer;
+    {
+        CFileDialogGuard guard;
+        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Export Heightmap"),
+                                            EdText(name + "_heightmap_export.png"),
+                                            QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export heightmap..."));
+    }
+    if (answer.isEmpty()) return;
+    if (!m_pHeightMapExport) m_pHeightMapExport = new CEdHeightMapExport(this);
+    m_pHeightMapExport->SetFileName(EdBytes(answer));
+    m_pHeightMapExport->show();
+    m_pHeightMapExport->Export();
+}
+
+void CMainWindow::OnLoadHeightMap() {
+    // Qt has no preview hook for its file dialog: the loader sits beside the view of a non-native one and
+    // follows the file under the cursor.
+    QFileDialog dialog(this, QStringLiteral("Load Heightmap"), EdText(MapFolder()),
+                       QStringLiteral("Heightmap Images (*.bmp *.tga *.jpg *.png *.dds)"));
+    // Goes before the dialog that holds it.
+    auto loader = std::make_unique<CEdHeightMapLoader>();
+    dialog.setObjectName(QStringLiteral("Load heightmap..."));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(loader.get(), 0, grid->columnCount(), grid->rowCount(), 1);
+    CEdHeightMapLoader* preview = loader.get();
+    connect(&dialog, &QFileDialog::currentChanged, preview,
+            [preview](const QString& path) { preview->previewUrl(QUrl::fromLocalFile(path)); });
+    int result = 0;
+    {
+        CFileDialogGuard guard;
+        result = CEdPrompt::Exec(dialog);
+    }
+    const QStringList chosen = dialog.selectedFiles();
+    if (result != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty()) return;
+    const std::string path = EdBytes(chosen.front());
+    if (!CFsFileSystem::GetInstance().FileExists(path)) {
+        CEdPrompt::Information(this, QStringLiteral("Error"), QStringLiteral("File not found!"));
+        return;
+    }
+    loader->ApplyHeightMap(path);
 }

@@ -34,12 +34,12 @@ inline void EdDestroyMapSingletons() {
     CGdEntityQuadTree::DestroyInstance();
 }
 
-// An empty 64 × 64 editor map (no view), the hub's undo signals recorded, critical errors answered with
-// Ignore and recorded. Tears the game-data singletons down afterwards.
+// An empty editor map (no view; 64 × 64 unless sized), the hub's undo signals recorded, critical errors
+// answered with Ignore and recorded. Tears the game-data singletons down afterwards.
 class EdUndoRedoMapFixture {
 public:
-    EdUndoRedoMapFixture() {
-        logic = std::make_unique<CLogTypeEditorEmptyMap>(&trigger, 64, 64, 0);
+    explicit EdUndoRedoMapFixture(uint16_t width = 64, uint16_t height = 64) {
+        logic = std::make_unique<CLogTypeEditorEmptyMap>(&trigger, width, height, 0);
         World().AddListener(&grid, "undo test");
         CSignalHandler& hub = CSignalHandler::GetInstance();
         QObject::connect(&hub, &CSignalHandler::SigUndoRedoChanged, [this] { ++listChanges; });

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QString>
 #include <array>
@@ -16,6 +19,8 @@
 #include "EdCameraManager.h"
 #include "EdCreateWater.h"
 #include "EdGameWidget.h"
+#include "EdHeightMapExport.h"
+#include "EdHeightMapLoader.h"
 #include "EdListView.h"
 #include "EdMapPanels.h"
 #include "EdSequenceEdit.h"
@@ -522,3 +527,54 @@ TEST_F(MainWindowMapRoadsTest, BlockingChecksHideEmptyListsAndAviaticRecalculati
 }
 
 }  // namespace
+
+TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePreviewBesideTheFiles) {
+    window->OnCreateMap(256, 256);
+    SetHeights([](uint32_t c, uint32_t r) { return float(c + r) * 0.1f; });
+    prompt.PushFile(Q(maps / "h.png"));
+    window->OnExportHeightmap();
+    EXPECT_EQ(prompt.Last().filter, QStringLiteral("PNG Image (*.png)"));
+    EXPECT_EQ(prompt.Last().startFolder, QStringLiteral("newmap_heightmap_export.png"));
+    EXPECT_FALSE(CFsFileSystem::GetInstance().HasFallbackDirectory());
+    CEdHeightMapExport* exporter = window->GetHeightMapExport();
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_TRUE(exporter->isVisible());
+    EXPECT_EQ(exporter->findChild<QLabel*>(QStringLiteral("m_pStatus"))->text(),
+              QStringLiteral("Exporting heightmap... done."));
+    ASSERT_TRUE(fs::exists(maps / "h.png"));
+    EXPECT_EQ(View().GetDrawInterval(), 40);  // drawing resumed at 25 frames per second
+
+    QString previewed;
+    prompt.PushDialog(QDialog::Accepted, [&](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(files.nameFilters(), QStringList{QStringLiteral("Heightmap Images (*.bmp *.tga *.jpg *.png *.dds)")});
+        EXPECT_TRUE(files.testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_TRUE(CFsFileSystem::GetInstance().HasFallbackDirectory());
+        auto* loader = files.findChild<CEdHeightMapLoader*>();
+        ASSERT_NE(loader, nullptr);
+        loader->findChild<QSpinBox*>(QStringLiteral("m_pSpinFactor"))->setValue(10);
+        emit files.currentChanged(Q(maps / "h.png"));
+        previewed = loader->findChild<QLabel*>(QStringLiteral("m_pLabelSize"))->text();
+        files.selectFile(Q(maps / "h.png"));
+    });
+    window->OnLoadHeightMap();
+    EXPECT_EQ(previewed, QStringLiteral("Size: 256 x 256"));
+    const CEdUndoRedoBase* entry = CEdUndoRedoManager::GetInstance().GetUndoEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetLabel(), "Undo load heighmap");
+    // The highest cell (51.0) comes back as 254 or 255 steps of 10 cm.
+    EXPECT_GE(World().GetHeightField().GetSample(255, 255), float(10 * 254) * 0.01f);
+    EXPECT_EQ(World().GetHeightField().GetSample(0, 0), 0.0f);
+    EXPECT_TRUE(View().IsAviaticMapOutdated());
+
+    prompt.PushDialog(QDialog::Accepted,
+                      [&](QDialog& dialog) { static_cast<QFileDialog&>(dialog).selectFile(Q(maps / "gone.png")); });
+    window->OnLoadHeightMap();
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
+    EXPECT_EQ(prompt.Last().text, QStringLiteral("File not found!"));
+
+    SaveAs("named");
+    prompt.PushFile(QString());
+    window->OnExportHeightmap();
+    EXPECT_EQ(prompt.Last().startFolder, QStringLiteral("named_heightmap_export.png"));
+}

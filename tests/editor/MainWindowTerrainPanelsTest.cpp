@@ -4,23 +4,28 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
 
 #include "DockWindow.h"
+#include "EdAutoTexturerMask.h"
 #include "EdBrush.h"
 #include "EdBrushSettings.h"
 #include "EdFindChild.h"
 #include "EdGameWidget.h"
 #include "EdHeightToolSettings.h"
 #include "EdSmoothSettings.h"
+#include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
 #include "GdIdAdministration.h"
+#include "GdByteGrid.h"
 #include "GdWorld.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
+#include "TestTempDir.h"
 
 namespace {
 
@@ -115,3 +120,27 @@ TEST_F(MainWindowTerrainPanelsTest, AStrokeWithThePanelsBrushAndHeightRaisesTheC
 }
 
 }  // namespace
+
+TEST_F(MainWindowTerrainPanelsTest, TheAutoTexturerDockPaintsOnlyTheViewsAreaSelectionWhenThereIsOne) {
+    auto* mask = Panel<CEdAutoTexturerMask>(CMainWindow::kDockAutoTexturer);
+    ASSERT_NE(mask, nullptr);
+    TestTempDir dir;
+    dir.WriteFile("sel.at", "<pass><rule><texture id=\"4\"/></rule><rule><texture id=\"5\"/></rule></pass>");
+    mask->findChild<QLineEdit*>(QStringLiteral("m_pPath"))->setText(QString::fromStdString(dir.Path().string()));
+    mask->findChild<QComboBox*>(QStringLiteral("m_pCurrentFile"))->setEditText(QStringLiteral("sel.at"));
+    mask->OnLoad();
+    const CGdByteGrid& types = CGdIdAdministration::GetInstance().GetWorld()->GetTypes();
+    CEdAreaSelection& selection = view->GetAreaSelection();
+    selection.SetSpan(10, 5, 8);
+    mask->OnRun();
+    // The first matching rule only, on the selected cells only.
+    for (uint32_t x : {5u, 6u, 7u}) EXPECT_EQ(types.Get(x, 10), 4) << x;
+    EXPECT_EQ(types.Get(8, 10), 0);
+    EXPECT_EQ(types.Get(5, 11), 0);
+
+    selection.ClearCells();
+    mask->OnRun();
+    EXPECT_EQ(types.Get(8, 10), 5);
+    EXPECT_EQ(types.Get(5, 11), 5);
+    EXPECT_EQ(CEdUndoRedoManager::GetInstance().GetUndoEntry()->GetLabel(), "Undo autotexturer");
+}

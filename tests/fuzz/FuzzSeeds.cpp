@@ -246,6 +246,18 @@ std::vector<SFuzzSeed> WaterPresetsSeeds() {
                                                    {"ColorParameters", {{"default", {{"turbidity", "-1"}}}}, ""}})}};
 }
 
+std::vector<SFuzzSeed> AutoTexturerSeeds() {
+    return {
+        {"passes", "<?xml version=\"1.0\"?>\n<!-- rules -->\n<pass name=\"ground\">\n"
+                   "  <rule name=\"low\" minslope=\"0\" maxslope=\"30\" minheight=\"1\" maxheight=\"200\">\n"
+                   "    <texture id=\"3\" probability=\"30\"/>\n    <texture id=\"40\" probability=\"70\"/>\n"
+                   "    <!-- <texture id=\"9\"/> -->\n    <skiptexture id=\"258\"/>\n  </rule>\n"
+                   "  <rule><texture/><skiptexture/></rule>\n</pass>\n<pass name=\"second\"><rule/></pass>\n"},
+        {"defaults", "<pass><rule minslope=\"\" maxheight=\"-1e39\"><texture probability=\"nan\"/></rule></pass>"},
+        {"unclosed", "<pass><rule><texture id=\"2\">"},
+    };
+}
+
 std::vector<SFuzzSeed> TakesSeeds() {
     auto key = [](float x, float time, std::optional<float> up) {
         TestTakKeyFrame k;
@@ -392,5 +404,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "font") return FontSeeds();
     if (target == "water_presets") return WaterPresetsSeeds();
     if (target == "takes") return TakesSeeds();
+    if (target == "auto_texturer") return AutoTexturerSeeds();
     return {};
 }

@@ -52,6 +52,7 @@
 #include "UIFont.h"
 #include "VisCameraTake.h"
 #include "VisParameterTables.h"
+#include "EdAutoTexturerRules.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
 #include "XmlFile.h"
@@ -410,6 +411,27 @@ void FuzzTakes(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// Auto-texturer rule files: the input is a ".at" document; every rule read is asked for picks and for matches
+// over a small field with a slope, a cliff and a NaN sample.
+void FuzzAutoTexturer(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("fuzz.at", data, size);
+    Guarded([] {
+        CGeoHeightField field(8, 8);
+        field.SetSize(11.2f, 11.2f);
+        field.SetSample(2, 2, 5.0f);
+        field.SetSample(3, 2, 5000.0f);
+        field.SetSample(5, 5, std::nanf(""));
+        field.UpdateLevels();
+        const CEdAutoTexturerRules rules("fuzz.at");
+        for (uint32_t p = 0; p < rules.GetPassCount(); ++p)
+            for (const CEdAutoTexturerRule& rule : rules.GetPass(p).GetRules()) {
+                for (int i = 0; i < 4; ++i) rule.PickTexture();
+                for (uint16_t c : {uint16_t(0), uint16_t(2), uint16_t(5), uint16_t(7), uint16_t(65535)})
+                    rule.Matches(c, c, field, uint8_t(c));
+            }
+    });
+}
+
 void FuzzMaterial(const std::uint8_t* data, std::size_t size) {
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
@@ -611,6 +633,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"font", &Run<FuzzFont>},
     {"water_presets", &Run<FuzzWaterPresets>},
     {"takes", &Run<FuzzTakes>},
+    {"auto_texturer", &Run<FuzzAutoTexturer>},
 };
 
 }  // namespace
