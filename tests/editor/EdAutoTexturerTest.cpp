@@ -138,7 +138,9 @@ TEST_F(EdAutoTexturerTest, UnreadableFilesLoadNothingAndFilesWithoutPassesLoadEm
     for (const auto& row : rows) {
         CEdAutoTexturerRules rules(WriteRules(row.text));
         EXPECT_EQ(rules.IsLoaded(), row.loaded) << row.text;
-        if (!row.loaded) EXPECT_EQ(rules.GetPassCount(), 0u) << row.text;
+        if (!row.loaded) {
+            EXPECT_EQ(rules.GetPassCount(), 0u) << row.text;
+        }
     }
     CEdAutoTexturerRules missing((dir / "missing.at").string());
     EXPECT_FALSE(missing.IsLoaded());

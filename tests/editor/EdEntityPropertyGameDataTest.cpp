@@ -189,11 +189,11 @@ protected:
     }
     // The boxes shown since the last call: caption, text.
     QStringList Boxes() {
-        QStringList boxes;
+        QStringList shown;
         for (const auto& r : prompt.Records())
-            if (r.kind == CEdScriptedPrompt::EKind::Box) boxes << r.caption + QStringLiteral(": ") + r.text;
+            if (r.kind == CEdScriptedPrompt::EKind::Box) shown << r.caption + QStringLiteral(": ") + r.text;
         prompt.Clear();
-        return boxes;
+        return shown;
     }
     // The next modal run of the loot dialog: `fill` sets its fields, then "Add" is clicked.
     void NextLoot(std::function<void(CEdLootMask&)> fill = {}) {
