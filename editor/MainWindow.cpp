@@ -18,6 +18,7 @@
 #include "EdScrollSpeedWidget.h"
 #include "EdSmoothSettings.h"
 #include "EdStatusBarQt.h"
+#include "EdTextureSettings.h"
 #include "EdPlayerKitMask.h"
 #include "EdValidateMapMask.h"
 #include "FsFileSystem.h"
@@ -168,6 +169,8 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdHeightToolSettings>(this, row.caption, row.panelClass);
         } else if (i == kDockSmoothingSettings) {
             dock = new CDockWindow<CEdSmoothSettings>(this, row.caption, row.panelClass);
+        } else if (i == kDockTextureSettings) {
+            dock = new CDockWindow<CEdTextureSettings>(this, row.caption, row.panelClass);
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
         } else {
