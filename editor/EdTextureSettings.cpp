@@ -13,6 +13,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <algorithm>
 #include <string>
 
 #include "EdFormKit.h"
@@ -26,6 +28,12 @@ constexpr int kColumns = 4;
 }  // namespace
 
 CEdTextureSettings::CEdTextureSettings(QWidget* parent) : CEdTextureSettingsBase(parent) {
+    // The frame grows to show the four columns beside the vertical scroll bar.
+    const int columnsWidth = kColumns * kButtonSide + (kColumns - 1) + 2 * 3;
+    const int frameWidth = std::max(m_pFrame->width(),
+                                    columnsWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+    m_pFrame->resize(frameWidth, m_pFrame->height());
+    setMinimumWidth(std::max(minimumWidth(), frameWidth));
     m_pView = new QScrollArea(m_pFrame);
     m_pView->setObjectName(QStringLiteral("m_pView"));
     m_pView->setGeometry(0, 0, m_pFrame->width(), m_pFrame->height());
@@ -129,6 +137,8 @@ bool CEdTextureSettings::eventFilter(QObject* watched, QEvent* event) {
     }
     return CEdTextureSettingsBase::eventFilter(watched, event);
 }
+
+QDialog* CEdTextureSettings::GetPreviewWindow() const { return m_PreviewWindow.data(); }
 
 void CEdTextureSettings::ShowPreview(int id) {
     // A window the user closed is gone: the same button opens it again.

@@ -40,7 +40,7 @@ public:
     uint8_t GetSlot(int button) const { return m_Slots[button % 3]; }
     QButtonGroup* GetButtonGroup() const { return m_pButtons; }
     // The open preview window and the button it shows (-1 with none).
-    QDialog* GetPreviewWindow() const { return m_PreviewWindow; }
+    QDialog* GetPreviewWindow() const;
     int GetPreviewId() const { return m_PreviewId; }
 
 protected:

@@ -67,7 +67,8 @@ protected:
 
 TEST_F(EdTextureSettingsTest, TheFormHoldsThirtyTwoSlotButtonsFilledFromTheMap) {
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Textures"));
-    EXPECT_EQ(panel->minimumSize(), QSize(120, 285));
+    EXPECT_EQ(panel->minimumHeight(), 285);
+    EXPECT_GE(panel->minimumWidth(), 120);
     EXPECT_GE(panel->width(), 122);
     EXPECT_GE(panel->height(), 326);
     EXPECT_EQ(panel->font().family(), QStringLiteral("Arial"));
@@ -79,6 +80,11 @@ TEST_F(EdTextureSettingsTest, TheFormHoldsThirtyTwoSlotButtonsFilledFromTheMap) 
         ASSERT_NE(Button(slot), nullptr);
         EXPECT_EQ(Button(slot)->size(), QSize(28, 28));
     }
+    // The four columns fit beside the scroll bar.
+    panel->show();
+    QCoreApplication::processEvents();
+    const QWidget* viewport = Button(3)->parentWidget()->parentWidget();
+    EXPECT_LE(Button(3)->geometry().right(), viewport->width());
     EXPECT_EQ(Button(7)->toolTip(), QStringLiteral("[7] base/gfx/terrain/westguards/terrain_westguards_08"));
     EXPECT_FALSE(Button(3)->icon().isNull());
     EXPECT_EQ(panel->GetToolType(), CEdMouseTool::eTexture);
