@@ -19,6 +19,7 @@
 #include "DspView.h"
 #include "EdViewWindow.h"
 #include "VisCameraController.h"
+#include "EdToolDriveKit.h"
 #include "EdWidgetTestKit.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
@@ -73,34 +74,10 @@ protected:
     T& Tool(CEdMouseTool::EMouseTool kind) {
         return *static_cast<T*>(widget->GetMouseTool(kind));
     }
-    // Puts the mouse over cell (x, z) and tells the tool.
-    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) {
-        SPickResult pick;
-        pick.cellX = x;
-        pick.cellY = z;
-        pick.hitX = float(x) * 1.4f;
-        pick.hitZ = float(z) * 1.4f;
-        widget->SetPick(pick);
-        QMouseEvent event(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        tool.MouseMove(&event);
-    }
-    static void Press(CEdMouseTool& tool, Qt::MouseButton button) {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), button, button,
-                          Qt::NoModifier);
-        tool.MousePress(&event);
-    }
-    static void Release(CEdMouseTool& tool, Qt::MouseButton button) {
-        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), button,
-                          Qt::NoButton, Qt::NoModifier);
-        tool.MouseRelease(&event);
-    }
-    // Press, `updates` updates while held, release.
-    static void Stroke(CEdMouseTool& tool, Qt::MouseButton button, int updates) {
-        Press(tool, button);
-        for (int i = 0; i < updates; ++i) tool.Update();
-        Release(tool, button);
-    }
+    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) { EdMoveTo(*widget, tool, x, z); }
+    static void Press(CEdMouseTool& tool, Qt::MouseButton button) { EdPress(tool, button); }
+    static void Release(CEdMouseTool& tool, Qt::MouseButton button) { EdRelease(tool, button); }
+    static void Stroke(CEdMouseTool& tool, Qt::MouseButton button, int updates) { EdStroke(tool, button, updates); }
     static CEdMouseTool::SToolValue Value(float value, int32_t stepMode = 0, int32_t isRts = 0) {
         CEdMouseTool::SToolValue record;
         record.value = value;

@@ -16,6 +16,7 @@
 #include "EdUndoRedoGrass.h"
 #include "EdUndoRedoManager.h"
 #include "EdViewWindow.h"
+#include "EdToolDriveKit.h"
 #include "EdWidgetTestKit.h"
 #include "GdByteGrid.h"
 #include "GdGrass.h"
@@ -80,32 +81,10 @@ protected:
     }
     CEdMouseToolTexture& Texture() { return *static_cast<CEdMouseToolTexture*>(widget->GetMouseTool(5)); }
     CEdMouseToolGrass& Grass() { return *static_cast<CEdMouseToolGrass*>(widget->GetMouseTool(15)); }
-    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) {
-        SPickResult pick;
-        pick.cellX = x;
-        pick.cellY = z;
-        pick.hitX = float(x) * 1.4f;
-        pick.hitZ = float(z) * 1.4f;
-        widget->SetPick(pick);
-        QMouseEvent event(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        tool.MouseMove(&event);
-    }
-    static void Press(CEdMouseTool& tool, Qt::MouseButton button) {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), button, button,
-                          Qt::NoModifier);
-        tool.MousePress(&event);
-    }
-    static void Release(CEdMouseTool& tool, Qt::MouseButton button) {
-        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), button,
-                          Qt::NoButton, Qt::NoModifier);
-        tool.MouseRelease(&event);
-    }
-    static void Stroke(CEdMouseTool& tool, Qt::MouseButton button, int updates) {
-        Press(tool, button);
-        for (int i = 0; i < updates; ++i) tool.Update();
-        Release(tool, button);
-    }
+    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) { EdMoveTo(*widget, tool, x, z); }
+    static void Press(CEdMouseTool& tool, Qt::MouseButton button) { EdPress(tool, button); }
+    static void Release(CEdMouseTool& tool, Qt::MouseButton button) { EdRelease(tool, button); }
+    static void Stroke(CEdMouseTool& tool, Qt::MouseButton button, int updates) { EdStroke(tool, button, updates); }
     void Key(QEvent::Type type, int key) {
         QKeyEvent event(type, key, Qt::NoModifier);
         QCoreApplication::sendEvent(widget->GetViewWindow(), &event);

@@ -37,15 +37,7 @@ protected:
     ~EdTextureSettingsTest() override { panel.reset(); }
 
     QAbstractButton* Button(int slot) const { return panel->GetButtonGroup()->button(slot); }
-    void Press(int slot, Qt::MouseButton button) {
-        QAbstractButton* target = Button(slot);
-        const QPointF at(5, 5);
-        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton,
-                            Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &release);
-    }
+    void Press(int slot, Qt::MouseButton button) { EdClickButtonWith(Button(slot), button); }
     void Enter(int slot) {
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(Button(slot), &enter);
