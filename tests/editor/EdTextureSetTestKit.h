@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <string>
 #include <vector>
 
@@ -43,16 +40,6 @@ public:
     void OnTextureChanged(int slot) override { heard.push_back(slot); }
     std::vector<int> heard;
 };
-
-// A press and a release of the mouse button on the button, sent directly.
-inline void EdClickButtonWith(QAbstractButton* target, Qt::MouseButton button) {
-    const QPointF at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
-}
 
 inline TestImage EdSolidPicture(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
     TestImage image{width, height, {}};
