@@ -70,8 +70,8 @@ CEdTextureSettings::CEdTextureSettings(QWidget* parent) : CEdTextureSettingsBase
 
 CEdTextureSettings::~CEdTextureSettings() {
     ClosePreview();
-    // The texture set outlives the panel.
-    CTextureSelection::GetInstance().RemoveListener(this);
+    // The texture set outlives the panel; one already torn down is not made again here.
+    if (CTextureSelection* set = CTextureSelection::GetInstancePointer()) set->RemoveListener(this);
 }
 
 void CEdTextureSettings::OnMouseToolChange(CEdMouseTool::EMouseTool type) {
