@@ -45,24 +45,8 @@ public:
     int refreshes = 0;
 };
 
-// The central view on a flat 64 × 64 map, a square brush and an empty undo list. The tools are the view's.
-class EdMouseToolHeightTest : public ::testing::Test {
+class EdMouseToolHeightTest : public EdGridToolFixture {
 protected:
-    EdMouseToolHeightTest() {
-        EdTestApplication();
-        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
-        widget = CEdGameWidget::NewInstance(64, 64, nullptr);
-        widget->SetBrush(&square);
-        Undo().Clear();
-    }
-    ~EdMouseToolHeightTest() override {
-        Undo().Clear();
-        IVisGrass::Set(nullptr);
-        if (CEdGameWidget::GetInstance()) CEdGameWidget::ReleaseInstance();
-        CBaseTimer::DestroyTheInstance();
-    }
-    static CEdUndoRedoManager& Undo() { return CEdUndoRedoManager::GetInstance(); }
-    static CGdWorld& World() { return *CGdIdAdministration::GetInstance().GetWorld(); }
     static float Height(int x, int z) { return World().GetTileHeight(float(x), float(z)); }
     static void SetHeights(const std::vector<std::pair<std::pair<int, int>, float>>& cells) {
         CGdWorldGrid grid;
@@ -74,10 +58,6 @@ protected:
     T& Tool(CEdMouseTool::EMouseTool kind) {
         return *static_cast<T*>(widget->GetMouseTool(kind));
     }
-    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) { EdMoveTo(*widget, tool, x, z); }
-    static void Press(CEdMouseTool& tool, Qt::MouseButton button) { EdPress(tool, button); }
-    static void Release(CEdMouseTool& tool, Qt::MouseButton button) { EdRelease(tool, button); }
-    static void Stroke(CEdMouseTool& tool, Qt::MouseButton button, int updates) { EdStroke(tool, button, updates); }
     static CEdMouseTool::SToolValue Value(float value, int32_t stepMode = 0, int32_t isRts = 0) {
         CEdMouseTool::SToolValue record;
         record.value = value;
@@ -86,12 +66,6 @@ protected:
         return record;
     }
 
-    CTestLog testLog;
-    TestMessageBoxRecorder boxes;
-    VisWorldGuard guard;
-    CVisTestClock clock;
-    CEdBrushSquare square;
-    CEdGameWidget* widget = nullptr;
 };
 
 TEST_F(EdMouseToolHeightTest, PointsMapToCellsAndHeightsAreClampedInsideTheMapOnly) {

@@ -39,28 +39,15 @@ public:
 
 using Cell = std::pair<int, int>;
 
-// The central view on a flat 64 × 64 map (all textures 0, no grass density, every stencil bit set), a
-// square brush of size 3 and an empty undo list. The tools are the view's.
-class EdPaintToolsTest : public ::testing::Test {
+// The grid-tool fixture with a square brush of size 3 and a counting grass visual; the new map has all
+// textures 0, no grass density and every stencil bit set.
+class EdPaintToolsTest : public EdGridToolFixture {
 protected:
     EdPaintToolsTest() {
-        EdTestApplication();
-        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
-        widget = CEdGameWidget::NewInstance(64, 64, nullptr);
         square.SetSize(3, 0);
-        widget->SetBrush(&square);
         IVisGrass::Set(&grassVisual);
-        Undo().Clear();
         boxes.Clear();  // the new map's missing terrain textures
     }
-    ~EdPaintToolsTest() override {
-        Undo().Clear();
-        IVisGrass::Set(nullptr);
-        if (CEdGameWidget::GetInstance()) CEdGameWidget::ReleaseInstance();
-        CBaseTimer::DestroyTheInstance();
-    }
-    static CEdUndoRedoManager& Undo() { return CEdUndoRedoManager::GetInstance(); }
-    static CGdWorld& World() { return *CGdIdAdministration::GetInstance().GetWorld(); }
     static int Type(int x, int z) { return World().GetTypes().Get(uint32_t(x), uint32_t(z)); }
     static int Bit(int x, int z) { return World().GetGrass().GetStencil().Get(uint32_t(x), uint32_t(z)) ? 1 : 0; }
     static int Density(uint32_t layer, int x, int z) {
@@ -81,10 +68,6 @@ protected:
     }
     CEdMouseToolTexture& Texture() { return *static_cast<CEdMouseToolTexture*>(widget->GetMouseTool(5)); }
     CEdMouseToolGrass& Grass() { return *static_cast<CEdMouseToolGrass*>(widget->GetMouseTool(15)); }
-    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) { EdMoveTo(*widget, tool, x, z); }
-    static void Press(CEdMouseTool& tool, Qt::MouseButton button) { EdPress(tool, button); }
-    static void Release(CEdMouseTool& tool, Qt::MouseButton button) { EdRelease(tool, button); }
-    static void Stroke(CEdMouseTool& tool, Qt::MouseButton button, int updates) { EdStroke(tool, button, updates); }
     void Key(QEvent::Type type, int key) {
         QKeyEvent event(type, key, Qt::NoModifier);
         QCoreApplication::sendEvent(widget->GetViewWindow(), &event);
@@ -107,13 +90,7 @@ protected:
         widget->SetMouseToolValue(CEdMouseTool::eTexture, &value);
     }
 
-    CTestLog testLog;
-    TestMessageBoxRecorder boxes;
-    VisWorldGuard guard;
-    CVisTestClock clock;
-    CEdBrushSquare square;
     CCountingGrass grassVisual;
-    CEdGameWidget* widget = nullptr;
 };
 
 TEST_F(EdPaintToolsTest, EachButtonPaintsItsTextureUnderTheBrushAsOneUndoStep) {
