@@ -14,10 +14,12 @@
 #include "EdBitGrid.h"
 #include "EdMouseToolEntity.h"
 #include "EdMouseToolBuilding.h"
+#include "EdMouseToolGrass.h"
 #include "EdMouseToolHeight.h"
 #include "EdMouseToolMisc.h"
 #include "EdMouseToolObject.h"
 #include "EdMouseToolSelect.h"
+#include "EdMouseToolTexture.h"
 #include "EdMouseToolUnit.h"
 #include "EdStatusBarBase.h"
 #include "GdEntityPositioned.h"
@@ -82,6 +84,8 @@ void CEdGameWidget::CreateMouseTools() {
     AddMouseTool(new CEdMouseToolHeightAdditive);
     AddMouseTool(new CEdMouseToolHeightFixed);
     AddMouseTool(new CEdMouseToolSmooth);
+    AddMouseTool(new CEdMouseToolTexture);
+    AddMouseTool(new CEdMouseToolGrass);
     AddMouseTool(new CEdMouseToolUnit);
     AddMouseTool(new CEdMouseToolObject);
     AddMouseTool(new CEdMouseToolBuilding);

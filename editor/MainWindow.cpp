@@ -20,6 +20,7 @@
 #include "EdScrollSpeedWidget.h"
 #include "EdSmoothSettings.h"
 #include "EdStatusBarQt.h"
+#include "EdTextureSettings.h"
 #include "EdPlayerKitMask.h"
 #include "EdTsTeamSetupMask.h"
 #include "EdValidateMapMask.h"
@@ -176,6 +177,8 @@ void CMainWindow::CreateDocks() {
             auto* typed = new CDockWindow<CEdSequenceEdit>(this, row.caption, row.panelClass);
             m_pSequenceEdit = typed->GetPanel();
             dock = typed;
+        } else if (i == kDockTextureSettings) {
+            dock = new CDockWindow<CEdTextureSettings>(this, row.caption, row.panelClass);
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
         } else if (i == kDockWeatherMixer) {

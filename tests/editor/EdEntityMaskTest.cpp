@@ -176,7 +176,7 @@ protected:
         setup.TeamGet(team).players.push_back(player);
     }
 
-    RecordingToolView view;
+    CRecordingView view;
     SetupsOnlyLogType logType;
     std::unique_ptr<CEdEntityMask> mask;
 

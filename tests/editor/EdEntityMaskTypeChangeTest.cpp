@@ -130,7 +130,7 @@ protected:
         return figure;
     }
 
-    RecordingToolView view;
+    CRecordingView view;
     std::unique_ptr<CEdEntityMask> mask;
     int dataChanged = 0;
 

@@ -19,6 +19,7 @@
 #include "DspView.h"
 #include "EdViewWindow.h"
 #include "VisCameraController.h"
+#include "EdToolDriveKit.h"
 #include "EdWidgetTestKit.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
@@ -44,24 +45,8 @@ public:
     int refreshes = 0;
 };
 
-// The central view on a flat 64 × 64 map, a square brush and an empty undo list. The tools are the view's.
-class EdMouseToolHeightTest : public ::testing::Test {
+class EdMouseToolHeightTest : public EdGridToolFixture {
 protected:
-    EdMouseToolHeightTest() {
-        EdTestApplication();
-        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
-        widget = CEdGameWidget::NewInstance(64, 64, nullptr);
-        widget->SetBrush(&square);
-        Undo().Clear();
-    }
-    ~EdMouseToolHeightTest() override {
-        Undo().Clear();
-        IVisGrass::Set(nullptr);
-        if (CEdGameWidget::GetInstance()) CEdGameWidget::ReleaseInstance();
-        CBaseTimer::DestroyTheInstance();
-    }
-    static CEdUndoRedoManager& Undo() { return CEdUndoRedoManager::GetInstance(); }
-    static CGdWorld& World() { return *CGdIdAdministration::GetInstance().GetWorld(); }
     static float Height(int x, int z) { return World().GetTileHeight(float(x), float(z)); }
     static void SetHeights(const std::vector<std::pair<std::pair<int, int>, float>>& cells) {
         CGdWorldGrid grid;
@@ -73,34 +58,6 @@ protected:
     T& Tool(CEdMouseTool::EMouseTool kind) {
         return *static_cast<T*>(widget->GetMouseTool(kind));
     }
-    // Puts the mouse over cell (x, z) and tells the tool.
-    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) {
-        SPickResult pick;
-        pick.cellX = x;
-        pick.cellY = z;
-        pick.hitX = float(x) * 1.4f;
-        pick.hitZ = float(z) * 1.4f;
-        widget->SetPick(pick);
-        QMouseEvent event(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        tool.MouseMove(&event);
-    }
-    static void Press(CEdMouseTool& tool, Qt::MouseButton button) {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), button, button,
-                          Qt::NoModifier);
-        tool.MousePress(&event);
-    }
-    static void Release(CEdMouseTool& tool, Qt::MouseButton button) {
-        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), button,
-                          Qt::NoButton, Qt::NoModifier);
-        tool.MouseRelease(&event);
-    }
-    // Press, `updates` updates while held, release.
-    static void Stroke(CEdMouseTool& tool, Qt::MouseButton button, int updates) {
-        Press(tool, button);
-        for (int i = 0; i < updates; ++i) tool.Update();
-        Release(tool, button);
-    }
     static CEdMouseTool::SToolValue Value(float value, int32_t stepMode = 0, int32_t isRts = 0) {
         CEdMouseTool::SToolValue record;
         record.value = value;
@@ -109,12 +66,6 @@ protected:
         return record;
     }
 
-    CTestLog testLog;
-    TestMessageBoxRecorder boxes;
-    VisWorldGuard guard;
-    CVisTestClock clock;
-    CEdBrushSquare square;
-    CEdGameWidget* widget = nullptr;
 };
 
 TEST_F(EdMouseToolHeightTest, PointsMapToCellsAndHeightsAreClampedInsideTheMapOnly) {

@@ -1,17 +1,22 @@
 #pragma once
 
-// Stands in for the central view in the palette's tests: records every settings record handed over and
-// every tool switch.
-
 #include <utility>
 #include <vector>
 
+#include "EdMouseTool.h"
 #include "EdSessionData.h"
 #include "EdToolView.h"
 
-class RecordingToolView : public IEdToolView {
+// Stands in for the central view in the panels' tests: records every settings record handed over and every
+// tool switch. Installed as the tool view for its lifetime.
+class CRecordingView : public IEdToolView {
 public:
     using Value = CEdMouseTool::SToolValue;
+
+    CRecordingView() : m_Previous(IEdToolView::Install(this)) {}
+    ~CRecordingView() override { IEdToolView::Install(m_Previous); }
+    CRecordingView(const CRecordingView&) = delete;
+    CRecordingView& operator=(const CRecordingView&) = delete;
 
     int GetCurrentMouseToolType() const override { return current; }
     void SetMouseTool(int kind) override {
@@ -23,6 +28,7 @@ public:
     CLogTypeBase* GetLogType() const override { return logType; }
     CEdSessionData* GetSessionData() const override { return &session; }
 
+    // The kinds of the records handed over, in order.
     std::vector<int> Tools() const {
         std::vector<int> tools;
         for (const auto& [tool, value] : values) tools.push_back(tool);
@@ -39,4 +45,7 @@ public:
     std::vector<int> switches;
     CLogTypeBase* logType = nullptr;
     mutable CEdSessionData session{nullptr};
+
+private:
+    IEdToolView* m_Previous;
 };

@@ -13,36 +13,11 @@
 #include "EdFormTestKit.h"
 #include "EdHeightToolSettings.h"
 #include "EdSmoothSettings.h"
-#include "EdToolView.h"
+#include "EdRecordingToolView.h"
 
 namespace {
 
 using Tool = CEdMouseTool::EMouseTool;
-
-// Stands in for the central view: keeps every record sent and every tool switch.
-class CRecordingView : public IEdToolView {
-public:
-    CRecordingView() : m_Previous(IEdToolView::Install(this)) {}
-    ~CRecordingView() override { IEdToolView::Install(m_Previous); }
-
-    int GetCurrentMouseToolType() const override { return int(current); }
-    void SetMouseTool(int kind) override {
-        activated.push_back(kind);
-        current = Tool(kind);
-    }
-    void SetMouseToolValue(int tool, const CEdMouseTool::SToolValue& value) override {
-        sent.emplace_back(tool, value);
-    }
-    CLogTypeBase* GetLogType() const override { return nullptr; }
-    CEdSessionData* GetSessionData() const override { return nullptr; }
-
-    std::vector<std::pair<int, CEdMouseTool::SToolValue>> sent;
-    std::vector<int> activated;
-    Tool current = CEdMouseTool::eSelect;
-
-private:
-    IEdToolView* m_Previous;
-};
 
 class EdHeightToolSettingsTest : public ::testing::Test {
 protected:
@@ -52,58 +27,58 @@ protected:
 };
 
 TEST_F(EdHeightToolSettingsTest, SendsNothingAtStartAndTheRadioChosenToolsValueOnChange) {
-    EXPECT_TRUE(view.sent.empty());
+    EXPECT_TRUE(view.values.empty());
     EXPECT_EQ(panel.GetToolType(), CEdMouseTool::eHeightAdditive);
     // The fixed value changes, but the additive tool is chosen: its value goes.
     EdFindChild<QSpinBox>(panel, "m_pFixedHeightValue")->setValue(123);
-    ASSERT_EQ(view.sent.size(), 1u);
-    EXPECT_EQ(view.sent[0].first, CEdMouseTool::eHeightAdditive);
-    EXPECT_EQ(view.sent[0].second.value, 20.0f * 0.01f);
-    EXPECT_EQ(view.sent[0].second.stepMode, 0);
+    ASSERT_EQ(view.values.size(), 1u);
+    EXPECT_EQ(view.values[0].first, CEdMouseTool::eHeightAdditive);
+    EXPECT_EQ(view.values[0].second.value, 20.0f * 0.01f);
+    EXPECT_EQ(view.values[0].second.stepMode, 0);
 
     EdFindChild<QCheckBox>(panel, "m_pCheckBoxSingleStep")->setChecked(true);
-    ASSERT_EQ(view.sent.size(), 2u);
-    EXPECT_EQ(view.sent[1].second.stepMode, 1);
-    EXPECT_TRUE(view.activated.empty());
+    ASSERT_EQ(view.values.size(), 2u);
+    EXPECT_EQ(view.values[1].second.stepMode, 1);
+    EXPECT_TRUE(view.switches.empty());
 }
 
 TEST_F(EdHeightToolSettingsTest, FixedSwitchesTheToolOnlyWhileAHeightToolIsActive) {
     auto* fixed = EdFindChild<QRadioButton>(panel, "m_pFixedHeight");
     fixed->click();
-    ASSERT_EQ(view.sent.size(), 1u);
-    EXPECT_EQ(view.sent[0].first, CEdMouseTool::eHeightFixed);
-    EXPECT_EQ(view.sent[0].second.value, 40.0f * 0.01f);
-    EXPECT_TRUE(view.activated.empty());
+    ASSERT_EQ(view.values.size(), 1u);
+    EXPECT_EQ(view.values[0].first, CEdMouseTool::eHeightFixed);
+    EXPECT_EQ(view.values[0].second.value, 40.0f * 0.01f);
+    EXPECT_TRUE(view.switches.empty());
     EXPECT_EQ(panel.GetToolType(), CEdMouseTool::eHeightFixed);
 
     view.current = CEdMouseTool::eHeightAdditive;
     EdFindChild<QSpinBox>(panel, "m_pFixedHeightValue")->setValue(10000);
-    EXPECT_EQ(view.activated, std::vector<int>{CEdMouseTool::eHeightFixed});
+    EXPECT_EQ(view.switches, std::vector<int>{CEdMouseTool::eHeightFixed});
     // One step up from the top wraps to 0.
     EdFindChild<QSpinBox>(panel, "m_pFixedHeightValue")->stepUp();
-    EXPECT_EQ(view.sent.back().second.value, 0.0f);
+    EXPECT_EQ(view.values.back().second.value, 0.0f);
 }
 
 TEST(EdSmoothSettingsTest, SendsStrengthAndModeOnEveryChange) {
     EdFormApplication();
     CRecordingView view;
     CEdSmoothSettings panel{nullptr};
-    EXPECT_TRUE(view.sent.empty());
+    EXPECT_TRUE(view.values.empty());
     EXPECT_EQ(panel.GetToolType(), CEdMouseTool::eSmooth);
     auto* slider = EdFindChild<QSlider>(panel, "m_pSmoothSlider");
     slider->setValue(1);
     slider->setValue(100);
-    ASSERT_EQ(view.sent.size(), 2u);
-    EXPECT_EQ(view.sent[0].first, CEdMouseTool::eSmooth);
-    EXPECT_EQ(view.sent[0].second.value, 0.01f);
-    EXPECT_EQ(view.sent[1].second.value, 1.0f);
-    EXPECT_EQ(view.sent[1].second.isRts, 1);
+    ASSERT_EQ(view.values.size(), 2u);
+    EXPECT_EQ(view.values[0].first, CEdMouseTool::eSmooth);
+    EXPECT_EQ(view.values[0].second.value, 0.01f);
+    EXPECT_EQ(view.values[1].second.value, 1.0f);
+    EXPECT_EQ(view.values[1].second.isRts, 1);
 
     EdFindChild<QRadioButton>(panel, "m_pCheckSmoothGrass")->click();
-    EXPECT_EQ(view.sent.back().second.isRts, 0);
-    EXPECT_EQ(view.sent.back().second.value, 1.0f);
+    EXPECT_EQ(view.values.back().second.isRts, 0);
+    EXPECT_EQ(view.values.back().second.value, 1.0f);
     EdFindChild<QRadioButton>(panel, "m_pCheckSmoothHeight")->click();
-    EXPECT_EQ(view.sent.back().second.isRts, 1);
+    EXPECT_EQ(view.values.back().second.isRts, 1);
 }
 
 TEST(EdTerrainPanelFormsTest, CaptionsAndDefaultTexts) {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QButtonGroup>
 #include <QToolButton>
 
 #include "DockWindow.h"
@@ -15,10 +16,13 @@
 #include "EdBrush.h"
 #include "EdBrushSettings.h"
 #include "EdFindChild.h"
+#include "EdFormTestKit.h"
 #include "EdGameWidget.h"
 #include "EdHeightToolSettings.h"
 #include "EdSmoothSettings.h"
 #include "EdUndoRedoBase.h"
+#include "EdTextureSettings.h"
+#include "EdToolDriveKit.h"
 #include "EdUndoRedoManager.h"
 #include "GdIdAdministration.h"
 #include "GdByteGrid.h"
@@ -117,6 +121,22 @@ TEST_F(MainWindowTerrainPanelsTest, AStrokeWithThePanelsBrushAndHeightRaisesTheC
     EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eHeightFixed);
     heightAction->trigger();
     EXPECT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eHeightFixed);
+}
+
+TEST_F(MainWindowTerrainPanelsTest, ASlotPressedOnTheTexturePanelIsWhatTheTextureToolPaints) {
+    auto* textures = Panel<CEdTextureSettings>(CMainWindow::kDockTextureSettings);
+    ASSERT_NE(textures, nullptr);
+    EdClickButtonWith(textures->GetButtonGroup()->button(7), Qt::RightButton);
+    CEdMouseTool& tool = *view->GetCurrentMouseTool();
+    ASSERT_EQ(tool.GetType(), CEdMouseTool::eTexture);
+    EdMoveTo(*view, tool, 20, 20);
+    EdStroke(tool, Qt::RightButton, 1);
+    EdStroke(tool, Qt::MiddleButton, 0);  // released before any update: nothing painted
+    const CGdByteGrid& types = CGdIdAdministration::GetInstance().GetWorld()->GetTypes();
+    EXPECT_EQ(types.Get(20, 20), 7);
+    EXPECT_EQ(types.Get(19, 20), 0);
+    CEdUndoRedoManager::GetInstance().Undo();
+    EXPECT_EQ(types.Get(20, 20), 0);
 }
 
 }  // namespace

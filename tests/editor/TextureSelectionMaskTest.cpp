@@ -39,15 +39,7 @@ protected:
         return -1;
     }
     void Add(const std::string& file) { mask->OnTextureAdd(AvailableId(file)); }
-    void Press(int slot, Qt::MouseButton button) {
-        QAbstractButton* target = mask->GetSelectedGroup()->button(slot);
-        const QPointF at(5, 5);
-        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), button, button, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton,
-                            Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &release);
-    }
+    void Press(int slot, Qt::MouseButton button) { EdClickButtonWith(mask->GetSelectedGroup()->button(slot), button); }
     const CTextureSelectionMask::SEntry& Slot(int slot) const { return mask->GetSelected()[size_t(slot)]; }
     QColor Background(int slot) const {
         return mask->GetSelectedGroup()->button(slot)->palette().color(QPalette::Button);
