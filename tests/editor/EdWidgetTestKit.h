@@ -6,12 +6,18 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
+#include "EdScriptedPrompt.h"
+
 // The one application of the widget tests (xcb: the GL view needs a real window system).
 inline QApplication& EdTestApplication() {
     static int argc = 1;
     static char name[] = "kv2_editor_widget_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
+    // No box may wait for a user: the view's tools report missing game data (the waterfall definitions)
+    // when they are made. Tests that look at boxes install their own prompt over this one.
+    static CEdScriptedPrompt* quiet = new CEdScriptedPrompt;
+    (void)quiet;
     return *app;
 }
 
