@@ -6,7 +6,21 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
-#include "EdScriptedPrompt.h"
+#include "EdPrompt.h"
+
+// Boxes are answered with their default button at once; files, texts, colours and dialogs go to Qt's own.
+class CEdQuietBoxPrompt final : public CEdPrompt {
+public:
+    CEdQuietBoxPrompt() { CEdPrompt::Install(this); }
+    int ShowBox(const SBoxRequest& request) override { return request.defaultButton; }
+    QString GetFileName(const SFileRequest& request) override { return m_Qt.GetFileName(request); }
+    STextAnswer GetText(const STextRequest& request) override { return m_Qt.GetText(request); }
+    std::optional<QColor> GetColor(const SColorRequest& request) override { return m_Qt.GetColor(request); }
+    int RunModal(QDialog& dialog) override { return m_Qt.RunModal(dialog); }
+
+private:
+    CEdPromptQt m_Qt;
+};
 
 // The one application of the widget tests (xcb: the GL view needs a real window system).
 inline QApplication& EdTestApplication() {
@@ -16,8 +30,7 @@ inline QApplication& EdTestApplication() {
     static QApplication* app = new QApplication(argc, argv);
     // No box may wait for a user: the view's tools report missing game data (the waterfall definitions)
     // when they are made. Tests that look at boxes install their own prompt over this one.
-    static CEdScriptedPrompt* quiet = new CEdScriptedPrompt;
-    (void)quiet;
+    static CEdQuietBoxPrompt quiet;
     return *app;
 }
 
