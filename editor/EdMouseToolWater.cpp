@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <tinyxml.h>
 
 #include "BaseStreamException.h"
 #include "EdCreateWater.h"
@@ -39,12 +38,6 @@ constexpr float kHeightMin = 0.0f;
 constexpr float kHeightMax = 300.0f;
 
 CGdWorld* World() { return CGdIdAdministration::GetInstance().GetWorld(); }
-
-float FloatAttribute(const TiXmlElement& element, const char* name) {
-    float value = 0.0f;
-    if (element.QueryFloatAttribute(name, &value) != TIXML_SUCCESS) value = 0.0f;
-    return value;
-}
 
 // The cell an offset (x, z) lands on from the centre (cx, cz) turned by the heading; false when it is not on
 // the map (a negative coordinate would truncate onto row or column 0).
@@ -109,25 +102,8 @@ bool CEdMouseToolWaterfall::LoadSettings(const std::string& path) {
                                QStringLiteral("\nNo waterfalls can be placed."));
         return false;
     }
-    ReadWaterfalls(document.FirstChildElement(), m_Waterfalls);
+    EdReadWaterfalls(document.FirstChildElement(), m_Waterfalls);
     return true;
-}
-
-void CEdMouseToolWaterfall::ReadWaterfalls(const TiXmlElement* first, TWaterfalls& out) {
-    for (const TiXmlElement* element = first; element; element = element->NextSiblingElement()) {
-        if (element->ValueStr() != "Waterfall") continue;
-        SWaterfall waterfall;
-        const char* name = element->Attribute("name");
-        waterfall.height = FloatAttribute(*element, "height");
-        for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-            if (child->ValueStr() == "Blockbit")
-                waterfall.blockbits.push_back({FloatAttribute(*child, "x"), FloatAttribute(*child, "y")});
-            else if (child->ValueStr() == "TerrainMod")
-                waterfall.terrainMods.push_back(
-                    {FloatAttribute(*child, "x"), FloatAttribute(*child, "height"), FloatAttribute(*child, "y")});
-        }
-        out[name ? name : ""] = std::move(waterfall);
-    }
 }
 
 const CEdMouseToolWaterfall::SWaterfall* CEdMouseToolWaterfall::GetDefinition() const {
@@ -226,7 +202,7 @@ bool CEdMouseToolWaterfall::Place() {
     // Only bits that change are recorded: undoing a recorded set clears the bit, which must not take away
     // water blocking the map had before.
     auto bits = std::make_unique<CEdUndoRedoBlockbits>("");
-    for (const SPoint2& offset : waterfall->blockbits) {
+    for (const SEdWaterfall::SPoint2& offset : waterfall->blockbits) {
         uint16_t x = 0, z = 0;
         if (!OffsetCell(*world, cx, cz, offset.x, offset.z, heading, x, z)) continue;
         const CMatVector2 cell{float(x), float(z)};
@@ -240,7 +216,7 @@ bool CEdMouseToolWaterfall::Place() {
     CGdWorldGrid grid;
     world->GetGridAccess(grid);
     const float ownX = std::trunc(cx), ownZ = std::trunc(cz);
-    for (const SPoint3& mod : waterfall->terrainMods) {
+    for (const SEdWaterfall::SPoint3& mod : waterfall->terrainMods) {
         // Read anew each time: a modification of the own cell moves the base of the later ones.
         const float base = world->GetTileHeight(ownX, ownZ);
         uint16_t x = 0, z = 0;

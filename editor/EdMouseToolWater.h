@@ -1,12 +1,9 @@
 #pragma once
 
-#include <map>
 #include <string>
-#include <vector>
 
 #include "EdMouseToolEntity.h"
-
-class TiXmlElement;
+#include "EdWaterfallSettings.h"
 
 // Tool 12: a left click floods the basin around the clicked point up to the palette's water level and
 // creates a water for it (one undo step, announced as created); where the flood would not hold, a warning
@@ -37,21 +34,8 @@ class CEdMouseToolWaterfall : public CEdMouseToolEntity {
 public:
     static constexpr const char* kSettingsPath = "base/data/editorWaterfallSettings.xml";
 
-    struct SPoint2 {
-        float x = 0.0f;
-        float z = 0.0f;
-    };
-    struct SPoint3 {
-        float x = 0.0f;
-        float height = 0.0f;  // difference to the waterfall cell's height
-        float z = 0.0f;
-    };
-    struct SWaterfall {
-        float height = 0.0f;                 // the object's height offset above the terrain
-        std::vector<SPoint2> blockbits;      // cells, relative to the waterfall's cell
-        std::vector<SPoint3> terrainMods;    // cells, relative to the waterfall's cell
-    };
-    using TWaterfalls = std::map<std::string, SWaterfall>;
+    using SWaterfall = SEdWaterfall;
+    using TWaterfalls = TEdWaterfalls;
 
     // Reads the definitions from `settingsPath`; a file that does not load shows the "Error" box once.
     explicit CEdMouseToolWaterfall(const std::string& settingsPath = kSettingsPath);
@@ -69,9 +53,6 @@ public:
 
     // Empties the definitions, then reads them; false (after the "Error" box) when the file does not load.
     bool LoadSettings(const std::string& path);
-    // The definitions of the top-level "Waterfall" elements from `first` on (its following siblings too).
-    // Missing attributes read as 0 (an empty name); a later name replaces an earlier one.
-    static void ReadWaterfalls(const TiXmlElement* first, TWaterfalls& out);
     // Whether the kept type is an object (not a resource) whose record name has a definition.
     bool IsWaterfallObject(uint32_t typeId) const;
     // Adds the angle to the heading, kept within 0 … 2π.
