@@ -39,12 +39,17 @@ constexpr float kHeightMax = 300.0f;
 
 CGdWorld* World() { return CGdIdAdministration::GetInstance().GetWorld(); }
 
+// A cell coordinate computed from a grid point (cell × 1.4, then / 1.4) can come out a hair below the
+// whole number in single precision (13 × 1.4 / 1.4 = 12.999999): truncated as it is, the waterfall's cell
+// and all its offsets would move one cell back on about every ninth row and column.
+constexpr float kCellTolerance = 1e-3f;
+
 // The cell an offset (x, z) lands on from the centre (cx, cz) turned by the heading; false when it is not on
 // the map (a negative coordinate would truncate onto row or column 0).
 bool OffsetCell(const CGdWorld& world, float cx, float cz, float x, float z, float heading, uint16_t& cellX,
                 uint16_t& cellZ) {
     const float c = std::cos(heading), s = std::sin(heading);
-    const float fx = cx + x * c - z * s, fz = cz + x * s + z * c;
+    const float fx = cx + x * c - z * s + kCellTolerance, fz = cz + x * s + z * c + kCellTolerance;
     if (!(fx >= 0.0f) || !(fz >= 0.0f) || fx >= float(world.GetWorldSizeX()) || fz >= float(world.GetWorldSizeY()))
         return false;
     cellX = uint16_t(fx);
@@ -215,7 +220,7 @@ bool CEdMouseToolWaterfall::Place() {
     auto terrain = std::make_unique<CEdUndoRedoModifyTerrain>("");
     CGdWorldGrid grid;
     world->GetGridAccess(grid);
-    const float ownX = std::trunc(cx), ownZ = std::trunc(cz);
+    const float ownX = std::trunc(cx + kCellTolerance), ownZ = std::trunc(cz + kCellTolerance);
     for (const SEdWaterfall::SPoint3& mod : waterfall->terrainMods) {
         // Read anew each time: a modification of the own cell moves the base of the later ones.
         const float base = world->GetTileHeight(ownX, ownZ);

@@ -215,21 +215,26 @@ TEST_F(WaterToolTest, PlacementsThatAreRefused) {
 }
 
 TEST_F(WaterToolTest, BlockBitOffsetsTurnWithTheHeading) {
-    WriteSettings("<Waterfall name=\"fall_a\"><Blockbit x=\"1\" y=\"0\"/></Waterfall>");
+    WriteSettings("<Waterfall name=\"fall_a\"><Blockbit x=\"1\" y=\"0\"/><Blockbit/></Waterfall>");
     CEdMouseToolWaterfall tool;
     struct SCase {
         float heading;
         int x, z;
     };
-    // The waterfall stands on cell (50, 60).
-    for (const SCase& c : {SCase{0.0f, 51, 60}, SCase{kPi / 2, 50, 61}, SCase{kPi, 49, 60}, SCase{3 * kPi / 2, 50, 59}}) {
+    // The waterfall stands on the grid point of cell (13, 26): 13 × 1.4 / 1.4 comes out just below 13 in
+    // single precision, and so does 26.
+    for (const SCase& c : {SCase{0.0f, 14, 26}, SCase{kPi / 2, 13, 27}, SCase{kPi, 12, 26}, SCase{3 * kPi / 2, 13, 25}}) {
         SCOPED_TRACE(c.heading);
         Value value = Palette(kFall);
         value.angle = c.heading;
         tool.SetValue(value);
-        tool.SetPosition(50.0f * 1.4f, 60.0f * 1.4f);
+        tool.SetPosition(13.0f * 1.4f, 26.0f * 1.4f);
         ASSERT_TRUE(tool.Place());
         EXPECT_EQ(Flags(c.x, c.z), CGdWorld::FLAG_WATER_BLOCK);
+        EXPECT_EQ(Flags(13, 26), CGdWorld::FLAG_WATER_BLOCK);
+        int set = 0;
+        for (uint8_t byte : world->GetWorldFlags().GetCells()) set += byte != 0;
+        EXPECT_EQ(set, 2);
         Undo().Undo();
         EXPECT_EQ(Flags(c.x, c.z), 0);
     }
