@@ -1,8 +1,6 @@
 #include "EdMouseToolSelectArea.h"
 
 #include <QMouseEvent>
-#include <algorithm>
-#include <iterator>
 
 #include "DspMesh.h"
 #include "DspStdMaterials.h"
@@ -12,16 +10,12 @@
 
 namespace {
 
-struct SVertex {
-    float x, y, z, nx, ny, nz, u, v;
-};
-
-// An upside-down square pyramid with its tip on the origin.
-constexpr SVertex kVertices[5] = {{-0.25f, 1.0f, -0.25f, 0, 1, 0, 0, 0},
-                                  {0.25f, 1.0f, -0.25f, 0, 1, 0, 0, 0},
-                                  {0.25f, 1.0f, 0.25f, 0, 1, 0, 0, 0},
-                                  {-0.25f, 1.0f, 0.25f, 0, 1, 0, 0, 0},
-                                  {0.0f, 0.0f, 0.0f, 0, -1, 0, 0, 0}};
+// An upside-down square pyramid with its tip on the origin: position, normal, two unused texture coordinates.
+constexpr float kVertices[5][8] = {{-0.25f, 1.0f, -0.25f, 0, 1, 0, 0, 0},
+                                   {0.25f, 1.0f, -0.25f, 0, 1, 0, 0, 0},
+                                   {0.25f, 1.0f, 0.25f, 0, 1, 0, 0, 0},
+                                   {-0.25f, 1.0f, 0.25f, 0, 1, 0, 0, 0},
+                                   {0.0f, 0.0f, 0.0f, 0, -1, 0, 0, 0}};
 constexpr uint16_t kIndices[18] = {0, 1, 3, 1, 2, 3, 0, 4, 1, 1, 4, 2, 2, 4, 3, 3, 4, 0};
 
 }  // namespace
@@ -32,17 +26,7 @@ CEdMouseToolSelectArea::~CEdMouseToolSelectArea() = default;
 
 void CEdMouseToolSelectArea::BuildIndicator() {
     if (m_Mesh) return;
-    m_Mesh = std::make_unique<CDspStdMesh>(5, 18, 0);
-    void* vertices = nullptr;
-    if (m_Mesh->LockVertices(vertices) && vertices) {
-        std::copy(std::begin(kVertices), std::end(kVertices), static_cast<SVertex*>(vertices));
-        m_Mesh->UnlockVertices();
-    }
-    uint16_t* indices = nullptr;
-    if (m_Mesh->LockIndices(indices) && indices) {
-        std::copy(std::begin(kIndices), std::end(kIndices), indices);
-        m_Mesh->UnlockIndices();
-    }
+    m_Mesh = EdMakeStdMesh(kVertices, 5, kIndices, 18);
     const float blue[3] = {0.0f, 0.0f, 1.0f};
     m_Material = std::make_unique<CDspSingleColorMaterial>(blue, 1.0f, 0);
 }

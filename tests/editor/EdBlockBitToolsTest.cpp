@@ -17,6 +17,7 @@
 #include "EdMouseToolSelectArea.h"
 #include "EdUndoRedoBlockbits.h"
 #include "EdUndoRedoManager.h"
+#include "EdToolTestKit.h"
 #include "EdWidgetTestKit.h"
 #include "GdByteGrid.h"
 #include "GdIdAdministration.h"
@@ -62,25 +63,8 @@ protected:
     T& Tool(CEdMouseTool::EMouseTool kind) {
         return *static_cast<T*>(widget->GetMouseTool(kind));
     }
-    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) {
-        SPickResult pick;
-        pick.cellX = x;
-        pick.cellY = z;
-        pick.hitX = float(x) * 1.4f;
-        pick.hitZ = float(z) * 1.4f;
-        widget->SetPick(pick);
-        QMouseEvent event(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        tool.MouseMove(&event);
-    }
-    static void Button(CEdMouseTool& tool, Qt::MouseButton button, bool press) {
-        QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1),
-                          QPointF(1, 1), button, press ? button : Qt::NoButton, Qt::NoModifier);
-        if (press)
-            tool.MousePress(&event);
-        else
-            tool.MouseRelease(&event);
-    }
+    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) { EdMoveMouseTo(*widget, tool, x, z); }
+    static void Button(CEdMouseTool& tool, Qt::MouseButton button, bool press) { EdMouseButton(tool, button, press); }
     // Press, one update while held, release.
     void Stroke(CEdMouseTool& tool, Qt::MouseButton button, uint16_t x, uint16_t z) {
         MoveTo(tool, x, z);

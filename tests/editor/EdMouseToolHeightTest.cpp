@@ -19,6 +19,7 @@
 #include "DspView.h"
 #include "EdViewWindow.h"
 #include "VisCameraController.h"
+#include "EdToolTestKit.h"
 #include "EdWidgetTestKit.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
@@ -74,27 +75,9 @@ protected:
         return *static_cast<T*>(widget->GetMouseTool(kind));
     }
     // Puts the mouse over cell (x, z) and tells the tool.
-    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) {
-        SPickResult pick;
-        pick.cellX = x;
-        pick.cellY = z;
-        pick.hitX = float(x) * 1.4f;
-        pick.hitZ = float(z) * 1.4f;
-        widget->SetPick(pick);
-        QMouseEvent event(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        tool.MouseMove(&event);
-    }
-    static void Press(CEdMouseTool& tool, Qt::MouseButton button) {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), button, button,
-                          Qt::NoModifier);
-        tool.MousePress(&event);
-    }
-    static void Release(CEdMouseTool& tool, Qt::MouseButton button) {
-        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), button,
-                          Qt::NoButton, Qt::NoModifier);
-        tool.MouseRelease(&event);
-    }
+    void MoveTo(CEdMouseTool& tool, uint16_t x, uint16_t z) { EdMoveMouseTo(*widget, tool, x, z); }
+    static void Press(CEdMouseTool& tool, Qt::MouseButton button) { EdMouseButton(tool, button, true); }
+    static void Release(CEdMouseTool& tool, Qt::MouseButton button) { EdMouseButton(tool, button, false); }
     // Press, `updates` updates while held, release.
     static void Stroke(CEdMouseTool& tool, Qt::MouseButton button, int updates) {
         Press(tool, button);

@@ -23,15 +23,6 @@ namespace {
 
 class EdSelectionViewTest : public MainWindowFixture {
 protected:
-    static void Wait(int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-    }
     // Pixels of the screen that are clearly yellow.
     static int YellowPixels(const QImage& image) {
         int count = 0;

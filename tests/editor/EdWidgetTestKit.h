@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
+// The timeline's tests build without the editor library: no prompt, and no view whose tools could ask.
+#if __has_include("EdPrompt.h")
+#define KV2_EDITOR_PROMPT 1
 #include "EdPrompt.h"
 
 // Boxes are answered with their default button at once; files, texts, colours and dialogs go to Qt's own.
@@ -21,6 +24,7 @@ public:
 private:
     CEdPromptQt m_Qt;
 };
+#endif
 
 // The one application of the widget tests (xcb: the GL view needs a real window system).
 inline QApplication& EdTestApplication() {
@@ -30,7 +34,9 @@ inline QApplication& EdTestApplication() {
     static QApplication* app = new QApplication(argc, argv);
     // No box may wait for a user: the view's tools report missing game data (the waterfall definitions)
     // when they are made. Tests that look at boxes install their own prompt over this one.
+#ifdef KV2_EDITOR_PROMPT
     static CEdQuietBoxPrompt quiet;
+#endif
     return *app;
 }
 

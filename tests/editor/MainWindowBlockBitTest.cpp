@@ -26,15 +26,6 @@ namespace {
 class MainWindowBlockBitTest : public MainWindowFixture {
 protected:
     MainWindowBlockBitTest() { Open(); }
-    static void Wait(int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-    }
     static CEdGameWidget& View() { return *CEdGameWidget::GetInstance(); }
     static int CountFlags(uint8_t mask) {
         int n = 0;
