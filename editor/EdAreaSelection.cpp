@@ -19,6 +19,22 @@ float GroundHeight(float x, float z) {
 
 }  // namespace
 
+std::unique_ptr<CDspStdMesh> EdMakeStdMesh(const float (*vertices)[8], uint32_t vertexCount, const uint16_t* indices,
+                                           uint32_t indexCount) {
+    auto mesh = std::make_unique<CDspStdMesh>(vertexCount, indexCount, 0);
+    void* lockedVertices = nullptr;
+    if (mesh->LockVertices(lockedVertices) && lockedVertices) {
+        std::copy(vertices[0], vertices[0] + size_t(vertexCount) * 8, static_cast<float*>(lockedVertices));
+        mesh->UnlockVertices();
+    }
+    uint16_t* lockedIndices = nullptr;
+    if (mesh->LockIndices(lockedIndices) && lockedIndices) {
+        std::copy(indices, indices + indexCount, lockedIndices);
+        mesh->UnlockIndices();
+    }
+    return mesh;
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> CEdAreaSelectionPlate::CollectCells(const CEdAreaSelection& selection) {
     std::vector<std::pair<uint32_t, uint32_t>> cells;
     const CEdBitGrid& grid = selection.GetCells();
@@ -36,25 +52,12 @@ CEdAreaSelectionPlate::CEdAreaSelectionPlate() = default;
 CEdAreaSelectionPlate::~CEdAreaSelectionPlate() = default;
 
 void CEdAreaSelectionPlate::Build() {
-    struct SVertex {
-        float x, y, z, nx, ny, nz, u, v;
-    };
-    static constexpr SVertex kVertices[4] = {{-0.25f, 0.1f, -0.25f, 0, 1, 0, 0, 0},
-                                             {0.25f, 0.1f, -0.25f, 0, 1, 0, 0, 0},
-                                             {0.25f, 0.1f, 0.25f, 0, 1, 0, 0, 0},
-                                             {-0.25f, 0.1f, 0.25f, 0, 1, 0, 0, 0}};
+    static constexpr float kVertices[4][8] = {{-0.25f, 0.1f, -0.25f, 0, 1, 0, 0, 0},
+                                              {0.25f, 0.1f, -0.25f, 0, 1, 0, 0, 0},
+                                              {0.25f, 0.1f, 0.25f, 0, 1, 0, 0, 0},
+                                              {-0.25f, 0.1f, 0.25f, 0, 1, 0, 0, 0}};
     static constexpr uint16_t kIndices[6] = {3, 2, 0, 2, 1, 0};
-    m_Mesh = std::make_unique<CDspStdMesh>(4, 6, 0);
-    void* vertices = nullptr;
-    if (m_Mesh->LockVertices(vertices) && vertices) {
-        std::copy(std::begin(kVertices), std::end(kVertices), static_cast<SVertex*>(vertices));
-        m_Mesh->UnlockVertices();
-    }
-    uint16_t* indices = nullptr;
-    if (m_Mesh->LockIndices(indices) && indices) {
-        std::copy(std::begin(kIndices), std::end(kIndices), indices);
-        m_Mesh->UnlockIndices();
-    }
+    m_Mesh = EdMakeStdMesh(kVertices, 4, kIndices, 6);
     const float blue[3] = {0.0f, 0.0f, 1.0f};
     m_Material = std::make_unique<CDspSingleColorMaterial>(blue, 0.5f, 0);
 }

@@ -16,6 +16,11 @@ class CEdAreaSelection;
 class CGeoRasterizer;
 class CVisWidget;
 
+// A fixed mesh from vertices of eight floats (position, normal, two texture coordinates) and 16-bit indices;
+// lists that do not lock stay unfilled.
+std::unique_ptr<CDspStdMesh> EdMakeStdMesh(const float (*vertices)[8], uint32_t vertexCount, const uint16_t* indices,
+                                           uint32_t indexCount);
+
 // The blue half-transparent plate drawn on every set cell of the area selection.
 class CEdAreaSelectionPlate {
 public:

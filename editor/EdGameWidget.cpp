@@ -13,6 +13,7 @@
 #include "EdViewWindow.h"
 #include "EdBitGrid.h"
 #include "EdMouseToolEntity.h"
+#include "EdMouseToolBlockBit.h"
 #include "EdMouseToolBuilding.h"
 #include "EdMouseToolGrass.h"
 #include "EdMouseToolHeight.h"
@@ -20,7 +21,9 @@
 #include "EdMouseToolObject.h"
 #include "EdMouseToolSelect.h"
 #include "EdMouseToolTexture.h"
+#include "EdMouseToolSelectArea.h"
 #include "EdMouseToolUnit.h"
+#include "EdMouseToolWater.h"
 #include "EdStatusBarBase.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
@@ -90,6 +93,11 @@ void CEdGameWidget::CreateMouseTools() {
     AddMouseTool(new CEdMouseToolObject);
     AddMouseTool(new CEdMouseToolBuilding);
     AddMouseTool(new CEdMouseToolMisc);
+    AddMouseTool(new CEdMouseToolBlockBit);
+    AddMouseTool(new CEdMouseToolBlockBitWater);
+    AddMouseTool(new CEdMouseToolSelectArea);
+    AddMouseTool(new CEdMouseToolWater);
+    AddMouseTool(new CEdMouseToolWaterfall);
     m_CurrentTool = m_Tools.at(CEdMouseTool::eSelect).get();
     ResetOverlays();
     connect(this, SIGNAL(SigMapChanged(CVisMain*)), &m_SessionData, SLOT(OnMapChanged(CVisMain*)));

@@ -54,6 +54,11 @@ public:
         x = m_X;
         z = m_Z;
     }
+    // Puts the tool where a mouse move over (x, z) would (painting by code, benchmarks).
+    void SetPosition(float x, float z) {
+        m_X = x;
+        m_Z = z;
+    }
 
 protected:
     // (grid access, world x, world z, weight) of one brush cell inside the map.

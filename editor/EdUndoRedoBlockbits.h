@@ -29,5 +29,11 @@ public:
     const std::vector<SCell>& GetCells() const { return m_Cells; }
 
 private:
+    // Enters the cell into the index; false when it was there already.
+    bool Remember(uint16_t x, uint16_t y);
+
     std::vector<SCell> m_Cells;
+    // Open-addressed index of the recorded cells ((x << 16 | y) + 1, 0 empty): a painting pass looks up every
+    // cell it changes, and a long stroke records thousands.
+    std::vector<uint64_t> m_Index;
 };

@@ -23,7 +23,6 @@ namespace {
 
 class EdSelectionViewTest : public MainWindowFixture {
 protected:
-    static void Wait(int ms) { EdWaitEvents(ms); }
     // Pixels of the screen that are clearly yellow.
     static int YellowPixels(const QImage& image) {
         int count = 0;

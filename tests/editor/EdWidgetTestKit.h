@@ -8,12 +8,37 @@
 #include <QTimer>
 #include <QWindow>
 
+// The timeline's tests build without the editor library: no prompt, and no view whose tools could ask.
+#if __has_include("EdPrompt.h")
+#define KV2_EDITOR_PROMPT 1
+#include "EdPrompt.h"
+
+// Boxes are answered with their default button at once; files, texts, colours and dialogs go to Qt's own.
+class CEdQuietBoxPrompt final : public CEdPrompt {
+public:
+    CEdQuietBoxPrompt() { CEdPrompt::Install(this); }
+    int ShowBox(const SBoxRequest& request) override { return request.defaultButton; }
+    QString GetFileName(const SFileRequest& request) override { return m_Qt.GetFileName(request); }
+    STextAnswer GetText(const STextRequest& request) override { return m_Qt.GetText(request); }
+    std::optional<QColor> GetColor(const SColorRequest& request) override { return m_Qt.GetColor(request); }
+    int RunModal(QDialog& dialog) override { return m_Qt.RunModal(dialog); }
+
+private:
+    CEdPromptQt m_Qt;
+};
+#endif
+
 // The one application of the widget tests (xcb: the GL view needs a real window system).
 inline QApplication& EdTestApplication() {
     static int argc = 1;
     static char name[] = "kv2_editor_widget_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
+    // No box may wait for a user: the view's tools report missing game data (the waterfall definitions)
+    // when they are made. Tests that look at boxes install their own prompt over this one.
+#ifdef KV2_EDITOR_PROMPT
+    static CEdQuietBoxPrompt quiet;
+#endif
     return *app;
 }
 

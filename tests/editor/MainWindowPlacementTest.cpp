@@ -51,7 +51,6 @@ using Value = CEdMouseTool::SToolValue;
 class MainWindowPlacementTest : public MainWindowFixture {
 protected:
     MainWindowPlacementTest() { Open(); }
-    static void Wait(int ms) { EdWaitEvents(ms); }
     CEdGameWidget& View() const { return *CEdGameWidget::GetInstance(); }
     // The first team of the map's first setup (a setup is added when the map has none).
     std::string FirstTeam() const {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,6 +58,8 @@ protected:
         return QSettings(settings.fileName(), QSettings::NativeFormat);
     }
     void Open() { window = std::make_unique<CMainWindow>(); }
+    // Runs the event loop for about `ms` milliseconds (frames, key polls, timers).
+    static void Wait(int ms) { EdWaitEvents(ms); }
     QAction* Action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }
 
     static inline TestTempDir* s_Root = nullptr;

@@ -226,6 +226,18 @@ std::vector<SFuzzSeed> VisTablesSeeds() {
     };
 }
 
+std::vector<SFuzzSeed> WaterfallSeeds() {
+    return {{"two_definitions",
+             "<?xml version=\"1.0\"?>\n"
+             "<Waterfall name=\"fall_a\" height=\"1.5\">\n"
+             "  <Blockbit x=\"0\" y=\"0\"/><Blockbit x=\"1\" y=\"-1\"/>\n"
+             "  <TerrainMod x=\"0\" y=\"2\" height=\"-1\"/><Other/>\n"
+             "</Waterfall>\n"
+             "<Waterfall name=\"fall_a\" height=\"nan\"/>\n"
+             "<Waterfall><TerrainMod x=\"1e39\" height=\"-inf\"/></Waterfall>\n"},
+            {"no_definitions", "<Settings><Waterfall name=\"inner\"/></Settings>"}};
+}
+
 std::vector<SFuzzSeed> WaterPresetsSeeds() {
     const std::vector<TestWaterGroup> groups = {
         {"ColorParameters",
@@ -405,5 +417,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "water_presets") return WaterPresetsSeeds();
     if (target == "takes") return TakesSeeds();
     if (target == "auto_texturer") return AutoTexturerSeeds();
+    if (target == "waterfalls") return WaterfallSeeds();
     return {};
 }

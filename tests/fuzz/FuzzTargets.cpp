@@ -53,6 +53,7 @@
 #include "VisCameraTake.h"
 #include "VisParameterTables.h"
 #include "EdAutoTexturerRules.h"
+#include "EdWaterfallSettings.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
 #include "XmlFile.h"
@@ -605,6 +606,17 @@ void FuzzWaterPresets(const std::uint8_t* data, std::size_t size) {
     CMtlWaterParameters::DestroyTheInstance();
 }
 
+// The waterfall tool's definitions file, read into its map of definitions.
+void FuzzWaterfalls(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("base/data/editorWaterfallSettings.xml", data, size);
+    Guarded([] {
+        CXmlDomDocument document;
+        document.Load("base/data/editorWaterfallSettings.xml");
+        TEdWaterfalls waterfalls;
+        EdReadWaterfalls(document.FirstChildElement(), waterfalls);
+    });
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -634,6 +646,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"water_presets", &Run<FuzzWaterPresets>},
     {"takes", &Run<FuzzTakes>},
     {"auto_texturer", &Run<FuzzAutoTexturer>},
+    {"waterfalls", &Run<FuzzWaterfalls>},
 };
 
 }  // namespace
