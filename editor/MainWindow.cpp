@@ -22,6 +22,7 @@
 #include "EdPlayerKitMask.h"
 #include "EdValidateMapMask.h"
 #include "EdWeatherMixer.h"
+#include "EdWeatherTool.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
 #include "NewMapMask.h"
@@ -176,6 +177,8 @@ void CMainWindow::CreateDocks() {
             dock = typed;
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
+        } else if (i == kDockWeatherTool) {
+            dock = new CDockWindow<CEdWeatherTool>(this, row.caption, row.panelClass);
         } else if (i == kDockWeatherMixer) {
             dock = new CDockWindow<CEdWeatherMixer>(this, row.caption, row.panelClass);
         } else {
