@@ -43,8 +43,8 @@ CEdWeatherClouds::CEdWeatherClouds(QWidget* parent, const char* name, Qt::Window
     // The values' labels are wider than the forms' usual 60 pixels: the edits start further right.
     for (int i = 0; i < kValueCount; ++i) {
         const int y = 6 + i * 28;
-        m_Labels[i] = EdMakeCaptionLabel(this, kRows[i].labelName, QRect(6, y, 120, 20));
-        m_Edits[i] = EdMakeChild<QLineEdit>(this, kRows[i].editName, QRect(132, y, 70, 20));
+        m_Labels[i] = EdMakeCaptionLabel(this, kRows[i].labelName, QRect(6, y, 144, 20));
+        m_Edits[i] = EdMakeChild<QLineEdit>(this, kRows[i].editName, QRect(154, y, 60, 20));
     }
     m_pAverageNumber = m_Edits[kAverageNumber];
     m_pVelocityX = m_Edits[kVelocityX];
@@ -56,7 +56,7 @@ CEdWeatherClouds::CEdWeatherClouds(QWidget* parent, const char* name, Qt::Window
     m_pSimulationHeightMin = m_Edits[kSimulationHeightMin];
     m_pSimulationHeightMax = m_Edits[kSimulationHeightMax];
 
-    m_pTextureToolbox = EdMakeChild<QToolBox>(this, "m_pTextureToolbox", QRect(210, 2, 252, 330));
+    m_pTextureToolbox = EdMakeChild<QToolBox>(this, "m_pTextureToolbox", QRect(220, 2, 300, 330));
     for (int i = 0; i < 4; ++i) {
         m_Pages[i] = new QWidget();
         m_Pages[i]->setObjectName(QString::fromLatin1(kPages[i][0]));
@@ -65,8 +65,8 @@ CEdWeatherClouds::CEdWeatherClouds(QWidget* parent, const char* name, Qt::Window
     m_pTextureToolbox->setCurrentIndex(0);
 
     languageChange();
-    setMinimumSize(466, 336);
-    resize(QSize(466, 336).expandedTo(minimumSizeHint()));
+    setMinimumSize(524, 336);
+    resize(QSize(524, 336).expandedTo(minimumSizeHint()));
 }
 
 CEdWeatherClouds::~CEdWeatherClouds() = default;

@@ -26,7 +26,7 @@ CEdWeatherTextureBase::CEdWeatherTextureBase(QWidget* parent, const char* name, 
         label = EdMakeCaptionLabel(this, labelName, QRect(4, y, 60, 20));
         edit = EdMakeChild<QLineEdit>(this, editName, QRect(70, y, editWidth, 20));
     };
-    row(0, "m_pLabelFilename", m_pLabelFilename, "m_pFilename", m_pFilename, 170);
+    row(0, "m_pLabelFilename", m_pLabelFilename, "m_pFilename", m_pFilename, 210);
     m_pFilename->setReadOnly(true);
     row(1, "m_pLabelDensity", m_pLabelDensity, "m_pTextureDensity", m_pTextureDensity, 80);
     row(2, "m_pLabelMinU", m_pLabelMinU, "m_pMinU", m_pMinU, 80);

@@ -102,6 +102,8 @@ CEdWeatherToolBase::CEdWeatherToolBase(QWidget* parent, const char* name, Qt::Wi
     m_pFogWarningLabel = EdMakeChild<QLabel>(m_pTabBasic, "m_pFogWarningLabel", QRect(5, 330, 300, 70));
     m_pFogWarningLabel->setFrameShape(QFrame::Box);
     m_pFogWarningLabel->setTextFormat(Qt::RichText);
+    // Rich text ignores the text's line breaks: the label wraps instead.
+    m_pFogWarningLabel->setWordWrap(true);
 
     // "Lighting": four groups of a day and a night edit.
     struct SModifierGroup {
