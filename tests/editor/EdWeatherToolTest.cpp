@@ -404,6 +404,15 @@ TEST_F(EdWeatherToolTest, SaveAppendsXmlToANewNameAndAsksForExistingOnes) {
     EXPECT_EQ(ReadFile(folder / "storm.xml"), text);
 }
 
+TEST_F(EdWeatherToolTest, AFileThatCannotBeCreatedWarnsAndWritesNothing) {
+    prompt.PushFile(QString::fromStdString((folder / "missing" / "storm.xml").string()));
+    Click("m_pSave");
+    EXPECT_TRUE(vis.written.empty());
+    EXPECT_EQ(prompt.Last().boxKind, CEdPrompt::EBoxKind::Warning);
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
+    EXPECT_TRUE(criticalErrors.Requests().empty());
+}
+
 TEST_F(EdWeatherToolTest, SaveThenLoadGivesTheSameControls) {
     FillPage(1, "base/gfx/common/b.tga", "6");
     LayerEdit(1, CEdWeatherClouds::kVelocityY)->setText(QStringLiteral("-2.5"));
