@@ -2,8 +2,7 @@
 
 #include <QLineEdit>
 
-#include "EdPrompt.h"
-#include "FsFileSystem.h"
+#include "EdDataFileDialog.h"
 
 QString EdWeatherNumberText(float value) {
     return QString::number(static_cast<double>(value), 'g', 6);
@@ -42,17 +41,8 @@ void CEdWeatherTexture::SetValues(const SValues& values) {
 }
 
 void CEdWeatherTexture::OnFilenameClicked() {
-    // The system's file dialog may change the working directory; relative engine paths keep finding their
-    // files through the fallback directory meanwhile.
-    CFsFileSystem& files = CFsFileSystem::GetInstance();
-    files.SetFallbackDirectory();
-    QString path = CEdPrompt::GetOpenFileName(this, QStringLiteral("Enter Filename"),
-                                              QStringLiteral("base/gfx/common"), QStringLiteral("*.tga"),
-                                              QStringLiteral("Open cloud texture"));
-    files.ClearFallbackDirectory();
-    const qsizetype redist = path.indexOf(QLatin1String("redist/"));
-    if (redist >= 0) path = path.mid(redist + 7);
-    m_pFilename->setText(path);
+    m_pFilename->setText(EdAskDataFile(this, QStringLiteral("Enter Filename"), QStringLiteral("base/gfx/common"),
+                                       QStringLiteral("*.tga"), QStringLiteral("Open cloud texture")));
 }
 
 void CEdWeatherTexture::OnDelete() {
