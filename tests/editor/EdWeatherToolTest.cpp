@@ -19,7 +19,9 @@
 #include "EdSessionData.h"
 #include "EdWeatherClouds.h"
 #include "EdWeatherTexture.h"
+#include "EdWeatherTextureBase.h"
 #include "EdWeatherTool.h"
+#include "EdWeatherToolBase.h"
 #include "TestMessageBox.h"
 #include "VisLitConfig.h"
 
@@ -204,6 +206,18 @@ TEST_F(EdWeatherToolTest, FormHasItsPagesControlsAndSizes) {
     }
     EXPECT_TRUE(Child<QLineEdit>(*tool->GetTexturePanel(0, 0), "m_pFilename")->isReadOnly());
     EXPECT_TRUE(criticalErrors.Requests().empty());
+}
+
+TEST_F(EdWeatherToolTest, TheGeneratedFormsSlotsOnlyWarn) {
+    CEdWarningCatcher warnings;
+    CEdWeatherToolBase form;
+    form.OnColorChange(3);
+    form.OnPreview();
+    CEdWeatherTextureBase texture;
+    Child<QPushButton>(texture, "m_pDelete")->click();
+    EXPECT_EQ(warnings.Take(), EdTexts({"CEdWeatherToolBase::OnColorChange(int): Not implemented yet",
+                                        "CEdWeatherToolBase::OnPreview(): Not implemented yet",
+                                        "CEdWeatherTextureBase::OnDelete(): Not implemented yet"}));
 }
 
 TEST_F(EdWeatherToolTest, SlidersTruncateHundredthsAndEditsReadNonNumbersAsZero) {
