@@ -1,13 +1,17 @@
 // The cloud layer panels of the weather tool.
+#include "EdWeatherTool.h"
+
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolBox>
 #include <QVBoxLayout>
 
 #include "BaseAssert.h"
+#include "EdText.h"
 #include "EdWeatherClouds.h"
 #include "EdWeatherTexture.h"
-#include "EdWeatherTool.h"
 #include "VisLitConfig.h"
 
 namespace {
@@ -64,7 +68,7 @@ void CEdWeatherTool::CloudsFromVisWeather(const SVisLitWeather& weather) {
             if (slot == kTexturesPerLayer) break;
             if (texture.layer != static_cast<std::int32_t>(i)) continue;
             CEdWeatherTexture& panel = *panels.textures[slot++];
-            panel.SetFilename(QString::fromLatin1(texture.name.data(), static_cast<qsizetype>(texture.name.size())));
+            panel.SetFilename(EdText(texture.name));
             panel.SetValues({texture.density, texture.minU, texture.minV, texture.maxU, texture.maxV});
             panel.SetLayer(texture.layer);
         }
@@ -90,7 +94,7 @@ void CEdWeatherTool::CloudsToVisWeather(SVisLitWeather& weather) const {
             if (!panel || panel->GetFilename().isEmpty()) continue;
             const CEdWeatherTexture::SValues values = panel->GetValues();
             SVisLitWeather::SCloudTexture texture;
-            texture.name = panel->GetFilename().toLatin1().toStdString();
+            texture.name = EdBytes(panel->GetFilename());
             texture.density = values.density;
             texture.minU = values.minU;
             texture.minV = values.minV;
