@@ -24,6 +24,7 @@
 #include "EdGameWidget.h"
 #include "EdListView.h"
 #include "EdRenderFilter.h"
+#include "EdScriptedPrompt.h"
 #include "EdRotationSettingsWidget.h"
 #include "EdSessionData.h"
 #include "EdStatusBarQt.h"
@@ -417,7 +418,7 @@ TEST_F(MainWindowTest, TheSelectToolSettingsFollowSnapToolChangesAndSecureZones)
     EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
 }
 
-TEST_F(MainWindowTest, TheWeatherToolPreviewsIntoTheViewAndFollowsTheFogDisplay) {
+TEST_F(MainWindowTest, TheWeatherToolPreviewsSavesAndLoadsThroughTheViewAndFollowsTheFogDisplay) {
     Open();
     auto* tool = qobject_cast<CEdWeatherTool*>(window->GetDock(CMainWindow::kDockWeatherTool)->widget());
     ASSERT_NE(tool, nullptr);
@@ -438,6 +439,20 @@ TEST_F(MainWindowTest, TheWeatherToolPreviewsIntoTheViewAndFollowsTheFogDisplay)
     ASSERT_EQ(weather.textures.size(), 2u);
     EXPECT_EQ(weather.textures[1].name, "base/gfx/common/clouds.tga");
     EXPECT_EQ(weather.textures[1].layer, 1);
+
+    // Saved by the view and loaded back through it: the controls return, the second page included.
+    CEdScriptedPrompt prompt;
+    prompt.PushFile(QStringLiteral("tool-weather"));
+    tool->findChild<QPushButton*>(QStringLiteral("m_pSave"))->click();
+    ASSERT_TRUE(std::filesystem::exists("tool-weather.xml"));
+    auto* density = tool->findChild<QLineEdit*>(QStringLiteral("m_pAtmoDensity"));
+    density->setText(QStringLiteral("1"));
+    tool->GetTexturePanel(1, 0)->OnDelete();
+    prompt.PushFile(QStringLiteral("tool-weather.xml"));
+    tool->findChild<QPushButton*>(QStringLiteral("m_pLoad"))->click();
+    EXPECT_EQ(density->text(), QStringLiteral("3.5"));
+    EXPECT_EQ(tool->GetTexturePanel(1, 0)->GetFilename(), QStringLiteral("base/gfx/common/clouds.tga"));
+    EXPECT_EQ(tool->GetCloudPanel(1)->GetEdit(CEdWeatherClouds::kAverageNumber)->text(), QStringLiteral("4"));
 
     auto* warning = tool->findChild<QLabel*>(QStringLiteral("m_pFogWarningLabel"));
     view->GetSessionData().SetFogDisplay(true);
