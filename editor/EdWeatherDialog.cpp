@@ -3,8 +3,8 @@
 #include <QIntValidator>
 #include <QLineEdit>
 
+#include "EdDataFileDialog.h"
 #include "EdPrompt.h"
-#include "FsFileSystem.h"
 
 namespace {
 
@@ -41,17 +41,8 @@ void CEdWeatherDialog::SetFields(const QString& fileName, const QString& probabi
 }
 
 void CEdWeatherDialog::OnChooseFile() {
-    // The system's file dialog may change the working directory; relative engine paths keep finding their
-    // files through the fallback directory meanwhile.
-    CFsFileSystem& files = CFsFileSystem::GetInstance();
-    files.SetFallbackDirectory();
-    QString path = CEdPrompt::GetOpenFileName(this, QStringLiteral("Enter Filename"),
-                                              QStringLiteral("base/data/weather"), QStringLiteral("*.xml"),
-                                              QStringLiteral("Open Weatherfile"));
-    files.ClearFallbackDirectory();
-    const qsizetype redist = path.indexOf(QLatin1String("redist/"));
-    if (redist >= 0) path = path.mid(redist + 7);
-    m_pFileName->setText(path);
+    m_pFileName->setText(EdAskDataFile(this, QStringLiteral("Enter Filename"), QStringLiteral("base/data/weather"),
+                                       QStringLiteral("*.xml"), QStringLiteral("Open Weatherfile")));
 }
 
 void CEdWeatherDialog::OnOkPressed() {

@@ -25,6 +25,7 @@
 #include "EdTsTeamSetupMask.h"
 #include "EdValidateMapMask.h"
 #include "EdWeatherMixer.h"
+#include "EdWeatherTool.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
 #include "NewMapMask.h"
@@ -181,6 +182,8 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdTextureSettings>(this, row.caption, row.panelClass);
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
+        } else if (i == kDockWeatherTool) {
+            dock = new CDockWindow<CEdWeatherTool>(this, row.caption, row.panelClass);
         } else if (i == kDockWeatherMixer) {
             dock = new CDockWindow<CEdWeatherMixer>(this, row.caption, row.panelClass);
         } else if (i == kDockAutoTexturer) {

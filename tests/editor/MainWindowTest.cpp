@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
@@ -22,11 +24,15 @@
 #include "EdGameWidget.h"
 #include "EdListView.h"
 #include "EdRenderFilter.h"
+#include "EdScriptedPrompt.h"
 #include "EdRotationSettingsWidget.h"
 #include "EdSessionData.h"
 #include "EdStatusBarQt.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
+#include "EdWeatherClouds.h"
+#include "EdWeatherTexture.h"
+#include "EdWeatherTool.h"
 #include "EdWidgetTestKit.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
@@ -35,6 +41,7 @@
 #include "NewMapMask.h"
 #include "SignalHandler.h"
 #include "VisCameraController.h"
+#include "VisLitConfig.h"
 #include "VisMain.h"
 
 namespace {
@@ -409,6 +416,49 @@ TEST_F(MainWindowTest, TheSelectToolSettingsFollowSnapToolChangesAndSecureZones)
     window->findChild<QCheckBox*>(QStringLiteral("m_pChkSecureZones"))->click();
     EXPECT_FALSE(Action("m_pSecureZones")->isChecked());
     EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
+}
+
+TEST_F(MainWindowTest, TheWeatherToolPreviewsSavesAndLoadsThroughTheViewAndFollowsTheFogDisplay) {
+    Open();
+    auto* tool = qobject_cast<CEdWeatherTool*>(window->GetDock(CMainWindow::kDockWeatherTool)->widget());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(window->GetDock(CMainWindow::kDockWeatherTool)->objectName(), QStringLiteral("CEdWeatherTool"));
+    CEdGameWidget* view = CEdGameWidget::GetInstance();
+    CVisMain& vis = *view->GetVisMain();
+    // The sample weather's one cloud layer shows on the first page; the second page adds another.
+    EXPECT_EQ(tool->GetTexturePanel(0, 0)->GetFilename(), QStringLiteral("base/gfx/sky/sample_clouds.dds"));
+    tool->findChild<QLineEdit*>(QStringLiteral("m_pAtmoDensity"))->setText(QStringLiteral("3.5"));
+    tool->GetTexturePanel(1, 0)->SetFilename(QStringLiteral("base/gfx/common/clouds.tga"));
+    tool->GetCloudPanel(1)->GetEdit(CEdWeatherClouds::kAverageNumber)->setText(QStringLiteral("4"));
+    tool->findChild<QPushButton*>(QStringLiteral("m_pPreview"))->click();
+    SVisLitWeather weather;
+    vis.GetWeather(weather);
+    EXPECT_EQ(weather.environment.density, 3.5f);
+    ASSERT_EQ(weather.layers.size(), 2u);
+    EXPECT_EQ(weather.layers[1].avgNumClouds, 4.0f);
+    ASSERT_EQ(weather.textures.size(), 2u);
+    EXPECT_EQ(weather.textures[1].name, "base/gfx/common/clouds.tga");
+    EXPECT_EQ(weather.textures[1].layer, 1);
+
+    // Saved by the view and loaded back through it: the controls return, the second page included.
+    CEdScriptedPrompt prompt;
+    prompt.PushFile(QStringLiteral("tool-weather"));
+    tool->findChild<QPushButton*>(QStringLiteral("m_pSave"))->click();
+    ASSERT_TRUE(std::filesystem::exists("tool-weather.xml"));
+    auto* density = tool->findChild<QLineEdit*>(QStringLiteral("m_pAtmoDensity"));
+    density->setText(QStringLiteral("1"));
+    tool->GetTexturePanel(1, 0)->OnDelete();
+    prompt.PushFile(QStringLiteral("tool-weather.xml"));
+    tool->findChild<QPushButton*>(QStringLiteral("m_pLoad"))->click();
+    EXPECT_EQ(density->text(), QStringLiteral("3.5"));
+    EXPECT_EQ(tool->GetTexturePanel(1, 0)->GetFilename(), QStringLiteral("base/gfx/common/clouds.tga"));
+    EXPECT_EQ(tool->GetCloudPanel(1)->GetEdit(CEdWeatherClouds::kAverageNumber)->text(), QStringLiteral("4"));
+
+    auto* warning = tool->findChild<QLabel*>(QStringLiteral("m_pFogWarningLabel"));
+    view->GetSessionData().SetFogDisplay(true);
+    EXPECT_TRUE(warning->isHidden());
+    view->GetSessionData().SetFogDisplay(false);
+    EXPECT_FALSE(warning->isHidden());
 }
 
 }  // namespace
