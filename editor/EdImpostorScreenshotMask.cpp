@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <exception>
 
 #include "EdGameWidget.h"
 #include "EdImpostorMask.h"
@@ -60,7 +62,13 @@ void CEdImpostorScreenshotMask::OnMake() {
     }
     const unsigned width = m_pWidthCombo->currentText().toUInt();
     const unsigned height = m_pHeightCombo->currentText().toUInt();
-    m_Create(width, height, EdBytes(name));
+    // The product may not have the folder yet; file errors end the capture and are told here.
+    QDir().mkpath(EdText(CEdProductHub::GetInstance().GetProductFolder() + "/gfx/common"));
+    try {
+        m_Create(width, height, EdBytes(name));
+    } catch (const std::exception& error) {
+        CEdPrompt::Information(nullptr, QStringLiteral("Error"), QString::fromLocal8Bit(error.what()));
+    }
     m_pName->clear();
     FillNames();
 }

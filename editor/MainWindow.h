@@ -23,6 +23,8 @@ class CEdScrollSpeedWidget;
 class CEdBrushSettings;
 class CEdValidateMapMask;
 class CEdPlayerKitMask;
+class CEdImpostorMask;
+class CEdImpostorScreenshotMask;
 class IEdMapPanels;
 class CNewMapMask;
 class CTextureSelectionMask;
@@ -301,5 +303,8 @@ private:
     CTextureSelectionMask* m_pTextureSelectionMask = nullptr;
     // Takes the player-kit slot of the dialogs likewise.
     CEdPlayerKitMask* m_pPlayerKitMask = nullptr;
+    // Take the two backdrop slots of the dialogs likewise.
+    CEdImpostorMask* m_pImpostorMask = nullptr;
+    CEdImpostorScreenshotMask* m_pImpostorScreenshotMask = nullptr;
     QTimer m_MainTimer;
 };

@@ -12,11 +12,14 @@
 #include "EdPlaceholderDialog.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
+#include "EdImpostorMask.h"
+#include "EdImpostorScreenshotMask.h"
 #include "EdPlayerKitMask.h"
 #include "EdValidateMapMask.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
 #include "MainWindow.h"
+
 #include "ResRand.h"
 #include "SignalHandler.h"
 #include "TextureSelectionMask.h"
@@ -262,11 +265,14 @@ void CMainWindow::OnMassChangeLevel() {
 }
 
 void CMainWindow::OnImpostor() {
-    ShowDialog(kDialogImpostor);
+    if (m_pImpostorMask) m_pImpostorMask->ShowDialog();
 }
 
 void CMainWindow::OnBackdropScreenshot() {
-    ShowDialog(kDialogImpostorScreenshot);
+    if (!m_pImpostorScreenshotMask) return;
+    m_pImpostorScreenshotMask->show();
+    m_pImpostorScreenshotMask->activateWindow();
+    m_pImpostorScreenshotMask->setFocus();
 }
 
 void CMainWindow::OnValidateMap() {
