@@ -11,7 +11,7 @@
 #include "VisTerrain.h"
 
 namespace {
-// Sky objects, the second sky step and the sky dome (bits 16 to 18 of the first switch word): a backdrop
+// Sky, clouds and sky dome (bits 16 to 18 of the first switch word): a backdrop
 // is captured against an empty background.
 constexpr std::uint8_t kSkySwitches = 0x07;
 }  // namespace

@@ -39,20 +39,20 @@ CEdImpostorBase::CEdImpostorBase(QWidget* parent, const char* name, bool modal, 
     m_pLabelDepth = EdMakeChild<QLabel>(groupBox5, "m_pLabelDepth", QRect(8, 78, 80, 22));
     m_pDepth = EdMakeChild<QLineEdit>(groupBox5, "m_pDepth", QRect(95, 78, 70, 22));
 
-    groupBox6 = EdMakeChild<QGroupBox>(this, "groupBox6", QRect(195, 100, 175, 150));
+    groupBox6 = EdMakeChild<QGroupBox>(this, "groupBox6", QRect(195, 100, 175, 165));
     m_pLabelDistance = EdMakeChild<QLabel>(groupBox6, "m_pLabelDistance", QRect(8, 22, 85, 22));
     m_pDistance = EdMakeChild<QLineEdit>(groupBox6, "m_pDistance", QRect(95, 22, 70, 22));
     m_pLabelBaseLevel = EdMakeChild<QLabel>(groupBox6, "m_pLabelBaseLevel", QRect(8, 50, 85, 22));
     m_pBaseLevel = EdMakeChild<QLineEdit>(groupBox6, "m_pBaseLevel", QRect(95, 50, 70, 22));
-    m_pLabelAzimuth = EdMakeChild<QLabel>(groupBox6, "m_pLabelAzimuth", QRect(8, 78, 85, 60));
-    m_pAzimuth = EdMakeChild<QSpinBox>(groupBox6, "m_pAzimuth", QRect(95, 90, 70, 22));
+    m_pLabelAzimuth = EdMakeChild<QLabel>(groupBox6, "m_pLabelAzimuth", QRect(8, 76, 160, 50));
+    m_pAzimuth = EdMakeChild<QSpinBox>(groupBox6, "m_pAzimuth", QRect(95, 132, 70, 22));
     m_pAzimuth->setRange(0, 359);
 
-    m_pCancel = EdMakeChild<QPushButton>(this, "m_pCancel", QRect(10, 262, 100, 26));
-    m_pMake = EdMakeChild<QPushButton>(this, "m_pMake", QRect(270, 262, 100, 26));
+    m_pCancel = EdMakeChild<QPushButton>(this, "m_pCancel", QRect(10, 277, 100, 26));
+    m_pMake = EdMakeChild<QPushButton>(this, "m_pMake", QRect(270, 277, 100, 26));
 
     languageChange();
-    resize(QSize(380, 298).expandedTo(minimumSizeHint()));
+    resize(QSize(380, 313).expandedTo(minimumSizeHint()));
     connect(m_pMake, &QPushButton::clicked, this, [this] { OnMake(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_pUpdate, &QPushButton::clicked, this, [this] { OnUpdate(); });
