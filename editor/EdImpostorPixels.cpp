@@ -17,9 +17,27 @@ namespace {
 constexpr float kByteScale = 31.875f;  // 255 / 8: coefficients −4 … 4 span the byte
 constexpr float kByteMiddle = 127.5f;
 
-inline float Square(std::uint8_t byte) {
-    const float v = static_cast<float>(byte) / 255.0f;
-    return v * v;
+// byte / 255 for every byte.
+const std::array<float, 256>& UnitTable() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int b = 0; b < 256; ++b) t[b] = static_cast<float>(b) / 255.0f;
+        return t;
+    }();
+    return table;
+}
+
+// (byte / 255)² for every byte, computed once: the same floats as per pixel, without the divisions.
+const std::array<float, 256>& SquareTable() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const float v = static_cast<float>(b) / 255.0f;
+            t[b] = v * v;
+        }
+        return t;
+    }();
+    return table;
 }
 
 std::array<CMatVector3, 42> MakeDirections() {
@@ -60,8 +78,9 @@ std::string BaseName(const std::string& path) {
 }
 
 void ReadAlbedo(const std::uint8_t* pixels, TplArray2D<CMatVector3>& albedo) {
+    const std::array<float, 256>& square = SquareTable();
     for (CMatVector3& a : albedo.GetData()) {
-        a = {Square(pixels[2]), Square(pixels[1]), Square(pixels[0])};
+        a = {square[pixels[2]], square[pixels[1]], square[pixels[0]]};
         pixels += 4;
     }
 }
@@ -73,11 +92,12 @@ void AddLightingPass(const std::uint8_t* pixels, const CMatVector3& d, const Tpl
     std::vector<float>& p = peak.GetData();
     const float dx = d.x * kC1 * kSolidAngle, dy = d.y * kC1 * kSolidAngle, dz = d.z * kC1 * kSolidAngle;
     const float w = kC0 * kSolidAngle;
+    const std::array<float, 256>& square = SquareTable();
     for (std::size_t i = 0; i < a.size(); ++i, pixels += 4) {
         const float norm = a[i].LengthSquared();
         if (!(norm > 0.0f)) continue;
         const float light =
-            (Square(pixels[2]) * a[i].x + Square(pixels[1]) * a[i].y + Square(pixels[0]) * a[i].z) / norm;
+            (square[pixels[2]] * a[i].x + square[pixels[1]] * a[i].y + square[pixels[0]] * a[i].z) / norm;
         if (light >= p[i]) p[i] = light;
         c[i].x += light * dx;
         c[i].y += light * dy;
@@ -144,6 +164,7 @@ std::uint32_t FillRadius(std::uint32_t size) {
 void FillBackground(const TplArray2D<std::uint8_t>& depth, const std::uint8_t* colour, std::uint8_t* lighting,
                     std::uint8_t* out) {
     const std::int64_t w = depth.GetWidth(), h = depth.GetHeight();
+    const std::array<float, 256>& unit = UnitTable();
     const std::int64_t rx = FillRadius(static_cast<std::uint32_t>(w)), ry = FillRadius(static_cast<std::uint32_t>(h));
     for (std::int64_t y = 0; y < h; ++y) {
         for (std::int64_t x = 0; x < w; ++x) {
@@ -164,8 +185,8 @@ void FillBackground(const TplArray2D<std::uint8_t>& depth, const std::uint8_t* c
                 for (std::int64_t sx = x0; sx <= x1; ++sx) {
                     if (row[sx] == kBackground) continue;
                     const std::size_t src = static_cast<std::size_t>(sy * w + sx) * 4;
-                    for (int k = 0; k < 3; ++k) sumColour[k] += static_cast<float>(colour[src + k]) / 255.0f;
-                    for (int k = 0; k < 4; ++k) sumLight[k] += static_cast<float>(lighting[src + k]) / 255.0f;
+                    for (int k = 0; k < 3; ++k) sumColour[k] += unit[colour[src + k]];
+                    for (int k = 0; k < 4; ++k) sumLight[k] += unit[lighting[src + k]];
                     ++count;
                 }
             }
