@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "BaseRandom.h"
-#include "DspBaseTexturesDX9.h"
-#include "DspDevice.h"
 #include "DspFormats.h"
-#include "DspSystemGL.h"
+#include "DspGLTestKit.h"
 #include "EdImpostorCapture.h"
 #include "EdImpostorPixels.h"
-#include "GpuTestContext.h"
 #include "TestTempDir.h"
 #include "TrnDisplay.h"
 
@@ -45,21 +42,15 @@ SHeader ReadTgaHeader(const std::filesystem::path& file) {
 class EdImpostorCaptureGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(GpuTestContext().IsValid()) << GpuTestContext().GetError();
-        system = std::make_unique<gpu::CDspSystemGL>(GpuTestContext());
-        gpu::PresentParameters pp;
-        pp.backBufferWidth = 16;
-        pp.backBufferHeight = 16;
-        pp.backBufferFormat = gpu::Format::A8R8G8B8;
-        ASSERT_EQ(system->CreateDevice(0, gpu::kCreateHardwareVertexProcessing, pp, device), gpu::kOk);
-        ASSERT_TRUE(CDspBaseTexturesDX9::Create(*device, 3000));
+        ASSERT_NO_FATAL_FAILURE(DspTestCreateGlDisplay(0));
         textures = DspGetTextures();
+        ASSERT_NE(textures, nullptr);
         setenv("TMPDIR", (dir / "tmp").c_str(), 1);
         std::filesystem::create_directories(dir / "tmp");
         std::filesystem::create_directories(dir / "addon1/gfx/common");
     }
     void TearDown() override {
-        CDspBaseTexturesDX9::Destroy();
+        DestroyDisplay();
         unsetenv("TMPDIR");
     }
 
@@ -102,8 +93,6 @@ protected:
     }
 
     TestTempDir dir;
-    std::unique_ptr<gpu::CDspSystemGL> system;
-    std::unique_ptr<gpu::IDspDevice> device;
     CDspBaseTextures* textures = nullptr;
     std::vector<CVisMain::SScreenshotRequest> renders;
     std::vector<bool> terrainUpdates;
