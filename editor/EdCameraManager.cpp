@@ -164,6 +164,10 @@ void CEdCameraManager::SetTopDownView(const CMatVector3& centre, float size) {
     camera.Update();
 }
 
+void CEdCameraManager::RenderRequest(CVisMain* visualisation, const CVisMain::SScreenshotRequest& request) {
+    if (visualisation) visualisation->TakeScreenshot(request);
+}
+
 void CEdCameraManager::TakeTopDownScreenshot(CVisMain* visualisation, const std::string& path) {
     if (!visualisation) return;
     CDspBaseMain* display = DspGetDisplay();

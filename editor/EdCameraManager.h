@@ -6,11 +6,11 @@
 
 #include "GeoRay.h"
 #include "MatVector3.h"
+#include "VisMain.h"
 
 class CDspView;
 class CVisCameraController;
 class CVisLookAtCameraController;
-class CVisMain;
 class CVisScreenshotCameraController;
 class CVisTrackCameraController;
 
@@ -78,6 +78,8 @@ public:
     // A 2048 × 2048 shot through the screenshot camera with view distance 1000 and without fog; both are put
     // back afterwards, also when the render throws.
     void TakeTopDownScreenshot(CVisMain* visualisation, const std::string& path);
+    // Hands the record to the visualisation's offscreen render unchanged; nothing without a visualisation.
+    void RenderRequest(CVisMain* visualisation, const CVisMain::SScreenshotRequest& request);
 
     CVisCameraController* GetCurrentController() const { return m_Current; }
     int GetCurrentKind() const { return m_Kind; }

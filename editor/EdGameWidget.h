@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,11 @@ public:
     const SOverlay* GetOverlay(int key) const;
 
     // The overlay cells (x, y) under the frustum corners on a grid of width × height cells (row spans).
+    // Renders the current view into the backdrop texture pair named after `path` (see CEdImpostorCapture) and
+    // emits SigNewImpostor() at the end, also when nothing could be written (an empty path renders nothing).
+    // Width and height are powers of two from 32 to 2048. File errors pass out after the signal.
+    void CreateImpostor(unsigned width, unsigned height, const std::string& path);
+
     static std::vector<std::pair<int32_t, int32_t>> CoveredOverlayCells(const CMatVector3 (&corners)[8],
                                                                          uint32_t width, uint32_t height);
 

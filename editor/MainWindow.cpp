@@ -21,6 +21,8 @@
 #include "EdSmoothSettings.h"
 #include "EdStatusBarQt.h"
 #include "EdTextureSettings.h"
+#include "EdImpostorMask.h"
+#include "EdImpostorScreenshotMask.h"
 #include "EdPlayerKitMask.h"
 #include "EdTsTeamSetupMask.h"
 #include "EdValidateMapMask.h"
@@ -205,6 +207,10 @@ void CMainWindow::CreateDocks() {
             m_pPlayerKitMask = new CEdPlayerKitMask(this);
         } else if (i == kDialogTeamSetup) {
             m_pTeamSetupMask = new CEdTsTeamSetupMask(this);
+        } else if (i == kDialogImpostor) {
+            m_pImpostorMask = new CEdImpostorMask(this);
+        } else if (i == kDialogImpostorScreenshot) {
+            m_pImpostorScreenshotMask = new CEdImpostorScreenshotMask(this);
         } else {
             m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
         }
@@ -250,6 +256,9 @@ void CMainWindow::CreateDocks() {
     connect(&hub, &CSignalHandler::SigSecureZonesChanged, this, &CMainWindow::OnSecureZonesChanged);
     connect(&hub, &CSignalHandler::SigRenderFilterChanged, this, &CMainWindow::OnRenderFilterChanged);
     selectSettings->ConnectMouseToolChange(*view);
+    // A new backdrop pair is listed at once in both backdrop dialogs.
+    connect(view, &CEdGameWidget::SigNewImpostor, m_pImpostorMask, &CEdImpostorMask::OnUpdate);
+    connect(view, &CEdGameWidget::SigNewImpostor, m_pImpostorScreenshotMask, &CEdImpostorScreenshotMask::FillNames);
 }
 
 void CMainWindow::DeleteDocks() {
@@ -285,8 +294,10 @@ void CMainWindow::DeleteDocks() {
                         kDockCutsceneTool, kDockViewSettings, kDockGrassSettings})
         dock(which);
     dialog(kDialogLevelConfig);
-    dialog(kDialogImpostor);
-    dialog(kDialogImpostorScreenshot);
+    delete m_pImpostorMask;
+    m_pImpostorMask = nullptr;
+    delete m_pImpostorScreenshotMask;
+    m_pImpostorScreenshotMask = nullptr;
     dock(kDockGotoCoordinates);
     dock(kDockSetAnimation);
     dock(kDockSetEffect);
@@ -305,6 +316,8 @@ QWidget* CMainWindow::GetDialog(EDialog dialog) const {
     if (dialog == kDialogTextureSet) return m_pTextureSelectionMask;
     if (dialog == kDialogPlayerKits) return m_pPlayerKitMask;
     if (dialog == kDialogTeamSetup) return m_pTeamSetupMask;
+    if (dialog == kDialogImpostor) return m_pImpostorMask;
+    if (dialog == kDialogImpostorScreenshot) return m_pImpostorScreenshotMask;
     return m_Dialogs[dialog];
 }
 

@@ -28,6 +28,8 @@ class CEdBrushSettings;
 class CEdValidateMapMask;
 class CEdPlayerKitMask;
 class CEdTsTeamSetupMask;
+class CEdImpostorMask;
+class CEdImpostorScreenshotMask;
 class CNewMapMask;
 class CTextureSelectionMask;
 class QActionGroup;
@@ -320,5 +322,8 @@ private:
     CEdTsTeamSetupMask* m_pTeamSetupMask = nullptr;
     // Made on the first export, shown again for every later one.
     CEdHeightMapExport* m_pHeightMapExport = nullptr;
+    // Take the two backdrop slots of the dialogs likewise.
+    CEdImpostorMask* m_pImpostorMask = nullptr;
+    CEdImpostorScreenshotMask* m_pImpostorScreenshotMask = nullptr;
     QTimer m_MainTimer;
 };

@@ -12,12 +12,15 @@
 #include "EdPlaceholderDialog.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
+#include "EdImpostorMask.h"
+#include "EdImpostorScreenshotMask.h"
 #include "EdPlayerKitMask.h"
 #include "EdTsTeamSetupMask.h"
 #include "EdValidateMapMask.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
 #include "MainWindow.h"
+
 #include "ResRand.h"
 #include "SignalHandler.h"
 #include "TextureSelectionMask.h"
@@ -263,11 +266,14 @@ void CMainWindow::OnMassChangeLevel() {
 }
 
 void CMainWindow::OnImpostor() {
-    ShowDialog(kDialogImpostor);
+    if (m_pImpostorMask) m_pImpostorMask->ShowDialog();
 }
 
 void CMainWindow::OnBackdropScreenshot() {
-    ShowDialog(kDialogImpostorScreenshot);
+    if (!m_pImpostorScreenshotMask) return;
+    m_pImpostorScreenshotMask->show();
+    m_pImpostorScreenshotMask->activateWindow();
+    m_pImpostorScreenshotMask->setFocus();
 }
 
 void CMainWindow::OnValidateMap() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -39,6 +42,7 @@
 #include "MainWindowTestKit.h"
 #include "ResRand.h"
 #include "SignalHandler.h"
+#include "TrnDisplay.h"
 #include "VisFreeCameraController.h"
 
 namespace {
@@ -496,6 +500,44 @@ TEST_F(MainWindowCommandsTest, QuitClosesTheWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     Action("menuQuitAction")->trigger();
     EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowCommandsTest, ABackdropCaptureWritesThePairAndListsItInBothDialogs) {
+    QSignalSpy made(view, &CEdGameWidget::SigNewImpostor);
+    auto* settings = window->GetDialog(CMainWindow::kDialogImpostor)->findChild<QComboBox*>(QStringLiteral("m_pName"));
+    auto* pairs = window->GetDialog(CMainWindow::kDialogImpostorScreenshot)
+                      ->findChild<QComboBox*>(QStringLiteral("m_pExistingNameCombo"));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(pairs, nullptr);
+
+    view->CreateImpostor(64, 64, "");
+    EXPECT_EQ(made.count(), 1);
+    EXPECT_FALSE(std::filesystem::exists("addon1/gfx/common/acc_sh4.tga"));
+
+    // Through the dialog, which makes the product's folder when it is missing.
+    QWidget* shot = window->GetDialog(CMainWindow::kDialogImpostorScreenshot);
+    shot->findChild<QLineEdit*>(QStringLiteral("m_pName"))->setText(QStringLiteral("acc"));
+    shot->findChild<QComboBox*>(QStringLiteral("m_pWidthCombo"))->setCurrentIndex(1);
+    shot->findChild<QComboBox*>(QStringLiteral("m_pHeightCombo"))->setCurrentIndex(1);
+    shot->findChild<QPushButton*>(QStringLiteral("m_pMake"))->click();
+    EXPECT_EQ(made.count(), 2);
+    EXPECT_FALSE(CTrnDisplay::IsGlobalOcclusionOff());
+    for (const char* file : {"addon1/gfx/common/acc_color_depth.tga", "addon1/gfx/common/acc_sh4.tga"}) {
+        std::ifstream in(file, std::ios::binary);
+        unsigned char header[18] = {};
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), 18)) << file;
+        EXPECT_EQ(header[12] | (header[13] << 8), 64) << file;
+        EXPECT_EQ(header[14] | (header[15] << 8), 64) << file;
+        EXPECT_EQ(header[16], 32) << file;
+    }
+    EXPECT_GE(settings->findText(QStringLiteral("addon1/gfx/common/acc")), 0);
+    EXPECT_GE(pairs->findText(QStringLiteral("addon1/gfx/common/acc")), 0);
+    std::filesystem::remove("addon1/gfx/common/acc_color_depth.tga");
+    std::filesystem::remove("addon1/gfx/common/acc_sh4.tga");
 }
 
 }  // namespace

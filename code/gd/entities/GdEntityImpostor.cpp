@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BaseStream.h"
+#include "GdIdAdministration.h"
 #include "GdTarget.h"
 
 namespace {
@@ -50,4 +51,10 @@ void CGdEntityImpostor::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSa
 CGdTarget& CGdEntityImpostor::FillTarget(CGdTarget& target) const {
     target = CGdTarget();
     return target;
+}
+
+CGdEntityImpostor* CreateImpostorEntity(CGdEntityImpostorDesc desc) {
+    auto* impostor = new CGdEntityImpostor(desc);
+    CGdIdAdministration::GetInstance().AddEntity(impostor);
+    return impostor;
 }

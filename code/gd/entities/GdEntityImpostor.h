@@ -56,3 +56,7 @@ private:
     uint32_t m_FormatVersion = kVersion;
     CGdEntityImpostorDesc m_Desc;
 };
+
+// A new backdrop from the description, registered with the id administration (which has the visualisation
+// make its node). The administration owns it.
+CGdEntityImpostor* CreateImpostorEntity(CGdEntityImpostorDesc desc);
