@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QValidator>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -1003,6 +1004,11 @@ TEST_F(EdEntityMaskMiscTest, SphereOnlyKindsGiveTheBoxChoiceBack) {
     EXPECT_EQ(LastMisc()->isRts, 1);
     EXPECT_EQ(LastMisc()->value, 8.0f);
     EXPECT_EQ(LastMisc()->angle, 12.0f);
+    if (const char* folder = std::getenv("KV2_SCREENSHOT_DIR")) {
+        Tab()->setCurrentIndex(CEdEntityMaskBase::PAGE_MISC);
+        Choose("AtmoZone");
+        Mask().grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/misc-page.png"));
+    }
 }
 
 TEST_F(EdEntityMaskMiscTest, DefenseSettingsTravelWithTheNextChange) {

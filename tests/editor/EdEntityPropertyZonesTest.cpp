@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 
 #include "EdEntityPropertyWidget.h"
@@ -300,6 +301,10 @@ TEST_F(EdPropertyZonesTest, MusicZoneShowsTracksAndProbability) {
     prompt.PushFile(EdText("/x/other/c.wav"));
     page->OnSelectMusicLoopAltB();
     EXPECT_EQ(zone->GetMusicSet(1).AltLoop, "sound/00_music/b.wav");
+    if (const char* folder = std::getenv("KV2_SCREENSHOT_DIR")) {
+        page->Tab()->setCurrentIndex(page->Tab()->indexOf(page->MusicTab()));
+        page->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/music-zone.png"));
+    }
 }
 
 TEST_F(EdPropertyZonesTest, AtmoZoneUsesTheFirstTwoTracks) {

@@ -8,6 +8,7 @@
 
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <memory>
 
 #include "EdFormTestKit.h"
@@ -86,6 +87,8 @@ TEST_F(EdScriptGroupWidgetTest, CreatingRecordsTheGroupWithItsMembers) {
     EXPECT_EQ(TestDialog::Rows(dialog.Available()), (EdTexts({"Bridge", "gate", "gate2", "twin", "twin"})));
     dialog.Add("twin");
     dialog.Add("gate");
+    if (const char* folder = std::getenv("KV2_SCREENSHOT_DIR"))
+        dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/script-group.png"));
     dialog.Ok();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Members("sg_new"), (std::vector<std::string>{"gate", "twin"}));
