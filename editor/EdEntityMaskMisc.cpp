@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include "EdDaytime.h"
 #include "EdEntityMask.h"
 #include "EdProductHub.h"
 #include "EdPrompt.h"
@@ -25,24 +26,12 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("CEdEntityMaskBase", text);
 }
 
-// Hours and hundredths of a "HH:MM" text: the first two and the last two characters.
-struct SDaytime {
-    unsigned hours;
-    unsigned hundredths;
-    explicit SDaytime(const QString& text)
-        : hours(static_cast<unsigned>(text.left(2).toInt())),
-          hundredths(static_cast<unsigned>(text.right(2).toInt())) {}
-    bool InRange() const { return hours <= 24 && hundredths <= 59 && !(hours == 24 && hundredths != 0); }
-    unsigned Value() const { return hours * 100 + hundredths; }
-};
-
 enum EMiscKind { eDefense, eNoBuild, eAtmo, eMusic, ePortal, eScriptGroup, eScriptZone, eNone };
 
 }  // namespace
 
 float CEdEntityMask::DaytimeToDayFraction(const QString& text) {
-    const SDaytime time(text);
-    return (static_cast<float>(time.hours) + static_cast<float>(time.hundredths) * 0.01f) * 0.041666668f;
+    return SEdDaytime(text).Fraction();
 }
 
 QString CEdEntityMask::SoundPathFromFile(const QString& path) {
@@ -150,8 +139,8 @@ void CEdEntityMask::OnSelectAtmoTypeNight() {
 }
 
 void CEdEntityMask::CheckDaytime(bool start) {
-    const SDaytime from(m_pAtmoDayTimeStart->text());
-    const SDaytime till(m_pAtmoDayTimeEnd->text());
+    const SEdDaytime from(m_pAtmoDayTimeStart->text());
+    const SEdDaytime till(m_pAtmoDayTimeEnd->text());
     const char* refusal = nullptr;
     if (!(start ? from : till).InRange())
         refusal = "The values you input are out of range.";

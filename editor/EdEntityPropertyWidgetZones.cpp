@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "BaseAssert.h"
+#include "EdDaytime.h"
 #include "EdEntityPropertyWidget.h"
 #include "EdProductHub.h"
 #include "EdPrompt.h"
@@ -38,18 +39,6 @@ bool InsideWorld(const CMatVector3& minimum, const CMatVector3& maximum, const C
     if (!tree) return false;
     return tree->GetBounds().Classify(local.Transform(transform)).result == CGeoIntersection::Inside;
 }
-
-// Hours and hundredths as typed: the first two and the last two characters.
-struct STypedTime {
-    unsigned hours = 0;
-    unsigned hundredths = 0;
-    explicit STypedTime(const QString& text)
-        : hours(static_cast<unsigned>(text.left(2).toInt())),
-          hundredths(static_cast<unsigned>(text.right(2).toInt())) {}
-    // Unsigned, so negative numbers are out of range too.
-    bool InRange() const { return hours <= 24 && hundredths <= 59 && !(hours == 24 && hundredths != 0); }
-    unsigned Value() const { return hours * 100 + hundredths; }
-};
 
 }  // namespace
 
@@ -125,9 +114,7 @@ bool CEdEntityPropertyWidget::ApplyZoneSize(CGdEntityZone& zone) {
 // --- times ---
 
 float CEdEntityPropertyWidget::ConvertToTime(const QString& text) {
-    const float hours = static_cast<float>(text.left(2).toInt());
-    const float hundredths = static_cast<float>(text.right(2).toInt());
-    return (hours + hundredths * 0.01f) * 0.041666668f;
+    return SEdDaytime(text).Fraction();
 }
 
 QString CEdEntityPropertyWidget::ConvertFromTime(float fraction) {
@@ -156,10 +143,10 @@ float CEdEntityPropertyWidget::StoredTime(bool start) const {
 }
 
 bool CEdEntityPropertyWidget::CheckTimes(bool start) {
-    const STypedTime from(m_pTimeStart->text());
-    const STypedTime till(m_pTimeEnd->text());
+    const SEdDaytime from(m_pTimeStart->text());
+    const SEdDaytime till(m_pTimeEnd->text());
     QLineEdit* field = start ? m_pTimeStart : m_pTimeEnd;
-    const STypedTime& tested = start ? from : till;
+    const SEdDaytime& tested = start ? from : till;
     const char* refusal = nullptr;
     if (!tested.InRange())
         refusal = "The values you input are out of range.";
