@@ -12,11 +12,10 @@
 
 #include "EdDaytime.h"
 #include "EdEntityMask.h"
-#include "EdProductHub.h"
 #include "EdPrompt.h"
 #include "EdScriptGroupWidget.h"
+#include "EdSoundFile.h"
 #include "EdToolView.h"
-#include "FsFileSystem.h"
 #include "GdEntity.h"
 #include "GdIdAdministration.h"
 
@@ -43,16 +42,7 @@ QString CEdEntityMask::SoundPathFromFile(const QString& path) {
 }
 
 QString CEdEntityMask::SelectSoundFile() {
-    CFsFileSystem& files = CFsFileSystem::GetInstance();
-    files.SetFallbackDirectory();
-    const CEdProductHub& hub = CEdProductHub::GetInstance();
-    const std::string sound = ToGameText(m_SoundFolder);
-    std::string folder = hub.GetProductFolder() + "/" + sound;
-    if (!files.DirectoryExists(folder)) folder = hub.GetBaseFolder() + "/" + sound;
-    const QString path = CEdPrompt::GetOpenFileName(this, Tr("Enter Filename"), FromGameText(folder),
-                                                    QStringLiteral("*.*"), QStringLiteral("Select Sound File"));
-    files.ClearFallbackDirectory();
-    return SoundPathFromFile(path);
+    return SoundPathFromFile(EdChooseSoundFile(this, m_SoundFolder));
 }
 
 void CEdEntityMask::OnMiscSelectionChanged() {

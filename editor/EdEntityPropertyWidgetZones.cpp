@@ -11,12 +11,11 @@
 #include "BaseAssert.h"
 #include "EdDaytime.h"
 #include "EdEntityPropertyWidget.h"
-#include "EdProductHub.h"
 #include "EdPrompt.h"
+#include "EdSoundFile.h"
 #include "EdSessionData.h"
 #include "EdToolView.h"
 #include "EdTsTeamSetupAccess.h"
-#include "FsFileSystem.h"
 #include "GdEntityArea.h"
 #include "GdEntityQuadTree.h"
 #include "GdEntitySoundZones.h"
@@ -171,15 +170,7 @@ void CEdEntityPropertyWidget::OnTimeSetEnd() {
 // --- sound files ---
 
 void CEdEntityPropertyWidget::SelectSoundFile(QLineEdit* field) {
-    CFsFileSystem& files = CFsFileSystem::GetInstance();
-    files.SetFallbackDirectory();
-    const CEdProductHub& hub = CEdProductHub::GetInstance();
-    const std::string sound = ToGameText(m_SoundFolder);
-    std::string folder = hub.GetProductFolder() + "/" + sound;
-    if (!files.DirectoryExists(folder)) folder = hub.GetBaseFolder() + "/" + sound;
-    const QString path = CEdPrompt::GetOpenFileName(this, Tr("Enter Filename"), FromGameText(folder),
-                                                    QStringLiteral("*.*"), QStringLiteral("Select Sound File"));
-    files.ClearFallbackDirectory();
+    const QString path = EdChooseSoundFile(this, m_SoundFolder);
     const qsizetype redist = path.indexOf(QLatin1String("redist/"));
     if (redist >= 0) field->setText(path.mid(redist + 7));
 }
