@@ -241,6 +241,9 @@ void CEdEntityMask::OnMouseToolChange(CEdMouseTool::EMouseTool type) {
         case CEdMouseTool::eWater:
             filled = FillWater(value);
             break;
+        case CEdMouseTool::eMisc:
+            filled = FillMisc(value);
+            break;
         default:
             break;
     }
@@ -248,7 +251,7 @@ void CEdEntityMask::OnMouseToolChange(CEdMouseTool::EMouseTool type) {
     IEdToolView& view = IEdToolView::Get();
     view.SetMouseToolValue(type, value);
     if (type == CEdMouseTool::eObject) view.SetMouseToolValue(CEdMouseTool::eWaterfall, value);
-    if (type == CEdMouseTool::eWater) view.SetMouseTool(type);
+    if (type == CEdMouseTool::eWater || type == CEdMouseTool::eMisc) view.SetMouseTool(type);
 }
 
 bool CEdEntityMask::FillUnits(CEdMouseTool::SToolValue& value) const {

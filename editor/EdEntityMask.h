@@ -17,7 +17,7 @@ template <class T>
 class TEdResourceTree;
 
 // The entity placement palette: the user picks on its pages what the object, unit, building and water
-// tools place (the Misc page's zones, portals and script groups come later). Every choice on a page is at
+// tools place and, on the Misc page, the zones, portal points and script groups the misc tool places. Every choice on a page is at
 // once written into a tool settings record and handed to the page's tool through the central view
 // (IEdToolView); showing a page activates its tool, and activating an entity tool elsewhere shows its page.
 // Each entity page searches its tree by name or id. While the select tool's change mode is on, a click on a
@@ -112,6 +112,19 @@ protected slots:
     void OnObjectsHeightChanged(int) override;
     void OnReloadWaterParameters() override;
     void OnUnitsSnapToGridStateChanged(bool on) override;
+    // Misc page: the kind list shows the controls of the chosen kind; every change goes to the misc tool.
+    void OnMiscSelectionChanged() override;
+    void OnMiscPlayerKitChanged(const QString&) override;
+    // `state` is the state of "Box": 0 off (a sphere), 2 on.
+    void OnMiscToggleGeoType(int state) override;
+    // Opens the script group dialog for a new group under the page's tag, unless it is empty or taken.
+    void OnMiscAddScriptGroup() override;
+    void OnSelectOpenerTrack() override;
+    void OnSelectLoopTrack() override;
+    void OnSelectAtmoType() override;
+    void OnSelectAtmoTypeNight() override;
+    void OnMiscAtmoDaytimeStartChanged() override;
+    void OnMiscAtmoDaytimeEndChanged() override;
     // A click on a record of an entity tree: a type change while the select tool's change mode is on,
     // else the page's tool becomes active.
     void OnListViewItemClicked(QTreeWidgetItem*) override;
@@ -125,7 +138,21 @@ protected slots:
     void OnSearchBuildingsNext() override;
     void OnSearchBuildingsPrev() override;
 
+public:
+    // "HH:MM" as a fraction of the day; MM counts hundredths of an hour, and what is no number counts 0.
+    static float DaytimeToDayFraction(const QString& text);
+    // The part of a chosen path after the first "redist/", else after the first "trunk/", else empty.
+    static QString SoundPathFromFile(const QString& path);
+    // Asks for a sound file below the page's sound folder (the product's, else the base game's); the
+    // answer is cut by SoundPathFromFile, empty when cancelled.
+    QString SelectSoundFile();
+
 private:
+    // The misc record; false with no kind chosen.
+    bool FillMisc(CEdMouseTool::SToolValue& value) const;
+    // Checks one day-time field against the other and resets it with a message when refused.
+    void CheckDaytime(bool start);
+
     enum class ESearchStep { eStart, eNext, ePrevious };
     // The hit of the page's search at the step that is a record item of the page's trees, which becomes the
     // list's selected, visible, current item and goes to the page's tool. Nothing when no such hit is left.
@@ -162,4 +189,8 @@ private:
     bool m_RefilledByShow = false;
     // Set while the page follows a tool change of the view.
     bool m_FollowingTool = false;
+    // The Misc page's sound folder ("sound/", "sound/00_music/" or empty).
+    QString m_SoundFolder;
+    // The geometry button a sphere-only kind overrode (0 sphere, 1 box), given back by the next kind; -1 none.
+    int m_SavedGeoChoice = -1;
 };

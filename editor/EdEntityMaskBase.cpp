@@ -1,14 +1,20 @@
 #include "EdEntityMaskBase.h"
 
+#include "EdFormKit.h"
+
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -282,16 +288,130 @@ void CEdEntityMaskBase::BuildMiscPage() {
     QGridLayout* grid =
         AddPage(TabMisc, QStringLiteral("TabMisc"), m_pLayoutMisc, QStringLiteral("m_pLayoutMisc"));
     QWidget* p = m_pLayoutMisc;
-    m_MiscLabelPlayerKit = Make<QLabel>(p, "m_MiscLabelPlayerKit");
-    m_pMiscComboPlayerKit = Make<QComboBox>(p, "m_pMiscComboPlayerKit");
-    m_MiscLabelOwner = Make<QLabel>(p, "m_MiscLabelOwner");
-    m_pMiscComboOwner = Make<QComboBox>(p, "m_pMiscComboOwner");
-    grid->addWidget(m_MiscLabelPlayerKit, 0, 0);
-    grid->addWidget(m_pMiscComboPlayerKit, 0, 1);
-    grid->addWidget(m_MiscLabelOwner, 1, 0);
-    grid->addWidget(m_pMiscComboOwner, 1, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(2, 1);
+    m_MiscListBox = MakeTree(p, QStringLiteral("m_MiscListBox"));
+    m_MiscListBox->setRootIsDecorated(true);
+    m_MiscListBox->setIndentation(20);
+    m_MiscListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_MiscListBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_MiscListBox->setSortingEnabled(false);
+    for (int i = 0; i < 7; ++i) new QTreeWidgetItem(m_MiscListBox);
+    grid->addWidget(m_MiscListBox, 0, 0);
+    grid->setRowStretch(0, 1);
+
+    m_pMiscGroupBackground = Make<QGroupBox>(p, "m_pMiscGroupBackground");
+    m_pMiscGroupBackground->setFlat(true);
+    grid->addWidget(m_pMiscGroupBackground, 1, 0);
+    auto* back = new QGridLayout(m_pMiscGroupBackground);
+    back->setContentsMargins(2, 2, 2, 2);
+    QWidget* b = m_pMiscGroupBackground;
+    m_pMiscLabelTag = Make<QLabel>(b, "m_pMiscLabelTag");
+    m_pMiscTag = Make<QLineEdit>(b, "m_pMiscTag");
+    m_pMiscAddScriptGroup = Make<QPushButton>(b, "m_pMiscAddScriptGroup");
+    m_pMiscAddScriptGroup->hide();
+    back->addWidget(m_pMiscLabelTag, 0, 0);
+    back->addWidget(m_pMiscTag, 0, 1);
+    back->addWidget(m_pMiscAddScriptGroup, 0, 2);
+
+    m_pMiscGeoTypeBox = Make<QGroupBox>(b, "m_pMiscGeoTypeBox");
+    m_pMiscGeoTypeBox->setEnabled(false);
+    m_pMiscToggleGeoType = new QButtonGroup(m_pMiscGeoTypeBox);
+    m_pMiscToggleGeoType->setObjectName(QStringLiteral("m_pMiscToggleGeoType"));
+    m_pMiscGeoSphere = Make<QRadioButton>(m_pMiscGeoTypeBox, "m_pMiscGeoSphere");
+    m_pMiscGeoBox = Make<QRadioButton>(m_pMiscGeoTypeBox, "m_pMiscGeoBox");
+    m_pMiscToggleGeoType->addButton(m_pMiscGeoSphere, 0);
+    m_pMiscToggleGeoType->addButton(m_pMiscGeoBox, 1);
+    m_pMiscGeoBox->setChecked(true);
+    auto* geo = new QGridLayout(m_pMiscGeoTypeBox);
+    geo->setContentsMargins(4, 4, 4, 4);
+    m_pMiscLabelSizeX = Make<QLabel>(m_pMiscGeoTypeBox, "m_pMiscLabelSizeX");
+    m_pMiscSizeX = Make<QLineEdit>(m_pMiscGeoTypeBox, "m_pMiscSizeX");
+    m_pMiscLabelSizeZ = Make<QLabel>(m_pMiscGeoTypeBox, "m_pMiscLabelSizeZ");
+    m_pMiscSizeZ = Make<QLineEdit>(m_pMiscGeoTypeBox, "m_pMiscSizeZ");
+    for (QLineEdit* size : {m_pMiscSizeX, m_pMiscSizeZ}) size->setValidator(new QIntValidator(1, 700, size));
+    geo->addWidget(m_pMiscGeoSphere, 0, 0);
+    geo->addWidget(m_pMiscGeoBox, 0, 1);
+    geo->addWidget(m_pMiscLabelSizeX, 1, 0);
+    geo->addWidget(m_pMiscSizeX, 1, 1);
+    geo->addWidget(m_pMiscLabelSizeZ, 2, 0);
+    geo->addWidget(m_pMiscSizeZ, 2, 1);
+    back->addWidget(m_pMiscGeoTypeBox, 1, 0, 1, 3);
+
+    // The four frames share one cell: at most one is shown.
+    auto frame = [b, back](const char* name) {
+        auto* f = Make<QFrame>(b, name);
+        f->setFrameShape(QFrame::NoFrame);
+        auto* layout = new QGridLayout(f);
+        layout->setContentsMargins(0, 0, 0, 0);
+        back->addWidget(f, 2, 0, 1, 3);
+        return layout;
+    };
+    QGridLayout* portal = frame("m_pFramePortal");
+    m_pFramePortal = static_cast<QFrame*>(portal->parentWidget());
+    m_pFramePortal->hide();
+    m_MiscLabelPlayerKit = Make<QLabel>(m_pFramePortal, "m_MiscLabelPlayerKit");
+    m_pMiscComboPlayerKit = Make<QComboBox>(m_pFramePortal, "m_pMiscComboPlayerKit");
+    m_pMiscLabelPortalName = Make<QLabel>(m_pFramePortal, "m_pMiscLabelPortalName");
+    m_pMiscPortalName = Make<QLineEdit>(m_pFramePortal, "m_pMiscPortalName");
+    portal->addWidget(m_MiscLabelPlayerKit, 0, 0);
+    portal->addWidget(m_pMiscComboPlayerKit, 0, 1);
+    portal->addWidget(m_pMiscLabelPortalName, 1, 0);
+    portal->addWidget(m_pMiscPortalName, 1, 1);
+
+    QGridLayout* defense = frame("m_pFrameDefense");
+    m_pFrameDefense = static_cast<QFrame*>(defense->parentWidget());
+    m_MiscLabelOwner = Make<QLabel>(m_pFrameDefense, "m_MiscLabelOwner");
+    m_pMiscComboOwner = Make<QComboBox>(m_pFrameDefense, "m_pMiscComboOwner");
+    m_MiscLabelPriority = Make<QLabel>(m_pFrameDefense, "m_MiscLabelPriority");
+    m_pMiscComboPriority = Make<QComboBox>(m_pFrameDefense, "m_pMiscComboPriority");
+    m_pMiscComboPriority->addItems({QString(), QString(), QString()});
+    m_pMiscComboPriority->setCurrentIndex(1);
+    m_pDefenseTroupSizeLabel = Make<QLabel>(m_pFrameDefense, "m_pDefenseTroupSizeLabel");
+    m_pDefenseTroupSize = Make<QLineEdit>(m_pFrameDefense, "m_pDefenseTroupSize");
+    m_pDefenseBuildTower = Make<QCheckBox>(m_pFrameDefense, "m_pDefenseBuildTower");
+    defense->addWidget(m_MiscLabelOwner, 0, 0);
+    defense->addWidget(m_pMiscComboOwner, 0, 1);
+    defense->addWidget(m_MiscLabelPriority, 1, 0);
+    defense->addWidget(m_pMiscComboPriority, 1, 1);
+    defense->addWidget(m_pDefenseTroupSizeLabel, 2, 0);
+    defense->addWidget(m_pDefenseTroupSize, 2, 1);
+    defense->addWidget(m_pDefenseBuildTower, 3, 0, 1, 2);
+
+    auto track = [](QGridLayout* layout, QWidget* f, int row, const char* label, QLabel*& l, const char* edit,
+                    QLineEdit*& e, const char* button, QPushButton*& pb) {
+        l = Make<QLabel>(f, label);
+        e = Make<QLineEdit>(f, edit);
+        pb = Make<QPushButton>(f, button);
+        pb->setFixedWidth(24);
+        layout->addWidget(l, row, 0);
+        layout->addWidget(e, row, 1);
+        layout->addWidget(pb, row, 2);
+    };
+    QGridLayout* music = frame("m_pFrameMusic");
+    m_pFrameMusic = static_cast<QFrame*>(music->parentWidget());
+    m_pFrameMusic->hide();
+    track(music, m_pFrameMusic, 0, "m_MiscLabelMusicOpener", m_MiscLabelMusicOpener, "m_pMiscMusicOpener",
+          m_pMiscMusicOpener, "m_pBtnSelectOpenerTrack", m_pBtnSelectOpenerTrack);
+    track(music, m_pFrameMusic, 1, "m_pMiscLabelMusicLoop", m_pMiscLabelMusicLoop, "m_pMiscMusicLoop",
+          m_pMiscMusicLoop, "m_pBtnSelectLoopTrack", m_pBtnSelectLoopTrack);
+
+    QGridLayout* atmo = frame("m_pFrameAtmo");
+    m_pFrameAtmo = static_cast<QFrame*>(atmo->parentWidget());
+    m_pFrameAtmo->hide();
+    track(atmo, m_pFrameAtmo, 0, "m_pMiscLabelAtmoType", m_pMiscLabelAtmoType, "m_pMiscAtmoType", m_pMiscAtmoType,
+          "m_pBtnSelectAtmoType", m_pBtnSelectAtmoType);
+    track(atmo, m_pFrameAtmo, 1, "m_pMiscLabelAtmoTypeNight", m_pMiscLabelAtmoTypeNight, "m_pMiscAtmoTypeNight",
+          m_pMiscAtmoTypeNight, "m_pBtnSelectAtmoTypeNight", m_pBtnSelectAtmoTypeNight);
+    m_pMiscLabelAtmoDayTime = Make<QLabel>(m_pFrameAtmo, "m_pMiscLabelAtmoDayTime");
+    m_pAtmoDayTimeStart = Make<QLineEdit>(m_pFrameAtmo, "m_pAtmoDayTimeStart");
+    m_pMiscLabelAtmoDayTimeTo = Make<QLabel>(m_pFrameAtmo, "m_pMiscLabelAtmoDayTimeTo");
+    m_pAtmoDayTimeEnd = Make<QLineEdit>(m_pFrameAtmo, "m_pAtmoDayTimeEnd");
+    for (QLineEdit* time : {m_pAtmoDayTimeStart, m_pAtmoDayTimeEnd}) time->setInputMask(QStringLiteral("99:99; "));
+    auto* times = new QHBoxLayout;
+    times->addWidget(m_pAtmoDayTimeStart);
+    times->addWidget(m_pMiscLabelAtmoDayTimeTo);
+    times->addWidget(m_pAtmoDayTimeEnd);
+    atmo->addWidget(m_pMiscLabelAtmoDayTime, 2, 0);
+    atmo->addLayout(times, 2, 1, 1, 2);
 }
 
 void CEdEntityMaskBase::Connect() {
@@ -348,6 +468,24 @@ void CEdEntityMaskBase::Connect() {
     // Misc.
     connect(m_pMiscComboPlayerKit, &QComboBox::textActivated, this, &B::OnMiscPlayerKitChanged);
     connect(m_pMiscComboOwner, &QComboBox::textActivated, this, &B::OnValueChanged);
+    connect(m_MiscListBox, &QTreeWidget::itemSelectionChanged, this, &B::OnMiscSelectionChanged);
+    for (QLineEdit* edit : {m_pMiscTag, m_pMiscSizeX, m_pMiscSizeZ, m_pMiscPortalName, m_pMiscMusicOpener,
+                            m_pMiscMusicLoop, m_pMiscAtmoType, m_pMiscAtmoTypeNight})
+        connect(edit, &QLineEdit::textChanged, this, &B::OnValueChanged);
+    connect(m_pMiscComboPriority, &QComboBox::textActivated, this, &B::OnValueChanged);
+    connect(m_pMiscAddScriptGroup, &QPushButton::clicked, this, &B::OnMiscAddScriptGroup);
+    // Qt's states of "Box": 0 off, 2 on.
+    connect(m_pMiscGeoBox, &QRadioButton::toggled, this, [this](bool on) { OnMiscToggleGeoType(on ? 2 : 0); });
+    connect(m_pBtnSelectOpenerTrack, &QPushButton::clicked, this, &B::OnSelectOpenerTrack);
+    connect(m_pBtnSelectLoopTrack, &QPushButton::clicked, this, &B::OnSelectLoopTrack);
+    connect(m_pBtnSelectAtmoType, &QPushButton::clicked, this, &B::OnSelectAtmoType);
+    connect(m_pBtnSelectAtmoTypeNight, &QPushButton::clicked, this, &B::OnSelectAtmoTypeNight);
+    connect(m_pAtmoDayTimeStart, &QLineEdit::returnPressed, this, &B::OnMiscAtmoDaytimeStartChanged);
+    connect(m_pAtmoDayTimeEnd, &QLineEdit::returnPressed, this, &B::OnMiscAtmoDaytimeEndChanged);
+    m_pAtmoDayTimeStart->installEventFilter(
+        new CEdFocusOutRelay(m_pAtmoDayTimeStart, [this] { OnMiscAtmoDaytimeStartChanged(); }));
+    m_pAtmoDayTimeEnd->installEventFilter(
+        new CEdFocusOutRelay(m_pAtmoDayTimeEnd, [this] { OnMiscAtmoDaytimeEndChanged(); }));
 
     connect(m_pTab, &QTabWidget::currentChanged, this, &B::OnTabChanged);
 }
@@ -415,6 +553,39 @@ void CEdEntityMaskBase::languageChange() {
 
     m_MiscLabelPlayerKit->setText(Tr("PlayerKit:"));
     m_MiscLabelOwner->setText(Tr("Owner:"));
+    m_MiscListBox->setHeaderLabels({Tr("Portal / Zone")});
+    const char* kinds[] = {"AI Defense Zone", "AI No Build Zone", "AtmoZone", "MusicZone",
+                           "PortalEndPoint",  "ScriptGroup",      "ScriptZone"};
+    for (int i = 0; i < 7; ++i) m_MiscListBox->topLevelItem(i)->setText(0, Tr(kinds[i]));
+    m_pMiscGroupBackground->setTitle(QString());
+    m_pMiscLabelTag->setText(Tr("Tag:"));
+    m_pMiscAddScriptGroup->setText(Tr("Add ScriptGroup"));
+    m_pMiscGeoTypeBox->setTitle(Tr("GeoType"));
+    m_pMiscGeoSphere->setText(Tr("Sphere"));
+    m_pMiscGeoBox->setText(Tr("Box"));
+    m_pMiscLabelSizeX->setText(Tr("Size X:"));
+    m_pMiscSizeX->setText(Tr("1"));
+    m_pMiscLabelSizeZ->setText(Tr("Size Z:"));
+    m_pMiscSizeZ->setText(Tr("1"));
+    m_pMiscLabelPortalName->setText(Tr("Name"));
+    m_MiscLabelPriority->setText(Tr("Priority:"));
+    m_pMiscComboPriority->setItemText(0, Tr("Low"));
+    m_pMiscComboPriority->setItemText(1, Tr("Default"));
+    m_pMiscComboPriority->setItemText(2, Tr("High"));
+    m_pDefenseTroupSizeLabel->setText(Tr("TroupSize"));
+    m_pDefenseTroupSize->setText(Tr("0"));
+    m_pDefenseBuildTower->setText(Tr("Build Tower"));
+    m_MiscLabelMusicOpener->setText(Tr("Opener Track:"));
+    m_pMiscLabelMusicLoop->setText(Tr("Loop Track:"));
+    m_pMiscLabelAtmoType->setText(Tr("AtmoType Day:"));
+    m_pMiscLabelAtmoTypeNight->setText(Tr("AtmoType Night:"));
+    m_pMiscLabelAtmoDayTime->setText(Tr("Daytime:"));
+    m_pAtmoDayTimeStart->setText(Tr("00:00"));
+    m_pMiscLabelAtmoDayTimeTo->setText(Tr("to"));
+    m_pAtmoDayTimeEnd->setText(Tr("24:00"));
+    for (QPushButton* select : {m_pBtnSelectOpenerTrack, m_pBtnSelectLoopTrack, m_pBtnSelectAtmoType,
+                                m_pBtnSelectAtmoTypeNight})
+        select->setText(Tr("->"));
 }
 
 #define KV2_MASK_DEFAULT_SLOT(signature, call)                             \

@@ -2,13 +2,16 @@
 
 #include <QWidget>
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
@@ -16,8 +19,8 @@ class QTreeWidgetItem;
 
 // The form of the entity placement palette ("Entity Placement"): a tab widget with the pages Objects, Units,
 // Buildings, Water and Misc, each with its layout widget. The entity pages hold their record tree, search
-// row and settings; the Water page its water types and presets; the Misc page so far only its player-kit and
-// owner lists. Every slot only warns here; CEdEntityMask implements them. Texts are translated in the
+// row and settings; the Water page its water types and presets; the Misc page its kind list
+// and the controls of each kind. Every slot only warns here; CEdEntityMask implements them. Texts are translated in the
 // context "CEdEntityMaskBase".
 class CEdEntityMaskBase : public QWidget {
     Q_OBJECT
@@ -178,6 +181,47 @@ protected:
     QComboBox* m_pMiscComboPlayerKit = nullptr;
     QLabel* m_MiscLabelOwner = nullptr;
     QComboBox* m_pMiscComboOwner = nullptr;
+    QTreeWidget* m_MiscListBox = nullptr;
+    QGroupBox* m_pMiscGroupBackground = nullptr;
+    QLabel* m_pMiscLabelTag = nullptr;
+    QLineEdit* m_pMiscTag = nullptr;
+    QPushButton* m_pMiscAddScriptGroup = nullptr;
+    // The "GeoType" box; its button group holds "Sphere" (id 0) and "Box" (id 1).
+    QGroupBox* m_pMiscGeoTypeBox = nullptr;
+    QButtonGroup* m_pMiscToggleGeoType = nullptr;
+    QRadioButton* m_pMiscGeoSphere = nullptr;
+    QRadioButton* m_pMiscGeoBox = nullptr;
+    QLabel* m_pMiscLabelSizeX = nullptr;
+    QLineEdit* m_pMiscSizeX = nullptr;
+    QLabel* m_pMiscLabelSizeZ = nullptr;
+    QLineEdit* m_pMiscSizeZ = nullptr;
+    QFrame* m_pFramePortal = nullptr;
+    QLabel* m_pMiscLabelPortalName = nullptr;
+    QLineEdit* m_pMiscPortalName = nullptr;
+    QFrame* m_pFrameDefense = nullptr;
+    QLabel* m_MiscLabelPriority = nullptr;
+    QComboBox* m_pMiscComboPriority = nullptr;
+    QLabel* m_pDefenseTroupSizeLabel = nullptr;
+    QLineEdit* m_pDefenseTroupSize = nullptr;
+    QCheckBox* m_pDefenseBuildTower = nullptr;
+    QFrame* m_pFrameMusic = nullptr;
+    QLabel* m_MiscLabelMusicOpener = nullptr;
+    QLineEdit* m_pMiscMusicOpener = nullptr;
+    QPushButton* m_pBtnSelectOpenerTrack = nullptr;
+    QLabel* m_pMiscLabelMusicLoop = nullptr;
+    QLineEdit* m_pMiscMusicLoop = nullptr;
+    QPushButton* m_pBtnSelectLoopTrack = nullptr;
+    QFrame* m_pFrameAtmo = nullptr;
+    QLabel* m_pMiscLabelAtmoType = nullptr;
+    QLineEdit* m_pMiscAtmoType = nullptr;
+    QPushButton* m_pBtnSelectAtmoType = nullptr;
+    QLabel* m_pMiscLabelAtmoTypeNight = nullptr;
+    QLineEdit* m_pMiscAtmoTypeNight = nullptr;
+    QPushButton* m_pBtnSelectAtmoTypeNight = nullptr;
+    QLabel* m_pMiscLabelAtmoDayTime = nullptr;
+    QLineEdit* m_pAtmoDayTimeStart = nullptr;
+    QLabel* m_pMiscLabelAtmoDayTimeTo = nullptr;
+    QLineEdit* m_pAtmoDayTimeEnd = nullptr;
 
 private:
     // The members an entity page fills in.

@@ -23,7 +23,10 @@
 #include "EdUndoRedoManager.h"
 #include "GdAspectNPCTag.h"
 #include "GdBuilding.h"
+#include "GdEntityArea.h"
 #include "GdEntityPositioned.h"
+#include "GdEntitySoundZones.h"
+#include "GdEntityZone.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdObject.h"
@@ -231,6 +234,16 @@ void CEdEntityPropertyWidget::ShowCategory() {
         ShowFigure(*figure);
     else if (CGdBuilding* building = ShownBuilding())
         ShowBuilding(*building);
+    else if (auto* noBuild = dynamic_cast<CGdEntityAreaNoBuild*>(m_ShownEntity))
+        ShowNoBuildZone(*noBuild);
+    else if (auto* defense = dynamic_cast<CGdEntityAreaDefense*>(m_ShownEntity))
+        ShowDefenseZone(*defense);
+    else if (auto* script = dynamic_cast<CGdEntityScriptZone*>(m_ShownEntity))
+        ShowScriptZone(*script);
+    else if (auto* atmo = dynamic_cast<CGdEntityAtmoZone*>(m_ShownEntity))
+        ShowAtmoZone(*atmo);
+    else if (auto* music = dynamic_cast<CGdEntityMusicZone*>(m_ShownEntity))
+        ShowMusicZone(*music);
 }
 
 void CEdEntityPropertyWidget::ClearPage() {
@@ -302,6 +315,16 @@ void CEdEntityPropertyWidget::ApplyCategory() {
         ApplyFigure(*figure);
     } else if (CGdBuilding* building = ShownBuilding()) {
         ApplyBuilding(*building);
+    } else if (auto* noBuild = dynamic_cast<CGdEntityAreaNoBuild*>(m_ShownEntity)) {
+        ApplyNoBuildZone(*noBuild);
+    } else if (auto* defense = dynamic_cast<CGdEntityAreaDefense*>(m_ShownEntity)) {
+        ApplyDefenseZone(*defense);
+    } else if (auto* script = dynamic_cast<CGdEntityScriptZone*>(m_ShownEntity)) {
+        ApplyScriptZone(*script);
+    } else if (auto* atmo = dynamic_cast<CGdEntityAtmoZone*>(m_ShownEntity)) {
+        ApplyAtmoZone(*atmo);
+    } else if (auto* music = dynamic_cast<CGdEntityMusicZone*>(m_ShownEntity)) {
+        ApplyMusicZone(*music);
     } else if (TakesRotation(category)) {
         ApplyRotation();
         ApplyPosition();
@@ -335,7 +358,10 @@ void CEdEntityPropertyWidget::FillLists() {
     m_pPlayerKit->clear();
     m_pTeam->clear();
     // A defense area's two rows name its owner and priority; the water presets come with the water rows.
-    if (m_ShownRef.Category != CGdEntity::CATEGORY_DEFENSE_AREA) FillPlayerKitAndTeamLists();
+    if (m_ShownRef.Category == CGdEntity::CATEGORY_DEFENSE_AREA)
+        FillDefenseLists();
+    else
+        FillPlayerKitAndTeamLists();
 }
 
 void CEdEntityPropertyWidget::Reselect(const CGdEntityRef& ref) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,14 @@ class CGdAspectMerchant;
 class CGdBuilding;
 class CGdEntity;
 class CGdEntityPositioned;
+class CGdEntityAreaDefense;
+class CGdEntityAreaNoBuild;
+class CGdEntityAtmoZone;
+class CGdEntityMusicZone;
+class CGdEntityScriptZone;
+class CGdEntityZone;
+class CMatMatrix43;
+class QLineEdit;
 class CGdFigure;
 struct CGdLootEntry;
 class CMatVector3;
@@ -92,6 +101,29 @@ public:
     // Whether the entity's whole box stays on the map at `position`, 5 units away from the far edges.
     static bool IsInsideMap(const CGdEntityPositioned& entity, const CMatVector3& position);
 
+    // Zones: size rows (a radius, or Size X and Size Y of an axis box), defense rows, sounds and times.
+    void ShowNoBuildZone(CGdEntityAreaNoBuild& zone);
+    void ShowScriptZone(CGdEntityScriptZone& zone);
+    void ShowDefenseZone(CGdEntityAreaDefense& area);
+    void ShowAtmoZone(CGdEntityAtmoZone& zone);
+    void ShowMusicZone(CGdEntityMusicZone& zone);
+    void ApplyNoBuildZone(CGdEntityAreaNoBuild& zone);
+    void ApplyScriptZone(CGdEntityScriptZone& zone);
+    void ApplyDefenseZone(CGdEntityAreaDefense& area);
+    void ApplyAtmoZone(CGdEntityAtmoZone& zone);
+    void ApplyMusicZone(CGdEntityMusicZone& zone);
+    // Whether the zone box, moved by `transform`, lies strictly inside the entity index's bounds; false
+    // without an index.
+    static bool IsRadiusInsideWorld(float radius, const CMatMatrix43& transform);
+    static bool IsBoxInsideWorld(const CMatVector3& minimum, const CMatVector3& maximum,
+                                 const CMatMatrix43& transform);
+    // "hh:mm" (mm in hundredths of an hour) to a fraction of a day and back. A fraction outside 0 to 1 is
+    // reported through the assertion handler and shown clamped.
+    static float ConvertToTime(const QString& text);
+    static QString ConvertFromTime(float fraction);
+    // Lets the user pick a sound below the page's sound folder; the field gets the path after "redist/".
+    void SelectSoundFile(QLineEdit* field);
+
     CGdEntityPositioned* GetShownEntity() const { return m_ShownEntity; }
     CEdUndoRedoEntity* GetPendingUndo() const { return m_PendingUndo.get(); }
 
@@ -112,6 +144,16 @@ protected:
     void OnAddItem() override;
     void OnRemoveItem() override;
     void OnMerchantItemDoubleClicked() override;
+    void OnTimeSetStart() override;
+    void OnTimeSetEnd() override;
+    void OnSelectMusicOpener() override;
+    void OnSelectMusicLoop() override;
+    void OnSelectMusicOpenerAlt() override;
+    void OnSelectMusicLoopAlt() override;
+    void OnSelectMusicOpenerB() override;
+    void OnSelectMusicLoopB() override;
+    void OnSelectMusicOpenerAltB() override;
+    void OnSelectMusicLoopAltB() override;
 
     // One frame of the game view (Reselect).
     virtual void DrawFrame();
@@ -124,6 +166,8 @@ protected:
     // Whether another entity has the tag; tells the user so ("Tag already exists!").
     static bool IsTagUsed(const std::string& tag);
     void FillPlayerKitAndTeamLists();
+    // Owner (computer and any players of every setup) and priority rows of a defense area.
+    void FillDefenseLists();
 
     static QString Tr(const char* text);
     static QString FromGameText(const std::string& text);
@@ -143,6 +187,16 @@ private:
     void AddGoodsRow(const CResItemSlot& item, int index);
     void ShowRotation(const CGdEntityPositioned& entity);
     void ShowPosition(const CGdEntityPositioned& entity);
+    // Size rows of a zone; the write-backs return whether the size changed.
+    void ShowRadius(float radius);
+    void ShowZoneSize(const CGdEntityZone& zone);
+    bool ApplyRadius(float radius, const std::function<void(float)>& set);
+    bool ApplyZoneSize(CGdEntityZone& zone);
+    void ShowTimes(float start, float end);
+    // The stored start (or end) time of the shown atmosphere or music zone.
+    float StoredTime(bool start) const;
+    // Reads both time fields; false, with the field of `start` put back and the user told, when refused.
+    bool CheckTimes(bool start);
 
     CGdEntityRef m_ShownRef;
     CGdEntityPositioned* m_ShownEntity = nullptr;

@@ -5,14 +5,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QValidator>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,9 +27,13 @@
 #include "EdFormTestKit.h"
 #include "EdPlayerKitAccess.h"
 #include "EdRecordingToolView.h"
+#include "EdScriptedPrompt.h"
+#include "EdUndoRedoManager.h"
 #include "EdSessionData.h"
 #include "EdToolView.h"
+#include "GdAspectNPCTag.h"
 #include "GdIdAdministration.h"
+#include "GdScriptGroup.h"
 #include "GdTriggerManager.h"
 #include "LogTeamSetup.h"
 #include "LogTeamSetupList.h"
@@ -305,13 +312,12 @@ TEST_F(EdEntityMaskTest, FormSlotsWarnUntilImplemented) {
     form.findChild<QTabWidget*>(QStringLiteral("m_pTab"))->setCurrentIndex(2);
     EXPECT_EQ(warnings.Take(), Texts({"CEdEntityMaskBase::OnTabChanged(): Not implemented yet"}));
 
-    // The palette leaves the Misc page's slots to the form for now; the search is its own.
+    // The palette implements the Misc page's slots and the search.
     Mask();
     warnings.Take();
     Activate("m_pMiscComboPlayerKit", QStringLiteral("none"));
     Child<QLineEdit>("m_pSearchUnits")->setText(QStringLiteral("war"));
-    EXPECT_EQ(warnings.Take(),
-              Texts({"CEdEntityMaskBase::OnMiscPlayerKitChanged(const QString&): Not implemented yet"}));
+    EXPECT_EQ(warnings.Take(), QStringList{});
 }
 
 TEST_F(EdEntityMaskTest, TreesGroupTheRecordsAndLeaveOutFlaggedRtsUnits) {
@@ -908,4 +914,186 @@ TEST_F(EdEntityMaskSearchTest, TheColumnChoiceCountsFromTheNextTextChange) {
     Child<QLineEdit>("m_pSearchUnits")->setText(QStringLiteral("r5"));
     Child<QLineEdit>("m_pSearchUnits")->setText(QStringLiteral("50"));
     EXPECT_EQ(Handed(6), std::vector<int>{kWolf});
+}
+
+namespace {
+
+class EdEntityMaskMiscTest : public EdEntityMaskTest {
+protected:
+    void TearDown() override {
+        mask.reset();
+        CEdUndoRedoManager::DestroyTheInstance();
+        EdEntityMaskTest::TearDown();
+    }
+    void Choose(const char* kind) {
+        Tree("m_MiscListBox")->setCurrentItem(Item("m_MiscListBox", kind));
+    }
+    // The last record handed to the misc tool.
+    const Value* LastMisc() const {
+        for (auto it = view.values.rbegin(); it != view.values.rend(); ++it)
+            if (it->first == CEdMouseTool::eMisc) return &it->second;
+        return nullptr;
+    }
+    bool Shown(const char* name) { return !Child<QWidget>(name)->isHidden(); }
+    QStringList Boxes() {
+        QStringList shown;
+        for (const auto& r : prompt.Records())
+            if (r.kind == CEdScriptedPrompt::EKind::Box) shown << r.caption + QStringLiteral(": ") + r.text;
+        prompt.Clear();
+        return shown;
+    }
+    CEdScriptedPrompt prompt;
+};
+
+}  // namespace
+
+TEST_F(EdEntityMaskMiscTest, EachKindShowsItsControlsAndHandsOverItsCategory) {
+    EXPECT_EQ(Tree("m_MiscListBox")->headerItem()->text(0), QStringLiteral("Portal / Zone"));
+    const struct {
+        const char* kind;
+        int32_t category;
+        const char* frame;  // shown, or null
+        bool geometry;      // the geometry box enabled
+        bool box;           // "Box" enabled
+    } kinds[] = {
+        {"AI Defense Zone", 20, "m_pFrameDefense", true, false},
+        {"AI No Build Zone", 21, nullptr, true, false},
+        {"AtmoZone", 17, "m_pFrameAtmo", true, true},
+        {"MusicZone", 18, "m_pFrameMusic", true, true},
+        {"PortalEndPoint", 19, "m_pFramePortal", false, false},
+        {"ScriptGroup", 4, "m_pMiscAddScriptGroup", false, false},
+        {"ScriptZone", 22, nullptr, true, true},
+    };
+    Mask();
+    EXPECT_EQ(LastMisc(), nullptr);
+    Child<QLineEdit>("m_pMiscTag")->setText(QStringLiteral("t1"));
+    int row = 0;
+    for (const auto& k : kinds) {
+        EXPECT_EQ(Tree("m_MiscListBox")->topLevelItem(row++)->text(0), QString::fromLatin1(k.kind));
+        Choose(k.kind);
+        for (const char* frame :
+             {"m_pFrameDefense", "m_pFrameAtmo", "m_pFrameMusic", "m_pFramePortal", "m_pMiscAddScriptGroup"})
+            EXPECT_EQ(Shown(frame), k.frame && std::string(frame) == k.frame) << k.kind << " " << frame;
+        EXPECT_EQ(Child<QWidget>("m_pMiscGeoTypeBox")->isEnabled(), k.geometry) << k.kind;
+        EXPECT_EQ(Child<QRadioButton>("m_pMiscGeoBox")->isEnabled(), k.box) << k.kind;
+        const Value* value = LastMisc();
+        ASSERT_NE(value, nullptr) << k.kind;
+        EXPECT_EQ(value->category, k.category) << k.kind;
+        // A script group is made through its dialog, not by the tool: no tag.
+        EXPECT_EQ(value->tag, k.category == 4 ? "" : "t1") << k.kind;
+        EXPECT_EQ(view.current, CEdMouseTool::eMisc);
+    }
+}
+
+TEST_F(EdEntityMaskMiscTest, SphereOnlyKindsGiveTheBoxChoiceBack) {
+    Choose("AtmoZone");
+    auto* box = Child<QRadioButton>("m_pMiscGeoBox");
+    EXPECT_TRUE(box->isChecked());
+    Child<QLineEdit>("m_pMiscSizeX")->setText(QStringLiteral("12"));
+    Child<QLineEdit>("m_pMiscSizeZ")->setText(QStringLiteral("8"));
+    Choose("AtmoZone");
+    Choose("AI Defense Zone");
+    EXPECT_TRUE(Child<QRadioButton>("m_pMiscGeoSphere")->isChecked());
+    EXPECT_EQ(Child<QLabel>("m_pMiscLabelSizeX")->text(), QStringLiteral("Radius:"));
+    EXPECT_FALSE(Shown("m_pMiscSizeZ"));
+    EXPECT_EQ(LastMisc()->isRts, 0);
+    EXPECT_EQ(LastMisc()->angle, 12.0f);
+    Choose("MusicZone");
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(Shown("m_pMiscSizeZ"));
+    EXPECT_EQ(LastMisc()->isRts, 1);
+    EXPECT_EQ(LastMisc()->value, 8.0f);
+    EXPECT_EQ(LastMisc()->angle, 12.0f);
+    if (const char* folder = std::getenv("KV2_SCREENSHOT_DIR")) {
+        Tab()->setCurrentIndex(CEdEntityMaskBase::PAGE_MISC);
+        Choose("AtmoZone");
+        Mask().grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/misc-page.png"));
+    }
+}
+
+TEST_F(EdEntityMaskMiscTest, DefenseSettingsTravelWithTheNextChange) {
+    Choose("AI Defense Zone");
+    const size_t handed = view.values.size();
+    Child<QLineEdit>("m_pDefenseTroupSize")->setText(QStringLiteral("7"));
+    Child<QCheckBox>("m_pDefenseBuildTower")->setChecked(true);
+    EXPECT_EQ(view.values.size(), handed);
+    view.current = CEdMouseTool::eMisc;
+    Activate("m_pMiscComboPriority", QStringLiteral("High"));
+    EXPECT_EQ(LastMisc()->troopSize, 7);
+    EXPECT_EQ(LastMisc()->buildTower, 1);
+    EXPECT_EQ(LastMisc()->level, 3);
+}
+
+TEST_F(EdEntityMaskMiscTest, DaytimesAreCheckedAndHandedOverAsFractions) {
+    EXPECT_FLOAT_EQ(CEdEntityMask::DaytimeToDayFraction(QStringLiteral("06:30")), 0.2625f);
+    EXPECT_EQ(CEdEntityMask::DaytimeToDayFraction(QStringLiteral("24:00")), 1.0f);
+    Choose("AtmoZone");
+    auto* start = Child<QLineEdit>("m_pAtmoDayTimeStart");
+    auto* end = Child<QLineEdit>("m_pAtmoDayTimeEnd");
+    const struct {
+        const char* start;
+        const char* end;
+        bool typeStart;
+        const char* message;  // null when accepted
+        const char* after;    // the typed field afterwards
+    } cases[] = {
+        {"23:59", "24:00", true, nullptr, "23:59"},
+        {"24:00", "24:00", true, "You set the start time after the end time.", "00:00"},
+        {"12:60", "24:00", true, "The values you input are out of range.", "00:00"},
+        {"10:00", "25:00", false, "The values you input are out of range.", "24:00"},
+        {"10:00", "09:00", false, "You set the end time before the start time.", "24:00"},
+    };
+    for (const auto& c : cases) {
+        start->setText(QString::fromLatin1(c.start));
+        end->setText(QString::fromLatin1(c.end));
+        QLineEdit* typed = c.typeStart ? start : end;
+        emit typed->returnPressed();
+        EXPECT_EQ(Boxes(), c.message ? QStringList{QStringLiteral("Error: ") + QString::fromLatin1(c.message)}
+                                     : QStringList{})
+            << c.start << " " << c.end;
+        EXPECT_EQ(typed->text(), QString::fromLatin1(c.after));
+        EXPECT_FLOAT_EQ(LastMisc()->heightStep, CEdEntityMask::DaytimeToDayFraction(start->text()));
+        EXPECT_FLOAT_EQ(LastMisc()->rotationStep, CEdEntityMask::DaytimeToDayFraction(end->text()));
+    }
+}
+
+TEST_F(EdEntityMaskMiscTest, SoundFilesKeepThePartBehindTheirRoot) {
+    const char* const paths[][2] = {
+        {"/a/trunk/x/redist/sound/day.wav", "sound/day.wav"},  // "redist/" wins over "trunk/"
+        {"/a/trunk/sound/n.wav", "sound/n.wav"},
+        {"/a/Redist/sound/n.wav", ""},  // case-sensitive
+        {"", ""},
+    };
+    for (const auto& p : paths)
+        EXPECT_EQ(CEdEntityMask::SoundPathFromFile(QString::fromLatin1(p[0])), QString::fromLatin1(p[1])) << p[0];
+    Choose("AtmoZone");
+    prompt.PushFile(QStringLiteral("/x/redist/sound/rain.wav"));
+    Child<QPushButton>("m_pBtnSelectAtmoTypeNight")->click();
+    EXPECT_EQ(Child<QLineEdit>("m_pMiscAtmoTypeNight")->text(), QStringLiteral("sound/rain.wav"));
+    EXPECT_EQ(LastMisc()->name2, "sound/rain.wav");
+    EXPECT_EQ(prompt.Records().back().startFolder, QStringLiteral("base/sound/"));
+    EXPECT_EQ(prompt.Records().back().objectName, QStringLiteral("Select Sound File"));
+}
+
+TEST_F(EdEntityMaskMiscTest, AddScriptGroupChecksTheTagFirst) {
+    CGdScriptGroup* taken = new CGdScriptGroup("sg_taken");
+    CGdIdAdministration::GetInstance().AddEntity(taken);
+    Choose("ScriptGroup");
+    auto* add = Child<QPushButton>("m_pMiscAddScriptGroup");
+    const struct {
+        const char* tag;
+        const char* message;
+    } cases[] = {{"", "Please enter a tag name!"}, {"sg_taken", "Tag already exists!"}};
+    for (const auto& c : cases) {
+        Child<QLineEdit>("m_pMiscTag")->setText(QString::fromLatin1(c.tag));
+        add->click();
+        EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Error: ") + QString::fromLatin1(c.message)});
+    }
+    // A new tag opens the dialog, which creates the group on Ok.
+    Child<QLineEdit>("m_pMiscTag")->setText(QStringLiteral("sg_new"));
+    prompt.PushDialog(QDialog::Accepted, [](QDialog& dialog) {
+        dialog.findChild<QPushButton*>(QStringLiteral("m_pBtnOk"))->click();
+    });
+    add->click();
+    EXPECT_NE(CGdIdAdministration::GetInstance().GetEntityByTag("sg_new"), nullptr);
 }
