@@ -27,6 +27,8 @@
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdObject.h"
+#include "GdObjectResource.h"
+#include "GdPortalPoint.h"
 #include "SignalHandler.h"
 
 namespace {
@@ -231,6 +233,14 @@ void CEdEntityPropertyWidget::ShowCategory() {
         ShowFigure(*figure);
     else if (CGdBuilding* building = ShownBuilding())
         ShowBuilding(*building);
+    else if (auto* resource = dynamic_cast<CGdObjectResource*>(m_ShownEntity))
+        ShowResource(*resource);
+    else if (auto* object = dynamic_cast<CGdObject*>(m_ShownEntity))
+        ShowObject(*object);
+    else if (auto* point = dynamic_cast<CGdPortalPoint*>(m_ShownEntity))
+        ShowPortalPoint(*point);
+    else if (auto* water = dynamic_cast<CGdWater*>(m_ShownEntity))
+        ShowWater(*water);
 }
 
 void CEdEntityPropertyWidget::ClearPage() {
@@ -302,6 +312,14 @@ void CEdEntityPropertyWidget::ApplyCategory() {
         ApplyFigure(*figure);
     } else if (CGdBuilding* building = ShownBuilding()) {
         ApplyBuilding(*building);
+    } else if (auto* resource = dynamic_cast<CGdObjectResource*>(m_ShownEntity)) {
+        ApplyResource(*resource);
+    } else if (auto* object = dynamic_cast<CGdObject*>(m_ShownEntity)) {
+        ApplyObject(*object);
+    } else if (auto* point = dynamic_cast<CGdPortalPoint*>(m_ShownEntity)) {
+        ApplyPortalPoint(*point);
+    } else if (auto* water = dynamic_cast<CGdWater*>(m_ShownEntity)) {
+        ApplyWater(*water);
     } else if (TakesRotation(category)) {
         ApplyRotation();
         ApplyPosition();
@@ -334,8 +352,9 @@ bool CEdEntityPropertyWidget::IsTagUsed(const std::string& tag) {
 void CEdEntityPropertyWidget::FillLists() {
     m_pPlayerKit->clear();
     m_pTeam->clear();
-    // A defense area's two rows name its owner and priority; the water presets come with the water rows.
+    // A defense area's two rows name its owner and priority.
     if (m_ShownRef.Category != CGdEntity::CATEGORY_DEFENSE_AREA) FillPlayerKitAndTeamLists();
+    FillWaterPresets();
 }
 
 void CEdEntityPropertyWidget::Reselect(const CGdEntityRef& ref) {
