@@ -1,5 +1,6 @@
 #include "EdEntityPropertyWidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -136,6 +137,10 @@ CEdEntityPropertyWidget::CEdEntityPropertyWidget(QWidget* parent)
 }
 
 CEdEntityPropertyWidget::~CEdEntityPropertyWidget() {
+    // A field that still has the focus would lose it while the form is torn down and call the write-back on a
+    // half-destroyed page; with nothing shown it now returns at once.
+    m_ShownEntity = nullptr;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     m_pMerchantMask.reset();
     m_pLootMask.reset();
 }

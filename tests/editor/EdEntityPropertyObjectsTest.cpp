@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,17 @@ public:
     }
     bool Hidden(const char* name) const { return Child<QWidget>(name)->isHidden(); }
     bool TabOn(int page) const { return m_pTab->isTabEnabled(page); }
+    // With KV2_SCREENSHOT_DIR set, saves the page on the tab as <name>.png there.
+    void Shoot(const char* name, int page) {
+        const char* folder = std::getenv("KV2_SCREENSHOT_DIR");
+        if (!folder) return;
+        m_pTab->setCurrentIndex(page);
+        resize(340, 720);
+        show();
+        QTest::qWait(50);
+        grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) +
+                    QStringLiteral(".png"));
+    }
 };
 
 std::string NamedText(const std::string& key) {
@@ -220,6 +233,7 @@ TEST_F(EdPropertyObjectsTest, PortalRowsWriteBackAndTheCounterMovesOneStep) {
     // Each matching key once, in key order.
     EXPECT_EQ(page->Entries("m_pUiTag"), EdTexts({"", "JOURNEYSTONE_A", "MAP_PORTAL", "PORTAL_NORTH"}));
     EXPECT_EQ(page->Child<QComboBox>("m_pUiTag")->currentText(), EdText("PORTAL_NORTH"));
+    page->Shoot("portal", CEdEntityPropertyWidgetBase::PAGE_PORTAL);
 
     auto* enable = page->Child<QCheckBox>("m_pPortalEnable");
     EXPECT_FALSE(enable->isChecked());
@@ -287,6 +301,7 @@ TEST_F(EdPropertyObjectsTest, TravelStoneNamesStayUniqueIgnoringCase) {
     EXPECT_TRUE(page->Hidden("m_pFramePortalEnable"));
     EXPECT_TRUE(page->Hidden("m_pFrameValueTargetPortal"));
     EXPECT_EQ(page->Entries("m_pUiTagHeader").size(), 4);
+    page->Shoot("stone", CEdEntityPropertyWidgetBase::PAGE_PORTAL);
 
     page->Type("m_pTargetMap", "HARBOR");
     page->Activate("m_pUiTagHeader", EdText("JOURNEYSTONE_A"));
@@ -335,6 +350,7 @@ TEST_F(EdPropertyObjectsTest, WaterTypeChangeRecreatesUnderTheSameEditorId) {
     EXPECT_TRUE(page->Entries("m_pColorParametersValue").contains(EdText("clear")));
     EXPECT_EQ(page->Child<QComboBox>("m_pColorParametersValue")->currentText(), EdText("murky"));
     EXPECT_EQ(page->Text("m_pHeight"), EdText("5"));
+    page->Shoot("water", CEdEntityPropertyWidgetBase::PAGE_WATER);
 
     // An unchanged page touches neither the water nor the undo list.
     const CGdEntityRef before = water->GetRef();
