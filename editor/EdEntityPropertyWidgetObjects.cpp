@@ -171,22 +171,20 @@ void CEdEntityPropertyWidget::ApplyObject(CGdObject& object) {
     ApplyRotation();
     ApplyPosition();
 
+    // Each text that differs is stored after the snapshot is handed over.
+    const auto write = [this](const QString& text, const std::string& current, const auto& store) {
+        const std::string value = ToGameText(text);
+        if (value == current) return;
+        CommitUndo();
+        store(value);
+    };
     if (auto* portal = AspectOf<CGdAspectPortal>(object, CGdAspect::TYPE_PORTAL)) {
-        const std::string map = ToGameText(m_pTargetMap->text());
-        const std::string point = ToGameText(m_pTargetPortal->text());
-        const std::string tag = ToGameText(m_pUiTag->currentText());
-        if (map != portal->GetTargetMap()) {
-            CommitUndo();
-            portal->SetTargetMap(map);
-        }
-        if (point != portal->GetTargetPoint()) {
-            CommitUndo();
-            portal->SetTargetPoint(point);
-        }
-        if (tag != portal->GetUIString()) {
-            CommitUndo();
-            portal->SetUIString(tag);
-        }
+        write(m_pTargetMap->text(), portal->GetTargetMap(),
+              [portal](const std::string& v) { portal->SetTargetMap(v); });
+        write(m_pTargetPortal->text(), portal->GetTargetPoint(),
+              [portal](const std::string& v) { portal->SetTargetPoint(v); });
+        write(m_pUiTag->currentText(), portal->GetUIString(),
+              [portal](const std::string& v) { portal->SetUIString(v); });
         // The counter nests: one step per write-back, so a portal disabled twice needs two.
         if (m_pPortalEnable->isChecked() && portal->GetDisableCounter() != 0) {
             CommitUndo();
@@ -196,21 +194,12 @@ void CEdEntityPropertyWidget::ApplyObject(CGdObject& object) {
             portal->Disable();
         }
     } else if (auto* stone = AspectOf<CGdAspectTravelStone>(object, CGdAspect::TYPE_TRAVEL_STONE)) {
-        const std::string name = ToGameText(m_pTargetMap->text());
-        const std::string header = ToGameText(m_pUiTagHeader->currentText());
-        const std::string tag = ToGameText(m_pUiTag->currentText());
-        if (name != stone->GetTargetMap()) {
-            CommitUndo();
-            stone->SetTargetMap(name);
-        }
-        if (header != stone->GetUITagHeader()) {
-            CommitUndo();
-            stone->SetUITagHeader(header);
-        }
-        if (tag != stone->GetUITag()) {
-            CommitUndo();
-            stone->SetUITag(tag);
-        }
+        write(m_pTargetMap->text(), stone->GetTargetMap(),
+              [stone](const std::string& v) { stone->SetTargetMap(v); });
+        write(m_pUiTagHeader->currentText(), stone->GetUITagHeader(),
+              [stone](const std::string& v) { stone->SetUITagHeader(v); });
+        write(m_pUiTag->currentText(), stone->GetUITag(),
+              [stone](const std::string& v) { stone->SetUITag(v); });
     }
 
     float scale = m_pScaling->text().toFloat();

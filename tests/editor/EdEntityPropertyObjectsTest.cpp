@@ -23,6 +23,7 @@
 #include "EdFormTestKit.h"
 #include "EdID.h"
 #include "EdPlayerKitAccess.h"
+#include "EdPropertyPageTestKit.h"
 #include "EdScriptedPrompt.h"
 #include "EdUndoRedoManager.h"
 #include "GdAspectLever.h"
@@ -42,35 +43,12 @@ enum : uint16_t { kCrate = 10, kGate = 11, kOre = 22 };
 // The lake's start point, in the middle of the pit (cells 21 to 29).
 const CMatVector3 kLake(25.0f * 1.4f, 0.0f, 25.0f * 1.4f);
 
-class TestPage : public CEdEntityPropertyWidget {
+class TestPage : public EdPropertyTestPage {
 public:
-    TestPage() : CEdEntityPropertyWidget(nullptr) {}
-    template <class T>
-    T* Child(const char* name) const {
-        T* child = findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
     QString Text(const char* edit) const { return Child<QLineEdit>(edit)->text(); }
     void Type(const char* edit, const char* text) {
         Child<QLineEdit>(edit)->setText(QString::fromLatin1(text));
     }
-    QStringList Entries(const char* combo) const {
-        QStringList entries;
-        auto* box = Child<QComboBox>(combo);
-        for (int i = 0; i < box->count(); ++i) entries << box->itemText(i);
-        return entries;
-    }
-    void Activate(const char* combo, const QString& text) {
-        auto* box = Child<QComboBox>(combo);
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-        emit box->textActivated(text);
-    }
-    bool Hidden(const char* name) const { return Child<QWidget>(name)->isHidden(); }
-    bool TabOn(int page) const { return m_pTab->isTabEnabled(page); }
     // With KV2_SCREENSHOT_DIR set, saves the page on the tab as <name>.png there.
     void Shoot(const char* name, int page) {
         const char* folder = std::getenv("KV2_SCREENSHOT_DIR");
@@ -146,13 +124,7 @@ protected:
     static T* AspectOf(const CGdEntity& entity, int32_t type) {
         return dynamic_cast<T*>(entity.GetAspect(type));
     }
-    QStringList Boxes() {
-        QStringList shown;
-        for (const auto& r : prompt.Records())
-            if (r.kind == CEdScriptedPrompt::EKind::Box) shown << r.caption + QStringLiteral(": ") + r.text;
-        prompt.Clear();
-        return shown;
-    }
+    QStringList Boxes() { return EdTakeBoxes(prompt); }
     static std::vector<CGdWater*> Waters() {
         std::vector<CGdWater*> waters;
         CGdEntityIterator it(CGdEntity::CATEGORY_WATER);
