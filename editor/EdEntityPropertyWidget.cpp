@@ -1,5 +1,6 @@
 #include "EdEntityPropertyWidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -30,6 +31,8 @@
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdObject.h"
+#include "GdObjectResource.h"
+#include "GdPortalPoint.h"
 #include "SignalHandler.h"
 
 namespace {
@@ -137,6 +140,10 @@ CEdEntityPropertyWidget::CEdEntityPropertyWidget(QWidget* parent)
 }
 
 CEdEntityPropertyWidget::~CEdEntityPropertyWidget() {
+    // A field that still has the focus would lose it while the form is torn down and call the write-back on a
+    // half-destroyed page; with nothing shown it now returns at once.
+    m_ShownEntity = nullptr;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     m_pMerchantMask.reset();
     m_pLootMask.reset();
 }
@@ -244,6 +251,14 @@ void CEdEntityPropertyWidget::ShowCategory() {
         ShowAtmoZone(*atmo);
     else if (auto* music = dynamic_cast<CGdEntityMusicZone*>(m_ShownEntity))
         ShowMusicZone(*music);
+    else if (auto* resource = dynamic_cast<CGdObjectResource*>(m_ShownEntity))
+        ShowResource(*resource);
+    else if (auto* object = dynamic_cast<CGdObject*>(m_ShownEntity))
+        ShowObject(*object);
+    else if (auto* point = dynamic_cast<CGdPortalPoint*>(m_ShownEntity))
+        ShowPortalPoint(*point);
+    else if (auto* water = dynamic_cast<CGdWater*>(m_ShownEntity))
+        ShowWater(*water);
 }
 
 void CEdEntityPropertyWidget::ClearPage() {
@@ -325,6 +340,14 @@ void CEdEntityPropertyWidget::ApplyCategory() {
         ApplyAtmoZone(*atmo);
     } else if (auto* music = dynamic_cast<CGdEntityMusicZone*>(m_ShownEntity)) {
         ApplyMusicZone(*music);
+    } else if (auto* resource = dynamic_cast<CGdObjectResource*>(m_ShownEntity)) {
+        ApplyResource(*resource);
+    } else if (auto* object = dynamic_cast<CGdObject*>(m_ShownEntity)) {
+        ApplyObject(*object);
+    } else if (auto* point = dynamic_cast<CGdPortalPoint*>(m_ShownEntity)) {
+        ApplyPortalPoint(*point);
+    } else if (auto* water = dynamic_cast<CGdWater*>(m_ShownEntity)) {
+        ApplyWater(*water);
     } else if (TakesRotation(category)) {
         ApplyRotation();
         ApplyPosition();
@@ -357,11 +380,12 @@ bool CEdEntityPropertyWidget::IsTagUsed(const std::string& tag) {
 void CEdEntityPropertyWidget::FillLists() {
     m_pPlayerKit->clear();
     m_pTeam->clear();
-    // A defense area's two rows name its owner and priority; the water presets come with the water rows.
+    // A defense area's two rows name its owner and priority.
     if (m_ShownRef.Category == CGdEntity::CATEGORY_DEFENSE_AREA)
         FillDefenseLists();
     else
         FillPlayerKitAndTeamLists();
+    FillWaterPresets();
 }
 
 void CEdEntityPropertyWidget::Reselect(const CGdEntityRef& ref) {

@@ -9,6 +9,7 @@
 #include "EdEntityPropertyWidgetBase.h"
 #include "EdGameDataListener.h"
 #include "GdEntityRef.h"
+#include "GdWater.h"
 
 class CEdLootMask;
 class CEdMerchantMask;
@@ -26,10 +27,14 @@ class CGdEntityZone;
 class CMatMatrix43;
 class QLineEdit;
 class CGdFigure;
+class CGdObject;
+class CGdObjectResource;
+class CGdPortalPoint;
 struct CGdLootEntry;
 class CMatVector3;
 class CResItemSlot;
 class QCheckBox;
+class QComboBox;
 
 // The "Properties" panel: shows the one selected positioned entity and writes every edit back into the game
 // data at once. It follows the selection through the signal hub and has three display states: empty,
@@ -81,6 +86,25 @@ public:
     bool ApplyLevel(uint16_t current);
     // Kit, angles and position of a figure or building.
     void ApplyKitAndPlacement();
+
+    // Objects, resources and portal points. Heights are stored up to 300; a scale of 0 or less becomes 1.
+    void ShowObject(CGdObject& object);
+    void ShowResource(CGdObjectResource& resource);
+    void ShowPortalPoint(CGdPortalPoint& point);
+    void ApplyObject(CGdObject& object);
+    void ApplyResource(CGdObjectResource& resource);
+    // Refuses a kit that another portal point has ("PortalPoint for the selected PlayerKit already
+    // exists!"), then writes nothing.
+    void ApplyPortalPoint(CGdPortalPoint& point);
+    // An empty item, then each named-text key holding "PORTAL", "JOURNEYSTONE" or "MAP", in key order.
+    void FillUiTags(QComboBox* combo);
+    // Makes the first item of that text current; without one the current item stays.
+    static void SelectComboText(QComboBox* combo, const QString& text);
+
+    // The Water tab. A changed description deletes the water and creates it again under the same editor id;
+    // a water that no longer fits is removed (undoably) and the user warned.
+    void ShowWater(CGdWater& water);
+    void ApplyWater(CGdWater& water);
 
     // The Loot tab: enabled for figures and for objects without portal or travel stone, one row per slot.
     void ShowLoot(CGdEntity* entity);
@@ -154,6 +178,11 @@ protected:
     void OnSelectMusicLoopB() override;
     void OnSelectMusicOpenerAltB() override;
     void OnSelectMusicLoopAltB() override;
+    void OnObjectEnableAspect(bool on) override;
+    void OnObjectSwitchState(bool on) override;
+    void OnSelectTargetMap() override;
+    void OnUpdateWaterBlockbits() override;
+    void OnReloadWaterXML() override;
 
     // One frame of the game view (Reselect).
     virtual void DrawFrame();
@@ -184,6 +213,14 @@ private:
     void WriteBuildingFlag(uint8_t bits, bool set);
     // The shown figure's merchant aspect; null without one.
     CGdAspectMerchant* ShownMerchant() const;
+    // min(typed, 300) into the object's height delta when it differs.
+    void ApplyHeight(CGdObject& object);
+    void FillWaterPresets();
+    // Deletes `water` and creates it from `description` when that fits; otherwise, with `keepOnFailure`, as
+    // it was. The shown entity and the editor id follow the new water. Without `keepOnFailure` (the page's
+    // write-back) a re-created water hands the snapshot to the undo list, and a lost one is recorded as removed
+    // and dropped from the selection, which empties the page. True when `description` was placeable.
+    bool RecreateWater(CGdWater& water, const CGdWater::SWaterData& description, bool keepOnFailure);
     void AddGoodsRow(const CResItemSlot& item, int index);
     void ShowRotation(const CGdEntityPositioned& entity);
     void ShowPosition(const CGdEntityPositioned& entity);

@@ -77,32 +77,8 @@ public:
     CLogTypeBase* logType = nullptr;
 };
 
-class TestPage : public CEdEntityPropertyWidget {
+class TestPage : public EdPropertyTestPage {
 public:
-    TestPage() : CEdEntityPropertyWidget(nullptr) {}
-    template <class T>
-    T* Child(const char* name) const {
-        T* child = findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-    QStringList Entries(const char* combo) const {
-        QStringList entries;
-        auto* box = Child<QComboBox>(combo);
-        for (int i = 0; i < box->count(); ++i) entries << box->itemText(i);
-        return entries;
-    }
-    // Picks the entry as the user does.
-    void Activate(const char* combo, const QString& text) {
-        auto* box = Child<QComboBox>(combo);
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-        emit box->textActivated(text);
-    }
-    bool Hidden(const char* name) const { return Child<QWidget>(name)->isHidden(); }
-    bool TabOn(int page) const { return m_pTab->isTabEnabled(page); }
     QButtonGroup* Upgrades() const { return m_pUpgradeButtons; }
     // The texts of every row of a list, columns joined by "|".
     QStringList Rows(const char* list) const {
@@ -187,14 +163,7 @@ protected:
         const auto* kit = AspectOf<CGdAspectPlayerKit>(entity, CGdAspect::TYPE_PLAYER_KIT);
         return kit ? kit->GetPlayerKit() : "-";
     }
-    // The boxes shown since the last call: caption, text.
-    QStringList Boxes() {
-        QStringList shown;
-        for (const auto& r : prompt.Records())
-            if (r.kind == CEdScriptedPrompt::EKind::Box) shown << r.caption + QStringLiteral(": ") + r.text;
-        prompt.Clear();
-        return shown;
-    }
+    QStringList Boxes() { return EdTakeBoxes(prompt); }
     // The next modal run of the loot dialog: `fill` sets its fields, then "Add" is clicked.
     void NextLoot(std::function<void(CEdLootMask&)> fill = {}) {
         prompt.PushDialog(QDialog::Accepted, [fill](QDialog& dialog) {

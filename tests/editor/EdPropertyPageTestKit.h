@@ -1,9 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QStringList>
+#include <QTabWidget>
+
+#include "EdEntityPropertyWidget.h"
 #include "EdEntitySelection.h"
 #include "EdFormTestKit.h"
 #include "GdIdAdministration.h"
 #include "GdObjectTestKit.h"
+#include "EdScriptedPrompt.h"
 
 // The map the property page tests start from, after the figure fixture's set-up: the form application, a
 // flat world in the editor state and no previous selection.
@@ -12,4 +20,42 @@ inline void EdStartPropertyPageMap() {
     NewFlatWorld(0.0f);
     CGdIdAdministration::GetInstance().SetState(CGdIdAdministration::STATE_EDITOR);
     CEdEntitySelection::ResetPreviousSelection();
+}
+
+// The page with access to its widgets by object name, as the tests drive it.
+class EdPropertyTestPage : public CEdEntityPropertyWidget {
+public:
+    EdPropertyTestPage() : CEdEntityPropertyWidget(nullptr) {}
+    template <class T>
+    T* Child(const char* name) const {
+        T* child = findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    QStringList Entries(const char* combo) const {
+        QStringList entries;
+        auto* box = Child<QComboBox>(combo);
+        for (int i = 0; i < box->count(); ++i) entries << box->itemText(i);
+        return entries;
+    }
+    // Picks the entry as the user does.
+    void Activate(const char* combo, const QString& text) {
+        auto* box = Child<QComboBox>(combo);
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        emit box->textActivated(text);
+    }
+    bool Hidden(const char* name) const { return Child<QWidget>(name)->isHidden(); }
+    bool TabOn(int page) const { return m_pTab->isTabEnabled(page); }
+};
+
+// The boxes shown since the last call ("caption: text"); forgets every record.
+inline QStringList EdTakeBoxes(CEdScriptedPrompt& prompt) {
+    QStringList boxes;
+    for (const auto& r : prompt.Records())
+        if (r.kind == CEdScriptedPrompt::EKind::Box) boxes << r.caption + QStringLiteral(": ") + r.text;
+    prompt.Clear();
+    return boxes;
 }
