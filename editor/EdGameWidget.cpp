@@ -18,6 +18,7 @@
 #include "EdMouseToolMisc.h"
 #include "EdMouseToolObject.h"
 #include "EdMouseToolSelect.h"
+#include "EdMouseToolSplineEdit.h"
 #include "EdMouseToolUnit.h"
 #include "EdStatusBarBase.h"
 #include "GdEntityPositioned.h"
@@ -86,6 +87,7 @@ void CEdGameWidget::CreateMouseTools() {
     AddMouseTool(new CEdMouseToolObject);
     AddMouseTool(new CEdMouseToolBuilding);
     AddMouseTool(new CEdMouseToolMisc);
+    AddMouseTool(new CEdMouseToolSplineEdit);
     m_CurrentTool = m_Tools.at(CEdMouseTool::eSelect).get();
     ResetOverlays();
     connect(this, SIGNAL(SigMapChanged(CVisMain*)), &m_SessionData, SLOT(OnMapChanged(CVisMain*)));
