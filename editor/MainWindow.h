@@ -23,6 +23,7 @@ class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
 class CEdSequenceEdit;
+class CViewConfig;
 class CEdBrushSettings;
 class CEdValidateMapMask;
 class CEdPlayerKitMask;
@@ -299,6 +300,7 @@ private:
     CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
     CEdBrushSettings* m_pBrushSettings = nullptr;
     CEdSequenceEdit* m_pSequenceEdit = nullptr;
+    CViewConfig* m_pViewConfig = nullptr;
     CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;
     CEdListView* m_pLocatorList = nullptr;

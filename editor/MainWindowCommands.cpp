@@ -17,9 +17,12 @@
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
 #include "MainWindow.h"
+
+#include "ViewConfig.h"
 #include "ResRand.h"
 #include "SignalHandler.h"
 #include "TextureSelectionMask.h"
+#include "ViewConfig.h"
 
 namespace {
 
@@ -220,7 +223,7 @@ void CMainWindow::OnRunAutoTexturer() {
 }
 
 void CMainWindow::OnShowViewConfig() {
-    // The panel takes the view's water quality and shadow filter into its lists here once it is built.
+    if (m_pViewConfig) m_pViewConfig->SyncQualityCombos();
     ToggleDock(kDockViewSettings);
 }
 
