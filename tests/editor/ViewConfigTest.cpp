@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ TEST_F(ViewConfigTest, TheFormHasItsGroupsItemsAndSize) {
     EXPECT_EQ(shadow->itemText(1), QStringLiteral("partially smooth"));
     EXPECT_TRUE(Child<QLabel>(panel, "m_pLabelTime")->font().bold());
     EXPECT_EQ(Child<QSlider>(panel, "m_pSliderMaxDistance")->maximum(), 9999);
+    if (const char* shot = std::getenv("KV2_SCREENSHOT")) panel.grab().save(QString::fromLocal8Bit(shot));
 }
 
 TEST_F(ViewConfigTest, ConstructionAppliesTheStartValuesInOrder) {
