@@ -44,21 +44,31 @@ CViewConfigBase::CViewConfigBase(QWidget* parent, const char* name, Qt::WindowFl
     setObjectName(QString::fromLatin1(name ? name : "CViewConfigBase"));
     setMinimumSize(250, 350);
 
-    m_GroupDayTime = MakeGroup(this, "m_GroupDayTime", 5, 50);
-    m_pSliderDaytime = MakeSlider(m_GroupDayTime, "m_pSliderDaytime", 95);
-    m_pLabelTime = MakeValueLabel(m_GroupDayTime, "m_pLabelTime");
-
-    m_GroupMaxDistance = MakeGroup(this, "m_GroupMaxDistance", 60, 50);
-    m_pSliderMaxDistance = MakeSlider(m_GroupMaxDistance, "m_pSliderMaxDistance", 9999);
-    m_pLabelMaxDistance = MakeValueLabel(m_GroupMaxDistance, "m_pLabelMaxDistance");
-
-    m_GroupMinScreenArea = MakeGroup(this, "m_GroupMinScreenArea", 115, 50);
-    m_pSliderMinScreenArea = MakeSlider(m_GroupMinScreenArea, "m_pSliderMinScreenArea", 10);
-    m_pLabelMinScreenArea = MakeValueLabel(m_GroupMinScreenArea, "m_pLabelMinScreenArea");
-
-    m_GroupTextureSizeBias = MakeGroup(this, "m_GroupTextureSizeBias", 170, 75);
-    m_pSliderTextureSizeBias = MakeSlider(m_GroupTextureSizeBias, "m_pSliderTextureSizeBias", 8);
-    m_pLabelTextureSizeBias = MakeValueLabel(m_GroupTextureSizeBias, "m_pLabelTextureSizeBias");
+    // The four slider groups: group, slider (0 to maximum) and its bold value label.
+    const struct {
+        QGroupBox* CViewConfigBase::*group;
+        QSlider* CViewConfigBase::*slider;
+        QLabel* CViewConfigBase::*label;
+        const char* names[3];
+        int y, height, maximum;
+    } rows[] = {
+        {&CViewConfigBase::m_GroupDayTime, &CViewConfigBase::m_pSliderDaytime, &CViewConfigBase::m_pLabelTime,
+         {"m_GroupDayTime", "m_pSliderDaytime", "m_pLabelTime"}, 5, 50, 95},
+        {&CViewConfigBase::m_GroupMaxDistance, &CViewConfigBase::m_pSliderMaxDistance,
+         &CViewConfigBase::m_pLabelMaxDistance,
+         {"m_GroupMaxDistance", "m_pSliderMaxDistance", "m_pLabelMaxDistance"}, 60, 50, 9999},
+        {&CViewConfigBase::m_GroupMinScreenArea, &CViewConfigBase::m_pSliderMinScreenArea,
+         &CViewConfigBase::m_pLabelMinScreenArea,
+         {"m_GroupMinScreenArea", "m_pSliderMinScreenArea", "m_pLabelMinScreenArea"}, 115, 50, 10},
+        {&CViewConfigBase::m_GroupTextureSizeBias, &CViewConfigBase::m_pSliderTextureSizeBias,
+         &CViewConfigBase::m_pLabelTextureSizeBias,
+         {"m_GroupTextureSizeBias", "m_pSliderTextureSizeBias", "m_pLabelTextureSizeBias"}, 170, 75, 8},
+    };
+    for (const auto& row : rows) {
+        QGroupBox* group = this->*row.group = MakeGroup(this, row.names[0], row.y, row.height);
+        this->*row.slider = MakeSlider(group, row.names[1], row.maximum);
+        this->*row.label = MakeValueLabel(group, row.names[2]);
+    }
     m_pButtonApply = EdMakeChild<QPushButton>(m_GroupTextureSizeBias, "m_pButtonApply", QRect(10, 46, 220, 24));
 
     m_pGroupWaterQuality = MakeGroup(this, "m_pGroupWaterQuality", 250, 52);
