@@ -22,6 +22,7 @@
 #include "EdMouseToolSelect.h"
 #include "EdMouseToolTexture.h"
 #include "EdMouseToolSelectArea.h"
+#include "EdMouseToolSplineEdit.h"
 #include "EdMouseToolUnit.h"
 #include "EdMouseToolWater.h"
 #include "EdStatusBarBase.h"
@@ -98,6 +99,7 @@ void CEdGameWidget::CreateMouseTools() {
     AddMouseTool(new CEdMouseToolSelectArea);
     AddMouseTool(new CEdMouseToolWater);
     AddMouseTool(new CEdMouseToolWaterfall);
+    AddMouseTool(new CEdMouseToolSplineEdit);
     m_CurrentTool = m_Tools.at(CEdMouseTool::eSelect).get();
     ResetOverlays();
     connect(this, SIGNAL(SigMapChanged(CVisMain*)), &m_SessionData, SLOT(OnMapChanged(CVisMain*)));

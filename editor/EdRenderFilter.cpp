@@ -3,6 +3,7 @@
 #include <span>
 
 #include "EdGameWidget.h"
+#include "EdMouseToolSplineEdit.h"
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
 #include "SignalHandler.h"
@@ -96,7 +97,9 @@ void CEdRenderFilter::Apply(uint32_t bit) {
             if (CEdSessionData* session = SessionData()) session->SetGrassVisible(shown);
             return;
         case CameraLines:
-            // The spline tool (kind 14) hides its splines here once it exists.
+            if (CEdGameWidget* view = CEdGameWidget::GetInstance())
+                if (auto* tool = dynamic_cast<CEdMouseToolSplineEdit*>(view->GetMouseTool(CEdMouseTool::eSplineEdit)))
+                    tool->SetSplinesHidden(!shown);
             return;
         case AviaticHeightmap:
             if (CEdSessionData* session = SessionData()) session->SetAviaticHeightmapVisible(shown);

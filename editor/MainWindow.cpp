@@ -17,6 +17,7 @@
 #include "EdProductHub.h"
 #include "EdRotationSettingsWidget.h"
 #include "EdSequenceEdit.h"
+#include "ViewConfig.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdSmoothSettings.h"
 #include "EdStatusBarQt.h"
@@ -182,6 +183,10 @@ void CMainWindow::CreateDocks() {
             dock = typed;
         } else if (i == kDockTextureSettings) {
             dock = new CDockWindow<CEdTextureSettings>(this, row.caption, row.panelClass);
+        } else if (i == kDockViewSettings) {
+            auto* typed = new CDockWindow<CViewConfig>(this, row.caption, row.panelClass);
+            m_pViewConfig = typed->GetPanel();
+            dock = typed;
         } else if (i == kDockSelectToolSettings) {
             dock = new CDockWindow<CEdRotationSettingsWidget>(this, row.caption, row.panelClass);
         } else if (i == kDockWeatherTool) {
@@ -247,7 +252,7 @@ void CMainWindow::CreateDocks() {
     CEdGameDataListener::ConnectSource(m_pEntityMask, properties);
     connect(view, mapChanged, m_pGotoForm, &CEdGotoForm::OnMapChanged);
     connect(view, mapChanged, m_pEntityMask, &CEdEntityMask::OnMapChanged);
-    connect(view, mapChanged, panel(kDockViewSettings), &CEdPlaceholderPanel::OnMapChanged);
+    connect(view, mapChanged, m_pViewConfig, &CViewConfig::OnMapChanged);
     connect(view, &CVisWidget::SigRequestMapChange, m_pValidateMapMask, &CEdValidateMapMask::OnRequestMapChange);
     connect(view, mapChanged, m_pValidateMapMask, &CEdValidateMapMask::OnMapChanged);
     CSignalHandler& hub = CSignalHandler::GetInstance();
@@ -270,6 +275,7 @@ void CMainWindow::DeleteDocks() {
         if (which == kDockGotoCoordinates) m_pGotoForm = nullptr;
         if (which == kDockEntityPlacement) m_pEntityMask = nullptr;
         if (which == kDockCutsceneTool) m_pSequenceEdit = nullptr;
+        if (which == kDockViewSettings) m_pViewConfig = nullptr;
         delete m_Docks[which];
         m_Docks[which] = nullptr;
     };

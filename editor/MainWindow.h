@@ -24,6 +24,7 @@ class CEdListView;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
 class CEdSequenceEdit;
+class CViewConfig;
 class CEdBrushSettings;
 class CEdValidateMapMask;
 class CEdPlayerKitMask;
@@ -309,6 +310,7 @@ private:
     CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
     CEdBrushSettings* m_pBrushSettings = nullptr;
     CEdSequenceEdit* m_pSequenceEdit = nullptr;
+    CViewConfig* m_pViewConfig = nullptr;
     CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;
     CEdListView* m_pLocatorList = nullptr;

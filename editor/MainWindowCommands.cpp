@@ -21,9 +21,11 @@
 #include "GdIdAdministration.h"
 #include "MainWindow.h"
 
+#include "ViewConfig.h"
 #include "ResRand.h"
 #include "SignalHandler.h"
 #include "TextureSelectionMask.h"
+#include "ViewConfig.h"
 
 namespace {
 
@@ -224,7 +226,7 @@ void CMainWindow::OnRunAutoTexturer() {
 }
 
 void CMainWindow::OnShowViewConfig() {
-    // The panel takes the view's water quality and shadow filter into its lists here once it is built.
+    if (m_pViewConfig) m_pViewConfig->SyncQualityCombos();
     ToggleDock(kDockViewSettings);
 }
 

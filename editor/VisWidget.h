@@ -117,6 +117,8 @@ public:
     const SCameraSlot& GetCameraSlot(int n) const { return m_CameraSlots[n]; }
     // The visual nodes the last pick's ray met, nearest first.
     const std::vector<std::pair<float, CVisNode*>>& GetPickedNodes() const { return m_PickedNodes; }
+    // Puts a pick result in place as a pick would (tests).
+    void SetPickedNodes(std::vector<std::pair<float, CVisNode*>> nodes) { m_PickedNodes = std::move(nodes); }
 
 signals:
     void SigRequestMapChange();

@@ -270,6 +270,9 @@ public:
                                  const SVisPixelRect& rectangle) const;
     float GetFilterDistance() const { return m_FilterDistance; }
     void SetFilterDistance(float distance) { m_FilterDistance = distance; }
+    // Nodes whose projection covers less of the screen than this are meant to be skipped; only stored so far.
+    float GetMinScreenArea() const { return m_MinScreenArea; }
+    void SetMinScreenArea(float area) { m_MinScreenArea = area; }
     // 0 without an ocean.
     float GetOceanLevel() const { return 0.0f; }
     void SetBlockBitsVisible(bool visible) { m_BlockBitsVisible = visible; }
@@ -414,6 +417,7 @@ private:
     void DrawRange(CDrwRenderQueue& queue, std::uint32_t mask, std::uint32_t first, std::uint32_t end) const;
 
     float m_FilterDistance = 100.0f;
+    float m_MinScreenArea = 0.0f;
     std::int32_t m_GameMode = 0;
     std::int32_t m_FogOfWarUpdate = 1;
     std::int32_t m_FlatShades = 0;

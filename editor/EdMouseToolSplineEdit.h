@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <utility>
+#include <vector>
+
+#include "EdMouseTool.h"
+#include "EdSplineTakeView.h"
+
+class CVisCameraTrack;
+class CVisEditorCameraSpline;
+class CVisNode;
+class QWidget;
+
+// Edits the cutscene takes' camera tracks in the central view (tool 14): each take's source and target track
+// show as a curve; a left click on a key sphere selects the key and puts the three-axis handle on it, a right
+// drag on one of the handle's spheres moves the key along that axis, Space records the view camera into the
+// current take through the sequence editor. While active the view is held at 1024 × 768, black cut bars
+// cover its top and bottom while the cut-bar flag is set, and nodes are drawn without the near-camera fade.
+// Owns the curves (one pair per take, in take order); takes and tracks are not owned. Reaches the view
+// through CEdGameWidget::GetInstance. GUI thread only; nothing here throws.
+class CEdMouseToolSplineEdit : public CEdMouseTool, public IEdSplineTakeView {
+    Q_OBJECT
+public:
+    using SCurvePair = std::pair<CVisEditorCameraSpline*, CVisEditorCameraSpline*>;
+    using STrackPair = std::pair<CVisCameraTrack*, CVisCameraTrack*>;
+    static constexpr int kViewWidth = 1024;
+    static constexpr int kViewHeight = 768;
+
+    CEdMouseToolSplineEdit();
+    ~CEdMouseToolSplineEdit() override;
+
+    // Rebuilds the current pair from the tracks the view's track camera holds (the value is ignored).
+    void SetValue(const SToolValue& value) override;
+    // Cut bars, the Space key and the view size.
+    void Update() override;
+    void MouseMove(QMouseEvent* event) override;
+    void MousePress(QMouseEvent* event) override;
+    void MouseRelease(QMouseEvent* event) override;
+    // Clears the near-camera fade while this kind is the active one; holds or frees the view size.
+    void OnToolChanged(EMouseTool tool) override;
+    EMouseTool GetType() const override { return eSplineEdit; }
+
+    void SetSequenceEditor(CEdSequenceEdit* editor) override { m_SequenceEdit = editor; }
+    // Two curves over the take's path splines in the current map's scene; the current pair stays. Without a
+    // map or take nothing is added.
+    void AddTake(CVisCameraTake* take) override;
+    // An index outside the pairs changes nothing. Removing the current pair clears the current pair, tracks,
+    // active curve and selected key; no other pair becomes current until one is selected.
+    void RemoveTake(int index) override;
+    void RemoveAllTakes() override;
+    // An index outside the pairs keeps the current pair.
+    void SelectTake(int index) override;
+    // Null: nothing. The current pair follows the take's tracks and is rebuilt from them.
+    void SetTake(CVisCameraTake* take) override;
+    void RefreshTracks() override { SetValue(SToolValue()); }
+    void SetCutBar(bool on) override;
+    // Clears (hidden) or sets the shown flag of every curve: hidden curves are neither drawn nor picked.
+    void SetSplinesHidden(bool hidden);
+
+    const std::vector<SCurvePair>& GetPairs() const { return m_Pairs; }
+    // Null curves until a take is selected.
+    SCurvePair GetCurrentPair() const;
+    STrackPair GetCurrentTracks() const { return m_CurrentTracks; }
+    CVisEditorCameraSpline* GetActiveCurve() const { return m_ActiveCurve; }
+    // Key index + 1; 0 without a selected key.
+    int GetSelectedKey() const { return m_SelectedKey; }
+    bool IsDragging() const { return m_Dragging; }
+    int GetDragAxis() const { return m_DragAxis; }
+    bool IsCutBarOn() const { return m_CutBar; }
+    // The top and bottom bar for a view of that size.
+    static std::pair<QRect, QRect> CutBars(const QSize& view);
+    // The bars as shown now (null while hidden).
+    QWidget* GetTopBar() const { return m_Bars[0]; }
+    QWidget* GetBottomBar() const { return m_Bars[1]; }
+
+private:
+    // One of the tool's curves, else null (the node is not dereferenced).
+    CVisEditorCameraSpline* FindCurve(const CVisNode* node) const;
+    // The tracks the curve shows when it belongs to the current pair, else null.
+    CVisCameraTrack* TrackOf(const CVisEditorCameraSpline* curve) const;
+    void RebuildCurrentPair();
+    void ClearCurrent();
+    void ShowBars(bool show);
+    void HoldViewSize(bool hold);
+
+    static QPoint s_LastMouse;
+    static bool s_LastMouseSet;
+
+    std::vector<SCurvePair> m_Pairs;
+    int m_Current = -1;
+    STrackPair m_CurrentTracks{nullptr, nullptr};
+    CVisEditorCameraSpline* m_ActiveCurve = nullptr;
+    int m_SelectedKey = 0;
+    bool m_Dragging = false;
+    bool m_RightDown = false;
+    int m_DragAxis = 0;
+    bool m_SpaceLatch = false;
+    bool m_CutBar = true;
+    CEdSequenceEdit* m_SequenceEdit = nullptr;
+    // Children of the view while shown (the view deletes them with itself).
+    QPointer<QWidget> m_Bars[2];
+    // The view's size limits before the tool held it.
+    bool m_HoldingSize = false;
+    QSize m_SavedMin, m_SavedMax;
+};

@@ -1,0 +1,321 @@
+// The camera-spline tool in the central view, fed by the real sequence panel: key selection, handle drags,
+// Space recording, take removal, the held view size, the cut bars and the near-camera fade.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BaseTimer.h"
+#include "DspTestDoubles.h"
+#include "EdCameraManager.h"
+#include "EdGameWidget.h"
+#include "EdMouseToolSplineEdit.h"
+#include "EdRenderFilter.h"
+#include "EdScriptedPrompt.h"
+#include "EdSequenceEdit.h"
+#include "EdViewWindow.h"
+#include "EdWidgetTestKit.h"
+#include "GeoRay.h"
+#include "SplinePickingNode.h"
+#include "TestMessageBox.h"
+#include "VisCameraTake.h"
+#include "VisEditorCameraSpline.h"
+#include "VisMainTestKit.h"
+#include "VisNode.h"
+#include "VisTestClock.h"
+#include "VisTime.h"
+#include "VisTrackCameraController.h"
+
+namespace {
+
+using Curve = CVisEditorCameraSpline;
+
+class EdMouseToolSplineEditTest : public ::testing::Test {
+protected:
+    EdMouseToolSplineEditTest() {
+        EdTestApplication();
+        CBaseTimer::GetInstance().SetFixedDelta(0.04f);
+        CVisTime::CreateInstance(false);
+        widget = CEdGameWidget::NewInstance(64, 64, nullptr);
+        tool = dynamic_cast<CEdMouseToolSplineEdit*>(widget->GetMouseTool(CEdMouseTool::eSplineEdit));
+        panel = std::make_unique<CEdSequenceEdit>(nullptr);
+        widget->SetSpeed(1.0f);
+    }
+    ~EdMouseToolSplineEditTest() override {
+        panel.reset();
+        if (CEdGameWidget::GetInstance()) CEdGameWidget::ReleaseInstance();
+        CVisNode::SetNearFadeEnabled(true);
+        CVisTime::DestroyInstance();
+        CBaseTimer::DestroyTheInstance();
+    }
+
+    // A take through the panel, its two tracks with keys at (10 + i, 5, 20) and (10 + i, 0, 30).
+    CVisCameraTake* Take(const char* name, int keys) {
+        prompt.PushText(QString::fromLatin1(name));
+        panel->OnInsertTake();
+        CVisCameraTake* take = widget->GetCameraManager()->GetTrackController()->GetTake(name);
+        for (int i = 0; i < keys; ++i) {
+            take->GetSourceTrack()->AddKeyFrame(CMatVector3(10.0f + float(i), 5.0f, 20.0f), 0.8f, 0.0f);
+            take->GetTargetTrack()->AddKeyFrame(CMatVector3(10.0f + float(i), 0.0f, 30.0f), 0.8f, 0.0f);
+        }
+        return take;
+    }
+    // Edits the take: it becomes the current pair with its tracks, curves rebuilt.
+    void Edit(int index, CVisCameraTake* take) {
+        tool->SelectTake(index);
+        tool->SetTake(take);
+    }
+    // Runs the curve's own pick with a ray that ends at the point from `from`, and makes it the view's pick.
+    void PickCurve(Curve* curve, const CMatVector3& at, const CMatVector3& from) {
+        CMatVector3 d = at - from;
+        curve->IntersectRay(CGeoRay(from, d), 0.0f);
+        widget->SetPickedNodes({{1.0f, curve}});
+    }
+    void PickKey(Curve* curve, int index) {
+        const CMatVector3 at = *curve->GetKeySpherePosition(index);
+        // Askew, so the ray misses the handle's axis spheres when the handle sits on this key.
+        PickCurve(curve, at, at - CMatVector3(10.0f, 7.0f, 3.0f));
+        ASSERT_EQ(curve->GetPickedPart(), Curve::PartKeySphere);
+    }
+    void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint at) {
+        QMouseEvent event(type, at, at, at, button, button, Qt::NoModifier);
+        if (type == QEvent::MouseButtonPress) tool->MousePress(&event);
+        else if (type == QEvent::MouseButtonRelease) tool->MouseRelease(&event);
+        else tool->MouseMove(&event);
+    }
+    void Key(QEvent::Type type) {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget->GetViewWindow(), &event);
+    }
+    // Left click on key `index`, then a right drag on the x handle sphere from (100, 100) by (dx, dy).
+    void DragX(Curve* curve, int index, int dx, int dy) {
+        PickKey(curve, index);
+        Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {0, 0});
+        const CMatVector3 key = *curve->GetKeySpherePosition(index);
+        PickCurve(curve, key, key + CMatVector3(10.0f, 0.0f, 0.0f));
+        ASSERT_EQ(curve->GetPickedPart(), Curve::PartHandleX);
+        Mouse(QEvent::MouseMove, Qt::NoButton, {100, 100});
+        Mouse(QEvent::MouseButtonPress, Qt::RightButton, {100, 100});
+        Mouse(QEvent::MouseMove, Qt::NoButton, {100 + dx, 100 + dy});
+        Mouse(QEvent::MouseButtonRelease, Qt::RightButton, {100 + dx, 100 + dy});
+    }
+
+    CTestLog testLog;
+    TestMessageBoxRecorder boxes;
+    VisWorldGuard guard;
+    CVisTestClock clock;
+    CEdScriptedPrompt prompt;
+    CEdGameWidget* widget = nullptr;
+    CEdMouseToolSplineEdit* tool = nullptr;
+    std::unique_ptr<CEdSequenceEdit> panel;
+};
+
+TEST_F(EdMouseToolSplineEditTest, ReplacesTheStandInAndFollowsThePanelsTakes) {
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetType(), 14);
+    EXPECT_TRUE(tool->IsCutBarOn());
+    CVisCameraTake* a = Take("a", 2);
+    CVisCameraTake* b = Take("b", 1);
+    ASSERT_EQ(tool->GetPairs().size(), 2u);
+    Edit(0, a);
+    EXPECT_EQ(tool->GetCurrentPair(), tool->GetPairs()[0]);
+    EXPECT_EQ(tool->GetCurrentTracks(), std::make_pair(a->GetSourceTrack(), a->GetTargetTrack()));
+    EXPECT_EQ(tool->GetPairs()[0].first->GetKeySpheres().size(), 2u);
+    // Adding never changes the current pair; an index past the end keeps it.
+    tool->AddTake(b);
+    ASSERT_EQ(tool->GetPairs().size(), 3u);
+    EXPECT_EQ(tool->GetCurrentPair(), tool->GetPairs()[0]);
+    tool->SelectTake(3);
+    EXPECT_EQ(tool->GetCurrentPair(), tool->GetPairs()[0]);
+    tool->SelectTake(1);
+    EXPECT_EQ(tool->GetCurrentPair(), tool->GetPairs()[1]);
+
+    // The render filter's camera lines hide and show every curve.
+    CEdRenderFilter filter;
+    filter.SetFilter(CEdRenderFilter::CameraLines, true);
+    for (const auto& [source, target] : tool->GetPairs()) EXPECT_FALSE(source->IsVisible() || target->IsVisible());
+    filter.SetFilter(CEdRenderFilter::CameraLines, false);
+    for (const auto& [source, target] : tool->GetPairs()) EXPECT_TRUE(source->IsVisible() && target->IsVisible());
+}
+
+TEST_F(EdMouseToolSplineEditTest, LeftClickSelectsTheNearestKeyAndKeepsItWhenNoKeyIsHit) {
+    CVisCameraTake* a = Take("a", 3);
+    Edit(0, a);
+    Curve* source = tool->GetPairs()[0].first;
+    Curve* target = tool->GetPairs()[0].second;
+
+    // The target's key lies behind the source's; the nearer one wins.
+    PickKey(target, 2);
+    PickKey(source, 1);
+    widget->SetPickedNodes({{1.0f, source}, {2.0f, target}});
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {0, 0});
+    EXPECT_EQ(tool->GetActiveCurve(), source);
+    EXPECT_EQ(tool->GetSelectedKey(), 2);
+    EXPECT_TRUE(source->GetPickingNode().GetParent() != nullptr);
+
+    // Only a miss on a curve under the cursor: the selection stays.
+    PickCurve(target, CMatVector3(500.0f, 0.0f, 500.0f), CMatVector3(500.0f, 10.0f, 500.0f));
+    ASSERT_EQ(target->GetPickedPart(), Curve::PartNone);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {0, 0});
+    EXPECT_EQ(tool->GetActiveCurve(), source);
+    EXPECT_EQ(tool->GetSelectedKey(), 2);
+
+    // Nothing under the cursor clears it.
+    widget->SetPickedNodes({});
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {0, 0});
+    EXPECT_EQ(tool->GetActiveCurve(), nullptr);
+    EXPECT_EQ(tool->GetSelectedKey(), 0);
+    EXPECT_EQ(source->GetPickingNode().GetParent(), nullptr);
+}
+
+TEST_F(EdMouseToolSplineEditTest, RightDragOnTheHandleMovesTheKeyByTheLargerPixelDistance) {
+    CVisCameraTake* a = Take("a", 2);
+    Edit(0, a);
+    Curve* source = tool->GetPairs()[0].first;
+    struct SCase {
+        int dx, dy;
+        float speed;
+        float grow;
+    };
+    // Left or up raises the coordinate; the larger distance counts with its own sign.
+    for (const SCase& c : {SCase{-10, 0, 1.0f, 0.1f}, SCase{-3, 7, 1.0f, -0.07f}, SCase{5, 2, 2.0f, -0.1f}}) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        widget->SetSpeed(c.speed);
+        const float before = a->GetSourceTrack()->GetKeyPosition(1).x;
+        DragX(source, 1, c.dx, c.dy);
+        EXPECT_NEAR(a->GetSourceTrack()->GetKeyPosition(1).x, before + c.grow, 1e-4f);
+        EXPECT_NEAR(source->GetKeySpherePosition(1)->x, before + c.grow, 1e-4f);
+        EXPECT_FALSE(tool->IsDragging());
+        EXPECT_EQ(tool->GetDragAxis(), 0);
+    }
+
+    // A right drag that starts away from the handle moves nothing.
+    const CMatVector3 before = a->GetSourceTrack()->GetKeyPosition(1);
+    PickKey(source, 1);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {0, 0});
+    Mouse(QEvent::MouseMove, Qt::NoButton, {100, 100});
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, {100, 100});
+    EXPECT_FALSE(tool->IsDragging());
+    Mouse(QEvent::MouseMove, Qt::NoButton, {50, 100});
+    EXPECT_FLOAT_EQ(a->GetSourceTrack()->GetKeyPosition(1).x, before.x);
+}
+
+TEST_F(EdMouseToolSplineEditTest, KeysOfCurvesOutsideTheCurrentPairStayPut) {
+    CVisCameraTake* a = Take("a", 2);
+    CVisCameraTake* b = Take("b", 2);
+    Edit(1, b);
+    Edit(0, a);
+    Curve* other = tool->GetPairs()[1].first;
+    const CMatVector3 track = b->GetSourceTrack()->GetKeyPosition(0);
+    const CMatVector3 sphere = *other->GetKeySpherePosition(0);
+    DragX(other, 0, -10, 0);
+    EXPECT_EQ(tool->GetActiveCurve(), other);
+    EXPECT_FLOAT_EQ(b->GetSourceTrack()->GetKeyPosition(0).x, track.x);
+    EXPECT_FLOAT_EQ(other->GetKeySpherePosition(0)->x, sphere.x);
+}
+
+TEST_F(EdMouseToolSplineEditTest, HeldSpaceRecordsTheCameraOnceUntilReleased) {
+    CVisCameraTake* a = Take("a", 0);
+    Edit(0, a);
+    widget->SetMouseTool(CEdMouseTool::eSplineEdit);
+    Key(QEvent::KeyPress);
+    for (int i = 0; i < 10; ++i) widget->OnEvent();
+    EXPECT_EQ(a->GetSourceTrack()->GetKeyFrameCount(), 1);
+    // The record also redraws the curves from the track camera's tracks.
+    EXPECT_EQ(tool->GetPairs()[0].first->GetKeySpheres().size(), 1u);
+    Key(QEvent::KeyRelease);
+    widget->OnEvent();
+    Key(QEvent::KeyPress);
+    widget->OnEvent();
+    EXPECT_EQ(a->GetSourceTrack()->GetKeyFrameCount(), 2);
+}
+
+TEST_F(EdMouseToolSplineEditTest, RemovingTakesLeavesNoCurrentPairOrSelection) {
+    CVisCameraTake* a = Take("a", 2);
+    Take("b", 2);
+    Take("c", 2);
+    Edit(1, widget->GetCameraManager()->GetTrackController()->GetTake("b"));
+    Curve* removed = tool->GetPairs()[1].first;
+    PickKey(removed, 0);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {0, 0});
+    ASSERT_EQ(tool->GetActiveCurve(), removed);
+
+    // Removing a pair before the current one keeps the current pair.
+    tool->RemoveTake(0);
+    EXPECT_EQ(tool->GetCurrentPair().first, removed);
+    EXPECT_EQ(tool->GetActiveCurve(), removed);
+    tool->RemoveTake(0);
+    ASSERT_EQ(tool->GetPairs().size(), 1u);
+    EXPECT_EQ(tool->GetCurrentPair().first, nullptr);
+    EXPECT_EQ(tool->GetCurrentTracks().first, nullptr);
+    EXPECT_EQ(tool->GetActiveCurve(), nullptr);
+    EXPECT_EQ(tool->GetSelectedKey(), 0);
+    // The view's last pick still names the deleted curve: a click selects nothing.
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {0, 0});
+    EXPECT_EQ(tool->GetActiveCurve(), nullptr);
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, {0, 0});
+    Mouse(QEvent::MouseMove, Qt::NoButton, {5, 5});
+    EXPECT_FALSE(tool->IsDragging());
+    (void)a;
+
+    tool->SelectTake(0);
+    tool->RemoveAllTakes();
+    EXPECT_TRUE(tool->GetPairs().empty());
+    EXPECT_EQ(tool->GetCurrentPair().first, nullptr);
+    tool->SelectTake(0);
+    EXPECT_EQ(tool->GetCurrentPair().first, nullptr);
+}
+
+TEST_F(EdMouseToolSplineEditTest, WhileActiveTheViewIsACinemaPreview) {
+    widget->resize(640, 480);
+    widget->show();
+    ASSERT_TRUE(EdWaitForExposure(*widget->GetViewWindow()));
+    ASSERT_TRUE(CVisNode::IsNearFadeEnabled());
+
+    widget->SetMouseTool(CEdMouseTool::eSplineEdit);
+    EXPECT_FALSE(CVisNode::IsNearFadeEnabled());
+    widget->OnEvent();
+    widget->resize(800, 600);
+    EdWaitEvents(50);
+    EXPECT_EQ(widget->size(), QSize(1024, 768));
+    ASSERT_NE(tool->GetTopBar(), nullptr);
+    EXPECT_TRUE(tool->GetTopBar()->isVisible());
+    EXPECT_EQ(tool->GetTopBar()->geometry(), QRect(0, 0, 1024, 100));
+    EXPECT_EQ(tool->GetBottomBar()->geometry(), QRect(0, 618, 1024, 150));
+    if (const char* shot = std::getenv("KV2_SCREENSHOT")) {
+        EdWaitEvents(300);
+        widget->GetViewWindow()->screen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
+    }
+    tool->SetCutBar(false);
+    EXPECT_FALSE(tool->GetTopBar()->isVisible());
+    tool->SetCutBar(true);
+    widget->OnEvent();
+    EXPECT_TRUE(tool->GetBottomBar()->isVisible());
+
+    widget->SetMouseTool(CEdMouseTool::eSelect);
+    EXPECT_TRUE(CVisNode::IsNearFadeEnabled());
+    EXPECT_FALSE(tool->GetTopBar()->isVisible());
+    widget->resize(800, 600);
+    EdWaitEvents(50);
+    EXPECT_EQ(widget->size(), QSize(800, 600));
+}
+
+TEST(EdMouseToolSplineEditBars, FollowTheViewHeight) {
+    struct SCase {
+        QSize view;
+        QRect top, bottom;
+    };
+    for (const SCase& c : {SCase{{1024, 768}, {0, 0, 1024, 100}, {0, 618, 1024, 768}},
+                           SCase{{800, 1536}, {0, 0, 800, 200}, {0, 1236, 800, 1536}},
+                           SCase{{640, 480}, {0, 0, 640, 62}, {0, 480, 640, 480}}}) {
+        const auto [top, bottom] = CEdMouseToolSplineEdit::CutBars(c.view);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(bottom, c.bottom);
+    }
+}
+
+}  // namespace
