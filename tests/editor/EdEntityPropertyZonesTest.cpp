@@ -100,13 +100,7 @@ protected:
     }
     void Select(const CGdEntity* entity) { CEdEntitySelection::GetInstance().SetSelection({entity->GetRef()}); }
     CEdUndoRedoManager& Undo() { return CEdUndoRedoManager::GetInstance(); }
-    QStringList Boxes() {
-        QStringList boxes;
-        for (const auto& r : prompt.Records())
-            if (r.kind == CEdScriptedPrompt::EKind::Box) boxes << r.caption + QStringLiteral(": ") + r.text;
-        prompt.Clear();
-        return boxes;
-    }
+    QStringList Boxes() { return EdTakeBoxes(prompt); }
     CGdEntityAtmoZone* Atmo(float start, float end) {
         CGdEntityAtmoZone* zone = CreateAtmoZone(CMatVector3(30.0f, 0.0f, 30.0f), CEdUndoRedoEntity::ZoneBox(4.0f, 2.0f),
                                                  "day");
@@ -168,15 +162,15 @@ TEST_F(EdPropertyZonesTest, TimeFieldsRefuseWrongEntries) {
         prompt.Clear();
         page->Line(c.typeStart ? "m_pTimeEnd" : "m_pTimeStart")->setText(EdText(c.typeStart ? c.end : c.start));
         page->Type(c.typeStart ? "m_pTimeStart" : "m_pTimeEnd", EdText(c.typeStart ? c.start : c.end));
-        const QStringList boxes = Boxes();
+        const QStringList shown = Boxes();
         if (c.message) {
-            EXPECT_EQ(boxes, QStringList{EdText("Error: ") + EdText(c.message)}) << c.start << " " << c.end;
+            EXPECT_EQ(shown, QStringList{EdText("Error: ") + EdText(c.message)}) << c.start << " " << c.end;
             EXPECT_EQ(zone->GetDaytimeStart(), 0.25f);
             EXPECT_EQ(zone->GetDaytimeEnd(), 0.75f);
             // The refused field shows the stored time again.
             EXPECT_EQ(page->Text(c.typeStart ? "m_pTimeStart" : "m_pTimeEnd"), EdText(c.typeStart ? "06:00" : "18:00"));
         } else {
-            EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
             EXPECT_NEAR(zone->GetDaytimeStart(), CEdEntityPropertyWidget::ConvertToTime(EdText(c.start)), 1e-6);
             EXPECT_NEAR(zone->GetDaytimeEnd(), CEdEntityPropertyWidget::ConvertToTime(EdText(c.end)), 1e-6);
         }

@@ -122,7 +122,9 @@ TEST_F(ViewConfigTest, SlidersShowAndApplyTheirValues) {
         target.calls.clear();
         Child<QSlider>(panel, c.slider)->setValue(c.value);
         EXPECT_EQ(Text(panel, c.label), c.text);
-        if (!c.calls.empty()) EXPECT_EQ(target.calls, c.calls);
+        if (!c.calls.empty()) {
+            EXPECT_EQ(target.calls, c.calls);
+        }
     }
     // The bias waits for its button.
     EXPECT_TRUE(target.calls.empty());
