@@ -36,21 +36,9 @@
 
 namespace {
 
-class SetupsOnlyLogType : public CLogTypeBase {
-public:
-    SetupsOnlyLogType() : CLogTypeBase(nullptr) { m_TeamSetups = std::make_unique<CLogTeamSetupList>(); }
-};
+using SetupsOnlyLogType = EdSetupsOnlyLogType;
 
-class MapView : public IEdToolView {
-public:
-    int GetCurrentMouseToolType() const override { return 0; }
-    void SetMouseTool(int) override {}
-    void SetMouseToolValue(int, const CEdMouseTool::SToolValue&) override {}
-    CLogTypeBase* GetLogType() const override { return logType; }
-    CEdSessionData* GetSessionData() const override { return session; }
-    CLogTypeBase* logType = nullptr;
-    CEdSessionData* session = nullptr;
-};
+using MapView = EdPropertyMapView;
 
 class TestPage : public CEdEntityPropertyWidget {
 public:

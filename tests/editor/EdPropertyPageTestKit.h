@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QStringList>
 #include <QTabWidget>
+#include <memory>
 
 #include "EdEntityPropertyWidget.h"
 #include "EdEntitySelection.h"
@@ -12,6 +13,27 @@
 #include "GdIdAdministration.h"
 #include "GdObjectTestKit.h"
 #include "EdScriptedPrompt.h"
+#include "EdToolView.h"
+#include "LogTeamSetupList.h"
+#include "LogTypeBase.h"
+
+// A logic type holding only its team setups.
+class EdSetupsOnlyLogType : public CLogTypeBase {
+public:
+    EdSetupsOnlyLogType() : CLogTypeBase(nullptr) { m_TeamSetups = std::make_unique<CLogTeamSetupList>(); }
+};
+
+// The central view as the page asks it: the open map's logic type and session data.
+class EdPropertyMapView : public IEdToolView {
+public:
+    int GetCurrentMouseToolType() const override { return 0; }
+    void SetMouseTool(int) override {}
+    void SetMouseToolValue(int, const CEdMouseTool::SToolValue&) override {}
+    CLogTypeBase* GetLogType() const override { return logType; }
+    CEdSessionData* GetSessionData() const override { return session; }
+    CLogTypeBase* logType = nullptr;
+    CEdSessionData* session = nullptr;
+};
 
 // The map the property page tests start from, after the figure fixture's set-up: the form application, a
 // flat world in the editor state and no previous selection.
