@@ -11,6 +11,7 @@
 #include "EdGameWidget.h"
 #include "EdMouseToolGrass.h"
 #include "EdMouseToolTexture.h"
+#include "EdQuietBoxPrompt.h"
 #include "EdUndoRedoManager.h"
 #include "GdByteGrid.h"
 #include "GdGrass.h"
@@ -42,6 +43,8 @@ QApplication& Application() {
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* app = new QApplication(argc, argv);
+    // The view's tools report missing game data (the waterfall definitions) in boxes: nobody answers here.
+    static CEdQuietBoxPrompt quiet;
     return *app;
 }
 

@@ -11,21 +11,7 @@
 // The timeline's tests build without the editor library: no prompt, and no view whose tools could ask.
 #if __has_include("EdPrompt.h")
 #define KV2_EDITOR_PROMPT 1
-#include "EdPrompt.h"
-
-// Boxes are answered with their default button at once; files, texts, colours and dialogs go to Qt's own.
-class CEdQuietBoxPrompt final : public CEdPrompt {
-public:
-    CEdQuietBoxPrompt() { CEdPrompt::Install(this); }
-    int ShowBox(const SBoxRequest& request) override { return request.defaultButton; }
-    QString GetFileName(const SFileRequest& request) override { return m_Qt.GetFileName(request); }
-    STextAnswer GetText(const STextRequest& request) override { return m_Qt.GetText(request); }
-    std::optional<QColor> GetColor(const SColorRequest& request) override { return m_Qt.GetColor(request); }
-    int RunModal(QDialog& dialog) override { return m_Qt.RunModal(dialog); }
-
-private:
-    CEdPromptQt m_Qt;
-};
+#include "EdQuietBoxPrompt.h"
 #endif
 
 // The one application of the widget tests (xcb: the GL view needs a real window system).
