@@ -41,7 +41,8 @@ void CEdID::Remove(uint32_t id) {
     // A listener told here may remove (and delete) another one; such a listener is skipped rather than
     // called through a dangling pointer. Listeners added meanwhile hear of the next removal.
     const auto listeners = m_Listeners;
-    for (const auto& [listener, name] : listeners) {
+    for (const auto& told : listeners) {
+        auto* listener = told.first;
         const bool registered = std::any_of(m_Listeners.begin(), m_Listeners.end(),
                                             [listener](const auto& entry) { return entry.first == listener; });
         if (registered) listener->OnIDRemoved(id);
