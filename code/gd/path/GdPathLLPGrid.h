@@ -11,6 +11,14 @@ struct CGdGridVector2 {
     bool operator==(const CGdGridVector2&) const = default;
 };
 
+// The node hash of the fine searches: (x << 16) + y in 32 bits; the table starts with 128 buckets and grows
+// at four records per bucket.
+struct CGdPathCellNodeHash {
+    static constexpr size_t kInitialBuckets = 128;
+    static constexpr float kMaxLoad = 4.0f;
+    size_t operator()(const CGdGridVector2& cell) const { return size_t((uint32_t(cell.x) << 16) + uint32_t(cell.y)); }
+};
+
 // The fine path grid: one clearance-class byte per cell of 0.7 world units, two cells per terrain tile on
 // each axis, row-major. Classes: 0 blocked, 1 free beside a blocked cell (8-neighbourhood), 3 free and
 // clear; 2 is never written. A new grid is all 3. Reads outside the grid give 0. The rectangle world does
@@ -48,6 +56,8 @@ private:
 // grid, which must outlive it.
 class CGdPathGridView {
 public:
+    using CNodeHash = CGdPathCellNodeHash;
+
     CGdPathGridView(float cellSize, int32_t step, const CGdPathLLPGrid& grid)
         : m_CellSize(cellSize), m_Step(step), m_Grid(&grid) {}
     ~CGdPathGridView() { m_Grid = nullptr; }

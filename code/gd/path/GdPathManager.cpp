@@ -13,6 +13,7 @@
 #include "MatVector3.h"
 #include "PathRect.h"
 #include "PathRectWorld.h"
+#include "PathScheduler.h"
 
 namespace {
 std::unique_ptr<CGdPathManager>& Instance() {
@@ -49,6 +50,7 @@ bool CGdPathManager::HasInstance() {
 CGdPathManager::CGdPathManager(uint16_t width, uint16_t height, const CGdBitGrid& blockBits) {
     const uint16_t cellsX = uint16_t(2 * width), cellsY = uint16_t(2 * height);
     m_Grid = std::make_unique<CGdPathLLPGrid>(cellsX, cellsY);
+    m_Scheduler = std::make_unique<CGdPathScheduler>(&m_SearchBudget);
     m_RectWorld = std::make_unique<CPathRectWorld>(cellsX, cellsY, &blockBits, *m_Grid);
     m_RectMap = std::make_unique<CPathRectWorldMap>(m_RectWorld->GetIndex());
     m_LLPMap = std::make_unique<CGdPathLLPMap>(0.7f, 1, *m_Grid);
@@ -117,8 +119,12 @@ bool CGdPathManager::IsFootprintFree(const SGdPathFootprint& placement, bool use
 }
 
 void CGdPathManager::GetSearchBudgetUsage(uint32_t& budget, uint32_t& used) const {
-    budget = m_SearchBudget;
-    used = 0;
+    budget = uint32_t(m_Scheduler->GetNominalBudget());
+    used = uint32_t(m_Scheduler->GetNominalBudget() - m_Scheduler->GetBudgetLeft());
+}
+
+void CGdPathManager::RestartSearches() {
+    m_Scheduler->RestartAll();
 }
 
 void CGdPathManager::BuildWaypoints(const CMatVector2& from, const std::vector<CPathRect*>& path,

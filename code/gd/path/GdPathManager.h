@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "GdPathMachinesFwd.h"
 #include "MatVector2.h"
 
 class CGdBitGrid;
@@ -15,6 +17,8 @@ class CGdPathLLPGrid;
 class CGdPathLLPMap;
 class CGdPathAviaticLLPMap;
 class CGdPathWaypointBuilder;
+class CGdPathScheduler;
+class IAiPathData;
 class CGeoMesh;
 class CPathRect;
 class CPathRectWorld;
@@ -90,6 +94,48 @@ public:
     void BuildWaypoints(const CMatVector2& from, const std::vector<CPathRect*>& path,
                         std::vector<CMatVector2>& out, const CMatVector2& to, bool appendTarget) const;
 
+    // --- path lengths and searches (GdPathManagerSearch.cpp) ---
+    static constexpr float kNoPathLength = 100000.0f;
+    static constexpr uint32_t kCachedSearchCost = 300;
+    // The length of the coarse path (kNoPathLength when none or when either point has no sector); limit is
+    // the search's total cost limit (0: none). Searches that cost at least 300 units are cached by (start
+    // rectangle, target rectangle).
+    float GetPathLength(const CMatVector2& from, const CMatVector2& to, uint32_t limit);
+    float GetPathLengthBetween(const CGdEntityPositioned& a, const CGdEntityPositioned& b, uint32_t limit);
+    // The length of the coarse path to within range (minimum, maximum) of the target; 0 when none. Not cached.
+    float GetPathLengthRange(const CMatVector2& from, const CMatVector2& to, const CMatVector2& range);
+    // The computer player's route priced by its influence maps, as waypoints ending in the target; empty
+    // when there is none.
+    void FindAiPath(const CMatVector2& from, const CMatVector2& to, std::vector<CMatVector2>& waypoints,
+                    const IAiPathData& aiData);
+
+    // Machines for path followers, owned by the caller (which must destroy them before the manager). The
+    // rectangle machines are scheduled; the grid machines have run their first step.
+    // Positions are world x and z; radii and ranges world units; figure and targetEntity may be null.
+    std::unique_ptr<CGdPathMachineRect> CreateRectMachine(float fromX, float fromZ, float toX, float toZ,
+                                                          uint8_t minClass, const CGdFigure* figure);
+    std::unique_ptr<CGdPathMachineRectRange> CreateRectRangeMachine(float fromX, float fromZ, float toX, float toZ,
+                                                                    float rangeMin, float rangeMax, uint8_t minClass,
+                                                                    const CGdFigure* figure);
+    std::unique_ptr<CGdPathMachineWalkToLLP> CreateWalkToLLPMachine(const CGdFigure* figure, float startX,
+                                                                    float startZ, float targetX, float targetZ,
+                                                                    uint8_t minClass, float ownRadius,
+                                                                    uint32_t totalLimit);
+    std::unique_ptr<CGdPathMachineRangeLLP> CreateRangeLLPMachine(const CGdFigure* figure, float startX, float startZ,
+                                                                  float targetX, float targetZ, float rangeMin,
+                                                                  float rangeMax,
+                                                                  const CGdEntityPositioned* targetEntity,
+                                                                  uint8_t minClass, float ownRadius,
+                                                                  float targetRadius, uint32_t totalLimit);
+    std::unique_ptr<CGdPathMachineAviaticGotoLLP> CreateAviaticGotoLLPMachine(const CGdFigure* figure, float startX,
+                                                                              float startZ, float targetX,
+                                                                              float targetZ, float ownRadius,
+                                                                              uint32_t totalLimit);
+    std::unique_ptr<CGdPathMachineAviaticRangeLLP> CreateAviaticRangeLLPMachine(
+        const CGdFigure* figure, float startX, float startZ, float targetX, float targetZ, float rangeMin,
+        float rangeMax, const CGdEntityPositioned* targetEntity, float ownRadius, float targetRadius,
+        uint32_t totalLimit);
+
     // --- free positions and figure tests (GdPathManagerFigures.cpp) ---
     // Whether d = |from − to| is within range (min, max); equal bounds mean touching: d ≤ radiusA + radiusB
     // + 0.8 with meleeMargin, else + 1.0.
@@ -160,18 +206,22 @@ public:
     const CPathRectWorldMap& GetRectMap() const { return *m_RectMap; }
     const CGdPathLLPMap& GetLLPMap() const { return *m_LLPMap; }
     const CGdPathAviaticLLPMap& GetAviaticLLPMap() const { return *m_AviaticLLPMap; }
+    CGdPathScheduler& GetScheduler() { return *m_Scheduler; }
     // Lengths between rectangles; emptied whenever blocking or rectangles change.
     PathLengthCache& GetPathLengthCache() { return m_PathLengthCache; }
 
 private:
     CGdPathManager(uint16_t width, uint16_t height, const CGdBitGrid& blockBits);
     uint32_t BlockingState() const;
-    // Asks the searches to start again on the changed map (once the scheduler exists).
-    void RestartSearches() {}
+    // |from − w0| + … + |wn − to| over the rectangle path's crossings, the last crossing replaced by to.
+    float RectPathLength(const CMatVector2& from, const std::deque<CPathRect*>& rects, const CMatVector2& to) const;
+    // The scheduled searches start again on the changed map.
+    void RestartSearches();
 
     uint32_t m_SearchBudget = kSearchBudget;
     PathLengthCache m_PathLengthCache;
     std::unique_ptr<CGdPathLLPGrid> m_Grid;
+    std::unique_ptr<CGdPathScheduler> m_Scheduler;
     std::unique_ptr<CPathRectWorld> m_RectWorld;
     std::unique_ptr<CPathRectWorldMap> m_RectMap;
     std::unique_ptr<CGdPathLLPMap> m_LLPMap;

@@ -148,9 +148,21 @@ private:
     std::vector<void*> m_FreeRectPlaces;
 };
 
+// The node hash of the rectangle searches: the pointer's low 32 bits × 0xEA8965F5; the table starts with
+// 1024 buckets and grows at one record per bucket.
+struct CPathRectNodeHash {
+    static constexpr size_t kInitialBuckets = 1024;
+    static constexpr float kMaxLoad = 1.0f;
+    size_t operator()(const CPathRect* rect) const {
+        return size_t(uint32_t(reinterpret_cast<uintptr_t>(rect)) * 0xEA8965F5u);
+    }
+};
+
 // The light view of a rectangle world that rectangle goals and searches use: only the index.
 class CPathRectWorldMap {
 public:
+    using CNodeHash = CPathRectNodeHash;
+
     explicit CPathRectWorldMap(const CPathRectIndex& index) : m_Index(&index) {}
     ~CPathRectWorldMap() { m_Index = nullptr; }
     CPathRectWorldMap(const CPathRectWorldMap&) = delete;

@@ -1,7 +1,5 @@
 #include "GdPathManagerService.h"
 
-#include <cmath>
-
 #include "GdFigure.h"
 #include "GdPathManager.h"
 #include "PathRectWorld.h"
@@ -30,9 +28,15 @@ public:
         return CGdPathManager::GetInstance().GetRectWorld().IsFootprintFree(spans, offsetX, offsetZ);
     }
     float GetPathLength(float fromX, float fromZ, float toX, float toZ) const override {
-        // The searches over the rectangle map are not built yet: the straight ground distance stands in.
-        const double dx = double(toX) - fromX, dz = double(toZ) - fromZ;
-        return float(std::sqrt(dx * dx + dz * dz));
+        return CGdPathManager::GetInstance().GetPathLength(CMatVector2(fromX, fromZ), CMatVector2(toX, toZ), 0);
+    }
+    float GetPathLengthRange(float fromX, float fromZ, float toX, float toZ, float rangeMin,
+                             float rangeMax) const override {
+        return CGdPathManager::GetInstance().GetPathLengthRange(CMatVector2(fromX, fromZ), CMatVector2(toX, toZ),
+                                                                CMatVector2(rangeMin, rangeMax));
+    }
+    float GetPathLengthBetween(const CGdEntityPositioned& from, const CGdEntityPositioned& to) const override {
+        return CGdPathManager::GetInstance().GetPathLengthBetween(from, to, 0);
     }
     bool IsSameSector(float ax, float az, float bx, float bz) const override {
         return CGdPathManager::GetInstance().IsSameSector(CMatVector2(ax, az), CMatVector2(bx, bz));

@@ -100,7 +100,7 @@ TEST_F(PathManagerTest, CreateCopiesTheBlockBitsAndTheGridViewsReadThem) {
     uint32_t budget = 0, used = 7;
     paths->GetSearchBudgetUsage(budget, used);
     EXPECT_EQ(budget, 10000u);
-    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(used, 10000u);  // nothing is left until the first step hands out the budget
     // Rectangles only come with ApplyPendingBlocking.
     EXPECT_EQ(SectorAtCell(0, 0), nullptr);
     EXPECT_EQ(paths->GetPathRect(0.1f, 0.1f), nullptr);
