@@ -1,14 +1,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "GdIdAdministration.h"
 #include "GdPathManager.h"
 #include "GdWorld.h"
 #include "GdPathLLPGrid.h"
+#include "GdPathMachines.h"
 #include "PathRect.h"
 #include "PathRectWorld.h"
+#include "PathScheduler.h"
 #include "PathSectorManager.h"
 #include "TestPathMaps.h"
 
@@ -128,4 +132,118 @@ void BM_PathExhaustedRingSearch(benchmark::State& state) {
     CGdIdAdministration::DestroyTheInstance();
 }
 BENCHMARK(BM_PathExhaustedRingSearch)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+// Path lengths corner to corner (uncached: the cache is emptied before every call; the search cost is a
+// counter), on all five maps; map 4 has no way across and stops at the sector test.
+namespace {
+// A free point near the cell (x, y) of the map, searched outward along the diagonal.
+CMatVector2 FreePointNear(const CGdPathManager& paths, float x, float y, float towards) {
+    for (int k = 0; k < 400; ++k) {
+        const CMatVector2 p((x + towards * float(k)) * 0.7f, (y + towards * float(k)) * 0.7f);
+        if (paths.GetSectorAt(p)) return p;
+    }
+    return CMatVector2(x * 0.7f, y * 0.7f);
+}
+
+uint32_t CornerSearchCost(CGdPathManager& paths, const CMatVector2& a, const CMatVector2& b) {
+    CGdPathMachineRect machine(CGdPathGoalRect(paths.GetRectMap(), CGdPathManager::ToGrid(a),
+                                               CGdPathManager::ToGrid(b), 1, 0, nullptr),
+                               paths.GetRectMap());
+    machine.Step();
+    return machine.GetTotalCost();
+}
+
+void BM_PathLengthCorners(benchmark::State& state) {
+    CGdPathManager& paths = BuildMap(Map(state.range(0)));
+    const float last = float(2 * kTiles - 3);
+    const CMatVector2 a = FreePointNear(paths, 2.0f, 2.0f, 1.0f), b = FreePointNear(paths, last, last, -1.0f);
+    float length = 0.0f;
+    for (auto _ : state) {
+        paths.GetPathLengthCache().clear();
+        length = paths.GetPathLength(a, b, 0);
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["length"] = double(length);
+    state.counters["cost"] = paths.IsSameSector(a, b) ? double(CornerSearchCost(paths, a, b)) : 0.0;
+    CGdPathManager::Destroy();
+}
+BENCHMARK(BM_PathLengthCorners)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// On the corridors (2), where the corner search costs far more than the 300 units that make it cached.
+void BM_PathLengthCacheHit(benchmark::State& state) {
+    CGdPathManager& paths = BuildMap(Map(2));
+    const float last = float(2 * kTiles - 3);
+    const CMatVector2 a = FreePointNear(paths, 2.0f, 2.0f, 1.0f), b = FreePointNear(paths, last, last, -1.0f);
+    paths.GetPathLength(a, b, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(paths.GetPathLength(a, b, 0));
+    state.counters["cached"] = double(paths.GetPathLengthCache().size());
+    CGdPathManager::Destroy();
+}
+BENCHMARK(BM_PathLengthCacheHit)->Unit(benchmark::kNanosecond);
+}  // namespace
+
+// The scheduler on the cluttered map (1): n figures ordered in one step to far random points; each
+// iteration is one scheduler step (the searches are made anew, untimed, once all have finished). Counters:
+// the steps until all searches finished and the units spent a step.
+namespace {
+std::vector<std::unique_ptr<CGdPathMachineRect>> OrderFigures(CGdPathManager& paths, int64_t count,
+                                                              std::mt19937& random) {
+    std::uniform_real_distribution<float> coordinate(2.0f, float(kTiles) * 1.4f - 2.0f);
+    std::vector<std::unique_ptr<CGdPathMachineRect>> machines;
+    while (int64_t(machines.size()) < count) {
+        const CMatVector2 from(coordinate(random), coordinate(random));
+        const CMatVector2 to(float(kTiles) * 1.4f - from.x, float(kTiles) * 1.4f - from.y);
+        if (!paths.GetSectorAt(from) || !paths.IsSameSector(from, to)) continue;
+        machines.push_back(paths.CreateRectMachine(from.x, from.y, to.x, to.y, 1, nullptr));
+    }
+    return machines;
+}
+
+void BM_PathSchedulerStep(benchmark::State& state) {
+    CGdPathManager& paths = BuildMap(Map(1));
+    CGdPathScheduler& scheduler = paths.GetScheduler();
+    std::mt19937 random(5);
+    auto machines = OrderFigures(paths, state.range(0), random);
+    int64_t steps = 0, runs = 0, units = 0;
+    for (auto _ : state) {
+        scheduler.Update();
+        ++steps;
+        units += 10000 - scheduler.GetBudgetLeft();
+        if (scheduler.GetRunQueue().empty()) {
+            state.PauseTiming();
+            ++runs;
+            machines.clear();
+            scheduler.Update();  // the new searches find the step's budget as the game would
+            machines = OrderFigures(paths, state.range(0), random);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["stepsPerRun"] = runs ? double(steps) / double(runs) : double(steps);
+    state.counters["unitsPerStep"] = double(units) / double(steps);
+    machines.clear();
+    CGdPathManager::Destroy();
+}
+BENCHMARK(BM_PathSchedulerStep)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+// Fine searches on the cluttered map (1): walking legs of 20 cells, and a leg to a point out of reach
+// that stops at the fine legs' total limit of 750 units.
+namespace {
+void BM_PathFineSearch(benchmark::State& state) {
+    CGdPathManager& paths = BuildMap(Map(1));
+    const bool limited = state.range(0) == 1;
+    const CMatVector2 from = FreePointNear(paths, 400.0f, 400.0f, 1.0f);
+    const CMatVector2 to = limited ? CMatVector2(from.x + 300.0f, from.y + 300.0f)
+                                   : CMatVector2(from.x + 20.0f * 0.7f, from.y);
+    uint32_t cost = 0;
+    for (auto _ : state) {
+        auto machine = paths.CreateWalkToLLPMachine(nullptr, from.x, from.y, to.x, to.y, 1, 0.6f, 750);
+        cost = machine->GetTotalCost();
+        benchmark::DoNotOptimize(machine->IsSucceeded());
+    }
+    state.counters["cost"] = double(cost);
+    CGdPathManager::Destroy();
+}
+BENCHMARK(BM_PathFineSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
