@@ -3,55 +3,15 @@
 #include <cmath>
 #include <memory>
 
-#include "GdBitGrid.h"
 #include "GdCommands.h"
-#include "GdFigureTestKit.h"
 #include "GdGroupPositionSearch.h"
-#include "GdMain.h"
 #include "GdPathManager.h"
-#include "GdPathManagerService.h"
+#include "GdPathWorldTestKit.h"
 #include "PathRect.h"
 
 namespace {
-constexpr uint16_t kTiles = 32;  // 44.8 world units, 64 fine cells a side
-
-// A real world of 32 × 32 tiles whose path map has the given tiles blocked, for figures that stand on it.
-class FreePositionTest : public FigureTest {
-protected:
-    void SetUp() override {
-        FigureTest::SetUp();
-        IGdPathManager::Set(nullptr);
-        main = std::make_unique<CGdMain>(kTiles, kTiles);
-        Block({});
-    }
-    void TearDown() override {
-        main.reset();
-        CGdPathManager::Destroy();
-        FigureTest::TearDown();
-    }
-    void Block(const std::vector<std::pair<int, int>>& tiles) {
-        block = CGdBitGrid(kTiles, kTiles);
-        for (auto [x, y] : tiles) block.Set(uint32_t(x), uint32_t(y), true);
-        paths = &CGdPathManager::Create(kTiles, kTiles, block);
-        paths->ApplyPendingBlocking(0);
-    }
-    // World point at the centre of fine cell (x, y).
-    static CMatVector2 Cell(int x, int y) { return CMatVector2(float(x) * 0.7f, float(y) * 0.7f); }
-    // A figure of the unit (size class 2 for RTS units, 1 for the NPC) standing at the ground point.
-    CGdFigure* FigureAt(const CMatVector2& at, bool flying = false, uint32_t unit = kWarriorUnit, uint32_t kind = 2) {
-        CGdFigure* figure = CGdFigure::CreateAndRegister(CMatVector3(at.x, 0.0f, at.y), 0, Unit(unit, kind), 4, 1, 0);
-        if (flying) figure->AddFlags(CGdFigure::FLAG_SECOND_HEIGHT_FIELD);
-        return figure;
-    }
-    static void ExpectPoint(const CMatVector2& got, const CMatVector2& want) {
-        EXPECT_NEAR(got.x, want.x, 1e-4f);
-        EXPECT_NEAR(got.y, want.y, 1e-4f);
-    }
-
-    std::unique_ptr<CGdMain> main;
-    CGdBitGrid block;
-    CGdPathManager* paths = nullptr;
-};
+constexpr uint16_t kTiles = PathWorldFigureTest::kTiles;
+using FreePositionTest = PathWorldFigureTest;
 }  // namespace
 
 TEST_F(FreePositionTest, TheCentreIsTriedOnlyWithoutAMinimumAndRingsStartAtStepPlusPointThree) {

@@ -4,46 +4,21 @@
 #include <memory>
 #include <string>
 
-#include "GdBitGrid.h"
-#include "GdFigureTestKit.h"
-#include "GdMain.h"
 #include "GdPathMachines.h"
-#include "GdPathManager.h"
-#include "GdPathManagerService.h"
+#include "GdPathWorldTestKit.h"
 #include "GdTeamManager.h"
 
 namespace {
-constexpr uint16_t kTiles = 32;  // 44.8 world units, 64 fine cells a side
-
 // Standing figures near the start of a fine search, on the real path maps of an open world.
-class PathObstacleTest : public FigureTest {
+class PathObstacleTest : public PathWorldFigureTest {
 protected:
-    void SetUp() override {
-        FigureTest::SetUp();
-        IGdPathManager::Set(nullptr);
-        main = std::make_unique<CGdMain>(kTiles, kTiles);
-        block = CGdBitGrid(kTiles, kTiles);
-        paths = &CGdPathManager::Create(kTiles, kTiles, block);
-        paths->ApplyPendingBlocking(0);
-    }
-    void TearDown() override {
-        main.reset();
-        CGdPathManager::Destroy();
-        FigureTest::TearDown();
-    }
     CGdFigure* FigureAt(const CMatVector2& at, uint32_t unit, uint8_t team = 1, bool flying = false) {
-        CGdFigure* figure = CGdFigure::CreateAndRegister(CMatVector3(at.x, 0.0f, at.y), 0, Unit(unit, 2), 4, team, 0);
-        if (flying) figure->AddFlags(CGdFigure::FLAG_SECOND_HEIGHT_FIELD);
-        return figure;
+        return PathWorldFigureTest::FigureAt(at, flying, unit, 2, team);
     }
     CGdPathGoalWalkToLLP Walk(const CGdFigure* mover, const CMatVector2& from, const CMatVector2& to,
                               float ownRadius = 0.6f) {
         return CGdPathGoalWalkToLLP(paths->GetLLPMap(), mover, from, to, 1, ownRadius, 0);
     }
-
-    std::unique_ptr<CGdMain> main;
-    CGdBitGrid block;
-    CGdPathManager* paths = nullptr;
 };
 }  // namespace
 

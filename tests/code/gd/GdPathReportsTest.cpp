@@ -6,18 +6,11 @@
 #include "GdPathLLPGrid.h"
 #include "GdPathManager.h"
 #include "PathRect.h"
+#include "PathTestKit.h"
 
 namespace {
-// A path manager for a world of width × height tiles with rectangles built.
-class PathReportsTest : public ::testing::Test {
+class PathReportsTest : public BuiltPathManagerTest {
 protected:
-    void Make(uint16_t width, uint16_t height, const std::vector<std::pair<int, int>>& blockedTiles = {}) {
-        block = CGdBitGrid(width, height);
-        for (auto [x, y] : blockedTiles) block.Set(uint32_t(x), uint32_t(y), true);
-        paths = &CGdPathManager::Create(width, height, block);
-        paths->ApplyPendingBlocking(0);
-    }
-    void TearDown() override { CGdPathManager::Destroy(); }
     // Every cell class 1, then the listed cells class 3.
     void Carve(const std::vector<std::pair<int, int>>& open) {
         CGdPathLLPGrid& grid = paths->GetGrid();
@@ -25,9 +18,6 @@ protected:
             for (uint32_t x = 0; x < grid.GetWidth(); ++x) grid.Set(x, y, CGdPathLLPGrid::kBesideBlocked);
         for (auto [x, y] : open) grid.Set(uint32_t(x), uint32_t(y), CGdPathLLPGrid::kOpen);
     }
-
-    CGdBitGrid block;
-    CGdPathManager* paths = nullptr;
 };
 
 std::vector<CMatVector2> Row(int x0, int x1, int y) {

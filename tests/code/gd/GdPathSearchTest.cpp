@@ -15,15 +15,8 @@ float Distance(const CMatVector2& a, const CMatVector2& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
 }
 
-// The path manager of a world; width × height tiles with some blocked, rectangles built.
-class PathSearchTest : public ::testing::Test {
+class PathSearchTest : public BuiltPathManagerTest {
 protected:
-    void Make(uint16_t width, uint16_t height, const std::vector<std::pair<int, int>>& blockedTiles = {}) {
-        block = CGdBitGrid(width, height);
-        for (auto [x, y] : blockedTiles) block.Set(uint32_t(x), uint32_t(y), true);
-        paths = &CGdPathManager::Create(width, height, block);
-        paths->ApplyPendingBlocking(0);
-    }
     // A winding way: a wall on every third tile row, open at its east end, then at its west end, and so on.
     void MakeSerpentine(uint16_t tiles) {
         std::vector<std::pair<int, int>> walls;
@@ -32,8 +25,6 @@ protected:
                 if (n % 2 == 0 ? x < tiles - 1 : x > 0) walls.push_back({x, y});
         Make(tiles, tiles, walls);
     }
-    void TearDown() override { CGdPathManager::Destroy(); }
-
     // World point at the centre of fine cell (x, y).
     static CMatVector2 Cell(float x, float y) { return CMatVector2(x * 0.7f, y * 0.7f); }
     const CPathRect* RectAt(const CMatVector2& world) const {
@@ -50,8 +41,6 @@ protected:
     }
 
     WorldGameData game;
-    CGdBitGrid block;
-    CGdPathManager* paths = nullptr;
     uint32_t lastCost = 0;
 };
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GdBitGrid.h"
+#include "GdPathManager.h"
 #include "GdPathLLPGrid.h"
 #include "GeoMesh.h"
 #include "MatMatrix43.h"
@@ -169,3 +170,18 @@ inline void ExpectRectMapConsistent(const PathWorldFixture& f) {
         ASSERT_EQ(s->GetMembers().size(), members);
     }
 }
+
+// A path manager for a world of width × height tiles with the listed tiles blocked and its rectangles built.
+class BuiltPathManagerTest : public ::testing::Test {
+protected:
+    void Make(uint16_t width, uint16_t height, const std::vector<std::pair<int, int>>& blockedTiles = {}) {
+        block = CGdBitGrid(width, height);
+        for (auto [x, y] : blockedTiles) block.Set(uint32_t(x), uint32_t(y), true);
+        paths = &CGdPathManager::Create(width, height, block);
+        paths->ApplyPendingBlocking(0);
+    }
+    void TearDown() override { CGdPathManager::Destroy(); }
+
+    CGdBitGrid block;
+    CGdPathManager* paths = nullptr;
+};
