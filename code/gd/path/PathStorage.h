@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +23,7 @@ public:
     using Node = NodeT;
     using Record = SPathNodeRecord<Node>;
 
-    CPathStorageDefault() {
+    CPathStorageDefault() : m_Index(&m_Pool) {
         m_Index.max_load_factor(Hash::kMaxLoad);
         m_Index.rehash(Hash::kInitialBuckets);
         m_Heap.reserve(128);
@@ -135,6 +136,8 @@ private:
     }
 
     std::deque<Record> m_Records;
-    std::unordered_map<Node, Record*, Hash> m_Index;
+    // Map nodes come from a pool: a search inserts hundreds of them and frees them all at once.
+    std::pmr::unsynchronized_pool_resource m_Pool;
+    std::pmr::unordered_map<Node, Record*, Hash> m_Index;
     std::vector<Record*> m_Heap;
 };
