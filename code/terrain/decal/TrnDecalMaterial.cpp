@@ -35,22 +35,21 @@ bool HasVariant(const CDspGeneratedShader& shader) {
 
 }  // namespace
 
-STrnDecalGround STrnDecalGround::FromDisplay(const CTrnDisplay* display) {
+STrnDecalGround STrnDecalGround::FromDisplay(const CTrnDisplay& display) {
     STrnDecalGround g;
-    if (!display) return g;
-    g.gridScale = {display->GetCellSizeX(), display->GetCellSizeZ(), 0.0f, 0.0f};
+    g.gridScale = {display.GetCellSizeX(), display.GetCellSizeZ(), 0.0f, 0.0f};
     // The light map holds one texel per grid point, sampled at its centre.
-    const float w = display->GetMapWidth() > 0 ? 1.0f / float(display->GetMapWidth()) : 0.0f;
-    const float h = display->GetMapHeight() > 0 ? 1.0f / float(display->GetMapHeight()) : 0.0f;
+    const float w = display.GetMapWidth() > 0 ? 1.0f / float(display.GetMapWidth()) : 0.0f;
+    const float h = display.GetMapHeight() > 0 ? 1.0f / float(display.GetMapHeight()) : 0.0f;
     g.lightMapScale = {w, h, 0.0f, 0.0f};
     g.lightMapOffset = {0.5f * w, 0.5f * h, 0.0f, 0.0f};
-    g.previousColumns[0] = Column(display->GetPreviousSunShadowMatrix(), 0);
-    g.previousColumns[1] = Column(display->GetPreviousSunShadowMatrix(), 1);
-    g.currentColumns[0] = Column(display->GetSunShadowMatrix(), 0);
-    g.currentColumns[1] = Column(display->GetSunShadowMatrix(), 1);
-    g.shadowBlend = display->GetSunShadowProgress();
-    g.lightTexture = display->GetLightMap();
-    g.shadowTexture = display->GetSunShadowTexture();
+    g.previousColumns[0] = Column(display.GetPreviousSunShadowMatrix(), 0);
+    g.previousColumns[1] = Column(display.GetPreviousSunShadowMatrix(), 1);
+    g.currentColumns[0] = Column(display.GetSunShadowMatrix(), 0);
+    g.currentColumns[1] = Column(display.GetSunShadowMatrix(), 1);
+    g.shadowBlend = display.GetSunShadowProgress();
+    g.lightTexture = display.GetLightMap();
+    g.shadowTexture = display.GetSunShadowTexture();
     return g;
 }
 
@@ -112,7 +111,7 @@ std::uint32_t CTrnDecalMaterial::RenderColor(CDspView& view, const CDrwRenderCon
     DspActivateWithoutFeatures(vs);
     ps->Activate();
 
-    const STrnDecalGround ground = STrnDecalGround::FromDisplay(m_Display);
+    if (m_Display) ground = STrnDecalGround::FromDisplay(*m_Display);
     const float direction[4] = {context.objectBlock[0][0], context.objectBlock[0][1], context.objectBlock[0][2],
                                 intensity};
     if (display->GetVertexShaderVersion() >= 0x200) WriteVS(vs, "LightDirection", direction);

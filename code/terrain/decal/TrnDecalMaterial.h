@@ -22,8 +22,8 @@ struct STrnDecalGround {
     const CDspTexture* lightTexture = nullptr;
     const CDspTexture* shadowTexture = nullptr;
 
-    // The values of a display; the defaults above for none.
-    static STrnDecalGround FromDisplay(const CTrnDisplay* display);
+    // The values of a display.
+    static STrnDecalGround FromDisplay(const CTrnDisplay& display);
 };
 
 // The material of a static terrain decal: the decal texture (colour and opacity) and an optional gloss texture
@@ -36,8 +36,8 @@ public:
     static constexpr std::uint32_t kVertexFormat = 0x2220000;
     static constexpr float kAlphaReference = 4.0f / 255.0f;
 
-    // The display is not owned and must outlive the material (null: the defaults of STrnDecalGround). Each
-    // texture given is set to its own sampler states: linear filter, clamped.
+    // The display is not owned and must outlive the material; without one the material draws with its own
+    // ground values (`ground`). Each texture given is set to its own sampler states: linear filter, clamped.
     CTrnDecalMaterial(const CTrnDisplay* display, CDspTexture* texture, CDspTexture* gloss);
     ~CTrnDecalMaterial() override;
 
@@ -60,6 +60,8 @@ public:
     CDspTexture* GetGloss() const { return m_Gloss; }
     std::array<float, 4> uRow{};
     std::array<float, 4> vRow{};
+    // What the last pass read of the display (kept as set when there is none).
+    STrnDecalGround ground;
 
 private:
     const CTrnDisplay* m_Display;
