@@ -63,8 +63,13 @@ CTrnDecalNodeStatic::CTrnDecalNodeStatic(const CGeoHeightField* heightField, con
 
 CTrnDecalNodeStatic::CTrnDecalNodeStatic(const CTrnMain* terrain, const CDrwResource& decal, IDrwScene* scene,
                                          std::unique_ptr<CDrwNodeLink> link)
-    : CDrwNode(scene, std::move(link)), m_HeightField(FieldOf(terrain)),
-      m_Material(DisplayOf(terrain), FirstMaterial(decal) ? FirstMaterial(decal)->alphaTexture : nullptr,
+    : CTrnDecalNodeStatic(FieldOf(terrain), DisplayOf(terrain), decal, scene, std::move(link)) {}
+
+CTrnDecalNodeStatic::CTrnDecalNodeStatic(const CGeoHeightField* heightField, const CTrnDisplay* display,
+                                         const CDrwResource& decal, IDrwScene* scene,
+                                         std::unique_ptr<CDrwNodeLink> link)
+    : CDrwNode(scene, std::move(link)), m_HeightField(heightField),
+      m_Material(display, FirstMaterial(decal) ? FirstMaterial(decal)->alphaTexture : nullptr,
                  FirstMaterial(decal) ? FirstMaterial(decal)->secondTexture : nullptr) {
     // Outside the unit square the decal samples a transparent border.
     if (CDspBaseTextures* service = DspGetTextures()) {

@@ -51,6 +51,9 @@ public:
     // file's projection points P0, P1, P2 (texture coordinate (0, 0) at P0, (1, 0) at P1, (0, 1) at P2).
     CTrnDecalNodeStatic(const CTrnMain* terrain, const CDrwResource& decal, IDrwScene* scene,
                         std::unique_ptr<CDrwNodeLink> link);
+    // The same over a height field and a display given directly.
+    CTrnDecalNodeStatic(const CGeoHeightField* heightField, const CTrnDisplay* display, const CDrwResource& decal,
+                        IDrwScene* scene, std::unique_ptr<CDrwNodeLink> link);
     ~CTrnDecalNodeStatic() override;
 
     // While pickable: the ray against the decal box in the node's frame, then against the height field.

@@ -6,13 +6,28 @@
 #include <utility>
 #include <vector>
 
+#include "DrwResource.h"
+#include "DrwRenderContext.h"
+#include "DspBaseTexturesDX9.h"
+#include "DspMaterial.h"
+#include "DspMeshFile.h"
 #include "DspShaderTestKit.h"
+#include "DspStdMaterials.h"
+#include "DspTexture.h"
+#include "DspView.h"
 #include "DspTemplateMesh.h"
 #include "GeoHeightField.h"
 #include "GeoRay.h"
 #include "MatMatrix33.h"
 #include "TrnDecalNodeDynamic.h"
+#include "TestDrsFile.h"
+#include "TestImageFile.h"
+#include "TestMaterialRecord.h"
+#include "TestTempDir.h"
 #include "TrnDecalNodeStatic.h"
+#include "TrnDisplay.h"
+#include "TrnMain.h"
+#include "TrnTestWorld.h"
 
 // Static and dynamic terrain decals over synthetic height fields, with the buffers of the recording device.
 namespace {
@@ -389,4 +404,99 @@ TEST_F(TrnDecalNodeTest, SharedGridMeshOfThreeCells) {
         EXPECT_EQ(cells, parity == 0 ? even : odd) << parity;
         mesh->UnlockIndices();
     }
+}
+
+TEST_F(TrnDecalNodeTest, StaticDecalFromAResourceTakesItsTextureAndProjectionPoints) {
+    TestTempDir dir;
+    TestImage image;
+    image.width = image.height = 4;
+    image.rgba.assign(4 * 16, 255);
+    dir.WriteFile("decal.tga", TestWriteTga(image, true));
+    TestMaterialRecord material;
+    material.typeCode = CDspStdMaterial::kType;
+    material.textures = {{DspTag("dffs"), (dir.Path() / "decal.tga").string(), 0}};
+    TestMeshFile file;
+    file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)}};
+    // P0, P1, P2: texture (0, 0) at P0, (1, 0) at P1, (0, 1) at P2.
+    file.vectors = {{{8, 0, 3, 1}, {14, 0, 3, 1}, {8, 0, 5, 1}}};
+    dir.WriteFile("decal.drs", TestWriteCnkTree({{"CDspMeshFile", TestMeshFileBlob(file), 0, {}}}));
+    CDrwResource resource((dir.Path() / "decal.drs").string(), 0);
+    ASSERT_NE(resource.GetMeshFile(), nullptr);
+    ASSERT_FALSE(resource.GetMeshFile()->GetPairs().empty());
+
+    CTrnDecalNodeStatic node(&field, nullptr, resource, nullptr, nullptr);
+    const CMatMatrix43& box = node.GetDecalBox();
+    EXPECT_EQ(box.GetRow(0), CMatVector3(3, 0, 0));
+    EXPECT_EQ(box.GetRow(1), CMatVector3());
+    EXPECT_EQ(box.GetRow(2), CMatVector3(0, 0, 1));
+    EXPECT_EQ(box.t, CMatVector3(11, 0, 4));
+    EXPECT_EQ(node.GetMesh().GetIndexCount(), 36u);
+
+    const CDspTexture* texture = node.GetMaterial().GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture, resource.GetMeshFile()->GetPairs()[0].material->alphaTexture);
+    EXPECT_EQ(node.GetMaterial().GetGloss(), nullptr);
+    ASSERT_GE(texture->GetHandle(), 0);
+    // Outside the unit square the decal samples a transparent border.
+    const SDspTextureEntry* entry = CDspBaseTexturesDX9::GetInstance()->GetEntry(texture->GetHandle());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->useOwnSamplerStates);
+    EXPECT_EQ(entry->samplerStates.addressU, 0x503u);
+    EXPECT_EQ(entry->samplerStates.addressW, 0x503u);
+    EXPECT_EQ(entry->samplerStates.minFilter, 0x603u);
+    EXPECT_EQ(entry->samplerStates.borderColor[0], 0.5f);
+    EXPECT_EQ(entry->samplerStates.borderColor[3], 0.0f);
+}
+
+TEST_F(TrnDecalNodeTest, StaticDecalsReadTheTerrainTheyLieOn) {
+    TrnTestWorld world(128, 128);
+    world.heights.SetSize(256.0f, 128.0f);
+    CTrnMain terrain;
+    terrain.Create(&world.heights, world.Grid());
+    ASSERT_NE(terrain.GetDisplay(), nullptr);
+    terrain.GetDisplay()->SetSunShadowProgress(0.25f);
+    auto texture = std::make_unique<CDspStdTexture>(4u, 4u, DSP_FMT_A8R8G8B8);
+    CTrnDecalNodeStatic node(&terrain, texture.get(), Box({3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {11.0f, 0.0f, 4.0f}),
+                             nullptr, nullptr);
+    EXPECT_EQ(node.GetMesh().GetIndexCount(), 36u);  // the terrain's field, cells 2 × 1
+    EXPECT_EQ(node.GetMaterial().GetDisplay(), terrain.GetDisplay());
+
+    CDspView* view = display.display->CreateView("Decal", -1, 0);
+    ASSERT_NE(view, nullptr);
+    CDrwRenderContext context;
+    CTrnDecalMaterial& m = node.GetMaterial();
+    ASSERT_EQ(m.RenderColor(*view, context, nullptr, 0), CTrnDecalMaterial::kVertexFormat);
+    const CTrnDisplay& d = *terrain.GetDisplay();
+    EXPECT_EQ(m.ground.gridScale[0], d.GetCellSizeX());
+    EXPECT_EQ(m.ground.gridScale[1], d.GetCellSizeZ());
+    EXPECT_FLOAT_EQ(m.ground.lightMapScale[0], 1.0f / float(d.GetMapWidth()));
+    EXPECT_EQ(m.ground.lightTexture, d.GetLightMap());
+    EXPECT_EQ(m.ground.shadowTexture, d.GetSunShadowTexture());
+    EXPECT_EQ(m.ground.shadowBlend, 0.25f);
+    view->Release();
+}
+
+TEST_F(TrnDecalNodeTest, DynamicDecalsLoadTheirTextureWithATransparentBorder) {
+    TestTempDir dir;
+    TestImage image;
+    image.width = image.height = 4;
+    image.rgba.assign(4 * 16, 255);
+    dir.WriteFile("ring.tga", TestWriteTga(image, true));
+    const std::string name = (dir.Path() / "ring.tga").string();
+    CTrnDecalNodeDynamic node(&field, name, 2.0f, nullptr, nullptr);
+    const CTrnDecalDynamicMaterial& m = node.GetMaterial();
+    ASSERT_TRUE(m.OwnsTexture());
+    EXPECT_EQ(m.GetTextureName(), name);
+    ASSERT_GE(m.GetTexture()->GetHandle(), 0);
+    const SDspTextureEntry* entry = CDspBaseTexturesDX9::GetInstance()->GetEntry(m.GetTexture()->GetHandle());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->useOwnSamplerStates);
+    EXPECT_EQ(entry->samplerStates.addressV, 0x503u);
+    EXPECT_EQ(entry->samplerStates.magFilter, 0x603u);
+    EXPECT_EQ(entry->samplerStates.borderColor[1], 0.5f);
+    EXPECT_EQ(entry->samplerStates.borderColor[3], 0.0f);
+    // A copy loads its own.
+    CTrnDecalNodeDynamic copy(node, nullptr);
+    EXPECT_TRUE(copy.GetMaterial().OwnsTexture());
+    EXPECT_NE(copy.GetMaterial().GetTexture(), m.GetTexture());
 }
