@@ -125,8 +125,18 @@ CGeoRayHit CTrnDecalNodeStatic::IntersectRay(const CGeoRay& ray, float) const {
 }
 
 void CTrnDecalNodeStatic::UpdateVolumes() {
-    // 1. The projection: (u, v, y, 1) · M is a world point.
     const CMatMatrix43& w = GetWorldTransform();
+    const std::uint64_t counter = m_HeightField ? m_HeightField->GetChangeCounter() : 0;
+    // Exactly the placement already checked: its rows are the cached ones.
+    if (counter != m_CachedCounter || w != m_CheckedWorld || m_DecalBox != m_CheckedBox) Check(w, counter);
+    // 13. The draw volume.
+    m_Volumes.Clear();
+    m_Volumes.SetBBox(CDrwVolumes::Draw, CGeoAABox(m_CachedBox[0], m_CachedBox[1], m_CachedBox[2], m_CachedBox[3],
+                                                   m_CachedBox[4], m_CachedBox[5]));
+}
+
+void CTrnDecalNodeStatic::Check(const CMatMatrix43& w, std::uint64_t counter) {
+    // 1. The projection: (u, v, y, 1) · M is a world point.
     const CMatVector3 a = m_DecalBox.GetRow(0), c = m_DecalBox.GetRow(2);
     const CMatVector3 rows[4] = {w.TransformVector(a * 2.0f), w.TransformVector(c * 2.0f), w.GetRow(1),
                                  w.TransformPoint(m_DecalBox.t - a - c)};
@@ -142,29 +152,25 @@ void CTrnDecalNodeStatic::UpdateVolumes() {
     const std::array<float, 4> u{inverse.m[0][0], inverse.m[1][0], inverse.m[2][0], inverse.m[3][0]};
     const std::array<float, 4> v{inverse.m[0][1], inverse.m[1][1], inverse.m[2][1], inverse.m[3][1]};
 
-    // 3. The cheap change test.
-    const std::uint64_t counter = m_HeightField ? m_HeightField->GetChangeCounter() : 0;
-    if (counter != m_CachedCounter || !RowsMatch(u, m_CachedU) || !RowsMatch(v, m_CachedV)) {
-        bool finite = true;
-        for (const auto& row : inverse.m)
-            for (float x : row) finite = finite && std::isfinite(x);
-        if (!finite || !m_HeightField || m_HeightField->IsEmpty()) {
-            // A degenerate box or scale has no inverse: nothing to project, nothing drawn.
-            Refuse();
-        } else {
-            // 4. Cache, then build.
-            m_CachedCounter = counter;
-            m_CachedU = u;
-            m_CachedV = v;
-            m_Material.uRow = u;
-            m_Material.vRow = v;
-            Build(inverse.m, projection.m);
-        }
+    // 3. The change test against the rows of the last build.
+    m_CheckedWorld = w;
+    m_CheckedBox = m_DecalBox;
+    if (counter == m_CachedCounter && RowsMatch(u, m_CachedU) && RowsMatch(v, m_CachedV)) return;
+    bool finite = true;
+    for (const auto& row : inverse.m)
+        for (float x : row) finite = finite && std::isfinite(x);
+    if (!finite || !m_HeightField || m_HeightField->IsEmpty()) {
+        // A degenerate box or scale has no inverse: nothing to project, nothing drawn.
+        Refuse();
+        return;
     }
-    // 13. The draw volume.
-    m_Volumes.Clear();
-    m_Volumes.SetBBox(CDrwVolumes::Draw, CGeoAABox(m_CachedBox[0], m_CachedBox[1], m_CachedBox[2], m_CachedBox[3],
-                                                   m_CachedBox[4], m_CachedBox[5]));
+    // 4. Cache, then build.
+    m_CachedCounter = counter;
+    m_CachedU = u;
+    m_CachedV = v;
+    m_Material.uRow = u;
+    m_Material.vRow = v;
+    Build(inverse.m, projection.m);
 }
 
 void CTrnDecalNodeStatic::Refuse() {

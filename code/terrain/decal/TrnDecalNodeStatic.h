@@ -82,6 +82,7 @@ public:
 
 private:
     void SetFlagsForDecal();
+    void Check(const CMatMatrix43& world, std::uint64_t counter);
     void Build(const float inverse[4][4], const float projection[4][4]);
     void Refuse();
 
@@ -92,6 +93,9 @@ private:
     CTrnDecalMaterial m_Material;
     std::array<float, 4> m_CachedU{};
     std::array<float, 4> m_CachedV{};
+    // The placement last found current: the same world transform and box again skip the inverse.
+    CMatMatrix43 m_CheckedWorld;
+    CMatMatrix43 m_CheckedBox;
     CDspTemplateMesh<SDecalVertex> m_Mesh;
     std::vector<SDecalVertex> m_Vertices;
     std::vector<std::uint16_t> m_Indices;
