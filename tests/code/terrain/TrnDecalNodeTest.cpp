@@ -305,6 +305,14 @@ TEST_F(TrnDecalNodeTest, DynamicMeshChoiceFollowsTheGridOriginAndParity) {
     EXPECT_EQ(node.GetCurrentMesh(), CTrnDecalDynamicBase::GetSharedMesh(6));
     EXPECT_FLOAT_EQ(node.GetHeights()[0], 11.0f + 700.0f);
 
+    // A grid step of 2 counts in pairs of cells (x 11..15 → 5.5..7.5, z 7..11 → 3.5..5.5).
+    node.SetGridStep(2);
+    node.UpdateVolumes();
+    EXPECT_EQ(node.GetOriginX(), 5);
+    EXPECT_EQ(node.GetOriginZ(), 3);
+    EXPECT_EQ(node.GetCells(), 3);
+    node.SetGridStep(1);
+
     // Flipped: v runs the other way from the far edge.
     node.SetFlipV(true);
     node.UpdateVolumes();
