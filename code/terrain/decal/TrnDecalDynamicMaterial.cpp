@@ -37,12 +37,6 @@ CDspTablePixelShader* PixelShader(CTrnDecalDynamicMaterialHandler& h, CTrnDecalD
     }
 }
 
-bool HasVariant(const CDspGeneratedShader& shader) {
-    SDspShaderVariantDesc desc;
-    const std::vector<std::int32_t>* map = nullptr;
-    return shader.GetBestVariant(0, desc, map);
-}
-
 float LinearOffset(float q, float p) {
     return std::pow(std::max(1.0f - p, 0.0f), 0.5454f) * std::pow(std::max(q, 0.0f), 0.4545f);
 }
@@ -153,7 +147,7 @@ std::uint32_t CTrnDecalDynamicMaterial::RenderColor(CDspView& view, const CDrwRe
     CDspTableVertexShader& vs = handler.vsTerrainDecalDynamic;
     // Without a pixel shader of its own the decal would draw with whatever program was bound last.
     CDspTablePixelShader* ps = PixelShader(handler, SelectPixelShader(textureDisplay, blendMode));
-    if (!ps || !HasVariant(vs) || !HasVariant(*ps)) return 0;
+    if (!ps || !TrnDecalHasVariant(vs) || !TrnDecalHasVariant(*ps)) return 0;
 
     // Fog scale P and offset Q, the offset's fourth value the view's fog.
     CMatVector4 P(context.colorFactor[0], context.colorFactor[1], context.colorFactor[2], context.colorFactor[3]);

@@ -26,13 +26,6 @@ constexpr std::uint32_t kShadowFeature = 0x4;
 
 std::array<float, 4> Column(const CMatMatrix44& m, int j) { return {m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]}; }
 
-// Whether the class has a variant the device can run.
-bool HasVariant(const CDspGeneratedShader& shader) {
-    SDspShaderVariantDesc desc;
-    const std::vector<std::int32_t>* map = nullptr;
-    return shader.GetBestVariant(0, desc, map);
-}
-
 }  // namespace
 
 STrnDecalGround STrnDecalGround::FromDisplay(const CTrnDisplay& display) {
@@ -107,7 +100,7 @@ std::uint32_t CTrnDecalMaterial::RenderColor(CDspView& view, const CDrwRenderCon
             ps = nullptr;
     }
     // Without a pixel shader of its own the decal would draw with whatever program was bound last.
-    if (!ps || !HasVariant(vs) || !HasVariant(*ps)) return 0;
+    if (!ps || !TrnDecalHasVariant(vs) || !TrnDecalHasVariant(*ps)) return 0;
     DspActivateWithoutFeatures(vs);
     ps->Activate();
 

@@ -209,6 +209,12 @@ TRN_DECAL_PIXEL(PS_TDDSB, 6)
 
 }  // namespace TrnDecalShaderClasses
 
+bool TrnDecalHasVariant(const CDspGeneratedShader& shader) {
+    SDspShaderVariantDesc desc;
+    const std::vector<std::int32_t>* map = nullptr;
+    return shader.GetBestVariant(0, desc, map);
+}
+
 CTrnDecalMaterialHandler::CTrnDecalMaterialHandler()
     : TDspMaterialHandlerSingleton("TrnDecal"),
       vsTerrainDecal(TrnDecalShaderClasses::VS_TerrainDecal(), 0),

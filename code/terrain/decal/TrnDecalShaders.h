@@ -22,6 +22,9 @@ const SDspShaderClass& PS_TDDSA();
 const SDspShaderClass& PS_TDDSB();
 }  // namespace TrnDecalShaderClasses
 
+// Whether the class has a key-0 variant the device can run (activating one without leaves the last program bound).
+bool TrnDecalHasVariant(const CDspGeneratedShader& shader);
+
 // The handler of static decal materials ("TrnDecal"): its four sets, created by the first static decal draw and
 // destroyed with the display.
 class CTrnDecalMaterialHandler : public TDspMaterialHandlerSingleton<CTrnDecalMaterialHandler> {

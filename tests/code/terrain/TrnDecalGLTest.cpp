@@ -10,6 +10,7 @@
 #include "DrwRenderContext.h"
 #include "DspBaseTextures.h"
 #include "DspGLTestKit.h"
+#include "DspGLTestPartners.h"
 #include "DspMaterialHandlerKit.h"
 #include "DspTemplateMesh.h"
 #include "GeoHeightField.h"
@@ -58,21 +59,8 @@ protected:
 TEST_F(TrnDecalGLTest, EveryVariantCompilesAndLinks) {
     ASSERT_NO_FATAL_FAILURE(glView.Open(8, 8));
     gpu::IDspDevice& device = *glView.display->GetDevice();
-    std::shared_ptr<gpu::IDspVertexShader> vsPartner;
-    ASSERT_EQ(device.CreateVertexShader(DspGenerateShaderSource(true, {0, 0x200, 0, ""}, nullptr, {}) +
-                                            DspVertexShaderCommon() +
-                                            "void VertexMain() { InitOutputs(); gl_Position = iPosition0; }\n",
-                                        vsPartner),
-              gpu::kOk)
-        << device.GetLastShaderLog();
-    std::shared_ptr<gpu::IDspPixelShader> psPartner;
-    ASSERT_EQ(device.CreatePixelShader(DspGenerateShaderSource(false, {0, 0x200, 0, ""}, nullptr, {}) +
-                                           DspPixelShaderCommon() +
-                                           "vec4 PixelMain() { return vT0 + vT1 + vT2 + vT3 + vT4 + vT5 + vT6 + "
-                                           "vT7 + vD0 + vD1; }\n",
-                                       psPartner),
-              gpu::kOk)
-        << device.GetLastShaderLog();
+    SDspTestPartners partners;
+    ASSERT_NO_FATAL_FAILURE(DspTestCreatePartners(device, partners));
     CTrnDecalMaterialHandler& s = CTrnDecalMaterialHandler::GetInstance();
     CTrnDecalDynamicMaterialHandler& d = CTrnDecalDynamicMaterialHandler::GetInstance();
     EXPECT_EQ(s.GetName(), "TrnDecal");
@@ -114,7 +102,7 @@ TEST_F(TrnDecalGLTest, EveryVariantCompilesAndLinks) {
                 std::sort(used.begin(), used.end());
                 EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end()) << c.name;
             }
-            DspTestLinkVariant(device, c.shader->GetVariantSource(i), c.vertex, vsPartner, psPartner,
+            DspTestLinkVariant(device, c.shader->GetVariantSource(i), c.vertex, partners.vs, partners.ps,
                                std::string(c.name) + " " + std::to_string(i));
         }
     }

@@ -73,6 +73,15 @@ protected:
     CGeoHeightField field;
 };
 
+// A white 4 × 4 TGA written into the folder; → its path.
+std::string WhiteTexture(const TestTempDir& dir, const std::string& name) {
+    TestImage image;
+    image.width = image.height = 4;
+    image.rgba.assign(4 * 16, 255);
+    dir.WriteFile(name, TestWriteTga(image, true));
+    return (dir.Path() / name).string();
+}
+
 }  // namespace
 
 TEST_F(TrnDecalNodeTest, StaticGoldenMeshOfAThreeByTwoDecal) {
@@ -416,13 +425,10 @@ TEST_F(TrnDecalNodeTest, SharedGridMeshOfThreeCells) {
 
 TEST_F(TrnDecalNodeTest, StaticDecalFromAResourceTakesItsTextureAndProjectionPoints) {
     TestTempDir dir;
-    TestImage image;
-    image.width = image.height = 4;
-    image.rgba.assign(4 * 16, 255);
-    dir.WriteFile("decal.tga", TestWriteTga(image, true));
+    const std::string texturePath = WhiteTexture(dir, "decal.tga");
     TestMaterialRecord material;
     material.typeCode = CDspStdMaterial::kType;
-    material.textures = {{DspTag("dffs"), (dir.Path() / "decal.tga").string(), 0}};
+    material.textures = {{DspTag("dffs"), texturePath, 0}};
     TestMeshFile file;
     file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)}};
     // P0, P1, P2: texture (0, 0) at P0, (1, 0) at P1, (0, 1) at P2.
@@ -486,11 +492,7 @@ TEST_F(TrnDecalNodeTest, StaticDecalsReadTheTerrainTheyLieOn) {
 
 TEST_F(TrnDecalNodeTest, DynamicDecalsLoadTheirTextureWithATransparentBorder) {
     TestTempDir dir;
-    TestImage image;
-    image.width = image.height = 4;
-    image.rgba.assign(4 * 16, 255);
-    dir.WriteFile("ring.tga", TestWriteTga(image, true));
-    const std::string name = (dir.Path() / "ring.tga").string();
+    const std::string name = WhiteTexture(dir, "ring.tga");
     CTrnDecalNodeDynamic node(&field, name, 2.0f, nullptr, nullptr);
     const CTrnDecalDynamicMaterial& m = node.GetMaterial();
     ASSERT_TRUE(m.OwnsTexture());
