@@ -44,20 +44,18 @@ float LinearOffset(float q, float p) {
 }  // namespace
 
 CTrnDecalDynamicMaterial::CTrnDecalDynamicMaterial(const CGeoHeightField* heightField, CDspTexture* texture)
-    : CDspMaterial(), m_HeightField(heightField), m_Texture(texture) {
-    flags = kRenderFlags;
+    : CDspMaterial(kRenderFlags), m_HeightField(heightField), m_Texture(texture) {
     alphaTexture = texture;
 }
 
 CTrnDecalDynamicMaterial::CTrnDecalDynamicMaterial(const CGeoHeightField* heightField, const std::string& textureName)
-    : CDspMaterial(), m_HeightField(heightField) {
-    flags = kRenderFlags;
+    : CDspMaterial(kRenderFlags), m_HeightField(heightField) {
     LoadTexture(textureName);
 }
 
 CTrnDecalDynamicMaterial::CTrnDecalDynamicMaterial(const CTrnDecalDynamicMaterial& other,
                                                    const std::string& textureName)
-    : CDspMaterial(),
+    : CDspMaterial(kRenderFlags),
       colorRGB(other.colorRGB),
       blendMode(other.blendMode),
       textureDisplay(other.textureDisplay),
@@ -65,7 +63,6 @@ CTrnDecalDynamicMaterial::CTrnDecalDynamicMaterial(const CTrnDecalDynamicMateria
       glowAlpha(other.glowAlpha),
       changed(other.changed),
       m_HeightField(other.m_HeightField) {
-    flags = kRenderFlags;
     if (textureName.empty()) {
         m_Texture = other.m_Texture;
         alphaTexture = m_Texture;

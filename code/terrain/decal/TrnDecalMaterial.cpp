@@ -47,8 +47,7 @@ STrnDecalGround STrnDecalGround::FromDisplay(const CTrnDisplay& display) {
 }
 
 CTrnDecalMaterial::CTrnDecalMaterial(const CTrnDisplay* display, CDspTexture* texture, CDspTexture* gloss)
-    : CDspMaterial(), m_Display(display), m_Texture(texture), m_Gloss(gloss) {
-    flags = kRenderFlags;
+    : CDspMaterial(kRenderFlags), m_Display(display), m_Texture(texture), m_Gloss(gloss) {
     alphaTexture = texture;
     secondTexture = gloss;
     if (CDspBaseTextures* service = DspGetTextures()) {

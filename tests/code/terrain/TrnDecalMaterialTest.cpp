@@ -60,7 +60,7 @@ TEST(TrnDecalMaterialTest, StaticDecalsDrawNothingForAnUnlitPassAndCastNoShadow)
     auto texture = std::make_unique<CDspStdTexture>(4u, 4u, DSP_FMT_A8R8G8B8);
     CTrnDecalMaterial m(nullptr, texture.get(), nullptr);
     EXPECT_EQ(m.GetMaterialType(), 0xFF01);
-    EXPECT_EQ(m.flags, 3072u);
+    EXPECT_EQ(m.renderKeys[0], 3072u);  // bucket 12 of the render queue
     CDrwRenderContext context = LitContext();
     EXPECT_EQ(m.RenderShadowmap(*f.view, context, nullptr), 0u);
     for (float intensity : {0.0f, -1.0f}) {
@@ -222,7 +222,7 @@ TEST(TrnDecalDynamicMaterialTest, EffectWritesAreNormalisedBeforeTheDraw) {
     auto texture = std::make_unique<CDspStdTexture>(4u, 4u, DSP_FMT_A8R8G8B8);
     CTrnDecalDynamicMaterial m(&field, texture.get());
     EXPECT_EQ(m.GetMaterialType(), 0xFF03);
-    EXPECT_EQ(m.flags, 3328u);
+    EXPECT_EQ(m.renderKeys[0], 3328u);  // bucket 13
     EXPECT_EQ(m.blendMode, 780);
     EXPECT_EQ(m.textureDisplay, 1);
     EXPECT_FALSE(m.OwnsTexture());
