@@ -9,6 +9,7 @@
 #include "DspMaterial.h"
 #include "DspMesh.h"
 #include "DspShaderTestKit.h"
+#include "DspTemplateMesh.h"
 #include "DspVertices.h"
 #include "DspView.h"
 #include "TestBlobWriter.h"
@@ -265,4 +266,56 @@ TEST_F(DspMeshTest, StaticMeshRecordsAndTheirFaults) {
         CBaseMemoryStreamInput bad(f.record.data(), static_cast<std::uint32_t>(f.record.size()), false);
         EXPECT_THROW(CDspStaticMesh{bad}, CBaseStreamException) << f.name;
     }
+}
+
+namespace {
+struct STestVertex16 {
+    static constexpr std::uint32_t kFormat = 0x4000000;  // one float4 position
+    float x, y, z, w;
+};
+}  // namespace
+
+TEST_F(DspMeshTest, TemplateMeshesFillTheirBuffersAndDrawTheirIndexCount) {
+    CDspTemplateMesh<STestVertex16> mesh;
+    material.mask = STestVertex16::kFormat;
+    // Nothing created: no indices handed out and nothing drawn.
+    EXPECT_EQ(mesh.GetIndices(), nullptr);
+    EXPECT_FALSE(mesh.Render(*view, context, material, nullptr, 0));
+
+    ASSERT_TRUE(mesh.Create(4, 6));
+    EXPECT_EQ(mesh.GetVertices(1), nullptr);
+    EXPECT_EQ(mesh.GetVertices(0)->GetFormat(), STestVertex16::kFormat);
+    EXPECT_EQ(mesh.GetVertices(0)->GetStride(), 16u);
+    STestVertex16* v = mesh.LockVertices();
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < 4; ++i) v[i] = {float(i), 2.0f * float(i), 0.0f, 1.0f};
+    mesh.UnlockVertices();
+    std::uint16_t* index = mesh.LockIndices();
+    ASSERT_NE(index, nullptr);
+    const std::uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(index, quad, sizeof(quad));
+    mesh.UnlockIndices();
+
+    // What was written is what the buffers hold.
+    v = mesh.LockVertices();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v[3].y, 6.0f);
+    mesh.UnlockVertices();
+    index = mesh.LockIndices();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(std::memcmp(index, quad, sizeof(quad)), 0);
+    mesh.UnlockIndices();
+
+    Draws();
+    EXPECT_TRUE(mesh.Render(*view, context, material, nullptr, 0));
+    EXPECT_EQ(Draws(), std::vector<std::string>{"DrawIndexedPrimitive(4,0,0,4,0,2)"});
+    // The draw count follows the index count; 0 hands out no indices.
+    mesh.SetCounts(4, 3);
+    EXPECT_TRUE(mesh.Render(*view, context, material, nullptr, 0));
+    EXPECT_EQ(Draws(), std::vector<std::string>{"DrawIndexedPrimitive(4,0,0,4,0,1)"});
+    mesh.SetCounts(4, 0);
+    EXPECT_EQ(mesh.GetIndices(), nullptr);
+    mesh.Release();
+    EXPECT_EQ(mesh.GetVertexCount(), 0u);
+    EXPECT_EQ(mesh.GetVertices(0)->GetCount(), 0u);
 }
