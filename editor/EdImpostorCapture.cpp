@@ -16,7 +16,7 @@ constexpr std::uint32_t kCommonFlags = CVisMain::SHOT_DISPLAY_OPTIONS | CVisMain
                                        CVisMain::SHOT_STORED_LIGHT | CVisMain::SHOT_FILTER_DISTANCE;
 constexpr std::uint32_t kColourFlag = 0x20;
 constexpr std::uint32_t kLightingFlag = 0x40;
-constexpr std::uint32_t kDepthFlag = 0x80;
+constexpr std::uint32_t kDepthFlag = CVisMain::SHOT_DEPTH;
 
 void SetLight(CVisMain::SScreenshotRequest& request, const CMatVector3& direction, float first, float rest) {
     const float light[12] = {direction.x, direction.y, direction.z, first, first, first,

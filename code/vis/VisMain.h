@@ -204,7 +204,7 @@ public:
         SHOT_POINT_LIGHTS = 0x10,      // the main queue gathers point lights
         SHOT_NO_GROUND_LIGHT = 0x20,   // the main queue skips the ground-light step
         SHOT_TERRAIN_LIGHT = 0x40,     // the terrain takes the request's light rows
-        SHOT_SKIP_ENVIRONMENT = 0x80,  // no environment faces, reflection or main view
+        SHOT_DEPTH = 0x80,  // a depth picture: no environment faces or reflection, the main view's depth
     };
     struct SScreenshotRequest {
         CVisCameraController* camera = nullptr;  // not owned; its view's matrices frame the picture
@@ -222,7 +222,9 @@ public:
     // "Screenshot" view and writes it: one file in the request's format up to 4096 pixels a side, beyond that
     // one 1024 × 1024 PNG per tile (SVisScreenshotTiles). Nothing happens without a camera with a view, a name
     // or a size. Switches, options, distance and queue flags are put back, also when writing throws (file
-    // errors pass through).
+    // errors pass through). A depth picture (SHOT_DEPTH) holds in every channel the eye distance of each pixel,
+    // spread over 0 (nearest) … 254 (farthest) across the whole assembled picture (per tile for separate
+    // files), and 255 where nothing was drawn.
     void TakeScreenshot(const SScreenshotRequest& request);
     // A PNG shot with every pass on, the point lights gathered and the atmosphere's light.
     void TakeScreenshotNamed(CVisCameraController& camera, const std::string& fileName, std::uint32_t width,

@@ -272,7 +272,8 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
     view.SetGlow((features & kFeatureGlow) != 0, {lit.greyscalePlane[0], lit.greyscalePlane[1], lit.greyscalePlane[2],
                                                   lit.luminanceScale, lit.maskRange});
 
-    if (SwitchOn(sw, 1, 0x40) && !m_Shot.skipEnvironment) RenderMainView(view, queue);
+    // A depth picture reads the main view's depth, so the main view is drawn for it too.
+    if (SwitchOn(sw, 1, 0x40)) RenderMainView(view, queue);
 
     // The queue starts its lists afresh with every gathering, so what it holds now is this frame's count; a
     // difference to the last frame's lists would read 0 for every unchanged frame.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "DrwRenderQueue.h"
 #include "DspBaseMain.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr std::uint32_t kTargetFormat = DSP_FMT_A8R8G8B8;
 constexpr std::uint32_t kPictureFormat = DSP_FMT_R8G8B8;
 constexpr std::uint32_t kTile = 1024;
+constexpr float kNearPlane = 0.1f;  // the tile projection's
 
 // The glow chain's edge addressing: a tiled shot clamps so the blur does not darken the tile seams; border is
 // the chain's own setting.
@@ -42,9 +44,23 @@ CMatMatrix44 TileProjection(const CMatMatrix44& source, const SVisScreenshotTile
     p.m[2][1] = 2.0f * static_cast<float>(row) - (rows - 1.0f);
     p.m[2][2] = 1.0f;
     p.m[2][3] = 1.0f;
-    p.m[3][2] = -0.1f;
+    p.m[3][2] = -kNearPlane;
     p.m[3][3] = 0.0f;
     return p;
+}
+// Writes a depth picture: each pixel's depth byte into all three channels.
+void WriteDepthPicture(CDspTexture& picture, const std::vector<float>& depth, std::uint32_t width,
+                       std::uint32_t height) {
+    std::vector<std::uint8_t> bytes;
+    VisDepthToBytes(depth, kNearPlane, bytes);
+    SDspTextureLock lock;
+    if (!picture.Lock(lock, DSP_LOCK_WRITE)) return;
+    for (std::uint32_t y = 0; y < height && y < lock.height; ++y) {
+        std::uint8_t* row = static_cast<std::uint8_t*>(lock.bits) + static_cast<std::size_t>(y) * lock.pitch;
+        for (std::uint32_t x = 0; x < width && x < lock.width; ++x)
+            std::fill_n(row + static_cast<std::size_t>(x) * 3, 3, bytes[static_cast<std::size_t>(y) * width + x]);
+    }
+    picture.Unlock();
 }
 }  // namespace
 
@@ -112,7 +128,7 @@ void CVisMain::TakeScreenshot(const SScreenshotRequest& request) {
     // The water does not move while the tiles are drawn, so every tile mirrors the same plane.
     m_Shot.frozenPlane = true;
     m_Shot.plane = m_WaterPlane;
-    m_Shot.skipEnvironment = (request.options & SHOT_SKIP_ENVIRONMENT) != 0;
+    m_Shot.skipEnvironment = (request.options & SHOT_DEPTH) != 0;
     if (request.options & SHOT_FILTER_DISTANCE) m_FilterDistance = request.filterDistance;
 
     const std::uint32_t pictureWidth = plan.separateFiles ? kTile : plan.width;
@@ -134,6 +150,13 @@ void CVisMain::TakeScreenshot(const SScreenshotRequest& request) {
     const CMatMatrix44 projection = source->GetCamera().GetProjectionMatrix();
     view->SetMatrices(eye, projection);
 
+    // A depth picture is read from the depth buffer right after each tile is drawn and mapped to bytes once
+    // the whole picture (or, for separate files, the tile) is known.
+    const bool depthPicture = (request.options & SHOT_DEPTH) != 0;
+    std::vector<float> tileDepth(static_cast<std::size_t>(plan.tileWidth) * plan.tileHeight, 1.0f);
+    std::vector<float> depth;
+    if (depthPicture && !plan.separateFiles) depth.assign(static_cast<std::size_t>(plan.width) * plan.height, 1.0f);
+
     std::uint32_t counter = 0;
     for (std::uint32_t row = 0; row < plan.rows; ++row) {
         for (std::uint32_t column = 0; column < plan.columns; ++column, ++counter) {
@@ -142,12 +165,22 @@ void CVisMain::TakeScreenshot(const SScreenshotRequest& request) {
             // A frame that does not begin leaves the target as the last tile left it.
             if (display->GetValidDevice(reset)) {
                 Render(*camera, 1);
+                std::vector<float> read;
+                if (depthPicture && display->ReadDepth(plan.tileWidth, plan.tileHeight, read)) tileDepth.swap(read);
                 display->EndFrame();
             }
             if (plan.separateFiles) {
-                target->CopyTo(picture, 0, 0, 0);
+                if (depthPicture)
+                    WriteDepthPicture(picture, tileDepth, plan.tileWidth, plan.tileHeight);
+                else
+                    target->CopyTo(picture, 0, 0, 0);
                 picture.SaveToFile(SVisScreenshotTiles::TileFileName(request.fileName, counter), DSP_IFF_PNG,
                                    false);
+            } else if (depthPicture) {
+                for (std::uint32_t y = 0; y < plan.tileHeight; ++y)
+                    std::copy_n(tileDepth.begin() + static_cast<std::ptrdiff_t>(y) * plan.tileWidth, plan.tileWidth,
+                                depth.begin() + static_cast<std::ptrdiff_t>((row * kTile + y) * plan.width +
+                                                                            column * kTile));
             } else {
                 target->CopyTo(picture, static_cast<std::int32_t>(column * kTile),
                                static_cast<std::int32_t>(row * kTile), 0);
@@ -157,6 +190,7 @@ void CVisMain::TakeScreenshot(const SScreenshotRequest& request) {
     view->Release();
     view = nullptr;
     target.reset();
+    if (depthPicture && !plan.separateFiles) WriteDepthPicture(picture, depth, plan.width, plan.height);
     if (!plan.separateFiles) picture.SaveToFile(request.fileName, request.fileFormat, false);
 }
 

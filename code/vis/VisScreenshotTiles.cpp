@@ -1,5 +1,7 @@
 #include "VisScreenshotTiles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -34,4 +36,26 @@ std::string SVisScreenshotTiles::TileFileName(const std::string& fileName, std::
     char suffix[16];
     std::snprintf(suffix, sizeof(suffix), "_%02u.png", counter);
     return stem + suffix;
+}
+
+void VisDepthToBytes(const std::vector<float>& depth, float nearPlane, std::vector<std::uint8_t>& out) {
+    out.assign(depth.size(), 255);
+    std::vector<float> distance(depth.size(), -1.0f);
+    float nearest = 0.0f, farthest = 0.0f;
+    bool any = false;
+    for (std::size_t i = 0; i < depth.size(); ++i) {
+        const float d = depth[i];
+        if (!(d < 1.0f)) continue;
+        const float z = nearPlane / (1.0f - std::max(d, 0.0f));
+        distance[i] = z;
+        nearest = any ? std::min(nearest, z) : z;
+        farthest = any ? std::max(farthest, z) : z;
+        any = true;
+    }
+    const float range = farthest - nearest;
+    for (std::size_t i = 0; i < depth.size(); ++i) {
+        if (distance[i] < 0.0f) continue;
+        const float t = range > 0.0f ? (distance[i] - nearest) / range : 0.0f;
+        out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(t, 0.0f, 1.0f) * 254.0f));
+    }
 }

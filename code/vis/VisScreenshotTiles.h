@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // How a screenshot of a given size is rendered: the picture is cut into tiles of at most 1024 × 1024 pixels,
 // assembled in memory up to 4096 pixels a side, saved as one file per tile beyond that.
@@ -21,3 +22,8 @@ struct SVisScreenshotTiles {
     // of the file's own name) is cut, so a name without one keeps all its text.
     static std::string TileFileName(const std::string& fileName, std::uint32_t counter);
 };
+
+// A depth picture's bytes from depth-buffer values (0 near … 1 far) of a projection whose near plane is
+// `nearPlane` and whose far plane is at infinity: the eye distances of the drawn pixels are spread linearly
+// over 0 (nearest) … 254 (farthest); pixels nothing was drawn on (depth 1) are 255.
+void VisDepthToBytes(const std::vector<float>& depth, float nearPlane, std::vector<std::uint8_t>& out);

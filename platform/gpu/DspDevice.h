@@ -199,6 +199,11 @@ public:
     // Reads a render target into a system-memory surface of the same size and format.
     virtual Result GetRenderTargetData(const std::shared_ptr<IDspSurface>& renderTarget,
                                        const std::shared_ptr<IDspSurface>& dest) = 0;
+    // Reads the depth (0 near … 1 far) of a depth-stencil surface over the rectangle (the whole surface when
+    // null), rows top first, one float per pixel. Fails with kErrInvalidCall for a surface without depth or a
+    // rectangle outside it. The recording device draws nothing, so it answers what its store holds (zeros).
+    virtual Result GetDepthStencilData(const std::shared_ptr<IDspSurface>& depthStencil, const Rect* rect,
+                                       std::vector<float>& out) = 0;
     // Procedural fill of every level (and face, and slice) on the CPU; the function is called per texel.
     virtual Result FillTexture(const std::shared_ptr<IDspTexture>& texture, const TexelFillFunction& function) = 0;
 

@@ -104,6 +104,42 @@ Result CDspDeviceBase::SetDepthStencilSurface(std::shared_ptr<IDspSurface> surfa
     return kOk;
 }
 
+Result CDspDeviceBase::GetDepthStencilData(const std::shared_ptr<IDspSurface>& depthStencil, const Rect* rect,
+                                           std::vector<float>& out) {
+    const CDspTextureSurface* s = AsSurface(depthStencil);
+    if (!s || !s->Texture().Info().depth) return kErrInvalidCall;
+    CDspTextureBase& texture = s->Texture();
+    const std::int32_t w = static_cast<std::int32_t>(texture.LevelWidth(s->Level()));
+    const std::int32_t h = static_cast<std::int32_t>(texture.LevelHeight(s->Level()));
+    const Rect r = rect ? *rect : Rect{0, 0, w, h};
+    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || r.left >= r.right || r.top >= r.bottom)
+        return kErrInvalidCall;
+    const std::vector<std::uint8_t>& bytes = texture.ReadImage(s->Face(), s->Level());
+    const std::size_t pitch = texture.ImagePitch(s->Level());
+    const std::uint32_t texelBytes = texture.Info().bytesPerBlock;
+    const Format format = texture.GetFormat();
+    out.clear();
+    out.reserve(static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(r.bottom - r.top));
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+        const std::uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * pitch;
+        for (std::int32_t x = r.left; x < r.right; ++x) {
+            const std::uint8_t* texel = row + static_cast<std::size_t>(x) * texelBytes;
+            if (format == Format::D16) {
+                std::uint16_t v;
+                std::memcpy(&v, texel, 2);
+                out.push_back(static_cast<float>(v) / 65535.0f);
+            } else {
+                std::uint32_t v;
+                std::memcpy(&v, texel, 4);
+                // D32 is a full 32-bit fraction; the 24-bit formats keep the stencil in the low byte.
+                out.push_back(format == Format::D32 ? static_cast<float>(static_cast<double>(v) / 4294967295.0)
+                                                    : static_cast<float>(v >> 8) / 16777215.0f);
+            }
+        }
+    }
+    return kOk;
+}
+
 Result CDspDeviceBase::SetViewport(const Viewport& viewport) {
     if (viewport.width == 0 || viewport.height == 0) return kErrInvalidCall;
     m_Viewport = viewport;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DspDevice.h"
 
@@ -52,6 +53,9 @@ public:
     Result SetPixelShaderConstantF(std::uint32_t startRegister, const float* data, std::uint32_t count) override;
     Result GetVertexShaderConstantF(std::uint32_t startRegister, float* data, std::uint32_t count) const override;
     Result GetPixelShaderConstantF(std::uint32_t startRegister, float* data, std::uint32_t count) const override;
+
+    Result GetDepthStencilData(const std::shared_ptr<IDspSurface>& depthStencil, const Rect* rect,
+                               std::vector<float>& out) override;
 
     const std::string& GetLastShaderLog() const override { return m_ShaderLog; }
     void SetSimulatedLoss(SimulatedLoss loss) override { m_Loss = loss; }

@@ -79,7 +79,8 @@ void CDspTextureGL::PrepareForSampling() {
 
 void CDspTextureGL::ReadBack(std::uint32_t face, std::uint32_t level, std::vector<std::uint8_t>& bytes) {
     const FormatInfo& info = Info();
-    if (!m_Name || !m_Shared->deviceAlive || info.depth || info.expansion != CpuExpansion::None) return;
+    // Depth surfaces are only read for depth pictures (they cannot be locked).
+    if (!m_Name || !m_Shared->deviceAlive || info.expansion != CpuExpansion::None) return;
     glBindTexture(m_Target, m_Name);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);

@@ -137,6 +137,9 @@ public:
     // (linear filtering). A failed copy shows the fatal error box; the copy of the view does nothing without one.
     virtual void CopyBackBuffer(const CDspTexture& texture) = 0;
     virtual void CopyRenderTarget(const CDspTexture& texture) = 0;
+    // The depth (0 near … 1 far) of the top-left width × height pixels of the shared depth buffer, rows top
+    // first; what the last view drawn left there. False (out empty) without a device or beyond the buffer.
+    virtual bool ReadDepth(std::uint32_t width, std::uint32_t height, std::vector<float>& out) = 0;
     // The named texture parameter of the effects that take textures; the handle must be live.
     virtual void SetEffectTexture(std::int32_t textureHandle, const std::string& parameter) = 0;
 

@@ -75,6 +75,7 @@ public:
     std::int32_t GrabBackBuffer() override;
     void CopyBackBuffer(const CDspTexture& texture) override;
     void CopyRenderTarget(const CDspTexture& texture) override;
+    bool ReadDepth(std::uint32_t width, std::uint32_t height, std::vector<float>& out) override;
     void SetEffectTexture(std::int32_t textureHandle, const std::string& parameter) override;
     gpu::IDspDevice* GetDevice() const override { return m_Device.get(); }
 

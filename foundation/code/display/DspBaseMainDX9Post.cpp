@@ -51,6 +51,17 @@ void CDspBaseMainDX9::CopyBackBuffer(const CDspTexture& texture) {
     if (gpu::Failed(r)) DspFatalError(r, "in CDspBaseMainDX9::CopyBackBuffer()");
 }
 
+bool CDspBaseMainDX9::ReadDepth(std::uint32_t width, std::uint32_t height, std::vector<float>& out) {
+    out.clear();
+    if (!m_Device || !m_DepthStencil || width == 0 || height == 0) return false;
+    const gpu::Rect rect{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    if (gpu::Failed(m_Device->GetDepthStencilData(m_DepthStencil, &rect, out))) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 void CDspBaseMainDX9::CopyRenderTarget(const CDspTexture& texture) {
     if (!m_Device || m_ViewStack.empty() || !m_ViewStack.back()) return;
     const std::shared_ptr<gpu::IDspSurface> source = m_ViewStack.back()->GetTargetSurface();

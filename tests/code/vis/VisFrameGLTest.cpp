@@ -241,4 +241,35 @@ TEST_F(VisFrameGLTest, ATiledShotIsTheViewsPictureAtAHigherResolution) {
     EXPECT_NE(leftTerrain, rightTerrain);
 }
 
+// A depth shot of the same view without the sky: the empty top is 255; the ground runs from the nearest byte 0
+// at the bottom row towards 254 at the horizon, growing row by row upwards.
+TEST_F(VisFrameGLTest, ADepthShotHoldsTheEyeDistanceOfEachPixel) {
+    DrawEmptyMap();
+    TestTempDir dir;
+    CVisMain::SScreenshotRequest request;
+    request.camera = camera.get();
+    request.fileName = (dir / "depth.tga").string();
+    request.width = request.height = kSize;
+    request.fileFormat = 2;
+    request.options = CVisMain::SHOT_DEPTH | CVisMain::SHOT_PASS_SWITCHES;
+    request.passSwitches[2] &= ~0x07u;  // sky, clouds and sky dome
+    root->TakeScreenshot(request);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    TestImage shot;
+    ASSERT_TRUE(TestReadTga(dir.ReadFile("depth.tga"), shot));
+    ASSERT_EQ(shot.width, kSize);
+    auto at = [&](std::uint32_t x, std::uint32_t y) { return shot.rgba[(y * kSize + x) * 4]; };
+    std::uint8_t least = 255, most = 0;
+    for (std::uint32_t x = 0; x < kSize; ++x) {
+        EXPECT_EQ(at(x, 0), 255) << x;
+        EXPECT_EQ(at(x, 0), shot.rgba[x * 4 + 1]);
+        for (std::uint32_t y = kSize - 1; y > 0 && at(x, y - 1) != 255; --y) EXPECT_GE(at(x, y - 1), at(x, y));
+        for (std::uint32_t y = 0; y < kSize; ++y)
+            if (at(x, y) != 255) least = std::min(least, at(x, y)), most = std::max(most, at(x, y));
+    }
+    EXPECT_EQ(least, 0);
+    EXPECT_EQ(most, 254);
+    EXPECT_EQ(at(kSize / 2, kSize - 1), 0);
+}
+
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(VisMainScreenshotTest, AFailedWriteStillPutsEverythingBack) {
     EXPECT_FALSE(root->IsTakingScreenshot());
 }
 
-// The screenshot switches: skip environment leaves out every environment step and the main view; stored light
+// The screenshot switches: a depth picture leaves out every environment step but draws the main view; stored light
 // values replace the atmosphere's light in the scene's block and the terrain's context, and the terrain
 // switch gives them to the terrain alone.
 TEST_F(VisMainScreenshotTest, ScreenshotSwitchesSkipTheEnvironmentAndStoreTheLight) {
@@ -231,9 +231,11 @@ TEST_F(VisMainScreenshotTest, ScreenshotSwitchesSkipTheEnvironmentAndStoreTheLig
     });
     CVisMain::SScreenshotRequest request = Request("shot.png", 64, 64);
     request.light[3] = 7.0f;  // the light colour's red
-    request.options = CVisMain::SHOT_SKIP_ENVIRONMENT;
+    request.options = CVisMain::SHOT_DEPTH;
     root->TakeScreenshot(request);
-    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "main pass"), 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "shadow map"), 0);
+    steps.clear();
 
     request.options = CVisMain::SHOT_STORED_LIGHT;
     root->TakeScreenshot(request);

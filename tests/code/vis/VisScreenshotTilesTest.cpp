@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "VisScreenshotTiles.h"
 
 namespace {
@@ -55,3 +58,23 @@ TEST(VisScreenshotTilesTest, TileFilesCutOnlyAnActualExtension) {
 }
 
 }  // namespace
+
+// Depth bytes follow the eye distance, not the depth value: with the near plane 0.1, depths 0.9, 0.9667, 0.98
+// lie at 1, 3 and 5 units, so the middle one is half-way; nothing drawn stays 255.
+TEST(VisScreenshotTilesTest, DepthBytesSpreadTheEyeDistanceOfDrawnPixels) {
+    struct Case {
+        std::vector<float> depth;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {{0.9f, 0.96666667f, 0.98f, 1.0f}, {0, 127, 254, 255}},
+        {{1.0f, 1.0f}, {255, 255}},
+        {{0.5f, 0.5f, 1.0f}, {0, 0, 255}},  // one distance only: all nearest
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes;
+        VisDepthToBytes(c.depth, 0.1f, bytes);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}

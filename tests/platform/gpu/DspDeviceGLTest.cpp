@@ -289,6 +289,21 @@ TEST_F(DspDeviceGLTest, AlphaTestBlendingAndDepth) {
     SetColor(0, 0, 1, 1);
     DrawRect(-0.5f, -0.5f, 3.5f, 3.5f, 0.3f);
     EXPECT_EQ(Read()[0], 0xFF0000FFu);
+
+    // The depth reads back as drawn; a cleared corner and a rectangle of it read alone.
+    std::vector<float> values;
+    ASSERT_EQ(device->GetDepthStencilData(depth, nullptr, values), kOk);
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kSize * kSize));
+    for (float v : values) EXPECT_NEAR(v, 0.3f, 1e-5f);
+    const std::int32_t last = static_cast<std::int32_t>(kSize) - 1;
+    const Rect corner{last, last, last + 1, last + 1};
+    ASSERT_EQ(device->Clear({corner}, kClearZBuffer, 0, 0.25f, 0), kOk);
+    ASSERT_EQ(device->GetDepthStencilData(depth, &corner, values), kOk);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_NEAR(values[0], 0.25f, 1e-5f);
+    const Rect outside{0, 0, last + 2, 1};
+    EXPECT_EQ(device->GetDepthStencilData(depth, &outside, values), kErrInvalidCall);
+    EXPECT_EQ(device->GetDepthStencilData(target->GetSurfaceLevel(0), nullptr, values), kErrInvalidCall);
 }
 
 TEST_F(DspDeviceGLTest, CopiesBetweenSurfaces) {
