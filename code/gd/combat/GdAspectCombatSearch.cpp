@@ -319,7 +319,8 @@ void CGdAspectCombat::SearchTargets(int32_t repeat) {
             const bool corpse = CollectCorpse(*entity);
             if (IsShadowCreature(entity) && !seesShadows) continue;
             if (m_StyleFlags & STYLE_AMOK) {
-                if (entity->IsAttackableBy(&owner)) m_Evaluation.Enemies.push_back({entity->GetRef(), -1.0f, 1});
+                // Even in a frenzy a figure does not attack itself.
+                if (entity != &owner && entity->IsAttackableBy(&owner)) m_Evaluation.Enemies.push_back({entity->GetRef(), -1.0f, 1});
                 continue;
             }
             const int8_t relation = RelationTowards(*entity, owner);

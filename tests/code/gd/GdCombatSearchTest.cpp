@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "GdAspectCollision.h"
+#include "GdAspectHate.h"
+#include "GdCombatTestKit.h"
+
+namespace {
+using A = CGdAspectCombat;
+
+class CombatSearch : public CombatTest {
+protected:
+    // The current option's rank after the enemy list `list` was chosen from in one pass.
+    float Choose(CGdAspectCombat& combat, std::vector<A::SCandidate> list, int32_t firstPass) {
+        combat.GetCurrentOption().Reset();
+        combat.ChooseTarget(list, 0, 0, 0, firstPass);
+        return combat.GetCurrentOption().Rank;
+    }
+};
+
+std::vector<uint32_t> CandidateIds(const std::vector<A::SCandidate>& list) {
+    std::vector<uint32_t> ids;
+    for (const A::SCandidate& candidate : list) ids.push_back(candidate.Entity.ID);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+}  // namespace
+
+TEST_F(CombatSearch, EnemiesBeyondBasePointOrSensingDistanceAreIgnored) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    A& combat = Combat(owner);
+    // A computer player's figure: base-point distance 60; out of a fight it senses as far as it sees (20).
+    combat.SetAttributeFlags(A::ATTRIBUTE_FIGURE | A::ATTRIBUTE_AI_OWNED);
+    const struct {
+        uint32_t state;
+        float distance;
+        uint32_t entered, far;
+    } cases[] = {{A::STATE_FIGHT, 59.0f, 1, 0}, {A::STATE_FIGHT, 61.0f, 0, 0},
+                 {A::STATE_IDLE, 19.0f, 1, 0},  {A::STATE_IDLE, 21.0f, 0, 1}};
+    for (const auto& c : cases) {
+        combat.ResetEvaluation();
+        combat.SetState(c.state);
+        CGdFigure* enemy = Warrior(10.0f + c.distance, 10.0f, 2);
+        combat.ConsiderEnemy(enemy, 5.0f);
+        EXPECT_EQ(combat.GetEvaluation().Enemies.size(), c.entered) << c.state << " at " << c.distance;
+        EXPECT_EQ(combat.GetEvaluation().EnemyCount, c.entered);
+        EXPECT_EQ(combat.GetEvaluation().FarEnemyCount, c.far);
+        EXPECT_FLOAT_EQ(combat.GetEvaluation().HateSum, c.entered ? 5.0f : 0.0f);
+    }
+}
+
+TEST_F(CombatSearch, PlayerFiguresStayNearTheirBasePoint) {
+    CGdFigure* owner = Warrior(60.0f, 10.0f, 1);
+    A& combat = Combat(owner);
+    combat.SetAttributeFlags(A::ATTRIBUTE_FIGURE | A::ATTRIBUTE_HUMAN_OWNED);  // base-point distance 35
+    CGdFigure* enemy = Warrior(80.0f, 10.0f, 2);
+    const struct {
+        float baseX;
+        int32_t beyond;
+        size_t entered;
+    } cases[] = {{10.0f, 1, 0}, {50.0f, 0, 1}, {0.0f, 0, 1}};
+    for (const auto& c : cases) {
+        combat.ResetEvaluation();
+        owner->SetBasePoint(c.baseX, c.baseX == 0.0f ? 0.0f : 10.0f);
+        combat.ConsiderEnemy(enemy, 0.0f);
+        EXPECT_EQ(combat.GetEvaluation().BeyondBasePoint, c.beyond) << c.baseX;
+        EXPECT_EQ(combat.GetEvaluation().Enemies.size(), c.entered) << c.baseX;
+    }
+}
+
+TEST_F(CombatSearch, BlockedTargetsWaitForTheSecondPassAndAreForgotten) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    CGdFigure* enemy = Warrior(11.5f, 10.0f, 2);
+    A& combat = Combat(owner);
+    const std::vector<A::SCandidate> list = {{enemy->GetRef(), 1.0f, 1}};
+    combat.GetEvaluation().EvalStep = 1000;
+    const float free = Choose(combat, list, 1);
+    ASSERT_GT(free, 0.0f);
+
+    combat.GetBlocked().push_back({enemy->GetRef(), 901});
+    combat.ResetEvaluation();
+    combat.GetEvaluation().EvalStep = 1000;
+    EXPECT_TRUE(combat.NoteBlocked(*enemy));
+    EXPECT_EQ(Choose(combat, list, 1), 0.0f) << "passed over in the first pass";
+    EXPECT_FLOAT_EQ(Choose(combat, list, 0), free * 99.0f);
+    EXPECT_EQ(combat.GetCurrentOption().Target.Ref, enemy->GetRef());
+
+    combat.GetBlocked().front().Step = 900;
+    combat.ResetEvaluation();
+    EXPECT_FALSE(combat.NoteBlocked(*enemy));
+    EXPECT_TRUE(combat.GetBlocked().empty());
+    EXPECT_EQ(Choose(combat, list, 0), 0.0f) << "the second pass takes only blocked targets";
+}
+
+TEST_F(CombatSearch, CandidatesOfOneEntityAreRatedOnceWithTheirSummedWeight) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    CGdFigure* first = Warrior(11.5f, 10.0f, 2);
+    CGdFigure* second = Warrior(8.5f, 10.0f, 2);
+    A& combat = Combat(owner);
+    const float summed = Choose(combat, {{first->GetRef(), 2.0f, 1}, {first->GetRef(), 3.0f, 1}, {first->GetRef(), 4.0f, 1}}, 1);
+    EXPECT_FLOAT_EQ(summed, Choose(combat, {{first->GetRef(), 9.0f, 1}}, 1));
+    EXPECT_FLOAT_EQ(summed, Choose(combat, {{first->GetRef(), 2.0f, 1}}, 1) * 4.5f);
+
+    // Equal ranks: the higher id wins, whatever the list order.
+    ASSERT_GT(second->GetID(), first->GetID());
+    Choose(combat, {{first->GetRef(), 1.0f, 1}, {second->GetRef(), 1.0f, 1}}, 1);
+    EXPECT_EQ(combat.GetCurrentOption().Target.Ref, second->GetRef());
+}
+
+TEST_F(CombatSearch, UnderAmokEveryoneAroundIsAnEnemy) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    CGdFigure* friendly = Warrior(14.0f, 10.0f, 1);
+    CGdFigure* hostile = Warrior(10.0f, 14.0f, 2);
+    Warrior(50.0f, 50.0f, 2);  // out of sight
+    A& combat = Combat(owner);
+    combat.SetStyleFlags(A::STYLE_AMOK);
+    combat.SearchTargets(0);
+    const auto& enemies = combat.GetEvaluation().Enemies;
+    EXPECT_EQ(CandidateIds(enemies), (std::vector<uint32_t>{std::min(friendly->GetID(), hostile->GetID()),
+                                                            std::max(friendly->GetID(), hostile->GetID())}));
+    for (const A::SCandidate& candidate : enemies) EXPECT_EQ(candidate.Weight, -1.0f);
+    EXPECT_TRUE(combat.GetCurrentOption().Target.Ref.IsValid()) << "one of them is chosen";
+}
+
+TEST_F(CombatSearch, WithoutBodyOnlyHatedEnemiesAreFought) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    CGdFigure* hated = Warrior(13.0f, 10.0f, 2);
+    Warrior(10.0f, 13.0f, 2);
+    owner->RemoveAspect(CGdAspect::TYPE_COLLISION);
+    A& combat = Combat(owner);
+    auto* hate = dynamic_cast<CGdAspectHate*>(owner->GetAspect(CGdAspect::TYPE_HATE));
+    hate->ChangeHate(hated->GetRef(), 30.0f);
+    combat.SearchTargets(0);
+    EXPECT_TRUE(combat.GetEvaluation().Found.empty());
+    ASSERT_EQ(combat.GetEvaluation().Enemies.size(), 1u);
+    EXPECT_EQ(combat.GetEvaluation().Enemies[0].Entity, hated->GetRef());
+    EXPECT_FLOAT_EQ(combat.GetEvaluation().Enemies[0].Weight, hate->GetHate(hated->GetRef()));
+    EXPECT_EQ(combat.GetCurrentOption().Target.Ref, hated->GetRef());
+}
+
+TEST_F(CombatSearch, SensingIsRememberedOnBothSidesFor20Steps) {
+    CGdFigure* a = Warrior(10.0f, 10.0f, 1);
+    CGdFigure* b = Warrior(12.0f, 10.0f, 2);
+    A& combatA = Combat(a);
+    A& combatB = Combat(b);
+    combatA.GetEvaluation().EvalStep = 1000;
+    ASSERT_TRUE(combatA.CanSense(*a, *b, 20.0f, 5.0f, 44, 0)) << "heard";
+    EXPECT_EQ(combatA.GetSensed().at(b->GetID()), 1000u);
+    EXPECT_EQ(combatB.GetSensed().at(a->GetID()), 1000u);
+
+    b->SetPosition(CMatVector3(70.0f, 0.0f, 70.0f));  // neither heard nor seen from here on
+    combatA.GetEvaluation().EvalStep = 1015;
+    EXPECT_TRUE(combatA.CanSense(*a, *b, 20.0f, 5.0f, 44, 0));
+    combatB.GetEvaluation().EvalStep = 1020;
+    EXPECT_TRUE(combatB.CanSense(*b, *a, 20.0f, 5.0f, 44, 0)) << "the other side's memory counts";
+
+    combatA.GetSensed().erase(b->GetID());
+    combatA.GetEvaluation().EvalStep = 1020;
+    EXPECT_TRUE(combatA.CanSense(*a, *b, 20.0f, 5.0f, 44, 0));
+    EXPECT_EQ(combatA.GetSensed().at(b->GetID()), 1000u) << "taken over from the target";
+
+    combatA.GetEvaluation().EvalStep = 1021;
+    EXPECT_FALSE(combatA.CanSense(*a, *b, 20.0f, 5.0f, 44, 0));
+    EXPECT_FALSE(combatA.GetSensed().count(b->GetID()));
+    EXPECT_FALSE(combatB.GetSensed().count(a->GetID()));
+    EXPECT_FALSE(combatA.CanSense(*a, *a, 20.0f, 5.0f, 44, 0));
+}
