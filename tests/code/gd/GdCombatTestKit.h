@@ -37,6 +37,7 @@ enum : uint32_t {
     kHarmBit1 = 511,     // element bit 1 (abilities 80, 70, 85)
     kHarmBits12 = 512,   // element bits 1 and 2
     kHelp = 520,         // helpful, at figures
+    kCostly = 530,       // harmful, costs 30 mana
 };
 
 inline TestSpellRecord SpellRecord(uint32_t id, uint8_t side, uint8_t flags, uint8_t elements = 0, uint32_t silence = 0) {
@@ -59,6 +60,8 @@ inline std::vector<TestResChunk> CombatTables() {
     tables[0] = ResChunk(9004, 1, {TestBlob(race)});
     TestSpellRecord heal = SpellRecord(kHeal, 2, 0x1);
     heal.parameters = {{9, 10, 3}};
+    TestSpellRecord costly = SpellRecord(kCostly, 1, 0x1);
+    costly.parameters = {{3, 30, 3}};
     tables.push_back(ResChunk(9002, 2,
                               {TestBlob(heal), TestBlob(SpellRecord(kMeditate, 3, 0x80)),
                                TestBlob(SpellRecord(kAmok, 1, 0x1)), TestBlob(SpellRecord(kBerserk, 1, 0x1)),
@@ -66,7 +69,7 @@ inline std::vector<TestResChunk> CombatTables() {
                                TestBlob(SpellRecord(kHarm, 1, 0x1)), TestBlob(SpellRecord(kHarmSilent, 1, 0x1, 0, 1)),
                                TestBlob(SpellRecord(kHarmBit0, 1, 0x1, 0x1)),
                                TestBlob(SpellRecord(kHarmBit1, 1, 0x1, 0x2)),
-                               TestBlob(SpellRecord(kHarmBits12, 1, 0x1, 0x6)), TestBlob(SpellRecord(kHelp, 2, 0x1))}));
+                               TestBlob(SpellRecord(kHarmBits12, 1, 0x1, 0x6)), TestBlob(SpellRecord(kHelp, 2, 0x1)), TestBlob(costly)}));
     return tables;
 }
 
