@@ -240,3 +240,70 @@ TEST_F(CombatRating, SpellReadiness) {
     memory->SetSpellBlocked(kCostly, true);
     EXPECT_FALSE(combat->IsSpellReady(kCostly, *memory));
 }
+
+TEST_F(CombatRating, EffectsOnOwnerAndTarget) {
+    const float plain = [&] {
+        CGdFigure* enemy = Warrior(11.5f, 10.0f, 2);
+        CGdCombatOption option = Fresh();
+        combat->EvaluateTarget(*enemy, option, 1, 0, 0);
+        delete enemy;
+        return combat->GetCurrentOption().Rank;
+    }();
+    ASSERT_GT(plain, 0.0f);
+    const struct {
+        const char* name;
+        bool onOwner;
+        uint32_t spell;
+        bool castByTarget;
+        float factor;
+    } cases[] = {
+        {"evade the target cast on the owner", true, kEvade, true, 0.00001f},
+        {"evade someone else cast on the owner", true, kEvade, false, 1.0f},
+        {"peace on the target", false, kPeace, false, 0.0000001f},
+        {"quake on the target", false, kQuake, false, 0.1f},
+    };
+    for (const auto& c : cases) {
+        combat->ResetEvaluation();
+        CGdFigure* enemy = Warrior(11.5f, 10.0f, 2);
+        Cast(c.onOwner ? *static_cast<CGdEntity*>(owner) : *enemy, c.spell, c.castByTarget ? enemy->GetID() : 0);
+        CGdCombatOption option = Fresh();
+        combat->EvaluateTarget(*enemy, option, 1, 0, 0);
+        EXPECT_NEAR(combat->GetCurrentOption().Rank / plain, c.factor, c.factor * 1e-4) << c.name;
+        owner->GetSpellLinks().clear();
+        delete enemy;
+    }
+}
+
+TEST_F(CombatRating, AlliesAreFoughtOnlyUnderAmok) {
+    CGdFigure* ally = Warrior(11.5f, 10.0f, 1);
+    CGdCombatOption option = Fresh();
+    combat->EvaluateTarget(*ally, option, 1, 0, 0);
+    EXPECT_EQ(combat->GetCurrentOption().Rank, 0.0f);
+    Cast(*ally, kAmok);
+    option = Fresh();
+    combat->EvaluateTarget(*ally, option, 1, 0, 0);
+    EXPECT_GT(combat->GetCurrentOption().Rank, 0.0f);
+    EXPECT_EQ(combat->GetCurrentOption().Target.Ref, ally->GetRef());
+}
+
+TEST_F(CombatRating, SpellValueRules) {
+    CGdFigure* enemy = Warrior(11.5f, 10.0f, 2);
+    enemy->GetAspectHealth()->SetCurrentPercent(40);
+    EXPECT_FLOAT_EQ(combat->SpellValue(*enemy, kLifeTap, 1.0f), 0.4f);
+    EXPECT_FLOAT_EQ(combat->SpellValue(*enemy, kHallow, 1.0f), 0.5f) << "without ability 54";
+    new TestAbility(*enemy, 54);
+    EXPECT_FLOAT_EQ(combat->SpellValue(*enemy, kHallow, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(combat->SpellValue(*enemy, kHarm, 1.0f), 1.0f);
+
+    // Amok on a worker: only while it fights or is busy with a running job.
+    CGdFigure* worker = NewFigure(kWarriorUnit, 2, 0, CGdFigure::TASK_WORKER, 2);
+    auto& jobs = static_cast<RecordingJobManager&>(worker->GetJobManager());
+    EXPECT_EQ(combat->SpellValue(*worker, kAmokSpell, 1.0f), 0.0f);
+    jobs.running = true;
+    jobs.current.HasJob = true;
+    jobs.current.JobState = 1;
+    EXPECT_EQ(combat->SpellValue(*worker, kAmokSpell, 1.0f), 1.0f);
+    jobs.running = false;
+    Combat(worker).SetState(A::STATE_FIGHT);
+    EXPECT_EQ(combat->SpellValue(*worker, kAmokSpell, 1.0f), 1.0f);
+}

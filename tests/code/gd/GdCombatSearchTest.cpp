@@ -166,3 +166,97 @@ TEST_F(CombatSearch, SensingIsRememberedOnBothSidesFor20Steps) {
     EXPECT_FALSE(combatB.GetSensed().count(a->GetID()));
     EXPECT_FALSE(combatA.CanSense(*a, *a, 20.0f, 5.0f, 44, 0));
 }
+
+namespace {
+class HostileRecorder : public CGdAspectCombatStateChangeListener {
+public:
+    void OnHostilesSighted(CGdAspectCombat*) override { ++sighted; }
+    void OnCombatStateFight(CGdAspectCombat*) override { ++fight; }
+    int sighted = 0;
+    int fight = 0;
+};
+}  // namespace
+
+TEST_F(CombatSearch, AlliesInAFightShareTheirHate) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    CGdFigure* ally = Warrior(12.0f, 10.0f, 1);
+    CGdFigure* enemy = Warrior(40.0f, 10.0f, 2);  // out of the owner's sight
+    A& combat = Combat(owner);
+    HostileRecorder recorder;
+    combat.AddStateChangeListener(&recorder, "test");
+    combat.SetAttributeFlags(A::ATTRIBUTE_FIGURE | A::ATTRIBUTE_AI_OWNED);
+    combat.GetEvaluation().EvalStep = 1000;
+    auto* hate = dynamic_cast<CGdAspectHate*>(ally->GetAspect(CGdAspect::TYPE_HATE));
+    hate->ChangeHate(enemy->GetRef(), 100.0f);  // the ally fights
+    combat.SearchTargets(0);
+    ASSERT_EQ(combat.GetEvaluation().Enemies.size(), 1u);
+    EXPECT_FLOAT_EQ(combat.GetEvaluation().Enemies[0].Weight, 50.0f) << "half, as the race says";
+    EXPECT_EQ(combat.GetState(), uint32_t(A::STATE_FIGHT));
+    EXPECT_EQ(recorder.fight, 1);
+    EXPECT_EQ(recorder.sighted, 0) << "no hostile in sight";
+
+    Warrior(14.0f, 10.0f, 2);
+    combat.ResetEvaluation();
+    combat.GetEvaluation().EvalStep = 1010;
+    combat.SearchTargets(0);
+    EXPECT_EQ(recorder.sighted, 1);
+    EXPECT_EQ(combat.GetEvaluation().Enemies.size(), 2u);
+    combat.RemoveStateChangeListener(&recorder);
+}
+
+TEST_F(CombatSearch, CorpsesForRaiseSpells) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    A& combat = Combat(owner);
+    const auto corpse = [&](uint32_t task) {
+        CGdFigure* figure = task == CGdFigure::TASK_HERO ? NewFigure(kHeroUnit, 3, 0, task, 2)
+                                                         : NewFigure(kWarriorUnit, 2, 0, task, 2);
+        auto& jobs = static_cast<RecordingJobManager&>(figure->GetJobManager());
+        jobs.running = true;
+        jobs.current.HasJob = true;
+        jobs.current.JobType = 11;  // lying dead
+        figure->AddFlags(CGdFigure::FLAG_DEAD);
+        return figure;
+    };
+    const struct {
+        uint32_t style, spell, task;
+        bool entered;
+    } cases[] = {{A::STYLE_RAISES, 424, CGdFigure::TASK_HERO, true},
+                 {A::STYLE_RAISES, 424, CGdFigure::TASK_WARRIOR, true},
+                 {A::STYLE_RAISES, 106, CGdFigure::TASK_HERO, false},
+                 {A::STYLE_RAISES, 106, CGdFigure::TASK_WARRIOR, true},
+                 {0, 106, CGdFigure::TASK_WARRIOR, false}};
+    for (const auto& c : cases) {
+        combat.ResetEvaluation();
+        combat.SetStyleFlags(c.style);
+        combat.GetEvaluation().SpecialSpell = c.spell;
+        EXPECT_EQ(combat.CollectCorpse(*corpse(c.task)), c.entered) << c.spell << " task " << c.task;
+        EXPECT_EQ(combat.GetEvaluation().Corpses.size(), c.entered ? 1u : 0u);
+    }
+    combat.SetStyleFlags(A::STYLE_RAISES);
+    EXPECT_FALSE(combat.CollectCorpse(*Warrior(12.0f, 10.0f, 2))) << "alive";
+}
+
+TEST_F(CombatSearch, CountAroundByRelation) {
+    CGdFigure* owner = Warrior(50.0f, 50.0f, 1);
+    CGdFigure* centre = Warrior(10.0f, 10.0f, 2);
+    Warrior(12.0f, 10.0f, 1);
+    Warrior(10.0f, 12.0f, 1);
+    Warrior(8.0f, 10.0f, 2);
+    Warrior(20.0f, 10.0f, 1);  // outside
+    Warrior(11.0f, 11.0f, 1)->AddFlags(CGdFigure::FLAG_DEAD);
+    const A& combat = Combat(owner);
+    EXPECT_EQ(combat.CountAround(*centre, 5.0f, 2, true), A::FriendsAndEnemies(2, 1));
+    EXPECT_EQ(combat.CountAround(*centre, 5.0f, 2, false), A::FriendsAndEnemies(1, 0));
+}
+
+TEST_F(CombatSearch, HateOnlyOwnersPreferTheirLastAttacker) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    CGdFigure* hated = Warrior(11.5f, 10.0f, 2);
+    CGdFigure* attacker = Warrior(8.5f, 10.0f, 2);
+    A& combat = Combat(owner);
+    auto* hate = dynamic_cast<CGdAspectHate*>(owner->GetAspect(CGdAspect::TYPE_HATE));
+    hate->ChangeHate(hated->GetRef(), 500.0f);
+    hate->AddHateMelee(attacker->GetRef());
+    combat.SearchHatedTargets(0);
+    EXPECT_EQ(combat.GetCurrentOption().Target.Ref, attacker->GetRef());
+}

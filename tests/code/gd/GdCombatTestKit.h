@@ -36,6 +36,11 @@ enum : uint32_t {
     kHarmBit0 = 510,     // element bit 0
     kHarmBit1 = 511,     // element bit 1 (abilities 80, 70, 85)
     kHarmBits12 = 512,   // element bits 1 and 2
+    kPeace = 84,
+    kQuake = 425,
+    kLifeTap = 33,
+    kAmokSpell = 243,
+    kHallow = 34,
     kHelp = 520,         // helpful, at figures
     kCostly = 530,       // harmful, costs 30 mana
 };
@@ -69,7 +74,10 @@ inline std::vector<TestResChunk> CombatTables() {
                                TestBlob(SpellRecord(kHarm, 1, 0x1)), TestBlob(SpellRecord(kHarmSilent, 1, 0x1, 0, 1)),
                                TestBlob(SpellRecord(kHarmBit0, 1, 0x1, 0x1)),
                                TestBlob(SpellRecord(kHarmBit1, 1, 0x1, 0x2)),
-                               TestBlob(SpellRecord(kHarmBits12, 1, 0x1, 0x6)), TestBlob(SpellRecord(kHelp, 2, 0x1)), TestBlob(costly)}));
+                               TestBlob(SpellRecord(kHarmBits12, 1, 0x1, 0x6)), TestBlob(SpellRecord(kHelp, 2, 0x1)), TestBlob(costly),
+                               TestBlob(SpellRecord(kPeace, 2, 0x1)), TestBlob(SpellRecord(kQuake, 1, 0x1)),
+                               TestBlob(SpellRecord(kLifeTap, 1, 0x1)), TestBlob(SpellRecord(kAmokSpell, 1, 0x1)),
+                               TestBlob(SpellRecord(kHallow, 1, 0x1))}));
     return tables;
 }
 
