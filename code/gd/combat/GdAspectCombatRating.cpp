@@ -41,16 +41,7 @@ double Percent(const CGdAspectAttributesBase& pool) {
     return maximum > 0.0 ? double(pool.GetCurrent()) * 100.0 / maximum : 0.0;
 }
 
-float SquaredGroundDistance(const CMatVector3& a, const CMatVector3& b) {
-    const double dx = double(b.x) - a.x, dz = double(b.z) - a.z;
-    return float(dx * dx + dz * dz);
-}
-
 CMatVector2 Ground(const CMatVector3& p) { return CMatVector2(p.x, p.z); }
-
-bool InFightState(uint32_t state) {
-    return (state & (CGdAspectCombat::STATE_FIGHT | CGdAspectCombat::STATE_HOLD)) != 0;
-}
 
 uint32_t SpellSourceOf(uint32_t spellId) {
     const CGdEntity* spell = CGdIdAdministration::GetInstance().GetEntity(spellId);
@@ -449,8 +440,9 @@ bool CGdAspectCombat::RateSpell(CGdEntity& entity, CGdCombatOption& option, int3
     if (!(float(rank) > m_Current.Rank)) return false;
     CGdCombatOption taken = option;
     if (position) {
-        const auto& placed = dynamic_cast<const CGdEntityPositioned&>(entity);
-        taken.Target = CGdTarget(Ground(placed.GetWorldPosition()));
+        const auto* placed = dynamic_cast<const CGdEntityPositioned*>(&entity);
+        if (!placed) return false;
+        taken.Target = CGdTarget(Ground(placed->GetWorldPosition()));
     }
     if (taken.Attack.GetWeaponType() != 9) taken.Spell = spell;
     if (!position) return TakeOption(entity, taken, float(rank), needSense);

@@ -37,15 +37,6 @@ CGdEntity* PetMasterOf(const CGdEntity& owner) {
     return pet ? pet->GetMaster() : nullptr;
 }
 
-float SquaredGroundDistance(const CMatVector3& a, const CMatVector3& b) {
-    const double dx = double(b.x) - a.x, dz = double(b.z) - a.z;
-    return float(dx * dx + dz * dz);
-}
-
-bool InFightState(uint32_t state) {
-    return (state & (CGdAspectCombat::STATE_FIGHT | CGdAspectCombat::STATE_HOLD)) != 0;
-}
-
 uint8_t RaceByte(uint8_t race, int index) {
     return CResMain::GetInstance().RaceGet(race).GetByte(index);
 }

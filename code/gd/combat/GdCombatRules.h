@@ -8,6 +8,7 @@
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdTeamManager.h"
+#include "MatVector3.h"
 
 // Small shared tests of the combat aspect's target search and rating.
 namespace GdCombatRules {
@@ -64,6 +65,14 @@ inline bool HasAnySpellLink(const CGdEntity& entity, std::initializer_list<uint3
         if (entity.HasSpellLink(type)) return true;
     return false;
 }
+inline float SquaredGroundDistance(const CMatVector3& a, const CMatVector3& b) {
+    const double dx = double(b.x) - a.x, dz = double(b.z) - a.z;
+    return float(dx * dx + dz * dz);
+}
+
+// Fight (4) or Hold (8).
+inline bool InFightState(uint32_t state) { return (state & (4u | 8u)) != 0; }
+
 inline bool IsUnderAmok(const CGdEntity& entity) { return HasAnySpellLink(entity, {49, 243, 320}); }
 
 // Raise and resurrect spells.

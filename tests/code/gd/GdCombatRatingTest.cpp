@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "GdAspectAttributes.h"
@@ -297,13 +298,13 @@ TEST_F(CombatRating, SpellValueRules) {
 
     // Amok on a worker: only while it fights or is busy with a running job.
     CGdFigure* worker = NewFigure(kWarriorUnit, 2, 0, CGdFigure::TASK_WORKER, 2);
-    auto& jobs = static_cast<RecordingJobManager&>(worker->GetJobManager());
+    auto& chain = static_cast<RecordingJobManager&>(worker->GetJobManager());
     EXPECT_EQ(combat->SpellValue(*worker, kAmokSpell, 1.0f), 0.0f);
-    jobs.running = true;
-    jobs.current.HasJob = true;
-    jobs.current.JobState = 1;
+    chain.running = true;
+    chain.current.HasJob = true;
+    chain.current.JobState = 1;
     EXPECT_EQ(combat->SpellValue(*worker, kAmokSpell, 1.0f), 1.0f);
-    jobs.running = false;
+    chain.running = false;
     Combat(worker).SetState(A::STATE_FIGHT);
     EXPECT_EQ(combat->SpellValue(*worker, kAmokSpell, 1.0f), 1.0f);
 }

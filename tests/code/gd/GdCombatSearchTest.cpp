@@ -210,10 +210,10 @@ TEST_F(CombatSearch, CorpsesForRaiseSpells) {
     const auto corpse = [&](uint32_t task) {
         CGdFigure* figure = task == CGdFigure::TASK_HERO ? NewFigure(kHeroUnit, 3, 0, task, 2)
                                                          : NewFigure(kWarriorUnit, 2, 0, task, 2);
-        auto& jobs = static_cast<RecordingJobManager&>(figure->GetJobManager());
-        jobs.running = true;
-        jobs.current.HasJob = true;
-        jobs.current.JobType = 11;  // lying dead
+        auto& chain = static_cast<RecordingJobManager&>(figure->GetJobManager());
+        chain.running = true;
+        chain.current.HasJob = true;
+        chain.current.JobType = 11;  // lying dead
         figure->AddFlags(CGdFigure::FLAG_DEAD);
         return figure;
     };
@@ -259,4 +259,39 @@ TEST_F(CombatSearch, HateOnlyOwnersPreferTheirLastAttacker) {
     hate->AddHateMelee(attacker->GetRef());
     combat.SearchHatedTargets(0);
     EXPECT_EQ(combat.GetCurrentOption().Target.Ref, attacker->GetRef());
+}
+
+TEST_F(CombatSearch, ShadowCreaturesGoToTheShadowList) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    A& combat = Combat(owner);
+    const auto shadow = [&] {
+        CGdFigure* figure = Warrior(12.0f, 10.0f, 2);
+        new TestAbility(*figure, 101);
+        figure->AddFlags(CGdFigure::FLAG_SHADOW_CREATURE);
+        return figure;
+    };
+    const struct {
+        const char* name;
+        uint32_t style;
+        bool ownerAbility102, targetShadow;
+        size_t shadows, enemies;
+    } cases[] = {
+        {"plain against plain", 0, false, false, 0, 1},
+        {"plain against a shadow", 0, false, true, 0, 0},
+        {"revealer against a shadow", A::STYLE_REVEALS_SHADOWS, true, true, 1, 0},
+        {"revealer flag without ability 102", A::STYLE_REVEALS_SHADOWS, false, true, 0, 0},
+        {"shadow with its ground attack against plain", A::STYLE_SHADOW_CREATURE | A::STYLE_SHADOW_ATTACK_115, false,
+         false, 1, 0},
+        {"shadow without attack against plain", A::STYLE_SHADOW_CREATURE, false, false, 0, 0},
+        {"shadow against a shadow", A::STYLE_SHADOW_CREATURE, false, true, 0, 1},
+    };
+    for (const auto& c : cases) {
+        combat.ResetEvaluation();
+        combat.SetStyleFlags(c.style);
+        if (c.ownerAbility102 && !owner->HasAbility(102)) new TestAbility(*owner, 102);
+        if (!c.ownerAbility102) owner->DeleteAbility(102);
+        combat.ConsiderEnemy(c.targetShadow ? shadow() : Warrior(12.0f, 10.0f, 2), 1.0f);
+        EXPECT_EQ(combat.GetEvaluation().ShadowTargets.size(), c.shadows) << c.name;
+        EXPECT_EQ(combat.GetEvaluation().Enemies.size(), c.enemies) << c.name;
+    }
 }
