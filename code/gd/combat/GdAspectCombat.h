@@ -14,6 +14,10 @@
 #include "GdListenerList.h"
 #include "GdTarget.h"
 
+class CGdAspectHate;
+class CGdAspectSpellMemory;
+class CGdEntityPositioned;
+
 // The combat behaviour of a figure or of a building that can fight (aspect type 5): what its owner senses,
 // the targets it found blocked, the option it carries out, the target it was commanded to, whether combat
 // is switched on and its combat state, which it tells its state-change listeners. Woken with key 5 every
@@ -24,6 +28,9 @@
 // one goes, both are forgotten, so that the next one reads the tuning file again.
 class CGdAspectCombat : public CGdAspect {
 public:
+    // (friends, enemies) counted around an entity.
+    using FriendsAndEnemies = std::pair<uint32_t, uint32_t>;
+
     static constexpr uint8_t kVersion = 4;
     static constexpr uint32_t kEvaluationKey = 5;
     static constexpr uint32_t kEvaluationDelay = 10;
@@ -38,16 +45,61 @@ public:
         STATE_LEAVE = 16,
     };
     // AttributeFlags bits that the constructor takes from the owner's RTS unit record.
+    // What the owner is (AttributeFlags). The evaluation sets them; the constructor only the pet bits of the
+    // owner's RTS unit record.
     enum EAttributeFlags : uint32_t {
+        ATTRIBUTE_TALK_GUARD = 0x2,
+        ATTRIBUTE_HUMAN_OWNED = 0x4,
+        ATTRIBUTE_AI_OWNED = 0x8,
+        ATTRIBUTE_GUARDING = 0x10,
+        ATTRIBUTE_STATIONARY = 0x20,
+        ATTRIBUTE_PLAYER_HERO = 0x80,
+        ATTRIBUTE_HATE_ONLY = 0x100,
+        ATTRIBUTE_CATAPULT = 0x400,
+        ATTRIBUTE_COMPUTER_UNIT = 0x800,
+        ATTRIBUTE_FIGURE = 0x1000,
+        ATTRIBUTE_BUILDING = 0x2000,
+        ATTRIBUTE_TOWER = 0x4000,
+        ATTRIBUTE_AVATAR_ATTACK_MODE_3 = 0x8000,
         ATTRIBUTE_PET_OF_MASTER = 0x10000,
         ATTRIBUTE_PET_WITH_MASTER = 0x20000,
     };
+    // What the owner can do and which effects act on it (StyleFlags), rebuilt by every evaluation.
+    enum EStyleFlags : uint32_t {
+        STYLE_AMOK = 0x1,
+        STYLE_SILENCED = 0x2,  // Charm or Silence
+        STYLE_RAISES = 0x4,    // a raise or resurrect spell (SpecialSpell)
+        STYLE_HEALER = 0x8,
+        STYLE_REVEALS_SHADOWS = 0x10,
+        STYLE_SHADOW_CREATURE = 0x20,
+        STYLE_SHADOW_ATTACK_115 = 0x40,
+        STYLE_SHADOW_ATTACK_116 = 0x80,
+        STYLE_SHADOW_ATTACK_117 = 0x100,
+        STYLE_HAS_SPELLS = 0x400,
+        STYLE_BERSERK = 0x800,
+        STYLE_SEES_SHADOWS = 0x1000,
+        STYLE_FIGURE_FLAG_80 = 0x2000,
+        STYLE_HARMFUL_READY = 0x4000,
+        STYLE_HELPFUL_READY = 0x8000,
+        STYLE_ROD = 0x10000,
+    };
+    // Mode of ReachFactor.
+    enum EReachMode : int32_t { REACH_MELEE = 0, REACH_RANGED = 1, REACH_SPELL = 2 };
+    // Intent of a spell rating.
+    enum EIntent : int32_t { INTENT_HARM = 1, INTENT_HELP = 2 };
 
     // A target to which no short enough path was found, with the step it was entered.
     struct SBlocked {
         CGdEntityRef Entity;
         uint32_t Step = 0;
         bool operator==(const SBlocked&) const = default;
+    };
+    // An enemy or shadow-target candidate of the target search. Search 0: the owner (a catapult, or a tower
+    // of building type 106 without Flags 0x2) needs no sensing test against it.
+    struct SCandidate {
+        CGdEntityRef Entity;
+        float Weight = 0.0f;
+        int32_t Search = 1;
     };
     // What one evaluation collects; reset before and after every evaluation, never saved.
     struct SEvaluation {
@@ -67,6 +119,12 @@ public:
         std::set<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>> BlockedMet;
         int32_t PeaceEffect = 0;
         int32_t QuakeEffect = 0;
+        // The target search's lists: figures and buildings around the owner in query order, corpses to
+        // raise, shadow targets and enemies.
+        std::vector<CGdEntityRef> Found;
+        std::vector<CGdEntityRef> Corpses;
+        std::vector<SCandidate> ShadowTargets;
+        std::vector<SCandidate> Enemies;
     };
 
     // A new aspect: Idle, switched on (key 5 (owner id mod 10) + 1 steps on), the tuning file read when not
@@ -109,6 +167,75 @@ public:
     const CGdListenerList<CGdAspectCombatStateChangeListener>& GetStateChangeListeners() const {
         return m_Listeners;
     }
+
+    // --- target search (GdAspectCombatSearch.cpp) ---
+    // Every search needs a positioned owner, a registered id administration and, for the found list, the
+    // spatial index; the rating below is what turns candidates into the current option.
+
+    // The full search: collects the figures and buildings within sight, the hated enemies (also the pet
+    // master's), the enemies of allies in a fight, supports allies and the owner, then lets ChooseTarget
+    // rate shadow targets, corpses and enemies, blocked targets last.
+    void SearchTargets(int32_t repeat);
+    // For owners that fight only what they hate: rates the hate list's entities (and LastAttacker), drops
+    // entries whose entity is gone.
+    void SearchHatedTargets(int32_t repeat);
+    // Enters an enemy candidate unless it is missing, the owner itself, not attackable, beyond the base
+    // point or pet master distance, or (out of a fight) beyond the sensing distance. Reports a critical error
+    // "Only entity positioned can have Combat" for an owner that is not positioned.
+    void ConsiderEnemy(CGdEntity* entity, float weight);
+    // ConsiderEnemy for every living hostile entity of the hate list, in list order, up to a value 0.
+    void AddHatedEnemies(const CGdAspectHate& hate);
+    // Enters a dead figure into the corpse list when the owner can raise it.
+    bool CollectCorpse(CGdEntity& entity);
+    // Whether the entity is in the blocked list for less than 100 steps (then noted for this evaluation's
+    // second pass); an older entry is dropped.
+    bool NoteBlocked(const CGdEntity& entity);
+    // Whether `observer` hears or sees `target` (the line-of-sight test within the sight range). A success
+    // is kept for 20 steps in this aspect's sensed map and in the target's combat aspect's, which answer
+    // repeated asks from either side.
+    bool CanSense(CGdEntityPositioned& observer, CGdEntityPositioned& target, float sightRange, float hearingRange,
+                  uint32_t maskLow, uint32_t maskHigh);
+    // Rates the candidates of `list` (sorted here by descending entity id) by groups of one entity with
+    // their summed weights. The first pass skips blocked entities; the second takes only those blocked at
+    // least 10 steps ago, their rank times the steps passed.
+    void ChooseTarget(std::vector<SCandidate>& list, int32_t shadowList, int32_t inFight, int32_t repeat,
+                      int32_t firstPass);
+    // The living (or dead, without loot) entities of the mask in the cylinder around `centre`, except the
+    // centre: those friendly and hostile to the owner.
+    FriendsAndEnemies CountAround(const CGdEntityPositioned& centre, float radius, uint64_t mask, bool alive) const;
+
+    // --- option rating (GdAspectCombatRating.cpp) ---
+    // An option replaces the current one only with a strictly higher Rank. `option` is the caller's work
+    // copy; the ratings change it.
+
+    float TargetPriority(const CGdEntity& entity, int32_t repeat) const;
+    // Halves the rank when the owner was last attacked by another entity, then EvaluateTarget when the
+    // rank still beats the current option.
+    void RateTarget(CGdEntity& entity, CGdCombatOption& option, int32_t mayMove, int32_t needSense,
+                    int32_t shadowList);
+    // Level factor, evade and the target's effects, then its spells and attacks against the entity.
+    void EvaluateTarget(CGdEntity& entity, CGdCombatOption& option, int32_t mayMove, int32_t needSense,
+                        int32_t shadowList);
+    // 1 / distance within range (0.1 inside a minimum range), a small fraction or 0 outside it as the owner
+    // may or may not walk there.
+    float ReachFactor(CGdEntity& entity, float minimum, float maximum, int32_t mayMove, int32_t mode);
+    // The owner figure's attacks against the entity; true when an option was taken.
+    bool RateAttacks(CGdEntity& entity, CGdCombatOption& option, int32_t mayMove, int32_t needSense,
+                     int32_t hostile, int32_t skipReach);
+    // Every spell of the evaluation's spell list, in its order.
+    void RateSpells(CGdEntity& entity, CGdCombatOption& option, int32_t intent, int32_t mayMove,
+                    int32_t needSense, int32_t skipReach);
+    // One spell against the entity; true when the option was taken.
+    bool RateSpell(CGdEntity& entity, CGdCombatOption& option, int32_t intent, int32_t mayMove, int32_t needSense,
+                   int32_t skipReach, uint32_t spell, float power);
+    // The spell kind's worth against the entity (1 when no rule applies).
+    float SpellValue(CGdEntity& entity, uint32_t spell, float power);
+    // An ally (or the owner) as the target of helping spells and, for a player's hero, attacks.
+    void RateSupport(CGdEntity& entity, CGdCombatOption& option, int32_t needSense);
+    // The corpse list against SpecialSpell (or a hero's rod), up to the first corpse taken.
+    void RateCorpses();
+    // Not blocked or recasting, not excluded, castable under Silence when silenced, and affordable.
+    bool IsSpellReady(uint32_t spell, const CGdAspectSpellMemory& memory) const;
 
     // Evaluation data back to zero and empty.
     void ResetEvaluation() { m_Evaluation = SEvaluation(); }
@@ -162,6 +289,14 @@ private:
     };
 
     uint32_t FirstDelay() const;
+    CGdEntityPositioned& PositionedOwner() const;
+    void NotifyHostilesSighted();
+    // The option is empty: no valid target, or neither spell nor attack.
+    bool CurrentLacksTargetOrSpell();
+    bool RateAttack(CGdEntity& entity, CGdCombatOption& option, CGtAttack attack, int32_t mayMove,
+                    int32_t needSense, int32_t hostile, int32_t skipReach, bool& stop);
+    void AdoptAllyHate(CGdEntity& ally, int32_t& inFight);
+    bool TakeOption(CGdEntity& entity, CGdCombatOption& option, float rank, int32_t needSense);
     void ReadSaveGameRecord(CBaseStreamInput& in, uint8_t version);
     template <typename Slot>
     void Notify(Slot slot) {

@@ -48,6 +48,8 @@ public:
     // The amok, berserk, steadfast, peace and attack-this spells override the combat behaviour of the entity
     // they are linked to; none by default.
     virtual bool IsCombatOverride(const CGdEntity& /*spell*/) const { return false; }
+    // The id of the entity that cast the spell; 0 (none) by default.
+    virtual uint32_t GetSourceID(const CGdEntity& /*spell*/) const { return 0; }
     // The power the spell was cast with; 0 by default.
     virtual float GetPower(const CGdEntity& /*spell*/) const { return 0.0f; }
     // The mana-regeneration factor of a spell of type 389; neutral (1) by default.

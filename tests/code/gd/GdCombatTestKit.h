@@ -1,0 +1,123 @@
+#pragma once
+
+// Combat aspects of real figures in a small world: the figure database with a race that senses 20 units and
+// adopts half of an ally's hate, spell records for the ratings, spell entities that know their caster, and
+// teams 1 and 2 hostile to each other (each friendly to itself).
+
+#include <map>
+#include <vector>
+
+#include "GdAspectCombat.h"
+#include "GdCombatValues.h"
+#include "GdEntityTestKit.h"
+#include "GdFigureTestKit.h"
+#include "GdWorld.h"
+
+// Spell entities that tell who cast them.
+class CasterSpells : public RecordingSpells {
+public:
+    uint32_t GetSourceID(const CGdEntity& spell) const override {
+        const auto it = sources.find(spell.GetID());
+        return it == sources.end() ? 0 : it->second;
+    }
+    std::map<uint32_t, uint32_t> sources;
+};
+
+// Spell types of the test database.
+enum : uint32_t {
+    kMeditate = 16,
+    kHeal = 2,
+    kAmok = 49,
+    kBerserk = 127,
+    kEvade = 161,
+    kFireBall = 386,
+    kHarm = 500,         // harmful, at figures, no rule of its own
+    kHarmSilent = 501,   // the same, castable under Silence
+    kHarmBit0 = 510,     // element bit 0
+    kHarmBit1 = 511,     // element bit 1 (abilities 80, 70, 85)
+    kHarmBits12 = 512,   // element bits 1 and 2
+    kPeace = 84,
+    kQuake = 425,
+    kLifeTap = 33,
+    kAmokSpell = 243,
+    kHallow = 34,
+    kHelp = 520,         // helpful, at figures
+    kCostly = 530,       // harmful, costs 30 mana
+};
+
+inline TestSpellRecord SpellRecord(uint32_t id, uint8_t side, uint8_t flags, uint8_t elements = 0, uint32_t silence = 0) {
+    TestSpellRecord spell;
+    spell.id = id;
+    spell.targetSide = side;
+    spell.flags2 = flags;
+    spell.byte2 = elements;
+    spell.word2 = silence;
+    spell.orderValue = id;
+    return spell;
+}
+
+inline std::vector<TestResChunk> CombatTables() {
+    std::vector<TestResChunk> tables = FigureTables();
+    TestRace race;
+    race.id = kRace;
+    race.bytes[3] = 20;  // sensing distance
+    race.bytes[5] = 50;  // share of an ally's hate
+    tables[0] = ResChunk(9004, 1, {TestBlob(race)});
+    TestSpellRecord heal = SpellRecord(kHeal, 2, 0x1);
+    heal.parameters = {{9, 10, 3}};
+    TestSpellRecord costly = SpellRecord(kCostly, 1, 0x1);
+    costly.parameters = {{3, 30, 3}};
+    tables.push_back(ResChunk(9002, 2,
+                              {TestBlob(heal), TestBlob(SpellRecord(kMeditate, 3, 0x80)),
+                               TestBlob(SpellRecord(kAmok, 1, 0x1)), TestBlob(SpellRecord(kBerserk, 1, 0x1)),
+                               TestBlob(SpellRecord(kEvade, 1, 0x1)), TestBlob(SpellRecord(kFireBall, 1, 0x1)),
+                               TestBlob(SpellRecord(kHarm, 1, 0x1)), TestBlob(SpellRecord(kHarmSilent, 1, 0x1, 0, 1)),
+                               TestBlob(SpellRecord(kHarmBit0, 1, 0x1, 0x1)),
+                               TestBlob(SpellRecord(kHarmBit1, 1, 0x1, 0x2)),
+                               TestBlob(SpellRecord(kHarmBits12, 1, 0x1, 0x6)), TestBlob(SpellRecord(kHelp, 2, 0x1)), TestBlob(costly),
+                               TestBlob(SpellRecord(kPeace, 2, 0x1)), TestBlob(SpellRecord(kQuake, 1, 0x1)),
+                               TestBlob(SpellRecord(kLifeTap, 1, 0x1)), TestBlob(SpellRecord(kAmokSpell, 1, 0x1)),
+                               TestBlob(SpellRecord(kHallow, 1, 0x1))}));
+    return tables;
+}
+
+class CombatTest : public FigureTest {
+protected:
+    std::vector<TestResChunk> Tables() override { return CombatTables(); }
+    void SetUp() override {
+        FigureTest::SetUp();
+        CGdCombatValues::Get().Reset();
+        IGdSpellEntities::Set(&spells);
+        world = new CGdWorld(64, 64);
+        Admin().AddEntity(world);
+        CGdTeamManager& teams = Admin().GetTeamManager();
+        teams.AddTeam("one", {1, 0, 0});
+        teams.AddTeam("two", {2, 0, 0});
+        teams.SetRelation(1, 2, -1);
+        teams.SetRelation(2, 1, -1);
+        teams.SetRelation(1, 1, 1);
+        teams.SetRelation(2, 2, 1);
+        CGdTriggerManager::GetInstance().SetStep(1000);
+    }
+    void TearDown() override {
+        FigureTest::TearDown();
+        CGdCombatValues::Get().Reset();
+    }
+
+    // An armed warrior (melee range 0 to 2) standing at (x, 0, z).
+    CGdFigure* Warrior(float x, float z, uint8_t team) {
+        CGdFigure* figure = NewFigure(kWarriorUnit, 2, 0, 4, team);
+        figure->SetPosition(CMatVector3(x, 0.0f, z));
+        return figure;
+    }
+    CGdAspectCombat& Combat(CGdFigure* figure) { return *figure->GetAspectCombat(); }
+    // A spell entity of the type acting on `target`, cast by `source`.
+    void Cast(CGdEntity& target, uint32_t type, uint32_t source = 0) {
+        TestEntity* spell = NewEntity(CGdEntity::CATEGORY_SPELL);
+        spells.sources[spell->GetID()] = source;
+        target.AddSpellLink(spell->GetID(), type);
+    }
+
+    CasterSpells spells;
+    CGdWorld* world = nullptr;
+};
