@@ -2,13 +2,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "EdFormKit.h"
+#include "EdPanelKeys.h"
 
 namespace {
 
@@ -78,6 +77,10 @@ CEdGrassParameterWidgetBase::CEdGrassParameterWidgetBase(QWidget* parent, const 
     connect(m_pWipeGrassDensity, &QPushButton::clicked, this, [this] { OnWipeGrassDensity(); });
     connect(m_pColorButton, &QPushButton::clicked, this, [this] { OnBaseColorChanged(); });
 
+    // A button shortcut would share Ctrl+W with the main window's Wireframe everywhere.
+    installEventFilter(
+        new CEdPanelKeys(this, QKeySequence(Tr("Ctrl+W")), [this] { m_pWipeGrassDensity->click(); }));
+
     QWidget* order[] = {m_pComboGrassLayer,     m_pTextureFile,         m_pBtnSelectTexture,
                         m_pMaxGrassCount,       m_pGrassWidth,          m_pGrassHeight,
                         m_pGrassHeightVariance, m_pWindInfluenceRadius, m_pWindSpeed,
@@ -114,29 +117,6 @@ void CEdGrassParameterWidgetBase::languageChange() {
     m_pLabelColorVariance_2_2_2->setText(Tr("Color Weight Lower"));
     m_pWipeGrassDensity->setText(Tr("Wipe Grass Density"));
     m_pWipeGrassDensity->setToolTip(Tr("clear density [ctrl+w]"));
-}
-
-bool CEdGrassParameterWidgetBase::IsWipeKey(const QKeyEvent& event) const {
-    return QKeySequence(event.keyCombination()) == QKeySequence(Tr("Ctrl+W"));
-}
-
-bool CEdGrassParameterWidgetBase::event(QEvent* event) {
-    // A button shortcut would share Ctrl+W with the main window's Wireframe, and Qt fires neither of two
-    // shortcuts that clash; claiming the keys while the focus is inside the panel keeps both working.
-    if (event->type() == QEvent::ShortcutOverride && IsWipeKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void CEdGrassParameterWidgetBase::keyPressEvent(QKeyEvent* event) {
-    if (IsWipeKey(*event) && !event->isAutoRepeat()) {
-        m_pWipeGrassDensity->click();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void CEdGrassParameterWidgetBase::OnLayerSelected(int) {

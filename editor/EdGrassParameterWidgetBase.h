@@ -6,7 +6,6 @@
 #include "EdTypes.h"
 
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,9 +36,6 @@ public slots:
     virtual void OnGrassLayerParamsChanged(u32 layer);
 
 protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
     QComboBox* m_pComboGrassLayer = nullptr;
     QLabel* m_pLabelTextureFile = nullptr;
     QLineEdit* m_pTextureFile = nullptr;
@@ -73,8 +69,6 @@ protected:
     QPushButton* m_pWipeGrassDensity = nullptr;
 
 private:
-    bool IsWipeKey(const QKeyEvent& event) const;
-
     // The fields' focus-out relays, removed first at destruction: a field that loses the focus while the
     // panel is torn down must not call into it.
     std::vector<QObject*> m_Relays;
