@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "EdFormKit.h"
+#include "EdIntValidator.h"
 #include "EdPrompt.h"
 #include "EdText.h"
 #include "EdUndoRedoAccess.h"
@@ -15,7 +16,6 @@
 #include "FsFileSystem.h"
 #include "GdWorld.h"
 #include "MyQDoubleValidator.h"
-#include "EdIntValidator.h"
 #include "SignalHandler.h"
 #include "VisGrass.h"
 
