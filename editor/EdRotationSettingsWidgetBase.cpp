@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "EdFormKit.h"
+#include "EdPanelKeys.h"
 
 namespace {
 
@@ -120,6 +120,8 @@ CEdRotationSettingsWidgetBase::CEdRotationSettingsWidgetBase(QWidget* parent, co
 
     languageChange();
     resize(QSize(250, 255).expandedTo(minimumSizeHint()));
+    installEventFilter(
+        new CEdPanelKeys(this, QKeySequence(Tr("Ctrl+Shift+C")), [this] { m_pBtnToggleChangeMode->toggle(); }));
 
     connect(m_pRotationButtons, &QButtonGroup::idClicked, this,
             [this](int id) { OnRotationTypeChanged(id); });
@@ -159,27 +161,6 @@ void CEdRotationSettingsWidgetBase::languageChange() {
     m_pSelectFigures->setText(Tr("Figures"));
     m_pSelectBuildings->setText(Tr("Buildings"));
     m_pBtnToggleChangeMode->setText(Tr("Change Selected EntityTypes"));
-}
-
-bool CEdRotationSettingsWidgetBase::IsChangeModeKey(const QKeyEvent& event) const {
-    return QKeySequence(event.keyCombination()) == QKeySequence(Tr("Ctrl+Shift+C"));
-}
-
-bool CEdRotationSettingsWidgetBase::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && IsChangeModeKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void CEdRotationSettingsWidgetBase::keyPressEvent(QKeyEvent* event) {
-    if (IsChangeModeKey(*event) && !event->isAutoRepeat()) {
-        m_pBtnToggleChangeMode->toggle();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void CEdRotationSettingsWidgetBase::OnRotationTypeChanged(int) {

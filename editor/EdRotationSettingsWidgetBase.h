@@ -51,11 +51,6 @@ protected slots:
     virtual void OnSecureZonesSet(b32 on);
 
 protected:
-    // Accepts the shortcut override of the change-mode keys coming from a focused child, which turns them
-    // into a key press for keyPressEvent.
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
     QGroupBox* m_BtnGrpRotation = nullptr;
     QButtonGroup* m_pRotationButtons = nullptr;
     QRadioButton* m_prbRotateFree = nullptr;
@@ -77,7 +72,4 @@ protected:
     QCheckBox* m_pSelectFigures = nullptr;
     QCheckBox* m_pSelectBuildings = nullptr;
     QPushButton* m_pBtnToggleChangeMode = nullptr;
-
-private:
-    bool IsChangeModeKey(const QKeyEvent& event) const;
 };

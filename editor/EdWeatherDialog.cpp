@@ -1,28 +1,13 @@
 #include "EdWeatherDialog.h"
 
-#include <QIntValidator>
 #include <QLineEdit>
 
 #include "EdDataFileDialog.h"
+#include "EdIntValidator.h"
 #include "EdPrompt.h"
 
-namespace {
-
-// Qt's integer validator lets numbers above the top through as intermediate input (so that Ok would take
-// "150"); a probability stops at 100 while it is typed.
-class CProbabilityValidator final : public QIntValidator {
-public:
-    explicit CProbabilityValidator(QObject* parent) : QIntValidator(0, 100, parent) {}
-    State validate(QString& input, int& pos) const override {
-        const State state = QIntValidator::validate(input, pos);
-        return state == Intermediate && !input.isEmpty() ? Invalid : state;
-    }
-};
-
-}  // namespace
-
 CEdWeatherDialog::CEdWeatherDialog() : CEdWeatherDialogBase(nullptr, nullptr, true) {
-    m_pProbability->setValidator(new CProbabilityValidator(m_pProbability));
+    m_pProbability->setValidator(new CEdIntValidator(0, 100, m_pProbability));
 }
 
 CEdWeatherDialog::~CEdWeatherDialog() = default;

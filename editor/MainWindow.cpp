@@ -11,6 +11,8 @@
 #include "EdEntityPropertyWidget.h"
 #include "EdHeightToolSettings.h"
 #include "EdGotoForm.h"
+#include "EdGrassParameterWidget.h"
+#include "EdGrassSettings.h"
 #include "EdListView.h"
 #include "EdPlaceholderDialog.h"
 #include "EdPlaceholderPanel.h"
@@ -195,6 +197,10 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdWeatherMixer>(this, row.caption, row.panelClass);
         } else if (i == kDockAutoTexturer) {
             dock = new CDockWindow<CEdAutoTexturerMask>(this, row.caption, row.panelClass);
+        } else if (i == kDockGrassSettings) {
+            dock = new CDockWindow<CEdGrassSettings>(this, row.caption, row.panelClass);
+        } else if (i == kDockGrassParameters) {
+            dock = new CDockWindow<CEdGrassParameterWidget>(this, row.caption, row.panelClass);
         } else {
             dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }
@@ -226,7 +232,6 @@ void CMainWindow::CreateDocks() {
     for (int i = 0; i <= kDialogClanAiConfig; ++i) makeDialog(i);
     for (int i = kDockEntityPlacement; i < kDockCount; ++i) makeDock(i);
     for (int i = kDialogLevelConfig; i < kDialogCount; ++i) makeDialog(i);
-    auto panel = [this](EDock dock) { return qobject_cast<CEdPlaceholderPanel*>(m_Docks[dock]->widget()); };
 
     connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
     // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
@@ -246,7 +251,9 @@ void CMainWindow::CreateDocks() {
     connect(view, mapChanged, weatherMixer, &CEdWeatherMixerBase::OnMapChanged);
     connect(view, &CVisWidget::SigRequestMapChange, m_pSequenceEdit, &CEdSequenceEdit::OnRequestMapChange);
     connect(view, mapChanged, m_pSequenceEdit, &CEdSequenceEdit::OnMapChanged);
-    connect(view, mapChanged, panel(kDockGrassParameters), &CEdPlaceholderPanel::OnMapChanged);
+    auto* grassParameters =
+        static_cast<CDockWindow<CEdGrassParameterWidget>*>(m_Docks[kDockGrassParameters])->GetPanel();
+    connect(view, mapChanged, grassParameters, &CEdGrassParameterWidget::OnMapChanged);
     // The page's slot is the form's protected one.
     connect(view, SIGNAL(SigMapChanged()), properties, SLOT(OnMapChanged()));
     CEdGameDataListener::ConnectSource(m_pEntityMask, properties);

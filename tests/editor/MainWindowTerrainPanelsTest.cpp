@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QButtonGroup>
+#include <QTest>
 #include <QToolButton>
 
 #include "DockWindow.h"
@@ -18,6 +19,9 @@
 #include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdGameWidget.h"
+#include "EdGrassParameterWidget.h"
+#include "EdGrassSettings.h"
+#include "EdMouseToolGrass.h"
 #include "EdHeightToolSettings.h"
 #include "EdSmoothSettings.h"
 #include "EdUndoRedoBase.h"
@@ -30,6 +34,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
 #include "TestTempDir.h"
+#include "VisMain.h"
 
 namespace {
 
@@ -137,6 +142,53 @@ TEST_F(MainWindowTerrainPanelsTest, ASlotPressedOnTheTexturePanelIsWhatTheTextur
     EXPECT_EQ(types.Get(19, 20), 0);
     CEdUndoRedoManager::GetInstance().Undo();
     EXPECT_EQ(types.Get(20, 20), 0);
+}
+
+TEST_F(MainWindowTerrainPanelsTest, TheGrassPanelsDriveTheGrassToolFollowANewMapAndTakeCtrlWInside) {
+    auto* settings = Panel<CEdGrassSettings>(CMainWindow::kDockGrassSettings);
+    auto* parameters = Panel<CEdGrassParameterWidget>(CMainWindow::kDockGrassParameters);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(parameters, nullptr);
+    window->findChild<QAction*>(QStringLiteral("m_pMouseToolsGrass"))->trigger();
+    ASSERT_EQ(view->GetCurrentMouseTool()->GetType(), CEdMouseTool::eGrass);
+    auto& tool = static_cast<CEdMouseToolGrass&>(*view->GetCurrentMouseTool());
+    EdFindChild<QRadioButton>(*settings, "m_pFixedHeight")->click();
+    auto* layers = EdFindChild<QComboBox>(*settings, "m_pComboGrassLayer");
+    layers->setCurrentIndex(2);
+    emit layers->activated(2);
+    EXPECT_EQ(tool.GetAmount(), 40);
+    EXPECT_EQ(tool.GetLayer(), 2);
+    EXPECT_EQ(tool.GetSetMode(), 1);
+    EXPECT_EQ(view->GetSessionData().GetGrassLayer(), 2);
+
+    auto* width = EdFindChild<QLineEdit>(*parameters, "m_pGrassWidth");
+    width->setText(QStringLiteral("4.5"));
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(CGdIdAdministration::GetInstance().GetWorld()->GetGrass().GetLayer(0).Width, 4.5f);
+    view->NewMap(256, 256);
+    EXPECT_EQ(width->text(), QStringLiteral("2"));
+
+    // Ctrl+W: the Wireframe command in the view, the wipe inside the grass panel.
+    window->GetDock(CMainWindow::kDockGrassParameters)->show();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    CGdGrass& grass = CGdIdAdministration::GetInstance().GetWorld()->GetGrass();
+    grass.SetDensity(0, 4, 4, 90);
+    const CVisMain& vis = *view->GetVisMain();
+    const int mode = vis.GetTerrainDebugMode();
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_NE(vis.GetTerrainDebugMode(), mode);
+    EXPECT_EQ(grass.GetDensityMap(0).At(4, 4), 90);
+
+    const int cycled = vis.GetTerrainDebugMode();
+    auto* field = EdFindChild<QLineEdit>(*parameters, "m_pWindSpeed");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(vis.GetTerrainDebugMode(), cycled);
+    EXPECT_EQ(grass.GetDensityMap(0).At(4, 4), 0);
 }
 
 }  // namespace
