@@ -29,9 +29,9 @@
 #include "ResMain.h"
 #include "ResUnitRTS.h"
 #include "SignalHandler.h"
+#include "TestMessageBox.h"
 #include "TestResDatabase.h"
 #include "TestResRecords.h"
-#include "TestMessageBox.h"
 #include "TestResTableRecords.h"
 #include "TestTempDir.h"
 
@@ -93,12 +93,13 @@ struct SFixture {
         stone.kind = 1;
         stone.amount = 500;
         stone.editorName = "Stone";
-        dir.WriteFile("base/data/GameData.cff",
-                      TestResWriteFile({TestResChunk{9004, 1, {TestBlob(race)}, false},
-                                        TestResChunk{9006, 1, {TestBlob(unit, TestUnitRTSPart{})}, false},
-                                        TestResChunk{9008, 4, {TestBlob(tower, TestBuildingRTSPart{})}, false},
-                                        TestResChunk{9014, 2, {TestBlob(crate), TestBlob(pine)}, false},
-                                        TestResChunk{9015, 2, {TestBlob(stone)}, false}}));
+        dir.WriteFile(
+            "base/data/GameData.cff",
+            TestResWriteFile({TestResChunk{9004, 1, {TestBlob(race)}, false},
+                              TestResChunk{9006, 1, {TestBlob(unit, TestUnitRTSPart{})}, false},
+                              TestResChunk{9008, 4, {TestBlob(tower, TestBuildingRTSPart{})}, false},
+                              TestResChunk{9014, 2, {TestBlob(crate), TestBlob(pine)}, false},
+                              TestResChunk{9015, 2, {TestBlob(stone)}, false}}));
         os::ForgetResolvedPaths();
         CResMain& db = CResMain::GetInstance();
         CGdIdAdministration::GetInstance().AddEntity(new CGdWorld(256, 256));
@@ -187,7 +188,8 @@ static void BM_TreeFill(benchmark::State& state) {
     tree.setColumnCount(6);
     std::vector<QStringList> rows;
     for (int i = 0; i < kEntities; ++i)
-        rows.push_back({QStringLiteral("Crate"), QString(), QString::number(i), QString(), QString(), QString()});
+        rows.push_back(
+            {QStringLiteral("Crate"), QString(), QString::number(i), QString(), QString(), QString()});
     for (auto _ : state) FillTree(tree, rows);
 }
 BENCHMARK(BM_TreeFill)->Unit(benchmark::kMillisecond);

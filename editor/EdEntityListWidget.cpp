@@ -18,6 +18,7 @@
 #include "EdText.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
+#include "EdUnitRecord.h"
 #include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
 #include "GdBuilding.h"
@@ -30,7 +31,6 @@
 #include "ResObject.h"
 #include "ResResource.h"
 #include "ResUnitBase.h"
-#include "EdUnitRecord.h"
 #include "SignalHandler.h"
 #include "VisMain.h"
 #include "VisManager.h"
@@ -61,11 +61,12 @@ constexpr SGroupRow kGroups[CEdEntityListWidget::eGroupCount] = {
 };
 
 // The groups a rebuild walks, in order.
-constexpr int kWalkOrder[] = {
-    CEdEntityListWidget::eBuildings,    CEdEntityListWidget::eFigures,      CEdEntityListWidget::eObjects,
-    CEdEntityListWidget::eResources,    CEdEntityListWidget::eWater,        CEdEntityListWidget::eDefenseZones,
-    CEdEntityListWidget::eNoBuildZones, CEdEntityListWidget::eAtmoZones,    CEdEntityListWidget::eMusicZones,
-    CEdEntityListWidget::eScriptZones,  CEdEntityListWidget::eScriptGroups, CEdEntityListWidget::eBackdrop};
+constexpr int kWalkOrder[] = {CEdEntityListWidget::eBuildings,    CEdEntityListWidget::eFigures,
+                              CEdEntityListWidget::eObjects,      CEdEntityListWidget::eResources,
+                              CEdEntityListWidget::eWater,        CEdEntityListWidget::eDefenseZones,
+                              CEdEntityListWidget::eNoBuildZones, CEdEntityListWidget::eAtmoZones,
+                              CEdEntityListWidget::eMusicZones,   CEdEntityListWidget::eScriptZones,
+                              CEdEntityListWidget::eScriptGroups, CEdEntityListWidget::eBackdrop};
 
 // The model kind of a tree in a record's model list.
 constexpr uint8_t kTreeModel = 13;
@@ -171,7 +172,8 @@ void CEdEntityListViewGame::SetCategoryHidden(uint32_t category, bool hide) {
 }
 
 CEdEntityListWidget::CEdEntityListWidget(QWidget* parent, std::unique_ptr<IEdEntityListView> view)
-    : CEdEntityListWidgetBase(parent), m_View(view ? std::move(view) : std::make_unique<CEdEntityListViewGame>()) {
+    : CEdEntityListWidgetBase(parent),
+      m_View(view ? std::move(view) : std::make_unique<CEdEntityListViewGame>()) {
     m_pLstEntities->installEventFilter(this);
     // A click selects before it moves the current row: the button follows both.
     connect(m_pLstEntities, &QTreeWidget::currentItemChanged, this, [this] { UpdateHideButton(); });
@@ -225,7 +227,8 @@ void CEdEntityListWidget::WriteGroupCount(int group) {
 
 void CEdEntityListWidget::OnRefresh() {
     std::array<bool, eGroupCount> open{};
-    for (int group = 0; group < eGroupCount; ++group) open[group] = m_GroupRows[group] && m_GroupRows[group]->isExpanded();
+    for (int group = 0; group < eGroupCount; ++group)
+        open[group] = m_GroupRows[group] && m_GroupRows[group]->isExpanded();
 
     // Clearing and filling is no choice of the user: the selection must not follow it.
     const QSignalBlocker blocker(m_pLstEntities);
@@ -256,7 +259,8 @@ void CEdEntityListWidget::OnRefresh() {
 
     m_pLstEntities->setSortingEnabled(true);
     m_pLstEntities->sortByColumn(0, Qt::AscendingOrder);
-    for (int column = 0; column < m_pLstEntities->columnCount(); ++column) m_pLstEntities->resizeColumnToContents(column);
+    for (int column = 0; column < m_pLstEntities->columnCount(); ++column)
+        m_pLstEntities->resizeColumnToContents(column);
     UpdateHideButton();
 }
 
@@ -293,7 +297,8 @@ void CEdEntityListWidget::OnGotoEntity() {
         case CGdEntity::CATEGORY_IMPOSTOR:
             return;
         default:
-            if (const auto* positioned = dynamic_cast<const CGdEntityPositioned*>(entity)) m_View->GotoEntity(*positioned);
+            if (const auto* positioned = dynamic_cast<const CGdEntityPositioned*>(entity))
+                m_View->GotoEntity(*positioned);
             return;
     }
 }
@@ -321,7 +326,8 @@ void CEdEntityListWidget::OnHide() {
             m_View->SetCategoryHidden(kGroups[group].category, hidden);
             row->setText(eColHidden, HiddenText(hidden));
             for (int i = 0; i < row->childCount(); ++i)
-                if (row->child(i)->type() == CEntityRow::kType) row->child(i)->setText(eColHidden, HiddenText(hidden));
+                if (row->child(i)->type() == CEntityRow::kType)
+                    row->child(i)->setText(eColHidden, HiddenText(hidden));
         }
     }
     UpdateHideButton();
@@ -348,12 +354,16 @@ void CEdEntityListWidget::OnRenderFilterChanged(u32 filter) {
         uint32_t bit;
         int first;
         int last;
-    } kBits[] = {{CEdRenderFilter::Buildings, eBuildings, eBuildings}, {CEdRenderFilter::Objects, eObjects, eObjects},
-                 {CEdRenderFilter::Units, eFigures, eFigures},          {CEdRenderFilter::Resources, eResources, eResources},
-                 {CEdRenderFilter::Water, eWater, eWater},              {CEdRenderFilter::Zones, eDefenseZones, eScriptZones}};
+    } kBits[] = {{CEdRenderFilter::Buildings, eBuildings, eBuildings},
+                 {CEdRenderFilter::Objects, eObjects, eObjects},
+                 {CEdRenderFilter::Units, eFigures, eFigures},
+                 {CEdRenderFilter::Resources, eResources, eResources},
+                 {CEdRenderFilter::Water, eWater, eWater},
+                 {CEdRenderFilter::Zones, eDefenseZones, eScriptZones}};
     for (const auto& b : kBits) {
         if (((filter ^ s_LastFilter) & b.bit) == 0) continue;
-        for (int group = b.first; group <= b.last; ++group) SetGroupHidden(group, (filter & b.bit) != 0 ? 1 : 0);
+        for (int group = b.first; group <= b.last; ++group)
+            SetGroupHidden(group, (filter & b.bit) != 0 ? 1 : 0);
     }
     s_LastFilter = filter;
     UpdateHideButton();
@@ -405,6 +415,14 @@ void CEdEntityListWidget::CopySelection() {
     clipboard->setText(QStringLiteral("Name\tID\tCount\tTag\tLoot\n") + text);
 }
 
+namespace {
+
+bool IsCopyKey(const QKeyEvent& event) {
+    return event.key() == Qt::Key_C && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+}  // namespace
+
 bool CEdEntityListWidget::HandleKey(QKeyEvent* event) {
     if (event->key() == Qt::Key_Backspace) {
         CEdEntitySelection::GetInstance().DeleteSelected();
@@ -412,7 +430,7 @@ bool CEdEntityListWidget::HandleKey(QKeyEvent* event) {
         OnRefresh();
         return true;
     }
-    if (event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+    if (IsCopyKey(*event)) {
         CopySelection();
         return true;
     }
@@ -428,10 +446,11 @@ void CEdEntityListWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CEdEntityListWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pLstEntities && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+    if (watched == m_pLstEntities &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool ours = key->key() == Qt::Key_Backspace ||
-                          (key->key() == Qt::Key_C && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
+        const bool ours = key->key() == Qt::Key_Backspace || IsCopyKey(*key);
+        // Taken before the list's own copy and type-ahead search see them.
         if (ours && event->type() == QEvent::ShortcutOverride) {
             event->accept();
             return true;

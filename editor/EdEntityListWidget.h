@@ -69,7 +69,9 @@ public:
     // Stores the flag, writes the group row's "H" and brings the "H" of its entity rows in line with their
     // nodes. Nothing without a row of that group.
     void SetGroupHidden(int group, uint32_t hidden);
-    bool IsGroupHidden(int group) const { return group >= 0 && group < kHiddenFlags && m_GroupHidden[group] != 0; }
+    bool IsGroupHidden(int group) const {
+        return group >= 0 && group < kHiddenFlags && m_GroupHidden[group] != 0;
+    }
     // Enables the Hide button for the current row when it can be hidden or shown, with "Hide" or "Show".
     void UpdateHideButton();
     QTreeWidgetItem* GetGroupRow(int group) const { return m_GroupRows[group]; }

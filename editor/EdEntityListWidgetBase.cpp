@@ -69,7 +69,8 @@ CEdEntityListWidgetBase::~CEdEntityListWidgetBase() = default;
 
 void CEdEntityListWidgetBase::languageChange() {
     setWindowTitle(Tr("Entity List"));
-    m_pLstEntities->setHeaderLabels({Tr("Entities"), Tr("H"), Tr("Id"), Tr("Count/Level"), Tr("Tag"), Tr("Loot")});
+    m_pLstEntities->setHeaderLabels(
+        {Tr("Entities"), Tr("H"), Tr("Id"), Tr("Count/Level"), Tr("Tag"), Tr("Loot")});
     m_pBtnGoTo->setText(Tr("Goto"));
     m_pBtnHide->setText(Tr("Hide"));
     m_pBtnSelect->setText(Tr("Select"));

@@ -99,7 +99,8 @@ void CEdMassChangeLevelMask::OnSetRoaming() {
 void CEdMassChangeLevelMask::Report(int count) {
     if (count != 0) {
         CSignalHandler::GetInstance().EmitEntityPropertyChanges();
-        CEdPrompt::Information(this, QStringLiteral("Successful"), QStringLiteral("Changes have been applied."));
+        CEdPrompt::Information(this, QStringLiteral("Successful"),
+                               QStringLiteral("Changes have been applied."));
     } else {
         CEdPrompt::Information(this, QStringLiteral("Nothing done!"),
                                QStringLiteral("No entities of specified type selected. None changed."));

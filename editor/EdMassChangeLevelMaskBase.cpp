@@ -46,7 +46,8 @@ CEdMassChangeLevelMaskBase::CEdMassChangeLevelMaskBase(QWidget* parent, const ch
     m_pFrameRoaming->setFrameShadow(QFrame::Raised);
     m_pLabelRoaming = EdMakeCaptionLabel(m_pFrameRoaming, "m_pLabelRoaming", QRect(10, 0, 50, 20));
     m_pRoaming = EdMakeChild<QCheckBox>(m_pFrameRoaming, "m_pRoaming", QRect(70, 0, 20, 20));
-    m_pBtnApplyRoaming = EdMakeChild<QPushButton>(m_pFrameRoaming, "m_pBtnApplyRoaming", QRect(120, 0, 40, 20));
+    m_pBtnApplyRoaming =
+        EdMakeChild<QPushButton>(m_pFrameRoaming, "m_pBtnApplyRoaming", QRect(120, 0, 40, 20));
 
     languageChange();
     resize(QSize(168, 97).expandedTo(minimumSizeHint()));

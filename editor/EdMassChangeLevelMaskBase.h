@@ -21,8 +21,8 @@ public:
     enum EType { eUnits = 0, eBuildings = 1 };
 
     // Named "CEdMassChangeLevelMaskBase" when `name` is null.
-    explicit CEdMassChangeLevelMaskBase(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
-                                        Qt::WindowFlags flags = Qt::WindowFlags());
+    explicit CEdMassChangeLevelMaskBase(QWidget* parent = nullptr, const char* name = nullptr,
+                                        bool modal = false, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CEdMassChangeLevelMaskBase() override;
 
 public slots:

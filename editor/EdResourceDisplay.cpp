@@ -17,10 +17,17 @@ void CEdResourceDisplay::CalculateTotals() {
         if (!resource) continue;
         QLineEdit* field = nullptr;
         switch (resource->GetGood()) {
-            case 1: field = m_pStone; break;
-            case 4: field = m_pSilver; break;
-            case 5: field = m_pLenya; break;
-            default: continue;
+            case 1:
+                field = m_pStone;
+                break;
+            case 4:
+                field = m_pSilver;
+                break;
+            case 5:
+                field = m_pLenya;
+                break;
+            default:
+                continue;
         }
         // The running total lives in the field, as the user sees it.
         const int32_t total = field->text().toInt() + int32_t(resource->GetResourceAmountMax());

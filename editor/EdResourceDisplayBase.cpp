@@ -24,7 +24,8 @@ QLineEdit* MakeField(QWidget* parent, const char* name, int top) {
 
 }  // namespace
 
-CEdResourceDisplayBase::CEdResourceDisplayBase(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
+CEdResourceDisplayBase::CEdResourceDisplayBase(QWidget* parent, const char* name, bool modal,
+                                               Qt::WindowFlags flags)
     : QDialog(parent, flags) {
     setObjectName(QString::fromLatin1(name ? name : "CEdResourceDisplayBase"));
     setModal(modal);

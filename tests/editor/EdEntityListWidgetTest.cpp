@@ -1,5 +1,6 @@
 // The entity list over a small map: group rows and counts, the row texts, selection, goto, hiding rows and
 // groups, deleting, copying, and rows whose entity went without a signal.
+// First: the figure kit inside has a field named `slots`, which Qt's headers would take for their keyword.
 #include "EdEntityPanelsTestKit.h"
 
 #include <QClipboard>
@@ -34,7 +35,9 @@ QStringList Sorted(QStringList rows) {
 class RecordingView : public IEdEntityListView {
 public:
     explicit RecordingView(std::vector<std::string>& log) : m_Log(log) {}
-    void GotoEntity(const CGdEntityPositioned& entity) override { m_Log.push_back("goto " + std::to_string(entity.GetID())); }
+    void GotoEntity(const CGdEntityPositioned& entity) override {
+        m_Log.push_back("goto " + std::to_string(entity.GetID()));
+    }
     void SetCategoryHidden(uint32_t category, bool hide) override {
         m_Log.push_back((hide ? "hide " : "show ") + std::to_string(category));
     }
@@ -45,7 +48,8 @@ private:
 
 class TestList : public CEdEntityListWidget {
 public:
-    explicit TestList(std::vector<std::string>& log) : CEdEntityListWidget(nullptr, std::make_unique<RecordingView>(log)) {}
+    explicit TestList(std::vector<std::string>& log)
+        : CEdEntityListWidget(nullptr, std::make_unique<RecordingView>(log)) {}
     QTreeWidget* List() const { return m_pLstEntities; }
     QPushButton* HideButton() const { return m_pBtnHide; }
     void Click(const char* button) { findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
@@ -57,7 +61,8 @@ public:
     }
     QStringList Children(int group) const {
         QStringList rows;
-        for (int i = 0; i < GetGroupRow(group)->childCount(); ++i) rows << Texts(GetGroupRow(group)->child(i));
+        for (int i = 0; i < GetGroupRow(group)->childCount(); ++i)
+            rows << Texts(GetGroupRow(group)->child(i));
         return rows;
     }
     // The entity's row; null when none names it.
@@ -69,7 +74,8 @@ public:
     void Pick(const std::vector<QTreeWidgetItem*>& rows) {
         m_pLstEntities->clearSelection();
         for (QTreeWidgetItem* row : rows) row->setSelected(true);
-        m_pLstEntities->setCurrentItem(rows.empty() ? nullptr : rows.back(), 0, QItemSelectionModel::NoUpdate);
+        m_pLstEntities->setCurrentItem(rows.empty() ? nullptr : rows.back(), 0,
+                                       QItemSelectionModel::NoUpdate);
     }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
@@ -96,8 +102,8 @@ protected:
     // A visual node for the entity, visible.
     static CVisNode* Node(CGdEntity* entity) {
         auto* node = new CVisNode(nullptr, entity);
-        CVisManager::GetInstance()->GetEntityNodes()[{entity->GetCategory(), entity->GetSubCategory(), entity->GetID()}] =
-            node;
+        CVisManager::GetInstance()
+            ->GetEntityNodes()[{entity->GetCategory(), entity->GetSubCategory(), entity->GetID()}] = node;
         return node;
     }
     QString Count(int group) { return List().GetGroupRow(group)->text(G::eColCount); }
@@ -126,7 +132,8 @@ TEST_F(EdEntityListWidgetTest, GroupsCountTheirEntitiesAndRowsShowTheirRecords) 
 
     TestList& panel = List();
     EXPECT_EQ(panel.windowTitle(), EdText("Entity List"));
-    const QStringList counts = EdTexts({"3", "2", "2", "1", "0", "0", "0", "0", "0", "1", "1", "1", "1", "0"});
+    const QStringList counts =
+        EdTexts({"3", "2", "2", "1", "0", "0", "0", "0", "0", "1", "1", "1", "1", "0"});
     for (int group = 0; group < G::eGroupCount; ++group) {
         EXPECT_EQ(panel.GetGroupRow(group)->text(G::eColName), EdText(G::GroupText(group)));
         EXPECT_EQ(Count(group), counts[group]) << G::GroupText(group);
@@ -134,17 +141,19 @@ TEST_F(EdEntityListWidgetTest, GroupsCountTheirEntitiesAndRowsShowTheirRecords) 
     // Groups and rows are sorted by their first column.
     QStringList top;
     for (int i = 0; i < panel.List()->topLevelItemCount(); ++i) top << panel.List()->topLevelItem(i)->text(0);
-    EXPECT_EQ(top, EdTexts({"AI Defense Zones", "AI No Build Zones", "AtmoZones", "Backdrop", "Buildings", "Figures",
-                            "MusicZones", "Objects", "Resources", "ScriptGroups", "ScriptZones", "SpeedTree Objects",
-                            "SpeedTree Resources", "Water"}));
-    EXPECT_EQ(Sorted(panel.Children(G::eBuildings)), EdTexts({"Hut||7|||", "Tower||17||bd_tower|", "Tower||17|||"}));
+    EXPECT_EQ(top, EdTexts({"AI Defense Zones", "AI No Build Zones", "AtmoZones", "Backdrop", "Buildings",
+                            "Figures", "MusicZones", "Objects", "Resources", "ScriptGroups", "ScriptZones",
+                            "SpeedTree Objects", "SpeedTree Resources", "Water"}));
+    EXPECT_EQ(Sorted(panel.Children(G::eBuildings)),
+              EdTexts({"Hut||7|||", "Tower||17||bd_tower|", "Tower||17|||"}));
     EXPECT_EQ(Sorted(panel.Children(G::eFigures)), EdTexts({"Trader||300|2||", "Trader||300|7|fg_trader|X"}));
     // The tree stands under Objects only.
     EXPECT_EQ(panel.Children(G::eObjects), EdTexts({"Crate||10|||", "Pine||11|||"}));
     EXPECT_EQ(panel.Children(G::eSpeedTreeObjects), QStringList());
     EXPECT_EQ(panel.Children(G::eResources), EdTexts({"Wood||25|||"}));
     const QString zone = QString::number(Admin().GetEntityByTag("sz_gate")->GetID());
-    EXPECT_EQ(panel.Children(G::eScriptZones), QStringList{QStringLiteral("sz_gate||") + zone + QStringLiteral("||sz_gate|")});
+    EXPECT_EQ(panel.Children(G::eScriptZones),
+              QStringList{QStringLiteral("sz_gate||") + zone + QStringLiteral("||sz_gate|")});
     EXPECT_EQ(panel.RowOf(pine)->parent(), panel.GetGroupRow(G::eObjects));
     EXPECT_NE(panel.RowOf(tower), nullptr);
 }
@@ -332,7 +341,8 @@ TEST_F(EdEntityListWidgetTest, ControlCCopiesTheSelectedRowsAsTabSeparatedLines)
     // List order, group rows copied like entity rows.
     panel.Pick({panel.RowOf(chest), panel.GetGroupRow(G::eBuildings)});
     panel.Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(clipboard->text(), EdText("Name\tID\tCount\tTag\tLoot\nBuildings\t\t1\t\t\nCrate\t10\t\tob_chest\tX\n"));
+    EXPECT_EQ(clipboard->text(),
+              EdText("Name\tID\tCount\tTag\tLoot\nBuildings\t\t1\t\t\nCrate\t10\t\tob_chest\tX\n"));
 }
 
 TEST_F(EdEntityListWidgetTest, RowsOfEntitiesGoneWithoutASignalNameNothing) {

@@ -58,8 +58,10 @@ TEST_F(EdEntityPanelFormsTest, TheEntityListFormLaysOutItsListAndButtonsAndOnlyW
         const char* name;
         const char* text;
         int row, column, span;
-    } buttons[] = {{"m_pBtnGoTo", "Goto", 1, 0, 1},   {"m_pBtnHide", "Hide", 1, 1, 1},
-                   {"m_pBtnSelect", "Select", 2, 0, 1}, {"m_pBtnDelete", "Delete", 2, 1, 1},
+    } buttons[] = {{"m_pBtnGoTo", "Goto", 1, 0, 1},
+                   {"m_pBtnHide", "Hide", 1, 1, 1},
+                   {"m_pBtnSelect", "Select", 2, 0, 1},
+                   {"m_pBtnDelete", "Delete", 2, 1, 1},
                    {"m_pBtnRefresh", "Refresh", 3, 0, 2}};
     for (const auto& b : buttons) {
         auto* button = Child<QPushButton>(form, b.name);
@@ -74,12 +76,13 @@ TEST_F(EdEntityPanelFormsTest, TheEntityListFormLaysOutItsListAndButtonsAndOnlyW
 
     for (const auto& b : buttons) Child<QPushButton>(form, b.name)->click();
     form.OnRenderFilterChanged(8);
-    EXPECT_EQ(warnings.Take(), EdTexts({"CEdEntityListWidgetBase::OnGotoEntity(): Not implemented yet",
-                                        "CEdEntityListWidgetBase::OnHide(): Not implemented yet",
-                                        "CEdEntityListWidgetBase::OnSelectEntity(): Not implemented yet",
-                                        "CEdEntityListWidgetBase::OnDeleteEntity(): Not implemented yet",
-                                        "CEdEntityListWidgetBase::OnRefresh(): Not implemented yet",
-                                        "CEdEntityListWidgetBase::OnRenderFilterChanged(u32): Not implemented yet"}));
+    EXPECT_EQ(warnings.Take(),
+              EdTexts({"CEdEntityListWidgetBase::OnGotoEntity(): Not implemented yet",
+                       "CEdEntityListWidgetBase::OnHide(): Not implemented yet",
+                       "CEdEntityListWidgetBase::OnSelectEntity(): Not implemented yet",
+                       "CEdEntityListWidgetBase::OnDeleteEntity(): Not implemented yet",
+                       "CEdEntityListWidgetBase::OnRefresh(): Not implemented yet",
+                       "CEdEntityListWidgetBase::OnRenderFilterChanged(u32): Not implemented yet"}));
 }
 
 TEST_F(EdEntityPanelFormsTest, TheMassChangeFormPlacesItsControlsAndOnlyWarns) {
@@ -90,11 +93,16 @@ TEST_F(EdEntityPanelFormsTest, TheMassChangeFormPlacesItsControlsAndOnlyWarns) {
         const char* name;
         QRect geometry;
         const char* text;
-    } rows[] = {{"m_pGroupType", {0, 0, 160, 40}, nullptr},      {"m_pBtnFigures", {20, 10, 60, 20}, "Units"},
-                {"m_pBtnBuildings", {90, 10, 70, 20}, "Buildings"}, {"m_pLabelLevel", {10, 40, 50, 20}, "Level"},
-                {"m_pLevel", {70, 40, 40, 20}, nullptr},            {"m_pBtnApplyLevel", {120, 40, 40, 20}, "Apply"},
-                {"m_pFrameRoaming", {0, 70, 170, 20}, nullptr},     {"m_pLabelRoaming", {10, 0, 50, 20}, "Roaming"},
-                {"m_pRoaming", {70, 0, 20, 20}, ""},                {"m_pBtnApplyRoaming", {120, 0, 40, 20}, "Apply"}};
+    } rows[] = {{"m_pGroupType", {0, 0, 160, 40}, nullptr},
+                {"m_pBtnFigures", {20, 10, 60, 20}, "Units"},
+                {"m_pBtnBuildings", {90, 10, 70, 20}, "Buildings"},
+                {"m_pLabelLevel", {10, 40, 50, 20}, "Level"},
+                {"m_pLevel", {70, 40, 40, 20}, nullptr},
+                {"m_pBtnApplyLevel", {120, 40, 40, 20}, "Apply"},
+                {"m_pFrameRoaming", {0, 70, 170, 20}, nullptr},
+                {"m_pLabelRoaming", {10, 0, 50, 20}, "Roaming"},
+                {"m_pRoaming", {70, 0, 20, 20}, ""},
+                {"m_pBtnApplyRoaming", {120, 0, 40, 20}, "Apply"}};
     for (const auto& row : rows) {
         QWidget* widget = Child<QWidget>(form, row.name);
         ASSERT_NE(widget, nullptr);

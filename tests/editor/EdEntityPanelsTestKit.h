@@ -32,7 +32,8 @@ constexpr uint32_t kPanelTrader = 300;  // RTS unit "Trader"
 // A placed entity of any category without records: zones and water as far as the panels see them.
 class EdPanelTestPlaced : public CGdEntityPositioned {
 public:
-    EdPanelTestPlaced(uint32_t category, const CMatVector3& position) : CGdEntityPositioned(category, 0, position, 0.0f) {}
+    EdPanelTestPlaced(uint32_t category, const CMatVector3& position)
+        : CGdEntityPositioned(category, 0, position, 0.0f) {}
     int Trigger(uint32_t) override { return 0; }
 };
 
@@ -72,9 +73,10 @@ protected:
             if (isTree) r.models = {tree};
             return TestBlob(r);
         };
-        tables.push_back(ResChunk(9015, 2,
-                                  {resource(kPanelStone, 1, "Stone", false), resource(kPanelSilver, 4, "Silver", false),
-                                   resource(kPanelLenya, 5, "Lenya", false), resource(kPanelWood, 2, "Wood", true)}));
+        tables.push_back(
+            ResChunk(9015, 2,
+                     {resource(kPanelStone, 1, "Stone", false), resource(kPanelSilver, 4, "Silver", false),
+                      resource(kPanelLenya, 5, "Lenya", false), resource(kPanelWood, 2, "Wood", true)}));
         return tables;
     }
     void SetUp() override {
@@ -99,7 +101,9 @@ protected:
         if (tag) new CGdAspectNPCTag(*building, tag);
         return building;
     }
-    CGdObject* Object(uint16_t type = kPanelCrate) { return CreateObject(type, CMatVector3(20.0f, 0.0f, 20.0f), 0.0f); }
+    CGdObject* Object(uint16_t type = kPanelCrate) {
+        return CreateObject(type, CMatVector3(20.0f, 0.0f, 20.0f), 0.0f);
+    }
     CGdObjectResource* Resource(uint16_t type, uint16_t amountMax, uint32_t kind) {
         return CreateResource(type, CMatVector3(30.0f, 0.0f, 30.0f), 0.0f, amountMax, amountMax, kind);
     }

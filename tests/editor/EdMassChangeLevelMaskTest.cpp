@@ -1,5 +1,6 @@
 // The mass level and roaming change over selected figures and buildings: the undo entry, the boxes, the
 // type switch and stale references in the selection.
+// First: the figure kit inside has a field named `slots`, which Qt's headers would take for their keyword.
 #include "EdEntityPanelsTestKit.h"
 
 #include <QCheckBox>
@@ -83,7 +84,8 @@ TEST_F(EdMassChangeLevelMaskTest, NothingOfTheChosenKindSelectedReportsAndLeaves
             mask->ApplyLevel(9);
             mask->ApplyRoaming(true);
         }
-        const QStringList expected = withUnit ? QStringList{Nothing()} : QStringList{Nothing(), Nothing(), Nothing()};
+        const QStringList expected =
+            withUnit ? QStringList{Nothing()} : QStringList{Nothing(), Nothing(), Nothing()};
         EXPECT_EQ(Boxes(), expected) << withUnit;
     }
     EXPECT_EQ(figure->GetLevel(), 3);

@@ -1,4 +1,5 @@
 // The resource totals: maximal amounts of stone, silver and lenya summed over the map.
+// First: the figure kit inside has a field named `slots`, which Qt's headers would take for their keyword.
 #include "EdEntityPanelsTestKit.h"
 
 #include <QLineEdit>

@@ -22,7 +22,9 @@ class MainWindowEntityPanelsTest : public MainWindowFixture {
 protected:
     MainWindowEntityPanelsTest() { Open(); }
     QString ScriptGroupCount() const {
-        return window->GetEntityList()->GetGroupRow(CEdEntityListWidget::eScriptGroups)->text(CEdEntityListWidget::eColCount);
+        return window->GetEntityList()
+            ->GetGroupRow(CEdEntityListWidget::eScriptGroups)
+            ->text(CEdEntityListWidget::eColCount);
     }
 };
 
@@ -48,7 +50,8 @@ TEST_F(MainWindowEntityPanelsTest, TheEntitiesDockListsTheMapAndARebuildFollowsE
 }
 
 TEST_F(MainWindowEntityPanelsTest, TheMassChangeAndTotalsDialogsAreTheRealOnes) {
-    auto* mass = dynamic_cast<CEdMassChangeLevelMask*>(window->GetDialog(CMainWindow::kDialogMassChangeLevel));
+    auto* mass =
+        dynamic_cast<CEdMassChangeLevelMask*>(window->GetDialog(CMainWindow::kDialogMassChangeLevel));
     ASSERT_NE(mass, nullptr);
     EXPECT_TRUE(mass->isHidden());
     Action("m_pActionMassLevelTool")->trigger();
