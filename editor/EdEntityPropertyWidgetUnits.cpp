@@ -15,6 +15,7 @@
 #include "EdPlayerKitAccess.h"
 #include "EdPrompt.h"
 #include "EdToolView.h"
+#include "EdUnitRecord.h"
 #include "GdAspectBuildingUpgrade.h"
 #include "GdAspectInitialWorkerSpawn.h"
 #include "GdAspectPlayerKit.h"
@@ -45,19 +46,6 @@ CLogTeamSetup* FirstSetup() {
 
 const CGdAspectPlayerKit* KitOf(const CGdEntity& entity) {
     return dynamic_cast<const CGdAspectPlayerKit*>(entity.GetAspect(CGdAspect::TYPE_PLAYER_KIT));
-}
-
-// The record of the figure's own unit kind: heroes and avatars have tables of their own, and asking the NPC
-// table for them would report a missing record each time such a figure is shown.
-const CResUnitBase& UnitRecord(const CGdFigure& figure) {
-    const CResMain& db = CResMain::GetInstance();
-    const uint32_t number = figure.GetUnitID().GetNumber();
-    switch (figure.GetUnitID().GetKind()) {
-        case 2: return db.UnitGetRTS(number);
-        case 3: return db.UnitGetHero(number);
-        case 4: return db.UnitGetAvatar(number);
-        default: return db.UnitGetNPC(number);
-    }
 }
 
 }  // namespace
@@ -173,7 +161,7 @@ void CEdEntityPropertyWidget::ShowFigure(CGdFigure& figure) {
     m_pLevel->setValue(figure.GetLevel());
     ShowPlayerKit();
     m_pEntityId->setText(QString::number(figure.GetUnitID().GetNumber()));
-    m_pName->setText(FromGameText(UnitRecord(figure).GetEditorName()));
+    m_pName->setText(FromGameText(EdUnitRecord(figure).GetEditorName()));
     if (figure.GetUnitID().GetKind() == 2 && !KitOf(figure)) m_pFrameValueTeam->setEnabled(false);
 
     m_pTeam->setCurrentIndex(0);

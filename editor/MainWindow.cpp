@@ -7,6 +7,7 @@
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
 #include "EdBrushSettings.h"
+#include "EdEntityListWidget.h"
 #include "EdEntityMask.h"
 #include "EdEntityPropertyWidget.h"
 #include "EdHeightToolSettings.h"
@@ -14,9 +15,11 @@
 #include "EdGrassParameterWidget.h"
 #include "EdGrassSettings.h"
 #include "EdListView.h"
+#include "EdMassChangeLevelMask.h"
 #include "EdPlaceholderDialog.h"
 #include "EdPlaceholderPanel.h"
 #include "EdProductHub.h"
+#include "EdResourceDisplay.h"
 #include "EdRotationSettingsWidget.h"
 #include "EdSequenceEdit.h"
 #include "ViewConfig.h"
@@ -201,6 +204,8 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdGrassSettings>(this, row.caption, row.panelClass);
         } else if (i == kDockGrassParameters) {
             dock = new CDockWindow<CEdGrassParameterWidget>(this, row.caption, row.panelClass);
+        } else if (i == kDockEntities) {
+            dock = new CDockWindow<CEdEntityListWidget>(this, row.caption, row.panelClass);
         } else {
             dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }
@@ -222,6 +227,9 @@ void CMainWindow::CreateDocks() {
             m_pImpostorMask = new CEdImpostorMask(this);
         } else if (i == kDialogImpostorScreenshot) {
             m_pImpostorScreenshotMask = new CEdImpostorScreenshotMask(this);
+            m_pResourceDisplay = new CEdResourceDisplay(this);
+        } else if (i == kDialogMassChangeLevel) {
+            m_pMassChangeLevelMask = new CEdMassChangeLevelMask(this);
         } else {
             m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
         }
@@ -258,6 +266,8 @@ void CMainWindow::CreateDocks() {
     connect(view, SIGNAL(SigMapChanged()), properties, SLOT(OnMapChanged()));
     CEdGameDataListener::ConnectSource(m_pEntityMask, properties);
     connect(view, mapChanged, m_pGotoForm, &CEdGotoForm::OnMapChanged);
+    // The rows of the old map name entities that are gone.
+    connect(view, mapChanged, GetEntityList(), &CEdEntityListWidget::OnRefresh);
     connect(view, mapChanged, m_pEntityMask, &CEdEntityMask::OnMapChanged);
     connect(view, mapChanged, m_pViewConfig, &CViewConfig::OnMapChanged);
     connect(view, &CVisWidget::SigRequestMapChange, m_pValidateMapMask, &CEdValidateMapMask::OnRequestMapChange);
@@ -316,12 +326,20 @@ void CMainWindow::DeleteDocks() {
     dock(kDockSetEffect);
     delete m_pValidateMapMask;
     m_pValidateMapMask = nullptr;
-    dialog(kDialogMassChangeLevel);
+    delete m_pResourceDisplay;
+    m_pResourceDisplay = nullptr;
+    delete m_pMassChangeLevelMask;
+    m_pMassChangeLevelMask = nullptr;
 }
 
 CEdEntityPropertyWidget* CMainWindow::GetPropertyWidget() const {
     CDockWindowBase* dock = m_Docks[kDockProperties];
     return dock ? static_cast<CEdEntityPropertyWidget*>(dock->widget()) : nullptr;
+}
+
+CEdEntityListWidget* CMainWindow::GetEntityList() const {
+    CDockWindowBase* dock = m_Docks[kDockEntities];
+    return dock ? static_cast<CEdEntityListWidget*>(dock->widget()) : nullptr;
 }
 
 QWidget* CMainWindow::GetDialog(EDialog dialog) const {
@@ -331,6 +349,7 @@ QWidget* CMainWindow::GetDialog(EDialog dialog) const {
     if (dialog == kDialogTeamSetup) return m_pTeamSetupMask;
     if (dialog == kDialogImpostor) return m_pImpostorMask;
     if (dialog == kDialogImpostorScreenshot) return m_pImpostorScreenshotMask;
+    if (dialog == kDialogMassChangeLevel) return m_pMassChangeLevelMask;
     return m_Dialogs[dialog];
 }
 

@@ -16,11 +16,14 @@
 #include "VisWidget.h"
 
 class CDockWindowBase;
+class CEdEntityListWidget;
 class CEdEntityMask;
 class CEdEntityPropertyWidget;
 class CEdGotoForm;
 class CEdHeightMapExport;
 class CEdListView;
+class CEdMassChangeLevelMask;
+class CEdResourceDisplay;
 class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
 class CEdSequenceEdit;
@@ -110,6 +113,9 @@ public:
     CEdBrushSettings* GetBrushSettings() const { return m_pBrushSettings; }
     // The "Cutscene Tool" panel; null once the docks are gone.
     CEdSequenceEdit* GetSequenceEdit() const { return m_pSequenceEdit; }
+    // The "Entities" panel; null once the docks are gone.
+    CEdEntityListWidget* GetEntityList() const;
+    CEdResourceDisplay* GetResourceDisplay() const { return m_pResourceDisplay; }
     // Tells everyone through the hub whether the map holds any zone or AI area (the zones can be secured).
     void UpdateSecureZones();
     // A heading from the one replaceable rand (ResRand): r / 32767 × 2π, 0 to 2π both included.
@@ -237,6 +243,7 @@ protected slots:
     void OnEditClanConfig() override;
     void OnEditLevelConfig() override;
     void OnMassChangeLevel() override;
+    void OnCalculateResources() override;
     void OnValidateMap() override;
 
     void OnResetRotationX() override;
@@ -327,5 +334,8 @@ private:
     // Take the two backdrop slots of the dialogs likewise.
     CEdImpostorMask* m_pImpostorMask = nullptr;
     CEdImpostorScreenshotMask* m_pImpostorScreenshotMask = nullptr;
+    // Takes the mass-change slot of the dialogs likewise.
+    CEdMassChangeLevelMask* m_pMassChangeLevelMask = nullptr;
+    CEdResourceDisplay* m_pResourceDisplay = nullptr;
     QTimer m_MainTimer;
 };

@@ -9,7 +9,10 @@
 #include "EdGotoForm.h"
 #include "EdEntityPropertyWidget.h"
 #include "EdMouseToolPropertyWidget.h"
+#include "EdEntityListWidget.h"
+#include "EdMassChangeLevelMask.h"
 #include "EdPlaceholderDialog.h"
+#include "EdResourceDisplay.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
 #include "EdImpostorMask.h"
@@ -187,7 +190,7 @@ void CMainWindow::OnEditRotationType() {
 void CMainWindow::OnToolEntityList() {
     ResetKeys();
     ToggleDock(kDockEntities);
-    // The list panel refreshes itself here once it is built.
+    if (CEdEntityListWidget* list = GetEntityList()) list->OnRefresh();
 }
 
 void CMainWindow::OnEditScrollSpeed() {
@@ -264,7 +267,11 @@ void CMainWindow::OnEditLevelConfig() {
 }
 
 void CMainWindow::OnMassChangeLevel() {
-    if (m_Dialogs[kDialogMassChangeLevel]) m_Dialogs[kDialogMassChangeLevel]->show();
+    if (m_pMassChangeLevelMask) m_pMassChangeLevelMask->show();
+}
+
+void CMainWindow::OnCalculateResources() {
+    if (m_pResourceDisplay) m_pResourceDisplay->CalculateTotals();
 }
 
 void CMainWindow::OnImpostor() {

@@ -15,6 +15,7 @@
 #include "CnkFileOutput.h"
 #include "EdCameraManager.h"
 #include "EdCreateWater.h"
+#include "EdEntityListWidget.h"
 #include "EdGameWidget.h"
 #include "EdHeightMapExport.h"
 #include "EdHeightMapLoader.h"
@@ -131,6 +132,9 @@ public:
     }
     void SaveAllTakes(const std::string& mapPath) override {
         if (CEdSequenceEdit* panel = m_Window.GetSequenceEdit()) panel->SaveAllTakes(mapPath);
+    }
+    void RefreshEntityList() override {
+        if (CEdEntityListWidget* list = m_Window.GetEntityList()) list->OnRefresh();
     }
 
 private:

@@ -1,0 +1,68 @@
+// The main window's entity list, mass level change and resource totals: the dock and dialogs they live in,
+// the commands that show them, and the list following map changes.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "DockWindow.h"
+#include "EdEntityListWidget.h"
+#include "EdMassChangeLevelMask.h"
+#include "EdResourceDisplay.h"
+#include "EdScriptGroupWidget.h"
+#include "GdScriptGroup.h"
+#include "MainWindow.h"
+#include "MainWindowTestKit.h"
+#include "SignalHandler.h"
+
+namespace {
+
+class MainWindowEntityPanelsTest : public MainWindowFixture {
+protected:
+    MainWindowEntityPanelsTest() { Open(); }
+    QString ScriptGroupCount() const {
+        return window->GetEntityList()
+            ->GetGroupRow(CEdEntityListWidget::eScriptGroups)
+            ->text(CEdEntityListWidget::eColCount);
+    }
+};
+
+}  // namespace
+
+TEST_F(MainWindowEntityPanelsTest, TheEntitiesDockListsTheMapAndARebuildFollowsEveryMapChange) {
+    CEdEntityListWidget* list = window->GetEntityList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(window->GetDock(CMainWindow::kDockEntities)->widget(), list);
+    CSignalHandler::GetInstance().EmitEntityCreated(CreateScriptGroup("sg_old"));
+    EXPECT_EQ(ScriptGroupCount(), QStringLiteral("1"));
+
+    // A new map deletes the old entities without any entity signal.
+    window->OnCreateMap(256, 256);
+    EXPECT_EQ(ScriptGroupCount(), QStringLiteral("0"));
+    EXPECT_EQ(list->GetGroupRow(CEdEntityListWidget::eScriptGroups)->childCount(), 0);
+
+    CreateScriptGroup("sg_quiet");
+    Action("m_pToolsEntityList")->trigger();
+    EXPECT_FALSE(window->GetDock(CMainWindow::kDockEntities)->isHidden());
+    EXPECT_EQ(ScriptGroupCount(), QStringLiteral("1"));
+    EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
+}
+
+TEST_F(MainWindowEntityPanelsTest, TheMassChangeAndTotalsDialogsAreTheRealOnes) {
+    auto* mass =
+        dynamic_cast<CEdMassChangeLevelMask*>(window->GetDialog(CMainWindow::kDialogMassChangeLevel));
+    ASSERT_NE(mass, nullptr);
+    EXPECT_TRUE(mass->isHidden());
+    Action("m_pActionMassLevelTool")->trigger();
+    EXPECT_TRUE(mass->isVisible());
+
+    CEdResourceDisplay* totals = window->GetResourceDisplay();
+    ASSERT_NE(totals, nullptr);
+    EXPECT_EQ(totals->parent(), window.get());
+    EXPECT_TRUE(totals->isHidden());
+    Action("m_pActionCalculateResources")->trigger();
+    EXPECT_TRUE(totals->isVisible());
+    EXPECT_EQ(totals->findChild<QLineEdit*>(QStringLiteral("m_pStone"))->text(), QStringLiteral("0"));
+    EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
+}
