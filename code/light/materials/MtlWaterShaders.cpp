@@ -110,7 +110,8 @@ void VertexMain() {
     vT0 = vec4(R, 0.0);
     vT1 = vec4(-V, 0.0);
     vD0 = vec4((1.0 - T) * (1.0 - F) * vc[R_AlbedoRoot].rgb * LitColour(), F);
-    // The highlight of the original vertex lighting instruction, whose exponent is capped at 128.
+    // Exponent 128, not 256: the vertex lighting instruction this highlight was tuned with caps it there (the
+    // bump ADD pixel program keeps 256).
     float rl = max(0.0, dot(R, vc[R_Light].xyz));
     vT4 = vec4(F * 11.3 * vc[R_Light + 1].rgb * pow(rl, 128.0), 0.0);
     vT2 = vec4(HazeTransmittance(), 1.0);
