@@ -6,38 +6,16 @@
 #include <memory>
 #include <vector>
 
+#include "BenchRecordingDisplay.h"
 #include "DrwRenderContext.h"
 #include "DrwScene.h"
 #include "DrwSceneTargets.h"
-#include "DspBaseMainDX9.h"
-#include "DspFormats.h"
-#include "DspRecordingSystem.h"
-#include "DspTestDoubles.h"
 #include "DspView.h"
 #include "MtlWater.h"
 
 // The ripple map fill (256 × 256 texels × 20 sources) beside the same loop evaluating only the sines and
 // cosines, and one water pass set-up on the recording device (the largest, pass 1 of the bump path).
 namespace {
-
-struct SRecordingDisplay {
-    SRecordingDisplay() {
-        previous = TestInstallRecordingSystem(0x200, 0x200, 640, 480);
-        window.clientWidth = 640;
-        window.clientHeight = 480;
-        CreateDisplay(0, &window, 0, 0);
-        CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, 640, 480, false);
-        view = CDspBaseMainDX9::GetInstance()->CreateView("Bench", -1, 0);
-    }
-    ~SRecordingDisplay() {
-        if (view) view->Release();
-        DestroyDisplay();
-        SetDspSystemFactory(previous);
-    }
-    CTestWindow window;
-    DspSystemFactory previous;
-    CDspView* view = nullptr;
-};
 
 // The fill's loop with only its trigonometry: sin and cos of both angles per texel and source.
 float SinCosOnly() {
@@ -75,8 +53,9 @@ void BM_RippleMapFill(benchmark::State& state) {
 BENCHMARK(BM_RippleMapFill)->Unit(benchmark::kMillisecond);
 
 void BM_WaterPassSetup(benchmark::State& state) {
-    SRecordingDisplay display;
-    auto& parameters = const_cast<CDspDisplayParameters&>(CDspBaseMainDX9::GetInstance()->GetDisplayParameters());
+    SBenchRecordingDisplay display;
+    auto& parameters =
+        const_cast<CDspDisplayParameters&>(CDspBaseMainDX9::GetInstance()->GetDisplayParameters());
     parameters.waterQuality = 2;
     parameters.features |= 3u;
     CDrwSceneTargets targets{CDrwSceneConfig{}};
@@ -87,7 +66,8 @@ void BM_WaterPassSetup(benchmark::State& state) {
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(water.RenderColor(*display.view, context, nullptr, 1));
+        for (int i = 0; i < 10000; ++i)
+            benchmark::DoNotOptimize(water.RenderColor(*display.view, context, nullptr, 1));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["us_per_pass"] = seconds * 1e6 / 10000.0 / static_cast<double>(state.iterations());

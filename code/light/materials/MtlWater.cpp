@@ -1,6 +1,8 @@
 #include "MtlWater.h"
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "DrwRenderContext.h"
 #include "DspBaseTextures.h"
@@ -20,11 +22,11 @@ struct SRippleSource {
     float cx, cz, omega;
 };
 constexpr SRippleSource kRippleSources[20] = {
-    {5.22f, -0.54f, 41.0f},  {-2.26f, 5.33f, 43.0f},  {-4.33f, 6.13f, 47.0f},  {2.54f, -1.26f, 51.0f},
-    {-7.57f, 6.82f, 53.0f},  {-6.63f, 7.11f, 57.0f},  {5.99f, -4.08f, 59.0f},  {-3.76f, -2.79f, 61.0f},
-    {-2.72f, -5.7f, 62.0f},  {2.43f, 9.56f, 63.0f},   {6.47f, 2.56f, 66.0f},   {9.51f, -0.74f, 69.0f},
-    {9.5f, -0.78f, 70.0f},   {-6.96f, 3.49f, 71.0f},  {-6.98f, 3.48f, 72.0f},  {-7.63f, -6.14f, 75.0f},
-    {4.85f, 9.33f, 79.0f},   {-3.24f, 8.95f, 81.0f},  {0.18f, 7.51f, 87.0f},   {1.47f, -4.01f, 89.0f},
+    {5.22f, -0.54f, 41.0f}, {-2.26f, 5.33f, 43.0f}, {-4.33f, 6.13f, 47.0f}, {2.54f, -1.26f, 51.0f},
+    {-7.57f, 6.82f, 53.0f}, {-6.63f, 7.11f, 57.0f}, {5.99f, -4.08f, 59.0f}, {-3.76f, -2.79f, 61.0f},
+    {-2.72f, -5.7f, 62.0f}, {2.43f, 9.56f, 63.0f},  {6.47f, 2.56f, 66.0f},  {9.51f, -0.74f, 69.0f},
+    {9.5f, -0.78f, 70.0f},  {-6.96f, 3.49f, 71.0f}, {-6.98f, 3.48f, 72.0f}, {-7.63f, -6.14f, 75.0f},
+    {4.85f, 9.33f, 79.0f},  {-3.24f, 8.95f, 81.0f}, {0.18f, 7.51f, 87.0f},  {1.47f, -4.01f, 89.0f},
 };
 
 const std::string& Name(const CDspMaterial& material, std::size_t i) {
@@ -83,36 +85,48 @@ std::uint32_t CMtlWater::RenderColor(CDspView& view, const CDrwRenderContext& co
                                      const CDspMaterialDynamicData*, std::uint32_t pass) {
     if (!context.sceneTargets) return 0;
     switch (surfaceMode) {
-    case 1:
-    case 2:
-    case 4: return CMtlWaterHandler::GetInstance().RenderWater(*this, view, context, pass);
-    default: return 0;  // lava (3) draws once its passes exist
+        case 1:
+        case 2:
+        case 4:
+            return CMtlWaterHandler::GetInstance().RenderWater(*this, view, context, pass);
+        default:
+            return 0;  // lava (3) draws once its passes exist
     }
 }
 
 // ---- ripple map ----
 
 void MtlFillRippleMap(std::uint8_t* texels, std::uint32_t pitch) {
+    constexpr std::uint32_t kSize = CMtlWaterHandler::kRippleSize;
     constexpr float kStep = 0.024543693f;  // 2π / 256
     constexpr float kTwoPi = 6.2831855f;
     constexpr float kDamping = 3.0f;
-    for (std::uint32_t i = 0; i < CMtlWaterHandler::kRippleSize; ++i) {
+    constexpr std::size_t kSources = std::size(kRippleSources);
+    // A depends only on the column and B only on the row: their sines and cosines are taken once.
+    std::vector<float> sinA(kSources * kSize), cosA(kSources * kSize), sinB(kSources * kSize),
+        cosB(kSources * kSize);
+    for (std::size_t k = 0; k < kSources; ++k)
+        for (std::uint32_t n = 0; n < kSize; ++n) {
+            const float t = (static_cast<float>(n) + 0.5f) * kStep;
+            const float a = t - kTwoPi * kRippleSources[k].cx, b = t - kTwoPi * kRippleSources[k].cz;
+            sinA[k * kSize + n] = std::sin(a);
+            cosA[k * kSize + n] = std::cos(a);
+            sinB[k * kSize + n] = std::sin(b);
+            cosB[k * kSize + n] = std::cos(b);
+        }
+    for (std::uint32_t i = 0; i < kSize; ++i) {
         std::uint8_t* row = texels + static_cast<std::size_t>(i) * pitch;
-        const float v = (static_cast<float>(i) + 0.5f) * kStep;
-        for (std::uint32_t j = 0; j < CMtlWaterHandler::kRippleSize; ++j) {
-            const float u = (static_cast<float>(j) + 0.5f) * kStep;
+        for (std::uint32_t j = 0; j < kSize; ++j) {
             float gx = 0.0f, gy = 0.0f;
-            for (const SRippleSource& s : kRippleSources) {
-                const float a = u - kTwoPi * s.cx;
-                const float b = v - kTwoPi * s.cz;
-                const float sa = std::sin(a), sb = std::sin(b);
+            for (std::size_t k = 0; k < kSources; ++k) {
+                const float sa = sinA[k * kSize + j], sb = sinB[k * kSize + i];
                 const float r = sa * sa + sb * sb;
-                const float wr = s.omega * r;
-                // d/du of r·cos(ω·r)·e^(−f·r), with dr/du = 2·sin a·cos a.
+                const float wr = kRippleSources[k].omega * r;
+                // d/du of r·cos(ω·r)·e^(−f·r), with dr/du = 2·sin A·cos A.
                 const float g = 2.0f * std::exp(-kDamping * r) *
                                 (std::cos(wr) * (1.0f - kDamping * r) - wr * std::sin(wr));
-                gx += g * sa * std::cos(a);
-                gy += g * sb * std::cos(b);
+                gx += g * sa * cosA[k * kSize + j];
+                gy += g * sb * cosB[k * kSize + i];
             }
             row[2 * j] = RippleByte(gx);
             row[2 * j + 1] = RippleByte(gy);
@@ -143,9 +157,13 @@ CMtlWaterHandler::CMtlWaterHandler()
 
 CMtlWaterHandler::~CMtlWaterHandler() = default;
 
-void CMtlWaterHandler::OnDeviceRestored() { FillRippleMap(); }
+void CMtlWaterHandler::OnDeviceRestored() {
+    FillRippleMap();
+}
 
-CDspDynamicTexture* CMtlWaterHandler::GetRippleMap() { return GetInstance().rippleMap.get(); }
+CDspDynamicTexture* CMtlWaterHandler::GetRippleMap() {
+    return GetInstance().rippleMap.get();
+}
 
 void CMtlWaterHandler::FillRippleMap() {
     SDspTextureLock lock;

@@ -27,19 +27,21 @@ void Set4(float out[4], float a, float b, float c, float d) {
     out[3] = d;
 }
 
-void Copy3(float out[4], const float in[3], float w = 0.0f) { Set4(out, in[0], in[1], in[2], w); }
+void Copy3(float out[4], const float in[3], float w = 0.0f) {
+    Set4(out, in[0], in[1], in[2], w);
+}
 
 // Everything a pass writes, computed at its start.
 struct SWaterPassValues {
     float time[4];
-    float hazeExtinction[4];     // H × log2 e
-    float hazeCoefficients[4];   // K
-    float screen[4];             // (sx, sy, 0, 0)
-    float ambient[8];            // ((√U + √L) / 2, 0), ((√U − √L) / 2, 0)
-    float light[8];              // (direction, 0), (√colour, 0)
+    float hazeExtinction[4];    // H × log2 e
+    float hazeCoefficients[4];  // K
+    float screen[4];            // (sx, sy, 0, 0)
+    float ambient[8];           // ((√U + √L) / 2, 0), ((√U − √L) / 2, 0)
+    float light[8];             // (direction, 0), (√colour, 0)
     float slopeX[4];
     float slopeZ[4];
-    float extinction[4];         // (half extinction × log2 e, 0)
+    float extinction[4];  // (half extinction × log2 e, 0)
     float rippleMix[4];
     float grid[4];
     float amplitudes[4];
@@ -87,8 +89,8 @@ struct SWaterPassValues {
             slopeX[i] = -a[i] * w.waveVector[i][0];
             slopeZ[i] = -a[i] * w.waveVector[i][2];
         }
-        Set4(extinction, o.halfExtinction[0] * kLog2E, o.halfExtinction[1] * kLog2E, o.halfExtinction[2] * kLog2E,
-             0.0f);
+        Set4(extinction, o.halfExtinction[0] * kLog2E, o.halfExtinction[1] * kLog2E,
+             o.halfExtinction[2] * kLog2E, 0.0f);
         const float r0 = w.rippleAmplitude[0], r1 = w.rippleAmplitude[1];
         Set4(rippleMix, -(r0 + r1), 2.0f * r0, -(r0 + r1), 2.0f * r1);
         Set4(grid, m.gridScaleX, m.gridScaleZ, m.waterLevel, m.gridW);
@@ -101,16 +103,27 @@ struct SWaterPassValues {
     }
 };
 
-void WriteWaves(const CDspGeneratedShader& vs, const CMtlWater& m, std::uint32_t wave0, std::uint32_t wave1,
-                std::uint32_t wave2, std::uint32_t wave3) {
-    DspWriteVertexEntry(vs, wave0, m.waveConstants.waveVector[0]);
-    DspWriteVertexEntry(vs, wave1, m.waveConstants.waveVector[1]);
-    DspWriteVertexEntry(vs, wave2, m.waveConstants.waveVector[2]);
-    DspWriteVertexEntry(vs, wave3, m.waveConstants.waveVector[3]);
+// Where a vertex set takes the wave model's constants (kNone: the set has no such input).
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+struct SWaveEntries {
+    std::uint32_t amplitudes, grid, time, wave0, wave1, wave2, wave3, slopeZ, slopeX;
+};
+
+void WriteWaveModel(const CDspGeneratedShader& vs, const CMtlWater& m, const SWaterPassValues& v,
+                    const SWaveEntries& e) {
+    DspWriteVertexEntry(vs, e.amplitudes, v.amplitudes);
+    DspWriteVertexEntry(vs, e.grid, v.grid);
+    DspWriteVertexEntry(vs, e.time, v.time);
+    DspWriteVertexEntry(vs, e.wave0, m.waveConstants.waveVector[0]);
+    DspWriteVertexEntry(vs, e.wave1, m.waveConstants.waveVector[1]);
+    DspWriteVertexEntry(vs, e.wave2, m.waveConstants.waveVector[2]);
+    DspWriteVertexEntry(vs, e.wave3, m.waveConstants.waveVector[3]);
+    DspWriteVertexEntry(vs, e.slopeZ, v.slopeZ);
+    DspWriteVertexEntry(vs, e.slopeX, v.slopeX);
 }
 
-void WriteRipples(const CDspGeneratedShader& vs, const CMtlWater& m, std::uint32_t cross0, std::uint32_t along0,
-                  std::uint32_t cross1, std::uint32_t along1) {
+void WriteRipples(const CDspGeneratedShader& vs, const CMtlWater& m, std::uint32_t cross0,
+                  std::uint32_t along0, std::uint32_t cross1, std::uint32_t along1) {
     DspWriteVertexEntry(vs, cross0, m.waveConstants.ripple0Cross);
     DspWriteVertexEntry(vs, along0, m.waveConstants.ripple0Along);
     DspWriteVertexEntry(vs, cross1, m.waveConstants.ripple1Cross);
@@ -119,8 +132,8 @@ void WriteRipples(const CDspGeneratedShader& vs, const CMtlWater& m, std::uint32
 
 }  // namespace
 
-std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view, const CDrwRenderContext& context,
-                                            std::uint32_t pass) {
+std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view,
+                                            const CDrwRenderContext& context, std::uint32_t pass) {
     const CDspBaseMain* display = DspGetDisplay();
     CDspRenderState* rs = DspGetRenderState();
     if (!display || !rs || !context.sceneTargets || pass > 2) return 0;
@@ -132,35 +145,28 @@ std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view, 
 
     if (pass == 2) {
         DspActivateWithoutFeatures(vsSingle);
-        DspWriteVertexEntry(vsSingle, VS_AMPLITUDES, v.amplitudes);
-        DspWriteVertexEntry(vsSingle, VS_GRID, v.grid);
-        DspWriteVertexEntry(vsSingle, VS_TIME, v.time);
-        WriteWaves(vsSingle, m, VS_WAVE0, VS_WAVE1, VS_WAVE2, VS_WAVE3);
+        WriteWaveModel(
+            vsSingle, m, v,
+            {VS_AMPLITUDES, VS_GRID, VS_TIME, VS_WAVE0, VS_WAVE1, VS_WAVE2, VS_WAVE3, kNone, kNone});
         psSingle.Activate();
         rs->SetBlend(DSP_BLENDOP_ADD, DSP_BLEND_INVDESTCOLOR, DSP_BLEND_ONE);
         rs->SetDepthTest(DSP_CMP_LESSEQUAL, true);
     } else if (quality == 0 && pass == 0) {
         DspActivateWithoutFeatures(vsMul);
-        DspWriteVertexEntry(vsMul, VM_AMPLITUDES, v.amplitudes);
-        DspWriteVertexEntry(vsMul, VM_GRID, v.grid);
+        WriteWaveModel(vsMul, m, v,
+                       {VM_AMPLITUDES, VM_GRID, VM_TIME, VM_WAVE0, VM_WAVE1, VM_WAVE2, VM_WAVE3, VM_SLOPE_Z,
+                        VM_SLOPE_X});
         DspWriteVertexEntry(vsMul, VM_EXTINCTION, v.extinction);
-        DspWriteVertexEntry(vsMul, VM_TIME, v.time);
-        WriteWaves(vsMul, m, VM_WAVE0, VM_WAVE1, VM_WAVE2, VM_WAVE3);
-        DspWriteVertexEntry(vsMul, VM_SLOPE_Z, v.slopeZ);
-        DspWriteVertexEntry(vsMul, VM_SLOPE_X, v.slopeX);
         psMul.Activate();
     } else if (quality == 0) {
         DspActivateWithoutFeatures(vsAdd);
-        DspWriteVertexEntry(vsAdd, VA_AMPLITUDES, v.amplitudes);
-        DspWriteVertexEntry(vsAdd, VA_GRID, v.grid);
+        WriteWaveModel(vsAdd, m, v,
+                       {VA_AMPLITUDES, VA_GRID, VA_TIME, VA_WAVE0, VA_WAVE1, VA_WAVE2, VA_WAVE3, VA_SLOPE_Z,
+                        VA_SLOPE_X});
         DspWriteVertexEntry(vsAdd, VA_ALBEDO_ROOT, v.albedoRoot);
         DspWriteVertexEntry(vsAdd, VA_EXTINCTION, v.extinction);
-        DspWriteVertexEntry(vsAdd, VA_TIME, v.time);
-        WriteWaves(vsAdd, m, VA_WAVE0, VA_WAVE1, VA_WAVE2, VA_WAVE3);
         DspWriteVertexEntry(vsAdd, VA_HAZE_COEFFICIENTS, v.hazeCoefficients);
         DspWriteVertexEntry(vsAdd, VA_HAZE_EXTINCTION, v.hazeExtinction);
-        DspWriteVertexEntry(vsAdd, VA_SLOPE_Z, v.slopeZ);
-        DspWriteVertexEntry(vsAdd, VA_SLOPE_X, v.slopeX);
         DspWriteVertexEntry(vsAdd, VA_LIGHT, v.light, 2);
         DspWriteVertexEntry(vsAdd, VA_AMBIENT, v.ambient, 2);
         psAdd.Activate();
@@ -168,32 +174,28 @@ std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view, 
         DspBindTextureEntry(psAdd, PA_CUBE_VIEW, targets.GetEnvironmentCube());
     } else if (pass == 0) {
         DspActivateWithoutFeatures(vsBumpMul);
-        DspWriteVertexEntry(vsBumpMul, VBM_AMPLITUDES, v.amplitudes);
-        DspWriteVertexEntry(vsBumpMul, VBM_GRID, v.grid);
-        DspWriteVertexEntry(vsBumpMul, VBM_TIME, v.time);
-        WriteRipples(vsBumpMul, m, VBM_RIPPLE0_CROSS, VBM_RIPPLE0_ALONG, VBM_RIPPLE1_CROSS, VBM_RIPPLE1_ALONG);
-        WriteWaves(vsBumpMul, m, VBM_WAVE0, VBM_WAVE1, VBM_WAVE2, VBM_WAVE3);
-        DspWriteVertexEntry(vsBumpMul, VBM_SLOPE_Z, v.slopeZ);
-        DspWriteVertexEntry(vsBumpMul, VBM_SLOPE_X, v.slopeX);
+        WriteWaveModel(vsBumpMul, m, v,
+                       {VBM_AMPLITUDES, VBM_GRID, VBM_TIME, VBM_WAVE0, VBM_WAVE1, VBM_WAVE2, VBM_WAVE3,
+                        VBM_SLOPE_Z, VBM_SLOPE_X});
+        WriteRipples(vsBumpMul, m, VBM_RIPPLE0_CROSS, VBM_RIPPLE0_ALONG, VBM_RIPPLE1_CROSS,
+                     VBM_RIPPLE1_ALONG);
         psBumpMul.Activate();
         DspWritePixelEntry(psBumpMul, PBM_EXTINCTION, v.extinction);
         DspWritePixelEntry(psBumpMul, PBM_RIPPLE_MIX, v.rippleMix);
         DspBindTextureEntry(psBumpMul, PBM_RIPPLE_MAP, rippleMap.get());
     } else {
         DspActivateWithoutFeatures(vsBumpAdd);
-        DspWriteVertexEntry(vsBumpAdd, VBA_AMPLITUDES, v.amplitudes);
-        DspWriteVertexEntry(vsBumpAdd, VBA_GRID, v.grid);
+        WriteWaveModel(vsBumpAdd, m, v,
+                       {VBA_AMPLITUDES, VBA_GRID, VBA_TIME, VBA_WAVE0, VBA_WAVE1, VBA_WAVE2, VBA_WAVE3,
+                        VBA_SLOPE_Z, VBA_SLOPE_X});
+        WriteRipples(vsBumpAdd, m, VBA_RIPPLE0_CROSS, VBA_RIPPLE0_ALONG, VBA_RIPPLE1_CROSS,
+                     VBA_RIPPLE1_ALONG);
         DspWriteVertexEntry(vsBumpAdd, VBA_ALBEDO_ROOT, v.albedoRoot);
-        DspWriteVertexEntry(vsBumpAdd, VBA_TIME, v.time);
-        WriteRipples(vsBumpAdd, m, VBA_RIPPLE0_CROSS, VBA_RIPPLE0_ALONG, VBA_RIPPLE1_CROSS, VBA_RIPPLE1_ALONG);
         DspWriteVertexEntry(vsBumpAdd, VBA_SCREEN, v.screen);
-        WriteWaves(vsBumpAdd, m, VBA_WAVE0, VBA_WAVE1, VBA_WAVE2, VBA_WAVE3);
         DspWriteVertexEntry(vsBumpAdd, VBA_LIGHT_MAP_SCALE, v.lightMapScale);
         DspWriteVertexEntry(vsBumpAdd, VBA_LIGHT_MAP_OFFSET, v.lightMapOffset);
         DspWriteVertexEntry(vsBumpAdd, VBA_HAZE_COEFFICIENTS, v.hazeCoefficients);
         DspWriteVertexEntry(vsBumpAdd, VBA_HAZE_EXTINCTION, v.hazeExtinction);
-        DspWriteVertexEntry(vsBumpAdd, VBA_SLOPE_Z, v.slopeZ);
-        DspWriteVertexEntry(vsBumpAdd, VBA_SLOPE_X, v.slopeX);
         DspWriteVertexEntry(vsBumpAdd, VBA_LIGHT, v.light, 2);
         DspWriteVertexEntry(vsBumpAdd, VBA_AMBIENT, v.ambient, 2);
 

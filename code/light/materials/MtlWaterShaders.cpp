@@ -150,8 +150,9 @@ void VertexMain() {
 
 // The pixel prologue: stages named CUBEn are cube samplers, the others 2D.
 std::string PixelCommon(const std::string& cubeStages) {
-    std::string text = "\nin vec4 vT0;\nin vec4 vT1;\nin vec4 vT2;\nin vec4 vT3;\nin vec4 vT4;\nin vec4 vT5;\n"
-                       "in vec4 vT6;\nin vec4 vT7;\nin vec4 vD0;\nin vec4 vD1;\n";
+    std::string text =
+        "\nin vec4 vT0;\nin vec4 vT1;\nin vec4 vT2;\nin vec4 vT3;\nin vec4 vT4;\nin vec4 vT5;\n"
+        "in vec4 vT6;\nin vec4 vT7;\nin vec4 vD0;\nin vec4 vD1;\n";
     for (int k = 0; k < 4; ++k) {
         const std::string n = std::to_string(k);
         const bool cube = cubeStages.find(n) != std::string::npos;
@@ -160,10 +161,12 @@ std::string PixelCommon(const std::string& cubeStages) {
     text += "vec4 Tex(int stage, vec2 uv) {\n";
     for (int k = 0; k < 4; ++k) {
         const std::string n = std::to_string(k);
-        if (cubeStages.find(n) == std::string::npos) text += "    if (stage == " + n + ") return texture(s" + n + ", uv);\n";
+        if (cubeStages.find(n) == std::string::npos)
+            text += "    if (stage == " + n + ") return texture(s" + n + ", uv);\n";
     }
     text += "    return vec4(0.0);\n}\nvec4 Cube(int stage, vec3 d) {\n";
-    for (char c : cubeStages) text += std::string("    if (stage == ") + c + ") return texture(s" + c + ", d);\n";
+    for (char c : cubeStages)
+        text += std::string("    if (stage == ") + c + ") return texture(s" + c + ", d);\n";
     text += "    return vec4(0.0);\n}\n";
     return text;
 }
@@ -239,7 +242,8 @@ vec4 PixelMain() {
 }
 )";
 
-SDspShaderClass Vertex(const char* body, std::vector<std::string> names, std::vector<std::int32_t> map, bool v11) {
+SDspShaderClass Vertex(const char* body, std::vector<std::string> names, std::vector<std::int32_t> map,
+                       bool v11) {
     map.push_back(0);  // no point lights
     std::vector<SDspShaderVariant> variants;
     if (v11) variants.push_back({0, 0x101, map});
@@ -257,17 +261,19 @@ SDspShaderClass Pixel(const std::string& cubeStages, const std::string& body, st
 }
 
 // The three pixel versions without a map.
-std::vector<SDspShaderVariant> Plain() { return {{0, 0x101, {}}, {0, 0x104, {}}, {0, 0x200, {}}}; }
+std::vector<SDspShaderVariant> Plain() {
+    return {{0, 0x101, {}}, {0, 0x104, {}}, {0, 0x200, {}}};
+}
 
 }  // namespace
 
 namespace MtlWaterShaderClasses {
 
 const SDspShaderClass& VS_Water_MUL() {
-    static const SDspShaderClass c =
-        Vertex(kVertexMul,
-               {"Amplitudes", "Grid", "Extinction", "Time", "Wave3", "Wave2", "Wave1", "Wave0", "SlopeZ", "SlopeX"},
-               {16, 10, 19, 11, 15, 14, 13, 12, 18, 17}, true);
+    static const SDspShaderClass c = Vertex(
+        kVertexMul,
+        {"Amplitudes", "Grid", "Extinction", "Time", "Wave3", "Wave2", "Wave1", "Wave0", "SlopeZ", "SlopeX"},
+        {16, 10, 19, 11, 15, 14, 13, 12, 18, 17}, true);
     return c;
 }
 
@@ -303,10 +309,12 @@ const SDspShaderClass& VS_Water_Bump_Reflection_MUL() {
 
 const SDspShaderClass& VS_Water_Bump_Reflection_ADD() {
     static const SDspShaderClass c =
-        Vertex(kVertexBumpAdd,
-               {"Amplitudes", "Grid", "AlbedoRoot", "Time", "Ripple1Along", "Ripple1Cross", "Ripple0Along",
-                "Ripple0Cross", "Screen", "Wave3", "Wave2", "Wave1", "Wave0", "LightMapScale", "LightMapOffset",
-                "HazeCoefficients", "HazeExtinction", "SlopeZ", "SlopeX", "Light", "Ambient"},
+        Vertex(kVertexBumpAdd, {"Amplitudes",     "Grid",          "AlbedoRoot",     "Time",
+                                "Ripple1Along",   "Ripple1Cross",  "Ripple0Along",   "Ripple0Cross",
+                                "Screen",         "Wave3",         "Wave2",          "Wave1",
+                                "Wave0",          "LightMapScale", "LightMapOffset", "HazeCoefficients",
+                                "HazeExtinction", "SlopeZ",        "SlopeX",         "Light",
+                                "Ambient"},
                {20, 14, 29, 15, 26, 25, 24, 23, 30, 19, 18, 17, 16, 27, 28, 32, 31, 22, 21, 12, 10}, false);
     return c;
 }
@@ -320,15 +328,16 @@ const SDspShaderClass& PS_Water_Bump_Reflection_MUL() {
 const SDspShaderClass& PS_Water_Bump_Reflection_ADD() {
     static const SDspShaderClass c =
         Pixel("0", std::string(kPixelRipples) + kPixelBumpAdd,
-              {"ExtinctionReflection", "CameraUp", "CameraRight", "RippleMix", "AlphaB", "AlphaA", "Highlight",
-               "LightDirection", "Cube", "LightMap", "Reflection", "RippleMap"},
+              {"ExtinctionReflection", "CameraUp", "CameraRight", "RippleMix", "AlphaB", "AlphaA",
+               "Highlight", "LightDirection", "Cube", "LightMap", "Reflection", "RippleMap"},
               {{0, 0x200, {7, 6, 5, 4, 1, 0, 3, 2, 0, 3, 2, 1}}});
     return c;
 }
 
 const SDspShaderClass& VS_Water_SINGLE() {
-    static const SDspShaderClass c = Vertex(kVertexSingle, {"Amplitudes", "Grid", "Time", "Wave3", "Wave2", "Wave1", "Wave0"},
-                                            {16, 10, 11, 15, 14, 13, 12}, true);
+    static const SDspShaderClass c =
+        Vertex(kVertexSingle, {"Amplitudes", "Grid", "Time", "Wave3", "Wave2", "Wave1", "Wave0"},
+               {16, 10, 11, 15, 14, 13, 12}, true);
     return c;
 }
 

@@ -48,21 +48,8 @@ protected:
 TEST_F(PlnGrassGLTest, EveryVariantCompilesAndLinks) {
     ASSERT_NO_FATAL_FAILURE(glView.Open(8, 8));
     gpu::IDspDevice& device = *glView.display->GetDevice();
-    std::shared_ptr<gpu::IDspVertexShader> vsPartner;
-    ASSERT_EQ(device.CreateVertexShader(DspGenerateShaderSource(true, {0, 0x200, 0, ""}, nullptr, {}) +
-                                            DspVertexShaderCommon() +
-                                            "void VertexMain() { InitOutputs(); gl_Position = iPosition0; }\n",
-                                        vsPartner),
-              gpu::kOk)
-        << device.GetLastShaderLog();
-    std::shared_ptr<gpu::IDspPixelShader> psPartner;
-    ASSERT_EQ(device.CreatePixelShader(DspGenerateShaderSource(false, {0, 0x200, 0, ""}, nullptr, {}) +
-                                           DspPixelShaderCommon() +
-                                           "vec4 PixelMain() { return vT0 + vT1 + vT2 + vT3 + vT4 + vT5 + vT6 + "
-                                           "vT7 + vD0 + vD1; }\n",
-                                       psPartner),
-              gpu::kOk)
-        << device.GetLastShaderLog();
+    SDspTestPartners partners;
+    ASSERT_NO_FATAL_FAILURE(DspTestCreatePartners(device, partners));
     CPlnGrassMaterialHandler& h = CPlnGrassMaterialHandler::GetInstance();
     const struct {
         const char* name;
@@ -88,7 +75,7 @@ TEST_F(PlnGrassGLTest, EveryVariantCompilesAndLinks) {
                 std::sort(constants.begin(), constants.end());
                 EXPECT_EQ(std::adjacent_find(constants.begin(), constants.end()), constants.end()) << c.name;
             }
-            DspTestLinkVariant(device, c.shader->GetVariantSource(i), c.vertex, vsPartner, psPartner,
+            DspTestLinkVariant(device, c.shader->GetVariantSource(i), c.vertex, partners.vs, partners.ps,
                                std::string(c.name) + " " + std::to_string(i));
         }
     }

@@ -17,8 +17,8 @@
 #include "MtlWater.h"
 #include "MtlWaterParameters.h"
 
-// The water programs on Mesa: every variant compiles and links, and the multiply pass darkens the frame as the
-// optics say.
+// The water programs on Mesa: every variant compiles and links, and the multiply pass darkens the frame as
+// the optics say.
 namespace {
 
 // The water node's grid vertex: two 16-bit grid coordinates, then texture set 6 = (d, w) (its third float
@@ -55,21 +55,8 @@ protected:
 
 TEST_F(MtlWaterGLTest, EveryVariantCompilesAndLinks) {
     gpu::IDspDevice& device = *gl.display->GetDevice();
-    std::shared_ptr<gpu::IDspVertexShader> vsPartner;
-    std::shared_ptr<gpu::IDspPixelShader> psPartner;
-    ASSERT_EQ(device.CreateVertexShader(DspGenerateShaderSource(true, {0, 0x200, 0, ""}, nullptr, {}) +
-                                            DspVertexShaderCommon() +
-                                            "void VertexMain() { InitOutputs(); gl_Position = iPosition0; }\n",
-                                        vsPartner),
-              gpu::kOk)
-        << device.GetLastShaderLog();
-    ASSERT_EQ(device.CreatePixelShader(DspGenerateShaderSource(false, {0, 0x200, 0, ""}, nullptr, {}) +
-                                           DspPixelShaderCommon() +
-                                           "vec4 PixelMain() { return vT0 + vT1 + vT2 + vT3 + vT4 + vT5 + vT6 + vT7 "
-                                           "+ vD0 + vD1; }\n",
-                                       psPartner),
-              gpu::kOk)
-        << device.GetLastShaderLog();
+    SDspTestPartners partners;
+    ASSERT_NO_FATAL_FAILURE(DspTestCreatePartners(device, partners));
     device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
     const SDspTestPointStream point = DspTestBindPointStream(device);
 
@@ -100,8 +87,9 @@ TEST_F(MtlWaterGLTest, EveryVariantCompilesAndLinks) {
             shader = std::make_unique<CDspTablePixelShader>(named.table, 0);
         ASSERT_EQ(shader->GetVariantCount(), named.variants) << named.name;
         for (std::uint32_t i = 0; i < shader->GetVariantCount(); ++i)
-            ASSERT_NO_FATAL_FAILURE(DspTestLinkVariant(device, shader->GetVariantSource(i), named.vertex, vsPartner,
-                                                       psPartner, std::string(named.name) + " " + std::to_string(i)));
+            ASSERT_NO_FATAL_FAILURE(DspTestLinkVariant(device, shader->GetVariantSource(i), named.vertex,
+                                                       partners.vs, partners.ps,
+                                                       std::string(named.name) + " " + std::to_string(i)));
     }
 }
 
@@ -132,13 +120,15 @@ TEST_F(MtlWaterGLTest, MultiplyPassDimsTheFrameByTransmittanceAndFresnel) {
             // A small quad: the plain path evaluates Fresnel per vertex, so its corners must see the camera
             // almost straight above too.
             for (const auto& corner : {std::array<int, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-                mesh.vertices.push_back({std::int16_t(corner[0]), std::int16_t(corner[1]), depth, 1.0f, 0.0f});
+                mesh.vertices.push_back(
+                    {std::int16_t(corner[0]), std::int16_t(corner[1]), depth, 1.0f, 0.0f});
             mesh.Indices() = {0, 1, 2, 0, 2, 3};
             mesh.SetCounts(4, 6);
             mesh.SetDirty(true);
 
             gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
-            device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
+            device.SetRenderTarget(
+                0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
             device.Clear({}, gpu::kClearTarget, 0xFFFFFFFFu, 1.0f, 0);
             DspGetRenderState()->SetCullMode(DSP_CULL_NONE);
             ASSERT_TRUE(mesh.Render(*gl.view, context, water, nullptr, 0));

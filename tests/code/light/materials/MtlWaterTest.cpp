@@ -22,8 +22,8 @@
 #include "MtlWaterParameters.h"
 #include "TestWaterParametersFile.h"
 
-// The water material over the recording device: its pass layout, preset values, ripple map, and what each water
-// pass writes where.
+// The water material over the recording device: its pass layout, preset values, ripple map, and what each
+// water pass writes where.
 namespace {
 
 class CFixture {
@@ -40,10 +40,7 @@ public:
     }
     CDspRenderState& State() { return display.State(); }
     void ClearFlags() {
-        CDspRenderState& rs = State();
-        rs.blendChanged = rs.testChanged = rs.rasterChanged = false;
-        rs.changedSamplers = 0;
-        rs.vertexDirtyStart = rs.vertexDirtyEnd = rs.pixelDirtyStart = rs.pixelDirtyEnd = 0;
+        display.ClearChangeFlags();
     }
     // Sets the granted features and the water quality directly (the device would clamp the quality).
     void SetDisplay(std::uint32_t features, std::int32_t waterQuality) {
@@ -66,7 +63,8 @@ void ExpectRegister(const float* actual, std::array<float, 4> expected, const st
 
 // Writes the presets file into the working folder (the fixture's temporary home).
 void WritePresets(const std::vector<TestWaterGroup>& groups) {
-    const std::filesystem::path path = std::filesystem::current_path() / "base" / "data" / "waterParameters.xml";
+    const std::filesystem::path path =
+        std::filesystem::current_path() / "base" / "data" / "waterParameters.xml";
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << TestWriteWaterParameters(groups);
     CMtlWaterParameters& presets = CMtlWaterParameters::GetInstance();
@@ -140,12 +138,13 @@ TEST(MtlWaterTest, SurfaceModesSetThePassLayout) {
 
 TEST(MtlWaterTest, LavaTextureFollowsItsPresetName) {
     CFixture f;
-    WritePresets({{"LavaParameters",
-                   {{"glow", {{"diffuseTexture", "gfx/lava.dds"}}},
-                    {"ember", {{"diffuseTexture", "gfx/lava.dds"}, {"hotRadiance", "3"}}},
-                    {"dark", {{"diffuseTexture", ""}}}},
-                   ""},
-                  {"ColorParameters", {{"murky", {{"tintColor", "0.5, 0.5, 0.5"}, {"bReflection", "0"}}}}, ""}});
+    WritePresets(
+        {{"LavaParameters",
+          {{"glow", {{"diffuseTexture", "gfx/lava.dds"}}},
+           {"ember", {{"diffuseTexture", "gfx/lava.dds"}, {"hotRadiance", "3"}}},
+           {"dark", {{"diffuseTexture", ""}}}},
+          ""},
+         {"ColorParameters", {{"murky", {{"tintColor", "0.5, 0.5, 0.5"}, {"bReflection", "0"}}}}, ""}});
     CMtlWater water;
     EXPECT_EQ(water.lavaTexture, nullptr);
     water.strings[2] = "glow";
@@ -173,13 +172,13 @@ TEST(MtlWaterTest, RippleMapHoldsTheGradientOfTwentyRipples) {
     EXPECT_GE(*low, 109);
     EXPECT_LE(*high, 146);
 
-    // An independent evaluation in double precision at texels off the diagonal: the low byte is the u gradient
-    // of column j, the high byte the v gradient of row i.
-    const double sources[20][3] = {{5.22, -0.54, 41}, {-2.26, 5.33, 43}, {-4.33, 6.13, 47}, {2.54, -1.26, 51},
-                                   {-7.57, 6.82, 53}, {-6.63, 7.11, 57}, {5.99, -4.08, 59}, {-3.76, -2.79, 61},
-                                   {-2.72, -5.7, 62}, {2.43, 9.56, 63},  {6.47, 2.56, 66},  {9.51, -0.74, 69},
-                                   {9.5, -0.78, 70},  {-6.96, 3.49, 71}, {-6.98, 3.48, 72}, {-7.63, -6.14, 75},
-                                   {4.85, 9.33, 79},  {-3.24, 8.95, 81}, {0.18, 7.51, 87},  {1.47, -4.01, 89}};
+    // An independent evaluation in double precision at texels off the diagonal: the low byte is the u
+    // gradient of column j, the high byte the v gradient of row i.
+    const double sources[20][3] = {
+        {5.22, -0.54, 41},  {-2.26, 5.33, 43}, {-4.33, 6.13, 47},  {2.54, -1.26, 51}, {-7.57, 6.82, 53},
+        {-6.63, 7.11, 57},  {5.99, -4.08, 59}, {-3.76, -2.79, 61}, {-2.72, -5.7, 62}, {2.43, 9.56, 63},
+        {6.47, 2.56, 66},   {9.51, -0.74, 69}, {9.5, -0.78, 70},   {-6.96, 3.49, 71}, {-6.98, 3.48, 72},
+        {-7.63, -6.14, 75}, {4.85, 9.33, 79},  {-3.24, 8.95, 81},  {0.18, 7.51, 87},  {1.47, -4.01, 89}};
     const double twoPi = 6.283185307179586;
     for (const auto& [i, j] : {std::pair{3, 200}, {200, 3}, {17, 91}, {128, 64}, {255, 0}}) {
         const double u = (j + 0.5) * twoPi / 256, v = (i + 0.5) * twoPi / 256;
@@ -187,7 +186,8 @@ TEST(MtlWaterTest, RippleMapHoldsTheGradientOfTwentyRipples) {
         for (const auto& s : sources) {
             const double a = u - twoPi * s[0], b = v - twoPi * s[1];
             const double r = std::sin(a) * std::sin(a) + std::sin(b) * std::sin(b);
-            const double g = 2 * std::exp(-3 * r) * (std::cos(s[2] * r) * (1 - 3 * r) - s[2] * r * std::sin(s[2] * r));
+            const double g =
+                2 * std::exp(-3 * r) * (std::cos(s[2] * r) * (1 - 3 * r) - s[2] * r * std::sin(s[2] * r));
             gx += g * std::sin(a) * std::cos(a);
             gy += g * std::sin(b) * std::cos(b);
         }
@@ -208,7 +208,8 @@ TEST(MtlWaterTest, RippleMapHoldsTheGradientOfTwentyRipples) {
         ASSERT_TRUE(map->Lock(lock, DSP_LOCK_READ));
         bool same = true;
         for (std::uint32_t row = 0; row < 256 && same; ++row)
-            same = std::memcmp(static_cast<std::uint8_t*>(lock.bits) + row * lock.pitch, &texels[row * 512], 512) == 0;
+            same = std::memcmp(static_cast<std::uint8_t*>(lock.bits) + row * lock.pitch, &texels[row * 512],
+                               512) == 0;
         map->Unlock();
         EXPECT_TRUE(same) << round;
     }
@@ -221,7 +222,8 @@ TEST(MtlWaterTest, ConstantsLandInTheRegistersOfEachMap) {
     projection.m[0][0] = 2.0f;
     projection.m[1][1] = 4.0f;
     f.view->SetMatrices(CMatMatrix43(), projection);
-    const float light[4][3] = {{0.0f, 0.6f, 0.8f}, {0.25f, 1.0f, 4.0f}, {0.81f, 0.36f, 0.09f}, {0.01f, 0.04f, 0.16f}};
+    const float light[4][3] = {
+        {0.0f, 0.6f, 0.8f}, {0.25f, 1.0f, 4.0f}, {0.81f, 0.36f, 0.09f}, {0.01f, 0.04f, 0.16f}};
     std::copy(&light[0][0], &light[0][0] + 12, &f.context.objectBlock[0][0]);
     const float extinction[4] = {0.5f, 0.25f, 0.125f, 0.0f}, coefficients[4] = {1.0f, 2.0f, 3.0f, 0.0f};
     std::copy(extinction, extinction + 4, f.context.lightingVectors[0]);
@@ -236,7 +238,8 @@ TEST(MtlWaterTest, ConstantsLandInTheRegistersOfEachMap) {
     ExpectRegister(f.VertexRegister(13), {0.5f, 1.0f, 2.0f, 0.0f}, "root of the light colour");
     ExpectRegister(f.VertexRegister(10), {0.5f, 0.4f, 0.35f, 0.0f}, "ambient sum");
     ExpectRegister(f.VertexRegister(11), {0.4f, 0.2f, -0.05f, 0.0f}, "ambient difference");
-    ExpectRegister(f.VertexRegister(24), {0.5f * 1.6f * k, 0.25f * 1.6f * k, 0.125f * 1.6f * k, 0.0f}, "haze");
+    ExpectRegister(f.VertexRegister(24), {0.5f * 1.6f * k, 0.25f * 1.6f * k, 0.125f * 1.6f * k, 0.0f},
+                   "haze");
     ExpectRegister(f.VertexRegister(25), {1.0f, 2.0f, 3.0f, 0.0f}, "haze coefficients");
     ExpectRegister(f.VertexRegister(26), {h[0] * k, h[1] * k, h[2] * k, 0.0f}, "extinction");
     for (const std::uint32_t features : {0u, 1u, 2u}) {
@@ -256,7 +259,8 @@ TEST(MtlWaterTest, ConstantsLandInTheRegistersOfEachMap) {
         ExpectRegister(f.VertexRegister(30), {0.25f, 0.125f, 0.0f, 0.0f}, "screen");
         ExpectRegister(f.VertexRegister(27), {0.25f, 0.5f, 0.0f, 0.0f}, "light-map scale");
         ExpectRegister(f.VertexRegister(28), {0.125f, 0.25f, 0.0f, 0.0f}, "light-map offset");
-        ExpectRegister(f.VertexRegister(31), {0.5f * 1.6f * k, 0.25f * 1.6f * k, 0.125f * 1.6f * k, 0.0f}, "haze");
+        ExpectRegister(f.VertexRegister(31), {0.5f * 1.6f * k, 0.25f * 1.6f * k, 0.125f * 1.6f * k, 0.0f},
+                       "haze");
         ExpectRegister(f.PixelRegister(7), {h[0] * k, h[1] * k, h[2] * k, quality == 2 ? 1.0f : 0.0f},
                        "extinction and reflection at quality " + std::to_string(quality));
         ExpectRegister(f.PixelRegister(5), {0.125f, 0.0f, 0.0f, 0.0f}, "camera right");
@@ -284,9 +288,12 @@ TEST(MtlWaterTest, BlendStatesPerPassAndQuality) {
         bool depthWrite;
     };
     const Case cases[] = {
-        {0, 0, DSP_BLEND_DESTCOLOR, DSP_BLEND_ZERO, true},   {2, 0, DSP_BLEND_DESTCOLOR, DSP_BLEND_ZERO, true},
-        {0, 1, DSP_BLEND_ONE, DSP_BLEND_ONE, true},          {1, 1, DSP_BLEND_ONE, DSP_BLEND_ONE, false},
-        {2, 1, DSP_BLEND_ONE, DSP_BLEND_ONE, false},         {0, 2, DSP_BLEND_INVDESTCOLOR, DSP_BLEND_ONE, true},
+        {0, 0, DSP_BLEND_DESTCOLOR, DSP_BLEND_ZERO, true},
+        {2, 0, DSP_BLEND_DESTCOLOR, DSP_BLEND_ZERO, true},
+        {0, 1, DSP_BLEND_ONE, DSP_BLEND_ONE, true},
+        {1, 1, DSP_BLEND_ONE, DSP_BLEND_ONE, false},
+        {2, 1, DSP_BLEND_ONE, DSP_BLEND_ONE, false},
+        {0, 2, DSP_BLEND_INVDESTCOLOR, DSP_BLEND_ONE, true},
         {2, 2, DSP_BLEND_INVDESTCOLOR, DSP_BLEND_ONE, true},
     };
     for (const Case& c : cases) {
@@ -311,7 +318,8 @@ TEST(MtlWaterTest, BlendStatesPerPassAndQuality) {
     EXPECT_TRUE(f.display.IsCurrentPixelShader(CMtlWaterHandler::GetInstance().psSingle));
     f.SetDisplay(0, 3);
     f.ClearFlags();
-    for (std::uint32_t pass = 0; pass < 3; ++pass) EXPECT_EQ(water.RenderColor(*f.view, f.context, nullptr, pass), 0u);
+    for (std::uint32_t pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(water.RenderColor(*f.view, f.context, nullptr, pass), 0u);
     const CDspRenderState& rs = f.State();
     EXPECT_FALSE(rs.blendChanged || rs.testChanged || rs.rasterChanged);
     EXPECT_EQ(rs.changedSamplers, 0u);
