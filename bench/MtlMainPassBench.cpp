@@ -5,12 +5,9 @@
 #include <string>
 
 #include "BaseMemoryStream.h"
+#include "BenchRecordingDisplay.h"
 #include "DrwRenderContext.h"
-#include "DspBaseMainDX9.h"
-#include "DspFormats.h"
-#include "DspRecordingSystem.h"
 #include "DspRenderState.h"
-#include "DspTestDoubles.h"
 #include "DspView.h"
 #include "MtlDiffuseSpecular.h"
 #include "MtlFrame.h"
@@ -21,27 +18,8 @@
 // lighting registers and the two pixel constants), timed in the same iteration.
 namespace {
 
-struct SRecordingDisplay {
-    SRecordingDisplay() {
-        previous = TestInstallRecordingSystem(0x200, 0x200, 640, 480);
-        window.clientWidth = 640;
-        window.clientHeight = 480;
-        CreateDisplay(0, &window, 0, 0);
-        CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, 640, 480, false);
-        view = CDspBaseMainDX9::GetInstance()->CreateView("Bench", -1, 0);
-    }
-    ~SRecordingDisplay() {
-        if (view) view->Release();
-        DestroyDisplay();
-        SetDspSystemFactory(previous);
-    }
-    CTestWindow window;
-    DspSystemFactory previous;
-    CDspView* view = nullptr;
-};
-
 void BM_MainPass(benchmark::State& state) {
-    SRecordingDisplay display;
+    SBenchRecordingDisplay display;
     MtlRegisterMaterialKinds();
     TestMaterialRecord record;
     record.typeCode = CMtlDiffuseSpecular::kType;

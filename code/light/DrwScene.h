@@ -79,6 +79,7 @@ public:
     const IDrwAtmosphere* GetAtmosphere() const override;
     // The atmosphere's colour space and intensities.
     SDrwAtmosphereSettings GetAtmosphereSettings() const override;
+    const CDrwSceneTargets* GetSceneTargets() const override { return &m_Targets; }
 
     // Not owned; null while the map has no terrain.
     void SetTerrain(const IDrwTerrain* terrain) { m_Terrain = terrain; }

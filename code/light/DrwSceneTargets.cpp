@@ -233,3 +233,11 @@ void CDrwSceneTargets::SetDepthTarget(CDspTexture* texture) {
     m_DepthSlot = texture;
     if (m_DepthView) m_DepthView->SetRenderTarget(HandleOf(texture), 0);
 }
+
+void CDrwSceneTargets::SetTerrainLightMap(const CDspTexture* texture, const float scale[4], const float offset[4]) {
+    m_TerrainLightMap = texture;
+    for (int i = 0; i < 4; ++i) {
+        m_TerrainLightMapScale[i] = scale[i];
+        m_TerrainLightMapOffset[i] = offset[i];
+    }
+}

@@ -73,6 +73,13 @@ public:
     CDspStdSysMemTexture* GetReadbackCopy() const;
     bool OwnsDepthMap() const { return m_OwnsDepthMap; }
 
+    // The terrain display's light map and the scale and offset (four floats each; x and z used) that map grid
+    // positions onto it. The visualisation links it; null without a terrain. Not owned.
+    void SetTerrainLightMap(const CDspTexture* texture, const float scale[4], const float offset[4]);
+    const CDspTexture* GetTerrainLightMap() const { return m_TerrainLightMap; }
+    const float* GetTerrainLightMapScale() const { return m_TerrainLightMapScale; }
+    const float* GetTerrainLightMapOffset() const { return m_TerrainLightMapOffset; }
+
     float GetReflectionScaleX() const { return m_ReflectionScaleX; }
     float GetReflectionScaleY() const { return m_ReflectionScaleY; }
     // The last measured read-back, readbackSize² A8R8G8B8 words row by row (empty without environment maps).
@@ -93,6 +100,9 @@ private:
 
     void ReleaseViews();
 
+    const CDspTexture* m_TerrainLightMap = nullptr;
+    float m_TerrainLightMapScale[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_TerrainLightMapOffset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float m_ReflectionScaleX = 1.0f;
     float m_ReflectionScaleY = 1.0f;
     CDspTexture* m_ReflectionSlot = nullptr;

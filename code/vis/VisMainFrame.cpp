@@ -19,6 +19,7 @@
 #include "LogTriggerBase.h"
 #include "LogTypeBase.h"
 #include "MatMatrix44.h"
+#include "TrnDisplay.h"
 #include "TrnMain.h"
 #include "VisCameraController.h"
 #include "VisDebugOverlay.h"
@@ -203,6 +204,14 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
         SDrwLightingEnvironment& record = scene->GetLightingRecord();
         std::copy(&rows[0][0], &rows[0][0] + 12, &record.lightRecord[0][0]);
         record.lightingValues = &m_LightingValues;
+        // The water reads the terrain's light map through the scene targets.
+        static const float kNone[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        const CTrnDisplay* ground = m_Terrain ? m_Terrain->GetMain().GetDisplay() : nullptr;
+        if (ground)
+            scene->GetTargets().SetTerrainLightMap(ground->GetLightMap(), &ground->GetLightMapViewParameters()[0],
+                                                   &ground->GetLightMapViewParameters()[4]);
+        else
+            scene->GetTargets().SetTerrainLightMap(nullptr, kNone, kNone);
     }
     if (m_Terrain) {
         CDrwRenderContext& context = m_Terrain->GetRenderContext();

@@ -15,6 +15,8 @@
 #include "DspBaseTexturesDX9.h"
 #include "DspDevice.h"
 #include "DspFormats.h"
+#include "DspGeneratedShader.h"
+#include "DspMaterialHandlerKit.h"
 #include "DspRenderState.h"
 #include "DspTexture.h"
 #include "DspView.h"
@@ -86,6 +88,28 @@ inline void DspTestLinkVariant(gpu::IDspDevice& device, const std::string& sourc
     }
     EXPECT_EQ(device.DrawPrimitive(gpu::PrimitiveType::PointList, 0, 1), gpu::kOk)
         << what << "\n" << device.GetLastShaderLog();
+}
+
+// Partners reading and writing every interface variable of the handlers' classes (the shared vertex part and
+// pixel prologue), to link one stage's variants against. Call with ASSERT_NO_FATAL_FAILURE.
+struct SDspTestPartners {
+    std::shared_ptr<gpu::IDspVertexShader> vs;
+    std::shared_ptr<gpu::IDspPixelShader> ps;
+};
+inline void DspTestCreatePartners(gpu::IDspDevice& device, SDspTestPartners& out) {
+    ASSERT_EQ(device.CreateVertexShader(DspGenerateShaderSource(true, {0, 0x200, 0, ""}, nullptr, {}) +
+                                            DspVertexShaderCommon() +
+                                            "void VertexMain() { InitOutputs(); gl_Position = iPosition0; }\n",
+                                        out.vs),
+              gpu::kOk)
+        << device.GetLastShaderLog();
+    ASSERT_EQ(device.CreatePixelShader(DspGenerateShaderSource(false, {0, 0x200, 0, ""}, nullptr, {}) +
+                                           DspPixelShaderCommon() +
+                                           "vec4 PixelMain() { return vT0 + vT1 + vT2 + vT3 + vT4 + vT5 + vT6 + vT7 "
+                                           "+ vD0 + vD1; }\n",
+                                       out.ps),
+              gpu::kOk)
+        << device.GetLastShaderLog();
 }
 
 // Binds one position-only vertex stream (a single point) on `device`; the returned objects outlive the draws.

@@ -40,6 +40,13 @@ public:
             if (slot.handle >= 0 && slot.handle == current) return true;
         return false;
     }
+    // Clears the changed flags and dirty ranges, so a later check sees only what the next draw changed.
+    void ClearChangeFlags() {
+        CDspRenderState& rs = State();
+        rs.blendChanged = rs.testChanged = rs.rasterChanged = false;
+        rs.changedSamplers = 0;
+        rs.vertexDirtyStart = rs.vertexDirtyEnd = rs.pixelDirtyStart = rs.pixelDirtyEnd = 0;
+    }
     // Sets the granted shadow features and quality directly: the device would never grant quality 3.
     void GrantShadows(std::uint32_t features, std::int32_t quality) {
         auto& p = const_cast<CDspDisplayParameters&>(display->GetDisplayParameters());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class CDrwSceneTargets;
 class CDspTexture;
 
 // What a draw knows about the object it draws: skinning, the point lights chosen for it, its light block, the
@@ -61,6 +62,9 @@ public:
     CDspTexture* shadowTexture = nullptr;
     float shadowMatrix[16] = {};
     float secondFactor = 1.0f;
+    // The frame's extra render targets (reflection, environment cube, terrain light map; code/light), null when
+    // the scene has none. Not owned; kept by Reset like the lighting pointer.
+    const CDrwSceneTargets* sceneTargets = nullptr;
 
     CDrwRenderContext() { Reset(); }
 

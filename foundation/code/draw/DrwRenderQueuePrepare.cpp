@@ -112,6 +112,7 @@ void CDrwRenderQueue::PrepareContexts(float maximumDistance) {
             continue;
         }
         if (m_Scene) {
+            context.sceneTargets = m_Scene->GetSceneTargets();
             if (environment) {
                 std::copy(&environment->lightRecord[0][0], &environment->lightRecord[0][0] + 12,
                           &context.objectBlock[0][0]);

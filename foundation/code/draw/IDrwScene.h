@@ -5,6 +5,7 @@
 
 #include "MatVector3.h"
 
+class CDrwSceneTargets;
 class CSceDAQ;
 class IDrwAtmosphere;
 
@@ -53,4 +54,6 @@ public:
     virtual const SDrwLightingEnvironment* GetLightingEnvironment() const = 0;
     virtual const IDrwAtmosphere* GetAtmosphere() const = 0;
     virtual SDrwAtmosphereSettings GetAtmosphereSettings() const = 0;
+    // The frame's extra render targets (code/light) the render contexts link to; null when the scene has none.
+    virtual const CDrwSceneTargets* GetSceneTargets() const { return nullptr; }
 };

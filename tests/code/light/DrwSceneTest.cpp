@@ -200,6 +200,9 @@ TEST_F(DrwSceneTest, GatherUpdatesEachNodeOncePerFrameAndSkipsWhatCannotDraw) {
     ASSERT_EQ(queue.GetEntries().size(), 1u);
     EXPECT_EQ(queue.GetEntries()[0].node, drawn);
     EXPECT_EQ(queue.GetState(), 2u);  // sorted, ready to draw
+    // Its context links the scene's targets (the water reads its reflection and cubes there).
+    ASSERT_LT(queue.GetEntries()[0].contextIndex, queue.GetContexts().size());
+    EXPECT_EQ(queue.GetContexts()[queue.GetEntries()[0].contextIndex].sceneTargets, &scene.GetTargets());
     EXPECT_EQ(empty->updates, 0);     // no valid draw box: not even updated
     scene.GatherVisible(queue, 8, {});  // a second pass of the same frame
     EXPECT_EQ(drawn->updates, 1);

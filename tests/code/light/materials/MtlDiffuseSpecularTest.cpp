@@ -36,10 +36,7 @@ public:
     }
     CDspRenderState& State() { return display.State(); }
     void ClearFlags() {
-        CDspRenderState& rs = State();
-        rs.blendChanged = rs.testChanged = rs.rasterChanged = false;
-        rs.changedSamplers = 0;
-        rs.vertexDirtyStart = rs.vertexDirtyEnd = rs.pixelDirtyStart = rs.pixelDirtyEnd = 0;
+        display.ClearChangeFlags();
     }
     bool IsCurrent(const CDspGeneratedShader& shader) const { return display.IsCurrentPixelShader(shader); }
     void GrantShadows(std::uint32_t features, std::int32_t quality) { display.GrantShadows(features, quality); }

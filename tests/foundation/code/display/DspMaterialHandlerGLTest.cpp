@@ -504,22 +504,8 @@ TEST_F(DspMaterialHandlerGLTest, TexturedPostAndSkyClasses) {
 
 TEST_F(DspMaterialHandlerGLTest, EveryVariantCompilesAndLinks) {
     gpu::IDspDevice& device = *display->GetDevice();
-    // Partners reading and writing every interface variable of the handlers' classes.
-    std::shared_ptr<gpu::IDspVertexShader> vsPartner;
-    std::shared_ptr<gpu::IDspPixelShader> psPartner;
-    ASSERT_EQ(device.CreateVertexShader(DspGenerateShaderSource(true, {0, 0x200, 0, ""}, nullptr, {}) +
-                                            DspVertexShaderCommon() +
-                                            "void VertexMain() { InitOutputs(); gl_Position = iPosition0; }\n",
-                                        vsPartner),
-              gpu::kOk)
-        << device.GetLastShaderLog();
-    ASSERT_EQ(device.CreatePixelShader(DspGenerateShaderSource(false, {0, 0x200, 0, ""}, nullptr, {}) +
-                                           DspPixelShaderCommon() +
-                                           "vec4 PixelMain() { return vT0 + vT1 + vT2 + vT3 + vT4 + vT5 + vT6 + vT7 "
-                                           "+ vD0 + vD1; }\n",
-                                       psPartner),
-              gpu::kOk)
-        << device.GetLastShaderLog();
+    SDspTestPartners partners;
+    ASSERT_NO_FATAL_FAILURE(DspTestCreatePartners(device, partners));
     device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
     const SDspTestPointStream point = DspTestBindPointStream(device);
 
@@ -538,12 +524,12 @@ TEST_F(DspMaterialHandlerGLTest, EveryVariantCompilesAndLinks) {
                 ASSERT_EQ(device.CreateVertexShader(source, vs), gpu::kOk)
                     << named.name << " " << i << "\n" << device.GetLastShaderLog();
                 device.SetVertexShader(vs);
-                device.SetPixelShader(psPartner);
+                device.SetPixelShader(partners.ps);
             } else {
                 std::shared_ptr<gpu::IDspPixelShader> ps;
                 ASSERT_EQ(device.CreatePixelShader(source, ps), gpu::kOk)
                     << named.name << " " << i << "\n" << device.GetLastShaderLog();
-                device.SetVertexShader(vsPartner);
+                device.SetVertexShader(partners.vs);
                 device.SetPixelShader(ps);
             }
             EXPECT_EQ(device.DrawPrimitive(gpu::PrimitiveType::PointList, 0, 1), gpu::kOk)

@@ -43,10 +43,7 @@ public:
     CDspRenderState& State() { return display.State(); }
     // Clears the changed flags, so a later check sees only what the next draw changed.
     void ClearFlags() {
-        CDspRenderState& rs = State();
-        rs.blendChanged = rs.testChanged = rs.rasterChanged = false;
-        rs.changedSamplers = 0;
-        rs.vertexDirtyStart = rs.vertexDirtyEnd = rs.pixelDirtyStart = rs.pixelDirtyEnd = 0;
+        display.ClearChangeFlags();
     }
     std::int32_t CurrentPixelShader() const { return CDspShaderManager::GetInstance()->GetCurrentPixelShader(); }
     bool IsCurrent(const CDspGeneratedShader& shader) const {
