@@ -8,7 +8,6 @@
 
 #include "DrwRenderContext.h"
 #include "DspGLTestKit.h"
-#include "DspGLTestPartners.h"
 #include "DspMaterialHandlerKit.h"
 #include "GeoHeightField.h"
 #include "MatMatrix44.h"

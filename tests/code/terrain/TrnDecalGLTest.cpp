@@ -10,7 +10,6 @@
 #include "DrwRenderContext.h"
 #include "DspBaseTextures.h"
 #include "DspGLTestKit.h"
-#include "DspGLTestPartners.h"
 #include "DspMaterialHandlerKit.h"
 #include "DspTemplateMesh.h"
 #include "GeoHeightField.h"
