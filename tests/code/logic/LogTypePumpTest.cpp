@@ -57,10 +57,11 @@ public:
 class RecordingReceiver : public ILogCmdReceiver {
 public:
     explicit RecordingReceiver(std::vector<std::string>& log) : m_Log(log) {}
-    void DispatchCommand(uint32_t id, CBaseStreamInput& stream) override {
+    uint32_t DispatchCommand(uint32_t id, CBaseStreamInput& stream) override {
         uint8_t parameter = 0;
         stream >> parameter;
         m_Log.push_back("cmd " + std::to_string(id) + "/" + std::to_string(parameter));
+        return 0;
     }
 
 private:
