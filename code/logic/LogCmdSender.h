@@ -23,6 +23,8 @@ public:
     // Watches `player` (may be null) instead of the one before.
     void SetPlayer(CGdPlayer* player);
     CGdPlayer* GetPlayer() const { return m_Player; }
+    CLogTriggerBase* GetTrigger() const { return m_Trigger; }
+    CGdMain* GetGameData() const { return m_GameData; }
     uint32_t GetGlobalPlayer() const override;
 
     void OnPlayerDestroy(CGdPlayer* player) override;

@@ -7,7 +7,6 @@
 CLogGroups::CLogGroups(CLogCmdSender* sender) : m_Sender(sender), m_Registrations(this) {}
 
 CLogGroups::~CLogGroups() {
-    m_Flag = 1;
     m_Registrations.UnregisterAll();
 }
 

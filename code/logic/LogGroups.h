@@ -24,6 +24,7 @@ public:
     void AddFigure(uint32_t id);
     const std::vector<uint32_t>& GetFigures() const { return m_Figures; }
     uint32_t GetRegistrationCount(uint32_t figureId) const { return m_Registrations.GetCount(figureId); }
+    CLogCmdSender* GetSender() const { return m_Sender; }
 
     void OnOwnerChanged(CGdFigure* figure, uint32_t previousOwner) override;
     void OnFigureDestroyed(CGdFigure* figure) override;
@@ -32,10 +33,7 @@ public:
 private:
     void Drop(uint32_t figureId);
 
-    uint32_t m_Value = 0;
-    std::vector<uint32_t> m_Unused;
     std::vector<uint32_t> m_Figures;
-    uint32_t m_Flag = 1;
     CLogCmdSender* m_Sender;
     CLogFigureRegistrations m_Registrations;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -291,4 +292,28 @@ TEST_F(CmdReceiverTest, RemoveAndDefeatPlayer) {
     Dispatch(4052, TestBlobWriter().U32(100));
     EXPECT_EQ(Admin().GetEntity(100), nullptr);
     EXPECT_NE(Admin().GetEntity(strangerId), nullptr);
+}
+
+TEST_F(CmdReceiverTest, DesyncDumpWritesTheSelectedKindsOnly) {
+    namespace fs = std::filesystem;
+    auto dumps = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("Desync", 0) == 0) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // Bits 0, 8 and 12 to 15 select nothing.
+    Dispatch(4026, TestBlobWriter().U32(0).U16(0xF101));
+    EXPECT_TRUE(dumps().empty());
+    Dispatch(4026, TestBlobWriter().U32(0).U16((1 << 1) | (1 << 5)));
+    EXPECT_EQ(dumps(), (std::vector<std::string>{"DesyncFigureDump0.txt", "DesyncPlayerDump0.txt"}));
+}
+
+TEST_F(CmdReceiverTest, DiscardNeedsAnItemInTheMouse) {
+    rpg->mouse = CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, 5, CResGenericItemID(), 1);
+    EXPECT_EQ(Calls(4049, TestBlobWriter().U32(100)), (CallLog{"DiscardMouseItem"}));
+    EXPECT_TRUE(Calls(4049, TestBlobWriter().U32(101)).empty()) << "no such player";
 }
