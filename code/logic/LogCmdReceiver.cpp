@@ -87,14 +87,13 @@ T* AspectOf(CGdEntity* entity, int32_t type) {
     return entity ? static_cast<T*>(entity->GetAspect(type)) : nullptr;
 }
 
-uint32_t CurrentStep() {
+const char* const kMapChangedVariable = "av_P501_MapChanged";
+}  // namespace
+
+uint32_t CLogCmdReceiver::CurrentStep() {
     CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
     return clock ? clock->GetStep() : 0;
 }
-
-const char* const kMapChangedVariable = "av_P501_MapChanged";
-constexpr uint32_t kModifySet = 4;
-}  // namespace
 
 CLogCmdReceiver::CLogCmdReceiver(CGdMain* gameData) : m_GameData(gameData) {}
 

@@ -40,6 +40,11 @@ public:
 
 private:
     using IdList = CLogCmdReceiverGroup::IdList;
+    // The script value-modify action's "set" operation.
+    static constexpr uint32_t kModifySet = 4;
+
+    // The step the game data stands at (0 without a step clock), for the log lines.
+    static uint32_t CurrentStep();
 
     // The registered player (category 7 or 11) with this entity id, or null.
     static CGdPlayerBase* FindPlayer(uint32_t id);

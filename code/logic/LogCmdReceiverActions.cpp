@@ -15,7 +15,6 @@
 #include "GdMain.h"
 #include "GdPlayerBase.h"
 #include "GdPlayerServices.h"
-#include "GdTriggerManager.h"
 #include "LogCmdReceiver.h"
 #include "MatVector2.h"
 #include "MatVector3.h"
@@ -27,12 +26,6 @@ constexpr uint32_t kKillDamageKind = 3;
 constexpr float kKillDamage = 300000.0f;
 constexpr uint32_t kNoStopState = 5;
 constexpr uint32_t kRemovalReason = 2;
-constexpr uint32_t kModifySet = 4;
-
-uint32_t CurrentStep() {
-    CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
-    return clock ? clock->GetStep() : 0;
-}
 
 CGdFigure* AsFigure(CGdEntity* entity) {
     return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
