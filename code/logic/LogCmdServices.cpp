@@ -1,23 +1,15 @@
 #include "LogCmdServices.h"
 
-namespace {
-class CLogCmdReceiverNull : public ILogCmdReceiver {
-public:
-    void DispatchCommand(uint32_t, CBaseStreamInput&) override {}
-};
-class CLogCmdSenderNull : public ILogCmdSender {
-public:
-    uint32_t GetGlobalPlayer() const override { return 0; }
-};
-class CLogGroupsNull : public ILogGroups {};
-}  // namespace
+#include "LogCmdReceiver.h"
+#include "LogCmdSender.h"
+#include "LogGroups.h"
 
-std::unique_ptr<ILogCmdReceiver> ILogCmdReceiver::Create(CGdMain&) {
-    return std::make_unique<CLogCmdReceiverNull>();
+std::unique_ptr<CLogCmdReceiver> ILogCmdReceiver::Create(CGdMain& gameData) {
+    return std::make_unique<CLogCmdReceiver>(&gameData);
 }
-std::unique_ptr<ILogCmdSender> ILogCmdSender::Create(CLogTriggerBase*, CGdMain&) {
-    return std::make_unique<CLogCmdSenderNull>();
+std::unique_ptr<CLogCmdSender> ILogCmdSender::Create(CLogTriggerBase* trigger, CGdMain& gameData) {
+    return std::make_unique<CLogCmdSender>(trigger, &gameData);
 }
-std::unique_ptr<ILogGroups> ILogGroups::Create(ILogCmdSender&) {
-    return std::make_unique<CLogGroupsNull>();
+std::unique_ptr<CLogGroups> ILogGroups::Create(CLogCmdSender* sender) {
+    return std::make_unique<CLogGroups>(sender);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CBaseStreamInput;
 class CBaseStreamOutput;
+class CLogMovieRecorder;
+struct CLogMovieSettings;
 
 // What a step source reports to the step pump: whether a step is ready now, whether to poll again at once,
 // and the ready step's commands (owned by the trigger; may be null).
@@ -17,8 +20,11 @@ struct SLogStepInfo {
 // logic type; single-threaded (the GUI thread).
 class CLogTriggerBase {
 public:
-    CLogTriggerBase() = default;
-    virtual ~CLogTriggerBase() = default;
+    CLogTriggerBase();
+    // Records a movie exactly when `settings` is given and `record` is non-zero: the recorder writes the
+    // movie header at once (its file error ends the construction).
+    CLogTriggerBase(const CLogMovieSettings* settings, uint32_t record);
+    virtual ~CLogTriggerBase();
     CLogTriggerBase(const CLogTriggerBase&) = delete;
     CLogTriggerBase& operator=(const CLogTriggerBase&) = delete;
 
@@ -32,9 +38,11 @@ public:
 
     void SetValue(uint32_t value) { m_Value = value; }
     uint32_t GetValue() const { return m_Value; }
+    CLogMovieRecorder* GetMovieRecorder() const { return m_Recorder.get(); }
 
 private:
     uint32_t m_Value = 0;
+    std::unique_ptr<CLogMovieRecorder> m_Recorder;
 };
 
 // The editor's step source: never reports a ready step, so the editor's world is never advanced.

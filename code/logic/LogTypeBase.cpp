@@ -8,7 +8,10 @@
 #include "BaseTimer.h"
 #include "CnkFileOutput.h"
 #include "GdMain.h"
+#include "LogCmdReceiver.h"
+#include "LogCmdSender.h"
 #include "LogCmdServices.h"
+#include "LogGroups.h"
 #include "LogMapInfo.h"
 #include "LogTeamSetupList.h"
 #include "LogTriggerBase.h"
@@ -32,8 +35,9 @@ CLogTypeBase::~CLogTypeBase() {
 
 void CLogTypeBase::CreateCommandPath() {
     m_CmdReceiver = ILogCmdReceiver::Create(*m_GameData);
-    m_CmdSender = ILogCmdSender::Create(m_Trigger, *m_GameData);
-    m_Groups = ILogGroups::Create(*m_CmdSender);
+    std::unique_ptr<CLogCmdSender> sender = ILogCmdSender::Create(m_Trigger, *m_GameData);
+    m_Groups = ILogGroups::Create(sender.get());
+    m_CmdSender = std::move(sender);
 }
 
 void CLogTypeBase::SetCmdReceiver(std::unique_ptr<ILogCmdReceiver> receiver) {

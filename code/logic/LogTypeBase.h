@@ -48,8 +48,11 @@ public:
 
     // Nothing in the editor sets it; the game's own logic types do.
     void SetTimeLimited(bool on) { m_TimeLimited = on; }
-    // Replaces the command receiver (a later command path, or a test's recording one).
+    // Replaces the command receiver (a test's recording one).
     void SetCmdReceiver(std::unique_ptr<ILogCmdReceiver> receiver);
+    ILogCmdReceiver& GetCmdReceiver() const { return *m_CmdReceiver; }
+    ILogCmdSender& GetCmdSender() const { return *m_CmdSender; }
+    ILogGroups& GetGroups() const { return *m_Groups; }
 
 protected:
     // The derived constructors build the members in their order.

@@ -4,6 +4,7 @@
 
 #include "GdCommands.h"
 #include "GdFigure.h"
+#include "GdIdAdministration.h"
 #include "GdPathManager.h"
 #include "MatVector2.h"
 #include "PathRect.h"
@@ -71,4 +72,10 @@ bool IGdJobs::FindFreePositionForFigure(const CGdFigure& figure, const CMatVecto
                                         CMatVector2& out) {
     if (!CGdPathManager::HasInstance()) return false;
     return CGdCommands::FindFreePositionForFigure(figure, 0.0f, centre, CMatVector2(0.0f, radius), out, true);
+}
+
+bool IGdJobs::IsCommandable(uint32_t figureId, uint32_t) {
+    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
+    CGdEntity* entity = administration ? administration->GetEntity(figureId) : nullptr;
+    return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE && entity->IsAlive();
 }

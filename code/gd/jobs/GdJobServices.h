@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GdJobManager.h"
@@ -18,6 +19,8 @@ struct CMatMatrix43;
 struct CMatVector3;
 class CGdListenerLoadSaveLoad;
 class CGdListenerLoadSaveSave;
+class CGdTarget;
+class CResUnitID;
 
 // What the figures need of the jobs and commands (job manager, job chains, the figure tool box), which a
 // later subsystem builds. Reached through IGdJobs::Get(); Set(service) installs the built one (not owned),
@@ -62,6 +65,71 @@ public:
                                        float /*radius*/, uint32_t /*resourceKind*/, CMatVector2& /*out*/) {
         return false;
     }
+
+    // --- the executors of the command stream (`CGdCommands::DoCmd…`, `CGdFigureToolBox::DoCmdGroup…`,
+    // `CGdControllerBase::DoCmdBuildHouse`). Each checks its own preconditions and changes job chains or
+    // aspects; `members` is the commanded group's id list. The stand-in runs no jobs: it does nothing and
+    // its checks refuse.
+    using IdList = std::vector<uint32_t>;
+    virtual void DoCmdGroupCollectResource(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*resource*/) {}
+    virtual void DoCmdGroupGoto(uint32_t /*player*/, const IdList& /*members*/,
+                                const std::vector<CMatVector2>& /*points*/, uint8_t /*mode*/, uint32_t /*a*/,
+                                uint32_t /*b*/) {}
+    virtual void DoCmdDestroyBuilding(uint32_t /*building*/) {}
+    virtual void DoCmdCastSpell(uint32_t /*caster*/, uint32_t /*spell*/, const CGdTarget& /*target*/,
+                                uint32_t /*extra*/) {}
+    virtual void DoCmdSpawnHero(uint32_t /*building*/, uint16_t /*hero*/) {}
+    // `placement`: x, y and the third word as sent.
+    virtual void DoCmdBuildHouse(uint32_t /*player*/, const IdList& /*members*/, const CMatVector2& /*position*/,
+                                 uint32_t /*third*/, uint32_t /*a*/, uint16_t /*buildingType*/) {}
+    virtual void DoCmdIdle(uint32_t /*player*/, uint32_t /*figure*/) {}
+    virtual bool CheckCmdGroupStartWorkAtBuilding(const IdList& /*members*/, uint32_t /*building*/) { return false; }
+    virtual void DoCmdGroupStartWorkAtBuilding(const IdList& /*members*/, uint32_t /*building*/) {}
+    virtual void DoCmdGroupAttack(const IdList& /*members*/, const CGdTarget& /*target*/, uint8_t /*flag*/) {}
+    virtual void DoCmdGroupFollow(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*leader*/) {}
+    virtual void DoCmdSetRallyPoint(uint32_t /*player*/, uint32_t /*building*/, const CMatVector2& /*position*/,
+                                    uint32_t /*all*/) {}
+    virtual void DoCmdTalk(uint32_t /*player*/, uint32_t /*partner*/) {}
+    virtual void DoCmdGroupIdle(uint32_t /*player*/, const IdList& /*members*/) {}
+    virtual void DoCmdBuildingUpgrade(uint32_t /*building*/, uint16_t /*upgrade*/) {}
+    virtual void DoCmdGroupLoot(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*loot*/) {}
+    virtual void DoCmdPickUpLoot(uint32_t /*player*/, uint32_t /*loot*/) {}
+    virtual void DoCmdTakeLootItem(uint32_t /*player*/, uint32_t /*loot*/, uint16_t /*slot*/, uint32_t /*all*/) {}
+    virtual void DoCmdSpawnAvatar(uint32_t /*building*/) {}
+    virtual void DoCmdGroupSwitchLever(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*lever*/) {}
+    // The cast-spell job chain for a fixed spell type (38, 76) on the target's reference, after its check.
+    virtual void DoCmdCastSpellType(uint32_t /*caster*/, uint32_t /*target*/, uint32_t /*spellType*/) {}
+    virtual void DoCmdSpawnUnit(const CResUnitID& /*unit*/, const CMatVector2& /*position*/,
+                                const std::string& /*ownerTag*/, const std::string& /*teamName*/,
+                                uint16_t /*level*/, uint32_t /*count*/) {}
+    virtual void DoCmdGroupWalkToPortal(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*portal*/) {}
+    virtual void DoCmdGroupWalkToMerchant(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*merchant*/) {}
+    virtual void DoCmdUsePortal(uint32_t /*player*/, uint32_t /*portal*/) {}
+    // The two names in the order they were sent.
+    virtual void DoCmdUseTravelStone(uint32_t /*player*/, const std::string& /*first*/,
+                                     const std::string& /*second*/) {}
+    virtual void DoCmdGoto(uint32_t /*figure*/, const CMatVector2& /*position*/, uint32_t /*flags*/) {}
+    virtual void DoCmdSetFigureTarget(uint32_t /*figure*/, uint32_t /*target*/) {}
+    virtual void DoCmdUnitUpgrade(uint32_t /*building*/, uint32_t /*upgrade*/) {}
+    // The checks before a kill by command and before a sale to a merchant.
+    virtual bool CheckCmdKill(uint32_t /*player*/, uint32_t /*victim*/) { return false; }
+    virtual bool CheckCmdMerchantSell(uint32_t /*player*/, uint32_t /*merchant*/) { return false; }
+    // `CGdFigureToolBox::StopFigure`, `ClearJobs`, and a new `CGdJobChainIdle` for the figure.
+    virtual void StopFigure(CGdFigure& /*figure*/) {}
+    virtual void ClearJobs(CGdFigure& /*figure*/) {}
+    virtual void SetIdleJobChain(CGdFigure& /*figure*/) {}
+    // The figure's state as the running job chain sets it (5 takes no stop order); 0 in the stand-in.
+    virtual uint32_t GetFigureState(const CGdFigure& /*figure*/) { return 0; }
+    // The entity id the figure's current job chain works on; 0 for none.
+    virtual uint32_t GetJobChainTarget(const CGdFigure& /*figure*/) { return 0; }
+    // The removal routine a figure runs before a removed player's figures are deleted.
+    virtual void RemoveFigure(CGdFigure& /*figure*/, uint32_t /*reason*/) {}
+    // `CGdCommands::IsCommandable`: the figure exists, lives and can take orders (asked with `flag` 1).
+    // The stand-in answers for a registered living figure.
+    virtual bool IsCommandable(uint32_t figure, uint32_t flag);
+    // `CGdCommands::IsPositionUnthreatened`: false when a figure hostile to the player threatens the ground
+    // position. The stand-in knows no threats.
+    virtual bool IsPositionUnthreatened(const CMatVector2& /*position*/, uint32_t /*player*/) { return true; }
 
     static IGdJobs& Get();
     static void Set(IGdJobs* service);

@@ -116,3 +116,8 @@ IGdAiDataStore& IGdAiDataStore::Get() {
 void IGdAiDataStore::Set(IGdAiDataStore* service) {
     g_Ai = service ? service : &g_AiNull;
 }
+
+uint32_t& AvatarMountFlag() {
+    static uint32_t flag = 0;
+    return flag;
+}

@@ -40,6 +40,13 @@ public:
     virtual void AddListener(CScriptMainListener* /*listener*/, const char* /*description*/) {}
     // Removes the first entry of the listener; nothing when it has none.
     virtual void RemoveListener(CScriptMainListener* /*listener*/) {}
+    // A `CScriptActionValueModify` (first text, variable, value, operation code) made and run at once.
+    virtual void ModifyValue(const std::string& /*firstText*/, const std::string& /*variable*/, uint32_t /*value*/,
+                             uint32_t /*operation*/) {}
+    // The script cheats: run a function, set a value, reload the scripts.
+    virtual void RunFunction(const std::string& /*text1*/, const std::string& /*text2*/, const std::string& /*tag*/) {}
+    virtual void SetValue(const std::string& /*tag*/, const std::string& /*text1*/, uint32_t /*value*/) {}
+    virtual void ReloadScripts() {}
 
     static IGdScriptMain& Get();
     static void Set(IGdScriptMain* service);
@@ -90,3 +97,7 @@ public:
     static IGdAiDataStore& Get();
     static void Set(IGdAiDataStore* service);
 };
+
+// `AvatarMountFlag`: process-wide, non-zero while the avatar visualisation shows the avatar on a mount; the
+// visualisation sets and clears it (nothing does before it exists), the party-follow command reads it.
+uint32_t& AvatarMountFlag();

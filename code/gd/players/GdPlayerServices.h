@@ -86,6 +86,27 @@ public:
     virtual void RemoveItems(uint32_t /*kind*/, uint16_t /*position*/, uint16_t /*count*/) {}
     // Sets the inventory's two view values back to 0 (done after a purchase).
     virtual void ResetInventoryView() {}
+
+    // --- the players' commands (values out of range change nothing; none reports a failure) ---
+    // The mouse takes, places, merges or swaps with the slot of the container (2 to 24).
+    virtual void MouseExchange(uint8_t /*container*/, uint16_t /*slot*/, uint16_t /*amount*/, uint32_t /*amountFlag*/) {}
+    // Empties the mouse; its item is gone.
+    virtual void DiscardMouseItem() {}
+    virtual void SortInventory() {}
+    // Character 0 the avatar, 1 to 5 the heroes; equipment slot 4 or 0xFFFF lets the equipment choose.
+    virtual void EquipItem(uint8_t /*character*/, uint16_t /*equipmentSlot*/, uint8_t /*container*/, uint16_t /*slot*/) {}
+    virtual void LearnSkill(uint8_t /*character*/, uint32_t /*skill*/) {}
+    // Memory 19 the avatar's, 20 to 24 the heroes'.
+    virtual void RemoveSpellFromMemory(uint8_t /*memory*/, uint16_t /*slot*/) {}
+    virtual void SetDefensiveMode(uint8_t /*character*/, uint32_t /*value*/) {}
+    virtual void SetOffensiveMode(uint8_t /*character*/, uint32_t /*value*/) {}
+    virtual void SetHeroAutoSkill(uint8_t /*hero*/, uint32_t /*flag*/) {}
+    virtual void SetHeroAutoSpellMemory(uint8_t /*hero*/, uint32_t /*flag*/) {}
+    virtual void SetPartyFollowMode(uint32_t /*value*/) {}
+    virtual void Set3rdPersonAttackMode(uint32_t /*value*/) {}
+    // Sets the party's follow target when none is set and `target` is not 0; clears it otherwise.
+    virtual void SetPartyFollow(uint32_t /*target*/) {}
+    virtual void HeroAddXP(uint32_t /*amount*/) {}
 };
 
 // Reads the RPG data record that follows a player's save-game record. The record carries no length, so

@@ -13,6 +13,9 @@
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
+#include "LogCmdReceiver.h"
+#include "LogCmdSender.h"
+#include "LogGroups.h"
 #include "LogMapFile.h"
 #include "LogMapInfo.h"
 #include "LogTeamSetupList.h"
@@ -172,6 +175,9 @@ TEST(LogMapSave, NewMapSavedReopenedAndSavedAgainAsTheGameDoes) {
         EXPECT_EQ(logic.GetMapInfo().GetMinimap().GetWidth(), 256u);
         EXPECT_EQ(CGdIdAdministration::GetInstance().GetWorld()->GetMapFile(), path);
         EXPECT_EQ(CGdIdAdministration::GetInstance().GetState(), uint32_t(CGdIdAdministration::STATE_READY));
+        EXPECT_NE(dynamic_cast<CLogCmdReceiver*>(&logic.GetCmdReceiver()), nullptr);
+        EXPECT_NE(dynamic_cast<CLogCmdSender*>(&logic.GetCmdSender()), nullptr);
+        EXPECT_NE(dynamic_cast<CLogGroups*>(&logic.GetGroups()), nullptr);
         LogSaveMapFile(logic, path, saveCount + 1);
     }
     EXPECT_FALSE(CGdIdAdministration::HasInstance());

@@ -10,7 +10,10 @@
 #include "GdMain.h"
 #include "GdTriggerBase.h"
 #include "GdTriggerManager.h"
+#include "LogCmdReceiver.h"
+#include "LogCmdSender.h"
 #include "LogCmdServices.h"
+#include "LogGroups.h"
 #include "LogMapInfo.h"
 #include "LogTestKit.h"
 #include "LogTriggerBase.h"
@@ -57,10 +60,11 @@ public:
 class RecordingReceiver : public ILogCmdReceiver {
 public:
     explicit RecordingReceiver(std::vector<std::string>& log) : m_Log(log) {}
-    void DispatchCommand(uint32_t id, CBaseStreamInput& stream) override {
+    uint32_t DispatchCommand(uint32_t id, CBaseStreamInput& stream) override {
         uint8_t parameter = 0;
         stream >> parameter;
         m_Log.push_back("cmd " + std::to_string(id) + "/" + std::to_string(parameter));
+        return 0;
     }
 
 private:
@@ -165,4 +169,26 @@ TEST(LogTypePump, ReplacingTheLogicTypeTearsTheOldWorldDownFirst) {
     logic = std::make_unique<CLogTypeEditorEmptyMap>(&trigger, 512, 256, 0);
     EXPECT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(10), 2u);
     EXPECT_EQ(logic->GetMapInfo().GetMinimap().GetWidth(), 512u);
+}
+
+TEST(LogTypePump, EmptyMapTypeDispatchesIntoTheRealCommandPath) {
+    LogWorldGuard guard;
+    ScriptedTrigger trigger;
+    CLogTypeEditorEmptyMap logic(&trigger, 256, 256, 0);
+    auto* receiver = dynamic_cast<CLogCmdReceiver*>(&logic.GetCmdReceiver());
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_NE(dynamic_cast<CLogCmdSender*>(&logic.GetCmdSender()), nullptr);
+    EXPECT_NE(dynamic_cast<CLogGroups*>(&logic.GetGroups()), nullptr);
+    EXPECT_EQ(logic.GetCmdSender().GetGlobalPlayer(), 0u);
+
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    // Add entity 5 to group 3 of owner 1; a desync dump with no bits; then an unknown id that reads nothing.
+    const std::string commands = u32(4002) + u32(1) + u16(3) + u16(1) + u32(5) + u32(4026) + u32(0) + u16(0) +
+                                 u32(4055) + u32(4050);
+    trigger.script = {{1, 0, commands, 1}};
+    logic.Update();
+    EXPECT_EQ(receiver->GetGroups().GetGroup(1, 3), std::vector<uint32_t>{5});
+    EXPECT_EQ(logic.GetGameData().GetDesyncFlag(), 1);
+    EXPECT_EQ(CGdTriggerManager::GetInstance().GetStep(), 1u);
 }
