@@ -311,9 +311,9 @@ TEST_F(VisMainTest, AConfigurationWithoutTheSectionGetsEveryKeyWithItsDefault) {
     EXPECT_FLOAT_EQ(CConfig::GetInstance().GetFloat("VisMain", "FilterMaxDistance", 5.0f), 100.0f);
     EXPECT_FLOAT_EQ(CConfig::GetInstance().GetFloat("VisMain", "OptionGama", 5.0f), 1.0f);
 
-    // Lighting, fog, shadow map, glow, auto exposure; sky dome and grass in the second byte.
+    // Lighting, fog, shadow map, glow, auto exposure; sky dome, grass and clouds in the second byte.
     const CDspDisplayParameters& options = vis.GetDisplayOptions();
-    EXPECT_EQ(options.features, 0x3A7u);
+    EXPECT_EQ(options.features, 0x7A7u);
     EXPECT_FLOAT_EQ(options.textureSizeBias, -1.0f);
     EXPECT_EQ(options.shadowMapQuality, 0);
     EXPECT_EQ(options.waterQuality, 2);
@@ -334,7 +334,7 @@ TEST_F(VisMainTest, ConfigurationChangesReachTheRoot) {
     config.SetBool("VisMain", "OptionEnableGrass", false);
     config.SetInt("VisMain", "OptionWaterQuality", 1);
     CVisMain& vis = MakeRoot();
-    EXPECT_EQ(vis.GetDisplayOptions().features, 0x1A3u);
+    EXPECT_EQ(vis.GetDisplayOptions().features, 0x5A3u);
     EXPECT_EQ(vis.GetDisplayOptions().waterQuality, 1);
     EXPECT_FALSE(vis.GetTerrain()->IsGrassEnabled());
 

@@ -1,0 +1,148 @@
+#include "DrwClouds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "CldMaterial.h"
+#include "DrwAtmosphere.h"
+#include "DrwBatchRenderer.h"
+#include "DrwRenderContext.h"
+#include "DspBaseTextures.h"
+#include "DspFormats.h"
+#include "DspRenderState.h"
+#include "DspTexture.h"
+#include "DspView.h"
+#include "MatMatrix43.h"
+
+CDrwClouds::CDrwClouds(CDrwAtmosphere& atmosphere)
+    : m_Atmosphere(atmosphere), m_Batch(std::make_unique<CDrwBatchRenderer>()) {
+    for (SSlot& slot : m_Materials) slot.material = std::make_unique<CCldMaterial>();
+    for (auto& layer : m_Layers) layer = std::make_unique<CDrwCloudLayer>();
+}
+
+CDrwClouds::CDrwClouds(CDrwAtmosphere& atmosphere, CMatRandom& random) : CDrwClouds(atmosphere) {
+    for (auto& layer : m_Layers) layer = std::make_unique<CDrwCloudLayer>(random);
+}
+
+CDrwClouds::~CDrwClouds() = default;
+
+std::int32_t CDrwClouds::AddTexture(const std::string& name) {
+    if (const auto it = m_TextureIds.find(name); it != m_TextureIds.end()) return it->second;
+    const auto free = std::find_if(m_Materials.begin(), m_Materials.end(),
+                                   [](const SSlot& slot) { return slot.useCount == 0; });
+    if (free == m_Materials.end()) return kNoTexture;
+    ++free->useCount;
+    auto* texture = new CDspStdTexture(name, 1.0f, 0);
+    if (CDspBaseTextures* textures = DspGetTextures(); textures && texture->GetHandle() >= 0)
+        textures->SetOwnSamplerStates(texture->GetHandle(), true);
+    texture->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
+    texture->SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressClamp);
+    delete free->material->texture;
+    free->material->texture = texture;
+    const auto id = static_cast<std::int32_t>(free - m_Materials.begin());
+    m_TextureIds.emplace(name, id);
+    return id;
+}
+
+const std::string* CDrwClouds::GetTextureName(std::int32_t id) const {
+    for (const auto& [name, value] : m_TextureIds)
+        if (value == id) return &name;
+    return nullptr;
+}
+
+void CDrwClouds::Update(float timeStep, const CMatVector3& camera) {
+    CMatVector3 light;
+    float cover = 0.0f;
+    const CMatVector3 viewer = camera - m_Origin;
+    for (auto& layer : m_Layers) {
+        layer->SetCoverage(cover);
+        layer->SetLightAbove(1.0f - cover);
+        layer->Update(timeStep, viewer, m_Atmosphere);
+        const float l = layer->GetCoverage();
+        light = layer->GetAverageColour() * l + light * (1.0f - l);
+        cover += l * (1.0f - cover);
+    }
+    m_Atmosphere.SetCloudLight(light, cover);
+}
+
+namespace {
+
+// The quad of one puff: V0, V1, V2, V3, V0, V2.
+void PuffVertices(const SDrwCloud& cloud, float lightAbove, CDrwClouds::SVertex (&out)[6]) {
+    const float s = 0.707f * std::sin(cloud.rotation);
+    const float c = 0.707f * std::cos(cloud.rotation);
+    const float r = cloud.size;
+    const float corners[4][2] = {
+        {cloud.x + (s - c) * r, cloud.z + (-s - c) * r},
+        {cloud.x + (s + c) * r, cloud.z + (s - c) * r},
+        {cloud.x + (c - s) * r, cloud.z + (s + c) * r},
+        {cloud.x + (-s - c) * r, cloud.z + (c - s) * r},
+    };
+    const float uv[4][2] = {
+        {cloud.minU, cloud.minV}, {cloud.maxU, cloud.minV}, {cloud.maxU, cloud.maxV}, {cloud.minU, cloud.maxV}};
+    const std::uint32_t colour0 = CDspRenderState::ToColor(cloud.colour.x * 0.25f, cloud.colour.y * 0.25f,
+                                                           cloud.colour.z * 0.25f, cloud.opacity);
+    const std::uint32_t colour1 =
+        CDspRenderState::ToColor(cloud.transmitted.x, cloud.transmitted.y, cloud.transmitted.z, 1.0f);
+    using SVertexOut = CDrwClouds::SVertex;
+    SVertexOut quad[4];
+    for (int i = 0; i < 4; ++i) {
+        const float x = corners[i][0], z = corners[i][1];
+        SVertexOut& v = quad[i];
+        v = {};
+        v.x = x;
+        v.y = cloud.drawnHeight - (x * x + z * z) * CDrwCloudLayer::kDomeFactor;
+        v.z = z;
+        v.lightAbove = lightAbove;
+        v.density = cloud.density * cloud.brightness;
+        v.colour0 = colour0;
+        v.colour1 = colour1;
+        v.u = uv[i][0];
+        v.v = uv[i][1];
+    }
+    static constexpr int kOrder[6] = {0, 1, 2, 3, 0, 2};
+    for (int i = 0; i < 6; ++i) out[i] = quad[kOrder[i]];
+}
+
+}  // namespace
+
+void CDrwClouds::BuildQuads() {
+    m_Batch->ClearBatches();
+    std::vector<std::pair<float, std::uint32_t>> order;
+    for (std::uint32_t k = 0; k < kLayers; ++k) {
+        const CDrwCloudLayer& layer = *m_Layers[k];
+        const std::vector<SDrwCloud>& clouds = layer.GetClouds();
+        order.clear();
+        for (std::uint32_t i = 0; i < clouds.size(); ++i)
+            if (clouds[i].state != SDrwCloud::kFree) order.emplace_back(clouds[i].drawnHeight, i);
+        // Stable, so equal heights do not swap places from frame to frame.
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [height, index] : order) {
+            const SDrwCloud& cloud = clouds[index];
+            // The −1 of a full texture table (or any stray id) has no material.
+            if (cloud.textureId >= kSlots) continue;
+            SVertex vertices[6];
+            PuffVertices(cloud, layer.GetLightAbove(), vertices);
+            const std::int32_t drawOrder = static_cast<std::int32_t>(4 * k + 4) - static_cast<std::int32_t>(cloud.spriteIndex);
+            m_Batch->AddVertices(drawOrder, m_Materials[cloud.textureId].material.get(), kVertexFormat,
+                                 sizeof(SVertex), 6, vertices, DSP_PRIM_TRIANGLELIST);
+        }
+    }
+}
+
+void CDrwClouds::DrawInto(CDspView& view, const CDrwRenderContext& context, float intensity) {
+    CDspRenderState* rs = DspGetRenderState();
+    const bool maskAlpha = view.IsGlowEnabled() && rs;
+    if (maskAlpha) rs->SetColorWriteMask(DSP_COLORWRITE_RED | DSP_COLORWRITE_GREEN | DSP_COLORWRITE_BLUE);
+    CMatMatrix43 world;
+    world.t = m_Origin;
+    view.SetWorldMatrix(world);
+    for (SSlot& slot : m_Materials) slot.material->intensity = intensity;
+    CDrwRenderContext local = context;
+    const float skyToDirect = m_Atmosphere.GetSkyToDirect();
+    for (int c = 0; c < 3; ++c) local.objectBlock[1][c] = std::sqrt(std::max(0.0f, skyToDirect * context.objectBlock[1][c]));
+    m_Batch->Flush(view, local, false);
+    if (maskAlpha) rs->SetColorWriteMask(DSP_COLORWRITE_ALL);
+}
