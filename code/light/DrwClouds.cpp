@@ -68,8 +68,8 @@ void CDrwClouds::Update(float timeStep, const CMatVector3& camera) {
 
 namespace {
 
-// The quad of one puff: V0, V1, V2, V3, V0, V2.
-void PuffVertices(const SDrwCloud& cloud, float lightAbove, CDrwClouds::SVertex (&out)[6]) {
+// The quad of one puff into out[0] to out[5]: V0, V1, V2, V3, V0, V2.
+void PuffVertices(const SDrwCloud& cloud, float lightAbove, CDrwClouds::SVertex* out) {
     const float s = 0.707f * std::sin(cloud.rotation);
     const float c = 0.707f * std::cos(cloud.rotation);
     const float r = cloud.size;
@@ -85,49 +85,64 @@ void PuffVertices(const SDrwCloud& cloud, float lightAbove, CDrwClouds::SVertex 
                                                            cloud.colour.z * 0.25f, cloud.opacity);
     const std::uint32_t colour1 =
         CDspRenderState::ToColor(cloud.transmitted.x, cloud.transmitted.y, cloud.transmitted.z, 1.0f);
-    using SVertexOut = CDrwClouds::SVertex;
-    SVertexOut quad[4];
-    for (int i = 0; i < 4; ++i) {
-        const float x = corners[i][0], z = corners[i][1];
-        SVertexOut& v = quad[i];
-        v = {};
+    static constexpr int kCorner[6] = {0, 1, 2, 3, 0, 2};
+    for (int i = 0; i < 6; ++i) {
+        const int k = kCorner[i];
+        const float x = corners[k][0], z = corners[k][1];
+        CDrwClouds::SVertex& v = out[i];
         v.x = x;
         v.y = cloud.drawnHeight - (x * x + z * z) * CDrwCloudLayer::kDomeFactor;
         v.z = z;
         v.lightAbove = lightAbove;
         v.density = cloud.density * cloud.brightness;
+        v.unused = 0.0f;
         v.colour0 = colour0;
         v.colour1 = colour1;
-        v.u = uv[i][0];
-        v.v = uv[i][1];
+        v.u = uv[k][0];
+        v.v = uv[k][1];
+        v.pad[0] = v.pad[1] = 0.0f;
     }
-    static constexpr int kOrder[6] = {0, 1, 2, 3, 0, 2};
-    for (int i = 0; i < 6; ++i) out[i] = quad[kOrder[i]];
 }
 
 }  // namespace
 
 void CDrwClouds::BuildQuads() {
     m_Batch->ClearBatches();
-    std::vector<std::pair<float, std::uint32_t>> order;
+    // Puffs of one layer with one sprite and one texture share a batch; they are gathered here in drawing order
+    // and handed over in a few calls instead of one call per puff.
+    constexpr std::uint32_t kChunk = 256;
     for (std::uint32_t k = 0; k < kLayers; ++k) {
         const CDrwCloudLayer& layer = *m_Layers[k];
         const std::vector<SDrwCloud>& clouds = layer.GetClouds();
-        order.clear();
+        m_Order.clear();
         for (std::uint32_t i = 0; i < clouds.size(); ++i)
-            if (clouds[i].state != SDrwCloud::kFree) order.emplace_back(clouds[i].drawnHeight, i);
-        // Stable, so equal heights do not swap places from frame to frame.
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [height, index] : order) {
+            if (clouds[i].state != SDrwCloud::kFree) m_Order.emplace_back(clouds[i].drawnHeight, i);
+        // Equal heights keep their array order, so they do not swap places from frame to frame.
+        std::sort(m_Order.begin(), m_Order.end(), [](const auto& a, const auto& b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        });
+        m_UsedGroups.clear();
+        for (const auto& [height, index] : m_Order) {
             const SDrwCloud& cloud = clouds[index];
             // The −1 of a full texture table (or any stray id) has no material.
-            if (cloud.textureId >= kSlots) continue;
-            SVertex vertices[6];
-            PuffVertices(cloud, layer.GetLightAbove(), vertices);
-            const std::int32_t drawOrder = static_cast<std::int32_t>(4 * k + 4) - static_cast<std::int32_t>(cloud.spriteIndex);
-            m_Batch->AddVertices(drawOrder, m_Materials[cloud.textureId].material.get(), kVertexFormat,
-                                 sizeof(SVertex), 6, vertices, DSP_PRIM_TRIANGLELIST);
+            if (cloud.textureId >= kSlots || cloud.spriteIndex >= CDrwCloudLayer::kMaxSprites) continue;
+            const std::uint32_t group = cloud.spriteIndex * kSlots + cloud.textureId;
+            std::vector<SVertex>& vertices = m_Groups[group];
+            if (vertices.empty()) m_UsedGroups.push_back(group);
+            const std::size_t at = vertices.size();
+            vertices.resize(at + 6);
+            PuffVertices(cloud, layer.GetLightAbove(), vertices.data() + at);
+        }
+        for (const std::uint32_t group : m_UsedGroups) {
+            std::vector<SVertex>& vertices = m_Groups[group];
+            const std::uint32_t sprite = group / kSlots, slot = group % kSlots;
+            const auto drawOrder = static_cast<std::int32_t>(4 * k + 4) - static_cast<std::int32_t>(sprite);
+            const auto puffs = static_cast<std::uint32_t>(vertices.size() / 6);
+            for (std::uint32_t first = 0; first < puffs; first += kChunk)
+                m_Batch->AddVertices(drawOrder, m_Materials[slot].material.get(), kVertexFormat, sizeof(SVertex),
+                                     6 * std::min(kChunk, puffs - first), vertices.data() + 6 * first,
+                                     DSP_PRIM_TRIANGLELIST);
+            vertices.clear();
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DrwCloudLayer.h"
 #include "MatVector3.h"
@@ -84,4 +86,8 @@ private:
     std::map<std::string, std::int32_t> m_TextureIds;
     std::unique_ptr<CDrwBatchRenderer> m_Batch;
     std::array<std::unique_ptr<CDrwCloudLayer>, kLayers> m_Layers;
+    // Scratch of BuildQuads, kept for its capacity: (height, puff index) and the quads per sprite and slot.
+    std::vector<std::pair<float, std::uint32_t>> m_Order;
+    std::vector<std::uint32_t> m_UsedGroups;
+    std::array<std::vector<SVertex>, CDrwCloudLayer::kMaxSprites * kSlots> m_Groups;
 };
