@@ -108,7 +108,8 @@ void CDrwSkyObjects::SetBody(std::uint32_t index, const SBodySettings& settings)
     body.radianceFactor = static_cast<float>(1.0 / ((1.0 - std::cos(double(half))) * double(kTwoPi)));
     body.modifier = settings.modifier;
     body.texture.reset();
-    body.texture = LoadSkyTexture(settings.texture, true);
+    // No name, no body: a file without the body's texture must not draw an untextured square.
+    if (!settings.texture.empty()) body.texture = LoadSkyTexture(settings.texture, true);
     body.settings = settings;
 }
 
@@ -117,7 +118,7 @@ void CDrwSkyObjects::SetStars(const SStarSettings& settings) {
     m_Stars.rotation = CMatMatrix33::FromEulerAngles(
         {settings.elevationOffset * kDegree, settings.azimuthOffset * kDegree, 0.0f, 0});
     m_Stars.texture.reset();
-    m_Stars.texture = LoadSkyTexture(settings.texture, false);
+    if (!settings.texture.empty()) m_Stars.texture = LoadSkyTexture(settings.texture, false);
     m_Stars.settings = settings;
 }
 

@@ -119,7 +119,8 @@ public:
     CDrwSkyObjects& operator=(const CDrwSkyObjects&) = delete;
 
     // Body kSun or kMoon (other indices are ignored): size and radiance factor from the diameter, the named
-    // texture (clamped, linear) in place of the old one; direction and colour back to zero.
+    // texture (clamped, linear) in place of the old one (none for an empty name, so the body is not drawn);
+    // direction and colour back to zero.
     void SetBody(std::uint32_t index, const SBodySettings& settings);
     // Radiance, the field's rotation from the two offsets and the named texture.
     void SetStars(const SStarSettings& settings);

@@ -403,8 +403,8 @@ private:
     void ApplyEnvironment();
     // The display's clouds option, or the editor (whose weather tool edits the clouds whatever the display says).
     bool AreCloudsOn() const;
-    // The cloud system, created over the atmosphere with its origin at the map centre when there is none; null
-    // without a scene.
+    // The cloud system (created over the atmosphere when there is none) with its origin at the current map's
+    // centre; null without a scene.
     CDrwClouds* MakeClouds();
     // The light rows (direction, colour, two hemisphere colours) of the frame: stored during a screenshot
     // that asks for it (for the terrain: either switch), else the atmosphere's.

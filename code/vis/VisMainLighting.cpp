@@ -34,10 +34,11 @@ bool CVisMain::AreCloudsOn() const {
 }
 
 CDrwClouds* CVisMain::MakeClouds() {
-    if (m_Clouds) return m_Clouds.get();
-    CDrwAtmosphere* atmosphere = GetAtmosphere();
-    if (!atmosphere) return nullptr;
-    m_Clouds = std::make_unique<CDrwClouds>(*atmosphere);
+    if (!m_Clouds) {
+        CDrwAtmosphere* atmosphere = GetAtmosphere();
+        if (!atmosphere) return nullptr;
+        m_Clouds = std::make_unique<CDrwClouds>(*atmosphere);
+    }
     if (CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld())
         m_Clouds->SetOrigin({world->GetHeightField().GetSizeX() * 0.5f, 0.0f, world->GetHeightField().GetSizeZ() * 0.5f});
     return m_Clouds.get();

@@ -142,6 +142,16 @@ TEST_F(SkyObjectsDrawTest, StarsAlwaysBodiesOutsideReflections) {
         EXPECT_EQ(display.State().pointSprites, 0u);
         view->End();
     }
+
+    // A body without a texture name has no texture and is not drawn, whatever its size.
+    sky.SetBody(CDrwSkyObjects::kMoon, {0.5f, 1.0f, ""});
+    sky.SetBodyLight(CDrwSkyObjects::kMoon, {0.0f, 0.6f, -0.8f}, {1, 1, 1});
+    EXPECT_EQ(sky.GetBody(CDrwSkyObjects::kMoon).texture, nullptr);
+    ASSERT_TRUE(view->Begin(1));
+    display.Device().ClearCalls();
+    sky.Render(*view, 1.0f);
+    EXPECT_EQ(Draws().size(), 2u);
+    view->End();
 }
 
 TEST_F(SkyObjectsDrawTest, GlowAlphaNeverExceedsOne) {
