@@ -29,18 +29,18 @@ CDrwClouds::~CDrwClouds() = default;
 
 std::int32_t CDrwClouds::AddTexture(const std::string& name) {
     if (const auto it = m_TextureIds.find(name); it != m_TextureIds.end()) return it->second;
-    const auto free = std::find_if(m_Materials.begin(), m_Materials.end(),
-                                   [](const SSlot& slot) { return slot.useCount == 0; });
-    if (free == m_Materials.end()) return kNoTexture;
-    ++free->useCount;
+    const auto slot = std::find_if(m_Materials.begin(), m_Materials.end(),
+                                   [](const SSlot& s) { return s.useCount == 0; });
+    if (slot == m_Materials.end()) return kNoTexture;
+    ++slot->useCount;
     auto* texture = new CDspStdTexture(name, 1.0f, 0);
     if (CDspBaseTextures* textures = DspGetTextures(); textures && texture->GetHandle() >= 0)
         textures->SetOwnSamplerStates(texture->GetHandle(), true);
     texture->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
     texture->SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressClamp);
-    delete free->material->texture;
-    free->material->texture = texture;
-    const auto id = static_cast<std::int32_t>(free - m_Materials.begin());
+    delete slot->material->texture;
+    slot->material->texture = texture;
+    const auto id = static_cast<std::int32_t>(slot - m_Materials.begin());
     m_TextureIds.emplace(name, id);
     return id;
 }

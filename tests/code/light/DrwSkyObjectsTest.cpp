@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "DrwAlignedVertexArray.h"
+#include "DrwAtmosphere.h"
 #include "DrwSkyObjects.h"
 #include "DspShaderTestKit.h"
 #include "DspStdMaterials.h"
 #include "DspView.h"
+#include "VisLitEnviroment.h"
 
 // Stars, sun and moon: the fixed star field, body sizes and lights, the horizon lift and what a draw issues on the
 // recording device.
@@ -167,6 +169,31 @@ TEST_F(SkyObjectsDrawTest, GlowAlphaNeverExceedsOne) {
     const CMatVector3 c = sky.GetBody(CDrwSkyObjects::kSun).colour;
     EXPECT_FLOAT_EQ(sky.GetMaterial().glowAlpha, b * (c.x * 0.5f + c.y * 0.7f + c.z * 0.4f) * 0.25f);
     EXPECT_FLOAT_EQ(sky.GetMaterial().tint[1], std::sqrt(b * c.y));
+    view->End();
+}
+
+TEST_F(SkyObjectsDrawTest, TheAtmosphereHandsTheStarsItsTransmittanceAndExposure) {
+    CDrwAtmosphere atmosphere(64, 32);
+    SVisLitEnviroment e;
+    e.sunDirection = CMatVector3(0.4f, 0.5f, 0.2f).GetNormalized();
+    e.moonDirection = CMatVector3(-0.4f, -0.5f, 0.2f).GetNormalized();
+    atmosphere.SetEnvironment(e);
+    atmosphere.Reset();
+    atmosphere.GetSkyObjects().SetStars({4.0f, 0.0f, 0.0f, ""});
+    ASSERT_TRUE(view->Begin(1));
+    atmosphere.RenderSkyObjects(*view);
+    // The star vertex set takes the 17 entries at register 10 and the colour at 27.
+    const CDspRenderState& rs = display.State();
+    for (int i = 0; i < 17; ++i) {
+        const CMatVector3 t = atmosphere.GetModel().GetTransmittance(float(i) / 16.0f);
+        EXPECT_FLOAT_EQ(rs.vertexConstants[10 + i][0], t.x) << i;
+        EXPECT_FLOAT_EQ(rs.vertexConstants[10 + i][2], t.z) << i;
+        EXPECT_EQ(rs.vertexConstants[10 + i][3], 1.0f) << i;
+    }
+    const float g = std::sqrt(atmosphere.GetSkyModifier() * atmosphere.GetExposureProduct() *
+                              atmosphere.GetNormalisation() * 4.0f);
+    EXPECT_FLOAT_EQ(rs.vertexConstants[27][0], g);
+    EXPECT_FLOAT_EQ(rs.vertexConstants[27][1], g);
     view->End();
 }
 
