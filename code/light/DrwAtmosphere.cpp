@@ -5,6 +5,7 @@
 
 #include "DspBaseMain.h"
 #include "DspStdMaterials.h"
+#include "DspTexturedMaterialHandler.h"
 #include "DspView.h"
 #include "DrwSkyDomeMesh.h"
 #include "DrwSkyRadianceTable.h"
@@ -198,4 +199,16 @@ void CDrwAtmosphere::RenderSkyDome(CDspView& view, const CDrwRenderContext& cont
     m_Dome->Render(view, context, material, nullptr, 0);
 }
 
-void CDrwAtmosphere::RenderSkyObjects(CDspView& view) { m_SkyObjects.Render(view); }
+void CDrwAtmosphere::RenderSkyObjects(CDspView& view) {
+    // The star shader colours each star by the light the air lets through at its elevation.
+    float table[CDspTexturedMaterialHandler::kGradientEntries][4];
+    for (std::uint32_t i = 0; i < CDspTexturedMaterialHandler::kGradientEntries; ++i) {
+        const CMatVector3 t = m_Model.GetTransmittance(float(i) / 16.0f);
+        table[i][0] = t.x;
+        table[i][1] = t.y;
+        table[i][2] = t.z;
+        table[i][3] = 1.0f;
+    }
+    CDspTexturedMaterialHandler::SetSkyGradient(table);
+    m_SkyObjects.Render(view, m_SkyModifier * m_ExposureProduct * m_Normalisation);
+}

@@ -88,7 +88,7 @@ public:
 
     // Draws the dome with the sky table's material around the camera.
     void RenderSkyDome(CDspView& view, const CDrwRenderContext& context);
-    // Stars, sun and moon: nothing is drawn yet.
+    // Stars, sun and moon.
     void RenderSkyObjects(CDspView& view);
     // The dome material's colour factors for the older and the newest table (in that order).
     std::array<float, 2> GetDomeColourFactors() const;
@@ -109,6 +109,8 @@ public:
     void SetFogCoordinates(const CMatVector3& k) { m_FogCoordinates = k; }
     // Written by the cloud system each frame.
     void SetCloudLight(const CMatVector3& colour, float cover) { m_CloudLightColour = colour, m_CloudCover = cover; }
+    const CMatVector3& GetCloudLightColour() const { return m_CloudLightColour; }
+    float GetCloudCover() const { return m_CloudCover; }
 
     const CMatVector3& GetDominantLightColour() const { return m_DominantLightColour; }
     const CMatVector3& GetAmbientColour() const { return m_AmbientColour; }

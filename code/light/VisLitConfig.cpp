@@ -2,34 +2,17 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <stdexcept>
 
+#include "DrwClouds.h"
 #include "DrwSkyObjects.h"
 #include "DspBaseTextures.h"
 #include "XmlFile.h"
-
-std::int32_t CVisCloudLayers::AddTexture(const std::string& name) {
-    for (std::size_t i = 0; i < m_TextureNames.size(); ++i)
-        if (m_TextureNames[i] == name) return static_cast<std::int32_t>(i);
-    m_TextureNames.push_back(name);
-    return static_cast<std::int32_t>(m_TextureNames.size() - 1);
-}
-
-const std::string* CVisCloudLayers::GetTextureName(std::int32_t id) const {
-    if (id < 0 || static_cast<std::size_t>(id) >= m_TextureNames.size()) return nullptr;
-    return &m_TextureNames[static_cast<std::size_t>(id)];
-}
-
-void CVisCloudLayers::SetLayer(std::size_t index, const SVisLitWeather::SCloudLayer& parameters,
-                               std::vector<SSlot> textureSlots, float fadeTime) {
-    if (index >= kLayers) return;
-    if (textureSlots.size() > kSlots) textureSlots.resize(kSlots);
-    m_Layers[index] = {parameters, std::move(textureSlots), fadeTime};
-}
 
 namespace {
 
@@ -159,38 +142,38 @@ void ForEachGlowKey(SVisLitSettings& settings, F visit) {
 
 struct SLayerKey {
     const char* key;
-    float SVisLitWeather::SCloudLayer::* field;
+    float SDrwCloudParameters::* field;
 };
 const SLayerKey kLayerKeys[] = {
-    {"avgNumClouds", &SVisLitWeather::SCloudLayer::avgNumClouds},
-    {"velocity_x", &SVisLitWeather::SCloudLayer::velocityX},
-    {"velocity_z", &SVisLitWeather::SCloudLayer::velocityZ},
-    {"displaySize_min", &SVisLitWeather::SCloudLayer::displaySizeMin},
-    {"displaySize_max", &SVisLitWeather::SCloudLayer::displaySizeMax},
-    {"displayHeight_min", &SVisLitWeather::SCloudLayer::displayHeightMin},
-    {"displayHeight_max", &SVisLitWeather::SCloudLayer::displayHeightMax},
-    {"simulationHeight_min", &SVisLitWeather::SCloudLayer::simulationHeightMin},
-    {"simulationHeight_max", &SVisLitWeather::SCloudLayer::simulationHeightMax},
+    {"avgNumClouds", &SDrwCloudParameters::avgNumClouds},
+    {"velocity_x", &SDrwCloudParameters::velocityX},
+    {"velocity_z", &SDrwCloudParameters::velocityZ},
+    {"displaySize_min", &SDrwCloudParameters::displaySizeMin},
+    {"displaySize_max", &SDrwCloudParameters::displaySizeMax},
+    {"displayHeight_min", &SDrwCloudParameters::displayHeightMin},
+    {"displayHeight_max", &SDrwCloudParameters::displayHeightMax},
+    {"simulationHeight_min", &SDrwCloudParameters::simulationHeightMin},
+    {"simulationHeight_max", &SDrwCloudParameters::simulationHeightMax},
 };
 
-void ReadSlot(const TiXmlElement& element, CVisCloudLayers::SSlot& slot) {
-    ReadFloat(element, "min_u", slot.minU);
-    ReadFloat(element, "min_v", slot.minV);
-    ReadFloat(element, "max_u", slot.maxU);
-    ReadFloat(element, "max_v", slot.maxV);
-    ReadFloat(element, "density", slot.density);
+void ReadSprite(const TiXmlElement& element, SDrwCloudSprite& sprite) {
+    ReadFloat(element, "min_u", sprite.minU);
+    ReadFloat(element, "min_v", sprite.minV);
+    ReadFloat(element, "max_u", sprite.maxU);
+    ReadFloat(element, "max_v", sprite.maxV);
+    ReadFloat(element, "density", sprite.density);
 }
 
-void ReadClouds(const TiXmlElement& clouds, SVisLitEnviroment& record, float fadeTime, CVisCloudLayers& layers) {
+void ReadClouds(const TiXmlElement& clouds, SVisLitEnviroment& record, float fadeTime, CDrwClouds& system) {
     ReadFloat(clouds, "ambientInfluence", record.ambientInfluence);
-    std::size_t layerCount = 0;
-    for (const TiXmlElement* layer = clouds.FirstChildElement("layer");
-         layer && layerCount < CVisCloudLayers::kLayers; layer = layer->NextSiblingElement("layer"), ++layerCount) {
-        SVisLitWeather::SCloudLayer parameters;
-        for (const SLayerKey& key : kLayerKeys) ReadFloat(*layer, key.key, parameters.*key.field);
-        std::vector<CVisCloudLayers::SSlot> textureSlots;
-        for (const TiXmlElement* texture = layer->FirstChildElement("texture");
-             texture && textureSlots.size() < CVisCloudLayers::kSlots; texture = texture->NextSiblingElement("texture")) {
+    std::uint32_t layerCount = 0;
+    for (const TiXmlElement* element = clouds.FirstChildElement("layer"); element && layerCount < CDrwClouds::kLayers;
+         element = element->NextSiblingElement("layer"), ++layerCount) {
+        SDrwCloudParameters parameters;
+        for (const SLayerKey& key : kLayerKeys) ReadFloat(*element, key.key, parameters.*key.field);
+        std::vector<SDrwCloudSprite> sprites;
+        for (const TiXmlElement* texture = element->FirstChildElement("texture");
+             texture && sprites.size() < CDrwCloudLayer::kMaxSprites; texture = texture->NextSiblingElement("texture")) {
             const char* name = texture->Attribute("name");
             if (!name) continue;
             // The texture's own folder is searched first when the cloud system loads it.
@@ -199,12 +182,16 @@ void ReadClouds(const TiXmlElement& clouds, SVisLitEnviroment& record, float fad
                 const std::size_t slash = file.find_last_of("/\\");
                 textures->SetSearchPath(slash == std::string::npos ? std::string() : file.substr(0, slash + 1), 1);
             }
-            CVisCloudLayers::SSlot slot;
-            slot.id = layers.AddTexture(file);
-            ReadSlot(*texture, slot);
-            textureSlots.push_back(slot);
+            // A full table's −1 is kept: the system draws no puff of an id without a slot.
+            SDrwCloudSprite sprite{static_cast<std::uint32_t>(system.AddTexture(file)), 1.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+            ReadSprite(*texture, sprite);
+            sprites.push_back(sprite);
         }
-        layers.SetLayer(layerCount, parameters, std::move(textureSlots), fadeTime);
+        CDrwCloudLayer& layer = system.GetLayer(layerCount);
+        layer.SetTarget(parameters, fadeTime);
+        layer.SetSprites(sprites);
+        // With no fade the parameters are current already; the area is refilled with them.
+        if (fadeTime == 0.0f) layer.Reset();
     }
 }
 
@@ -230,8 +217,8 @@ void ReadWorld(const TiXmlElement& element, SVisLitEnviroment& record, SVisLitSe
 
 void ReadCelestialBodies(const TiXmlElement& element, CDrwSkyObjects& sky) {
     // Every setting starts from its neutral value, so a missing diameter switches the body off.
-    CDrwSkyObjects::SBodySetting sun, moon;
-    CDrwSkyObjects::SStarSetting stars;
+    CDrwSkyObjects::SBodySettings sun, moon;
+    CDrwSkyObjects::SStarSettings stars;
     ReadString(element, "sunTexture", sun.texture);
     ReadFloat(element, "sunDiameter", sun.diameter);
     ReadFloat(element, "sunModifier", sun.modifier);
@@ -270,7 +257,8 @@ void ReadSection(const TiXmlElement& element, SVisLitEnviroment& record, float f
         ReadFloat(element, "waterdecal_interval", settings.waterdecalInterval);
         ReadString(element, "waterdecal_filename", settings.waterdecalFilename);
     } else if (name == "clouds") {
-        if (targets.clouds) ReadClouds(element, record, fadeTime, *targets.clouds);
+        if (targets.clouds)
+            if (CDrwClouds* clouds = targets.clouds()) ReadClouds(element, record, fadeTime, *clouds);
     }
 }
 
@@ -280,26 +268,28 @@ TiXmlElement& Section(TiXmlDocument& document, const char* name) {
     return *document.LinkEndChild(new TiXmlElement(name))->ToElement();
 }
 
-void WriteClouds(TiXmlElement& clouds, const SVisLitEnviroment& record, const CVisCloudLayers* layers) {
+void WriteClouds(TiXmlElement& clouds, const SVisLitEnviroment& record, const CDrwClouds* system) {
     WriteFloat(clouds, "ambientInfluence", record.ambientInfluence);
-    if (!layers) return;
+    if (!system) return;
     // The reader takes the first four layers: old ones would shadow the layers written now.
     while (TiXmlElement* old = clouds.FirstChildElement("layer")) clouds.RemoveChild(old);
-    for (std::size_t i = 0; i < CVisCloudLayers::kLayers; ++i) {
-        const CVisCloudLayers::SLayer& layer = layers->GetLayer(i);
-        if (layer.parameters.avgNumClouds == 0.0f) continue;
+    for (std::uint32_t i = 0; i < CDrwClouds::kLayers; ++i) {
+        const CDrwCloudLayer& layer = system->GetLayer(i);
+        const SDrwCloudParameters& parameters = layer.GetTargetParameters();
+        if (parameters.avgNumClouds == 0.0f) continue;
         TiXmlElement& element = *clouds.LinkEndChild(new TiXmlElement("layer"))->ToElement();
-        for (const SLayerKey& key : kLayerKeys) WriteFloat(element, key.key, layer.parameters.*key.field);
-        for (const CVisCloudLayers::SSlot& slot : layer.textureSlots) {
-            const std::string* name = layers->GetTextureName(slot.id);
+        for (const SLayerKey& key : kLayerKeys) WriteFloat(element, key.key, parameters.*key.field);
+        for (std::uint32_t k = 0; k < layer.GetSpriteCount(); ++k) {
+            const SDrwCloudSprite& sprite = layer.GetSprite(k);
+            const std::string* name = system->GetTextureName(static_cast<std::int32_t>(sprite.textureId));
             if (!name) continue;
             TiXmlElement& texture = *element.LinkEndChild(new TiXmlElement("texture"))->ToElement();
             texture.SetAttribute("name", name->c_str());
-            WriteFloat(texture, "min_u", slot.minU);
-            WriteFloat(texture, "min_v", slot.minV);
-            WriteFloat(texture, "max_u", slot.maxU);
-            WriteFloat(texture, "max_v", slot.maxV);
-            WriteFloat(texture, "density", slot.density);
+            WriteFloat(texture, "min_u", sprite.minU);
+            WriteFloat(texture, "min_v", sprite.minV);
+            WriteFloat(texture, "max_u", sprite.maxU);
+            WriteFloat(texture, "max_v", sprite.maxV);
+            WriteFloat(texture, "density", sprite.density);
         }
     }
 }
@@ -324,7 +314,7 @@ void VisLitConfig::Read(const std::string& path, SVisLitEnviroment& record, floa
 }
 
 bool VisLitConfig::Write(const std::string& path, const SVisLitEnviroment& record, const SVisLitSettings& settings,
-                         const CDrwSkyObjects* sky, const CVisCloudLayers* clouds) {
+                         const CDrwSkyObjects* sky, const CDrwClouds* clouds) {
     std::unique_ptr<CXmlFile> xml;
     try {
         xml = std::make_unique<CXmlFile>(path);
@@ -341,11 +331,11 @@ bool VisLitConfig::Write(const std::string& path, const SVisLitEnviroment& recor
     ForEachExposureKey(values, [&](const char* key, float& value) { WriteFloat(exposure, key, value); });
 
     TiXmlElement& bodies = Section(document, "celestialBodies");
-    const CDrwSkyObjects neutral;
-    const CDrwSkyObjects& objects = sky ? *sky : neutral;
-    const CDrwSkyObjects::SBodySetting& sun = objects.GetBody(CDrwSkyObjects::kSun);
-    const CDrwSkyObjects::SBodySetting& moon = objects.GetBody(CDrwSkyObjects::kMoon);
-    const CDrwSkyObjects::SStarSetting& stars = objects.GetStars();
+    const CDrwSkyObjects::SBodySettings neutralBody;
+    const CDrwSkyObjects::SStarSettings neutralStars;
+    const CDrwSkyObjects::SBodySettings& sun = sky ? sky->GetBodySettings(CDrwSkyObjects::kSun) : neutralBody;
+    const CDrwSkyObjects::SBodySettings& moon = sky ? sky->GetBodySettings(CDrwSkyObjects::kMoon) : neutralBody;
+    const CDrwSkyObjects::SStarSettings& stars = sky ? sky->GetStarSettings() : neutralStars;
     bodies.SetAttribute("sunTexture", sun.texture.c_str());
     WriteFloat(bodies, "sunDiameter", sun.diameter);
     WriteFloat(bodies, "sunModifier", sun.modifier);
@@ -368,6 +358,42 @@ bool VisLitConfig::Write(const std::string& path, const SVisLitEnviroment& recor
     WriteClouds(Section(document, "clouds"), record, clouds);
 
     return xml->SaveAs(path);
+}
+
+void VisLitConfig::ApplyWeatherClouds(CDrwClouds& clouds, const SVisLitWeather& weather) {
+    const std::size_t layers = std::min<std::size_t>(weather.layers.size(), CDrwClouds::kLayers);
+    for (std::size_t i = 0; i < layers; ++i) {
+        std::vector<SDrwCloudSprite> sprites;
+        for (const SVisLitWeather::SCloudTexture& texture : weather.textures) {
+            if (texture.layer != static_cast<std::int32_t>(i) || sprites.size() == CDrwCloudLayer::kMaxSprites)
+                continue;
+            sprites.push_back({static_cast<std::uint32_t>(clouds.AddTexture(texture.name)), texture.density,
+                               texture.minU, texture.minV, texture.maxU, texture.maxV});
+        }
+        CDrwCloudLayer& layer = clouds.GetLayer(static_cast<std::uint32_t>(i));
+        layer.SetTarget(weather.layers[i], 0.0f);
+        layer.SetSprites(sprites);
+        layer.Reset();
+    }
+}
+
+void VisLitConfig::GetWeatherClouds(const CDrwClouds& clouds, SVisLitWeather& weather) {
+    weather.layers.clear();
+    weather.textures.clear();
+    for (std::uint32_t i = 0; i < CDrwClouds::kLayers; ++i) {
+        const CDrwCloudLayer& layer = clouds.GetLayer(i);
+        const SDrwCloudParameters& parameters = layer.GetTargetParameters();
+        if (parameters.avgNumClouds == 0.0f) break;
+        weather.layers.push_back(parameters);
+        for (std::uint32_t k = 0; k < layer.GetSpriteCount(); ++k) {
+            const SDrwCloudSprite& sprite = layer.GetSprite(k);
+            const auto id = static_cast<std::int32_t>(sprite.textureId);
+            const std::string* name = clouds.GetTextureName(id);
+            if (!name) break;
+            weather.textures.push_back({*name, id, sprite.density, sprite.minU, sprite.minV, sprite.maxU, sprite.maxV,
+                                        static_cast<std::int32_t>(i)});
+        }
+    }
 }
 
 CMatVector3 VisCelestialDirection(const SVisCelestialPath& path, float t, bool moon) {

@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DrwCloudLayer.h"
 #include "VisLitEnviroment.h"
 
+class CDrwClouds;
 class CDrwSkyObjects;
 
 // The root's settings that only the lit configuration sets: auto exposure, post glow, world, water decals,
@@ -42,18 +45,8 @@ struct SVisLitSettings {
 
 // The weather state the editor's weather tool exchanges with the root (`CVisMain::SLitWeather`).
 struct SVisLitWeather {
-    struct SCloudLayer {
-        float avgNumClouds = 0.0f;
-        float velocityX = 0.0f;
-        float velocityZ = 0.0f;
-        float displaySizeMin = 0.0f;
-        float displaySizeMax = 0.0f;
-        float displayHeightMin = 0.0f;
-        float displayHeightMax = 0.0f;
-        float simulationHeightMin = 0.0f;
-        float simulationHeightMax = 0.0f;
-        bool operator==(const SCloudLayer&) const = default;
-    };
+    // The nine values of a "layer" element, as the cloud layer takes them.
+    using SCloudLayer = SDrwCloudParameters;
     struct SCloudTexture {
         std::string name;
         std::int32_t id = 0;
@@ -70,48 +63,14 @@ struct SVisLitWeather {
     std::vector<SCloudTexture> textures;
 };
 
-// The cloud layers as the cloud system takes them: four layers with four texture slots each and the list of
-// registered texture names (id = position). It stands in for the cloud system until that exists, which then
-// builds itself from it.
-class CVisCloudLayers {
-public:
-    static constexpr std::size_t kLayers = 4, kSlots = 4;
-
-    struct SSlot {
-        std::int32_t id = -1;
-        float density = 1.0f;
-        float minU = 0.0f, minV = 0.0f, maxU = 1.0f, maxV = 1.0f;
-        bool operator==(const SSlot&) const = default;
-    };
-    struct SLayer {
-        SVisLitWeather::SCloudLayer parameters;
-        std::vector<SSlot> textureSlots;  // at most kSlots
-        float fadeTime = 0.0f;
-    };
-
-    // The texture's id; a name registered before keeps its id.
-    std::int32_t AddTexture(const std::string& name);
-    // The name of an id; null when the id is not registered.
-    const std::string* GetTextureName(std::int32_t id) const;
-    // `index` below kLayers; slots past the fourth are dropped.
-    void SetLayer(std::size_t index, const SVisLitWeather::SCloudLayer& parameters, std::vector<SSlot> textureSlots,
-                  float fadeTime);
-    const SLayer& GetLayer(std::size_t index) const { return m_Layers[index]; }
-    void SetOrigin(float x, float z) { m_Origin = {x, z}; }
-    std::array<float, 2> GetOrigin() const { return m_Origin; }
-
-private:
-    std::array<SLayer, kLayers> m_Layers{};
-    std::vector<std::string> m_TextureNames;
-    std::array<float, 2> m_Origin{};
-};
-
 // Where the lit-configuration reader puts what it reads besides the environment record. Pointers not owned;
-// a null sky or cloud store skips those sections.
+// a null sky skips "celestialBodies".
 struct SVisLitTargets {
     SVisLitSettings* settings = nullptr;
     CDrwSkyObjects* sky = nullptr;
-    CVisCloudLayers* clouds = nullptr;  // null: the clouds are off and "clouds" is skipped
+    // The cloud system, created by the owner on the first call (the first "clouds" section); empty while the
+    // clouds are off, which skips "clouds".
+    std::function<CDrwClouds*()> clouds;
 };
 
 // The lit configuration: XML files whose sections are the document's top-level elements.
@@ -121,9 +80,18 @@ namespace VisLitConfig {
 // read so far kept. `fadeTime` (seconds) goes to the cloud layers.
 void Read(const std::string& path, SVisLitEnviroment& record, float fadeTime, const SVisLitTargets& targets);
 // Updates the sections of the existing file `path` on disk with the current state (other elements and
-// attributes stay) and saves it. False, writing nothing, when the file does not load or cannot be saved.
+// attributes stay) and saves it. False, writing nothing, when the file does not load or cannot be saved. Without a
+// cloud system no "layer" is written (old ones stay).
 bool Write(const std::string& path, const SVisLitEnviroment& record, const SVisLitSettings& settings,
-           const CDrwSkyObjects* sky, const CVisCloudLayers* clouds);
+           const CDrwSkyObjects* sky, const CDrwClouds* clouds);
+
+// The weather's cloud layers into the system: layer i takes weather layer i's parameters at once and the
+// weather's textures of layer i as its sprites (a weather larger than four layers, or four textures for one
+// layer, keeps its first ones), then is refilled.
+void ApplyWeatherClouds(CDrwClouds& clouds, const SVisLitWeather& weather);
+// The system's layers as weather records: layers up to the first without clouds, each layer's sprites up to the
+// first whose texture id has no registered name.
+void GetWeatherClouds(const CDrwClouds& clouds, SVisLitWeather& weather);
 }  // namespace VisLitConfig
 
 // The sun and moon paths of the root: rise hour, rise azimuth, set hour, set azimuth (degrees), highest

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "BaseStreamException.h"
+#include "DrwClouds.h"
 #include "DbgLogger.h"
 #include "DrwRenderQueue.h"
 #include "DspView.h"
@@ -185,6 +186,8 @@ void CVisMain::TearDown() {
         IGdScriptMain::Get().RemoveListener(this);
         m_ListensToScript = false;
     }
+    // The clouds read and write the scene's atmosphere.
+    m_Clouds.reset();
     m_Scene.reset();
     IVisRootEffects::Get().ReleaseMasterNodes();
 }
@@ -221,9 +224,11 @@ void CVisMain::ReadDisplayOptions() {
     g_Switches.deliverDigits = config.GetBool(kSection, "OptionRenderBuildingDeliverDigits", false);
     m_AutoLighting = config.GetBool(kSection, "OptionAutoLighting", true) ? 1 : 0;
     m_FlatShades = config.GetBool(kSection, "OptionEnableFlatshades", true) ? 1 : 0;
-    // The fog-of-war texture is the fog of war's to switch; glow is always on.
+    // The fog-of-war texture is the fog of war's to switch; glow and the clouds (second byte, 0x04; the
+    // configuration has no key for them) are always on.
     SetBit(bits, 0x10, false);
     SetBit(bits, 0x20, true);
+    SetBit(bits, 0x400, true);
 }
 
 void CVisMain::ApplyDisplayOptions() {

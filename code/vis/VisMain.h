@@ -19,6 +19,7 @@
 #include "VisLitConfig.h"
 
 class CDrwAtmosphere;
+class CDrwClouds;
 class CDrwRenderQueue;
 class CDspRendertargetTexture;
 class CDspView;
@@ -339,7 +340,7 @@ public:
     bool WriteLitConfig(const std::string& path);
     void SetWeather(SLitWeather weather);
     void CopyWeather(const SLitWeather& weather);
-    // Fills weather only while cloud layers exist.
+    // Fills weather only while a cloud system exists.
     void GetWeather(SLitWeather& weather) const;
     // Sun and moon directions of the current environment for the time of day t (0 to 1).
     void SetDayTime(float t);
@@ -351,8 +352,8 @@ public:
     float GetWeatherBlend() const { return m_WeatherBlend; }
     float GetSmoothedLuminance() const { return m_SmoothedLuminance; }
     bool IsLightingReloaded() const { return m_LightingReloaded != 0; }
-    // The cloud layers as read or set; null while the clouds are off.
-    const CVisCloudLayers* GetCloudLayers() const { return m_CloudLayers.get(); }
+    // The cloud system; null until a "clouds" section or a weather is applied with the clouds on.
+    CDrwClouds* GetClouds() const { return m_Clouds.get(); }
     // The scene's atmosphere; null without a scene.
     CDrwAtmosphere* GetAtmosphere() const;
 
@@ -402,7 +403,11 @@ private:
     void LoadWaterParameters();
     // The current environment into the atmosphere, the from and to environments and the day time.
     void ApplyEnvironment();
+    // The display's clouds option, or the editor (whose weather tool edits the clouds whatever the display says).
     bool AreCloudsOn() const;
+    // The cloud system (created over the atmosphere when there is none) with its origin at the current map's
+    // centre; null without a scene.
+    CDrwClouds* MakeClouds();
     // The light rows (direction, colour, two hemisphere colours) of the frame: stored during a screenshot
     // that asks for it (for the terrain: either switch), else the atmosphere's.
     void GetLightRows(float rows[4][3], bool forTerrain = false) const;
@@ -448,7 +453,7 @@ private:
     float m_LuminanceSamples[4] = {0.71f, 0.71f, 0.71f, 0.71f};
     float m_SmoothedLuminance = 0.71f;
     SVisLitSettings m_LitSettings;
-    std::unique_ptr<CVisCloudLayers> m_CloudLayers;
+    std::unique_ptr<CDrwClouds> m_Clouds;
     std::int32_t m_FullUploadCountdown = 1;
     std::uint8_t m_LightingReloaded = 0;
     std::set<CVisImpostor*> m_Impostors;

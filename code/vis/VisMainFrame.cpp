@@ -4,6 +4,7 @@
 
 #include "BaseTimer.h"
 #include "DrwAtmosphere.h"
+#include "DrwClouds.h"
 #include "DrwRenderQueue.h"
 #include "DrwScene.h"
 #include "DrwSceneTargets.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr int kMainQueue = 0, kReflectionQueue = 1, kNormalsQueue = 2, kExtraQueue = 3;
 constexpr std::uint32_t kPassMain = 1, kPassFaces = 4, kPassReflection = 8, kPassNormals = 96;
 constexpr std::uint32_t kFeatureShadowMap = 0x04, kFeatureGlow = 0x20, kFeatureAutoExposure = 0x80,
-                        kFeatureSkyDome = 0x100;
+                        kFeatureSkyDome = 0x100, kFeatureClouds = 0x400;
 constexpr float kTerrainFar = 3000.0f;
 constexpr float kReflectionFar = 150.0f;
 constexpr std::uint32_t kTargetFormat = 1;
@@ -95,7 +96,12 @@ void CVisMain::PrepareFrame(CVisCameraController& camera) {
     if (m_Terrain) {
         if (IVisGrassVisual* grass = m_Terrain->GetGrass()) grass->Update(m_FrameCamera);
     }
-    // Sound focus, plants and clouds follow the camera here once those subsystems exist.
+    if (m_Clouds && (DisplayFeatures() & kFeatureClouds)) {
+        const CVisTime* clock = CVisTime::GetInstance();
+        m_Clouds->Update(clock ? clock->GetLastDelta() : 0.0f, m_FrameCamera.t);
+        m_Clouds->BuildQuads();
+    }
+    // Sound focus and plants follow the camera here once those subsystems exist.
 }
 
 void CVisMain::UploadTerrainLighting(bool full) {
@@ -246,6 +252,7 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
     CDrwRenderContext fallbackContext;
     const CDrwRenderContext& context = skyContext ? *skyContext : fallbackContext;
     const bool skyDome = (features & kFeatureSkyDome) && atmosphere;
+    CDrwClouds* clouds = (features & kFeatureClouds) ? m_Clouds.get() : nullptr;
     if (!m_Shot.skipEnvironment) {
         if ((features & kFeatureShadowMap) && SwitchOn(sw, 0, 0x01) && m_Terrain && m_Scene)
             Trace("shadow map"), m_Terrain->GetMain().RenderShadowMapPass(*m_Scene);
@@ -257,6 +264,7 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
                 Trace("environment face");
                 ClearFaceDepth();
                 if (atmosphere) atmosphere->RenderSkyObjects(*faceView);
+                if (clouds) Trace("clouds"), clouds->DrawInto(*faceView, context, 1.0f);
                 faceView->End();
             }
         }
@@ -315,7 +323,8 @@ void CVisMain::RenderMainView(CDspView& view, CDrwRenderQueue& queue) {
         }
         Trace("main first part");
         if (atmosphere && SwitchOn(sw, 2, 0x01)) Trace("sky"), atmosphere->RenderSkyObjects(view);
-        // The clouds (2/0x02) draw here once the cloud system exists.
+        if (SwitchOn(sw, 2, 0x02) && m_Clouds && (features & kFeatureClouds))
+            Trace("clouds"), m_Clouds->DrawInto(view, context, 1.0f);
         if (skyDome && SwitchOn(sw, 2, 0x04)) Trace("sky dome"), atmosphere->RenderSkyDome(view, context);
         if (SwitchOn(sw, 2, 0x08) && !m_Impostors.empty()) Trace("impostors");
         if (SwitchOn(sw, 2, 0x08))
@@ -392,7 +401,11 @@ void CVisMain::RenderReflection(CDspView& view) {
     const std::uint8_t* sw = m_PassSwitches;
     CDrwAtmosphere* atmosphere = GetAtmosphere();
     if (atmosphere && SwitchOn(sw, 0, 0x40)) Trace("sky"), atmosphere->RenderSkyObjects(*reflection);
-    // The clouds (0/0x80) draw here once the cloud system exists.
+    if (SwitchOn(sw, 0, 0x80) && m_Clouds && (DisplayFeatures() & kFeatureClouds)) {
+        CDrwRenderContext fallbackContext;
+        Trace("clouds");
+        m_Clouds->DrawInto(*reflection, m_Terrain ? m_Terrain->GetRenderContext() : fallbackContext, 1.0f);
+    }
     if (m_Terrain && SwitchOn(sw, 1, 0x01)) Trace("terrain"), m_Terrain->Render(*reflection);
     if (SwitchOn(sw, 1, 0x02)) Trace("reflection queue"), queue.DrawAll();
     reflection->End();

@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "DrwAtmosphere.h"
+#include "DrwClouds.h"
+#include "DspBaseMain.h"
 #include "DrwScene.h"
 #include "DrwSceneTargets.h"
 #include "GdIdAdministration.h"
@@ -17,6 +19,8 @@ const char* const kLitConfig = "base/data/litConfig.xml";
 // A weather change read while the map is shown fades its clouds in over this many seconds.
 constexpr float kWeatherFade = 30.0f;
 constexpr int kCurrent = 2, kWeather = 1, kLeft = 0;
+// The display's clouds option: bit 0x04 of the second option byte.
+constexpr std::uint32_t kFeatureClouds = 0x400;
 }  // namespace
 
 CDrwAtmosphere* CVisMain::GetAtmosphere() const {
@@ -25,22 +29,28 @@ CDrwAtmosphere* CVisMain::GetAtmosphere() const {
 }
 
 bool CVisMain::AreCloudsOn() const {
-    // The editor always builds the clouds, so the weather tool sees them whatever the display says.
-    return m_Editor != 0;
+    const CDspBaseMain* display = DspGetDisplay();
+    return (display && (display->GetDisplayParameters().features & kFeatureClouds)) || m_Editor != 0;
+}
+
+CDrwClouds* CVisMain::MakeClouds() {
+    if (!m_Clouds) {
+        CDrwAtmosphere* atmosphere = GetAtmosphere();
+        if (!atmosphere) return nullptr;
+        m_Clouds = std::make_unique<CDrwClouds>(*atmosphere);
+    }
+    if (CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld())
+        m_Clouds->SetOrigin({world->GetHeightField().GetSizeX() * 0.5f, 0.0f, world->GetHeightField().GetSizeZ() * 0.5f});
+    return m_Clouds.get();
 }
 
 void CVisMain::ReadLitConfig(const std::string& path, SLitEnviroment& record, float fadeTime) {
     CDrwAtmosphere* atmosphere = GetAtmosphere();
-    if (AreCloudsOn() && !m_CloudLayers) {
-        m_CloudLayers = std::make_unique<CVisCloudLayers>();
-        if (CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld())
-            m_CloudLayers->SetOrigin(world->GetHeightField().GetSizeX() * 0.5f,
-                                     world->GetHeightField().GetSizeZ() * 0.5f);
-    }
     // A file without "terrainSpecular" keeps the terrain's current value.
     if (m_Terrain) m_LitSettings.terrainSpecular = m_Terrain->GetTerrainSpecular();
-    VisLitConfig::Read(path, record, fadeTime,
-                       {&m_LitSettings, atmosphere ? &atmosphere->GetSkyObjects() : nullptr, m_CloudLayers.get()});
+    SVisLitTargets targets{&m_LitSettings, atmosphere ? &atmosphere->GetSkyObjects() : nullptr, {}};
+    if (AreCloudsOn()) targets.clouds = [this] { return MakeClouds(); };
+    VisLitConfig::Read(path, record, fadeTime, targets);
     if (m_Terrain) m_Terrain->SetTerrainSpecular(m_LitSettings.terrainSpecular);
     if (auto* scene = dynamic_cast<CDrwScene*>(m_Scene.get()))
         scene->GetTargets().SetLogLuminanceRange(m_LitSettings.minResponse, m_LitSettings.maxResponse);
@@ -50,7 +60,7 @@ void CVisMain::ReadLitConfig(const std::string& path, SLitEnviroment& record, fl
 bool CVisMain::WriteLitConfig(const std::string& path) {
     CDrwAtmosphere* atmosphere = GetAtmosphere();
     return VisLitConfig::Write(path, m_Environments[kCurrent], m_LitSettings,
-                               atmosphere ? &atmosphere->GetSkyObjects() : nullptr, m_CloudLayers.get());
+                               atmosphere ? &atmosphere->GetSkyObjects() : nullptr, m_Clouds.get());
 }
 
 void CVisMain::LoadLitEnvironment(const std::string& weatherFile) {
@@ -83,39 +93,15 @@ void CVisMain::CopyWeather(const SLitWeather& weather) {
     m_LitSettings.exposureAdjust = weather.exposureAdjust;
     m_Environments[kCurrent].ambientInfluence = weather.ambientInfluence;
     if (!AreCloudsOn()) return;
-    m_CloudLayers = std::make_unique<CVisCloudLayers>();
-    if (CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld())
-        m_CloudLayers->SetOrigin(world->GetHeightField().GetSizeX() * 0.5f, world->GetHeightField().GetSizeZ() * 0.5f);
-    // The cloud system has four layers of four slots: a larger weather keeps its first ones.
-    const std::size_t layers = std::min(weather.layers.size(), CVisCloudLayers::kLayers);
-    for (std::size_t i = 0; i < layers; ++i) {
-        std::vector<CVisCloudLayers::SSlot> textureSlots;
-        for (const SLitWeather::SCloudTexture& texture : weather.textures) {
-            if (texture.layer != static_cast<std::int32_t>(i) || textureSlots.size() == CVisCloudLayers::kSlots) continue;
-            textureSlots.push_back({m_CloudLayers->AddTexture(texture.name), texture.density, texture.minU, texture.minV,
-                             texture.maxU, texture.maxV});
-        }
-        m_CloudLayers->SetLayer(i, weather.layers[i], std::move(textureSlots), 0.0f);
-    }
+    m_Clouds.reset();
+    if (CDrwClouds* clouds = MakeClouds()) VisLitConfig::ApplyWeatherClouds(*clouds, weather);
 }
 
 void CVisMain::GetWeather(SLitWeather& weather) const {
-    if (!m_CloudLayers) return;
+    if (!m_Clouds) return;
     weather.environment = m_Environments[kCurrent];
     weather.exposureAdjust = m_LitSettings.exposureAdjust;
-    weather.layers.clear();
-    weather.textures.clear();
-    for (std::size_t i = 0; i < CVisCloudLayers::kLayers; ++i) {
-        const CVisCloudLayers::SLayer& layer = m_CloudLayers->GetLayer(i);
-        if (layer.parameters.avgNumClouds == 0.0f) break;
-        weather.layers.push_back(layer.parameters);
-        for (const CVisCloudLayers::SSlot& slot : layer.textureSlots) {
-            const std::string* name = m_CloudLayers->GetTextureName(slot.id);
-            if (!name) break;
-            weather.textures.push_back({*name, slot.id, slot.density, slot.minU, slot.minV, slot.maxU, slot.maxV,
-                                        static_cast<std::int32_t>(i)});
-        }
-    }
+    VisLitConfig::GetWeatherClouds(*m_Clouds, weather);
 }
 
 void CVisMain::SetDayTime(float t) {

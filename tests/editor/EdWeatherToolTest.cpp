@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "DrwAtmosphere.h"
+#include "DrwClouds.h"
 #include "EdFormTestKit.h"
 #include "EdScriptedPrompt.h"
 #include "EdSessionData.h"
@@ -48,20 +50,14 @@ public:
         loaded.push_back(weatherFile);
         SVisLitEnviroment environment;
         SVisLitSettings settings;
-        CVisCloudLayers clouds;
-        VisLitConfig::Read(weatherFile, environment, 0.0f, {&settings, nullptr, &clouds});
+        CDrwAtmosphere atmosphere;
+        CDrwClouds clouds(atmosphere);
+        VisLitConfig::Read(weatherFile, environment, 0.0f, {&settings, nullptr, [&] { return &clouds; }});
         current = TWeather{};
         current.environment = environment;
         current.exposureAdjust = settings.exposureAdjust;
         current.ambientInfluence = environment.ambientInfluence;
-        for (std::size_t i = 0; i < CVisCloudLayers::kLayers; ++i) {
-            const CVisCloudLayers::SLayer& layer = clouds.GetLayer(i);
-            if (layer.parameters.avgNumClouds == 0.0f) break;
-            current.layers.push_back(layer.parameters);
-            for (const CVisCloudLayers::SSlot& slot : layer.textureSlots)
-                current.textures.push_back({*clouds.GetTextureName(slot.id), slot.id, slot.density, slot.minU,
-                                            slot.minV, slot.maxU, slot.maxV, static_cast<std::int32_t>(i)});
-        }
+        VisLitConfig::GetWeatherClouds(clouds, current);
     }
     bool WriteLitConfig(const std::string& path) override {
         written.push_back(path);
@@ -69,14 +65,9 @@ public:
         settings.exposureAdjust = current.exposureAdjust;
         SVisLitEnviroment environment = current.environment;
         environment.ambientInfluence = current.ambientInfluence;
-        CVisCloudLayers clouds;
-        for (std::size_t i = 0; i < current.layers.size() && i < CVisCloudLayers::kLayers; ++i) {
-            std::vector<CVisCloudLayers::SSlot> textureSlots;
-            for (const TWeather::SCloudTexture& t : current.textures)
-                if (t.layer == static_cast<std::int32_t>(i))
-                    textureSlots.push_back({clouds.AddTexture(t.name), t.density, t.minU, t.minV, t.maxU, t.maxV});
-            clouds.SetLayer(i, current.layers[i], std::move(textureSlots), 0.0f);
-        }
+        CDrwAtmosphere atmosphere;
+        CDrwClouds clouds(atmosphere);
+        VisLitConfig::ApplyWeatherClouds(clouds, current);
         return VisLitConfig::Write(path, environment, settings, nullptr, &clouds);
     }
 

@@ -99,12 +99,12 @@ bool CDspBaseMainDX9::CreateDevice(std::uint32_t format, std::uint32_t width, st
 
     m_PixelShaderVersion = m_PixelShaderVersion16;
     if (m_PixelShaderVersion16 < 0x200) {
-        m_CapabilityMask = 0x193;
+        m_CapabilityMask = 0x593;
         m_DetailCap = 2;
         m_ShadowMapCap = 3;
         m_WaterCap = 0;
     } else {
-        m_CapabilityMask = 0x3BF;
+        m_CapabilityMask = 0x7BF;
         m_DetailCap = 8;
         m_ShadowMapCap = 2;
         m_WaterCap = 2;

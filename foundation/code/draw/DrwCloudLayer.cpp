@@ -112,7 +112,7 @@ void CDrwCloudLayer::InitCloud(SDrwCloud& cloud, const SDrwCloudParameters& p, b
     cloud.size = p.displaySizeMin + (p.displaySizeMax - p.displaySizeMin) * random.GetFloat();
 
     const SDrwCloudSprite& sprite = m_Sprites[spriteIndex];
-    cloud.textureParam = sprite.textureParam;
+    cloud.density = sprite.density;
     cloud.minU = sprite.minU;
     cloud.minV = sprite.minV;
     cloud.maxU = sprite.maxU;

@@ -27,11 +27,11 @@ struct SDrwCloudParameters {
     SDrwCloudParameters operator+(const SDrwCloudParameters& other) const;
 };
 
-// A cloud sprite: the two words identifying its texture and its rectangle in it (a weather file's "texture"
-// element with "name", "min_u", "min_v", "max_u", "max_v").
+// A cloud sprite: its texture, density and rectangle in it (a weather file's "texture" element with "name",
+// "density", "min_u", "min_v", "max_u", "max_v").
 struct SDrwCloudSprite {
     uint32_t textureId = 0;
-    uint32_t textureParam = 0;
+    float density = 1.0f;  // the texture's "density"; multiplies the density in its alpha
     float minU = 0.0f, minV = 0.0f, maxU = 0.0f, maxV = 0.0f;
 
     bool operator==(const SDrwCloudSprite&) const = default;
@@ -47,7 +47,7 @@ struct SDrwCloud {
     float lightingHeight = 0.0f;
     float size = 0.0f;
     float rotation = 0.0f;  // radians
-    uint32_t textureParam = 0;
+    float density = 1.0f;  // the sprite's, copied
     float brightness = 0.0f;  // written by the lighting
     float minU = 0.0f, minV = 0.0f, maxU = 0.0f, maxV = 0.0f;
     CMatVector3 colour{1.0f, 1.0f, 1.0f};  // lit and tone-mapped, each channel at most 3.995

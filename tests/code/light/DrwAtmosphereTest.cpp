@@ -147,8 +147,10 @@ TEST(DrwAtmosphere, UpdateLightingByDay) {
     ExpectVector(a.GetAmbientColour(), sky);
     ExpectVector(a.GetAmbientLight(), sky * (a.GetAmbientModifier() * a.GetNormalisation() * a.GetExposureProduct()));
     // The bodies get the model's lights.
-    EXPECT_EQ(a.GetSkyObjects().GetBodyLight(CDrwSkyObjects::kSun).light, model.derived.sunLight);
-    EXPECT_EQ(a.GetSkyObjects().GetBodyLight(CDrwSkyObjects::kMoon).direction, model.moonDirection);
+    const CDrwSkyObjects::SSkyBody& sun = a.GetSkyObjects().GetBody(CDrwSkyObjects::kSun);
+    EXPECT_EQ(sun.direction, model.sunDirection);
+    EXPECT_EQ(sun.colour, model.derived.sunLight * sun.radianceFactor);
+    EXPECT_EQ(a.GetSkyObjects().GetBody(CDrwSkyObjects::kMoon).direction, model.moonDirection);
 
     // What the cloud layer and the render context read.
     EXPECT_EQ(a.GetExposureFactors(), (std::array<float, 2>{a.GetNormalisation(), a.GetSkyModifier()}));

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <sstream>
 
+#include "DrwAtmosphere.h"
+#include "DrwClouds.h"
 #include "DrwSkyObjects.h"
 #include "FsFileSystem.h"
 #include "TestTempDir.h"
@@ -27,7 +29,7 @@ protected:
         return text.str();
     }
     void Read(const std::string& path, float fade = 0.0f) {
-        VisLitConfig::Read(path, record, fade, {&settings, &sky, &clouds});
+        VisLitConfig::Read(path, record, fade, {&settings, &sky, [this] { return &clouds; }});
     }
     static int Count(const std::string& text, const std::string& what) {
         int n = 0;
@@ -40,7 +42,8 @@ protected:
     SVisLitEnviroment record;
     SVisLitSettings settings;
     CDrwSkyObjects sky;
-    CVisCloudLayers clouds;
+    CDrwAtmosphere atmosphere;
+    CDrwClouds clouds{atmosphere};
 };
 
 TEST_F(VisLitConfigTest, AtmosphereOnlyChangesItsThirteenValues) {
@@ -62,7 +65,7 @@ TEST_F(VisLitConfigTest, AtmosphereOnlyChangesItsThirteenValues) {
     Read("w.xml");
     EXPECT_EQ(record, expected);
     EXPECT_EQ(settings.exposureTarget, before.exposureTarget);
-    EXPECT_EQ(sky.GetBody(CDrwSkyObjects::kSun).diameter, 0.0f);
+    EXPECT_EQ(sky.GetBodySettings(CDrwSkyObjects::kSun).diameter, 0.0f);
 }
 
 TEST_F(VisLitConfigTest, SectionsMustBeTopLevelAndMissingFilesReadNothing) {
@@ -110,13 +113,13 @@ TEST_F(VisLitConfigTest, SectionsReadInDocumentOrderLaterWins) {
 
 TEST_F(VisLitConfigTest, CelestialBodiesStartNeutral) {
     Write("w.xml", "<celestialBodies sunTexture=\"sun.tga\" moonDiameter=\"2\" starsRadiance=\"3\"/>");
-    sky.SetBody(CDrwSkyObjects::kSun, {"old.tga", 5.0f, 2.0f});
+    sky.SetBody(CDrwSkyObjects::kSun, {5.0f, 2.0f, "old.tga"});
     Read("w.xml");
-    EXPECT_EQ(sky.GetBody(CDrwSkyObjects::kSun).texture, "sun.tga");
-    EXPECT_EQ(sky.GetBody(CDrwSkyObjects::kSun).diameter, 0.0f);  // no sun drawn
-    EXPECT_EQ(sky.GetBody(CDrwSkyObjects::kSun).modifier, 1.0f);
-    EXPECT_EQ(sky.GetBody(CDrwSkyObjects::kMoon).diameter, 2.0f);
-    EXPECT_EQ(sky.GetStars().radiance, 3.0f);
+    EXPECT_EQ(sky.GetBodySettings(CDrwSkyObjects::kSun).texture, "sun.tga");
+    EXPECT_EQ(sky.GetBodySettings(CDrwSkyObjects::kSun).diameter, 0.0f);  // no sun drawn
+    EXPECT_EQ(sky.GetBodySettings(CDrwSkyObjects::kSun).modifier, 1.0f);
+    EXPECT_EQ(sky.GetBodySettings(CDrwSkyObjects::kMoon).diameter, 2.0f);
+    EXPECT_EQ(sky.GetStarSettings().radiance, 3.0f);
 }
 
 const char* kClouds =
@@ -136,25 +139,47 @@ TEST_F(VisLitConfigTest, CloudsTakeFourLayersOfFourNamedTextures) {
     Write("w.xml", kClouds);
     Read("w.xml", 30.0f);
     EXPECT_FLOAT_EQ(record.ambientInfluence, 0.7f);
-    const CVisCloudLayers::SLayer& first = clouds.GetLayer(0);
-    EXPECT_EQ(first.parameters.avgNumClouds, 1.0f);
-    EXPECT_EQ(first.parameters.velocityX, 2.0f);
-    EXPECT_EQ(first.parameters.velocityZ, 0.0f);
-    EXPECT_EQ(first.parameters.simulationHeightMax, 9.0f);
-    EXPECT_EQ(first.fadeTime, 30.0f);
-    ASSERT_EQ(first.textureSlots.size(), 4u);
-    EXPECT_EQ(*clouds.GetTextureName(first.textureSlots[0].id), "a.tga");
-    EXPECT_EQ(first.textureSlots[0].density, 0.5f);
-    EXPECT_EQ(first.textureSlots[0].minU, 0.25f);
-    EXPECT_EQ(first.textureSlots[0].maxU, 1.0f);
-    EXPECT_EQ(*clouds.GetTextureName(first.textureSlots[3].id), "d.tga");
+    const CDrwCloudLayer& first = clouds.GetLayer(0);
+    EXPECT_EQ(first.GetTargetParameters().avgNumClouds, 1.0f);
+    EXPECT_EQ(first.GetTargetParameters().velocityX, 2.0f);
+    EXPECT_EQ(first.GetTargetParameters().velocityZ, 0.0f);
+    EXPECT_EQ(first.GetTargetParameters().simulationHeightMax, 9.0f);
+    // Faded in over the given time, so nothing is refilled yet.
+    EXPECT_FLOAT_EQ(first.GetBlendRate(), 1.0f / 30.0f);
+    EXPECT_TRUE(first.GetClouds().empty());
+    ASSERT_EQ(first.GetSpriteCount(), 4u);
+    EXPECT_EQ(*clouds.GetTextureName(static_cast<std::int32_t>(first.GetSprite(0).textureId)), "a.tga");
+    EXPECT_EQ(first.GetSprite(0).density, 0.5f);
+    EXPECT_EQ(first.GetSprite(0).minU, 0.25f);
+    EXPECT_EQ(first.GetSprite(0).maxU, 1.0f);
+    EXPECT_EQ(*clouds.GetTextureName(static_cast<std::int32_t>(first.GetSprite(3).textureId)), "d.tga");
     EXPECT_EQ(clouds.GetTextureName(4), nullptr);  // "e.tga" never registered
-    EXPECT_EQ(clouds.GetLayer(3).parameters.avgNumClouds, 4.0f);
+    EXPECT_EQ(clouds.GetLayer(3).GetTargetParameters().avgNumClouds, 4.0f);
+}
+
+TEST_F(VisLitConfigTest, CloudsWithoutFadeAreRefilledAtOnce) {
+    Write("w.xml", "<clouds><layer avgNumClouds=\"3\" displaySize_max=\"5\"><texture name=\"a.tga\"/></layer></clouds>");
+    bool made = false;
+    VisLitConfig::Read("w.xml", record, 0.0f, {&settings, &sky, [&] {
+                           made = true;
+                           return &clouds;
+                       }});
+    EXPECT_TRUE(made);
+    EXPECT_EQ(clouds.GetLayer(0).GetClouds().size(), 3u);
+    EXPECT_EQ(clouds.GetLayer(0).GetBlendFactor(), 1.0f);
+}
+
+TEST_F(VisLitConfigTest, AFullTextureTableStoresMinusOne) {
+    for (int i = 0; i < 16; ++i) clouds.AddTexture("t" + std::to_string(i));
+    Write("w.xml", "<clouds><layer avgNumClouds=\"1\"><texture name=\"late.tga\"/></layer></clouds>");
+    Read("w.xml");
+    EXPECT_EQ(clouds.GetLayer(0).GetSprite(0).textureId, 0xFFFFFFFFu);
+    EXPECT_EQ(clouds.GetTextureIds().count("late.tga"), 0u);
 }
 
 TEST_F(VisLitConfigTest, CloudsAreSkippedWithoutACloudSystem) {
     Write("w.xml", kClouds);
-    VisLitConfig::Read("w.xml", record, 0.0f, {&settings, &sky, nullptr});
+    VisLitConfig::Read("w.xml", record, 0.0f, {&settings, &sky, {}});
     EXPECT_FLOAT_EQ(record.ambientInfluence, 0.3f);
 }
 
@@ -169,12 +194,15 @@ TEST_F(VisLitConfigTest, WriterUpdatesSectionsAndKeepsTheRest) {
     record.ignoreHDRExponents = true;
     settings.correctionPower = 0.3f;
     settings.exposureAdjust = 0.9f;
-    sky.SetBody(CDrwSkyObjects::kSun, {"sun.tga", 3.0f, 1.5f});
+    sky.SetBody(CDrwSkyObjects::kSun, {3.0f, 1.5f, "sun.tga"});
     SVisLitWeather::SCloudLayer layer;
     layer.avgNumClouds = 6.0f;
     layer.displayHeightMax = 80.0f;
-    clouds.SetLayer(0, layer, {{clouds.AddTexture("base/c.tga"), 0.5f, 0.0f, 0.0f, 0.5f, 0.5f}}, 0.0f);
-    clouds.SetLayer(1, {}, {}, 0.0f);  // no clouds: not written
+    clouds.GetLayer(0).SetTarget(layer, 0.0f);
+    const SDrwCloudSprite sprite{static_cast<std::uint32_t>(clouds.AddTexture("base/c.tga")), 0.5f, 0.0f, 0.0f,
+                                 0.5f, 0.5f};
+    clouds.GetLayer(0).SetSprites({&sprite, 1});
+    // Layer 1 has no clouds: not written.
 
     ASSERT_TRUE(VisLitConfig::Write("out.xml", record, settings, &sky, &clouds));
     ASSERT_TRUE(VisLitConfig::Write("out.xml", record, settings, &sky, &clouds));
@@ -198,19 +226,19 @@ TEST_F(VisLitConfigTest, WriterUpdatesSectionsAndKeepsTheRest) {
     SVisLitEnviroment back;
     SVisLitSettings backSettings;
     CDrwSkyObjects backSky;
-    CVisCloudLayers backClouds;
-    VisLitConfig::Read("out.xml", back, 0.0f, {&backSettings, &backSky, &backClouds});
+    CDrwClouds backClouds(atmosphere);
+    VisLitConfig::Read("out.xml", back, 0.0f, {&backSettings, &backSky, [&] { return &backClouds; }});
     SVisLitEnviroment expected = record;
     EXPECT_EQ(back, expected);
     EXPECT_EQ(backSettings.correctionPower, 0.3f);
     EXPECT_EQ(backSettings.exposureAdjust, 0.9f);
     EXPECT_EQ(backSettings.mapBearing, 33.0f);
-    EXPECT_EQ(backSky.GetBody(CDrwSkyObjects::kSun).diameter, 3.0f);
-    EXPECT_EQ(backClouds.GetLayer(0).parameters, layer);
-    ASSERT_EQ(backClouds.GetLayer(0).textureSlots.size(), 1u);
-    EXPECT_EQ(*backClouds.GetTextureName(backClouds.GetLayer(0).textureSlots[0].id), "base/c.tga");
-    EXPECT_EQ(backClouds.GetLayer(0).textureSlots[0].maxV, 0.5f);
-    EXPECT_EQ(backClouds.GetLayer(1).parameters.avgNumClouds, 0.0f);
+    EXPECT_EQ(backSky.GetBodySettings(CDrwSkyObjects::kSun).diameter, 3.0f);
+    EXPECT_EQ(backClouds.GetLayer(0).GetTargetParameters(), layer);
+    ASSERT_EQ(backClouds.GetLayer(0).GetSpriteCount(), 1u);
+    EXPECT_EQ(backClouds.GetLayer(0).GetSprite(0), sprite);
+    EXPECT_EQ(*backClouds.GetTextureName(0), "base/c.tga");
+    EXPECT_EQ(backClouds.GetLayer(1).GetTargetParameters().avgNumClouds, 0.0f);
 }
 
 TEST(VisCelestialDirectionTest, SunAndMoonPaths) {

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <string>
 
 #include "DrwAtmosphere.h"
+#include "DrwClouds.h"
 #include "DrwSkyObjects.h"
 #include "DspTestDoubles.h"
 #include "GdTriggerManager.h"
@@ -72,8 +74,8 @@ TEST_F(VisMainLightingTest, TheRootReadsTheConfigurationThenTheMapWeather) {
     EXPECT_EQ(vis.GetLitSettings().exposureAdjust, 0.8f);
     CDrwAtmosphere& atmosphere = *vis.GetAtmosphere();
     EXPECT_EQ(atmosphere.GetAdaptation().dayExposureTarget, 0.5f);
-    EXPECT_EQ(atmosphere.GetSkyObjects().GetBody(CDrwSkyObjects::kMoon).diameter, 2.0f);
-    EXPECT_EQ(atmosphere.GetSkyObjects().GetBody(CDrwSkyObjects::kSun).diameter, 0.0f);
+    EXPECT_EQ(atmosphere.GetSkyObjects().GetBodySettings(CDrwSkyObjects::kMoon).diameter, 2.0f);
+    EXPECT_EQ(atmosphere.GetSkyObjects().GetBodySettings(CDrwSkyObjects::kSun).diameter, 0.0f);
 }
 
 TEST_F(VisMainLightingTest, DayTimePlacesSunAndMoon) {
@@ -166,6 +168,46 @@ TEST_F(VisMainLightingTest, WeatherRoundTripKeepsFourLayersOfFourTextures) {
     game.GetWeather(none);
     EXPECT_TRUE(none.layers.empty());
     EXPECT_EQ(none.environment.density, 1.0f);
+}
+
+TEST_F(VisMainLightingTest, AWeatherFileReloadsIntoTheCloudSystem) {
+    CVisMain& vis = MakeRoot();
+    Write("base/weather/clouds.xml",
+          "<clouds ambientInfluence=\"0.5\">"
+          "<layer avgNumClouds=\"3\" displayHeight_min=\"400\" displayHeight_max=\"500\">"
+          "<texture name=\"base/gfx/a.tga\" density=\"0.5\"/><texture name=\"base/gfx/b.tga\"/></layer>"
+          "<layer avgNumClouds=\"2\"><texture name=\"base/gfx/a.tga\" max_u=\"0.5\"/></layer></clouds>");
+    CVisMain::SLitEnviroment record = vis.GetEnvironment(2);
+    vis.ReadLitConfig("base/weather/clouds.xml", record, 0.0f);
+    ASSERT_NE(vis.GetClouds(), nullptr);
+    EXPECT_EQ(vis.GetClouds()->GetLayer(0).GetClouds().size(), 3u);  // applied at once
+    CVisMain::SLitWeather weather;
+    vis.GetWeather(weather);
+    ASSERT_EQ(weather.layers.size(), 2u);
+    EXPECT_EQ(weather.layers[0].displayHeightMax, 500.0f);
+    EXPECT_EQ(weather.layers[1].avgNumClouds, 2.0f);
+    ASSERT_EQ(weather.textures.size(), 3u);
+    EXPECT_EQ(weather.textures[0].name, "base/gfx/a.tga");
+    EXPECT_EQ(weather.textures[0].density, 0.5f);
+    EXPECT_EQ(weather.textures[1].name, "base/gfx/b.tga");
+    EXPECT_EQ(weather.textures[2].id, weather.textures[0].id);  // one texture, one slot
+    EXPECT_EQ(weather.textures[2].maxU, 0.5f);
+    EXPECT_EQ(weather.textures[2].layer, 1);
+
+    // Written twice into one file: one set of layers, which reads back the same.
+    Write("out.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    ASSERT_TRUE(vis.WriteLitConfig("out.xml"));
+    ASSERT_TRUE(vis.WriteLitConfig("out.xml"));
+    std::ifstream in("out.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t layers = 0;
+    for (std::size_t at = text.find("<layer"); at != std::string::npos; at = text.find("<layer", at + 1)) ++layers;
+    EXPECT_EQ(layers, 2u);
+    vis.ReadLitConfig("out.xml", record, 0.0f);
+    CVisMain::SLitWeather back;
+    vis.GetWeather(back);
+    EXPECT_EQ(back.layers, weather.layers);
+    EXPECT_EQ(back.textures, weather.textures);
 }
 
 TEST_F(VisMainLightingTest, WriteSavesTheCurrentState) {

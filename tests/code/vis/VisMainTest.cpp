@@ -12,6 +12,8 @@
 
 #include "BaseTimer.h"
 #include "Config.h"
+#include "DrwBatchRenderer.h"
+#include "DrwClouds.h"
 #include "DrwRenderQueue.h"
 #include "DspBaseTextures.h"
 #include "DspShaderTestKit.h"
@@ -311,9 +313,9 @@ TEST_F(VisMainTest, AConfigurationWithoutTheSectionGetsEveryKeyWithItsDefault) {
     EXPECT_FLOAT_EQ(CConfig::GetInstance().GetFloat("VisMain", "FilterMaxDistance", 5.0f), 100.0f);
     EXPECT_FLOAT_EQ(CConfig::GetInstance().GetFloat("VisMain", "OptionGama", 5.0f), 1.0f);
 
-    // Lighting, fog, shadow map, glow, auto exposure; sky dome and grass in the second byte.
+    // Lighting, fog, shadow map, glow, auto exposure; sky dome, grass and clouds in the second byte.
     const CDspDisplayParameters& options = vis.GetDisplayOptions();
-    EXPECT_EQ(options.features, 0x3A7u);
+    EXPECT_EQ(options.features, 0x7A7u);
     EXPECT_FLOAT_EQ(options.textureSizeBias, -1.0f);
     EXPECT_EQ(options.shadowMapQuality, 0);
     EXPECT_EQ(options.waterQuality, 2);
@@ -334,7 +336,7 @@ TEST_F(VisMainTest, ConfigurationChangesReachTheRoot) {
     config.SetBool("VisMain", "OptionEnableGrass", false);
     config.SetInt("VisMain", "OptionWaterQuality", 1);
     CVisMain& vis = MakeRoot();
-    EXPECT_EQ(vis.GetDisplayOptions().features, 0x1A3u);
+    EXPECT_EQ(vis.GetDisplayOptions().features, 0x5A3u);
     EXPECT_EQ(vis.GetDisplayOptions().waterQuality, 1);
     EXPECT_FALSE(vis.GetTerrain()->IsGrassEnabled());
 
@@ -1136,6 +1138,34 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
     std::vector<std::string> mainWithout = mainPass;
     mainWithout.erase(std::find(mainWithout.begin(), mainWithout.end(), "range 0xd3 0-3072"));
     EXPECT_EQ(TraceFrame(vis, free), Join({{"shadow map"}, Repeat("environment face", 6), mainWithout}));
+}
+
+TEST_F(VisMainTest, TheCloudsFollowTheCameraAndDrawIntoTheFacesAndTheFirstPart) {
+    VisScreen screen(MakeDisplay());
+    MakeWorld(true);
+    CVisMain& vis = MakeRoot();
+    CVisMain::SLitWeather weather;
+    SVisLitWeather::SCloudLayer layer;
+    layer.avgNumClouds = 5.0f;
+    layer.displaySizeMin = layer.displaySizeMax = 100.0f;
+    layer.displayHeightMin = layer.displayHeightMax = 500.0f;
+    weather.layers.push_back(layer);
+    weather.textures.push_back({"base/gfx/cloud.tga", 0, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0});
+    vis.SetWeather(weather);
+    ASSERT_NE(vis.GetClouds(), nullptr);
+    EXPECT_TRUE(vis.GetClouds()->GetBatch().GetBatches().empty());
+
+    CVisFreeCameraController free(screen.view, "Free", {20.0f, 10.0f, 20.0f});
+    const std::vector<std::string> steps = TraceFrame(vis, free);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "clouds"), 7);  // six environment faces and the main view
+    const auto first = std::find(steps.begin(), steps.end(), "main first part");
+    ASSERT_NE(first, steps.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + 4),
+              (std::vector<std::string>{"main first part", "sky", "clouds", "sky dome"}));
+    // The update rebuilt the quads of the five puffs.
+    std::size_t bytes = 0;
+    for (const auto& entry : vis.GetClouds()->GetBatch().GetBatches()) bytes += entry.second.bytes.size();
+    EXPECT_EQ(bytes, 5 * 6 * sizeof(CDrwClouds::SVertex));
 }
 
 // The editor's trigger never advances: its step 0 ends at 0.1 s, where the clock stops, while the visuals

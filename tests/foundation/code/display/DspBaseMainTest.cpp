@@ -215,7 +215,7 @@ TEST_F(DspBaseMainTest, WindowedCreationLogsServicesAndParameters) {
               std::vector<std::string>{"CreateDepthStencilSurface(1024,1024,77)"});
     EXPECT_EQ(display.GetShaderLevel(), 2u);
     EXPECT_EQ(display.GetColorSpace(), DSP_COLORSPACE_LINEAR);
-    EXPECT_EQ(display.GetCapabilityMask(), 0x3BFu);
+    EXPECT_EQ(display.GetCapabilityMask(), 0x7BFu);
     // Requested: bits 0 to 6, detail 8, qualities 2; granted within the caps.
     EXPECT_EQ(display.GetDisplayParameters(), (CDspDisplayParameters{0x3F, 0.0f, 8, 2, 2}));
     EXPECT_TRUE(window.clips.empty());
@@ -246,7 +246,7 @@ TEST_F(DspBaseMainTest, ShaderVersionLimitSkipsTheSrgbChecks) {
     EXPECT_EQ(LogLines("color space"), std::vector<std::string>{"1|Create Device|Engine color space is RGB."});
     EXPECT_EQ(display.GetColorSpace(), DSP_COLORSPACE_RGB);
     EXPECT_EQ(display.GetShaderLevel(), 1u);
-    EXPECT_EQ(display.GetCapabilityMask(), 0x193u);
+    EXPECT_EQ(display.GetCapabilityMask(), 0x593u);
     EXPECT_EQ(display.GetPixelShaderVersion32(), 0x104u);
 }
 
@@ -299,7 +299,7 @@ TEST_F(DspBaseMainTest, DisplayParameterValidation) {
         bool result;
     };
     const SCase cases[] = {
-        {0x104, {0xFFFFFFFF, 0.5f, 8, 2, 2}, {0x193, 0.5f, 2, 2, 0}, false},
+        {0x104, {0xFFFFFFFF, 0.5f, 8, 2, 2}, {0x593, 0.5f, 2, 2, 0}, false},
         {0x104, {0x13, -1.0f, 2, 3, 0}, {0x13, -1.0f, 2, 3, 0}, true},
         {0x104, {0x13, 0.0f, 2, 4, 0}, {0x13, 0.0f, 2, 3, 0}, false},
         {0x300, {0x3BF, 0.0f, 9, 2, 2}, {0x3BF, 0.0f, 8, 2, 2}, false},

@@ -162,7 +162,7 @@ TEST(DrwCloudLayer, ResetDrawsFiveNumbersPerCloudInOrder) {
         EXPECT_FLOAT_EQ(cloud.rotation, 6.2831855f * d.rotation);
         EXPECT_FLOAT_EQ(cloud.size, 100 + 200 * d.size);
         EXPECT_EQ(cloud.textureId, kSprites[sprite].textureId);
-        EXPECT_EQ(cloud.textureParam, kSprites[sprite].textureParam);
+        EXPECT_EQ(cloud.density, kSprites[sprite].density);
         EXPECT_EQ(cloud.minU, kSprites[sprite].minU);
         EXPECT_EQ(cloud.maxV, kSprites[sprite].maxV);
         EXPECT_EQ(cloud.state, SDrwCloud::kShown);
