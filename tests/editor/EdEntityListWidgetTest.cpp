@@ -305,7 +305,7 @@ TEST_F(EdEntityListWidgetTest, TheRowsFollowTheRenderFilterBitByBit) {
     Node(figure);
     CGdBuilding* tower = Building();
     Node(tower);
-    TestList& panel = List();
+    List();
     CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
     filter.SetFilter(CEdRenderFilter::Units, true);
     EXPECT_EQ(HiddenMark(G::eFigures), EdText("H"));

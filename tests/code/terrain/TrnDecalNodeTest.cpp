@@ -199,7 +199,9 @@ TEST_F(TrnDecalNodeTest, StaticBorderNormalsWrapWhileColumnsKeepTheirValues) {
             const float dx = 4.0f / 2.0f, s = 1.0f / std::sqrt(dx * dx + 2.0f);
             EXPECT_FLOAT_EQ(v.normalX, dx * s);
         }
-        if (v.column == -1 && v.row == 2) EXPECT_FLOAT_EQ(v.height, 4.0f);  // sample 63, column kept at −1
+        if (v.column == -1 && v.row == 2) {
+            EXPECT_FLOAT_EQ(v.height, 4.0f);  // sample 63, column kept at −1
+        }
     }
     EXPECT_TRUE(seenNegative);
     EXPECT_TRUE(seenBorder);

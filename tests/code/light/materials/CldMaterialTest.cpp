@@ -97,7 +97,9 @@ TEST_F(CldMaterialTest, MainPassWritesTheLightAndBlendsByShaderLevel) {
         EXPECT_EQ(rs.srcBlend, c.source) << c.pixelVersion;
         EXPECT_EQ(rs.destBlend, DSP_BLEND_INVSRCALPHA);
         EXPECT_FALSE(rs.separateAlphaBlend);
-        if (c.pixelVersion >= 0x200) EXPECT_EQ(rs.blendColor[3], c.factor) << c.glow;
+        if (c.pixelVersion >= 0x200) {
+            EXPECT_EQ(rs.blendColor[3], c.factor) << c.glow;
+        }
         EXPECT_EQ(rs.alphaFunc, DSP_CMP_OFF);
         EXPECT_EQ(rs.depthFunc, DSP_CMP_OFF);
         EXPECT_FALSE(rs.depthWrite);
