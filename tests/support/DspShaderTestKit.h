@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DspBaseMainDX9.h"
 #include "DspDeviceRecorder.h"
@@ -62,3 +64,11 @@ public:
 private:
     DspSystemFactory m_PreviousFactory;
 };
+
+// The register a parameter of the shader's current map lands in; −1 for a name the shader does not have.
+inline std::int32_t DspTestRegister(const CDspGeneratedShader& shader, const std::string& name) {
+    const std::vector<std::string>& names = shader.GetParameterNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return (*shader.GetCurrentMap())[i];
+    return -1;
+}

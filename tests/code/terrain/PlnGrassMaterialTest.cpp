@@ -32,14 +32,6 @@ public:
     CDspView* view = nullptr;
 };
 
-// The register a parameter of the shader's current map lands in.
-std::int32_t Register(const CDspGeneratedShader& shader, const std::string& name) {
-    const std::vector<std::string>& names = shader.GetParameterNames();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return (*shader.GetCurrentMap())[i];
-    return -1;
-}
-
 }  // namespace
 
 TEST(PlnGrassMaterialTest, DefaultsAndTheirConstants) {
@@ -118,25 +110,25 @@ TEST(PlnGrassMaterialTest, ShadowSettingsChooseTheSetsAndConstantsLandInTheirReg
                                         : c.expected == 1 ? h.psGrass
                                                           : h.psGrassHiShadow;
         const CDspRenderState& rs = f.display.State();
-        const float* fade = rs.vertexConstants[Register(vs, "Fade")];
+        const float* fade = rs.vertexConstants[DspTestRegister(vs, "Fade")];
         EXPECT_FLOAT_EQ(fade[0], -0.05f) << what;
         EXPECT_FLOAT_EQ(fade[1], 2.0f) << what;
-        const float* size = rs.vertexConstants[Register(vs, "BladeSize")];
+        const float* size = rs.vertexConstants[DspTestRegister(vs, "BladeSize")];
         EXPECT_FLOAT_EQ(size[0], 2.0f);
         EXPECT_FLOAT_EQ(size[1], 2.0f);
-        const float* wind = rs.vertexConstants[Register(vs, "Wind")];
+        const float* wind = rs.vertexConstants[DspTestRegister(vs, "Wind")];
         EXPECT_FLOAT_EQ(wind[0], CBaseTimer::GetInstance().GetTotalTime() * 0.5f * 6.2831855f);
         EXPECT_FLOAT_EQ(wind[1], 0.1f);
         // The recording display works in linear colour: the light colour as it is.
-        EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "LightColor")][0], 0.25f);
-        EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "LightDirection")][1], 1.0f);
-        EXPECT_FLOAT_EQ(rs.pixelConstants[Register(ps, "Ambient")][2], 0.5f);
+        EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "LightColor")][0], 0.25f);
+        EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "LightDirection")][1], 1.0f);
+        EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(ps, "Ambient")][2], 0.5f);
         if (c.expected > 0) {
-            EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "ShadowRow0")][0], 7.0f) << what;
-            EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "ShadowRow3")][3], 9.0f) << what;
-            EXPECT_EQ(rs.samplers[Register(ps, "ShadowMap")].texture, shadowTexture->GetHandle()) << what;
+            EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "ShadowRow0")][0], 7.0f) << what;
+            EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "ShadowRow3")][3], 9.0f) << what;
+            EXPECT_EQ(rs.samplers[DspTestRegister(ps, "ShadowMap")].texture, shadowTexture->GetHandle()) << what;
         }
-        EXPECT_EQ(rs.samplers[Register(ps, "Blade")].texture, m.GetTexture()->GetHandle());
+        EXPECT_EQ(rs.samplers[DspTestRegister(ps, "Blade")].texture, m.GetTexture()->GetHandle());
         EXPECT_EQ(rs.blendOp, DSP_BLENDOP_OFF);
         EXPECT_EQ(rs.alphaFunc, DSP_CMP_OFF);
         EXPECT_EQ(rs.cullMode, DSP_CULL_CCW);

@@ -34,13 +34,6 @@ public:
     CDspView* view = nullptr;
 };
 
-std::int32_t Register(const CDspGeneratedShader& shader, const std::string& name) {
-    const std::vector<std::string>& names = shader.GetParameterNames();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return (*shader.GetCurrentMap())[i];
-    return -1;
-}
-
 CDrwRenderContext LitContext() {
     CDrwRenderContext context;
     context.opacity = 0.75f;                 // light intensity
@@ -109,21 +102,21 @@ TEST(TrnDecalMaterialTest, ShadowSettingsChooseTheStaticPixelShader) {
         const CDspGeneratedShader& ps = *shaders[c.expected];
         const CDspRenderState& rs = f.display.State();
         const CDspTableVertexShader& vs = h.vsTerrainDecal;
-        EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "URow")][3], -2.0f);
-        EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "VRow")][2], 0.5f);
-        EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "LightDirection")][3], 0.75f);
-        EXPECT_EQ(rs.samplers[Register(ps, "Decal")].texture, texture->GetHandle()) << what;
-        EXPECT_EQ(rs.samplers[Register(ps, "Gloss")].texture, gloss->GetHandle()) << what;
+        EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "URow")][3], -2.0f);
+        EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "VRow")][2], 0.5f);
+        EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "LightDirection")][3], 0.75f);
+        EXPECT_EQ(rs.samplers[DspTestRegister(ps, "Decal")].texture, texture->GetHandle()) << what;
+        EXPECT_EQ(rs.samplers[DspTestRegister(ps, "Gloss")].texture, gloss->GetHandle()) << what;
         if (c.expected > 0) {
-            EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "ShadowRow0")][0], 7.0f) << what;
-            EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "ShadowRow3")][3], 9.0f) << what;
-            EXPECT_EQ(rs.samplers[Register(ps, "ShadowMap")].texture, shadow->GetHandle()) << what;
+            EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "ShadowRow0")][0], 7.0f) << what;
+            EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "ShadowRow3")][3], 9.0f) << what;
+            EXPECT_EQ(rs.samplers[DspTestRegister(ps, "ShadowMap")].texture, shadow->GetHandle()) << what;
         }
         // Linear colour space on the recording display: light and ambient as they are.
-        EXPECT_FLOAT_EQ(rs.pixelConstants[Register(ps, "LightColor")][0], 0.25f);
-        EXPECT_FLOAT_EQ(rs.pixelConstants[Register(ps, "Ambient")][2], 0.5f);
-        EXPECT_FLOAT_EQ(rs.pixelConstants[Register(ps, "FogScale")][1], 0.5f);
-        EXPECT_FLOAT_EQ(rs.pixelConstants[Register(ps, "LightDirection")][3], 0.75f);
+        EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(ps, "LightColor")][0], 0.25f);
+        EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(ps, "Ambient")][2], 0.5f);
+        EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(ps, "FogScale")][1], 0.5f);
+        EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(ps, "LightDirection")][3], 0.75f);
         // Premultiplied blending through the blend factor, alpha test above 4/255, depth test without writes.
         EXPECT_EQ(rs.blendOp, DSP_BLENDOP_ADD);
         EXPECT_EQ(rs.srcBlend, DSP_BLEND_BLENDFACTOR);
@@ -149,9 +142,9 @@ TEST(TrnDecalMaterialTest, OldDevicesHalveTheLightAndTakeNoGloss) {
     const CTrnDecalMaterialHandler& h = CTrnDecalMaterialHandler::GetInstance();
     EXPECT_TRUE(f.display.IsCurrentPixelShader(h.psTerrainDecal));
     const CDspRenderState& rs = f.display.State();
-    EXPECT_FLOAT_EQ(rs.pixelConstants[Register(h.psTerrainDecal, "LightColor")][0], 0.25f);
-    EXPECT_FLOAT_EQ(rs.pixelConstants[Register(h.psTerrainDecal, "Ambient")][2], std::sqrt(0.5f) * 0.5f);
-    EXPECT_EQ(Register(h.psTerrainDecal, "Gloss"), -1);
+    EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(h.psTerrainDecal, "LightColor")][0], 0.25f);
+    EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(h.psTerrainDecal, "Ambient")][2], std::sqrt(0.5f) * 0.5f);
+    EXPECT_EQ(DspTestRegister(h.psTerrainDecal, "Gloss"), -1);
 }
 
 TEST(TrnDecalMaterialTest, LightConversionByColorSpace) {
@@ -249,14 +242,14 @@ TEST(TrnDecalDynamicMaterialTest, EffectWritesAreNormalisedBeforeTheDraw) {
 
     const CDspRenderState& rs = f.display.State();
     const CDspTableVertexShader& vs = h.vsTerrainDecalDynamic;
-    EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "CellSize")][0], 2.0f);
-    EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "CellSize")][1], 1.0f);
-    EXPECT_FLOAT_EQ(rs.vertexConstants[Register(vs, "GridOrigin")][1], 7.0f);
+    EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "CellSize")][0], 2.0f);
+    EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "CellSize")][1], 1.0f);
+    EXPECT_FLOAT_EQ(rs.vertexConstants[DspTestRegister(vs, "GridOrigin")][1], 7.0f);
     // 256 heights in 64 registers.
-    const std::int32_t first = Register(vs, "Heights");
+    const std::int32_t first = DspTestRegister(vs, "Heights");
     for (int k : {0, 5, 127, 255}) EXPECT_FLOAT_EQ(rs.vertexConstants[first + k / 4][k % 4], heights[k]) << k;
-    EXPECT_EQ(rs.samplers[Register(h.psTDDP, "Texture")].texture, texture->GetHandle());
-    EXPECT_FLOAT_EQ(rs.pixelConstants[Register(h.psTDDP, "Color")][2], 1.0f);
+    EXPECT_EQ(rs.samplers[DspTestRegister(h.psTDDP, "Texture")].texture, texture->GetHandle());
+    EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(h.psTDDP, "Color")][2], 1.0f);
     EXPECT_EQ(rs.depthFunc, DSP_CMP_LESSEQUAL);
     EXPECT_FALSE(rs.depthWrite);
     EXPECT_EQ(rs.alphaFunc, DSP_CMP_GREATEREQUAL);

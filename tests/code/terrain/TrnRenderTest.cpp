@@ -105,13 +105,6 @@ protected:
     bool Activated(CTrnDisplay::EPixelShader which) const {
         return main->GetDisplay()->GetPixelShader(which).GetCurrentMap() != nullptr;
     }
-    // The register of a parameter in the shader's current map.
-    static std::int32_t Register(const CDspGeneratedShader& shader, const std::string& name) {
-        const std::vector<std::string>& names = shader.GetParameterNames();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return (*shader.GetCurrentMap())[i];
-        return -1;
-    }
     void ExpectStatesLeft() const {
         const CDspRenderState& s = *DspGetRenderState();
         EXPECT_EQ(s.depthBias, 0.0f);
@@ -152,7 +145,7 @@ TEST_F(TrnRenderTest, DrawModeTwoOnShaderModel2DrawsTheNearAndFarProgramsThenThe
     EXPECT_TRUE(Activated(CTrnDisplay::PS_SPF));
     EXPECT_TRUE(Activated(CTrnDisplay::PS_WIRE));
     EXPECT_FALSE(Activated(CTrnDisplay::PS_TERRAIN));  // the overlay binds no layers
-    const std::int32_t wire = Register(main->GetDisplay()->GetPixelShader(CTrnDisplay::PS_WIRE), "Color");
+    const std::int32_t wire = DspTestRegister(main->GetDisplay()->GetPixelShader(CTrnDisplay::PS_WIRE), "Color");
     ASSERT_GE(wire, 0);
     const float* colour = DspGetRenderState()->pixelConstants[wire];
     EXPECT_FLOAT_EQ(colour[0], 0.1f);
@@ -245,7 +238,7 @@ TEST_F(TrnRenderTest, AFarSectorWithoutACachedTextureSamplesTheMapTextureAtItsCe
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(last->slot, -1);  // far levels beyond the cache's classes
     const std::int32_t r =
-        Register(main->GetDisplay()->GetVertexShader(CTrnDisplay::VS_SPF), "SectorColorMapping");
+        DspTestRegister(main->GetDisplay()->GetVertexShader(CTrnDisplay::VS_SPF), "SectorColorMapping");
     ASSERT_GE(r, 0);
     const float* mapping = DspGetRenderState()->vertexConstants[r];
     EXPECT_FLOAT_EQ(mapping[0], 1.0f / 256.0f);
@@ -255,7 +248,7 @@ TEST_F(TrnRenderTest, AFarSectorWithoutACachedTextureSamplesTheMapTextureAtItsCe
 
     // The half vector follows the view's direction, not where the eye stands.
     const CDspGeneratedShader& far = main->GetDisplay()->GetPixelShader(CTrnDisplay::PS_SPF);
-    const std::int32_t half = Register(far, "HalfVector");
+    const std::int32_t half = DspTestRegister(far, "HalfVector");
     ASSERT_GE(half, 0);
     const std::array<float, 4> before = std::to_array(DspGetRenderState()->pixelConstants[half]);
     Look({30.0f, 80.0f, 10.0f}, {250.0f, 20.0f, 230.0f});
