@@ -8,7 +8,7 @@
 
 class CEdCameraManager;
 class CEdTimeLayerParameterWidgetBase;
-class CMatVector3;
+struct CMatVector3;
 class CTMLTimelineWidget;
 class CVisCameraTake;
 class CVisCameraTrack;

@@ -112,8 +112,7 @@ Result CDspDeviceBase::GetDepthStencilData(const std::shared_ptr<IDspSurface>& d
     const std::int32_t w = static_cast<std::int32_t>(texture.LevelWidth(s->Level()));
     const std::int32_t h = static_cast<std::int32_t>(texture.LevelHeight(s->Level()));
     const Rect r = rect ? *rect : Rect{0, 0, w, h};
-    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || r.left >= r.right || r.top >= r.bottom)
-        return kErrInvalidCall;
+    if (!ValidRect(r, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h))) return kErrInvalidCall;
     const std::vector<std::uint8_t>& bytes = texture.ReadImage(s->Face(), s->Level());
     const std::size_t pitch = texture.ImagePitch(s->Level());
     const std::uint32_t texelBytes = texture.Info().bytesPerBlock;

@@ -322,9 +322,9 @@ Result CDspDeviceGL::UpdateSurface(const std::shared_ptr<IDspSurface>& source, c
         return kErrInvalidCall;
     const SurfaceDesc sd = source->GetDesc(), dd = dest->GetDesc();
     const Rect s = sourceRect ? *sourceRect : Rect{0, 0, static_cast<std::int32_t>(sd.width), static_cast<std::int32_t>(sd.height)};
+    if (!ValidRect(s, sd.width, sd.height)) return kErrInvalidCall;
     const std::int32_t w = s.right - s.left, h = s.bottom - s.top;
-    if (s.left < 0 || s.top < 0 || w <= 0 || h <= 0 || s.right > static_cast<std::int32_t>(sd.width) ||
-        s.bottom > static_cast<std::int32_t>(sd.height) || destX < 0 || destY < 0 ||
+    if (destX < 0 || destY < 0 ||
         destX + w > static_cast<std::int32_t>(dd.width) || destY + h > static_cast<std::int32_t>(dd.height))
         return kErrInvalidCall;
     const FormatInfo& info = from->Texture().Info();

@@ -110,6 +110,12 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// True when the rectangle is not empty and lies inside a width × height image.
+inline bool ValidRect(const Rect& r, std::uint32_t width, std::uint32_t height) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           r.right <= static_cast<std::int32_t>(width) && r.bottom <= static_cast<std::int32_t>(height);
+}
+
 struct Viewport {
     std::uint32_t x = 0, y = 0, width = 0, height = 0;
     float minZ = 0.0f, maxZ = 1.0f;

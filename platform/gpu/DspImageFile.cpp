@@ -294,11 +294,6 @@ Result CreateFromFile(IDspDevice& device, const void* data, std::size_t size, co
     return kOk;
 }
 
-bool ValidRect(const Rect& r, std::uint32_t width, std::uint32_t height) {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-           r.right <= static_cast<std::int32_t>(width) && r.bottom <= static_cast<std::int32_t>(height);
-}
-
 Rect WholeRect(const SurfaceDesc& d) {
     return Rect{0, 0, static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height)};
 }

@@ -99,8 +99,7 @@ Result CDspTextureBase::LockImage(std::uint32_t face, std::uint32_t level, const
     const std::int32_t w = static_cast<std::int32_t>(LevelWidth(level));
     const std::int32_t h = static_cast<std::int32_t>(LevelHeight(level));
     Rect r = rect ? *rect : Rect{0, 0, w, h};
-    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || r.left >= r.right || r.top >= r.bottom)
-        return kErrInvalidCall;
+    if (!ValidRect(r, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h))) return kErrInvalidCall;
     if (m_Info->compressed && ((r.left | r.top) & 3)) return kErrInvalidCall;
     if (flags & kLockDiscard)
         Image(face, level);

@@ -38,8 +38,6 @@
 namespace {
 
 
-enum : uint16_t { kCrate = 10 };
-
 // The page with its widgets reachable and the view's frame counted.
 class TestPage : public CEdEntityPropertyWidget {
 public:
@@ -81,18 +79,10 @@ public:
     bool framedWithout = false;
 };
 
-class EdPropertyPageTest : public FigureTest {
+class EdPropertyPageTest : public EdCrateMapTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        TestObject crate;
-        crate.id = kCrate;
-        tables.push_back(ResChunk(9014, 1, {TestBlob(crate)}));
-        return tables;
-    }
     void SetUp() override {
-        FigureTest::SetUp();
-        EdStartPropertyPageMap();
+        EdCrateMapTest::SetUp();
         selection = &CEdEntitySelection::GetInstance();
         page = std::make_unique<TestPage>();
         a = Crate(20.0f, 30.0f);

@@ -10,6 +10,7 @@
 #include "EdEntityPropertyWidget.h"
 #include "EdEntitySelection.h"
 #include "EdFormTestKit.h"
+#include "GdFigureTestKit.h"
 #include "GdIdAdministration.h"
 #include "GdObjectTestKit.h"
 #include "EdScriptedPrompt.h"
@@ -43,6 +44,23 @@ inline void EdStartPropertyPageMap() {
     CGdIdAdministration::GetInstance().SetState(CGdIdAdministration::STATE_EDITOR);
     CEdEntitySelection::ResetPreviousSelection();
 }
+
+// The figure fixture with one object kind, a crate, in the tables, started on the property page map.
+class EdCrateMapTest : public FigureTest {
+protected:
+    static constexpr uint16_t kCrate = 10;
+    std::vector<TestResChunk> Tables() override {
+        std::vector<TestResChunk> tables = FigureTables();
+        TestObject crate;
+        crate.id = kCrate;
+        tables.push_back(ResChunk(9014, 1, {TestBlob(crate)}));
+        return tables;
+    }
+    void SetUp() override {
+        FigureTest::SetUp();
+        EdStartPropertyPageMap();
+    }
+};
 
 // The page with access to its widgets by object name, as the tests drive it.
 class EdPropertyTestPage : public CEdEntityPropertyWidget {

@@ -23,8 +23,6 @@
 
 namespace {
 
-enum : uint16_t { kCrate = 10 };
-
 class TestDialog : public CEdScriptGroupWidget {
 public:
     using CEdScriptGroupWidget::CEdScriptGroupWidget;
@@ -45,18 +43,10 @@ public:
     void Cancel() { m_pBtnCancel->click(); }
 };
 
-class EdScriptGroupWidgetTest : public FigureTest {
+class EdScriptGroupWidgetTest : public EdCrateMapTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        TestObject crate;
-        crate.id = kCrate;
-        tables.push_back(ResChunk(9014, 1, {TestBlob(crate)}));
-        return tables;
-    }
     void SetUp() override {
-        FigureTest::SetUp();
-        EdStartPropertyPageMap();
+        EdCrateMapTest::SetUp();
         for (const char* tag : {"gate", "Bridge", "gate2", "twin", "twin"}) Crate(tag);
         Crate(nullptr);
     }

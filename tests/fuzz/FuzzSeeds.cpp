@@ -5,6 +5,7 @@
 #include "CnkFileOutput.h"
 #include "DspStdMaterials.h"
 #include "FuzzTargets.h"
+#include "GdWayPointManager.h"
 #include "GeoHeightField.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
@@ -393,6 +394,30 @@ std::vector<SFuzzSeed> FontSeeds() {
             {"glyph_past_count", Selected(1, TestWriteFont(bad))}};
 }
 
+std::vector<SFuzzSeed> GameRecordSeeds() {
+    CGdWayPointManager route;
+    route.AddPoints({{10.0f, 20.0f}, {30.5f, 40.0f}, {0.0f, 0.0f}});
+    route.Next();
+    CBaseMemoryStreamOutput out;
+    route.Save(out);
+    return {{"route", Selected(0, Bytes(out))}};
+}
+
+// Command ids are 4000 + the leading byte. Every known command with zero parameters, then a group built and
+// sent walking, and a point count far past the data.
+std::vector<SFuzzSeed> CommandSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    for (int id = 1; id <= 69; ++id)
+        seeds.push_back({"zeros_" + std::to_string(4000 + id), TestBlobWriter().U8(uint8_t(id)).Zeros(64).Data()});
+    TestBlobWriter group;
+    group.U8(2).U32(7).U16(1).U16(3).U32(11).U32(12).U32(13);
+    group.U8(5).U32(7).U16(1).U16(2).F32(1.5f).F32(2.5f).F32(30.0f).F32(40.0f).U8(1).U32(0).U32(5);
+    group.U8(3).U32(7).U16(1).U16(1).U32(12).U8(4).U32(7).U16(1);
+    seeds.push_back({"group_goto", group.Data()});
+    seeds.push_back({"huge_point_count", TestBlobWriter().U8(5).U32(7).U16(1).U16(0xFFFF).F32(1.0f).Data()});
+    return seeds;
+}
+
 }  // namespace
 
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
@@ -418,5 +443,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "takes") return TakesSeeds();
     if (target == "auto_texturer") return AutoTexturerSeeds();
     if (target == "waterfalls") return WaterfallSeeds();
+    if (target == "game_records") return GameRecordSeeds();
+    if (target == "commands") return CommandSeeds();
     return {};
 }

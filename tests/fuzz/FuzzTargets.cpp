@@ -33,10 +33,12 @@
 #include "GdLocatorList.h"
 #include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
+#include "GdWayPointManager.h"
 #include "GdWeatherManager.h"
 #include "GeoHeightField.h"
 #include "GeoMesh.h"
 #include "GeoOBBTree.h"
+#include "LogCmdReceiver.h"
 #include "LogMinimap.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
@@ -617,6 +619,38 @@ void FuzzWaterfalls(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// Saved game records read from a save game, picked by the first byte: 0 the route of a walking figure.
+void FuzzGameRecords(const std::uint8_t* data, std::size_t size) {
+    ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
+        switch (selector) {
+            case 0: {
+                CGdWayPointManager route;
+                route.Load(in);
+                for (std::size_t i = 0; i < route.GetPoints().size() + 2; ++i) route.Next();
+                break;
+            }
+            default:
+                break;
+        }
+    });
+}
+
+// Commands as they arrive from another player or a replay: a byte picking the command (4000 + byte), then
+// its parameters, again and again, dispatched against an empty world by one receiver (so groups made by
+// earlier commands are there for later ones).
+void FuzzCommands(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get();
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
+        CLogCmdReceiver receiver(nullptr);
+        for (int count = 0; count < 64 && in->BytesLeft().value_or(0) > 0; ++count) {
+            std::uint8_t id = 0;
+            *in >> id;
+            receiver.DispatchCommand(4000u + id, *in);
+        }
+    });
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -647,6 +681,8 @@ const std::vector<SFuzzTarget> kTargets = {
     {"takes", &Run<FuzzTakes>},
     {"auto_texturer", &Run<FuzzAutoTexturer>},
     {"waterfalls", &Run<FuzzWaterfalls>},
+    {"game_records", &Run<FuzzGameRecords>},
+    {"commands", &Run<FuzzCommands>},
 };
 
 }  // namespace
