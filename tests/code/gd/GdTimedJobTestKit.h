@@ -20,6 +20,7 @@
 #include "GdJobData.h"
 #include "GdJobSpells.h"
 #include "GdJobVisuals.h"
+#include "GdLogLines.h"
 #include "GdTarget.h"
 #include "GdTestBytes.h"
 #include "GdTriggerManager.h"
@@ -164,16 +165,6 @@ protected:
             }
         }
         return events;
-    }
-    // The warning lines of module GD, in order.
-    static std::vector<std::string> Warnings() {
-        std::vector<std::string> lines;
-        const CDbgLogger& log = CDbgLogger::GetInstance();
-        for (size_t i = 0; i < log.GetConsoleLineCount(); ++i) {
-            const std::string line = log.GetConsoleLine(i);
-            if (line.rfind("[WARN][GD]: ", 0) == 0) lines.push_back(line.substr(12));
-        }
-        return lines;
     }
     static CGtAttack Attack(uint32_t fightDuration, std::vector<CGtAttack::SDamage> damage = {{1, 10.0f, 14.0f}}) {
         CGtAttack attack;

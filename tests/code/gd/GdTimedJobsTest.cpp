@@ -68,7 +68,7 @@ TEST_F(TimedJobsTest, MeleeStrikesAtItsFractionAndGuardsShortLengths) {
         auto* job = chain->Run<CGdJobHitTargetMelee>(TargetOf(*foe), Attack(c.fightDuration), 5, 0u);
         EXPECT_EQ(Events(job), c.events) << c.fightDuration;
         EXPECT_EQ(job->GetStartStep(), 500u);
-        EXPECT_EQ(Warnings(), c.warnings);
+        EXPECT_EQ(GdWarnings(), c.warnings);
         chain->DeleteCurrentJob();
         EXPECT_TRUE(Events(job).empty());  // the job takes its events with it
     }
@@ -95,7 +95,7 @@ TEST_F(TimedJobsTest, WarCryAndRodActInsideTheirSpellLengths) {
     // Without a cast time both take one step and strike in it, with both warnings.
     rod.SetRodSpell(0);
     chain->Run<CGdJobRod>(TargetOf(*foe), rod);
-    EXPECT_EQ(Warnings(), (Lines{"[500] CGdJobRod::CGdJobRod: JobDuration <= 0!",
+    EXPECT_EQ(GdWarnings(), (Lines{"[500] CGdJobRod::CGdJobRod: JobDuration <= 0!",
                                  "[500] CGdJobRod::CGdJobRod: JobDuration less then 150ms!"}));
 }
 
@@ -113,7 +113,7 @@ TEST_F(TimedJobsTest, FloatLengthsOfCastsAndRangedHalves) {
     chain->DeleteCurrentJob();
     CDbgLogger::GetInstance().ClearConsole();
     EXPECT_EQ(chain->Run<CGdJobHitTargetRanged1>(TargetOf(*foe), Attack(800))->GetEndStep(), 501u);
-    EXPECT_EQ(Warnings(), (Lines{"[500] CGdJobHitTargetRanged1::CGdJobHitTargetRanged1: JobDuration <= 0!"}));
+    EXPECT_EQ(GdWarnings(), (Lines{"[500] CGdJobHitTargetRanged1::CGdJobHitTargetRanged1: JobDuration <= 0!"}));
 }
 
 TEST_F(TimedJobsTest, IntegerLengthsNeverEndOnTheCurrentStep) {
