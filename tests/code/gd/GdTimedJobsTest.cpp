@@ -288,6 +288,19 @@ TEST_F(TimedJobsTest, IdleTalkAndPauseChangeTheirOwner) {
     EXPECT_TRUE(Events(chain->GetCurrentJob()).empty());
     chain->DeleteCurrentJob();
     EXPECT_EQ(combat.GetSwitchOffCount(), offs);
+    // A talk job read from a save game finds combat already off: only its end switches it back on.
+    chain->Run<CGdJobTalk>(7u, 1u);
+    CBaseMemoryStreamOutput saved;
+    chain->GetCurrentJob()->Save(saved, 2, nullptr);
+    const std::string bytes = Bytes(saved);
+    CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+    std::unique_ptr<CGdJob> loaded = CGdJob::CreateFromStream(*chain, in, 2, nullptr);
+    EXPECT_EQ(combat.GetSwitchOffCount(), offs + 1);
+    chain->DeleteCurrentJob();
+    chain->SetCurrentJob(std::move(loaded));
+    EXPECT_EQ(combat.GetSwitchOffCount(), offs);
+    chain->DeleteCurrentJob();
+    EXPECT_EQ(combat.GetSwitchOffCount(), offs - 1);
 
     warrior->SetWalkSpeed(3.0f, false);
     warrior->SetWalkSpeed(3.0f, false);
