@@ -10,6 +10,7 @@
 #include "GdFigure.h"
 #include "GdJobChain.h"
 #include "GdJobLoadErrors.h"
+#include "GdJobRegistration.h"
 #include "GdTriggerManager.h"
 
 namespace {
@@ -17,6 +18,11 @@ constexpr size_t kTableSize = 32;
 
 std::array<CGdJob::Loader, kTableSize>& Table() {
     static std::array<CGdJob::Loader, kTableSize> table;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        GdRegisterJobClasses();
+    }
     return table;
 }
 

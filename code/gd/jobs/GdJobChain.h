@@ -53,6 +53,9 @@ public:
     virtual void Crc(CBaseStreamOutput& checksum) const;
     virtual bool IsInterruptible() const { return true; }
     virtual bool IsCancelable() const { return true; }
+    // The spell a casting chain works with (`CGdJobChainCastSpell::GetSpell`, read by its war-cry job); 0 for
+    // every other chain.
+    virtual uint32_t GetSpell() const { return 0; }
     // Save games only: type byte, version, Flags, CancelJobChain, InterruptStep, job count and job, follower
     // byte and follower.
     virtual void Save(CBaseStreamOutput& out, int fileKind, CGdListenerLoadSaveSave* links) const;

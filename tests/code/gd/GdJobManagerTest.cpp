@@ -363,7 +363,7 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
         {TestBlobWriter().U8(18).Data(), 0, "CGdJobChain::CreateFromStream: unhandled chain type (Type: 18)\n"},
         {TestBlobWriter().U8(3).Data(), 0, "CGdJobChain::CreateFromStream: CGdJobChainBuildHouse is not built into this program\n"},
         {TestBlobWriter().U8(18).Data(), 1, "CGdJob::CreateFromStream: unhandled job type (Type: 18)\n"},
-        {TestBlobWriter().U8(10).Data(), 1, "CGdJob::CreateFromStream: CGdJobDie is not built into this program\n"},
+        {TestBlobWriter().U8(2).Data(), 1, "CGdJob::CreateFromStream: CGdJobGoto is not built into this program\n"},
         {TestBlobWriter().U8(13).Data(), 2, "CGdPathFollowerBase::CreateFromStream: unhandled follower type (Type: 13)\n"},
         {TestBlobWriter().U8(0).Data(), 2, "CGdPathFollowerBase::CreateFromStream: CGdPathFollowerGoto is not built into this program\n"},
         {TestBlobWriter().U8(2).U8(2).Data(), 0, "CGdJobChain::CGdJobChain: Savegame: unhandled version! (Version: 2)\n"},

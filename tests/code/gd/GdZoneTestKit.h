@@ -13,6 +13,7 @@
 #include "DbgLogger.h"
 #include "GdEntityFactory.h"
 #include "GdFactoryServices.h"
+#include "GdLogLines.h"
 #include "GdTagTestKit.h"
 #include "GdWorldGrid.h"
 #include "GdWorldTestKit.h"
@@ -42,16 +43,6 @@ inline std::string RecordOf(const CGdEntity& entity, int mode) {
     return BytesOf(out);
 }
 
-// The WARN lines of module GD logged since the last ClearLog, without their "[WARN][GD]: " prefix.
-inline std::vector<std::string> GdWarnings() {
-    std::vector<std::string> lines;
-    const CDbgLogger& log = CDbgLogger::GetInstance();
-    for (size_t i = 0; i < log.GetConsoleLineCount(); ++i) {
-        const std::string line = log.GetConsoleLine(i);
-        if (line.rfind("[WARN][GD]: ", 0) == 0) lines.push_back(line.substr(12));
-    }
-    return lines;
-}
 inline void ClearLog() {
     CDbgLogger::GetInstance().ClearConsole();
 }

@@ -1,0 +1,39 @@
+#include "GdJobRegistration.h"
+
+#include "GdJobsAttack.h"
+#include "GdJobsBasic.h"
+#include "GdJobsCast.h"
+
+namespace {
+template <typename T>
+void Add(uint8_t type) {
+    CGdJob::Register(type, [](CGdJobChain& chain, int32_t id, CBaseStreamInput& in, int fileKind,
+                              CGdListenerLoadSaveLoad* links) -> std::unique_ptr<CGdJob> {
+        return std::make_unique<T>(chain, id, in, fileKind, links);
+    });
+}
+}  // namespace
+
+void GdRegisterJobClasses() {
+    Add<CGdJobIdle>(CGdJob::JOB_IDLE);
+    Add<CGdJobCollectResource>(CGdJob::JOB_COLLECT_RESOURCE);
+    Add<CGdJobBuild>(CGdJob::JOB_BUILD);
+    Add<CGdJobHitTargetMelee>(CGdJob::JOB_HIT_TARGET_MELEE);
+    Add<CGdJobHitTargetRanged1>(CGdJob::JOB_HIT_TARGET_RANGED1);
+    Add<CGdJobHitTargetRanged2>(CGdJob::JOB_HIT_TARGET_RANGED2);
+    Add<CGdJobCast>(CGdJob::JOB_CAST);
+    Add<CGdJobCastResolve>(CGdJob::JOB_CAST_RESOLVE);
+    Add<CGdJobDie>(CGdJob::JOB_DIE);
+    Add<CGdJobCorpseRot>(CGdJob::JOB_CORPSE_ROT);
+    Add<CGdJobRod>(CGdJob::JOB_ROD);
+    Add<CGdJobTalk>(CGdJob::JOB_TALK);
+    Add<CGdJobWarCry>(CGdJob::JOB_WAR_CRY);
+    Add<CGdJobCriticalHit>(CGdJob::JOB_CRITICAL_HIT);
+    Add<CGdJobFreeze>(CGdJob::JOB_FREEZE);
+    Add<CGdJobPauseWork>(CGdJob::JOB_PAUSE_WORK);
+    Add<CGdJobEvisceration>(CGdJob::JOB_EVISCERATION);
+    Add<CGdJobHitTargetMelee>(CGdJob::JOB_HIT_TARGET_MELEE_SPELL);
+    Add<CGdJobSpecialAbilityCast>(CGdJob::JOB_SPECIAL_ABILITY_CAST);
+    Add<CGdJobInstantCast>(CGdJob::JOB_INSTANT_CAST);
+    Add<CGdJobBuildDemonic>(CGdJob::JOB_BUILD_DEMONIC);
+}

@@ -1,0 +1,19 @@
+#include "GdJobVisuals.h"
+
+namespace {
+class CJobVisualsNull : public IGdJobVisuals {
+public:
+    void PlayEffect(const CGdEntityRef&, const CGdEntityRef&, const std::string&) override {}
+};
+
+CJobVisualsNull g_Null;
+IGdJobVisuals* g_Service = &g_Null;
+}  // namespace
+
+IGdJobVisuals& IGdJobVisuals::Get() {
+    return *g_Service;
+}
+
+void IGdJobVisuals::Set(IGdJobVisuals* service) {
+    g_Service = service ? service : &g_Null;
+}
