@@ -32,10 +32,14 @@ void SetRgb(float rgb[3], float r, float g, float b) {
     rgb[2] = b;
 }
 
-void SetBytes(float rgb[3], int r, int g, int b) { SetRgb(rgb, r / 255.0f, g / 255.0f, b / 255.0f); }
+void SetBytes(float rgb[3], int r, int g, int b) {
+    SetRgb(rgb, r / 255.0f, g / 255.0f, b / 255.0f);
+}
 
 // Through bytes and back, as the hero decal's colour is kept.
-float ViaByte(float c) { return static_cast<float>(static_cast<std::uint8_t>(c * 255.0f)) / 255.0f; }
+float ViaByte(float c) {
+    return static_cast<float>(static_cast<std::uint8_t>(c * 255.0f)) / 255.0f;
+}
 
 const CGeoHeightField* WorldHeights() {
     const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
@@ -92,8 +96,8 @@ void CVisDonutDecal::AttachToOwner() {
 }
 
 CTrnDecalNodeDynamic* CVisDonutDecal::MakeDecal(CDspStdTexture* texture) {
-    auto* decal = new CTrnDecalNodeDynamic(WorldHeights(), texture, m_Size,
-                                           GetScene(), std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3{}));
+    auto* decal = new CTrnDecalNodeDynamic(WorldHeights(), texture, m_Size, GetScene(),
+                                           std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3{}));
     decal->SetRenderMask(kPassRenderMask);
     return decal;
 }
@@ -151,7 +155,8 @@ void CVisDonutDecal::Build() {
             m_Size *= 1.2f;
             if (figure.owner != 0) {
                 CVisManager* manager = CVisManager::GetInstance();
-                CDspStdTexture* hero = manager ? manager->GetSelectionDecalTexture(figure.task == 3) : nullptr;
+                CDspStdTexture* hero =
+                    manager ? manager->GetSelectionDecalTexture(figure.task == 3) : nullptr;
                 for (int i = 0; i < 3; ++i) m_SecondColour[i] = ViaByte(m_Colour[i]);
                 m_HeroDecal = MakeDecal(hero);
                 std::copy(m_SecondColour, m_SecondColour + 3, m_HeroDecal->GetMaterial().colorRGB.begin());

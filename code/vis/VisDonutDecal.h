@@ -12,10 +12,10 @@ class CTrnDecalNodeDynamic;
 class CVisNotificationNode;
 
 // The selection ring under an entity: a dynamic terrain decal sized by the figure or object (with a second,
-// turning hero decal for heroes and avatars), or a ring mesh around buildings. Its colour follows the kind the
-// owner sets (SetDonut); shown while rings are switched on (CVisMain's overlay switches). A child of the owner
-// (translation link); at the end of a fade-out it detaches and the owner deletes it (RemoveDonut). The owner's
-// overlay holder owns it; it owns its decal, ring mesh node and material. GUI thread only.
+// turning hero decal for heroes and avatars), or a ring mesh around buildings. Its colour follows the kind
+// the owner sets (SetDonut); shown while rings are switched on (CVisMain's overlay switches). A child of the
+// owner (translation link); at the end of a fade-out it detaches and the owner deletes it (RemoveDonut). The
+// owner's overlay holder owns it; it owns its decal, ring mesh node and material. GUI thread only.
 class CVisDonutDecal : public CDrwNode, public CVisFadeNode {
 public:
     static constexpr float kTurnRate = 0.31415927f;  // radians per second

@@ -20,7 +20,9 @@ constexpr float kFadeSeconds = 0.15f;
 constexpr float kHalfHeight = 0.05f;
 constexpr float kFillDepth = -0.1f;
 
-bool BarsOn() { return CVisMain::GetOverlaySwitches().healthBars; }
+bool BarsOn() {
+    return CVisMain::GetOverlaySwitches().healthBars;
+}
 
 float WidthScaleOf(const CGdEntity* entity) {
     if (!entity) return 1.0f;
@@ -36,7 +38,8 @@ float WidthScaleOf(const CGdEntity* entity) {
 
 }  // namespace
 
-CVisHealthBar::CVisHealthBar(CVisNotificationNode& owner, float fill, float offsetX, float offsetY, float offsetZ)
+CVisHealthBar::CVisHealthBar(CVisNotificationNode& owner, float fill, float offsetX, float offsetY,
+                             float offsetZ)
     : CDrwNode(owner.GetScene(), std::make_unique<CDrwNodeTranslationLink>(&owner, CMatVector3{})),
       CVisFadeNode(kFadeSeconds),
       m_Fill(fill),
@@ -45,7 +48,8 @@ CVisHealthBar::CVisHealthBar(CVisNotificationNode& owner, float fill, float offs
 }
 
 CVisHealthBar::CVisHealthBar(CVisNotificationNode& owner, const CSkSkeletonInstance* skeleton,
-                             const std::string& jointName, float fill, float offsetX, float offsetY, float offsetZ)
+                             const std::string& jointName, float fill, float offsetX, float offsetY,
+                             float offsetZ)
     : CDrwNode(owner.GetScene(),
                std::make_unique<CDrwNodeTranslationBoneLink>(&owner, skeleton, jointName, CMatVector3{})),
       CVisFadeNode(kFadeSeconds),
@@ -69,7 +73,8 @@ void CVisHealthBar::Setup(float offsetX, float offsetY, float offsetZ) {
         v[i].u = fillUV[i][0];
         v[i].v = fillUV[i][1];
     }
-    const float frame[4][2] = {{-0.5f, -kHalfHeight}, {-0.5f, kHalfHeight}, {0.5f, kHalfHeight}, {0.5f, -kHalfHeight}};
+    const float frame[4][2] = {
+        {-0.5f, -kHalfHeight}, {-0.5f, kHalfHeight}, {0.5f, kHalfHeight}, {0.5f, -kHalfHeight}};
     for (int i = 0; i < 4; ++i) {
         SDspVertex_XYZ_Diffuse_Tex1& f = v[4 + i];
         f.x = frame[i][0];
@@ -102,9 +107,7 @@ void CVisHealthBar::FillColour(float fill, float rgb[3]) {
 }
 
 std::uint32_t CVisHealthBar::PackColour(const float rgb[3]) {
-    auto byte = [](float c) {
-        return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
-    };
+    auto byte = [](float c) { return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return 0xFF000000u | byte(rgb[0]) << 16 | byte(rgb[1]) << 8 | byte(rgb[2]);
 }
 

@@ -20,8 +20,8 @@ class CVisHealthBar : public CDrwNode, public CVisFadeNode {
 public:
     CVisHealthBar(CVisNotificationNode& owner, float fill, float offsetX, float offsetY, float offsetZ);
     // The instance is not owned and must outlive the bar.
-    CVisHealthBar(CVisNotificationNode& owner, const CSkSkeletonInstance* skeleton, const std::string& jointName,
-                  float fill, float offsetX, float offsetY, float offsetZ);
+    CVisHealthBar(CVisNotificationNode& owner, const CSkSkeletonInstance* skeleton,
+                  const std::string& jointName, float fill, float offsetX, float offsetY, float offsetZ);
     ~CVisHealthBar() override;
 
     // Once per clock frame while bars are on: turns to the camera, colour and fill quad, fade; false once a
@@ -33,7 +33,9 @@ public:
     void Render(CDrwRenderQueue& queue, float passArgument) override;
 
     bool IsVisible() const { return (GetFlags() & FlagVisible) != 0; }
-    void SetVisible(bool visible) { SetFlags(visible ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible); }
+    void SetVisible(bool visible) {
+        SetFlags(visible ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible);
+    }
 
     float GetFill() const { return m_Fill; }
     void SetFill(float fill) { m_Fill = fill; }

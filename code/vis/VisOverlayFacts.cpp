@@ -34,9 +34,13 @@ const IVisOverlayFacts* g_Facts = &g_EntityFacts;
 
 }  // namespace
 
-const IVisOverlayFacts& IVisOverlayFacts::Get() { return *g_Facts; }
+const IVisOverlayFacts& IVisOverlayFacts::Get() {
+    return *g_Facts;
+}
 
-void IVisOverlayFacts::Set(const IVisOverlayFacts* facts) { g_Facts = facts ? facts : &g_EntityFacts; }
+void IVisOverlayFacts::Set(const IVisOverlayFacts* facts) {
+    g_Facts = facts ? facts : &g_EntityFacts;
+}
 
 float VisFigureOverlaySize(float cylinderRadius) {
     const float size = 2.0f * cylinderRadius;

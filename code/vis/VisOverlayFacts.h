@@ -15,7 +15,7 @@ struct SVisFigureFacts {
 };
 
 struct SVisBuildingFacts {
-    float barScale = 1.0f;    // width scale of the health bar
+    float barScale = 1.0f;      // width scale of the health bar
     float ringHalfSize = 0.0f;  // half the size of the selection ring
 };
 

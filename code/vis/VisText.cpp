@@ -84,7 +84,8 @@ bool CVisText::Update(CDspView& view) {
     m_ScreenX = (ndcX + 1.0f) * 0.5f * width - m_Font->GetTextWidth(ToU16(m_Caption)) * 0.5f;
     m_ScreenY = (1.0f - ndcY) * 0.5f * height;
     if (m_BoundsTracking && width > 0.0f && height > 0.0f) {
-        const CMatVector4 screen(m_ScreenX / width * 2.0f - 1.0f, 1.0f - m_ScreenY / height * 2.0f, ndcZ, 1.0f);
+        const CMatVector4 screen(m_ScreenX / width * 2.0f - 1.0f, 1.0f - m_ScreenY / height * 2.0f, ndcZ,
+                                 1.0f);
         const CMatVector4 q = camera.GetInverseViewProjectionMatrix().Transform(screen);
         if (q.w != 0.0f) {
             const CMatVector3 d(std::fabs(q.x / q.w - p.x) + 0.001f, std::fabs(q.y / q.w - p.y) + 0.001f,
@@ -118,8 +119,8 @@ void CVisText::Render(CDrwRenderQueue& queue, float) {
     CDrwBatchRenderer& batch = *manager->GetBatchRenderer();
     float x = m_ScreenX, y = m_ScreenY;
     for (wchar_t c : m_Caption)
-        m_Font->LayoutChar(batch, *view, 0, static_cast<std::uint32_t>(c), kShadowColour, m_Colour, x, y, m_ScreenX,
-                           nullptr);
+        m_Font->LayoutChar(batch, *view, 0, static_cast<std::uint32_t>(c), kShadowColour, m_Colour, x, y,
+                           m_ScreenX, nullptr);
 }
 
 void CVisText::OnFadedOut() {

@@ -11,8 +11,8 @@ class CUIFont;
 class CVisNotificationNode;
 
 // A caption drawn in screen space above its anchor with a bitmap font from the manager's font manager (none
-// without a font manager: then nothing is drawn). A child of the anchor (default link) at the offset; its box is
-// the anchor's, or, with bounds tracking, one that follows the text on screen. At the end of a fade-out it
+// without a font manager: then nothing is drawn). A child of the anchor (default link) at the offset; its box
+// is the anchor's, or, with bounds tracking, one that follows the text on screen. At the end of a fade-out it
 // detaches and the anchor deletes it (RemoveText). The anchor's overlay holder owns it. GUI thread only.
 class CVisText : public CDrwNode, public CVisFadeNode {
 public:
@@ -24,13 +24,16 @@ public:
     // The screen position from the camera; with bounds tracking also the box. False only when the anchor
     // lost its box (the text is gone then).
     bool Update(CDspView& view) override;
-    // Without bounds tracking the anchor's box; an anchor without one makes the text leave at its next update.
+    // Without bounds tracking the anchor's box; an anchor without one makes the text leave at its next
+    // update.
     void UpdateVolumes() override;
     // The caption's glyphs into the manager's text batch at the screen position.
     void Render(CDrwRenderQueue& queue, float passArgument) override;
 
     bool IsVisible() const { return (GetFlags() & FlagVisible) != 0; }
-    void SetVisible(bool visible) { SetFlags(visible ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible); }
+    void SetVisible(bool visible) {
+        SetFlags(visible ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible);
+    }
 
     const std::wstring& GetCaption() const { return m_Caption; }
     const std::string& GetFontName() const { return m_FontName; }
@@ -42,8 +45,8 @@ public:
     const CGeoAABox& GetBox() const { return m_Box; }
     CVisNotificationNode* GetAnchor() const { return m_Anchor; }
 
-    // The box an anchor gives its overlays: its refined box when it keeps one, else its draw box; false when it
-    // has neither.
+    // The box an anchor gives its overlays: its refined box when it keeps one, else its draw box; false when
+    // it has neither.
     static bool AnchorBox(const CDrwNode& anchor, CGeoAABox& box);
 
 protected:
@@ -65,8 +68,8 @@ private:
 };
 
 // A rising number above a figure or building: a text that moves up 2.5 units per second and deletes itself in
-// the first clock frame after three seconds. A child of its anchor, owned through the node tree; it does not end
-// by a fade.
+// the first clock frame after three seconds. A child of its anchor, owned through the node tree; it does not
+// end by a fade.
 class CVisDigit : public CVisText {
 public:
     static constexpr double kLifetime = 3.0;

@@ -243,8 +243,8 @@ TEST_F(VisOverlaysTest, FillColourRunsFromRedOverYellowToGreen) {
     struct Case {
         float fill, r, g;
     };
-    const Case cases[] = {{1.0f, 0.0f, 1.0f}, {0.75f, 0.5f, 1.0f}, {0.5f, 1.0f, 1.0f}, {0.25f, 1.0f, 0.5f},
-                          {0.0f, 1.0f, 0.0f}};
+    const Case cases[] = {
+        {1.0f, 0.0f, 1.0f}, {0.75f, 0.5f, 1.0f}, {0.5f, 1.0f, 1.0f}, {0.25f, 1.0f, 0.5f}, {0.0f, 1.0f, 0.0f}};
     for (const Case& c : cases) {
         float rgb[3];
         CVisHealthBar::FillColour(c.fill, rgb);
@@ -370,15 +370,16 @@ TEST_F(VisOverlaysTest, RingKindsHaveTheirColours) {
         int kind;
         float r, g, b;
     };
-    const Case cases[] = {{1, 111, 255, 106}, {3, 111, 255, 106}, {4, 0, 96, 0},       {6, 255, 109, 90},
-                          {8, 255, 109, 90},  {10, 106, 183, 255}, {12, 106, 183, 255}, {2, 255, 255, 255},
-                          {0, 255, 255, 255}};
+    const Case cases[] = {{1, 111, 255, 106},  {3, 111, 255, 106}, {4, 0, 96, 0},
+                          {6, 255, 109, 90},   {8, 255, 109, 90},  {10, 106, 183, 255},
+                          {12, 106, 183, 255}, {2, 255, 255, 255}, {0, 255, 255, 255}};
     for (const Case& c : cases) {
         float rgb[3];
         CVisDonutDecal::KindColour(c.kind, rgb);
         ExpectColour(rgb, c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, std::to_string(c.kind));
     }
-    const std::pair<float, std::uint32_t> segments[] = {{10.0f, 31}, {3.0f, 20}, {20.0f, 50}, {6.5f, 20}, {7.0f, 21}};
+    const std::pair<float, std::uint32_t> segments[] = {
+        {10.0f, 31}, {3.0f, 20}, {20.0f, 50}, {6.5f, 20}, {7.0f, 21}};
     for (const auto& [size, count] : segments) EXPECT_EQ(CVisDonutDecal::RingSegments(size), count) << size;
 }
 
@@ -425,7 +426,8 @@ TEST_F(VisOverlaysTest, FiguresGetASizeDecalOrATurningHeroDecal) {
     EXPECT_FALSE(ring->IsTurning());
     EXPECT_EQ(ring->GetDecal()->GetParent(), ring);
     EXPECT_EQ(ring->GetDecal()->GetRenderMask(), 32u);
-    EXPECT_EQ(ring->GetDecal()->GetMaterial().GetTexture(), static_cast<CDspTexture*>(manager->GetSizeDecalTexture(3)));
+    EXPECT_EQ(ring->GetDecal()->GetMaterial().GetTexture(),
+              static_cast<CDspTexture*>(manager->GetSizeDecalTexture(3)));
     EXPECT_EQ(ring->GetParent(), &a);
     EXPECT_EQ(a.GetChildren().size(), 1u);
 
@@ -435,7 +437,8 @@ TEST_F(VisOverlaysTest, FiguresGetASizeDecalOrATurningHeroDecal) {
     EXPECT_FLOAT_EQ(heroRing->GetSize(), 2.4f);
     EXPECT_EQ(heroRing->GetDecal(), nullptr);
     ASSERT_NE(heroRing->GetHeroDecal(), nullptr);
-    EXPECT_EQ(heroRing->GetHeroDecal()->GetMaterial().GetTexture(), static_cast<CDspTexture*>(manager->GetSelectionDecalTexture(true)));
+    EXPECT_EQ(heroRing->GetHeroDecal()->GetMaterial().GetTexture(),
+              static_cast<CDspTexture*>(manager->GetSelectionDecalTexture(true)));
     const auto kept = heroRing->GetHeroDecal()->GetMaterial().colorRGB;
     EXPECT_NEAR(kept[0], 111 / 255.0f, 1e-6f);
     heroRing->SetKind(6);  // later colours do not reach the hero decal
@@ -446,8 +449,10 @@ TEST_F(VisOverlaysTest, FiguresGetASizeDecalOrATurningHeroDecal) {
     c.SetDonut(1);  // a worker's ring is blue whatever the kind
     const CVisDonutDecal* workerRing = c.GetOverlays()->donut.get();
     ASSERT_NE(workerRing->GetDecal(), nullptr);
-    ExpectColour(workerRing->GetDecal()->GetMaterial().colorRGB.data(), 106 / 255.0f, 183 / 255.0f, 1.0f, "task 5");
-    EXPECT_EQ(workerRing->GetDecal()->GetMaterial().GetTexture(), static_cast<CDspTexture*>(manager->GetSizeDecalTexture(1)));
+    ExpectColour(workerRing->GetDecal()->GetMaterial().colorRGB.data(), 106 / 255.0f, 183 / 255.0f, 1.0f,
+                 "task 5");
+    EXPECT_EQ(workerRing->GetDecal()->GetMaterial().GetTexture(),
+              static_cast<CDspTexture*>(manager->GetSizeDecalTexture(1)));
 
     d.SetDonut(1);
     const CVisDonutDecal* titanRing = d.GetOverlays()->donut.get();
@@ -463,7 +468,8 @@ TEST_F(VisOverlaysTest, ObjectsSizeTheirDecalByTheirBox) {
     const CVisDonutDecal* ring = a.GetOverlays()->donut.get();
     EXPECT_FLOAT_EQ(ring->GetSize(), 1.0f);  // the wider of x and z of a 1 × 1 box, rounded up
     ASSERT_NE(ring->GetDecal(), nullptr);
-    EXPECT_EQ(ring->GetDecal()->GetMaterial().GetTexture(), static_cast<CDspTexture*>(manager->GetSizeDecalTexture(1)));
+    EXPECT_EQ(ring->GetDecal()->GetMaterial().GetTexture(),
+              static_cast<CDspTexture*>(manager->GetSizeDecalTexture(1)));
     ExpectColour(ring->GetDecal()->GetMaterial().colorRGB.data(), 0.0f, 96 / 255.0f, 0.0f, "kind 4");
     EXPECT_EQ(ring->GetParent(), &a);
 
