@@ -115,7 +115,9 @@ void CVisText::UpdateVolumes() {
 void CVisText::Render(CDrwRenderQueue& queue, float) {
     CVisManager* manager = CVisManager::GetInstance();
     CDspView* view = queue.GetView();
-    if (!m_Font || !manager || !view) return;
+    // Glyphs go to the batch once per frame: with the main colour pass's gathering, not the reflection's or
+    // the normals'.
+    if (!m_Font || !manager || !view || queue.GetPassKind() != 1) return;
     CDrwBatchRenderer& batch = *manager->GetBatchRenderer();
     float x = m_ScreenX, y = m_ScreenY;
     for (wchar_t c : m_Caption)

@@ -27,7 +27,7 @@ public:
     // Without bounds tracking the anchor's box; an anchor without one makes the text leave at its next
     // update.
     void UpdateVolumes() override;
-    // The caption's glyphs into the manager's text batch at the screen position.
+    // The caption's glyphs into the manager's text batch at the screen position, in the colour pass only.
     void Render(CDrwRenderQueue& queue, float passArgument) override;
 
     bool IsVisible() const { return (GetFlags() & FlagVisible) != 0; }

@@ -45,6 +45,7 @@ TEST_F(OverlayFactsTest, FiguresAndBuildingsAnswerForThemselves) {
 }
 
 TEST(OverlaySizeTest, FiguresTakeTwiceTheirRadiusUpToThree) {
-    const std::pair<float, float> cases[] = {{0.5f, 1.0f}, {1.5f, 3.0f}, {1.59f, 3.18f}, {1.6f, 3.0f}, {2.0f, 3.0f}};
+    const std::pair<float, float> cases[] = {
+        {0.5f, 1.0f}, {1.5f, 3.0f}, {1.59f, 3.18f}, {1.6f, 3.0f}, {2.0f, 3.0f}};
     for (const auto& [radius, size] : cases) EXPECT_FLOAT_EQ(VisFigureOverlaySize(radius), size) << radius;
 }

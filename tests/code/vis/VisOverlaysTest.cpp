@@ -11,6 +11,7 @@
 #include "DonutMesh.h"
 #include "DrwBatchRenderer.h"
 #include "DrwMeshNode.h"
+#include "DrwNodeBoneLink.h"
 #include "DrwRenderQueue.h"
 #include "DspShaderTestKit.h"
 #include "DspStdMaterials.h"
@@ -181,8 +182,12 @@ TEST_F(VisOverlaysTest, TextLandsCentredOverItsProjectionAndDrawsItsGlyphs) {
     EXPECT_NEAR(box.max.z - 10.0f, 0.001f, 1e-3f);
 
     CDrwRenderQueue queue(view);
-    text.Render(queue, 0.0f);
     const auto& batches = manager->GetBatchRenderer()->GetBatches();
+    queue.Begin(nullptr, 8);  // the reflection's gathering adds nothing
+    text.Render(queue, 0.0f);
+    EXPECT_TRUE(batches.empty());
+    queue.Begin(nullptr, 1);
+    text.Render(queue, 0.0f);
     ASSERT_EQ(batches.size(), 1u);
     const auto& bytes = batches.begin()->second.bytes;
     ASSERT_EQ(bytes.size(), 12 * sizeof(SUIFontVertex));  // two glyph quads
@@ -203,6 +208,7 @@ TEST_F(VisOverlaysTest, TextWithoutFontKeepsItsAnchorsBoxAndLeavesWhenTheAnchorL
     EXPECT_EQ(text->GetWorldTransform().t, (CMatVector3{0, 3, 0}));
     EXPECT_TRUE(text->Update(*view));
     CDrwRenderQueue queue(view);
+    queue.Begin(nullptr, 1);
     text->Render(queue, 0.0f);
     EXPECT_TRUE(manager->GetBatchRenderer()->GetBatches().empty());
     const CGeoAABox box = text->GetVolumes().GetBBox(CDrwVolumes::Draw);
@@ -322,6 +328,11 @@ TEST_F(VisOverlaysTest, HealthBarTurnsToTheCameraScaledAndLeavesThroughItsOwner)
         CBoxAnchor owner(&building);
         CVisHealthBar bar(owner, 0.5f, 0.0f, 1.0f, 0.0f);
         EXPECT_FLOAT_EQ(bar.GetWidthScale(), 2.5f);
+        ExpectColour(bar.GetColour(), 1.0f, 1.0f, 0.0f, "half full");
+        // The joint form hangs on the skeleton (without one: the owner's model frame).
+        CVisHealthBar jointBar(owner, nullptr, "head", 1.0f, 0.0f, 1.0f, 0.0f);
+        EXPECT_NE(dynamic_cast<CDrwNodeTranslationBoneLink*>(jointBar.GetLink()), nullptr);
+        EXPECT_EQ(jointBar.GetWorldTransform().t, (CMatVector3{0, 1, 0}));
     }
     CBoxAnchor owner(&figure);
     CMatMatrix43 at;
