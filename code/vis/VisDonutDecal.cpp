@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr float kFadeSeconds = 0.15f;
 constexpr std::uint32_t kFigureRingMesh = 0x1;  // figure flag: drawn with the ring mesh like a building
 constexpr std::uint32_t kPassRenderMask = 32;
 
@@ -78,7 +77,7 @@ std::uint32_t CVisDonutDecal::RingSegments(float size) {
 }
 
 CVisDonutDecal::CVisDonutDecal(CVisNotificationNode& owner, int kind)
-    : CDrwNode(owner.GetScene()), CVisFadeNode(kFadeSeconds), m_Kind(kind), m_Owner(&owner) {
+    : CVisOverlayNode(owner.GetScene(), nullptr), m_Kind(kind), m_Owner(&owner) {
     SetFlags(GetFlags() & ~FlagPickable);
     Build();
 }

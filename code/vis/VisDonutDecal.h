@@ -2,8 +2,7 @@
 
 #include <memory>
 
-#include "DrwNode.h"
-#include "VisFadeNode.h"
+#include "VisOverlayNode.h"
 
 class CDrwMeshNode;
 class CDspMonoColorMaterial;
@@ -16,7 +15,7 @@ class CVisNotificationNode;
 // the owner sets (SetDonut); shown while rings are switched on (CVisMain's overlay switches). A child of the
 // owner (translation link); at the end of a fade-out it detaches and the owner deletes it (RemoveDonut). The
 // owner's overlay holder owns it; it owns its decal, ring mesh node and material. GUI thread only.
-class CVisDonutDecal : public CDrwNode, public CVisFadeNode {
+class CVisDonutDecal : public CVisOverlayNode {
 public:
     static constexpr float kTurnRate = 0.31415927f;  // radians per second
 

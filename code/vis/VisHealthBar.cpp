@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr float kFadeSeconds = 0.15f;
 constexpr float kHalfHeight = 0.05f;
 constexpr float kFillDepth = -0.1f;
 
@@ -40,8 +39,7 @@ float WidthScaleOf(const CGdEntity* entity) {
 
 CVisHealthBar::CVisHealthBar(CVisNotificationNode& owner, float fill, float offsetX, float offsetY,
                              float offsetZ)
-    : CDrwNode(owner.GetScene(), std::make_unique<CDrwNodeTranslationLink>(&owner, CMatVector3{})),
-      CVisFadeNode(kFadeSeconds),
+    : CVisOverlayNode(owner.GetScene(), std::make_unique<CDrwNodeTranslationLink>(&owner, CMatVector3{})),
       m_Fill(fill),
       m_Owner(&owner) {
     Setup(offsetX, offsetY, offsetZ);
@@ -50,9 +48,8 @@ CVisHealthBar::CVisHealthBar(CVisNotificationNode& owner, float fill, float offs
 CVisHealthBar::CVisHealthBar(CVisNotificationNode& owner, const CSkSkeletonInstance* skeleton,
                              const std::string& jointName, float fill, float offsetX, float offsetY,
                              float offsetZ)
-    : CDrwNode(owner.GetScene(),
-               std::make_unique<CDrwNodeTranslationBoneLink>(&owner, skeleton, jointName, CMatVector3{})),
-      CVisFadeNode(kFadeSeconds),
+    : CVisOverlayNode(owner.GetScene(), std::make_unique<CDrwNodeTranslationBoneLink>(
+                                            &owner, skeleton, jointName, CMatVector3{})),
       m_Fill(fill),
       m_Owner(&owner) {
     Setup(offsetX, offsetY, offsetZ);

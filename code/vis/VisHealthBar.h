@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DrwNode.h"
 #include "DspMesh.h"
-#include "VisFadeNode.h"
+#include "VisOverlayNode.h"
 
 class CDspTexturedMaterial;
 class CSkSkeletonInstance;
@@ -16,7 +15,7 @@ class CVisNotificationNode;
 // joint of its skeleton; updates once per clock frame while health bars are switched on (CVisMain's overlay
 // switches). At the end of a fade-out it detaches and the owner deletes it (RemoveHealthBar). The owner's
 // overlay holder owns it. GUI thread only.
-class CVisHealthBar : public CDrwNode, public CVisFadeNode {
+class CVisHealthBar : public CVisOverlayNode {
 public:
     CVisHealthBar(CVisNotificationNode& owner, float fill, float offsetX, float offsetY, float offsetZ);
     // The instance is not owned and must outlive the bar.
@@ -31,11 +30,6 @@ public:
     void UpdateVolumes() override;
     // The mesh with the manager's health-bar material, while bars are on.
     void Render(CDrwRenderQueue& queue, float passArgument) override;
-
-    bool IsVisible() const { return (GetFlags() & FlagVisible) != 0; }
-    void SetVisible(bool visible) {
-        SetFlags(visible ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible);
-    }
 
     float GetFill() const { return m_Fill; }
     void SetFill(float fill) { m_Fill = fill; }

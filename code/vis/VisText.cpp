@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr float kFadeSeconds = 0.15f;
 constexpr std::uint32_t kShadowColour = 0xFF000000u;
 
 CUIFont* FindFont(const std::string& name) {
@@ -49,8 +48,7 @@ bool CVisText::AnchorBox(const CDrwNode& anchor, CGeoAABox& box) {
 
 CVisText::CVisText(CVisNotificationNode& anchor, const std::wstring& caption, const std::string& fontName,
                    const CMatVector3& offset, std::uint32_t colour, bool boundsTracking)
-    : CDrwNode(anchor.GetScene(), std::make_unique<CDrwNodeLinkDefault>(&anchor, CMatVector3{})),
-      CVisFadeNode(kFadeSeconds),
+    : CVisOverlayNode(anchor.GetScene(), std::make_unique<CDrwNodeLinkDefault>(&anchor, CMatVector3{})),
       m_Font(FindFont(fontName)),
       m_Caption(caption),
       m_FontName(fontName),

@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "DrwNode.h"
 #include "GeoAABox.h"
-#include "VisFadeNode.h"
+#include "VisOverlayNode.h"
 
 class CUIFont;
 class CVisNotificationNode;
@@ -14,7 +13,7 @@ class CVisNotificationNode;
 // without a font manager: then nothing is drawn). A child of the anchor (default link) at the offset; its box
 // is the anchor's, or, with bounds tracking, one that follows the text on screen. At the end of a fade-out it
 // detaches and the anchor deletes it (RemoveText). The anchor's overlay holder owns it. GUI thread only.
-class CVisText : public CDrwNode, public CVisFadeNode {
+class CVisText : public CVisOverlayNode {
 public:
     // The caption's colour word is given to the glyph drawing as it is (second colour).
     CVisText(CVisNotificationNode& anchor, const std::wstring& caption, const std::string& fontName,
@@ -29,11 +28,6 @@ public:
     void UpdateVolumes() override;
     // The caption's glyphs into the manager's text batch at the screen position, in the colour pass only.
     void Render(CDrwRenderQueue& queue, float passArgument) override;
-
-    bool IsVisible() const { return (GetFlags() & FlagVisible) != 0; }
-    void SetVisible(bool visible) {
-        SetFlags(visible ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible);
-    }
 
     const std::wstring& GetCaption() const { return m_Caption; }
     const std::string& GetFontName() const { return m_FontName; }

@@ -129,6 +129,14 @@ protected:
         CBaseTimer::GetInstance().Update();
         time->Update(seconds, static_cast<std::uint32_t>(seconds * 10.0), 0.0, 10.0f);
     }
+    // Frames of 0.05 s from `start` until the node's update reports it gone (at most ten).
+    bool FadesAway(CDrwNode& node, double start) {
+        for (int i = 1; i <= 10; ++i) {
+            Frame(start + 0.05 * i);
+            if (!node.Update(*view)) return true;
+        }
+        return false;
+    }
     CUIFont& LoadFonts() {
         dir.WriteFile("caption.dft", TestWriteFont(CaptionFont()));
         CUIFont& font = fonts.AddFont("Medium", (dir / "caption.dft").string());
@@ -244,6 +252,11 @@ TEST_F(VisOverlaysTest, DigitRisesFromTheAnchorsTopAndDiesAfterThreeSeconds) {
 }
 
 // ---- health bar ----
+TEST(OverlaySizeTest, FiguresTakeTwiceTheirRadiusUpToThree) {
+    const std::pair<float, float> cases[] = {
+        {0.5f, 1.0f}, {1.5f, 3.0f}, {1.59f, 3.18f}, {1.6f, 3.0f}, {2.0f, 3.0f}};
+    for (const auto& [radius, size] : cases) EXPECT_FLOAT_EQ(VisFigureOverlaySize(radius), size) << radius;
+}
 
 TEST_F(VisOverlaysTest, FillColourRunsFromRedOverYellowToGreen) {
     struct Case {
@@ -363,13 +376,7 @@ TEST_F(VisOverlaysTest, HealthBarTurnsToTheCameraScaledAndLeavesThroughItsOwner)
     owner.HideOverlays(true);
     EXPECT_FALSE(bar->IsVisible());
     owner.ShowHealthBar(false);
-    bool alive = true;
-    double t = 0.05;
-    for (int i = 0; i < 10 && alive; ++i) {
-        Frame(t += 0.05);
-        alive = bar->Update(*view);
-    }
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(FadesAway(*bar, 0.05));
     EXPECT_EQ(owner.GetOverlays()->healthBar, nullptr);
     EXPECT_TRUE(owner.GetChildren().empty());
 }
@@ -517,13 +524,7 @@ TEST_F(VisOverlaysTest, RingFollowsTheSwitchTurnsAndIsDeletedAfterFadingOut) {
 
     owner.SetDonut(0);
     EXPECT_EQ(ring->GetState(), CVisFadeNode::StateFadingOut);
-    bool alive = true;
-    double t = 0.1;
-    for (int i = 0; i < 10 && alive; ++i) {
-        Frame(t += 0.05);
-        alive = ring->Update(*view);
-    }
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(FadesAway(*ring, 0.1));
     EXPECT_EQ(owner.GetOverlays()->donut, nullptr);
     EXPECT_TRUE(owner.GetChildren().empty());
 }
