@@ -4,6 +4,7 @@
 
 #include "BaseTimer.h"
 #include "DrwAtmosphere.h"
+#include "DrwBatchRenderer.h"
 #include "DrwClouds.h"
 #include "DrwRenderQueue.h"
 #include "DrwScene.h"
@@ -362,7 +363,13 @@ void CVisMain::RenderMainView(CDspView& view, CDrwRenderQueue& queue) {
             DrawRange(queue, 32, 0, 3072);
             DrawRange(queue, 32, 5120, 7168);
         }
-        // Batched text and overlays (4/0x04) draw here once the manager's batches are filled by visuals.
+        // The glyphs the text overlays gathered with the queue, drawn and emptied.
+        if (CVisManager* manager = CVisManager::GetInstance(); manager && SwitchOn(sw, 4, 0x04)) {
+            CDrwBatchRenderer& batch = *manager->GetBatchRenderer();
+            bool filled = false;
+            for (const auto& entry : batch.GetBatches()) filled |= !entry.second.bytes.empty();
+            if (filled) Trace("text"), batch.Flush(view, context, true);
+        }
         view.End();
     }
 }

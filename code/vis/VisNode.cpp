@@ -118,7 +118,7 @@ void CVisNotificationNode::SetText(const std::wstring& caption, const CMatVector
     if (!caption.empty()) m_Caption = caption;
     SVisNodeOverlays& overlays = Overlays();
     overlays.text.reset();
-    overlays.text = std::make_unique<CVisText>(*this, m_Caption, "Medium", offset, colour);
+    overlays.text = std::make_unique<CVisText>(*this, m_Caption, "Medium", offset, colour, false);
 }
 
 void CVisNotificationNode::RemoveText() { Overlays().text.reset(); }

@@ -1,4 +1,5 @@
-// The fog of war asks figures and buildings for their flags and task; by default they answer themselves.
+// The fog of war asks figures and buildings for their flags and task, the overlays for their sizes; by default
+// they answer themselves.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "GdBuilding.h"
 #include "GdFigureTestKit.h"
 #include "VisFOW.h"
+#include "VisOverlayFacts.h"
 
 namespace {
 constexpr uint16_t kBarracks = 120;
@@ -18,6 +20,8 @@ protected:
         TestBuildingBase barracks;
         barracks.id = kBarracks;
         barracks.health = 100;
+        barracks.healthBarScale = 2.5f;
+        barracks.selectionRadius = 4.0f;
         tables.push_back(ResChunk(9008, 4, {TestBlob(barracks, TestBuildingRTSPart{})}));
         return tables;
     }
@@ -43,4 +47,25 @@ TEST_F(FogFactsTest, FiguresAndBuildingsAnswerForThemselves) {
     EXPECT_TRUE(facts.GetBuilding(*site, flags));
     EXPECT_EQ(flags & 0x1u, 0x1u);
     EXPECT_FALSE(facts.GetFigure(*site, flags, task));
+}
+
+TEST_F(FogFactsTest, OverlayFactsComeFromFiguresAndBuildings) {
+    const IVisOverlayFacts& facts = IVisOverlayFacts::Get();
+    CGdFigure* worker = NewFigure(kWorkerUnit, 2, 7, 1);
+    CGdBuilding* barracks = CreateBuilding(CMatVector3(5.0f, 0.0f, 5.0f), 0.0f, kBarracks, false, 1, 0, false, 1);
+
+    SVisFigureFacts figure;
+    ASSERT_TRUE(facts.GetFigure(*worker, figure));
+    EXPECT_EQ(figure.cylinderRadius, worker->GetCylinderRadius());
+    EXPECT_EQ(figure.radiusType, worker->GetRadiusType());
+    EXPECT_EQ(figure.task, 1u);
+    EXPECT_EQ(figure.owner, 7u);
+    EXPECT_EQ(figure.flags, worker->GetFigureFlags());
+    SVisBuildingFacts building;
+    EXPECT_FALSE(facts.GetBuilding(*worker, building));
+
+    ASSERT_TRUE(facts.GetBuilding(*barracks, building));
+    EXPECT_FLOAT_EQ(building.barScale, 2.5f);
+    EXPECT_FLOAT_EQ(building.ringHalfSize, 4.0f);
+    EXPECT_FALSE(facts.GetFigure(*barracks, figure));
 }

@@ -20,6 +20,8 @@
 #include "DspView.h"
 #include "BaseMemoryStream.h"
 #include "DspMaterial.h"
+#include "DspStdMaterials.h"
+#include "UIFont.h"
 #include "MtlDiffuseSpecular.h"
 #include "TestMaterialRecord.h"
 #include "FsFileInput.h"
@@ -1138,6 +1140,28 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
     std::vector<std::string> mainWithout = mainPass;
     mainWithout.erase(std::find(mainWithout.begin(), mainWithout.end(), "range 0xd3 0-3072"));
     EXPECT_EQ(TraceFrame(vis, free), Join({{"shadow map"}, Repeat("environment face", 6), mainWithout}));
+}
+
+TEST_F(VisMainTest, TheMainPassDrawsAndEmptiesTheTextBatch) {
+    VisScreen screen(MakeDisplay());
+    MakeWorld(true);
+    CVisMain& vis = MakeRoot();
+    CVisFreeCameraController free(screen.view, "Free", {20.0f, 10.0f, 20.0f});
+    const std::vector<std::string> plain = TraceFrame(vis, free);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), "text"), 0);  // nothing gathered: no step
+
+    // What text overlays leave in the batch is drawn at the end of the main pass and emptied.
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    CDspMonoColorMaterial material(white, 0u);
+    SUIFontVertex quad[6] = {};
+    CDrwBatchRenderer& batch = *CVisManager::GetInstance()->GetBatchRenderer();
+    batch.AddVertices(0, &material, CUIFont::kVertexFormat, sizeof(SUIFontVertex), 6, quad, 4);
+    const std::vector<std::string> steps = TraceFrame(vis, free);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "text");
+    EXPECT_EQ(*(steps.end() - 2), "range 0x20 5120-7168");
+    for (const auto& entry : batch.GetBatches()) EXPECT_TRUE(entry.second.bytes.empty());
+    batch.ClearBatches();
 }
 
 TEST_F(VisMainTest, TheCloudsFollowTheCameraAndDrawIntoTheFacesAndTheFirstPart) {

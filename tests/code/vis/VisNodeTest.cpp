@@ -26,10 +26,12 @@ std::vector<std::string>* g_Deleted = nullptr;
 
 class CLoggedBar : public CVisHealthBar {
 public:
-    explicit CLoggedBar(const CDrwNode* owner) : CVisHealthBar(0.5f), m_Owner(owner) {}
+    explicit CLoggedBar(CVisNotificationNode* owner) : CVisHealthBar(*owner, 1.0f, 0.0f, 2.0f, 0.0f), m_Owner(owner) {}
     ~CLoggedBar() override {
         // The dialog icon is a child of the owner until the holder deletes it.
-        if (g_Deleted) g_Deleted->push_back(m_Owner->GetChildren().empty() ? "bar" : "bar, dialog alive");
+        bool dialog = false;
+        for (const CDrwNode* child : m_Owner->GetChildren()) dialog |= dynamic_cast<const CVisDialogState*>(child) != nullptr;
+        if (g_Deleted) g_Deleted->push_back(dialog ? "bar, dialog alive" : "bar");
     }
 
 private:
@@ -104,7 +106,7 @@ TEST_F(VisNodeTest, OverlayOperationsCreateOnlyWhatIsAskedFor) {
     node.SetText(L"Gate", {0, 2, 0}, 0xFFFFFFFFu);
     const CVisText* first = node.GetOverlays()->text.get();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetFont(), "Medium");
+    EXPECT_EQ(first->GetFontName(), "Medium");
     node.SetText(L"", {0, 3, 0}, 0xFF00FF00u);
     ASSERT_NE(node.GetOverlays()->text, nullptr);
     EXPECT_EQ(node.GetCaption(), L"Gate");
