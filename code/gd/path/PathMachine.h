@@ -119,6 +119,7 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
     candidate.parent = record.key;
     candidate.state = Record::STATE_OPEN;
     if constexpr (std::is_same_v<Node, CPathRect*>) {
+        candidate.hasData = !std::is_base_of_v<CGdPathGoalRectAi, Goal>;
         const CPathRect* from = record.key;
         const auto centre = [](const CPathRect& r) {
             return CMatVector2(float((int32_t(r.x0) + int32_t(r.x1)) / 2), float((int32_t(r.y0) + int32_t(r.y1)) / 2));
@@ -129,15 +130,28 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
         };
         const CMatVector2 c = centre(*from);
         for (CPathRect* to : from->GetNeighbours()) {
-            if (to->GetClass() < m_Goal.MinClass) continue;
             float step;
             if constexpr (std::is_base_of_v<CGdPathGoalRectAi, Goal>) {
+                if (to->GetClass() < m_Goal.MinClass) continue;
                 step = m_Goal.GetRectCost(from, to);
+                candidate.estimate = m_Goal.Estimate(to);
             } else {
-                step = to == m_Goal.TargetNode ? distance(c, m_Goal.TargetPos) : distance(c, centre(*to));
+                // A rectangle reached before passed the class test and left its centre and estimate in its
+                // record: the rectangles lie all over a large map, and reading one again is a cache miss.
+                const Record* known = m_Storage.Find(to);
+                CMatVector2 toCentre;
+                if (known && known->hasData) {
+                    toCentre = CMatVector2(float(known->data & 0xFFFFu), float(known->data >> 16));
+                    candidate.estimate = known->estimate;
+                } else {
+                    if (to->GetClass() < m_Goal.MinClass) continue;
+                    toCentre = centre(*to);
+                    candidate.estimate = m_Goal.Estimate(to);
+                }
+                candidate.data = uint32_t(toCentre.x) | (uint32_t(toCentre.y) << 16);
+                step = to == m_Goal.TargetNode ? distance(c, m_Goal.TargetPos) : distance(c, toCentre);
             }
             candidate.key = to;
-            candidate.estimate = m_Goal.Estimate(to);
             candidate.cost = record.cost + step;
             m_Storage.Relax(candidate);
         }
