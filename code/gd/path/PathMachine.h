@@ -145,6 +145,8 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
                     candidate.estimate = known->estimate;
                 } else {
                     if (to->GetClass() < m_Goal.MinClass) continue;
+                    // Its own neighbours are read when it closes, often within the same call.
+                    __builtin_prefetch(to->GetNeighbours().data());
                     toCentre = centre(*to);
                     candidate.estimate = m_Goal.Estimate(to);
                 }
