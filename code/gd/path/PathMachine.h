@@ -131,6 +131,7 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
         const CMatVector2 c = centre(*from);
         for (CPathRect* to : from->GetNeighbours()) {
             float step;
+            Record* known = nullptr;
             if constexpr (std::is_base_of_v<CGdPathGoalRectAi, Goal>) {
                 if (to->GetClass() < m_Goal.MinClass) continue;
                 step = m_Goal.GetRectCost(from, to);
@@ -138,7 +139,7 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
             } else {
                 // A rectangle reached before passed the class test and left its centre and estimate in its
                 // record: the rectangles lie all over a large map, and reading one again is a cache miss.
-                const Record* known = m_Storage.Find(to);
+                known = m_Storage.Find(to);
                 CMatVector2 toCentre;
                 if (known && known->hasData) {
                     toCentre = CMatVector2(float(known->data & 0xFFFFu), float(known->data >> 16));
@@ -155,7 +156,8 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
             }
             candidate.key = to;
             candidate.cost = record.cost + step;
-            m_Storage.Relax(candidate);
+            if constexpr (std::is_base_of_v<CGdPathGoalRectAi, Goal>) m_Storage.Relax(candidate);
+            else m_Storage.Relax(candidate, known);  // looked up above
         }
     } else {
         static constexpr int32_t kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
@@ -171,10 +173,12 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
                 if (!grid.IsInside(uint32_t(to.x), uint32_t(to.y)) || m_Goal.IsCellBlocked(to)) continue;
             }
             const float dx = float(kDx[dir] * s), dy = float(kDy[dir] * s);
+            // The estimate depends on the cell alone: a record already there holds it.
+            Record* known = m_Storage.Find(to);
             candidate.key = to;
-            candidate.estimate = m_Goal.Estimate(to);
+            candidate.estimate = known ? known->estimate : m_Goal.Estimate(to);
             candidate.cost = record.cost + std::sqrt(dx * dx + dy * dy);
-            m_Storage.Relax(candidate);
+            m_Storage.Relax(candidate, known);
         }
     }
 }

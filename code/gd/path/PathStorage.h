@@ -80,6 +80,15 @@ public:
         if (!(r->Total() > candidate.Total())) return;
         Replace(r, candidate);
     }
+    // Relax for a caller that looked the key up already: existing is what Find gave for it.
+    void Relax(const Record& candidate, Record* existing) {
+        if (!existing) {
+            Push(Add(Probe(candidate.key), candidate));
+            return;
+        }
+        if (!(existing->Total() > candidate.Total())) return;
+        Replace(existing, candidate);
+    }
     bool IsHeapEmpty() const { return m_Heap.empty(); }
     size_t GetHeapSize() const { return m_Heap.size(); }
     // Preconditions: the heap is not empty. The record stays in the table, still open.
