@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -183,9 +184,12 @@ void BM_PathLengthCacheHit(benchmark::State& state) {
 BENCHMARK(BM_PathLengthCacheHit)->Unit(benchmark::kNanosecond);
 }  // namespace
 
-// The scheduler on the cluttered map (1): n figures ordered in one step to far random points; each
-// iteration is one scheduler step (the searches are made anew, untimed, once all have finished). Counters:
-// the steps until all searches finished and the units spent a step.
+// The scheduler on the cluttered map (1): n figures ordered in one step to far random points. Each
+// iteration runs scheduler steps until every search has finished; the time is per step (manual time: the
+// orders are placed untimed before the run, the first 200 searches taking their 50 units at once as in the
+// game). One untimed run goes first, so that the timed ones reuse the memory of finished searches as a
+// running game does; its time per step is the counter coldStepMs. Counters: the steps of a run and the units
+// spent a step.
 namespace {
 std::vector<std::unique_ptr<CGdPathMachineRect>> OrderFigures(CGdPathManager& paths, int64_t count,
                                                               std::mt19937& random) {
@@ -200,31 +204,44 @@ std::vector<std::unique_ptr<CGdPathMachineRect>> OrderFigures(CGdPathManager& pa
     return machines;
 }
 
+struct SSchedulerRun {
+    double seconds = 0.0;
+    int64_t steps = 0;
+    int64_t units = 0;
+};
+
+SSchedulerRun RunScheduler(CGdPathManager& paths, int64_t count, std::mt19937& random) {
+    CGdPathScheduler& scheduler = paths.GetScheduler();
+    scheduler.Update();  // the orders find the step's budget as they would in the game
+    auto machines = OrderFigures(paths, count, random);
+    SSchedulerRun run;
+    const auto start = std::chrono::steady_clock::now();
+    while (!scheduler.GetRunQueue().empty()) {
+        scheduler.Update();
+        ++run.steps;
+        run.units += scheduler.GetNominalBudget() - scheduler.GetBudgetLeft();
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
+}
+
 void BM_PathSchedulerStep(benchmark::State& state) {
     CGdPathManager& paths = BuildMap(Map(1));
-    CGdPathScheduler& scheduler = paths.GetScheduler();
     std::mt19937 random(5);
-    auto machines = OrderFigures(paths, state.range(0), random);
-    int64_t steps = 0, runs = 0, units = 0;
+    const SSchedulerRun cold = RunScheduler(paths, state.range(0), random);
+    int64_t steps = 0, units = 0;
     for (auto _ : state) {
-        scheduler.Update();
-        ++steps;
-        units += 10000 - scheduler.GetBudgetLeft();
-        if (scheduler.GetRunQueue().empty()) {
-            state.PauseTiming();
-            ++runs;
-            machines.clear();
-            scheduler.Update();  // the new searches find the step's budget as the game would
-            machines = OrderFigures(paths, state.range(0), random);
-            state.ResumeTiming();
-        }
+        const SSchedulerRun run = RunScheduler(paths, state.range(0), random);
+        state.SetIterationTime(run.seconds / double(run.steps));
+        steps += run.steps;
+        units += run.units;
     }
-    state.counters["stepsPerRun"] = runs ? double(steps) / double(runs) : double(steps);
+    state.counters["coldStepMs"] = cold.seconds * 1000.0 / double(cold.steps);
+    state.counters["stepsPerRun"] = double(steps) / double(state.iterations());
     state.counters["unitsPerStep"] = double(units) / double(steps);
-    machines.clear();
     CGdPathManager::Destroy();
 }
-BENCHMARK(BM_PathSchedulerStep)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathSchedulerStep)->Arg(100)->Arg(500)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // Fine searches on the cluttered map (1): walking legs of 20 cells, and a leg to a point out of reach

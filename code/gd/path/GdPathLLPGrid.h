@@ -65,8 +65,11 @@ public:
     CGdPathGridView& operator=(const CGdPathGridView&) = delete;
 
     // from and direction are part of the search machines' interface; only the target cell counts.
-    bool IsPassable(const CGdGridVector2& from, const CGdGridVector2& to, uint8_t sizeClass,
-                    int32_t direction) const;
+    bool IsPassable(const CGdGridVector2& /*from*/, const CGdGridVector2& to, uint8_t sizeClass,
+                    int32_t /*direction*/) const {
+        const uint32_t x = uint32_t(to.x), y = uint32_t(to.y);
+        return m_Grid->IsInside(x, y) && sizeClass != 0 && m_Grid->Get(x, y) >= sizeClass;
+    }
     float GetCellSize() const { return m_CellSize; }
     int32_t GetStep() const { return m_Step; }
     const CGdPathLLPGrid& GetGrid() const { return *m_Grid; }

@@ -5,7 +5,8 @@
 
 // One node of a search as the node storage keeps it: the key, the node it was reached from (a start node
 // is its own parent), the estimate h to the goal, the cost g from the start and the state (1 open,
-// 2 closed). heapIndex is the record's place in the open heap, kNotInHeap while it is not there.
+// 2 closed). heapIndex is the record's place in the open heap, kNotInHeap while it is not there. A machine
+// may keep what it learnt of the node in data (marked by hasData) to spare itself reading the node again.
 template <class Node>
 struct SPathNodeRecord {
     static constexpr uint32_t kNotInHeap = 0xFFFFFFFFu;
@@ -17,6 +18,8 @@ struct SPathNodeRecord {
     float cost = 0.0f;
     int32_t state = STATE_OPEN;
     uint32_t heapIndex = kNotInHeap;
+    uint32_t data = 0;
+    bool hasData = false;
 
     float Total() const { return estimate + cost; }
 };

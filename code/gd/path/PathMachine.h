@@ -119,6 +119,7 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
     candidate.parent = record.key;
     candidate.state = Record::STATE_OPEN;
     if constexpr (std::is_same_v<Node, CPathRect*>) {
+        candidate.hasData = !std::is_base_of_v<CGdPathGoalRectAi, Goal>;
         const CPathRect* from = record.key;
         const auto centre = [](const CPathRect& r) {
             return CMatVector2(float((int32_t(r.x0) + int32_t(r.x1)) / 2), float((int32_t(r.y0) + int32_t(r.y1)) / 2));
@@ -129,17 +130,34 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
         };
         const CMatVector2 c = centre(*from);
         for (CPathRect* to : from->GetNeighbours()) {
-            if (to->GetClass() < m_Goal.MinClass) continue;
             float step;
+            Record* known = nullptr;
             if constexpr (std::is_base_of_v<CGdPathGoalRectAi, Goal>) {
+                if (to->GetClass() < m_Goal.MinClass) continue;
                 step = m_Goal.GetRectCost(from, to);
+                candidate.estimate = m_Goal.Estimate(to);
             } else {
-                step = to == m_Goal.TargetNode ? distance(c, m_Goal.TargetPos) : distance(c, centre(*to));
+                // A rectangle reached before passed the class test and left its centre and estimate in its
+                // record: the rectangles lie all over a large map, and reading one again is a cache miss.
+                known = m_Storage.Find(to);
+                CMatVector2 toCentre;
+                if (known && known->hasData) {
+                    toCentre = CMatVector2(float(known->data & 0xFFFFu), float(known->data >> 16));
+                    candidate.estimate = known->estimate;
+                } else {
+                    if (to->GetClass() < m_Goal.MinClass) continue;
+                    // Its own neighbours are read when it closes, often within the same call.
+                    __builtin_prefetch(to->GetNeighbours().data());
+                    toCentre = centre(*to);
+                    candidate.estimate = m_Goal.Estimate(to);
+                }
+                candidate.data = uint32_t(toCentre.x) | (uint32_t(toCentre.y) << 16);
+                step = to == m_Goal.TargetNode ? distance(c, m_Goal.TargetPos) : distance(c, toCentre);
             }
             candidate.key = to;
-            candidate.estimate = m_Goal.Estimate(to);
             candidate.cost = record.cost + step;
-            m_Storage.Relax(candidate);
+            if constexpr (std::is_base_of_v<CGdPathGoalRectAi, Goal>) m_Storage.Relax(candidate);
+            else m_Storage.Relax(candidate, known);  // looked up above
         }
     } else {
         static constexpr int32_t kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
@@ -155,10 +173,12 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
                 if (!grid.IsInside(uint32_t(to.x), uint32_t(to.y)) || m_Goal.IsCellBlocked(to)) continue;
             }
             const float dx = float(kDx[dir] * s), dy = float(kDy[dir] * s);
+            // The estimate depends on the cell alone: a record already there holds it.
+            Record* known = m_Storage.Find(to);
             candidate.key = to;
-            candidate.estimate = m_Goal.Estimate(to);
+            candidate.estimate = known ? known->estimate : m_Goal.Estimate(to);
             candidate.cost = record.cost + std::sqrt(dx * dx + dy * dy);
-            m_Storage.Relax(candidate);
+            m_Storage.Relax(candidate, known);
         }
     }
 }

@@ -138,8 +138,9 @@ private:
     std::vector<CPathRect*> m_Touching;  // scratch of BuildRect
 
     // Rectangles live in blocks and their places are reused: a map holds hundreds of thousands of them.
-    struct alignas(alignof(void*)) SRectPlace {
-        std::byte bytes[80];
+    // One cache line each: searches read rectangles all over the map, and a straddling one costs two misses.
+    struct alignas(64) SRectPlace {
+        std::byte bytes[64];
     };
     CPathRect* NewRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t cls);
     void DeleteRect(CPathRect* rect);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GdPathMachines.h"
+#include "PathStorageMemory.h"
 #include "PathTestKit.h"
 
 namespace {
@@ -102,6 +103,47 @@ TEST(PathStorage, ExtractPathRunsFromTheStartAndTheHashTablesStartAtTheirSizes) 
     EXPECT_GE(CPathRectStorage().GetBucketCount(), 1024u);
     EXPECT_GE(CPathCellStorage().GetBucketCount(), 128u);
     EXPECT_EQ(CGdPathCellNodeHash()(CGdGridVector2{3, 5}), size_t((3u << 16) + 5u));
+}
+
+TEST(PathStorage, TheTableGrowsKeepingEveryRecordAndClearKeepsItsSize) {
+    IntStorage s;
+    const size_t first = s.GetBucketCount();
+    constexpr int kCount = 1000;
+    for (int i = 0; i < kCount; ++i) s.Relax(Rec(i * 7919, float((i * 37) % 101), i));
+    EXPECT_GE(s.GetBucketCount() * 3, size_t(kCount) * 4);  // at most three quarters full
+    ASSERT_EQ(s.GetRecords().size(), size_t(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        const SPathNodeRecord<int>* r = s.Find(i * 7919);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->parent, i);
+        EXPECT_EQ(&s.GetRecords()[size_t(i)], r);  // numbered in the order first reached
+    }
+    EXPECT_EQ(s.Find(7), nullptr);
+    float last = -1.0f;
+    while (!s.IsHeapEmpty()) {
+        const float f = s.Pop()->Total();
+        EXPECT_GE(f, last);
+        last = f;
+    }
+    const size_t grown = s.GetBucketCount();
+    EXPECT_GT(grown, first);
+    s.Clear();
+    EXPECT_EQ(s.GetBucketCount(), grown);
+    EXPECT_EQ(s.Find(0), nullptr);
+    EXPECT_TRUE(s.GetRecords().empty());
+    s.Seed(Rec(0, 1.0f));
+    EXPECT_EQ(s.Find(0), &s.GetRecords()[0]);
+}
+
+TEST(PathStorage, MemoryGivenBackIsTakenAgainForTheSameSize) {
+    void* a = PathStorageMemory::Take(4096);
+    PathStorageMemory::Give(a, 4096);
+    void* b = PathStorageMemory::Take(8192);  // another size: not that block
+    EXPECT_NE(b, a);
+    EXPECT_EQ(PathStorageMemory::Take(4096), a);
+    PathStorageMemory::Give(a, 4096);
+    PathStorageMemory::Give(b, 8192);
+    PathStorageMemory::Give(nullptr, 64);
 }
 
 TEST(PathMachine, StartOnTheTargetSucceedsWithOneNodeAndNoCost) {
