@@ -9,6 +9,7 @@
 #include "GdAspectAttributes.h"
 #include "GdAspectHate.h"
 #include "GdAspectSpellMemory.h"
+#include "BaseStreamTextOutput.h"
 #include "GdCombatChains.h"
 #include "GdCombatTestKit.h"
 #include "GdFigureAttackManager.h"
@@ -51,6 +52,27 @@ public:
     std::vector<std::string> log;
 };
 
+// Spells that tell their target and, as attack-this effects, their kind; ending one is noted.
+class RedirectSpells : public CasterSpells {
+public:
+    struct SRedirect {
+        CGdTarget Target;
+        int32_t Type = 0;
+        bool OneShot = false;
+    };
+    void End(CGdEntity& spell) override { ended.push_back(spell.GetID()); }
+    bool GetTarget(const CGdEntity& spell, CGdTarget& out) const override {
+        const auto it = redirects.find(spell.GetID());
+        if (it == redirects.end()) return false;
+        out = it->second.Target;
+        return true;
+    }
+    int32_t GetAttackThisType(const CGdEntity& spell) const override { return redirects.at(spell.GetID()).Type; }
+    bool IsAttackThisOneShot(const CGdEntity& spell) const override { return redirects.at(spell.GetID()).OneShot; }
+    std::map<uint32_t, SRedirect> redirects;
+    std::vector<uint32_t> ended;
+};
+
 // Answers whether two points share a path rectangle as told.
 class RectPaths : public RecordingPathManager {
 public:
@@ -62,6 +84,7 @@ class CombatEvaluation : public CombatTest {
 protected:
     void SetUp() override {
         CombatTest::SetUp();
+        IGdSpellEntities::Set(&redirectSpells);
         IGdCombatChains::Set(&chains);
         IGdPathManager::Set(&rectPaths);
     }
@@ -94,8 +117,32 @@ protected:
         return steps;
     }
 
+    // A spell of `type` on `target` cast by `source`; returns the spell's id.
+    uint32_t CastOn(CGdEntity& target, uint32_t type, uint32_t source) {
+        TestEntity* spell = NewEntity(CGdEntity::CATEGORY_SPELL);
+        redirectSpells.sources[spell->GetID()] = source;
+        target.AddSpellLink(spell->GetID(), type);
+        return spell->GetID();
+    }
+    // Two armies meet; the text dumps of every combat aspect after 60 steps.
+    std::string Skirmish() {
+        chains.log.clear();
+        CGdRandomGenerator::GetInstance().GetRandom().Seed(7);
+        std::vector<CGdFigure*> army;
+        for (int i = 0; i < 3; ++i) {
+            army.push_back(Warrior(10.0f + 1.5f * float(i), 10.0f, 1));
+            army.push_back(Warrior(10.0f + 1.5f * float(i), 14.0f, 2));
+        }
+        Memorise(army[0], {kHarm, kHelp, kHarmSilent});
+        RunTo(CGdTriggerManager::GetInstance().GetStep() + 60);
+        CBaseStringTextOutput dump;
+        for (CGdFigure* figure : army) Combat(figure).DebugDump(dump);
+        return dump.GetText() + std::to_string(chains.log.size());
+    }
+
     RecordingChains chains;
     RectPaths rectPaths;
+    RedirectSpells redirectSpells;
 };
 
 // Switches combat off and on again while it is told of a state change.
@@ -326,4 +373,57 @@ TEST_F(CombatEvaluation, AttackRange) {
     EXPECT_FLOAT_EQ(combat.GetAttackRange(), 20.0f);
     Memorise(owner, {kHarm});  // no maximum range
     EXPECT_FLOAT_EQ(combat.GetAttackRange(), 0.0f);
+}
+
+TEST_F(CombatEvaluation, SpellEffectsOnTheOwnerRedirectTheFight) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    CGdFigure* enemy = Warrior(11.5f, 10.0f, 2);
+    A& combat = Combat(owner);
+
+    // The owner's own evade ends and keeps it out of the fight; another's evade does not.
+    const uint32_t own = CastOn(*owner, kEvade, owner->GetID());
+    combat.PrepareEvaluation(1);
+    EXPECT_FALSE(combat.CheckSpellEffects(1));
+    EXPECT_EQ(redirectSpells.ended, std::vector<uint32_t>{own});
+    owner->GetSpellLinks().clear();
+    CastOn(*owner, kEvade, enemy->GetID());
+    EXPECT_TRUE(combat.CheckSpellEffects(1));
+    owner->GetSpellLinks().clear();
+
+    // Attack-this: types 0 to 2 turn hate on the target; any other type attacks it at once.
+    const struct {
+        int32_t type;
+        bool oneShot;
+        bool fights;
+        float hate;
+        size_t chainsMade;
+    } cases[] = {{0, false, true, 3000.0f, 0}, {2, false, true, 300.0f, 0}, {5, true, false, 0.0f, 1}};
+    for (const auto& c : cases) {
+        owner->GetSpellLinks().clear();
+        HateOf(*owner).ClearHate();
+        chains.log.clear();
+        combat.GetBestCombat().Reset();
+        combat.GetUserTarget() = TargetOf(*enemy);
+        const uint32_t spell = CastOn(*owner, 95, enemy->GetID());
+        redirectSpells.redirects[spell] = {TargetOf(*enemy), c.type, c.oneShot};
+        combat.PrepareEvaluation(1);
+        EXPECT_EQ(combat.CheckSpellEffects(1), c.fights) << c.type;
+        EXPECT_EQ(combat.CheckSpellEffects(0), true) << "only an evaluation is redirected";
+        EXPECT_EQ(chains.log.size(), c.chainsMade) << c.type;
+        if (c.fights) {
+            EXPECT_FLOAT_EQ(HateOf(*owner).GetHate(enemy->GetRef()), c.hate) << c.type;
+            EXPECT_EQ(combat.GetBestCombat().Target.Ref, enemy->GetRef());
+        } else {
+            EXPECT_FALSE(combat.GetUserTarget().Ref.IsValid()) << "a one-shot order is dropped";
+        }
+    }
+}
+
+TEST_F(CombatEvaluation, SkirmishesReplayAlike) {
+    const std::string first = Skirmish();
+    TearDown();
+    SetUp();
+    const std::string second = Skirmish();
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("StateFlags: 4"), std::string::npos) << "the armies fought";
 }
