@@ -141,8 +141,8 @@ public:
     // Tells the listeners OnCombatAspectDestroyed first.
     ~CGdAspectCombat() override;
 
-    // Key 78: Leave becomes Idle. Key 5: re-arms 10 steps on while Trigger is set. Every key resets the
-    // evaluation data. Returns 1.
+    // Key 78: Leave becomes Idle. Key 5: one evaluation (the commanded target while ManualAttack is set, else
+    // Fight), then re-arms 10 steps on while Trigger is set. Every key resets the evaluation data. Returns 1.
     int Trigger(uint32_t key) override;
     void DebugDump(CBaseStreamTextOutput& out) const override;
     void Crc(CBaseStreamOutput& checksum) const override;

@@ -427,3 +427,22 @@ TEST_F(CombatEvaluation, SkirmishesReplayAlike) {
     EXPECT_EQ(first, second);
     EXPECT_NE(first.find("StateFlags: 4"), std::string::npos) << "the armies fought";
 }
+
+TEST_F(CombatEvaluation, EvaluationsFollowTheCommandedTarget) {
+    CGdFigure* owner = Warrior(10.0f, 10.0f, 1);
+    Warrior(11.5f, 10.0f, 2);
+    CGdFigure* commanded = Warrior(13.0f, 10.0f, 2);
+    A& combat = Combat(owner);
+    combat.CommandAttack(TargetOf(*commanded), 0);
+    ASSERT_EQ(combat.GetManualAttack(), 1);
+    combat.GetBestCombat().Reset();
+    combat.Trigger(A::kEvaluationKey);
+    EXPECT_EQ(combat.GetManualAttack(), 1);
+    EXPECT_EQ(combat.GetBestCombat().Target.Ref, commanded->GetRef());
+
+    // Once the commanded target is gone, the evaluation searches again.
+    delete commanded;
+    combat.Trigger(A::kEvaluationKey);
+    EXPECT_EQ(combat.GetManualAttack(), 0);
+    EXPECT_FALSE(combat.GetUserTarget().Ref.IsValid());
+}
