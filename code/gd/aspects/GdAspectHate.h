@@ -58,6 +58,7 @@ public:
 
     const CGdHateList& GetHateList() const { return m_HateList; }
     const CGdEntityRef& GetLastAttacker() const { return m_LastAttacker; }
+    void SetLastAttacker(const CGdEntityRef& entity) { m_LastAttacker = entity; }
 
 private:
     CGdHateList m_HateList;

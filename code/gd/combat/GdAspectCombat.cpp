@@ -91,22 +91,6 @@ uint32_t CGdAspectCombat::FirstDelay() const {
     return GetOwnerRef().ID % 10 + 1;
 }
 
-int CGdAspectCombat::Trigger(uint32_t key) {
-    if (key == kLeaveKey) {
-        if (m_StateFlags & STATE_LEAVE) SetState(STATE_IDLE);
-    } else if (key == kEvaluationKey) {
-        // The evaluation itself comes with the target search and the rating; until then the aspect only
-        // keeps its rhythm.
-        m_TriggerActive = 1;
-        if (m_Trigger) {
-            CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kEvaluationDelay, kEvaluationKey);
-        }
-        m_TriggerActive = 0;
-    }
-    ResetEvaluation();
-    return 1;
-}
-
 void CGdAspectCombat::SetState(uint32_t state) {
     switch (state) {
         case STATE_FIGHT:

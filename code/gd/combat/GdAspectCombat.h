@@ -141,8 +141,8 @@ public:
     // Tells the listeners OnCombatAspectDestroyed first.
     ~CGdAspectCombat() override;
 
-    // Key 78: Leave becomes Idle. Key 5: re-arms 10 steps on while Trigger is set. Every key resets the
-    // evaluation data. Returns 1.
+    // Key 78: Leave becomes Idle. Key 5: one evaluation (the commanded target while ManualAttack is set, else
+    // Fight), then re-arms 10 steps on while Trigger is set. Every key resets the evaluation data. Returns 1.
     int Trigger(uint32_t key) override;
     void DebugDump(CBaseStreamTextOutput& out) const override;
     void Crc(CBaseStreamOutput& checksum) const override;
@@ -172,6 +172,9 @@ public:
     // Every search needs a positioned owner, a registered id administration and, for the found list, the
     // spatial index; the rating below is what turns candidates into the current option.
 
+    // The figures and buildings within `radius` of the owner, in the spatial query's order; none for an owner
+    // without collision aspect.
+    std::vector<CGdEntityRef> CollectAround(float radius) const;
     // The full search: collects the figures and buildings within sight, the hated enemies (also the pet
     // master's), the enemies of allies in a fight, supports allies and the owner, then lets ChooseTarget
     // rate shadow targets, corpses and enemies, blocked targets last.
@@ -237,6 +240,47 @@ public:
     // Not blocked or recasting, not excluded, castable under Silence when silenced, and affordable.
     bool IsSpellReady(uint32_t spell, const CGdAspectSpellMemory& memory) const;
 
+    // --- evaluation (GdAspectCombatEvaluation.cpp) ---
+
+    // Starts an evaluation: resets its data, the current option and StyleFlags, re-reads AttributeFlags, the
+    // step, level, mana and the owner's rod or spells (ready ones only with `checkReady`), and draws the
+    // spell list's order from the game's random generator. Leaves Hold for Fight and stops counting the
+    // owner as the attacker of BestCombat's figure.
+    void PrepareEvaluation(int32_t checkReady);
+    // What the owner is: its kind, its player's kind, its task and whether it walks (keeps the pet bits).
+    void UpdateAttributeFlags();
+    // Applies the spell effects on the owner (Amok, Berserk, Charm, Silence; Evade and, with
+    // `allowRedirect`, attack-this redirect the fight). False when the owner may not fight now.
+    bool CheckSpellEffects(int32_t allowRedirect);
+    // One automatic evaluation: searches, sets the state from what was found, blocks a melee target beyond
+    // the longest path, takes the best option and engages it. Nothing while TurnOffAll or CombatSuppressed.
+    void Fight(int32_t repeat);
+    // A valid, living (or, for a raiser, a dead non-hero) entity other than the world; otherwise clears
+    // UserTarget's reference and UserForceAttack and answers false.
+    bool IsTargetUsable(const CGdEntityRef& ref);
+
+    // --- engagement (GdAspectCombatEngagement.cpp); chains come from IGdCombatChains ---
+
+    // Carries out BestCombat: a building casts at once, a figure gets a combat chain (none when its running
+    // chain already does the option during an evaluation).
+    void Engage();
+    // Attacks the target now with the best option against it (state 4), or refuses it (state 1).
+    void AttackTarget(const CGdTarget& target, int32_t force);
+    // A commanded attack: when CanAttack, the target becomes UserTarget and is attacked, the chain appended.
+    void CommandAttack(const CGdTarget& target, int32_t force);
+    // Whether the owner figure can attack the target at all. A figure without attacks and spells gets its
+    // attacks from its unit record again (and answers false).
+    bool CanAttack(const CGdTarget& target);
+    // Whether the rating finds an option against the entity now; the option stays the current one.
+    bool CanAttackNow(CGdEntity& entity, int32_t force);
+    // The shortest reach of the owner's spells and attacks; 20 when it has none, 0 for a spell without reach.
+    float GetAttackRange();
+    // The owner figure's running combat chain already carries out the option.
+    bool IsChainDoing(const CGdCombatOption& option) const;
+    // A combat chain ended: 5 blocks the target and drops it; 3 and 4 block it and go on with UserTarget or
+    // a repeated evaluation; other reasons go on with the manual target or evaluate anew.
+    void LeaveCombat(int32_t reason);
+
     // Evaluation data back to zero and empty.
     void ResetEvaluation() { m_Evaluation = SEvaluation(); }
     SEvaluation& GetEvaluation() { return m_Evaluation; }
@@ -298,6 +342,8 @@ private:
     void AdoptAllyHate(CGdEntity& ally, int32_t& inFight);
     bool TakeOption(CGdEntity& entity, CGdCombatOption& option, float rank, int32_t needSense);
     void ReadSaveGameRecord(CBaseStreamInput& in, uint8_t version);
+    // BestCombat's living figure target counts the owner among its attackers (unless it is invisible).
+    void RaiseAttackers();
     template <typename Slot>
     void Notify(Slot slot) {
         m_Listeners.Notify(

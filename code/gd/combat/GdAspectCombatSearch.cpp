@@ -273,6 +273,15 @@ void CGdAspectCombat::ChooseTarget(std::vector<SCandidate>& list, int32_t shadow
     }
 }
 
+std::vector<CGdEntityRef> CGdAspectCombat::CollectAround(float radius) const {
+    std::vector<CGdEntityRef> found;
+    const CGdEntityPositioned& owner = PositionedOwner();
+    if (!CollisionOf(owner)) return found;
+    CGdEntityQuery query(owner.GetWorldPosition(), radius, kFiguresAndBuildings);
+    for (const CGdEntityPositioned* entity : query.GetResult()) found.push_back(entity->GetRef());
+    return found;
+}
+
 void CGdAspectCombat::SearchTargets(int32_t repeat) {
     CGdEntityPositioned& owner = PositionedOwner();
     CGdCombatOption work;
@@ -286,10 +295,7 @@ void CGdAspectCombat::SearchTargets(int32_t repeat) {
 
     const CGdCombatValues& values = CGdCombatValues::Get();
     const float sight = values.GetSightRange(m_AttributeFlags);
-    if (CollisionOf(owner)) {
-        CGdEntityQuery query(owner.GetWorldPosition(), sight, kFiguresAndBuildings);
-        for (CGdEntityPositioned* entity : query.GetResult()) m_Evaluation.Found.push_back(entity->GetRef());
-    }
+    m_Evaluation.Found = CollectAround(sight);
     int32_t inFight = InFightState(m_StateFlags) ? 1 : 0;
 
     const bool petFlags = (m_AttributeFlags & (ATTRIBUTE_PET_OF_MASTER | ATTRIBUTE_PET_WITH_MASTER)) != 0;

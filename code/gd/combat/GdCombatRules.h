@@ -7,6 +7,7 @@
 #include "GdEntity.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdTarget.h"
 #include "GdTeamManager.h"
 #include "MatVector3.h"
 
@@ -68,6 +69,13 @@ inline bool HasAnySpellLink(const CGdEntity& entity, std::initializer_list<uint3
 inline float SquaredGroundDistance(const CMatVector3& a, const CMatVector3& b) {
     const double dx = double(b.x) - a.x, dz = double(b.z) - a.z;
     return float(dx * dx + dz * dz);
+}
+
+// Two targets name the same thing: the same entity, or for world targets the same position.
+inline bool SameTarget(const CGdTarget& a, const CGdTarget& b) {
+    if (a.Ref.Category != b.Ref.Category) return false;
+    if (a.Ref.Category == CGdEntity::CATEGORY_WORLD) return a.X == b.X && a.Y == b.Y;
+    return a.Ref.SubCategory == b.Ref.SubCategory && a.Ref.ID == b.Ref.ID;
 }
 
 // Fight (4) or Hold (8).

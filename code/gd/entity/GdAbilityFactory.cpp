@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "BaseStream.h"
+#include "GdFactoryRegistration.h"
 
 namespace {
 constexpr const char* kClasses[] = {
@@ -77,6 +78,8 @@ bool IsClass(const std::string& name) {
 
 CGdAbilityFactory& CGdAbilityFactory::GetInstance() {
     static CGdAbilityFactory factory;
+    static const bool registered = (GdRegisterAbilityClasses(factory), true);
+    (void)registered;
     return factory;
 }
 

@@ -3,6 +3,8 @@
 // library's start-up instead).
 #include "GdFactoryRegistration.h"
 
+#include "GdAbilityFactory.h"
+#include "GdAbilityShadowCreature.h"
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectBuildingBuild.h"
@@ -52,6 +54,16 @@ CGdEntity* CreateEntity(uint32_t, CBaseStreamInput& in, int mode, CGdListenerLoa
 
 template <typename T>
 CGdAspect* CreateAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) {
+    return new T(owner, in, mode, links);
+}
+template <typename T>
+CGdAbilityBase* CreateAbility(CGdEntity& owner, uint32_t) {
+    return new T(owner);
+}
+
+template <typename T>
+CGdAbilityBase* CreateAbilityFromStream(CGdEntity& owner, CBaseStreamInput& in, int mode, uint32_t,
+                                        CGdListenerLoadSaveLoad* links) {
     return new T(owner, in, mode, links);
 }
 // A loaded building stands on levelled ground without grass.
@@ -106,4 +118,9 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
     factory.Register(CGdAspect::TYPE_UNIT_UPGRADE, &CreateAspect<CGdAspectUnitUpgrade>);
     factory.Register(CGdAspect::TYPE_FOLLOWER, &CreateAspect<CGdAspectFollower>);
     factory.Register(CGdAspect::TYPE_PET, &CreateAspect<CGdAspectPet>);
+}
+
+void GdRegisterAbilityClasses(CGdAbilityFactory& factory) {
+    factory.Register("CGdAbilityShadowCreature", &CreateAbility<CGdAbilityShadowCreature>,
+                     &CreateAbilityFromStream<CGdAbilityShadowCreature>);
 }

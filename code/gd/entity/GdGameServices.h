@@ -10,6 +10,7 @@
 
 class CGdAspect;
 class CGdEntity;
+class CGdTarget;
 class CGtAttack;
 
 // What the entity base and the id administration need of classes that later subsystems build: spell
@@ -54,6 +55,13 @@ public:
     virtual float GetPower(const CGdEntity& /*spell*/) const { return 0.0f; }
     // The mana-regeneration factor of a spell of type 389; neutral (1) by default.
     virtual float GetManaFactor(const CGdEntity& /*spell*/) const { return 1.0f; }
+    // The target the spell was cast at; false (none) by default.
+    virtual bool GetTarget(const CGdEntity& /*spell*/, CGdTarget& /*out*/) const { return false; }
+    // The attack-this effect (type 95, `CGdSpellAttackThisEffect`): its `Type` (0 or 1 strong hate, 2 mild
+    // hate, any other value an attack at once) and `OneShot` (the commanded target is dropped after that
+    // attack). Type 0 and not one-shot by default.
+    virtual int32_t GetAttackThisType(const CGdEntity& /*spell*/) const { return 0; }
+    virtual bool IsAttackThisOneShot(const CGdEntity& /*spell*/) const { return false; }
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
 };

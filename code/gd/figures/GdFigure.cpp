@@ -6,6 +6,7 @@
 
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
+#include "GdAbilityShadowCreature.h"
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectCollision.h"
@@ -181,7 +182,11 @@ void CGdFigure::InitFromUnitRecord(const CResUnitBase& unit) {
     if (m_AttackManager->HasAttacks() || kind == RES_UNIT_HERO || kind == RES_UNIT_AVATAR ||
         (spells && !spells->IsEmpty())) {
         CreateCombatAspect();
-        if (HasAbility(kShadowCreatureAbility)) m_Flags |= FLAG_SHADOW_CREATURE;
+        if (HasAbility(kShadowCreatureAbility)) {
+            m_Flags |= FLAG_SHADOW_CREATURE;
+            if (auto* shadow = dynamic_cast<CGdAbilityShadowCreature*>(GetAbility(kShadowCreatureAbility)))
+                shadow->Attach(*this);
+        }
         if (spells) {
             std::vector<CGdAspectSpellMemory::SListedSpell> list;
             for (const auto& entry : spells->GetEntries()) {

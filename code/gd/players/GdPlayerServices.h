@@ -104,6 +104,8 @@ public:
     virtual void SetHeroAutoSpellMemory(uint8_t /*hero*/, uint32_t /*flag*/) {}
     virtual void SetPartyFollowMode(uint32_t /*value*/) {}
     virtual void Set3rdPersonAttackMode(uint32_t /*value*/) {}
+    // The avatar's third-person attack mode as last set (0 until set).
+    virtual uint32_t Get3rdPersonAttackMode() const { return 0; }
     // Sets the party's follow target when none is set and `target` is not 0; clears it otherwise.
     virtual void SetPartyFollow(uint32_t /*target*/) {}
     virtual void HeroAddXP(uint32_t /*amount*/) {}
