@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DrwRenderContext.h"
+#include "DrwScene.h"
+#include "DrwSceneTargets.h"
+#include "DspGLTestKit.h"
+#include "DspGeneratedShader.h"
+#include "DspMaterialHandlerKit.h"
+#include "DspMesh.h"
+#include "DspRenderState.h"
+#include "MtlRushwater.h"
+#include "MtlRushwater2.h"
+
+// The rushing-water programs on Mesa: every variant compiles and links, and the multiply pass of the second kind
+// replaces or attenuates the frame as the vertex colour says.
+namespace {
+
+// A vertex of format 0x2800C001: position, 16-bit normal, water depth (the PSize element), colour, 16-bit
+// texture coordinates.
+struct SRushVertex {
+    float x, y, z;
+    std::int16_t nx, ny, nz, nw;
+    float depth;
+    std::uint32_t color;
+    std::int16_t u, v;
+};
+static_assert(sizeof(SRushVertex) == 32);
+
+class CRushMesh : public CDspStreamMeshBase {
+public:
+    CRushMesh() : CDspStreamMeshBase(32, 0x2800C001) {}
+    std::vector<SRushVertex> vertices;
+
+protected:
+    const void* VertexData() const override { return vertices.data(); }
+    std::uint32_t VertexDataCount() const override { return static_cast<std::uint32_t>(vertices.size()); }
+};
+
+class MtlRushwaterGLTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(gl.Open(64, 64, 0)); }
+    void TearDown() override {
+        targets.reset();
+        gl.Close();
+    }
+
+    CTestGLView gl;
+    std::unique_ptr<CDrwSceneTargets> targets;
+};
+
+}  // namespace
+
+TEST_F(MtlRushwaterGLTest, EveryVariantCompilesAndLinks) {
+    gpu::IDspDevice& device = *gl.display->GetDevice();
+    SDspTestPartners partners;
+    ASSERT_NO_FATAL_FAILURE(DspTestCreatePartners(device, partners));
+    device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
+    const SDspTestPointStream point = DspTestBindPointStream(device);
+
+    namespace r = MtlRushwaterShaderClasses;
+    namespace r2 = MtlRushwater2ShaderClasses;
+    struct SNamed {
+        const char* name;
+        const SDspShaderClass& table;
+        bool vertex;
+        std::uint32_t variants;
+    };
+    const SNamed classes[] = {
+        {"CShdVS_Rushwater", r::VS_Rushwater(), true, 1},
+        {"CShdPS_Rushwater", r::PS_Rushwater(), false, 1},
+        {"CShdVS_RushWater2_MUL", r2::VS_RushWater2_MUL(), true, 1},
+        {"CShdPS_RushWater2_MUL", r2::PS_RushWater2_MUL(), false, 1},
+        {"CShdVS_RushWater2_ADD", r2::VS_RushWater2_ADD(), true, 1},
+        {"CShdPS_RushWater2_ADD", r2::PS_RushWater2_ADD(), false, 1},
+        {"CShdVS_RushWater2_Simple_MUL", r2::VS_RushWater2_Simple_MUL(), true, 2},
+        {"CShdVS_RushWater2_Simple_ADD", r2::VS_RushWater2_Simple_ADD(), true, 2},
+    };
+    for (const SNamed& named : classes) {
+        std::unique_ptr<CDspGeneratedShader> shader;
+        if (named.vertex)
+            shader = std::make_unique<CDspTableVertexShader>(named.table, 0);
+        else
+            shader = std::make_unique<CDspTablePixelShader>(named.table, 0);
+        ASSERT_EQ(shader->GetVariantCount(), named.variants) << named.name;
+        for (std::uint32_t i = 0; i < shader->GetVariantCount(); ++i)
+            ASSERT_NO_FATAL_FAILURE(DspTestLinkVariant(device, shader->GetVariantSource(i), named.vertex,
+                                                       partners.vs, partners.ps,
+                                                       std::string(named.name) + " " + std::to_string(i)));
+    }
+    // Reading back finishes the draws, so a program that faults the driver fails here and not in a later test.
+    gl.Pixel(0, 0);
+}
+
+TEST_F(MtlRushwaterGLTest, MultiplyPassReplacesTheFrameUnderOpaqueFoamAndAttenuatesItElsewhere) {
+    targets = std::make_unique<CDrwSceneTargets>(CDrwSceneConfig{});
+    CDrwRenderContext context;
+    context.sceneTargets = targets.get();
+
+    // Flat water at height 0 under a camera 10 units straight above, looking down (right x, up z).
+    CMtlRushwater2 water;
+    water.waveConstants = {};
+    water.optics.halfExtinction[0] = 0.1f;
+    water.optics.halfExtinction[1] = 0.2f;
+    water.optics.halfExtinction[2] = 0.3f;
+    CMatMatrix43 camera;
+    camera.SetRows({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f});
+    camera.t = {0.0f, 10.0f, 0.0f};
+    gl.view->SetProjection(camera, 1.0f, 1.0f);
+    gl.view->UpdateMatrices();
+    CDspDisplayParameters p = gl.display->GetDisplayParameters();
+    p.waterQuality = 2;
+    gl.display->ValidateDisplayParameters(p);
+    ASSERT_EQ(gl.display->GetDisplayParameters().waterQuality, 2);
+
+    const float depth = 2.0f;
+    const float* half = water.optics.halfExtinction;
+    gpu::IDspDevice& device = *gl.display->GetDevice();
+    struct Case {
+        std::uint32_t color;
+        bool replaced;
+    };
+    for (const Case& c : {Case{0xFFFFFFFFu, true}, Case{0x00FFFFFFu, false}}) {
+        CRushMesh mesh;
+        for (const auto& corner : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+            mesh.vertices.push_back({corner[0], 0.0f, corner[1], 0, 32767, 0, 0, depth, c.color, 0, 0});
+        // Both windings: the pass culls one of them.
+        mesh.Indices() = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        mesh.SetCounts(4, 12);
+        mesh.SetDirty(true);
+
+        gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
+        device.Clear({}, gpu::kClearTarget, 0xFFFFFFFFu, 1.0f, 0);
+        ASSERT_TRUE(mesh.Render(*gl.view, context, water, nullptr, 0));
+        const std::array<float, 4> pixel = gl.Pixel(32, 32);
+        for (int ch = 0; ch < 3; ++ch) {
+            const float t = c.replaced ? 0.0f : std::exp(-depth * half[ch]);
+            EXPECT_NEAR(pixel[ch], t, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
+        }
+    }
+}
