@@ -23,14 +23,6 @@ using namespace MtlRushwater2Inputs;
 constexpr std::uint32_t kRushwaterTag = DspTag("cst1");
 constexpr float kLog2E = 1.442695f;
 
-class CNullTerrainHaze : public IMtlTerrainHaze {
-public:
-    const float* GetHazeVectors() const override { return nullptr; }
-};
-
-CNullTerrainHaze g_NullHaze;
-IMtlTerrainHaze* g_Haze = &g_NullHaze;
-
 void Set4(float out[4], float a, float b, float c, float d) {
     out[0] = a;
     out[1] = b;
@@ -128,16 +120,6 @@ const std::string& PresetName(const CDspMaterial& material, std::size_t i) {
 }
 
 }  // namespace
-
-IMtlTerrainHaze* MtlSetTerrainHaze(IMtlTerrainHaze* source) {
-    IMtlTerrainHaze* previous = g_Haze == &g_NullHaze ? nullptr : g_Haze;
-    g_Haze = source ? source : &g_NullHaze;
-    return previous;
-}
-
-IMtlTerrainHaze& MtlGetTerrainHaze() {
-    return *g_Haze;
-}
 
 // ---- material ----
 

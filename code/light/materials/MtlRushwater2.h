@@ -5,23 +5,11 @@
 #include "DspGeneratedShader.h"
 #include "DspMaterial.h"
 #include "DspMaterialHandler.h"
+#include "MtlTerrainHaze.h"
 #include "MtlWaterParameters.h"
 
 class CBaseStreamInput;
 class CDspStdTexture;
-
-// Where the rushing water finds the haze of the map's terrain: the address of its two consecutive four-float
-// vectors (haze extinction per channel; constant, linear and quadratic term of the camera distance), null while
-// the map has no terrain. The visualisation root installs the terrain's; the null source (the default) answers
-// null, so the water is drawn without haze.
-class IMtlTerrainHaze {
-public:
-    virtual ~IMtlTerrainHaze() = default;
-    virtual const float* GetHazeVectors() const = 0;
-};
-// Installs the source (null: the null source; not owned, it must outlive its installation); → the previous one.
-IMtlTerrainHaze* MtlSetTerrainHaze(IMtlTerrainHaze* source);
-IMtlTerrainHaze& MtlGetTerrainHaze();
 
 // Running water on meshes with the optics and waves of the water presets: drawn in two passes like the water
 // areas (pass 0 multiplies the scene behind by what the water lets through, pass 1 adds what it sends to the

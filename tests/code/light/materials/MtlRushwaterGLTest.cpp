@@ -42,6 +42,34 @@ protected:
     std::uint32_t VertexDataCount() const override { return static_cast<std::uint32_t>(vertices.size()); }
 };
 
+// A vertex of format 0x08028001: position, 16-bit normal, colour, texture coordinates.
+struct SFoamVertex {
+    float x, y, z;
+    std::int16_t nx, ny, nz, nw;
+    std::uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(SFoamVertex) == 32);
+
+class CFoamMesh : public CDspStreamMeshBase {
+public:
+    CFoamMesh() : CDspStreamMeshBase(32, 0x08028001) {}
+    std::vector<SFoamVertex> vertices;
+
+protected:
+    const void* VertexData() const override { return vertices.data(); }
+    std::uint32_t VertexDataCount() const override { return static_cast<std::uint32_t>(vertices.size()); }
+};
+
+// Flat ground at height 0 under a camera 10 units straight above, looking down (right x, up z).
+void LookDown(CDspView& view) {
+    CMatMatrix43 camera;
+    camera.SetRows({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f});
+    camera.t = {0.0f, 10.0f, 0.0f};
+    view.SetProjection(camera, 1.0f, 1.0f);
+    view.UpdateMatrices();
+}
+
 class MtlRushwaterGLTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(gl.Open(64, 64, 0)); }
@@ -102,17 +130,12 @@ TEST_F(MtlRushwaterGLTest, MultiplyPassReplacesTheFrameUnderOpaqueFoamAndAttenua
     CDrwRenderContext context;
     context.sceneTargets = targets.get();
 
-    // Flat water at height 0 under a camera 10 units straight above, looking down (right x, up z).
     CMtlRushwater2 water;
     water.waveConstants = {};
     water.optics.halfExtinction[0] = 0.1f;
     water.optics.halfExtinction[1] = 0.2f;
     water.optics.halfExtinction[2] = 0.3f;
-    CMatMatrix43 camera;
-    camera.SetRows({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f});
-    camera.t = {0.0f, 10.0f, 0.0f};
-    gl.view->SetProjection(camera, 1.0f, 1.0f);
-    gl.view->UpdateMatrices();
+    LookDown(*gl.view);
     CDspDisplayParameters p = gl.display->GetDisplayParameters();
     p.waterQuality = 2;
     gl.display->ValidateDisplayParameters(p);
@@ -143,5 +166,42 @@ TEST_F(MtlRushwaterGLTest, MultiplyPassReplacesTheFrameUnderOpaqueFoamAndAttenua
             const float t = c.replaced ? 0.0f : std::exp(-depth * half[ch]);
             EXPECT_NEAR(pixel[ch], t, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
         }
+    }
+}
+
+TEST_F(MtlRushwaterGLTest, TheRushValueChoosesBetweenFoamAndTransparency) {
+    targets = std::make_unique<CDrwSceneTargets>(CDrwSceneConfig{});
+    CDrwRenderContext context;
+    context.sceneTargets = targets.get();
+    // No direct light; the hemisphere colours are stored squared: an average ambient of 0.5.
+    for (int c = 0; c < 3; ++c) context.objectBlock[2][c] = context.objectBlock[3][c] = 0.25f;
+    LookDown(*gl.view);
+
+    // A flat rush map (bump 0, blue 0) and a white water map; an R-threshold of 1 makes every rush value below
+    // 0.5 full foam.
+    CMtlRushwater rush;
+    rush.rushMap = TestTexelTexture({0.5f, 0.5f, 0.0f, 1.0f}).release();
+    rush.waterMap = TestTexelTexture({1.0f, 1.0f, 1.0f, 1.0f}).release();
+    rush.rThreshold = 1.0f;
+    gpu::IDspDevice& device = *gl.display->GetDevice();
+    struct Case {
+        std::uint32_t color;
+        float expected;  // r = blue − 0.5: −0.5 is transparent, 0.5 opaque foam lit by the ambient
+    };
+    for (const Case& c : {Case{0xFF000000u, 1.0f}, Case{0xFF0000FFu, 0.5f}}) {
+        CFoamMesh mesh;
+        for (const auto& corner : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+            mesh.vertices.push_back({corner[0], 0.0f, corner[1], 0, 32767, 0, 0, c.color, 0.5f, 0.5f});
+        mesh.Indices() = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        mesh.SetCounts(4, 12);
+        mesh.SetDirty(true);
+
+        gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
+        device.Clear({}, gpu::kClearTarget, 0xFFFFFFFFu, 1.0f, 0);
+        ASSERT_TRUE(mesh.Render(*gl.view, context, rush, nullptr, 0));
+        const std::array<float, 4> pixel = gl.Pixel(32, 32);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(pixel[ch], c.expected, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
     }
 }
