@@ -12,6 +12,7 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "MtlFrame.h"
+#include "MtlWaveValues.h"
 
 namespace {
 
@@ -21,15 +22,8 @@ using namespace MtlRushwaterInputs;
 constexpr std::uint32_t kRushTag = DspTag("cst1");
 constexpr std::uint32_t kWaterTag = DspTag("cst2");
 
-void Set4(float out[4], float a, float b, float c, float d) {
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
-
 void Scaled(float out[4], const CMatVector3& v, float k) {
-    Set4(out, v.x * k, v.y * k, v.z * k, 0.0f);
+    MtlSet4(out, v.x * k, v.y * k, v.z * k, 0.0f);
 }
 
 }  // namespace
@@ -101,7 +95,7 @@ std::uint32_t CMtlRushwaterHandler::Render(const CMtlRushwater& m, CDspView& vie
 
     float value[4];
     DspActivateWithoutFeatures(vs);
-    Set4(value, 0.0f, t * m.uvSpeed1, 0.0f, t * m.uvSpeed2);
+    MtlSet4(value, 0.0f, t * m.uvSpeed1, 0.0f, t * m.uvSpeed2);
     DspWriteVertexEntry(vs, V_UV_SCROLL, value);
 
     ps.Activate();
@@ -113,12 +107,12 @@ std::uint32_t CMtlRushwaterHandler::Render(const CMtlRushwater& m, CDspView& vie
     // The hemisphere ambient and the light colour are stored squared.
     const float(&block)[4][3] = context.objectBlock;
     const auto root = [](float x) { return std::sqrt(std::max(0.0f, x)); };
-    Set4(value, (root(block[2][0]) + root(block[3][0])) * 0.5f, (root(block[2][1]) + root(block[3][1])) * 0.5f,
+    MtlSet4(value, (root(block[2][0]) + root(block[3][0])) * 0.5f, (root(block[2][1]) + root(block[3][1])) * 0.5f,
          (root(block[2][2]) + root(block[3][2])) * 0.5f, 0.0f);
     DspWritePixelEntry(ps, P_AMBIENT, value);
-    Set4(value, block[0][0], block[0][1], block[0][2], 0.0f);
+    MtlSet4(value, block[0][0], block[0][1], block[0][2], 0.0f);
     DspWritePixelEntry(ps, P_LIGHT_DIRECTION, value);
-    Set4(value, root(block[1][0]), root(block[1][1]), root(block[1][2]), 0.0f);
+    MtlSet4(value, root(block[1][0]), root(block[1][1]), root(block[1][2]), 0.0f);
     DspWritePixelEntry(ps, P_LIGHT_COLOR, value);
 
     const CMatMatrix43& camera = view.GetCamera().GetCameraMatrix();
@@ -132,11 +126,11 @@ std::uint32_t CMtlRushwaterHandler::Render(const CMtlRushwater& m, CDspView& vie
     DspWritePixelEntry(ps, P_BUMP_AXIS1, value);
     Scaled(value, world.GetRow(1), m.bumpStrength);
     DspWritePixelEntry(ps, P_BUMP_AXIS2, value);
-    Set4(value, 3.0f * m.rThreshold, 3.0f * m.tThreshold - 1.0f, 1.0f, -0.5f);
+    MtlSet4(value, 3.0f * m.rThreshold, 3.0f * m.tThreshold - 1.0f, 1.0f, -0.5f);
     DspWritePixelEntry(ps, P_THRESHOLDS, value);
-    Set4(value, m.tint[0], m.tint[1], m.tint[2], 0.0f);
+    MtlSet4(value, m.tint[0], m.tint[1], m.tint[2], 0.0f);
     DspWritePixelEntry(ps, P_TINT, value);
-    Set4(value, scale, bias, 0.0f, 0.0f);
+    MtlSet4(value, scale, bias, 0.0f, 0.0f);
     DspWritePixelEntry(ps, P_FRESNEL, value);
 
     rs->SetBlend(DSP_BLENDOP_ADD, DSP_BLEND_SRCALPHA, DSP_BLEND_INVSRCALPHA);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "BaseTimer.h"
 #include "DrwRenderContext.h"
 #include "DrwSceneTargets.h"
 #include "DspBaseMain.h"
@@ -14,6 +13,7 @@
 #include "DspView.h"
 #include "MtlFrame.h"
 #include "MtlWater.h"
+#include "MtlWaveValues.h"
 
 namespace {
 
@@ -23,54 +23,28 @@ using namespace MtlRushwater2Inputs;
 constexpr std::uint32_t kRushwaterTag = DspTag("cst1");
 constexpr float kLog2E = 1.442695f;
 
-void Set4(float out[4], float a, float b, float c, float d) {
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
-
 void Scaled3(float out[4], const float in[3], float k) {
-    Set4(out, in[0] * k, in[1] * k, in[2] * k, 0.0f);
+    MtlSet4(out, in[0] * k, in[1] * k, in[2] * k, 0.0f);
 }
 
 // Everything a pass writes, computed at its start.
-struct SRushPassValues {
-    float time[4];
+struct SRushPassValues : SMtlWaveValues {
     float uvScroll[4];
-    float slopeX[4];
-    float slopeZ[4];
-    float rippleMix[4];
     float extinction[4];  // (half extinction × log2 e, 0)
-    float screen[4];      // (sx, sy, 0, 0)
     float hazeExtinction[4];
     float hazeCoefficients[4];
     float albedoRoot[4];
-    float ambient[4];         // √ upper hemisphere colour
+    float ambient[4];  // √ upper hemisphere colour
     float lightDirection[4];
-    float lightColor[4];      // √ light colour
+    float lightColor[4];  // √ light colour
     bool reflection;
 
     SRushPassValues(const CMtlRushwater2& m, const CDspView& view, const CDrwRenderContext& context,
-                    const CDrwSceneTargets& targets, std::int32_t quality, std::uint32_t features) {
-        const CMtlWaterParameters::SWaveConstants& w = m.waveConstants;
-        const float* a = w.waveAmplitude;
-        const float s = a[0] + a[1] + a[2] + a[3];
-        const float t = CBaseTimer::GetInstance().GetTotalTime();
-        Set4(time, t, s * s, 0.0f, 0.0f);
-        Set4(uvScroll, 0.0f, t * m.uvSpeed1, 0.0f, t * m.uvSpeed2);
-        for (int i = 0; i < 4; ++i) {
-            slopeX[i] = -a[i] * w.waveVector[i][0];
-            slopeZ[i] = -a[i] * w.waveVector[i][2];
-        }
-        const float r0 = w.rippleAmplitude[0], r1 = w.rippleAmplitude[1];
-        Set4(rippleMix, -(r0 + r1), 2.0f * r0, -(r0 + r1), 2.0f * r1);
+                    const CDrwSceneTargets& targets, std::int32_t quality, std::uint32_t features)
+        : SMtlWaveValues(m.waveConstants, view, targets) {
+        const float t = time[0];
+        MtlSet4(uvScroll, 0.0f, t * m.uvSpeed1, 0.0f, t * m.uvSpeed2);
         Scaled3(extinction, m.optics.halfExtinction, kLog2E);
-
-        const CMatMatrix44& projection = view.GetCamera().GetProjectionMatrix();
-        const float m11 = projection.m[0][0], m22 = projection.m[1][1];
-        Set4(screen, m11 != 0.0f ? 0.5f * targets.GetReflectionScaleX() / m11 : 0.0f,
-             m22 != 0.0f ? 0.5f * targets.GetReflectionScaleY() / m22 : 0.0f, 0.0f, 0.0f);
 
         // The terrain's own haze vectors, only when the display grants both fog features.
         const float* haze = (features & 3u) == 3u ? MtlGetTerrainHaze().GetHazeVectors() : nullptr;
@@ -253,15 +227,10 @@ std::uint32_t CMtlRushwater2Handler::Render(const CMtlRushwater2& m, CDspView& v
 
         CDspTablePixelShader& ps = v.reflection ? psAdd : psAddNoReflection;
         ps.Activate();
-        Set4(value, v.extinction[0], v.extinction[1], v.extinction[2], v.reflection ? 1.0f : 0.0f);
+        MtlSet4(value, v.extinction[0], v.extinction[1], v.extinction[2], v.reflection ? 1.0f : 0.0f);
         DspWritePixelEntry(ps, PA_EXTINCTION_REFLECTION, value);
-        const CMatMatrix43& camera = view.GetCamera().GetCameraMatrix();
-        const CMatVector3 up = camera.GetRow(1), right = camera.GetRow(0);
-        const float ku = v.screen[1] * 0.5f, kr = v.screen[0] * 0.5f;
-        Set4(value, up.x * ku, up.y * ku, up.z * ku, 0.0f);
-        DspWritePixelEntry(ps, PA_CAMERA_UP, value);
-        Set4(value, right.x * kr, right.y * kr, right.z * kr, 0.0f);
-        DspWritePixelEntry(ps, PA_CAMERA_RIGHT, value);
+        DspWritePixelEntry(ps, PA_CAMERA_UP, v.cameraUp);
+        DspWritePixelEntry(ps, PA_CAMERA_RIGHT, v.cameraRight);
         DspWritePixelEntry(ps, PA_RIPPLE_MIX, v.rippleMix);
         DspWritePixelEntry(ps, PA_LIGHT_DIRECTION, v.lightDirection);
         Scaled3(value, v.lightColor, 11.3f);

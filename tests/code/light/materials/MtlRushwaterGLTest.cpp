@@ -21,8 +21,19 @@
 // replaces or attenuates the frame as the vertex colour says.
 namespace {
 
-// A vertex of format 0x2800C001: position, 16-bit normal, water depth (the PSize element), colour, 16-bit
-// texture coordinates.
+// A mesh streaming vertices of type V with the vertex format F.
+template <typename V, std::uint32_t F>
+class CTestMesh : public CDspStreamMeshBase {
+public:
+    CTestMesh() : CDspStreamMeshBase(sizeof(V), F) {}
+    std::vector<V> vertices;
+
+protected:
+    const void* VertexData() const override { return vertices.data(); }
+    std::uint32_t VertexDataCount() const override { return static_cast<std::uint32_t>(vertices.size()); }
+};
+
+// Format 0x2800C001: position, 16-bit normal, water depth (the PSize element), colour, 16-bit texture coordinates.
 struct SRushVertex {
     float x, y, z;
     std::int16_t nx, ny, nz, nw;
@@ -31,18 +42,9 @@ struct SRushVertex {
     std::int16_t u, v;
 };
 static_assert(sizeof(SRushVertex) == 32);
+using CRushMesh = CTestMesh<SRushVertex, 0x2800C001>;
 
-class CRushMesh : public CDspStreamMeshBase {
-public:
-    CRushMesh() : CDspStreamMeshBase(32, 0x2800C001) {}
-    std::vector<SRushVertex> vertices;
-
-protected:
-    const void* VertexData() const override { return vertices.data(); }
-    std::uint32_t VertexDataCount() const override { return static_cast<std::uint32_t>(vertices.size()); }
-};
-
-// A vertex of format 0x08028001: position, 16-bit normal, colour, texture coordinates.
+// Format 0x08028001: position, 16-bit normal, colour, texture coordinates.
 struct SFoamVertex {
     float x, y, z;
     std::int16_t nx, ny, nz, nw;
@@ -50,16 +52,7 @@ struct SFoamVertex {
     float u, v;
 };
 static_assert(sizeof(SFoamVertex) == 32);
-
-class CFoamMesh : public CDspStreamMeshBase {
-public:
-    CFoamMesh() : CDspStreamMeshBase(32, 0x08028001) {}
-    std::vector<SFoamVertex> vertices;
-
-protected:
-    const void* VertexData() const override { return vertices.data(); }
-    std::uint32_t VertexDataCount() const override { return static_cast<std::uint32_t>(vertices.size()); }
-};
+using CFoamMesh = CTestMesh<SFoamVertex, 0x08028001>;
 
 // Flat ground at height 0 under a camera 10 units straight above, looking down (right x, up z).
 void LookDown(CDspView& view) {
@@ -68,6 +61,25 @@ void LookDown(CDspView& view) {
     camera.t = {0.0f, 10.0f, 0.0f};
     view.SetProjection(camera, 1.0f, 1.0f);
     view.UpdateMatrices();
+}
+
+// Draws the quad (−1..1 in x and z at height 0, both windings: a pass culls one) of `Mesh` with pass 0 of the
+// material over a white frame; `vertex`(x, z) makes a corner. → the centre pixel.
+template <typename Mesh, typename MakeVertex>
+std::array<float, 4> DrawQuadOverWhite(CTestGLView& gl, const CDrwRenderContext& context, CDspMaterial& material,
+                                       MakeVertex vertex) {
+    Mesh mesh;
+    for (const auto& corner : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+        mesh.vertices.push_back(vertex(corner[0], corner[1]));
+    mesh.Indices() = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    mesh.SetCounts(4, 12);
+    mesh.SetDirty(true);
+    gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+    gpu::IDspDevice& device = *gl.display->GetDevice();
+    device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
+    device.Clear({}, gpu::kClearTarget, 0xFFFFFFFFu, 1.0f, 0);
+    EXPECT_TRUE(mesh.Render(*gl.view, context, material, nullptr, 0));
+    return gl.Pixel(32, 32);
 }
 
 class MtlRushwaterGLTest : public ::testing::Test {
@@ -85,42 +97,21 @@ protected:
 }  // namespace
 
 TEST_F(MtlRushwaterGLTest, EveryVariantCompilesAndLinks) {
-    gpu::IDspDevice& device = *gl.display->GetDevice();
-    SDspTestPartners partners;
-    ASSERT_NO_FATAL_FAILURE(DspTestCreatePartners(device, partners));
-    device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
-    const SDspTestPointStream point = DspTestBindPointStream(device);
-
     namespace r = MtlRushwaterShaderClasses;
     namespace r2 = MtlRushwater2ShaderClasses;
-    struct SNamed {
-        const char* name;
-        const SDspShaderClass& table;
-        bool vertex;
-        std::uint32_t variants;
-    };
-    const SNamed classes[] = {
-        {"CShdVS_Rushwater", r::VS_Rushwater(), true, 1},
-        {"CShdPS_Rushwater", r::PS_Rushwater(), false, 1},
-        {"CShdVS_RushWater2_MUL", r2::VS_RushWater2_MUL(), true, 1},
-        {"CShdPS_RushWater2_MUL", r2::PS_RushWater2_MUL(), false, 1},
-        {"CShdVS_RushWater2_ADD", r2::VS_RushWater2_ADD(), true, 1},
-        {"CShdPS_RushWater2_ADD", r2::PS_RushWater2_ADD(), false, 1},
-        {"CShdVS_RushWater2_Simple_MUL", r2::VS_RushWater2_Simple_MUL(), true, 2},
-        {"CShdVS_RushWater2_Simple_ADD", r2::VS_RushWater2_Simple_ADD(), true, 2},
-    };
-    for (const SNamed& named : classes) {
-        std::unique_ptr<CDspGeneratedShader> shader;
-        if (named.vertex)
-            shader = std::make_unique<CDspTableVertexShader>(named.table, 0);
-        else
-            shader = std::make_unique<CDspTablePixelShader>(named.table, 0);
-        ASSERT_EQ(shader->GetVariantCount(), named.variants) << named.name;
-        for (std::uint32_t i = 0; i < shader->GetVariantCount(); ++i)
-            ASSERT_NO_FATAL_FAILURE(DspTestLinkVariant(device, shader->GetVariantSource(i), named.vertex,
-                                                       partners.vs, partners.ps,
-                                                       std::string(named.name) + " " + std::to_string(i)));
-    }
+    ASSERT_NO_FATAL_FAILURE(DspTestLinkClasses(*gl.display->GetDevice(), gl.target->GetHandle(),
+                                               {
+                                                   {"CShdVS_Rushwater", r::VS_Rushwater(), true, 1},
+                                                   {"CShdPS_Rushwater", r::PS_Rushwater(), false, 1},
+                                                   {"CShdVS_RushWater2_MUL", r2::VS_RushWater2_MUL(), true, 1},
+                                                   {"CShdPS_RushWater2_MUL", r2::PS_RushWater2_MUL(), false, 1},
+                                                   {"CShdVS_RushWater2_ADD", r2::VS_RushWater2_ADD(), true, 1},
+                                                   {"CShdPS_RushWater2_ADD", r2::PS_RushWater2_ADD(), false, 1},
+                                                   {"CShdVS_RushWater2_Simple_MUL", r2::VS_RushWater2_Simple_MUL(),
+                                                    true, 2},
+                                                   {"CShdVS_RushWater2_Simple_ADD", r2::VS_RushWater2_Simple_ADD(),
+                                                    true, 2},
+                                               }));
     // Reading back finishes the draws, so a program that faults the driver fails here and not in a later test.
     gl.Pixel(0, 0);
 }
@@ -143,25 +134,14 @@ TEST_F(MtlRushwaterGLTest, MultiplyPassReplacesTheFrameUnderOpaqueFoamAndAttenua
 
     const float depth = 2.0f;
     const float* half = water.optics.halfExtinction;
-    gpu::IDspDevice& device = *gl.display->GetDevice();
     struct Case {
         std::uint32_t color;
         bool replaced;
     };
     for (const Case& c : {Case{0xFFFFFFFFu, true}, Case{0x00FFFFFFu, false}}) {
-        CRushMesh mesh;
-        for (const auto& corner : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-            mesh.vertices.push_back({corner[0], 0.0f, corner[1], 0, 32767, 0, 0, depth, c.color, 0, 0});
-        // Both windings: the pass culls one of them.
-        mesh.Indices() = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
-        mesh.SetCounts(4, 12);
-        mesh.SetDirty(true);
-
-        gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
-        device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
-        device.Clear({}, gpu::kClearTarget, 0xFFFFFFFFu, 1.0f, 0);
-        ASSERT_TRUE(mesh.Render(*gl.view, context, water, nullptr, 0));
-        const std::array<float, 4> pixel = gl.Pixel(32, 32);
+        const std::array<float, 4> pixel = DrawQuadOverWhite<CRushMesh>(gl, context, water, [&](float x, float z) {
+            return SRushVertex{x, 0.0f, z, 0, 32767, 0, 0, depth, c.color, 0, 0};
+        });
         for (int ch = 0; ch < 3; ++ch) {
             const float t = c.replaced ? 0.0f : std::exp(-depth * half[ch]);
             EXPECT_NEAR(pixel[ch], t, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
@@ -183,24 +163,14 @@ TEST_F(MtlRushwaterGLTest, TheRushValueChoosesBetweenFoamAndTransparency) {
     rush.rushMap = TestTexelTexture({0.5f, 0.5f, 0.0f, 1.0f}).release();
     rush.waterMap = TestTexelTexture({1.0f, 1.0f, 1.0f, 1.0f}).release();
     rush.rThreshold = 1.0f;
-    gpu::IDspDevice& device = *gl.display->GetDevice();
     struct Case {
         std::uint32_t color;
         float expected;  // r = blue − 0.5: −0.5 is transparent, 0.5 opaque foam lit by the ambient
     };
     for (const Case& c : {Case{0xFF000000u, 1.0f}, Case{0xFF0000FFu, 0.5f}}) {
-        CFoamMesh mesh;
-        for (const auto& corner : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-            mesh.vertices.push_back({corner[0], 0.0f, corner[1], 0, 32767, 0, 0, c.color, 0.5f, 0.5f});
-        mesh.Indices() = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
-        mesh.SetCounts(4, 12);
-        mesh.SetDirty(true);
-
-        gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
-        device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
-        device.Clear({}, gpu::kClearTarget, 0xFFFFFFFFu, 1.0f, 0);
-        ASSERT_TRUE(mesh.Render(*gl.view, context, rush, nullptr, 0));
-        const std::array<float, 4> pixel = gl.Pixel(32, 32);
+        const std::array<float, 4> pixel = DrawQuadOverWhite<CFoamMesh>(gl, context, rush, [&](float x, float z) {
+            return SFoamVertex{x, 0.0f, z, 0, 32767, 0, 0, c.color, 0.5f, 0.5f};
+        });
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(pixel[ch], c.expected, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
     }

@@ -308,6 +308,11 @@ TEST(MtlRushwaterTest, MainPassConstantsStagesAndStates) {
     EXPECT_EQ(rs.cullMode, DSP_CULL_CCW);
     EXPECT_EQ(rs.colorSpace, static_cast<std::uint32_t>(DSP_COLORSPACE_RGB));
 
+    // A material without a rush map leaves its stage empty, not bound to the last draw's map.
+    CMtlRushwater bare;
+    ASSERT_EQ(bare.RenderColor(*f.view, f.context, nullptr, 0), 0x6E028813u);
+    EXPECT_EQ(f.Stage(h.ps, "RushMap"), -1);
+
     // n = 1: no Fresnel term and no refraction offset.
     m->indexOfRefraction = 1.0f;
     ASSERT_EQ(m->RenderColor(*f.view, f.context, nullptr, 0), 0x6E028813u);
