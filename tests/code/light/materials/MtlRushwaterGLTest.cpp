@@ -63,11 +63,11 @@ void LookDown(CDspView& view) {
     view.UpdateMatrices();
 }
 
-// Draws the quad (−1..1 in x and z at height 0, both windings: a pass culls one) of `Mesh` with pass 0 of the
-// material over a white frame; `vertex`(x, z) makes a corner. → the centre pixel.
+// Draws the quad (−1..1 in x and z at height 0, both windings: a pass culls one) of `Mesh` with a pass of the
+// material over a frame of one colour (A8R8G8B8); `vertex`(x, z) makes a corner. → the centre pixel.
 template <typename Mesh, typename MakeVertex>
-std::array<float, 4> DrawQuadOverWhite(CTestGLView& gl, const CDrwRenderContext& context, CDspMaterial& material,
-                                       MakeVertex vertex) {
+std::array<float, 4> DrawQuad(CTestGLView& gl, const CDrwRenderContext& context, CDspMaterial& material,
+                              std::uint32_t pass, std::uint32_t frame, MakeVertex vertex) {
     Mesh mesh;
     for (const auto& corner : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
         mesh.vertices.push_back(vertex(corner[0], corner[1]));
@@ -77,8 +77,8 @@ std::array<float, 4> DrawQuadOverWhite(CTestGLView& gl, const CDrwRenderContext&
     gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
     gpu::IDspDevice& device = *gl.display->GetDevice();
     device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
-    device.Clear({}, gpu::kClearTarget, 0xFFFFFFFFu, 1.0f, 0);
-    EXPECT_TRUE(mesh.Render(*gl.view, context, material, nullptr, 0));
+    device.Clear({}, gpu::kClearTarget, frame, 1.0f, 0);
+    EXPECT_TRUE(mesh.Render(*gl.view, context, material, nullptr, pass));
     return gl.Pixel(32, 32);
 }
 
@@ -139,13 +139,40 @@ TEST_F(MtlRushwaterGLTest, MultiplyPassReplacesTheFrameUnderOpaqueFoamAndAttenua
         bool replaced;
     };
     for (const Case& c : {Case{0xFFFFFFFFu, true}, Case{0x00FFFFFFu, false}}) {
-        const std::array<float, 4> pixel = DrawQuadOverWhite<CRushMesh>(gl, context, water, [&](float x, float z) {
+        const std::array<float, 4> pixel = DrawQuad<CRushMesh>(gl, context, water, 0, 0xFFFFFFFFu, [&](float x, float z) {
             return SRushVertex{x, 0.0f, z, 0, 32767, 0, 0, depth, c.color, 0, 0};
         });
         for (int ch = 0; ch < 3; ++ch) {
             const float t = c.replaced ? 0.0f : std::exp(-depth * half[ch]);
             EXPECT_NEAR(pixel[ch], t, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
         }
+    }
+}
+
+TEST_F(MtlRushwaterGLTest, AddPassAddsLitFoamOnlyWhereTheVertexAlphaAllowsIt) {
+    targets = std::make_unique<CDrwSceneTargets>(CDrwSceneConfig{});
+    CDrwRenderContext context;
+    context.sceneTargets = targets.get();
+    // No direct light; an upper hemisphere colour of 0.25 (stored squared): the foam is lit by 0.5.
+    for (int c = 0; c < 3; ++c) context.objectBlock[2][c] = 0.25f;
+    LookDown(*gl.view);
+    CDspDisplayParameters p = gl.display->GetDisplayParameters();
+    p.waterQuality = 2;
+    gl.display->ValidateDisplayParameters(p);
+
+    CMtlRushwater2 water;
+    water.waveConstants = {};
+    water.rushwaterMap = TestTexelTexture({1.0f, 1.0f, 1.0f, 1.0f}).release();
+    struct Case {
+        std::uint32_t color;
+        float added;
+    };
+    for (const Case& c : {Case{0xFFFFFFFFu, 0.5f}, Case{0x00FFFFFFu, 0.0f}}) {
+        const std::array<float, 4> pixel = DrawQuad<CRushMesh>(gl, context, water, 1, 0xFF000000u, [&](float x, float z) {
+            return SRushVertex{x, 0.0f, z, 0, 32767, 0, 0, 1.0f, c.color, 0, 0};
+        });
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(pixel[ch], c.added, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
     }
 }
 
@@ -168,7 +195,7 @@ TEST_F(MtlRushwaterGLTest, TheRushValueChoosesBetweenFoamAndTransparency) {
         float expected;  // r = blue − 0.5: −0.5 is transparent, 0.5 opaque foam lit by the ambient
     };
     for (const Case& c : {Case{0xFF000000u, 1.0f}, Case{0xFF0000FFu, 0.5f}}) {
-        const std::array<float, 4> pixel = DrawQuadOverWhite<CFoamMesh>(gl, context, rush, [&](float x, float z) {
+        const std::array<float, 4> pixel = DrawQuad<CFoamMesh>(gl, context, rush, 0, 0xFFFFFFFFu, [&](float x, float z) {
             return SFoamVertex{x, 0.0f, z, 0, 32767, 0, 0, c.color, 0.5f, 0.5f};
         });
         for (int ch = 0; ch < 3; ++ch)
