@@ -312,6 +312,8 @@ CMatVector3 CTrnMain::GetCellColor(std::uint32_t x, std::uint32_t z) const {
 
 float* CTrnMain::GetLighting() { return m_Display ? m_Display->GetLighting().data() : nullptr; }
 
+const float* CTrnMain::GetHazeVectors() const { return m_Display ? m_Display->GetLighting().data() : nullptr; }
+
 void CTrnMain::SetLighting(const float record[12]) {
     if (m_Display) std::copy(record, record + 12, m_Display->GetLighting().begin());
 }

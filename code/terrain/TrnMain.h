@@ -125,6 +125,10 @@ public:
     // The display's 12-float atmosphere record; null before Create.
     float* GetLighting();
     void SetLighting(const float record[12]);
+    // The record's first two vectors, one after the other: haze extinction (per channel) and haze coefficients
+    // (constant, linear and quadratic term of the camera distance). The frame writes them together with the
+    // render context's copies. Null before Create; moves when Create runs again.
+    const float* GetHazeVectors() const;
     CDspRendertargetTexture* GetShadowMapTexture() const;
     // Identity before Create.
     CMatMatrix44 GetShadowMapMatrix() const;

@@ -42,9 +42,11 @@ CVisTerrain::CVisTerrain(CGdWorld& world, bool grass)
     m_Main->SetViewDistance(kViewDistance);
     ApplyDetailRange();
     if (grass) m_GrassVisual = MakeGrass();
+    MtlSetTerrainHaze(this);
 }
 
 CVisTerrain::~CVisTerrain() {
+    if (&MtlGetTerrainHaze() == this) MtlSetTerrainHaze(nullptr);
     CConfig::GetInstance().RemoveListener(this);
     m_World.RemoveListener(static_cast<CGdWorldListener*>(this));
     m_Main.reset();
@@ -65,6 +67,8 @@ std::unique_ptr<IVisGrassVisual> CVisTerrain::MakeGrass() {
     if (!scene) return nullptr;
     return std::make_unique<CVisGrass>(scene, m_Main.get(), m_World);
 }
+
+const float* CVisTerrain::GetHazeVectors() const { return m_Main->GetHazeVectors(); }
 
 void CVisTerrain::Render(CDspView& view) { m_Main->Render(view, *m_Context); }
 

@@ -8,6 +8,7 @@
 
 #include "Config.h"
 #include "GdWorldListener.h"
+#include "MtlTerrainHaze.h"
 
 class CDrwRenderContext;
 class CDspView;
@@ -36,8 +37,8 @@ using VisGrassFactory = std::function<std::unique_ptr<IVisGrassVisual>(CGdWorld&
 // types grid (with the fog-of-war grid and its texture), forwards the world's grid commits to it, answers ray
 // tests against the height field and keeps the settings the root gives it (grass, texture anisotropy, debug
 // mode, a texture refresh count). Listens to the world while it lives; the world is not owned and outlives the
-// terrain visual.
-class CVisTerrain : public CGdWorldListener, public CConfigListener {
+// terrain visual. While it lives it is the rushing water's haze source.
+class CVisTerrain : public CGdWorldListener, public CConfigListener, public IMtlTerrainHaze {
 public:
     // Builds the terrain from the world (view distance 800, the configured near-sector range) and listens to
     // the world and the configuration.
@@ -91,6 +92,8 @@ public:
     // The buffers and targets come back through the display's reset; the cached sector textures and the
     // sun-shadow planes do not.
     void OnDeviceReset();
+    // The terrain's haze vectors (the frame writes them with the terrain lighting).
+    const float* GetHazeVectors() const override;
 
     // The layer file of a world texture name: for each data root "base", "addon1", "addon2", "mod" and each
     // extension ".tga", ".dds", ".jpg", the name itself when it holds "gfx", else root + "/gfx/terrain/" + name;

@@ -112,6 +112,17 @@ inline void DspTestCreatePartners(gpu::IDspDevice& device, SDspTestPartners& out
         << device.GetLastShaderLog();
 }
 
+// Links every variant of each named class against the partners, one point each into `targetHandle` (a render
+// target of the texture service); the class must have `variants` variants. Call with ASSERT_NO_FATAL_FAILURE.
+struct SDspTestNamedClass {
+    const char* name;
+    const SDspShaderClass& table;
+    bool vertex;
+    std::uint32_t variants;
+};
+inline void DspTestLinkClasses(gpu::IDspDevice& device, std::int32_t targetHandle,
+                               const std::vector<SDspTestNamedClass>& classes);
+
 // Binds one position-only vertex stream (a single point) on `device`; the returned objects outlive the draws.
 struct SDspTestPointStream {
     std::shared_ptr<gpu::IDspVertexDeclaration> declaration;
@@ -124,6 +135,26 @@ inline SDspTestPointStream DspTestBindPointStream(gpu::IDspDevice& device) {
     device.SetVertexDeclaration(stream.declaration);
     device.SetStreamSource(0, stream.buffer, 0, 12);
     return stream;
+}
+
+inline void DspTestLinkClasses(gpu::IDspDevice& device, std::int32_t targetHandle,
+                               const std::vector<SDspTestNamedClass>& classes) {
+    SDspTestPartners partners;
+    ASSERT_NO_FATAL_FAILURE(DspTestCreatePartners(device, partners));
+    device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(targetHandle, 0, 0));
+    const SDspTestPointStream point = DspTestBindPointStream(device);
+    for (const SDspTestNamedClass& named : classes) {
+        std::unique_ptr<CDspGeneratedShader> shader;
+        if (named.vertex)
+            shader = std::make_unique<CDspTableVertexShader>(named.table, 0);
+        else
+            shader = std::make_unique<CDspTablePixelShader>(named.table, 0);
+        ASSERT_EQ(shader->GetVariantCount(), named.variants) << named.name;
+        for (std::uint32_t i = 0; i < shader->GetVariantCount(); ++i)
+            ASSERT_NO_FATAL_FAILURE(DspTestLinkVariant(device, shader->GetVariantSource(i), named.vertex,
+                                                       partners.vs, partners.ps,
+                                                       std::string(named.name) + " " + std::to_string(i)));
+    }
 }
 
 // The display on the test binary's EGL context with one texture target and a view on it, begun for pass 1

@@ -16,8 +16,11 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "MtlDiffuseSpecular.h"
+#include "MtlRushwater.h"
+#include "MtlRushwater2.h"
 
-CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, bool keepSharedSampling) {
+CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, bool keepSharedSampling,
+                               std::uint32_t loadFlags) {
     std::string name;
     std::uint32_t value = 0;
     if (!material.FindTexture(tag, name, value)) return nullptr;
@@ -25,7 +28,7 @@ CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, 
     if (keepSharedSampling) {
         if (CDspBaseTextures* textures = DspGetTextures()) loadedBefore = textures->FindByName(name) >= 0;
     }
-    auto* texture = new CDspStdTexture(name, std::bit_cast<float>(value), 512);
+    auto* texture = new CDspStdTexture(name, std::bit_cast<float>(value), loadFlags);
     if (!loadedBefore) {
         texture->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
         texture->SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressWrap);
@@ -90,6 +93,8 @@ void MtlRegisterMaterialKinds() {
         CDspMaterial::RegisterKind(CMtlDiffuseSpecularAmbientOcclusionPerVertex::kType,
                                    &Read<CMtlDiffuseSpecularAmbientOcclusionPerVertex>);
         CDspMaterial::RegisterKind(CMtlDiffuseSpecularMaskedColor::kType, &Read<CMtlDiffuseSpecularMaskedColor>);
+        CDspMaterial::RegisterKind(CMtlRushwater::kType, &Read<CMtlRushwater>);
+        CDspMaterial::RegisterKind(CMtlRushwater2::kType, &Read<CMtlRushwater2>);
         return true;
     }();
     (void)registered;
@@ -103,6 +108,8 @@ bool DescribeMaterialType(CDspMaterialDescription& d, std::uint16_t typeCode) {
         CMtlDiffuseSpecularAmbientOcclusionPerVertex::DescribeKind(d);
         return true;
     case CMtlDiffuseSpecularMaskedColor::kType: CMtlDiffuseSpecularMaskedColor::DescribeKind(d); return true;
+    case CMtlRushwater::kType: CMtlRushwater::DescribeKind(d); return true;
+    case CMtlRushwater2::kType: CMtlRushwater2::DescribeKind(d); return true;
     default: break;
     }
     if (const std::unique_ptr<CDspMaterial> standard = EmptyStandardMaterial(typeCode)) {

@@ -14,11 +14,12 @@ class CDspView;
 // What the special materials share: their texture loading, the main-pass skeleton every kind runs, the type-code
 // factory registration and the editor descriptions by type code. GUI thread only.
 
-// The texture of the entry tagged `tag` (null when the record has none), loaded with flags 512; the entry's value
-// word is the detail bias as a float. Linear filtering and wrap addressing become the texture's own sampler
-// states, unless `keepSharedSampling` and the texture was loaded before (a shared texture keeps its settings).
-// Owned by the caller.
-CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, bool keepSharedSampling = false);
+// The texture of the entry tagged `tag` (null when the record has none), loaded with `loadFlags` (512: read as
+// sRGB); the entry's value word is the detail bias as a float. Linear filtering and wrap addressing become the
+// texture's own sampler states, unless `keepSharedSampling` and the texture was loaded before (a shared texture
+// keeps its settings). Owned by the caller.
+CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, bool keepSharedSampling = false,
+                               std::uint32_t loadFlags = 512);
 
 // One kind's main pass: its sets and what the skeleton needs from the material.
 struct SMtlMainPass {

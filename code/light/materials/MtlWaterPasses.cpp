@@ -10,6 +10,7 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "MtlWater.h"
+#include "MtlWaveValues.h"
 
 // The set-up of the water passes (surface modes 1, 2 and 4): the per-pass values, the sets by water quality,
 // their constants through the register maps, textures and render states.
@@ -20,29 +21,17 @@ using namespace MtlWaterInputs;
 
 constexpr float kLog2E = 1.442695f;
 
-void Set4(float out[4], float a, float b, float c, float d) {
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
-
 void Copy3(float out[4], const float in[3], float w = 0.0f) {
-    Set4(out, in[0], in[1], in[2], w);
+    MtlSet4(out, in[0], in[1], in[2], w);
 }
 
 // Everything a pass writes, computed at its start.
-struct SWaterPassValues {
-    float time[4];
+struct SWaterPassValues : SMtlWaveValues {
     float hazeExtinction[4];    // H × log2 e
     float hazeCoefficients[4];  // K
-    float screen[4];            // (sx, sy, 0, 0)
     float ambient[8];           // ((√U + √L) / 2, 0), ((√U − √L) / 2, 0)
     float light[8];             // (direction, 0), (√colour, 0)
-    float slopeX[4];
-    float slopeZ[4];
     float extinction[4];  // (half extinction × log2 e, 0)
-    float rippleMix[4];
     float grid[4];
     float amplitudes[4];
     float albedoRoot[4];
@@ -51,13 +40,11 @@ struct SWaterPassValues {
     bool reflection;
 
     SWaterPassValues(const CMtlWater& m, const CDspView& view, const CDrwRenderContext& context,
-                     const CDrwSceneTargets& targets, std::int32_t waterQuality, std::uint32_t features) {
+                     const CDrwSceneTargets& targets, std::int32_t waterQuality, std::uint32_t features)
+        : SMtlWaveValues(m.waveConstants, view, targets) {
         const CMtlWaterParameters::SWaveConstants& w = m.waveConstants;
         const CMtlWaterParameters::SWaterOptics& o = m.optics;
         const float* a = w.waveAmplitude;
-        const float s = a[0] + a[1] + a[2] + a[3];
-        const float t = CBaseTimer::GetInstance().GetTotalTime();
-        Set4(time, t, s * s, 0.0f, 0.0f);
 
         // Haze only when the display grants both fog features.
         const bool haze = (features & 3u) == 3u;
@@ -65,12 +52,6 @@ struct SWaterPassValues {
             hazeExtinction[i] = haze ? context.lightingVectors[0][i] * 1.6f * kLog2E : 0.0f;
             hazeCoefficients[i] = haze ? context.lightingVectors[1][i] : 0.0f;
         }
-
-        const CMatMatrix44& projection = view.GetCamera().GetProjectionMatrix();
-        const float m11 = projection.m[0][0], m22 = projection.m[1][1];
-        const float sx = m11 != 0.0f ? targets.GetReflectionScaleX() / m11 * 0.5f : 0.0f;
-        const float sy = m22 != 0.0f ? targets.GetReflectionScaleY() / m22 * 0.5f : 0.0f;
-        Set4(screen, sx, sy, 0.0f, 0.0f);
 
         reflection = o.reflection && m.reflectionEnabled && waterQuality != 1;
 
@@ -85,16 +66,10 @@ struct SWaterPassValues {
         }
         ambient[3] = ambient[7] = light[3] = light[7] = 0.0f;
 
-        for (int i = 0; i < 4; ++i) {
-            slopeX[i] = -a[i] * w.waveVector[i][0];
-            slopeZ[i] = -a[i] * w.waveVector[i][2];
-        }
-        Set4(extinction, o.halfExtinction[0] * kLog2E, o.halfExtinction[1] * kLog2E,
+        MtlSet4(extinction, o.halfExtinction[0] * kLog2E, o.halfExtinction[1] * kLog2E,
              o.halfExtinction[2] * kLog2E, 0.0f);
-        const float r0 = w.rippleAmplitude[0], r1 = w.rippleAmplitude[1];
-        Set4(rippleMix, -(r0 + r1), 2.0f * r0, -(r0 + r1), 2.0f * r1);
-        Set4(grid, m.gridScaleX, m.gridScaleZ, m.waterLevel, m.gridW);
-        Set4(amplitudes, a[0], a[1], a[2], a[3]);
+        MtlSet4(grid, m.gridScaleX, m.gridScaleZ, m.waterLevel, m.gridW);
+        MtlSet4(amplitudes, a[0], a[1], a[2], a[3]);
         Copy3(albedoRoot, o.albedoRoot);
         for (int i = 0; i < 4; ++i) {
             lightMapScale[i] = targets.GetTerrainLightMapScale()[i];
@@ -131,6 +106,29 @@ void WriteRipples(const CDspGeneratedShader& vs, const CMtlWater& m, std::uint32
 }
 
 }  // namespace
+
+SMtlWaveValues::SMtlWaveValues(const CMtlWaterParameters::SWaveConstants& w, const CDspView& view,
+                               const CDrwSceneTargets& targets) {
+    const float* a = w.waveAmplitude;
+    const float s = a[0] + a[1] + a[2] + a[3];
+    MtlSet4(time, CBaseTimer::GetInstance().GetTotalTime(), s * s, 0.0f, 0.0f);
+    for (int i = 0; i < 4; ++i) {
+        slopeX[i] = -a[i] * w.waveVector[i][0];
+        slopeZ[i] = -a[i] * w.waveVector[i][2];
+    }
+    const float r0 = w.rippleAmplitude[0], r1 = w.rippleAmplitude[1];
+    MtlSet4(rippleMix, -(r0 + r1), 2.0f * r0, -(r0 + r1), 2.0f * r1);
+
+    const CMatMatrix44& projection = view.GetCamera().GetProjectionMatrix();
+    const float m11 = projection.m[0][0], m22 = projection.m[1][1];
+    const float sx = m11 != 0.0f ? targets.GetReflectionScaleX() / m11 * 0.5f : 0.0f;
+    const float sy = m22 != 0.0f ? targets.GetReflectionScaleY() / m22 * 0.5f : 0.0f;
+    MtlSet4(screen, sx, sy, 0.0f, 0.0f);
+    const CMatMatrix43& camera = view.GetCamera().GetCameraMatrix();
+    const CMatVector3 up = camera.GetRow(1), right = camera.GetRow(0);
+    MtlSet4(cameraUp, up.x * sy * 0.5f, up.y * sy * 0.5f, up.z * sy * 0.5f, 0.0f);
+    MtlSet4(cameraRight, right.x * sx * 0.5f, right.y * sx * 0.5f, right.z * sx * 0.5f, 0.0f);
+}
 
 std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view,
                                             const CDrwRenderContext& context, std::uint32_t pass) {
@@ -205,15 +203,10 @@ std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view,
         for (int c = 0; c < 3; ++c) value[c] *= kLog2E;
         value[3] = v.reflection ? 1.0f : 0.0f;
         DspWritePixelEntry(psBumpAdd, PBA_EXTINCTION_REFLECTION, value);
-        const CMatMatrix43& camera = view.GetCamera().GetCameraMatrix();
-        const CMatVector3 up = camera.GetRow(1), right = camera.GetRow(0);
-        const float ku = v.screen[1] * 0.5f, kr = v.screen[0] * 0.5f;
-        Set4(value, up.x * ku, up.y * ku, up.z * ku, 0.0f);
-        DspWritePixelEntry(psBumpAdd, PBA_CAMERA_UP, value);
-        Set4(value, right.x * kr, right.y * kr, right.z * kr, 0.0f);
-        DspWritePixelEntry(psBumpAdd, PBA_CAMERA_RIGHT, value);
+        DspWritePixelEntry(psBumpAdd, PBA_CAMERA_UP, v.cameraUp);
+        DspWritePixelEntry(psBumpAdd, PBA_CAMERA_RIGHT, v.cameraRight);
         DspWritePixelEntry(psBumpAdd, PBA_RIPPLE_MIX, v.rippleMix);
-        Set4(value, v.light[4] * 11.3f, v.light[5] * 11.3f, v.light[6] * 11.3f, 0.0f);
+        MtlSet4(value, v.light[4] * 11.3f, v.light[5] * 11.3f, v.light[6] * 11.3f, 0.0f);
         DspWritePixelEntry(psBumpAdd, PBA_HIGHLIGHT, value);
         DspWritePixelEntry(psBumpAdd, PBA_LIGHT_DIRECTION, v.light);
         DspBindTextureEntry(psBumpAdd, PBA_CUBE, targets.GetEnvironmentCube());

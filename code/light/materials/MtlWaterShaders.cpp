@@ -2,6 +2,7 @@
 
 #include "DspMaterialHandlerKit.h"
 #include "MtlWater.h"
+#include "MtlWaterGlsl.h"
 
 // GLSL of the water families. Every vertex program displaces the grid by the same wave model (WaterSurface);
 // the MUL programs darken the frame by T·(1 − F), the ADD programs add scattered light, reflections and the
@@ -11,6 +12,23 @@
 namespace {
 
 constexpr std::int32_t _ = -1;
+
+const char* const kWaveTerms = R"(
+// Every other half period flips both polynomials (a period of 2 in phi).
+void WaveTerms(vec4 P4, out vec4 C, out vec4 D) {
+    vec4 phi = vec4(dot(P4, vc[R_Wave0]), dot(P4, vc[R_Wave1]), dot(P4, vc[R_Wave2]), dot(P4, vc[R_Wave3]));
+    vec4 x = fract(phi) - 0.5;
+    vec4 u = x * x;
+    vec4 s = 1.0 - 2.0 * step(0.5, fract(phi * 0.5));
+    C = s * (1.0 - 4.86 * u + 3.44 * u * u);
+    D = s * (-9.72 * x + 13.76 * x * u);
+}
+
+float Fresnel(vec3 toCamera, vec3 n) {
+    float a = 1.0 - dot(toCamera, n);
+    return 0.95 * a * a * a * a + 0.05;
+}
+)";
 
 const char* const kWaveModel = R"(
 in vec4 iTexCoord6;
@@ -24,14 +42,8 @@ float gDepth;
 void WaterSurface() {
     vec4 grid = vc[R_Grid];
     vec3 P = vec3(iPosition0.x * grid.x, grid.z, iPosition0.y * grid.y);
-    vec4 P4 = vec4(P, vc[R_Time].x);
-    vec4 phi = vec4(dot(P4, vc[R_Wave0]), dot(P4, vc[R_Wave1]), dot(P4, vc[R_Wave2]), dot(P4, vc[R_Wave3]));
-    vec4 x = fract(phi) - 0.5;
-    vec4 u = x * x;
-    // Every other half period flips both polynomials.
-    vec4 s = 1.0 - 2.0 * step(0.5, fract(phi * 0.5));
-    vec4 C = s * (1.0 - 4.86 * u + 3.44 * u * u);
-    vec4 D = s * (-9.72 * x + 13.76 * x * u);
+    vec4 C, D;
+    WaveTerms(vec4(P, vc[R_Time].x), C, D);
     gH = dot(vc[R_Amplitudes], C);
     float w = iTexCoord6.y;
     // h²·w − S² never rises above the water level.
@@ -45,11 +57,6 @@ void WaterSurface() {
 #endif
     gDepth = iTexCoord6.x - e;
     gl_Position = vec4(dot(vc[3], gP), dot(vc[4], gP), dot(vc[5], gP), dot(vc[6], gP));
-}
-
-float Fresnel(vec3 toCamera, vec3 n) {
-    float a = 1.0 - dot(toCamera, n);
-    return 0.95 * a * a * a * a + 0.05;
 }
 
 #ifdef R_Extinction
@@ -148,29 +155,6 @@ void VertexMain() {
 }
 )";
 
-// The pixel prologue: stages named CUBEn are cube samplers, the others 2D.
-std::string PixelCommon(const std::string& cubeStages) {
-    std::string text =
-        "\nin vec4 vT0;\nin vec4 vT1;\nin vec4 vT2;\nin vec4 vT3;\nin vec4 vT4;\nin vec4 vT5;\n"
-        "in vec4 vT6;\nin vec4 vT7;\nin vec4 vD0;\nin vec4 vD1;\n";
-    for (int k = 0; k < 4; ++k) {
-        const std::string n = std::to_string(k);
-        const bool cube = cubeStages.find(n) != std::string::npos;
-        text += std::string("uniform ") + (cube ? "samplerCube" : "sampler2D") + " s" + n + ";\n";
-    }
-    text += "vec4 Tex(int stage, vec2 uv) {\n";
-    for (int k = 0; k < 4; ++k) {
-        const std::string n = std::to_string(k);
-        if (cubeStages.find(n) == std::string::npos)
-            text += "    if (stage == " + n + ") return texture(s" + n + ", uv);\n";
-    }
-    text += "    return vec4(0.0);\n}\nvec4 Cube(int stage, vec3 d) {\n";
-    for (char c : cubeStages)
-        text += std::string("    if (stage == ") + c + ") return texture(s" + c + ", d);\n";
-    text += "    return vec4(0.0);\n}\n";
-    return text;
-}
-
 const char* const kPixelMul = R"(
 vec4 PixelMain() {
     vec3 c = vD0.rgb * (1.0 - vD0.a);
@@ -248,16 +232,12 @@ SDspShaderClass Vertex(const char* body, std::vector<std::string> names, std::ve
     std::vector<SDspShaderVariant> variants;
     if (v11) variants.push_back({0, 0x101, map});
     variants.push_back({0, 0x200, map});
-    return DspVertexClass(std::string(kWaveModel) + body, std::move(names), std::move(variants), -1);
+    return DspVertexClass(std::string(kWaveTerms) + kWaveModel + body, std::move(names), std::move(variants), -1);
 }
 
 SDspShaderClass Pixel(const std::string& cubeStages, const std::string& body, std::vector<std::string> names,
                       std::vector<SDspShaderVariant> variants) {
-    SDspShaderClass c;
-    c.source = DspKeepShaderSource(PixelCommon(cubeStages) + body);
-    c.parameters = std::move(names);
-    c.variants = std::move(variants);
-    return c;
+    return MtlWaterPixelClass(cubeStages, 4, body, std::move(names), std::move(variants));
 }
 
 // The three pixel versions without a map.
@@ -347,3 +327,43 @@ const SDspShaderClass& PS_Water_SINGLE() {
 }
 
 }  // namespace MtlWaterShaderClasses
+
+std::string MtlWaterPixelPrologue(const std::string& cubeStages, int stageCount) {
+    std::string text =
+        "\nin vec4 vT0;\nin vec4 vT1;\nin vec4 vT2;\nin vec4 vT3;\nin vec4 vT4;\nin vec4 vT5;\n"
+        "in vec4 vT6;\nin vec4 vT7;\nin vec4 vD0;\nin vec4 vD1;\n";
+    const auto cube = [&](int k) { return cubeStages.find(static_cast<char>('0' + k)) != std::string::npos; };
+    for (int k = 0; k < stageCount; ++k)
+        text += std::string("uniform ") + (cube(k) ? "samplerCube" : "sampler2D") + " s" + std::to_string(k) + ";\n";
+    text += "vec4 Tex(int stage, vec2 uv) {\n";
+    for (int k = 0; k < stageCount; ++k)
+        if (!cube(k)) {
+            const std::string n = std::to_string(k);
+            text += "    if (stage == " + n + ") return texture(s" + n + ", uv);\n";
+        }
+    text += "    return vec4(0.0);\n}\nvec4 Cube(int stage, vec3 d) {\n";
+    for (int k = 0; k < stageCount; ++k)
+        if (cube(k)) {
+            const std::string n = std::to_string(k);
+            text += "    if (stage == " + n + ") return texture(s" + n + ", d);\n";
+        }
+    text += "    return vec4(0.0);\n}\n";
+    return text;
+}
+
+SDspShaderClass MtlWaterPixelClass(const std::string& cubeStages, int stageCount, const std::string& body,
+                                   std::vector<std::string> names, std::vector<SDspShaderVariant> variants) {
+    SDspShaderClass c;
+    c.source = DspKeepShaderSource(MtlWaterPixelPrologue(cubeStages, stageCount) + body);
+    c.parameters = std::move(names);
+    c.variants = std::move(variants);
+    return c;
+}
+
+const char* MtlWaveTermsGlsl() {
+    return kWaveTerms;
+}
+
+const char* MtlRipplesGlsl() {
+    return kPixelRipples;
+}

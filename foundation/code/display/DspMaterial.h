@@ -84,6 +84,11 @@ public:
     std::vector<SEnum> enums;
     std::vector<SFlag> flags;
     std::vector<SData> data;
+    // The two closing switches: one a kind may set, and whether the mesh must carry the per-vertex data named
+    // by vertexDataName.
+    bool closingFlag = false;
+    bool vertexDataFlag = false;
+    std::string vertexDataName;
 
     void AddTexture(const std::string& n, std::uint32_t tag) { textures.push_back({n, tag}); }
     void AddColor(const std::string& n, std::uint32_t tag) { colors.push_back({n, tag}); }

@@ -55,6 +55,7 @@ TEST_F(TrnMainTest, BeforeCreateEveryOperationReturnsAtOnce) {
     terrain.UpdateSunShadows({0.0f, 1.0f, 0.0f});
     terrain.ResetSectorTextures();
     EXPECT_EQ(terrain.GetLighting(), nullptr);
+    EXPECT_EQ(terrain.GetHazeVectors(), nullptr);
     EXPECT_EQ(terrain.GetShadowMapTexture(), nullptr);
     EXPECT_EQ(terrain.GetVisibility({1.0f, 0.0f, 1.0f}), 0u);
     EXPECT_EQ(terrain.GetDisplay(), nullptr);
@@ -243,6 +244,10 @@ TEST_F(TrnMainTest, TheTerrainInterfaceReadsTheRecordsItOwns) {
     EXPECT_EQ(lighting[0], (std::array<float, 4>{1, 2, 3, 4}));
     EXPECT_EQ(lighting[1], (std::array<float, 4>{5, 6, 7, 8}));
     EXPECT_EQ(terrain.GetLighting()[8], 9.0f);
+    // The haze vectors are the same two vectors of the record the frame writes.
+    const float* haze = terrain.GetHazeVectors();
+    ASSERT_NE(haze, nullptr);
+    EXPECT_EQ(std::vector<float>(haze, haze + 8), std::vector<float>(record, record + 8));
     EXPECT_EQ(face.GetVisibility({10.0f, 0.0f, 10.0f}), terrain.GetFogOfWar().GetVisibility({10.0f, 0.0f, 10.0f}));
     EXPECT_FLOAT_EQ(face.LightAt({5.0f, 0.0f, 5.0f}), terrain.GetSunShadowMap()->LightAt({5.0f, 0.0f, 5.0f}));
 }

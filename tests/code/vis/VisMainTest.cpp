@@ -38,6 +38,7 @@
 #include "GeoHeightField.h"
 #include "GeoMesh.h"
 #include "GeoRay.h"
+#include "MtlTerrainHaze.h"
 #include "MtlWaterParameters.h"
 #include "TestDdsFile.h"
 #include "TestMessageBox.h"
@@ -490,6 +491,12 @@ TEST_F(VisMainTest, TheTerrainOwnsTheFogOfWarAndFollowsGridCommits) {
     // A type commit also carries its heights.
     commit(60.0f, true);
     EXPECT_FLOAT_EQ(leaf.GetBox().max.y, 60.0f);
+
+    // While the terrain lives, the rushing water reads its haze vectors.
+    ASSERT_NE(terrain.GetHazeVectors(), nullptr);
+    EXPECT_EQ(MtlGetTerrainHaze().GetHazeVectors(), terrain.GetHazeVectors());
+    root.reset();
+    EXPECT_EQ(MtlGetTerrainHaze().GetHazeVectors(), nullptr);
 }
 
 TEST_F(VisMainTest, TheNearSectorRangeComesFromTheConfigurationAndFollowsIt) {

@@ -54,43 +54,21 @@ protected:
 }  // namespace
 
 TEST_F(MtlWaterGLTest, EveryVariantCompilesAndLinks) {
-    gpu::IDspDevice& device = *gl.display->GetDevice();
-    SDspTestPartners partners;
-    ASSERT_NO_FATAL_FAILURE(DspTestCreatePartners(device, partners));
-    device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(gl.target->GetHandle(), 0, 0));
-    const SDspTestPointStream point = DspTestBindPointStream(device);
-
     namespace s = MtlWaterShaderClasses;
-    struct SNamed {
-        const char* name;
-        const SDspShaderClass& table;
-        bool vertex;
-        std::uint32_t variants;
-    };
-    const SNamed classes[] = {
-        {"CShdVS_Water_MUL", s::VS_Water_MUL(), true, 2},
-        {"CShdVS_Water_ADD", s::VS_Water_ADD(), true, 2},
-        {"CShdPS_Water_MUL", s::PS_Water_MUL(), false, 3},
-        {"CShdPS_Water_ADD", s::PS_Water_ADD(), false, 3},
-        {"CShdVS_Water_Bump_Reflection_MUL", s::VS_Water_Bump_Reflection_MUL(), true, 1},
-        {"CShdVS_Water_Bump_Reflection_ADD", s::VS_Water_Bump_Reflection_ADD(), true, 1},
-        {"CShdPS_Water_Bump_Reflection_MUL", s::PS_Water_Bump_Reflection_MUL(), false, 1},
-        {"CShdPS_Water_Bump_Reflection_ADD", s::PS_Water_Bump_Reflection_ADD(), false, 1},
-        {"CShdVS_Water_SINGLE", s::VS_Water_SINGLE(), true, 2},
-        {"CShdPS_Water_SINGLE", s::PS_Water_SINGLE(), false, 3},
-    };
-    for (const SNamed& named : classes) {
-        std::unique_ptr<CDspGeneratedShader> shader;
-        if (named.vertex)
-            shader = std::make_unique<CDspTableVertexShader>(named.table, 0);
-        else
-            shader = std::make_unique<CDspTablePixelShader>(named.table, 0);
-        ASSERT_EQ(shader->GetVariantCount(), named.variants) << named.name;
-        for (std::uint32_t i = 0; i < shader->GetVariantCount(); ++i)
-            ASSERT_NO_FATAL_FAILURE(DspTestLinkVariant(device, shader->GetVariantSource(i), named.vertex,
-                                                       partners.vs, partners.ps,
-                                                       std::string(named.name) + " " + std::to_string(i)));
-    }
+    ASSERT_NO_FATAL_FAILURE(DspTestLinkClasses(
+        *gl.display->GetDevice(), gl.target->GetHandle(),
+        {
+            {"CShdVS_Water_MUL", s::VS_Water_MUL(), true, 2},
+            {"CShdVS_Water_ADD", s::VS_Water_ADD(), true, 2},
+            {"CShdPS_Water_MUL", s::PS_Water_MUL(), false, 3},
+            {"CShdPS_Water_ADD", s::PS_Water_ADD(), false, 3},
+            {"CShdVS_Water_Bump_Reflection_MUL", s::VS_Water_Bump_Reflection_MUL(), true, 1},
+            {"CShdVS_Water_Bump_Reflection_ADD", s::VS_Water_Bump_Reflection_ADD(), true, 1},
+            {"CShdPS_Water_Bump_Reflection_MUL", s::PS_Water_Bump_Reflection_MUL(), false, 1},
+            {"CShdPS_Water_Bump_Reflection_ADD", s::PS_Water_Bump_Reflection_ADD(), false, 1},
+            {"CShdVS_Water_SINGLE", s::VS_Water_SINGLE(), true, 2},
+            {"CShdPS_Water_SINGLE", s::PS_Water_SINGLE(), false, 3},
+        }));
 }
 
 TEST_F(MtlWaterGLTest, MultiplyPassDimsTheFrameByTransmittanceAndFresnel) {
