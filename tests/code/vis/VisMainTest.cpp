@@ -54,6 +54,7 @@
 #include "VisIsoCameraController.h"
 #include "VisFreeCameraController.h"
 #include "VisMainTestKit.h"
+#include "VisOcean.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
 
@@ -1106,6 +1107,7 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
                                                "range 0x20 3072-4096",
                                                "range 0xd3 0-3072",
                                                "range 0x17 4096-5120",
+                                               "ocean",
                                                "luminance copy",
                                                "range 0xffffffdf 6144-9216",
                                                "range 0xffffffdf 5120-6144",
@@ -1116,17 +1118,13 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
     const std::vector<std::string> environment =
         Join({{"shadow map"}, Repeat("environment face", 6), fogFace, fogFace, fogFace, fogFace, fogFace, fogFace});
 
-    // Every switch on, no water: the iso camera (kind 0) gets the flat shades, the free camera does not.
-    EXPECT_EQ(TraceFrame(vis, iso), Join({environment, firstPart, flatShades, mainPass}));
+    // Every switch on: the iso camera (kind 0) gets the flat shades, the free camera does not; the ocean's
+    // plane gives the reflection at water quality 2, not at 1.
+    const std::vector<std::string> reflection = {"reflection", "sky", "terrain", "reflection queue"};
+    EXPECT_EQ(TraceFrame(vis, iso), Join({environment, reflection, firstPart, flatShades, mainPass}));
     EXPECT_EQ(vis.GetActiveCameraKind(), 0);
-    EXPECT_EQ(TraceFrame(vis, free), Join({environment, firstPart, mainPass}));
+    EXPECT_EQ(TraceFrame(vis, free), Join({environment, reflection, firstPart, mainPass}));
     EXPECT_EQ(vis.GetActiveCameraKind(), 1);
-
-    // A water plane adds the reflection at water quality 2, not at 1.
-    vis.SetWaterPlane({0.0f, 1.0f, 0.0f, -2.0f});
-    const std::vector<std::string> withReflection =
-        Join({environment, {"reflection", "sky", "terrain", "reflection queue"}, firstPart, mainPass});
-    EXPECT_EQ(TraceFrame(vis, free), withReflection);
     CConfig::GetInstance().SetInt("VisMain", "OptionWaterQuality", 1);
     EXPECT_EQ(TraceFrame(vis, free), Join({environment, firstPart, mainPass}));
 
@@ -1138,6 +1136,37 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
     std::vector<std::string> mainWithout = mainPass;
     mainWithout.erase(std::find(mainWithout.begin(), mainWithout.end(), "range 0xd3 0-3072"));
     EXPECT_EQ(TraceFrame(vis, free), Join({{"shadow map"}, Repeat("environment face", 6), mainWithout}));
+}
+
+TEST_F(VisMainTest, TheOceanIsTheScenesDefaultWaterAndDrawsUnderItsSwitches) {
+    VisScreen screen(MakeDisplay());
+    MakeWorld(true);
+    CVisMain& vis = MakeRoot();
+    CVisOcean* ocean = vis.GetOcean();
+    ASSERT_NE(ocean, nullptr);
+    EXPECT_EQ(vis.GetScene()->GetWaterParametersProvider(), ocean);
+    EXPECT_EQ(vis.GetOceanLevel(), 5.0f);
+    EXPECT_EQ(ocean->GetColumns(), 256u / 4 + 33);
+
+    CVisFreeCameraController free(screen.view, "Free", {20.0f, 10.0f, 20.0f});
+    auto drawsOcean = [&] {
+        const std::vector<std::string> steps = TraceFrame(vis, free);
+        return std::count(steps.begin(), steps.end(), "ocean");
+    };
+    EXPECT_EQ(drawsOcean(), 1);
+    EXPECT_FALSE(ocean->IsFullBuildPending());
+    vis.SetOceanDrawing(false);
+    EXPECT_EQ(drawsOcean(), 0);
+    vis.SetOceanDrawing(true);
+    vis.GetPassSwitches()[3] &= ~0x08;
+    EXPECT_EQ(drawsOcean(), 0);
+
+    // The terrain debug modes 1 and 2 add the ocean's overlay pass; mode 0 takes it away.
+    const bool overlay[3] = {true, true, false};
+    for (bool expected : overlay) {
+        vis.CycleTerrainDebugMode();
+        EXPECT_EQ(ocean->IsOverlayPass(), expected) << vis.GetTerrainDebugMode();
+    }
 }
 
 TEST_F(VisMainTest, TheCloudsFollowTheCameraAndDrawIntoTheFacesAndTheFirstPart) {
@@ -1157,7 +1186,8 @@ TEST_F(VisMainTest, TheCloudsFollowTheCameraAndDrawIntoTheFacesAndTheFirstPart) 
 
     CVisFreeCameraController free(screen.view, "Free", {20.0f, 10.0f, 20.0f});
     const std::vector<std::string> steps = TraceFrame(vis, free);
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), "clouds"), 7);  // six environment faces and the main view
+    // Six environment faces, the ocean's reflection and the main view.
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "clouds"), 8);
     const auto first = std::find(steps.begin(), steps.end(), "main first part");
     ASSERT_NE(first, steps.end());
     EXPECT_EQ(std::vector<std::string>(first, first + 4),
