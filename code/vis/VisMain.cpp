@@ -109,6 +109,7 @@ CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundAr
         MakeFogOfWar(world->GetHeightField());
         m_Ocean = std::make_unique<CVisOcean>(world->GetWorldSizeX(), world->GetWorldSizeY(), CGdWorld::kCellSize, 5.0f);
         m_Scene->SetWaterParametersProvider(m_Ocean.get());
+        RegisterBuiltInRows();
         MakeEntityNodes();
 
         m_Terrain->SetTextureAnisotropy(CConfig::GetInstance().GetInt(kSection, "OptionTerrainTextureAnisotropy", 4));

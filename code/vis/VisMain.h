@@ -164,6 +164,9 @@ public:
     // Each node class registers its row once it exists; a later registration of a row replaces it.
     static void RegisterNodeRow(ENodeRow row, NodeCondition condition, NodeConstructor constructor);
     static void UnregisterNodeRow(ENodeRow row);
+    static bool IsNodeRowRegistered(ENodeRow row);
+    // The rows of the node classes built so far (water), each unless a row of its own was registered.
+    static void RegisterBuiltInRows();
     // The category of a row and whether it makes nodes only in the editor.
     static std::uint32_t GetRowCategory(ENodeRow row);
     static bool IsRowEditorOnly(ENodeRow row);
