@@ -55,6 +55,8 @@
 #include "VisFreeCameraController.h"
 #include "VisMainTestKit.h"
 #include "VisOcean.h"
+#include "VisWater.h"
+#include "GdWater.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
 
@@ -211,6 +213,32 @@ TEST_F(VisMainTest, EveryEntityGetsTheNodeOfTheFirstFittingRowInTableOrder) {
     // A later entity gets its node at once.
     VisTestPlaced* later = VisNewPlaced(2, 40.0f, 40.0f);
     EXPECT_EQ(RowOf(later), "building");
+}
+
+TEST_F(VisMainTest, WaterAreasGetTheWaterSurfaceVisual) {
+    for (bool editor : {true, false}) {
+        MakeWorld(editor);
+        CGdWater::SWaterData dry;
+        dry.Level = -1.0f;  // below the flat ground: an area without cells
+        auto* before = new CGdWater({20.0f, 0.0f, 20.0f}, dry, CGdWater::kVersion);
+        CGdIdAdministration::GetInstance().AddEntity(before);
+        MakeRoot();
+        auto* after = new CGdWater({40.0f, 0.0f, 40.0f}, dry, CGdWater::kVersion);
+        CGdIdAdministration::GetInstance().AddEntity(after);
+        for (CGdWater* water : {before, after}) {
+            auto* node = dynamic_cast<CVisWater*>(NodeOf(water));
+            ASSERT_NE(node, nullptr) << editor;
+            EXPECT_EQ(node->GetWater(), water);
+            EXPECT_EQ(node->IsEditor(), editor);
+            EXPECT_TRUE(node->IsShown());  // the root's water-detail flag is on
+        }
+        // A deleted water takes its node out of the manager.
+        const CVisManager::SEntityKey key{after->GetCategory(), after->GetSubCategory(), after->GetID()};
+        delete after;
+        EXPECT_EQ(CVisManager::GetInstance()->GetEntityNodes().count(key), 0u);
+        root.reset();
+        logic.reset();
+    }
 }
 
 TEST_F(VisMainTest, OutsideTheEditorZonesGetNoNode) {

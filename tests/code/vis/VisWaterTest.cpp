@@ -292,3 +292,54 @@ TEST_F(VisWaterTest, TheNodeGoesWithItsEntity) {
     EXPECT_TRUE(manager->GetEntityNodes().empty());
     CVisManager::DestroyInstance();
 }
+
+TEST_F(VisWaterTest, PatchesInViewAreQueuedAndTheNearestGivesTheWaterPlane) {
+    CGdWater& near = NewLake(10, 10, 14, 14);
+    CGdWater& far = NewLake(40, 40, 44, 44);
+    CVisWater& nearNode = NewNode(near, false);
+    CVisWater& farNode = NewNode(far, false);
+    CDspView* view = display.display->CreateView("Water", -1, 0);
+    ASSERT_NE(view, nullptr);
+    auto lookFrom = [&](const CMatVector3& eye, const CMatVector3& at) {
+        const CMatVector3 forward = (at - eye).GetNormalized();
+        const CMatVector3 right = CMatVector3(0, 1, 0).Cross(forward).GetNormalized();
+        CMatMatrix43 camera;
+        camera.SetRows(right, forward.Cross(right), forward);
+        camera.t = eye;
+        view->SetProjection(camera, float(1.0 / std::tan(0.4)), -1.0f);
+    };
+    CDrwRenderQueue queue(view);
+    auto draw = [&] {
+        queue.Begin(&scene, 1);
+        queue.AddEntry(nearNode);
+        queue.AddEntry(farNode);
+        queue.Sort(1000.0f);
+        std::set<CDrwNode*> drawn;
+        for (const CDrwDrawRecord& r : queue.GetRecords()) drawn.insert(r.node);
+        return drawn;
+    };
+
+    // Both lakes in view: both queued (two passes each), the nearer one's distance and plane kept.
+    const CMatVector3 centre = nearNode.GetPatchBoxes()[0].GetCenter();
+    const CMatVector3 eye(-60.0f, 80.0f, -60.0f), target(40.0f, 0.0f, 40.0f);
+    lookFrom(eye, target);
+    EXPECT_EQ(draw(), (std::set<CDrwNode*>{&nearNode, &farNode}));
+    EXPECT_EQ(queue.GetRecords().size(), 4u);
+    const float distance = (centre - eye).Length();
+    EXPECT_FLOAT_EQ(queue.GetNearestWaterDistance(), distance);
+    EXPECT_EQ(queue.GetWaterPlane().y, 1.0f);
+    EXPECT_EQ(queue.GetWaterPlane().w, -1.0f);
+
+    // Looking away from the far lake leaves it out; beyond 350 nothing is queued and no water is collected.
+    lookFrom({centre.x + 30.0f, 30.0f, centre.z + 30.0f}, centre);
+    EXPECT_EQ(draw(), std::set<CDrwNode*>{&nearNode});
+    lookFrom({centre.x - 400.0f, 40.0f, centre.z}, centre);
+    EXPECT_TRUE(draw().empty());
+    EXPECT_EQ(queue.GetWaterPlane().y, 0.0f);
+
+    // A node that is not shown draws nothing.
+    lookFrom(eye, target);
+    nearNode.SetShown(false);
+    EXPECT_EQ(draw(), std::set<CDrwNode*>{&farNode});
+    view->Release();
+}
