@@ -147,22 +147,17 @@ void CVisWater::BuildSurface() {
         queue.insert(queue.end(), {{x - 1, z}, {x + 1, z}, {x, z - 1}, {x, z + 1}});
     }
 
-    // Cell corners that carry a vertex.
-    if (m_Water->IsLegacy()) {
-        for (std::int64_t z = 0; z < depth; ++z)
-            for (std::int64_t x = 0; x < width; ++x) {
-                bool any = false;
-                for (std::int64_t dz = -1; dz <= 1 && !any; ++dz)
-                    for (std::int64_t dx = -1; dx <= 1 && !any; ++dx)
-                        any = inside(x + dx, z + dz) && area[cell(x + dx, z + dz)];
-                corners[cell(x, z)] = any;
-            }
-    } else {
-        for (std::int64_t z = 1; z < depth; ++z)
-            for (std::int64_t x = 1; x < width; ++x)
-                corners[cell(x, z)] = area[cell(x - 1, z - 1)] || area[cell(x, z)] || area[cell(x, z - 1)] ||
-                                      area[cell(x - 1, z)];
-    }
+    // Cell corners that carry a vertex, marked from the area's cells: the legacy rule takes the corners of
+    // the nine cells around a vertex, the newer one the four cells meeting at it and leaves row and column 0.
+    const bool legacy = m_Water->IsLegacy();
+    const std::int64_t low = legacy ? -1 : 0, high = 1, minimum = legacy ? 0 : 1;
+    for (std::int64_t z = 0; z < depth; ++z)
+        for (std::int64_t x = 0; x < width; ++x) {
+            if (!area[cell(x, z)]) continue;
+            for (std::int64_t vz = std::max(z + low, minimum); vz <= std::min(z + high, depth - 1); ++vz)
+                for (std::int64_t vx = std::max(x + low, minimum); vx <= std::min(x + high, width - 1); ++vx)
+                    corners[cell(vx, vz)] = 1;
+        }
 
     // One patch per block of 16 × 16 cells with water; the last block of a row or column has 15.
     const std::int64_t blocksX = width / kPatchCells, blocksZ = depth / kPatchCells;
