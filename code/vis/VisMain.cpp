@@ -26,6 +26,7 @@
 #include "TrnMain.h"
 #include "VisFOW.h"
 #include "VisManager.h"
+#include "VisOcean.h"
 #include "VisNode.h"
 #include "VisTerrain.h"
 #include "VisTime.h"
@@ -106,6 +107,9 @@ CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundAr
         // The preparation steps read fog of war, sun shadows and ground colour from the terrain.
         if (auto* scene = dynamic_cast<CDrwScene*>(m_Scene.get())) scene->SetTerrain(&m_Terrain->GetMain());
         MakeFogOfWar(world->GetHeightField());
+        m_Ocean = std::make_unique<CVisOcean>(world->GetWorldSizeX(), world->GetWorldSizeY(), CGdWorld::kCellSize, 5.0f);
+        m_Scene->SetWaterParametersProvider(m_Ocean.get());
+        RegisterBuiltInRows();
         MakeEntityNodes();
 
         m_Terrain->SetTextureAnisotropy(CConfig::GetInstance().GetInt(kSection, "OptionTerrainTextureAnisotropy", 4));
@@ -167,6 +171,8 @@ void CVisMain::TearDown() {
     }
     if (auto* scene = dynamic_cast<CDrwScene*>(m_Scene.get())) scene->SetTerrain(nullptr);
     m_Terrain.reset();
+    if (m_Scene) m_Scene->SetWaterParametersProvider(nullptr);
+    m_Ocean.reset();
     if (m_OwnsClock) {
         CVisTime::DestroyInstance();
         m_OwnsClock = 0;
@@ -250,6 +256,13 @@ float CVisMain::GetTextureSizeBias() const {
 void CVisMain::CycleTerrainDebugMode() {
     m_TerrainDebugMode = (m_TerrainDebugMode + 1) % 3;
     m_Terrain->SetDebugMode(m_TerrainDebugMode);
+    if (m_Ocean) m_Ocean->SetOverlayPass(m_TerrainDebugMode != 0);
+}
+
+float CVisMain::GetOceanLevel() const { return m_Ocean ? m_Ocean->GetLevel() : 0.0f; }
+
+CMatVector4 CVisMain::GetReflectionPlane() const {
+    return m_Ocean && m_LightingReloaded ? m_Ocean->GetWaterPlane() : m_WaterPlane;
 }
 
 CGeoHeightFieldHit CVisMain::IntersectTerrain(const CGeoRay& ray) const { return m_Terrain->IntersectRay(ray); }

@@ -37,6 +37,7 @@ class CVisFOW;
 class CVisImpostor;
 class CVisManager;
 class CVisNode;
+class CVisOcean;
 class CVisTerrain;
 class IDrwScene;
 struct CGeoHeightFieldHit;
@@ -163,6 +164,9 @@ public:
     // Each node class registers its row once it exists; a later registration of a row replaces it.
     static void RegisterNodeRow(ENodeRow row, NodeCondition condition, NodeConstructor constructor);
     static void UnregisterNodeRow(ENodeRow row);
+    static bool IsNodeRowRegistered(ENodeRow row);
+    // The rows of the node classes built so far (water), each unless a row of its own was registered.
+    static void RegisterBuiltInRows();
     // The category of a row and whether it makes nodes only in the editor.
     static std::uint32_t GetRowCategory(ENodeRow row);
     static bool IsRowEditorOnly(ENodeRow row);
@@ -246,8 +250,12 @@ public:
     std::uint8_t GetActiveCameraKind() const { return m_ActiveCameraKind; }
     const CMatMatrix43& GetFrameCamera() const { return m_FrameCamera; }
     std::uint8_t* GetPassSwitches() { return m_PassSwitches; }
-    // The water plane the water visuals collect for the reflection (zero: none).
+    // The water plane the water visuals collected in the main queue's last gathering (zero: none).
     void SetWaterPlane(const CMatVector4& plane) { m_WaterPlane = plane; }
+    const CMatVector4& GetWaterPlane() const { return m_WaterPlane; }
+    // The plane the reflection mirrors in: the ocean's once a lit configuration was read, else the
+    // collected one.
+    CMatVector4 GetReflectionPlane() const;
     CDrwRenderQueue* GetMainQueue() const { return m_Queues[0].get(); }
     CDspRendertargetTexture* GetRenderTarget(int i) const;
     std::int32_t GetFullUploadCountdown() const { return m_FullUploadCountdown; }
@@ -276,8 +284,11 @@ public:
     // Nodes whose projection covers less of the screen than this are meant to be skipped; only stored so far.
     float GetMinScreenArea() const { return m_MinScreenArea; }
     void SetMinScreenArea(float area) { m_MinScreenArea = area; }
-    // 0 without an ocean.
-    float GetOceanLevel() const { return 0.0f; }
+    // The ocean's water level; 0 without an ocean.
+    float GetOceanLevel() const;
+    // The sea around and under the map (made with the terrain, the scene's default water provider); null
+    // only while the root is being built or torn down.
+    CVisOcean* GetOcean() const { return m_Ocean.get(); }
     void SetBlockBitsVisible(bool visible) { m_BlockBitsVisible = visible; }
     bool AreBlockBitsVisible() const { return m_BlockBitsVisible; }
     void CycleTerrainDebugMode();
@@ -448,6 +459,7 @@ private:
     // The grid and the terrain display holding its texture belong to the terrain main object once that
     // exists; the fog-of-war display must go before them.
     std::unique_ptr<CVisFOW> m_FogOfWar;
+    std::unique_ptr<CVisOcean> m_Ocean;
     CGdLoadProgress* m_Progress;
     std::int32_t m_ExposureSamples = 0;
     float m_LuminanceSamples[4] = {0.71f, 0.71f, 0.71f, 0.71f};

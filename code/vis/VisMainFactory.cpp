@@ -7,11 +7,13 @@
 #include "GdEntityPositioned.h"
 #include "GdEntityQuery.h"
 #include "GdLoadProgress.h"
+#include "GdWater.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
 #include "SkAnimation.h"
 #include "VisManager.h"
 #include "VisNode.h"
+#include "VisWater.h"
 
 namespace {
 struct SRow {
@@ -46,6 +48,20 @@ void CVisMain::RegisterNodeRow(ENodeRow row, NodeCondition condition, NodeConstr
 }
 
 void CVisMain::UnregisterNodeRow(ENodeRow row) { g_Rows[row] = {}; }
+
+bool CVisMain::IsNodeRowRegistered(ENodeRow row) { return g_Rows[row].constructor != nullptr; }
+
+void CVisMain::RegisterBuiltInRows() {
+    if (!IsNodeRowRegistered(ROW_WATER))
+        RegisterNodeRow(
+            ROW_WATER, [](CGdEntity& entity) { return dynamic_cast<CGdWater*>(&entity) != nullptr; },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                auto* water = new CVisWater(context.scene, static_cast<CGdWater*>(&entity), context.editor);
+                // Outside the editor the water-detail switch decides whether water areas show.
+                if (!context.editor) water->SetShown(context.waterDetail);
+                return water;
+            });
+}
 
 std::uint32_t CVisMain::GetRowCategory(ENodeRow row) { return kRows[row].category; }
 

@@ -28,6 +28,7 @@
 #include "VisFOW.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
+#include "VisOcean.h"
 #include "VisManager.h"
 #include "VisTerrain.h"
 #include "VisTime.h"
@@ -232,6 +233,8 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
     if (scene) {
         scene->GatherVisible(queue, kPassMain, {m_FilterDistance, 0.0f, 0.0f});
         collected = static_cast<std::uint32_t>(scene->GetVisibleNodes().size());
+        // The water visuals queued in the gathering left the nearest water's plane in the queue.
+        m_WaterPlane = queue.GetWaterPlane();
     } else {
         queue.Begin(m_Scene.get(), kPassMain);
         queue.Sort(m_FilterDistance);
@@ -351,7 +354,8 @@ void CVisMain::RenderMainView(CDspView& view, CDrwRenderQueue& queue) {
         }
         if (SwitchOn(sw, 3, 0x02)) DrawRange(queue, 0xD3, 0, 3072);
         if (SwitchOn(sw, 3, 0x04)) DrawRange(queue, 0x17, 4096, 5120);
-        // The ocean (3/0x08) draws here once it exists.
+        if (SwitchOn(sw, 3, 0x08) && m_OceanDrawing && m_Ocean)
+            Trace("ocean"), m_Ocean->Render(view, context, m_LightingReloaded);
         if (SwitchOn(sw, 3, 0x10) && (features & kFeatureAutoExposure) && scene && display) {
             // The exposure step measures the picture drawn so far.
             if (CDspTexture* source = scene->GetTargets().GetLuminanceSource())
@@ -386,8 +390,7 @@ void CVisMain::DrawRange(CDrwRenderQueue& queue, std::uint32_t mask, std::uint32
 void CVisMain::RenderReflection(CDspView& view) {
     CDrwScene* scene = AsScene(m_Scene.get());
     if (!scene || DspGetDisplay() == nullptr || DspGetDisplay()->GetDisplayParameters().waterQuality <= 1) return;
-    // The ocean's plane comes first once the ocean exists; until then the collected water plane.
-    const CMatVector4 plane = m_Shot.frozenPlane ? m_Shot.plane : m_WaterPlane;
+    const CMatVector4 plane = m_Shot.frozenPlane ? m_Shot.plane : GetReflectionPlane();
     if (plane.x == 0.0f && plane.y == 0.0f && plane.z == 0.0f && plane.w == 0.0f) return;
     CDrwSceneTargets& targets = scene->GetTargets();
     targets.SetReflectionCamera(plane, view.GetCamera().GetCameraMatrix(), view.GetCamera().GetProjectionMatrix());

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "DrwAtmosphere.h"
 #include "DrwClouds.h"
@@ -11,6 +13,7 @@
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "VisMain.h"
+#include "VisOcean.h"
 #include "VisTerrain.h"
 #include "VisTime.h"
 
@@ -50,7 +53,17 @@ void CVisMain::ReadLitConfig(const std::string& path, SLitEnviroment& record, fl
     if (m_Terrain) m_LitSettings.terrainSpecular = m_Terrain->GetTerrainSpecular();
     SVisLitTargets targets{&m_LitSettings, atmosphere ? &atmosphere->GetSkyObjects() : nullptr, {}};
     if (AreCloudsOn()) targets.clouds = [this] { return MakeClouds(); };
+    // The ocean takes only what this file names: start the three ocean values empty, put back what it lacks.
+    const std::string colour = std::exchange(m_LitSettings.oceanColorParameters, std::string());
+    const std::string waves = std::exchange(m_LitSettings.oceanWaveParameters, std::string());
+    const std::optional<float> height = std::exchange(m_LitSettings.oceanHeight, std::nullopt);
     VisLitConfig::Read(path, record, fadeTime, targets);
+    if (m_Ocean && !m_LitSettings.oceanColorParameters.empty()) m_Ocean->SetColorPreset(m_LitSettings.oceanColorParameters);
+    if (m_Ocean && !m_LitSettings.oceanWaveParameters.empty()) m_Ocean->SetWavePreset(m_LitSettings.oceanWaveParameters);
+    if (m_Ocean && m_LitSettings.oceanHeight) m_Ocean->SetLevel(*m_LitSettings.oceanHeight);
+    if (m_LitSettings.oceanColorParameters.empty()) m_LitSettings.oceanColorParameters = colour;
+    if (m_LitSettings.oceanWaveParameters.empty()) m_LitSettings.oceanWaveParameters = waves;
+    if (!m_LitSettings.oceanHeight) m_LitSettings.oceanHeight = height;
     if (m_Terrain) m_Terrain->SetTerrainSpecular(m_LitSettings.terrainSpecular);
     if (auto* scene = dynamic_cast<CDrwScene*>(m_Scene.get()))
         scene->GetTargets().SetLogLuminanceRange(m_LitSettings.minResponse, m_LitSettings.maxResponse);

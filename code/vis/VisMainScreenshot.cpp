@@ -127,7 +127,7 @@ void CVisMain::TakeScreenshot(const SScreenshotRequest& request) {
     std::copy(request.light, request.light + 12, m_Shot.light);
     // The water does not move while the tiles are drawn, so every tile mirrors the same plane.
     m_Shot.frozenPlane = true;
-    m_Shot.plane = m_WaterPlane;
+    m_Shot.plane = GetReflectionPlane();
     m_Shot.skipEnvironment = (request.options & SHOT_DEPTH) != 0;
     if (request.options & SHOT_FILTER_DISTANCE) m_FilterDistance = request.filterDistance;
 

@@ -24,6 +24,8 @@ void CDrwRenderQueue::Begin(IDrwScene* scene, uint32_t passKind) {
     m_NearBound = 10000.0f;
     m_NodesOffered = 0;
     m_GroupMask = 0;
+    m_NearestWater = 3.402823466e38f;
+    m_WaterPlane = CMatVector4();
     m_State = 1;
     std::fill(std::begin(m_BucketStarts), std::end(m_BucketStarts), 0u);
 }

@@ -7,6 +7,7 @@
 #include "DrwRenderContext.h"
 #include "GeoAABox.h"
 #include "MatVector3.h"
+#include "MatVector4.h"
 
 class CDrwNode;
 class CDspMaterial;
@@ -102,6 +103,16 @@ public:
     bool IsGatherPointLights() const { return m_GatherPointLights; }
     bool IsGroundLightDisabled() const { return m_GroundLightDisabled; }
 
+    // What the water visuals collect while they are queued: the distance from the eye to the nearest water
+    // patch seen (the float maximum after Begin) and that water's plane (zero after Begin: no water). The
+    // frame's reflection mirrors in the plane.
+    float GetNearestWaterDistance() const { return m_NearestWater; }
+    const CMatVector4& GetWaterPlane() const { return m_WaterPlane; }
+    void SetNearestWater(float distance, const CMatVector4& plane) {
+        m_NearestWater = distance;
+        m_WaterPlane = plane;
+    }
+
     uint32_t GetState() const { return m_State; }
     uint32_t GetPassKind() const { return m_PassKind; }
     IDrwScene* GetScene() const { return m_Scene; }
@@ -142,6 +153,8 @@ private:
     uint32_t m_NodesOffered = 0;
     uint32_t m_GroupMask = 0;
     uint32_t m_State = 0;
+    float m_NearestWater = 3.402823466e38f;
+    CMatVector4 m_WaterPlane;
     bool m_GatherPointLights = true;
     bool m_GroundLightDisabled = false;
     uint32_t m_BucketStarts[kBuckets + 1] = {};

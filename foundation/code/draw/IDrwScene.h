@@ -6,6 +6,7 @@
 #include "MatVector3.h"
 
 class CDrwSceneTargets;
+class CMtlWaterParametersProvider;
 class CSceDAQ;
 class IDrwAtmosphere;
 
@@ -45,7 +46,7 @@ struct SDrwAtmosphereSettings {
 };
 
 // The scene of draw nodes: its spatial tree and, each possibly absent (null), terrain, lighting environment
-// and atmosphere. The visualisation's scene (CDrwScene, code/light) implements it.
+// and atmosphere, and the default water-parameter provider. The visualisation's scene (CDrwScene, code/light) implements it.
 class IDrwScene {
 public:
     virtual ~IDrwScene() = default;
@@ -56,4 +57,12 @@ public:
     virtual SDrwAtmosphereSettings GetAtmosphereSettings() const = 0;
     // The frame's extra render targets (code/light) the render contexts link to; null when the scene has none.
     virtual const CDrwSceneTargets* GetSceneTargets() const { return nullptr; }
+
+    // The default water-parameter provider (the ocean's), asked when no water body of its own takes a box. Not
+    // owned; null when none. Its owner clears it before the provider goes.
+    void SetWaterParametersProvider(CMtlWaterParametersProvider* provider) { m_WaterProvider = provider; }
+    CMtlWaterParametersProvider* GetWaterParametersProvider() const { return m_WaterProvider; }
+
+private:
+    CMtlWaterParametersProvider* m_WaterProvider = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "TrnMain.h"
 #include "VisTerrain.h"
 #include "VisMainTestKit.h"
+#include "VisOcean.h"
 #include "VisTestClock.h"
 
 // The root's lighting: the lit configuration it reads at its start, the weather blend, the day time and the
@@ -237,4 +238,27 @@ TEST_F(VisMainLightingTest, TerrainSpecularGoesToTheTerrainAndAFileWithoutItKeep
     Write("off.xml", "<world terrainSpecular=\"0\"/>");
     vis.ReadLitConfig("off.xml", record, 0.0f);
     EXPECT_EQ(options.words[STrnDisplayOptions::kSpecular], 0u);
+}
+
+TEST_F(VisMainLightingTest, TheOceanTakesTheLevelAndPresetsAFileNames) {
+    Write("base/data/litConfig.xml", "<world oceanHeight=\"7.5\" oceanColorParameters=\"Lagoon\"/>");
+    CVisMain& vis = MakeRoot();
+    ASSERT_NE(vis.GetOcean(), nullptr);
+    EXPECT_EQ(vis.GetOceanLevel(), 7.5f);
+    EXPECT_EQ(vis.GetOcean()->GetColorPreset(), "Lagoon");
+    EXPECT_EQ(vis.GetOcean()->GetWavePreset(), "Ocean1");
+    // The ocean's plane is what the reflection mirrors in once a configuration was read.
+    EXPECT_EQ(vis.GetReflectionPlane().w, -7.5f);
+
+    // A file without ocean values leaves the ocean alone; one naming only the waves changes only them.
+    CVisMain::SLitEnviroment record = vis.GetEnvironment(2);
+    Write("other.xml", "<world albedo_red=\"0.3\"/>");
+    vis.ReadLitConfig("other.xml", record, 0.0f);
+    Write("waves.xml", "<world oceanWaveParameters=\"Storm\"/>");
+    vis.ReadLitConfig("waves.xml", record, 0.0f);
+    EXPECT_EQ(vis.GetOceanLevel(), 7.5f);
+    EXPECT_EQ(vis.GetOcean()->GetColorPreset(), "Lagoon");
+    EXPECT_EQ(vis.GetOcean()->GetWavePreset(), "Storm");
+    EXPECT_EQ(vis.GetLitSettings().oceanColorParameters, "Lagoon");
+    EXPECT_EQ(vis.GetLitSettings().oceanHeight, 7.5f);
 }

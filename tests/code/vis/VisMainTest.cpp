@@ -57,6 +57,9 @@
 #include "VisIsoCameraController.h"
 #include "VisFreeCameraController.h"
 #include "VisMainTestKit.h"
+#include "VisOcean.h"
+#include "VisWater.h"
+#include "GdWater.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
 
@@ -213,6 +216,32 @@ TEST_F(VisMainTest, EveryEntityGetsTheNodeOfTheFirstFittingRowInTableOrder) {
     // A later entity gets its node at once.
     VisTestPlaced* later = VisNewPlaced(2, 40.0f, 40.0f);
     EXPECT_EQ(RowOf(later), "building");
+}
+
+TEST_F(VisMainTest, WaterAreasGetTheWaterSurfaceVisual) {
+    for (bool editor : {true, false}) {
+        MakeWorld(editor);
+        CGdWater::SWaterData dry;
+        dry.Level = -1.0f;  // below the flat ground: an area without cells
+        auto* before = new CGdWater({20.0f, 0.0f, 20.0f}, dry, CGdWater::kVersion);
+        CGdIdAdministration::GetInstance().AddEntity(before);
+        MakeRoot();
+        auto* after = new CGdWater({40.0f, 0.0f, 40.0f}, dry, CGdWater::kVersion);
+        CGdIdAdministration::GetInstance().AddEntity(after);
+        for (CGdWater* water : {before, after}) {
+            auto* node = dynamic_cast<CVisWater*>(NodeOf(water));
+            ASSERT_NE(node, nullptr) << editor;
+            EXPECT_EQ(node->GetWater(), water);
+            EXPECT_EQ(node->IsEditor(), editor);
+            EXPECT_TRUE(node->IsShown());  // the root's water-detail flag is on
+        }
+        // A deleted water takes its node out of the manager.
+        const CVisManager::SEntityKey key{after->GetCategory(), after->GetSubCategory(), after->GetID()};
+        delete after;
+        EXPECT_EQ(CVisManager::GetInstance()->GetEntityNodes().count(key), 0u);
+        root.reset();
+        logic.reset();
+    }
 }
 
 TEST_F(VisMainTest, OutsideTheEditorZonesGetNoNode) {
@@ -1115,6 +1144,7 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
                                                "range 0x20 3072-4096",
                                                "range 0xd3 0-3072",
                                                "range 0x17 4096-5120",
+                                               "ocean",
                                                "luminance copy",
                                                "range 0xffffffdf 6144-9216",
                                                "range 0xffffffdf 5120-6144",
@@ -1125,17 +1155,13 @@ TEST_F(VisMainTest, TheFrameDrawsItsPassesInOrderAndTheSwitchesLeaveOutSteps) {
     const std::vector<std::string> environment =
         Join({{"shadow map"}, Repeat("environment face", 6), fogFace, fogFace, fogFace, fogFace, fogFace, fogFace});
 
-    // Every switch on, no water: the iso camera (kind 0) gets the flat shades, the free camera does not.
-    EXPECT_EQ(TraceFrame(vis, iso), Join({environment, firstPart, flatShades, mainPass}));
+    // Every switch on: the iso camera (kind 0) gets the flat shades, the free camera does not; the ocean's
+    // plane gives the reflection at water quality 2, not at 1.
+    const std::vector<std::string> reflection = {"reflection", "sky", "terrain", "reflection queue"};
+    EXPECT_EQ(TraceFrame(vis, iso), Join({environment, reflection, firstPart, flatShades, mainPass}));
     EXPECT_EQ(vis.GetActiveCameraKind(), 0);
-    EXPECT_EQ(TraceFrame(vis, free), Join({environment, firstPart, mainPass}));
+    EXPECT_EQ(TraceFrame(vis, free), Join({environment, reflection, firstPart, mainPass}));
     EXPECT_EQ(vis.GetActiveCameraKind(), 1);
-
-    // A water plane adds the reflection at water quality 2, not at 1.
-    vis.SetWaterPlane({0.0f, 1.0f, 0.0f, -2.0f});
-    const std::vector<std::string> withReflection =
-        Join({environment, {"reflection", "sky", "terrain", "reflection queue"}, firstPart, mainPass});
-    EXPECT_EQ(TraceFrame(vis, free), withReflection);
     CConfig::GetInstance().SetInt("VisMain", "OptionWaterQuality", 1);
     EXPECT_EQ(TraceFrame(vis, free), Join({environment, firstPart, mainPass}));
 
@@ -1171,6 +1197,37 @@ TEST_F(VisMainTest, TheMainPassDrawsAndEmptiesTheTextBatch) {
     batch.ClearBatches();
 }
 
+TEST_F(VisMainTest, TheOceanIsTheScenesDefaultWaterAndDrawsUnderItsSwitches) {
+    VisScreen screen(MakeDisplay());
+    MakeWorld(true);
+    CVisMain& vis = MakeRoot();
+    CVisOcean* ocean = vis.GetOcean();
+    ASSERT_NE(ocean, nullptr);
+    EXPECT_EQ(vis.GetScene()->GetWaterParametersProvider(), ocean);
+    EXPECT_EQ(vis.GetOceanLevel(), 5.0f);
+    EXPECT_EQ(ocean->GetColumns(), 256u / 4 + 33);
+
+    CVisFreeCameraController free(screen.view, "Free", {20.0f, 10.0f, 20.0f});
+    auto drawsOcean = [&] {
+        const std::vector<std::string> steps = TraceFrame(vis, free);
+        return std::count(steps.begin(), steps.end(), "ocean");
+    };
+    EXPECT_EQ(drawsOcean(), 1);
+    EXPECT_FALSE(ocean->IsFullBuildPending());
+    vis.SetOceanDrawing(false);
+    EXPECT_EQ(drawsOcean(), 0);
+    vis.SetOceanDrawing(true);
+    vis.GetPassSwitches()[3] &= ~0x08;
+    EXPECT_EQ(drawsOcean(), 0);
+
+    // The terrain debug modes 1 and 2 add the ocean's overlay pass; mode 0 takes it away.
+    const bool overlay[3] = {true, true, false};
+    for (bool expected : overlay) {
+        vis.CycleTerrainDebugMode();
+        EXPECT_EQ(ocean->IsOverlayPass(), expected) << vis.GetTerrainDebugMode();
+    }
+}
+
 TEST_F(VisMainTest, TheCloudsFollowTheCameraAndDrawIntoTheFacesAndTheFirstPart) {
     VisScreen screen(MakeDisplay());
     MakeWorld(true);
@@ -1188,7 +1245,8 @@ TEST_F(VisMainTest, TheCloudsFollowTheCameraAndDrawIntoTheFacesAndTheFirstPart) 
 
     CVisFreeCameraController free(screen.view, "Free", {20.0f, 10.0f, 20.0f});
     const std::vector<std::string> steps = TraceFrame(vis, free);
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), "clouds"), 7);  // six environment faces and the main view
+    // Six environment faces, the ocean's reflection and the main view.
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "clouds"), 8);
     const auto first = std::find(steps.begin(), steps.end(), "main first part");
     ASSERT_NE(first, steps.end());
     EXPECT_EQ(std::vector<std::string>(first, first + 4),
