@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include <cstdio>
 
 #include "EdImpostorPixels.h"
 
@@ -45,14 +47,24 @@ static void BM_ImpostorCombine512(benchmark::State& state) {
     TplArray2D<CMatVector4> sums(kSize, kSize);
     TplArray2D<float> peak(kSize, kSize);
     TplArray2D<std::uint8_t> depth(kSize, kSize);
+    std::vector<std::vector<std::uint8_t>> batch(EdImpostor::kLightingBatch, std::vector<std::uint8_t>(kBytes));
+    std::vector<const std::uint8_t*> held(batch.size());
     double combineSeconds = 0.0, copySeconds = 0.0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         sums.Fill(CMatVector4());
         peak.Fill(0.0f);
         EdImpostor::ReadAlbedo(pictures.colour.data(), albedo);
-        for (std::size_t i = 0; i < 42; ++i)
-            EdImpostor::AddLightingPass(pictures.lighting[i].data(), EdImpostor::Directions()[i], albedo, sums, peak);
+        // As the capture does: each pass's picture copied out of its buffer, a batch combined at a time.
+        for (std::size_t first = 0; first < 42; first += batch.size()) {
+            const std::size_t count = std::min(batch.size(), 42 - first);
+            for (std::size_t k = 0; k < count; ++k) {
+                std::memcpy(batch[k].data(), pictures.lighting[first + k].data(), kBytes);
+                held[k] = batch[k].data();
+            }
+            EdImpostor::AddLightingPasses({held.data(), count}, {&EdImpostor::Directions()[first], count}, albedo,
+                                          sums, peak);
+        }
         EdImpostor::WriteLighting(sums, peak, lightingOut.data());
         EdImpostor::ReadDepth(pictures.depth.data(), depth);
         const Clock::time_point t1 = Clock::now();
@@ -66,6 +78,7 @@ static void BM_ImpostorCombine512(benchmark::State& state) {
         combineSeconds += std::chrono::duration<double>(t1 - t0).count();
         copySeconds += std::chrono::duration<double>(t2 - t1).count();
     }
+    { std::uint64_t h = 1469598103934665603ull; for (auto t : lightingOut) h = (h ^ t) * 1099511628211ull; for (auto& v : sums.GetData()) { std::uint32_t b[4]; std::memcpy(b, &v, 16); for (auto x : b) h = (h ^ x) * 1099511628211ull; } for (float v : peak.GetData()) { std::uint32_t b; std::memcpy(&b, &v, 4); h = (h ^ b) * 1099511628211ull; } fprintf(stderr, "HASH %llx\n", (unsigned long long)h); }
     const double iterations = double(state.iterations());
     state.counters["combine_ms"] = 1e3 * combineSeconds / iterations;
     state.counters["memcpy_ms"] = 1e3 * copySeconds / iterations;

@@ -1,6 +1,8 @@
 #include "EdImpostorCapture.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "DspBaseTextures.h"
 #include "DspFormats.h"
@@ -127,15 +129,31 @@ bool CEdImpostorCapture::Passes(std::uint32_t width, std::uint32_t height, const
     TplArray2D<float> peak(width, height, 0.0f);
     request.fileName = temporary;
     request.options = commonFlags | kLightingFlag;
-    for (const CMatVector3& e : EdImpostor::Directions()) {
+    // Every pass reloads the same file (the texture service shares a loaded name), so a batch of passes is
+    // combined from copies.
+    const std::size_t bytes = std::size_t(width) * height * 4;
+    std::vector<std::vector<std::uint8_t>> batch(EdImpostor::kLightingBatch);
+    std::array<const std::uint8_t*, EdImpostor::kLightingBatch> held{};
+    std::array<CMatVector3, EdImpostor::kLightingBatch> directions;
+    const auto& all = EdImpostor::Directions();
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        const CMatVector3& e = all[n];
         const CMatVector3 d =
             (orientation.GetRow(0) * e.x + orientation.GetRow(1) * e.y + orientation.GetRow(2) * e.z).GetNormalized();
         SetLight(request, d, 1.0f, 0.0f);
         m_Services.render(request);
-        CBuffer picture(textures, load(temporary));
-        const std::uint8_t* pixels = picture.Lock(width, height, DSP_LOCK_READ);
-        if (!pixels) return false;
-        EdImpostor::AddLightingPass(pixels, d, albedo, coefficients, peak);
+        const std::size_t k = n % batch.size();
+        {
+            CBuffer picture(textures, load(temporary));
+            const std::uint8_t* pixels = picture.Lock(width, height, DSP_LOCK_READ);
+            if (!pixels) return false;
+            batch[k].assign(pixels, pixels + bytes);
+        }
+        held[k] = batch[k].data();
+        directions[k] = d;
+        if (k + 1 == batch.size() || n + 1 == all.size())
+            EdImpostor::AddLightingPasses({held.data(), k + 1}, {directions.data(), k + 1}, albedo, coefficients,
+                                          peak);
     }
     {
         CBuffer lighting(textures, textures ? textures->CreatePixelBuffer(width, height, DSP_FMT_A8R8G8B8) : -1);

@@ -87,22 +87,46 @@ void ReadAlbedo(const std::uint8_t* pixels, TplArray2D<CMatVector3>& albedo) {
 
 void AddLightingPass(const std::uint8_t* pixels, const CMatVector3& d, const TplArray2D<CMatVector3>& albedo,
                      TplArray2D<CMatVector4>& coefficients, TplArray2D<float>& peak) {
+    AddLightingPasses({&pixels, 1}, {&d, 1}, albedo, coefficients, peak);
+}
+
+void AddLightingPasses(std::span<const std::uint8_t* const> pictures, std::span<const CMatVector3> directions,
+                       const TplArray2D<CMatVector3>& albedo, TplArray2D<CMatVector4>& coefficients,
+                       TplArray2D<float>& peak) {
     const std::vector<CMatVector3>& a = albedo.GetData();
     std::vector<CMatVector4>& c = coefficients.GetData();
     std::vector<float>& p = peak.GetData();
-    const float dx = d.x * kC1 * kSolidAngle, dy = d.y * kC1 * kSolidAngle, dz = d.z * kC1 * kSolidAngle;
+    const std::size_t passes = std::min(pictures.size(), directions.size());
+    std::array<std::array<float, 4>, kLightingBatch> weights{};
     const float w = kC0 * kSolidAngle;
     const std::array<float, 256>& square = SquareTable();
-    for (std::size_t i = 0; i < a.size(); ++i, pixels += 4) {
-        const float norm = a[i].LengthSquared();
-        if (!(norm > 0.0f)) continue;
-        const float light =
-            (square[pixels[2]] * a[i].x + square[pixels[1]] * a[i].y + square[pixels[0]] * a[i].z) / norm;
-        if (light >= p[i]) p[i] = light;
-        c[i].x += light * dx;
-        c[i].y += light * dy;
-        c[i].z += light * dz;
-        c[i].w += light * w;
+    // Batches of passes: a pixel's sums stay in registers across a batch instead of making a round trip
+    // through memory per pass; each pixel still adds its passes in the given order.
+    for (std::size_t first = 0; first < passes; first += kLightingBatch) {
+        const std::size_t count = std::min(kLightingBatch, passes - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            const CMatVector3& d = directions[first + k];
+            weights[k] = {d.x * kC1 * kSolidAngle, d.y * kC1 * kSolidAngle, d.z * kC1 * kSolidAngle, w};
+        }
+        const std::uint8_t* const* batch = pictures.data() + first;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const float norm = a[i].LengthSquared();
+            if (!(norm > 0.0f)) continue;
+            const float ax = a[i].x, ay = a[i].y, az = a[i].z;
+            CMatVector4 sum = c[i];
+            float top = p[i];
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::uint8_t* px = batch[k] + 4 * i;
+                const float light = (square[px[2]] * ax + square[px[1]] * ay + square[px[0]] * az) / norm;
+                if (light >= top) top = light;
+                sum.x += light * weights[k][0];
+                sum.y += light * weights[k][1];
+                sum.z += light * weights[k][2];
+                sum.w += light * weights[k][3];
+            }
+            c[i] = sum;
+            p[i] = top;
+        }
     }
 }
 

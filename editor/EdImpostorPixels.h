@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "MatVector3.h"
@@ -36,6 +38,12 @@ void ReadAlbedo(const std::uint8_t* pixels, TplArray2D<CMatVector3>& albedo);
 void AddLightingPass(const std::uint8_t* pixels, const CMatVector3& direction,
                      const TplArray2D<CMatVector3>& albedo, TplArray2D<CMatVector4>& coefficients,
                      TplArray2D<float>& peak);
+// Several lighting passes, picture k lit from direction k: the same sums as one AddLightingPass per picture in
+// that order, at far less memory traffic when the caller holds kLightingBatch pictures at a time.
+inline constexpr std::size_t kLightingBatch = 7;
+void AddLightingPasses(std::span<const std::uint8_t* const> pictures, std::span<const CMatVector3> directions,
+                       const TplArray2D<CMatVector3>& albedo, TplArray2D<CMatVector4>& coefficients,
+                       TplArray2D<float>& peak);
 
 // The lighting texture from the sums: red x, green y, blue z, alpha w, each dithered into a byte around 127.5
 // (31.875 per unit). The dither sequence starts afresh on every call.

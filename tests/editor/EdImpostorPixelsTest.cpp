@@ -107,6 +107,36 @@ TEST(EdImpostorPixels, LightIsMeasuredAgainstTheAlbedoAndThePeakKept) {
     EXPECT_EQ(peak.At(1, 0), 0.0f);
 }
 
+TEST(EdImpostorPixels, BatchedPassesGiveTheSameSumsAsOneByOne) {
+    // Random pictures with black albedo pixels; pass counts around the batch size (a partial last batch).
+    constexpr std::uint32_t w = 9, h = 7;
+    CBaseRandom random(5, kDitherMultiplier);
+    auto bytes = [&random] {
+        auto p = Picture(w, h, {0, 0, 0, 255});
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (i % 4 != 3) p[i] = std::uint8_t(random.GetFloat() * 256.0f);
+        return p;
+    };
+    auto colour = bytes();
+    for (std::size_t i = 0; i < colour.size(); i += 12) colour[i] = colour[i + 1] = colour[i + 2] = 0;
+    TplArray2D<CMatVector3> albedo(w, h);
+    ReadAlbedo(colour.data(), albedo);
+    std::vector<std::vector<std::uint8_t>> passes(2 * kLightingBatch + 1);
+    std::vector<const std::uint8_t*> pictures;
+    for (auto& p : passes) pictures.push_back((p = bytes()).data());
+    for (const std::size_t count : {kLightingBatch, passes.size()}) {
+        TplArray2D<CMatVector4> oneSums(w, h), batchSums(w, h);
+        TplArray2D<float> onePeak(w, h, 0.0f), batchPeak(w, h, 0.0f);
+        for (std::size_t k = 0; k < count; ++k)
+            AddLightingPass(pictures[k], Directions()[k], albedo, oneSums, onePeak);
+        AddLightingPasses({pictures.data(), count}, {Directions().data(), count}, albedo, batchSums, batchPeak);
+        EXPECT_EQ(batchSums.GetData(), oneSums.GetData()) << count;
+        EXPECT_EQ(batchPeak.GetData(), onePeak.GetData()) << count;
+        EXPECT_GT(onePeak.At(1, 0), 0.0f);
+        EXPECT_EQ(onePeak.At(0, 0), 0.0f);  // black albedo: left out
+    }
+}
+
 TEST(EdImpostorPixels, LightingBytesOfUnlitPixelsAreTheDitheredMiddleAndCoefficientsSpanTheByte) {
     TplArray2D<CMatVector4> sums(3, 1);
     TplArray2D<float> peak(3, 1, 0.0f);

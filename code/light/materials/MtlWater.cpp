@@ -1,5 +1,6 @@
 #include "MtlWater.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -102,34 +103,53 @@ void MtlFillRippleMap(std::uint8_t* texels, std::uint32_t pitch) {
     constexpr float kTwoPi = 6.2831855f;
     constexpr float kDamping = 3.0f;
     constexpr std::size_t kSources = std::size(kRippleSources);
-    // A depends only on the column and B only on the row: their sines and cosines are taken once.
-    std::vector<float> sinA(kSources * kSize), cosA(kSources * kSize), sinB(kSources * kSize),
-        cosB(kSources * kSize);
+    // A depends only on the column and B only on the row: their sines, squared sines and cosines are taken once.
+    std::vector<float> sinA(kSources * kSize), sqA(kSources * kSize), cosA(kSources * kSize),
+        sinB(kSources * kSize), sqB(kSources * kSize), cosB(kSources * kSize);
     for (std::size_t k = 0; k < kSources; ++k)
         for (std::uint32_t n = 0; n < kSize; ++n) {
             const float t = (static_cast<float>(n) + 0.5f) * kStep;
             const float a = t - kTwoPi * kRippleSources[k].cx, b = t - kTwoPi * kRippleSources[k].cz;
-            sinA[k * kSize + n] = std::sin(a);
-            cosA[k * kSize + n] = std::cos(a);
-            sinB[k * kSize + n] = std::sin(b);
-            cosB[k * kSize + n] = std::cos(b);
+            const std::size_t at = k * kSize + n;
+            sinA[at] = std::sin(a);
+            cosA[at] = std::cos(a);
+            sinB[at] = std::sin(b);
+            cosB[at] = std::cos(b);
+            sqA[at] = sinA[at] * sinA[at];
+            sqB[at] = sinB[at] * sinB[at];
         }
+    // A row at a time, source by source, so each texel sums its sources in the same order while the plain
+    // arithmetic runs over whole rows; only exp, sin and cos stay one call per value.
+    float gx[kSize], gy[kSize], r[kSize], wr[kSize], e[kSize], s[kSize], c[kSize];
     for (std::uint32_t i = 0; i < kSize; ++i) {
+        std::fill(std::begin(gx), std::end(gx), 0.0f);
+        std::fill(std::begin(gy), std::end(gy), 0.0f);
+        for (std::size_t k = 0; k < kSources; ++k) {
+            const float omega = kRippleSources[k].omega;
+            const float sb = sinB[k * kSize + i], sbb = sqB[k * kSize + i], cb = cosB[k * kSize + i];
+            const float* sa = &sinA[k * kSize];
+            const float* saa = &sqA[k * kSize];
+            const float* ca = &cosA[k * kSize];
+            for (std::uint32_t j = 0; j < kSize; ++j) {
+                r[j] = saa[j] + sbb;
+                wr[j] = omega * r[j];
+            }
+            for (std::uint32_t j = 0; j < kSize; ++j) {
+                e[j] = std::exp(-kDamping * r[j]);
+                s[j] = std::sin(wr[j]);
+                c[j] = std::cos(wr[j]);
+            }
+            for (std::uint32_t j = 0; j < kSize; ++j) {
+                // d/du of r·cos(ω·r)·e^(−f·r), with dr/du = 2·sin A·cos A.
+                const float g = 2.0f * e[j] * (c[j] * (1.0f - kDamping * r[j]) - wr[j] * s[j]);
+                gx[j] += g * sa[j] * ca[j];
+                gy[j] += g * sb * cb;
+            }
+        }
         std::uint8_t* row = texels + static_cast<std::size_t>(i) * pitch;
         for (std::uint32_t j = 0; j < kSize; ++j) {
-            float gx = 0.0f, gy = 0.0f;
-            for (std::size_t k = 0; k < kSources; ++k) {
-                const float sa = sinA[k * kSize + j], sb = sinB[k * kSize + i];
-                const float r = sa * sa + sb * sb;
-                const float wr = kRippleSources[k].omega * r;
-                // d/du of r·cos(ω·r)·e^(−f·r), with dr/du = 2·sin A·cos A.
-                const float g = 2.0f * std::exp(-kDamping * r) *
-                                (std::cos(wr) * (1.0f - kDamping * r) - wr * std::sin(wr));
-                gx += g * sa * cosA[k * kSize + j];
-                gy += g * sb * cosB[k * kSize + i];
-            }
-            row[2 * j] = RippleByte(gx);
-            row[2 * j + 1] = RippleByte(gy);
+            row[2 * j] = RippleByte(gx[j]);
+            row[2 * j + 1] = RippleByte(gy[j]);
         }
     }
 }

@@ -128,11 +128,15 @@ void CTrnDecalNodeStatic::UpdateVolumes() {
     const CMatMatrix43& w = GetWorldTransform();
     const std::uint64_t counter = m_HeightField ? m_HeightField->GetChangeCounter() : 0;
     // Exactly the placement already checked: its rows are the cached ones.
-    if (counter != m_CachedCounter || w != m_CheckedWorld || m_DecalBox != m_CheckedBox) Check(w, counter);
-    // 13. The draw volume.
-    m_Volumes.Clear();
-    m_Volumes.SetBBox(CDrwVolumes::Draw, CGeoAABox(m_CachedBox[0], m_CachedBox[1], m_CachedBox[2], m_CachedBox[3],
-                                                   m_CachedBox[4], m_CachedBox[5]));
+    if (counter != m_CachedCounter || w != m_CheckedWorld || m_DecalBox != m_CheckedBox) {
+        Check(w, counter);
+        // 13. The draw volume, kept so an unchanged update only copies it (its sphere needs a square root).
+        m_DrawVolumes.Clear();
+        m_DrawVolumes.SetBBox(CDrwVolumes::Draw, CGeoAABox(m_CachedBox[0], m_CachedBox[1], m_CachedBox[2],
+                                                           m_CachedBox[3], m_CachedBox[4], m_CachedBox[5]));
+    }
+    // Children merge into m_Volumes after this, so it is rewritten every time.
+    m_Volumes = m_DrawVolumes;
 }
 
 void CTrnDecalNodeStatic::Check(const CMatMatrix43& w, std::uint64_t counter) {

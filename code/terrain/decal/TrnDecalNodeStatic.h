@@ -96,6 +96,8 @@ private:
     // The placement last found current: the same world transform and box again skip the inverse.
     CMatMatrix43 m_CheckedWorld;
     CMatMatrix43 m_CheckedBox;
+    // The draw volume of m_CachedBox as of the last check.
+    CDrwVolumes m_DrawVolumes;
     CDspTemplateMesh<SDecalVertex> m_Mesh;
     std::vector<SDecalVertex> m_Vertices;
     std::vector<std::uint16_t> m_Indices;

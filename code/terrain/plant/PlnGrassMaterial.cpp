@@ -35,8 +35,7 @@ void Column(const CMatMatrix44& m, int j, float out[4]) {
 }  // namespace
 
 CPlnGrassMaterial::CPlnGrassMaterial(const std::string& texturePath, CTrnMain* terrain)
-    : CDspMaterial(), m_Terrain(terrain) {
-    flags = kRenderFlags;
+    : CDspMaterial(kRenderFlags), m_Terrain(terrain) {
     const CFsPath path(texturePath);
     if (CDspBaseTextures* service = DspGetTextures()) service->SetSearchPath(path.GetDrive() + path.GetDirectory(), 1);
     m_Texture = std::make_unique<CDspStdTexture>(path.GetFileTitle() + path.GetExtension(), 0.0f, 512);

@@ -143,20 +143,29 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     const auto footAlpha = static_cast<std::uint32_t>((1.0f - p.footBladeShare) * 255.0f);
     const std::uint32_t footBlade = PackColor(base * beta, 255);
 
-    // A sector spans two cells a side, so its blades' feet query only a few distinct cell ranges: keep them.
+    // A sector spans two cells a side, so its blades' feet query only a few distinct cell ranges: keep the last
+    // range of each foot cell near the sector (a slot look-up, not a search), and ask the field for the rest.
+    constexpr std::int64_t kFeet = 4;
+    const auto blockX = static_cast<std::int64_t>(float(a) * size / c);
+    const auto blockZ = static_cast<std::int64_t>(float(b) * size / c);
     struct SFoot {
-        std::int64_t i0, i1, j0, j1;
-        float lowest;
+        std::int64_t i1 = -1, j1 = -1;
+        float lowest = 0.0f;
     };
-    SFoot feet[16];
-    std::size_t footCount = 0;
+    SFoot feet[kFeet][kFeet];
     auto footHeight = [&](std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1) {
-        for (std::size_t n = 0; n < footCount; ++n)
-            if (feet[n].i0 == i0 && feet[n].i1 == i1 && feet[n].j0 == j0 && feet[n].j1 == j1) return feet[n].lowest;
+        const std::uint64_t fi = std::uint64_t(i0 - blockX), fj = std::uint64_t(j0 - blockZ);
         float low = 0.0f, unused = 0.0f;
-        MinMax(*s.heights, i0, i1, j0, j1, low, unused);
-        if (footCount < std::size(feet)) feet[footCount++] = {i0, i1, j0, j1, low};
-        return low;
+        if (fi >= std::uint64_t(kFeet) || fj >= std::uint64_t(kFeet)) {
+            MinMax(*s.heights, i0, i1, j0, j1, low, unused);
+            return low;
+        }
+        SFoot& foot = feet[fj][fi];
+        if (foot.i1 != i1 || foot.j1 != j1) {
+            MinMax(*s.heights, i0, i1, j0, j1, low, unused);
+            foot = {i1, j1, low};
+        }
+        return foot.lowest;
     };
 
     // Likewise its blades blend the colours of a few cells: look each up once (from the layer's entry) and blend
@@ -164,8 +173,6 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     constexpr std::int64_t kSpan = 4;
     const CTrnMain* terrain = s.terrain;
     const STrnLayerGrid* grid = terrain && !terrain->GetLayerGrid().IsEmpty() ? &terrain->GetLayerGrid() : nullptr;
-    const auto blockX = static_cast<std::int64_t>(float(a) * size / c);
-    const auto blockZ = static_cast<std::int64_t>(float(b) * size / c);
     CMatVector3 cells[kSpan][kSpan];
     bool known[kSpan][kSpan] = {};
     auto cell = [&](std::int64_t i, std::int64_t j) -> const CMatVector3& {

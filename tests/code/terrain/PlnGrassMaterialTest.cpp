@@ -38,7 +38,7 @@ TEST(PlnGrassMaterialTest, DefaultsAndTheirConstants) {
     CFixture f;
     CPlnGrassMaterial m("base/gfx/common/grass01.dds", nullptr);
     EXPECT_EQ(m.GetMaterialType(), 0xFF04);
-    EXPECT_EQ(m.flags, 2048u);
+    EXPECT_EQ(m.renderKeys[0], 2048u);  // bucket 8 of the render queue: alpha-tested
     // The layer's folder is where the blade texture is looked for.
     EXPECT_EQ(DspGetTextures()->GetSearchPath(1), "base/gfx/common/");
     const SPlnGrassParameters& p = m.Parameters();

@@ -326,6 +326,9 @@ TEST_F(PlnGrassNodeTest, ColourPassQueuesTheSectorsWithBladesInsideTheFadeEnd) {
             continue;
         }
         ASSERT_FALSE(queue.GetRecords().empty());
+        // All in the alpha-tested bucket, after the opaque ones.
+        EXPECT_EQ(queue.GetBucketStart(8), 0u);
+        EXPECT_EQ(queue.GetBucketStart(9), queue.GetSortItems().size());
         EXPECT_LT(queue.GetRecords().size(), withBlades);  // the rest are behind, beside or beyond the fade end
         for (const CDrwDrawRecord& r : queue.GetRecords()) {
             EXPECT_EQ(r.material, &node->GetMaterial());

@@ -178,6 +178,8 @@ TEST_F(TrnDecalNodeTest, StaticRebuildsOnlyForMovesBeyondTheToleranceAndHeightEd
     node->UpdateVolumes();
     EXPECT_EQ(node->GetBuildCount(), 2u);
     EXPECT_FLOAT_EQ(node->GetCachedBox()[4], 3.0f);
+    node->UpdateVolumes();  // the kept draw volume follows the rebuild
+    EXPECT_FLOAT_EQ(node->GetVolumes().GetBBox(CDrwVolumes::Draw).max.y, 3.0f);
 
     CMatMatrix43 move;
     move.t = {0.1f, 0.0f, 0.0f};
