@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -54,6 +55,14 @@ constexpr std::uint32_t kLayers = 32;
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// CPU seconds of every thread of the process (llvmpipe's rasterizer threads included): the work of a frame,
+// which a loaded machine stretches in wall time but does not change.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 void Write(const std::filesystem::path& path, const std::string& bytes) {
@@ -275,20 +284,26 @@ static void BM_FrameGL(benchmark::State& state) {
         SScene scene(folder.dir.Path());
         STexturedFill fill(*DspGetDisplay()->GetDevice());
         fill.Draw();  // compiles its program
-        double frame = 0.0, baseline = 0.0;
+        double frame = 0.0, baseline = 0.0, frameCpu = 0.0, baselineCpu = 0.0;
         for (auto _ : state) {
+            const double c0 = ProcessCpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             scene.Frame();
             glFinish();
             const auto t1 = std::chrono::steady_clock::now();
+            const double c1 = ProcessCpuSeconds();
             fill.Draw();
             const auto t2 = std::chrono::steady_clock::now();
             frame += Seconds(t0, t1);
             baseline += Seconds(t1, t2);
+            frameCpu += c1 - c0;
+            baselineCpu += ProcessCpuSeconds() - c1;
         }
         state.counters["ratio_vs_fill"] = baseline > 0.0 ? frame / baseline : 0.0;
         state.counters["fill_ms"] = 1000.0 * baseline / double(state.iterations());
         state.counters["frame_ms"] = 1000.0 * frame / double(state.iterations());
+        state.counters["frame_cpu_ms"] = 1000.0 * frameCpu / double(state.iterations());
+        state.counters["cpu_ratio_vs_fill"] = baselineCpu > 0.0 ? frameCpu / baselineCpu : 0.0;
         state.counters["nodes"] = scene.vis->GetFrameStatistics()[0];
         // To look at what was timed: KV2_BENCH_GRAB=<file.png> (one iteration, then a 1024 × 720 shot).
         if (const char* grab = std::getenv("KV2_BENCH_GRAB")) {

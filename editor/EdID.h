@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,16 +50,23 @@ public:
     uint32_t GetLastID() const { return m_Counter; }
 
 private:
-    struct SRefLess {
+    struct SRefHash {
+        size_t operator()(const CGdEntityRef& r) const {
+            return std::hash<uint64_t>()((uint64_t(r.Category) << 48) ^ (uint64_t(r.SubCategory) << 32) ^ r.ID);
+        }
+    };
+    struct SRefEqual {
         bool operator()(const CGdEntityRef& a, const CGdEntityRef& b) const {
-            return std::tie(a.Category, a.SubCategory, a.ID) < std::tie(b.Category, b.SubCategory, b.ID);
+            return std::tie(a.Category, a.SubCategory, a.ID) == std::tie(b.Category, b.SubCategory, b.ID);
         }
     };
     void Unindex(uint32_t id, const CGdEntityRef& ref);
 
-    std::map<uint32_t, CGdEntityRef> m_IDs;
+    // Hashed: a selection of thousands looks every entity up several times per move step. Neither is walked
+    // in order (the lowest id of a reference comes from its ordered set).
+    std::unordered_map<uint32_t, CGdEntityRef> m_IDs;
     // The ids of each reference, so look-ups by reference stay cheap in maps with thousands of entities.
-    std::map<CGdEntityRef, std::set<uint32_t>, SRefLess> m_ByRef;
+    std::unordered_map<CGdEntityRef, std::set<uint32_t>, SRefHash, SRefEqual> m_ByRef;
     uint32_t m_Counter = 0;
     std::vector<std::pair<CEdIDListener*, const char*>> m_Listeners;
 };

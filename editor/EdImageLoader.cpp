@@ -1,5 +1,6 @@
 #include "EdImageLoader.h"
 
+#include <algorithm>
 #include <bit>
 #include <exception>
 
@@ -22,14 +23,25 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     }
 }
 
-std::unique_ptr<CEdImage> Decode(const std::vector<uint8_t>& bytes) {
+// The picture at its power-of-two size, or only its top-left corner of at most cornerWidth × cornerHeight.
+std::unique_ptr<CEdImage> Decode(const std::vector<uint8_t>& bytes, uint32_t cornerWidth = 0,
+                                 uint32_t cornerHeight = 0) {
     gpu::ImageInfo info;
     if (gpu::Failed(gpu::GetImageInfoFromFileInMemory(bytes.data(), bytes.size(), info))) return nullptr;
-    const uint32_t width = std::bit_ceil(info.width), height = std::bit_ceil(info.height);
+    uint32_t width = std::bit_ceil(info.width), height = std::bit_ceil(info.height);
     std::vector<uint8_t> rgba;
-    if (gpu::Failed(gpu::DecodeImageFromFileInMemory(bytes.data(), bytes.size(), width, height,
-                                                     gpu::ImageFilter::Linear, rgba)))
-        return nullptr;
+    if (cornerWidth == 0) {
+        if (gpu::Failed(gpu::DecodeImageFromFileInMemory(bytes.data(), bytes.size(), width, height,
+                                                         gpu::ImageFilter::Linear, rgba)))
+            return nullptr;
+    } else {
+        if (gpu::Failed(gpu::DecodeImageCornerFromFileInMemory(bytes.data(), bytes.size(), width, height,
+                                                               gpu::ImageFilter::Linear, cornerWidth,
+                                                               cornerHeight, rgba)))
+            return nullptr;
+        width = std::min(width, cornerWidth);
+        height = std::min(height, cornerHeight);
+    }
     auto image = std::make_unique<CEdImage>(width, height);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
@@ -72,13 +84,20 @@ int CEdImageLoader::GetReferenceCount() {
 }
 
 std::unique_ptr<CEdImage> CEdImageLoader::Load(const std::string& path) {
+    return LoadCorner(path, 0, 0);
+}
+
+std::unique_ptr<CEdImage> CEdImageLoader::LoadCorner(const std::string& path, uint32_t maxWidth,
+                                                     uint32_t maxHeight) {
     static const char* const kEndings[] = {"", ".tga", ".dds", ".bmp", ".jpg", ".png"};
     CFsFileSystem& files = CFsFileSystem::GetInstance();
     std::vector<uint8_t> bytes;
     for (const char* ending : kEndings) {
         const std::string name = path + ending;
         if (!files.FileExists(name) || !ReadWhole(name, bytes)) continue;
-        if (std::unique_ptr<CEdImage> image = Decode(bytes)) return image;
+        if (std::unique_ptr<CEdImage> image = Decode(bytes, maxWidth, maxHeight)) return image;
     }
-    return std::make_unique<CEdImage>(kMissingSide, kMissingSide, kMissingGrey, kMissingGrey, kMissingGrey);
+    const uint32_t w = maxWidth ? std::min(kMissingSide, maxWidth) : kMissingSide;
+    const uint32_t h = maxHeight ? std::min(kMissingSide, maxHeight) : kMissingSide;
+    return std::make_unique<CEdImage>(w, h, kMissingGrey, kMissingGrey, kMissingGrey);
 }

@@ -40,6 +40,10 @@ public:
     // wins. Nothing decodes: a 10 × 10 mid-grey picture. Never null; nothing is thrown for missing or broken
     // files.
     std::unique_ptr<CEdImage> Load(const std::string& path);
+    // Load's picture cut to its top-left min(maxWidth, width) × min(maxHeight, height) pixels (a zero takes
+    // no limit), decoding no more of the file than that needs where the format allows (previews). Never null;
+    // nothing is thrown.
+    std::unique_ptr<CEdImage> LoadCorner(const std::string& path, uint32_t maxWidth, uint32_t maxHeight);
 
     // The number of live loaders.
     static int GetReferenceCount();

@@ -66,14 +66,19 @@ bool CEdUndoRedoEntity::CCaptureSet::Contains(uint32_t kind, uint32_t editorId) 
     return !m_Slots.empty() && m_Slots[Slot(Key(kind, editorId))] != 0;
 }
 
-void CEdUndoRedoEntity::CCaptureSet::Insert(uint32_t kind, uint32_t editorId) {
+void CEdUndoRedoEntity::CCaptureSet::Reserve(size_t count) {
     // At most half full, and the size a power of two.
-    if (2 * (m_Count + 1) > m_Slots.size()) {
-        std::vector<uint64_t> old = std::move(m_Slots);
-        m_Slots.assign(std::max<size_t>(16, 2 * old.size()), 0);
-        for (uint64_t key : old)
-            if (key != 0) m_Slots[Slot(key)] = key;
-    }
+    size_t size = std::max<size_t>(16, m_Slots.size());
+    while (size < 2 * (m_Count + count)) size *= 2;
+    if (size == m_Slots.size()) return;
+    std::vector<uint64_t> old = std::move(m_Slots);
+    m_Slots.assign(size, 0);
+    for (uint64_t key : old)
+        if (key != 0) m_Slots[Slot(key)] = key;
+}
+
+void CEdUndoRedoEntity::CCaptureSet::Insert(uint32_t kind, uint32_t editorId) {
+    if (2 * (m_Count + 1) > m_Slots.size()) Reserve(std::max<size_t>(1, m_Count));
     uint64_t& slot = m_Slots[Slot(Key(kind, editorId))];
     if (slot == 0) ++m_Count;
     slot = Key(kind, editorId);
@@ -86,24 +91,23 @@ void CEdUndoRedoEntity::CCaptureSet::Rebuild(const std::vector<SEntityInfo>& rec
 }
 
 void CEdUndoRedoEntity::AddEntity(CGdEntity* entity, uint32_t kind) {
-    CEdID& ids = CEdID::GetInstance();
-    if (const uint32_t known = ids.FindEntity(entity->GetRef()))
-        if (m_Captured.Contains(kind, known)) return;
-    SEntityInfo info;
+    // Register answers a known entity's id as FindEntity does, so one look-up serves the first-capture test.
+    const uint32_t id = CEdID::GetInstance().Register(entity->GetRef());
+    if (m_Captured.Contains(kind, id)) return;
+    // Captured in place: a record is large, and copying a temporary would cost as much as the capture.
+    SEntityInfo& info = m_Records.emplace_back();
     info.Kind = kind;
-    info.EditorID = ids.Register(entity->GetRef());
-    Capture(*entity, info);
-    m_Captured.Insert(kind, info.EditorID);
-    m_Records.push_back(std::move(info));
+    info.EditorID = id;
+    try {
+        Capture(*entity, info);
+    } catch (...) {
+        m_Records.pop_back();
+        throw;
+    }
+    m_Captured.Insert(kind, id);
 }
 
 void CEdUndoRedoEntity::Capture(const CGdEntity& entity, SEntityInfo& info) {
-    const uint32_t kind = info.Kind;
-    const uint32_t editorId = info.EditorID;
-    info = SEntityInfo{};
-    info.Kind = kind;
-    info.EditorID = editorId;
-
     if (const auto* positioned = dynamic_cast<const CGdEntityPositioned*>(&entity)) {
         info.Pitch = positioned->GetAngle().x;
         info.Angle = positioned->GetAngle().y;

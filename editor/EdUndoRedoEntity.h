@@ -115,7 +115,10 @@ public:
     void AddEntity(CGdEntity* entity, uint32_t kind);
     // Room for that many more records, so that capturing a large selection does not copy the records over
     // and over while the list grows.
-    void Reserve(size_t records) { m_Records.reserve(m_Records.size() + records); }
+    void Reserve(size_t records) {
+        m_Records.reserve(m_Records.size() + records);
+        m_Captured.Reserve(records);
+    }
     // Non-zero: every Apply reverses the order of the records first (undo walks them last to first).
     void SetFlag(uint32_t flag) { m_ReverseOrder = flag; }
 
@@ -140,7 +143,8 @@ private:
     // Builds a water from the record; null (after the report) when it cannot be placed.
     CGdWater* UndoRemoveWater(const SEntityInfo& info);
 
-    // Fills every field of `info` but kind and editor id from the entity.
+    // Fills the fields of `info` but kind and editor id from the entity. Precondition: `info` is fresh (built by
+    // default, then given its kind and id); fields the entity has no value for keep their defaults.
     static void Capture(const CGdEntity& entity, SEntityInfo& info);
     // Writes the record's portal, travel-stone and lever values into the aspects the object carries.
     static void WriteObjectAspects(CGdEntity& object, const SEntityInfo& info);
@@ -151,6 +155,8 @@ private:
     public:
         bool Contains(uint32_t kind, uint32_t editorId) const;
         void Insert(uint32_t kind, uint32_t editorId);
+        // Room for `count` more pairs without growing.
+        void Reserve(size_t count);
         void Rebuild(const std::vector<SEntityInfo>& records);
 
     private:

@@ -156,15 +156,20 @@ std::vector<std::string> CTextureSelection::ListTextures(const std::string& labe
 QPixmap CTextureSelection::MakePreview(const std::string& path, int width, int height) {
     std::string normal = path;
     IFsPakFiles::NormalizePath(normal);
-    const std::unique_ptr<CEdImage> picture = m_Loader->Load(normal);
-    const int w = std::min(int(picture->GetWidth()), std::max(width, 0));
-    const int h = std::min(int(picture->GetHeight()), std::max(height, 0));
+    // Only the corner is shown, so only the corner is decoded.
+    const int w0 = std::max(width, 0), h0 = std::max(height, 0);
+    const std::unique_ptr<CEdImage> picture =
+        w0 > 0 && h0 > 0 ? m_Loader->LoadCorner(normal, uint32_t(w0), uint32_t(h0)) : m_Loader->Load(normal);
+    const int w = std::min(int(picture->GetWidth()), w0);
+    const int h = std::min(int(picture->GetHeight()), h0);
     QImage preview(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(preview.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = picture->GetPixel(uint32_t(x), uint32_t(y));
-            preview.setPixel(x, y, qRgb(p[0], p[1], p[2]));
+            line[x] = qRgb(p[0], p[1], p[2]);
         }
+    }
     return QPixmap::fromImage(preview);
 }
 

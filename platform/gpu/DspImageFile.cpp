@@ -11,6 +11,7 @@
 #include "DspDdsFile.h"
 #include "DspDevice.h"
 #include "DspGlFormats.h"
+#include "DspPngRows.h"
 #include "DspStbImage.h"
 #include "DspTexelConvert.h"
 
@@ -458,6 +459,56 @@ Result DecodeImageFromFileInMemory(const void* data, std::size_t size, std::uint
     if (w != top.width || h != top.height) image = ResampleImage(image, w, h, 1, filter == ImageFilter::Linear);
     rgba = ToBytes(image, 4);
     if (info) *info = file.info;
+    return kOk;
+}
+
+Result DecodeImageCornerFromFileInMemory(const void* data, std::size_t size, std::uint32_t width,
+                                         std::uint32_t height, ImageFilter filter, std::uint32_t cornerWidth,
+                                         std::uint32_t cornerHeight, std::vector<std::uint8_t>& rgba) {
+    rgba.clear();
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    // The header's size (bytes 16 to 23) tells beforehand whether the picture would be stretched.
+    auto sizeFits = [&](const std::uint8_t* p) {
+        auto big = [](const std::uint8_t* q) {
+            return (std::uint32_t(q[0]) << 24) | (std::uint32_t(q[1]) << 16) | (std::uint32_t(q[2]) << 8) |
+                   q[3];
+        };
+        return (width == 0 || width == big(p)) && (height == 0 || height == big(p + 4));
+    };
+    if (bytes && size >= 24 && DetectFileFormat(bytes, size) == ImageFileFormat::Png &&
+        sizeFits(bytes + 16)) {
+        std::uint32_t w = 0, h = 0;
+        std::vector<std::uint8_t> rows;
+        if (DecodePngTopRows(bytes, size, cornerHeight, w, h, rows)) {
+            const std::uint32_t cw = std::min(cornerWidth, w), ch = std::min(cornerHeight, h);
+            rgba.resize(static_cast<std::size_t>(cw) * ch * 4);
+            for (std::uint32_t y = 0; y < ch; ++y)
+                std::memcpy(rgba.data() + static_cast<std::size_t>(y) * cw * 4,
+                            rows.data() + static_cast<std::size_t>(y) * w * 4,
+                            static_cast<std::size_t>(cw) * 4);
+            return kOk;
+        }
+    } else if (bytes && size > 0 && DetectFileFormat(bytes, size) == ImageFileFormat::Dds) {
+        DecodedFile file;
+        if (Failed(DecodeFile(data, size, false, file))) return kErrFail;
+        const SourceImage& top = file.images[0];
+        if (file.stored->compressed && (width == 0 || width == top.width) &&
+            (height == 0 || height == top.height)) {
+            DecodeCompressedCornerRgba8(*file.stored, top.bytes, top.pitch, top.width, top.height,
+                                        cornerWidth, cornerHeight, rgba);
+            return kOk;
+        }
+    }
+    std::vector<std::uint8_t> whole;
+    ImageInfo info;
+    const Result r = DecodeImageFromFileInMemory(data, size, width, height, filter, whole, &info);
+    if (Failed(r)) return r;
+    const std::uint32_t w = width ? width : info.width, h = height ? height : info.height;
+    const std::uint32_t cw = std::min(cornerWidth, w), ch = std::min(cornerHeight, h);
+    rgba.resize(static_cast<std::size_t>(cw) * ch * 4);
+    for (std::uint32_t y = 0; y < ch; ++y)
+        std::memcpy(rgba.data() + static_cast<std::size_t>(y) * cw * 4,
+                    whole.data() + static_cast<std::size_t>(y) * w * 4, static_cast<std::size_t>(cw) * 4);
     return kOk;
 }
 

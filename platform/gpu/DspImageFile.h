@@ -50,6 +50,14 @@ Result GetImageInfoFromFileInMemory(const void* data, std::size_t size, ImageInf
 Result DecodeImageFromFileInMemory(const void* data, std::size_t size, std::uint32_t width, std::uint32_t height,
                                    ImageFilter filter, std::vector<std::uint8_t>& rgba, ImageInfo* info = nullptr);
 
+// The top-left min(cornerWidth, w) × min(cornerHeight, h) texels of what DecodeImageFromFileInMemory gives at
+// w × h (the same sizes and filter), as 8-bit RGBA, rows top first. Where no stretch is needed,
+// block-compressed DDS decodes only the blocks under the corner and plain PNG (8-bit RGB or RGBA) inflates
+// only the rows above its bottom; other files are decoded whole and cut. kErrFail for data no reader accepts.
+Result DecodeImageCornerFromFileInMemory(const void* data, std::size_t size, std::uint32_t width,
+                                         std::uint32_t height, ImageFilter filter, std::uint32_t cornerWidth,
+                                         std::uint32_t cornerHeight, std::vector<std::uint8_t>& rgba);
+
 // Levels the file holds at the created size are taken from it (converted when the formats differ); the others are
 // made from the level above with the mip filter. A 2D request on a cube or volume file takes its first image.
 Result CreateTextureFromFileInMemoryEx(IDspDevice& device, const void* data, std::size_t size,

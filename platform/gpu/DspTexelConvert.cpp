@@ -148,15 +148,29 @@ bool UnpackTexel(const FormatInfo& info, const std::uint8_t* p, float c[4]) {
 
 bool DecodeCompressedRgba8(const FormatInfo& info, const std::uint8_t* bytes, std::uint32_t pitch, std::uint32_t width,
                            std::uint32_t height, std::vector<std::uint8_t>& rgba) {
+    return DecodeCompressedCornerRgba8(info, bytes, pitch, width, height, width, height, rgba);
+}
+
+bool DecodeCompressedCornerRgba8(const FormatInfo& info, const std::uint8_t* bytes, std::uint32_t pitch,
+                                 std::uint32_t width, std::uint32_t height, std::uint32_t cornerWidth,
+                                 std::uint32_t cornerHeight, std::vector<std::uint8_t>& rgba) {
     if (!info.compressed) return false;
-    const std::uint32_t rowBytes = FormatRowPitch(info, width), rows = FormatRowCount(info, height);
-    std::vector<std::uint8_t> blocks(static_cast<std::size_t>(rowBytes) * rows);
-    for (std::uint32_t y = 0; y < rows; ++y)
-        std::memcpy(blocks.data() + static_cast<std::size_t>(y) * rowBytes, bytes + static_cast<std::size_t>(y) * pitch,
-                    rowBytes);
-    rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    squish::DecompressImage(rgba.data(), static_cast<int>(width), static_cast<int>(height), blocks.data(),
-                            SquishFlags(info.format));
+    // Block by block on this thread: the library's whole-image call runs an OpenMP team whose idle threads
+    // spin, which costs many times the decoding on a busy machine.
+    const int flags = SquishFlags(info.format);
+    const std::uint32_t w = std::min(cornerWidth, width), h = std::min(cornerHeight, height);
+    rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    std::uint8_t block[16 * 4];
+    for (std::uint32_t y0 = 0; y0 < h; y0 += 4) {
+        const std::uint8_t* source = bytes + static_cast<std::size_t>(y0 / 4) * pitch;
+        for (std::uint32_t x0 = 0; x0 < w; x0 += 4, source += info.bytesPerBlock) {
+            squish::Decompress(block, source, flags);
+            const std::uint32_t bw = std::min(4u, w - x0), bh = std::min(4u, h - y0);
+            for (std::uint32_t y = 0; y < bh; ++y)
+                std::memcpy(rgba.data() + (static_cast<std::size_t>(y0 + y) * w + x0) * 4, block + y * 16,
+                            static_cast<std::size_t>(bw) * 4);
+        }
+    }
     return true;
 }
 

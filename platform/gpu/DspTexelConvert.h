@@ -22,6 +22,11 @@ bool UnpackTexel(const FormatInfo& info, const std::uint8_t* texel, float rgba[4
 // False for a format that is not block-compressed.
 bool DecodeCompressedRgba8(const FormatInfo& info, const std::uint8_t* bytes, std::uint32_t pitch, std::uint32_t width,
                            std::uint32_t height, std::vector<std::uint8_t>& rgba);
+// Only the top-left min(cornerWidth, width) × min(cornerHeight, height) texels of such a slice, decoding only
+// the blocks under them.
+bool DecodeCompressedCornerRgba8(const FormatInfo& info, const std::uint8_t* bytes, std::uint32_t pitch,
+                                 std::uint32_t width, std::uint32_t height, std::uint32_t cornerWidth,
+                                 std::uint32_t cornerHeight, std::vector<std::uint8_t>& rgba);
 
 // Decodes width × height × depth texels whose rows are `pitch` bytes apart and slices `slicePitch` apart.
 // False for depth formats.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,29 @@ TEST_F(EdImageLoaderTest, NothingReadableGivesTheGreyStandIn) {
         EXPECT_EQ(image->GetWidth(), 10u);
         EXPECT_EQ(image->GetHeight(), 10u);
         EXPECT_EQ(Rgb(*image, 9, 9), (std::vector<int>{128, 128, 128}));
+    }
+}
+
+TEST_F(EdImageLoaderTest, CornersAreTheWholePicturesTopLeft) {
+    TestImage picture = Solid(40, 30, 50, 60, 70);
+    for (uint32_t i = 0; i < picture.width * picture.height * 4; i += 7) picture.rgba[i] = uint8_t(i);
+    dir.WriteFile("plain.png", TestWritePng(Solid(32, 32, 9, 8, 7)));
+    dir.WriteFile("stretched.png", TestWritePng(picture));
+    dir.WriteFile("text.png", "only words, renamed");
+    const struct {
+        const char* path;
+        uint32_t width, height;  // of the corner
+    } cases[] = {
+        {"plain", 28, 20}, {"stretched", 28, 28}, {"plain.png", 64, 64}, {"text", 28, 28}, {"text", 4, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::unique_ptr<CEdImage> whole = loader.Load(c.path);
+        const std::unique_ptr<CEdImage> corner = loader.LoadCorner(c.path, c.width, c.height);
+        ASSERT_EQ(corner->GetWidth(), std::min(c.width, whole->GetWidth()));
+        ASSERT_EQ(corner->GetHeight(), std::min(c.height, whole->GetHeight()));
+        for (uint32_t y = 0; y < corner->GetHeight(); ++y)
+            for (uint32_t x = 0; x < corner->GetWidth(); ++x)
+                ASSERT_EQ(Rgb(*corner, x, y), Rgb(*whole, x, y)) << x << ", " << y;
     }
 }
 

@@ -77,6 +77,41 @@ std::string TestWritePng(const TestImage& image) {
     return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", packed) + Chunk("IEND", "");
 }
 
+std::string TestWritePngFiltered(const TestImage& image, bool alpha, const std::vector<uint8_t>& filters,
+                                 size_t idatBytes) {
+    const uint32_t bpp = alpha ? 4 : 3;
+    const size_t stride = size_t(image.width) * bpp;
+    std::vector<uint8_t> prior(stride, 0), row(stride);
+    std::string raw;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x)
+            std::memcpy(&row[size_t(x) * bpp], &image.rgba[(size_t(y) * image.width + x) * 4], bpp);
+        const uint8_t filter = filters.empty() ? 0 : filters[y % filters.size()];
+        raw.push_back(char(filter));
+        for (size_t i = 0; i < stride; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+            const int predicted = filter == 1   ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                  : filter == 4 ? Paeth(a, b, c)
+                                                : 0;
+            raw.push_back(char(uint8_t(row[i] - predicted)));
+        }
+        prior = row;
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             uLong(raw.size()));
+    packed.resize(size);
+    const std::string header =
+        BeBytes(image.width) + BeBytes(image.height) + std::string{8, char(alpha ? 6 : 2), 0, 0, 0};
+    std::string file = std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header);
+    const size_t step = idatBytes ? idatBytes : packed.size();
+    for (size_t at = 0; at < packed.size(); at += step) file += Chunk("IDAT", packed.substr(at, step));
+    return file + Chunk("IEND", "");
+}
+
 bool TestReadTga(const std::string& f, TestImage& out) {
     if (f.size() < 18 || f[2] != 2) return false;
     const uint32_t idLength = uint8_t(f[0]);

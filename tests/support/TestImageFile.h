@@ -17,6 +17,10 @@ std::string TestWriteTga(const TestImage& image, bool alpha);
 std::string TestWriteBmp(const TestImage& image);
 // PNG, colour type 6 (RGBA, 8 bits), filter 0 on every row, zlib-compressed.
 std::string TestWritePng(const TestImage& image);
+// PNG of colour type 6 (alpha) or 2 (RGB), 8 bits, row y filtered with filters[y % size] (0-4; none: all 0),
+// the stream cut into IDAT chunks of at most idatBytes (0: one chunk).
+std::string TestWritePngFiltered(const TestImage& image, bool alpha, const std::vector<uint8_t>& filters,
+                                 size_t idatBytes = 0);
 
 // Readers: false for anything outside what they support (TGA: types 2 at 24/32 bits, either origin;
 // PNG: 8-bit colour types 2 and 6 without interlace, all five filters).

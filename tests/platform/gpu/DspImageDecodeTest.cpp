@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,6 +88,89 @@ TEST(DspImageDecode, Dxt1BlocksDecodeToTheirColours) {
     ASSERT_EQ(rgba.size(), 16u * 8u * 4u);
     ExpectNear(At(rgba, 16, 0, 0), {255, 0, 0}, 1);
     ExpectNear(At(rgba, 16, 15, 7), {0, 0, 255}, 1);
+}
+
+TEST(DspImageDecode, Dxt1BlocksCutAtTheEdgesOfSidesNotOfFour) {
+    // 6 × 5 texels: 2 × 2 blocks, the right and bottom ones cut short.
+    const std::string dds =
+        TestWriteDds({6, 5, 0, 0, false, TestDds::Dxt(1)},
+                     SolidBlock(0xF800) + SolidBlock(0x07E0) + SolidBlock(0x001F) + SolidBlock(0xFFFF));
+    std::vector<uint8_t> rgba;
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 0, 0, gpu::ImageFilter::Linear, rgba),
+              gpu::kOk);
+    ASSERT_EQ(rgba.size(), 6u * 5u * 4u);
+    const std::vector<std::vector<int>> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (uint32_t y = 0; y < 5; ++y)
+        for (uint32_t x = 0; x < 6; ++x) {
+            SCOPED_TRACE(testing::Message() << "texel " << x << ", " << y);
+            ExpectNear(At(rgba, 6, x, y), colours[size_t((y / 4) * 2 + x / 4)], 1);
+            EXPECT_EQ(At(rgba, 6, x, y)[3], 255);
+        }
+}
+
+// Texels that differ from their neighbours every way, so a wrong filter or stride shows.
+TestImage Noise(uint32_t width, uint32_t height) {
+    TestImage image{width, height, {}};
+    uint32_t seed = 99;
+    for (uint32_t i = 0; i < width * height * 4; ++i)
+        image.rgba.push_back(uint8_t((seed = seed * 1664525u + 1013904223u) >> 24));
+    return image;
+}
+
+TEST(DspImageDecode, CornersMatchTheWholeDecodeCut) {
+    std::string dxt;
+    for (int i = 0; i < 16; ++i)
+        dxt += SolidBlock(uint16_t(0x1234 * (i + 1))).substr(0, 4) + std::string("\x1b\xe4\x39\x93", 4);
+    const TestImage noise = Noise(32, 16);
+    const struct {
+        const char* what;
+        std::string file;
+        uint32_t width, height, cornerWidth, cornerHeight;
+    } cases[] = {
+        {"PNG, RGBA, every filter, split stream",
+         TestWritePngFiltered(noise, true, {0, 1, 2, 3, 4, 4, 3, 1}, 97), 0, 0, 28, 12},
+        {"PNG, RGB, corner beyond the picture", TestWritePngFiltered(noise, false, {4, 2, 3, 1}), 0, 0, 40,
+         40},
+        {"PNG, RGBA at its own size asked for", TestWritePngFiltered(noise, true, {2}), 32, 16, 5, 16},
+        {"PNG, stretched", TestWritePngFiltered(Noise(24, 12), false, {1}), 32, 16, 28, 28},
+        {"PNG with a transparency chunk",
+         [&] {
+             std::string png = TestWritePngFiltered(noise, false, {3});
+             const std::string trns = std::string("\0\0\0\6tRNS\0\1\0\2\0\3", 14) + std::string(4, '\0');
+             return png.insert(33, trns);
+         }(),
+         0, 0, 28, 9},
+        {"DXT1, a corner cutting blocks", TestWriteDds({16, 16, 0, 0, false, TestDds::Dxt(1)}, dxt), 16, 16,
+         6, 10},
+        {"DXT1, stretched", TestWriteDds({16, 16, 0, 0, false, TestDds::Dxt(1)}, dxt), 32, 32, 28, 28},
+        {"TGA", TestWriteTga(noise, true), 0, 0, 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> whole, corner;
+        gpu::ImageInfo info;
+        ASSERT_EQ(gpu::DecodeImageFromFileInMemory(c.file.data(), c.file.size(), c.width, c.height,
+                                                   gpu::ImageFilter::Linear, whole, &info),
+                  gpu::kOk);
+        const uint32_t w = c.width ? c.width : info.width, h = c.height ? c.height : info.height;
+        const uint32_t cw = std::min(c.cornerWidth, w), ch = std::min(c.cornerHeight, h);
+        std::vector<uint8_t> expected;
+        for (uint32_t y = 0; y < ch; ++y)
+            expected.insert(expected.end(), whole.begin() + (size_t(y) * w) * 4,
+                            whole.begin() + (size_t(y) * w + cw) * 4);
+        ASSERT_EQ(gpu::DecodeImageCornerFromFileInMemory(c.file.data(), c.file.size(), c.width, c.height,
+                                                         gpu::ImageFilter::Linear, c.cornerWidth,
+                                                         c.cornerHeight, corner),
+                  gpu::kOk);
+        EXPECT_EQ(corner, expected);
+    }
+    // The plain reader must not take what only the full decoder can judge.
+    std::vector<uint8_t> rgba{1};
+    const std::string text = "not a picture at all, only words";
+    EXPECT_EQ(gpu::DecodeImageCornerFromFileInMemory(text.data(), text.size(), 0, 0, gpu::ImageFilter::Linear,
+                                                     4, 4, rgba),
+              gpu::kErrFail);
+    EXPECT_TRUE(rgba.empty());
 }
 
 TEST(DspImageDecode, RefusesWhatNoReaderTakesAndOversizedRequests) {
