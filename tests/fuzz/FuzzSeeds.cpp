@@ -190,6 +190,11 @@ std::vector<SFuzzSeed> ImageSeeds() {
         {"tga24.tga", TestWriteTga(image, false)},
         {"bmp24.bmp", TestWriteBmp(image)},
         {"png32.png", TestWritePng(image)},
+        // Power-of-two sides, so the preview reads only the first rows or blocks.
+        {"png_rgb_filtered.png", TestWritePngFiltered(Pattern(32, 32), false, {0, 1, 2, 3, 4}, 100)},
+        {"png_rgba_filtered.png", TestWritePngFiltered(Pattern(32, 32), true, {4, 3, 2, 1, 0})},
+        {"dds_dxt1_32.dds", TestWriteDds(TestDdsDescription{32, 32, 0, 0, false, dxt1},
+                                         std::string(TestDdsLevelSize(dxt1, 32, 32), '\x37'))},
         {"jpg.jpg", jpg},
         {"dds_mips.dds", TestWriteDds(plain, argbLevels)},
         {"dds_cube.dds", TestWriteDds(cube, std::string(6 * TestDdsLevelSize(dxt1, 4, 4), '\x11'))},

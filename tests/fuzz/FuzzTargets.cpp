@@ -309,6 +309,9 @@ void FuzzImage(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> rgba;
     gpu::DecodeImageFromFileInMemory(data, size, std::bit_ceil(info.width), std::bit_ceil(info.height),
                                      gpu::ImageFilter::Linear, rgba);
+    // The texture chooser's previews read only a corner (a few PNG rows, a few DXT blocks).
+    gpu::DecodeImageCornerFromFileInMemory(data, size, std::bit_ceil(info.width), std::bit_ceil(info.height),
+                                           gpu::ImageFilter::Linear, 28, 28, rgba);
     CLogMinimap minimap;
     minimap.DecodeImage(data, std::uint32_t(std::min<std::size_t>(size, UINT32_MAX)), 1024, 1024);
 }
