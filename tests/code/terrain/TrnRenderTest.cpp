@@ -18,6 +18,7 @@
 #include "TrnLodIndices.h"
 #include "TrnMain.h"
 #include "TrnTestWorld.h"
+#include "TestLookFrom.h"
 
 // The terrain passes on the recording device: which programs draw, with which states, and the constants.
 namespace {
@@ -80,12 +81,7 @@ protected:
         recording.reset();
     }
     void Look(const CMatVector3& eye, const CMatVector3& at) {
-        const CMatVector3 forward = (at - eye).GetNormalized();
-        const CMatVector3 right = CMatVector3(0, 1, 0).Cross(forward).GetNormalized();
-        CMatMatrix43 camera;
-        camera.SetRows(right, forward.Cross(right), forward);
-        camera.t = eye;
-        view->SetProjection(camera, 1.0f, -1.0f);
+        TestLookFrom(*view, eye, at, 1.0f, -1.0f);
     }
     // Draws one geometry pass makes: every near batch with vertices and every far sector with an index set.
     std::size_t PassDraws() const {

@@ -20,6 +20,7 @@
 #include "VisMainTestKit.h"
 #include "VisTestBoxNode.h"
 #include "VisTestClock.h"
+#include "TestLookFrom.h"
 
 // Picking by ray and selection by rectangle over the root's scene, with nodes standing in for the entity
 // visuals: a box at the entity's position, picked by a ray test against that box.
@@ -80,12 +81,7 @@ protected:
     // The view looking from the eye at the point, 640 × 480.
     CDspView& LookFrom(const CMatVector3& eye, const CMatVector3& at) {
         if (!view) view = display.display->CreateView("Pick", -1, 0);
-        const CMatVector3 forward = (at - eye).GetNormalized();
-        const CMatVector3 right = CMatVector3(0, 1, 0).Cross(forward).GetNormalized();
-        CMatMatrix43 camera;
-        camera.SetRows(right, forward.Cross(right), forward);
-        camera.t = eye;
-        view->SetProjection(camera, float(1.0 / std::tan(0.4)), -1.0f);
+        TestLookFrom(*view, eye, at, float(1.0 / std::tan(0.4)), -1.0f);
         return *view;
     }
     // The node's pixel through the view's own view-projection matrix.

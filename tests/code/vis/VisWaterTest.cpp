@@ -18,6 +18,7 @@
 #include "TestDrwScene.h"
 #include "VisManager.h"
 #include "VisWater.h"
+#include "TestLookFrom.h"
 
 namespace {
 
@@ -301,12 +302,7 @@ TEST_F(VisWaterTest, PatchesInViewAreQueuedAndTheNearestGivesTheWaterPlane) {
     CDspView* view = display.display->CreateView("Water", -1, 0);
     ASSERT_NE(view, nullptr);
     auto lookFrom = [&](const CMatVector3& eye, const CMatVector3& at) {
-        const CMatVector3 forward = (at - eye).GetNormalized();
-        const CMatVector3 right = CMatVector3(0, 1, 0).Cross(forward).GetNormalized();
-        CMatMatrix43 camera;
-        camera.SetRows(right, forward.Cross(right), forward);
-        camera.t = eye;
-        view->SetProjection(camera, float(1.0 / std::tan(0.4)), -1.0f);
+        TestLookFrom(*view, eye, at, float(1.0 / std::tan(0.4)), -1.0f);
     };
     CDrwRenderQueue queue(view);
     auto draw = [&] {

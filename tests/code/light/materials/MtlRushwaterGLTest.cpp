@@ -9,9 +9,9 @@
 #include "DrwRenderContext.h"
 #include "DrwScene.h"
 #include "DrwSceneTargets.h"
-#include "DspGLTestKit.h"
 #include "DspGeneratedShader.h"
 #include "DspMaterialHandlerKit.h"
+#include "MtlGLTestKit.h"
 #include "DspMesh.h"
 #include "DspRenderState.h"
 #include "MtlRushwater.h"
@@ -20,18 +20,6 @@
 // The rushing-water programs on Mesa: every variant compiles and links, and the multiply pass of the second kind
 // replaces or attenuates the frame as the vertex colour says.
 namespace {
-
-// A mesh streaming vertices of type V with the vertex format F.
-template <typename V, std::uint32_t F>
-class CTestMesh : public CDspStreamMeshBase {
-public:
-    CTestMesh() : CDspStreamMeshBase(sizeof(V), F) {}
-    std::vector<V> vertices;
-
-protected:
-    const void* VertexData() const override { return vertices.data(); }
-    std::uint32_t VertexDataCount() const override { return static_cast<std::uint32_t>(vertices.size()); }
-};
 
 // Format 0x2800C001: position, 16-bit normal, water depth (the PSize element), colour, 16-bit texture coordinates.
 struct SRushVertex {
@@ -42,7 +30,7 @@ struct SRushVertex {
     std::int16_t u, v;
 };
 static_assert(sizeof(SRushVertex) == 32);
-using CRushMesh = CTestMesh<SRushVertex, 0x2800C001>;
+using CRushMesh = CTestStreamMesh<SRushVertex, 0x2800C001>;
 
 // Format 0x08028001: position, 16-bit normal, colour, texture coordinates.
 struct SFoamVertex {
@@ -52,7 +40,7 @@ struct SFoamVertex {
     float u, v;
 };
 static_assert(sizeof(SFoamVertex) == 32);
-using CFoamMesh = CTestMesh<SFoamVertex, 0x08028001>;
+using CFoamMesh = CTestStreamMesh<SFoamVertex, 0x08028001>;
 
 // Flat ground at height 0 under a camera 10 units straight above, looking down (right x, up z).
 void LookDown(CDspView& view) {
@@ -82,17 +70,7 @@ std::array<float, 4> DrawQuad(CTestGLView& gl, const CDrwRenderContext& context,
     return gl.Pixel(32, 32);
 }
 
-class MtlRushwaterGLTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(gl.Open(64, 64, 0)); }
-    void TearDown() override {
-        targets.reset();
-        gl.Close();
-    }
-
-    CTestGLView gl;
-    std::unique_ptr<CDrwSceneTargets> targets;
-};
+using MtlRushwaterGLTest = MtlGLTest;
 
 }  // namespace
 

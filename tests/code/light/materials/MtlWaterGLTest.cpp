@@ -9,9 +9,9 @@
 #include "DrwRenderContext.h"
 #include "DrwScene.h"
 #include "DrwSceneTargets.h"
-#include "DspGLTestKit.h"
 #include "DspGeneratedShader.h"
 #include "DspMaterialHandlerKit.h"
+#include "MtlGLTestKit.h"
 #include "DspMesh.h"
 #include "DspRenderState.h"
 #include "MtlWater.h"
@@ -29,27 +29,9 @@ struct SGridVertex {
 };
 static_assert(sizeof(SGridVertex) == 16);
 
-class CGridMesh : public CDspStreamMeshBase {
-public:
-    CGridMesh() : CDspStreamMeshBase(16, 0x2800000) {}
-    std::vector<SGridVertex> vertices;
+using CGridMesh = CTestStreamMesh<SGridVertex, 0x2800000>;
 
-protected:
-    const void* VertexData() const override { return vertices.data(); }
-    std::uint32_t VertexDataCount() const override { return static_cast<std::uint32_t>(vertices.size()); }
-};
-
-class MtlWaterGLTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(gl.Open(64, 64, 0)); }
-    void TearDown() override {
-        targets.reset();
-        gl.Close();
-    }
-
-    CTestGLView gl;
-    std::unique_ptr<CDrwSceneTargets> targets;
-};
+using MtlWaterGLTest = MtlGLTest;
 
 }  // namespace
 
