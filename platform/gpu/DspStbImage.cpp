@@ -32,6 +32,20 @@ Kind KindOf(const std::uint8_t* d, std::size_t size) {
     return Kind::Tga;
 }
 
+// stb grows its buffer of compressed data to what each data chunk claims before it reads the chunk, so a few
+// bytes claiming 2 GB would be allocated: every chunk up to the end chunk must fit in the file.
+bool PngChunksFit(const std::uint8_t* d, std::size_t size) {
+    std::size_t at = 8;
+    while (at <= size && size - at >= 8) {
+        const std::uint64_t length = std::uint64_t(d[at]) << 24 | std::uint64_t(d[at + 1]) << 16 |
+                                     std::uint64_t(d[at + 2]) << 8 | d[at + 3];
+        if (length + 12 > size - at) return false;
+        if (std::memcmp(d + at + 4, "IEND", 4) == 0) return true;
+        at += std::size_t(length) + 12;
+    }
+    return true;
+}
+
 // Bytes per pixel, rounded up, of a stored pixel (or palette index) of `bits`.
 std::uint64_t BytesOf(std::uint32_t bits) { return std::max<std::uint64_t>(1, (bits + 7) / 8); }
 
@@ -42,7 +56,7 @@ bool BytesCanHold(Kind kind, const std::uint8_t* d, std::size_t size, std::uint6
     const std::uint64_t bytes = size;
     switch (kind) {
     case Kind::Png:
-        return pixels <= bytes * 1032 * 8;
+        return PngChunksFit(d, size) && pixels <= bytes * 1032 * 8;
     case Kind::Jpg:
         return pixels <= bytes * 8 * 64;
     case Kind::Hdr:

@@ -185,3 +185,20 @@ TEST(DspImageDecode, RefusesWhatNoReaderTakesAndOversizedRequests) {
         gpu::DecodeImageFromFileInMemory(png.data(), png.size(), 1u << 20, 4, gpu::ImageFilter::Linear, rgba)));
     EXPECT_TRUE(rgba.empty());
 }
+
+// A PNG whose data chunk claims far more bytes than the file holds is refused before the decoder grows a
+// buffer to the claim (2 GB from a thousand bytes once).
+TEST(DspImageDecode, RefusesPngChunksReachingPastTheFile) {
+    const std::string png = TestWritePngFiltered(Corners(32, 32), true, {1, 2}, 64);
+    std::vector<uint8_t> rgba;
+    ASSERT_EQ(gpu::DecodeImageFromFileInMemory(png.data(), png.size(), 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kOk);
+    const std::size_t second = png.find("IDAT", png.find("IDAT") + 4) - 4;
+    ASSERT_LT(second, png.size());
+    for (const uint32_t claim : {0x7FFFFFF0u, uint32_t(png.size())}) {
+        std::string bad = png;
+        for (int i = 0; i < 4; ++i) bad[second + i] = char(claim >> (24 - 8 * i));
+        EXPECT_EQ(gpu::DecodeImageFromFileInMemory(bad.data(), bad.size(), 0, 0, gpu::ImageFilter::Linear, rgba),
+                  gpu::kErrFail)
+            << claim;
+    }
+}
