@@ -1,11 +1,22 @@
 #include <stb_image_write.h>
+#include <functional>
 #include <optional>
 
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DspStdMaterials.h"
 #include "FuzzTargets.h"
+#include "GdAbilityBase.h"
+#include "GdAbilityFactory.h"
+#include "GdFigure.h"
+#include "GdJobChain.h"
+#include "GdJobManager.h"
+#include "GdJobsAttack.h"
+#include "GdJobsBasic.h"
+#include "GdJobsCast.h"
+#include "GdTarget.h"
 #include "GdWayPointManager.h"
+#include "GtAttack.h"
 #include "GeoHeightField.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
@@ -408,6 +419,57 @@ std::vector<SFuzzSeed> GameRecordSeeds() {
     return {{"route", Selected(0, Bytes(out))}};
 }
 
+// Every job class that can be made as a record (selector 0), the job manager's block without and with a
+// chain that the loader may not know (1), and a shadow creature's ability (3).
+std::vector<SFuzzSeed> FigureRecordSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    CFuzzFigureWorld world;
+    std::unique_ptr<CGdJobChain> chain = world.BareChain();
+    CGdTarget target;
+    world.Foe().FillTarget(target);
+    CGtAttack attack;
+    attack.SetFightDuration(1000);
+    attack.SetWeaponType(1);
+    attack.GetDamage() = {{1, 10.0f, 14.0f}};
+    const std::vector<std::pair<std::string, std::function<std::unique_ptr<CGdJob>()>>> jobs = {
+        {"idle", [&] { return std::make_unique<CGdJobIdle>(*chain); }},
+        {"collect", [&] { return std::make_unique<CGdJobCollectResource>(*chain, target, uint8_t(5)); }},
+        {"build", [&] { return std::make_unique<CGdJobBuild>(*chain); }},
+        {"melee", [&] { return std::make_unique<CGdJobHitTargetMelee>(*chain, target, attack, 28, 1u); }},
+        {"ranged1", [&] { return std::make_unique<CGdJobHitTargetRanged1>(*chain, target, attack); }},
+        {"ranged2", [&] { return std::make_unique<CGdJobHitTargetRanged2>(*chain, target); }},
+        {"cast", [&] { return std::make_unique<CGdJobCast>(*chain, target, 33u); }},
+        {"die", [&] { return std::make_unique<CGdJobDie>(*chain); }},
+        {"corpse_rot", [&] { return std::make_unique<CGdJobCorpseRot>(*chain); }},
+        {"rod", [&] { return std::make_unique<CGdJobRod>(*chain, target, attack); }},
+        {"talk", [&] { return std::make_unique<CGdJobTalk>(*chain, 9u, 0u); }},
+        {"critical_hit", [&] { return std::make_unique<CGdJobCriticalHit>(*chain, 540u); }},
+        {"freeze", [&] { return std::make_unique<CGdJobFreeze>(*chain, 540u); }},
+        {"evisceration", [&] { return std::make_unique<CGdJobEvisceration>(*chain, target); }},
+        {"instant_cast", [&] { return std::make_unique<CGdJobInstantCast>(*chain); }},
+    };
+    for (const auto& [name, make] : jobs) {
+        CBaseMemoryStreamOutput out;
+        make()->Save(out, 2, nullptr);
+        seeds.push_back({"job_" + name, Selected(0, Bytes(out))});
+    }
+    CGdJobManager manager(&world.Figure());
+    CBaseMemoryStreamOutput empty;
+    manager.Save(empty, 2, nullptr);
+    seeds.push_back({"manager_empty", Selected(1, Bytes(empty))});
+    std::unique_ptr<CGdJobChain> held = world.BareChain();
+    held->SetCurrentJob(std::make_unique<CGdJobFreeze>(*held, 540u));
+    manager.AppendJobChain(std::move(held));
+    CBaseMemoryStreamOutput holding;
+    manager.Save(holding, 2, nullptr);
+    seeds.push_back({"manager_cast_chain_freezing", Selected(1, Bytes(holding))});
+    CBaseMemoryStreamOutput ability;
+    if (CGdAbilityBase* shadow = CGdAbilityFactory::GetInstance().Create(&world.Figure(), 101))
+        shadow->Save(ability, 2, nullptr);
+    seeds.push_back({"ability_shadow_creature", Selected(3, Bytes(ability))});
+    return seeds;
+}
+
 // Command ids are 4000 + the leading byte. Every known command with zero parameters, then a group built and
 // sent walking, and a point count far past the data.
 std::vector<SFuzzSeed> CommandSeeds() {
@@ -450,5 +512,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "waterfalls") return WaterfallSeeds();
     if (target == "game_records") return GameRecordSeeds();
     if (target == "commands") return CommandSeeds();
+    if (target == "figure_records") return FigureRecordSeeds();
     return {};
 }

@@ -10,6 +10,7 @@
 
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
+#include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
 #include "CnkTreeFile.h"
 #include "Config.h"
@@ -26,11 +27,18 @@
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
+#include "GdAbilityBase.h"
+#include "GdAbilityFactory.h"
 #include "GdAttachmentTables.h"
 #include "GdCombatValues.h"
 #include "GdEntityQuadTree.h"
+#include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdJob.h"
+#include "GdJobChain.h"
+#include "GdJobManager.h"
 #include "GdLocatorList.h"
+#include "GdPathFollowerBase.h"
 #include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
 #include "GdWayPointManager.h"
@@ -50,6 +58,9 @@
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
 #include "TestChunkFile.h"
+#include "TestResDatabase.h"
+#include "TestResRecords.h"
+#include "TestResTableRecords.h"
 #include "TestTempDir.h"
 #include "UIFont.h"
 #include "VisCameraTake.h"
@@ -638,6 +649,54 @@ void FuzzGameRecords(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// Save-game records of a figure, picked by the first byte: 0 one job, read into a chain of its own; 1 the job
+// manager's block with its chains, their jobs and followers; 2 one path follower; 3 one ability. What was read
+// is written, checksummed and dumped again.
+void FuzzFigureRecords(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzFigureWorld world;
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+        CBaseMemoryStreamOutput out, checksum;
+        CBaseStringTextOutput dump;
+        switch (split->selector % 4) {
+            case 0: {
+                std::unique_ptr<CGdJobChain> chain = world.BareChain();
+                std::unique_ptr<CGdJob> job = CGdJob::CreateFromStream(*chain, *in, 2, nullptr);
+                if (!job) break;
+                job->Save(out, 2, nullptr);
+                job->Crc(checksum);
+                job->DebugDump(dump);
+                break;
+            }
+            case 1: {
+                CGdJobManager manager(&world.Figure());
+                manager.Load(*in, 2, nullptr);
+                manager.Save(out, 2, nullptr);
+                manager.Crc(checksum);
+                manager.DebugDump(dump);
+                break;
+            }
+            case 2: {
+                std::unique_ptr<CGdPathFollowerBase> follower =
+                    CGdPathFollowerBase::CreateFromStream(world.Figure(), *in, 2);
+                if (!follower) break;
+                follower->Save(out);
+                follower->Crc(checksum);
+                follower->DebugDump(dump);
+                break;
+            }
+            default: {
+                // The ability belongs to the figure once made.
+                CGdAbilityBase* ability = CGdAbilityFactory::GetInstance().CreateFromStream(world.Figure(), *in, 2, nullptr);
+                if (ability) ability->Save(out, 2, nullptr);
+                break;
+            }
+        }
+    });
+}
+
 // Commands as they arrive from another player or a replay: a byte picking the command (4000 + byte), then
 // its parameters, again and again, dispatched against an empty world by one receiver (so groups made by
 // earlier commands are there for later ones).
@@ -686,9 +745,73 @@ const std::vector<SFuzzTarget> kTargets = {
     {"waterfalls", &Run<FuzzWaterfalls>},
     {"game_records", &Run<FuzzGameRecords>},
     {"commands", &Run<FuzzCommands>},
+    {"figure_records", &Run<FuzzFigureRecords>},
 };
 
 }  // namespace
+
+namespace {
+// Holds the job it is given and lets it go when it ends.
+class CFuzzBareChain : public CGdJobChain {
+public:
+    explicit CFuzzBareChain(CGdFigure& owner) : CGdJobChain(CHAIN_CAST_SPELL, owner) {}
+    void OnJobEnd(int) override { DeleteCurrentJob(); }
+};
+
+constexpr std::uint32_t kFuzzWarrior = 100;
+}  // namespace
+
+struct CFuzzFigureWorld::SState {
+    CLogTriggerEditor trigger{10.0f};
+    std::unique_ptr<CLogTypeEditorEmptyMap> map;
+    CGdFigure* figure = nullptr;
+    CGdFigure* foe = nullptr;
+};
+
+CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
+    TestRace race;
+    race.id = 3;
+    TestUnitBase unit;
+    unit.number = kFuzzWarrior;
+    unit.health = 100;
+    unit.mana = 40;
+    unit.armour = 3;
+    unit.scale = 1.5f;
+    unit.race = 3;
+    unit.height = 3;
+    unit.sizeClass = 2;
+    unit.angle = 90;
+    unit.spells.entries = {{33, 0x3F800000u, 0}};
+    TestUnitRTSPart part;
+    part.slotWeight = 2;
+    TestAttack attack;
+    attack.weaponType = 1;
+    attack.range1 = 2.0f;
+    attack.damage = {{1, 10.0f, 12.0f}};
+    part.attacks.attacks = {attack};
+    const std::string database = TestResWriteFile({TestResChunk{9004, 1, {TestBlob(race)}, false},
+                                                   TestResChunk{9006, 1, {TestBlob(unit, part)}, false}});
+    CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),
+                           database.size());
+    CResMain::DestroyTheInstance();
+    m_State->map = std::make_unique<CLogTypeEditorEmptyMap>(&m_State->trigger, 64, 64, 0);
+    const CResUnitBase& base = CResMain::GetInstance().UnitGetRTS(kFuzzWarrior);
+    m_State->figure = CGdFigure::CreateAndRegister(CMatVector3(20.0f, 0.0f, 20.0f), 0, base, 4, 1, 0);
+    m_State->foe = CGdFigure::CreateAndRegister(CMatVector3(24.0f, 0.0f, 22.0f), 0, base, 4, 2, 0);
+}
+
+CFuzzFigureWorld::~CFuzzFigureWorld() {
+    m_State->map.reset();
+    FuzzDestroyWorld();
+    CResMain::DestroyTheInstance();
+    CFuzzHome::Get().Remove("base/data/GameData.cff");
+}
+
+CGdFigure& CFuzzFigureWorld::Figure() const { return *m_State->figure; }
+CGdFigure& CFuzzFigureWorld::Foe() const { return *m_State->foe; }
+std::unique_ptr<CGdJobChain> CFuzzFigureWorld::BareChain() const {
+    return std::make_unique<CFuzzBareChain>(*m_State->figure);
+}
 
 void FuzzDestroyWorld() {
     CGdIdAdministration::DestroyTheInstance();

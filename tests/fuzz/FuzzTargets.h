@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,28 @@ const SFuzzTarget* FindFuzzTarget(const std::string& name);
 
 // Tears down the game-world singletons a map leaves behind.
 void FuzzDestroyWorld();
+
+class CGdFigure;
+class CGdJobChain;
+
+// A small world for the save-game records of figures: an empty 64 x 64 map and two armed warriors (the second
+// one stands as a target) from a one-unit database. One at a time; everything is torn down with it.
+class CFuzzFigureWorld {
+public:
+    CFuzzFigureWorld();
+    ~CFuzzFigureWorld();
+    CFuzzFigureWorld(const CFuzzFigureWorld&) = delete;
+    CFuzzFigureWorld& operator=(const CFuzzFigureWorld&) = delete;
+
+    CGdFigure& Figure() const;
+    CGdFigure& Foe() const;
+    // A chain of the first figure that only holds the job it is given (job records are read into one).
+    std::unique_ptr<CGdJobChain> BareChain() const;
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m_State;
+};
 
 // Seed files of a target (a name and the bytes), written by the project's writers and tests/support.
 struct SFuzzSeed {
