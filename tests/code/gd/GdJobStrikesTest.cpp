@@ -262,6 +262,36 @@ TEST_F(JobStrikesTest, SweepsTripleStrikesAndProcs) {
                                      "spell 2" + by + std::to_string(behind->GetID())}));
 }
 
+// The struck figure strikes back at once and kills the attacker, whose chain ends and deletes the striking job:
+// the strike stops after that blow and touches nothing of the deleted job.
+TEST_F(JobStrikesTest, AnAttackerKilledByItsFirstBlowStopsStriking) {
+    struct Retaliation : CGdFigureListener {
+        void OnHit(CGdFigure*, uint32_t, uint32_t, CGdDamageList&, uint32_t) override {
+            if (!attacker->IsAlive()) return;
+            attacker->AddFlags(CGdFigure::FLAG_DEAD);
+            chain->DeleteCurrentJob();
+        }
+        CGdFigure* attacker = nullptr;
+        NotingChain* chain = nullptr;
+    } retaliation;
+    retaliation.attacker = warrior;
+    retaliation.chain = chain.get();
+    Listen(foe);
+    CGdFigure* beside = Hostile(11.0f, 11.0f);
+    CGdFigure* behind = Hostile(8.5f, 10.0f);
+    for (CGdFigure* figure : {foe, beside, behind}) figure->AddListener(&retaliation, "retaliation");
+    const uint32_t spell = Link(*warrior, 347);  // sweeps all around: three figures to strike
+    new TestAbility(*warrior, 448);              // and three blows on the main target
+
+    chain->Run<CGdJobHitTargetMelee>(RefTarget(*foe), Attack(1000, {{1, 10.0f, 10.0f}}), 5, 0u);
+    RunTo(Clock().GetStep() + 5);
+    EXPECT_EQ(listener.blows.size(), 1u);
+    EXPECT_EQ(chain->GetCurrentJob(), nullptr);
+    EXPECT_TRUE(chain->ends.empty());
+    EXPECT_NE(Admin().GetEntity(spell), nullptr);
+    for (CGdFigure* figure : {foe, beside, behind}) figure->RemoveListener(&retaliation);
+}
+
 TEST_F(JobStrikesTest, LinkedSpellsHearTheStrikeAndTheEndKeyEndsThem) {
     Listen(foe);
     const uint32_t aura = Link(*warrior, 500);
