@@ -11,6 +11,7 @@
 #include "GdAspectAttributes.h"
 #include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
+#include "GdBuildingModelTestKit.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
 #include "GdEntityTestKit.h"
@@ -35,22 +36,9 @@ enum : uint16_t {
     kCatapultWorks = 200,  // RTS with ability 93 (the catapult class)
 };
 
-// The house model: a 4 × 4 collision mesh up to height 3 with its box tree and a placement mesh; two work
-// locators (one in front at z −3, one far out at x 97) and a ranged aim point 5 up.
+// The house model: two work locators (one in front at z −3, one far out at x 97) and a ranged aim point 5 up.
 std::string HouseDrs() {
-    const std::string mesh =
-        TestGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 3, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
-    const std::string tree = TestObbTreeBlob(3, {TestObbNode{}}, {{0, 1, 2}, {0, 2, 3}});
-    auto at = [](uint32_t kind, float x, float y, float z) {
-        TestLocator l;
-        l.type = kind;
-        l.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z};
-        return l;
-    };
-    const std::string locators = TestLocatorListBlob(2, {at(4, 0, 0, -3), at(7, 0, 5, 0), at(4, 97, 0, 0)});
-    return TestWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}, {"placementShape", mesh, 0, {}}}},
-                             {"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}},
-                             {"CGdLocatorList", locators, 0, {}}});
+    return BuildingModelDrs({ModelLocator(4, 0, 0, -3), ModelLocator(7, 0, 5, 0), ModelLocator(4, 97, 0, 0)});
 }
 
 TestBuildingBase BuildingBase(uint16_t id, uint16_t health, uint16_t armour, uint8_t race,

@@ -2,16 +2,22 @@
 
 // Combat aspects of real figures in a small world: the figure database with a race that senses 20 units and
 // adopts half of an ally's hate, spell records for the ratings, spell entities that know their caster, and
-// teams 1 and 2 hostile to each other (each friendly to itself).
+// teams 1 and 2 hostile to each other (each friendly to itself). Buildings of the race with work places and
+// aim points for fights at and by buildings.
 
 #include <map>
 #include <vector>
 
 #include "GdAspectCombat.h"
+#include "GdBuilding.h"
+#include "GdBuildingModelTestKit.h"
 #include "GdCombatValues.h"
+#include "GdEntityPositionList.h"
+#include "GdEntityPositionListRanged.h"
 #include "GdEntityTestKit.h"
 #include "GdFigureTestKit.h"
 #include "GdWorld.h"
+#include "ResMeshCache.h"
 
 // Spell entities that tell who cast them.
 class CasterSpells : public RecordingSpells {
@@ -43,6 +49,13 @@ enum : uint32_t {
     kHallow = 34,
     kHelp = 520,         // helpful, at figures
     kCostly = 530,       // harmful, costs 30 mana
+    kBolt = 25,          // harmful, at figures and buildings, reaching 5 × its power
+};
+
+// Building types of the combat tables, both RTS buildings of the kit's race.
+enum : uint16_t {
+    kKeep = 120,       // no spells
+    kBoltTower = 138,  // memorises kBolt with power 2
 };
 
 inline TestSpellRecord SpellRecord(uint32_t id, uint8_t side, uint8_t flags, uint8_t elements = 0, uint32_t silence = 0) {
@@ -67,6 +80,8 @@ inline std::vector<TestResChunk> CombatTables() {
     heal.parameters = {{9, 10, 3}};
     TestSpellRecord costly = SpellRecord(kCostly, 1, 0x1);
     costly.parameters = {{3, 30, 3}};
+    TestSpellRecord bolt = SpellRecord(kBolt, 1, 0x3);
+    bolt.parameters = {{4, 0, 3}, {5, 5, 1}};
     tables.push_back(ResChunk(9002, 2,
                               {TestBlob(heal), TestBlob(SpellRecord(kMeditate, 3, 0x80)),
                                TestBlob(SpellRecord(kAmok, 1, 0x1)), TestBlob(SpellRecord(kBerserk, 1, 0x1)),
@@ -77,7 +92,7 @@ inline std::vector<TestResChunk> CombatTables() {
                                TestBlob(SpellRecord(kHarmBits12, 1, 0x1, 0x6)), TestBlob(SpellRecord(kHelp, 2, 0x1)), TestBlob(costly),
                                TestBlob(SpellRecord(kPeace, 2, 0x1)), TestBlob(SpellRecord(kQuake, 1, 0x1)),
                                TestBlob(SpellRecord(kLifeTap, 1, 0x1)), TestBlob(SpellRecord(kAmokSpell, 1, 0x1)),
-                               TestBlob(SpellRecord(kHallow, 1, 0x1))}));
+                               TestBlob(SpellRecord(kHallow, 1, 0x1)), TestBlob(bolt)}));
     return tables;
 }
 
@@ -120,4 +135,44 @@ protected:
 
     CasterSpells spells;
     CGdWorld* world = nullptr;
+};
+
+// Fights at buildings: the grid path manager (path rectangle A west of x = 100, every fine cell open to
+// radius types 1 to 3) and buildings of the keep model, which has one work place 3 units in front (its outer
+// places derived for radius types 2 and 3) and one aim point 5 units up.
+class CombatAtBuildingsTest : public CombatTest {
+protected:
+    std::vector<TestResChunk> Tables() override {
+        Write("keep.drs", BuildingModelDrs({ModelLocator(4, 0, 0, -3), ModelLocator(7, 0, 5, 0)}));
+        const std::string model = (dir.Path() / "keep").string();
+        std::vector<TestResChunk> tables = CombatTables();
+        TestBuildingBase keep = RaceBuilding(kKeep, 100);
+        keep.models = {{0, 1, 0, model, ""}};
+        TestBuildingBase tower = keep;
+        tower.id = kBoltTower;
+        tower.spells.entries = {{kBolt, 0x40000000u, 0}};
+        tables.push_back(
+            ResChunk(9008, 4, {TestBlob(keep, TestBuildingRTSPart{}), TestBlob(tower, TestBuildingRTSPart{})}));
+        return tables;
+    }
+    void SetUp() override {
+        CombatTest::SetUp();
+        IGdPathManager::Set(&grid);
+    }
+    void TearDown() override {
+        CombatTest::TearDown();
+        CResMeshCache::DestroyTheInstance();
+    }
+
+    // A finished RTS building at (x, 0, z), facing +z.
+    CGdBuilding* Building(uint16_t type, float x, float z, uint8_t team, uint16_t level = 1) {
+        return CreateBuilding(CMatVector3(x, 0.0f, z), 0.0f, type, false, level, 0, true, team);
+    }
+    // Takes radius type `kind` off every work place of the building.
+    static void DropPlacesOfKind(CGdBuilding& building, uint8_t kind) {
+        for (CGdEntityPosition& position : building.GetPositionList().GetPositions())
+            position.Transforms[kind - 1] = CMatMatrix43();
+    }
+
+    GridPathManager grid;
 };
