@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectSpellMemory.h"
 #include "GdCombatTestKit.h"
@@ -43,14 +44,15 @@ protected:
         CGdSpellFactory::GetInstance() = m_Spells;
         CombatAtBuildingsTest::TearDown();
     }
-    // A team-1 warrior with exactly these attacks and memorised spells.
+    // A team-1 warrior unit with exactly these attacks and memorised spells.
     CGdFigure* Armed(float x, float z, const std::vector<CGtAttack>& attacks,
-                     const std::vector<uint32_t>& spells = {}) {
-        CGdFigure* figure = Warrior(x, z, 1);
+                     const std::vector<uint32_t>& memorised = {}, uint32_t task = CGdFigure::TASK_WARRIOR) {
+        CGdFigure* figure = NewFigure(kWarriorUnit, 2, 0, task, 1);
+        figure->SetPosition(CMatVector3(x, 0.0f, z));
         figure->GetAttackManager().Clear();
         figure->GetAttackManager().SetAttacks(attacks);
         auto* memory = dynamic_cast<CGdAspectSpellMemory*>(figure->GetAspect(CGdAspect::TYPE_SPELL_MEMORY));
-        for (uint32_t spell : spells) memory->AddSpell(spell, 1.0f, 0);
+        for (uint32_t spell : memorised) memory->AddSpell(spell, 1.0f, 0);
         return figure;
     }
     static CGdTarget TargetOf(const CGdEntity& entity) {
@@ -124,19 +126,23 @@ TEST_F(CombatAtBuildings, MeleeNowNeedsAReachablePlaceOfItsSize) {
         CGtAttack attack;
         float figureX;
         bool place;
+        uint32_t task;
+        int32_t force;
         bool expected;
     } cases[] = {
-        {"sword beside the keep", kSword, 96.0f, true, true},
-        {"sword across the rectangle border", kSword, 101.0f, true, false},
-        {"sword, no place of its size", kSword, 96.0f, false, false},
-        {"bow across the border", kBow, 101.0f, false, true},
+        {"sword beside the keep", kSword, 96.0f, true, CGdFigure::TASK_WARRIOR, 0, true},
+        {"sword across the rectangle border", kSword, 101.0f, true, CGdFigure::TASK_WARRIOR, 1, false},
+        {"sword, no place of its size", kSword, 96.0f, false, CGdFigure::TASK_WARRIOR, 1, false},
+        {"bow across the border", kBow, 101.0f, false, CGdFigure::TASK_WARRIOR, 0, true},
+        {"worker's sword, unforced", kSword, 96.0f, true, CGdFigure::TASK_WORKER, 0, false},
+        {"worker's sword, forced", kSword, 96.0f, true, CGdFigure::TASK_WORKER, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CGdBuilding* keep = Building(kKeep, 97.0f, 30.0f, 2);
         if (!c.place) DropPlacesOfKind(*keep, 2);
-        CGdFigure* figure = Armed(c.figureX, 26.0f, {c.attack});
-        EXPECT_EQ(Combat(figure).CanAttackNow(*keep, 0), c.expected);
+        CGdFigure* figure = Armed(c.figureX, 26.0f, {c.attack}, {}, c.task);
+        EXPECT_EQ(Combat(figure).CanAttackNow(*keep, c.force), c.expected);
         delete figure;
         delete keep;
     }
@@ -165,6 +171,9 @@ TEST_F(CombatAtBuildings, TowersCastAtOnceWithLevelTimesPower) {
                                                         std::to_string(c.power) + " at " +
                                                         std::to_string(enemy->GetID())});
             EXPECT_EQ(combat->GetBestCombat().Target.Ref, enemy->GetRef());
+            const auto* attackable =
+                dynamic_cast<CGdAspectAttackable*>(enemy->GetAspect(CGdAspect::TYPE_ATTACKABLE));
+            EXPECT_EQ(attackable->GetAttackers(), 1u) << "the enemy counts the tower among its attackers";
         } else {
             EXPECT_TRUE(g_Casts.empty());
         }
