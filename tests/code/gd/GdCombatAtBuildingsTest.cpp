@@ -164,6 +164,7 @@ TEST_F(CombatAtBuildings, TowersCastAtOnceWithLevelTimesPower) {
         CGdFigure* enemy = Warrior(20.0f + c.distance, 20.0f, 2);
         A* combat = tower->GetAspectCombat();
         ASSERT_NE(combat, nullptr);
+        EXPECT_FLOAT_EQ(combat->GetAttackRange(), 5.0f * 2.0f * float(c.level));
         combat->Trigger(A::kEvaluationKey);
         if (c.casts) {
             EXPECT_EQ(g_Casts, std::vector<std::string>{std::to_string(kBolt) + " by " +
