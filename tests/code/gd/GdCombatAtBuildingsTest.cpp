@@ -182,3 +182,26 @@ TEST_F(CombatAtBuildings, TowersCastAtOnceWithLevelTimesPower) {
         delete tower;
     }
 }
+
+TEST_F(CombatAtBuildings, CommandedMeleeAtABuilding) {
+    // The figure was ordered to strike the keep; its bow still reaches the aim point. With a place of its
+    // size a fresh evaluation takes over (no longer a manual attack); without one the evaluation repeats,
+    // finds the keep again and holds, so the order is carried out directly and stays a manual attack.
+    for (const bool place : {true, false}) {
+        SCOPED_TRACE(place);
+        CGdBuilding* keep = Building(kKeep, 20.0f, 30.0f, 2);
+        if (!place) DropPlacesOfKind(*keep, 2);
+        CGdFigure* figure = Armed(20.0f, 20.0f, {kSword, kBow});
+        A& combat = Combat(figure);
+        combat.GetUserTarget() = TargetOf(*keep);
+        combat.SetManualAttack(1);
+        combat.GetBestCombat().Target = TargetOf(*keep);
+        combat.GetBestCombat().Attack = kSword;
+        combat.Trigger(A::kEvaluationKey);
+        EXPECT_EQ(combat.GetManualAttack(), place ? 0 : 1);
+        EXPECT_EQ(combat.GetState(), uint32_t(A::STATE_FIGHT));
+        EXPECT_EQ(combat.GetBestCombat().Target.Ref, keep->GetRef());
+        delete figure;
+        delete keep;
+    }
+}
