@@ -86,7 +86,7 @@ TEST_F(CombatAtBuildings, AttackingABuildingNeedsAPlaceThatFitsTheAttack) {
         {"sword at a place of its size", {kSword}, {}, true, false, true},
         {"sword, places only for other sizes", {kSword}, {}, false, true, false},
         {"rod at a place of its size", {kRod}, {}, true, false, true},
-        {"rod aims no spell from afar", {kRod}, {}, false, true, false},
+        {"rod without a place of its size", {kRod}, {}, false, true, false},
         {"bow at an aim point", {kBow}, {}, true, true, true},
         {"bow without aim point", {kBow}, {}, true, false, false},
         {"the second attack decides", {kSword, kBow}, {}, false, true, true},
