@@ -3,6 +3,7 @@
 #include "GdJobsAttack.h"
 #include "GdJobsBasic.h"
 #include "GdJobsCast.h"
+#include "GdJobsDeath.h"
 
 namespace {
 template <typename T>
@@ -11,6 +12,15 @@ void Add(uint8_t type) {
                               CGdListenerLoadSaveLoad* links) -> std::unique_ptr<CGdJob> {
         return std::make_unique<T>(chain, id, in, fileKind, links);
     });
+}
+
+template <typename T>
+void AddChain(uint8_t type) {
+    CGdJobChain::Register(
+        type,
+        [](CGdFigure& owner, CBaseStreamInput& in, int fileKind, CGdListenerLoadSaveLoad* links)
+            -> std::unique_ptr<CGdJobChain> { return std::make_unique<T>(owner, in, fileKind, links); },
+        [](CGdFigure& owner) -> std::unique_ptr<CGdJobChain> { return std::make_unique<T>(owner); });
 }
 }  // namespace
 
@@ -36,4 +46,9 @@ void GdRegisterJobClasses() {
     Add<CGdJobSpecialAbilityCast>(CGdJob::JOB_SPECIAL_ABILITY_CAST);
     Add<CGdJobInstantCast>(CGdJob::JOB_INSTANT_CAST);
     Add<CGdJobBuildDemonic>(CGdJob::JOB_BUILD_DEMONIC);
+}
+
+void GdRegisterJobChainClasses() {
+    AddChain<CGdJobChainDie>(CGdJobChain::CHAIN_DIE);
+    AddChain<CGdJobChainCriticalHit>(CGdJobChain::CHAIN_CRITICAL_HIT);
 }
