@@ -4,6 +4,7 @@
 #include "GdJobsBasic.h"
 #include "GdJobsCast.h"
 #include "GdJobsDeath.h"
+#include "GdJobsFreeze.h"
 
 namespace {
 template <typename T>
@@ -21,6 +22,15 @@ void AddChain(uint8_t type) {
         [](CGdFigure& owner, CBaseStreamInput& in, int fileKind, CGdListenerLoadSaveLoad* links)
             -> std::unique_ptr<CGdJobChain> { return std::make_unique<T>(owner, in, fileKind, links); },
         [](CGdFigure& owner) -> std::unique_ptr<CGdJobChain> { return std::make_unique<T>(owner); });
+}
+
+// Chains made only with arguments of their caller: a loader alone.
+template <typename T>
+void AddLoadedChain(uint8_t type) {
+    CGdJobChain::Register(type, [](CGdFigure& owner, CBaseStreamInput& in, int fileKind,
+                                   CGdListenerLoadSaveLoad* links) -> std::unique_ptr<CGdJobChain> {
+        return std::make_unique<T>(owner, in, fileKind, links);
+    });
 }
 }  // namespace
 
@@ -51,4 +61,6 @@ void GdRegisterJobClasses() {
 void GdRegisterJobChainClasses() {
     AddChain<CGdJobChainDie>(CGdJobChain::CHAIN_DIE);
     AddChain<CGdJobChainCriticalHit>(CGdJobChain::CHAIN_CRITICAL_HIT);
+    AddLoadedChain<CGdJobChainFreeze>(CGdJobChain::CHAIN_FREEZE);
+    AddLoadedChain<CGdJobChainScriptTalk>(CGdJobChain::CHAIN_SCRIPT_TALK);
 }

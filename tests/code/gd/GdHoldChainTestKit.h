@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseStreamTextOutput.h"
 #include "GdJobManager.h"
 #include "GdJobRegistration.h"
 #include "GdJobsBasic.h"

@@ -9,6 +9,7 @@
 #include "GdAspectCombat.h"
 #include "GdHoldChainTestKit.h"
 #include "GdJobsDeath.h"
+#include "GdJobsFreeze.h"
 #include "GdPathWorldTestKit.h"
 #include "GdTestErrors.h"
 
@@ -108,113 +109,144 @@ TEST_F(DeathChainTest, ADyingPetLosesItsPetAspect) {
     EXPECT_FALSE(figure->HasAspect(CGdAspect::TYPE_PET));
 }
 
-TEST_F(DeathChainTest, ACriticalHitStunsUntilItsEndStepWhateverHappensMeanwhile) {
-    // What happens at step 505 to a figure stunned at 500 (end step 515), and what its chains are then.
+TEST_F(DeathChainTest, StunAndFreezeHoldUntilTheirEndStepWhateverHappensMeanwhile) {
+    // A stun from a critical hit and a freeze of 15 steps, both from step 500 (end step 515).
+    const struct {
+        const char* kind;
+        uint32_t type;
+        void (*hold)(CGdFigure&);
+    } kinds[] = {
+        {"critical hit", CGdJobChain::CHAIN_CRITICAL_HIT, [](CGdFigure& f) { f.GetJobManager().SetCriticalHitChain(); }},
+        {"freeze", CGdJobChain::CHAIN_FREEZE,
+         [](CGdFigure& f) { f.GetJobManager().SetJobChain(std::make_unique<CGdJobChainFreeze>(f, 15)); }},
+    };
+    // What happens at step 505, and the figure's chains from the first step without the hold.
     const struct {
         const char* what;
         uint32_t otherUntil;
         int mode;  // 0 soft add, 1 hard add, 2 interrupt
         Types at505;
-        uint32_t freeAt;  // the first step without the stun
+        uint32_t freeAt;
         Types afterwards;
     } cases[] = {
-        {"nothing", 0, -1, {13, 1}, 515, {1}},
-        {"interrupted to 508", 508, 2, {2, 13, 1}, 515, {1}},
-        {"interrupted past the end", 520, 2, {2, 13, 1}, 520, {1}},
-        {"soft stop", 530, 0, {13, 2}, 515, {2}},
+        {"nothing", 0, -1, {0, 1}, 515, {1}},
+        {"interrupted to 508", 508, 2, {2, 0, 1}, 515, {1}},
+        {"interrupted past the end", 520, 2, {2, 0, 1}, 520, {1}},
+        {"soft stop", 530, 0, {0, 2}, 515, {2}},
         {"hard stop", 530, 1, {2}, 505, {2}},
     };
-    for (const auto& c : cases) {
-        Clock().SetStep(500);
-        figure = IdleWarrior();
-        CGdJobManager& manager = figure->GetJobManager();
-        const uint32_t off = SwitchedOff(figure);
-        manager.SetCriticalHitChain();
-        auto& stun = static_cast<CGdJobChainCriticalHit&>(Front());
-        EXPECT_EQ(stun.GetEndStep(), 515u);
-        EXPECT_EQ(Events(stun.GetCurrentJob()), (std::vector<std::pair<uint32_t, uint32_t>>{{515, 1}}));
-        EXPECT_EQ(SwitchedOff(figure), off + 1);
-        EXPECT_EQ(stun.RequestStop(), 1);
+    for (const auto& k : kinds) {
+        for (const auto& c : cases) {
+            const std::string what = std::string(k.kind) + ", " + c.what;
+            Types at505 = c.at505;
+            for (uint32_t& type : at505) type = type ? type : k.type;
+            Clock().SetStep(500);
+            figure = IdleWarrior();
+            CGdJobManager& manager = figure->GetJobManager();
+            const uint32_t off = SwitchedOff(figure);
+            k.hold(*figure);
+            auto& hold = static_cast<CGdJobChainHold&>(Front());
+            ASSERT_EQ(hold.GetType(), k.type);
+            EXPECT_EQ(hold.GetEndStep(), 515u) << what;
+            EXPECT_EQ(Events(hold.GetCurrentJob()), (std::vector<std::pair<uint32_t, uint32_t>>{{515, 1}}));
+            EXPECT_EQ(SwitchedOff(figure), off + 1) << what;
+            EXPECT_EQ(hold.RequestStop(), 1);
+            EXPECT_FALSE(hold.IsCancelable());
+            EXPECT_TRUE(hold.IsInterruptible());
 
-        RunTo(505);
-        if (c.mode == 2) manager.SetJobChain(Until(c.otherUntil));
-        if (c.mode == 0 || c.mode == 1) manager.AddJobChain(Until(c.otherUntil), c.mode);
-        EXPECT_EQ(ChainTypes(*figure), c.at505) << c.what;
-        if (c.mode == 2) {
-            EXPECT_EQ(stun.GetCurrentJob(), nullptr) << c.what;
-            EXPECT_EQ(SwitchedOff(figure), off) << c.what;
-            RunTo(c.otherUntil);
-            if (c.otherUntil < 515) {
-                EXPECT_EQ(ChainTypes(*figure), (Types{13, 1})) << c.what;
-                EXPECT_EQ(stun.GetCurrentJob()->GetEndStep(), 515u) << c.what;
-                EXPECT_EQ(SwitchedOff(figure), off + 1) << c.what;
+            RunTo(505);
+            if (c.mode == 2) manager.SetJobChain(Until(c.otherUntil));
+            if (c.mode == 0 || c.mode == 1) manager.AddJobChain(Until(c.otherUntil), c.mode);
+            EXPECT_EQ(ChainTypes(*figure), at505) << what;
+            if (c.mode == 2) {
+                EXPECT_EQ(hold.GetCurrentJob(), nullptr) << what;
+                EXPECT_EQ(SwitchedOff(figure), off) << what;
+                RunTo(c.otherUntil);
+                if (c.otherUntil < 515) {
+                    EXPECT_EQ(ChainTypes(*figure), (Types{k.type, 1})) << what;
+                    EXPECT_EQ(hold.GetCurrentJob()->GetEndStep(), 515u) << what;
+                    EXPECT_EQ(SwitchedOff(figure), off + 1) << what;
+                }
             }
+            if (Clock().GetStep() < c.freeAt) {
+                RunTo(c.freeAt - 1);
+                const Types held = ChainTypes(*figure);
+                EXPECT_NE(std::find(held.begin(), held.end(), k.type), held.end()) << what;
+            }
+            RunTo(c.freeAt);
+            EXPECT_EQ(ChainTypes(*figure), c.afterwards) << what;
+            EXPECT_EQ(SwitchedOff(figure), off) << what;
+            delete figure;
         }
-        if (Clock().GetStep() < c.freeAt) {
-            RunTo(c.freeAt - 1);
-            const Types held = ChainTypes(*figure);
-            EXPECT_NE(std::find(held.begin(), held.end(), 13u), held.end()) << c.what;
-        }
-        RunTo(c.freeAt);
-        EXPECT_EQ(ChainTypes(*figure), c.afterwards) << c.what;
-        EXPECT_EQ(SwitchedOff(figure), off) << c.what;
-        delete figure;
     }
 }
 
 TEST_F(DeathChainTest, SavedChainsRoundTripAndRefuseOtherVersions) {
-    figure = IdleWarrior();
-    CGdJobManager& manager = figure->GetJobManager();
-    manager.SetCriticalHitChain();
-    const CGdJobChain& stun = Front();
-    auto other = NewFigure(kWarriorUnit);
-    other->GetJobManager().StartIdleChain();
-    other->GetJobManager().AddDieChain();
-    const CGdJobChain& die = *other->GetJobManager().GetCurrentJobChain();
+    // One figure per chain, each chain running.
+    CGdFigure* stunned = IdleWarrior();
+    stunned->GetJobManager().SetCriticalHitChain();
+    CGdFigure* dying = IdleWarrior();
+    dying->GetJobManager().AddDieChain();
+    CGdFigure* frozen = IdleWarrior();
+    frozen->GetJobManager().SetJobChain(std::make_unique<CGdJobChainFreeze>(*frozen, 30));
+    CGdFigure* talking = IdleWarrior();
+    talking->GetJobManager().SetJobChain(std::make_unique<CGdJobChainScriptTalk>(*talking, 0));
 
     const struct {
-        const CGdJobChain& chain;
         CGdFigure* owner;
-        uint32_t field;
         const char* name;
-        const char* fieldLine;
+        std::string own;  // the class's fields behind its version byte
+        std::string fieldLines;  // empty: dumps and checksums as a plain chain
         std::vector<uint8_t> refused;
     } cases[] = {
-        {stun, figure, 515, "CGdJobChainCriticalHit", "EndStep: 515\n", {1, 3}},
-        {die, other, 0, "CGdJobChainDie", "OwnerDeleted: 0\n", {0, 2}},
+        {stunned, "CGdJobChainCriticalHit", TestBlobWriter().U32(515).Data(), "EndStep: 515\n", {1, 3}},
+        {dying, "CGdJobChainDie", TestBlobWriter().U32(0).Data(), "OwnerDeleted: 0\n", {0, 2}},
+        {frozen, "CGdJobChainFreeze", TestBlobWriter().U32(30).U32(530).Data(), "Duration: 30\nEndStep: 530\n",
+         {0, 2}},
+        {talking, "CGdJobChainScriptTalk", TestBlobWriter().U32(0).Data(), "", {0, 3}},
     };
     for (const auto& c : cases) {
-        const std::string bytes = SaveGame(c.chain);
-        // The class's own part: its version byte and one 32-bit field behind the chain record.
-        ASSERT_GT(bytes.size(), 5u);
-        EXPECT_EQ(bytes.substr(bytes.size() - 4), TestBlobWriter().U32(c.field).Data()) << c.name;
+        const CGdJobChain& chain = *c.owner->GetJobManager().GetCurrentJobChain();
+        const std::string bytes = SaveGame(chain);
+        const size_t versionAt = bytes.size() - c.own.size() - 1;
+        ASSERT_GT(bytes.size(), c.own.size() + 1);
+        EXPECT_EQ(bytes.substr(versionAt + 1), c.own) << c.name;
         const std::unique_ptr<CGdJobChain> loaded = Load(*c.owner, bytes);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(SaveGame(*loaded), bytes) << c.name;
-        EXPECT_EQ(Dump(*loaded), Dump(c.chain)) << c.name;
+        EXPECT_EQ(Dump(*loaded), Dump(chain)) << c.name;
 
         CBaseMemoryStreamOutput feed, baseFeed;
-        c.chain.Crc(feed);
-        c.chain.CGdJobChain::Crc(baseFeed);
-        baseFeed << c.field;
-        EXPECT_EQ(Bytes(feed), Bytes(baseFeed)) << c.name;
-
-        const std::string dump = Dump(c.chain);
+        chain.Crc(feed);
+        chain.CGdJobChain::Crc(baseFeed);
         CBaseStringTextOutput base;
-        c.chain.CGdJobChain::DebugDump(base);
+        chain.CGdJobChain::DebugDump(base);
         CBaseChecksum32 crc;
-        c.chain.Crc(crc);
-        EXPECT_EQ(dump, std::string("# ") + c.name + " #\nCrc: " + std::to_string(crc.GetRegister()) + "\n" +
-                            base.GetText() + c.fieldLine + "# \\" + c.name + " #\n");
+        chain.Crc(crc);
+        if (c.fieldLines.empty()) {
+            EXPECT_EQ(Bytes(feed), Bytes(baseFeed)) << c.name;
+            EXPECT_EQ(Dump(chain), base.GetText()) << c.name;
+        } else {
+            EXPECT_EQ(Bytes(feed), Bytes(baseFeed) + c.own) << c.name;
+            EXPECT_EQ(Dump(chain), std::string("# ") + c.name + " #\nCrc: " + std::to_string(crc.GetRegister()) +
+                                       "\n" + base.GetText() + c.fieldLines + "# \\" + c.name + " #\n");
+        }
 
         for (uint8_t version : c.refused) {
             std::string patched = bytes;
-            patched[patched.size() - 5] = char(version);
+            patched[versionAt] = char(version);
             EXPECT_EQ(ErrorOf([&] { Load(*c.owner, patched); }),
                       std::string(c.name) + "::" + c.name + ": savefile: wrong version!")
                 << int(version);
         }
     }
+
+    // A script talk of version 1 has no flag and hides the weapon.
+    std::string first = SaveGame(*talking->GetJobManager().GetCurrentJobChain());
+    first.resize(first.size() - 4);
+    first.back() = char(1);
+    const std::unique_ptr<CGdJobChain> old = Load(*talking, first);
+    EXPECT_EQ(static_cast<CGdJobChainScriptTalk&>(*old).GetHideWeapon(), 1u);
 }
 
 // --- death summoning ---
