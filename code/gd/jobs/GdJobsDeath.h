@@ -5,8 +5,8 @@
 
 #include "GdJobChain.h"
 
-// The chains that react to damage and to spells that hold a figure: the death, the stun of a critical hit,
-// the freeze and the scripted talk. Each owns its current job (deleted with the chain). The loading
+// The chains that react to damage (the death and the stun of a critical hit) and the hold base they share
+// with the freeze chain (GdJobsFreeze.h). Each owns its current job (deleted with the chain). The loading
 // constructors read the base record, then in a save game their version byte and fields, and throw
 // std::runtime_error with the class's "savefile: wrong version!" text on a version they do not know: the
 // rest of the figure's record would be read out of step otherwise.
