@@ -3,6 +3,7 @@
 // library's start-up instead).
 #include "GdFactoryRegistration.h"
 
+#include "GdAbilityDeathSummoning.h"
 #include "GdAbilityFactory.h"
 #include "GdAbilityShadowCreature.h"
 #include "GdAspectAttackable.h"
@@ -123,4 +124,5 @@ void GdRegisterAspectClasses(CGdAspectFactory& factory) {
 void GdRegisterAbilityClasses(CGdAbilityFactory& factory) {
     factory.Register("CGdAbilityShadowCreature", &CreateAbility<CGdAbilityShadowCreature>,
                      &CreateAbilityFromStream<CGdAbilityShadowCreature>);
+    CGdAbilityDeathSummoning::Register(factory);
 }

@@ -11,6 +11,7 @@
 #include "GdJob.h"
 #include "GdJobLoadErrors.h"
 #include "GdJobManager.h"
+#include "GdJobRegistration.h"
 #include "GdPathFollowerBase.h"
 #include "GdTarget.h"
 #include "GdTriggerManager.h"
@@ -23,6 +24,11 @@ struct SEntry {
 
 std::array<SEntry, CGdJobChain::CHAIN_TYPE_COUNT>& Table() {
     static std::array<SEntry, CGdJobChain::CHAIN_TYPE_COUNT> table;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        GdRegisterJobChainClasses();
+    }
     return table;
 }
 

@@ -3,6 +3,8 @@
 #include "GdJobsAttack.h"
 #include "GdJobsBasic.h"
 #include "GdJobsCast.h"
+#include "GdJobsDeath.h"
+#include "GdJobsFreeze.h"
 
 namespace {
 template <typename T>
@@ -10,6 +12,24 @@ void Add(uint8_t type) {
     CGdJob::Register(type, [](CGdJobChain& chain, int32_t id, CBaseStreamInput& in, int fileKind,
                               CGdListenerLoadSaveLoad* links) -> std::unique_ptr<CGdJob> {
         return std::make_unique<T>(chain, id, in, fileKind, links);
+    });
+}
+
+template <typename T>
+void AddChain(uint8_t type) {
+    CGdJobChain::Register(
+        type,
+        [](CGdFigure& owner, CBaseStreamInput& in, int fileKind, CGdListenerLoadSaveLoad* links)
+            -> std::unique_ptr<CGdJobChain> { return std::make_unique<T>(owner, in, fileKind, links); },
+        [](CGdFigure& owner) -> std::unique_ptr<CGdJobChain> { return std::make_unique<T>(owner); });
+}
+
+// Chains made only with arguments of their caller: a loader alone.
+template <typename T>
+void AddLoadedChain(uint8_t type) {
+    CGdJobChain::Register(type, [](CGdFigure& owner, CBaseStreamInput& in, int fileKind,
+                                   CGdListenerLoadSaveLoad* links) -> std::unique_ptr<CGdJobChain> {
+        return std::make_unique<T>(owner, in, fileKind, links);
     });
 }
 }  // namespace
@@ -36,4 +56,11 @@ void GdRegisterJobClasses() {
     Add<CGdJobSpecialAbilityCast>(CGdJob::JOB_SPECIAL_ABILITY_CAST);
     Add<CGdJobInstantCast>(CGdJob::JOB_INSTANT_CAST);
     Add<CGdJobBuildDemonic>(CGdJob::JOB_BUILD_DEMONIC);
+}
+
+void GdRegisterJobChainClasses() {
+    AddChain<CGdJobChainDie>(CGdJobChain::CHAIN_DIE);
+    AddChain<CGdJobChainCriticalHit>(CGdJobChain::CHAIN_CRITICAL_HIT);
+    AddLoadedChain<CGdJobChainFreeze>(CGdJobChain::CHAIN_FREEZE);
+    AddLoadedChain<CGdJobChainScriptTalk>(CGdJobChain::CHAIN_SCRIPT_TALK);
 }
