@@ -14,6 +14,8 @@
 #include "GdJobsAttack.h"
 #include "GdJobsBasic.h"
 #include "GdJobsCast.h"
+#include "GdJobsDeath.h"
+#include "GdJobsFreeze.h"
 #include "GdTarget.h"
 #include "GdWayPointManager.h"
 #include "GtAttack.h"
@@ -419,8 +421,8 @@ std::vector<SFuzzSeed> GameRecordSeeds() {
     return {{"route", Selected(0, Bytes(out))}};
 }
 
-// Every job class that can be made as a record (selector 0), the job manager's block without and with a
-// chain that the loader may not know (1), and a shadow creature's ability (3).
+// Every job class that can be made as a record (selector 0), the job manager's block empty, with a chain the
+// loader does not know and with each chain class it knows (1), and a shadow creature's ability (3).
 std::vector<SFuzzSeed> FigureRecordSeeds() {
     std::vector<SFuzzSeed> seeds;
     CFuzzFigureWorld world;
@@ -463,6 +465,20 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
     CBaseMemoryStreamOutput holding;
     manager.Save(holding, 2, nullptr);
     seeds.push_back({"manager_cast_chain_freezing", Selected(1, Bytes(holding))});
+    CGdFigure& figure = world.Figure();
+    const std::vector<std::pair<std::string, std::function<std::unique_ptr<CGdJobChain>()>>> chains = {
+        {"die", [&] { return std::make_unique<CGdJobChainDie>(figure); }},
+        {"critical_hit", [&] { return std::make_unique<CGdJobChainCriticalHit>(figure); }},
+        {"freeze", [&] { return std::make_unique<CGdJobChainFreeze>(figure, 30u); }},
+        {"script_talk", [&] { return std::make_unique<CGdJobChainScriptTalk>(figure, 1u); }},
+    };
+    for (const auto& [name, make] : chains) {
+        CGdJobManager running(&figure);
+        running.AppendJobChain(make());
+        CBaseMemoryStreamOutput out;
+        running.Save(out, 2, nullptr);
+        seeds.push_back({"manager_" + name, Selected(1, Bytes(out))});
+    }
     CBaseMemoryStreamOutput ability;
     if (CGdAbilityBase* shadow = CGdAbilityFactory::GetInstance().Create(&world.Figure(), 101))
         shadow->Save(ability, 2, nullptr);
