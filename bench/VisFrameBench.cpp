@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +66,47 @@ double ProcessCpuSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Wall and process CPU time per drawing step of the frame, each step closed by a glFinish (which serialises
+// llvmpipe's scenes, so the frame figures of such a run are not the frame's own).
+struct SPassTimes {
+    struct SStep {
+        double wall = 0.0, cpu = 0.0;
+    };
+    void Mark(const std::string& step) {
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        const double cpu = ProcessCpuSeconds();
+        if (!current.empty()) {
+            SStep& s = steps[current];
+            s.wall += std::chrono::duration<double>(now - since).count();
+            s.cpu += cpu - sinceCpu;
+        }
+        current = step;
+        since = now;
+        sinceCpu = cpu;
+    }
+    void EndFrame() {
+        Mark({});
+        current.clear();
+    }
+    void Print(std::uint64_t frames) const {
+        for (const auto& [step, s] : steps)
+            std::fprintf(stderr, "%-28s wall %8.2f ms  cpu %8.2f ms\n", step.c_str(), 1000.0 * s.wall / double(frames),
+                         1000.0 * s.cpu / double(frames));
+    }
+
+    std::map<std::string, SStep> steps;
+    std::string current;
+    std::chrono::steady_clock::time_point since;
+    double sinceCpu = 0.0;
+};
 
 void Write(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -284,14 +327,21 @@ static void BM_FrameGL(benchmark::State& state) {
         SScene scene(folder.dir.Path());
         STexturedFill fill(*DspGetDisplay()->GetDevice());
         fill.Draw();  // compiles its program
-        double frame = 0.0, baseline = 0.0, frameCpu = 0.0, baselineCpu = 0.0;
+        // Where a frame's time goes: KV2_BENCH_PASSES=1 prints each drawing step's wall and CPU time.
+        SPassTimes passes;
+        const bool tracePasses = std::getenv("KV2_BENCH_PASSES") != nullptr;
+        if (tracePasses) scene.vis->SetPassTrace([&passes](const std::string& step) { passes.Mark(step); });
+        double frame = 0.0, baseline = 0.0, frameCpu = 0.0, baselineCpu = 0.0, mainCpu = 0.0;
         for (auto _ : state) {
+            const double m0 = ThreadCpuSeconds();
             const double c0 = ProcessCpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             scene.Frame();
+            if (tracePasses) passes.EndFrame();
             glFinish();
             const auto t1 = std::chrono::steady_clock::now();
             const double c1 = ProcessCpuSeconds();
+            mainCpu += ThreadCpuSeconds() - m0;
             fill.Draw();
             const auto t2 = std::chrono::steady_clock::now();
             frame += Seconds(t0, t1);
@@ -304,7 +354,12 @@ static void BM_FrameGL(benchmark::State& state) {
         state.counters["frame_ms"] = 1000.0 * frame / double(state.iterations());
         state.counters["frame_cpu_ms"] = 1000.0 * frameCpu / double(state.iterations());
         state.counters["cpu_ratio_vs_fill"] = baselineCpu > 0.0 ? frameCpu / baselineCpu : 0.0;
+        state.counters["main_cpu_ms"] = 1000.0 * mainCpu / double(state.iterations());
         state.counters["nodes"] = scene.vis->GetFrameStatistics()[0];
+        if (tracePasses) {
+            scene.vis->SetPassTrace({});
+            passes.Print(state.iterations());
+        }
         // To look at what was timed: KV2_BENCH_GRAB=<file.png> (one iteration, then a 1024 × 720 shot).
         if (const char* grab = std::getenv("KV2_BENCH_GRAB")) {
             scene.vis->TakeScreenshotNamed(*scene.camera, grab, 1024, 720);
