@@ -98,10 +98,14 @@ private:
     bool m_IgnoreSoft = false;
 };
 
+// Starts out arrived (Finished) for a negative range.
 class TestFollower : public CGdPathFollowerBase {
 public:
-    explicit TestFollower(float range) : m_Range(range) {}
-    bool IsFinished() const override { return m_Range < 0.0f; }
+    TestFollower(CGdFigure& owner, float range) : CGdPathFollowerBase(owner, CGdTarget()), m_Range(range) {
+        m_Finished = range < 0.0f ? 1 : 0;
+    }
+    int32_t Update() override { return 0; }
+    float GetRemainingDistance() const override { return 0.0f; }
     void Save(CBaseStreamOutput& out) const override { out << uint8_t(4) << m_Range; }
     void Crc(CBaseStreamOutput& checksum) const override { checksum << m_Range; }
     void DebugDump(CBaseStreamTextOutput& out) const override { out << "follower " << m_Range << "\n"; }
@@ -129,11 +133,14 @@ void RegisterTestClasses() {
         });
     }
     CGdPathFollowerBase::Register(
-        4, [](CGdFigure&, const CGdTarget&, const float* range) { return std::make_unique<TestFollower>(range[1]); },
-        [](CGdFigure&, CBaseStreamInput& in) {
+        4,
+        [](CGdFigure& owner, const CGdTarget&, const float* range) {
+            return std::make_unique<TestFollower>(owner, range[1]);
+        },
+        [](CGdFigure& owner, CBaseStreamInput& in) {
             float range = 0.0f;
             in >> range;
-            return std::make_unique<TestFollower>(range);
+            return std::make_unique<TestFollower>(owner, range);
         });
 }
 
