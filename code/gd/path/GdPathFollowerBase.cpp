@@ -109,35 +109,31 @@ void CGdPathFollowerBase::ReadRecord(CBaseStreamInput& in) {
 
 void CGdPathFollowerBase::Save(CBaseStreamOutput& out) const {
     out << kSaveVersion;
-    SaveFields(out);
+    WriteFields(out, false);
 }
 
-void CGdPathFollowerBase::SaveFields(CBaseStreamOutput& out) const {
+void CGdPathFollowerBase::Crc(CBaseStreamOutput& checksum) const {
+    WriteFields(checksum, true);
+}
+
+void CGdPathFollowerBase::WriteFields(CBaseStreamOutput& out, bool checksum) const {
     out << uint8_t(m_State) << uint8_t(m_StateBeforeSwapping) << m_Mode << m_Turn << m_Finished << m_Squirm
-        << m_SquirmCount << m_Swap << m_MovetoBestNode << m_ProblemCounter << m_FigureBlocking << m_BlockingFigureID
-        << m_Radius << m_RadiusType;
+        << m_SquirmCount << m_Swap << m_MovetoBestNode << m_ProblemCounter << m_FigureBlocking << m_BlockingFigureID;
+    // The checksum also covers whose follower it is.
+    if (checksum) out << m_Figure->GetID();
+    out << m_Radius << m_RadiusType;
     out << m_StartPosition.x << m_StartPosition.y << m_StartPosition.z << m_Goal.x << m_Goal.y;
-    m_Target.Save(out);
+    if (checksum) {
+        m_Target.Crc(out);
+    } else {
+        m_Target.Save(out);
+    }
     out << m_WayPointHLP.x << m_WayPointHLP.y;
     out << m_WayPointLLP.WorldPos.x << m_WayPointLLP.WorldPos.y << m_WayPointLLP.GridX << m_WayPointLLP.GridY;
     out << uint32_t(m_WayPointsHLP.size());
     for (const CMatVector2& p : m_WayPointsHLP) out << p.x << p.y;
     out << uint32_t(m_WayPointsLLP.size());
     for (const SLLPWayPoint& p : m_WayPointsLLP) out << p.WorldPos.x << p.WorldPos.y << p.GridX << p.GridY;
-}
-
-void CGdPathFollowerBase::Crc(CBaseStreamOutput& checksum) const {
-    checksum << uint8_t(m_State) << uint8_t(m_StateBeforeSwapping) << m_Mode << m_Turn << m_Finished << m_Squirm
-             << m_SquirmCount << m_Swap << m_MovetoBestNode << m_ProblemCounter << m_FigureBlocking
-             << m_BlockingFigureID << m_Figure->GetID() << m_Radius << m_RadiusType;
-    checksum << m_StartPosition.x << m_StartPosition.y << m_StartPosition.z << m_Goal.x << m_Goal.y;
-    m_Target.Crc(checksum);
-    checksum << m_WayPointHLP.x << m_WayPointHLP.y;
-    checksum << m_WayPointLLP.WorldPos.x << m_WayPointLLP.WorldPos.y << m_WayPointLLP.GridX << m_WayPointLLP.GridY;
-    checksum << uint32_t(m_WayPointsHLP.size());
-    for (const CMatVector2& p : m_WayPointsHLP) checksum << p.x << p.y;
-    checksum << uint32_t(m_WayPointsLLP.size());
-    for (const SLLPWayPoint& p : m_WayPointsLLP) checksum << p.WorldPos.x << p.WorldPos.y << p.GridX << p.GridY;
 }
 
 void CGdPathFollowerBase::DebugDump(CBaseStreamTextOutput& out) const {

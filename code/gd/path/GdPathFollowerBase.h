@@ -246,8 +246,8 @@ protected:
     bool IsCellFree(const CMatVector2& point) const;
     CMatVector2 WorldPos2() const;
     void SetHeading(float heading);
-    // Writes the fields of the base record after the version byte.
-    void SaveFields(CBaseStreamOutput& out) const;
+    // The fields of the base record after its version byte; the checksum feed adds the figure's id.
+    void WriteFields(CBaseStreamOutput& out, bool checksum) const;
 
     uint32_t m_Mode = 0;
     uint32_t m_State = STATE_NONE;

@@ -20,6 +20,17 @@ void ReadKindVersion(CBaseStreamInput& in) {
     in >> version;
 }
 
+void SaveKind(CBaseStreamOutput& out, const CGdPathFollowerBase& follower, uint8_t kind) {
+    out << kind;
+    follower.CGdPathFollowerBase::Save(out);
+    out << kKindVersion;
+}
+
+void CrcKind(CBaseStreamOutput& checksum, const CGdPathFollowerBase& follower, uint8_t kind) {
+    checksum << kind;
+    follower.CGdPathFollowerBase::Crc(checksum);
+}
+
 void DumpKind(CBaseStreamTextOutput& out, const CGdPathFollowerBase& follower, const char* name, uint8_t kind) {
     CBaseChecksum32 crc;
     follower.Crc(crc);
@@ -45,14 +56,11 @@ int32_t CGdPathFollowerSwap::Update() {
 }
 
 void CGdPathFollowerSwap::Crc(CBaseStreamOutput& checksum) const {
-    checksum << uint8_t(SWAP);
-    CGdPathFollowerBase::Crc(checksum);
+    CrcKind(checksum, *this, SWAP);
 }
 
 void CGdPathFollowerSwap::Save(CBaseStreamOutput& out) const {
-    out << uint8_t(SWAP);
-    CGdPathFollowerBase::Save(out);
-    out << kKindVersion;
+    SaveKind(out, *this, SWAP);
 }
 
 void CGdPathFollowerSwap::DebugDump(CBaseStreamTextOutput& out) const {
@@ -104,14 +112,11 @@ int32_t CGdPathFollowerStepAside::Update() {
 }
 
 void CGdPathFollowerStepAside::Crc(CBaseStreamOutput& checksum) const {
-    checksum << uint8_t(STEP_ASIDE);
-    CGdPathFollowerBase::Crc(checksum);
+    CrcKind(checksum, *this, STEP_ASIDE);
 }
 
 void CGdPathFollowerStepAside::Save(CBaseStreamOutput& out) const {
-    out << uint8_t(STEP_ASIDE);
-    CGdPathFollowerBase::Save(out);
-    out << kKindVersion;
+    SaveKind(out, *this, STEP_ASIDE);
 }
 
 void CGdPathFollowerStepAside::DebugDump(CBaseStreamTextOutput& out) const {

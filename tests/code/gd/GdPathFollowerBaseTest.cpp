@@ -392,3 +392,54 @@ TEST_F(FollowerSwapTest, ABlockerWithoutAFollowerGetsTheSwapChainOnceOneIsRegist
     while (glide->Update() == 0 && steps < 50) ++steps;
     ExpectPoint(Ground(blocker->GetVisPosition()), CMatVector2(10.0f, 20.0f));
 }
+
+TEST_F(FollowerBaseTest, TheMovingStateFailsOnABlockedGoalAndReplansWhenTheLegEndIsCutOff) {
+    // Tile row 15 blocked: the north part (y > 21.7) is another sector.
+    std::vector<std::pair<int, int>> wall;
+    for (int x = 0; x < kTiles; ++x) wall.push_back({x, 15});
+    wall.push_back({5, 5});
+    Block(wall);
+    CGdFigure* figure = Walker(CMatVector2(10.0f, 10.0f));
+    struct SCase {
+        const char* what;
+        CMatVector2 goal, legEnd;
+        int32_t result;
+        uint32_t state;
+        int restarts;
+    };
+    const SCase cases[] = {
+        {"goal on a blocked cell", CMatVector2(7.35f, 7.35f), CMatVector2(7.35f, 7.35f), 3,
+         CGdPathFollowerBase::STATE_NO_WAY, 0},
+        {"leg end in another sector", CMatVector2(10.0f, 30.0f), CMatVector2(10.0f, 30.0f), 0,
+         CGdPathFollowerBase::STATE_MOVING, 1},
+        {"leg end reachable", CMatVector2(10.0f, 18.0f), CMatVector2(10.0f, 18.0f), 0,
+         CGdPathFollowerBase::STATE_MOVING, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWalker walker(*figure, CGdTarget(c.goal));
+        walker.m_WayPointHLP = c.legEnd;
+        figure->AddFlags(CGdPathFollowerBase::FIGURE_TURNING);
+        EXPECT_EQ(walker.Update(), c.result);
+        EXPECT_EQ(walker.GetState(), c.state);
+        EXPECT_EQ(walker.restarts, c.restarts);
+        EXPECT_EQ(figure->GetFigureFlags() & CGdPathFollowerBase::FIGURE_TURNING, 0u);
+    }
+}
+
+TEST_F(FollowerBaseTest, AFigureOnABlockedCellIsPutOnTheNearestFreeOne) {
+    Block({{10, 10}});
+    CGdFigure* figure = Walker(CMatVector2(14.35f, 14.35f));
+    TestWalker walker(*figure, CGdTarget(CMatVector2(30.0f, 30.0f)));
+    EXPECT_TRUE(walker.EnsureFigureOnFreeCell());
+    const CMatVector3& at = figure->GetWorldPosition();
+    EXPECT_GE(paths->GetLLPCellValue(CMatVector2(at.x, at.z)), walker.GetRadiusType());
+    EXPECT_LT(Distance(Ground(at), CMatVector2(14.35f, 14.35f)), 10.0f);
+    // A plain position target must admit the figure; an entity target always passes.
+    TestWalker blocked(*figure, CGdTarget(CMatVector2(14.35f, 14.35f)));
+    EXPECT_FALSE(blocked.IsTargetCellFree());
+    CGdTarget entity;
+    figure->FillTarget(entity);
+    TestWalker onEntity(*figure, entity);
+    EXPECT_TRUE(onEntity.IsTargetCellFree());
+}
