@@ -136,6 +136,28 @@ void CGdPathFollowerBase::WriteFields(CBaseStreamOutput& out, bool checksum) con
     for (const SLLPWayPoint& p : m_WayPointsLLP) out << p.WorldPos.x << p.WorldPos.y << p.GridX << p.GridY;
 }
 
+void CGdPathFollowerBase::SaveWithKind(CBaseStreamOutput& out, uint8_t kind) const {
+    out << kind;
+    CGdPathFollowerBase::Save(out);
+}
+
+void CGdPathFollowerBase::CrcWithKind(CBaseStreamOutput& checksum, uint8_t kind) const {
+    checksum << kind;
+    CGdPathFollowerBase::Crc(checksum);
+}
+
+void CGdPathFollowerBase::DumpWithKind(CBaseStreamTextOutput& out, const char* name, uint8_t kind,
+                                       const std::function<void(CBaseStreamTextOutput&)>& ownLines) const {
+    CBaseChecksum32 crc;
+    Crc(crc);
+    out << "# " << name << "#\n";
+    out << "Crc: " << unsigned(crc.GetRegister()) << "\n";
+    out << "Type: " << char(kind) << "\n";
+    CGdPathFollowerBase::DebugDump(out);
+    if (ownLines) ownLines(out);
+    out << "# \\" << name << "#\n" << std::string(89, '-') << "\n";
+}
+
 void CGdPathFollowerBase::DebugDump(CBaseStreamTextOutput& out) const {
     CBaseChecksum32 crc;
     Crc(crc);
@@ -437,43 +459,64 @@ void CGdPathFollowerBase::RegisterSwapChainMaker(SwapChainMaker maker) {
 }
 
 bool CGdPathFollowerBase::TrySwapWithBlocker() {
-    if (m_Turn != 0 || m_FigureBlocking == 0) return false;
-    auto* blocker = dynamic_cast<CGdFigure*>(GetEntityPositioned(m_BlockingFigureID));
-    if (!blocker || !IsSwappable(*blocker) || blocker->IsHostileToTeam(m_Figure->GetTeam()) ||
-        blocker->GetWalkSpeedCurrent() != 0.0f) {
-        return false;
-    }
+    CGdFigure* blocker = FindSwappableBlocker();
+    if (!blocker) return false;
     m_Swap = 1;
-    const CGdJobChain* chain = blocker->GetJobManager().GetCurrentJobChain();
-    CGdPathFollowerBase* other = chain ? chain->GetPathFollower() : nullptr;
-    bool refused = false;
-    if (blocker->GetFigureFlags() & FIGURE_GOTO_JOB) {
-        const float facing = Dot(DirectionOfHeading(blocker->GetAngle().y), DirectionOfHeading(m_Figure->GetAngle().y));
-        refused = facing > 0.0f || (other && other->GetState() == STATE_TURN_TO_TARGET);
-    } else {
-        const auto* dialog = dynamic_cast<const CGdAspectDialog*>(blocker->GetAspect(CGdAspect::TYPE_DIALOG));
-        refused = blocker->HasAspect(CGdAspect::TYPE_MERCHANT) || (dialog && dialog->GetEnabled() != 0);
-    }
-    // A blocker without a follower needs the walk chain that glides it over; without one nothing is changed.
-    if (refused || (!other && !SwapChainMakerSlot())) {
+    if (IsSwapRefused(*blocker, true)) {
         m_Swap = 0;
         return false;
     }
-    if (blocker->GetCurrentRadiusType() < m_Figure->GetCurrentRadiusType()) {
-        m_Figure->SetCurrentRadiusType(blocker->GetCurrentRadiusType());
-    } else if (m_Figure->GetCurrentRadiusType() < blocker->GetCurrentRadiusType()) {
-        blocker->SetCurrentRadiusType(m_Figure->GetCurrentRadiusType());
+    return SwapPlacesWith(*blocker);
+}
+
+CGdFigure* CGdPathFollowerBase::FindSwappableBlocker() const {
+    if (m_Turn != 0 || m_FigureBlocking == 0) return nullptr;
+    auto* blocker = dynamic_cast<CGdFigure*>(GetEntityPositioned(m_BlockingFigureID));
+    if (!blocker || !IsSwappable(*blocker) || blocker->IsHostileToTeam(m_Figure->GetTeam()) ||
+        blocker->GetWalkSpeedCurrent() != 0.0f) {
+        return nullptr;
+    }
+    return blocker;
+}
+
+CGdPathFollowerBase* CGdPathFollowerBase::FollowerOf(const CGdFigure& figure) {
+    const CGdJobChain* chain = figure.GetJobManager().GetCurrentJobChain();
+    return chain ? chain->GetPathFollower() : nullptr;
+}
+
+bool CGdPathFollowerBase::IsSwapRefused(const CGdFigure& blocker, bool whileTurning) const {
+    if (blocker.GetFigureFlags() & FIGURE_GOTO_JOB) {
+        const float facing = Dot(DirectionOfHeading(blocker.GetAngle().y), DirectionOfHeading(m_Figure->GetAngle().y));
+        if (facing > 0.0f) return true;
+        const CGdPathFollowerBase* other = FollowerOf(blocker);
+        return whileTurning && other && other->GetState() == STATE_TURN_TO_TARGET;
+    }
+    const auto* dialog = dynamic_cast<const CGdAspectDialog*>(blocker.GetAspect(CGdAspect::TYPE_DIALOG));
+    return blocker.HasAspect(CGdAspect::TYPE_MERCHANT) || (dialog && dialog->GetEnabled() != 0);
+}
+
+bool CGdPathFollowerBase::SwapPlacesWith(CGdFigure& blocker) {
+    CGdPathFollowerBase* other = FollowerOf(blocker);
+    // A blocker without a follower needs the walk chain that glides it over; without one nothing is changed.
+    if (!other && !SwapChainMakerSlot()) {
+        m_Swap = 0;
+        return false;
+    }
+    if (blocker.GetCurrentRadiusType() < m_Figure->GetCurrentRadiusType()) {
+        m_Figure->SetCurrentRadiusType(blocker.GetCurrentRadiusType());
+    } else if (m_Figure->GetCurrentRadiusType() < blocker.GetCurrentRadiusType()) {
+        blocker.SetCurrentRadiusType(m_Figure->GetCurrentRadiusType());
     }
     const CMatVector3 own = m_Figure->GetWorldPosition();
-    m_Figure->SetWorldPosition(blocker->GetWorldPosition());
+    m_Figure->SetWorldPosition(blocker.GetWorldPosition());
     m_Swap = 1;
     m_StateBeforeSwapping = m_State;
     if (other) {
         other->StartSwap(Ground(own));
     } else {
-        blocker->SetWorldPosition(own);
-        std::unique_ptr<CGdJobChain> walk = SwapChainMakerSlot()(*blocker, Ground(own));
-        if (walk) blocker->GetJobManager().SetJobChain(std::move(walk));
+        blocker.SetWorldPosition(own);
+        std::unique_ptr<CGdJobChain> walk = SwapChainMakerSlot()(blocker, Ground(own));
+        if (walk) blocker.GetJobManager().SetJobChain(std::move(walk));
     }
     ClearSquirm();
     return true;

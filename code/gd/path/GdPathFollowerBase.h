@@ -237,6 +237,17 @@ protected:
     int32_t RunStateLoop();
     // Whether the moving state plans the next leg once fewer than 13 fine waypoints remain.
     virtual bool IsNextLegDue() const { return false; }
+    // The parts of TrySwapWithBlocker. The blocker found this step when it may be swapped with at all
+    // (swappable, not hostile, standing); null otherwise.
+    CGdFigure* FindSwappableBlocker() const;
+    // The blocker's own situation forbids the swap: walking and facing the same half plane (or, with
+    // whileTurning, its follower turning to its target); else a merchant or an enabled dialog.
+    bool IsSwapRefused(const CGdFigure& blocker, bool whileTurning) const;
+    // Exchanges the world positions and starts both glides; false (nothing changed) for a blocker without a
+    // follower while no swap chain maker is registered.
+    bool SwapPlacesWith(CGdFigure& blocker);
+    // The follower of the figure's running chain, if any.
+    static CGdPathFollowerBase* FollowerOf(const CGdFigure& figure);
     // The glide of the visual position onto the world position (state 8 and the swap follower); true when
     // the figure got there.
     bool GlideToWorldPosition();
@@ -246,6 +257,13 @@ protected:
     bool IsCellFree(const CMatVector2& point) const;
     CMatVector2 WorldPos2() const;
     void SetHeading(float heading);
+    // For the kinds: their kind byte, then the base record or feed.
+    void SaveWithKind(CBaseStreamOutput& out, uint8_t kind) const;
+    void CrcWithKind(CBaseStreamOutput& checksum, uint8_t kind) const;
+    // A kind's dump around the base dump: header, the kind's checksum, "Type: ", the base dump, the kind's own
+    // lines (ownLines may be empty), the closing line and the line of 89 '-'.
+    void DumpWithKind(CBaseStreamTextOutput& out, const char* name, uint8_t kind,
+                      const std::function<void(CBaseStreamTextOutput&)>& ownLines) const;
     // The fields of the base record after its version byte; the checksum feed adds the figure's id.
     void WriteFields(CBaseStreamOutput& out, bool checksum) const;
 

@@ -6,6 +6,7 @@
 #include "BaseStream.h"
 #include "GdJobLoadErrors.h"
 #include "GdPathFollowerBase.h"
+#include "GdPathFollowerGoto.h"
 #include "GdPathFollowerSwap.h"
 
 namespace {
@@ -27,6 +28,8 @@ SEntry EntryOf() {
 // The kinds built into this program; a kind built later adds its line here.
 std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> BuiltKinds() {
     std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table;
+    table[CGdPathFollowerBase::GOTO] = EntryOf<CGdPathFollowerGoto>();
+    table[CGdPathFollowerBase::GOTO_SIMPLE] = EntryOf<CGdPathFollowerGotoSimple>();
     table[CGdPathFollowerBase::SWAP] = EntryOf<CGdPathFollowerSwap>();
     table[CGdPathFollowerBase::STEP_ASIDE] = EntryOf<CGdPathFollowerStepAside>();
     return table;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdEntityQuery.h"
@@ -20,27 +19,6 @@ void ReadKindVersion(CBaseStreamInput& in) {
     in >> version;
 }
 
-void SaveKind(CBaseStreamOutput& out, const CGdPathFollowerBase& follower, uint8_t kind) {
-    out << kind;
-    follower.CGdPathFollowerBase::Save(out);
-    out << kKindVersion;
-}
-
-void CrcKind(CBaseStreamOutput& checksum, const CGdPathFollowerBase& follower, uint8_t kind) {
-    checksum << kind;
-    follower.CGdPathFollowerBase::Crc(checksum);
-}
-
-void DumpKind(CBaseStreamTextOutput& out, const CGdPathFollowerBase& follower, const char* name, uint8_t kind) {
-    CBaseChecksum32 crc;
-    follower.Crc(crc);
-    out << "# " << name << "#\n";
-    out << "Crc: " << unsigned(crc.GetRegister()) << "\n";
-    out << "Type: " << char(kind) << "\n";
-    follower.CGdPathFollowerBase::DebugDump(out);
-    out << "# \\" << name << "#\n" << std::string(89, '-') << "\n";
-}
-
 }  // namespace
 
 // --- swap ---
@@ -56,15 +34,16 @@ int32_t CGdPathFollowerSwap::Update() {
 }
 
 void CGdPathFollowerSwap::Crc(CBaseStreamOutput& checksum) const {
-    CrcKind(checksum, *this, SWAP);
+    CrcWithKind(checksum, SWAP);
 }
 
 void CGdPathFollowerSwap::Save(CBaseStreamOutput& out) const {
-    SaveKind(out, *this, SWAP);
+    SaveWithKind(out, SWAP);
+    out << kKindVersion;
 }
 
 void CGdPathFollowerSwap::DebugDump(CBaseStreamTextOutput& out) const {
-    DumpKind(out, *this, "CGdPathFollowerSwap", SWAP);
+    DumpWithKind(out, "CGdPathFollowerSwap", SWAP, {});
 }
 
 // --- step aside ---
@@ -112,13 +91,14 @@ int32_t CGdPathFollowerStepAside::Update() {
 }
 
 void CGdPathFollowerStepAside::Crc(CBaseStreamOutput& checksum) const {
-    CrcKind(checksum, *this, STEP_ASIDE);
+    CrcWithKind(checksum, STEP_ASIDE);
 }
 
 void CGdPathFollowerStepAside::Save(CBaseStreamOutput& out) const {
-    SaveKind(out, *this, STEP_ASIDE);
+    SaveWithKind(out, STEP_ASIDE);
+    out << kKindVersion;
 }
 
 void CGdPathFollowerStepAside::DebugDump(CBaseStreamTextOutput& out) const {
-    DumpKind(out, *this, "CGdPathFollowerStepAside", STEP_ASIDE);
+    DumpWithKind(out, "CGdPathFollowerStepAside", STEP_ASIDE, {});
 }

@@ -372,7 +372,7 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
         {TestBlobWriter().U8(18).Data(), 1, "CGdJob::CreateFromStream: unhandled job type (Type: 18)\n"},
         {TestBlobWriter().U8(2).Data(), 1, "CGdJob::CreateFromStream: CGdJobGoto is not built into this program\n"},
         {TestBlobWriter().U8(13).Data(), 2, "CGdPathFollowerBase::CreateFromStream: unhandled follower type (Type: 13)\n"},
-        {TestBlobWriter().U8(0).Data(), 2, "CGdPathFollowerBase::CreateFromStream: CGdPathFollowerGoto is not built into this program\n"},
+        {TestBlobWriter().U8(2).Data(), 2, "CGdPathFollowerBase::CreateFromStream: CGdPathFollowerGotoRangeResource is not built into this program\n"},
         {TestBlobWriter().U8(2).U8(2).Data(), 0, "CGdJobChain::CGdJobChain: Savegame: unhandled version! (Version: 2)\n"},
         {TestBlobWriter().U8(2).U8(1).U16(1).U32(0).U32(0).U16(2).Data(), 0, "CGdJobChain::CGdJobChain: Savegame: too many jobs (Count: 2)\n"},
         {TestBlobWriter().U8(5).U8(3).Data(), 1, "CGdJob::CGdJob: savefile: wrong version! (Version: 3)\n"},
@@ -396,8 +396,8 @@ TEST_F(JobManagerTest, FollowersThatStartArrivedAreNotKept) {
     const float arrived[2] = {0.0f, -1.0f};
     EXPECT_FALSE(chain.CreatePathFollower(CGdTarget(CMatVector2(1.0f, 1.0f)), arrived, 4));
     EXPECT_EQ(chain.GetPathFollower(), nullptr);
-    EXPECT_EQ(ErrorOf([&] { chain.CreatePathFollower(CGdTarget(CMatVector2(1.0f, 1.0f)), nullptr, 0); }),
-              "CGdJobChain::CreatePathFollower: CGdPathFollowerGoto is not built into this program\n");
+    EXPECT_EQ(ErrorOf([&] { chain.CreatePathFollower(CGdTarget(CMatVector2(1.0f, 1.0f)), nullptr, 2); }),
+              "CGdJobChain::CreatePathFollower: CGdPathFollowerGotoRangeResource is not built into this program\n");
 }
 
 TEST_F(JobManagerTest, DumpShowsChainsAndOwner) {

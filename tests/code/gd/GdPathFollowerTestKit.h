@@ -13,6 +13,7 @@
 #include "GdJobChain.h"
 #include "GdJobManager.h"
 #include "GdPathFollowerBase.h"
+#include "GdPathFollowerGoto.h"
 #include "GdPathWorldTestKit.h"
 #include "GdTestBytes.h"
 
@@ -85,11 +86,20 @@ protected:
             [](CGdFigure& owner, CBaseStreamInput& in) { return std::make_unique<TestWalker>(owner, in); });
     }
     void TearDown() override {
-        CGdPathFollowerBase::Register(CGdPathFollowerBase::GOTO, {}, {});
+        RegisterBuiltGoto();
         CGdPathFollowerBase::RegisterSwapChainMaker({});
         PathWorldFigureTest::TearDown();
     }
 
+    // The built walking kind back in the place the test walker takes.
+    static void RegisterBuiltGoto() {
+        CGdPathFollowerBase::Register(
+            CGdPathFollowerBase::GOTO,
+            [](CGdFigure& owner, const CGdTarget& target, const float*) {
+                return std::make_unique<CGdPathFollowerGoto>(owner, target);
+            },
+            [](CGdFigure& owner, CBaseStreamInput& in) { return std::make_unique<CGdPathFollowerGoto>(owner, in); });
+    }
     // A figure with set walking values, standing at `at` and facing `heading`.
     CGdFigure* Walker(const CMatVector2& at, float heading = kEast, float speed = 0.0f, uint8_t team = 1) {
         CGdFigure* figure = FigureAt(at, false, kWarriorUnit, 2, team);
