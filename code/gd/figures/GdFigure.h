@@ -149,6 +149,7 @@ public:
     void SetWalkSpeedRun(float value) { m_WalkSpeedRun = value; }
     void SetWalkSpeedWalk(float value) { m_WalkSpeedWalk = value; }
     void SetAcceleration(float value) { m_Acceleration = value; }
+    void SetRotationSpeed(float value) { m_RotationSpeed = value; }
     float GetScaling() const { return m_Scaling; }
     float GetSize() const { return m_Size; }
     uint8_t GetAnimType() const { return m_AnimType; }

@@ -59,6 +59,8 @@ public:
     virtual void Crc(CBaseStreamOutput& checksum) const;
     virtual uint32_t GetStartStep() const = 0;
     virtual uint32_t GetEndStep() const = 0;
+    // Non-zero while the job walks its figure at run speed (the walking job); the path followers read it.
+    virtual int32_t GetRunMode() const { return 0; }
     // The type byte, then in a save game the version and the scheduled events.
     virtual void Save(CBaseStreamOutput& out, int fileKind, CGdListenerLoadSaveSave* links) const;
 

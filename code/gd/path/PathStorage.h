@@ -129,6 +129,25 @@ public:
         }
     }
     const CRecordList& GetRecords() const { return m_Records; }
+    // Among the closed records the one with the smallest cost + estimate (the first on ties, in record
+    // order): its key goes to out and its total is returned; 0 (out untouched) when none is closed.
+    float FindBestClosedNode(Node& out) const {
+        const Record* best = nullptr;
+        for (size_t i = 0; i < m_Records.size(); ++i) {
+            const Record& r = m_Records[i];
+            if (r.state == Record::STATE_CLOSED && (!best || r.Total() < best->Total())) best = &r;
+        }
+        if (!best) return 0.0f;
+        out = best->key;
+        return best->Total();
+    }
+    // The cost + estimate of the first record of the key, in record order; 0 when there is none.
+    float GetNodeScore(const Node& key) const {
+        for (size_t i = 0; i < m_Records.size(); ++i) {
+            if (m_Records[i].key == key) return m_Records[i].Total();
+        }
+        return 0.0f;
+    }
     size_t GetBucketCount() const { return m_SlotCount; }
 
 private:

@@ -98,10 +98,14 @@ private:
     bool m_IgnoreSoft = false;
 };
 
+// Starts out arrived (Finished) for a negative range.
 class TestFollower : public CGdPathFollowerBase {
 public:
-    explicit TestFollower(float range) : m_Range(range) {}
-    bool IsFinished() const override { return m_Range < 0.0f; }
+    TestFollower(CGdFigure& owner, float range) : CGdPathFollowerBase(owner, CGdTarget()), m_Range(range) {
+        m_Finished = range < 0.0f ? 1 : 0;
+    }
+    int32_t Update() override { return 0; }
+    float GetRemainingDistance() const override { return 0.0f; }
     void Save(CBaseStreamOutput& out) const override { out << uint8_t(4) << m_Range; }
     void Crc(CBaseStreamOutput& checksum) const override { checksum << m_Range; }
     void DebugDump(CBaseStreamTextOutput& out) const override { out << "follower " << m_Range << "\n"; }
@@ -129,11 +133,14 @@ void RegisterTestClasses() {
         });
     }
     CGdPathFollowerBase::Register(
-        4, [](CGdFigure&, const CGdTarget&, const float* range) { return std::make_unique<TestFollower>(range[1]); },
-        [](CGdFigure&, CBaseStreamInput& in) {
+        4,
+        [](CGdFigure& owner, const CGdTarget&, const float* range) {
+            return std::make_unique<TestFollower>(owner, range[1]);
+        },
+        [](CGdFigure& owner, CBaseStreamInput& in) {
             float range = 0.0f;
             in >> range;
-            return std::make_unique<TestFollower>(range);
+            return std::make_unique<TestFollower>(owner, range);
         });
 }
 
@@ -365,7 +372,7 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
         {TestBlobWriter().U8(18).Data(), 1, "CGdJob::CreateFromStream: unhandled job type (Type: 18)\n"},
         {TestBlobWriter().U8(2).Data(), 1, "CGdJob::CreateFromStream: CGdJobGoto is not built into this program\n"},
         {TestBlobWriter().U8(13).Data(), 2, "CGdPathFollowerBase::CreateFromStream: unhandled follower type (Type: 13)\n"},
-        {TestBlobWriter().U8(0).Data(), 2, "CGdPathFollowerBase::CreateFromStream: CGdPathFollowerGoto is not built into this program\n"},
+        {TestBlobWriter().U8(2).Data(), 2, "CGdPathFollowerBase::CreateFromStream: CGdPathFollowerGotoRangeResource is not built into this program\n"},
         {TestBlobWriter().U8(2).U8(2).Data(), 0, "CGdJobChain::CGdJobChain: Savegame: unhandled version! (Version: 2)\n"},
         {TestBlobWriter().U8(2).U8(1).U16(1).U32(0).U32(0).U16(2).Data(), 0, "CGdJobChain::CGdJobChain: Savegame: too many jobs (Count: 2)\n"},
         {TestBlobWriter().U8(5).U8(3).Data(), 1, "CGdJob::CGdJob: savefile: wrong version! (Version: 3)\n"},
@@ -389,8 +396,8 @@ TEST_F(JobManagerTest, FollowersThatStartArrivedAreNotKept) {
     const float arrived[2] = {0.0f, -1.0f};
     EXPECT_FALSE(chain.CreatePathFollower(CGdTarget(CMatVector2(1.0f, 1.0f)), arrived, 4));
     EXPECT_EQ(chain.GetPathFollower(), nullptr);
-    EXPECT_EQ(ErrorOf([&] { chain.CreatePathFollower(CGdTarget(CMatVector2(1.0f, 1.0f)), nullptr, 0); }),
-              "CGdJobChain::CreatePathFollower: CGdPathFollowerGoto is not built into this program\n");
+    EXPECT_EQ(ErrorOf([&] { chain.CreatePathFollower(CGdTarget(CMatVector2(1.0f, 1.0f)), nullptr, 2); }),
+              "CGdJobChain::CreatePathFollower: CGdPathFollowerGotoRangeResource is not built into this program\n");
 }
 
 TEST_F(JobManagerTest, DumpShowsChainsAndOwner) {

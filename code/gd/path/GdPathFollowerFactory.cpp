@@ -1,11 +1,13 @@
-#include "GdPathFollowerBase.h"
-
+// The table of follower kinds: makers for the chains and loaders for save games, by kind byte.
 #include <array>
 #include <stdexcept>
 #include <string>
 
 #include "BaseStream.h"
 #include "GdJobLoadErrors.h"
+#include "GdPathFollowerBase.h"
+#include "GdPathFollowerGoto.h"
+#include "GdPathFollowerSwap.h"
 
 namespace {
 struct SEntry {
@@ -13,8 +15,28 @@ struct SEntry {
     CGdPathFollowerBase::Loader loader;
 };
 
+template <typename T>
+SEntry EntryOf() {
+    return SEntry{[](CGdFigure& owner, const CGdTarget& target, const float*) -> std::unique_ptr<CGdPathFollowerBase> {
+                      return std::make_unique<T>(owner, target);
+                  },
+                  [](CGdFigure& owner, CBaseStreamInput& in) -> std::unique_ptr<CGdPathFollowerBase> {
+                      return std::make_unique<T>(owner, in);
+                  }};
+}
+
+// The kinds built into this program; a kind built later adds its line here.
+std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> BuiltKinds() {
+    std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table;
+    table[CGdPathFollowerBase::GOTO] = EntryOf<CGdPathFollowerGoto>();
+    table[CGdPathFollowerBase::GOTO_SIMPLE] = EntryOf<CGdPathFollowerGotoSimple>();
+    table[CGdPathFollowerBase::SWAP] = EntryOf<CGdPathFollowerSwap>();
+    table[CGdPathFollowerBase::STEP_ASIDE] = EntryOf<CGdPathFollowerStepAside>();
+    return table;
+}
+
 std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT>& Table() {
-    static std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table;
+    static std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table = BuiltKinds();
     return table;
 }
 
