@@ -77,8 +77,8 @@ TEST_F(FollowerBaseTest, RecordRoundTripsByteForByteAndPendingStatesComeBackAsRe
         std::unique_ptr<CGdPathFollowerBase> loaded = CGdPathFollowerBase::CreateFromStream(*figure, in, 2);
         EXPECT_EQ(in.BytesLeft().value_or(1), 0u);
         const bool pending = state == 0 || state == 1 || state == 8;
-        EXPECT_EQ(loaded->GetState(), pending ? CGdPathFollowerBase::STATE_REPLAN : state) << int(state);
-        if (state == 3) EXPECT_EQ(SaveOf(*loaded), saved);
+        EXPECT_EQ(loaded->GetState(), pending ? uint8_t(CGdPathFollowerBase::STATE_REPLAN) : state) << int(state);
+        if (state == 3) { EXPECT_EQ(SaveOf(*loaded), saved); }
     }
 
     for (uint8_t version : {0, 9}) {

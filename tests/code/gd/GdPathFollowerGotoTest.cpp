@@ -115,7 +115,7 @@ TEST_F(FollowerGotoTest, StartArrivedNoWayAndNoRoute) {
         auto walker = Goto(*figure, c.to);
         EXPECT_EQ(walker->IsFinished(), c.finished);
         EXPECT_EQ(walker->GetState(), c.state);
-        if (c.state != CGdPathFollowerBase::STATE_WAIT_HLP) EXPECT_EQ(walker->GetSearchMode(), 0);
+        if (c.state != CGdPathFollowerBase::STATE_WAIT_HLP) { EXPECT_EQ(walker->GetSearchMode(), 0); }
         EXPECT_EQ(Run(*walker, 50), c.result);
         walker.reset();
         delete figure;

@@ -59,7 +59,7 @@ TEST_F(FollowerSteeringTest, AFigureWithoutAccelerationKeepsItsSpeedAndReachesIt
     int steps = 0;
     while (walker->Update() == 0 && steps < 100) {
         ++steps;
-        if (steps == 1) EXPECT_NEAR(figure->GetWorldPosition().x, 10.3f, 1e-4f);
+        if (steps == 1) { EXPECT_NEAR(figure->GetWorldPosition().x, 10.3f, 1e-4f); }
     }
     EXPECT_LT(steps, 100);
     EXPECT_EQ(walker->GetState(), CGdPathFollowerBase::STATE_ARRIVED);
@@ -92,7 +92,7 @@ TEST_F(FollowerSteeringTest, TheFanHasFiveHeadingsAndTheWantedOneUnlessItIsBehin
             if (list[i - 1].LeadsOn == list[i].LeadsOn) EXPECT_GE(list[i - 1].Score, list[i].Score);
             else EXPECT_NE(list[i - 1].LeadsOn, 0);
         }
-        if (!c.turn) EXPECT_NEAR(list.front().Score, 1.0f, 1e-5f) << c.wanted;
+        if (!c.turn) { EXPECT_NEAR(list.front().Score, 1.0f, 1e-5f) << c.wanted; }
     }
 }
 

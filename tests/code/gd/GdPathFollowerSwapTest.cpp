@@ -22,7 +22,7 @@ TEST_F(FollowerKindsTest, TheSwapFollowerGlidesTheVisualPositionAndSnapsOnto) {
         EXPECT_EQ(swap->GetRemainingDistance(), 0.0f);
         EXPECT_GT(figure->GetVisPosition().x, last);
         last = figure->GetVisPosition().x;
-        if (results.back() == 0) EXPECT_LT(last, 11.0f - 0.25f + 1e-5f);
+        if (results.back() == 0) { EXPECT_LT(last, 11.0f - 0.25f + 1e-5f); }
     }
     EXPECT_GE(results.size(), 3u);
     EXPECT_EQ(results.back(), 1);
