@@ -95,7 +95,9 @@ std::int32_t CTrnWaterDecalNode::FindWaterParameters(const CGeoAABox& box) {
             return kDefaultStep;
         }
     }
+    // No presets, and no waves: a decal that left the water must not keep moving with the water's.
     m_Material.SetPresetNames({}, {});
+    m_Material.OnWaterParametersChanged();
     const CMatVector3 centre = box.GetCenter();
     const float ground = m_HeightField ? m_HeightField->GetHeight(centre.x * m_HeightField->GetInvCellSizeX(),
                                                                   centre.z * m_HeightField->GetInvCellSizeZ())

@@ -223,6 +223,12 @@ TEST_F(TrnWaterDecalTest, APresetChangeReachesEveryDecalNamingIt) {
     // The dry decal names no preset and stays flat, not taking the "default" waves.
     EXPECT_EQ(dry->GetMaterial().GetWavePresetName(), "");
     EXPECT_FLOAT_EQ(dry->GetMaterial().waveParameters.waveAmplitude[1], 0.0f);
+
+    // A decal that leaves the water for dry land stops riding its waves.
+    MoveTo(*a, 100.0f, 50.0f);
+    EXPECT_EQ(a->GetMaterial().GetWavePresetName(), "");
+    EXPECT_FLOAT_EQ(a->GetMaterial().waterLevel, 25.25f);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(a->GetMaterial().waveParameters.waveAmplitude[i], 0.0f) << i;
 }
 
 TEST_F(TrnWaterDecalTest, TextureStatesTimeAddressAndCopies) {
