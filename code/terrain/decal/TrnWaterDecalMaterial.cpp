@@ -10,6 +10,7 @@
 #include "DspRenderState.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "TrnDecalPass.h"
 #include "TrnDecalShaders.h"
 #include "TrnShaderParameters.h"
 #include "TrnWaterDecalShaders.h"
@@ -53,14 +54,8 @@ CTrnWaterDecalMaterial::CTrnWaterDecalMaterial(const std::string& textureName) :
     m_OwnedTexture = std::make_unique<CDspStdTexture>(textureName, 0.0f, kLoadFlags);
     m_Texture = m_OwnedTexture.get();
     alphaTexture = m_Texture;
-    if (CDspBaseTextures* service = DspGetTextures()) {
-        const std::int32_t h = m_Texture->GetHandle();
-        service->SetOwnSamplerStates(h, true);
-        service->SetSamplerState(h, CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
-        service->SetSamplerState(h, CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressBorder);
-        service->SetSamplerState(h, CDspBaseTextures::SAMPLER_ADDRESSW, CDspBaseTextures::kAddressWrap);
-        service->SetSamplerColor(h, CDspBaseTextures::SAMPLER_BORDERCOLOR, 0.5f, 0.5f, 0.5f, 0.0f);
-    }
+    TrnDecalPass::SetBorderSamplers(*m_Texture);
+    SetTimeAddress(kTimeRepeat);
 }
 
 CTrnWaterDecalMaterial::CTrnWaterDecalMaterial(const CTrnWaterDecalMaterial& other)
@@ -125,13 +120,8 @@ std::uint32_t CTrnWaterDecalMaterial::RenderColor(CDspView& view, const CDrwRend
     CDspTableVertexShader& vs = handler.vsTDW;
 
     const bool shadows = DspShadowsOn(context);
-    CDspTablePixelShader* ps = &handler.psTDW;
-    if (shadows) {
-        const std::int32_t technique = DspShadowMapQuality();
-        ps = technique == 0                     ? &handler.psShadowmap1x1
-             : technique == 1 || technique == 2 ? &handler.psShadowmapIrregular
-                                                : nullptr;
-    }
+    CDspTablePixelShader* ps =
+        TrnDecalPass::PickPixelShader(shadows, handler.psTDW, handler.psShadowmap1x1, handler.psShadowmapIrregular);
     // Without programs of its own the decal would draw with whatever was bound last.
     if (!ps || !TrnDecalHasVariant(vs, DSP_SHADER_DIRECTIONAL_LIGHT) || !TrnDecalHasVariant(*ps)) return 0;
 
@@ -153,15 +143,7 @@ std::uint32_t CTrnWaterDecalMaterial::RenderColor(CDspView& view, const CDrwRend
     BindPS(*ps, "Volume", m_Texture);
     if (shadows) BindPS(*ps, "ShadowMap", context.shadowTexture);
 
-    if (display->GetPixelShaderVersion() < 0x200) {
-        state->SetBlend(DSP_BLENDOP_ADD, DSP_BLEND_SRCALPHA, DSP_BLEND_INVSRCALPHA);
-    } else {
-        state->SetBlend(DSP_BLENDOP_ADD, DSP_BLEND_BLENDFACTOR, DSP_BLEND_INVSRCALPHA);
-        state->SetBlendColor(1.0f, 1.0f, 1.0f, DspGlowOffsetOr(view, 1.0f));
-    }
-    state->SetAlphaTest(DSP_CMP_GREATER, kAlphaReference);
-    state->SetDepthTest(DSP_CMP_LESSEQUAL, false);
-    state->SetColorSpace(DSP_COLORSPACE_LINEAR);
+    TrnDecalPass::SetOverlayStates(*state, view, display->GetPixelShaderVersion() >= 0x200);
     return kVertexFormat;
 }
 

@@ -19,6 +19,7 @@
 #include "TestDdsFile.h"
 #include "TestDrwScene.h"
 #include "TestWaterParametersFile.h"
+#include "TrnDecalTestKit.h"
 #include "TrnWaterDecalNode.h"
 #include "TrnWaterDecalShaders.h"
 
@@ -362,16 +363,7 @@ TEST_F(TrnWaterDecalTest, MainPassWritesWaveConstantsAndStates) {
     // Linear colour space at level 2: the colour squared, times the fog scale; alpha times the intensity.
     ASSERT_EQ(display.display->GetColorSpace(), 2050u);
     expect4(rs.pixelConstants[DspTestRegister(h.psTDW, "Color")], {0.25f, 0.0625f * 0.5f, 1.0f, 0.4f}, "colour");
-    EXPECT_EQ(rs.blendOp, DSP_BLENDOP_ADD);
-    EXPECT_EQ(rs.srcBlend, DSP_BLEND_BLENDFACTOR);
-    EXPECT_EQ(rs.destBlend, DSP_BLEND_INVSRCALPHA);
-    EXPECT_FALSE(rs.separateAlphaBlend);
-    EXPECT_FLOAT_EQ(rs.blendColor[3], 1.0f);
-    EXPECT_EQ(rs.alphaFunc, DSP_CMP_GREATER);
-    EXPECT_FLOAT_EQ(rs.alphaRef, 4.0f / 255.0f);
-    EXPECT_EQ(rs.depthFunc, DSP_CMP_LESSEQUAL);
-    EXPECT_FALSE(rs.depthWrite);
-    EXPECT_EQ(rs.colorSpace, 2050u);
+    ExpectDecalOverlayStates(rs, true);
     EXPECT_EQ(rs.samplers[DspTestRegister(h.psTDW, "Volume")].texture, m.GetTexture()->GetHandle());
 
     // Shadows received by the shadow technique of the display; an unknown technique draws nothing.
@@ -421,9 +413,7 @@ TEST(TrnWaterDecalLevel1Test, BlendsByAlphaWithTheColourAsItIs) {
     CDrwRenderContext context;
     ASSERT_EQ(m.RenderColor(*view, context, nullptr, 0), 0x6000013u);
     const CDspRenderState& rs = display.State();
-    EXPECT_EQ(rs.srcBlend, DSP_BLEND_SRCALPHA);
-    EXPECT_EQ(rs.destBlend, DSP_BLEND_INVSRCALPHA);
-    EXPECT_EQ(rs.blendOp, DSP_BLENDOP_ADD);
+    ExpectDecalOverlayStates(rs, false);
     ASSERT_EQ(display.display->GetColorSpace(), 2049u);
     const CTrnWaterDecalMaterialHandler& h = CTrnWaterDecalMaterialHandler::GetInstance();
     EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(h.psTDW, "Color")][0], 0.5f);
