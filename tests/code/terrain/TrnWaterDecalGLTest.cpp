@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "BaseTimer.h"
 #include "DrwRenderContext.h"
 #include "DspGLTestKit.h"
 #include "DspMesh.h"
@@ -139,4 +141,66 @@ TEST_F(TrnWaterDecalGLTest, TimeSelectsTheSliceUnderItsAddress) {
         const float expected[3] = {c.colour == 0 ? 1.0f : 0.0f, c.colour == 1 ? 1.0f : 0.0f, 0.0f};
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], expected[i], 2.0f / 255.0f) << i;
     }
+}
+
+// The shadow pass writes depth = 10 y − 4 with a plain shadow-map pixel program (the texture is missing): at a grid
+// vertex under the camera y is the water level + d² − S², d the sum of the waves' polynomial terms, as the water
+// surface computes them.
+TEST_F(TrnWaterDecalGLTest, TheGridRidesTheWaterWaves) {
+    ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight));
+    CGeoHeightField field(64, 64);
+    CTrnWaterDecalNode node(&field, "missing.dds", 8.0f, nullptr, nullptr);
+    CMatMatrix43 at;
+    at.t = {32.0f, 0.0f, 32.0f};
+    node.SetTransform(at);
+    CTrnWaterDecalMaterial& m = node.GetMaterial();
+    m.waterLevel = 0.5f;
+    const float waves[4][4] = {{0.11f, 0.0f, 0.05f, 0.3f}, {-0.07f, 0.0f, 0.13f, 0.2f},
+                               {0.02f, 0.0f, -0.09f, 0.45f}, {0.31f, 0.0f, 0.17f, 0.1f}};
+    const float amplitudes[4] = {0.06f, 0.04f, 0.03f, 0.02f};
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k) m.waveParameters.waveVector[i][k] = waves[i][k];
+        m.waveParameters.waveAmplitude[i] = amplitudes[i];
+    }
+    CDrwRenderContext context;
+    context.opacity = 1.0f;
+    CBaseTimer& timer = CBaseTimer::GetInstance();
+    timer.SetFixedDelta(0.25f);
+    for (int frame = 0; frame < 3; ++frame) {
+        timer.Update();
+        const float t = timer.GetTotalTime();
+        SCOPED_TRACE(t);
+        float d = 0.0f, S = 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            const float phi = 32.0f * waves[i][0] + 0.5f * waves[i][1] + 32.0f * waves[i][2] + t * waves[i][3];
+            const float x = phi - std::floor(phi) - 0.5f, u = x * x;
+            const float half = 0.5f * phi - std::floor(0.5f * phi);
+            const float sign = half < 0.5f ? 1.0f : -1.0f;
+            d += amplitudes[i] * sign * (1.0f - 4.86f * u + 3.44f * u * u);
+            S += amplitudes[i];
+        }
+        const float y = 0.5f + d * d - S * S;
+
+        glView.view->End();
+        CMatMatrix43 camera;
+        camera.SetRows({1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+        camera.t = {32.0f, 10.0f, 32.0f};
+        glView.view->SetProjection(camera, 1.0f, 1.0f);
+        // The centre pixel samples half a pixel right of and below the axis: move the camera so that it samples
+        // the grid vertex (32, 32) at the surface 9.5 below.
+        const CMatMatrix44& projection = glView.view->GetCamera().GetProjectionMatrix();
+        camera.t.x -= 9.5f / (projection.m[0][0] * float(kWidth));
+        camera.t.z += 9.5f / (projection.m[1][1] * float(kHeight));
+        glView.view->SetProjection(camera, 1.0f, 1.0f);
+        ASSERT_TRUE(glView.view->Begin(2));
+        glView.view->UpdateMatrices();
+        glView.view->SetWorldMatrix(CMatMatrix43());
+        CDspShadowMapData& data = glView.view->GetShadowMapData();
+        data.rows[2] = CMatVector4(0.0f, 10.0f, 0.0f, -4.0f);
+        data.bias = CMatVector4(0.0f, 0.0f, 0.0f, 0.0f);
+        glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        ASSERT_TRUE(node.GetCurrentMesh()->Render(*glView.view, context, m, nullptr, 0));
+        EXPECT_NEAR(glView.Pixel(kWidth / 2, kHeight / 2)[0], 10.0f * y - 4.0f, 1.0f / 255.0f);
+    }
+    timer.ClearFixedDelta();
 }
