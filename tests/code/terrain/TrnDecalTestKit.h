@@ -12,7 +12,9 @@ inline void ExpectDecalOverlayStates(const CDspRenderState& rs, bool blendFactor
     EXPECT_EQ(rs.srcBlend, blendFactor ? DSP_BLEND_BLENDFACTOR : DSP_BLEND_SRCALPHA);
     EXPECT_EQ(rs.destBlend, DSP_BLEND_INVSRCALPHA);
     EXPECT_FALSE(rs.separateAlphaBlend);
-    if (blendFactor) EXPECT_FLOAT_EQ(rs.blendColor[3], 1.0f);
+    if (blendFactor) {
+        EXPECT_FLOAT_EQ(rs.blendColor[3], 1.0f);
+    }
     EXPECT_EQ(rs.alphaFunc, DSP_CMP_GREATER);
     EXPECT_FLOAT_EQ(rs.alphaRef, 4.0f / 255.0f);
     EXPECT_EQ(rs.depthFunc, DSP_CMP_LESSEQUAL);

@@ -32,8 +32,8 @@ namespace {
 class CTestWater : public CDrwNode, public CMtlWaterParametersProvider {
 public:
     CTestWater(CTestDrwScene& scene, const CGeoAABox& box, const std::string& color, const std::string& wave,
-               float level, bool accepts)
-        : CDrwNode(&scene), accepts(accepts), m_Scene(scene) {
+               float level, bool accepting)
+        : CDrwNode(&scene), accepts(accepting), m_Scene(scene) {
         m_ColorPreset = color;
         m_WavePreset = wave;
         m_WaterLevel = level;
@@ -55,8 +55,8 @@ private:
 // The default water of a scene (the ocean's role): no draw node.
 class CTestDefaultWater : public CMtlWaterParametersProvider {
 public:
-    CTestDefaultWater(const std::string& color, const std::string& wave, float level, bool accepts)
-        : accepts(accepts) {
+    CTestDefaultWater(const std::string& color, const std::string& wave, float level, bool accepting)
+        : accepts(accepting) {
         m_ColorPreset = color;
         m_WavePreset = wave;
         m_WaterLevel = level;
@@ -150,7 +150,7 @@ TEST_F(TrnWaterDecalTest, TheWaterUnderTheDecalSetsStepPresetsAndLevel) {
         const CMtlWaterParameters& presets = CMtlWaterParameters::GetInstance();
         const float amplitude = *c.wave ? presets.GetWaveParameters(c.wave).wave[0].amplitude : 0.0f;
         EXPECT_FLOAT_EQ(m.waveParameters.waveAmplitude[0], amplitude);
-        if (*c.color) EXPECT_FLOAT_EQ(m.colorParameters.tintColor[2], 0.3f);
+        EXPECT_FLOAT_EQ(m.colorParameters.tintColor[2], *c.color ? 0.3f : 0.0f);
         // The draw volume: a thin slab at the water level around the decal.
         const CGeoAABox& box = decal->GetVolumes().GetBBox(CDrwVolumes::Draw);
         EXPECT_FLOAT_EQ(box.min.y, c.level - 0.1f);
@@ -224,6 +224,11 @@ TEST_F(TrnWaterDecalTest, APresetChangeReachesEveryDecalNamingIt) {
     // The dry decal names no preset and stays flat, not taking the "default" waves.
     EXPECT_EQ(dry->GetMaterial().GetWavePresetName(), "");
     EXPECT_FLOAT_EQ(dry->GetMaterial().waveParameters.waveAmplitude[1], 0.0f);
+
+    // Each decal listens for its whole life.
+    const std::size_t listeners = presets.GetListenerCount();
+    dry.reset();
+    EXPECT_EQ(presets.GetListenerCount(), listeners - 1);
 
     // A decal that leaves the water for dry land stops riding its waves.
     MoveTo(*a, 100.0f, 50.0f);
@@ -385,8 +390,9 @@ TEST_F(TrnWaterDecalTest, MainPassWritesWaveConstantsAndStates) {
         EXPECT_EQ(drawn, t.shader ? 0x6000013u : 0u);
         if (!t.shader) continue;
         EXPECT_TRUE(CTestRecordingDisplay::IsCurrentPixelShader(*t.shader));
-        if (t.shader != &h.psTDW)
+        if (t.shader != &h.psTDW) {
             EXPECT_EQ(rs.samplers[DspTestRegister(*t.shader, "ShadowMap")].texture, shadowMap->GetHandle());
+        }
     }
 
     // The shadow-map pass: the waved grid as depth, no blending, depth written.
