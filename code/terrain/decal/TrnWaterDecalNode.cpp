@@ -64,8 +64,9 @@ void CTrnWaterDecalNode::UpdateVolumes() {
         if (step != m_GridStep) {
             SetFlags(GetFlags() | kRefreshPending);
             m_GridStep = step;
-            // Never earlier than the refresh due one frame after creation.
-            m_CreationStamp = std::max(m_CreationStamp, frame);
+            // The new step is applied at once (the retry below) and looked up once more on the next frame's
+            // update, never earlier than the refresh due one frame after creation.
+            m_CreationStamp = std::max(m_CreationStamp, frame + 1);
             if (attempt == 0) continue;
             return;
         }

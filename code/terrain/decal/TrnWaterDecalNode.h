@@ -15,7 +15,8 @@ class CMtlWaterParametersProvider;
 // embeds one). Each update looks for the water under the decal: a water body of the scene's spatial tree that
 // takes the decal (grid step 1), else the scene's default water (the ocean; step 4, its coarser waves), else dry
 // land (0.25 above the terrain, no presets). A change of step takes effect at once and forces one more full
-// refresh; the lookup also runs once more one frame after creation, when the water bodies have registered.
+// refresh on the next frame's update; the lookup also runs once more one frame after creation, when the water
+// bodies have registered.
 // GUI thread only.
 class CTrnWaterDecalNode : public CTrnDecalDynamicBase {
 public:

@@ -162,7 +162,8 @@ TEST_F(TrnWaterDecalTest, TheWaterUnderTheDecalSetsStepPresetsAndLevel) {
 }
 
 // The lookup runs again one frame after creation and whenever the decal moves to other cells; moving onto water
-// only the default takes changes the step to 4 (cells four times as large) at once.
+// only the default takes changes the step to 4 (cells four times as large) at once and refreshes once more on the
+// next frame.
 TEST_F(TrnWaterDecalTest, RefreshesAfterCreationOnMovesAndOnAStepChange) {
     CTestWater water(scene, CGeoAABox(30.0f, 0.0f, 10.0f, 50.0f, 5.0f, 30.0f), "Lagoon", "Calm", 3.0f, true);
     CTestDefaultWater ocean("", "Swell", 5.0f, true);
@@ -191,9 +192,19 @@ TEST_F(TrnWaterDecalTest, RefreshesAfterCreationOnMovesAndOnAStepChange) {
     EXPECT_FLOAT_EQ(decal->GetMaterial().cellSize[0], 4.0f * cell[0]);
     EXPECT_FLOAT_EQ(decal->GetMaterial().cellSize[1], 4.0f * cell[1]);
     EXPECT_FLOAT_EQ(decal->GetMaterial().waterLevel, 5.0f);
-    // The step change ran the whole lookup once more with the coarser cells, and that settled it.
+    // The step change ran the whole lookup once more with the coarser cells at once, and does so again on the
+    // next frame's update, not later.
     EXPECT_EQ(ocean.asked, oceanAsked + 2);
+    EXPECT_TRUE(decal->GetFlags() & CTrnDecalDynamicBase::kRefreshPending);
+    decal->UpdateVolumes();
+    EXPECT_EQ(ocean.asked, oceanAsked + 2);
+    NextFrame();
+    decal->UpdateVolumes();
+    EXPECT_EQ(ocean.asked, oceanAsked + 3);
     EXPECT_FALSE(decal->GetFlags() & CTrnDecalDynamicBase::kRefreshPending);
+    NextFrame();
+    decal->UpdateVolumes();
+    EXPECT_EQ(ocean.asked, oceanAsked + 3);
     // The origin is in steps of 4 cells now.
     EXPECT_FLOAT_EQ(decal->GetMaterial().gridOrigin[0], float(decal->GetOriginX()));
     EXPECT_EQ(decal->GetOriginX(), int(std::floor((80.0f - 2.0f) / (2.0f * 4.0f))));
