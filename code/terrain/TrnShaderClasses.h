@@ -38,6 +38,7 @@ const SDspShaderClass& VS_TerrainSPN();
 const SDspShaderClass& VS_TerrainSPF();
 
 // GLSL in front of every terrain pixel class: the vertex outputs as inputs and samplers s0 to s8 reached by stage
-// (Tex); the stage R_SkyCube, when the variant places one, is a cube sampler reached through Sky.
+// (Tex); the stage R_SkyCube, when the variant places one, is a cube sampler reached through Sky, and the stage
+// R_Volume a volume sampler reached through Volume.
 const std::string& PixelShaderCommon();
 }  // namespace TrnShaderClasses

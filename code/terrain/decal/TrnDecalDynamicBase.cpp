@@ -112,6 +112,8 @@ void CTrnDecalDynamicBase::SetSize(float size) {
     UpdateVolumes();
 }
 
+void CTrnDecalDynamicBase::SetEffectSize(float value) { SetSize(std::clamp(value, kMinEffectSize, kMaxEffectSize)); }
+
 void CTrnDecalDynamicBase::UpdateProjection() {
     // 1. The square in the node's frame, carried into the world, and its inverse.
     const float a = m_Size * 0.5f;

@@ -31,6 +31,9 @@ public:
     static constexpr std::int32_t kMaxCells = 15;
     // Node flag: the next update refills the heights even when the decal has not moved.
     static constexpr std::uint32_t kRefreshPending = 0x10000;
+    // Sizes the effect elements may set.
+    static constexpr float kMinEffectSize = 0.01f;
+    static constexpr float kMaxEffectSize = 17.0f;
 
     ~CTrnDecalDynamicBase() override;
 
@@ -41,6 +44,8 @@ public:
 
     // Stores the edge length and runs UpdateVolumes.
     void SetSize(float size);
+    // The effect element's "Size": clamped to 0.01 .. 17.0, then SetSize.
+    void SetEffectSize(float value);
     float GetSize() const { return m_Size; }
     void SetFlipV(bool flip) { m_FlipV = flip; }
     bool GetFlipV() const { return m_FlipV; }

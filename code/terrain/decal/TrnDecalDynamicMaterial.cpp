@@ -12,6 +12,7 @@
 #include "DspView.h"
 #include "GeoHeightField.h"
 #include "MatVector4.h"
+#include "TrnDecalPass.h"
 #include "TrnDecalShaders.h"
 #include "TrnShaderParameters.h"
 
@@ -78,13 +79,7 @@ void CTrnDecalDynamicMaterial::LoadTexture(const std::string& textureName) {
     m_OwnedTexture = std::make_unique<CDspStdTexture>(textureName, 0.0f, kLoadFlags);
     m_Texture = m_OwnedTexture.get();
     alphaTexture = m_Texture;
-    if (CDspBaseTextures* service = DspGetTextures()) {
-        const std::int32_t h = m_Texture->GetHandle();
-        service->SetOwnSamplerStates(h, true);
-        service->SetSamplerState(h, CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
-        service->SetSamplerState(h, CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressBorder);
-        service->SetSamplerColor(h, CDspBaseTextures::SAMPLER_BORDERCOLOR, 0.5f, 0.5f, 0.5f, 0.0f);
-    }
+    TrnDecalPass::SetBorderSamplers(*m_Texture);
 }
 
 void CTrnDecalDynamicMaterial::Normalize(std::int32_t& mode, std::int32_t& display) {

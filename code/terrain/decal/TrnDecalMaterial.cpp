@@ -12,6 +12,7 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "MatMatrix44.h"
+#include "TrnDecalPass.h"
 #include "TrnDecalShaders.h"
 #include "TrnDisplay.h"
 #include "TrnShaderParameters.h"
@@ -88,16 +89,8 @@ std::uint32_t CTrnDecalMaterial::RenderColor(CDspView& view, const CDrwRenderCon
     CDspTableVertexShader& vs = handler.vsTerrainDecal;
 
     const bool shadows = (display->GetDisplayParameters().features & kShadowFeature) && context.shadowTexture;
-    CDspTablePixelShader* ps = &handler.psTerrainDecal;
-    if (shadows) {
-        const std::int32_t technique = DspShadowMapQuality();
-        if (technique == 0)
-            ps = &handler.psShadowmap1x1;
-        else if (technique == 1 || technique == 2)
-            ps = &handler.psShadowmap12Irregular;
-        else
-            ps = nullptr;
-    }
+    CDspTablePixelShader* ps = TrnDecalPass::PickPixelShader(shadows, handler.psTerrainDecal, handler.psShadowmap1x1,
+                                                             handler.psShadowmap12Irregular);
     // Without a pixel shader of its own the decal would draw with whatever program was bound last.
     if (!ps || !TrnDecalHasVariant(vs) || !TrnDecalHasVariant(*ps)) return 0;
     DspActivateWithoutFeatures(vs);
@@ -143,10 +136,6 @@ std::uint32_t CTrnDecalMaterial::RenderColor(CDspView& view, const CDrwRenderCon
     WritePS(*ps, "LightColor", light);
     WritePS(*ps, "Ambient", ambient);
 
-    state->SetBlend(DSP_BLENDOP_ADD, DSP_BLEND_BLENDFACTOR, DSP_BLEND_INVSRCALPHA);
-    state->SetBlendColor(1.0f, 1.0f, 1.0f, DspGlowOffsetOr(view, 1.0f));
-    state->SetAlphaTest(DSP_CMP_GREATER, kAlphaReference);
-    state->SetDepthTest(DSP_CMP_LESSEQUAL, false);
-    state->SetColorSpace(DSP_COLORSPACE_LINEAR);
+    TrnDecalPass::SetOverlayStates(*state, view, true);
     return kVertexFormat;
 }

@@ -31,10 +31,6 @@ void CTrnDecalNodeDynamic::Setup() {
     UpdateVolumes();
 }
 
-void CTrnDecalNodeDynamic::SetEffectSize(float value) {
-    SetSize(std::clamp(value, kMinEffectSize, kMaxEffectSize));
-}
-
 void CTrnDecalNodeDynamic::UpdateVolumes() {
     UpdateProjection();
     const std::array<float, 16>& L = m_Inverse;

@@ -14,10 +14,6 @@ class CDspTexture;
 // only.
 class CTrnDecalNodeDynamic : public CTrnDecalDynamicBase {
 public:
-    // Sizes the effect element may set.
-    static constexpr float kMinEffectSize = 0.01f;
-    static constexpr float kMaxEffectSize = 17.0f;
-
     // A texture given and not owned.
     CTrnDecalNodeDynamic(const CGeoHeightField* heightField, CDspTexture* texture, float size, IDrwScene* scene,
                          std::unique_ptr<CDrwNodeLink> link);
@@ -33,9 +29,6 @@ public:
     void UpdateVolumes() override;
     // Queues the current shared mesh with the material.
     void Render(CDrwRenderQueue& queue, float passArgument) override;
-
-    // The effect element's "Size": clamped to 0.01 .. 17.0, then UpdateVolumes.
-    void SetEffectSize(float value);
 
     CTrnDecalDynamicMaterial& GetMaterial() { return m_Material; }
     const CTrnDecalDynamicMaterial& GetMaterial() const { return m_Material; }

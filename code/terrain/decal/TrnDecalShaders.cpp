@@ -34,8 +34,9 @@ void VertexMain() {
 }
 )";
 
-// SHADOW 0 none, 1 one shadow-map tap, 2 the mean of the first eight irregular taps around the projected point.
-const char* const kPixelStatic = R"(
+// SHADOW 0 none, 1 one shadow-map tap, 2 the mean of the first eight irregular taps around the projected point
+// vT4.
+const char* const kShadowMapFactor = R"(
 float ShadowMapFactor() {
 #if SHADOW == 1
     vec3 p = vT4.xyz / vT4.w;
@@ -49,7 +50,9 @@ float ShadowMapFactor() {
     return 1.0;
 #endif
 }
+)";
 
+const char* const kPixelStatic = R"(
 vec4 PixelMain() {
     vec4 D = Tex(R_Decal, vT0.xy);
     vec4 T = Tex(R_LightMap, vT1.xy);
@@ -151,7 +154,7 @@ const std::vector<std::int32_t> kDynamicPixelMap = {0, 1, 2, 0};
 SDspShaderClass StaticPixel(int shadow, std::vector<SDspShaderVariant> variants) {
     SDspShaderClass c;
     c.source = DspKeepShaderSource("#define SHADOW " + std::to_string(shadow) + "\n" +
-                                   TrnShaderClasses::PixelShaderCommon() + kPixelStatic);
+                                   TrnShaderClasses::PixelShaderCommon() + kShadowMapFactor + kPixelStatic);
     c.parameters = kStaticPixelNames;
     if (shadow == 0) c.parameters.pop_back();
     c.variants = std::move(variants);
@@ -207,12 +210,14 @@ TRN_DECAL_PIXEL(PS_TDDSA, 5)
 TRN_DECAL_PIXEL(PS_TDDSB, 6)
 #undef TRN_DECAL_PIXEL
 
+const char* ShadowMapFactorGlsl() { return kShadowMapFactor; }
+
 }  // namespace TrnDecalShaderClasses
 
-bool TrnDecalHasVariant(const CDspGeneratedShader& shader) {
+bool TrnDecalHasVariant(const CDspGeneratedShader& shader, std::uint32_t key) {
     SDspShaderVariantDesc desc;
     const std::vector<std::int32_t>* map = nullptr;
-    return shader.GetBestVariant(0, desc, map);
+    return shader.GetBestVariant(key, desc, map);
 }
 
 CTrnDecalMaterialHandler::CTrnDecalMaterialHandler()

@@ -20,10 +20,14 @@ const SDspShaderClass& PS_TDDPPA();
 const SDspShaderClass& PS_TDDIP();
 const SDspShaderClass& PS_TDDSA();
 const SDspShaderClass& PS_TDDSB();
+// GLSL of ShadowMapFactor() after the terrain pixel prologue: 1 for SHADOW 0, else the shadow-map test of the
+// projected point vT4 against R_ShadowMap (one tap for SHADOW 1, the mean of eight irregular taps for SHADOW 2).
+const char* ShadowMapFactorGlsl();
 }  // namespace TrnDecalShaderClasses
 
-// Whether the class has a key-0 variant the device can run (activating one without leaves the last program bound).
-bool TrnDecalHasVariant(const CDspGeneratedShader& shader);
+// Whether the class has a variant of that key the device can run (activating one without leaves the last program
+// bound).
+bool TrnDecalHasVariant(const CDspGeneratedShader& shader, std::uint32_t key = 0);
 
 // The handler of static decal materials ("TrnDecal"): its four sets, created by the first static decal draw and
 // destroyed with the display.

@@ -15,6 +15,7 @@
 #include "TrnDecalDynamicMaterial.h"
 #include "TrnDecalMaterial.h"
 #include "TrnDecalShaders.h"
+#include "TrnDecalTestKit.h"
 
 // The decal materials over the recording device: which shader sets draw, the constants and states they get.
 namespace {
@@ -118,16 +119,7 @@ TEST(TrnDecalMaterialTest, ShadowSettingsChooseTheStaticPixelShader) {
         EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(ps, "FogScale")][1], 0.5f);
         EXPECT_FLOAT_EQ(rs.pixelConstants[DspTestRegister(ps, "LightDirection")][3], 0.75f);
         // Premultiplied blending through the blend factor, alpha test above 4/255, depth test without writes.
-        EXPECT_EQ(rs.blendOp, DSP_BLENDOP_ADD);
-        EXPECT_EQ(rs.srcBlend, DSP_BLEND_BLENDFACTOR);
-        EXPECT_EQ(rs.destBlend, DSP_BLEND_INVSRCALPHA);
-        EXPECT_FALSE(rs.separateAlphaBlend);
-        EXPECT_FLOAT_EQ(rs.blendColor[3], 1.0f);
-        EXPECT_EQ(rs.alphaFunc, DSP_CMP_GREATER);
-        EXPECT_FLOAT_EQ(rs.alphaRef, 4.0f / 255.0f);
-        EXPECT_EQ(rs.depthFunc, DSP_CMP_LESSEQUAL);
-        EXPECT_FALSE(rs.depthWrite);
-        EXPECT_EQ(rs.colorSpace, 2050u);
+        ExpectDecalOverlayStates(rs, true);
     }
 }
 
