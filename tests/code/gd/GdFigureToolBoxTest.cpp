@@ -106,9 +106,7 @@ protected:
         return figure;
     }
     CGdPlayerBase* Player(const TestPlayerRecord& record) {
-        const std::string bytes = record.Write();
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        auto* player = dynamic_cast<CGdPlayerBase*>(IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false));
+        CGdPlayerBase* player = ReadSavedPlayer(record);
         player->AddListener(&deaths, "test");
         return player;
     }
@@ -408,6 +406,31 @@ TEST_F(ToolBoxTest, MoveFiguresOffBlockedCellsMovesOnlyStrandedWalkersNearTheBox
         EXPECT_EQ(position(figure).x, was.x) << figure->GetID();
         EXPECT_EQ(position(figure).y, was.y) << figure->GetID();
     }
+}
+
+TEST_F(ToolBoxTest, TheJobsStandInAnswersThroughTheToolBox) {
+    IGdJobs::Set(nullptr);
+    IGdJobs& standIn = IGdJobs::Get();
+    CGdFigure* worker = Walker(40.0f, 44.0f, 1.0f, CGdFigure::TASK_WORKER, kPlayerId);
+    EXPECT_EQ(standIn.FindNearestWorker(CMatVector3(40.0f, 0.0f, 40.0f), kPlayerId, {}, false, 10.0f), worker);
+
+    // A gate's box in its own frame, placed by its transform over a walker left on blocked ground.
+    CGdFigure* stranded = Walker(21.7f, 21.7f);
+    Block({{15, 15}, {15, 16}, {16, 15}, {16, 16}});
+    CMatMatrix43 gate;
+    gate.t = CMatVector3(20.0f, 0.0f, 20.0f);
+    standIn.MoveFiguresOutOfBox(CGeoAABox(1.0f, 0.0f, 1.0f, 3.0f, 5.0f, 3.0f), gate);
+    EXPECT_NE(stranded->GetWorldPosition().x, 21.7f);
+
+    new CGdAspectNPCTag(*worker, "Wu");
+    standIn.KillFigure(*worker, 1);
+    EXPECT_FALSE(worker->IsAlive());
+    EXPECT_EQ(Admin().GetEntityByTag("Wu_DEAD"), worker);
+    EXPECT_FALSE(worker->HasAspect(CGdAspect::TYPE_HEALTH));
+
+    standIn.RemoveFigure(*stranded, 2);
+    EXPECT_FALSE(stranded->IsAlive());
+    EXPECT_FALSE(stranded->HasAspect(CGdAspect::TYPE_COMBAT));
 }
 
 TEST_F(ToolBoxTest, AddPetPlacesAPetOfTheOwnersSideOrLogsWhy) {

@@ -181,6 +181,13 @@ struct TestPlayerRecord {
     }
 };
 
+// The save-game player of the record, read through the entity factory (which registers it).
+inline CGdPlayerBase* ReadSavedPlayer(const TestPlayerRecord& record) {
+    const std::string bytes = record.Write();
+    CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+    return dynamic_cast<CGdPlayerBase*>(IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false));
+}
+
 // Unit upgrades 30 and 31 of unit type 8 (to 18 and 28): the database pairs them.
 inline std::vector<TestResChunk> PlayerUpgradeTables() {
     TestUnitUpgrade a;
