@@ -361,13 +361,24 @@ TEST_F(ToolBoxTest, FindResourceWeighsDistanceAgainstFiguresOnTheirWay) {
     ore(21.0f, 21.0f, 9);                  // too little left
     ore(52.0f, 20.0f, 100);                // beyond the wall
     CGdObjectResource* crowded = ore(30.0f, 20.0f, 100);
-    for (int i = 0; i < 4; ++i) crowded->IncIncoming();  // 10 + 4 × 15
-    CGdObjectResource* free = ore(20.0f, 58.0f, 100);    // 38 away, nobody coming
+    for (int i = 0; i < 3; ++i) crowded->IncIncoming();  // 10 + 3 × 15 = 55
+    CGdObjectResource* free = ore(20.0f, 70.0f, 100);    // 50 away, nobody coming
 
     EXPECT_EQ(CGdFigureToolBox::FindResource(from, 100.0f, kOreGood), free);
-    for (int i = 0; i < 3; ++i) crowded->DecIncoming();  // 10 + 15 beats 38
+    crowded->DecIncoming();  // 10 + 2 × 15 = 40
     EXPECT_EQ(CGdFigureToolBox::FindResource(from, 100.0f, kOreGood), crowded);
     EXPECT_EQ(CGdFigureToolBox::FindResource(from, 9.0f, kOreGood), nullptr);  // nothing within the radius
+}
+
+TEST_F(ToolBoxTest, FindResourceRanksByTheWalkNotTheStraightLine) {
+    // A wall at z = 28 with its gap at the far east: the deposit just behind it is a long walk away.
+    std::vector<std::pair<int, int>> wall;
+    for (int x = 0; x < 60; ++x) wall.push_back({x, 20});
+    Block(wall);
+    CreateResource(kOre, CMatVector3(20.0f, 0.0f, 36.0f), 0.0f, 100, 100, kOreGood);
+    CGdObjectResource* sameSide = CreateResource(kOre, CMatVector3(50.0f, 0.0f, 20.0f), 0.0f, 100, 100, kOreGood);
+
+    EXPECT_EQ(CGdFigureToolBox::FindResource(CMatVector2(20.0f, 20.0f), 100.0f, kOreGood), sameSide);
 }
 
 TEST_F(ToolBoxTest, MoveFiguresOffBlockedCellsMovesOnlyStrandedWalkersNearTheBox) {
