@@ -143,9 +143,12 @@ void CGdFigureToolBox::MoveFiguresOffBlockedCells(const CGeoAABox& area) {
     CGdIdAdministration* admin = CGdIdAdministration::GetInstancePointer();
     const CGdWorld* world = admin ? admin->GetWorld() : nullptr;
     if (!world || !CGdPathManager::HasInstance()) return;
-    const CGeoAABox box(std::max(0.0f, area.min.x - 25.0f), 0.0f, std::max(0.0f, area.min.z - 25.0f),
-                        std::min(world->GetWorldSizeXMeter(), area.max.x + 25.0f), 1000.0f,
-                        std::min(world->GetWorldSizeYMeter(), area.max.z + 25.0f));
+    const float x0 = std::max(0.0f, area.min.x - 25.0f), z0 = std::max(0.0f, area.min.z - 25.0f);
+    const float x1 = std::min(world->GetWorldSizeXMeter(), area.max.x + 25.0f);
+    const float z1 = std::min(world->GetWorldSizeYMeter(), area.max.z + 25.0f);
+    // An area wholly off the map leaves no box to search.
+    if (x1 < x0 || z1 < z0) return;
+    const CGeoAABox box(x0, 0.0f, z0, x1, 1000.0f, z1);
     const CGdPathManager& paths = CGdPathManager::GetInstance();
     CGdEntityQuery query(box, kFigureMask);
     while (CGdEntityPositioned* entity = query.Next()) {

@@ -402,6 +402,10 @@ TEST_F(ToolBoxTest, MoveFiguresOffBlockedCellsMovesOnlyStrandedWalkersNearTheBox
     const CMatVector2 flyerAt = position(flyer), deadAt = position(dead), farAt = position(faraway),
                       fineAt = position(fine);
 
+    CGdFigureToolBox::MoveFiguresOffBlockedCells(CGeoAABox(200.0f, 0.0f, 200.0f, 210.0f, 5.0f, 210.0f));  // off the map
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(position(stranded).x, 21.7f);
+
     CGdFigureToolBox::MoveFiguresOffBlockedCells(CGeoAABox(21.0f, 0.0f, 21.0f, 23.0f, 5.0f, 23.0f));
 
     const CMatVector2 moved = position(stranded);
