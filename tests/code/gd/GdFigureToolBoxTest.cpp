@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -154,6 +155,21 @@ TEST_F(ToolBoxTest, FollowLeaderPutsTheNineFastestOfEachGroupInTheFirstRow) {
     EXPECT_EQ(RowOf(flyer, leader->GetID()), 0);  // the flyers count their own rows
     EXPECT_EQ(FollowerOf(leader), nullptr);
     EXPECT_EQ(Count("add idle"), walkers.size() + 1);
+}
+
+TEST_F(ToolBoxTest, APetSentToFollowFollowsOnlyTheNewLeader) {
+    CGdFigure* master = Walker(30.0f, 30.0f);
+    CGdFigure* leader = Walker(40.0f, 40.0f);
+    CGdFigure* pet = Walker(10.0f, 10.0f, 1.0f, CGdFigure::TASK_PET);
+    new CGdAspectFollower(*pet, master->GetID(), master->GetID(), 0, 0);  // the stop keeps a pet's follower
+
+    CGdFigureToolBox::FollowLeader({pet->GetID()}, leader->GetID());
+
+    const auto& aspects = pet->GetAspects();
+    EXPECT_EQ(std::count_if(aspects.begin(), aspects.end(),
+                            [](const CGdAspect* a) { return a->GetType() == CGdAspect::TYPE_FOLLOWER; }),
+              1);
+    EXPECT_EQ(RowOf(pet, leader->GetID()), 0);
 }
 
 TEST_F(ToolBoxTest, StoppingOneFollowerFormsTheOthersAgain) {
