@@ -4,8 +4,12 @@
 
 #include "GdCommands.h"
 #include "GdFigure.h"
+#include "GdFigureToolBox.h"
 #include "GdIdAdministration.h"
 #include "GdPathManager.h"
+#include "GeoAABox.h"
+#include "MatMatrix43.h"
+#include "MatVector3.h"
 #include "MatVector2.h"
 #include "PathRect.h"
 
@@ -41,11 +45,19 @@ public:
         manager->Load(in, mode, links);
         return manager;
     }
-    void KillFigure(CGdFigure& figure, uint32_t flag) override {
-        if (!figure.IsAlive()) return;
-        figure.AddFlags(CGdFigure::FLAG_DEAD);
-        figure.NotifyDied(flag);
+    void KillFigure(CGdFigure& figure, uint32_t flag) override { CGdFigureToolBox::KillFigure(figure, flag); }
+    void MoveFiguresOutOfBox(const CGeoAABox& box, const CMatMatrix43& transform) override {
+        CGdFigureToolBox::MoveFiguresOffBlockedCells(box.Transform(transform));
     }
+    CGdFigure* FindNearestWorker(const CMatVector3& position, uint32_t owner, const std::vector<uint32_t>& excluded,
+                                 bool idleOnly, float radius) override {
+        return CGdFigureToolBox::FindNearestWorker(position, owner, excluded, idleOnly, radius);
+    }
+    void StopFigure(CGdFigure& figure) override { CGdFigureToolBox::StopFigure(figure, 1); }
+    void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
+    void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
+    // A removed player's figures die before they are deleted.
+    void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }
 };
 
 CJobsNull g_JobsNull;

@@ -24,7 +24,8 @@ class CResUnitID;
 
 // What the figures need of the jobs and commands (job manager, job chains, the figure tool box), which a
 // later subsystem builds. Reached through IGdJobs::Get(); Set(service) installs the built one (not owned),
-// Set(nullptr) the stand-in.
+// Set(nullptr) the stand-in. The stand-in answers the tool box's operations through CGdFigureToolBox; the
+// defaults below are what test doubles get when they do not override.
 
 class IGdJobs {
 public:
@@ -35,15 +36,14 @@ public:
     virtual std::unique_ptr<CGdJobManager> LoadJobManager(CGdFigure& figure, CBaseStreamInput& in, int mode,
                                                           CGdListenerLoadSaveLoad* links) = 0;
     // `CGdFigureToolBox::KillFigure`: when the figure is alive, flags it dead (Flags bit 0x4), tells its
-    // abilities and listeners through NotifyDied (flag) and does the death bookkeeping of its role (the
-    // stand-in has no roles to keep).
+    // abilities and listeners through NotifyDied (flag) and does the death bookkeeping of its role.
     virtual void KillFigure(CGdFigure& figure, uint32_t flag) = 0;
-    // `MoveFiguresOutOfBox`: the figures standing inside `box` placed by `transform` step out of it (a gate
-    // that closes on them). The stand-in moves nobody.
+    // `CGdFigureToolBox::MoveFiguresOffBlockedCells` around `box` placed by `transform`: the figures left on
+    // cells too narrow for them step off (a gate that closes on them). Nobody moves by default.
     virtual void MoveFiguresOutOfBox(const CGeoAABox& /*box*/, const CMatMatrix43& /*transform*/) {}
     // `CGdFigureToolBox::FindNearestWorker`: the nearest alive figure with Task 1 of the owner within the
     // radius of the position, not among `excluded`; with `idleOnly` only one whose running job takes a new
-    // order. Null when none; the stand-in runs no jobs, so no worker takes an order.
+    // order. Null when none (by default: no worker).
     virtual CGdFigure* FindNearestWorker(const CMatVector3& /*position*/, uint32_t /*owner*/,
                                          const std::vector<uint32_t>& /*excluded*/, bool /*idleOnly*/,
                                          float /*radius*/) {
@@ -114,7 +114,8 @@ public:
     // The checks before a kill by command and before a sale to a merchant.
     virtual bool CheckCmdKill(uint32_t /*player*/, uint32_t /*victim*/) { return false; }
     virtual bool CheckCmdMerchantSell(uint32_t /*player*/, uint32_t /*merchant*/) { return false; }
-    // `CGdFigureToolBox::StopFigure`, `ClearJobs`, and a new `CGdJobChainIdle` for the figure.
+    // `CGdFigureToolBox::StopFigure` (release 1), `ClearJobs`, and a new `CGdJobChainIdle` for the figure
+    // appended softly (`CGdJobManager::AddIdleChain`). Nothing by default.
     virtual void StopFigure(CGdFigure& /*figure*/) {}
     virtual void ClearJobs(CGdFigure& /*figure*/) {}
     virtual void SetIdleJobChain(CGdFigure& /*figure*/) {}
@@ -122,7 +123,8 @@ public:
     virtual uint32_t GetFigureState(const CGdFigure& /*figure*/) { return 0; }
     // The entity id the figure's current job chain works on; 0 for none.
     virtual uint32_t GetJobChainTarget(const CGdFigure& /*figure*/) { return 0; }
-    // The removal routine a figure runs before a removed player's figures are deleted.
+    // The removal routine a figure runs before a removed player's figures are deleted (the stand-in kills it
+    // with `reason` as the killer). Nothing by default.
     virtual void RemoveFigure(CGdFigure& /*figure*/, uint32_t /*reason*/) {}
     // `CGdCommands::IsCommandable`: the figure exists, lives and can take orders (asked with `flag` 1).
     // The stand-in answers for a registered living figure.

@@ -108,6 +108,9 @@ public:
     virtual uint32_t Get3rdPersonAttackMode() const { return 0; }
     // Sets the party's follow target when none is set and `target` is not 0; clears it otherwise.
     virtual void SetPartyFollow(uint32_t /*target*/) {}
+    // The avatar's death ends the player's game (game over instead of the avatar-died event); false until
+    // the RPG data says so.
+    virtual bool EndsGameOnAvatarDeath() const { return false; }
     virtual void HeroAddXP(uint32_t /*amount*/) {}
 };
 

@@ -15,3 +15,16 @@ inline std::vector<std::string> GdWarnings() {
     }
     return lines;
 }
+
+// The lines of module GD at `level` ("INFO", "ERROR", ...) logged since the console was last cleared, without
+// their "[LEVEL][GD]: " prefix.
+inline std::vector<std::string> GdLogLines(const std::string& level) {
+    std::vector<std::string> lines;
+    const std::string prefix = "[" + level + "][GD]: ";
+    const CDbgLogger& log = CDbgLogger::GetInstance();
+    for (size_t i = 0; i < log.GetConsoleLineCount(); ++i) {
+        const std::string line = log.GetConsoleLine(i);
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+    }
+    return lines;
+}

@@ -64,9 +64,7 @@ protected:
     }
     // A save-game player (with RPG data) of the record's id.
     CGdPlayerBase* SavedPlayer(const TestPlayerRecord& record) {
-        const std::string bytes = record.Write();
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        auto* player = dynamic_cast<CGdPlayerBase*>(IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false));
+        CGdPlayerBase* player = ReadSavedPlayer(record);
         player->AddListener(&listener, "test");
         return player;
     }

@@ -54,6 +54,7 @@ public:
     }
     uint32_t GetAvatarUnit() const override { return avatarUnit; }
     bool IsAvatarFemale() const override { return female; }
+    bool EndsGameOnAvatarDeath() const override { return endsGame; }
     uint32_t GetHeroUnit(uint16_t) const override { return heroUnit; }
     std::string GetHeroName(uint16_t position) const override { return "Hero" + std::to_string(position); }
     void SetAvatarSpell(uint32_t spellId, uint32_t recastEnd) override { bookLog.push_back({0, spellId, recastEnd}); }
@@ -70,6 +71,7 @@ public:
     uint32_t avatarUnit = 0;
     bool female = false;
     uint32_t heroUnit = 0;
+    bool endsGame = false;
     // (position, spell, end step) of each spell-book entry written.
     std::vector<std::array<uint32_t, 3>> bookLog;
 };
@@ -178,6 +180,13 @@ struct TestPlayerRecord {
         return w.Data();
     }
 };
+
+// The save-game player of the record, read through the entity factory (which registers it).
+inline CGdPlayerBase* ReadSavedPlayer(const TestPlayerRecord& record) {
+    const std::string bytes = record.Write();
+    CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+    return dynamic_cast<CGdPlayerBase*>(IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false));
+}
 
 // Unit upgrades 30 and 31 of unit type 8 (to 18 and 28): the database pairs them.
 inline std::vector<TestResChunk> PlayerUpgradeTables() {

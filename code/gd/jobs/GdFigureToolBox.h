@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CGdEntity;
+class CGdEntityPositioned;
+class CGdFigure;
+class CGdObjectResource;
+class CResUnitID;
+struct CGeoAABox;
+struct CMatVector2;
+struct CMatVector3;
+
+// The figure operations that commands, script commands, spells, damage handling and unit production share:
+// pets, moving figures off cells too narrow for them, the nearest worker and the best resource, stopping a
+// figure's standing orders, killing it, and groups that follow a leader. Static operations on the game
+// world's singletons (id administration, path manager, trigger manager); game-data thread only.
+//
+// New chains go through the figure's job manager entry points (`CGdJobManager::AddIdleChain`), so a
+// manager that cannot build a chain yet simply takes none. Entities are named by id where the callers keep
+// ids; an id that names nothing (or no figure) is passed over.
+class CGdFigureToolBox {
+public:
+    using IdList = std::vector<uint32_t>;
+
+    // Unit ids whose deaths lower the process-wide counter shared with unit production (by 2 each).
+    static constexpr uint32_t kCountedUnit = 196;
+    // Beyond this many steps a resurrection no longer shifts the next death step.
+    static constexpr int64_t kResurrectWindow = 1800;
+
+    // A pet of `unit` (kind 2 RTS or 1 NPC record) placed on a free spot 1 to 10 units from `owner`, with
+    // the owner's owner and team, task 5, and a pet aspect carrying `petData` with the owner as master.
+    // Null, with an ERROR line in module GD, for a null owner, an unknown record and when no spot is free.
+    // Needs a path manager for the spot search (none: no spot).
+    static CGdFigure* AddPet(CGdEntityPositioned* owner, const CResUnitID& unit, uint32_t petData);
+
+    // Every living walker within 25 units around the box (clamped to the world) whose fine-grid cell is too
+    // narrow for its RadiusType is moved to a free spot 1 to 20 units away, logged at INFO. Nothing without
+    // a path manager.
+    static void MoveFiguresOffBlockedCells(const CGeoAABox& area);
+
+    // The nearest living worker (Task 1) of `player` within `radius` of the ground position, not listed in
+    // `excluded`; with `idleOnly` only one whose current job is the idle job. Ties keep the first found.
+    static CGdFigure* FindNearestWorker(const CMatVector3& position, uint32_t player, const IdList& excluded,
+                                        bool idleOnly, float radius);
+
+    // Ends the still existing spells linked to the entity that answer the pet query.
+    static void EndPetSpells(CGdEntity& figure);
+
+    // The listed figures (the leader's own id ignored) stop, take an idle chain and follow the leader in
+    // formation: flyers, then walkers, each group fastest runner first, nine to a row.
+    static void FollowLeader(const IdList& figures, uint32_t leader);
+    // The leader's followers lose their follower aspects; while the leader lives they are formed again.
+    static void RebuildFollowers(uint32_t leader);
+    // The leader's followers in another path sector that are walking to it are asked to stop.
+    static void StopFollowersOutOfReach(const CGdEntityPositioned& leader);
+    // The group joins the leader's followers, and all of them are formed again. Nothing when the leader
+    // does not exist; heroes of a player with party follow keep following the avatar.
+    static void FollowLeaderWithGroup(const IdList& figures, uint32_t leader);
+
+    // Clears the figure's standing orders before it gets a new chain: with `release` (and not for pets) its
+    // follower role (the rest of that group formed again) and its combat target; always BasePoint, Flags
+    // bit 0x2 and its hate. The job chains stay.
+    static void StopFigure(CGdFigure& figure, uint32_t release);
+    // Replaces the figure's chains by one idle chain: the queued chains go, the running one is stopped hard
+    // and the job manager puts a fresh idle chain in its place (one is added when none runs). A dead figure
+    // keeps its death chain.
+    static void ClearJobs(CGdFigure& figure);
+
+    // The best resource object of `kind` around the ground position, searched in five growing rings up to
+    // `radius`: reachable in the position's path sector, at least 10 available, ranked by distance plus 15
+    // per figure already on its way. Null when none qualifies or without a path manager.
+    static CGdObjectResource* FindResource(const CMatVector2& position, float radius, uint32_t kind);
+
+    // Makes a living figure dead and does the death bookkeeping: followers, the owning player's hero or
+    // avatar entry (game over when the RPG data says so), linked spells, standing orders, the NPC tag, the
+    // combat, health, mana and attackable aspects, and the unit counter. `killer` is handed to the figure's
+    // abilities and listeners. A dead figure is left alone.
+    static void KillFigure(CGdFigure& figure, uint32_t killer);
+
+    // The death step stored after a death at `now`: shifted back by e = 2 × resurrect − previous death − now
+    // when 0 < e < 1800 (never below 0), else `now`. Computed in 64 bits so old steps cannot wrap e.
+    static uint32_t ShiftedDeathStep(uint32_t resurrectStep, uint32_t previousDeathStep, uint32_t now);
+};
