@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "DbgLogger.h"
 #include "GdAspectBuildingUpgrade.h"
@@ -12,7 +13,9 @@
 #include "GdAspectHeroFigure.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPet.h"
+#include "GdBuilding.h"
 #include "GdCommands.h"
+#include "GdEntityDistanceList.h"
 #include "GdEntityIterator.h"
 #include "GdEntityQuery.h"
 #include "GdFigure.h"
@@ -222,6 +225,34 @@ CGdObjectResource* CGdFigureToolBox::FindResource(const CMatVector2& position, f
         if (best && bestScore < reach) break;
     }
     return best;
+}
+
+CGdObjectResource* CGdFigureToolBox::FindResourceForFigure(const CGdFigure& figure, const CMatVector2& position,
+                                                           float radius, uint32_t kind) {
+    if (CGdObjectResource* near = FindResource(position, radius, kind)) return near;
+    const CGdPlayerBase* player = CGdPlayerBase::FindPlayer(figure.GetOwnerID());
+    if (!player) return nullptr;
+    const IGdAiRules& rules = IGdAiRules::Get();
+    const uint32_t race = player->GetFraction();
+    std::set<uint32_t> storages, mains;
+    player->GetBuildingsOfType(storages, rules.AiResourceBuildingType(kind, race));
+    player->GetBuildingsOfType(mains, rules.AiRaceMainBuildingType(race));
+    const CMatVector3& at = figure.GetWorldPosition();
+    CGdEntityDistanceList buildings(CMatVector2(at.x, at.z), 1);
+    for (const std::set<uint32_t>* ids : {&storages, &mains}) {
+        for (const uint32_t id : *ids) {
+            if (ids == &mains && storages.count(id)) continue;
+            auto* building = dynamic_cast<CGdBuilding*>(CGdIdAdministration::GetInstance().GetEntity(id));
+            if (building && building->IsAlive() && building->IsBuilt()) buildings.Add(building);
+        }
+    }
+    while (CGdEntityPositioned* next = buildings.Next()) {
+        const auto& building = static_cast<const CGdBuilding&>(*next);
+        const float reach = building.IsTypeInList() ? radius : std::max(1.0f, radius - 30.0f);
+        const CMatVector3& spot = building.GetWorldPosition();
+        if (CGdObjectResource* found = FindResource(CMatVector2(spot.x, spot.z), reach, kind)) return found;
+    }
+    return nullptr;
 }
 
 // --- standing orders and followers ---

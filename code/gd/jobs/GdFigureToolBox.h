@@ -73,6 +73,11 @@ public:
     // per figure already on its way. Null when none qualifies or without a path manager.
     static CGdObjectResource* FindResource(const CMatVector2& position, float radius, uint32_t kind);
 
+    // `FindResource`, and when that finds nothing, the same search around the owning player's finished
+    // buildings of the race's resource building type for `kind` and of its main building type, nearest by
+    // path first: the whole `radius` around a main building, radius − 30 (at least 1) around the others.
+    static CGdObjectResource* FindResourceForFigure(const CGdFigure& figure, const CMatVector2& position, float radius,
+                                                    uint32_t kind);
     // Makes a living figure dead and does the death bookkeeping: followers, the owning player's hero or
     // avatar entry (game over when the RPG data says so), linked spells, standing orders, the NPC tag, the
     // combat, health, mana and attackable aspects, and the unit counter. `killer` is handed to the figure's

@@ -6,6 +6,7 @@
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
 #include "GdIdAdministration.h"
+#include "GdObjectResource.h"
 #include "GdPathManager.h"
 #include "GeoAABox.h"
 #include "MatMatrix43.h"
@@ -54,6 +55,15 @@ public:
         return CGdFigureToolBox::FindNearestWorker(position, owner, excluded, idleOnly, radius);
     }
     void StopFigure(CGdFigure& figure) override { CGdFigureToolBox::StopFigure(figure, 1); }
+    bool FindResourceForWorker(const CGdFigure& figure, const CMatVector2& position, float radius,
+                               uint32_t resourceKind, CMatVector2& out) override {
+        const CGdObjectResource* resource = CGdFigureToolBox::FindResourceForFigure(figure, position, radius,
+                                                                                    resourceKind);
+        if (!resource) return false;
+        const CMatVector3& at = resource->GetWorldPosition();
+        out = CMatVector2(at.x, at.z);
+        return true;
+    }
     void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
     // A removed player's figures die before they are deleted.

@@ -60,7 +60,7 @@ public:
     virtual bool FindFreePositionForFigure(const CGdFigure& figure, const CMatVector2& centre, float radius,
                                            CMatVector2& out);
     // `FindResourceForWorker`: a resource object of the kind within `radius` of the position for the worker
-    // to collect from; its ground position goes to `out`. The stand-in knows no resource search and finds none.
+    // to collect from (`CGdFigureToolBox::FindResourceForFigure`); its ground position goes to `out`.
     virtual bool FindResourceForWorker(const CGdFigure& /*figure*/, const CMatVector2& /*position*/,
                                        float /*radius*/, uint32_t /*resourceKind*/, CMatVector2& /*out*/) {
         return false;

@@ -137,6 +137,8 @@ public:
     virtual uint16_t AiRaceStoneBuildingType(uint32_t /*race*/) const { return 0; }
     virtual uint16_t AiRaceSilverBuildingType(uint32_t /*race*/) const { return 0; }
     virtual uint16_t AiRaceLenyaBuildingType(uint32_t /*race*/) const { return 0; }
+    // `AiResourceBuildingType`: the race's building that takes in goods of `resourceKind`; 0 for none.
+    virtual uint16_t AiResourceBuildingType(uint32_t /*resourceKind*/, uint32_t /*race*/) const { return 0; }
     // `AiResourceKindOfBuilding`: the good the race's resource building of that type yields; 0 for none.
     virtual uint32_t AiResourceKindOfBuilding(uint16_t buildingType, uint32_t race) const = 0;
     // `CAiClan::IsClanInactive` of the computer player's clan; a player without a clan is never inactive.

@@ -19,6 +19,7 @@
 #include "GdAspectNPCTag.h"
 #include "GdAspectPet.h"
 #include "GdBitGrid.h"
+#include "GdBuilding.h"
 #include "GdEntityTestKit.h"
 #include "GdFigureTestKit.h"
 #include "GdFigureToolBox.h"
@@ -37,6 +38,8 @@ namespace {
 constexpr uint16_t kOre = 40;
 constexpr uint32_t kOreGood = 3;
 constexpr uint32_t kPlayerId = 100;
+constexpr uint16_t kKeep = 131;  // a main building type (counted once per owner)
+constexpr uint16_t kMine = 140;  // the race's storage of good 3
 
 // Pet queries and spell ends, by spell entity id.
 class PetSpells : public IGdSpellEntities {
@@ -77,6 +80,8 @@ protected:
             if (chunk.id == 9006) chunk.entries.push_back(RtsUnit(CGdFigureToolBox::kCountedUnit, 1, true));
         }
         tables.push_back(ResChunk(9015, 2, {ResourceRecord(kOre, uint8_t(kOreGood), 100)}));
+        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kKeep, 100), TestBuildingRTSPart{}),
+                                            TestBlob(RaceBuilding(kMine, 100), TestBuildingRTSPart{})}));
         return tables;
     }
     void SetUp() override {
@@ -395,6 +400,44 @@ TEST_F(ToolBoxTest, FindResourceRanksByTheWalkNotTheStraightLine) {
     CGdObjectResource* sameSide = CreateResource(kOre, CMatVector3(50.0f, 0.0f, 20.0f), 0.0f, 100, 100, kOreGood);
 
     EXPECT_EQ(CGdFigureToolBox::FindResource(CMatVector2(20.0f, 20.0f), 100.0f, kOreGood), sameSide);
+}
+
+TEST_F(ToolBoxTest, FindResourceForFigureFallsBackToTheOwnersBuildings) {
+    struct Rules : IGdAiRules {
+        uint16_t AiRaceMainBuildingType(uint32_t race) const override { return race == kRace ? kKeep : 0; }
+        uint16_t AiResourceBuildingType(uint32_t good, uint32_t race) const override {
+            return good == kOreGood && race == kRace ? kMine : 0;
+        }
+        uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
+    } rules;
+    IGdAiRules::Set(&rules);
+    TestPlayerRecord record;
+    record.id = kPlayerId;
+    record.fraction = uint8_t(kRace);
+    Player(record);
+    CGdFigure* worker = Walker(10.0f, 10.0f, 1.0f, 1, kPlayerId);
+    const CMatVector2 from(10.0f, 10.0f);
+    auto building = [](uint16_t type, float x, float z, bool built = true) {
+        return CreateBuilding(CMatVector3(x, 0.0f, z), 0.0f, type, false, 1, kPlayerId, built, 1);
+    };
+    CGdObjectResource* far = CreateResource(kOre, CMatVector3(70.0f, 0.0f, 70.0f), 0.0f, 100, 100, kOreGood);
+    EXPECT_EQ(CGdFigureToolBox::FindResourceForFigure(*worker, from, 20.0f, kOreGood), nullptr);  // no buildings
+
+    // A storage 12 units from the deposit searches radius - 30; the keep 14 units away searches the whole radius.
+    building(kMine, 70.0f, 58.0f);
+    EXPECT_EQ(CGdFigureToolBox::FindResourceForFigure(*worker, from, 20.0f, kOreGood), nullptr);
+    CGdBuilding* keep = building(kKeep, 80.0f, 80.0f, false);
+    EXPECT_EQ(CGdFigureToolBox::FindResourceForFigure(*worker, from, 20.0f, kOreGood), nullptr);  // not built
+    keep->SetFlag(CGdBuilding::FLAG_BUILT);
+    EXPECT_EQ(CGdFigureToolBox::FindResourceForFigure(*worker, from, 20.0f, kOreGood), far);
+    keep->ClearFlag(CGdBuilding::FLAG_BUILT);
+    EXPECT_EQ(CGdFigureToolBox::FindResourceForFigure(*worker, from, 45.0f, kOreGood), far);  // the storage's 15
+    // A deposit near the figure is found first; a figure without a player has no buildings to fall back to.
+    CGdObjectResource* near = CreateResource(kOre, CMatVector3(14.0f, 0.0f, 10.0f), 0.0f, 100, 100, kOreGood);
+    EXPECT_EQ(CGdFigureToolBox::FindResourceForFigure(*worker, from, 20.0f, kOreGood), near);
+    CGdFigure* stray = Walker(30.0f, 30.0f, 1.0f, 1, 0);
+    EXPECT_EQ(CGdFigureToolBox::FindResourceForFigure(*stray, CMatVector2(30.0f, 30.0f), 20.0f, kOreGood), nullptr);
+    IGdAiRules::Set(nullptr);
 }
 
 TEST_F(ToolBoxTest, MoveFiguresOffBlockedCellsMovesOnlyStrandedWalkersNearTheBox) {
