@@ -8,6 +8,7 @@
 #include "GdFigure.h"
 #include "GdJob.h"
 #include "GdJobChain.h"
+#include "GdJobsGoto.h"
 
 CGdJobManager::CGdJobManager(CGdFigure* owner) : m_Owner(owner) {}
 
@@ -56,6 +57,21 @@ void CGdJobManager::AddDieChain() {
 
 void CGdJobManager::AddIdleChain() {
     AddJobChain(CGdJobChain::Create(CGdJobChain::CHAIN_IDLE, *m_Owner), 0);
+}
+
+void CGdJobManager::AddGotoChain(float x, float z) {
+    AddJobChain(std::make_unique<CGdJobChainGoto>(*m_Owner, CMatVector2(x, z), nullptr, 6, 0, 0u, 0u), 0);
+}
+
+void CGdJobManager::AddGotoEntityChain(uint32_t targetId, float minDistance, float maxDistance, uint32_t walkMode,
+                                       uint32_t flag1, uint32_t flag2) {
+    const float range[2] = {minDistance, maxDistance};
+    AddJobChain(std::make_unique<CGdJobChainGoto>(*m_Owner, targetId, range, int32_t(walkMode), int32_t(flag1), flag2),
+                0);
+}
+
+void CGdJobManager::SetIdleChain() {
+    SetJobChain(CGdJobChain::Create(CGdJobChain::CHAIN_IDLE, *m_Owner));
 }
 
 bool CGdJobManager::IsCurrentJobMovable() const {

@@ -51,16 +51,15 @@ public:
     virtual void AddDieChain();
     // A new idle chain (`CGdJobChainIdle`) appended with flag 0.
     virtual void AddIdleChain();
-    // A new goto chain (`CGdJobChainGoto`) towards the ground point (x, z), zero offset, appended with flag 0.
-    // Nothing until the goto chain is built.
-    virtual void AddGotoChain(float /*x*/, float /*z*/) {}
+    // A new goto chain (`CGdJobChainGoto`) towards the ground point (x, z), zero offset, walk mode 6, walking,
+    // appended with flag 0.
+    virtual void AddGotoChain(float x, float z);
     // A new goto chain (`CGdJobChainGoto`) towards the entity `targetId`, ending between minDistance and
-    // maxDistance of it, with the chain's walk mode and two further flags, appended with flag 0. Nothing until
-    // the goto chain is built.
-    virtual void AddGotoEntityChain(uint32_t /*targetId*/, float /*minDistance*/, float /*maxDistance*/,
-                                    uint32_t /*walkMode*/, uint32_t /*flag1*/, uint32_t /*flag2*/) {}
-    // A new idle chain takes the running chain's place (`SetJobChain`). Nothing until the idle chain is built.
-    virtual void SetIdleChain() {}
+    // maxDistance of it, with the walk mode, run mode (flag1) and simple-path flag (flag2), appended with flag 0.
+    virtual void AddGotoEntityChain(uint32_t targetId, float minDistance, float maxDistance, uint32_t walkMode,
+                                    uint32_t flag1, uint32_t flag2);
+    // A new idle chain takes the running chain's place (`SetJobChain`).
+    virtual void SetIdleChain();
     // A new resource-collecting chain (`CGdJobChainCollectResource`) to the resource at the ground point (x, z),
     // appended with flag 0. Nothing until that chain is built.
     virtual void AddCollectResourceChain(float /*x*/, float /*z*/, uint32_t /*resourceKind*/) {}

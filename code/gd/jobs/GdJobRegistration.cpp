@@ -1,10 +1,13 @@
 #include "GdJobRegistration.h"
 
+#include "GdJobChainIdle.h"
 #include "GdJobsAttack.h"
 #include "GdJobsBasic.h"
 #include "GdJobsCast.h"
 #include "GdJobsDeath.h"
 #include "GdJobsFreeze.h"
+#include "GdJobsGoto.h"
+#include "GdPathFollowerBase.h"
 
 namespace {
 template <typename T>
@@ -36,6 +39,7 @@ void AddLoadedChain(uint8_t type) {
 
 void GdRegisterJobClasses() {
     Add<CGdJobIdle>(CGdJob::JOB_IDLE);
+    Add<CGdJobGoto>(CGdJob::JOB_GOTO);
     Add<CGdJobCollectResource>(CGdJob::JOB_COLLECT_RESOURCE);
     Add<CGdJobBuild>(CGdJob::JOB_BUILD);
     Add<CGdJobHitTargetMelee>(CGdJob::JOB_HIT_TARGET_MELEE);
@@ -59,6 +63,13 @@ void GdRegisterJobClasses() {
 }
 
 void GdRegisterJobChainClasses() {
+    AddChain<CGdJobChainIdle>(CGdJobChain::CHAIN_IDLE);
+    AddLoadedChain<CGdJobChainGoto>(CGdJobChain::CHAIN_GOTO);
+    // A standing blocker that a walker swaps places with glides to the walker's old place in a walk of its own.
+    CGdPathFollowerBase::RegisterSwapChainMaker([](CGdFigure& blocker, const CMatVector2& position) {
+        return std::unique_ptr<CGdJobChain>(
+            std::make_unique<CGdJobChainGoto>(blocker, position, nullptr, 2, 1, 0u, 1u));
+    });
     AddChain<CGdJobChainDie>(CGdJobChain::CHAIN_DIE);
     AddChain<CGdJobChainCriticalHit>(CGdJobChain::CHAIN_CRITICAL_HIT);
     AddLoadedChain<CGdJobChainFreeze>(CGdJobChain::CHAIN_FREEZE);

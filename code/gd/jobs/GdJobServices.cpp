@@ -15,35 +15,19 @@
 #include "PathRect.h"
 
 namespace {
-// Until the idle chain exists a new figure runs none: nothing to save, feed or dump. A save game of such a
-// figure cannot be written, as its block would be missing.
-class CJobManagerNull : public CGdJobManager {
-public:
-    CJobManagerNull() : CGdJobManager(nullptr) {}
-    bool GetCurrentJob(SCurrentJob&) const override { return false; }
-    void StartIdleChain() override {}
-    bool CanReplaceCurrentChain() const override { return false; }
-    void SetCriticalHitChain() override {}
-    void AddDieChain() override {}
-    void AddIdleChain() override {}
-    bool IsCurrentJobMovable() const override { return true; }
-    void Save(CBaseStreamOutput&, int, CGdListenerLoadSaveSave*) const override {
-        throw std::runtime_error("CGdJobManager::Save: savegame: job chains cannot be written by this build\n");
-    }
-    void Crc(CBaseStreamOutput&) const override {}
-    void DebugDump(CBaseStreamTextOutput&) const override {}
-};
-
 class CJobsNull : public IGdJobs {
 public:
-    std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure&) override {
-        return std::make_unique<CJobManagerNull>();
+    // The figure's set-up starts its idle chain.
+    std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure& figure) override {
+        return std::make_unique<CGdJobManager>(&figure);
     }
-    // The saved chains are read as they are; a chain or job class not built yet is an error naming it.
+    // A save game brings the saved chains (a chain or job class not built yet is an error naming it); a map
+    // holds none, so the figure starts idle.
     std::unique_ptr<CGdJobManager> LoadJobManager(CGdFigure& figure, CBaseStreamInput& in, int mode,
                                                   CGdListenerLoadSaveLoad* links) override {
         auto manager = std::make_unique<CGdJobManager>(&figure);
         manager->Load(in, mode, links);
+        if (mode != 2) manager->StartIdleChain();
         return manager;
     }
     void KillFigure(CGdFigure& figure, uint32_t flag) override { CGdFigureToolBox::KillFigure(figure, flag); }

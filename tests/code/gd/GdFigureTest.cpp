@@ -296,12 +296,17 @@ TEST_F(FigureTest, SaveGameRecordsRoundTripAndOlderVersionsRead) {
     EXPECT_EQ(ErrorOf([&] { ReadRecord(v5, 2); }), "CGdFigure::CGdFigure: savegame: unhandled version (Version: 5)");
 }
 
-TEST_F(FigureTest, WithoutJobChainsSaveGameFiguresAreRefused) {
+TEST_F(FigureTest, SaveGameFiguresCarryTheirJobChainsAndRefuseAForeignBlock) {
     IGdJobs::Set(nullptr);
     CGdFigure* figure = NewFigure(kWarriorUnit);
     CBaseMemoryStreamOutput out;
-    EXPECT_EQ(ErrorOf([&] { figure->Save(out, 2, nullptr); }),
-              "CGdJobManager::Save: savegame: job chains cannot be written by this build\n");
+    figure->Save(out, 2, nullptr);
+    delete figure;
+    // The system's job service: the saved idle chain comes back, started.
+    figure = ReadRecord(BytesOf(out), 2);
+    ASSERT_NE(figure, nullptr);
+    ASSERT_EQ(figure->GetJobManager().GetJobChainCount(), 1u);
+    EXPECT_TRUE(figure->GetJobManager().IsCurrentJobIdle());
     delete figure;
     IGdJobs::Set(&jobs);
     figure = NewFigure(kWarriorUnit);

@@ -10,6 +10,7 @@
 #include "GdJob.h"
 #include "GdJobChain.h"
 #include "GdJobManager.h"
+#include "GdJobRegistration.h"
 #include "GdPathFollowerBase.h"
 #include "GdTarget.h"
 #include "GdTestBytes.h"
@@ -361,6 +362,8 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
         EXPECT_EQ(in.BytesLeft().value_or(0), chain.size());
     }
 
+    // The walking job stands for a job class left out of a build.
+    CGdJob::Register(CGdJob::JOB_GOTO, {});
     struct SCase {
         std::string bytes;
         int which;  // 0 chain, 1 job, 2 follower, 3 manager
@@ -387,7 +390,7 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
                       if (c.which == 3) CGdJobManager(figure).Load(in, 2, nullptr);
                   }),
                   c.error);
-    }
+    }    GdRegisterJobClasses();
 }
 
 TEST_F(JobManagerTest, FollowersThatStartArrivedAreNotKept) {

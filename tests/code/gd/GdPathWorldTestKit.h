@@ -11,16 +11,18 @@
 #include "GdPathManager.h"
 #include "GdPathManagerService.h"
 
-// A world of 32 × 32 tiles (44.8 world units, 64 fine cells a side) on the real path manager.
+// A world of 32 × 32 tiles (44.8 world units, 64 fine cells a side) on the real path manager; a fixture
+// may ask for another size.
 class PathWorldFigureTest : public FigureTest {
 public:
     static constexpr uint16_t kTiles = 32;
 
 protected:
+    virtual uint16_t Tiles() const { return kTiles; }
     void SetUp() override {
         FigureTest::SetUp();
         IGdPathManager::Set(nullptr);
-        main = std::make_unique<CGdMain>(kTiles, kTiles);
+        main = std::make_unique<CGdMain>(Tiles(), Tiles());
         Block({});
     }
     void TearDown() override {
@@ -30,9 +32,9 @@ protected:
     }
     // The path maps anew with the given tiles blocked.
     void Block(const std::vector<std::pair<int, int>>& tiles) {
-        block = CGdBitGrid(kTiles, kTiles);
+        block = CGdBitGrid(Tiles(), Tiles());
         for (auto [x, y] : tiles) block.Set(uint32_t(x), uint32_t(y), true);
-        paths = &CGdPathManager::Create(kTiles, kTiles, block);
+        paths = &CGdPathManager::Create(Tiles(), Tiles(), block);
         paths->ApplyPendingBlocking(0);
     }
     // World point at the centre of fine cell (x, y).
