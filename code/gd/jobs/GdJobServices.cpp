@@ -5,6 +5,7 @@
 #include "GdCommands.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdJobChain.h"
 #include "GdPathManager.h"
 #include "MatVector2.h"
 #include "PathRect.h"
@@ -24,6 +25,11 @@ public:
         manager->Load(in, mode, links);
         if (mode != 2) manager->StartIdleChain();
         return manager;
+    }
+    void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
+    // Whatever the figure was doing ends at once; an idle chain takes over.
+    void ClearJobs(CGdFigure& figure) override {
+        figure.GetJobManager().AddJobChain(CGdJobChain::Create(CGdJobChain::CHAIN_IDLE, figure), 1);
     }
     void KillFigure(CGdFigure& figure, uint32_t flag) override {
         if (!figure.IsAlive()) return;
