@@ -306,7 +306,8 @@ struct SFigureWorld {
         unit.kind = 2;
         unit.health = 100;
         unit.race = kFigureRace;
-        unit.sizeClass = 2;
+        // The smallest size class: the cluttered map joins its open ground for it only.
+        unit.sizeClass = 1;
         unit.angle = 90;
         dir.WriteFile("base/data/GameData.cff",
                       TestResWriteFile({TestResChunk{9004, 1, {TestBlob(race)}, false},
@@ -357,6 +358,7 @@ void BM_GotoWalkersCrossing(benchmark::State& state) {
         std::mt19937 random(11);
         std::uniform_real_distribution<float> coordinate(20.0f, side - 20.0f);
         std::vector<CGdFigure*> walkers;
+        std::vector<CMatVector2> goals;
         while (int64_t(walkers.size()) < state.range(0)) {
             const CMatVector2 from(coordinate(random), coordinate(random));
             const CMatVector2 to(side - from.x, side - from.y);
@@ -365,6 +367,7 @@ void BM_GotoWalkersCrossing(benchmark::State& state) {
             figure->GetJobManager().AddJobChain(
                 std::make_unique<CGdJobChainGoto>(*figure, std::vector<CMatVector2>{to}, nullptr, 0, 1, 0u), 0);
             walkers.push_back(figure);
+            goals.push_back(to);
         }
         double total = 0.0, worst = 0.0;
         int64_t steps = 0;
@@ -381,6 +384,12 @@ void BM_GotoWalkersCrossing(benchmark::State& state) {
         state.counters["stepsToArrival"] = double(steps);
         state.counters["worstStepMs"] = worst * 1000.0;
         state.counters["stillWalking"] = double(walking);
+        int64_t arrived = 0;
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            const CMatVector3& at = walkers[i]->GetWorldPosition();
+            arrived += std::hypot(at.x - goals[i].x, at.z - goals[i].y) < CGdJobChainGoto::kFreePlaceRange ? 1 : 0;
+        }
+        state.counters["arrived"] = double(arrived);
     }
 }
 BENCHMARK(BM_GotoWalkersCrossing)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
