@@ -6,7 +6,23 @@
 #include <random>
 #include <vector>
 
+#include "BaseSingleton.h"
+#include "FsFileSystem.h"
+#include "GdEntityQuadTree.h"
+#include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdJobManager.h"
+#include "GdJobsGoto.h"
+#include "GdMain.h"
+#include "GdPathManagerService.h"
+#include "GdRandomGenerator.h"
+#include "GdTriggerManager.h"
+#include "OsPath.h"
+#include "ResMain.h"
+#include "TestResDatabase.h"
+#include "TestResRecords.h"
+#include "TestResTableRecords.h"
+#include "TestTempDir.h"
 #include "GdPathManager.h"
 #include "GdWorld.h"
 #include "GdPathLLPGrid.h"
@@ -263,4 +279,138 @@ void BM_PathFineSearch(benchmark::State& state) {
     CGdPathManager::Destroy();
 }
 BENCHMARK(BM_PathFineSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+// Figures on the cluttered map (1) of a running game, stepped by the step clock (jobs, followers and the
+// scheduler's 10000 units a step). Walkers: n figures cross the map to the mirror point of where they stand,
+// all ordered in the same step; the time is per step over the whole crossing (manual time), counters the
+// steps until the last arrives, the worst step and how many arrived. Idle: n figures stand near their base
+// points, each asking for the path length home every 10 steps; the time is per step over 200 steps.
+namespace {
+constexpr uint32_t kFigureUnit = 100;
+constexpr uint8_t kFigureRace = 3;
+
+struct SFigureWorld {
+    TestTempDir dir;
+    TestScopedHome home{dir.Path()};
+    std::unique_ptr<CGdMain> main;
+    CGdPathManager* paths = nullptr;
+
+    SFigureWorld() {
+        CResMain::DestroyTheInstance();
+        CFsFileSystem::GetInstance();
+        TestRace race;
+        race.id = kFigureRace;
+        TestUnitBase unit;
+        unit.number = kFigureUnit;
+        unit.kind = 2;
+        unit.health = 100;
+        unit.race = kFigureRace;
+        // The smallest size class: the cluttered map joins its open ground for it only.
+        unit.sizeClass = 1;
+        unit.angle = 90;
+        dir.WriteFile("base/data/GameData.cff",
+                      TestResWriteFile({TestResChunk{9004, 1, {TestBlob(race)}, false},
+                                        TestResChunk{9006, 1, {TestBlob(unit, TestUnitRTSPart{})}, false}}));
+        os::ForgetResolvedPaths();
+        CResMain::GetInstance();
+        IGdPathManager::Set(nullptr);
+        main = std::make_unique<CGdMain>(uint16_t(kTiles), uint16_t(kTiles));
+        paths = &BuildMap(Map(1));
+    }
+    ~SFigureWorld() {
+        main.reset();
+        CGdPathManager::Destroy();
+        CBaseSingleton::DestroyAll();
+        CGdIdAdministration::DestroyTheInstance();
+        CGdTriggerManager::DestroyTheInstance();
+        CGdRandomGenerator::DestroyTheInstance();
+        CGdEntityQuadTree::DestroyInstance();
+        CResMain::DestroyTheInstance();
+    }
+    CGdFigure* Figure(const CMatVector2& at) const {
+        const CResUnitBase& unit = CResMain::GetInstance().UnitGetRTS(kFigureUnit);
+        CGdFigure* figure = CGdFigure::CreateAndRegister(CMatVector3(at.x, 0.0f, at.y), 0, unit, 4, 1, 0);
+        figure->SetAcceleration(1.0f);
+        figure->SetWalkSpeedWalk(5.0f);
+        figure->SetWalkSpeedRun(8.0f);
+        figure->AddWalkSpeedModifier(1.0f - figure->GetWalkSpeedModifier());
+        figure->SetRotationSpeed(4.0f);
+        return figure;
+    }
+    // One game step; its time in seconds.
+    double Step() const {
+        const auto start = std::chrono::steady_clock::now();
+        main->DoStep(CGdTriggerManager::GetInstance().GetStep() + 1);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+bool IsIdle(const CGdFigure& figure) {
+    const CGdJobChain* chain = figure.GetJobManager().GetCurrentJobChain();
+    return chain && chain->GetType() == CGdJobChain::CHAIN_IDLE;
+}
+
+void BM_GotoWalkersCrossing(benchmark::State& state) {
+    const float side = float(kTiles) * 1.4f;
+    for (auto _ : state) {
+        SFigureWorld world;
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> coordinate(20.0f, side - 20.0f);
+        std::vector<CGdFigure*> walkers;
+        std::vector<CMatVector2> goals;
+        while (int64_t(walkers.size()) < state.range(0)) {
+            const CMatVector2 from(coordinate(random), coordinate(random));
+            const CMatVector2 to(side - from.x, side - from.y);
+            if (!world.paths->GetSectorAt(from) || !world.paths->IsSameSector(from, to)) continue;
+            CGdFigure* figure = world.Figure(from);
+            figure->GetJobManager().AddJobChain(
+                std::make_unique<CGdJobChainGoto>(*figure, std::vector<CMatVector2>{to}, nullptr, 0, 1, 0u), 0);
+            walkers.push_back(figure);
+            goals.push_back(to);
+        }
+        double total = 0.0, worst = 0.0;
+        int64_t steps = 0;
+        size_t walking = walkers.size();
+        while (walking > 0 && steps < 4000) {
+            const double seconds = world.Step();
+            total += seconds;
+            worst = std::max(worst, seconds);
+            ++steps;
+            walking = 0;
+            for (const CGdFigure* figure : walkers) walking += IsIdle(*figure) ? 0 : 1;
+        }
+        state.SetIterationTime(total / double(steps));
+        state.counters["stepsToArrival"] = double(steps);
+        state.counters["worstStepMs"] = worst * 1000.0;
+        state.counters["stillWalking"] = double(walking);
+        int64_t arrived = 0;
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            const CMatVector3& at = walkers[i]->GetWorldPosition();
+            arrived += std::hypot(at.x - goals[i].x, at.z - goals[i].y) < CGdJobChainGoto::kFreePlaceRange ? 1 : 0;
+        }
+        state.counters["arrived"] = double(arrived);
+    }
+}
+BENCHMARK(BM_GotoWalkersCrossing)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_IdleFiguresWithBasePoints(benchmark::State& state) {
+    SFigureWorld world;
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> coordinate(20.0f, float(kTiles) * 1.4f - 20.0f);
+    int64_t placed = 0;
+    while (placed < state.range(0)) {
+        const CMatVector2 at(coordinate(random), coordinate(random));
+        const CMatVector2 home(at.x + 2.0f, at.y);
+        if (!world.paths->GetSectorAt(at) || !world.paths->IsSameSector(at, home)) continue;
+        world.Figure(at)->SetBasePoint(home.x, home.y);
+        ++placed;
+    }
+    for (auto _ : state) {
+        double total = 0.0;
+        for (int i = 0; i < 200; ++i) total += world.Step();
+        state.SetIterationTime(total / 200.0);
+    }
+}
+BENCHMARK(BM_IdleFiguresWithBasePoints)->Arg(500)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace

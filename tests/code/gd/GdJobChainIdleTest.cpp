@@ -118,3 +118,16 @@ TEST_F(IdleChainTest, TheSaveGameRecordIsTheBaseAndAVersionByte) {
     ASSERT_NE(loaded->GetCurrentJob(), nullptr);
     EXPECT_TRUE(loaded->GetCurrentJob()->IsIdle());
 }
+
+TEST_F(IdleChainTest, ClearingJobsEndsAWalkAtOnceAndLeavesOneIdleChain) {
+    CGdFigure* figure = Walker(CMatVector2(40.0f, 40.0f));
+    Send(*figure, {CMatVector2(60.0f, 60.0f), CMatVector2(10.0f, 60.0f)});
+    figure->GetJobManager().AppendJobChain(std::make_unique<CGdJobChainGoto>(
+        *figure, std::vector<CMatVector2>{CMatVector2(5.0f, 5.0f)}, nullptr, 0, 0, 0u));
+    Step();
+    ASSERT_EQ(figure->GetJobManager().GetJobChainCount(), 2u);
+    IGdJobs::Get().ClearJobs(*figure);
+    ASSERT_EQ(figure->GetJobManager().GetJobChainCount(), 1u);
+    EXPECT_TRUE(figure->GetJobManager().IsCurrentJobIdle());
+    EXPECT_EQ(figure->GetFigureFlags() & CGdJobGoto::kFlagGoto, 0u);
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
 #include "GdAspectCombat.h"
 #include "GdJobsBasic.h"
@@ -293,6 +294,11 @@ TEST_F(GotoChainTest, RecordsReadTheOlderVersionsAndRefuseUnknownOnes) {
     CBaseMemoryStreamOutput again;
     goto3->Save(again, 2, nullptr);
     EXPECT_EQ(BytesOf(again), v4);
+    CBaseChecksum32 crcSaved, crcLoaded;
+    chain.Crc(crcSaved);
+    goto3->Crc(crcLoaded);
+    EXPECT_EQ(crcLoaded.GetRegister(), crcSaved.GetRegister());
+    ExpectPoint(goto3->GetCurrentWayPoint(), chain.GetCurrentWayPoint());
     std::string v5 = v4;
     v5[v5.size() - own] = 5;
     EXPECT_EQ(ErrorOf([&] { load(v5); }), "CGdJobChainGoto::CGdJobChainGoto: savefile: wrong version!");
