@@ -148,13 +148,20 @@ void CGdPathFollowerBase::CrcWithKind(CBaseStreamOutput& checksum, uint8_t kind)
 
 void CGdPathFollowerBase::DumpWithKind(CBaseStreamTextOutput& out, const char* name, uint8_t kind,
                                        const std::function<void(CBaseStreamTextOutput&)>& ownLines) const {
+    DumpLevel(out, name, [&](CBaseStreamTextOutput& text) {
+        text << "Type: " << char(kind) << "\n";
+        CGdPathFollowerBase::DebugDump(text);
+        if (ownLines) ownLines(text);
+    });
+}
+
+void CGdPathFollowerBase::DumpLevel(CBaseStreamTextOutput& out, const char* name,
+                                    const std::function<void(CBaseStreamTextOutput&)>& body) const {
     CBaseChecksum32 crc;
     Crc(crc);
     out << "# " << name << "#\n";
     out << "Crc: " << unsigned(crc.GetRegister()) << "\n";
-    out << "Type: " << char(kind) << "\n";
-    CGdPathFollowerBase::DebugDump(out);
-    if (ownLines) ownLines(out);
+    body(out);
     out << "# \\" << name << "#\n" << std::string(89, '-') << "\n";
 }
 
@@ -345,6 +352,10 @@ void CGdPathFollowerBase::CorrectInterpolatedHLPWaypoint(const CMatVector2& fall
 }
 
 void CGdPathFollowerBase::SelectHLPWaypoint() {
+    SelectHLPWaypointWith(false, false, false);
+}
+
+void CGdPathFollowerBase::SelectHLPWaypointWith(bool wholeFirst, bool wholeLater, bool wholeWhenFew) {
     if (m_WayPointsHLP.empty()) {
         m_WayPointHLP = m_Goal;
         return;
@@ -358,6 +369,7 @@ void CGdPathFollowerBase::SelectHLPWaypoint() {
     const CMatVector2 first = m_WayPointsHLP.front();
     float d = Distance(position, first);
     m_WayPointHLP = first;
+    if (wholeFirst && d >= kLegLength) return;
     if (d > kLegLength) {
         m_WayPointHLP = Add(position, Scale(UnitTowards(position, first), kLegLength));
         CorrectInterpolatedHLPWaypoint(first);
@@ -367,13 +379,15 @@ void CGdPathFollowerBase::SelectHLPWaypoint() {
     for (size_t i = 0; i + 1 < route.size(); ++i) {
         const CMatVector2 leg = Sub(route[i + 1], route[i]);
         const float e = d + Length(leg);
-        if (e <= kLegLength) {
+        const bool whole = e <= kLegLength || wholeLater || (wholeWhenFew && m_WayPointsHLP.size() < 3);
+        if (whole) {
             m_WayPointHLP = route[i + 1];
             m_WayPointsHLP.pop_front();
             if (m_WayPointsHLP.size() == 1) {
                 m_WayPointsHLP.clear();
                 return;
             }
+            if (e > kLegLength) return;
             d = e;
             continue;
         }
@@ -399,6 +413,14 @@ bool CGdPathFollowerBase::IsGoalCellFree() const {
 bool CGdPathFollowerBase::IsTargetCellFree() {
     if (m_Target.Ref.Category != CGdEntity::CATEGORY_WORLD) return true;
     return IsCellFree(m_Target.GetPosition(true));
+}
+
+float CGdPathFollowerBase::GetRouteLength() const {
+    const CMatVector2 position = WorldPos2();
+    if (m_WayPointsHLP.empty()) return Distance(position, m_Goal);
+    float length = Distance(position, m_WayPointsHLP.front());
+    for (size_t i = 1; i < m_WayPointsHLP.size(); ++i) length += Distance(m_WayPointsHLP[i - 1], m_WayPointsHLP[i]);
+    return length;
 }
 
 float CGdPathFollowerBase::GetDistanceToLLPWaypoint() const {

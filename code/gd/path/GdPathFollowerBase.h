@@ -131,6 +131,10 @@ public:
     virtual bool IsGoalCellFree() const;
     virtual bool IsHLPWaypointReached() const;
     virtual void SelectHLPWaypoint();
+    // The choice of SelectHLPWaypoint, optionally ending the leg at a coarse point itself instead of the
+    // point 20 units along: wholeFirst for a first point 20 or more away, wholeLater while walking the route,
+    // wholeWhenFew there when fewer than three coarse points remain.
+    void SelectHLPWaypointWith(bool wholeFirst, bool wholeLater, bool wholeWhenFew);
     virtual float GetDistanceToLLPWaypoint() const;
     virtual bool EvaluateCandidate(uint8_t index, float step);
     virtual bool TrySwapWithBlocker();
@@ -211,6 +215,8 @@ public:
     using Loader = std::function<std::unique_ptr<CGdPathFollowerBase>(CGdFigure& owner, CBaseStreamInput& in)>;
     // Registering again replaces; an empty function unregisters.
     static void Register(uint8_t kind, Maker maker, Loader loader);
+    // Puts back the kind's class built into this program (none for an unbuilt kind).
+    static void RestoreBuiltKind(uint8_t kind);
     // The class name of a kind; null past the table.
     static const char* GetClassName(uint8_t kind);
     static bool HasRange(uint8_t kind);
@@ -256,6 +262,12 @@ protected:
     // A fine cell of the point admits the figure (class at least RadiusType).
     bool IsCellFree(const CMatVector2& point) const;
     CMatVector2 WorldPos2() const;
+    // Along the remaining coarse points, or straight to Goal when none remain.
+    float GetRouteLength() const;
+    // The step length of the range kinds: no braking profile and no turning limit; with figureBonus the top
+    // speed is 1.2 times higher against a figure target. Stops (0, speed halved onto the waypoint) within half
+    // a step of the fine waypoint.
+    float ComputeRangeStepLength(bool leadsOn, bool figureBonus);
     void SetHeading(float heading);
     // For the kinds: their kind byte, then the base record or feed.
     void SaveWithKind(CBaseStreamOutput& out, uint8_t kind) const;
@@ -264,6 +276,10 @@ protected:
     // lines (ownLines may be empty), the closing line and the line of 89 '-'.
     void DumpWithKind(CBaseStreamTextOutput& out, const char* name, uint8_t kind,
                       const std::function<void(CBaseStreamTextOutput&)>& ownLines) const;
+    // One level of a dump: "# name#", "Crc: " with the whole follower's checksum, the body, the closing line
+    // and the line of 89 '-'.
+    void DumpLevel(CBaseStreamTextOutput& out, const char* name,
+                   const std::function<void(CBaseStreamTextOutput&)>& body) const;
     // The fields of the base record after its version byte; the checksum feed adds the figure's id.
     void WriteFields(CBaseStreamOutput& out, bool checksum) const;
 

@@ -8,6 +8,7 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdFigure.h"
+#include "GdPathFollowerBestNode.h"
 #include "GdPathFollowerMath.h"
 #include "GdPathMachines.h"
 #include "GdPathManager.h"
@@ -161,21 +162,12 @@ uint32_t CGdPathFollowerGoto::WaitLLPSearch() {
         return STATE_MOVING;
     }
     // The best part of the leg: the closed node nearest the goal by score, when it beats the start.
-    const auto& storage = m_LLPSearch->GetStorage();
-    CGdGridVector2 bestCell;
-    const float best = storage.FindBestClosedNode(bestCell);
-    const CGdGridVector2 startCell = m_LLPSearch->GetGoal().StartNode;
-    const float start = storage.GetNodeScore(startCell);
-    if (best > 0.0f && start > 0.0f) {
-        std::deque<CGdGridVector2> path;
-        storage.ExtractPath(startCell, bestCell, path);
-        path.pop_front();
-        if (path.size() > 1 && best < start) {
-            SetLLPPath(path, false);
-            m_MovetoBestNode = 1;
-            DeleteLLPSearch();
-            return STATE_MOVING;
-        }
+    std::deque<CGdGridVector2> path;
+    if (GdTakeBestNodePath(*m_LLPSearch, path)) {
+        SetLLPPath(path, false);
+        m_MovetoBestNode = 1;
+        DeleteLLPSearch();
+        return STATE_MOVING;
     }
     m_Figure->AddFlags(FIGURE_WAITING);
     DeleteLLPSearch();
@@ -222,12 +214,7 @@ bool CGdPathFollowerGoto::TrySwapWithBlocker() {
 }
 
 float CGdPathFollowerGoto::GetRemainingDistance() const {
-    if (m_HLPSearch) return -1.0f;
-    const CMatVector2 position = WorldPos2();
-    if (m_WayPointsHLP.empty()) return Distance(position, m_Goal);
-    float length = Distance(position, m_WayPointsHLP.front());
-    for (size_t i = 1; i < m_WayPointsHLP.size(); ++i) length += Distance(m_WayPointsHLP[i - 1], m_WayPointsHLP[i]);
-    return length;
+    return m_HLPSearch ? -1.0f : GetRouteLength();
 }
 
 // --- GotoSimple ---

@@ -239,6 +239,21 @@ float CGdPathFollowerBase::ComputeStepLength(bool leadsOn) {
     return step;
 }
 
+float CGdPathFollowerBase::ComputeRangeStepLength(bool leadsOn, bool figureBonus) {
+    const float a = float(double(m_Figure->GetAcceleration()) * 0.1);
+    const float d = Distance(WorldPos2(), m_WayPointLLP.WorldPos);
+    const float current = float(double(m_Figure->GetWalkSpeedCurrent()) * 0.1);
+    float top = MaxStepLength();
+    if (figureBonus && m_Target.Ref.Category == CGdEntity::CATEGORY_FIGURE) top = top * 1.2f;
+    const float v = std::min(current + a, top);
+    if (!leadsOn) return top * 0.5f;
+    if (d < current * 0.5f) {
+        m_Figure->SetWalkSpeed(float(double(d) * 0.5 * 10.0), false);
+        return 0.0f;
+    }
+    return v;
+}
+
 uint8_t CGdPathFollowerBase::CountFreeSteps(const CMatVector2& start, const CMatVector2& direction,
                                             float step) const {
     if (step <= 0.0f) return 0;
