@@ -501,6 +501,18 @@ CGdFigure* CGdPathFollowerBase::FindSwappableBlocker() const {
     return blocker;
 }
 
+bool CGdPathFollowerBase::TrySwapOrArrive() {
+    CGdFigure* blocker = FindSwappableBlocker();
+    if (!blocker || IsSwapRefused(*blocker, false)) return false;
+    // The goal lies no farther than the blocker: as far as it can be reached.
+    const CMatVector2 position = WorldPos2();
+    if (Distance(position, m_Goal) <= Distance(position, Ground(blocker->GetWorldPosition()))) {
+        m_Finished = 1;
+        return true;
+    }
+    return SwapPlacesWith(*blocker);
+}
+
 CGdPathFollowerBase* CGdPathFollowerBase::FollowerOf(const CGdFigure& figure) {
     const CGdJobChain* chain = figure.GetJobManager().GetCurrentJobChain();
     return chain ? chain->GetPathFollower() : nullptr;

@@ -249,6 +249,9 @@ protected:
     // The blocker's own situation forbids the swap: walking and facing the same half plane (or, with
     // whileTurning, its follower turning to its target); else a merchant or an enabled dialog.
     bool IsSwapRefused(const CGdFigure& blocker, bool whileTurning) const;
+    // The swap of the kinds that go to a goal: a goal no farther than the blocker ends the walk there
+    // (Finished, true); else the blocker's facing alone may refuse the swap.
+    bool TrySwapOrArrive();
     // Exchanges the world positions and starts both glides; false (nothing changed) for a blocker without a
     // follower while no swap chain maker is registered.
     bool SwapPlacesWith(CGdFigure& blocker);
@@ -283,6 +286,8 @@ protected:
     // The fields of the base record after its version byte; the checksum feed adds the figure's id.
     void WriteFields(CBaseStreamOutput& out, bool checksum) const;
 
+    // The flying kinds steer without fine-cell, world-margin and line tests.
+    bool m_Flying = false;
     uint32_t m_Mode = 0;
     uint32_t m_State = STATE_NONE;
     uint32_t m_StateBeforeSwapping = STATE_NONE;

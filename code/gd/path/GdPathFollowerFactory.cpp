@@ -6,6 +6,7 @@
 #include "BaseStream.h"
 #include "GdJobLoadErrors.h"
 #include "GdPathFollowerBase.h"
+#include "GdPathFollowerBaseAviatic.h"
 #include "GdPathFollowerGoto.h"
 #include "GdPathFollowerGotoRange.h"
 #include "GdPathFollowerSwap.h"
@@ -45,6 +46,11 @@ std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> BuiltKinds() {
     table[CGdPathFollowerBase::GOTO_RANGE_MELEE] = RangeEntryOf<CGdPathFollowerGotoRangeMelee>();
     table[CGdPathFollowerBase::GOTO_RANGE_RANGE] = RangeEntryOf<CGdPathFollowerGotoRangeRange>();
     table[CGdPathFollowerBase::GOTO_RANGE_OTHER] = RangeEntryOf<CGdPathFollowerGotoRangeOther>();
+    table[CGdPathFollowerBase::FLYTO] = EntryOf<CGdPathFollowerFlyto>();
+    table[CGdPathFollowerBase::FLYTO_SIMPLE] = EntryOf<CGdPathFollowerFlytoSimple>();
+    table[CGdPathFollowerBase::FLYTO_RANGE_MELEE] = RangeEntryOf<CGdPathFollowerFlytoRangeMelee>();
+    table[CGdPathFollowerBase::FLYTO_RANGE_RANGE] = RangeEntryOf<CGdPathFollowerFlytoRangeRange>();
+    table[CGdPathFollowerBase::FLYTO_RANGE_OTHER] = RangeEntryOf<CGdPathFollowerFlytoRangeOther>();
     table[CGdPathFollowerBase::SWAP] = EntryOf<CGdPathFollowerSwap>();
     table[CGdPathFollowerBase::STEP_ASIDE] = EntryOf<CGdPathFollowerStepAside>();
     return table;

@@ -202,15 +202,7 @@ bool CGdPathFollowerGoto::IsArrived() const {
 }
 
 bool CGdPathFollowerGoto::TrySwapWithBlocker() {
-    CGdFigure* blocker = FindSwappableBlocker();
-    if (!blocker || IsSwapRefused(*blocker, false)) return false;
-    // The goal lies no farther than the blocker: as far as it can be reached.
-    const CMatVector2 position = WorldPos2();
-    if (Distance(position, m_Goal) <= Distance(position, Ground(blocker->GetWorldPosition()))) {
-        m_Finished = 1;
-        return true;
-    }
-    return SwapPlacesWith(*blocker);
+    return TrySwapOrArrive();
 }
 
 float CGdPathFollowerGoto::GetRemainingDistance() const {
