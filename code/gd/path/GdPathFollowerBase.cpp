@@ -285,6 +285,36 @@ uint32_t CGdPathFollowerBase::UpdateMoving() {
     return IsArrived() ? STATE_ARRIVED : STATE_MOVING;
 }
 
+uint32_t CGdPathFollowerBase::UpdateWalkingLeg(bool rangeForm) {
+    if (!IsGoalCellFree()) return STATE_NO_WAY;
+    PruneLLPWaypoints();
+    SelectLLPWaypoint();
+    if (!IsHLPWaypointReached() || (rangeForm && IsReplanNeeded())) return StartMoving();
+    if (m_ProblemCounter == kProblemLimit) return Restart();
+    if (m_MovetoBestNode == 0 && !m_WayPointsHLP.empty() && m_WayPointsLLP.size() < 13) return Restart();
+    if (m_MovetoBestNode != 0 && m_WayPointsLLP.size() == 1) {
+        m_MovetoBestNode = 0;
+        return Restart();
+    }
+    if (MoveStep() == 0) {
+        // In range standing still is waiting for the target, not being stuck.
+        if (!rangeForm) m_Figure->AddFlags(FIGURE_WAITING);
+        return STATE_MOVING;
+    }
+    if (m_Swap != 0) return STATE_SWAPPING;
+    return IsArrived() ? STATE_ARRIVED : STATE_MOVING;
+}
+
+uint32_t CGdPathFollowerBase::SettleForBestNode(bool found, const std::deque<CGdGridVector2>& path) {
+    if (found) {
+        SetLLPPath(path, false);
+        m_MovetoBestNode = 1;
+        return STATE_MOVING;
+    }
+    m_Figure->AddFlags(FIGURE_WAITING);
+    return STATE_NO_LLP_ROUTE;
+}
+
 // --- waypoints ---
 
 void CGdPathFollowerBase::SelectLLPWaypoint() {
@@ -331,7 +361,7 @@ void CGdPathFollowerBase::PruneHLPWaypoints() {
     }
 }
 
-void CGdPathFollowerBase::SetLLPPath(const std::deque<CGdGridVector2>& cells, bool appendWayPointHLP) {
+void CGdPathFollowerBase::AppendCells(const std::deque<CGdGridVector2>& cells) {
     for (const CGdGridVector2& cell : cells) {
         SLLPWayPoint point;
         point.GridX = uint32_t(cell.x);
@@ -339,6 +369,10 @@ void CGdPathFollowerBase::SetLLPPath(const std::deque<CGdGridVector2>& cells, bo
         point.WorldPos = CMatVector2(float(point.GridX) * kGridToWorld, float(point.GridY) * kGridToWorld);
         m_WayPointsLLP.push_back(point);
     }
+}
+
+void CGdPathFollowerBase::SetLLPPath(const std::deque<CGdGridVector2>& cells, bool appendWayPointHLP) {
+    AppendCells(cells);
     m_WayPointsLLP.push_front(LLPWayPointAt(WorldPos2()));
     if (appendWayPointHLP) m_WayPointsLLP.push_back(LLPWayPointAt(m_WayPointHLP));
 }

@@ -241,6 +241,14 @@ protected:
     virtual uint32_t OnState(uint32_t state, int32_t& result);
     // Runs handlers until one keeps its state or gives a result; returns the result (0 when none).
     int32_t RunStateLoop();
+    // The walking kinds' moving state: a new coarse plan when the leg's end is lost (or, with rangeForm, when
+    // IsReplanNeeded), the next leg before this one runs out, the best-node leg again at its last waypoint,
+    // then the step. rangeForm also leaves the waiting flag alone when the step moved nothing.
+    uint32_t UpdateWalkingLeg(bool rangeForm);
+    virtual bool IsReplanNeeded() { return false; }
+    // The end of a walking leg whose fine search failed: its best part when found (MovetoBestNode, state 3),
+    // else the waiting flag and state 6.
+    uint32_t SettleForBestNode(bool found, const std::deque<CGdGridVector2>& path);
     // Whether the moving state plans the next leg once fewer than 13 fine waypoints remain.
     virtual bool IsNextLegDue() const { return false; }
     // The parts of TrySwapWithBlocker. The blocker found this step when it may be swapped with at all
@@ -265,6 +273,8 @@ protected:
     // A fine cell of the point admits the figure (class at least RadiusType).
     bool IsCellFree(const CMatVector2& point) const;
     CMatVector2 WorldPos2() const;
+    // Each cell as a fine waypoint at cell × 0.7, at the end of the fine route.
+    void AppendCells(const std::deque<CGdGridVector2>& cells);
     // Along the remaining coarse points, or straight to Goal when none remain.
     float GetRouteLength() const;
     // The step length of the range kinds: no braking profile and no turning limit; with figureBonus the top

@@ -23,7 +23,6 @@ using namespace GdFollowerMath;
 
 namespace {
 constexpr uint8_t kVersion = 1;
-constexpr float kGridToWorld = 0.7f;
 constexpr size_t kNextLegWaypoints = 12;
 
 uint32_t CurrentStep() {
@@ -107,13 +106,7 @@ void CGdPathFollowerBaseAviatic::SelectHLPWaypoint() {
 }
 
 void CGdPathFollowerBaseAviatic::SetLLPPath(const std::deque<CGdGridVector2>& cells, bool appendWayPointHLP) {
-    for (const CGdGridVector2& cell : cells) {
-        SLLPWayPoint point;
-        point.GridX = uint32_t(cell.x);
-        point.GridY = uint32_t(cell.y);
-        point.WorldPos = CMatVector2(float(point.GridX) * kGridToWorld, float(point.GridY) * kGridToWorld);
-        m_WayPointsLLP.push_back(point);
-    }
+    AppendCells(cells);
     if (!appendWayPointHLP) return;
     SLLPWayPoint end;
     end.WorldPos = m_WayPointHLP;

@@ -18,7 +18,6 @@ using namespace GdFollowerMath;
 
 namespace {
 constexpr uint8_t kKindVersion = 1;
-constexpr size_t kNextLegWaypoints = 13;
 }  // namespace
 
 // --- Goto ---
@@ -163,36 +162,13 @@ uint32_t CGdPathFollowerGoto::WaitLLPSearch() {
     }
     // The best part of the leg: the closed node nearest the goal by score, when it beats the start.
     std::deque<CGdGridVector2> path;
-    if (GdTakeBestNodePath(*m_LLPSearch, path)) {
-        SetLLPPath(path, false);
-        m_MovetoBestNode = 1;
-        DeleteLLPSearch();
-        return STATE_MOVING;
-    }
-    m_Figure->AddFlags(FIGURE_WAITING);
+    const bool found = GdTakeBestNodePath(*m_LLPSearch, path);
     DeleteLLPSearch();
-    return STATE_NO_LLP_ROUTE;
+    return SettleForBestNode(found, path);
 }
 
 uint32_t CGdPathFollowerGoto::UpdateWalking() {
-    if (!IsGoalCellFree()) return STATE_NO_WAY;
-    PruneLLPWaypoints();
-    SelectLLPWaypoint();
-    if (!IsHLPWaypointReached()) return StartMoving();
-    if (m_ProblemCounter == kProblemLimit) return Restart();
-    if (m_MovetoBestNode == 0 && !m_WayPointsHLP.empty() && m_WayPointsLLP.size() < kNextLegWaypoints) {
-        return Restart();
-    }
-    if (m_MovetoBestNode != 0 && m_WayPointsLLP.size() == 1) {
-        m_MovetoBestNode = 0;
-        return Restart();
-    }
-    if (MoveStep() == 0) {
-        m_Figure->AddFlags(FIGURE_WAITING);
-        return STATE_MOVING;
-    }
-    if (m_Swap != 0) return STATE_SWAPPING;
-    return IsArrived() ? STATE_ARRIVED : STATE_MOVING;
+    return UpdateWalkingLeg(false);
 }
 
 bool CGdPathFollowerGoto::IsArrived() const {

@@ -21,7 +21,6 @@ using namespace GdFollowerMath;
 namespace {
 constexpr uint8_t kRangeVersion = 1;
 constexpr uint8_t kKindVersion = 1;
-constexpr size_t kNextLegWaypoints = 13;
 constexpr float kResourceRadius = 0.5f;
 constexpr float kShotMargin = 0.5f;
 
@@ -236,43 +235,15 @@ uint32_t CGdPathFollowerGotoRange::TakeLLPPath(bool dropFirst) {
         return STATE_MOVING;
     }
     std::deque<CGdGridVector2> path;
-    if (GdTakeBestNodePath(*m_LLPSearch, path)) {
-        SetLLPPath(path, false);
-        m_MovetoBestNode = 1;
-        DeleteLLPSearch();
-        return STATE_MOVING;
-    }
-    m_Figure->AddFlags(FIGURE_WAITING);
+    const bool found = GdTakeBestNodePath(*m_LLPSearch, path);
     DeleteLLPSearch();
-    return STATE_NO_LLP_ROUTE;
+    return SettleForBestNode(found, path);
 }
 
 // --- walking ---
 
 uint32_t CGdPathFollowerGotoRange::UpdateRangeWalking() {
-    return Walk(true);
-}
-
-uint32_t CGdPathFollowerGotoRange::Walk(bool rangeForm) {
-    if (!IsGoalCellFree()) return STATE_NO_WAY;
-    PruneLLPWaypoints();
-    SelectLLPWaypoint();
-    if (!IsHLPWaypointReached() || (rangeForm && IsReplanNeeded())) return StartMoving();
-    if (m_ProblemCounter == kProblemLimit) return Restart();
-    if (m_MovetoBestNode == 0 && !m_WayPointsHLP.empty() && m_WayPointsLLP.size() < kNextLegWaypoints) {
-        return Restart();
-    }
-    if (m_MovetoBestNode != 0 && m_WayPointsLLP.size() == 1) {
-        m_MovetoBestNode = 0;
-        return Restart();
-    }
-    if (MoveStep() == 0) {
-        // Standing still near the target is waiting in range, not being stuck.
-        if (!rangeForm) m_Figure->AddFlags(FIGURE_WAITING);
-        return STATE_MOVING;
-    }
-    if (m_Swap != 0) return STATE_SWAPPING;
-    return IsArrived() ? STATE_ARRIVED : STATE_MOVING;
+    return UpdateWalkingLeg(true);
 }
 
 bool CGdPathFollowerGotoRange::HasDriftedFrom(const CMatVector2& target, float rangeEnd) const {

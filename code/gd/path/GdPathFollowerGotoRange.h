@@ -41,7 +41,7 @@ public:
     uint32_t WaitLLPSearch();
     virtual uint32_t UpdateRangeWalking();
     // The target drifted far enough from Goal that the route is stale.
-    virtual bool IsReplanNeeded();
+    bool IsReplanNeeded() override;
     // A loaded search request is dropped; the base already put the follower into state 10.
     void RestoreMode();
     void DeleteHLPSearch();
@@ -78,9 +78,6 @@ protected:
     // Takes the finished fine search's path; dropFirst drops the start cell and appends WayPointHLP on the
     // last leg. On failure the best-node fallback.
     uint32_t TakeLLPPath(bool dropFirst);
-    // The body of the walking state; rangeForm adds the drift test and leaves the waiting flag alone when
-    // the step moved nothing.
-    uint32_t Walk(bool rangeForm);
     // The drift test against one end of the range.
     bool HasDriftedFrom(const CMatVector2& target, float rangeEnd) const;
     // The entity with id TargetEntity, when it is registered.
@@ -102,7 +99,7 @@ public:
 
     float GetDistanceToLLPWaypoint() const override;
     uint32_t Restart() override;
-    uint32_t UpdateRangeWalking() override { return Walk(false); }
+    uint32_t UpdateRangeWalking() override { return UpdateWalkingLeg(false); }
 };
 
 // Kind 3: to a melee place at the target; needs a free place on the circle around it.
