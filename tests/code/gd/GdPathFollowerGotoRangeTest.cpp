@@ -224,3 +224,27 @@ TEST_F(FollowerGotoRangeTest, RecordsAndTheirVersions) {
         EXPECT_EQ(ErrorOf([&] { CGdPathFollowerBase::CreateFromStream(*figure, data, 2); }), c.error);
     }
 }
+
+TEST_F(FollowerGotoRangeTest, AMeleeAttackerDoesNotSteerAroundItsVictim) {
+    CGdFigure* victim = FigureAt(CMatVector2(20.0f, 20.0f));
+    CGdFigure* bystander = FigureAt(CMatVector2(20.0f, 23.0f));
+    CGdFigure* figure = Walker(CMatVector2(16.0f, 20.0f));
+    struct SCase {
+        uint8_t kind;
+        bool victimListed;
+    };
+    const SCase cases[] = {{CGdPathFollowerBase::GOTO_RANGE_MELEE, false}, {CGdPathFollowerBase::GOTO_RANGE_OTHER, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(CGdPathFollowerBase::GetClassName(c.kind));
+        auto follower = Make(c.kind, *figure, TargetOf(*victim), 0.0f, 0.0f);
+        follower->CollectNeighbours();
+        bool victimSeen = false;
+        bool bystanderSeen = false;
+        for (const CGdPathFollowerBase::SNeighbour& n : follower->GetNeighbours()) {
+            victimSeen = victimSeen || n.Figure == victim;
+            bystanderSeen = bystanderSeen || n.Figure == bystander;
+        }
+        EXPECT_EQ(victimSeen, c.victimListed);
+        EXPECT_TRUE(bystanderSeen);
+    }
+}
