@@ -148,13 +148,20 @@ void CGdPathFollowerBase::CrcWithKind(CBaseStreamOutput& checksum, uint8_t kind)
 
 void CGdPathFollowerBase::DumpWithKind(CBaseStreamTextOutput& out, const char* name, uint8_t kind,
                                        const std::function<void(CBaseStreamTextOutput&)>& ownLines) const {
+    DumpLevel(out, name, [&](CBaseStreamTextOutput& text) {
+        text << "Type: " << char(kind) << "\n";
+        CGdPathFollowerBase::DebugDump(text);
+        if (ownLines) ownLines(text);
+    });
+}
+
+void CGdPathFollowerBase::DumpLevel(CBaseStreamTextOutput& out, const char* name,
+                                    const std::function<void(CBaseStreamTextOutput&)>& body) const {
     CBaseChecksum32 crc;
     Crc(crc);
     out << "# " << name << "#\n";
     out << "Crc: " << unsigned(crc.GetRegister()) << "\n";
-    out << "Type: " << char(kind) << "\n";
-    CGdPathFollowerBase::DebugDump(out);
-    if (ownLines) ownLines(out);
+    body(out);
     out << "# \\" << name << "#\n" << std::string(89, '-') << "\n";
 }
 
@@ -278,6 +285,36 @@ uint32_t CGdPathFollowerBase::UpdateMoving() {
     return IsArrived() ? STATE_ARRIVED : STATE_MOVING;
 }
 
+uint32_t CGdPathFollowerBase::UpdateWalkingLeg(bool rangeForm) {
+    if (!IsGoalCellFree()) return STATE_NO_WAY;
+    PruneLLPWaypoints();
+    SelectLLPWaypoint();
+    if (!IsHLPWaypointReached() || (rangeForm && IsReplanNeeded())) return StartMoving();
+    if (m_ProblemCounter == kProblemLimit) return Restart();
+    if (m_MovetoBestNode == 0 && !m_WayPointsHLP.empty() && m_WayPointsLLP.size() < 13) return Restart();
+    if (m_MovetoBestNode != 0 && m_WayPointsLLP.size() == 1) {
+        m_MovetoBestNode = 0;
+        return Restart();
+    }
+    if (MoveStep() == 0) {
+        // In range standing still is waiting for the target, not being stuck.
+        if (!rangeForm) m_Figure->AddFlags(FIGURE_WAITING);
+        return STATE_MOVING;
+    }
+    if (m_Swap != 0) return STATE_SWAPPING;
+    return IsArrived() ? STATE_ARRIVED : STATE_MOVING;
+}
+
+uint32_t CGdPathFollowerBase::SettleForBestNode(bool found, const std::deque<CGdGridVector2>& path) {
+    if (found) {
+        SetLLPPath(path, false);
+        m_MovetoBestNode = 1;
+        return STATE_MOVING;
+    }
+    m_Figure->AddFlags(FIGURE_WAITING);
+    return STATE_NO_LLP_ROUTE;
+}
+
 // --- waypoints ---
 
 void CGdPathFollowerBase::SelectLLPWaypoint() {
@@ -324,7 +361,7 @@ void CGdPathFollowerBase::PruneHLPWaypoints() {
     }
 }
 
-void CGdPathFollowerBase::SetLLPPath(const std::deque<CGdGridVector2>& cells, bool appendWayPointHLP) {
+void CGdPathFollowerBase::AppendCells(const std::deque<CGdGridVector2>& cells) {
     for (const CGdGridVector2& cell : cells) {
         SLLPWayPoint point;
         point.GridX = uint32_t(cell.x);
@@ -332,6 +369,10 @@ void CGdPathFollowerBase::SetLLPPath(const std::deque<CGdGridVector2>& cells, bo
         point.WorldPos = CMatVector2(float(point.GridX) * kGridToWorld, float(point.GridY) * kGridToWorld);
         m_WayPointsLLP.push_back(point);
     }
+}
+
+void CGdPathFollowerBase::SetLLPPath(const std::deque<CGdGridVector2>& cells, bool appendWayPointHLP) {
+    AppendCells(cells);
     m_WayPointsLLP.push_front(LLPWayPointAt(WorldPos2()));
     if (appendWayPointHLP) m_WayPointsLLP.push_back(LLPWayPointAt(m_WayPointHLP));
 }
@@ -345,6 +386,10 @@ void CGdPathFollowerBase::CorrectInterpolatedHLPWaypoint(const CMatVector2& fall
 }
 
 void CGdPathFollowerBase::SelectHLPWaypoint() {
+    SelectHLPWaypointWith(false, false, false);
+}
+
+void CGdPathFollowerBase::SelectHLPWaypointWith(bool wholeFirst, bool wholeLater, bool wholeWhenFew) {
     if (m_WayPointsHLP.empty()) {
         m_WayPointHLP = m_Goal;
         return;
@@ -358,6 +403,7 @@ void CGdPathFollowerBase::SelectHLPWaypoint() {
     const CMatVector2 first = m_WayPointsHLP.front();
     float d = Distance(position, first);
     m_WayPointHLP = first;
+    if (wholeFirst && d >= kLegLength) return;
     if (d > kLegLength) {
         m_WayPointHLP = Add(position, Scale(UnitTowards(position, first), kLegLength));
         CorrectInterpolatedHLPWaypoint(first);
@@ -367,13 +413,15 @@ void CGdPathFollowerBase::SelectHLPWaypoint() {
     for (size_t i = 0; i + 1 < route.size(); ++i) {
         const CMatVector2 leg = Sub(route[i + 1], route[i]);
         const float e = d + Length(leg);
-        if (e <= kLegLength) {
+        const bool whole = e <= kLegLength || wholeLater || (wholeWhenFew && m_WayPointsHLP.size() < 3);
+        if (whole) {
             m_WayPointHLP = route[i + 1];
             m_WayPointsHLP.pop_front();
             if (m_WayPointsHLP.size() == 1) {
                 m_WayPointsHLP.clear();
                 return;
             }
+            if (e > kLegLength) return;
             d = e;
             continue;
         }
@@ -399,6 +447,14 @@ bool CGdPathFollowerBase::IsGoalCellFree() const {
 bool CGdPathFollowerBase::IsTargetCellFree() {
     if (m_Target.Ref.Category != CGdEntity::CATEGORY_WORLD) return true;
     return IsCellFree(m_Target.GetPosition(true));
+}
+
+float CGdPathFollowerBase::GetRouteLength() const {
+    const CMatVector2 position = WorldPos2();
+    if (m_WayPointsHLP.empty()) return Distance(position, m_Goal);
+    float length = Distance(position, m_WayPointsHLP.front());
+    for (size_t i = 1; i < m_WayPointsHLP.size(); ++i) length += Distance(m_WayPointsHLP[i - 1], m_WayPointsHLP[i]);
+    return length;
 }
 
 float CGdPathFollowerBase::GetDistanceToLLPWaypoint() const {
@@ -477,6 +533,18 @@ CGdFigure* CGdPathFollowerBase::FindSwappableBlocker() const {
         return nullptr;
     }
     return blocker;
+}
+
+bool CGdPathFollowerBase::TrySwapOrArrive() {
+    CGdFigure* blocker = FindSwappableBlocker();
+    if (!blocker || IsSwapRefused(*blocker, false)) return false;
+    // The goal lies no farther than the blocker: as far as it can be reached.
+    const CMatVector2 position = WorldPos2();
+    if (Distance(position, m_Goal) <= Distance(position, Ground(blocker->GetWorldPosition()))) {
+        m_Finished = 1;
+        return true;
+    }
+    return SwapPlacesWith(*blocker);
 }
 
 CGdPathFollowerBase* CGdPathFollowerBase::FollowerOf(const CGdFigure& figure) {

@@ -131,6 +131,10 @@ public:
     virtual bool IsGoalCellFree() const;
     virtual bool IsHLPWaypointReached() const;
     virtual void SelectHLPWaypoint();
+    // The choice of SelectHLPWaypoint, optionally ending the leg at a coarse point itself instead of the
+    // point 20 units along: wholeFirst for a first point 20 or more away, wholeLater while walking the route,
+    // wholeWhenFew there when fewer than three coarse points remain.
+    void SelectHLPWaypointWith(bool wholeFirst, bool wholeLater, bool wholeWhenFew);
     virtual float GetDistanceToLLPWaypoint() const;
     virtual bool EvaluateCandidate(uint8_t index, float step);
     virtual bool TrySwapWithBlocker();
@@ -211,6 +215,8 @@ public:
     using Loader = std::function<std::unique_ptr<CGdPathFollowerBase>(CGdFigure& owner, CBaseStreamInput& in)>;
     // Registering again replaces; an empty function unregisters.
     static void Register(uint8_t kind, Maker maker, Loader loader);
+    // Puts back the kind's class built into this program (none for an unbuilt kind).
+    static void RestoreBuiltKind(uint8_t kind);
     // The class name of a kind; null past the table.
     static const char* GetClassName(uint8_t kind);
     static bool HasRange(uint8_t kind);
@@ -235,6 +241,14 @@ protected:
     virtual uint32_t OnState(uint32_t state, int32_t& result);
     // Runs handlers until one keeps its state or gives a result; returns the result (0 when none).
     int32_t RunStateLoop();
+    // The walking kinds' moving state: a new coarse plan when the leg's end is lost (or, with rangeForm, when
+    // IsReplanNeeded), the next leg before this one runs out, the best-node leg again at its last waypoint,
+    // then the step. rangeForm also leaves the waiting flag alone when the step moved nothing.
+    uint32_t UpdateWalkingLeg(bool rangeForm);
+    virtual bool IsReplanNeeded() { return false; }
+    // The end of a walking leg whose fine search failed: its best part when found (MovetoBestNode, state 3),
+    // else the waiting flag and state 6.
+    uint32_t SettleForBestNode(bool found, const std::deque<CGdGridVector2>& path);
     // Whether the moving state plans the next leg once fewer than 13 fine waypoints remain.
     virtual bool IsNextLegDue() const { return false; }
     // The parts of TrySwapWithBlocker. The blocker found this step when it may be swapped with at all
@@ -243,6 +257,9 @@ protected:
     // The blocker's own situation forbids the swap: walking and facing the same half plane (or, with
     // whileTurning, its follower turning to its target); else a merchant or an enabled dialog.
     bool IsSwapRefused(const CGdFigure& blocker, bool whileTurning) const;
+    // The swap of the kinds that go to a goal: a goal no farther than the blocker ends the walk there
+    // (Finished, true); else the blocker's facing alone may refuse the swap.
+    bool TrySwapOrArrive();
     // Exchanges the world positions and starts both glides; false (nothing changed) for a blocker without a
     // follower while no swap chain maker is registered.
     bool SwapPlacesWith(CGdFigure& blocker);
@@ -256,6 +273,14 @@ protected:
     // A fine cell of the point admits the figure (class at least RadiusType).
     bool IsCellFree(const CMatVector2& point) const;
     CMatVector2 WorldPos2() const;
+    // Each cell as a fine waypoint at cell × 0.7, at the end of the fine route.
+    void AppendCells(const std::deque<CGdGridVector2>& cells);
+    // Along the remaining coarse points, or straight to Goal when none remain.
+    float GetRouteLength() const;
+    // The step length of the range kinds: no braking profile and no turning limit; with figureBonus the top
+    // speed is 1.2 times higher against a figure target. Stops (0, speed halved onto the waypoint) within half
+    // a step of the fine waypoint.
+    float ComputeRangeStepLength(bool leadsOn, bool figureBonus);
     void SetHeading(float heading);
     // For the kinds: their kind byte, then the base record or feed.
     void SaveWithKind(CBaseStreamOutput& out, uint8_t kind) const;
@@ -264,9 +289,15 @@ protected:
     // lines (ownLines may be empty), the closing line and the line of 89 '-'.
     void DumpWithKind(CBaseStreamTextOutput& out, const char* name, uint8_t kind,
                       const std::function<void(CBaseStreamTextOutput&)>& ownLines) const;
+    // One level of a dump: "# name#", "Crc: " with the whole follower's checksum, the body, the closing line
+    // and the line of 89 '-'.
+    void DumpLevel(CBaseStreamTextOutput& out, const char* name,
+                   const std::function<void(CBaseStreamTextOutput&)>& body) const;
     // The fields of the base record after its version byte; the checksum feed adds the figure's id.
     void WriteFields(CBaseStreamOutput& out, bool checksum) const;
 
+    // The flying kinds steer without fine-cell, world-margin and line tests.
+    bool m_Flying = false;
     uint32_t m_Mode = 0;
     uint32_t m_State = STATE_NONE;
     uint32_t m_StateBeforeSwapping = STATE_NONE;

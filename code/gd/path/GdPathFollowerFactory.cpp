@@ -6,7 +6,9 @@
 #include "BaseStream.h"
 #include "GdJobLoadErrors.h"
 #include "GdPathFollowerBase.h"
+#include "GdPathFollowerBaseAviatic.h"
 #include "GdPathFollowerGoto.h"
+#include "GdPathFollowerGotoRange.h"
 #include "GdPathFollowerSwap.h"
 
 namespace {
@@ -25,11 +27,30 @@ SEntry EntryOf() {
                   }};
 }
 
+template <typename T>
+SEntry RangeEntryOf() {
+    return SEntry{[](CGdFigure& owner, const CGdTarget& target, const float* range) -> std::unique_ptr<CGdPathFollowerBase> {
+                      return std::make_unique<T>(owner, target, range);
+                  },
+                  [](CGdFigure& owner, CBaseStreamInput& in) -> std::unique_ptr<CGdPathFollowerBase> {
+                      return std::make_unique<T>(owner, in);
+                  }};
+}
+
 // The kinds built into this program; a kind built later adds its line here.
 std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> BuiltKinds() {
     std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table;
     table[CGdPathFollowerBase::GOTO] = EntryOf<CGdPathFollowerGoto>();
     table[CGdPathFollowerBase::GOTO_SIMPLE] = EntryOf<CGdPathFollowerGotoSimple>();
+    table[CGdPathFollowerBase::GOTO_RANGE_RESOURCE] = RangeEntryOf<CGdPathFollowerGotoRangeResource>();
+    table[CGdPathFollowerBase::GOTO_RANGE_MELEE] = RangeEntryOf<CGdPathFollowerGotoRangeMelee>();
+    table[CGdPathFollowerBase::GOTO_RANGE_RANGE] = RangeEntryOf<CGdPathFollowerGotoRangeRange>();
+    table[CGdPathFollowerBase::GOTO_RANGE_OTHER] = RangeEntryOf<CGdPathFollowerGotoRangeOther>();
+    table[CGdPathFollowerBase::FLYTO] = EntryOf<CGdPathFollowerFlyto>();
+    table[CGdPathFollowerBase::FLYTO_SIMPLE] = EntryOf<CGdPathFollowerFlytoSimple>();
+    table[CGdPathFollowerBase::FLYTO_RANGE_MELEE] = RangeEntryOf<CGdPathFollowerFlytoRangeMelee>();
+    table[CGdPathFollowerBase::FLYTO_RANGE_RANGE] = RangeEntryOf<CGdPathFollowerFlytoRangeRange>();
+    table[CGdPathFollowerBase::FLYTO_RANGE_OTHER] = RangeEntryOf<CGdPathFollowerFlytoRangeOther>();
     table[CGdPathFollowerBase::SWAP] = EntryOf<CGdPathFollowerSwap>();
     table[CGdPathFollowerBase::STEP_ASIDE] = EntryOf<CGdPathFollowerStepAside>();
     return table;
@@ -53,6 +74,11 @@ constexpr const char* kNames[CGdPathFollowerBase::FOLLOWER_TYPE_COUNT] = {
 void CGdPathFollowerBase::Register(uint8_t kind, Maker maker, Loader loader) {
     if (kind >= FOLLOWER_TYPE_COUNT) throw std::invalid_argument("CGdPathFollowerBase::Register: kind out of range");
     Table()[kind] = SEntry{std::move(maker), std::move(loader)};
+}
+
+void CGdPathFollowerBase::RestoreBuiltKind(uint8_t kind) {
+    if (kind >= FOLLOWER_TYPE_COUNT) throw std::invalid_argument("CGdPathFollowerBase::RestoreBuiltKind: kind out of range");
+    Table()[kind] = BuiltKinds()[kind];
 }
 
 const char* CGdPathFollowerBase::GetClassName(uint8_t kind) {

@@ -8,6 +8,7 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdFigure.h"
+#include "GdPathFollowerBestNode.h"
 #include "GdPathFollowerMath.h"
 #include "GdPathMachines.h"
 #include "GdPathManager.h"
@@ -17,7 +18,6 @@ using namespace GdFollowerMath;
 
 namespace {
 constexpr uint8_t kKindVersion = 1;
-constexpr size_t kNextLegWaypoints = 13;
 }  // namespace
 
 // --- Goto ---
@@ -161,46 +161,14 @@ uint32_t CGdPathFollowerGoto::WaitLLPSearch() {
         return STATE_MOVING;
     }
     // The best part of the leg: the closed node nearest the goal by score, when it beats the start.
-    const auto& storage = m_LLPSearch->GetStorage();
-    CGdGridVector2 bestCell;
-    const float best = storage.FindBestClosedNode(bestCell);
-    const CGdGridVector2 startCell = m_LLPSearch->GetGoal().StartNode;
-    const float start = storage.GetNodeScore(startCell);
-    if (best > 0.0f && start > 0.0f) {
-        std::deque<CGdGridVector2> path;
-        storage.ExtractPath(startCell, bestCell, path);
-        path.pop_front();
-        if (path.size() > 1 && best < start) {
-            SetLLPPath(path, false);
-            m_MovetoBestNode = 1;
-            DeleteLLPSearch();
-            return STATE_MOVING;
-        }
-    }
-    m_Figure->AddFlags(FIGURE_WAITING);
+    std::deque<CGdGridVector2> path;
+    const bool found = GdTakeBestNodePath(*m_LLPSearch, path);
     DeleteLLPSearch();
-    return STATE_NO_LLP_ROUTE;
+    return SettleForBestNode(found, path);
 }
 
 uint32_t CGdPathFollowerGoto::UpdateWalking() {
-    if (!IsGoalCellFree()) return STATE_NO_WAY;
-    PruneLLPWaypoints();
-    SelectLLPWaypoint();
-    if (!IsHLPWaypointReached()) return StartMoving();
-    if (m_ProblemCounter == kProblemLimit) return Restart();
-    if (m_MovetoBestNode == 0 && !m_WayPointsHLP.empty() && m_WayPointsLLP.size() < kNextLegWaypoints) {
-        return Restart();
-    }
-    if (m_MovetoBestNode != 0 && m_WayPointsLLP.size() == 1) {
-        m_MovetoBestNode = 0;
-        return Restart();
-    }
-    if (MoveStep() == 0) {
-        m_Figure->AddFlags(FIGURE_WAITING);
-        return STATE_MOVING;
-    }
-    if (m_Swap != 0) return STATE_SWAPPING;
-    return IsArrived() ? STATE_ARRIVED : STATE_MOVING;
+    return UpdateWalkingLeg(false);
 }
 
 bool CGdPathFollowerGoto::IsArrived() const {
@@ -210,24 +178,11 @@ bool CGdPathFollowerGoto::IsArrived() const {
 }
 
 bool CGdPathFollowerGoto::TrySwapWithBlocker() {
-    CGdFigure* blocker = FindSwappableBlocker();
-    if (!blocker || IsSwapRefused(*blocker, false)) return false;
-    // The goal lies no farther than the blocker: as far as it can be reached.
-    const CMatVector2 position = WorldPos2();
-    if (Distance(position, m_Goal) <= Distance(position, Ground(blocker->GetWorldPosition()))) {
-        m_Finished = 1;
-        return true;
-    }
-    return SwapPlacesWith(*blocker);
+    return TrySwapOrArrive();
 }
 
 float CGdPathFollowerGoto::GetRemainingDistance() const {
-    if (m_HLPSearch) return -1.0f;
-    const CMatVector2 position = WorldPos2();
-    if (m_WayPointsHLP.empty()) return Distance(position, m_Goal);
-    float length = Distance(position, m_WayPointsHLP.front());
-    for (size_t i = 1; i < m_WayPointsHLP.size(); ++i) length += Distance(m_WayPointsHLP[i - 1], m_WayPointsHLP[i]);
-    return length;
+    return m_HLPSearch ? -1.0f : GetRouteLength();
 }
 
 // --- GotoSimple ---

@@ -56,6 +56,10 @@ bool CGdPathFollowerBase::BuildCandidates() {
     CMatVector2 second;
     if (m_WayPointsLLP.size() < 3) {
         desired = second = UnitTowards(position, m_WayPointLLP.WorldPos);
+    } else if (m_Flying) {
+        // Nothing on the ground is in a flyer's way: no line tests.
+        desired = UnitTowards(position, m_WayPointLLP.WorldPos);
+        second = UnitTowards(position, m_WayPointsLLP[2].WorldPos);
     } else {
         const CGdPathManager& paths = CGdPathManager::GetInstance();
         const CPathSector* sector = paths.GetSectorAt(position);
@@ -239,6 +243,21 @@ float CGdPathFollowerBase::ComputeStepLength(bool leadsOn) {
     return step;
 }
 
+float CGdPathFollowerBase::ComputeRangeStepLength(bool leadsOn, bool figureBonus) {
+    const float a = float(double(m_Figure->GetAcceleration()) * 0.1);
+    const float d = Distance(WorldPos2(), m_WayPointLLP.WorldPos);
+    const float current = float(double(m_Figure->GetWalkSpeedCurrent()) * 0.1);
+    float top = MaxStepLength();
+    if (figureBonus && m_Target.Ref.Category == CGdEntity::CATEGORY_FIGURE) top = top * 1.2f;
+    const float v = std::min(current + a, top);
+    if (!leadsOn) return top * 0.5f;
+    if (d < current * 0.5f) {
+        m_Figure->SetWalkSpeed(float(double(d) * 0.5 * 10.0), false);
+        return 0.0f;
+    }
+    return v;
+}
+
 uint8_t CGdPathFollowerBase::CountFreeSteps(const CMatVector2& start, const CMatVector2& direction,
                                             float step) const {
     if (step <= 0.0f) return 0;
@@ -262,7 +281,11 @@ bool CGdPathFollowerBase::EvaluateCandidate(uint8_t index, float step) {
     const uint8_t n = CountFreeSteps(position, candidate.Direction, s);
     for (uint32_t k = 1; k <= n && s != 0.0f; ++k) {
         const CMatVector2 p = Add(position, Scale(candidate.Direction, float(k) * s));
-        if (!IsInsideWorldMargin(p) || IsBlockedByNeighbour(p, candidate.Direction, k) || !IsCellFree(p)) break;
+        if (m_Flying) {
+            if (IsBlockedByNeighbour(p, candidate.Direction, k)) break;
+        } else if (!IsInsideWorldMargin(p) || IsBlockedByNeighbour(p, candidate.Direction, k) || !IsCellFree(p)) {
+            break;
+        }
         candidate.FreeSteps = uint8_t(k);
         if (k == 1) {
             candidate.Position = CMatVector3(p.x, 0.0f, p.y);
@@ -277,7 +300,7 @@ int32_t CGdPathFollowerBase::Move(float step, bool leadsOn) {
     bool found = false;
     for (size_t i = 0; i < m_Candidates.size(); ++i) {
         const uint8_t index = uint8_t(i);
-        if (m_Squirm == 0 && leadsOn && m_Candidates[index].Score < 0.0f) continue;
+        if ((m_Squirm == 0 || m_Flying) && leadsOn && m_Candidates[index].Score < 0.0f) continue;
         if (!EvaluateCandidate(index, step)) continue;
         found = true;
         const SCandidate& candidate = m_Candidates[index];
@@ -287,7 +310,7 @@ int32_t CGdPathFollowerBase::Move(float step, bool leadsOn) {
             SetHeading(HeadingOfDirection(Sub(to, WorldPos2())));
             m_Figure->SetPosition(candidate.Position);
             m_ProblemCounter = std::max(m_ProblemCounter - 1, 0);
-            TickSquirm();
+            if (!m_Flying) TickSquirm();
             return 1;
         }
     }
@@ -308,7 +331,7 @@ int32_t CGdPathFollowerBase::MoveToBestCandidate() {
         const CMatVector2 p = Add(position, Scale(best.Direction, best.StepDistance));
         best.Position = CMatVector3(p.x, 0.0f, p.y);
         SetHeading(HeadingOfDirection(Sub(p, position)));
-        if (IsInsideWorldMargin(p) && IsCellFree(p) && !IsBlockedByNeighbour(p, best.Direction, 0)) {
+        if (IsInsideWorldMargin(p) && (m_Flying || IsCellFree(p)) && !IsBlockedByNeighbour(p, best.Direction, 0)) {
             m_Figure->SetPosition(best.Position);
             TickSquirm();
         } else {
@@ -389,7 +412,7 @@ bool CGdPathFollowerBase::TryTurnFree(float probeHeading, float newHeading) {
     const CMatVector2 u = DirectionOfHeading(probeHeading);
     const CMatVector2 near = Add(position, Scale(u, float(double(m_Figure->GetAcceleration()) * 0.1)));
     const CMatVector2 far = Add(position, Scale(u, 0.5f));
-    if (!IsCellFree(near) || !IsCellFree(far)) return false;
+    if (!m_Flying && (!IsCellFree(near) || !IsCellFree(far))) return false;
     const CMatVector2 none;
     if (IsBlockedByNeighbour(near, none, 0) || IsBlockedByNeighbour(far, none, 0)) return false;
     SetHeading(newHeading);

@@ -143,12 +143,14 @@ void RegisterTestClasses() {
             in >> range;
             return std::make_unique<TestFollower>(owner, range);
         });
+    // Kind 2 stands for a kind this program does not build.
+    CGdPathFollowerBase::Register(2, {}, {});
 }
 
 void UnregisterTestClasses() {
     for (uint8_t type : {1, 2, 5, 8, 13}) CGdJobChain::Register(type, {}, {});
     for (uint8_t type : {5, 28}) CGdJob::Register(type, {});
-    CGdPathFollowerBase::Register(4, {}, {});
+    for (uint8_t kind : {2, 4}) CGdPathFollowerBase::RestoreBuiltKind(kind);
 }
 
 CBaseMemoryStreamInput Input(const std::string& bytes) {

@@ -30,22 +30,6 @@ protected:
     std::unique_ptr<CGdPathFollowerGoto> Goto(CGdFigure& figure, const CMatVector2& to) {
         return std::make_unique<CGdPathFollowerGoto>(figure, CGdTarget(to));
     }
-    // One game step: the scheduler runs the coarse searches, then the follower.
-    int32_t Step(CGdPathFollowerBase& follower) {
-        paths->GetScheduler().Trigger(CGdPathScheduler::kTriggerKey);
-        return follower.Update();
-    }
-    // Steps until a result; -1 when none came within `limit` steps.
-    int32_t Run(CGdPathFollowerBase& follower, int limit, int* steps = nullptr) {
-        for (int i = 1; i <= limit; ++i) {
-            const int32_t result = Step(follower);
-            if (result != 0) {
-                if (steps) *steps = i;
-                return result;
-            }
-        }
-        return -1;
-    }
 };
 
 TEST_F(FollowerGotoTest, AWalkPlansCoarseThenFineLegsAndArrivesAroundAWall) {

@@ -16,6 +16,7 @@
 #include "GdPathFollowerGoto.h"
 #include "GdPathWorldTestKit.h"
 #include "GdTestBytes.h"
+#include "PathScheduler.h"
 
 // The walking kind's state loop over the base handlers; Restart and the escape probes are noted.
 class TestWalker : public CGdPathFollowerBase {
@@ -120,6 +121,22 @@ protected:
         auto* walker = static_cast<TestWalker*>(chain->GetPathFollower());
         walker->m_WayPointHLP = goal;
         return walker;
+    }
+    // One game step: the scheduler runs the coarse searches, then the follower.
+    int32_t Step(CGdPathFollowerBase& follower) {
+        paths->GetScheduler().Trigger(CGdPathScheduler::kTriggerKey);
+        return follower.Update();
+    }
+    // Steps until a result; -1 when none came within `limit` steps.
+    int32_t Run(CGdPathFollowerBase& follower, int limit, int* steps = nullptr) {
+        for (int i = 1; i <= limit; ++i) {
+            const int32_t result = Step(follower);
+            if (result != 0) {
+                if (steps) *steps = i;
+                return result;
+            }
+        }
+        return -1;
     }
     static CMatVector2 Ground(const CMatVector3& p) { return CMatVector2(p.x, p.z); }
     static float Distance(const CMatVector2& a, const CMatVector2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
