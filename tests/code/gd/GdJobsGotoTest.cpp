@@ -81,7 +81,7 @@ TEST_F(GotoChainTest, FollowerResultsRetryOrAdvanceAndBackAndForthNeverEnds) {
         ExpectGoals(Goals(), c0.goals);
         EXPECT_EQ(FrontType(*figure), c0.finished ? CGdJobChain::CHAIN_IDLE : CGdJobChain::CHAIN_GOTO);
         // Back and forth always walks, whatever run mode it was given.
-        if (!c0.finished) EXPECT_EQ(GotoJob(*figure)->GetRunMode(), 0);
+        if (!c0.finished) { EXPECT_EQ(GotoJob(*figure)->GetRunMode(), 0); }
         delete figure;
     }
 }
