@@ -16,6 +16,7 @@
 #include "GdJobsCast.h"
 #include "GdJobsDeath.h"
 #include "GdJobsFreeze.h"
+#include "GdPathFollowerBase.h"
 #include "GdTarget.h"
 #include "GdWayPointManager.h"
 #include "GtAttack.h"
@@ -422,7 +423,8 @@ std::vector<SFuzzSeed> GameRecordSeeds() {
 }
 
 // Every job class that can be made as a record (selector 0), the job manager's block empty, with a chain the
-// loader does not know and with each chain class it knows (1), and a shadow creature's ability (3).
+// loader does not know, with each chain class it knows and walking (1), a follower of every kind (2) and a
+// shadow creature's ability (3).
 std::vector<SFuzzSeed> FigureRecordSeeds() {
     std::vector<SFuzzSeed> seeds;
     CFuzzFigureWorld world;
@@ -478,6 +480,24 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
         CBaseMemoryStreamOutput out;
         running.Save(out, 2, nullptr);
         seeds.push_back({"manager_" + name, Selected(1, Bytes(out))});
+    }
+    // A walk under way and a figure standing idle.
+    for (const bool walking : {true, false}) {
+        CGdJobManager running(&figure);
+        if (walking) running.AddGotoChain(40.0f, 30.0f);
+        else running.StartIdleChain();
+        CBaseMemoryStreamOutput out;
+        running.Save(out, 2, nullptr);
+        seeds.push_back({walking ? "manager_walking" : "manager_idle", Selected(1, Bytes(out))});
+    }
+    // A follower of every kind, towards the foe (the range kinds within 1 to 6).
+    const float range[2] = {1.0f, 6.0f};
+    for (uint8_t kind = 0; kind < CGdPathFollowerBase::FOLLOWER_TYPE_COUNT; ++kind) {
+        std::unique_ptr<CGdPathFollowerBase> follower =
+            CGdPathFollowerBase::Create(kind, figure, target, CGdPathFollowerBase::HasRange(kind) ? range : nullptr);
+        CBaseMemoryStreamOutput out;
+        follower->Save(out);
+        seeds.push_back({std::string("follower_") + CGdPathFollowerBase::GetClassName(kind), Selected(2, Bytes(out))});
     }
     CBaseMemoryStreamOutput ability;
     if (CGdAbilityBase* shadow = CGdAbilityFactory::GetInstance().Create(&world.Figure(), 101))
