@@ -85,10 +85,10 @@ CGdJobChainCastSpell::CGdJobChainCastSpell(CGdFigure& owner, CBaseStreamInput& i
 
 CGdJobChainCastSpell::~CGdJobChainCastSpell() {
     // A chain deleted with its manager never finished: the target must not call a gone listener.
-    if (!m_Target.Ref.IsValid()) return;
-    if (auto* figure = dynamic_cast<CGdFigure*>(m_Target.Ref.GetEntity())) {
+    CGdEntity* entity = m_Target.Ref.Category == CGdEntity::CATEGORY_WORLD ? nullptr : FindEntity(m_Target.Ref.ID);
+    if (auto* figure = dynamic_cast<CGdFigure*>(entity)) {
         figure->RemoveListener(static_cast<CGdFigureListener*>(this));
-    } else if (auto* building = dynamic_cast<CGdBuilding*>(m_Target.Ref.GetEntity())) {
+    } else if (auto* building = dynamic_cast<CGdBuilding*>(entity)) {
         building->RemoveListener(static_cast<CGdBuildingListener*>(this));
     }
 }

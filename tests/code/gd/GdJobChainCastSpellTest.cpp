@@ -255,6 +255,25 @@ TEST_F(CastChainTest, TheTargetsDeathStopsTheWalkAndEveryEndDropsTheIncomingSpel
     }
 }
 
+TEST_F(CastChainTest, ATargetDeletedDuringTheWalkStopsItButNotTheCast) {
+    records.parameters[{kCast, 5}] = 10.0f;
+    const uint32_t off = SwitchedOff();
+    ASSERT_NE(Cast(kCast, TargetOf(*target)), nullptr);
+    ASSERT_EQ(CurrentJob(), CGdJob::JOB_GOTO);
+    delete target;
+    EXPECT_FALSE(Casting());
+    EXPECT_EQ(SwitchedOff(), off);
+
+    target = Warrior(40.0f, 40.0f, 2);
+    g_Followers.inRange = true;
+    ASSERT_NE(Cast(kCast, TargetOf(*target)), nullptr);
+    delete target;
+    target = nullptr;
+    EXPECT_EQ(CurrentJob(), CGdJob::JOB_CAST);
+    EXPECT_EQ(RunCast(), (Jobs{CGdJob::JOB_CAST, CGdJob::JOB_CAST_RESOLVE}));
+    EXPECT_EQ(SwitchedOff(), off);
+}
+
 TEST_F(CastChainTest, ResumingAnInterruptedCastFinishesItWithCombatBackOnce) {
     g_Followers.inRange = true;
     const uint32_t off = SwitchedOff();
