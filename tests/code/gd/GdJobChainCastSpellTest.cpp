@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GdCombatChains.h"
+#include "GdAspectSpellMemory.h"
 #include "GdCombatOption.h"
 #include "GdFigureAttackManager.h"
 #include "GdHoldChainTestKit.h"
@@ -21,7 +22,7 @@ namespace {
 using Types = std::vector<uint32_t>;
 using Jobs = std::vector<int32_t>;
 
-constexpr uint32_t kCast = 600;       // plain cast
+constexpr uint32_t kCast = 13;        // plain cast, made by the simple-damage class
 constexpr uint32_t kCastHere = 601;   // cast from where the caster stands
 constexpr uint32_t kSpecial = 602;    // special handling without an entry of its own: a plain cast job
 constexpr uint32_t kInstant = 603;    // special handling and no cast time: cast at once
@@ -54,8 +55,9 @@ public:
 constexpr uint8_t kRangeKinds[] = {CGdPathFollowerBase::GOTO_RANGE_MELEE, CGdPathFollowerBase::GOTO_RANGE_RANGE,
                                    CGdPathFollowerBase::FLYTO_RANGE_MELEE, CGdPathFollowerBase::FLYTO_RANGE_RANGE};
 
-// Salvo effect spells made through the spell factory: their ids.
+// Salvo effect spells made through the spell factory: their ids; and the plain casts (spell and target).
 std::vector<uint32_t> g_Effects;
+std::vector<std::pair<uint32_t, uint32_t>> g_Casts;
 
 class CastChainTest : public HoldChainTest {
 protected:
@@ -75,6 +77,7 @@ protected:
         HoldChainTest::SetUp();
         g_Followers = SFollowers{};
         g_Effects.clear();
+        g_Casts.clear();
         for (uint8_t kind : kRangeKinds) {
             CGdPathFollowerBase::Register(
                 kind,
@@ -94,16 +97,25 @@ protected:
                 return new TestEntity(CGdEntity::CATEGORY_SPELL);
             },
             [](CBaseStreamInput&, int, CGdListenerLoadSaveLoad*, uint32_t) -> CGdEntity* { return nullptr; });
+        CGdSpellFactory::GetInstance().Register(
+            "CGdSpellSimpleDamage",
+            [](uint32_t, uint8_t, float, const CGdTarget& at, uint32_t spellId, uint32_t) -> CGdEntity* {
+                g_Casts.emplace_back(spellId, at.Ref.ID);
+                return new TestEntity(CGdEntity::CATEGORY_SPELL);
+            },
+            [](CBaseStreamInput&, int, CGdListenerLoadSaveLoad*, uint32_t) -> CGdEntity* { return nullptr; });
         for (uint32_t spell : {kCast, kCastHere, kSpecial}) records.parameters[{spell, 6}] = 300.0f;  // 3 steps
         data.durations[CGdJob::JOB_CAST_RESOLVE] = 200;
         data.durations[CGdJob::JOB_INSTANT_CAST] = 100;
         caster = IdleWarrior();
+        dynamic_cast<CGdAspectSpellMemory&>(*caster->GetAspect(CGdAspect::TYPE_SPELL_MEMORY)).AddSpell(kCast, 1.0f, 0);
         target = Warrior(40.0f, 40.0f, 2);
         target->GetJobManager().StartIdleChain();
     }
     void TearDown() override {
         for (uint8_t kind : kRangeKinds) CGdPathFollowerBase::RestoreBuiltKind(kind);
         CGdSpellFactory::GetInstance().Unregister("CGdSpellSalvoEffect");
+        CGdSpellFactory::GetInstance().Unregister("CGdSpellSimpleDamage");
         HoldChainTest::TearDown();
     }
 
@@ -225,7 +237,11 @@ TEST_F(CastChainTest, AWalkLeadsIntoTheCastItsResolutionAndOneReturnOfCombat) {
     // The target dies during the cast: the cast goes on.
     target->NotifyDied(0);
     EXPECT_EQ(CurrentJob(), CGdJob::JOB_CAST);
-    EXPECT_EQ(RunCast(), (Jobs{CGdJob::JOB_CAST, CGdJob::JOB_CAST_RESOLVE}));
+    while (CurrentJob() == CGdJob::JOB_CAST) RunTo(Clock().GetStep() + 1);
+    // The spell goes off as the cast job ends.
+    EXPECT_EQ(g_Casts, (std::vector<std::pair<uint32_t, uint32_t>>{{kCast, target->GetID()}}));
+    EXPECT_EQ(RunCast(), (Jobs{CGdJob::JOB_CAST_RESOLVE}));
+    EXPECT_EQ(g_Casts.size(), 1u);
     EXPECT_EQ(Incoming(), 0u);
     EXPECT_EQ(SwitchedOff(), off);
     EXPECT_EQ(ChainTypes(*caster), Types{CGdJobChain::CHAIN_IDLE});
@@ -271,6 +287,7 @@ TEST_F(CastChainTest, ATargetDeletedDuringTheWalkStopsItButNotTheCast) {
     target = nullptr;
     EXPECT_EQ(CurrentJob(), CGdJob::JOB_CAST);
     EXPECT_EQ(RunCast(), (Jobs{CGdJob::JOB_CAST, CGdJob::JOB_CAST_RESOLVE}));
+    EXPECT_TRUE(g_Casts.empty()) << "cast at a gone target";
     EXPECT_EQ(SwitchedOff(), off);
 }
 
@@ -379,7 +396,7 @@ TEST_F(CastChainTest, SavedChainsRoundTripAndRefuseOtherVersions) {
     EXPECT_EQ(SaveGame(*loaded), saved);
     EXPECT_EQ(Dump(*loaded), Dump(chain));
     const std::string dump = Dump(chain);
-    for (const char* line : {"# CGdJobChainCastSpell #", "Spell: 600\n", "CombatTriggerSwitchedOff: 1\n",
+    for (const char* line : {"# CGdJobChainCastSpell #", "Spell: 13\n", "CombatTriggerSwitchedOff: 1\n",
                              "UseForceGoto: 1\n", "# \\CGdJobChainCastSpell #"}) {
         EXPECT_NE(dump.find(line), std::string::npos) << line;
     }
