@@ -7,6 +7,8 @@
 
 #include "GdCombatChains.h"
 #include "GdAspectSpellMemory.h"
+#include "GdBuilding.h"
+#include "GdBuildingModelTestKit.h"
 #include "GdCombatOption.h"
 #include "GdFigureAttackManager.h"
 #include "GdHoldChainTestKit.h"
@@ -17,6 +19,7 @@
 #include "GdSpellFactory.h"
 #include "GdTestErrors.h"
 #include "GdWorld.h"
+#include "ResMeshCache.h"
 
 namespace {
 using Types = std::vector<uint32_t>;
@@ -36,6 +39,7 @@ struct SFollowers {
     bool inRange = false;
     std::vector<uint8_t> kinds;
     std::vector<std::vector<float>> ranges;
+    std::vector<CMatVector2> goals;
     std::deque<int32_t> results;  // Update's answers in turn; 0 once used up
 };
 SFollowers g_Followers;
@@ -61,8 +65,13 @@ std::vector<std::pair<uint32_t, uint32_t>> g_Casts;
 
 class CastChainTest : public HoldChainTest {
 protected:
+    // The timed-job tables with the spells below and the keep, whose model has one aim point 5 units up.
     std::vector<TestResChunk> Tables() override {
+        Write("keep.drs", BuildingModelDrs({ModelLocator(4, 0, 0, -3), ModelLocator(7, 0, 5, 0)}));
+        TestBuildingBase keep = RaceBuilding(kKeep, 100);
+        keep.models = {{0, 1, 0, (dir.Path() / "keep").string(), ""}};
         std::vector<TestResChunk> tables = TimedJobTest::Tables();
+        tables.push_back(ResChunk(9008, 4, {TestBlob(keep, TestBuildingRTSPart{})}));
         for (TestResChunk& chunk : tables) {
             if (chunk.id != 9002) continue;
             for (uint32_t id : {kCast, kCastHere, kSpecial, kInstant, kBash, kFlurry, kVolley, kBarrage}) {
@@ -85,6 +94,7 @@ protected:
                        const float* range) -> std::unique_ptr<CGdPathFollowerBase> {
                     g_Followers.kinds.push_back(kind);
                     g_Followers.ranges.push_back({range[0], range[1]});
+                    g_Followers.goals.push_back(CGdTarget(target).GetPosition(false));
                     if (g_Followers.inRange) return nullptr;
                     return std::make_unique<NotedFollower>(owner, target);
                 },
@@ -117,6 +127,7 @@ protected:
         CGdSpellFactory::GetInstance().Unregister("CGdSpellSalvoEffect");
         CGdSpellFactory::GetInstance().Unregister("CGdSpellSimpleDamage");
         HoldChainTest::TearDown();
+        CResMeshCache::DestroyTheInstance();
     }
 
     // The running chain; null when it ended in its start.
@@ -269,6 +280,27 @@ TEST_F(CastChainTest, TheTargetsDeathStopsTheWalkAndEveryEndDropsTheIncomingSpel
         EXPECT_EQ(Incoming(), 0u) << spell;
         EXPECT_EQ(SwitchedOff(), off) << spell;
     }
+}
+
+TEST_F(CastChainTest, ABuildingIsApproachedAtItsAimPointAndItsDestructionStopsTheCast) {
+    CGdBuilding* keep = CreateBuilding(CMatVector3(30.0f, 0.0f, 20.0f), 0.0f, kKeep, false, 1, 0, true, 2);
+    ASSERT_NE(keep, nullptr);
+    records.parameters[{kCast, 5}] = 10.0f;
+    CGdJobChainCastSpell* chain = Cast(kCast, TargetOf(*keep));
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(CurrentJob(), CGdJob::JOB_GOTO);
+    EXPECT_EQ(g_Followers.goals, std::vector<CMatVector2>{CMatVector2(30.0f, 20.0f)});
+    EXPECT_TRUE(keep->HasListener(chain));
+    chain->OnDestruction(keep, 0);
+    EXPECT_FALSE(Casting());
+    EXPECT_EQ(ChainTypes(*caster), Types{CGdJobChain::CHAIN_IDLE});
+
+    // Without an aim point there is nowhere to cast from.
+    keep->GetRangedPositionList().Clear();
+    auto* lost = new CGdJobChainCastSpell(*caster, TargetOf(*keep), kCast, 0);
+    caster->GetJobManager().SetJobChain(std::unique_ptr<CGdJobChain>(lost));
+    EXPECT_FALSE(Casting());
+    EXPECT_EQ(g_Followers.goals.size(), 1u);
 }
 
 TEST_F(CastChainTest, ATargetDeletedDuringTheWalkStopsItButNotTheCast) {
