@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GdCombatChains.h"
+#include "GdAbilityShadowCreature.h"
 #include "GdAspectSpellMemory.h"
 #include "GdBuilding.h"
 #include "GdBuildingModelTestKit.h"
@@ -33,6 +34,7 @@ constexpr uint32_t kBash = 68;        // melee blow with bonus damage, charged
 constexpr uint32_t kFlurry = 291;     // melee blow with maximum damage
 constexpr uint32_t kVolley = 298;     // salvo, effect spell 299
 constexpr uint32_t kBarrage = 136;    // salvo, effect spell 139
+constexpr uint32_t kAmbush = 115;     // melee blow with a made attack, for hidden shadow creatures
 
 // The range followers the chain makes: each one is noted; none is made when the caster is in range.
 struct SFollowers {
@@ -74,7 +76,7 @@ protected:
         tables.push_back(ResChunk(9008, 4, {TestBlob(keep, TestBuildingRTSPart{})}));
         for (TestResChunk& chunk : tables) {
             if (chunk.id != 9002) continue;
-            for (uint32_t id : {kCast, kCastHere, kSpecial, kInstant, kBash, kFlurry, kVolley, kBarrage}) {
+            for (uint32_t id : {kCast, kCastHere, kSpecial, kInstant, kBash, kFlurry, kVolley, kBarrage, kAmbush}) {
                 TestSpellRecord spell = SpellRecord(id, 1, id == kCastHere ? 0x81 : 0x1);
                 spell.word2 = id == kCast || id == kCastHere ? 0 : 1;
                 chunk.entries.push_back(TestBlob(spell));
@@ -396,6 +398,24 @@ TEST_F(CastChainTest, MeleeSpecialsChangeTheAttackOfTheBlow) {
         EXPECT_EQ(blow->GetType(), CGdJob::JOB_HIT_TARGET_MELEE_SPELL);
         Front()->Stop();
     }
+}
+
+TEST_F(CastChainTest, OnlyAHiddenShadowCreatureStrikesWithTheMadeAttack) {
+    g_Followers.inRange = true;
+    records.parameters[{kAmbush, 6}] = 750.9f;
+    records.parameters[{kAmbush, 9}] = 4.0f;
+    records.parameters[{kAmbush, 23}] = 8.0f;
+    EXPECT_EQ(Cast(kAmbush, TargetOf(*target)), nullptr) << "no shadow ability";
+    new CGdAbilityShadowCreature(*caster);
+    caster->ClearFlags(CGdFigure::FLAG_SHADOW_CREATURE);
+    EXPECT_EQ(Cast(kAmbush, TargetOf(*target)), nullptr) << "not hidden";
+    caster->AddFlags(CGdFigure::FLAG_SHADOW_CREATURE);
+    ASSERT_NE(Cast(kAmbush, TargetOf(*target)), nullptr);
+    auto* blow = dynamic_cast<CGdJobHitTargetMelee*>(Front()->GetCurrentJob());
+    ASSERT_NE(blow, nullptr);
+    EXPECT_EQ(blow->GetAttack().GetFightDuration(), 750u);
+    EXPECT_EQ(blow->GetAttack().GetDamage(), (std::vector<CGtAttack::SDamage>{{3, 4.0f, 8.0f}}));
+    EXPECT_EQ(blow->GetCancelSpellToo(), kAmbush);
 }
 
 TEST_F(CastChainTest, TheCombatLogicMakesAndReadsTheCastChain) {
