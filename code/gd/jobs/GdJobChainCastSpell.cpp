@@ -85,7 +85,10 @@ CGdJobChainCastSpell::CGdJobChainCastSpell(CGdFigure& owner, CBaseStreamInput& i
 
 CGdJobChainCastSpell::~CGdJobChainCastSpell() {
     // A chain deleted with its manager never finished: the target must not call a gone listener.
-    CGdEntity* entity = m_Target.Ref.Category == CGdEntity::CATEGORY_WORLD ? nullptr : FindEntity(m_Target.Ref.ID);
+    if (m_Target.Ref.Category != CGdEntity::CATEGORY_WORLD) StopListening(FindEntity(m_Target.Ref.ID));
+}
+
+void CGdJobChainCastSpell::StopListening(CGdEntity* entity) {
     if (auto* figure = dynamic_cast<CGdFigure*>(entity)) {
         figure->RemoveListener(static_cast<CGdFigureListener*>(this));
     } else if (auto* building = dynamic_cast<CGdBuilding*>(entity)) {
@@ -195,14 +198,7 @@ void CGdJobChainCastSpell::RemoveIncomingSpell() {
 }
 
 void CGdJobChainCastSpell::ClearTarget() {
-    if (m_Target.Ref.IsValid()) {
-        CGdEntity* entity = m_Target.Ref.GetEntity();
-        if (auto* building = dynamic_cast<CGdBuilding*>(entity)) {
-            building->RemoveListener(static_cast<CGdBuildingListener*>(this));
-        } else if (auto* figure = dynamic_cast<CGdFigure*>(entity)) {
-            figure->RemoveListener(static_cast<CGdFigureListener*>(this));
-        }
-    }
+    if (m_Target.Ref.IsValid()) StopListening(m_Target.Ref.GetEntity());
     // Every end passes here; the record added in Start would otherwise outlive a cast that ended directly.
     RemoveIncomingSpell();
     m_Target = CGdTarget();
@@ -224,10 +220,8 @@ void CGdJobChainCastSpell::OnTargetGone(CGdEntity& entity, bool stopDuringWalk) 
     }
     if (stop) {
         Stop();
-    } else if (auto* figure = dynamic_cast<CGdFigure*>(&entity)) {
-        figure->RemoveListener(static_cast<CGdFigureListener*>(this));
-    } else if (auto* building = dynamic_cast<CGdBuilding*>(&entity)) {
-        building->RemoveListener(static_cast<CGdBuildingListener*>(this));
+    } else {
+        StopListening(&entity);
     }
 }
 

@@ -67,6 +67,8 @@ private:
     // Leaves the target entity's listeners, takes the incoming spell off a figure target, forgets the target.
     void ClearTarget();
     void RemoveIncomingSpell();
+    // Leaves the listeners of a figure or building; nothing for another entity or null.
+    void StopListening(CGdEntity* entity);
     // Makes the range follower; false when the caster is in range already.
     bool CreateSpellFollower(const CGdTarget& target);
     void BeginCast();
