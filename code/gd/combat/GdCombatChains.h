@@ -10,9 +10,9 @@ class CGdTarget;
 class CGtAttack;
 
 // The four combat job chains that carry out a combat aspect's option: melee attack (type 5), ranged attack
-// (6), spell cast (7) and rod (17). The job system builds them; until it does, the stand-in
-// (CGdCombatChainsNull) makes no chain and reads nothing from a running one, so an engagement leaves the
-// figure's jobs as they are. Reached through Get(); Set(service) installs another (not owned), Set(nullptr)
+// (6), spell cast (7) and rod (17). The built-in service makes the spell-cast chain (the ChangeJobChain flag
+// becomes its use-force-goto flag) and reads its target and spell; for a chain not built yet it makes none
+// and reads nothing, so an engagement leaves the figure's jobs as they are. Reached through Get(); Set(service) installs another (not owned), Set(nullptr)
 // the stand-in.
 class IGdCombatChains {
 public:

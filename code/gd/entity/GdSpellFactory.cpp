@@ -302,6 +302,17 @@ CGdEntity* CGdSpellFactory::Create(uint32_t source, uint8_t sourceTeam, float po
     return spell;
 }
 
+CGdEntity* CGdSpellFactory::CreateOfClass(const std::string& className, uint32_t source, uint8_t sourceTeam,
+                                          float power, const CGdTarget& target, uint32_t spellId, uint32_t kind) {
+    const int index = FindClass(className);
+    if (index < 0) return nullptr;
+    const SEntry& entry = m_Classes[size_t(index)];
+    if (!entry.create) return nullptr;
+    CGdEntity* spell = entry.create(source, sourceTeam, power, target, spellId, kind);
+    CGdIdAdministration::GetInstance().AddEntity(spell);
+    return spell;
+}
+
 CGdEntity* CGdSpellFactory::CreateFromStream(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) {
     uint32_t spellId = 0;
     uint32_t category = 0;

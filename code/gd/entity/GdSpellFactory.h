@@ -50,6 +50,11 @@ public:
     // constructor pass through.
     CGdEntity* Create(uint32_t source, uint8_t sourceTeam, float power, uint32_t spellId,
                       const CGdTarget& target);
+    // Creates and registers a spell of the named class, which other spells and jobs make directly (effect
+    // spells), with the id and kind as given; null, without a message, when the class has not registered a
+    // constructor for casting.
+    CGdEntity* CreateOfClass(const std::string& className, uint32_t source, uint8_t sourceTeam, float power,
+                             const CGdTarget& target, uint32_t spellId, uint32_t kind = 0);
     // Reads spell id, category and sub-category (u32 each; the last two are dropped) and builds and
     // registers the spell from the rest of the record. Throws std::runtime_error, with the rest of the
     // record left unread, "CGdSpellFactory::CreateFromStream: unhandled spell id (SpellID: s)\n" for an id

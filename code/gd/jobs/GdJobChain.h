@@ -81,6 +81,8 @@ public:
     bool IsFlagSet(uint16_t mask) const { return (m_Flags & mask) != 0; }
     void SetFlags(uint16_t flags) { m_Flags = flags; }
     int32_t GetCancelJobChain() const { return m_CancelJobChain; }
+    // For chains that stop softly without ending at once when they have no job.
+    void SetCancelJobChain(int32_t value) { m_CancelJobChain = value; }
     uint32_t GetInterruptStep() const { return m_InterruptStep; }
     CGdJob* GetCurrentJob() const { return m_CurrentJob.get(); }
     CGdPathFollowerBase* GetPathFollower() const { return m_PathFollower.get(); }

@@ -1,5 +1,6 @@
 #include "GdJobRegistration.h"
 
+#include "GdJobChainCastSpell.h"
 #include "GdJobChainIdle.h"
 #include "GdJobsAttack.h"
 #include "GdJobsBasic.h"
@@ -70,6 +71,7 @@ void GdRegisterJobChainClasses() {
         return std::unique_ptr<CGdJobChain>(
             std::make_unique<CGdJobChainGoto>(blocker, position, nullptr, 2, 1, 0u, 1u));
     });
+    AddLoadedChain<CGdJobChainCastSpell>(CGdJobChain::CHAIN_CAST_SPELL);
     AddChain<CGdJobChainDie>(CGdJobChain::CHAIN_DIE);
     AddChain<CGdJobChainCriticalHit>(CGdJobChain::CHAIN_CRITICAL_HIT);
     AddLoadedChain<CGdJobChainFreeze>(CGdJobChain::CHAIN_FREEZE);
