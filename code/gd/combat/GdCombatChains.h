@@ -10,10 +10,10 @@ class CGdTarget;
 class CGtAttack;
 
 // The four combat job chains that carry out a combat aspect's option: melee attack (type 5), ranged attack
-// (6), spell cast (7) and rod (17). The job system builds them; until it does, the stand-in
-// (CGdCombatChainsNull) makes no chain and reads nothing from a running one, so an engagement leaves the
-// figure's jobs as they are. Reached through Get(); Set(service) installs another (not owned), Set(nullptr)
-// the stand-in.
+// (6), spell cast (7) and rod (17). The system's service makes the melee, ranged and rod chains of the job
+// system and reads their target and attack; a type it does not build (the spell cast so far) makes no chain,
+// so an engagement leaves the figure's jobs as they are. Reached through Get(); Set(service) installs another
+// (not owned), Set(nullptr) the system's.
 class IGdCombatChains {
 public:
     virtual ~IGdCombatChains() = default;
