@@ -511,3 +511,52 @@ TEST_F(AttackAtBuildingTest, ATakenPlaceIsChosenAgainNearTheBuilding) {
     EXPECT_EQ(g_Follow.made.back().goal, Place(list.GetPosition(free), kind));
     delete other;
 }
+
+TEST_F(AttackAtBuildingTest, RangedAtABuildingAimsAtItsAimPointAndShootsThroughItsDestruction) {
+    CGtAttack bow = Sword();
+    bow.SetWeaponType(3);
+    bow.SetRange(1, 30.0f);
+    for (const bool inRange : {false, true}) {
+        SCOPED_TRACE(inRange);
+        g_Follow = SFollow{};
+        g_Follow.arrived = inRange;
+        CGdBuilding* keep = Building(kKeep, 20.0f, 40.0f, 2);
+        CGdFigure* figure = IdleWarrior(20.0f, 10.0f);
+        figure->GetJobManager().SetJobChain(
+            std::make_unique<CGdJobChainAttackRanged>(*figure, TargetOf(*keep), bow, 0));
+        auto* chain = dynamic_cast<CGdJobChainAttackRanged*>(figure->GetJobManager().GetCurrentJobChain());
+        ASSERT_NE(chain, nullptr);
+        ASSERT_EQ(g_Follow.made.size(), 1u);
+        EXPECT_EQ(g_Follow.made[0].kind, F::GOTO_RANGE_RANGE);
+        const CMatVector3 aim = keep->GetRangedPositionList().FindPosition(*figure).first.t;
+        EXPECT_GT(std::fabs(aim.y), 1.0f);
+        EXPECT_EQ(g_Follow.made[0].goal, CMatVector2(aim.x, aim.z));
+        EXPECT_EQ(chain->GetAttackPositionBuilding(), 0u);
+        EXPECT_EQ(JobType(*figure), inRange ? CGdJob::JOB_HIT_TARGET_RANGED1 : CGdJob::JOB_GOTO);
+
+        keep->NotifyDestruction();
+        if (inRange) {
+            // The shot goes on; the chain ends after its recovery.
+            EXPECT_EQ(JobType(*figure), CGdJob::JOB_HIT_TARGET_RANGED1);
+            int32_t last = 0;
+            for (int i = 0; i < 40 && figure->GetJobManager().GetCurrentJobChain() == chain; ++i) {
+                last = JobType(*figure);
+                RunTo(CGdTriggerManager::GetInstance().GetStep() + 1);
+            }
+            EXPECT_EQ(last, CGdJob::JOB_HIT_TARGET_RANGED2);
+        }
+        EXPECT_EQ(figure->GetJobManager().GetCurrentJobChain()->GetType(), uint32_t(CGdJobChain::CHAIN_IDLE));
+        EXPECT_FALSE(keep->HasListener(static_cast<const CGdBuildingListener*>(chain)));
+        delete figure;
+        delete keep;
+    }
+}
+
+TEST_F(AttackAtBuildingTest, ADeletedBuildingStopsTheChainOutright) {
+    CGdBuilding* keep = Building(kKeep, 20.0f, 40.0f, 2);
+    CGdFigure* figure = IdleWarrior(20.0f, 10.0f);
+    figure->GetJobManager().SetJobChain(std::make_unique<CGdJobChainAttackMelee>(*figure, TargetOf(*keep), Sword(), 0));
+    ASSERT_EQ(JobType(*figure), CGdJob::JOB_GOTO);
+    delete keep;
+    EXPECT_EQ(figure->GetJobManager().GetCurrentJobChain()->GetType(), uint32_t(CGdJobChain::CHAIN_IDLE));
+}
