@@ -10,10 +10,9 @@ class CGdTarget;
 class CGtAttack;
 
 // The four combat job chains that carry out a combat aspect's option: melee attack (type 5), ranged attack
-// (6), spell cast (7) and rod (17). The built-in service makes the spell-cast chain (the ChangeJobChain flag
-// becomes its use-force-goto flag) and reads its target and spell; for a chain not built yet it makes none
-// and reads nothing, so an engagement leaves the figure's jobs as they are. Reached through Get(); Set(service) installs another (not owned), Set(nullptr)
-// the stand-in.
+// (6), spell cast (7) and rod (17). The system's service makes the melee, ranged, spell-cast and rod chains of
+// the job system (the ChangeJobChain flag becomes their use-force-goto flag) and reads their target and attack
+// or spell. Reached through Get(); Set(service) installs another (not owned), Set(nullptr) the system's.
 class IGdCombatChains {
 public:
     virtual ~IGdCombatChains() = default;

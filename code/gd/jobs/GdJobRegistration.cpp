@@ -3,6 +3,7 @@
 #include "GdJobChainCastSpell.h"
 #include "GdJobChainIdle.h"
 #include "GdJobsAttack.h"
+#include "GdJobsAttackChains.h"
 #include "GdJobsBasic.h"
 #include "GdJobsCast.h"
 #include "GdJobsDeath.h"
@@ -76,4 +77,7 @@ void GdRegisterJobChainClasses() {
     AddChain<CGdJobChainCriticalHit>(CGdJobChain::CHAIN_CRITICAL_HIT);
     AddLoadedChain<CGdJobChainFreeze>(CGdJobChain::CHAIN_FREEZE);
     AddLoadedChain<CGdJobChainScriptTalk>(CGdJobChain::CHAIN_SCRIPT_TALK);
+    AddLoadedChain<CGdJobChainAttackMelee>(CGdJobChain::CHAIN_ATTACK_MELEE);
+    AddLoadedChain<CGdJobChainAttackRanged>(CGdJobChain::CHAIN_ATTACK_RANGED);
+    AddLoadedChain<CGdJobChainRod>(CGdJobChain::CHAIN_ROD);
 }

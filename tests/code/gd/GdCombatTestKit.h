@@ -10,6 +10,8 @@
 
 #include "GdAspectCombat.h"
 #include "GdBuilding.h"
+#include "GdCombatChains.h"
+#include "GdJobChain.h"
 #include "GdBuildingModelTestKit.h"
 #include "GdCombatValues.h"
 #include "GdEntityPositionList.h"
@@ -96,6 +98,16 @@ inline std::vector<TestResChunk> CombatTables() {
     return tables;
 }
 
+// Engagements make no job chains: the recording job managers of these figures cannot run them.
+class NoCombatChains : public IGdCombatChains {
+public:
+    std::unique_ptr<CGdJobChain> CreateChain(uint32_t, CGdFigure&, const CGdTarget&, const CGtAttack&, uint32_t,
+                                             int32_t) override {
+        return nullptr;
+    }
+    bool GetChainOption(const CGdJobChain&, CGdCombatOption&) const override { return false; }
+};
+
 class CombatTest : public FigureTest {
 protected:
     std::vector<TestResChunk> Tables() override { return CombatTables(); }
@@ -103,6 +115,7 @@ protected:
         FigureTest::SetUp();
         CGdCombatValues::Get().Reset();
         IGdSpellEntities::Set(&spells);
+        IGdCombatChains::Set(&noCombatChains);
         world = new CGdWorld(64, 64);
         Admin().AddEntity(world);
         CGdTeamManager& teams = Admin().GetTeamManager();
@@ -117,6 +130,7 @@ protected:
     void TearDown() override {
         FigureTest::TearDown();
         CGdCombatValues::Get().Reset();
+        IGdCombatChains::Set(nullptr);
     }
 
     // An armed warrior (melee range 0 to 2) standing at (x, 0, z).
@@ -134,6 +148,7 @@ protected:
     }
 
     CasterSpells spells;
+    NoCombatChains noCombatChains;
     CGdWorld* world = nullptr;
 };
 
