@@ -109,10 +109,6 @@ public:
     static std::unique_ptr<CGdJobChain> CreateFromStream(CGdFigure& owner, CBaseStreamInput& in, int fileKind,
                                                          CGdListenerLoadSaveLoad* links);
 
-protected:
-    // For chains that take a stop request without a job to hand it to.
-    void SetCancelJobChain(int32_t value) { m_CancelJobChain = value; }
-
 private:
     int StopJob(bool hard);
 

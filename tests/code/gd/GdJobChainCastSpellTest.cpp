@@ -92,13 +92,13 @@ protected:
         for (uint8_t kind : kRangeKinds) {
             CGdPathFollowerBase::Register(
                 kind,
-                [kind](CGdFigure& owner, const CGdTarget& target,
+                [kind](CGdFigure& owner, const CGdTarget& goal,
                        const float* range) -> std::unique_ptr<CGdPathFollowerBase> {
                     g_Followers.kinds.push_back(kind);
                     g_Followers.ranges.push_back({range[0], range[1]});
-                    g_Followers.goals.push_back(CGdTarget(target).GetPosition(false));
+                    g_Followers.goals.push_back(CGdTarget(goal).GetPosition(false));
                     if (g_Followers.inRange) return nullptr;
-                    return std::make_unique<NotedFollower>(owner, target);
+                    return std::make_unique<NotedFollower>(owner, goal);
                 },
                 {});
         }
@@ -419,6 +419,7 @@ TEST_F(CastChainTest, OnlyAHiddenShadowCreatureStrikesWithTheMadeAttack) {
 }
 
 TEST_F(CastChainTest, TheCombatLogicMakesAndReadsTheCastChain) {
+    IGdCombatChains::Set(nullptr);  // the system's service, not the kit's chainless one
     CGtAttack none;
     std::unique_ptr<CGdJobChain> chain =
         IGdCombatChains::Get().CreateChain(CGdJobChain::CHAIN_CAST_SPELL, *caster, TargetOf(*target), none, kCast, 1);
