@@ -8,6 +8,7 @@
 #include "FuzzTargets.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
+#include "GdCombatChains.h"
 #include "GdFigure.h"
 #include "GdJobChain.h"
 #include "GdJobManager.h"
@@ -480,6 +481,15 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
         CBaseMemoryStreamOutput out;
         running.Save(out, 2, nullptr);
         seeds.push_back({"manager_" + name, Selected(1, Bytes(out))});
+    }
+    // The combat logic's chains: melee, ranged and rod attacks and a spell cast, each at the foe.
+    for (const uint32_t type : {CGdJobChain::CHAIN_ATTACK_MELEE, CGdJobChain::CHAIN_ATTACK_RANGED, CGdJobChain::CHAIN_ROD,
+                                CGdJobChain::CHAIN_CAST_SPELL}) {
+        CGdJobManager fighting(&figure);
+        fighting.AppendJobChain(IGdCombatChains::Get().CreateChain(type, figure, target, attack, 33u, 0));
+        CBaseMemoryStreamOutput out;
+        fighting.Save(out, 2, nullptr);
+        seeds.push_back({"manager_" + std::string(CGdJobChain::GetClassName(uint8_t(type))), Selected(1, Bytes(out))});
     }
     // A walk under way and a figure standing idle.
     for (const bool walking : {true, false}) {
