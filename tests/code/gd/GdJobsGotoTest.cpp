@@ -335,3 +335,31 @@ TEST_F(GotoChainTest, RecordsReadTheOlderVersionsAndRefuseUnknownOnes) {
     EXPECT_NE(text.find("# \\CGdJob #\nCancelled: 0\nRunMode: 1\nCombatSwitchedOff: 0\nWalkMode: 3\nWalkDistance: -1"),
               std::string::npos);
 }
+
+TEST_F(GotoChainTest, AFigureReadFromItsSaveGameRecordWritesTheSameBytes) {
+    struct SCase {
+        const char* what;
+        bool walking;
+        int steps;  // before the save; the collision aspect's wake comes five steps after its creation
+    };
+    const SCase cases[] = {
+        {"idle, wake pending", false, 2},
+        {"idle, woken", false, 8},
+        {"walking mid-route", true, 30},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGdFigure* figure = Idle(CMatVector2(8.0f, 10.0f));
+        if (c.walking) Send(*figure, {CMatVector2(80.0f, 70.0f)}, 0, 1);
+        for (int i = 0; i < c.steps; ++i) Step();
+        CBaseMemoryStreamOutput first;
+        figure->Save(first, 2, nullptr);
+        figure = Reread(figure, 2);
+        ASSERT_NE(figure, nullptr);
+        if (c.walking) { ASSERT_NE(GotoJob(*figure), nullptr); }
+        CBaseMemoryStreamOutput second;
+        figure->Save(second, 2, nullptr);
+        EXPECT_EQ(BytesOf(second), BytesOf(first));
+        delete figure;
+    }
+}
