@@ -26,6 +26,12 @@ CGdAspectCollisionBase::CGdAspectCollisionBase(CGdEntityPositioned& owner, float
       m_TargetPointHeight(0.0f, height * 0.6f, 0.0f),
       m_Positioned(&owner) {}
 
+void CGdAspectCollisionBase::ArmWake(uint32_t key) {
+    // One rebuilt after loading carries on with the events of the record it replaces.
+    if (m_Positioned->AdoptLoadedCollision(*this)) return;
+    CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kWakeDelay, key);
+}
+
 void CGdAspectCollisionBase::Crc(CBaseStreamOutput& checksum) const {
     CGdAspect::Crc(checksum);
     WriteVector(checksum, m_EyeHeight);
@@ -53,7 +59,7 @@ CGdAspectCollisionCylinder::CGdAspectCollisionCylinder(CGdEntityPositioned& owne
         m_Cylinder.radius = 0.5f;
         m_Cylinder.height = 2.0f;
     }
-    CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kWakeDelay, kWakeKey);
+    ArmWake(kWakeKey);
 }
 
 int CGdAspectCollisionCylinder::Trigger(uint32_t) {
@@ -95,7 +101,7 @@ CGdAspectCollisionMesh::CGdAspectCollisionMesh(CGdEntityPositioned& owner, float
                                                const CGeoMesh* blockingShape,
                                                const CGeoOBBTree* collisionTree)
     : CGdAspectCollisionBase(owner, height), m_BlockingShape(blockingShape), m_CollisionTree(collisionTree) {
-    CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kWakeDelay, kWakeKey);
+    ArmWake(kWakeKey);
 }
 
 int CGdAspectCollisionMesh::Trigger(uint32_t) {

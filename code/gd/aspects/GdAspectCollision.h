@@ -14,7 +14,8 @@ class CGeoOBBTree;
 // The collision aspect of a positioned entity (aspect type 11): the eye and target heights above the owner's
 // position, and the body that rays and cylinders are tested against. Owners create it when they are set up,
 // also after a save game is loaded: its save form is the bare aspect head, which the aspect factory passes
-// over, so no collision class registers with the factory.
+// over, so no collision class registers with the factory; the rebuilt aspect takes the read record's place
+// and events, so that a loaded entity saves the bytes it was read from.
 class CGdAspectCollisionBase : public CGdAspect {
 public:
     // Eye height (0, height × 0.9, 0), target-point height (0, height × 0.6, 0).
@@ -33,6 +34,9 @@ public:
 
 protected:
     CGdEntityPositioned& PositionedOwner() const { return *m_Positioned; }
+    // The wake five steps on with `key`; an aspect rebuilt while a save game is read keeps the read
+    // record's place in the owner's aspect list and its events instead.
+    void ArmWake(uint32_t key);
 
 private:
     CMatVector3 m_EyeHeight;

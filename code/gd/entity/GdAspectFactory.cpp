@@ -2,9 +2,12 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BaseStream.h"
 #include "GdAspect.h"
+#include "GdEntity.h"
 #include "GdFactoryRegistration.h"
 
 namespace {
@@ -17,17 +20,16 @@ std::string Error(int mode, const char* what, uint32_t type) {
 }
 
 // The save-game base part of an aspect (version byte, then the trigger record: version byte, u16 count,
-// count times u32 step and u8 key), read and dropped.
-void SkipSaveGameBasePart(CBaseStreamInput& in) {
+// count times u32 step and u8 key); the events are handed back.
+std::vector<std::pair<uint32_t, uint8_t>> SkipSaveGameBasePart(CBaseStreamInput& in) {
     uint8_t version = 0;
     uint8_t triggerVersion = 0;
     uint16_t count = 0;
     in >> version >> triggerVersion >> count;
-    for (uint16_t i = 0; i < count; ++i) {
-        uint32_t step = 0;
-        uint8_t key = 0;
-        in >> step >> key;
-    }
+    BaseRequireBytes(in, count, 5);
+    std::vector<std::pair<uint32_t, uint8_t>> events(count);
+    for (auto& [step, key] : events) in >> step >> key;
+    return events;
 }
 }  // namespace
 
@@ -77,8 +79,8 @@ CGdAspect* CGdAspectFactory::CreateFromStream(CGdEntity& owner, CBaseStreamInput
         // Aspects that only exist while a game runs are a bare type in maps.
         if (!IsMapType(type)) return nullptr;
     } else if (type == CGdAspect::TYPE_COLLISION) {
-        // The owner makes its collision aspect anew.
-        SkipSaveGameBasePart(in);
+        // The owner makes its collision aspect anew, in the place and with the events of the record.
+        owner.KeepLoadedCollision(SkipSaveGameBasePart(in));
         return nullptr;
     }
     auto it = m_Classes.find(type);

@@ -175,6 +175,33 @@ void CGdEntity::UnregisterAspect(CGdAspect* aspect) {
     }
 }
 
+void CGdEntity::KeepLoadedCollision(std::vector<std::pair<uint32_t, uint8_t>> events) {
+    m_LoadedCollision = SLoadedCollision{m_Aspects.size(), CGdTriggerManager::GetInstance().GetStep(),
+                                         std::move(events)};
+}
+
+bool CGdEntity::AdoptLoadedCollision(CGdAspect& aspect) {
+    if (!m_LoadedCollision) return false;
+    const SLoadedCollision kept = std::move(*m_LoadedCollision);
+    m_LoadedCollision.reset();
+    CGdTriggerManager& clock = CGdTriggerManager::GetInstance();
+    if (kept.step != clock.GetStep()) return false;
+    auto it = std::find(m_Aspects.begin(), m_Aspects.end(), &aspect);
+    if (it != m_Aspects.end()) {
+        m_Aspects.erase(it);
+        m_Aspects.insert(m_Aspects.begin() + std::ptrdiff_t(std::min(kept.index, m_Aspects.size())), &aspect);
+    }
+    // As the trigger record is read: events of past steps are dropped.
+    for (const auto& [step, key] : kept.events) {
+        if (step == CGdTriggerManager::kEveryStep) {
+            clock.TriggerAddEveryStep(&aspect, key);
+        } else {
+            clock.TriggerAddAtStep(&aspect, step, key);
+        }
+    }
+    return true;
+}
+
 CGdAspectCombat* CGdEntity::GetAspectCombat() const {
     return static_cast<CGdAspectCombat*>(GetAspect(CGdAspect::TYPE_COMBAT));
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "GdEntityListener.h"
@@ -118,6 +120,13 @@ public:
     bool HasAspect(int32_t type) const { return m_AspectIndex.count(type) != 0; }
     void RemoveAspect(int32_t type);
     const std::vector<CGdAspect*>& GetAspects() const { return m_Aspects; }
+    // A save game's collision record (aspect type 11) carries no data and is passed over by the aspect
+    // factory; the owner builds the aspect anew. Kept: the record's place in the aspect list and its events
+    // (step, key), so that the rebuilt aspect saves where and as the read one did.
+    void KeepLoadedCollision(std::vector<std::pair<uint32_t, uint8_t>> events);
+    // Called by a new collision aspect: when a record was kept in this step, moves the aspect to the
+    // record's place, schedules the record's events for it and returns true (it arms no wake of its own).
+    bool AdoptLoadedCollision(CGdAspect& aspect);
     // The combat aspect (type 5), the health aspect (type 8) and the mana aspect (type 9), or null.
     CGdAspectCombat* GetAspectCombat() const;
     CGdAspectHealth* GetAspectHealth() const;
@@ -169,6 +178,12 @@ private:
     std::vector<CGdAbilityBase*> m_Abilities;
     std::vector<CGdAspect*> m_Aspects;
     std::map<int32_t, CGdAspect*> m_AspectIndex;
+    struct SLoadedCollision {
+        size_t index = 0;
+        uint32_t step = 0;  // the clock step it was read in; a later collision aspect is a new one
+        std::vector<std::pair<uint32_t, uint8_t>> events;
+    };
+    std::optional<SLoadedCollision> m_LoadedCollision;
     std::vector<SSpellLink> m_SpellLinks;
     CGdListenerList<CGdEntityListener> m_Listeners;
 };

@@ -6,6 +6,7 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "GdAspectAttackable.h"
 #include "GdAspectCollision.h"
 #include "GdAspectFactory.h"
 #include "GdWorldTestKit.h"
@@ -161,6 +162,39 @@ TEST(GdAspectCollision, SavedAsTheBareAspectHeadThatTheFactoryPassesOver) {
     EXPECT_EQ(CGdAspectFactory::GetInstance().CreateFromStream(owner, mapIn, 1, nullptr), nullptr);
     EXPECT_TRUE(mapIn.IsEof());
     EXPECT_EQ(owner.GetAspects().size(), 1u);
+}
+
+TEST(GdAspectCollision, OneRebuiltWhileItsRecordIsReadTakesTheRecordsPlaceAndEvents) {
+    WorldGameData game;
+    CGdTriggerManager& clock = CGdTriggerManager::GetInstance();
+    const uint32_t now = clock.GetStep();
+    TestPlaced owner(CGdEntity::CATEGORY_FIGURE, CMatVector3());
+    std::string record;
+    {
+        TestPlaced writer(CGdEntity::CATEGORY_FIGURE, CMatVector3());
+        CGdAspectCollisionCylinder saved(writer, 1, 2);
+        clock.TriggerAddDelayed(&saved, 9, 3);
+        CBaseMemoryStreamOutput out;
+        saved.Save(out, 2, nullptr);
+        record = BytesOf(out);
+    }
+    using EventList = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto* before = new CGdAspectAttackable(owner);
+    auto in = InputOf(record);
+    EXPECT_EQ(CGdAspectFactory::GetInstance().CreateFromStream(owner, in, 2, nullptr), nullptr);
+    auto* after = new CGdAspectAttackable(owner);
+    auto* rebuilt = new CGdAspectCollisionCylinder(owner, 1, 2);
+    EXPECT_EQ(owner.GetAspects(), (std::vector<CGdAspect*>{before, rebuilt, after}));
+    EXPECT_EQ(Events(clock, rebuilt), (EventList{{now + 5, 11}, {now + 9, 3}}));
+
+    // A record read in an earlier step is no longer waited for: a new aspect goes last with a wake of its own.
+    delete rebuilt;
+    auto again = InputOf(record);
+    CGdAspectFactory::GetInstance().CreateFromStream(owner, again, 2, nullptr);
+    clock.SetStep(now + 1);
+    auto* later = new CGdAspectCollisionCylinder(owner, 1, 2);
+    EXPECT_EQ(owner.GetAspects(), (std::vector<CGdAspect*>{before, after, later}));
+    EXPECT_EQ(Events(clock, later), (EventList{{now + 6, 11}}));
 }
 
 TEST(GdAspectCollision, ChecksumsAndDumps) {

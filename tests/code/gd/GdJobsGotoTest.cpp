@@ -86,6 +86,85 @@ TEST_F(GotoChainTest, FollowerResultsRetryOrAdvanceAndBackAndForthNeverEnds) {
     }
 }
 
+namespace {
+// The walk chain as built, noting every walk's end and where the figure stood then.
+std::vector<std::pair<int, CMatVector2>> g_Ends;
+
+class NotingGotoChain : public CGdJobChainGoto {
+public:
+    using CGdJobChainGoto::CGdJobChainGoto;
+    void OnJobEnd(int reason) override {
+        const CMatVector3& at = GetOwner().GetWorldPosition();
+        g_Ends.push_back({reason, CMatVector2(at.x, at.z)});
+        CGdJobChainGoto::OnJobEnd(reason);
+    }
+};
+}  // namespace
+
+TEST_F(GotoChainTest, TheWalkingFollowerEndsEachWalkAsTheChainExpects) {
+    std::vector<std::pair<int, int>> blocked;
+    for (int x = 0; x < kWalkTiles; ++x) {
+        blocked.push_back({x, 16});  // the north part is another sector
+        blocked.push_back({x, 17});
+    }
+    for (int x = 2; x < 18; ++x)
+        for (int y = 1; y < 16; ++y) blocked.push_back({x, y});  // no free cell near its middle
+    Block(blocked);
+    const CMatVector2 a(30.0f, 5.0f), b(40.0f, 5.0f), c(40.0f, 15.0f);
+    // Frozen figures all round a place north of the wall: nothing finer gets a walker out, and none of
+    // them steps aside.
+    const CMatVector2 pen(8.0f, 35.0f);
+    for (int i = 0; i < 8; ++i) {
+        const float angle = float(i) * 0.7853982f;
+        CGdFigure* guard = FigureAt(CMatVector2(pen.x + 1.7f * std::cos(angle), pen.y + 1.7f * std::sin(angle)));
+        guard->GetJobManager().SetJobChain(std::make_unique<CGdJobChainFreeze>(*guard, 5000u));
+    }
+    struct SCase {
+        const char* what;
+        CMatVector2 from;
+        std::vector<CMatVector2> points;
+        int32_t walkMode;
+        int steps;
+        std::vector<int> ends;             // the walks' results, in order
+        std::vector<CMatVector2> reached;  // where the figure stood at each arrival (result 1)
+        bool finished;
+    };
+    const SCase cases[] = {
+        // Inside the wall the walk may aim north; put back south it finds the goal in another sector, and
+        // the same point again gives the nearest place on its own side.
+        {"another sector: the same point again", CMatVector2(30.0f, 22.5f), {CMatVector2(30.0f, 30.0f)}, 0, 60,
+         {3, 1}, {CMatVector2(29.65f, 21.3f)}, true},
+        {"no fine route: on to the next point", pen, {CMatVector2(30.0f, 35.0f)}, 0, 10, {4}, {}, true},
+        {"stuck start: on to the next point", CMatVector2(14.0f, 11.9f), {a}, 0, 10, {5}, {}, true},
+        {"three points, then finished", CMatVector2(25.0f, 5.0f), {a, b, c}, 0, 400, {1, 1, 1}, {a, b, c}, true},
+        {"back and forth", CMatVector2(25.0f, 5.0f), {a, b, c}, 5, 400, {1, 1, 1, 1, 1}, {a, b, c, b, a}, false},
+    };
+    for (const SCase& c0 : cases) {
+        SCOPED_TRACE(c0.what);
+        g_Ends.clear();
+        CGdFigure* figure = Idle(c0.from);
+        figure->GetJobManager().AddJobChain(
+            std::make_unique<NotingGotoChain>(*figure, c0.points, nullptr, c0.walkMode, 0, 0u), 0);
+        for (int i = 0; i < c0.steps && g_Ends.size() < c0.ends.size(); ++i) Step();
+        // Every walk ends by itself within its steps; a finished chain hands over to the idle one.
+        for (int i = 0; i < 3 && c0.finished; ++i) Step();
+        ASSERT_GE(g_Ends.size(), c0.ends.size());
+        g_Ends.resize(c0.ends.size());
+        std::vector<int> ends;
+        std::vector<CMatVector2> reached;
+        for (const auto& [result, at] : g_Ends) {
+            ends.push_back(result);
+            if (result == 1) reached.push_back(at);
+        }
+        EXPECT_EQ(ends, c0.ends);
+        ExpectGoals(reached, c0.reached);
+        EXPECT_EQ(FrontType(*figure), c0.finished ? CGdJobChain::CHAIN_IDLE : CGdJobChain::CHAIN_GOTO);
+        // A walk that found no way did not move the figure.
+        if (c0.reached.empty()) { ExpectPoint(Ground(figure->GetWorldPosition()), c0.from); }
+        delete figure;
+    }
+}
+
 TEST_F(GotoChainTest, TheFollowerKindFollowsLayerSimpleSwapAndRange) {
     Script({0, 1, 5, 6, 7, 10, 11});
     const float range[2] = {1.0f, 4.0f};
@@ -334,4 +413,32 @@ TEST_F(GotoChainTest, RecordsReadTheOlderVersionsAndRefuseUnknownOnes) {
     EXPECT_EQ(text.rfind("# CGdJobGoto #\nCrc: ", 0), 0u);
     EXPECT_NE(text.find("# \\CGdJob #\nCancelled: 0\nRunMode: 1\nCombatSwitchedOff: 0\nWalkMode: 3\nWalkDistance: -1"),
               std::string::npos);
+}
+
+TEST_F(GotoChainTest, AFigureReadFromItsSaveGameRecordWritesTheSameBytes) {
+    struct SCase {
+        const char* what;
+        bool walking;
+        int steps;  // before the save; the collision aspect's wake comes five steps after its creation
+    };
+    const SCase cases[] = {
+        {"idle, wake pending", false, 2},
+        {"idle, woken", false, 8},
+        {"walking mid-route", true, 30},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGdFigure* figure = Idle(CMatVector2(8.0f, 10.0f));
+        if (c.walking) Send(*figure, {CMatVector2(80.0f, 70.0f)}, 0, 1);
+        for (int i = 0; i < c.steps; ++i) Step();
+        CBaseMemoryStreamOutput first;
+        figure->Save(first, 2, nullptr);
+        figure = Reread(figure, 2);
+        ASSERT_NE(figure, nullptr);
+        if (c.walking) { ASSERT_NE(GotoJob(*figure), nullptr); }
+        CBaseMemoryStreamOutput second;
+        figure->Save(second, 2, nullptr);
+        EXPECT_EQ(BytesOf(second), BytesOf(first));
+        delete figure;
+    }
 }
