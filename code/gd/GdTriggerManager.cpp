@@ -208,10 +208,14 @@ void CGdTriggerManager::TriggerLoad(CGdTriggerBase* trigger, CBaseStreamInput& i
     }
     uint16_t count = 0;
     in >> count;
-    for (uint16_t i = 0; i < count; ++i) {
-        uint32_t step = 0;
-        uint8_t key = 0;
-        in >> step >> key;
+    std::vector<std::pair<uint32_t, uint8_t>> events(count);
+    for (auto& [step, key] : events) in >> step >> key;
+    TriggerAddLoaded(trigger, events);
+}
+
+void CGdTriggerManager::TriggerAddLoaded(CGdTriggerBase* trigger,
+                                         const std::vector<std::pair<uint32_t, uint8_t>>& events) {
+    for (const auto& [step, key] : events) {
         if (step == kEveryStep) {
             TriggerAddEveryStep(trigger, key);
         } else if (step > m_Step) {

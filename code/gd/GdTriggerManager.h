@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "BaseSingleton.h"
@@ -67,6 +68,8 @@ public:
     // Registers the events of such a record again; events of the current or an earlier step are dropped.
     // Throws std::runtime_error on another version (and the stream's errors on short data).
     void TriggerLoad(CGdTriggerBase* trigger, CBaseStreamInput& in);
+    // The events of such a record, already read as (step, key), registered the same way.
+    void TriggerAddLoaded(CGdTriggerBase* trigger, const std::vector<std::pair<uint32_t, uint8_t>>& events);
     // Mode 2 only: chunk 1023 version 1 holding the step.
     void SaveStep(CCnkFileOutput& writer, int mode) const;
 

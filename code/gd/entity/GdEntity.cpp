@@ -191,14 +191,7 @@ bool CGdEntity::AdoptLoadedCollision(CGdAspect& aspect) {
         m_Aspects.erase(it);
         m_Aspects.insert(m_Aspects.begin() + std::ptrdiff_t(std::min(kept.index, m_Aspects.size())), &aspect);
     }
-    // As the trigger record is read: events of past steps are dropped.
-    for (const auto& [step, key] : kept.events) {
-        if (step == CGdTriggerManager::kEveryStep) {
-            clock.TriggerAddEveryStep(&aspect, key);
-        } else {
-            clock.TriggerAddAtStep(&aspect, step, key);
-        }
-    }
+    clock.TriggerAddLoaded(&aspect, kept.events);
     return true;
 }
 
