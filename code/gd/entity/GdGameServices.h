@@ -47,7 +47,7 @@ public:
     // A frenzy spell's remaining duration (`CGdSpellFrenzy::GetDuration`); 0 by default.
     virtual float GetFrenzyDuration(const CGdEntity& /*spell*/) const { return 0.0f; }
     // The amok, berserk, steadfast, peace and attack-this spells override the combat behaviour of the entity
-    // they are linked to; none by default.
+    // they are linked to, and take it out of its player's control; none by default.
     virtual bool IsCombatOverride(const CGdEntity& /*spell*/) const { return false; }
     // The id of the entity that cast the spell; 0 (none) by default.
     virtual uint32_t GetSourceID(const CGdEntity& /*spell*/) const { return 0; }

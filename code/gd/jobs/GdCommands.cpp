@@ -2,6 +2,7 @@
 
 #include "GdEntity.h"
 #include "GdFigure.h"
+#include "GdGameServices.h"
 #include "GdIdAdministration.h"
 #include "GdPathManager.h"
 #include "ResUnitBase.h"
@@ -48,4 +49,16 @@ void CGdCommands::FilterEntityIdsByCategory(const std::vector<uint32_t>& ids, st
         const CGdEntity* entity = admin.GetEntity(id);
         if (entity && entity->GetCategory() == category) out.push_back(id);
     }
+}
+
+bool CGdCommands::IsCommandable(uint32_t figureId) {
+    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
+    CGdEntity* entity = administration ? administration->GetEntity(figureId) : nullptr;
+    if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_FIGURE || !entity->IsAlive()) return false;
+    if (static_cast<const CGdFigure*>(entity)->GetTask() == CGdFigure::TASK_PET) return false;
+    for (const CGdEntity::SSpellLink& link : entity->GetSpellLinks()) {
+        const CGdEntity* spell = administration->GetEntity(link.spellId);
+        if (spell && IGdSpellEntities::Get().IsCombatOverride(*spell)) return false;
+    }
+    return true;
 }

@@ -12,6 +12,9 @@ class CPathSector;
 // singletons (id administration, path manager); single-threaded.
 class CGdCommands {
 public:
+    // The figure exists, is alive, its Task is not 5 and no spell that overrides its control is linked to
+    // it. Most command checks begin with this.
+    static bool IsCommandable(uint32_t figure);
     // A free point for a unit of sizeClass near pos, written to out (set to (0, 0) first): pos itself when
     // distance.x (the minimum) is 0, then rings k × step + 0.3 out to distance.y (the maximum), at least one
     // ring. A step of 0 or less means the radius of sizeClass. sector: required sector of a walker (layer 0),

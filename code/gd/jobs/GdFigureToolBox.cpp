@@ -19,6 +19,7 @@
 #include "GdEntityIterator.h"
 #include "GdEntityQuery.h"
 #include "GdFigure.h"
+#include "GdFigureCounts.h"
 #include "GdGameServices.h"
 #include "GdIdAdministration.h"
 #include "GdJobChain.h"
@@ -416,4 +417,8 @@ void CGdFigureToolBox::KillFigure(CGdFigure& figure, uint32_t killer) {
         figure.RemoveAspect(type);
     }
     if (figure.GetUnitID().GetNumber() == kCountedUnit) CGdAspectBuildingUpgrade::SpecialUpgradeCounter() -= 2;
+}
+
+void CGdFigureToolBox::UnregisterFigureFromPlayer(const CGdFigure& figure) {
+    RemoveFigureFromPlayerCounts(figure);
 }

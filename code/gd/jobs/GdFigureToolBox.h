@@ -83,6 +83,9 @@ public:
     // combat, health, mana and attackable aspects, and the unit counter. `killer` is handed to the figure's
     // abilities and listeners. A dead figure is left alone.
     static void KillFigure(CGdFigure& figure, uint32_t killer);
+    // Takes a figure that leaves the game out of its player's unit counts (workers from the WorkerCount,
+    // others from the WarriorCount by their count value). Called before a figure vanishes.
+    static void UnregisterFigureFromPlayer(const CGdFigure& figure);
 
     // The death step stored after a death at `now`: shifted back by e = 2 × resurrect − previous death − now
     // when 0 < e < 1800 (never below 0), else `now`. Computed in 64 bits so old steps cannot wrap e.

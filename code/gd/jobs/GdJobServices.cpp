@@ -81,7 +81,5 @@ bool IGdJobs::FindFreePositionForFigure(const CGdFigure& figure, const CMatVecto
 }
 
 bool IGdJobs::IsCommandable(uint32_t figureId, uint32_t) {
-    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    CGdEntity* entity = administration ? administration->GetEntity(figureId) : nullptr;
-    return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE && entity->IsAlive();
+    return CGdCommands::IsCommandable(figureId);
 }

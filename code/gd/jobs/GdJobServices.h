@@ -127,7 +127,6 @@ public:
     // with `reason` as the killer). Nothing by default.
     virtual void RemoveFigure(CGdFigure& /*figure*/, uint32_t /*reason*/) {}
     // `CGdCommands::IsCommandable`: the figure exists, lives and can take orders (asked with `flag` 1).
-    // The stand-in answers for a registered living figure.
     virtual bool IsCommandable(uint32_t figure, uint32_t flag);
     // `CGdCommands::IsPositionUnthreatened`: false when a figure hostile to the player threatens the ground
     // position. The stand-in knows no threats.
