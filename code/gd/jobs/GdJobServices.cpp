@@ -48,6 +48,7 @@ public:
         out = CMatVector2(at.x, at.z);
         return true;
     }
+    void DoCmdIdle(uint32_t player, uint32_t figure) override { CGdCommands::DoCmdIdle(player, figure); }
     void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
     // A removed player's figures die before they are deleted.
