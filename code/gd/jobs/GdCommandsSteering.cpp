@@ -135,11 +135,22 @@ const std::array<TGdSteeringWalls, 256>& GdSteeringWallTable() {
     return table;
 }
 
+namespace {
+// A coordinate's cell index; far points (a client may send any) are held to a range the grid never
+// reaches, where its border walls end the walk.
+int32_t CellIndex(float coordinate) {
+    constexpr float kFar = 16777216.0f;
+    const float index = coordinate * kToCell;
+    if (!(index > -kFar)) return -int32_t(kFar);
+    return index < kFar ? int32_t(index) : int32_t(kFar);
+}
+}  // namespace
+
 void GdSteeringCellWalk(const CMatVector2& s, const CMatVector2& e,
                         const std::function<bool(int32_t x, int32_t z)>& visit) {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    int32_t cell[2] = {int32_t(s.x * kToCell), int32_t(s.y * kToCell)};
-    const int32_t end[2] = {int32_t(e.x * kToCell), int32_t(e.y * kToCell)};
+    int32_t cell[2] = {CellIndex(s.x), CellIndex(s.y)};
+    const int32_t end[2] = {CellIndex(e.x), CellIndex(e.y)};
     const float from[2] = {s.x, s.y};
     const float delta[2] = {e.x - s.x, e.y - s.y};
     int32_t step[2];

@@ -290,3 +290,13 @@ TEST_F(SteeringTest, TheDispatcherSteersThroughTheSystemsExecutors) {
     ExpectPoint(At(*hero), CMatVector2(31.0f, 30.5f));
     EXPECT_FLOAT_EQ(hero->GetAngle().y, 1.25f);
 }
+
+TEST_F(SteeringTest, AMoverOverlappingABlockerIsPushedOutAndGoesNoFurther) {
+    CGdFigure* blocker = Walker(CMatVector2(32.0f, 30.0f), kEast, 0.0f, 2);
+    const CMatVector2 start(30.0f, 30.0f);
+    CMatVector2 out;
+    ASSERT_EQ(CGdCommands::SlideSteeringMove(*hero, start, CMatVector2(0.5f, 0.0f), out, true), 1);
+    const float push = blocker->GetCollisionRadius() + hero->GetCylinderRadius() - 2.0f + 0.01f;
+    ExpectPoint(out, CMatVector2(-push, 0.0f));
+    ExpectPoint(At(*blocker), CMatVector2(32.0f, 30.0f));
+}
