@@ -1,5 +1,6 @@
 #include "LogCmdReceiver.h"
 
+#include <bit>
 #include <cfenv>
 
 #include "BaseStream.h"
@@ -473,17 +474,18 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             jobs.DoCmdUseTravelStone(player, first, second);
             return 0;
         }
-        case 4046: {  // DoCmdGoto
+        case 4046: {  // DoCmdWASDMove
             const uint32_t figure = in.U32();
             const CMatVector2 position = in.Position();
-            const uint32_t flags = in.U32();
-            jobs.DoCmdGoto(figure, position, flags);
+            // The last word carries the heading's bits.
+            const float heading = std::bit_cast<float>(in.U32());
+            jobs.DoCmdWASDMove(figure, position, heading);
             return 0;
         }
-        case 4048: {  // DoCmdSetFigureTarget
+        case 4048: {  // DoCmdWASDMode
             const uint32_t figure = in.U32();
-            const uint32_t target = in.U32();
-            jobs.DoCmdSetFigureTarget(figure, target);
+            const uint32_t on = in.U32();
+            jobs.DoCmdWASDMode(figure, on);
             return 0;
         }
         case 4049: {  // DoCmdDiscardMouseItem

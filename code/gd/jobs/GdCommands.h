@@ -7,6 +7,7 @@
 
 class CGdFigure;
 class CPathSector;
+struct SGdSteeringRecord;
 
 // The commands of players, scripts and the AI on the figures. Static operations on the game world's
 // singletons (id administration, path manager); single-threaded.
@@ -48,4 +49,21 @@ public:
     // Appends to out, in order, the ids of existing entities of the category.
     static void FilterEntityIdsByCategory(const std::vector<uint32_t>& ids, std::vector<uint32_t>& out,
                                           uint32_t category);
+
+    // --- keyboard steering (GdCommandsSteering.cpp) ---
+    // On: the figure goes idle at once (hard) and its owner is back in step. Both: the figure's listeners
+    // and its combat aspect learn the flag. Nothing for an unknown figure.
+    static void DoCmdWASDMode(uint32_t figure, uint32_t on);
+    // One steering step: the figure moves towards the point as far as figures and walls let it, sliding
+    // along them, and turns to the heading. An end 2 or more away from the point puts the owner out of step,
+    // and then steps do nothing until steering is switched on again.
+    static void DoCmdWASDMove(uint32_t figure, const CMatVector2& point, float heading);
+    // Up to three collision passes; 1 with the displacement reached in out, 0 when the figure may not move
+    // (out untouched). testOnly: blockers are not sent aside.
+    static int SlideSteeringMove(CGdFigure& figure, const CMatVector2& start, const CMatVector2& movement,
+                                 CMatVector2& out, bool testOnly);
+    // One collision pass over the record; 0 refuses the move.
+    static int TestSteeringStep(CGdFigure& figure, SGdSteeringRecord& record, bool testOnly);
+    static void CollideSteeringFigures(CGdFigure& figure, SGdSteeringRecord& record, bool testOnly);
+    static void CollideSteeringWalls(const CGdFigure& figure, SGdSteeringRecord& record);
 };

@@ -53,6 +53,10 @@ public:
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
     // A removed player's figures die before they are deleted.
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }
+    void DoCmdWASDMove(uint32_t figure, const CMatVector2& point, float heading) override {
+        CGdCommands::DoCmdWASDMove(figure, point, heading);
+    }
+    void DoCmdWASDMode(uint32_t figure, uint32_t on) override { CGdCommands::DoCmdWASDMode(figure, on); }
 };
 
 CJobsNull g_JobsNull;

@@ -108,8 +108,9 @@ public:
     // The two names in the order they were sent.
     virtual void DoCmdUseTravelStone(uint32_t /*player*/, const std::string& /*first*/,
                                      const std::string& /*second*/) {}
-    virtual void DoCmdGoto(uint32_t /*figure*/, const CMatVector2& /*position*/, uint32_t /*flags*/) {}
-    virtual void DoCmdSetFigureTarget(uint32_t /*figure*/, uint32_t /*target*/) {}
+    // Keyboard steering: one step towards the ground point with the heading, and steering switched on or off.
+    virtual void DoCmdWASDMove(uint32_t /*figure*/, const CMatVector2& /*point*/, float /*heading*/) {}
+    virtual void DoCmdWASDMode(uint32_t /*figure*/, uint32_t /*on*/) {}
     virtual void DoCmdUnitUpgrade(uint32_t /*building*/, uint32_t /*upgrade*/) {}
     // The checks before a kill by command and before a sale to a merchant.
     virtual bool CheckCmdKill(uint32_t /*player*/, uint32_t /*victim*/) { return false; }

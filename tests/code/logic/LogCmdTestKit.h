@@ -126,11 +126,11 @@ public:
     void DoCmdUseTravelStone(uint32_t player, const std::string& first, const std::string& second) override {
         Call("UseTravelStone " + std::to_string(player) + " " + first + " " + second);
     }
-    void DoCmdGoto(uint32_t figure, const CMatVector2& position, uint32_t flags) override {
-        Call("Goto " + std::to_string(figure) + " " + Pos(position) + " " + std::to_string(flags));
+    void DoCmdWASDMove(uint32_t figure, const CMatVector2& point, float heading) override {
+        Call("WASDMove " + std::to_string(figure) + " " + Pos(point) + " " + Num(heading));
     }
-    void DoCmdSetFigureTarget(uint32_t figure, uint32_t target) override {
-        Call("SetFigureTarget " + std::to_string(figure) + " " + std::to_string(target));
+    void DoCmdWASDMode(uint32_t figure, uint32_t on) override {
+        Call("WASDMode " + std::to_string(figure) + " " + std::to_string(on));
     }
     void DoCmdUnitUpgrade(uint32_t building, uint32_t upgrade) override {
         Call("UnitUpgrade " + std::to_string(building) + " " + std::to_string(upgrade));
