@@ -7,6 +7,7 @@
 #include "GdAspectMerchant.h"
 #include "GdCommands.h"
 #include "GdPlayerListener.h"
+#include "GdPathWorldTestKit.h"
 #include "GdPlayerTestKit.h"
 #include "GdProductionTestKit.h"
 #include "GdRandomGenerator.h"
@@ -98,7 +99,52 @@ protected:
     LootRPGReader reader;
     LootEvents events;
 };
+// Barracks in a real world of 32 × 32 tiles.
+class RallyPointTest : public PathWorldFigureTest {
+protected:
+    std::vector<TestResChunk> Tables() override {
+        Write("barracks.drs", BarracksModel());
+        return ProductionTables((dir.Path() / "barracks").string());
+    }
+    void TearDown() override {
+        PathWorldFigureTest::TearDown();
+        CResMeshCache::DestroyTheInstance();
+    }
+    CGdBuilding* Barracks(uint32_t owner, float x) {
+        return CreateBuilding(CMatVector3(x, 0.0f, 10.0f), 0.0f, kBarracks, false, 1, owner, true, 3);
+    }
+    static CMatVector3 Rally(const CGdBuilding& building) {
+        return static_cast<const CGdAspectRallyPoint*>(building.GetAspect(CGdAspect::TYPE_RALLY_POINT))->GetPosition();
+    }
+};
 }  // namespace
+
+TEST_F(RallyPointTest, TheRallyPointMustLieInTheWorldAndInTheSectorOfTheExit) {
+    CGdPlayer* player = NewPlayer(3);
+    CGdBuilding* west = Barracks(player->GetID(), 10.0f);
+    CGdBuilding* east = Barracks(player->GetID(), 35.0f);
+    const uint32_t p = player->GetID();
+    // Tile column 16 is a wall: the two halves do not meet.
+    std::vector<std::pair<int, int>> wall;
+    for (int y = 0; y < kTiles; ++y) wall.push_back({16, y});
+    Block(wall);
+
+    const CMatVector2 westPoint(8.0f, 30.0f), eastPoint(38.0f, 30.0f);
+    EXPECT_FALSE(CGdCommands::CheckCmdSetRallyPoint(p, west->GetID(), eastPoint, 0)) << "behind the wall";
+    EXPECT_FALSE(CGdCommands::CheckCmdSetRallyPoint(p, west->GetID(), CMatVector2(8.0f, 50.0f), 0)) << "outside";
+    EXPECT_FALSE(CGdCommands::CheckCmdSetRallyPoint(p, NewFigure(kWarriorUnit)->GetID(), westPoint, 0));
+    ASSERT_TRUE(CGdCommands::CheckCmdSetRallyPoint(p, west->GetID(), westPoint, 0));
+
+    // With the whole set each building passes on its own.
+    const CMatVector3 eastBefore = Rally(*east);
+    CGdCommands::DoCmdSetRallyPoint(p, 0, westPoint, 1);
+    EXPECT_FLOAT_EQ(Rally(*west).x, 8.0f);
+    EXPECT_FLOAT_EQ(Rally(*west).z, 30.0f);
+    EXPECT_EQ(Rally(*east).x, eastBefore.x);
+    EXPECT_EQ(Rally(*east).z, eastBefore.z);
+    CGdCommands::DoCmdSetRallyPoint(p, east->GetID(), eastPoint, 0);
+    EXPECT_FLOAT_EQ(Rally(*east).x, 38.0f);
+}
 
 TEST_F(PlayerCommandsTest, AvatarSpawnCostsFiveHundredOfGoodFiveAtABuiltSpawnBuilding) {
     CGdPlayer* player = Human(100);
