@@ -66,4 +66,47 @@ public:
     static int TestSteeringStep(CGdFigure& figure, SGdSteeringRecord& record, bool testOnly);
     static void CollideSteeringFigures(CGdFigure& figure, SGdSteeringRecord& record, bool testOnly);
     static void CollideSteeringWalls(const CGdFigure& figure, SGdSteeringRecord& record);
+    // --- buildings (GdCommandsBuilding.cpp); a failed check makes the executor do nothing ---
+    // The building's upgrade aspect would start the upgrade.
+    static bool CheckCmdBuildingUpgrade(uint32_t building, uint32_t upgrade);
+    static void DoCmdBuildingUpgrade(uint32_t building, uint32_t upgrade);
+    static void DoCmdBuildingUpgradeCancel(uint32_t building);
+    // No unit upgrade running here, the owner's goods cover the price, the required buildings stand and no
+    // building upgrade runs in the same building.
+    static bool CheckCmdUnitUpgrade(uint32_t building, uint32_t upgrade);
+    static void DoCmdUnitUpgrade(uint32_t building, uint32_t upgrade);
+    static void DoCmdUnitUpgradeCancel(uint32_t building);
+    // The first word is not read; an index at or beyond the queue's end changes nothing.
+    static void DoCmdUnitProductionCancel(uint32_t unused, uint32_t building, uint8_t index);
+    // A living building is taken out of play (an unfinished one refunds part of its costs).
+    static void DoCmdBuildingDemolish(uint32_t building);
+    // The set is the building, or with `all` every building of the player. True when some building of the
+    // set produces units and its exit reaches the point's sector.
+    static bool CheckCmdSetRallyPoint(uint32_t player, uint32_t building, const CMatVector2& point, uint32_t all);
+    static void DoCmdSetRallyPoint(uint32_t player, uint32_t building, const CMatVector2& point, uint32_t all);
+    // A built spawn building whose owner has no avatar and 500 of good 5; an avatar dead for more than 1800
+    // steps comes back only in game modes 2 and 3.
+    static bool CheckCmdSpawnAvatar(uint32_t building);
+    static void DoCmdSpawnAvatar(uint32_t building);
+    // The owner's RPG data holds the hero, it is not out yet, and the owner has 250 of good 5.
+    static bool CheckCmdSpawnHero(uint32_t building, uint16_t hero);
+    static void DoCmdSpawnHero(uint32_t building, uint16_t hero);
+
+    // --- players (GdCommandsPlayer.cpp) ---
+    // Takes one loot slot (or all) for the player, in game mode 2 for its whole team; loot-result events
+    // 1 (all taken), 2 (some did not fit), 3 (nothing). An emptied looted entity is deleted.
+    static void DoCmdLoot(uint32_t player, uint32_t entity, uint16_t slot, uint32_t all);
+    static void DoCmdLootCancel(uint32_t player, uint32_t entity);
+    static void DoCmdMerchantBuy(uint32_t player, uint32_t merchant, uint16_t index, uint16_t count, uint32_t extra);
+    static void DoCmdMerchantClose(uint32_t player, uint32_t merchant);
+    // The player's RPG data holds an item at (kind, slot) that may be sold (no flagged misc item).
+    static bool CheckCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t kind, uint16_t slot);
+    static void DoCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t kind, uint16_t slot, uint16_t count);
+    static bool CheckCmdDiscardMouseItem(uint32_t player);
+    static void DoCmdDiscardMouseItem(uint32_t player);
+    static void DoCmdSetRPGDataValue(uint32_t player, uint32_t value);
+    // State 2, the player's figures killed and deleted, its buildings deleted; Remove then deletes the
+    // player, Leave keeps it as game over and tells its listeners.
+    static void DoCmdPlayerRemove(uint32_t player);
+    static void DoCmdPlayerLeave(uint32_t player);
 };
