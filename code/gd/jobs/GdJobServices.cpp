@@ -49,6 +49,8 @@ public:
         return true;
     }
     void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
+    void DoCmdTalk(uint32_t player, uint32_t partner) override { CGdCommands::DoCmdTalk(player, partner); }
+    void DoCmdDialogEnd(uint32_t player) override { CGdCommands::DoCmdDialogEnd(player); }
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
     // A removed player's figures die before they are deleted.
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }

@@ -3,6 +3,7 @@
 #include <string>
 
 class CGdEntityRef;
+class CGdPlayerBase;
 
 // What the jobs and commands need of the visualisation, which is not built into the game logic yet. Reached
 // through Get(); Set(service) installs the built one (not owned), Set(nullptr) the null object, which plays
@@ -13,6 +14,8 @@ public:
     // Plays the effect file between the visual nodes of two entities; nothing when either node is missing
     // (an empty reference has none).
     virtual void PlayEffect(const CGdEntityRef& from, const CGdEntityRef& to, const std::string& file) = 0;
+    // The player this machine shows the world for; null while there is none (the null object's answer).
+    virtual CGdPlayerBase* GetLocalPlayer() { return nullptr; }
 
     static IGdJobVisuals& Get();
     static void Set(IGdJobVisuals* service);
