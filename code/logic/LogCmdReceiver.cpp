@@ -369,14 +369,8 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             jobs.DoCmdSpawnAvatar(in.U32());
             return 0;
         }
-        case 4034: {  // DoCmdDialogAdvance: the dialog the avatar is in ends
-            CGdPlayerBase* player = FindPlayer(in.U32());
-            CGdEntity* avatar = player ? FindEntity(player->GetAvatar().Figure) : nullptr;
-            if (!avatar || avatar->GetCategory() != CGdEntity::CATEGORY_FIGURE) return 0;
-            const uint32_t partner = jobs.GetJobChainTarget(*static_cast<CGdFigure*>(avatar));
-            if (auto* dialog = AspectOf<CGdAspectDialog>(partner ? FindEntity(partner) : nullptr, CGdAspect::TYPE_DIALOG)) {
-                dialog->EndDialog();
-            }
+        case 4034: {  // DoCmdDialogEnd: the dialog the avatar is in ends
+            jobs.DoCmdDialogEnd(in.U32());
             return 0;
         }
         case 4035: {  // DoCmdPlayerMessage

@@ -17,6 +17,7 @@
 #include "GdJobsCast.h"
 #include "GdJobsDeath.h"
 #include "GdJobsFreeze.h"
+#include "GdJobsInteraction.h"
 #include "GdPathFollowerBase.h"
 #include "GdTarget.h"
 #include "GdWayPointManager.h"
@@ -490,6 +491,21 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
         CBaseMemoryStreamOutput out;
         fighting.Save(out, 2, nullptr);
         seeds.push_back({"manager_" + std::string(CGdJobChain::GetClassName(uint8_t(type))), Selected(1, Bytes(out))});
+    }
+    // The interaction chains before their start (a started one would walk or act at once), each at the foe.
+    const uint32_t foe = world.Foe().GetID();
+    const std::vector<std::pair<std::string, std::function<std::unique_ptr<CGdJobChain>()>>> interactions = {
+        {"talk", [&] { return std::make_unique<CGdJobChainTalk>(figure, foe, 1u, 1u); }},
+        {"loot", [&] { return std::make_unique<CGdJobChainLoot>(figure, foe); }},
+        {"switch_lever", [&] { return std::make_unique<CGdJobChainSwitchLever>(figure, foe); }},
+        {"walk_to_portal", [&] { return std::make_unique<CGdJobChainWalkToPortal>(figure, foe); }},
+        {"walk_to_merchant", [&] { return std::make_unique<CGdJobChainWalkToMerchant>(figure, foe); }},
+    };
+    for (const auto& [name, make] : interactions) {
+        CBaseMemoryStreamOutput out;
+        out << CGdJobManager::kSaveVersion << uint16_t(1);
+        make()->Save(out, 2, nullptr);
+        seeds.push_back({"manager_" + name, Selected(1, Bytes(out))});
     }
     // A walk under way and a figure standing idle.
     for (const bool walking : {true, false}) {

@@ -46,6 +46,20 @@ public:
     // size class.
     static bool FindFreePositionForFigure(const CGdFigure& figure, float step, const CMatVector2& pos,
                                           const CMatVector2& distance, CMatVector2& out, bool checkFigures);
+    // The player exists, its avatar exists and is commandable, and the target has an enabled dialog aspect.
+    static bool CheckCmdTalk(uint32_t player, uint32_t target);
+    // After the check: the avatar walks to the target and talks (a new talk chain, no stop).
+    static void DoCmdTalk(uint32_t player, uint32_t target);
+    // The entity the player's avatar works with has a dialog aspect: its figures go idle.
+    static void DoCmdDialogEnd(uint32_t player);
+    // The figure is a commandable avatar (Task 3) and the merchant has an enabled merchant aspect.
+    static bool CheckCmdWalkToMerchant(uint32_t figure, uint32_t merchant);
+    // After the check: stop (release 1), then a new walk-to-merchant chain.
+    static void DoCmdWalkToMerchant(uint32_t figure, uint32_t merchant);
+    // The figure is a commandable avatar (Task 3) and the portal's aspect is not disabled.
+    static bool CheckCmdWalkToPortal(uint32_t figure, uint32_t portal);
+    // After the check: stop (release 1), then a new walk-to-portal chain.
+    static void DoCmdWalkToPortal(uint32_t figure, uint32_t portal);
     // Appends to out, in order, the ids of existing entities of the category.
     static void FilterEntityIdsByCategory(const std::vector<uint32_t>& ids, std::vector<uint32_t>& out,
                                           uint32_t category);

@@ -9,6 +9,7 @@
 #include "GdJobsDeath.h"
 #include "GdJobsFreeze.h"
 #include "GdJobsGoto.h"
+#include "GdJobsInteraction.h"
 #include "GdPathFollowerBase.h"
 
 namespace {
@@ -80,4 +81,9 @@ void GdRegisterJobChainClasses() {
     AddLoadedChain<CGdJobChainAttackMelee>(CGdJobChain::CHAIN_ATTACK_MELEE);
     AddLoadedChain<CGdJobChainAttackRanged>(CGdJobChain::CHAIN_ATTACK_RANGED);
     AddLoadedChain<CGdJobChainRod>(CGdJobChain::CHAIN_ROD);
+    AddLoadedChain<CGdJobChainTalk>(CGdJobChain::CHAIN_TALK);
+    AddLoadedChain<CGdJobChainLoot>(CGdJobChain::CHAIN_LOOT);
+    AddLoadedChain<CGdJobChainSwitchLever>(CGdJobChain::CHAIN_SWITCH_LEVER);
+    AddLoadedChain<CGdJobChainWalkToPortal>(CGdJobChain::CHAIN_WALK_TO_PORTAL);
+    AddLoadedChain<CGdJobChainWalkToMerchant>(CGdJobChain::CHAIN_WALK_TO_MERCHANT);
 }

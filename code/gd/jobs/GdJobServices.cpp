@@ -50,6 +50,8 @@ public:
     }
     void DoCmdIdle(uint32_t player, uint32_t figure) override { CGdCommands::DoCmdIdle(player, figure); }
     void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
+    void DoCmdTalk(uint32_t player, uint32_t partner) override { CGdCommands::DoCmdTalk(player, partner); }
+    void DoCmdDialogEnd(uint32_t player) override { CGdCommands::DoCmdDialogEnd(player); }
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
     // The players' commands of CGdCommands.
     void DoCmdDestroyBuilding(uint32_t building) override { CGdCommands::DoCmdBuildingDemolish(building); }

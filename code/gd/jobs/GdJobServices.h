@@ -90,6 +90,8 @@ public:
     virtual void DoCmdSetRallyPoint(uint32_t /*player*/, uint32_t /*building*/, const CMatVector2& /*position*/,
                                     uint32_t /*all*/) {}
     virtual void DoCmdTalk(uint32_t /*player*/, uint32_t /*partner*/) {}
+    // The dialog the player's avatar is in ends.
+    virtual void DoCmdDialogEnd(uint32_t /*player*/) {}
     virtual void DoCmdGroupIdle(uint32_t /*player*/, const IdList& /*members*/) {}
     virtual void DoCmdBuildingUpgrade(uint32_t /*building*/, uint16_t /*upgrade*/) {}
     virtual void DoCmdGroupLoot(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*loot*/) {}

@@ -4,6 +4,7 @@ namespace {
 class CJobVisualsNull : public IGdJobVisuals {
 public:
     void PlayEffect(const CGdEntityRef&, const CGdEntityRef&, const std::string&) override {}
+    CGdPlayerBase* GetLocalPlayer() override { return nullptr; }
 };
 
 CJobVisualsNull g_Null;

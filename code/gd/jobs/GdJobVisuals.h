@@ -3,6 +3,7 @@
 #include <string>
 
 class CGdEntityRef;
+class CGdPlayerBase;
 
 // What the jobs and commands need of the visualisation, which is not built into the game logic yet. Reached
 // through Get(); Set(service) installs the built one (not owned), Set(nullptr) the null object, which plays
@@ -17,6 +18,8 @@ public:
     // non-zero a keyboard-steered figure goes exactly where it is sent, without collision tests. Off in the
     // null object.
     virtual uint32_t GetFreeSteering() const { return 0; }
+    // The player this machine shows the world for; null while there is none (the null object's answer).
+    virtual CGdPlayerBase* GetLocalPlayer() { return nullptr; }
 
     static IGdJobVisuals& Get();
     static void Set(IGdJobVisuals* service);

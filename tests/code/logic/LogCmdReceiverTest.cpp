@@ -121,7 +121,7 @@ TEST_F(CmdReceiverTest, EveryCommandReadsItsLayoutAndCallsItsOperation) {
         {4031, "", B().U32(100), {"ReturnMouseItem"}},
         {4032, "", B().U32(100).U8(19).U16(2), {"RemoveSpell 19 2"}},
         {4033, "", B().U32(0).U32(55), {"SpawnAvatar 55"}},
-        {4034, "no dialog partner", B().U32(100), {}},
+        {4034, "", B().U32(100), {"DialogEnd 100"}},
         {4035, "", B().U32(100).Str("hello").U32(3), {}},
         {4036, "", B().U32(100).U16(1).U32(44), {"SwitchLever 100 " + group + " 44"}},
         {4037, "", B().U32(w).U32(a), {"CastSpellType " + W() + " " + A() + " 38"}},

@@ -85,6 +85,7 @@ public:
     void DoCmdTalk(uint32_t player, uint32_t partner) override {
         Call("Talk " + std::to_string(player) + " " + std::to_string(partner));
     }
+    void DoCmdDialogEnd(uint32_t player) override { Call("DialogEnd " + std::to_string(player)); }
     void DoCmdGroupIdle(uint32_t player, const IdList& members) override {
         Call("GroupIdle " + std::to_string(player) + " " + Ids(members));
     }
