@@ -30,4 +30,16 @@ public:
     // Appends to out, in order, the ids of existing entities of the category.
     static void FilterEntityIdsByCategory(const std::vector<uint32_t>& ids, std::vector<uint32_t>& out,
                                           uint32_t category);
+
+    // Work orders for workers (Task 1). The checks only read the world and answer 0 to refuse; the executors
+    // run their check, stop the worker (release 1) and hand it the work chain.
+    // The resource object exists and the worker has a free place next to it (else a WARN line is logged).
+    static int CheckCmdCollectResource(uint32_t figure, uint32_t resource);
+    // A collecting chain when the owner has a building that takes the resource's good; otherwise the owner's
+    // listeners hear that the worker is idle, and the worker stays stopped.
+    static void DoCmdCollectResource(uint32_t figure, uint32_t resource);
+    // Same owner, a living building under construction or damaged, a place of the worker's radius type on its
+    // locator list in the worker's sector.
+    static int CheckCmdStartWorkAtBuilding(uint32_t worker, uint32_t building);
+    static void DoCmdStartWorkAtBuilding(uint32_t worker, uint32_t building);
 };

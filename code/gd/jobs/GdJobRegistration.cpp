@@ -1,6 +1,8 @@
 #include "GdJobRegistration.h"
 
+#include "GdJobChainBuildHouse.h"
 #include "GdJobChainCastSpell.h"
+#include "GdJobChainCollectResource.h"
 #include "GdJobChainIdle.h"
 #include "GdJobsAttack.h"
 #include "GdJobsAttackChains.h"
@@ -80,4 +82,6 @@ void GdRegisterJobChainClasses() {
     AddLoadedChain<CGdJobChainAttackMelee>(CGdJobChain::CHAIN_ATTACK_MELEE);
     AddLoadedChain<CGdJobChainAttackRanged>(CGdJobChain::CHAIN_ATTACK_RANGED);
     AddLoadedChain<CGdJobChainRod>(CGdJobChain::CHAIN_ROD);
+    AddLoadedChain<CGdJobChainBuildHouse>(CGdJobChain::CHAIN_BUILD_HOUSE);
+    AddLoadedChain<CGdJobChainCollectResource>(CGdJobChain::CHAIN_COLLECT_RESOURCE);
 }
