@@ -373,7 +373,7 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
     };
     const SCase cases[] = {
         {TestBlobWriter().U8(18).Data(), 0, "CGdJobChain::CreateFromStream: unhandled chain type (Type: 18)\n"},
-        {TestBlobWriter().U8(3).Data(), 0, "CGdJobChain::CreateFromStream: CGdJobChainBuildHouse is not built into this program\n"},
+        {TestBlobWriter().U8(9).Data(), 0, "CGdJobChain::CreateFromStream: CGdJobChainTalk is not built into this program\n"},
         {TestBlobWriter().U8(18).Data(), 1, "CGdJob::CreateFromStream: unhandled job type (Type: 18)\n"},
         {TestBlobWriter().U8(2).Data(), 1, "CGdJob::CreateFromStream: CGdJobGoto is not built into this program\n"},
         {TestBlobWriter().U8(13).Data(), 2, "CGdPathFollowerBase::CreateFromStream: unhandled follower type (Type: 13)\n"},
