@@ -11,6 +11,7 @@
 #include "GdCombatChains.h"
 #include "GdFigure.h"
 #include "GdJobChain.h"
+#include "GdJobChainCollectResource.h"
 #include "GdJobManager.h"
 #include "GdJobsAttack.h"
 #include "GdJobsBasic.h"
@@ -515,6 +516,20 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
         CBaseMemoryStreamOutput out;
         running.Save(out, 2, nullptr);
         seeds.push_back({walking ? "manager_walking" : "manager_idle", Selected(1, Bytes(out))});
+    }
+    // The work chains: a collecting chain as made, and a building chain on its way to its place (written by
+    // hand: making one needs a building), each alone in a manager block.
+    {
+        CGdJobChainCollectResource collect(figure, CMatVector2(40.0f, 30.0f), 1u);
+        CBaseMemoryStreamOutput out;
+        out << CGdJobManager::kSaveVersion << uint16_t(1);
+        collect.Save(out, 2, nullptr);
+        seeds.push_back({"manager_CGdJobChainCollectResource", Selected(1, Bytes(out))});
+        TestBlobWriter build;
+        build.U8(CGdJobManager::kSaveVersion).U16(1);
+        build.U8(CGdJobChain::CHAIN_BUILD_HOUSE).U8(CGdJobChain::kSaveVersion).U16(1).U32(0).U32(0).U16(0).U8(0);
+        build.U8(2).U32(7).U8(0).U32(1).U32(1);
+        seeds.push_back({"manager_CGdJobChainBuildHouse", Selected(1, build.Data())});
     }
     // A follower of every kind, towards the foe (the range kinds within 1 to 6).
     const float range[2] = {1.0f, 6.0f};

@@ -30,6 +30,10 @@ public:
     float ModifyCurrent(float delta);
     // Current = maximum × percent / 100.
     void SetCurrentPercent(uint8_t percent);
+    // The maximum grows by `delta` (through Base); Current stays as it is.
+    void AddMaximum(float delta) { m_Base = float(double(m_Base) + delta); }
+    // Current as given, not held within the maximum.
+    void SetCurrent(float value) { m_Current = value; }
     // false: one more effect stops regeneration; true: one fewer (never below 0).
     void SetRegenerationBlocked(bool flag);
     // Keeps Current's share of the maximum after a part changed; Current = maximum when `oldMaximum` is 0.

@@ -123,4 +123,15 @@ public:
     // player, Leave keeps it as game over and tells its listeners.
     static void DoCmdPlayerRemove(uint32_t player);
     static void DoCmdPlayerLeave(uint32_t player);
+    // Work orders for workers (Task 1). The checks only read the world and answer 0 to refuse; the executors
+    // run their check, stop the worker (release 1) and hand it the work chain.
+    // The resource object exists and the worker has a free place next to it (else a WARN line is logged).
+    static int CheckCmdCollectResource(uint32_t figure, uint32_t resource);
+    // A collecting chain when the owner has a building that takes the resource's good; otherwise the owner's
+    // listeners hear that the worker is idle, and the worker stays stopped.
+    static void DoCmdCollectResource(uint32_t figure, uint32_t resource);
+    // Same owner, a living building under construction or damaged, a place of the worker's radius type on its
+    // locator list in the worker's sector.
+    static int CheckCmdStartWorkAtBuilding(uint32_t worker, uint32_t building);
+    static void DoCmdStartWorkAtBuilding(uint32_t worker, uint32_t building);
 };

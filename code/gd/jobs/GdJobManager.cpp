@@ -5,9 +5,12 @@
 
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "GdBuilding.h"
 #include "GdFigure.h"
 #include "GdJob.h"
 #include "GdJobChain.h"
+#include "GdJobChainBuildHouse.h"
+#include "GdJobChainCollectResource.h"
 #include "GdJobsGoto.h"
 
 CGdJobManager::CGdJobManager(CGdFigure* owner) : m_Owner(owner) {}
@@ -68,6 +71,14 @@ void CGdJobManager::AddGotoEntityChain(uint32_t targetId, float minDistance, flo
     const float range[2] = {minDistance, maxDistance};
     AddJobChain(std::make_unique<CGdJobChainGoto>(*m_Owner, targetId, range, int32_t(walkMode), int32_t(flag1), flag2),
                 0);
+}
+
+void CGdJobManager::AddCollectResourceChain(float x, float z, uint32_t resourceKind) {
+    AddJobChain(std::make_unique<CGdJobChainCollectResource>(*m_Owner, CMatVector2(x, z), resourceKind), 0);
+}
+
+void CGdJobManager::AddBuildHouseChain(CGdBuilding& building) {
+    AddJobChain(std::make_unique<CGdJobChainBuildHouse>(*m_Owner, building.GetID()), 0);
 }
 
 void CGdJobManager::SetIdleChain() {

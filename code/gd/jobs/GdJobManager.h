@@ -61,11 +61,11 @@ public:
     // A new idle chain takes the running chain's place (`SetJobChain`).
     virtual void SetIdleChain();
     // A new resource-collecting chain (`CGdJobChainCollectResource`) to the resource at the ground point (x, z),
-    // appended with flag 0. Nothing until that chain is built.
-    virtual void AddCollectResourceChain(float /*x*/, float /*z*/, uint32_t /*resourceKind*/) {}
+    // appended with flag 0.
+    virtual void AddCollectResourceChain(float x, float z, uint32_t resourceKind);
     // A new house-building chain (`CGdJobChainBuildHouse`) that walks the figure to the building and builds
-    // or repairs it, appended with flag 0. Nothing until that chain is built.
-    virtual void AddBuildHouseChain(CGdBuilding& /*building*/) {}
+    // or repairs it, appended with flag 0.
+    virtual void AddBuildHouseChain(CGdBuilding& building);
     // The running job may be moved away (false for the dying, frozen and eviscerating jobs); true without one.
     virtual bool IsCurrentJobMovable() const;
     // The save-game block (no length of its own); nothing for a map file.

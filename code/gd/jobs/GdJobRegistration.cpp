@@ -1,6 +1,8 @@
 #include "GdJobRegistration.h"
 
+#include "GdJobChainBuildHouse.h"
 #include "GdJobChainCastSpell.h"
+#include "GdJobChainCollectResource.h"
 #include "GdJobChainIdle.h"
 #include "GdJobsAttack.h"
 #include "GdJobsAttackChains.h"
@@ -86,4 +88,6 @@ void GdRegisterJobChainClasses() {
     AddLoadedChain<CGdJobChainSwitchLever>(CGdJobChain::CHAIN_SWITCH_LEVER);
     AddLoadedChain<CGdJobChainWalkToPortal>(CGdJobChain::CHAIN_WALK_TO_PORTAL);
     AddLoadedChain<CGdJobChainWalkToMerchant>(CGdJobChain::CHAIN_WALK_TO_MERCHANT);
+    AddLoadedChain<CGdJobChainBuildHouse>(CGdJobChain::CHAIN_BUILD_HOUSE);
+    AddLoadedChain<CGdJobChainCollectResource>(CGdJobChain::CHAIN_COLLECT_RESOURCE);
 }

@@ -91,6 +91,14 @@ public:
     // `CAiDataStore::GetClanParameters`: the clan's configuration (changeable), or null when the store has
     // none for that name (compared exactly).
     virtual CAiClanConfig* GetClanParameters(const std::string& clan) = 0;
+    // `CAiDataStore::GetClanParameter`: the value of one parameter of the clan; -1 when the clan or the
+    // parameter is missing.
+    virtual int32_t GetClanParameter(const std::string& clan, int32_t parameter) {
+        const CAiClanConfig* config = GetClanParameters(clan);
+        if (!config) return -1;
+        auto it = config->Parameters.find(parameter);
+        return it == config->Parameters.end() ? -1 : it->second;
+    }
     // `CAiDataStore::SetClanConfig`: the clan's configuration becomes a copy of `config`, created when absent.
     virtual void SetClanConfig(const std::string& clan, const CAiClanConfig& config) = 0;
 

@@ -364,8 +364,9 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
         EXPECT_EQ(in.BytesLeft().value_or(0), chain.size());
     }
 
-    // The walking job stands for a job class left out of a build.
+    // The walking job and the talk chain stand for classes left out of a build.
     CGdJob::Register(CGdJob::JOB_GOTO, {});
+    CGdJobChain::Register(CGdJobChain::CHAIN_TALK, {});
     struct SCase {
         std::string bytes;
         int which;  // 0 chain, 1 job, 2 follower, 3 manager
@@ -373,7 +374,7 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
     };
     const SCase cases[] = {
         {TestBlobWriter().U8(18).Data(), 0, "CGdJobChain::CreateFromStream: unhandled chain type (Type: 18)\n"},
-        {TestBlobWriter().U8(3).Data(), 0, "CGdJobChain::CreateFromStream: CGdJobChainBuildHouse is not built into this program\n"},
+        {TestBlobWriter().U8(9).Data(), 0, "CGdJobChain::CreateFromStream: CGdJobChainTalk is not built into this program\n"},
         {TestBlobWriter().U8(18).Data(), 1, "CGdJob::CreateFromStream: unhandled job type (Type: 18)\n"},
         {TestBlobWriter().U8(2).Data(), 1, "CGdJob::CreateFromStream: CGdJobGoto is not built into this program\n"},
         {TestBlobWriter().U8(13).Data(), 2, "CGdPathFollowerBase::CreateFromStream: unhandled follower type (Type: 13)\n"},
@@ -392,7 +393,9 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
                       if (c.which == 3) CGdJobManager(figure).Load(in, 2, nullptr);
                   }),
                   c.error);
-    }    GdRegisterJobClasses();
+    }
+    GdRegisterJobClasses();
+    GdRegisterJobChainClasses();
 }
 
 TEST_F(JobManagerTest, FollowersThatStartArrivedAreNotKept) {
