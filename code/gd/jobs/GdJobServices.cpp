@@ -50,6 +50,20 @@ public:
     }
     void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
+    // The command executors built so far.
+    void DoCmdCastSpell(uint32_t caster, uint32_t spell, const CGdTarget& target, uint32_t rangeCheck) override {
+        CGdCommands::DoCmdCastSpell(caster, spell, target, rangeCheck);
+    }
+    void DoCmdCastSpellType(uint32_t caster, uint32_t target, uint32_t spellType) override {
+        if (spellType == CGdCommands::kSpellResurrect) CGdCommands::DoCmdResurrect(caster, target);
+        if (spellType == CGdCommands::kSpellTeleport) CGdCommands::DoCmdTeleportToFigure(caster, target);
+    }
+    void DoCmdUsePortal(uint32_t player, uint32_t portal) override { CGdCommands::DoCmdUsePortal(player, portal); }
+    void DoCmdTravel(uint32_t player, const std::string& mapName, const std::string& stoneName) override {
+        CGdCommands::DoCmdTravel(player, mapName, stoneName);
+    }
+    void DoCmdDismiss(uint32_t player, uint32_t figure) override { CGdCommands::DoCmdDismiss(player, figure); }
+    void DoCmdSetPlayerFlag(uint32_t player, uint32_t flag) override { CGdCommands::DoCmdSetPlayerFlag(player, flag); }
     // A removed player's figures die before they are deleted.
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }
 };
@@ -82,4 +96,8 @@ bool IGdJobs::FindFreePositionForFigure(const CGdFigure& figure, const CMatVecto
 
 bool IGdJobs::IsCommandable(uint32_t figureId, uint32_t) {
     return CGdCommands::IsCommandable(figureId);
+}
+
+bool IGdJobs::IsSpotSafe(const CMatVector2& position, uint32_t player) {
+    return CGdCommands::IsSpotSafe(position, player);
 }
