@@ -45,7 +45,7 @@ CGdFigure* AvatarOf(const CGdPlayerBase& player) {
 // The game-logic switch that lets players travel to other maps; on while no game logic exists.
 bool IsPlatformTravelOn() {
     const CGdRandomGenerator* logic = CGdRandomGenerator::GetInstancePointer();
-    return !logic || logic->GetOptionA() != 0;
+    return !logic || logic->GetPlatformTravelEnabled() != 0;
 }
 
 std::string CurrentMap() {
