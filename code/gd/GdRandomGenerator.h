@@ -39,6 +39,9 @@ public:
     // 1, 2 or 3, as the game that starts chooses it.
     void SetGameMode(int32_t mode) { m_GameMode = mode; }
     int32_t GetOptionA() const { return m_OptionA; }
+    // OptionA: players may travel to other maps (by travel stone or portal) while it is not 0.
+    int32_t GetPlatformTravelEnabled() const { return m_OptionA; }
+    void SetPlatformTravelEnabled(int32_t value) { m_OptionA = value; }
     int32_t GetOptionB() const { return m_OptionB; }
     uint8_t GetOptionC() const { return m_OptionC; }
     void SetOptionC(uint8_t value) { m_OptionC = value; }

@@ -409,20 +409,10 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             jobs.DoCmdSpawnUnit(unit, position, ownerTag, teamName, level, count);
             return 0;
         }
-        case 4039: {  // DoCmdPlayerFlag
+        case 4039: {  // DoCmdSetPlayerFlag
             const uint32_t player = in.U32();
             const uint32_t flag = in.U32();
-            CGdPlayerBase* p = FindPlayer(player);
-            if (!p) return 0;
-            if (flag == 0) {
-                p->SetFlags(1);
-            } else {
-                CGdEntity* avatar = FindEntity(p->GetAvatar().Figure);
-                if (avatar && avatar->GetCategory() == CGdEntity::CATEGORY_FIGURE) {
-                    jobs.StopFigure(*static_cast<CGdFigure*>(avatar));
-                }
-                p->ClearFlags(1);
-            }
+            jobs.DoCmdSetPlayerFlag(player, flag);
             return 0;
         }
         case 4040: {  // DoCmdSetHeroAutoSkill
@@ -458,12 +448,12 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             jobs.DoCmdUsePortal(player, portal);
             return 0;
         }
-        case 4045: {  // DoCmdUseTravelStone
+        case 4045: {  // DoCmdTravel
             const uint32_t player = in.U32();
             const std::string first = in.String();
             const std::string second = in.String();
             IGdScriptMain::Get().ModifyValue("", kMapChangedVariable, 1, kModifySet);
-            jobs.DoCmdUseTravelStone(player, first, second);
+            jobs.DoCmdTravel(player, first, second);
             return 0;
         }
         case 4046: {  // DoCmdWASDMove
@@ -587,10 +577,10 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             CGdCommands::DoCmdUnitUpgradeCancel(in.U32());
             return 0;
         }
-        case 4068: {  // DoCmdKill
+        case 4068: {  // DoCmdDismiss
             const uint32_t player = in.U32();
-            const uint32_t victim = in.U32();
-            Kill(player, victim);
+            const uint32_t figure = in.U32();
+            jobs.DoCmdDismiss(player, figure);
             return 0;
         }
         case 4069: {  // DoCmdPartyFollow

@@ -22,8 +22,6 @@
 namespace {
 constexpr uint32_t kRideAbility = 90;
 constexpr float kCheatMoveRadius = 15.0f;
-constexpr uint32_t kKillDamageKind = 3;
-constexpr float kKillDamage = 300000.0f;
 constexpr uint32_t kNoStopState = 5;
 
 CGdFigure* AsFigure(CGdEntity* entity) {
@@ -32,11 +30,7 @@ CGdFigure* AsFigure(CGdEntity* entity) {
 }  // namespace
 
 void CLogCmdReceiver::Kill(uint32_t player, uint32_t victim) {
-    if (!IGdJobs::Get().CheckCmdKill(player, victim)) return;
-    CGdEntity* entity = FindEntity(victim);
-    if (!entity || !dynamic_cast<CGdEntityPositioned*>(entity)) return;
-    CGdDamageList damage{SGdDamage{kKillDamageKind, kKillDamage}};
-    static_cast<CGdEntityPositioned*>(entity)->Hit(0, 0, damage);
+    IGdJobs::Get().DoCmdDismiss(player, victim);
 }
 
 void CLogCmdReceiver::ActivateCheat(uint32_t playerId, uint8_t cheat, uint8_t flag, float x, float y,

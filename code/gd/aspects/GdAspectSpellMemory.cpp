@@ -96,6 +96,13 @@ bool CGdAspectSpellMemory::IsSpellUnavailable(uint32_t spellId) const {
     return it != m_Spells.end() && it->second.EndStep >= CurrentStep();
 }
 
+bool CGdAspectSpellMemory::IsRecharging(uint32_t spellId) const {
+    const auto it = m_Spells.find(spellId);
+    if (it == m_Spells.end()) return false;
+    if (std::find(m_BlockedSpells.begin(), m_BlockedSpells.end(), spellId) != m_BlockedSpells.end()) return true;
+    return it->second.EndStep >= CurrentStep();
+}
+
 bool CGdAspectSpellMemory::IsSpellExcluded(uint32_t spellId) const {
     const CGdEntity* owner = GetOwner();
     const uint8_t flags = IGdResMain::Get().SpellGetFlags(spellId);

@@ -48,6 +48,9 @@ public:
     void SetSpellBlocked(uint32_t spellId, bool blocked);
     // Blocked, or memorised with an end step not below the current step. Not memorised: false.
     bool IsSpellUnavailable(uint32_t spellId) const;
+    // A memorised spell that is blocked or whose recast ends at or after the current step; a spell not
+    // memorised never recharges (also when blocked).
+    bool IsRecharging(uint32_t spellId) const;
 
     // Whether an effect on the owner keeps it from picking the spell: the spell record's flag 0x2 with a
     // live link of that spell on the owner, or its flag 0x4 with any live spell on the owner that answers

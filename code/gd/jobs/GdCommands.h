@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "MatVector2.h"
 
 class CGdFigure;
+class CGdTarget;
 class CPathSector;
 struct SGdSteeringRecord;
 
@@ -134,4 +137,51 @@ public:
     // locator list in the worker's sector.
     static int CheckCmdStartWorkAtBuilding(uint32_t worker, uint32_t building);
     static void DoCmdStartWorkAtBuilding(uint32_t worker, uint32_t building);
+    // Reasons a cast is refused (CheckCmdCastSpell's mask); 0 lets it go ahead.
+    enum : uint16_t {
+        CAST_BAD_TARGET = 0x01,
+        CAST_NO_MANA = 0x02,
+        CAST_NO_WEAPON = 0x04,
+        CAST_NO_ITEM = 0x08,
+        CAST_OUT_OF_RANGE = 0x10,
+        CAST_RECHARGING = 0x20,
+        CAST_NO_SPELL_MEMORY = 0x40,
+        CAST_NOT_COMMANDABLE = 0x80,
+        CAST_ALREADY_LINKED = 0x100,
+        CAST_NO_LINK = 0x200,
+    };
+    // (item id, its place in the caster's inventory or 0xFFFF when missing), one per required item.
+    using ItemList = std::vector<std::pair<uint32_t, uint16_t>>;
+    static constexpr uint16_t kItemNotFound = 0xFFFF;
+    // The reasons why the caster may not cast the spell at the target now; `items` is emptied and gets
+    // the spell's required items. `rangeCheck` 0 leaves the distance out.
+    static uint16_t CheckCmdCastSpell(uint32_t caster, uint32_t spell, const CGdTarget& target, uint32_t rangeCheck,
+                                      ItemList& items);
+    // A passing figure caster keeps its follower role and combat and queues the cast chain.
+    static void DoCmdCastSpell(uint32_t caster, uint32_t spell, const CGdTarget& target, uint32_t rangeCheck);
+    // A hero or the avatar with the mana for it raises a dead hero or avatar of its team.
+    static bool CheckCmdResurrect(uint32_t caster, uint32_t target);
+    static void DoCmdResurrect(uint32_t caster, uint32_t target);
+    // The avatar, out of combat, may jump to a living hero standing on a safe spot that is far off or
+    // out of reach on foot.
+    static bool CheckCmdTeleportToFigure(uint32_t avatar, uint32_t hero, bool withMana);
+    static void DoCmdTeleportToFigure(uint32_t avatar, uint32_t hero);
+    // False when a living figure hostile to the player's team threatens the ground point.
+    static bool IsSpotSafe(const CMatVector2& point, uint32_t player);
+    // The player sends away one of its own figures (not a hero, the avatar or a taken-over figure): it is
+    // struck down.
+    static bool CheckCmdDismiss(uint32_t player, uint32_t figure);
+    static void DoCmdDismiss(uint32_t player, uint32_t figure);
+    static bool CheckCmdFollow(uint32_t follower, uint32_t target);
+    // Flag 0 sets the player's flag bit 0; any other flag stops its avatar (release 0) and clears it.
+    static void DoCmdSetPlayerFlag(uint32_t player, uint32_t flag);
+    // Travel by travel stone: to another map only while platform travel is on; on the same map the avatar
+    // is put beside the named stone. The avatar must stand on a safe spot.
+    static bool CheckCmdTravel(uint32_t player, const std::string& mapName);
+    static void DoCmdTravel(uint32_t player, const std::string& mapName, const std::string& stoneName);
+    // The avatar takes the portal: to its target map, or to its target point on this map.
+    static void DoCmdUsePortal(uint32_t player, uint32_t portal);
+    // Spells whose commands these are.
+    static constexpr uint32_t kSpellResurrect = 38;
+    static constexpr uint32_t kSpellTeleport = 76;
 };

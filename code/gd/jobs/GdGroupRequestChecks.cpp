@@ -72,7 +72,7 @@ uint32_t CheckCmdGroupSwitchLeverRequest(uint32_t player, const std::vector<uint
         auto* aspect = static_cast<CGdAspectLever*>(lever->GetAspect(CGdAspect::TYPE_LEVER));
         if (aspect && aspect->GetEnabled() != 0) {
             const CMatVector2 at = Ground(*static_cast<CGdEntityPositioned*>(lever));
-            threatened = !IGdJobs::Get().IsPositionUnthreatened(at, player);
+            threatened = !IGdJobs::Get().IsSpotSafe(at, player);
             CGdEntityQuery query(at, kLeverSearchRadius, kFigureMask);
             while (CGdEntityPositioned* found = query.Next()) {
                 if (!IsPlayersHand(*found, player) || Flies(*static_cast<CGdFigure*>(found))) continue;
@@ -94,7 +94,7 @@ uint32_t CheckCmdGroupLootRequest(uint32_t player, const std::vector<uint32_t>& 
     if (Find(player) && lootable) {
         if (auto* loot = static_cast<CGdAspectLoot*>(target->GetAspect(CGdAspect::TYPE_LOOT))) {
             const CMatVector2 at = Ground(*static_cast<CGdEntityPositioned*>(target));
-            threatened = !IGdJobs::Get().IsPositionUnthreatened(at, player);
+            threatened = !IGdJobs::Get().IsSpotSafe(at, player);
             const uint32_t looter = loot->GetCurrentLooter();
             if (looter == 0 || looter == player) {
                 CGdEntityQuery query(at, kLootSearchRadius, kFigureMask);

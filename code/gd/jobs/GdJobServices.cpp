@@ -71,6 +71,20 @@ public:
     void DoCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t kind, uint16_t slot, uint16_t count) override {
         CGdCommands::DoCmdMerchantSell(player, merchant, kind, slot, count);
     }
+    // The command executors built so far.
+    void DoCmdCastSpell(uint32_t caster, uint32_t spell, const CGdTarget& target, uint32_t rangeCheck) override {
+        CGdCommands::DoCmdCastSpell(caster, spell, target, rangeCheck);
+    }
+    void DoCmdCastSpellType(uint32_t caster, uint32_t target, uint32_t spellType) override {
+        if (spellType == CGdCommands::kSpellResurrect) CGdCommands::DoCmdResurrect(caster, target);
+        if (spellType == CGdCommands::kSpellTeleport) CGdCommands::DoCmdTeleportToFigure(caster, target);
+    }
+    void DoCmdUsePortal(uint32_t player, uint32_t portal) override { CGdCommands::DoCmdUsePortal(player, portal); }
+    void DoCmdTravel(uint32_t player, const std::string& mapName, const std::string& stoneName) override {
+        CGdCommands::DoCmdTravel(player, mapName, stoneName);
+    }
+    void DoCmdDismiss(uint32_t player, uint32_t figure) override { CGdCommands::DoCmdDismiss(player, figure); }
+    void DoCmdSetPlayerFlag(uint32_t player, uint32_t flag) override { CGdCommands::DoCmdSetPlayerFlag(player, flag); }
     // A removed player's figures die before they are deleted.
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }
     void DoCmdWASDMove(uint32_t figure, const CMatVector2& point, float heading) override {
@@ -107,4 +121,8 @@ bool IGdJobs::FindFreePositionForFigure(const CGdFigure& figure, const CMatVecto
 
 bool IGdJobs::IsCommandable(uint32_t figureId, uint32_t) {
     return CGdCommands::IsCommandable(figureId);
+}
+
+bool IGdJobs::IsSpotSafe(const CMatVector2& position, uint32_t player) {
+    return CGdCommands::IsSpotSafe(position, player);
 }

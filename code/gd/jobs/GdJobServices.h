@@ -107,15 +107,17 @@ public:
     virtual void DoCmdGroupWalkToPortal(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*portal*/) {}
     virtual void DoCmdGroupWalkToMerchant(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*merchant*/) {}
     virtual void DoCmdUsePortal(uint32_t /*player*/, uint32_t /*portal*/) {}
-    // The two names in the order they were sent.
-    virtual void DoCmdUseTravelStone(uint32_t /*player*/, const std::string& /*first*/,
-                                     const std::string& /*second*/) {}
+    // `CGdCommands::DoCmdTravel` (player, map name, travel-stone name): the two names in the order they were sent.
+    virtual void DoCmdTravel(uint32_t /*player*/, const std::string& /*mapName*/, const std::string& /*stoneName*/) {}
     // Keyboard steering: one step towards the ground point with the heading, and steering switched on or off.
     virtual void DoCmdWASDMove(uint32_t /*figure*/, const CMatVector2& /*point*/, float /*heading*/) {}
     virtual void DoCmdWASDMode(uint32_t /*figure*/, uint32_t /*on*/) {}
     virtual void DoCmdUnitUpgrade(uint32_t /*building*/, uint32_t /*upgrade*/) {}
-    // The check before a kill by command.
-    virtual bool CheckCmdKill(uint32_t /*player*/, uint32_t /*victim*/) { return false; }
+    // `CGdCommands::DoCmdDismiss`: the player strikes down one of its own figures, after its check.
+    virtual void DoCmdDismiss(uint32_t /*player*/, uint32_t /*figure*/) {}
+    // `CGdCommands::DoCmdSetPlayerFlag`: flag 0 sets the player's flag bit 0, another stops its avatar and
+    // clears it.
+    virtual void DoCmdSetPlayerFlag(uint32_t /*player*/, uint32_t /*flag*/) {}
     // A sale to a merchant of `count` pieces at (kind, slot) of the player's inventory, after its check.
     virtual void DoCmdMerchantSell(uint32_t /*player*/, uint32_t /*merchant*/, uint8_t /*kind*/, uint16_t /*slot*/,
                                    uint16_t /*count*/) {}
@@ -133,9 +135,8 @@ public:
     virtual void RemoveFigure(CGdFigure& /*figure*/, uint32_t /*reason*/) {}
     // `CGdCommands::IsCommandable`: the figure exists, lives and can take orders (asked with `flag` 1).
     virtual bool IsCommandable(uint32_t figure, uint32_t flag);
-    // `CGdCommands::IsPositionUnthreatened`: false when a figure hostile to the player threatens the ground
-    // position. The stand-in knows no threats.
-    virtual bool IsPositionUnthreatened(const CMatVector2& /*position*/, uint32_t /*player*/) { return true; }
+    // `CGdCommands::IsSpotSafe`: false when a figure hostile to the player threatens the ground position.
+    virtual bool IsSpotSafe(const CMatVector2& position, uint32_t player);
 
     static IGdJobs& Get();
     static void Set(IGdJobs* service);

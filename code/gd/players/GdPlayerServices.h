@@ -78,6 +78,9 @@ public:
     // A copy of the item at a place: container kind 1 is the mouse inventory (position 0 holds the picked-up
     // item), other kinds the backpack and the equipment. The result is empty where nothing lies.
     virtual CResItemSlot GetInventoryItem(uint32_t kind, uint16_t position) const;
+    // Where the character's inventory (position 0 the avatar, n hero n − 1) holds an item of the id;
+    // 0xFFFF when it holds none.
+    virtual uint16_t FindInventoryItem(uint8_t /*position*/, uint32_t /*itemId*/) const { return 0xFFFF; }
     // Puts the item at the place and tells the RPG data's listeners.
     virtual void PutItem(uint32_t /*kind*/, uint16_t /*position*/, const CResItemSlot& /*item*/) {}
     // Returns the picked-up item to the place it was taken from and empties mouse position 0.

@@ -13,7 +13,7 @@
 namespace {
 class ThreatJobs : public RecordingJobs {
 public:
-    bool IsPositionUnthreatened(const CMatVector2&, uint32_t) override { return !threatened; }
+    bool IsSpotSafe(const CMatVector2&, uint32_t) override { return !threatened; }
     bool threatened = false;
 };
 

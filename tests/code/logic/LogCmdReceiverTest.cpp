@@ -106,7 +106,7 @@ TEST_F(CmdReceiverTest, EveryCommandReadsItsLayoutAndCallsItsOperation) {
         {4017, "", B().U32(100).U32(a), {"Talk 100 " + A()}},
         {4018, "cheat 6", B().U32(100).U8(6).U8(0).F32(0).F32(0).U32(50).U32(0), {"AddCoins 50"}},
         {4018, "cheat 7", B().U32(100).U8(7).U8(0).F32(0).F32(0).U32(50).U32(0), {"HeroAddXP 50"}},
-        {4019, "", B().U32(100).U16(1), {"CheckKill 100 " + W()}},
+        {4019, "", B().U32(100).U16(1), {"Dismiss 100 " + W()}},
         {4021, "", B().U32(100).U16(1), {"GroupIdle 100 " + group}},
         {4022, "", B().U32(100).U16(1), {"Stop " + W(), "IdleChain " + W()}},
         {4023, "", B().U32(55).U16(7), {"BuildingUpgrade 55 7"}},
@@ -127,15 +127,15 @@ TEST_F(CmdReceiverTest, EveryCommandReadsItsLayoutAndCallsItsOperation) {
         {4037, "", B().U32(w).U32(a), {"CastSpellType " + W() + " " + A() + " 38"}},
         {4038, "", B().U32(69).U32(2).F32(1).F32(2).Str("own").Str("team").U16(3).U32(4),
          {"SpawnUnit 69/2 1 2 own team 3 4"}},
-        {4039, "flag 0", B().U32(100).U32(0), {}},
-        {4039, "flag 1", B().U32(100).U32(1), {"Stop " + A()}},
+        {4039, "flag 0", B().U32(100).U32(0), {"SetPlayerFlag 100 0"}},
+        {4039, "flag 1", B().U32(100).U32(1), {"SetPlayerFlag 100 1"}},
         {4040, "", B().U32(100).U8(1).U32(1), {"HeroAutoSkill 1 1"}},
         {4041, "", B().U32(w).U32(a), {"CastSpellType " + W() + " " + A() + " 76"}},
         {4042, "", B().U32(100).U16(1).U32(44), {"WalkToPortal 100 " + group + " 44"}},
         {4043, "", B().U32(100).U8(3).U8(1).F32(1).F32(2).U32(5).U32(6).Str("a").Str("b"), {"Reload"}},
         {4044, "", B().U32(100).U32(44), {"Modify '' av_P501_MapChanged 1 4", "UsePortal 100 44"}},
         {4045, "", B().U32(100).Str("stone").Str("target"),
-         {"Modify '' av_P501_MapChanged 1 4", "UseTravelStone 100 stone target"}},
+         {"Modify '' av_P501_MapChanged 1 4", "Travel 100 stone target"}},
         {4046, "", B().U32(w).F32(1).F32(2).F32(0.5f), {"WASDMove " + W() + " 1 2 0.5"}},
         {4047, "", B().U32(100), {"ReturnMouseItem"}},
         {4048, "", B().U32(w).U32(a), {"WASDMode " + W() + " " + A()}},
@@ -156,7 +156,7 @@ TEST_F(CmdReceiverTest, EveryCommandReadsItsLayoutAndCallsItsOperation) {
         {4065, "", B().U32(100).U8(0).U16(4).U8(2).U16(7), {"EquipItem 0 4 2 7"}},
         {4066, "", B().U32(55).U32(9), {"UnitUpgrade 55 9"}},
         {4067, "", B().U32(55), {}},
-        {4068, "", B().U32(100).U32(w), {"CheckKill 100 " + W()}},
+        {4068, "", B().U32(100).U32(w), {"Dismiss 100 " + W()}},
         {4069, "target 0", B().U32(100).U8(9).U32(0),
          {"PartyFollow 0", "Modify 'pl_Human' av_P501_OnDragon 0 4", "Modify 'pl_Human' av_P502_OnDragon 0 4",
           "Modify 'pl_Human' av_P503_OnDragon 0 4", "Modify 'pl_Human' av_P504_OnDragon 0 4"}},
@@ -260,7 +260,7 @@ TEST_F(CmdReceiverTest, PartyFollowWithTargetReadsTheMountFlag) {
 }
 
 TEST_F(CmdReceiverTest, KillHitsTheVictimWhenTheCheckPasses) {
-    cmdJobs.killPasses = true;
+    IGdJobs::Set(nullptr);
     Dispatch(4068, TestBlobWriter().U32(100).U32(worker->GetID()));
     EXPECT_FALSE(worker->IsAlive());
 }

@@ -124,8 +124,8 @@ public:
     void DoCmdUsePortal(uint32_t player, uint32_t portal) override {
         Call("UsePortal " + std::to_string(player) + " " + std::to_string(portal));
     }
-    void DoCmdUseTravelStone(uint32_t player, const std::string& first, const std::string& second) override {
-        Call("UseTravelStone " + std::to_string(player) + " " + first + " " + second);
+    void DoCmdTravel(uint32_t player, const std::string& first, const std::string& second) override {
+        Call("Travel " + std::to_string(player) + " " + first + " " + second);
     }
     void DoCmdWASDMove(uint32_t figure, const CMatVector2& point, float heading) override {
         Call("WASDMove " + std::to_string(figure) + " " + Pos(point) + " " + Num(heading));
@@ -136,9 +136,11 @@ public:
     void DoCmdUnitUpgrade(uint32_t building, uint32_t upgrade) override {
         Call("UnitUpgrade " + std::to_string(building) + " " + std::to_string(upgrade));
     }
-    bool CheckCmdKill(uint32_t player, uint32_t victim) override {
-        Call("CheckKill " + std::to_string(player) + " " + std::to_string(victim));
-        return killPasses;
+    void DoCmdDismiss(uint32_t player, uint32_t figure) override {
+        Call("Dismiss " + std::to_string(player) + " " + std::to_string(figure));
+    }
+    void DoCmdSetPlayerFlag(uint32_t player, uint32_t flag) override {
+        Call("SetPlayerFlag " + std::to_string(player) + " " + std::to_string(flag));
     }
     void DoCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t kind, uint16_t slot, uint16_t count) override {
         Call("MerchantSell " + std::to_string(player) + " " + std::to_string(merchant) + " " + std::to_string(kind) +
@@ -156,7 +158,6 @@ public:
     }
 
     bool startWorkPasses = false;
-    bool killPasses = false;
     uint32_t noStopFigure = 0;
     uint32_t chainTarget = 0;
 
