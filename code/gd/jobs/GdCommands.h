@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "MatVector2.h"
 
 class CGdFigure;
+class CGdPlayerKit;
 class CPathSector;
+class CResUnitBase;
+class CResUnitID;
 
 // The commands of players, scripts and the AI on the figures. Static operations on the game world's
 // singletons (id administration, path manager); single-threaded.
@@ -30,4 +34,15 @@ public:
     // Appends to out, in order, the ids of existing entities of the category.
     static void FilterEntityIdsByCategory(const std::vector<uint32_t>& ids, std::vector<uint32_t>& out,
                                           uint32_t category);
+
+    // A new figure of the record at the ground point for the owner (0 for none), registered; returns it.
+    static CGdFigure* CreateFigure(const CMatVector2& position, uint32_t owner, const CResUnitBase& unit,
+                                   uint32_t task, uint8_t team);
+    // A new player kit of the name, registered; returns it.
+    static CGdPlayerKit* CreatePlayerKit(const std::string& name);
+    // Up to `count` figures of the RTS (else NPC) record placed free near the position, owned by the
+    // entity of the owner tag and of its team, or of the named team without a tag. Each is marked
+    // FLAG_UNCOUNTED.
+    static void DoCmdSpawnUnits(const CResUnitID& unit, const CMatVector2& position, const std::string& ownerTag,
+                                const std::string& teamName, uint16_t level, uint32_t count);
 };

@@ -52,6 +52,10 @@ public:
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
     // A removed player's figures die before they are deleted.
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }
+    void DoCmdSpawnUnit(const CResUnitID& unit, const CMatVector2& position, const std::string& ownerTag,
+                        const std::string& teamName, uint16_t level, uint32_t count) override {
+        CGdCommands::DoCmdSpawnUnits(unit, position, ownerTag, teamName, level, count);
+    }
 };
 
 CJobsNull g_JobsNull;

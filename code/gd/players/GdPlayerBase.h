@@ -84,6 +84,7 @@ public:
     virtual uint8_t GetTeamPosition() const { return m_TeamPosition; }
     uint8_t GetColor() const { return m_Color; }
     virtual uint32_t GetFraction() const { return m_Fraction; }
+    void SetFraction(uint32_t fraction) { m_Fraction = fraction; }
     uint32_t GetTitanActive() const { return m_TitanActive; }
     void SetTitanActive(uint32_t value) { m_TitanActive = value; }
     uint32_t GetCurrentLootTarget() const { return m_CurrentLootTarget; }
