@@ -62,6 +62,10 @@ public:
     static void DoCmdScriptPlayerVanishRTS(const std::string& playerTag, const std::string& teamName);
     static void DoCmdScriptAvatarKill(const std::string& playerTagA, const std::string& playerTagB);
     static void DoCmdScriptSetSurianWithAvatar(uint32_t value);
+    static void DoCmdScriptPlayerSwitchPlatform(const std::string& playerTag, const std::string& map,
+                                                const std::string& point);
+    // Living NPC figures follow the human avatar's level again.
+    static void DoCmdScriptRefreshFigures();
 
     static void DoCmdScriptAiActivateClan(const std::string& clanTag);
     static void DoCmdScriptAiDeactivateClan(const std::string& clanTag);

@@ -316,6 +316,19 @@ void CGdCommandsScript::DoCmdScriptSetSurianWithAvatar(uint32_t value) {
     if (CRPGData* rpg = RPGOf("pl_Human", false)) rpg->SetSurianWord(value);
 }
 
+void CGdCommandsScript::DoCmdScriptPlayerSwitchPlatform(const std::string& playerTag, const std::string& map,
+                                                        const std::string& point) {
+    if (CGdPlayerBase* player = FindScriptPlayer(playerTag, true)) player->RequestMapChange(map, point);
+}
+
+void CGdCommandsScript::DoCmdScriptRefreshFigures() {
+    CGdIdAdministration::EntityMap figures;
+    for (const auto& [id, entity] : Admin().GetFigureMap(figures)) {
+        auto* figure = dynamic_cast<CGdFigure*>(entity);
+        if (figure && figure->IsAlive() && figure->GetUnitID().GetKind() == RES_UNIT_NPC) figure->AdjustLevelToAvatar();
+    }
+}
+
 uint8_t CGdCommandsScript::IsScriptAvatarGone(const std::string& playerTag) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, true);
     const CGdFigure* avatar = player ? AvatarOf(*player) : nullptr;

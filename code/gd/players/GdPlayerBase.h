@@ -98,6 +98,10 @@ public:
 
     // Tells every listener OnGameOver (this, text1, text2), then sets GameOver.
     void SetGameOver(const std::string& text1, const std::string& text2);
+    // Tells every listener OnMapChange (this, map, entry): the player asks to go to another map.
+    void RequestMapChange(const std::string& map, const std::string& entry) {
+        m_PlayerListeners.Notify([&](CGdPlayerBaseListener& listener) { listener.OnMapChange(this, map, entry); });
+    }
 
     // --- the step of a running game (GdPlayerStep.cpp) ---
     // Whether the player has lost (game mode 1: the avatar or a hero dead for more than 1800 steps, human

@@ -326,3 +326,32 @@ TEST_F(ScriptPlayerTest, ChangeTeamAndVanishRTSReachTheOwnedFigures) {
     EXPECT_TRUE(Admin().Exists(hero->GetID()));
     EXPECT_TRUE(Admin().Exists(stranger->GetID()));
 }
+
+TEST_F(ScriptPlayerTest, RefreshLiftsLivingNpcFiguresToTheAvatarAndSwitchPlatformAsksForTheMap) {
+    CGdFigure* npc = NewFigure(kNpcUnit, 1);
+    CGdFigure* dead = NewFigure(kNpcUnit, 1);
+    CGdFigure* rts = NewFigure(kWarriorUnit, 2);
+    for (CGdFigure* figure : {npc, dead, rts}) figure->SetLevel(12);
+    // The avatar levels up after the figures took their level.
+    CGdFigure* avatar = NewFigure(kAvatarUnit, 4);
+    avatar->SetLevel(20);
+    Admin().AddTag("pl_HumanAvatar", avatar->GetID());
+    dead->AddFlags(CGdFigure::FLAG_DEAD);
+    CGdCommandsScript::DoCmdScriptRefreshFigures();
+    EXPECT_EQ(npc->GetLevel(), 22);
+    EXPECT_EQ(dead->GetLevel(), 12);
+    EXPECT_EQ(rts->GetLevel(), 12);
+
+    struct MapListener : CGdPlayerBaseListener {
+        void OnMapChange(CGdPlayerBase*, const std::string& map, const std::string& entry) override {
+            heard.push_back(map + " " + entry);
+        }
+        Log heard;
+    } listener;
+    CGdPlayerBase* player = Player("pl_Human");
+    player->AddListener(&listener, "test");
+    CGdCommandsScript::DoCmdScriptPlayerSwitchPlatform("pl_Human", "Island", "Dock");
+    CGdCommandsScript::DoCmdScriptPlayerSwitchPlatform("nobody", "Island", "Dock");
+    EXPECT_EQ(listener.heard, Log{"Island Dock"});
+    player->RemoveListener(&listener);
+}
