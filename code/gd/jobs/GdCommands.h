@@ -11,6 +11,9 @@ class CGdFigure;
 class CGdTarget;
 class CPathSector;
 struct SGdSteeringRecord;
+class CGdPlayerKit;
+class CResUnitBase;
+class CResUnitID;
 
 // The commands of players, scripts and the AI on the figures. Static operations on the game world's
 // singletons (id administration, path manager); single-threaded.
@@ -184,4 +187,14 @@ public:
     // Spells whose commands these are.
     static constexpr uint32_t kSpellResurrect = 38;
     static constexpr uint32_t kSpellTeleport = 76;
+    // A new figure of the record at the ground point for the owner (0 for none), registered; returns it.
+    static CGdFigure* CreateFigure(const CMatVector2& position, uint32_t owner, const CResUnitBase& unit,
+                                   uint32_t task, uint8_t team);
+    // A new player kit of the name, registered; returns it.
+    static CGdPlayerKit* CreatePlayerKit(const std::string& name);
+    // Up to `count` figures of the RTS (else NPC) record placed free near the position, owned by the
+    // entity of the owner tag and of its team, or of the named team without a tag. Each is marked
+    // FLAG_UNCOUNTED.
+    static void DoCmdSpawnUnits(const CResUnitID& unit, const CMatVector2& position, const std::string& ownerTag,
+                                const std::string& teamName, uint16_t level, uint32_t count);
 };

@@ -91,6 +91,10 @@ public:
         CGdCommands::DoCmdWASDMove(figure, point, heading);
     }
     void DoCmdWASDMode(uint32_t figure, uint32_t on) override { CGdCommands::DoCmdWASDMode(figure, on); }
+    void DoCmdSpawnUnit(const CResUnitID& unit, const CMatVector2& position, const std::string& ownerTag,
+                        const std::string& teamName, uint16_t level, uint32_t count) override {
+        CGdCommands::DoCmdSpawnUnits(unit, position, ownerTag, teamName, level, count);
+    }
 };
 
 CJobsNull g_JobsNull;

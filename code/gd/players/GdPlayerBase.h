@@ -84,6 +84,7 @@ public:
     virtual uint8_t GetTeamPosition() const { return m_TeamPosition; }
     uint8_t GetColor() const { return m_Color; }
     virtual uint32_t GetFraction() const { return m_Fraction; }
+    void SetFraction(uint32_t fraction) { m_Fraction = fraction; }
     uint32_t GetTitanActive() const { return m_TitanActive; }
     void SetTitanActive(uint32_t value) { m_TitanActive = value; }
     uint32_t GetCurrentLootTarget() const { return m_CurrentLootTarget; }
@@ -97,6 +98,10 @@ public:
 
     // Tells every listener OnGameOver (this, text1, text2), then sets GameOver.
     void SetGameOver(const std::string& text1, const std::string& text2);
+    // Tells every listener OnMapChange (this, map, entry): the player asks to go to another map.
+    void RequestMapChange(const std::string& map, const std::string& entry) {
+        m_PlayerListeners.Notify([&](CGdPlayerBaseListener& listener) { listener.OnMapChange(this, map, entry); });
+    }
 
     // --- the step of a running game (GdPlayerStep.cpp) ---
     // Whether the player has lost (game mode 1: the avatar or a hero dead for more than 1800 steps, human

@@ -119,6 +119,35 @@ public:
     // the RPG data says so.
     virtual bool EndsGameOnAvatarDeath() const { return false; }
     virtual void HeroAddXP(uint32_t /*amount*/) {}
+
+    // --- what map scripts change (nothing without the RPG data) ---
+    // Where items lie for HoldsItem: character 0 the avatar, n hero n − 1.
+    enum EItemPlace : uint32_t { ITEMS_INVENTORY = 0, ITEMS_MOUSE = 1, ITEMS_EQUIPMENT = 2 };
+    // The container kind of the avatar's backpack for GetInventoryItem and RemoveItems.
+    static constexpr uint32_t kAvatarInventory = 2;
+    // The place holds at least `count` of the item (kind as CResItemSlot's types, id).
+    virtual bool HoldsItem(uint8_t /*character*/, uint32_t /*place*/, uint32_t /*kind*/, uint32_t /*id*/,
+                           uint32_t /*count*/) const {
+        return false;
+    }
+    // The positions of the avatar's backpack holding the item, in order.
+    virtual std::vector<uint16_t> FindInventoryItems(uint32_t /*kind*/, uint32_t /*id*/) const { return {}; }
+    virtual void AddItem(const CResItemSlot& /*item*/) {}
+    virtual void NotifyItemReceived(uint32_t /*kind*/, uint32_t /*id*/, uint16_t /*count*/) {}
+    virtual uint32_t GetCP() const { return 0; }
+    virtual void AddCP(uint32_t /*amount*/) {}
+    virtual uint32_t AddSpell(uint32_t /*spell*/) { return 0; }
+    // A building type or a building upgrade (the other 0) becomes buildable.
+    virtual void AddToBuildList(uint32_t /*buildingType*/, uint32_t /*upgrade*/) {}
+    virtual void AddUnitUpgrade(uint32_t /*upgrade*/) {}
+    // The hero's position index; 0xFFFF when the RPG data has no hero of that name.
+    virtual uint16_t GetHeroPosition(const std::string& /*name*/) const { return 0xFFFF; }
+    virtual uint32_t HeroExists(const std::string& /*name*/) const { return 0; }
+    virtual uint32_t HeroAdd(uint16_t /*position*/, const std::string& /*name*/) { return 0; }
+    virtual uint32_t HeroRemove(const std::string& /*name*/) { return 0; }
+    virtual void IncKillCount(const std::string& /*counter*/) {}
+    virtual uint32_t SetQuestState(uint32_t /*quest*/, uint32_t /*state*/, uint8_t /*playerValue*/) { return 0; }
+    virtual void SetSurianWord(uint32_t /*value*/) {}
 };
 
 // Reads the RPG data record that follows a player's save-game record. The record carries no length, so
