@@ -60,7 +60,6 @@ private:
     void DesyncDump(uint16_t mask);
     // 4052 (remove) and 4053 (defeat).
     void RemovePlayer(uint32_t playerId, bool defeatOnly);
-    void StopGroup(const IdList& members);
     void PartyFollow(uint32_t player, uint32_t target);
 
     CGdMain* m_GameData;

@@ -24,7 +24,6 @@ constexpr uint32_t kRideAbility = 90;
 constexpr float kCheatMoveRadius = 15.0f;
 constexpr uint32_t kKillDamageKind = 3;
 constexpr float kKillDamage = 300000.0f;
-constexpr uint32_t kNoStopState = 5;
 constexpr uint32_t kRemovalReason = 2;
 
 CGdFigure* AsFigure(CGdEntity* entity) {
@@ -172,18 +171,6 @@ void CLogCmdReceiver::RemovePlayer(uint32_t playerId, bool defeatOnly) {
     }
     player->SetGameOverFlag(1);
     player->GetPlayerBaseListeners().Notify([player](CGdPlayerBaseListener& listener) { listener.OnPlayerLeft(player); });
-}
-
-void CLogCmdReceiver::StopGroup(const IdList& group) {
-    IGdJobs& jobs = IGdJobs::Get();
-    const IdList members = group;
-    for (uint32_t id : members) {
-        CGdFigure* figure = AsFigure(FindEntity(id));
-        if (!figure || !figure->IsAlive() || jobs.GetFigureState(*figure) == kNoStopState) continue;
-        if (!jobs.IsCommandable(id, 1)) continue;
-        jobs.StopFigure(*figure);
-        jobs.SetIdleJobChain(*figure);
-    }
 }
 
 void CLogCmdReceiver::PartyFollow(uint32_t playerId, uint32_t target) {

@@ -50,6 +50,19 @@ public:
     }
     void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
+    void DoCmdGroupGoto(uint32_t /*player*/, const IdList& members, const std::vector<CMatVector2>& points,
+                        uint8_t walkMode, uint32_t runMode, uint32_t simple) override {
+        CGdFigureToolBox::DoCmdGroupGoto(members, points, walkMode, runMode, simple);
+    }
+    void DoCmdGroupAttack(const IdList& members, const CGdTarget& target, uint8_t mode) override {
+        CGdFigureToolBox::DoCmdGroupAttack(members, target, mode);
+    }
+    void DoCmdGroupIdle(uint32_t player, const IdList& members) override {
+        CGdFigureToolBox::DoCmdGroupIdle(player, members);
+    }
+    void DoCmdGroupHoldPosition(uint32_t player, const IdList& members) override {
+        CGdFigureToolBox::DoCmdGroupHoldPosition(player, members);
+    }
     // A removed player's figures die before they are deleted.
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }
 };
