@@ -106,6 +106,6 @@ public:
     // waypoint and one goto over them. Walk mode 1 becomes 2 when a member is in combat. Nothing for an
     // empty group or list, a waypoint outside the world, walkers in two or more path sectors, or without a
     // path manager.
-    static void DoCmdGroupGoto(const IdList& group, const std::vector<CMatVector2>& waypoints, uint32_t walkMode,
-                               uint32_t runMode, uint32_t simple);
+    static void DoCmdGroupGoto(const IdList& group, const std::vector<CMatVector2>& waypoints, int32_t walkMode,
+                               int32_t runMode, uint32_t simple);
 };

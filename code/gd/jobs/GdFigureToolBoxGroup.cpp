@@ -14,8 +14,8 @@
 #include "MatVector2.h"
 
 namespace {
-constexpr uint32_t kWalkModeCombat = 2;
-constexpr uint32_t kRunMode = 1;
+constexpr int32_t kWalkModeCombat = 2;
+constexpr int32_t kRunMode = 1;
 // Group members spread over rings up to this far around each waypoint.
 const CMatVector2 kFormationDistance(0.0f, 20.0f);
 constexpr uint8_t kFormationSizeClass = 1;
@@ -79,7 +79,7 @@ void CGdFigureToolBox::DoCmdGroupAttack(const IdList& group, const CGdTarget& ta
 }
 
 void CGdFigureToolBox::DoCmdGroupGoto(const IdList& group, const std::vector<CMatVector2>& waypoints,
-                                      uint32_t walkMode, uint32_t runMode, uint32_t simple) {
+                                      int32_t walkMode, int32_t runMode, uint32_t simple) {
     if (group.empty() || waypoints.empty() || !CGdPathManager::HasInstance()) return;
     CGdIdAdministration* admin = CGdIdAdministration::GetInstancePointer();
     const CGdWorld* world = admin ? admin->GetWorld() : nullptr;

@@ -48,11 +48,12 @@ public:
         out = CMatVector2(at.x, at.z);
         return true;
     }
+    void DoCmdIdle(uint32_t player, uint32_t figure) override { CGdCommands::DoCmdIdle(player, figure); }
     void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
     void DoCmdGroupGoto(uint32_t /*player*/, const IdList& members, const std::vector<CMatVector2>& points,
                         uint8_t walkMode, uint32_t runMode, uint32_t simple) override {
-        CGdFigureToolBox::DoCmdGroupGoto(members, points, walkMode, runMode, simple);
+        CGdFigureToolBox::DoCmdGroupGoto(members, points, walkMode, int32_t(runMode), simple);
     }
     void DoCmdGroupAttack(const IdList& members, const CGdTarget& target, uint8_t mode) override {
         CGdFigureToolBox::DoCmdGroupAttack(members, target, mode);
