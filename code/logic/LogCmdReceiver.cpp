@@ -293,7 +293,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
         case 4022: {  // DoCmdGroupStop
             const uint32_t player = in.U32();
             const uint16_t group = in.U16();
-            if (CGdPlayerBase* p = FindPlayer(player)) StopGroup(PlayerGroup(*p, group));
+            if (CGdPlayerBase* p = FindPlayer(player)) jobs.DoCmdGroupHoldPosition(player, PlayerGroup(*p, group));
             return 0;
         }
         case 4023: {  // DoCmdBuildingUpgrade

@@ -58,7 +58,6 @@ private:
     void ScriptCheat(uint32_t player, uint8_t cheat, uint32_t value, const std::string& text1,
                      const std::string& text2);
     void DesyncDump(uint16_t mask);
-    void StopGroup(const IdList& members);
     void PartyFollow(uint32_t player, uint32_t target);
 
     CGdMain* m_GameData;

@@ -22,7 +22,6 @@
 namespace {
 constexpr uint32_t kRideAbility = 90;
 constexpr float kCheatMoveRadius = 15.0f;
-constexpr uint32_t kNoStopState = 5;
 
 CGdFigure* AsFigure(CGdEntity* entity) {
     return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
@@ -141,16 +140,6 @@ void CLogCmdReceiver::DesyncDump(uint16_t mask) {
     if (m_GameData) m_GameData->SetDesyncFlag();
 }
 
-void CLogCmdReceiver::StopGroup(const IdList& group) {
-    IGdJobs& jobs = IGdJobs::Get();
-    const IdList members = group;
-    for (uint32_t id : members) {
-        CGdFigure* figure = AsFigure(FindEntity(id));
-        if (!figure || !figure->IsAlive() || jobs.GetFigureState(*figure) == kNoStopState) continue;
-        if (!jobs.IsCommandable(id, 1)) continue;
-        jobs.StopFigure(*figure);
-        jobs.SetIdleJobChain(*figure);
-    }
 }
 
 void CLogCmdReceiver::PartyFollow(uint32_t playerId, uint32_t target) {

@@ -7,6 +7,7 @@ class CGdEntity;
 class CGdEntityPositioned;
 class CGdFigure;
 class CGdObjectResource;
+class CGdTarget;
 class CResUnitID;
 struct CGeoAABox;
 struct CMatVector2;
@@ -90,4 +91,21 @@ public:
     // The death step stored after a death at `now`: shifted back by e = 2 × resurrect − previous death − now
     // when 0 < e < 1800 (never below 0), else `now`. Computed in 64 bits so old steps cannot wrap e.
     static uint32_t ShiftedDeathStep(uint32_t resurrectStep, uint32_t previousDeathStep, uint32_t now);
+
+    // --- group commands (GdFigureToolBoxGroup.cpp): each works on a copy of the member list, and the
+    // single-figure commands they hand on check each member again ---
+    // `CGdCommands::DoCmdIdle` for every member.
+    static void DoCmdGroupIdle(uint32_t player, const IdList& group);
+    // `CGdCommands::DoCmdHoldPosition` for every member.
+    static void DoCmdGroupHoldPosition(uint32_t player, const IdList& group);
+    // Nothing for a ground-point target (category 8) or one that does not exist. Members whose combat aspect
+    // can attack the target now stop and attack it in `attackMode`; the others with Flags bit 0x80 walk alone
+    // into their attack range, and the rest (no combat aspect included) walk to it as a group.
+    static void DoCmdGroupAttack(const IdList& group, const CGdTarget& target, uint32_t attackMode);
+    // Walks the group in formation over the waypoints: every member gets its own free point near each
+    // waypoint and one goto over them. Walk mode 1 becomes 2 when a member is in combat. Nothing for an
+    // empty group or list, a waypoint outside the world, walkers in two or more path sectors, or without a
+    // path manager.
+    static void DoCmdGroupGoto(const IdList& group, const std::vector<CMatVector2>& waypoints, int32_t walkMode,
+                               int32_t runMode, uint32_t simple);
 };

@@ -85,6 +85,19 @@ public:
     }
     void DoCmdDismiss(uint32_t player, uint32_t figure) override { CGdCommands::DoCmdDismiss(player, figure); }
     void DoCmdSetPlayerFlag(uint32_t player, uint32_t flag) override { CGdCommands::DoCmdSetPlayerFlag(player, flag); }
+    void DoCmdGroupGoto(uint32_t /*player*/, const IdList& members, const std::vector<CMatVector2>& points,
+                        uint8_t walkMode, uint32_t runMode, uint32_t simple) override {
+        CGdFigureToolBox::DoCmdGroupGoto(members, points, walkMode, int32_t(runMode), simple);
+    }
+    void DoCmdGroupAttack(const IdList& members, const CGdTarget& target, uint8_t mode) override {
+        CGdFigureToolBox::DoCmdGroupAttack(members, target, mode);
+    }
+    void DoCmdGroupIdle(uint32_t player, const IdList& members) override {
+        CGdFigureToolBox::DoCmdGroupIdle(player, members);
+    }
+    void DoCmdGroupHoldPosition(uint32_t player, const IdList& members) override {
+        CGdFigureToolBox::DoCmdGroupHoldPosition(player, members);
+    }
     // A removed player's figures die before they are deleted.
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }
     void DoCmdWASDMove(uint32_t figure, const CMatVector2& point, float heading) override {

@@ -68,8 +68,8 @@ public:
 
     // --- the executors of the command stream (`CGdCommands::DoCmd…`, `CGdFigureToolBox::DoCmdGroup…`,
     // `CGdControllerBase::DoCmdBuildHouse`). Each checks its own preconditions and changes job chains or
-    // aspects; `members` is the commanded group's id list. The stand-in runs no jobs: it does nothing and
-    // its checks refuse.
+    // aspects; `members` is the commanded group's id list. The defaults do nothing and their checks refuse;
+    // the stand-in answers the group goto, attack, idle and hold position through CGdFigureToolBox.
     using IdList = std::vector<uint32_t>;
     virtual void DoCmdGroupCollectResource(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*resource*/) {}
     virtual void DoCmdGroupGoto(uint32_t /*player*/, const IdList& /*members*/,
@@ -93,6 +93,7 @@ public:
     // The dialog the player's avatar is in ends.
     virtual void DoCmdDialogEnd(uint32_t /*player*/) {}
     virtual void DoCmdGroupIdle(uint32_t /*player*/, const IdList& /*members*/) {}
+    virtual void DoCmdGroupHoldPosition(uint32_t /*player*/, const IdList& /*members*/) {}
     virtual void DoCmdBuildingUpgrade(uint32_t /*building*/, uint16_t /*upgrade*/) {}
     virtual void DoCmdGroupLoot(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*loot*/) {}
     virtual void DoCmdLootCancel(uint32_t /*player*/, uint32_t /*loot*/) {}

@@ -58,6 +58,7 @@ TEST_F(PlayerEconomy, CountsWrapWhenAddedAndClampWhenTakenAway) {
     const Case cases[] = {
         {"65535 + 1", [&] { p.AddWorkerCount(1); }, [&] { return p.GetWorkerCount(); }, 0},
         {"3 - 5", [&] { p.DecWarriorCount(5); }, [&] { return p.GetWarriorCount(); }, 0},
+        {"worker 3 - 5", [&] { p.AddWorkerCount(3), p.DecWorkerCount(5); }, [&] { return p.GetWorkerCount(); }, 0},
         {"limit - 0", [&] { p.DecWarriorLimit(0); }, [&] { return p.GetWarriorLimit(); }, 40},
         {"limit - 15", [&] { p.DecWarriorLimit(15); }, [&] { return p.GetWarriorLimit(); }, 25},
         {"limit + 0", [&] { p.AddWarriorLimit(0); }, [&] { return p.GetWarriorLimit(); }, 25},

@@ -108,7 +108,7 @@ TEST_F(CmdReceiverTest, EveryCommandReadsItsLayoutAndCallsItsOperation) {
         {4018, "cheat 7", B().U32(100).U8(7).U8(0).F32(0).F32(0).U32(50).U32(0), {"HeroAddXP 50"}},
         {4019, "", B().U32(100).U16(1), {"Dismiss 100 " + W()}},
         {4021, "", B().U32(100).U16(1), {"GroupIdle 100 " + group}},
-        {4022, "", B().U32(100).U16(1), {"Stop " + W(), "IdleChain " + W()}},
+        {4022, "", B().U32(100).U16(1), {"GroupHoldPosition 100 " + group}},
         {4023, "", B().U32(55).U16(7), {"BuildingUpgrade 55 7"}},
         {4024, "", B().U32(55), {}},
         {4025, "", B().U32(100).U8(2).U16(3).U16(4).U32(1), {"MouseExchange 2 3 4 1"}},
@@ -265,10 +265,11 @@ TEST_F(CmdReceiverTest, KillHitsTheVictimWhenTheCheckPasses) {
     EXPECT_FALSE(worker->IsAlive());
 }
 
-TEST_F(CmdReceiverTest, GroupStopSkipsTheDeadAndStateFive) {
+TEST_F(CmdReceiverTest, GroupStopHandsTheWholeGroupToHoldPosition) {
     receiver.GetGroups().AddEntities(kGlobal, 2, {avatar->GetID(), worker->GetID(), 4444});
-    cmdJobs.noStopFigure = avatar->GetID();
-    EXPECT_EQ(Calls(4022, TestBlobWriter().U32(100).U16(2)), (CallLog{"Stop " + W(), "IdleChain " + W()}));
+    EXPECT_EQ(Calls(4022, TestBlobWriter().U32(100).U16(2)),
+              (CallLog{"GroupHoldPosition 100 [" + A() + "," + W() + ",4444]"}));
+    EXPECT_TRUE(Calls(4022, TestBlobWriter().U32(101).U16(2)).empty()) << "no such player";
 }
 
 TEST_F(CmdReceiverTest, PlayerMessageAndCommandEventReachTheirListeners) {

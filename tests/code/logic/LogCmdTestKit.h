@@ -89,6 +89,9 @@ public:
     void DoCmdGroupIdle(uint32_t player, const IdList& members) override {
         Call("GroupIdle " + std::to_string(player) + " " + Ids(members));
     }
+    void DoCmdGroupHoldPosition(uint32_t player, const IdList& members) override {
+        Call("GroupHoldPosition " + std::to_string(player) + " " + Ids(members));
+    }
     void DoCmdBuildingUpgrade(uint32_t building, uint16_t upgrade) override {
         Call("BuildingUpgrade " + std::to_string(building) + " " + std::to_string(upgrade));
     }

@@ -1,0 +1,65 @@
+#include "GdControllerBase.h"
+
+#include "DbgLogger.h"
+#include "GdBuildingFootprint.h"
+#include "GdCommands.h"
+#include "GdEntityPositioned.h"
+#include "GdIdAdministration.h"
+#include "GdPathManagerService.h"
+#include "GdPlayerBase.h"
+#include "GdTriggerManager.h"
+#include "MatVector3.h"
+#include "ResBuildingRTS.h"
+#include "ResMain.h"
+
+namespace {
+int Now() {
+    const CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
+    return clock ? int(clock->GetStep()) : 0;
+}
+
+CGdPlayerBase* PlayerOf(uint32_t id) {
+    CGdIdAdministration* admin = CGdIdAdministration::GetInstancePointer();
+    CGdEntity* entity = admin ? admin->GetEntity(id) : nullptr;
+    if (!entity) return nullptr;
+    const uint32_t category = entity->GetCategory();
+    if (category != CGdEntity::CATEGORY_PLAYER && category != CGdEntity::CATEGORY_CLAN) return nullptr;
+    return static_cast<CGdPlayerBase*>(entity);
+}
+
+}  // namespace
+
+bool CGdControllerBase::CheckCmdBuildHouse(uint32_t playerId, const IdList& group, const CMatVector2& position,
+                                           float rotation, uint16_t buildingType) {
+    if (group.empty()) return false;
+    const CGdPlayerBase* player = PlayerOf(playerId);
+    if (!player) return false;
+    const CResBuildingRTS& record = CResMain::GetInstance().BuildingGetRTS(buildingType);
+    if (!player->HasRequiredBuildings(record.GetRequirements())) {
+        CDbgLogger::GetInstance().LogFormat(
+            CDbgLogger::LEVEL_INFO, "GD",
+            "[%i] CGdControllerBase::CheckCmdBuildHouse: dependent check failed (x,y,t,p %.2f,%.2f, %u, %u)", Now(),
+            double(position.x), double(position.y), unsigned(buildingType), playerId);
+        return false;
+    }
+    const CMatVector3 site(position.x, 0.0f, position.y);
+    if (!CGdBuildingFootprint::IsPlacable(playerId, site, rotation, buildingType, false)) {
+        CDbgLogger::GetInstance().LogFormat(
+            CDbgLogger::LEVEL_INFO, "GD",
+            "[%i] CGdControllerBase::CheckCmdBuildHouse: failed to placing building (x,y,t,p %.2f,%.2f, %u, %u)",
+            Now(), double(position.x), double(position.y), unsigned(buildingType), playerId);
+        return false;
+    }
+    if (!CGdBuildingFootprint::CanAffordBuilding(*player, buildingType)) return false;
+
+    const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
+    const IGdPathManager& paths = IGdPathManager::Get();
+    const IdList members = group;
+    for (uint32_t id : members) {
+        const auto* member = dynamic_cast<const CGdEntityPositioned*>(admin.GetEntity(id));
+        if (!member || !CGdCommands::IsCommandable(id)) continue;
+        const CMatVector3& at = member->GetWorldPosition();
+        if (paths.IsSameSector(at.x, at.z, position.x, position.y)) return true;
+    }
+    return false;
+}
