@@ -132,7 +132,6 @@ public:
     }
     // The positions of the avatar's backpack holding the item, in order.
     virtual std::vector<uint16_t> FindInventoryItems(uint32_t /*kind*/, uint32_t /*id*/) const { return {}; }
-    virtual void AddItem(const CResItemSlot& /*item*/) {}
     virtual void NotifyItemReceived(uint32_t /*kind*/, uint32_t /*id*/, uint16_t /*count*/) {}
     virtual uint32_t GetCP() const { return 0; }
     virtual void AddCP(uint32_t /*amount*/) {}
