@@ -27,6 +27,8 @@ public:
     // size class.
     static bool FindFreePositionForFigure(const CGdFigure& figure, float step, const CMatVector2& pos,
                                           const CMatVector2& distance, CMatVector2& out, bool checkFigures);
+    // A commandable figure stops, stands idle and holds its position (Flags bit 1). `flag` is not read.
+    static void DoCmdHoldPosition(uint32_t figure, uint32_t flag);
     // Appends to out, in order, the ids of existing entities of the category.
     static void FilterEntityIdsByCategory(const std::vector<uint32_t>& ids, std::vector<uint32_t>& out,
                                           uint32_t category);
