@@ -95,12 +95,10 @@ int Percent(const CGdAspectAttributesBase* attribute) {
     return maximum > 0.0f ? int(attribute->GetCurrent() * 100.0f / maximum) : 0;
 }
 
-// The RTS record for an RTS figure, else the NPC record of the number; null when it does not exist.
+// The RTS record for an RTS figure when there is one, else the NPC record of the number; null for neither.
 const CResUnitBase* ReplacementRecord(const CGdFigure& figure, uint32_t number) {
     const CResMain& db = CResMain::GetInstance();
-    if (figure.GetUnitID().GetKind() == RES_UNIT_RTS) {
-        return db.UnitRTSExists(number) ? &db.UnitGetRTS(number) : nullptr;
-    }
+    if (figure.GetUnitID().GetKind() == RES_UNIT_RTS && db.UnitRTSExists(number)) return &db.UnitGetRTS(number);
     return db.UnitNPCExists(number) ? &db.UnitGetNPC(number) : nullptr;
 }
 
@@ -347,7 +345,7 @@ void CGdCommandsScript::DoCmdScriptTeleport(const std::string& tag, const CMatVe
             return;
         }
         StopAndIdle(figure);
-        figure.SetPosition(CMatVector3(spot.x, TerrainHeight(position.x, position.y), spot.y));
+        figure.SetPosition(CMatVector3(spot.x, TerrainHeight(spot.x, spot.y), spot.y));
         if (figure.GetTask() != CGdFigure::TASK_AVATAR) return;
         if (auto* owner = dynamic_cast<CGdPlayerBase*>(Admin()->GetEntity(figure.GetOwnerID()))) {
             owner->GetPlayerBaseListeners().Notify(

@@ -8,6 +8,8 @@
 #include "GdAspectAttributes.h"
 #include "GdAspectCombat.h"
 #include "GdAspectDialog.h"
+#include "GdAspectFollower.h"
+#include "GdAspectHate.h"
 #include "GdAspectLever.h"
 #include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
@@ -349,5 +351,55 @@ TEST_F(ScriptCommandTest, RoamingAndLevelsFollowTheFlag) {
     CGdCommandsScript::DoCmdScriptSetLevel("all", 4);
     EXPECT_EQ(figure->GetLevel(), 4);
     EXPECT_EQ(keep->GetLevel(), 4);
+}
+}  // namespace
+
+namespace {
+CGdAspectHate& HateOf(CGdFigure* figure) {
+    if (!figure->GetAspect(CGdAspect::TYPE_HATE)) new CGdAspectHate(*figure);
+    return *dynamic_cast<CGdAspectHate*>(figure->GetAspect(CGdAspect::TYPE_HATE));
+}
+
+TEST_F(ScriptCommandTest, FollowChangePlayerAndHateReachOnlyTheFiguresTheRowNames) {
+    Admin().GetTeamManager().AddTeam("BLUE", {1, 0, 0});
+    Admin().GetTeamManager().AddTeam("GREEN", {9, 0, 0});  // hostile to both
+    CGdFigure* leader = Figure("leader", 20.0f, 20.0f);
+    CGdFigure* friendly = Figure("friend", 24.0f, 20.0f);
+    CGdFigure* enemy = Figure("enemy", 28.0f, 20.0f);
+    enemy->SetTeam(9);
+    CGdFigure* pet = Figure("pet", 32.0f, 20.0f, kWarriorUnit, 2, CGdFigure::TASK_PET);
+    CGdFigure* npc = Figure("npc", 36.0f, 20.0f, kNpcUnit, 1);
+    Group("band", {"friend", "enemy", "pet", "npc"});
+
+    CGdCommandsScript::DoCmdScriptFigureFollow("band", "nobody");
+    EXPECT_EQ(friendly->GetAspect(CGdAspect::TYPE_FOLLOWER), nullptr);
+    CGdCommandsScript::DoCmdScriptFigureFollow("band", "leader");
+    const auto* follower = dynamic_cast<const CGdAspectFollower*>(friendly->GetAspect(CGdAspect::TYPE_FOLLOWER));
+    ASSERT_NE(follower, nullptr);
+    EXPECT_EQ(follower->GetMaster(), leader->GetID());
+    EXPECT_NE(npc->GetAspect(CGdAspect::TYPE_FOLLOWER), nullptr);
+    EXPECT_EQ(enemy->GetAspect(CGdAspect::TYPE_FOLLOWER), nullptr);
+    EXPECT_EQ(pet->GetAspect(CGdAspect::TYPE_FOLLOWER), nullptr);
+
+    // Only NPC figures change sides, and only to a player.
+    CGdPlayer* player = NewPlayer(9);
+    Admin().AddTag("pl_green", player->GetID());
+    CGdCommandsScript::DoCmdScriptFigureChangePlayer("band", "leader");
+    EXPECT_EQ(npc->GetOwnerID(), 0u);
+    CGdCommandsScript::DoCmdScriptFigureChangePlayer("band", "pl_green");
+    EXPECT_EQ(npc->GetOwnerID(), player->GetID());
+    EXPECT_EQ(npc->GetTeam(), 9);
+    EXPECT_EQ(friendly->GetOwnerID(), 0u);
+
+    // The named figure forgets its hate and is forgotten by the others.
+    HateOf(enemy).AddHateHigh(leader->GetRef());
+    HateOf(leader).AddHateHigh(enemy->GetRef());
+    HateOf(friendly).AddHateHigh(enemy->GetRef());
+    HateOf(friendly).AddHateHigh(pet->GetRef());
+    CGdCommandsScript::DoCmdScriptClearAllHate("enemy");
+    EXPECT_FALSE(HateOf(enemy).HasHate());
+    EXPECT_EQ(HateOf(leader).GetHate(enemy->GetRef()), 0.0f);
+    EXPECT_EQ(HateOf(friendly).GetHate(enemy->GetRef()), 0.0f);
+    EXPECT_GT(HateOf(friendly).GetHate(pet->GetRef()), 0.0f);
 }
 }  // namespace
