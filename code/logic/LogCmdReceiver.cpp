@@ -1,5 +1,6 @@
 #include "LogCmdReceiver.h"
 
+#include <bit>
 #include <cfenv>
 
 #include "BaseStream.h"
@@ -10,6 +11,7 @@
 #include "GdAspectMerchant.h"
 #include "GdAspectUnitProductionRTS.h"
 #include "GdAspectUnitUpgrade.h"
+#include "GdCommands.h"
 #include "GdEntity.h"
 #include "GdFigure.h"
 #include "GdGameDataServices.h"
@@ -246,8 +248,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             in.U32();
             const uint32_t building = in.U32();
             const uint8_t slot = in.U8();
-            auto* production = AspectOf<CGdAspectUnitProductionRTS>(FindEntity(building), CGdAspect::TYPE_UNIT_PRODUCTION_RTS);
-            if (production) production->CancelQueueEntry(slot);
+            CGdCommands::DoCmdUnitProductionCancel(0, building, slot);
             return 0;
         }
         case 4016: {  // DoCmdSetRallyPoint
@@ -302,9 +303,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             return 0;
         }
         case 4024: {  // DoCmdCancelBuildingUpgrade
-            const uint32_t building = in.U32();
-            auto* upgrade = AspectOf<CGdAspectBuildingUpgrade>(FindEntity(building), CGdAspect::TYPE_BUILDING_UPGRADE);
-            if (upgrade && upgrade->GetRunningUpgrader() != 0) upgrade->CancelRunningUpgrade();
+            CGdCommands::DoCmdBuildingUpgradeCancel(in.U32());
             return 0;
         }
         case 4025: {  // DoCmdMouseExchange
@@ -339,10 +338,10 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             }
             return 0;
         }
-        case 4029: {  // DoCmdPickUpLoot
+        case 4029: {  // DoCmdLootCancel
             const uint32_t player = in.U32();
             const uint32_t loot = in.U32();
-            jobs.DoCmdPickUpLoot(player, loot);
+            jobs.DoCmdLootCancel(player, loot);
             return 0;
         }
         case 4030: {  // DoCmdTakeLootItem
@@ -473,28 +472,22 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             jobs.DoCmdUseTravelStone(player, first, second);
             return 0;
         }
-        case 4046: {  // DoCmdGoto
+        case 4046: {  // DoCmdWASDMove
             const uint32_t figure = in.U32();
             const CMatVector2 position = in.Position();
-            const uint32_t flags = in.U32();
-            jobs.DoCmdGoto(figure, position, flags);
+            // The last word carries the heading's bits.
+            const float heading = std::bit_cast<float>(in.U32());
+            jobs.DoCmdWASDMove(figure, position, heading);
             return 0;
         }
-        case 4048: {  // DoCmdSetFigureTarget
+        case 4048: {  // DoCmdWASDMode
             const uint32_t figure = in.U32();
-            const uint32_t target = in.U32();
-            jobs.DoCmdSetFigureTarget(figure, target);
+            const uint32_t on = in.U32();
+            jobs.DoCmdWASDMode(figure, on);
             return 0;
         }
         case 4049: {  // DoCmdDiscardMouseItem
-            CRPGData* rpg = RPGDataOf(in.U32());
-            if (!rpg) return 0;
-            const CResItemSlot item = rpg->GetInventoryItem(1, 0);
-            if (item.IsEmpty()) return 0;
-            // Quest items (misc items of another kind) cannot be thrown away.
-            if (item.GetType() == CResItemSlot::TYPE_MISC &&
-                CResMain::GetInstance().ItemMiscGet(item.GetItem()).GetMiscKind() != 0) return 0;
-            rpg->DiscardMouseItem();
+            CGdCommands::DoCmdDiscardMouseItem(in.U32());
             return 0;
         }
         case 4050: {  // DoCmdNotifyListeners
@@ -512,7 +505,12 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
         }
         case 4052:    // DoCmdRemovePlayer
         case 4053: {  // DoCmdDefeatPlayer
-            RemovePlayer(in.U32(), id == 4053);
+            const uint32_t player = in.U32();
+            if (id == 4053) {
+                CGdCommands::DoCmdPlayerLeave(player);
+            } else {
+                CGdCommands::DoCmdPlayerRemove(player);
+            }
             return 0;
         }
         case 4054: {  // DoCmdMerchantSell
@@ -521,9 +519,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             const uint8_t container = in.U8();
             const uint16_t slot = in.U16();
             const uint16_t count = in.U16();
-            if (!FindPlayer(player) || !jobs.CheckCmdMerchantSell(player, merchant)) return 0;
-            auto* aspect = AspectOf<CGdAspectMerchant>(FindEntity(merchant), CGdAspect::TYPE_MERCHANT);
-            if (aspect) aspect->SellItem(player, container, slot, count);
+            if (FindPlayer(player)) jobs.DoCmdMerchantSell(player, merchant, container, slot, count);
             return 0;
         }
         case 4057: {  // DoCmdMerchantBuy
@@ -532,15 +528,13 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             const uint16_t index = in.U16();
             const uint16_t count = in.U16();
             const uint32_t selector = in.U32();
-            auto* aspect = AspectOf<CGdAspectMerchant>(FindEntity(merchant), CGdAspect::TYPE_MERCHANT);
-            if (aspect) aspect->Trade(player, index, count, int(selector));
+            CGdCommands::DoCmdMerchantBuy(player, merchant, index, count, selector);
             return 0;
         }
         case 4058: {  // DoCmdMerchantClose
             const uint32_t player = in.U32();
             const uint32_t merchant = in.U32();
-            auto* aspect = AspectOf<CGdAspectMerchant>(FindEntity(merchant), CGdAspect::TYPE_MERCHANT);
-            if (aspect) aspect->EndTrade(player);
+            CGdCommands::DoCmdMerchantClose(player, merchant);
             return 0;
         }
         case 4059: {  // DoCmdSetRandomValue
@@ -574,10 +568,10 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             if (CRPGData* rpg = RPGDataOf(player)) rpg->SetHeroAutoSpellMemory(hero, flag);
             return 0;
         }
-        case 4064: {  // DoCmdSet3rdPersonAttackMode: one byte on the wire, a word for the RPG data
+        case 4064: {  // DoCmdSetRPGDataValue: one byte on the wire, a word for the RPG data
             const uint32_t player = in.U32();
             const uint8_t value = in.U8();
-            if (CRPGData* rpg = RPGDataOf(player)) rpg->Set3rdPersonAttackMode(value);
+            CGdCommands::DoCmdSetRPGDataValue(player, value);
             return 0;
         }
         case 4065: {  // DoCmdEquipItem
@@ -596,8 +590,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             return 0;
         }
         case 4067: {  // DoCmdCancelUnitUpgrade
-            auto* upgrade = AspectOf<CGdAspectUnitUpgrade>(FindEntity(in.U32()), CGdAspect::TYPE_UNIT_UPGRADE);
-            if (upgrade && upgrade->GetRunningUpgrader() != 0) upgrade->CancelUpgrade();
+            CGdCommands::DoCmdUnitUpgradeCancel(in.U32());
             return 0;
         }
         case 4068: {  // DoCmdKill

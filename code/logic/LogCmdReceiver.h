@@ -58,8 +58,6 @@ private:
     void ScriptCheat(uint32_t player, uint8_t cheat, uint32_t value, const std::string& text1,
                      const std::string& text2);
     void DesyncDump(uint16_t mask);
-    // 4052 (remove) and 4053 (defeat).
-    void RemovePlayer(uint32_t playerId, bool defeatOnly);
     void StopGroup(const IdList& members);
     void PartyFollow(uint32_t player, uint32_t target);
 

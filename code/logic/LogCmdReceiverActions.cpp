@@ -1,5 +1,5 @@
 // The commands of the receiver that act on several parts of the game data: cheats, script cheats, desync
-// dumps, kills, removing and defeating players, stopping groups, party follow.
+// dumps, kills, stopping groups, party follow.
 #include <vector>
 
 #include "DbgLogger.h"
@@ -25,7 +25,6 @@ constexpr float kCheatMoveRadius = 15.0f;
 constexpr uint32_t kKillDamageKind = 3;
 constexpr float kKillDamage = 300000.0f;
 constexpr uint32_t kNoStopState = 5;
-constexpr uint32_t kRemovalReason = 2;
 
 CGdFigure* AsFigure(CGdEntity* entity) {
     return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
@@ -146,32 +145,6 @@ void CLogCmdReceiver::DesyncDump(uint16_t mask) {
         if (has(7)) administration->DesyncWorldDump(step);
     }
     if (m_GameData) m_GameData->SetDesyncFlag();
-}
-
-void CLogCmdReceiver::RemovePlayer(uint32_t playerId, bool defeatOnly) {
-    CGdPlayerBase* player = FindPlayer(playerId);
-    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    if (!player || !administration) return;
-    player->SetState(2);
-    CGdIdAdministration::EntityMap figures;
-    for (const auto& [id, entity] : administration->GetFigureMap(figures)) {
-        // An earlier removal may have taken this one with it.
-        CGdFigure* figure = AsFigure(FindEntity(id));
-        if (!figure || figure->GetOwnerID() != playerId) continue;
-        IGdJobs::Get().RemoveFigure(*figure, kRemovalReason);
-        delete FindEntity(id);
-    }
-    CGdIdAdministration::EntityMap buildings;
-    for (const auto& [id, entity] : administration->GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING)) {
-        CGdEntity* building = FindEntity(id);
-        if (building && building->GetOwnerID() == playerId) delete building;
-    }
-    if (!defeatOnly) {
-        delete player;
-        return;
-    }
-    player->SetGameOverFlag(1);
-    player->GetPlayerBaseListeners().Notify([player](CGdPlayerBaseListener& listener) { listener.OnPlayerLeft(player); });
 }
 
 void CLogCmdReceiver::StopGroup(const IdList& group) {

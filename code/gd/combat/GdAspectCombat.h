@@ -316,6 +316,9 @@ public:
     void SetCombatSuppressed(int32_t value) { m_CombatSuppressed = value; }
     int32_t GetChangeJobChain() const { return m_ChangeJobChain; }
     void SetChangeJobChain(int32_t value) { m_ChangeJobChain = value; }
+    // Whether the figure is steered by the keyboard; a run-time word, neither saved nor fed to the checksum.
+    uint32_t GetSteering() const { return m_Steering; }
+    void SetSteering(uint32_t value) { m_Steering = value; }
 
     // --- shared by all combat aspects ---
     static uint32_t GetTurnOffAll() { return s_TurnOffAll; }
@@ -374,4 +377,5 @@ private:
     SEvaluation m_Evaluation;
     int32_t m_CombatSuppressed = 0;
     int32_t m_ChangeJobChain = 0;
+    uint32_t m_Steering = 0;
 };

@@ -532,3 +532,7 @@ uint32_t CGdFigure::NotifyFigureListeners(uint32_t a, uint32_t b) {
 void CGdFigure::NotifyWarCry(uint32_t value) {
     m_FigureListeners.Notify([this, value](CGdFigureListener& l) { l.OnWarCry(this, value); });
 }
+
+void CGdFigure::NotifySteering(uint32_t on) {
+    m_FigureListeners.Notify([this, on](CGdFigureListener& l) { l.OnSteering(this, on); });
+}

@@ -190,6 +190,7 @@ public:
     // The last listener's answer; 0 without listeners.
     uint32_t NotifyFigureListeners(uint32_t a, uint32_t b);
     void NotifyWarCry(uint32_t value);
+    void NotifySteering(uint32_t on);
 
 private:
     void ResetMembers();

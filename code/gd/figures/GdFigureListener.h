@@ -42,4 +42,6 @@ public:
     virtual uint32_t OnFigureCreated(CGdFigure* /*figure*/, uint32_t /*a*/, uint32_t /*b*/) { return 0; }
     // The war-cry job.
     virtual void OnWarCry(CGdFigure* /*figure*/, uint32_t /*value*/) {}
+    // Keyboard steering of the figure was switched on (1) or off (0).
+    virtual void OnSteering(CGdFigure* /*figure*/, uint32_t /*on*/) {}
 };

@@ -2,8 +2,6 @@
 
 #include "GdEntity.h"
 #include "GdFigure.h"
-#include "GdFigureToolBox.h"
-#include "GdJobManager.h"
 #include "GdGameServices.h"
 #include "GdIdAdministration.h"
 #include "GdPathManager.h"
@@ -63,12 +61,4 @@ bool CGdCommands::IsCommandable(uint32_t figureId) {
         if (spell && IGdSpellEntities::Get().IsCombatOverride(*spell)) return false;
     }
     return true;
-}
-
-void CGdCommands::DoCmdHoldPosition(uint32_t figureId, uint32_t /*flag*/) {
-    if (!IsCommandable(figureId)) return;
-    auto& figure = static_cast<CGdFigure&>(*CGdIdAdministration::GetInstance().GetEntity(figureId));
-    CGdFigureToolBox::StopFigure(figure, 1);
-    figure.GetJobManager().AddIdleChain();
-    figure.AddFlags(0x2);
 }

@@ -16,6 +16,7 @@
 #include "GdIdAdministration.h"
 #include "GdJobManager.h"
 #include "GdJobsFreeze.h"
+#include "GdJobsGoto.h"
 #include "GdObject.h"
 #include "GdPlayerBase.h"
 #include "GdPlayerBaseListener.h"
@@ -334,6 +335,25 @@ void CGdCommandsScript::DoCmdScriptFigureFollow(const std::string& tag, const st
         if (CGdCommands::IsCommandable(figure.GetID()) && !figure.IsHostileTo(*leader)) group.push_back(figure.GetID());
     });
     if (!group.empty()) CGdFigureToolBox::FollowLeaderWithGroup(group, leader->GetID());
+}
+
+void CGdCommandsScript::DoCmdScriptCommandGoto(const std::string& tag, const std::vector<CMatVector2>& waypoints,
+                                               float step, int32_t walkMode, int32_t runMode, uint32_t simple) {
+    ForEachFigure(tag, [&](CGdFigure& figure) {
+        std::vector<CMatVector2> points;
+        for (const CMatVector2& waypoint : waypoints) {
+            CMatVector2 spot;
+            if (CGdCommands::FindFreePositionForFigure(figure, figure.GetCylinderRadius(), waypoint,
+                                                       CMatVector2(0.0f, step), spot, false)) {
+                points.push_back(spot);
+            }
+        }
+        if (!CGdCommands::CheckCmdGoto(figure.GetID(), points, 0, 1, 0)) return;
+        CGdFigureToolBox::StopFigure(figure, 1);
+        const float range[2] = {0.0f, 0.0f};
+        figure.GetJobManager().AddJobChain(
+            std::make_unique<CGdJobChainGoto>(figure, points, range, walkMode, runMode, simple), 0);
+    });
 }
 
 void CGdCommandsScript::DoCmdScriptTeleport(const std::string& tag, const CMatVector2& position, bool checkFigures) {

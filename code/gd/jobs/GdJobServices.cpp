@@ -48,10 +48,33 @@ public:
         out = CMatVector2(at.x, at.z);
         return true;
     }
+    void DoCmdIdle(uint32_t player, uint32_t figure) override { CGdCommands::DoCmdIdle(player, figure); }
     void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
     void SetIdleJobChain(CGdFigure& figure) override { figure.GetJobManager().AddIdleChain(); }
+    // The players' commands of CGdCommands.
+    void DoCmdDestroyBuilding(uint32_t building) override { CGdCommands::DoCmdBuildingDemolish(building); }
+    void DoCmdSpawnHero(uint32_t building, uint16_t hero) override { CGdCommands::DoCmdSpawnHero(building, hero); }
+    void DoCmdSpawnAvatar(uint32_t building) override { CGdCommands::DoCmdSpawnAvatar(building); }
+    void DoCmdSetRallyPoint(uint32_t player, uint32_t building, const CMatVector2& position, uint32_t all) override {
+        CGdCommands::DoCmdSetRallyPoint(player, building, position, all);
+    }
+    void DoCmdBuildingUpgrade(uint32_t building, uint16_t upgrade) override {
+        CGdCommands::DoCmdBuildingUpgrade(building, upgrade);
+    }
+    void DoCmdUnitUpgrade(uint32_t building, uint32_t upgrade) override { CGdCommands::DoCmdUnitUpgrade(building, upgrade); }
+    void DoCmdLootCancel(uint32_t player, uint32_t loot) override { CGdCommands::DoCmdLootCancel(player, loot); }
+    void DoCmdTakeLootItem(uint32_t player, uint32_t loot, uint16_t slot, uint32_t all) override {
+        CGdCommands::DoCmdLoot(player, loot, slot, all);
+    }
+    void DoCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t kind, uint16_t slot, uint16_t count) override {
+        CGdCommands::DoCmdMerchantSell(player, merchant, kind, slot, count);
+    }
     // A removed player's figures die before they are deleted.
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }
+    void DoCmdWASDMove(uint32_t figure, const CMatVector2& point, float heading) override {
+        CGdCommands::DoCmdWASDMove(figure, point, heading);
+    }
+    void DoCmdWASDMode(uint32_t figure, uint32_t on) override { CGdCommands::DoCmdWASDMode(figure, on); }
 };
 
 CJobsNull g_JobsNull;

@@ -93,7 +93,7 @@ public:
     virtual void DoCmdGroupIdle(uint32_t /*player*/, const IdList& /*members*/) {}
     virtual void DoCmdBuildingUpgrade(uint32_t /*building*/, uint16_t /*upgrade*/) {}
     virtual void DoCmdGroupLoot(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*loot*/) {}
-    virtual void DoCmdPickUpLoot(uint32_t /*player*/, uint32_t /*loot*/) {}
+    virtual void DoCmdLootCancel(uint32_t /*player*/, uint32_t /*loot*/) {}
     virtual void DoCmdTakeLootItem(uint32_t /*player*/, uint32_t /*loot*/, uint16_t /*slot*/, uint32_t /*all*/) {}
     virtual void DoCmdSpawnAvatar(uint32_t /*building*/) {}
     virtual void DoCmdGroupSwitchLever(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*lever*/) {}
@@ -108,12 +108,15 @@ public:
     // The two names in the order they were sent.
     virtual void DoCmdUseTravelStone(uint32_t /*player*/, const std::string& /*first*/,
                                      const std::string& /*second*/) {}
-    virtual void DoCmdGoto(uint32_t /*figure*/, const CMatVector2& /*position*/, uint32_t /*flags*/) {}
-    virtual void DoCmdSetFigureTarget(uint32_t /*figure*/, uint32_t /*target*/) {}
+    // Keyboard steering: one step towards the ground point with the heading, and steering switched on or off.
+    virtual void DoCmdWASDMove(uint32_t /*figure*/, const CMatVector2& /*point*/, float /*heading*/) {}
+    virtual void DoCmdWASDMode(uint32_t /*figure*/, uint32_t /*on*/) {}
     virtual void DoCmdUnitUpgrade(uint32_t /*building*/, uint32_t /*upgrade*/) {}
-    // The checks before a kill by command and before a sale to a merchant.
+    // The check before a kill by command.
     virtual bool CheckCmdKill(uint32_t /*player*/, uint32_t /*victim*/) { return false; }
-    virtual bool CheckCmdMerchantSell(uint32_t /*player*/, uint32_t /*merchant*/) { return false; }
+    // A sale to a merchant of `count` pieces at (kind, slot) of the player's inventory, after its check.
+    virtual void DoCmdMerchantSell(uint32_t /*player*/, uint32_t /*merchant*/, uint8_t /*kind*/, uint16_t /*slot*/,
+                                   uint16_t /*count*/) {}
     // `CGdFigureToolBox::StopFigure` (release 1), `ClearJobs`, and a new `CGdJobChainIdle` for the figure
     // appended softly (`CGdJobManager::AddIdleChain`). Nothing by default.
     virtual void StopFigure(CGdFigure& /*figure*/) {}

@@ -13,6 +13,10 @@ public:
     // Plays the effect file between the visual nodes of two entities; nothing when either node is missing
     // (an empty reference has none).
     virtual void PlayEffect(const CGdEntityRef& from, const CGdEntityRef& to, const std::string& file) = 0;
+    // The process-wide free-steering switch that the avatar's visual node sets and clears: while it is
+    // non-zero a keyboard-steered figure goes exactly where it is sent, without collision tests. Off in the
+    // null object.
+    virtual uint32_t GetFreeSteering() const { return 0; }
 
     static IGdJobVisuals& Get();
     static void Set(IGdJobVisuals* service);

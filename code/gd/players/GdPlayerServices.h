@@ -86,6 +86,10 @@ public:
     virtual void RemoveItems(uint32_t /*kind*/, uint16_t /*position*/, uint16_t /*count*/) {}
     // Sets the inventory's two view values back to 0 (done after a purchase).
     virtual void ResetInventoryView() {}
+    // Puts a looted item into the inventory and tells the listeners; false when it did not fit.
+    virtual bool AddItem(const CResItemSlot& /*item*/) { return false; }
+    // The mouse inventory refuses to let its item go (while an exchange is under way).
+    virtual bool IsMouseLocked() const { return false; }
 
     // --- the players' commands (values out of range change nothing; none reports a failure) ---
     // The mouse takes, places, merges or swaps with the slot of the container (2 to 24).

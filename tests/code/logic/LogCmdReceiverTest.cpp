@@ -7,6 +7,7 @@
 
 #include "BaseMemoryStream.h"
 #include "DbgLogger.h"
+#include "GdAspectLoot.h"
 #include "LogCmdReceiver.h"
 #include "LogCmdTestKit.h"
 #include "TestBlobWriter.h"
@@ -26,6 +27,13 @@ public:
     void OnDialogSelected(CGdPlayer*, const std::string& text, uint32_t value) override {
         heard.push_back(text + " " + std::to_string(value));
     }
+    std::vector<std::string> heard;
+};
+
+class LootEvents : public CGdPlayerListener {
+public:
+    void OnLootTaken(CGdPlayer*, uint32_t, uint32_t result) override { heard.push_back("result " + std::to_string(result)); }
+    void OnLootClosed(CGdPlayer*, uint32_t) override { heard.push_back("closed"); }
     std::vector<std::string> heard;
 };
 
@@ -108,7 +116,7 @@ TEST_F(CmdReceiverTest, EveryCommandReadsItsLayoutAndCallsItsOperation) {
         {4027, "", B().U32(100).U8(1).U32(9), {"LearnSkill 1 9"}},
         {4028, "", B().U32(100).U16(1).U32(66), {"GroupLoot 100 " + group + " 66"}},
         {4028, "no such group", B().U32(100).U16(9).U32(66), {"GroupLoot 100 [] 66"}},
-        {4029, "", B().U32(100).U32(66), {"PickUpLoot 100 66"}},
+        {4029, "", B().U32(100).U32(66), {"LootCancel 100 66"}},
         {4030, "", B().U32(100).U32(66).U16(2).U32(1), {"TakeLootItem 100 66 2 1"}},
         {4031, "", B().U32(100), {"ReturnMouseItem"}},
         {4032, "", B().U32(100).U8(19).U16(2), {"RemoveSpell 19 2"}},
@@ -128,13 +136,13 @@ TEST_F(CmdReceiverTest, EveryCommandReadsItsLayoutAndCallsItsOperation) {
         {4044, "", B().U32(100).U32(44), {"Modify '' av_P501_MapChanged 1 4", "UsePortal 100 44"}},
         {4045, "", B().U32(100).Str("stone").Str("target"),
          {"Modify '' av_P501_MapChanged 1 4", "UseTravelStone 100 stone target"}},
-        {4046, "", B().U32(w).F32(1).F32(2).U32(3), {"Goto " + W() + " 1 2 3"}},
+        {4046, "", B().U32(w).F32(1).F32(2).F32(0.5f), {"WASDMove " + W() + " 1 2 0.5"}},
         {4047, "", B().U32(100), {"ReturnMouseItem"}},
-        {4048, "", B().U32(w).U32(a), {"SetFigureTarget " + W() + " " + A()}},
+        {4048, "", B().U32(w).U32(a), {"WASDMode " + W() + " " + A()}},
         {4049, "empty mouse", B().U32(100), {}},
         {4050, "", B(), {}},
         {4051, "", B().U32(100).U16(1).U32(44), {"WalkToMerchant 100 " + group + " 44"}},
-        {4054, "", B().U32(100).U32(44).U8(2).U16(3).U16(4), {"CheckSell 100 44"}},
+        {4054, "", B().U32(100).U32(44).U8(2).U16(3).U16(4), {"MerchantSell 100 44 2 3 4"}},
         {4057, "", B().U32(100).U32(44).U16(1).U16(2).U32(0), {}},
         {4058, "", B().U32(100).U32(44), {}},
         {4059, "", B().U8(7), {}},
@@ -316,4 +324,30 @@ TEST_F(CmdReceiverTest, DiscardNeedsAnItemInTheMouse) {
     rpg->mouse = CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, 5, CResGenericItemID(), 1);
     EXPECT_EQ(Calls(4049, TestBlobWriter().U32(100)), (CallLog{"DiscardMouseItem"}));
     EXPECT_TRUE(Calls(4049, TestBlobWriter().U32(101)).empty()) << "no such player";
+}
+
+TEST_F(CmdReceiverTest, LootCancelAndLootReachTheWorldThroughTheDefaultJobs) {
+    IGdJobs::Set(nullptr);
+    struct Restore {
+        CmdJobs& jobs;
+        ~Restore() { IGdJobs::Set(&jobs); }
+    } restore{cmdJobs};
+    LootEvents events;
+    player->AddListener(&events, "test");
+    const uint32_t w = worker->GetID();
+    auto* loot = new CGdAspectLoot(*worker);
+    loot->AddLootSlot(0, CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, 5, CResGenericItemID(), 1));
+    loot->SetCurrentLooter(kPlayer);
+    player->SetCurrentLootTarget(w);
+    Dispatch(4029, TestBlobWriter().U32(kPlayer).U32(w));
+    EXPECT_EQ(loot->GetCurrentLooter(), 0u);
+    EXPECT_EQ(player->GetCurrentLootTarget(), 0u);
+    EXPECT_EQ(events.heard, std::vector<std::string>{"closed"});
+
+    // The RPG double takes no item: some did not fit; the emptied figure is deleted.
+    events.heard.clear();
+    Dispatch(4030, TestBlobWriter().U32(kPlayer).U32(w).U16(9).U32(1));
+    EXPECT_EQ(events.heard, (std::vector<std::string>{"result 2", "closed"}));
+    EXPECT_EQ(Admin().GetEntity(w), nullptr);
+    player->RemoveListener(&events);
 }

@@ -94,8 +94,8 @@ public:
     void DoCmdGroupLoot(uint32_t player, const IdList& members, uint32_t loot) override {
         Call("GroupLoot " + std::to_string(player) + " " + Ids(members) + " " + std::to_string(loot));
     }
-    void DoCmdPickUpLoot(uint32_t player, uint32_t loot) override {
-        Call("PickUpLoot " + std::to_string(player) + " " + std::to_string(loot));
+    void DoCmdLootCancel(uint32_t player, uint32_t loot) override {
+        Call("LootCancel " + std::to_string(player) + " " + std::to_string(loot));
     }
     void DoCmdTakeLootItem(uint32_t player, uint32_t loot, uint16_t slot, uint32_t all) override {
         Call("TakeLootItem " + std::to_string(player) + " " + std::to_string(loot) + " " + std::to_string(slot) + " " +
@@ -126,11 +126,11 @@ public:
     void DoCmdUseTravelStone(uint32_t player, const std::string& first, const std::string& second) override {
         Call("UseTravelStone " + std::to_string(player) + " " + first + " " + second);
     }
-    void DoCmdGoto(uint32_t figure, const CMatVector2& position, uint32_t flags) override {
-        Call("Goto " + std::to_string(figure) + " " + Pos(position) + " " + std::to_string(flags));
+    void DoCmdWASDMove(uint32_t figure, const CMatVector2& point, float heading) override {
+        Call("WASDMove " + std::to_string(figure) + " " + Pos(point) + " " + Num(heading));
     }
-    void DoCmdSetFigureTarget(uint32_t figure, uint32_t target) override {
-        Call("SetFigureTarget " + std::to_string(figure) + " " + std::to_string(target));
+    void DoCmdWASDMode(uint32_t figure, uint32_t on) override {
+        Call("WASDMode " + std::to_string(figure) + " " + std::to_string(on));
     }
     void DoCmdUnitUpgrade(uint32_t building, uint32_t upgrade) override {
         Call("UnitUpgrade " + std::to_string(building) + " " + std::to_string(upgrade));
@@ -139,9 +139,9 @@ public:
         Call("CheckKill " + std::to_string(player) + " " + std::to_string(victim));
         return killPasses;
     }
-    bool CheckCmdMerchantSell(uint32_t player, uint32_t merchant) override {
-        Call("CheckSell " + std::to_string(player) + " " + std::to_string(merchant));
-        return false;
+    void DoCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t kind, uint16_t slot, uint16_t count) override {
+        Call("MerchantSell " + std::to_string(player) + " " + std::to_string(merchant) + " " + std::to_string(kind) +
+             " " + std::to_string(slot) + " " + std::to_string(count));
     }
     void StopFigure(CGdFigure& figure) override { Call("Stop " + std::to_string(figure.GetID())); }
     void ClearJobs(CGdFigure& figure) override { Call("ClearJobs " + std::to_string(figure.GetID())); }
