@@ -4,18 +4,91 @@
 #include <string>
 #include <vector>
 
+#include "GdAspectLoot.h"
 #include "MatVector2.h"
 
 class CGdPlayerBase;
 class CResGenericItemID;
 class CResUnitID;
-struct CGdLootEntry;
 
-// The game-data side of the map scripts' actions and of some of their conditions. Entities are named by NPC
-// tag or script group; a name that resolves to nothing, or to another kind of entity, makes an operation do
-// nothing (and answer 0). Called inside the step on the game's thread; no state of its own.
+// What the map scripts' actions do to the game world, and some of their conditions. Entities are named by
+// NPC tag or script-group name; a name that resolves to nothing (or to an entity of another kind) makes the
+// operation do nothing (and answer 0). Every operation acts at once, in the calling step, without the command
+// stream and without rights checks. Static operations on the game world's singletons; game-data thread only.
 class CGdCommandsScript {
 public:
+    // --- world, switches, levers, portals, impostors, dialogs; figures by tag set ---
+
+    // The combat switch shared by all combat aspects.
+    static void DoCmdScriptCombatTurnOffAll(uint32_t value);
+    static void DoCmdScriptPlatformTravelEnable(uint32_t value);
+    static void DoCmdScriptShadowRenderEnable(bool enable);
+    static void DoCmdScriptDragonCall(bool enable);
+    // Nothing for a team name the team manager does not know.
+    static void DoCmdScriptTeamSetCommonSight(const std::string& teamName, uint32_t value);
+    static void DoCmdScriptWeatherSet(const std::string& weather, uint32_t lock, uint32_t durationMs);
+    static void DoCmdScriptAtmoZoneChangeType(const std::string& tag, const std::string& daySound,
+                                              const std::string& nightSound);
+    static void DoCmdScriptLeverEnable(const std::string& tag, bool enable);
+    // 1 when the tagged entity has a lever (whose state is then set), else 0.
+    static int32_t DoCmdScriptLeverSwitchState(const std::string& tag, int32_t state);
+    // Objects of the tag set with a portal: one more (or one less) disabling.
+    static void DoCmdScriptPortalDisable(const std::string& tag);
+    static void DoCmdScriptPortalEnable(const std::string& tag);
+    // The first impostor whose NPC tag equals the name is shown or hidden.
+    static void DoCmdScriptImpostorModify(const std::string& name, bool visible);
+    // The tagged entity's dialog aspect, made (type 2) when missing.
+    static void DoCmdScriptDialogEnable(const std::string& tag, bool enable);
+    static void DoCmdScriptSetDialog(const std::string& tag, uint32_t dialog);
+
+    // Commandable figures stop and stand idle.
+    static void DoCmdScriptFigureStopJob(const std::string& tag);
+    static void DoCmdScriptHoldPosition(const std::string& tag);
+    // A living entity's combat nesting switch.
+    static void DoCmdScriptCombatSwitch(uint32_t entityId, int32_t on);
+    // Figures with a combat aspect stop and attack the target, when it can be attacked.
+    static void DoCmdScriptAttack(const std::string& tag, const std::string& targetTag, int32_t mode);
+    static void DoCmdScriptClearAllHate(const std::string& tag);
+    static void DoCmdScriptFigureJobTalk(const std::string& tag, uint32_t dialog);
+    // Towards the target's position, or to the heading when the target tag is empty.
+    static void DoCmdScriptFigureLookAt(const std::string& tag, const std::string& targetTag, float heading);
+    static void DoCmdScriptFigureModifyMana(const std::string& tag, float amount);
+    static void DoCmdScriptFigureRoamingEnable(const std::string& tag, bool enable);
+    static void DoCmdScriptFigureSetCorpseRot(const std::string& tag, bool enable);
+    static void DoCmdScriptFigureSetUnswappable(const std::string& tag, bool enable);
+    // The tagged entity's loot may no longer be taken directly; 1 with a loot aspect, else 0.
+    static int32_t DoCmdScriptFigureLootableDirectly(const std::string& tag);
+    static void DoCmdScriptFigureKill(const std::string& tag);
+    static void DoCmdScriptKillBuilding(const std::string& tag);
+    // Figures leave the game; every other entity of the tag set is reported and left alone.
+    static void DoCmdScriptFigureVanish(const std::string& tag);
+    static void DoCmdScriptFigureChangeTeam(const std::string& tag, const std::string& teamName);
+    // Living NPC figures change sides to the player (or clan).
+    static void DoCmdScriptFigureChangePlayer(const std::string& tag, const std::string& playerTag);
+    // Each figure is replaced by one of the unit, keeping place, side, tag and health and mana shares. The
+    // level's low 16 bits, when not 0, set the new level.
+    static void DoCmdScriptFigureChangeUnit(const std::string& tag, uint32_t unit, uint32_t level);
+    static void DoCmdScriptFigureFollow(const std::string& tag, const std::string& leaderTag);
+    static void DoCmdScriptCommandGoto(const std::string& tag, const std::vector<CMatVector2>& waypoints, float step,
+                                       int32_t walkMode, int32_t runMode, uint32_t simple);
+    static void DoCmdScriptTeleport(const std::string& tag, const CMatVector2& position, bool checkFigures);
+    static void DoCmdScriptSetLevel(const std::string& tag, uint16_t level);
+    static void DoCmdScriptEntityAbilityAdd(const std::string& tag, uint32_t ability);
+    static void DoCmdScriptEntityAbilityRemove(const std::string& tag, uint32_t ability);
+    static void DoCmdScriptEntityLootAdd(const std::string& tag, const CGdLootEntry& entry);
+    // With `all` every slot goes; kind 2: the generic loot; other kinds: the slot.
+    static void DoCmdScriptEntityLootRemove(const std::string& tag, uint32_t kind, uint16_t slot, bool all);
+    static void DoCmdScriptBuildingChangeTeam(const std::string& tag, const std::string& teamName);
+    // Type 0 deletes the tagged object, its own type turns it, another type replaces it.
+    static void DoCmdScriptChangeObject(const std::string& tag, uint16_t type, const CMatVector2& position,
+                                        float heading);
+    static void DoCmdScriptPlaceObject(uint16_t type, const CMatVector2& position, float heading,
+                                       const std::string& tag);
+    static void DoCmdScriptFigureCastSpell(const std::string& casterTag, uint32_t spell, float power,
+                                           const std::string& targetTag, const CMatVector2& point);
+    static void DoCmdScriptTeamCastSpell(float power, uint32_t spell, const std::string& teamName,
+                                         const std::string& targetTag, const CMatVector2& point);
+
     // --- spawning, players and RPG data, computer players, conditions ---
     // Units: the RTS record of the id (else the NPC record), placed free near the position for the named
     // team, with the NPC tag, the kit tag and the loot when given.

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DbgLogger.h"
+#include "GdAspectAttributes.h"
+#include "GdAspectCombat.h"
+#include "GdAspectDialog.h"
+#include "GdAspectFollower.h"
+#include "GdAspectHate.h"
+#include "GdAspectLever.h"
+#include "GdAspectLoot.h"
+#include "GdAspectNPCTag.h"
+#include "GdAspectPortal.h"
+#include "GdAspectRoam.h"
+#include "GdBitGrid.h"
+#include "GdBuilding.h"
+#include "GdCommandsScript.h"
+#include "GdEntityImpostor.h"
+#include "GdFigureTestKit.h"
+#include "GdLogLines.h"
+#include "GdMain.h"
+#include "GdObject.h"
+#include "GdObjectTestKit.h"
+#include "GdPathManager.h"
+#include "GdPathManagerService.h"
+#include "GdPlayerBaseListener.h"
+#include "GdPlayerTestKit.h"
+#include "GdRandomGenerator.h"
+#include "GdScriptGroup.h"
+#include "GdTeamManager.h"
+#include "GdTriggerManager.h"
+
+namespace {
+constexpr uint16_t kCrate = 20;
+constexpr uint16_t kGate = 21;
+constexpr uint16_t kKeep = 131;
+constexpr uint32_t kPlayerId = 100;
+
+class TeleportListener : public CGdPlayerBaseListener {
+public:
+    void OnFigureTeleported(CGdPlayerBase*, CGdEntity* figure) override { moved.push_back(figure->GetID()); }
+    std::vector<uint32_t> moved;
+};
+
+// Figures, objects and a building on a free 64 × 64-tile world with the real path manager; the job chains
+// are the recording double, so a stop and a new idle chain show as "add idle".
+class ScriptCommandTest : public FigureTest {
+protected:
+    static constexpr uint16_t kTiles = 64;
+
+    std::vector<TestResChunk> Tables() override {
+        std::vector<TestResChunk> tables = FigureTables();
+        for (TestResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, 40)) tables.push_back(chunk);
+        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kKeep, 100), TestBuildingRTSPart{})}));
+        return tables;
+    }
+    void SetUp() override {
+        FigureTest::SetUp();
+        IGdPathManager::Set(nullptr);
+        IGdRPGDataReader::Set(&reader);
+        main = std::make_unique<CGdMain>(kTiles, kTiles);
+        CGdPathManager::Create(kTiles, kTiles, CGdBitGrid(kTiles, kTiles)).ApplyPendingBlocking(0);
+        Admin().GetTeamManager().AddTeam("RED", {7, 0, 0});
+        CDbgLogger::GetInstance().ClearConsole();
+    }
+    void TearDown() override {
+        main.reset();
+        CGdPathManager::Destroy();
+        IGdRPGDataReader::Set(nullptr);
+        FigureTest::TearDown();
+    }
+    CGdFigure* Figure(const std::string& tag, float x = 20.0f, float z = 20.0f, uint32_t unit = kWarriorUnit,
+                      uint32_t kind = 2, uint32_t task = 4) {
+        CGdFigure* figure = CGdFigure::CreateAndRegister(CMatVector3(x, 0.0f, z), 0, Unit(unit, kind), task, 1, 0);
+        if (!tag.empty()) new CGdAspectNPCTag(*figure, tag);
+        return figure;
+    }
+    CGdBuilding* Building(const std::string& tag, uint32_t owner = 0) {
+        CGdBuilding* building = CreateBuilding(CMatVector3(60.0f, 0.0f, 60.0f), 0.0f, kKeep, false, 1, owner, true, 1);
+        if (!tag.empty()) new CGdAspectNPCTag(*building, tag);
+        return building;
+    }
+    CGdObject* Object(const std::string& tag, uint16_t type) {
+        CGdObject* object = CreateObject(type, CMatVector3(40.0f, 0.0f, 40.0f), 0.5f);
+        if (!tag.empty()) new CGdAspectNPCTag(*object, tag);
+        return object;
+    }
+    void Group(const std::string& name, const std::vector<std::string>& members) {
+        auto* group = new CGdScriptGroup(name);
+        Admin().AddEntity(group);
+        for (const std::string& member : members) group->AddMember(member);
+    }
+    bool Exists(uint32_t id) { return Admin().GetEntity(id) != nullptr; }
+    static int Percent(const CGdEntity* entity, int32_t type) {
+        const auto* attribute = dynamic_cast<const CGdAspectAttributesBase*>(entity->GetAspect(type));
+        return int(attribute->GetCurrent() * 100.0f / attribute->GetMaximum() + 0.5f);
+    }
+    size_t Count(const std::string& line) const { return size_t(std::count(jobs.log.begin(), jobs.log.end(), line)); }
+
+    std::unique_ptr<CGdMain> main;
+    TestRPGReader reader;
+};
+
+TEST_F(ScriptCommandTest, VanishRemovesTheFiguresOfTheSetAndReportsEveryOtherEntity) {
+    const uint32_t figure = Figure("wolf")->GetID();
+    const uint32_t building = Building("tower")->GetID();
+    Group("pack", {"wolf", "tower", "nobody"});
+    CGdTriggerManager::GetInstance().SetStep(42);
+
+    CGdCommandsScript::DoCmdScriptFigureVanish("pack");
+
+    EXPECT_FALSE(Exists(figure));
+    EXPECT_TRUE(Exists(building));
+    EXPECT_EQ(Admin().GetEntityByTag("wolf"), nullptr);
+    // The space flag of "% u" does nothing to an unsigned number.
+    EXPECT_EQ(GdLogLines("ERROR"), std::vector<std::string>{"[42] CGdCommandsScript::DoCmdScriptFigureVanish: "
+                                                            "entity not a figure! (Tag: pack / ID: " +
+                                                            std::to_string(building) + " / Category: 2)"});
+}
+
+TEST_F(ScriptCommandTest, ChangeUnitKeepsPlaceSideTagAndHealthAndManaShares) {
+    CGdFigure* old = Figure("hero");
+    old->SetTeam(7);
+    dynamic_cast<CGdAspectAttributesBase*>(old->GetAspect(CGdAspect::TYPE_HEALTH))->SetCurrentPercent(50);
+    dynamic_cast<CGdAspectAttributesBase*>(old->GetAspect(CGdAspect::TYPE_MANA))->SetCurrentPercent(25);
+    const uint32_t oldId = old->GetID();
+
+    CGdCommandsScript::DoCmdScriptFigureChangeUnit("hero", kTitanUnit, 0x70000);  // low bits 0: own level
+
+    EXPECT_FALSE(Exists(oldId));
+    auto* changed = dynamic_cast<CGdFigure*>(Admin().GetEntityByTag("hero"));
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->GetUnitID(), CResUnitID(kTitanUnit, 2));
+    EXPECT_EQ(changed->GetTeam(), 7);
+    EXPECT_EQ(changed->GetTask(), 4u);
+    EXPECT_EQ(changed->GetLevel(), 1);
+    EXPECT_EQ(Percent(changed, CGdAspect::TYPE_HEALTH), 50);
+    EXPECT_EQ(Percent(changed, CGdAspect::TYPE_MANA), 25);
+    const CMatVector3& at = changed->GetWorldPosition();
+    EXPECT_NEAR(at.x, 20.0f, 20.0f);
+    EXPECT_NEAR(at.z, 20.0f, 20.0f);
+
+    // A given level wins; a unit without a record leaves the figure as it is.
+    CGdCommandsScript::DoCmdScriptFigureChangeUnit("hero", kWarriorUnit, 5);
+    changed = dynamic_cast<CGdFigure*>(Admin().GetEntityByTag("hero"));
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->GetLevel(), 5);
+    const uint32_t kept = changed->GetID();
+    CGdCommandsScript::DoCmdScriptFigureChangeUnit("hero", 999, 0);
+    EXPECT_TRUE(Exists(kept));
+}
+
+TEST_F(ScriptCommandTest, ChangeObjectTurnsReplacesOrDeletesTheTaggedObject) {
+    CGdObject* crate = Object("box", kCrate);
+    const uint32_t id = crate->GetID();
+
+    CGdCommandsScript::DoCmdScriptChangeObject("box", kCrate, CMatVector2(10.0f, 10.0f), 2.0f);
+    ASSERT_EQ(Admin().GetEntityByTag("box"), crate);
+    EXPECT_FLOAT_EQ(crate->GetAngle().y, 2.0f);
+    EXPECT_NEAR(crate->GetWorldPosition().x, 40.0f, 1e-4);  // not moved
+
+    CGdCommandsScript::DoCmdScriptChangeObject("box", kGate, CMatVector2(10.0f, 12.0f), 1.0f);
+    EXPECT_FALSE(Exists(id));
+    auto* gate = dynamic_cast<CGdObject*>(Admin().GetEntityByTag("box"));
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->GetObjectType(), kGate);
+    EXPECT_NEAR(gate->GetWorldPosition().x, 10.0f, 1e-4);
+    EXPECT_NEAR(gate->GetWorldPosition().z, 12.0f, 1e-4);
+    EXPECT_FLOAT_EQ(gate->GetAngle().y, 1.0f);
+
+    const uint32_t gateId = gate->GetID();
+    CGdCommandsScript::DoCmdScriptChangeObject("box", 0, CMatVector2(), 0.0f);
+    EXPECT_FALSE(Exists(gateId));
+    EXPECT_EQ(Admin().GetEntityByTag("box"), nullptr);
+
+    // A figure is no object; placing without a tag adds an untagged object.
+    CGdFigure* figure = Figure("wolf");
+    CGdCommandsScript::DoCmdScriptChangeObject("wolf", 0, CMatVector2(), 0.0f);
+    EXPECT_TRUE(Exists(figure->GetID()));
+    const uint32_t objects = Admin().GetCategoryCount(CGdEntity::CATEGORY_OBJECT);
+    CGdCommandsScript::DoCmdScriptPlaceObject(kCrate, CMatVector2(30.0f, 30.0f), 0.0f, "");
+    CGdCommandsScript::DoCmdScriptPlaceObject(0, CMatVector2(30.0f, 30.0f), 0.0f, "none");
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_OBJECT), objects + 1);
+}
+
+TEST_F(ScriptCommandTest, SwitchesLeversPortalsImpostorsAndDialogs) {
+    CGdCommandsScript::DoCmdScriptCombatTurnOffAll(3);
+    EXPECT_EQ(CGdAspectCombat::GetTurnOffAll(), 3u);
+    CGdCommandsScript::DoCmdScriptCombatTurnOffAll(0);
+    CGdRandomGenerator& logic = CGdRandomGenerator::GetInstance();
+    CGdCommandsScript::DoCmdScriptPlatformTravelEnable(0);
+    CGdCommandsScript::DoCmdScriptShadowRenderEnable(false);
+    CGdCommandsScript::DoCmdScriptDragonCall(true);
+    EXPECT_EQ(logic.GetOptionA(), 0);
+    EXPECT_EQ(logic.GetOptionB(), 0);
+    EXPECT_EQ(logic.GetOptionC(), 1);
+
+    CGdCommandsScript::DoCmdScriptTeamSetCommonSight("red", 1);
+    CGdCommandsScript::DoCmdScriptTeamSetCommonSight("blue", 1);  // unknown: nothing
+    EXPECT_EQ(Admin().GetTeamManager().GetCommonSight(7), 1u);
+
+    // A gate carries a lever and a portal; the portal counts its disablings.
+    CGdObject* gate = Object("gate", kGate);
+    Object("crate", kCrate);
+    Group("doors", {"crate", "gate"});
+    auto* lever = dynamic_cast<CGdAspectLever*>(gate->GetAspect(CGdAspect::TYPE_LEVER));
+    auto* portal = dynamic_cast<CGdAspectPortal*>(gate->GetAspect(CGdAspect::TYPE_PORTAL));
+    ASSERT_TRUE(lever && portal);
+    CGdCommandsScript::DoCmdScriptLeverEnable("gate", false);
+    EXPECT_EQ(lever->GetEnabled(), 0);
+    CGdCommandsScript::DoCmdScriptLeverEnable("gate", true);
+    EXPECT_EQ(lever->GetEnabled(), 1);
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptLeverSwitchState("gate", 1), 1);
+    EXPECT_EQ(lever->GetSwitchState(), 1);
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptLeverSwitchState("crate", 1), 0);
+    CGdCommandsScript::DoCmdScriptPortalDisable("doors");
+    CGdCommandsScript::DoCmdScriptPortalDisable("gate");
+    CGdCommandsScript::DoCmdScriptPortalEnable("doors");
+    EXPECT_EQ(portal->GetDisableCounter(), 1u);
+
+    CGdEntityImpostorDesc desc;
+    auto* first = new CGdEntityImpostor(desc);
+    auto* second = new CGdEntityImpostor(desc);
+    Admin().AddEntity(first);
+    Admin().AddEntity(second);
+    new CGdAspectNPCTag(*second, "hills");
+    first->SetActive(true);
+    second->SetActive(true);
+    CGdCommandsScript::DoCmdScriptImpostorModify("hills", false);
+    EXPECT_TRUE(first->IsActive());
+    EXPECT_FALSE(second->IsActive());
+
+    CGdFigure* figure = Figure("smith");
+    CGdCommandsScript::DoCmdScriptDialogEnable("smith", false);
+    auto* dialog = dynamic_cast<CGdAspectDialog*>(figure->GetAspect(CGdAspect::TYPE_DIALOG));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetType(), 2u);
+    EXPECT_EQ(dialog->GetEnabled(), 0);
+    CGdCommandsScript::DoCmdScriptSetDialog("smith", 9);
+    EXPECT_EQ(dialog->GetType(), 9u);
+    CGdFigure* other = Figure("baker");
+    CGdCommandsScript::DoCmdScriptSetDialog("baker", 11);
+    dialog = dynamic_cast<CGdAspectDialog*>(other->GetAspect(CGdAspect::TYPE_DIALOG));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetType(), 11u);
+}
+
+TEST_F(ScriptCommandTest, FigureFlagsKillsAndTeamsActOnTheLivingFiguresOfTheSet) {
+    CGdFigure* a = Figure("a", 20.0f, 20.0f);
+    CGdFigure* b = Figure("b", 24.0f, 20.0f);
+    CGdFigure* dead = Figure("dead", 28.0f, 20.0f);
+    dead->AddFlags(CGdFigure::FLAG_DEAD);
+    CGdBuilding* keep = Building("keep");
+    Group("all", {"a", "b", "dead", "keep"});
+
+    CGdCommandsScript::DoCmdScriptFigureSetUnswappable("all", true);
+    CGdCommandsScript::DoCmdScriptFigureSetCorpseRot("all", true);
+    EXPECT_EQ(a->GetFigureFlags() & 0x18000u, 0x18000u);
+    EXPECT_EQ(b->GetFigureFlags() & 0x18000u, 0x18000u);
+    EXPECT_EQ(dead->GetFigureFlags() & 0x18000u, 0u);
+    CGdCommandsScript::DoCmdScriptFigureSetUnswappable("a", false);
+    EXPECT_EQ(a->GetFigureFlags() & 0x18000u, 0x10000u);
+
+    CGdCommandsScript::DoCmdScriptFigureChangeTeam("all", "Red");
+    EXPECT_EQ(a->GetTeam(), 7);
+    EXPECT_EQ(keep->GetTeam(), 1);  // buildings have their own command
+    CGdCommandsScript::DoCmdScriptFigureChangeTeam("all", "nobody");
+    EXPECT_EQ(a->GetTeam(), 7);
+    CGdCommandsScript::DoCmdScriptBuildingChangeTeam("all", "red");
+    EXPECT_EQ(keep->GetTeam(), 7);
+
+    CGdCommandsScript::DoCmdScriptFigureKill("a");
+    EXPECT_FALSE(a->IsAlive());
+    EXPECT_TRUE(b->IsAlive());
+    EXPECT_TRUE(keep->IsAlive());
+    CGdCommandsScript::DoCmdScriptKillBuilding("all");
+    EXPECT_FALSE(keep->IsAlive());
+    EXPECT_TRUE(b->IsAlive());
+}
+
+TEST_F(ScriptCommandTest, StopHoldAndTeleportHandOverToAnIdleChain) {
+    CGdFigure* walker = Figure("walker");
+    CGdFigure* pet = Figure("pet", 30.0f, 30.0f, kWarriorUnit, 2, 5);
+    Group("both", {"walker", "pet"});
+
+    CGdCommandsScript::DoCmdScriptFigureStopJob("both");  // a pet takes no orders
+    EXPECT_EQ(Count("add idle"), 1u);
+    CGdCommandsScript::DoCmdScriptHoldPosition("both");
+    EXPECT_EQ(Count("add idle"), 2u);
+    EXPECT_EQ(walker->GetFigureFlags() & 0x2u, 0x2u);
+    EXPECT_EQ(pet->GetFigureFlags() & 0x2u, 0u);
+
+    // The avatar's owner hears of the move; other figures move quietly.
+    TestPlayerRecord record;
+    record.id = kPlayerId;
+    CGdPlayerBase* player = ReadSavedPlayer(record);
+    TeleportListener listener;
+    player->AddListener(&listener, "test");
+    CGdFigure* avatar = CGdFigure::CreateAndRegister(CMatVector3(5.0f, 0.0f, 5.0f), kPlayerId,
+                                                     Unit(kAvatarUnit, 4), CGdFigure::TASK_AVATAR, 1, 0);
+    new CGdAspectNPCTag(*avatar, "me");
+    Group("travellers", {"walker", "me"});
+    jobs.log.clear();
+    CGdCommandsScript::DoCmdScriptTeleport("travellers", CMatVector2(70.0f, 70.0f), true);
+    EXPECT_EQ(Count("add idle"), 2u);
+    for (const CGdFigure* figure : {walker, avatar}) {
+        const CMatVector3& at = figure->GetWorldPosition();
+        EXPECT_LE(std::hypot(at.x - 70.0f, at.z - 70.0f), 10.5f);
+    }
+    EXPECT_EQ(listener.moved, std::vector<uint32_t>{avatar->GetID()});
+    player->RemoveListener(&listener);
+}
+
+TEST_F(ScriptCommandTest, LootAddKeepsARolledAspectAndLootRemoveDropsAnEmptyOne) {
+    CGdFigure* figure = Figure("chest");
+    CGdCommandsScript::DoCmdScriptEntityLootAdd("chest", CGdLootEntry{});
+    EXPECT_EQ(figure->GetAspect(CGdAspect::TYPE_LOOT), nullptr);  // an empty entry yields nothing
+
+    CGdLootEntry sure;
+    sure.ItemType = CResItemSlot::TYPE_EQUIPMENT;
+    sure.ItemID = 5;
+    sure.DropChance = 100;
+    CGdCommandsScript::DoCmdScriptEntityLootAdd("chest", sure);
+    auto* loot = dynamic_cast<CGdAspectLoot*>(figure->GetAspect(CGdAspect::TYPE_LOOT));
+    ASSERT_NE(loot, nullptr);
+    EXPECT_TRUE(loot->HasLootSlot(0));
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptFigureLootableDirectly("chest"), 1);
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptFigureLootableDirectly("nobody"), 0);
+
+    CGdCommandsScript::DoCmdScriptEntityLootRemove("chest", 1, 3, false);  // no such slot: stays
+    EXPECT_NE(figure->GetAspect(CGdAspect::TYPE_LOOT), nullptr);
+    CGdCommandsScript::DoCmdScriptEntityLootRemove("chest", 1, 0, false);
+    EXPECT_EQ(figure->GetAspect(CGdAspect::TYPE_LOOT), nullptr);
+}
+
+TEST_F(ScriptCommandTest, RoamingAndLevelsFollowTheFlag) {
+    CGdFigure* figure = Figure("guard");
+    CGdCommandsScript::DoCmdScriptFigureRoamingEnable("guard", true);
+    const CGdAspect* roam = figure->GetAspect(CGdAspect::TYPE_ROAM);
+    ASSERT_NE(roam, nullptr);
+    CGdCommandsScript::DoCmdScriptFigureRoamingEnable("guard", true);
+    EXPECT_EQ(figure->GetAspect(CGdAspect::TYPE_ROAM), roam);  // kept, not doubled
+    CGdCommandsScript::DoCmdScriptFigureRoamingEnable("guard", false);
+    EXPECT_EQ(figure->GetAspect(CGdAspect::TYPE_ROAM), nullptr);
+
+    CGdBuilding* keep = Building("keep");
+    Group("all", {"guard", "keep"});
+    CGdCommandsScript::DoCmdScriptSetLevel("all", 4);
+    EXPECT_EQ(figure->GetLevel(), 4);
+    EXPECT_EQ(keep->GetLevel(), 4);
+}
+}  // namespace
+
+namespace {
+CGdAspectHate& HateOf(CGdFigure* figure) {
+    if (!figure->GetAspect(CGdAspect::TYPE_HATE)) new CGdAspectHate(*figure);
+    return *dynamic_cast<CGdAspectHate*>(figure->GetAspect(CGdAspect::TYPE_HATE));
+}
+
+TEST_F(ScriptCommandTest, FollowChangePlayerAndHateReachOnlyTheFiguresTheRowNames) {
+    Admin().GetTeamManager().AddTeam("BLUE", {1, 0, 0});
+    Admin().GetTeamManager().AddTeam("GREEN", {9, 0, 0});  // hostile to both
+    CGdFigure* leader = Figure("leader", 20.0f, 20.0f);
+    CGdFigure* friendly = Figure("friend", 24.0f, 20.0f);
+    CGdFigure* enemy = Figure("enemy", 28.0f, 20.0f);
+    enemy->SetTeam(9);
+    CGdFigure* pet = Figure("pet", 32.0f, 20.0f, kWarriorUnit, 2, CGdFigure::TASK_PET);
+    CGdFigure* npc = Figure("npc", 36.0f, 20.0f, kNpcUnit, 1);
+    Group("band", {"friend", "enemy", "pet", "npc"});
+
+    CGdCommandsScript::DoCmdScriptFigureFollow("band", "nobody");
+    EXPECT_EQ(friendly->GetAspect(CGdAspect::TYPE_FOLLOWER), nullptr);
+    CGdCommandsScript::DoCmdScriptFigureFollow("band", "leader");
+    const auto* follower = dynamic_cast<const CGdAspectFollower*>(friendly->GetAspect(CGdAspect::TYPE_FOLLOWER));
+    ASSERT_NE(follower, nullptr);
+    EXPECT_EQ(follower->GetMaster(), leader->GetID());
+    EXPECT_NE(npc->GetAspect(CGdAspect::TYPE_FOLLOWER), nullptr);
+    EXPECT_EQ(enemy->GetAspect(CGdAspect::TYPE_FOLLOWER), nullptr);
+    EXPECT_EQ(pet->GetAspect(CGdAspect::TYPE_FOLLOWER), nullptr);
+
+    // Only NPC figures change sides, and only to a player.
+    CGdPlayer* player = NewPlayer(9);
+    Admin().AddTag("pl_green", player->GetID());
+    CGdCommandsScript::DoCmdScriptFigureChangePlayer("band", "leader");
+    EXPECT_EQ(npc->GetOwnerID(), 0u);
+    CGdCommandsScript::DoCmdScriptFigureChangePlayer("band", "pl_green");
+    EXPECT_EQ(npc->GetOwnerID(), player->GetID());
+    EXPECT_EQ(npc->GetTeam(), 9);
+    EXPECT_EQ(friendly->GetOwnerID(), 0u);
+
+    // The named figure forgets its hate and is forgotten by the others.
+    HateOf(enemy).AddHateHigh(leader->GetRef());
+    HateOf(leader).AddHateHigh(enemy->GetRef());
+    HateOf(friendly).AddHateHigh(enemy->GetRef());
+    HateOf(friendly).AddHateHigh(pet->GetRef());
+    CGdCommandsScript::DoCmdScriptClearAllHate("enemy");
+    EXPECT_FALSE(HateOf(enemy).HasHate());
+    EXPECT_EQ(HateOf(leader).GetHate(enemy->GetRef()), 0.0f);
+    EXPECT_EQ(HateOf(friendly).GetHate(enemy->GetRef()), 0.0f);
+    EXPECT_GT(HateOf(friendly).GetHate(pet->GetRef()), 0.0f);
+}
+}  // namespace
