@@ -199,12 +199,14 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
         case 4010: {  // DoCmdGroupBuildHouse
             const uint32_t owner = in.U32();
             const uint16_t group = in.U16();
+            // The 12-byte placement is the ground point and the rotation's bits; the word after it has no
+            // reader: the build order takes a position, a rotation and a type and nothing else.
             const CMatVector2 position = in.Position();
-            const uint32_t third = in.U32();
-            const uint32_t a = in.U32();
+            const float rotation = std::bit_cast<float>(in.U32());
+            in.U32();
             const uint16_t buildingType = in.U16();
             CGdPlayerBase* player = CGdPlayerBase::FindPlayerByGlobalPlayer(owner);
-            if (player) jobs.DoCmdBuildHouse(player->GetID(), m_Groups.GetGroup(owner, group), position, third, a, buildingType);
+            if (player) jobs.DoCmdBuildHouse(player->GetID(), m_Groups.GetGroup(owner, group), position, rotation, buildingType);
             return 0;
         }
         case 4011: {  // DoCmdIdle
@@ -278,10 +280,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
         case 4019: {  // DoCmdGroupKill
             const uint32_t player = in.U32();
             const uint16_t group = in.U16();
-            if (CGdPlayerBase* p = FindPlayer(player)) {
-                const IdList members = PlayerGroup(*p, group);
-                for (uint32_t member : members) Kill(player, member);
-            }
+            if (CGdPlayerBase* p = FindPlayer(player)) jobs.DoCmdGroupDismiss(player, PlayerGroup(*p, group));
             return 0;
         }
         case 4021: {  // DoCmdGroupIdle

@@ -53,7 +53,6 @@ private:
     // The group of the player's global player number; the registry reports a missing one.
     const IdList& PlayerGroup(const CGdPlayerBase& player, uint16_t group) const;
 
-    void Kill(uint32_t player, uint32_t victim);
     void ActivateCheat(uint32_t player, uint8_t cheat, uint8_t flag, float x, float y, uint32_t amount);
     void ScriptCheat(uint32_t player, uint8_t cheat, uint32_t value, const std::string& text1,
                      const std::string& text2);

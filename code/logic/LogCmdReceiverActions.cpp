@@ -28,10 +28,6 @@ CGdFigure* AsFigure(CGdEntity* entity) {
 }
 }  // namespace
 
-void CLogCmdReceiver::Kill(uint32_t player, uint32_t victim) {
-    IGdJobs::Get().DoCmdDismiss(player, victim);
-}
-
 void CLogCmdReceiver::ActivateCheat(uint32_t playerId, uint8_t cheat, uint8_t flag, float x, float y,
                                     uint32_t amount) {
     CGdPlayerBase* player = FindPlayer(playerId);
@@ -138,8 +134,6 @@ void CLogCmdReceiver::DesyncDump(uint16_t mask) {
         if (has(7)) administration->DesyncWorldDump(step);
     }
     if (m_GameData) m_GameData->SetDesyncFlag();
-}
-
 }
 
 void CLogCmdReceiver::PartyFollow(uint32_t playerId, uint32_t target) {

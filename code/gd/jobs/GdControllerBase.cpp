@@ -1,6 +1,7 @@
 #include "GdControllerBase.h"
 
 #include "DbgLogger.h"
+#include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
 #include "GdCommands.h"
 #include "GdEntityPositioned.h"
@@ -62,4 +63,22 @@ bool CGdControllerBase::CheckCmdBuildHouse(uint32_t playerId, const IdList& grou
         if (paths.IsSameSector(at.x, at.z, position.x, position.y)) return true;
     }
     return false;
+}
+
+bool CGdControllerBase::DoCmdBuildHouse(uint32_t playerId, const IdList& group, const CMatVector2& position,
+                                        float rotation, uint16_t buildingType, CGdEntityRef& out) {
+    if (!CheckCmdBuildHouse(playerId, group, position, rotation, buildingType)) return false;
+    const CGdPlayerBase* player = PlayerOf(playerId);
+    const CMatVector3 site(position.x, 0.0f, position.y);
+    CGdBuilding* building =
+        CGdBuildingFootprint::PlaceBuilding(playerId, site, rotation, buildingType, false, player->GetTeam(), false, true);
+    if (!building) return false;
+    out = building->GetRef();
+    const uint32_t buildingId = building->GetID();
+    const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
+    const IdList members = group;
+    for (uint32_t id : members) {
+        if (admin.GetEntity(id)) CGdCommands::DoCmdStartWorkAtBuilding(id, buildingId);
+    }
+    return true;
 }

@@ -108,4 +108,31 @@ public:
     // path manager.
     static void DoCmdGroupGoto(const IdList& group, const std::vector<CMatVector2>& waypoints, int32_t walkMode,
                                int32_t runMode, uint32_t simple);
+    // `CGdCommands::DoCmdDismiss` for every member.
+    static void DoCmdGroupDismiss(uint32_t player, const IdList& group);
+    // Some member passes `CGdCommands::CheckCmdFollow` for the target.
+    static bool CheckCmdGroupFollow(uint32_t player, const IdList& group, uint32_t target);
+    // After the group check the members join the target's followers (`FollowLeaderWithGroup`).
+    static void DoCmdGroupFollow(uint32_t player, const IdList& group, uint32_t target);
+    // Some member passes `CGdCommands::CheckCmdCollectResource`.
+    static bool CheckCmdGroupCollectResource(const IdList& group, uint32_t resource);
+    // After the group check, for an existing resource: members that pass the single check collect it, the
+    // others walk to it as a group.
+    static void DoCmdGroupCollectResource(const IdList& group, uint32_t resource);
+    // Some member passes `CGdCommands::CheckCmdStartWorkAtBuilding`; an empty group is an ERROR line in
+    // module GD and false.
+    static bool CheckCmdGroupStartWorkAtBuilding(const IdList& group, uint32_t building);
+    // Members that pass the single check start work at the building; the others walk to it as a group
+    // while it exists.
+    static void DoCmdGroupStartWorkAtBuilding(const IdList& group, uint32_t building);
+    // Avatars (Task 3) walk to the merchant or portal through their own command; the other existing
+    // members walk to its position as a group.
+    static void DoCmdGroupWalkToMerchant(const IdList& group, uint32_t merchant);
+    static void DoCmdGroupWalkToPortal(const IdList& group, uint32_t portal);
+    // By `CheckCmdGroupSwitchLeverRequest`: refused, the lever switched at once (while enabled), or every
+    // living member stopped and sent with a switch-lever chain.
+    static void DoCmdGroupSwitchLever(uint32_t player, const IdList& group, uint32_t lever);
+    // By `CheckCmdGroupLootRequest`: refused, the loot opened for the player at once (unless someone loots
+    // it already; the player's previous loot is closed), or every living member sent with a loot chain.
+    static void DoCmdGroupLoot(uint32_t player, const IdList& group, uint32_t entity);
 };

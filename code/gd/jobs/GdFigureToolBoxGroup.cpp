@@ -1,15 +1,26 @@
 #include "GdFigureToolBox.h"
 
+#include <memory>
 #include <set>
 #include <utility>
 
+#include "DbgLogger.h"
 #include "GdAspectCombat.h"
+#include "GdAspectLever.h"
+#include "GdAspectLoot.h"
 #include "GdCommands.h"
 #include "GdFigure.h"
 #include "GdGroupPositionSearch.h"
+#include "GdGroupRequestChecks.h"
 #include "GdIdAdministration.h"
+#include "GdJobManager.h"
+#include "GdJobsInteraction.h"
 #include "GdPathManager.h"
+#include "GdPlayer.h"
+#include "GdPlayerBase.h"
+#include "GdPlayerListener.h"
 #include "GdTarget.h"
+#include "GdTriggerManager.h"
 #include "GdWorld.h"
 #include "MatVector2.h"
 
@@ -30,9 +41,88 @@ bool IsFlying(const CGdFigure& figure) {
     return (figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
 }
 
-CMatVector2 GroundOf(const CGdFigure& figure) {
-    const CMatVector3& at = figure.GetWorldPosition();
+CMatVector2 GroundOf(const CGdEntityPositioned& entity) {
+    const CMatVector3& at = entity.GetWorldPosition();
     return CMatVector2(at.x, at.z);
+}
+
+CGdEntity* EntityOf(uint32_t id) {
+    CGdIdAdministration* admin = CGdIdAdministration::GetInstancePointer();
+    return admin ? admin->GetEntity(id) : nullptr;
+}
+
+const CGdEntityPositioned* PositionedOf(uint32_t id) {
+    return dynamic_cast<const CGdEntityPositioned*>(EntityOf(id));
+}
+
+template <typename T>
+T* AspectOf(CGdEntity* entity, int32_t type) {
+    return entity ? dynamic_cast<T*>(entity->GetAspect(type)) : nullptr;
+}
+
+int Now() {
+    const CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
+    return clock ? int(clock->GetStep()) : 0;
+}
+
+// Members that could not take the order walk as a body to where it points.
+void WalkRestTo(const CGdFigureToolBox::IdList& rest, const CGdEntityPositioned* target) {
+    if (rest.empty() || !target) return;
+    CGdFigureToolBox::DoCmdGroupGoto(rest, {GroundOf(*target)}, kWalkModeCombat, kRunMode, 0);
+}
+
+// The walk-to orders that only an avatar carries out itself.
+template <typename Order>
+void WalkAvatarsTo(const CGdFigureToolBox::IdList& group, uint32_t target, Order order) {
+    const CGdFigureToolBox::IdList members = group;
+    CGdFigureToolBox::IdList rest;
+    for (uint32_t id : members) {
+        const CGdFigure* member = MemberOf(id);
+        if (!member) continue;
+        if (member->GetTask() == CGdFigure::TASK_AVATAR) {
+            order(id, target);
+        } else {
+            rest.push_back(id);
+        }
+    }
+    WalkRestTo(rest, PositionedOf(target));
+}
+
+// Every living member drops its standing orders and takes the chain to the target.
+template <typename Chain>
+void SendLivingMembers(const CGdFigureToolBox::IdList& group, uint32_t target) {
+    const CGdFigureToolBox::IdList members = group;
+    for (uint32_t id : members) {
+        CGdFigure* member = MemberOf(id);
+        if (!member || !member->IsAlive()) continue;
+        CGdFigureToolBox::StopFigure(*member, 0);
+        member->GetJobManager().AddJobChain(std::make_unique<Chain>(*member, target), 0);
+    }
+}
+
+// Loot events reach the user interface of a human player only.
+template <typename Event>
+void NotifyHuman(CGdPlayerBase& player, Event event) {
+    if (player.GetCategory() != CGdEntity::CATEGORY_PLAYER) return;
+    auto* human = dynamic_cast<CGdPlayer*>(&player);
+    if (human) human->GetPlayerListeners().Notify([&](CGdPlayerListener& l) { event(l, human); });
+}
+
+void OpenLootAtOnce(uint32_t playerId, uint32_t entity) {
+    CGdPlayerBase* player = CGdPlayerBase::FindPlayer(playerId);
+    auto* loot = AspectOf<CGdAspectLoot>(EntityOf(entity), CGdAspect::TYPE_LOOT);
+    if (!player || !loot || loot->GetCurrentLooter() != 0) return;
+    loot->SetCurrentLooter(playerId);
+    // A player has one loot window: the one open before closes. Reopening the same entity must not clear
+    // the looter just set.
+    const uint32_t previous = player->GetCurrentLootTarget();
+    auto* before = previous != entity ? AspectOf<CGdAspectLoot>(EntityOf(previous), CGdAspect::TYPE_LOOT) : nullptr;
+    if (before) {
+        before->SetCurrentLooter(0);
+        NotifyHuman(*player, [previous](CGdPlayerListener& l, CGdPlayer* p) { l.OnLootClosed(p, previous); });
+    }
+    player->SetCurrentLootTarget(entity);
+    NotifyHuman(*player, [entity](CGdPlayerListener& l, CGdPlayer* p) { l.OnLootOpened(p, entity); });
 }
 }  // namespace
 
@@ -118,5 +208,112 @@ void CGdFigureToolBox::DoCmdGroupGoto(const IdList& group, const std::vector<CMa
     for (const auto& [id, route] : routes) {
         if (route.empty() || !MemberOf(id)) continue;
         CGdCommands::DoCmdGoto(id, route, walkMode, runMode, simple, CMatVector2(0.0f, 0.0f), 0);
+    }
+}
+
+void CGdFigureToolBox::DoCmdGroupDismiss(uint32_t player, const IdList& group) {
+    const IdList members = group;
+    for (uint32_t id : members) CGdCommands::DoCmdDismiss(player, id);
+}
+
+bool CGdFigureToolBox::CheckCmdGroupFollow(uint32_t /*player*/, const IdList& group, uint32_t target) {
+    const IdList members = group;
+    for (uint32_t id : members) {
+        if (CGdCommands::CheckCmdFollow(id, target)) return true;
+    }
+    return false;
+}
+
+void CGdFigureToolBox::DoCmdGroupFollow(uint32_t player, const IdList& group, uint32_t target) {
+    if (!CheckCmdGroupFollow(player, group, target)) return;
+    const IdList members = group;
+    FollowLeaderWithGroup(members, target);
+}
+
+bool CGdFigureToolBox::CheckCmdGroupCollectResource(const IdList& group, uint32_t resource) {
+    const IdList members = group;
+    for (uint32_t id : members) {
+        if (CGdCommands::CheckCmdCollectResource(id, resource)) return true;
+    }
+    return false;
+}
+
+void CGdFigureToolBox::DoCmdGroupCollectResource(const IdList& group, uint32_t resource) {
+    if (!CheckCmdGroupCollectResource(group, resource) || !PositionedOf(resource)) return;
+    const IdList members = group;
+    IdList rest;
+    for (uint32_t id : members) {
+        if (!EntityOf(id)) continue;
+        if (CGdCommands::CheckCmdCollectResource(id, resource)) {
+            CGdCommands::DoCmdCollectResource(id, resource);
+        } else {
+            rest.push_back(id);
+        }
+    }
+    WalkRestTo(rest, PositionedOf(resource));
+}
+
+bool CGdFigureToolBox::CheckCmdGroupStartWorkAtBuilding(const IdList& group, uint32_t building) {
+    if (group.empty()) {
+        CDbgLogger::GetInstance().LogFormat(
+            CDbgLogger::LEVEL_ERROR, "GD",
+            "[%i] CGdFigureToolBox::CheckCmdGroupStartWorkAtBuilding: Check failed, group has no members (Building %u)",
+            Now(), building);
+        return false;
+    }
+    const IdList members = group;
+    for (uint32_t id : members) {
+        if (CGdCommands::CheckCmdStartWorkAtBuilding(id, building)) return true;
+    }
+    return false;
+}
+
+void CGdFigureToolBox::DoCmdGroupStartWorkAtBuilding(const IdList& group, uint32_t building) {
+    const IdList members = group;
+    IdList rest;
+    for (uint32_t id : members) {
+        if (!EntityOf(id)) continue;
+        if (CGdCommands::CheckCmdStartWorkAtBuilding(id, building)) {
+            CGdCommands::DoCmdStartWorkAtBuilding(id, building);
+        } else {
+            rest.push_back(id);
+        }
+    }
+    WalkRestTo(rest, PositionedOf(building));
+}
+
+void CGdFigureToolBox::DoCmdGroupWalkToMerchant(const IdList& group, uint32_t merchant) {
+    WalkAvatarsTo(group, merchant, CGdCommands::DoCmdWalkToMerchant);
+}
+
+void CGdFigureToolBox::DoCmdGroupWalkToPortal(const IdList& group, uint32_t portal) {
+    WalkAvatarsTo(group, portal, CGdCommands::DoCmdWalkToPortal);
+}
+
+void CGdFigureToolBox::DoCmdGroupSwitchLever(uint32_t player, const IdList& group, uint32_t lever) {
+    switch (CheckCmdGroupSwitchLeverRequest(player, group, lever)) {
+        case GROUP_REQUEST_ACT_NOW:
+            if (auto* aspect = AspectOf<CGdAspectLever>(EntityOf(lever), CGdAspect::TYPE_LEVER)) {
+                if (aspect->GetEnabled()) aspect->ToggleSwitchState();
+            }
+            break;
+        case GROUP_REQUEST_SEND:
+            SendLivingMembers<CGdJobChainSwitchLever>(group, lever);
+            break;
+        default:
+            break;
+    }
+}
+
+void CGdFigureToolBox::DoCmdGroupLoot(uint32_t player, const IdList& group, uint32_t entity) {
+    switch (CheckCmdGroupLootRequest(player, group, entity)) {
+        case GROUP_REQUEST_ACT_NOW:
+            OpenLootAtOnce(player, entity);
+            break;
+        case GROUP_REQUEST_SEND:
+            SendLivingMembers<CGdJobChainLoot>(group, entity);
+            break;
+        default:
+            break;
     }
 }

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "GdCommands.h"
+#include "GdControllerBase.h"
+#include "GdEntityRef.h"
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
 #include "GdIdAdministration.h"
@@ -97,6 +99,39 @@ public:
     }
     void DoCmdGroupHoldPosition(uint32_t player, const IdList& members) override {
         CGdFigureToolBox::DoCmdGroupHoldPosition(player, members);
+    }
+    void DoCmdGroupDismiss(uint32_t player, const IdList& members) override {
+        CGdFigureToolBox::DoCmdGroupDismiss(player, members);
+    }
+    void DoCmdGroupFollow(uint32_t player, const IdList& members, uint32_t leader) override {
+        CGdFigureToolBox::DoCmdGroupFollow(player, members, leader);
+    }
+    void DoCmdGroupCollectResource(uint32_t /*player*/, const IdList& members, uint32_t resource) override {
+        CGdFigureToolBox::DoCmdGroupCollectResource(members, resource);
+    }
+    bool CheckCmdGroupStartWorkAtBuilding(const IdList& members, uint32_t building) override {
+        return CGdFigureToolBox::CheckCmdGroupStartWorkAtBuilding(members, building);
+    }
+    void DoCmdGroupStartWorkAtBuilding(const IdList& members, uint32_t building) override {
+        CGdFigureToolBox::DoCmdGroupStartWorkAtBuilding(members, building);
+    }
+    void DoCmdGroupWalkToMerchant(uint32_t /*player*/, const IdList& members, uint32_t merchant) override {
+        CGdFigureToolBox::DoCmdGroupWalkToMerchant(members, merchant);
+    }
+    void DoCmdGroupWalkToPortal(uint32_t /*player*/, const IdList& members, uint32_t portal) override {
+        CGdFigureToolBox::DoCmdGroupWalkToPortal(members, portal);
+    }
+    void DoCmdGroupSwitchLever(uint32_t player, const IdList& members, uint32_t lever) override {
+        CGdFigureToolBox::DoCmdGroupSwitchLever(player, members, lever);
+    }
+    void DoCmdGroupLoot(uint32_t player, const IdList& members, uint32_t loot) override {
+        CGdFigureToolBox::DoCmdGroupLoot(player, members, loot);
+    }
+    // The command stream has no use for the new building's reference.
+    void DoCmdBuildHouse(uint32_t player, const IdList& members, const CMatVector2& position, float rotation,
+                         uint16_t buildingType) override {
+        CGdEntityRef built;
+        CGdControllerBase::DoCmdBuildHouse(player, members, position, rotation, buildingType, built);
     }
     // A removed player's figures die before they are deleted.
     void RemoveFigure(CGdFigure& figure, uint32_t reason) override { CGdFigureToolBox::KillFigure(figure, reason); }

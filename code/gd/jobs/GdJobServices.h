@@ -69,7 +69,7 @@ public:
     // --- the executors of the command stream (`CGdCommands::DoCmd…`, `CGdFigureToolBox::DoCmdGroup…`,
     // `CGdControllerBase::DoCmdBuildHouse`). Each checks its own preconditions and changes job chains or
     // aspects; `members` is the commanded group's id list. The defaults do nothing and their checks refuse;
-    // the stand-in answers the group goto, attack, idle and hold position through CGdFigureToolBox.
+    // the stand-in answers the group commands through CGdFigureToolBox and CGdControllerBase.
     using IdList = std::vector<uint32_t>;
     virtual void DoCmdGroupCollectResource(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*resource*/) {}
     virtual void DoCmdGroupGoto(uint32_t /*player*/, const IdList& /*members*/,
@@ -79,9 +79,9 @@ public:
     virtual void DoCmdCastSpell(uint32_t /*caster*/, uint32_t /*spell*/, const CGdTarget& /*target*/,
                                 uint32_t /*extra*/) {}
     virtual void DoCmdSpawnHero(uint32_t /*building*/, uint16_t /*hero*/) {}
-    // `placement`: x, y and the third word as sent.
+    // `CGdControllerBase::DoCmdBuildHouse` at the ground position with the rotation (radians).
     virtual void DoCmdBuildHouse(uint32_t /*player*/, const IdList& /*members*/, const CMatVector2& /*position*/,
-                                 uint32_t /*third*/, uint32_t /*a*/, uint16_t /*buildingType*/) {}
+                                 float /*rotation*/, uint16_t /*buildingType*/) {}
     virtual void DoCmdIdle(uint32_t /*player*/, uint32_t /*figure*/) {}
     virtual bool CheckCmdGroupStartWorkAtBuilding(const IdList& /*members*/, uint32_t /*building*/) { return false; }
     virtual void DoCmdGroupStartWorkAtBuilding(const IdList& /*members*/, uint32_t /*building*/) {}
@@ -93,6 +93,8 @@ public:
     // The dialog the player's avatar is in ends.
     virtual void DoCmdDialogEnd(uint32_t /*player*/) {}
     virtual void DoCmdGroupIdle(uint32_t /*player*/, const IdList& /*members*/) {}
+    // `CGdCommands::DoCmdDismiss` for every member.
+    virtual void DoCmdGroupDismiss(uint32_t /*player*/, const IdList& /*members*/) {}
     virtual void DoCmdGroupHoldPosition(uint32_t /*player*/, const IdList& /*members*/) {}
     virtual void DoCmdBuildingUpgrade(uint32_t /*building*/, uint16_t /*upgrade*/) {}
     virtual void DoCmdGroupLoot(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*loot*/) {}

@@ -57,10 +57,10 @@ public:
     void DoCmdSpawnHero(uint32_t building, uint16_t hero) override {
         Call("SpawnHero " + std::to_string(building) + " " + std::to_string(hero));
     }
-    void DoCmdBuildHouse(uint32_t player, const IdList& members, const CMatVector2& position, uint32_t third,
-                         uint32_t a, uint16_t type) override {
-        Call("BuildHouse " + std::to_string(player) + " " + Ids(members) + " " + Pos(position) + " " +
-             std::to_string(third) + " " + std::to_string(a) + " " + std::to_string(type));
+    void DoCmdBuildHouse(uint32_t player, const IdList& members, const CMatVector2& position, float rotation,
+                         uint16_t type) override {
+        Call("BuildHouse " + std::to_string(player) + " " + Ids(members) + " " + Pos(position) + " " + Num(rotation) +
+             " " + std::to_string(type));
     }
     void DoCmdIdle(uint32_t player, uint32_t figure) override {
         Call("Idle " + std::to_string(player) + " " + std::to_string(figure));
@@ -88,6 +88,9 @@ public:
     void DoCmdDialogEnd(uint32_t player) override { Call("DialogEnd " + std::to_string(player)); }
     void DoCmdGroupIdle(uint32_t player, const IdList& members) override {
         Call("GroupIdle " + std::to_string(player) + " " + Ids(members));
+    }
+    void DoCmdGroupDismiss(uint32_t player, const IdList& members) override {
+        Call("GroupDismiss " + std::to_string(player) + " " + Ids(members));
     }
     void DoCmdGroupHoldPosition(uint32_t player, const IdList& members) override {
         Call("GroupHoldPosition " + std::to_string(player) + " " + Ids(members));
