@@ -1,5 +1,7 @@
 #include "GdControllerBase.h"
 
+#include <cmath>
+
 #include "DbgLogger.h"
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
@@ -33,6 +35,8 @@ CGdPlayerBase* PlayerOf(uint32_t id) {
 bool CGdControllerBase::CheckCmdBuildHouse(uint32_t playerId, const IdList& group, const CMatVector2& position,
                                            float rotation, uint16_t buildingType) {
     if (group.empty()) return false;
+    // The stream's bytes may carry anything: a footprint turned by a NaN covers no cell and would pass as free.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(rotation)) return false;
     const CGdPlayerBase* player = PlayerOf(playerId);
     if (!player) return false;
     const CResBuildingRTS& record = CResMain::GetInstance().BuildingGetRTS(buildingType);

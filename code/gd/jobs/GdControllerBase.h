@@ -16,7 +16,8 @@ public:
     // True when the player owns the buildings the type's RTS record requires, the building can be placed
     // at the ground position (x, z) with the rotation, the player's goods cover its costs and some member is
     // commandable in the position's path sector. A missing requirement and a taken place are logged at INFO
-    // (in that order of testing); an empty group, an unknown player and missing goods answer false silently.
+    // (in that order of testing); an empty group, a position or rotation that is not finite, an unknown
+    // player and missing goods answer false silently.
     static bool CheckCmdBuildHouse(uint32_t player, const IdList& group, const CMatVector2& position, float rotation,
                                    uint16_t buildingType);
     // After the check the building is placed for the player (placement and costs tested again, the costs
