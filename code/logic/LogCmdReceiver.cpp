@@ -199,8 +199,9 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
         case 4010: {  // DoCmdGroupBuildHouse
             const uint32_t owner = in.U32();
             const uint16_t group = in.U16();
-            // The 12-byte placement is the ground point and the rotation's bits; the word after it has no
-            // reader: the build order takes a position, a rotation and a type and nothing else.
+            // The 12-byte placement is the ground point (x, z like every position of the stream) and the
+            // rotation's bits, as 4046's last word carries a heading; the word after it has no reader: the build
+            // order takes a position, a rotation and a type and nothing else.
             const CMatVector2 position = in.Position();
             const float rotation = std::bit_cast<float>(in.U32());
             in.U32();
