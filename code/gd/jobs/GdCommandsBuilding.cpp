@@ -11,6 +11,7 @@
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
 #include "GdCommands.h"
+#include "GdEntityLookup.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdPathManager.h"
@@ -33,22 +34,10 @@ constexpr uint32_t kAvatarRespawnSteps = 1800;
 constexpr float kRallySearchRange = 10.0f;
 constexpr uint8_t kRallySizeClass = 1;
 
-CGdBuilding* FindBuilding(uint32_t id) {
-    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    CGdEntity* entity = administration ? administration->GetEntity(id) : nullptr;
-    return entity && entity->GetCategory() == CGdEntity::CATEGORY_BUILDING ? dynamic_cast<CGdBuilding*>(entity)
-                                                                           : nullptr;
-}
-
 template <class T>
 T* AspectOf(uint32_t building, int32_t type) {
-    CGdBuilding* entity = FindBuilding(building);
+    CGdBuilding* entity = GdFindBuilding(building);
     return entity ? static_cast<T*>(entity->GetAspect(type)) : nullptr;
-}
-
-uint32_t CurrentStep() {
-    const CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
-    return clock ? clock->GetStep() : 0;
 }
 
 int32_t GameMode() {
@@ -58,7 +47,7 @@ int32_t GameMode() {
 
 // The building and owner a spawn needs: built, of a spawn type, its owner a player.
 CGdPlayerBase* SpawnOwner(uint32_t buildingId) {
-    const CGdBuilding* building = FindBuilding(buildingId);
+    const CGdBuilding* building = GdFindBuilding(buildingId);
     if (!building || !building->IsBuilt()) return nullptr;
     if (std::find(kSpawnBuildingTypes.begin(), kSpawnBuildingTypes.end(), building->GetType()) ==
         kSpawnBuildingTypes.end())
@@ -86,7 +75,7 @@ std::set<uint32_t> RallySet(uint32_t player, uint32_t building, uint32_t all) {
 }
 
 bool RallyPointFits(uint32_t buildingId, const CMatVector2& point) {
-    const CGdBuilding* building = FindBuilding(buildingId);
+    const CGdBuilding* building = GdFindBuilding(buildingId);
     const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     if (!building || !world || !CGdPathManager::HasInstance()) return false;
     const CGdPathManager& paths = CGdPathManager::GetInstance();
@@ -120,7 +109,7 @@ void CGdCommands::DoCmdBuildingUpgradeCancel(uint32_t building) {
 bool CGdCommands::CheckCmdUnitUpgrade(uint32_t building, uint32_t upgrade) {
     auto* aspect = AspectOf<CGdAspectUnitUpgrade>(building, CGdAspect::TYPE_UNIT_UPGRADE);
     if (!aspect || aspect->GetRunningUpgrader() != 0) return false;
-    const CGdPlayerBase* owner = CGdPlayerBase::FindPlayer(FindBuilding(building)->GetOwnerID());
+    const CGdPlayerBase* owner = CGdPlayerBase::FindPlayer(GdFindBuilding(building)->GetOwnerID());
     const CResMain& db = CResMain::GetInstance();
     if (!owner || owner->GetUnitUpgradeDone(upgrade) != 0 || !db.UnitUpgradeExists(upgrade)) return false;
     const CResUnitUpgrade& record = db.UnitUpgradeGet(upgrade);
@@ -150,7 +139,7 @@ void CGdCommands::DoCmdUnitProductionCancel(uint32_t, uint32_t building, uint8_t
 }
 
 void CGdCommands::DoCmdBuildingDemolish(uint32_t buildingId) {
-    CGdBuilding* building = FindBuilding(buildingId);
+    CGdBuilding* building = GdFindBuilding(buildingId);
     if (building && building->IsAlive()) CGdBuildingFootprint::DestroyBuilding(*building, false);
 }
 
@@ -172,7 +161,7 @@ bool CGdCommands::CheckCmdSpawnAvatar(uint32_t building) {
     const CGdPlayerBase* owner = SpawnOwner(building);
     if (!owner || owner->GetAvatar().Figure != 0) return false;
     const uint32_t deathStep = owner->GetAvatar().DeathStep;
-    if (deathStep != 0 && CurrentStep() - deathStep > kAvatarRespawnSteps) {
+    if (deathStep != 0 && GdCurrentStep() - deathStep > kAvatarRespawnSteps) {
         const int32_t mode = GameMode();
         if (mode != 2 && mode != 3) return false;
     }
@@ -182,7 +171,7 @@ bool CGdCommands::CheckCmdSpawnAvatar(uint32_t building) {
 void CGdCommands::DoCmdSpawnAvatar(uint32_t building) {
     if (!CheckCmdSpawnAvatar(building)) return;
     CGdPlayerBase* owner = SpawnOwner(building);
-    const CGdFigure* avatar = owner->SpawnAvatar(SpawnPoint(*FindBuilding(building)), 0, 1);
+    const CGdFigure* avatar = owner->SpawnAvatar(SpawnPoint(*GdFindBuilding(building)), 0, 1);
     if (avatar) owner->TakeGood(kSpawnGood, kAvatarPrice, 0, avatar->GetID());
 }
 
@@ -196,6 +185,6 @@ bool CGdCommands::CheckCmdSpawnHero(uint32_t building, uint16_t hero) {
 void CGdCommands::DoCmdSpawnHero(uint32_t building, uint16_t hero) {
     if (!CheckCmdSpawnHero(building, hero)) return;
     CGdPlayerBase* owner = SpawnOwner(building);
-    const CGdFigure* figure = owner->SpawnHero(SpawnPoint(*FindBuilding(building)), hero, 0, 1);
+    const CGdFigure* figure = owner->SpawnHero(SpawnPoint(*GdFindBuilding(building)), hero, 0, 1);
     if (figure) owner->TakeGood(kSpawnGood, kHeroPrice, 0, figure->GetID());
 }

@@ -12,6 +12,7 @@
 #include "GdAspectSpellMemory.h"
 #include "GdCommands.h"
 #include "GdDamageList.h"
+#include "GdEntityLookup.h"
 #include "GdEntityQuery.h"
 #include "GdFigure.h"
 #include "GdFigureAttackManager.h"
@@ -55,29 +56,6 @@ struct SSpellRules {
     const std::vector<uint32_t>& RequiredItems() const { return record.GetIds().GetIds(); }
     const CResSpell& record;
 };
-
-CGdEntity* Find(uint32_t id) {
-    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    return administration ? administration->GetEntity(id) : nullptr;
-}
-
-CGdFigure* FindFigure(uint32_t id) {
-    CGdEntity* entity = Find(id);
-    return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
-}
-
-CGdPlayerBase* FindPlayer(uint32_t id) {
-    CGdEntity* entity = Find(id);
-    if (!entity) return nullptr;
-    const uint32_t category = entity->GetCategory();
-    if (category != CGdEntity::CATEGORY_PLAYER && category != CGdEntity::CATEGORY_CLAN) return nullptr;
-    return static_cast<CGdPlayerBase*>(entity);
-}
-
-uint32_t CurrentStep() {
-    CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
-    return clock ? clock->GetStep() : 0;
-}
 
 CMatVector2 Ground(const CGdEntityPositioned& entity) {
     const CMatVector3& at = entity.GetWorldPosition();
@@ -145,7 +123,7 @@ uint16_t CheckEntityTarget(const CGdEntityPositioned& caster, uint32_t spell, co
             CDbgLogger::GetInstance().LogFormat(
                 CDbgLogger::LEVEL_ERROR, "GD",
                 "[%i] CGdCommands::CheckCmdCastSpell: target figure -> spell (%u): illegal factiontype (%u)",
-                int(CurrentStep()), unsigned(spell), unsigned(faction));
+                int(GdCurrentStep()), unsigned(spell), unsigned(faction));
             break;
     }
     if (!passes) mask |= CGdCommands::CAST_BAD_TARGET;
@@ -161,7 +139,7 @@ uint16_t CheckEquipment(CGdFigure& caster, const SSpellRules& rules, CGdCommands
         (weapon == 2 && !CGdFigureAttackManager::HasRangedAttack(attacks))) {
         mask |= CGdCommands::CAST_NO_WEAPON;
     }
-    const CGdPlayerBase* owner = FindPlayer(caster.GetOwnerID());
+    const CGdPlayerBase* owner = GdFindPlayer(caster.GetOwnerID());
     const CRPGData* rpg = owner ? owner->GetRPGData() : nullptr;
     uint8_t position = 0;
     if (caster.GetTask() != CGdFigure::TASK_AVATAR) {
@@ -185,7 +163,7 @@ void QueueCast(CGdFigure& caster, const CGdTarget& target, uint32_t spell) {
 uint16_t CGdCommands::CheckCmdCastSpell(uint32_t casterId, uint32_t spell, const CGdTarget& target,
                                         uint32_t rangeCheck, ItemList& items) {
     items.clear();
-    CGdEntity* caster = Find(casterId);
+    CGdEntity* caster = GdFindEntity(casterId);
     if (!caster) return CAST_NOT_COMMANDABLE;
     const SSpellRules rules(CResMain::GetInstance().SpellGet(spell));
     const bool isFigure = caster->GetCategory() == CGdEntity::CATEGORY_FIGURE;
@@ -246,16 +224,16 @@ uint16_t CGdCommands::CheckCmdCastSpell(uint32_t casterId, uint32_t spell, const
 void CGdCommands::DoCmdCastSpell(uint32_t casterId, uint32_t spell, const CGdTarget& target, uint32_t rangeCheck) {
     ItemList items;
     if (CheckCmdCastSpell(casterId, spell, target, rangeCheck, items) != 0) return;
-    CGdFigure* caster = FindFigure(casterId);
+    CGdFigure* caster = GdFindFigure(casterId);
     if (!caster) return;
     CGdFigureToolBox::StopFigure(*caster, 0);
     QueueCast(*caster, target, spell);
 }
 
 bool CGdCommands::CheckCmdResurrect(uint32_t casterId, uint32_t targetId) {
-    const CGdFigure* caster = FindFigure(casterId);
-    const CGdFigure* target = FindFigure(targetId);
-    if (!caster || !target || !FindPlayer(caster->GetOwnerID())) return false;
+    const CGdFigure* caster = GdFindFigure(casterId);
+    const CGdFigure* target = GdFindFigure(targetId);
+    if (!caster || !target || !GdFindPlayer(caster->GetOwnerID())) return false;
     if (caster->GetTeam() != target->GetTeam()) return false;
     const CGdAspectMana* mana = caster->GetAspectMana();
     if (!mana || mana->GetCurrent() < SpellCost(*caster, kSpellResurrect)) return false;
@@ -268,12 +246,12 @@ bool CGdCommands::CheckCmdResurrect(uint32_t casterId, uint32_t targetId) {
 void CGdCommands::DoCmdResurrect(uint32_t casterId, uint32_t targetId) {
     if (!CheckCmdResurrect(casterId, targetId)) return;
     CGdTarget target;
-    FindFigure(targetId)->FillTarget(target);
-    QueueCast(*FindFigure(casterId), target, kSpellResurrect);
+    GdFindFigure(targetId)->FillTarget(target);
+    QueueCast(*GdFindFigure(casterId), target, kSpellResurrect);
 }
 
 bool CGdCommands::CheckCmdTeleportToFigure(uint32_t avatarId, uint32_t heroId, bool withMana) {
-    const CGdFigure* avatar = FindFigure(avatarId);
+    const CGdFigure* avatar = GdFindFigure(avatarId);
     if (!avatar || avatar->GetTask() != CGdFigure::TASK_AVATAR || !avatar->IsAlive()) return false;
     if (const CGdAspectCombat* combat = avatar->GetAspectCombat(); combat && (combat->GetState() & kCombatBusy)) {
         return false;
@@ -282,7 +260,7 @@ bool CGdCommands::CheckCmdTeleportToFigure(uint32_t avatarId, uint32_t heroId, b
         const float cost = IGdResMain::Get().SpellGetParameterValue(kSpellTeleport, 3, 0.0f, avatar->GetLevel());
         if (cost > CurrentMana(*avatar)) return false;
     }
-    const CGdFigure* hero = FindFigure(heroId);
+    const CGdFigure* hero = GdFindFigure(heroId);
     if (!hero || hero->GetTask() != CGdFigure::TASK_HERO || !hero->IsAlive()) return false;
     const CMatVector2 from = Ground(*avatar), to = Ground(*hero);
     if (!IsSpotSafe(to, avatar->GetOwnerID())) return false;
@@ -296,13 +274,13 @@ bool CGdCommands::CheckCmdTeleportToFigure(uint32_t avatarId, uint32_t heroId, b
 void CGdCommands::DoCmdTeleportToFigure(uint32_t avatarId, uint32_t heroId) {
     if (!CheckCmdTeleportToFigure(avatarId, heroId, true)) return;
     CGdTarget target;
-    FindFigure(heroId)->FillTarget(target);
-    QueueCast(*FindFigure(avatarId), target, kSpellTeleport);
+    GdFindFigure(heroId)->FillTarget(target);
+    QueueCast(*GdFindFigure(avatarId), target, kSpellTeleport);
 }
 
 bool CGdCommands::IsSpotSafe(const CMatVector2& point, uint32_t playerId) {
     CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    const CGdEntity* player = Find(playerId);
+    const CGdEntity* player = GdFindEntity(playerId);
     if (!administration || !player) return true;
     std::vector<const CGdEntity*> own;
     {
@@ -315,7 +293,7 @@ bool CGdCommands::IsSpotSafe(const CMatVector2& point, uint32_t playerId) {
     const uint8_t team = player->GetTeam();
     CGdIdAdministration::EntityMap figures;
     for (const auto& [id, entity] : administration->GetFigureMap(figures)) {
-        CGdFigure* figure = FindFigure(id);
+        CGdFigure* figure = GdFindFigure(id);
         if (!figure || !figure->IsAlive()) continue;
         if ((uint8_t(teams.GetRelation(team, figure->GetTeam())) & 0x80) == 0) continue;
         const CMatVector2& base = figure->GetBasePoint();
@@ -344,8 +322,8 @@ bool CGdCommands::IsSpotSafe(const CMatVector2& point, uint32_t playerId) {
 }
 
 bool CGdCommands::CheckCmdDismiss(uint32_t playerId, uint32_t figureId) {
-    const CGdFigure* figure = FindFigure(figureId);
-    if (!figure || !figure->IsAlive() || !FindPlayer(playerId) || figure->GetOwnerID() != playerId) return false;
+    const CGdFigure* figure = GdFindFigure(figureId);
+    if (!figure || !figure->IsAlive() || !GdFindPlayer(playerId) || figure->GetOwnerID() != playerId) return false;
     for (uint32_t spell : kTakeOverSpells) {
         if (figure->HasSpellLink(spell)) return false;
     }
@@ -355,26 +333,26 @@ bool CGdCommands::CheckCmdDismiss(uint32_t playerId, uint32_t figureId) {
 void CGdCommands::DoCmdDismiss(uint32_t playerId, uint32_t figureId) {
     if (!CheckCmdDismiss(playerId, figureId)) return;
     CGdDamageList damage{SGdDamage{kDismissDamageKind, kDismissDamage}};
-    FindFigure(figureId)->Hit(0, 0, damage);
+    GdFindFigure(figureId)->Hit(0, 0, damage);
 }
 
 bool CGdCommands::CheckCmdFollow(uint32_t followerId, uint32_t targetId) {
     if (followerId == targetId || !IsCommandable(followerId)) return false;
-    const CGdFigure* follower = FindFigure(followerId);
-    const CGdEntity* target = Find(targetId);
+    const CGdFigure* follower = GdFindFigure(followerId);
+    const CGdEntity* target = GdFindEntity(targetId);
     if (!target || !target->IsAlive()) return false;
     // Friendly, or neutral (relation 0); hostile relations have bit 7 set.
     return CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(follower->GetTeam(), target->GetTeam()) >= 0;
 }
 
 void CGdCommands::DoCmdSetPlayerFlag(uint32_t playerId, uint32_t flag) {
-    CGdPlayerBase* player = FindPlayer(playerId);
+    CGdPlayerBase* player = GdFindPlayer(playerId);
     if (!player) return;
     if (flag == 0) {
         player->SetFlags(1);
         return;
     }
-    CGdFigure* avatar = FindFigure(player->GetAvatar().Figure);
+    CGdFigure* avatar = GdFindFigure(player->GetAvatar().Figure);
     if (!avatar) return;
     CGdFigureToolBox::StopFigure(*avatar, 0);
     player->ClearFlags(1);

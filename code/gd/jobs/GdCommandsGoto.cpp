@@ -3,6 +3,7 @@
 
 #include "DbgLogger.h"
 #include "GdCommands.h"
+#include "GdEntityLookup.h"
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
 #include "GdIdAdministration.h"
@@ -16,17 +17,6 @@
 namespace {
 constexpr uint32_t kHoldPositionFlag = 0x2;
 
-CGdFigure* FigureById(uint32_t id) {
-    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    CGdEntity* entity = administration ? administration->GetEntity(id) : nullptr;
-    return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
-}
-
-int CurrentStep() {
-    CGdTriggerManager* trigger = CGdTriggerManager::GetInstancePointer();
-    return trigger ? int(trigger->GetStep()) : 0;
-}
-
 void StopAndIdle(CGdFigure& figure) {
     CGdFigureToolBox::StopFigure(figure, 1);
     figure.GetJobManager().AddIdleChain();
@@ -35,7 +25,7 @@ void StopAndIdle(CGdFigure& figure) {
 
 bool CGdCommands::CheckCmdIdle(uint32_t player, uint32_t figureId) {
     if (!IsCommandable(figureId)) return false;
-    const CGdFigure* figure = FigureById(figureId);
+    const CGdFigure* figure = GdFindFigure(figureId);
     if (figure->GetOwnerID() != player) return false;
     const CGdJobChain* running = figure->GetJobManager().GetCurrentJobChain();
     return !running || running->IsInterruptible();
@@ -43,12 +33,12 @@ bool CGdCommands::CheckCmdIdle(uint32_t player, uint32_t figureId) {
 
 void CGdCommands::DoCmdIdle(uint32_t player, uint32_t figureId) {
     if (!CheckCmdIdle(player, figureId)) return;
-    StopAndIdle(*FigureById(figureId));
+    StopAndIdle(*GdFindFigure(figureId));
 }
 
 void CGdCommands::DoCmdHoldPosition(uint32_t figureId, uint32_t) {
     if (!IsCommandable(figureId)) return;
-    CGdFigure& figure = *FigureById(figureId);
+    CGdFigure& figure = *GdFindFigure(figureId);
     StopAndIdle(figure);
     figure.AddFlags(kHoldPositionFlag);
 }
@@ -56,7 +46,7 @@ void CGdCommands::DoCmdHoldPosition(uint32_t figureId, uint32_t) {
 bool CGdCommands::CheckCmdGoto(uint32_t figureId, const std::vector<CMatVector2>& waypoints, uint32_t quiet,
                                uint32_t scriptWalk, uint32_t skipSector) {
     if (!IsCommandable(figureId)) return false;
-    const CGdFigure& figure = *FigureById(figureId);
+    const CGdFigure& figure = *GdFindFigure(figureId);
     const CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
     const CGdWorld* world = administration.GetWorld();
     const CMatVector3& at = figure.GetWorldPosition();
@@ -71,7 +61,7 @@ bool CGdCommands::CheckCmdGoto(uint32_t figureId, const std::vector<CMatVector2>
                     CDbgLogger::LEVEL_INFO, "GD",
                     "[%i] CGdCommands::CheckCmdGoto: cannot walk to different sector (Entity: %u Owner %u / Source: "
                     "%.2f, %.2f / Target: %.2f, %.2f / ScriptWalk %u)",
-                    CurrentStep(), unsigned(figureId), unsigned(figure.GetOwnerID()), double(position.x),
+                    GdCurrentStep(), unsigned(figureId), unsigned(figure.GetOwnerID()), double(position.x),
                     double(position.y), double(point.x), double(point.y), unsigned(scriptWalk));
             }
             continue;
@@ -85,7 +75,7 @@ bool CGdCommands::CheckCmdGoto(uint32_t figureId, const std::vector<CMatVector2>
 void CGdCommands::DoCmdGoto(uint32_t figureId, const std::vector<CMatVector2>& waypoints, int32_t walkMode,
                             int32_t runMode, uint32_t simple, const CMatVector2& range, uint32_t skipSector) {
     if (!CheckCmdGoto(figureId, waypoints, 0, 0, skipSector)) return;
-    CGdFigure& figure = *FigureById(figureId);
+    CGdFigure& figure = *GdFindFigure(figureId);
     CGdFigureToolBox::StopFigure(figure, 1);
     const float limits[2] = {range.x, range.y};
     figure.GetJobManager().AddJobChain(

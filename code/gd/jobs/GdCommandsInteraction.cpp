@@ -4,6 +4,7 @@
 #include "GdAspectMerchant.h"
 #include "GdAspectPortal.h"
 #include "GdCommands.h"
+#include "GdEntityLookup.h"
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
 #include "GdIdAdministration.h"
@@ -12,16 +13,6 @@
 #include "GdPlayerBase.h"
 
 namespace {
-CGdEntity* FindEntity(uint32_t id) {
-    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    return administration && id != 0 ? administration->GetEntity(id) : nullptr;
-}
-
-CGdFigure* FindFigure(uint32_t id) {
-    CGdEntity* entity = FindEntity(id);
-    return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
-}
-
 template <typename T>
 T* AspectOf(CGdEntity* entity, int32_t type) {
     return entity ? dynamic_cast<T*>(entity->GetAspect(type)) : nullptr;
@@ -29,7 +20,7 @@ T* AspectOf(CGdEntity* entity, int32_t type) {
 
 CGdFigure* AvatarOf(uint32_t player) {
     CGdPlayerBase* owner = CGdPlayerBase::FindPlayer(player);
-    return owner ? FindFigure(owner->GetAvatar().Figure) : nullptr;
+    return owner ? GdFindFigure(owner->GetAvatar().Figure) : nullptr;
 }
 
 // The entity the figure's running chain talks to or walks to; 0 for other chains.
@@ -41,7 +32,7 @@ uint32_t RunningChainTarget(const CGdFigure& figure) {
 }
 
 bool IsCommandableAvatar(uint32_t figure) {
-    const CGdFigure* found = FindFigure(figure);
+    const CGdFigure* found = GdFindFigure(figure);
     return found && found->GetTask() == CGdFigure::TASK_AVATAR && CGdCommands::IsCommandable(figure);
 }
 }  // namespace
@@ -49,7 +40,7 @@ bool IsCommandableAvatar(uint32_t figure) {
 bool CGdCommands::CheckCmdTalk(uint32_t player, uint32_t target) {
     const CGdFigure* avatar = AvatarOf(player);
     if (!avatar || !IsCommandable(avatar->GetID())) return false;
-    const auto* dialog = AspectOf<CGdAspectDialog>(FindEntity(target), CGdAspect::TYPE_DIALOG);
+    const auto* dialog = AspectOf<CGdAspectDialog>(GdFindEntity(target), CGdAspect::TYPE_DIALOG);
     return dialog && dialog->GetEnabled() != 0;
 }
 
@@ -62,33 +53,33 @@ void CGdCommands::DoCmdTalk(uint32_t player, uint32_t target) {
 void CGdCommands::DoCmdDialogEnd(uint32_t player) {
     const CGdFigure* avatar = AvatarOf(player);
     if (!avatar) return;
-    if (auto* dialog = AspectOf<CGdAspectDialog>(FindEntity(RunningChainTarget(*avatar)), CGdAspect::TYPE_DIALOG)) {
+    if (auto* dialog = AspectOf<CGdAspectDialog>(GdFindEntity(RunningChainTarget(*avatar)), CGdAspect::TYPE_DIALOG)) {
         dialog->EndDialog();
     }
 }
 
 bool CGdCommands::CheckCmdWalkToMerchant(uint32_t figure, uint32_t merchant) {
     if (!IsCommandableAvatar(figure)) return false;
-    const auto* aspect = AspectOf<CGdAspectMerchant>(FindEntity(merchant), CGdAspect::TYPE_MERCHANT);
+    const auto* aspect = AspectOf<CGdAspectMerchant>(GdFindEntity(merchant), CGdAspect::TYPE_MERCHANT);
     return aspect && aspect->GetEnabled() != 0;
 }
 
 void CGdCommands::DoCmdWalkToMerchant(uint32_t figure, uint32_t merchant) {
     if (!CheckCmdWalkToMerchant(figure, merchant)) return;
-    CGdFigure& walker = *FindFigure(figure);
+    CGdFigure& walker = *GdFindFigure(figure);
     CGdFigureToolBox::StopFigure(walker, 1);
     walker.GetJobManager().AddJobChain(std::make_unique<CGdJobChainWalkToMerchant>(walker, merchant), 0);
 }
 
 bool CGdCommands::CheckCmdWalkToPortal(uint32_t figure, uint32_t portal) {
     if (!IsCommandableAvatar(figure)) return false;
-    const auto* aspect = AspectOf<CGdAspectPortal>(FindEntity(portal), CGdAspect::TYPE_PORTAL);
+    const auto* aspect = AspectOf<CGdAspectPortal>(GdFindEntity(portal), CGdAspect::TYPE_PORTAL);
     return aspect && aspect->GetDisableCounter() == 0;
 }
 
 void CGdCommands::DoCmdWalkToPortal(uint32_t figure, uint32_t portal) {
     if (!CheckCmdWalkToPortal(figure, portal)) return;
-    CGdFigure& walker = *FindFigure(figure);
+    CGdFigure& walker = *GdFindFigure(figure);
     CGdFigureToolBox::StopFigure(walker, 1);
     walker.GetJobManager().AddJobChain(std::make_unique<CGdJobChainWalkToPortal>(walker, portal), 0);
 }

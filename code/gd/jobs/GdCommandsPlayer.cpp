@@ -5,6 +5,7 @@
 #include "GdAspectLoot.h"
 #include "GdAspectMerchant.h"
 #include "GdCommands.h"
+#include "GdEntityLookup.h"
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
 #include "GdIdAdministration.h"
@@ -26,14 +27,9 @@ constexpr uint32_t kRemovalKiller = 2;
 constexpr uint32_t kRemovedState = 2;
 constexpr uint32_t kMouseKind = 1;
 
-CGdEntity* FindEntity(uint32_t id) {
-    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    return administration ? administration->GetEntity(id) : nullptr;
-}
-
 template <class T>
 T* AspectOf(uint32_t entity, int32_t type) {
-    CGdEntity* owner = FindEntity(entity);
+    CGdEntity* owner = GdFindEntity(entity);
     return owner ? static_cast<T*>(owner->GetAspect(type)) : nullptr;
 }
 
@@ -98,7 +94,7 @@ void RemovePlayer(uint32_t playerId, bool leave) {
 
 void CGdCommands::DoCmdLoot(uint32_t playerId, uint32_t entityId, uint16_t slot, uint32_t all) {
     CGdPlayerBase* player = CGdPlayerBase::FindPlayer(playerId);
-    CGdEntity* entity = FindEntity(entityId);
+    CGdEntity* entity = GdFindEntity(entityId);
     auto* loot = entity ? static_cast<CGdAspectLoot*>(entity->GetAspect(CGdAspect::TYPE_LOOT)) : nullptr;
     if (!player || !loot) return;
 
@@ -129,7 +125,7 @@ void CGdCommands::DoCmdLoot(uint32_t playerId, uint32_t entityId, uint16_t slot,
     if (entity->GetCategory() == CGdEntity::CATEGORY_FIGURE) {
         static_cast<CGdFigure*>(entity)->GetJobManager().CancelCurrentJobChain();
     }
-    delete FindEntity(entityId);
+    delete GdFindEntity(entityId);
 }
 
 void CGdCommands::DoCmdLootCancel(uint32_t playerId, uint32_t entity) {

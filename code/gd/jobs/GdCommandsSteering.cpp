@@ -10,6 +10,7 @@
 #include "GdAspectCombat.h"
 #include "GdAspectDialog.h"
 #include "GdCommands.h"
+#include "GdEntityLookup.h"
 #include "GdEntityQuery.h"
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
@@ -63,10 +64,6 @@ uint32_t LayerOf(const CGdFigure& figure) {
 }
 bool FreeSteering() {
     return IGdJobVisuals::Get().GetFreeSteering() != 0;
-}
-CGdFigure* FigureOf(uint32_t id) {
-    CGdIdAdministration* admin = CGdIdAdministration::GetInstancePointer();
-    return admin ? dynamic_cast<CGdFigure*>(admin->GetEntity(id)) : nullptr;
 }
 // Only a human player keeps the steering's in-step word.
 CGdPlayer* OwnerOf(const CGdFigure& figure) {
@@ -222,7 +219,7 @@ CGdStepAsideSearch::CGdStepAsideSearch(const CGdFigure& mover, CGdFigure& blocke
 }
 
 void CGdCommands::DoCmdWASDMode(uint32_t figureId, uint32_t on) {
-    CGdFigure* figure = FigureOf(figureId);
+    CGdFigure* figure = GdFindFigure(figureId);
     if (!figure) return;
     if (on) {
         figure->GetJobManager().AddJobChain(std::make_unique<CGdJobChainIdle>(*figure), 1);
@@ -233,7 +230,7 @@ void CGdCommands::DoCmdWASDMode(uint32_t figureId, uint32_t on) {
 }
 
 void CGdCommands::DoCmdWASDMove(uint32_t figureId, const CMatVector2& point, float heading) {
-    CGdFigure* figure = FigureOf(figureId);
+    CGdFigure* figure = GdFindFigure(figureId);
     if (!figure) return;
     CGdPlayer* owner = OwnerOf(*figure);
     if (!owner || owner->GetWASDDesync() != 0) return;

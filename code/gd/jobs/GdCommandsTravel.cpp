@@ -7,6 +7,7 @@
 #include "GdAspect.h"
 #include "GdAspectPortal.h"
 #include "GdCommands.h"
+#include "GdEntityLookup.h"
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
 #include "GdIdAdministration.h"
@@ -24,21 +25,8 @@
 namespace {
 constexpr float kArrivalRadius = 10.0f;
 
-CGdEntity* Find(uint32_t id) {
-    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    return administration ? administration->GetEntity(id) : nullptr;
-}
-
-CGdPlayerBase* FindPlayer(uint32_t id) {
-    CGdEntity* entity = Find(id);
-    if (!entity) return nullptr;
-    const uint32_t category = entity->GetCategory();
-    if (category != CGdEntity::CATEGORY_PLAYER && category != CGdEntity::CATEGORY_CLAN) return nullptr;
-    return static_cast<CGdPlayerBase*>(entity);
-}
-
 CGdFigure* AvatarOf(const CGdPlayerBase& player) {
-    CGdEntity* entity = Find(player.GetAvatar().Figure);
+    CGdEntity* entity = GdFindEntity(player.GetAvatar().Figure);
     return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
 }
 
@@ -90,7 +78,7 @@ void PlaceAvatar(CGdPlayerBase& player, CGdFigure& avatar, const CMatVector2& at
 
 bool CGdCommands::CheckCmdTravel(uint32_t playerId, const std::string& mapName) {
     if (ToUpper(CurrentMap()) != ToUpper(mapName) && !IsPlatformTravelOn()) return false;
-    const CGdPlayerBase* player = FindPlayer(playerId);
+    const CGdPlayerBase* player = GdFindPlayer(playerId);
     const CGdFigure* avatar = player ? AvatarOf(*player) : nullptr;
     if (!avatar || !avatar->IsAlive()) return false;
     const CMatVector3& at = avatar->GetWorldPosition();
@@ -99,7 +87,7 @@ bool CGdCommands::CheckCmdTravel(uint32_t playerId, const std::string& mapName) 
 
 void CGdCommands::DoCmdTravel(uint32_t playerId, const std::string& mapName, const std::string& stoneName) {
     if (!CheckCmdTravel(playerId, mapName)) return;
-    CGdPlayerBase& player = *FindPlayer(playerId);
+    CGdPlayerBase& player = *GdFindPlayer(playerId);
     ClearPartyFollow(player);
     CGdFigure* avatar = AvatarOf(player);
     if (!avatar) return;
@@ -118,11 +106,11 @@ void CGdCommands::DoCmdTravel(uint32_t playerId, const std::string& mapName, con
 }
 
 void CGdCommands::DoCmdUsePortal(uint32_t playerId, uint32_t portalId) {
-    CGdPlayerBase* player = FindPlayer(playerId);
+    CGdPlayerBase* player = GdFindPlayer(playerId);
     if (!player) return;
     ClearPartyFollow(*player);
     CGdFigure* avatar = AvatarOf(*player);
-    CGdEntity* portal = Find(portalId);
+    CGdEntity* portal = GdFindEntity(portalId);
     if (!avatar || !portal || portal->GetCategory() != CGdEntity::CATEGORY_OBJECT) return;
     const auto* aspect = static_cast<const CGdAspectPortal*>(portal->GetAspect(CGdAspect::TYPE_PORTAL));
     if (!aspect || !aspect->IsEnabled()) return;

@@ -5,6 +5,7 @@
 #include "GdAspect.h"
 #include "GdAspectLever.h"
 #include "GdAspectLoot.h"
+#include "GdEntityLookup.h"
 #include "GdEntityPositioned.h"
 #include "GdEntityQuery.h"
 #include "GdFigure.h"
@@ -19,16 +20,6 @@ constexpr float kLootSearchRadius = 5.0f;
 constexpr float kAtTargetDistance = 5.0f;
 constexpr uint64_t kFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
 constexpr uint32_t kSpellInvisible = 449;
-
-CGdEntity* Find(uint32_t id) {
-    CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    return administration ? administration->GetEntity(id) : nullptr;
-}
-
-CGdFigure* FindFigure(uint32_t id) {
-    CGdEntity* entity = Find(id);
-    return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
-}
 
 bool Flies(const CGdFigure& figure) {
     return (figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
@@ -58,17 +49,17 @@ uint32_t Answer(bool near, bool atTarget, bool refused, bool emptyGroup) {
 uint32_t CheckCmdGroupSwitchLeverRequest(uint32_t player, const std::vector<uint32_t>& group, uint32_t leverId) {
     bool allFlying = true;
     for (uint32_t id : group) {
-        const CGdEntity* member = Find(id);
+        const CGdEntity* member = GdFindEntity(id);
         if (!member) continue;
-        const CGdFigure* figure = FindFigure(id);
+        const CGdFigure* figure = GdFindFigure(id);
         if (!figure || !Flies(*figure)) {
             allFlying = false;
             break;
         }
     }
     bool near = false, atLever = false, threatened = false;
-    CGdEntity* lever = Find(leverId);
-    if (Find(player) && lever && lever->GetCategory() == CGdEntity::CATEGORY_OBJECT) {
+    CGdEntity* lever = GdFindEntity(leverId);
+    if (GdFindEntity(player) && lever && lever->GetCategory() == CGdEntity::CATEGORY_OBJECT) {
         auto* aspect = static_cast<CGdAspectLever*>(lever->GetAspect(CGdAspect::TYPE_LEVER));
         if (aspect && aspect->GetEnabled() != 0) {
             const CMatVector2 at = Ground(*static_cast<CGdEntityPositioned*>(lever));
@@ -88,10 +79,10 @@ uint32_t CheckCmdGroupSwitchLeverRequest(uint32_t player, const std::vector<uint
 
 uint32_t CheckCmdGroupLootRequest(uint32_t player, const std::vector<uint32_t>& group, uint32_t targetId) {
     bool near = false, atTarget = false, threatened = false;
-    CGdEntity* target = Find(targetId);
+    CGdEntity* target = GdFindEntity(targetId);
     const bool lootable = target && (target->GetCategory() == CGdEntity::CATEGORY_OBJECT ||
                                      (target->GetCategory() == CGdEntity::CATEGORY_FIGURE && !target->IsAlive()));
-    if (Find(player) && lootable) {
+    if (GdFindEntity(player) && lootable) {
         if (auto* loot = static_cast<CGdAspectLoot*>(target->GetAspect(CGdAspect::TYPE_LOOT))) {
             const CMatVector2 at = Ground(*static_cast<CGdEntityPositioned*>(target));
             threatened = !IGdJobs::Get().IsSpotSafe(at, player);
@@ -112,7 +103,7 @@ uint32_t CheckCmdGroupLootRequest(uint32_t player, const std::vector<uint32_t>& 
     }
     bool invisible = false;
     for (uint32_t id : group) {
-        const CGdEntity* member = Find(id);
+        const CGdEntity* member = GdFindEntity(id);
         if (member && member->HasSpellLink(kSpellInvisible)) {
             invisible = true;
             break;

@@ -13,6 +13,7 @@
 #include "GdAspectHate.h"
 #include "GdBuilding.h"
 #include "GdEntityIterator.h"
+#include "GdEntityLookup.h"
 #include "GdEntityPositionList.h"
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
@@ -40,11 +41,6 @@ constexpr float kFastFactor = 4.5833335f;
 constexpr float kCollectRadius = 30.0f;
 constexpr double kPi = 3.1415927f;
 
-CGdEntity* FindEntity(uint32_t id) {
-    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    return ids ? ids->GetEntity(id) : nullptr;
-}
-
 bool IsZero(const CMatVector3& v) {
     constexpr float kEpsilon = 1.1920929e-7f;
     return std::fabs(v.x) < kEpsilon && std::fabs(v.y) < kEpsilon && std::fabs(v.z) < kEpsilon;
@@ -70,7 +66,7 @@ CGdAspectBuildingBuild* ConstructionOf(const CGdBuilding& building) {
 
 CGdJobChainBuildHouse::CGdJobChainBuildHouse(CGdFigure& worker, uint32_t building)
     : CGdJobChain(CHAIN_BUILD_HOUSE, worker), m_Building(building) {
-    const auto* house = dynamic_cast<const CGdBuilding*>(FindEntity(building));
+    const auto* house = dynamic_cast<const CGdBuilding*>(GdFindEntity(building));
     if (!house) {
         AssertFailedMsg(kSourceName, 0, "CGdJobChainBuildHouse::CGdJobChainBuildHouse",
                         "CGdJobChainBuildHouse::CGdJobChainBuildHouse: building not found! (Building: %u)",
@@ -99,7 +95,7 @@ CGdJobChainBuildHouse::~CGdJobChainBuildHouse() {
 }
 
 CGdBuilding* CGdJobChainBuildHouse::FindBuilding() const {
-    return dynamic_cast<CGdBuilding*>(FindEntity(m_Building));
+    return dynamic_cast<CGdBuilding*>(GdFindEntity(m_Building));
 }
 
 // --- record ---

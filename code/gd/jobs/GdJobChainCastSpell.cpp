@@ -11,6 +11,7 @@
 #include "GdAbilityShadowCreature.h"
 #include "GdAspectCombat.h"
 #include "GdBuilding.h"
+#include "GdEntityLookup.h"
 #include "GdEntityPosition.h"
 #include "GdEntityPositionListRanged.h"
 #include "GdFigure.h"
@@ -51,11 +52,6 @@ bool IsZero(const CMatVector3& v) {
     return std::fabs(v.x) < kEpsilon && std::fabs(v.y) < kEpsilon && std::fabs(v.z) < kEpsilon;
 }
 
-CGdEntity* FindEntity(uint32_t id) {
-    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    return ids ? ids->GetEntity(id) : nullptr;
-}
-
 void LeaveCombat(CGdFigure& figure, int32_t reason) {
     if (CGdAspectCombat* combat = figure.GetAspectCombat()) combat->LeaveCombat(reason);
 }
@@ -85,7 +81,7 @@ CGdJobChainCastSpell::CGdJobChainCastSpell(CGdFigure& owner, CBaseStreamInput& i
 
 CGdJobChainCastSpell::~CGdJobChainCastSpell() {
     // A chain deleted with its manager never finished: the target must not call a gone listener.
-    if (m_Target.Ref.Category != CGdEntity::CATEGORY_WORLD) StopListening(FindEntity(m_Target.Ref.ID));
+    if (m_Target.Ref.Category != CGdEntity::CATEGORY_WORLD) StopListening(GdFindEntity(m_Target.Ref.ID));
 }
 
 void CGdJobChainCastSpell::StopListening(CGdEntity* entity) {
@@ -177,7 +173,7 @@ bool CGdJobChainCastSpell::IsTargetValid() const {
     switch (m_Target.Ref.Category) {
         case CGdEntity::CATEGORY_FIGURE:
         case CGdEntity::CATEGORY_BUILDING: {
-            CGdEntity* entity = FindEntity(m_Target.Ref.ID);
+            CGdEntity* entity = GdFindEntity(m_Target.Ref.ID);
             return dynamic_cast<CGdFigure*>(entity) || dynamic_cast<CGdBuilding*>(entity);
         }
         case CGdEntity::CATEGORY_WORLD: {
@@ -192,7 +188,7 @@ bool CGdJobChainCastSpell::IsTargetValid() const {
 
 void CGdJobChainCastSpell::RemoveIncomingSpell() {
     if (m_Target.Ref.Category != CGdEntity::CATEGORY_FIGURE) return;
-    if (auto* figure = dynamic_cast<CGdFigure*>(FindEntity(m_Target.Ref.ID))) {
+    if (auto* figure = dynamic_cast<CGdFigure*>(GdFindEntity(m_Target.Ref.ID))) {
         figure->RemoveIncomingSpell(GetOwner().GetID(), m_Spell);
     }
 }
@@ -270,7 +266,7 @@ void CGdJobChainCastSpell::Start(CGdJobManager& manager) {
     }
     const CResSpell& record = CResMain::GetInstance().SpellGet(m_Spell);
     CGdFigure& owner = GetOwner();
-    CGdEntity* entity = m_Target.Ref.Category == CGdEntity::CATEGORY_WORLD ? nullptr : FindEntity(m_Target.Ref.ID);
+    CGdEntity* entity = m_Target.Ref.Category == CGdEntity::CATEGORY_WORLD ? nullptr : GdFindEntity(m_Target.Ref.ID);
     bool walk = false;
     if (auto* figure = dynamic_cast<CGdFigure*>(entity)) {
         figure->AddIncomingSpell(owner.GetID(), m_Spell);
@@ -301,7 +297,7 @@ void CGdJobChainCastSpell::BeginCast() {
         m_CombatTriggerSwitchedOff = 1;
     }
     if (m_Target.Ref.Category == CGdEntity::CATEGORY_BUILDING) {
-        if (auto* building = dynamic_cast<CGdBuilding*>(FindEntity(m_Target.Ref.ID))) {
+        if (auto* building = dynamic_cast<CGdBuilding*>(GdFindEntity(m_Target.Ref.ID))) {
             const CGdEntityPosition place(building->GetRangedPositionList().GetPosition(owner), 0, 0.0f, 0);
             const uint8_t kind = owner.GetRadiusType();
             if (place.HasLocatorOfKind(kind)) {

@@ -14,6 +14,7 @@
 #include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
 #include "GdEntityIterator.h"
+#include "GdEntityLookup.h"
 #include "GdFigure.h"
 #include "GdGroupRequestChecks.h"
 #include "GdIdAdministration.h"
@@ -36,11 +37,6 @@ constexpr float kTalkRange[2] = {2.0f, 4.0f};
 constexpr float kDistantTalkRange[2] = {12.0f, 13.0f};
 
 // Null once the id administration is gone (chains may outlive it while a world is torn down).
-CGdEntity* FindEntity(uint32_t id) {
-    const CGdIdAdministration* administration = CGdIdAdministration::GetInstancePointer();
-    return administration && id != 0 ? administration->GetEntity(id) : nullptr;
-}
-
 CGdFigure* AsFigure(CGdEntity* entity) {
     return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? dynamic_cast<CGdFigure*>(entity)
                                                                           : nullptr;
@@ -114,7 +110,7 @@ CGdJobChainWalkToTarget::CGdJobChainWalkToTarget(uint32_t type, const char* clas
 }
 
 CGdJobChainWalkToTarget::~CGdJobChainWalkToTarget() {
-    RemoveListeners(FindEntity(m_Target), this, this);
+    RemoveListeners(GdFindEntity(m_Target), this, this);
 }
 
 void CGdJobChainWalkToTarget::ReadVersion(CBaseStreamInput& in) const {
@@ -188,7 +184,7 @@ void CGdJobChainWalkToTarget::Interrupt() {
 }
 
 void CGdJobChainWalkToTarget::Approach() {
-    CGdEntity* target = FindEntity(m_Target);
+    CGdEntity* target = GdFindEntity(m_Target);
     if (!target) {
         Finish(3);
         return;
@@ -203,7 +199,7 @@ void CGdJobChainWalkToTarget::Approach() {
 }
 
 void CGdJobChainWalkToTarget::ListenToTarget() {
-    CGdEntity* target = FindEntity(m_Target);
+    CGdEntity* target = GdFindEntity(m_Target);
     const std::string description = std::string(m_ClassName) + "::Start";
     if (CGdFigure* figure = AsFigure(target)) {
         if (ListensToFigures()) figure->AddListener(static_cast<CGdFigureListener*>(this), description.c_str());
@@ -213,7 +209,7 @@ void CGdJobChainWalkToTarget::ListenToTarget() {
 }
 
 void CGdJobChainWalkToTarget::StopListening() {
-    RemoveListeners(FindEntity(m_Target), this, this);
+    RemoveListeners(GdFindEntity(m_Target), this, this);
 }
 
 void CGdJobChainWalkToTarget::OnJobEnd(int reason) {
@@ -281,7 +277,7 @@ void CGdJobChainLoot::Loot() {
         return;
     }
     if (!player || player->GetCurrentLootTarget() != 0) return;
-    auto* loot = AspectOf<CGdAspectLoot>(FindEntity(m_Target), CGdAspect::TYPE_LOOT);
+    auto* loot = AspectOf<CGdAspectLoot>(GdFindEntity(m_Target), CGdAspect::TYPE_LOOT);
     if (!loot || loot->GetCurrentLooter() != 0 || m_SigtnalEvent == 0) return;
     loot->SetCurrentLooter(looter.GetOwnerID());
     player->SetCurrentLootTarget(m_Target);
@@ -302,7 +298,7 @@ void CGdJobChainLoot::ReleaseLoot() {
     CGdPlayerBase* player = CGdPlayerBase::FindPlayer(GetOwner().GetOwnerID());
     // Only the loot of this target is closed: another open loot keeps its looter and window.
     if (!player || player->GetCurrentLootTarget() != m_Target || m_Target == 0 || m_SigtnalEvent == 0) return;
-    if (auto* loot = AspectOf<CGdAspectLoot>(FindEntity(m_Target), CGdAspect::TYPE_LOOT)) {
+    if (auto* loot = AspectOf<CGdAspectLoot>(GdFindEntity(m_Target), CGdAspect::TYPE_LOOT)) {
         if (loot->GetCurrentLooter() != 0) loot->SetCurrentLooter(0);
     }
     player->SetCurrentLootTarget(0);
@@ -329,7 +325,7 @@ void CGdJobChainSwitchLever::Act() {
     if (CheckCmdGroupSwitchLeverRequest(figure.GetOwnerID(), {figure.GetID()}, m_Target) != GROUP_REQUEST_ACT_NOW) {
         return;
     }
-    if (auto* lever = AspectOf<CGdAspectLever>(FindEntity(m_Target), CGdAspect::TYPE_LEVER)) lever->ToggleSwitchState();
+    if (auto* lever = AspectOf<CGdAspectLever>(GdFindEntity(m_Target), CGdAspect::TYPE_LEVER)) lever->ToggleSwitchState();
 }
 
 // --- portal ---
@@ -353,7 +349,7 @@ void CGdJobChainWalkToPortal::OnObjectDestroyed(CGdObject*) {
 
 void CGdJobChainWalkToPortal::Act() {
     CGdPlayerBase* player = CGdPlayerBase::FindPlayer(GetOwner().GetOwnerID());
-    CGdEntity* portal = FindEntity(m_Target);
+    CGdEntity* portal = GdFindEntity(m_Target);
     if (player) player->GetPlayerBaseListeners().Notify([&](CGdPlayerBaseListener& l) { l.OnPortalReached(player, portal); });
 }
 
@@ -382,7 +378,7 @@ void CGdJobChainWalkToMerchant::OnDied(CGdFigure*, uint32_t) {
 
 void CGdJobChainWalkToMerchant::Act() {
     CGdPlayerBase* player = CGdPlayerBase::FindPlayer(GetOwner().GetOwnerID());
-    CGdEntity* merchant = FindEntity(m_Target);
+    CGdEntity* merchant = GdFindEntity(m_Target);
     if (player) {
         player->GetPlayerBaseListeners().Notify(
             [&](CGdPlayerBaseListener& l) { l.OnMerchantReached(player, merchant); });
@@ -445,7 +441,7 @@ void CGdJobChainTalk::Save(CBaseStreamOutput& out, int fileKind, CGdListenerLoad
 
 void CGdJobChainTalk::Start(CGdJobManager& manager) {
     CGdJobChain::Start(manager);
-    CGdEntity* target = FindEntity(m_Target);
+    CGdEntity* target = GdFindEntity(m_Target);
     if (!target) {
         Finish(3);
         return;
@@ -481,7 +477,7 @@ void CGdJobChainTalk::BeginTalk() {
     }
     SetCurrentJob(std::make_unique<CGdJobTalk>(*this, m_Target, 1u));
     SignalDialog(true);
-    if (auto* target = dynamic_cast<CGdEntityPositioned*>(FindEntity(m_Target))) {
+    if (auto* target = dynamic_cast<CGdEntityPositioned*>(GdFindEntity(m_Target))) {
         const CMatVector3& at = target->GetWorldPosition();
         GetOwner().LookAt(CMatVector2(at.x, at.z));
     }
@@ -492,7 +488,7 @@ void CGdJobChainTalk::SignalDialog(bool started) {
     if (m_SignalEvent == 0) return;
     CGdPlayerBase* player = CGdPlayerBase::FindPlayer(GetOwner().GetOwnerID());
     if (!player) return;
-    CGdEntity* target = FindEntity(m_Target);
+    CGdEntity* target = GdFindEntity(m_Target);
     const std::string own = NPCTagOf(player);
     const std::string other = NPCTagOf(target);
     if (!target) return;
@@ -509,7 +505,7 @@ void CGdJobChainTalk::SignalDialog(bool started) {
 
 void CGdJobChainTalk::SignalPartner() {
     if (m_SignalEvent == 0) return;
-    CGdFigure* partner = AsFigure(FindEntity(m_Target));
+    CGdFigure* partner = AsFigure(GdFindEntity(m_Target));
     if (!partner) return;
     const CGdJobChain* running = partner->GetJobManager().GetCurrentJobChain();
     const CGdJob* job = running ? running->GetCurrentJob() : nullptr;
@@ -519,7 +515,7 @@ void CGdJobChainTalk::SignalPartner() {
 
 void CGdJobChainTalk::TargetGone() {
     SignalDialog(false);
-    CGdFigure* figure = AsFigure(FindEntity(m_Target));
+    CGdFigure* figure = AsFigure(GdFindEntity(m_Target));
     if (!figure) return;
     CGdJobChain* running = figure->GetJobManager().GetCurrentJobChain();
     if (running && running->GetType() != CHAIN_TALK) {
@@ -528,7 +524,7 @@ void CGdJobChainTalk::TargetGone() {
 }
 
 void CGdJobChainTalk::StopListening() {
-    RemoveListeners(FindEntity(m_Target), this, this);
+    RemoveListeners(GdFindEntity(m_Target), this, this);
 }
 
 void CGdJobChainTalk::Interrupt() {
