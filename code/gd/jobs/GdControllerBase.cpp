@@ -6,44 +6,27 @@
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
 #include "GdCommands.h"
+#include "GdEntityLookup.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
 #include "GdPathManagerService.h"
 #include "GdPlayerBase.h"
-#include "GdTriggerManager.h"
 #include "MatVector3.h"
 #include "ResBuildingRTS.h"
 #include "ResMain.h"
-
-namespace {
-int Now() {
-    const CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
-    return clock ? int(clock->GetStep()) : 0;
-}
-
-CGdPlayerBase* PlayerOf(uint32_t id) {
-    CGdIdAdministration* admin = CGdIdAdministration::GetInstancePointer();
-    CGdEntity* entity = admin ? admin->GetEntity(id) : nullptr;
-    if (!entity) return nullptr;
-    const uint32_t category = entity->GetCategory();
-    if (category != CGdEntity::CATEGORY_PLAYER && category != CGdEntity::CATEGORY_CLAN) return nullptr;
-    return static_cast<CGdPlayerBase*>(entity);
-}
-
-}  // namespace
 
 bool CGdControllerBase::CheckCmdBuildHouse(uint32_t playerId, const IdList& group, const CMatVector2& position,
                                            float rotation, uint16_t buildingType) {
     if (group.empty()) return false;
     // The stream's bytes may carry anything: a footprint turned by a NaN covers no cell and would pass as free.
     if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(rotation)) return false;
-    const CGdPlayerBase* player = PlayerOf(playerId);
+    const CGdPlayerBase* player = GdFindPlayer(playerId);
     if (!player) return false;
     const CResBuildingRTS& record = CResMain::GetInstance().BuildingGetRTS(buildingType);
     if (!player->HasRequiredBuildings(record.GetRequirements())) {
         CDbgLogger::GetInstance().LogFormat(
             CDbgLogger::LEVEL_INFO, "GD",
-            "[%i] CGdControllerBase::CheckCmdBuildHouse: dependent check failed (x,y,t,p %.2f,%.2f, %u, %u)", Now(),
+            "[%i] CGdControllerBase::CheckCmdBuildHouse: dependent check failed (x,y,t,p %.2f,%.2f, %u, %u)", int(GdCurrentStep()),
             double(position.x), double(position.y), unsigned(buildingType), playerId);
         return false;
     }
@@ -52,7 +35,7 @@ bool CGdControllerBase::CheckCmdBuildHouse(uint32_t playerId, const IdList& grou
         CDbgLogger::GetInstance().LogFormat(
             CDbgLogger::LEVEL_INFO, "GD",
             "[%i] CGdControllerBase::CheckCmdBuildHouse: failed to placing building (x,y,t,p %.2f,%.2f, %u, %u)",
-            Now(), double(position.x), double(position.y), unsigned(buildingType), playerId);
+            int(GdCurrentStep()), double(position.x), double(position.y), unsigned(buildingType), playerId);
         return false;
     }
     if (!CGdBuildingFootprint::CanAffordBuilding(*player, buildingType)) return false;
@@ -72,7 +55,7 @@ bool CGdControllerBase::CheckCmdBuildHouse(uint32_t playerId, const IdList& grou
 bool CGdControllerBase::DoCmdBuildHouse(uint32_t playerId, const IdList& group, const CMatVector2& position,
                                         float rotation, uint16_t buildingType, CGdEntityRef& out) {
     if (!CheckCmdBuildHouse(playerId, group, position, rotation, buildingType)) return false;
-    const CGdPlayerBase* player = PlayerOf(playerId);
+    const CGdPlayerBase* player = GdFindPlayer(playerId);
     const CMatVector3 site(position.x, 0.0f, position.y);
     CGdBuilding* building =
         CGdBuildingFootprint::PlaceBuilding(playerId, site, rotation, buildingType, false, player->GetTeam(), false, true);

@@ -9,6 +9,7 @@
 #include "GdAspectLever.h"
 #include "GdAspectLoot.h"
 #include "GdCommands.h"
+#include "GdEntityLookup.h"
 #include "GdFigure.h"
 #include "GdGroupPositionSearch.h"
 #include "GdGroupRequestChecks.h"
@@ -20,7 +21,6 @@
 #include "GdPlayerBase.h"
 #include "GdPlayerListener.h"
 #include "GdTarget.h"
-#include "GdTriggerManager.h"
 #include "GdWorld.h"
 #include "MatVector2.h"
 
@@ -31,12 +31,6 @@ constexpr int32_t kRunMode = 1;
 const CMatVector2 kFormationDistance(0.0f, 20.0f);
 constexpr uint8_t kFormationSizeClass = 1;
 
-CGdFigure* MemberOf(uint32_t id) {
-    CGdIdAdministration* admin = CGdIdAdministration::GetInstancePointer();
-    CGdEntity* entity = admin ? admin->GetEntity(id) : nullptr;
-    return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
-}
-
 bool IsFlying(const CGdFigure& figure) {
     return (figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
 }
@@ -46,23 +40,13 @@ CMatVector2 GroundOf(const CGdEntityPositioned& entity) {
     return CMatVector2(at.x, at.z);
 }
 
-CGdEntity* EntityOf(uint32_t id) {
-    CGdIdAdministration* admin = CGdIdAdministration::GetInstancePointer();
-    return admin ? admin->GetEntity(id) : nullptr;
-}
-
 const CGdEntityPositioned* PositionedOf(uint32_t id) {
-    return dynamic_cast<const CGdEntityPositioned*>(EntityOf(id));
+    return dynamic_cast<const CGdEntityPositioned*>(GdFindEntity(id));
 }
 
 template <typename T>
 T* AspectOf(CGdEntity* entity, int32_t type) {
     return entity ? dynamic_cast<T*>(entity->GetAspect(type)) : nullptr;
-}
-
-int Now() {
-    const CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
-    return clock ? int(clock->GetStep()) : 0;
 }
 
 // Members that could not take the order walk as a body to where it points.
@@ -77,7 +61,7 @@ void WalkAvatarsTo(const CGdFigureToolBox::IdList& group, uint32_t target, Order
     const CGdFigureToolBox::IdList members = group;
     CGdFigureToolBox::IdList rest;
     for (uint32_t id : members) {
-        const CGdFigure* member = MemberOf(id);
+        const CGdFigure* member = GdFindFigure(id);
         if (!member) continue;
         if (member->GetTask() == CGdFigure::TASK_AVATAR) {
             order(id, target);
@@ -93,7 +77,7 @@ template <typename Chain>
 void SendLivingMembers(const CGdFigureToolBox::IdList& group, uint32_t target) {
     const CGdFigureToolBox::IdList members = group;
     for (uint32_t id : members) {
-        CGdFigure* member = MemberOf(id);
+        CGdFigure* member = GdFindFigure(id);
         if (!member || !member->IsAlive()) continue;
         CGdFigureToolBox::StopFigure(*member, 0);
         member->GetJobManager().AddJobChain(std::make_unique<Chain>(*member, target), 0);
@@ -110,13 +94,13 @@ void NotifyHuman(CGdPlayerBase& player, Event event) {
 
 void OpenLootAtOnce(uint32_t playerId, uint32_t entity) {
     CGdPlayerBase* player = CGdPlayerBase::FindPlayer(playerId);
-    auto* loot = AspectOf<CGdAspectLoot>(EntityOf(entity), CGdAspect::TYPE_LOOT);
+    auto* loot = AspectOf<CGdAspectLoot>(GdFindEntity(entity), CGdAspect::TYPE_LOOT);
     if (!player || !loot || loot->GetCurrentLooter() != 0) return;
     loot->SetCurrentLooter(playerId);
     // A player has one loot window: the one open before closes. Reopening the same entity must not clear
     // the looter just set.
     const uint32_t previous = player->GetCurrentLootTarget();
-    auto* before = previous != entity ? AspectOf<CGdAspectLoot>(EntityOf(previous), CGdAspect::TYPE_LOOT) : nullptr;
+    auto* before = previous != entity ? AspectOf<CGdAspectLoot>(GdFindEntity(previous), CGdAspect::TYPE_LOOT) : nullptr;
     if (before) {
         before->SetCurrentLooter(0);
         NotifyHuman(*player, [previous](CGdPlayerListener& l, CGdPlayer* p) { l.OnLootClosed(p, previous); });
@@ -146,7 +130,7 @@ void CGdFigureToolBox::DoCmdGroupAttack(const IdList& group, const CGdTarget& ta
     const IdList members = group;
     IdList rest;
     for (uint32_t id : members) {
-        CGdFigure* member = MemberOf(id);
+        CGdFigure* member = GdFindFigure(id);
         if (!member) continue;
         CGdAspectCombat* combat = member->GetAspectCombat();
         if (!combat) {
@@ -182,7 +166,7 @@ void CGdFigureToolBox::DoCmdGroupGoto(const IdList& group, const std::vector<CMa
     const CGdPathManager& paths = CGdPathManager::GetInstance();
     std::set<const CPathSector*> sectors;
     for (uint32_t id : members) {
-        const CGdFigure* member = MemberOf(id);
+        const CGdFigure* member = GdFindFigure(id);
         if (!member) continue;
         // One fighting member sets the pace of the whole group.
         if (walkMode == 1 && member->IsCombatStateSet()) walkMode = kWalkModeCombat;
@@ -198,7 +182,7 @@ void CGdFigureToolBox::DoCmdGroupGoto(const IdList& group, const std::vector<CMa
     for (const CMatVector2& waypoint : waypoints) {
         CGdGroupPositionSearch search(waypoint, sector, kFormationDistance, kFormationSizeClass, members, false);
         for (auto& [id, route] : routes) {
-            const CGdFigure* member = MemberOf(id);
+            const CGdFigure* member = GdFindFigure(id);
             if (!member) continue;
             const CMatVector2 point = search.Next(IsFlying(*member), member->GetRadiusType());
             if (point.x == 0.0f && point.y == 0.0f) continue;
@@ -206,7 +190,7 @@ void CGdFigureToolBox::DoCmdGroupGoto(const IdList& group, const std::vector<CMa
         }
     }
     for (const auto& [id, route] : routes) {
-        if (route.empty() || !MemberOf(id)) continue;
+        if (route.empty() || !GdFindFigure(id)) continue;
         CGdCommands::DoCmdGoto(id, route, walkMode, runMode, simple, CMatVector2(0.0f, 0.0f), 0);
     }
 }
@@ -243,7 +227,7 @@ void CGdFigureToolBox::DoCmdGroupCollectResource(const IdList& group, uint32_t r
     const IdList members = group;
     IdList rest;
     for (uint32_t id : members) {
-        if (!EntityOf(id)) continue;
+        if (!GdFindEntity(id)) continue;
         if (CGdCommands::CheckCmdCollectResource(id, resource)) {
             CGdCommands::DoCmdCollectResource(id, resource);
         } else {
@@ -258,7 +242,7 @@ bool CGdFigureToolBox::CheckCmdGroupStartWorkAtBuilding(const IdList& group, uin
         CDbgLogger::GetInstance().LogFormat(
             CDbgLogger::LEVEL_ERROR, "GD",
             "[%i] CGdFigureToolBox::CheckCmdGroupStartWorkAtBuilding: Check failed, group has no members (Building %u)",
-            Now(), building);
+            int(GdCurrentStep()), building);
         return false;
     }
     const IdList members = group;
@@ -272,7 +256,7 @@ void CGdFigureToolBox::DoCmdGroupStartWorkAtBuilding(const IdList& group, uint32
     const IdList members = group;
     IdList rest;
     for (uint32_t id : members) {
-        if (!EntityOf(id)) continue;
+        if (!GdFindEntity(id)) continue;
         if (CGdCommands::CheckCmdStartWorkAtBuilding(id, building)) {
             CGdCommands::DoCmdStartWorkAtBuilding(id, building);
         } else {
@@ -293,7 +277,7 @@ void CGdFigureToolBox::DoCmdGroupWalkToPortal(const IdList& group, uint32_t port
 void CGdFigureToolBox::DoCmdGroupSwitchLever(uint32_t player, const IdList& group, uint32_t lever) {
     switch (CheckCmdGroupSwitchLeverRequest(player, group, lever)) {
         case GROUP_REQUEST_ACT_NOW:
-            if (auto* aspect = AspectOf<CGdAspectLever>(EntityOf(lever), CGdAspect::TYPE_LEVER)) {
+            if (auto* aspect = AspectOf<CGdAspectLever>(GdFindEntity(lever), CGdAspect::TYPE_LEVER)) {
                 if (aspect->GetEnabled()) aspect->ToggleSwitchState();
             }
             break;
