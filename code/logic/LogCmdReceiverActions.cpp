@@ -140,7 +140,6 @@ void CLogCmdReceiver::DesyncDump(uint16_t mask) {
     if (m_GameData) m_GameData->SetDesyncFlag();
 }
 
-}
 
 void CLogCmdReceiver::PartyFollow(uint32_t playerId, uint32_t target) {
     CGdPlayerBase* player = FindPlayer(playerId);

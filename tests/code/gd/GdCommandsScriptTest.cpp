@@ -194,9 +194,9 @@ TEST_F(ScriptCommandTest, SwitchesLeversPortalsImpostorsAndDialogs) {
     CGdCommandsScript::DoCmdScriptPlatformTravelEnable(0);
     CGdCommandsScript::DoCmdScriptShadowRenderEnable(false);
     CGdCommandsScript::DoCmdScriptDragonCall(true);
-    EXPECT_EQ(logic.GetOptionA(), 0);
-    EXPECT_EQ(logic.GetOptionB(), 0);
-    EXPECT_EQ(logic.GetOptionC(), 1);
+    EXPECT_EQ(logic.GetPlatformTravelEnabled(), 0);
+    EXPECT_EQ(logic.GetScriptShadowRender(), 0);
+    EXPECT_EQ(logic.GetDragonCall(), 1);
 
     CGdCommandsScript::DoCmdScriptTeamSetCommonSight("red", 1);
     CGdCommandsScript::DoCmdScriptTeamSetCommonSight("blue", 1);  // unknown: nothing
