@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@
 #include "GdCommandsScript.h"
 #include "GdEntityImpostor.h"
 #include "GdFigureTestKit.h"
+#include "GdJobsFreeze.h"
+#include "GdJobsGoto.h"
+#include "GdJobsInteraction.h"
 #include "GdLogLines.h"
 #include "GdMain.h"
 #include "GdObject.h"
@@ -401,5 +406,110 @@ TEST_F(ScriptCommandTest, FollowChangePlayerAndHateReachOnlyTheFiguresTheRowName
     EXPECT_EQ(HateOf(leader).GetHate(enemy->GetRef()), 0.0f);
     EXPECT_EQ(HateOf(friendly).GetHate(enemy->GetRef()), 0.0f);
     EXPECT_GT(HateOf(friendly).GetHate(pet->GetRef()), 0.0f);
+}
+}  // namespace
+
+namespace {
+template <class T>
+T* OnlyChain(CGdFigure* figure) {
+    const CGdJobManager& jobs = figure->GetJobManager();
+    return jobs.GetJobChainCount() == 1 ? dynamic_cast<T*>(jobs.GetJobChain(0)) : nullptr;
+}
+
+TEST_F(ScriptCommandTest, TalksAreHandedOverWithoutAStopAndGotoWalksToFreePointsNearTheWaypoints) {
+    CGdFigure* avatar = CGdFigure::CreateAndRegister(CMatVector3(5.0f, 0.0f, 5.0f), kPlayerId,
+                                                     Unit(kAvatarUnit, 4), CGdFigure::TASK_AVATAR, 1, 0);
+    TestPlayerRecord record;
+    record.id = kPlayerId;
+    record.avatar = {avatar->GetID(), 0, 0, 0};
+    Admin().AddTag("pl_Human", ReadSavedPlayer(record)->GetID());
+    CGdFigure* smith = Figure("smith");
+    CGdFigure* corpse = Figure("corpse", 30.0f, 30.0f);
+    corpse->AddFlags(CGdFigure::FLAG_DEAD);
+    for (CGdFigure* figure : {avatar, smith}) figure->AddFlags(0x2);  // held position: a stop would end it
+
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptRequestDialogBegin("pl_Human", "nobody"), 0);
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptRequestDialogBegin("smith", "smith"), 0);  // no player
+    EXPECT_EQ(avatar->GetJobManager().GetJobChainCount(), 0u);
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptRequestDialogBegin("pl_Human", "smith"), 1);
+    const auto* talk = OnlyChain<CGdJobChainTalk>(avatar);
+    ASSERT_NE(talk, nullptr);
+    EXPECT_EQ(talk->GetTarget(), smith->GetID());
+    EXPECT_EQ(talk->GetWalkToTarget(), 0u);
+    EXPECT_EQ(talk->GetSignalEvent(), 1u);
+    EXPECT_EQ(avatar->GetFigureFlags() & 0x2u, 0x2u);
+
+    Group("talkers", {"smith", "corpse"});
+    CGdCommandsScript::DoCmdScriptFigureJobTalk("talkers", 77);
+    const auto* scriptTalk = OnlyChain<CGdJobChainScriptTalk>(smith);
+    ASSERT_NE(scriptTalk, nullptr);
+    EXPECT_EQ(scriptTalk->GetHideWeapon(), 77u);
+    EXPECT_EQ(smith->GetFigureFlags() & 0x2u, 0x2u);
+    EXPECT_EQ(corpse->GetJobManager().GetJobChainCount(), 0u);
+
+    // A waypoint off the world is dropped, the rest become free points within the step; the figure stops.
+    CGdFigure* walker = Figure("walker");
+    walker->AddFlags(0x2);
+    Figure("stayer", 10.0f, 10.0f);
+    CGdCommandsScript::DoCmdScriptCommandGoto("walker", {CMatVector2(500.0f, 500.0f), CMatVector2(40.0f, 30.0f)}, 3.0f,
+                                              2, 1, 0);
+    const auto* walk = OnlyChain<CGdJobChainGoto>(walker);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->GetWalkMode(), 2);
+    const std::vector<CMatVector2>& points = walk->GetWayPoints().GetPoints();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_LE(std::hypot(points[0].x - 40.0f, points[0].y - 30.0f), 3.0f);
+    EXPECT_EQ(walker->GetFigureFlags() & 0x2u, 0u);
+    CGdCommandsScript::DoCmdScriptCommandGoto("stayer", {CMatVector2(500.0f, 500.0f)}, 3.0f, 2, 1, 0);
+    EXPECT_EQ(Admin().GetEntityByTag("stayer")->GetCategory(), CGdEntity::CATEGORY_FIGURE);
+    EXPECT_EQ(static_cast<CGdFigure*>(Admin().GetEntityByTag("stayer"))->GetJobManager().GetJobChainCount(), 0u);
+}
+
+TEST_F(ScriptCommandTest, AttackAndLookAtReachTheTargetOnlyWhenItIsThere) {
+    CGdFigure* knight = Figure("knight");
+    CGdFigure* foe = Figure("foe", 24.0f, 20.0f);
+    foe->SetTeam(7);
+    CGdFigure* dead = Figure("dead", 26.0f, 20.0f);
+    dead->AddFlags(CGdFigure::FLAG_DEAD);
+    knight->AddFlags(0x2);
+
+    CGdCommandsScript::DoCmdScriptAttack("knight", "dead", 3);  // cannot be attacked: nothing at all
+    EXPECT_EQ(knight->GetAspectCombat()->GetUserForceAttack(), 0);
+    EXPECT_EQ(knight->GetFigureFlags() & 0x2u, 0x2u);
+    CGdCommandsScript::DoCmdScriptAttack("knight", "foe", 3);
+    EXPECT_EQ(knight->GetAspectCombat()->GetUserForceAttack(), 3);
+    EXPECT_EQ(knight->GetFigureFlags() & 0x2u, 0u);
+
+    // An empty target tag turns to the heading, a named one towards the entity, an unknown one not at all.
+    CGdFigure* reference = Figure("", 20.0f, 20.0f);
+    reference->LookAt(CMatVector2(24.0f, 20.0f));
+    CGdCommandsScript::DoCmdScriptFigureLookAt("knight", "", 1.25f);
+    EXPECT_FLOAT_EQ(knight->GetAngle().y, 1.25f);
+    CGdCommandsScript::DoCmdScriptFigureLookAt("knight", "nobody", 0.5f);
+    EXPECT_FLOAT_EQ(knight->GetAngle().y, 1.25f);
+    CGdCommandsScript::DoCmdScriptFigureLookAt("knight", "foe", 0.5f);
+    EXPECT_FLOAT_EQ(knight->GetAngle().y, reference->GetAngle().y);
+    EXPECT_NE(reference->GetAngle().y, 1.25f);
+    CGdCommandsScript::DoCmdScriptFigureLookAt("dead", "", 2.0f);
+    EXPECT_NE(dead->GetAngle().y, 2.0f);
+}
+
+TEST_F(ScriptCommandTest, SpawnedLootIsRolledAndDroppedWhenItYieldsNothing) {
+    CGdLootEntry sure;
+    sure.ItemType = CResItemSlot::TYPE_EQUIPMENT;
+    sure.ItemID = 5;
+    CGdCommandsScript::DoCmdScriptSpawnUnit(CResUnitID(kWarriorUnit, 2), "RED", CMatVector2(20.0f, 20.0f), "rich", "",
+                                            1, {sure}, 0);
+    CGdCommandsScript::DoCmdScriptSpawnUnit(CResUnitID(kWarriorUnit, 2), "RED", CMatVector2(40.0f, 40.0f), "poor", "",
+                                            1, {CGdLootEntry{}}, 0);
+    const CGdEntity* rich = Admin().GetEntityByTag("rich");
+    const CGdEntity* poor = Admin().GetEntityByTag("poor");
+    ASSERT_NE(rich, nullptr);
+    ASSERT_NE(poor, nullptr);
+    EXPECT_EQ(rich->GetTeam(), 7);
+    const auto* loot = dynamic_cast<const CGdAspectLoot*>(rich->GetAspect(CGdAspect::TYPE_LOOT));
+    ASSERT_NE(loot, nullptr);
+    EXPECT_TRUE(loot->HasLootSlot(0));
+    EXPECT_EQ(poor->GetAspect(CGdAspect::TYPE_LOOT), nullptr);
 }
 }  // namespace
