@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 #include <memory>
 #include <string>
@@ -48,6 +50,24 @@ class TeleportListener : public CGdPlayerBaseListener {
 public:
     void OnFigureTeleported(CGdPlayerBase*, CGdEntity* figure) override { moved.push_back(figure->GetID()); }
     std::vector<uint32_t> moved;
+};
+
+// RPG data that knows its heroes by name.
+class HeroRPGData : public TestRPGData {
+public:
+    using TestRPGData::TestRPGData;
+    uint16_t GetHeroPosition(const std::string& name) const override {
+        auto it = heroes.find(name);
+        return it == heroes.end() ? 0xFFFF : it->second;
+    }
+    std::map<std::string, uint16_t> heroes;
+};
+
+class HeroRPGReader : public IGdRPGDataReader {
+public:
+    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override {
+        return std::make_unique<HeroRPGData>(in);
+    }
 };
 
 // Figures, objects and a building on a free 64 × 64-tile world with the real path manager; the job chains
@@ -106,7 +126,7 @@ protected:
     size_t Count(const std::string& line) const { return size_t(std::count(jobs.log.begin(), jobs.log.end(), line)); }
 
     std::unique_ptr<CGdMain> main;
-    TestRPGReader reader;
+    HeroRPGReader reader;
 };
 
 TEST_F(ScriptCommandTest, VanishRemovesTheFiguresOfTheSetAndReportsEveryOtherEntity) {
@@ -511,5 +531,74 @@ TEST_F(ScriptCommandTest, SpawnedLootIsRolledAndDroppedWhenItYieldsNothing) {
     ASSERT_NE(loot, nullptr);
     EXPECT_TRUE(loot->HasLootSlot(0));
     EXPECT_EQ(poor->GetAspect(CGdAspect::TYPE_LOOT), nullptr);
+}
+}  // namespace
+
+namespace {
+TEST_F(ScriptCommandTest, SpawnsAndResurrectionPlaceAvatarAndHeroesTurnedAsTold) {
+    TestPlayerRecord record;
+    record.id = kPlayerId;
+    CGdPlayerBase* player = ReadSavedPlayer(record);
+    Admin().AddTag("pl_Human", player->GetID());
+    auto& rpg = *static_cast<HeroRPGData*>(player->GetRPGData());
+    rpg.avatarUnit = kAvatarUnit;
+    rpg.heroUnit = kHeroUnit;
+    rpg.heroes = {{"Mira", 2}, {"Kai", 4}, {"Lia", 5}};
+
+    CGdCommandsScript::DoCmdScriptSpawnAvatar("pl_Human", CMatVector2(30.0f, 30.0f), 1.5f, 0);
+    auto* avatar = dynamic_cast<CGdFigure*>(Admin().GetEntity(player->GetAvatar().Figure));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_FLOAT_EQ(avatar->GetAngle().y, 1.5f);
+    CGdCommandsScript::DoCmdScriptSpawnAvatar("pl_Human", CMatVector2(50.0f, 50.0f), 0.5f, 0);  // has one
+    EXPECT_EQ(player->GetAvatar().Figure, avatar->GetID());
+    EXPECT_FLOAT_EQ(avatar->GetAngle().y, 1.5f);
+
+    CGdCommandsScript::DoCmdScriptSpawnHero("pl_Human", "Nobody", CMatVector2(20.0f, 20.0f), 0.75f, 0);
+    CGdCommandsScript::DoCmdScriptSpawnHero("pl_Human", "Mira", CMatVector2(20.0f, 20.0f), 0.75f, 0);
+    const auto* mira = dynamic_cast<const CGdFigure*>(Admin().GetEntity(player->GetHeroFigure(2)));
+    ASSERT_NE(mira, nullptr);
+    EXPECT_EQ(mira->GetTask(), CGdFigure::TASK_HERO);
+    EXPECT_FLOAT_EQ(mira->GetAngle().y, 0.75f);
+
+    // Kai rises at the grave; Lia has none but her dialog comes back all the same; a stranger's does not.
+    Object("pl_HumanKai_DEAD", kCrate);
+    CGdFigure* lia = Figure("Lia", 10.0f, 50.0f);
+    CGdFigure* ghost = Figure("Ghost", 12.0f, 50.0f);
+    CGdCommandsScript::DoCmdScriptResurrect("pl_Human", "Kai");
+    const auto* kai = dynamic_cast<const CGdFigure*>(Admin().GetEntity(player->GetHeroFigure(4)));
+    ASSERT_NE(kai, nullptr);
+    const CMatVector3& at = kai->GetWorldPosition();
+    EXPECT_LE(std::hypot(at.x - 40.0f, at.z - 40.0f), 10.5f);
+    CGdCommandsScript::DoCmdScriptResurrect("pl_Human", "Lia");
+    CGdCommandsScript::DoCmdScriptResurrect("pl_Human", "Ghost");
+    EXPECT_EQ(player->GetHeroFigure(5), 0u);
+    const auto* dialog = dynamic_cast<const CGdAspectDialog*>(lia->GetAspect(CGdAspect::TYPE_DIALOG));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->GetEnabled(), 0);
+    EXPECT_EQ(ghost->GetAspect(CGdAspect::TYPE_DIALOG), nullptr);
+}
+
+TEST_F(ScriptCommandTest, VanishRTSFreesTheOwnedBuildingsForTheTeamAndDropsThemFromHate) {
+    TestPlayerRecord record;
+    record.id = kPlayerId;
+    CGdPlayerBase* player = ReadSavedPlayer(record);
+    Admin().AddTag("pl_Red", player->GetID());
+    CGdBuilding* keep = Building("keep", kPlayerId);
+    player->AddBuilding(keep->GetID(), keep->GetType());
+    new CGdAspectHate(*keep);
+    CGdFigure* hater = Figure("hater");
+    HateOf(hater).AddHateHigh(keep->GetRef());
+    dynamic_cast<CGdAspectHate*>(keep->GetAspect(CGdAspect::TYPE_HATE))->AddHateHigh(hater->GetRef());
+
+    CGdCommandsScript::DoCmdScriptPlayerVanishRTS("pl_Red", "RED");
+
+    EXPECT_TRUE(keep->IsAlive());
+    EXPECT_EQ(keep->GetOwnerID(), 0u);
+    EXPECT_EQ(keep->GetTeam(), 7);
+    std::set<uint32_t> owned;
+    player->GetBuildingsOfType(owned, keep->GetType());
+    EXPECT_TRUE(owned.empty());
+    EXPECT_EQ(HateOf(hater).GetHate(keep->GetRef()), 0.0f);
+    EXPECT_FALSE(dynamic_cast<CGdAspectHate*>(keep->GetAspect(CGdAspect::TYPE_HATE))->HasHate());
 }
 }  // namespace
