@@ -23,6 +23,7 @@
 #include "GdBuilding.h"
 #include "GdCommandsScript.h"
 #include "GdEntityImpostor.h"
+#include "GdEntityTestKit.h"
 #include "GdFigureTestKit.h"
 #include "GdJobsFreeze.h"
 #include "GdJobsGoto.h"
@@ -37,6 +38,7 @@
 #include "GdPlayerTestKit.h"
 #include "GdRandomGenerator.h"
 #include "GdScriptGroup.h"
+#include "GdSpellFactory.h"
 #include "GdTeamManager.h"
 #include "GdTriggerManager.h"
 
@@ -600,5 +602,50 @@ TEST_F(ScriptCommandTest, VanishRTSFreesTheOwnedBuildingsForTheTeamAndDropsThemF
     EXPECT_TRUE(owned.empty());
     EXPECT_EQ(HateOf(hater).GetHate(keep->GetRef()), 0.0f);
     EXPECT_FALSE(dynamic_cast<CGdAspectHate*>(keep->GetAspect(CGdAspect::TYPE_HATE))->HasHate());
+}
+}  // namespace
+
+namespace {
+struct SScriptCast {
+    uint32_t source;
+    uint8_t team;
+    float power;
+    uint32_t target;
+    float x, z;
+    bool operator==(const SScriptCast&) const = default;
+};
+std::vector<SScriptCast> g_ScriptCasts;
+
+TEST_F(ScriptCommandTest, ScriptCastsNeedAValidTargetAndTeamCastsAKnownTeam) {
+    uint32_t spell = 0;
+    for (uint32_t id = 2; id <= 453 && spell == 0; ++id) {
+        const char* name = CGdSpellFactory::CastClass(id);
+        if (name && std::string(name) == "CGdSpellSimpleDamage" && !CGdSpellFactory::IsAimedAtPosition(id)) spell = id;
+    }
+    ASSERT_NE(spell, 0u);
+    CGdSpellFactory::GetInstance().Register(
+        "CGdSpellSimpleDamage",
+        [](uint32_t source, uint8_t team, float power, const CGdTarget& at, uint32_t, uint32_t) -> CGdEntity* {
+            g_ScriptCasts.push_back({source, team, power, at.Ref.ID, at.X, at.Y});
+            return new TestEntity(CGdEntity::CATEGORY_SPELL);
+        },
+        [](CBaseStreamInput&, int, CGdListenerLoadSaveLoad*, uint32_t) -> CGdEntity* { return nullptr; });
+    g_ScriptCasts.clear();
+    const uint32_t mage = Figure("mage")->GetID();
+    const uint32_t foe = Figure("foe", 30.0f, 20.0f)->GetID();
+
+    CGdCommandsScript::DoCmdScriptTeamCastSpell(2.0f, spell, "NOWHERE", "foe", CMatVector2());
+    CGdCommandsScript::DoCmdScriptTeamCastSpell(2.0f, spell, "RED", "nobody", CMatVector2(5.0f, 5.0f));
+    CGdCommandsScript::DoCmdScriptFigureCastSpell("nobody", spell, 1.0f, "foe", CMatVector2());
+    CGdCommandsScript::DoCmdScriptFigureCastSpell("mage", spell, 1.0f, "nobody", CMatVector2(5.0f, 5.0f));
+    EXPECT_TRUE(g_ScriptCasts.empty());
+
+    CGdCommandsScript::DoCmdScriptTeamCastSpell(2.0f, spell, "RED", "foe", CMatVector2(5.0f, 5.0f));
+    CGdCommandsScript::DoCmdScriptTeamCastSpell(2.0f, spell, "RED", "", CMatVector2(12.0f, 14.0f));
+    CGdCommandsScript::DoCmdScriptFigureCastSpell("mage", spell, 1.0f, "foe", CMatVector2(5.0f, 5.0f));
+    EXPECT_EQ(g_ScriptCasts, (std::vector<SScriptCast>{{0, 7, 2.0f, foe, 0.0f, 0.0f},
+                                                         {0, 7, 2.0f, 0, 12.0f, 14.0f},
+                                                         {mage, 1, 1.0f, foe, 0.0f, 0.0f}}));
+    CGdSpellFactory::GetInstance().Unregister("CGdSpellSimpleDamage");
 }
 }  // namespace
