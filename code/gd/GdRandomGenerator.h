@@ -44,11 +44,12 @@ public:
     void SetPlatformTravelEnabled(int32_t value) { m_OptionA = value; }
     int32_t GetOptionB() const { return m_OptionB; }
     uint8_t GetOptionC() const { return m_OptionC; }
-    void SetOptionC(uint8_t value) { m_OptionC = value; }
-    // The switches the map scripts set: platform travel (OptionA), script shadow rendering (OptionB) and the
-    // dragon call (OptionC).
-    void SetOptionA(int32_t value) { m_OptionA = value; }
-    void SetOptionB(int32_t value) { m_OptionB = value; }
+    // OptionB: shadows rendered as the map script asks (1) or not (0).
+    int32_t GetScriptShadowRender() const { return m_OptionB; }
+    void SetScriptShadowRender(int32_t value) { m_OptionB = value; }
+    // OptionC: the dragon may be called (1) or not (0).
+    uint8_t GetDragonCall() const { return m_OptionC; }
+    void SetDragonCall(uint8_t value) { m_OptionC = value; }
     uint32_t GetValueD() const { return m_ValueD; }
     // The game-mode-2 factor of production and upgrades.
     uint8_t GetFlag() const { return m_ModeFactor; }

@@ -40,6 +40,9 @@ public:
     // The tagged entity's dialog aspect, made (type 2) when missing.
     static void DoCmdScriptDialogEnable(const std::string& tag, bool enable);
     static void DoCmdScriptSetDialog(const std::string& tag, uint32_t dialog);
+    // The player's avatar walks up to the target and talks, without a check or stop; 1 when the chain was
+    // handed to the avatar, 0 without avatar or target.
+    static int32_t DoCmdScriptRequestDialogBegin(const std::string& playerTag, const std::string& targetTag);
 
     // Commandable figures stop and stand idle.
     static void DoCmdScriptFigureStopJob(const std::string& tag);
@@ -99,6 +102,9 @@ public:
                                        uint32_t spawnWord);
     static void DoCmdScriptSpawnHero(const std::string& playerTag, const std::string& heroName,
                                      const CMatVector2& position, float heading, uint32_t spawnWord);
+    // The hero rises at its grave (tagged player tag + hero name + "_DEAD") when there is one; either way its
+    // dialog is enabled again. Nothing when the player's RPG data lacks the hero.
+    static void DoCmdScriptResurrect(const std::string& playerTag, const std::string& heroName);
     // The race's main building, built, for the named team with the kit tag; only with a kit name. `unused` and
     // the owner are not used.
     static void DoCmdScriptSpawnHQ(const std::string& teamName, const CMatVector2& position,

@@ -90,6 +90,21 @@ void CGdCommandsScript::DoCmdScriptSpawnHero(const std::string& playerTag, const
     if (CGdFigure* hero = player->SpawnHero(position, index, 0, spawnWord)) hero->SetAngle(heading);
 }
 
+void CGdCommandsScript::DoCmdScriptResurrect(const std::string& playerTag, const std::string& heroName) {
+    CGdPlayerBase* player = FindScriptPlayer(playerTag, true);
+    const CRPGData* rpg = player ? player->GetRPGData() : nullptr;
+    if (!rpg) return;
+    const uint16_t index = rpg->GetHeroPosition(heroName);
+    if (index == 0xFFFF) return;
+    const auto* grave = dynamic_cast<const CGdEntityPositioned*>(
+        CGdIdAdministration::GetInstance().GetEntityByTag(playerTag + heroName + "_DEAD"));
+    if (grave) {
+        const CMatVector3& at = grave->GetWorldPosition();
+        if (CGdFigure* hero = player->SpawnHero(CMatVector2(at.x, at.z), index, 1, 1)) hero->SetAngle(0.0f);
+    }
+    DoCmdScriptDialogEnable(heroName, true);
+}
+
 void CGdCommandsScript::DoCmdScriptSpawnHQ(const std::string& teamName, const CMatVector2& position,
                                            const std::string& kitName, uint32_t, const std::string& ownerTag,
                                            uint32_t race) {

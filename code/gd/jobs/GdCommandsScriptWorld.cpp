@@ -7,7 +7,11 @@
 #include "GdEntityImpostor.h"
 #include "GdEntityIterator.h"
 #include "GdEntitySoundZones.h"
+#include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdJobManager.h"
+#include "GdJobsInteraction.h"
+#include "GdPlayerBase.h"
 #include "GdRandomGenerator.h"
 #include "GdTagIterator.h"
 #include "GdTeamManager.h"
@@ -37,15 +41,15 @@ void ForEachPortal(const std::string& tag, F&& call) {
 void CGdCommandsScript::DoCmdScriptCombatTurnOffAll(uint32_t value) { CGdAspectCombat::SetTurnOffAll(value); }
 
 void CGdCommandsScript::DoCmdScriptPlatformTravelEnable(uint32_t value) {
-    CGdRandomGenerator::GetInstance().SetOptionA(int32_t(value));
+    CGdRandomGenerator::GetInstance().SetPlatformTravelEnabled(int32_t(value));
 }
 
 void CGdCommandsScript::DoCmdScriptShadowRenderEnable(bool enable) {
-    CGdRandomGenerator::GetInstance().SetOptionB(enable ? 1 : 0);
+    CGdRandomGenerator::GetInstance().SetScriptShadowRender(enable ? 1 : 0);
 }
 
 void CGdCommandsScript::DoCmdScriptDragonCall(bool enable) {
-    CGdRandomGenerator::GetInstance().SetOptionC(enable ? 1 : 0);
+    CGdRandomGenerator::GetInstance().SetDragonCall(enable ? 1 : 0);
 }
 
 void CGdCommandsScript::DoCmdScriptTeamSetCommonSight(const std::string& teamName, uint32_t value) {
@@ -124,4 +128,14 @@ void CGdCommandsScript::DoCmdScriptSetDialog(const std::string& tag, uint32_t di
     } else {
         new CGdAspectDialog(*entity, dialog);
     }
+}
+
+int32_t CGdCommandsScript::DoCmdScriptRequestDialogBegin(const std::string& playerTag, const std::string& targetTag) {
+    CGdPlayerBase* player = FindScriptPlayer(playerTag, false);
+    const CGdEntity* target = Tagged(targetTag);
+    if (!player || !target) return 0;
+    auto* avatar = dynamic_cast<CGdFigure*>(CGdIdAdministration::GetInstance().GetEntity(player->GetAvatar().Figure));
+    if (!avatar) return 0;
+    avatar->GetJobManager().AddJobChain(std::make_unique<CGdJobChainTalk>(*avatar, target->GetID(), 0, 1), 0);
+    return 1;
 }

@@ -10,7 +10,11 @@
 #include "GdCommandsScript.h"
 #include "GdFigureTestKit.h"
 #include "GdPlayerTestKit.h"
+#include "GdAspectAttributes.h"
+#include "GdAspectPortal.h"
+#include "GdPlayerBaseListener.h"
 #include "GdScriptAiClans.h"
+#include "GdScriptGroup.h"
 #include "ResItemSlot.h"
 #include "TestMessageBox.h"
 
@@ -45,6 +49,23 @@ public:
     uint16_t GetHeroPosition(const std::string& name) const override {
         auto it = heroes.find(name);
         return it == heroes.end() ? 0xFFFF : it->second;
+    }
+    bool AddItem(const CResItemSlot& item) override {
+        m_Log.push_back("add item " + std::to_string(item.GetType()) + " " + std::to_string(item.GetItem()) + " " +
+                        std::to_string(item.GetCount()));
+        return true;
+    }
+    void NotifyItemReceived(uint32_t kind, uint32_t id, uint16_t count) override {
+        m_Log.push_back("received " + std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(count));
+    }
+    uint32_t SetQuestState(uint32_t quest, uint32_t state, uint8_t playerValue) override {
+        m_Log.push_back("quest " + std::to_string(quest) + " " + std::to_string(state) + " " +
+                        std::to_string(playerValue));
+        return 9;
+    }
+    void AddTravelStone(const std::string&, const std::string& stone, const std::string&, const std::string&,
+                        uint32_t) override {
+        m_Log.push_back("stone " + stone);
     }
     uint32_t HeroRemove(const std::string& name) override {
         m_Log.push_back("hero remove " + name);
@@ -108,6 +129,14 @@ public:
 
 class ScriptPlayerTest : public FigureTest {
 protected:
+    std::vector<TestResChunk> Tables() override {
+        std::vector<TestResChunk> tables = FigureTables();
+        TestQuest quest;
+        quest.id = 12;
+        quest.tag = "Find_The_Ring";
+        tables.push_back(ResChunk(9025, 1, {TestBlob(quest)}));
+        return tables;
+    }
     void SetUp() override {
         FigureTest::SetUp();
         IGdRPGDataReader::Set(&reader);
@@ -354,4 +383,74 @@ TEST_F(ScriptPlayerTest, RefreshLiftsLivingNpcFiguresToTheAvatarAndSwitchPlatfor
     CGdCommandsScript::DoCmdScriptPlayerSwitchPlatform("nobody", "Island", "Dock");
     EXPECT_EQ(listener.heard, Log{"Island Dock"});
     player->RemoveListener(&listener);
+}
+
+TEST_F(ScriptPlayerTest, AvatarKillHitsTheWeakerAvatarAndBOnATie) {
+    struct SCase {
+        uint8_t a, b;
+        bool aDies;
+    };
+    for (const SCase& c : {SCase{30, 60, true}, SCase{60, 30, false}, SCase{50, 50, false}}) {
+        SCOPED_TRACE(std::to_string(c.a) + " / " + std::to_string(c.b));
+        CGdFigure* avatarA = NewFigure(kAvatarUnit, 4);
+        CGdFigure* avatarB = NewFigure(kAvatarUnit, 4);
+        TestPlayerRecord ra, rb;
+        ra.avatar = {avatarA->GetID(), 0, 0, 0};
+        rb.avatar = {avatarB->GetID(), 0, 0, 0};
+        const std::string tagA = "pl_A" + std::to_string(nextId), tagB = "pl_B" + std::to_string(nextId);
+        Player(tagA, ra);
+        Player(tagB, rb);
+        dynamic_cast<CGdAspectAttributesBase*>(avatarA->GetAspect(CGdAspect::TYPE_HEALTH))->SetCurrentPercent(c.a);
+        dynamic_cast<CGdAspectAttributesBase*>(avatarB->GetAspect(CGdAspect::TYPE_HEALTH))->SetCurrentPercent(c.b);
+        CGdCommandsScript::DoCmdScriptAvatarKill(tagA, "nobody");  // both must be there
+        EXPECT_TRUE(avatarA->IsAlive());
+        CGdCommandsScript::DoCmdScriptAvatarKill(tagA, tagB);
+        EXPECT_EQ(avatarA->IsAlive(), !c.aDies);
+        EXPECT_EQ(avatarB->IsAlive(), c.aDies);
+    }
+}
+
+TEST_F(ScriptPlayerTest, ItemsQuestsGameOverAndTravelStonesReachThePlayer) {
+    CGdPlayerBase* player = Player("pl_Human");
+    CGdCommandsScript::DoCmdScriptPlayerGiveItem("pl_Human", 1, 40, 3);
+    CGdCommandsScript::DoCmdScriptPlayerGiveItem("nobody", 1, 41, 3);
+    EXPECT_EQ(log, (Log{"add item 1 40 3", "received 1 40 3"}));
+
+    // Quest tags are matched without case; an unknown one answers 0 and changes nothing.
+    log.clear();
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptSetQuestState("pl_Human", "find_the_ring", 2), 9u);
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptSetQuestState("pl_Human", "lose_the_ring", 2), 0u);
+    EXPECT_EQ(log, Log{"quest 12 2 " + std::to_string(player->GetRPGData()->GetPlayerValue())});
+
+    struct Ending : CGdPlayerBaseListener {
+        void OnGameOver(CGdPlayerBase*, const std::string& a, const std::string& b) override {
+            heard.push_back(a + "|" + b);
+        }
+        Log heard;
+    } ending;
+    player->AddListener(&ending, "test");
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptPlayerGameOver("pl_Human", "lost", "sad"), 0u);
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptPlayerGameOver("pl_Human", "again", ""), 1u);
+    EXPECT_EQ(ending.heard, Log{"lost|sad"});
+    player->RemoveListener(&ending);
+
+    // Only unclaimed stones of the set are claimed.
+    log.clear();
+    auto stone = [&](const std::string& tag, const std::string& map) {
+        CGdFigure* holder = NewFigure(kWarriorUnit);
+        Admin().AddTag(tag, holder->GetID());
+        auto* aspect = new CGdAspectTravelStone(*holder);
+        aspect->SetTargetMap(map);
+        return aspect;
+    };
+    CGdAspectTravelStone* north = stone("north", "Hills");
+    CGdAspectTravelStone* south = stone("south", "Coast");
+    south->Claim(nullptr);
+    auto* group = new CGdScriptGroup("stones");
+    Admin().AddEntity(group);
+    group->AddMember("north");
+    group->AddMember("south");
+    CGdCommandsScript::DoCmdScriptPlayerAddTravelStone("pl_Human", "stones");
+    EXPECT_TRUE(north->IsClaimed());
+    EXPECT_EQ(log, Log{"stone Hills"});
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <set>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +23,11 @@
 #include "GdBuilding.h"
 #include "GdCommandsScript.h"
 #include "GdEntityImpostor.h"
+#include "GdEntityTestKit.h"
 #include "GdFigureTestKit.h"
+#include "GdJobsFreeze.h"
+#include "GdJobsGoto.h"
+#include "GdJobsInteraction.h"
 #include "GdLogLines.h"
 #include "GdMain.h"
 #include "GdObject.h"
@@ -30,6 +38,7 @@
 #include "GdPlayerTestKit.h"
 #include "GdRandomGenerator.h"
 #include "GdScriptGroup.h"
+#include "GdSpellFactory.h"
 #include "GdTeamManager.h"
 #include "GdTriggerManager.h"
 
@@ -43,6 +52,24 @@ class TeleportListener : public CGdPlayerBaseListener {
 public:
     void OnFigureTeleported(CGdPlayerBase*, CGdEntity* figure) override { moved.push_back(figure->GetID()); }
     std::vector<uint32_t> moved;
+};
+
+// RPG data that knows its heroes by name.
+class HeroRPGData : public TestRPGData {
+public:
+    using TestRPGData::TestRPGData;
+    uint16_t GetHeroPosition(const std::string& name) const override {
+        auto it = heroes.find(name);
+        return it == heroes.end() ? 0xFFFF : it->second;
+    }
+    std::map<std::string, uint16_t> heroes;
+};
+
+class HeroRPGReader : public IGdRPGDataReader {
+public:
+    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override {
+        return std::make_unique<HeroRPGData>(in);
+    }
 };
 
 // Figures, objects and a building on a free 64 × 64-tile world with the real path manager; the job chains
@@ -101,7 +128,7 @@ protected:
     size_t Count(const std::string& line) const { return size_t(std::count(jobs.log.begin(), jobs.log.end(), line)); }
 
     std::unique_ptr<CGdMain> main;
-    TestRPGReader reader;
+    HeroRPGReader reader;
 };
 
 TEST_F(ScriptCommandTest, VanishRemovesTheFiguresOfTheSetAndReportsEveryOtherEntity) {
@@ -194,9 +221,9 @@ TEST_F(ScriptCommandTest, SwitchesLeversPortalsImpostorsAndDialogs) {
     CGdCommandsScript::DoCmdScriptPlatformTravelEnable(0);
     CGdCommandsScript::DoCmdScriptShadowRenderEnable(false);
     CGdCommandsScript::DoCmdScriptDragonCall(true);
-    EXPECT_EQ(logic.GetOptionA(), 0);
-    EXPECT_EQ(logic.GetOptionB(), 0);
-    EXPECT_EQ(logic.GetOptionC(), 1);
+    EXPECT_EQ(logic.GetPlatformTravelEnabled(), 0);
+    EXPECT_EQ(logic.GetScriptShadowRender(), 0);
+    EXPECT_EQ(logic.GetDragonCall(), 1);
 
     CGdCommandsScript::DoCmdScriptTeamSetCommonSight("red", 1);
     CGdCommandsScript::DoCmdScriptTeamSetCommonSight("blue", 1);  // unknown: nothing
@@ -401,5 +428,224 @@ TEST_F(ScriptCommandTest, FollowChangePlayerAndHateReachOnlyTheFiguresTheRowName
     EXPECT_EQ(HateOf(leader).GetHate(enemy->GetRef()), 0.0f);
     EXPECT_EQ(HateOf(friendly).GetHate(enemy->GetRef()), 0.0f);
     EXPECT_GT(HateOf(friendly).GetHate(pet->GetRef()), 0.0f);
+}
+}  // namespace
+
+namespace {
+template <class T>
+T* OnlyChain(CGdFigure* figure) {
+    const CGdJobManager& jobs = figure->GetJobManager();
+    return jobs.GetJobChainCount() == 1 ? dynamic_cast<T*>(jobs.GetJobChain(0)) : nullptr;
+}
+
+TEST_F(ScriptCommandTest, TalksAreHandedOverWithoutAStopAndGotoWalksToFreePointsNearTheWaypoints) {
+    CGdFigure* avatar = CGdFigure::CreateAndRegister(CMatVector3(5.0f, 0.0f, 5.0f), kPlayerId,
+                                                     Unit(kAvatarUnit, 4), CGdFigure::TASK_AVATAR, 1, 0);
+    TestPlayerRecord record;
+    record.id = kPlayerId;
+    record.avatar = {avatar->GetID(), 0, 0, 0};
+    Admin().AddTag("pl_Human", ReadSavedPlayer(record)->GetID());
+    CGdFigure* smith = Figure("smith");
+    CGdFigure* corpse = Figure("corpse", 30.0f, 30.0f);
+    corpse->AddFlags(CGdFigure::FLAG_DEAD);
+    for (CGdFigure* figure : {avatar, smith}) figure->AddFlags(0x2);  // held position: a stop would end it
+
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptRequestDialogBegin("pl_Human", "nobody"), 0);
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptRequestDialogBegin("smith", "smith"), 0);  // no player
+    EXPECT_EQ(avatar->GetJobManager().GetJobChainCount(), 0u);
+    EXPECT_EQ(CGdCommandsScript::DoCmdScriptRequestDialogBegin("pl_Human", "smith"), 1);
+    const auto* talk = OnlyChain<CGdJobChainTalk>(avatar);
+    ASSERT_NE(talk, nullptr);
+    EXPECT_EQ(talk->GetTarget(), smith->GetID());
+    EXPECT_EQ(talk->GetWalkToTarget(), 0u);
+    EXPECT_EQ(talk->GetSignalEvent(), 1u);
+    EXPECT_EQ(avatar->GetFigureFlags() & 0x2u, 0x2u);
+
+    Group("talkers", {"smith", "corpse"});
+    CGdCommandsScript::DoCmdScriptFigureJobTalk("talkers", 77);
+    const auto* scriptTalk = OnlyChain<CGdJobChainScriptTalk>(smith);
+    ASSERT_NE(scriptTalk, nullptr);
+    EXPECT_EQ(scriptTalk->GetHideWeapon(), 77u);
+    EXPECT_EQ(smith->GetFigureFlags() & 0x2u, 0x2u);
+    EXPECT_EQ(corpse->GetJobManager().GetJobChainCount(), 0u);
+
+    // A waypoint off the world is dropped, the rest become free points within the step; the figure stops.
+    CGdFigure* walker = Figure("walker");
+    walker->AddFlags(0x2);
+    Figure("stayer", 10.0f, 10.0f);
+    CGdCommandsScript::DoCmdScriptCommandGoto("walker", {CMatVector2(500.0f, 500.0f), CMatVector2(40.0f, 30.0f)}, 3.0f,
+                                              2, 1, 0);
+    const auto* walk = OnlyChain<CGdJobChainGoto>(walker);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->GetWalkMode(), 2);
+    const std::vector<CMatVector2>& points = walk->GetWayPoints().GetPoints();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_LE(std::hypot(points[0].x - 40.0f, points[0].y - 30.0f), 3.0f);
+    EXPECT_EQ(walker->GetFigureFlags() & 0x2u, 0u);
+    CGdCommandsScript::DoCmdScriptCommandGoto("stayer", {CMatVector2(500.0f, 500.0f)}, 3.0f, 2, 1, 0);
+    EXPECT_EQ(Admin().GetEntityByTag("stayer")->GetCategory(), CGdEntity::CATEGORY_FIGURE);
+    EXPECT_EQ(static_cast<CGdFigure*>(Admin().GetEntityByTag("stayer"))->GetJobManager().GetJobChainCount(), 0u);
+}
+
+TEST_F(ScriptCommandTest, AttackAndLookAtReachTheTargetOnlyWhenItIsThere) {
+    CGdFigure* knight = Figure("knight");
+    CGdFigure* foe = Figure("foe", 24.0f, 20.0f);
+    foe->SetTeam(7);
+    CGdFigure* dead = Figure("dead", 26.0f, 20.0f);
+    dead->AddFlags(CGdFigure::FLAG_DEAD);
+    knight->AddFlags(0x2);
+
+    CGdCommandsScript::DoCmdScriptAttack("knight", "dead", 3);  // cannot be attacked: nothing at all
+    EXPECT_EQ(knight->GetAspectCombat()->GetUserForceAttack(), 0);
+    EXPECT_EQ(knight->GetFigureFlags() & 0x2u, 0x2u);
+    CGdCommandsScript::DoCmdScriptAttack("knight", "foe", 3);
+    EXPECT_EQ(knight->GetAspectCombat()->GetUserForceAttack(), 3);
+    EXPECT_EQ(knight->GetFigureFlags() & 0x2u, 0u);
+
+    // An empty target tag turns to the heading, a named one towards the entity, an unknown one not at all.
+    CGdFigure* reference = Figure("", 20.0f, 20.0f);
+    reference->LookAt(CMatVector2(24.0f, 20.0f));
+    CGdCommandsScript::DoCmdScriptFigureLookAt("knight", "", 1.25f);
+    EXPECT_FLOAT_EQ(knight->GetAngle().y, 1.25f);
+    CGdCommandsScript::DoCmdScriptFigureLookAt("knight", "nobody", 0.5f);
+    EXPECT_FLOAT_EQ(knight->GetAngle().y, 1.25f);
+    CGdCommandsScript::DoCmdScriptFigureLookAt("knight", "foe", 0.5f);
+    EXPECT_FLOAT_EQ(knight->GetAngle().y, reference->GetAngle().y);
+    EXPECT_NE(reference->GetAngle().y, 1.25f);
+    CGdCommandsScript::DoCmdScriptFigureLookAt("dead", "", 2.0f);
+    EXPECT_NE(dead->GetAngle().y, 2.0f);
+}
+
+TEST_F(ScriptCommandTest, SpawnedLootIsRolledAndDroppedWhenItYieldsNothing) {
+    CGdLootEntry sure;
+    sure.ItemType = CResItemSlot::TYPE_EQUIPMENT;
+    sure.ItemID = 5;
+    CGdCommandsScript::DoCmdScriptSpawnUnit(CResUnitID(kWarriorUnit, 2), "RED", CMatVector2(20.0f, 20.0f), "rich", "",
+                                            1, {sure}, 0);
+    CGdCommandsScript::DoCmdScriptSpawnUnit(CResUnitID(kWarriorUnit, 2), "RED", CMatVector2(40.0f, 40.0f), "poor", "",
+                                            1, {CGdLootEntry{}}, 0);
+    const CGdEntity* rich = Admin().GetEntityByTag("rich");
+    const CGdEntity* poor = Admin().GetEntityByTag("poor");
+    ASSERT_NE(rich, nullptr);
+    ASSERT_NE(poor, nullptr);
+    EXPECT_EQ(rich->GetTeam(), 7);
+    const auto* loot = dynamic_cast<const CGdAspectLoot*>(rich->GetAspect(CGdAspect::TYPE_LOOT));
+    ASSERT_NE(loot, nullptr);
+    EXPECT_TRUE(loot->HasLootSlot(0));
+    EXPECT_EQ(poor->GetAspect(CGdAspect::TYPE_LOOT), nullptr);
+}
+}  // namespace
+
+namespace {
+TEST_F(ScriptCommandTest, SpawnsAndResurrectionPlaceAvatarAndHeroesTurnedAsTold) {
+    TestPlayerRecord record;
+    record.id = kPlayerId;
+    CGdPlayerBase* player = ReadSavedPlayer(record);
+    Admin().AddTag("pl_Human", player->GetID());
+    auto& rpg = *static_cast<HeroRPGData*>(player->GetRPGData());
+    rpg.avatarUnit = kAvatarUnit;
+    rpg.heroUnit = kHeroUnit;
+    rpg.heroes = {{"Mira", 2}, {"Kai", 4}, {"Lia", 5}};
+
+    CGdCommandsScript::DoCmdScriptSpawnAvatar("pl_Human", CMatVector2(30.0f, 30.0f), 1.5f, 0);
+    auto* avatar = dynamic_cast<CGdFigure*>(Admin().GetEntity(player->GetAvatar().Figure));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_FLOAT_EQ(avatar->GetAngle().y, 1.5f);
+    CGdCommandsScript::DoCmdScriptSpawnAvatar("pl_Human", CMatVector2(50.0f, 50.0f), 0.5f, 0);  // has one
+    EXPECT_EQ(player->GetAvatar().Figure, avatar->GetID());
+    EXPECT_FLOAT_EQ(avatar->GetAngle().y, 1.5f);
+
+    CGdCommandsScript::DoCmdScriptSpawnHero("pl_Human", "Nobody", CMatVector2(20.0f, 20.0f), 0.75f, 0);
+    CGdCommandsScript::DoCmdScriptSpawnHero("pl_Human", "Mira", CMatVector2(20.0f, 20.0f), 0.75f, 0);
+    const auto* mira = dynamic_cast<const CGdFigure*>(Admin().GetEntity(player->GetHeroFigure(2)));
+    ASSERT_NE(mira, nullptr);
+    EXPECT_EQ(mira->GetTask(), CGdFigure::TASK_HERO);
+    EXPECT_FLOAT_EQ(mira->GetAngle().y, 0.75f);
+
+    // Kai rises at the grave; Lia has none but her dialog comes back all the same; a stranger's does not.
+    Object("pl_HumanKai_DEAD", kCrate);
+    CGdFigure* lia = Figure("Lia", 10.0f, 50.0f);
+    CGdFigure* ghost = Figure("Ghost", 12.0f, 50.0f);
+    CGdCommandsScript::DoCmdScriptResurrect("pl_Human", "Kai");
+    const auto* kai = dynamic_cast<const CGdFigure*>(Admin().GetEntity(player->GetHeroFigure(4)));
+    ASSERT_NE(kai, nullptr);
+    const CMatVector3& at = kai->GetWorldPosition();
+    EXPECT_LE(std::hypot(at.x - 40.0f, at.z - 40.0f), 10.5f);
+    CGdCommandsScript::DoCmdScriptResurrect("pl_Human", "Lia");
+    CGdCommandsScript::DoCmdScriptResurrect("pl_Human", "Ghost");
+    EXPECT_EQ(player->GetHeroFigure(5), 0u);
+    const auto* dialog = dynamic_cast<const CGdAspectDialog*>(lia->GetAspect(CGdAspect::TYPE_DIALOG));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->GetEnabled(), 0);
+    EXPECT_EQ(ghost->GetAspect(CGdAspect::TYPE_DIALOG), nullptr);
+}
+
+TEST_F(ScriptCommandTest, VanishRTSFreesTheOwnedBuildingsForTheTeamAndDropsThemFromHate) {
+    TestPlayerRecord record;
+    record.id = kPlayerId;
+    CGdPlayerBase* player = ReadSavedPlayer(record);
+    Admin().AddTag("pl_Red", player->GetID());
+    CGdBuilding* keep = Building("keep", kPlayerId);
+    player->AddBuilding(keep->GetID(), keep->GetType());
+    new CGdAspectHate(*keep);
+    CGdFigure* hater = Figure("hater");
+    HateOf(hater).AddHateHigh(keep->GetRef());
+    dynamic_cast<CGdAspectHate*>(keep->GetAspect(CGdAspect::TYPE_HATE))->AddHateHigh(hater->GetRef());
+
+    CGdCommandsScript::DoCmdScriptPlayerVanishRTS("pl_Red", "RED");
+
+    EXPECT_TRUE(keep->IsAlive());
+    EXPECT_EQ(keep->GetOwnerID(), 0u);
+    EXPECT_EQ(keep->GetTeam(), 7);
+    std::set<uint32_t> owned;
+    player->GetBuildingsOfType(owned, keep->GetType());
+    EXPECT_TRUE(owned.empty());
+    EXPECT_EQ(HateOf(hater).GetHate(keep->GetRef()), 0.0f);
+    EXPECT_FALSE(dynamic_cast<CGdAspectHate*>(keep->GetAspect(CGdAspect::TYPE_HATE))->HasHate());
+}
+}  // namespace
+
+namespace {
+struct SScriptCast {
+    uint32_t source;
+    uint8_t team;
+    float power;
+    uint32_t target;
+    float x, z;
+    bool operator==(const SScriptCast&) const = default;
+};
+std::vector<SScriptCast> g_ScriptCasts;
+
+TEST_F(ScriptCommandTest, ScriptCastsNeedAValidTargetAndTeamCastsAKnownTeam) {
+    uint32_t spell = 0;
+    for (uint32_t id = 2; id <= 453 && spell == 0; ++id) {
+        const char* name = CGdSpellFactory::CastClass(id);
+        if (name && std::string(name) == "CGdSpellSimpleDamage" && !CGdSpellFactory::IsAimedAtPosition(id)) spell = id;
+    }
+    ASSERT_NE(spell, 0u);
+    CGdSpellFactory::GetInstance().Register(
+        "CGdSpellSimpleDamage",
+        [](uint32_t source, uint8_t team, float power, const CGdTarget& at, uint32_t, uint32_t) -> CGdEntity* {
+            g_ScriptCasts.push_back({source, team, power, at.Ref.ID, at.X, at.Y});
+            return new TestEntity(CGdEntity::CATEGORY_SPELL);
+        },
+        [](CBaseStreamInput&, int, CGdListenerLoadSaveLoad*, uint32_t) -> CGdEntity* { return nullptr; });
+    g_ScriptCasts.clear();
+    const uint32_t mage = Figure("mage")->GetID();
+    const uint32_t foe = Figure("foe", 30.0f, 20.0f)->GetID();
+
+    CGdCommandsScript::DoCmdScriptTeamCastSpell(2.0f, spell, "NOWHERE", "foe", CMatVector2());
+    CGdCommandsScript::DoCmdScriptTeamCastSpell(2.0f, spell, "RED", "nobody", CMatVector2(5.0f, 5.0f));
+    CGdCommandsScript::DoCmdScriptFigureCastSpell("nobody", spell, 1.0f, "foe", CMatVector2());
+    CGdCommandsScript::DoCmdScriptFigureCastSpell("mage", spell, 1.0f, "nobody", CMatVector2(5.0f, 5.0f));
+    EXPECT_TRUE(g_ScriptCasts.empty());
+
+    CGdCommandsScript::DoCmdScriptTeamCastSpell(2.0f, spell, "RED", "foe", CMatVector2(5.0f, 5.0f));
+    CGdCommandsScript::DoCmdScriptTeamCastSpell(2.0f, spell, "RED", "", CMatVector2(12.0f, 14.0f));
+    CGdCommandsScript::DoCmdScriptFigureCastSpell("mage", spell, 1.0f, "foe", CMatVector2(5.0f, 5.0f));
+    EXPECT_EQ(g_ScriptCasts, (std::vector<SScriptCast>{{0, 7, 2.0f, foe, 0.0f, 0.0f},
+                                                         {0, 7, 2.0f, 0, 12.0f, 14.0f},
+                                                         {mage, 1, 1.0f, foe, 0.0f, 0.0f}}));
+    CGdSpellFactory::GetInstance().Unregister("CGdSpellSimpleDamage");
 }
 }  // namespace
