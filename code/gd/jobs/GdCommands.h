@@ -190,6 +190,9 @@ public:
     // A new figure of the record at the ground point for the owner (0 for none), registered; returns it.
     static CGdFigure* CreateFigure(const CMatVector2& position, uint32_t owner, const CResUnitBase& unit,
                                    uint32_t task, uint8_t team);
+    // The record a spawn of the unit makes: the RTS record (Task 1 for the special unit types, else 4) or the
+    // NPC record (Task 4); null for another kind or a missing record.
+    static const CResUnitBase* SpawnRecord(const CResUnitID& unit, uint32_t& task);
     // A new player kit of the name, registered; returns it.
     static CGdPlayerKit* CreatePlayerKit(const std::string& name);
     // Up to `count` figures of the RTS (else NPC) record placed free near the position, owned by the

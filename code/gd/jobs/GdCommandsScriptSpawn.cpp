@@ -32,15 +32,8 @@ void CGdCommandsScript::DoCmdScriptSpawnUnit(const CResUnitID& unit, const std::
                                              const CMatVector2& position, const std::string& npcTag,
                                              const std::string& kitName, uint16_t level,
                                              const std::vector<CGdLootEntry>& loot, uint32_t listenerWord) {
-    const CResMain& db = CResMain::GetInstance();
-    const CResUnitBase* record = nullptr;
     uint32_t task = CGdFigure::TASK_WARRIOR;
-    if (unit.GetKind() == RES_UNIT_RTS && db.UnitRTSExists(unit.GetNumber())) {
-        record = &db.UnitGetRTS(unit.GetNumber());
-        if (IsSpecialUnitType(unit.GetNumber())) task = CGdFigure::TASK_WORKER;
-    } else if (unit.GetKind() == RES_UNIT_NPC && db.UnitNPCExists(unit.GetNumber())) {
-        record = &db.UnitGetNPC(unit.GetNumber());
-    }
+    const CResUnitBase* record = CGdCommands::SpawnRecord(unit, task);
     if (!record || !CGdPathManager::HasInstance()) return;
 
     CMatVector2 place;

@@ -25,17 +25,21 @@ CGdPlayerKit* CGdCommands::CreatePlayerKit(const std::string& name) {
     return kit;
 }
 
+const CResUnitBase* CGdCommands::SpawnRecord(const CResUnitID& unit, uint32_t& task) {
+    const CResMain& db = CResMain::GetInstance();
+    task = CGdFigure::TASK_WARRIOR;
+    if (unit.GetKind() == RES_UNIT_RTS && db.UnitRTSExists(unit.GetNumber())) {
+        if (IsSpecialUnitType(unit.GetNumber())) task = CGdFigure::TASK_WORKER;
+        return &db.UnitGetRTS(unit.GetNumber());
+    }
+    if (unit.GetKind() == RES_UNIT_NPC && db.UnitNPCExists(unit.GetNumber())) return &db.UnitGetNPC(unit.GetNumber());
+    return nullptr;
+}
+
 void CGdCommands::DoCmdSpawnUnits(const CResUnitID& unit, const CMatVector2& position, const std::string& ownerTag,
                                   const std::string& teamName, uint16_t level, uint32_t count) {
-    const CResMain& db = CResMain::GetInstance();
-    const CResUnitBase* record = nullptr;
     uint32_t task = CGdFigure::TASK_WARRIOR;
-    if (unit.GetKind() == RES_UNIT_RTS && db.UnitRTSExists(unit.GetNumber())) {
-        record = &db.UnitGetRTS(unit.GetNumber());
-        if (IsSpecialUnitType(unit.GetNumber())) task = CGdFigure::TASK_WORKER;
-    } else if (unit.GetKind() == RES_UNIT_NPC && db.UnitNPCExists(unit.GetNumber())) {
-        record = &db.UnitGetNPC(unit.GetNumber());
-    }
+    const CResUnitBase* record = CGdCommands::SpawnRecord(unit, task);
     if (!record || !CGdPathManager::HasInstance()) return;
 
     CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
