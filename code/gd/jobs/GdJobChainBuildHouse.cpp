@@ -28,6 +28,7 @@
 #include "GdObjectResource.h"
 #include "GdPathFollowerBase.h"
 #include "GdPlayerBase.h"
+#include "GdQueries.h"
 #include "GdTarget.h"
 #include "ResBuildingBase.h"
 
@@ -40,11 +41,6 @@ constexpr float kRepairPerLevel = 4.0f;
 constexpr float kFastFactor = 4.5833335f;
 constexpr float kCollectRadius = 30.0f;
 constexpr double kPi = 3.1415927f;
-
-bool IsZero(const CMatVector3& v) {
-    constexpr float kEpsilon = 1.1920929e-7f;
-    return std::fabs(v.x) < kEpsilon && std::fabs(v.y) < kEpsilon && std::fabs(v.z) < kEpsilon;
-}
 
 bool IsFastBuilding(uint16_t type) {
     return type >= 205 && type <= 211;
@@ -229,7 +225,7 @@ void CGdJobChainBuildHouse::ApproachOrBuild(bool afterWalk) {
         return;
     }
     const CMatMatrix43 locator = list.GetPosition(m_BuildPosition).GetLocatorOfKind(kind);
-    if (IsZero(locator.t)) {
+    if (IsZeroVector3(locator.t)) {
         EndApproach(1);
         return;
     }

@@ -26,6 +26,7 @@
 #include "GdListenerLoadSaveSave.h"
 #include "GdPathFollowerBase.h"
 #include "GdPlayerBase.h"
+#include "GdQueries.h"
 #include "GdSpellCasting.h"
 #include "GdSpellFactory.h"
 #include "GdWorld.h"
@@ -46,11 +47,6 @@ constexpr int32_t kWalkModeKeepCombat = 6;
 constexpr uint32_t kDamageKindPlain = 1;
 constexpr uint32_t kDamageKindMade = 3;
 constexpr uint32_t kShadowFlag = 0x400;
-
-bool IsZero(const CMatVector3& v) {
-    constexpr float kEpsilon = 1.1920929e-7f;
-    return std::fabs(v.x) < kEpsilon && std::fabs(v.y) < kEpsilon && std::fabs(v.z) < kEpsilon;
-}
 
 void LeaveCombat(CGdFigure& figure, int32_t reason) {
     if (CGdAspectCombat* combat = figure.GetAspectCombat()) combat->LeaveCombat(reason);
@@ -275,7 +271,7 @@ void CGdJobChainCastSpell::Start(CGdJobManager& manager) {
     } else if (auto* building = dynamic_cast<CGdBuilding*>(entity)) {
         building->AddListener(static_cast<CGdBuildingListener*>(this), "CGdJobChainCastSpell::Start");
         const CMatVector3 place = building->GetRangedPositionList().GetPosition(owner).t;
-        if (IsZero(place)) {
+        if (IsZeroVector3(place)) {
             Finish(3);
             return;
         }

@@ -24,6 +24,7 @@
 #include "GdObjectResource.h"
 #include "GdPathFollowerBase.h"
 #include "GdPathManager.h"
+#include "GdQueries.h"
 #include "GdPlayerBase.h"
 
 namespace {
@@ -34,11 +35,6 @@ constexpr float kWorkBaseRadius = 2.0f;
 constexpr int32_t kRunToBuilding = 0;
 constexpr int32_t kRunToResource = 1;
 constexpr int32_t kWalkMode = 2;
-
-bool IsZero(const CMatVector3& v) {
-    constexpr float kEpsilon = 1.1920929e-7f;
-    return std::fabs(v.x) < kEpsilon && std::fabs(v.y) < kEpsilon && std::fabs(v.z) < kEpsilon;
-}
 
 float GroundDistance(const CMatVector3& a, float x, float z) {
     const float dx = a.x - x;
@@ -238,7 +234,7 @@ int CGdJobChainCollectResource::SearchDeliverTarget(bool afterWalk) {
     const uint8_t kind = worker.GetRadiusType();
     CGdEntityPositionList& list = building->GetPositionList();
     const uint8_t index = list.FindPositionFor(worker, false, false).second;
-    if (index == kNoPosition || IsZero(list.GetPosition(index).GetLocatorOfKind(kind).t)) return BUSY;
+    if (index == kNoPosition || IsZeroVector3(list.GetPosition(index).GetLocatorOfKind(kind).t)) return BUSY;
     m_BuildingDeliverPosition = index;
     building->FillTarget(m_Target);
     list.IncIncomingSelf(index);
@@ -261,7 +257,7 @@ int CGdJobChainCollectResource::SearchDeliverTarget(bool afterWalk) {
         if (m_BuildingDeliverPosition != kNoPosition) list.IncIncomingSelf(m_BuildingDeliverPosition);
     }
     if (m_BuildingDeliverPosition == kNoPosition ||
-        IsZero(list.GetPosition(m_BuildingDeliverPosition).GetLocatorOfKind(kind).t)) {
+        IsZeroVector3(list.GetPosition(m_BuildingDeliverPosition).GetLocatorOfKind(kind).t)) {
         m_RangeWalk = 0;
         return BUSY;
     }
