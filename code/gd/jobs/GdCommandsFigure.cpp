@@ -352,7 +352,7 @@ void CGdCommands::DoCmdSetPlayerFlag(uint32_t playerId, uint32_t flag) {
         player->SetFlags(1);
         return;
     }
-    CGdFigure* avatar = GdFindFigure(player->GetAvatar().Figure);
+    CGdFigure* avatar = GdFindAvatar(*player);
     if (!avatar) return;
     CGdFigureToolBox::StopFigure(*avatar, 0);
     player->ClearFlags(1);

@@ -20,7 +20,7 @@ T* AspectOf(CGdEntity* entity, int32_t type) {
 
 CGdFigure* AvatarOf(uint32_t player) {
     CGdPlayerBase* owner = CGdPlayerBase::FindPlayer(player);
-    return owner ? GdFindFigure(owner->GetAvatar().Figure) : nullptr;
+    return owner ? GdFindAvatar(*owner) : nullptr;
 }
 
 // The entity the figure's running chain talks to or walks to; 0 for other chains.

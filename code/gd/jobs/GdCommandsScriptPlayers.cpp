@@ -10,6 +10,7 @@
 #include "GdAspectUnitProductionRTS.h"
 #include "GdBuilding.h"
 #include "GdEntity.h"
+#include "GdEntityLookup.h"
 #include "GdFigure.h"
 #include "GdFigureToolBox.h"
 #include "GdIdAdministration.h"
@@ -61,10 +62,6 @@ std::vector<CGdEntity*> OwnedEntities(uint32_t category, uint32_t owner) {
         if (entity->GetOwnerID() == owner) owned.push_back(entity);
     }
     return owned;
-}
-
-CGdFigure* AvatarOf(const CGdPlayerBase& player) {
-    return dynamic_cast<CGdFigure*>(Admin().GetEntity(player.GetAvatar().Figure));
 }
 
 void TransferGood(CGdPlayerBase& player, uint32_t good, int32_t amount) {
@@ -302,8 +299,8 @@ void CGdCommandsScript::DoCmdScriptPlayerVanishRTS(const std::string& playerTag,
 void CGdCommandsScript::DoCmdScriptAvatarKill(const std::string& playerTagA, const std::string& playerTagB) {
     CGdPlayerBase* a = FindScriptPlayer(playerTagA, true);
     CGdPlayerBase* b = FindScriptPlayer(playerTagB, true);
-    CGdFigure* avatarA = a ? AvatarOf(*a) : nullptr;
-    CGdFigure* avatarB = b ? AvatarOf(*b) : nullptr;
+    CGdFigure* avatarA = a ? GdFindAvatar(*a) : nullptr;
+    CGdFigure* avatarB = b ? GdFindAvatar(*b) : nullptr;
     for (CGdFigure* avatar : {avatarA, avatarB}) {
         if (!avatar || !avatar->IsAlive() || !avatar->HasAspect(CGdAspect::TYPE_HEALTH)) return;
     }
@@ -331,13 +328,13 @@ void CGdCommandsScript::DoCmdScriptRefreshFigures() {
 
 uint8_t CGdCommandsScript::IsScriptAvatarGone(const std::string& playerTag) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, true);
-    const CGdFigure* avatar = player ? AvatarOf(*player) : nullptr;
+    const CGdFigure* avatar = player ? GdFindAvatar(*player) : nullptr;
     return avatar && avatar->IsAlive() ? 0 : 1;
 }
 
 uint8_t CGdCommandsScript::DoCmdScriptHealthCompare(const std::string& playerTag) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, true);
-    return player && AvatarOf(*player) ? 1 : 0;
+    return player && GdFindAvatar(*player) ? 1 : 0;
 }
 
 uint8_t CGdCommandsScript::IsHeroItemEquipped(const std::string& playerTag, const std::string& heroName,

@@ -25,11 +25,6 @@
 namespace {
 constexpr float kArrivalRadius = 10.0f;
 
-CGdFigure* AvatarOf(const CGdPlayerBase& player) {
-    CGdEntity* entity = GdFindEntity(player.GetAvatar().Figure);
-    return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? static_cast<CGdFigure*>(entity) : nullptr;
-}
-
 // The game-logic switch that lets players travel to other maps; on while no game logic exists.
 bool IsPlatformTravelOn() {
     const CGdRandomGenerator* logic = CGdRandomGenerator::GetInstancePointer();
@@ -79,7 +74,7 @@ void PlaceAvatar(CGdPlayerBase& player, CGdFigure& avatar, const CMatVector2& at
 bool CGdCommands::CheckCmdTravel(uint32_t playerId, const std::string& mapName) {
     if (ToUpper(CurrentMap()) != ToUpper(mapName) && !IsPlatformTravelOn()) return false;
     const CGdPlayerBase* player = GdFindPlayer(playerId);
-    const CGdFigure* avatar = player ? AvatarOf(*player) : nullptr;
+    const CGdFigure* avatar = player ? GdFindAvatar(*player) : nullptr;
     if (!avatar || !avatar->IsAlive()) return false;
     const CMatVector3& at = avatar->GetWorldPosition();
     return IsSpotSafe(CMatVector2(at.x, at.z), avatar->GetOwnerID());
@@ -89,7 +84,7 @@ void CGdCommands::DoCmdTravel(uint32_t playerId, const std::string& mapName, con
     if (!CheckCmdTravel(playerId, mapName)) return;
     CGdPlayerBase& player = *GdFindPlayer(playerId);
     ClearPartyFollow(player);
-    CGdFigure* avatar = AvatarOf(player);
+    CGdFigure* avatar = GdFindAvatar(player);
     if (!avatar) return;
     if (ToUpper(CurrentMap()) != ToUpper(mapName)) {
         RequestMapChange(player, mapName, stoneName);
@@ -109,7 +104,7 @@ void CGdCommands::DoCmdUsePortal(uint32_t playerId, uint32_t portalId) {
     CGdPlayerBase* player = GdFindPlayer(playerId);
     if (!player) return;
     ClearPartyFollow(*player);
-    CGdFigure* avatar = AvatarOf(*player);
+    CGdFigure* avatar = GdFindAvatar(*player);
     CGdEntity* portal = GdFindEntity(portalId);
     if (!avatar || !portal || portal->GetCategory() != CGdEntity::CATEGORY_OBJECT) return;
     const auto* aspect = static_cast<const CGdAspectPortal*>(portal->GetAspect(CGdAspect::TYPE_PORTAL));

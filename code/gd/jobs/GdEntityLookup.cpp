@@ -30,6 +30,10 @@ CGdPlayerBase* GdFindPlayer(uint32_t id) {
     return static_cast<CGdPlayerBase*>(entity);
 }
 
+CGdFigure* GdFindAvatar(const CGdPlayerBase& player) {
+    return GdFindFigure(player.GetAvatar().Figure);
+}
+
 uint32_t GdCurrentStep() {
     const CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
     return clock ? clock->GetStep() : 0;

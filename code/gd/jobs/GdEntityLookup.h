@@ -14,5 +14,7 @@ CGdFigure* GdFindFigure(uint32_t id);
 CGdBuilding* GdFindBuilding(uint32_t id);
 // A human or a computer player.
 CGdPlayerBase* GdFindPlayer(uint32_t id);
+// The player's avatar figure; null while it has none.
+CGdFigure* GdFindAvatar(const CGdPlayerBase& player);
 // The step the game stands at, for log lines and timers; 0 without a step clock.
 uint32_t GdCurrentStep();
