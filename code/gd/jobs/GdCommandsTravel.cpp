@@ -42,10 +42,7 @@ void ClearPartyFollow(CGdPlayerBase& player) {
 }
 
 void RequestMapChange(CGdPlayerBase& player, const std::string& map, const std::string& entry) {
-    if (!IsPlatformTravelOn()) return;
-    CGdPlayerBase* target = &player;
-    player.GetPlayerBaseListeners().Notify(
-        [&](CGdPlayerBaseListener& listener) { listener.OnMapChange(target, map, entry); });
+    if (IsPlatformTravelOn()) player.RequestMapChange(map, entry);
 }
 
 // A free place for the avatar within 10 of `at`; false when there is none.
