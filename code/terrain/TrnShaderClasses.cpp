@@ -8,35 +8,9 @@ namespace {
 constexpr int kStageCount = 9;
 
 std::string BuildPixelCommon() {
-    std::string text = "\nin vec4 vT0;\nin vec4 vT1;\nin vec4 vT2;\nin vec4 vT3;\nin vec4 vT4;\nin vec4 vT5;\n"
-                       "in vec4 vT6;\nin vec4 vT7;\nin vec4 vD0;\nin vec4 vD1;\n";
-    // The sky cube and a volume texture (R_Volume, the water decals') may sit on any stage, so each stage's
-    // sampler type follows the variant's map.
-    for (int k = 0; k < kStageCount; ++k) {
-        const std::string n = std::to_string(k);
-        text += "#ifdef R_SkyCube\n#if R_SkyCube == " + n + "\n#define CUBE" + n + "\n#endif\n#endif\n";
-        text += "#ifdef R_Volume\n#if R_Volume == " + n + "\n#define VOLUME" + n + "\n#endif\n#endif\n";
-        text += "#if defined(CUBE" + n + ")\nuniform samplerCube s" + n + ";\n#elif defined(VOLUME" + n +
-                ")\nuniform sampler3D s" + n + ";\n#else\nuniform sampler2D s" + n + ";\n#endif\n";
-    }
-    text += "vec4 Tex(int stage, vec2 uv) {\n";
-    for (int k = 0; k < kStageCount; ++k) {
-        const std::string n = std::to_string(k);
-        text += "#if !defined(CUBE" + n + ") && !defined(VOLUME" + n + ")\n    if (stage == " + n +
-                ") return texture(s" + n + ", uv);\n#endif\n";
-    }
-    text += "    return vec4(0.0);\n}\n#ifdef R_SkyCube\nvec4 Sky(vec3 direction) {\n";
-    for (int k = 0; k < kStageCount; ++k) {
-        const std::string n = std::to_string(k);
-        text += "#ifdef CUBE" + n + "\n    return texture(s" + n + ", direction);\n#endif\n";
-    }
-    text += "}\n#endif\n#ifdef R_Volume\nvec4 Volume(vec3 uvw) {\n";
-    for (int k = 0; k < kStageCount; ++k) {
-        const std::string n = std::to_string(k);
-        text += "#ifdef VOLUME" + n + "\n    return texture(s" + n + ", uvw);\n#endif\n";
-    }
-    text += "}\n#endif\n"
-            "vec3 SafeNormalize(vec3 v) { float l = dot(v, v); return l > 0.0 ? v * inversesqrt(l) : v; }\n"
+    // The sky cube and a volume texture (R_Volume, the water decals') may sit on any stage.
+    std::string text = DspStagePixelPrologue(kStageCount);
+    text += "vec3 SafeNormalize(vec3 v) { float l = dot(v, v); return l > 0.0 ? v * inversesqrt(l) : v; }\n"
             "float Sat(float x) { return clamp(x, 0.0, 1.0); }\n"
             "vec3 Sat(vec3 x) { return clamp(x, 0.0, 1.0); }\n"
             // The irregular shadow-map taps, in shadow-map texture units (SHADOW 2 programs read the first

@@ -168,6 +168,12 @@ CMtlWaterHandler::CMtlWaterHandler()
       psBumpAdd(S::PS_Water_Bump_Reflection_ADD(), 0),
       vsSingle(S::VS_Water_SINGLE(), 0),
       psSingle(S::PS_Water_SINGLE(), 0),
+      psLava(S::PS_Water_Lava(), 0),
+      vsLava(S::VS_Water_Lava(), 0),
+      psLavaDC(S::PS_Water_Lava_DC(), 0),
+      psLavaNS(S::PS_Water_Lava_NS(), 0),
+      vsLavaDC(S::VS_Water_Lava_DC(), 0),
+      vsLavaNS(S::VS_Water_Lava_NS(), 0),
       rippleMap(std::make_unique<CDspDynamicTexture>(kRippleSize, kRippleSize, kRippleFormat, false, false,
                                                      DSP_TEXKIND_2D, true)) {
     rippleMap->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);

@@ -148,6 +148,86 @@ enum EPixelBumpAdd : std::uint32_t {
     PBA_REFLECTION,
     PBA_RIPPLE_MAP
 };
+// The lava families (their passes come with the lava material's noise volume).
+enum EPixelLava : std::uint32_t {
+    PL_PERTURBATION,
+    PL_LIGHT_DIRECTION,
+    PL_LIGHT_COLOUR,
+    PL_ALPHA_B,
+    PL_ALPHA_A,
+    PL_HOT_MINUS_COLD,
+    PL_COLD,
+    PL_UPPER_AMBIENT,
+    PL_LAVA_TEXTURE,
+    PL_CUBE,
+    PL_LIGHT_MAP,
+    PL_NOISE
+};
+enum EVertexLava : std::uint32_t {
+    VL_AMPLITUDES,
+    VL_GRID,
+    VL_TIME,
+    VL_SHADOW_ROW2,
+    VL_SHADOW_ROW1,
+    VL_SHADOW_ROW0,
+    VL_SHADOW_ROW3,
+    VL_WAVE3,
+    VL_WAVE2,
+    VL_WAVE1,
+    VL_WAVE0,
+    VL_NOISE_SCROLL2,
+    VL_NOISE_SCROLL1,
+    VL_NOISE_SCALE2,
+    VL_NOISE_SCALE1,
+    VL_LIGHT_MAP,
+    VL_HAZE_COEFFICIENTS,
+    VL_HAZE_EXTINCTION,
+    VL_SLOPE_Z,
+    VL_SLOPE_X,
+    VL_TILING
+};
+enum EPixelLavaDC : std::uint32_t { PLD_LAVA_TEXTURE, PLD_CUBE, PLD_LIGHT_MAP };
+enum EPixelLavaNS : std::uint32_t {
+    PLN_HOT_MINUS_COLD,
+    PLN_COLD,
+    PLN_PERTURBATION,
+    PLN_LAVA_TEXTURE,
+    PLN_NOISE,
+    PLN_LIGHT_MAP
+};
+enum EVertexLavaDC : std::uint32_t {
+    VLD_AMPLITUDES,
+    VLD_GRID,
+    VLD_TIME,
+    VLD_WAVE3,
+    VLD_WAVE2,
+    VLD_WAVE1,
+    VLD_WAVE0,
+    VLD_LIGHT_MAP,
+    VLD_LIGHT_DIRECTION,
+    VLD_LIGHT_COLOUR,
+    VLD_HAZE_COEFFICIENTS,
+    VLD_HAZE_EXTINCTION,
+    VLD_SLOPE_Z,
+    VLD_SLOPE_X,
+    VLD_TILING,
+    VLD_UPPER_AMBIENT
+};
+enum EVertexLavaNS : std::uint32_t {
+    VLN_AMPLITUDES,
+    VLN_GRID,
+    VLN_TIME,
+    VLN_WAVE3,
+    VLN_WAVE2,
+    VLN_WAVE1,
+    VLN_WAVE0,
+    VLN_NOISE_SCROLL1,
+    VLN_NOISE_SCALE1,
+    VLN_LIGHT_MAP,
+    VLN_HAZE_COEFFICIENTS,
+    VLN_HAZE_EXTINCTION,
+    VLN_TILING
+};
 }  // namespace MtlWaterInputs
 
 // The water families' shader classes (tests compile every variant through them).
@@ -162,14 +242,19 @@ const SDspShaderClass& PS_Water_Bump_Reflection_MUL();
 const SDspShaderClass& PS_Water_Bump_Reflection_ADD();
 const SDspShaderClass& VS_Water_SINGLE();
 const SDspShaderClass& PS_Water_SINGLE();
+const SDspShaderClass& PS_Water_Lava();
+const SDspShaderClass& VS_Water_Lava();
+const SDspShaderClass& PS_Water_Lava_DC();
+const SDspShaderClass& PS_Water_Lava_NS();
+const SDspShaderClass& VS_Water_Lava_DC();
+const SDspShaderClass& VS_Water_Lava_NS();
 }  // namespace MtlWaterShaderClasses
 
 // The ripple map's texels: 256 rows of 256 16-bit texels (low byte the u gradient, high byte the v gradient
 // of twenty circular ripples on a wrapping square), `pitch` bytes apart.
 void MtlFillRippleMap(std::uint8_t* texels, std::uint32_t pitch);
 
-// What every water material shares: the shader sets in member order and the ripple map. The lava sets join
-// the list after the SINGLE pair when the lava passes are built.
+// What every water material shares: the shader sets in member order (the lava sets last) and the ripple map.
 class CMtlWaterHandler : public TDspMaterialHandlerSingleton<CMtlWaterHandler> {
 public:
     static constexpr std::uint32_t kRippleSize = 256;
@@ -195,6 +280,12 @@ public:
     CDspTablePixelShader psBumpAdd;
     CDspTableVertexShader vsSingle;
     CDspTablePixelShader psSingle;
+    CDspTablePixelShader psLava;
+    CDspTableVertexShader vsLava;
+    CDspTablePixelShader psLavaDC;
+    CDspTablePixelShader psLavaNS;
+    CDspTableVertexShader vsLavaDC;
+    CDspTableVertexShader vsLavaNS;
     std::unique_ptr<CDspDynamicTexture> rippleMap;
 
 private:

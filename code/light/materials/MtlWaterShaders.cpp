@@ -245,6 +245,119 @@ std::vector<SDspShaderVariant> Plain() {
     return {{0, 0x101, {}}, {0, 0x104, {}}, {0, 0x200, {}}};
 }
 
+
+// ---- lava ----
+// The lava programs move the surface by the same waves. Stage kinds follow each variant's map: the environment
+// cube is R_SkyCube (Sky), the lava handler's noise volume R_Volume (Volume).
+
+// The grid point before the waves move it: the two-pass glow scrolls its noise through the resting surface.
+const char* const kLavaCommon = R"(
+vec2 DiffuseCoordinates() { return iPosition0.xy * vc[R_Tiling].xy; }
+vec2 LightMapCoordinates() { return iPosition0.xy * vc[R_LightMap].xy + vc[R_LightMap].zw; }
+vec3 RestingPoint() { return vec3(iPosition0.x * vc[R_Grid].x, vc[R_Grid].z, iPosition0.y * vc[R_Grid].y); }
+)";
+
+// vT0 diffuse, vT1 normal, vT2 camera to point, vT3/vT4 the two noise coordinates, vT5 light map, vT6 shadow
+// map (not read), vD0 haze transmittance.
+const char* const kVertexLava = R"(
+void VertexMain() {
+    InitOutputs();
+    WaterSurface();
+    vT0 = vec4(DiffuseCoordinates(), 0.0, 0.0);
+    vT1 = vec4(gNormal, 0.0);
+    vT2 = vec4(gP.xyz - vc[7].xyz, 0.0);
+    vT3 = vec4(gP.xyz * vc[R_NoiseScale1].xyz + vc[R_NoiseScroll1].xyz, 1.0);
+    vT4 = vec4(gP.xyz * vc[R_NoiseScale2].xyz + vc[R_NoiseScroll2].xyz, 1.0);
+    vT5 = vec4(LightMapCoordinates(), 0.0, 0.0);
+    vT6 = vec4(dot(vc[R_ShadowRow0], gP), dot(vc[R_ShadowRow1], gP), dot(vc[R_ShadowRow2], gP),
+               dot(vc[R_ShadowRow3], gP));
+    vD0 = vec4(HazeTransmittance(), 1.0);
+}
+)";
+
+// vT0 diffuse, vT1 light map, vT2 camera to point, vD0 lit colour (from the square-rooted light), vD1 haze.
+const char* const kVertexLavaDC = R"(
+void VertexMain() {
+    InitOutputs();
+    WaterSurface();
+    vT0 = vec4(DiffuseCoordinates(), 0.0, 0.0);
+    vT1 = vec4(LightMapCoordinates(), 0.0, 0.0);
+    vT2 = vec4(gP.xyz - vc[7].xyz, 0.0);
+    vec3 n = normalize(gNormal);
+    vD0 = vec4(vc[R_LightColour].rgb * max(0.0, dot(n, vc[R_LightDirection].xyz)) + vc[R_UpperAmbient].rgb, 1.0);
+    vD1 = vec4(HazeTransmittance(), 1.0);
+}
+)";
+
+// vT0 diffuse, vT1 light map, vT2 noise coordinates of the resting point, vD1 haze.
+const char* const kVertexLavaNS = R"(
+void VertexMain() {
+    InitOutputs();
+    WaterSurface();
+    vT0 = vec4(DiffuseCoordinates(), 0.0, 0.0);
+    vT1 = vec4(LightMapCoordinates(), 0.0, 0.0);
+    vT2 = vec4(RestingPoint() * vc[R_NoiseScale1].xyz + vc[R_NoiseScroll1].xyz, 1.0);
+    vD1 = vec4(HazeTransmittance(), 1.0);
+}
+)";
+
+// Perturbation = (turbulence, temperature perturbation, colour perturbation, hardness), each halved. The noise
+// bends its own look-up, then the texture twice: the molten mask m (the texture's alpha) decides where it glows.
+const char* const kPixelLava = R"(
+vec4 PixelMain() {
+    vec4 P = pc[R_Perturbation];
+    vec4 N1 = Volume(vT4.xyz);
+    vec4 N2 = Volume(P.x * N1.xyz + vT3.xyz);
+    vec3 a = 2.0 * N2.rga - 1.0;
+    vec4 D = Tex(R_LavaTexture, vT0.xy + a.xy * P.y);
+    float m = clamp(2.0 * D.a - 1.0, 0.0, 1.0);
+    vec3 b = a * m * m;
+    float k = clamp(P.w * b.z + 0.5, 0.0, 1.0);
+    float tau = clamp(b.z, 0.0, 1.0);
+    vec3 D2 = Tex(R_LavaTexture, vT0.xy + b.xy * P.z).rgb;
+    vec3 glow = (pc[R_Cold].rgb + pc[R_HotMinusCold].rgb * tau) * m * m * k;
+    vec3 lit = pc[R_LightColour].rgb * clamp(dot(normalize(vT1.xyz), pc[R_LightDirection].xyz), 0.0, 1.0) +
+               pc[R_UpperAmbient].rgb;
+    vec3 E = Sky(vT2.xyz).rgb;
+    vec3 c = mix(E * E, D2 * lit + glow, vD0.rgb) * Tex(R_LightMap, vT5.xy).a;
+    return vec4(c, dot(vec4(c, 1.0), pc[R_AlphaA] + pc[R_AlphaB]));
+}
+)";
+
+const char* const kPixelLavaDC = R"(
+vec4 PixelMain() {
+    vec3 lava = Tex(R_LavaTexture, vT0.xy).rgb * vD0.rgb;
+    return vec4(mix(Sky(vT2.xyz).rgb, lava, vD1.rgb) * Tex(R_LightMap, vT1.xy).a, 1.0);
+}
+)";
+
+// Added to the frame: alpha 0 leaves the frame's alpha alone.
+const char* const kPixelLavaNS = R"(
+vec4 PixelMain() {
+    float m = clamp(2.0 * Tex(R_LavaTexture, vT0.xy).a - 1.0, 0.0, 1.0);
+    float r = (2.0 * Volume(vT2.xyz).a - 1.0) * m;
+    float k = clamp(r * pc[R_Perturbation].w + 0.5, 0.0, 1.0);
+    float tau = clamp(r, 0.0, 1.0);
+    vec3 glow = (pc[R_Cold].rgb + pc[R_HotMinusCold].rgb * tau) * m * k;
+    return vec4(glow * vD1.rgb * Tex(R_LightMap, vT1.xy).a, 0.0);
+}
+)";
+
+SDspShaderClass LavaVertex(const char* body, std::vector<std::string> names, std::vector<std::int32_t> map,
+                           std::uint16_t version) {
+    map.push_back(0);  // no point lights
+    return DspVertexClass(std::string(kWaveTerms) + kWaveModel + kLavaCommon + body, std::move(names),
+                          {{0, version, std::move(map)}}, -1);
+}
+
+SDspShaderClass LavaPixel(const char* body, std::vector<std::string> names, std::vector<SDspShaderVariant> variants) {
+    SDspShaderClass c;
+    c.source = DspKeepShaderSource(DspStagePixelPrologue(4) + body);
+    c.parameters = std::move(names);
+    c.variants = std::move(variants);
+    return c;
+}
+
 }  // namespace
 
 namespace MtlWaterShaderClasses {
@@ -323,6 +436,56 @@ const SDspShaderClass& VS_Water_SINGLE() {
 
 const SDspShaderClass& PS_Water_SINGLE() {
     static const SDspShaderClass c = Pixel("", kPixelSingle, {}, Plain());
+    return c;
+}
+
+const SDspShaderClass& PS_Water_Lava() {
+    static const SDspShaderClass c =
+        LavaPixel(kPixelLava,
+                  {"Perturbation", "LightDirection", "LightColour", "AlphaB", "AlphaA", "HotMinusCold", "Cold",
+                   "UpperAmbient", "LavaTexture", "SkyCube", "LightMap", "Volume"},
+                  {{0, 0x200, {2, 7, 6, 1, 0, 4, 3, 5, 2, 0, 1, 3}}});
+    return c;
+}
+
+const SDspShaderClass& VS_Water_Lava() {
+    static const SDspShaderClass c = LavaVertex(
+        kVertexLava,
+        {"Amplitudes", "Grid", "Time", "ShadowRow2", "ShadowRow1", "ShadowRow0", "ShadowRow3", "Wave3", "Wave2",
+         "Wave1", "Wave0", "NoiseScroll2", "NoiseScroll1", "NoiseScale2", "NoiseScale1", "LightMap",
+         "HazeCoefficients", "HazeExtinction", "SlopeZ", "SlopeX", "Tiling"},
+        {20, 14, 15, 12, 11, 10, 13, 19, 18, 17, 16, 28, 27, 26, 25, 24, 30, 29, 22, 21, 23}, 0x200);
+    return c;
+}
+
+const SDspShaderClass& PS_Water_Lava_DC() {
+    static const SDspShaderClass c = LavaPixel(kPixelLavaDC, {"LavaTexture", "SkyCube", "LightMap"},
+                                               {{0, 0x101, {0, 2, 1}}, {0, 0x104, {1, 0, 2}}});
+    return c;
+}
+
+const SDspShaderClass& PS_Water_Lava_NS() {
+    static const SDspShaderClass c =
+        LavaPixel(kPixelLavaNS, {"HotMinusCold", "Cold", "Perturbation", "LavaTexture", "Volume", "LightMap"},
+                  {{0, 0x101, {2, 1, 0, 0, 1, 2}}, {0, 0x104, {2, 1, 0, 1, 0, 2}}});
+    return c;
+}
+
+const SDspShaderClass& VS_Water_Lava_DC() {
+    static const SDspShaderClass c = LavaVertex(
+        kVertexLavaDC,
+        {"Amplitudes", "Grid", "Time", "Wave3", "Wave2", "Wave1", "Wave0", "LightMap", "LightDirection",
+         "LightColour", "HazeCoefficients", "HazeExtinction", "SlopeZ", "SlopeX", "Tiling", "UpperAmbient"},
+        {16, 10, 11, 15, 14, 13, 12, 20, 25, 24, 22, 21, 18, 17, 19, 23}, 0x101);
+    return c;
+}
+
+const SDspShaderClass& VS_Water_Lava_NS() {
+    static const SDspShaderClass c =
+        LavaVertex(kVertexLavaNS,
+                   {"Amplitudes", "Grid", "Time", "Wave3", "Wave2", "Wave1", "Wave0", "NoiseScroll1", "NoiseScale1",
+                    "LightMap", "HazeCoefficients", "HazeExtinction", "Tiling"},
+                   {16, 10, 11, 15, 14, 13, 12, 20, 19, 18, 22, 21, 17}, 0x101);
     return c;
 }
 

@@ -201,6 +201,35 @@ float GlowAlpha(vec3 rgb, float a) {
     return text;
 }
 
+std::string DspStagePixelPrologue(int stageCount) {
+    std::string text = "\nin vec4 vT0;\nin vec4 vT1;\nin vec4 vT2;\nin vec4 vT3;\nin vec4 vT4;\nin vec4 vT5;\n"
+                       "in vec4 vT6;\nin vec4 vT7;\nin vec4 vD0;\nin vec4 vD1;\n";
+    for (int k = 0; k < stageCount; ++k) {
+        const std::string n = std::to_string(k);
+        text += "#ifdef R_SkyCube\n#if R_SkyCube == " + n + "\n#define CUBE" + n + "\n#endif\n#endif\n";
+        text += "#ifdef R_Volume\n#if R_Volume == " + n + "\n#define VOLUME" + n + "\n#endif\n#endif\n";
+        text += "#if defined(CUBE" + n + ")\nuniform samplerCube s" + n + ";\n#elif defined(VOLUME" + n +
+                ")\nuniform sampler3D s" + n + ";\n#else\nuniform sampler2D s" + n + ";\n#endif\n";
+    }
+    text += "vec4 Tex(int stage, vec2 uv) {\n";
+    for (int k = 0; k < stageCount; ++k) {
+        const std::string n = std::to_string(k);
+        text += "#if !defined(CUBE" + n + ") && !defined(VOLUME" + n + ")\n    if (stage == " + n +
+                ") return texture(s" + n + ", uv);\n#endif\n";
+    }
+    text += "    return vec4(0.0);\n}\n#ifdef R_SkyCube\nvec4 Sky(vec3 direction) {\n";
+    for (int k = 0; k < stageCount; ++k) {
+        const std::string n = std::to_string(k);
+        text += "#ifdef CUBE" + n + "\n    return texture(s" + n + ", direction);\n#endif\n";
+    }
+    text += "}\n#endif\n#ifdef R_Volume\nvec4 Volume(vec3 uvw) {\n";
+    for (int k = 0; k < stageCount; ++k) {
+        const std::string n = std::to_string(k);
+        text += "#ifdef VOLUME" + n + "\n    return texture(s" + n + ", uvw);\n#endif\n";
+    }
+    return text + "}\n#endif\n";
+}
+
 const char* DspKeepShaderSource(std::string source) {
     static std::deque<std::string> sources;
     sources.push_back(std::move(source));

@@ -46,6 +46,10 @@ const std::string& DspVertexShaderCommon();
 // GLSL put in front of every pixel class: samplers s0 to s3 reached by stage number (Tex), the outputs of the
 // vertex part as inputs, and the glow alpha (GlowAlpha through R_Glow0/R_Glow1 when both are placed).
 const std::string& DspPixelShaderCommon();
+// A pixel prologue over `stageCount` stages whose sampler kinds follow the variant's map: the vertex outputs as
+// inputs; the stage placed by R_SkyCube is a cube sampler (read with Sky), the one placed by R_Volume a volume
+// sampler (read with Volume), every other stage a 2D sampler (read with Tex).
+std::string DspStagePixelPrologue(int stageCount);
 // Keeps a composed class source for the life of the process (shader tables point at their source).
 const char* DspKeepShaderSource(std::string source);
 // Activates the key-0 variant of a vertex class without features (never skinned or lit); nothing is written.

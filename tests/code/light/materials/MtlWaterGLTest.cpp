@@ -50,6 +50,12 @@ TEST_F(MtlWaterGLTest, EveryVariantCompilesAndLinks) {
             {"CShdPS_Water_Bump_Reflection_ADD", s::PS_Water_Bump_Reflection_ADD(), false, 1},
             {"CShdVS_Water_SINGLE", s::VS_Water_SINGLE(), true, 2},
             {"CShdPS_Water_SINGLE", s::PS_Water_SINGLE(), false, 3},
+            {"CShdPS_Water_Lava", s::PS_Water_Lava(), false, 1},
+            {"CShdVS_Water_Lava", s::VS_Water_Lava(), true, 1},
+            {"CShdPS_Water_Lava_DC", s::PS_Water_Lava_DC(), false, 2},
+            {"CShdPS_Water_Lava_NS", s::PS_Water_Lava_NS(), false, 2},
+            {"CShdVS_Water_Lava_DC", s::VS_Water_Lava_DC(), true, 1},
+            {"CShdVS_Water_Lava_NS", s::VS_Water_Lava_NS(), true, 1},
         }));
 }
 
