@@ -90,8 +90,10 @@ std::uint32_t CMtlWater::RenderColor(CDspView& view, const CDrwRenderContext& co
         case 2:
         case 4:
             return CMtlWaterHandler::GetInstance().RenderWater(*this, view, context, pass);
+        case 3:
+            return CMtlWaterHandler::GetInstance().RenderLava(*this, view, context, pass);
         default:
-            return 0;  // lava (3) draws once its passes exist
+            return 0;
     }
 }
 

@@ -15,8 +15,9 @@ class CDspView;
 // The material of water areas, swamps, lava pools and the ocean. The water and ocean nodes create it (it is
 // never read from a mesh stream), name its colour, wave and lava presets in strings[0..2] and draw their grid
 // mesh with it in two passes: pass 0 multiplies the frame by what survives the water, pass 1 adds what the
-// surface sends to the camera. The preset-derived values are computed when the presets or names change, never
-// per draw. Owns its lava texture. GUI thread only.
+// surface sends to the camera. Lava (mode 3) is one opaque pass on pixel shader 2.0, else an opaque lit pass and
+// an additive glow pass. The preset-derived values are computed when the presets or names change, never per draw.
+// Owns its lava texture. GUI thread only.
 class CMtlWater : public CDspMaterial, public CMtlWaterParametersListener {
 public:
     static constexpr std::uint16_t kType = 0x7774;
@@ -28,7 +29,8 @@ public:
     ~CMtlWater() override;
 
     // → kFormat when a pass was set up, 0 when nothing is drawn: no scene targets in the context, a surface
-    // mode other than 1, 2 or 4 (lava has no passes yet), or a water quality outside 0 to 2.
+    // mode other than 1 to 4, a water quality outside 0 to 2 (water), or a pass index above 1 for the two-pass
+    // lava.
     std::uint32_t RenderColor(CDspView& view, const CDrwRenderContext& context,
                               const CDspMaterialDynamicData* data, std::uint32_t pass) override;
     std::uint16_t GetMaterialType() const override { return kType; }
@@ -148,7 +150,7 @@ enum EPixelBumpAdd : std::uint32_t {
     PBA_REFLECTION,
     PBA_RIPPLE_MAP
 };
-// The lava families (their passes come with the lava material's noise volume).
+// The lava families.
 enum EPixelLava : std::uint32_t {
     PL_PERTURBATION,
     PL_LIGHT_DIRECTION,
@@ -269,6 +271,10 @@ public:
     // One water pass for modes 1, 2 and 4 (→ kFormat, or 0 at a water quality outside 0 to 2).
     std::uint32_t RenderWater(const CMtlWater& material, CDspView& view, const CDrwRenderContext& context,
                               std::uint32_t pass);
+    // One lava pass for mode 3: the single pass for every index on pixel shader 2.0, else pass 0 the lit base
+    // and pass 1 the additive glow (→ kFormat; 0 for any other index, nothing changed).
+    std::uint32_t RenderLava(const CMtlWater& material, CDspView& view, const CDrwRenderContext& context,
+                             std::uint32_t pass);
 
     CDspTableVertexShader vsMul;
     CDspTableVertexShader vsAdd;

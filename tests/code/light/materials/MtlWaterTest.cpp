@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BaseTimer.h"
 #include "DrwRenderContext.h"
 #include "DrwScene.h"
 #include "DrwSceneTargets.h"
@@ -109,8 +111,7 @@ TEST(MtlWaterTest, SurfaceModesSetThePassLayout) {
         water.SetSurfaceMode(3);
         EXPECT_EQ(water.passCount, 1u);
         EXPECT_EQ(water.renderKeys[0], 0x400u);
-        // Lava has no passes yet.
-        EXPECT_EQ(water.RenderColor(*f.view, f.context, nullptr, 0), 0u);
+        EXPECT_EQ(water.RenderColor(*f.view, f.context, nullptr, 0), 0x6800013u);
         water.SetSurfaceMode(1);
         EXPECT_EQ(water.passCount, 2u);
         EXPECT_EQ(water.renderKeys[0], 0x1000u);
@@ -325,4 +326,284 @@ TEST(MtlWaterTest, BlendStatesPerPassAndQuality) {
     EXPECT_EQ(rs.changedSamplers, 0u);
     EXPECT_EQ(rs.vertexDirtyEnd, 0u);
     EXPECT_EQ(rs.pixelDirtyEnd, 0u);
+}
+
+// ---- lava ----
+
+namespace {
+
+// The display picks RGB colours only below pixel shader 2.0; the single pass's RGB branch is reached by setting
+// the colour space directly.
+struct SColorSpaceAccess : CDspBaseMain {
+    static void Set(CDspBaseMain& display, std::uint32_t space) { display.*(&SColorSpaceAccess::m_ColorSpace) = space; }
+};
+
+void ExpectClose(const float* actual, std::array<float, 4> expected, const std::string& what) {
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-5f * std::max(1.0f, std::fabs(expected[i]))) << what << " [" << i << "]";
+}
+
+// A lava pool in mode 3 with a full preset, an intensity I = 2 · 3² = 18, light, haze, a light map and a shadow
+// matrix; the timer has run.
+class CLavaFixture : public CFixture {
+public:
+    explicit CLavaFixture(std::uint16_t pixelVersion)
+        : CFixture(pixelVersion >= 0x200 ? 0x200 : 0x101, pixelVersion) {
+        water.SetSurfaceMode(3);
+        water.gridScaleX = 1.4f;
+        water.gridScaleZ = 1.5f;
+        water.waterLevel = -2.0f;
+        CMtlWaterParameters::SLavaParameters& l = water.lava;
+        l.diffuseTexture = "gfx/lava.dds";
+        MtlCopy3(l.coldColor, 0.5f, 0.25f, 1.0f);
+        MtlCopy3(l.hotColor, 1.0f, 0.5f, 0.75f);
+        l.coldRadiance = 2.0f;
+        l.hotRadiance = 2000.0f;  // 36000 at I = 18: over the single pass's cap
+        l.noiseSize = 4.0f;
+        l.noiseSpeed = 0.5f;
+        l.noiseTurbulence = 0.2f;
+        l.noiseHardness = 3.0f;
+        l.colorPerturb = 0.4f;
+        l.temperaturePerturb = 0.6f;
+        l.hdrExponent = 2.0f;
+        water.lavaTexture = std::make_unique<CDspStdTexture>(4u, 4u, 1u);
+        context.intensityScale = 2.0f;
+        context.intensityBase = 3.0f;
+        const float light[4][3] = {
+            {0.0f, 0.6f, 0.8f}, {0.25f, 1.0f, 4.0f}, {0.81f, 0.36f, 0.09f}, {0.01f, 0.04f, 0.16f}};
+        std::copy(&light[0][0], &light[0][0] + 12, &context.objectBlock[0][0]);
+        const float extinction[4] = {0.5f, 0.25f, 0.125f, 0.0f}, coefficients[4] = {1.0f, 2.0f, 3.0f, 0.0f};
+        std::copy(extinction, extinction + 4, context.lightingVectors[0]);
+        std::copy(coefficients, coefficients + 4, context.lightingVectors[1]);
+        for (int i = 0; i < 16; ++i) context.shadowMatrix[i] = static_cast<float>(i + 1);
+        const float scale[4] = {0.25f, 0.5f, 7.0f, 7.0f}, offset[4] = {0.125f, 0.0625f, 9.0f, 9.0f};
+        targets->SetTerrainLightMap(&lightMap, scale, offset);
+        SetDisplay(3, 0);
+        CBaseTimer& timer = CBaseTimer::GetInstance();
+        if (timer.GetTotalTime() == 0.0f) {
+            timer.SetFixedDelta(0.25f);
+            timer.Update();
+            timer.ClearFixedDelta();
+        }
+        t = timer.GetTotalTime();
+    }
+    ~CLavaFixture() {
+        const float none[4] = {};
+        targets->SetTerrainLightMap(nullptr, none, none);
+    }
+    static void MtlCopy3(float out[3], float a, float b, float c) {
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+    }
+    // The registers of the wave model that every lava vertex set fills.
+    void ExpectWaveModel(int amplitudes, int grid, int time, int wave0, int slopeX, int slopeZ) {
+        const CMtlWaterParameters::SWaveConstants& w = water.waveConstants;
+        const float* a = w.waveAmplitude;
+        const float sum = a[0] + a[1] + a[2] + a[3];
+        ExpectClose(VertexRegister(amplitudes), {a[0], a[1], a[2], a[3]}, "amplitudes");
+        ExpectClose(VertexRegister(grid), {1.4f, 1.5f, -2.0f, 0.0f}, "grid");
+        ExpectClose(VertexRegister(time), {t, sum * sum, 0.0f, 0.0f}, "time");
+        for (int i = 0; i < 4; ++i) {
+            const float* v = w.waveVector[i];
+            ExpectClose(VertexRegister(wave0 + i), {v[0], v[1], v[2], v[3]}, "wave " + std::to_string(i));
+        }
+        if (slopeX < 0) return;
+        ExpectClose(VertexRegister(slopeX), {-a[0] * w.waveVector[0][0], -a[1] * w.waveVector[1][0],
+                                             -a[2] * w.waveVector[2][0], -a[3] * w.waveVector[3][0]}, "slope x");
+        ExpectClose(VertexRegister(slopeZ), {-a[0] * w.waveVector[0][2], -a[1] * w.waveVector[1][2],
+                                             -a[2] * w.waveVector[2][2], -a[3] * w.waveVector[3][2]}, "slope z");
+    }
+    void ExpectTiling(int r) {
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(std::bit_cast<std::uint32_t>(VertexRegister(r)[i]), 0x3E2AAAC1u) << i;
+        EXPECT_EQ(VertexRegister(r)[2], 0.0f);
+        EXPECT_EQ(VertexRegister(r)[3], 0.0f);
+    }
+    std::uint32_t Draw(std::uint32_t pass) { return water.RenderColor(*view, context, nullptr, pass); }
+
+    const CDspStdTexture lightMap{4u, 4u, 1u};
+    CMtlWater water;
+    float t = 0.0f;
+    // Noise scale s and s3 of noise size 4, the scroll v = t · speed.
+    const float s = 0.25f * 0.015625f, s3 = 0.25f * 0.046875f;
+    float V() const { return t * 0.5f; }
+};
+
+constexpr float kLog2E = 1.442695f;
+
+}  // namespace
+
+TEST(MtlWaterLavaTest, SinglePassWritesItsMapsAndStates) {
+    CLavaFixture f(0x200);
+    ASSERT_EQ(f.display.display->GetColorSpace(), std::uint32_t(DSP_COLORSPACE_LINEAR));
+    CDspRenderState& rs = f.State();
+    const float sentinel[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+    rs.SetPixelConstants(0, sentinel, 2);
+    rs.SetBlend(DSP_BLENDOP_ADD, DSP_BLEND_ONE, DSP_BLEND_ONE);
+    rs.SetAlphaTest(DSP_CMP_GREATEREQUAL, 0.5f);
+    rs.SetDepthTest(DSP_CMP_ALWAYS, false);
+    rs.SetColorSpace(DSP_COLORSPACE_RGB);
+    // One pass serves every pass index.
+    for (const std::uint32_t pass : {1u, 0u}) ASSERT_EQ(f.Draw(pass), 0x6800013u) << pass;
+
+    f.ExpectWaveModel(20, 14, 15, 16, 21, 22);
+    for (int row = 0; row < 4; ++row) {
+        const float b = 4.0f * static_cast<float>(row);
+        ExpectClose(f.VertexRegister(10 + row), {b + 1, b + 2, b + 3, b + 4}, "shadow row " + std::to_string(row));
+    }
+    const float s = f.s, s3 = f.s3, v = f.V();
+    ExpectClose(f.VertexRegister(28), {0.0f, 0.3f * v * s3, 0.0f, 0.0f}, "second scroll");
+    ExpectClose(f.VertexRegister(27), {0.0f, -v * s, 0.0f, 0.0f}, "scroll");
+    ExpectClose(f.VertexRegister(26), {s3, s3, s3, 0.0f}, "second noise scale");
+    ExpectClose(f.VertexRegister(25), {s, s, s, 0.0f}, "noise scale");
+    ExpectClose(f.VertexRegister(24), {0.25f, 0.5f, 0.125f, 0.0625f}, "light-map scale and offset");
+    f.ExpectTiling(23);
+
+    // Linear colours: light and ambient as stored; intensities 36 and 36000 capped at 31000.
+    const float cold[3] = {0.25f * 36.0f, 0.0625f * 36.0f, 36.0f};
+    ExpectClose(f.PixelRegister(2), {0.1f, 0.3f, 0.2f, 1.5f}, "perturbation");
+    ExpectClose(f.PixelRegister(7), {0.0f, 0.6f, 0.8f, 0.0f}, "light direction");
+    ExpectClose(f.PixelRegister(6), {0.25f, 1.0f, 4.0f, 0.0f}, "light colour");
+    ExpectClose(f.PixelRegister(5), {0.81f, 0.36f, 0.09f, 0.0f}, "upper ambient");
+    ExpectClose(f.PixelRegister(3), {cold[0], cold[1], cold[2], 0.0f}, "cold");
+    ExpectClose(f.PixelRegister(4), {31000.0f - cold[0], 0.25f * 31000.0f - cold[1], 0.5625f * 31000.0f - cold[2], 0.0f},
+                "hot minus cold");
+    ExpectClose(f.PixelRegister(0), {7, 7, 7, 7}, "c0 untouched");
+    ExpectClose(f.PixelRegister(1), {7, 7, 7, 7}, "c1 untouched");
+    EXPECT_TRUE(CTestRecordingDisplay::IsCurrentPixelShader(CMtlWaterHandler::GetInstance().psLava));
+    EXPECT_EQ(rs.samplers[2].texture, f.water.lavaTexture->GetHandle());
+    EXPECT_EQ(rs.samplers[1].texture, f.lightMap.GetHandle());
+    EXPECT_EQ(rs.samplers[0].texture, -1) << "no environment cube without environment maps";
+    EXPECT_EQ(rs.blendOp, DSP_BLENDOP_OFF);
+    EXPECT_EQ(rs.alphaFunc, DSP_CMP_OFF);
+    EXPECT_EQ(rs.alphaRef, 0.0f);
+    EXPECT_EQ(rs.depthFunc, DSP_CMP_LESSEQUAL);
+    EXPECT_TRUE(rs.depthWrite);
+    EXPECT_EQ(rs.colorSpace, std::uint32_t(DSP_COLORSPACE_LINEAR));
+
+    // Haze: the extinction as the context has it (no factor 1.6), only with both fog features.
+    struct Haze {
+        std::uint32_t features;
+        bool on;
+    };
+    for (const Haze& h : {Haze{3, true}, Haze{7, true}, Haze{1, false}, Haze{2, false}, Haze{0, false}}) {
+        const std::string what = "features " + std::to_string(h.features);
+        f.SetDisplay(h.features, 0);
+        ASSERT_EQ(f.Draw(0), 0x6800013u);
+        const float k = h.on ? kLog2E : 0.0f, c = h.on ? 1.0f : 0.0f;
+        ExpectClose(f.VertexRegister(29), {0.5f * k, 0.25f * k, 0.125f * k, 0.0f}, "haze extinction, " + what);
+        ExpectClose(f.VertexRegister(30), {c, 2 * c, 3 * c, 0.0f}, "haze coefficients, " + what);
+    }
+
+    // RGB colours: light and ambient square-rooted; the glow colours stay.
+    SColorSpaceAccess::Set(*f.display.display, DSP_COLORSPACE_RGB);
+    ASSERT_EQ(f.Draw(0), 0x6800013u);
+    ExpectClose(f.PixelRegister(6), {0.5f, 1.0f, 2.0f, 0.0f}, "light colour, RGB");
+    ExpectClose(f.PixelRegister(5), {0.9f, 0.6f, 0.3f, 0.0f}, "upper ambient, RGB");
+    ExpectClose(f.PixelRegister(3), {cold[0], cold[1], cold[2], 0.0f}, "cold, RGB");
+
+    // No lava texture: its stage binds nothing. No scene targets: nothing is drawn.
+    f.water.lavaTexture.reset();
+    ASSERT_EQ(f.Draw(0), 0x6800013u);
+    EXPECT_EQ(rs.samplers[2].texture, -1);
+    CDrwRenderContext bare;
+    EXPECT_EQ(f.water.RenderColor(*f.view, bare, nullptr, 0), 0u);
+}
+
+TEST(MtlWaterLavaTest, TwoPassDevicesDrawALitBaseAndAnAdditiveGlow) {
+    // Stages of the 1.1 and 1.4 pixel variants.
+    struct Device {
+        std::uint16_t pixelVersion;
+        int baseLava, baseCube, baseLightMap, glowLava, glowNoise, glowLightMap;
+    };
+    for (const Device& d : {Device{0x104, 1, 0, 2, 1, 0, 2}, Device{0x101, 0, 2, 1, 0, 1, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "pixel version " << std::hex << d.pixelVersion);
+        CLavaFixture f(d.pixelVersion);
+        ASSERT_EQ(f.water.passCount, 2u);
+        CDspRenderState& rs = f.State();
+        CMtlWaterHandler& h = CMtlWaterHandler::GetInstance();
+        // Square roots without the cap: √(18 · 2) = 6 and √(18 · 2000).
+        const float hot = std::sqrt(36000.0f);
+        const float cold[3] = {0.5f * 6.0f, 0.25f * 6.0f, 6.0f};
+        const float hotMinusCold[3] = {hot - cold[0], 0.5f * hot - cold[1], 0.75f * hot - cold[2]};
+        const float s = f.s, v = f.V();
+
+        // Pass 0: opaque, lit by the square-rooted light; the colour space is left as it is.
+        rs.SetBlend(DSP_BLENDOP_ADD, DSP_BLEND_ONE, DSP_BLEND_ONE);
+        rs.SetAlphaTest(DSP_CMP_GREATEREQUAL, 0.5f);
+        rs.SetDepthTest(DSP_CMP_ALWAYS, false);
+        rs.SetColorSpace(DSP_COLORSPACE_LINEAR);
+        ASSERT_EQ(f.Draw(0), 0x6800013u);
+        f.ExpectWaveModel(16, 10, 11, 12, 17, 18);
+        ExpectClose(f.VertexRegister(20), {0.25f, 0.5f, 0.125f, 0.0625f}, "light map");
+        ExpectClose(f.VertexRegister(25), {0.0f, 0.6f, 0.8f, 0.0f}, "light direction");
+        ExpectClose(f.VertexRegister(24), {0.5f, 1.0f, 2.0f, 0.0f}, "light colour");
+        ExpectClose(f.VertexRegister(23), {0.9f, 0.6f, 0.3f, 0.0f}, "upper ambient");
+        ExpectClose(f.VertexRegister(22), {1.0f, 2.0f, 3.0f, 0.0f}, "haze coefficients");
+        ExpectClose(f.VertexRegister(21), {0.5f * kLog2E, 0.25f * kLog2E, 0.125f * kLog2E, 0.0f}, "haze");
+        f.ExpectTiling(19);
+        EXPECT_TRUE(CTestRecordingDisplay::IsCurrentPixelShader(h.psLavaDC));
+        EXPECT_EQ(rs.samplers[d.baseLava].texture, f.water.lavaTexture->GetHandle());
+        EXPECT_EQ(rs.samplers[d.baseLightMap].texture, f.lightMap.GetHandle());
+        EXPECT_EQ(rs.samplers[d.baseCube].texture, -1);
+        EXPECT_EQ(rs.blendOp, DSP_BLENDOP_OFF);
+        EXPECT_EQ(rs.alphaFunc, DSP_CMP_OFF);
+        EXPECT_EQ(rs.alphaRef, 0.0f);
+        EXPECT_EQ(rs.depthFunc, DSP_CMP_LESSEQUAL);
+        EXPECT_TRUE(rs.depthWrite);
+        EXPECT_EQ(rs.colorSpace, std::uint32_t(DSP_COLORSPACE_LINEAR));
+
+        // Pass 1: the glow added over the base, at a sixteenth, hardness over 32.
+        ASSERT_EQ(f.Draw(1), 0x6800013u);
+        f.ExpectWaveModel(16, 10, 11, 12, -1, -1);
+        ExpectClose(f.VertexRegister(20), {0.0f, -v * s, 0.0f, 0.0f}, "scroll");
+        ExpectClose(f.VertexRegister(19), {s, s, s, 0.0f}, "noise scale");
+        ExpectClose(f.VertexRegister(18), {0.25f, 0.5f, 0.125f, 0.0625f}, "light map");
+        ExpectClose(f.VertexRegister(22), {1.0f, 2.0f, 3.0f, 0.0f}, "haze coefficients");
+        ExpectClose(f.VertexRegister(21), {0.5f * kLog2E, 0.25f * kLog2E, 0.125f * kLog2E, 0.0f}, "haze");
+        f.ExpectTiling(17);
+        ExpectClose(f.PixelRegister(2),
+                    {hotMinusCold[0] / 16, hotMinusCold[1] / 16, hotMinusCold[2] / 16, 0.0f}, "hot minus cold");
+        ExpectClose(f.PixelRegister(1), {cold[0] / 16, cold[1] / 16, cold[2] / 16, 0.0f}, "cold");
+        ExpectClose(f.PixelRegister(0), {0.1f, 0.3f, 0.2f, 3.0f / 32}, "perturbation");
+        EXPECT_TRUE(CTestRecordingDisplay::IsCurrentPixelShader(h.psLavaNS));
+        EXPECT_EQ(rs.samplers[d.glowLava].texture, f.water.lavaTexture->GetHandle());
+        EXPECT_EQ(rs.samplers[d.glowLightMap].texture, f.lightMap.GetHandle());
+        EXPECT_EQ(rs.blendOp, DSP_BLENDOP_ADD);
+        EXPECT_EQ(rs.srcBlend, std::uint32_t(DSP_BLEND_ONE));
+        EXPECT_EQ(rs.destBlend, std::uint32_t(DSP_BLEND_ONE));
+        EXPECT_EQ(rs.alphaFunc, DSP_CMP_OFF);
+        EXPECT_EQ(rs.depthFunc, DSP_CMP_LESSEQUAL);
+        EXPECT_FALSE(rs.depthWrite);
+        EXPECT_EQ(rs.colorSpace, std::uint32_t(DSP_COLORSPACE_LINEAR));
+
+        // Any other pass index: nothing drawn, nothing touched.
+        f.ClearFlags();
+        EXPECT_EQ(f.Draw(2), 0u);
+        EXPECT_FALSE(rs.blendChanged || rs.testChanged || rs.rasterChanged);
+        EXPECT_EQ(rs.changedSamplers, 0u);
+        EXPECT_EQ(rs.vertexDirtyEnd, 0u);
+        EXPECT_EQ(rs.pixelDirtyEnd, 0u);
+    }
+}
+
+// The "default" lava preset has noise size 0: its noise stands still instead of sending inf or NaN; a negative
+// radiance gives no glow on the two-pass device rather than a NaN square root.
+TEST(MtlWaterLavaTest, ZeroNoiseSizeSendsOnlyFiniteConstants) {
+    for (const std::uint16_t pixelVersion : {std::uint16_t(0x200), std::uint16_t(0x104)}) {
+        SCOPED_TRACE(::testing::Message() << "pixel version " << std::hex << pixelVersion);
+        CLavaFixture f(pixelVersion);
+        f.water.lava = {};
+        f.water.lava.coldRadiance = -1.0f;
+        for (std::uint32_t pass = 0; pass < f.water.passCount; ++pass) {
+            ASSERT_EQ(f.Draw(pass), 0x6800013u) << pass;
+            for (int r = 0; r < 32; ++r)
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_TRUE(std::isfinite(f.VertexRegister(r)[i])) << "pass " << pass << " c" << r;
+                    EXPECT_TRUE(std::isfinite(f.PixelRegister(r)[i])) << "pass " << pass << " pixel c" << r;
+                }
+        }
+        const int scale = pixelVersion >= 0x200 ? 25 : 19;  // (s, s, s, 0) of the last pass drawn
+        ExpectClose(f.VertexRegister(scale), {0.0f, 0.0f, 0.0f, 0.0f}, "noise scale");
+    }
 }
