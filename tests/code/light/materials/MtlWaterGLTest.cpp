@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -105,5 +106,96 @@ TEST_F(MtlWaterGLTest, MultiplyPassDimsTheFrameByTransmittanceAndFresnel) {
                     << "quality " << quality << " depth " << depth << " channel " << c;
             }
         }
+    }
+}
+
+namespace {
+
+// A flat lava pool at level 0 seen from 10 units above, lit from straight above. A white lava texture whose alpha
+// is 1 (fully molten), hardness 0 and equal hot and cold colours make the glow independent of the noise: the
+// glow is the cold colour times k = 0.5.
+class CLavaScene {
+public:
+    explicit CLavaScene(CTestGLView& view) : gl(view) {
+        context.sceneTargets = targets.get();
+        const float light[3][3] = {{0.0f, 1.0f, 0.0f}, {0.16f, 0.04f, 0.01f}, {0.01f, 0.04f, 0.09f}};
+        std::copy(&light[0][0], &light[0][0] + 9, &context.objectBlock[0][0]);
+        const float scale[4] = {0.25f, 0.25f, 0.0f, 0.0f}, offset[4] = {0.5f, 0.5f, 0.0f, 0.0f};
+        targets->SetTerrainLightMap(lightMap.get(), scale, offset);
+        water.waveConstants = {};
+        water.waterLevel = 0.0f;
+        CMtlWaterParameters::SLavaParameters& l = water.lava;
+        const float colour[3] = {0.5f, 0.25f, 0.75f};
+        std::copy(colour, colour + 3, l.coldColor);
+        std::copy(colour, colour + 3, l.hotColor);
+        l.coldRadiance = l.hotRadiance = 0.64f;
+        l.noiseSize = 4.0f;
+        l.noiseSpeed = 1.0f;
+        l.noiseTurbulence = 0.5f;
+        l.temperaturePerturb = 0.3f;
+        l.hdrExponent = 1.0f;
+        water.lavaTexture = TestTexelTexture({1.0f, 1.0f, 1.0f, 1.0f});
+        water.SetSurfaceMode(3);
+        CMatMatrix43 camera;
+        camera.SetRows({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f});
+        camera.t = {0.0f, 10.0f, 0.0f};
+        gl.view->SetProjection(camera, 1.0f, 1.0f);
+        gl.view->UpdateMatrices();
+    }
+    // Draws every queued pass of the quad over a black frame (RGB writes until a pass says otherwise) → the
+    // centre pixel.
+    std::array<float, 4> Draw() {
+        CGridMesh mesh;
+        for (const auto& corner : {std::array<int, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+            mesh.vertices.push_back({std::int16_t(corner[0]), std::int16_t(corner[1]), -1.0f, 1.0f, 0.0f});
+        mesh.Indices() = {0, 1, 2, 0, 2, 3};
+        mesh.SetCounts(4, 6);
+        mesh.SetDirty(true);
+        gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        CDspRenderState& rs = *DspGetRenderState();
+        rs.SetCullMode(DSP_CULL_NONE);
+        rs.SetColorSpace(DSP_COLORSPACE_RGB);
+        for (std::uint32_t pass = 0; pass < water.passCount; ++pass)
+            EXPECT_TRUE(mesh.Render(*gl.view, context, water, nullptr, pass)) << pass;
+        return gl.Pixel(32, 32);
+    }
+
+    CTestGLView& gl;
+    std::unique_ptr<CDrwSceneTargets> targets = std::make_unique<CDrwSceneTargets>(CDrwSceneConfig{});
+    std::unique_ptr<CDspStdTexture> lightMap = TestTexelTexture({0.0f, 0.0f, 0.0f, 1.0f});
+    CDrwRenderContext context;
+    CMtlWater water;
+};
+
+class MtlWaterLavaTwoPassGLTest : public MtlGLTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(gl.Open(64, 64, 0x104)); }
+};
+
+}  // namespace
+
+// Pixel shader 2.0: lit texture plus glow in linear colours, written as sRGB.
+TEST_F(MtlWaterGLTest, LavaSinglePassLightsTheTextureAndAddsTheGlow) {
+    CLavaScene scene(gl);
+    ASSERT_EQ(scene.water.passCount, 1u);
+    const CMtlWaterParameters::SLavaParameters& l = scene.water.lava;
+    const std::array<float, 4> pixel = scene.Draw();
+    for (int c = 0; c < 3; ++c) {
+        const float lit = scene.context.objectBlock[1][c] + scene.context.objectBlock[2][c];
+        const float glow = l.coldColor[c] * l.coldColor[c] * l.coldRadiance * 0.5f;
+        EXPECT_NEAR(pixel[c], TestSrgbEncode(lit + glow), 2.0f / 255.0f) << "channel " << c;
+    }
+}
+
+// Below pixel shader 2.0: the base lit by the square-rooted light, then the glow added at a sixteenth.
+TEST_F(MtlWaterLavaTwoPassGLTest, LavaBaseAndGlowPassesAddUp) {
+    CLavaScene scene(gl);
+    ASSERT_EQ(scene.water.passCount, 2u);
+    const CMtlWaterParameters::SLavaParameters& l = scene.water.lava;
+    const std::array<float, 4> pixel = scene.Draw();
+    for (int c = 0; c < 3; ++c) {
+        const float lit = std::sqrt(scene.context.objectBlock[1][c]) + std::sqrt(scene.context.objectBlock[2][c]);
+        const float glow = l.coldColor[c] * std::sqrt(l.coldRadiance) / 16.0f * 0.5f;
+        EXPECT_NEAR(pixel[c], lit + glow, 2.0f / 255.0f) << "channel " << c;
     }
 }
