@@ -355,8 +355,8 @@ public:
         water.waterLevel = -2.0f;
         CMtlWaterParameters::SLavaParameters& l = water.lava;
         l.diffuseTexture = "gfx/lava.dds";
-        MtlCopy3(l.coldColor, 0.5f, 0.25f, 1.0f);
-        MtlCopy3(l.hotColor, 1.0f, 0.5f, 0.75f);
+        Copy3(l.coldColor, 0.5f, 0.25f, 1.0f);
+        Copy3(l.hotColor, 1.0f, 0.5f, 0.75f);
         l.coldRadiance = 2.0f;
         l.hotRadiance = 2000.0f;  // 36000 at I = 18: over the single pass's cap
         l.noiseSize = 4.0f;
@@ -391,7 +391,7 @@ public:
         const float none[4] = {};
         targets->SetTerrainLightMap(nullptr, none, none);
     }
-    static void MtlCopy3(float out[3], float a, float b, float c) {
+    static void Copy3(float out[3], float a, float b, float c) {
         out[0] = a;
         out[1] = b;
         out[2] = c;
