@@ -9,6 +9,7 @@
 #include "DspRenderState.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "MtlLava.h"
 #include "MtlWater.h"
 #include "MtlWaveValues.h"
 
@@ -24,11 +25,6 @@ constexpr float kLog2E = 1.442695f;
 constexpr float kIntensityCap = 31000.0f;
 // The diffuse texture repeats every six grid cells (the float 0.166667).
 const float kTiling = std::bit_cast<float>(0x3E2AAAC1u);
-
-// The lava handler's noise volume, which the noise passes sample.
-const CDspTexture* NoiseVolume() {
-    return nullptr;
-}
 
 // Everything a lava pass writes, computed at its start.
 struct SLavaPassValues : SMtlWaveValues {
@@ -166,7 +162,7 @@ std::uint32_t CMtlWaterHandler::RenderLava(const CMtlWater& m, CDspView& view, c
         DspBindTextureEntry(psLava, PL_LAVA_TEXTURE, lavaTexture);
         DspBindTextureEntry(psLava, PL_CUBE, targets.GetEnvironmentCube());
         DspBindTextureEntry(psLava, PL_LIGHT_MAP, targets.GetTerrainLightMap());
-        DspBindTextureEntry(psLava, PL_NOISE, NoiseVolume());
+        DspBindTextureEntry(psLava, PL_NOISE, CMtlLavaHandler::GetNoiseTexture());
         DspWritePixelEntry(psLava, PL_PERTURBATION, v.perturbation);
         DspWritePixelEntry(psLava, PL_LIGHT_DIRECTION, v.lightDirection);
         DspWritePixelEntry(psLava, PL_LIGHT_COLOUR, v.lightColour);
@@ -214,7 +210,7 @@ std::uint32_t CMtlWaterHandler::RenderLava(const CMtlWater& m, CDspView& view, c
 
         psLavaNS.Activate();
         DspBindTextureEntry(psLavaNS, PLN_LAVA_TEXTURE, lavaTexture);
-        DspBindTextureEntry(psLavaNS, PLN_NOISE, NoiseVolume());
+        DspBindTextureEntry(psLavaNS, PLN_NOISE, CMtlLavaHandler::GetNoiseTexture());
         DspBindTextureEntry(psLavaNS, PLN_LIGHT_MAP, targets.GetTerrainLightMap());
         // A 1.x pixel constant stays within ±1: the glow colours go over at a sixteenth.
         float value[4];

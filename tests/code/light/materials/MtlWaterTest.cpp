@@ -20,6 +20,7 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "MtlLava.h"
 #include "MtlWater.h"
 #include "MtlWaterParameters.h"
 #include "TestWaterParametersFile.h"
@@ -474,6 +475,7 @@ TEST(MtlWaterLavaTest, SinglePassWritesItsMapsAndStates) {
     EXPECT_EQ(rs.samplers[2].texture, f.water.lavaTexture->GetHandle());
     EXPECT_EQ(rs.samplers[1].texture, f.lightMap.GetHandle());
     EXPECT_EQ(rs.samplers[0].texture, -1) << "no environment cube without environment maps";
+    EXPECT_EQ(rs.samplers[3].texture, CMtlLavaHandler::GetNoiseTexture()->GetHandle());
     EXPECT_EQ(rs.blendOp, DSP_BLENDOP_OFF);
     EXPECT_EQ(rs.alphaFunc, DSP_CMP_OFF);
     EXPECT_EQ(rs.alphaRef, 0.0f);
@@ -569,6 +571,7 @@ TEST(MtlWaterLavaTest, TwoPassDevicesDrawALitBaseAndAnAdditiveGlow) {
         EXPECT_TRUE(CTestRecordingDisplay::IsCurrentPixelShader(h.psLavaNS));
         EXPECT_EQ(rs.samplers[d.glowLava].texture, f.water.lavaTexture->GetHandle());
         EXPECT_EQ(rs.samplers[d.glowLightMap].texture, f.lightMap.GetHandle());
+        EXPECT_EQ(rs.samplers[d.glowNoise].texture, CMtlLavaHandler::GetNoiseTexture()->GetHandle());
         EXPECT_EQ(rs.blendOp, DSP_BLENDOP_ADD);
         EXPECT_EQ(rs.srcBlend, std::uint32_t(DSP_BLEND_ONE));
         EXPECT_EQ(rs.destBlend, std::uint32_t(DSP_BLEND_ONE));
