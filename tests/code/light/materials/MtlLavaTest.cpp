@@ -23,6 +23,7 @@
 #include "MtlFrame.h"
 #include "MtlLava.h"
 #include "TestMaterialRecord.h"
+#include "TestMessageBox.h"
 
 // The lava material over the recording device: the noise volume, reading, descriptions, and what each pass
 // writes where.
@@ -177,6 +178,19 @@ TEST(MtlLavaTest, NoiseVolumeHoldsTheChannelSumsAndSurvivesAReset) {
     ASSERT_TRUE(display.display->GetValidDevice(reset));
     EXPECT_TRUE(reset);
     EXPECT_EQ(VolumeBytes(*CMtlLavaHandler::GetNoiseTexture()), bytes);
+}
+
+TEST(MtlLavaTest, ATextureTheNoiseCannotFillIsReported) {
+    CTestRecordingDisplay display(0x200, 0x200);
+    CShdTS_Noise& shader = CMtlLavaHandler::GetInstance().tsNoise;
+    ASSERT_GE(shader.GetHandle(), 0);
+    TestMessageBoxRecorder boxes(os::MessageBoxAnswer::Ignore);
+    const CDspStdTexture compressed(4u, 4u, DSP_FMT_DXT1);
+    ASSERT_GE(compressed.GetHandle(), 0);
+    shader.Fill(compressed.GetHandle());
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_NE(boxes.Requests()[0].text.find("Failed to fill texture with given shader"), std::string::npos)
+        << boxes.Requests()[0].text;
 }
 
 TEST(MtlLavaTest, StreamFillsFieldsByPositionAndKeepsDefaultsForShortLists) {
