@@ -32,6 +32,13 @@ const std::array<std::uint8_t, 512>& Permutation() {
     return table;
 }
 
+// The lattice coordinate modulo 256, without converting a float too large for an integer.
+std::uint32_t LatticeIndex(float cell) {
+    float m = std::fmod(cell, 256.0f);
+    if (m < 0.0f) m += 256.0f;
+    return static_cast<std::uint32_t>(m) & 255u;
+}
+
 float Fade(float t) {
     return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
 }
@@ -183,11 +190,10 @@ SDspShaderClass LavaPixel(int shadowSamples, const char* body, std::vector<SDspS
 }  // namespace
 
 float MtlLavaNoise(float x, float y, float z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0.0f;
     const std::array<std::uint8_t, 512>& p = Permutation();
     const float fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    const std::uint32_t X = static_cast<std::uint32_t>(static_cast<std::int64_t>(fx) & 255);
-    const std::uint32_t Y = static_cast<std::uint32_t>(static_cast<std::int64_t>(fy) & 255);
-    const std::uint32_t Z = static_cast<std::uint32_t>(static_cast<std::int64_t>(fz) & 255);
+    const std::uint32_t X = LatticeIndex(fx), Y = LatticeIndex(fy), Z = LatticeIndex(fz);
     x -= fx;
     y -= fy;
     z -= fz;

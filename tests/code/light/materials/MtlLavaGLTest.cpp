@@ -9,11 +9,12 @@
 #include "DspGeneratedShader.h"
 #include "DspMaterial.h"
 #include "DspMesh.h"
+#include "DspRenderState.h"
 #include "MtlGLTestKit.h"
 #include "MtlLava.h"
 
-// The lava programs on Mesa: every variant compiles and links, and the single pass lights, tints and heats a quad
-// as the formulas say.
+// The lava programs on Mesa: every variant compiles and links, the single pass lights, tints and heats a quad as
+// the formulas say, and on a pixel-shader-1.4 device the glow pass adds to the lit pass.
 namespace {
 
 using MtlLavaGLTest = MtlGLTest;
@@ -95,4 +96,39 @@ TEST_F(MtlLavaGLTest, SinglePassLightsTintsAndHeats) {
             EXPECT_NEAR(pixel[c], TestSrgbEncode(std::clamp(expected[c], 0.0f, 1.0f)), 2.0f / 255.0f)
                 << (withTint ? "tint" : "no tint") << " channel " << c;
     }
+}
+
+TEST(MtlLavaOldDeviceGLTest, GlowPassAddsToTheLitPass) {
+    CTestGLView gl;
+    ASSERT_NO_FATAL_FAILURE(gl.Open(64, 64, 0x104));
+    {
+        const float normal[3] = {0.0f, 0.6f, 0.8f};
+        const auto quad = Quad(normal);
+        CDrwRenderContext context;
+        context.objectBlock[0][1] = 1.0f;  // N·L = 0.6
+        context.objectBlock[1][0] = context.objectBlock[1][1] = context.objectBlock[1][2] = 1.0f;
+        // Specular mask 0.5 without a tint: k = 0.5, so the lit pass gives 0.3. Glow: cold = hot = (1, 0, 0) at
+        // radiance 4 → cold' / 16 = 0.125, times T and heat 0.5.
+        CMtlLava lava;
+        lava.diffuseMap = TestTexelTexture({1.0f, 1.0f, 1.0f, 0.75f}).release();
+        lava.specularMap = TestTexelTexture({0.0f, 0.0f, 0.0f, 0.5f}).release();
+        for (float* c : {lava.coldColor, lava.hotColor}) {
+            c[0] = 1.0f;
+            c[1] = c[2] = 0.0f;
+        }
+        lava.coldRadiance = lava.hotRadiance = 4.0f;
+        lava.noiseHardness = 0.0f;
+        gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        DspGetRenderState()->SetColorSpace(DSP_COLORSPACE_RGB);
+        ASSERT_TRUE(quad->Render(*gl.view, context, lava, nullptr, 0));
+        const std::array<float, 4> lit = gl.Pixel(32, 32);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(lit[c], 0.3f, 2.0f / 255.0f) << "lit " << c;
+        ASSERT_TRUE(quad->Render(*gl.view, context, lava, nullptr, 1));
+        const float T = 2.0f * 191.0f / 255.0f - 1.0f;
+        const std::array<float, 4> glowing = gl.Pixel(32, 32);
+        EXPECT_NEAR(glowing[0], 0.3f + 0.125f * T * 0.5f, 2.0f / 255.0f);
+        EXPECT_NEAR(glowing[1], 0.3f, 2.0f / 255.0f);
+        EXPECT_NEAR(glowing[2], 0.3f, 2.0f / 255.0f);
+    }
+    gl.Close();
 }

@@ -15,6 +15,7 @@
 #include "DspBaseMain.h"
 #include "DspBaseTextures.h"
 #include "DspBaseTexturesDX9.h"
+#include "DspDisplayServices.h"
 #include "DspMaterial.h"
 #include "DspRenderState.h"
 #include "DspShaderTestKit.h"
@@ -126,6 +127,11 @@ TEST(MtlLavaTest, NoiseIsSmoothBoundedAndDeterministic) {
     EXPECT_GT(high, 0.3f);
     EXPECT_GT(values.size(), 3000u);
     for (const float at : {0.0f, 1.0f, -7.0f, 200.0f}) EXPECT_EQ(MtlLavaNoise(at, 3.0f, -2.0f), 0.0f) << at;
+    // Far and non-finite coordinates stay in range.
+    for (const float at : {3e9f, -1e30f, INFINITY, NAN}) {
+        const float n = MtlLavaNoise(at, 0.5f, 0.25f);
+        EXPECT_TRUE(n >= -1.0f && n <= 1.0f) << at;
+    }
 }
 
 TEST(MtlLavaTest, NoiseVolumeHoldsTheChannelSumsAndSurvivesAReset) {
@@ -136,6 +142,14 @@ TEST(MtlLavaTest, NoiseVolumeHoldsTheChannelSumsAndSurvivesAReset) {
     EXPECT_EQ(volume->GetInfo().width, 32u);
     EXPECT_EQ(volume->GetInfo().height, 32u);
     EXPECT_EQ(volume->GetInfo().format, 1u);
+    SDspTextureBinding binding;
+    ASSERT_TRUE(DspGetDisplayServices().textureService->GetBinding(volume->GetHandle(), binding));
+    EXPECT_TRUE(binding.useOwnSamplerStates);
+    EXPECT_EQ(binding.samplerStates.magFilter, 0x603u);
+    EXPECT_EQ(binding.samplerStates.minFilter, 0x603u);
+    for (const std::uint32_t address :
+         {binding.samplerStates.addressU, binding.samplerStates.addressV, binding.samplerStates.addressW})
+        EXPECT_EQ(address, 0x501u);
     const std::vector<std::uint8_t> bytes = VolumeBytes(*volume);
     ASSERT_EQ(bytes.size(), 32u * 32u * 32u * 4u);
 
