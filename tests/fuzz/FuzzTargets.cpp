@@ -50,6 +50,7 @@
 #include "LogMinimap.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
+#include "MtlFrame.h"
 #include "MtlWaterParameters.h"
 #include "OsMessageBox.h"
 #include "OsPath.h"
@@ -450,6 +451,8 @@ void FuzzAutoTexturer(const std::uint8_t* data, std::size_t size) {
 }
 
 void FuzzMaterial(const std::uint8_t* data, std::size_t size) {
+    // The special kinds read their parameters out of the same records.
+    MtlRegisterMaterialKinds();
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
         while (in->Tell() < size) {
