@@ -12,6 +12,7 @@
 #include "DspRenderState.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "MtlLava.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ std::uint32_t CMtlBlackHoleHandler::Render(const CMtlBlackHole& m, CDspView& vie
 
     ps.Activate();
     DspBindTextureEntry(ps, P_INNER_ENVIRONMENT, m.innerEnvironment);
-    DspBindTextureEntry(ps, P_NOISE_VOLUME, nullptr);
+    DspBindTextureEntry(ps, P_NOISE_VOLUME, CMtlLavaHandler::GetNoiseTexture());
 
     if (level2) {
         Set4(value, m.noiseTurbulence * 0.5f, 0.0f, 0.0f, m.noiseHardness * 0.5f);

@@ -21,6 +21,7 @@
 #include "DspView.h"
 #include "MtlBlackHole.h"
 #include "MtlFrame.h"
+#include "MtlLava.h"
 #include "TestDdsFile.h"
 #include "TestMaterialRecord.h"
 #include "TestTempDir.h"
@@ -232,7 +233,8 @@ TEST(MtlBlackHoleTest, MainPassFromPixelShader2) {
     ExpectRegister(f.Pixel(h.ps, "ColorOffset"), {0.125f, 0.0625f, 0.25f, 0.5f}, "colour offset");
     ExpectRegister(f.Pixel(h.ps, "Opacity"), {0.0f, 0.0f, 0.0f, 0.5f}, "opacity vector");
     EXPECT_EQ(f.Stage(h.ps, "SkyCube"), m->innerEnvironment->GetHandle());
-    EXPECT_EQ(f.Stage(h.ps, "Volume"), -1);
+    ASSERT_GE(CMtlLavaHandler::GetNoiseTexture()->GetHandle(), 0);
+    EXPECT_EQ(f.Stage(h.ps, "Volume"), CMtlLavaHandler::GetNoiseTexture()->GetHandle()) << "the lava's noise";
 
     // At half opacity the vortex is still blended by its own alpha and writes depth.
     const CDspRenderState& rs = f.State();
@@ -305,6 +307,7 @@ TEST(MtlBlackHoleTest, MainPassBelowPixelShader2) {
         ExpectRegister(f.Pixel(h.ps, "ColorScale"), {1.0f, 1.0f, 1.0f, 1.0f}, what + " colour scale");
         ExpectRegister(f.Pixel(h.ps, "Opacity"), {0.0f, 0.0f, 0.0f, 0.25f}, what + " opacity vector");
         EXPECT_EQ(f.Stage(h.ps, "SkyCube"), -1) << what;
+        EXPECT_EQ(f.Stage(h.ps, "Volume"), CMtlLavaHandler::GetNoiseTexture()->GetHandle()) << what;
 
         const CDspRenderState& rs = f.State();
         EXPECT_EQ(rs.blendOp, DSP_BLENDOP_ADD) << what;
