@@ -451,7 +451,6 @@ void FuzzAutoTexturer(const std::uint8_t* data, std::size_t size) {
 }
 
 void FuzzMaterial(const std::uint8_t* data, std::size_t size) {
-    // The special kinds read their parameters out of the same records.
     MtlRegisterMaterialKinds();
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
