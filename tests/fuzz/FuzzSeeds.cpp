@@ -345,6 +345,13 @@ std::vector<SFuzzSeed> MaterialSeeds() {
         blackHole += TestWriteMaterialRecord(record);
     }
     seeds.push_back({"blackhole", blackHole});
+    TestMaterialRecord lava;
+    lava.typeCode = 0x6C76;
+    lava.flags = 1;
+    lava.textures = {{0x64666673, "lava_d", 0}, {0x7370636C, "lava_s", 0}};
+    lava.colors = {{0, 1, 0.25f, 0}, {0, 1, 0.9f, 0.5f}};
+    lava.floats = {{0, 2}, {0, 6}, {0, 0.5f}, {0, 0.1f}, {0, 4}, {0, 0.02f}, {0, 0.01f}, {0, 0.25f}};
+    seeds.push_back({"lava", TestWriteMaterialRecord(lava)});
     return seeds;
 }
 

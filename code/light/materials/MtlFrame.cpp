@@ -17,6 +17,7 @@
 #include "DspView.h"
 #include "MtlBlackHole.h"
 #include "MtlDiffuseSpecular.h"
+#include "MtlLava.h"
 #include "MtlRushwater.h"
 #include "MtlRushwater2.h"
 
@@ -97,6 +98,7 @@ void MtlRegisterMaterialKinds() {
         CDspMaterial::RegisterKind(CMtlRushwater::kType, &Read<CMtlRushwater>);
         CDspMaterial::RegisterKind(CMtlRushwater2::kType, &Read<CMtlRushwater2>);
         CDspMaterial::RegisterKind(CMtlBlackHole::kType, &Read<CMtlBlackHole>);
+        CDspMaterial::RegisterKind(CMtlLava::kType, &Read<CMtlLava>);
         return true;
     }();
     (void)registered;
@@ -113,6 +115,7 @@ bool DescribeMaterialType(CDspMaterialDescription& d, std::uint16_t typeCode) {
     case CMtlRushwater::kType: CMtlRushwater::DescribeKind(d); return true;
     case CMtlRushwater2::kType: CMtlRushwater2::DescribeKind(d); return true;
     case CMtlBlackHole::kType: CMtlBlackHole::DescribeKind(d); return true;
+    case CMtlLava::kType: CMtlLava::DescribeKind(d); return true;
     default: break;
     }
     if (const std::unique_ptr<CDspMaterial> standard = EmptyStandardMaterial(typeCode)) {
