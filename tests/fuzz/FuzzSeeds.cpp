@@ -334,6 +334,17 @@ std::vector<SFuzzSeed> MaterialSeeds() {
         record.strings = {"s"};
         seeds.push_back({"std_v" + std::to_string(version), TestWriteMaterialRecord(record)});
     }
+    // Black hole: parameter version 1 with all five floats, one with a short list, and another version.
+    std::string blackHole;
+    for (const auto& [parameterVersion, floatCount] : {std::pair{1, 5}, {1, 2}, {2, 5}}) {
+        TestMaterialRecord record;
+        record.typeCode = 0x6268;
+        record.subKind = parameterVersion;
+        record.textures = {{0x64666673, "swirl", 0}};
+        for (int i = 0; i < floatCount; ++i) record.floats.push_back({0, 0.5f * static_cast<float>(i + 1)});
+        blackHole += TestWriteMaterialRecord(record);
+    }
+    seeds.push_back({"blackhole", blackHole});
     TestMaterialRecord lava;
     lava.typeCode = 0x6C76;
     lava.flags = 1;

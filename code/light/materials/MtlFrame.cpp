@@ -15,6 +15,7 @@
 #include "DspStdMaterialHandler.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "MtlBlackHole.h"
 #include "MtlDiffuseSpecular.h"
 #include "MtlLava.h"
 #include "MtlRushwater.h"
@@ -96,6 +97,7 @@ void MtlRegisterMaterialKinds() {
         CDspMaterial::RegisterKind(CMtlDiffuseSpecularMaskedColor::kType, &Read<CMtlDiffuseSpecularMaskedColor>);
         CDspMaterial::RegisterKind(CMtlRushwater::kType, &Read<CMtlRushwater>);
         CDspMaterial::RegisterKind(CMtlRushwater2::kType, &Read<CMtlRushwater2>);
+        CDspMaterial::RegisterKind(CMtlBlackHole::kType, &Read<CMtlBlackHole>);
         CDspMaterial::RegisterKind(CMtlLava::kType, &Read<CMtlLava>);
         return true;
     }();
@@ -112,6 +114,7 @@ bool DescribeMaterialType(CDspMaterialDescription& d, std::uint16_t typeCode) {
     case CMtlDiffuseSpecularMaskedColor::kType: CMtlDiffuseSpecularMaskedColor::DescribeKind(d); return true;
     case CMtlRushwater::kType: CMtlRushwater::DescribeKind(d); return true;
     case CMtlRushwater2::kType: CMtlRushwater2::DescribeKind(d); return true;
+    case CMtlBlackHole::kType: CMtlBlackHole::DescribeKind(d); return true;
     case CMtlLava::kType: CMtlLava::DescribeKind(d); return true;
     default: break;
     }
