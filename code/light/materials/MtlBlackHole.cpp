@@ -76,11 +76,6 @@ void CMtlBlackHole::DescribeKind(CDspMaterialDescription& d) {
         d.AddFloat(name, 0, 0.0f, 0.0f, 0.0f);
 }
 
-float MtlBlackHoleNoiseScale(float noiseSize) {
-    const float f = 1.0f / (64.0f * noiseSize);
-    return std::isfinite(f) ? f : 1.0f / 64.0f;
-}
-
 // ---- handler ----
 
 CMtlBlackHoleHandler::CMtlBlackHoleHandler()
@@ -93,7 +88,7 @@ std::uint32_t CMtlBlackHoleHandler::Render(const CMtlBlackHole& m, CDspView& vie
     if (!rs) return 0;
     const float o = context.opacity;
     const float t = CBaseTimer::GetInstance().GetTotalTime();
-    const float f = MtlBlackHoleNoiseScale(m.noiseSize);
+    const float f = MtlNoiseScale(m.noiseSize);
     const bool level2 = DspHandlerShaderLevel() >= 2;
     const std::uint32_t result = vs.Activate(context, 8) | CMtlBlackHole::kFormat;
 

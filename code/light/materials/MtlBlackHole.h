@@ -44,9 +44,6 @@ public:
     float warpMass = 0.0f;
 };
 
-// 1 / (64 · size), the scale of the first noise lookup; a size that would make it infinite or NaN (0, NaN,
-// denormals) counts as 1.
-float MtlBlackHoleNoiseScale(float noiseSize);
 
 // Register-map entries of the two black-hole sets.
 namespace MtlBlackHoleInputs {

@@ -82,7 +82,7 @@ std::uint32_t CMtlLava::RenderColor(CDspView& view, const CDrwRenderContext& con
     return CMtlLavaHandler::GetInstance().Render(*this, view, context, data, pass);
 }
 
-float CMtlLava::NoiseScale() const {
+float MtlNoiseScale(float noiseSize) {
     const float m = 1.0f / (64.0f * noiseSize);
     return std::isfinite(m) ? m : 0.0f;
 }

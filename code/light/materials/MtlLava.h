@@ -13,6 +13,11 @@ class CBaseStreamInput;
 class CDspDynamicTexture;
 class CDspStdTexture;
 
+// The scale of a noise lookup that repeats every 64 × noiseSize units: 1 / (64 · noiseSize), or 0 when that is not
+// finite (a size of 0 would send infinities; the noise then stands still). The lava, the black hole and the water's
+// lava mode share it.
+float MtlNoiseScale(float noiseSize);
+
 // Glowing lava on meshes and the noise volume it shares with other materials: a diffuse and specular surface lit
 // like the diffuse-specular family, plus a radiance between a cold and a hot colour where the diffuse map's alpha
 // (the temperature) is high; two scrolling noise lookups move the crust. Pixel shader 2.0 draws one pass, older
@@ -37,8 +42,7 @@ public:
     void Describe(CDspMaterialDescription& d) const override { DescribeKind(d); }
     static void DescribeKind(CDspMaterialDescription& d);
 
-    // 1 / (64 · noise size); 0 when that is not finite (a noise size of 0 scales nothing).
-    float NoiseScale() const;
+    float NoiseScale() const { return MtlNoiseScale(noiseSize); }
 
     CDspStdTexture* diffuseMap = nullptr;
     CDspStdTexture* specularMap = nullptr;

@@ -90,9 +90,7 @@ struct SLavaPassValues : SMtlWaveValues {
 
         // A noise size of 0 (the "default" preset) would make the scales infinite: the noise then stands still
         // at one texel instead of sending inf and NaN to the shaders.
-        const float inverse = 1.0f / l.noiseSize;
-        const float perSize = std::isfinite(inverse) ? inverse : 0.0f;
-        const float s = perSize * 0.015625f, s3 = perSize * 0.046875f;
+        const float s = MtlNoiseScale(l.noiseSize), s3 = 3.0f * s;
         const float v = time[0] * l.noiseSpeed;
         MtlSet4(noiseScale1, s, s, s, 0.0f);
         MtlSet4(noiseScale2, s3, s3, s3, 0.0f);

@@ -20,6 +20,7 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "MtlBlackHole.h"
+#include "MtlLava.h"
 #include "MtlFrame.h"
 #include "MtlLava.h"
 #include "TestDdsFile.h"
@@ -354,13 +355,13 @@ TEST(MtlBlackHoleTest, ANoiseSizeOfZeroGivesFiniteConstants) {
         CDrwRenderContext context;
         ASSERT_EQ(m->RenderColor(*f.view, context, nullptr, 0), 0x6E028813u) << size;
         CMtlBlackHoleHandler& h = CMtlBlackHoleHandler::GetInstance();
-        // As a noise size of 1.
-        const float fs = 1.0f / 64.0f;
+        // The noise stands still.
+        const float fs = 0.0f;
         ExpectRegister(f.Vertex(h.vs, "NoiseScale1"), {fs, fs, fs, 0.0f}, "noise scale 1 of size " + std::to_string(size));
         ExpectRegister(f.Vertex(h.vs, "NoiseScale2"), {3 * fs, 3 * fs, 3 * fs, 0.0f}, "noise scale 2");
         for (const char* name : {"NoiseOffset1", "NoiseOffset2"})
             for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(f.Vertex(h.vs, name)[i])) << name << " " << size;
     }
-    EXPECT_EQ(MtlBlackHoleNoiseScale(2.0f), 1.0f / 128.0f);
-    EXPECT_EQ(MtlBlackHoleNoiseScale(-4.0f), -1.0f / 256.0f);
+    EXPECT_EQ(MtlNoiseScale(2.0f), 1.0f / 128.0f);
+    EXPECT_EQ(MtlNoiseScale(-4.0f), -1.0f / 256.0f);
 }
