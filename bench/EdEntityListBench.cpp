@@ -10,7 +10,6 @@
 
 #include "EdEntityListWidget.h"
 #include "EdQuietBoxPrompt.h"
-#include "FsFileSystem.h"
 #include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
 #include "GdBuilding.h"
@@ -25,7 +24,6 @@
 #include "GdTriggerManager.h"
 #include "GdWorld.h"
 #include "GeoSphere.h"
-#include "OsPath.h"
 #include "ResMain.h"
 #include "ResUnitRTS.h"
 #include "SignalHandler.h"
@@ -65,17 +63,9 @@ struct SFixture {
     TestMessageBoxRecorder boxes;
 
     SFixture() {
-        CResMain::DestroyTheInstance();
-        CFsFileSystem::GetInstance();
-        TestRace race;
-        race.id = kRace;
-        TestUnitBase unit;
-        unit.number = kUnit;
-        unit.kind = 2;
-        unit.health = 100;
-        unit.race = kRace;
-        unit.sizeClass = 2;
-        unit.editorName = "Warrior";
+        TestResFigureData data(kRace, kUnit);
+        data.unit.sizeClass = 2;
+        data.unit.editorName = "Warrior";
         TestBuildingBase tower;
         tower.id = kTower;
         tower.health = 400;
@@ -93,14 +83,10 @@ struct SFixture {
         stone.kind = 1;
         stone.amount = 500;
         stone.editorName = "Stone";
-        dir.WriteFile(
-            "base/data/GameData.cff",
-            TestResWriteFile({TestResChunk{9004, 1, {TestBlob(race)}, false},
-                              TestResChunk{9006, 1, {TestBlob(unit, TestUnitRTSPart{})}, false},
-                              TestResChunk{9008, 4, {TestBlob(tower, TestBuildingRTSPart{})}, false},
-                              TestResChunk{9014, 2, {TestBlob(crate), TestBlob(pine)}, false},
-                              TestResChunk{9015, 2, {TestBlob(stone)}, false}}));
-        os::ForgetResolvedPaths();
+        data.more = {TestResChunk{9008, 4, {TestBlob(tower, TestBuildingRTSPart{})}, false},
+                     TestResChunk{9014, 2, {TestBlob(crate), TestBlob(pine)}, false},
+                     TestResChunk{9015, 2, {TestBlob(stone)}, false}};
+        TestResLoadGameData(dir, data.File());
         CResMain& db = CResMain::GetInstance();
         CGdIdAdministration::GetInstance().AddEntity(new CGdWorld(256, 256));
 

@@ -4,22 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "BaseSingleton.h"
 #include "EdID.h"
 #include "EdUndoRedoEntity.h"
-#include "FsFileSystem.h"
 #include "GdEntityQuadTree.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
 #include "GdWorld.h"
-#include "OsPath.h"
 #include "ResMain.h"
 #include "ResUnitRTS.h"
 #include "SignalHandler.h"
 #include "TestResDatabase.h"
-#include "TestResRecords.h"
-#include "TestResTableRecords.h"
 #include "TestTempDir.h"
 
 // Deleting 2,000 figures into one entity undo entry and building them all again with one Apply: capturing
@@ -40,21 +37,9 @@ struct SFixture {
     CGdWorld* world = nullptr;
 
     SFixture() {
-        CResMain::DestroyTheInstance();
-        CFsFileSystem::GetInstance();
-        TestRace race;
-        race.id = kRace;
-        TestUnitBase unit;
-        unit.number = kUnit;
-        unit.kind = 2;
-        unit.health = 100;
-        unit.race = kRace;
-        unit.sizeClass = 2;
-        dir.WriteFile("base/data/GameData.cff",
-                      TestResWriteFile({TestResChunk{9004, 1, {TestBlob(race)}, false},
-                                        TestResChunk{9006, 1, {TestBlob(unit, TestUnitRTSPart{})}, false}}));
-        os::ForgetResolvedPaths();
-        CResMain::GetInstance();
+        TestResFigureData data(kRace, kUnit);
+        data.unit.sizeClass = 2;
+        TestResLoadGameData(dir, data.File());
         world = new CGdWorld(256, 256);
         CGdIdAdministration::GetInstance().AddEntity(world);
     }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "BaseSingleton.h"
-#include "FsFileSystem.h"
 #include "GdEntityQuadTree.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
@@ -17,11 +16,8 @@
 #include "GdPathManagerService.h"
 #include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
-#include "OsPath.h"
 #include "ResMain.h"
 #include "TestResDatabase.h"
-#include "TestResRecords.h"
-#include "TestResTableRecords.h"
 #include "TestTempDir.h"
 #include "GdPathManager.h"
 #include "GdWorld.h"
@@ -297,23 +293,11 @@ struct SFigureWorld {
     CGdPathManager* paths = nullptr;
 
     SFigureWorld() {
-        CResMain::DestroyTheInstance();
-        CFsFileSystem::GetInstance();
-        TestRace race;
-        race.id = kFigureRace;
-        TestUnitBase unit;
-        unit.number = kFigureUnit;
-        unit.kind = 2;
-        unit.health = 100;
-        unit.race = kFigureRace;
+        TestResFigureData data(kFigureRace, kFigureUnit);
         // The smallest size class: the cluttered map joins its open ground for it only.
-        unit.sizeClass = 1;
-        unit.angle = 90;
-        dir.WriteFile("base/data/GameData.cff",
-                      TestResWriteFile({TestResChunk{9004, 1, {TestBlob(race)}, false},
-                                        TestResChunk{9006, 1, {TestBlob(unit, TestUnitRTSPart{})}, false}}));
-        os::ForgetResolvedPaths();
-        CResMain::GetInstance();
+        data.unit.sizeClass = 1;
+        data.unit.angle = 90;
+        TestResLoadGameData(dir, data.File());
         IGdPathManager::Set(nullptr);
         main = std::make_unique<CGdMain>(uint16_t(kTiles), uint16_t(kTiles));
         paths = &BuildMap(Map(1));

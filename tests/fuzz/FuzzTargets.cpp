@@ -771,28 +771,22 @@ struct CFuzzFigureWorld::SState {
 };
 
 CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
-    TestRace race;
-    race.id = 3;
-    TestUnitBase unit;
-    unit.number = kFuzzWarrior;
-    unit.health = 100;
+    TestResFigureData data(3, kFuzzWarrior);
+    TestUnitBase& unit = data.unit;
     unit.mana = 40;
     unit.armour = 3;
     unit.scale = 1.5f;
-    unit.race = 3;
     unit.height = 3;
     unit.sizeClass = 2;
     unit.angle = 90;
     unit.spells.entries = {{33, 0x3F800000u, 0}};
-    TestUnitRTSPart part;
-    part.slotWeight = 2;
+    data.part.slotWeight = 2;
     TestAttack attack;
     attack.weaponType = 1;
     attack.range1 = 2.0f;
     attack.damage = {{1, 10.0f, 12.0f}};
-    part.attacks.attacks = {attack};
-    const std::string database = TestResWriteFile({TestResChunk{9004, 1, {TestBlob(race)}, false},
-                                                   TestResChunk{9006, 1, {TestBlob(unit, part)}, false}});
+    data.part.attacks.attacks = {attack};
+    const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),
                            database.size());
     CResMain::DestroyTheInstance();

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "TestBlobWriter.h"
+#include "TestResTableRecords.h"
+
+class TestTempDir;
 
 // Database files ("GameData.cff" and the language files) written from their description: a chunk file of
 // format 3 whose chunks all have key 0; each payload is a u32 entry count followed by the entries back to
@@ -37,3 +40,20 @@ TestResChunk TestResTable(uint16_t id, uint16_t version, const std::vector<Recor
 
 // A language entry: u32 record id, then the wide strings in stream order (description, name for most).
 std::string TestResTextEntry(uint32_t id, const std::vector<std::u16string>& texts);
+
+// The least game data that figures need: one race and one RTS unit of it (kind 2, 100 health), with any
+// further tables in `more`. Callers set the unit's other fields before writing.
+struct TestResFigureData {
+    TestResFigureData(uint8_t raceId, uint32_t unitNumber);
+    // The whole "GameData.cff": the race (9004), the unit (9006), then `more`.
+    std::string File() const;
+
+    TestRace race;
+    TestUnitBase unit;
+    TestUnitRTSPart part;
+    std::vector<TestResChunk> more;
+};
+
+// Writes `gameData` as "base/data/GameData.cff" into `dir` (the working folder) and loads the game database
+// from it afresh.
+void TestResLoadGameData(const TestTempDir& dir, const std::string& gameData);

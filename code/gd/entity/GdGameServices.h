@@ -89,8 +89,8 @@ class IGdResMain {
 public:
     virtual ~IGdResMain() = default;
     virtual uint32_t SpellGetOrderValue(uint32_t spellType) const = 0;
-    // The spell record's flag byte (0x4: shared recast group) and a level-dependent parameter
-    // (CResSpell::GetParameterValue); 0 unless answered.
+    // The spell record's flags 1 (0x2: not while linked, a pet's assist flag; 0x4: shared recast group) and
+    // a level-dependent parameter (CResSpell::GetParameterValue); 0 unless answered.
     virtual uint8_t SpellGetFlags(uint32_t /*spellId*/) const { return 0; }
     virtual float SpellGetParameterValue(uint32_t /*spellId*/, uint8_t /*kind*/, float /*power*/,
                                          uint16_t /*argument*/) const {
