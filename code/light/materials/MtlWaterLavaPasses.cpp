@@ -11,7 +11,7 @@
 #include "DspView.h"
 #include "MtlLava.h"
 #include "MtlWater.h"
-#include "MtlWaveValues.h"
+#include "MtlWaterSurface.h"
 
 // The set-up of the lava passes (surface mode 3): one opaque pass on pixel shader 2.0, else an opaque lit pass
 // and an additive glow pass; the surface moves with the water's waves.
@@ -27,9 +27,7 @@ constexpr float kIntensityCap = 31000.0f;
 const float kTiling = std::bit_cast<float>(0x3E2AAAC1u);
 
 // Everything a lava pass writes, computed at its start.
-struct SLavaPassValues : SMtlWaveValues {
-    float grid[4];
-    float amplitudes[4];
+struct SLavaPassValues : SMtlSurfaceValues {
     float hazeExtinction[4];    // H × log2 e, unscaled (water scales it by 1.6)
     float hazeCoefficients[4];  // K
     float lightDirection[4];
@@ -47,11 +45,8 @@ struct SLavaPassValues : SMtlWaveValues {
 
     SLavaPassValues(const CMtlWater& m, const CDspView& view, const CDrwRenderContext& context,
                     const CDrwSceneTargets& targets, bool singlePass, bool linear, std::uint32_t features)
-        : SMtlWaveValues(m.waveConstants, view, targets) {
+        : SMtlSurfaceValues(m, view, targets) {
         const CMtlWaterParameters::SLavaParameters& l = m.lava;
-        const float* a = m.waveConstants.waveAmplitude;
-        MtlSet4(grid, m.gridScaleX, m.gridScaleZ, m.waterLevel, m.gridW);
-        MtlSet4(amplitudes, a[0], a[1], a[2], a[3]);
 
         const bool haze = (features & 3u) == 3u;
         for (int i = 0; i < 4; ++i) {
@@ -104,25 +99,6 @@ struct SLavaPassValues : SMtlWaveValues {
     }
 };
 
-// Where a vertex set takes the wave model's constants (kNone: the set has no such input).
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-struct SWaveEntries {
-    std::uint32_t amplitudes, grid, time, wave0, wave1, wave2, wave3, slopeZ, slopeX;
-};
-
-void WriteWaveModel(const CDspGeneratedShader& vs, const CMtlWater& m, const SLavaPassValues& v,
-                    const SWaveEntries& e) {
-    DspWriteVertexEntry(vs, e.amplitudes, v.amplitudes);
-    DspWriteVertexEntry(vs, e.grid, v.grid);
-    DspWriteVertexEntry(vs, e.time, v.time);
-    DspWriteVertexEntry(vs, e.wave0, m.waveConstants.waveVector[0]);
-    DspWriteVertexEntry(vs, e.wave1, m.waveConstants.waveVector[1]);
-    DspWriteVertexEntry(vs, e.wave2, m.waveConstants.waveVector[2]);
-    DspWriteVertexEntry(vs, e.wave3, m.waveConstants.waveVector[3]);
-    DspWriteVertexEntry(vs, e.slopeZ, v.slopeZ);
-    DspWriteVertexEntry(vs, e.slopeX, v.slopeX);
-}
-
 }  // namespace
 
 std::uint32_t CMtlWaterHandler::RenderLava(const CMtlWater& m, CDspView& view, const CDrwRenderContext& context,
@@ -140,7 +116,7 @@ std::uint32_t CMtlWaterHandler::RenderLava(const CMtlWater& m, CDspView& view, c
 
     if (singlePass) {
         DspActivateWithoutFeatures(vsLava);
-        WriteWaveModel(vsLava, m, v,
+        MtlWriteWaveModel(vsLava, m, v,
                        {VL_AMPLITUDES, VL_GRID, VL_TIME, VL_WAVE0, VL_WAVE1, VL_WAVE2, VL_WAVE3, VL_SLOPE_Z,
                         VL_SLOPE_X});
         DspWriteVertexEntry(vsLava, VL_SHADOW_ROW0, &context.shadowMatrix[0]);
@@ -174,7 +150,7 @@ std::uint32_t CMtlWaterHandler::RenderLava(const CMtlWater& m, CDspView& view, c
         rs->SetColorSpace(DSP_COLORSPACE_LINEAR);
     } else if (pass == 0) {
         DspActivateWithoutFeatures(vsLavaDC);
-        WriteWaveModel(vsLavaDC, m, v,
+        MtlWriteWaveModel(vsLavaDC, m, v,
                        {VLD_AMPLITUDES, VLD_GRID, VLD_TIME, VLD_WAVE0, VLD_WAVE1, VLD_WAVE2, VLD_WAVE3, VLD_SLOPE_Z,
                         VLD_SLOPE_X});
         DspWriteVertexEntry(vsLavaDC, VLD_LIGHT_MAP, v.lightMap);
@@ -196,9 +172,9 @@ std::uint32_t CMtlWaterHandler::RenderLava(const CMtlWater& m, CDspView& view, c
         rs->SetDepthTest(DSP_CMP_LESSEQUAL, true);
     } else {
         DspActivateWithoutFeatures(vsLavaNS);
-        WriteWaveModel(vsLavaNS, m, v,
-                       {VLN_AMPLITUDES, VLN_GRID, VLN_TIME, VLN_WAVE0, VLN_WAVE1, VLN_WAVE2, VLN_WAVE3, kNone,
-                        kNone});
+        MtlWriteWaveModel(vsLavaNS, m, v,
+                       {VLN_AMPLITUDES, VLN_GRID, VLN_TIME, VLN_WAVE0, VLN_WAVE1, VLN_WAVE2, VLN_WAVE3, kMtlNoEntry,
+                        kMtlNoEntry});
         DspWriteVertexEntry(vsLavaNS, VLN_NOISE_SCROLL1, v.noiseScroll1);
         DspWriteVertexEntry(vsLavaNS, VLN_NOISE_SCALE1, v.noiseScale1);
         DspWriteVertexEntry(vsLavaNS, VLN_LIGHT_MAP, v.lightMap);

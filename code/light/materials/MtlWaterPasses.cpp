@@ -10,7 +10,7 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "MtlWater.h"
-#include "MtlWaveValues.h"
+#include "MtlWaterSurface.h"
 
 // The set-up of the water passes (surface modes 1, 2 and 4): the per-pass values, the sets by water quality,
 // their constants through the register maps, textures and render states.
@@ -26,14 +26,12 @@ void Copy3(float out[4], const float in[3], float w = 0.0f) {
 }
 
 // Everything a pass writes, computed at its start.
-struct SWaterPassValues : SMtlWaveValues {
+struct SWaterPassValues : SMtlSurfaceValues {
     float hazeExtinction[4];    // H × log2 e
     float hazeCoefficients[4];  // K
     float ambient[8];           // ((√U + √L) / 2, 0), ((√U − √L) / 2, 0)
     float light[8];             // (direction, 0), (√colour, 0)
     float extinction[4];  // (half extinction × log2 e, 0)
-    float grid[4];
-    float amplitudes[4];
     float albedoRoot[4];
     float lightMapScale[4];
     float lightMapOffset[4];
@@ -41,10 +39,8 @@ struct SWaterPassValues : SMtlWaveValues {
 
     SWaterPassValues(const CMtlWater& m, const CDspView& view, const CDrwRenderContext& context,
                      const CDrwSceneTargets& targets, std::int32_t waterQuality, std::uint32_t features)
-        : SMtlWaveValues(m.waveConstants, view, targets) {
-        const CMtlWaterParameters::SWaveConstants& w = m.waveConstants;
+        : SMtlSurfaceValues(m, view, targets) {
         const CMtlWaterParameters::SWaterOptics& o = m.optics;
-        const float* a = w.waveAmplitude;
 
         // Haze only when the display grants both fog features.
         const bool haze = (features & 3u) == 3u;
@@ -68,8 +64,6 @@ struct SWaterPassValues : SMtlWaveValues {
 
         MtlSet4(extinction, o.halfExtinction[0] * kLog2E, o.halfExtinction[1] * kLog2E,
              o.halfExtinction[2] * kLog2E, 0.0f);
-        MtlSet4(grid, m.gridScaleX, m.gridScaleZ, m.waterLevel, m.gridW);
-        MtlSet4(amplitudes, a[0], a[1], a[2], a[3]);
         Copy3(albedoRoot, o.albedoRoot);
         for (int i = 0; i < 4; ++i) {
             lightMapScale[i] = targets.GetTerrainLightMapScale()[i];
@@ -77,25 +71,6 @@ struct SWaterPassValues : SMtlWaveValues {
         }
     }
 };
-
-// Where a vertex set takes the wave model's constants (kNone: the set has no such input).
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-struct SWaveEntries {
-    std::uint32_t amplitudes, grid, time, wave0, wave1, wave2, wave3, slopeZ, slopeX;
-};
-
-void WriteWaveModel(const CDspGeneratedShader& vs, const CMtlWater& m, const SWaterPassValues& v,
-                    const SWaveEntries& e) {
-    DspWriteVertexEntry(vs, e.amplitudes, v.amplitudes);
-    DspWriteVertexEntry(vs, e.grid, v.grid);
-    DspWriteVertexEntry(vs, e.time, v.time);
-    DspWriteVertexEntry(vs, e.wave0, m.waveConstants.waveVector[0]);
-    DspWriteVertexEntry(vs, e.wave1, m.waveConstants.waveVector[1]);
-    DspWriteVertexEntry(vs, e.wave2, m.waveConstants.waveVector[2]);
-    DspWriteVertexEntry(vs, e.wave3, m.waveConstants.waveVector[3]);
-    DspWriteVertexEntry(vs, e.slopeZ, v.slopeZ);
-    DspWriteVertexEntry(vs, e.slopeX, v.slopeX);
-}
 
 void WriteRipples(const CDspGeneratedShader& vs, const CMtlWater& m, std::uint32_t cross0,
                   std::uint32_t along0, std::uint32_t cross1, std::uint32_t along1) {
@@ -130,6 +105,26 @@ SMtlWaveValues::SMtlWaveValues(const CMtlWaterParameters::SWaveConstants& w, con
     MtlSet4(cameraRight, right.x * sx * 0.5f, right.y * sx * 0.5f, right.z * sx * 0.5f, 0.0f);
 }
 
+SMtlSurfaceValues::SMtlSurfaceValues(const CMtlWater& m, const CDspView& view, const CDrwSceneTargets& targets)
+    : SMtlWaveValues(m.waveConstants, view, targets) {
+    const float* a = m.waveConstants.waveAmplitude;
+    MtlSet4(grid, m.gridScaleX, m.gridScaleZ, m.waterLevel, m.gridW);
+    MtlSet4(amplitudes, a[0], a[1], a[2], a[3]);
+}
+
+void MtlWriteWaveModel(const CDspGeneratedShader& vs, const CMtlWater& m, const SMtlSurfaceValues& v,
+                       const SMtlWaveEntries& e) {
+    DspWriteVertexEntry(vs, e.amplitudes, v.amplitudes);
+    DspWriteVertexEntry(vs, e.grid, v.grid);
+    DspWriteVertexEntry(vs, e.time, v.time);
+    DspWriteVertexEntry(vs, e.wave0, m.waveConstants.waveVector[0]);
+    DspWriteVertexEntry(vs, e.wave1, m.waveConstants.waveVector[1]);
+    DspWriteVertexEntry(vs, e.wave2, m.waveConstants.waveVector[2]);
+    DspWriteVertexEntry(vs, e.wave3, m.waveConstants.waveVector[3]);
+    DspWriteVertexEntry(vs, e.slopeZ, v.slopeZ);
+    DspWriteVertexEntry(vs, e.slopeX, v.slopeX);
+}
+
 std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view,
                                             const CDrwRenderContext& context, std::uint32_t pass) {
     const CDspBaseMain* display = DspGetDisplay();
@@ -143,22 +138,22 @@ std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view,
 
     if (pass == 2) {
         DspActivateWithoutFeatures(vsSingle);
-        WriteWaveModel(
+        MtlWriteWaveModel(
             vsSingle, m, v,
-            {VS_AMPLITUDES, VS_GRID, VS_TIME, VS_WAVE0, VS_WAVE1, VS_WAVE2, VS_WAVE3, kNone, kNone});
+            {VS_AMPLITUDES, VS_GRID, VS_TIME, VS_WAVE0, VS_WAVE1, VS_WAVE2, VS_WAVE3, kMtlNoEntry, kMtlNoEntry});
         psSingle.Activate();
         rs->SetBlend(DSP_BLENDOP_ADD, DSP_BLEND_INVDESTCOLOR, DSP_BLEND_ONE);
         rs->SetDepthTest(DSP_CMP_LESSEQUAL, true);
     } else if (quality == 0 && pass == 0) {
         DspActivateWithoutFeatures(vsMul);
-        WriteWaveModel(vsMul, m, v,
+        MtlWriteWaveModel(vsMul, m, v,
                        {VM_AMPLITUDES, VM_GRID, VM_TIME, VM_WAVE0, VM_WAVE1, VM_WAVE2, VM_WAVE3, VM_SLOPE_Z,
                         VM_SLOPE_X});
         DspWriteVertexEntry(vsMul, VM_EXTINCTION, v.extinction);
         psMul.Activate();
     } else if (quality == 0) {
         DspActivateWithoutFeatures(vsAdd);
-        WriteWaveModel(vsAdd, m, v,
+        MtlWriteWaveModel(vsAdd, m, v,
                        {VA_AMPLITUDES, VA_GRID, VA_TIME, VA_WAVE0, VA_WAVE1, VA_WAVE2, VA_WAVE3, VA_SLOPE_Z,
                         VA_SLOPE_X});
         DspWriteVertexEntry(vsAdd, VA_ALBEDO_ROOT, v.albedoRoot);
@@ -172,7 +167,7 @@ std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view,
         DspBindTextureEntry(psAdd, PA_CUBE_VIEW, targets.GetEnvironmentCube());
     } else if (pass == 0) {
         DspActivateWithoutFeatures(vsBumpMul);
-        WriteWaveModel(vsBumpMul, m, v,
+        MtlWriteWaveModel(vsBumpMul, m, v,
                        {VBM_AMPLITUDES, VBM_GRID, VBM_TIME, VBM_WAVE0, VBM_WAVE1, VBM_WAVE2, VBM_WAVE3,
                         VBM_SLOPE_Z, VBM_SLOPE_X});
         WriteRipples(vsBumpMul, m, VBM_RIPPLE0_CROSS, VBM_RIPPLE0_ALONG, VBM_RIPPLE1_CROSS,
@@ -183,7 +178,7 @@ std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view,
         DspBindTextureEntry(psBumpMul, PBM_RIPPLE_MAP, rippleMap.get());
     } else {
         DspActivateWithoutFeatures(vsBumpAdd);
-        WriteWaveModel(vsBumpAdd, m, v,
+        MtlWriteWaveModel(vsBumpAdd, m, v,
                        {VBA_AMPLITUDES, VBA_GRID, VBA_TIME, VBA_WAVE0, VBA_WAVE1, VBA_WAVE2, VBA_WAVE3,
                         VBA_SLOPE_Z, VBA_SLOPE_X});
         WriteRipples(vsBumpAdd, m, VBA_RIPPLE0_CROSS, VBA_RIPPLE0_ALONG, VBA_RIPPLE1_CROSS,

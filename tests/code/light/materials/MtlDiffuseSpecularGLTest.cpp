@@ -14,6 +14,7 @@
 #include "DspMaterialHandlerKit.h"
 #include "DspMesh.h"
 #include "MtlDiffuseSpecular.h"
+#include "MtlGLTestKit.h"
 #include "MtlFrame.h"
 #include "TestMaterialRecord.h"
 
@@ -58,29 +59,6 @@ protected:
         std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
         EXPECT_NE(m, nullptr);
         return std::unique_ptr<T>(static_cast<T*>(m.release()));
-    }
-    // A quad over the whole target with one normal and uv (0.5, 0.5).
-    static std::unique_ptr<CDspStdMesh> Quad(const float normal[3]) {
-        auto mesh = std::make_unique<CDspStdMesh>(4, 6, 0);
-        void* data = nullptr;
-        EXPECT_TRUE(mesh->LockVertices(data));
-        float* v = static_cast<float*>(data);
-        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (int i = 0; i < 4; ++i) {
-            float* vertex = v + i * 8;
-            vertex[0] = corners[i][0];
-            vertex[1] = corners[i][1];
-            vertex[2] = 0.5f;
-            for (int k = 0; k < 3; ++k) vertex[3 + k] = normal[k];
-            vertex[6] = vertex[7] = 0.5f;
-        }
-        mesh->UnlockVertices();
-        std::uint16_t* indices = nullptr;
-        EXPECT_TRUE(mesh->LockIndices(indices));
-        const std::uint16_t order[6] = {0, 2, 1, 0, 3, 2};
-        std::copy(order, order + 6, indices);
-        mesh->UnlockIndices();
-        return mesh;
     }
     static void ExpectNear(const Color& actual, const Color& expected, const std::string& what) {
         for (int i = 0; i < 3; ++i)
@@ -130,7 +108,7 @@ TEST_F(MtlDiffuseSpecularGLTest, EveryVariantCompilesAndLinks) {
 
 TEST_F(MtlDiffuseSpecularGLTest, DirectionalLightOnTheDiffuseMap) {
     const float normal[3] = {0.0f, 0.6f, 0.8f};
-    const auto quad = Quad(normal);
+    const auto quad = MtlTestQuad(normal);
     CDrwRenderContext context;
     context.objectBlock[0][1] = 1.0f;  // light from above: N·L = 0.6
     context.objectBlock[1][0] = context.objectBlock[1][1] = context.objectBlock[1][2] = 1.0f;
@@ -156,7 +134,7 @@ TEST_F(MtlDiffuseSpecularGLTest, DirectionalLightOnTheDiffuseMap) {
 
 TEST_F(MtlDiffuseSpecularGLTest, ShadowSetsDarkenOnlyTheDirectionalLight) {
     const float up[3] = {0.0f, 1.0f, 0.0f};
-    const auto quad = Quad(up);
+    const auto quad = MtlTestQuad(up);
     for (const std::int32_t quality : {0, 2}) {
         CDspDisplayParameters p = gl.display->GetDisplayParameters();
         p.features |= 12;

@@ -19,29 +19,6 @@ namespace {
 
 using MtlLavaGLTest = MtlGLTest;
 
-// A quad over the whole target with one normal and uv (0.5, 0.5).
-std::unique_ptr<CDspStdMesh> Quad(const float normal[3]) {
-    auto mesh = std::make_unique<CDspStdMesh>(4, 6, 0);
-    void* data = nullptr;
-    EXPECT_TRUE(mesh->LockVertices(data));
-    float* v = static_cast<float*>(data);
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int i = 0; i < 4; ++i) {
-        float* vertex = v + i * 8;
-        vertex[0] = corners[i][0];
-        vertex[1] = corners[i][1];
-        vertex[2] = 0.5f;
-        for (int k = 0; k < 3; ++k) vertex[3 + k] = normal[k];
-        vertex[6] = vertex[7] = 0.5f;
-    }
-    mesh->UnlockVertices();
-    std::uint16_t* indices = nullptr;
-    EXPECT_TRUE(mesh->LockIndices(indices));
-    const std::uint16_t order[6] = {0, 2, 1, 0, 3, 2};
-    std::copy(order, order + 6, indices);
-    mesh->UnlockIndices();
-    return mesh;
-}
 
 }  // namespace
 
@@ -61,7 +38,7 @@ TEST_F(MtlLavaGLTest, EveryVariantCompilesAndLinks) {
 
 TEST_F(MtlLavaGLTest, SinglePassLightsTintsAndHeats) {
     const float normal[3] = {0.0f, 0.6f, 0.8f};
-    const auto quad = Quad(normal);
+    const auto quad = MtlTestQuad(normal);
     CDrwRenderContext context;
     context.objectBlock[0][1] = 1.0f;  // sun from above: N·L = 0.6
     context.objectBlock[1][0] = context.objectBlock[1][1] = context.objectBlock[1][2] = 1.0f;
@@ -103,7 +80,7 @@ TEST(MtlLavaOldDeviceGLTest, GlowPassAddsToTheLitPass) {
     ASSERT_NO_FATAL_FAILURE(gl.Open(64, 64, 0x104));
     {
         const float normal[3] = {0.0f, 0.6f, 0.8f};
-        const auto quad = Quad(normal);
+        const auto quad = MtlTestQuad(normal);
         CDrwRenderContext context;
         context.objectBlock[0][1] = 1.0f;  // N·L = 0.6
         context.objectBlock[1][0] = context.objectBlock[1][1] = context.objectBlock[1][2] = 1.0f;
