@@ -38,6 +38,17 @@ CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, 
     return texture;
 }
 
+void MtlApplyOpacityStates(CDspRenderState& rs, float o) {
+    if (o < 1.0f) {
+        rs.ApplyBlendMode(781);
+        rs.SetBlendColor(o, o, o, o);
+    } else {
+        rs.SetBlend(DSP_BLENDOP_OFF, DSP_BLEND_ZERO, DSP_BLEND_ONE);
+    }
+    rs.SetDepthTest(DSP_CMP_LESSEQUAL, o >= 0.5f);
+    rs.SetCullMode(DSP_CULL_CCW);
+}
+
 std::uint32_t MtlRenderMainPass(CDspView& view, const CDrwRenderContext& context, const SMtlMainPass& pass) {
     if (!(context.opacity > 0.0f)) return 0;
     CDspRenderState* rs = DspGetRenderState();
@@ -57,15 +68,7 @@ std::uint32_t MtlRenderMainPass(CDspView& view, const CDrwRenderContext& context
         if (shadows) DspBindTextureEntry(*pixel, pass.shadowMapEntry, context.shadowTexture);
     }
 
-    const float o = context.opacity;
-    if (o < 1.0f) {
-        rs->ApplyBlendMode(781);
-        rs->SetBlendColor(o, o, o, o);
-    } else {
-        rs->SetBlend(DSP_BLENDOP_OFF, DSP_BLEND_ZERO, DSP_BLEND_ONE);
-    }
-    rs->SetDepthTest(DSP_CMP_LESSEQUAL, o >= 0.5f);
-    rs->SetCullMode(DSP_CULL_CCW);
+    MtlApplyOpacityStates(*rs, context.opacity);
     rs->SetColorSpace(DSP_COLORSPACE_LINEAR);
     rs->SetAlphaTest(pass.alphaTest ? DSP_CMP_GREATEREQUAL : DSP_CMP_OFF, DspGlowOffsetOr(view, 1.0f) * 0.5f);
     return result;

@@ -8,6 +8,7 @@ class CDspGeneratedPixelShader;
 class CDspGeneratedVertexShader;
 class CDspMaterial;
 class CDspMaterialDescription;
+class CDspRenderState;
 class CDspStdTexture;
 class CDspView;
 
@@ -44,6 +45,9 @@ struct SMtlMainPass {
 // sRGB writes) and the alpha test (reference 0.5, or half the view's override value when it is on).
 // → vertex-set result | format.
 std::uint32_t MtlRenderMainPass(CDspView& view, const CDrwRenderContext& context, const SMtlMainPass& pass);
+// The skeleton's states by opacity o: blend mode 781 with factor (o, o, o, o) below 1, else no blending; LESSEQUAL
+// with depth writes from 0.5; counter-clockwise faces culled.
+void MtlApplyOpacityStates(CDspRenderState& rs, float o);
 
 // Registers the special kinds built so far with CDspMaterial::RegisterKind (once; later calls do nothing). Water
 // and the cloud material are never read from a stream and are not registered.

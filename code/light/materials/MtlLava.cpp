@@ -209,15 +209,7 @@ std::uint32_t CMtlLavaHandler::RenderLit(const CMtlLava& m, const CDrwRenderCont
     DspWritePixelEntry(psLavaMC, MTL_LAVA_COLOR_OFFSET, offset);
     DspWritePixelEntry(psLavaMC, MTL_LAVA_TINT, tint);
 
-    const float o = context.opacity;
-    if (o < 1.0f) {
-        rs->ApplyBlendMode(781);
-        rs->SetBlendColor(o, o, o, o);
-    } else {
-        rs->SetBlend(DSP_BLENDOP_OFF, DSP_BLEND_ZERO, DSP_BLEND_ONE);
-    }
-    rs->SetDepthTest(DSP_CMP_LESSEQUAL, o >= 0.5f);
-    rs->SetCullMode(DSP_CULL_CCW);
+    MtlApplyOpacityStates(*rs, context.opacity);
     rs->SetAlphaTest(m.alphaTest ? DSP_CMP_GREATEREQUAL : DSP_CMP_OFF, 0.5f);
     return result;
 }
