@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DspBaseMainDX9.h"
+#include "DspBaseTexturesDX9.h"
 #include "DspDeviceRecorder.h"
 #include "DspFormats.h"
 #include "DspGeneratedShader.h"
@@ -14,6 +15,7 @@
 #include "DspRenderState.h"
 #include "DspShaderManager.h"
 #include "DspSystem.h"
+#include "DspTexture.h"
 #include "DspTestDoubles.h"
 
 // A display over the recording device with the given shader versions and the real services.
@@ -71,4 +73,17 @@ inline std::int32_t DspTestRegister(const CDspGeneratedShader& shader, const std
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) return (*shader.GetCurrentMap())[i];
     return -1;
+}
+
+// The texture samples with its own states (they replace the stage's), with this filter and addressing.
+inline void DspTestExpectOwnSampling(const CDspTexture* texture, std::uint32_t filter, std::uint32_t address,
+                                     const std::string& what) {
+    ASSERT_NE(texture, nullptr) << what;
+    const SDspTextureEntry* entry = CDspBaseTexturesDX9::GetInstance()->GetEntry(texture->GetHandle());
+    ASSERT_NE(entry, nullptr) << what;
+    EXPECT_TRUE(entry->useOwnSamplerStates) << what;
+    const SDspSamplerStates& s = entry->samplerStates;
+    EXPECT_EQ(s.minFilter, filter) << what;
+    EXPECT_EQ(s.magFilter, filter) << what;
+    for (const std::uint32_t a : {s.addressU, s.addressV, s.addressW}) EXPECT_EQ(a, address) << what;
 }

@@ -30,9 +30,7 @@ CDspStdCubeTexture* LoadCube(const CDspMaterial& material) {
     std::uint32_t value = 0;
     if (!material.FindTexture(kEnvironmentTag, name, value)) return nullptr;
     auto* cube = new CDspStdCubeTexture(name, std::bit_cast<float>(value), 512);
-    if (CDspBaseTextures* textures = DspGetTextures()) textures->SetOwnSamplerStates(cube->GetHandle(), true);
-    cube->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
-    cube->SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressMirror);
+    cube->UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressMirror);
     return cube;
 }
 

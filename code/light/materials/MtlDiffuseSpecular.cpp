@@ -28,10 +28,8 @@ template <typename M>
 void LoadNamed(M& material, const std::string& diffuseMap, const std::string& specularMap, bool alphaTest) {
     material.diffuseMap = new CDspStdTexture(diffuseMap, 0.0f, 512);
     material.specularMap = new CDspStdTexture(specularMap, 0.0f, 512);
-    for (CDspStdTexture* t : {material.diffuseMap, material.specularMap}) {
-        t->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
-        t->SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressWrap);
-    }
+    for (CDspStdTexture* t : {material.diffuseMap, material.specularMap})
+        t->UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap);
     material.alphaTest = alphaTest;
     material.flags = alphaTest ? 1u : 0u;
     Finish(material);

@@ -31,10 +31,7 @@ CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, 
         if (CDspBaseTextures* textures = DspGetTextures()) loadedBefore = textures->FindByName(name) >= 0;
     }
     auto* texture = new CDspStdTexture(name, std::bit_cast<float>(value), loadFlags);
-    if (!loadedBefore) {
-        texture->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
-        texture->SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressWrap);
-    }
+    if (!loadedBefore) texture->UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap);
     return texture;
 }
 

@@ -116,9 +116,7 @@ CMtlLavaHandler::CMtlLavaHandler()
       // Dynamic, so in the default pool: lost with the device and filled again after a reset.
       noiseVolume(std::make_unique<CDspDynamicTexture>(kNoiseSize, kNoiseSize, 1u, true, false, DSP_TEXKIND_VOLUME,
                                                        false)) {
-    if (CDspBaseTextures* textures = DspGetTextures()) textures->SetOwnSamplerStates(noiseVolume->GetHandle(), true);
-    noiseVolume->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
-    noiseVolume->SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressWrap);
+    noiseVolume->UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap);
     FillNoiseVolume();
 }
 

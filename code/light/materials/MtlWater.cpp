@@ -63,8 +63,7 @@ void CMtlWater::OnWaterParametersChanged() {
     lavaTexture.reset();
     if (lava.diffuseTexture.empty()) return;
     lavaTexture = std::make_unique<CDspStdTexture>(lava.diffuseTexture, 0.0f, kTextureLoadFlags);
-    lavaTexture->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
-    lavaTexture->SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressWrap);
+    lavaTexture->UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap);
 }
 
 void CMtlWater::SetSurfaceMode(std::int32_t mode) {
@@ -178,8 +177,7 @@ CMtlWaterHandler::CMtlWaterHandler()
       vsLavaNS(S::VS_Water_Lava_NS(), 0),
       rippleMap(std::make_unique<CDspDynamicTexture>(kRippleSize, kRippleSize, kRippleFormat, false, false,
                                                      DSP_TEXKIND_2D, true)) {
-    rippleMap->SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
-    rippleMap->SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressWrap);
+    rippleMap->UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap);
     FillRippleMap();
 }
 

@@ -50,8 +50,7 @@ constexpr std::uint32_t kCustom1 = DspTag("cst1");
 
 // Material textures sample with their own settings: linear filtering, wrapped.
 void UseMaterialSampling(CDspTexture& texture) {
-    texture.SetSamplerState(CDspBaseTextures::SAMPLER_FILTER, CDspBaseTextures::kFilterLinear);
-    texture.SetSamplerState(CDspBaseTextures::SAMPLER_ADDRESS, CDspBaseTextures::kAddressWrap);
+    texture.UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap);
 }
 
 }  // namespace

@@ -68,6 +68,14 @@ void CDspTexture::SetSamplerState(std::uint32_t id, std::uint32_t value) {
     if (CDspBaseTextures* textures = DspGetTextures()) textures->SetSamplerState(m_Handle, id, value);
 }
 
+void CDspTexture::UseOwnSampling(std::uint32_t filter, std::uint32_t address) {
+    CDspBaseTextures* textures = DspGetTextures();
+    if (!textures) return;
+    textures->SetOwnSamplerStates(m_Handle, true);
+    textures->SetSamplerState(m_Handle, CDspBaseTextures::SAMPLER_FILTER, filter);
+    textures->SetSamplerState(m_Handle, CDspBaseTextures::SAMPLER_ADDRESS, address);
+}
+
 bool CDspTexture::CopyTo(CDspTexture& dest, std::int32_t x, std::int32_t y, std::uint32_t mipLevel) {
     CDspBaseTextures* textures = DspGetTextures();
     return textures && textures->Copy(m_Handle, dest.m_Handle, x, y, mipLevel);

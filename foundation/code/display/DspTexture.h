@@ -34,6 +34,9 @@ public:
     bool Lock(SDspTextureLock& out, std::uint32_t mode = DSP_LOCK_DEFAULT);
     void Unlock();
     void SetSamplerState(std::uint32_t id, std::uint32_t value);
+    // Switches the texture's own sampler states on (they replace the stage's wherever it is bound) and stores
+    // the filter and the addressing on U, V and W.
+    void UseOwnSampling(std::uint32_t filter, std::uint32_t address);
     // This texture into `dest` at (x, y), level `mipLevel`.
     bool CopyTo(CDspTexture& dest, std::int32_t x, std::int32_t y, std::uint32_t mipLevel);
     // Level 0 as an image file (EDspImageFileFormat); with the prefix its u32 byte count first.

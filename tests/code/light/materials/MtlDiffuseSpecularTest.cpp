@@ -17,7 +17,9 @@
 #include "DspView.h"
 #include "MtlDiffuseSpecular.h"
 #include "MtlFrame.h"
+#include "TestDdsFile.h"
 #include "TestMaterialRecord.h"
+#include "TestTempDir.h"
 
 // The diffuse-specular family over the recording device: reading, descriptions, and what the main pass selects
 // and writes.
@@ -194,6 +196,25 @@ TEST(MtlDiffuseSpecularTest, ParametersByIdWithDefaults) {
     EXPECT_EQ(masked->maskedColor[0], 0.5f);
     EXPECT_EQ(masked->maskedColor[2], 0.125f);
     EXPECT_EQ(ReadAs<CMtlDiffuseSpecular>(record)->specularPower, 32.0f);
+}
+
+TEST(MtlDiffuseSpecularTest, MapsSampleWithTheirOwnLinearWrappedStates) {
+    CFixture f;
+    TestTempDir dir;
+    std::string files[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "map" + std::to_string(i) + ".dds";
+        dir.WriteFile(name, TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+        files[i] = (dir / name).string();
+    }
+    TestMaterialRecord record;
+    record.textures = {{DspTag("dffs"), files[0], 0}, {DspTag("spcl"), files[1], 0}};
+    const auto m = ReadAs<CMtlDiffuseSpecular>(record);
+    for (const CDspStdTexture* map : {m->diffuseMap, m->specularMap})
+        DspTestExpectOwnSampling(map, CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap, "stream map");
+    const CMtlDiffuseSpecular named(files[2], files[3], false);
+    for (const CDspStdTexture* map : {named.diffuseMap, named.specularMap})
+        DspTestExpectOwnSampling(map, CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap, "named map");
 }
 
 TEST(MtlDiffuseSpecularTest, OpacityDecidesBlendingAndDepthWrites) {

@@ -18,6 +18,8 @@
 #include "DspBaseMain.h"
 #include "DspRenderState.h"
 #include "DspShaderTestKit.h"
+#include "TestDdsFile.h"
+#include "TestTempDir.h"
 #include "DspTexture.h"
 #include "DspView.h"
 #include "MtlLava.h"
@@ -140,10 +142,13 @@ TEST(MtlWaterTest, SurfaceModesSetThePassLayout) {
 
 TEST(MtlWaterTest, LavaTextureFollowsItsPresetName) {
     CFixture f;
+    TestTempDir dir;
+    dir.WriteFile("lava.dds", TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    const std::string lavaFile = (dir / "lava.dds").string();
     WritePresets(
         {{"LavaParameters",
-          {{"glow", {{"diffuseTexture", "gfx/lava.dds"}}},
-           {"ember", {{"diffuseTexture", "gfx/lava.dds"}, {"hotRadiance", "3"}}},
+          {{"glow", {{"diffuseTexture", lavaFile}}},
+           {"ember", {{"diffuseTexture", lavaFile}, {"hotRadiance", "3"}}},
            {"dark", {{"diffuseTexture", ""}}}},
           ""},
          {"ColorParameters", {{"murky", {{"tintColor", "0.5, 0.5, 0.5"}, {"bReflection", "0"}}}}, ""}});
@@ -153,6 +158,9 @@ TEST(MtlWaterTest, LavaTextureFollowsItsPresetName) {
     water.OnWaterParametersChanged();
     ASSERT_NE(water.lavaTexture, nullptr);
     const CDspStdTexture* loaded = water.lavaTexture.get();
+    DspTestExpectOwnSampling(loaded, CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap, "lava texture");
+    DspTestExpectOwnSampling(CMtlWaterHandler::GetRippleMap(), CDspBaseTextures::kFilterLinear,
+                             CDspBaseTextures::kAddressWrap, "ripple map");
     water.strings[2] = "ember";
     water.OnWaterParametersChanged();
     EXPECT_EQ(water.lavaTexture.get(), loaded) << "same file: kept";
