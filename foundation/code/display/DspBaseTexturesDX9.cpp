@@ -125,6 +125,8 @@ std::int32_t CDspBaseTexturesDX9::Insert(std::unique_ptr<SDspTextureEntry> entry
     entry->references = 1;
     m_Entries[static_cast<std::size_t>(handle)] = std::move(entry);
     CountTexture(1);
+    // A stage may still hold this handle from a texture freed before: it must bind the new one.
+    m_SamplerStatesChanged = true;
     return handle;
 }
 
@@ -162,6 +164,8 @@ void CDspBaseTexturesDX9::Release(std::int32_t handle) {
     m_Table.Remove(handle);
     m_Entries[static_cast<std::size_t>(handle)].reset();
     CountTexture(-1);
+    // A stage holding the handle binds nothing from now on, not the freed texture.
+    m_SamplerStatesChanged = true;
 }
 
 std::int32_t CDspBaseTexturesDX9::FindByName(const std::string& path) {

@@ -688,6 +688,19 @@ TEST(DspTextureService, SamplerStatesOfAnEntry) {
     EXPECT_FALSE(DspTextureService().GetBinding(-1, binding));
 }
 
+TEST(DspTextureService, FreeingOrReusingAHandleRebindsTheStages) {
+    CTestTextureService service;
+    auto first = std::make_unique<CDspStdTexture>(8, 8, DSP_FMT_A8R8G8B8);
+    const std::int32_t h = first->GetHandle();
+    service->ClearSamplerStatesChanged();
+    first.reset();
+    EXPECT_TRUE(service->HaveSamplerStatesChanged()) << "freed";
+    service->ClearSamplerStatesChanged();
+    const CDspStdTexture second(4, 4, DSP_FMT_A8R8G8B8);
+    ASSERT_EQ(second.GetHandle(), h) << "the freed handle is taken again";
+    EXPECT_TRUE(service->HaveSamplerStatesChanged()) << "a new texture under a handle a stage may hold";
+}
+
 TEST(DspTextureService, ADeviceResetRestoresWhatItReleased) {
     TestTempDir dir;
     TestScopedHome home(dir.Path());
