@@ -72,7 +72,8 @@ TEST_F(MtlReflectRefractGLTest, TheSceneBehindIsShiftedTintedCoveredAndReflected
     LookDown(*gl.view);
 
     // No light: the reflected light is 0, so full reflection leaves only the colour offset.
-    const std::array<float, 4> tint = {1.0f, 128 / 255.0f, 64 / 255.0f, 0.0f};
+    // Values the texel stores exactly (ToColor truncates).
+    const std::array<float, 4> tint = {1.0f, 127 / 255.0f, 63 / 255.0f, 0.0f};
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* what;
@@ -124,6 +125,74 @@ TEST_F(MtlReflectRefractGLTest, TheSceneBehindIsShiftedTintedCoveredAndReflected
             const float result = mixed + c.decalCover * (0.0f - mixed);
             const float expected = TestSrgbEncode(result * scale[ch] + offset[ch]);
             EXPECT_NEAR(pixel[ch], expected, 2.0f / 255.0f) << c.what << " channel " << ch;
+        }
+    }
+    m.decalMap = nullptr;
+}
+
+TEST_F(MtlReflectRefractGLTest, LightShowsTwoSidedHighlightsAndLightsTheDecal) {
+    CDrwRenderContext context;
+    const std::array<float, 3> colour = {0.4f, 0.3f, 0.2f};
+    for (int c = 0; c < 3; ++c) context.objectBlock[1][c] = colour[static_cast<std::size_t>(c)];
+    LookDown(*gl.view);
+    // A full blur (p = 512: exponents 1/2 and 1/32, n = 3/4) and a tint the back-side highlight takes.
+    const std::array<float, 4> tint = {1.0f, 0.5f, 0.25f, 1.0f};
+    const auto quantised = [](float v) { return std::trunc(v * 255.0f) / 255.0f; };  // as the texel stores it
+    struct Case {
+        const char* what;
+        std::array<float, 3> normal, light;
+        float decalCover;
+    };
+    const Case cases[] = {
+        {"front highlight", {0.6f, 0.8f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0f},
+        // Seen from behind: N·H < 0, so the tinted back-side highlight shines.
+        {"back highlight", {0.0f, -1.0f, 0.0f}, {0.8f, -0.6f, 0.0f}, 0.0f},
+        {"decal lit by the light", {0.6f, 0.8f, 0.0f}, {0.0f, 1.0f, 0.0f}, 1.0f},
+    };
+    // Pixel (20, 32) looks at (−3.59, 0, −0.156) from the eye at (0, 10, 0); a small quad around it keeps the
+    // interpolated eye vector that of the pixel.
+    const float px = (20.5f / 32.0f - 1.0f) * 10.0f, pz = (1.0f - 32.5f / 32.0f) * 10.0f;
+    std::vector<std::unique_ptr<CDspStdTexture>> decals;
+    for (const Case& c : cases) decals.push_back(TestTexelTexture({0.2f, 0.4f, 0.6f, c.decalCover}));
+    CMtlReflectRefract m;
+    m.tintBlurMap = TestTexelTexture(tint).release();
+    m.reflectivity = std::numeric_limits<float>::infinity();  // F = 1: the reflected light alone
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        m.decalMap = decals[i].get();
+        for (int k = 0; k < 3; ++k) context.objectBlock[0][k] = c.light[static_cast<std::size_t>(k)];
+        CQuadMesh mesh;
+        const auto n16 = [&](int k) { return static_cast<std::int16_t>(std::lround(c.normal[std::size_t(k)] * 32767.0f)); };
+        for (const auto& corner : {std::array<float, 2>{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
+            mesh.vertices.push_back(
+                {px + corner[0], 0.0f, pz + corner[1], n16(0), n16(1), n16(2), 0, 0xFFFFFFFFu, 0.5f, 0.5f});
+        mesh.Indices() = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        mesh.SetCounts(4, 12);
+        mesh.SetDirty(true);
+        gl.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        ASSERT_TRUE(mesh.Render(*gl.view, context, m, nullptr, 0)) << c.what;
+
+        // The CPU evaluation.
+        std::array<float, 3> E = {-px, 10.0f, -pz};
+        const float e = std::sqrt(E[0] * E[0] + E[1] * E[1] + E[2] * E[2]);
+        std::array<float, 3> H{};
+        float nl = 0.0f, nh = 0.0f, hh = 0.0f;
+        for (std::size_t k = 0; k < 3; ++k) {
+            H[k] = E[k] / e + c.light[k];
+            nl += c.normal[k] * c.light[k];
+            hh += H[k] * H[k];
+        }
+        for (std::size_t k = 0; k < 3; ++k) nh += c.normal[k] * H[k] / std::sqrt(hh);
+        const float diffuse = std::max(nl, 0.0f);
+        const std::array<float, 4> pixel = gl.Pixel(20, 32);
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            const float t = quantised(tint[ch]);
+            const float highlight =
+                0.75f * (std::sqrt(std::max(nh, 0.0f)) + t * std::pow(std::max(-nh, 0.0f), 1.0f / 32.0f));
+            const float reflected = diffuse * colour[ch] * highlight;
+            const float decal = quantised(0.2f * static_cast<float>(ch + 1)) * diffuse * colour[ch];
+            const float result = reflected + quantised(c.decalCover) * (decal - reflected);
+            EXPECT_NEAR(pixel[ch], TestSrgbEncode(result), 2.0f / 255.0f) << c.what << " channel " << ch;
         }
     }
     m.decalMap = nullptr;
