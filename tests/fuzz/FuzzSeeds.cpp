@@ -352,6 +352,17 @@ std::vector<SFuzzSeed> MaterialSeeds() {
     lava.colors = {{0, 1, 0.25f, 0}, {0, 1, 0.9f, 0.5f}};
     lava.floats = {{0, 2}, {0, 6}, {0, 0.5f}, {0, 0.1f}, {0, 4}, {0, 0.02f}, {0, 0.01f}, {0, 0.25f}};
     seeds.push_back({"lava", TestWriteMaterialRecord(lava)});
+    // Reflect-refract: both maps and two floats, one float, and no float.
+    std::string reflectRefract;
+    for (const std::size_t floatCount : {2u, 1u, 0u}) {
+        TestMaterialRecord record;
+        record.typeCode = 0x7272;
+        record.textures = {{0x63737431, "tint", 0}, {0x63737432, "decal", 0}};
+        const float values[2] = {1.33f, 0.5f};
+        for (std::size_t i = 0; i < floatCount; ++i) record.floats.push_back({0, values[i]});
+        reflectRefract += TestWriteMaterialRecord(record);
+    }
+    seeds.push_back({"reflectrefract", reflectRefract});
     return seeds;
 }
 

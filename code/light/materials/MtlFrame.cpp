@@ -18,6 +18,7 @@
 #include "MtlBlackHole.h"
 #include "MtlDiffuseSpecular.h"
 #include "MtlLava.h"
+#include "MtlReflectRefract.h"
 #include "MtlRushwater.h"
 #include "MtlRushwater2.h"
 
@@ -99,6 +100,7 @@ void MtlRegisterMaterialKinds() {
         CDspMaterial::RegisterKind(CMtlRushwater2::kType, &Read<CMtlRushwater2>);
         CDspMaterial::RegisterKind(CMtlBlackHole::kType, &Read<CMtlBlackHole>);
         CDspMaterial::RegisterKind(CMtlLava::kType, &Read<CMtlLava>);
+        CDspMaterial::RegisterKind(CMtlReflectRefract::kType, &Read<CMtlReflectRefract>);
         return true;
     }();
     (void)registered;
@@ -116,6 +118,7 @@ bool DescribeMaterialType(CDspMaterialDescription& d, std::uint16_t typeCode) {
     case CMtlRushwater2::kType: CMtlRushwater2::DescribeKind(d); return true;
     case CMtlBlackHole::kType: CMtlBlackHole::DescribeKind(d); return true;
     case CMtlLava::kType: CMtlLava::DescribeKind(d); return true;
+    case CMtlReflectRefract::kType: CMtlReflectRefract::DescribeKind(d); return true;
     default: break;
     }
     if (const std::unique_ptr<CDspMaterial> standard = EmptyStandardMaterial(typeCode)) {
