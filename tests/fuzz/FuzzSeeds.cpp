@@ -352,6 +352,18 @@ std::vector<SFuzzSeed> MaterialSeeds() {
     lava.colors = {{0, 1, 0.25f, 0}, {0, 1, 0.9f, 0.5f}};
     lava.floats = {{0, 2}, {0, 6}, {0, 0.5f}, {0, 0.1f}, {0, 4}, {0, 0.02f}, {0, 0.01f}, {0, 0.25f}};
     seeds.push_back({"lava", TestWriteMaterialRecord(lava)});
+    // Volumetric fog: a full record, then one with no colour and a single float.
+    std::string fog;
+    for (const bool full : {true, false}) {
+        TestMaterialRecord record;
+        record.typeCode = 0xFF00;
+        record.textures = {{0x64666673, "fog_density", 0}};
+        if (full) record.colors = {{0, 0.5f, 0.6f, 0.7f}};
+        record.floats = {{0, 2.0f}};
+        if (full) record.floats.push_back({0, 0.5f});
+        fog += TestWriteMaterialRecord(record);
+    }
+    seeds.push_back({"volumetricfog", fog});
     return seeds;
 }
 
