@@ -363,6 +363,18 @@ std::vector<SFuzzSeed> MaterialSeeds() {
         reflectRefract += TestWriteMaterialRecord(record);
     }
     seeds.push_back({"reflectrefract", reflectRefract});
+    // Volumetric fog: a full record, then one with no colour and a single float.
+    std::string fog;
+    for (const bool full : {true, false}) {
+        TestMaterialRecord record;
+        record.typeCode = 0xFF00;
+        record.textures = {{0x64666673, "fog_density", 0}};
+        if (full) record.colors = {{0, 0.5f, 0.6f, 0.7f}};
+        record.floats = {{0, 2.0f}};
+        if (full) record.floats.push_back({0, 0.5f});
+        fog += TestWriteMaterialRecord(record);
+    }
+    seeds.push_back({"volumetricfog", fog});
     return seeds;
 }
 

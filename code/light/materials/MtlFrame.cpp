@@ -21,6 +21,7 @@
 #include "MtlReflectRefract.h"
 #include "MtlRushwater.h"
 #include "MtlRushwater2.h"
+#include "MtlVolumetricFog.h"
 
 CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, bool keepSharedSampling,
                                std::uint32_t loadFlags) {
@@ -101,6 +102,7 @@ void MtlRegisterMaterialKinds() {
         CDspMaterial::RegisterKind(CMtlBlackHole::kType, &Read<CMtlBlackHole>);
         CDspMaterial::RegisterKind(CMtlLava::kType, &Read<CMtlLava>);
         CDspMaterial::RegisterKind(CMtlReflectRefract::kType, &Read<CMtlReflectRefract>);
+        CDspMaterial::RegisterKind(CMtlVolumetricFog::kType, &Read<CMtlVolumetricFog>);
         return true;
     }();
     (void)registered;
@@ -119,6 +121,7 @@ bool DescribeMaterialType(CDspMaterialDescription& d, std::uint16_t typeCode) {
     case CMtlBlackHole::kType: CMtlBlackHole::DescribeKind(d); return true;
     case CMtlLava::kType: CMtlLava::DescribeKind(d); return true;
     case CMtlReflectRefract::kType: CMtlReflectRefract::DescribeKind(d); return true;
+    case CMtlVolumetricFog::kType: CMtlVolumetricFog::DescribeKind(d); return true;
     default: break;
     }
     if (const std::unique_ptr<CDspMaterial> standard = EmptyStandardMaterial(typeCode)) {

@@ -52,10 +52,6 @@ CMtlReflectRefract::CMtlReflectRefract() : CDspMaterial(kRenderKey) {}
 CMtlReflectRefract::CMtlReflectRefract(CBaseStreamInput& in) : CDspMaterial(in, kRenderKey) {
     tintBlurMap = MtlLoadTexture(*this, kTintBlurTag);
     decalMap = MtlLoadTexture(*this, kDecalTag);
-    // The loader sets the maps' sampling but leaves it switched off.
-    if (CDspBaseTextures* manager = DspGetTextures())
-        for (const CDspStdTexture* map : {tintBlurMap, decalMap})
-            if (map) manager->SetOwnSamplerStates(map->GetHandle(), true);
     // Without a float there is nothing to read the parameters from: the defaults stay.
     if (floats.empty()) return;
     const float a = floats[0].value;

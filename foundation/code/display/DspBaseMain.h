@@ -22,6 +22,10 @@ struct CDspDisplayParameters {
     std::uint32_t detailLimit = 0;
     std::int32_t shadowMapQuality = 0;
     std::int32_t waterQuality = 0;
+    // The second option byte: kVolumetricFogOn draws the fog volumes. Off until a caller sets it (no
+    // configuration key reads it).
+    std::uint8_t secondOptions = 0;
+    static constexpr std::uint8_t kVolumetricFogOn = 4;
     bool operator==(const CDspDisplayParameters&) const = default;
 };
 

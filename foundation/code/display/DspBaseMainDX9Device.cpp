@@ -210,6 +210,7 @@ bool CDspBaseMainDX9::ValidateDisplayParameters(const CDspDisplayParameters& req
     granted.detailLimit = std::min(m_DetailCap, requested.detailLimit);
     granted.shadowMapQuality = std::min(m_ShadowMapCap, requested.shadowMapQuality);
     granted.waterQuality = std::min(m_WaterCap, requested.waterQuality);
+    granted.secondOptions = requested.secondOptions;
     m_DisplayParameters = granted;
     return granted == requested;
 }
