@@ -227,6 +227,8 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
         GetLightRows(terrainRows, true);
         std::copy(&terrainRows[0][0], &terrainRows[0][0] + 12, &context.objectBlock[0][0]);
         context.lighting = &m_LightingValues;
+        // The impostors' material reads the fog environment through it.
+        context.sceneTargets = scene ? &scene->GetTargets() : nullptr;
     }
 
     std::uint32_t collected = 0;
@@ -332,7 +334,7 @@ void CVisMain::RenderMainView(CDspView& view, CDrwRenderQueue& queue) {
         if (skyDome && SwitchOn(sw, 2, 0x04)) Trace("sky dome"), atmosphere->RenderSkyDome(view, context);
         if (SwitchOn(sw, 2, 0x08) && !m_Impostors.empty()) Trace("impostors");
         if (SwitchOn(sw, 2, 0x08))
-            for (CVisImpostor* impostor : m_Impostors) impostor->Render(view, m_Scene->GetAtmosphere());
+            for (CVisImpostor* impostor : m_Impostors) impostor->Render(view, context, m_Scene->GetAtmosphere());
         if (SwitchOn(sw, 2, 0x10)) DrawRange(queue, 4, 0, 3072);
         view.End();
     }

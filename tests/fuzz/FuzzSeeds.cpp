@@ -352,6 +352,16 @@ std::vector<SFuzzSeed> MaterialSeeds() {
     lava.colors = {{0, 1, 0.25f, 0}, {0, 1, 0.9f, 0.5f}};
     lava.floats = {{0, 2}, {0, 6}, {0, 0.5f}, {0, 0.1f}, {0, 4}, {0, 0.02f}, {0, 0.01f}, {0, 0.25f}};
     seeds.push_back({"lava", TestWriteMaterialRecord(lava)});
+    // SH4: both maps, then a record with the colour map only.
+    std::string sh4;
+    for (const bool parameters : {true, false}) {
+        TestMaterialRecord record;
+        record.typeCode = 0x7334;
+        record.textures = {{0x64666673, "ridge_color_depth", 0}};
+        if (parameters) record.textures.push_back({0x63737431, "ridge_sh4", 0});
+        sh4 += TestWriteMaterialRecord(record);
+    }
+    seeds.push_back({"sh4", sh4});
     return seeds;
 }
 

@@ -20,6 +20,7 @@
 #include "MtlLava.h"
 #include "MtlRushwater.h"
 #include "MtlRushwater2.h"
+#include "MtlSH4.h"
 
 CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, bool keepSharedSampling,
                                std::uint32_t loadFlags) {
@@ -102,6 +103,7 @@ void MtlRegisterMaterialKinds() {
         CDspMaterial::RegisterKind(CMtlRushwater2::kType, &Read<CMtlRushwater2>);
         CDspMaterial::RegisterKind(CMtlBlackHole::kType, &Read<CMtlBlackHole>);
         CDspMaterial::RegisterKind(CMtlLava::kType, &Read<CMtlLava>);
+        CDspMaterial::RegisterKind(CMtlSH4::kType, &Read<CMtlSH4>);
         return true;
     }();
     (void)registered;
@@ -119,6 +121,7 @@ bool DescribeMaterialType(CDspMaterialDescription& d, std::uint16_t typeCode) {
     case CMtlRushwater2::kType: CMtlRushwater2::DescribeKind(d); return true;
     case CMtlBlackHole::kType: CMtlBlackHole::DescribeKind(d); return true;
     case CMtlLava::kType: CMtlLava::DescribeKind(d); return true;
+    case CMtlSH4::kType: CMtlSH4::DescribeKind(d); return true;
     default: break;
     }
     if (const std::unique_ptr<CDspMaterial> standard = EmptyStandardMaterial(typeCode)) {
