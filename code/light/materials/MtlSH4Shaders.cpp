@@ -1,9 +1,10 @@
 #include "DspMaterialHandlerKit.h"
 #include "MtlSH4.h"
 
-// GLSL of the SH4 material. Vertex outputs: vT0 the texture coordinate (again in vT1 for the 1.x programs, whose
-// stages read their own coordinate sets), vT2 the view direction (world position − eye), vD0 the vertex colour.
-// Stages: colour map, parameter map, the fog environment cube (R_SkyCube).
+// GLSL of the SH4 material. Vertex outputs: vT0 the texture coordinate, again in vT1 (the parameter stage's own
+// coordinate set in the 1.x programs; both vertex levels write it, as a device may pair them either way), vT2 the
+// view direction (world position − eye), vD0 the vertex colour. Stages: colour map, parameter map, the fog
+// environment cube (R_SkyCube).
 
 namespace {
 
@@ -17,9 +18,7 @@ void VertexMain() {
     gQ = vec4(Rows3(0, p), p.w);
     gl_Position = vec4(dot(vc[3], gQ), dot(vc[4], gQ), dot(vc[5], gQ), dot(vc[6], gQ));
     vT0 = vec4(iTexCoord0.xy / 32767.0, 0.0, 1.0);
-#if LEVEL == 1
     vT1 = vT0;
-#endif
     vT2 = vec4(gQ.xyz - vc[7].xyz, 0.0);
     vD0 = iColor0;
 }

@@ -72,54 +72,70 @@ TEST_F(MtlSH4GLTest, EveryVariantCompilesAndLinks) {
 }
 
 TEST_F(MtlSH4GLTest, TheStoredTermsLightTheImageOverTheFogEnvironment) {
-    CDrwSceneConfig config;
-    config.envMaps = true;
-    config.fogEnvMaps = true;
-    config.cubeSize = 4;
-    targets = std::make_unique<CDrwSceneTargets>(config);
-    ASSERT_NE(targets->GetFogEnvironmentCube(), nullptr);
-    // Every face of the fog environment holds (96, 128, 64).
-    gpu::IDspDevice& device = *gl.display->GetDevice();
-    for (std::uint32_t face = 0; face < 6; ++face) {
-        device.SetRenderTarget(
-            0, CDspBaseTexturesDX9::GetInstance()->GetSurface(targets->GetFogEnvironmentCube()->GetHandle(), 0, face));
-        device.Clear({}, gpu::kClearTarget, 0xFF608040u, 1.0f, 0);
-    }
-
-    TestTempDir dir;
     const std::array<std::uint8_t, 4> colourTexel = {200, 100, 50, 64};
     const std::array<std::uint8_t, 4> parameterTexel = {128, 160, 144, 136};
-    CMtlSH4 material(ImageFile(dir, "a_color_depth.dds", colourTexel), ImageFile(dir, "a_sh4.dds", parameterTexel));
     const float weights[4] = {0.5f, 1.0f, 0.25f, 1.0f};
-    std::copy(weights, weights + 4, material.colorWeights);
-
-    CDrwRenderContext context;
-    context.sceneTargets = targets.get();
     const float light[3] = {0.0f, 0.6f, 0.8f}, lightColour[3] = {0.5f, 0.4f, 0.3f}, ambient[3] = {0.2f, 0.3f, 0.4f};
-    std::copy(light, light + 3, context.objectBlock[0]);
-    std::copy(lightColour, lightColour + 3, context.objectBlock[1]);
-    std::copy(ambient, ambient + 3, context.objectBlock[2]);
-
-    // The identity world: the sun and up directions are the world's.
-    std::array<float, 4> k{};
-    for (int i = 0; i < 4; ++i) k[i] = parameterTexel[i] / 255.0f * 8.0f - 4.0f;
-    const float sun = std::clamp(0.4886025f * (k[1] * 0.6f + k[2] * 0.8f) + 0.2880948f * k[3], 0.0f, 1.0f);
-    const float sky = std::clamp(0.4886025f * k[1] + 0.5641906f * k[3], 0.0f, 1.0f);
     const std::array<float, 3> cube = {96.0f / 255, 128.0f / 255, 64.0f / 255};
 
-    ASSERT_NO_FATAL_FAILURE(DrawSlice(gl, context, material, 204));
-    const std::array<float, 4> pixel = gl.Pixel(32, 32);
-    for (int c = 0; c < 3; ++c) {
-        const float lit = SrgbDecode(colourTexel[c] / 255.0f) * (sky * ambient[c] + sun * lightColour[c]);
-        const float e = cube[c] * cube[c];
-        EXPECT_NEAR(pixel[c], TestSrgbEncode(e + weights[c] * (lit - e)), 2.0f / 255.0f) << "channel " << c;
-    }
-    // The cut-out mask: 16 × (vertex alpha − colour map alpha), at most 1.
-    EXPECT_NEAR(pixel[3], std::min(1.0f, 16.0f * (204.0f - 64.0f) / 255.0f), 2.0f / 255.0f);
+    // Level 2 on the device's own versions, then the 1.4 program.
+    for (const std::uint32_t limit : {0u, 0x104u}) {
+        const std::string what = limit ? "1.4" : "2.0";
+        if (limit) {
+            targets.reset();
+            gl.Close();
+            ASSERT_NO_FATAL_FAILURE(gl.Open(64, 64, limit));
+        }
+        CDrwSceneConfig config;
+        config.envMaps = true;
+        config.fogEnvMaps = true;
+        config.cubeSize = 4;
+        targets = std::make_unique<CDrwSceneTargets>(config);
+        ASSERT_NE(targets->GetFogEnvironmentCube(), nullptr);
+        // Every face of the fog environment holds (96, 128, 64).
+        gpu::IDspDevice& device = *gl.display->GetDevice();
+        const std::int32_t cubeHandle = targets->GetFogEnvironmentCube()->GetHandle();
+        for (std::uint32_t face = 0; face < 6; ++face) {
+            device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(cubeHandle, 0, face));
+            device.Clear({}, gpu::kClearTarget, 0xFF608040u, 1.0f, 0);
+        }
 
-    // A vertex alpha not above the colour map's: the alpha test drops the pixel.
-    for (const std::uint8_t alpha : {std::uint8_t{64}, std::uint8_t{32}}) {
-        ASSERT_NO_FATAL_FAILURE(DrawSlice(gl, context, material, alpha));
-        EXPECT_EQ(gl.Pixel(32, 32), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f})) << int(alpha);
+        TestTempDir dir;
+        CMtlSH4 material(ImageFile(dir, "a_color_depth.dds", colourTexel),
+                         ImageFile(dir, "a_sh4.dds", parameterTexel));
+        std::copy(weights, weights + 4, material.colorWeights);
+        CDrwRenderContext context;
+        context.sceneTargets = targets.get();
+        std::copy(light, light + 3, context.objectBlock[0]);
+        std::copy(lightColour, lightColour + 3, context.objectBlock[1]);
+        std::copy(ambient, ambient + 3, context.objectBlock[2]);
+
+        // The identity world: the sun and up directions are the world's. Level 1 reads the terms at a quarter of
+        // the range and the cube as stored.
+        std::array<float, 4> k{};
+        for (int i = 0; i < 4; ++i)
+            k[i] = limit ? parameterTexel[i] / 255.0f * 2.0f - 1.0f : parameterTexel[i] / 255.0f * 8.0f - 4.0f;
+        const float sun = std::clamp(0.4886025f * (k[1] * 0.6f + k[2] * 0.8f) + 0.2880948f * k[3], 0.0f, 1.0f);
+        const float sky = std::clamp(0.4886025f * k[1] + 0.5641906f * k[3], 0.0f, 1.0f);
+
+        ASSERT_NO_FATAL_FAILURE(DrawSlice(gl, context, material, 204));
+        const std::array<float, 4> pixel = gl.Pixel(32, 32);
+        // Below level 2 the device neither reads nor writes sRGB.
+        for (int c = 0; c < 3; ++c) {
+            const float stored = colourTexel[c] / 255.0f;
+            const float lit = (limit ? stored : SrgbDecode(stored)) * (sky * ambient[c] + sun * lightColour[c]);
+            const float e = limit ? cube[c] : cube[c] * cube[c];
+            const float colour = e + weights[c] * (lit - e);
+            EXPECT_NEAR(pixel[c], limit ? colour : TestSrgbEncode(colour), 2.0f / 255.0f) << what << " " << c;
+        }
+        // The cut-out: vertex alpha − colour map alpha, at level 2 times 16 and at most 1.
+        const float cut = (204.0f - 64.0f) / 255.0f;
+        EXPECT_NEAR(pixel[3], limit ? cut : std::min(1.0f, 16.0f * cut), 2.0f / 255.0f) << what;
+
+        // A vertex alpha not above the colour map's: the alpha test drops the pixel.
+        for (const std::uint8_t alpha : {std::uint8_t{64}, std::uint8_t{32}}) {
+            ASSERT_NO_FATAL_FAILURE(DrawSlice(gl, context, material, alpha));
+            EXPECT_EQ(gl.Pixel(32, 32), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f})) << what << " " << int(alpha);
+        }
     }
 }
