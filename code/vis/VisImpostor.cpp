@@ -72,13 +72,22 @@ CDspVertices* CVisImpostorSliceMesh::GetVertices(std::uint32_t stream) {
 
 CDspIndices* CVisImpostorSliceMesh::GetIndices() { return m_Indices.get(); }
 
-CVisImpostor::CVisImpostor(CGdEntityImpostor& entity) : m_Desc(&entity.GetDesc()), m_Entity(&entity) {
+namespace {
+// The shared meshes go before the impostor's members are made.
+const CGdEntityImpostorDesc& CountImpostor(const CGdEntityImpostor& entity) {
     if (g_Living == 0) {
-        for (std::uint32_t i = 0; i < kShapes; ++i) g_Meshes[i] = std::make_unique<CVisImpostorSliceMesh>(kSliceCounts[i]);
+        for (std::uint32_t i = 0; i < CVisImpostor::kShapes; ++i)
+            g_Meshes[i] = std::make_unique<CVisImpostorSliceMesh>(kSliceCounts[i]);
     }
     ++g_Living;
-    m_Material.colourMap = m_Desc->Name + "_color_depth";
-    m_Material.parameterMap = m_Desc->Name + "_sh4";
+    return entity.GetDesc();
+}
+}  // namespace
+
+CVisImpostor::CVisImpostor(CGdEntityImpostor& entity)
+    : m_Desc(&CountImpostor(entity)),
+      m_Material(m_Desc->Name + "_color_depth", m_Desc->Name + "_sh4"),
+      m_Entity(&entity) {
     const CGdEntityRef& ref = entity.GetRef();
     m_Key[0] = ref.Category;
     m_Key[1] = ref.SubCategory;
@@ -111,25 +120,23 @@ const CVisImpostorSliceMesh* CVisImpostor::GetSliceMesh() const {
     return m_Desc->Slices < kShapes ? g_Meshes[m_Desc->Slices].get() : nullptr;
 }
 
-const CVisImpostorSliceMesh* CVisImpostor::Render(CDspView& view, const IDrwAtmosphere* atmosphere) {
+const CVisImpostorSliceMesh* CVisImpostor::Render(CDspView& view, const CDrwRenderContext& context,
+                                                 const IDrwAtmosphere* atmosphere) {
     if (!m_Entity->IsActive()) return nullptr;
-    const CVisImpostorSliceMesh* mesh = GetSliceMesh();
+    CVisImpostorSliceMesh* mesh = m_Desc->Slices < kShapes ? g_Meshes[m_Desc->Slices].get() : nullptr;
     if (!mesh) return nullptr;
     if (atmosphere) {
         const CMatVector3 toImpostor =
             (m_Desc->Transform.t - view.GetCamera().GetCameraMatrix().t).GetNormalized() * m_Desc->FogDistance;
         const SDrwScattering scattering = atmosphere->GetScattering(toImpostor);
-        const CMatVector3* colours[2] = {&scattering.extinction, &scattering.inScattered};
-        float* targets[2] = {m_Material.colour0, m_Material.colour1};
-        for (int i = 0; i < 2; ++i) {
-            targets[i][0] = colours[i]->x;
-            targets[i][1] = colours[i]->y;
-            targets[i][2] = colours[i]->z;
-            targets[i][3] = 0.0f;
-        }
+        const CMatVector3& e = scattering.extinction;
+        const CMatVector3& s = scattering.inScattered;
+        const float first[4] = {e.x, e.y, e.z, 0.0f};
+        const float second[4] = {s.x, s.y, s.z, 0.0f};
+        m_Material.SetColors(first, second);
     }
     view.SetWorldMatrix(m_Desc->Transform);
-    // The impostor material draws nothing until the lighting code provides it.
+    mesh->Render(view, context, m_Material, nullptr, 0);
     return mesh;
 }
 

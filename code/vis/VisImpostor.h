@@ -7,7 +7,9 @@
 
 #include "DspMesh.h"
 #include "GdEntityListener.h"
+#include "MtlSH4.h"
 
+class CDrwRenderContext;
 class CDspView;
 class CGdEntityImpostor;
 class IDrwAtmosphere;
@@ -46,15 +48,6 @@ private:
     std::unique_ptr<CDspIndices> m_Indices;
 };
 
-// Stands in for the impostor material of the lighting code until it exists: it keeps its two texture names
-// and its two colours and draws nothing.
-struct SVisImpostorMaterial {
-    std::string colourMap;
-    std::string parameterMap;
-    float colour0[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float colour1[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-
 // The visual of one impostor entity (category 6): a stack of slices from the shared mesh chosen by the
 // description's slice setting. Not a draw node: the root keeps impostors in its set and draws them itself;
 // the entity factory does not register them with the manager. Listens to its entity: when the entity is
@@ -72,13 +65,16 @@ public:
 
     void OnEntityDestroyed(CGdEntity* entity) override;
 
-    // Draws the slices with the description's transform; the atmosphere (may be null) tints them. Returns the
-    // mesh drawn: none while the entity is switched off or for a slice setting other than 0, 1 or 2.
-    const CVisImpostorSliceMesh* Render(CDspView& view, const IDrwAtmosphere* atmosphere);
+    // Draws the slices with the description's transform and the material (pass kind 0); the atmosphere (may be
+    // null) sets the material's two colours first. Returns the mesh handed to the draw: none while the entity is
+    // switched off or for a slice setting other than 0, 1 or 2.
+    const CVisImpostorSliceMesh* Render(CDspView& view, const CDrwRenderContext& context,
+                                        const IDrwAtmosphere* atmosphere);
     // The shared mesh the description selects, or null for an unknown slice setting.
     const CVisImpostorSliceMesh* GetSliceMesh() const;
 
-    const SVisImpostorMaterial& GetMaterial() const { return m_Material; }
+    // Colour map "<name>_color_depth", parameter map "<name>_sh4".
+    const CMtlSH4& GetMaterial() const { return m_Material; }
     const CGdEntityImpostorDesc& GetDesc() const { return *m_Desc; }
     CGdEntityImpostor* GetEntity() const { return m_Entity; }
 
@@ -88,7 +84,7 @@ public:
 
 private:
     const CGdEntityImpostorDesc* m_Desc;
-    SVisImpostorMaterial m_Material;
+    CMtlSH4 m_Material;
     std::uint32_t m_Key[3];
     CGdEntityImpostor* m_Entity;
 };

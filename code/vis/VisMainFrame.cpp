@@ -331,8 +331,13 @@ void CVisMain::RenderMainView(CDspView& view, CDrwRenderQueue& queue) {
             Trace("clouds"), m_Clouds->DrawInto(view, context, 1.0f);
         if (skyDome && SwitchOn(sw, 2, 0x04)) Trace("sky dome"), atmosphere->RenderSkyDome(view, context);
         if (SwitchOn(sw, 2, 0x08) && !m_Impostors.empty()) Trace("impostors");
-        if (SwitchOn(sw, 2, 0x08))
-            for (CVisImpostor* impostor : m_Impostors) impostor->Render(view, m_Scene->GetAtmosphere());
+        if (SwitchOn(sw, 2, 0x08) && !m_Impostors.empty()) {
+            // The impostors' material reads the fog environment through the scene targets.
+            CDrwRenderContext impostorContext = context;
+            impostorContext.sceneTargets = scene ? &scene->GetTargets() : nullptr;
+            for (CVisImpostor* impostor : m_Impostors)
+                impostor->Render(view, impostorContext, m_Scene->GetAtmosphere());
+        }
         if (SwitchOn(sw, 2, 0x10)) DrawRange(queue, 4, 0, 3072);
         view.End();
     }

@@ -375,6 +375,16 @@ std::vector<SFuzzSeed> MaterialSeeds() {
         fog += TestWriteMaterialRecord(record);
     }
     seeds.push_back({"volumetricfog", fog});
+    // SH4: both maps, then a record with the colour map only.
+    std::string sh4;
+    for (const bool parameters : {true, false}) {
+        TestMaterialRecord record;
+        record.typeCode = 0x7334;
+        record.textures = {{0x64666673, "ridge_color_depth", 0}};
+        if (parameters) record.textures.push_back({0x63737431, "ridge_sh4", 0});
+        sh4 += TestWriteMaterialRecord(record);
+    }
+    seeds.push_back({"sh4", sh4});
     return seeds;
 }
 

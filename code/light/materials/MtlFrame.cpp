@@ -22,6 +22,7 @@
 #include "MtlRushwater.h"
 #include "MtlRushwater2.h"
 #include "MtlVolumetricFog.h"
+#include "MtlSH4.h"
 
 CDspStdTexture* MtlLoadTexture(const CDspMaterial& material, std::uint32_t tag, bool keepSharedSampling,
                                std::uint32_t loadFlags) {
@@ -103,6 +104,7 @@ void MtlRegisterMaterialKinds() {
         CDspMaterial::RegisterKind(CMtlLava::kType, &Read<CMtlLava>);
         CDspMaterial::RegisterKind(CMtlReflectRefract::kType, &Read<CMtlReflectRefract>);
         CDspMaterial::RegisterKind(CMtlVolumetricFog::kType, &Read<CMtlVolumetricFog>);
+        CDspMaterial::RegisterKind(CMtlSH4::kType, &Read<CMtlSH4>);
         return true;
     }();
     (void)registered;
@@ -122,6 +124,7 @@ bool DescribeMaterialType(CDspMaterialDescription& d, std::uint16_t typeCode) {
     case CMtlLava::kType: CMtlLava::DescribeKind(d); return true;
     case CMtlReflectRefract::kType: CMtlReflectRefract::DescribeKind(d); return true;
     case CMtlVolumetricFog::kType: CMtlVolumetricFog::DescribeKind(d); return true;
+    case CMtlSH4::kType: CMtlSH4::DescribeKind(d); return true;
     default: break;
     }
     if (const std::unique_ptr<CDspMaterial> standard = EmptyStandardMaterial(typeCode)) {

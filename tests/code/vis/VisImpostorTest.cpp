@@ -3,10 +3,17 @@
 #include <memory>
 #include <vector>
 
+#include "DrwRenderContext.h"
+#include "DrwScene.h"
+#include "DrwSceneTargets.h"
+#include "DspBaseTexturesDX9.h"
 #include "DspShaderTestKit.h"
+#include "DspTexture.h"
 #include "DspView.h"
 #include "GdEntityImpostor.h"
 #include "IDrwAtmosphere.h"
+#include "TestDdsFile.h"
+#include "TestTempDir.h"
 #include "VisImpostor.h"
 #include "VisMainTestKit.h"
 #include "VisTestClock.h"
@@ -112,8 +119,11 @@ TEST_F(VisImpostorTest, TheSharedMeshesLiveFromTheFirstToTheLastImpostor) {
     auto second = std::make_unique<CVisImpostor>(*b);
     EXPECT_EQ(CVisImpostor::GetSharedMesh(1), mesh);
     EXPECT_EQ(second->GetSliceMesh(), CVisImpostor::GetSharedMesh(2));
-    EXPECT_EQ(first->GetMaterial().colourMap, "a_color_depth");
-    EXPECT_EQ(first->GetMaterial().parameterMap, "a_sh4");
+    // Its own material, whose colour map is also the alpha texture.
+    EXPECT_EQ(first->GetMaterial().GetMaterialType(), CMtlSH4::kType);
+    EXPECT_NE(first->GetMaterial().colorMap, nullptr);
+    EXPECT_NE(first->GetMaterial().parameterMap, nullptr);
+    EXPECT_EQ(first->GetMaterial().alphaTexture, first->GetMaterial().colorMap);
     first.reset();
     EXPECT_NE(CVisImpostor::GetSharedMesh(0), nullptr);
     second.reset();
@@ -142,27 +152,62 @@ TEST_F(VisImpostorTest, OnlyActiveImpostorsOfAKnownShapeDraw) {
     CDspView* view = display.display->CreateView("Main", -1, 0);
     ASSERT_NE(view, nullptr);
     FixedAtmosphere atmosphere;
+    CDrwSceneConfig config;
+    config.envMaps = config.fogEnvMaps = true;
+    config.cubeSize = 4;
+    CDrwSceneTargets targets(config);
+    CDrwRenderContext context;
+    context.sceneTargets = &targets;
 
-    CGdEntityImpostor* entity = NewBackdrop("ridge", 1);
+    // The two images named after the impostor.
+    TestTempDir dir;
+    for (const char* name : {"ridge_color_depth.dds", "ridge_sh4.dds"})
+        dir.WriteFile(name, TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    CGdEntityImpostor* entity = NewBackdrop((dir / "ridge").string(), 1);
     CVisImpostor impostor(*entity);
-    EXPECT_EQ(impostor.Render(*view, &atmosphere), CVisImpostor::GetSharedMesh(1));
+    const CMtlSH4& material = impostor.GetMaterial();
+    std::string name;
+    ASSERT_NE(material.colorMap, nullptr);
+    ASSERT_TRUE(CDspBaseTexturesDX9::GetInstance()->GetName(material.colorMap->GetHandle(), name));
+    EXPECT_EQ(name, "ridge_color_depth");
+    EXPECT_EQ(material.colorMap->GetFlags(), 512u);
+    ASSERT_TRUE(CDspBaseTexturesDX9::GetInstance()->GetName(material.parameterMap->GetHandle(), name));
+    EXPECT_EQ(name, "ridge_sh4");
+    EXPECT_EQ(material.parameterMap->GetFlags(), 0u);
+
+    const std::uint32_t draws = display.Device().DrawCount();
+    EXPECT_EQ(impostor.Render(*view, context, &atmosphere), CVisImpostor::GetSharedMesh(1));
+    EXPECT_EQ(display.Device().DrawCount(), draws + 1) << "the slices drawn with the material";
     // The view direction scaled by the description's size, towards the impostor.
     EXPECT_NEAR(atmosphere.asked.x, 500.0f, 1e-3f);
-    const SVisImpostorMaterial& material = impostor.GetMaterial();
-    EXPECT_EQ(std::vector<float>(material.colour0, material.colour0 + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 0.0f}));
-    EXPECT_EQ(std::vector<float>(material.colour1, material.colour1 + 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.0f}));
+    const float* first = material.GetFirstColor();
+    const float* second = material.GetSecondColor();
+    EXPECT_EQ(std::vector<float>(first, first + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 0.0f}));
+    EXPECT_EQ(std::vector<float>(second, second + 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.0f}));
+    // The colours leave the positions alone: the slices span the description's transform.
+    EXPECT_EQ(std::vector<float>(material.color, material.color + 4), std::vector<float>(4, 1.0f));
+    const CMtlSH4Handler& handler = CMtlSH4Handler::GetInstance();
+    const float* scale = display.State().vertexConstants[DspTestRegister(handler.vs, "PositionScale")];
+    EXPECT_EQ(std::vector<float>(scale, scale + 4),
+              (std::vector<float>{1.0f / 32767, 1.0f / 32767, 1.0f / 32767, 1.0f}));
+
+    // Without scene targets the material draws nothing.
+    EXPECT_EQ(impostor.Render(*view, CDrwRenderContext{}, nullptr), CVisImpostor::GetSharedMesh(1));
+    EXPECT_EQ(display.Device().DrawCount(), draws + 1);
 
     // Switched off: nothing drawn and no colours set.
     CGdEntityImpostor* off = NewBackdrop("off", 0);
     off->SetActive(false);
     CVisImpostor hidden(*off);
-    EXPECT_EQ(hidden.Render(*view, &atmosphere), nullptr);
-    EXPECT_EQ(hidden.GetMaterial().colour0[0], 0.0f);
+    EXPECT_EQ(hidden.Render(*view, context, &atmosphere), nullptr);
+    EXPECT_EQ(hidden.GetMaterial().GetFirstColor()[0], 0.0f);
+    EXPECT_EQ(display.Device().DrawCount(), draws + 1);
 
     // A slice setting outside the three meshes draws nothing.
     CGdEntityImpostor* odd = NewBackdrop("odd", 3);
     CVisImpostor unknown(*odd);
     EXPECT_EQ(unknown.GetSliceMesh(), nullptr);
-    EXPECT_EQ(unknown.Render(*view, nullptr), nullptr);
+    EXPECT_EQ(unknown.Render(*view, context, nullptr), nullptr);
+    EXPECT_EQ(display.Device().DrawCount(), draws + 1);
     view->Release();
 }
