@@ -87,3 +87,23 @@ inline void DspTestExpectOwnSampling(const CDspTexture* texture, std::uint32_t f
     EXPECT_EQ(s.magFilter, filter) << what;
     for (const std::uint32_t a : {s.addressU, s.addressV, s.addressW}) EXPECT_EQ(a, address) << what;
 }
+
+// The vertex or pixel constant, or the stage's texture handle, where a parameter of the shader's current map
+// landed (a test failure, and slot 0, for a name the shader lacks).
+inline std::int32_t DspTestPlaced(const CDspGeneratedShader& shader, const char* name) {
+    const std::int32_t r = DspTestRegister(shader, name);
+    EXPECT_GE(r, 0) << name;
+    return r < 0 ? 0 : r;
+}
+inline const float* DspTestVertexConstant(const CDspRenderState& rs, const CDspGeneratedShader& shader,
+                                          const char* name) {
+    return rs.vertexConstants[DspTestPlaced(shader, name)];
+}
+inline const float* DspTestPixelConstant(const CDspRenderState& rs, const CDspGeneratedShader& shader,
+                                         const char* name) {
+    return rs.pixelConstants[DspTestPlaced(shader, name)];
+}
+inline std::int32_t DspTestStageTexture(const CDspRenderState& rs, const CDspGeneratedShader& shader,
+                                        const char* name) {
+    return rs.samplers[DspTestPlaced(shader, name)].texture;
+}

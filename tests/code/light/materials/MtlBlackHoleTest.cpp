@@ -49,19 +49,13 @@ public:
     // The register of a named parameter of the shader's current map (−1 where the variant lacks it).
     static std::int32_t Register(const CDspGeneratedShader& s, const char* name) { return DspTestRegister(s, name); }
     const float* Vertex(const CDspGeneratedShader& s, const char* name) {
-        const std::int32_t r = Register(s, name);
-        EXPECT_GE(r, 0) << name;
-        return State().vertexConstants[r < 0 ? 0 : r];
+        return DspTestVertexConstant(State(), s, name);
     }
     const float* Pixel(const CDspGeneratedShader& s, const char* name) {
-        const std::int32_t r = Register(s, name);
-        EXPECT_GE(r, 0) << name;
-        return State().pixelConstants[r < 0 ? 0 : r];
+        return DspTestPixelConstant(State(), s, name);
     }
     std::int32_t Stage(const CDspGeneratedShader& s, const char* name) {
-        const std::int32_t r = Register(s, name);
-        EXPECT_GE(r, 0) << name;
-        return State().samplers[r < 0 ? 0 : r].texture;
+        return DspTestStageTexture(State(), s, name);
     }
     // States a pass must overwrite (or, below pixel shader 2.0, leave alone).
     void Scramble() {

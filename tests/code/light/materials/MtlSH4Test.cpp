@@ -48,19 +48,13 @@ public:
     }
     CDspRenderState& State() { return display.State(); }
     const float* Vertex(const CDspGeneratedShader& s, const char* name) {
-        const std::int32_t r = DspTestRegister(s, name);
-        EXPECT_GE(r, 0) << name;
-        return State().vertexConstants[r < 0 ? 0 : r];
+        return DspTestVertexConstant(State(), s, name);
     }
     const float* Pixel(const CDspGeneratedShader& s, const char* name) {
-        const std::int32_t r = DspTestRegister(s, name);
-        EXPECT_GE(r, 0) << name;
-        return State().pixelConstants[r < 0 ? 0 : r];
+        return DspTestPixelConstant(State(), s, name);
     }
     std::int32_t Stage(const CDspGeneratedShader& s, const char* name) {
-        const std::int32_t r = DspTestRegister(s, name);
-        EXPECT_GE(r, 0) << name;
-        return State().samplers[r < 0 ? 0 : r].texture;
+        return DspTestStageTexture(State(), s, name);
     }
     // States the pass must overwrite.
     void Scramble() {

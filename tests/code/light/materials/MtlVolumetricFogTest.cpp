@@ -60,19 +60,13 @@ public:
     }
     CDspRenderState& State() { return display.State(); }
     const float* Vertex(const CDspGeneratedShader& s, const char* name, int offset = 0) {
-        const std::int32_t r = DspTestRegister(s, name);
-        EXPECT_GE(r, 0) << name;
-        return State().vertexConstants[r < 0 ? 0 : r + offset];
+        return State().vertexConstants[DspTestPlaced(s, name) + offset];
     }
     const float* Pixel(const CDspGeneratedShader& s, const char* name) {
-        const std::int32_t r = DspTestRegister(s, name);
-        EXPECT_GE(r, 0) << name;
-        return State().pixelConstants[r < 0 ? 0 : r];
+        return DspTestPixelConstant(State(), s, name);
     }
     std::int32_t Stage(const CDspGeneratedShader& s, const char* name) {
-        const std::int32_t r = DspTestRegister(s, name);
-        EXPECT_GE(r, 0) << name;
-        return State().samplers[r < 0 ? 0 : r].texture;
+        return DspTestStageTexture(State(), s, name);
     }
     void Scramble() {
         CDspRenderState& rs = State();
