@@ -87,6 +87,24 @@ float MtlNoiseScale(float noiseSize) {
     return std::isfinite(m) ? m : 0.0f;
 }
 
+void MtlLavaGlowColours(const float coldColor[3], const float hotColor[3], float coldRadiance, float hotRadiance,
+                        float e, bool singlePass, float cold[4], float hotMinusCold[4]) {
+    if (singlePass) {
+        const float c = std::min(e * coldRadiance, kIntensityCap), h = std::min(e * hotRadiance, kIntensityCap);
+        for (int i = 0; i < 3; ++i) {
+            cold[i] = coldColor[i] * coldColor[i] * c;
+            hotMinusCold[i] = hotColor[i] * hotColor[i] * h - cold[i];
+        }
+    } else {
+        const float c = std::sqrt(std::max(0.0f, e * coldRadiance)), h = std::sqrt(std::max(0.0f, e * hotRadiance));
+        for (int i = 0; i < 3; ++i) {
+            cold[i] = coldColor[i] * c;
+            hotMinusCold[i] = hotColor[i] * h - cold[i];
+        }
+    }
+    cold[3] = hotMinusCold[3] = 0.0f;
+}
+
 void CMtlLava::DescribeKind(CDspMaterialDescription& d) {
     d.name = "Diff/Spec Lava";
     d.vertexFormat = 0x00020801;
@@ -146,17 +164,12 @@ std::uint32_t CMtlLavaHandler::Render(const CMtlLava& m, CDspView& view, const C
 
 std::uint32_t CMtlLavaHandler::RenderSingle(const CMtlLava& m, CDspView& view, const CDrwRenderContext& context,
                                             const CDspMaterialDynamicData* data) {
-    const float e = context.GetScaledIntensity(m.hdrExponent);
-    const float c = std::min(e * m.coldRadiance, kIntensityCap), h = std::min(e * m.hotRadiance, kIntensityCap);
     const float s = m.NoiseScale(), scroll = TotalTime() * m.noiseSpeed * s;
 
     float perturb[4], cold[4], hotMinusCold[4], scale[4], offset[4], tint[4] = {0, 0, 0, 0};
     Set4(perturb, m.warpStrength / 2, m.temperaturePerturb / 2, m.colorPerturb / 2, m.noiseHardness / 2);
-    for (int i = 0; i < 3; ++i) {
-        cold[i] = m.coldColor[i] * m.coldColor[i] * c;
-        hotMinusCold[i] = m.hotColor[i] * m.hotColor[i] * h - cold[i];
-    }
-    cold[3] = hotMinusCold[3] = 0.0f;
+    MtlLavaGlowColours(m.coldColor, m.hotColor, m.coldRadiance, m.hotRadiance,
+                       context.GetScaledIntensity(m.hdrExponent), true, cold, hotMinusCold);
     DspContextColor(context, scale);
     DspContextInScattering(context, offset);
     if (data)
@@ -220,16 +233,15 @@ std::uint32_t CMtlLavaHandler::RenderGlow(const CMtlLava& m, const CDrwRenderCon
     WriteVertex4(vsLavaNS, MTL_LAVA_NS_NOISE_SCALE, s, s, s, 0.0f);
     WriteVertex4(vsLavaNS, MTL_LAVA_NS_NOISE_OFFSET, 0.0f, -TotalTime() * m.noiseSpeed * s, 0.0f, 0.0f);
 
-    // A negative radiance or intensity has no root: it glows with nothing.
-    const float e = context.GetScaledIntensity(m.hdrExponent);
-    const float c = std::sqrt(std::max(0.0f, e * m.coldRadiance)), h = std::sqrt(std::max(0.0f, e * m.hotRadiance));
     float scale[4], cold[4], hotMinusCold[4], perturb[4];
     DspContextColor(context, scale);
+    MtlLavaGlowColours(m.coldColor, m.hotColor, m.coldRadiance, m.hotRadiance,
+                       context.GetScaledIntensity(m.hdrExponent), false, cold, hotMinusCold);
+    // A 1.x pixel constant stays within ±1: the glow colours go over at a sixteenth.
     for (int i = 0; i < 3; ++i) {
-        cold[i] = m.coldColor[i] * c / 16;
-        hotMinusCold[i] = (m.hotColor[i] * h - m.coldColor[i] * c) / 16;
+        cold[i] /= 16;
+        hotMinusCold[i] /= 16;
     }
-    cold[3] = hotMinusCold[3] = 0.0f;
     Set4(perturb, m.warpStrength / 2, m.temperaturePerturb / 2, m.colorPerturb / 2, m.noiseHardness / 32);
     psLavaNS.Activate();
     DspBindTextureEntry(psLavaNS, MTL_LAVA_DIFFUSE_MAP, m.diffuseMap);

@@ -18,6 +18,12 @@ class CDspStdTexture;
 // lava mode share it.
 float MtlNoiseScale(float noiseSize);
 
+// The glow colours of lava at the light intensity e, w 0. One pass (pixel shader 2.0): cold = cold colour² ·
+// min(e · cold radiance, 31000), hot minus cold likewise. Two passes: cold = cold colour · √(e · cold radiance),
+// a negative product giving no glow rather than NaN. The lava material and lava pools share it.
+void MtlLavaGlowColours(const float coldColor[3], const float hotColor[3], float coldRadiance, float hotRadiance,
+                        float e, bool singlePass, float cold[4], float hotMinusCold[4]);
+
 // Glowing lava on meshes and the noise volume it shares with other materials: a diffuse and specular surface lit
 // like the diffuse-specular family, plus a radiance between a cold and a hot colour where the diffuse map's alpha
 // (the temperature) is high; two scrolling noise lookups move the crust. Pixel shader 2.0 draws one pass, older

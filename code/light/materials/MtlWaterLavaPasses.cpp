@@ -21,8 +21,6 @@ namespace {
 using namespace MtlWaterInputs;
 
 constexpr float kLog2E = 1.442695f;
-// Each intensity of the single pass stops there.
-constexpr float kIntensityCap = 31000.0f;
 // The diffuse texture repeats every six grid cells (the float 0.166667).
 const float kTiling = std::bit_cast<float>(0x3E2AAAC1u);
 
@@ -62,24 +60,8 @@ struct SLavaPassValues : SMtlSurfaceValues {
         MtlSet4(lightColour, colour(block[1][0]), colour(block[1][1]), colour(block[1][2]), 0.0f);
         MtlSet4(upperAmbient, colour(block[2][0]), colour(block[2][1]), colour(block[2][2]), 0.0f);
 
-        const float intensity = context.GetScaledIntensity(l.hdrExponent);
-        if (singlePass) {
-            const float c = std::min(l.coldRadiance * intensity, kIntensityCap);
-            const float h = std::min(l.hotRadiance * intensity, kIntensityCap);
-            for (int i = 0; i < 3; ++i) {
-                cold[i] = l.coldColor[i] * l.coldColor[i] * c;
-                hotMinusCold[i] = l.hotColor[i] * l.hotColor[i] * h - cold[i];
-            }
-        } else {
-            // A negative radiance in the preset file gives no glow rather than a NaN.
-            const float c = std::sqrt(std::max(0.0f, intensity * l.coldRadiance));
-            const float h = std::sqrt(std::max(0.0f, intensity * l.hotRadiance));
-            for (int i = 0; i < 3; ++i) {
-                cold[i] = l.coldColor[i] * c;
-                hotMinusCold[i] = l.hotColor[i] * h - cold[i];
-            }
-        }
-        cold[3] = hotMinusCold[3] = 0.0f;
+        MtlLavaGlowColours(l.coldColor, l.hotColor, l.coldRadiance, l.hotRadiance,
+                           context.GetScaledIntensity(l.hdrExponent), singlePass, cold, hotMinusCold);
         MtlSet4(perturbation, l.noiseTurbulence / 2.0f, l.temperaturePerturb / 2.0f, l.colorPerturb / 2.0f,
                 l.noiseHardness / (singlePass ? 2.0f : 32.0f));
 
