@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV2_BUILD_TESTS=OFF -DKV2_SANITIZE=OFF >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV2_BUILD_TESTS=OFF -DKV2_BUILD_BENCH=OFF -DKV2_SANITIZE=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target korvath2-editor kv2-sample-data
 # The sample data root the editor starts on (no game data ships): written once, again when the generator changes.
 ROOT="$(pwd)/build/release/sample-data"

@@ -10,6 +10,8 @@
 
 #include "EdEntityListWidget.h"
 #include "EdQuietBoxPrompt.h"
+#include "FmtResRecords.h"
+#include "FmtResTableRecords.h"
 #include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
 #include "GdBuilding.h"
@@ -29,8 +31,6 @@
 #include "SignalHandler.h"
 #include "TestMessageBox.h"
 #include "TestResDatabase.h"
-#include "TestResRecords.h"
-#include "TestResTableRecords.h"
 #include "TestTempDir.h"
 
 // The entity list's rebuild over 10,000 entities: 4,000 objects (a quarter of them trees), 2,000 resource
@@ -66,26 +66,26 @@ struct SFixture {
         TestResFigureData data(kRace, kUnit);
         data.unit.sizeClass = 2;
         data.unit.editorName = "Warrior";
-        TestBuildingBase tower;
+        FmtBuildingBase tower;
         tower.id = kTower;
         tower.health = 400;
         tower.entityByte = kRace;
         tower.editorName = "Tower";
-        TestObject crate;
+        FmtObject crate;
         crate.id = kCrate;
         crate.editorName = "Crate";
-        TestObject pine;
+        FmtObject pine;
         pine.id = kPine;
         pine.editorName = "Pine";
         pine.models = {{0, 13, 0, "tree_pine", ""}};
-        TestResource stone;
+        FmtResource stone;
         stone.id = kStone;
         stone.kind = 1;
         stone.amount = 500;
         stone.editorName = "Stone";
-        data.more = {TestResChunk{9008, 4, {TestBlob(tower, TestBuildingRTSPart{})}, false},
-                     TestResChunk{9014, 2, {TestBlob(crate), TestBlob(pine)}, false},
-                     TestResChunk{9015, 2, {TestBlob(stone)}, false}};
+        data.more = {FmtResChunk{9008, 4, {FmtBlob(tower, FmtBuildingRTSPart{})}, false},
+                     FmtResChunk{9014, 2, {FmtBlob(crate), FmtBlob(pine)}, false},
+                     FmtResChunk{9015, 2, {FmtBlob(stone)}, false}};
         TestResLoadGameData(dir, data.File());
         CResMain& db = CResMain::GetInstance();
         CGdIdAdministration::GetInstance().AddEntity(new CGdWorld(256, 256));

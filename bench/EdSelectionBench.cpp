@@ -7,6 +7,9 @@
 #include "EdEntitySelection.h"
 #include "EdID.h"
 #include "EdUndoRedoManager.h"
+#include "FmtDrsFile.h"
+#include "FmtResRecords.h"
+#include "FmtResTableRecords.h"
 #include "FsFileSystem.h"
 #include "GdEntityQuadTree.h"
 #include "GdIdAdministration.h"
@@ -22,10 +25,7 @@
 #include "ResModelList.h"
 #include "ResObject.h"
 #include "SignalHandler.h"
-#include "TestDrsFile.h"
 #include "TestResDatabase.h"
-#include "TestResRecords.h"
-#include "TestResTableRecords.h"
 #include "TestTempDir.h"
 
 // Moving 5,000 selected objects by one cell through the selection: SetSelection, BeginModify, MoveSelected
@@ -67,13 +67,13 @@ struct SFixture {
         CResMain::DestroyTheInstance();
         CFsFileSystem::GetInstance();
         // A 1 × 1 crate with a collision shape.
-        const std::string mesh = TestGeoMeshBlob(
+        const std::string mesh = FmtGeoMeshBlob(
             {0, 1, 2, 0, 2, 3}, {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, -0.5f, 0}, {0.5f, 0, 0.5f, 0}, {-0.5f, 0, 0.5f, 0}});
-        dir.WriteFile("crate.drs", TestWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}}));
-        TestObject crate;
+        dir.WriteFile("crate.drs", FmtWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}}));
+        FmtObject crate;
         crate.id = kCrate;
         crate.models = {{0, 1, 0, (dir.Path() / "crate").string(), ""}};
-        dir.WriteFile("base/data/GameData.cff", TestResWriteFile({TestResChunk{9014, 2, {TestBlob(crate)}, false}}));
+        dir.WriteFile("base/data/GameData.cff", FmtResWriteFile({FmtResChunk{9014, 2, {FmtBlob(crate)}, false}}));
         os::ForgetResolvedPaths();
         CResMain::GetInstance();
         IGdPathManager::Set(&paths);

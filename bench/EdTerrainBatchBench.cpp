@@ -22,6 +22,7 @@
 #include "EdImageLoader.h"
 #include "EdStatusMask.h"
 #include "EdUndoRedoManager.h"
+#include "FmtImageFile.h"
 #include "FsFileSystem.h"
 #include "GdByteGrid.h"
 #include "GdEntityQuadTree.h"
@@ -31,7 +32,6 @@
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
 
 // The editor's whole-map terrain batches on a 512 × 512 map, each against a plain loop doing the physical
@@ -236,14 +236,14 @@ BENCHMARK(BM_HeightMapPngWrite512)->Unit(benchmark::kMillisecond);
 
 static void BM_HeightMapImport512(benchmark::State& state) {
     SFixture fixture;
-    TestImage image{kSide, kSide, {}};
+    FmtImage image{kSide, kSide, {}};
     image.rgba.reserve(size_t(kSide) * kSide * 4);
     for (uint32_t y = 0; y < kSide; ++y)
         for (uint32_t x = 0; x < kSide; ++x) {
             const uint8_t v = uint8_t(Hill(x, y) * 3.0f);
             image.rgba.insert(image.rgba.end(), {v, v, v, 255});
         }
-    fixture.dir.WriteFile("import.png", TestWritePng(image));
+    fixture.dir.WriteFile("import.png", FmtWritePng(image));
     const std::string path = (fixture.dir / "import.png").string();
     CEdHeightMapLoader loader;
     CEdImageLoader decoder;

@@ -12,8 +12,8 @@
 
 #include "BaseSingleton.h"
 #include "DspImageFile.h"
-#include "TestDdsFile.h"
-#include "TestImageFile.h"
+#include "FmtDdsFile.h"
+#include "FmtImageFile.h"
 #include "TestTempDir.h"
 #include "TextureSelectionMask.h"
 
@@ -49,16 +49,16 @@ std::string DxtFile(uint32_t seed) {
             blocks.push_back(char(v));
         for (int b = 0; b < 4; ++b) blocks.push_back(char(bits >> (8 * b)));
     }
-    return TestWriteDds({kSide, kSide, 0, 0, false, TestDds::Dxt(1)}, blocks);
+    return FmtWriteDds({kSide, kSide, 0, 0, false, FmtDds::Dxt(1)}, blocks);
 }
 
 std::string PngFile(uint32_t seed) {
-    TestImage image{kSide, kSide, {}};
+    FmtImage image{kSide, kSide, {}};
     image.rgba.reserve(size_t(kSide) * kSide * 4);
     for (uint32_t y = 0; y < kSide; ++y)
         for (uint32_t x = 0; x < kSide; ++x)
             image.rgba.insert(image.rgba.end(), {uint8_t(x + seed), uint8_t(y * 3), uint8_t((x ^ y) + seed), 255});
-    return TestWritePng(image);
+    return FmtWritePng(image);
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {

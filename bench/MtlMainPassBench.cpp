@@ -9,9 +9,9 @@
 #include "DrwRenderContext.h"
 #include "DspRenderState.h"
 #include "DspView.h"
+#include "FmtMaterialRecord.h"
 #include "MtlDiffuseSpecular.h"
 #include "MtlFrame.h"
-#include "TestMaterialRecord.h"
 
 // 10,000 main passes of one diffuse-specular material on the recording device with nothing changing between
 // draws, beside the baseline of 10,000 bare constant writes of the registers the pass writes (the vertex
@@ -21,9 +21,9 @@ namespace {
 void BM_MainPass(benchmark::State& state) {
     SBenchRecordingDisplay display;
     MtlRegisterMaterialKinds();
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.typeCode = CMtlDiffuseSpecular::kType;
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(in);
     CDrwRenderContext context;

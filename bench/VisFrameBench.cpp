@@ -25,6 +25,8 @@
 #include "DspRecordingSystem.h"
 #include "DspTestDoubles.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
+#include "FmtImageFile.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
@@ -32,12 +34,10 @@
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
 #include "MatVector2.h"
-#include "TestDdsFile.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
 #include "VisIsoCameraController.h"
-#include "VisMainTestKit.h"
 #include "VisMain.h"
+#include "VisMainTestKit.h"
 #include "VisManager.h"
 #include "VisTime.h"
 
@@ -117,7 +117,7 @@ void Write(const std::filesystem::path& path, const std::string& bytes) {
 // root in the working directory.
 void WriteTerrainTextures(const std::filesystem::path& root) {
     for (std::uint32_t j = 0; j < kLayers; ++j) {
-        TestImage image;
+        FmtImage image;
         image.width = image.height = 256;
         const std::uint8_t r = std::uint8_t(40 + (j * 53) % 160), g = std::uint8_t(60 + (j * 97) % 150),
                            b = std::uint8_t(30 + (j * 31) % 120);
@@ -129,14 +129,14 @@ void WriteTerrainTextures(const std::filesystem::path& root) {
                                                  std::uint8_t(std::clamp(g + grain, 0, 255)),
                                                  std::uint8_t(std::clamp(b + grain, 0, 255)), 255});
         }
-        Write(root / ("base/gfx/terrain/layer" + std::to_string(j) + ".tga"), TestWriteTga(image, true));
+        Write(root / ("base/gfx/terrain/layer" + std::to_string(j) + ".tga"), FmtWriteTga(image, true));
     }
-    TestDdsDescription d;
+    FmtDdsDescription d;
     d.width = d.height = 4;
-    d.format = TestDds::A8R8G8B8();
+    d.format = FmtDds::A8R8G8B8();
     std::string weights;
     for (int i = 0; i < 16; ++i) weights += std::string("\x40\x60\xa0\xff", 4);
-    Write(root / "base/gfx/terrain/smooth_transition.dds", TestWriteDds(d, weights));
+    Write(root / "base/gfx/terrain/smooth_transition.dds", FmtWriteDds(d, weights));
 }
 
 // The editor's map: heights with a hill of 30 units in the middle, the layers in hashed 8 × 8 patches.

@@ -8,12 +8,8 @@ struct SVisLitEnviroment;
 
 // Componentwise e^x (exact).
 CMatVector3 ExpVec3(const CMatVector3& v);
-// Componentwise 2^x through a 4096-entry table (relative error below 2^-12).
+// Componentwise Exp2Fast (DrwFastMath.h).
 CMatVector3 Exp2Vec3Fast(const CMatVector3& v);
-float Exp2Fast(float x);
-// log2 x through a 4096-entry table of log2(1 + i/4096) and the exponent split (absolute error below 2^-12);
-// −∞ for 0, NaN for negative x and NaN.
-float Log2Fast(float x);
 
 // Single-scattering sky over a planet of radius 6,400,000 m with an exponential Rayleigh atmosphere (scale
 // height 8400 m) and an exponential Mie haze (1200 m), from the scattering inputs of a lit environment. Gives

@@ -30,14 +30,6 @@ void DeleteRegisteredRoots(CSceDAQ& index, std::unordered_set<const CDrwNode*>& 
 }
 }  // namespace
 
-CDrwSceneConfig CDrwSceneConfig::ForVisualisation() {
-    CDrwSceneConfig config;
-    config.boundsMin = {-100.0f, -100.0f, -100.0f};
-    config.boundsMax = {1124.0f, 60000.0f, 1124.0f};
-    config.envMaps = config.fogEnvMaps = config.depthMap = true;
-    return config;
-}
-
 SDrwProjectedExtent DrwProjectedBoxExtent(const CGeoAABox& box, const CMatMatrix44& viewProjection) {
     const auto& m = viewProjection.m;
     float x[8], y[8], z[8], w[8];

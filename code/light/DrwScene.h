@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "DrwSceneConfig.h"
 #include "DrwSceneTargets.h"
 #include "IDrwScene.h"
 #include "MatVector3.h"
@@ -13,23 +14,6 @@ class CDrwNode;
 class CDrwRenderQueue;
 struct CGeoAABox;
 struct CMatMatrix44;
-
-// What a scene is built with. The defaults make no targets over an empty box; ForVisualisation gives the
-// visualisation root's values.
-struct CDrwSceneConfig {
-    CMatVector3 boundsMin;
-    CMatVector3 boundsMax;
-    bool envMaps = false;
-    bool fogEnvMaps = false;
-    bool depthMap = false;
-    std::int32_t cubeSize = 256;
-    std::int32_t reflectionSize = 512;
-    std::int32_t luminanceSourceSize = 512;
-    std::int32_t readbackSize = 64;
-
-    // Bounds (−100, −100, −100)–(1124, 60000, 1124), every map on, sizes 256, 512, 512, 64.
-    static CDrwSceneConfig ForVisualisation();
-};
 
 // What GatherVisible keeps: the far plane (0 keeps the view's own), the smallest share of the screen a
 // small-culled node must cover, and the distance within which small nodes are kept anyway.

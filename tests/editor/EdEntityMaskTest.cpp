@@ -60,7 +60,7 @@ enum : uint32_t {
 
 std::string Unit(uint32_t number, uint32_t kind, const char* name, const char* group, const char* subGroup,
                  uint8_t flags = 0) {
-    TestUnitBase base;
+    FmtUnitBase base;
     base.number = number;
     base.kind = kind;
     base.race = kRace;
@@ -68,12 +68,12 @@ std::string Unit(uint32_t number, uint32_t kind, const char* name, const char* g
     base.editorName = name;
     base.editorGroup = group;
     base.editorSubgroup = subGroup;
-    if (kind == 1) return TestBlob(base, TestUnitNPCPart{});
-    return TestBlob(base, TestUnitRTSPart{});
+    if (kind == 1) return FmtBlob(base, FmtUnitNPCPart{});
+    return FmtBlob(base, FmtUnitRTSPart{});
 }
 
-TestBuildingBase Building(uint16_t id, const char* name) {
-    TestBuildingBase base;
+FmtBuildingBase Building(uint16_t id, const char* name) {
+    FmtBuildingBase base;
     base.id = id;
     base.editorName = name;
     base.editorGroup = "Houses";
@@ -89,29 +89,29 @@ public:
 class EdEntityMaskTest : public ResDatabaseTest {
 protected:
     // The game data; fixtures that need more records add theirs.
-    virtual std::vector<TestResChunk> Tables() {
-        TestRace race;
+    virtual std::vector<FmtResChunk> Tables() {
+        FmtRace race;
         race.id = kRace;
-        TestObject crate;
+        FmtObject crate;
         crate.id = kCrate;
         crate.editorName = "Crate";
         crate.editorGroup = "Boxes";
-        TestResource wood;
+        FmtResource wood;
         wood.id = kWood;
         wood.kind = 1;
         wood.amount = 40;
         wood.editorName = "Wood";
         return {
-            ResChunk(9004, 1, {TestBlob(race)}),
+            ResChunk(9004, 1, {FmtBlob(race)}),
             ResChunk(9006, 1,
                      {Unit(kWarrior, 2, "Warrior", "Realm", "Infantry"),
                       Unit(kPet, 2, "Pet", "Realm", "Infantry", 0x20),
                       Unit(kSummon, 2, "Summon", "Realm", "Infantry", 0x10)}),
             ResChunk(9005, 1, {Unit(kWolf, 1, "Wolf", "Beasts", "")}),
-            ResChunk(9007, 2, {TestBlob(Building(kHut, "Hut")) + std::string(1, '\x01')}),
-            ResChunk(9008, 4, {TestBlob(Building(kBarracks, "Barracks"), TestBuildingRTSPart{})}),
-            ResChunk(9014, 2, {TestBlob(crate)}),
-            ResChunk(9015, 2, {TestBlob(wood)}),
+            ResChunk(9007, 2, {FmtBlob(Building(kHut, "Hut")) + std::string(1, '\x01')}),
+            ResChunk(9008, 4, {FmtBlob(Building(kBarracks, "Barracks"), FmtBuildingRTSPart{})}),
+            ResChunk(9014, 2, {FmtBlob(crate)}),
+            ResChunk(9015, 2, {FmtBlob(wood)}),
         };
     }
     void SetUp() override {
@@ -807,18 +807,18 @@ class EdEntityMaskSearchTest : public EdEntityMaskTest {
 protected:
     enum : uint32_t { kCourtsman = 112, kShirtseller = 120, kWoodpile = 21 };
 
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = EdEntityMaskTest::Tables();
-        TestObject woodpile;
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = EdEntityMaskTest::Tables();
+        FmtObject woodpile;
         woodpile.id = kWoodpile;
         woodpile.editorName = "Woodpile";
         woodpile.editorGroup = "Boxes";
-        for (TestResChunk& chunk : tables) {
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id == 9006) {
                 chunk.entries.push_back(Unit(kCourtsman, 2, "Courtsman", "Realm", "Infantry"));
                 chunk.entries.push_back(Unit(kShirtseller, 2, "Shirtseller", "Realm", "Infantry"));
             }
-            if (chunk.id == 9014) chunk.entries.push_back(TestBlob(woodpile));
+            if (chunk.id == 9014) chunk.entries.push_back(FmtBlob(woodpile));
         }
         return tables;
     }

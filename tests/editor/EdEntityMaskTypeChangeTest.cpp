@@ -41,26 +41,26 @@ enum : uint16_t {
 enum EPage { kObjects = 0, kUnits = 1, kBuildings = 2, kWater = 3 };
 
 std::string NamedResource(uint16_t id, uint8_t good, const char* name) {
-    TestResource resource;
+    FmtResource resource;
     resource.id = id;
     resource.kind = good;
     resource.amount = 40;
     resource.editorName = name;
-    return TestBlob(resource);
+    return FmtBlob(resource);
 }
 
 class EdEntityMaskTypeChangeTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        tables.push_back(ResChunk(9007, 2, {TestBlob(RaceBuilding(kHut, 50)) + std::string(1, '\x01')}));
-        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kBarracks, 200), TestBuildingRTSPart{}),
-                                            TestBlob(RaceBuilding(kTower, 300), TestBuildingRTSPart{})}));
-        TestObject crate;
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        tables.push_back(ResChunk(9007, 2, {FmtBlob(RaceBuilding(kHut, 50)) + std::string(1, '\x01')}));
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kBarracks, 200), FmtBuildingRTSPart{}),
+                                            FmtBlob(RaceBuilding(kTower, 300), FmtBuildingRTSPart{})}));
+        FmtObject crate;
         crate.id = kCrate;
-        TestObject barrel;
+        FmtObject barrel;
         barrel.id = kBarrel;
-        tables.push_back(ResChunk(9014, 2, {TestBlob(crate), TestBlob(barrel)}));
+        tables.push_back(ResChunk(9014, 2, {FmtBlob(crate), FmtBlob(barrel)}));
         tables.push_back(ResChunk(9015, 2, {NamedResource(kWood, 1, "Wood"), NamedResource(kOre, 3, "Ore")}));
         return tables;
     }

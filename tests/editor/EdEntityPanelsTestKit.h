@@ -41,37 +41,37 @@ public:
 // flat world, the scripted prompt; the panels' singletons go afterwards.
 class EdEntityPanelsTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        for (TestResChunk& chunk : tables) {
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id != 9006) continue;
-            TestUnitBase trader = FigureUnitBase(kPanelTrader, 2);
+            FmtUnitBase trader = FigureUnitBase(kPanelTrader, 2);
             trader.editorName = "Trader";
-            chunk.entries.push_back(TestBlob(trader, TestUnitRTSPart{}));
+            chunk.entries.push_back(FmtBlob(trader, FmtUnitRTSPart{}));
         }
-        TestBuildingBase tower = RaceBuilding(kPanelTower, 400);
+        FmtBuildingBase tower = RaceBuilding(kPanelTower, 400);
         tower.editorName = "Tower";
-        tables.push_back(ResChunk(9008, 4, {TestBlob(tower, TestBuildingRTSPart{})}));
-        TestBuildingBase hut = RaceBuilding(kPanelHut, 100);
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(tower, FmtBuildingRTSPart{})}));
+        FmtBuildingBase hut = RaceBuilding(kPanelHut, 100);
         hut.editorName = "Hut";
-        tables.push_back(ResChunk(9007, 2, {TestBlob(hut) + std::string(1, '\x01')}));
-        const TestModelEntry tree{0, 13, 0, "tree_pine", ""};
-        TestObject crate;
+        tables.push_back(ResChunk(9007, 2, {FmtBlob(hut) + std::string(1, '\x01')}));
+        const FmtModelEntry tree{0, 13, 0, "tree_pine", ""};
+        FmtObject crate;
         crate.id = kPanelCrate;
         crate.editorName = "Crate";
-        TestObject pine;
+        FmtObject pine;
         pine.id = kPanelPine;
         pine.editorName = "Pine";
         pine.models = {tree};
-        tables.push_back(ResChunk(9014, 2, {TestBlob(crate), TestBlob(pine)}));
+        tables.push_back(ResChunk(9014, 2, {FmtBlob(crate), FmtBlob(pine)}));
         auto resource = [&](uint16_t id, uint8_t kind, const char* name, bool isTree) {
-            TestResource r;
+            FmtResource r;
             r.id = id;
             r.kind = kind;
             r.amount = 100;
             r.editorName = name;
             if (isTree) r.models = {tree};
-            return TestBlob(r);
+            return FmtBlob(r);
         };
         tables.push_back(
             ResChunk(9015, 2,

@@ -88,31 +88,31 @@ public:
 
 class EdPropertyGameDataTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        for (TestResChunk& chunk : tables) {
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id != 9006) continue;
-            TestUnitBase trader = FigureUnitBase(kTraderUnit, 2);
+            FmtUnitBase trader = FigureUnitBase(kTraderUnit, 2);
             trader.editorName = "Trader";
-            chunk.entries.push_back(TestBlob(trader, TestUnitRTSPart{}));
+            chunk.entries.push_back(FmtBlob(trader, FmtUnitRTSPart{}));
         }
         auto rts = [](uint16_t id, const char* name, std::vector<uint16_t> upgrades) {
-            TestBuildingBase base = RaceBuilding(id, 400);
+            FmtBuildingBase base = RaceBuilding(id, 400);
             base.editorName = name;
-            TestBuildingRTSPart part;
+            FmtBuildingRTSPart part;
             for (uint16_t upgrade : upgrades) {
-                TestBuildingUpgrade u;
+                FmtBuildingUpgrade u;
                 u.id = upgrade;
                 part.upgrades.push_back(u);
             }
-            return TestBlob(base, part);
+            return FmtBlob(base, part);
         };
         tables.push_back(ResChunk(9008, 4, {rts(kHeadquarters, "Keep", {12, 13}), rts(kBarracks, "Barracks", {14})}));
-        TestBuildingBase hut = RaceBuilding(kHut, 100);
+        FmtBuildingBase hut = RaceBuilding(kHut, 100);
         hut.editorName = "Hut";
-        tables.push_back(ResChunk(9007, 2, {TestBlob(hut) + std::string(1, '\x01')}));
-        for (TestResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kOre)) tables.push_back(chunk);
-        for (TestResChunk& chunk : ItemTables::Chunks()) tables.push_back(chunk);
+        tables.push_back(ResChunk(9007, 2, {FmtBlob(hut) + std::string(1, '\x01')}));
+        for (FmtResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kOre)) tables.push_back(chunk);
+        for (FmtResChunk& chunk : ItemTables::Chunks()) tables.push_back(chunk);
         return tables;
     }
     void SetUp() override {

@@ -63,11 +63,11 @@ public:
 };
 
 std::string NamedText(const std::string& key) {
-    TestTextRecord record;
+    FmtTextRecord record;
     record.version = 1;
     record.tag = key;
     record.text = u"t";
-    return TestBlob(record);
+    return FmtBlob(record);
 }
 
 TestWaterGroup Group(const char* name, std::vector<const char*> presets) {
@@ -78,16 +78,16 @@ TestWaterGroup Group(const char* name, std::vector<const char*> presets) {
 
 class EdPropertyObjectsTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        for (TestResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kOre)) tables.push_back(chunk);
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        for (FmtResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kOre)) tables.push_back(chunk);
         return tables;
     }
     void SetUp() override {
         Write("base/data/english.cff",
-              TestResWriteFile({ResChunk(9003, 1,
-                                         {NamedText("OTHER"), NamedText("PORTAL_NORTH"),
-                                          NamedText("MAP_PORTAL"), NamedText("JOURNEYSTONE_A")})}));
+              FmtResWriteFile({ResChunk(9003, 1,
+                                        {NamedText("OTHER"), NamedText("PORTAL_NORTH"),
+                                         NamedText("MAP_PORTAL"), NamedText("JOURNEYSTONE_A")})}));
         WritePresets({"clear", "murky"}, {"calm"}, {"glow"});
         FigureTest::SetUp();
         EdFormApplication();

@@ -22,6 +22,7 @@
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
+#include "FmtDrsFile.h"
 #include "GdAspectLever.h"
 #include "GdBuilding.h"
 #include "GdObject.h"
@@ -30,7 +31,6 @@
 #include "GeoHeightField.h"
 #include "ResMeshCache.h"
 #include "SignalHandler.h"
-#include "TestDrsFile.h"
 #include "TestMessageBox.h"
 #include "VisMainTestKit.h"
 #include "VisTestClock.h"
@@ -195,8 +195,8 @@ enum : uint16_t {
 // The house model: a 4 × 4 collision mesh, 3 high.
 std::string HouseDrs() {
     const std::string mesh =
-        TestGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 3, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
-    return TestWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}});
+        FmtGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 3, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
+    return FmtWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}});
 }
 
 // Answers the shape tests from a list of blocked positions and counts them.
@@ -217,12 +217,12 @@ public:
 // Buildings, objects and resources of the game data on a flat 64 × 64 world (89.6 units a side).
 class EdSelectionEditTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
+    std::vector<FmtResChunk> Tables() override {
         Write("house.drs", HouseDrs());
         const std::string house = (dir.Path() / "house").string();
-        std::vector<TestResChunk> tables = FigureTables();
+        std::vector<FmtResChunk> tables = FigureTables();
         auto building = [&](uint16_t id) {
-            TestBuildingBase base;
+            FmtBuildingBase base;
             base.id = id;
             base.health = 100;
             base.armour = 1;
@@ -230,24 +230,24 @@ protected:
             base.models = {{0, 1, 0, house, ""}};
             return base;
         };
-        tables.push_back(ResChunk(9007, 2, {TestBlob(building(kHut)) + std::string(1, '\x01')}));
-        tables.push_back(ResChunk(9008, 4, {TestBlob(building(kTower), TestBuildingRTSPart{})}));
-        TestObject crate, gate;
+        tables.push_back(ResChunk(9007, 2, {FmtBlob(building(kHut)) + std::string(1, '\x01')}));
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(building(kTower), FmtBuildingRTSPart{})}));
+        FmtObject crate, gate;
         crate.id = kCrate;
         crate.models = {{0, 1, 0, house, ""}};
         gate = crate;
         gate.id = kGate;
         gate.flags = 2;
-        tables.push_back(ResChunk(9014, 2, {TestBlob(crate), TestBlob(gate)}));
+        tables.push_back(ResChunk(9014, 2, {FmtBlob(crate), FmtBlob(gate)}));
         auto resource = [&](uint16_t id, uint8_t good) {
-            TestResource r;
+            FmtResource r;
             r.id = id;
             r.kind = good;
             r.amount = 40;
             r.height = 2.5f;
             r.radius = 1.5f;
             r.models = {{0, 1, 0, house, ""}};
-            return TestBlob(r);
+            return FmtBlob(r);
         };
         tables.push_back(ResChunk(9015, 2, {resource(kWood, 1), resource(kStone, 2)}));
         return tables;

@@ -29,14 +29,14 @@ enum : uint16_t {
 
 class EntitySnapshotTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        tables.push_back(ResChunk(9007, 2, {TestBlob(RaceBuilding(kHut, 50)) + std::string(1, '\x01')}));
-        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kBarracks, 200), TestBuildingRTSPart{}),
-                                            TestBlob(RaceBuilding(kHeadquarters, 400), TestBuildingRTSPart{})}));
-        TestObject crate;
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        tables.push_back(ResChunk(9007, 2, {FmtBlob(RaceBuilding(kHut, 50)) + std::string(1, '\x01')}));
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kBarracks, 200), FmtBuildingRTSPart{}),
+                                            FmtBlob(RaceBuilding(kHeadquarters, 400), FmtBuildingRTSPart{})}));
+        FmtObject crate;
         crate.id = kCrate;
-        tables.push_back(ResChunk(9014, 2, {TestBlob(crate)}));
+        tables.push_back(ResChunk(9014, 2, {FmtBlob(crate)}));
         tables.push_back(ResChunk(9015, 2, {ResourceRecord(kWood, 1, 40), ResourceRecord(kOre, 3, 30)}));
         return tables;
     }

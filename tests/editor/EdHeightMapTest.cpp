@@ -20,10 +20,10 @@
 #include "EdUndoRedoManager.h"
 #include "EdUndoRedoModifyTerrain.h"
 #include "EdUndoRedoTestKit.h"
+#include "FmtImageFile.h"
 #include "FsFileSystem.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -33,8 +33,8 @@ T* Child(const QWidget& parent, const char* name) {
     return parent.findChild<T*>(QString::fromLatin1(name));
 }
 
-TestImage Picture(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& rgb) {
-    TestImage image;
+FmtImage Picture(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& rgb) {
+    FmtImage image;
     image.width = width;
     image.height = height;
     image.rgba.resize(size_t(width) * height * 4);
@@ -72,8 +72,8 @@ protected:
     static float Height(const CGdWorld& world, uint32_t x, uint32_t z) {
         return world.GetHeightField().GetSample(x, z);
     }
-    std::string WritePicture(const std::string& name, const TestImage& image) {
-        dir.WriteFile(name, TestWritePng(image));
+    std::string WritePicture(const std::string& name, const FmtImage& image) {
+        dir.WriteFile(name, FmtWritePng(image));
         return (dir / name).string();
     }
     // Runs an export into the test folder; the picture comes back through the program's own decoder.

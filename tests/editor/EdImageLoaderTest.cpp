@@ -7,16 +7,16 @@
 
 #include "BaseSingleton.h"
 #include "EdImageLoader.h"
+#include "FmtDdsFile.h"
+#include "FmtImageFile.h"
+#include "FmtPakFile.h"
 #include "FsPakFiles.h"
-#include "TestDdsFile.h"
-#include "TestImageFile.h"
-#include "TestPakFile.h"
 #include "TestTempDir.h"
 
 namespace {
 
-TestImage Solid(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
-    TestImage image{width, height, {}};
+FmtImage Solid(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
+    FmtImage image{width, height, {}};
     for (uint32_t i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
     return image;
 }
@@ -43,9 +43,9 @@ protected:
 }  // namespace
 
 TEST_F(EdImageLoaderTest, NamesAreTriedInOrderAndTheFirstThatDecodesWins) {
-    const std::string red = TestWriteTga(Solid(4, 4, 200, 0, 0), false);
-    const std::string green = TestWritePng(Solid(4, 4, 0, 200, 0));
-    const std::string blue = TestWriteBmp(Solid(4, 4, 0, 0, 200));
+    const std::string red = FmtWriteTga(Solid(4, 4, 200, 0, 0), false);
+    const std::string green = FmtWritePng(Solid(4, 4, 0, 200, 0));
+    const std::string blue = FmtWriteBmp(Solid(4, 4, 0, 0, 200));
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
@@ -68,7 +68,7 @@ TEST_F(EdImageLoaderTest, NamesAreTriedInOrderAndTheFirstThatDecodesWins) {
 }
 
 TEST_F(EdImageLoaderTest, PicturesArriveAtPowerOfTwoSizesWithTheirCorners) {
-    TestImage picture = Solid(200, 120, 50, 60, 70);
+    FmtImage picture = Solid(200, 120, 50, 60, 70);
     auto set = [&picture](uint32_t x, uint32_t y, uint8_t r, uint8_t g, uint8_t b) {
         uint8_t* p = picture.rgba.data() + (size_t(y) * picture.width + x) * 4;
         p[0] = r, p[1] = g, p[2] = b;
@@ -77,7 +77,7 @@ TEST_F(EdImageLoaderTest, PicturesArriveAtPowerOfTwoSizesWithTheirCorners) {
     set(199, 0, 0, 255, 0);
     set(0, 119, 0, 0, 255);
     set(199, 119, 255, 255, 255);
-    dir.WriteFile("wide.png", TestWritePng(picture));
+    dir.WriteFile("wide.png", FmtWritePng(picture));
     const std::unique_ptr<CEdImage> image = loader.Load("wide.png");
     ASSERT_EQ(image->GetWidth(), 256u);
     ASSERT_EQ(image->GetHeight(), 128u);
@@ -91,9 +91,9 @@ TEST_F(EdImageLoaderTest, PicturesArriveAtPowerOfTwoSizesWithTheirCorners) {
 TEST_F(EdImageLoaderTest, PakFilesAndDxtPicturesAreRead) {
     std::string blocks;
     for (int i = 0; i < 4; ++i) blocks += std::string{char(0x00), char(0xF8), 0, 0, 0, 0, 0, 0};  // DXT1 red
-    dir.WriteFile("textures.pak", TestPakWriter()
+    dir.WriteFile("textures.pak", FmtPakWriter()
                                       .AddFile("gfx\\terrain\\packed.dds",
-                                               TestWriteDds({8, 8, 0, 0, false, TestDds::Dxt(1)}, blocks))
+                                               FmtWriteDds({8, 8, 0, 0, false, FmtDds::Dxt(1)}, blocks))
                                       .Build());
     CFsPakFiles::GetInstance().OpenPakFile("textures.pak");
     const std::unique_ptr<CEdImage> image = loader.Load("gfx/terrain/packed");
@@ -116,10 +116,10 @@ TEST_F(EdImageLoaderTest, NothingReadableGivesTheGreyStandIn) {
 }
 
 TEST_F(EdImageLoaderTest, CornersAreTheWholePicturesTopLeft) {
-    TestImage picture = Solid(40, 30, 50, 60, 70);
+    FmtImage picture = Solid(40, 30, 50, 60, 70);
     for (uint32_t i = 0; i < picture.width * picture.height * 4; i += 7) picture.rgba[i] = uint8_t(i);
-    dir.WriteFile("plain.png", TestWritePng(Solid(32, 32, 9, 8, 7)));
-    dir.WriteFile("stretched.png", TestWritePng(picture));
+    dir.WriteFile("plain.png", FmtWritePng(Solid(32, 32, 9, 8, 7)));
+    dir.WriteFile("stretched.png", FmtWritePng(picture));
     dir.WriteFile("text.png", "only words, renamed");
     const struct {
         const char* path;

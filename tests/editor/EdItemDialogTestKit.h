@@ -29,44 +29,44 @@ protected:
         Db();
     }
 
-    static std::vector<TestResChunk> Chunks() {
+    static std::vector<FmtResChunk> Chunks() {
         auto equipment = [](uint32_t id, const char* name, const char* group, const char* subGroup,
                             uint32_t sell, uint32_t buy) {
-            TestItemEquipment e;
+            FmtItemEquipment e;
             e.id = id;
             e.editorName = name;
             e.editorGroup = group;
             e.editorSubgroup = subGroup;
             e.value1 = sell;
             e.value2 = buy;
-            return TestBlob(e);
+            return FmtBlob(e);
         };
         auto misc = [](uint32_t id, const char* name, const char* group, const char* subGroup) {
-            TestItemMisc m;
+            FmtItemMisc m;
             m.id = id;
             m.editorName = name;
             m.editorGroup = group;
             m.editorSubgroup = subGroup;
             m.value1 = id + 1;
             m.value2 = id + 2;
-            return TestBlob(m);
+            return FmtBlob(m);
         };
         std::vector<std::string> skills;
         for (uint32_t id : {1u,  2u,  6u,  9u,  12u, 15u, 19u, 23u, 27u, 30u, 34u, 38u,  42u,
                             45u, 48u, 52u, 56u, 60u, 63u, 67u, 71u, 75u, 81u, 96u, 114u, 129u}) {
-            TestSkillRecord s;
+            FmtSkillRecord s;
             s.id = id;
-            skills.push_back(TestBlob(s));
+            skills.push_back(FmtBlob(s));
         }
         auto base = [](uint32_t id, const char* name, uint32_t itemClass, uint16_t minLevel) {
-            TestItemGenericBase b;
+            FmtItemGenericBase b;
             b.id = id;
             b.editorName = name;
             b.editorGroup = "Weapons";
             b.itemClass = itemClass;
             b.minLevel = minLevel;
             b.weight = 1;
-            return TestBlob(b);
+            return FmtBlob(b);
         };
         // Prefixes and suffixes share these fields.
         auto affix = [](auto record, uint32_t id, const char* name, std::vector<uint32_t> kinds) {
@@ -75,13 +75,13 @@ protected:
             record.kinds = std::move(kinds);
             record.weight = 1;
             record.quality = 30.0f;
-            return TestBlob(record);
+            return FmtBlob(record);
         };
         auto prefix = [&affix](uint32_t id, const char* name, std::vector<uint32_t> kinds) {
-            return affix(TestItemGenericPrefix{}, id, name, std::move(kinds));
+            return affix(FmtItemGenericPrefix{}, id, name, std::move(kinds));
         };
         auto suffix = [&affix](uint32_t id, const char* name, std::vector<uint32_t> kinds) {
-            return affix(TestItemGenericSuffix{}, id, name, std::move(kinds));
+            return affix(FmtItemGenericSuffix{}, id, name, std::move(kinds));
         };
         return {
             ResChunk(
@@ -91,7 +91,7 @@ protected:
             ResChunk(9034, 1, {misc(200, "Potion", "Drinks", "Healing"), misc(201, "Key", "", "")}),
             ResChunk(9027, 2, skills),
             ResChunk(9033, 1,
-                     {TestBlob(TestItemGenericClass{5, 0, 1}), TestBlob(TestItemGenericClass{6, 0, 1})}),
+                     {FmtBlob(FmtItemGenericClass{5, 0, 1}), FmtBlob(FmtItemGenericClass{6, 0, 1})}),
             ResChunk(9030, 4, {base(300, "Blade", 5, 0), base(301, "Hammer", 6, 12)}),
             ResChunk(9031, 1, {prefix(400, "Sharp", {5}), prefix(401, "Heavy", {6})}),
             ResChunk(9032, 1, {suffix(500, "of Fire", {5, 6}), suffix(501, "of Ice", {6})}),

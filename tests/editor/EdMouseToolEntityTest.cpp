@@ -14,6 +14,8 @@
 #include "EdMouseToolEntity.h"
 #include "EdViewWindow.h"
 #include "EdWidgetTestKit.h"
+#include "FmtDrsFile.h"
+#include "FmtMaterialRecord.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GeoMesh.h"
@@ -22,8 +24,6 @@
 #include "ResBase.h"
 #include "ResMain.h"
 #include "ResModelList.h"
-#include "TestDrsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisMainTestKit.h"
@@ -333,13 +333,13 @@ TEST(EdEntityPreviewTest, TheModelComesFromTheTreeOrThePreferredMeshKind) {
 TEST_F(EdMouseToolEntityTest, APreviewLoadsItsMeshFileAndDrawsEachPartWithTheTintWhenGiven) {
     TestTempDir dir;
     TestScopedHome home(dir.Path());
-    TestMaterialRecord material;
+    FmtMaterialRecord material;
     material.typeCode = 0xF8F0;
-    TestMeshFile file;
+    FmtMeshFile file;
     file.box = {-1, 0, -3, 1, 4, 3};
-    file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)},
-                  {TestStaticMesh{}, TestWriteMaterialRecord(material)}};
-    dir.WriteFile("units/knight.drs", TestWriteCnkTree({{"CDspMeshFile", TestMeshFileBlob(file), 0, {}}}));
+    file.pairs = {{FmtStaticMesh{}, FmtWriteMaterialRecord(material)},
+                  {FmtStaticMesh{}, FmtWriteMaterialRecord(material)}};
+    dir.WriteFile("units/knight.drs", FmtWriteCnkTree({{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}}}));
     dir.WriteFile("plants/oak.spt", "tree");
     os::ForgetResolvedPaths();
 

@@ -70,11 +70,11 @@ public:
 
 class PlacementToolTest : public FootprintTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FootprintTest::Tables();
-        TestObject crate;
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FootprintTest::Tables();
+        FmtObject crate;
         crate.id = kCrate;
-        tables.push_back(ResChunk(9014, 2, {TestBlob(crate)}));
+        tables.push_back(ResChunk(9014, 2, {FmtBlob(crate)}));
         tables.push_back(ResChunk(9015, 2, {ResourceRecord(kOre, 3, 100)}));
         return tables;
     }

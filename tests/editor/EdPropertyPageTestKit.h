@@ -49,11 +49,11 @@ inline void EdStartPropertyPageMap() {
 class EdCrateMapTest : public FigureTest {
 protected:
     static constexpr uint16_t kCrate = 10;
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        TestObject crate;
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        FmtObject crate;
         crate.id = kCrate;
-        tables.push_back(ResChunk(9014, 1, {TestBlob(crate)}));
+        tables.push_back(ResChunk(9014, 1, {FmtBlob(crate)}));
         return tables;
     }
     void SetUp() override {

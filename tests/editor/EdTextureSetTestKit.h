@@ -8,8 +8,8 @@
 #include "EdFormTestKit.h"
 #include "EdTextureChangeListener.h"
 #include "EdUndoRedoTestKit.h"
+#include "FmtImageFile.h"
 #include "GdPathManagerService.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
 #include "TextureSelection.h"
 
@@ -41,8 +41,8 @@ public:
     std::vector<int> heard;
 };
 
-inline TestImage EdSolidPicture(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
-    TestImage image{width, height, {}};
+inline FmtImage EdSolidPicture(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
+    FmtImage image{width, height, {}};
     for (uint32_t i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
     return image;
 }

@@ -30,8 +30,8 @@ std::string SlotFile(int slot) {
 class EdTextureSettingsTest : public EdTextureSetFixture {
 protected:
     EdTextureSettingsTest() {
-        dir.WriteFile(SlotFile(3), TestWritePng(EdSolidPicture(32, 32, 255, 0, 0)));
-        dir.WriteFile(SlotFile(4), TestWritePng(EdSolidPicture(32, 32, 0, 0, 255)));
+        dir.WriteFile(SlotFile(3), FmtWritePng(EdSolidPicture(32, 32, 255, 0, 0)));
+        dir.WriteFile(SlotFile(4), FmtWritePng(EdSolidPicture(32, 32, 0, 0, 255)));
         panel = std::make_unique<CEdTextureSettings>(nullptr);
     }
     ~EdTextureSettingsTest() override { panel.reset(); }

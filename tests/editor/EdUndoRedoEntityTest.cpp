@@ -59,16 +59,16 @@ T* AspectOf(const CGdEntity& entity, int32_t type) {
 
 class EntityUndoTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        TestBuildingRTSPart headquarters;
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        FmtBuildingRTSPart headquarters;
         for (uint16_t id : {kUpgradeA, kUpgradeB}) {
-            TestBuildingUpgrade upgrade;
+            FmtBuildingUpgrade upgrade;
             upgrade.id = id;
             headquarters.upgrades.push_back(upgrade);
         }
-        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kHeadquarters, 400), headquarters)}));
-        for (TestResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kRichOre)) tables.push_back(chunk);
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kHeadquarters, 400), headquarters)}));
+        for (FmtResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kRichOre)) tables.push_back(chunk);
         return tables;
     }
     void SetUp() override {

@@ -32,25 +32,25 @@ enum : uint16_t {
 
 class ValidateMapTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        TestRace race;
+    std::vector<FmtResChunk> Tables() override {
+        FmtRace race;
         race.id = kRace;
         auto unit = [](uint32_t number, uint8_t fraction) {
-            TestUnitRTSPart part;
+            FmtUnitRTSPart part;
             part.faction = fraction;
-            return TestBlob(FigureUnitBase(number, 2), part);
+            return FmtBlob(FigureUnitBase(number, 2), part);
         };
         auto building = [](uint16_t id, uint8_t fraction) {
-            TestBuildingBase base;
+            FmtBuildingBase base;
             base.id = id;
             base.health = 100;
             base.armour = 1;
             base.entityByte = kRace;
-            TestBuildingRTSPart part;
+            FmtBuildingRTSPart part;
             part.faction = fraction;
-            return TestBlob(base, part);
+            return FmtBlob(base, part);
         };
-        return {ResChunk(9004, 1, {TestBlob(race)}),
+        return {ResChunk(9004, 1, {FmtBlob(race)}),
                 ResChunk(9006, 1, {unit(kRealmUnit, 1), unit(kClanUnit, 2)}),
                 ResChunk(9008, 4,
                          {building(kRealmBarracks, 1), building(kRealmHeadquarters, 1),
@@ -60,8 +60,8 @@ protected:
         EdFormApplication();
         // Names of the two records that the report windows list.
         Write("base/data/english.cff",
-              TestResWriteFile({ResChunk(9036, 1, {TestResTextEntry(kClanHeadquarters, {u"d", u"Clan Hall"})}),
-                                ResChunk(9047, 1, {TestResTextEntry(kClanUnit, {u"d", u"Clan Warrior"})})}));
+              FmtResWriteFile({ResChunk(9036, 1, {FmtResTextEntry(kClanHeadquarters, {u"d", u"Clan Hall"})}),
+                               ResChunk(9047, 1, {FmtResTextEntry(kClanUnit, {u"d", u"Clan Warrior"})})}));
         FigureTest::SetUp();
         world = new CGdWorld(16, 16);
         Admin().AddEntity(world);

@@ -38,14 +38,14 @@ constexpr float kPi = 3.14159265f;
 
 class WaterToolTest : public FootprintTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FootprintTest::Tables();
-        TestObject fall, rock;
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FootprintTest::Tables();
+        FmtObject fall, rock;
         fall.id = kFall;
         fall.editorName = "fall_a";
         rock.id = kRock;
         rock.editorName = "rock";
-        tables.push_back(ResChunk(9014, 2, {TestBlob(fall), TestBlob(rock)}));
+        tables.push_back(ResChunk(9014, 2, {FmtBlob(fall), FmtBlob(rock)}));
         tables.push_back(ResChunk(9015, 2, {ResourceRecord(kOre, 3, 100)}));
         return tables;
     }

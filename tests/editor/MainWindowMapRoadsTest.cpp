@@ -23,17 +23,16 @@
 #include "EdHeightMapLoader.h"
 #include "EdListView.h"
 #include "EdMapPanels.h"
-#include "EdSequenceEdit.h"
 #include "EdProductHub.h"
 #include "EdScriptedPrompt.h"
-#include "EdUndoRedoManager.h"
+#include "EdSequenceEdit.h"
 #include "EdUndoRedoBase.h"
+#include "EdUndoRedoManager.h"
+#include "FmtChunkFile.h"
 #include "FsFileSystem.h"
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
 #include "GdFigure.h"
-#include "ResMain.h"
-#include "ResUnitRTS.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
@@ -43,14 +42,15 @@
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
-#include "TestChunkFile.h"
+#include "ResMain.h"
+#include "ResUnitRTS.h"
 #include "TrnMain.h"
-#include "VisMain.h"
 #include "VisCameraController.h"
 #include "VisCameraTake.h"
+#include "VisMain.h"
 #include "VisMinimapPainter.h"
-#include "VisTrackCameraController.h"
 #include "VisTerrain.h"
+#include "VisTrackCameraController.h"
 
 namespace {
 
@@ -326,12 +326,12 @@ TEST_F(MainWindowMapRoadsTest, CriticalReportsWhileLoadingAreListedAndTheEditorS
     CreateWater({70.0f * 1.4f, 0.0f, 70.0f * 1.4f}, data, 5);
     SaveAs("damaged");
     // The water's record gets a category no class reads.
-    TestCnkFile file = TestCnkReadFile(ReadFile(maps / "damaged.map"));
-    std::vector<TestCnkChunk> chunks;
+    FmtCnkFile file = FmtCnkReadFile(ReadFile(maps / "damaged.map"));
+    std::vector<FmtCnkChunk> chunks;
     bool damaged = false;
-    for (const TestCnkReadChunk& read : file.chunks) {
+    for (const FmtCnkReadChunk& read : file.chunks) {
         if (read.id == 0) break;
-        TestCnkChunk chunk;
+        FmtCnkChunk chunk;
         chunk.id = read.id;
         chunk.key = read.key;
         chunk.version = read.version;
@@ -343,8 +343,8 @@ TEST_F(MainWindowMapRoadsTest, CriticalReportsWhileLoadingAreListedAndTheEditorS
         chunks.push_back(chunk);
     }
     ASSERT_TRUE(damaged);
-    chunks.push_back(TestCnkChunk{});
-    WriteFile(maps / "damaged.map", TestCnkWriteFile(file.header, chunks));
+    chunks.push_back(FmtCnkChunk{});
+    WriteFile(maps / "damaged.map", FmtCnkWriteFile(file.header, chunks));
     boxes.Clear();
 
     EXPECT_FALSE(window->LoadMap(Q(maps / "damaged.map")));

@@ -22,7 +22,7 @@ namespace {
 class TextureSelectionMaskTest : public EdTextureSetFixture {
 protected:
     TextureSelectionMaskTest() {
-        const std::string png = TestWritePng(EdSolidPicture(4, 4, 9, 9, 9));
+        const std::string png = FmtWritePng(EdSolidPicture(4, 4, 9, 9, 9));
         for (const char* file : {"base/gfx/terrain/westguards/terrain_a.png", "base/gfx/terrain/westguards/terrain_b.png",
                                  "base/gfx/terrain/westguards/terrain_c.png", "base/gfx/terrain/steppe/terrain_s.png",
                                  "addon1/gfx/terrain/snow/terrain_snow.png"})

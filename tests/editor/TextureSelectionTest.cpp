@@ -109,7 +109,7 @@ TEST_F(TextureSelectionTest, ImageFilesAreKnownByTheirExactLowerCaseEnding) {
 }
 
 TEST_F(TextureSelectionTest, FoldersAndTexturesAreListedUnderEveryRoot) {
-    const std::string png = TestWritePng(EdSolidPicture(4, 4, 1, 2, 3));
+    const std::string png = FmtWritePng(EdSolidPicture(4, 4, 1, 2, 3));
     for (const char* file : {"base/gfx/terrain/westguards/terrain_a.png", "base/gfx/terrain/westguards/terrain_b.dds",
                              "base/gfx/terrain/westguards/Terrain_X.DDS", "base/gfx/terrain/westguards/rock.dds",
                              "base/gfx/terrain/westguards/terrain_notes.txt", "base/gfx/terrain/steppe/terrain_s.tga",
@@ -126,11 +126,11 @@ TEST_F(TextureSelectionTest, FoldersAndTexturesAreListedUnderEveryRoot) {
 
 TEST_F(TextureSelectionTest, PreviewsAreTheTopLeftPixelsUnscaled) {
     // A 64 × 64 picture whose top-left quadrant alone is red.
-    TestImage picture = EdSolidPicture(64, 64, 0, 0, 255);
+    FmtImage picture = EdSolidPicture(64, 64, 0, 0, 255);
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 32; ++x) picture.rgba[(size_t(y) * 64 + x) * 4 + 0] = 255, picture.rgba[(size_t(y) * 64 + x) * 4 + 2] = 0;
-    dir.WriteFile("base/gfx/terrain/westguards/terrain_q.png", TestWritePng(picture));
-    dir.WriteFile("base/gfx/terrain/westguards/terrain_small.png", TestWritePng(EdSolidPicture(16, 8, 0, 255, 0)));
+    dir.WriteFile("base/gfx/terrain/westguards/terrain_q.png", FmtWritePng(picture));
+    dir.WriteFile("base/gfx/terrain/westguards/terrain_small.png", FmtWritePng(EdSolidPicture(16, 8, 0, 255, 0)));
 
     const QImage preview = Selection().MakePreview("base/gfx/terrain/westguards/terrain_q", 28, 28).toImage();
     ASSERT_EQ(preview.size(), QSize(28, 28));
@@ -140,9 +140,9 @@ TEST_F(TextureSelectionTest, PreviewsAreTheTopLeftPixelsUnscaled) {
 }
 
 TEST_F(TextureSelectionTest, SlotPreviewsSearchTheRootsInOrder) {
-    dir.WriteFile("addon1/gfx/terrain/frost.png", TestWritePng(EdSolidPicture(8, 8, 0, 255, 0)));
+    dir.WriteFile("addon1/gfx/terrain/frost.png", FmtWritePng(EdSolidPicture(8, 8, 0, 255, 0)));
     dir.WriteFile("base/gfx/terrain/westguards/terrain_westguards_01.png",
-                  TestWritePng(EdSolidPicture(32, 32, 255, 255, 0)));
+                  FmtWritePng(EdSolidPicture(32, 32, 255, 255, 0)));
     // Only the second root holds the bare name; the first gives the stand-in and the search goes on.
     const QImage frost = Selection().GetPreview("frost", 28, 28).toImage();
     ASSERT_EQ(frost.size(), QSize(8, 8));

@@ -5,6 +5,17 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DspStdMaterials.h"
+#include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
+#include "FmtDdsFile.h"
+#include "FmtDrsFile.h"
+#include "FmtFontFile.h"
+#include "FmtImageFile.h"
+#include "FmtMaterialRecord.h"
+#include "FmtPakFile.h"
+#include "FmtResRecords.h"
+#include "FmtResTableRecords.h"
+#include "FmtSkaFile.h"
 #include "FuzzTargets.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
@@ -22,27 +33,16 @@
 #include "GdPathFollowerBase.h"
 #include "GdTarget.h"
 #include "GdWayPointManager.h"
-#include "GtAttack.h"
 #include "GeoHeightField.h"
+#include "GtAttack.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
-#include "TestBlobWriter.h"
-#include "TestChunkFile.h"
-#include "TestDdsFile.h"
-#include "TestDrsFile.h"
-#include "TestFontFile.h"
-#include "TestImageFile.h"
-#include "TestMaterialRecord.h"
-#include "TestPakFile.h"
 #include "TestResDatabase.h"
-#include "TestResRecords.h"
-#include "TestResTableRecords.h"
-#include "TestSkaFile.h"
-#include "TestWaterParametersFile.h"
 #include "TestTakFile.h"
+#include "TestWaterParametersFile.h"
 
 // Seeds are small valid files of each reader, made by the program's own writers where it has them and by
-// tests/support where it only reads the format.
+// tools/formats and tests/support where it only reads the format.
 namespace {
 
 std::string Bytes(const CBaseMemoryStreamOutput& out) {
@@ -51,8 +51,8 @@ std::string Bytes(const CBaseMemoryStreamOutput& out) {
 
 std::string Selected(char selector, const std::string& bytes) { return std::string(1, selector) + bytes; }
 
-TestImage Pattern(uint32_t width, uint32_t height) {
-    TestImage image{width, height, {}};
+FmtImage Pattern(uint32_t width, uint32_t height) {
+    FmtImage image{width, height, {}};
     for (uint32_t i = 0; i < width * height; ++i)
         image.rgba.insert(image.rgba.end(), {uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i), uint8_t(128 + i)});
     return image;
@@ -60,30 +60,30 @@ TestImage Pattern(uint32_t width, uint32_t height) {
 
 // An 18-byte TGA header claiming a huge picture and holding none of it.
 std::string HugeTgaHeader(uint32_t side) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U8(0).U8(0).U8(2).U16(0).U16(0).U8(0).U16(0).U16(0).U16(uint16_t(side)).U16(uint16_t(side)).U8(32).U8(8);
     return w.Data();
 }
 
 std::vector<SFuzzSeed> StreamSeeds() {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U8(1).U16(2).U32(3).F32(4.5f).Str("text").WStr(u"wide").Str("sub");
     const std::string program("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F", 16);
     return {{"typed", program + w.Data()}, {"strings", std::string(16, '\x04') + w.Data()}};
 }
 
 std::vector<SFuzzSeed> PakSeeds() {
-    return {{"two_files", TestPakWriter().AddFile("base\\texture\\grass.dds", "grass").AddFile("base\\a.txt", "a").Build()},
-            {"empty", TestPakWriter().Build()}};
+    return {{"two_files", FmtPakWriter().AddFile("base\\texture\\grass.dds", "grass").AddFile("base\\a.txt", "a").Build()},
+            {"empty", FmtPakWriter().Build()}};
 }
 
 std::vector<SFuzzSeed> ChunkSeeds() {
-    TestCnkChunk plain{1000, 0, 2, "payload", false, {}, {}, {}};
-    TestCnkChunk packed{1001, 3, 1, std::string(64, 'x'), true, {}, {}, {}};
-    TestCnkFileHeader old;
+    FmtCnkChunk plain{1000, 0, 2, "payload", false, {}, {}, {}};
+    FmtCnkChunk packed{1001, 3, 1, std::string(64, 'x'), true, {}, {}, {}};
+    FmtCnkFileHeader old;
     old.format = 2;
-    return {{"format3", TestCnkWriteFile({}, {plain, packed, TestCnkChunk{}})},
-            {"format2", TestCnkWriteFile(old, {plain})}};
+    return {{"format3", FmtCnkWriteFile({}, {plain, packed, FmtCnkChunk{}})},
+            {"format2", FmtCnkWriteFile(old, {plain})}};
 }
 
 std::vector<SFuzzSeed> HeightFieldSeeds() {
@@ -95,32 +95,32 @@ std::vector<SFuzzSeed> HeightFieldSeeds() {
 }
 
 std::vector<SFuzzSeed> DatabaseSeeds() {
-    TestSkillRecord skill;
+    FmtSkillRecord skill;
     skill.id = 7;
-    TestSpellRecord spell;
+    FmtSpellRecord spell;
     spell.id = 7;
-    TestObject object;
+    FmtObject object;
     object.id = 7;
-    TestRace race;
+    FmtRace race;
     race.id = 7;
-    TestResource resource;
+    FmtResource resource;
     resource.id = 7;
-    TestHeadRecord head;
+    FmtHeadRecord head;
     head.id = 7;
-    TestUnitBase hero;
+    FmtUnitBase hero;
     hero.number = 7;
     hero.kind = 3;
-    const std::string gameData = TestResWriteFile({
-        {9027, 2, {TestBlob(skill)}, false},
-        {9002, 2, {TestBlob(spell)}, true},
-        {9014, 2, {TestBlob(object)}, false},
-        {9004, 1, {TestBlob(race)}, false},
-        {9015, 2, {TestBlob(resource)}, false},
-        {9013, 1, {TestBlob(head)}, false},
-        {9049, 1, {TestBlob(hero, TestUnitHeroPart{})}, false},
-        {9012, 2, {TestBlob(TestXPEntry{7, 1000})}, false},
+    const std::string gameData = FmtResWriteFile({
+        {9027, 2, {FmtBlob(skill)}, false},
+        {9002, 2, {FmtBlob(spell)}, true},
+        {9014, 2, {FmtBlob(object)}, false},
+        {9004, 1, {FmtBlob(race)}, false},
+        {9015, 2, {FmtBlob(resource)}, false},
+        {9013, 1, {FmtBlob(head)}, false},
+        {9049, 1, {FmtBlob(hero, FmtUnitHeroPart{})}, false},
+        {9012, 2, {FmtBlob(FmtXPEntry{7, 1000})}, false},
     });
-    const std::string language = TestResWriteFile({{9049, 1, {TestResTextEntry(7, {u"desc", u"name"})}, false}});
+    const std::string language = FmtResWriteFile({{9049, 1, {FmtResTextEntry(7, {u"desc", u"name"})}, false}});
     return {
         {"gamedata", Selected(0, gameData)},
         {"language", Selected(1, language)},
@@ -150,16 +150,16 @@ std::string NewMap() {
 // A chunk file holding only the map information, whose minimap is a TGA header claiming 23000 x 23000
 // texels: the input that once made the map reader allocate over 4 GB.
 std::string HugeMinimapMap() {
-    TestBlobWriter info;
+    FmtBlobWriter info;
     info.U8(1).U32(0).Str("").Str("").Str("").U32(0).U32(30).U32(18);
-    TestCnkChunk chunk{9010, 0, 1, info.Data() + HugeTgaHeader(23000), true, {}, {}, {}};
-    return TestCnkWriteFile({}, {chunk});
+    FmtCnkChunk chunk{9010, 0, 1, info.Data() + HugeTgaHeader(23000), true, {}, {}, {}};
+    return FmtCnkWriteFile({}, {chunk});
 }
 
 std::vector<SFuzzSeed> MapSeeds() { return {{"new_map_64", NewMap()}, {"huge_minimap_header", HugeMinimapMap()}}; }
 
 std::vector<SFuzzSeed> MapChunkSeeds() {
-    const TestCnkFile map = TestCnkReadFile(NewMap());
+    const FmtCnkFile map = FmtCnkReadFile(NewMap());
     std::vector<SFuzzSeed> seeds;
     // The world chunk is large uncompressed; the whole-map target covers it.
     for (size_t i = 0; i < map.chunks.size(); ++i)
@@ -169,53 +169,53 @@ std::vector<SFuzzSeed> MapChunkSeeds() {
 }
 
 std::vector<SFuzzSeed> DrsSeeds() {
-    const std::string mesh = TestGeoMeshBlob({0, 1, 2}, {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}});
-    TestCnkTreeNode meshNode{"CGeoMesh", mesh, 0, {}};
-    TestCnkTreeNode folder{"CGeoOBBTree", std::nullopt, 0, {{"collisionShape", "TREE", 0, {}}}};
-    TestCnkTreeNode lod0{"CDspMeshFile", "LOD0", 0, {}}, lod1{"CDspMeshFile", "LOD1", 1, {}};
-    return {{"tree", TestWriteCnkTree({meshNode, folder, lod1, lod0})}};
+    const std::string mesh = FmtGeoMeshBlob({0, 1, 2}, {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}});
+    FmtCnkTreeNode meshNode{"CGeoMesh", mesh, 0, {}};
+    FmtCnkTreeNode folder{"CGeoOBBTree", std::nullopt, 0, {{"collisionShape", "TREE", 0, {}}}};
+    FmtCnkTreeNode lod0{"CDspMeshFile", "LOD0", 0, {}}, lod1{"CDspMeshFile", "LOD1", 1, {}};
+    return {{"tree", FmtWriteCnkTree({meshNode, folder, lod1, lod0})}};
 }
 
 std::vector<SFuzzSeed> MeshSeeds() {
-    const std::vector<TestMeshVertex> vertices = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}};
-    TestObbNode root;
+    const std::vector<FmtMeshVertex> vertices = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}};
+    FmtObbNode root;
     root.triangleCount = 2;
-    TestLocator locator;
+    FmtLocator locator;
     locator.type = 3;
     locator.name = "hit";
     return {
-        {"mesh", Selected(0, TestGeoMeshBlob({0, 1, 2, 2, 1, 3}, vertices))},
-        {"obb_v1", Selected(1, TestObbTreeBlob(1, {root}, {}))},
-        {"obb_v3", Selected(1, TestObbTreeBlob(3, {root}, {{0, 1, 2}, {2, 1, 3}}))},
-        {"locators_v1", Selected(2, TestLocatorListBlob(1, {locator}))},
-        {"locators_v2", Selected(2, TestLocatorListBlob(2, {locator, locator}))},
+        {"mesh", Selected(0, FmtGeoMeshBlob({0, 1, 2, 2, 1, 3}, vertices))},
+        {"obb_v1", Selected(1, FmtObbTreeBlob(1, {root}, {}))},
+        {"obb_v3", Selected(1, FmtObbTreeBlob(3, {root}, {{0, 1, 2}, {2, 1, 3}}))},
+        {"locators_v1", Selected(2, FmtLocatorListBlob(1, {locator}))},
+        {"locators_v2", Selected(2, FmtLocatorListBlob(2, {locator, locator}))},
     };
 }
 
 std::vector<SFuzzSeed> ImageSeeds() {
-    const TestImage image = Pattern(6, 4);
+    const FmtImage image = Pattern(6, 4);
     std::string jpg;
     stbi_write_jpg_to_func([](void* c, void* d, int n) { static_cast<std::string*>(c)->append(static_cast<char*>(d), n); },
                            &jpg, 6, 4, 4, image.rgba.data(), 80);
-    const TestDdsPixelFormat argb = TestDds::A8R8G8B8(), dxt1 = TestDds::Dxt(1);
-    TestDdsDescription plain{4, 4, 0, 3, false, argb};
-    TestDdsDescription cube{4, 4, 0, 0, true, dxt1};
-    TestDdsDescription volume{2, 2, 2, 0, false, argb};
-    const std::string argbLevels(TestDdsLevelSize(argb, 4, 4) + TestDdsLevelSize(argb, 2, 2) + TestDdsLevelSize(argb, 1, 1), '\x5A');
+    const FmtDdsPixelFormat argb = FmtDds::A8R8G8B8(), dxt1 = FmtDds::Dxt(1);
+    FmtDdsDescription plain{4, 4, 0, 3, false, argb};
+    FmtDdsDescription cube{4, 4, 0, 0, true, dxt1};
+    FmtDdsDescription volume{2, 2, 2, 0, false, argb};
+    const std::string argbLevels(FmtDdsLevelSize(argb, 4, 4) + FmtDdsLevelSize(argb, 2, 2) + FmtDdsLevelSize(argb, 1, 1), '\x5A');
     return {
-        {"tga32.tga", TestWriteTga(image, true)},
-        {"tga24.tga", TestWriteTga(image, false)},
-        {"bmp24.bmp", TestWriteBmp(image)},
-        {"png32.png", TestWritePng(image)},
+        {"tga32.tga", FmtWriteTga(image, true)},
+        {"tga24.tga", FmtWriteTga(image, false)},
+        {"bmp24.bmp", FmtWriteBmp(image)},
+        {"png32.png", FmtWritePng(image)},
         // Power-of-two sides, so the preview reads only the first rows or blocks.
-        {"png_rgb_filtered.png", TestWritePngFiltered(Pattern(32, 32), false, {0, 1, 2, 3, 4}, 100)},
-        {"png_rgba_filtered.png", TestWritePngFiltered(Pattern(32, 32), true, {4, 3, 2, 1, 0})},
-        {"dds_dxt1_32.dds", TestWriteDds(TestDdsDescription{32, 32, 0, 0, false, dxt1},
-                                         std::string(TestDdsLevelSize(dxt1, 32, 32), '\x37'))},
+        {"png_rgb_filtered.png", FmtWritePngFiltered(Pattern(32, 32), false, {0, 1, 2, 3, 4}, 100)},
+        {"png_rgba_filtered.png", FmtWritePngFiltered(Pattern(32, 32), true, {4, 3, 2, 1, 0})},
+        {"dds_dxt1_32.dds", FmtWriteDds(FmtDdsDescription{32, 32, 0, 0, false, dxt1},
+                                        std::string(FmtDdsLevelSize(dxt1, 32, 32), '\x37'))},
         {"jpg.jpg", jpg},
-        {"dds_mips.dds", TestWriteDds(plain, argbLevels)},
-        {"dds_cube.dds", TestWriteDds(cube, std::string(6 * TestDdsLevelSize(dxt1, 4, 4), '\x11'))},
-        {"dds_volume.dds", TestWriteDds(volume, std::string(TestDdsLevelSize(argb, 2, 2, 2), '\x22'))},
+        {"dds_mips.dds", FmtWriteDds(plain, argbLevels)},
+        {"dds_cube.dds", FmtWriteDds(cube, std::string(6 * FmtDdsLevelSize(dxt1, 4, 4), '\x11'))},
+        {"dds_volume.dds", FmtWriteDds(volume, std::string(FmtDdsLevelSize(argb, 2, 2, 2), '\x22'))},
         // Once took 10 s and 2 GB: a header claiming 16384 x 16384 texels.
         {"huge_header_16384.tga", HugeTgaHeader(16384)},
     };
@@ -322,7 +322,7 @@ std::vector<SFuzzSeed> TakesSeeds() {
 std::vector<SFuzzSeed> MaterialSeeds() {
     std::vector<SFuzzSeed> seeds;
     for (uint32_t version : {0u, 1u, 3u, 5u}) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.typeCode = CDspStdMaterial::kType;
         record.version = version;
         record.subKind = 2;
@@ -332,57 +332,57 @@ std::vector<SFuzzSeed> MaterialSeeds() {
         record.floats = {{0x7370636C, 2.0f}};
         record.integers = {4};
         record.strings = {"s"};
-        seeds.push_back({"std_v" + std::to_string(version), TestWriteMaterialRecord(record)});
+        seeds.push_back({"std_v" + std::to_string(version), FmtWriteMaterialRecord(record)});
     }
     // Black hole: parameter version 1 with all five floats, one with a short list, and another version.
     std::string blackHole;
     for (const auto& [parameterVersion, floatCount] : {std::pair{1, 5}, {1, 2}, {2, 5}}) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.typeCode = 0x6268;
         record.subKind = parameterVersion;
         record.textures = {{0x64666673, "swirl", 0}};
         for (int i = 0; i < floatCount; ++i) record.floats.push_back({0, 0.5f * static_cast<float>(i + 1)});
-        blackHole += TestWriteMaterialRecord(record);
+        blackHole += FmtWriteMaterialRecord(record);
     }
     seeds.push_back({"blackhole", blackHole});
-    TestMaterialRecord lava;
+    FmtMaterialRecord lava;
     lava.typeCode = 0x6C76;
     lava.flags = 1;
     lava.textures = {{0x64666673, "lava_d", 0}, {0x7370636C, "lava_s", 0}};
     lava.colors = {{0, 1, 0.25f, 0}, {0, 1, 0.9f, 0.5f}};
     lava.floats = {{0, 2}, {0, 6}, {0, 0.5f}, {0, 0.1f}, {0, 4}, {0, 0.02f}, {0, 0.01f}, {0, 0.25f}};
-    seeds.push_back({"lava", TestWriteMaterialRecord(lava)});
+    seeds.push_back({"lava", FmtWriteMaterialRecord(lava)});
     // Reflect-refract: both maps and two floats, one float, and no float.
     std::string reflectRefract;
     for (const std::size_t floatCount : {2u, 1u, 0u}) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.typeCode = 0x7272;
         record.textures = {{0x63737431, "tint", 0}, {0x63737432, "decal", 0}};
         const float values[2] = {1.33f, 0.5f};
         for (std::size_t i = 0; i < floatCount; ++i) record.floats.push_back({0, values[i]});
-        reflectRefract += TestWriteMaterialRecord(record);
+        reflectRefract += FmtWriteMaterialRecord(record);
     }
     seeds.push_back({"reflectrefract", reflectRefract});
     // Volumetric fog: a full record, then one with no colour and a single float.
     std::string fog;
     for (const bool full : {true, false}) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.typeCode = 0xFF00;
         record.textures = {{0x64666673, "fog_density", 0}};
         if (full) record.colors = {{0, 0.5f, 0.6f, 0.7f}};
         record.floats = {{0, 2.0f}};
         if (full) record.floats.push_back({0, 0.5f});
-        fog += TestWriteMaterialRecord(record);
+        fog += FmtWriteMaterialRecord(record);
     }
     seeds.push_back({"volumetricfog", fog});
     // SH4: both maps, then a record with the colour map only.
     std::string sh4;
     for (const bool parameters : {true, false}) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.typeCode = 0x7334;
         record.textures = {{0x64666673, "ridge_color_depth", 0}};
         if (parameters) record.textures.push_back({0x63737431, "ridge_sh4", 0});
-        sh4 += TestWriteMaterialRecord(record);
+        sh4 += FmtWriteMaterialRecord(record);
     }
     seeds.push_back({"sh4", sh4});
     return seeds;
@@ -391,7 +391,7 @@ std::vector<SFuzzSeed> MaterialSeeds() {
 // Both ".drs" forms, read directly (detail levels 0 and 2) and through the pool.
 std::vector<SFuzzSeed> ResourceSeeds() {
     std::vector<SFuzzSeed> seeds;
-    for (const auto& [name, bytes] : TestDrsSeedFiles()) {
+    for (const auto& [name, bytes] : FmtDrsSeedFiles()) {
         seeds.push_back({name, Selected(0, bytes)});
         seeds.push_back({"detail2_" + name, Selected(2, bytes)});
         seeds.push_back({"pool_" + name, Selected(8, bytes)});
@@ -400,50 +400,50 @@ std::vector<SFuzzSeed> ResourceSeeds() {
 }
 
 std::vector<SFuzzSeed> MeshFileSeeds() {
-    TestMaterialRecord colour;
+    FmtMaterialRecord colour;
     colour.typeCode = 0xF8F0;  // single colour
-    TestMaterialRecord standard;
+    FmtMaterialRecord standard;
     standard.typeCode = CDspStdMaterial::kType;
     standard.version = 5;
     standard.textures = {{0x64666673, "grass", 0}};
-    TestMaterialRecord unknown;
+    FmtMaterialRecord unknown;
     unknown.typeCode = 0x0101;  // a kind no one registered: ends the pairs
-    TestStaticMesh twoStreams;
+    FmtStaticMesh twoStreams;
     twoStreams.vertexCount = 4;
     twoStreams.indices = {0, 1, 2, 2, 1, 3};
-    twoStreams.streams = {TestStaticMesh::Stream{}, TestStaticMesh::Stream{0xC, 8, {}, {}}};
-    TestMeshFile versioned;
-    versioned.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(colour)}, {twoStreams, TestWriteMaterialRecord(standard)}};
+    twoStreams.streams = {FmtStaticMesh::Stream{}, FmtStaticMesh::Stream{0xC, 8, {}, {}}};
+    FmtMeshFile versioned;
+    versioned.pairs = {{FmtStaticMesh{}, FmtWriteMaterialRecord(colour)}, {twoStreams, FmtWriteMaterialRecord(standard)}};
     versioned.vectors = {{{1, 2, 3, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
-    TestMeshFile plain;
+    FmtMeshFile plain;
     plain.version = std::nullopt;
-    plain.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(colour)}};
-    TestMeshFile unknownKind;
-    unknownKind.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(colour)}, {TestStaticMesh{}, TestWriteMaterialRecord(unknown)}};
-    return {{"versioned", TestMeshFileBlob(versioned)},
-            {"without_header", TestMeshFileBlob(plain)},
-            {"unknown_material", TestMeshFileBlob(unknownKind)}};
+    plain.pairs = {{FmtStaticMesh{}, FmtWriteMaterialRecord(colour)}};
+    FmtMeshFile unknownKind;
+    unknownKind.pairs = {{FmtStaticMesh{}, FmtWriteMaterialRecord(colour)}, {FmtStaticMesh{}, FmtWriteMaterialRecord(unknown)}};
+    return {{"versioned", FmtMeshFileBlob(versioned)},
+            {"without_header", FmtMeshFileBlob(plain)},
+            {"unknown_material", FmtMeshFileBlob(unknownKind)}};
 }
 
 std::vector<SFuzzSeed> SkeletonSeeds() {
     std::vector<SFuzzSeed> seeds;
     for (uint32_t version = 1; version <= 3; ++version) {
-        TestSkeleton skeleton;
+        FmtSkeleton skeleton;
         skeleton.version = version;
-        skeleton.joints = {TestSkeletonJoint{-1, 0}, TestSkeletonJoint{0, 1}, TestSkeletonJoint{1, 2}};
+        skeleton.joints = {FmtSkeletonJoint{-1, 0}, FmtSkeletonJoint{0, 1}, FmtSkeletonJoint{1, 2}};
         skeleton.records = {{"root", 0, {}}, {"arm", 1, {2}}, {"hand", 2, {7, 8}}};
-        seeds.push_back({"skeleton_v" + std::to_string(version), Selected(0, TestSkeletonBlob(skeleton))});
+        seeds.push_back({"skeleton_v" + std::to_string(version), Selected(0, FmtSkeletonBlob(skeleton))});
     }
-    seeds.push_back({"skin_v1", Selected(1, TestSkinInfoBlob({{}, TestSkinRecord{{0.5f, 0.5f, 0}, {0, 1, 0}}}))});
-    seeds.push_back({"skin_v2", Selected(1, TestSkinInfoBlob({{}}, 2))});
-    seeds.push_back({"joint_map", Selected(2, TestJointMapBlob({{0, 1}, {}, {2}}))});
+    seeds.push_back({"skin_v1", Selected(1, FmtSkinInfoBlob({{}, FmtSkinRecord{{0.5f, 0.5f, 0}, {0, 1, 0}}}))});
+    seeds.push_back({"skin_v2", Selected(1, FmtSkinInfoBlob({{}}, 2))});
+    seeds.push_back({"joint_map", Selected(2, FmtJointMapBlob({{0, 1}, {}, {2}}))});
     return seeds;
 }
 
 // Every version, as a file and as the stream body after the magic.
 std::vector<SFuzzSeed> AnimationSeeds() {
     std::vector<SFuzzSeed> seeds;
-    for (const auto& [name, bytes] : TestSkaSeedFiles()) {
+    for (const auto& [name, bytes] : FmtSkaSeedFiles()) {
         seeds.push_back({"file_" + name, Selected(1, bytes)});
         seeds.push_back({"body_" + name, Selected(0, bytes.substr(4))});
     }
@@ -452,7 +452,7 @@ std::vector<SFuzzSeed> AnimationSeeds() {
 
 // A two-page font with a missing code, as a stream and as a file, and one naming a glyph it lacks.
 std::vector<SFuzzSeed> FontSeeds() {
-    TestFont font;
+    FmtFont font;
     font.first = 'a';
     font.last = 'd';
     font.pages = {"page0.tga", "page1.tga"};
@@ -460,11 +460,11 @@ std::vector<SFuzzSeed> FontSeeds() {
     font.glyphs = {{0, 0, 0.5f, 0.5f, 0.1f, 0.5f, 0.1f, 1, -1, 0, 0xFF000000u},
                    {0.5f, 0, 1, 0.5f, 0, 0.25f, 0, 0.5f, -0.5f, 1, 0x00FF0000u},
                    {0, 0.5f, 0.25f, 1, 0, 0.4f, 0, 1, -1, 0, 0xFF000000u}};
-    TestFont bad = font;
+    FmtFont bad = font;
     bad.map[2] = 3;
-    return {{"stream", Selected(0, TestWriteFont(font))},
-            {"file", Selected(1, TestWriteFont(font))},
-            {"glyph_past_count", Selected(1, TestWriteFont(bad))}};
+    return {{"stream", Selected(0, FmtWriteFont(font))},
+            {"file", Selected(1, FmtWriteFont(font))},
+            {"glyph_past_count", Selected(1, FmtWriteFont(bad))}};
 }
 
 std::vector<SFuzzSeed> GameRecordSeeds() {
@@ -576,7 +576,7 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
         out << CGdJobManager::kSaveVersion << uint16_t(1);
         collect.Save(out, 2, nullptr);
         seeds.push_back({"manager_CGdJobChainCollectResource", Selected(1, Bytes(out))});
-        TestBlobWriter build;
+        FmtBlobWriter build;
         build.U8(CGdJobManager::kSaveVersion).U16(1);
         build.U8(CGdJobChain::CHAIN_BUILD_HOUSE).U8(CGdJobChain::kSaveVersion).U16(1).U32(0).U32(0).U16(0).U8(0);
         build.U8(2).U32(7).U8(0).U32(1).U32(1);
@@ -603,13 +603,13 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
 std::vector<SFuzzSeed> CommandSeeds() {
     std::vector<SFuzzSeed> seeds;
     for (int id = 1; id <= 69; ++id)
-        seeds.push_back({"zeros_" + std::to_string(4000 + id), TestBlobWriter().U8(uint8_t(id)).Zeros(64).Data()});
-    TestBlobWriter group;
+        seeds.push_back({"zeros_" + std::to_string(4000 + id), FmtBlobWriter().U8(uint8_t(id)).Zeros(64).Data()});
+    FmtBlobWriter group;
     group.U8(2).U32(7).U16(1).U16(3).U32(11).U32(12).U32(13);
     group.U8(5).U32(7).U16(1).U16(2).F32(1.5f).F32(2.5f).F32(30.0f).F32(40.0f).U8(1).U32(0).U32(5);
     group.U8(3).U32(7).U16(1).U16(1).U32(12).U8(4).U32(7).U16(1);
     seeds.push_back({"group_goto", group.Data()});
-    seeds.push_back({"huge_point_count", TestBlobWriter().U8(5).U32(7).U16(1).U16(0xFFFF).F32(1.0f).Data()});
+    seeds.push_back({"huge_point_count", FmtBlobWriter().U8(5).U32(7).U16(1).U16(0xFFFF).F32(1.0f).Data()});
     return seeds;
 }
 

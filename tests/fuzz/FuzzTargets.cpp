@@ -19,11 +19,16 @@
 #include "DrwResource.h"
 #include "DrwResourcePool.h"
 #include "DspDeviceRecorder.h"
-#include "DspJointMap.h"
 #include "DspImageFile.h"
+#include "DspJointMap.h"
 #include "DspMaterial.h"
 #include "DspMeshFile.h"
 #include "DspView.h"
+#include "EdAutoTexturerRules.h"
+#include "EdWaterfallSettings.h"
+#include "FmtChunkFile.h"
+#include "FmtResRecords.h"
+#include "FmtResTableRecords.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
@@ -58,16 +63,11 @@
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
-#include "TestChunkFile.h"
 #include "TestResDatabase.h"
-#include "TestResRecords.h"
-#include "TestResTableRecords.h"
 #include "TestTempDir.h"
 #include "UIFont.h"
 #include "VisCameraTake.h"
 #include "VisParameterTables.h"
-#include "EdAutoTexturerRules.h"
-#include "EdWaterfallSettings.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
 #include "XmlFile.h"
@@ -261,13 +261,13 @@ void FuzzMapChunk(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
     CFuzzHome::Get();
-    static const TestCnkFile valid = TestCnkReadFile(FuzzSeeds("map").front().bytes);
-    std::vector<TestCnkChunk> chunks;
-    for (const TestCnkReadChunk& chunk : valid.chunks)
-        chunks.push_back(TestCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
+    static const FmtCnkFile valid = FmtCnkReadFile(FuzzSeeds("map").front().bytes);
+    std::vector<FmtCnkChunk> chunks;
+    for (const FmtCnkReadChunk& chunk : valid.chunks)
+        chunks.push_back(FmtCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
     if (chunks.empty()) return;
     chunks[split->selector % chunks.size()].payload.assign(reinterpret_cast<const char*>(split->data), split->size);
-    const std::string file = TestCnkWriteFile(valid.header, chunks);
+    const std::string file = FmtCnkWriteFile(valid.header, chunks);
     LoadMap(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 }
 
@@ -772,7 +772,7 @@ struct CFuzzFigureWorld::SState {
 
 CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
     TestResFigureData data(3, kFuzzWarrior);
-    TestUnitBase& unit = data.unit;
+    FmtUnitBase& unit = data.unit;
     unit.mana = 40;
     unit.armour = 3;
     unit.scale = 1.5f;
@@ -781,7 +781,7 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
     unit.angle = 90;
     unit.spells.entries = {{33, 0x3F800000u, 0}};
     data.part.slotWeight = 2;
-    TestAttack attack;
+    FmtAttack attack;
     attack.weaponType = 1;
     attack.range1 = 2.0f;
     attack.damage = {{1, 10.0f, 12.0f}};

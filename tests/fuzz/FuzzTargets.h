@@ -45,7 +45,8 @@ private:
     std::unique_ptr<SState> m_State;
 };
 
-// Seed files of a target (a name and the bytes), written by the project's writers and tests/support.
+// Seed files of a target (a name and the bytes), written by the project's writers, tools/formats and
+// tests/support.
 struct SFuzzSeed {
     std::string name;
     std::string bytes;

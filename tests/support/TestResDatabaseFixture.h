@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "FmtResRecords.h"
+#include "FmtResTableRecords.h"
 #include "FsFileSystem.h"
 #include "OsPath.h"
 #include "ResMain.h"
 #include "TestMessageBox.h"
 #include "TestResDatabase.h"
-#include "TestResRecords.h"
-#include "TestResTableRecords.h"
 #include "TestTempDir.h"
 
-inline TestResChunk ResChunk(uint16_t id, uint16_t version, std::vector<std::string> entries) {
-    return TestResChunk{id, version, std::move(entries), false};
+inline FmtResChunk ResChunk(uint16_t id, uint16_t version, std::vector<std::string> entries) {
+    return FmtResChunk{id, version, std::move(entries), false};
 }
 
 // A game database built from files written into a temporary working folder; critical-error boxes are
@@ -36,8 +36,8 @@ protected:
         dir.WriteFile(relative, bytes);
         os::ForgetResolvedPaths();
     }
-    void GameData(const std::string& root, const std::vector<TestResChunk>& chunks) {
-        Write(root + "/data/GameData.cff", TestResWriteFile(chunks));
+    void GameData(const std::string& root, const std::vector<FmtResChunk>& chunks) {
+        Write(root + "/data/GameData.cff", FmtResWriteFile(chunks));
     }
     CResMain& Db() { return CResMain::GetInstance(); }
 

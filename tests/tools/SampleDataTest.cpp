@@ -24,6 +24,7 @@
 #include "DspShaderTestKit.h"
 #include "DspStdMaterials.h"
 #include "DspSystemGL.h"
+#include "FmtChunkFile.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "GdEntityQuadTree.h"
@@ -46,7 +47,6 @@
 #include "SampleData.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "UIFont.h"
@@ -365,7 +365,7 @@ TEST_F(SampleRootTest, MapOpensWithItsHillAndSavesAgainWithTheSameEntities) {
         LogSaveMapFile(logic, saved, reader.GetCallerWordB() + 1);
     }
     auto entities = [](const std::string& bytes) {
-        for (const TestCnkReadChunk& chunk : TestCnkReadFile(bytes).chunks)
+        for (const FmtCnkReadChunk& chunk : FmtCnkReadFile(bytes).chunks)
             if (chunk.id == 1000) return chunk.payload;
         ADD_FAILURE() << "no chunk 1000";
         return std::string();

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "FmtResDatabase.h"
+#include "FmtResRecords.h"
+#include "FmtResTableRecords.h"
 #include "SampleData.h"
-#include "TestResDatabase.h"
-#include "TestResRecords.h"
-#include "TestResTableRecords.h"
 
 namespace {
 const char* const kHouse = "base/gfx/objects/sample_house";
@@ -18,24 +18,24 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 
 // Description then name, the order of most text chunks.
 std::string Texts(uint32_t id, const std::string& name) {
-    return TestResTextEntry(id, {Wide(name + ": a sample record of the editor's data root."), Wide(name)});
+    return FmtResTextEntry(id, {Wide(name + ": a sample record of the editor's data root."), Wide(name)});
 }
 
-TestResChunk Chunk(uint16_t id, uint16_t version, std::vector<std::string> entries) {
-    return TestResChunk{id, version, std::move(entries), false};
+FmtResChunk Chunk(uint16_t id, uint16_t version, std::vector<std::string> entries) {
+    return FmtResChunk{id, version, std::move(entries), false};
 }
 
-std::vector<TestModelEntry> Model(const char* name, const std::string& animation = "") {
-    return {TestModelEntry{0, 1, 0, name, animation}};
+std::vector<FmtModelEntry> Model(const char* name, const std::string& animation = "") {
+    return {FmtModelEntry{0, 1, 0, name, animation}};
 }
 
-TestAttackList MeleeAttack(float damage) {
-    TestAttack attack;
+FmtAttackList MeleeAttack(float damage) {
+    FmtAttack attack;
     attack.fightDuration = 1200;
     attack.range0 = 0.0f;
     attack.range1 = 2.0f;
-    attack.damage = {TestDamage{0, damage, damage * 1.5f}};
-    TestAttackList list;
+    attack.damage = {FmtDamage{0, damage, damage * 1.5f}};
+    FmtAttackList list;
     list.attacks = {attack};
     return list;
 }
@@ -47,8 +47,8 @@ struct SUnit {
 };
 
 // The base part of a unit of any kind (1 NPC, 2 RTS, 3 hero, 4 avatar).
-TestUnitBase Unit(const SUnit& unit, uint32_t kind, uint8_t race) {
-    TestUnitBase base;
+FmtUnitBase Unit(const SUnit& unit, uint32_t kind, uint8_t race) {
+    FmtUnitBase base;
     base.number = unit.number;
     base.kind = kind;
     base.health = unit.health;
@@ -64,21 +64,21 @@ TestUnitBase Unit(const SUnit& unit, uint32_t kind, uint8_t race) {
 }
 
 std::string RtsUnit(const SUnit& unit, uint16_t armour) {
-    TestUnitBase base = Unit(unit, 2, 1);
+    FmtUnitBase base = Unit(unit, 2, 1);
     base.armour = armour;
     base.abilities = {{1, 0}};
-    TestUnitRTSPart rts;
+    FmtUnitRTSPart rts;
     rts.productionTime = 10000;
     rts.faction = 1;
     rts.attacks = MeleeAttack(10.0f);
-    rts.costs = {TestCost{1, 40}, TestCost{2, 10}};
+    rts.costs = {FmtCost{1, 40}, FmtCost{2, 10}};
     rts.requirements.buildings = {60};
-    return TestBlob(base, rts);
+    return FmtBlob(base, rts);
 }
 
 // The base part of a building: the house model with its animation.
-TestBuildingBase Building(uint16_t id, uint16_t health, uint16_t armour, const char* editorName) {
-    TestBuildingBase base;
+FmtBuildingBase Building(uint16_t id, uint16_t health, uint16_t armour, const char* editorName) {
+    FmtBuildingBase base;
     base.id = id;
     base.health = health;
     base.armour = armour;
@@ -92,67 +92,67 @@ TestBuildingBase Building(uint16_t id, uint16_t health, uint16_t armour, const c
 }
 
 std::string NpcBuilding() {
-    return TestBlob(Building(50, 800, 20, "Sample ruin")) + std::string(1, '\x01');  // the NPC part: its version byte
+    return FmtBlob(Building(50, 800, 20, "Sample ruin")) + std::string(1, '\x01');  // the NPC part: its version byte
 }
 
 std::string RtsBuilding() {
-    TestBuildingBase base = Building(60, 1500, 40, "Sample house");
+    FmtBuildingBase base = Building(60, 1500, 40, "Sample house");
     base.abilities = {{3, 0}};
-    TestBuildingRTSPart rts;
+    FmtBuildingRTSPart rts;
     rts.faction = 1;
     rts.buildTotal = 30000;
     rts.warriorLimit = 10;
-    rts.costs = {TestCost{1, 200}, TestCost{3, 50}};
+    rts.costs = {FmtCost{1, 200}, FmtCost{3, 50}};
     rts.producibleUnits = {1, 2};
     for (uint16_t id : {61, 62}) {
-        TestBuildingUpgrade upgrade;
+        FmtBuildingUpgrade upgrade;
         upgrade.id = id;
         upgrade.healthBonus = uint16_t(100 * (id - 60));
         upgrade.armourBonus = 5;
         upgrade.warriorLimit = uint16_t(10 + 5 * (id - 60));
-        upgrade.costs = {TestCost{1, uint16_t(100 * (id - 60))}};
+        upgrade.costs = {FmtCost{1, uint16_t(100 * (id - 60))}};
         upgrade.models = Model(kHouse);
         if (id == 62) upgrade.requirements.ids = {61};
         rts.upgrades.push_back(upgrade);
     }
-    return TestBlob(base, rts);
+    return FmtBlob(base, rts);
 }
 
 std::string UnitUpgrade(uint16_t id, uint32_t unit, uint32_t target) {
-    TestUnitUpgrade upgrade;
+    FmtUnitUpgrade upgrade;
     upgrade.id = id;
     upgrade.building = 60;
     upgrade.unit = unit;
     upgrade.targetUnit = target;
     upgrade.editorName = "Sample unit upgrade " + std::to_string(id);
-    upgrade.costs = {TestCost{1, 75}};
-    return TestBlob(upgrade);
+    upgrade.costs = {FmtCost{1, 75}};
+    return FmtBlob(upgrade);
 }
 
-std::vector<TestResChunk> BaseGameData() {
-    std::vector<TestResChunk> chunks;
+std::vector<FmtResChunk> BaseGameData() {
+    std::vector<FmtResChunk> chunks;
 
     std::vector<std::string> abilities;
     for (uint32_t id : {1, 2, 3}) {
-        TestAbilityRecord ability;
+        FmtAbilityRecord ability;
         ability.id = id;
         ability.string1 = "ability_" + std::to_string(id);
-        abilities.push_back(TestBlob(ability));
+        abilities.push_back(FmtBlob(ability));
     }
     chunks.push_back(Chunk(9038, 1, abilities));
     chunks.push_back(Chunk(9007, 2, {NpcBuilding()}));
     chunks.push_back(Chunk(9008, 4, {RtsBuilding()}));
-    chunks.push_back(Chunk(9033, 1, {TestBlob(TestItemGenericClass{1, 0, 1})}));
+    chunks.push_back(Chunk(9033, 1, {FmtBlob(FmtItemGenericClass{1, 0, 1})}));
 
-    TestHeadRecord head;
+    FmtHeadRecord head;
     head.id = 1;
     head.string = "sample_head";
     head.models = Model(kPost);
-    chunks.push_back(Chunk(9013, 1, {TestBlob(head)}));
+    chunks.push_back(Chunk(9013, 1, {FmtBlob(head)}));
 
     std::vector<std::string> equipment;
     for (uint32_t id : {100, 101}) {
-        TestItemEquipment item;
+        FmtItemEquipment item;
         item.id = id;
         item.itemType = uint8_t(id - 99);
         item.level = 1;
@@ -160,11 +160,11 @@ std::vector<TestResChunk> BaseGameData() {
         item.editorName = "Sample equipment " + std::to_string(id);
         item.editorGroup = "Sample";
         item.models = Model(kPost);
-        equipment.push_back(TestBlob(item));
+        equipment.push_back(FmtBlob(item));
     }
     chunks.push_back(Chunk(9001, 4, equipment));
 
-    TestItemGenericBase genericBase;
+    FmtItemGenericBase genericBase;
     genericBase.id = 120;
     genericBase.itemClass = 1;
     genericBase.startLevel = 1;
@@ -172,34 +172,34 @@ std::vector<TestResChunk> BaseGameData() {
     genericBase.editorName = "Sample generic sword";
     genericBase.attacks = MeleeAttack(8.0f);
     genericBase.models = Model(kPost);
-    chunks.push_back(Chunk(9030, 4, {TestBlob(genericBase)}));
-    TestItemGenericPrefix prefix;
+    chunks.push_back(Chunk(9030, 4, {FmtBlob(genericBase)}));
+    FmtItemGenericPrefix prefix;
     prefix.id = 130;
     prefix.stat1Bonus = 1.0f;
     prefix.weight = 10;
     prefix.editorName = "Sample prefix";
     prefix.kinds = {1};
-    chunks.push_back(Chunk(9031, 1, {TestBlob(prefix)}));
-    TestItemGenericSuffix suffix;
+    chunks.push_back(Chunk(9031, 1, {FmtBlob(prefix)}));
+    FmtItemGenericSuffix suffix;
     suffix.id = 140;
     suffix.quality = 1.0f;
     suffix.weight = 10;
     suffix.editorName = "Sample suffix";
     suffix.kinds = {1};
-    chunks.push_back(Chunk(9032, 1, {TestBlob(suffix)}));
+    chunks.push_back(Chunk(9032, 1, {FmtBlob(suffix)}));
 
-    TestItemMisc misc;
+    FmtItemMisc misc;
     misc.id = 110;
     misc.miscKind = 1;
     misc.value1 = 5;
     misc.editorName = "Sample potion";
-    chunks.push_back(Chunk(9034, 1, {TestBlob(misc)}));
+    chunks.push_back(Chunk(9034, 1, {FmtBlob(misc)}));
 
-    TestItemSet set;
+    FmtItemSet set;
     set.id = 300;
     set.bonuses[0] = {2, 10};
     set.items = {100, 101};
-    chunks.push_back(Chunk(9056, 1, {TestBlob(set)}));
+    chunks.push_back(Chunk(9056, 1, {FmtBlob(set)}));
 
     std::vector<std::string> objects;
     const struct {
@@ -208,39 +208,39 @@ std::vector<TestResChunk> BaseGameData() {
         const char* model;
     } objectList[] = {{400, "Sample post", kPost}, {401, "Sample waterfall", kPost}, {402, "Sample shed", kHouse}};
     for (const auto& o : objectList) {
-        TestObject object;
+        FmtObject object;
         object.id = o.id;
         object.editorName = o.editorName;
         object.editorGroup = "Sample";
         object.editorSubgroup = "Objects";
         object.models = Model(o.model);
-        objects.push_back(TestBlob(object));
+        objects.push_back(FmtBlob(object));
     }
     chunks.push_back(Chunk(9014, 2, objects));
 
-    TestPlayerTemplate playerTemplate;
+    FmtPlayerTemplate playerTemplate;
     playerTemplate.id = 1;
     playerTemplate.name = "sample_template";
-    chunks.push_back(Chunk(9029, 1, {TestBlob(playerTemplate)}));
+    chunks.push_back(Chunk(9029, 1, {FmtBlob(playerTemplate)}));
 
-    TestQuest quest;
+    FmtQuest quest;
     quest.id = 1;
     quest.experience = 100;
     quest.coins = 10;
     quest.tag = "q_sample";
-    chunks.push_back(Chunk(9025, 1, {TestBlob(quest)}));
+    chunks.push_back(Chunk(9025, 1, {FmtBlob(quest)}));
 
     std::vector<std::string> races;
     for (uint8_t id : {1, 2}) {
-        TestRace race;
+        FmtRace race;
         race.id = id;
-        races.push_back(TestBlob(race));
+        races.push_back(FmtBlob(race));
     }
     chunks.push_back(Chunk(9004, 1, races));
 
     std::vector<std::string> resources;
     for (uint32_t id : {500, 501}) {
-        TestResource resource;
+        FmtResource resource;
         resource.id = id;
         resource.kind = uint8_t(id - 499);
         resource.amount = 1000;
@@ -249,55 +249,55 @@ std::vector<TestResChunk> BaseGameData() {
         resource.editorName = id == 500 ? "Sample stone" : "Sample timber";
         resource.editorGroup = "Sample";
         resource.models = Model(kPost);
-        resources.push_back(TestBlob(resource));
+        resources.push_back(FmtBlob(resource));
     }
     chunks.push_back(Chunk(9015, 2, resources));
 
-    TestSkillRecord skill;
+    FmtSkillRecord skill;
     skill.id = 1;
     skill.string1 = "sample_skill";
-    chunks.push_back(Chunk(9027, 2, {TestBlob(skill)}));
+    chunks.push_back(Chunk(9027, 2, {FmtBlob(skill)}));
 
     std::vector<std::string> spells;
     for (uint32_t id : {1, 2}) {
-        TestSpellRecord spell;
+        FmtSpellRecord spell;
         spell.id = id;
         spell.string = "sample_spell_" + std::to_string(id);
         spell.parameters = {{1, 10 * id, 0}};
-        spells.push_back(TestBlob(spell));
+        spells.push_back(FmtBlob(spell));
     }
     chunks.push_back(Chunk(9002, 2, spells));
 
-    TestFortyByteRecord forty;
+    FmtFortyByteRecord forty;
     forty.key = 1;
-    chunks.push_back(Chunk(9026, 1, {TestBlob(forty)}));
+    chunks.push_back(Chunk(9026, 1, {FmtBlob(forty)}));
 
-    chunks.push_back(Chunk(9028, 2, {TestBlob(Unit({30, 300, "Sample avatar"}, 4, 1), TestUnitAvatarPart{})}));
-    TestUnitHeroPart heroPart;
+    chunks.push_back(Chunk(9028, 2, {FmtBlob(Unit({30, 300, "Sample avatar"}, 4, 1), FmtUnitAvatarPart{})}));
+    FmtUnitHeroPart heroPart;
     heroPart.head = 1;
     heroPart.name = u"Sample hero";
-    chunks.push_back(Chunk(9049, 1, {TestBlob(Unit({20, 250, "Sample hero"}, 3, 1), heroPart)}));
-    TestUnitNPCPart npcPart;
+    chunks.push_back(Chunk(9049, 1, {FmtBlob(Unit({20, 250, "Sample hero"}, 3, 1), heroPart)}));
+    FmtUnitNPCPart npcPart;
     npcPart.attacks = MeleeAttack(6.0f);
-    chunks.push_back(Chunk(9005, 1, {TestBlob(Unit({10, 120, "Sample wolf"}, 1, 2), npcPart)}));
+    chunks.push_back(Chunk(9005, 1, {FmtBlob(Unit({10, 120, "Sample wolf"}, 1, 2), npcPart)}));
     chunks.push_back(Chunk(9006, 1, {RtsUnit({1, 100, "Sample worker"}, 0), RtsUnit({2, 150, "Sample archer"}, 5)}));
     chunks.push_back(Chunk(9054, 1, {UnitUpgrade(70, 2, 2), UnitUpgrade(71, 2, 2)}));
-    chunks.push_back(Chunk(9020, 1, {TestBlob(TestSixteenBitValue{1}), TestBlob(TestSixteenBitValue{2})}));
+    chunks.push_back(Chunk(9020, 1, {FmtBlob(FmtSixteenBitValue{1}), FmtBlob(FmtSixteenBitValue{2})}));
     std::vector<std::string> levels;
-    for (uint16_t level = 1; level <= 5; ++level) levels.push_back(TestBlob(TestXPEntry{level, uint32_t(level) * level * 500u}));
+    for (uint16_t level = 1; level <= 5; ++level) levels.push_back(FmtBlob(FmtXPEntry{level, uint32_t(level) * level * 500u}));
     chunks.push_back(Chunk(9012, 2, levels));
     return chunks;
 }
 
 std::string NamedText(const std::string& tag, const std::string& text) {
-    TestTextRecord record;
+    FmtTextRecord record;
     record.tag = tag;
     record.text = Wide(text);
-    return TestBlob(record);
+    return FmtBlob(record);
 }
 
-std::vector<TestResChunk> BaseTexts() {
-    TestBlobWriter genericBase, prefix;
+std::vector<FmtResChunk> BaseTexts() {
+    FmtBlobWriter genericBase, prefix;
     genericBase.U32(120).U8(0).U8(0).WStr(u"Sword");
     prefix.U32(130).U8(0).U8(0).U8(0).WStr(u"Sharp");
     return {
@@ -313,9 +313,9 @@ std::vector<TestResChunk> BaseTexts() {
         Chunk(9040, 1, {Texts(110, "Sample potion")}),
         Chunk(9057, 1, {Texts(300, "Sample set")}),
         Chunk(9041, 1, {Texts(400, "Sample post"), Texts(401, "Sample waterfall"), Texts(402, "Sample shed")}),
-        Chunk(9048, 1, {TestResTextEntry(1, {u"Sample quest", u"Find the sample.", u"The sample is found."})}),
+        Chunk(9048, 1, {FmtResTextEntry(1, {u"Sample quest", u"Find the sample.", u"The sample is found."})}),
         Chunk(9042, 1, {Texts(500, "Sample stone"), Texts(501, "Sample timber")}),
-        Chunk(9043, 2, {TestResTextEntry(1, {u"A sample skill.", u"Sample skill", u"Rune"})}),
+        Chunk(9043, 2, {FmtResTextEntry(1, {u"A sample skill.", u"Sample skill", u"Rune"})}),
         Chunk(9044, 1, {Texts(1, "Sample bolt"), Texts(2, "Sample heal")}),
         Chunk(9045, 1, {Texts(20, "Sample hero")}),
         Chunk(9046, 1, {Texts(10, "Sample wolf")}),
@@ -327,11 +327,11 @@ std::vector<TestResChunk> BaseTexts() {
 }  // namespace
 
 void SampleWriteDatabase(CSampleRoot& root) {
-    root.Write("base/data/GameData.cff", TestResWriteFile(BaseGameData()));
-    root.Write("base/data/english.cff", TestResWriteFile(BaseTexts()));
+    root.Write("base/data/GameData.cff", FmtResWriteFile(BaseGameData()));
+    root.Write("base/data/english.cff", FmtResWriteFile(BaseTexts()));
     // The addon replaces one unit whole, texts included.
     root.Write("addon1/data/GameData.cff",
-               TestResWriteFile({Chunk(9006, 1, {RtsUnit({sample::kReplacedUnit, 220, "Sample veteran archer"}, 12)})}));
+               FmtResWriteFile({Chunk(9006, 1, {RtsUnit({sample::kReplacedUnit, 220, "Sample veteran archer"}, 12)})}));
     root.Write("addon1/data/english.cff",
-               TestResWriteFile({Chunk(9047, 1, {Texts(sample::kReplacedUnit, "Sample veteran archer")})}));
+               FmtResWriteFile({Chunk(9047, 1, {Texts(sample::kReplacedUnit, "Sample veteran archer")})}));
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "FmtFontFile.h"
+#include "FmtImageFile.h"
 #include "SampleData.h"
-#include "TestFontFile.h"
-#include "TestImageFile.h"
 
 namespace {
 
@@ -118,10 +118,10 @@ constexpr float kSize = 16.0f;
 }  // namespace
 
 void SampleWriteFont(CSampleRoot& root) {
-    TestImage page{kPageWidth, kPageHeight, std::vector<uint8_t>(size_t(kPageWidth) * kPageHeight * 4, 255)};
+    FmtImage page{kPageWidth, kPageHeight, std::vector<uint8_t>(size_t(kPageWidth) * kPageHeight * 4, 255)};
     for (size_t i = 3; i < page.rgba.size(); i += 4) page.rgba[i] = 0;
 
-    TestFont font;
+    FmtFont font;
     font.first = 32;
     font.last = 126;
     font.lineHeightFactor = 1.25f;
@@ -138,7 +138,7 @@ void SampleWriteFont(CSampleRoot& root) {
                         page.rgba[texel * 4 + 3] = 255;
                     }
             }
-        TestFontGlyph glyph;
+        FmtFontGlyph glyph;
         glyph.uL = float(x0) / kPageWidth;
         glyph.vT = float(y0) / kPageHeight;
         glyph.uR = float(x0 + 5 * kDot) / kPageWidth;
@@ -154,6 +154,6 @@ void SampleWriteFont(CSampleRoot& root) {
         font.glyphs.push_back(glyph);
         font.map.push_back(uint16_t(g));
     }
-    root.Write(sample::kFontPagePath, TestWriteTga(page, true));
-    root.Write(sample::kFont, TestWriteFont(font));
+    root.Write(sample::kFontPagePath, FmtWriteTga(page, true));
+    root.Write(sample::kFont, FmtWriteFont(font));
 }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "FmtBlobWriter.h"
+#include "FmtDrsFile.h"
+#include "FmtMaterialRecord.h"
+#include "FmtSkaFile.h"
 #include "SampleData.h"
-#include "TestBlobWriter.h"
-#include "TestDrsFile.h"
-#include "TestMaterialRecord.h"
-#include "TestSkaFile.h"
 
 namespace {
 constexpr uint32_t kStdFormat = 0x801;  // position and normal, what the single-colour material draws
@@ -85,44 +85,44 @@ private:
 };
 
 std::string MeshFile(const CShape& shape, float r, float g, float b) {
-    TestStaticMesh mesh;
+    FmtStaticMesh mesh;
     mesh.vertexCount = uint32_t(shape.Vertices().size());
     mesh.indices = shape.Indices();
-    TestBlobWriter vertices;
+    FmtBlobWriter vertices;
     for (const CShape::SVertex& v : shape.Vertices())
         vertices.F32(v.x).F32(v.y).F32(v.z).F32(v.nx).F32(v.ny).F32(v.nz);
-    mesh.streams = {TestStaticMesh::Stream{kStdFormat, kStdStride, vertices.Data(), {}}};
+    mesh.streams = {FmtStaticMesh::Stream{kStdFormat, kStdStride, vertices.Data(), {}}};
     mesh.box = shape.Bounds();
-    TestMaterialRecord material;
+    FmtMaterialRecord material;
     material.typeCode = kSingleColourMaterial;
     material.colors = {{kDiffuseTag, r, g, b}};
-    TestMeshFile file;
+    FmtMeshFile file;
     file.box = shape.Bounds();
-    file.pairs = {{mesh, TestWriteMaterialRecord(material)}};
-    return TestMeshFileBlob(file);
+    file.pairs = {{mesh, FmtWriteMaterialRecord(material)}};
+    return FmtMeshFileBlob(file);
 }
 
 std::string GeoMesh(const CShape& shape) {
-    std::vector<TestMeshVertex> vertices;
+    std::vector<FmtMeshVertex> vertices;
     for (const CShape::SVertex& v : shape.Vertices()) vertices.push_back({v.x, v.y, v.z, 0});
-    return TestGeoMeshBlob(shape.Indices(), vertices);
+    return FmtGeoMeshBlob(shape.Indices(), vertices);
 }
 
 // One leaf holding every triangle, its box the shape's bounds.
 std::string ObbTree(const CShape& shape) {
     const std::array<float, 6> b = shape.Bounds();
-    TestObbNode root;
+    FmtObbNode root;
     root.box = {(b[3] - b[0]) / 2, 0, 0, 0, (b[4] - b[1]) / 2, 0, 0, 0, (b[5] - b[2]) / 2,
                 (b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2};
     root.triangleCount = uint32_t(shape.Indices().size() / 3);
     std::vector<std::array<uint16_t, 3>> triangles;
     for (size_t i = 0; i + 2 < shape.Indices().size(); i += 3)
         triangles.push_back({shape.Indices()[i], shape.Indices()[i + 1], shape.Indices()[i + 2]});
-    return TestObbTreeBlob(3, {root}, triangles);
+    return FmtObbTreeBlob(3, {root}, triangles);
 }
 
-TestLocator Locator(float x, float y, float z, uint32_t type) {
-    TestLocator locator;
+FmtLocator Locator(float x, float y, float z, uint32_t type) {
+    FmtLocator locator;
     locator.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z};
     locator.type = type;
     return locator;
@@ -132,16 +132,16 @@ constexpr uint32_t kAnchorLocator = 0x10000;
 
 std::string HouseLocators() {
     // The anchor at the foot, a door in front and a chimney on the roof.
-    return TestLocatorListBlob(2, {Locator(0, 0, 0, kAnchorLocator), Locator(0, 0, 2.2f, 1), Locator(1, 4.5f, 0, 2)});
+    return FmtLocatorListBlob(2, {Locator(0, 0, 0, kAnchorLocator), Locator(0, 0, 2.2f, 1), Locator(1, 4.5f, 0, 2)});
 }
 
 std::string HouseSkeleton() {
-    TestSkeleton skeleton;
-    TestSkeletonJoint root{-1, 0}, door{0, 1};
+    FmtSkeleton skeleton;
+    FmtSkeletonJoint root{-1, 0}, door{0, 1};
     door.rows = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 2};
     skeleton.joints = {root, door};
     skeleton.records = {{"root", 0, {}}, {"door", 1, {}}};
-    return TestSkeletonBlob(skeleton);
+    return FmtSkeletonBlob(skeleton);
 }
 
 CShape House() {
@@ -170,29 +170,29 @@ struct SModel {
     std::string skeleton;    // empty: none
 };
 
-TestCnkTreeNode Entry(const std::string& name, std::string data, std::vector<TestCnkTreeNode> children = {}) {
-    return TestCnkTreeNode{name, std::move(data), 0, std::move(children)};
+FmtCnkTreeNode Entry(const std::string& name, std::string data, std::vector<FmtCnkTreeNode> children = {}) {
+    return FmtCnkTreeNode{name, std::move(data), 0, std::move(children)};
 }
 
 std::string ChunkTree(const SModel& m) {
-    std::vector<TestCnkTreeNode> entries{Entry("CDspMeshFile", m.meshFile)};
+    std::vector<FmtCnkTreeNode> entries{Entry("CDspMeshFile", m.meshFile)};
     if (!m.skeleton.empty()) entries.push_back(Entry("CSkSkeleton", m.skeleton));
-    std::vector<TestCnkTreeNode> shapes;
+    std::vector<FmtCnkTreeNode> shapes;
     if (!m.collision.empty()) shapes = {Entry("collisionShape", m.collision), Entry("placementShape", m.collision)};
     entries.push_back(Entry("CGeoMesh", m.geometry, shapes));
-    std::vector<TestCnkTreeNode> trees;
+    std::vector<FmtCnkTreeNode> trees;
     if (!m.collision.empty()) trees = {Entry("collisionShape", m.tree)};
     entries.push_back(Entry("CGeoOBBTree", m.geometryTree, trees));
     if (!m.locators.empty()) entries.push_back(Entry("CGdLocatorList", m.locators));
-    return TestWriteCnkTree(entries);
+    return FmtWriteCnkTree(entries);
 }
 
 std::string Tagged(const SModel& m) {
-    std::vector<TestTaggedChunk> chunks{{"hsem", m.meshFile}};
+    std::vector<FmtTaggedChunk> chunks{{"hsem", m.meshFile}};
     if (!m.skeleton.empty()) chunks.emplace_back("leks", m.skeleton);
     chunks.emplace_back("moeg", m.geometry);
     if (!m.locators.empty()) chunks.emplace_back("acol", m.locators);
-    return TestWriteTaggedDrs(chunks);
+    return FmtWriteTaggedDrs(chunks);
 }
 
 SModel Simple(const CShape& shape, float r, float g, float b) {
@@ -249,15 +249,15 @@ std::vector<SEntry> Entries() {
 
 // The door swings open and shut over one looping second.
 std::string HouseAnimation() {
-    TestSka ska;
-    ska.tracks = {TestSkaTrack{0, 3, 1, TestCrc32("door")}};
+    FmtSka ska;
+    ska.tracks = {FmtSkaTrack{0, 3, 1, FmtCrc32("door")}};
     ska.times = {0.0f, 0.5f, 1.0f};
     const float s = std::sin(0.6f), c = std::cos(0.6f);  // a 1.2 radian turn about y
-    ska.keys = {TestSkaKey{{0, 0, 0, 1}, {}}, TestSkaKey{{0, s, 0, c}, {}}, TestSkaKey{{0, 0, 0, 1}, {}}};
+    ska.keys = {FmtSkaKey{{0, 0, 0, 1}, {}}, FmtSkaKey{{0, s, 0, c}, {}}, FmtSkaKey{{0, 0, 0, 1}, {}}};
     ska.duration = 1.0f;
-    ska.events = {TestSkaEvent{0.5f, 0, 4}};
+    ska.events = {FmtSkaEvent{0.5f, 0, 4}};
     ska.text = "open";
-    return TestWriteSka(ska);
+    return FmtWriteSka(ska);
 }
 }  // namespace
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "FmtPakFile.h"
 #include "SampleData.h"
-#include "TestPakFile.h"
 
 #ifndef KV2_SAMPLE_STAMP
 #define KV2_SAMPLE_STAMP "unversioned"
@@ -32,7 +32,7 @@ std::string CSampleRoot::Read(const std::string& relative) const {
 }
 
 void SampleWritePak(CSampleRoot& root) {
-    TestPakWriter pak;
+    FmtPakWriter pak;
     for (const auto& [relative, bytes] : root.Packed()) {
         // Archive entries name their files the game's way, with backslashes.
         std::string name = relative;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "FmtDdsFile.h"
+#include "FmtImageFile.h"
 #include "SampleData.h"
-#include "TestDdsFile.h"
-#include "TestImageFile.h"
 
 namespace {
 struct SRgba {
@@ -45,8 +45,8 @@ float Noise(float u, float v, uint32_t seed) {
 
 uint8_t Byte(float value) { return uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
 
-TestImage Render(uint32_t width, uint32_t height, const FPixel& pixel) {
-    TestImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+FmtImage Render(uint32_t width, uint32_t height, const FPixel& pixel) {
+    FmtImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             const SRgba c = pixel((float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height));
@@ -57,9 +57,9 @@ TestImage Render(uint32_t width, uint32_t height, const FPixel& pixel) {
 }
 
 // The next level: 2 × 2 box filter (a side of 1 stays 1).
-TestImage Half(const TestImage& image) {
+FmtImage Half(const FmtImage& image) {
     const uint32_t w = std::max(1u, image.width / 2), h = std::max(1u, image.height / 2);
-    TestImage out{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+    FmtImage out{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c) {
@@ -81,7 +81,7 @@ uint32_t FullChain(uint32_t width, uint32_t height) {
     return levels;
 }
 
-std::string LevelBytes(const TestImage& image, SSampleTexture::EFormat format) {
+std::string LevelBytes(const FmtImage& image, SSampleTexture::EFormat format) {
     if (format == SSampleTexture::A8R8G8B8) {
         std::string bytes(image.rgba.size(), '\0');
         for (size_t i = 0; i < image.rgba.size(); i += 4) {
@@ -113,26 +113,26 @@ std::string LevelBytes(const TestImage& image, SSampleTexture::EFormat format) {
     return blocks;
 }
 
-std::string Encode(const SSampleTexture& texture, const TestImage& image) {
+std::string Encode(const SSampleTexture& texture, const FmtImage& image) {
     switch (texture.format) {
-    case SSampleTexture::TGA24: return TestWriteTga(image, false);
-    case SSampleTexture::TGA32: return TestWriteTga(image, true);
+    case SSampleTexture::TGA24: return FmtWriteTga(image, false);
+    case SSampleTexture::TGA32: return FmtWriteTga(image, true);
     default: break;
     }
-    TestDdsDescription description;
+    FmtDdsDescription description;
     description.width = texture.width;
     description.height = texture.height;
     description.mipCount = texture.levels;
-    description.format = texture.format == SSampleTexture::DXT1   ? TestDds::Dxt(1)
-                         : texture.format == SSampleTexture::DXT5 ? TestDds::Dxt(5)
-                                                                  : TestDds::A8R8G8B8();
+    description.format = texture.format == SSampleTexture::DXT1   ? FmtDds::Dxt(1)
+                         : texture.format == SSampleTexture::DXT5 ? FmtDds::Dxt(5)
+                                                                  : FmtDds::A8R8G8B8();
     std::string data;
-    TestImage level = image;
+    FmtImage level = image;
     for (uint32_t i = 0; i < texture.levels; ++i) {
         data += LevelBytes(level, texture.format);
         level = Half(level);
     }
-    return TestWriteDds(description, data);
+    return FmtWriteDds(description, data);
 }
 
 // The base colours of the 32 terrain layers: grass, earth, rock, sand, snow, moss, mud, cobbles (each in

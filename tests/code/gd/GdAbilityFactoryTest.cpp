@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CnkFileInput.h"
+#include "FmtChunkFile.h"
 #include "GdFactoryTestKit.h"
-#include "TestChunkFile.h"
 
 namespace {
 constexpr const char* kClassNames[] = {
@@ -215,12 +215,12 @@ TEST(GdAbilityFactory, SavedAbilities) {
     ScopedRegistrations registrations;
     RegisterEveryClass(registrations);
     TestEntity owner(CGdEntity::CATEGORY_FIGURE);
-    const std::string links = TestCnkWriteFile({}, {Chunk(2000, 1, ""), Chunk(2001, 1, "")});
+    const std::string links = FmtCnkWriteFile({}, {Chunk(2000, 1, ""), Chunk(2001, 1, "")});
     CCnkFileInput linkFile(
         std::make_unique<CBaseMemoryStreamInput>(links.data(), uint32_t(links.size()), true), "links");
     CGdListenerLoadSaveLoad linkLoader(linkFile);
     CGdListenerLoadSaveLoad* const loader = &linkLoader;
-    const std::string shadow = TestBlobWriter().U16(101).U8(1).U8(1).U16(1).U32(30).U8(2).Data();
+    const std::string shadow = FmtBlobWriter().U16(101).U8(1).U8(1).U16(1).U32(30).U8(2).Data();
 
     // Maps keep no abilities: nothing is read.
     auto map = InputOf(shadow);
@@ -248,7 +248,7 @@ TEST(GdAbilityFactory, SavedAbilities) {
     };
     CGdAbilityFactory::GetInstance().Unregister("CGdAbilityGhost");
     for (const auto& c : cases) {
-        const std::string bytes = TestBlobWriter().U16(c.type).U8(1).U8(1).U16(0).Data();
+        const std::string bytes = FmtBlobWriter().U16(c.type).U8(1).U8(1).U16(0).Data();
         auto cut = InputOf(bytes);
         EXPECT_EQ(RuntimeErrorOf([&] { IGdAbilityFactory::Get().CreateFromStream(owner, cut, 2, nullptr); }),
                   c.error);

@@ -18,20 +18,20 @@ uint32_t Crc(const std::string& bytes) {
 TEST(GdAspectAbilityBase, ReadErrorsTakeThePartOffItsOwnerWithItsEvents) {
     TestGameData game;
     TestEntity owner(CGdEntity::CATEGORY_FIGURE);
-    const std::string twoEvents = TestBlobWriter().U8(1).U16(2).U32(5).U8(1).U32(6).U8(2).Data();
+    const std::string twoEvents = FmtBlobWriter().U8(1).U16(2).U32(5).U8(1).U32(6).U8(2).Data();
     struct Case {
         std::string base;     // what the base reads
         std::string derived;  // what the test aspect reads after it (a u32)
         std::string error;    // after the class name; empty: the stream's own error
     };
     const Case cases[] = {
-        {TestBlobWriter().U8(2).Bytes(twoEvents).Data(), "0000",
+        {FmtBlobWriter().U8(2).Bytes(twoEvents).Data(), "0000",
          "save, unhandled version! (Version: 2 / Current: 1\n"},
-        {TestBlobWriter().U8(0).Data(), "", "save, unhandled version! (Version: 0 / Current: 1\n"},
+        {FmtBlobWriter().U8(0).Data(), "", "save, unhandled version! (Version: 0 / Current: 1\n"},
         // Cut inside the second event, after the first could have been scheduled.
-        {TestBlobWriter().U8(1).Bytes(twoEvents.substr(0, 11)).Data(), "", ""},
+        {FmtBlobWriter().U8(1).Bytes(twoEvents.substr(0, 11)).Data(), "", ""},
         // Cut inside the aspect's own part, after both events were scheduled.
-        {TestBlobWriter().U8(1).Bytes(twoEvents).Data(), "00", ""},
+        {FmtBlobWriter().U8(1).Bytes(twoEvents).Data(), "00", ""},
     };
     const auto expectThrow = [](const std::string& expected, const std::function<void()>& read) {
         try {
@@ -72,7 +72,7 @@ TEST(GdAspectAbilityBase, DumpsNameTheOwner) {
     TestAspect aspect(owner, CGdAspect::TYPE_MERCHANT);
     TestAbility ability(owner, -2);
 
-    const std::string feed = TestBlobWriter().U16(24).U32(1).U32(17).U32(345).Data();
+    const std::string feed = FmtBlobWriter().U16(24).U32(1).U32(17).U32(345).Data();
     CBaseChecksum32 crc;
     aspect.Crc(crc);
     EXPECT_EQ(crc.GetRegister(), Crc(feed));
@@ -84,7 +84,7 @@ TEST(GdAspectAbilityBase, DumpsNameTheOwner) {
 
     CBaseChecksum32 abilityCrc;
     ability.Crc(abilityCrc);
-    EXPECT_EQ(abilityCrc.GetRegister(), Crc(TestBlobWriter().U16(0xFFFE).U32(1).U32(17).U32(345).Data()));
+    EXPECT_EQ(abilityCrc.GetRegister(), Crc(FmtBlobWriter().U16(0xFFFE).U32(1).U32(17).U32(345).Data()));
     CBaseStringTextOutput abilityOut;
     ability.DebugDump(abilityOut);
     EXPECT_EQ(abilityOut.GetText(),
@@ -100,10 +100,10 @@ TEST(GdAspectAbilityBase, AbilityRecordAndDefaults) {
     game.Clock().TriggerAddAtStep(ability, 9, 4);
     CBaseMemoryStreamOutput map;
     ability->Save(map, 1, nullptr);
-    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(448).Data());
+    EXPECT_EQ(Bytes(map), FmtBlobWriter().U16(448).Data());
     CBaseMemoryStreamOutput save;
     ability->Save(save, 2, nullptr);
-    EXPECT_EQ(Bytes(save), TestBlobWriter().U16(448).U8(1).U8(1).U16(1).U32(9).U8(4).Data());
+    EXPECT_EQ(Bytes(save), FmtBlobWriter().U16(448).U8(1).U8(1).U16(1).U32(9).U8(4).Data());
 
     // Every kind test answers no and the hooks leave the damage alone unless a class says otherwise.
     const bool kinds[] = {ability->IsRegeneration(),   ability->IsSalvoSpells(),

@@ -4,10 +4,10 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectAttackable.h"
 #include "GdAspectFactory.h"
 #include "GdFactoryTestKit.h"
-#include "TestBlobWriter.h"
 
 namespace {
 uint32_t CrcOf(const CGdAspect& aspect) {
@@ -46,7 +46,7 @@ TEST(GdAspectAttackable, SaveGameRecordTravelsThroughTheFactory) {
     const std::string bytes = Bytes(save);
     // Type, base version, the event list (version, count, step, key), own version, attackers.
     EXPECT_EQ(bytes.size(), 2u + 1 + 1 + 2 + 5 + 1 + 4);
-    EXPECT_EQ(bytes.substr(bytes.size() - 5), TestBlobWriter().U8(1).U32(3).Data());
+    EXPECT_EQ(bytes.substr(bytes.size() - 5), FmtBlobWriter().U8(1).U32(3).Data());
 
     TestEntity copyOwner(CGdEntity::CATEGORY_FIGURE);
     auto in = InputOf(bytes);
@@ -60,12 +60,12 @@ TEST(GdAspectAttackable, SaveGameRecordTravelsThroughTheFactory) {
     // A map holds the type alone, and the factory builds nothing from it.
     CBaseMemoryStreamOutput map;
     aspect.Save(map, 1, nullptr);
-    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(15).Data());
+    EXPECT_EQ(Bytes(map), FmtBlobWriter().U16(15).Data());
     auto mapIn = InputOf(Bytes(map));
     EXPECT_EQ(IGdAspectFactory::Get().CreateFromStream(copyOwner, mapIn, 1, nullptr), nullptr);
     EXPECT_TRUE(mapIn.IsEof());
 
-    const std::string wrong = TestBlobWriter().U16(15).U8(1).U8(1).U16(0).U8(2).U32(3).Data();
+    const std::string wrong = FmtBlobWriter().U16(15).U8(1).U8(1).U16(0).U8(2).U32(3).Data();
     auto wrongIn = InputOf(wrong);
     EXPECT_EQ(
         RuntimeErrorOf([&] { IGdAspectFactory::Get().CreateFromStream(copyOwner, wrongIn, 2, nullptr); }),

@@ -5,12 +5,12 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectFactory.h"
 #include "GdFactoryTestKit.h"
 #include "GdRandomGenerator.h"
 #include "GtRandom.h"
-#include "TestBlobWriter.h"
 
 namespace {
 uint32_t CrcOf(const CGdAspect& aspect) {
@@ -44,8 +44,8 @@ private:
 };
 
 // The base part of a save-game record as the aspect base writes it with no events pending.
-TestBlobWriter Head(uint16_t type) {
-    TestBlobWriter w;
+FmtBlobWriter Head(uint16_t type) {
+    FmtBlobWriter w;
     w.U16(type).U8(1).U8(1).U16(0);
     return w;
 }
@@ -211,9 +211,9 @@ TEST(GdAspectAttributes, SaveGameRecordsTravelThroughTheFactory) {
         const CGdAspect* aspect;
         std::string tail;
     } cases[] = {
-        {&mana, TestBlobWriter().U8(2).F32(35.0f).F32(50.0f).F32(10.0f).F32(0.0f).U32(1).U8(2).F32(20.0f).Data()},
-        {&health, TestBlobWriter().U8(2).F32(35.0f).F32(30.0f).F32(0.0f).F32(5.0f).U32(0).U8(1).Data()},
-        {&armour, TestBlobWriter().U8(2).F32(6.0f).F32(4.0f).F32(2.0f).F32(0.0f).U32(0).U8(1).Data()},
+        {&mana, FmtBlobWriter().U8(2).F32(35.0f).F32(50.0f).F32(10.0f).F32(0.0f).U32(1).U8(2).F32(20.0f).Data()},
+        {&health, FmtBlobWriter().U8(2).F32(35.0f).F32(30.0f).F32(0.0f).F32(5.0f).U32(0).U8(1).Data()},
+        {&armour, FmtBlobWriter().U8(2).F32(6.0f).F32(4.0f).F32(2.0f).F32(0.0f).U32(0).U8(1).Data()},
     };
     TestEntity copyOwner(CGdEntity::CATEGORY_FIGURE);
     for (const auto& c : cases) {
@@ -265,17 +265,17 @@ TEST(GdAspectAttributes, OlderRecordsAndVersionErrors) {
     EXPECT_EQ(empty->GetSwitchOffRegenCount(), 0u);
     delete empty;
 
-    const std::string values = TestBlobWriter().F32(1.0f).F32(1.0f).F32(0.0f).F32(0.0f).U32(0).Data();
+    const std::string values = FmtBlobWriter().F32(1.0f).F32(1.0f).F32(0.0f).F32(0.0f).U32(0).Data();
     const struct {
         std::string bytes, error;
     } cases[] = {
-        {Head(10).U8(3).Data() + values + TestBlobWriter().U8(1).Data(),
+        {Head(10).U8(3).Data() + values + FmtBlobWriter().U8(1).Data(),
          "CGdAspectAttributesBase::CGdAspectAttributesBase: save, unhandled version! (Version: 3 / Current: 2\n"},
-        {Head(8).U8(2).Data() + values + TestBlobWriter().U8(2).Data(),
+        {Head(8).U8(2).Data() + values + FmtBlobWriter().U8(2).Data(),
          "CGdAspectHealth::CGdAspectHealth: save, unhandled version! (Version: 2 / Current: 1)"},
-        {Head(10).U8(2).Data() + values + TestBlobWriter().U8(0).Data(),
+        {Head(10).U8(2).Data() + values + FmtBlobWriter().U8(0).Data(),
          "CGdAspectArmorClass::CGdAspectArmorClass: save, unhandled version! (Version: 0 / Current: 1\n"},
-        {Head(9).U8(2).Data() + values + TestBlobWriter().U8(3).F32(0.0f).Data(),
+        {Head(9).U8(2).Data() + values + FmtBlobWriter().U8(3).F32(0.0f).Data(),
          "CGdAspectMana::CGdAspectMana: save, unhandled version! (Version: 3 / Current: 2)"},
     };
     for (const auto& c : cases) {

@@ -6,14 +6,14 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
+#include "FmtDrsFile.h"
 #include "GdAspectAttackable.h"
 #include "GdAspectCollision.h"
 #include "GdAspectFactory.h"
 #include "GdWorldTestKit.h"
 #include "GeoMesh.h"
 #include "GeoOBBTree.h"
-#include "TestBlobWriter.h"
-#include "TestDrsFile.h"
 
 namespace {
 std::vector<std::pair<uint32_t, uint32_t>> Events(const CGdTriggerManager& clock, const CGdTriggerBase* who) {
@@ -28,18 +28,18 @@ std::vector<std::pair<uint32_t, uint32_t>> Events(const CGdTriggerManager& clock
 struct TwoWalls {
     TwoWalls() {
         const std::string treeBytes =
-            TestObbTreeBlob(3,
-                            {TestObbAxisNode(2.5f, 3.5f, 1, 2), TestObbAxisNode(0, 1, 0, 0, 0, 2),
-                             TestObbAxisNode(5, 1, 0, 0, 2, 2)},
-                            {{0, 1, 2}, {0, 2, 1}, {3, 4, 5}, {3, 5, 4}});
+            FmtObbTreeBlob(3,
+                           {FmtObbAxisNode(2.5f, 3.5f, 1, 2), FmtObbAxisNode(0, 1, 0, 0, 0, 2),
+                            FmtObbAxisNode(5, 1, 0, 0, 2, 2)},
+                           {{0, 1, 2}, {0, 2, 1}, {3, 4, 5}, {3, 5, 4}});
         CBaseMemoryStreamInput treeIn(treeBytes.data(), uint32_t(treeBytes.size()), true);
         tree = CGeoOBBTree(treeIn);
-        const std::string meshBytes = TestGeoMeshBlob({}, {{0, -0.5f, -0.5f},
-                                                           {0, 0.5f, -0.5f},
-                                                           {0, 0, 0.5f},
-                                                           {5, -0.5f, -0.5f},
-                                                           {5, 0.5f, -0.5f},
-                                                           {5, 0, 0.5f}});
+        const std::string meshBytes = FmtGeoMeshBlob({}, {{0, -0.5f, -0.5f},
+                                                          {0, 0.5f, -0.5f},
+                                                          {0, 0, 0.5f},
+                                                          {5, -0.5f, -0.5f},
+                                                          {5, 0.5f, -0.5f},
+                                                          {5, 0, 0.5f}});
         CBaseMemoryStreamInput meshIn(meshBytes.data(), uint32_t(meshBytes.size()), true);
         mesh = CGeoMesh(meshIn);
     }
@@ -150,14 +150,14 @@ TEST(GdAspectCollision, SavedAsTheBareAspectHeadThatTheFactoryPassesOver) {
     aspect.Save(save, 2, nullptr);
     const std::string bytes = BytesOf(save);
     EXPECT_EQ(bytes.size(), 16u);
-    EXPECT_EQ(bytes.substr(0, 2), TestBlobWriter().U16(11).Data());
+    EXPECT_EQ(bytes.substr(0, 2), FmtBlobWriter().U16(11).Data());
     auto in = InputOf(bytes);
     EXPECT_EQ(CGdAspectFactory::GetInstance().CreateFromStream(owner, in, 2, nullptr), nullptr);
     EXPECT_TRUE(in.IsEof());
 
     CBaseMemoryStreamOutput map;
     aspect.Save(map, 1, nullptr);
-    EXPECT_EQ(BytesOf(map), TestBlobWriter().U16(11).Data());
+    EXPECT_EQ(BytesOf(map), FmtBlobWriter().U16(11).Data());
     auto mapIn = InputOf(BytesOf(map));
     EXPECT_EQ(CGdAspectFactory::GetInstance().CreateFromStream(owner, mapIn, 1, nullptr), nullptr);
     EXPECT_TRUE(mapIn.IsEof());

@@ -8,6 +8,8 @@
 #include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
 #include "FsFileSystem.h"
 #include "GdAspectCombat.h"
 #include "GdAspectFactory.h"
@@ -15,8 +17,6 @@
 #include "GdCombatValues.h"
 #include "GdFactoryTestKit.h"
 #include "OsPath.h"
-#include "TestBlobWriter.h"
-#include "TestChunkFile.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -83,7 +83,7 @@ std::string AttackBytes(const CGtAttack& attack) {
 
 // A save-game record of `version` after a bare base part (no events).
 std::string Record(uint8_t version) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U16(5).U8(1).U8(1).U16(0);
     w.U8(version).I32(1).I32(0).U32(0).U32(0x10004).U32(8).I32(1).I32(1).I32(0).I32(1);
     if (version >= 4) w.U32(3);
@@ -309,8 +309,8 @@ TEST(GdAspectCombat, SaveGameRecordRoundTrip) {
     CBaseMemoryStreamOutput save;
     combat->Save(save, 2, nullptr);
     const std::string head =
-        TestBlobWriter().U16(5).U8(1).U8(1).U16(1).U32(1001 + figure->GetID() % 10).U8(5).Data();
-    TestBlobWriter own;
+        FmtBlobWriter().U16(5).U8(1).U8(1).U16(1).U32(1001 + figure->GetID() % 10).U8(5).Data();
+    FmtBlobWriter own;
     own.U8(4).I32(1).I32(0).U32(0).U32(0x1234).U32(8).I32(1).I32(1).I32(1).I32(1).U32(7);
     own.F32(1.5f).U32(33).Bytes(AttackBytes(SampleAttack()));
     own.U32(1).U32(0).U32(40).F32(3.0f).F32(0.0f);  // BestCombat target
@@ -393,11 +393,11 @@ TEST(GdAspectCombat, StateListenersComeBackThroughTheLinkChunks) {
         CCnkFileOutput writer(&file, 0, 0, false);
         saver.AllEntitiesSaved(writer);
     }
-    const TestCnkFile chunks = TestCnkReadFile(Bytes(file));
+    const FmtCnkFile chunks = FmtCnkReadFile(Bytes(file));
     ASSERT_EQ(chunks.chunks.size(), 2u);
-    EXPECT_EQ(chunks.chunks[0].payload, TestBlobWriter().U32(1).U32(1).Data());  // source, then sink
+    EXPECT_EQ(chunks.chunks[0].payload, FmtBlobWriter().U32(1).U32(1).Data());  // source, then sink
     EXPECT_EQ(chunks.chunks[1].payload,
-              TestBlobWriter().Str("CGdAspectCombat::Save").U32(1).Str("sink").U32(1).Data());
+              FmtBlobWriter().Str("CGdAspectCombat::Save").U32(1).Str("sink").U32(1).Data());
 
     const std::string bytes = Bytes(file);
     CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),

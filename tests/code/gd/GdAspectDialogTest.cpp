@@ -5,6 +5,7 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectClanMember.h"
 #include "GdAspectDialog.h"
 #include "GdAspectFactory.h"
@@ -12,7 +13,6 @@
 #include "GdFigureTestKit.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
-#include "TestBlobWriter.h"
 
 namespace {
 CBaseMemoryStreamInput In(const std::string& bytes) {
@@ -59,7 +59,7 @@ TEST_F(FigureTest, DialogAnnouncesChangesAndSavesItsTypeAsAByte) {
     CBaseMemoryStreamOutput save;
     dialog->Save(save, 2, nullptr);
     EXPECT_EQ(BytesOf(save),
-              TestBlobWriter().U16(2).U8(1).U8(1).U16(0).U8(1).U8(45).U32(1).U16(2).U32(8).U32(9).Data());
+              FmtBlobWriter().U16(2).U8(1).U8(1).U16(0).U8(1).U8(45).U32(1).U16(2).U32(8).U32(9).Data());
     CGdFigure* other = NewFigure(kWorkerUnit);
     auto in = In(BytesOf(save));
     auto* loaded = static_cast<CGdAspectDialog*>(IGdAspectFactory::Get().CreateFromStream(*other, in, 2, nullptr));
@@ -72,8 +72,8 @@ TEST_F(FigureTest, DialogAnnouncesChangesAndSavesItsTypeAsAByte) {
     // A map holds the bare type.
     CBaseMemoryStreamOutput map;
     dialog->Save(map, 1, nullptr);
-    EXPECT_EQ(BytesOf(map), TestBlobWriter().U16(2).Data());
-    auto wrong = In(TestBlobWriter().U8(1).U8(1).U16(0).U8(2).Data());
+    EXPECT_EQ(BytesOf(map), FmtBlobWriter().U16(2).Data());
+    auto wrong = In(FmtBlobWriter().U8(1).U8(1).U16(0).U8(2).Data());
     EXPECT_EQ(ErrorOf([&] { CGdAspectDialog(*other, wrong, 2, nullptr); }),
               "CGdAspectDialog::CGdAspectDialog: unhandled version! (Version: 2 / Current: 1)");
 
@@ -126,20 +126,20 @@ TEST_F(FigureTest, ClanMemberTellsRealGroupChangesAndKeepsItsLinks) {
     CGdListenerLoadSaveSave links;
     CBaseMemoryStreamOutput save;
     member->Save(save, 2, &links);
-    EXPECT_EQ(BytesOf(save), TestBlobWriter().U16(0).U8(1).U8(1).U16(0).U8(1).U32(41).U8('A').Data());
+    EXPECT_EQ(BytesOf(save), FmtBlobWriter().U16(0).U8(1).U8(1).U16(0).U8(1).U32(41).U8('A').Data());
     CGdFigure* other = NewFigure(kWorkerUnit);
     auto in = In(BytesOf(save));
     auto* loaded = static_cast<CGdAspectClanMember*>(IGdAspectFactory::Get().CreateFromStream(*other, in, 2, nullptr));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetGroupID(), 41u);
     EXPECT_EQ(loaded->GetActivity(), 'A');
-    auto wrong = In(TestBlobWriter().U8(1).U8(1).U16(0).U8(3).Data());
+    auto wrong = In(FmtBlobWriter().U8(1).U8(1).U16(0).U8(3).Data());
     EXPECT_EQ(ErrorOf([&] { CGdAspectClanMember(*other, wrong, 2, nullptr); }),
               "CGdAspectClanMember::CGdAspectClanMember: save, unhandled version! (Version: 3 / Current: 1\n");
 
     CBaseMemoryStreamOutput map;
     member->Save(map, 1, nullptr);
-    EXPECT_EQ(BytesOf(map), TestBlobWriter().U16(0).Data());
+    EXPECT_EQ(BytesOf(map), FmtBlobWriter().U16(0).Data());
 
     CBaseChecksum32 crc, expected;
     member->Crc(crc);

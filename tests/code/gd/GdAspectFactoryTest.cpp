@@ -58,11 +58,11 @@ TEST(GdAspectFactory, EveryTypeInBothModes) {
     ScopedRegistrations registrations;
     RegisterEveryType(registrations);
     TestEntity owner(CGdEntity::CATEGORY_OBJECT);
-    const std::string tail = TestBlobWriter().U32(0xDEADBEEF).Data();
+    const std::string tail = FmtBlobWriter().U32(0xDEADBEEF).Data();
     for (int mode : {1, 2}) {
         for (uint32_t type = 0; type <= 30; ++type) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " type " + std::to_string(type));
-            TestBlobWriter record;
+            FmtBlobWriter record;
             record.U16(uint16_t(type));
             if (mode == 2) record.U8(1).U8(1).U16(0);
             const bool unhandled = type == 12 || type > 27;
@@ -100,7 +100,7 @@ TEST(GdAspectFactory, DroppedCollisionRecordIsPassedOverWhole) {
     TestEntity owner(CGdEntity::CATEGORY_FIGURE);
     // Neither version is tested: the record is dropped as it stands.
     const std::string bytes =
-        TestBlobWriter().U16(11).U8(7).U8(9).U16(2).U32(5).U8(1).U32(6).U8(2).U16(99).Data();
+        FmtBlobWriter().U16(11).U8(7).U8(9).U16(2).U32(5).U8(1).U32(6).U8(2).U16(99).Data();
     auto in = InputOf(bytes);
     EXPECT_EQ(IGdAspectFactory::Get().CreateFromStream(owner, in, 2, nullptr), nullptr);
     EXPECT_EQ(in.Tell(), 2u + 1 + 1 + 2 + 2 * 5);
@@ -123,7 +123,7 @@ TEST(GdAspectFactory, TypeWithoutItsClassStopsTheRead) {
         {2, 5, "CGdAspectFactory::CreateFromStream: SaveGame, no class is built for type! (Type: 5)\n"},
     };
     for (const auto& c : cases) {
-        const std::string bytes = TestBlobWriter().U16(c.type).U8(1).U8(1).U16(0).U32(1).Data();
+        const std::string bytes = FmtBlobWriter().U16(c.type).U8(1).U8(1).U16(0).U32(1).Data();
         auto in = InputOf(bytes);
         EXPECT_EQ(
             RuntimeErrorOf([&] { IGdAspectFactory::Get().CreateFromStream(owner, in, c.mode, nullptr); }),

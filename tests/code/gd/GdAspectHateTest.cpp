@@ -5,11 +5,11 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectFactory.h"
 #include "GdAspectHate.h"
 #include "GdFactoryTestKit.h"
 #include "GdTeamManager.h"
-#include "TestBlobWriter.h"
 
 namespace {
 CGdEntityRef Figure(uint32_t id) {
@@ -186,13 +186,13 @@ TEST(GdAspectHate, SaveGameRecordChecksumAndDump) {
     hate.AddHateLow(Figure(4));
     hate.ChangeHate(CGdEntityRef(2, 3, 9), 25.0f);
 
-    const std::string tail = TestBlobWriter()
+    const std::string tail = FmtBlobWriter()
                                  .U8(1).U32(2)
                                  .U32(10).U32(1).U32(0).U32(4)
                                  .U32(25).U32(2).U32(3).U32(9)
                                  .U32(1).U32(0).U32(4)
                                  .Data();
-    const std::string head = TestBlobWriter().U16(7).U8(1).U8(1).U16(0).U8(1).Data();
+    const std::string head = FmtBlobWriter().U16(7).U8(1).U8(1).U16(0).U8(1).Data();
     CBaseMemoryStreamOutput save;
     hate.Save(save, 2, nullptr);
     EXPECT_EQ(Bytes(save), head + tail);
@@ -211,9 +211,9 @@ TEST(GdAspectHate, SaveGameRecordChecksumAndDump) {
     const struct {
         std::string bytes, error;
     } cases[] = {
-        {TestBlobWriter().U16(7).U8(1).U8(1).U16(0).U8(2).Data() + tail,
+        {FmtBlobWriter().U16(7).U8(1).U8(1).U16(0).U8(2).Data() + tail,
          "CGdAspectHate::CGdAspectHate: save, unhandled version! (Version: 2 / Current: 1)"},
-        {TestBlobWriter().U16(7).U8(1).U8(1).U16(0).U8(1).U8(2).U32(0).Data(),
+        {FmtBlobWriter().U16(7).U8(1).U8(1).U16(0).U8(1).U8(2).U32(0).Data(),
          "CGdAspectHate::CGdAspectHate: save, hate list: wrong version! (Version: 2)"},
     };
     for (const auto& c : cases) {
@@ -222,7 +222,7 @@ TEST(GdAspectHate, SaveGameRecordChecksumAndDump) {
                   c.error);
     }
     // The hate list's record stops after its version byte: nothing past it was read.
-    auto listOnly = InputOf(TestBlobWriter().U8(2).U32(0).Data());
+    auto listOnly = InputOf(FmtBlobWriter().U8(2).U32(0).Data());
     CGdHateList list;
     uint8_t version = 0;
     EXPECT_FALSE(list.Load(listOnly, &version));

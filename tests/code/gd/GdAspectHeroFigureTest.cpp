@@ -4,10 +4,10 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectFactory.h"
 #include "GdAspectHeroFigure.h"
 #include "GdFactoryTestKit.h"
-#include "TestBlobWriter.h"
 
 TEST(GdAspectHeroFigure, SaveFormsTravelThroughTheFactory) {
     FactoryGameData game;
@@ -18,7 +18,7 @@ TEST(GdAspectHeroFigure, SaveFormsTravelThroughTheFactory) {
 
     CBaseMemoryStreamOutput save;
     hero.Save(save, 2, nullptr);
-    EXPECT_EQ(Bytes(save), TestBlobWriter().U16(21).U8(1).U8(1).U16(0).U8(1).U16(0x0203).Data());
+    EXPECT_EQ(Bytes(save), FmtBlobWriter().U16(21).U8(1).U8(1).U16(0).U8(1).U16(0x0203).Data());
     TestEntity copyOwner(CGdEntity::CATEGORY_FIGURE);
     auto in = InputOf(Bytes(save));
     CGdAspect* loaded = IGdAspectFactory::Get().CreateFromStream(copyOwner, in, 2, nullptr);
@@ -31,10 +31,10 @@ TEST(GdAspectHeroFigure, SaveFormsTravelThroughTheFactory) {
     ExpectBareMapRecord(hero, copyOwner);
 
     // Records of another version, read directly as the map reader would and through the factory.
-    auto mapRecord = InputOf(TestBlobWriter().U8(2).U16(1).Data());
+    auto mapRecord = InputOf(FmtBlobWriter().U8(2).U16(1).Data());
     EXPECT_EQ(RuntimeErrorOf([&] { CGdAspectHeroFigure(copyOwner, mapRecord, 1, nullptr); }),
               "CGdAspectHeroFigure: map-file wrong version!");
-    auto wrong = InputOf(TestBlobWriter().U16(21).U8(1).U8(1).U16(0).U8(0).U16(1).Data());
+    auto wrong = InputOf(FmtBlobWriter().U16(21).U8(1).U8(1).U16(0).U8(0).U16(1).Data());
     EXPECT_EQ(RuntimeErrorOf([&] { IGdAspectFactory::Get().CreateFromStream(copyOwner, wrong, 2, nullptr); }),
               "CGdAspectHeroFigure: save-file wrong version!");
     EXPECT_TRUE(copyOwner.GetAspects().empty());

@@ -5,13 +5,13 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectFactory.h"
 #include "GdAspectLoot.h"
 #include "GdFactoryTestKit.h"
 #include "GdRandomGenerator.h"
 #include "GtRandom.h"
 #include "ResRand.h"
-#include "TestBlobWriter.h"
 #include "TestResDatabaseFixture.h"
 
 namespace {
@@ -141,8 +141,8 @@ TEST_F(LootTest, SaveFormsTravelThroughTheFactory) {
     CBaseMemoryStreamOutput map;
     loot.Save(map, 1, nullptr);
     const std::string entries =
-        TestBlobWriter().U8(2).U8(40).U8(2).U32(0).U16(12).U32(6).U8(100).U8(1).U32(7).U16(0).U32(0).Data();
-    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(6).U8(2).Data() + entries);
+        FmtBlobWriter().U8(2).U8(40).U8(2).U32(0).U16(12).U32(6).U8(100).U8(1).U32(7).U16(0).U32(0).Data();
+    EXPECT_EQ(Bytes(map), FmtBlobWriter().U16(6).U8(2).Data() + entries);
     auto mapIn = InputOf(Bytes(map));
     CGdAspect* fromMap = IGdAspectFactory::Get().CreateFromStream(owner, mapIn, 1, nullptr);
     ASSERT_NE(fromMap, nullptr);
@@ -153,8 +153,8 @@ TEST_F(LootTest, SaveFormsTravelThroughTheFactory) {
 
     CBaseMemoryStreamOutput save;
     loot.Save(save, 2, nullptr);
-    const std::string slot = TestBlobWriter().U8(1).U16(3).U8(2).U32(0).U32(1).U32(2).U32(3).U16(12).U16(1).Data();
-    EXPECT_EQ(Bytes(save), TestBlobWriter().U16(6).U8(1).U8(1).U16(0).U8(1).Data() + entries + slot);
+    const std::string slot = FmtBlobWriter().U8(1).U16(3).U8(2).U32(0).U32(1).U32(2).U32(3).U16(12).U16(1).Data();
+    EXPECT_EQ(Bytes(save), FmtBlobWriter().U16(6).U8(1).U8(1).U16(0).U8(1).Data() + entries + slot);
     TestEntity other(CGdEntity::CATEGORY_OBJECT);
     auto saveIn = InputOf(Bytes(save));
     auto* loaded = static_cast<CGdAspectLoot*>(IGdAspectFactory::Get().CreateFromStream(other, saveIn, 2, nullptr));
@@ -165,16 +165,16 @@ TEST_F(LootTest, SaveFormsTravelThroughTheFactory) {
     EXPECT_EQ(loaded->GetCurrentLooter(), 0u);
     EXPECT_TRUE(loaded->GetShowChest());
 
-    auto wrongSave = InputOf(TestBlobWriter().U8(1).U8(1).U16(0).U8(2).U8(0).U8(0).Data());
+    auto wrongSave = InputOf(FmtBlobWriter().U8(1).U8(1).U16(0).U8(2).U8(0).U8(0).Data());
     EXPECT_EQ(RuntimeErrorOf([&] { CGdAspectLoot(other, wrongSave, 2, nullptr); }),
               "CGdAspectLoot::CGdAspectLoot: save, unhandled version! (Version: 2 / Current: 1)");
-    auto wrongMap = InputOf(TestBlobWriter().U8(3).U8(0).Data());
+    auto wrongMap = InputOf(FmtBlobWriter().U8(3).U8(0).Data());
     EXPECT_EQ(RuntimeErrorOf([&] { CGdAspectLoot(other, wrongMap, 1, nullptr); }),
               "CGdAspectLoot::CGdAspectLoot: map, unhandled version! (Version: 3 / Current: 2)");
 }
 
 TEST_F(LootTest, OldMapRecordGetsFullChanceAndDropsItsSlots) {
-    const std::string record = TestBlobWriter()
+    const std::string record = FmtBlobWriter()
                                    .U8(1)
                                    .U8(2)
                                    .U8(1).U32(7).U16(0).U32(0)

@@ -9,12 +9,12 @@
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
+#include "FmtResTableRecords.h"
 #include "GdAspectFactory.h"
 #include "GdAspectMerchant.h"
 #include "GdPlayerTestKit.h"
-#include "TestBlobWriter.h"
 #include "TestResDatabaseFixture.h"
-#include "TestResTableRecords.h"
 
 namespace {
 constexpr uint32_t kSword = 7;   // equipment: sells at 4, buys at 7
@@ -85,15 +85,15 @@ class MerchantTest : public ResDatabaseTest {
 protected:
     void SetUp() override {
         ResDatabaseTest::SetUp();
-        TestItemEquipment sword;
+        FmtItemEquipment sword;
         sword.id = kSword;
         sword.value1 = 4;
         sword.value2 = 7;
-        TestItemMisc potion;
+        FmtItemMisc potion;
         potion.id = kPotion;
         potion.value1 = 9;
         potion.value2 = 12;
-        GameData("base", {ResChunk(9001, 4, {TestBlob(sword)}), ResChunk(9034, 1, {TestBlob(potion)})});
+        GameData("base", {ResChunk(9001, 4, {FmtBlob(sword)}), ResChunk(9034, 1, {FmtBlob(potion)})});
         Db();
         IGdRPGDataReader::Set(&reader);
         TestPlayerRecord record;
@@ -246,7 +246,7 @@ TEST_F(MerchantTest, RecordIsTheSameInBothModesAndTheChecksumIgnoresTheItems) {
     // A new merchant saves factor 1.0.
     CBaseMemoryStreamOutput fresh;
     merchant->Save(fresh, 1, nullptr);
-    EXPECT_EQ(Bytes(fresh), TestBlobWriter().U16(24).U8(1).U32(1).F32(1.0f).U16(0).Data());
+    EXPECT_EQ(Bytes(fresh), FmtBlobWriter().U16(24).U8(1).U32(1).F32(1.0f).U16(0).Data());
 
     merchant->SetPriceFactor(1.25f);
     merchant->Disable();
@@ -254,17 +254,17 @@ TEST_F(MerchantTest, RecordIsTheSameInBothModesAndTheChecksumIgnoresTheItems) {
     merchant->AddItem(CResItemSlot(CResItemSlot::TYPE_GENERIC, 0, CResGenericItemID(1, 2, 3, 4), 1));
     CBaseMemoryStreamOutput map;
     merchant->Save(map, 1, nullptr);
-    const std::string items = TestBlobWriter()
+    const std::string items = FmtBlobWriter()
                                   .U16(2)
                                   .U8(1).U8(1).U32(kSword).U32(0).U32(0).U32(0).U16(0).U16(5)
                                   .U8(1).U8(2).U32(0).U32(1).U32(2).U32(3).U16(4).U16(1)
                                   .Data();
-    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(24).U8(1).U32(0).F32(1.25f).Data() + items);
+    EXPECT_EQ(Bytes(map), FmtBlobWriter().U16(24).U8(1).U32(0).F32(1.25f).Data() + items);
 
     CBaseMemoryStreamOutput save, basePart;
     merchant->Save(save, 2, nullptr);
     merchant->CGdAspect::Save(basePart, 2, nullptr);
-    EXPECT_EQ(Bytes(save), Bytes(basePart) + TestBlobWriter().U8(1).U32(0).F32(1.25f).Data() + items);
+    EXPECT_EQ(Bytes(save), Bytes(basePart) + FmtBlobWriter().U8(1).U32(0).F32(1.25f).Data() + items);
 
     for (const auto& [mode, bytes] : {std::pair{1, Bytes(map)}, std::pair{2, Bytes(save)}}) {
         TagTestEntity* other = world.NewEntity();
@@ -278,7 +278,7 @@ TEST_F(MerchantTest, RecordIsTheSameInBothModesAndTheChecksumIgnoresTheItems) {
     }
 
     TagTestEntity* other = world.NewEntity();
-    const std::string wrong = TestBlobWriter().U8(2).U32(1).F32(1.0f).U16(0).Data();
+    const std::string wrong = FmtBlobWriter().U8(2).U32(1).F32(1.0f).U16(0).Data();
     CBaseMemoryStreamInput wrongIn(wrong.data(), uint32_t(wrong.size()), false);
     EXPECT_EQ(ErrorOf([&] { CGdAspectMerchant(*other, wrongIn, 1, nullptr); }),
               "CGdAspectMerchant::CGdAspectMerchant: unhandled version! (Version: 2 / Current: 1)");

@@ -198,12 +198,12 @@ TEST_F(PetTest, PetRecordOnlyInSaveGames) {
 
     CBaseMemoryStreamOutput map, save, base;
     aspect->Save(map, 1, nullptr);
-    EXPECT_EQ(BytesOf(map), TestBlobWriter().U16(26).Data());
+    EXPECT_EQ(BytesOf(map), FmtBlobWriter().U16(26).Data());
     CGdListenerLoadSaveSave links;
     aspect->Save(save, 2, &links);
     aspect->CGdAspect::Save(base, 2, nullptr);
-    EXPECT_EQ(BytesOf(save), BytesOf(base) + TestBlobWriter().U8(2).U32(master->GetID()).U32(9).U8(2).Data());
-    EXPECT_EQ(BytesOf(links.GetIdStream()), TestBlobWriter().U32(1).U32(2).Data());
+    EXPECT_EQ(BytesOf(save), BytesOf(base) + FmtBlobWriter().U8(2).U32(master->GetID()).U32(9).U8(2).Data());
+    EXPECT_EQ(BytesOf(links.GetIdStream()), FmtBlobWriter().U32(1).U32(2).Data());
 
     CGdFigure* other = NewPet();
     auto* loaded = Load<CGdAspectPet>(*other, BytesOf(save), 2);
@@ -213,7 +213,7 @@ TEST_F(PetTest, PetRecordOnlyInSaveGames) {
     EXPECT_EQ(loaded->GetPetType(), 2u);
     EXPECT_EQ(Load<CGdAspectPet>(*other, BytesOf(map), 1), nullptr);
 
-    std::string wrong = BytesOf(base) + TestBlobWriter().U8(1).Data();
+    std::string wrong = BytesOf(base) + FmtBlobWriter().U8(1).Data();
     CBaseMemoryStreamInput wrongIn(wrong.data(), uint32_t(wrong.size()), false);
     wrongIn.Seek(2);
     EXPECT_EQ(ErrorOf([&] { CGdAspectPet(*other, wrongIn, 2, nullptr); }), "CGdAspectPet: save-file wrong version!");
@@ -280,21 +280,21 @@ TEST_F(PetTest, FollowerRecordsVersionsAndBareMapType) {
     auto* follower = new CGdAspectFollower(*figure, 41, 42, 1, 1);
     CBaseMemoryStreamOutput map, save, base;
     follower->Save(map, 1, nullptr);
-    EXPECT_EQ(BytesOf(map), TestBlobWriter().U16(16).Data());
+    EXPECT_EQ(BytesOf(map), FmtBlobWriter().U16(16).Data());
     // The factory reads the map record as the bare type and nothing more.
     EXPECT_EQ(Load<CGdAspectFollower>(*figure, BytesOf(map), 1), nullptr);
 
     follower->Save(save, 2, nullptr);
     follower->CGdAspect::Save(base, 2, nullptr);
     EXPECT_EQ(BytesOf(save),
-              BytesOf(base) + TestBlobWriter().U8(3).U32(41).U32(42).U32(1).F32(11.0f).F32(8.0f).Data());
+              BytesOf(base) + FmtBlobWriter().U8(3).U32(41).U32(42).U32(1).F32(11.0f).F32(8.0f).Data());
     auto* loaded = Load<CGdAspectFollower>(*figure, BytesOf(save), 2);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetAutoFollower(), 1);
     EXPECT_EQ(loaded->GetMaxDistance(), 11.0f);
     EXPECT_EQ(loaded->GetSearchDistance(), 8.0f);
 
-    const std::string v2 = BytesOf(base) + TestBlobWriter().U8(2).U32(41).U32(42).F32(7.0f).F32(5.0f).Data();
+    const std::string v2 = BytesOf(base) + FmtBlobWriter().U8(2).U32(41).U32(42).F32(7.0f).F32(5.0f).Data();
     auto* old = Load<CGdAspectFollower>(*figure, v2, 2);
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->GetChased(), 42u);
@@ -302,7 +302,7 @@ TEST_F(PetTest, FollowerRecordsVersionsAndBareMapType) {
     EXPECT_EQ(old->GetMaxDistance(), 7.0f);
 
     for (int mode : {1, 2}) {
-        const std::string wrong = (mode == 1 ? std::string() : BytesOf(base).substr(2)) + TestBlobWriter().U8(4).Data();
+        const std::string wrong = (mode == 1 ? std::string() : BytesOf(base).substr(2)) + FmtBlobWriter().U8(4).Data();
         CBaseMemoryStreamInput in(wrong.data(), uint32_t(wrong.size()), false);
         EXPECT_EQ(ErrorOf([&] { CGdAspectFollower(*figure, in, mode, nullptr); }),
                   mode == 1 ? "CGdAspectFollower: map-file wrong version!" : "CGdAspectFollower: save-file wrong version!");

@@ -101,10 +101,10 @@ TEST_F(FigureTest, RoamMapSaveAnchorsAtTheFigureAndSaveGameKeepsTheHome) {
     CBaseMemoryStreamOutput map, save;
     roam->Save(map, 1, nullptr);
     roam->Save(save, 2, nullptr);
-    EXPECT_EQ(BytesOf(map), TestBlobWriter().U16(25).U8(1).F32(30.0f).F32(40.0f).Data());
+    EXPECT_EQ(BytesOf(map), FmtBlobWriter().U16(25).U8(1).F32(30.0f).F32(40.0f).Data());
     CBaseMemoryStreamOutput basePart;
     roam->CGdAspect::Save(basePart, 2, nullptr);
-    EXPECT_EQ(BytesOf(save), BytesOf(basePart) + TestBlobWriter().U8(1).F32(10.0f).F32(20.0f).Data());
+    EXPECT_EQ(BytesOf(save), BytesOf(basePart) + FmtBlobWriter().U8(1).F32(10.0f).F32(20.0f).Data());
 
     CGdFigure* other = NewFigure(kWorkerUnit);
     std::string bytes = BytesOf(map);
@@ -113,7 +113,7 @@ TEST_F(FigureTest, RoamMapSaveAnchorsAtTheFigureAndSaveGameKeepsTheHome) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetRoamPosition(), CMatVector2(30.0f, 40.0f));
 
-    const std::string wrong = TestBlobWriter().U8(2).Data();
+    const std::string wrong = FmtBlobWriter().U8(2).Data();
     CBaseMemoryStreamInput wrongIn(wrong.data(), uint32_t(wrong.size()), false);
     EXPECT_EQ(ErrorOf([&] { CGdAspectRoam(*other, wrongIn, 1, nullptr); }), "CGdAspectRoam: map-file wrong version!");
 

@@ -5,10 +5,10 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectFactory.h"
 #include "GdAspectSpellMemory.h"
 #include "GdFactoryTestKit.h"
-#include "TestBlobWriter.h"
 
 namespace {
 using Spell = CGdAspectSpellMemory::SSpell;
@@ -142,12 +142,12 @@ TEST(GdAspectSpellMemory, SaveGameRecordChecksumAndDump) {
 
     CBaseMemoryStreamOutput save;
     memory.Save(save, 2, nullptr);
-    const std::string entries = TestBlobWriter()
+    const std::string entries = FmtBlobWriter()
                                     .U32(2).F32(1.0f).U32(0).U32(0)
                                     .U32(4).F32(0.5f).U32(100).U32(300)
                                     .U32(9).F32(2.5f).U32(0).U32(0)
                                     .Data();
-    EXPECT_EQ(Bytes(save), TestBlobWriter().U16(20).U8(1).U8(1).U16(0).U8(1).U16(3).Data() + entries);
+    EXPECT_EQ(Bytes(save), FmtBlobWriter().U16(20).U8(1).U8(1).U16(0).U8(1).U16(3).Data() + entries);
     TestEntity copyOwner(CGdEntity::CATEGORY_FIGURE);
     auto in = InputOf(Bytes(save));
     CGdAspect* loaded = IGdAspectFactory::Get().CreateFromStream(copyOwner, in, 2, nullptr);
@@ -160,7 +160,7 @@ TEST(GdAspectSpellMemory, SaveGameRecordChecksumAndDump) {
 
     ExpectBareMapRecord(memory, copyOwner);
 
-    auto wrong = InputOf(TestBlobWriter().U16(20).U8(1).U8(1).U16(0).U8(2).U16(0).Data());
+    auto wrong = InputOf(FmtBlobWriter().U16(20).U8(1).U8(1).U16(0).U8(2).U16(0).Data());
     EXPECT_EQ(RuntimeErrorOf([&] { IGdAspectFactory::Get().CreateFromStream(copyOwner, wrong, 2, nullptr); }),
               "CGdAspectSpellMemory::CGdAspectSpellMemory: save, unhandled version! (Version: 2 / Current: 1)");
     EXPECT_TRUE(copyOwner.GetAspects().empty());

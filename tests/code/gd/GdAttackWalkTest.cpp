@@ -10,9 +10,9 @@ namespace {
 // Melee attackers walking on the real path maps with the built range followers.
 class AttackWalkTest : public WalkWorldTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = WalkWorldTest::Tables();
-        for (TestResChunk& chunk : tables) {
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = WalkWorldTest::Tables();
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id == 9006) chunk.entries.push_back(RtsUnit(CGdJobChainAttackMelee::kRangedApproachUnit, 2, true));
         }
         return tables;

@@ -156,7 +156,7 @@ TEST_F(FootprintTest, LevelGroundSetsTheVisitedSamplesToTheirAverage) {
 namespace {
 // The map record of a finished RTS building at (x, z), version 7.
 std::string MapBuilding(uint16_t type, float x, float z, bool flatten) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U32(CGdEntity::CATEGORY_BUILDING).U32(0).U8(2).U16(0);
     w.U8(9).F32(x).F32(0.0f).F32(z).F32(x).F32(0.0f).F32(z).F32(0.0f).F32(0.0f).F32(0.0f);
     w.U8(7).U16(type).U8(1).U16(1).U32(0).U8(1).U8(flatten ? 1 : 0).U8(0).U16(0);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "FmtBlobWriter.h"
+#include "FmtDrsFile.h"
 #include "GdBuilding.h"
 #include "GdBuildingFootprint.h"
 #include "GdFigureTestKit.h"
@@ -18,8 +20,6 @@
 #include "GeoHeightField.h"
 #include "MatVector2.h"
 #include "ResMeshCache.h"
-#include "TestBlobWriter.h"
-#include "TestDrsFile.h"
 
 namespace footprint_test {
 enum : uint16_t {
@@ -37,19 +37,19 @@ enum : uint16_t {
 // With `workPlace`, one work locator 3 units in front (−z).
 inline std::string QuadDrs(float x0, float z0, float x1, float z1, bool workPlace = false) {
     const std::string mesh =
-        TestGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{x0, 0, z0, 0}, {x1, 0, z0, 0}, {x1, 0, z1, 0}, {x0, 0, z1, 0}});
-    std::vector<TestCnkTreeNode> nodes = {{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}};
+        FmtGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{x0, 0, z0, 0}, {x1, 0, z0, 0}, {x1, 0, z1, 0}, {x0, 0, z1, 0}});
+    std::vector<FmtCnkTreeNode> nodes = {{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}};
     if (workPlace) {
-        TestLocator locator;
+        FmtLocator locator;
         locator.type = 4;
         locator.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -3};
-        nodes.push_back({"CGdLocatorList", TestLocatorListBlob(2, {locator}), 0, {}});
+        nodes.push_back({"CGdLocatorList", FmtLocatorListBlob(2, {locator}), 0, {}});
     }
-    return TestWriteCnkTree(nodes);
+    return FmtWriteCnkTree(nodes);
 }
 
-inline TestBuildingBase Base(uint16_t id, const std::string& model) {
-    TestBuildingBase base;
+inline FmtBuildingBase Base(uint16_t id, const std::string& model) {
+    FmtBuildingBase base;
     base.id = id;
     base.health = 100;
     base.armour = 1;
@@ -58,11 +58,11 @@ inline TestBuildingBase Base(uint16_t id, const std::string& model) {
     return base;
 }
 
-inline std::string Rts(const TestBuildingBase& base, std::vector<TestCost> costs = {}, uint32_t work = 0) {
-    TestBuildingRTSPart part;
+inline std::string Rts(const FmtBuildingBase& base, std::vector<FmtCost> costs = {}, uint32_t work = 0) {
+    FmtBuildingRTSPart part;
     part.costs = std::move(costs);
     part.buildTotal = work;
-    return TestBlob(base, part);
+    return FmtBlob(base, part);
 }
 
 // The race's main building is the hall.
@@ -95,14 +95,14 @@ public:
 
 class FootprintTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
+    std::vector<FmtResChunk> Tables() override {
         Write("square.drs", QuadDrs(-1.0f, -1.0f, 1.0f, 1.0f, true));
         Write("strip.drs", QuadDrs(-31.4f, -27.95f, -29.5f, -27.4f));
         const std::string square = (dir.Path() / "square").string();
         const std::string strip = (dir.Path() / "strip").string();
-        std::vector<TestResChunk> tables = FigureTables();
+        std::vector<FmtResChunk> tables = FigureTables();
         const std::string npc = std::string(1, '\x01');
-        tables.push_back(ResChunk(9007, 2, {TestBlob(Base(kHut, square)) + npc, TestBlob(Base(kStrip, strip)) + npc}));
+        tables.push_back(ResChunk(9007, 2, {FmtBlob(Base(kHut, square)) + npc, FmtBlob(Base(kStrip, strip)) + npc}));
         tables.push_back(ResChunk(9008, 4, {Rts(Base(kHall, square), {{1, 300}, {2, 1}}, 200),
                                             Rts(Base(kTower, square)), Rts(Base(kBare, ""))}));
         return tables;

@@ -33,7 +33,7 @@ CGdAspect* ReadAspect(CGdEntity& owner, const std::string& bytes, int mode) {
 std::string ConstructionRecord(CGdEntity& owner, uint32_t remaining, uint32_t total) {
     CGdAspectBuildingBuild probe(owner, 0);
     std::string bytes = SavedAspect(probe, 2);
-    const std::string tail = TestBlobWriter().U32(remaining).U32(total).Data();
+    const std::string tail = FmtBlobWriter().U32(remaining).U32(total).Data();
     bytes.replace(bytes.size() - 8, 8, tail);
     return bytes;
 }
@@ -90,7 +90,7 @@ TEST_F(PlacementTest, AspectRecordsAndTheirVersions) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetRemaining(), 300u);
     EXPECT_EQ(read->GetProgressPercent(), 0);
-    EXPECT_EQ(SavedAspect(*read, 1), TestBlobWriter().U16(17).Data());
+    EXPECT_EQ(SavedAspect(*read, 1), FmtBlobWriter().U16(17).Data());
     std::string wrong = SavedAspect(*read, 2);
     wrong[wrong.size() - 9] = 2;
     delete read;
@@ -99,9 +99,9 @@ TEST_F(PlacementTest, AspectRecordsAndTheirVersions) {
 
     // Worker spawn: maps write version 3 and read 1 to 3 (version 2 with a dropped word); save games 1.
     CGdAspectInitialWorkerSpawn spawn(*hall, 4);
-    EXPECT_EQ(SavedAspect(spawn, 1), TestBlobWriter().U16(14).U8(3).U16(4).Data());
+    EXPECT_EQ(SavedAspect(spawn, 1), FmtBlobWriter().U16(14).U8(3).U16(4).Data());
     const std::string saved = SavedAspect(spawn, 2);
-    EXPECT_EQ(saved.substr(saved.size() - 3), TestBlobWriter().U8(1).U16(4).Data());
+    EXPECT_EQ(saved.substr(saved.size() - 3), FmtBlobWriter().U8(1).U16(4).Data());
     struct SCase {
         std::string bytes;
         int mode;
@@ -109,12 +109,12 @@ TEST_F(PlacementTest, AspectRecordsAndTheirVersions) {
         std::string error;
     };
     const std::vector<SCase> cases = {
-        {TestBlobWriter().U16(14).U8(3).U16(7).Data(), 1, 7, ""},
-        {TestBlobWriter().U16(14).U8(2).U32(99).U16(6).Data(), 1, 6, ""},
-        {TestBlobWriter().U16(14).U8(1).U16(5).Data(), 1, 5, ""},
-        {TestBlobWriter().U16(14).U8(4).U16(5).Data(), 1, 0, "CGdAspectInitialWorkerSpwan: map-file wrong version!"},
+        {FmtBlobWriter().U16(14).U8(3).U16(7).Data(), 1, 7, ""},
+        {FmtBlobWriter().U16(14).U8(2).U32(99).U16(6).Data(), 1, 6, ""},
+        {FmtBlobWriter().U16(14).U8(1).U16(5).Data(), 1, 5, ""},
+        {FmtBlobWriter().U16(14).U8(4).U16(5).Data(), 1, 0, "CGdAspectInitialWorkerSpwan: map-file wrong version!"},
         {saved, 2, 4, ""},
-        {saved.substr(0, saved.size() - 3) + TestBlobWriter().U8(3).U16(4).Data(), 2, 0,
+        {saved.substr(0, saved.size() - 3) + FmtBlobWriter().U8(3).U16(4).Data(), 2, 0,
          "CGdAspectInitialWorkerSpwan: save-game wrong version!"},
     };
     for (const SCase& c : cases) {
@@ -435,9 +435,9 @@ TEST_F(PlacementTest, AspectDumpsAndChecksums) {
         std::string head, lines, tail;
     };
     const std::vector<SCase> cases = {
-        {&build, TestBlobWriter().U32(170).U32(200).Data(), "# AspectBuildingBuild #\n", "Remaining: 170\nTotal: 200\n",
+        {&build, FmtBlobWriter().U32(170).U32(200).Data(), "# AspectBuildingBuild #\n", "Remaining: 170\nTotal: 200\n",
          "# \\AspectBuildingBuild #\n"},
-        {&spawn, TestBlobWriter().U16(5).Data(), "# CGdAspectInitialWorkerSpawn #\n", "WorkerAmount: 5\n",
+        {&spawn, FmtBlobWriter().U16(5).Data(), "# CGdAspectInitialWorkerSpawn #\n", "WorkerAmount: 5\n",
          "# \\CGdAspectInitialWorkerSpawn #\n"},
     };
     for (const SCase& c : cases) {

@@ -7,6 +7,9 @@
 #include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
 #include "DbgLogger.h"
+#include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
+#include "FmtDrsFile.h"
 #include "GdAbilityFactory.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectSpellMemory.h"
@@ -21,9 +24,6 @@
 #include "GdPlayer.h"
 #include "GdPlayerServices.h"
 #include "ResMeshCache.h"
-#include "TestBlobWriter.h"
-#include "TestChunkFile.h"
-#include "TestDrsFile.h"
 
 namespace {
 enum : uint16_t {
@@ -41,9 +41,9 @@ std::string HouseDrs() {
     return BuildingModelDrs({ModelLocator(4, 0, 0, -3), ModelLocator(7, 0, 5, 0), ModelLocator(4, 97, 0, 0)});
 }
 
-TestBuildingBase BuildingBase(uint16_t id, uint16_t health, uint16_t armour, uint8_t race,
-                              const std::string& model = {}, std::vector<TestSpellEntry> spells = {}) {
-    TestBuildingBase base;
+FmtBuildingBase BuildingBase(uint16_t id, uint16_t health, uint16_t armour, uint8_t race,
+                             const std::string& model = {}, std::vector<FmtSpellEntry> spells = {}) {
+    FmtBuildingBase base;
     base.id = id;
     base.health = health;
     base.armour = armour;
@@ -53,24 +53,24 @@ TestBuildingBase BuildingBase(uint16_t id, uint16_t health, uint16_t armour, uin
     return base;
 }
 
-TestBuildingBase CatapultWorks() {
-    TestBuildingBase base = BuildingBase(kCatapultWorks, 100, 1, 3);
+FmtBuildingBase CatapultWorks() {
+    FmtBuildingBase base = BuildingBase(kCatapultWorks, 100, 1, 3);
     base.abilities = {{93, 0}};
     return base;
 }
 
-std::string RtsBuilding(const TestBuildingBase& base, uint16_t limit) {
-    TestBuildingRTSPart part;
+std::string RtsBuilding(const FmtBuildingBase& base, uint16_t limit) {
+    FmtBuildingRTSPart part;
     part.warriorLimit = limit;
-    return TestBlob(base, part);
+    return FmtBlob(base, part);
 }
 
 // `house` names the house model, `missing` a model without a file.
-std::vector<TestResChunk> BuildingTables(const std::string& house, const std::string& missing) {
-    std::vector<TestResChunk> tables = FigureTables();
+std::vector<FmtResChunk> BuildingTables(const std::string& house, const std::string& missing) {
+    std::vector<FmtResChunk> tables = FigureTables();
     const std::string npc = std::string(1, '\x01');
-    tables.push_back(ResChunk(9007, 2, {TestBlob(BuildingBase(kHut, 50, 1, 4)) + npc,
-                                        TestBlob(BuildingBase(kShrine, 60, 1, 4, house, {{kSpell, 0x3F800000u, 0}})) + npc}));
+    tables.push_back(ResChunk(9007, 2, {FmtBlob(BuildingBase(kHut, 50, 1, 4)) + npc,
+                                        FmtBlob(BuildingBase(kShrine, 60, 1, 4, house, {{kSpell, 0x3F800000u, 0}})) + npc}));
     tables.push_back(ResChunk(9008, 4, {RtsBuilding(BuildingBase(kBarracks, 200, 3, 3), 10),
                                         RtsBuilding(BuildingBase(kHall, 400, 5, 3, missing), 5),
                                         RtsBuilding(BuildingBase(kTower, 100, 2, 3, house,
@@ -122,11 +122,11 @@ public:
 
 // Installs the game-logic values of a save game: game mode and mode factor.
 void SetGameLogic(uint8_t gameMode, uint8_t factor) {
-    TestCnkChunk chunk;
+    FmtCnkChunk chunk;
     chunk.id = 900;
     chunk.version = 1;
-    chunk.payload = TestBlobWriter().U16(0).U16(1000).U16(2000).U8(gameMode).U32(1).U8(factor).Data();
-    const std::string bytes = TestCnkWriteFile({}, {chunk});
+    chunk.payload = FmtBlobWriter().U16(0).U16(1000).U16(2000).U8(gameMode).U32(1).U8(factor).Data();
+    const std::string bytes = FmtCnkWriteFile({}, {chunk});
     CCnkFileInput file(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "save.sav");
     CGdRandomGenerator::DestroyTheInstance();
     CGdRandomGenerator::CreateInstance(file, 2);
@@ -134,7 +134,7 @@ void SetGameLogic(uint8_t gameMode, uint8_t factor) {
 
 class BuildingTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
+    std::vector<FmtResChunk> Tables() override {
         Write("house.drs", HouseDrs());
         return BuildingTables((dir.Path() / "house").string(), (dir.Path() / "missing").string());
     }
@@ -173,7 +173,7 @@ protected:
 
 // The map record of a building after the positioned part: version, then the fields of that version.
 std::string MapBuilding(uint8_t version, bool flatten, bool decal, uint16_t type = kBarracks) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U32(CGdEntity::CATEGORY_BUILDING).U32(0).U8(2).U16(0);
     w.U8(9).F32(4.0f).F32(0.0f).F32(6.0f).F32(4.0f).F32(0.0f).F32(6.0f).F32(0.0f).F32(0.0f).F32(0.0f);
     w.U8(version).U16(type).U8(5).U16(3).U32(0);
@@ -504,8 +504,8 @@ TEST_F(BuildingTest, PlayersSeeWhichOfTheirBuildingsAreFinished) {
     IGdAiRules::Set(&rules);
     CGdPlayer* owner = NewPlayer(3);
     owner->SetGood(4, 10);
-    TestBlobWriter w;
-    TestRequirements{{kTower}, {}}.Write(w);
+    FmtBlobWriter w;
+    FmtRequirements{{kTower}, {}}.Write(w);
     CBaseMemoryStreamInput in(w.Data().data(), uint32_t(w.Data().size()), false);
     CResRequirements needsTower;
     needsTower.Load(in);
@@ -584,7 +584,7 @@ TEST_F(BuildingTest, MapWithBuildingsReopensToTheSameBytesAndChecksLocatorsOnce)
     };
     const std::string second = reopen(first);
     const std::string third = reopen(second);
-    EXPECT_TRUE(ExpectSameChunks(TestCnkReadFile(second), TestCnkReadFile(third)).count(1006));
+    EXPECT_TRUE(ExpectSameChunks(FmtCnkReadFile(second), FmtCnkReadFile(third)).count(1006));
     IGdPathManager::Set(&paths);
 }
 

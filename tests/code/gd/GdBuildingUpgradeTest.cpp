@@ -417,7 +417,7 @@ TEST_F(ProductionTest, MapWithTrainingBuildingsReopensToTheSameBytes) {
     };
     const std::string second = reopen(first);
     const std::string third = reopen(second);
-    EXPECT_TRUE(ExpectSameChunks(TestCnkReadFile(second), TestCnkReadFile(third)).count(1006));
+    EXPECT_TRUE(ExpectSameChunks(FmtCnkReadFile(second), FmtCnkReadFile(third)).count(1006));
 }
 
 TEST_F(UpgradeTest, ASavedCountdownWithoutOrdersIsDropped) {

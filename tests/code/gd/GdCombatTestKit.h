@@ -60,8 +60,8 @@ enum : uint16_t {
     kBoltTower = 138,  // memorises kBolt with power 2
 };
 
-inline TestSpellRecord SpellRecord(uint32_t id, uint8_t side, uint8_t flags, uint8_t elements = 0, uint32_t silence = 0) {
-    TestSpellRecord spell;
+inline FmtSpellRecord SpellRecord(uint32_t id, uint8_t side, uint8_t flags, uint8_t elements = 0, uint32_t silence = 0) {
+    FmtSpellRecord spell;
     spell.id = id;
     spell.targetSide = side;
     spell.flags2 = flags;
@@ -71,30 +71,30 @@ inline TestSpellRecord SpellRecord(uint32_t id, uint8_t side, uint8_t flags, uin
     return spell;
 }
 
-inline std::vector<TestResChunk> CombatTables() {
-    std::vector<TestResChunk> tables = FigureTables();
-    TestRace race;
+inline std::vector<FmtResChunk> CombatTables() {
+    std::vector<FmtResChunk> tables = FigureTables();
+    FmtRace race;
     race.id = kRace;
     race.bytes[3] = 20;  // sensing distance
     race.bytes[5] = 50;  // share of an ally's hate
-    tables[0] = ResChunk(9004, 1, {TestBlob(race)});
-    TestSpellRecord heal = SpellRecord(kHeal, 2, 0x1);
+    tables[0] = ResChunk(9004, 1, {FmtBlob(race)});
+    FmtSpellRecord heal = SpellRecord(kHeal, 2, 0x1);
     heal.parameters = {{9, 10, 3}};
-    TestSpellRecord costly = SpellRecord(kCostly, 1, 0x1);
+    FmtSpellRecord costly = SpellRecord(kCostly, 1, 0x1);
     costly.parameters = {{3, 30, 3}};
-    TestSpellRecord bolt = SpellRecord(kBolt, 1, 0x3);
+    FmtSpellRecord bolt = SpellRecord(kBolt, 1, 0x3);
     bolt.parameters = {{4, 0, 3}, {5, 5, 1}};
     tables.push_back(ResChunk(9002, 2,
-                              {TestBlob(heal), TestBlob(SpellRecord(kMeditate, 3, 0x80)),
-                               TestBlob(SpellRecord(kAmok, 1, 0x1)), TestBlob(SpellRecord(kBerserk, 1, 0x1)),
-                               TestBlob(SpellRecord(kEvade, 1, 0x1)), TestBlob(SpellRecord(kFireBall, 1, 0x1)),
-                               TestBlob(SpellRecord(kHarm, 1, 0x1)), TestBlob(SpellRecord(kHarmSilent, 1, 0x1, 0, 1)),
-                               TestBlob(SpellRecord(kHarmBit0, 1, 0x1, 0x1)),
-                               TestBlob(SpellRecord(kHarmBit1, 1, 0x1, 0x2)),
-                               TestBlob(SpellRecord(kHarmBits12, 1, 0x1, 0x6)), TestBlob(SpellRecord(kHelp, 2, 0x1)), TestBlob(costly),
-                               TestBlob(SpellRecord(kPeace, 2, 0x1)), TestBlob(SpellRecord(kQuake, 1, 0x1)),
-                               TestBlob(SpellRecord(kLifeTap, 1, 0x1)), TestBlob(SpellRecord(kAmokSpell, 1, 0x1)),
-                               TestBlob(SpellRecord(kHallow, 1, 0x1)), TestBlob(bolt)}));
+                              {FmtBlob(heal), FmtBlob(SpellRecord(kMeditate, 3, 0x80)),
+                               FmtBlob(SpellRecord(kAmok, 1, 0x1)), FmtBlob(SpellRecord(kBerserk, 1, 0x1)),
+                               FmtBlob(SpellRecord(kEvade, 1, 0x1)), FmtBlob(SpellRecord(kFireBall, 1, 0x1)),
+                               FmtBlob(SpellRecord(kHarm, 1, 0x1)), FmtBlob(SpellRecord(kHarmSilent, 1, 0x1, 0, 1)),
+                               FmtBlob(SpellRecord(kHarmBit0, 1, 0x1, 0x1)),
+                               FmtBlob(SpellRecord(kHarmBit1, 1, 0x1, 0x2)),
+                               FmtBlob(SpellRecord(kHarmBits12, 1, 0x1, 0x6)), FmtBlob(SpellRecord(kHelp, 2, 0x1)), FmtBlob(costly),
+                               FmtBlob(SpellRecord(kPeace, 2, 0x1)), FmtBlob(SpellRecord(kQuake, 1, 0x1)),
+                               FmtBlob(SpellRecord(kLifeTap, 1, 0x1)), FmtBlob(SpellRecord(kAmokSpell, 1, 0x1)),
+                               FmtBlob(SpellRecord(kHallow, 1, 0x1)), FmtBlob(bolt)}));
     return tables;
 }
 
@@ -110,7 +110,7 @@ public:
 
 class CombatTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override { return CombatTables(); }
+    std::vector<FmtResChunk> Tables() override { return CombatTables(); }
     void SetUp() override {
         FigureTest::SetUp();
         CGdCombatValues::Get().Reset();
@@ -157,17 +157,17 @@ protected:
 // places derived for radius types 2 and 3) and one aim point 5 units up.
 class CombatAtBuildingsTest : public CombatTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
+    std::vector<FmtResChunk> Tables() override {
         Write("keep.drs", BuildingModelDrs({ModelLocator(4, 0, 0, -3), ModelLocator(7, 0, 5, 0)}));
         const std::string model = (dir.Path() / "keep").string();
-        std::vector<TestResChunk> tables = CombatTables();
-        TestBuildingBase keep = RaceBuilding(kKeep, 100);
+        std::vector<FmtResChunk> tables = CombatTables();
+        FmtBuildingBase keep = RaceBuilding(kKeep, 100);
         keep.models = {{0, 1, 0, model, ""}};
-        TestBuildingBase tower = keep;
+        FmtBuildingBase tower = keep;
         tower.id = kBoltTower;
         tower.spells.entries = {{kBolt, 0x40000000u, 0}};
         tables.push_back(
-            ResChunk(9008, 4, {TestBlob(keep, TestBuildingRTSPart{}), TestBlob(tower, TestBuildingRTSPart{})}));
+            ResChunk(9008, 4, {FmtBlob(keep, FmtBuildingRTSPart{}), FmtBlob(tower, FmtBuildingRTSPart{})}));
         return tables;
     }
     void SetUp() override {

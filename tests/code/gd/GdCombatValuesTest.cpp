@@ -5,10 +5,10 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "FsFileSystem.h"
 #include "GdCombatValues.h"
 #include "OsPath.h"
-#include "TestBlobWriter.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -166,7 +166,7 @@ TEST_F(CombatValuesTest, DerivedValuesFollowTheOwnerFlags) {
 TEST_F(CombatValuesTest, ChecksumFeedsLoadedFlagValuesAndMode) {
     WriteValues(File(18, -1, "AvatarThirdPerson=\"RestrictedAttackRadius\""));
     values.LoadCombatValues();
-    TestBlobWriter expected;
+    FmtBlobWriter expected;
     expected.I32(1);
     for (int key = 0; key < CGdCombatValues::kFloatCount; ++key) expected.F32(float(key + 100) + 0.5f);
     expected.U32(2);

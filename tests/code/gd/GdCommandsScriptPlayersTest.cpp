@@ -129,12 +129,12 @@ public:
 
 class ScriptPlayerTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        TestQuest quest;
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        FmtQuest quest;
         quest.id = 12;
         quest.tag = "Find_The_Ring";
-        tables.push_back(ResChunk(9025, 1, {TestBlob(quest)}));
+        tables.push_back(ResChunk(9025, 1, {FmtBlob(quest)}));
         return tables;
     }
     void SetUp() override {

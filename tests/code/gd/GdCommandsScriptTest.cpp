@@ -78,10 +78,10 @@ class ScriptCommandTest : public FigureTest {
 protected:
     static constexpr uint16_t kTiles = 64;
 
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        for (TestResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, 40)) tables.push_back(chunk);
-        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kKeep, 100), TestBuildingRTSPart{})}));
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        for (FmtResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, 40)) tables.push_back(chunk);
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kKeep, 100), FmtBuildingRTSPart{})}));
         return tables;
     }
     void SetUp() override {

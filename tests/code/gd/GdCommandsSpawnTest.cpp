@@ -5,6 +5,7 @@
 
 #include "BaseMemoryStream.h"
 #include "DbgLogger.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectLoot.h"
 #include "GdAspectPlayerKit.h"
 #include "GdCommands.h"
@@ -13,7 +14,6 @@
 #include "GdPathWorldTestKit.h"
 #include "GdPlayerKit.h"
 #include "LogCmdReceiver.h"
-#include "TestBlobWriter.h"
 
 namespace {
 class SpawnTest : public PathWorldFigureTest {
@@ -131,7 +131,7 @@ TEST_F(SpawnTest, SpawnUnitsTakesOwnerAndTeamFromTheTagOrTheTeamName) {
 TEST_F(SpawnTest, TheSpawnCommandOfTheStreamSpawnsThroughTheDefaultJobs) {
     IGdJobs::Set(nullptr);
     CLogCmdReceiver receiver(nullptr);
-    TestBlobWriter params;
+    FmtBlobWriter params;
     params.U32(kWorkerUnit).U32(2).F32(20.0f).F32(20.0f).Str("").Str("red").U16(3).U32(2);
     const std::string bytes = params.Data();
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);

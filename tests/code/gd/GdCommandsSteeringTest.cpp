@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "FmtBlobWriter.h"
 #include "GdAspectCombat.h"
 #include "GdAspectDialog.h"
 #include "GdAspectMerchant.h"
@@ -16,7 +17,6 @@
 #include "GdJobsFreeze.h"
 #include "GdWalkTestKit.h"
 #include "LogCmdReceiver.h"
-#include "TestBlobWriter.h"
 
 namespace {
 using Wall = SGdSteeringWall;
@@ -275,7 +275,7 @@ TEST_F(SteeringTest, AFrozenFigureIsNotMovedAndFreeSteeringLandsExactly) {
 
 TEST_F(SteeringTest, TheDispatcherSteersThroughTheSystemsExecutors) {
     CLogCmdReceiver receiver(main.get());
-    const auto dispatch = [&](uint32_t id, const TestBlobWriter& params) {
+    const auto dispatch = [&](uint32_t id, const FmtBlobWriter& params) {
         const std::string bytes = params.Data();
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
         receiver.DispatchCommand(id, in);
@@ -283,10 +283,10 @@ TEST_F(SteeringTest, TheDispatcherSteersThroughTheSystemsExecutors) {
     };
     Send(*hero, {CMatVector2(40.0f, 30.0f)});
     player->SetWASDDesync(1);
-    dispatch(4048, TestBlobWriter().U32(hero->GetID()).U32(1));
+    dispatch(4048, FmtBlobWriter().U32(hero->GetID()).U32(1));
     EXPECT_EQ(player->GetWASDDesync(), 0);
     EXPECT_EQ(FrontType(*hero), CGdJobChain::CHAIN_IDLE);
-    dispatch(4046, TestBlobWriter().U32(hero->GetID()).F32(31.0f).F32(30.5f).F32(1.25f));
+    dispatch(4046, FmtBlobWriter().U32(hero->GetID()).F32(31.0f).F32(30.5f).F32(1.25f));
     ExpectPoint(At(*hero), CMatVector2(31.0f, 30.5f));
     EXPECT_FLOAT_EQ(hero->GetAngle().y, 1.25f);
 }

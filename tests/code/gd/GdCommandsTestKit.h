@@ -88,25 +88,25 @@ public:
 // real path maps, the human player 100 of team 1 with RPG data, and real job managers.
 class CommandsTest : public HoldChainTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = TimedJobTest::Tables();
-        for (TestResChunk& chunk : tables) {
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = TimedJobTest::Tables();
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id != 9002) continue;
-            TestSpellRecord selfOnce = SpellRecord(kSelfOnce, 2, 0x80);
+            FmtSpellRecord selfOnce = SpellRecord(kSelfOnce, 2, 0x80);
             selfOnce.flags1 = 0x2;
-            TestSpellRecord selfLinked = SpellRecord(kSelfLinked, 2, 0x80);
+            FmtSpellRecord selfLinked = SpellRecord(kSelfLinked, 2, 0x80);
             selfLinked.flags1 = 0x1;
-            TestSpellRecord sameLayer = SpellRecord(kSameLayer, 1, 0x1);
+            FmtSpellRecord sameLayer = SpellRecord(kSameLayer, 1, 0x1);
             sameLayer.flags1 = 0x8;
-            TestSpellRecord equipped = SpellRecord(kEquipped, 1, 0x1);
+            FmtSpellRecord equipped = SpellRecord(kEquipped, 1, 0x1);
             equipped.byte4 = 1;
             equipped.ids = {900, 901};
-            for (const TestSpellRecord& spell :
+            for (const FmtSpellRecord& spell :
                  {SpellRecord(kGround, 1, 0x8), selfOnce, selfLinked, SpellRecord(kNeutralOnly, 3, 0x1),
                   SpellRecord(kBadFaction, 7, 0x1), sameLayer, equipped, SpellRecord(kSilence, 1, 0x1),
                   SpellRecord(kTakeOver, 1, 0x1), SpellRecord(kTakeOverToo, 1, 0x1),
                   SpellRecord(CGdCommands::kSpellResurrect, 2, 0x1), SpellRecord(CGdCommands::kSpellTeleport, 2, 0x1)}) {
-                chunk.entries.push_back(TestBlob(spell));
+                chunk.entries.push_back(FmtBlob(spell));
             }
         }
         return tables;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CnkFileInput.h"
+#include "FmtChunkFile.h"
 #include "GdFactoryTestKit.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -45,11 +45,11 @@ public:
 };
 
 std::string Record(uint32_t category, uint32_t subCategory) {
-    return TestBlobWriter().U32(category).U32(subCategory).Data() + EmptyMapEntityPart();
+    return FmtBlobWriter().U32(category).U32(subCategory).Data() + EmptyMapEntityPart();
 }
 
-std::unique_ptr<CCnkFileInput> OpenChunks(const std::vector<TestCnkChunk>& chunks) {
-    const std::string bytes = TestCnkWriteFile({}, chunks);
+std::unique_ptr<CCnkFileInput> OpenChunks(const std::vector<FmtCnkChunk>& chunks) {
+    const std::string bytes = FmtCnkWriteFile({}, chunks);
     return std::make_unique<CCnkFileInput>(
         std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "test");
 }
@@ -98,7 +98,7 @@ TEST(GdEntityFactory, OlderRecordsHaveNoSubCategory) {
     FactoryGameData game;
     ScopedRegistrations registrations;
     registrations.Entity(CGdEntity::CATEGORY_FIGURE, &CreateTestEntity<CGdEntity::CATEGORY_FIGURE>);
-    const std::string bytes = TestBlobWriter().U32(1).Data() + EmptyMapEntityPart() + Record(1, 9);
+    const std::string bytes = FmtBlobWriter().U32(1).Data() + EmptyMapEntityPart() + Record(1, 9);
     auto in = InputOf(bytes);
     CGdEntity* old = IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, true);
     EXPECT_EQ(old->GetRef(), CGdEntityRef(1, 0, old->GetID()));
@@ -180,15 +180,15 @@ TEST(GdEntityFactory, MapWithComputerPlayerRecordsIsRefusedUntilTheyCanBeRead) {
     RegisterEveryCategory(registrations);
     CGdEntityFactory::GetInstance().Unregister(CGdEntity::CATEGORY_CLAN);
     CGdEntityFactory::GetInstance().Unregister(CGdEntity::CATEGORY_AI_GROUP);
-    const TestCnkChunk world = Chunk(1000, 2, Record(8, 0));
+    const FmtCnkChunk world = Chunk(1000, 2, Record(8, 0));
     const struct {
-        TestCnkChunk chunk;
+        FmtCnkChunk chunk;
         const char* error;  // empty: the map loads
     } cases[] = {
         {Chunk(1015, 2, Record(11, 0)),
          "CGdIdAdministration::Load: chunk 1015 holds computer-player clans, which this build cannot read "
          "yet\n"},
-        {Chunk(1016, 1, TestBlobWriter().U32(14).Data() + EmptyMapEntityPart()),
+        {Chunk(1016, 1, FmtBlobWriter().U32(14).Data() + EmptyMapEntityPart()),
          "CGdIdAdministration::Load: chunk 1016 holds computer-player groups, which this build cannot read "
          "yet\n"},
         {Chunk(1015, 2, ""), ""},

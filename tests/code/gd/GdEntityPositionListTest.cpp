@@ -8,12 +8,12 @@
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
 #include "DbgLogger.h"
+#include "FmtBlobWriter.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityPositionListRanged.h"
 #include "GdEntityTestKit.h"
 #include "GdFigureTestKit.h"
 #include "GdTeamManager.h"
-#include "TestBlobWriter.h"
 
 namespace {
 CMatMatrix43 At(float x, float y, float z) {
@@ -288,7 +288,7 @@ TEST_F(PositionListTest, SaveLoadCrcAndDump) {
     ASSERT_EQ(bytes.size(), 1u + 48 + 4 + 2 * (13 + 3 * 48));
     EXPECT_EQ(bytes[0], 1);
     // A saved position: the packed scalars, then its three transforms (rotation rows, then translation).
-    TestBlobWriter expected;
+    FmtBlobWriter expected;
     expected.U32(7).F32(0.5f).U8(2).U16(3).U16(0);
     for (const CMatMatrix43& m : list.GetPositions()[1].Transforms) {
         for (const auto& row : m.m) expected.F32(row[0]).F32(row[1]).F32(row[2]);
@@ -344,7 +344,7 @@ TEST_F(PositionListTest, LoadRefusesOtherVersionsAndKeeps255) {
     CBaseMemoryStreamInput badIn(bad.data(), uint32_t(bad.size()), false);
     EXPECT_EQ(ErrorOf([&] { list.Load(badIn); }), "CGdEntityPositionList::Load: wrong file version! (Version: 2)\n");
 
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U8(1);
     for (int i = 0; i < 12; ++i) w.F32(0);
     w.U32(300);
@@ -360,7 +360,7 @@ TEST_F(PositionListTest, LoadRefusesOtherVersionsAndKeeps255) {
     EXPECT_EQ(list.GetPositions().back().Entity, 254u);
 
     // A count the bytes left cannot hold fails before anything is made.
-    TestBlobWriter shortList;
+    FmtBlobWriter shortList;
     shortList.U8(1);
     for (int i = 0; i < 12; ++i) shortList.F32(0);
     shortList.U32(0x10000000);
@@ -389,7 +389,7 @@ TEST_F(PositionListTest, RangedListAimsAtTheNearestPoint) {
     based.Save(out);
     const std::string bytes = BytesOf(out);
     ASSERT_EQ(bytes.size(), 48u + 4 + 48);
-    TestBlobWriter head;
+    FmtBlobWriter head;
     head.F32(1).F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(7).F32(8).F32(9).U32(1);
     EXPECT_EQ(bytes.substr(0, 52), head.Data());
     CGdEntityPositionListRanged loaded(At(0, 0, 0));

@@ -10,19 +10,19 @@
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdWorldGrid.h"
 #include "GdWorldTestKit.h"
 #include "GeoHeightField.h"
-#include "TestBlobWriter.h"
 
 namespace {
 constexpr uint32_t kFigure = CGdEntity::CATEGORY_FIGURE;
 constexpr float kPi = 3.1415927f;
 
 // The entity base's part of a map record after category and sub-category: version 2, no aspects.
-const std::string kMapEntityPart = TestBlobWriter().U8(2).U16(0).Data();
+const std::string kMapEntityPart = FmtBlobWriter().U8(2).U16(0).Data();
 
-TestBlobWriter& Vec(TestBlobWriter& w, const CMatVector3& v) {
+FmtBlobWriter& Vec(FmtBlobWriter& w, const CMatVector3& v) {
     return w.F32(v.x).F32(v.y).F32(v.z);
 }
 
@@ -126,41 +126,41 @@ TEST(GdEntityPositioned, MapRecordsOfEveryVersionReadIntoTodaysForm) {
         SExpected expected;
     };
     auto rec = [&](auto build) {
-        TestBlobWriter b;
+        FmtBlobWriter b;
         Vec(b, w);
         build(b);
         return b.Data();
     };
     const std::vector<Case> cases = {
         {9,
-         rec([&](TestBlobWriter& b) { Vec(b, v).F32(0.1f).F32(0.2f).F32(0.3f); }),
+         rec([&](FmtBlobWriter& b) { Vec(b, v).F32(0.1f).F32(0.2f).F32(0.3f); }),
          {w, v, {0.1f, 0.2f, 0.3f, 1}}},
-        {8, rec([&](TestBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f); }), {w, w, {0.1f, 0.2f, 0.3f, 1}}},
+        {8, rec([&](FmtBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f); }), {w, w, {0.1f, 0.2f, 0.3f, 1}}},
         {7,
-         rec([&](TestBlobWriter& b) { Vec(b, dropped).F32(0.1f).F32(0.2f).F32(0.3f); }),
+         rec([&](FmtBlobWriter& b) { Vec(b, dropped).F32(0.1f).F32(0.2f).F32(0.3f); }),
          {w, w, {0.1f, 0.2f, 0.3f, 1}}},
-        {6, rec([&](TestBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f); }), {w, w, {0.1f, 0.2f, 0.3f, 1}}},
+        {6, rec([&](FmtBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f); }), {w, w, {0.1f, 0.2f, 0.3f, 1}}},
         {5,
-         rec([&](TestBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f).F32(99.0f); }),
+         rec([&](FmtBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f).F32(99.0f); }),
          {w, w, {0.1f, 0.2f, 0.3f, 1}}},
         {4,
-         rec([&](TestBlobWriter& b) { b.F32(order0.x).F32(order0.y).F32(order0.z).F32(99.0f); }),
+         rec([&](FmtBlobWriter& b) { b.F32(order0.x).F32(order0.y).F32(order0.z).F32(99.0f); }),
          {w, w, converted}},
         {3,
-         rec([&](TestBlobWriter& b) { b.F32(0.5f).F32(0.0f).F32(0.0f).F32(99.0f); }),
+         rec([&](FmtBlobWriter& b) { b.F32(0.5f).F32(0.0f).F32(0.0f).F32(99.0f); }),
          {w, w, {0.0f, 0.5f, 0.0f, 0}}},
         {3,
-         rec([&](TestBlobWriter& b) { b.F32(0.0f).F32(0.7f).F32(0.0f).F32(99.0f); }),
+         rec([&](FmtBlobWriter& b) { b.F32(0.0f).F32(0.7f).F32(0.0f).F32(99.0f); }),
          {w, w, {0.0f, 0.7f, 0.0f, 0}}},
-        {2, rec([&](TestBlobWriter& b) { b.F32(0.9f); }), {w, w, {0.0f, 0.9f, 0.0f, 0}}},
+        {2, rec([&](FmtBlobWriter& b) { b.F32(0.9f); }), {w, w, {0.0f, 0.9f, 0.0f, 0}}},
         // A heading of 180 degrees.
         {1,
-         rec([&](TestBlobWriter& b) { b.U16(180); }),
+         rec([&](FmtBlobWriter& b) { b.U16(180); }),
          {w, w, {0.0f, float(180.0 * double(0.017453292f)), 0.0f, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        const std::string bytes = kMapEntityPart + TestBlobWriter().U8(uint8_t(c.version)).Data() + c.fields;
+        const std::string bytes = kMapEntityPart + FmtBlobWriter().U8(uint8_t(c.version)).Data() + c.fields;
         CBaseMemoryStreamInput in = InputOf(bytes);
         TestPlaced entity(kFigure, in, 1);
         EXPECT_TRUE(in.IsEof());
@@ -173,7 +173,7 @@ TEST(GdEntityPositioned, MapRecordsOfEveryVersionReadIntoTodaysForm) {
 
     for (int version : {0, 10}) {
         const std::string bytes =
-            kMapEntityPart + TestBlobWriter().U8(uint8_t(version)).Data() + std::string(40, '\0');
+            kMapEntityPart + FmtBlobWriter().U8(uint8_t(version)).Data() + std::string(40, '\0');
         CBaseMemoryStreamInput in = InputOf(bytes);
         EXPECT_EQ(RuntimeErrorOf([&] { TestPlaced entity(kFigure, in, 1); }),
                   "CGdEntity::CGdEntityPositioned: mapfile: wrong version!");
@@ -190,7 +190,7 @@ TEST(GdEntityPositioned, SaveGameRecordsOfEveryVersionReadIntoTodaysForm) {
     CMatEulerAngles converted = CMatMatrix33::FromEulerAngles(order0).ToEulerAngles(1);
     converted.order = 1;
     auto rec = [&](int version, auto middle, bool flags) {
-        TestBlobWriter b;
+        FmtBlobWriter b;
         b.U8(uint8_t(version));
         Vec(b, w);
         middle(b);
@@ -207,32 +207,32 @@ TEST(GdEntityPositioned, SaveGameRecordsOfEveryVersionReadIntoTodaysForm) {
     } cases[] = {
         {7,
          rec(
-             7, [&](TestBlobWriter& b) { Vec(b, v).F32(0.1f).F32(0.2f).F32(0.3f); }, true),
+             7, [&](FmtBlobWriter& b) { Vec(b, v).F32(0.1f).F32(0.2f).F32(0.3f); }, true),
          {w, v, {0.1f, 0.2f, 0.3f, 1}},
          3},
         {6,
          rec(
-             6, [&](TestBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f); }, true),
+             6, [&](FmtBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f); }, true),
          {w, w, {0.1f, 0.2f, 0.3f, 1}},
          3},
         {5,
          rec(
-             5, [&](TestBlobWriter& b) { Vec(b, v).F32(0.1f).F32(0.2f).F32(0.3f); }, true),
+             5, [&](FmtBlobWriter& b) { Vec(b, v).F32(0.1f).F32(0.2f).F32(0.3f); }, true),
          {w, w, {0.1f, 0.2f, 0.3f, 1}},
          3},
         {4,
          rec(
-             4, [&](TestBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f); }, true),
+             4, [&](FmtBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f); }, true),
          {w, w, {0.1f, 0.2f, 0.3f, 1}},
          3},
         {3,
          rec(
-             3, [&](TestBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f).F32(9.0f); }, true),
+             3, [&](FmtBlobWriter& b) { b.F32(0.1f).F32(0.2f).F32(0.3f).F32(9.0f); }, true),
          {w, w, {0.1f, 0.2f, 0.3f, 1}},
          3},
         {2,
          rec(
-             2, [&](TestBlobWriter& b) { b.F32(order0.x).F32(order0.y).F32(order0.z).F32(9.0f); }, false),
+             2, [&](FmtBlobWriter& b) { b.F32(order0.x).F32(order0.y).F32(order0.z).F32(9.0f); }, false),
          {w, w, converted},
          0},
     };
@@ -248,7 +248,7 @@ TEST(GdEntityPositioned, SaveGameRecordsOfEveryVersionReadIntoTodaysForm) {
     }
     for (int version : {1, 8}) {
         const std::string bytes =
-            entityPart + TestBlobWriter().U8(uint8_t(version)).Data() + std::string(80, '\0');
+            entityPart + FmtBlobWriter().U8(uint8_t(version)).Data() + std::string(80, '\0');
         CBaseMemoryStreamInput in = InputOf(bytes);
         EXPECT_EQ(RuntimeErrorOf([&] { TestPlaced entity(kFigure, in, 2); }),
                   "CGdEntity::CGdEntityPositioned: savegame: wrong version!");
@@ -265,7 +265,7 @@ TEST(GdEntityPositioned, SavedRecordsHoldTheirFieldsAndReadBack) {
 
     CBaseMemoryStreamOutput map;
     entity.Save(map, 1, nullptr);
-    TestBlobWriter expected;
+    FmtBlobWriter expected;
     expected.U32(kFigure).U32(0).Bytes(kMapEntityPart).U8(9);
     Vec(expected, {1, 2, 3});
     Vec(expected, {1, 2, 3}).F32(0.5f).F32(0.25f).F32(0.75f);
@@ -273,7 +273,7 @@ TEST(GdEntityPositioned, SavedRecordsHoldTheirFieldsAndReadBack) {
 
     CBaseMemoryStreamOutput save;
     entity.Save(save, 2, nullptr);
-    TestBlobWriter tail;
+    FmtBlobWriter tail;
     tail.U8(7);
     Vec(tail, {1, 2, 3});
     Vec(tail, {1, 2, 3}).F32(0.5f).F32(0.25f).F32(0.75f).F32(-2).F32(0).F32(-2).F32(2).F32(4).F32(2).U8(1);
@@ -301,7 +301,7 @@ TEST(GdEntityPositioned, DumpAndCrcFollowTheRecord) {
     // The feed: the entity base's feed, then both positions, the angles, the box and the flags.
     CBaseMemoryStreamOutput base;
     entity.CGdEntity::Crc(base);
-    TestBlobWriter fields;
+    FmtBlobWriter fields;
     Vec(fields, entity.GetWorldPosition());
     Vec(fields, entity.GetVisPosition()).F32(0).F32(0).F32(0);
     Vec(fields, {-1, 0, -1});

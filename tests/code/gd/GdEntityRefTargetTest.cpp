@@ -6,8 +6,8 @@
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdEntityTestKit.h"
-#include "TestBlobWriter.h"
 
 TEST(GdEntityRef, ValidityAndLookUp) {
     TestGameData game;
@@ -52,7 +52,7 @@ TEST(GdEntityRef, ValidityAndLookUp) {
 TEST(GdEntityRef, TwelveBytes) {
     CBaseMemoryStreamOutput out;
     CGdEntityRef(1, 0x0A0B0C0D, 300).Save(out);
-    const std::string bytes = TestBlobWriter().U32(1).U32(0x0A0B0C0D).U32(300).Data();
+    const std::string bytes = FmtBlobWriter().U32(1).U32(0x0A0B0C0D).U32(300).Data();
     EXPECT_EQ(Bytes(out), bytes);
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
     CGdEntityRef loaded;
@@ -105,7 +105,7 @@ TEST(GdTarget, RecordChecksumAndDump) {
     target.Ref = CGdEntityRef(1, 4, 77);
     target.X = 1.5f;
     target.Y = -2.0f;
-    const std::string bytes = TestBlobWriter().U32(1).U32(4).U32(77).F32(1.5f).F32(-2.0f).Data();
+    const std::string bytes = FmtBlobWriter().U32(1).U32(4).U32(77).F32(1.5f).F32(-2.0f).Data();
     CBaseMemoryStreamOutput out;
     target.Save(out);
     EXPECT_EQ(Bytes(out), bytes);

@@ -8,9 +8,9 @@
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdEntityIterator.h"
 #include "GdEntityTestKit.h"
-#include "TestBlobWriter.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(GdEntity, MapRecordRoundTripTakesANewId) {
     CBaseMemoryStreamOutput out;
     entity->Save(out, 1, nullptr);
     const std::string expected =
-        TestBlobWriter().U32(3).U32(7).U8(2).U16(2).U16(6).U32(11).U16(6).U32(12).Data();
+        FmtBlobWriter().U32(3).U32(7).U8(2).U16(2).U16(6).U32(11).U16(6).U32(12).Data();
     ASSERT_EQ(Bytes(out), expected);
 
     CGdEntity* loaded = Read(game, expected, 1);
@@ -98,7 +98,7 @@ TEST(GdEntity, SaveGameRecordRoundTripKeepsIdLinksEventsAndOrder) {
     entity->GetSpellLinks() = {{40, 7, 501}, {41, 3, 502}};
     CBaseMemoryStreamOutput out;
     entity->Save(out, 2, nullptr);
-    const std::string expected = TestBlobWriter()
+    const std::string expected = FmtBlobWriter()
                                      .U32(2)
                                      .U32(0)
                                      .U8(2)
@@ -150,20 +150,20 @@ TEST(GdEntity, RecordVersions) {
         std::string error;  // empty: loads
     };
     const std::vector<Case> cases = {
-        {1, TestBlobWriter().U32(3).U32(0).U8(1).U32(0).Data(), ""},
-        {1, TestBlobWriter().U32(3).U32(0).U8(1).U32(1).U16(6).U32(5).Data(), ""},
-        {1, TestBlobWriter().U32(3).U32(0).U8(3).U16(0).Data(),
+        {1, FmtBlobWriter().U32(3).U32(0).U8(1).U32(0).Data(), ""},
+        {1, FmtBlobWriter().U32(3).U32(0).U8(1).U32(1).U16(6).U32(5).Data(), ""},
+        {1, FmtBlobWriter().U32(3).U32(0).U8(3).U16(0).Data(),
          "CGdEntity::CGdEntity: mapfile: wrong file version! (Version: 3)\n"},
-        {1, TestBlobWriter().U32(3).U32(0).U8(0).Data(),
+        {1, FmtBlobWriter().U32(3).U32(0).U8(0).Data(),
          "CGdEntity::CGdEntity: mapfile: wrong file version! (Version: 0)\n"},
-        {2, TestBlobWriter().U32(3).U32(0).U8(1).Data(),
+        {2, FmtBlobWriter().U32(3).U32(0).U8(1).Data(),
          "CGdEntity::CGdEntity: savegame: wrong file version! (Version: 1)\n"},
-        {3, TestBlobWriter().U32(3).U32(0).U8(3).Data(),
+        {3, FmtBlobWriter().U32(3).U32(0).U8(3).Data(),
          "CGdEntity::CGdEntity: savegame: wrong file version! (Version: 3)\n"},
         // An aspect whose save-game base part has another version.
-        {2, TestBlobWriter().U32(3).U32(0).U8(2).U32(9).U16(0).U16(0).U8(1).U16(0).U16(1).U16(8).U8(2).Data(),
+        {2, FmtBlobWriter().U32(3).U32(0).U8(2).U32(9).U16(0).U16(0).U8(1).U16(0).U16(1).U16(8).U8(2).Data(),
          "CGdAspect::CGdAspect: save, unhandled version! (Version: 2 / Current: 1\n"},
-        {2, TestBlobWriter().U32(3).U32(0).U8(2).U32(9).U16(1).U16(83).U8(7).Data(),
+        {2, FmtBlobWriter().U32(3).U32(0).U8(2).U32(9).U16(1).U16(83).U8(7).Data(),
          "CGdAbilityBase::CGdAbilityBase: save, unhandled version! (Version: 7 / Current: 1\n"},
     };
     for (const Case& c : cases) {
@@ -350,7 +350,7 @@ TEST(GdEntity, IsAttackableBy) {
 TEST(GdEntity, NoAttackIsPossibleBetweenUnidentifiedEntities) {
     TestGameData game;
     TestEntity target(CGdEntity::CATEGORY_FIGURE);
-    CBaseMemoryStreamInput in = Input(TestBlobWriter().U8(1).U32(0).Data());
+    CBaseMemoryStreamInput in = Input(FmtBlobWriter().U8(1).U32(0).Data());
     TestEntity nameless(0, 0, in, 1, nullptr);
     EXPECT_FALSE(target.IsAttackableBy(&nameless));
     EXPECT_FALSE(nameless.IsAttackableBy(&target));
@@ -392,9 +392,9 @@ TEST(GdEntity, DumpAndChecksum) {
     new TestAbility(entity, -3);
     new TestAspect(entity, CGdAspect::TYPE_HEALTH, 1234);
     entity.GetSpellLinks() = {{40, 3, 501}};
-    const std::string aspectFeed = TestBlobWriter().U16(8).U32(1).U32(2).U32(1).Data();
-    const std::string abilityFeed = TestBlobWriter().U16(0xFFFD).U32(1).U32(2).U32(1).Data();
-    const std::string feed = TestBlobWriter()
+    const std::string aspectFeed = FmtBlobWriter().U16(8).U32(1).U32(2).U32(1).Data();
+    const std::string abilityFeed = FmtBlobWriter().U16(0xFFFD).U32(1).U32(2).U32(1).Data();
+    const std::string feed = FmtBlobWriter()
                                  .U32(1)
                                  .U32(2)
                                  .U32(1)
@@ -445,10 +445,10 @@ TEST(GdEntity, AspectBaseRecordAndEvents) {
     EXPECT_EQ(aspect->GetTriggerKind(), CGdTriggerBase::TRIGGER_ASPECT);
     CBaseMemoryStreamOutput map;
     aspect->Save(map, 1, nullptr);
-    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(25).U32(3).Data());
+    EXPECT_EQ(Bytes(map), FmtBlobWriter().U16(25).U32(3).Data());
     CBaseMemoryStreamOutput save;
     aspect->Save(save, 2, nullptr);
-    EXPECT_EQ(Bytes(save), TestBlobWriter().U16(25).U8(1).U8(1).U16(0).U32(3).Data());
+    EXPECT_EQ(Bytes(save), FmtBlobWriter().U16(25).U8(1).U8(1).U16(0).U32(3).Data());
 
     game.Clock().TriggerAddEveryStep(aspect, 1);
     game.Clock().TriggerAddAtStep(aspect, 4, 2);

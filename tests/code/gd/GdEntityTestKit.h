@@ -11,6 +11,7 @@
 
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
+#include "FmtChunkFile.h"
 #include "GdAbilityBase.h"
 #include "GdAspect.h"
 #include "GdEntity.h"
@@ -22,7 +23,6 @@
 #include "GdTarget.h"
 #include "GdTestBytes.h"
 #include "GdTriggerManager.h"
-#include "TestChunkFile.h"
 
 using TestLog = std::vector<std::string>;
 
@@ -244,8 +244,8 @@ public:
 };
 
 // A chunk of a test chunk file with its payload.
-inline TestCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload) {
-    TestCnkChunk chunk;
+inline FmtCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload) {
+    FmtCnkChunk chunk;
     chunk.id = id;
     chunk.version = version;
     chunk.payload = std::move(payload);

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "BaseMemoryStream.h"
+#include "FmtBlobWriter.h"
 #include "GdAbilityFactory.h"
 #include "GdAspectFactory.h"
 #include "GdEntityFactory.h"
 #include "GdEntityTestKit.h"
 #include "GdSpellFactory.h"
-#include "TestBlobWriter.h"
 
 // The test kit's services, with the real factories in place of its test factories.
 class FactoryGameData : public TestGameData {
@@ -77,7 +77,7 @@ CGdEntity* CreateTestEntity(uint32_t subCategory, CBaseStreamInput& in, int mode
 
 // The map form of a test entity's own part: version 2, no aspects.
 inline std::string EmptyMapEntityPart() {
-    return TestBlobWriter().U8(2).U16(0).Data();
+    return FmtBlobWriter().U8(2).U16(0).Data();
 }
 
 inline CBaseMemoryStreamInput InputOf(const std::string& bytes) {
@@ -99,7 +99,7 @@ std::string RuntimeErrorOf(Call&& call) {
 inline void ExpectBareMapRecord(const CGdAspect& aspect, CGdEntity& readOwner) {
     CBaseMemoryStreamOutput map;
     aspect.Save(map, 1, nullptr);
-    EXPECT_EQ(Bytes(map), TestBlobWriter().U16(uint16_t(aspect.GetType())).Data());
+    EXPECT_EQ(Bytes(map), FmtBlobWriter().U16(uint16_t(aspect.GetType())).Data());
     auto in = InputOf(Bytes(map));
     EXPECT_EQ(IGdAspectFactory::Get().CreateFromStream(readOwner, in, 1, nullptr), nullptr);
     EXPECT_TRUE(in.IsEof());

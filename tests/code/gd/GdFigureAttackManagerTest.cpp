@@ -6,9 +6,9 @@
 #include "BaseChecksum32.h"
 #include "BaseStreamException.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtResRecords.h"
 #include "GdEntityTestKit.h"
 #include "GdFigureAttackManager.h"
-#include "TestResRecords.h"
 
 namespace {
 CGtAttack Attack(uint8_t weaponType, uint32_t rightHanded = 1, uint32_t fightDuration = 1000) {
@@ -33,8 +33,8 @@ public:
     }
 };
 
-std::string Blob(uint16_t count, const TestAttack& first, const TestAttack& second) {
-    TestBlobWriter w;
+std::string Blob(uint16_t count, const FmtAttack& first, const FmtAttack& second) {
+    FmtBlobWriter w;
     w.U16(count);
     first.Write(w);
     second.Write(w);
@@ -152,12 +152,12 @@ TEST_F(AttackListTest, ScaleAttackPowerScalesFactorsAndDamage) {
 }
 
 TEST_F(AttackListTest, SaveLoadChecksumAndDump) {
-    TestAttack first;
+    FmtAttack first;
     first.version = 1;
     first.fightDuration = 1249;
     first.weaponType = 1;
     first.damage = {{2, 3.0f, 4.0f}};
-    TestAttack second;
+    FmtAttack second;
     second.fightDuration = 1500;
     second.weaponType = 3;
     const std::string saved = Blob(2, first, second);

@@ -6,6 +6,7 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtChunkFile.h"
 #include "GdAspectClanMember.h"
 #include "GdAspectDialog.h"
 #include "GdAspectLoot.h"
@@ -14,7 +15,6 @@
 #include "GdFigureTestKit.h"
 #include "GdMain.h"
 #include "GdMapTestKit.h"
-#include "TestChunkFile.h"
 
 namespace {
 // Opens the map and saves it again.
@@ -27,8 +27,8 @@ std::string Reopen(const std::string& bytes) {
 
 // Chunk by chunk, the two files are the same.
 void ExpectSameChunks(const std::string& left, const std::string& right) {
-    const TestCnkFile a = TestCnkReadFile(left);
-    const TestCnkFile b = TestCnkReadFile(right);
+    const FmtCnkFile a = FmtCnkReadFile(left);
+    const FmtCnkFile b = FmtCnkReadFile(right);
     ASSERT_EQ(a.chunks.size(), b.chunks.size());
     for (size_t i = 0; i < a.chunks.size(); ++i) {
         EXPECT_EQ(a.chunks[i].id, b.chunks[i].id);
@@ -56,7 +56,7 @@ TEST_F(FigureTest, MapWithFiguresReopensToTheSameBytes) {
     }
     const std::string second = Reopen(first);
     const std::string third = Reopen(second);
-    EXPECT_TRUE(ExpectSameChunks(TestCnkReadFile(second), TestCnkReadFile(third)).count(1007));
+    EXPECT_TRUE(ExpectSameChunks(FmtCnkReadFile(second), FmtCnkReadFile(third)).count(1007));
 
     // The reopened figures keep unit, team and level; a worker unit works.
     auto file = OpenMap(third, "maps\\figures.map");

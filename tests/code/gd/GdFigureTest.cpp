@@ -4,26 +4,26 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectCollision.h"
 #include "GdAspectCombat.h"
 #include "GdAspectHate.h"
 #include "GdAspectHeroFigure.h"
 #include "GdAspectNPCTag.h"
-#include "GdFigureAttackManager.h"
 #include "GdEntityTestKit.h"
+#include "GdFigureAttackManager.h"
 #include "GdFigureTestKit.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
-#include "CnkFileInput.h"
-#include "CnkFileOutput.h"
-#include "TestBlobWriter.h"
 
 namespace {
 // A figure's map record as the factory reads it: category, sub-category, the entity part without aspects,
 // the positioned part (version 9) and the figure part as written by `figurePart`.
-std::string MapFigureRecord(const TestBlobWriter& figurePart) {
-    TestBlobWriter w;
+std::string MapFigureRecord(const FmtBlobWriter& figurePart) {
+    FmtBlobWriter w;
     w.U32(1).U32(0).U8(2).U16(0);
     w.U8(9).F32(4.0f).F32(0.0f).F32(6.0f).F32(4.0f).F32(0.0f).F32(6.0f).F32(0.0f).F32(0.5f).F32(0.0f);
     return w.Data() + figurePart.Data();
@@ -199,7 +199,7 @@ TEST_F(FigureTest, MapRecordsOfEveryVersion) {
         {1, kWorkerUnit, 2, 1, 1, CGdFigure::TASK_WORKER},
     };
     for (const Case& c : cases) {
-        TestBlobWriter part;
+        FmtBlobWriter part;
         part.U8(c.version).U32(c.unit).U32(c.kind);
         if (c.version >= 3) part.U8(c.team);
         if (c.version == 4) part.U16(c.level);
@@ -227,11 +227,11 @@ TEST_F(FigureTest, MapRecordsOfEveryVersion) {
 
     // Another version would read the chunk out of step; a unit category other than 1 or 2 is reported and
     // leaves the figure without unit data.
-    TestBlobWriter v5;
+    FmtBlobWriter v5;
     v5.U8(5).U32(kNpcUnit).U32(1).U8(1).U16(1);
     EXPECT_EQ(ErrorOf([&] { ReadRecord(MapFigureRecord(v5), 1); }),
               "CGdFigure::CGdFigure: mapfile: unhandled version (Version: 5)");
-    TestBlobWriter avatar;
+    FmtBlobWriter avatar;
     avatar.U8(4).U32(kAvatarUnit).U32(4).U8(1).U16(1);
     CGdFigure* bare = ReadRecord(MapFigureRecord(avatar), 1);
     ASSERT_EQ(Messages().size(), 1u);
@@ -277,7 +277,7 @@ TEST_F(FigureTest, SaveGameRecordsRoundTripAndOlderVersionsRead) {
     CBaseMemoryStreamOutput positioned;
     static_cast<CGdEntityPositioned*>(again)->CGdEntityPositioned::Save(positioned, 2, nullptr);
     for (uint8_t version : {4, 3}) {
-        TestBlobWriter w;
+        FmtBlobWriter w;
         w.U8(version).F32(0.0f).F32(0.0f).U32(0).U8(kRace).U8(2).U16(6).U32(0);
         w.U32(kWorkerUnit).U32(2).U8(4);
         for (int i = 0; i < 7; ++i) w.F32(1.0f);
@@ -291,7 +291,7 @@ TEST_F(FigureTest, SaveGameRecordsRoundTripAndOlderVersionsRead) {
         // Without attacks the task follows the unit: a worker.
         EXPECT_EQ(again->GetTask(), CGdFigure::TASK_WORKER);
     }
-    const std::string v5 = BytesOf(positioned) + TestBlobWriter().U8(5).Data();
+    const std::string v5 = BytesOf(positioned) + FmtBlobWriter().U8(5).Data();
     delete again;
     EXPECT_EQ(ErrorOf([&] { ReadRecord(v5, 2); }), "CGdFigure::CGdFigure: savegame: unhandled version (Version: 5)");
 }

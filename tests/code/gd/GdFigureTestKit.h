@@ -125,8 +125,8 @@ enum : uint32_t {
 };
 
 // A building record of the kit's race with `health` and armour 1.
-inline TestBuildingBase RaceBuilding(uint16_t id, uint16_t health) {
-    TestBuildingBase base;
+inline FmtBuildingBase RaceBuilding(uint16_t id, uint16_t health) {
+    FmtBuildingBase base;
     base.id = id;
     base.health = health;
     base.armour = 1;
@@ -134,8 +134,8 @@ inline TestBuildingBase RaceBuilding(uint16_t id, uint16_t health) {
     return base;
 }
 
-inline TestUnitBase FigureUnitBase(uint32_t number, uint32_t kind) {
-    TestUnitBase base;
+inline FmtUnitBase FigureUnitBase(uint32_t number, uint32_t kind) {
+    FmtUnitBase base;
     base.number = number;
     base.kind = kind;
     base.health = 100;
@@ -149,48 +149,48 @@ inline TestUnitBase FigureUnitBase(uint32_t number, uint32_t kind) {
     return base;
 }
 
-inline TestAttackList MeleeAttack() {
-    TestAttack attack;
+inline FmtAttackList MeleeAttack() {
+    FmtAttack attack;
     attack.weaponType = 1;
     attack.range1 = 2.0f;
     attack.damage = {{1, 10.0f, 12.0f}};
-    TestAttackList list;
+    FmtAttackList list;
     list.attacks = {attack};
     return list;
 }
 
-inline std::string RtsUnit(uint32_t number, uint8_t slots, bool armed, const TestSpellList& spells = {},
+inline std::string RtsUnit(uint32_t number, uint8_t slots, bool armed, const FmtSpellList& spells = {},
                            uint8_t flags = 0) {
-    TestUnitBase base = FigureUnitBase(number, 2);
+    FmtUnitBase base = FigureUnitBase(number, 2);
     base.spells = spells;
     base.flags = flags;
-    TestUnitRTSPart part;
+    FmtUnitRTSPart part;
     part.slotWeight = slots;
     if (armed) part.attacks = MeleeAttack();
-    return TestBlob(base, part);
+    return FmtBlob(base, part);
 }
 
-inline std::vector<TestResChunk> FigureTables() {
-    TestRace race;
+inline std::vector<FmtResChunk> FigureTables() {
+    FmtRace race;
     race.id = kRace;
-    TestUnitBase npc = FigureUnitBase(kNpcUnit, 1);
+    FmtUnitBase npc = FigureUnitBase(kNpcUnit, 1);
     npc.sizeClass = 1;
-    TestUnitNPCPart npcPart;
+    FmtUnitNPCPart npcPart;
     npcPart.attacks = MeleeAttack();
-    TestUnitBase avatar = FigureUnitBase(kAvatarUnit, 4);
-    TestUnitAvatarPart avatarPart;
+    FmtUnitBase avatar = FigureUnitBase(kAvatarUnit, 4);
+    FmtUnitAvatarPart avatarPart;
     avatarPart.avatarWord = 20;
-    TestSpellList casterSpells;
+    FmtSpellList casterSpells;
     casterSpells.entries = {{33, 0x3F800000u, 0}};
     return {
-        ResChunk(9004, 1, {TestBlob(race)}),
+        ResChunk(9004, 1, {FmtBlob(race)}),
         ResChunk(9006, 1,
                  {RtsUnit(kWorkerUnit, 1, false), RtsUnit(kWarriorUnit, 2, true), RtsUnit(kTitanUnit, 5, true),
                   RtsUnit(kSpecialUnit, 1, true), RtsUnit(kEmptyManaUnit, 1, true),
                   RtsUnit(kCasterUnit, 1, false, casterSpells), RtsUnit(kPetUnit, 1, true, {}, 0x30)}),
-        ResChunk(9005, 1, {TestBlob(npc, npcPart)}),
-        ResChunk(9028, 2, {TestBlob(avatar, avatarPart)}),
-        ResChunk(9049, 1, {TestBlob(FigureUnitBase(kHeroUnit, 3), TestUnitHeroPart{})}),
+        ResChunk(9005, 1, {FmtBlob(npc, npcPart)}),
+        ResChunk(9028, 2, {FmtBlob(avatar, avatarPart)}),
+        ResChunk(9049, 1, {FmtBlob(FigureUnitBase(kHeroUnit, 3), FmtUnitHeroPart{})}),
     };
 }
 
@@ -199,7 +199,7 @@ inline std::vector<TestResChunk> FigureTables() {
 class FigureTest : public ResDatabaseTest {
 protected:
     // The game data the fixture writes; fixtures of other entity kinds bring their own.
-    virtual std::vector<TestResChunk> Tables() { return FigureTables(); }
+    virtual std::vector<FmtResChunk> Tables() { return FigureTables(); }
     void SetUp() override {
         ResDatabaseTest::SetUp();
         GameData("base", Tables());
@@ -236,7 +236,7 @@ protected:
     }
     // A player read from a map, with its team and kind (2: computer player) set.
     CGdPlayer* NewPlayer(uint8_t team, uint32_t type = 0) {
-        TestBlobWriter w;
+        FmtBlobWriter w;
         w.U32(CGdEntity::CATEGORY_PLAYER).U32(0).U8(2).U16(0);
         const std::string bytes = w.Data();
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);

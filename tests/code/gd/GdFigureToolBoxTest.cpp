@@ -74,14 +74,14 @@ class ToolBoxTest : public FigureTest {
 protected:
     static constexpr uint16_t kTiles = 64;
 
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        for (TestResChunk& chunk : tables) {
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id == 9006) chunk.entries.push_back(RtsUnit(CGdFigureToolBox::kCountedUnit, 1, true));
         }
         tables.push_back(ResChunk(9015, 2, {ResourceRecord(kOre, uint8_t(kOreGood), 100)}));
-        tables.push_back(ResChunk(9008, 4, {TestBlob(RaceBuilding(kKeep, 100), TestBuildingRTSPart{}),
-                                            TestBlob(RaceBuilding(kMine, 100), TestBuildingRTSPart{})}));
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kKeep, 100), FmtBuildingRTSPart{}),
+                                            FmtBlob(RaceBuilding(kMine, 100), FmtBuildingRTSPart{})}));
         return tables;
     }
     void SetUp() override {

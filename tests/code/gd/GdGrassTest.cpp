@@ -9,9 +9,9 @@
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdGrass.h"
 #include "GdWorldTestKit.h"
-#include "TestBlobWriter.h"
 
 namespace {
 // One layer block of a record of `version`, written from the format: the old versions keep colour
@@ -28,7 +28,7 @@ struct SLayerFields {
     uint32_t u = 2, v = 3;
     uint8_t fill = 7;
 
-    void Write(TestBlobWriter& w, int version) const {
+    void Write(FmtBlobWriter& w, int version) const {
         w.Str(texture)
             .U32(maxCount)
             .F32(width)
@@ -52,7 +52,7 @@ struct SLayerFields {
 
 std::string Record(int version, const SLayerFields& layer, uint32_t stencilWidth = 40,
                    uint32_t stencilHeight = 2) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U8(uint8_t(version)).U32(stencilWidth).U32(stencilHeight);
     for (uint32_t i = 0; i < stencilHeight * ((stencilWidth + 31) / 32); ++i) w.U32(0x12340000u + i);
     for (int i = 0; i < 3; ++i) layer.Write(w, version);
@@ -261,7 +261,7 @@ TEST(GdGrass, StoredSizesAreKeptAndBoundEveryAccess) {
         layer.u = u;
         layer.v = v;
         std::string bytes = Record(4, layer, 40, 2);
-        TestBlobWriter sizes;
+        FmtBlobWriter sizes;
         sizes.U32(stencilW).U32(stencilH);
         bytes.replace(1, 8, sizes.Data());
         bytes.resize(bytes.size() > 600 ? 600 : bytes.size());

@@ -22,14 +22,14 @@ constexpr uint16_t kTemple = 140;  // needs a finished hall, costs 50 of good 1
 
 class BuildHouseTest : public FootprintTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FootprintTest::Tables();
-        for (TestResChunk& chunk : tables) {
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FootprintTest::Tables();
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id != 9008) continue;
-            TestBuildingRTSPart part;
+            FmtBuildingRTSPart part;
             part.requirements.buildings = {kHall};
             part.costs = {{1, 50}};
-            chunk.entries.push_back(TestBlob(Base(kTemple, (dir.Path() / "square").string()), part));
+            chunk.entries.push_back(FmtBlob(Base(kTemple, (dir.Path() / "square").string()), part));
         }
         return tables;
     }

@@ -25,10 +25,10 @@ enum : uint16_t {
 
 class GroupOrderWorld : public PathWorldFigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
+    std::vector<FmtResChunk> Tables() override {
         Write("square.drs", footprint_test::QuadDrs(-1.0f, -1.0f, 1.0f, 1.0f, true));
         const std::string square = (dir.Path() / "square").string();
-        std::vector<TestResChunk> tables = FigureTables();
+        std::vector<FmtResChunk> tables = FigureTables();
         tables.push_back(ResChunk(9008, 4,
                                   {footprint_test::Rts(footprint_test::Base(kMainHall, square)),
                                    footprint_test::Rts(footprint_test::Base(kTemple, square), {{1, 50}})}));

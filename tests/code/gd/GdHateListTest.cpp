@@ -8,8 +8,8 @@
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdHateList.h"
-#include "TestBlobWriter.h"
 
 namespace {
 CGdEntityRef E(uint32_t id) {
@@ -100,7 +100,7 @@ TEST(GdHateList, AddHate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGdHateList list;
-        const std::string record = TestBlobWriter().U8(1).U32(1).U32(c.value).U32(1).U32(0).U32(1).Data();
+        const std::string record = FmtBlobWriter().U8(1).U32(1).U32(c.value).U32(1).U32(0).U32(1).Data();
         CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
         list.Load(in);
         list.AddHate(E(c.id), c.delta);
@@ -122,7 +122,7 @@ TEST(GdHateList, RecordChecksumAndDump) {
     list.Remove(E(5));
     CBaseMemoryStreamOutput out;
     list.Save(out);
-    const std::string entries = TestBlobWriter()
+    const std::string entries = FmtBlobWriter()
                                     .U32(4)
                                     .U32(2)
                                     .U32(3)
@@ -136,7 +136,7 @@ TEST(GdHateList, RecordChecksumAndDump) {
                                     .U32(0)
                                     .U32(6)
                                     .Data();
-    const std::string record = TestBlobWriter().U8(1).U32(3).Bytes(entries).Data();
+    const std::string record = FmtBlobWriter().U8(1).U32(3).Bytes(entries).Data();
     ASSERT_EQ(record.size(), 53u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize()), record);
 
@@ -161,14 +161,14 @@ TEST(GdHateList, RecordChecksumAndDump) {
 TEST(GdHateList, LoadRules) {
     // Another version: nothing more is read and the list stays as it was.
     CGdHateList list = Filled({{1, 3}});
-    const std::string other = TestBlobWriter().U8(2).U32(1).Data();
+    const std::string other = FmtBlobWriter().U8(2).U32(1).Data();
     CBaseMemoryStreamInput otherIn(other.data(), uint32_t(other.size()), false);
     list.Load(otherIn);
     EXPECT_EQ(Contents(list), (Contents_t{{1, 3}}));
     EXPECT_EQ(otherIn.Tell(), 1u);
 
     // Loading adds what the file holds, without the limit of ten.
-    TestBlobWriter eleven;
+    FmtBlobWriter eleven;
     eleven.U8(1).U32(11);
     for (uint32_t i = 0; i < 11; ++i) eleven.U32(20 - i).U32(1).U32(0).U32(100 + i);
     CBaseMemoryStreamInput in(eleven.Data().data(), uint32_t(eleven.Size()), false);
@@ -177,7 +177,7 @@ TEST(GdHateList, LoadRules) {
     EXPECT_EQ(list.GetEntries().front().HateValue, 3u);
 
     // A count the data cannot hold fails before anything is allocated for it.
-    const std::string corrupt = TestBlobWriter().U8(1).U32(0x10000000).U32(1).Data();
+    const std::string corrupt = FmtBlobWriter().U8(1).U32(0x10000000).U32(1).Data();
     CBaseMemoryStreamInput corruptIn(corrupt.data(), uint32_t(corrupt.size()), false);
     CGdHateList empty;
     EXPECT_ANY_THROW(empty.Load(corruptIn));

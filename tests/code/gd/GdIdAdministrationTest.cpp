@@ -10,14 +10,14 @@
 #include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
 #include "GdAspectLoot.h"
 #include "GdAspectNPCTag.h"
 #include "GdAspectPlayerKit.h"
 #include "GdEntityTestKit.h"
 #include "GdLoadProgress.h"
 #include "MatVector3.h"
-#include "TestBlobWriter.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 
@@ -79,13 +79,13 @@ std::unique_ptr<CCnkFileInput> OpenBytes(const std::string& bytes) {
 
 std::vector<std::pair<uint16_t, uint16_t>> ChunkIdsAndVersions(const std::string& bytes) {
     std::vector<std::pair<uint16_t, uint16_t>> result;
-    for (const TestCnkReadChunk& chunk : TestCnkReadFile(bytes).chunks)
+    for (const FmtCnkReadChunk& chunk : FmtCnkReadFile(bytes).chunks)
         result.emplace_back(chunk.id, chunk.version);
     return result;
 }
 
 std::string EntityRecord(uint32_t category, uint32_t subCategory, bool withSubCategory, uint8_t version = 2) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U32(category);
     if (withSubCategory) w.U32(subCategory);
     w.U8(version);
@@ -159,7 +159,7 @@ TEST(GdIdAdministration, TheLaterOfTwoEntitiesWithOneIdStays) {
     // A save game may name one id twice: the later registration wins, and keeps its place when the first
     // goes.
     const std::string record =
-        TestBlobWriter().U32(1).U32(0).U8(2).U32(1).U16(0).U16(0).U8(1).U16(0).U16(0).Data();
+        FmtBlobWriter().U32(1).U32(0).U8(2).U32(1).U16(0).U16(0).U8(1).U16(0).U16(0).Data();
     CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
     CGdEntity* twin = game.entities.CreateFromStream(in, 2, nullptr, false);
     EXPECT_EQ(game.Admin().GetEntity(1), twin);
@@ -321,32 +321,32 @@ TEST(GdIdAdministration, MapSaveWritesTheChunksInOrder) {
         {1006, 3}, {1007, 2}, {1008, 2}, {1004, 2}, {1010, 2}, {1011, 2}, {1012, 2},
         {1002, 1}, {1009, 1}, {1018, 1}, {1020, 1}, {1021, 1}, {1022, 1}, {1024, 1}};
     EXPECT_EQ(ChunkIdsAndVersions(bytes), expectedChunks);
-    const TestCnkFile file = TestCnkReadFile(bytes);
+    const FmtCnkFile file = FmtCnkReadFile(bytes);
     CBaseMemoryStreamOutput teams;
     admin.GetTeamManager().Save(teams);
     EXPECT_EQ(file.chunks[0].payload, Bytes(teams));
     EXPECT_EQ(file.chunks[1].payload, EntityRecord(8, 108, true));
     // Objects by ascending id; the empty loot aspect is gone from the map and from the entity.
     EXPECT_EQ(file.chunks[5].payload, EntityRecord(3, 103, true) +
-                                          TestBlobWriter().U32(3).U32(3).U8(2).U16(0).Data() +
-                                          TestBlobWriter().U32(3).U32(3).U8(2).U16(1).U16(6).U32(2).Data());
+                                          FmtBlobWriter().U32(3).U32(3).U8(2).U16(0).Data() +
+                                          FmtBlobWriter().U32(3).U32(3).U8(2).U16(1).U16(6).U32(2).Data());
     EXPECT_FALSE(chest->HasAspect(CGdAspect::TYPE_LOOT));
 }
 
 TEST(GdIdAdministration, MapLoadReadsEveryChunkKindInOrder) {
     TestGameData game;
     // Written independently: current and older chunk versions, an unknown version, and the spell chunk.
-    const std::vector<TestCnkChunk> chunks = {
+    const std::vector<FmtCnkChunk> chunks = {
         Chunk(1007, 1, EntityRecord(1, 0, false) + EntityRecord(1, 0, false, 1)),
         Chunk(1006, 3, EntityRecord(2, 5, true)),
         Chunk(1000, 2, EntityRecord(8, 0, true)),
         Chunk(1001, 9, EntityRecord(3, 0, true)),  // a version nobody reads
         Chunk(1002, 1, EntityRecord(16, 4, true)),
         Chunk(1024, 1, EntityRecord(6, 0, true)),
-        Chunk(1017, 1, TestBlobWriter().U32(500).Data()),  // maps ignore it
-        Chunk(1014, 1, TestBlobWriter().U8(4).U16(0).U16(1).Str("TM_A").U8(3).U8(4).U32(0).Data()),
+        Chunk(1017, 1, FmtBlobWriter().U32(500).Data()),  // maps ignore it
+        Chunk(1014, 1, FmtBlobWriter().U8(4).U16(0).U16(1).Str("TM_A").U8(3).U8(4).U32(0).Data()),
     };
-    const std::string bytes = TestCnkWriteFile({}, chunks);
+    const std::string bytes = FmtCnkWriteFile({}, chunks);
     auto reader = OpenBytes(bytes);
     CountingProgress progress;
     game.Admin().Load(*reader, 1, nullptr, &progress);
@@ -359,7 +359,7 @@ TEST(GdIdAdministration, MapLoadReadsEveryChunkKindInOrder) {
     EXPECT_EQ(game.Admin().GetNewID(), 7u);
 
     CGdIdAdministration::DestroyTheInstance();
-    auto empty = OpenBytes(TestCnkWriteFile({}, {}));
+    auto empty = OpenBytes(FmtCnkWriteFile({}, {}));
     game.Admin().Load(*empty, 1, nullptr, nullptr);  // nothing there, nothing to call
     EXPECT_TRUE(game.Admin().IsCategoryEmpty(CGdEntity::CATEGORY_WORLD));
 }
@@ -410,7 +410,7 @@ TEST(GdIdAdministration, NextIdAndLinkSourceOnlyInSaveGames) {
         std::vector<uint16_t> ids;
         for (const auto& [id, version] : ChunkIdsAndVersions(bytes)) ids.push_back(id);
         EXPECT_EQ(std::count(ids.begin(), ids.end(), uint16_t(1017)), 0);
-        for (const TestCnkReadChunk& chunk : TestCnkReadFile(bytes).chunks) {
+        for (const FmtCnkReadChunk& chunk : FmtCnkReadFile(bytes).chunks) {
             if (chunk.id == 2000) {
                 EXPECT_EQ(chunk.payload, "");  // no source id announced
             }
@@ -418,8 +418,8 @@ TEST(GdIdAdministration, NextIdAndLinkSourceOnlyInSaveGames) {
 
         CGdIdAdministration::DestroyTheInstance();
         // An empty id stream: reading a source id from it would throw.
-        auto reader = OpenBytes(TestCnkWriteFile(
-            {}, {Chunk(1017, 1, TestBlobWriter().U32(500).Data()), Chunk(2000, 1, ""), Chunk(2001, 1, "")}));
+        auto reader = OpenBytes(FmtCnkWriteFile(
+            {}, {Chunk(1017, 1, FmtBlobWriter().U32(500).Data()), Chunk(2000, 1, ""), Chunk(2001, 1, "")}));
         CGdListenerLoadSaveLoad loader(*reader);
         EXPECT_NO_THROW(game.Admin().Load(*reader, mode, &loader, nullptr));
         EXPECT_EQ(game.Admin().GetNewID(), 1u);

@@ -68,18 +68,18 @@ std::vector<std::pair<uint32_t, uint32_t>> g_Casts;
 class CastChainTest : public HoldChainTest {
 protected:
     // The timed-job tables with the spells below and the keep, whose model has one aim point 5 units up.
-    std::vector<TestResChunk> Tables() override {
+    std::vector<FmtResChunk> Tables() override {
         Write("keep.drs", BuildingModelDrs({ModelLocator(4, 0, 0, -3), ModelLocator(7, 0, 5, 0)}));
-        TestBuildingBase keep = RaceBuilding(kKeep, 100);
+        FmtBuildingBase keep = RaceBuilding(kKeep, 100);
         keep.models = {{0, 1, 0, (dir.Path() / "keep").string(), ""}};
-        std::vector<TestResChunk> tables = TimedJobTest::Tables();
-        tables.push_back(ResChunk(9008, 4, {TestBlob(keep, TestBuildingRTSPart{})}));
-        for (TestResChunk& chunk : tables) {
+        std::vector<FmtResChunk> tables = TimedJobTest::Tables();
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(keep, FmtBuildingRTSPart{})}));
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id != 9002) continue;
             for (uint32_t id : {kCast, kCastHere, kSpecial, kInstant, kBash, kFlurry, kVolley, kBarrage, kAmbush}) {
-                TestSpellRecord spell = SpellRecord(id, 1, id == kCastHere ? 0x81 : 0x1);
+                FmtSpellRecord spell = SpellRecord(id, 1, id == kCastHere ? 0x81 : 0x1);
                 spell.word2 = id == kCast || id == kCastHere ? 0 : 1;
-                chunk.entries.push_back(TestBlob(spell));
+                chunk.entries.push_back(FmtBlob(spell));
             }
         }
         return tables;

@@ -342,7 +342,7 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
         Note("goto loader");
         return LoadTestChain(owner, in, kind, links, 2);
     });
-    const std::string chain = TestBlobWriter().U8(2).U8(1).U16(3).U32(0).U32(9).U16(1).U8(28).U8(1).U8(1).U16(0)
+    const std::string chain = FmtBlobWriter().U8(2).U8(1).U16(3).U32(0).U32(9).U16(1).U8(28).U8(1).U8(1).U16(0)
                                   .U8(0).U32(0).U32(0).U8(1).U8(4).F32(2.5f).Data();
     TestChain holder(1, *figure);
     {
@@ -373,16 +373,16 @@ TEST_F(JobManagerTest, FactoriesBuildTheRegisteredClassesAndRejectTheRest) {
         std::string error;
     };
     const SCase cases[] = {
-        {TestBlobWriter().U8(18).Data(), 0, "CGdJobChain::CreateFromStream: unhandled chain type (Type: 18)\n"},
-        {TestBlobWriter().U8(9).Data(), 0, "CGdJobChain::CreateFromStream: CGdJobChainTalk is not built into this program\n"},
-        {TestBlobWriter().U8(18).Data(), 1, "CGdJob::CreateFromStream: unhandled job type (Type: 18)\n"},
-        {TestBlobWriter().U8(2).Data(), 1, "CGdJob::CreateFromStream: CGdJobGoto is not built into this program\n"},
-        {TestBlobWriter().U8(13).Data(), 2, "CGdPathFollowerBase::CreateFromStream: unhandled follower type (Type: 13)\n"},
-        {TestBlobWriter().U8(2).Data(), 2, "CGdPathFollowerBase::CreateFromStream: CGdPathFollowerGotoRangeResource is not built into this program\n"},
-        {TestBlobWriter().U8(2).U8(2).Data(), 0, "CGdJobChain::CGdJobChain: Savegame: unhandled version! (Version: 2)\n"},
-        {TestBlobWriter().U8(2).U8(1).U16(1).U32(0).U32(0).U16(2).Data(), 0, "CGdJobChain::CGdJobChain: Savegame: too many jobs (Count: 2)\n"},
-        {TestBlobWriter().U8(5).U8(3).Data(), 1, "CGdJob::CGdJob: savefile: wrong version! (Version: 3)\n"},
-        {TestBlobWriter().U8(2).U16(0).Data(), 3, "CGdJobManager::Load: wrong version! (Version: 2)\n"},
+        {FmtBlobWriter().U8(18).Data(), 0, "CGdJobChain::CreateFromStream: unhandled chain type (Type: 18)\n"},
+        {FmtBlobWriter().U8(9).Data(), 0, "CGdJobChain::CreateFromStream: CGdJobChainTalk is not built into this program\n"},
+        {FmtBlobWriter().U8(18).Data(), 1, "CGdJob::CreateFromStream: unhandled job type (Type: 18)\n"},
+        {FmtBlobWriter().U8(2).Data(), 1, "CGdJob::CreateFromStream: CGdJobGoto is not built into this program\n"},
+        {FmtBlobWriter().U8(13).Data(), 2, "CGdPathFollowerBase::CreateFromStream: unhandled follower type (Type: 13)\n"},
+        {FmtBlobWriter().U8(2).Data(), 2, "CGdPathFollowerBase::CreateFromStream: CGdPathFollowerGotoRangeResource is not built into this program\n"},
+        {FmtBlobWriter().U8(2).U8(2).Data(), 0, "CGdJobChain::CGdJobChain: Savegame: unhandled version! (Version: 2)\n"},
+        {FmtBlobWriter().U8(2).U8(1).U16(1).U32(0).U32(0).U16(2).Data(), 0, "CGdJobChain::CGdJobChain: Savegame: too many jobs (Count: 2)\n"},
+        {FmtBlobWriter().U8(5).U8(3).Data(), 1, "CGdJob::CGdJob: savefile: wrong version! (Version: 3)\n"},
+        {FmtBlobWriter().U8(2).U16(0).Data(), 3, "CGdJobManager::Load: wrong version! (Version: 2)\n"},
     };
     for (const SCase& c : cases) {
         CBaseMemoryStreamInput in = Input(c.bytes);

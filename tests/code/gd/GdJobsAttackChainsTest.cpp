@@ -58,9 +58,9 @@ constexpr uint8_t kStandInKinds[] = {F::GOTO, F::GOTO_RANGE_MELEE, F::GOTO_RANGE
 class AttackChainTest : public HoldChainTest {
 protected:
     // The kit's tables and the unit that melee attackers keep their distance from.
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = HoldChainTest::Tables();
-        for (TestResChunk& chunk : tables) {
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = HoldChainTest::Tables();
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id == 9006) chunk.entries.push_back(RtsUnit(CGdJobChainAttackMelee::kRangedApproachUnit, 2, true));
         }
         return tables;

@@ -199,11 +199,11 @@ TEST_F(DeathChainTest, SavedChainsRoundTripAndRefuseOtherVersions) {
         std::string fieldLines;  // empty: dumps and checksums as a plain chain
         std::vector<uint8_t> refused;
     } cases[] = {
-        {stunned, "CGdJobChainCriticalHit", TestBlobWriter().U32(515).Data(), "EndStep: 515\n", {1, 3}},
-        {dying, "CGdJobChainDie", TestBlobWriter().U32(0).Data(), "OwnerDeleted: 0\n", {0, 2}},
-        {frozen, "CGdJobChainFreeze", TestBlobWriter().U32(30).U32(530).Data(), "Duration: 30\nEndStep: 530\n",
+        {stunned, "CGdJobChainCriticalHit", FmtBlobWriter().U32(515).Data(), "EndStep: 515\n", {1, 3}},
+        {dying, "CGdJobChainDie", FmtBlobWriter().U32(0).Data(), "OwnerDeleted: 0\n", {0, 2}},
+        {frozen, "CGdJobChainFreeze", FmtBlobWriter().U32(30).U32(530).Data(), "Duration: 30\nEndStep: 530\n",
          {0, 2}},
-        {talking, "CGdJobChainScriptTalk", TestBlobWriter().U32(0).Data(), "", {0, 3}},
+        {talking, "CGdJobChainScriptTalk", FmtBlobWriter().U32(0).Data(), "", {0, 3}},
     };
     for (const auto& c : cases) {
         const CGdJobChain& chain = *c.owner->GetJobManager().GetCurrentJobChain();
@@ -257,12 +257,12 @@ constexpr int32_t kSummoning = 600;
 
 class DeathSummoningTest : public PathWorldFigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        TestUnitBase big = FigureUnitBase(kBigUnit, 2);
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        FmtUnitBase big = FigureUnitBase(kBigUnit, 2);
         big.sizeClass = 5;
-        for (TestResChunk& chunk : tables) {
-            if (chunk.id == 9006) chunk.entries.push_back(TestBlob(big, TestUnitRTSPart{}));
+        for (FmtResChunk& chunk : tables) {
+            if (chunk.id == 9006) chunk.entries.push_back(FmtBlob(big, FmtUnitRTSPart{}));
         }
         return tables;
     }

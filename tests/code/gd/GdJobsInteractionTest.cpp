@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FmtBlobWriter.h"
 #include "GdAspectDialog.h"
 #include "GdAspectLever.h"
 #include "GdAspectLoot.h"
@@ -23,7 +24,6 @@
 #include "GdPathFollowerBase.h"
 #include "GdPlayerTestKit.h"
 #include "GdTestErrors.h"
-#include "TestBlobWriter.h"
 
 namespace {
 using F = CGdPathFollowerBase;
@@ -124,12 +124,12 @@ public:
 // (lever and portal) and crate records and to figures; the player's events are noted in one log.
 class InteractionChainTest : public HoldChainTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = HoldChainTest::Tables();
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = HoldChainTest::Tables();
         tables.push_back(CrateGateAndOreTables(kCrate, kGate, 42)[0]);
-        for (TestResChunk& chunk : tables) {
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id == 9005) {
-                chunk.entries.push_back(TestBlob(FigureUnitBase(CGdJobChainTalk::kDistantTalkUnit, 1), TestUnitNPCPart{}));
+                chunk.entries.push_back(FmtBlob(FigureUnitBase(CGdJobChainTalk::kDistantTalkUnit, 1), FmtUnitNPCPart{}));
             }
         }
         return tables;
@@ -527,17 +527,17 @@ TEST_F(InteractionChainTest, RecordsRoundTripAndRefuseAnotherVersion) {
         const char* name;
     };
     std::vector<SCase> cases;
-    cases.push_back({std::make_unique<CGdJobChainTalk>(*hero, 77, 1, 0), TestBlobWriter().U32(77).U32(1).U32(0).Data(),
+    cases.push_back({std::make_unique<CGdJobChainTalk>(*hero, 77, 1, 0), FmtBlobWriter().U32(77).U32(1).U32(0).Data(),
                      "Target: 77\nWalkToTarget: 1\nSignalEvent: 0\n", "CGdJobChainTalk"});
     auto loot = std::make_unique<CGdJobChainLoot>(*hero, 78);
     loot->StopSignalEvent();
-    cases.push_back({std::move(loot), TestBlobWriter().U32(78).U32(0).Data(), "Target: 78\nSigtnalEvent: 0\n",
+    cases.push_back({std::move(loot), FmtBlobWriter().U32(78).U32(0).Data(), "Target: 78\nSigtnalEvent: 0\n",
                      "CGdJobChainLoot"});
-    cases.push_back({std::make_unique<CGdJobChainSwitchLever>(*hero, 79), TestBlobWriter().U32(79).Data(),
+    cases.push_back({std::make_unique<CGdJobChainSwitchLever>(*hero, 79), FmtBlobWriter().U32(79).Data(),
                      "Target: 79\n", "CGdJobChainSwitchLever"});
-    cases.push_back({std::make_unique<CGdJobChainWalkToPortal>(*hero, 80), TestBlobWriter().U32(80).Data(),
+    cases.push_back({std::make_unique<CGdJobChainWalkToPortal>(*hero, 80), FmtBlobWriter().U32(80).Data(),
                      "Target: 80\n", "CGdJobChainWalkToPortal"});
-    cases.push_back({std::make_unique<CGdJobChainWalkToMerchant>(*hero, 81), TestBlobWriter().U32(81).Data(),
+    cases.push_back({std::make_unique<CGdJobChainWalkToMerchant>(*hero, 81), FmtBlobWriter().U32(81).Data(),
                      "Target: 81\n", "CGdJobChainWalkToMerchant"});
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

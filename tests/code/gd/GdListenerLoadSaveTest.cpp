@@ -9,9 +9,9 @@
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
 #include "GdEntityTestKit.h"
-#include "TestBlobWriter.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -19,24 +19,24 @@ class PlainListener : public CGdEntityListener, public CGdIdAdministrationListen
 
 struct TestList : CGdListenerList<CGdEntityListener> {};
 
-std::unique_ptr<CCnkFileInput> OpenChunks(const std::vector<TestCnkChunk>& chunks) {
-    const std::string bytes = TestCnkWriteFile({}, chunks);
+std::unique_ptr<CCnkFileInput> OpenChunks(const std::vector<FmtCnkChunk>& chunks) {
+    const std::string bytes = FmtCnkWriteFile({}, chunks);
     return std::make_unique<CCnkFileInput>(
         std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "test");
 }
 
 std::string Record(const std::string& source, uint32_t sourceId, const std::string& sink, uint32_t sinkId) {
-    return TestBlobWriter().Str(source).U32(sourceId).Str(sink).U32(sinkId).Data();
+    return FmtBlobWriter().Str(source).U32(sourceId).Str(sink).U32(sinkId).Data();
 }
 
 // Saves through a fresh saver and returns the chunk file's chunks.
-TestCnkFile Written(CGdListenerLoadSaveSave& saver) {
+FmtCnkFile Written(CGdListenerLoadSaveSave& saver) {
     CBaseMemoryStreamOutput file;
     {
         CCnkFileOutput writer(&file, 0, 0, false);
         saver.AllEntitiesSaved(writer);
     }
-    return TestCnkReadFile(Bytes(file));
+    return FmtCnkReadFile(Bytes(file));
 }
 
 bool Reported(const TestMessageBoxRecorder& boxes, const std::string& text) {
@@ -49,7 +49,7 @@ bool Reported(const TestMessageBoxRecorder& boxes, const std::string& text) {
 
 TEST(GdListenerLoadSave, EmptySaveStillHasBothChunks) {
     CGdListenerLoadSaveSave saver;
-    const TestCnkFile file = Written(saver);
+    const FmtCnkFile file = Written(saver);
     ASSERT_EQ(file.chunks.size(), 2u);
     EXPECT_EQ(file.chunks[0].id, 2000);
     EXPECT_EQ(file.chunks[0].version, 1);
@@ -80,11 +80,11 @@ TEST(GdListenerLoadSave, SaveGameLinksAreSavedAndAttachedAgain) {
     }
     admin.RemoveListener(&unsaved);
     figure->RemoveListener(pet);  // the pet goes first when the administration is cleared
-    const TestCnkFile chunks = TestCnkReadFile(Bytes(file));
+    const FmtCnkFile chunks = FmtCnkReadFile(Bytes(file));
     ASSERT_GE(chunks.chunks.size(), 2u);
     // World source 1, building source 2, the pet's two sinks, figure source 3, the administration source 4.
     EXPECT_EQ(chunks.chunks[chunks.chunks.size() - 2].payload,
-              TestBlobWriter().U32(1).U32(2).U32(1).U32(2).U32(3).U32(4).Data());
+              FmtBlobWriter().U32(1).U32(2).U32(1).U32(2).U32(3).U32(4).Data());
     EXPECT_EQ(chunks.chunks.back().payload,
               Record("CGdEntity::Save", 3, "TestListeningAspect::Save/Entity", 1) +
                   Record("CGdIdAdministration::Save", 4, "TestListeningAspect::Save/Admin", 2));
@@ -133,14 +133,14 @@ TEST(GdListenerLoadSave, SaverReportsMisuseAndGoesOn) {
     EXPECT_TRUE(Reported(boxes, "id: 2)"));
     EXPECT_EQ(boxes.Requests().size(), 5u);
 
-    const TestCnkFile file = Written(saver);
-    EXPECT_EQ(file.chunks[0].payload, TestBlobWriter().U32(1).U32(1).U32(2).U32(3).U32(2).Data());
+    const FmtCnkFile file = Written(saver);
+    EXPECT_EQ(file.chunks[0].payload, FmtBlobWriter().U32(1).U32(1).U32(2).U32(3).U32(2).Data());
     EXPECT_EQ(file.chunks[1].payload, Record("List again", 2, "A again", 3));
 }
 
 TEST(GdListenerLoadSave, LoaderAttachesKnownLinksAndReportsTheRest) {
     TestMessageBoxRecorder boxes;
-    auto file = OpenChunks({Chunk(2000, 1, TestBlobWriter().U32(1).U32(7).U32(2).Data()),
+    auto file = OpenChunks({Chunk(2000, 1, FmtBlobWriter().U32(1).U32(7).U32(2).Data()),
                             Chunk(2001, 1,
                                   Record("src", 1, "sink", 7) + Record("src", 1, "nosink", 8) +
                                       Record("nosrc", 5, "sink", 7) + Record("src2", 2, "sink", 7))});
@@ -171,9 +171,9 @@ TEST(GdListenerLoadSave, LoaderAttachesKnownLinksAndReportsTheRest) {
 TEST(GdListenerLoadSave, LoaderReportsMissingChunksThenRefusesToLoadOn) {
     // Reported as a critical error; then opening the chunk fails as a missing chunk does, rather than
     // reading on from an empty stream.
-    const std::string ids = TestBlobWriter().U32(1).Data();
+    const std::string ids = FmtBlobWriter().U32(1).Data();
     const struct {
-        std::vector<TestCnkChunk> chunks;
+        std::vector<FmtCnkChunk> chunks;
         std::vector<std::string> reports;
     } cases[] = {
         {{},
@@ -214,19 +214,19 @@ TEST(GdListenerLoadSave, CutOrCorruptRecordsStopTheReading) {
     };
     const std::vector<Case> cases = {
         {"three bytes", "abc", "(size: 26, position: 23, needed: 2x 4 bytes)"},
-        {"huge source length", TestBlobWriter().U32(0xFFFFFFF0u).Str("x").Data(),
+        {"huge source length", FmtBlobWriter().U32(0xFFFFFFF0u).Str("x").Data(),
          "(size: 32, position: 27, needed: 2x 4294967280 bytes)"},
-        {"no source id", TestBlobWriter().Str("src").Data(), "(size: 30, position: 30, needed: 2x 4 bytes)"},
-        {"huge sink length", TestBlobWriter().Str("src").U32(1).U32(1000).Str("sink").Data(),
+        {"no source id", FmtBlobWriter().Str("src").Data(), "(size: 30, position: 30, needed: 2x 4 bytes)"},
+        {"huge sink length", FmtBlobWriter().Str("src").U32(1).U32(1000).Str("sink").Data(),
          "(size: 46, position: 38, needed: 2x 1000 bytes)"},
-        {"no sink id", TestBlobWriter().Str("src").U32(1).Str("sink").Data(),
+        {"no sink id", FmtBlobWriter().Str("src").U32(1).Str("sink").Data(),
          "(size: 42, position: 42, needed: 2x 4 bytes)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestMessageBoxRecorder boxes;
         auto file = OpenChunks(
-            {Chunk(2000, 1, TestBlobWriter().U32(1).U32(7).Data()), Chunk(2001, 1, good + c.tail)});
+            {Chunk(2000, 1, FmtBlobWriter().U32(1).U32(7).Data()), Chunk(2001, 1, good + c.tail)});
         CGdListenerLoadSaveLoad loader(*file);
         TestList list;
         PlainListener listener;

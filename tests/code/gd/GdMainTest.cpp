@@ -8,6 +8,7 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtChunkFile.h"
 #include "GdEntity.h"
 #include "GdEntityQuadTree.h"
 #include "GdGameDataServices.h"
@@ -24,7 +25,6 @@
 #include "PathRectIndex.h"
 #include "PathRectWorld.h"
 #include "PathSectorManager.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 
@@ -191,10 +191,10 @@ TEST_F(GdMainTest, AiChunkIsWrittenBackUnchanged) {
         map = SaveBytes(main, 1);
     }
     // Replace chunk 3000 by one of the older layout.
-    TestCnkFile parsed = TestCnkReadFile(map);
-    std::vector<TestCnkChunk> chunks;
+    FmtCnkFile parsed = FmtCnkReadFile(map);
+    std::vector<FmtCnkChunk> chunks;
     for (const auto& read : parsed.chunks) {
-        TestCnkChunk chunk;
+        FmtCnkChunk chunk;
         chunk.id = read.id;
         chunk.version = read.version;
         chunk.payload = read.payload;
@@ -204,10 +204,10 @@ TEST_F(GdMainTest, AiChunkIsWrittenBackUnchanged) {
         }
         chunks.push_back(chunk);
     }
-    auto file = Open(TestCnkWriteFile(parsed.header, chunks));
+    auto file = Open(FmtCnkWriteFile(parsed.header, chunks));
     CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
-    const TestCnkFile resaved = TestCnkReadFile(SaveBytes(main, 1));
-    const TestCnkReadChunk& ai = resaved.chunks.back();
+    const FmtCnkFile resaved = FmtCnkReadFile(SaveBytes(main, 1));
+    const FmtCnkReadChunk& ai = resaved.chunks.back();
     EXPECT_EQ(ai.id, 3000);
     EXPECT_EQ(ai.version, 3000);
     EXPECT_EQ(ai.payload, "old clan data");
@@ -219,10 +219,10 @@ TEST_F(GdMainTest, FailedLoadTearsTheWorldDown) {
         CGdMain main(256, 256);
         map = SaveBytes(main, 1);
     }
-    TestCnkFile parsed = TestCnkReadFile(map);
-    std::vector<TestCnkChunk> chunks;
+    FmtCnkFile parsed = FmtCnkReadFile(map);
+    std::vector<FmtCnkChunk> chunks;
     for (const auto& read : parsed.chunks) {
-        TestCnkChunk chunk;
+        FmtCnkChunk chunk;
         chunk.id = read.id;
         chunk.version = read.version;
         chunk.payload = read.payload;
@@ -230,7 +230,7 @@ TEST_F(GdMainTest, FailedLoadTearsTheWorldDown) {
         if (read.id == 1000) chunk.payload.resize(chunk.payload.size() / 2);
         chunks.push_back(chunk);
     }
-    auto file = Open(TestCnkWriteFile(parsed.header, chunks));
+    auto file = Open(FmtCnkWriteFile(parsed.header, chunks));
     EXPECT_ANY_THROW(CGdMain(*file, 1, 1, nullptr, 0xF0F0));
     EXPECT_TRUE(NoGameData());
 }

@@ -12,8 +12,8 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtChunkFile.h"
 #include "GdMain.h"
-#include "TestChunkFile.h"
 
 // The chunk file of the root's map save (mode 1).
 inline std::string SaveMap(CGdMain& main) {
@@ -33,7 +33,7 @@ inline std::unique_ptr<CCnkFileInput> OpenMap(const std::string& bytes, const st
 
 // Expects two map saves to hold the same chunks byte for byte; the ids of the chunks whose payload is more
 // than an empty record list (8 bytes).
-inline std::set<uint16_t> ExpectSameChunks(const TestCnkFile& a, const TestCnkFile& b) {
+inline std::set<uint16_t> ExpectSameChunks(const FmtCnkFile& a, const FmtCnkFile& b) {
     EXPECT_EQ(a.chunks.size(), b.chunks.size());
     std::set<uint16_t> filled;
     for (size_t i = 0; i < std::min(a.chunks.size(), b.chunks.size()); ++i) {

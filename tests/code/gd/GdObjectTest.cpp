@@ -8,24 +8,24 @@
 #include "BaseStream.h"
 #include "BaseStreamException.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtChunkFile.h"
+#include "FmtDrsFile.h"
+#include "FmtResTableRecords.h"
 #include "GdAspectCollision.h"
 #include "GdAspectCombat.h"
-#include "GdFactoryServices.h"
 #include "GdAspectLever.h"
 #include "GdAspectPortal.h"
+#include "GdFactoryServices.h"
 #include "GdFigureTestKit.h"
 #include "GdMain.h"
 #include "GdMapTestKit.h"
 #include "GdObject.h"
-#include "GdObjectTestKit.h"
 #include "GdObjectResource.h"
+#include "GdObjectTestKit.h"
 #include "GdPortalPoint.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "ResMeshCache.h"
-#include "TestChunkFile.h"
-#include "TestDrsFile.h"
-#include "TestResTableRecords.h"
 
 namespace {
 
@@ -43,19 +43,19 @@ enum : uint32_t {
 
 // A collision mesh spanning (0, 0, 0)–(2, 3, 4) and its box tree.
 std::string WallDrs() {
-    const std::string mesh = TestGeoMeshBlob({0, 1, 2}, {{0, 0, 0, 0}, {2, 3, 0, 0}, {0, 0, 4, 0}});
-    TestObbNode root;
-    const std::string tree = TestObbTreeBlob(3, {root}, {{0, 1, 2}});
-    return TestWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}},
-                             {"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}}});
+    const std::string mesh = FmtGeoMeshBlob({0, 1, 2}, {{0, 0, 0, 0}, {2, 3, 0, 0}, {0, 0, 4, 0}});
+    FmtObbNode root;
+    const std::string tree = FmtObbTreeBlob(3, {root}, {{0, 1, 2}});
+    return FmtWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}},
+                            {"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}}});
 }
 
 std::string ObjectRecord(uint32_t id, uint8_t flags, const std::string& model = {}) {
-    TestObject object;
+    FmtObject object;
     object.id = id;
     object.flags = flags;
     if (!model.empty()) object.models = {{0, 1, 0, model, ""}};
-    return TestBlob(object);
+    return FmtBlob(object);
 }
 
 // Job chains that also note the figures moved out of a closing gate.
@@ -84,7 +84,7 @@ class ObjectTest : public ResDatabaseTest {
 protected:
     void SetUp() override {
         ResDatabaseTest::SetUp();
-        std::vector<TestResChunk> tables = FigureTables();
+        std::vector<FmtResChunk> tables = FigureTables();
         Write("wall.drs", WallDrs());
         const std::string wall = (dir.Path() / "wall").string();
         tables.push_back(ResChunk(9014, 2,
@@ -357,15 +357,15 @@ TEST_F(ObjectTest, MapWithObjectsReopensToTheSameBytes) {
     };
     const std::string second = reopen(first);
     const std::string third = reopen(second);
-    const TestCnkFile a = TestCnkReadFile(second);
-    const TestCnkFile b = TestCnkReadFile(third);
+    const FmtCnkFile a = FmtCnkReadFile(second);
+    const FmtCnkFile b = FmtCnkReadFile(third);
     const std::set<uint16_t> filled = ExpectSameChunks(a, b);
     EXPECT_TRUE(filled.count(1001) && filled.count(1003) && filled.count(1012));
 
     // A record cut short in the objects' chunk stops the load with the stream's error.
-    std::vector<TestCnkChunk> chunks;
-    for (const TestCnkReadChunk& chunk : a.chunks) {
-        TestCnkChunk copy;
+    std::vector<FmtCnkChunk> chunks;
+    for (const FmtCnkReadChunk& chunk : a.chunks) {
+        FmtCnkChunk copy;
         copy.id = chunk.id;
         copy.key = chunk.key;
         copy.version = chunk.version;
@@ -373,8 +373,8 @@ TEST_F(ObjectTest, MapWithObjectsReopensToTheSameBytes) {
         if (chunk.id == 1001) copy.payload.resize(copy.payload.size() - 3);
         chunks.push_back(copy);
     }
-    chunks.push_back(TestCnkChunk{});
-    const std::string cut = TestCnkWriteFile(a.header, chunks);
+    chunks.push_back(FmtCnkChunk{});
+    const std::string cut = FmtCnkWriteFile(a.header, chunks);
     auto file = OpenMap(cut, "maps\\objects.map");
     EXPECT_THROW(CGdMain(*file, 1, 1, nullptr, 0xF0F0), CBaseStreamException);
 }
@@ -615,7 +615,7 @@ TEST_F(ObjectTest, AvatarClaimsStoneWithinReachUnlessFighting) {
         CGdObject* object = NewObject(kStoneObject, CMatVector3(20.0f, 0.0f, 20.0f));
         auto* stone = dynamic_cast<CGdAspectTravelStone*>(object->GetAspect(CGdAspect::TYPE_TRAVEL_STONE));
         CGdPlayer* player = [&] {
-            TestBlobWriter w;
+            FmtBlobWriter w;
             w.U32(CGdEntity::CATEGORY_PLAYER).U32(0).U8(2).U16(0);
             const std::string bytes = w.Data();
             CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);

@@ -6,33 +6,33 @@
 #include <string>
 #include <vector>
 
+#include "FmtResTableRecords.h"
 #include "GdIdAdministration.h"
 #include "GdIdAdministrationListener.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "TestResDatabaseFixture.h"
-#include "TestResTableRecords.h"
 
 // A resource record of good `kind` with `amount`, 2.5 high, radius 1.5.
 inline std::string ResourceRecord(uint32_t id, uint8_t kind, uint16_t amount) {
-    TestResource resource;
+    FmtResource resource;
     resource.id = id;
     resource.kind = kind;
     resource.amount = amount;
     resource.height = 2.5f;
     resource.radius = 1.5f;
-    return TestBlob(resource);
+    return FmtBlob(resource);
 }
 
 // The object table with a plain `crate` and a `gate` (a lever, a portal and a travel stone), and the resource
 // table with `ore`, 100 of good 3.
-inline std::vector<TestResChunk> CrateGateAndOreTables(uint16_t crate, uint16_t gate, uint16_t ore) {
-    TestObject plain;
+inline std::vector<FmtResChunk> CrateGateAndOreTables(uint16_t crate, uint16_t gate, uint16_t ore) {
+    FmtObject plain;
     plain.id = crate;
-    TestObject portal;
+    FmtObject portal;
     portal.id = gate;
     portal.flags = 0x25;
-    return {ResChunk(9014, 2, {TestBlob(plain), TestBlob(portal)}), ResChunk(9015, 2, {ResourceRecord(ore, 3, 100)})};
+    return {ResChunk(9014, 2, {FmtBlob(plain), FmtBlob(portal)}), ResChunk(9015, 2, {ResourceRecord(ore, 3, 100)})};
 }
 
 // A registered 64 × 64 world whose terrain stands at `height` everywhere.

@@ -6,6 +6,7 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectDialog.h"
 #include "GdAspectMerchant.h"
 #include "GdIdAdministration.h"
@@ -14,7 +15,6 @@
 #include "GdPathLLPGrid.h"
 #include "GdTeamManager.h"
 #include "GdTestErrors.h"
-#include "TestBlobWriter.h"
 
 namespace {
 using Point = CGdPathFollowerBase::SLLPWayPoint;
@@ -35,7 +35,7 @@ CBaseMemoryStreamInput Input(const std::string& bytes) {
 
 // A base record of an older layout: every field the version has, with recognisable values.
 std::string OldRecord(uint8_t version) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U8(version).U8(3);
     if (version >= 7) w.U8(2);
     w.U32(0).U32(1).U32(0).U32(1);
@@ -123,7 +123,7 @@ TEST_F(FollowerBaseTest, ChecksumFeedsTheKindThenTheBaseWithTheFigureAndTheDumpS
     const std::string bytes = Bytes(feed);
     ASSERT_EQ(bytes.size(), 121u);
     EXPECT_EQ(bytes[0], char(11));
-    EXPECT_EQ(bytes.substr(40, 4), TestBlobWriter().U32(figure->GetID()).Data());
+    EXPECT_EQ(bytes.substr(40, 4), FmtBlobWriter().U32(figure->GetID()).Data());
 
     CBaseChecksum32 crc;
     swap.Crc(crc);

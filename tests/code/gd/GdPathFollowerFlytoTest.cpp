@@ -8,11 +8,11 @@
 
 #include "BaseStreamTextOutput.h"
 #include "DbgLogger.h"
+#include "FmtBlobWriter.h"
 #include "GdPathFollowerBaseAviatic.h"
 #include "GdPathFollowerTestKit.h"
 #include "GdTestErrors.h"
 #include "GdTriggerManager.h"
-#include "TestBlobWriter.h"
 
 namespace {
 CGdTarget TargetOf(const CGdFigure& figure) {
@@ -302,15 +302,15 @@ TEST_F(FollowerFlytoTest, RecordsChecksumsAndDumps) {
         const char* error;  // of a record whose own version is 2
         size_t versionAt;
     };
-    const std::string lastStep = TestBlobWriter().U32(0).Data();
+    const std::string lastStep = FmtBlobWriter().U32(0).Data();
     const SCase cases[] = {
-        {flyto.get(), 6, TestBlobWriter().U8(1).U32(0).U8(1).U8(2).Data(), lastStep + "\x02",
+        {flyto.get(), 6, FmtBlobWriter().U8(1).U32(0).U8(1).U8(2).Data(), lastStep + "\x02",
          "CGdPathFollowerFlyto::CGdPathFollowerFlyto - wrong Version", 118 + 5},
         {range.get(), 9,
-         TestBlobWriter().U8(1).U32(0).U8(1).U32(victim->GetID()).F32(1.2f).F32(1.0f).F32(5.0f).U8(2).U8(1).Data(),
-         lastStep + TestBlobWriter().U32(victim->GetID()).F32(1.2f).F32(1.0f).F32(5.0f).U8(2).Data(),
+         FmtBlobWriter().U8(1).U32(0).U8(1).U32(victim->GetID()).F32(1.2f).F32(1.0f).F32(5.0f).U8(2).U8(1).Data(),
+         lastStep + FmtBlobWriter().U32(victim->GetID()).F32(1.2f).F32(1.0f).F32(5.0f).U8(2).Data(),
          "CGdPathFollowerFlytoRange::CGdPathFollowerFlytoRange - wrong Version", 118 + 5},
-        {simple.get(), 7, TestBlobWriter().U8(1).U32(0).U8(1).Data(), lastStep, "", 118 + 5},
+        {simple.get(), 7, FmtBlobWriter().U8(1).U32(0).U8(1).Data(), lastStep, "", 118 + 5},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(int(c.kind));

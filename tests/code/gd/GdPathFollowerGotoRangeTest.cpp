@@ -7,11 +7,11 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdEntityRef.h"
 #include "GdPathFollowerGotoRange.h"
 #include "GdPathFollowerTestKit.h"
 #include "GdTestErrors.h"
-#include "TestBlobWriter.h"
 
 namespace {
 CGdTarget TargetOf(const CGdFigure& figure) {
@@ -179,14 +179,14 @@ TEST_F(FollowerGotoRangeTest, RecordsAndTheirVersions) {
     std::string bytes = Bytes(out);
     ASSERT_EQ(bytes.size(), 1u + 117u + 19u);
     EXPECT_EQ(bytes.front(), char(3));
-    EXPECT_EQ(bytes.substr(118), TestBlobWriter().U8(1).U32(victim->GetID()).F32(1.2f).F32(0.0f).F32(0.0f).U8(1)
+    EXPECT_EQ(bytes.substr(118), FmtBlobWriter().U8(1).U32(victim->GetID()).F32(1.2f).F32(0.0f).F32(0.0f).U8(1)
                                      .U8(1).Data());
 
     CBaseMemoryStreamOutput feed;
     follower->Crc(feed);
     const std::string fed = Bytes(feed);
     EXPECT_EQ(fed.front(), char(3));
-    EXPECT_EQ(fed.substr(fed.size() - 17), TestBlobWriter().U32(victim->GetID()).F32(1.2f).F32(0.0f).F32(0.0f).U8(1)
+    EXPECT_EQ(fed.substr(fed.size() - 17), FmtBlobWriter().U32(victim->GetID()).F32(1.2f).F32(0.0f).F32(0.0f).U8(1)
                                                .Data());
     CBaseStringTextOutput dump;
     follower->DebugDump(dump);

@@ -102,7 +102,7 @@ protected:
 // Barracks in a real world of 32 × 32 tiles.
 class RallyPointTest : public PathWorldFigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
+    std::vector<FmtResChunk> Tables() override {
         Write("barracks.drs", BarracksModel());
         return ProductionTables((dir.Path() / "barracks").string());
     }

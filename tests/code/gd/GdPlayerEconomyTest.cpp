@@ -30,8 +30,8 @@ protected:
         return id;
     }
     CResRequirements Requirements(std::vector<uint16_t> types, std::vector<uint16_t> ids) {
-        TestBlobWriter w;
-        TestRequirements{std::move(types), std::move(ids)}.Write(w);
+        FmtBlobWriter w;
+        FmtRequirements{std::move(types), std::move(ids)}.Write(w);
         CBaseMemoryStreamInput in(w.Data().data(), uint32_t(w.Data().size()), false);
         CResRequirements requirements;
         requirements.Load(in);

@@ -8,6 +8,7 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtChunkFile.h"
 #include "GdIdAdministration.h"
 #include "GdIdAdministrationListener.h"
 #include "GdListenerLoadSaveLoad.h"
@@ -15,7 +16,6 @@
 #include "GdMain.h"
 #include "GdPlayerTestKit.h"
 #include "GdTarget.h"
-#include "TestChunkFile.h"
 #include "TestResDatabaseFixture.h"
 
 namespace {
@@ -247,7 +247,7 @@ TEST(GdPlayer, CrcFeedsFieldsInRecordOrderWithoutCounts) {
 
     CBaseMemoryStreamOutput entity;
     player->CGdEntity::Crc(entity);
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.Bytes(Bytes(entity)).U32(3).U8(1).U8(1);
     w.U32(2).U32(500).U8(0).U32(5).U32(70).U8(2);
     for (uint32_t v : record.avatar) w.U32(v);
@@ -276,7 +276,7 @@ TEST(GdPlayer, PeriodicCheckStaysScheduledWhileThePlayerIsInPlay) {
     EXPECT_EQ(player->Trigger(25), 1);
     // The entity part now carries one event: 20 steps ahead, key 25.
     std::string expected = record.Write(9);
-    expected.replace(17, 3, TestBlobWriter().U8(1).U16(1).U32(20).U8(25).Data());
+    expected.replace(17, 3, FmtBlobWriter().U8(1).U16(1).U32(20).U8(25).Data());
     EXPECT_EQ(Saved(*player, 2), expected);
 
     world.Clear();
@@ -346,7 +346,7 @@ TEST(GdPlayer, ListenerLinksTravelInSaveGames) {
         saver.SaveSinkInfo(baseSink, "base");
         saver.SaveSinkInfo(uiSink, "ui");
         // The entity's list, the player base's, the player's; then the two sinks.
-        EXPECT_EQ(Bytes(saver.GetIdStream()), TestBlobWriter().U32(1).U32(2).U32(3).U32(1).U32(2).Data());
+        EXPECT_EQ(Bytes(saver.GetIdStream()), FmtBlobWriter().U32(1).U32(2).U32(3).U32(1).U32(2).Data());
         saver.AllEntitiesSaved(writer);
         player->RemoveListener(baseSink);
         player->RemoveListener(uiSink);
@@ -431,7 +431,7 @@ TEST(GdPlayer, MapWithPlayersRoundTripsUnchanged) {
         second = SaveMap(main);
     }
     EXPECT_EQ(second, first);
-    for (const TestCnkReadChunk& chunk : TestCnkReadFile(first).chunks) {
+    for (const FmtCnkReadChunk& chunk : FmtCnkReadFile(first).chunks) {
         if (chunk.id == 1013) {
             EXPECT_EQ(chunk.payload, MapPlayerRecord() + MapPlayerRecord());
         }

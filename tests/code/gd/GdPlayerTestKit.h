@@ -15,11 +15,11 @@
 
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdEntity.h"
 #include "GdPlayer.h"
 #include "GdPlayerServices.h"
 #include "GdTagTestKit.h"
-#include "TestBlobWriter.h"
 #include "TestResDatabaseFixture.h"
 
 // A small fixed RPG record: version 6, the player value byte, the avatar level (u16).
@@ -147,7 +147,7 @@ struct TestPlayerRecord {
 
     // The whole record, category first; version 7 and 8 leave out the special unit count.
     std::string Write(uint8_t version = 9) const {
-        TestBlobWriter w;
+        FmtBlobWriter w;
         // Entity part: version 2, id, no abilities, no spell links, no events, no aspects.
         w.U32(CGdEntity::CATEGORY_PLAYER).U32(0).U8(2).U32(id).U16(0).U16(0).U8(1).U16(0).U16(0);
         w.U8(version);
@@ -189,20 +189,20 @@ inline CGdPlayerBase* ReadSavedPlayer(const TestPlayerRecord& record) {
 }
 
 // Unit upgrades 30 and 31 of unit type 8 (to 18 and 28): the database pairs them.
-inline std::vector<TestResChunk> PlayerUpgradeTables() {
-    TestUnitUpgrade a;
+inline std::vector<FmtResChunk> PlayerUpgradeTables() {
+    FmtUnitUpgrade a;
     a.id = 30;
     a.unit = 8;
     a.targetUnit = 18;
-    TestUnitUpgrade b = a;
+    FmtUnitUpgrade b = a;
     b.id = 31;
     b.targetUnit = 28;
-    return {ResChunk(9054, 1, {TestBlob(a), TestBlob(b)})};
+    return {ResChunk(9054, 1, {FmtBlob(a), FmtBlob(b)})};
 }
 
 // A player's map record: category 7 and the entity part without aspects.
 inline std::string MapPlayerRecord() {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U32(CGdEntity::CATEGORY_PLAYER).U32(0).U8(2).U16(0);
     return w.Data();
 }

@@ -12,6 +12,8 @@
 
 #include "CnkFileInput.h"
 #include "DbgLogger.h"
+#include "FmtChunkFile.h"
+#include "FmtDrsFile.h"
 #include "GdAspectBuildingUpgrade.h"
 #include "GdAspectRallyPoint.h"
 #include "GdAspectUnitProductionRTS.h"
@@ -24,8 +26,6 @@
 #include "MatVector2.h"
 #include "PathRect.h"
 #include "ResMeshCache.h"
-#include "TestChunkFile.h"
-#include "TestDrsFile.h"
 
 enum : uint16_t {
     kBarracks = 120,  // trains every unit below, researches the building and unit upgrades below
@@ -38,20 +38,20 @@ enum : uint32_t {
     kStone = 2,
 };
 
-inline std::string ProductionUnit(uint32_t number, uint8_t slots, uint32_t milliseconds, std::vector<TestCost> costs,
-                                  TestRequirements requirements = {}) {
-    TestUnitBase base = FigureUnitBase(number, 2);
-    TestUnitRTSPart part;
+inline std::string ProductionUnit(uint32_t number, uint8_t slots, uint32_t milliseconds, std::vector<FmtCost> costs,
+                                  FmtRequirements requirements = {}) {
+    FmtUnitBase base = FigureUnitBase(number, 2);
+    FmtUnitRTSPart part;
     part.slotWeight = slots;
     part.productionTime = milliseconds;
     part.costs = std::move(costs);
     part.requirements = std::move(requirements);
-    return TestBlob(base, part);
+    return FmtBlob(base, part);
 }
 
-inline TestBuildingUpgrade Upgrade(uint16_t id, uint32_t milliseconds, std::vector<TestCost> costs,
-                                   uint16_t limit = 0) {
-    TestBuildingUpgrade upgrade;
+inline FmtBuildingUpgrade Upgrade(uint16_t id, uint32_t milliseconds, std::vector<FmtCost> costs,
+                                  uint16_t limit = 0) {
+    FmtBuildingUpgrade upgrade;
     upgrade.id = id;
     upgrade.word1 = milliseconds;
     upgrade.costs = std::move(costs);
@@ -61,22 +61,22 @@ inline TestBuildingUpgrade Upgrade(uint16_t id, uint32_t milliseconds, std::vect
 
 inline std::string BarracksModel() {
     auto at = [](uint32_t kind, float x, float z) {
-        TestLocator l;
+        FmtLocator l;
         l.type = kind;
         l.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z};
         return l;
     };
-    const std::string locators = TestLocatorListBlob(2, {at(1, 0, -3), at(3, 0, -8), at(4, 0, -4), at(7, 0, 0)});
-    return TestWriteCnkTree({{"CGdLocatorList", locators, 0, {}}});
+    const std::string locators = FmtLocatorListBlob(2, {at(1, 0, -3), at(3, 0, -8), at(4, 0, -4), at(7, 0, 0)});
+    return FmtWriteCnkTree({{"CGdLocatorList", locators, 0, {}}});
 }
 
-inline std::vector<TestResChunk> ProductionTables(const std::string& model) {
-    std::vector<TestResChunk> tables = FigureTables();
-    for (TestResChunk& chunk : tables) {
+inline std::vector<FmtResChunk> ProductionTables(const std::string& model) {
+    std::vector<FmtResChunk> tables = FigureTables();
+    for (FmtResChunk& chunk : tables) {
         if (chunk.id != 9006) continue;
-        TestRequirements smithy;
+        FmtRequirements smithy;
         smithy.buildings = {kSmithy};
-        TestRequirements upgrade12;
+        FmtRequirements upgrade12;
         upgrade12.ids = {12};
         chunk.entries = {ProductionUnit(kWorkerUnit, 1, 1000, {{kGold, 50}}),
                          ProductionUnit(kWarriorUnit, 2, 2500, {{kGold, 100}}),
@@ -85,33 +85,33 @@ inline std::vector<TestResChunk> ProductionTables(const std::string& model) {
                          ProductionUnit(kNeedsSmithyUnit, 1, 0, {{kGold, 10}}, smithy),
                          ProductionUnit(kNeedsUpgradeUnit, 1, 0, {{kGold, 10}}, upgrade12)};
     }
-    TestBuildingBase barracks;
+    FmtBuildingBase barracks;
     barracks.id = kBarracks;
     barracks.health = 200;
     barracks.armour = 3;
     barracks.entityByte = 3;
     barracks.models = {{0, 1, 0, model, ""}};
-    TestBuildingRTSPart part;
+    FmtBuildingRTSPart part;
     part.warriorLimit = 10;
     part.producibleUnits = {kWorkerUnit, kWarriorUnit, kTitanUnit, kSpecialUnit, kNeedsSmithyUnit, kNeedsUpgradeUnit};
-    TestBuildingUpgrade twelve = Upgrade(12, 2500, {{kGold, 200}}, 5);
+    FmtBuildingUpgrade twelve = Upgrade(12, 2500, {{kGold, 200}}, 5);
     twelve.healthBonus = 50;
-    TestRequirements smithy;
+    FmtRequirements smithy;
     smithy.buildings = {kSmithy};
-    TestBuildingUpgrade sixtyFour = Upgrade(64, 0, {});
+    FmtBuildingUpgrade sixtyFour = Upgrade(64, 0, {});
     sixtyFour.requirements = smithy;
     part.upgrades = {twelve,          Upgrade(13, 50, {{kGold, 30}}, 2), Upgrade(14, 10000, {{kStone, 95}}),
                      Upgrade(54, 0, {}), Upgrade(55, 0, {}),           Upgrade(56, 0, {}),
                      Upgrade(57, 0, {}), Upgrade(61, 0, {}),           Upgrade(62, 0, {}),
                      sixtyFour,          Upgrade(65, 0, {})};
-    TestBuildingBase smithyBase;
+    FmtBuildingBase smithyBase;
     smithyBase.id = kSmithy;
     smithyBase.health = 100;
     smithyBase.armour = 1;
     smithyBase.entityByte = 3;
-    tables.push_back(ResChunk(9008, 4, {TestBlob(barracks, part), TestBlob(smithyBase, TestBuildingRTSPart{})}));
+    tables.push_back(ResChunk(9008, 4, {FmtBlob(barracks, part), FmtBlob(smithyBase, FmtBuildingRTSPart{})}));
     // Unit upgrades 30 and 31 of the warrior, researched in the barracks; 31 is cheaper once 30 is known.
-    TestUnitUpgrade thirty;
+    FmtUnitUpgrade thirty;
     thirty.id = 30;
     thirty.building = kBarracks;
     thirty.word1 = 1000;
@@ -119,11 +119,11 @@ inline std::vector<TestResChunk> ProductionTables(const std::string& model) {
     thirty.targetUnit = kNeedsSmithyUnit;
     thirty.costs = {{kGold, 40}};
     thirty.costsWithPartner = {{kGold, 20}};
-    TestUnitUpgrade thirtyOne = thirty;
+    FmtUnitUpgrade thirtyOne = thirty;
     thirtyOne.id = 31;
     thirtyOne.word1 = 0;
     thirtyOne.targetUnit = kNeedsUpgradeUnit;
-    tables.push_back(ResChunk(9054, 1, {TestBlob(thirty), TestBlob(thirtyOne)}));
+    tables.push_back(ResChunk(9054, 1, {FmtBlob(thirty), FmtBlob(thirtyOne)}));
     return tables;
 }
 
@@ -174,7 +174,7 @@ public:
 
 class ProductionTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
+    std::vector<FmtResChunk> Tables() override {
         Write("barracks.drs", BarracksModel());
         return ProductionTables((dir.Path() / "barracks").string());
     }
@@ -224,11 +224,11 @@ protected:
     }
     // Installs the game-logic values of a save game: game mode and mode factor.
     static void SetGameLogic(uint8_t gameMode, uint8_t factor) {
-        TestCnkChunk chunk;
+        FmtCnkChunk chunk;
         chunk.id = 900;
         chunk.version = 1;
-        chunk.payload = TestBlobWriter().U16(0).U16(1000).U16(2000).U8(gameMode).U32(1).U8(factor).Data();
-        const std::string bytes = TestCnkWriteFile({}, {chunk});
+        chunk.payload = FmtBlobWriter().U16(0).U16(1000).U16(2000).U8(gameMode).U32(1).U8(factor).Data();
+        const std::string bytes = FmtCnkWriteFile({}, {chunk});
         CCnkFileInput file(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
                            "save.sav");
         CGdRandomGenerator::DestroyTheInstance();

@@ -10,10 +10,10 @@
 #include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
 #include "GdRandomGenerator.h"
 #include "GtRandom.h"
-#include "TestBlobWriter.h"
-#include "TestChunkFile.h"
 
 namespace {
 struct State {
@@ -33,8 +33,8 @@ std::unique_ptr<CCnkFileInput> Reader(const std::string& bytes) {
         std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "save.sav");
 }
 
-TestCnkChunk Chunk900(uint16_t version, const std::string& payload) {
-    TestCnkChunk c;
+FmtCnkChunk Chunk900(uint16_t version, const std::string& payload) {
+    FmtCnkChunk c;
     c.id = 900;
     c.version = version;
     c.payload = payload;
@@ -82,7 +82,7 @@ TEST(GtRandom, SaveLoadAndDump) {
     CBaseMemoryStreamOutput out;
     r.Save(out);
     const State s = StateOf(r);
-    EXPECT_EQ(Bytes(out), TestBlobWriter().U16(s.r1).U16(s.r2).U16(s.r3).Data());
+    EXPECT_EQ(Bytes(out), FmtBlobWriter().U16(s.r1).U16(s.r2).U16(s.r3).Data());
     CGtRandom back;
     CBaseMemoryStreamInput in(out.GetData(), out.GetSize(), false);
     back.Load(in);
@@ -91,7 +91,7 @@ TEST(GtRandom, SaveLoadAndDump) {
     CGtRandom fresh;
     CBaseStringTextOutput text;
     fresh.DebugDump(text);
-    const std::string fed = TestBlobWriter().U16(0).U16(1000).U16(2000).Data();
+    const std::string fed = FmtBlobWriter().U16(0).U16(1000).U16(2000).Data();
     const uint32_t crc = CBaseChecksum32::Update(0, fed.data(), uint32_t(fed.size()));
     EXPECT_EQ(text.GetText(), "# CGtRandom #\nCrc: " + std::to_string(crc) +
                                   "\nRandom1 : 0\nRandom2 : 1000\nRandom3 : 2000\n# \\CGtRandom #\n");
@@ -112,15 +112,15 @@ TEST(GdRandomGenerator, NewValuesAndDifficultyOnlyInGameModeOne) {
 
     // Game mode 2, from a save game.
     const std::string v4 =
-        TestBlobWriter().U16(1).U16(2).U16(3).U8(1).U8(2).U32(0).U8(0).U32(0).U8(0).U8(5).Data();
-    CGdRandomGenerator loaded(*Reader(TestCnkWriteFile({}, {Chunk900(4, v4)})), 2);
+        FmtBlobWriter().U16(1).U16(2).U16(3).U8(1).U8(2).U32(0).U8(0).U32(0).U8(0).U8(5).Data();
+    CGdRandomGenerator loaded(*Reader(FmtCnkWriteFile({}, {Chunk900(4, v4)})), 2);
     EXPECT_EQ(loaded.GetGameMode(), 2);
     loaded.SetValue(3);
     EXPECT_EQ(loaded.GetDifficulty(), 1);
 }
 
 TEST(GdRandomGenerator, ReadsChunk900OfEveryVersion) {
-    const std::string state = TestBlobWriter().U16(11).U16(22).U16(33).Data();
+    const std::string state = FmtBlobWriter().U16(11).U16(22).U16(33).Data();
     struct Case {
         uint16_t version;
         std::string payload;
@@ -130,16 +130,16 @@ TEST(GdRandomGenerator, ReadsChunk900OfEveryVersion) {
         uint8_t modeFactor;
     };
     const std::vector<Case> cases = {
-        {4, TestBlobWriter().Bytes(state).U8(4).U8(3).U32(9).U8(0).U32(0xDEADBEEF).U8(1).U8(6).Data(), 4, 3,
+        {4, FmtBlobWriter().Bytes(state).U8(4).U8(3).U32(9).U8(0).U32(0xDEADBEEF).U8(1).U8(6).Data(), 4, 3,
          9, 0, 1, 0xDEADBEEF, 6},
-        {3, TestBlobWriter().Bytes(state).U8(1).U8(2).U32(8).U8(7).U32(5).U8(1).U8(2).Data(), 1, 2, 8, 7, 1,
+        {3, FmtBlobWriter().Bytes(state).U8(1).U8(2).U32(8).U8(7).U32(5).U8(1).U8(2).Data(), 1, 2, 8, 7, 1,
          5, 2},
-        {2, TestBlobWriter().Bytes(state).U8(3).U8(2).U32(7).U8(4).Data(), 3, 2, 7, 1, 0, 0, 4},
-        {1, TestBlobWriter().Bytes(state).U8(3).U32(6).U8(9).Data(), 2, 3, 6, 1, 0, 0, 9},
+        {2, FmtBlobWriter().Bytes(state).U8(3).U8(2).U32(7).U8(4).Data(), 3, 2, 7, 1, 0, 0, 4},
+        {1, FmtBlobWriter().Bytes(state).U8(3).U32(6).U8(9).Data(), 2, 3, 6, 1, 0, 0, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        CGdRandomGenerator g(*Reader(TestCnkWriteFile({}, {Chunk900(c.version, c.payload)})), 2);
+        CGdRandomGenerator g(*Reader(FmtCnkWriteFile({}, {Chunk900(c.version, c.payload)})), 2);
         EXPECT_EQ(StateOf(g.GetRandom()), (State{11, 22, 33}));
         EXPECT_EQ(g.GetDifficulty(), c.difficulty);
         EXPECT_EQ(g.GetGameMode(), c.gameMode);
@@ -150,31 +150,31 @@ TEST(GdRandomGenerator, ReadsChunk900OfEveryVersion) {
         EXPECT_EQ(g.GetFlag(), c.modeFactor);
 
         // Map files carry no generator: seed 0xA911 and new values.
-        CGdRandomGenerator map(*Reader(TestCnkWriteFile({}, {Chunk900(c.version, c.payload)})), 1);
+        CGdRandomGenerator map(*Reader(FmtCnkWriteFile({}, {Chunk900(c.version, c.payload)})), 1);
         EXPECT_EQ(StateOf(map.GetRandom()), (State{0xA911, 0xA911 + 1000, 0xA911 + 2000}));
         EXPECT_EQ(map.GetGameMode(), 1);
     }
 
     // The newest version present wins; an unknown version counts as no chunk.
     CGdRandomGenerator both(
-        *Reader(TestCnkWriteFile({}, {Chunk900(3, cases[1].payload), Chunk900(2, cases[2].payload)})), 2);
+        *Reader(FmtCnkWriteFile({}, {Chunk900(3, cases[1].payload), Chunk900(2, cases[2].payload)})), 2);
     EXPECT_EQ(both.GetOptionB(), 7);
-    CGdRandomGenerator unknown(*Reader(TestCnkWriteFile({}, {Chunk900(5, cases[0].payload)})), 2);
+    CGdRandomGenerator unknown(*Reader(FmtCnkWriteFile({}, {Chunk900(5, cases[0].payload)})), 2);
     EXPECT_EQ(StateOf(unknown.GetRandom()), (State{0xA911, 0xA911 + 1000, 0xA911 + 2000}));
     EXPECT_EQ(unknown.GetDifficulty(), 2);
 }
 
 TEST(GdRandomGenerator, SavesChunk900Version4InSaveGamesOnly) {
     const std::string v4 =
-        TestBlobWriter().U16(11).U16(22).U16(33).U8(4).U8(3).U32(9).U8(0).U32(0xDEADBEEF).U8(1).U8(6).Data();
-    CGdRandomGenerator g(*Reader(TestCnkWriteFile({}, {Chunk900(4, v4)})), 2);
+        FmtBlobWriter().U16(11).U16(22).U16(33).U8(4).U8(3).U32(9).U8(0).U32(0xDEADBEEF).U8(1).U8(6).Data();
+    CGdRandomGenerator g(*Reader(FmtCnkWriteFile({}, {Chunk900(4, v4)})), 2);
     for (int mode : {1, 2}) {
         CBaseMemoryStreamOutput file;
         {
             CCnkFileOutput writer(&file, 1, 0, true);
             g.Save(writer, mode);
         }
-        const TestCnkFile parsed = TestCnkReadFile(Bytes(file));
+        const FmtCnkFile parsed = FmtCnkReadFile(Bytes(file));
         if (mode == 1) {
             EXPECT_TRUE(parsed.chunks.empty());
             continue;
@@ -188,8 +188,8 @@ TEST(GdRandomGenerator, SavesChunk900Version4InSaveGamesOnly) {
 
 TEST(GdRandomGenerator, SingletonFromTheFileOnlyWhenNew) {
     EXPECT_EQ(CGdRandomGenerator::IsGameUnblocked(), 1);
-    const std::string v1 = TestBlobWriter().U16(1).U16(2).U16(3).U8(3).U32(6).U8(9).Data();
-    auto reader = Reader(TestCnkWriteFile({}, {Chunk900(1, v1)}));
+    const std::string v1 = FmtBlobWriter().U16(1).U16(2).U16(3).U8(3).U32(6).U8(9).Data();
+    auto reader = Reader(FmtCnkWriteFile({}, {Chunk900(1, v1)}));
     EXPECT_EQ(CGdRandomGenerator::CreateInstance(*reader, 2).GetGameMode(), 3);
     CGdRandomGenerator::GetInstance().GetRandom().Next(0xFFFF);
     const State drawn = StateOf(CGdRandomGenerator::GetInstance().GetRandom());

@@ -43,15 +43,15 @@ public:
 
 class ShadowCreature : public CombatTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = CombatTables();
-        TestUnitBase base = FigureUnitBase(kShadowUnit, 2);
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = CombatTables();
+        FmtUnitBase base = FigureUnitBase(kShadowUnit, 2);
         base.abilities = {{101, 0}};
-        TestUnitRTSPart part;
+        FmtUnitRTSPart part;
         part.slotWeight = 1;
         part.attacks = MeleeAttack();
-        for (TestResChunk& chunk : tables)
-            if (chunk.id == 9006) chunk.entries.push_back(TestBlob(base, part));
+        for (FmtResChunk& chunk : tables)
+            if (chunk.id == 9006) chunk.entries.push_back(FmtBlob(base, part));
         return tables;
     }
     void SetUp() override {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CnkFileInput.h"
+#include "FmtChunkFile.h"
 #include "GdFactoryTestKit.h"
-#include "TestChunkFile.h"
 
 namespace {
 constexpr const char* kRegistered[] = {
@@ -69,7 +69,7 @@ std::string Name(const char* name) {
 
 // A saved spell as the spell chunk holds it, up to the spell's own part: id, category 16, sub-category.
 std::string SavedSpell(uint32_t spellId) {
-    return TestBlobWriter().U32(spellId).U32(16).U32(0).Data() + EmptyMapEntityPart();
+    return FmtBlobWriter().U32(spellId).U32(16).U32(0).Data() + EmptyMapEntityPart();
 }
 }  // namespace
 
@@ -245,7 +245,7 @@ TEST(GdSpellFactory, SavedSpells) {
 
     // The spell chunk of a map goes through the factory record after record.
     game.Admin().Clear();
-    const std::string file = TestCnkWriteFile({}, {Chunk(1002, 1, SavedSpell(86) + SavedSpell(94))});
+    const std::string file = FmtCnkWriteFile({}, {Chunk(1002, 1, SavedSpell(86) + SavedSpell(94))});
     CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(file.data(), uint32_t(file.size()), true),
                          "map");
     game.Admin().Load(reader, 1, nullptr, nullptr);

@@ -5,9 +5,9 @@
 
 #include "BaseChecksum32.h"
 #include "BaseStreamException.h"
+#include "FmtBlobWriter.h"
 #include "GdIdAdministrationListener.h"
 #include "GdTagTestKit.h"
-#include "TestBlobWriter.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(GdTagAspects, RecordIsTheStringAfterTheBasePartInBothModes) {
             CGdAspectTagString* aspect = NewTagAspect(type, *source, "abc");
 
             const std::string saved = Saved(*aspect, mode);
-            TestBlobWriter expected;
+            FmtBlobWriter expected;
             expected.U16(uint16_t(type)).Bytes(BaseAfterType(*aspect, mode));
             expected.Bytes(
                 std::string("\x01\x03\x00\x00\x00"
@@ -108,7 +108,7 @@ TEST(GdTagAspects, RecordIsTheStringAfterTheBasePartInBothModes) {
 TEST(GdTagAspects, StreamTagIsRegisteredForItsNewOwner) {
     TagWorld world;
     CGdEntity* owner = world.NewEntity();
-    TestBlobWriter record;
+    FmtBlobWriter record;
     record.U16(CGdAspect::TYPE_NPC_TAG).U8(1).Str("pl_Boss");
     ReadTagAspect(*owner, record.Data(), 1);
     EXPECT_EQ(world.Admin().GetEntityByTag("PL_BOSS"), owner);
@@ -132,7 +132,7 @@ TEST(GdTagAspects, AnotherVersionThrowsWithTheClassAndFileKind) {
         TagWorld world;
         CGdEntity* owner = world.NewEntity();
         CGdAspectTagString* model = NewTagAspect(c.type, *world.NewEntity(), "x");
-        TestBlobWriter record;
+        FmtBlobWriter record;
         record.U16(uint16_t(c.type)).Bytes(BaseAfterType(*model, c.mode)).U8(c.version).Str("abc");
         const std::string bytes = record.Data();
         EXPECT_EQ(ErrorOf([&] { ReadTagAspect(*owner, bytes, c.mode); }), c.error);
@@ -144,7 +144,7 @@ TEST(GdTagAspects, AnotherVersionThrowsWithTheClassAndFileKind) {
 TEST(GdTagAspects, ShortRecordFailsWithTheStreamError) {
     TagWorld world;
     CGdEntity* owner = world.NewEntity();
-    TestBlobWriter record;
+    FmtBlobWriter record;
     record.U16(CGdAspect::TYPE_NPC_TAG).U8(1).U32(1000).Bytes("abc");
     EXPECT_THROW(ReadTagAspect(*owner, record.Data(), 1), CBaseStreamException);
     EXPECT_TRUE(owner->GetAspects().empty());
@@ -156,7 +156,7 @@ TEST(GdTagAspects, CrcFeedsTheBaseThenLengthAndBytes) {
         CGdAspectTagString* aspect = NewTagAspect(type, *world.NewEntity(), "Tag1");
         CBaseChecksum32 expected;
         aspect->CGdAspect::Crc(expected);
-        TestBlobWriter tail;
+        FmtBlobWriter tail;
         tail.Str("Tag1");
         expected.Write(tail.Data().data(), uint32_t(tail.Size()));
         CBaseChecksum32 actual;

@@ -8,6 +8,7 @@
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdEntityImpostor.h"
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
@@ -15,7 +16,6 @@
 #include "GdScriptGroup.h"
 #include "GdTagTestKit.h"
 #include "GdTarget.h"
-#include "TestBlobWriter.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST(GdPlayerKit, SavesGoodsAndActiveInBothModes) {
         kit->SetActive(0);
 
         const std::string saved = Saved(*kit, c.mode);
-        TestBlobWriter expected;
+        FmtBlobWriter expected;
         expected.Bytes(SavedBase(*kit, c.mode)).U8(c.version).U8(2).U8(1).U16(100).U8(4).U16(50).U32(0);
         EXPECT_EQ(saved, expected.Data());
 
@@ -153,7 +153,7 @@ TEST(GdPlayerKit, ReadsEveryOlderVersionAndRefusesOthers) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " version " + std::to_string(c.version));
         TagWorld world;
         CGdPlayerKit model("pk_old");
-        TestBlobWriter record;
+        FmtBlobWriter record;
         record.Bytes(SavedBase(model, c.mode)).U8(c.version);
         if (c.goods) record.U8(1).U8(5).U16(300);
         if (c.active) record.U32(0);
@@ -187,7 +187,7 @@ TEST(GdPlayerKit, DumpAndCrcAreTheEntitys) {
 TEST(GdPlayerKit, ShortGoodsListFailsBeforeAllocating) {
     TagWorld world;
     CGdPlayerKit model("k");
-    TestBlobWriter record;
+    FmtBlobWriter record;
     record.Bytes(SavedBase(model, 1)).U8(3).U8(200).U8(1).U16(1);
     world.Clear();
     const std::string bytes = record.Data();
@@ -225,7 +225,7 @@ TEST(GdScriptGroup, SameRecordInBothModes) {
         group->AddMember("m1");
         group->AddMember("second");
         const std::string saved = Saved(*group, mode);
-        TestBlobWriter expected;
+        FmtBlobWriter expected;
         expected.Bytes(SavedBase(*group, mode)).U8(1).U16(2).Str("m1").Str("second");
         EXPECT_EQ(saved, expected.Data());
 
@@ -243,13 +243,13 @@ TEST(GdScriptGroup, StreamKeepsDuplicatesAndRejectsOtherVersions) {
     const std::string base = SavedBase(model, 1);
     world.Clear();
 
-    TestBlobWriter twice;
+    FmtBlobWriter twice;
     twice.Bytes(base).U8(1).U16(2).Str("x").Str("x");
     EXPECT_EQ(world.Read<CGdScriptGroup>(twice.Data(), 1)->GetMembers(),
               (std::vector<std::string>{"x", "x"}));
 
     for (uint8_t version : {0, 2}) {
-        TestBlobWriter record;
+        FmtBlobWriter record;
         record.Bytes(base).U8(version).U16(0);
         const std::string bytes = record.Data();
         EXPECT_EQ(ErrorOf([&] { world.Read<CGdScriptGroup>(bytes, 1); }),
@@ -257,7 +257,7 @@ TEST(GdScriptGroup, StreamKeepsDuplicatesAndRejectsOtherVersions) {
                       " / Current: 1\n");
     }
 
-    TestBlobWriter shortList;
+    FmtBlobWriter shortList;
     shortList.Bytes(base).U8(1).U16(60000).Str("x");
     const std::string bytes = shortList.Data();
     EXPECT_THROW(world.Read<CGdScriptGroup>(bytes, 1), CBaseStreamException);
@@ -266,7 +266,7 @@ TEST(GdScriptGroup, StreamKeepsDuplicatesAndRejectsOtherVersions) {
 TEST(GdScriptGroup, RefusesMoreMembersThanTheCountHolds) {
     TagWorld world;
     CGdScriptGroup model("g");
-    TestBlobWriter record;
+    FmtBlobWriter record;
     record.Bytes(SavedBase(model, 1)).U8(1).U16(65535);
     for (int i = 0; i < 65535; ++i) record.Str(std::to_string(i));
     world.Clear();
@@ -287,7 +287,7 @@ TEST(GdScriptGroup, CrcAndDumpCoverTheMembers) {
     auto expectedCrc = [&] {
         CBaseChecksum32 crc;
         group->CGdEntity::Crc(crc);
-        TestBlobWriter tail;
+        FmtBlobWriter tail;
         tail.U32(uint32_t(group->GetMembers().size()));
         for (const std::string& member : group->GetMembers()) tail.Str(member);
         crc.Write(tail.Data().data(), uint32_t(tail.Size()));
@@ -350,7 +350,7 @@ TEST(GdEntityImpostor, MapFilesStoreItActiveSaveGamesKeepTheFlag) {
         impostor->SetActive(false);
 
         const std::string saved = Saved(*impostor, c.mode);
-        TestBlobWriter expected;
+        FmtBlobWriter expected;
         expected.Bytes(SavedBase(*impostor, c.mode)).U8(2).Str("mountains_north");
         expected.F32(-120.5f).F32(3.25f).F32(700.0f);
         expected.F32(0.0f).F32(0.0f).F32(-1.0f).F32(0.0f).F32(1.0f).F32(0.0f).F32(1.0f).F32(0.0f).F32(0.0f);
@@ -378,7 +378,7 @@ TEST(GdEntityImpostor, ReadsVersionOneAsActiveAndRefusesOthers) {
     const std::string base = SavedBase(model, 1);
     world.Clear();
     auto record = [&](uint8_t version) {
-        TestBlobWriter r;
+        FmtBlobWriter r;
         r.Bytes(base).U8(version).Str("hills").F32(1.0f).F32(2.0f).F32(3.0f);
         for (int i = 0; i < 9; ++i) r.F32(i == 0 || i == 4 || i == 8 ? 1.0f : 0.0f);
         r.F32(10.0f).U8(0);

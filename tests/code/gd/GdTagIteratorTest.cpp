@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "FmtBlobWriter.h"
 #include "GdScriptGroup.h"
 #include "GdTagIterator.h"
 #include "GdTagTestKit.h"
-#include "TestBlobWriter.h"
 
 namespace {
 class TagIteratorTest : public ::testing::Test {
@@ -64,7 +64,7 @@ TEST_F(TagIteratorTest, MembersAreCopiedOnceButLookedUpWhenReached) {
         CGdScriptGroup model("twice");
         base = SavedBase(model, 1);
     }
-    TestBlobWriter record;
+    FmtBlobWriter record;
     record.Bytes(base).U8(1).U16(2).Str("C").Str("C");
     world.Read<CGdScriptGroup>(record.Data(), 1);
     EXPECT_EQ(All("twice"), (std::vector<CGdEntity*>{c, c}));

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "BaseMemoryStream.h"
+#include "FmtBlobWriter.h"
 #include "GdTeamManager.h"
-#include "TestBlobWriter.h"
 
 namespace {
 using Record = CGdTeamManager::STeamRecord;
@@ -49,7 +49,7 @@ TEST(GdTeamManager, NewTeamsAreHostileToTheOthersAndFriendlyToThemselves) {
 
     // A team read without its own pair: adding its id again makes the pair hostile first.
     CGdTeamManager read;
-    Load(read, TestBlobWriter().U8(4).U16(0).U16(1).Str("X").U8(7).U8(0).U32(0).Data());
+    Load(read, FmtBlobWriter().U8(4).U16(0).U16(1).Str("X").U8(7).U8(0).U32(0).Data());
     read.AddTeam("Y", {7, 0, 0});
     EXPECT_EQ(read.GetRelation(7, 7), -1);
 }
@@ -72,7 +72,7 @@ TEST(GdTeamManager, SetRelationChangesExistingPairsOnly) {
 
 TEST(GdTeamManager, RemoveRenameColourAndSight) {
     CGdTeamManager m;
-    Load(m, TestBlobWriter()
+    Load(m, FmtBlobWriter()
                 .U8(4)
                 .U16(4)
                 .U8(1)
@@ -120,7 +120,7 @@ TEST(GdTeamManager, SavesVersionFour) {
     m.AddTeam("b", {2, 6, 0});
     m.AddTeam("a", {1, 5, 0});
     m.SetCommonSight(2, 0x01020304);
-    const std::string expected = TestBlobWriter()
+    const std::string expected = FmtBlobWriter()
                                      .U8(4)
                                      .U16(4)
                                      .U8(1)
@@ -154,7 +154,7 @@ TEST(GdTeamManager, SavesVersionFour) {
 }
 
 TEST(GdTeamManager, ReadsEveryOlderVersion) {
-    const std::string relations = TestBlobWriter().U16(2).U8(2).U8(65).U8(0xFF).U8(65).U8(65).U8(1).Data();
+    const std::string relations = FmtBlobWriter().U16(2).U8(2).U8(65).U8(0xFF).U8(65).U8(65).U8(1).Data();
     struct Case {
         const char* name;
         std::string bytes;
@@ -162,7 +162,7 @@ TEST(GdTeamManager, ReadsEveryOlderVersion) {
     };
     const std::vector<Case> cases = {
         {"4",
-         TestBlobWriter()
+         FmtBlobWriter()
              .U8(4)
              .Bytes(relations)
              .U16(2)
@@ -177,14 +177,14 @@ TEST(GdTeamManager, ReadsEveryOlderVersion) {
              .Data(),
          {{"X", {2, 42, 1}}, {"Y", {65, 7, 0}}}},
         {"3",
-         TestBlobWriter().U8(3).Bytes(relations).U16(2).Str("x").U8(3).U8(7).Str("y").U8(65).U8(7).Data(),
+         FmtBlobWriter().U8(3).Bytes(relations).U16(2).Str("x").U8(3).U8(7).Str("y").U8(65).U8(7).Data(),
          {{"X", {3, 43, 0}}, {"Y", {65, 7, 0}}}},
         {"2",
-         TestBlobWriter().U8(2).Bytes(relations).U16(2).Str("x").U8(2).Str("y").U8(65).Data(),
+         FmtBlobWriter().U8(2).Bytes(relations).U16(2).Str("x").U8(2).Str("y").U8(65).Data(),
          {{"X", {2, 1, 0}}, {"Y", {65, 1, 0}}}},
         // Each relation names team A by the character of its id, not upper-cased; team B gets none.
         {"1",
-         TestBlobWriter().U8(1).U16(3).U8(2).U8(65).U8(0xFF).U8(65).U8(65).U8(1).U8(97).U8(2).U8(0xFF).Data(),
+         FmtBlobWriter().U8(1).U16(3).U8(2).U8(65).U8(0xFF).U8(65).U8(65).U8(1).U8(97).U8(2).U8(0xFF).Data(),
          {{std::string(1, '\x02'), {2, 1, 0}}, {"A", {65, 1, 0}}, {"a", {97, 1, 0}}}},
     };
     for (const Case& c : cases) {
@@ -208,7 +208,7 @@ TEST(GdTeamManager, LoadingAddsAndKeepsWhatIsHeld) {
     CGdTeamManager m;
     m.AddTeam("x", {9, 9, 0});
     m.SetRelation(9, 9, 3);
-    Load(m, TestBlobWriter()
+    Load(m, FmtBlobWriter()
                 .U8(4)
                 .U16(2)
                 .U8(9)
@@ -227,7 +227,7 @@ TEST(GdTeamManager, LoadingAddsAndKeepsWhatIsHeld) {
     EXPECT_EQ(m.GetTeams(), (Teams{{"X", {9, 9, 0}}}));
 
     // The oldest version overwrites the team it names.
-    Load(m, TestBlobWriter().U8(1).U16(1).U8('X').U8(9).U8(2).Data());
+    Load(m, FmtBlobWriter().U8(1).U16(1).U8('X').U8(9).U8(2).Data());
     EXPECT_EQ(m.FindTeam("X"), (Record{'X', 1, 0}));
 }
 
@@ -235,7 +235,7 @@ TEST(GdTeamManager, OtherVersionsThrowInsteadOfMisreadingWhatFollows) {
     for (uint8_t version : {0, 5, 255}) {
         CGdTeamManager m;
         m.AddTeam("kept", {1, 1, 0});
-        const std::string bytes = TestBlobWriter().U8(version).U16(0).U16(0).Data();
+        const std::string bytes = FmtBlobWriter().U8(version).U16(0).U16(0).Data();
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
         try {
             m.Load(in);

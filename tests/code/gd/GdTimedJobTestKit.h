@@ -130,9 +130,9 @@ public:
 class TimedJobTest : public CombatTest {
 protected:
     // The combat kit's tables and a builder of unit 188.
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = CombatTables();
-        for (TestResChunk& chunk : tables) {
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = CombatTables();
+        for (FmtResChunk& chunk : tables) {
             if (chunk.id == 9006) chunk.entries.push_back(RtsUnit(188, 1, false));
         }
         return tables;

@@ -406,7 +406,7 @@ TEST_F(TimedJobsTest, OlderAndUnknownVersions) {
         return chain->GetCurrentJob();
     };
     // Type, base version 1, an empty events record, then the class's part.
-    auto head = [](uint8_t type) { return TestBlobWriter().U8(type).U8(1).U8(1).U16(0); };
+    auto head = [](uint8_t type) { return FmtBlobWriter().U8(type).U8(1).U8(1).U16(0); };
     auto* talk = static_cast<CGdJobTalk*>(load(head(13).U8(1).U32(9).Data()));
     EXPECT_EQ(talk->GetTarget(), 9u);
     EXPECT_EQ(talk->GetHideWeapon(), 1u);
@@ -414,7 +414,7 @@ TEST_F(TimedJobsTest, OlderAndUnknownVersions) {
     CBaseMemoryStreamOutput attack;
     Attack(1000).Save(attack);
     const std::string melee3 = head(5).U8(3).U32(1).Data() + std::string(20, '\0') + Bytes(attack) +
-                               TestBlobWriter().U32(500).U32(510).U32(0).Data();
+                               FmtBlobWriter().U32(500).U32(510).U32(0).Data();
     auto* melee = static_cast<CGdJobHitTargetMelee*>(load(melee3));
     EXPECT_EQ(melee->GetCancelSpellToo(), 0u);
     EXPECT_TRUE(melee->IsHitTriggerCalled());
@@ -464,18 +464,18 @@ TEST_F(TimedJobsTest, ChecksumsAndDumps) {
     chain->DeleteCurrentJob();
 
     // Classes that feed the job's own checksum begin with their type id; the war cry feeds its span only.
-    EXPECT_EQ(CrcFeed(*chain->Run<CGdJobCriticalHit>(530u)), TestBlobWriter().U32(15).U32(500).U32(530).Data());
+    EXPECT_EQ(CrcFeed(*chain->Run<CGdJobCriticalHit>(530u)), FmtBlobWriter().U32(15).U32(500).U32(530).Data());
     chain->DeleteCurrentJob();
-    EXPECT_EQ(CrcFeed(*chain->Run<CGdJobTalk>(9u, 1u)), TestBlobWriter().U32(13).U32(9).Data());
+    EXPECT_EQ(CrcFeed(*chain->Run<CGdJobTalk>(9u, 1u)), FmtBlobWriter().U32(13).U32(9).Data());
     chain->DeleteCurrentJob();
-    EXPECT_EQ(CrcFeed(*chain->Run<CGdJobWarCry>()), TestBlobWriter().U32(500).U32(501).Data());
+    EXPECT_EQ(CrcFeed(*chain->Run<CGdJobWarCry>()), FmtBlobWriter().U32(500).U32(501).Data());
     chain->DeleteCurrentJob();
     data.durations[CGdJob::JOB_COLLECT_RESOURCE] = 1000;
     auto* collect = chain->Run<CGdJobCollectResource>(target, uint8_t(6));
     CBaseMemoryStreamOutput targetFeed;
     target.Crc(targetFeed);
     EXPECT_EQ(CrcFeed(*collect),
-              TestBlobWriter().U32(3).U32(0).Data() + Bytes(targetFeed) + TestBlobWriter().U32(0).U32(6).Data());
+              FmtBlobWriter().U32(3).U32(0).Data() + Bytes(targetFeed) + FmtBlobWriter().U32(0).U32(6).Data());
 
     CBaseStringTextOutput text;
     collect->DebugDump(text);

@@ -11,12 +11,12 @@
 #include "BaseSingleton.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
 #include "FsFileSystem.h"
 #include "GdIdAdministrationService.h"
 #include "GdTriggerBase.h"
 #include "GdTriggerManager.h"
-#include "TestBlobWriter.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 
@@ -210,7 +210,7 @@ TEST(GdTriggerManager, EventRecordsSaveAndLoad) {
     CBaseMemoryStreamOutput out;
     f.clock.TriggerSave(&t, out);
     const std::string expected =
-        TestBlobWriter().U8(1).U16(3).U32(12).U8(1).U32(30).U8(2).U32(0xFFFFFFFF).U8(3).Data();
+        FmtBlobWriter().U8(1).U16(3).U32(12).U8(1).U32(30).U8(2).U32(0xFFFFFFFF).U8(3).Data();
     EXPECT_EQ(Bytes(out), expected);
 
     Fixture g;
@@ -231,7 +231,7 @@ TEST(GdTriggerManager, EventRecordErrors) {
     ScopedDiagnosticsHome diagnostics;
     Fixture f;
     for (uint8_t version : {0, 2}) {
-        const std::string bytes = TestBlobWriter().U8(version).U16(0).Data();
+        const std::string bytes = FmtBlobWriter().U8(version).U16(0).Data();
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
         try {
             f.clock.TriggerLoad(&f.T("T"), in);
@@ -258,7 +258,7 @@ TEST(GdTriggerManager, EventRecordErrors) {
     boxes.Clear();
     CBaseMemoryStreamOutput out;
     f.clock.TriggerSave(&t, out);
-    EXPECT_EQ(Bytes(out), TestBlobWriter()
+    EXPECT_EQ(Bytes(out), FmtBlobWriter()
                               .U8(1).U16(4)
                               .U32(2).U8(0xFF)
                               .U32(5).U8(0xFF).U32(5).U8(0xFF)
@@ -287,7 +287,7 @@ TEST(GdTriggerManager, StepChunkOnlyInSaveGames) {
             CCnkFileOutput writer(&file, 1, 0, true);
             clock.SaveStep(writer, mode);
         }
-        const TestCnkFile parsed = TestCnkReadFile(Bytes(file));
+        const FmtCnkFile parsed = FmtCnkReadFile(Bytes(file));
         if (mode == 1) {
             EXPECT_TRUE(parsed.chunks.empty());
             continue;
@@ -295,27 +295,27 @@ TEST(GdTriggerManager, StepChunkOnlyInSaveGames) {
         ASSERT_EQ(parsed.chunks.size(), 1u);
         EXPECT_EQ(parsed.chunks[0].id, 1023);
         EXPECT_EQ(parsed.chunks[0].version, 1);
-        EXPECT_EQ(parsed.chunks[0].payload, TestBlobWriter().U32(123456).Data());
+        EXPECT_EQ(parsed.chunks[0].payload, FmtBlobWriter().U32(123456).Data());
         EXPECT_EQ(CGdTriggerManager(*Reader(Bytes(file)), 2).GetStep(), 123456u);
         EXPECT_EQ(CGdTriggerManager(*Reader(Bytes(file)), 1).GetStep(), 0u);
     }
     // Only version 1 is known; a file without it starts at step 0.
     for (uint16_t version : {1, 2}) {
-        TestCnkChunk chunk;
+        FmtCnkChunk chunk;
         chunk.id = 1023;
         chunk.version = version;
-        chunk.payload = TestBlobWriter().U32(77).Data();
-        EXPECT_EQ(CGdTriggerManager(*Reader(TestCnkWriteFile({}, {chunk})), 2).GetStep(),
+        chunk.payload = FmtBlobWriter().U32(77).Data();
+        EXPECT_EQ(CGdTriggerManager(*Reader(FmtCnkWriteFile({}, {chunk})), 2).GetStep(),
                   version == 1 ? 77u : 0u);
     }
 }
 
 TEST(GdTriggerManager, TheSingletonIsReadFromTheFileOnlyWhenNew) {
-    TestCnkChunk chunk;
+    FmtCnkChunk chunk;
     chunk.id = 1023;
     chunk.version = 1;
-    chunk.payload = TestBlobWriter().U32(40).Data();
-    auto reader = Reader(TestCnkWriteFile({}, {chunk}));
+    chunk.payload = FmtBlobWriter().U32(40).Data();
+    auto reader = Reader(FmtCnkWriteFile({}, {chunk}));
     EXPECT_EQ(CGdTriggerManager::CreateInstance(*reader, 2).GetStep(), 40u);
     CGdTriggerManager::GetInstance().SetStep(41);
     EXPECT_EQ(CGdTriggerManager::CreateInstance(*reader, 2).GetStep(), 41u);

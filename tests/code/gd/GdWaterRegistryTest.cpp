@@ -4,9 +4,9 @@
 #include <string>
 
 #include "BaseMemoryStream.h"
+#include "FmtBlobWriter.h"
 #include "GdWaterRegistry.h"
 #include "GdWorldTestKit.h"
-#include "TestBlobWriter.h"
 
 TEST(GdWaterRegistry, SavedFormAndTheProcessWideIdCounter) {
     CGdWaterRegistry::SetLastWaterId(41);
@@ -17,9 +17,9 @@ TEST(GdWaterRegistry, SavedFormAndTheProcessWideIdCounter) {
     registry.Save(out);
     const std::string bytes = BytesOf(out);
     ASSERT_EQ(bytes.size(), 8u + 131072 + 2);
-    EXPECT_EQ(bytes.substr(0, 8), TestBlobWriter().U32(256).U32(256).Data());
-    EXPECT_EQ(bytes.substr(8 + (2 * 256 + 3) * 2, 2), TestBlobWriter().U16(7).Data());
-    EXPECT_EQ(bytes.substr(bytes.size() - 2), TestBlobWriter().U16(41).Data());
+    EXPECT_EQ(bytes.substr(0, 8), FmtBlobWriter().U32(256).U32(256).Data());
+    EXPECT_EQ(bytes.substr(8 + (2 * 256 + 3) * 2, 2), FmtBlobWriter().U16(7).Data());
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), FmtBlobWriter().U16(41).Data());
 
     CGdWaterRegistry::SetLastWaterId(0);
     CBaseMemoryStreamInput in = InputOf(bytes);
@@ -39,6 +39,6 @@ TEST(GdWaterRegistry, SavedFormAndTheProcessWideIdCounter) {
     EXPECT_FALSE(read.IsRegistered(2));
 
     // A registry of another size than the world's is refused before its cells are read.
-    CBaseMemoryStreamInput other = InputOf(TestBlobWriter().U32(0xFFFF).U32(0xFFFF).Data());
+    CBaseMemoryStreamInput other = InputOf(FmtBlobWriter().U32(0xFFFF).U32(0xFFFF).Data());
     EXPECT_THROW(CGdWaterRegistry(other, 256, 256), std::runtime_error);
 }

@@ -328,7 +328,7 @@ TEST(GdWater, SavesVersionFiveOrLegacyInBothModes) {
             SCOPED_TRACE("version " + std::to_string(version) + " mode " + std::to_string(mode));
             ZoneWorld z(16, 16);
             auto* water = z.Add(new CGdWater(CellCenter(3, 3), Data(1.5f, 2), version));
-            const std::string expected = TestBlobWriter()
+            const std::string expected = FmtBlobWriter()
                                              .Bytes(RecordHead(*water, mode))
                                              .U8(version == 5 ? 0x05 : 0x85)
                                              .F32(1.5f)
@@ -354,8 +354,8 @@ TEST(GdWater, ReadsEveryVersion) {
         uint16_t id;
         uint8_t savedVersion;
     };
-    const std::string names2 = TestBlobWriter().Str("Lake9").Str("storm").Data();
-    const std::string names4 = TestBlobWriter().Str("Lake9").Str("embers").Str("storm").Data();
+    const std::string names2 = FmtBlobWriter().Str("Lake9").Str("storm").Data();
+    const std::string names4 = FmtBlobWriter().Str("Lake9").Str("embers").Str("storm").Data();
     const Case cases[] = {
         {1, 3, "", "Lake3", "default", "", 0, 0x85},
         {1, 0, "", "default", "default", "", 0, 0x85},
@@ -365,8 +365,8 @@ TEST(GdWater, ReadsEveryVersion) {
         {3, 1, names2, "Lake9", "storm", "", 0, 0x05},
         {0x83, 1, names2, "Lake9", "storm", "", 0, 0x85},
         {4, 2, names4, "Lake9", "storm", "embers", 0, 0x05},
-        {5, 3, names4 + TestBlobWriter().U16(700).Data(), "Lake9", "storm", "embers", 700, 0x05},
-        {0x85, 3, names4 + TestBlobWriter().U16(701).Data(), "Lake9", "storm", "embers", 701, 0x85},
+        {5, 3, names4 + FmtBlobWriter().U16(700).Data(), "Lake9", "storm", "embers", 700, 0x05},
+        {0x85, 3, names4 + FmtBlobWriter().U16(701).Data(), "Lake9", "storm", "embers", 701, 0x85},
     };
     for (const Case& c : cases) {
         for (int mode : {1, 2}) {
@@ -375,7 +375,7 @@ TEST(GdWater, ReadsEveryVersion) {
             ZoneWorld z(16, 16);
             // The saved positioned part of a placed entity gives the head of either mode.
             TestPlaced model(kWater, CellCenter(2, 2));
-            const std::string record = TestBlobWriter()
+            const std::string record = FmtBlobWriter()
                                            .Bytes(RecordHead(model, mode))
                                            .U8(c.version)
                                            .F32(0.25f)
@@ -404,7 +404,7 @@ TEST(GdWater, UnknownVersionsAreRefusedInBothModes) {
             SCOPED_TRACE("version " + std::to_string(version) + " mode " + std::to_string(mode));
             ZoneWorld z(16, 16);
             TestPlaced model(kWater, CellCenter(2, 2));
-            const std::string record = TestBlobWriter()
+            const std::string record = FmtBlobWriter()
                                            .Bytes(RecordHead(model, mode))
                                            .U8(version)
                                            .F32(0.25f)

@@ -5,9 +5,9 @@
 
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
+#include "FmtBlobWriter.h"
 #include "GdTestErrors.h"
 #include "GdWayPointManager.h"
-#include "TestBlobWriter.h"
 
 namespace {
 const CMatVector2 A(1, 2), B(3, 4), C(5, 6), None(0, 0);
@@ -76,7 +76,7 @@ TEST(GdWayPointManager, SaveLoadRecord) {
     Walk(route, 3);  // A, B, A: walking backwards at index 0
     CBaseMemoryStreamOutput out;
     route.Save(out);
-    const std::string expected = TestBlobWriter()
+    const std::string expected = FmtBlobWriter()
                                      .U8(1).U16(2)
                                      .F32(1).F32(2).F32(3).F32(4)
                                      .U8(0).U32(1).U32(1)
@@ -95,13 +95,13 @@ TEST(GdWayPointManager, SaveLoadRecord) {
 }
 
 TEST(GdWayPointManager, LoadRefusesOtherVersionAndShortData) {
-    const std::string v2 = TestBlobWriter().U8(2).U16(0).U8(255).U32(0).U32(0).Data();
+    const std::string v2 = FmtBlobWriter().U8(2).U16(0).U8(255).U32(0).U32(0).Data();
     CBaseMemoryStreamInput in(v2.data(), uint32_t(v2.size()), false);
     CGdWayPointManager route;
     EXPECT_EQ(ErrorOf([&] { route.Load(in); }), "CGdWayPointManager::Load: wrong file version! (Version: 2)\n");
 
     // A count the data cannot hold fails before anything is appended.
-    const std::string shortData = TestBlobWriter().U8(1).U16(1000).F32(1).Data();
+    const std::string shortData = FmtBlobWriter().U8(1).U16(1000).F32(1).Data();
     CBaseMemoryStreamInput shortIn(shortData.data(), uint32_t(shortData.size()), false);
     EXPECT_ANY_THROW(route.Load(shortIn));
     EXPECT_TRUE(route.GetPoints().empty());

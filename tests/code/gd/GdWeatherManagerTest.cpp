@@ -7,10 +7,10 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtChunkFile.h"
 #include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
 #include "GdWeatherManager.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -28,11 +28,11 @@ std::string MapPayload(const std::vector<Entry>& entries, uint8_t version = 1) {
 }
 
 std::unique_ptr<CCnkFileInput> FileWith(const std::string& payload) {
-    TestCnkChunk chunk;
+    FmtCnkChunk chunk;
     chunk.id = 1019;
     chunk.version = 1;
     chunk.payload = payload;
-    const std::string bytes = TestCnkWriteFile({}, {chunk});
+    const std::string bytes = FmtCnkWriteFile({}, {chunk});
     return std::make_unique<CCnkFileInput>(
         std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "weather");
 }
@@ -99,9 +99,9 @@ TEST_F(GdWeatherManagerTest, EmptyOrMissingScheduleRegistersNothing) {
     EXPECT_TRUE(Events(&fromEmpty).empty());
     EXPECT_EQ(fromEmpty.GetTransitionProgress(), 0.0f);
 
-    TestCnkChunk other;
+    FmtCnkChunk other;
     other.id = 1000;
-    const std::string bytes = TestCnkWriteFile({}, {other});
+    const std::string bytes = FmtCnkWriteFile({}, {other});
     CCnkFileInput none(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "x");
     CGdWeatherManager fromNone(none, 2);
     EXPECT_EQ(fromNone.GetWeatherName(), "");

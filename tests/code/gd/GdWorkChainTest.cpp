@@ -93,16 +93,16 @@ public:
 // (one work place 6 units in front of it); the keep takes every good in.
 class WorkChainTest : public HoldChainTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
+    std::vector<FmtResChunk> Tables() override {
         Write("keep.drs", BuildingModelDrs({ModelLocator(4, 0, 0, -6), ModelLocator(7, 0, 5, 0)}));
-        std::vector<TestResChunk> tables = TimedJobTest::Tables();
+        std::vector<FmtResChunk> tables = TimedJobTest::Tables();
         std::vector<std::string> buildings;
         for (uint16_t type : {uint16_t(kKeep), kMill, kFast}) {
-            TestBuildingBase base = RaceBuilding(type, 100);
+            FmtBuildingBase base = RaceBuilding(type, 100);
             base.models = {{0, 1, 0, (dir.Path() / "keep").string(), ""}};
-            TestBuildingRTSPart rts;
+            FmtBuildingRTSPart rts;
             rts.buildTotal = kBuildTotal;
-            buildings.push_back(TestBlob(base, rts));
+            buildings.push_back(FmtBlob(base, rts));
         }
         tables.push_back(ResChunk(9008, 4, buildings));
         tables.push_back(ResChunk(9015, 2, {ResourceRecord(kStone, uint8_t(kGood), 100)}));

@@ -9,13 +9,13 @@
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
 #include "GdFactoryServices.h"
 #include "GdGrass.h"
 #include "GdWaterRegistry.h"
 #include "GdWorldGrid.h"
 #include "GdWorldTestKit.h"
 #include "GeoHeightField.h"
-#include "TestBlobWriter.h"
 
 namespace {
 constexpr uint32_t kWorld = CGdEntity::CATEGORY_WORLD;
@@ -56,7 +56,7 @@ std::string GrassBytes(uint32_t width, uint32_t height) {
 // (byte grids); `blocked` and `flag` mark cell (1, 0).
 std::string GridBytes(uint32_t width, uint32_t height, bool blocked = false, uint8_t type = 0,
                       uint8_t flag = 0) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U32(width).U32(height);
     for (uint32_t i = 0; i < height * ((width + 31) / 32); ++i) w.U32(i == 0 && blocked ? 2u : 0u);
     w.U32(width).U32(height).U8(0).U8(type).Zeros(width * height - 2);
@@ -65,7 +65,7 @@ std::string GridBytes(uint32_t width, uint32_t height, bool blocked = false, uin
 }
 
 std::string RegistryBytes(uint32_t width, uint32_t height, uint16_t last) {
-    return TestBlobWriter().U32(width).U32(height).Zeros(size_t(width) * height * 2).U16(last).Data();
+    return FmtBlobWriter().U32(width).U32(height).Zeros(size_t(width) * height * 2).U16(last).Data();
 }
 
 // The world's own part of a map record (after category and sub-category) of the given version.
@@ -76,7 +76,7 @@ struct SMapRecord {
     std::string grids, heights, flying, grass, registry;
 
     std::string Build() const {
-        TestBlobWriter w;
+        FmtBlobWriter w;
         w.U8(2).U16(0).U8(uint8_t(version)).U16(width).U16(height);
         if (version >= 12) w.Str("loop.mp3").Str("opener.mp3").U32(1);
         if (version >= 13) w.Str("day").Str("two").Str("night").Str("four");
@@ -110,7 +110,7 @@ CGdWorld* ReadWorld(const std::string& record, int mode) {
 }
 
 std::string WithHeader(const std::string& part) {
-    return TestBlobWriter().U32(kWorld).U32(0).Data() + part;
+    return FmtBlobWriter().U32(kWorld).U32(0).Data() + part;
 }
 }  // namespace
 
@@ -146,7 +146,7 @@ TEST(GdWorld, NewWorldRecordBytes) {
     CGdWorld& world = game.NewWorld(256, 256);
     CBaseMemoryStreamOutput out;
     world.Save(out, 1, nullptr);
-    TestBlobWriter expected;
+    FmtBlobWriter expected;
     expected.U32(kWorld).U32(0).U8(2).U16(0).U8(14).U16(256).U16(256).Str("").Str("").U32(0);
     for (int i = 0; i < 4; ++i) expected.Str("");
     expected.U8(32);
@@ -165,7 +165,7 @@ TEST(GdWorld, NewWorldRecordBytes) {
     CBaseMemoryStreamOutput save;
     world.Save(save, 2, nullptr);
     const std::string saved = BytesOf(save);
-    TestBlobWriter head;
+    FmtBlobWriter head;
     head.U8(5).Str("map/test.map").U16(256).U16(256).F32(358.4f).F32(358.4f).Str("").Str("").U32(0).U8(32);
     const size_t at = saved.find(head.Data());
     ASSERT_NE(at, std::string::npos);
@@ -293,7 +293,7 @@ TEST(GdWorld, DamagedRecordsAreRefused) {
         world.Save(out, 2, nullptr);
         saveGame = BytesOf(out).substr(8);
     }
-    const size_t versionAt = saveGame.find(TestBlobWriter().U8(5).U32(0).U16(32).U16(32).Data());
+    const size_t versionAt = saveGame.find(FmtBlobWriter().U8(5).U32(0).U16(32).U16(32).Data());
     ASSERT_NE(versionAt, std::string::npos);
     auto saveGameOfVersion = [&](uint8_t version) {
         std::string bytes = saveGame;

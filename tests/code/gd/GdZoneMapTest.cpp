@@ -6,19 +6,19 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtChunkFile.h"
 #include "GdEntityArea.h"
 #include "GdEntityIterator.h"
 #include "GdEntitySoundZones.h"
 #include "GdEntityZone.h"
 #include "GdIdAdministration.h"
 #include "GdMain.h"
+#include "GdMapTestKit.h"
 #include "GdWater.h"
 #include "GdWaterRegistry.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
-#include "GdMapTestKit.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -130,7 +130,7 @@ TEST(GdZoneMap, MapWithEveryZoneKindRoundTrips) {
             }
         }
     }
-    const TestCnkFile a = TestCnkReadFile(first), b = TestCnkReadFile(second), c = TestCnkReadFile(third);
+    const FmtCnkFile a = FmtCnkReadFile(first), b = FmtCnkReadFile(second), c = FmtCnkReadFile(third);
     ASSERT_EQ(b.chunks.size(), c.chunks.size());
     for (size_t i = 0; i < b.chunks.size(); ++i) {
         SCOPED_TRACE(b.chunks[i].id);

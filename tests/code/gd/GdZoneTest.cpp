@@ -27,7 +27,7 @@ CGeoAABox Cube(float r) {
 
 // The 44 bytes of a zone shape.
 std::string ShapeBytes(uint32_t kind, const CGeoAABox& box, float radius, const CMatVector3& center) {
-    return TestBlobWriter()
+    return FmtBlobWriter()
         .U32(kind)
         .F32(box.min.x)
         .F32(box.min.y)
@@ -72,7 +72,7 @@ std::string DumpOf(const CGdEntity& entity) {
 // entity, the version byte, then `tail`.
 std::string Record(uint32_t category, int mode, uint8_t version, const std::string& tail) {
     TestPlaced model(category, kAt);
-    return TestBlobWriter().Bytes(RecordHead(model, mode)).U8(version).Bytes(tail).Data();
+    return FmtBlobWriter().Bytes(RecordHead(model, mode)).U8(version).Bytes(tail).Data();
 }
 
 bool Finds(const CGdEntityPositioned& entity, const CMatVector2& point) {
@@ -234,10 +234,10 @@ TEST(GdZone, ReadShapesFollowTheShapeRule) {
             const std::string shape = ShapeBytes(c.kind, c.stored, c.radius, center);
             std::vector<CGdEntityZone*> zones = {
                 z.Read<CGdEntityScriptZone>(Record(22, mode, 1, shape), mode),
-                z.Read<CGdEntityAtmoZone>(Record(17, mode, 1, shape + TestBlobWriter().Str("wind").Data()),
+                z.Read<CGdEntityAtmoZone>(Record(17, mode, 1, shape + FmtBlobWriter().Str("wind").Data()),
                                           mode),
                 z.Read<CGdEntityMusicZone>(
-                    Record(18, mode, 1, shape + TestBlobWriter().Str("op").Str("loop").Data()), mode),
+                    Record(18, mode, 1, shape + FmtBlobWriter().Str("op").Str("loop").Data()), mode),
             };
             for (CGdEntityZone* zone : zones) {
                 SCOPED_TRACE(zone->GetCategory());
@@ -303,8 +303,8 @@ TEST(GdZone, AtmosphereZoneVersions) {
         float start, end;
     };
     const Case cases[] = {
-        {1, TestBlobWriter().Str("wind").Data(), "wind", 0.0f, 1.0f},
-        {2, TestBlobWriter().Str("wind").Str("owls").F32(0.25f).F32(0.75f).Data(), "owls", 0.25f, 0.75f},
+        {1, FmtBlobWriter().Str("wind").Data(), "wind", 0.0f, 1.0f},
+        {2, FmtBlobWriter().Str("wind").Str("owls").F32(0.25f).F32(0.75f).Data(), "owls", 0.25f, 0.75f},
     };
     for (const Case& c : cases) {
         for (int mode : {1, 2}) {
@@ -317,7 +317,7 @@ TEST(GdZone, AtmosphereZoneVersions) {
             EXPECT_EQ(zone->GetDaytimeEnd(), c.end);
             // Saved as the current version with every field.
             const std::string fields =
-                TestBlobWriter().Str("wind").Str(c.night).F32(c.start).F32(c.end).Data();
+                FmtBlobWriter().Str("wind").Str(c.night).F32(c.start).F32(c.end).Data();
             EXPECT_EQ(RecordOf(*zone, mode), RecordHead(*zone, mode) + '\x02' + shape + fields);
             EXPECT_EQ(CrcOf(*zone), CrcAfterPlacedPart(*zone, shape + fields));
         }
@@ -351,11 +351,11 @@ TEST(GdZone, MusicZoneVersions) {
         float start, end, probability;
     };
     const Case cases[] = {
-        {1, TestBlobWriter().Str("o1").Str("l1").Data(), plain, plain, 0.0f, 1.0f, 1.0f},
-        {2, TestBlobWriter().Str("o1").Str("l1").Str("ao1").Str("al1").F32(0.2f).F32(0.6f).Data(), full1,
+        {1, FmtBlobWriter().Str("o1").Str("l1").Data(), plain, plain, 0.0f, 1.0f, 1.0f},
+        {2, FmtBlobWriter().Str("o1").Str("l1").Str("ao1").Str("al1").F32(0.2f).F32(0.6f).Data(), full1,
          full1, 0.2f, 0.6f, 1.0f},
         {3,
-         TestBlobWriter()
+         FmtBlobWriter()
              .F32(0.2f)
              .F32(0.6f)
              .F32(0.4f)
@@ -380,7 +380,7 @@ TEST(GdZone, MusicZoneVersions) {
             EXPECT_EQ(zone->GetTimeStart(), c.start);
             EXPECT_EQ(zone->GetTimeEnd(), c.end);
             EXPECT_EQ(zone->GetProbability(), c.probability);
-            TestBlobWriter fields;
+            FmtBlobWriter fields;
             fields.F32(c.start).F32(c.end).F32(c.probability);
             for (const MusicSet& set : {c.set1, c.set2})
                 fields.Str(set.Opener).Str(set.Loop).Str(set.AltOpener).Str(set.AltLoop);
@@ -450,13 +450,13 @@ TEST(GdArea, NoBuildRecordDumpAndChecksum) {
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
         const std::string record = RecordOf(*area, mode);
-        EXPECT_EQ(record, RecordHead(*area, mode) + TestBlobWriter().U8(1).F32(2.5f).Data());
+        EXPECT_EQ(record, RecordHead(*area, mode) + FmtBlobWriter().U8(1).F32(2.5f).Data());
         auto* read = z.Read<CGdEntityAreaNoBuild>(record, mode);
         EXPECT_EQ(read->GetRadius(), 2.5f);
         EXPECT_EQ(read->GetBoundingBox(), Cube(2.5f));
         delete read;
     }
-    const uint32_t crc = CrcAfterPlacedPart(*area, TestBlobWriter().F32(2.5f).Data());
+    const uint32_t crc = CrcAfterPlacedPart(*area, FmtBlobWriter().F32(2.5f).Data());
     EXPECT_EQ(CrcOf(*area), crc);
     EXPECT_EQ(DumpOf(*area), "# CGdEntityAreaNoBuild #\nCrc: " + std::to_string(crc) + "\n" +
                                  PlacedDump(*area) + "Radius: 2.5\n# \\CGdEntityAreaNoBuild #\n");
@@ -471,17 +471,17 @@ TEST(GdArea, DefenseRecordVersions) {
         int32_t tower, priority;
     };
     const Case cases[] = {
-        {1, 3, TestBlobWriter().U32(12).I32(0).I32(5).Data(), 12, 0, 5},
-        {1, 2, TestBlobWriter().I32(5).Data(), 0, 1, 5},
+        {1, 3, FmtBlobWriter().U32(12).I32(0).I32(5).Data(), 12, 0, 5},
+        {1, 2, FmtBlobWriter().I32(5).Data(), 0, 1, 5},
         {1, 1, "", 0, 1, 1},
-        {2, 2, TestBlobWriter().U32(12).I32(0).I32(5).Data(), 12, 0, 5},
-        {2, 1, TestBlobWriter().I32(5).Data(), 0, 1, 5},
+        {2, 2, FmtBlobWriter().U32(12).I32(0).I32(5).Data(), 12, 0, 5},
+        {2, 1, FmtBlobWriter().I32(5).Data(), 0, 1, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " version " + std::to_string(c.version));
         ZoneWorld z;
         const std::string record =
-            Record(20, c.mode, c.version, TestBlobWriter().F32(6.0f).Str("ford").Bytes(c.tail).Data());
+            Record(20, c.mode, c.version, FmtBlobWriter().F32(6.0f).Str("ford").Bytes(c.tail).Data());
         auto* area = z.Read<CGdEntityAreaDefense>(record, c.mode);
         EXPECT_EQ(area->GetRadius(), 6.0f);
         EXPECT_EQ(area->GetName(), "ford");
@@ -492,7 +492,7 @@ TEST(GdArea, DefenseRecordVersions) {
         // Saved with every field: version 3 in maps, 2 in save games.
         for (int mode : {1, 2}) {
             const std::string fields =
-                TestBlobWriter().F32(6.0f).Str("ford").U32(c.troupsize).I32(c.tower).I32(c.priority).Data();
+                FmtBlobWriter().F32(6.0f).Str("ford").U32(c.troupsize).I32(c.tower).I32(c.priority).Data();
             EXPECT_EQ(RecordOf(*area, mode), RecordHead(*area, mode) + char(mode == 1 ? 3 : 2) + fields);
         }
     }
@@ -513,7 +513,7 @@ TEST(GdArea, DefenseDumpAndChecksum) {
     area->Troupsize = 12;
     area->Tower = 0;
     area->SetPriority(-3);
-    const std::string fields = TestBlobWriter().F32(6.5f).Str("ford").U32(12).I32(0).I32(-3).Data();
+    const std::string fields = FmtBlobWriter().F32(6.5f).Str("ford").U32(12).I32(0).I32(-3).Data();
     const uint32_t crc = CrcAfterPlacedPart(*area, fields);
     EXPECT_EQ(CrcOf(*area), crc);
     EXPECT_EQ(DumpOf(*area), "# CGdEntityAreaDefense #\nCrc: " + std::to_string(crc) + "\n" +

@@ -11,18 +11,18 @@
 
 #include "BaseMemoryStream.h"
 #include "DbgLogger.h"
+#include "FmtBlobWriter.h"
 #include "GdEntityFactory.h"
 #include "GdFactoryServices.h"
 #include "GdLogLines.h"
 #include "GdTagTestKit.h"
 #include "GdWorldGrid.h"
 #include "GdWorldTestKit.h"
-#include "TestBlobWriter.h"
 
 // The head of a map record up to the end of the positioned part: category, sub-category 0, the entity
 // record (version 2, no aspects) and the positioned record (version 9: world and visual position, angles).
-inline TestBlobWriter MapHead(uint32_t category, const CMatVector3& position) {
-    TestBlobWriter w;
+inline FmtBlobWriter MapHead(uint32_t category, const CMatVector3& position) {
+    FmtBlobWriter w;
     w.U32(category).U32(0).U8(2).U16(0).U8(9);
     for (int i = 0; i < 2; ++i) w.F32(position.x).F32(position.y).F32(position.z);
     w.F32(0).F32(0).F32(0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DrwFastMath.h"
 #include "DrwScatteringModel.h"
 #include "VisLitEnviroment.h"
 

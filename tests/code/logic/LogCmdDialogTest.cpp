@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BaseMemoryStream.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectDialog.h"
 #include "GdFigureTestKit.h"
 #include "GdJobRegistration.h"
@@ -11,7 +12,6 @@
 #include "GdPathFollowerBase.h"
 #include "GdPlayerTestKit.h"
 #include "LogCmdReceiver.h"
-#include "TestBlobWriter.h"
 
 namespace {
 using F = CGdPathFollowerBase;
@@ -58,7 +58,7 @@ protected:
         IGdRPGDataReader::Set(nullptr);
         FigureTest::TearDown();
     }
-    void Dispatch(uint32_t id, const TestBlobWriter& params) {
+    void Dispatch(uint32_t id, const FmtBlobWriter& params) {
         const std::string bytes = params.Data();
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
         receiver.DispatchCommand(id, in);
@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(CmdDialogTest, TalkStartsTheDialogAndDialogEndSendsBothIdle) {
-    Dispatch(4017, TestBlobWriter().U32(kPlayer).U32(npc->GetID()));
+    Dispatch(4017, FmtBlobWriter().U32(kPlayer).U32(npc->GetID()));
     ASSERT_EQ(Running(avatar), CGdJobChain::CHAIN_TALK);
     const auto* talk = static_cast<const CGdJobChainTalk*>(avatar->GetJobManager().GetCurrentJobChain());
     EXPECT_EQ(talk->GetTarget(), npc->GetID());
@@ -86,13 +86,13 @@ TEST_F(CmdDialogTest, TalkStartsTheDialogAndDialogEndSendsBothIdle) {
     EXPECT_EQ(Running(npc), CGdJobChain::CHAIN_TALK) << "the partner faces the talker";
 
     // Another player's command, or a target that cannot talk, changes nothing.
-    Dispatch(4017, TestBlobWriter().U32(kPlayer + 1).U32(npc->GetID()));
+    Dispatch(4017, FmtBlobWriter().U32(kPlayer + 1).U32(npc->GetID()));
     dialog->Disable();
-    Dispatch(4017, TestBlobWriter().U32(kPlayer).U32(npc->GetID()));
+    Dispatch(4017, FmtBlobWriter().U32(kPlayer).U32(npc->GetID()));
     EXPECT_EQ(avatar->GetJobManager().GetJobChainCount(), 1u);
     dialog->Enable();
 
-    Dispatch(4034, TestBlobWriter().U32(kPlayer));
+    Dispatch(4034, FmtBlobWriter().U32(kPlayer));
     EXPECT_EQ(Running(avatar), CGdJobChain::CHAIN_IDLE);
     EXPECT_EQ(Running(npc), CGdJobChain::CHAIN_IDLE);
     EXPECT_TRUE(dialog->GetPartners().empty());

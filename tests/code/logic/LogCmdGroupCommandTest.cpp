@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "BaseMemoryStream.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectCombat.h"
 #include "GdJobsGoto.h"
 #include "GdPathWorldTestKit.h"
 #include "GdPlayerTestKit.h"
 #include "LogCmdReceiver.h"
-#include "TestBlobWriter.h"
 
 namespace {
 // Group commands from the command stream carried out by the system's own executors on real path maps:
@@ -45,7 +45,7 @@ protected:
         receiver.GetGroups().AddEntities(kGlobal, 1, {figure->GetID()});
         return figure;
     }
-    void Dispatch(uint32_t id, const TestBlobWriter& params) {
+    void Dispatch(uint32_t id, const FmtBlobWriter& params) {
         const std::string bytes = params.Data();
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
         receiver.DispatchCommand(id, in);
@@ -53,7 +53,7 @@ protected:
     }
     // 4005 with one waypoint: walk mode 1, run mode 1, simple 0.
     void GroupGoto(float x, float z) {
-        Dispatch(4005, TestBlobWriter().U32(kPlayer).U16(1).U16(1).F32(x).F32(z).U8(1).U32(1).U32(0));
+        Dispatch(4005, FmtBlobWriter().U32(kPlayer).U16(1).U16(1).F32(x).F32(z).U8(1).U32(1).U32(0));
     }
     static const CGdJobChainGoto* GotoOf(const CGdFigure* figure) {
         const CGdJobManager& jobs = figure->GetJobManager();
@@ -96,7 +96,7 @@ TEST_F(GroupCommandStreamTest, GroupAttackIdleAndStopReachTheMembers) {
     CGdFigure* friendTarget = CGdFigure::CreateAndRegister(CMatVector3(14.0f, 0.0f, 30.0f), kPlayer,
                                                            Unit(kWarriorUnit, 2), 4, 1, 0);
     auto attack = [&](uint32_t category, uint32_t id) {
-        Dispatch(4013, TestBlobWriter().U32(kGlobal).U16(1).U32(category).U32(0).U32(id).F32(14.0f).F32(30.0f).U8(0));
+        Dispatch(4013, FmtBlobWriter().U32(kGlobal).U16(1).U32(category).U32(0).U32(id).F32(14.0f).F32(30.0f).U8(0));
     };
     attack(CGdEntity::CATEGORY_WORLD, 0);  // a ground point
     EXPECT_EQ(GotoOf(ranger), nullptr);
@@ -108,11 +108,11 @@ TEST_F(GroupCommandStreamTest, GroupAttackIdleAndStopReachTheMembers) {
     ASSERT_NE(GotoOf(plain), nullptr);
     EXPECT_EQ(GotoOf(plain)->GetRange()[1], 0.0f);  // with the group
 
-    Dispatch(4021, TestBlobWriter().U32(kPlayer).U16(1));
+    Dispatch(4021, FmtBlobWriter().U32(kPlayer).U16(1));
     EXPECT_EQ(GotoOf(ranger), nullptr);
     EXPECT_EQ(GotoOf(plain), nullptr);
 
-    Dispatch(4022, TestBlobWriter().U32(kPlayer).U16(1));
+    Dispatch(4022, FmtBlobWriter().U32(kPlayer).U16(1));
     for (const CGdFigure* member : {ranger, plain}) EXPECT_NE(member->GetFigureFlags() & 0x2u, 0u);
     EXPECT_EQ(friendTarget->GetFigureFlags() & 0x2u, 0u);
 }

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "BaseMemoryStream.h"
+#include "FmtBlobWriter.h"
 #include "GdBuilding.h"
 #include "GdEntityIterator.h"
 #include "GdGroupOrderTestKit.h"
 #include "GdJobChainBuildHouse.h"
 #include "LogCmdReceiver.h"
-#include "TestBlobWriter.h"
 
 using namespace group_order_test;
 
@@ -25,7 +25,7 @@ protected:
     void Group(Figures*... members) {
         receiver.GetGroups().AddEntities(Global(), 1, {members->GetID()...});
     }
-    void Dispatch(uint32_t id, const TestBlobWriter& params) {
+    void Dispatch(uint32_t id, const FmtBlobWriter& params) {
         const std::string bytes = params.Data();
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
         receiver.DispatchCommand(id, in);
@@ -51,7 +51,7 @@ TEST_F(GroupOrderStreamTest, GroupCollectGivesWorkersCollectChainsAndTheSoldierA
     CGdFigure* first = Worker(28.0f, 24.0f);
     CGdFigure* soldier = Soldier(26.0f, 24.0f);
     CGdFigure* second = Worker(30.0f, 24.0f);
-    auto collect = [&] { Dispatch(4001, TestBlobWriter().U32(player->GetID()).U16(1).U32(stone->GetID())); };
+    auto collect = [&] { Dispatch(4001, FmtBlobWriter().U32(player->GetID()).U16(1).U32(stone->GetID())); };
 
     // A group without a worker does nothing at all.
     Group(soldier);
@@ -77,7 +77,7 @@ TEST_F(GroupOrderStreamTest, BuildHousePlacesAndPaysForTheBuildingAndSendsTheGro
     Group(worker, soldier);
     player->SetGood(1, 50);
     // Ground point (30, 30), rotation 0.5, a word no one reads, the type.
-    const TestBlobWriter order = TestBlobWriter().U32(Global()).U16(1).F32(30.0f).F32(30.0f).F32(0.5f).U32(7).U16(kTemple);
+    const FmtBlobWriter order = FmtBlobWriter().U32(Global()).U16(1).F32(30.0f).F32(30.0f).F32(0.5f).U32(7).U16(kTemple);
 
     Dispatch(4010, order);
     const std::vector<CGdBuilding*> built = Buildings(kTemple);
@@ -103,12 +103,12 @@ TEST_F(GroupOrderStreamTest, BuildHousePlacesAndPaysForTheBuildingAndSendsTheGro
     player->SetGood(1, 50);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (const auto& [x, rotation] : {std::pair{10.0f, nan}, std::pair{nan, 0.0f}, std::pair{10.0f, inf}}) {
-        Dispatch(4010, TestBlobWriter().U32(Global()).U16(1).F32(x).F32(10.0f).F32(rotation).U32(0).U16(kTemple));
+        Dispatch(4010, FmtBlobWriter().U32(Global()).U16(1).F32(x).F32(10.0f).F32(rotation).U32(0).U16(kTemple));
     }
     EXPECT_EQ(Buildings(kTemple).size(), 1u);
 
     // 4019: the group is dismissed.
-    Dispatch(4019, TestBlobWriter().U32(player->GetID()).U16(1));
+    Dispatch(4019, FmtBlobWriter().U32(player->GetID()).U16(1));
     EXPECT_FALSE(worker->IsAlive());
     EXPECT_FALSE(soldier->IsAlive());
 }

@@ -7,10 +7,10 @@
 
 #include "BaseMemoryStream.h"
 #include "DbgLogger.h"
+#include "FmtBlobWriter.h"
 #include "GdAspectLoot.h"
 #include "LogCmdReceiver.h"
 #include "LogCmdTestKit.h"
-#include "TestBlobWriter.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -52,7 +52,7 @@ protected:
     }
     // Dispatches one command whose parameters are `params`; answers the result, and checks that exactly the
     // parameters were read.
-    uint32_t Dispatch(uint32_t id, const TestBlobWriter& params, const std::string& what = "") {
+    uint32_t Dispatch(uint32_t id, const FmtBlobWriter& params, const std::string& what = "") {
         const std::string bytes = params.Data() + "TAIL";
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
         const uint32_t result = receiver.DispatchCommand(id, in);
@@ -60,7 +60,7 @@ protected:
         return result;
     }
     // The calls a command made.
-    CallLog Calls(uint32_t id, const TestBlobWriter& params, const std::string& what = "") {
+    CallLog Calls(uint32_t id, const FmtBlobWriter& params, const std::string& what = "") {
         calls.clear();
         Dispatch(id, params, what);
         return calls;
@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(CmdReceiverTest, EveryCommandReadsItsLayoutAndCallsItsOperation) {
-    using B = TestBlobWriter;
+    using B = FmtBlobWriter;
     const uint32_t w = worker->GetID(), a = avatar->GetID();
     const B target = B().U32(1).U32(0).U32(w).F32(1.5f).F32(2);
     const std::string p = "100", group = "[" + W() + "]";
@@ -169,12 +169,12 @@ TEST_F(CmdReceiverTest, EveryCommandReadsItsLayoutAndCallsItsOperation) {
 
 TEST_F(CmdReceiverTest, UnknownIdsReadNothingAndAnswerTheirOffset) {
     const std::pair<uint32_t, uint32_t> cases[] = {{4020, 19}, {4055, 54}, {4056, 55}, {4070, 69}, {4000, 0xFFFFFFFFu}};
-    for (const auto& [id, result] : cases) EXPECT_EQ(Dispatch(id, TestBlobWriter()), result) << id;
+    for (const auto& [id, result] : cases) EXPECT_EQ(Dispatch(id, FmtBlobWriter()), result) << id;
     EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(CmdReceiverTest, ShortParametersThrowTheStreamError) {
-    const std::string bytes = TestBlobWriter().U32(100).U16(1).Data();
+    const std::string bytes = FmtBlobWriter().U32(100).U16(1).Data();
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
     EXPECT_ANY_THROW(receiver.DispatchCommand(4001, in));
     EXPECT_TRUE(calls.empty());
@@ -182,16 +182,16 @@ TEST_F(CmdReceiverTest, ShortParametersThrowTheStreamError) {
 
 TEST_F(CmdReceiverTest, GroupCommandsChangeTheRegistry) {
     const uint32_t w = worker->GetID(), a = avatar->GetID();
-    Dispatch(4002, TestBlobWriter().U32(5).U16(3).U16(3).U32(w).U32(a).U32(w));
+    Dispatch(4002, FmtBlobWriter().U32(5).U16(3).U16(3).U32(w).U32(a).U32(w));
     EXPECT_EQ(receiver.GetGroups().GetGroup(5, 3), (std::vector<uint32_t>{w, a, w}));
-    Dispatch(4003, TestBlobWriter().U32(5).U16(3).U16(1).U32(w));
+    Dispatch(4003, FmtBlobWriter().U32(5).U16(3).U16(1).U32(w));
     EXPECT_EQ(receiver.GetGroups().GetGroup(5, 3), (std::vector<uint32_t>{a}));
-    Dispatch(4004, TestBlobWriter().U32(5).U16(3));
+    Dispatch(4004, FmtBlobWriter().U32(5).U16(3));
     EXPECT_FALSE(receiver.GetGroups().HasGroup(5, 3));
 }
 
 TEST_F(CmdReceiverTest, MissingGroupIsReportedAndActsOnNobody) {
-    EXPECT_EQ(Calls(4021, TestBlobWriter().U32(100).U16(7)), (CallLog{"GroupIdle 100 []"}));
+    EXPECT_EQ(Calls(4021, FmtBlobWriter().U32(100).U16(7)), (CallLog{"GroupIdle 100 []"}));
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_NE(boxes.Requests()[0].text.find("CLogCmdReceiverGroup::GetGroup: group not found (GlobalPlayer: 2 / Group: 7)"),
               std::string::npos);
@@ -204,7 +204,7 @@ TEST_F(CmdReceiverTest, CheatsAndTheirLogLines) {
         ~Restore() { CDbgLogger::DestroyTheInstance(); }
     } restore;
     auto cheat = [](uint8_t id, uint8_t flag, uint32_t amount) {
-        return TestBlobWriter().U32(100).U8(id).U8(flag).F32(0).F32(0).U32(amount).U32(0);
+        return FmtBlobWriter().U32(100).U8(id).U8(flag).F32(0).F32(0).U32(amount).U32(0);
     };
     EXPECT_EQ(Calls(4018, cheat(7, 0, 10)), (CallLog{"HeroAddXP 10"}));
     EXPECT_TRUE(ConsoleLines().empty());
@@ -215,27 +215,27 @@ TEST_F(CmdReceiverTest, CheatsAndTheirLogLines) {
         << ConsoleLines()[0];
 
     // Cheat 4 moves the living avatar near the position, stops it and clears its jobs.
-    EXPECT_EQ(Calls(4018, TestBlobWriter().U32(100).U8(4).U8(0).F32(30).F32(40).U32(0).U32(0)),
+    EXPECT_EQ(Calls(4018, FmtBlobWriter().U32(100).U8(4).U8(0).F32(30).F32(40).U32(0).U32(0)),
               (CallLog{"Stop " + A(), "IdleChain " + A(), "ClearJobs " + A()}));
     // Cheat 3 sets the flag word of the entity the id names.
     Dispatch(4018, cheat(3, 0x6, 0));
     EXPECT_EQ(player->GetFlags(), 0x6);
 
     // A failed work check names owner, group and building.
-    Calls(4012, TestBlobWriter().U32(2).U16(1).U32(55));
+    Calls(4012, FmtBlobWriter().U32(2).U16(1).U32(55));
     ASSERT_EQ(ConsoleLines().size(), 2u);
     EXPECT_NE(ConsoleLines()[1].find("[0] CLogCmdReceiver::DoCmdGroupStartWorkAtBuilding: check failed (GdPlayer 2/Group "
                                      "1/ Building 55)"),
               std::string::npos)
         << ConsoleLines()[1];
     cmdJobs.startWorkPasses = true;
-    EXPECT_EQ(Calls(4012, TestBlobWriter().U32(2).U16(1).U32(55)),
+    EXPECT_EQ(Calls(4012, FmtBlobWriter().U32(2).U16(1).U32(55)),
               (CallLog{"CheckStartWork [" + W() + "] 55", "StartWork [" + W() + "] 55"}));
 }
 
 TEST_F(CmdReceiverTest, ScriptCheatsNeedTheTagAndTheScriptHost) {
     auto cheat = [](uint8_t id) {
-        return TestBlobWriter().U32(100).U8(id).U8(0).F32(0).F32(0).U32(5).U32(0).Str("t1").Str("t2");
+        return FmtBlobWriter().U32(100).U8(id).U8(0).F32(0).F32(0).U32(5).U32(0).Str("t1").Str("t2");
     };
     // The player has no NPC tag: cheats 1 and 2 do nothing, 4 runs without a tag.
     EXPECT_TRUE(Calls(4043, cheat(1)).empty());
@@ -249,39 +249,39 @@ TEST_F(CmdReceiverTest, PartyFollowWithTargetReadsTheMountFlag) {
     struct Restore {
         ~Restore() { AvatarMountFlag() = 0; }
     } restore;
-    const CallLog off = Calls(4069, TestBlobWriter().U32(100).U8(0).U32(7));
+    const CallLog off = Calls(4069, FmtBlobWriter().U32(100).U8(0).U32(7));
     EXPECT_EQ(off[1], "Modify 'pl_Human' av_P501_OnDragon 0 4");
     AvatarMountFlag() = 1;
-    const CallLog on = Calls(4069, TestBlobWriter().U32(100).U8(0).U32(7));
+    const CallLog on = Calls(4069, FmtBlobWriter().U32(100).U8(0).U32(7));
     ASSERT_EQ(on.size(), 5u);
     EXPECT_EQ(on[0], "PartyFollow 7");
     EXPECT_EQ(on[4], "Modify 'pl_Human' av_P504_OnDragon 1 4");
-    EXPECT_TRUE(Calls(4069, TestBlobWriter().U32(101).U8(0).U32(7)).empty()) << "no such player";
+    EXPECT_TRUE(Calls(4069, FmtBlobWriter().U32(101).U8(0).U32(7)).empty()) << "no such player";
 }
 
 TEST_F(CmdReceiverTest, KillHitsTheVictimWhenTheCheckPasses) {
     IGdJobs::Set(nullptr);
-    Dispatch(4068, TestBlobWriter().U32(100).U32(worker->GetID()));
+    Dispatch(4068, FmtBlobWriter().U32(100).U32(worker->GetID()));
     EXPECT_FALSE(worker->IsAlive());
 }
 
 TEST_F(CmdReceiverTest, GroupStopHandsTheWholeGroupToHoldPosition) {
     receiver.GetGroups().AddEntities(kGlobal, 2, {avatar->GetID(), worker->GetID(), 4444});
-    EXPECT_EQ(Calls(4022, TestBlobWriter().U32(100).U16(2)),
+    EXPECT_EQ(Calls(4022, FmtBlobWriter().U32(100).U16(2)),
               (CallLog{"GroupHoldPosition 100 [" + A() + "," + W() + ",4444]"}));
-    EXPECT_TRUE(Calls(4022, TestBlobWriter().U32(101).U16(2)).empty()) << "no such player";
+    EXPECT_TRUE(Calls(4022, FmtBlobWriter().U32(101).U16(2)).empty()) << "no such player";
 }
 
 TEST_F(CmdReceiverTest, PlayerMessageAndCommandEventReachTheirListeners) {
     PlayerMessages messages;
     player->AddListener(&messages, "test");
-    Dispatch(4035, TestBlobWriter().U32(100).Str("hello").U32(3));
+    Dispatch(4035, FmtBlobWriter().U32(100).Str("hello").U32(3));
     EXPECT_EQ(messages.heard, (std::vector<std::string>{"hello 3"}));
     player->RemoveListener(&messages);
 
     CommandEvents events;
     Admin().AddListener(&events, "test");
-    Dispatch(4050, TestBlobWriter());
+    Dispatch(4050, FmtBlobWriter());
     EXPECT_EQ(events.count, 1);
     Admin().RemoveListener(&events);
 }
@@ -289,7 +289,7 @@ TEST_F(CmdReceiverTest, PlayerMessageAndCommandEventReachTheirListeners) {
 TEST_F(CmdReceiverTest, RemoveAndDefeatPlayer) {
     CGdFigure* stranger = NewFigure(kWorkerUnit, 2, 0);
     const uint32_t strangerId = stranger->GetID(), workerId = worker->GetID(), avatarId = avatar->GetID();
-    Dispatch(4053, TestBlobWriter().U32(100));
+    Dispatch(4053, FmtBlobWriter().U32(100));
     EXPECT_EQ(Admin().GetEntity(workerId), nullptr);
     EXPECT_EQ(Admin().GetEntity(avatarId), nullptr);
     EXPECT_NE(Admin().GetEntity(strangerId), nullptr);
@@ -298,7 +298,7 @@ TEST_F(CmdReceiverTest, RemoveAndDefeatPlayer) {
     EXPECT_EQ(player->GetState(), 2u);
     EXPECT_TRUE(receiver.GetGroups().GetGroup(kGlobal, 1).empty()) << "deleted figures leave their groups";
 
-    Dispatch(4052, TestBlobWriter().U32(100));
+    Dispatch(4052, FmtBlobWriter().U32(100));
     EXPECT_EQ(Admin().GetEntity(100), nullptr);
     EXPECT_NE(Admin().GetEntity(strangerId), nullptr);
 }
@@ -315,16 +315,16 @@ TEST_F(CmdReceiverTest, DesyncDumpWritesTheSelectedKindsOnly) {
         return names;
     };
     // Bits 0, 8 and 12 to 15 select nothing.
-    Dispatch(4026, TestBlobWriter().U32(0).U16(0xF101));
+    Dispatch(4026, FmtBlobWriter().U32(0).U16(0xF101));
     EXPECT_TRUE(dumps().empty());
-    Dispatch(4026, TestBlobWriter().U32(0).U16((1 << 1) | (1 << 5)));
+    Dispatch(4026, FmtBlobWriter().U32(0).U16((1 << 1) | (1 << 5)));
     EXPECT_EQ(dumps(), (std::vector<std::string>{"DesyncFigureDump0.txt", "DesyncPlayerDump0.txt"}));
 }
 
 TEST_F(CmdReceiverTest, DiscardNeedsAnItemInTheMouse) {
     rpg->mouse = CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, 5, CResGenericItemID(), 1);
-    EXPECT_EQ(Calls(4049, TestBlobWriter().U32(100)), (CallLog{"DiscardMouseItem"}));
-    EXPECT_TRUE(Calls(4049, TestBlobWriter().U32(101)).empty()) << "no such player";
+    EXPECT_EQ(Calls(4049, FmtBlobWriter().U32(100)), (CallLog{"DiscardMouseItem"}));
+    EXPECT_TRUE(Calls(4049, FmtBlobWriter().U32(101)).empty()) << "no such player";
 }
 
 TEST_F(CmdReceiverTest, LootCancelAndLootReachTheWorldThroughTheDefaultJobs) {
@@ -340,14 +340,14 @@ TEST_F(CmdReceiverTest, LootCancelAndLootReachTheWorldThroughTheDefaultJobs) {
     loot->AddLootSlot(0, CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, 5, CResGenericItemID(), 1));
     loot->SetCurrentLooter(kPlayer);
     player->SetCurrentLootTarget(w);
-    Dispatch(4029, TestBlobWriter().U32(kPlayer).U32(w));
+    Dispatch(4029, FmtBlobWriter().U32(kPlayer).U32(w));
     EXPECT_EQ(loot->GetCurrentLooter(), 0u);
     EXPECT_EQ(player->GetCurrentLootTarget(), 0u);
     EXPECT_EQ(events.heard, std::vector<std::string>{"closed"});
 
     // The RPG double takes no item: some did not fit; the emptied figure is deleted.
     events.heard.clear();
-    Dispatch(4030, TestBlobWriter().U32(kPlayer).U32(w).U16(9).U32(1));
+    Dispatch(4030, FmtBlobWriter().U32(kPlayer).U32(w).U16(9).U32(1));
     EXPECT_EQ(events.heard, (std::vector<std::string>{"result 2", "closed"}));
     EXPECT_EQ(Admin().GetEntity(w), nullptr);
     player->RemoveListener(&events);

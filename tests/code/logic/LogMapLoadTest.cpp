@@ -8,17 +8,17 @@
 #include "BaseSingleton.h"
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
+#include "FmtBlobWriter.h"
+#include "FmtChunkFile.h"
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LogTestKit.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
-#include "TestBlobWriter.h"
-#include "TestChunkFile.h"
 
 namespace {
-TestCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload) {
-    TestCnkChunk chunk;
+FmtCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload) {
+    FmtCnkChunk chunk;
     chunk.id = id;
     chunk.version = version;
     chunk.payload = std::move(payload);
@@ -29,10 +29,10 @@ TestCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload) {
 TEST(LogMapLoad, AFileWithoutTheWorldIsRefusedAndLeavesNothingBehind) {
     // The map information as the editor stores it: type, value, three names, level range, no image.
     const std::string mapInfo =
-        TestBlobWriter().U8(1).U32(7).Str("save").Str("in game").Str("loading").U32(1).U32(5).U32(0).Data();
+        FmtBlobWriter().U8(1).U32(7).Str("save").Str("in game").Str("loading").U32(1).U32(5).U32(0).Data();
     const struct {
         const char* name;
-        std::vector<TestCnkChunk> chunks;
+        std::vector<FmtCnkChunk> chunks;
     } cases[] = {
         {"no chunks", {}},
         {"only the map information", {Chunk(9010, 1, mapInfo)}},
@@ -43,7 +43,7 @@ TEST(LogMapLoad, AFileWithoutTheWorldIsRefusedAndLeavesNothingBehind) {
         SCOPED_TRACE(c.name);
         LogWorldGuard guard;
         const size_t singletons = CBaseSingleton::GetRegistry().size();
-        const std::string bytes = TestCnkWriteFile({}, c.chunks);
+        const std::string bytes = FmtCnkWriteFile({}, c.chunks);
         CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
                              "broken.map");
         CLogTriggerEditor trigger(10.0f);

@@ -10,6 +10,8 @@
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 #include "DbgLogger.h"
+#include "FmtChunkFile.h"
+#include "FmtImageFile.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
@@ -22,8 +24,6 @@
 #include "LogTestKit.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
-#include "TestChunkFile.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -34,13 +34,13 @@ const std::vector<uint16_t> kSaveGameOrder = {9009, 9000, 9010, 1023, 1019, 900,
                                               1016, 1001, 1003, 1006, 1007, 1008, 1004, 1010, 1011, 1012,
                                               1002, 1009, 1018, 1020, 1021, 1022, 1024, 1017, 3000, 2000, 2001};
 
-std::vector<uint16_t> Ids(const TestCnkFile& file) {
+std::vector<uint16_t> Ids(const FmtCnkFile& file) {
     std::vector<uint16_t> ids;
     for (const auto& chunk : file.chunks) ids.push_back(chunk.id);
     return ids;
 }
 
-const TestCnkReadChunk& Chunk(const TestCnkFile& file, uint16_t id) {
+const FmtCnkReadChunk& Chunk(const FmtCnkFile& file, uint16_t id) {
     for (const auto& chunk : file.chunks) {
         if (chunk.id == id) return chunk;
     }
@@ -106,7 +106,7 @@ TEST(LogMapSave, NewMapSavedReopenedAndSavedAgainAsTheGameDoes) {
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_FALSE(std::filesystem::exists(dir / "level.bak"));
     const std::string first = LogReadBytes(path);
-    const TestCnkFile saved = TestCnkReadFile(first);
+    const FmtCnkFile saved = FmtCnkReadFile(first);
     EXPECT_EQ(saved.header.callerWordA, 1u);
     EXPECT_EQ(saved.header.callerWordB, 1u);
     EXPECT_EQ(Ids(saved), kMapOrder);
@@ -154,8 +154,8 @@ TEST(LogMapSave, NewMapSavedReopenedAndSavedAgainAsTheGameDoes) {
     const uint32_t imageSize = info.U32();
     const std::string image = info.Rest();
     EXPECT_EQ(imageSize, image.size());
-    TestImage minimap;
-    ASSERT_TRUE(TestReadTga(image, minimap));
+    FmtImage minimap;
+    ASSERT_TRUE(FmtReadTga(image, minimap));
     EXPECT_EQ(minimap.width, 256u);
     EXPECT_EQ(minimap.height, 256u);
     EXPECT_EQ(uint8_t(image[2]), 2);   // uncompressed true colour
@@ -181,7 +181,7 @@ TEST(LogMapSave, NewMapSavedReopenedAndSavedAgainAsTheGameDoes) {
         LogSaveMapFile(logic, path, saveCount + 1);
     }
     EXPECT_FALSE(CGdIdAdministration::HasInstance());
-    const TestCnkFile resaved = TestCnkReadFile(LogReadBytes(path));
+    const FmtCnkFile resaved = FmtCnkReadFile(LogReadBytes(path));
     EXPECT_EQ(resaved.header.callerWordA, 1u);
     EXPECT_EQ(resaved.header.callerWordB, 2u);
     EXPECT_EQ(Ids(resaved), kMapOrder);
@@ -231,11 +231,11 @@ TEST(LogMapSave, ChunksOfEachMode) {
     CLogTriggerEditor trigger(10.0f);
     CLogTypeEditorEmptyMap logic(&trigger, 256, 256, 0);
 
-    const TestCnkFile saveGame = TestCnkReadFile(SaveToMemory(logic, 2));
+    const FmtCnkFile saveGame = FmtCnkReadFile(SaveToMemory(logic, 2));
     EXPECT_EQ(Ids(saveGame), kSaveGameOrder);
     EXPECT_EQ(Chunk(saveGame, 9009).payload, std::string(4, '\0'));
 
-    std::vector<uint16_t> other = Ids(TestCnkReadFile(SaveToMemory(logic, 3)));
+    std::vector<uint16_t> other = Ids(FmtCnkReadFile(SaveToMemory(logic, 3)));
     for (uint16_t id : {9000, 9009, 9010}) EXPECT_EQ(std::count(other.begin(), other.end(), id), 0) << id;
     EXPECT_EQ(std::count(other.begin(), other.end(), 1000), 1);
 }
@@ -273,8 +273,8 @@ TEST(LogMapSave, MapInformationRoundTrip) {
     EXPECT_EQ(read.GetMinimap(), picture);
 
     // The image as an independent reader sees it: rows top first, RGBA.
-    TestImage image;
-    ASSERT_TRUE(TestReadTga(MinimapOf(TestCnkReadFile(bytes).chunks.at(0).payload), image));
+    FmtImage image;
+    ASSERT_TRUE(FmtReadTga(MinimapOf(FmtCnkReadFile(bytes).chunks.at(0).payload), image));
     ASSERT_EQ(image.rgba.size(), 32u);
     EXPECT_EQ(std::string(image.rgba.begin(), image.rgba.begin() + 4), std::string("\x10\x20\x30\xFF"));
     EXPECT_EQ(std::string(image.rgba.end() - 4, image.rgba.end()), std::string("\xA0\xB0\xC0\x80"));
@@ -297,11 +297,11 @@ std::string MapInfoFile(const std::string& image) {
     PutU32(payload, 30);
     PutU32(payload, uint32_t(image.size()));
     payload += image;
-    TestCnkChunk chunk;
+    FmtCnkChunk chunk;
     chunk.id = CLogMapInfo::kChunk;
     chunk.version = CLogMapInfo::kChunkVersion;
     chunk.payload = payload;
-    return TestCnkWriteFile(TestCnkFileHeader{}, {chunk});
+    return FmtCnkWriteFile(FmtCnkFileHeader{}, {chunk});
 }
 
 std::unique_ptr<CLogMapInfo> ReadMapInfo(const std::string& file, uint32_t width, uint32_t height) {
@@ -315,11 +315,11 @@ std::string SavedMinimap(const CLogMapInfo& info) {
         CCnkFileOutput writer(&out, 1, 1, true);
         info.Save(writer);
     }
-    return MinimapOf(TestCnkReadFile(LogBytesOf(out)).chunks.at(0).payload);
+    return MinimapOf(FmtCnkReadFile(LogBytesOf(out)).chunks.at(0).payload);
 }
 
-TestImage Flat(uint32_t width, uint32_t height, uint8_t value) {
-    return TestImage{width, height, std::vector<uint8_t>(size_t(width) * height * 4, value)};
+FmtImage Flat(uint32_t width, uint32_t height, uint8_t value) {
+    return FmtImage{width, height, std::vector<uint8_t>(size_t(width) * height * 4, value)};
 }
 
 size_t ConsoleLinesWith(const std::string& text) {
@@ -346,7 +346,7 @@ TEST(LogMapSave, UndecodableMinimapIsKeptAndSavedUnchanged) {
         std::string image;
     } cases[] = {
         {"not an image", "this is no picture"},
-        {"larger than the world", TestWriteTga(Flat(8, 8, 0x7F), true)},
+        {"larger than the world", FmtWriteTga(Flat(8, 8, 0x7F), true)},
         {"header without pixels", hugeHeader},
     };
     for (const auto& c : cases) {
@@ -370,7 +370,7 @@ TEST(LogMapSave, UndecodableMinimapIsKeptAndSavedUnchanged) {
 
 TEST(LogMapSave, MinimapIsBoundedByTheWorldAndTheSideLimit) {
     LogWorldGuard guard;
-    const std::string tga = TestWriteTga(Flat(8, 2, 0x40), true);
+    const std::string tga = FmtWriteTga(Flat(8, 2, 0x40), true);
     CDbgLogger::GetInstance().ClearConsole();
     EXPECT_EQ(ReadMapInfo(MapInfoFile(tga), 8, 2)->GetMinimap().GetWidth(), 8u);
     EXPECT_EQ(ReadMapInfo(MapInfoFile(tga), 16, 16)->GetMinimap().GetHeight(), 2u);
@@ -384,7 +384,7 @@ TEST(LogMapSave, MinimapIsBoundedByTheWorldAndTheSideLimit) {
     EXPECT_EQ(ConsoleLinesWith("Minimap"), 1u);
 
     CLogMinimap decoded;
-    const std::string tooWide = TestWriteTga(Flat(CLogMinimap::kMaxSide + 1, 1, 1), true);
+    const std::string tooWide = FmtWriteTga(Flat(CLogMinimap::kMaxSide + 1, 1, 1), true);
     EXPECT_FALSE(decoded.DecodeImage(reinterpret_cast<const uint8_t*>(tooWide.data()), uint32_t(tooWide.size()),
                                      100000, 100000));
     EXPECT_EQ(decoded.GetWidth(), 0u);
@@ -423,8 +423,8 @@ TEST(LogMapSave, PaintedMapSavesByteIdenticallyAfterReopening) {
             writer.SetCompressor(CCnkFileOutput::COMPRESSOR_ZLIB);
             logic.SaveMap(writer, 1);
         }
-        const TestCnkFile viaZlib = TestCnkReadFile(LogBytesOf(file));
-        const TestCnkFile saved = TestCnkReadFile(first);  // every chunk inflated by zlib's uncompress
+        const FmtCnkFile viaZlib = FmtCnkReadFile(LogBytesOf(file));
+        const FmtCnkFile saved = FmtCnkReadFile(first);  // every chunk inflated by zlib's uncompress
         EXPECT_EQ(Ids(saved), kMapOrder);
         for (uint16_t id : kMapOrder) {
             SCOPED_TRACE(id);
@@ -442,7 +442,7 @@ TEST(LogMapSave, PaintedMapSavesByteIdenticallyAfterReopening) {
     };
     const std::string second = reopenAndSave();
     EXPECT_TRUE(reopenAndSave() == second);
-    const TestCnkFile a = TestCnkReadFile(first), b = TestCnkReadFile(second);
+    const FmtCnkFile a = FmtCnkReadFile(first), b = FmtCnkReadFile(second);
     for (uint16_t id : kMapOrder) {
         SCOPED_TRACE(id);
         if (id != 1000) {

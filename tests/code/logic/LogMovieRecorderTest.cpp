@@ -6,12 +6,12 @@
 #include <string>
 
 #include "BaseMemoryStream.h"
+#include "FmtBlobWriter.h"
 #include "GdPlayerServices.h"
 #include "GdTestErrors.h"
 #include "LogMovieRecorder.h"
 #include "LogTestKit.h"
 #include "LogTriggerBase.h"
-#include "TestBlobWriter.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST(LogMovieRecorder, HeaderOfASetupWithoutPlayers) {
     ASSERT_NE(trigger.GetMovieRecorder(), nullptr);
 
     const std::string teams = TeamRecord(setup.Relations);
-    const std::string expected = TestBlobWriter()
+    const std::string expected = FmtBlobWriter()
                                      .Bytes("PMV").U32(200).U32(85918).Str("hello")
                                      .U32(uint32_t(teams.size() + 11))
                                      .U16(36345).U8(2).U8(0).U8(2).U8(1).U8(0).U32(100)
@@ -79,7 +79,7 @@ TEST(LogMovieRecorder, PlayersFollowTheTeamsWithoutACount) {
     setup.Players = {player, player};
     CBaseMemoryStreamOutput out;
     setup.Save(out);
-    const std::string one = TestBlobWriter().Bytes("RPG").Str("Ann").U32(7).U8(1).U8(0).U8(0).U8(0).U8(5).Str("x").Data();
+    const std::string one = FmtBlobWriter().Bytes("RPG").Str("Ann").U32(7).U8(1).U8(0).U8(0).U8(0).U8(5).Str("x").Data();
     EXPECT_EQ(LogBytesOf(out).substr(11 + TeamRecord(setup.Relations).size()), one + one);
 
     setup.Players[1].RPGData.reset();

@@ -7,9 +7,9 @@
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
 #include "CnkFileInput.h"
+#include "FmtChunkFile.h"
 #include "LogTeamSetupList.h"
 #include "LogTestKit.h"
-#include "TestChunkFile.h"
 
 namespace {
 std::vector<uint8_t> Numbers(const CLogTeamSetup& setup) {
@@ -42,11 +42,11 @@ public:
 };
 
 CLogTeamSetupList ListFromChunk(const std::string& payload) {
-    TestCnkChunk chunk;
+    FmtCnkChunk chunk;
     chunk.id = 9000;
     chunk.version = 3;
     chunk.payload = payload;
-    const std::string file = TestCnkWriteFile({}, {chunk});
+    const std::string file = FmtCnkWriteFile({}, {chunk});
     CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(file.data(), uint32_t(file.size()), true), "t");
     return CLogTeamSetupList(reader);
 }

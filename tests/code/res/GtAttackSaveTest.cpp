@@ -5,13 +5,13 @@
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamTextOutput.h"
+#include "FmtResRecords.h"
 #include "GtAttack.h"
 #include "ResTestStream.h"
-#include "TestResRecords.h"
 
 namespace {
-TestAttack SampleAttack(uint8_t version, uint32_t fightDuration) {
-    TestAttack a;
+FmtAttack SampleAttack(uint8_t version, uint32_t fightDuration) {
+    FmtAttack a;
     a.version = version;
     a.fightDuration = fightDuration;
     a.weaponType = 'A';
@@ -50,31 +50,31 @@ uint32_t CrcOf(const CGtAttack& attack) {
 }  // namespace
 
 TEST(GtAttackSave, SavesVersion2AndReadsBackRounded) {
-    const CGtAttack v1 = Read(TestBlob(SampleAttack(1, 1249)));
+    const CGtAttack v1 = Read(FmtBlob(SampleAttack(1, 1249)));
     ASSERT_EQ(v1.GetFightDuration(), 1249u);
     const std::string bytes = Saved(v1);
-    TestAttack expected = SampleAttack(1, 1249);
+    FmtAttack expected = SampleAttack(1, 1249);
     expected.version = 2;  // version 1 has no rod spell: it saves zeros there
-    EXPECT_EQ(bytes, TestBlob(expected));
+    EXPECT_EQ(bytes, FmtBlob(expected));
 
     const CGtAttack back = Read(bytes);
     EXPECT_EQ(back.GetFightDuration(), 1200u);
     EXPECT_EQ(back.GetSubType(), 6);
     EXPECT_EQ(back.GetDamage(), v1.GetDamage());
 
-    const CGtAttack v2 = Read(TestBlob(SampleAttack(2, 1300)));
-    EXPECT_EQ(Saved(v2), TestBlob(SampleAttack(2, 1300)));
+    const CGtAttack v2 = Read(FmtBlob(SampleAttack(2, 1300)));
+    EXPECT_EQ(Saved(v2), FmtBlob(SampleAttack(2, 1300)));
 }
 
 TEST(GtAttackSave, ChecksumFeedsTheSavedBytesWithoutVersion) {
-    const CGtAttack attack = Read(TestBlob(SampleAttack(2, 800)));
+    const CGtAttack attack = Read(FmtBlob(SampleAttack(2, 800)));
     const std::string bytes = Saved(attack);
     EXPECT_EQ(CrcOf(attack), CBaseChecksum32::Update(0, bytes.data() + 1, uint32_t(bytes.size() - 1)));
     EXPECT_EQ(CrcOf(CGtAttack()), CBaseChecksum32::Update(0, std::string(39, '\0').data(), 39));
 }
 
 TEST(GtAttackSave, EqualityComparesEveryFieldButTheDamage) {
-    const CGtAttack base = Read(TestBlob(SampleAttack(2, 500)));
+    const CGtAttack base = Read(FmtBlob(SampleAttack(2, 500)));
     CGtAttack same = base;
     same.GetDamage().clear();
     EXPECT_TRUE(base == same);
@@ -98,7 +98,7 @@ TEST(GtAttackSave, EqualityComparesEveryFieldButTheDamage) {
 }
 
 TEST(GtAttackSave, DumpWritesTheChecksumBeforeTheFirstLabel) {
-    const CGtAttack attack = Read(TestBlob(SampleAttack(2, 1000)));
+    const CGtAttack attack = Read(FmtBlob(SampleAttack(2, 1000)));
     CBaseStringTextOutput out;
     attack.DebugDump(out);
     EXPECT_EQ(out.GetText(), " # CGtAttack #\n" + std::to_string(CrcOf(attack)) +

@@ -3,16 +3,16 @@
 #include <functional>
 #include <stdexcept>
 
+#include "FmtDrsFile.h"
+#include "FmtResRecords.h"
 #include "ResBuildingRTS.h"
 #include "ResTestStream.h"
-#include "TestDrsFile.h"
 #include "TestMessageBox.h"
-#include "TestResRecords.h"
 #include "TestTempDir.h"
 
 namespace {
-TestBuildingBase FullBase() {
-    TestBuildingBase b;
+FmtBuildingBase FullBase() {
+    FmtBuildingBase b;
     b.id = 77;
     b.entityByte = 5;
     b.health = 1500;
@@ -32,8 +32,8 @@ TestBuildingBase FullBase() {
     return b;
 }
 
-TestBuildingUpgrade FullUpgrade(uint16_t id) {
-    TestBuildingUpgrade u;
+FmtBuildingUpgrade FullUpgrade(uint16_t id) {
+    FmtBuildingUpgrade u;
     u.id = id;
     u.healthBonus = 100;
     u.armourBonus = 5;
@@ -53,8 +53,8 @@ TestBuildingUpgrade FullUpgrade(uint16_t id) {
     return u;
 }
 
-CResBuildingRTS ReadRTS(const TestBuildingBase& base, const TestBuildingRTSPart& part) {
-    auto in = ResTestStream(TestBlob(base, part));
+CResBuildingRTS ReadRTS(const FmtBuildingBase& base, const FmtBuildingRTSPart& part) {
+    auto in = ResTestStream(FmtBlob(base, part));
     CResBuildingRTS building(in);
     EXPECT_TRUE(in.IsEof());
     return building;
@@ -71,7 +71,7 @@ std::string Text(const std::function<void()>& read) {
 }  // namespace
 
 TEST(ResBuildingRTS, ReadsBasePartUpgradesAndOwnPart) {
-    TestBuildingRTSPart p;
+    FmtBuildingRTSPart p;
     p.faction = 3;
     p.buildTotal = 4000;
     p.byte1 = 7;
@@ -146,7 +146,7 @@ TEST(ResBuildingRTS, ReadsBasePartUpgradesAndOwnPart) {
 }
 
 TEST(ResBuildingNPC, ReadsBaseAndVersionByte) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     FullBase().Write(w);
     w.U8(1);
     auto in = ResTestStream(w.Data());
@@ -158,13 +158,13 @@ TEST(ResBuildingNPC, ReadsBaseAndVersionByte) {
 
 TEST(ResBuildingRecords, VersionErrorTextsAreExact) {
     auto base = [](uint8_t version) {
-        TestBuildingBase b;
+        FmtBuildingBase b;
         b.version = version;
-        return TestBlob(b);
+        return FmtBlob(b);
     };
-    TestBuildingRTSPart rtsV2;
+    FmtBuildingRTSPart rtsV2;
     rtsV2.version = 2;
-    TestBuildingRTSPart withBadUpgrade;
+    FmtBuildingRTSPart withBadUpgrade;
     withBadUpgrade.upgrades = {FullUpgrade(1)};
     withBadUpgrade.upgrades[0].version = 2;
     const struct {
@@ -176,11 +176,11 @@ TEST(ResBuildingRecords, VersionErrorTextsAreExact) {
          "CResBuildingBase::CResBuildingBase: unhandled version (Version: 5)"},
         {base(7), [](auto& in) { CResBuildingNPC b(in); },
          "CResBuildingBase::CResBuildingBase: unhandled version (Version: 7)"},
-        {base(6) + TestBlob(rtsV2), [](auto& in) { CResBuildingRTS b(in); },
+        {base(6) + FmtBlob(rtsV2), [](auto& in) { CResBuildingRTS b(in); },
          "CResBuildingRTS::CResBuildingRTS: unhandled version (Version: 2)"},
         {base(6) + std::string(1, '\0'), [](auto& in) { CResBuildingNPC b(in); },
          "CResBuildingNPC::CResBuildingNPC: unhandled version (Version: 0)"},
-        {base(6) + TestBlob(withBadUpgrade), [](auto& in) { CResBuildingRTS b(in); },
+        {base(6) + FmtBlob(withBadUpgrade), [](auto& in) { CResBuildingRTS b(in); },
          "CResBuildingUpgrade::CResBuildingUpgrade: wrong file version! (Version: 2)"},
     };
     for (const auto& c : cases) {
@@ -194,15 +194,15 @@ class ResBuildingLocators : public testing::Test {
 protected:
     // A building whose main model is `model` (relative to the temporary folder; empty for none).
     CResBuildingRTS Building(const std::string& model) {
-        TestBuildingBase base = FullBase();
+        FmtBuildingBase base = FullBase();
         base.models = {{0, 1, 0, model.empty() ? "" : (dir.Path() / model).string(), ""}};
-        return ReadRTS(base, TestBuildingRTSPart{});
+        return ReadRTS(base, FmtBuildingRTSPart{});
     }
-    void WriteDrs(const std::string& model, const std::vector<TestCnkTreeNode>& root) {
-        dir.WriteFile(model + ".drs", TestWriteCnkTree(root));
+    void WriteDrs(const std::string& model, const std::vector<FmtCnkTreeNode>& root) {
+        dir.WriteFile(model + ".drs", FmtWriteCnkTree(root));
     }
-    static TestLocator At(uint32_t kind, float x, float y = 0.0f, float z = 0.0f) {
-        TestLocator l;
+    static FmtLocator At(uint32_t kind, float x, float y = 0.0f, float z = 0.0f) {
+        FmtLocator l;
         l.type = kind;
         l.transform = {2, 0, 0, 0, 2, 0, 0, 0, 2, x, y, z};
         return l;
@@ -219,9 +219,9 @@ protected:
 };
 
 TEST_F(ResBuildingLocators, ReadsVersion2ListsByKindInFileOrder) {
-    const std::vector<TestLocator> locators = {At(4, 1), At(1, 5, 6, 7), At(4, 2), At(8, 3), At(7, 4), At(10, 9, 8, 7),
-                                               At(4, 3), At(3, 0.5f), At(1, 99)};
-    WriteDrs("house", {{"CGeoMesh", {}, 0, {}}, {"CGdLocatorList", TestLocatorListBlob(2, locators), 0, {}}});
+    const std::vector<FmtLocator> locators = {At(4, 1), At(1, 5, 6, 7), At(4, 2), At(8, 3), At(7, 4), At(10, 9, 8, 7),
+                                              At(4, 3), At(3, 0.5f), At(1, 99)};
+    WriteDrs("house", {{"CGeoMesh", {}, 0, {}}, {"CGdLocatorList", FmtLocatorListBlob(2, locators), 0, {}}});
     const CResBuildingRTS b = Building("house");
     EXPECT_FALSE(b.AreLocatorsLoaded());
     EXPECT_EQ(b.GetWorkPositions(), (CResBuildingBase::CTransformList{Matrix(1), Matrix(2), Matrix(3)}));
@@ -250,13 +250,13 @@ TEST_F(ResBuildingLocators, MissingLocatorsGiveIdentityAndReportListGetters) {
         std::string model;
     };
     const Case cases[] = {
-        {"no entry", [&] { WriteDrs("a", {{"CGeoMesh", TestGeoMeshBlob({}, {}), 0, {}}}); }, "a"},
-        {"version 1", [&] { WriteDrs("b", {{"CGdLocatorList", TestLocatorListBlob(1, {At(4, 1)}), 0, {}}}); }, "b"},
-        {"version 3", [&] { WriteDrs("c", {{"CGdLocatorList", TestLocatorListBlob(3, {}), 0, {}}}); }, "c"},
+        {"no entry", [&] { WriteDrs("a", {{"CGeoMesh", FmtGeoMeshBlob({}, {}), 0, {}}}); }, "a"},
+        {"version 1", [&] { WriteDrs("b", {{"CGdLocatorList", FmtLocatorListBlob(1, {At(4, 1)}), 0, {}}}); }, "b"},
+        {"version 3", [&] { WriteDrs("c", {{"CGdLocatorList", FmtLocatorListBlob(3, {}), 0, {}}}); }, "c"},
         {"empty entry", [&] { WriteDrs("d", {{"CGdLocatorList", std::string(), 0, {}}}); }, "d"},
         {"missing file", [] {}, "nothing_here"},
         {"damaged file", [&] { dir.WriteFile("e.drs", "not a chunk tree"); }, "e"},
-        {"truncated list", [&] { WriteDrs("f", {{"CGdLocatorList", TestLocatorListBlob(2, {At(4, 1)}).substr(0, 30), 0, {}}}); }, "f"},
+        {"truncated list", [&] { WriteDrs("f", {{"CGdLocatorList", FmtLocatorListBlob(2, {At(4, 1)}).substr(0, 30), 0, {}}}); }, "f"},
         {"no model", [] {}, ""},
     };
     for (const Case& c : cases) {
@@ -283,10 +283,10 @@ TEST_F(ResBuildingLocators, MissingLocatorsGiveIdentityAndReportListGetters) {
 }
 
 TEST_F(ResBuildingLocators, AFileWithoutLocatorsIsNotReadAgain) {
-    WriteDrs("g", {{"CGeoMesh", TestGeoMeshBlob({}, {}), 0, {}}});
+    WriteDrs("g", {{"CGeoMesh", FmtGeoMeshBlob({}, {}), 0, {}}});
     const CResBuildingRTS b = Building("g");
     EXPECT_TRUE(b.GetLocators(4).empty());
-    WriteDrs("g", {{"CGdLocatorList", TestLocatorListBlob(2, {At(4, 1)}), 0, {}}});
+    WriteDrs("g", {{"CGdLocatorList", FmtLocatorListBlob(2, {At(4, 1)}), 0, {}}});
     EXPECT_TRUE(b.GetLocators(4).empty());
     EXPECT_EQ(Building("g").GetLocators(4).size(), 1u);  // a fresh record reads the new file
 }

@@ -22,29 +22,29 @@ struct EquipmentDef {
 };
 
 std::string Equipment(const EquipmentDef& def) {
-    TestItemEquipment item;
+    FmtItemEquipment item;
     item.id = def.id;
     item.itemType = def.itemType;
     item.flags = def.flags;
     item.level = def.level;
     item.value1 = def.value1;
-    return TestBlob(item);
+    return FmtBlob(item);
 }
 
-TestAttack Attack(uint32_t fightDuration, std::vector<TestDamage> damage) {
-    TestAttack attack;
+FmtAttack Attack(uint32_t fightDuration, std::vector<FmtDamage> damage) {
+    FmtAttack attack;
     attack.fightDuration = fightDuration;
     attack.damage = std::move(damage);
     return attack;
 }
 
 std::string Misc(uint32_t id, uint8_t kind, uint32_t value1, uint32_t value2) {
-    TestItemMisc misc;
+    FmtItemMisc misc;
     misc.id = id;
     misc.miscKind = kind;
     misc.value1 = value1;
     misc.value2 = value2;
-    return TestBlob(misc);
+    return FmtBlob(misc);
 }
 
 std::set<int> KindsOf(const CResItemSlot& slot) {
@@ -67,7 +67,7 @@ class ResGenericItemTest : public ResDatabaseTest {
 protected:
     void SetUp() override {
         ResDatabaseTest::SetUp();
-        TestItemGenericBase base;
+        FmtItemGenericBase base;
         base.id = 1;
         base.kind = 3;
         base.stat1PerLevel = 10.0f;
@@ -79,20 +79,20 @@ protected:
         base.startLevel = 5;
         base.attacks.attacks = {Attack(1400, {{1, 10.0f, 20.0f}}), Attack(900, {{3, 5.0f, 5.0f}})};
         base.ids = {55};
-        TestItemGenericBase late;
+        FmtItemGenericBase late;
         late.id = 6;
         late.startLevel = 30;
         late.percent = 50;
         late.attacks.attacks = {Attack(1000, {{1, 10.0f, 10.0f}})};
-        std::vector<std::string> bases = {TestBlob(base), TestBlob(late)};
+        std::vector<std::string> bases = {FmtBlob(base), FmtBlob(late)};
         for (uint8_t kind = 1; kind <= 16; ++kind) {
-            TestItemGenericBase b;
+            FmtItemGenericBase b;
             b.id = 200u + kind;
             b.kind = kind;
-            bases.push_back(TestBlob(b));
+            bases.push_back(FmtBlob(b));
         }
 
-        TestItemGenericPrefix prefix;
+        FmtItemGenericPrefix prefix;
         prefix.id = 2;
         prefix.stat1Bonus = 50.0f;
         prefix.stat2Bonus = 20.0f;
@@ -100,10 +100,10 @@ protected:
         prefix.damageBonus = 50.0f;
         prefix.speedBonus = 20.0f;
         prefix.quality = 150.0f;
-        TestItemGenericPrefix plain;
+        FmtItemGenericPrefix plain;
         plain.id = 3;
 
-        TestItemGenericSuffix suffix;
+        FmtItemGenericSuffix suffix;
         suffix.id = 4;
         suffix.quality = 100.0f;
         suffix.procSpell = 900;
@@ -113,12 +113,12 @@ protected:
         suffix.rodPowerPerLevel = 0.25f;
         suffix.damage = {{2, 3.0f, 4.0f}};
         suffix.abilities = {{600, 0}};
-        TestItemGenericSuffix bare;
+        FmtItemGenericSuffix bare;
         bare.id = 5;
 
         std::vector<std::string> equipment;
         for (uint8_t type = 1; type <= 11; ++type) equipment.push_back(Equipment({100u + type, type}));
-        TestItemEquipment full;
+        FmtItemEquipment full;
         full.id = 100;
         full.itemType = 1;
         full.stat1 = 5;
@@ -130,20 +130,20 @@ protected:
         full.abilities = {{601, 0}};
         full.ids = {56};
         full.attacks.attacks = {Attack(700, {})};
-        equipment.push_back(TestBlob(full));
+        equipment.push_back(FmtBlob(full));
         for (const EquipmentDef& def :
              {EquipmentDef{112, 4, 1}, EquipmentDef{120, 5, 0, 3, 10}, EquipmentDef{121, 5, 0, 9, 10},
               EquipmentDef{122, 5, 0, 9, 20}, EquipmentDef{123, 1, 0, 50, 10}})
             equipment.push_back(Equipment(def));
-        TestItemSet set;
+        FmtItemSet set;
         set.id = 9;
         set.items = {100};
 
         GameData("base", {ResChunk(9001, 4, equipment), ResChunk(9030, 4, bases),
-                          ResChunk(9031, 1, {TestBlob(prefix), TestBlob(plain)}),
-                          ResChunk(9032, 1, {TestBlob(suffix), TestBlob(bare)}),
+                          ResChunk(9031, 1, {FmtBlob(prefix), FmtBlob(plain)}),
+                          ResChunk(9032, 1, {FmtBlob(suffix), FmtBlob(bare)}),
                           ResChunk(9034, 1, {Misc(200, 1, 40, 41), Misc(201, 0, 1, 1)}),
-                          ResChunk(9056, 1, {TestBlob(set)})});
+                          ResChunk(9056, 1, {FmtBlob(set)})});
         Db();
     }
 };
@@ -217,7 +217,7 @@ TEST_F(ResGenericItemTest, AbilitiesAndIdsAreEmptyForIdsThatNameNoRecordButOther
 }
 
 TEST(ResGenericItemIDTest, TheDumpShowsTheFieldsAndTheChecksumOfTheStreamForm) {
-    TestBlobWriter form;
+    FmtBlobWriter form;
     form.U32(70000).U32(2).U32(3).U16(30);
     const CBaseChecksum32 crc(form.Data().data(), uint32_t(form.Data().size()), 0);
     CBaseStringTextOutput out;
@@ -227,7 +227,7 @@ TEST(ResGenericItemIDTest, TheDumpShowsTheFieldsAndTheChecksumOfTheStreamForm) {
 }
 
 TEST(ResItemSlotTest, TheStreamFormIsTwentyTwoBytesBehindVersionOne) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U8(1).U8(2).U32(77).U32(1).U32(2).U32(4).U16(10).U16(3);
     CBaseMemoryStreamInput in = ResTestStream(w.Data());
     const CResItemSlot slot(in);
@@ -238,14 +238,14 @@ TEST(ResItemSlotTest, TheStreamFormIsTwentyTwoBytesBehindVersionOne) {
     slot.Save(out);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize()), w.Data());
 
-    TestBlobWriter feed;
+    FmtBlobWriter feed;
     feed.U32(2).U32(77).U32(1).U32(2).U32(4).U16(10).U16(3);
     CBaseChecksum32 crc;
     slot.Crc(crc);
     EXPECT_EQ(crc.GetRegister(),
               CBaseChecksum32(feed.Data().data(), uint32_t(feed.Data().size()), 0).GetRegister());
 
-    TestBlobWriter v2;
+    FmtBlobWriter v2;
     v2.U8(2).Zeros(21);
     CBaseMemoryStreamInput bad = ResTestStream(v2.Data());
     CResItemSlot kept = slot;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "BaseStreamException.h"
+#include "FmtResTableRecords.h"
 #include "ResItemEquipment.h"
 #include "ResItemGenericBase.h"
 #include "ResItemGenericPrefix.h"
@@ -10,11 +11,10 @@
 #include "ResItemMisc.h"
 #include "ResItemSet.h"
 #include "ResTestStream.h"
-#include "TestResTableRecords.h"
 
 namespace {
-TestItemEquipment FullEquipment(uint8_t version) {
-    TestItemEquipment e;
+FmtItemEquipment FullEquipment(uint8_t version) {
+    FmtItemEquipment e;
     e.version = version;
     e.id = 405;
     e.itemType = 4;
@@ -32,7 +32,7 @@ TestItemEquipment FullEquipment(uint8_t version) {
     e.editorGroup = "Weapons";
     e.editorSubgroup = "Blades";
     e.abilities = {{60, 9}, {61, 9}};
-    TestAttack attack;
+    FmtAttack attack;
     attack.fightDuration = 1500;
     attack.damage = {{1, 2.0f, 3.0f}};
     e.attacks.attacks = {attack};
@@ -45,7 +45,7 @@ TestItemEquipment FullEquipment(uint8_t version) {
 TEST(ResItemEquipment, ReadsEveryFieldAndVersionTwoHasNoFlagsByte) {
     for (uint8_t version : {uint8_t(2), uint8_t(3)}) {
         SCOPED_TRACE(int(version));
-        auto in = ResTestStream(TestBlob(FullEquipment(version)));
+        auto in = ResTestStream(FmtBlob(FullEquipment(version)));
         CResItemEquipment item(in);
         EXPECT_TRUE(in.IsEof());
         EXPECT_EQ(item.GetID(), 405u);
@@ -74,8 +74,8 @@ TEST(ResItemEquipment, ReadsEveryFieldAndVersionTwoHasNoFlagsByte) {
 }
 
 TEST(ResItemMisc, ReadsEveryField) {
-    TestItemMisc m{1, 77, 2, 10, 20, "s", "Potion", "Misc", "Drinks"};
-    auto in = ResTestStream(TestBlob(m));
+    FmtItemMisc m{1, 77, 2, 10, 20, "s", "Potion", "Misc", "Drinks"};
+    auto in = ResTestStream(FmtBlob(m));
     CResItemMisc item(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(item.GetID(), 77u);
@@ -91,7 +91,7 @@ TEST(ResItemMisc, ReadsEveryField) {
 TEST(ResItemGenericBase, ReadsEveryFieldAndVersionSixHasNoFlagsByte) {
     for (uint8_t version : {uint8_t(6), uint8_t(7)}) {
         SCOPED_TRACE(int(version));
-        TestItemGenericBase b;
+        FmtItemGenericBase b;
         b.version = version;
         b.id = 9;
         b.itemClass = 5;
@@ -111,10 +111,10 @@ TEST(ResItemGenericBase, ReadsEveryFieldAndVersionSixHasNoFlagsByte) {
         b.editorName = "Axe";
         b.editorGroup = "G";
         b.editorSubgroup = "S";
-        b.attacks.attacks = {TestAttack{}};
+        b.attacks.attacks = {FmtAttack{}};
         b.models = {{0, 1, 0, "items/axe", ""}};
         b.ids = {3};
-        auto in = ResTestStream(TestBlob(b));
+        auto in = ResTestStream(FmtBlob(b));
         CResItemGenericBase base(in, 4);
         EXPECT_TRUE(in.IsEof());
         EXPECT_EQ(base.GetID(), 9u);
@@ -141,7 +141,7 @@ TEST(ResItemGenericBase, ReadsEveryFieldAndVersionSixHasNoFlagsByte) {
 }
 
 TEST(ResItemGenericPrefix, KeepsKindsAsASetAndTextsBySelectorPair) {
-    TestItemGenericPrefix p;
+    FmtItemGenericPrefix p;
     p.id = 31;
     p.stat1Bonus = 1.0f;
     p.stat2Bonus = 2.0f;
@@ -153,7 +153,7 @@ TEST(ResItemGenericPrefix, KeepsKindsAsASetAndTextsBySelectorPair) {
     p.flags = 3;
     p.editorName = "Sharp";
     p.kinds = {7, 2, 7};
-    auto in = ResTestStream(TestBlob(p));
+    auto in = ResTestStream(FmtBlob(p));
     CResItemGenericPrefix prefix(in, 2);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(prefix.GetID(), 31u);
@@ -179,7 +179,7 @@ TEST(ResItemGenericPrefix, KeepsKindsAsASetAndTextsBySelectorPair) {
 }
 
 TEST(ResItemGenericSuffix, ReadsProcsDamageAndAbilities) {
-    TestItemGenericSuffix s;
+    FmtItemGenericSuffix s;
     s.id = 44;
     s.quality = 20.0f;
     s.procSpell = 700;
@@ -193,7 +193,7 @@ TEST(ResItemGenericSuffix, ReadsProcsDamageAndAbilities) {
     s.kinds = {4};
     s.damage = {{2, 1.0f, 2.0f}, {5, 3.0f, 4.0f}};
     s.abilities = {{90, 0}};
-    auto in = ResTestStream(TestBlob(s));
+    auto in = ResTestStream(FmtBlob(s));
     CResItemGenericSuffix suffix(in, 8);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(suffix.GetID(), 44u);
@@ -215,7 +215,7 @@ TEST(ResItemGenericSuffix, ReadsProcsDamageAndAbilities) {
 }
 
 TEST(ResItemGenericClass, ReadsClassByteAndWeight) {
-    auto in = ResTestStream(TestBlob(TestItemGenericClass{70000, 200, 9}));
+    auto in = ResTestStream(FmtBlob(FmtItemGenericClass{70000, 200, 9}));
     CResItemGenericClass record(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(record.itemClass, 70000u);
@@ -226,7 +226,7 @@ TEST(ResItemGenericClass, ReadsClassByteAndWeight) {
 TEST(ResItemSet, PacksBonusesAndReadsTheProcOnlyInVersionTwo) {
     for (uint8_t version : {uint8_t(1), uint8_t(2)}) {
         SCOPED_TRACE(int(version));
-        TestItemSet s;
+        FmtItemSet s;
         s.version = version;
         s.id = 5;
         s.bonuses = {{{2, 10}, {3, 0xABCD}, {4, 30}}};
@@ -236,7 +236,7 @@ TEST(ResItemSet, PacksBonusesAndReadsTheProcOnlyInVersionTwo) {
         s.procPower = 1.5f;
         s.abilities = {{70, 2}, {71, 3}, {70, 5}};
         s.items = {12, 10, 12};
-        auto in = ResTestStream(TestBlob(s));
+        auto in = ResTestStream(FmtBlob(s));
         CResItemSet set(in);
         EXPECT_TRUE(in.IsEof());
         EXPECT_EQ(set.GetID(), 5u);

@@ -5,25 +5,25 @@
 namespace {
 class ResLookupTest : public ResDatabaseTest {};
 
-std::string Skill(uint32_t id, std::vector<TestSpellEntry> spells) {
-    TestSkillRecord skill;
+std::string Skill(uint32_t id, std::vector<FmtSpellEntry> spells) {
+    FmtSkillRecord skill;
     skill.id = id;
     skill.spells.entries = std::move(spells);
-    return TestBlob(skill);
+    return FmtBlob(skill);
 }
 
 std::string Quest(uint32_t id, const std::string& tag) {
-    TestQuest quest;
+    FmtQuest quest;
     quest.id = id;
     quest.tag = tag;
-    return TestBlob(quest);
+    return FmtBlob(quest);
 }
 
 std::string RtsUnit(uint32_t number, uint16_t health) {
-    TestUnitBase base;
+    FmtUnitBase base;
     base.number = number;
     base.health = health;
-    return TestBlob(base, TestUnitRTSPart{});
+    return FmtBlob(base, FmtUnitRTSPart{});
 }
 }  // namespace
 
@@ -89,24 +89,24 @@ TEST_F(ResLookupTest, EveryGetterReportsAMissingKeyWithItsOwnTextAndReturnsADefa
 TEST_F(ResLookupTest, GettersAndPresenceTestsFindTheStoredRecords) {
     std::vector<std::string> levels;
     for (uint16_t level = 50; level >= 1; --level)
-        levels.push_back(TestBlob(TestXPEntry{level, level * 100u}));
-    TestRace race;
+        levels.push_back(FmtBlob(FmtXPEntry{level, level * 100u}));
+    FmtRace race;
     race.id = 44;
-    TestItemGenericBase base;
+    FmtItemGenericBase base;
     base.id = 3;
-    TestItemGenericSuffix suffix;
+    FmtItemGenericSuffix suffix;
     suffix.id = 4;
-    TestUnitBase npc;
+    FmtUnitBase npc;
     npc.number = 9;
     npc.kind = 1;
-    TestUnitUpgrade upgrade;
+    FmtUnitUpgrade upgrade;
     upgrade.id = 30;
     upgrade.unit = 8;
     GameData("base",
-             {ResChunk(9004, 1, {TestBlob(race)}), ResChunk(9030, 4, {TestBlob(base)}),
-              ResChunk(9032, 1, {TestBlob(suffix)}), ResChunk(9025, 1, {Quest(2, "Dragon_Slayer")}),
-              ResChunk(9005, 1, {TestBlob(npc, TestUnitNPCPart{})}), ResChunk(9006, 1, {RtsUnit(8, 250)}),
-              ResChunk(9054, 1, {TestBlob(upgrade)}), ResChunk(9012, 2, levels)});
+             {ResChunk(9004, 1, {FmtBlob(race)}), ResChunk(9030, 4, {FmtBlob(base)}),
+              ResChunk(9032, 1, {FmtBlob(suffix)}), ResChunk(9025, 1, {Quest(2, "Dragon_Slayer")}),
+              ResChunk(9005, 1, {FmtBlob(npc, FmtUnitNPCPart{})}), ResChunk(9006, 1, {RtsUnit(8, 250)}),
+              ResChunk(9054, 1, {FmtBlob(upgrade)}), ResChunk(9012, 2, levels)});
     const CResMain& db = Db();
     boxes.Clear();  // the lone unit upgrade is reported by the load
 

@@ -9,136 +9,136 @@
 
 #include "BaseSingleton.h"
 #include "BaseStreamException.h"
+#include "FmtChunkFile.h"
+#include "FmtResRecords.h"
+#include "FmtResTableRecords.h"
 #include "FsFileSystem.h"
 #include "OsPath.h"
 #include "ResMain.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestResDatabase.h"
 #include "TestResDatabaseFixture.h"
-#include "TestResRecords.h"
-#include "TestResTableRecords.h"
 #include "TestTempDir.h"
 
 namespace {
 std::string Misc(uint32_t id) {
-    TestItemMisc misc;
+    FmtItemMisc misc;
     misc.id = id;
-    return TestBlob(misc);
+    return FmtBlob(misc);
 }
 
 std::string GenericBase(uint32_t id) {
-    TestItemGenericBase base;
+    FmtItemGenericBase base;
     base.id = id;
-    return TestBlob(base);
+    return FmtBlob(base);
 }
 
 std::string TextRecord(uint8_t version, const std::string& tag, const std::u16string& text) {
-    TestTextRecord record;
+    FmtTextRecord record;
     record.version = version;
     record.tag = tag;
     record.text = text;
-    return TestBlob(record);
+    return FmtBlob(record);
 }
 
 std::string RtsUnit(uint32_t number, uint16_t health, const std::string& editorName = "") {
-    TestUnitBase base;
+    FmtUnitBase base;
     base.number = number;
     base.kind = 2;
     base.health = health;
     base.editorName = editorName;
-    return TestBlob(base, TestUnitRTSPart{});
+    return FmtBlob(base, FmtUnitRTSPart{});
 }
 
 std::string RtsBuilding(uint16_t id, const std::vector<std::pair<uint16_t, uint16_t>>& upgrades = {}) {
-    TestBuildingBase base;
+    FmtBuildingBase base;
     base.id = id;
-    TestBuildingRTSPart part;
+    FmtBuildingRTSPart part;
     for (const auto& [upgradeId, healthBonus] : upgrades) {
-        TestBuildingUpgrade u;
+        FmtBuildingUpgrade u;
         u.id = upgradeId;
         u.healthBonus = healthBonus;
         part.upgrades.push_back(u);
     }
-    return TestBlob(base, part);
+    return FmtBlob(base, part);
 }
 
 std::string UnitUpgrade(uint16_t id, uint16_t building, uint32_t unit) {
-    TestUnitUpgrade u;
+    FmtUnitUpgrade u;
     u.id = id;
     u.building = building;
     u.unit = unit;
-    return TestBlob(u);
+    return FmtBlob(u);
 }
 
 // One record in every table of "GameData.cff", each with id `id` (the race: id & 0xFF).
-std::vector<TestResChunk> EveryTable(uint32_t id) {
-    TestBuildingBase npcBuilding;
+std::vector<FmtResChunk> EveryTable(uint32_t id) {
+    FmtBuildingBase npcBuilding;
     npcBuilding.id = uint16_t(id);
-    TestUnitBase npc, hero, avatar;
+    FmtUnitBase npc, hero, avatar;
     npc.number = hero.number = avatar.number = id;
     npc.kind = 1;
     hero.kind = 3;
     avatar.kind = 4;
-    TestItemSet set;
+    FmtItemSet set;
     set.id = id;
     set.items = {id};
-    TestQuest quest;
+    FmtQuest quest;
     quest.id = id;
     quest.tag = "q" + std::to_string(id);
-    TestItemGenericBase base;
+    FmtItemGenericBase base;
     base.id = id;
-    TestItemGenericPrefix prefix;
+    FmtItemGenericPrefix prefix;
     prefix.id = id;
-    TestItemGenericSuffix suffix;
+    FmtItemGenericSuffix suffix;
     suffix.id = id;
-    TestItemEquipment equipment;
+    FmtItemEquipment equipment;
     equipment.id = id;
-    TestSkillRecord skill;
+    FmtSkillRecord skill;
     skill.id = id;
-    TestSpellRecord spell;
+    FmtSpellRecord spell;
     spell.id = id;
-    TestAbilityRecord ability;
+    FmtAbilityRecord ability;
     ability.id = id;
-    TestHeadRecord head;
+    FmtHeadRecord head;
     head.id = id;
-    TestPlayerTemplate playerTemplate;
+    FmtPlayerTemplate playerTemplate;
     playerTemplate.id = id;
-    TestRace race;
+    FmtRace race;
     race.id = uint8_t(id);
-    TestObject object;
+    FmtObject object;
     object.id = id;
-    TestResource resource;
+    FmtResource resource;
     resource.id = id;
-    TestFortyByteRecord forty;
+    FmtFortyByteRecord forty;
     forty.key = id;
     return {
-        ResChunk(9038, 1, {TestBlob(ability)}),
-        ResChunk(9007, 2, {TestBlob(npcBuilding) + std::string(1, '\x01')}),
+        ResChunk(9038, 1, {FmtBlob(ability)}),
+        ResChunk(9007, 2, {FmtBlob(npcBuilding) + std::string(1, '\x01')}),
         ResChunk(9008, 4, {RtsBuilding(uint16_t(id), {{uint16_t(id), 0}})}),
-        ResChunk(9033, 1, {TestBlob(TestItemGenericClass{id, 0, 1})}),
-        ResChunk(9013, 1, {TestBlob(head)}),
-        ResChunk(9001, 4, {TestBlob(equipment)}),
-        ResChunk(9030, 4, {TestBlob(base)}),
-        ResChunk(9031, 1, {TestBlob(prefix)}),
-        ResChunk(9032, 1, {TestBlob(suffix)}),
+        ResChunk(9033, 1, {FmtBlob(FmtItemGenericClass{id, 0, 1})}),
+        ResChunk(9013, 1, {FmtBlob(head)}),
+        ResChunk(9001, 4, {FmtBlob(equipment)}),
+        ResChunk(9030, 4, {FmtBlob(base)}),
+        ResChunk(9031, 1, {FmtBlob(prefix)}),
+        ResChunk(9032, 1, {FmtBlob(suffix)}),
         ResChunk(9034, 1, {Misc(id)}),
-        ResChunk(9056, 1, {TestBlob(set)}),
-        ResChunk(9014, 2, {TestBlob(object)}),
-        ResChunk(9029, 1, {TestBlob(playerTemplate)}),
-        ResChunk(9025, 1, {TestBlob(quest)}),
-        ResChunk(9004, 1, {TestBlob(race)}),
-        ResChunk(9015, 2, {TestBlob(resource)}),
-        ResChunk(9027, 2, {TestBlob(skill)}),
-        ResChunk(9002, 2, {TestBlob(spell)}),
-        ResChunk(9026, 1, {TestBlob(forty)}),
-        ResChunk(9028, 2, {TestBlob(avatar, TestUnitAvatarPart{})}),
-        ResChunk(9049, 1, {TestBlob(hero, TestUnitHeroPart{})}),
-        ResChunk(9005, 1, {TestBlob(npc, TestUnitNPCPart{})}),
+        ResChunk(9056, 1, {FmtBlob(set)}),
+        ResChunk(9014, 2, {FmtBlob(object)}),
+        ResChunk(9029, 1, {FmtBlob(playerTemplate)}),
+        ResChunk(9025, 1, {FmtBlob(quest)}),
+        ResChunk(9004, 1, {FmtBlob(race)}),
+        ResChunk(9015, 2, {FmtBlob(resource)}),
+        ResChunk(9027, 2, {FmtBlob(skill)}),
+        ResChunk(9002, 2, {FmtBlob(spell)}),
+        ResChunk(9026, 1, {FmtBlob(forty)}),
+        ResChunk(9028, 2, {FmtBlob(avatar, FmtUnitAvatarPart{})}),
+        ResChunk(9049, 1, {FmtBlob(hero, FmtUnitHeroPart{})}),
+        ResChunk(9005, 1, {FmtBlob(npc, FmtUnitNPCPart{})}),
         ResChunk(9006, 1, {RtsUnit(id, 1)}),
         ResChunk(9054, 1, {UnitUpgrade(uint16_t(id), uint16_t(id), 1), UnitUpgrade(uint16_t(id + 1), uint16_t(id), 1)}),
-        ResChunk(9020, 1, {TestBlob(TestSixteenBitValue{uint16_t(id)})}),
-        ResChunk(9012, 2, {TestBlob(TestXPEntry{uint16_t(id), 1000})}),
+        ResChunk(9020, 1, {FmtBlob(FmtSixteenBitValue{uint16_t(id)})}),
+        ResChunk(9012, 2, {FmtBlob(FmtXPEntry{uint16_t(id), 1000})}),
     };
 }
 
@@ -146,13 +146,13 @@ std::u16string Name(const char* table) { return u"name " + std::u16string(table,
 std::u16string Description(const char* table) { return u"desc " + std::u16string(table, table + std::char_traits<char>::length(table)); }
 
 // A description-and-name entry naming record `id` with texts that tell the table.
-std::string Texts(uint32_t id, const char* table) { return TestResTextEntry(id, {Description(table), Name(table)}); }
+std::string Texts(uint32_t id, const char* table) { return FmtResTextEntry(id, {Description(table), Name(table)}); }
 
 class ResMainTest : public ResDatabaseTest {
 protected:
-    void Language(const std::string& root, const std::vector<TestResChunk>& chunks,
+    void Language(const std::string& root, const std::vector<FmtResChunk>& chunks,
                   const std::string& language = "english") {
-        Write(root + "/data/" + language + ".cff", TestResWriteFile(chunks));
+        Write(root + "/data/" + language + ".cff", FmtResWriteFile(chunks));
     }
     std::string LoadError() {
         try {
@@ -214,9 +214,9 @@ TEST_F(ResMainTest, OnlyTheBaseRootFillsEveryTableAndNamesKeepTheirDefaults) {
 
 TEST_F(ResMainTest, EveryLanguageChunkReachesItsTableInUtf16) {
     GameData("base", EveryTable(7));
-    TestResChunk namedB = ResChunk(9050, 1, {TextRecord(1, "b_tag", u"B \u00fc")});
-    TestResChunk namedA = ResChunk(9003, 1, {TextRecord(1, "a_tag", u"A \U0001F5E1")});
-    TestBlobWriter base, prefix;
+    FmtResChunk namedB = ResChunk(9050, 1, {TextRecord(1, "b_tag", u"B \u00fc")});
+    FmtResChunk namedA = ResChunk(9003, 1, {TextRecord(1, "a_tag", u"A \U0001F5E1")});
+    FmtBlobWriter base, prefix;
     base.U32(7).U8(3).U8(4).WStr(u"Axe \u00e9");
     prefix.U32(7).U8(1).U8(2).U8(9).WStr(u"Sharp");
     Language("base", {
@@ -232,9 +232,9 @@ TEST_F(ResMainTest, EveryLanguageChunkReachesItsTableInUtf16) {
                          ResChunk(9040, 1, {Texts(7, "misc")}),
                          ResChunk(9057, 1, {Texts(7, "set")}),
                          ResChunk(9041, 1, {Texts(7, "object")}),
-                         ResChunk(9048, 1, {TestResTextEntry(7, {u"one", u"two", u"three"})}),
+                         ResChunk(9048, 1, {FmtResTextEntry(7, {u"one", u"two", u"three"})}),
                          ResChunk(9042, 1, {Texts(7, "resource")}),
-                         ResChunk(9043, 2, {TestResTextEntry(7, {u"skill desc", u"skill name", u"Rune"})}),
+                         ResChunk(9043, 2, {FmtResTextEntry(7, {u"skill desc", u"skill name", u"Rune"})}),
                          ResChunk(9044, 1, {Texts(7, "spell")}),
                          ResChunk(9045, 1, {Texts(7, "hero")}),
                          ResChunk(9046, 1, {Texts(7, "npc unit")}),
@@ -293,7 +293,7 @@ TEST_F(ResMainTest, ALaterRootReplacesARecordWholeWithItsOwnTexts) {
     EXPECT_EQ(db.GetItemsGenericBase().at(9).GetRootBit(), 8);
 
     CResMain::DestroyTheInstance();
-    Language("mod", {ResChunk(9047, 1, {TestResTextEntry(5, {u"d", u"F\u00fcnf \U0001F40E"})})});
+    Language("mod", {ResChunk(9047, 1, {FmtResTextEntry(5, {u"d", u"F\u00fcnf \U0001F40E"})})});
     EXPECT_EQ(Db().GetUnitsRTS().at(5).GetName(), u"F\u00fcnf \U0001F40E");
 }
 
@@ -310,15 +310,15 @@ TEST_F(ResMainTest, AChunkOfAnotherVersionIsSkippedWithoutAWord) {
 // Whatever fails in whichever root, the caller of GetInstance sees the reader's text as a plain runtime
 // error and no database is left behind.
 TEST_F(ResMainTest, AReadErrorInAnyRootEndsTheLoadWithTheReadersText) {
-    TestBlobWriter truncatedLanguage;
+    FmtBlobWriter truncatedLanguage;
     truncatedLanguage.U32(5).U32(100);  // an entry whose description runs past the chunk
-    TestQuest quest2;
+    FmtQuest quest2;
     quest2.id = 2;
-    TestQuest quest3 = quest2;
+    FmtQuest quest3 = quest2;
     quest3.version = 3;
-    TestUnitBase unit;
+    FmtUnitBase unit;
     unit.number = 4;
-    TestUnitRTSPart badPart;
+    FmtUnitRTSPart badPart;
     badPart.version = 2;
     struct Case {
         std::string file;
@@ -326,19 +326,19 @@ TEST_F(ResMainTest, AReadErrorInAnyRootEndsTheLoadWithTheReadersText) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"addon2/data/GameData.cff", TestResWriteFile({ResChunk(9006, 1, {RtsUnit(3, 1), TestBlob(unit, badPart)})}),
+        {"addon2/data/GameData.cff", FmtResWriteFile({ResChunk(9006, 1, {RtsUnit(3, 1), FmtBlob(unit, badPart)})}),
          "CResUnitRTS::CResUnitRTS: wrong file version! (Version: 2)\n"},
-        {"addon1/data/GameData.cff", TestResWriteFile({ResChunk(9025, 1, {TestBlob(quest3), TestBlob(quest2)})}),
+        {"addon1/data/GameData.cff", FmtResWriteFile({ResChunk(9025, 1, {FmtBlob(quest3), FmtBlob(quest2)})}),
          "CResQuest::CResQuest: unhandled version (Version: 3)"},
         {"mod/data/GameData.cff", "not a chunk file at all", CCnkException(2, "", "").what()},
-        {"addon2/data/english.cff", TestResWriteFile({ResChunk(9047, 1, {truncatedLanguage.Data()})}),
+        {"addon2/data/english.cff", FmtResWriteFile({ResChunk(9047, 1, {truncatedLanguage.Data()})}),
          "Could not read all data!"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.file);
         const std::string folder = "case" + std::to_string(i) + "/";
-        Write(folder + "base/data/GameData.cff", TestResWriteFile({ResChunk(9006, 1, {RtsUnit(1, 10)})}));
+        Write(folder + "base/data/GameData.cff", FmtResWriteFile({ResChunk(9006, 1, {RtsUnit(1, 10)})}));
         Write(folder + c.file, c.bytes);
         TestScopedHome inFolder(dir / folder);
         const size_t singletons = CBaseSingleton::GetRegistry().size();
@@ -352,13 +352,13 @@ TEST_F(ResMainTest, AReadErrorInAnyRootEndsTheLoadWithTheReadersText) {
 TEST_F(ResMainTest, ADamagedChunkKeepsItsTextAndItsCause) {
     GameData("base", {ResChunk(9006, 1, {RtsUnit(1, 10)})});
     // The second root's unit chunk inflates to fewer bytes than its header promises.
-    TestCnkChunk damaged;
+    FmtCnkChunk damaged;
     damaged.id = 9006;
     damaged.version = 1;
     damaged.payload = RtsUnit(2, 10);
     damaged.compressed = true;
     damaged.unpackedSize = uint32_t(damaged.payload.size() + 100);
-    Write("addon1/data/GameData.cff", TestCnkWriteFile({}, {damaged}));
+    Write("addon1/data/GameData.cff", FmtCnkWriteFile({}, {damaged}));
     try {
         Db();
         FAIL() << "loaded";
@@ -452,7 +452,7 @@ TEST_F(ResMainTest, BaseValuesFillJobDurationsAndWalkSpeedsAcrossRoots) {
 }
 
 TEST_F(ResMainTest, ProjectileStartPositionsKeepTheFirstDefinition) {
-    const std::string empty = TestResWriteFile({});
+    const std::string empty = FmtResWriteFile({});
     Write("base/data/GameData.cff", empty);
     Write("base/data/projectileStartPositions.xml",
           "<projectileStartPositionsTable>"
@@ -488,7 +488,7 @@ TEST_F(ResMainTest, ProjectileStartPositionsKeepTheFirstDefinition) {
 }
 
 TEST_F(ResMainTest, ProjectileStartPositionsAreNamedByTheRootAloneWithoutThePrefix) {
-    Write("other/base/data/GameData.cff", TestResWriteFile({ResChunk(9006, 1, {RtsUnit(5, 1)})}));
+    Write("other/base/data/GameData.cff", FmtResWriteFile({ResChunk(9006, 1, {RtsUnit(5, 1)})}));
     Write("other/base/data/projectileStartPositions.xml",
           "<projectileStartPositionsTable><position race=\"2\" x=\"2\"/></projectileStartPositionsTable>");
     Write("base/data/projectileStartPositions.xml",
@@ -502,14 +502,14 @@ TEST_F(ResMainTest, ProjectileStartPositionsAreNamedByTheRootAloneWithoutThePref
 }
 
 TEST_F(ResMainTest, ItemSetsMarkTheirItemsAndReportMissingOnes) {
-    TestItemEquipment a, b;
+    FmtItemEquipment a, b;
     a.id = 100;
     b.id = 101;
-    TestItemSet set;
+    FmtItemSet set;
     set.id = 5;
     set.items = {999, 101, 100};
-    GameData("base", {ResChunk(9001, 4, {TestBlob(a), TestBlob(b)}), ResChunk(9056, 1, {TestBlob(set)})});
-    GameData("mod", {ResChunk(9001, 4, {TestBlob(a)})});
+    GameData("base", {ResChunk(9001, 4, {FmtBlob(a), FmtBlob(b)}), ResChunk(9056, 1, {FmtBlob(set)})});
+    GameData("mod", {ResChunk(9001, 4, {FmtBlob(a)})});
     const CResMain& db = Db();
     EXPECT_EQ(db.GetItemsEquipment().at(100).GetItemSet(), 0u);  // replaced by the mod's own record
     EXPECT_EQ(db.GetItemsEquipment().at(101).GetItemSet(), 5u);
@@ -520,15 +520,15 @@ TEST_F(ResMainTest, ItemSetsMarkTheirItemsAndReportMissingOnes) {
 }
 
 TEST_F(ResMainTest, QuestTagsPointAtTheLastQuestReadWithThem) {
-    TestQuest one, two, again;
+    FmtQuest one, two, again;
     one.id = 1;
     one.tag = "alpha";
     two.id = 2;
     two.tag = "Beta";
     again.id = 1;
     again.tag = "gamma";
-    GameData("base", {ResChunk(9025, 1, {TestBlob(one), TestBlob(two)})});
-    GameData("addon1", {ResChunk(9025, 1, {TestBlob(again)})});
+    GameData("base", {ResChunk(9025, 1, {FmtBlob(one), FmtBlob(two)})});
+    GameData("addon1", {ResChunk(9025, 1, {FmtBlob(again)})});
     const CResMain& db = Db();
     EXPECT_EQ(db.GetQuestTags(), (std::map<std::string, uint32_t>{{"ALPHA", 1}, {"BETA", 2}, {"GAMMA", 1}}));
     EXPECT_EQ(db.GetQuests().at(1).GetTag(), "GAMMA");

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "FmtDrsFile.h"
+#include "FmtResRecords.h"
 #include "ResMeshCache.h"
 #include "ResModelList.h"
 #include "ResTestStream.h"
-#include "TestDrsFile.h"
-#include "TestResRecords.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -18,18 +18,18 @@ protected:
     CResMeshCache& Cache() { return CResMeshCache::GetInstance(); }
     // Mesh names are file names without extension.
     std::string Name(const std::string& mesh) const { return (dir.Path() / mesh).string(); }
-    void WriteDrs(const std::string& mesh, const std::vector<TestCnkTreeNode>& root) const {
-        dir.WriteFile(mesh + ".drs", TestWriteCnkTree(root));
+    void WriteDrs(const std::string& mesh, const std::vector<FmtCnkTreeNode>& root) const {
+        dir.WriteFile(mesh + ".drs", FmtWriteCnkTree(root));
     }
     static std::string Mesh(float x) {
-        return TestGeoMeshBlob({0, 1, 2}, {{x, 0, 0, 0}, {x, 1, 0, 0}, {x, 0, 1, 0}});
+        return FmtGeoMeshBlob({0, 1, 2}, {{x, 0, 0, 0}, {x, 1, 0, 0}, {x, 0, 1, 0}});
     }
     static std::string Tree() {
-        TestObbNode root;
-        return TestObbTreeBlob(3, {root}, {{0, 1, 2}});
+        FmtObbNode root;
+        return FmtObbTreeBlob(3, {root}, {{0, 1, 2}});
     }
     // A resource with all three shapes and a few other parts around them.
-    std::vector<TestCnkTreeNode> Full() const {
+    std::vector<FmtCnkTreeNode> Full() const {
         return {
             {"CDspMeshFile", "visual mesh bytes", 0, {}},
             {"CGeoMesh", Mesh(9), 0, {{"collisionShape", Mesh(1), 0, {}}, {"placementShape", Mesh(2), 0, {}}}},
@@ -78,7 +78,7 @@ TEST_F(ResMeshCacheTest, EachShapeFailsOnItsOwn) {
     badTree[0] = 0;  // signature
     const struct {
         const char* what;
-        std::vector<TestCnkTreeNode> root;
+        std::vector<FmtCnkTreeNode> root;
         bool collision, tree, placement;
     } cases[] = {
         {"no placement", {{"CGeoMesh", std::nullopt, 0, {{"collisionShape", Mesh(1), 0, {}}}}}, true, false, false},
@@ -106,7 +106,7 @@ TEST_F(ResMeshCacheTest, EachShapeFailsOnItsOwn) {
 
     dir.WriteFile("empty.drs", "");
     dir.WriteFile("text.drs", "this is no chunk tree at all");
-    std::string oldVersion = TestWriteCnkTree(Full(), {0xC57CF11Eu, 2});
+    std::string oldVersion = FmtWriteCnkTree(Full(), {0xC57CF11Eu, 2});
     dir.WriteFile("version.drs", oldVersion);
     for (const char* mesh : {"empty", "text", "version"}) {
         SCOPED_TRACE(mesh);
@@ -125,8 +125,8 @@ TEST_F(ResMeshCacheTest, NamesDifferingInCaseAreSeparateEntries) {
 
 TEST_F(ResMeshCacheTest, ModelListsAskForTheirMainModel) {
     WriteDrs("unit", Full());
-    TestBlobWriter w;
-    TestWriteModelList(w, {{0, 2, 0, Name("other"), ""}, {0, 1, 0, Name("unit"), ""}, {0, 1, 0, Name("x"), ""}});
+    FmtBlobWriter w;
+    FmtWriteModelList(w, {{0, 2, 0, Name("other"), ""}, {0, 1, 0, Name("unit"), ""}, {0, 1, 0, Name("x"), ""}});
     auto in = ResTestStream(w.Data());
     CResModelList models;
     models.Load(in);

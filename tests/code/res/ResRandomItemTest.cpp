@@ -24,7 +24,7 @@ struct BaseDef {
 };
 
 std::string Base(const BaseDef& def) {
-    TestItemGenericBase base;
+    FmtItemGenericBase base;
     base.id = def.id;
     base.itemClass = def.itemClass;
     base.weight = def.weight;
@@ -32,7 +32,7 @@ std::string Base(const BaseDef& def) {
     base.startLevel = def.startLevel;
     base.flags = def.flags;
     base.ids = def.ids;
-    return TestBlob(base);
+    return FmtBlob(base);
 }
 
 struct AffixDef {
@@ -47,28 +47,28 @@ struct AffixDef {
 };
 
 std::string Prefix(const AffixDef& def) {
-    TestItemGenericPrefix prefix;
+    FmtItemGenericPrefix prefix;
     prefix.id = def.id;
     prefix.quality = def.quality;
     prefix.weight = def.weight;
     prefix.kinds = def.kinds;
     prefix.flags = def.flags;
-    return TestBlob(prefix);
+    return FmtBlob(prefix);
 }
 
 std::string Suffix(const AffixDef& def) {
-    TestItemGenericSuffix suffix;
+    FmtItemGenericSuffix suffix;
     suffix.id = def.id;
     suffix.quality = def.quality;
     suffix.weight = def.weight;
     suffix.kinds = def.kinds;
     suffix.flags = def.flags;
-    return TestBlob(suffix);
+    return FmtBlob(suffix);
 }
 
 // Prefix and suffix chunks of the same records.
-std::vector<TestResChunk> Affixes(const std::vector<AffixDef>& affixes) {
-    TestResChunk prefixes = ResChunk(9031, 1, {}), suffixes = ResChunk(9032, 1, {});
+std::vector<FmtResChunk> Affixes(const std::vector<AffixDef>& affixes) {
+    FmtResChunk prefixes = ResChunk(9031, 1, {}), suffixes = ResChunk(9032, 1, {});
     for (const AffixDef& def : affixes) {
         prefixes.entries.push_back(Prefix(def));
         suffixes.entries.push_back(Suffix(def));
@@ -76,13 +76,13 @@ std::vector<TestResChunk> Affixes(const std::vector<AffixDef>& affixes) {
     return {prefixes, suffixes};
 }
 
-std::vector<TestResChunk> Join(std::vector<TestResChunk> a, const std::vector<TestResChunk>& b) {
+std::vector<FmtResChunk> Join(std::vector<FmtResChunk> a, const std::vector<FmtResChunk>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 std::string Class(uint32_t itemClass, uint8_t weight) {
-    return TestBlob(TestItemGenericClass{itemClass, 0, weight});
+    return FmtBlob(FmtItemGenericClass{itemClass, 0, weight});
 }
 
 // Puts a C library rand in place for the scope.

@@ -2,14 +2,14 @@
 
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
+#include "FmtResRecords.h"
 #include "ResGenericItemID.h"
 #include "ResLocaStrings.h"
 #include "ResModelList.h"
 #include "ResSharedFields.h"
-#include "ResTestStream.h"
 #include "ResSkill.h"
+#include "ResTestStream.h"
 #include "ResUnitID.h"
-#include "TestResRecords.h"
 
 TEST(ResUnitID, OrdersByKindThenNumberAndRoundTripsTwoWords) {
     EXPECT_TRUE(CResUnitID(5, 1) < CResUnitID(2, 2));
@@ -41,9 +41,9 @@ TEST(ResLocaStrings, DefaultsUntilALanguageFileSetsThem) {
 }
 
 namespace {
-CResModelList ReadModels(const std::vector<TestModelEntry>& entries) {
-    TestBlobWriter w;
-    TestWriteModelList(w, entries);
+CResModelList ReadModels(const std::vector<FmtModelEntry>& entries) {
+    FmtBlobWriter w;
+    FmtWriteModelList(w, entries);
     w.U8(0xAB);  // the next field of the record must stay unread
     auto in = ResTestStream(w.Data());
     CResModelList list;
@@ -109,12 +109,12 @@ TEST(ResModelList, EmptyListAnswersEmptyAndNull) {
 }
 
 TEST(ResSharedFields, SharedListsReadTheirStreamForms) {
-    TestBlobWriter w;
-    TestWriteCosts(w, {{3, 250}, {1, 65535}});
-    TestRequirements{{5, 5, 6}, {9, 8, 9}}.Write(w);
-    TestWriteIdList(w, {4, 4, 0xFFFFFFFFu});
-    TestWriteAbilities(w, {{7, 99}, {12, 0}});
-    TestWriteStartItems(w, {{3, 0, 11, 22, 33, 30}, {5, 1234, 0, 0, 0, 0}});
+    FmtBlobWriter w;
+    FmtWriteCosts(w, {{3, 250}, {1, 65535}});
+    FmtRequirements{{5, 5, 6}, {9, 8, 9}}.Write(w);
+    FmtWriteIdList(w, {4, 4, 0xFFFFFFFFu});
+    FmtWriteAbilities(w, {{7, 99}, {12, 0}});
+    FmtWriteStartItems(w, {{3, 0, 11, 22, 33, 30}, {5, 1234, 0, 0, 0, 0}});
     auto in = ResTestStream(w.Data());
 
     CResCostList costs;
@@ -148,14 +148,14 @@ TEST(ResSharedFields, SharedListsReadTheirStreamForms) {
     EXPECT_TRUE(in.IsEof());
 
     CResRequirements none;
-    auto empty = ResTestStream(TestBlob(TestRequirements{}));
+    auto empty = ResTestStream(FmtBlob(FmtRequirements{}));
     none.Load(empty);
     EXPECT_FALSE(none.HasRequiredBuildings());
     EXPECT_FALSE(none.HasRequiredIds());
 }
 
 TEST(ResSharedFields, CountsBeyondTheDataFailWithTheStreamError) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U32(0x40000000u).U8(1).U16(2);  // a cost list claiming a billion entries
     auto in = ResTestStream(w.Data());
     CResCostList costs;
@@ -163,7 +163,7 @@ TEST(ResSharedFields, CountsBeyondTheDataFailWithTheStreamError) {
 }
 
 TEST(ResGenericItemID, LoadSaveClear) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U32(101).U32(202).U32(303).U16(17);
     auto in = ResTestStream(w.Data());
     CResGenericItemID id;

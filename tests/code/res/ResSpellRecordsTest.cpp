@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "BaseStreamException.h"
+#include "FmtResRecords.h"
 #include "ResAbility.h"
 #include "ResAttackManager.h"
 #include "ResHead.h"
@@ -11,19 +12,18 @@
 #include "ResSpell.h"
 #include "ResSpellManager.h"
 #include "ResTestStream.h"
-#include "TestResRecords.h"
 
 namespace {
-CGtAttack ReadAttack(const TestAttack& a) {
-    auto in = ResTestStream(TestBlob(a));
+CGtAttack ReadAttack(const FmtAttack& a) {
+    auto in = ResTestStream(FmtBlob(a));
     CGtAttack attack;
     attack.Load(in);
     EXPECT_TRUE(in.IsEof());
     return attack;
 }
 
-TestAttack FullAttack(uint8_t version) {
-    TestAttack a;
+FmtAttack FullAttack(uint8_t version) {
+    FmtAttack a;
     a.version = version;
     a.fightDuration = 1234;
     a.weaponType = 3;
@@ -70,7 +70,7 @@ TEST(GtAttack, Version2RoundsFightDurationToTheNearestHundred) {
         uint32_t stored, expected;
     } cases[] = {{2, 1449, 1400}, {2, 1450, 1500}, {2, 49, 0}, {2, 0, 0}, {1, 1449, 1449}};
     for (const auto& c : cases) {
-        TestAttack a;
+        FmtAttack a;
         a.version = c.version;
         a.fightDuration = c.stored;
         EXPECT_EQ(ReadAttack(a).GetFightDuration(), c.expected) << int(c.version) << " " << c.stored;
@@ -79,10 +79,10 @@ TEST(GtAttack, Version2RoundsFightDurationToTheNearestHundred) {
 
 TEST(GtAttack, LoadReplacesAllAndClearEmpties) {
     CGtAttack attack = ReadAttack(FullAttack(2));
-    TestAttack other;
+    FmtAttack other;
     other.version = 1;
     other.damage = {{9, 1.0f, 1.0f}};
-    auto in = ResTestStream(TestBlob(other));
+    auto in = ResTestStream(FmtBlob(other));
     attack.Load(in);
     EXPECT_EQ(attack.GetRodSpell(), 0u);
     EXPECT_EQ(attack.GetDamage().size(), 1u);
@@ -92,10 +92,10 @@ TEST(GtAttack, LoadReplacesAllAndClearEmpties) {
 }
 
 TEST(ResAttackManager, AppendsAttacksInOrder) {
-    TestAttackList list;
+    FmtAttackList list;
     list.attacks = {FullAttack(1), FullAttack(2)};
     list.attacks[1].procSpell = 5;
-    auto in = ResTestStream(TestBlob(list));
+    auto in = ResTestStream(FmtBlob(list));
     CResAttackManager manager;
     manager.Load(in);
     EXPECT_EQ(manager.GetVersion(), 1);
@@ -106,9 +106,9 @@ TEST(ResAttackManager, AppendsAttacksInOrder) {
 }
 
 TEST(ResSpellManager, ReadsEntriesAndTellsTaughtSpells) {
-    TestSpellList list;
+    FmtSpellList list;
     list.entries = {{10, 1, 0}, {11, 2, 1}, {10, 3, 5}};
-    auto in = ResTestStream(TestBlob(list));
+    auto in = ResTestStream(FmtBlob(list));
     const CResSpellManager spells(in);
     ASSERT_EQ(spells.GetEntries().size(), 3u);
     EXPECT_EQ(spells.GetEntries()[2], (CResSpellManager::SEntry{10, 3, 5}));
@@ -116,15 +116,15 @@ TEST(ResSpellManager, ReadsEntriesAndTellsTaughtSpells) {
     EXPECT_TRUE(spells.HasSpell(10));  // the second entry of 10 has a third word
     EXPECT_FALSE(spells.HasSpell(12));
 
-    TestSpellList zero;
+    FmtSpellList zero;
     zero.entries = {{10, 1, 0}};
-    auto in2 = ResTestStream(TestBlob(zero));
+    auto in2 = ResTestStream(FmtBlob(zero));
     EXPECT_FALSE(CResSpellManager(in2).HasSpell(10));
 }
 
 namespace {
-CResSpell ReadSpell(const TestSpellRecord& r) {
-    auto in = ResTestStream(TestBlob(r));
+CResSpell ReadSpell(const FmtSpellRecord& r) {
+    auto in = ResTestStream(FmtBlob(r));
     CResSpell spell(in);
     EXPECT_TRUE(in.IsEof());
     return spell;
@@ -132,7 +132,7 @@ CResSpell ReadSpell(const TestSpellRecord& r) {
 }  // namespace
 
 TEST(ResSpell, ReadsEveryField) {
-    TestSpellRecord r;
+    FmtSpellRecord r;
     r.id = 4711;
     r.targetSide = 2;
     r.flags1 = 0x06;
@@ -171,7 +171,7 @@ TEST(ResSpell, ReadsEveryField) {
 }
 
 TEST(ResSpell, ParameterValuesByMode) {
-    TestSpellRecord r;
+    FmtSpellRecord r;
     r.parameters = {
         {1, 7, 1},      {2, 3, 2},      {3, 42, 3},    {4, 6, 4},   {5, 1000, 5}, {6, 1250, 5}, {7, 125, 5},
         {9, 4, 1},      {23, 10, 3},    {44, 3, 6},    {45, 2, 6},  {46, 5, 6},   {8, 9, 77},
@@ -205,7 +205,7 @@ TEST(ResSpell, ParameterValuesByMode) {
 
 TEST(ResSpell, HasZeroParameter5) {
     const struct {
-        std::vector<TestSpellRecord::Parameter> parameters;
+        std::vector<FmtSpellRecord::Parameter> parameters;
         bool expected;
     } cases[] = {
         {{}, false},
@@ -215,14 +215,14 @@ TEST(ResSpell, HasZeroParameter5) {
         {{{5, 3, 3}}, false},
     };
     for (const auto& c : cases) {
-        TestSpellRecord r;
+        FmtSpellRecord r;
         r.parameters = c.parameters;
         EXPECT_EQ(ReadSpell(r).HasZeroParameter5(), c.expected);
     }
 }
 
 TEST(ResSkillAbilityHead, ReadEveryField) {
-    TestSkillRecord sk;
+    FmtSkillRecord sk;
     sk.id = 31;
     sk.requiredSkill = 30;
     sk.bonus1 = 1;
@@ -233,7 +233,7 @@ TEST(ResSkillAbilityHead, ReadEveryField) {
     sk.string2 = "s2";
     sk.abilities = {{5, 6}};
     sk.spells.entries = {{100, 0, 1}};
-    auto in = ResTestStream(TestBlob(sk));
+    auto in = ResTestStream(FmtBlob(sk));
     const CResSkill skill(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(skill.GetID(), 31u);
@@ -248,13 +248,13 @@ TEST(ResSkillAbilityHead, ReadEveryField) {
     EXPECT_TRUE(skill.GetSpellManager().HasSpell(100));
 
     for (uint8_t version : {1, 2}) {
-        TestAbilityRecord ab;
+        FmtAbilityRecord ab;
         ab.version = version;
         ab.id = 66;
         ab.byte = 9;
         ab.string1 = "first";
         ab.string2 = "second";
-        auto ain = ResTestStream(TestBlob(ab));
+        auto ain = ResTestStream(FmtBlob(ab));
         const CResAbility ability(ain);
         EXPECT_TRUE(ain.IsEof());
         EXPECT_EQ(ability.GetID(), 66u);
@@ -263,14 +263,14 @@ TEST(ResSkillAbilityHead, ReadEveryField) {
         EXPECT_EQ(ability.GetString2(), "second");
     }
 
-    TestHeadRecord hd;
+    FmtHeadRecord hd;
     hd.id = 8;
     hd.kind = 3;
     hd.word1 = 11;
     hd.word2 = 12;
     hd.string = "head";
     hd.models = {{0, 1, 0, "heads/h8", ""}};
-    auto hin = ResTestStream(TestBlob(hd));
+    auto hin = ResTestStream(FmtBlob(hd));
     const CResHead head(hin);
     EXPECT_TRUE(hin.IsEof());
     EXPECT_EQ(head.GetID(), 8u);
@@ -285,10 +285,10 @@ TEST(ResHead, MaskFromKind) {
         uint8_t version, kind, mask;
     } cases[] = {{2, 3, 5}, {2, 9, 1}, {2, 0, 1}, {2, 1, 1}, {2, 4, 9}, {2, 2, 3}, {1, 4, 1}};
     for (const auto& c : cases) {
-        TestHeadRecord hd;
+        FmtHeadRecord hd;
         hd.version = c.version;
         hd.kind = c.kind;
-        auto in = ResTestStream(TestBlob(hd));
+        auto in = ResTestStream(FmtBlob(hd));
         EXPECT_EQ(CResHead(in).GetMask(), c.mask) << int(c.version) << " " << int(c.kind);
     }
     EXPECT_EQ(CResHead().GetMask(), 1);
@@ -307,13 +307,13 @@ TEST(ResSpellRecords, VersionErrorTextsAreExact) {
     };
     auto with = [](auto record, uint8_t version) {
         record.version = version;
-        return TestBlob(record);
+        return FmtBlob(record);
     };
-    TestAttack attackV3;
+    FmtAttack attackV3;
     attackV3.version = 3;
-    TestAttackList managerV2;
+    FmtAttackList managerV2;
     managerV2.version = 2;
-    TestAttackList badAttack;
+    FmtAttackList badAttack;
     badAttack.attacks = {attackV3};
 
     const struct {
@@ -321,20 +321,20 @@ TEST(ResSpellRecords, VersionErrorTextsAreExact) {
         std::function<void(CBaseMemoryStreamInput&)> read;
         std::string expected;
     } cases[] = {
-        {with(TestSpellList{}, 2), [](auto& in) { CResSpellManager m(in); },
+        {with(FmtSpellList{}, 2), [](auto& in) { CResSpellManager m(in); },
          "CResSpellManager::CResSpellManager: wrong file version! (Version: 2)\n"},
-        {TestBlob(attackV3), [](auto& in) { CGtAttack().Load(in); }, "CGtAttack::Load: unhandled version (Version: 3)"},
-        {TestBlob(managerV2), [](auto& in) { CResAttackManager().Load(in); },
+        {FmtBlob(attackV3), [](auto& in) { CGtAttack().Load(in); }, "CGtAttack::Load: unhandled version (Version: 3)"},
+        {FmtBlob(managerV2), [](auto& in) { CResAttackManager().Load(in); },
          "CResAttackManager::Load: unhandled version (Version: 2)"},
-        {TestBlob(badAttack), [](auto& in) { CResAttackManager().Load(in); },
+        {FmtBlob(badAttack), [](auto& in) { CResAttackManager().Load(in); },
          "CGtAttack::Load: unhandled version (Version: 3)"},
-        {with(TestSpellRecord{}, 4), [](auto& in) { CResSpell s(in); }, "CResSpell::CResSpell: unhandled version (Version: 4)"},
-        {with(TestSkillRecord{}, 2), [](auto& in) { CResSkill s(in); },
+        {with(FmtSpellRecord{}, 4), [](auto& in) { CResSpell s(in); }, "CResSpell::CResSpell: unhandled version (Version: 4)"},
+        {with(FmtSkillRecord{}, 2), [](auto& in) { CResSkill s(in); },
          "CResSkill::CResSkill: wrong file version! (Version: 2)\n"},
-        {with(TestAbilityRecord{}, 3), [](auto& in) { CResAbility a(in); },
+        {with(FmtAbilityRecord{}, 3), [](auto& in) { CResAbility a(in); },
          "CResAbility::CResAbility: unhandled version (Version: 3)"},
-        {with(TestHeadRecord{}, 0), [](auto& in) { CResHead h(in); }, "CResHead::CResHead: unhandled version (Version: 0)"},
-        {with(TestSpellRecord{}, 255), [](auto& in) { CResSpell s(in); },
+        {with(FmtHeadRecord{}, 0), [](auto& in) { CResHead h(in); }, "CResHead::CResHead: unhandled version (Version: 0)"},
+        {with(FmtSpellRecord{}, 255), [](auto& in) { CResSpell s(in); },
          "CResSpell::CResSpell: unhandled version (Version: 255)"},
     };
     for (const auto& c : cases) {
@@ -343,7 +343,7 @@ TEST(ResSpellRecords, VersionErrorTextsAreExact) {
     }
 
     // Truncated records fail with the stream's error.
-    const std::string spell = TestBlob(TestSpellRecord{});
+    const std::string spell = FmtBlob(FmtSpellRecord{});
     auto in = ResTestStream(spell.substr(0, spell.size() - 1));
     EXPECT_EQ(text([&] { CResSpell s(in); }), "stream error: Could not read all data!");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BaseStreamException.h"
+#include "FmtResTableRecords.h"
 #include "ResItemEquipment.h"
 #include "ResItemGenericBase.h"
 #include "ResItemGenericPrefix.h"
@@ -20,7 +21,6 @@
 #include "ResSmallRecords.h"
 #include "ResTestStream.h"
 #include "ResTextRecord.h"
-#include "TestResTableRecords.h"
 
 namespace {
 template <typename Record, typename... Args>
@@ -38,7 +38,7 @@ std::string ReadError(const std::string& blob, Args... args) {
 TEST(ResPlayerTemplate, ReadsListsInStreamOrderAndListTwoOnlyInVersionFour) {
     for (uint8_t version : {uint8_t(3), uint8_t(4)}) {
         SCOPED_TRACE(int(version));
-        TestPlayerTemplate t;
+        FmtPlayerTemplate t;
         t.version = version;
         t.id = 12;
         t.word = 99;
@@ -48,7 +48,7 @@ TEST(ResPlayerTemplate, ReadsListsInStreamOrderAndListTwoOnlyInVersionFour) {
         t.items = {{1, 405, 0, 0, 0, 0, 1}, {2, 0, 9, 31, 44, 12, 3}};
         t.list3 = {{50, 2}};
         t.list4 = {8, 8};
-        auto in = ResTestStream(TestBlob(t));
+        auto in = ResTestStream(FmtBlob(t));
         CResPlayerTemplate record(in);
         EXPECT_TRUE(in.IsEof());
         EXPECT_EQ(record.GetID(), 12u);
@@ -66,7 +66,7 @@ TEST(ResPlayerTemplate, ReadsListsInStreamOrderAndListTwoOnlyInVersionFour) {
 }
 
 TEST(ResQuest, ReadsRewardsUpperCasesTheTagAndKeepsTheFirstEntryOfAUnit) {
-    TestQuest q;
+    FmtQuest q;
     q.id = 600;
     q.word1 = 1;
     q.word2 = 2;
@@ -81,7 +81,7 @@ TEST(ResQuest, ReadsRewardsUpperCasesTheTagAndKeepsTheFirstEntryOfAUnit) {
     q.miscRewards = {{77, 2}};
     q.stringPairs = {{"a", "b"}};
     q.units = {{5, 2, 100}, {5, 1, 200}, {5, 2, 300}};
-    auto in = ResTestStream(TestBlob(q));
+    auto in = ResTestStream(FmtBlob(q));
     CResQuest quest(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(quest.GetID(), 600u);
@@ -103,7 +103,7 @@ TEST(ResQuest, ReadsRewardsUpperCasesTheTagAndKeepsTheFirstEntryOfAUnit) {
 }
 
 TEST(ResRace, ReadsTheByteKeyTheByteRowsAndAbilities) {
-    TestRace r;
+    FmtRace r;
     r.id = 44;
     r.bytes = {2, 3, 4, 5, 6, 7, 8, 9, 10};
     r.word1 = 0x1234;
@@ -113,7 +113,7 @@ TEST(ResRace, ReadsTheByteKeyTheByteRowsAndAbilities) {
     r.word4 = 4;
     r.word5 = 0xDEADBEEFu;
     r.abilities = {{15, 0}, {16, 0}};
-    auto in = ResTestStream(TestBlob(r));
+    auto in = ResTestStream(FmtBlob(r));
     CResRace race(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(race.GetID(), 44);
@@ -129,8 +129,8 @@ TEST(ResRace, ReadsTheByteKeyTheByteRowsAndAbilities) {
 }
 
 TEST(ResObjectAndResource, ReadEveryFieldAndTheModelList) {
-    TestObject o{3, 1001, 0x23, 7, "Lever", "s2", "Mechanics", "Levers", {{0, 1, 0, "objects/lever", "pull"}}};
-    auto in = ResTestStream(TestBlob(o));
+    FmtObject o{3, 1001, 0x23, 7, "Lever", "s2", "Mechanics", "Levers", {{0, 1, 0, "objects/lever", "pull"}}};
+    auto in = ResTestStream(FmtBlob(o));
     CResObject object(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(object.GetID(), 1001u);
@@ -143,8 +143,8 @@ TEST(ResObjectAndResource, ReadEveryFieldAndTheModelList) {
     EXPECT_EQ(static_cast<const CResBase&>(object).GetModelList().GetEntries().at(0).secondName, "pull");
     EXPECT_EQ(object.GetName(), u"no string");
 
-    TestResource r{77, 2, 500, 3.5f, 1.25f, "Gold", "s2", "Mines", "Gold", {{0, 1, 0, "res/gold", ""}}};
-    auto in2 = ResTestStream(TestBlob(r));
+    FmtResource r{77, 2, 500, 3.5f, 1.25f, "Gold", "s2", "Mines", "Gold", {{0, 1, 0, "res/gold", ""}}};
+    auto in2 = ResTestStream(FmtBlob(r));
     CResResource resource(in2);
     EXPECT_TRUE(in2.IsEof());
     EXPECT_EQ(resource.GetID(), 77u);
@@ -158,10 +158,10 @@ TEST(ResObjectAndResource, ReadEveryFieldAndTheModelList) {
 }
 
 TEST(ResSmallRecords, TextRecordOfAnotherVersionReadsOnlyItsVersionByte) {
-    TestTextRecord other;
+    FmtTextRecord other;
     other.version = 2;
     auto in = ResTestStream(
-        TestBlob(TestTextRecord{1, "Tag", u"\u00c4rger"}, other, TestTextRecord{1, "Next", u"n"}));
+        FmtBlob(FmtTextRecord{1, "Tag", u"\u00c4rger"}, other, FmtTextRecord{1, "Next", u"n"}));
     CResTextRecord first(in);
     EXPECT_EQ(first.GetTag(), "Tag");
     EXPECT_EQ(first.GetText(), u"\u00c4rger");
@@ -173,10 +173,10 @@ TEST(ResSmallRecords, TextRecordOfAnotherVersionReadsOnlyItsVersionByte) {
     EXPECT_EQ(third.GetTag(), "Next");
     EXPECT_TRUE(in.IsEof());
 
-    TestFortyByteRecord f;
+    FmtFortyByteRecord f;
     f.key = 3;
     for (size_t i = 0; i < f.data.size(); ++i) f.data[i] = uint8_t(i * 7);
-    auto in2 = ResTestStream(TestBlob(f, TestXPEntry{50, 123456}));
+    auto in2 = ResTestStream(FmtBlob(f, FmtXPEntry{50, 123456}));
     CResFortyByteRecord forty(in2);
     EXPECT_EQ(forty.GetID(), 3u);
     EXPECT_EQ(forty.data, f.data);
@@ -193,54 +193,54 @@ TEST(ResTableRecords, UnknownVersionsThrowTheRecordsText) {
         std::function<std::string(const std::string&)> read;
         std::string text;
     };
-    TestItemEquipment equipment;
+    FmtItemEquipment equipment;
     equipment.version = 4;
-    TestItemGenericBase base;
+    FmtItemGenericBase base;
     base.version = 5;
-    TestItemGenericPrefix prefix;
+    FmtItemGenericPrefix prefix;
     prefix.version = 6;
-    TestItemGenericSuffix suffix;
+    FmtItemGenericSuffix suffix;
     suffix.version = 8;
-    TestItemSet set;
+    FmtItemSet set;
     set.version = 3;
-    TestPlayerTemplate playerTemplate;
+    FmtPlayerTemplate playerTemplate;
     playerTemplate.version = 5;
-    TestQuest quest;
+    FmtQuest quest;
     quest.version = 1;
-    TestRace race;
+    FmtRace race;
     race.version = 2;
-    TestObject object;
+    FmtObject object;
     object.version = 2;
-    TestItemMisc misc;
+    FmtItemMisc misc;
     misc.version = 0;
     const std::vector<Case> cases = {
-        {TestBlob(equipment), ReadError<CResItemEquipment>,
+        {FmtBlob(equipment), ReadError<CResItemEquipment>,
          "CResItemEquipment::CResItemEquipment: unhandled version (Version: 4)"},
-        {TestBlob(misc), ReadError<CResItemMisc>, "CResItemMisc::CResItemMisc: unhandled version (Version: 0)"},
-        {TestBlob(base), [](const std::string& b) { return ReadError<CResItemGenericBase>(b, uint8_t(1)); },
+        {FmtBlob(misc), ReadError<CResItemMisc>, "CResItemMisc::CResItemMisc: unhandled version (Version: 0)"},
+        {FmtBlob(base), [](const std::string& b) { return ReadError<CResItemGenericBase>(b, uint8_t(1)); },
          "CResItemGenericBase::CResItemGenericBase: unhandled version (Version: 5)"},
-        {TestBlob(prefix), [](const std::string& b) { return ReadError<CResItemGenericPrefix>(b, uint8_t(1)); },
+        {FmtBlob(prefix), [](const std::string& b) { return ReadError<CResItemGenericPrefix>(b, uint8_t(1)); },
          "CResItemGenericPrefix::CResItemGenericPrefix: unhandled version (Version: 6)"},
-        {TestBlob(suffix), [](const std::string& b) { return ReadError<CResItemGenericSuffix>(b, uint8_t(1)); },
+        {FmtBlob(suffix), [](const std::string& b) { return ReadError<CResItemGenericSuffix>(b, uint8_t(1)); },
          "CResItemGenericSuffix::CResItemGenericSuffix: unhandled version (Version: 8)"},
-        {TestBlob(set), ReadError<CResItemSet>, "CResItemSet::CResItemSet: unhandled version (Version: 3)"},
-        {TestBlob(playerTemplate), ReadError<CResPlayerTemplate>,
+        {FmtBlob(set), ReadError<CResItemSet>, "CResItemSet::CResItemSet: unhandled version (Version: 3)"},
+        {FmtBlob(playerTemplate), ReadError<CResPlayerTemplate>,
          "CResPlayerTemplate::CResPlayerTemplate: unhandled version (Version: 5)"},
-        {TestBlob(quest), ReadError<CResQuest>, "CResQuest::CResQuest: unhandled version (Version: 1)"},
-        {TestBlob(race), ReadError<CResRace>, "CResRace::CResRace: unhandled version (Version: 2)"},
-        {TestBlob(object), ReadError<CResObject>, "CResObject::CResObject: unhandled version (Version: 2)"},
+        {FmtBlob(quest), ReadError<CResQuest>, "CResQuest::CResQuest: unhandled version (Version: 1)"},
+        {FmtBlob(race), ReadError<CResRace>, "CResRace::CResRace: unhandled version (Version: 2)"},
+        {FmtBlob(object), ReadError<CResObject>, "CResObject::CResObject: unhandled version (Version: 2)"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.read(c.blob), c.text);
 }
 
 // A record cut short fails with the stream's error, whichever field it ends in.
 TEST(ResTableRecords, TruncatedRecordsThrowTheStreamError) {
-    TestQuest quest;
+    FmtQuest quest;
     quest.tag = "t";
     quest.units = {{1, 2, 3}};
-    const std::string questBlob = TestBlob(quest);
-    const std::string setBlob = TestBlob(TestItemSet{});
-    const std::string resourceBlob = TestBlob(TestResource{});
+    const std::string questBlob = FmtBlob(quest);
+    const std::string setBlob = FmtBlob(FmtItemSet{});
+    const std::string resourceBlob = FmtBlob(FmtResource{});
     for (size_t cut : {size_t(1), size_t(5), size_t(20)}) {
         SCOPED_TRACE(cut);
         auto q = ResTestStream(questBlob.substr(0, questBlob.size() - cut));
@@ -251,7 +251,7 @@ TEST(ResTableRecords, TruncatedRecordsThrowTheStreamError) {
         EXPECT_THROW(CResResource{r}, CBaseStreamException);
     }
     // A count no data can hold is refused before anything is reserved for it.
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U8(4).U32(1).U32(0).Str("").U32(0x40000000u);
     auto in = ResTestStream(w.Data());
     EXPECT_THROW(CResPlayerTemplate{in}, CBaseStreamException);

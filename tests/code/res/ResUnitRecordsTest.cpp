@@ -3,17 +3,17 @@
 #include <functional>
 #include <stdexcept>
 
+#include "FmtResRecords.h"
 #include "ResTestStream.h"
 #include "ResUnitAvatar.h"
 #include "ResUnitHero.h"
 #include "ResUnitNPC.h"
 #include "ResUnitRTS.h"
 #include "ResUnitUpgrade.h"
-#include "TestResRecords.h"
 
 namespace {
-TestUnitBase FullBase(uint32_t kind) {
-    TestUnitBase b;
+FmtUnitBase FullBase(uint32_t kind) {
+    FmtUnitBase b;
     b.number = 321;
     b.kind = kind;
     b.health = 500;
@@ -72,7 +72,7 @@ std::string Concat(const std::string& a, const std::string& b) { return a + b; }
 }  // namespace
 
 TEST(ResUnitRTS, ReadsBaseAndOwnPart) {
-    TestUnitRTSPart p;
+    FmtUnitRTSPart p;
     p.slotWeight = 3;
     p.productionTime = 2500;
     p.faction = 8;
@@ -81,12 +81,12 @@ TEST(ResUnitRTS, ReadsBaseAndOwnPart) {
     p.projectile[2] = -0.25f;
     p.byte1 = 11;
     p.byte2 = 12;
-    TestAttack a;
+    FmtAttack a;
     a.fightDuration = 1449;
     p.attacks.attacks = {a};
     p.costs = {{1, 100}, {2, 50}};
     p.requirements = {{5, 5, 6}, {40}};
-    auto in = ResTestStream(Concat(TestBlob(FullBase(2)), TestBlob(p)));
+    auto in = ResTestStream(Concat(FmtBlob(FullBase(2)), FmtBlob(p)));
     const CResUnitRTS u(in);
     EXPECT_TRUE(in.IsEof());
     ExpectFullBase(u, 2);
@@ -108,10 +108,10 @@ TEST(ResUnitRTS, ReadsBaseAndOwnPart) {
 }
 
 TEST(ResUnitNPC, ReadsBaseAndOwnPart) {
-    TestUnitNPCPart p;
+    FmtUnitNPCPart p;
     p.projectile[1] = 2.0f;
-    p.attacks.attacks = {TestAttack{}, TestAttack{}};
-    auto in = ResTestStream(Concat(TestBlob(FullBase(1)), TestBlob(p)));
+    p.attacks.attacks = {FmtAttack{}, FmtAttack{}};
+    auto in = ResTestStream(Concat(FmtBlob(FullBase(1)), FmtBlob(p)));
     const CResUnitNPC u(in);
     EXPECT_TRUE(in.IsEof());
     ExpectFullBase(u, 1);
@@ -121,7 +121,7 @@ TEST(ResUnitNPC, ReadsBaseAndOwnPart) {
 }
 
 TEST(ResUnitHero, ReadsPartKeepingTheFirstOfRepeatedKeys) {
-    TestUnitHeroPart p;
+    FmtUnitHeroPart p;
     p.head = 17;
     p.skillPoints = 5;
     p.companion = 1;
@@ -130,7 +130,7 @@ TEST(ResUnitHero, ReadsPartKeepingTheFirstOfRepeatedKeys) {
     p.startItems = {{2, 0, 10, 20, 30, 5}};
     p.keyMap = {{1, 10, 11}, {3, 30, 31}, {1, 12, 13}};
     p.petSpells = {{2, 10, 1}, {1, 11, 1}, {2, 12, 1}, {2, 10, 5}};
-    auto in = ResTestStream(Concat(TestBlob(FullBase(3)), TestBlob(p)));
+    auto in = ResTestStream(Concat(FmtBlob(FullBase(3)), FmtBlob(p)));
     const CResUnitHero u(in);
     EXPECT_TRUE(in.IsEof());
     ExpectFullBase(u, 3);
@@ -147,7 +147,7 @@ TEST(ResUnitHero, ReadsPartKeepingTheFirstOfRepeatedKeys) {
 }
 
 TEST(ResUnitAvatar, ReadsPartAndDefaultsToScaleOne) {
-    TestUnitAvatarPart p;
+    FmtUnitAvatarPart p;
     p.word1 = 1;
     p.avatarWord = 2;
     p.byte = 3;
@@ -156,7 +156,7 @@ TEST(ResUnitAvatar, ReadsPartAndDefaultsToScaleOne) {
     p.startItems = {{1, 99, 0, 0, 0, 0}, {4, 0, 1, 2, 3, 4}};
     p.ids = {8, 9};
     p.secondSpells.entries = {{70, 0, 1}};
-    auto in = ResTestStream(Concat(TestBlob(FullBase(4)), TestBlob(p)));
+    auto in = ResTestStream(Concat(FmtBlob(FullBase(4)), FmtBlob(p)));
     const CResUnitAvatar u(in);
     EXPECT_TRUE(in.IsEof());
     ExpectFullBase(u, 4);
@@ -175,7 +175,7 @@ TEST(ResUnitAvatar, ReadsPartAndDefaultsToScaleOne) {
 }
 
 TEST(ResUnitUpgrade, ReadsEveryField) {
-    TestUnitUpgrade r;
+    FmtUnitUpgrade r;
     r.id = 12;
     r.building = 4;
     r.word1 = 5;
@@ -189,7 +189,7 @@ TEST(ResUnitUpgrade, ReadsEveryField) {
     r.requirements = {{4}, {}};
     r.costs = {{1, 10}};
     r.costsWithPartner = {{1, 5}, {2, 5}};
-    auto in = ResTestStream(TestBlob(r));
+    auto in = ResTestStream(FmtBlob(r));
     CResUnitUpgrade u(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(u.GetID(), 12);
@@ -221,13 +221,13 @@ TEST(ResUnitRecords, RadiusAndSpecialUnitTables) {
 
 TEST(ResUnitRecords, VersionErrorTextsAreExact) {
     auto base = [](uint8_t version) {
-        TestUnitBase b;
+        FmtUnitBase b;
         b.version = version;
-        return TestBlob(b);
+        return FmtBlob(b);
     };
     auto part = [](auto p, uint8_t version) {
         p.version = version;
-        return TestBlob(p);
+        return FmtBlob(p);
     };
     const struct {
         std::string blob;
@@ -236,17 +236,17 @@ TEST(ResUnitRecords, VersionErrorTextsAreExact) {
     } cases[] = {
         {base(2), [](auto& in) { CResUnitRTS u(in); }, "CResUnitBase::CResUnitBase: wrong file version! (Version: 2)"},
         {base(0), [](auto& in) { CResUnitBase u(in); }, "CResUnitBase::CResUnitBase: wrong file version! (Version: 0)"},
-        {base(1) + part(TestUnitRTSPart{}, 2), [](auto& in) { CResUnitRTS u(in); },
+        {base(1) + part(FmtUnitRTSPart{}, 2), [](auto& in) { CResUnitRTS u(in); },
          "CResUnitRTS::CResUnitRTS: wrong file version! (Version: 2)\n"},
-        {base(1) + part(TestUnitNPCPart{}, 0), [](auto& in) { CResUnitNPC u(in); },
+        {base(1) + part(FmtUnitNPCPart{}, 0), [](auto& in) { CResUnitNPC u(in); },
          "CResUnitNPC::CResUnitNPC: wrong file version! (Version: 0)\n"},
-        {base(1) + part(TestUnitHeroPart{}, 1), [](auto& in) { CResUnitHero u(in); },
+        {base(1) + part(FmtUnitHeroPart{}, 1), [](auto& in) { CResUnitHero u(in); },
          "CResUnitHero::CResUnitHero: wrong file version! (Version: 1)\n"},
-        {base(1) + part(TestUnitAvatarPart{}, 1), [](auto& in) { CResUnitAvatar u(in); },
+        {base(1) + part(FmtUnitAvatarPart{}, 1), [](auto& in) { CResUnitAvatar u(in); },
          "CResUnitAvatar::CResUnitAvatar: wrong file version! (Version: 1)\n"},
-        {part(TestUnitUpgrade{}, 2), [](auto& in) { CResUnitUpgrade u(in); },
+        {part(FmtUnitUpgrade{}, 2), [](auto& in) { CResUnitUpgrade u(in); },
          "CResUnitUpgrade::CResUnitUpgrade: wrong file version! (Version: 2)\n"},
-        {base(1) + part(TestUnitRTSPart{}, 1).substr(0, 10), [](auto& in) { CResUnitRTS u(in); },
+        {base(1) + part(FmtUnitRTSPart{}, 1).substr(0, 10), [](auto& in) { CResUnitRTS u(in); },
          "Stream exception: Could not read all data!"},
     };
     for (const auto& c : cases) {

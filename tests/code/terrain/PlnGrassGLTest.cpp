@@ -9,12 +9,12 @@
 #include "DrwRenderContext.h"
 #include "DspGLTestKit.h"
 #include "DspMaterialHandlerKit.h"
+#include "FmtImageFile.h"
 #include "GeoHeightField.h"
 #include "MatMatrix44.h"
 #include "PlnGrassNode.h"
 #include "PlnGrassShaders.h"
 #include "TestDrwScene.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
 #include "TrnMain.h"
 #include "TrnTestWorld.h"
@@ -85,10 +85,10 @@ TEST_F(PlnGrassGLTest, EveryVariantCompilesAndLinks) {
 TEST_F(PlnGrassGLTest, BladesAppearOnlyOverSectorsWithDensity) {
     ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight, 0x200));
     dir = std::make_unique<TestTempDir>();
-    TestImage blade;
+    FmtImage blade;
     blade.width = blade.height = 8;
     for (int i = 0; i < 64; ++i) blade.rgba.insert(blade.rgba.end(), {200, 220, 180, 255});
-    dir->WriteFile("blade.tga", TestWriteTga(blade, true));
+    dir->WriteFile("blade.tga", FmtWriteTga(blade, true));
 
     world = std::make_unique<TrnTestWorld>(kSize, kSize);  // flat
     main = std::make_unique<CTrnMain>();

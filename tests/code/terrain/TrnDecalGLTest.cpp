@@ -12,9 +12,9 @@
 #include "DspGLTestKit.h"
 #include "DspMaterialHandlerKit.h"
 #include "DspTemplateMesh.h"
+#include "FmtImageFile.h"
 #include "GeoHeightField.h"
 #include "MatMatrix44.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
 #include "TrnDecalNodeDynamic.h"
 #include "TrnDecalNodeStatic.h"
@@ -111,11 +111,11 @@ TEST_F(TrnDecalGLTest, EveryVariantCompilesAndLinks) {
 TEST_F(TrnDecalGLTest, DynamicDecalLandsItsTextureOnItsSquare) {
     ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight));
     TestTempDir dir;
-    TestImage image;
+    FmtImage image;
     // Fine enough that the filtered rim (half a texel) stays within a pixel.
     image.width = image.height = 64;
     for (int i = 0; i < 64 * 64; ++i) image.rgba.insert(image.rgba.end(), {255, 255, 255, 255});
-    dir.WriteFile("ring.tga", TestWriteTga(image, true));
+    dir.WriteFile("ring.tga", FmtWriteTga(image, true));
 
     CGeoHeightField field(64, 64);
     for (std::uint32_t j = 0; j < 64; ++j)

@@ -6,24 +6,24 @@
 #include <utility>
 #include <vector>
 
-#include "DrwResource.h"
 #include "DrwRenderContext.h"
+#include "DrwResource.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspMaterial.h"
 #include "DspMeshFile.h"
 #include "DspShaderTestKit.h"
 #include "DspStdMaterials.h"
+#include "DspTemplateMesh.h"
 #include "DspTexture.h"
 #include "DspView.h"
-#include "DspTemplateMesh.h"
+#include "FmtDrsFile.h"
+#include "FmtImageFile.h"
+#include "FmtMaterialRecord.h"
 #include "GeoHeightField.h"
 #include "GeoRay.h"
 #include "MatMatrix33.h"
-#include "TrnDecalNodeDynamic.h"
-#include "TestDrsFile.h"
-#include "TestImageFile.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
+#include "TrnDecalNodeDynamic.h"
 #include "TrnDecalNodeStatic.h"
 #include "TrnDisplay.h"
 #include "TrnMain.h"
@@ -75,10 +75,10 @@ protected:
 
 // A white 4 × 4 TGA written into the folder; → its path.
 std::string WhiteTexture(const TestTempDir& dir, const std::string& name) {
-    TestImage image;
+    FmtImage image;
     image.width = image.height = 4;
     image.rgba.assign(4 * 16, 255);
-    dir.WriteFile(name, TestWriteTga(image, true));
+    dir.WriteFile(name, FmtWriteTga(image, true));
     return (dir.Path() / name).string();
 }
 
@@ -430,14 +430,14 @@ TEST_F(TrnDecalNodeTest, SharedGridMeshOfThreeCells) {
 TEST_F(TrnDecalNodeTest, StaticDecalFromAResourceTakesItsTextureAndProjectionPoints) {
     TestTempDir dir;
     const std::string texturePath = WhiteTexture(dir, "decal.tga");
-    TestMaterialRecord material;
+    FmtMaterialRecord material;
     material.typeCode = CDspStdMaterial::kType;
     material.textures = {{DspTag("dffs"), texturePath, 0}};
-    TestMeshFile file;
-    file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)}};
+    FmtMeshFile file;
+    file.pairs = {{FmtStaticMesh{}, FmtWriteMaterialRecord(material)}};
     // P0, P1, P2: texture (0, 0) at P0, (1, 0) at P1, (0, 1) at P2.
     file.vectors = {{{8, 0, 3, 1}, {14, 0, 3, 1}, {8, 0, 5, 1}}};
-    dir.WriteFile("decal.drs", TestWriteCnkTree({{"CDspMeshFile", TestMeshFileBlob(file), 0, {}}}));
+    dir.WriteFile("decal.drs", FmtWriteCnkTree({{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}}}));
     CDrwResource resource((dir.Path() / "decal.drs").string(), 0);
     ASSERT_NE(resource.GetMeshFile(), nullptr);
     ASSERT_FALSE(resource.GetMeshFile()->GetPairs().empty());

@@ -5,12 +5,12 @@
 
 #include "DrwLightSource.h"
 #include "DspGLTestKit.h"
+#include "FmtImageFile.h"
 #include "IDrwScene.h"
 #include "TestDrwScene.h"
+#include "TestTempDir.h"
 #include "TrnData.h"
 #include "TrnDisplay.h"
-#include "TestImageFile.h"
-#include "TestTempDir.h"
 #include "TrnDisplayOptions.h"
 #include "TrnSectorList.h"
 #include "TrnSectorTextureCache.h"
@@ -113,10 +113,10 @@ namespace {
 
 // A uniform TGA.
 std::string WriteUniformTga(TestTempDir& dir, const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    TestImage image;
+    FmtImage image;
     image.width = 8, image.height = 8;
     for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
-    dir.WriteFile(name, TestWriteTga(image, true));
+    dir.WriteFile(name, FmtWriteTga(image, true));
     return name;
 }
 

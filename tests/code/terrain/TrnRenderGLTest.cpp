@@ -10,9 +10,9 @@
 #include "DrwRenderContext.h"
 #include "DspGLTestKit.h"
 #include "DspMaterialHandlerKit.h"
+#include "FmtImageFile.h"
 #include "GeoHeightField.h"
 #include "TestDrwScene.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
 #include "TrnDisplay.h"
 #include "TrnDisplayOptions.h"
@@ -34,10 +34,10 @@ constexpr std::uint8_t kLayer1[3] = {30, 90, 60};
 float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
 void WriteUniformTga(TestTempDir& dir, const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    TestImage image;
+    FmtImage image;
     image.width = 8, image.height = 8;
     for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
-    dir.WriteFile(name, TestWriteTga(image, true));
+    dir.WriteFile(name, FmtWriteTga(image, true));
 }
 
 CMatVector3 Normalized(CMatVector3 v) { return v * (1.0f / v.Length()); }

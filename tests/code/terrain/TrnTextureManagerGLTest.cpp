@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "DspBaseMainDX9.h"
-#include "DspGLTestKit.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspFormats.h"
+#include "DspGLTestKit.h"
 #include "DspTexture.h"
+#include "FmtImageFile.h"
 #include "GpuTestContext.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
 #include "TrnDisplayOptions.h"
 #include "TrnTextureManager.h"
@@ -39,14 +39,14 @@ protected:
     // A TGA of the given size whose texel (x, y) is texel(x, y).
     template <typename F>
     std::string Write(const std::string& name, std::uint32_t w, std::uint32_t h, F texel) {
-        TestImage image;
+        FmtImage image;
         image.width = w, image.height = h;
         for (std::uint32_t y = 0; y < h; ++y)
             for (std::uint32_t x = 0; x < w; ++x) {
                 const SRgb c = texel(x, y);
                 image.rgba.insert(image.rgba.end(), {c.r, c.g, c.b, 255});
             }
-        dir.WriteFile(name, TestWriteTga(image, true));
+        dir.WriteFile(name, FmtWriteTga(image, true));
         return name;
     }
 

@@ -9,8 +9,8 @@
 #include "DrwRenderContext.h"
 #include "DspGLTestKit.h"
 #include "DspMesh.h"
+#include "FmtDdsFile.h"
 #include "GeoHeightField.h"
-#include "TestDdsFile.h"
 #include "TestLookFrom.h"
 #include "TestTempDir.h"
 #include "TrnWaterDecalNode.h"
@@ -96,11 +96,11 @@ TEST_F(TrnWaterDecalGLTest, EveryVariantCompilesAndLinks) {
 TEST_F(TrnWaterDecalGLTest, TimeSelectsTheSliceUnderItsAddress) {
     ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight));
     TestTempDir dir;
-    const TestDdsDescription d{2, 2, 2, 0, false, TestDds::A8R8G8B8()};
+    const FmtDdsDescription d{2, 2, 2, 0, false, FmtDds::A8R8G8B8()};
     std::string texels;
     for (int i = 0; i < 4; ++i) texels += std::string("\x00\x00\xff\xff", 4);  // red (B, G, R, A)
     for (int i = 0; i < 4; ++i) texels += std::string("\x00\xff\x00\xff", 4);  // green
-    dir.WriteFile("ripple.dds", TestWriteDds(d, texels));
+    dir.WriteFile("ripple.dds", FmtWriteDds(d, texels));
 
     CGeoHeightField field(64, 64);
     CTrnWaterDecalNode node(&field, (dir.Path() / "ripple.dds").string(), 8.0f, nullptr, nullptr);

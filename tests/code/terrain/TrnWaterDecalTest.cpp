@@ -13,10 +13,10 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
 #include "GeoHeightField.h"
 #include "MtlWaterParameters.h"
 #include "MtlWaterParametersProvider.h"
-#include "TestDdsFile.h"
 #include "TestDrwScene.h"
 #include "TestWaterParametersFile.h"
 #include "TrnDecalTestKit.h"
@@ -92,9 +92,9 @@ protected:
             for (std::uint32_t i = 0; i < 64; ++i) field.SetSample(i, j, 0.5f * float(i));
         field.UpdateLevels();
         WritePresets("0.5, 10, 0, 1");
-        const TestDdsDescription d{2, 2, 2, 0, false, TestDds::A8R8G8B8()};
+        const FmtDdsDescription d{2, 2, 2, 0, false, FmtDds::A8R8G8B8()};
         std::ofstream(std::filesystem::current_path() / "ripple.dds", std::ios::binary)
-            << TestWriteDds(d, std::string(TestDdsLevelSize(d.format, 2, 2, 2), '\x7f'));
+            << FmtWriteDds(d, std::string(FmtDdsLevelSize(d.format, 2, 2, 2), '\x7f'));
     }
     std::unique_ptr<CTrnWaterDecalNode> Decal(float x, float z, float size = 4.0f) {
         auto node = std::make_unique<CTrnWaterDecalNode>(&field, "ripple.dds", size, &scene, nullptr);

@@ -15,14 +15,14 @@ constexpr uint16_t kBarracks = 120;
 
 class FogFactsTest : public FigureTest {
 protected:
-    std::vector<TestResChunk> Tables() override {
-        std::vector<TestResChunk> tables = FigureTables();
-        TestBuildingBase barracks;
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        FmtBuildingBase barracks;
         barracks.id = kBarracks;
         barracks.health = 100;
         barracks.healthBarScale = 2.5f;
         barracks.selectionRadius = 4.0f;
-        tables.push_back(ResChunk(9008, 4, {TestBlob(barracks, TestBuildingRTSPart{})}));
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(barracks, FmtBuildingRTSPart{})}));
         return tables;
     }
 };

@@ -16,10 +16,10 @@
 #include "DrwAtmosphere.h"
 #include "DspGLTestKit.h"
 #include "DspTestDoubles.h"
+#include "FmtDdsFile.h"
+#include "FmtImageFile.h"
 #include "FsFileSystem.h"
 #include "GdWorld.h"
-#include "TestDdsFile.h"
-#include "TestImageFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisFreeCameraController.h"
@@ -48,17 +48,17 @@ protected:
     // Layer textures of one green colour and, beside them as in a data root, a transition texture that weighs
     // the first layer of each triple alone.
     void WriteTerrainTextures() {
-        TestImage image;
+        FmtImage image;
         image.width = image.height = 8;
         for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), {kGround[0], kGround[1], kGround[2], 255});
         for (std::uint32_t j = 0; j < 32; ++j)
-            Write("base/gfx/terrain/layer" + std::to_string(j) + ".tga", TestWriteTga(image, true));
-        TestDdsDescription d;
+            Write("base/gfx/terrain/layer" + std::to_string(j) + ".tga", FmtWriteTga(image, true));
+        FmtDdsDescription d;
         d.width = d.height = 4;
-        d.format = TestDds::A8R8G8B8();
+        d.format = FmtDds::A8R8G8B8();
         std::string red;
         for (int i = 0; i < 16; ++i) red += std::string("\x00\x00\xff\xff", 4);  // B, G, R, A
-        Write("base/gfx/terrain/smooth_transition.dds", TestWriteDds(d, red));
+        Write("base/gfx/terrain/smooth_transition.dds", FmtWriteDds(d, red));
     }
     // The empty map's root, drawn for three frames at noon by a camera above the south edge looking over the map
     // and slightly down: ground below the horizon, sky above.
@@ -218,8 +218,8 @@ TEST_F(VisFrameGLTest, ATiledShotIsTheViewsPictureAtAHigherResolution) {
     const std::string path = (dir / "shot.png").string();
     root->TakeScreenshotNamed(*camera, path, 2048, 2048);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    TestImage shot;
-    ASSERT_TRUE(TestReadPng(dir.ReadFile("shot.png"), shot));
+    FmtImage shot;
+    ASSERT_TRUE(FmtReadPng(dir.ReadFile("shot.png"), shot));
     ASSERT_EQ(shot.width, 2048u);
     ASSERT_EQ(shot.height, 2048u);
     std::uint32_t close = 0, leftTerrain = 0, rightTerrain = 0;
@@ -255,8 +255,8 @@ TEST_F(VisFrameGLTest, ADepthShotHoldsTheEyeDistanceOfEachPixel) {
     request.passSwitches[2] &= ~0x07u;  // sky, clouds and sky dome
     root->TakeScreenshot(request);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    TestImage shot;
-    ASSERT_TRUE(TestReadTga(dir.ReadFile("depth.tga"), shot));
+    FmtImage shot;
+    ASSERT_TRUE(FmtReadTga(dir.ReadFile("depth.tga"), shot));
     ASSERT_EQ(shot.width, kSize);
     auto at = [&](std::uint32_t x, std::uint32_t y) { return shot.rgba[(y * kSize + x) * 4]; };
     std::uint8_t least = 255, most = 0;

@@ -10,9 +10,9 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
 #include "GdEntityImpostor.h"
 #include "IDrwAtmosphere.h"
-#include "TestDdsFile.h"
 #include "TestTempDir.h"
 #include "VisImpostor.h"
 #include "VisMainTestKit.h"
@@ -162,7 +162,7 @@ TEST_F(VisImpostorTest, OnlyActiveImpostorsOfAKnownShapeDraw) {
     // The two images named after the impostor.
     TestTempDir dir;
     for (const char* name : {"ridge_color_depth.dds", "ridge_sh4.dds"})
-        dir.WriteFile(name, TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+        dir.WriteFile(name, FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
     CGdEntityImpostor* entity = NewBackdrop((dir / "ridge").string(), 1);
     CVisImpostor impostor(*entity);
     const CMtlSH4& material = impostor.GetMaterial();

@@ -14,8 +14,8 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtImageFile.h"
 #include "FsFileSystem.h"
-#include "TestImageFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisFreeCameraController.h"
@@ -57,9 +57,9 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    TestImage ReadImage(const std::string& name, bool png = true) const {
-        TestImage image;
-        EXPECT_TRUE(png ? TestReadPng(dir.ReadFile(name), image) : TestReadTga(dir.ReadFile(name), image))
+    FmtImage ReadImage(const std::string& name, bool png = true) const {
+        FmtImage image;
+        EXPECT_TRUE(png ? FmtReadPng(dir.ReadFile(name), image) : FmtReadTga(dir.ReadFile(name), image))
             << name;
         return image;
     }
@@ -119,7 +119,7 @@ TEST_F(VisMainScreenshotTest, TheSizeDecidesTilesFilesAndPictureSize) {
         EXPECT_EQ(Frames() - before, c.tiles);
         EXPECT_EQ(Files(), c.files);
         for (const std::string& name : c.files) {
-            const TestImage image = ReadImage(name);
+            const FmtImage image = ReadImage(name);
             EXPECT_EQ(image.width, c.fileWidth);
             EXPECT_EQ(image.height, c.fileHeight);
         }
@@ -135,7 +135,7 @@ TEST_F(VisMainScreenshotTest, AnAssembledPictureIsSavedInTheRequestsFormat) {
     CVisMain::SScreenshotRequest request = Request("shot.tga", 800, 600);
     request.fileFormat = 2;  // TGA
     root->TakeScreenshot(request);
-    const TestImage image = ReadImage("shot.tga", false);
+    const FmtImage image = ReadImage("shot.tga", false);
     EXPECT_EQ(image.width, 800u);
     EXPECT_EQ(image.height, 600u);
 }

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "BaseMemoryStream.h"
 #include "BaseTimer.h"
 #include "Config.h"
 #include "DrwBatchRenderer.h"
 #include "DrwClouds.h"
 #include "DrwRenderQueue.h"
 #include "DspBaseTextures.h"
-#include "DspShaderTestKit.h"
-#include "DspView.h"
-#include "BaseMemoryStream.h"
 #include "DspMaterial.h"
+#include "DspShaderTestKit.h"
 #include "DspStdMaterials.h"
-#include "UIFont.h"
-#include "MtlDiffuseSpecular.h"
-#include "TestMaterialRecord.h"
+#include "DspTexture.h"
+#include "DspView.h"
+#include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "GdAspectCollision.h"
@@ -32,15 +32,15 @@
 #include "GdGameDataServices.h"
 #include "GdLoadProgress.h"
 #include "GdPlayerTestKit.h"
-#include "DspTexture.h"
+#include "GdWater.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
 #include "GeoMesh.h"
 #include "GeoRay.h"
+#include "MtlDiffuseSpecular.h"
 #include "MtlTerrainHaze.h"
 #include "MtlWaterParameters.h"
-#include "TestDdsFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "TestWaterParametersFile.h"
@@ -52,16 +52,16 @@
 #include "TrnSectorList.h"
 #include "TrnSectorTextureCache.h"
 #include "TrnTextureManager.h"
+#include "UIFont.h"
 #include "VisDebugOverlay.h"
 #include "VisFOW.h"
-#include "VisIsoCameraController.h"
 #include "VisFreeCameraController.h"
+#include "VisIsoCameraController.h"
 #include "VisMainTestKit.h"
 #include "VisOcean.h"
-#include "VisWater.h"
-#include "GdWater.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
+#include "VisWater.h"
 
 namespace {
 
@@ -397,7 +397,7 @@ TEST_F(VisMainTest, ConfigurationChangesReachTheRoot) {
 TEST_F(VisMainTest, TheDisplayTakesTheOptionsAndReloadsTexturesForANewSizeBias) {
     CTestRecordingDisplay& display = MakeDisplay();
     TestTempDir dir;
-    dir.WriteFile("stone.dds", TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    dir.WriteFile("stone.dds", FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
     ASSERT_GE(DspGetTextures()->Load((dir / "stone.dds").string(), 0, 0.0f), 0);
     MakeWorld();
     CVisMain& vis = MakeRoot();
@@ -559,7 +559,7 @@ TEST_F(VisMainTest, TransitionDisplayAndWorldTextureChangesReachTheTerrain) {
 
     // A changed entry is loaded at once from its own folder, or below the terrain folder without "gfx"; no box.
     TestTempDir dir;
-    dir.WriteFile("rock.dds", TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x20')));
+    dir.WriteFile("rock.dds", FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x20')));
     DspGetTextures()->SetSearchPath(dir.Path().string() + "/", 0);
     boxes.Clear();
     world.SetTerrainTexture(5, {"rock", 5});
@@ -1333,9 +1333,9 @@ TEST_F(VisMainTest, TheRootMakesTheSpecialMaterialKindsReadable) {
     MakeWorld(true);
     MakeRoot();
     for (const std::uint16_t code : {CMtlDiffuseSpecular::kType, CMtlDiffuseSpecularMaskedColor::kType}) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.typeCode = code;
-        const std::string bytes = TestWriteMaterialRecord(record);
+        const std::string bytes = FmtWriteMaterialRecord(record);
         CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
         const std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(in);
         ASSERT_NE(material, nullptr) << code;

@@ -2,16 +2,16 @@
 
 #include <string>
 
+#include "DrwBatchRenderer.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspGLTestKit.h"
 #include "DspStdMaterials.h"
 #include "DspTexture.h"
+#include "FmtDdsFile.h"
+#include "FmtImageFile.h"
 #include "FsFileSystem.h"
 #include "GpuTestContext.h"
-#include "TestDdsFile.h"
-#include "TestImageFile.h"
 #include "TestTempDir.h"
-#include "DrwBatchRenderer.h"
 #include "VisManager.h"
 
 // The manager's shared textures over the texture service of a GL display, with the image files written into a
@@ -28,10 +28,10 @@ protected:
         CFsFileSystem::ResetProcessState();
     }
     void WriteDds(const std::string& name) {
-        TestDdsDescription d;
+        FmtDdsDescription d;
         d.width = d.height = 4;
-        d.format = TestDds::A8R8G8B8();
-        dir.WriteFile("base/gfx/selection/" + name, TestWriteDds(d, std::string(TestDdsLevelSize(d.format, 4, 4), '\x7f')));
+        d.format = FmtDds::A8R8G8B8();
+        dir.WriteFile("base/gfx/selection/" + name, FmtWriteDds(d, std::string(FmtDdsLevelSize(d.format, 4, 4), '\x7f')));
     }
     static const SDspTextureEntry* Entry(const CDspTexture* texture) {
         return texture ? CDspBaseTexturesDX9::GetInstance()->GetEntry(texture->GetHandle()) : nullptr;
@@ -72,10 +72,10 @@ TEST_F(VisManagerGLTest, SelectionDecalTexturesAreClampedLinearWithAGreyTranspar
 }
 
 TEST_F(VisManagerGLTest, HealthBarMaterialLoadsItsTextureFromItsOwnFolder) {
-    TestImage image;
+    FmtImage image;
     image.width = image.height = 2;
     image.rgba.assign(16, 200);
-    dir.WriteFile("base/gfx/ui/healthbar/healthbar_shaded.tga", TestWriteTga(image, true));
+    dir.WriteFile("base/gfx/ui/healthbar/healthbar_shaded.tga", FmtWriteTga(image, true));
     CVisManager* manager = CVisManager::CreateInstance();
 
     CDspTexturedMaterial* material = manager->GetHealthBarMaterial();

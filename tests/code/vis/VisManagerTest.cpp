@@ -3,15 +3,15 @@
 #include "BaseTimer.h"
 #include "DonutMesh.h"
 #include "DrwResource.h"
+#include "FmtDrsFile.h"
 #include "FsFileSystem.h"
 #include "GdEntityTestKit.h"
-#include "VisTestClock.h"
 #include "SkAnimation.h"
-#include "TestDrsFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisManager.h"
 #include "VisNode.h"
+#include "VisTestClock.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST_F(VisManagerTest, MeshCacheSharesCountsAndRetriesFailedLoads) {
 
     // Loads that throw store nothing and are tried again.
     const std::string missing = (dir / "missing.drs").string();
-    const std::string version2 = Write("version2.drs", TestWriteCnkTree({}, TestCnkTreeOptions{0xC57CF11Eu, 2}));
+    const std::string version2 = Write("version2.drs", FmtWriteCnkTree({}, FmtCnkTreeOptions{0xC57CF11Eu, 2}));
     for (const std::string& name : {missing, version2}) {
         EXPECT_EQ(manager->GetMesh(name), nullptr) << name;
         EXPECT_FALSE(manager->GetMeshCache().Contains(name)) << name;

@@ -3,21 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "DspShaderTestKit.h"
-#include "DspView.h"
 #include "BaseTimer.h"
 #include "DrwMeshNode.h"
 #include "DrwRenderQueue.h"
-#include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
+#include "DspShaderTestKit.h"
+#include "DspView.h"
+#include "FmtDrsFile.h"
+#include "FmtMaterialRecord.h"
 #include "FsFileSystem.h"
-#include "VisTestClock.h"
-#include "TestDrsFile.h"
-#include "TestMaterialRecord.h"
+#include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 #include "TestTempDir.h"
 #include "VisDialogState.h"
 #include "VisManager.h"
 #include "VisNode.h"
 #include "VisOverlays.h"
+#include "VisTestClock.h"
 #include "VisTime.h"
 
 namespace {
@@ -312,12 +312,12 @@ TEST_F(VisNodeTest, DialogIconIsASharedMeshTurnedToTheCamera) {
     ASSERT_NE(view, nullptr);
     TestTempDir dir;
     TestScopedHome home(dir.Path());
-    TestMaterialRecord material;
+    FmtMaterialRecord material;
     material.typeCode = 0xF8F0;
-    TestMeshFile file;
-    file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)}};
+    FmtMeshFile file;
+    file.pairs = {{FmtStaticMesh{}, FmtWriteMaterialRecord(material)}};
     dir.WriteFile("base/gfx/selection/selection_merchant.drs",
-                  TestWriteCnkTree({{"CDspMeshFile", TestMeshFileBlob(file), 0, {}}}));
+                  FmtWriteCnkTree({{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}}}));
     CVisManager* manager = CVisManager::CreateInstance();
     CDspCamera camera;
     CMatMatrix43 turned;

@@ -17,10 +17,10 @@
 #include "DspStdMaterials.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtFontFile.h"
 #include "FsFileSystem.h"
 #include "GdEntityTestKit.h"
 #include "MatMatrix44.h"
-#include "TestFontFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "TrnDecalNodeDynamic.h"
@@ -78,8 +78,8 @@ public:
 };
 
 // Glyph 'a' advances 1.25 × 16 = 20 pixels.
-TestFont CaptionFont() {
-    TestFont font;
+FmtFont CaptionFont() {
+    FmtFont font;
     font.first = 'a';
     font.last = 'a';
     font.size = 16.0f;
@@ -138,7 +138,7 @@ protected:
         return false;
     }
     CUIFont& LoadFonts() {
-        dir.WriteFile("caption.dft", TestWriteFont(CaptionFont()));
+        dir.WriteFile("caption.dft", FmtWriteFont(CaptionFont()));
         CUIFont& font = fonts.AddFont("Medium", (dir / "caption.dft").string());
         font.SetSize(16.0f, 0.0f);
         manager->SetFontManager(&fonts);

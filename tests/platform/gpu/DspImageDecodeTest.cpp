@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "DspImageFile.h"
-#include "TestDdsFile.h"
-#include "TestImageFile.h"
+#include "FmtDdsFile.h"
+#include "FmtImageFile.h"
 
 namespace {
 
 // Corners coloured apart over a grey field, so a stretch that moves or mirrors them shows.
-TestImage Corners(uint32_t width, uint32_t height) {
-    TestImage image{width, height, {}};
+FmtImage Corners(uint32_t width, uint32_t height) {
+    FmtImage image{width, height, {}};
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             const bool right = x == width - 1, bottom = y == height - 1;
@@ -42,7 +42,7 @@ std::string SolidBlock(uint16_t colour565) {
 }  // namespace
 
 TEST(DspImageDecode, StretchesToTheRequestedSizeKeepingTheCorners) {
-    const std::string png = TestWritePng(Corners(200, 120));
+    const std::string png = FmtWritePng(Corners(200, 120));
     std::vector<uint8_t> rgba;
     gpu::ImageInfo info;
     ASSERT_EQ(gpu::DecodeImageFromFileInMemory(png.data(), png.size(), 256, 128, gpu::ImageFilter::Linear, rgba, &info),
@@ -63,7 +63,7 @@ TEST(DspImageDecode, StretchesToTheRequestedSizeKeepingTheCorners) {
 
 TEST(DspImageDecode, ArgbTexelsComeOutInRgbaOrderAtAnySize) {
     const std::string texels = {1, 2, 3, 4, 5, 6, 7, 8};  // B, G, R, A of two pixels
-    const std::string dds = TestWriteDds({2, 1, 0, 0, false, TestDds::A8R8G8B8()}, texels);
+    const std::string dds = FmtWriteDds({2, 1, 0, 0, false, FmtDds::A8R8G8B8()}, texels);
     std::vector<uint8_t> rgba;
     ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kOk);
     EXPECT_EQ(rgba, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
@@ -75,7 +75,7 @@ TEST(DspImageDecode, ArgbTexelsComeOutInRgbaOrderAtAnySize) {
 }
 
 TEST(DspImageDecode, Dxt1BlocksDecodeToTheirColours) {
-    const std::string dds = TestWriteDds({8, 4, 0, 0, false, TestDds::Dxt(1)}, SolidBlock(0xF800) + SolidBlock(0x001F));
+    const std::string dds = FmtWriteDds({8, 4, 0, 0, false, FmtDds::Dxt(1)}, SolidBlock(0xF800) + SolidBlock(0x001F));
     std::vector<uint8_t> rgba;
     ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kOk);
     ASSERT_EQ(rgba.size(), 8u * 4u * 4u);
@@ -93,8 +93,8 @@ TEST(DspImageDecode, Dxt1BlocksDecodeToTheirColours) {
 TEST(DspImageDecode, Dxt1BlocksCutAtTheEdgesOfSidesNotOfFour) {
     // 6 × 5 texels: 2 × 2 blocks, the right and bottom ones cut short.
     const std::string dds =
-        TestWriteDds({6, 5, 0, 0, false, TestDds::Dxt(1)},
-                     SolidBlock(0xF800) + SolidBlock(0x07E0) + SolidBlock(0x001F) + SolidBlock(0xFFFF));
+        FmtWriteDds({6, 5, 0, 0, false, FmtDds::Dxt(1)},
+                    SolidBlock(0xF800) + SolidBlock(0x07E0) + SolidBlock(0x001F) + SolidBlock(0xFFFF));
     std::vector<uint8_t> rgba;
     ASSERT_EQ(gpu::DecodeImageFromFileInMemory(dds.data(), dds.size(), 0, 0, gpu::ImageFilter::Linear, rgba),
               gpu::kOk);
@@ -109,8 +109,8 @@ TEST(DspImageDecode, Dxt1BlocksCutAtTheEdgesOfSidesNotOfFour) {
 }
 
 // Texels that differ from their neighbours every way, so a wrong filter or stride shows.
-TestImage Noise(uint32_t width, uint32_t height) {
-    TestImage image{width, height, {}};
+FmtImage Noise(uint32_t width, uint32_t height) {
+    FmtImage image{width, height, {}};
     uint32_t seed = 99;
     for (uint32_t i = 0; i < width * height * 4; ++i)
         image.rgba.push_back(uint8_t((seed = seed * 1664525u + 1013904223u) >> 24));
@@ -121,29 +121,29 @@ TEST(DspImageDecode, CornersMatchTheWholeDecodeCut) {
     std::string dxt;
     for (int i = 0; i < 16; ++i)
         dxt += SolidBlock(uint16_t(0x1234 * (i + 1))).substr(0, 4) + std::string("\x1b\xe4\x39\x93", 4);
-    const TestImage noise = Noise(32, 16);
+    const FmtImage noise = Noise(32, 16);
     const struct {
         const char* what;
         std::string file;
         uint32_t width, height, cornerWidth, cornerHeight;
     } cases[] = {
         {"PNG, RGBA, every filter, split stream",
-         TestWritePngFiltered(noise, true, {0, 1, 2, 3, 4, 4, 3, 1}, 97), 0, 0, 28, 12},
-        {"PNG, RGB, corner beyond the picture", TestWritePngFiltered(noise, false, {4, 2, 3, 1}), 0, 0, 40,
+         FmtWritePngFiltered(noise, true, {0, 1, 2, 3, 4, 4, 3, 1}, 97), 0, 0, 28, 12},
+        {"PNG, RGB, corner beyond the picture", FmtWritePngFiltered(noise, false, {4, 2, 3, 1}), 0, 0, 40,
          40},
-        {"PNG, RGBA at its own size asked for", TestWritePngFiltered(noise, true, {2}), 32, 16, 5, 16},
-        {"PNG, stretched", TestWritePngFiltered(Noise(24, 12), false, {1}), 32, 16, 28, 28},
+        {"PNG, RGBA at its own size asked for", FmtWritePngFiltered(noise, true, {2}), 32, 16, 5, 16},
+        {"PNG, stretched", FmtWritePngFiltered(Noise(24, 12), false, {1}), 32, 16, 28, 28},
         {"PNG with a transparency chunk",
          [&] {
-             std::string png = TestWritePngFiltered(noise, false, {3});
+             std::string png = FmtWritePngFiltered(noise, false, {3});
              const std::string trns = std::string("\0\0\0\6tRNS\0\1\0\2\0\3", 14) + std::string(4, '\0');
              return png.insert(33, trns);
          }(),
          0, 0, 28, 9},
-        {"DXT1, a corner cutting blocks", TestWriteDds({16, 16, 0, 0, false, TestDds::Dxt(1)}, dxt), 16, 16,
+        {"DXT1, a corner cutting blocks", FmtWriteDds({16, 16, 0, 0, false, FmtDds::Dxt(1)}, dxt), 16, 16,
          6, 10},
-        {"DXT1, stretched", TestWriteDds({16, 16, 0, 0, false, TestDds::Dxt(1)}, dxt), 32, 32, 28, 28},
-        {"TGA", TestWriteTga(noise, true), 0, 0, 7, 7},
+        {"DXT1, stretched", FmtWriteDds({16, 16, 0, 0, false, FmtDds::Dxt(1)}, dxt), 32, 32, 28, 28},
+        {"TGA", FmtWriteTga(noise, true), 0, 0, 7, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,7 +175,7 @@ TEST(DspImageDecode, CornersMatchTheWholeDecodeCut) {
 
 TEST(DspImageDecode, RefusesWhatNoReaderTakesAndOversizedRequests) {
     const std::string text = "not a picture at all, only words";
-    const std::string png = TestWritePng(Corners(4, 4));
+    const std::string png = FmtWritePng(Corners(4, 4));
     std::vector<uint8_t> rgba{1, 2, 3};
     EXPECT_EQ(gpu::DecodeImageFromFileInMemory(text.data(), text.size(), 0, 0, gpu::ImageFilter::Linear, rgba),
               gpu::kErrFail);
@@ -189,7 +189,7 @@ TEST(DspImageDecode, RefusesWhatNoReaderTakesAndOversizedRequests) {
 // A PNG whose data chunk claims far more bytes than the file holds is refused before the decoder grows a
 // buffer to the claim (2 GB from a thousand bytes once).
 TEST(DspImageDecode, RefusesPngChunksReachingPastTheFile) {
-    const std::string png = TestWritePngFiltered(Corners(32, 32), true, {1, 2}, 64);
+    const std::string png = FmtWritePngFiltered(Corners(32, 32), true, {1, 2}, 64);
     std::vector<uint8_t> rgba;
     ASSERT_EQ(gpu::DecodeImageFromFileInMemory(png.data(), png.size(), 0, 0, gpu::ImageFilter::Linear, rgba), gpu::kOk);
     const std::size_t second = png.find("IDAT", png.find("IDAT") + 4) - 4;

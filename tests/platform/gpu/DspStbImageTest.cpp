@@ -6,12 +6,12 @@
 
 #include "DspImageFile.h"
 #include "DspStbImage.h"
-#include "TestImageFile.h"
+#include "FmtImageFile.h"
 
 namespace {
 
-TestImage Pattern(uint32_t width, uint32_t height) {
-    TestImage image{width, height, {}};
+FmtImage Pattern(uint32_t width, uint32_t height) {
+    FmtImage image{width, height, {}};
     for (uint32_t i = 0; i < width * height; ++i)
         image.rgba.insert(image.rgba.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), uint8_t(200)});
     return image;
@@ -45,8 +45,8 @@ bool Probe(const std::string& file, const gpu::ImageLimits& limits = {}) {
 }  // namespace
 
 TEST(DspStbImage, ReadableFilesDecodeToTheirPixels) {
-    const TestImage image = Pattern(5, 3);
-    for (const std::string& file : {TestWriteTga(image, true), TestWritePng(image)}) {
+    const FmtImage image = Pattern(5, 3);
+    for (const std::string& file : {FmtWriteTga(image, true), FmtWritePng(image)}) {
         gpu::StbImageHeader header;
         std::vector<uint8_t> rgba;
         ASSERT_TRUE(gpu::DecodeStbImageRgba8(file.data(), file.size(), {}, header, rgba));
@@ -57,17 +57,17 @@ TEST(DspStbImage, ReadableFilesDecodeToTheirPixels) {
     }
     gpu::StbImageHeader header;
     std::vector<uint8_t> rgba;
-    const std::string bmp = TestWriteBmp(image);
+    const std::string bmp = FmtWriteBmp(image);
     ASSERT_TRUE(gpu::DecodeStbImageRgba8(bmp.data(), bmp.size(), {}, header, rgba));
     EXPECT_EQ(header.components, 3);
     EXPECT_EQ(rgba[4 * 7 + 1], image.rgba[4 * 7 + 1]);
 }
 
 TEST(DspStbImage, ImagesBeyondTheLimitsOrTheirBytesAreRefused) {
-    const std::string tga = TestWriteTga(Pattern(8, 4), true);
+    const std::string tga = FmtWriteTga(Pattern(8, 4), true);
     std::string shortTga = tga;
     shortTga.resize(tga.size() - 5);
-    std::string bmp = TestWriteBmp(Pattern(8, 4));
+    std::string bmp = FmtWriteBmp(Pattern(8, 4));
     bmp.resize(bmp.size() - 16);
     const struct {
         const char* name;
@@ -106,7 +106,7 @@ TEST(DspStbImage, ImageOperationsRefuseHeadersWithoutPixels) {
     gpu::ImageInfo info;
     const std::string header = TgaHeader(2, 16384, 16384, 32);
     EXPECT_TRUE(gpu::Failed(gpu::GetImageInfoFromFileInMemory(header.data(), header.size(), info)));
-    const std::string tga = TestWriteTga(Pattern(4, 4), false);
+    const std::string tga = FmtWriteTga(Pattern(4, 4), false);
     ASSERT_EQ(gpu::GetImageInfoFromFileInMemory(tga.data(), tga.size(), info), gpu::kOk);
     EXPECT_EQ(info.width, 4u);
     EXPECT_EQ(info.format, gpu::Format::R8G8B8);

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "BaseMemoryStream.h"
-#include "DspBaseTexturesDX9.h"
 #include "DrwRenderContext.h"
+#include "DspBaseTexturesDX9.h"
 #include "DspMaterial.h"
 #include "DspMesh.h"
+#include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "MtlBlackHole.h"
 #include "MtlFrame.h"
-#include "MtlLava.h"
 #include "MtlGLTestKit.h"
-#include "TestDdsFile.h"
-#include "TestMaterialRecord.h"
+#include "MtlLava.h"
 #include "TestTempDir.h"
 
 // The black-hole programs on Mesa: every variant compiles and links, and the 2.0 program shows the inner
@@ -49,13 +49,13 @@ std::unique_ptr<CDspMaterial> ReadBlackHole(TestTempDir& dir, const std::array<f
     for (const auto& rgb : kFaces)
         for (int i = 0; i < 16; ++i) texels += {static_cast<char>(rgb[2]), static_cast<char>(rgb[1]),
                                                 static_cast<char>(rgb[0]), static_cast<char>(255)};
-    dir.WriteFile("swirl.dds", TestWriteDds({4, 4, 0, 0, true, TestDds::A8R8G8B8()}, texels));
-    TestMaterialRecord record;
+    dir.WriteFile("swirl.dds", FmtWriteDds({4, 4, 0, 0, true, FmtDds::A8R8G8B8()}, texels));
+    FmtMaterialRecord record;
     record.typeCode = CMtlBlackHole::kType;
     record.subKind = 1;
     record.textures = {{DspTag("dffs"), (dir / "swirl.dds").string(), 0}};
     for (const float v : numbers) record.floats.push_back({0, v});
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     return CDspMaterial::CreateFromStream(in);
 }

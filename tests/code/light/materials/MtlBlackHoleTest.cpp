@@ -19,12 +19,12 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "MtlBlackHole.h"
-#include "MtlLava.h"
 #include "MtlFrame.h"
 #include "MtlLava.h"
-#include "TestDdsFile.h"
-#include "TestMaterialRecord.h"
+#include "MtlLava.h"
 #include "TestTempDir.h"
 
 // The black hole over the recording device: reading, the description, and the constants, stages and states of
@@ -82,9 +82,9 @@ void ExpectRegister(const float* actual, std::array<float, 4> expected, const st
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " [" << i << "]";
 }
 
-std::unique_ptr<CMtlBlackHole> Read(TestMaterialRecord record) {
+std::unique_ptr<CMtlBlackHole> Read(FmtMaterialRecord record) {
     record.typeCode = CMtlBlackHole::kType;
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
     EXPECT_NE(m, nullptr);
@@ -94,7 +94,7 @@ std::unique_ptr<CMtlBlackHole> Read(TestMaterialRecord record) {
 
 // A 4 × 4 cube map file in the folder; → its path for a record's texture entry.
 std::string CubeFile(TestTempDir& dir, const std::string& name) {
-    dir.WriteFile(name, TestWriteDds({4, 4, 0, 0, true, TestDds::A8R8G8B8()}, std::string(6 * 64, '\x7f')));
+    dir.WriteFile(name, FmtWriteDds({4, 4, 0, 0, true, FmtDds::A8R8G8B8()}, std::string(6 * 64, '\x7f')));
     return (dir / name).string();
 }
 
@@ -128,7 +128,7 @@ TEST(MtlBlackHoleTest, RecordsReadOnlyParameterVersion1AndByPosition) {
         {"record without parameter version", 3, -1, {2.0f, 0.5f, 0.6f, 0.8f, 3.2f}, kDefaults, false},
     };
     for (const Case& c : cases) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.version = c.version;
         record.subKind = c.parameterVersion;
         record.textures = {{DspTag("spcl"), "elsewhere", 0}, {DspTag("dffs"), cube, 0}};
@@ -155,7 +155,7 @@ TEST(MtlBlackHoleTest, RecordsReadOnlyParameterVersion1AndByPosition) {
     }
 
     // Version 1 without a 'dffs' entry: no environment.
-    TestMaterialRecord bare;
+    FmtMaterialRecord bare;
     bare.subKind = 1;
     EXPECT_EQ(Read(bare)->innerEnvironment, nullptr);
     CMtlBlackHole plain;
@@ -193,7 +193,7 @@ TEST(MtlBlackHoleTest, MainPassFromPixelShader2) {
     CFixture f;
     f.SetCamera();
     TestTempDir dir;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.subKind = 1;
     record.textures = {{DspTag("dffs"), CubeFile(dir, "swirl.dds"), 0}};
     for (const float v : {2.0f, 0.5f, 0.6f, 0.8f, 3.2f}) record.floats.push_back({0, v});
@@ -342,7 +342,7 @@ TEST(MtlBlackHoleTest, ANoiseSizeOfZeroGivesFiniteConstants) {
     CFixture f;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const float size : {0.0f, -0.0f, 1e-45f, nan}) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.subKind = 1;
         record.floats = {{0, size}, {0, 1.0f}, {0, 0.5f}, {0, 0.5f}, {0, 1.0f}};
         const auto m = Read(record);

@@ -13,10 +13,10 @@
 #include "DspMaterial.h"
 #include "DspMaterialHandlerKit.h"
 #include "DspMesh.h"
+#include "FmtMaterialRecord.h"
 #include "MtlDiffuseSpecular.h"
-#include "MtlGLTestKit.h"
 #include "MtlFrame.h"
-#include "TestMaterialRecord.h"
+#include "MtlGLTestKit.h"
 
 // The diffuse-specular programs on Mesa: every variant compiles and links, and a lit quad comes out as the
 // lighting formula says.
@@ -52,9 +52,9 @@ protected:
 
     template <typename T>
     std::unique_ptr<T> Read() {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.typeCode = T::kType;
-        const std::string bytes = TestWriteMaterialRecord(record);
+        const std::string bytes = FmtWriteMaterialRecord(record);
         CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
         std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
         EXPECT_NE(m, nullptr);

@@ -12,13 +12,13 @@
 #include "DspRenderState.h"
 #include "DspShaderManager.h"
 #include "DspShaderTestKit.h"
-#include "DspTexture.h"
 #include "DspStdMaterials.h"
+#include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "MtlDiffuseSpecular.h"
 #include "MtlFrame.h"
-#include "TestDdsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 
 // The diffuse-specular family over the recording device: reading, descriptions, and what the main pass selects
@@ -47,8 +47,8 @@ public:
     CDspView* view = nullptr;
 };
 
-std::unique_ptr<CDspMaterial> Read(const TestMaterialRecord& record, std::uint32_t* consumed = nullptr) {
-    const std::string bytes = TestWriteMaterialRecord(record);
+std::unique_ptr<CDspMaterial> Read(const FmtMaterialRecord& record, std::uint32_t* consumed = nullptr) {
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
     if (consumed) *consumed = in.Tell();
@@ -56,7 +56,7 @@ std::unique_ptr<CDspMaterial> Read(const TestMaterialRecord& record, std::uint32
 }
 
 template <typename T>
-std::unique_ptr<T> ReadAs(TestMaterialRecord record) {
+std::unique_ptr<T> ReadAs(FmtMaterialRecord record) {
     record.typeCode = T::kType;
     std::unique_ptr<CDspMaterial> m = Read(record);
     EXPECT_NE(m, nullptr);
@@ -90,7 +90,7 @@ TEST(MtlDiffuseSpecularTest, FactoryReadsTheFamilyAndRejectsUnknownCodes) {
         {0x1234, false, nullptr},
     };
     for (const Case& c : cases) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.typeCode = c.code;
         std::uint32_t consumed = 0;
         const std::unique_ptr<CDspMaterial> m = Read(record, &consumed);
@@ -112,9 +112,9 @@ TEST(MtlDiffuseSpecularTest, FactoryReadsTheFamilyAndRejectsUnknownCodes) {
         EXPECT_EQ(own.name, d.name);
     }
     // The code is little-endian: 0x6470 arrives as 0x70 0x64.
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.typeCode = 0x6470;
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x70);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0x64);
 }
@@ -163,7 +163,7 @@ TEST(MtlDiffuseSpecularTest, RecordVersionsDecideTheAlphaTest) {
     const Case cases[] = {{1, 0, true}, {2, 0, true}, {3, 0, true}, {4, 0, true},
                           {5, 0, false}, {5, 1, true}, {0, 0, false}, {0, 1, true}};
     for (const Case& c : cases) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.version = c.version;
         record.flags = c.flags;
         const auto m = ReadAs<CMtlDiffuseSpecular>(record);
@@ -175,7 +175,7 @@ TEST(MtlDiffuseSpecularTest, RecordVersionsDecideTheAlphaTest) {
 }
 
 TEST(MtlDiffuseSpecularTest, ParametersByIdWithDefaults) {
-    TestMaterialRecord empty;
+    FmtMaterialRecord empty;
     const auto plain = ReadAs<CMtlDiffuseSpecular>(empty);
     EXPECT_EQ(plain->specularPower, 16.0f);
     EXPECT_EQ(plain->translucency, 0.0f);
@@ -187,7 +187,7 @@ TEST(MtlDiffuseSpecularTest, ParametersByIdWithDefaults) {
     EXPECT_EQ(maskedDefault->maskedColor[2], 1.0f);
 
     // The first entry with an id wins; other ids are ignored.
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.floats = {{DspTag("xxxx"), 7.0f}, {DspTag("spcl"), 32.0f}, {DspTag("cst1"), 0.25f}, {DspTag("spcl"), 1.0f}};
     record.colors = {{DspTag("cst1"), 0.5f, 0.25f, 0.125f}};
     const auto masked = ReadAs<CMtlDiffuseSpecularMaskedColor>(record);
@@ -204,10 +204,10 @@ TEST(MtlDiffuseSpecularTest, MapsSampleWithTheirOwnLinearWrappedStates) {
     std::string files[4];
     for (int i = 0; i < 4; ++i) {
         const std::string name = "map" + std::to_string(i) + ".dds";
-        dir.WriteFile(name, TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+        dir.WriteFile(name, FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
         files[i] = (dir / name).string();
     }
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.textures = {{DspTag("dffs"), files[0], 0}, {DspTag("spcl"), files[1], 0}};
     const auto m = ReadAs<CMtlDiffuseSpecular>(record);
     for (const CDspStdTexture* map : {m->diffuseMap, m->specularMap})
@@ -262,7 +262,7 @@ TEST(MtlDiffuseSpecularTest, OpacityDecidesBlendingAndDepthWrites) {
 
 TEST(MtlDiffuseSpecularTest, AlphaReferenceFollowsTheViewOverride) {
     CFixture f;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.version = 3;
     const auto m = ReadAs<CMtlDiffuseSpecular>(record);
     CDrwRenderContext context;
@@ -350,7 +350,7 @@ TEST(MtlDiffuseSpecularTest, MembersUseTheirOwnSetsAndResults) {
 
 TEST(MtlDiffuseSpecularTest, MaskedColourComesFromTheDrawOrTheMaterial) {
     CFixture f;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.colors = {{DspTag("cst1"), 0.5f, 0.25f, 0.125f}};
     const auto m = ReadAs<CMtlDiffuseSpecularMaskedColor>(record);
     CDrwRenderContext context;

@@ -21,9 +21,9 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtMaterialRecord.h"
 #include "MtlFrame.h"
 #include "MtlLava.h"
-#include "TestMaterialRecord.h"
 #include "TestMessageBox.h"
 
 // The lava material over the recording device: the noise volume, reading, descriptions, and what each pass
@@ -81,9 +81,9 @@ public:
     CDspView* view = nullptr;
 };
 
-std::unique_ptr<CMtlLava> ReadLava(TestMaterialRecord record) {
+std::unique_ptr<CMtlLava> ReadLava(FmtMaterialRecord record) {
     record.typeCode = CMtlLava::kType;
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
     EXPECT_NE(m, nullptr);
@@ -93,8 +93,8 @@ std::unique_ptr<CMtlLava> ReadLava(TestMaterialRecord record) {
 
 // Two colours and eight floats (cold radiance 2, hot radiance 3, noise size 0.5, speed 0.25, hardness 4, colour
 // perturb 0.1, temperature perturb 0.02, HDR exponent 0.5).
-TestMaterialRecord FullRecord() {
-    TestMaterialRecord r;
+FmtMaterialRecord FullRecord() {
+    FmtMaterialRecord r;
     r.colors = {{0, 0.5f, 0.25f, 1.0f}, {0, 1.0f, 0.5f, 0.0f}};
     const float values[8] = {2.0f, 3.0f, 0.5f, 0.25f, 4.0f, 0.1f, 0.02f, 0.5f};
     for (const float v : values) r.floats.push_back({0, v});
@@ -209,7 +209,7 @@ TEST(MtlLavaTest, ATextureTheNoiseCannotFillIsReported) {
 
 TEST(MtlLavaTest, StreamFillsFieldsByPositionAndKeepsDefaultsForShortLists) {
     CFixture f;
-    TestMaterialRecord full = FullRecord();
+    FmtMaterialRecord full = FullRecord();
     full.flags = 1;
     full.textures = {{DspTag("dffs"), "lava_d.dds", 0}, {DspTag("spcl"), "lava_s.dds", 0}};
     const auto m = ReadLava(full);
@@ -235,7 +235,7 @@ TEST(MtlLavaTest, StreamFillsFieldsByPositionAndKeepsDefaultsForShortLists) {
         std::size_t colors, floats;
     };
     for (const Case& c : {Case{2, 6}, Case{1, 3}, Case{0, 0}}) {
-        TestMaterialRecord r = FullRecord();
+        FmtMaterialRecord r = FullRecord();
         r.colors.resize(c.colors);
         r.floats.resize(c.floats);
         const auto s = ReadLava(r);
@@ -262,7 +262,7 @@ TEST(MtlLavaTest, OldDevicesReadTwoPasses) {
     for (const std::uint16_t version : {0x101, 0x104}) {
         CFixture f(version);
         for (const std::uint32_t flags : {0u, 1u}) {
-            TestMaterialRecord r = FullRecord();
+            FmtMaterialRecord r = FullRecord();
             r.flags = flags;
             const auto m = ReadLava(r);
             EXPECT_EQ(m->passCount, 2u) << version;
@@ -383,7 +383,7 @@ TEST(MtlLavaTest, RenderStatesFollowOpacityAndAlphaTest) {
         for (const std::uint32_t flags : {0u, 1u}) {
             const std::string what = std::to_string(c.pixelVersion) + " pass " + std::to_string(c.pass) +
                                      " opacity " + std::to_string(c.opacity) + " flags " + std::to_string(flags);
-            TestMaterialRecord r = FullRecord();
+            FmtMaterialRecord r = FullRecord();
             r.flags = flags;
             const auto m = ReadLava(r);
             CDrwRenderContext context;

@@ -19,10 +19,10 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "MtlFrame.h"
 #include "MtlReflectRefract.h"
-#include "TestDdsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 
 // The reflect-refract material over the recording device: reading, the description, the Fresnel constants and
@@ -78,9 +78,9 @@ void ExpectRegister(const float* actual, std::array<float, 4> expected, const st
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-4f) << what << " [" << i << "]";
 }
 
-std::unique_ptr<CMtlReflectRefract> Read(TestMaterialRecord record) {
+std::unique_ptr<CMtlReflectRefract> Read(FmtMaterialRecord record) {
     record.typeCode = CMtlReflectRefract::kType;
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
     EXPECT_NE(m, nullptr);
@@ -89,7 +89,7 @@ std::unique_ptr<CMtlReflectRefract> Read(TestMaterialRecord record) {
 }
 
 std::string MapFile(TestTempDir& dir, const std::string& name) {
-    dir.WriteFile(name, TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    dir.WriteFile(name, FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
     return (dir / name).string();
 }
 
@@ -113,7 +113,7 @@ TEST(MtlReflectRefractTest, RecordsGiveMapsAndParametersByPosition) {
         {"no floats", {}, 0.0f, 0.0f, false, false},
     };
     for (const Case& c : cases) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         if (c.tint) record.textures.push_back({DspTag("cst1"), tint, 0});
         if (c.decal) record.textures.push_back({DspTag("cst2"), decal, 0});
         record.textures.push_back({DspTag("dffs"), "elsewhere", 0});
@@ -190,7 +190,7 @@ TEST(MtlReflectRefractTest, FresnelConstantsStayFinite) {
 TEST(MtlReflectRefractTest, MainPassFromPixelShader2) {
     CFixture f;
     TestTempDir dir;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.textures = {{DspTag("cst1"), MapFile(dir, "tint.dds"), 0}};
     record.floats = {{0, 1.5f}, {0, 0.0f}};
     const auto m = Read(record);
@@ -376,7 +376,7 @@ TEST(MtlReflectRefractTest, RecordReflectivityNearAZeroDivisorGivesFiniteConstan
     // a − 1 = −0.02, b / 3 = −0.02 and −5, and a NaN: each would divide by 0 or send NaN.
     const std::vector<std::vector<float>> lists = {{0.98f}, {1.0f, -0.06f}, {1.0f, -15.0f}, {1.0f, nan}};
     for (const std::vector<float>& list : lists) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         for (const float v : list) record.floats.push_back({0, v});
         const auto m = Read(record);
         f.context.opacity = 1.0f;

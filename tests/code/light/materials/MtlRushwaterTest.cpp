@@ -19,13 +19,13 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "MtlFrame.h"
 #include "MtlRushwater.h"
 #include "MtlRushwater2.h"
 #include "MtlWater.h"
 #include "MtlWaterParameters.h"
-#include "TestDdsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 #include "TestWaterParametersFile.h"
 
@@ -78,9 +78,9 @@ void ExpectRegister(const float* actual, std::array<float, 4> expected, const st
 }
 
 template <typename T>
-std::unique_ptr<T> ReadAs(TestMaterialRecord record) {
+std::unique_ptr<T> ReadAs(FmtMaterialRecord record) {
     record.typeCode = T::kType;
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
     EXPECT_NE(m, nullptr);
@@ -107,7 +107,7 @@ bool IsCurrentVertexShader(const CDspGeneratedShader& shader) {
 
 // A 4 × 4 texture file in the folder; → its path for a record's texture entry.
 std::string TextureFile(TestTempDir& dir, const std::string& name) {
-    dir.WriteFile(name, TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    dir.WriteFile(name, FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
     return (dir / name).string();
 }
 
@@ -125,7 +125,7 @@ TEST(MtlRushwaterTest, RecordsFillTheFieldsByPositionAndShortListsKeepDefaults) 
     CFixture f;
     struct Case {
         const char* what;
-        std::vector<TestMaterialRecord::Color> colors;
+        std::vector<FmtMaterialRecord::Color> colors;
         std::vector<float> floats;
         std::array<float, 3> tint;
         std::array<float, 6> numbers;
@@ -142,7 +142,7 @@ TEST(MtlRushwaterTest, RecordsFillTheFieldsByPositionAndShortListsKeepDefaults) 
          {1.33f, 2.0f, 0.7f, 0.2f, -0.5f, -0.25f}},
     };
     for (const Case& c : cases) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.colors = c.colors;
         for (const float v : c.floats) record.floats.push_back({DspTag("zzzz"), v});
         const auto m = ReadAs<CMtlRushwater>(record);
@@ -160,7 +160,7 @@ TEST(MtlRushwaterTest, RecordsFillTheFieldsByPositionAndShortListsKeepDefaults) 
 
     // Both maps are read without sRGB conversion (load flags 0), each only when its entry exists.
     TestTempDir dir;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.textures = {{DspTag("cst2"), TextureFile(dir, "foam.dds"), 0}, {DspTag("cst1"), TextureFile(dir, "rush.dds"), 0}};
     const auto both = ReadAs<CMtlRushwater>(record);
     ASSERT_NE(both->rushMap, nullptr);
@@ -221,7 +221,7 @@ TEST(MtlRushwaterTest, DescriptionsOfBothKinds) {
 
     // A material's own description points at its preset names.
     CFixture f;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.strings = {"murky", "calm"};
     const auto m = ReadAs<CMtlRushwater2>(record);
     CDspMaterialDescription own;
@@ -265,7 +265,7 @@ TEST(MtlRushwaterTest, MainPassConstantsStagesAndStates) {
     rs.SetDepthTest(DSP_CMP_LESSEQUAL, false);
     // The defaults: n = 1.5; a rush map but no water map.
     TestTempDir dir;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.textures = {{DspTag("cst1"), TextureFile(dir, "rush.dds"), 0}};
     const auto m = ReadAs<CMtlRushwater>(record);
     ASSERT_EQ(m->RenderColor(*f.view, f.context, nullptr, 0), 0x6E028813u);
@@ -335,7 +335,7 @@ TEST(MtlRushwater2Test, ConstructionPresetsAndListener) {
     const auto defaultOptics = CMtlWaterParameters::ComputeOptics(presets.GetColorParameters("default"));
     const auto defaultWaves = CMtlWaterParameters::ComputeWaveConstants(presets.GetWaveParameters("default"));
     for (const Case& c : cases) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.strings = c.strings;
         for (const float v : c.floats) record.floats.push_back({0, v});
         const auto m = ReadAs<CMtlRushwater2>(record);
@@ -359,7 +359,7 @@ TEST(MtlRushwater2Test, ConstructionPresetsAndListener) {
     EXPECT_EQ(plain.strings, std::vector<std::string>(2));
     EXPECT_EQ(plain.uvSpeed1, -0.2f);
     TestTempDir dir;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.textures = {{DspTag("cst1"), TextureFile(dir, "rushwater.dds"), 0}};
     const auto mapped = ReadAs<CMtlRushwater2>(record);
     ASSERT_NE(mapped->rushwaterMap, nullptr);
@@ -388,7 +388,7 @@ TEST(MtlRushwater2Test, ResultsPathsStagesAndBlendingByQualityAndPass) {
     EXPECT_EQ(h.GetName(), "MtlRushwater2");
     const CDspTexture* ripple = CMtlWaterHandler::GetRippleMap();
     TestTempDir dir;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.textures = {{DspTag("cst1"), TextureFile(dir, "rushwater.dds"), 0}};
     const auto mapped = ReadAs<CMtlRushwater2>(record);
     const std::int32_t rush = mapped->rushwaterMap->GetHandle();

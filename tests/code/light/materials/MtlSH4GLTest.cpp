@@ -12,9 +12,9 @@
 #include "DspBaseTexturesDX9.h"
 #include "DspMesh.h"
 #include "DspRenderState.h"
+#include "FmtDdsFile.h"
 #include "MtlGLTestKit.h"
 #include "MtlSH4.h"
-#include "TestDdsFile.h"
 #include "TestTempDir.h"
 
 // The SH4 programs on Mesa: every variant compiles and links, and the 2.0 program lights the colour map by the
@@ -39,7 +39,7 @@ std::string ImageFile(TestTempDir& dir, const std::string& name, const std::arra
     for (int i = 0; i < 16; ++i)
         texels += {static_cast<char>(rgba[2]), static_cast<char>(rgba[1]), static_cast<char>(rgba[0]),
                    static_cast<char>(rgba[3])};
-    dir.WriteFile(name, TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, texels));
+    dir.WriteFile(name, FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, texels));
     return (dir / name).string();
 }
 

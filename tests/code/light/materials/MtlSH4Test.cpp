@@ -18,10 +18,10 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "MtlFrame.h"
 #include "MtlSH4.h"
-#include "TestDdsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 
 // The SH4 material over the recording device: both ways of making it, the description, and the constants,
@@ -78,13 +78,13 @@ void ExpectRegister(const float* actual, std::array<float, 4> expected, const st
 
 // A 4 × 4 image in the folder; → its path.
 std::string ImageFile(TestTempDir& dir, const std::string& name) {
-    dir.WriteFile(name, TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    dir.WriteFile(name, FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
     return (dir / name).string();
 }
 
-std::unique_ptr<CMtlSH4> Read(TestMaterialRecord record) {
+std::unique_ptr<CMtlSH4> Read(FmtMaterialRecord record) {
     record.typeCode = CMtlSH4::kType;
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
     EXPECT_NE(m, nullptr);
@@ -131,7 +131,7 @@ TEST(MtlSH4Test, MadeFromTwoFileNamesOrARecord) {
         bool colour, parameters;
     };
     for (const Case& c : {Case{"both", true, true}, Case{"no 'cst1'", true, false}, Case{"no maps", false, false}}) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.colors = {{0, 0.5f, 0.5f, 0.5f}};
         record.floats = {{0, 3.0f}};
         using std::bit_cast;
@@ -256,7 +256,7 @@ TEST(MtlSH4Test, NothingIsDrawnOrChangedAtOpacityZeroOrWithoutSceneTargets) {
 
 TEST(MtlSH4Test, AZeroLightOrUpDirectionGivesFiniteResponses) {
     CFixture f;
-    TestMaterialRecord bare;
+    FmtMaterialRecord bare;
     const auto m = Read(bare);
     // No light direction, and a world that flattens y: both directions have length 0.
     CMatMatrix43 world;

@@ -15,11 +15,11 @@
 #include "DspBaseTexturesDX9.h"
 #include "DspMaterial.h"
 #include "DspMesh.h"
+#include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "MtlFrame.h"
 #include "MtlGLTestKit.h"
 #include "MtlVolumetricFog.h"
-#include "TestDdsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 
 // The volumetric-fog programs on Mesa: every variant compiles and links, and the 2.0 program turns the thickness
@@ -62,15 +62,15 @@ TEST_F(MtlVolumetricFogGLTest, TheThicknessToTheDepthMapSetsTheOpacity) {
     TestTempDir dir;
     std::string texels;
     for (int i = 0; i < 16; ++i) texels += {'\x20', '\x40', '\xFF', '\xFF'};
-    dir.WriteFile("density.dds", TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, texels));
-    TestMaterialRecord record;
+    dir.WriteFile("density.dds", FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, texels));
+    FmtMaterialRecord record;
     record.typeCode = CMtlVolumetricFog::kType;
     record.textures = {{DspTag("dffs"), (dir / "density.dds").string(), 0}};
     const float fog[3] = {0.2f, 0.6f, 1.0f};
     record.colors = {{0, fog[0], fog[1], fog[2]}};
     const float extinction = 2.0f;
     record.floats = {{0, extinction}, {0, 0.5f}};
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     const std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(in);
     ASSERT_NE(material, nullptr);

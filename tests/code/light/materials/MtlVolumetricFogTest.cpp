@@ -21,10 +21,10 @@
 #include "DspStdMaterials.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
+#include "FmtMaterialRecord.h"
 #include "MtlFrame.h"
 #include "MtlVolumetricFog.h"
-#include "TestDdsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 
 // The volumetric fog over the recording device: reading, the description, the display option, and the
@@ -94,9 +94,9 @@ void ExpectRegister(const float* actual, std::array<float, 4> expected, const st
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " [" << i << "]";
 }
 
-std::unique_ptr<CMtlVolumetricFog> Read(TestMaterialRecord record) {
+std::unique_ptr<CMtlVolumetricFog> Read(FmtMaterialRecord record) {
     record.typeCode = CMtlVolumetricFog::kType;
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
     EXPECT_NE(m, nullptr);
@@ -105,7 +105,7 @@ std::unique_ptr<CMtlVolumetricFog> Read(TestMaterialRecord record) {
 }
 
 std::string DensityFile(TestTempDir& dir) {
-    dir.WriteFile("density.dds", TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    dir.WriteFile("density.dds", FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
     return (dir / "density.dds").string();
 }
 
@@ -121,7 +121,7 @@ TEST(MtlVolumetricFogTest, RecordsTakeTheFirstColourAndFloatsByPosition) {
     const std::string density = DensityFile(dir);
     struct Case {
         const char* what;
-        std::vector<TestMaterialRecord::Color> colors;
+        std::vector<FmtMaterialRecord::Color> colors;
         std::vector<float> floats;
         std::array<float, 6> values;
     };
@@ -133,7 +133,7 @@ TEST(MtlVolumetricFogTest, RecordsTakeTheFirstColourAndFloatsByPosition) {
         {"empty lists", {}, {}, {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.1f}},
     };
     for (const Case& c : cases) {
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.textures = {{DspTag("spcl"), "elsewhere", 0}, {DspTag("dffs"), density, 0}};
         record.colors = c.colors;
         for (const float v : c.floats) record.floats.push_back({DspTag("zzzz"), v});
@@ -152,7 +152,7 @@ TEST(MtlVolumetricFogTest, RecordsTakeTheFirstColourAndFloatsByPosition) {
     }
 
     // Without a 'dffs' entry there is no density map; the default construction has the same values.
-    TestMaterialRecord bare;
+    FmtMaterialRecord bare;
     const auto m = Read(bare);
     EXPECT_EQ(m->densityMap, nullptr);
     CMtlVolumetricFog plain;
@@ -210,7 +210,7 @@ TEST(MtlVolumetricFogTest, TheOptionIsOffAtConstructionAndKeptByTheDevice) {
 TEST(MtlVolumetricFogTest, MainPass) {
     CFixture f;
     TestTempDir dir;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.textures = {{DspTag("dffs"), DensityFile(dir), 0}};
     record.colors = {{0, 0.2f, 0.4f, 0.6f}};
     record.floats = {{0, 2.0f}, {0, 0.5f}};

@@ -18,13 +18,13 @@
 #include "DspBaseMain.h"
 #include "DspRenderState.h"
 #include "DspShaderTestKit.h"
-#include "TestDdsFile.h"
-#include "TestTempDir.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
 #include "MtlLava.h"
 #include "MtlWater.h"
 #include "MtlWaterParameters.h"
+#include "TestTempDir.h"
 #include "TestWaterParametersFile.h"
 
 // The water material over the recording device: its pass layout, preset values, ripple map, and what each
@@ -143,7 +143,7 @@ TEST(MtlWaterTest, SurfaceModesSetThePassLayout) {
 TEST(MtlWaterTest, LavaTextureFollowsItsPresetName) {
     CFixture f;
     TestTempDir dir;
-    dir.WriteFile("lava.dds", TestWriteDds({4, 4, 0, 0, false, TestDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    dir.WriteFile("lava.dds", FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
     const std::string lavaFile = (dir / "lava.dds").string();
     WritePresets(
         {{"LavaParameters",

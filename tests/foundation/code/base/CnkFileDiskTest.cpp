@@ -6,8 +6,8 @@
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtChunkFile.h"
 #include "FsFileSystem.h"
-#include "TestChunkFile.h"
 #include "TestTempDir.h"
 
 // The chunk files over real files: opened by name through the file system.
@@ -23,7 +23,7 @@ TEST(CnkFileDisk, WritesAndReadsBackAFile) {
         EXPECT_TRUE(writer.EndChunk());
         EXPECT_TRUE(writer.IsEof());
     }
-    const TestCnkFile parsed = TestCnkReadFile(dir.ReadFile("a.map"));
+    const FmtCnkFile parsed = FmtCnkReadFile(dir.ReadFile("a.map"));
     EXPECT_EQ(parsed.header.callerWordB, 42u);
     ASSERT_EQ(parsed.chunks.size(), 2u);
     EXPECT_EQ(parsed.chunks[1].payload, "world");
@@ -50,10 +50,10 @@ TEST(CnkFileDisk, OpenErrors) {
         EXPECT_EQ(e.GetFileName(), missing);
     }
 
-    TestCnkChunk chunk;
+    FmtCnkChunk chunk;
     chunk.id = 1;
     chunk.payload = "abc";
-    dir.WriteFile("cut.map", TestCnkWriteFile({}, {chunk}).substr(0, 30));
+    dir.WriteFile("cut.map", FmtCnkWriteFile({}, {chunk}).substr(0, 30));
     try {
         CCnkFileInput reader((dir / "cut.map").string());
         FAIL();

@@ -8,8 +8,8 @@
 #include "BaseSingleton.h"
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
+#include "FmtChunkFile.h"
 #include "FsFileSystem.h"
-#include "TestChunkFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 
@@ -26,8 +26,8 @@ std::string ReadAll(CBaseMemoryStreamInput& in) {
     return s;
 }
 
-TestCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload, bool compressed, uint16_t key = 0) {
-    TestCnkChunk c;
+FmtCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload, bool compressed, uint16_t key = 0) {
+    FmtCnkChunk c;
     c.id = id;
     c.key = key;
     c.version = version;
@@ -36,8 +36,8 @@ TestCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload, bool comp
     return c;
 }
 
-TestCnkFileHeader Header(uint32_t format) {
-    TestCnkFileHeader h;
+FmtCnkFileHeader Header(uint32_t format) {
+    FmtCnkFileHeader h;
     h.format = format;
     h.callerWordA = 1;
     h.callerWordB = 77;
@@ -72,15 +72,15 @@ TEST(CnkFileInput, ReadsFormatsTwoAndThreeByteExact) {
     for (uint32_t format : {2u, 3u}) {
         for (bool compressed : {false, true}) {
             SCOPED_TRACE("format " + std::to_string(format) + (compressed ? " compressed" : " stored"));
-            const std::vector<TestCnkChunk> chunks = {
+            const std::vector<FmtCnkChunk> chunks = {
                 Chunk(1000, 3, format == 2 ? incompressible : compressible, compressed),
                 Chunk(900, 4, std::string("\0\x01\xFF", 3), compressed), Chunk(17, 1, "", compressed),
                 Chunk(17, 1, "other key", compressed, 2)};
-            auto reader = Open(TestCnkWriteFile(Header(format), chunks));
+            auto reader = Open(FmtCnkWriteFile(Header(format), chunks));
             EXPECT_EQ(reader->GetCallerWordB(), 77u);
             EXPECT_EQ(reader->GetFileName(), "mem.map");
             EXPECT_EQ(reader->GetEntries().size(), chunks.size());
-            for (const TestCnkChunk& c : chunks) {
+            for (const FmtCnkChunk& c : chunks) {
                 ASSERT_TRUE(reader->HasChunk(c.id, c.key, c.version));
                 CBaseMemoryStreamInput* in = reader->OpenChunk(c.id, c.key, c.version);
                 ASSERT_NE(in, nullptr);
@@ -99,20 +99,20 @@ TEST(CnkFileInput, ReadsFormatsTwoAndThreeByteExact) {
 }
 
 TEST(CnkFileInput, IdZeroEndsOnlyFormatThree) {
-    const std::vector<TestCnkChunk> chunks = {Chunk(5, 1, "a", false), Chunk(0, 1, "zero", false),
-                                              Chunk(6, 1, "b", false)};
-    auto v3 = Open(TestCnkWriteFile(Header(3), chunks));
+    const std::vector<FmtCnkChunk> chunks = {Chunk(5, 1, "a", false), Chunk(0, 1, "zero", false),
+                                             Chunk(6, 1, "b", false)};
+    auto v3 = Open(FmtCnkWriteFile(Header(3), chunks));
     EXPECT_EQ(v3->GetEntries().size(), 1u);
     EXPECT_FALSE(v3->HasChunk(6, 0, 1));
 
-    auto v2 = Open(TestCnkWriteFile(Header(2), chunks));
+    auto v2 = Open(FmtCnkWriteFile(Header(2), chunks));
     ASSERT_EQ(v2->GetEntries().size(), 3u);
     EXPECT_EQ(ReadAll(*v2->OpenChunk(0, 0, 1)), "zero");
     EXPECT_EQ(v2->GetEntries()[2].offset, 20u + (12 + 1) + (12 + 4));
 }
 
 TEST(CnkFileInput, OpenChunkLooksOnlyAtTheFirstEntryOfAnIdAndKey) {
-    auto reader = Open(TestCnkWriteFile(Header(3), {Chunk(9, 1, "old", true), Chunk(9, 2, "new", true)}));
+    auto reader = Open(FmtCnkWriteFile(Header(3), {Chunk(9, 1, "old", true), Chunk(9, 2, "new", true)}));
     uint32_t index = 99;
     EXPECT_TRUE(reader->HasChunk(9, 0, 2, &index));
     EXPECT_EQ(index, 1u);
@@ -129,7 +129,7 @@ TEST(CnkFileInput, OpenChunkLooksOnlyAtTheFirstEntryOfAnIdAndKey) {
 }
 
 TEST(CnkFileInput, AHeaderOnlyFileHasNoChunks) {
-    auto reader = Open(TestCnkWriteFile(Header(3), {}));
+    auto reader = Open(FmtCnkWriteFile(Header(3), {}));
     EXPECT_TRUE(reader->GetEntries().empty());
     EXPECT_FALSE(reader->HasChunk(0, 0, 0));
     EXPECT_THROW(reader->OpenChunk(1, 0, kCnkAnyVersion), CCnkException);
@@ -137,7 +137,7 @@ TEST(CnkFileInput, AHeaderOnlyFileHasNoChunks) {
 
 TEST(CnkFileInput, OpeningAnotherChunkClosesTheOpenOne) {
     std::string bytes =
-        TestCnkWriteFile(Header(3), {Chunk(1, 1, "first", false), Chunk(2, 1, "second", false)});
+        FmtCnkWriteFile(Header(3), {Chunk(1, 1, "first", false), Chunk(2, 1, "second", false)});
     // Borrowed bytes, so the file can change under the reader after the scan.
     auto reader = std::make_unique<CCnkFileInput>(
         std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), false), "borrowed");
@@ -150,20 +150,20 @@ TEST(CnkFileInput, OpeningAnotherChunkClosesTheOpenOne) {
 }
 
 TEST(CnkFileInput, BrokenFilesAreRejectedWithTheirErrors) {
-    auto withChunk = [](TestCnkChunk c, uint32_t format = 3) {
-        return TestCnkWriteFile(Header(format), {c});
+    auto withChunk = [](FmtCnkChunk c, uint32_t format = 3) {
+        return FmtCnkWriteFile(Header(format), {c});
     };
-    TestCnkChunk badStream = Chunk(1, 1, "payload", true);
+    FmtCnkChunk badStream = Chunk(1, 1, "payload", true);
     badStream.storedBytes = "not zlib at all";
-    TestCnkChunk tooShort = Chunk(1, 1, std::string(100, 'z'), true);
+    FmtCnkChunk tooShort = Chunk(1, 1, std::string(100, 'z'), true);
     tooShort.unpackedSize = 101;
-    TestCnkChunk tooLong = Chunk(1, 1, std::string(100, 'z'), true);
+    FmtCnkChunk tooLong = Chunk(1, 1, std::string(100, 'z'), true);
     tooLong.unpackedSize = 99;
-    TestCnkChunk huge = Chunk(1, 1, std::string(100, 'z'), true);
+    FmtCnkChunk huge = Chunk(1, 1, std::string(100, 'z'), true);
     huge.unpackedSize = 0xFFFFFFFFu;
-    TestCnkChunk wrapping = Chunk(1, 1, "abc", false);
+    FmtCnkChunk wrapping = Chunk(1, 1, "abc", false);
     wrapping.storedSize = 0xFFFFFFF0u;  // position + size wraps to an earlier header in 32 bits
-    TestCnkFileHeader wrongMagic = Header(3);
+    FmtCnkFileHeader wrongMagic = Header(3);
     wrongMagic.magic = 0xDD72DD13u;
     const std::string good = withChunk(Chunk(1, 1, "payload", false));
 
@@ -175,9 +175,9 @@ TEST(CnkFileInput, BrokenFilesAreRejectedWithTheirErrors) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"wrong magic", TestCnkWriteFile(wrongMagic, {}), false, 2, "Invalid file (wrong magic)"},
-        {"format 4", TestCnkWriteFile(Header(4), {}), false, 2, "Invalid file (wrong format)"},
-        {"format 1", TestCnkWriteFile(Header(1), {}), false, 2, "Invalid file (wrong format)"},
+        {"wrong magic", FmtCnkWriteFile(wrongMagic, {}), false, 2, "Invalid file (wrong magic)"},
+        {"format 4", FmtCnkWriteFile(Header(4), {}), false, 2, "Invalid file (wrong format)"},
+        {"format 1", FmtCnkWriteFile(Header(1), {}), false, 2, "Invalid file (wrong format)"},
         {"cut in file header", good.substr(0, 19), false, -1, nullptr},
         {"cut in chunk header", good.substr(0, 20 + 15), false, -1, nullptr},
         {"cut in format 2 chunk header", withChunk(Chunk(1, 1, "p", false), 2).substr(0, 20 + 11), false, -1,
@@ -233,10 +233,10 @@ TEST(CnkFileInput, TheTableStopsAt8192Entries) {
     ScopedDiagnosticsHome diagnostics;
     for (uint32_t count : {8192u, 8194u}) {
         SCOPED_TRACE(count);
-        std::vector<TestCnkChunk> chunks;
+        std::vector<FmtCnkChunk> chunks;
         for (uint32_t i = 0; i < count; ++i) chunks.push_back(Chunk(uint16_t(i + 1), 1, "", false));
         TestMessageBoxRecorder boxes(os::MessageBoxAnswer::Ignore);
-        auto reader = Open(TestCnkWriteFile(Header(3), chunks));
+        auto reader = Open(FmtCnkWriteFile(Header(3), chunks));
         EXPECT_EQ(reader->GetEntries().size(), 8192u);
         EXPECT_TRUE(reader->HasChunk(8192, 0, 1));
         EXPECT_FALSE(reader->HasChunk(8193, 0, 1));

@@ -9,7 +9,7 @@
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
-#include "TestChunkFile.h"
+#include "FmtChunkFile.h"
 
 namespace {
 std::string Bytes(const CBaseMemoryStreamOutput& out) {
@@ -55,13 +55,13 @@ TEST(CnkFileOutput, WritesHeaderAndChunksFieldByField) {
         }
         const std::string bytes = Bytes(file);
         EXPECT_EQ(bytes.substr(0, 8), std::string("\x12\xDD\x72\xDD\x03\x00\x00\x00", 8));
-        const TestCnkFile parsed = TestCnkReadFile(bytes);
+        const FmtCnkFile parsed = FmtCnkReadFile(bytes);
         EXPECT_EQ(parsed.header.callerWordA, 1u);
         EXPECT_EQ(parsed.header.callerWordB, 0x01020304u);
         EXPECT_EQ(parsed.header.reserved, 0u);
         ASSERT_EQ(parsed.chunks.size(), kChunks.size());
         for (size_t i = 0; i < kChunks.size(); ++i) {
-            const TestCnkReadChunk& c = parsed.chunks[i];
+            const FmtCnkReadChunk& c = parsed.chunks[i];
             EXPECT_EQ(c.id, kChunks[i].id);
             EXPECT_EQ(c.key, kChunks[i].key);
             EXPECT_EQ(c.version, kChunks[i].version);
@@ -74,7 +74,7 @@ TEST(CnkFileOutput, WritesHeaderAndChunksFieldByField) {
         }
         // An empty compressed payload is still a zlib stream.
         if (compress) {
-            EXPECT_EQ(parsed.chunks[1].storedSize, TestZlibCompress("").size());
+            EXPECT_EQ(parsed.chunks[1].storedSize, FmtZlibCompress("").size());
         }
 
         // And the program's own reader takes it back.
@@ -120,7 +120,7 @@ TEST(CnkFileOutput, UnfinishedChunksAreDropped) {
         ASSERT_TRUE(writer.EndChunk());
         writer.BeginChunk(3, 0, 1, 0)->Write("never ended", 11);
     }
-    const TestCnkFile parsed = TestCnkReadFile(Bytes(file));
+    const FmtCnkFile parsed = FmtCnkReadFile(Bytes(file));
     ASSERT_EQ(parsed.chunks.size(), 1u);
     EXPECT_EQ(parsed.chunks[0].id, 2);
     EXPECT_EQ(parsed.chunks[0].payload, "kept");
@@ -134,7 +134,7 @@ TEST(CnkFileOutput, RewriteHeaderKeepsTheChunksWrittenAfterIt) {
     writer.RewriteHeader();
     writer.BeginChunk(2, 0, 1, 0)->Write("two", 3);
     writer.EndChunk();
-    const TestCnkFile parsed = TestCnkReadFile(Bytes(file));
+    const FmtCnkFile parsed = FmtCnkReadFile(Bytes(file));
     EXPECT_EQ(parsed.header.callerWordB, 5u);
     ASSERT_EQ(parsed.chunks.size(), 2u);
     EXPECT_EQ(parsed.chunks[1].payload, "two");
@@ -176,11 +176,11 @@ TEST(CnkFileOutput, EveryCompressorWritesStreamsZlibInflates) {
         const std::string bytes = WriteAll(chunks, compressor);
         // Deterministic: the same payloads give the same file.
         EXPECT_EQ(WriteAll(chunks, compressor), bytes);
-        const TestCnkFile parsed = TestCnkReadFile(bytes);
+        const FmtCnkFile parsed = FmtCnkReadFile(bytes);
         ASSERT_EQ(parsed.chunks.size(), chunks.size());
         for (size_t i = 0; i < chunks.size(); ++i) {
             SCOPED_TRACE(i);
-            const TestCnkReadChunk& c = parsed.chunks[i];
+            const FmtCnkReadChunk& c = parsed.chunks[i];
             EXPECT_EQ(c.flags, 1);
             EXPECT_EQ(c.unpackedSize, chunks[i].payload.size());
             EXPECT_EQ(c.storedSize, c.storedBytes.size());
@@ -194,7 +194,7 @@ TEST(CnkFileOutput, EveryCompressorWritesStreamsZlibInflates) {
             EXPECT_TRUE(inflated == chunks[i].payload);
             // The zlib choice writes exactly what zlib's compress writes; empty payloads are always coded so.
             if (compressor == CCnkFileOutput::COMPRESSOR_ZLIB || chunks[i].payload.empty()) {
-                EXPECT_TRUE(c.storedBytes == TestZlibCompress(chunks[i].payload));
+                EXPECT_TRUE(c.storedBytes == FmtZlibCompress(chunks[i].payload));
             }
         }
         // The large chunks compress, whoever compresses them.

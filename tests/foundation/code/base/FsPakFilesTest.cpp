@@ -11,11 +11,11 @@
 #include "BaseStreamException.h"
 #include "DbgLogger.h"
 #include "DiagTestHome.h"
+#include "FmtPakFile.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
 #include "IFsPakFiles.h"
-#include "TestPakFile.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -30,7 +30,7 @@ std::string Pattern(size_t size, unsigned seed) {
 class FsPakFilesTest : public DiagTestHome {
 protected:
 
-    void Write(const std::string& relative, const TestPakWriter& pak) { m_Dir.WriteFile(relative, pak.Build()); }
+    void Write(const std::string& relative, const FmtPakWriter& pak) { m_Dir.WriteFile(relative, pak.Build()); }
 
     static std::string ReadAll(const std::string& path) {
         CFsFileInput in(path);
@@ -78,7 +78,7 @@ TEST(FsPakFilesNormalizeTest, NormalForm) {
 }
 
 TEST_F(FsPakFilesTest, PackedFilesReadLikeLooseOnesAndALooseFileOverridesThem) {
-    Write("data.pak", TestPakWriter()
+    Write("data.pak", FmtPakWriter()
                           .AddFile("base\\texture\\grass.dds", "packed grass")
                           .AddFile("Base/Map/X.map", "a map"));
     Paks().OpenPakFile("data.pak");
@@ -105,11 +105,11 @@ TEST_F(FsPakFilesTest, RegisterPaksProbesZeroToNinetyEightAndLaterRegistrationsW
     } archives[] = {{"00", "from 00"}, {"07", "from 07"}, {"98", "from 98"}, {"99", "from 99"}};
     for (const auto& a : archives) {
         Write(std::string("base/pak/kv2_base") + a.number + ".pak",
-              TestPakWriter().AddFile("base\\a.txt", a.shared).AddFile(std::string("base\\only") + a.number, "x"));
+              FmtPakWriter().AddFile("base\\a.txt", a.shared).AddFile(std::string("base\\only") + a.number, "x"));
     }
     // Within one archive the later entry of a path wins.
     Write("base/pak/kv2_base03.pak",
-          TestPakWriter().AddFile("base\\twice.txt", "first").AddFile("BASE/TWICE.TXT", "second"));
+          FmtPakWriter().AddFile("base\\twice.txt", "first").AddFile("BASE/TWICE.TXT", "second"));
 
     CFsFileSystem::GetInstance().RegisterPaks("base/pak/kv2_base");
 
@@ -128,7 +128,7 @@ TEST_F(FsPakFilesTest, RegisterPaksProbesZeroToNinetyEightAndLaterRegistrationsW
 }
 
 TEST_F(FsPakFilesTest, DirectoryTreeAndLookUpFailures) {
-    Write("d.pak", TestPakWriter()
+    Write("d.pak", FmtPakWriter()
                        .AddFile("base\\map\\x.map", "12345")
                        .AddFile("base\\map\\sub\\y.map", "1")
                        .AddFile("base\\map\\x.map", "1234567")  // a repeated file takes the new size
@@ -165,9 +165,9 @@ TEST_F(FsPakFilesTest, DirectoryTreeAndLookUpFailures) {
 
 TEST_F(FsPakFilesTest, BrokenArchivesAreLoggedAndSkipped) {
     const std::string prefix = "CFsPakFiles::OpenPakFile(): (p.pak) Stream exception: ";
-    auto good = [] { return TestPakWriter().AddFile("base\\good.txt", "good"); };
+    auto good = [] { return FmtPakWriter().AddFile("base\\good.txt", "good"); };
     // A table whose count promises more entries than it holds.
-    std::string shortTable = TestPakWriter().AddEntry("base\\kept.txt", 16, 16).InflatedTable();
+    std::string shortTable = FmtPakWriter().AddEntry("base\\kept.txt", 16, 16).InflatedTable();
     shortTable[0] = 2;
 
     struct Case {
@@ -191,7 +191,7 @@ TEST_F(FsPakFilesTest, BrokenArchivesAreLoggedAndSkipped) {
         {"missing", "", {"CFsPakFiles::OpenPakFile(): (p.pak) Stream exception: Could not open file for read (p.pak)"},
          false},
         // The entries before the break stay registered.
-        {"table breaks off", TestPakWriter().AddFile("base\\good.txt", "good").SetInflatedTable(shortTable).Build(),
+        {"table breaks off", FmtPakWriter().AddFile("base\\good.txt", "good").SetInflatedTable(shortTable).Build(),
          {prefix + "Could not read all data!"}, false},
         {"entries outside the archive",
          good().AddEntry("base\\backwards.txt", 20, 18).AddEntry("base\\beyond.txt", 16, 1u << 20).Build(),
@@ -214,13 +214,13 @@ TEST_F(FsPakFilesTest, BrokenArchivesAreLoggedAndSkipped) {
     }
     EXPECT_TRUE(Paks().HasFile("base\\good.txt"));
     // The table that broke off kept its first entry (checked here after its own case ran).
-    m_Dir.WriteFile("p.pak", TestPakWriter().SetInflatedTable(shortTable).Build());
+    m_Dir.WriteFile("p.pak", FmtPakWriter().SetInflatedTable(shortTable).Build());
     Paks().CloseAll();
     Paks().OpenPakFile("p.pak");
     EXPECT_TRUE(Paks().HasFile("base\\kept.txt"));
 
     // Start-up goes on past a broken archive.
-    m_Dir.WriteFile("base/pak/kv2_base00.pak", TestPakWriter().SetInflatedTable(shortTable).Build());
+    m_Dir.WriteFile("base/pak/kv2_base00.pak", FmtPakWriter().SetInflatedTable(shortTable).Build());
     Write("base/pak/kv2_base01.pak", good());
     Paks().CloseAll();
     EXPECT_NO_THROW(CFsFileSystem::GetInstance().RegisterPaks("base/pak/kv2_base"));
@@ -229,7 +229,7 @@ TEST_F(FsPakFilesTest, BrokenArchivesAreLoggedAndSkipped) {
 
 TEST_F(FsPakFilesTest, ReadCacheServesSmallReadsFromOneWindowAndLargeReadsFromTheFile) {
     const std::string data = Pattern(140000, 7);
-    Write("c.pak", TestPakWriter().AddFile("base\\big.bin", data));
+    Write("c.pak", FmtPakWriter().AddFile("base\\big.bin", data));
     Paks().OpenPakFile("c.pak");
     const SFsPakEntry entry = Paks().GetEntry("base\\big.bin");
     ASSERT_EQ(entry.start, 16u);
@@ -266,7 +266,7 @@ TEST_F(FsPakFilesTest, ReadCacheServesSmallReadsFromOneWindowAndLargeReadsFromTh
 
 TEST_F(FsPakFilesTest, ReadsPastTheArchiveThrowTheReadError) {
     const std::string data = Pattern(5000, 3);
-    Write("r.pak", TestPakWriter().AddFile("base\\r.bin", data));
+    Write("r.pak", FmtPakWriter().AddFile("base\\r.bin", data));
     Paks().OpenPakFile("r.pak");
     const int archive = Paks().GetEntry("base\\r.bin").archive;
     const uint32_t archiveSize = static_cast<uint32_t>(std::filesystem::file_size(m_Dir / "r.pak"));
@@ -296,7 +296,7 @@ TEST_F(FsPakFilesTest, ReadsPastTheArchiveThrowTheReadError) {
 }
 
 TEST_F(FsPakFilesTest, AReaderThreadAndTheMainThreadReadPackedFilesAtOnce) {
-    TestPakWriter pak;
+    FmtPakWriter pak;
     std::vector<std::string> contents;
     for (unsigned i = 0; i < 6; ++i) {
         contents.push_back(Pattern(30000 + i * 7001, i));

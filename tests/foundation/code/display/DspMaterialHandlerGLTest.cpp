@@ -15,6 +15,7 @@
 #include "DspDevice.h"
 #include "DspFontMaterialHandler.h"
 #include "DspFormats.h"
+#include "DspGLTestKit.h"
 #include "DspGeneratedShader.h"
 #include "DspMaterial.h"
 #include "DspMaterialHandlerKit.h"
@@ -29,9 +30,8 @@
 #include "DspTexturedMaterialHandler.h"
 #include "DspVertexColorMaterialHandler.h"
 #include "DspView.h"
-#include "DspGLTestKit.h"
+#include "FmtMaterialRecord.h"
 #include "MatMatrix43.h"
-#include "TestMaterialRecord.h"
 
 // The handlers' shader classes on Mesa: every variant compiles and links with a partner of the other stage, and
 // the programs draw a quad over a 1-texel texture into a 4 × 4 target as the formulas computed here say (±2/255).
@@ -113,11 +113,11 @@ using Color = std::array<float, 4>;
 float SrgbEncode(float c) { return TestSrgbEncode(c); }
 
 std::unique_ptr<CDspMaterial> ReadMaterial(std::uint16_t type, std::uint32_t flags, std::uint32_t blendMode) {
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.typeCode = type;
     record.flags = flags;
     record.integers = {blendMode};
-    const std::string bytes = TestWriteMaterialRecord(record);
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     return CDspMaterial::CreateFromStream(in);
 }

@@ -23,7 +23,7 @@
 #include "DspTexturedMaterialHandler.h"
 #include "DspVertexColorMaterialHandler.h"
 #include "DspView.h"
-#include "TestMaterialRecord.h"
+#include "FmtMaterialRecord.h"
 
 // The material handlers over the recording device: which variants they activate, where their constants and
 // textures land, and the render states they set.
@@ -68,14 +68,14 @@ void ExpectRegister(const float (&registers)[256][4], std::uint32_t r, float a, 
     EXPECT_FLOAT_EQ(registers[r][3], d) << what << " c" << r;
 }
 
-std::unique_ptr<CDspMaterial> TestReadMaterial(const TestMaterialRecord& record) {
-    const std::string bytes = TestWriteMaterialRecord(record);
+std::unique_ptr<CDspMaterial> TestReadMaterial(const FmtMaterialRecord& record) {
+    const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     return CDspMaterial::CreateFromStream(in);
 }
 
 std::unique_ptr<CDspStdMaterial> StdMaterial(std::uint32_t flags = 0) {
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.typeCode = CDspStdMaterial::kType;
     record.flags = flags;
     auto material = TestReadMaterial(record);
@@ -308,7 +308,7 @@ TEST(DspMaterialHandlerTest, MonoColorBlendModes) {
 
 TEST(DspMaterialHandlerTest, VertexColorTakesCullAndLastPixelFromTheMaterial) {
     CHandlerFixture f(0x200, 0x200);
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.typeCode = CDspVertexColorMaterial::kType;
     auto base = TestReadMaterial(record);
     auto& material = static_cast<CDspVertexColorMaterial&>(*base);
@@ -515,7 +515,7 @@ namespace {
 
 // A textured material as a record holds it, with its blend mode in the first integer (vertex colour on).
 std::unique_ptr<CDspTexturedMaterial> TexturedMaterial(std::uint32_t blendMode, std::uint32_t flags = 0) {
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.typeCode = CDspTexturedMaterial::kType;
     record.flags = flags | 0x10000;
     record.integers = {blendMode};

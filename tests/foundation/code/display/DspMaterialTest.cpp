@@ -3,7 +3,7 @@
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
 #include "DspStdMaterials.h"
-#include "TestMaterialRecord.h"
+#include "FmtMaterialRecord.h"
 
 // Material records of every version and the old form, and the keys and modes the standard kinds derive.
 namespace {
@@ -23,8 +23,8 @@ CRead Read(const std::string& bytes) {
     return r;
 }
 
-TestMaterialRecord Full(std::uint32_t version) {
-    TestMaterialRecord r;
+FmtMaterialRecord Full(std::uint32_t version) {
+    FmtMaterialRecord r;
     r.typeCode = CDspVertexColorMaterial::kType;
     r.version = version;
     r.subKind = 7;
@@ -54,10 +54,10 @@ TEST(DspMaterialRecord, EveryVersionAndTheOldFormReadFieldExact) {
         {1, -1, 0x20001, 0, 0},  {2, -1, 0x20001, 2, 0}, {3, -1, 0x20001, 2, 2},
         {4, 7, 0x20001, 2, 2},   {5, 7, 0x20000, 2, 2},  // version 5 keeps alpha test off
     };
-    const TestMaterialRecord full = Full(5);
+    const FmtMaterialRecord full = Full(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        const std::string bytes = TestWriteMaterialRecord(Full(c.version));
+        const std::string bytes = FmtWriteMaterialRecord(Full(c.version));
         const CRead r = Read(bytes);
         ASSERT_NE(r.material, nullptr);
         EXPECT_EQ(r.consumed, bytes.size());
@@ -76,15 +76,15 @@ TEST(DspMaterialRecord, EveryVersionAndTheOldFormReadFieldExact) {
 }
 
 TEST(DspMaterialRecord, EmptyOldFormUnknownCodesAndOversizedCounts) {
-    TestMaterialRecord old;
+    FmtMaterialRecord old;
     old.typeCode = CDspVertexColorMaterial::kType;
     old.version = 0;
     old.flags = 0x1234;
-    EXPECT_EQ(Read(TestWriteMaterialRecord(old)).consumed, 2u + 4u + 3u);
+    EXPECT_EQ(Read(FmtWriteMaterialRecord(old)).consumed, 2u + 4u + 3u);
 
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.typeCode = 0x1111;
-    const std::string unknown = TestWriteMaterialRecord(record);
+    const std::string unknown = FmtWriteMaterialRecord(record);
     const CRead r = Read(unknown);
     EXPECT_EQ(r.material, nullptr);
     EXPECT_EQ(r.consumed, 2u);
@@ -92,11 +92,11 @@ TEST(DspMaterialRecord, EmptyOldFormUnknownCodesAndOversizedCounts) {
     // A count the bytes left cannot hold is refused before anything is allocated.
     record.typeCode = CDspVertexColorMaterial::kType;
     record.version = 2;
-    std::string huge = TestWriteMaterialRecord(record);
+    std::string huge = FmtWriteMaterialRecord(record);
     huge[2 + 4 + 4 + 4 + 4 + 4 + 3] = '\x7F';  // the integer count's top byte
     EXPECT_THROW(Read(huge), CBaseStreamException);
     // A short record throws the stream's read error.
-    EXPECT_THROW(Read(TestWriteMaterialRecord(Full(5)).substr(0, 20)), CBaseStreamException);
+    EXPECT_THROW(Read(FmtWriteMaterialRecord(Full(5)).substr(0, 20)), CBaseStreamException);
 }
 
 TEST(DspStdMaterials, RenderKeysFromFlags) {
@@ -115,12 +115,12 @@ TEST(DspStdMaterials, RenderKeysFromFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.flags));
-        TestMaterialRecord r;
+        FmtMaterialRecord r;
         r.typeCode = c.type;
         r.version = c.version;
         r.flags = c.flags;
         r.integers = c.integers;
-        const CRead read = Read(TestWriteMaterialRecord(r));
+        const CRead read = Read(FmtWriteMaterialRecord(r));
         ASSERT_NE(read.material, nullptr);
         EXPECT_EQ(read.material->GetMaterialType(), c.type);
         EXPECT_EQ(read.material->renderKeys[0], c.key);
@@ -128,10 +128,10 @@ TEST(DspStdMaterials, RenderKeysFromFlags) {
 }
 
 TEST(DspStdMaterials, ParametersAndDefaults) {
-    TestMaterialRecord r;
+    FmtMaterialRecord r;
     r.typeCode = CDspSingleColorMaterial::kType;
     r.colors = {{kSpcl, 0.1f, 0.2f, 0.3f}};
-    auto single = Read(TestWriteMaterialRecord(r)).material;
+    auto single = Read(FmtWriteMaterialRecord(r)).material;
     auto& s = static_cast<CDspSingleColorMaterial&>(*single);
     EXPECT_EQ(std::vector<float>(s.diffuse, s.diffuse + 3), (std::vector<float>{1, 0, 1}));
     EXPECT_EQ(std::vector<float>(s.specular, s.specular + 3), (std::vector<float>{0.1f, 0.2f, 0.3f}));
@@ -141,14 +141,14 @@ TEST(DspStdMaterials, ParametersAndDefaults) {
     r.subKind = 1;
     r.flags = 0x30000;
     r.integers = {};
-    auto textured = Read(TestWriteMaterialRecord(r)).material;
+    auto textured = Read(FmtWriteMaterialRecord(r)).material;
     auto& t = static_cast<CDspTexturedMaterial&>(*textured);
     EXPECT_EQ(t.blendMode, 770u);
     EXPECT_EQ(t.glowAlpha, 0.0f);  // sub-kind 1 without floats
     EXPECT_TRUE(t.depthWriteOff);
     EXPECT_TRUE(t.useVertexColor);
     r.floats = {{kCst1, 0.75f}};
-    EXPECT_EQ(static_cast<CDspTexturedMaterial&>(*Read(TestWriteMaterialRecord(r)).material).glowAlpha, 0.75f);
+    EXPECT_EQ(static_cast<CDspTexturedMaterial&>(*Read(FmtWriteMaterialRecord(r)).material).glowAlpha, 0.75f);
 
     float found[3] = {9, 9, 9};
     std::string name = "x";

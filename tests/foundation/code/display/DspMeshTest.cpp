@@ -12,7 +12,7 @@
 #include "DspTemplateMesh.h"
 #include "DspVertices.h"
 #include "DspView.h"
-#include "TestBlobWriter.h"
+#include "FmtBlobWriter.h"
 
 // Meshes over the recording device: what Render binds and draws, declarations, streaming, static mesh records.
 namespace {
@@ -212,7 +212,7 @@ namespace {
 
 std::string StaticMeshRecord(std::uint32_t v, const std::vector<std::uint16_t>& indices,
                              const std::vector<std::pair<std::uint32_t, std::uint32_t>>& streams, std::uint8_t count) {
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U32(v).U32(static_cast<std::uint32_t>(indices.size() / 3));
     for (std::uint16_t i : indices) w.U16(i);
     w.U8(count);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "GpuTestContext.h"
 #include "BaseMemoryStream.h"
 #include "DspBaseTexturesDX9.h"
 #include "DspDevice.h"
@@ -14,7 +13,8 @@
 #include "DspFormats.h"
 #include "DspSystemGL.h"
 #include "DspTexture.h"
-#include "TestDdsFile.h"
+#include "FmtDdsFile.h"
+#include "GpuTestContext.h"
 
 // Textures of the service on the OpenGL device: what the GPU samples and what lands in default-pool textures.
 namespace {
@@ -110,12 +110,12 @@ TEST_F(DspTextureGLTest, CompressedDdsFilesSampleAsLibsquishDecodesThem) {
     const std::pair<int, int> formats[] = {{1, squish::kDxt1}, {3, squish::kDxt3}, {5, squish::kDxt5}};
     for (const auto& [n, flags] : formats) {
         SCOPED_TRACE(n);
-        const TestDdsPixelFormat format = TestDds::Dxt(n);
-        std::string blocks(TestDdsLevelSize(format, kSize, kSize), '\0');
+        const FmtDdsPixelFormat format = FmtDds::Dxt(n);
+        std::string blocks(FmtDdsLevelSize(format, kSize, kSize), '\0');
         squish::CompressImage(rgba.data(), kSize, kSize, blocks.data(), flags);
         std::string mips;
-        for (std::uint32_t size = kSize / 2; size >= 1; size /= 2) mips += std::string(TestDdsLevelSize(format, size, size), '\0');
-        const std::string file = TestWriteDds({kSize, kSize, 0, 5, false, format}, blocks + mips);
+        for (std::uint32_t size = kSize / 2; size >= 1; size /= 2) mips += std::string(FmtDdsLevelSize(format, size, size), '\0');
+        const std::string file = FmtWriteDds({kSize, kSize, 0, 5, false, format}, blocks + mips);
         std::vector<std::uint8_t> decoded(kSize * kSize * 4);
         squish::DecompressImage(decoded.data(), kSize, kSize, blocks.data(), flags);
 

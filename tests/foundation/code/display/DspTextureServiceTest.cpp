@@ -19,10 +19,10 @@
 #include "DspTexture.h"
 #include "DspTextureShader.h"
 #include "DspTextureTestKit.h"
+#include "FmtDdsFile.h"
+#include "FmtImageFile.h"
 #include "FsFileSystem.h"
 #include "OsPath.h"
-#include "TestDdsFile.h"
-#include "TestImageFile.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 
@@ -34,17 +34,17 @@ std::int32_t LoadBytes(const std::string& bytes, std::uint32_t flags = 0, float 
 }
 
 // A DDS file whose every (face, level) holds its own pattern; `images` receives them in file order.
-std::string MakeDds(const TestDdsDescription& d, std::vector<std::string>& images) {
+std::string MakeDds(const FmtDdsDescription& d, std::vector<std::string>& images) {
     std::string data;
     const std::uint32_t faces = d.cube ? 6 : 1, levels = std::max(1u, d.mipCount);
     for (std::uint32_t face = 0; face < faces; ++face)
         for (std::uint32_t l = 0; l < levels; ++l) {
-            const std::uint32_t size = TestDdsLevelSize(d.format, std::max(1u, d.width >> l), std::max(1u, d.height >> l),
-                                                        std::max(1u, std::max(1u, d.depth) >> l));
+            const std::uint32_t size = FmtDdsLevelSize(d.format, std::max(1u, d.width >> l), std::max(1u, d.height >> l),
+                                                       std::max(1u, std::max(1u, d.depth) >> l));
             images.push_back(TestPattern(size, face * 100 + l + 1));
             data += images.back();
         }
-    return TestWriteDds(d, data);
+    return FmtWriteDds(d, data);
 }
 
 std::string DeviceImage(std::int32_t handle, std::uint32_t face, std::uint32_t level) {
@@ -80,8 +80,8 @@ std::vector<std::uint8_t> Argb(std::int32_t handle) {
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-TestImage Gradient(std::uint32_t w, std::uint32_t h, bool alpha) {
-    TestImage image{w, h, {}};
+FmtImage Gradient(std::uint32_t w, std::uint32_t h, bool alpha) {
+    FmtImage image{w, h, {}};
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x)
             image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(x * 255 / std::max(1u, w - 1)),
@@ -91,7 +91,7 @@ TestImage Gradient(std::uint32_t w, std::uint32_t h, bool alpha) {
     return image;
 }
 
-std::vector<std::uint8_t> AsArgb(const TestImage& image) {
+std::vector<std::uint8_t> AsArgb(const FmtImage& image) {
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i < image.rgba.size(); i += 4)
         out.insert(out.end(), {image.rgba[i + 2], image.rgba[i + 1], image.rgba[i], image.rgba[i + 3]});
@@ -110,28 +110,28 @@ int MaxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uin
 TEST(DspTextureService, DdsFilesOfEachFormatLoadWithEveryFaceAndLevel) {
     struct Case {
         const char* name;
-        TestDdsDescription dds;
+        FmtDdsDescription dds;
         std::uint32_t format, kind;
         std::uint16_t levels;
     };
     // Through the image loader every level the file lacks is made (the full chain).
     const Case cases[] = {
-        {"A8R8G8B8 direct", {16, 16, 0, 5, false, TestDds::A8R8G8B8()}, DSP_FMT_A8R8G8B8, 2, 5},
-        {"DXT1 direct", {16, 8, 0, 5, false, TestDds::Dxt(1)}, DSP_FMT_DXT1, 2, 5},
-        {"DXT3 direct", {16, 16, 0, 3, false, TestDds::Dxt(3)}, DSP_FMT_DXT3, 2, 3},
-        {"DXT5 direct", {8, 8, 0, 4, false, TestDds::Dxt(5)}, DSP_FMT_DXT5, 2, 4},
-        {"X8R8G8B8", {8, 4, 0, 4, false, TestDds::X8R8G8B8()}, DSP_FMT_X8R8G8B8, 2, 4},
-        {"L8", {8, 8, 0, 4, false, TestDds::L8()}, DSP_FMT_L8, 2, 4},
-        {"A8L8", {8, 8, 0, 2, false, TestDds::A8L8()}, DSP_FMT_A8L8, 2, 4},
-        {"A8", {4, 4, 0, 3, false, TestDds::A8()}, DSP_FMT_A8, 2, 3},
-        {"R5G6B5", {8, 8, 0, 4, false, TestDds::R5G6B5()}, DSP_FMT_R5G6B5, 2, 4},
-        {"A1R5G5B5", {8, 8, 0, 4, false, TestDds::A1R5G5B5()}, DSP_FMT_A1R5G5B5, 2, 4},
-        {"X1R5G5B5", {8, 8, 0, 1, false, TestDds::X1R5G5B5()}, DSP_FMT_X1R5G5B5, 2, 4},
-        {"A4R4G4B4", {8, 8, 0, 4, false, TestDds::A4R4G4B4()}, DSP_FMT_A4R4G4B4, 2, 4},
-        {"cube A8R8G8B8", {8, 8, 0, 4, true, TestDds::A8R8G8B8()}, DSP_FMT_A8R8G8B8, 4, 4},
-        {"cube DXT1", {8, 8, 0, 2, true, TestDds::Dxt(1)}, DSP_FMT_DXT1, 4, 4},
-        {"volume A8R8G8B8", {8, 4, 4, 4, false, TestDds::A8R8G8B8()}, DSP_FMT_A8R8G8B8, 3, 4},
-        {"volume L8", {4, 4, 2, 3, false, TestDds::L8()}, DSP_FMT_L8, 3, 3},
+        {"A8R8G8B8 direct", {16, 16, 0, 5, false, FmtDds::A8R8G8B8()}, DSP_FMT_A8R8G8B8, 2, 5},
+        {"DXT1 direct", {16, 8, 0, 5, false, FmtDds::Dxt(1)}, DSP_FMT_DXT1, 2, 5},
+        {"DXT3 direct", {16, 16, 0, 3, false, FmtDds::Dxt(3)}, DSP_FMT_DXT3, 2, 3},
+        {"DXT5 direct", {8, 8, 0, 4, false, FmtDds::Dxt(5)}, DSP_FMT_DXT5, 2, 4},
+        {"X8R8G8B8", {8, 4, 0, 4, false, FmtDds::X8R8G8B8()}, DSP_FMT_X8R8G8B8, 2, 4},
+        {"L8", {8, 8, 0, 4, false, FmtDds::L8()}, DSP_FMT_L8, 2, 4},
+        {"A8L8", {8, 8, 0, 2, false, FmtDds::A8L8()}, DSP_FMT_A8L8, 2, 4},
+        {"A8", {4, 4, 0, 3, false, FmtDds::A8()}, DSP_FMT_A8, 2, 3},
+        {"R5G6B5", {8, 8, 0, 4, false, FmtDds::R5G6B5()}, DSP_FMT_R5G6B5, 2, 4},
+        {"A1R5G5B5", {8, 8, 0, 4, false, FmtDds::A1R5G5B5()}, DSP_FMT_A1R5G5B5, 2, 4},
+        {"X1R5G5B5", {8, 8, 0, 1, false, FmtDds::X1R5G5B5()}, DSP_FMT_X1R5G5B5, 2, 4},
+        {"A4R4G4B4", {8, 8, 0, 4, false, FmtDds::A4R4G4B4()}, DSP_FMT_A4R4G4B4, 2, 4},
+        {"cube A8R8G8B8", {8, 8, 0, 4, true, FmtDds::A8R8G8B8()}, DSP_FMT_A8R8G8B8, 4, 4},
+        {"cube DXT1", {8, 8, 0, 2, true, FmtDds::Dxt(1)}, DSP_FMT_DXT1, 4, 4},
+        {"volume A8R8G8B8", {8, 4, 4, 4, false, FmtDds::A8R8G8B8()}, DSP_FMT_A8R8G8B8, 3, 4},
+        {"volume L8", {4, 4, 2, 3, false, FmtDds::L8()}, DSP_FMT_L8, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +158,7 @@ TEST(DspTextureService, DdsFilesOfEachFormatLoadWithEveryFaceAndLevel) {
 TEST(DspTextureService, TwentyFourBitColourBecomesXrgb) {
     CTestTextureService service;
     const std::string texels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // B, G, R per texel, 2 × 2
-    const std::int32_t handle = LoadBytes(TestWriteDds({2, 2, 0, 1, false, TestDds::R8G8B8()}, texels));
+    const std::int32_t handle = LoadBytes(FmtWriteDds({2, 2, 0, 1, false, FmtDds::R8G8B8()}, texels));
     ASSERT_GE(handle, 0);
     EXPECT_EQ(service->GetInfoPointer(handle)->format, static_cast<std::uint32_t>(DSP_FMT_R8G8B8));
     EXPECT_EQ(service->GetInfoPointer(handle)->deviceFormat, static_cast<std::uint32_t>(DSP_FMT_X8R8G8B8));
@@ -177,7 +177,7 @@ TEST(DspTextureService, SizeBiasDropsTheFinestLevelsButKeepsThree) {
         CTestTextureService service;
         const std::uint32_t size = 1u << (c.levels - 1);
         std::vector<std::string> images;
-        const std::int32_t handle = LoadBytes(MakeDds({size, size, 0, c.levels, false, TestDds::A8R8G8B8()}, images), 0,
+        const std::int32_t handle = LoadBytes(MakeDds({size, size, 0, c.levels, false, FmtDds::A8R8G8B8()}, images), 0,
                                               c.bias);
         ASSERT_GE(handle, 0);
         const SDspTextureEntry& e = *service->GetEntry(handle);
@@ -195,7 +195,7 @@ TEST(DspTextureService, SizeBiasDropsTheFinestLevelsButKeepsThree) {
     }
     // Image files shrink by the same rule, without the three-level floor.
     CTestTextureService service;
-    const std::int32_t handle = LoadBytes(TestWriteTga(Gradient(64, 32, false), false), 0, -2.3f);
+    const std::int32_t handle = LoadBytes(FmtWriteTga(Gradient(64, 32, false), false), 0, -2.3f);
     ASSERT_GE(handle, 0);
     gpu::SurfaceDesc desc;
     service->GetEntry(handle)->texture->GetLevelDesc(0, desc);
@@ -205,18 +205,18 @@ TEST(DspTextureService, SizeBiasDropsTheFinestLevelsButKeepsThree) {
 
 TEST(DspTextureService, BrokenDdsFilesAreRefusedWithoutCrashing) {
     std::vector<std::string> images;
-    const std::string argb = MakeDds({16, 16, 0, 5, false, TestDds::A8R8G8B8()}, images);
-    const std::string dxt = MakeDds({16, 16, 0, 3, false, TestDds::Dxt(5)}, images);
-    const std::string l8 = MakeDds({8, 8, 0, 4, false, TestDds::L8()}, images);
-    std::string hugeLevels = MakeDds({16, 16, 0, 3, false, TestDds::A8R8G8B8()}, images);
+    const std::string argb = MakeDds({16, 16, 0, 5, false, FmtDds::A8R8G8B8()}, images);
+    const std::string dxt = MakeDds({16, 16, 0, 3, false, FmtDds::Dxt(5)}, images);
+    const std::string l8 = MakeDds({8, 8, 0, 4, false, FmtDds::L8()}, images);
+    std::string hugeLevels = MakeDds({16, 16, 0, 3, false, FmtDds::A8R8G8B8()}, images);
     std::string badSize = argb, hugeSize = argb, zeroWidth = l8, badCode = dxt, partialCube;
-    TestPatchU32(badSize, 4, 123);
-    TestPatchU32(hugeLevels, 28, 40);       // clamped to the chain of 5: the data hold 3
-    TestPatchU32(hugeSize, 16, 0x40000000);  // width far beyond the data
-    TestPatchU32(zeroWidth, 16, 0);
-    TestPatchU32(badCode, 84, 0x30315844);  // "DX10"
-    partialCube = MakeDds({8, 8, 0, 1, true, TestDds::L8()}, images);
-    TestPatchU32(partialCube, 112, 0x200 | 0x400);  // one face only
+    FmtPatchU32(badSize, 4, 123);
+    FmtPatchU32(hugeLevels, 28, 40);       // clamped to the chain of 5: the data hold 3
+    FmtPatchU32(hugeSize, 16, 0x40000000);  // width far beyond the data
+    FmtPatchU32(zeroWidth, 16, 0);
+    FmtPatchU32(badCode, 84, 0x30315844);  // "DX10"
+    partialCube = MakeDds({8, 8, 0, 1, true, FmtDds::L8()}, images);
+    FmtPatchU32(partialCube, 112, 0x200 | 0x400);  // one face only
     const std::pair<const char*, std::string> cases[] = {
         {"A8R8G8B8 cut in its last level", argb.substr(0, argb.size() - 1)},
         {"A8R8G8B8 cut in its first level", argb.substr(0, 200)},
@@ -241,7 +241,7 @@ TEST(DspTextureService, BrokenDdsFilesAreRefusedWithoutCrashing) {
 }
 
 TEST(DspTextureService, NamesAreFoundThroughExtensionsAndSearchDirectories) {
-    const std::string bmp = TestWriteBmp(Gradient(4, 4, false));
+    const std::string bmp = FmtWriteBmp(Gradient(4, 4, false));
     struct Case {
         const char* name;
         std::vector<std::string> files;
@@ -285,9 +285,9 @@ TEST(DspTextureService, NamesAreFoundThroughExtensionsAndSearchDirectories) {
 TEST(DspTextureService, EntriesAreSharedByLowerCaseBaseName) {
     TestTempDir dir;
     TestScopedHome home(dir.Path());
-    dir.WriteFile("a/b/Stone.DDS", TestWriteBmp(Gradient(4, 4, false)));
-    dir.WriteFile("orc.dds", TestWriteBmp(Gradient(4, 4, false)));
-    dir.WriteFile("x/orc.tga", TestWriteBmp(Gradient(8, 8, false)));
+    dir.WriteFile("a/b/Stone.DDS", FmtWriteBmp(Gradient(4, 4, false)));
+    dir.WriteFile("orc.dds", FmtWriteBmp(Gradient(4, 4, false)));
+    dir.WriteFile("x/orc.tga", FmtWriteBmp(Gradient(8, 8, false)));
     CTestTextureService service;
     auto first = std::make_unique<CDspStdTexture>("a/b/Stone.DDS", 0.0f);
     CDspStdTexture second("c/stone", 0.0f);
@@ -317,7 +317,7 @@ TEST(DspTextureService, AskingForMoreDetailReloadsTheSharedEntryInPlace) {
     TestTempDir dir;
     TestScopedHome home(dir.Path());
     std::vector<std::string> images;
-    dir.WriteFile("rock.dds", MakeDds({16, 16, 0, 5, false, TestDds::A8R8G8B8()}, images));
+    dir.WriteFile("rock.dds", MakeDds({16, 16, 0, 5, false, FmtDds::A8R8G8B8()}, images));
     CTestTextureService service;
     const std::int32_t small = service->Load("rock", 0, -2.3f);
     ASSERT_GE(small, 0);
@@ -338,7 +338,7 @@ TEST(DspTextureService, AFailedReloadForMoreDetailKeepsTheSharedTexture) {
     TestTempDir dir;
     TestScopedHome home(dir.Path());
     std::vector<std::string> images;
-    const std::string good = MakeDds({16, 16, 0, 5, false, TestDds::A8R8G8B8()}, images);
+    const std::string good = MakeDds({16, 16, 0, 5, false, FmtDds::A8R8G8B8()}, images);
     // The file changes on disk after the first holder loaded it: cut short, replaced by junk, emptied, gone.
     const struct {
         const char* name;
@@ -386,25 +386,25 @@ TEST(DspTextureService, AFailedReloadForMoreDetailKeepsTheSharedTexture) {
 }
 
 TEST(DspTextureService, ImageFilesLoadThroughTheirDecoders) {
-    const TestImage opaque = Gradient(8, 4, false), translucent = Gradient(8, 4, true);
+    const FmtImage opaque = Gradient(8, 4, false), translucent = Gradient(8, 4, true);
     std::string jpg;
     const std::vector<std::uint8_t> flat(8 * 4 * 3, 0x80);
     stbi_write_jpg_to_func([](void* c, void* d, int n) { static_cast<std::string*>(c)->append(static_cast<char*>(d), n); },
                            &jpg, 8, 4, 3, flat.data(), 95);
-    TestImage grey{8, 4, std::vector<std::uint8_t>(8 * 4 * 4, 0x80)};
+    FmtImage grey{8, 4, std::vector<std::uint8_t>(8 * 4 * 4, 0x80)};
     for (std::size_t i = 3; i < grey.rgba.size(); i += 4) grey.rgba[i] = 255;
     struct Case {
         const char* name;
         std::string file;
-        const TestImage* expected;
+        const FmtImage* expected;
         std::uint32_t format, deviceFormat;
         int tolerance;
     };
     const Case cases[] = {
-        {"TGA 32", TestWriteTga(translucent, true), &translucent, DSP_FMT_A8R8G8B8, DSP_FMT_A8R8G8B8, 0},
-        {"TGA 24", TestWriteTga(opaque, false), &opaque, DSP_FMT_R8G8B8, DSP_FMT_X8R8G8B8, 0},
-        {"BMP", TestWriteBmp(opaque), &opaque, DSP_FMT_R8G8B8, DSP_FMT_X8R8G8B8, 0},
-        {"PNG", TestWritePng(translucent), &translucent, DSP_FMT_A8R8G8B8, DSP_FMT_A8R8G8B8, 0},
+        {"TGA 32", FmtWriteTga(translucent, true), &translucent, DSP_FMT_A8R8G8B8, DSP_FMT_A8R8G8B8, 0},
+        {"TGA 24", FmtWriteTga(opaque, false), &opaque, DSP_FMT_R8G8B8, DSP_FMT_X8R8G8B8, 0},
+        {"BMP", FmtWriteBmp(opaque), &opaque, DSP_FMT_R8G8B8, DSP_FMT_X8R8G8B8, 0},
+        {"PNG", FmtWritePng(translucent), &translucent, DSP_FMT_A8R8G8B8, DSP_FMT_A8R8G8B8, 0},
         {"JPG", jpg, &grey, DSP_FMT_X8R8G8B8, DSP_FMT_X8R8G8B8, 3},
     };
     for (const Case& c : cases) {
@@ -422,7 +422,7 @@ TEST(DspTextureService, ImageFilesLoadThroughTheirDecoders) {
 }
 
 TEST(DspTextureService, SavedImagesReadBackInEveryFormat) {
-    const TestImage opaque = Gradient(8, 4, false), translucent = Gradient(8, 4, true);
+    const FmtImage opaque = Gradient(8, 4, false), translucent = Gradient(8, 4, true);
     struct Case {
         std::uint32_t format;
         int tolerance;
@@ -434,25 +434,25 @@ TEST(DspTextureService, SavedImagesReadBackInEveryFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         CTestTextureService service;
-        const std::int32_t source = LoadBytes(TestWritePng(translucent));
+        const std::int32_t source = LoadBytes(FmtWritePng(translucent));
         CBaseMemoryStreamOutput out;
         service->SaveToStream(source, c.format, out, false);
         ASSERT_GT(out.GetSize(), 0u);
         const std::string saved(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
         const std::int32_t back = LoadBytes(saved);
         ASSERT_GE(back, 0);
-        TestImage expected = c.keepsAlpha ? translucent : opaque;
+        FmtImage expected = c.keepsAlpha ? translucent : opaque;
         EXPECT_LE(MaxDifference(Argb(back), AsArgb(expected)), c.tolerance);
     }
     // PNG and TGA as an independent reader sees them.
     CTestTextureService service;
-    const std::int32_t source = LoadBytes(TestWritePng(translucent));
+    const std::int32_t source = LoadBytes(FmtWritePng(translucent));
     for (std::uint32_t format : {DSP_IFF_PNG, DSP_IFF_TGA}) {
         CBaseMemoryStreamOutput out;
         service->SaveToStream(source, format, out, false);
         const std::string saved(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
-        TestImage read;
-        ASSERT_TRUE(format == DSP_IFF_PNG ? TestReadPng(saved, read) : TestReadTga(saved, read)) << format;
+        FmtImage read;
+        ASSERT_TRUE(format == DSP_IFF_PNG ? FmtReadPng(saved, read) : FmtReadTga(saved, read)) << format;
         EXPECT_EQ(read.width, 8u);
         EXPECT_EQ(read.rgba, translucent.rgba) << format;
     }
@@ -460,7 +460,7 @@ TEST(DspTextureService, SavedImagesReadBackInEveryFormat) {
 
 TEST(DspTextureService, TheStreamFormCarriesItsByteCount) {
     CTestTextureService service;
-    const std::int32_t source = LoadBytes(TestWritePng(Gradient(8, 4, true)));
+    const std::int32_t source = LoadBytes(FmtWritePng(Gradient(8, 4, true)));
     CDspStdTexture original(8, 4, DSP_FMT_A8R8G8B8);
     ASSERT_TRUE(service->Copy(source, original.GetHandle(), 0, 0, 0));
     CBaseMemoryStreamOutput out;
@@ -477,7 +477,7 @@ TEST(DspTextureService, TheStreamFormCarriesItsByteCount) {
     }
     // A byte count beyond the data is a broken stream.
     std::string broken(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
-    TestPatchU32(broken, 0, static_cast<std::uint32_t>(broken.size()));
+    FmtPatchU32(broken, 0, static_cast<std::uint32_t>(broken.size()));
     CBaseMemoryStreamInput in(broken.data(), static_cast<std::uint32_t>(broken.size()), false);
     EXPECT_THROW(CDspStdSysMemTexture texture(in), CBaseStreamException);
     // An image that does not decode is consumed and leaves no texture.
@@ -626,8 +626,8 @@ TEST(DspTextureService, PixelBuffersLandWithYCountedFromTheBottom) {
 TEST(DspTextureService, PixelBuffersLoadSaveAndConvert) {
     TestTempDir dir;
     TestScopedHome home(dir.Path());
-    const TestImage image = Gradient(8, 4, false);
-    dir.WriteFile("shot.bmp", TestWriteBmp(image));
+    const FmtImage image = Gradient(8, 4, false);
+    dir.WriteFile("shot.bmp", FmtWriteBmp(image));
     CTestTextureService service;
     const std::int32_t buffer = service->LoadPixelBuffer("shot.bmp");
     ASSERT_GE(buffer, 0);
@@ -636,8 +636,8 @@ TEST(DspTextureService, PixelBuffersLoadSaveAndConvert) {
     EXPECT_EQ(e.info.format, static_cast<std::uint32_t>(DSP_FMT_A8R8G8B8));  // 24-bit images become A8R8G8B8
     EXPECT_EQ(Argb(buffer), AsArgb(image));
     service->SavePixelBufferToFile(buffer, (dir / "out.tga").string(), DSP_IFF_TGA);
-    TestImage read;
-    ASSERT_TRUE(TestReadTga(dir.ReadFile("out.tga"), read));
+    FmtImage read;
+    ASSERT_TRUE(FmtReadTga(dir.ReadFile("out.tga"), read));
     EXPECT_EQ(read.rgba, image.rgba);
     EXPECT_EQ(service->LoadPixelBuffer("missing.bmp"), -1);
 }
@@ -704,9 +704,9 @@ TEST(DspTextureService, FreeingOrReusingAHandleRebindsTheStages) {
 TEST(DspTextureService, ADeviceResetRestoresWhatItReleased) {
     TestTempDir dir;
     TestScopedHome home(dir.Path());
-    const TestImage image = Gradient(8, 4, false);
-    dir.WriteFile("shot.bmp", TestWriteBmp(image));
-    dir.WriteFile("wall.tga", TestWriteTga(image, false));
+    const FmtImage image = Gradient(8, 4, false);
+    dir.WriteFile("shot.bmp", FmtWriteBmp(image));
+    dir.WriteFile("wall.tga", FmtWriteTga(image, false));
     CTestTextureService service;
     CDspRendertargetTexture target(16, 16, DSP_FMT_A8R8G8B8);
     CDspDynamicTexture dynamic(2u, DSP_FMT_A8R8G8B8, DSP_USAGE_DEFAULTPOOL | DSP_USAGE_NORESTORE, 8u, 8u, 1u);
@@ -762,7 +762,7 @@ TEST(DspTextureService, TextureShadersFillEveryTexelOnTheCpu) {
 
 TEST(DspTextureService, CopiesChooseTheirWayByPool) {
     CTestTextureService service;
-    const std::int32_t source = LoadBytes(TestWritePng(Gradient(8, 8, true)));
+    const std::int32_t source = LoadBytes(FmtWritePng(Gradient(8, 8, true)));
     CDspStdSysMemTexture system(8, 8, DSP_FMT_A8R8G8B8);
     CDspStdTexture managed(16, 16, DSP_FMT_A8R8G8B8);
     CDspRendertargetTexture target(8, 8, DSP_FMT_A8R8G8B8);

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "DrwAnimatedMeshFileNode.h"
-#include "DrwRenderQueue.h"
 #include "DrwLitScene.h"
+#include "DrwRenderQueue.h"
 #include "DrwResource.h"
 #include "DspGLTestKit.h"
 #include "DspMeshFile.h"
 #include "DspStdMaterials.h"
+#include "FmtMaterialRecord.h"
 #include "SkSkeletonInstance.h"
 #include "SkTestRigs.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 
 // A bar skinned on two joints, bent a quarter turn at its middle, drawn through the render queue with the
@@ -51,21 +51,21 @@ std::string BarStream(bool skin) {
 }
 
 std::string BarResource() {
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.typeCode = CDspStdMaterial::kType;
-    TestStaticMesh mesh;
+    FmtStaticMesh mesh;
     mesh.vertexCount = 8;
     mesh.indices = {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6};
-    mesh.streams = {TestStaticMesh::Stream{0x20801, 32, BarStream(false), {}},
-                    TestStaticMesh::Stream{0xC, 8, BarStream(true), {}}};
+    mesh.streams = {FmtStaticMesh::Stream{0x20801, 32, BarStream(false), {}},
+                    FmtStaticMesh::Stream{0xC, 8, BarStream(true), {}}};
     mesh.box = {-1, -1, 0.5f, 1, 1, 0.5f};
-    TestMeshFile file;
+    FmtMeshFile file;
     file.box = mesh.box;
-    file.pairs = {{mesh, TestWriteMaterialRecord(record)}};
+    file.pairs = {{mesh, FmtWriteMaterialRecord(record)}};
 
-    std::vector<TestMeshVertex> picking;
+    std::vector<FmtMeshVertex> picking;
     std::vector<uint16_t> pickIndices;
-    std::vector<TestSkinRecord> skin;
+    std::vector<FmtSkinRecord> skin;
     for (int half = 0; half < 2; ++half) {
         for (const Corner& c : half == 0 ? kLeft : kRight) {
             picking.push_back({c.x, c.y, 0.5f, 0});
@@ -74,20 +74,20 @@ std::string BarResource() {
         const uint16_t q = uint16_t(4 * half);
         for (uint16_t i : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}) pickIndices.push_back(uint16_t(q + i));
     }
-    TestSkeleton skeleton;
+    FmtSkeleton skeleton;
     skeleton.joints = {SkTestJoint(-1, 0, 0, 0, 0), SkTestJoint(0, 1, 0, -0.75f, 0)};
     skeleton.records = {{"root", 0, {}}, {"elbow", 1, {}}};
-    return TestWriteTaggedDrs({{"hsem", TestMeshFileBlob(file)},
-                               {"moeg", TestGeoMeshBlob(pickIndices, picking)},
-                               {"leks", TestSkeletonBlob(skeleton)},
-                               {"niks", TestSkinInfoBlob(skin)},
-                               {"nioj", TestJointMapBlob({{0, 1}})}});
+    return FmtWriteTaggedDrs({{"hsem", FmtMeshFileBlob(file)},
+                              {"moeg", FmtGeoMeshBlob(pickIndices, picking)},
+                              {"leks", FmtSkeletonBlob(skeleton)},
+                              {"niks", FmtSkinInfoBlob(skin)},
+                              {"nioj", FmtJointMapBlob({{0, 1}})}});
 }
 
 // The elbow turned a quarter about z: the right half stands up over x −0.25..0.25, y −0.75..0.25.
 std::unique_ptr<CSkAnimation> BentPose() {
     const float h = std::sqrt(0.5f);
-    TestSka ska;
+    FmtSka ska;
     ska.interpolation = 0;
     ska.tracks = {SkTestTrack("root", 0, 0, 1), SkTestTrack("root", 1, 1, 1), SkTestTrack("elbow", 0, 2, 1),
                   SkTestTrack("elbow", 1, 3, 1)};

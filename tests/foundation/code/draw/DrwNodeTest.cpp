@@ -11,9 +11,9 @@
 #include "DspMesh.h"
 #include "DspShaderTestKit.h"
 #include "DspView.h"
+#include "FmtDrsFile.h"
+#include "FmtMaterialRecord.h"
 #include "GeoMesh.h"
-#include "TestDrsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 
 // Draw nodes: links and world transforms, volumes, the per-frame update and picking.
@@ -260,16 +260,16 @@ TEST(DrwNode, MeshNodesTakeTheirBoxes) {
     // gives the resource back when destroyed.
     CTestRecordingDisplay display(0x300, 0x300);
     TestTempDir dir;
-    TestMaterialRecord material;
+    FmtMaterialRecord material;
     material.typeCode = 0xF8F0;
-    TestMeshFile file;
+    FmtMeshFile file;
     file.box = {-1, 0, -1, 1, 4, 1};
-    file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)}};
-    TestLocator anchor;
+    file.pairs = {{FmtStaticMesh{}, FmtWriteMaterialRecord(material)}};
+    FmtLocator anchor;
     anchor.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 3};
     anchor.type = 0x10000;
-    dir.WriteFile("m.drs", TestWriteCnkTree({{"CDspMeshFile", TestMeshFileBlob(file), 0, {}},
-                                             {"CGdLocatorList", TestLocatorListBlob(2, {anchor}), 0, {}}}));
+    dir.WriteFile("m.drs", FmtWriteCnkTree({{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}},
+                                            {"CGdLocatorList", FmtLocatorListBlob(2, {anchor}), 0, {}}}));
     const std::string name = (dir / "m.drs").string();
     const CDrwResource resource(name, 0);
     CDrwMeshFileNode loaded(resource, nullptr);

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "BaseMemoryStream.h"
+#include "DrwLitScene.h"
 #include "DrwMeshNode.h"
 #include "DrwRenderQueue.h"
-#include "DrwLitScene.h"
 #include "DrwResource.h"
 #include "DspGLTestKit.h"
 #include "DspMesh.h"
 #include "DspMeshFile.h"
 #include "DspStdMaterials.h"
-#include "TestDrsFile.h"
-#include "TestMaterialRecord.h"
+#include "FmtDrsFile.h"
+#include "FmtMaterialRecord.h"
 #include "TestTempDir.h"
 
 // Nodes drawn through the render queue with the standard handler on Mesa: a mesh node over the left half of
@@ -63,9 +63,9 @@ protected:
 
 TEST_F(DrwRenderQueueGLTest, MeshAndResourceNodesCoverTheirHalves) {
     CLitScene scene;
-    TestMaterialRecord record;
+    FmtMaterialRecord record;
     record.typeCode = CDspStdMaterial::kType;
-    const std::string materialBytes = TestWriteMaterialRecord(record);
+    const std::string materialBytes = FmtWriteMaterialRecord(record);
 
     // Left: a mesh node of a quad over x −1..0, red texel.
     CBaseMemoryStreamInput in(materialBytes.data(), uint32_t(materialBytes.size()), false);
@@ -86,16 +86,16 @@ TEST_F(DrwRenderQueueGLTest, MeshAndResourceNodesCoverTheirHalves) {
     CDrwMeshNode meshNode(&quad, nullptr, leftMaterial.get(), &scene);
 
     // Right: a resource node whose mesh file holds a quad over x 0..1 with the standard material, green texel.
-    TestStaticMesh mesh;
+    FmtStaticMesh mesh;
     mesh.vertexCount = 4;
     mesh.indices = kQuadIndices;
-    mesh.streams = {TestStaticMesh::Stream{0x20801, 32, {}, QuadVertices(0, 1)}};
+    mesh.streams = {FmtStaticMesh::Stream{0x20801, 32, {}, QuadVertices(0, 1)}};
     mesh.box = {0, -1, 0.5f, 1, 1, 0.5f};
-    TestMeshFile file;
+    FmtMeshFile file;
     file.box = mesh.box;
     file.pairs = {{mesh, materialBytes}};
     TestTempDir dir;
-    dir.WriteFile("right.drs", TestWriteCnkTree({{"CDspMeshFile", TestMeshFileBlob(file), 0, {}}}));
+    dir.WriteFile("right.drs", FmtWriteCnkTree({{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}}}));
     const CDrwResource resource((dir / "right.drs").string(), 0);
     ASSERT_NE(resource.GetMeshFile(), nullptr);
     ASSERT_EQ(resource.GetMeshFile()->GetPairs().size(), 1u);

@@ -9,10 +9,10 @@
 #include "DspMesh.h"
 #include "DspMeshFile.h"
 #include "DspShaderTestKit.h"
+#include "FmtDrsFile.h"
+#include "FmtMaterialRecord.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
-#include "TestDrsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -20,26 +20,26 @@ CBaseMemoryStreamInput Stream(const std::string& bytes) {
     return CBaseMemoryStreamInput(bytes.data(), uint32_t(bytes.size()), true);
 }
 
-TestSkeleton ThreeJoints(uint32_t version) {
-    TestSkeleton s;
+FmtSkeleton ThreeJoints(uint32_t version) {
+    FmtSkeleton s;
     s.version = version;
-    s.joints = {TestSkeletonJoint{-1, 0, {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30}, {5, 6}},
-                TestSkeletonJoint{0, 2, {0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 2, 3}, {5, 6}},
-                TestSkeletonJoint{1, 1, {2, 0, 0, 0, 2, 0, 0, 0, 2, 4, 5, 6}, {5, 6}}};
+    s.joints = {FmtSkeletonJoint{-1, 0, {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30}, {5, 6}},
+                FmtSkeletonJoint{0, 2, {0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 2, 3}, {5, 6}},
+                FmtSkeletonJoint{1, 1, {2, 0, 0, 0, 2, 0, 0, 0, 2, 4, 5, 6}, {5, 6}}};
     s.records = {{"root", 0, {}}, {"hand", 2, {1, 2, 3}}, {"foot", 1, {}}};
     s.root = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 7, 8, 9, 1};
     return s;
 }
 
 std::string Material(float flag = 0.0f) {
-    TestMaterialRecord m;
+    FmtMaterialRecord m;
     m.typeCode = 0xF8F0;  // single colour
     m.floats = {{1, flag}};
-    return TestWriteMaterialRecord(m);
+    return FmtWriteMaterialRecord(m);
 }
 
-TestStaticMesh Mesh(std::array<float, 6> box) {
-    TestStaticMesh mesh;
+FmtStaticMesh Mesh(std::array<float, 6> box) {
+    FmtStaticMesh mesh;
     mesh.box = box;
     return mesh;
 }
@@ -48,7 +48,7 @@ TestStaticMesh Mesh(std::array<float, 6> box) {
 TEST(SkSkeleton, ReadsEveryVersionIntoJointMatrices) {
     for (uint32_t version : {1u, 2u, 3u}) {
         SCOPED_TRACE(version);
-        auto in = Stream(TestSkeletonBlob(ThreeJoints(version)));
+        auto in = Stream(FmtSkeletonBlob(ThreeJoints(version)));
         const CSkSkeleton s(in);
         EXPECT_TRUE(in.IsEof());
         ASSERT_EQ(s.GetJointCount(), 3u);
@@ -69,19 +69,19 @@ TEST(SkSkeleton, ReadsEveryVersionIntoJointMatrices) {
         ASSERT_EQ(s.GetJoints().size(), 3u);
         for (size_t k = 1; k < 3; ++k) EXPECT_LT(s.GetJoints()[k - 1].nameHash, s.GetJoints()[k].nameHash);
     }
-    auto other = Stream(TestSkeletonBlob(ThreeJoints(4)));
+    auto other = Stream(FmtSkeletonBlob(ThreeJoints(4)));
     EXPECT_EQ(CSkSkeleton(other).GetJointCount(), 0u);
 }
 
 TEST(SkSkeleton, FindsJointsByNameHash) {
-    auto in = Stream(TestSkeletonBlob(ThreeJoints(2)));
+    auto in = Stream(FmtSkeletonBlob(ThreeJoints(2)));
     const CSkSkeleton s(in);
     EXPECT_EQ(s.FindJoint("root"), 0);
     EXPECT_EQ(s.FindJoint("hand"), 2);
     EXPECT_EQ(s.FindJoint("foot"), 1);
     EXPECT_EQ(s.FindJoint("Hand"), -1);
     EXPECT_EQ(s.FindJoint(""), -1);
-    EXPECT_EQ(s.FindJointByHash(TestCrc32("hand")), 2);
+    EXPECT_EQ(s.FindJointByHash(FmtCrc32("hand")), 2);
     const auto hand = std::find_if(s.GetJoints().begin(), s.GetJoints().end(),
                                    [](const CSkSkeleton::SJoint& j) { return j.name == "hand"; });
     ASSERT_NE(hand, s.GetJoints().end());
@@ -92,18 +92,18 @@ TEST(SkSkeleton, FindsJointsByNameHash) {
 TEST(SkSkeleton, RefusesLinksOutsideTheJointsAndShortData) {
     struct Case {
         const char* name;
-        void (*damage)(TestSkeleton&);
+        void (*damage)(FmtSkeleton&);
     };
     const Case links[] = {
-        {"parent past the joints", [](TestSkeleton& s) { s.joints[2].parent = 3; }},
-        {"parent below -1", [](TestSkeleton& s) { s.joints[1].parent = -2; }},
-        {"record index past the joints", [](TestSkeleton& s) { s.records[1].index = 3; }},
+        {"parent past the joints", [](FmtSkeleton& s) { s.joints[2].parent = 3; }},
+        {"parent below -1", [](FmtSkeleton& s) { s.joints[1].parent = -2; }},
+        {"record index past the joints", [](FmtSkeleton& s) { s.records[1].index = 3; }},
     };
     for (uint32_t version : {1u, 3u})
         for (const Case& c : links) {
-            TestSkeleton s = ThreeJoints(version);
+            FmtSkeleton s = ThreeJoints(version);
             c.damage(s);
-            auto in = Stream(TestSkeletonBlob(s));
+            auto in = Stream(FmtSkeletonBlob(s));
             try {
                 CSkSkeleton bad(in);
                 ADD_FAILURE() << c.name;
@@ -112,7 +112,7 @@ TEST(SkSkeleton, RefusesLinksOutsideTheJointsAndShortData) {
                 EXPECT_EQ(e.GetMessage(), "CSkSkeleton: joint index out of range");
             }
         }
-    const std::string blob = TestSkeletonBlob(ThreeJoints(3));
+    const std::string blob = FmtSkeletonBlob(ThreeJoints(3));
     for (size_t n : {size_t(0), size_t(8), size_t(100), blob.size() - 1}) {
         auto in = Stream(blob.substr(0, n));
         EXPECT_THROW(CSkSkeleton s(in), CBaseStreamException) << n;
@@ -127,7 +127,7 @@ TEST(SkSkeleton, RefusesLinksOutsideTheJointsAndShortData) {
 
 TEST(SkSkinInfoAndJointMap, ReadRecordsAndHandleOtherVersions) {
     TestMessageBoxRecorder boxes;
-    auto skinIn = Stream(TestSkinInfoBlob({{{0.5f, 0.25f, 0}, {3, 1, 0}}, {{1, 0, 0}, {2, 0, 0}}}));
+    auto skinIn = Stream(FmtSkinInfoBlob({{{0.5f, 0.25f, 0}, {3, 1, 0}}, {{1, 0, 0}, {2, 0, 0}}}));
     const CSkSkinInfo skin(skinIn);
     ASSERT_EQ(skin.GetRecords().size(), 2u);
     EXPECT_EQ(skin.GetRecords()[0].weights[1], 0.25f);
@@ -135,21 +135,21 @@ TEST(SkSkinInfoAndJointMap, ReadRecordsAndHandleOtherVersions) {
     EXPECT_EQ(skin.GetRecords()[1].joints[0], 2u);
     EXPECT_TRUE(boxes.Requests().empty());
 
-    auto skin2 = Stream(TestSkinInfoBlob({{}}, 2));
+    auto skin2 = Stream(FmtSkinInfoBlob({{}}, 2));
     EXPECT_TRUE(CSkSkinInfo(skin2).GetRecords().empty());
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_NE(boxes.Requests()[0].text.find("Message: CSkSkinInfo: unknown file version"), std::string::npos);
 
-    auto mapIn = Stream(TestJointMapBlob({{0, 4, 2}, {}, {7}}));
+    auto mapIn = Stream(FmtJointMapBlob({{0, 4, 2}, {}, {7}}));
     const CDspJointMap map(mapIn);
     EXPECT_TRUE(mapIn.IsEof());
     EXPECT_EQ(map.GetLists(), (std::vector<std::vector<uint16_t>>{{0, 4, 2}, {}, {7}}));
-    auto map2 = Stream(TestJointMapBlob({{1}}, 2));
+    auto map2 = Stream(FmtJointMapBlob({{1}}, 2));
     EXPECT_TRUE(CDspJointMap(map2).GetLists().empty());
     EXPECT_EQ(boxes.Requests().size(), 1u);
 
-    const std::string skinBlob = TestSkinInfoBlob({{}, {}});
-    const std::string mapBlob = TestJointMapBlob({{1, 2}, {3}});
+    const std::string skinBlob = FmtSkinInfoBlob({{}, {}});
+    const std::string mapBlob = FmtJointMapBlob({{1, 2}, {3}});
     for (size_t n : {size_t(0), size_t(6), skinBlob.size() - 1}) {
         auto in = Stream(skinBlob.substr(0, n));
         EXPECT_THROW(CSkSkinInfo s(in), CBaseStreamException) << n;
@@ -172,12 +172,12 @@ protected:
 };
 
 TEST_F(DspMeshFileTest, ReadsPairsAndGivesEachMaterialItsMeshBox) {
-    TestMeshFile file;
+    FmtMeshFile file;
     file.version = 0;
     file.box = {-2, -4, -6, 2, 4, 10};
     file.pairs = {{Mesh({0, 0, 0, 2, 4, 6}), Material()}, {Mesh({-1, -1, -1, 1, 1, 1}), Material()}};
     file.vectors = {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}};
-    auto in = Stream(TestMeshFileBlob(file) + "tail");
+    auto in = Stream(FmtMeshFileBlob(file) + "tail");
     const CDspMeshFile meshFile(in);
     EXPECT_EQ(in.BytesLeft(), 4u);
     EXPECT_EQ(meshFile.GetVersion(), 0);
@@ -198,10 +198,10 @@ TEST_F(DspMeshFileTest, ReadsPairsAndGivesEachMaterialItsMeshBox) {
 }
 
 TEST_F(DspMeshFileTest, WithoutHeaderTheVectorsTakeTheirDefaults) {
-    TestMeshFile file;
+    FmtMeshFile file;
     file.version.reset();
     file.pairs = {{Mesh({0, 0, 0, 1, 1, 1}), Material()}};
-    auto in = Stream(TestMeshFileBlob(file));
+    auto in = Stream(FmtMeshFileBlob(file));
     const CDspMeshFile meshFile(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(meshFile.GetVersion(), -1);
@@ -212,26 +212,26 @@ TEST_F(DspMeshFileTest, WithoutHeaderTheVectorsTakeTheirDefaults) {
 
     // A negative version in the header also has no vectors.
     file.version = -3;
-    auto negative = Stream(TestMeshFileBlob(file));
+    auto negative = Stream(FmtMeshFileBlob(file));
     EXPECT_EQ(CDspMeshFile(negative).GetVectorB(), CMatVector4(1, 0, 0, 1));
     EXPECT_TRUE(negative.IsEof());
 }
 
 TEST_F(DspMeshFileTest, UnknownMaterialKindsEndThePairsAndDamagedDataThrows) {
-    TestMaterialRecord unknown;
+    FmtMaterialRecord unknown;
     unknown.typeCode = 0x0BAD;
-    TestMeshFile file;
+    FmtMeshFile file;
     file.pairs = {{Mesh({0, 0, 0, 1, 1, 1}), Material()},
-                  {Mesh({0, 0, 0, 1, 1, 1}), TestWriteMaterialRecord(unknown)},
+                  {Mesh({0, 0, 0, 1, 1, 1}), FmtWriteMaterialRecord(unknown)},
                   {Mesh({0, 0, 0, 1, 1, 1}), Material()}};
     file.vectors = {{{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}};
-    auto in = Stream(TestMeshFileBlob(file));
+    auto in = Stream(FmtMeshFileBlob(file));
     const CDspMeshFile meshFile(in);
     EXPECT_EQ(meshFile.GetPairs().size(), 1u);
     EXPECT_EQ(meshFile.GetVectorA(), CMatVector4(0, 0, 0, 1));
 
     file.pairs.erase(file.pairs.begin() + 1);
-    const std::string blob = TestMeshFileBlob(file);
+    const std::string blob = FmtMeshFileBlob(file);
     for (size_t n : {size_t(0), size_t(10), size_t(40), blob.size() / 2, blob.size() - 1}) {
         auto cut = Stream(blob.substr(0, n));
         EXPECT_THROW(CDspMeshFile m(cut), CBaseStreamException) << n;
@@ -245,10 +245,10 @@ TEST_F(DspMeshFileTest, UnknownMaterialKindsEndThePairsAndDamagedDataThrows) {
 TEST(DspMeshFileWithoutDisplay, ReadsThroughWithoutDeviceLists) {
     // Fuzzing and tools read resources without a device: the records are still read through in step.
     CTestLog log;
-    TestMeshFile file;
+    FmtMeshFile file;
     file.pairs = {{Mesh({0, 0, 0, 2, 4, 6}), Material()}, {Mesh({0, 0, 0, 1, 1, 1}), Material()}};
     file.vectors = {{{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}};
-    auto in = Stream(TestMeshFileBlob(file));
+    auto in = Stream(FmtMeshFileBlob(file));
     const CDspMeshFile meshFile(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(meshFile.GetPairs().size(), 2u);

@@ -7,13 +7,13 @@
 #include "DspJointMap.h"
 #include "DspMeshFile.h"
 #include "DspShaderTestKit.h"
+#include "FmtDrsFile.h"
+#include "FmtMaterialRecord.h"
 #include "GdLocatorList.h"
 #include "GeoMesh.h"
 #include "GeoOBBTree.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
-#include "TestDrsFile.h"
-#include "TestMaterialRecord.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 
@@ -22,52 +22,52 @@ namespace {
 
 // A mesh file told apart by its box: -size..size around (0, 0, centreZ).
 std::string MeshFile(float size, float centreZ = 0.0f) {
-    TestMaterialRecord material;
+    FmtMaterialRecord material;
     material.typeCode = 0xF8F0;  // single colour
-    TestMeshFile file;
+    FmtMeshFile file;
     file.box = {-size, -size, centreZ - size, size, size, centreZ + size};
-    file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)}};
-    return TestMeshFileBlob(file);
+    file.pairs = {{FmtStaticMesh{}, FmtWriteMaterialRecord(material)}};
+    return FmtMeshFileBlob(file);
 }
 
 // A geometry mesh told apart by its vertex count.
 std::string Geometry(size_t vertices, uint32_t version = 1) {
-    return TestGeoMeshBlob({}, std::vector<TestMeshVertex>(vertices, TestMeshVertex{1, 2, 3, 0}), version);
+    return FmtGeoMeshBlob({}, std::vector<FmtMeshVertex>(vertices, FmtMeshVertex{1, 2, 3, 0}), version);
 }
 
 std::string Skeleton() {
-    TestSkeleton s;
-    s.joints = {TestSkeletonJoint{-1, 0}, TestSkeletonJoint{0, 1}};
+    FmtSkeleton s;
+    s.joints = {FmtSkeletonJoint{-1, 0}, FmtSkeletonJoint{0, 1}};
     s.records = {{"root", 0, {}}, {"hand", 1, {}}};
-    return TestSkeletonBlob(s);
+    return FmtSkeletonBlob(s);
 }
 
 std::string Locators(float x, float y, float z, uint32_t type = 0x10000) {
-    TestLocator plain, anchor;
+    FmtLocator plain, anchor;
     anchor.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z};
     anchor.type = type;
-    return TestLocatorListBlob(2, {plain, anchor});
+    return FmtLocatorListBlob(2, {plain, anchor});
 }
 
 std::string Tree(uint16_t firstChild = 0) {
-    TestObbNode root;
+    FmtObbNode root;
     root.firstChild = firstChild;
-    return TestObbTreeBlob(3, {root, TestObbNode{}}, {{0, 1, 2}});
+    return FmtObbTreeBlob(3, {root, FmtObbNode{}}, {{0, 1, 2}});
 }
 
-TestCnkTreeNode Entry(const std::string& name, std::optional<std::string> data, uint32_t flags = 0,
-                      std::vector<TestCnkTreeNode> children = {}) {
-    return TestCnkTreeNode{name, std::move(data), flags, std::move(children)};
+FmtCnkTreeNode Entry(const std::string& name, std::optional<std::string> data, uint32_t flags = 0,
+                     std::vector<FmtCnkTreeNode> children = {}) {
+    return FmtCnkTreeNode{name, std::move(data), flags, std::move(children)};
 }
 
 // One model in both forms.
-std::vector<TestTaggedChunk> TaggedModel() {
-    return {{"hsem", MeshFile(2, 1)},         {"nioj", TestJointMapBlob({{0, 1}})}, {"leks", Skeleton()},
-            {"niks", TestSkinInfoBlob({{}, {}})}, {"moeg", Geometry(4)},          {"acol", Locators(3, 4, 5)}};
+std::vector<FmtTaggedChunk> TaggedModel() {
+    return {{"hsem", MeshFile(2, 1)},         {"nioj", FmtJointMapBlob({{0, 1}})}, {"leks", Skeleton()},
+            {"niks", FmtSkinInfoBlob({{}, {}})}, {"moeg", Geometry(4)},          {"acol", Locators(3, 4, 5)}};
 }
-std::vector<TestCnkTreeNode> ChunkTreeModel() {
-    return {Entry("CDspMeshFile", MeshFile(2, 1)),    Entry("CDspJointMap", TestJointMapBlob({{0, 1}})),
-            Entry("CSkSkeleton", Skeleton()),         Entry("CSkSkinInfo", TestSkinInfoBlob({{}, {}})),
+std::vector<FmtCnkTreeNode> ChunkTreeModel() {
+    return {Entry("CDspMeshFile", MeshFile(2, 1)),    Entry("CDspJointMap", FmtJointMapBlob({{0, 1}})),
+            Entry("CSkSkeleton", Skeleton()),         Entry("CSkSkinInfo", FmtSkinInfoBlob({{}, {}})),
             Entry("CGeoMesh", Geometry(4)),           Entry("CGeoOBBTree", Tree()),
             Entry("CGdLocatorList", Locators(3, 4, 5))};
 }
@@ -108,8 +108,8 @@ protected:
 }  // namespace
 
 TEST_F(DrwResourceTest, BothFormsOfOneModelReadAlike) {
-    const std::string tagged = Write("models/tagged.drs", TestWriteTaggedDrs(TaggedModel()));
-    const std::string tree = Write("models/tree.drs", TestWriteCnkTree(ChunkTreeModel()));
+    const std::string tagged = Write("models/tagged.drs", FmtWriteTaggedDrs(TaggedModel()));
+    const std::string tree = Write("models/tree.drs", FmtWriteCnkTree(ChunkTreeModel()));
     for (const std::string& name : {tagged, tree}) {
         SCOPED_TRACE(name);
         const CDrwResource r(name, 0);
@@ -141,14 +141,14 @@ TEST_F(DrwResourceTest, BothFormsOfOneModelReadAlike) {
 
 TEST_F(DrwResourceTest, DetailLevelsPassOverFinerEntries) {
     // Entries of one name keep their order: level 2 (box 2), level 0 (box 3), level 1 (box 4).
-    const std::string tree = Write("lod.drs", TestWriteCnkTree({Entry("CDspMeshFile", MeshFile(2), 2),
+    const std::string tree = Write("lod.drs", FmtWriteCnkTree({Entry("CDspMeshFile", MeshFile(2), 2),
                                                                  Entry("CDspMeshFile", MeshFile(3), 0),
                                                                  Entry("CDspMeshFile", MeshFile(4), 1),
-                                                                 Entry("CDspJointMap", TestJointMapBlob({{9}}), 2)}));
-    const std::string onlyFine = Write("fine.drs", TestWriteCnkTree({Entry("CDspMeshFile", MeshFile(2), 2)}));
-    const std::string tagged = Write("lod_tagged.drs", TestWriteTaggedDrs({{"hsem", MeshFile(2), 2},
-                                                                            {"hsem", MeshFile(4), 1},
-                                                                            {"nioj", TestJointMapBlob({{9}}), 3}}));
+                                                                 Entry("CDspJointMap", FmtJointMapBlob({{9}}), 2)}));
+    const std::string onlyFine = Write("fine.drs", FmtWriteCnkTree({Entry("CDspMeshFile", MeshFile(2), 2)}));
+    const std::string tagged = Write("lod_tagged.drs", FmtWriteTaggedDrs({{"hsem", MeshFile(2), 2},
+                                                                           {"hsem", MeshFile(4), 1},
+                                                                           {"nioj", FmtJointMapBlob({{9}}), 3}}));
     struct Case {
         uint16_t vertexShader;
         uint32_t flags;
@@ -179,10 +179,10 @@ TEST_F(DrwResourceTest, DetailLevelsPassOverFinerEntries) {
 TEST_F(DrwResourceTest, ChunkTreeGeometryAndTrees) {
     const std::string name = Write(
         "shapes.drs",
-        TestWriteCnkTree({Entry("CGeoMesh", Geometry(1),
-                                0, {Entry("collisionShape", Geometry(2)), Entry("occlusionShape", Geometry(3))}),
-                          Entry("CGeoOBBTree", Tree(1), 0, {Entry("collisionShape", Tree()), Entry("x", std::nullopt)}),
-                          Entry("CGdLocatorList", Locators(1, 1, 1))}));
+        FmtWriteCnkTree({Entry("CGeoMesh", Geometry(1),
+                               0, {Entry("collisionShape", Geometry(2)), Entry("occlusionShape", Geometry(3))}),
+                         Entry("CGeoOBBTree", Tree(1), 0, {Entry("collisionShape", Tree()), Entry("x", std::nullopt)}),
+                         Entry("CGdLocatorList", Locators(1, 1, 1))}));
     const CDrwResource r(name, 0);
     ASSERT_EQ(r.GetGeometryCount(), 3u);
     EXPECT_EQ(Vertices(r, 0), 1u);
@@ -201,23 +201,23 @@ TEST_F(DrwResourceTest, ChunkTreeGeometryAndTrees) {
     EXPECT_EQ(r.GetLocatorOffset(), CMatVector3(0, 0, 0));
 
     // At most eight geometry meshes, in both forms.
-    std::vector<TestCnkTreeNode> many;
-    std::vector<TestTaggedChunk> manyChunks;
+    std::vector<FmtCnkTreeNode> many;
+    std::vector<FmtTaggedChunk> manyChunks;
     for (size_t k = 1; k <= 10; ++k) {
         many.push_back(Entry("s" + std::to_string(k), Geometry(k)));
         manyChunks.push_back({"moeg", Geometry(k)});
     }
-    const CDrwResource tree(Write("many.drs", TestWriteCnkTree({Entry("CGeoMesh", Geometry(0), 0, many)})), 0);
+    const CDrwResource tree(Write("many.drs", FmtWriteCnkTree({Entry("CGeoMesh", Geometry(0), 0, many)})), 0);
     EXPECT_EQ(tree.GetGeometryCount(), 8u);
-    const CDrwResource tagged(Write("many_tagged.drs", TestWriteTaggedDrs(manyChunks)), 0);
+    const CDrwResource tagged(Write("many_tagged.drs", FmtWriteTaggedDrs(manyChunks)), 0);
     EXPECT_EQ(tagged.GetGeometryCount(), 8u);
     EXPECT_EQ(Vertices(tagged, 7), 8u);
 }
 
 TEST_F(DrwResourceTest, GeometryOfAnotherVersionIsReportedAndKeepsAnEmptySlot) {
     const std::string tree = Write(
-        "v2.drs", TestWriteCnkTree({Entry("CGeoMesh", Geometry(1), 0, {Entry("collisionShape", Geometry(2, 2))})}));
-    const std::string tagged = Write("v2_tagged.drs", TestWriteTaggedDrs({{"moeg", Geometry(2, 2)}, {"moeg", Geometry(1)}}));
+        "v2.drs", FmtWriteCnkTree({Entry("CGeoMesh", Geometry(1), 0, {Entry("collisionShape", Geometry(2, 2))})}));
+    const std::string tagged = Write("v2_tagged.drs", FmtWriteTaggedDrs({{"moeg", Geometry(2, 2)}, {"moeg", Geometry(1)}}));
     for (const std::string& name : {tree, tagged}) {
         SCOPED_TRACE(name);
         const CDrwResource r(name, 0);
@@ -231,11 +231,11 @@ TEST_F(DrwResourceTest, GeometryOfAnotherVersionIsReportedAndKeepsAnEmptySlot) {
 }
 
 TEST_F(DrwResourceTest, TaggedFormKeepsFirstPartsAndGoesOnPastBadChunks) {
-    TestSkeleton badLinks;
-    badLinks.joints = {TestSkeletonJoint{5, 0}};
+    FmtSkeleton badLinks;
+    badLinks.joints = {FmtSkeletonJoint{5, 0}};
     struct Case {
         const char* name;
-        std::vector<TestTaggedChunk> chunks;
+        std::vector<FmtTaggedChunk> chunks;
         std::vector<std::string> reports;
         float meshSize;
         bool skeleton;
@@ -244,8 +244,8 @@ TEST_F(DrwResourceTest, TaggedFormKeepsFirstPartsAndGoesOnPastBadChunks) {
         {"two mesh chunks", {{"hsem", MeshFile(2)}, {"hsem", MeshFile(3)}}, {}, 2, false},
         {"unknown chunk", {{"what", "xyz"}, {"hsem", MeshFile(2)}, {"leks", Skeleton()}}, {"Unknown chunk in resource"}, 2, true},
         {"damaged parts dropped",
-         {{"hsem", MeshFile(2).substr(0, 30)}, {"leks", TestSkeletonBlob(badLinks)}, {"hsem", MeshFile(3)},
-          {"moeg", TestGeoMeshBlob({0, 1, 5}, {{}, {}})}, {"leks", Skeleton()}},
+         {{"hsem", MeshFile(2).substr(0, 30)}, {"leks", FmtSkeletonBlob(badLinks)}, {"hsem", MeshFile(3)},
+          {"moeg", FmtGeoMeshBlob({0, 1, 5}, {{}, {}})}, {"leks", Skeleton()}},
          {},
          3,
          true},
@@ -253,7 +253,7 @@ TEST_F(DrwResourceTest, TaggedFormKeepsFirstPartsAndGoesOnPastBadChunks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CDrwResource r(Write("t.drs", TestWriteTaggedDrs(c.chunks)), 1);
+        const CDrwResource r(Write("t.drs", FmtWriteTaggedDrs(c.chunks)), 1);
         EXPECT_EQ(Reports(), c.reports);
         ASSERT_NE(r.GetMeshFile(), nullptr);
         EXPECT_EQ(r.GetMeshFile()->GetBoundingBox().max.x, c.meshSize);
@@ -269,10 +269,10 @@ TEST_F(DrwResourceTest, TaggedDataThatEndsEarlyKeepsWhatWasRead) {
         std::string bytes;
         bool skeleton;
     };
-    const std::string full = TestWriteTaggedDrs({{"hsem", mesh}, {"leks", Skeleton()}});
+    const std::string full = FmtWriteTaggedDrs({{"hsem", mesh}, {"leks", Skeleton()}});
     const Case cases[] = {
-        {"size past the data", TestWriteTaggedDrs({{"hsem", mesh}, {"leks", Skeleton(), 0, 0x7FFFFFF0u}}), false},
-        {"no end tag", TestWriteTaggedDrs({{"hsem", mesh}, {"leks", Skeleton()}}, 1, false), true},
+        {"size past the data", FmtWriteTaggedDrs({{"hsem", mesh}, {"leks", Skeleton(), 0, 0x7FFFFFF0u}}), false},
+        {"no end tag", FmtWriteTaggedDrs({{"hsem", mesh}, {"leks", Skeleton()}}, 1, false), true},
         {"cut in a chunk header", full.substr(0, 8 + 12 + mesh.size() + 6), false},
         {"cut in a tag", full.substr(0, 8 + 12 + mesh.size() + 2), false},
     };
@@ -290,7 +290,7 @@ TEST_F(DrwResourceTest, OtherMarkersAndVersionsAreReportedAndLeaveItEmpty) {
         {"RIFF....", "File marker not verified. Is this a display resource file?"},
         {"", "File marker not verified. Is this a display resource file?"},
         {"sr", "File marker not verified. Is this a display resource file?"},
-        {TestWriteTaggedDrs({{"hsem", MeshFile(2)}}, 2), "Unknown file version"},
+        {FmtWriteTaggedDrs({{"hsem", MeshFile(2)}}, 2), "Unknown file version"},
     };
     for (const auto& [bytes, report] : cases) {
         const CDrwResource r(Write("odd.drs", bytes), 0);
@@ -301,32 +301,32 @@ TEST_F(DrwResourceTest, OtherMarkersAndVersionsAreReportedAndLeaveItEmpty) {
 }
 
 TEST_F(DrwResourceTest, DamagedChunkTreesFailTheWholeResource) {
-    const std::string good = TestWriteCnkTree(ChunkTreeModel());
-    TestObbNode loop;
+    const std::string good = FmtWriteCnkTree(ChunkTreeModel());
+    FmtObbNode loop;
     loop.firstChild = 1;
-    TestObbNode back;
+    FmtObbNode back;
     back.firstChild = 1;
-    std::vector<TestCnkTreeNode> cyclic = ChunkTreeModel();
-    cyclic[5] = Entry("CGeoOBBTree", TestObbTreeBlob(3, {loop, back}, {}));
-    std::vector<TestCnkTreeNode> badIndex = ChunkTreeModel();
-    badIndex[4] = Entry("CGeoMesh", TestGeoMeshBlob({0, 1, 9}, {{}, {}}));
-    std::vector<TestCnkTreeNode> badSkeleton = ChunkTreeModel();
-    TestSkeleton s;
-    s.joints = {TestSkeletonJoint{3, 0}};
-    badSkeleton[2] = Entry("CSkSkeleton", TestSkeletonBlob(s));
+    std::vector<FmtCnkTreeNode> cyclic = ChunkTreeModel();
+    cyclic[5] = Entry("CGeoOBBTree", FmtObbTreeBlob(3, {loop, back}, {}));
+    std::vector<FmtCnkTreeNode> badIndex = ChunkTreeModel();
+    badIndex[4] = Entry("CGeoMesh", FmtGeoMeshBlob({0, 1, 9}, {{}, {}}));
+    std::vector<FmtCnkTreeNode> badSkeleton = ChunkTreeModel();
+    FmtSkeleton s;
+    s.joints = {FmtSkeletonJoint{3, 0}};
+    badSkeleton[2] = Entry("CSkSkeleton", FmtSkeletonBlob(s));
     struct Case {
         const char* name;
         std::string bytes;
         int code;
     };
     const Case cases[] = {
-        {"cyclic tree", TestWriteCnkTree(cyclic), 2},
-        {"index past the vertices", TestWriteCnkTree(badIndex), 2},
-        {"skeleton link", TestWriteCnkTree(badSkeleton), 2},
+        {"cyclic tree", FmtWriteCnkTree(cyclic), 2},
+        {"index past the vertices", FmtWriteCnkTree(badIndex), 2},
+        {"skeleton link", FmtWriteCnkTree(badSkeleton), 2},
         {"child run outside the directory", PatchEntry(good, 0, 24, 1000), 2},
         {"children before their parent", PatchEntry(good, 1, 24, 1), 2},
         {"data outside the file", PatchEntry(good, 1, 8, 0x7FFFFF00u), 1},
-        {"container version", TestWriteCnkTree(ChunkTreeModel(), TestCnkTreeOptions{0xC57CF11Eu, 2}), 3},
+        {"container version", FmtWriteCnkTree(ChunkTreeModel(), FmtCnkTreeOptions{0xC57CF11Eu, 2}), 3},
         {"cut directory", good.substr(0, DirectoryOffset(good) + 40), 1},
     };
     CDrwResourcePool& pool = CDrwResourcePool::GetInstance();
@@ -348,7 +348,7 @@ TEST_F(DrwResourceTest, DamagedChunkTreesFailTheWholeResource) {
 }
 
 TEST_F(DrwResourceTest, PoolSharesByExactNameAndDeletesAtTheLastRelease) {
-    const std::string name = Write("unit.drs", TestWriteCnkTree(ChunkTreeModel()));
+    const std::string name = Write("unit.drs", FmtWriteCnkTree(ChunkTreeModel()));
     const std::string upper = (dir / "UNIT.drs").string();  // the file system finds it all the same
     CDrwResourcePool& pool = CDrwResourcePool::GetInstance();
     CDrwResource* first = pool.Acquire(name);
@@ -390,7 +390,7 @@ TEST_F(DrwResourceTest, PoolSharesByExactNameAndDeletesAtTheLastRelease) {
 }
 
 TEST_F(DrwResourceTest, SeedFilesLoadWhole) {
-    for (const auto& [fileName, bytes] : TestDrsSeedFiles()) {
+    for (const auto& [fileName, bytes] : FmtDrsSeedFiles()) {
         SCOPED_TRACE(fileName);
         const CDrwResource r(Write(fileName, bytes), 0);
         EXPECT_TRUE(Reports().empty());

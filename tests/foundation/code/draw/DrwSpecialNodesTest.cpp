@@ -15,12 +15,12 @@
 #include "DspShaderTestKit.h"
 #include "DspStdMaterials.h"
 #include "DspView.h"
+#include "FmtMaterialRecord.h"
 #include "IDrwScene.h"
 #include "SceDAQ.h"
 #include "SkSkeletonInstance.h"
 #include "SkTestRigs.h"
 #include "TestDrwScene.h"
-#include "TestMaterialRecord.h"
 #include "TestTempDir.h"
 
 // Animated nodes, bone links, billboards and point lights.
@@ -40,16 +40,16 @@ void ExpectNear(const CMatVector3& a, const CMatVector3& b) {
 const float kHalf = std::sqrt(0.5f);
 
 // root at the origin, elbow at (1, 0, 0) under it.
-TestSkeleton Arm() {
-    TestSkeleton s;
+FmtSkeleton Arm() {
+    FmtSkeleton s;
     s.joints = {SkTestJoint(-1, 0, 0, 0, 0), SkTestJoint(0, 1, 1, 0, 0)};
     s.records = {{"root", 0, {}}, {"elbow", 1, {}}};
     return s;
 }
 
 // The elbow bent a quarter turn about z (x → y).
-TestSka Bent() {
-    TestSka ska;
+FmtSka Bent() {
+    FmtSka ska;
     ska.interpolation = 0;
     ska.tracks = {SkTestTrack("root", 0, 0, 1), SkTestTrack("root", 1, 1, 1), SkTestTrack("elbow", 0, 2, 1),
                   SkTestTrack("elbow", 1, 3, 1)};
@@ -59,7 +59,7 @@ TestSka Bent() {
 }
 
 // A bar from x 0 to 2 (y −0.1..0.1), one quad per joint, each triangle in both windings.
-std::vector<TestMeshVertex> BarVertices() {
+std::vector<FmtMeshVertex> BarVertices() {
     return {{0, -0.1f, 0, 0}, {1, -0.1f, 0, 0}, {1, 0.1f, 0, 0}, {0, 0.1f, 0, 0},
             {1, -0.1f, 0, 0}, {2, -0.1f, 0, 0}, {2, 0.1f, 0, 0}, {1, 0.1f, 0, 0}};
 }
@@ -69,24 +69,24 @@ std::vector<uint16_t> BarIndices() {
         for (uint16_t i : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}) out.push_back(uint16_t(q + i));
     return out;
 }
-std::vector<TestSkinRecord> BarSkin() {
-    std::vector<TestSkinRecord> out;
+std::vector<FmtSkinRecord> BarSkin() {
+    std::vector<FmtSkinRecord> out;
     for (uint32_t v = 0; v < 8; ++v) out.push_back({{1, 0, 0}, {v < 4 ? 0u : 1u, 0, 0}});
     return out;
 }
 
 // A tagged ".drs" of the bar: a mesh file of two meshes, the picking mesh, skeleton, skin and joint map.
-std::string BarResource(const std::vector<TestSkinRecord>& skin, const std::vector<std::vector<uint16_t>>& joints) {
-    TestMaterialRecord material;
+std::string BarResource(const std::vector<FmtSkinRecord>& skin, const std::vector<std::vector<uint16_t>>& joints) {
+    FmtMaterialRecord material;
     material.typeCode = 0xF8F0;
-    TestMeshFile file;
+    FmtMeshFile file;
     file.box = {0, -0.1f, 0, 2, 0.1f, 0};
-    file.pairs = {{TestStaticMesh{}, TestWriteMaterialRecord(material)}, {TestStaticMesh{}, TestWriteMaterialRecord(material)}};
-    return TestWriteTaggedDrs({{"hsem", TestMeshFileBlob(file)},
-                               {"moeg", TestGeoMeshBlob(BarIndices(), BarVertices())},
-                               {"leks", TestSkeletonBlob(Arm())},
-                               {"niks", TestSkinInfoBlob(skin)},
-                               {"nioj", TestJointMapBlob(joints)}});
+    file.pairs = {{FmtStaticMesh{}, FmtWriteMaterialRecord(material)}, {FmtStaticMesh{}, FmtWriteMaterialRecord(material)}};
+    return FmtWriteTaggedDrs({{"hsem", FmtMeshFileBlob(file)},
+                              {"moeg", FmtGeoMeshBlob(BarIndices(), BarVertices())},
+                              {"leks", FmtSkeletonBlob(Arm())},
+                              {"niks", FmtSkinInfoBlob(skin)},
+                              {"nioj", FmtJointMapBlob(joints)}});
 }
 
 std::vector<std::string> LogLinesWith(const CTestLog& log, const std::string& what) {
@@ -111,7 +111,7 @@ protected:
 }  // namespace
 
 TEST_F(DrwSpecialNodesTest, BoneLinksFollowTheJointOrTheRootForAnUnknownName) {
-    TestSkeleton s = Arm();
+    FmtSkeleton s = Arm();
     s.root = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 7, 1};
     const auto skeleton = SkTestSkeleton(s);
     const auto pose = SkTestAnimation(Bent());
@@ -292,10 +292,10 @@ TEST_F(DrwSpecialNodesTest, AnimatedNodeByNameHoldsTwoPoolReferencesAndSkinsEach
 TEST_F(DrwSpecialNodesTest, PickingSkinsThePickingMeshOnlyWithOneSkinRecordPerVertex) {
     const CTestLog& log = display.log;
     const std::string good = Write("bar.drs", BarResource(BarSkin(), {{0, 1}}));
-    std::vector<TestSkinRecord> short_ = BarSkin();
+    std::vector<FmtSkinRecord> short_ = BarSkin();
     short_.pop_back();
     const std::string few = Write("few.drs", BarResource(short_, {{0, 1}}));
-    std::vector<TestSkinRecord> bad = BarSkin();
+    std::vector<FmtSkinRecord> bad = BarSkin();
     for (size_t v = 4; v < 8; ++v) bad[v] = {{0.5f, 0.5f, 0}, {1, 9, 0}};
     const std::string wrongJoint = Write("wrong.drs", BarResource(bad, {{0, 1}}));
     const auto pose = SkTestAnimation(Bent());

@@ -12,10 +12,10 @@
 #include "DspMesh.h"
 #include "DspShadowMap.h"
 #include "DspStdMaterials.h"
+#include "FmtMaterialRecord.h"
 #include "IDrwScene.h"
 #include "SceDAQ.h"
 #include "ShadowTestCameras.h"
-#include "TestMaterialRecord.h"
 
 // The shadow map drawn on Mesa: a ground plane under a camera looking down, the light straight above.
 namespace {
@@ -110,9 +110,9 @@ TEST(DspShadowMapGL, GroundAndBoxDepthsAndTheOuterRing) {
         CDspShadowMap map;
         ASSERT_NE(map.GetRenderTarget(), nullptr);
 
-        TestMaterialRecord record;
+        FmtMaterialRecord record;
         record.typeCode = CDspStdMaterial::kType;
-        const std::string bytes = TestWriteMaterialRecord(record);
+        const std::string bytes = FmtWriteMaterialRecord(record);
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
         std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(in);
         ASSERT_NE(material, nullptr);

@@ -2,9 +2,9 @@
 
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
+#include "FmtSkaFile.h"
 #include "SkAnimation.h"
 #include "TestMessageBox.h"
-#include "TestSkaFile.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -13,8 +13,8 @@ CBaseMemoryStreamInput Stream(const std::string& bytes) {
 }
 
 // One track over the times (0, 0.5, 1) and a second one of one key; pose ids and an event.
-TestSka ThreeKeys(uint32_t version) {
-    TestSka ska;
+FmtSka ThreeKeys(uint32_t version) {
+    FmtSka ska;
     ska.version = version;
     ska.tracks = {{0, 3, 1, 0x16C2CE77u}, {3, 1, 0, 0xABCDu}};
     ska.times = {0.0f, 0.5f, 1.0f, 0.25f};
@@ -46,9 +46,9 @@ void ExpectEmpty(const CSkAnimation& a) {
 
 TEST(SkAnimation, SixteenByteVersionOneFileHasTheDefaults) {
     TestTempDir dir;
-    TestSka ska;
+    FmtSka ska;
     ska.version = 1;
-    const std::string bytes = TestWriteSka(ska);
+    const std::string bytes = FmtWriteSka(ska);
     ASSERT_EQ(bytes.size(), 16u);
     dir.WriteFile("idle.ska", bytes);
     TestMessageBoxRecorder boxes;
@@ -71,7 +71,7 @@ TEST(SkAnimation, EachVersionReadsItsTailAndKeepsDefaultsForTheRest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        auto in = Stream(TestSkaBody(ThreeKeys(c.version)));
+        auto in = Stream(FmtSkaBody(ThreeKeys(c.version)));
         const CSkAnimation a(in);
         EXPECT_TRUE(in.IsEof());
         EXPECT_EQ(a.GetDuration(), c.duration);
@@ -90,7 +90,7 @@ TEST(SkAnimation, EachVersionReadsItsTailAndKeepsDefaultsForTheRest) {
         EXPECT_EQ(a.GetKeys()[0].tangent[3], 8.0f);
         EXPECT_EQ(a.GetKeys()[3].tangent[1], -2.0f);
     }
-    auto in = Stream(TestSkaBody(ThreeKeys(6)));
+    auto in = Stream(FmtSkaBody(ThreeKeys(6)));
     const CSkAnimation a(in);
     EXPECT_EQ(a.GetPoseIds(), (std::vector<uint32_t>{11, 12}));
     EXPECT_EQ(a.GetEvents()[1].time, 0.75f);
@@ -101,10 +101,10 @@ TEST(SkAnimation, EachVersionReadsItsTailAndKeepsDefaultsForTheRest) {
 TEST(SkAnimation, ZeroCountsEndTheFile) {
     // Version 5 ends right after N = 0, version 6 after E = 0 and L = 0; K = 0 goes straight to the tail.
     for (uint32_t version : {5u, 6u}) {
-        TestSka ska;
+        FmtSka ska;
         ska.version = version;
         ska.duration = 3.0f;
-        const std::string body = TestSkaBody(ska);
+        const std::string body = FmtSkaBody(ska);
         EXPECT_EQ(body.size(), version == 5 ? 32u : 40u);
         auto in = Stream(body);
         const CSkAnimation a(in);
@@ -115,7 +115,7 @@ TEST(SkAnimation, ZeroCountsEndTheFile) {
 }
 
 TEST(SkAnimation, FindKeyBisectsTheTrackTimes) {
-    auto in = Stream(TestSkaBody(ThreeKeys(4)));
+    auto in = Stream(FmtSkaBody(ThreeKeys(4)));
     const CSkAnimation a(in);
     const std::pair<float, int> cases[] = {{0.25f, 0}, {0.5f, 1}, {1.0f, 2}, {2.0f, 2}, {-0.1f, -1}, {0.0f, 0}};
     for (const auto& [t, key] : cases) EXPECT_EQ(a.FindKey(t, 0), key) << t;
@@ -128,9 +128,9 @@ TEST(SkAnimation, FindKeyBisectsTheTrackTimes) {
 
 TEST(SkAnimation, WrongMagicIsReportedAndReadingGoesOnAMissingFileThrows) {
     TestTempDir dir;
-    TestSka ska = ThreeKeys(2);
+    FmtSka ska = ThreeKeys(2);
     ska.magic = 0x12345678u;
-    dir.WriteFile("odd.ska", TestWriteSka(ska));
+    dir.WriteFile("odd.ska", FmtWriteSka(ska));
     TestMessageBoxRecorder boxes;
     const std::string path = (dir / "odd.ska").string();
     const CSkAnimation a(path);
@@ -151,21 +151,21 @@ TEST(SkAnimation, WrongMagicIsReportedAndReadingGoesOnAMissingFileThrows) {
 TEST(SkAnimation, InconsistentTablesAreReportedAndLeaveItEmpty) {
     struct Case {
         const char* name;
-        void (*damage)(TestSka&);
+        void (*damage)(FmtSka&);
     };
     const Case cases[] = {
-        {"keys past the tables", [](TestSka& s) { s.tracks[1].keyCount = 2; }},
-        {"first key past the tables", [](TestSka& s) { s.tracks[1].firstKey = 0xFFFFFFFFu; }},
-        {"descending times", [](TestSka& s) { s.times[2] = 0.4f; }},
-        {"track without keys", [](TestSka& s) { s.tracks[1].keyCount = 0; }},
-        {"event text past the pool", [](TestSka& s) { s.events[1].textLength = 8; }},
+        {"keys past the tables", [](FmtSka& s) { s.tracks[1].keyCount = 2; }},
+        {"first key past the tables", [](FmtSka& s) { s.tracks[1].firstKey = 0xFFFFFFFFu; }},
+        {"descending times", [](FmtSka& s) { s.times[2] = 0.4f; }},
+        {"track without keys", [](FmtSka& s) { s.tracks[1].keyCount = 0; }},
+        {"event text past the pool", [](FmtSka& s) { s.events[1].textLength = 8; }},
     };
     TestMessageBoxRecorder boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestSka ska = ThreeKeys(6);
+        FmtSka ska = ThreeKeys(6);
         c.damage(ska);
-        auto in = Stream(TestSkaBody(ska));
+        auto in = Stream(FmtSkaBody(ska));
         boxes.Clear();
         const CSkAnimation a(in);
         ExpectEmpty(a);
@@ -173,9 +173,9 @@ TEST(SkAnimation, InconsistentTablesAreReportedAndLeaveItEmpty) {
         EXPECT_NE(boxes.Requests()[0].text.find("Message: Corrupted file data (File: )"), std::string::npos);
     }
     // Equal neighbouring times are fine.
-    TestSka ska = ThreeKeys(6);
+    FmtSka ska = ThreeKeys(6);
     ska.times[1] = 0.0f;
-    auto in = Stream(TestSkaBody(ska));
+    auto in = Stream(FmtSkaBody(ska));
     boxes.Clear();
     EXPECT_EQ(CSkAnimation(in).FindKey(0.0f, 0), 1);
     EXPECT_TRUE(boxes.Requests().empty());
@@ -184,16 +184,16 @@ TEST(SkAnimation, InconsistentTablesAreReportedAndLeaveItEmpty) {
 TEST(SkAnimation, UnknownVersionsAreEmptyWithoutAReport) {
     TestMessageBoxRecorder boxes;
     for (uint32_t version : {0u, 7u, 0xFFFFFFFFu}) {
-        TestSka ska = ThreeKeys(6);
+        FmtSka ska = ThreeKeys(6);
         ska.version = version;
-        auto in = Stream(TestSkaBody(ska));
+        auto in = Stream(FmtSkaBody(ska));
         ExpectEmpty(CSkAnimation(in));
     }
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
 TEST(SkAnimation, TruncatedFilesAndOversizedCountsThrow) {
-    const std::string body = TestSkaBody(ThreeKeys(6));
+    const std::string body = FmtSkaBody(ThreeKeys(6));
     for (size_t n = 0; n < body.size(); ++n) {
         auto in = Stream(body.substr(0, n));
         EXPECT_THROW(CSkAnimation a(in), CBaseStreamException) << n;
@@ -213,7 +213,7 @@ TEST(SkAnimation, TruncatedFilesAndOversizedCountsThrow) {
 TEST(SkAnimation, SeedFilesLoadWhole) {
     TestTempDir dir;
     TestMessageBoxRecorder boxes;
-    for (const auto& [name, bytes] : TestSkaSeedFiles()) {
+    for (const auto& [name, bytes] : FmtSkaSeedFiles()) {
         dir.WriteFile(name, bytes);
         const CSkAnimation a((dir / name).string());
         EXPECT_EQ(a.GetTrackCount(), 2u) << name;

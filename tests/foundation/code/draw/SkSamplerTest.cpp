@@ -8,16 +8,16 @@
 #include "TestMessageBox.h"
 
 namespace {
-TestSkeleton TwoJoints() {
-    TestSkeleton s;
+FmtSkeleton TwoJoints() {
+    FmtSkeleton s;
     s.joints = {SkTestJoint(-1, 0, 0, 0, 0), SkTestJoint(0, 1, 0, 1, 0)};
     s.records = {{"root", 0, {}}, {"arm", 1, {}}};
     return s;
 }
 
 // The arm's translation: x 1 at 0.25 and x 3 (tangent 2) at 0.75.
-TestSka TwoKeys(uint32_t addressMode, uint32_t interpolation) {
-    TestSka ska;
+FmtSka TwoKeys(uint32_t addressMode, uint32_t interpolation) {
+    FmtSka ska;
     ska.tracks = {SkTestTrack("arm", 0, 0, 2)};
     ska.times = {0.25f, 0.75f};
     ska.keys = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{3, 0, 0, 0}, {2, 0, 0, 0}}};
@@ -85,7 +85,7 @@ TEST(SkSampler, SegmentIsKeptWhileTheTimeStaysInsideIt) {
 
 TEST(SkSampler, ClampHoldOfTheFirstKeyEndsAtThatKey) {
     const auto skeleton = SkTestSkeleton(TwoJoints());
-    TestSka ska = TwoKeys(kClamp, kHermite);
+    FmtSka ska = TwoKeys(kClamp, kHermite);
     ska.keys[0].tangent = {4, 0, 0, 0};
     const auto animation = SkTestAnimation(ska);
     CSkSampler sampler;
@@ -101,8 +101,8 @@ TEST(SkSampler, ClampHoldOfTheFirstKeyEndsAtThatKey) {
 
 TEST(SkSampler, WeightTrackIsReturnedAndNotWritten) {
     const auto skeleton = SkTestSkeleton(TwoJoints());
-    TestSka ska = TwoKeys(kClamp, kLinear);
-    ska.tracks.push_back(TestSkaTrack{2, 1, 0, 0x16C2CE77u});
+    FmtSka ska = TwoKeys(kClamp, kLinear);
+    ska.tracks.push_back(FmtSkaTrack{2, 1, 0, 0x16C2CE77u});
     ska.times.push_back(0.0f);
     ska.keys.push_back({{0.4f, 9, 9, 9}, {}});
     const auto animation = SkTestAnimation(ska);
@@ -118,7 +118,7 @@ TEST(SkSampler, WeightTrackIsReturnedAndNotWritten) {
 TEST(SkSampler, BindsOnlyTracksThatFitTheSkeleton) {
     const auto skeleton = SkTestSkeleton(TwoJoints());
     CTestLog log;
-    TestSka ska;
+    FmtSka ska;
     // A rotation of the root, a track of an unknown joint, the arm's translation and a slot past the joint.
     ska.tracks = {SkTestTrack("root", 1, 0, 1), SkTestTrack("tail", 0, 1, 1), SkTestTrack("arm", 0, 2, 1),
                   SkTestTrack("arm", 2, 3, 1)};
@@ -145,7 +145,7 @@ TEST(SkSampler, BindsOnlyTracksThatFitTheSkeleton) {
     EXPECT_EQ(warnings, 2);  // once per bind
 
     // Nothing of the skeleton: the sampler yields nothing, also after an earlier binding.
-    TestSka other;
+    FmtSka other;
     other.tracks = {SkTestTrack("tail", 0, 0, 1)};
     other.times = {0};
     other.keys = {{}};
@@ -195,7 +195,7 @@ struct PoseRig {
     std::unique_ptr<CSkSkeleton> skeleton = SkTestSkeleton(TwoJoints());
     std::unique_ptr<CSkAnimation> poses, weights;
     PoseRig(uint32_t poseCount, std::array<float, 4> w) {
-        TestSka lib;
+        FmtSka lib;
         lib.tracks = {SkTestTrack("arm", 0, 0, 3)};
         lib.times = {0.0f, 0.5f, 1.0f};
         lib.keys = {{{1, 0, 0, 0}, {}}, {{2, 0, 0, 0}, {}}, {{4, 0, 0, 0}, {}}};
@@ -204,8 +204,8 @@ struct PoseRig {
         lib.poseCount = poseCount;
         lib.poseIds = {10, 20, 30};
         poses = SkTestAnimation(lib);
-        TestSka mix;
-        mix.tracks = {TestSkaTrack{0, 1, 0, 10u | 20u << 8 | 30u << 16 | 99u << 24}};
+        FmtSka mix;
+        mix.tracks = {FmtSkaTrack{0, 1, 0, 10u | 20u << 8 | 30u << 16 | 99u << 24}};
         mix.times = {0.0f};
         mix.keys = {{w, {}}};
         mix.interpolation = kStep;

@@ -11,8 +11,8 @@
 
 namespace {
 // root at the origin, arm at (0, 1, 0) under it, hand at (0, 2, 0) under the arm.
-TestSkeleton Chain() {
-    TestSkeleton s;
+FmtSkeleton Chain() {
+    FmtSkeleton s;
     s.joints = {SkTestJoint(-1, 0, 0, 0, 0), SkTestJoint(0, 1, 0, 1, 0), SkTestJoint(1, 2, 0, 2, 0)};
     s.records = {{"root", 0, {}}, {"arm", 1, {}}, {"hand", 2, {}}};
     return s;
@@ -26,7 +26,7 @@ struct JointKey {
 
 // A held pose: one translation and one rotation track per joint, and the weight track when alpha ≥ 0.
 std::unique_ptr<CSkAnimation> Pose(const std::vector<JointKey>& joints, float alpha = -1.0f) {
-    TestSka ska;
+    FmtSka ska;
     ska.interpolation = 0;
     for (const JointKey& j : joints) {
         ska.tracks.push_back(SkTestTrack(j.joint, 0, uint32_t(ska.times.size()), 1));
@@ -37,7 +37,7 @@ std::unique_ptr<CSkAnimation> Pose(const std::vector<JointKey>& joints, float al
         ska.keys.push_back({j.rotation, {}});
     }
     if (alpha >= 0.0f) {
-        ska.tracks.push_back(TestSkaTrack{uint32_t(ska.times.size()), 1, 0, 0x16C2CE77u});
+        ska.tracks.push_back(FmtSkaTrack{uint32_t(ska.times.size()), 1, 0, 0x16C2CE77u});
         ska.times.push_back(0.0f);
         ska.keys.push_back({{alpha, 0, 0, 0}, {}});
     }
@@ -69,7 +69,7 @@ void ExpectIdentity(const CMatMatrix44& m) {
 }  // namespace
 
 TEST(SkSkeletonInstance, WithoutATreeItIsInTheBindPoseWithTheTrueInverse) {
-    TestSkeleton s = Chain();
+    FmtSkeleton s = Chain();
     // A scaled joint matrix: the inverse is not its transpose over the determinant.
     s.joints[1].rows = {2, 0, 0, 0, 2, 0, 0, 0, 2, -2, 0, 0};
     const auto skeleton = SkTestSkeleton(s);
@@ -92,7 +92,7 @@ TEST(SkSkeletonInstance, WithoutATreeItIsInTheBindPoseWithTheTrueInverse) {
 }
 
 TEST(SkSkeletonInstance, RootJointComposesWithTheModelMatrixAndChildrenWithTheirParent) {
-    TestSkeleton s = Chain();
+    FmtSkeleton s = Chain();
     s.root = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1};
     const auto skeleton = SkTestSkeleton(s);
     // A quarter turn about y (x → z) at the root; the arm one unit up, the hand one along x, unturned.
@@ -154,7 +154,7 @@ TEST(SkSkeletonInstance, BlendWalksWholeJointsWhenTheRightStartsAtARotation) {
     const auto left = Pose({{"root", {1, 0, 0, 0}}, {"arm", {0, 1, 0, 0}}});
     // The root's rotation only (elements 1 to 3 written): the root stays unset on the right.
     const float h = std::sqrt(0.5f);
-    TestSka ska;
+    FmtSka ska;
     ska.interpolation = 0;
     ska.tracks = {SkTestTrack("root", 1, 0, 1), SkTestTrack("arm", 0, 1, 1), SkTestTrack("arm", 1, 2, 1)};
     ska.times = {0, 0, 0};
@@ -236,7 +236,7 @@ TEST(SkSkeletonInstance, TreeDeeperThanTheStackIsReportedAndShowsTheBindPose) {
 }
 
 TEST(SkSkeletonInstance, ParentThatIsNotAnEarlierJointMakesARoot) {
-    TestSkeleton s = Chain();
+    FmtSkeleton s = Chain();
     s.joints[1].parent = 2;
     s.root = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1};
     const auto skeleton = SkTestSkeleton(s);

@@ -4,27 +4,27 @@
 #include <string>
 
 #include "BaseMemoryStream.h"
+#include "FmtDrsFile.h"
+#include "FmtSkaFile.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
-#include "TestDrsFile.h"
-#include "TestSkaFile.h"
 
-// Skeletons and animations read from the tests/support writers' bytes.
-inline std::unique_ptr<CSkSkeleton> SkTestSkeleton(const TestSkeleton& skeleton) {
-    const std::string bytes = TestSkeletonBlob(skeleton);
+// Skeletons and animations read from the tools/formats writers' bytes.
+inline std::unique_ptr<CSkSkeleton> SkTestSkeleton(const FmtSkeleton& skeleton) {
+    const std::string bytes = FmtSkeletonBlob(skeleton);
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), true);
     return std::make_unique<CSkSkeleton>(in);
 }
 
-inline std::unique_ptr<CSkAnimation> SkTestAnimation(const TestSka& ska) {
-    const std::string bytes = TestSkaBody(ska);
+inline std::unique_ptr<CSkAnimation> SkTestAnimation(const FmtSka& ska) {
+    const std::string bytes = FmtSkaBody(ska);
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), true);
     return std::make_unique<CSkAnimation>(in);
 }
 
 // A joint at (x, y, z) in the skeleton's frame: its skeleton matrix is the inverse bind transform.
-inline TestSkeletonJoint SkTestJoint(int32_t parent, uint32_t record, float x, float y, float z) {
-    TestSkeletonJoint j;
+inline FmtSkeletonJoint SkTestJoint(int32_t parent, uint32_t record, float x, float y, float z) {
+    FmtSkeletonJoint j;
     j.parent = parent;
     j.record = record;
     j.rows = {1, 0, 0, 0, 1, 0, 0, 0, 1, -x, -y, -z};
@@ -32,6 +32,6 @@ inline TestSkeletonJoint SkTestJoint(int32_t parent, uint32_t record, float x, f
 }
 
 // A track of one joint name over the keys [first, first + count).
-inline TestSkaTrack SkTestTrack(const std::string& joint, uint32_t slot, uint32_t first, uint32_t count) {
-    return TestSkaTrack{first, count, slot, TestCrc32(joint)};
+inline FmtSkaTrack SkTestTrack(const std::string& joint, uint32_t slot, uint32_t first, uint32_t count) {
+    return FmtSkaTrack{first, count, slot, FmtCrc32(joint)};
 }

@@ -15,7 +15,7 @@
 #include "DspShaderTestKit.h"
 #include "DspStdMaterials.h"
 #include "DspView.h"
-#include "TestFontFile.h"
+#include "FmtFontFile.h"
 #include "TestTempDir.h"
 #include "UIFont.h"
 #include "UIFontManager.h"
@@ -41,8 +41,8 @@ private:
 };
 
 // Codes 'a' to 'd' with glyphs 0 to 3 ('c' has none, 'd' uses glyph 2), on two pages.
-TestFont SmallFont() {
-    TestFont font;
+FmtFont SmallFont() {
+    FmtFont font;
     font.first = 'a';
     font.last = 'e';
     font.lineHeightFactor = 1.25f;
@@ -57,8 +57,8 @@ TestFont SmallFont() {
     return font;
 }
 
-std::unique_ptr<CUIFont> LoadFont(const TestFont& fixture) {
-    const std::string bytes = TestWriteFont(fixture);
+std::unique_ptr<CUIFont> LoadFont(const FmtFont& fixture) {
+    const std::string bytes = FmtWriteFont(fixture);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     return std::make_unique<CUIFont>(in);
 }
@@ -280,17 +280,17 @@ TEST_F(UIFontTest, FilesWithIndicesPastTheirTablesAreRefusedNamingTheFile) {
     TestTempDir dir;
     struct Case {
         const char* name;
-        TestFont font;
+        FmtFont font;
         const char* text;
     };
-    TestFont pastGlyphs = SmallFont();
+    FmtFont pastGlyphs = SmallFont();
     pastGlyphs.map[4] = 3;  // three glyphs
-    TestFont pastPages = SmallFont();
+    FmtFont pastPages = SmallFont();
     pastPages.glyphs[2].page = 2;  // two pages
-    TestFont good = SmallFont();
+    FmtFont good = SmallFont();
     const Case cases[] = {{"glyph.dft", pastGlyphs, "names glyph 3 of 3"}, {"page.dft", pastPages, "names page 2 of 2"}};
     for (const Case& c : cases) {
-        dir.WriteFile(c.name, TestWriteFont(c.font));
+        dir.WriteFile(c.name, FmtWriteFont(c.font));
         const std::string path = (dir / c.name).string();
         try {
             CUIFont refused(path);
@@ -304,12 +304,12 @@ TEST_F(UIFontTest, FilesWithIndicesPastTheirTablesAreRefusedNamingTheFile) {
     EXPECT_EQ(CUIFont::GetPlaceholderMaterial(), font->GetPlaceholderMaterial());  // the live font's hold stays
 
     // A short file and a missing one fail with the file system's errors.
-    dir.WriteFile("short.dft", TestWriteFont(good).substr(0, 40));
+    dir.WriteFile("short.dft", FmtWriteFont(good).substr(0, 40));
     EXPECT_THROW(CUIFont((dir / "short.dft").string()), CFsException);
     EXPECT_THROW(CUIFont((dir / "none.dft").string()), CFsException);
 
     // The manager keeps fonts by name; a failed load leaves it unchanged.
-    dir.WriteFile("good.dft", TestWriteFont(good));
+    dir.WriteFile("good.dft", FmtWriteFont(good));
     CUIFontManager manager;
     CUIFont& medium = manager.AddFont("Medium", (dir / "good.dft").string());
     EXPECT_EQ(manager.GetFont("Medium"), &medium);

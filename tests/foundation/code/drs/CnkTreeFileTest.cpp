@@ -5,17 +5,17 @@
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
 #include "CnkTreeFile.h"
-#include "TestDrsFile.h"
+#include "FmtDrsFile.h"
 
 namespace {
-TestCnkTreeNode Node(const std::string& name, std::optional<std::string> data, std::vector<TestCnkTreeNode> children = {},
-                     uint32_t flags = 0) {
-    return TestCnkTreeNode{name, std::move(data), flags, std::move(children)};
+FmtCnkTreeNode Node(const std::string& name, std::optional<std::string> data, std::vector<FmtCnkTreeNode> children = {},
+                    uint32_t flags = 0) {
+    return FmtCnkTreeNode{name, std::move(data), flags, std::move(children)};
 }
 
 // Root children in hash order: CGeoMesh, CDspMeshFile (three levels), CGeoOBBTree, CGdLocatorList.
 // CGeoMesh's children in hash order: collisionShape, placementShape, occlusionShape (with "deep").
-std::vector<TestCnkTreeNode> Resource() {
+std::vector<FmtCnkTreeNode> Resource() {
     return {
         Node("CGdLocatorList", "LOC"),
         Node("CGeoMesh", "MESH0",
@@ -62,7 +62,7 @@ protected:
 }  // namespace
 
 TEST_F(CnkTree, LooksUpPathsByHashedComponents) {
-    Open(TestWriteCnkTree(Resource()));
+    Open(FmtWriteCnkTree(Resource()));
     EXPECT_EQ(tree.GetEntryCount(), 12u);
     EXPECT_EQ(tree.GetBasePosition(), 8u);
     const struct {
@@ -103,7 +103,7 @@ TEST_F(CnkTree, LooksUpPathsByHashedComponents) {
 }
 
 TEST_F(CnkTree, WalksByFlags) {
-    Open(TestWriteCnkTree(Resource()));
+    Open(FmtWriteCnkTree(Resource()));
     using V = std::vector<std::string>;
     EXPECT_EQ(Walk("CGeoMesh", CCnkTreeIterator::WALK_CHILDREN), (V{"MESH0", "COL", "PLA", "OCC", "DEEP"}));
     EXPECT_EQ(Walk("CGeoMesh/placementShape", CCnkTreeIterator::WALK_CHILDREN), (V{"PLA"}));
@@ -123,8 +123,8 @@ TEST_F(CnkTree, RefusesWrongMagicVersionAndBrokenDirectories) {
         int code;
         const char* message;
     } cases[] = {
-        {TestWriteCnkTree(Resource(), {0xC57CF11Fu, 1}), 4, "Wrong magic number"},
-        {TestWriteCnkTree(Resource(), {0xC57CF11Eu, 2}), 3, "Unrecognized chunk file version"},
+        {FmtWriteCnkTree(Resource(), {0xC57CF11Fu, 1}), 4, "Wrong magic number"},
+        {FmtWriteCnkTree(Resource(), {0xC57CF11Eu, 2}), 3, "Unrecognized chunk file version"},
     };
     for (const auto& c : cases) {
         try {
@@ -139,7 +139,7 @@ TEST_F(CnkTree, RefusesWrongMagicVersionAndBrokenDirectories) {
 
     // Child runs outside the directory, or pointing back up the tree, would make walks leave the table or
     // never end.
-    std::string container = TestWriteCnkTree(Resource());
+    std::string container = FmtWriteCnkTree(Resource());
     const uint32_t directory = uint32_t(uint8_t(container[8])) | uint32_t(uint8_t(container[9])) << 8 |
                                uint32_t(uint8_t(container[10])) << 16 | uint32_t(uint8_t(container[11])) << 24;
     for (uint32_t badFirstChild : {12u, 0u, 1u}) {
@@ -162,19 +162,19 @@ TEST_F(CnkTree, RefusesWrongMagicVersionAndBrokenDirectories) {
 }
 
 TEST_F(CnkTree, EmptyDirectoryFindsNothing) {
-    TestCnkTreeOptions options;
-    std::string container = TestWriteCnkTree({}, options);
+    FmtCnkTreeOptions options;
+    std::string container = FmtWriteCnkTree({}, options);
     container[16] = 0;  // entry count 0
     Open(container);
     EXPECT_EQ(tree.GetEntryCount(), 0u);
     EXPECT_EQ(tree.Lookup(""), 0u);
     EXPECT_EQ(tree.Lookup("CGeoMesh"), 0u);
-    Open(TestWriteCnkTree({}));  // only the root, which has no children
+    Open(FmtWriteCnkTree({}));  // only the root, which has no children
     EXPECT_EQ(tree.Lookup(""), 0u);
 }
 
 TEST_F(CnkTree, EntryDataOutsideTheFileFailsOnOpen) {
-    std::string container = TestWriteCnkTree({Node("CGeoMesh", "MESH0")});
+    std::string container = FmtWriteCnkTree({Node("CGeoMesh", "MESH0")});
     const uint32_t directory = uint32_t(uint8_t(container[8]));
     container[directory + 32 + 12] = char(0x7F);  // data size of entry 1
     Open(container);
@@ -184,6 +184,6 @@ TEST_F(CnkTree, EntryDataOutsideTheFileFailsOnOpen) {
 
 TEST(CnkTreeHash, IsTheCrcWithoutInversion) {
     EXPECT_EQ(CCnkTreeFile::HashName("abc"), 0xCA6598D0u);
-    EXPECT_EQ(CCnkTreeFile::HashName("CGeoMesh"), TestCrc32("CGeoMesh"));
+    EXPECT_EQ(CCnkTreeFile::HashName("CGeoMesh"), FmtCrc32("CGeoMesh"));
     EXPECT_EQ(CCnkTreeFile::HashName(""), 0u);
 }

@@ -2,10 +2,10 @@
 
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
+#include "FmtDrsFile.h"
 #include "GdLocatorList.h"
 #include "GeoMesh.h"
 #include "GeoOBBTree.h"
-#include "TestDrsFile.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -26,7 +26,7 @@ void ExpectStreamError(F f, int code, const std::string& message) {
 }  // namespace
 
 TEST(GeoMesh, ReadsIndicesAndVerticesAndBoundsThem) {
-    auto in = Stream(TestGeoMeshBlob({0, 1, 2, 2, 1, 3}, {{-1, 2, 3, 9}, {4, -5, 6, 0}, {0, 0, -7, 1}, {1, 1, 1, 1}}));
+    auto in = Stream(FmtGeoMeshBlob({0, 1, 2, 2, 1, 3}, {{-1, 2, 3, 9}, {4, -5, 6, 0}, {0, 0, -7, 1}, {1, 1, 1, 1}}));
     const CGeoMesh mesh(in);
     EXPECT_TRUE(in.IsEof());
     EXPECT_EQ(mesh.GetIndices(), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
@@ -37,21 +37,21 @@ TEST(GeoMesh, ReadsIndicesAndVerticesAndBoundsThem) {
     EXPECT_EQ(box.min, CMatVector3(-1, -5, -7));
     EXPECT_EQ(box.max, CMatVector3(4, 2, 6));
 
-    auto empty = Stream(TestGeoMeshBlob({}, {}));
+    auto empty = Stream(FmtGeoMeshBlob({}, {}));
     const CGeoAABox unit = CGeoMesh(empty).GetBoundingBox();
     EXPECT_EQ(unit.min, CMatVector3(-0.5f, -0.5f, -0.5f));
     EXPECT_EQ(unit.max, CMatVector3(0.5f, 0.5f, 0.5f));
 }
 
 TEST(GeoMesh, RefusesOtherVersionsBadIndicesAndShortData) {
-    auto v2 = Stream(TestGeoMeshBlob({}, {}, 2));
+    auto v2 = Stream(FmtGeoMeshBlob({}, {}, 2));
     ExpectStreamError([&] { CGeoMesh m(v2); }, 3, "CGeoMesh: Unkown file version");
-    auto bad = Stream(TestGeoMeshBlob({0, 1, 3}, {{}, {}, {}}));
+    auto bad = Stream(FmtGeoMeshBlob({0, 1, 3}, {{}, {}, {}}));
     ExpectStreamError([&] { CGeoMesh m(bad); }, 2, "CGeoMesh: index out of range");
-    const std::string blob = TestGeoMeshBlob({0, 1, 2}, {{}, {}, {}});
+    const std::string blob = FmtGeoMeshBlob({0, 1, 2}, {{}, {}, {}});
     auto cut = Stream(blob.substr(0, blob.size() - 1));
     EXPECT_THROW(CGeoMesh m(cut), CBaseStreamException);
-    std::string huge = TestGeoMeshBlob({}, {});
+    std::string huge = FmtGeoMeshBlob({}, {});
     huge[4] = huge[5] = huge[6] = char(0xFF);  // an index count the data cannot hold
     auto hugeIn = Stream(huge);
     EXPECT_THROW(CGeoMesh m(hugeIn), CBaseStreamException);
@@ -64,15 +64,15 @@ std::vector<uint16_t> Links(const CGeoOBBTree& tree, uint32_t node) {
 }
 
 // Leaves 3 (x −1..1), 4 (x 4..6), 2 (x 9..11); node 1 over 3 and 4, node 0 over everything.
-std::vector<TestObbNode> ThreeLeaves(uint32_t leaf2Triangles = 0) {
-    return {TestObbAxisNode(5, 6.5f, 1, 2), TestObbAxisNode(2.5f, 3.5f, 3, 4),
-            TestObbAxisNode(10, 1, 0, 0, 4, leaf2Triangles), TestObbAxisNode(0, 1, 0, 0, 0, 2),
-            TestObbAxisNode(5, 1, 0, 0, 2, 2)};
+std::vector<FmtObbNode> ThreeLeaves(uint32_t leaf2Triangles = 0) {
+    return {FmtObbAxisNode(5, 6.5f, 1, 2), FmtObbAxisNode(2.5f, 3.5f, 3, 4),
+            FmtObbAxisNode(10, 1, 0, 0, 4, leaf2Triangles), FmtObbAxisNode(0, 1, 0, 0, 0, 2),
+            FmtObbAxisNode(5, 1, 0, 0, 2, 2)};
 }
 const std::vector<std::array<uint16_t, 3>> kTriangles = {{0, 1, 2}, {0, 2, 1}, {3, 4, 5}, {3, 5, 4}};
 
 CGeoMesh TwoWalls() {
-    auto in = Stream(TestGeoMeshBlob(
+    auto in = Stream(FmtGeoMeshBlob(
         {}, {{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0, 0.5f}, {5, -0.5f, -0.5f}, {5, 0.5f, -0.5f}, {5, 0, 0.5f}}));
     return CGeoMesh(in);
 }
@@ -80,15 +80,15 @@ CGeoMesh TwoWalls() {
 
 TEST(GeoOBBTree, Version1BuildsImplicitLinksAndEscapes) {
     // Node i's children sit at 2i + 1 and 2i + 2 and exist when any stored link word is non-zero.
-    std::vector<TestObbNode> nodes(7);
+    std::vector<FmtObbNode> nodes(7);
     nodes[0].depth = 0;
     nodes[1].depth = 7;
     nodes[2].escape = 1;
     nodes[3].secondChild = 9;
     nodes[4].firstChild = 1;
-    nodes[5] = TestObbNode{};  // all-zero links: node 2 has no first child
+    nodes[5] = FmtObbNode{};  // all-zero links: node 2 has no first child
     nodes[6].depth = 3;
-    auto in = Stream(TestObbTreeBlob(1, nodes, {}));
+    auto in = Stream(FmtObbTreeBlob(1, nodes, {}));
     const CGeoOBBTree tree(in);
     EXPECT_TRUE(in.IsEof());
     ASSERT_EQ(tree.GetNodes().size(), 64u);
@@ -102,7 +102,7 @@ TEST(GeoOBBTree, Version1BuildsImplicitLinksAndEscapes) {
 }
 
 TEST(GeoOBBTree, Version2And3ReadTriangles) {
-    auto v2 = Stream(TestObbTreeBlob(2, {}, kTriangles));
+    auto v2 = Stream(FmtObbTreeBlob(2, {}, kTriangles));
     const CGeoOBBTree t2(v2);
     EXPECT_TRUE(v2.IsEof());
     EXPECT_EQ(t2.GetTriangleCount(), 6u);  // two spare triangles after the stored ones
@@ -110,7 +110,7 @@ TEST(GeoOBBTree, Version2And3ReadTriangles) {
               (std::vector<uint16_t>{0, 1, 2, 0, 2, 1, 3, 4, 5, 3, 5, 4}));
     EXPECT_EQ(Links(t2, 0), (std::vector<uint16_t>{0, 0, 0, 0}));
 
-    auto v3 = Stream(TestObbTreeBlob(3, ThreeLeaves(), kTriangles));
+    auto v3 = Stream(FmtObbTreeBlob(3, ThreeLeaves(), kTriangles));
     const CGeoOBBTree t3(v3);
     EXPECT_TRUE(v3.IsEof());
     ASSERT_EQ(t3.GetNodes().size(), 5u);
@@ -123,27 +123,27 @@ TEST(GeoOBBTree, Version2And3ReadTriangles) {
     EXPECT_EQ(t3.GetNodes()[4].escape, 2);
     EXPECT_EQ(t3.GetNodes()[2].escape, 0);
 
-    auto v4 = Stream(TestObbTreeBlob(4, ThreeLeaves(), kTriangles));
+    auto v4 = Stream(FmtObbTreeBlob(4, ThreeLeaves(), kTriangles));
     EXPECT_TRUE(CGeoOBBTree(v4).GetNodes().empty());
 }
 
 TEST(GeoOBBTree, RefusesBadSignatureAndBadLinks) {
-    auto sig = Stream(TestObbTreeBlob(3, ThreeLeaves(), kTriangles, 0x6E00B75Fu));
+    auto sig = Stream(FmtObbTreeBlob(3, ThreeLeaves(), kTriangles, 0x6E00B75Fu));
     ExpectStreamError([&] { CGeoOBBTree t(sig); }, 2, "Invalid obb tree file");
-    std::vector<TestObbNode> outside = ThreeLeaves();
+    std::vector<FmtObbNode> outside = ThreeLeaves();
     outside[1].secondChild = 5;
-    std::vector<TestObbNode> cycle = ThreeLeaves();
+    std::vector<FmtObbNode> cycle = ThreeLeaves();
     cycle[4].firstChild = 1;
-    std::vector<TestObbNode> shared = ThreeLeaves();
+    std::vector<FmtObbNode> shared = ThreeLeaves();
     shared[2].firstChild = 3;
     for (const auto& nodes : {outside, cycle, shared}) {
-        auto in = Stream(TestObbTreeBlob(3, nodes, kTriangles));
+        auto in = Stream(FmtObbTreeBlob(3, nodes, kTriangles));
         ExpectStreamError([&] { CGeoOBBTree t(in); }, 2, "Invalid obb tree file");
     }
 }
 
 TEST(GeoOBBTree, IntersectRayFindsNearestLeafBoxOrTriangle) {
-    auto in = Stream(TestObbTreeBlob(3, ThreeLeaves(), kTriangles));
+    auto in = Stream(FmtObbTreeBlob(3, ThreeLeaves(), kTriangles));
     const CGeoOBBTree tree(in);
     const CGeoMesh mesh = TwoWalls();
 
@@ -179,29 +179,29 @@ TEST(GeoOBBTree, IntersectRayFindsNearestLeafBoxOrTriangle) {
 }
 
 TEST(GeoOBBTree, LeavesWithTrianglesOutsideTheListOrMeshArePassedOver) {
-    auto in = Stream(TestObbTreeBlob(3, ThreeLeaves(100), kTriangles));
+    auto in = Stream(FmtObbTreeBlob(3, ThreeLeaves(100), kTriangles));
     const CGeoOBBTree tree(in);
     const CGeoMesh mesh = TwoWalls();
     const CGeoRayHit hit = IntersectRayOBBTree(CGeoRay({20, 0, 0}, {-30, 0, 0}), tree, &mesh);
     EXPECT_EQ(hit.hit, 1);
     EXPECT_FLOAT_EQ(hit.numerator / hit.denominator, 0.5f);  // the wall at x = 5
 
-    auto smallIn = Stream(TestGeoMeshBlob({}, {{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0, 0.5f}}));
+    auto smallIn = Stream(FmtGeoMeshBlob({}, {{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0, 0.5f}}));
     const CGeoMesh small(smallIn);  // vertices 3 to 5 are missing
     EXPECT_EQ(IntersectRayOBBTree(CGeoRay({20, 0, 0}, {-30, 0, 0}), tree, &small).hit, 1);  // still the x = 0 wall
     EXPECT_EQ(IntersectRayOBBTree(CGeoRay({20, 0, 0}, {-17, 0, 0}), tree, &small).hit, 0);
 }
 
 TEST(GdLocatorList, ReadsBothVersions) {
-    TestLocator a;
+    FmtLocator a;
     a.transform = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     a.type = 0x10000;
     a.name = "anchor";
-    TestLocator b;
+    FmtLocator b;
     b.type = 4;
     b.name = "work";
 
-    auto v2 = Stream(TestLocatorListBlob(2, {b, a}));
+    auto v2 = Stream(FmtLocatorListBlob(2, {b, a}));
     const CGdLocatorList list(v2);
     EXPECT_TRUE(v2.IsEof());
     ASSERT_EQ(list.GetLocators().size(), 2u);
@@ -212,7 +212,7 @@ TEST(GdLocatorList, ReadsBothVersions) {
     EXPECT_EQ(anchor->transform.m[1][2], 6.0f);
     EXPECT_EQ(anchor->transform.t, CMatVector3(10, 11, 12));
 
-    auto v1 = Stream(TestLocatorListBlob(1, {a, b}));
+    auto v1 = Stream(FmtLocatorListBlob(1, {a, b}));
     const CGdLocatorList named(v1);
     EXPECT_TRUE(v1.IsEof());
     ASSERT_EQ(named.GetLocators().size(), 2u);
@@ -223,22 +223,22 @@ TEST(GdLocatorList, ReadsBothVersions) {
 
 TEST(GdLocatorList, OtherVersionsReportOrAreSkipped) {
     TestMessageBoxRecorder boxes(os::MessageBoxAnswer::Ignore);
-    auto v3 = Stream(TestLocatorListBlob(3, {}));
+    auto v3 = Stream(FmtLocatorListBlob(3, {}));
     const CGdLocatorList list(v3);
     EXPECT_TRUE(list.GetLocators().empty());
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_NE(boxes.Requests()[0].text.find("Message: unrecognized file version"), std::string::npos);
 
     CGdLocatorList only2;
-    auto v1 = Stream(TestLocatorListBlob(1, {TestLocator{}}));
+    auto v1 = Stream(FmtLocatorListBlob(1, {FmtLocator{}}));
     EXPECT_FALSE(only2.ReadVersion(v1, 2));
     EXPECT_TRUE(only2.GetLocators().empty());
-    auto v2 = Stream(TestLocatorListBlob(2, {TestLocator{}}));
+    auto v2 = Stream(FmtLocatorListBlob(2, {FmtLocator{}}));
     EXPECT_TRUE(only2.ReadVersion(v2, 2));
     EXPECT_EQ(only2.GetLocators().size(), 1u);
     EXPECT_EQ(boxes.Requests().size(), 1u);
 
-    const std::string blob = TestLocatorListBlob(2, {TestLocator{}});
+    const std::string blob = FmtLocatorListBlob(2, {FmtLocator{}});
     auto cut = Stream(blob.substr(0, blob.size() - 2));
     EXPECT_THROW(CGdLocatorList l(cut), CBaseStreamException);
 }

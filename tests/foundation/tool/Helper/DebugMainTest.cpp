@@ -14,13 +14,13 @@
 #include "DrwNode.h"
 #include "DspShaderTestKit.h"
 #include "DspView.h"
+#include "FmtFontFile.h"
 #include "GeoAABox.h"
 #include "GeoMesh.h"
 #include "IDrwScene.h"
 #include "MatMatrix43.h"
 #include "SceDAQ.h"
 #include "TestDrwScene.h"
-#include "TestFontFile.h"
 #include "UIFont.h"
 
 // The debug overlay over the recording display, with a fixture system font whose glyphs carry their own
@@ -28,8 +28,8 @@
 namespace {
 
 // Codes 32 to 126, each 8 pixels wide plus 2 of spacing at size 16, 16 high, baseline at the bottom.
-TestFont OverlayFont() {
-    TestFont font;
+FmtFont OverlayFont() {
+    FmtFont font;
     font.first = 32;
     font.last = 126;
     font.lineHeightFactor = 1.25f;
@@ -51,7 +51,7 @@ struct SQuad {
 class DebugMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFont(TestWriteFont(OverlayFont()));
+        WriteFont(FmtWriteFont(OverlayFont()));
         // A 200 × 100 rectangle of the back buffer keeps its viewport when begun.
         view = display.display->CreateView("Game", 0, 0, 200, 100, -1, 0);
         ASSERT_NE(view, nullptr);
@@ -294,9 +294,9 @@ TEST_F(DebugMainTest, BoxesMeshesAndTheScene) {
 }
 
 TEST_F(DebugMainTest, AFontThatDoesNotLoadLeavesTheOverlayWithoutText) {
-    TestFont bad = OverlayFont();
+    FmtFont bad = OverlayFont();
     bad.map[10] = 500;  // past the 95 glyphs
-    WriteFont(TestWriteFont(bad));
+    WriteFont(FmtWriteFont(bad));
     ASSERT_EQ(Overlay().GetFont(), nullptr);
     bool logged = false;
     for (std::size_t i = 0; i < CDbgLogger::GetInstance().GetConsoleLineCount(); ++i) {

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "TestResRecords.h"
+#include "FmtResRecords.h"
 
 // Record blobs of the database's item, quest, race, template, object, resource and small tables, written
-// field by field from the record layouts, independent of the program's readers (see TestResRecords.h).
+// field by field from the record layouts, independent of the program's readers (see FmtResRecords.h).
 
-struct TestItemEquipment {
+struct FmtItemEquipment {
     uint8_t version = 3;
     uint32_t id = 0;
     uint8_t itemType = 0;
@@ -22,22 +22,22 @@ struct TestItemEquipment {
     uint8_t flags = 0;  // version 3 only
     std::string string1, editorName, editorGroup, editorSubgroup;
     std::vector<std::pair<uint32_t, uint32_t>> abilities;
-    TestAttackList attacks;
-    std::vector<TestModelEntry> models;
+    FmtAttackList attacks;
+    std::vector<FmtModelEntry> models;
     std::vector<uint32_t> ids;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestItemMisc {
+struct FmtItemMisc {
     uint8_t version = 1;
     uint32_t id = 0;
     uint8_t miscKind = 0;
     uint32_t value1 = 0, value2 = 0;
     std::string string1, editorName, editorGroup, editorSubgroup;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestItemGenericBase {
+struct FmtItemGenericBase {
     uint8_t version = 7;
     uint32_t id = 0, itemClass = 0;
     uint8_t kind = 0;
@@ -47,13 +47,13 @@ struct TestItemGenericBase {
     uint16_t percent = 0, minLevel = 0, weight = 0;
     uint8_t flags = 0;  // version 7 only
     std::string string1, editorName, editorGroup, editorSubgroup;
-    TestAttackList attacks;
-    std::vector<TestModelEntry> models;
+    FmtAttackList attacks;
+    std::vector<FmtModelEntry> models;
     std::vector<uint32_t> ids;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestItemGenericPrefix {
+struct FmtItemGenericPrefix {
     uint8_t version = 7;
     uint32_t id = 0;
     float stat1Bonus = 0.0f, stat2Bonus = 0.0f, stat3Bonus = 0.0f, damageBonus = 0.0f, speedBonus = 0.0f,
@@ -62,10 +62,10 @@ struct TestItemGenericPrefix {
     uint8_t flags = 0;
     std::string editorName;
     std::vector<uint32_t> kinds;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestItemGenericSuffix {
+struct FmtItemGenericSuffix {
     uint8_t version = 7;
     uint32_t id = 0;
     float quality = 0.0f;
@@ -78,18 +78,18 @@ struct TestItemGenericSuffix {
     uint8_t flags = 0;
     std::string editorName;
     std::vector<uint32_t> kinds;
-    std::vector<TestDamage> damage;
+    std::vector<FmtDamage> damage;
     std::vector<std::pair<uint32_t, uint32_t>> abilities;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestItemGenericClass {
+struct FmtItemGenericClass {
     uint32_t itemClass = 0;
     uint8_t byte1 = 0, weight = 0;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestItemSet {
+struct FmtItemSet {
     uint8_t version = 2;
     uint32_t id = 0;
     struct Bonus {
@@ -103,10 +103,10 @@ struct TestItemSet {
     float procPower = 0.0f;
     std::vector<std::pair<uint32_t, uint8_t>> abilities;  // (ability id, pieces)
     std::vector<uint32_t> items;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestPlayerTemplate {
+struct FmtPlayerTemplate {
     uint8_t version = 4;
     uint32_t id = 0, word = 0;
     std::string name;
@@ -122,10 +122,10 @@ struct TestPlayerTemplate {
     std::vector<Item> items;
     std::vector<std::pair<uint32_t, uint8_t>> list3;
     std::vector<uint32_t> list4;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestQuest {
+struct FmtQuest {
     uint8_t version = 2;
     uint32_t id = 0, word1 = 0, word2 = 0;
     uint8_t byte1 = 0;
@@ -146,10 +146,10 @@ struct TestQuest {
         uint16_t value = 0;
     };
     std::vector<Unit> units;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestRace {
+struct FmtRace {
     uint8_t version = 1;
     uint8_t id = 0;
     std::array<uint8_t, 9> bytes = {};
@@ -158,48 +158,48 @@ struct TestRace {
     uint16_t word2 = 0, word3 = 0, word4 = 0;
     uint32_t word5 = 0;
     std::vector<std::pair<uint32_t, uint32_t>> abilities;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestXPEntry {
+struct FmtXPEntry {
     uint16_t level = 0;
     uint32_t experience = 0;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestFortyByteRecord {
+struct FmtFortyByteRecord {
     uint32_t key = 0;
     std::array<uint8_t, 36> data = {};
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestSixteenBitValue {
+struct FmtSixteenBitValue {
     uint16_t value = 0;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestTextRecord {
+struct FmtTextRecord {
     uint8_t version = 1;
     std::string tag;       // version 1 only
     std::u16string text;   // version 1 only
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestObject {
+struct FmtObject {
     uint8_t version = 3;
     uint32_t id = 0;
     uint8_t flags = 0, byte1 = 0;
     std::string editorName, string2, editorGroup, editorSubgroup;
-    std::vector<TestModelEntry> models;
-    void Write(TestBlobWriter& w) const;
+    std::vector<FmtModelEntry> models;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestResource {
+struct FmtResource {
     uint32_t id = 0;
     uint8_t kind = 0;
     uint16_t amount = 0;
     float height = 0.0f, radius = 0.0f;
     std::string editorName, string2, editorGroup, editorSubgroup;
-    std::vector<TestModelEntry> models;
-    void Write(TestBlobWriter& w) const;
+    std::vector<FmtModelEntry> models;
+    void Write(FmtBlobWriter& w) const;
 };

@@ -1,70 +1,70 @@
-#include "TestResTableRecords.h"
+#include "FmtResTableRecords.h"
 
-void TestItemEquipment::Write(TestBlobWriter& w) const {
+void FmtItemEquipment::Write(FmtBlobWriter& w) const {
     w.U8(version).U32(id).U8(itemType).U16(stat1).U16(stat2).U16(stat3).U32(word1).U16(level).U32(word2).U32(value1)
         .U32(value2);
     if (version == 3) w.U8(flags);
     w.Str(string1).Str(editorName).Str(editorGroup).Str(editorSubgroup);
-    TestWriteAbilities(w, abilities);
+    FmtWriteAbilities(w, abilities);
     attacks.Write(w);
-    TestWriteModelList(w, models);
-    TestWriteIdList(w, ids);
+    FmtWriteModelList(w, models);
+    FmtWriteIdList(w, ids);
 }
 
-void TestItemMisc::Write(TestBlobWriter& w) const {
+void FmtItemMisc::Write(FmtBlobWriter& w) const {
     w.U8(version).U32(id).U8(miscKind).U32(value1).U32(value2).Str(string1).Str(editorName).Str(editorGroup)
         .Str(editorSubgroup);
 }
 
-void TestItemGenericBase::Write(TestBlobWriter& w) const {
+void FmtItemGenericBase::Write(FmtBlobWriter& w) const {
     w.U8(version).U32(id).U32(itemClass).U8(kind).F32(stat2PerLevel).F32(stat3PerLevel).F32(stat1PerLevel)
         .U16(startLevel).U32(word2).U32(value1Base).U32(value2Base).U16(percent).U16(minLevel).U16(weight);
     if (version == 7) w.U8(flags);
     w.Str(string1).Str(editorName).Str(editorGroup).Str(editorSubgroup);
     attacks.Write(w);
-    TestWriteModelList(w, models);
-    TestWriteIdList(w, ids);
+    FmtWriteModelList(w, models);
+    FmtWriteIdList(w, ids);
 }
 
-void TestItemGenericPrefix::Write(TestBlobWriter& w) const {
+void FmtItemGenericPrefix::Write(FmtBlobWriter& w) const {
     w.U8(version).U32(id).F32(stat1Bonus).F32(stat2Bonus).F32(stat3Bonus).F32(damageBonus).F32(speedBonus)
         .F32(quality).U16(weight).U8(flags).Str(editorName);
-    TestWriteIdList(w, kinds);
+    FmtWriteIdList(w, kinds);
 }
 
-void TestItemGenericSuffix::Write(TestBlobWriter& w) const {
+void FmtItemGenericSuffix::Write(FmtBlobWriter& w) const {
     w.U8(version).U32(id).F32(quality).U32(procSpell).U16(procChance).F32(procPowerPerLevel).U32(rodSpell)
         .F32(rodPowerPerLevel).U16(weight).U8(flags).Str(editorName);
-    TestWriteIdList(w, kinds);
+    FmtWriteIdList(w, kinds);
     w.U32(uint32_t(damage.size()));
-    for (const TestDamage& d : damage) w.U8(d.type).F32(d.amount1).F32(d.amount2);
-    TestWriteAbilities(w, abilities);
+    for (const FmtDamage& d : damage) w.U8(d.type).F32(d.amount1).F32(d.amount2);
+    FmtWriteAbilities(w, abilities);
 }
 
-void TestItemGenericClass::Write(TestBlobWriter& w) const { w.U32(itemClass).U8(byte1).U8(weight); }
+void FmtItemGenericClass::Write(FmtBlobWriter& w) const { w.U32(itemClass).U8(byte1).U8(weight); }
 
-void TestItemSet::Write(TestBlobWriter& w) const {
+void FmtItemSet::Write(FmtBlobWriter& w) const {
     w.U8(version).U32(id);
     for (const Bonus& b : bonuses) w.U8(b.pieces).U16(b.amount);
     if (version == 2) w.U8(procPieces).U32(procSpell).U8(procChance).F32(procPower);
     w.U32(uint32_t(abilities.size()));
     for (const auto& [ability, pieces] : abilities) w.U32(ability).U8(pieces);
-    TestWriteIdList(w, items);
+    FmtWriteIdList(w, items);
 }
 
-void TestPlayerTemplate::Write(TestBlobWriter& w) const {
+void FmtPlayerTemplate::Write(FmtBlobWriter& w) const {
     w.U8(version).U32(id).U32(word).Str(name).U32(uint32_t(list1.size()));
     for (const auto& [a, b] : list1) w.U16(a).U32(b);
-    if (version == 4) TestWriteIdList(w, list2);
+    if (version == 4) FmtWriteIdList(w, list2);
     w.U32(uint32_t(items.size()));
     for (const Item& i : items)
         w.U8(i.itemType).U32(i.item).U32(i.genericId).U32(i.prefix).U32(i.suffix).U16(i.level).U8(i.count);
     w.U32(uint32_t(list3.size()));
     for (const auto& [a, b] : list3) w.U32(a).U8(b);
-    TestWriteIdList(w, list4);
+    FmtWriteIdList(w, list4);
 }
 
-void TestQuest::Write(TestBlobWriter& w) const {
+void FmtQuest::Write(FmtBlobWriter& w) const {
     w.U8(version).U32(id).U32(word1).U32(word2).U8(byte1).U32(experience).U32(coins).U8(byte2).Str(string).Str(tag);
     w.U32(uint32_t(list1.size()));
     for (const auto& [a, b] : list1) w.U32(a).U16(b);
@@ -78,36 +78,36 @@ void TestQuest::Write(TestBlobWriter& w) const {
     for (const Unit& u : units) w.U32(u.number).U32(u.kind).U16(u.value);
 }
 
-void TestRace::Write(TestBlobWriter& w) const {
+void FmtRace::Write(FmtBlobWriter& w) const {
     w.U8(version).U8(id);
     for (uint8_t b : bytes) w.U8(b);
     w.U16(word1);
     for (uint8_t b : bytes2) w.U8(b);
     w.U16(word2).U16(word3).U16(word4).U32(word5);
-    TestWriteAbilities(w, abilities);
+    FmtWriteAbilities(w, abilities);
 }
 
-void TestXPEntry::Write(TestBlobWriter& w) const { w.U16(level).U32(experience); }
+void FmtXPEntry::Write(FmtBlobWriter& w) const { w.U16(level).U32(experience); }
 
-void TestFortyByteRecord::Write(TestBlobWriter& w) const {
+void FmtFortyByteRecord::Write(FmtBlobWriter& w) const {
     w.U32(key);
     for (uint8_t b : data) w.U8(b);
 }
 
-void TestSixteenBitValue::Write(TestBlobWriter& w) const { w.U16(value); }
+void FmtSixteenBitValue::Write(FmtBlobWriter& w) const { w.U16(value); }
 
-void TestTextRecord::Write(TestBlobWriter& w) const {
+void FmtTextRecord::Write(FmtBlobWriter& w) const {
     w.U8(version);
     if (version == 1) w.Str(tag).WStr(text);
 }
 
-void TestObject::Write(TestBlobWriter& w) const {
+void FmtObject::Write(FmtBlobWriter& w) const {
     w.U8(version).U32(id).U8(flags).U8(byte1).Str(editorName).Str(string2).Str(editorGroup).Str(editorSubgroup);
-    TestWriteModelList(w, models);
+    FmtWriteModelList(w, models);
 }
 
-void TestResource::Write(TestBlobWriter& w) const {
+void FmtResource::Write(FmtBlobWriter& w) const {
     w.U32(id).U8(kind).U16(amount).F32(height).F32(radius).Str(editorName).Str(string2).Str(editorGroup)
         .Str(editorSubgroup);
-    TestWriteModelList(w, models);
+    FmtWriteModelList(w, models);
 }

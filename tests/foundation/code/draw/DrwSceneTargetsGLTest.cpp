@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "DrwRenderContext.h"
-#include "DrwScene.h"
+#include "DrwSceneConfig.h"
+#include "DrwSceneTargets.h"
 #include "DspGLTestKit.h"
 #include "DspMesh.h"
 #include "DspStdMaterials.h"
 
-// The scene's targets on Mesa: cube faces drawn through the face cameras, and the luminance chain from the
+// The scene targets on Mesa: cube faces drawn through the face cameras, and the luminance chain from the
 // source target to the measure.
 namespace {
 
@@ -54,8 +55,7 @@ protected:
 }  // namespace
 
 TEST_F(DrwSceneGLTest, EachFaceSeesTheSquareOnItsSide) {
-    CDrwScene scene(SmallConfig());
-    CDrwSceneTargets& t = scene.GetTargets();
+    CDrwSceneTargets t(SmallConfig());
     struct SFace {
         CMatVector3 look, up, right;
         float rgb[3];
@@ -96,8 +96,7 @@ TEST_F(DrwSceneGLTest, EachFaceSeesTheSquareOnItsSide) {
 }
 
 TEST_F(DrwSceneGLTest, LuminanceFromTheSourceTargetToTheMeasure) {
-    CDrwScene scene(SmallConfig());
-    CDrwSceneTargets& t = scene.GetTargets();
+    CDrwSceneTargets t(SmallConfig());
     CDspBaseMainDX9& display = *CDspBaseMainDX9::GetInstance();
     CDspView* source = display.CreateView("Luminance", t.GetLuminanceSource()->GetHandle(), 0);
     ASSERT_NE(source, nullptr);

@@ -6,32 +6,32 @@
 
 // Little-endian bytes built field by field from a format description, for fixtures of formats the program
 // only reads. Narrow strings: u32 byte count + bytes; wide strings: u32 unit count + UTF-16LE units.
-class TestBlobWriter {
+class FmtBlobWriter {
 public:
-    TestBlobWriter& U8(uint8_t v) { return Raw(&v, 1); }
-    TestBlobWriter& U16(uint16_t v) { return Le(v, 2); }
-    TestBlobWriter& U32(uint32_t v) { return Le(v, 4); }
-    TestBlobWriter& I32(int32_t v) { return Le(uint32_t(v), 4); }
-    TestBlobWriter& F32(float v) {
+    FmtBlobWriter& U8(uint8_t v) { return Raw(&v, 1); }
+    FmtBlobWriter& U16(uint16_t v) { return Le(v, 2); }
+    FmtBlobWriter& U32(uint32_t v) { return Le(v, 4); }
+    FmtBlobWriter& I32(int32_t v) { return Le(uint32_t(v), 4); }
+    FmtBlobWriter& F32(float v) {
         uint32_t bits;
         std::memcpy(&bits, &v, 4);
         return Le(bits, 4);
     }
-    TestBlobWriter& Str(const std::string& s) {
+    FmtBlobWriter& Str(const std::string& s) {
         U32(uint32_t(s.size()));
         m_Bytes += s;
         return *this;
     }
-    TestBlobWriter& WStr(const std::u16string& s) {
+    FmtBlobWriter& WStr(const std::u16string& s) {
         U32(uint32_t(s.size()));
         for (char16_t c : s) U16(uint16_t(c));
         return *this;
     }
-    TestBlobWriter& Bytes(const std::string& bytes) {
+    FmtBlobWriter& Bytes(const std::string& bytes) {
         m_Bytes += bytes;
         return *this;
     }
-    TestBlobWriter& Zeros(size_t n) {
+    FmtBlobWriter& Zeros(size_t n) {
         m_Bytes.append(n, '\0');
         return *this;
     }
@@ -44,11 +44,11 @@ public:
     const std::string& Data() const { return m_Bytes; }
 
 private:
-    TestBlobWriter& Le(uint32_t v, int n) {
+    FmtBlobWriter& Le(uint32_t v, int n) {
         for (int i = 0; i < n; ++i) m_Bytes.push_back(char((v >> (8 * i)) & 0xFF));
         return *this;
     }
-    TestBlobWriter& Raw(const void* p, size_t n) {
+    FmtBlobWriter& Raw(const void* p, size_t n) {
         m_Bytes.append(static_cast<const char*>(p), n);
         return *this;
     }

@@ -1,9 +1,9 @@
-#include "TestMaterialRecord.h"
+#include "FmtMaterialRecord.h"
 
-#include "TestBlobWriter.h"
+#include "FmtBlobWriter.h"
 
-std::string TestWriteMaterialRecord(const TestMaterialRecord& r) {
-    TestBlobWriter w;
+std::string FmtWriteMaterialRecord(const FmtMaterialRecord& r) {
+    FmtBlobWriter w;
     w.U16(r.typeCode);
     if (r.version == 0) {
         w.U32(r.flags);

@@ -5,59 +5,59 @@
 #include <utility>
 #include <vector>
 
-#include "TestBlobWriter.h"
+#include "FmtBlobWriter.h"
 
 // Record blobs of the game database, written from the record layouts field by field, independent of the
 // program's readers. Every struct holds one record part in stream order and writes exactly that part; a
 // derived record is its base part's blob followed by its own.
 
-struct TestModelEntry {
+struct FmtModelEntry {
     uint32_t word = 0;
     uint8_t kind = 1;
     uint8_t flags = 0;
     std::string name;
     std::string secondName;
 };
-void TestWriteModelList(TestBlobWriter& w, const std::vector<TestModelEntry>& entries);
+void FmtWriteModelList(FmtBlobWriter& w, const std::vector<FmtModelEntry>& entries);
 
-struct TestCost {
+struct FmtCost {
     uint8_t kind = 0;
     uint16_t amount = 0;
 };
-void TestWriteCosts(TestBlobWriter& w, const std::vector<TestCost>& costs);
+void FmtWriteCosts(FmtBlobWriter& w, const std::vector<FmtCost>& costs);
 
-struct TestRequirements {
+struct FmtRequirements {
     std::vector<uint16_t> buildings;
     std::vector<uint16_t> ids;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-void TestWriteIdList(TestBlobWriter& w, const std::vector<uint32_t>& ids);
+void FmtWriteIdList(FmtBlobWriter& w, const std::vector<uint32_t>& ids);
 // (ability id, dropped word) pairs.
-void TestWriteAbilities(TestBlobWriter& w, const std::vector<std::pair<uint32_t, uint32_t>>& abilities);
+void FmtWriteAbilities(FmtBlobWriter& w, const std::vector<std::pair<uint32_t, uint32_t>>& abilities);
 
-struct TestStartItem {
+struct FmtStartItem {
     uint16_t slot = 0;
     uint32_t item = 0;
     uint32_t genericId = 0, prefix = 0, suffix = 0;
     uint16_t level = 0;
 };
-void TestWriteStartItems(TestBlobWriter& w, const std::vector<TestStartItem>& items);
+void FmtWriteStartItems(FmtBlobWriter& w, const std::vector<FmtStartItem>& items);
 
-struct TestSpellEntry {
+struct FmtSpellEntry {
     uint32_t spell = 0, word2 = 0, word3 = 0;
 };
-struct TestSpellList {
+struct FmtSpellList {
     uint8_t version = 1;
-    std::vector<TestSpellEntry> entries;
-    void Write(TestBlobWriter& w) const;
+    std::vector<FmtSpellEntry> entries;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestDamage {
+struct FmtDamage {
     uint8_t type = 0;
     float amount1 = 0.0f, amount2 = 0.0f;
 };
-struct TestAttack {
+struct FmtAttack {
     uint8_t version = 2;
     uint32_t fightDuration = 0;
     uint8_t weaponType = 0, byte2 = 0;
@@ -68,16 +68,16 @@ struct TestAttack {
     uint32_t rodSpell = 0;  // version 2 only
     float rodPower = 0.0f;  // version 2 only
     uint32_t rightHanded = 0;
-    std::vector<TestDamage> damage;
-    void Write(TestBlobWriter& w) const;
+    std::vector<FmtDamage> damage;
+    void Write(FmtBlobWriter& w) const;
 };
-struct TestAttackList {
+struct FmtAttackList {
     uint8_t version = 1;
-    std::vector<TestAttack> attacks;
-    void Write(TestBlobWriter& w) const;
+    std::vector<FmtAttack> attacks;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestUnitBase {
+struct FmtUnitBase {
     uint32_t number = 0, kind = 2;
     uint8_t version = 1;
     uint16_t health = 0, mana = 0, armour = 0;
@@ -88,75 +88,75 @@ struct TestUnitBase {
     uint16_t angle = 0;
     uint32_t word = 0;
     std::string animationSet, soundSet, editorName, string4, editorGroup, editorSubgroup, string7;
-    std::vector<TestModelEntry> models;
-    TestSpellList spells;
+    std::vector<FmtModelEntry> models;
+    FmtSpellList spells;
     std::vector<std::pair<uint32_t, uint32_t>> abilities;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestUnitRTSPart {
+struct FmtUnitRTSPart {
     uint8_t version = 1;
     uint8_t slotWeight = 0;
     uint32_t productionTime = 0;
     uint8_t faction = 0;
     float projectile[3] = {0.0f, 0.0f, 0.0f};
     uint8_t byte1 = 0, byte2 = 0;
-    TestAttackList attacks;
-    std::vector<TestCost> costs;
-    TestRequirements requirements;
-    void Write(TestBlobWriter& w) const;
+    FmtAttackList attacks;
+    std::vector<FmtCost> costs;
+    FmtRequirements requirements;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestUnitNPCPart {
+struct FmtUnitNPCPart {
     uint8_t version = 1;
     float projectile[3] = {0.0f, 0.0f, 0.0f};
-    TestAttackList attacks;
-    void Write(TestBlobWriter& w) const;
+    FmtAttackList attacks;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestPetSpell {
+struct FmtPetSpell {
     uint32_t key = 0, spell = 0, value = 0;
 };
-struct TestUnitHeroPart {
+struct FmtUnitHeroPart {
     uint8_t version = 4;
     uint16_t head = 0;
     uint8_t skillPoints = 0;
     uint32_t companion = 0;
     std::string npcTag;
     std::u16string name;
-    std::vector<TestStartItem> startItems;
+    std::vector<FmtStartItem> startItems;
     struct KeyEntry {
         uint32_t key = 0, a = 0, b = 0;
     };
     std::vector<KeyEntry> keyMap;
-    std::vector<TestPetSpell> petSpells;
-    void Write(TestBlobWriter& w) const;
+    std::vector<FmtPetSpell> petSpells;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestUnitAvatarPart {
+struct FmtUnitAvatarPart {
     uint8_t version = 2;
     uint16_t word1 = 0, avatarWord = 0;
     uint8_t byte = 0;
     uint32_t word3 = 0;
     std::u16string text;
-    std::vector<TestStartItem> startItems;
+    std::vector<FmtStartItem> startItems;
     std::vector<uint32_t> ids;
-    TestSpellList secondSpells;
-    void Write(TestBlobWriter& w) const;
+    FmtSpellList secondSpells;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestUnitUpgrade {
+struct FmtUnitUpgrade {
     uint8_t version = 1;
     uint16_t id = 0, building = 0;
     uint32_t word1 = 0, unit = 0, targetUnit = 0;
     uint8_t byte1 = 0, byte2 = 0;
     std::string string1, string2, editorName;
-    TestRequirements requirements;
-    std::vector<TestCost> costs, costsWithPartner;
-    void Write(TestBlobWriter& w) const;
+    FmtRequirements requirements;
+    std::vector<FmtCost> costs, costsWithPartner;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestBuildingBase {
+struct FmtBuildingBase {
     uint8_t version = 6;
     uint16_t id = 0;
     uint8_t entityByte = 0;
@@ -165,13 +165,13 @@ struct TestBuildingBase {
     float healthBarScale = 0.0f, selectionRadius = 0.0f;
     uint8_t byte1 = 0;
     std::string editorName, string2, editorGroup, editorSubgroup;
-    TestSpellList spells;
-    std::vector<TestModelEntry> models;
+    FmtSpellList spells;
+    std::vector<FmtModelEntry> models;
     std::vector<std::pair<uint32_t, uint32_t>> abilities;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestBuildingUpgrade {
+struct FmtBuildingUpgrade {
     uint8_t version = 1;
     uint16_t id = 0, healthBonus = 0, armourBonus = 0;
     uint32_t word1 = 0;
@@ -179,28 +179,28 @@ struct TestBuildingUpgrade {
     uint8_t byte1 = 0, byte2 = 0;
     std::string string1, string2, string3;
     std::vector<std::pair<uint32_t, uint32_t>> abilities;
-    TestRequirements requirements;
-    std::vector<TestCost> costs;
-    std::vector<TestModelEntry> models, workModels;
-    TestSpellList spells;
-    void Write(TestBlobWriter& w) const;
+    FmtRequirements requirements;
+    std::vector<FmtCost> costs;
+    std::vector<FmtModelEntry> models, workModels;
+    FmtSpellList spells;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestBuildingRTSPart {
+struct FmtBuildingRTSPart {
     uint8_t version = 1;
     uint8_t faction = 0;
     uint32_t buildTotal = 0;
     uint8_t byte1 = 0, byte2 = 0;
     uint16_t warriorLimit = 0;
     std::string string;
-    std::vector<TestBuildingUpgrade> upgrades;
-    TestRequirements requirements;
-    std::vector<TestCost> costs;
+    std::vector<FmtBuildingUpgrade> upgrades;
+    FmtRequirements requirements;
+    std::vector<FmtCost> costs;
     std::vector<uint32_t> producibleUnits;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestSpellRecord {
+struct FmtSpellRecord {
     uint8_t version = 5;
     uint32_t id = 0;
     uint8_t targetSide = 0, flags1 = 0, flags2 = 0, byte2 = 0;
@@ -215,41 +215,41 @@ struct TestSpellRecord {
     std::vector<Parameter> parameters;
     std::vector<std::pair<uint8_t, std::string>> effects;
     std::vector<uint32_t> ids;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestSkillRecord {
+struct FmtSkillRecord {
     uint8_t version = 3;
     uint32_t id = 0, requiredSkill = 0;
     uint16_t bonus1 = 0, bonus2 = 0, bonus3 = 0, skillsRequired = 0;
     std::string string1, string2;
     std::vector<std::pair<uint32_t, uint32_t>> abilities;
-    TestSpellList spells;
-    void Write(TestBlobWriter& w) const;
+    FmtSpellList spells;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestAbilityRecord {
+struct FmtAbilityRecord {
     uint8_t version = 2;
     uint32_t id = 0;
     uint8_t byte = 0;  // version 2 only
     std::string string1, string2;
-    void Write(TestBlobWriter& w) const;
+    void Write(FmtBlobWriter& w) const;
 };
 
-struct TestHeadRecord {
+struct FmtHeadRecord {
     uint8_t version = 2;
     uint32_t id = 0;
     uint8_t kind = 0;  // version 2 only
     uint32_t word1 = 0, word2 = 0;
     std::string string;
-    std::vector<TestModelEntry> models;
-    void Write(TestBlobWriter& w) const;
+    std::vector<FmtModelEntry> models;
+    void Write(FmtBlobWriter& w) const;
 };
 
 // The blob of any of the above (or of several parts written one after the other).
 template <typename... Parts>
-std::string TestBlob(const Parts&... parts) {
-    TestBlobWriter w;
+std::string FmtBlob(const Parts&... parts) {
+    FmtBlobWriter w;
     (parts.Write(w), ...);
     return w.Data();
 }

@@ -7,6 +7,6 @@
 
 // The zlib stream of `bytes` at the default level, as zlib's compress writes it; throws std::runtime_error if
 // zlib fails.
-std::string TestZlibCompress(const std::string& bytes);
+std::string FmtZlibCompress(const std::string& bytes);
 // Inflates to exactly `size` bytes, or (not exact) to at most `size` bytes; throws std::runtime_error otherwise.
-std::string TestZlibInflate(const std::string& bytes, uint32_t size, bool exact = true);
+std::string FmtZlibInflate(const std::string& bytes, uint32_t size, bool exact = true);

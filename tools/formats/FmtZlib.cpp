@@ -1,20 +1,20 @@
-#include "TestZlib.h"
+#include "FmtZlib.h"
 
 #include <zlib.h>
 
 #include <stdexcept>
 
-std::string TestZlibCompress(const std::string& bytes) {
+std::string FmtZlibCompress(const std::string& bytes) {
     uLongf size = compressBound(uLong(bytes.size()));
     std::string out(size, '\0');
     if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
                  uLong(bytes.size())) != Z_OK)
-        throw std::runtime_error("TestZlibCompress: compress failed");
+        throw std::runtime_error("FmtZlibCompress: compress failed");
     out.resize(size);
     return out;
 }
 
-std::string TestZlibInflate(const std::string& bytes, uint32_t size, bool exact) {
+std::string FmtZlibInflate(const std::string& bytes, uint32_t size, bool exact) {
     std::string out(size_t(size) + 1, '\0');  // one spare byte to notice a longer stream
     uLongf got = uLongf(out.size());
     const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &got,

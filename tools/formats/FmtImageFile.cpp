@@ -1,11 +1,11 @@
-#include "TestImageFile.h"
+#include "FmtImageFile.h"
 
 #include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "TestBlobWriter.h"
+#include "FmtBlobWriter.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ int Paeth(int a, int b, int c) {
 
 }  // namespace
 
-std::string TestWriteTga(const TestImage& image, bool alpha) {
-    TestBlobWriter w;
+std::string FmtWriteTga(const FmtImage& image, bool alpha) {
+    FmtBlobWriter w;
     w.U8(0).U8(0).U8(2).Zeros(5).U16(0).U16(0).U16(uint16_t(image.width)).U16(uint16_t(image.height));
     w.U8(alpha ? 32 : 24).U8(alpha ? 8 : 0);
     for (uint32_t y = image.height; y-- > 0;)
@@ -46,10 +46,10 @@ std::string TestWriteTga(const TestImage& image, bool alpha) {
     return w.Data();
 }
 
-std::string TestWriteBmp(const TestImage& image) {
+std::string FmtWriteBmp(const FmtImage& image) {
     const uint32_t rowBytes = (image.width * 3 + 3) & ~3u;
     const uint32_t dataSize = rowBytes * image.height;
-    TestBlobWriter w;
+    FmtBlobWriter w;
     w.U8('B').U8('M').U32(54 + dataSize).U32(0).U32(54);
     w.U32(40).I32(int32_t(image.width)).I32(int32_t(image.height)).U16(1).U16(24).U32(0).U32(dataSize);
     w.U32(2835).U32(2835).U32(0).U32(0);
@@ -63,7 +63,7 @@ std::string TestWriteBmp(const TestImage& image) {
     return w.Data();
 }
 
-std::string TestWritePng(const TestImage& image) {
+std::string FmtWritePng(const FmtImage& image) {
     std::string raw;
     for (uint32_t y = 0; y < image.height; ++y) {
         raw.push_back('\0');
@@ -77,8 +77,8 @@ std::string TestWritePng(const TestImage& image) {
     return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", packed) + Chunk("IEND", "");
 }
 
-std::string TestWritePngFiltered(const TestImage& image, bool alpha, const std::vector<uint8_t>& filters,
-                                 size_t idatBytes) {
+std::string FmtWritePngFiltered(const FmtImage& image, bool alpha, const std::vector<uint8_t>& filters,
+                                size_t idatBytes) {
     const uint32_t bpp = alpha ? 4 : 3;
     const size_t stride = size_t(image.width) * bpp;
     std::vector<uint8_t> prior(stride, 0), row(stride);
@@ -112,7 +112,7 @@ std::string TestWritePngFiltered(const TestImage& image, bool alpha, const std::
     return file + Chunk("IEND", "");
 }
 
-bool TestReadTga(const std::string& f, TestImage& out) {
+bool FmtReadTga(const std::string& f, FmtImage& out) {
     if (f.size() < 18 || f[2] != 2) return false;
     const uint32_t idLength = uint8_t(f[0]);
     const uint32_t w = uint8_t(f[12]) | uint32_t(uint8_t(f[13])) << 8, h = uint8_t(f[14]) | uint32_t(uint8_t(f[15])) << 8;
@@ -136,7 +136,7 @@ bool TestReadTga(const std::string& f, TestImage& out) {
     return true;
 }
 
-bool TestReadPng(const std::string& f, TestImage& out) {
+bool FmtReadPng(const std::string& f, FmtImage& out) {
     if (f.size() < 8 || f.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return false;
     std::string idat;
     uint32_t w = 0, h = 0, channels = 0;

@@ -6,7 +6,7 @@
 
 // A material record of a display resource: u16 type code, then the base record in the new form (version word
 // 0xFADED00n, n = 1 to 5) or, for version 0, the old form (flags first, byte counts, zero-terminated names).
-struct TestMaterialRecord {
+struct FmtMaterialRecord {
     struct Texture {
         std::uint32_t tag;
         std::string name;
@@ -32,4 +32,4 @@ struct TestMaterialRecord {
     std::vector<std::string> strings;     // versions 3 and up
 };
 
-std::string TestWriteMaterialRecord(const TestMaterialRecord& record);
+std::string FmtWriteMaterialRecord(const FmtMaterialRecord& record);

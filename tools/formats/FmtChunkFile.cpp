@@ -1,4 +1,4 @@
-#include "TestChunkFile.h"
+#include "FmtChunkFile.h"
 
 #include <stdexcept>
 
@@ -38,16 +38,16 @@ struct Cursor {
 };
 }  // namespace
 
-std::string TestCnkWriteFile(const TestCnkFileHeader& header, const std::vector<TestCnkChunk>& chunks) {
+std::string FmtCnkWriteFile(const FmtCnkFileHeader& header, const std::vector<FmtCnkChunk>& chunks) {
     std::string out;
     Put32(out, header.magic);
     Put32(out, header.format);
     Put32(out, header.callerWordA);
     Put32(out, header.callerWordB);
     Put32(out, header.reserved);
-    for (const TestCnkChunk& c : chunks) {
+    for (const FmtCnkChunk& c : chunks) {
         const std::string stored =
-            c.storedBytes ? *c.storedBytes : (c.compressed ? TestZlibCompress(c.payload) : c.payload);
+            c.storedBytes ? *c.storedBytes : (c.compressed ? FmtZlibCompress(c.payload) : c.payload);
         Put16(out, c.id);
         Put16(out, c.key);
         Put16(out, c.compressed ? 1 : 0);
@@ -59,9 +59,9 @@ std::string TestCnkWriteFile(const TestCnkFileHeader& header, const std::vector<
     return out;
 }
 
-TestCnkFile TestCnkReadFile(const std::string& bytes) {
+FmtCnkFile FmtCnkReadFile(const std::string& bytes) {
     Cursor in{bytes};
-    TestCnkFile file;
+    FmtCnkFile file;
     file.header.magic = in.U32();
     file.header.format = in.U32();
     file.header.callerWordA = in.U32();
@@ -70,7 +70,7 @@ TestCnkFile TestCnkReadFile(const std::string& bytes) {
     if (file.header.magic != 0xDD72DD12u) throw std::runtime_error("wrong magic");
     if (file.header.format != 2 && file.header.format != 3) throw std::runtime_error("wrong format");
     while (in.at < bytes.size()) {
-        TestCnkReadChunk c;
+        FmtCnkReadChunk c;
         c.id = in.U16();
         c.key = in.U16();
         c.flags = in.U16();
@@ -80,7 +80,7 @@ TestCnkFile TestCnkReadFile(const std::string& bytes) {
         if (file.header.format == 3 && c.id == 0) break;
         c.storedBytes = in.Bytes(c.storedSize);
         if (c.flags & 1) {
-            c.payload = TestZlibInflate(c.storedBytes, c.unpackedSize, file.header.format == 3);
+            c.payload = FmtZlibInflate(c.storedBytes, c.unpackedSize, file.header.format == 3);
         } else {
             if (c.unpackedSize != c.storedSize)
                 throw std::runtime_error("stored chunk with another unpacked size");

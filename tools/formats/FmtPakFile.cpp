@@ -1,4 +1,4 @@
-#include "TestPakFile.h"
+#include "FmtPakFile.h"
 
 namespace {
 void PutU32(std::string& out, uint32_t v) {
@@ -6,34 +6,34 @@ void PutU32(std::string& out, uint32_t v) {
 }
 }  // namespace
 
-TestPakWriter& TestPakWriter::AddFile(const std::string& name, const std::string& bytes) {
+FmtPakWriter& FmtPakWriter::AddFile(const std::string& name, const std::string& bytes) {
     const uint32_t start = 16u + static_cast<uint32_t>(m_Data.size());
     m_Data += bytes;
     m_Entries.push_back({name, start, start + static_cast<uint32_t>(bytes.size())});
     return *this;
 }
 
-TestPakWriter& TestPakWriter::AddEntry(const std::string& name, uint32_t start, uint32_t end) {
+FmtPakWriter& FmtPakWriter::AddEntry(const std::string& name, uint32_t start, uint32_t end) {
     m_Entries.push_back({name, start, end});
     return *this;
 }
 
-TestPakWriter& TestPakWriter::AddPadding(const std::string& bytes) {
+FmtPakWriter& FmtPakWriter::AddPadding(const std::string& bytes) {
     m_Data += bytes;
     return *this;
 }
 
-TestPakWriter& TestPakWriter::SetVersion(uint8_t version) {
+FmtPakWriter& FmtPakWriter::SetVersion(uint8_t version) {
     m_Version = version;
     return *this;
 }
 
-TestPakWriter& TestPakWriter::SetMagic(const std::string& threeBytes) {
+FmtPakWriter& FmtPakWriter::SetMagic(const std::string& threeBytes) {
     m_Magic = threeBytes;
     return *this;
 }
 
-TestPakWriter& TestPakWriter::SetHeaderWords(uint32_t tableOffset, uint32_t tableSize, uint32_t packedTableSize) {
+FmtPakWriter& FmtPakWriter::SetHeaderWords(uint32_t tableOffset, uint32_t tableSize, uint32_t packedTableSize) {
     m_HeaderOverridden = true;
     m_HeaderWords[0] = tableOffset;
     m_HeaderWords[1] = tableSize;
@@ -41,17 +41,17 @@ TestPakWriter& TestPakWriter::SetHeaderWords(uint32_t tableOffset, uint32_t tabl
     return *this;
 }
 
-TestPakWriter& TestPakWriter::SetInflatedTable(const std::string& bytes) {
+FmtPakWriter& FmtPakWriter::SetInflatedTable(const std::string& bytes) {
     m_InflatedTable = bytes;
     return *this;
 }
 
-TestPakWriter& TestPakWriter::SetPackedTable(const std::string& bytes) {
+FmtPakWriter& FmtPakWriter::SetPackedTable(const std::string& bytes) {
     m_PackedTable = bytes;
     return *this;
 }
 
-std::string TestPakWriter::InflatedTable() const {
+std::string FmtPakWriter::InflatedTable() const {
     std::string table;
     PutU32(table, static_cast<uint32_t>(m_Entries.size()));
     for (const Entry& e : m_Entries) {
@@ -63,9 +63,9 @@ std::string TestPakWriter::InflatedTable() const {
     return table;
 }
 
-std::string TestPakWriter::Build() const {
+std::string FmtPakWriter::Build() const {
     const std::string inflated = m_InflatedTable ? *m_InflatedTable : InflatedTable();
-    const std::string packed = m_PackedTable ? *m_PackedTable : TestZlibCompress(inflated);
+    const std::string packed = m_PackedTable ? *m_PackedTable : FmtZlibCompress(inflated);
     uint32_t words[3] = {16u + static_cast<uint32_t>(m_Data.size()), static_cast<uint32_t>(inflated.size()),
                          static_cast<uint32_t>(packed.size())};
     if (m_HeaderOverridden) {

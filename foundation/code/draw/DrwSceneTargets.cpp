@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "DrwScatteringModel.h"
-#include "DrwScene.h"
+#include "DrwFastMath.h"
+#include "DrwSceneConfig.h"
 #include "DspBaseMain.h"
 #include "DspBaseTextures.h"
 #include "DspTexture.h"
@@ -40,6 +40,14 @@ CDspView* MakeView(const std::string& name, const CDspTexture* target, std::uint
     return display ? display->CreateView(name, HandleOf(target), face) : nullptr;
 }
 }  // namespace
+
+CDrwSceneConfig CDrwSceneConfig::ForVisualisation() {
+    CDrwSceneConfig config;
+    config.boundsMin = {-100.0f, -100.0f, -100.0f};
+    config.boundsMax = {1124.0f, 60000.0f, 1124.0f};
+    config.envMaps = config.fogEnvMaps = config.depthMap = true;
+    return config;
+}
 
 CDrwSceneTargets::CDrwSceneTargets(const CDrwSceneConfig& config)
     : m_ReadbackSize(config.readbackSize > 0 ? std::uint32_t(config.readbackSize) : 0u) {
