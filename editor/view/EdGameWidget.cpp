@@ -81,9 +81,6 @@ CEdGameWidget::~CEdGameWidget() {
 }
 
 void CEdGameWidget::CreateMouseTools() {
-    // Each kind holds a stand-in until its real tool is added.
-    for (int kind = CEdMouseTool::kFirstTool; kind <= CEdMouseTool::kLastTool; ++kind)
-        AddMouseTool(new CEdMouseToolPlaceholder(CEdMouseTool::EMouseTool(kind)));
     AddMouseTool(new CEdMouseToolSelect);
     AddMouseTool(new CEdMouseToolHeightAdditive);
     AddMouseTool(new CEdMouseToolHeightFixed);

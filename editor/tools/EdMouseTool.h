@@ -85,17 +85,3 @@ protected:
     QCursor m_Cursor{Qt::ArrowCursor};
 };
 Q_DECLARE_METATYPE(CEdMouseTool::EMouseTool)
-
-// Holds the place of a tool kind whose tool is not built yet: takes every event and does nothing.
-class CEdMouseToolPlaceholder : public CEdMouseTool {
-    Q_OBJECT
-public:
-    explicit CEdMouseToolPlaceholder(EMouseTool type) : m_Type(type) {}
-    void MouseMove(QMouseEvent*) override {}
-    void MousePress(QMouseEvent*) override {}
-    void MouseRelease(QMouseEvent*) override {}
-    EMouseTool GetType() const override { return m_Type; }
-
-private:
-    EMouseTool m_Type;
-};

@@ -28,7 +28,7 @@ public:
     virtual void SetCutBar(bool on) = 0;
 };
 
-// Answers while no spline tool exists: nothing is drawn.
+// Answers while there is no central view, and so no spline tool: nothing is drawn.
 class CEdSplineTakeViewNull final : public IEdSplineTakeView {
 public:
     void SetSequenceEditor(CEdSequenceEdit*) override {}

@@ -3,8 +3,9 @@
 #include <string>
 
 // What the map roads ask of panels that follow the map: the cutscene takes beside the map file, the
-// texture-set selection, the entity list. The main window holds one (not owned); until those panels exist
-// the default does nothing.
+// texture-set selection, the entity list. The main window holds one (not owned): by default its own, which
+// reaches its cutscene panel and entity list (the window reloads its texture-set dialog itself); tests give
+// a recording one.
 class IEdMapPanels {
 public:
     virtual ~IEdMapPanels() = default;

@@ -10,10 +10,10 @@
 class CDebugMain;
 class CVisMain;
 
-// Where the session's switches land that have no home in the engine yet: the display's five option words,
-// the terrain's detail range, the aviatic height-map display and the debug overlay's page and flags. The
-// stand-in (CEdViewSettingsStandIn) keeps them in memory so the editor behaves the same until the display
-// and terrain grow them.
+// Where the session's switches land that the view does not apply: the aviatic height-map display and the
+// debug overlay's page and flags wait for the editor overlays and the debug pages; the display's five option
+// words and the terrain's detail range are kept here and not handed to the display and terrain. The
+// stand-in (CEdViewSettingsStandIn) keeps them all in memory.
 class IEdViewSettings {
 public:
     using Options = std::array<uint32_t, 5>;
