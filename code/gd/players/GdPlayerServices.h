@@ -183,7 +183,8 @@ public:
 };
 
 // What a player asks of its buildings. The default answers from the buildings themselves, their building
-// upgrade aspects (type 18) and their unit production aspects (type 4); tests install doubles.
+// upgrade aspects (type 18) and their unit production aspects (type 4), on the buildings' floor
+// (GdPlayerBuildings.cpp); tests install doubles.
 class IGdPlayerBuildings {
 public:
     enum EFlags : uint32_t {
