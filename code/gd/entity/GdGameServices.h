@@ -16,7 +16,7 @@ class CGtAttack;
 // What the entity base and the id administration need of the classes above them: the spell entities, which
 // a later subsystem builds; the figures and players; the spell records of the game database. Each is reached
 // through Get(); Set(service) installs another answer (not owned), Set(nullptr) the default again. Until the
-// spells are built, their stand-in answers as a world without spells does: no spell acts or is linked.
+// spells are built, their stand-in answers as a world without spells does: no spell acts.
 
 // Spell entities (category 16, `CGdSpellBase`).
 class IGdSpellEntities {
