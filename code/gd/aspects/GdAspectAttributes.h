@@ -10,6 +10,8 @@
 class CGdAspectAttributesBase : public CGdAspect {
 public:
     static constexpr uint8_t kVersion = 2;
+    // Health and mana wake this many steps apart to regenerate.
+    static constexpr uint32_t kRegenerationDelay = 10;
 
     // Current = base + equip + buff, unbounded.
     CGdAspectAttributesBase(CGdEntity& owner, int32_t type, float base, float equip, float buff);
@@ -82,7 +84,8 @@ public:
     CGdAspectHealth(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
     // Re-arms itself every 10 steps. A figure regenerates level × 2 (scaled by its regeneration abilities)
-    // while regeneration is allowed and the pool is not full; the figure values come with the figure class.
+    // while regeneration is allowed and the pool is not full. Defined with the figures
+    // (GdAspectAttributesRegeneration.cpp), as is the mana's.
     int Trigger(uint32_t key) override;
     void DebugDump(CBaseStreamTextOutput& out) const override;
     void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;

@@ -10,7 +10,9 @@
 // 26). An idle pet walks back to its master (first check one step after creation with key 83, then every 10
 // steps with key 33); it takes the master's owner whenever the master changes hands; when the pet goes, the
 // summoning spell's recast starts for the master. The aspect listens to its master (as a building listener
-// or a figure listener by the master's category). Save games only; owned by its pet figure.
+// or a figure listener by the master's category). Save games only; owned by its pet figure. Declared here
+// for the hate, the figures and the combat, which read it; defined with the buildings it listens to
+// (GdAspectPet.cpp on the buildings' floor).
 class CGdAspectPet : public CGdAspect, public CGdFigureListener, public CGdBuildingListener {
 public:
     static constexpr uint8_t kSaveVersion = 2;

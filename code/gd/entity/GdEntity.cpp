@@ -11,8 +11,6 @@
 #include "BaseStreamTextOutput.h"
 #include "GdAbilityBase.h"
 #include "GdAspect.h"
-#include "GdAspectAttributes.h"
-#include "GdAspectCombat.h"
 #include "GdFactoryServices.h"
 #include "GdGameServices.h"
 #include "GdIdAdministration.h"
@@ -195,19 +193,6 @@ bool CGdEntity::AdoptLoadedCollision(CGdAspect& aspect) {
     return true;
 }
 
-CGdAspectCombat* CGdEntity::GetAspectCombat() const {
-    return static_cast<CGdAspectCombat*>(GetAspect(CGdAspect::TYPE_COMBAT));
-}
-
-bool CGdEntity::IsCombatStateSet() const {
-    const CGdAspectCombat* combat = GetAspectCombat();
-    return combat && (combat->GetState() & (CGdAspectCombat::STATE_FIGHT | CGdAspectCombat::STATE_HOLD)) != 0;
-}
-
-CGdAspectHealth* CGdEntity::GetAspectHealth() const {
-    return static_cast<CGdAspectHealth*>(GetAspect(CGdAspect::TYPE_HEALTH));
-}
-
 bool CGdEntity::HasCombatOverrideSpell() const {
     const CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
     for (const SSpellLink& link : m_SpellLinks) {
@@ -215,10 +200,6 @@ bool CGdEntity::HasCombatOverrideSpell() const {
         if (spell && IGdSpellEntities::Get().IsCombatOverride(*spell)) return true;
     }
     return false;
-}
-
-CGdAspectMana* CGdEntity::GetAspectMana() const {
-    return static_cast<CGdAspectMana*>(GetAspect(CGdAspect::TYPE_MANA));
 }
 
 CGdAspect* CGdEntity::GetAspect(int32_t type) const {

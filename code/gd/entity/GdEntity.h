@@ -127,7 +127,8 @@ public:
     // Called by a new collision aspect: when a record was kept in this step, moves the aspect to the
     // record's place, schedules the record's events for it and returns true (it arms no wake of its own).
     bool AdoptLoadedCollision(CGdAspect& aspect);
-    // The combat aspect (type 5), the health aspect (type 8) and the mana aspect (type 9), or null.
+    // The combat aspect (type 5), the health aspect (type 8) and the mana aspect (type 9), or null. Defined
+    // beside the aspects (GdEntityAspects.cpp).
     CGdAspectCombat* GetAspectCombat() const;
     CGdAspectHealth* GetAspectHealth() const;
     CGdAspectMana* GetAspectMana() const;

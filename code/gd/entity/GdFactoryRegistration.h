@@ -5,7 +5,7 @@ class CGdAspectFactory;
 class CGdEntityFactory;
 
 // Registers this library's entity, aspect and ability classes; each factory runs its function once, when
-// it is first used.
+// it is first used. Defined on the top floor (main/GdFactoryRegistration.cpp), above every class it names.
 void GdRegisterEntityClasses(CGdEntityFactory& factory);
 void GdRegisterAspectClasses(CGdAspectFactory& factory);
 void GdRegisterAbilityClasses(CGdAbilityFactory& factory);

@@ -1,10 +1,7 @@
 #include "GdGameServices.h"
 
-#include "GdFigure.h"
-#include "GdPlayerBase.h"
 #include "ResMain.h"
 #include "ResSpell.h"
-#include "ResUnitRTS.h"
 
 namespace {
 class CSpellEntitiesNull : public IGdSpellEntities {
@@ -12,29 +9,6 @@ public:
     void End(CGdEntity&) override {}
     bool IsActiveLink(const CGdEntity&) const override { return false; }
     bool IsFlaggedForDeletion(const CGdEntity&) const override { return false; }
-};
-
-class CEntityClassesNull : public IGdEntityClasses {
-public:
-    std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& entity) const override {
-        const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
-        if (!figure) return std::nullopt;
-        return std::make_pair(figure->GetUnitID().GetNumber(), figure->GetUnitID().GetKind());
-    }
-    uint32_t GetFigureTask(const CGdEntity& entity) const override {
-        const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
-        return figure ? figure->GetTask() : 0;
-    }
-    uint8_t GetRTSUnitFlags(const CGdEntity& entity) const override {
-        const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
-        if (!figure || figure->GetUnitID().GetKind() != RES_UNIT_RTS) return 0;
-        return CResMain::GetInstance().UnitGetRTS(figure->GetUnitID().GetNumber()).GetFlags();
-    }
-    std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& entity) const override {
-        const auto* player = dynamic_cast<const CGdPlayerBase*>(&entity);
-        if (!player || player->IsComputerPlayer()) return std::nullopt;
-        return player->GetPlayerValue();
-    }
 };
 
 class CResMainSpells : public IGdResMain {
@@ -55,10 +29,8 @@ public:
 };
 
 CSpellEntitiesNull g_SpellsNull;
-CEntityClassesNull g_ClassesNull;
 CResMainSpells g_ResSpells;
 IGdSpellEntities* g_Spells = &g_SpellsNull;
-IGdEntityClasses* g_Classes = &g_ClassesNull;
 IGdResMain* g_Res = &g_ResSpells;
 }  // namespace
 
@@ -67,12 +39,6 @@ IGdSpellEntities& IGdSpellEntities::Get() {
 }
 void IGdSpellEntities::Set(IGdSpellEntities* service) {
     g_Spells = service ? service : &g_SpellsNull;
-}
-IGdEntityClasses& IGdEntityClasses::Get() {
-    return *g_Classes;
-}
-void IGdEntityClasses::Set(IGdEntityClasses* service) {
-    g_Classes = service ? service : &g_ClassesNull;
 }
 IGdResMain& IGdResMain::Get() {
     return *g_Res;

@@ -13,11 +13,10 @@ class CGdEntity;
 class CGdTarget;
 class CGtAttack;
 
-// What the entity base and the id administration need of classes that later subsystems build: spell
-// entities, figures, players and buildings, and the spell
-// records of the game database. Each is reached through Get(); Set(service) installs the built one (not
-// owned), Set(nullptr) the stand-in. The stand-ins answer as a world without such classes does: no spell
-// acts, no aspect of those kinds exists, no figure, player or building has the data asked for.
+// What the entity base and the id administration need of the classes above them: the spell entities, which
+// a later subsystem builds; the figures and players; the spell records of the game database. Each is reached
+// through Get(); Set(service) installs another answer (not owned), Set(nullptr) the default again. Until the
+// spells are built, their stand-in answers as a world without spells does: no spell acts.
 
 // Spell entities (category 16, `CGdSpellBase`).
 class IGdSpellEntities {
@@ -66,14 +65,15 @@ public:
     static void Set(IGdSpellEntities* service);
 };
 
-// Figures, players and buildings as the id administration looks at them.
+// Figures and players as the id administration looks at them, answered by the figures and players
+// themselves (GdEntityClasses.cpp, on the figures' floor).
 class IGdEntityClasses {
 public:
     virtual ~IGdEntityClasses() = default;
     // The figure's two link fields (its unit's number and kind); nothing when the entity is no figure.
     virtual std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& figure) const = 0;
     // For a human player (not a computer player) the first byte of its RPG data, 0 without RPG data;
-    // nothing for any other entity. The stand-in answers it from the player classes.
+    // nothing for any other entity.
     virtual std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& player) const = 0;
     // A figure's task (1 worker, 2 hero, 3 avatar, 4 unit); 0 for any other entity.
     virtual uint32_t GetFigureTask(const CGdEntity& /*figure*/) const { return 0; }

@@ -5,15 +5,10 @@
 
 #include "BaseAssert.h"
 #include "BaseStringConversion.h"
-#include "GdAspect.h"
-#include "GdAspectNPCTag.h"
-#include "GdAspectPlayerKit.h"
-#include "GdBuilding.h"
 #include "GdEntity.h"
 #include "GdEntityRef.h"
 #include "GdGameServices.h"
 #include "GdTriggerManager.h"
-#include "GdWorld.h"
 #include "MatVector3.h"
 
 namespace {
@@ -50,10 +45,7 @@ void CGdIdAdministration::AddEntity(CGdEntity* entity) {
     const uint32_t category = entity->GetCategory();
     if (category != CGdEntity::CATEGORY_WORLD) m_IdRegistry[entity->GetID()] = entity;
     CategoryEntries(category)[entity->GetID()] = entity;
-    if (category == CGdEntity::CATEGORY_WORLD) {
-        m_World = entity;
-        m_WorldTyped = dynamic_cast<CGdWorld*>(entity);
-    }
+    if (category == CGdEntity::CATEGORY_WORLD) SetWorld(entity);
     m_Listeners.Notify([entity](CGdIdAdministrationListener& listener) { listener.OnEntityCreate(entity); });
 }
 
@@ -136,26 +128,6 @@ void CGdIdAdministration::RemoveTag(const std::string& tag) {
 CGdEntity* CGdIdAdministration::GetEntityByTag(const std::string& tag) const {
     auto it = m_Tags.find(ToUpper(tag));
     return it == m_Tags.end() ? nullptr : GetEntity(it->second.second);
-}
-
-void CGdIdAdministration::RenameTag(const std::string& oldTag, const std::string& newTag) {
-    CGdEntity* entity = GetEntityByTag(oldTag);
-    if (!entity) return;
-    if (entity->HasAspect(CGdAspect::TYPE_NPC_TAG)) {
-        entity->RemoveAspect(CGdAspect::TYPE_NPC_TAG);
-        new CGdAspectNPCTag(*entity, newTag);
-    }
-    const std::vector<CGdEntity*> all = [this] {
-        std::vector<CGdEntity*> list;
-        for (const auto& [category, entries] : m_CategoryRegistry) {
-            for (const auto& [id, e] : entries) list.push_back(e);
-        }
-        return list;
-    }();
-    for (CGdEntity* e : all) {
-        auto* kit = dynamic_cast<CGdAspectPlayerKit*>(e->GetAspect(CGdAspect::TYPE_PLAYER_KIT));
-        if (kit && kit->GetPlayerKit() == oldTag) kit->SetPlayerKit(newTag);
-    }
 }
 
 CGdIdAdministration::TagMap& CGdIdAdministration::GetNameMap(TagMap& out) const {
@@ -243,14 +215,6 @@ void CGdIdAdministration::DeleteFlaggedEntities() {
         auto it = live.find(id);
         if (it == live.end() || it->second != spell) continue;
         if (IGdSpellEntities::Get().IsFlaggedForDeletion(*spell)) delete spell;
-    }
-}
-
-void CGdIdAdministration::CheckBuildingsAfterLoad() {
-    EntityMap buildings;
-    GetCategoryMap(buildings, CGdEntity::CATEGORY_BUILDING);
-    for (const auto& [id, entity] : buildings) {
-        if (auto* building = dynamic_cast<CGdBuilding*>(entity)) building->CheckLocators();
     }
 }
 

@@ -31,6 +31,8 @@ struct CMatVector3;
 //
 // Entities register through AddEntity (their creators call it) and unregister in their destructors; Clear
 // and the destructor delete whatever is still registered. Single-threaded (the game world's thread).
+// The members that need a particular kind of entity or aspect are defined beside that kind, on a higher
+// floor: GdIdAdministrationWorld.cpp, GdIdAdministrationAspects.cpp and GdIdAdministrationBuildings.cpp.
 class CGdIdAdministration : public TBaseSingleton<CGdIdAdministration>, public IGdIdAdministration {
 public:
     using EntityMap = std::map<uint32_t, CGdEntity*>;
@@ -154,6 +156,11 @@ public:
 
 private:
     void DesyncDump(const char* kind, uint32_t category, uint32_t step, bool totalCrc) const;
+    // The world entity (category 8) and the buffer its chunk is written into (GdIdAdministrationWorld.cpp).
+    void SetWorld(CGdEntity* entity);
+    uint32_t WorldChunkCapacity() const;
+    // A map save keeps no empty loot aspects (GdIdAdministrationAspects.cpp).
+    void DropEmptyLoot();
     void SaveCategory(CCnkFileOutput& writer, uint16_t chunk, uint16_t version, uint32_t category, int mode,
                       CGdListenerLoadSaveSave* links) const;
     std::map<uint32_t, CGdEntity*>& CategoryEntries(uint32_t category) const;

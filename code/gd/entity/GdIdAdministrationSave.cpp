@@ -1,8 +1,6 @@
 // Save, load and the desync dumps of the id administration.
-#include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
@@ -12,8 +10,6 @@
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 #include "FsFileOutput.h"
-#include "GdAspect.h"
-#include "GdAspectLoot.h"
 #include "GdEntity.h"
 #include "GdFactoryServices.h"
 #include "GdGameServices.h"
@@ -21,12 +17,9 @@
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
 #include "GdLoadProgress.h"
-#include "GdWorld.h"
 
 namespace {
 constexpr uint32_t kChunkBufferSize = 0x40000;
-constexpr uint32_t kWorldChunkBufferSize = 0x500000;
-constexpr uint32_t kWorldRecordSlack = 0x10000;  // the world's fields before its grids
 constexpr uint16_t kWorldChunk = 1000;
 constexpr uint16_t kSpellChunk = 1002;
 constexpr uint16_t kTeamChunkVersion = 1;
@@ -93,12 +86,7 @@ void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdLi
 
 void CGdIdAdministration::SaveCategory(CCnkFileOutput& writer, uint16_t chunk, uint16_t version,
                                        uint32_t category, int mode, CGdListenerLoadSaveSave* links) const {
-    uint32_t capacity = chunk == kWorldChunk ? kWorldChunkBufferSize : kChunkBufferSize;
-    if (chunk == kWorldChunk && m_WorldTyped) {
-        // Room for the whole record at once: growing a buffer of megabytes copies it.
-        const uint64_t needed = m_WorldTyped->GetSavedGridBytes() + kWorldRecordSlack;
-        capacity = uint32_t(std::min<uint64_t>(std::max<uint64_t>(capacity, needed), UINT32_MAX));
-    }
+    const uint32_t capacity = chunk == kWorldChunk ? WorldChunkCapacity() : kChunkBufferSize;
     CBaseMemoryStreamOutput* out = writer.BeginChunk(chunk, 0, version, capacity);
     if (!out) return;
     EntityMap entities;
@@ -108,17 +96,7 @@ void CGdIdAdministration::SaveCategory(CCnkFileOutput& writer, uint16_t chunk, u
 }
 
 void CGdIdAdministration::Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave* links) {
-    if (mode == 1) {
-        // Maps do not keep empty loot.
-        std::vector<CGdEntity*> all;
-        for (const auto& [category, entries] : m_CategoryRegistry) {
-            for (const auto& [id, entity] : entries) all.push_back(entity);
-        }
-        for (CGdEntity* entity : all) {
-            const auto* loot = dynamic_cast<const CGdAspectLoot*>(entity->GetAspect(CGdAspect::TYPE_LOOT));
-            if (loot && loot->IsEmpty()) entity->RemoveAspect(CGdAspect::TYPE_LOOT);
-        }
-    }
+    if (mode == 1) DropEmptyLoot();
     if (CBaseMemoryStreamOutput* out =
             writer.BeginChunk(kTeamChunk, 0, kTeamChunkVersion, kChunkBufferSize)) {
         m_TeamManager.Save(*out);

@@ -17,7 +17,8 @@
 #include "PathRect.h"
 
 namespace {
-class CJobsNull : public IGdJobs {
+// The jobs' service: the figures reach the job manager, the chains, the tool box and the commands through it.
+class CGdJobServices : public IGdJobs {
 public:
     // The figure's set-up starts its idle chain.
     std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure& figure) override {
@@ -145,8 +146,8 @@ public:
     }
 };
 
-CJobsNull g_JobsNull;
-IGdJobs* g_Jobs = &g_JobsNull;
+CGdJobServices g_JobServices;
+IGdJobs* g_Jobs = &g_JobServices;
 }  // namespace
 
 IGdJobs& IGdJobs::Get() {
@@ -154,7 +155,7 @@ IGdJobs& IGdJobs::Get() {
 }
 
 void IGdJobs::Set(IGdJobs* service) {
-    g_Jobs = service ? service : &g_JobsNull;
+    g_Jobs = service ? service : &g_JobServices;
 }
 
 bool IGdJobs::FindFreePosition(const CMatVector2& centre, float radius, uint8_t sizeClass, bool flying,

@@ -103,7 +103,7 @@ public:
         m_PlayerListeners.Notify([&](CGdPlayerBaseListener& listener) { listener.OnMapChange(this, map, entry); });
     }
 
-    // --- the step of a running game (GdPlayerStep.cpp) ---
+    // --- the step of a running game (GdPlayerStep.cpp, on the top floor: it reaches every entity kind) ---
     // Whether the player has lost (game mode 1: the avatar or a hero dead for more than 1800 steps, human
     // players only; otherwise no finished building, avatar, hero or living titan, except humans in mode 2)
     // or, in game mode 3, won (its team is the only one left in play).

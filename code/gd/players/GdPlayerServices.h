@@ -14,9 +14,10 @@ class CGdEntity;
 class CRPGDataListener;
 class CResItemSlot;
 
-// What the players need of subsystems built later: a player's RPG data, the computer players' rules and
-// the buildings' own aspects. Each service is reached through Get(); Set(service) installs the built one
-// (not owned), Set(nullptr) the stand-in, which answers as a world without that subsystem does.
+// What the players need of others: a player's RPG data and the computer players' rules, which later
+// subsystems build, and the buildings' own aspects, which answer from the buildings' floor. Each service is
+// reached through Get(); Set(service) installs another (not owned), Set(nullptr) the default again. Until
+// their subsystems are built, the RPG data and the rules have stand-ins that answer as a world without them.
 
 // What the RPG data's character at one position (0 the avatar, n hero n − 1) gives its figure.
 struct SGdCharacterStats {
@@ -183,7 +184,8 @@ public:
 };
 
 // What a player asks of its buildings. The default answers from the buildings themselves, their building
-// upgrade aspects (type 18) and their unit production aspects (type 4); tests install doubles.
+// upgrade aspects (type 18) and their unit production aspects (type 4), on the buildings' floor
+// (GdPlayerBuildings.cpp); tests install doubles.
 class IGdPlayerBuildings {
 public:
     enum EFlags : uint32_t {

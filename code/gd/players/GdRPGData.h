@@ -10,7 +10,7 @@ class CGdPlayerBase;
 // The bridge from a player's RPG data to the figures that stand for its characters in the game world: it
 // listens to the RPG data and writes changed levels, stats, spells and flags into the avatar's and heroes'
 // figures (a position whose figure does not exist is left alone). Owned by its player, which must have RPG
-// data and outlive it.
+// data and outlive it. Defined with the figures it writes into (GdRPGData.cpp on the figures' floor).
 class CGdRPGData : public CRPGDataListener {
 public:
     static constexpr uint32_t kFlagPosition = 0x80;

@@ -146,7 +146,7 @@ TEST_F(FigureHitTest, AFatalHitKillsOnce) {
     EXPECT_EQ(jobs.log, (FigureLog{"kill", "die"}));
     figure->RemoveListener(&listener);
 
-    // The stand-in of the job chains flags the figure dead and tells its listeners, too.
+    // The jobs' own service flags the figure dead and tells its listeners, too.
     IGdJobs::Set(nullptr);
     CGdFigure* plain = NewFigure(kWarriorUnit);
     plain->AddListener(&listener, "log");

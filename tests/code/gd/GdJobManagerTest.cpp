@@ -465,7 +465,7 @@ TEST_F(JobManagerTest, SaveGameFiguresReadTheirChains) {
     CGdFigure* saved = NewFigure(kWarriorUnit);
     ASSERT_EQ(saved->GetJobManager().GetCurrentJobChain()->GetType(), 1u);  // set up with a started idle chain
     saved->GetJobManager().AddJobChain(Chain(2), 0);
-    // Back in the stand-in's hands: the block is read all the same.
+    // Back in the jobs' own service's hands: the block is read all the same.
     IGdJobs::Set(nullptr);
     CBaseMemoryStreamOutput out;
     saved->Save(out, 2, nullptr);

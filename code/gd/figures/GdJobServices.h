@@ -22,10 +22,11 @@ class CGdListenerLoadSaveSave;
 class CGdTarget;
 class CResUnitID;
 
-// What the figures need of the jobs and commands (job manager, job chains, the figure tool box), which a
-// later subsystem builds. Reached through IGdJobs::Get(); Set(service) installs the built one (not owned),
-// Set(nullptr) the stand-in. The stand-in answers the tool box's operations through CGdFigureToolBox; the
-// defaults below are what test doubles get when they do not override.
+// What the figures, buildings, objects and aspects need of the jobs and commands (job manager, job chains,
+// the figure tool box), which sit on the floors above them. Reached through IGdJobs::Get(): the jobs' own
+// service (CGdJobServices, GdJobServices.cpp) answers through CGdFigureToolBox, CGdCommands and
+// CGdControllerBase unless Set(service) installed another (not owned); Set(nullptr) restores it. The defaults
+// below are what test doubles get when they do not override.
 
 class IGdJobs {
 public:
@@ -69,7 +70,7 @@ public:
     // --- the executors of the command stream (`CGdCommands::DoCmd…`, `CGdFigureToolBox::DoCmdGroup…`,
     // `CGdControllerBase::DoCmdBuildHouse`). Each checks its own preconditions and changes job chains or
     // aspects; `members` is the commanded group's id list. The defaults do nothing and their checks refuse;
-    // the stand-in answers the group commands through CGdFigureToolBox and CGdControllerBase.
+    // the jobs' service answers the group commands through CGdFigureToolBox and CGdControllerBase.
     using IdList = std::vector<uint32_t>;
     virtual void DoCmdGroupCollectResource(uint32_t /*player*/, const IdList& /*members*/, uint32_t /*resource*/) {}
     virtual void DoCmdGroupGoto(uint32_t /*player*/, const IdList& /*members*/,
@@ -129,12 +130,13 @@ public:
     virtual void StopFigure(CGdFigure& /*figure*/) {}
     virtual void ClearJobs(CGdFigure& /*figure*/) {}
     virtual void SetIdleJobChain(CGdFigure& /*figure*/) {}
-    // The figure's state as the running job chain sets it (5 takes no stop order); 0 in the stand-in.
+    // The figure's state as the running job chain sets it (5 takes no stop order); the jobs' service leaves
+    // it at 0.
     virtual uint32_t GetFigureState(const CGdFigure& /*figure*/) { return 0; }
-    // The entity id the figure's current job chain works on; 0 for none.
+    // The entity id the figure's current job chain works on; 0 for none. The jobs' service leaves it at 0.
     virtual uint32_t GetJobChainTarget(const CGdFigure& /*figure*/) { return 0; }
-    // The removal routine a figure runs before a removed player's figures are deleted (the stand-in kills it
-    // with `reason` as the killer). Nothing by default.
+    // The removal routine a figure runs before a removed player's figures are deleted (the jobs' service
+    // kills it with `reason` as the killer). Nothing by default.
     virtual void RemoveFigure(CGdFigure& /*figure*/, uint32_t /*reason*/) {}
     // `CGdCommands::IsCommandable`: the figure exists, lives and can take orders (asked with `flag` 1).
     virtual bool IsCommandable(uint32_t figure, uint32_t flag);

@@ -14,8 +14,8 @@ class CGdListenerLoadSaveLoad;
 class CGdListenerLoadSaveSave;
 
 // The job chains of one figure, owned by it. The front chain runs; the chains behind it wait, not started or
-// interrupted. The virtual operations are what the figure and its aspects call; stand-ins for builds and
-// tests without the job chains override them.
+// interrupted. The virtual operations are what the figure and its aspects call, so the class is declared
+// with the figures; test doubles override them. Defined with the chains (GdJobManager.cpp, jobs' floor).
 class CGdJobManager {
 public:
     // What the figure reads of its running chain and that chain's current job.

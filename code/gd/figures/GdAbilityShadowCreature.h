@@ -16,7 +16,8 @@ class CGdListenerLoadSaveLoad;
 // looks for other shadow creatures and shadow seers (ability 102) that sense it; their teams see it
 // (RevealMask), and a shadow creature it senses sees its team in return. The hide countdown (key 54) takes
 // its ticks and their spacing from spell 114's record; it restarts whenever the figure's combat calms down.
-// Owned by its figure; listens to the figure's combat aspect.
+// Owned by its figure; listens to the figure's combat aspect. Declared for the figure's set-up, which
+// attaches it; defined with the combat rules it uses (GdAbilityShadowCreature.cpp on the combat floor).
 class CGdAbilityShadowCreature : public CGdAbilityBase, public CGdAspectCombatStateChangeListener {
 public:
     static constexpr int32_t kType = 101;

@@ -26,6 +26,10 @@ class CGdEntityPositioned;
 //
 // The combat tuning values (CGdCombatValues) and TurnOffAll are shared by all combat aspects; when the last
 // one goes, both are forgotten, so that the next one reads the tuning file again.
+//
+// The record (GdAspectCombat.cpp) is an aspect like the others; the decisions below (search, rating,
+// evaluation, engagement) walk, start job chains and rate buildings, so their sources sit on the combat
+// floor above the jobs.
 class CGdAspectCombat : public CGdAspect {
 public:
     // (friends, enemies) counted around an entity.
