@@ -14,7 +14,7 @@ class CDrwClouds;
 class CDrwSkyObjects;
 
 // The root's settings that only the lit configuration sets: auto exposure, post glow, world, water decals,
-// and what it read for the ocean and the terrain (kept here until those consumers exist).
+// and what it read for the ocean and the terrain (kept here as read; the root hands them on).
 struct SVisLitSettings {
     // Auto exposure and the luminance measurement.
     float correctionFilter = 0.125f;

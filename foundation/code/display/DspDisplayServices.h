@@ -5,9 +5,8 @@
 #include <string>
 
 // The device-wide services the display creates, releases and restores with its device. Each is reached through
-// an interface named after the service; by default the service's own code is installed, and a null object
-// (it does nothing and answers "nothing there") stands in for those whose code does not exist yet. Tests install
-// their own. The display reads the installed set at each use.
+// an interface named after the service; by default the service's own code is installed. Tests install their own
+// (or the null objects below, which do nothing). The display reads the installed set at each use.
 
 namespace gpu {
 class IDspDevice;
