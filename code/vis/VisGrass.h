@@ -14,8 +14,8 @@ class CTrnMain;
 struct SPlnGrassParameters;
 
 // The grass visual of the shown map as the editor's grass edits reach it: the terrain visual installs it
-// while it shows grass and removes it when the visual goes. None is installed until the grass visual
-// exists, so Find answers null and the edits have nothing to refresh. GUI thread only.
+// while it shows grass and removes it when the visual goes. Without a shown map none is installed: Find
+// answers null and the edits have nothing to refresh. GUI thread only.
 class IVisGrass {
 public:
     virtual ~IVisGrass() = default;

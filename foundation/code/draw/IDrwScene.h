@@ -55,7 +55,7 @@ public:
     virtual const SDrwLightingEnvironment* GetLightingEnvironment() const = 0;
     virtual const IDrwAtmosphere* GetAtmosphere() const = 0;
     virtual SDrwAtmosphereSettings GetAtmosphereSettings() const = 0;
-    // The frame's extra render targets (code/light) the render contexts link to; null when the scene has none.
+    // The frame's extra render targets the render contexts link to; null when the scene has none.
     virtual const CDrwSceneTargets* GetSceneTargets() const { return nullptr; }
 
     // The default water-parameter provider (the ocean's), asked when no water body of its own takes a box. Not
