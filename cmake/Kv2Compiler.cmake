@@ -1,10 +1,19 @@
 # Compiler policy shared by every target: warnings, floating-point rules, sanitizers, ccache.
 
 find_program(KV2_CCACHE ccache)
+# tools/build-cost.sh times every compile and link through this launcher (empty otherwise).
+set(KV2_MEASURE_LAUNCHER "" CACHE STRING "Command put in front of every compile and link (build-cost measurement)")
 if(KV2_CCACHE)
-  # Precompiled headers are cached only with this sloppiness (and -fpch-preprocess, see kv2_use_test_pch).
-  set(CMAKE_C_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${KV2_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${KV2_CCACHE})
+  # Precompiled headers are cached only with this sloppiness (and -fpch-preprocess, see tests/CMakeLists.txt).
+  set(CMAKE_C_COMPILER_LAUNCHER ${KV2_MEASURE_LAUNCHER} env CCACHE_SLOPPINESS=pch_defines,time_macros ${KV2_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KV2_MEASURE_LAUNCHER} env CCACHE_SLOPPINESS=pch_defines,time_macros ${KV2_CCACHE})
+elseif(KV2_MEASURE_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KV2_MEASURE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KV2_MEASURE_LAUNCHER})
+endif()
+if(KV2_MEASURE_LAUNCHER)
+  set(CMAKE_C_LINKER_LAUNCHER ${KV2_MEASURE_LAUNCHER})
+  set(CMAKE_CXX_LINKER_LAUNCHER ${KV2_MEASURE_LAUNCHER})
 endif()
 
 # lld links the large sanitizer test binaries in a fraction of the time of ld.bfd.
