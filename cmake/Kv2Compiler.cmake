@@ -50,6 +50,19 @@ if(KV2_FUZZ)
   target_link_options(kv2_warnings INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Unity builds: a target's sources compile in batches, one translation unit per batch, so the headers and template
+# instantiations they share are parsed and instrumented once per batch. The cold build costs a fraction. The
+# price: helpers at file scope (also in anonymous namespaces) must be unique within their target. A collision is
+# a compile error; turn KV2_UNITY off to build file by file.
+option(KV2_UNITY "Compile the largest libraries and every test binary in batches" ON)
+function(kv2_unity target batch)
+  if(KV2_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # A class in an anonymous namespace is fine in its own file; GCC warns once the file is included.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # kv2_add_library(name SOURCES ...) : one static library per folder, linked into kv2_engine.
 function(kv2_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})

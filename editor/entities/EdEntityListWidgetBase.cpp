@@ -10,7 +10,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrEntityListWidget(const char* text) {
     return QCoreApplication::translate("CEdEntityListWidgetBase", text);
 }
 
@@ -68,14 +68,15 @@ CEdEntityListWidgetBase::CEdEntityListWidgetBase(QWidget* parent, const char* na
 CEdEntityListWidgetBase::~CEdEntityListWidgetBase() = default;
 
 void CEdEntityListWidgetBase::languageChange() {
-    setWindowTitle(Tr("Entity List"));
-    m_pLstEntities->setHeaderLabels(
-        {Tr("Entities"), Tr("H"), Tr("Id"), Tr("Count/Level"), Tr("Tag"), Tr("Loot")});
-    m_pBtnGoTo->setText(Tr("Goto"));
-    m_pBtnHide->setText(Tr("Hide"));
-    m_pBtnSelect->setText(Tr("Select"));
-    m_pBtnDelete->setText(Tr("Delete"));
-    m_pBtnRefresh->setText(Tr("Refresh"));
+    setWindowTitle(TrEntityListWidget("Entity List"));
+    m_pLstEntities->setHeaderLabels({TrEntityListWidget("Entities"), TrEntityListWidget("H"),
+                                     TrEntityListWidget("Id"), TrEntityListWidget("Count/Level"),
+                                     TrEntityListWidget("Tag"), TrEntityListWidget("Loot")});
+    m_pBtnGoTo->setText(TrEntityListWidget("Goto"));
+    m_pBtnHide->setText(TrEntityListWidget("Hide"));
+    m_pBtnSelect->setText(TrEntityListWidget("Select"));
+    m_pBtnDelete->setText(TrEntityListWidget("Delete"));
+    m_pBtnRefresh->setText(TrEntityListWidget("Refresh"));
 }
 
 void CEdEntityListWidgetBase::resizeEvent(QResizeEvent* event) {

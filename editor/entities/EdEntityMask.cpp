@@ -28,11 +28,11 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kMaskDegreesToRadians = 0.017453292f;
 // RTS unit records with one of these flag bits set are not offered for placement.
 constexpr uint8_t kHiddenUnitFlags = 0x30;
 
-QString Tr(const char* text) {
+QString TrEntityMask(const char* text) {
     return QCoreApplication::translate("CEdEntityMask", text);
 }
 
@@ -62,19 +62,21 @@ CEdEntityMask::CEdEntityMask(QWidget* parent, const char* name)
     : CEdEntityMaskBase(parent, name ? name : "CEdEntityMask") {
     UpdateGameDataLists();
 
-    const QStringList columns{Tr("Type"), Tr("ID")};
+    const QStringList columns{TrEntityMask("Type"), TrEntityMask("ID")};
     m_BuildingsListBox->setHeaderLabels(columns);
-    QTreeWidgetItem* buildings = new QTreeWidgetItem(m_BuildingsListBox, QStringList(Tr("Buildings")));
+    QTreeWidgetItem* buildings =
+        new QTreeWidgetItem(m_BuildingsListBox, QStringList(TrEntityMask("Buildings")));
     CreateTree(buildings, CEdMouseTool::eBuilding);
 
     m_ObjectsListBox->setHeaderLabels(columns);
-    QTreeWidgetItem* objects = new QTreeWidgetItem(m_ObjectsListBox, QStringList(Tr("Objects")));
-    QTreeWidgetItem* resources = new QTreeWidgetItem(m_ObjectsListBox, QStringList(Tr("Resources")));
+    QTreeWidgetItem* objects = new QTreeWidgetItem(m_ObjectsListBox, QStringList(TrEntityMask("Objects")));
+    QTreeWidgetItem* resources =
+        new QTreeWidgetItem(m_ObjectsListBox, QStringList(TrEntityMask("Resources")));
     CreateTree(objects, CEdMouseTool::eObject);
     ResourceCreateTree(resources, CEdMouseTool::eObject);
 
     m_UnitsListBox->setHeaderLabels(columns);
-    QTreeWidgetItem* units = new QTreeWidgetItem(m_UnitsListBox, QStringList(Tr("Units")));
+    QTreeWidgetItem* units = new QTreeWidgetItem(m_UnitsListBox, QStringList(TrEntityMask("Units")));
     CreateTree(units, CEdMouseTool::eUnit);
 
     m_pHeightValue->setValidator(new CMyQDoubleValidator(0.0, 300.0, 3, m_pHeightValue));
@@ -86,16 +88,16 @@ void CEdEntityMask::CreateTree(QTreeWidgetItem* root, int tool) {
     const CResMain& db = CResMain::GetInstance();
     switch (tool) {
         case CEdMouseTool::eUnit: {
-            m_UnitsRTS =
-                std::make_unique<TEdResourceTree<CResUnitBase>>(NewItem(root, Tr("RTS")), m_UnitsListBox);
+            m_UnitsRTS = std::make_unique<TEdResourceTree<CResUnitBase>>(NewItem(root, TrEntityMask("RTS")),
+                                                                         m_UnitsListBox);
             for (const auto& [id, unit] : db.GetUnitsRTS()) {
                 if (unit.GetFlags() & kHiddenUnitFlags) continue;
                 QTreeWidgetItem* item =
                     m_UnitsRTS->AddRecord(unit.GetEditorGroup(), unit.GetEditorSubgroup(), unit);
                 SetRecordTexts(item, unit.GetEditorName(), unit.GetNumber());
             }
-            m_UnitsNPC =
-                std::make_unique<TEdResourceTree<CResUnitBase>>(NewItem(root, Tr("NPC")), m_UnitsListBox);
+            m_UnitsNPC = std::make_unique<TEdResourceTree<CResUnitBase>>(NewItem(root, TrEntityMask("NPC")),
+                                                                         m_UnitsListBox);
             for (const auto& [id, unit] : db.GetUnitsNPC()) {
                 QTreeWidgetItem* item =
                     m_UnitsNPC->AddRecord(unit.GetEditorGroup(), unit.GetEditorSubgroup(), unit);
@@ -113,15 +115,15 @@ void CEdEntityMask::CreateTree(QTreeWidgetItem* root, int tool) {
             break;
         }
         case CEdMouseTool::eBuilding: {
-            m_BuildingsRTS = std::make_unique<TEdResourceTree<CResBuildingRTS>>(NewItem(root, Tr("RTS")),
-                                                                                m_BuildingsListBox);
+            m_BuildingsRTS = std::make_unique<TEdResourceTree<CResBuildingRTS>>(
+                NewItem(root, TrEntityMask("RTS")), m_BuildingsListBox);
             for (const auto& [id, building] : db.GetBuildingsRTS()) {
                 QTreeWidgetItem* item = m_BuildingsRTS->AddRecord(building.GetEditorGroup(),
                                                                   building.GetEditorSubgroup(), building);
                 SetRecordTexts(item, building.GetEditorName(), building.GetID());
             }
-            m_BuildingsNPC = std::make_unique<TEdResourceTree<CResBuildingNPC>>(NewItem(root, Tr("NPC")),
-                                                                                m_BuildingsListBox);
+            m_BuildingsNPC = std::make_unique<TEdResourceTree<CResBuildingNPC>>(
+                NewItem(root, TrEntityMask("NPC")), m_BuildingsListBox);
             for (const auto& [id, building] : db.GetBuildingsNPC()) {
                 QTreeWidgetItem* item = m_BuildingsNPC->AddRecord(building.GetEditorGroup(),
                                                                   building.GetEditorSubgroup(), building);
@@ -264,7 +266,7 @@ bool CEdEntityMask::FillUnits(CEdMouseTool::SToolValue& value) const {
     value.typeId = unit->GetNumber();
     value.isRts = rts ? 1 : 0;
     value.tag = ToGameText(m_pUnitsTag->text());
-    value.angle = float(m_UnitsSpinBoxAngle->value()) * kDegreesToRadians;
+    value.angle = float(m_UnitsSpinBoxAngle->value()) * kMaskDegreesToRadians;
     value.playerKit = ToGameText(m_pUnitsComboPlayerKit->currentText());
     value.team = ToGameText(m_pUnitsComboTeam->currentText());
     value.level = uint16_t(m_UnitsSpinBoxLevel->value());
@@ -287,7 +289,7 @@ bool CEdEntityMask::FillObjects(CEdMouseTool::SToolValue& value) const {
         return false;
     }
     value.tag = ToGameText(m_pObjectsTag->text());
-    value.angle = float(m_ObjectsSpinBoxAngle->value()) * kDegreesToRadians;
+    value.angle = float(m_ObjectsSpinBoxAngle->value()) * kMaskDegreesToRadians;
     value.randomAngle = m_ObjectsCheckBoxRandomAngle->isChecked() ? 1 : 0;
     value.snapToGrid = m_ObjectsCheckBoxSnapToGrid->isChecked() ? 1 : 0;
     value.spray = m_ObjectsCheckBoxSpray->isChecked() ? 1 : 0;
@@ -306,7 +308,7 @@ bool CEdEntityMask::FillBuildings(CEdMouseTool::SToolValue& value) const {
     value.isRts = rts ? 1 : 0;
     value.typeId = building->GetID();
     value.tag = ToGameText(m_pBuildingsTag->text());
-    value.angle = float(m_BuildingsSpinBoxAngle->value()) * kDegreesToRadians;
+    value.angle = float(m_BuildingsSpinBoxAngle->value()) * kMaskDegreesToRadians;
     value.playerKit = ToGameText(m_pBuildingsComboPlayerKit->currentText());
     value.team = ToGameText(m_pBuildingsComboTeam->currentText());
     value.randomAngle = m_BuildingsCheckBoxRandomAngle->isChecked() ? 1 : 0;

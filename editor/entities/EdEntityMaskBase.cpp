@@ -21,7 +21,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrEntityMaskBase(const char* text) {
     return QCoreApplication::translate("CEdEntityMaskBase", text);
 }
 
@@ -62,10 +62,10 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, int minimum, int maximum, 
 
 void SetSearchTexts(QComboBox* type, QPushButton* next, QPushButton* prev) {
     type->clear();
-    type->addItem(Tr("Name"));
-    type->addItem(Tr("ID"));
-    next->setText(Tr(">"));
-    prev->setText(Tr("<"));
+    type->addItem(TrEntityMaskBase("Name"));
+    type->addItem(TrEntityMaskBase("ID"));
+    next->setText(TrEntityMaskBase(">"));
+    prev->setText(TrEntityMaskBase("<"));
 }
 
 }  // namespace
@@ -491,101 +491,101 @@ void CEdEntityMaskBase::Connect() {
 }
 
 void CEdEntityMaskBase::languageChange() {
-    setWindowTitle(Tr("Entity Placement"));
-    m_pTab->setTabText(PAGE_OBJECTS, Tr("Objects"));
-    m_pTab->setTabText(PAGE_UNITS, Tr("Units"));
-    m_pTab->setTabText(PAGE_BUILDINGS, Tr("Buildings"));
-    m_pTab->setTabText(PAGE_WATER, Tr("Water"));
-    m_pTab->setTabText(PAGE_MISC, Tr("Misc"));
+    setWindowTitle(TrEntityMaskBase("Entity Placement"));
+    m_pTab->setTabText(PAGE_OBJECTS, TrEntityMaskBase("Objects"));
+    m_pTab->setTabText(PAGE_UNITS, TrEntityMaskBase("Units"));
+    m_pTab->setTabText(PAGE_BUILDINGS, TrEntityMaskBase("Buildings"));
+    m_pTab->setTabText(PAGE_WATER, TrEntityMaskBase("Water"));
+    m_pTab->setTabText(PAGE_MISC, TrEntityMaskBase("Misc"));
 
     SetSearchTexts(m_pSearchObjectsType, m_pSearchBtnObjectsNext, m_pSearchBtnObjectsPrev);
     m_ObjectsGroupBoxSettings->setTitle(QString());
-    m_ObjectsCheckBoxSnapToGrid->setText(Tr("Snap to &grid"));
-    m_ObjectsCheckBoxRandomAngle->setText(Tr("Random &angle"));
-    m_ObjectsCheckBoxSpray->setText(Tr("Spray"));
-    m_ObjectsLabelSprayDensity->setText(Tr("Spray Density:"));
-    m_ObjectsLabelAngle->setText(Tr("Angle:"));
-    m_pObjectHeightLabel->setText(Tr("Height:"));
-    m_pTextLabelHeightcm->setText(Tr("cm"));
-    m_ObjectsLabelTag->setText(Tr("Tag:"));
+    m_ObjectsCheckBoxSnapToGrid->setText(TrEntityMaskBase("Snap to &grid"));
+    m_ObjectsCheckBoxRandomAngle->setText(TrEntityMaskBase("Random &angle"));
+    m_ObjectsCheckBoxSpray->setText(TrEntityMaskBase("Spray"));
+    m_ObjectsLabelSprayDensity->setText(TrEntityMaskBase("Spray Density:"));
+    m_ObjectsLabelAngle->setText(TrEntityMaskBase("Angle:"));
+    m_pObjectHeightLabel->setText(TrEntityMaskBase("Height:"));
+    m_pTextLabelHeightcm->setText(TrEntityMaskBase("cm"));
+    m_ObjectsLabelTag->setText(TrEntityMaskBase("Tag:"));
 
     SetSearchTexts(m_pSearchUnitsType, m_pSearchBtnUnitsNext, m_pSearchBtnUnitsPrev);
     m_UnitsGroupBoxSettings->setTitle(QString());
-    m_pUnitsLabelTag->setText(Tr("Tag:"));
-    m_UnitsLabelTeam->setText(Tr("Team:"));
-    m_UnitsLabelLevel->setText(Tr("Level:"));
-    m_UnitsSpinBoxLevel->setSpecialValueText(Tr("1"));
-    m_UnitsLabelAngle->setText(Tr("Angle:"));
-    m_UnitsLabelPlayerKit->setText(Tr("PlayerKit:"));
-    m_UnitsCheckBoxSnapToGrid->setText(Tr("Snap to &grid"));
-    m_UnitsCheckBoxRandomAngle->setText(Tr("Random angle"));
+    m_pUnitsLabelTag->setText(TrEntityMaskBase("Tag:"));
+    m_UnitsLabelTeam->setText(TrEntityMaskBase("Team:"));
+    m_UnitsLabelLevel->setText(TrEntityMaskBase("Level:"));
+    m_UnitsSpinBoxLevel->setSpecialValueText(TrEntityMaskBase("1"));
+    m_UnitsLabelAngle->setText(TrEntityMaskBase("Angle:"));
+    m_UnitsLabelPlayerKit->setText(TrEntityMaskBase("PlayerKit:"));
+    m_UnitsCheckBoxSnapToGrid->setText(TrEntityMaskBase("Snap to &grid"));
+    m_UnitsCheckBoxRandomAngle->setText(TrEntityMaskBase("Random angle"));
 
     SetSearchTexts(m_pSearchBuildingsType, m_pSearchBtnBuildingsNext, m_pSearchBtnBuildingsPrev);
     m_BuildingsGroupBoxSettings->setTitle(QString());
-    m_BuildingsCheckBoxRandomAngle->setText(Tr("Random angle"));
-    m_BuildingsLabelAngle->setText(Tr("Angle:"));
-    m_BuildingsLabelPlayerKit->setText(Tr("PlayerKit:"));
-    m_BuildingsLabelLevel->setText(Tr("Level:"));
-    m_BuildingsSpinBoxLevel->setSpecialValueText(Tr("1"));
-    m_BuildingsLabelUnitSpawn->setText(Tr("Unit Count:"));
-    m_BuildingsLabelTag->setText(Tr("Tag:"));
-    m_BuildingsLabelTeam->setText(Tr("Team:"));
-    m_BuildingsCheckBoxSnapToGrid->setText(Tr("Snap to &grid"));
+    m_BuildingsCheckBoxRandomAngle->setText(TrEntityMaskBase("Random angle"));
+    m_BuildingsLabelAngle->setText(TrEntityMaskBase("Angle:"));
+    m_BuildingsLabelPlayerKit->setText(TrEntityMaskBase("PlayerKit:"));
+    m_BuildingsLabelLevel->setText(TrEntityMaskBase("Level:"));
+    m_BuildingsSpinBoxLevel->setSpecialValueText(TrEntityMaskBase("1"));
+    m_BuildingsLabelUnitSpawn->setText(TrEntityMaskBase("Unit Count:"));
+    m_BuildingsLabelTag->setText(TrEntityMaskBase("Tag:"));
+    m_BuildingsLabelTeam->setText(TrEntityMaskBase("Team:"));
+    m_BuildingsCheckBoxSnapToGrid->setText(TrEntityMaskBase("Snap to &grid"));
 
-    m_WaterListBox->setHeaderLabels({Tr("Id"), Tr("Water")});
+    m_WaterListBox->setHeaderLabels({TrEntityMaskBase("Id"), TrEntityMaskBase("Water")});
     // The fixed water types; the number is what the water tool is given.
     const QSignalBlocker quiet(m_WaterListBox);
     m_WaterListBox->clear();
     const char* const waters[][2] = {{"1", "Water"}, {"2", "Swamp"}, {"3", "Lava"}, {"4", "Ice"}};
     for (const auto& water : waters) {
         auto* item = new QTreeWidgetItem(m_WaterListBox);
-        item->setText(0, Tr(water[0]));
-        item->setText(1, Tr(water[1]));
+        item->setText(0, TrEntityMaskBase(water[0]));
+        item->setText(1, TrEntityMaskBase(water[1]));
     }
     m_WaterGroupBoxSettings->setTitle(QString());
-    m_pColorParametersLabel->setText(Tr("Color parameters"));
-    m_pHeightLabel->setText(Tr("Height"));
-    m_pHeightValue->setText(Tr("5"));
-    m_pLabelCM->setText(Tr("m"));
-    m_pWaveParametersLabel->setText(Tr("Wave parameters"));
-    m_pLavaParametersLabel->setText(Tr("Lava parameters"));
-    m_pReloadWaterParameters->setText(Tr("reload xml"));
+    m_pColorParametersLabel->setText(TrEntityMaskBase("Color parameters"));
+    m_pHeightLabel->setText(TrEntityMaskBase("Height"));
+    m_pHeightValue->setText(TrEntityMaskBase("5"));
+    m_pLabelCM->setText(TrEntityMaskBase("m"));
+    m_pWaveParametersLabel->setText(TrEntityMaskBase("Wave parameters"));
+    m_pLavaParametersLabel->setText(TrEntityMaskBase("Lava parameters"));
+    m_pReloadWaterParameters->setText(TrEntityMaskBase("reload xml"));
 
-    m_MiscLabelPlayerKit->setText(Tr("PlayerKit:"));
-    m_MiscLabelOwner->setText(Tr("Owner:"));
-    m_MiscListBox->setHeaderLabels({Tr("Portal / Zone")});
+    m_MiscLabelPlayerKit->setText(TrEntityMaskBase("PlayerKit:"));
+    m_MiscLabelOwner->setText(TrEntityMaskBase("Owner:"));
+    m_MiscListBox->setHeaderLabels({TrEntityMaskBase("Portal / Zone")});
     const char* kinds[] = {"AI Defense Zone", "AI No Build Zone", "AtmoZone", "MusicZone",
                            "PortalEndPoint",  "ScriptGroup",      "ScriptZone"};
-    for (int i = 0; i < 7; ++i) m_MiscListBox->topLevelItem(i)->setText(0, Tr(kinds[i]));
+    for (int i = 0; i < 7; ++i) m_MiscListBox->topLevelItem(i)->setText(0, TrEntityMaskBase(kinds[i]));
     m_pMiscGroupBackground->setTitle(QString());
-    m_pMiscLabelTag->setText(Tr("Tag:"));
-    m_pMiscAddScriptGroup->setText(Tr("Add ScriptGroup"));
-    m_pMiscGeoTypeBox->setTitle(Tr("GeoType"));
-    m_pMiscGeoSphere->setText(Tr("Sphere"));
-    m_pMiscGeoBox->setText(Tr("Box"));
-    m_pMiscLabelSizeX->setText(Tr("Size X:"));
-    m_pMiscSizeX->setText(Tr("1"));
-    m_pMiscLabelSizeZ->setText(Tr("Size Z:"));
-    m_pMiscSizeZ->setText(Tr("1"));
-    m_pMiscLabelPortalName->setText(Tr("Name"));
-    m_MiscLabelPriority->setText(Tr("Priority:"));
-    m_pMiscComboPriority->setItemText(0, Tr("Low"));
-    m_pMiscComboPriority->setItemText(1, Tr("Default"));
-    m_pMiscComboPriority->setItemText(2, Tr("High"));
-    m_pDefenseTroupSizeLabel->setText(Tr("TroupSize"));
-    m_pDefenseTroupSize->setText(Tr("0"));
-    m_pDefenseBuildTower->setText(Tr("Build Tower"));
-    m_MiscLabelMusicOpener->setText(Tr("Opener Track:"));
-    m_pMiscLabelMusicLoop->setText(Tr("Loop Track:"));
-    m_pMiscLabelAtmoType->setText(Tr("AtmoType Day:"));
-    m_pMiscLabelAtmoTypeNight->setText(Tr("AtmoType Night:"));
-    m_pMiscLabelAtmoDayTime->setText(Tr("Daytime:"));
-    m_pAtmoDayTimeStart->setText(Tr("00:00"));
-    m_pMiscLabelAtmoDayTimeTo->setText(Tr("to"));
-    m_pAtmoDayTimeEnd->setText(Tr("24:00"));
+    m_pMiscLabelTag->setText(TrEntityMaskBase("Tag:"));
+    m_pMiscAddScriptGroup->setText(TrEntityMaskBase("Add ScriptGroup"));
+    m_pMiscGeoTypeBox->setTitle(TrEntityMaskBase("GeoType"));
+    m_pMiscGeoSphere->setText(TrEntityMaskBase("Sphere"));
+    m_pMiscGeoBox->setText(TrEntityMaskBase("Box"));
+    m_pMiscLabelSizeX->setText(TrEntityMaskBase("Size X:"));
+    m_pMiscSizeX->setText(TrEntityMaskBase("1"));
+    m_pMiscLabelSizeZ->setText(TrEntityMaskBase("Size Z:"));
+    m_pMiscSizeZ->setText(TrEntityMaskBase("1"));
+    m_pMiscLabelPortalName->setText(TrEntityMaskBase("Name"));
+    m_MiscLabelPriority->setText(TrEntityMaskBase("Priority:"));
+    m_pMiscComboPriority->setItemText(0, TrEntityMaskBase("Low"));
+    m_pMiscComboPriority->setItemText(1, TrEntityMaskBase("Default"));
+    m_pMiscComboPriority->setItemText(2, TrEntityMaskBase("High"));
+    m_pDefenseTroupSizeLabel->setText(TrEntityMaskBase("TroupSize"));
+    m_pDefenseTroupSize->setText(TrEntityMaskBase("0"));
+    m_pDefenseBuildTower->setText(TrEntityMaskBase("Build Tower"));
+    m_MiscLabelMusicOpener->setText(TrEntityMaskBase("Opener Track:"));
+    m_pMiscLabelMusicLoop->setText(TrEntityMaskBase("Loop Track:"));
+    m_pMiscLabelAtmoType->setText(TrEntityMaskBase("AtmoType Day:"));
+    m_pMiscLabelAtmoTypeNight->setText(TrEntityMaskBase("AtmoType Night:"));
+    m_pMiscLabelAtmoDayTime->setText(TrEntityMaskBase("Daytime:"));
+    m_pAtmoDayTimeStart->setText(TrEntityMaskBase("00:00"));
+    m_pMiscLabelAtmoDayTimeTo->setText(TrEntityMaskBase("to"));
+    m_pAtmoDayTimeEnd->setText(TrEntityMaskBase("24:00"));
     for (QPushButton* select : {m_pBtnSelectOpenerTrack, m_pBtnSelectLoopTrack, m_pBtnSelectAtmoType,
                                 m_pBtnSelectAtmoTypeNight})
-        select->setText(Tr("->"));
+        select->setText(TrEntityMaskBase("->"));
 }
 
 #define KV2_MASK_DEFAULT_SLOT(signature, call)                             \

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrEntityMaskMisc(const char* text) {
     return QCoreApplication::translate("CEdEntityMaskBase", text);
 }
 
@@ -78,8 +78,8 @@ void CEdEntityMask::OnMiscSelectionChanged() {
             m_pFrameMusic->show();
             m_pBtnSelectOpenerTrack->show();
             m_pBtnSelectLoopTrack->show();
-            m_MiscLabelMusicOpener->setText(Tr("Opener Track"));
-            m_pMiscLabelMusicLoop->setText(Tr("Loop Track"));
+            m_MiscLabelMusicOpener->setText(TrEntityMaskMisc("Opener Track"));
+            m_pMiscLabelMusicLoop->setText(TrEntityMaskMisc("Loop Track"));
             m_SoundFolder = QStringLiteral("sound/00_music/");
             break;
         case ePortal:
@@ -98,7 +98,7 @@ void CEdEntityMask::OnMiscSelectionChanged() {
 
 void CEdEntityMask::OnMiscToggleGeoType(int state) {
     const bool box = state == 2;
-    m_pMiscLabelSizeX->setText(box ? Tr("Size X:") : Tr("Radius:"));
+    m_pMiscLabelSizeX->setText(box ? TrEntityMaskMisc("Size X:") : TrEntityMaskMisc("Radius:"));
     m_pMiscLabelSizeZ->setVisible(box);
     m_pMiscSizeZ->setVisible(box);
     OnMouseToolChange(CEdMouseTool::eMisc);
@@ -137,8 +137,9 @@ void CEdEntityMask::CheckDaytime(bool start) {
     else if (from.Value() >= till.Value())
         refusal = start ? "You set the start time after the end time." : "You set the end time before the start time.";
     if (refusal) {
-        (start ? m_pAtmoDayTimeStart : m_pAtmoDayTimeEnd)->setText(start ? Tr("00:00") : Tr("24:00"));
-        CEdPrompt::Information(nullptr, Tr("Error"), Tr(refusal));
+        (start ? m_pAtmoDayTimeStart : m_pAtmoDayTimeEnd)
+            ->setText(start ? TrEntityMaskMisc("00:00") : TrEntityMaskMisc("24:00"));
+        CEdPrompt::Information(nullptr, TrEntityMaskMisc("Error"), TrEntityMaskMisc(refusal));
     }
     OnMouseToolChange(CEdMouseTool::eMisc);
 }
@@ -154,11 +155,12 @@ void CEdEntityMask::OnMiscAtmoDaytimeEndChanged() {
 void CEdEntityMask::OnMiscAddScriptGroup() {
     const QString tag = m_pMiscTag->text();
     if (tag.isEmpty()) {
-        CEdPrompt::Information(nullptr, Tr("Error"), Tr("Please enter a tag name!"));
+        CEdPrompt::Information(nullptr, TrEntityMaskMisc("Error"),
+                               TrEntityMaskMisc("Please enter a tag name!"));
         return;
     }
     if (CGdIdAdministration::GetInstance().GetEntityByTag(ToGameText(tag))) {
-        CEdPrompt::Information(nullptr, Tr("Error"), Tr("Tag already exists!"));
+        CEdPrompt::Information(nullptr, TrEntityMaskMisc("Error"), TrEntityMaskMisc("Tag already exists!"));
         return;
     }
     CEdScriptGroupWidget dialog(this, tag, false);

@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr const char* kUndoLabel = "Undo entity modifications";
+constexpr const char* kPropertyUndoLabel = "Undo entity modifications";
 
 // The text the page shows as the category of a shown entity; null for categories without their own rows.
 const char* CategoryText(uint32_t category) {
@@ -159,7 +159,7 @@ void CEdEntityPropertyWidget::CommitUndo() {
 }
 
 void CEdEntityPropertyWidget::TakeSnapshot(CGdEntityPositioned& entity) {
-    m_PendingUndo = std::make_unique<CEdUndoRedoEntity>(kUndoLabel);
+    m_PendingUndo = std::make_unique<CEdUndoRedoEntity>(kPropertyUndoLabel);
     m_PendingUndo->AddEntity(&entity, CEdUndoRedoEntity::eModified);
 }
 

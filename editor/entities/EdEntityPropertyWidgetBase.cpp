@@ -21,12 +21,12 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrEntityPropertyWidget(const char* text) {
     return QCoreApplication::translate("CEdEntityPropertyWidgetBase", text);
 }
 
 template <class T>
-T* Make(QWidget* parent, const char* name) {
+T* MakePropertyWidget(QWidget* parent, const char* name) {
     auto* widget = new T(parent);
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -34,7 +34,7 @@ T* Make(QWidget* parent, const char* name) {
 
 template <class T>
 T* Place(QWidget* parent, const char* name, int x, int y, int w, int h) {
-    T* widget = Make<T>(parent, name);
+    T* widget = MakePropertyWidget<T>(parent, name);
     widget->setGeometry(x, y, w, h);
     return widget;
 }
@@ -53,7 +53,7 @@ QLabel* Caption(QWidget* parent, const char* name, int x, int y, int w, int h) {
 
 // A frameless frame carrying one row, held at `height`.
 QFrame* Row(QWidget* parent, const char* name, int height = 28) {
-    auto* frame = Make<QFrame>(parent, name);
+    auto* frame = MakePropertyWidget<QFrame>(parent, name);
     frame->setFrameShape(QFrame::NoFrame);
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     frame->setMinimumSize(0, height);
@@ -86,7 +86,7 @@ QFrame* PageRow(QVBoxLayout* layout, QWidget* container, const char* frameName, 
 }
 
 QTreeWidget* ListView(QWidget* parent, const char* name) {
-    auto* list = Make<QTreeWidget>(parent, name);
+    auto* list = MakePropertyWidget<QTreeWidget>(parent, name);
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     list->setAllColumnsShowFocus(true);
     list->setRootIsDecorated(false);
@@ -183,7 +183,7 @@ void CEdEntityPropertyWidgetBase::BuildWorldData() {
 }
 
 void CEdEntityPropertyWidgetBase::BuildGameDataPage() {
-    m_pTabGameData = Make<QWidget>(m_pTab, "m_pTabGameData");
+    m_pTabGameData = MakePropertyWidget<QWidget>(m_pTab, "m_pTabGameData");
     m_pLayoutGameData1 = Place<QWidget>(m_pTabGameData, "m_pLayoutGameData1", 10, 11, 230, 142);
     QVBoxLayout* one = Column(m_pLayoutGameData1);
     one->setObjectName(QStringLiteral("m_pLayoutGameData1"));
@@ -217,15 +217,15 @@ void CEdEntityPropertyWidgetBase::BuildGameDataPage() {
 }
 
 void CEdEntityPropertyWidgetBase::BuildLootPage() {
-    m_pTabLoot = Make<QWidget>(m_pTab, "m_pTabLoot");
+    m_pTabLoot = MakePropertyWidget<QWidget>(m_pTab, "m_pTabLoot");
     m_pLayoutLoot = Place<QWidget>(m_pTabLoot, "m_pLayoutLoot", 10, 10, 450, 150);
     auto* grid = new QGridLayout(m_pLayoutLoot);
     grid->setObjectName(QStringLiteral("m_pLayoutLoot"));
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     m_pLstLoot = ListView(m_pLayoutLoot, "m_pLstLoot");
-    m_pBtnAddLoot = Make<QPushButton>(m_pLayoutLoot, "m_pBtnAddLoot");
-    m_pBtnRemoveLoot = Make<QPushButton>(m_pLayoutLoot, "m_pBtnRemoveLoot");
+    m_pBtnAddLoot = MakePropertyWidget<QPushButton>(m_pLayoutLoot, "m_pBtnAddLoot");
+    m_pBtnRemoveLoot = MakePropertyWidget<QPushButton>(m_pLayoutLoot, "m_pBtnRemoveLoot");
     grid->addWidget(m_pLstLoot, 0, 0, 1, 2);
     grid->addWidget(m_pBtnAddLoot, 1, 0);
     grid->addWidget(m_pBtnRemoveLoot, 1, 1);
@@ -233,7 +233,7 @@ void CEdEntityPropertyWidgetBase::BuildLootPage() {
 }
 
 void CEdEntityPropertyWidgetBase::BuildUpgradePage() {
-    m_pTabBuildingUpgrades = Make<QWidget>(m_pTab, "m_pTabBuildingUpgrades");
+    m_pTabBuildingUpgrades = MakePropertyWidget<QWidget>(m_pTab, "m_pTabBuildingUpgrades");
     m_pGroupUpgrade = Place<QGroupBox>(m_pTabBuildingUpgrades, "m_pGroupUpgrade", 0, 0, 470, 170);
     m_pUpgradeButtons = new QButtonGroup(m_pGroupUpgrade);
     m_pUpgradeButtons->setObjectName(QStringLiteral("m_pUpgradeButtons"));
@@ -245,7 +245,7 @@ void CEdEntityPropertyWidgetBase::BuildUpgradePage() {
 }
 
 void CEdEntityPropertyWidgetBase::BuildPortalPage() {
-    m_pTabPortalSettings = Make<QWidget>(m_pTab, "m_pTabPortalSettings");
+    m_pTabPortalSettings = MakePropertyWidget<QWidget>(m_pTab, "m_pTabPortalSettings");
     m_pLayoutPortal = Place<QWidget>(m_pTabPortalSettings, "m_pLayoutPortal", 10, 10, 460, 150);
     QVBoxLayout* column = Column(m_pLayoutPortal);
     column->setObjectName(QStringLiteral("m_pLayoutPortal"));
@@ -268,7 +268,7 @@ void CEdEntityPropertyWidgetBase::BuildPortalPage() {
 }
 
 void CEdEntityPropertyWidgetBase::BuildWaterPage() {
-    m_pTabWaterSettings = Make<QWidget>(m_pTab, "m_pTabWaterSettings");
+    m_pTabWaterSettings = MakePropertyWidget<QWidget>(m_pTab, "m_pTabWaterSettings");
     QWidget* p = m_pTabWaterSettings;
     auto pair = [p](const char* labelName, QLabel*& label, const char* comboName, QComboBox*& combo, int y) {
         label = Caption(p, labelName, 10, y, 90, 20);
@@ -283,7 +283,7 @@ void CEdEntityPropertyWidgetBase::BuildWaterPage() {
 }
 
 void CEdEntityPropertyWidgetBase::BuildMerchantPage() {
-    m_pTabMerchant = Make<QWidget>(m_pTab, "m_pTabMerchant");
+    m_pTabMerchant = MakePropertyWidget<QWidget>(m_pTab, "m_pTabMerchant");
     QWidget* p = m_pTabMerchant;
     m_pIsMerchant = Place<QCheckBox>(p, "m_pIsMerchant", 10, 5, 120, 20);
     m_pMerchantEnabled = Place<QCheckBox>(p, "m_pMerchantEnabled", 180, 5, 110, 20);
@@ -295,8 +295,8 @@ void CEdEntityPropertyWidgetBase::BuildMerchantPage() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     m_pLstItems = ListView(m_pLayoutMerchant, "m_pLstItems");
-    m_pBtnAddItem = Make<QPushButton>(m_pLayoutMerchant, "m_pBtnAddItem");
-    m_pBtnRemoveItem = Make<QPushButton>(m_pLayoutMerchant, "m_pBtnRemoveItem");
+    m_pBtnAddItem = MakePropertyWidget<QPushButton>(m_pLayoutMerchant, "m_pBtnAddItem");
+    m_pBtnRemoveItem = MakePropertyWidget<QPushButton>(m_pLayoutMerchant, "m_pBtnRemoveItem");
     grid->addWidget(m_pLstItems, 0, 0, 1, 2);
     grid->addWidget(m_pBtnAddItem, 1, 0);
     grid->addWidget(m_pBtnRemoveItem, 1, 1);
@@ -304,7 +304,7 @@ void CEdEntityPropertyWidgetBase::BuildMerchantPage() {
 }
 
 void CEdEntityPropertyWidgetBase::BuildMusicZonePage() {
-    m_pTabMusicZone = Make<QWidget>(m_pTab, "m_pTabMusicZone");
+    m_pTabMusicZone = MakePropertyWidget<QWidget>(m_pTab, "m_pTabMusicZone");
     QWidget* p = m_pTabMusicZone;
     auto frame = [p](const char* name, int x, int y) {
         QFrame* row = Row(p, name);
@@ -411,93 +411,94 @@ void CEdEntityPropertyWidgetBase::Connect() {
 }
 
 void CEdEntityPropertyWidgetBase::languageChange() {
-    setWindowTitle(Tr("Entity"));
-    m_pGroupEntityData->setTitle(Tr("EntityData"));
-    m_pLabelEntityName->setText(Tr("Name"));
-    m_pLabelEntityId->setText(Tr("Type Id"));
-    m_pEntityId->setText(Tr("0"));
-    m_pLabelType->setText(Tr("Category"));
-    m_pType->setText(Tr("0"));
+    setWindowTitle(TrEntityPropertyWidget("Entity"));
+    m_pGroupEntityData->setTitle(TrEntityPropertyWidget("EntityData"));
+    m_pLabelEntityName->setText(TrEntityPropertyWidget("Name"));
+    m_pLabelEntityId->setText(TrEntityPropertyWidget("Type Id"));
+    m_pEntityId->setText(TrEntityPropertyWidget("0"));
+    m_pLabelType->setText(TrEntityPropertyWidget("Category"));
+    m_pType->setText(TrEntityPropertyWidget("0"));
     m_pGroupBuildingFlags->setTitle(QString());
-    m_pCheckBuildingFlatten->setText(Tr("Use CollisionMesh only"));
-    m_pCheckBuildingDisableDecal->setText(Tr("Disable Decal"));
-    m_pBtnEnableAspect->setText(Tr("Enable"));
-    m_pBtnSwitchState->setText(Tr("Off"));
-    m_pButtonUpdateWater->setText(Tr("Update Water Blockbits"));
+    m_pCheckBuildingFlatten->setText(TrEntityPropertyWidget("Use CollisionMesh only"));
+    m_pCheckBuildingDisableDecal->setText(TrEntityPropertyWidget("Disable Decal"));
+    m_pBtnEnableAspect->setText(TrEntityPropertyWidget("Enable"));
+    m_pBtnSwitchState->setText(TrEntityPropertyWidget("Off"));
+    m_pButtonUpdateWater->setText(TrEntityPropertyWidget("Update Water Blockbits"));
 
-    m_pWorldDataGroup->setTitle(Tr("WorldData"));
-    m_pLabelX->setText(Tr("X"));
-    m_pLabelZ->setText(Tr("Z"));
-    m_pCopyPos->setText(Tr("C"));
-    m_pCopyPos->setToolTip(Tr("Copy this entities' position to clipboard for easy script insertion"));
-    m_pLabelHeight->setText(Tr("Height"));
-    m_pLabelAngleX->setText(Tr("AngleX"));
-    m_pLabelAngleY->setText(Tr("AngleY"));
-    m_pLabelAngleZ->setText(Tr("AngleZ"));
+    m_pWorldDataGroup->setTitle(TrEntityPropertyWidget("WorldData"));
+    m_pLabelX->setText(TrEntityPropertyWidget("X"));
+    m_pLabelZ->setText(TrEntityPropertyWidget("Z"));
+    m_pCopyPos->setText(TrEntityPropertyWidget("C"));
+    m_pCopyPos->setToolTip(
+        TrEntityPropertyWidget("Copy this entities' position to clipboard for easy script insertion"));
+    m_pLabelHeight->setText(TrEntityPropertyWidget("Height"));
+    m_pLabelAngleX->setText(TrEntityPropertyWidget("AngleX"));
+    m_pLabelAngleY->setText(TrEntityPropertyWidget("AngleY"));
+    m_pLabelAngleZ->setText(TrEntityPropertyWidget("AngleZ"));
 
-    m_pLabelTag->setText(Tr("Tag"));
-    m_pLabelPlayerKit->setText(Tr("PlayerKit"));
-    m_pLabelTeam->setText(Tr("Team"));
-    m_pLabelLevel->setText(Tr("Level"));
-    m_pLabelScaling->setText(Tr("Scaling"));
-    m_pLabelName->setText(Tr("Name"));
-    m_pLabelTroupSize->setText(Tr("Troup Size"));
-    m_pLabelBuildTower->setText(Tr("BuildTower"));
+    m_pLabelTag->setText(TrEntityPropertyWidget("Tag"));
+    m_pLabelPlayerKit->setText(TrEntityPropertyWidget("PlayerKit"));
+    m_pLabelTeam->setText(TrEntityPropertyWidget("Team"));
+    m_pLabelLevel->setText(TrEntityPropertyWidget("Level"));
+    m_pLabelScaling->setText(TrEntityPropertyWidget("Scaling"));
+    m_pLabelName->setText(TrEntityPropertyWidget("Name"));
+    m_pLabelTroupSize->setText(TrEntityPropertyWidget("Troup Size"));
+    m_pLabelBuildTower->setText(TrEntityPropertyWidget("BuildTower"));
     m_pDefenseBuildTower->setText(QString());
-    m_pLabelUnitSpawn->setText(Tr("Unit Spawn"));
-    m_pUnitSpawn->setSpecialValueText(Tr("0"));
-    m_pLabelRoaming->setText(Tr("Roaming"));
+    m_pLabelUnitSpawn->setText(TrEntityPropertyWidget("Unit Spawn"));
+    m_pUnitSpawn->setSpecialValueText(TrEntityPropertyWidget("0"));
+    m_pLabelRoaming->setText(TrEntityPropertyWidget("Roaming"));
     m_pRoaming->setText(QString());
-    m_pTab->setTabText(PAGE_GAMEDATA, Tr("GameData"));
+    m_pTab->setTabText(PAGE_GAMEDATA, TrEntityPropertyWidget("GameData"));
 
-    m_pBtnAddLoot->setText(Tr("Add"));
-    m_pBtnRemoveLoot->setText(Tr("Remove"));
-    m_pTab->setTabText(PAGE_LOOT, Tr("Loot"));
+    m_pBtnAddLoot->setText(TrEntityPropertyWidget("Add"));
+    m_pBtnRemoveLoot->setText(TrEntityPropertyWidget("Remove"));
+    m_pTab->setTabText(PAGE_LOOT, TrEntityPropertyWidget("Loot"));
 
     m_pGroupUpgrade->setTitle(QString());
-    m_pTab->setTabText(PAGE_BUILDING_UPGRADES, Tr("Building Upgrades"));
+    m_pTab->setTabText(PAGE_BUILDING_UPGRADES, TrEntityPropertyWidget("Building Upgrades"));
 
-    m_pLabelTargetMap->setText(Tr("Target Map"));
-    m_pBtnSelectTargetMap->setText(Tr("->"));
-    m_pLabelTargetPortal->setText(Tr("TargtPortal"));
-    m_pLabelUiTag->setText(Tr("UITag"));
-    m_pPortalEnable->setText(Tr("Enable"));
-    m_pLabelUiTagHeader->setText(Tr("UITHeader"));
-    m_pTab->setTabText(PAGE_PORTAL, Tr("Portal"));
+    m_pLabelTargetMap->setText(TrEntityPropertyWidget("Target Map"));
+    m_pBtnSelectTargetMap->setText(TrEntityPropertyWidget("->"));
+    m_pLabelTargetPortal->setText(TrEntityPropertyWidget("TargtPortal"));
+    m_pLabelUiTag->setText(TrEntityPropertyWidget("UITag"));
+    m_pPortalEnable->setText(TrEntityPropertyWidget("Enable"));
+    m_pLabelUiTagHeader->setText(TrEntityPropertyWidget("UITHeader"));
+    m_pTab->setTabText(PAGE_PORTAL, TrEntityPropertyWidget("Portal"));
 
-    m_pWaterTypeLabel->setText(Tr("Water Type"));
-    m_pColorParametersLabel->setText(Tr("Color parameters"));
-    m_pWaveParametersLabel->setText(Tr("Wave parameters"));
-    m_pLavaParametersLabel->setText(Tr("Lava parameters"));
-    m_pReloadWaterParameters->setText(Tr("reload xml"));
-    m_pTab->setTabText(PAGE_WATER, Tr("Water"));
+    m_pWaterTypeLabel->setText(TrEntityPropertyWidget("Water Type"));
+    m_pColorParametersLabel->setText(TrEntityPropertyWidget("Color parameters"));
+    m_pWaveParametersLabel->setText(TrEntityPropertyWidget("Wave parameters"));
+    m_pLavaParametersLabel->setText(TrEntityPropertyWidget("Lava parameters"));
+    m_pReloadWaterParameters->setText(TrEntityPropertyWidget("reload xml"));
+    m_pTab->setTabText(PAGE_WATER, TrEntityPropertyWidget("Water"));
 
-    m_pIsMerchant->setText(Tr("Entity is a Merchant"));
-    m_pMerchantEnabled->setText(Tr("Enable Merchant"));
-    m_pMerchantPriceFactorLabel->setText(Tr("PriceFactor"));
-    m_pBtnAddItem->setText(Tr("Add"));
-    m_pBtnRemoveItem->setText(Tr("Remove"));
-    m_pTab->setTabText(PAGE_MERCHANT, Tr("Merchant"));
+    m_pIsMerchant->setText(TrEntityPropertyWidget("Entity is a Merchant"));
+    m_pMerchantEnabled->setText(TrEntityPropertyWidget("Enable Merchant"));
+    m_pMerchantPriceFactorLabel->setText(TrEntityPropertyWidget("PriceFactor"));
+    m_pBtnAddItem->setText(TrEntityPropertyWidget("Add"));
+    m_pBtnRemoveItem->setText(TrEntityPropertyWidget("Remove"));
+    m_pTab->setTabText(PAGE_MERCHANT, TrEntityPropertyWidget("Merchant"));
 
-    m_pLabelOpener->setText(Tr("Opener"));
-    m_pLabelMusicLoop->setText(Tr("MusicLoop"));
-    m_pLabelTime->setText(Tr("Time active"));
+    m_pLabelOpener->setText(TrEntityPropertyWidget("Opener"));
+    m_pLabelMusicLoop->setText(TrEntityPropertyWidget("MusicLoop"));
+    m_pLabelTime->setText(TrEntityPropertyWidget("Time active"));
     m_pTimeStart->setText(QString());
-    m_pTextLabelTimeTill->setText(Tr("till"));
+    m_pTextLabelTimeTill->setText(TrEntityPropertyWidget("till"));
     m_pTimeEnd->setText(QString());
-    m_pLabelOpenerAlt->setText(Tr("Alt. Opener"));
-    m_pLabelMusicLoopAlt->setText(Tr("Alt. Loop"));
-    m_pLabelOpenerB->setText(Tr("Opener B"));
-    m_pLabelMusicLoopB->setText(Tr("MusLoop B"));
-    m_pLabelProbability->setText(Tr("Probability"));
-    m_pMusicProbabilityText->setText(Tr("50 %"));
-    m_pLabelOpenerAltB->setText(Tr("Alt.OpenerB"));
-    m_pLabelMusicLoopAltB->setText(Tr("Alt. Loop B"));
+    m_pLabelOpenerAlt->setText(TrEntityPropertyWidget("Alt. Opener"));
+    m_pLabelMusicLoopAlt->setText(TrEntityPropertyWidget("Alt. Loop"));
+    m_pLabelOpenerB->setText(TrEntityPropertyWidget("Opener B"));
+    m_pLabelMusicLoopB->setText(TrEntityPropertyWidget("MusLoop B"));
+    m_pLabelProbability->setText(TrEntityPropertyWidget("Probability"));
+    m_pMusicProbabilityText->setText(TrEntityPropertyWidget("50 %"));
+    m_pLabelOpenerAltB->setText(TrEntityPropertyWidget("Alt.OpenerB"));
+    m_pLabelMusicLoopAltB->setText(TrEntityPropertyWidget("Alt. Loop B"));
     for (QPushButton* button : {m_pBtnSelectOpenerTrack, m_pBtnSelectMusicLoop, m_pBtnSelectOpenerTrackAlt,
                                 m_pBtnSelectMusicLoopAlt, m_pBtnSelectOpenerTrackB, m_pBtnSelectMusicLoopB,
                                 m_pBtnSelectOpenerTrackAltB, m_pBtnSelectMusicLoopAltB})
-        button->setText(Tr("->"));
-    m_pTab->setTabText(PAGE_MUSIC_ZONE, Tr("Music Zone"));
+        button->setText(TrEntityPropertyWidget("->"));
+    m_pTab->setTabText(PAGE_MUSIC_ZONE, TrEntityPropertyWidget("Music Zone"));
 }
 
 #define KV2_PROPERTY_DEFAULT_SLOT(signature, call)                                   \

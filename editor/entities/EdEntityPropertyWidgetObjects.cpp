@@ -42,11 +42,11 @@ constexpr const char* kNoKit = "none";
 constexpr const char* kWaterParameterFile = "base/data/waterParameters.xml";
 
 template <class T>
-T* AspectOf(const CGdEntity& entity, int32_t type) {
+T* ObjectsAspectOf(const CGdEntity& entity, int32_t type) {
     return dynamic_cast<T*>(entity.GetAspect(type));
 }
 
-QString Number(float value) {
+QString ObjectsNumber(float value) {
     return QString::number(value, 'g', 6);
 }
 
@@ -96,12 +96,12 @@ void CEdEntityPropertyWidget::ShowObject(CGdObject& object) {
     m_pType->setText(Tr("Object"));
     for (QLineEdit* edit : {m_pAngleX, m_pAngleY, m_pAngleZ}) edit->setEnabled(true);
 
-    if (const auto* lever = AspectOf<CGdAspectLever>(object, CGdAspect::TYPE_LEVER)) {
+    if (const auto* lever = ObjectsAspectOf<CGdAspectLever>(object, CGdAspect::TYPE_LEVER)) {
         m_pFrameObject->show();
         m_pBtnEnableAspect->setChecked(lever->GetEnabled() != 0);
         OnObjectSwitchState(lever->GetSwitchState() != 0);
     }
-    if (const auto* portal = AspectOf<CGdAspectPortal>(object, CGdAspect::TYPE_PORTAL)) {
+    if (const auto* portal = ObjectsAspectOf<CGdAspectPortal>(object, CGdAspect::TYPE_PORTAL)) {
         m_pTab->setTabEnabled(m_pTab->indexOf(m_pTabPortalSettings), true);
         m_pFrameValueUiTagHeader->hide();
         for (QWidget* w :
@@ -114,7 +114,8 @@ void CEdEntityPropertyWidget::ShowObject(CGdObject& object) {
         m_pTargetMap->setText(FromGameText(portal->GetTargetMap()));
         m_pTargetPortal->setText(FromGameText(portal->GetTargetPoint()));
         m_pPortalEnable->setChecked(portal->GetDisableCounter() == 0);
-    } else if (const auto* stone = AspectOf<CGdAspectTravelStone>(object, CGdAspect::TYPE_TRAVEL_STONE)) {
+    } else if (const auto* stone =
+                   ObjectsAspectOf<CGdAspectTravelStone>(object, CGdAspect::TYPE_TRAVEL_STONE)) {
         m_pTab->setTabEnabled(m_pTab->indexOf(m_pTabPortalSettings), true);
         m_pFrameValueUiTagHeader->show();
         for (QWidget* w :
@@ -132,7 +133,7 @@ void CEdEntityPropertyWidget::ShowObject(CGdObject& object) {
     m_pEntityId->setText(QString::number(object.GetObjectType()));
     m_pName->setText(FromGameText(CResMain::GetInstance().ObjectGet(object.GetObjectType()).GetEditorName()));
     m_pFrameValueHeight->show();
-    m_pHeight->setText(Number(object.GetHeightDelta()));
+    m_pHeight->setText(ObjectsNumber(object.GetHeightDelta()));
     m_pFrameValueScaling->show();
     m_pScaling->setText(QString::number(object.GetScale(), 'f', 3));
     m_pName->setToolTip(m_pName->text());
@@ -145,7 +146,7 @@ void CEdEntityPropertyWidget::ShowResource(CGdObjectResource& resource) {
     m_pName->setText(
         FromGameText(CResMain::GetInstance().ResourceGet(resource.GetObjectType()).GetEditorName()));
     m_pFrameValueHeight->show();
-    m_pHeight->setText(Number(resource.GetHeightDelta()));
+    m_pHeight->setText(ObjectsNumber(resource.GetHeightDelta()));
     m_pName->setToolTip(m_pName->text());
 }
 
@@ -156,7 +157,7 @@ void CEdEntityPropertyWidget::ApplyHeight(CGdObject& object) {
     // Only an upper bound: objects may sink into the ground.
     const float stored = std::min(value, kMaxHeightDelta);
     object.SetHeightDelta(stored);
-    m_pHeight->setText(Number(stored));
+    m_pHeight->setText(ObjectsNumber(stored));
 }
 
 void CEdEntityPropertyWidget::ApplyResource(CGdObjectResource& resource) {
@@ -178,7 +179,7 @@ void CEdEntityPropertyWidget::ApplyObject(CGdObject& object) {
         CommitUndo();
         store(value);
     };
-    if (auto* portal = AspectOf<CGdAspectPortal>(object, CGdAspect::TYPE_PORTAL)) {
+    if (auto* portal = ObjectsAspectOf<CGdAspectPortal>(object, CGdAspect::TYPE_PORTAL)) {
         write(m_pTargetMap->text(), portal->GetTargetMap(),
               [portal](const std::string& v) { portal->SetTargetMap(v); });
         write(m_pTargetPortal->text(), portal->GetTargetPoint(),
@@ -193,7 +194,7 @@ void CEdEntityPropertyWidget::ApplyObject(CGdObject& object) {
             CommitUndo();
             portal->Disable();
         }
-    } else if (auto* stone = AspectOf<CGdAspectTravelStone>(object, CGdAspect::TYPE_TRAVEL_STONE)) {
+    } else if (auto* stone = ObjectsAspectOf<CGdAspectTravelStone>(object, CGdAspect::TYPE_TRAVEL_STONE)) {
         write(m_pTargetMap->text(), stone->GetTargetMap(),
               [stone](const std::string& v) { stone->SetTargetMap(v); });
         write(m_pUiTagHeader->currentText(), stone->GetUITagHeader(),
@@ -215,7 +216,7 @@ void CEdEntityPropertyWidget::ApplyObject(CGdObject& object) {
 
 void CEdEntityPropertyWidget::OnObjectEnableAspect(bool on) {
     if (!m_ShownEntity) return;
-    auto* lever = AspectOf<CGdAspectLever>(*m_ShownEntity, CGdAspect::TYPE_LEVER);
+    auto* lever = ObjectsAspectOf<CGdAspectLever>(*m_ShownEntity, CGdAspect::TYPE_LEVER);
     if (!lever || on == (lever->GetEnabled() != 0)) return;
     CommitUndo();
     if (on)
@@ -226,7 +227,7 @@ void CEdEntityPropertyWidget::OnObjectEnableAspect(bool on) {
 
 void CEdEntityPropertyWidget::OnObjectSwitchState(bool on) {
     if (m_ShownEntity) {
-        auto* lever = AspectOf<CGdAspectLever>(*m_ShownEntity, CGdAspect::TYPE_LEVER);
+        auto* lever = ObjectsAspectOf<CGdAspectLever>(*m_ShownEntity, CGdAspect::TYPE_LEVER);
         if (lever && on != (lever->GetSwitchState() != 0)) {
             CommitUndo();
             lever->SetSwitchState(on ? 1 : 0);
@@ -263,13 +264,13 @@ void CEdEntityPropertyWidget::ShowPortalPoint(CGdPortalPoint& point) {
 void CEdEntityPropertyWidget::ApplyPortalPoint(CGdPortalPoint& point) {
     const QString kit = m_pPlayerKit->currentText();
     const bool none = kit == QString::fromLatin1(kNoKit);
-    const auto* ownKit = AspectOf<CGdAspectPlayerKit>(point, CGdAspect::TYPE_PLAYER_KIT);
+    const auto* ownKit = ObjectsAspectOf<CGdAspectPlayerKit>(point, CGdAspect::TYPE_PLAYER_KIT);
     if (!none) {
         const std::string name = ToGameText(kit);
         CGdEntityIterator it(CGdEntity::CATEGORY_PORTAL_POINT);
         while (CGdEntity* other = it.Next()) {
             if (other->GetRef() == point.GetRef()) continue;
-            const auto* otherKit = AspectOf<CGdAspectPlayerKit>(*other, CGdAspect::TYPE_PLAYER_KIT);
+            const auto* otherKit = ObjectsAspectOf<CGdAspectPlayerKit>(*other, CGdAspect::TYPE_PLAYER_KIT);
             if (!otherKit || otherKit->GetPlayerKit() != name) continue;
             CEdPrompt::Information(nullptr, Tr("Error"),
                                    Tr("PortalPoint for the selected PlayerKit already exists!"));
@@ -305,7 +306,7 @@ void CEdEntityPropertyWidget::ShowWater(CGdWater& water) {
     SelectComboText(m_pColorParametersValue, FromGameText(description.ColorParameters));
     SelectComboText(m_pWaveParametersValue, FromGameText(description.WaveParameters));
     SelectComboText(m_pLavaParametersValue, FromGameText(description.LavaParameters));
-    m_pHeight->setText(Number(description.Level));
+    m_pHeight->setText(ObjectsNumber(description.Level));
 }
 
 void CEdEntityPropertyWidget::ApplyWater(CGdWater& water) {

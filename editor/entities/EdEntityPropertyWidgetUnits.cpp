@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr const char* kNoKit = "none";
+constexpr const char* kUnitsNoKit = "none";
 
 // The first team setup of the open map; null without a map or setups.
 CLogTeamSetup* FirstSetup() {
@@ -53,7 +53,7 @@ const CGdAspectPlayerKit* KitOf(const CGdEntity& entity) {
 void CEdEntityPropertyWidget::FillPlayerKitAndTeamLists() {
     m_pLabelPlayerKit->setText(Tr("PlayerKit"));
     m_pLabelTeam->setText(Tr("Team"));
-    m_pPlayerKit->addItem(QString::fromLatin1(kNoKit));
+    m_pPlayerKit->addItem(QString::fromLatin1(kUnitsNoKit));
     const CEdPlayerKitAccess& kits = CEdPlayerKitAccess::GetInstance();
     std::vector<CGdPlayerKit*> all;
     kits.PlayerKitGetAll(all);
@@ -75,7 +75,7 @@ void CEdEntityPropertyWidget::ShowPlayerKit() {
     m_pPlayerKit->setCurrentIndex(0);
     const CGdAspectPlayerKit* kit = m_ShownEntity ? KitOf(*m_ShownEntity) : nullptr;
     if (!kit) {
-        m_pPlayerKit->setCurrentText(QString::fromLatin1(kNoKit));
+        m_pPlayerKit->setCurrentText(QString::fromLatin1(kUnitsNoKit));
         return;
     }
     // Of several equal names the last stays selected.
@@ -176,7 +176,7 @@ void CEdEntityPropertyWidget::ShowFigure(CGdFigure& figure) {
 void CEdEntityPropertyWidget::ApplyPlayerKit() {
     CGdEntityPositioned* entity = m_ShownEntity;
     const QString text = m_pPlayerKit->currentText();
-    const bool none = text == QString::fromLatin1(kNoKit);
+    const bool none = text == QString::fromLatin1(kUnitsNoKit);
     if (const CGdAspectPlayerKit* kit = KitOf(*entity)) {
         if (FromGameText(kit->GetPlayerKit()) == text) return;
         CommitUndo();

@@ -12,12 +12,12 @@
 namespace {
 
 constexpr float kRadiansToDegrees = 57.29578f;
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kWorldDegreesToRadians = 0.017453292f;
 constexpr float kFullTurn = 6.2831855f;
 // The far map edges keep this much room.
-constexpr float kFarMargin = 5.0f;
+constexpr float kWorldFarMargin = 5.0f;
 
-QString Number(float value) {
+QString WorldNumber(float value) {
     return QString::number(value, 'g', 6);
 }
 
@@ -30,21 +30,21 @@ float FieldValue(const QLineEdit* edit) {
 
 void CEdEntityPropertyWidget::ShowRotation(const CGdEntityPositioned& entity) {
     const CMatEulerAngles& angle = entity.GetAngle();
-    m_pAngleX->setText(Number(angle.x * kRadiansToDegrees));
-    m_pAngleY->setText(Number(angle.y * kRadiansToDegrees));
-    m_pAngleZ->setText(Number(angle.z * kRadiansToDegrees));
+    m_pAngleX->setText(WorldNumber(angle.x * kRadiansToDegrees));
+    m_pAngleY->setText(WorldNumber(angle.y * kRadiansToDegrees));
+    m_pAngleZ->setText(WorldNumber(angle.z * kRadiansToDegrees));
 }
 
 void CEdEntityPropertyWidget::ShowPosition(const CGdEntityPositioned& entity) {
     const CMatVector3& position = entity.GetWorldPosition();
-    m_pValueX->setText(Number(position.x));
-    m_pValueZ->setText(Number(position.z));
+    m_pValueX->setText(WorldNumber(position.x));
+    m_pValueZ->setText(WorldNumber(position.z));
 }
 
 float CEdEntityPropertyWidget::ConvertAngle(float degrees) {
     // NaN fails both comparisons and becomes 0 too.
     if (!(degrees > -360.0f && degrees < 360.0f)) degrees = 0.0f;
-    float radians = degrees * kDegreesToRadians;
+    float radians = degrees * kWorldDegreesToRadians;
     while (radians < 0.0f) radians += kFullTurn;
     while (radians > kFullTurn) radians -= kFullTurn;
     return radians;
@@ -91,8 +91,8 @@ bool CEdEntityPropertyWidget::IsInsideMap(const CGdEntityPositioned& entity, con
     const float halfX = (box.max.x - box.min.x) / 2.0f;
     const float halfZ = (box.max.z - box.min.z) / 2.0f;
     return position.x - halfX >= 0.0f && position.z - halfZ >= 0.0f &&
-           position.x + halfX < world->GetWorldSizeXMeter() - kFarMargin &&
-           position.z + halfZ < world->GetWorldSizeYMeter() - kFarMargin;
+           position.x + halfX < world->GetWorldSizeXMeter() - kWorldFarMargin &&
+           position.z + halfZ < world->GetWorldSizeYMeter() - kWorldFarMargin;
 }
 
 void CEdEntityPropertyWidget::OnCopyPos() {

@@ -26,7 +26,7 @@
 
 namespace {
 
-QString Number(float value) {
+QString ZonesNumber(float value) {
     return QString::number(value, 'g', 6);
 }
 
@@ -56,7 +56,7 @@ void CEdEntityPropertyWidget::ShowRadius(float radius) {
     m_pFrameValueHeight->show();
     m_pLabelHeight->setText(Tr("Radius"));
     for (QWidget* frame : {m_pFrameValueAngleX, m_pFrameValueAngleY, m_pFrameValueAngleZ}) frame->hide();
-    m_pHeight->setText(Number(radius));
+    m_pHeight->setText(ZonesNumber(radius));
 }
 
 void CEdEntityPropertyWidget::ShowZoneSize(const CGdEntityZone& zone) {
@@ -69,13 +69,13 @@ void CEdEntityPropertyWidget::ShowZoneSize(const CGdEntityZone& zone) {
     if (zone.GetShapeKind() == CGdEntityZone::SHAPE_RADIUS) {
         m_pFrameValueAngleX->hide();
         m_pLabelHeight->setText(Tr("Radius"));
-        m_pHeight->setText(Number(zone.GetRadius()));
+        m_pHeight->setText(ZonesNumber(zone.GetRadius()));
         return;
     }
     const CGeoAABox& box = zone.GetLocalBox();
     m_pFrameValueAngleX->show();
-    m_pHeight->setText(Number(box.max.x - box.min.x));
-    m_pAngleX->setText(Number(box.max.z - box.min.z));
+    m_pHeight->setText(ZonesNumber(box.max.x - box.min.x));
+    m_pAngleX->setText(ZonesNumber(box.max.z - box.min.z));
 }
 
 bool CEdEntityPropertyWidget::ApplyRadius(float radius, const std::function<void(float)>& set) {
@@ -85,7 +85,7 @@ bool CEdEntityPropertyWidget::ApplyRadius(float radius, const std::function<void
         set(typed);
         return true;
     }
-    m_pHeight->setText(Number(radius));
+    m_pHeight->setText(ZonesNumber(radius));
     return false;
 }
 
@@ -105,8 +105,8 @@ bool CEdEntityPropertyWidget::ApplyZoneSize(CGdEntityZone& zone) {
         zone.SetBox(minimum, maximum);
         return true;
     }
-    m_pHeight->setText(Number(sizeX));
-    m_pAngleX->setText(Number(sizeY));
+    m_pHeight->setText(ZonesNumber(sizeX));
+    m_pAngleX->setText(ZonesNumber(sizeY));
     return false;
 }
 

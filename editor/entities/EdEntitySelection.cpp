@@ -29,10 +29,10 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kMaxHeightDelta = 300.0f;
+constexpr float kSelectionTwoPi = 6.2831855f;
+constexpr float kSelectionMaxHeightDelta = 300.0f;
 // The far map edges keep this much room.
-constexpr float kFarMargin = 5.0f;
+constexpr float kSelectionFarMargin = 5.0f;
 constexpr int kRingOff = 0;
 constexpr int kRingSelected = 3;
 
@@ -58,9 +58,9 @@ void ShowRings(const std::vector<uint32_t>& ids, int kind) {
 float Wrap(float angle) {
     // Steps of 2π no longer change a huge float: bring it near first, or the loops never end.
     if (!std::isfinite(angle)) return 0.0f;
-    if (std::fabs(angle) > 1000.0f) angle = std::fmod(angle, kTwoPi);
-    while (angle < 0.0f) angle += kTwoPi;
-    while (angle > kTwoPi) angle -= kTwoPi;
+    if (std::fabs(angle) > 1000.0f) angle = std::fmod(angle, kSelectionTwoPi);
+    while (angle < 0.0f) angle += kSelectionTwoPi;
+    while (angle > kSelectionTwoPi) angle -= kSelectionTwoPi;
     return angle;
 }
 
@@ -284,7 +284,7 @@ void CEdEntitySelection::RaiseSelected(float delta) {
         auto* object = dynamic_cast<CGdObject*>(entity);
         if (!object) continue;
         Record(*entity);
-        object->SetHeightDelta(std::min(object->GetHeightDelta() + delta, kMaxHeightDelta));
+        object->SetHeightDelta(std::min(object->GetHeightDelta() + delta, kSelectionMaxHeightDelta));
     }
     CSignalHandler::GetInstance().EmitEntityPropertyChanges();
 }
@@ -342,7 +342,8 @@ int CEdEntitySelection::MoveSelectedTo(float mouseX, float mouseZ, const CMatVec
         const CMatVector3 p = shifted(*entity);
         const CGeoAABox& box = entity->GetBoundingBox();
         const float hx = (box.max.x - box.min.x) / 2.0f, hz = (box.max.z - box.min.z) / 2.0f;
-        if (p.x - hx < 0.0f || p.z - hz < 0.0f || p.x + hx >= extentX - kFarMargin || p.z + hz >= extentZ - kFarMargin)
+        if (p.x - hx < 0.0f || p.z - hz < 0.0f || p.x + hx >= extentX - kSelectionFarMargin ||
+            p.z + hz >= extentZ - kSelectionFarMargin)
             continue;
         Record(*entity);
         entity->SetPosition(p);

@@ -18,12 +18,12 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrLootMask(const char* text) {
     return QCoreApplication::translate("CEdLootMask", text);
 }
 
 void Refuse(const QString& text) {
-    CEdPrompt::Information(nullptr, Tr("Error"), text);
+    CEdPrompt::Information(nullptr, TrLootMask("Error"), text);
 }
 
 // The skills a generic item may require, with the lowest level that may require each.
@@ -43,14 +43,14 @@ CEdLootMask::CEdLootMask(QWidget* parent) : CEdLootMaskBase(parent) {
     const CResMain& db = CResMain::GetInstance();
 
     m_pEquipmentChooser = new CEdListView(this);
-    m_pEquipmentChooser->AddColumn(Tr("Equipment Items"));
-    m_pEquipmentChooser->AddColumn(Tr("ID"));
-    EdFillGroupedChooser(*m_pEquipmentChooser, m_EquipmentTree, Tr("Equipment Item"), db.GetItemsEquipment(),
-                         [](QTreeWidgetItem&, const CResItemEquipment&) {});
+    m_pEquipmentChooser->AddColumn(TrLootMask("Equipment Items"));
+    m_pEquipmentChooser->AddColumn(TrLootMask("ID"));
+    EdFillGroupedChooser(*m_pEquipmentChooser, m_EquipmentTree, TrLootMask("Equipment Item"),
+                         db.GetItemsEquipment(), [](QTreeWidgetItem&, const CResItemEquipment&) {});
 
     m_pSkillChooser = new CEdListView(this);
-    m_pSkillChooser->AddColumn(Tr("Skills"));
-    m_pSkillChooser->AddColumn(Tr("ID"));
+    m_pSkillChooser->AddColumn(TrLootMask("Skills"));
+    m_pSkillChooser->AddColumn(TrLootMask("ID"));
     m_pSkillTree = std::make_unique<TEdResourceTree<CResSkill>>(nullptr, m_pSkillChooser->m_pListView);
     for (const auto& [id, skill] : db.GetSkills()) {
         if (!m_MinLevels.count(id)) continue;
@@ -60,9 +60,9 @@ CEdLootMask::CEdLootMask(QWidget* parent) : CEdLootMaskBase(parent) {
     }
 
     m_pMiscChooser = new CEdListView(this);
-    m_pMiscChooser->AddColumn(Tr("Misc Items"));
-    m_pMiscChooser->AddColumn(Tr("ID"));
-    EdFillGroupedChooser(*m_pMiscChooser, m_MiscTree, Tr("Misc Item"), db.GetItemsMisc(),
+    m_pMiscChooser->AddColumn(TrLootMask("Misc Items"));
+    m_pMiscChooser->AddColumn(TrLootMask("ID"));
+    EdFillGroupedChooser(*m_pMiscChooser, m_MiscTree, TrLootMask("Misc Item"), db.GetItemsMisc(),
                          [](QTreeWidgetItem&, const CResItemMisc&) {});
 
     m_pGrpEquipment->setEnabled(true);
@@ -112,11 +112,11 @@ void CEdLootMask::OnSelectMiscItem() {
 
 void CEdLootMask::ShowSkill(const QString& name, uint32_t skill) {
     m_pBtnSkill->setText(name);
-    m_pMinLevel->setText(Tr("min. ") + QString::number(GetMinLevel(skill)));
+    m_pMinLevel->setText(TrLootMask("min. ") + QString::number(GetMinLevel(skill)));
 }
 
 void CEdLootMask::ShowNoSkill() {
-    m_pBtnSkill->setText(Tr("Required Skill"));
+    m_pBtnSkill->setText(TrLootMask("Required Skill"));
     m_pSkillChooser->ClearSelection();
     m_pMinLevel->clear();
 }
@@ -144,22 +144,22 @@ void CEdLootMask::OnAdd() {
     switch (m_Result.ItemType) {
         case eEquipment:
             m_Result.ItemID = EdChosenRecordId(*m_pEquipmentChooser, m_EquipmentTree);
-            if (!m_Result.ItemID) return Refuse(Tr("No Equipment Item selected."));
+            if (!m_Result.ItemID) return Refuse(TrLootMask("No Equipment Item selected."));
             break;
         case eGeneric: {
             if (level < 0 || level > kMaxGenericLevel)
-                return Refuse(Tr("GenericItem Level must not be > 30."));
+                return Refuse(TrLootMask("GenericItem Level must not be > 30."));
             m_Result.Skill = EdChosenRecordId(*m_pSkillChooser, *m_pSkillTree);
             const uint32_t minimum = GetMinLevel(m_Result.Skill);
             if (uint32_t(level) < minimum) {
-                return Refuse(Tr("GenericItem Level is lower than the needed minimum (") +
-                              QString::number(minimum) + Tr(")."));
+                return Refuse(TrLootMask("GenericItem Level is lower than the needed minimum (") +
+                              QString::number(minimum) + TrLootMask(")."));
             }
             break;
         }
         case eMisc:
             m_Result.ItemID = EdChosenRecordId(*m_pMiscChooser, m_MiscTree);
-            if (!m_Result.ItemID) return Refuse(Tr("No Misc Item selected."));
+            if (!m_Result.ItemID) return Refuse(TrLootMask("No Misc Item selected."));
             break;
         default:
             break;
@@ -178,7 +178,7 @@ bool CEdLootMask::Exec(int32_t id, int32_t dropChance, int32_t itemType, int32_t
         };
         auto presetItem = [&select](CEdListView& chooser, QPushButton& button) {
             const std::optional<QString> name = select(chooser);
-            button.setText(name ? *name : Tr("Select"));
+            button.setText(name ? *name : TrLootMask("Select"));
         };
         if (itemType == eEquipment) presetItem(*m_pEquipmentChooser, *m_pBtnEquipmentItem);
         if (itemType == eMisc) presetItem(*m_pMiscChooser, *m_pBtnMiscItem);

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrLootMaskBase(const char* text) {
     return QCoreApplication::translate("CEdLootMaskBase", text);
 }
 
@@ -77,23 +77,23 @@ CEdLootMaskBase::CEdLootMaskBase(QWidget* parent, const char* name, bool modal, 
 CEdLootMaskBase::~CEdLootMaskBase() = default;
 
 void CEdLootMaskBase::languageChange() {
-    setWindowTitle(Tr("Add Loot"));
-    m_pGrpItemType->setTitle(Tr("Item Type"));
-    m_pBtnEquipment->setText(Tr("Equipment"));
-    m_pBtnMisc->setText(Tr("Misc"));
-    m_pBtnGeneric->setText(Tr("Generic"));
-    m_pLabelDrop->setText(Tr("Drop Chance"));
-    m_pBtnRemove->setText(Tr("Cancel"));
-    m_pBtnAdd->setText(Tr("Add"));
-    m_pGrpEquipment->setTitle(Tr("Equipment Item"));
-    m_pBtnEquipmentItem->setText(Tr("Select"));
-    m_pGrpMiscItem->setTitle(Tr("Misc Item"));
-    m_pBtnMiscItem->setText(Tr("Select"));
-    m_pGrpGeneric->setTitle(Tr("Generic Item"));
-    m_pLblLevel->setText(Tr("Level:"));
-    m_pLevel->setText(Tr("1"));
-    m_pBtnSkill->setText(Tr("Required Skill"));
-    m_pBtnClrSkill->setText(Tr("X"));
+    setWindowTitle(TrLootMaskBase("Add Loot"));
+    m_pGrpItemType->setTitle(TrLootMaskBase("Item Type"));
+    m_pBtnEquipment->setText(TrLootMaskBase("Equipment"));
+    m_pBtnMisc->setText(TrLootMaskBase("Misc"));
+    m_pBtnGeneric->setText(TrLootMaskBase("Generic"));
+    m_pLabelDrop->setText(TrLootMaskBase("Drop Chance"));
+    m_pBtnRemove->setText(TrLootMaskBase("Cancel"));
+    m_pBtnAdd->setText(TrLootMaskBase("Add"));
+    m_pGrpEquipment->setTitle(TrLootMaskBase("Equipment Item"));
+    m_pBtnEquipmentItem->setText(TrLootMaskBase("Select"));
+    m_pGrpMiscItem->setTitle(TrLootMaskBase("Misc Item"));
+    m_pBtnMiscItem->setText(TrLootMaskBase("Select"));
+    m_pGrpGeneric->setTitle(TrLootMaskBase("Generic Item"));
+    m_pLblLevel->setText(TrLootMaskBase("Level:"));
+    m_pLevel->setText(TrLootMaskBase("1"));
+    m_pBtnSkill->setText(TrLootMaskBase("Required Skill"));
+    m_pBtnClrSkill->setText(TrLootMaskBase("X"));
 }
 
 void CEdLootMaskBase::OnSelectEquipmentItem() {

@@ -14,7 +14,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrMassChangeLevelMask(const char* text) {
     return QCoreApplication::translate("CEdMassChangeLevelMaskBase", text);
 }
 
@@ -60,13 +60,13 @@ CEdMassChangeLevelMaskBase::CEdMassChangeLevelMaskBase(QWidget* parent, const ch
 CEdMassChangeLevelMaskBase::~CEdMassChangeLevelMaskBase() = default;
 
 void CEdMassChangeLevelMaskBase::languageChange() {
-    setWindowTitle(Tr("Mass Change Level"));
-    m_pBtnFigures->setText(Tr("Units"));
-    m_pBtnBuildings->setText(Tr("Buildings"));
-    m_pLabelLevel->setText(Tr("Level"));
-    m_pBtnApplyLevel->setText(Tr("Apply"));
-    m_pLabelRoaming->setText(Tr("Roaming"));
-    m_pBtnApplyRoaming->setText(Tr("Apply"));
+    setWindowTitle(TrMassChangeLevelMask("Mass Change Level"));
+    m_pBtnFigures->setText(TrMassChangeLevelMask("Units"));
+    m_pBtnBuildings->setText(TrMassChangeLevelMask("Buildings"));
+    m_pLabelLevel->setText(TrMassChangeLevelMask("Level"));
+    m_pBtnApplyLevel->setText(TrMassChangeLevelMask("Apply"));
+    m_pLabelRoaming->setText(TrMassChangeLevelMask("Roaming"));
+    m_pBtnApplyRoaming->setText(TrMassChangeLevelMask("Apply"));
 }
 
 void CEdMassChangeLevelMaskBase::OnSetLevel() {

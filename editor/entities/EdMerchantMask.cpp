@@ -19,15 +19,15 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrMerchantMask(const char* text) {
     return QCoreApplication::translate("CEdMerchantMask", text);
 }
 
-void Refuse(const QString& text) {
-    CEdPrompt::Information(nullptr, Tr("Error"), text);
+void RefuseMerchant(const QString& text) {
+    CEdPrompt::Information(nullptr, TrMerchantMask("Error"), text);
 }
 
-enum EItemType : int { eEquipment = 1, eGeneric = 2, eMisc = 3 };
+enum EMerchantItemType : int { eMerchantEquipment = 1, eMerchantGeneric = 2, eMerchantMisc = 3 };
 
 // A decimal number of a field; 0 when the text is none.
 uint32_t Number(const QLineEdit& field) {
@@ -55,7 +55,7 @@ void ShowPrices(QTreeWidgetItem& item, const T& record) {
 
 CEdListView* MakeChooser(QWidget* parent, std::initializer_list<const char*> columns) {
     auto* chooser = new CEdListView(parent);
-    for (const char* column : columns) chooser->AddColumn(Tr(column));
+    for (const char* column : columns) chooser->AddColumn(TrMerchantMask(column));
     return chooser;
 }
 
@@ -76,14 +76,14 @@ CEdMerchantMask::CEdMerchantMask(QWidget* parent) : CEdMerchantMaskBase(parent) 
     const CResMain& db = CResMain::GetInstance();
 
     m_pEquipmentChooser = MakeChooser(this, {"Equipment Items", "ID", "Sell Price", "Buy Price"});
-    EdFillGroupedChooser(*m_pEquipmentChooser, m_EquipmentTree, Tr("Equipment Item"), db.GetItemsEquipment(),
-                         ShowPrices<CResItemEquipment>);
+    EdFillGroupedChooser(*m_pEquipmentChooser, m_EquipmentTree, TrMerchantMask("Equipment Item"),
+                         db.GetItemsEquipment(), ShowPrices<CResItemEquipment>);
     m_pMiscChooser = MakeChooser(this, {"Misc Items", "ID", "Sell Price", "Buy Price"});
-    EdFillGroupedChooser(*m_pMiscChooser, m_MiscTree, Tr("Misc Item"), db.GetItemsMisc(),
+    EdFillGroupedChooser(*m_pMiscChooser, m_MiscTree, TrMerchantMask("Misc Item"), db.GetItemsMisc(),
                          ShowPrices<CResItemMisc>);
     m_pBaseChooser = MakeChooser(this, {"Generic Items", "ID"});
-    EdFillGroupedChooser(*m_pBaseChooser, m_BaseTree, Tr("Generic Item"), db.GetItemsGenericBase(),
-                         [](QTreeWidgetItem&, const CResItemGenericBase&) {});
+    EdFillGroupedChooser(*m_pBaseChooser, m_BaseTree, TrMerchantMask("Generic Item"),
+                         db.GetItemsGenericBase(), [](QTreeWidgetItem&, const CResItemGenericBase&) {});
     m_pPrefixChooser = MakeChooser(this, {"Generic Prefixes", "ID"});
     m_pPrefixTree =
         std::make_unique<TEdResourceTree<CResItemGenericPrefix>>(nullptr, m_pPrefixChooser->m_pListView);
@@ -96,7 +96,7 @@ CEdMerchantMask::CEdMerchantMask(QWidget* parent) : CEdMerchantMaskBase(parent) 
     for (QGroupBox* group : {m_pGrpEquipment, m_pGrpMiscItem, m_pGrpGeneric}) group->setEnabled(false);
     m_pGrpEquipment->setEnabled(true);
     m_pBtnEquipment->setChecked(true);
-    SetItemFields(eEquipment, m_Item.GetItem(), m_Item.GetGenericItem(), m_Item.GetCount());
+    SetItemFields(eMerchantEquipment, m_Item.GetItem(), m_Item.GetGenericItem(), m_Item.GetCount());
     RefreshGenericCaptions();
 
     const CEdProductHub& hub = CEdProductHub::GetInstance();
@@ -120,15 +120,15 @@ void CEdMerchantMask::OnItemTypeChanged(int kind) {
     QGroupBox* group = nullptr;
     QRadioButton* button = nullptr;
     switch (kind) {
-        case eEquipment:
+        case eMerchantEquipment:
             group = m_pGrpEquipment;
             button = m_pBtnEquipment;
             break;
-        case eGeneric:
+        case eMerchantGeneric:
             group = m_pGrpGeneric;
             button = m_pBtnGeneric;
             break;
-        case eMisc:
+        case eMerchantMisc:
             group = m_pGrpMiscItem;
             button = m_pBtnMisc;
             break;
@@ -158,16 +158,16 @@ void CEdMerchantMask::SetItem(const CResItemSlot& item) {
     auto presetItem = [&item](CEdListView& chooser, QPushButton& button) {
         chooser.ClearSelection();
         const QString name = chooser.SelectRowById(item.GetItem());
-        button.setText(chooser.GetSelectedItem() ? name : Tr("Select"));
+        button.setText(chooser.GetSelectedItem() ? name : TrMerchantMask("Select"));
     };
     switch (item.GetType()) {
-        case eEquipment:
+        case eMerchantEquipment:
             presetItem(*m_pEquipmentChooser, *m_pBtnEquipmentItem);
             break;
-        case eMisc:
+        case eMerchantMisc:
             presetItem(*m_pMiscChooser, *m_pBtnMiscItem);
             break;
-        case eGeneric: {
+        case eMerchantGeneric: {
             const CResGenericItemID& generic = item.GetGenericItem();
             m_pLevel->setText(QString::number(generic.GetLevel()));
             m_pGenBaseId->setText(QString::number(generic.GetID()));
@@ -194,23 +194,23 @@ void CEdMerchantMask::OnAdd() {
     const bool countOk = ok && count > 0 && count <= kMaxCount;
     SetItemFields(type, 0, generic, countOk ? uint16_t(count) : 0);
     if (!ok || count == 0)
-        Refuse(Tr("Count must be > 0!"));
+        RefuseMerchant(TrMerchantMask("Count must be > 0!"));
     else if (count > kMaxCount)
-        Refuse(Tr("Count must be <= 65535!"));
+        RefuseMerchant(TrMerchantMask("Count must be <= 65535!"));
 
     uint32_t item = 0;
     switch (type) {
-        case eEquipment:
+        case eMerchantEquipment:
             item = EdChosenRecordId(*m_pEquipmentChooser, m_EquipmentTree);
-            if (!item) return Refuse(Tr("No Equipment Item selected."));
+            if (!item) return RefuseMerchant(TrMerchantMask("No Equipment Item selected."));
             SetItemFields(type, item, generic, m_Item.GetCount());
             break;
-        case eMisc:
+        case eMerchantMisc:
             item = EdChosenRecordId(*m_pMiscChooser, m_MiscTree);
-            if (!item) return Refuse(Tr("No Misc Item selected."));
+            if (!item) return RefuseMerchant(TrMerchantMask("No Misc Item selected."));
             SetItemFields(type, item, generic, m_Item.GetCount());
             break;
-        case eGeneric:
+        case eMerchantGeneric:
             if (!countOk || !CheckGenericItem()) return;
             break;
         default:
@@ -231,25 +231,27 @@ bool CEdMerchantMask::CheckGenericItem() {
                        db.GetItemsGenericPrefix().count(generic.GetPrefix()) &&
                        db.GetItemsGenericSuffix().count(generic.GetSuffix());
     if (!generic.IsComplete() || !known) {
-        Refuse(Tr("The Generic Item is invalid!\nGeneric Items need a valid Prefix, Base & Suffix."));
+        RefuseMerchant(TrMerchantMask(
+            "The Generic Item is invalid!\nGeneric Items need a valid Prefix, Base & Suffix."));
         return false;
     }
     if (level > uint32_t(kMaxGenericLevel)) {
-        Refuse(Tr("GenericItem Level must not be > 30."));
+        RefuseMerchant(TrMerchantMask("GenericItem Level must not be > 30."));
         return false;
     }
     const CResItemGenericBase& base = db.ItemGenericBaseGet(generic.GetID());
     const uint32_t minimum = base.GetMinLevel() ? base.GetMinLevel() : 1;
     if (level < minimum) {
-        Refuse(Tr("GenericItem Level is lower than needed minimum (") + QString::number(minimum) + Tr(")."));
+        RefuseMerchant(TrMerchantMask("GenericItem Level is lower than needed minimum (") +
+                       QString::number(minimum) + TrMerchantMask(")."));
         return false;
     }
     if (!db.ItemGenericPrefixGet(generic.GetPrefix()).HasKind(base.GetItemClass())) {
-        Refuse(Tr("Selected Prefix is incompatible to the Generic Base item."));
+        RefuseMerchant(TrMerchantMask("Selected Prefix is incompatible to the Generic Base item."));
         return false;
     }
     if (!db.ItemGenericSuffixGet(generic.GetSuffix()).HasKind(base.GetItemClass())) {
-        Refuse(Tr("Selected Suffix is incompatible to the Generic Base item."));
+        RefuseMerchant(TrMerchantMask("Selected Suffix is incompatible to the Generic Base item."));
         return false;
     }
     return true;
@@ -284,7 +286,7 @@ void CEdMerchantMask::RefreshGenericRow(CEdListView& chooser, QLineEdit& field, 
         button.setText(name);
         return;
     }
-    button.setText(Tr(caption));
+    button.setText(TrMerchantMask(caption));
     field.setText(QStringLiteral("0"));
 }
 
@@ -309,13 +311,16 @@ void CEdMerchantMask::RefreshGenericCaptions() {
 void CEdMerchantMask::OnSlotMachine() {
     const uint32_t level = Number(*m_pLevel);
     if (level == 0 || level > uint32_t(kMaxGenericLevel))
-        return Refuse(Tr("GenericItem Level must be in range of 1 to 30."));
+        return RefuseMerchant(TrMerchantMask("GenericItem Level must be in range of 1 to 30."));
     const uint8_t selector = ProductSelector(m_pProductComboBox->currentText());
-    if (!selector) return Refuse(Tr("Product wrong, no Generic Item could be calculated. Please retry."));
+    if (!selector)
+        return RefuseMerchant(
+            TrMerchantMask("Product wrong, no Generic Item could be calculated. Please retry."));
     IGtRandomSource& random = m_pRandom ? *m_pRandom : CGdRandomGenerator::GetInstance().GetRandom();
     const CResGenericItemID drawn =
         CResMain::GetInstance().CreateRandomGenericItem(0, uint16_t(level), 0, random, selector);
-    if (!drawn.IsComplete()) return Refuse(Tr("No Generic Item could be calculated. Please retry."));
+    if (!drawn.IsComplete())
+        return RefuseMerchant(TrMerchantMask("No Generic Item could be calculated. Please retry."));
     m_pGenBaseId->setText(QString::number(drawn.GetID()));
     m_pGenPrefixId->setText(QString::number(drawn.GetPrefix()));
     m_pGenSuffixId->setText(QString::number(drawn.GetSuffix()));

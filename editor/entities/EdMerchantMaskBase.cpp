@@ -14,7 +14,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrMerchantMaskBase(const char* text) {
     return QCoreApplication::translate("CEdMerchantMaskBase", text);
 }
 
@@ -89,29 +89,30 @@ bool CEdMerchantMaskBase::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CEdMerchantMaskBase::languageChange() {
-    setWindowTitle(Tr("Add Merchant Item"));
-    m_pGrpItemType->setTitle(Tr("Item Type"));
-    m_pBtnEquipment->setText(Tr("Equipment"));
-    m_pBtnMisc->setText(Tr("Misc"));
-    m_pBtnGeneric->setText(Tr("Generic"));
-    m_pLblCount->setText(Tr("Count"));
-    m_pCount->setText(Tr("1"));
-    m_pGrpEquipment->setTitle(Tr("Equipment Item"));
-    m_pBtnEquipmentItem->setText(Tr("Select"));
-    m_pGrpMiscItem->setTitle(Tr("Misc Item"));
-    m_pBtnMiscItem->setText(Tr("Select"));
-    m_pGrpGeneric->setTitle(Tr("Generic Item"));
-    m_pBtnPrefix->setText(Tr("Prefix"));
-    m_pBtnGenItem->setText(Tr("Base"));
-    m_pBtnSuffix->setText(Tr("Suffix"));
-    for (QLineEdit* field : {m_pGenPrefixId, m_pGenBaseId, m_pGenSuffixId}) field->setText(Tr("0"));
-    m_pLblLevel_2->setText(Tr("Product"));
-    m_pLblLevel->setText(Tr("Level"));
-    m_pLevel->setText(Tr("1"));
-    m_pSlotMachine->setText(Tr("Slot Machine"));
-    m_pSlotMachine->setToolTip(Tr("Are you lucky?"));
-    m_pBtnCancel->setText(Tr("Cancel"));
-    m_pBtnAdd->setText(Tr("Add"));
+    setWindowTitle(TrMerchantMaskBase("Add Merchant Item"));
+    m_pGrpItemType->setTitle(TrMerchantMaskBase("Item Type"));
+    m_pBtnEquipment->setText(TrMerchantMaskBase("Equipment"));
+    m_pBtnMisc->setText(TrMerchantMaskBase("Misc"));
+    m_pBtnGeneric->setText(TrMerchantMaskBase("Generic"));
+    m_pLblCount->setText(TrMerchantMaskBase("Count"));
+    m_pCount->setText(TrMerchantMaskBase("1"));
+    m_pGrpEquipment->setTitle(TrMerchantMaskBase("Equipment Item"));
+    m_pBtnEquipmentItem->setText(TrMerchantMaskBase("Select"));
+    m_pGrpMiscItem->setTitle(TrMerchantMaskBase("Misc Item"));
+    m_pBtnMiscItem->setText(TrMerchantMaskBase("Select"));
+    m_pGrpGeneric->setTitle(TrMerchantMaskBase("Generic Item"));
+    m_pBtnPrefix->setText(TrMerchantMaskBase("Prefix"));
+    m_pBtnGenItem->setText(TrMerchantMaskBase("Base"));
+    m_pBtnSuffix->setText(TrMerchantMaskBase("Suffix"));
+    for (QLineEdit* field : {m_pGenPrefixId, m_pGenBaseId, m_pGenSuffixId})
+        field->setText(TrMerchantMaskBase("0"));
+    m_pLblLevel_2->setText(TrMerchantMaskBase("Product"));
+    m_pLblLevel->setText(TrMerchantMaskBase("Level"));
+    m_pLevel->setText(TrMerchantMaskBase("1"));
+    m_pSlotMachine->setText(TrMerchantMaskBase("Slot Machine"));
+    m_pSlotMachine->setToolTip(TrMerchantMaskBase("Are you lucky?"));
+    m_pBtnCancel->setText(TrMerchantMaskBase("Cancel"));
+    m_pBtnAdd->setText(TrMerchantMaskBase("Add"));
 }
 
 void CEdMerchantMaskBase::OnSelectEquipmentItem() {

@@ -8,7 +8,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrResourceDisplay(const char* text) {
     return QCoreApplication::translate("CEdResourceDisplayBase", text);
 }
 
@@ -44,8 +44,8 @@ CEdResourceDisplayBase::CEdResourceDisplayBase(QWidget* parent, const char* name
 CEdResourceDisplayBase::~CEdResourceDisplayBase() = default;
 
 void CEdResourceDisplayBase::languageChange() {
-    setWindowTitle(Tr("Total resources"));
-    m_pStoneLabel->setText(Tr("Stone"));
-    m_pSilverLabel->setText(Tr("Silver"));
-    m_pLenyaLabel->setText(Tr("Lenya"));
+    setWindowTitle(TrResourceDisplay("Total resources"));
+    m_pStoneLabel->setText(TrResourceDisplay("Stone"));
+    m_pSilverLabel->setText(TrResourceDisplay("Silver"));
+    m_pLenyaLabel->setText(TrResourceDisplay("Lenya"));
 }

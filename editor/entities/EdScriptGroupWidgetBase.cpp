@@ -12,7 +12,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrScriptGroupWidget(const char* text) {
     return QCoreApplication::translate("CEdScriptGroupWidgetBase", text);
 }
 
@@ -96,13 +96,13 @@ CEdScriptGroupWidgetBase::CEdScriptGroupWidgetBase(QWidget* parent, const char* 
 CEdScriptGroupWidgetBase::~CEdScriptGroupWidgetBase() = default;
 
 void CEdScriptGroupWidgetBase::languageChange() {
-    setWindowTitle(Tr("ScriptGroup Widget"));
-    m_pViewScriptGroup->setHeaderLabels({Tr("ScriptTags in ScriptGroup")});
-    m_pBtnAddToGroup->setText(Tr("<-"));
-    m_pBtnRemoveFromGroup->setText(Tr("->"));
-    m_pViewAvailableScriptTags->setHeaderLabels({Tr("Available ScriptTags")});
-    m_pBtnOk->setText(Tr("Ok"));
-    m_pBtnCancel->setText(Tr("Cancel"));
+    setWindowTitle(TrScriptGroupWidget("ScriptGroup Widget"));
+    m_pViewScriptGroup->setHeaderLabels({TrScriptGroupWidget("ScriptTags in ScriptGroup")});
+    m_pBtnAddToGroup->setText(TrScriptGroupWidget("<-"));
+    m_pBtnRemoveFromGroup->setText(TrScriptGroupWidget("->"));
+    m_pViewAvailableScriptTags->setHeaderLabels({TrScriptGroupWidget("Available ScriptTags")});
+    m_pBtnOk->setText(TrScriptGroupWidget("Ok"));
+    m_pBtnCancel->setText(TrScriptGroupWidget("Cancel"));
 }
 
 void CEdScriptGroupWidgetBase::resizeEvent(QResizeEvent* event) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrPlayerKitMask(const char* text) {
     return QCoreApplication::translate("CEdPlayerKitMaskBase", text);
 }
 
@@ -59,21 +59,21 @@ CEdPlayerKitMaskBase::CEdPlayerKitMaskBase(QWidget* parent, const char* name, bo
 CEdPlayerKitMaskBase::~CEdPlayerKitMaskBase() = default;
 
 void CEdPlayerKitMaskBase::languageChange() {
-    setWindowTitle(Tr("Player Kit"));
-    m_pPlayerKitGroup->setTitle(Tr("Player Kit"));
-    m_pPlayerKitNameLabel->setText(Tr("Name"));
-    m_pStoneLabel->setText(Tr("Stone"));
-    m_pIronLabel->setText(Tr("Silver"));
-    m_pLenyaLabel->setText(Tr("Lenya"));
-    m_pActiveFlag->setText(Tr("Active"));
-    m_pSave->setText(Tr("&Save changes"));
-    m_pSave->setShortcut(QKeySequence(Tr("Alt+S")));
-    m_pDelete->setText(Tr("&Delete"));
-    m_pDelete->setShortcut(QKeySequence(Tr("Alt+D")));
-    m_pNew->setText(Tr("C&reate playerkit"));
-    m_pNew->setShortcut(QKeySequence(Tr("Alt+R")));
-    m_pClose->setText(Tr("&Close"));
-    m_pClose->setShortcut(QKeySequence(Tr("Alt+C")));
+    setWindowTitle(TrPlayerKitMask("Player Kit"));
+    m_pPlayerKitGroup->setTitle(TrPlayerKitMask("Player Kit"));
+    m_pPlayerKitNameLabel->setText(TrPlayerKitMask("Name"));
+    m_pStoneLabel->setText(TrPlayerKitMask("Stone"));
+    m_pIronLabel->setText(TrPlayerKitMask("Silver"));
+    m_pLenyaLabel->setText(TrPlayerKitMask("Lenya"));
+    m_pActiveFlag->setText(TrPlayerKitMask("Active"));
+    m_pSave->setText(TrPlayerKitMask("&Save changes"));
+    m_pSave->setShortcut(QKeySequence(TrPlayerKitMask("Alt+S")));
+    m_pDelete->setText(TrPlayerKitMask("&Delete"));
+    m_pDelete->setShortcut(QKeySequence(TrPlayerKitMask("Alt+D")));
+    m_pNew->setText(TrPlayerKitMask("C&reate playerkit"));
+    m_pNew->setShortcut(QKeySequence(TrPlayerKitMask("Alt+R")));
+    m_pClose->setText(TrPlayerKitMask("&Close"));
+    m_pClose->setShortcut(QKeySequence(TrPlayerKitMask("Alt+C")));
 }
 
 void CEdPlayerKitMaskBase::OnPlayerKitSelected(QListWidgetItem*) {

@@ -36,8 +36,8 @@ constexpr int kColumnWidth = 25;
 constexpr int kKeysPerSecond = 10;
 constexpr float kLabelStep = 0.2f;
 constexpr float kLengthSeconds = 20.0f;
-constexpr int kFileExists = 1;
-constexpr int kFileWritable = 4;
+constexpr int kSequenceFileExists = 1;
+constexpr int kSequenceFileWritable = 4;
 
 void LogTakes(const std::string& message) {
     CDbgLogger::GetInstance().Log(CDbgLogger::LEVEL_WARN, "EDITOR", message);
@@ -396,7 +396,7 @@ void CEdSequenceEdit::OnSaveTake() {
         const std::string file = folder + "/" + name + ".tak";
         if (!take) continue;
         const int access = files.GetFileAccess(file);
-        if ((access & kFileExists) && !(access & kFileWritable)) continue;
+        if ((access & kSequenceFileExists) && !(access & kSequenceFileWritable)) continue;
         try {
             take->SaveToFile(folder + "/", name);
         } catch (const CFsException& e) {
@@ -417,7 +417,7 @@ void CEdSequenceEdit::SaveAllTakes(const std::string& mapPath) {
         const std::string file = folder + "/" + name + ".tak";
         const int access = files.GetFileAccess(file);
         // One locked file must not cost the edits of every take after it.
-        if ((access & kFileExists) && !(access & kFileWritable)) {
+        if ((access & kSequenceFileExists) && !(access & kSequenceFileWritable)) {
             LogTakes("Take not saved (read only): " + file);
             continue;
         }

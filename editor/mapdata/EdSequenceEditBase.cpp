@@ -20,7 +20,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrSequenceEdit(const char* text) {
     return QCoreApplication::translate("CEdSequenceEditBase", text);
 }
 
@@ -160,24 +160,24 @@ void CEdSequenceEditBase::resizeEvent(QResizeEvent* event) {
 }
 
 void CEdSequenceEditBase::languageChange() {
-    setWindowTitle(Tr("Sequence Edit"));
-    m_pListTakes->setHeaderLabels({Tr("Order"), Tr("Takes")});
-    m_pBtnInsertTake->setText(Tr("Insert Take"));
-    m_pBtnRemoveTake->setText(Tr("Remove Take"));
-    m_pBtnSaveTake->setText(Tr("Save Take"));
-    m_pBtnReloadTakes->setText(Tr("Reload Takes"));
-    m_pGroupKeyframe->setTitle(Tr("KeyFrame"));
-    m_pLabelValueX->setText(Tr("X"));
-    m_pLabelValueY->setText(Tr("Y"));
-    m_pLabelValueZ->setText(Tr("Z"));
-    m_pLabelFoV->setText(Tr("Field of View"));
-    m_pBtnCameraEdit->setText(Tr("Camera Edit Mode"));
-    m_pLabelTakeTimeLength->setText(Tr("Take Time Length"));
-    m_pLabelSeconds1->setText(Tr("<font size=\"+1\"><b>sec</b></font>"));
-    m_pBtnTimelineViewSettings->setText(Tr("Timeline View Settings"));
-    m_pBtnResetFOV->setText(Tr("X"));
-    m_pBtnResetFOV->setToolTip(Tr("Reset FOV"));
-    m_pCheckShowCutBar->setText(Tr("Show CutBar"));
+    setWindowTitle(TrSequenceEdit("Sequence Edit"));
+    m_pListTakes->setHeaderLabels({TrSequenceEdit("Order"), TrSequenceEdit("Takes")});
+    m_pBtnInsertTake->setText(TrSequenceEdit("Insert Take"));
+    m_pBtnRemoveTake->setText(TrSequenceEdit("Remove Take"));
+    m_pBtnSaveTake->setText(TrSequenceEdit("Save Take"));
+    m_pBtnReloadTakes->setText(TrSequenceEdit("Reload Takes"));
+    m_pGroupKeyframe->setTitle(TrSequenceEdit("KeyFrame"));
+    m_pLabelValueX->setText(TrSequenceEdit("X"));
+    m_pLabelValueY->setText(TrSequenceEdit("Y"));
+    m_pLabelValueZ->setText(TrSequenceEdit("Z"));
+    m_pLabelFoV->setText(TrSequenceEdit("Field of View"));
+    m_pBtnCameraEdit->setText(TrSequenceEdit("Camera Edit Mode"));
+    m_pLabelTakeTimeLength->setText(TrSequenceEdit("Take Time Length"));
+    m_pLabelSeconds1->setText(TrSequenceEdit("<font size=\"+1\"><b>sec</b></font>"));
+    m_pBtnTimelineViewSettings->setText(TrSequenceEdit("Timeline View Settings"));
+    m_pBtnResetFOV->setText(TrSequenceEdit("X"));
+    m_pBtnResetFOV->setToolTip(TrSequenceEdit("Reset FOV"));
+    m_pCheckShowCutBar->setText(TrSequenceEdit("Show CutBar"));
 }
 
 #define KV2_SEQUENCE_DEFAULT(signature, call)                                \

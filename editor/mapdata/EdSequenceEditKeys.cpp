@@ -27,7 +27,7 @@ namespace {
 constexpr float kResetFieldOfView = 0.8f;
 constexpr float kTargetDistance = 3.0f;
 
-QString Number(float value) {
+QString KeysNumber(float value) {
     return QString::number(double(value), 'g', 6);
 }
 
@@ -40,7 +40,7 @@ void CEdSequenceEdit::AddTimelineKey(int layer, int frame, float time) {
 
 void CEdSequenceEdit::ShowTakeLength(float length) {
     m_pTakeTimeLength->setEnabled(true);
-    m_pTakeTimeLength->setText(Number(length));
+    m_pTakeTimeLength->setText(KeysNumber(length));
 }
 
 void CEdSequenceEdit::RefreshTimeline() {
@@ -115,10 +115,10 @@ void CEdSequenceEdit::OnSelectionChanged(int layer, int frame, b32 hasKey) {
     }
     m_iSelectedKey = key->GetIndex();
     const CVisCameraTrack::SKeyFrame& selected = keys[size_t(m_iSelectedKey)];
-    m_pValueX->setText(Number(selected.position.x));
-    m_pValueY->setText(Number(selected.position.y));
-    m_pValueZ->setText(Number(selected.position.z));
-    m_pFoV->setText(Number(selected.fieldOfView));
+    m_pValueX->setText(KeysNumber(selected.position.x));
+    m_pValueY->setText(KeysNumber(selected.position.y));
+    m_pValueZ->setText(KeysNumber(selected.position.z));
+    m_pFoV->setText(KeysNumber(selected.fieldOfView));
     OnEditModeChanged(true);
 }
 
@@ -201,7 +201,7 @@ void CEdSequenceEdit::OnTakeTimeLengthChanged() {
 void CEdSequenceEdit::OnViewSettingsPressed() {
     CTMLTimeline* timeline = m_pTimelineWidget->GetTimeline();
     CEdTimelineViewSettingsBase dialog(nullptr);
-    dialog.m_pTimelineStep->setText(Number(timeline->GetLabelStep()));
+    dialog.m_pTimelineStep->setText(KeysNumber(timeline->GetLabelStep()));
     dialog.m_pKeysPerSec->setText(QString::number(timeline->GetKeysPerSecond()));
     if (CEdPrompt::Exec(dialog) != QDialog::Accepted) return;
     timeline->SetLabelStep(dialog.m_pTimelineStep->text().toFloat());

@@ -26,17 +26,17 @@ public:
     }
 };
 
-CEdCentralSequenceView s_Central;
-IEdSequenceView* s_Installed = nullptr;
+CEdCentralSequenceView s_CentralSequenceView;
+IEdSequenceView* s_InstalledSequenceView = nullptr;
 
 }  // namespace
 
 IEdSequenceView& IEdSequenceView::Get() {
-    return s_Installed ? *s_Installed : s_Central;
+    return s_InstalledSequenceView ? *s_InstalledSequenceView : s_CentralSequenceView;
 }
 
 IEdSequenceView* IEdSequenceView::Install(IEdSequenceView* view) {
-    IEdSequenceView* previous = s_Installed;
-    s_Installed = view;
+    IEdSequenceView* previous = s_InstalledSequenceView;
+    s_InstalledSequenceView = view;
     return previous;
 }

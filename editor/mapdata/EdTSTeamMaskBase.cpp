@@ -9,7 +9,7 @@
 
 namespace {
 
-QString Tr(const char* context, const char* text) {
+QString TrTSTeamMask(const char* context, const char* text) {
     return QCoreApplication::translate(context, text);
 }
 
@@ -20,10 +20,10 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, int y) {
 }
 
 void SetButtonTexts(const char* context, QPushButton* ok, QPushButton* cancel) {
-    ok->setText(Tr(context, "&OK"));
-    ok->setShortcut(QKeySequence(Tr(context, "Alt+O")));
-    cancel->setText(Tr(context, "&Cancel"));
-    cancel->setShortcut(QKeySequence(Tr(context, "Alt+C")));
+    ok->setText(TrTSTeamMask(context, "&OK"));
+    ok->setShortcut(QKeySequence(TrTSTeamMask(context, "Alt+O")));
+    cancel->setText(TrTSTeamMask(context, "&Cancel"));
+    cancel->setShortcut(QKeySequence(TrTSTeamMask(context, "Alt+C")));
 }
 
 }  // namespace
@@ -53,9 +53,9 @@ CEdTSTeamMaskBase::~CEdTSTeamMaskBase() = default;
 
 void CEdTSTeamMaskBase::languageChange() {
     const char* context = "CEdTSTeamMaskBase";
-    setWindowTitle(Tr(context, "Add Team"));
-    m_pNameLabel->setText(Tr(context, "Name"));
-    m_pLabelColor->setText(Tr(context, "Color"));
+    setWindowTitle(TrTSTeamMask(context, "Add Team"));
+    m_pNameLabel->setText(TrTSTeamMask(context, "Name"));
+    m_pLabelColor->setText(TrTSTeamMask(context, "Color"));
     SetButtonTexts(context, m_pOK, m_pCancel);
 }
 
@@ -98,12 +98,12 @@ CEdTSPlayerMaskBase::~CEdTSPlayerMaskBase() = default;
 
 void CEdTSPlayerMaskBase::languageChange() {
     const char* context = "CEdTSPlayerMaskBase";
-    setWindowTitle(Tr(context, "Add player"));
-    m_pNameLabel->setText(Tr(context, "Name"));
-    m_pFractionLabel->setText(Tr(context, "Fraction"));
-    m_pPlayerTypeLabel->setText(Tr(context, "Player Type"));
-    m_pPlayerKitLabel->setText(Tr(context, "Player Kit"));
-    m_pLabelColor->setText(Tr(context, "Color"));
+    setWindowTitle(TrTSTeamMask(context, "Add player"));
+    m_pNameLabel->setText(TrTSTeamMask(context, "Name"));
+    m_pFractionLabel->setText(TrTSTeamMask(context, "Fraction"));
+    m_pPlayerTypeLabel->setText(TrTSTeamMask(context, "Player Type"));
+    m_pPlayerKitLabel->setText(TrTSTeamMask(context, "Player Kit"));
+    m_pLabelColor->setText(TrTSTeamMask(context, "Color"));
     SetButtonTexts(context, m_pOK, m_pCancel);
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrTSTeamSetupMask(const char* text) {
     return QCoreApplication::translate("CEdTSTeamSetupMaskBase", text);
 }
 
@@ -25,8 +25,8 @@ QLabel* MakeDetail(QWidget* group, const char* name, const QRect& geometry) {
 }
 
 void SetButtonText(QPushButton* button, const char* text, const char* shortcut) {
-    button->setText(Tr(text));
-    button->setShortcut(QKeySequence(Tr(shortcut)));
+    button->setText(TrTSTeamSetupMask(text));
+    button->setShortcut(QKeySequence(TrTSTeamSetupMask(shortcut)));
 }
 
 }  // namespace
@@ -86,14 +86,15 @@ CEdTSTeamSetupMaskBase::CEdTSTeamSetupMaskBase(QWidget* parent, const char* name
 CEdTSTeamSetupMaskBase::~CEdTSTeamSetupMaskBase() = default;
 
 void CEdTSTeamSetupMaskBase::languageChange() {
-    setWindowTitle(Tr("Teamsetup"));
-    m_pView->setHeaderLabels({Tr("Teamsetup"), Tr("Teams"), Tr("Player")});
+    setWindowTitle(TrTSTeamSetupMask("Teamsetup"));
+    m_pView->setHeaderLabels(
+        {TrTSTeamSetupMask("Teamsetup"), TrTSTeamSetupMask("Teams"), TrTSTeamSetupMask("Player")});
     SetButtonText(m_pCreateTeamSetup_Single, "Create &SinglePlayer Setup", "Alt+S");
     SetButtonText(m_pCreateTeamSetup_PvP, "Create P&vP Setup", "Alt+V");
     SetButtonText(m_pCreateTeamSetup_Coop, "Create &Coop Setup", "Alt+C");
     SetButtonText(m_pCreateTeam, "Create &Team", "Alt+T");
     SetButtonText(m_pCreatePlayer, "Create &Player", "Alt+P");
-    m_pGroup->setTitle(Tr("Details"));
+    m_pGroup->setTitle(TrTSTeamSetupMask("Details"));
     for (QLabel* label : {m_pSetup, m_pTeam, m_pPlayer, m_pFraction, m_pType, m_pPlayerKit}) label->clear();
     SetButtonText(m_pRemove, "&Remove Selection", "Alt+R");
     SetButtonText(m_pEdit, "&Edit Selection", "Alt+E");

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrTeamAggroTable(const char* text) {
     return QCoreApplication::translate("CEdTeamAggroTableBase", text);
 }
 
@@ -55,11 +55,11 @@ CEdTeamAggroTableBase::CEdTeamAggroTableBase(QWidget* parent, const char* name, 
 CEdTeamAggroTableBase::~CEdTeamAggroTableBase() = default;
 
 void CEdTeamAggroTableBase::languageChange() {
-    setWindowTitle(Tr("Edit TeamAggro"));
-    m_pSave->setText(Tr("&Save"));
-    m_pSave->setShortcut(QKeySequence(Tr("Alt+S")));
-    m_pClose->setText(Tr("&Close"));
-    m_pClose->setShortcut(QKeySequence(Tr("Alt+C")));
+    setWindowTitle(TrTeamAggroTable("Edit TeamAggro"));
+    m_pSave->setText(TrTeamAggroTable("&Save"));
+    m_pSave->setShortcut(QKeySequence(TrTeamAggroTable("Alt+S")));
+    m_pClose->setText(TrTeamAggroTable("&Close"));
+    m_pClose->setShortcut(QKeySequence(TrTeamAggroTable("Alt+C")));
 }
 
 void CEdTeamAggroTableBase::OnValueChanged(int, int) {

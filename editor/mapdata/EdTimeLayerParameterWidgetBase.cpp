@@ -11,15 +11,15 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrTimeLayerParameterWidget(const char* text) {
     return QCoreApplication::translate("CEdTimeLayerParameterWidgetBase", text);
 }
 
-constexpr int kRowHeight = 20;
+constexpr int kLayerRowHeight = 20;
 
 template <typename T>
 T* Make(QWidget* parent, const char* name, int x, int width) {
-    return EdMakeChild<T>(parent, name, QRect(x, 0, width, kRowHeight));
+    return EdMakeChild<T>(parent, name, QRect(x, 0, width, kLayerRowHeight));
 }
 
 }  // namespace
@@ -28,8 +28,8 @@ CEdTimeLayerParameterWidgetBase::CEdTimeLayerParameterWidgetBase(QWidget* parent
                                                                  Qt::WindowFlags flags)
     : QWidget(parent, flags) {
     setObjectName(QString::fromLatin1(name ? name : "CEdTimeLayerParameterWidgetBase"));
-    setMinimumSize(0, kRowHeight);
-    setMaximumSize(32767, kRowHeight);
+    setMinimumSize(0, kLayerRowHeight);
+    setMaximumSize(32767, kLayerRowHeight);
 
     m_pFrame = Make<QFrame>(this, "m_pFrame", 0, 280);
     m_pFrame->setFrameShape(QFrame::NoFrame);
@@ -41,7 +41,7 @@ CEdTimeLayerParameterWidgetBase::CEdTimeLayerParameterWidgetBase(QWidget* parent
     m_pComboTrackType = Make<QComboBox>(m_pFrame, "m_pComboTrackType", 20, 80);
     m_pComboTrackType->setEditable(false);
 
-    m_pLabelTag = EdMakeCaptionLabel(m_pFrame, "m_pLabelTag", QRect(110, 0, 40, kRowHeight));
+    m_pLabelTag = EdMakeCaptionLabel(m_pFrame, "m_pLabelTag", QRect(110, 0, 40, kLayerRowHeight));
 
     m_pScriptTag = Make<QLineEdit>(m_pFrame, "m_pScriptTag", 150, 60);
 
@@ -49,18 +49,18 @@ CEdTimeLayerParameterWidgetBase::CEdTimeLayerParameterWidgetBase(QWidget* parent
     m_pRotation->setEnabled(false);
 
     languageChange();
-    resize(QSize(320, kRowHeight).expandedTo(minimumSizeHint()));
+    resize(QSize(320, kLayerRowHeight).expandedTo(minimumSizeHint()));
 }
 
 CEdTimeLayerParameterWidgetBase::~CEdTimeLayerParameterWidgetBase() = default;
 
 void CEdTimeLayerParameterWidgetBase::languageChange() {
-    setWindowTitle(Tr("Form1"));
+    setWindowTitle(TrTimeLayerParameterWidget("Form1"));
     m_pComboTrackType->clear();
-    m_pComboTrackType->addItem(Tr("Fixed Position"));
-    m_pComboTrackType->addItem(Tr("Interpolated"));
-    m_pComboTrackType->addItem(Tr("JumpCut"));
-    m_pComboTrackType->addItem(Tr("ScriptTag"));
-    m_pLabelTag->setText(Tr("Tag"));
-    m_pRotation->setText(Tr("Rotate Relative"));
+    m_pComboTrackType->addItem(TrTimeLayerParameterWidget("Fixed Position"));
+    m_pComboTrackType->addItem(TrTimeLayerParameterWidget("Interpolated"));
+    m_pComboTrackType->addItem(TrTimeLayerParameterWidget("JumpCut"));
+    m_pComboTrackType->addItem(TrTimeLayerParameterWidget("ScriptTag"));
+    m_pLabelTag->setText(TrTimeLayerParameterWidget("Tag"));
+    m_pRotation->setText(TrTimeLayerParameterWidget("Rotate Relative"));
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kNoKit = "None";
+const char* const kEntryNoKit = "None";
 
 void FillTexts(QComboBox& combo, const std::vector<std::string>& texts) {
     combo.clear();
@@ -83,7 +83,7 @@ void CEdTsPlayerMask::SetVisible(bool visible) {
 void CEdTsPlayerMask::FillLists() {
     std::vector<std::string> texts;
     CEdPlayerKitAccess::GetInstance().PlayerKitGetNames(texts);
-    texts.insert(texts.begin(), kNoKit);
+    texts.insert(texts.begin(), kEntryNoKit);
     FillTexts(*m_pPlayerKitCombo, texts);
     CEdTsTeamSetupAccess::FractionGetNames(texts);
     FillTexts(*m_pFractionCombo, texts);
@@ -97,7 +97,7 @@ void CEdTsPlayerMask::Exchange(CLogTeamPlayer& player, bool toRecord) {
         player.name = EdBytes(m_pName->text());
         player.fraction = int32_t(CEdTsTeamSetupAccess::FractionGetByName(EdBytes(m_pFractionCombo->currentText())));
         const std::string kit = EdBytes(m_pPlayerKitCombo->currentText());
-        if (kit != kNoKit)
+        if (kit != kEntryNoKit)
             player.playerType =
                 int32_t(CEdTsTeamSetupAccess::PlayerTypeGetByName(EdBytes(m_pPlayerTypeCombo->currentText())));
         player.playerKit = kit;

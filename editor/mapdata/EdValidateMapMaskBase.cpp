@@ -8,7 +8,7 @@
 #include <QSpacerItem>
 
 namespace {
-QString Tr(const char* text) {
+QString TrValidateMapMask(const char* text) {
     return QCoreApplication::translate("CEdValidateMapMaskBase", text);
 }
 }  // namespace
@@ -70,10 +70,10 @@ CEdValidateMapMaskBase::CEdValidateMapMaskBase(QWidget* parent, const char* name
 CEdValidateMapMaskBase::~CEdValidateMapMaskBase() = default;
 
 void CEdValidateMapMaskBase::languageChange() {
-    setWindowTitle(Tr("Validate Map..."));
-    m_pBtnValidatePathing->setText(Tr("Validate Pathing"));
-    m_pBtnValidateDeadEnds->setText(Tr("Validate Dead Ends"));
-    m_pBtnValidateAll->setText(Tr("Validate All"));
+    setWindowTitle(TrValidateMapMask("Validate Map..."));
+    m_pBtnValidatePathing->setText(TrValidateMapMask("Validate Pathing"));
+    m_pBtnValidateDeadEnds->setText(TrValidateMapMask("Validate Dead Ends"));
+    m_pBtnValidateAll->setText(TrValidateMapMask("Validate All"));
 }
 
 void CEdValidateMapMaskBase::OnValidateAll() {

@@ -33,14 +33,15 @@ enum : int32_t {
 constexpr uint16_t kHeadquartersPlaceholder = 184;
 
 // Team-setup and kit names are bytes in the game's code page.
-QString ToQt(const std::string& text) {
+QString TeamsToQt(const std::string& text) {
     return QString::fromStdU16String(AnsiToWide(text));
 }
 
 // "a", "b" for the names a and b.
 QString QuotedList(const std::vector<std::string>& names) {
     QStringList quoted;
-    for (const std::string& name : names) quoted << QStringLiteral("\"") + ToQt(name) + QStringLiteral("\"");
+    for (const std::string& name : names)
+        quoted << QStringLiteral("\"") + TeamsToQt(name) + QStringLiteral("\"");
     return quoted.join(QStringLiteral(", "));
 }
 
@@ -110,9 +111,10 @@ bool CEdValidateMapMask::CheckTeamSetups() {
         const int32_t fraction = record.player.fraction;
         if (fraction < kFractionUndead || fraction > kFractionDemon || record.player.playerType == kPlayerTypeComputer)
             continue;
-        AddMessage(QStringLiteral("In Teamsetup \"%1\", Team \"%2\", Player \"%3\" is assigned a computer type only "
-                                  "fraction.")
-                       .arg(ToQt(record.teamSetup), ToQt(record.team), ToQt(record.player.name)));
+        AddMessage(
+            QStringLiteral("In Teamsetup \"%1\", Team \"%2\", Player \"%3\" is assigned a computer type only "
+                           "fraction.")
+                .arg(TeamsToQt(record.teamSetup), TeamsToQt(record.team), TeamsToQt(record.player.name)));
         passed = false;
     }
 
@@ -225,7 +227,7 @@ CEdListView* CEdValidateMapMask::OpenReportWindow(const std::string& kit) {
     auto* window = new CEdListView(parentWidget());
     // Every run opens new windows: each goes when the user closes it.
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Wrong Entities for player kit \"%1\"").arg(ToQt(kit)));
+    window->setWindowTitle(QStringLiteral("Wrong Entities for player kit \"%1\"").arg(TeamsToQt(kit)));
     window->AddColumn(QStringLiteral("Entity"));
     if (parentWidget())
         connect(window, SIGNAL(Sig_Clicked(unsigned int)), parentWidget(), SLOT(OnEntitySelected(unsigned int)));

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrWeatherClouds(const char* text) {
     return QCoreApplication::translate("CEdWeatherClouds", text);
 }
 
@@ -72,11 +72,11 @@ CEdWeatherClouds::CEdWeatherClouds(QWidget* parent, const char* name, Qt::Window
 CEdWeatherClouds::~CEdWeatherClouds() = default;
 
 void CEdWeatherClouds::languageChange() {
-    setWindowTitle(Tr("Form1"));
-    const QString tip = Tr("0.5 - 0.7 high mountain, 1.0 sea level, 1.0 - 10.0 weird");
+    setWindowTitle(TrWeatherClouds("Form1"));
+    const QString tip = TrWeatherClouds("0.5 - 0.7 high mountain, 1.0 sea level, 1.0 - 10.0 weird");
     for (int i = 0; i < kValueCount; ++i) {
-        m_Labels[i]->setText(Tr(kRows[i].text));
+        m_Labels[i]->setText(TrWeatherClouds(kRows[i].text));
         m_Labels[i]->setToolTip(tip);
     }
-    for (int i = 0; i < 4; ++i) m_pTextureToolbox->setItemText(i, Tr(kPages[i][1]));
+    for (int i = 0; i < 4; ++i) m_pTextureToolbox->setItemText(i, TrWeatherClouds(kPages[i][1]));
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrWeatherDialog(const char* text) {
     return QCoreApplication::translate("CEdWeatherDialogBase", text);
 }
 
@@ -45,12 +45,12 @@ CEdWeatherDialogBase::CEdWeatherDialogBase(QWidget* parent, const char* name, bo
 CEdWeatherDialogBase::~CEdWeatherDialogBase() = default;
 
 void CEdWeatherDialogBase::languageChange() {
-    setWindowTitle(Tr("Set Weather"));
-    m_pLabelFileName->setText(Tr("Filename"));
-    m_pLabelProbability->setText(Tr("Probability"));
-    m_pBtnChooseFile->setText(Tr("Choose File"));
-    m_pBtnOk->setText(Tr("Ok"));
-    m_pBtnCancel->setText(Tr("Cancel"));
+    setWindowTitle(TrWeatherDialog("Set Weather"));
+    m_pLabelFileName->setText(TrWeatherDialog("Filename"));
+    m_pLabelProbability->setText(TrWeatherDialog("Probability"));
+    m_pBtnChooseFile->setText(TrWeatherDialog("Choose File"));
+    m_pBtnOk->setText(TrWeatherDialog("Ok"));
+    m_pBtnCancel->setText(TrWeatherDialog("Cancel"));
 }
 
 void CEdWeatherDialogBase::OnChooseFile() {

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrWeatherMixer(const char* text) {
     return QCoreApplication::translate("CEdWeatherMixerBase", text);
 }
 
@@ -61,12 +61,13 @@ CEdWeatherMixerBase::CEdWeatherMixerBase(QWidget* parent, const char* name, Qt::
 CEdWeatherMixerBase::~CEdWeatherMixerBase() = default;
 
 void CEdWeatherMixerBase::languageChange() {
-    setWindowTitle(Tr("Weather Settings"));
-    m_pWeatherList->setHeaderLabels({Tr("Weather File"), Tr("Probability"), QString()});
-    m_pBtnWeatherAdd->setText(Tr("Add Weather"));
-    m_pBtnWeatherEdit->setText(Tr("Edit Weather"));
-    m_pBtnWeatherRemove->setText(Tr("Remove Weather"));
-    m_pBtnWeatherPreview->setText(Tr("Preview Weather"));
+    setWindowTitle(TrWeatherMixer("Weather Settings"));
+    m_pWeatherList->setHeaderLabels(
+        {TrWeatherMixer("Weather File"), TrWeatherMixer("Probability"), QString()});
+    m_pBtnWeatherAdd->setText(TrWeatherMixer("Add Weather"));
+    m_pBtnWeatherEdit->setText(TrWeatherMixer("Edit Weather"));
+    m_pBtnWeatherRemove->setText(TrWeatherMixer("Remove Weather"));
+    m_pBtnWeatherPreview->setText(TrWeatherMixer("Preview Weather"));
 }
 
 void CEdWeatherMixerBase::OnAddWeather() {

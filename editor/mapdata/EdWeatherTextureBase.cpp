@@ -9,7 +9,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrWeatherTexture(const char* text) {
     return QCoreApplication::translate("CEdWeatherTextureBase", text);
 }
 
@@ -46,17 +46,17 @@ CEdWeatherTextureBase::CEdWeatherTextureBase(QWidget* parent, const char* name, 
 CEdWeatherTextureBase::~CEdWeatherTextureBase() = default;
 
 void CEdWeatherTextureBase::languageChange() {
-    setWindowTitle(Tr("Form1"));
-    const QString tip = Tr("0.5 - 0.7 high mountain, 1.0 sea level, 1.0 - 10.0 weird");
+    setWindowTitle(TrWeatherTexture("Form1"));
+    const QString tip = TrWeatherTexture("0.5 - 0.7 high mountain, 1.0 sea level, 1.0 - 10.0 weird");
     const std::pair<QLabel*, const char*> labels[] = {
         {m_pLabelFilename, "File"}, {m_pLabelDensity, "Density"}, {m_pLabelMinU, "min u"},
         {m_pLabelMinV, "min v"},    {m_pLabelMaxU, "max u"},      {m_pLabelMaxV, "max v"}};
     for (const auto& [label, text] : labels) {
-        label->setText(Tr(text));
+        label->setText(TrWeatherTexture(text));
         label->setToolTip(tip);
     }
-    m_pFileButton->setText(Tr("Change filename"));
-    m_pDelete->setText(Tr("Delete filename"));
+    m_pFileButton->setText(TrWeatherTexture("Change filename"));
+    m_pDelete->setText(TrWeatherTexture("Delete filename"));
 }
 
 void CEdWeatherTextureBase::OnFilenameClicked() {

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrWeatherTool(const char* text) {
     return QCoreApplication::translate("CEdWeatherToolBase", text);
 }
 
@@ -170,65 +170,73 @@ CEdWeatherToolBase::CEdWeatherToolBase(QWidget* parent, const char* name, Qt::Wi
 CEdWeatherToolBase::~CEdWeatherToolBase() = default;
 
 void CEdWeatherToolBase::languageChange() {
-    setWindowTitle(Tr("Weather Tool"));
-    m_pSectionTab->setTabText(0, Tr("Basic"));
-    m_pSectionTab->setTabText(1, Tr("Lighting"));
-    m_pSectionTab->setTabText(2, Tr("Clouds"));
+    setWindowTitle(TrWeatherTool("Weather Tool"));
+    m_pSectionTab->setTabText(0, TrWeatherTool("Basic"));
+    m_pSectionTab->setTabText(1, TrWeatherTool("Lighting"));
+    m_pSectionTab->setTabText(2, TrWeatherTool("Clouds"));
 
-    m_pAlbedoGroup->setTitle(Tr("Overall ground color (added to sky color)"));
-    m_pAlbedoGroup->setToolTip(Tr("Use to tint the sky color in a similar color to the ground. Yellow for desert "
-                                  "maps, green for forrest map, full values for snow maps."));
-    m_pAircolorGroup->setTitle(Tr("Air color"));
-    m_pAircolorGroup->setToolTip(Tr("Color of the sky particles, white gives you a blue sky with the default settings"));
-    m_pFogcolorGroup->setTitle(Tr("Fog color"));
+    m_pAlbedoGroup->setTitle(TrWeatherTool("Overall ground color (added to sky color)"));
+    m_pAlbedoGroup->setToolTip(
+        TrWeatherTool("Use to tint the sky color in a similar color to the ground. Yellow for desert "
+                      "maps, green for forrest map, full values for snow maps."));
+    m_pAircolorGroup->setTitle(TrWeatherTool("Air color"));
+    m_pAircolorGroup->setToolTip(
+        TrWeatherTool("Color of the sky particles, white gives you a blue sky with the default settings"));
+    m_pFogcolorGroup->setTitle(TrWeatherTool("Fog color"));
     static constexpr const char* kComponents[3] = {"red", "green", "blue"};
     for (auto& group : m_ColorLabels)
-        for (int c = 0; c < 3; ++c) group[c]->setText(Tr(kComponents[c]));
+        for (int c = 0; c < 3; ++c) group[c]->setText(TrWeatherTool(kComponents[c]));
 
-    const QString heightTip = Tr("0.5 - 0.7 high mountain, 1.0 sea level, 1.0 - 10.0 weird");
-    m_pLabelAtmoDensity->setText(Tr("Density of atmosphere"));
+    const QString heightTip = TrWeatherTool("0.5 - 0.7 high mountain, 1.0 sea level, 1.0 - 10.0 weird");
+    m_pLabelAtmoDensity->setText(TrWeatherTool("Density of atmosphere"));
     m_pLabelAtmoDensity->setToolTip(heightTip);
-    m_pLabelExposureAdjust->setText(Tr("Exposure adjust"));
+    m_pLabelExposureAdjust->setText(TrWeatherTool("Exposure adjust"));
     m_pLabelExposureAdjust->setToolTip(
-        Tr("Compensate glow, values under 1.0 darken the scene, 1.0 is neutral, 0.71 is default"));
-    m_pExposureAdjust->setToolTip(Tr("Brightness modifier to compensate glow,  1 is neutral,  0.71 is default "));
-    m_pLabelFog->setText(Tr("Fog density"));
-    m_pLabelFog->setToolTip(Tr("0.3 high mountain, 1.0 clear sky, 3.0 hazy sky, 10.0 - 12.0 foggy"));
-    m_pLabelFogBlueshift->setText(Tr("Fog blueshift"));
-    m_pLabelFogBlueshift->setToolTip(Tr("Dust does scatter light, so in the distance it gets a blue tint. Water fog "
-                                        "is color neutral in the distance."));
-    m_pLabelWater->setText(Tr("water"));
-    m_pLabelDust->setText(Tr("dust"));
-    m_pFogWarningLabel->setText(
-        Tr("<b>Fog rendering is disabled, \nyou won't see the full effect \nof the fog settings.</b>"));
+        TrWeatherTool("Compensate glow, values under 1.0 darken the scene, 1.0 is neutral, 0.71 is default"));
+    m_pExposureAdjust->setToolTip(
+        TrWeatherTool("Brightness modifier to compensate glow,  1 is neutral,  0.71 is default "));
+    m_pLabelFog->setText(TrWeatherTool("Fog density"));
+    m_pLabelFog->setToolTip(
+        TrWeatherTool("0.3 high mountain, 1.0 clear sky, 3.0 hazy sky, 10.0 - 12.0 foggy"));
+    m_pLabelFogBlueshift->setText(TrWeatherTool("Fog blueshift"));
+    m_pLabelFogBlueshift->setToolTip(
+        TrWeatherTool("Dust does scatter light, so in the distance it gets a blue tint. Water fog "
+                      "is color neutral in the distance."));
+    m_pLabelWater->setText(TrWeatherTool("water"));
+    m_pLabelDust->setText(TrWeatherTool("dust"));
+    m_pFogWarningLabel->setText(TrWeatherTool(
+        "<b>Fog rendering is disabled, \nyou won't see the full effect \nof the fog settings.</b>"));
 
-    m_pSkyModifierGroup->setTitle(Tr("Sky brightness modifier"));
-    m_pSkyModifierGroup->setToolTip(
-        Tr("Modifies the brightness of the sky, clouds, celestial bodies, does not affect 3d objects "));
-    m_pAmbientModifierGroup->setTitle(Tr("Ambient light modifier"));
-    m_pAmbientModifierGroup->setToolTip(Tr("Modifies brightness of the indirect illumination of the terrain and 3d "
-                                           "objects caused the sky and clouds as light source, default = 1"));
-    m_pDirectModifierGroup->setTitle(Tr("Direct light modifier"));
-    m_pDirectModifierGroup->setToolTip(Tr("Modifies brightness of the direct illumination of the terrain and 3d "
-                                          "objects caused by celestial bodies and point light sources"));
-    m_pExposureTargetGroup->setTitle(Tr("Exposure Target"));
-    m_pExposureTargetGroup->setToolTip(Tr("Average screen brightness the auto exposer tries to reach, values "
-                                          "between 0.5 - 2.0 are allowed."));
+    m_pSkyModifierGroup->setTitle(TrWeatherTool("Sky brightness modifier"));
+    m_pSkyModifierGroup->setToolTip(TrWeatherTool(
+        "Modifies the brightness of the sky, clouds, celestial bodies, does not affect 3d objects "));
+    m_pAmbientModifierGroup->setTitle(TrWeatherTool("Ambient light modifier"));
+    m_pAmbientModifierGroup->setToolTip(
+        TrWeatherTool("Modifies brightness of the indirect illumination of the terrain and 3d "
+                      "objects caused the sky and clouds as light source, default = 1"));
+    m_pDirectModifierGroup->setTitle(TrWeatherTool("Direct light modifier"));
+    m_pDirectModifierGroup->setToolTip(
+        TrWeatherTool("Modifies brightness of the direct illumination of the terrain and 3d "
+                      "objects caused by celestial bodies and point light sources"));
+    m_pExposureTargetGroup->setTitle(TrWeatherTool("Exposure Target"));
+    m_pExposureTargetGroup->setToolTip(
+        TrWeatherTool("Average screen brightness the auto exposer tries to reach, values "
+                      "between 0.5 - 2.0 are allowed."));
     for (auto& group : m_DayNightLabels) {
-        group[0]->setText(Tr("Day"));
-        group[1]->setText(Tr("Night"));
+        group[0]->setText(TrWeatherTool("Day"));
+        group[1]->setText(TrWeatherTool("Night"));
     }
 
-    m_pLabelAmbientInfluence->setText(Tr("Ambient influence"));
+    m_pLabelAmbientInfluence->setText(TrWeatherTool("Ambient influence"));
     m_pLabelAmbientInfluence->setToolTip(heightTip);
-    for (int i = 0; i < 4; ++i) m_pTabLayer->setTabText(i, Tr("Layer %1").arg(i + 1));
+    for (int i = 0; i < 4; ++i) m_pTabLayer->setTabText(i, TrWeatherTool("Layer %1").arg(i + 1));
 
-    m_pLoad->setText(Tr("Load from XML"));
-    m_pSave->setText(Tr("Save to XML"));
-    m_pUndo->setText(Tr("Undo"));
-    m_pRedo->setText(Tr("Redo"));
-    m_pDefault->setText(Tr("Default"));
-    m_pPreview->setText(Tr("Preview"));
+    m_pLoad->setText(TrWeatherTool("Load from XML"));
+    m_pSave->setText(TrWeatherTool("Save to XML"));
+    m_pUndo->setText(TrWeatherTool("Undo"));
+    m_pRedo->setText(TrWeatherTool("Redo"));
+    m_pDefault->setText(TrWeatherTool("Default"));
+    m_pPreview->setText(TrWeatherTool("Preview"));
 }
 
 void CEdWeatherToolBase::OnFogSettingsChanged(bool) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-CEdPrompt* g_Installed = nullptr;
+CEdPrompt* g_InstalledPrompt = nullptr;
 
 QMessageBox::Icon IconOf(CEdPrompt::EBoxKind kind) {
     switch (kind) {
@@ -56,12 +56,12 @@ QString File(CEdPrompt::EFileMode mode, QWidget* parent, const QString& caption,
 
 CEdPrompt& CEdPrompt::Get() {
     static CEdPromptQt s_Qt;
-    return g_Installed ? *g_Installed : s_Qt;
+    return g_InstalledPrompt ? *g_InstalledPrompt : s_Qt;
 }
 
 CEdPrompt* CEdPrompt::Install(CEdPrompt* prompt) {
-    CEdPrompt* previous = g_Installed;
-    g_Installed = prompt;
+    CEdPrompt* previous = g_InstalledPrompt;
+    g_InstalledPrompt = prompt;
     return previous;
 }
 

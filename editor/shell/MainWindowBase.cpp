@@ -15,7 +15,7 @@ constexpr const char* kContext = "CMainWindowBase";
 constexpr int kWidth = 692;
 constexpr int kHeight = 771;
 
-QString Tr(const char* text) {
+QString TrMainWindow(const char* text) {
     return QCoreApplication::translate(kContext, text);
 }
 
@@ -210,27 +210,27 @@ QMenu* CMainWindowBase::GetMenu(int id) const {
 }
 
 void CMainWindowBase::languageChange() {
-    setWindowTitle(Tr("Korvath 2 - Map Editor"));
+    setWindowTitle(TrMainWindow("Korvath 2 - Map Editor"));
     setWindowIconText(QString());
     for (const SActionEntry& e : GetActionTable()) {
         QAction* action = this->*e.member;
-        const QString text = Tr(e.text);
+        const QString text = TrMainWindow(e.text);
         // Qt keeps one text for menus and buttons: the menu's, with its mnemonic.
-        action->setText(e.menuText ? Tr(e.menuText) : text);
+        action->setText(e.menuText ? TrMainWindow(e.menuText) : text);
         action->setIconText(text);
-        action->setToolTip(e.toolTip ? Tr(e.toolTip) : WithoutMnemonic(text));
-        action->setShortcut(e.shortcut ? QKeySequence(Tr(e.shortcut)) : QKeySequence());
+        action->setToolTip(e.toolTip ? TrMainWindow(e.toolTip) : WithoutMnemonic(text));
+        action->setShortcut(e.shortcut ? QKeySequence(TrMainWindow(e.shortcut)) : QKeySequence());
     }
     const std::pair<QToolBar*, const char*> bars[] = {{m_pToolBarMapOptions, "Map Options"},
                                                       {m_pToolBarRenderFilter, "Render Filter"},
                                                       {m_pToolBarMouseTools, "Mouse Tools"},
                                                       {m_pToolBarResetEntity, "Reset Entity"}};
-    for (const auto& [bar, label] : bars) bar->setWindowTitle(Tr(label));
+    for (const auto& [bar, label] : bars) bar->setWindowTitle(TrMainWindow(label));
     const std::pair<QMenu*, const char*> menus[] = {
         {m_pMenuFile, "&File"},         {m_pMenuEdit, "&Edit"},     {m_pMenuWorld, "&World"},
         {m_pMenuSettings, "&Settings"}, {m_pMenuEntity, "&Entity"}, {m_pMenuTerrain, "&Terrain"},
         {m_pMenuTools, "Too&ls"},       {m_pMenuView, "&View"}};
-    for (const auto& [menu, title] : menus) menu->setTitle(Tr(title));
+    for (const auto& [menu, title] : menus) menu->setTitle(TrMainWindow(title));
 }
 
 void CMainWindowBase::ConnectActions() {

@@ -52,17 +52,17 @@
 namespace {
 
 constexpr uint32_t kIdStateLoading = 7;
-constexpr uint32_t kIdStateEditor = 8;
+constexpr uint32_t kRoadsIdStateEditor = 8;
 constexpr int kFileExists = 1;
 constexpr int kFileWritable = 4;
 // The empty map a failed load leaves behind.
 constexpr u32 kFallbackMapSide = 256;
 
-CEdGameWidget& View() {
+CEdGameWidget& RoadsView() {
     return *CEdGameWidget::GetInstance();
 }
 IEdViewSettings& ViewSettings() {
-    return View().GetSessionData().GetSettings();
+    return RoadsView().GetSessionData().GetSettings();
 }
 CGdWorld* World() {
     return CGdIdAdministration::GetInstance().GetWorld();
@@ -162,8 +162,8 @@ void CMainWindow::OnCreateMap(u32 width, u32 height) {
     CEdUndoRedoManager::GetInstance().Clear();
     const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
     OnActivateSelectTool();
-    View().NewMap(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
-    CGdIdAdministration::GetInstance().SetState(kIdStateEditor);
+    RoadsView().NewMap(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+    CGdIdAdministration::GetInstance().SetState(kRoadsIdStateEditor);
     SetEditorCaption(std::string(), width, height);
     ViewSettings().SetDisplayOptions(options);
     m_MapPath.clear();
@@ -225,7 +225,7 @@ bool CMainWindow::LoadMap(const QString& path) {
     try {
         CLoadReportCollector collector;
         try {
-            View().LoadMap(file);
+            RoadsView().LoadMap(file);
         } catch (...) {
             reports = collector.GetReports();
             throw;
@@ -243,7 +243,7 @@ bool CMainWindow::LoadMap(const QString& path) {
     const CGdWorld* world = World();
     SetEditorCaption(file, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);
     ViewSettings().SetDisplayOptions(options);
-    CGdIdAdministration::GetInstance().SetState(kIdStateEditor);
+    CGdIdAdministration::GetInstance().SetState(kRoadsIdStateEditor);
     CheckBlockedEntities(false);
     CheckLocators();
     UpdateSecureZones();
@@ -291,10 +291,10 @@ void CMainWindow::OnSaveMapAs() {
 }
 
 bool CMainWindow::SaveMap(std::string& path) {
-    CLogTypeBase* logType = View().GetLogType();
+    CLogTypeBase* logType = RoadsView().GetLogType();
     if (!logType) return false;
     if (!UpdateWater()) return false;
-    if (View().IsAviaticMapOutdated()) OnRecalcAviatic();
+    if (RoadsView().IsAviaticMapOutdated()) OnRecalcAviatic();
     if (path.find(".map") == std::string::npos) path += ".map";
     CFsFileSystem& files = CFsFileSystem::GetInstance();
     const int access = files.GetFileAccess(path);
@@ -344,7 +344,7 @@ bool CMainWindow::UpdateWater() {
         // The water comes back either way: a failed test stops the save, not the user's map.
         CreateWater(position, description, static_cast<uint8_t>(version));
         if (!placable) {
-            View().GoTo(position, 0.0f);
+            RoadsView().GoTo(position, 0.0f);
             CEdPrompt::Warning(nullptr, QStringLiteral("Message"),
                                QStringLiteral("Failed to update Water! see logfile for details!"),
                                {QStringLiteral("OK")});
@@ -359,7 +359,7 @@ void CMainWindow::OnRecalcAviatic() {
     progress.Start("Recalculating aviatic height map...", 1);
     CGdWorld* world = World();
     const bool shown = m_pRenderFilterAviaticHeightmap->isChecked();
-    CEdSessionData& session = View().GetSessionData();
+    CEdSessionData& session = RoadsView().GetSessionData();
     session.SetAviaticHeightmapVisible(false);
     if (world) world->RecalcAviatic();
     if (shown) session.SetAviaticHeightmapVisible(true);
@@ -376,13 +376,13 @@ void CMainWindow::OnRecalcAviatic() {
             figure->SetPosition({p.x, height, p.z});
         }
     }
-    View().SetAviaticMapOutdated(false);
+    RoadsView().SetAviaticMapOutdated(false);
 }
 
 void CMainWindow::UpdateMinimap() {
     const CGdWorld* world = World();
-    CLogTypeBase* logType = View().GetLogType();
-    CVisMain* visualisation = View().GetVisMain();
+    CLogTypeBase* logType = RoadsView().GetLogType();
+    CVisMain* visualisation = RoadsView().GetVisMain();
     if (!world || !logType || !visualisation) return;
     const uint32_t width = world->GetWorldSizeX();
     const uint32_t height = world->GetWorldSizeY();
@@ -459,7 +459,7 @@ void CMainWindow::OnExportMinimap() {
     }
     if (answer.isEmpty()) return;
     UpdateMinimap();
-    CLogTypeBase* logType = View().GetLogType();
+    CLogTypeBase* logType = RoadsView().GetLogType();
     if (!logType) return;
     const CLogMinimap& minimap = logType->GetMapInfo().GetMinimap();
     QImage image(int(minimap.GetWidth()), int(minimap.GetHeight()), QImage::Format_ARGB32);
@@ -473,7 +473,7 @@ void CMainWindow::OnExportMinimap() {
 
 void CMainWindow::OnCameraTopDownView() {
     const CGdWorld* world = World();
-    CEdCameraManager* cameras = View().GetCameraManager();
+    CEdCameraManager* cameras = RoadsView().GetCameraManager();
     if (!world || !cameras) return;
     const float extentX = world->GetWorldSizeXMeter();
     const float extentZ = world->GetWorldSizeYMeter();
@@ -487,7 +487,7 @@ void CMainWindow::OnCameraTopDownView() {
     }
     // A shot that cannot be written is said; it must not end the editor with the user's map.
     try {
-        cameras->TakeTopDownScreenshot(View().GetVisMain(), file);
+        cameras->TakeTopDownScreenshot(RoadsView().GetVisMain(), file);
     } catch (const std::exception& e) {
         CEdPrompt::Warning(this, QStringLiteral("Error"), EdText(e.what()));
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kFileWritable = 4;
+constexpr int kSettingsFileWritable = 4;
 
 }  // namespace
 
@@ -132,7 +132,7 @@ void CMainWindow::SetEditorCaption(const std::string& path, u32 width, u32 heigh
         return;
     }
     QString readOnly;
-    if (!(CFsFileSystem::GetInstance().GetFileAccess(path) & kFileWritable)) {
+    if (!(CFsFileSystem::GetInstance().GetFileAccess(path) & kSettingsFileWritable)) {
         os::MessageBoxRequest box;
         box.title = "Warning!";
         box.text = "File is read only.";

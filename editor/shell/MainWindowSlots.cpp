@@ -19,11 +19,11 @@
 
 namespace {
 
-CEdGameWidget& View() {
+CEdGameWidget& SlotsView() {
     return *CEdGameWidget::GetInstance();
 }
 CEdSessionData& Session() {
-    return View().GetSessionData();
+    return SlotsView().GetSessionData();
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void CMainWindow::OnMouseToolChanged(CEdMouseTool::EMouseTool tool) {
 void CMainWindow::OnEntitySelected(unsigned int id) {
     auto* entity = dynamic_cast<CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntity(id));
     if (!entity) return;
-    View().GoTo(entity->GetWorldPosition(), 0.0f);
+    SlotsView().GoTo(entity->GetWorldPosition(), 0.0f);
     CEdEntitySelection& selection = CEdEntitySelection::GetInstance();
     selection.Clear();
     selection.Add(*entity);
@@ -91,7 +91,7 @@ void CMainWindow::OnEntitySelected(unsigned int id) {
 
 void CMainWindow::OnTimer() {
     // A minimised window draws nothing.
-    View().SetFrameRate(isMinimized() ? 0 : kFrameRate);
+    SlotsView().SetFrameRate(isMinimized() ? 0 : kFrameRate);
 }
 
 void CMainWindow::OnSnapToGridChanged(bool on) {
@@ -169,19 +169,19 @@ void CMainWindow::OnChangeQuality() {
 }
 
 void CMainWindow::OnCameraChosenFree() {
-    View().GetCameraManager()->SelectCamera(CEdCameraManager::CAMERA_FREE);
+    SlotsView().GetCameraManager()->SelectCamera(CEdCameraManager::CAMERA_FREE);
 }
 
 void CMainWindow::OnCameraChosenIso() {
-    View().GetCameraManager()->SelectCamera(CEdCameraManager::CAMERA_ISO);
+    SlotsView().GetCameraManager()->SelectCamera(CEdCameraManager::CAMERA_ISO);
 }
 
 void CMainWindow::OnCameraChosenDebug() {
-    View().GetCameraManager()->SelectCamera(CEdCameraManager::CAMERA_DEBUG);
+    SlotsView().GetCameraManager()->SelectCamera(CEdCameraManager::CAMERA_DEBUG);
 }
 
 void CMainWindow::OnCameraChosen() {
-    const CEdCameraManager* cameras = View().GetCameraManager();
+    const CEdCameraManager* cameras = SlotsView().GetCameraManager();
     if (!cameras) return;
     switch (cameras->GetCurrentKind()) {
         case CEdCameraManager::CAMERA_FREE:
@@ -250,7 +250,7 @@ void CMainWindow::OnKeyEvent(QKeyEvent* event) {
             break;
         case Qt::Key_Comma:
         case Qt::Key_Period:
-            if (m_pBrushSettings && View().GetBrush()) {
+            if (m_pBrushSettings && SlotsView().GetBrush()) {
                 if (event->key() == Qt::Key_Period)
                     m_pBrushSettings->IncreaseSize();
                 else

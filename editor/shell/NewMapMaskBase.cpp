@@ -8,7 +8,7 @@
 #include <QRadioButton>
 
 namespace {
-QString Tr(const char* text) {
+QString TrNewMapMask(const char* text) {
     return QCoreApplication::translate("CNewMapMaskBase", text);
 }
 }  // namespace
@@ -60,16 +60,16 @@ CNewMapMaskBase::CNewMapMaskBase(QWidget* parent, const char* name, bool modal, 
 CNewMapMaskBase::~CNewMapMaskBase() = default;
 
 void CNewMapMaskBase::languageChange() {
-    setWindowTitle(Tr("Create new map"));
-    m_pSizeBox->setTitle(Tr("Select Map Size"));
-    m_pMapSize256->setText(Tr("256 x 256"));
-    m_pMapSize512->setText(Tr("512 x 512"));
-    m_pMapSize256x512->setText(Tr("256 x 512"));
-    m_pMapSize512x256->setText(Tr("512 x 256"));
-    m_pOk->setText(Tr("C&reate"));
-    m_pOk->setShortcut(QKeySequence(Tr("Alt+R")));
-    m_pCancel->setText(Tr("&Cancel"));
-    m_pCancel->setShortcut(QKeySequence(Tr("Alt+C")));
+    setWindowTitle(TrNewMapMask("Create new map"));
+    m_pSizeBox->setTitle(TrNewMapMask("Select Map Size"));
+    m_pMapSize256->setText(TrNewMapMask("256 x 256"));
+    m_pMapSize512->setText(TrNewMapMask("512 x 512"));
+    m_pMapSize256x512->setText(TrNewMapMask("256 x 512"));
+    m_pMapSize512x256->setText(TrNewMapMask("512 x 256"));
+    m_pOk->setText(TrNewMapMask("C&reate"));
+    m_pOk->setShortcut(QKeySequence(TrNewMapMask("Alt+R")));
+    m_pCancel->setText(TrNewMapMask("&Cancel"));
+    m_pCancel->setShortcut(QKeySequence(TrNewMapMask("Alt+C")));
 }
 
 void CNewMapMaskBase::OnOkPressed() {

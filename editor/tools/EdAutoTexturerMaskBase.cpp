@@ -9,7 +9,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrAutoTexturerMask(const char* text) {
     return QCoreApplication::translate("CEdAutoTexturerMaskBase", text);
 }
 }  // namespace
@@ -47,11 +47,11 @@ CEdAutoTexturerMaskBase::CEdAutoTexturerMaskBase(QWidget* parent, const char* na
 CEdAutoTexturerMaskBase::~CEdAutoTexturerMaskBase() = default;
 
 void CEdAutoTexturerMaskBase::languageChange() {
-    setWindowTitle(Tr("Auto Texturer"));
-    m_pBtnSelectPath->setText(Tr("Select File"));
-    m_pBtnLoad->setText(Tr("Load"));
-    m_pBtnSave->setText(Tr("Save"));
-    m_pBtnRun->setText(Tr("Run"));
+    setWindowTitle(TrAutoTexturerMask("Auto Texturer"));
+    m_pBtnSelectPath->setText(TrAutoTexturerMask("Select File"));
+    m_pBtnLoad->setText(TrAutoTexturerMask("Load"));
+    m_pBtnSave->setText(TrAutoTexturerMask("Save"));
+    m_pBtnRun->setText(TrAutoTexturerMask("Run"));
 }
 
 void CEdAutoTexturerMaskBase::OnRun() {

@@ -11,7 +11,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrBrushSettings(const char* text) {
     return QCoreApplication::translate("CEdBrushSettingsBase", text);
 }
 }  // namespace
@@ -71,16 +71,16 @@ CEdBrushSettingsBase::CEdBrushSettingsBase(QWidget* parent, const char* name, Qt
 CEdBrushSettingsBase::~CEdBrushSettingsBase() = default;
 
 void CEdBrushSettingsBase::languageChange() {
-    setWindowTitle(Tr("Brushsettings"));
-    m_BtnGrpBrush->setTitle(Tr(" Choose brush "));
-    m_BtnGrpSize->setTitle(Tr(" Size "));
+    setWindowTitle(TrBrushSettings("Brushsettings"));
+    m_BtnGrpBrush->setTitle(TrBrushSettings(" Choose brush "));
+    m_BtnGrpSize->setTitle(TrBrushSettings(" Size "));
     const char* texts[] = {"1", "2", "3", "4"};
     QToolButton* buttons[] = {m_pBrushButton1, m_pBrushButton2, m_pBrushButton3, m_pBrushButton4};
-    for (int i = 0; i < 4; ++i) buttons[i]->setText(Tr(texts[i]));
-    m_pSpinBoxSize->setSpecialValueText(Tr("1"));
-    m_BtnGrpRangeInTiles->setTitle(Tr(" Range in Tiles"));
-    m_pCheckBoxRangeActive->setText(Tr("Active"));
-    m_pSpinBoxRangeInTiles->setSpecialValueText(Tr("0"));
+    for (int i = 0; i < 4; ++i) buttons[i]->setText(TrBrushSettings(texts[i]));
+    m_pSpinBoxSize->setSpecialValueText(TrBrushSettings("1"));
+    m_BtnGrpRangeInTiles->setTitle(TrBrushSettings(" Range in Tiles"));
+    m_pCheckBoxRangeActive->setText(TrBrushSettings("Active"));
+    m_pSpinBoxRangeInTiles->setSpecialValueText(TrBrushSettings("0"));
 }
 
 void CEdBrushSettingsBase::ClickBrushIcon(int id) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrGrassParameterWidget(const char* text) {
     return QCoreApplication::translate("CEdGrassParameterWidgetBase", text);
 }
 
@@ -78,8 +78,8 @@ CEdGrassParameterWidgetBase::CEdGrassParameterWidgetBase(QWidget* parent, const 
     connect(m_pColorButton, &QPushButton::clicked, this, [this] { OnBaseColorChanged(); });
 
     // A button shortcut would share Ctrl+W with the main window's Wireframe everywhere.
-    installEventFilter(
-        new CEdPanelKeys(this, QKeySequence(Tr("Ctrl+W")), [this] { m_pWipeGrassDensity->click(); }));
+    installEventFilter(new CEdPanelKeys(this, QKeySequence(TrGrassParameterWidget("Ctrl+W")),
+                                        [this] { m_pWipeGrassDensity->click(); }));
 
     QWidget* order[] = {m_pComboGrassLayer,     m_pTextureFile,         m_pBtnSelectTexture,
                         m_pMaxGrassCount,       m_pGrassWidth,          m_pGrassHeight,
@@ -94,29 +94,29 @@ CEdGrassParameterWidgetBase::~CEdGrassParameterWidgetBase() {
 }
 
 void CEdGrassParameterWidgetBase::languageChange() {
-    setWindowTitle(Tr("Grass Tool"));
+    setWindowTitle(TrGrassParameterWidget("Grass Tool"));
     m_pComboGrassLayer->clear();
-    m_pComboGrassLayer->addItem(Tr("Grass Layer 1"));
-    m_pComboGrassLayer->addItem(Tr("Grass Layer 2"));
-    m_pComboGrassLayer->addItem(Tr("Grass Layer 3"));
-    m_pLabelTextureFile->setText(Tr("Texture Filename"));
-    m_pBtnSelectTexture->setText(Tr("->"));
-    m_pLabelMaxGrassCount->setText(Tr("Max Grass Density per Sector"));
-    m_pLabelGrassWidth->setText(Tr("Grass Width"));
-    m_pLabelGrassScale->setText(Tr("Grass Height"));
-    m_pLabelGrassHeightVariance->setText(Tr("Grass Height Variance"));
-    m_pLabelWindInfluenceRadius->setText(Tr("Wind Influence Radius"));
-    m_pLabelWindSpeed->setText(Tr("Wind Speed"));
-    m_pLabelWindLuminanceModulator->setText(Tr("Wind Luminance Modulator"));
-    m_pLabelColorVariance->setText(Tr("Color Variance"));
-    m_pLabelGrassLuminanceMin->setText(Tr("Luminance for min density"));
-    m_pLabelGrassLuminanceMax->setText(Tr("Luminance for max density"));
-    m_pLabelColorVariance_2->setText(Tr("Blade Base Color"));
+    m_pComboGrassLayer->addItem(TrGrassParameterWidget("Grass Layer 1"));
+    m_pComboGrassLayer->addItem(TrGrassParameterWidget("Grass Layer 2"));
+    m_pComboGrassLayer->addItem(TrGrassParameterWidget("Grass Layer 3"));
+    m_pLabelTextureFile->setText(TrGrassParameterWidget("Texture Filename"));
+    m_pBtnSelectTexture->setText(TrGrassParameterWidget("->"));
+    m_pLabelMaxGrassCount->setText(TrGrassParameterWidget("Max Grass Density per Sector"));
+    m_pLabelGrassWidth->setText(TrGrassParameterWidget("Grass Width"));
+    m_pLabelGrassScale->setText(TrGrassParameterWidget("Grass Height"));
+    m_pLabelGrassHeightVariance->setText(TrGrassParameterWidget("Grass Height Variance"));
+    m_pLabelWindInfluenceRadius->setText(TrGrassParameterWidget("Wind Influence Radius"));
+    m_pLabelWindSpeed->setText(TrGrassParameterWidget("Wind Speed"));
+    m_pLabelWindLuminanceModulator->setText(TrGrassParameterWidget("Wind Luminance Modulator"));
+    m_pLabelColorVariance->setText(TrGrassParameterWidget("Color Variance"));
+    m_pLabelGrassLuminanceMin->setText(TrGrassParameterWidget("Luminance for min density"));
+    m_pLabelGrassLuminanceMax->setText(TrGrassParameterWidget("Luminance for max density"));
+    m_pLabelColorVariance_2->setText(TrGrassParameterWidget("Blade Base Color"));
     m_pColorButton->setText(QString());
-    m_pLabelColorVariance_2_2->setText(Tr("Color Weight Upper"));
-    m_pLabelColorVariance_2_2_2->setText(Tr("Color Weight Lower"));
-    m_pWipeGrassDensity->setText(Tr("Wipe Grass Density"));
-    m_pWipeGrassDensity->setToolTip(Tr("clear density [ctrl+w]"));
+    m_pLabelColorVariance_2_2->setText(TrGrassParameterWidget("Color Weight Upper"));
+    m_pLabelColorVariance_2_2_2->setText(TrGrassParameterWidget("Color Weight Lower"));
+    m_pWipeGrassDensity->setText(TrGrassParameterWidget("Wipe Grass Density"));
+    m_pWipeGrassDensity->setToolTip(TrGrassParameterWidget("clear density [ctrl+w]"));
 }
 
 void CEdGrassParameterWidgetBase::OnLayerSelected(int) {

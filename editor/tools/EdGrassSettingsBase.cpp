@@ -11,7 +11,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrGrassSettings(const char* text) {
     return QCoreApplication::translate("CEdGrassSettingsBase", text);
 }
 
@@ -76,18 +76,18 @@ CEdGrassSettingsBase::CEdGrassSettingsBase(QWidget* parent, const char* name, Qt
 CEdGrassSettingsBase::~CEdGrassSettingsBase() = default;
 
 void CEdGrassSettingsBase::languageChange() {
-    setWindowTitle(Tr("Grass Settings"));
-    m_pGroupModus->setTitle(Tr("Mode "));
-    m_pCheckDensity->setText(Tr("Density Manipulation"));
+    setWindowTitle(TrGrassSettings("Grass Settings"));
+    m_pGroupModus->setTitle(TrGrassSettings("Mode "));
+    m_pCheckDensity->setText(TrGrassSettings("Density Manipulation"));
     m_pComboGrassLayer->clear();
-    m_pComboGrassLayer->addItem(Tr("Grass Layer 1"));
-    m_pComboGrassLayer->addItem(Tr("Grass Layer 2"));
-    m_pComboGrassLayer->addItem(Tr("Grass Layer 3"));
-    m_pCheckErasor->setText(Tr("Fine Tuner"));
-    m_pGroupDensity->setTitle(Tr("Density "));
-    m_pAdditiveHeight->setText(Tr("Additive"));
-    m_pFixedHeight->setText(Tr("Fixed"));
-    m_pCheckBoxSingleStep->setText(Tr("Single Step"));
+    m_pComboGrassLayer->addItem(TrGrassSettings("Grass Layer 1"));
+    m_pComboGrassLayer->addItem(TrGrassSettings("Grass Layer 2"));
+    m_pComboGrassLayer->addItem(TrGrassSettings("Grass Layer 3"));
+    m_pCheckErasor->setText(TrGrassSettings("Fine Tuner"));
+    m_pGroupDensity->setTitle(TrGrassSettings("Density "));
+    m_pAdditiveHeight->setText(TrGrassSettings("Additive"));
+    m_pFixedHeight->setText(TrGrassSettings("Fixed"));
+    m_pCheckBoxSingleStep->setText(TrGrassSettings("Single Step"));
 }
 
 void CEdGrassSettingsBase::OnValueChanged(int) {

@@ -10,7 +10,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrHeightMapExport(const char* text) {
     return QCoreApplication::translate("CEdHeightMapExportBase", text);
 }
 
@@ -64,11 +64,11 @@ CEdHeightMapExportBase::CEdHeightMapExportBase(QWidget* parent, const char* name
 CEdHeightMapExportBase::~CEdHeightMapExportBase() = default;
 
 void CEdHeightMapExportBase::languageChange() {
-    setWindowTitle(Tr("Heightmap Exporter"));
-    m_pBtnClose->setText(Tr("Close"));
-    m_pLabelSizeGridX->setText(Tr("Grid X"));
-    m_pLabelSizeGridZ->setText(Tr("Grid Z"));
-    m_pLabelSizeMeterX->setText(Tr("Meter X"));
-    m_pLabelSizeMeterZ->setText(Tr("Meter Z"));
-    m_pLabelMaxHeight->setText(Tr("Max Height"));
+    setWindowTitle(TrHeightMapExport("Heightmap Exporter"));
+    m_pBtnClose->setText(TrHeightMapExport("Close"));
+    m_pLabelSizeGridX->setText(TrHeightMapExport("Grid X"));
+    m_pLabelSizeGridZ->setText(TrHeightMapExport("Grid Z"));
+    m_pLabelSizeMeterX->setText(TrHeightMapExport("Meter X"));
+    m_pLabelSizeMeterZ->setText(TrHeightMapExport("Meter Z"));
+    m_pLabelMaxHeight->setText(TrHeightMapExport("Max Height"));
 }

@@ -8,7 +8,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrHeightMapLoader(const char* text) {
     return QCoreApplication::translate("CEdHeightMapLoaderBase", text);
 }
 }  // namespace
@@ -40,11 +40,11 @@ CEdHeightMapLoaderBase::CEdHeightMapLoaderBase(QWidget* parent, const char* name
 CEdHeightMapLoaderBase::~CEdHeightMapLoaderBase() = default;
 
 void CEdHeightMapLoaderBase::languageChange() {
-    setWindowTitle(Tr("Choose HeightMap"));
-    m_pLabelSize->setText(Tr("Size:"));
-    m_pLabelFactor->setText(Tr("HeightFactor"));
-    m_pSpinFactor->setPrefix(Tr("1pxl = "));
-    m_pSpinFactor->setSuffix(Tr(" cm"));
+    setWindowTitle(TrHeightMapLoader("Choose HeightMap"));
+    m_pLabelSize->setText(TrHeightMapLoader("Size:"));
+    m_pLabelFactor->setText(TrHeightMapLoader("HeightFactor"));
+    m_pSpinFactor->setPrefix(TrHeightMapLoader("1pxl = "));
+    m_pSpinFactor->setSuffix(TrHeightMapLoader(" cm"));
 }
 
 void CEdHeightMapLoaderBase::OnSliderMoved(int) {

@@ -13,7 +13,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrHeightToolSettings(const char* text) {
     return QCoreApplication::translate("CEdHeightToolSettingsBase", text);
 }
 
@@ -70,20 +70,20 @@ CEdHeightToolSettingsBase::CEdHeightToolSettingsBase(QWidget* parent, const char
 CEdHeightToolSettingsBase::~CEdHeightToolSettingsBase() = default;
 
 void CEdHeightToolSettingsBase::languageChange() {
-    setWindowTitle(Tr("Heighttool settings"));
-    m_pTypeBox->setTitle(Tr("Type "));
-    m_pAdditiveHeight->setText(Tr("Additive"));
-    m_pLabelCM1->setText(Tr("cm"));
-    m_pFixedHeight->setText(Tr("Fixed"));
-    m_pLabelCM1_2->setText(Tr("cm"));
-    m_pCheckBoxSingleStep->setText(Tr("Single Step"));
-    m_pBtnRaiseWorld->setText(Tr("Raise World"));
-    m_pBtnRaiseWorld->setToolTip(Tr("Raises the complete world or the selected area"));
-    m_pLabelCM->setText(Tr("cm"));
-    m_pCheckBoxIgnoreGround->setText(Tr("Ignore Ground"));
-    m_pBtnScaleTerrain->setText(Tr("Scale Terrain"));
-    m_pScaleFactor->setText(Tr("1"));
-    m_pScaleFactor->setToolTip(Tr("Scale Factor"));
+    setWindowTitle(TrHeightToolSettings("Heighttool settings"));
+    m_pTypeBox->setTitle(TrHeightToolSettings("Type "));
+    m_pAdditiveHeight->setText(TrHeightToolSettings("Additive"));
+    m_pLabelCM1->setText(TrHeightToolSettings("cm"));
+    m_pFixedHeight->setText(TrHeightToolSettings("Fixed"));
+    m_pLabelCM1_2->setText(TrHeightToolSettings("cm"));
+    m_pCheckBoxSingleStep->setText(TrHeightToolSettings("Single Step"));
+    m_pBtnRaiseWorld->setText(TrHeightToolSettings("Raise World"));
+    m_pBtnRaiseWorld->setToolTip(TrHeightToolSettings("Raises the complete world or the selected area"));
+    m_pLabelCM->setText(TrHeightToolSettings("cm"));
+    m_pCheckBoxIgnoreGround->setText(TrHeightToolSettings("Ignore Ground"));
+    m_pBtnScaleTerrain->setText(TrHeightToolSettings("Scale Terrain"));
+    m_pScaleFactor->setText(TrHeightToolSettings("1"));
+    m_pScaleFactor->setToolTip(TrHeightToolSettings("Scale Factor"));
 }
 
 void CEdHeightToolSettingsBase::OnValueChanged(int) {

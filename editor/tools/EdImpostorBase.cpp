@@ -11,7 +11,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrImpostor(const char* text) {
     return QCoreApplication::translate("CEdImpostorBase", text);
 }
 }  // namespace
@@ -61,26 +61,26 @@ CEdImpostorBase::CEdImpostorBase(QWidget* parent, const char* name, bool modal, 
 CEdImpostorBase::~CEdImpostorBase() = default;
 
 void CEdImpostorBase::languageChange() {
-    setWindowTitle(Tr("Backdrop Settings"));
-    m_pLabelFilename->setText(Tr("Name"));
-    textLabel4_2->setText(Tr("Tag"));
-    m_pUpdate->setText(Tr("Update"));
-    m_pLabelFogDistance->setText(Tr("Fog distance"));
-    m_pLabelSlices->setText(Tr("Slices"));
+    setWindowTitle(TrImpostor("Backdrop Settings"));
+    m_pLabelFilename->setText(TrImpostor("Name"));
+    textLabel4_2->setText(TrImpostor("Tag"));
+    m_pUpdate->setText(TrImpostor("Update"));
+    m_pLabelFogDistance->setText(TrImpostor("Fog distance"));
+    m_pLabelSlices->setText(TrImpostor("Slices"));
     m_pSlices->clear();
-    m_pSlices->addItem(Tr("Low"));
-    m_pSlices->addItem(Tr("Mid"));
-    m_pSlices->addItem(Tr("High"));
-    groupBox5->setTitle(Tr("Size Impostor"));
-    m_pLabelHeight->setText(Tr("Height [m]"));
-    m_pLabelWidth->setText(Tr("Width [m]"));
-    m_pLabelDepth->setText(Tr("Depth [m]"));
-    groupBox6->setTitle(Tr("Position"));
-    m_pLabelDistance->setText(Tr("Distance [m]"));
-    m_pLabelBaseLevel->setText(Tr("Base level [m]"));
-    m_pLabelAzimuth->setText(Tr("Compass bearing\n0 = N, 90 = E, \n180 = S, 270 = W"));
-    m_pCancel->setText(Tr("Cancel"));
-    m_pMake->setText(Tr("Make"));
+    m_pSlices->addItem(TrImpostor("Low"));
+    m_pSlices->addItem(TrImpostor("Mid"));
+    m_pSlices->addItem(TrImpostor("High"));
+    groupBox5->setTitle(TrImpostor("Size Impostor"));
+    m_pLabelHeight->setText(TrImpostor("Height [m]"));
+    m_pLabelWidth->setText(TrImpostor("Width [m]"));
+    m_pLabelDepth->setText(TrImpostor("Depth [m]"));
+    groupBox6->setTitle(TrImpostor("Position"));
+    m_pLabelDistance->setText(TrImpostor("Distance [m]"));
+    m_pLabelBaseLevel->setText(TrImpostor("Base level [m]"));
+    m_pLabelAzimuth->setText(TrImpostor("Compass bearing\n0 = N, 90 = E, \n180 = S, 270 = W"));
+    m_pCancel->setText(TrImpostor("Cancel"));
+    m_pMake->setText(TrImpostor("Make"));
 }
 
 void CEdImpostorBase::OnCancel() {

@@ -21,7 +21,7 @@
 
 namespace {
 
-float Number(const QLineEdit& field) {
+float ImpostorNumber(const QLineEdit& field) {
     bool ok = false;
     const float value = QLocale::c().toFloat(field.text(), &ok);
     return ok ? value : 0.0f;
@@ -91,13 +91,14 @@ void CEdImpostorMask::OnMake() {
     if (administration.GetEntityByTag(tag)) return Error("Tag already exists !");
 
     CGdEntityImpostorDesc desc;
-    desc.FogDistance = Number(*m_pFogDistance);
+    desc.FogDistance = ImpostorNumber(*m_pFogDistance);
     desc.Slices = static_cast<uint32_t>(std::max(0, m_pSlices->currentIndex()));
     desc.Name = EdBytes(m_pName->currentText());
     if (desc.Name.empty()) return Error("Name is empty");
 
-    const float width = Number(*m_pWidth), height = Number(*m_pHeight), depth = Number(*m_pDepth);
-    const float base = Number(*m_pBaseLevel), distance = Number(*m_pDistance);
+    const float width = ImpostorNumber(*m_pWidth), height = ImpostorNumber(*m_pHeight),
+                depth = ImpostorNumber(*m_pDepth);
+    const float base = ImpostorNumber(*m_pBaseLevel), distance = ImpostorNumber(*m_pDistance);
     const int bearing = m_pAzimuth->value();
     const CGeoAABox box(CMatVector3(-width * 0.5f, base, distance),
                         CMatVector3(width * 0.5f, base + height, distance + depth));

@@ -10,7 +10,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrImpostorScreenshot(const char* text) {
     return QCoreApplication::translate("CEdImpostorScreenshotBase", text);
 }
 }  // namespace
@@ -42,18 +42,19 @@ CEdImpostorScreenshotBase::CEdImpostorScreenshotBase(QWidget* parent, const char
 CEdImpostorScreenshotBase::~CEdImpostorScreenshotBase() = default;
 
 void CEdImpostorScreenshotBase::languageChange() {
-    setWindowTitle(Tr("Backdrop Screenshot"));
-    m_pLabelWidth->setText(Tr("Width"));
-    m_pLabelHeight->setText(Tr("Height"));
+    setWindowTitle(TrImpostorScreenshot("Backdrop Screenshot"));
+    m_pLabelWidth->setText(TrImpostorScreenshot("Width"));
+    m_pLabelHeight->setText(TrImpostorScreenshot("Height"));
     for (QComboBox* sizes : {m_pWidthCombo, m_pHeightCombo}) {
         sizes->clear();
-        for (const char* size : {"32", "64", "128", "256", "512", "1024", "2048"}) sizes->addItem(Tr(size));
+        for (const char* size : {"32", "64", "128", "256", "512", "1024", "2048"})
+            sizes->addItem(TrImpostorScreenshot(size));
         sizes->setCurrentIndex(0);
     }
-    m_pExistingNameCheck->setText(Tr("use existing name"));
-    m_pLabelName->setText(Tr("Name (without path)"));
-    m_pCancel->setText(Tr("Cancel"));
-    m_pMake->setText(Tr("Make"));
+    m_pExistingNameCheck->setText(TrImpostorScreenshot("use existing name"));
+    m_pLabelName->setText(TrImpostorScreenshot("Name (without path)"));
+    m_pCancel->setText(TrImpostorScreenshot("Cancel"));
+    m_pMake->setText(TrImpostorScreenshot("Make"));
 }
 
 void CEdImpostorScreenshotBase::OnUseExistingName() {

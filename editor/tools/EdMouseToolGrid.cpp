@@ -15,13 +15,13 @@
 
 namespace {
 
-const char* const kUndoLabel = "Undo Terrain modifications";
+const char* const kGridUndoLabel = "Undo Terrain modifications";
 
 uint16_t ToCell(float v) { return uint16_t(int32_t(v * CGdWorld::kInverseCellSize + 0.5f)); }
 
 }  // namespace
 
-CEdMouseToolGrid::CEdMouseToolGrid() : m_Undo(std::make_unique<CEdUndoRedoModifyTerrain>(kUndoLabel)) {}
+CEdMouseToolGrid::CEdMouseToolGrid() : m_Undo(std::make_unique<CEdUndoRedoModifyTerrain>(kGridUndoLabel)) {}
 
 CEdMouseToolGrid::~CEdMouseToolGrid() = default;
 
@@ -68,7 +68,7 @@ void CEdMouseToolGrid::RecordTexture(float x, float z, uint8_t oldIndex) {
 
 void CEdMouseToolGrid::CommitUndo() {
     CEdUndoRedoManager::GetInstance().Push(m_Undo.release());
-    m_Undo = std::make_unique<CEdUndoRedoModifyTerrain>(kUndoLabel);
+    m_Undo = std::make_unique<CEdUndoRedoModifyTerrain>(kGridUndoLabel);
 }
 
 void CEdMouseToolGrid::MouseMove(QMouseEvent*) {

@@ -28,9 +28,9 @@ constexpr float kStepPixels = 10.0f;
 // Key rotation per update in continuous mode.
 constexpr float kKeyTurn = 0.01f;
 
-using EdPlacement::KeyState;
-
-int AxisFor(int shift, int less) { return shift ? 0 : (less ? 2 : 1); }
+int SelectAxisFor(int shift, int less) {
+    return shift ? 0 : (less ? 2 : 1);
+}
 
 float Now() {
     const CVisTime* time = CVisTime::GetInstance();
@@ -54,7 +54,7 @@ const CEdRubberBand* CEdMouseToolSelect::GetBandWindow() const {
 }
 
 bool CEdMouseToolSelect::IsShiftHeld(const QMouseEvent* event) const {
-    return KeyState(Qt::Key_Shift) || (event && (event->modifiers() & Qt::ShiftModifier));
+    return EdPlacement::KeyState(Qt::Key_Shift) || (event && (event->modifiers() & Qt::ShiftModifier));
 }
 
 void CEdMouseToolSelect::PickNodes(int x, int y, SPickList& out) {
@@ -217,7 +217,7 @@ void CEdMouseToolSelect::MouseMove(QMouseEvent* event) {
         m_Cursor = QCursor(moved ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
     }
     if (m_Rotate) {
-        const int axis = AxisFor(m_ShiftSeen, m_LessSeen);
+        const int axis = SelectAxisFor(m_ShiftSeen, m_LessSeen);
         const float d = m_LastY - y;
         m_MoveSum += std::fabs(d);
         if (!m_Value.stepMode) {
@@ -276,17 +276,17 @@ void CEdMouseToolSelect::HideBand() {
 
 void CEdMouseToolSelect::Update() {
     CEdEntitySelection& selection = CEdEntitySelection::GetInstance();
-    if (KeyState(Qt::Key_Backspace)) selection.DeleteSelected();
+    if (EdPlacement::KeyState(Qt::Key_Backspace)) selection.DeleteSelected();
 
-    const int star = KeyState(Qt::Key_Asterisk), slash = KeyState(Qt::Key_Slash);
+    const int star = EdPlacement::KeyState(Qt::Key_Asterisk), slash = EdPlacement::KeyState(Qt::Key_Slash);
     if (star && !m_StarBefore)
         selection.RaiseSelected(m_Value.heightStep);
     else if (slash && !m_SlashBefore)
         selection.RaiseSelected(-m_Value.heightStep);
 
-    const int plus = KeyState(Qt::Key_Plus), minus = KeyState(Qt::Key_Minus);
-    const int shift = KeyState(Qt::Key_Shift), less = KeyState(Qt::Key_Less);
-    const int axis = AxisFor(shift, less);
+    const int plus = EdPlacement::KeyState(Qt::Key_Plus), minus = EdPlacement::KeyState(Qt::Key_Minus);
+    const int shift = EdPlacement::KeyState(Qt::Key_Shift), less = EdPlacement::KeyState(Qt::Key_Less);
+    const int axis = SelectAxisFor(shift, less);
     if (m_Value.stepMode) {
         if (plus && !m_PlusBefore)
             selection.RotateSelected(axis, m_Value.rotationStep);

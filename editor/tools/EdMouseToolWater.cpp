@@ -37,7 +37,9 @@ constexpr float kDragPixels = 10.0f;
 constexpr float kHeightMin = 0.0f;
 constexpr float kHeightMax = 300.0f;
 
-CGdWorld* World() { return CGdIdAdministration::GetInstance().GetWorld(); }
+CGdWorld* WaterWorld() {
+    return CGdIdAdministration::GetInstance().GetWorld();
+}
 
 // A cell coordinate computed from a grid point (cell × 1.4, then / 1.4) can come out a hair below the
 // whole number in single precision (13 × 1.4 / 1.4 = 12.999999): truncated as it is, the waterfall's cell
@@ -188,7 +190,7 @@ bool CEdMouseToolWaterfall::Place() {
         return false;
     }
     const SWaterfall* waterfall = GetDefinition();
-    CGdWorld* world = World();
+    CGdWorld* world = WaterWorld();
     if (!waterfall || !world) {
         EdPlacement::ShowError(QStringLiteral("This is not a valid waterfall object!"));
         return false;

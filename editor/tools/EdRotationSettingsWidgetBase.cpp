@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrRotationSettingsWidget(const char* text) {
     return QCoreApplication::translate("CEdRotationSettingsWidgetBase", text);
 }
 
@@ -120,8 +120,8 @@ CEdRotationSettingsWidgetBase::CEdRotationSettingsWidgetBase(QWidget* parent, co
 
     languageChange();
     resize(QSize(250, 255).expandedTo(minimumSizeHint()));
-    installEventFilter(
-        new CEdPanelKeys(this, QKeySequence(Tr("Ctrl+Shift+C")), [this] { m_pBtnToggleChangeMode->toggle(); }));
+    installEventFilter(new CEdPanelKeys(this, QKeySequence(TrRotationSettingsWidget("Ctrl+Shift+C")),
+                                        [this] { m_pBtnToggleChangeMode->toggle(); }));
 
     connect(m_pRotationButtons, &QButtonGroup::idClicked, this,
             [this](int id) { OnRotationTypeChanged(id); });
@@ -141,26 +141,26 @@ CEdRotationSettingsWidgetBase::CEdRotationSettingsWidgetBase(QWidget* parent, co
 CEdRotationSettingsWidgetBase::~CEdRotationSettingsWidgetBase() = default;
 
 void CEdRotationSettingsWidgetBase::languageChange() {
-    setWindowTitle(Tr("Form1"));
-    m_BtnGrpRotation->setTitle(Tr("Rotation Type"));
-    m_prbRotateFree->setText(Tr("&Free"));
-    m_prbRotateFree->setShortcut(QKeySequence(Tr("Alt+F")));
-    m_prbRotateStep->setText(Tr("&Step"));
-    m_prbRotateStep->setShortcut(QKeySequence(Tr("Alt+S")));
-    m_pGroupHeight->setTitle(Tr("Height Stepping"));
-    m_pTextHeightStepping->setText(Tr("cm"));
-    m_pGroupObjectMovement->setTitle(Tr("Object Movement"));
-    m_pChkSnapToGrid->setText(Tr("Snap To Grid"));
-    m_pChkCtrlToggles->setText(Tr("Ctrl toggles"));
-    m_pChkSecureZones->setText(Tr("Secure Zones"));
-    m_BtnGrpSelectionFilter->setTitle(Tr("Selection Filter"));
-    m_pBtnSelectAll->setText(Tr("Select All"));
-    m_pBtnSelectNone->setText(Tr("Select None"));
-    m_pSelectObjects->setText(Tr("Objects"));
-    m_pSelectResources->setText(Tr("Resources"));
-    m_pSelectFigures->setText(Tr("Figures"));
-    m_pSelectBuildings->setText(Tr("Buildings"));
-    m_pBtnToggleChangeMode->setText(Tr("Change Selected EntityTypes"));
+    setWindowTitle(TrRotationSettingsWidget("Form1"));
+    m_BtnGrpRotation->setTitle(TrRotationSettingsWidget("Rotation Type"));
+    m_prbRotateFree->setText(TrRotationSettingsWidget("&Free"));
+    m_prbRotateFree->setShortcut(QKeySequence(TrRotationSettingsWidget("Alt+F")));
+    m_prbRotateStep->setText(TrRotationSettingsWidget("&Step"));
+    m_prbRotateStep->setShortcut(QKeySequence(TrRotationSettingsWidget("Alt+S")));
+    m_pGroupHeight->setTitle(TrRotationSettingsWidget("Height Stepping"));
+    m_pTextHeightStepping->setText(TrRotationSettingsWidget("cm"));
+    m_pGroupObjectMovement->setTitle(TrRotationSettingsWidget("Object Movement"));
+    m_pChkSnapToGrid->setText(TrRotationSettingsWidget("Snap To Grid"));
+    m_pChkCtrlToggles->setText(TrRotationSettingsWidget("Ctrl toggles"));
+    m_pChkSecureZones->setText(TrRotationSettingsWidget("Secure Zones"));
+    m_BtnGrpSelectionFilter->setTitle(TrRotationSettingsWidget("Selection Filter"));
+    m_pBtnSelectAll->setText(TrRotationSettingsWidget("Select All"));
+    m_pBtnSelectNone->setText(TrRotationSettingsWidget("Select None"));
+    m_pSelectObjects->setText(TrRotationSettingsWidget("Objects"));
+    m_pSelectResources->setText(TrRotationSettingsWidget("Resources"));
+    m_pSelectFigures->setText(TrRotationSettingsWidget("Figures"));
+    m_pSelectBuildings->setText(TrRotationSettingsWidget("Buildings"));
+    m_pBtnToggleChangeMode->setText(TrRotationSettingsWidget("Change Selected EntityTypes"));
 }
 
 void CEdRotationSettingsWidgetBase::OnRotationTypeChanged(int) {

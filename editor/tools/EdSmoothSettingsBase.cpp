@@ -9,7 +9,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrSmoothSettings(const char* text) {
     return QCoreApplication::translate("CEdSmoothSettingsBase", text);
 }
 }  // namespace
@@ -48,12 +48,12 @@ CEdSmoothSettingsBase::CEdSmoothSettingsBase(QWidget* parent, const char* name, 
 CEdSmoothSettingsBase::~CEdSmoothSettingsBase() = default;
 
 void CEdSmoothSettingsBase::languageChange() {
-    setWindowTitle(Tr("Smoothsettings"));
-    m_pModeBox->setTitle(Tr("Smooth Mode "));
-    m_pCheckSmoothGrass->setText(Tr("Smooth Grass"));
-    m_pCheckSmoothHeight->setText(Tr("Smooth Height"));
-    m_pSmoothLevel->setTitle(Tr("Smooth Level "));
-    m_pSmoothSlider->setToolTip(Tr("Smoothin strength"));
+    setWindowTitle(TrSmoothSettings("Smoothsettings"));
+    m_pModeBox->setTitle(TrSmoothSettings("Smooth Mode "));
+    m_pCheckSmoothGrass->setText(TrSmoothSettings("Smooth Grass"));
+    m_pCheckSmoothHeight->setText(TrSmoothSettings("Smooth Height"));
+    m_pSmoothLevel->setTitle(TrSmoothSettings("Smooth Level "));
+    m_pSmoothSlider->setToolTip(TrSmoothSettings("Smoothin strength"));
 }
 
 void CEdSmoothSettingsBase::OnSmoothLevelChanged(int) {

@@ -9,7 +9,7 @@
 #include "EdFormKit.h"
 
 namespace {
-QString Tr(const char* text) {
+QString TrTextureSettings(const char* text) {
     return QCoreApplication::translate("CEdTextureSettingsBase", text);
 }
 }  // namespace
@@ -49,9 +49,9 @@ CEdTextureSettingsBase::CEdTextureSettingsBase(QWidget* parent, const char* name
 CEdTextureSettingsBase::~CEdTextureSettingsBase() = default;
 
 void CEdTextureSettingsBase::languageChange() {
-    setWindowTitle(Tr("Textures"));
-    m_pTexture0Label->setText(Tr("0"));
-    m_pTexture1Label->setText(Tr("1"));
-    m_pTexture2Label->setText(Tr("2"));
-    m_pPreview->setText(Tr("Preview"));
+    setWindowTitle(TrTextureSettings("Textures"));
+    m_pTexture0Label->setText(TrTextureSettings("0"));
+    m_pTexture1Label->setText(TrTextureSettings("1"));
+    m_pTexture2Label->setText(TrTextureSettings("2"));
+    m_pPreview->setText(TrTextureSettings("Preview"));
 }

@@ -33,17 +33,17 @@ public:
     }
 };
 
-CEdCentralToolView s_Central;
-IEdToolView* s_Installed = nullptr;
+CEdCentralToolView s_CentralToolView;
+IEdToolView* s_InstalledToolView = nullptr;
 
 }  // namespace
 
 IEdToolView& IEdToolView::Get() {
-    return s_Installed ? *s_Installed : s_Central;
+    return s_InstalledToolView ? *s_InstalledToolView : s_CentralToolView;
 }
 
 IEdToolView* IEdToolView::Install(IEdToolView* view) {
-    IEdToolView* previous = s_Installed;
-    s_Installed = view;
+    IEdToolView* previous = s_InstalledToolView;
+    s_InstalledToolView = view;
     return previous;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrTextureSelectionMask(const char* text) {
     return QCoreApplication::translate("CTextureSelectionMaskBase", text);
 }
 
@@ -55,19 +55,19 @@ CTextureSelectionMaskBase::CTextureSelectionMaskBase(QWidget* parent, const char
 CTextureSelectionMaskBase::~CTextureSelectionMaskBase() = default;
 
 void CTextureSelectionMaskBase::languageChange() {
-    setWindowTitle(Tr("Textureselection"));
-    m_pAvailableTextureLabel->setText(Tr("Available textures"));
-    m_pSelectedTexturesLabel->setText(Tr("Selected textures"));
-    m_pClear->setText(Tr("C&lear selected textures"));
-    m_pClear->setShortcut(QKeySequence(Tr("Alt+L")));
-    m_pFill->setText(Tr("&Fill empty fields"));
-    m_pFill->setShortcut(QKeySequence(Tr("Alt+F")));
-    m_pCancel->setText(Tr("&Cancel"));
-    m_pCancel->setShortcut(QKeySequence(Tr("Alt+C")));
-    m_pOK->setText(Tr("&OK"));
-    m_pOK->setShortcut(QKeySequence(Tr("Alt+O")));
-    m_pApply->setText(Tr("&Apply"));
-    m_pApply->setShortcut(QKeySequence(Tr("Alt+A")));
+    setWindowTitle(TrTextureSelectionMask("Textureselection"));
+    m_pAvailableTextureLabel->setText(TrTextureSelectionMask("Available textures"));
+    m_pSelectedTexturesLabel->setText(TrTextureSelectionMask("Selected textures"));
+    m_pClear->setText(TrTextureSelectionMask("C&lear selected textures"));
+    m_pClear->setShortcut(QKeySequence(TrTextureSelectionMask("Alt+L")));
+    m_pFill->setText(TrTextureSelectionMask("&Fill empty fields"));
+    m_pFill->setShortcut(QKeySequence(TrTextureSelectionMask("Alt+F")));
+    m_pCancel->setText(TrTextureSelectionMask("&Cancel"));
+    m_pCancel->setShortcut(QKeySequence(TrTextureSelectionMask("Alt+C")));
+    m_pOK->setText(TrTextureSelectionMask("&OK"));
+    m_pOK->setShortcut(QKeySequence(TrTextureSelectionMask("Alt+O")));
+    m_pApply->setText(TrTextureSelectionMask("&Apply"));
+    m_pApply->setShortcut(QKeySequence(TrTextureSelectionMask("Alt+A")));
 }
 
 void CTextureSelectionMaskBase::OnOk() {

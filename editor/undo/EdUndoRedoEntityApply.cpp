@@ -33,7 +33,7 @@ namespace {
 using SEntityInfo = CEdUndoRedoEntity::SEntityInfo;
 
 template <typename T>
-T* AspectOf(const CGdEntity& entity, int32_t type) {
+T* ApplyAspectOf(const CGdEntity& entity, int32_t type) {
     return dynamic_cast<T*>(entity.GetAspect(type));
 }
 
@@ -52,7 +52,7 @@ CGdEntityMusicZone::SMusicSet MusicSetOf(const std::array<std::string, 4>& texts
 
 // The merchant's presence and values become the record's.
 void WriteMerchant(CGdEntity& figure, const SEntityInfo& info) {
-    auto* merchant = AspectOf<CGdAspectMerchant>(figure, CGdAspect::TYPE_MERCHANT);
+    auto* merchant = ApplyAspectOf<CGdAspectMerchant>(figure, CGdAspect::TYPE_MERCHANT);
     if (info.Merchant == 0) {
         if (merchant) figure.RemoveAspect(CGdAspect::TYPE_MERCHANT);
         return;
@@ -77,13 +77,13 @@ void WriteRoam(CGdEntity& figure, const SEntityInfo& info) {
 // leaves none.
 void WriteTagKitLoot(CGdEntity& entity, const SEntityInfo& info, bool withTag) {
     if (withTag) {
-        const auto* tag = AspectOf<CGdAspectNPCTag>(entity, CGdAspect::TYPE_NPC_TAG);
+        const auto* tag = ApplyAspectOf<CGdAspectNPCTag>(entity, CGdAspect::TYPE_NPC_TAG);
         if (!tag || tag->GetNPCTag() != info.Tag) {
             if (tag) entity.RemoveAspect(CGdAspect::TYPE_NPC_TAG);
             if (!info.Tag.empty()) new CGdAspectNPCTag(entity, info.Tag);
         }
     }
-    const auto* kit = AspectOf<CGdAspectPlayerKit>(entity, CGdAspect::TYPE_PLAYER_KIT);
+    const auto* kit = ApplyAspectOf<CGdAspectPlayerKit>(entity, CGdAspect::TYPE_PLAYER_KIT);
     if (!kit || kit->GetPlayerKit() != info.PlayerKit) {
         if (kit) entity.RemoveAspect(CGdAspect::TYPE_PLAYER_KIT);
         if (!info.PlayerKit.empty()) new CGdAspectPlayerKit(entity, info.PlayerKit);
@@ -126,10 +126,12 @@ void WriteBuildingValues(CGdBuilding& building, const SEntityInfo& info) {
         building.SetFlag(CGdBuilding::FLAG_DECAL_DISABLED);
     else
         building.ClearFlag(CGdBuilding::FLAG_DECAL_DISABLED);
-    if (auto* spawn = AspectOf<CGdAspectInitialWorkerSpawn>(building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN))
+    if (auto* spawn =
+            ApplyAspectOf<CGdAspectInitialWorkerSpawn>(building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN))
         spawn->SetWorkerAmount(info.WorkerSpawn);
     // The current upgrades go, the stored ones are started (in the editor they are finished at once).
-    if (auto* upgrades = AspectOf<CGdAspectBuildingUpgrade>(building, CGdAspect::TYPE_BUILDING_UPGRADE)) {
+    if (auto* upgrades =
+            ApplyAspectOf<CGdAspectBuildingUpgrade>(building, CGdAspect::TYPE_BUILDING_UPGRADE)) {
         std::vector<uint32_t> current;
         for (const auto& [id, status] : upgrades->GetUpgrades()) current.push_back(id);
         for (uint32_t id : current) upgrades->RemoveUpgrade(id);
@@ -231,7 +233,7 @@ void WriteRotationAndPosition(CGdEntityPositioned& entity, const SEntityInfo& in
 }  // namespace
 
 void CEdUndoRedoEntity::WriteObjectAspects(CGdEntity& object, const SEntityInfo& info) {
-    if (auto* portal = AspectOf<CGdAspectPortal>(object, CGdAspect::TYPE_PORTAL)) {
+    if (auto* portal = ApplyAspectOf<CGdAspectPortal>(object, CGdAspect::TYPE_PORTAL)) {
         if (portal->GetUIString() != info.PortalUIString) portal->SetUIString(info.PortalUIString);
         if (portal->GetTargetMap() != info.PortalTargetMap) portal->SetTargetMap(info.PortalTargetMap);
         if (portal->GetTargetPoint() != info.PortalTargetPoint) portal->SetTargetPoint(info.PortalTargetPoint);
@@ -239,14 +241,14 @@ void CEdUndoRedoEntity::WriteObjectAspects(CGdEntity& object, const SEntityInfo&
         if (info.PortalEnabled != 0 && !portal->IsEnabled()) portal->Enable();
         if (info.PortalEnabled == 0 && portal->IsEnabled()) portal->Disable();
     }
-    if (auto* lever = AspectOf<CGdAspectLever>(object, CGdAspect::TYPE_LEVER)) {
+    if (auto* lever = ApplyAspectOf<CGdAspectLever>(object, CGdAspect::TYPE_LEVER)) {
         lever->SetSwitchState(int32_t(info.LeverSwitchState));
         if (info.LeverEnabled != 0)
             lever->Enable();
         else
             lever->Disable();
     }
-    if (auto* stone = AspectOf<CGdAspectTravelStone>(object, CGdAspect::TYPE_TRAVEL_STONE)) {
+    if (auto* stone = ApplyAspectOf<CGdAspectTravelStone>(object, CGdAspect::TYPE_TRAVEL_STONE)) {
         if (stone->GetUITagHeader() != info.TravelStoneHeader) stone->SetUITagHeader(info.TravelStoneHeader);
         if (stone->GetUITag() != info.TravelStoneTag) stone->SetUITag(info.TravelStoneTag);
         if (stone->GetTargetMap() != info.TravelStoneTarget) stone->SetTargetMap(info.TravelStoneTarget);
@@ -370,7 +372,7 @@ void CEdUndoRedoEntity::UndoModifyEntity(SEntityInfo& info) {
             break;
         case CGdEntity::CATEGORY_PLAYER_KIT:
             if (auto* kit = dynamic_cast<CGdPlayerKit*>(entity)) {
-                const auto* tag = AspectOf<CGdAspectNPCTag>(*kit, CGdAspect::TYPE_NPC_TAG);
+                const auto* tag = ApplyAspectOf<CGdAspectNPCTag>(*kit, CGdAspect::TYPE_NPC_TAG);
                 if (tag && tag->GetNPCTag() != info.Tag) admin.RenameTag(tag->GetNPCTag(), info.Tag);
                 WriteKitEntries(*kit, info);
             }

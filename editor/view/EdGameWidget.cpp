@@ -38,7 +38,9 @@ CEdGameWidget* CEdGameWidget::s_Instance = nullptr;
 
 namespace {
 
-const CGdWorld* World() { return CGdIdAdministration::GetInstance().GetWorld(); }
+const CGdWorld* GameWidgetWorld() {
+    return CGdIdAdministration::GetInstance().GetWorld();
+}
 
 bool IsToolKind(int kind) { return kind >= CEdMouseTool::kFirstTool && kind <= CEdMouseTool::kLastTool; }
 
@@ -105,7 +107,7 @@ void CEdGameWidget::CreateMouseTools() {
 }
 
 void CEdGameWidget::ResetOverlays() {
-    const CGdWorld* world = World();
+    const CGdWorld* world = GameWidgetWorld();
     const uint32_t w = world ? 2u * world->GetWorldSizeX() : 0u;
     const uint32_t h = world ? 2u * world->GetWorldSizeY() : 0u;
     for (int key : {0, 1}) {
@@ -282,7 +284,7 @@ std::vector<std::pair<int32_t, int32_t>> CEdGameWidget::CoveredOverlayCells(cons
 }
 
 void CEdGameWidget::DrawOverlays() {
-    const CGdWorld* world = World();
+    const CGdWorld* world = GameWidgetWorld();
     CDspView* view = GetView();
     if (!world || !view) return;
     const uint32_t w = 2u * world->GetWorldSizeX() - 1u;

@@ -6,7 +6,7 @@
 
 namespace {
 
-QString Tr(const char* text) {
+QString TrGotoForm(const char* text) {
     return QCoreApplication::translate("CEdGotoFormBase", text);
 }
 
@@ -51,9 +51,9 @@ CEdGotoFormBase::CEdGotoFormBase(QWidget* parent, const char* name, Qt::WindowFl
 CEdGotoFormBase::~CEdGotoFormBase() = default;
 
 void CEdGotoFormBase::languageChange() {
-    setWindowTitle(Tr("Goto Coordinate"));
-    m_pLabelX->setText(Tr("X"));
-    m_pLabelY->setText(Tr("Y"));
+    setWindowTitle(TrGotoForm("Goto Coordinate"));
+    m_pLabelX->setText(TrGotoForm("X"));
+    m_pLabelY->setText(TrGotoForm("Y"));
 }
 
 void CEdGotoFormBase::OnReturnPressed() {

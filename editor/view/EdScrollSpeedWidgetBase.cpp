@@ -5,7 +5,7 @@
 #include <QSlider>
 
 namespace {
-QString Tr(const char* text) {
+QString TrScrollSpeedWidget(const char* text) {
     return QCoreApplication::translate("CEdScrollSpeedWidgetBase", text);
 }
 }  // namespace
@@ -37,8 +37,8 @@ CEdScrollSpeedWidgetBase::CEdScrollSpeedWidgetBase(QWidget* parent, const char* 
 CEdScrollSpeedWidgetBase::~CEdScrollSpeedWidgetBase() = default;
 
 void CEdScrollSpeedWidgetBase::languageChange() {
-    setWindowTitle(Tr("Scroll Speed"));
-    m_pScrollSpeedLabel->setText(Tr("1"));
+    setWindowTitle(TrScrollSpeedWidget("Scroll Speed"));
+    m_pScrollSpeedLabel->setText(TrScrollSpeedWidget("1"));
 }
 
 void CEdScrollSpeedWidgetBase::OnSliderMoved(int) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("CViewConfigBase", text); }
+QString TrViewConfig(const char* text) {
+    return QCoreApplication::translate("CViewConfigBase", text);
+}
 
 constexpr int kGroupWidth = 240;
 
@@ -97,27 +99,27 @@ CViewConfigBase::CViewConfigBase(QWidget* parent, const char* name, Qt::WindowFl
 CViewConfigBase::~CViewConfigBase() = default;
 
 void CViewConfigBase::languageChange() {
-    setWindowTitle(Tr("Configure View Settings"));
-    m_GroupDayTime->setTitle(Tr("Set Daytime"));
-    m_pLabelTime->setText(Tr("12"));
-    m_GroupMaxDistance->setTitle(Tr("Set Max Distance"));
-    m_pLabelMaxDistance->setText(Tr("200"));
-    m_GroupMinScreenArea->setTitle(Tr("Set Min Screen Area"));
-    m_pLabelMinScreenArea->setText(Tr("0.1"));
-    m_GroupTextureSizeBias->setTitle(Tr("Set Texture Size Bias"));
-    m_pLabelTextureSizeBias->setText(Tr("-2.0"));
-    m_pButtonApply->setText(Tr("Apply Texture Size Bias"));
-    m_pGroupWaterQuality->setTitle(Tr("Water Quality"));
+    setWindowTitle(TrViewConfig("Configure View Settings"));
+    m_GroupDayTime->setTitle(TrViewConfig("Set Daytime"));
+    m_pLabelTime->setText(TrViewConfig("12"));
+    m_GroupMaxDistance->setTitle(TrViewConfig("Set Max Distance"));
+    m_pLabelMaxDistance->setText(TrViewConfig("200"));
+    m_GroupMinScreenArea->setTitle(TrViewConfig("Set Min Screen Area"));
+    m_pLabelMinScreenArea->setText(TrViewConfig("0.1"));
+    m_GroupTextureSizeBias->setTitle(TrViewConfig("Set Texture Size Bias"));
+    m_pLabelTextureSizeBias->setText(TrViewConfig("-2.0"));
+    m_pButtonApply->setText(TrViewConfig("Apply Texture Size Bias"));
+    m_pGroupWaterQuality->setTitle(TrViewConfig("Water Quality"));
     m_pWaterQuality->clear();
-    m_pWaterQuality->addItem(Tr("Plain"));
-    m_pWaterQuality->addItem(Tr("Bump&Reflection"));
-    m_pButtonSetWaterQuality->setText(Tr("Set"));
-    m_pGroupShadowMapQquality->setTitle(Tr("Shadow Map Quality"));
+    m_pWaterQuality->addItem(TrViewConfig("Plain"));
+    m_pWaterQuality->addItem(TrViewConfig("Bump&Reflection"));
+    m_pButtonSetWaterQuality->setText(TrViewConfig("Set"));
+    m_pGroupShadowMapQquality->setTitle(TrViewConfig("Shadow Map Quality"));
     m_pShadowMapQuality->clear();
-    m_pShadowMapQuality->addItem(Tr("simple"));
-    m_pShadowMapQuality->addItem(Tr("partially smooth"));
-    m_pShadowMapQuality->addItem(Tr("smooth"));
-    m_pButtonSetShadowmapQuality->setText(Tr("Set"));
+    m_pShadowMapQuality->addItem(TrViewConfig("simple"));
+    m_pShadowMapQuality->addItem(TrViewConfig("partially smooth"));
+    m_pShadowMapQuality->addItem(TrViewConfig("smooth"));
+    m_pButtonSetShadowmapQuality->setText(TrViewConfig("Set"));
 }
 
 void CViewConfigBase::OnDaytimeChanged(int) { qWarning("CViewConfigBase::OnDaytimeChanged(int): Not implemented yet"); }

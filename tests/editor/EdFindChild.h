@@ -12,3 +12,9 @@ T* EdFindChild(const QObject& parent, const char* name) {
     EXPECT_NE(child, nullptr) << name;
     return child;
 }
+
+// The named child of `parent`, or null (for tests that check a child is absent or optional).
+template <typename T>
+T* EdChildOrNull(const QObject& parent, const char* name) {
+    return parent.findChild<T*>(QString::fromLatin1(name));
+}

@@ -234,6 +234,11 @@ inline std::unique_ptr<CDspStdTexture> TestTexelTexture(const std::array<float, 
     return t;
 }
 
+// sRGB to linear, as a sampler of an sRGB texture reads it.
+inline float TestSrgbDecode(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
 // Linear to sRGB, as the linear colour space writes it.
 inline float TestSrgbEncode(float c) {
     c = std::clamp(c, 0.0f, 1.0f);

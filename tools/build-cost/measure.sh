@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Measures the cost of a cold build: clones REV (default HEAD) of this checkout into build/cost/, builds it with
 # no compiler cache as ./test.sh does (sanitizer test build, everything) or, with --release, as ./run.sh does
-# (the editor and the sample-data tool), on N cores (taskset and -j N; default: all), and prints the wall time,
-# the CPU seconds of the whole build, the CPU seconds by folder and the 15 costliest steps.
+# (the editor and the sample-data tool), on N cores (taskset and -j N; default: all; --cpus picks which, e.g.
+# 2-7 when cores 0-1 are busy), and prints the wall time, the CPU seconds of the whole build, the CPU seconds by
+# folder and the 15 costliest steps.
 #
-#   tools/build-cost/measure.sh [--cores N] [--release] [REV]
+#   tools/build-cost/measure.sh [--cores N [--cpus LIST]] [--release] [REV]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$(pwd)
 CORES=$(nproc)
 MODE=test
 REV=HEAD
+CPUS=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --cores) CORES=$2; shift 2 ;;
+    --cpus) CPUS=$2; shift 2 ;;
     --release) MODE=release; shift ;;
     *) REV=$1; shift ;;
   esac
@@ -25,7 +28,7 @@ git clone -q --no-local "$ROOT" "$WORK/src" && git -C "$WORK/src" checkout -q "$
 LOG="$WORK/steps.log"
 : >"$LOG"
 export KV2_COST_LOG="$LOG" CCACHE_DISABLE=1
-CPUS="0-$((CORES - 1))"
+CPUS="${CPUS:-0-$((CORES - 1))}"
 cd "$WORK/src"
 if [ $MODE = test ]; then
   cmake -S . -B "$WORK/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV2_SANITIZE=ON \

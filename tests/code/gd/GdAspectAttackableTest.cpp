@@ -9,14 +9,6 @@
 #include "GdAspectFactory.h"
 #include "GdFactoryTestKit.h"
 
-namespace {
-uint32_t CrcOf(const CGdAspect& aspect) {
-    CBaseChecksum32 crc;
-    aspect.Crc(crc);
-    return crc.GetRegister();
-}
-}  // namespace
-
 TEST(GdAspectAttackable, CountsAttackers) {
     TestGameData game;
     TestEntity owner(CGdEntity::CATEGORY_FIGURE);

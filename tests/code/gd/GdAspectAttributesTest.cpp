@@ -13,12 +13,6 @@
 #include "GtRandom.h"
 
 namespace {
-uint32_t CrcOf(const CGdAspect& aspect) {
-    CBaseChecksum32 crc;
-    aspect.Crc(crc);
-    return crc.GetRegister();
-}
-
 // The (step, key) events scheduled for `aspect`.
 std::vector<std::pair<uint32_t, uint32_t>> EventsOf(const CGdTriggerManager& clock, const CGdAspect& aspect) {
     std::vector<std::pair<uint32_t, uint32_t>> events;

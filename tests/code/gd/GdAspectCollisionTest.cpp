@@ -47,11 +47,6 @@ struct TwoWalls {
     CGeoMesh mesh;
 };
 
-uint32_t CrcOf(const CGdAspect& aspect) {
-    CBaseChecksum32 crc;
-    aspect.Crc(crc);
-    return crc.GetRegister();
-}
 }  // namespace
 
 TEST(GdAspectCollision, CylinderSizesAndHeights) {

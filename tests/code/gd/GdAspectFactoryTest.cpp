@@ -39,12 +39,12 @@ CGdAspect* CreateFactoryAspect(CGdEntity& owner, CBaseStreamInput& in, int mode,
 }
 
 template <int32_t... Types>
-void RegisterAll(ScopedRegistrations& registrations, std::integer_sequence<int32_t, Types...>) {
+void RegisterAllAspects(ScopedRegistrations& registrations, std::integer_sequence<int32_t, Types...>) {
     ((Types != 11 && Types != 12 ? registrations.Aspect(Types, &CreateFactoryAspect<Types>) : void()), ...);
 }
 
 void RegisterEveryType(ScopedRegistrations& registrations) {
-    RegisterAll(registrations, std::make_integer_sequence<int32_t, 28>());
+    RegisterAllAspects(registrations, std::make_integer_sequence<int32_t, 28>());
 }
 
 template <uint32_t Category>

@@ -41,8 +41,8 @@ private:
     float m_Reduction;
 };
 
-struct Fixture {
-    Fixture() {
+struct SpellMemoryFixture {
+    SpellMemoryFixture() {
         IGdResMain::Set(&records);
         IGdSpellEntities::Set(&records);
         game.Clock().SetStep(100);
@@ -54,7 +54,7 @@ struct Fixture {
 }  // namespace
 
 TEST(GdAspectSpellMemory, MemorisesBlocksAndTellsUnavailableSpells) {
-    Fixture f;
+    SpellMemoryFixture f;
     CGdAspectSpellMemory memory(f.figure, {{5, 1.5f}, {3, 2.0f}, {5, 9.0f}});
     EXPECT_EQ(memory.GetSpells(), (Spells{{3, {2.0f, 0, 0}}, {5, {1.5f, 0, 0}}}));
     memory.AddSpell(7, 1.0f, 100);
@@ -98,7 +98,7 @@ TEST(GdAspectSpellMemory, RecastWindows) {
         {"reduced to nothing", 103, 1.0f, 101},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        SpellMemoryFixture f;
         if (c.reduction != 0.0f) new RecastBonus(f.figure, c.reduction);
         CGdAspectSpellMemory memory(f.figure, {{4, 1.0f}, {6, 1.0f}});
         memory.SetRecast(4, c.endStep, 0);
@@ -108,7 +108,7 @@ TEST(GdAspectSpellMemory, RecastWindows) {
 }
 
 TEST(GdAspectSpellMemory, GlobalDelayAndSharedRecastGroup) {
-    Fixture f;
+    SpellMemoryFixture f;
     f.records.flags = {{1, 0x4}, {2, 0x4 | 0x1}, {3, 0x1}};
     f.records.recast = {{1, 3000.0f}, {3, 5000.0f}};
     CGdAspectSpellMemory memory(f.figure, {{1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {4, 1.0f}});
@@ -135,7 +135,7 @@ TEST(GdAspectSpellMemory, GlobalDelayAndSharedRecastGroup) {
 }
 
 TEST(GdAspectSpellMemory, SaveGameRecordChecksumAndDump) {
-    Fixture f;
+    SpellMemoryFixture f;
     CGdAspectSpellMemory memory(f.figure, {{9, 2.5f}, {2, 1.0f}});
     memory.AddSpell(4, 0.5f, 300);
     memory.SetSpellBlocked(9, true);
@@ -189,7 +189,7 @@ TEST(GdAspectSpellMemory, SaveGameRecordChecksumAndDump) {
 }
 
 TEST(GdAspectSpellMemory, SpellsExcludedByEffectsOnTheOwner) {
-    Fixture f;
+    SpellMemoryFixture f;
     f.records.flags = {{12, 0x2}, {13, 0x4}, {14, 0x1}};
     CGdAspectSpellMemory memory(f.figure, {{12, 1.0f}, {13, 1.0f}, {14, 1.0f}});
     for (uint32_t spell : {12u, 13u, 14u}) EXPECT_FALSE(memory.IsSpellExcluded(spell)) << spell;

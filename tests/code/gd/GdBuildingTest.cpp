@@ -27,11 +27,11 @@
 
 namespace {
 enum : uint16_t {
-    kBarracks = 120,  // RTS, combat type, warrior limit 10
-    kHall = 131,      // RTS, counts its warrior limit once per owner (limit 5); its model file is missing
-    kHut = 83,        // NPC
-    kTower = 138,     // RTS, combat type, the house model, spells 33 (power 2) and 34
-    kShrine = 84,     // NPC, the house model, spell 33
+    kWarriorBarracks = 120,  // RTS, combat type, warrior limit 10
+    kWarriorHall = 131,  // RTS, counts its warrior limit once per owner (limit 5); its model file is missing
+    kNpcHut = 83,        // NPC
+    kCombatTower = 138,  // RTS, combat type, the house model, spells 33 (power 2) and 34
+    kShrine = 84,        // NPC, the house model, spell 33
     kSpell = 33,
     kCatapultWorks = 200,  // RTS with ability 93 (the catapult class)
 };
@@ -69,14 +69,17 @@ std::string RtsBuilding(const FmtBuildingBase& base, uint16_t limit) {
 std::vector<FmtResChunk> BuildingTables(const std::string& house, const std::string& missing) {
     std::vector<FmtResChunk> tables = FigureTables();
     const std::string npc = std::string(1, '\x01');
-    tables.push_back(ResChunk(9007, 2, {FmtBlob(BuildingBase(kHut, 50, 1, 4)) + npc,
-                                        FmtBlob(BuildingBase(kShrine, 60, 1, 4, house, {{kSpell, 0x3F800000u, 0}})) + npc}));
-    tables.push_back(ResChunk(9008, 4, {RtsBuilding(BuildingBase(kBarracks, 200, 3, 3), 10),
-                                        RtsBuilding(BuildingBase(kHall, 400, 5, 3, missing), 5),
-                                        RtsBuilding(BuildingBase(kTower, 100, 2, 3, house,
-                                                                 {{kSpell, 0x40000000u, 0}, {34, 0x3F800000u, 0}}),
-                                                    0),
-                                        RtsBuilding(CatapultWorks(), 0)}));
+    tables.push_back(
+        ResChunk(9007, 2,
+                 {FmtBlob(BuildingBase(kNpcHut, 50, 1, 4)) + npc,
+                  FmtBlob(BuildingBase(kShrine, 60, 1, 4, house, {{kSpell, 0x3F800000u, 0}})) + npc}));
+    tables.push_back(ResChunk(9008, 4,
+                              {RtsBuilding(BuildingBase(kWarriorBarracks, 200, 3, 3), 10),
+                               RtsBuilding(BuildingBase(kWarriorHall, 400, 5, 3, missing), 5),
+                               RtsBuilding(BuildingBase(kCombatTower, 100, 2, 3, house,
+                                                        {{kSpell, 0x40000000u, 0}, {34, 0x3F800000u, 0}}),
+                                           0),
+                               RtsBuilding(CatapultWorks(), 0)}));
     return tables;
 }
 
@@ -114,7 +117,9 @@ private:
 class AiRules : public IGdAiRules {
 public:
     uint16_t AiRaceMainBuildingType(uint32_t) const override { return 0; }
-    uint32_t AiResourceKindOfBuilding(uint16_t type, uint32_t) const override { return type == kTower ? towerGood : 0; }
+    uint32_t AiResourceKindOfBuilding(uint16_t type, uint32_t) const override {
+        return type == kCombatTower ? towerGood : 0;
+    }
     bool IsClanInactive(uint32_t) const override { return inactive; }
     bool inactive = true;
     uint32_t towerGood = 0;
@@ -172,7 +177,7 @@ protected:
 };
 
 // The map record of a building after the positioned part: version, then the fields of that version.
-std::string MapBuilding(uint8_t version, bool flatten, bool decal, uint16_t type = kBarracks) {
+std::string BuildingOnMap(uint8_t version, bool flatten, bool decal, uint16_t type = kWarriorBarracks) {
     FmtBlobWriter w;
     w.U32(CGdEntity::CATEGORY_BUILDING).U32(0).U8(2).U16(0);
     w.U8(9).F32(4.0f).F32(0.0f).F32(6.0f).F32(4.0f).F32(0.0f).F32(6.0f).F32(0.0f).F32(0.0f).F32(0.0f);
@@ -186,7 +191,7 @@ std::string MapBuilding(uint8_t version, bool flatten, bool decal, uint16_t type
 }  // namespace
 
 TEST_F(BuildingTest, NewBuildingsTakeTheirRecords) {
-    CGdBuilding* barracks = New(kBarracks);
+    CGdBuilding* barracks = New(kWarriorBarracks);
     EXPECT_EQ(barracks->GetCategory(), CGdEntity::CATEGORY_BUILDING);
     EXPECT_EQ(barracks->GetFlags(), 0x8 | 0x2 | 0x1);
     EXPECT_EQ(barracks->GetRace(), 3);
@@ -199,12 +204,12 @@ TEST_F(BuildingTest, NewBuildingsTakeTheirRecords) {
     EXPECT_EQ(barracks->GetHealthPercent(), 100);
     EXPECT_EQ(Admin().GetEntity(barracks->GetID()), barracks);
 
-    CGdBuilding* site = New(kHall, false, 0, false);
+    CGdBuilding* site = New(kWarriorHall, false, 0, false);
     EXPECT_EQ(site->GetFlags(), 0x8 | 0x2);
     EXPECT_FLOAT_EQ(Health(*site), 0.1f);
     EXPECT_TRUE(site->NeedsRepair() == false);
 
-    CGdBuilding* hut = New(kHut, true, 0, true, 0);
+    CGdBuilding* hut = New(kNpcHut, true, 0, true, 0);
     EXPECT_EQ(hut->GetFlags(), 0x8 | 0x1);
     EXPECT_EQ(hut->GetLevel(), 1);  // level 0 becomes 1
     EXPECT_EQ(hut->GetRace(), 4);
@@ -213,7 +218,7 @@ TEST_F(BuildingTest, NewBuildingsTakeTheirRecords) {
 }
 
 TEST_F(BuildingTest, DecalBitTellsListenersOnlyWhenItAloneChanges) {
-    CGdBuilding* building = New(kBarracks);
+    CGdBuilding* building = New(kWarriorBarracks);
     DecalLog log;
     building->AddListener(&log, "log");
     building->SetFlag(0x8);  // already set
@@ -231,12 +236,12 @@ TEST_F(BuildingTest, DecalBitTellsListenersOnlyWhenItAloneChanges) {
 
 TEST_F(BuildingTest, MapRecordsRoundTripAndOlderVersionsLoad) {
     CGdPlayer* player = NewPlayer(3);
-    CGdBuilding* building = New(kBarracks, false, player->GetID(), true, 1);
+    CGdBuilding* building = New(kWarriorBarracks, false, player->GetID(), true, 1);
     building->SetFlag(0x4);
     building->SetLevel(4);
     CGdBuilding* reread = Reread(building, 1);
     ASSERT_NE(reread, nullptr);
-    EXPECT_EQ(reread->GetType(), kBarracks);
+    EXPECT_EQ(reread->GetType(), kWarriorBarracks);
     EXPECT_EQ(reread->GetTeam(), 3);
     EXPECT_EQ(reread->GetOwnerID(), player->GetID());
     EXPECT_EQ(reread->GetFlags(), 0x1 | 0x2 | 0x4 | 0x8);
@@ -250,19 +255,19 @@ TEST_F(BuildingTest, MapRecordsRoundTripAndOlderVersionsLoad) {
     for (SCase c : {SCase{7, true, true, 0xF}, SCase{6, true, true, 0x7}, SCase{5, true, true, 0x3},
                     SCase{4, false, false, 0x3}}) {
         SCOPED_TRACE(int(c.version));
-        CGdBuilding* loaded = ReadRecord(MapBuilding(c.version, c.flatten, c.decal), 1);
+        CGdBuilding* loaded = ReadRecord(BuildingOnMap(c.version, c.flatten, c.decal), 1);
         EXPECT_EQ(loaded->GetFlags(), c.flags);
         EXPECT_EQ(loaded->GetTeam(), 5);
         EXPECT_EQ(loaded->GetLevel(), 3);
         EXPECT_EQ(Health(*loaded, false), 600.0f);
         delete loaded;
     }
-    EXPECT_EQ(ErrorOf([&] { ReadRecord(MapBuilding(8, false, false), 1); }),
+    EXPECT_EQ(ErrorOf([&] { ReadRecord(BuildingOnMap(8, false, false), 1); }),
               "CGdBuilding::CGdBuilding: map-file: wrong version!");
 }
 
 TEST_F(BuildingTest, SaveGameRecordsKeepEverything) {
-    CGdBuilding* building = New(kHall, false, 0, false, 3);
+    CGdBuilding* building = New(kWarriorHall, false, 0, false, 3);
     building->GetPositionList().GetPositions().resize(2);
     building->GetPositionList().GetPositions()[1].Entity = 9;
     CBaseChecksum32 before;
@@ -288,18 +293,18 @@ TEST_F(BuildingTest, WarriorLimitCountsOncePerOwnerForListedTypes) {
     CGdPlayer* first = NewPlayer(3);
     CGdPlayer* second = NewPlayer(4);
     const uint16_t start = first->GetWarriorLimit();
-    CGdBuilding* hallA = New(kHall, false, first->GetID());
-    CGdBuilding* hallB = New(kHall, false, first->GetID());
+    CGdBuilding* hallA = New(kWarriorHall, false, first->GetID());
+    CGdBuilding* hallB = New(kWarriorHall, false, first->GetID());
     EXPECT_EQ(first->GetWarriorLimit(), start + 5);
-    New(kBarracks, false, first->GetID());
+    New(kWarriorBarracks, false, first->GetID());
     EXPECT_EQ(first->GetWarriorLimit(), start + 15);
 
     // One hall moves (its capture moves it between the players' lists): the first owner keeps the other
     // hall's bonus, the second owner gains it.
     auto capture = [&](CGdBuilding* hall) {
         hall->SetOwner(second->GetID());
-        first->RemoveBuilding(hall->GetID(), kHall);
-        second->AddBuilding(hall->GetID(), kHall);
+        first->RemoveBuilding(hall->GetID(), kWarriorHall);
+        second->AddBuilding(hall->GetID(), kWarriorHall);
     };
     DecalLog log;
     hallB->AddListener(&log, "log");
@@ -315,14 +320,14 @@ TEST_F(BuildingTest, WarriorLimitCountsOncePerOwnerForListedTypes) {
     EXPECT_EQ(second->GetWarriorLimit(), start + 5);
 
     // Under construction: no bonus until complete.
-    CGdBuilding* site = New(kBarracks, false, second->GetID(), false);
+    CGdBuilding* site = New(kWarriorBarracks, false, second->GetID(), false);
     EXPECT_EQ(second->GetWarriorLimit(), start + 5);
     site->CompleteConstruction({});
     EXPECT_EQ(second->GetWarriorLimit(), start + 15);
 }
 
 TEST_F(BuildingTest, HitsOfKinds2And7LeaveHealthButAreHeard) {
-    CGdBuilding* building = New(kBarracks);
+    CGdBuilding* building = New(kWarriorBarracks);
     DecalLog log;
     building->AddListener(&log, "log");
     CGdDamageList harmless;
@@ -342,7 +347,7 @@ TEST_F(BuildingTest, HitsOfKinds2And7LeaveHealthButAreHeard) {
 }
 
 TEST_F(BuildingTest, ModelShapesBlockThePathMapAndMoveWithTheBuilding) {
-    CGdBuilding* tower = New(kTower);
+    CGdBuilding* tower = New(kCombatTower);
     const CGeoMesh* shape = tower->GetCollisionShape();
     ASSERT_NE(shape, nullptr);
     using SBlock = RecordingPathManager::SEntityBlocking;
@@ -355,8 +360,8 @@ TEST_F(BuildingTest, ModelShapesBlockThePathMapAndMoveWithTheBuilding) {
     CGdBuilding* shrine = New(kShrine, true);
     EXPECT_EQ(shrine->GetCollisionShape(), shape);
     EXPECT_EQ(paths.setNoSplit, (std::vector<bool>{true, false}));
-    CGdBuilding* barracks = New(kBarracks);
-    CGdBuilding* hall = New(kHall);
+    CGdBuilding* barracks = New(kWarriorBarracks);
+    CGdBuilding* hall = New(kWarriorHall);
     EXPECT_EQ(paths.entityBlocking.size(), 2u);
     EXPECT_EQ(barracks->GetCollisionShape(), nullptr);
     EXPECT_FALSE(hall->HasAspect(CGdAspect::TYPE_COLLISION));
@@ -386,7 +391,7 @@ TEST_F(BuildingTest, ModelShapesBlockThePathMapAndMoveWithTheBuilding) {
     EXPECT_EQ(paths.entityBlocking.back(), (SBlock{id, shape, false}));
 
     // A building read from a save game takes its shape again.
-    CGdBuilding* saved = Reread(New(kTower), 2);
+    CGdBuilding* saved = Reread(New(kCombatTower), 2);
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(paths.entityBlocking.back(), (SBlock{saved->GetID(), shape, true}));
     EXPECT_TRUE(saved->HasAspect(CGdAspect::TYPE_COLLISION));
@@ -395,7 +400,7 @@ TEST_F(BuildingTest, ModelShapesBlockThePathMapAndMoveWithTheBuilding) {
 TEST_F(BuildingTest, LocatorsComeFromTheModelFileAndAreCheckedOnceAfterALoad) {
     GridPathManager grid;  // rectangle A left of x = 100, B right of it; cells of value 3 everywhere
     IGdPathManager::Set(&grid);
-    CGdBuilding* tower = New(kTower);
+    CGdBuilding* tower = New(kCombatTower);
     const auto& positions = tower->GetPositionList().GetPositions();
     ASSERT_EQ(positions.size(), 2u);
     EXPECT_EQ(positions[0].Transforms[0].t, CMatVector3(10.0f, 0.0f, 7.0f));
@@ -415,7 +420,7 @@ TEST_F(BuildingTest, LocatorsComeFromTheModelFileAndAreCheckedOnceAfterALoad) {
 
     // A building read from a map is checked by the load's after-step alone: one line per bad locator.
     CDbgLogger::GetInstance().ClearConsole();
-    CGdBuilding* loaded = ReadRecord(MapBuilding(7, false, false, kTower), 1);
+    CGdBuilding* loaded = ReadRecord(BuildingOnMap(7, false, false, kCombatTower), 1);
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(GdErrors().empty());
     EXPECT_EQ(loaded->GetPositionList().GetPositions()[0].Transforms[0].t, CMatVector3(4.0f, 0.0f, 3.0f));
@@ -427,7 +432,7 @@ TEST_F(BuildingTest, LocatorsComeFromTheModelFileAndAreCheckedOnceAfterALoad) {
 }
 
 TEST_F(BuildingTest, CompletionBringsSpellsAndCombat) {
-    CGdBuilding* site = New(kTower, false, 0, false, 3);
+    CGdBuilding* site = New(kCombatTower, false, 0, false, 3);
     EXPECT_FALSE(site->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
     EXPECT_FALSE(site->HasAspect(CGdAspect::TYPE_COMBAT));
     EXPECT_EQ(site->GetSpellPower(kSpell), 0.0f);
@@ -440,7 +445,7 @@ TEST_F(BuildingTest, CompletionBringsSpellsAndCombat) {
     CGdBuilding* shrine = New(kShrine, true);
     EXPECT_TRUE(shrine->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
     EXPECT_TRUE(shrine->HasAspect(CGdAspect::TYPE_COMBAT));
-    CGdBuilding* barracks = New(kBarracks);
+    CGdBuilding* barracks = New(kWarriorBarracks);
     EXPECT_FALSE(barracks->HasAspect(CGdAspect::TYPE_SPELL_MEMORY));
     EXPECT_FALSE(barracks->HasAspect(CGdAspect::TYPE_COMBAT));
     EXPECT_EQ(barracks->GetSpellPower(kSpell), 0.0f);
@@ -449,8 +454,8 @@ TEST_F(BuildingTest, CompletionBringsSpellsAndCombat) {
 TEST_F(BuildingTest, AutoRepairCallsUpToTwoIdleWorkersOfAHumanOwner) {
     CGdPlayer* human = NewPlayer(3);
     CGdPlayer* computer = NewPlayer(4, CGdPlayerBase::kComputerPlayerType);
-    CGdBuilding* tower = New(kTower, false, human->GetID());
-    CGdBuilding* fort = New(kTower, false, computer->GetID());
+    CGdBuilding* tower = New(kCombatTower, false, human->GetID());
+    CGdBuilding* fort = New(kCombatTower, false, computer->GetID());
     CGdFigure* worker = NewFigure(kWorkerUnit, 2, human->GetID(), 1);
     jobs.log.clear();
     const std::string search = "find worker of " + std::to_string(human->GetID()) + " within 20 of 10 10 idle";
@@ -472,7 +477,7 @@ TEST_F(BuildingTest, AutoRepairCallsUpToTwoIdleWorkersOfAHumanOwner) {
 
 TEST_F(BuildingTest, DestructionNoticesAndTheDeleteKey) {
     CGdPlayer* owner = NewPlayer(3);
-    CGdBuilding* tower = New(kTower, false, owner->GetID());
+    CGdBuilding* tower = New(kCombatTower, false, owner->GetID());
     DecalLog log;
     tower->AddListener(&log, "log");
     new CrushAbility(*tower, log.events);
@@ -486,7 +491,7 @@ TEST_F(BuildingTest, DestructionNoticesAndTheDeleteKey) {
 
     const uint32_t id = tower->GetID();
     const CGeoMesh* shape = tower->GetCollisionShape();
-    EXPECT_TRUE(owner->HasBuilding(id, kTower));
+    EXPECT_TRUE(owner->HasBuilding(id, kCombatTower));
     // Key 21 due in the same step as the repair key: the building goes, and its later repair with it.
     CGdTriggerManager::GetInstance().TriggerAddDelayed(tower, 20, CGdBuilding::kDeleteKey);
     RunTo(19);
@@ -494,7 +499,7 @@ TEST_F(BuildingTest, DestructionNoticesAndTheDeleteKey) {
     RunTo(41);
     EXPECT_EQ(Admin().GetEntity(id), nullptr);
     EXPECT_EQ(log.events.back(), "destroyed");
-    EXPECT_FALSE(owner->HasBuilding(id, kTower));
+    EXPECT_FALSE(owner->HasBuilding(id, kCombatTower));
     EXPECT_EQ(paths.entityBlocking.back(), (RecordingPathManager::SEntityBlocking{id, shape, false}));
 }
 
@@ -505,12 +510,12 @@ TEST_F(BuildingTest, PlayersSeeWhichOfTheirBuildingsAreFinished) {
     CGdPlayer* owner = NewPlayer(3);
     owner->SetGood(4, 10);
     FmtBlobWriter w;
-    FmtRequirements{{kTower}, {}}.Write(w);
+    FmtRequirements{{kCombatTower}, {}}.Write(w);
     CBaseMemoryStreamInput in(w.Data().data(), uint32_t(w.Data().size()), false);
     CResRequirements needsTower;
     needsTower.Load(in);
 
-    CGdBuilding* site = New(kTower, false, owner->GetID(), false);
+    CGdBuilding* site = New(kCombatTower, false, owner->GetID(), false);
     EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*site), IGdPlayerBuildings::BUILDING_RTS);
     EXPECT_FALSE(owner->HasRequiredBuildings(needsTower));
     EXPECT_EQ(owner->ApplyGoodBonus(4, 10), 10u);
@@ -519,7 +524,7 @@ TEST_F(BuildingTest, PlayersSeeWhichOfTheirBuildingsAreFinished) {
               IGdPlayerBuildings::BUILDING_RTS | IGdPlayerBuildings::BUILDING_FINISHED);
     EXPECT_TRUE(owner->HasRequiredBuildings(needsTower));
     EXPECT_EQ(owner->ApplyGoodBonus(4, 10), 12u);  // a finished tower gives its good's bonus
-    CGdBuilding* hut = New(kHut, true);
+    CGdBuilding* hut = New(kNpcHut, true);
     EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*hut), IGdPlayerBuildings::BUILDING_FINISHED);
     EXPECT_EQ(IGdPlayerBuildings::Get().GetBuildingFlags(*owner), 0u);
     delete site;  // the last tower goes: its requirement and bonus with it
@@ -548,8 +553,8 @@ TEST_F(BuildingTest, InactiveComputerClansGetStrongerBuildings) {
         SetGameLogic(c.gameMode, c.factor);
         clans.inactive = c.inactive;
         const uint32_t owner = (c.human ? human : computer)->GetID();
-        EXPECT_EQ(Health(*New(kTower, false, owner, true, 1), false), c.tower);
-        EXPECT_EQ(Health(*New(kHall, false, owner, true, 1), false), c.hall);
+        EXPECT_EQ(Health(*New(kCombatTower, false, owner, true, 1), false), c.tower);
+        EXPECT_EQ(Health(*New(kWarriorHall, false, owner, true, 1), false), c.hall);
     }
 }
 
@@ -559,9 +564,9 @@ TEST_F(BuildingTest, MapWithBuildingsReopensToTheSameBytesAndChecksLocatorsOnce)
     std::string first;
     {
         CGdMain main(64, 64);
-        New(kTower, false, 0, true, 3);
+        New(kCombatTower, false, 0, true, 3);
         New(kShrine, true, 0, true, 2)->ClearFlag(0x8);
-        New(kBarracks)->SetFlag(0x4);
+        New(kWarriorBarracks)->SetFlag(0x4);
         first = SaveMap(main);
     }
     auto reopen = [&](const std::string& bytes) {
@@ -593,7 +598,8 @@ TEST_F(BuildingTest, ThePathMapFollowsTheBuildingsShape) {
     CGdMain main(64, 64);
     const IGdPathManager& service = IGdPathManager::Get();
     ASSERT_NE(service.GetLLPCellValue(20.0f, 20.0f), 0);
-    CGdBuilding* tower = CreateBuilding(CMatVector3(20.0f, 0.0f, 20.0f), 0.0f, kTower, false, 1, 0, true, 3);
+    CGdBuilding* tower =
+        CreateBuilding(CMatVector3(20.0f, 0.0f, 20.0f), 0.0f, kCombatTower, false, 1, 0, true, 3);
     EXPECT_EQ(service.GetLLPCellValue(20.0f, 20.0f), 0);
     EXPECT_NE(service.GetLLPCellValue(40.0f, 40.0f), 0);
     tower->SetPosition(CMatVector3(40.0f, 0.0f, 40.0f));
@@ -612,7 +618,7 @@ TEST_F(BuildingTest, CreateBuildingLetsAConstructorsExceptionThrough) {
         [](CGdEntity&, CBaseStreamInput&, int, uint32_t, CGdListenerLoadSaveLoad*) -> CGdAbilityBase* {
             return nullptr;
         });
-    New(kBarracks);
+    New(kWarriorBarracks);
     EXPECT_EQ(ErrorOf([&] { New(kCatapultWorks); }), "no catapult");
     EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 1u);
     abilities = registered;

@@ -80,10 +80,6 @@ inline std::string EmptyMapEntityPart() {
     return FmtBlobWriter().U8(2).U16(0).Data();
 }
 
-inline CBaseMemoryStreamInput InputOf(const std::string& bytes) {
-    return CBaseMemoryStreamInput(bytes.data(), uint32_t(bytes.size()), true);
-}
-
 // The message of the std::runtime_error `call` throws; empty when it throws none.
 template <typename Call>
 std::string RuntimeErrorOf(Call&& call) {

@@ -159,13 +159,13 @@ inline FmtAttackList MeleeAttack() {
     return list;
 }
 
-inline std::string RtsUnit(uint32_t number, uint8_t slots, bool armed, const FmtSpellList& spells = {},
+inline std::string RtsUnit(uint32_t number, uint8_t slotWeight, bool armed, const FmtSpellList& spells = {},
                            uint8_t flags = 0) {
     FmtUnitBase base = FigureUnitBase(number, 2);
     base.spells = spells;
     base.flags = flags;
     FmtUnitRTSPart part;
-    part.slotWeight = slots;
+    part.slotWeight = slotWeight;
     if (armed) part.attacks = MeleeAttack();
     return FmtBlob(base, part);
 }

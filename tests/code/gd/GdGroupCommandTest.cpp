@@ -18,7 +18,7 @@
 using namespace footprint_test;
 
 namespace {
-constexpr uint16_t kTemple = 140;  // needs a finished hall, costs 50 of good 1
+constexpr uint16_t kCommandTemple = 140;  // needs a finished hall, costs 50 of good 1
 
 class BuildHouseTest : public FootprintTest {
 protected:
@@ -29,7 +29,7 @@ protected:
             FmtBuildingRTSPart part;
             part.requirements.buildings = {kHall};
             part.costs = {{1, 50}};
-            chunk.entries.push_back(FmtBlob(Base(kTemple, (dir.Path() / "square").string()), part));
+            chunk.entries.push_back(FmtBlob(Base(kCommandTemple, (dir.Path() / "square").string()), part));
         }
         return tables;
     }
@@ -49,12 +49,14 @@ protected:
         FootprintTest::TearDown();
     }
     bool Check(const std::vector<uint32_t>& group) {
-        return CGdControllerBase::CheckCmdBuildHouse(player->GetID(), group, CMatVector2(35.0f, 35.0f), 0.0f, kTemple);
+        return CGdControllerBase::CheckCmdBuildHouse(player->GetID(), group, CMatVector2(35.0f, 35.0f), 0.0f,
+                                                     kCommandTemple);
     }
     std::string Refusal(const char* what) const {
         char line[160];
-        std::snprintf(line, sizeof line, "[0] CGdControllerBase::CheckCmdBuildHouse: %s (x,y,t,p 35.00,35.00, %u, %u)",
-                      what, unsigned(kTemple), player->GetID());
+        std::snprintf(line, sizeof line,
+                      "[0] CGdControllerBase::CheckCmdBuildHouse: %s (x,y,t,p 35.00,35.00, %u, %u)", what,
+                      unsigned(kCommandTemple), player->GetID());
         return line;
     }
 

@@ -15,13 +15,13 @@
 
 namespace {
 using Types = std::vector<uint32_t>;
-using Lines = std::vector<std::string>;
+using DeathLines = std::vector<std::string>;
 
 class DeathLog : public CGdFigureListener {
 public:
     void OnDeathChainEnded(CGdFigure*) override { log.push_back("corpse gone"); }
     void OnFigureDestroyed(CGdFigure*) override { log.push_back("destroyed"); }
-    Lines log;
+    DeathLines log;
 };
 
 class DeathChainTest : public HoldChainTest {
@@ -46,7 +46,7 @@ TEST_F(DeathChainTest, TheCorpseRotsAndGoesWhileFlyersAndFlag32GoRightAfterTheDy
     const struct {
         uint32_t flags;
         uint32_t deletedAt;
-        Lines events;
+        DeathLines events;
     } cases[] = {
         {0, 550, {"corpse gone", "destroyed"}},
         {CGdFigure::FLAG_SECOND_HEIGHT_FIELD, 505, {"destroyed"}},  // the flyer's die job lasts 5 steps
@@ -300,7 +300,7 @@ TEST_F(DeathSummoningTest, ADyingFigureCallsUpARingAndSkipsPlacesWithoutRoom) {
     CGdDamageList damage{{1, 1000.0f}};
     EXPECT_EQ(dying->Hit(0, 1, damage), 0.0f);
     // The summons come first (each starts idle), then the death bookkeeping and the die chain.
-    EXPECT_EQ(jobs.log, (Lines{"idle", "idle", "idle", "kill", "die"}));
+    EXPECT_EQ(jobs.log, (DeathLines{"idle", "idle", "idle", "kill", "die"}));
     const std::vector<CGdFigure*> summoned = Summoned();
     const CMatVector2 ring[] = {{17.0f, 22.4f}, {3.0f, 36.4f}, {3.0f, 8.4f}};  // 0°, 90°, 270° at 3.5 × 4.0
     ASSERT_EQ(summoned.size(), 3u);

@@ -14,7 +14,7 @@
 #include "GdTestErrors.h"
 
 namespace {
-CGdTarget TargetOf(const CGdFigure& figure) {
+CGdTarget GotoRangeTargetOf(const CGdFigure& figure) {
     CGdTarget target;
     target.Ref = figure.GetRef();
     target.X = figure.GetWorldPosition().x;
@@ -65,7 +65,7 @@ TEST_F(FollowerGotoRangeTest, EachKindWalksIntoItsRangeAndFacesTheTarget) {
         y += 8.0f;
         CGdFigure* victim = FigureAt(CMatVector2(32.0f, y));
         CGdFigure* figure = Walker(CMatVector2(6.0f, y), 0.0f);
-        auto follower = Make(c.kind, *figure, TargetOf(*victim), c.min, c.max);
+        auto follower = Make(c.kind, *figure, GotoRangeTargetOf(*victim), c.min, c.max);
         EXPECT_EQ(Range(*follower).GetTargetEntity(), victim->GetID());
         EXPECT_EQ(Range(*follower).GetTargetRadius(), victim->GetCollisionRadius());
         EXPECT_EQ(follower->GetState(), CGdPathFollowerBase::STATE_WAIT_HLP);
@@ -86,12 +86,12 @@ TEST_F(FollowerGotoRangeTest, EachKindWalksIntoItsRangeAndFacesTheTarget) {
 TEST_F(FollowerGotoRangeTest, AFigureAlreadyInRangeTurnsOrIsDone) {
     CGdFigure* victim = FigureAt(CMatVector2(20.0f, 20.0f));
     CGdFigure* facing = Walker(CMatVector2(17.0f, 20.0f), kEast);
-    auto done = Make(CGdPathFollowerBase::GOTO_RANGE_OTHER, *facing, TargetOf(*victim), 2.0f, 4.0f);
+    auto done = Make(CGdPathFollowerBase::GOTO_RANGE_OTHER, *facing, GotoRangeTargetOf(*victim), 2.0f, 4.0f);
     EXPECT_TRUE(done->IsFinished());
     EXPECT_EQ(done->GetState(), CGdPathFollowerBase::STATE_ARRIVED);
     // Equal ends: the first test allows the radii + 1.0, here 3.4.
     CGdFigure* away = Walker(CMatVector2(20.0f, 23.39f), kEast);
-    auto turning = Make(CGdPathFollowerBase::GOTO_RANGE_MELEE, *away, TargetOf(*victim), 0.0f, 0.0f);
+    auto turning = Make(CGdPathFollowerBase::GOTO_RANGE_MELEE, *away, GotoRangeTargetOf(*victim), 0.0f, 0.0f);
     EXPECT_FALSE(turning->IsFinished());
     EXPECT_EQ(turning->GetState(), CGdPathFollowerBase::STATE_TURN_TO_TARGET);
     EXPECT_EQ(Range(*turning).GetSearchMode(), 0);
@@ -101,7 +101,8 @@ TEST_F(FollowerGotoRangeTest, AFigureAlreadyInRangeTurnsOrIsDone) {
     facing->GetJobManager().SetJobChain(std::make_unique<HoldingChain>(*facing));
     const float range[2] = {2.0f, 4.0f};
     CGdJobChain* chain = facing->GetJobManager().GetCurrentJobChain();
-    EXPECT_FALSE(chain->CreatePathFollower(TargetOf(*victim), range, CGdPathFollowerBase::GOTO_RANGE_OTHER));
+    EXPECT_FALSE(
+        chain->CreatePathFollower(GotoRangeTargetOf(*victim), range, CGdPathFollowerBase::GOTO_RANGE_OTHER));
     EXPECT_EQ(chain->GetPathFollower(), nullptr);
 }
 
@@ -115,13 +116,15 @@ TEST_F(FollowerGotoRangeTest, TheShootersMaximumIsNeverBelowContactPlusHalf) {
     const SCase cases[] = {{1.0f, 2.9f}, {2.9f, 2.9f}, {7.0f, 7.0f}};
     for (const SCase& c : cases) {
         CGdFigure* figure = Walker(CMatVector2(10.0f, 20.0f));
-        auto follower = Make(CGdPathFollowerBase::GOTO_RANGE_RANGE, *figure, TargetOf(*victim), 0.5f, c.max);
+        auto follower =
+            Make(CGdPathFollowerBase::GOTO_RANGE_RANGE, *figure, GotoRangeTargetOf(*victim), 0.5f, c.max);
         EXPECT_FLOAT_EQ(Range(*follower).GetRange().y, c.expected) << c.max;
         EXPECT_EQ(Range(*follower).GetRange().x, 0.5f);
     }
     // The first in-range test still used the given maximum: 2.95 away is out of (0.5, 1.0), so it walks.
     CGdFigure* near = Walker(CMatVector2(32.95f, 20.0f), kEast);
-    auto follower = Make(CGdPathFollowerBase::GOTO_RANGE_RANGE, *near, TargetOf(*victim), 0.5f, 1.0f);
+    auto follower =
+        Make(CGdPathFollowerBase::GOTO_RANGE_RANGE, *near, GotoRangeTargetOf(*victim), 0.5f, 1.0f);
     EXPECT_EQ(follower->GetState(), CGdPathFollowerBase::STATE_WAIT_HLP);
 }
 
@@ -130,12 +133,13 @@ TEST_F(FollowerGotoRangeTest, AMeleeWalkAtASurroundedTargetEndsWithNoWay) {
     CGdFigure* victim = FigureAt(at);
     Surround(at, 2.4f, 8);
     CGdFigure* figure = Walker(CMatVector2(8.0f, 20.0f));
-    auto follower = Make(CGdPathFollowerBase::GOTO_RANGE_MELEE, *figure, TargetOf(*victim), 0.0f, 0.0f);
+    auto follower =
+        Make(CGdPathFollowerBase::GOTO_RANGE_MELEE, *figure, GotoRangeTargetOf(*victim), 0.0f, 0.0f);
     EXPECT_EQ(follower->GetState(), CGdPathFollowerBase::STATE_NO_WAY);
     EXPECT_NE(figure->GetFigureFlags() & CGdPathFollowerBase::FIGURE_WAITING, 0u);
     EXPECT_EQ(follower->Update(), 3);
     // The other kinds do not ask for a place around the target.
-    auto other = Make(CGdPathFollowerBase::GOTO_RANGE_OTHER, *figure, TargetOf(*victim), 0.0f, 0.0f);
+    auto other = Make(CGdPathFollowerBase::GOTO_RANGE_OTHER, *figure, GotoRangeTargetOf(*victim), 0.0f, 0.0f);
     EXPECT_EQ(other->GetState(), CGdPathFollowerBase::STATE_WAIT_HLP);
 }
 
@@ -143,7 +147,8 @@ TEST_F(FollowerGotoRangeTest, ADriftOfAQuarterOfTheRemainingWayAsksForANewPlan) 
     const CMatVector2 from(1.5f, 15.0f);
     CGdFigure* figure = Walker(from);
     CGdFigure* victim = FigureAt(CMatVector2(43.5f, 15.0f));
-    auto follower = Make(CGdPathFollowerBase::GOTO_RANGE_OTHER, *figure, TargetOf(*victim), 0.0f, 2.0f);
+    auto follower =
+        Make(CGdPathFollowerBase::GOTO_RANGE_OTHER, *figure, GotoRangeTargetOf(*victim), 0.0f, 2.0f);
     CGdPathFollowerGotoRange& range = Range(*follower);
     struct SCase {
         const char* what;
@@ -173,7 +178,8 @@ TEST_F(FollowerGotoRangeTest, ADriftOfAQuarterOfTheRemainingWayAsksForANewPlan) 
 TEST_F(FollowerGotoRangeTest, RecordsAndTheirVersions) {
     CGdFigure* victim = FigureAt(CMatVector2(30.0f, 20.0f));
     CGdFigure* figure = Walker(CMatVector2(10.0f, 20.0f));
-    auto follower = Make(CGdPathFollowerBase::GOTO_RANGE_MELEE, *figure, TargetOf(*victim), 0.0f, 0.0f);
+    auto follower =
+        Make(CGdPathFollowerBase::GOTO_RANGE_MELEE, *figure, GotoRangeTargetOf(*victim), 0.0f, 0.0f);
     CBaseMemoryStreamOutput out;
     follower->Save(out);
     std::string bytes = Bytes(out);
@@ -236,7 +242,7 @@ TEST_F(FollowerGotoRangeTest, AMeleeAttackerDoesNotSteerAroundItsVictim) {
     const SCase cases[] = {{CGdPathFollowerBase::GOTO_RANGE_MELEE, false}, {CGdPathFollowerBase::GOTO_RANGE_OTHER, true}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(CGdPathFollowerBase::GetClassName(c.kind));
-        auto follower = Make(c.kind, *figure, TargetOf(*victim), 0.0f, 0.0f);
+        auto follower = Make(c.kind, *figure, GotoRangeTargetOf(*victim), 0.0f, 0.0f);
         follower->CollectNeighbours();
         bool victimSeen = false;
         bool bystanderSeen = false;

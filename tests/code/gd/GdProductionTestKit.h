@@ -38,11 +38,11 @@ enum : uint32_t {
     kStone = 2,
 };
 
-inline std::string ProductionUnit(uint32_t number, uint8_t slots, uint32_t milliseconds, std::vector<FmtCost> costs,
-                                  FmtRequirements requirements = {}) {
+inline std::string ProductionUnit(uint32_t number, uint8_t slotWeight, uint32_t milliseconds,
+                                  std::vector<FmtCost> costs, FmtRequirements requirements = {}) {
     FmtUnitBase base = FigureUnitBase(number, 2);
     FmtUnitRTSPart part;
-    part.slotWeight = slots;
+    part.slotWeight = slotWeight;
     part.productionTime = milliseconds;
     part.costs = std::move(costs);
     part.requirements = std::move(requirements);

@@ -103,8 +103,8 @@ struct LinkListener : CGdIdAdministrationListener {
     }
 };
 
-struct Fixture {
-    Fixture() {
+struct SpellCastingFixture {
+    SpellCastingFixture() {
         g_Cast.clear();
         IGdResMain::Set(&services);
         IGdSpellEntities::Set(&services);
@@ -114,7 +114,7 @@ struct Fixture {
             registrations.Spell(CGdSpellFactory::CastClass(id), &CreateSpell, &ReadSpell);
         game.Clock().SetStep(500);
     }
-    ~Fixture() {
+    ~SpellCastingFixture() {
         game.Admin().Clear();
         IGdRPGDataReader::Set(nullptr);
     }
@@ -147,7 +147,7 @@ CGdTarget At(const CGdEntity* entity) {
 }  // namespace
 
 TEST(GdSpellCasting, StackingKindsDecideOverTheSpellsOnTheTarget) {
-    Fixture f;
+    SpellCastingFixture f;
     TestEntity* target = NewEntity(CGdEntity::CATEGORY_FIGURE);
     TestEntity* weak = NewEntity(CGdEntity::CATEGORY_SPELL);
     f.services.powers[weak->GetID()] = 2.0f;
@@ -177,7 +177,7 @@ TEST(GdSpellCasting, StackingKindsDecideOverTheSpellsOnTheTarget) {
 }
 
 TEST(GdSpellCasting, CastingFromMemoryChargesTheCaster) {
-    Fixture f;
+    SpellCastingFixture f;
     Caster* caster = f.NewCaster();
     TestEntity* target = NewEntity(CGdEntity::CATEGORY_FIGURE);
     auto* memory = new CGdAspectSpellMemory(*caster, {{2, 1.0f}, {5, 1.0f}});
@@ -230,7 +230,7 @@ TEST(GdSpellCasting, CastingFromMemoryChargesTheCaster) {
 }
 
 TEST(GdSpellCasting, StrongerSpellOnTheTargetTurnsItsHateOnTheCaster) {
-    Fixture f;
+    SpellCastingFixture f;
     LinkListener listener;
     f.game.Admin().AddListener(&listener, "test");
     Caster* caster = f.NewCaster();
@@ -257,7 +257,7 @@ TEST(GdSpellCasting, StrongerSpellOnTheTargetTurnsItsHateOnTheCaster) {
 }
 
 TEST(GdSpellCasting, SalvoAbilitySpreadsTheCastOverLivingEntities) {
-    Fixture f;
+    SpellCastingFixture f;
     Caster* caster = f.NewCaster();
     TestEntity* target = NewEntity(CGdEntity::CATEGORY_FIGURE);
     TestEntity* first = NewEntity(CGdEntity::CATEGORY_FIGURE);
@@ -278,7 +278,7 @@ TEST(GdSpellCasting, SalvoAbilitySpreadsTheCastOverLivingEntities) {
 }
 
 TEST(GdSpellCasting, ManaCheatAndTheSpellBooksOfHeroesAndAvatars) {
-    Fixture f;
+    SpellCastingFixture f;
     CGdPlayerBase* human = f.NewPlayer(0);
     CGdPlayerBase* computer = f.NewPlayer(CGdPlayerBase::kComputerPlayerType);
     ASSERT_TRUE(human && computer && human->GetRPGData());
@@ -320,7 +320,7 @@ TEST(GdSpellCasting, ManaCheatAndTheSpellBooksOfHeroesAndAvatars) {
 }
 
 TEST(GdSpellCasting, HeroesAvatarsAndSpellMemoriesCanUseSpells) {
-    Fixture f;
+    SpellCastingFixture f;
     const struct {
         uint32_t category;
         uint32_t task;

@@ -46,21 +46,21 @@ public:
 };
 
 template <size_t I>
-CGdEntity* CreateNamed(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                       uint32_t spellId, uint32_t kind) {
+CGdEntity* CreateNamedSpell(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                            uint32_t spellId, uint32_t kind) {
     return new NamedSpell(kRegistered[I], source, sourceTeam, power, target, spellId, kind);
 }
 template <size_t I>
-CGdEntity* CreateNamedFromStream(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links,
-                                 uint32_t spellId) {
+CGdEntity* CreateNamedSpellFromStream(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links,
+                                      uint32_t spellId) {
     return new NamedSpell(kRegistered[I], in, mode, links, spellId);
 }
 template <size_t... I>
-void RegisterAll(ScopedRegistrations& registrations, std::index_sequence<I...>) {
-    (registrations.Spell(kRegistered[I], &CreateNamed<I>, &CreateNamedFromStream<I>), ...);
+void RegisterAllSpells(ScopedRegistrations& registrations, std::index_sequence<I...>) {
+    (registrations.Spell(kRegistered[I], &CreateNamedSpell<I>, &CreateNamedSpellFromStream<I>), ...);
 }
 void RegisterSome(ScopedRegistrations& registrations) {
-    RegisterAll(registrations, std::make_index_sequence<std::size(kRegistered)>());
+    RegisterAllSpells(registrations, std::make_index_sequence<std::size(kRegistered)>());
 }
 
 std::string Name(const char* name) {
@@ -256,14 +256,15 @@ TEST(GdSpellFactory, RegistrationRules) {
     CGdSpellFactory& factory = CGdSpellFactory::GetInstance();
     ScopedRegistrations registrations;
     factory.Unregister("CGdSpellAmok");
-    EXPECT_THROW(factory.Register("CGdSpellNothing", &CreateNamed<0>, &CreateNamedFromStream<0>),
+    EXPECT_THROW(factory.Register("CGdSpellNothing", &CreateNamedSpell<0>, &CreateNamedSpellFromStream<0>),
                  std::invalid_argument);
     // Cast and read classes need their constructor; a class made only by other spells needs no cast form.
     EXPECT_THROW(factory.Register("CGdSpellHeal", nullptr, nullptr), std::invalid_argument);
-    EXPECT_THROW(factory.Register("CGdSpellAcidBreath", &CreateNamed<0>, nullptr), std::invalid_argument);
+    EXPECT_THROW(factory.Register("CGdSpellAcidBreath", &CreateNamedSpell<0>, nullptr),
+                 std::invalid_argument);
     EXPECT_THROW(factory.Register("CGdSpellACEffect", nullptr, nullptr), std::invalid_argument);
-    registrations.Spell("CGdSpellACEffect", nullptr, &CreateNamedFromStream<0>);
-    registrations.Spell("CGdSpellHeal", &CreateNamed<0>, nullptr);
+    registrations.Spell("CGdSpellACEffect", nullptr, &CreateNamedSpellFromStream<0>);
+    registrations.Spell("CGdSpellHeal", &CreateNamedSpell<0>, nullptr);
     EXPECT_TRUE(factory.HasClass("CGdSpellACEffect"));
     EXPECT_TRUE(factory.HasClass("CGdSpellHeal"));
     EXPECT_FALSE(factory.HasClass("CGdSpellAmok"));

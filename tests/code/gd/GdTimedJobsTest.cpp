@@ -12,10 +12,10 @@
 
 namespace {
 using Steps = std::vector<std::pair<uint32_t, uint32_t>>;
-using Lines = std::vector<std::string>;
+using TimedJobLines = std::vector<std::string>;
 
 constexpr uint32_t kCrySpell = 40;
-constexpr uint32_t kRodSpell = 41;
+constexpr uint32_t kTimedRodSpell = 41;
 }  // namespace
 
 TEST(TimedJobLengthTest, IntegerAndFloatWaysTruncate) {
@@ -54,7 +54,7 @@ TEST_F(TimedJobsTest, MeleeStrikesAtItsFractionAndGuardsShortLengths) {
         uint32_t fightDuration;
         uint32_t flags;
         Steps events;
-        Lines warnings;
+        TimedJobLines warnings;
     } cases[] = {
         {1000, 0, {{505, 3}, {510, 1}}, {}},
         {1000, CGdFigure::FLAG_MIXED_ATTACKS, {{504, 3}, {508, 1}}, {}},
@@ -81,13 +81,13 @@ TEST_F(TimedJobsTest, MeleeStrikesAtItsFractionAndGuardsShortLengths) {
 
 TEST_F(TimedJobsTest, WarCryAndRodActInsideTheirSpellLengths) {
     records.parameters[{kCrySpell, 6}] = 2000.0f;
-    records.parameters[{kRodSpell, 6}] = 2000.0f;
+    records.parameters[{kTimedRodSpell, 6}] = 2000.0f;
     auto* cry = chain->Run<CGdJobWarCry>();
     EXPECT_EQ(Events(cry), (Steps{{513, 30}, {520, 1}}));
     chain->DeleteCurrentJob();
 
     CGtAttack rod = Attack(0);
-    rod.SetRodSpell(kRodSpell);
+    rod.SetRodSpell(kTimedRodSpell);
     auto* job = chain->Run<CGdJobRod>(TargetOf(*foe), rod);
     EXPECT_EQ(Events(job), (Steps{{510, 71}, {520, 1}}));
     chain->DeleteCurrentJob();
@@ -95,8 +95,8 @@ TEST_F(TimedJobsTest, WarCryAndRodActInsideTheirSpellLengths) {
     // Without a cast time both take one step and strike in it, with both warnings.
     rod.SetRodSpell(0);
     chain->Run<CGdJobRod>(TargetOf(*foe), rod);
-    EXPECT_EQ(GdWarnings(), (Lines{"[500] CGdJobRod::CGdJobRod: JobDuration <= 0!",
-                                 "[500] CGdJobRod::CGdJobRod: JobDuration less then 150ms!"}));
+    EXPECT_EQ(GdWarnings(), (TimedJobLines{"[500] CGdJobRod::CGdJobRod: JobDuration <= 0!",
+                                           "[500] CGdJobRod::CGdJobRod: JobDuration less then 150ms!"}));
 }
 
 TEST_F(TimedJobsTest, FloatLengthsOfCastsAndRangedHalves) {
@@ -113,7 +113,8 @@ TEST_F(TimedJobsTest, FloatLengthsOfCastsAndRangedHalves) {
     chain->DeleteCurrentJob();
     CDbgLogger::GetInstance().ClearConsole();
     EXPECT_EQ(chain->Run<CGdJobHitTargetRanged1>(TargetOf(*foe), Attack(800))->GetEndStep(), 501u);
-    EXPECT_EQ(GdWarnings(), (Lines{"[500] CGdJobHitTargetRanged1::CGdJobHitTargetRanged1: JobDuration <= 0!"}));
+    EXPECT_EQ(GdWarnings(),
+              (TimedJobLines{"[500] CGdJobHitTargetRanged1::CGdJobHitTargetRanged1: JobDuration <= 0!"}));
 }
 
 TEST_F(TimedJobsTest, IntegerLengthsNeverEndOnTheCurrentStep) {
@@ -318,7 +319,8 @@ TEST_F(TimedJobsTest, DemonicBuilderWorksFiveTimesFasterWithItsEffect) {
     CGdFigure* slave = NewFigure(CGdJobBuild::kDemonicUnit, 2, 0, 1, 1);
     NotingChain building(*slave);
     EXPECT_EQ(building.Run<CGdJobBuild>()->GetEndStep(), 550u);
-    EXPECT_EQ(visuals.log, (Lines{std::to_string(slave->GetID()) + " 0 base/gfx/effects/Effect_Demonic_Slave.xml"}));
+    EXPECT_EQ(visuals.log, (TimedJobLines{std::to_string(slave->GetID()) +
+                                          " 0 base/gfx/effects/Effect_Demonic_Slave.xml"}));
 }
 
 // --- save games, checksums, dumps ---
@@ -336,7 +338,7 @@ TEST_F(TimedJobsTest, EveryRecordRoundTripsByteForByte) {
     data.durations = {{CGdJob::JOB_BUILD, 1000}, {CGdJob::JOB_COLLECT_RESOURCE, 1000}};
     const CGdTarget target = TargetOf(*foe);
     CGtAttack attack = Attack(1000, {{1, 10.0f, 14.0f}, {3, 2.0f, 4.0f}});
-    attack.SetRodSpell(kRodSpell);
+    attack.SetRodSpell(kTimedRodSpell);
     struct SCase {
         std::function<CGdJob*()> make;
         uint8_t version;

@@ -64,7 +64,7 @@ void DoStep(CGdTriggerManager& clock, uint32_t step) {
     clock.TriggerRun();
 }
 
-struct Fixture {
+struct TriggerFixture {
     CGdTriggerManager clock;
     Log log;
     std::map<std::string, std::unique_ptr<ScriptedTrigger>> triggers;
@@ -88,11 +88,11 @@ struct Fixture {
     }
 };
 
-std::string Bytes(const CBaseMemoryStreamOutput& out) {
+std::string TriggerBytes(const CBaseMemoryStreamOutput& out) {
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
-std::unique_ptr<CCnkFileInput> Reader(const std::string& bytes) {
+std::unique_ptr<CCnkFileInput> TriggerReader(const std::string& bytes) {
     return std::make_unique<CCnkFileInput>(
         std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "save.sav");
 }
@@ -109,7 +109,7 @@ struct ScopedDiagnosticsHome {
 }  // namespace
 
 TEST(GdTriggerManager, StepsDeliverEveryStepEventsFirstThenTheStepsInRegistrationOrder) {
-    Fixture f;
+    TriggerFixture f;
     f.clock.TriggerAddAtStep(&f.T("A"), 0, 1);  // the current step: ignored
     f.clock.TriggerAddAtStep(&f.T("A"), 1, 2);
     f.clock.TriggerAddDelayed(&f.T("B"), 1, 3);
@@ -121,7 +121,7 @@ TEST(GdTriggerManager, StepsDeliverEveryStepEventsFirstThenTheStepsInRegistratio
 }
 
 TEST(GdTriggerManager, EventsAddedDuringAPassWaitForTheirPass) {
-    Fixture f;
+    TriggerFixture f;
     ScriptedTrigger& every = f.T("E");
     ScriptedTrigger& step = f.T("S");
     every.On(1, [&] {
@@ -139,7 +139,7 @@ TEST(GdTriggerManager, EventsAddedDuringAPassWaitForTheirPass) {
 }
 
 TEST(GdTriggerManager, RemovalDuringAPassKeepsTheRunPositionRight) {
-    Fixture f;
+    TriggerFixture f;
     ScriptedTrigger& self = f.T("A");
     self.On(1, [&] { f.clock.TriggerRemoveAll(&self); });  // A's later event of this pass is not delivered
     f.T("K").On(1, [&] { f.triggers.erase("V"); });        // V is destroyed: none of its events come
@@ -147,14 +147,14 @@ TEST(GdTriggerManager, RemovalDuringAPassKeepsTheRunPositionRight) {
     EXPECT_EQ(f.Run({1}), (std::vector<std::string>{"A1 B1 K1 C1"}));
 
     // The same in the every-step pass, where the removed events also leave the stored list.
-    Fixture g;
+    TriggerFixture g;
     g.T("X").On(1, [&] { g.clock.TriggerRemoveEveryStep(&g.T("Y"), 1); });
     for (const char* name : {"X", "Y", "Z"}) g.clock.TriggerAddEveryStep(&g.T(name), 1);
     EXPECT_EQ(g.Run({1, 2}), (std::vector<std::string>{"X1 Z1", "X1 Z1"}));
 }
 
 TEST(GdTriggerManager, RemoveTakesTheFirstMatchOfEachListAndRemoveAllTakesEvery) {
-    Fixture f;
+    TriggerFixture f;
     ScriptedTrigger& t = f.T("T");
     for (uint32_t step : {4u, 4u, 6u}) f.clock.TriggerAddAtStep(&t, step, 5);
     f.clock.TriggerAddEveryStep(&t, 5);
@@ -172,13 +172,13 @@ TEST(GdTriggerManager, RemoveTakesTheFirstMatchOfEachListAndRemoveAllTakesEvery)
 }
 
 TEST(GdTriggerManager, JumpsCatchUpTheSkippedStepsAfterTheTargetStep) {
-    Fixture f;
+    TriggerFixture f;
     f.clock.TriggerAddEveryStep(&f.T("E"), 0);
     for (uint32_t step : {2u, 3u, 5u, 6u, 7u}) f.clock.TriggerAddAtStep(&f.T("S"), step, step);
     // 0 -> 5: the events of 2, 3 and 5 move to step 6 behind its own; backwards 6 -> 6 reruns every-step.
     EXPECT_EQ(f.Run({5, 6, 6, 7}), (std::vector<std::string>{"E0", "E0 S6 S2 S3 S5", "E0", "E0 S7"}));
 
-    Fixture g;
+    TriggerFixture g;
     for (uint32_t step : {7u, 9u, 10u}) g.clock.TriggerAddAtStep(&g.T("S"), step, step);
     g.clock.TriggerAddEveryStep(&g.T("E"), 0);
     g.clock.TriggerCatchUp(10);
@@ -190,7 +190,7 @@ TEST(GdTriggerManager, JumpsCatchUpTheSkippedStepsAfterTheTargetStep) {
 }
 
 TEST(GdTriggerManager, FlaggedEntitiesAreDeletedAfterBothPasses) {
-    Fixture f;
+    TriggerFixture f;
     RecordingIdAdministration admin(f.clock, f.log);
     f.clock.SetIdAdministration(&admin);
     f.clock.TriggerAddEveryStep(&f.T("E"), 0);
@@ -201,7 +201,7 @@ TEST(GdTriggerManager, FlaggedEntitiesAreDeletedAfterBothPasses) {
 }
 
 TEST(GdTriggerManager, EventRecordsSaveAndLoad) {
-    Fixture f;
+    TriggerFixture f;
     ScriptedTrigger& t = f.T("T");
     f.clock.TriggerAddEveryStep(&t, 3);
     f.clock.TriggerAddAtStep(&t, 30, 2);
@@ -211,9 +211,9 @@ TEST(GdTriggerManager, EventRecordsSaveAndLoad) {
     f.clock.TriggerSave(&t, out);
     const std::string expected =
         FmtBlobWriter().U8(1).U16(3).U32(12).U8(1).U32(30).U8(2).U32(0xFFFFFFFF).U8(3).Data();
-    EXPECT_EQ(Bytes(out), expected);
+    EXPECT_EQ(TriggerBytes(out), expected);
 
-    Fixture g;
+    TriggerFixture g;
     ScriptedTrigger& u = g.T("U");
     g.clock.TriggerAddAtStep(&g.T("first"), 30, 7);
     g.clock.SetStep(12);
@@ -229,7 +229,7 @@ TEST(GdTriggerManager, EventRecordsSaveAndLoad) {
 
 TEST(GdTriggerManager, EventRecordErrors) {
     ScopedDiagnosticsHome diagnostics;
-    Fixture f;
+    TriggerFixture f;
     for (uint8_t version : {0, 2}) {
         const std::string bytes = FmtBlobWriter().U8(version).U16(0).Data();
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
@@ -258,12 +258,18 @@ TEST(GdTriggerManager, EventRecordErrors) {
     boxes.Clear();
     CBaseMemoryStreamOutput out;
     f.clock.TriggerSave(&t, out);
-    EXPECT_EQ(Bytes(out), FmtBlobWriter()
-                              .U8(1).U16(4)
-                              .U32(2).U8(0xFF)
-                              .U32(5).U8(0xFF).U32(5).U8(0xFF)
-                              .U32(0xFFFFFFFF).U8(0x00)
-                              .Data());
+    EXPECT_EQ(TriggerBytes(out), FmtBlobWriter()
+                                     .U8(1)
+                                     .U16(4)
+                                     .U32(2)
+                                     .U8(0xFF)
+                                     .U32(5)
+                                     .U8(0xFF)
+                                     .U32(5)
+                                     .U8(0xFF)
+                                     .U32(0xFFFFFFFF)
+                                     .U8(0x00)
+                                     .Data());
     EXPECT_TRUE(boxes.Requests().empty());
 
     // Events beyond the 16-bit count are left out and logged, again without a box.
@@ -273,7 +279,7 @@ TEST(GdTriggerManager, EventRecordErrors) {
     CBaseMemoryStreamOutput many;
     f.clock.TriggerSave(&t, many);
     EXPECT_EQ(many.GetSize(), 3u + 65535u * 5u);
-    EXPECT_EQ(Bytes(many).substr(1, 2), std::string("\xFF\xFF"));
+    EXPECT_EQ(TriggerBytes(many).substr(1, 2), std::string("\xFF\xFF"));
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
@@ -287,7 +293,7 @@ TEST(GdTriggerManager, StepChunkOnlyInSaveGames) {
             CCnkFileOutput writer(&file, 1, 0, true);
             clock.SaveStep(writer, mode);
         }
-        const FmtCnkFile parsed = FmtCnkReadFile(Bytes(file));
+        const FmtCnkFile parsed = FmtCnkReadFile(TriggerBytes(file));
         if (mode == 1) {
             EXPECT_TRUE(parsed.chunks.empty());
             continue;
@@ -296,8 +302,8 @@ TEST(GdTriggerManager, StepChunkOnlyInSaveGames) {
         EXPECT_EQ(parsed.chunks[0].id, 1023);
         EXPECT_EQ(parsed.chunks[0].version, 1);
         EXPECT_EQ(parsed.chunks[0].payload, FmtBlobWriter().U32(123456).Data());
-        EXPECT_EQ(CGdTriggerManager(*Reader(Bytes(file)), 2).GetStep(), 123456u);
-        EXPECT_EQ(CGdTriggerManager(*Reader(Bytes(file)), 1).GetStep(), 0u);
+        EXPECT_EQ(CGdTriggerManager(*TriggerReader(TriggerBytes(file)), 2).GetStep(), 123456u);
+        EXPECT_EQ(CGdTriggerManager(*TriggerReader(TriggerBytes(file)), 1).GetStep(), 0u);
     }
     // Only version 1 is known; a file without it starts at step 0.
     for (uint16_t version : {1, 2}) {
@@ -305,7 +311,7 @@ TEST(GdTriggerManager, StepChunkOnlyInSaveGames) {
         chunk.id = 1023;
         chunk.version = version;
         chunk.payload = FmtBlobWriter().U32(77).Data();
-        EXPECT_EQ(CGdTriggerManager(*Reader(FmtCnkWriteFile({}, {chunk})), 2).GetStep(),
+        EXPECT_EQ(CGdTriggerManager(*TriggerReader(FmtCnkWriteFile({}, {chunk})), 2).GetStep(),
                   version == 1 ? 77u : 0u);
     }
 }
@@ -315,7 +321,7 @@ TEST(GdTriggerManager, TheSingletonIsReadFromTheFileOnlyWhenNew) {
     chunk.id = 1023;
     chunk.version = 1;
     chunk.payload = FmtBlobWriter().U32(40).Data();
-    auto reader = Reader(FmtCnkWriteFile({}, {chunk}));
+    auto reader = TriggerReader(FmtCnkWriteFile({}, {chunk}));
     EXPECT_EQ(CGdTriggerManager::CreateInstance(*reader, 2).GetStep(), 40u);
     CGdTriggerManager::GetInstance().SetStep(41);
     EXPECT_EQ(CGdTriggerManager::CreateInstance(*reader, 2).GetStep(), 41u);

@@ -18,7 +18,7 @@
 namespace {
 using Blocking = RecordingPathManager::SBlocking;
 
-class RecordingWorldListener : public CGdWorldListener {
+class RecordingGridListener : public CGdWorldListener {
 public:
     void OnGridChanged(CGdWorld*, const SGdCellRect& rect, uint32_t typesChanged) override {
         log.push_back("grid " + std::to_string(rect.x0) + "," + std::to_string(rect.z0) + "," +
@@ -33,8 +33,9 @@ public:
 };
 
 // A world of 64 × 64 cells with a recording listener and texture slot 5 blocking.
-struct GridFixture {
-    explicit GridFixture(uint32_t state = CGdIdAdministration::STATE_READY) : world(game.NewWorld(64, 64)) {
+struct WorldGridFixture {
+    explicit WorldGridFixture(uint32_t state = CGdIdAdministration::STATE_READY)
+        : world(game.NewWorld(64, 64)) {
         game.Admin().SetState(state);
         world.AddListener(&listener, "test");
         world.SetTerrainTexture(5, {"cliff", 1});
@@ -47,7 +48,7 @@ struct GridFixture {
         world.Commit(grid);
     }
     // Declared first: the world tells its listeners of its end when the game data go.
-    RecordingWorldListener listener;
+    RecordingGridListener listener;
     WorldGameData game;
     CGdWorld& world;
 };
@@ -61,7 +62,7 @@ CGeoMesh Square(float x0, float z0, float x1, float z1) {
 }  // namespace
 
 TEST(GdWorldGrid, PaintedTypesBlockAfterCommit) {
-    GridFixture f;
+    WorldGridFixture f;
     f.Paint({{3.7f, 4.2f}, {5, 4}}, 5);
     EXPECT_TRUE(f.world.GetBlockMerged().Get(3, 4));
     EXPECT_TRUE(f.world.GetBlockMerged().Get(5, 4));
@@ -87,7 +88,7 @@ TEST(GdWorldGrid, HeightCommitsRebuildThePyramidAndPlaceEntitiesAgain) {
     for (uint32_t state :
          {uint32_t(CGdIdAdministration::STATE_READY), uint32_t(CGdIdAdministration::STATE_EDITOR)}) {
         SCOPED_TRACE(state);
-        GridFixture f(state);
+        WorldGridFixture f(state);
         WorldLog placed;
         TestPlaced& near = f.game.NewPlaced(CGdEntity::CATEGORY_FIGURE, {20 * 1.4f, 0, 20 * 1.4f});
         TestPlaced& far = f.game.NewPlaced(CGdEntity::CATEGORY_FIGURE, {50 * 1.4f, 0, 50 * 1.4f});
@@ -115,7 +116,7 @@ TEST(GdWorldGrid, HeightCommitsRebuildThePyramidAndPlaceEntitiesAgain) {
 }
 
 TEST(GdWorldGrid, TypesAndHeightsInOneCommitAreBothBroughtUpToDate) {
-    GridFixture f(CGdIdAdministration::STATE_EDITOR);
+    WorldGridFixture f(CGdIdAdministration::STATE_EDITOR);
     WorldLog placed;
     TestPlaced& entity = f.game.NewPlaced(CGdEntity::CATEGORY_FIGURE, {10 * 1.4f, 0, 10 * 1.4f});
     entity.log = &placed;
@@ -131,7 +132,7 @@ TEST(GdWorldGrid, TypesAndHeightsInOneCommitAreBothBroughtUpToDate) {
 }
 
 TEST(GdWorldGrid, FlagsAndWaterCellsKeepBlockingInStep) {
-    GridFixture f;
+    WorldGridFixture f;
     CGdWorld& w = f.world;
     w.SetWorldFlags({4, 5}, CGdWorld::FLAG_BLOCK);
     EXPECT_TRUE(w.GetBlockMerged().Get(4, 5));
@@ -188,7 +189,7 @@ TEST(GdWorldGrid, FlagsAndWaterCellsKeepBlockingInStep) {
 }
 
 TEST(GdWorldGrid, PointsOutsideTheGridChangeNothing) {
-    GridFixture f;
+    WorldGridFixture f;
     CGdWorld& w = f.world;
     const CGdByteGrid flags = w.GetWorldFlags(), types = w.GetTypes();
     const CGdBitGrid stencil = w.GetGrass().GetStencil();
@@ -218,7 +219,7 @@ TEST(GdWorldGrid, PointsOutsideTheGridChangeNothing) {
 }
 
 TEST(GdWorldGrid, FlyingHeightsRiseNearHighGround) {
-    GridFixture f;
+    WorldGridFixture f;
     CGdWorld& w = f.world;
     CGdWorldGrid grid;
     w.GetGridAccess(grid);
@@ -252,7 +253,7 @@ TEST(GdWorldGrid, FlyingHeightsRiseNearHighGround) {
 
 TEST(GdWorldGrid, OffsetHeightsMovesBothFieldsWithinLimits) {
     for (bool keepZero : {false, true}) {
-        GridFixture f(CGdIdAdministration::STATE_EDITOR);
+        WorldGridFixture f(CGdIdAdministration::STATE_EDITOR);
         CGdWorldGrid grid;
         f.world.GetGridAccess(grid);
         grid.SetHeight({1, 1}, 5.0f);
@@ -272,7 +273,7 @@ TEST(GdWorldGrid, OffsetHeightsMovesBothFieldsWithinLimits) {
 }
 
 TEST(GdWorldGrid, FootprintsFailOnWaterAndClearTheGrass) {
-    GridFixture f(CGdIdAdministration::STATE_EDITOR);
+    WorldGridFixture f(CGdIdAdministration::STATE_EDITOR);
     CGdWorld& w = f.world;
     // A footprint over cells 10 to 13 in both directions (world units 14 to 19.6).
     CMatMatrix43 at;
@@ -336,7 +337,7 @@ TEST(GdWorldGrid, FootprintsFailOnWaterAndClearTheGrass) {
 }
 
 TEST(GdWorldGrid, HasBlockBitsTestsTheTruncatedCellAndRefusesCellsOutside) {
-    GridFixture f;
+    WorldGridFixture f;
     CGdWorld& w = f.world;
     w.SetWorldFlags({3, 2}, CGdWorld::FLAG_BLOCK | CGdWorld::FLAG_WATER_BLOCK);
     struct Case {

@@ -21,6 +21,7 @@
 #include "GdIdAdministration.h"
 #include "GdPathManagerService.h"
 #include "GdTarget.h"
+#include "GdTestBytes.h"
 #include "GdTriggerManager.h"
 #include "GdWorld.h"
 #include "GeoRasterizer.h"
@@ -259,10 +260,6 @@ public:
 inline std::string BytesOf(const CBaseMemoryStreamOutput& out) {
     return out.GetSize() ? std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize())
                          : std::string();
-}
-
-inline CBaseMemoryStreamInput InputOf(const std::string& bytes) {
-    return CBaseMemoryStreamInput(bytes.data(), uint32_t(bytes.size()), true);
 }
 
 inline uint32_t FloatBits(float value) {

@@ -37,7 +37,7 @@ T* Only(uint32_t category) {
     return dynamic_cast<T*>(it.Next());
 }
 
-CMatVector3 CellCenter(int column, int row) {
+CMatVector3 ZoneCellCenter(int column, int row) {
     return CMatVector3(float((column + 0.5) * 1.4), 0.0f, float((row + 0.5) * 1.4));
 }
 
@@ -64,8 +64,8 @@ TEST(GdZoneMap, MapWithEveryZoneKindRoundTrips) {
         CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
         DigPits(World());
         auto add = [&admin](CGdEntity* entity) { admin.AddEntity(entity); };
-        add(new CGdWater(CellCenter(14, 14), CGdWater::SWaterData{1.0f, 1, "Lake1", "calm", ""}, 5));
-        add(new CGdWater(CellCenter(42, 42), CGdWater::SWaterData{0.25f, 3, "default", "default", "glow"},
+        add(new CGdWater(ZoneCellCenter(14, 14), CGdWater::SWaterData{1.0f, 1, "Lake1", "calm", ""}, 5));
+        add(new CGdWater(ZoneCellCenter(42, 42), CGdWater::SWaterData{0.25f, 3, "default", "default", "glow"},
                          2));
         add(new CGdEntityScriptZone(CMatVector3(30, 0, 30), CGeoAABox(10, 0, 20, 14, 5, 30)));
         add(new CGdEntityAtmoZone(6.0f, CMatVector3(20, 0, 50), "wind"));

@@ -14,8 +14,8 @@ CMatVector2 CellPoint(int x, int y) {
 }
 
 // An open fine grid of width × height cells with the listed cells blocked, and the walking view over it.
-struct GridFixture {
-    GridFixture(uint32_t width, uint32_t height, const std::vector<std::pair<int, int>>& blocked = {})
+struct MachineGridFixture {
+    MachineGridFixture(uint32_t width, uint32_t height, const std::vector<std::pair<int, int>>& blocked = {})
         : grid(width, height), walk(0.7f, 1, grid), fly(1, 0.7f, grid) {
         for (auto [x, y] : blocked) grid.Set(uint32_t(x), uint32_t(y), CGdPathLLPGrid::kBlocked);
     }
@@ -147,7 +147,7 @@ TEST(PathStorage, MemoryGivenBackIsTakenAgainForTheSameSize) {
 }
 
 TEST(PathMachine, StartOnTheTargetSucceedsWithOneNodeAndNoCost) {
-    GridFixture f(8, 8);
+    MachineGridFixture f(8, 8);
     CountingListener listener;
     CGdPathMachineWalkToLLP machine = f.Walker({3, 3}, {3, 3});
     machine.AddListener(&listener, "test");
@@ -163,7 +163,7 @@ TEST(PathMachine, PerCallBudgetSuspendsAndResumesWhereItStopped) {
     // A wall with its opening at the top makes the search spread.
     std::vector<std::pair<int, int>> wall;
     for (int y = 2; y < 10; ++y) wall.push_back({18, y});
-    GridFixture f(40, 10, wall);
+    MachineGridFixture f(40, 10, wall);
     CGdPathMachineWalkToLLP whole = f.Walker({1, 5}, {35, 5});
     whole.Step();
     ASSERT_TRUE(whole.IsSucceeded());
@@ -194,7 +194,7 @@ TEST(PathMachine, PerCallBudgetSuspendsAndResumesWhereItStopped) {
 }
 
 TEST(PathMachine, TheCallBudgetIsTestedBeforeTheTotalLimit) {
-    GridFixture f(40, 10);
+    MachineGridFixture f(40, 10);
     CountingListener listener;
     CGdPathMachineWalkToLLP machine = f.Walker({1, 5}, {35, 5}, 5);
     machine.AddListener(&listener, "test");
@@ -211,7 +211,7 @@ TEST(PathMachine, TheCallBudgetIsTestedBeforeTheTotalLimit) {
 }
 
 TEST(PathMachine, RestartSearchesAfreshAndKeepsTheTotalCost) {
-    GridFixture f(30, 10);
+    MachineGridFixture f(30, 10);
     CGdPathMachineWalkToLLP machine = f.Walker({1, 5}, {20, 5});
     machine.StepWithBudget(10);
     ASSERT_TRUE(machine.IsSuspended());
@@ -235,7 +235,7 @@ TEST(PathMachine, AWalledOffTargetExhaustsTheOpenListAndListenersHearTheEnd) {
     // A wall across the grid at x = 10.
     std::vector<std::pair<int, int>> wall;
     for (int y = 0; y < 8; ++y) wall.push_back({10, y});
-    GridFixture f(20, 8, wall);
+    MachineGridFixture f(20, 8, wall);
     CountingListener listener;
     {
         CGdPathMachineWalkToLLP machine = f.Walker({2, 4}, {15, 4});

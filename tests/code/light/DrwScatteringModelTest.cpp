@@ -7,7 +7,7 @@
 #include "VisLitEnviroment.h"
 
 namespace {
-void ExpectRelative(double actual, double expected, double tolerance) {
+void ExpectScatteringRelative(double actual, double expected, double tolerance) {
     EXPECT_NEAR(actual, expected, tolerance * std::max(std::abs(expected), 1e-30)) << "expected " << expected;
 }
 
@@ -45,36 +45,38 @@ TEST(DrwScatteringModel, AirMassTables) {
         double r, m;
     } known[] = {{0, 34.6118, 91.5356}, {1, 25.3121, 44.5559}, {2, 19.5058, 27.8211}, {64, 1.0, 1.0}};
     for (const auto& k : known) {
-        ExpectRelative(rayleigh[k.i], k.r, 1e-5);
-        ExpectRelative(mie[k.i], k.m, 1e-5);
+        ExpectScatteringRelative(rayleigh[k.i], k.r, 1e-5);
+        ExpectScatteringRelative(mie[k.i], k.m, 1e-5);
     }
     EXPECT_EQ(rayleigh[64], 1.0f);
     EXPECT_EQ(mie[64], 1.0f);
     for (int i : {0, 3, 7, 16, 31, 50, 63}) {
-        ExpectRelative(rayleigh[i], AirMass(i / 64.0, 8400), 1e-4);
-        ExpectRelative(mie[i], AirMass(i / 64.0, 1200), 1e-4);
+        ExpectScatteringRelative(rayleigh[i], AirMass(i / 64.0, 8400), 1e-4);
+        ExpectScatteringRelative(mie[i], AirMass(i / 64.0, 1200), 1e-4);
     }
 }
 
 TEST(DrwScatteringModel, PathLengths) {
     // At the horizon entry 0; straight up one scale height; between entries linear.
-    ExpectRelative(CDrwScatteringModel::GetRayleighPath(0.0f), 34.6118 * 8400, 1e-5);
+    ExpectScatteringRelative(CDrwScatteringModel::GetRayleighPath(0.0f), 34.6118 * 8400, 1e-5);
     EXPECT_EQ(CDrwScatteringModel::GetRayleighPath(1.0f), 8400.0f);
     EXPECT_EQ(CDrwScatteringModel::GetMiePath(2.0f), 1200.0f);
-    ExpectRelative(CDrwScatteringModel::GetMiePath(0.5f / 64), (91.5356 + 44.5559) / 2 * 1200, 1e-5);
+    ExpectScatteringRelative(CDrwScatteringModel::GetMiePath(0.5f / 64), (91.5356 + 44.5559) / 2 * 1200,
+                             1e-5);
     // Below the horizon the path grows by 10,048,000 m per unit of −μ.
-    ExpectRelative(CDrwScatteringModel::GetRayleighPath(-0.1f) - CDrwScatteringModel::GetRayleighPath(0.0f),
-                   1004800.0, 1e-5);
-    ExpectRelative(CDrwScatteringModel::GetMiePath(-0.25f) - CDrwScatteringModel::GetMiePath(0.0f), 2512000.0,
-                   1e-5);
+    ExpectScatteringRelative(
+        CDrwScatteringModel::GetRayleighPath(-0.1f) - CDrwScatteringModel::GetRayleighPath(0.0f), 1004800.0,
+        1e-5);
+    ExpectScatteringRelative(CDrwScatteringModel::GetMiePath(-0.25f) - CDrwScatteringModel::GetMiePath(0.0f),
+                             2512000.0, 1e-5);
 }
 
 TEST(DrwScatteringModel, FastExponentials) {
     for (float x : {-30.0f, -5.3f, -1.0f, -0.99995f, -1e-5f, 0.0f, 1e-5f, 0.25f, 0.99995f, 1.0f, 3.7f, 12.0001f}) {
         const CMatVector3 r = Exp2Vec3Fast({x, x * 0.5f, -x});
-        ExpectRelative(r.x, std::exp2(double(x)), 1.0 / 4096);
-        ExpectRelative(r.y, std::exp2(double(x) * 0.5), 1.0 / 4096);
-        ExpectRelative(r.z, std::exp2(-double(x)), 1.0 / 4096);
+        ExpectScatteringRelative(r.x, std::exp2(double(x)), 1.0 / 4096);
+        ExpectScatteringRelative(r.y, std::exp2(double(x) * 0.5), 1.0 / 4096);
+        ExpectScatteringRelative(r.z, std::exp2(-double(x)), 1.0 / 4096);
     }
     EXPECT_EQ(Exp2Fast(-1000.0f), 0.0f);
     EXPECT_EQ(Exp2Fast(-INFINITY), 0.0f);
@@ -98,7 +100,7 @@ TEST(DrwScatteringModel, ConstructorDefaults) {
     EXPECT_EQ(m.moonIrradiance, CMatVector3(0.001f, 0.003f, 0.01f));
     EXPECT_EQ(m.sunDirection, CMatVector3(0.993127f, 0.0827606f, 0.0827606f));
     EXPECT_EQ(m.ambientSource, CMatVector3());
-    ExpectRelative(m.derived.twilightScale, 0.4760894 / 0.012, 1e-6);
+    ExpectScatteringRelative(m.derived.twilightScale, 0.4760894 / 0.012, 1e-6);
     // The derived values are computed at construction: a sun above the horizon lights the ground.
     EXPECT_GT(m.totalLight.x, 0.0f);
     EXPECT_EQ(m.dominantDirection, m.sunDirection);
@@ -112,18 +114,18 @@ TEST(DrwScatteringModel, Coefficients) {
     m.SetEnvironment(e);
     for (int c = 0; c < 3; ++c) {
         const double w = e.wavelength[c];
-        ExpectRelative(m.derived.betaR[c], 1.1692751e-30 / (w * w * w * w) * 2, 1e-5);
-        ExpectRelative(m.derived.betaM[c], 2 * 0.5 * 5e-19 * std::pow(2 * M_PI / w, 2), 1e-5);
-        ExpectRelative(m.derived.betaR2[c], m.derived.betaR[c] * 1.442695, 1e-6);
+        ExpectScatteringRelative(m.derived.betaR[c], 1.1692751e-30 / (w * w * w * w) * 2, 1e-5);
+        ExpectScatteringRelative(m.derived.betaM[c], 2 * 0.5 * 5e-19 * std::pow(2 * M_PI / w, 2), 1e-5);
+        ExpectScatteringRelative(m.derived.betaR2[c], m.derived.betaR[c] * 1.442695, 1e-6);
     }
-    ExpectRelative(m.zenithTransmittance.y,
-                   std::exp(-(m.derived.betaR.y * 8400.0 + m.derived.betaM.y * 1200.0)), 3e-4);
+    ExpectScatteringRelative(m.zenithTransmittance.y,
+                             std::exp(-(m.derived.betaR.y * 8400.0 + m.derived.betaM.y * 1200.0)), 3e-4);
     // A grey haze takes green's coefficient in every channel.
     e.fogBlueShift = 0.0f;
     m.SetEnvironment(e);
     EXPECT_EQ(m.derived.betaM.x, m.derived.betaM.y);
     EXPECT_EQ(m.derived.betaM.z, m.derived.betaM.y);
-    ExpectRelative(m.derived.betaM.y, 2 * 0.5 * 5e-19 * std::pow(2 * M_PI / 5.5e-7, 2), 1e-5);
+    ExpectScatteringRelative(m.derived.betaM.y, 2 * 0.5 * 5e-19 * std::pow(2 * M_PI / 5.5e-7, 2), 1e-5);
 }
 
 TEST(DrwScatteringModel, SunAndMoonLight) {
@@ -134,13 +136,14 @@ TEST(DrwScatteringModel, SunAndMoonLight) {
     for (int c = 0; c < 3; ++c) {
         const double exact = std::exp(-(m.derived.betaR[c] * CDrwScatteringModel::GetRayleighPath(e.sunDirection.y) +
                                         m.derived.betaM[c] * CDrwScatteringModel::GetMiePath(e.sunDirection.y)));
-        ExpectRelative(tSun[c], exact, 3e-4);
-        ExpectRelative(m.derived.sunLight[c], tSun[c] * 1350.0, 1e-5);  // above the horizon: no fade
-        ExpectRelative(m.derived.sunGrey[c], 0.5 * (tSun.x + tSun.y) * 1350.0, 1e-5);
+        ExpectScatteringRelative(tSun[c], exact, 3e-4);
+        ExpectScatteringRelative(m.derived.sunLight[c], tSun[c] * 1350.0,
+                                 1e-5);  // above the horizon: no fade
+        ExpectScatteringRelative(m.derived.sunGrey[c], 0.5 * (tSun.x + tSun.y) * 1350.0, 1e-5);
     }
     // At altitude 0 under the zenith the direct light is the sum of both lights.
     const CMatVector3 direct = m.GetDirectLight({0, 1, 0}, 0.0f);
-    for (int c = 0; c < 3; ++c) ExpectRelative(direct[c], m.totalLight[c], 1e-5);
+    for (int c = 0; c < 3; ++c) ExpectScatteringRelative(direct[c], m.totalLight[c], 1e-5);
     // Higher up less air lies in the way.
     EXPECT_GT(m.GetDirectLight({0, 1, 0}, 5000.0f).z, direct.z);
 
@@ -149,7 +152,7 @@ TEST(DrwScatteringModel, SunAndMoonLight) {
     low.sunDirection = CMatVector3(0.9f, -0.01f, 0.0f).GetNormalized();
     m.SetEnvironment(low);
     const double fade = std::exp2(low.sunDirection.y * 0.4760894 / 0.007);
-    ExpectRelative(m.derived.sunLight.x, m.derived.sunGround.x * fade, 3e-4);
+    ExpectScatteringRelative(m.derived.sunLight.x, m.derived.sunGround.x * fade, 3e-4);
 }
 
 TEST(DrwScatteringModel, ZeroTwilightWidthIsAHardCutOff) {
@@ -200,9 +203,10 @@ TEST(DrwScatteringModel, DominantLight) {
         EXPECT_NEAR(m.moonWeight, c.wm, 1e-5) << c.ratio;
         EXPECT_EQ(m.dominantDirection, c.sunDominates ? e.sunDirection : e.moonDirection) << c.ratio;
         for (int k = 0; k < 3; ++k) {
-            ExpectRelative(m.dominantLight[k],
-                           m.derived.sunLight[k] * m.sunWeight + m.derived.moonLight[k] * m.moonWeight, 1e-5);
-            ExpectRelative(m.totalLight[k], m.derived.sunLight[k] + m.derived.moonLight[k], 1e-5);
+            ExpectScatteringRelative(
+                m.dominantLight[k],
+                m.derived.sunLight[k] * m.sunWeight + m.derived.moonLight[k] * m.moonWeight, 1e-5);
+            ExpectScatteringRelative(m.totalLight[k], m.derived.sunLight[k] + m.derived.moonLight[k], 1e-5);
         }
     }
 }
@@ -243,7 +247,7 @@ TEST(DrwScatteringModel, SkyRadiance) {
             const double lm = (sSun * d.sunGround[c] * pm(cs) + sMoon * d.moonGround[c] * pm(cm) +
                                m.ambientSource[c]) * e.fogColor[c];
             const double expected = (1 - std::exp2(-(tauR + tauM))) * (tauR * lr + tauM * lm) / (tauR + tauM);
-            ExpectRelative(l[c], expected, 1e-3);
+            ExpectScatteringRelative(l[c], expected, 1e-3);
         }
     }
 }
@@ -273,7 +277,8 @@ TEST(DrwScatteringModel, Interpolate) {
     mid.sunDirection = m.sunDirection;
     CDrwScatteringModel direct;
     direct.SetEnvironment(mid);
-    for (int c = 0; c < 3; ++c) ExpectRelative(m.derived.sunLight[c], direct.derived.sunLight[c], 1e-5);
+    for (int c = 0; c < 3; ++c)
+        ExpectScatteringRelative(m.derived.sunLight[c], direct.derived.sunLight[c], 1e-5);
     // The ends give the models themselves.
     const CDrwScatteringModel end = CDrwScatteringModel::Interpolate(older, newer, 1.0f);
     EXPECT_EQ(end.sunDirection, newer.sunDirection);

@@ -24,12 +24,12 @@ CDrwScatteringModel Model(float sunY) {
     return m;
 }
 
-void Fill(std::vector<CMatVector3>& buffer, std::uint32_t columns, float base) {
+void FillRadiance(std::vector<CMatVector3>& buffer, std::uint32_t columns, float base) {
     for (std::size_t i = 0; i < buffer.size(); ++i)
         buffer[i] = {base + float(i % columns), base + 100.0f * float(i / columns), base};
 }
 
-void ExpectVector(const CMatVector3& actual, const CMatVector3& expected, float tolerance = 1e-4f) {
+void ExpectRadianceVector(const CMatVector3& actual, const CMatVector3& expected, float tolerance = 1e-4f) {
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(actual[k], expected[k], tolerance * std::max(1.0f, std::abs(expected[k]))) << "channel " << k;
 }
@@ -98,8 +98,8 @@ TEST(DrwSkyRadianceTable, AdvanceComputesRowsUnderTheBudget) {
         for (std::uint32_t c : {0u, 5u, 15u}) {
             const float e = table.GetRowElevation(r), a = table.GetColumnAzimuth(c);
             const CMatVector3 l = model.GetSkyRadiance({std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)});
-            ExpectVector(buffer[r * 16 + c], {std::min(2 * l.x, 3.995f), std::min(2 * l.y, 3.995f),
-                                              std::min(2 * l.z, 3.995f)});
+            ExpectRadianceVector(buffer[r * 16 + c], {std::min(2 * l.x, 3.995f), std::min(2 * l.y, 3.995f),
+                                                      std::min(2 * l.z, 3.995f)});
         }
     // A huge scale is capped.
     table.Begin(model, 1e9f, 1.0f);
@@ -120,33 +120,34 @@ TEST(DrwSkyRadianceTable, LookupBlendsTheTwoFinishedTablesByProgress) {
     CSteppingTicks ticks;
     table.SetTickSource(ticks.Source());
     table.Begin(Model(0.5f), 1.0f, 1.0f);  // slot 1 runs: slot 0 is the newest, slot 2 the older
-    Fill(table.GetBuffer(0), n, 1.0f);
-    Fill(table.GetBuffer(2), n, 3.0f);
+    FillRadiance(table.GetBuffer(0), n, 1.0f);
+    FillRadiance(table.GetBuffer(2), n, 3.0f);
     // Lookup at a texel centre: row r, column c.
     auto at = [&](std::uint32_t r, std::uint32_t c) {
         return table.Lookup(table.GetColumnAzimuth(c), table.GetRowElevation(r));
     };
     // Right after Begin only the older table counts.
-    ExpectVector(at(2, 5), table.GetBuffer(2)[2 * n + 5]);
+    ExpectRadianceVector(at(2, 5), table.GetBuffer(2)[2 * n + 5]);
     // Azimuths past π wrap around: −π + 2π·(c + 0.5)/n lands on column c + n/2.
-    ExpectVector(table.Lookup(table.GetColumnAzimuth(1) - 2 * float(M_PI), table.GetRowElevation(1)),
-                 table.GetBuffer(2)[n + 1]);
+    ExpectRadianceVector(table.Lookup(table.GetColumnAzimuth(1) - 2 * float(M_PI), table.GetRowElevation(1)),
+                         table.GetBuffer(2)[n + 1]);
     // Between the last and the first column (azimuth 0) both are blended half and half.
-    ExpectVector(table.Lookup(0.0f, table.GetRowElevation(1)),
-                 (table.GetBuffer(2)[n + n - 1] + table.GetBuffer(2)[n]) * 0.5f);
+    ExpectRadianceVector(table.Lookup(0.0f, table.GetRowElevation(1)),
+                         (table.GetBuffer(2)[n + n - 1] + table.GetBuffer(2)[n]) * 0.5f);
     // ±π are the same direction.
-    ExpectVector(table.Lookup(float(M_PI) - 1e-6f, 0.3f), table.Lookup(-float(M_PI) + 1e-6f, 0.3f), 1e-3f);
+    ExpectRadianceVector(table.Lookup(float(M_PI) - 1e-6f, 0.3f), table.Lookup(-float(M_PI) + 1e-6f, 0.3f),
+                         1e-3f);
     // Below the horizon the lowest row, above the zenith row vMax = m − 1.001.
-    ExpectVector(table.Lookup(table.GetColumnAzimuth(3), -0.4f), table.GetBuffer(2)[3]);
+    ExpectRadianceVector(table.Lookup(table.GetColumnAzimuth(3), -0.4f), table.GetBuffer(2)[3]);
     const CMatVector3 top = table.GetBuffer(2)[(m - 2) * n + 3] * 0.001f + table.GetBuffer(2)[(m - 1) * n + 3] * 0.999f;
-    ExpectVector(table.Lookup(table.GetColumnAzimuth(3), 2.0f), top);
+    ExpectRadianceVector(table.Lookup(table.GetColumnAzimuth(3), 2.0f), top);
 
     // Rows finished: weights p and 1 − p; each table divided by its exposure.
     table.Advance(0);
     table.Advance(0);
     table.Advance(0);  // row 3 of 4: p = 0.75
     const CMatVector3 expected = table.GetBuffer(0)[2 * n + 5] * 0.75f + table.GetBuffer(2)[2 * n + 5] * 0.25f;
-    ExpectVector(at(2, 5), expected);
+    ExpectRadianceVector(at(2, 5), expected);
     CDrwScatteringModel mid = Model(0.5f);
     table.Advance(0);  // slot 1 finished; the next Begin makes it the newest
     table.Begin(mid, 1.0f, 4.0f);  // slot 2 runs; slot 1 newest (exposure 1), slot 0 older (exposure 1)
@@ -156,7 +157,7 @@ TEST(DrwSkyRadianceTable, LookupBlendsTheTwoFinishedTablesByProgress) {
     table.GetBuffer(2)[5] = {8, 8, 8};
     table.Advance(0);
     table.Advance(0);  // p = 0.5
-    ExpectVector(at(0, 5), CMatVector3(8, 8, 8) * (0.5f / 4.0f) + CMatVector3(2, 2, 2) * 0.5f);
+    ExpectRadianceVector(at(0, 5), CMatVector3(8, 8, 8) * (0.5f / 4.0f) + CMatVector3(2, 2, 2) * 0.5f);
 }
 
 TEST(DrwSkyRadianceTable, InterpolateFollowsTheProgress) {

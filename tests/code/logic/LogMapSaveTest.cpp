@@ -40,7 +40,7 @@ std::vector<uint16_t> Ids(const FmtCnkFile& file) {
     return ids;
 }
 
-const FmtCnkReadChunk& Chunk(const FmtCnkFile& file, uint16_t id) {
+const FmtCnkReadChunk& SavedChunk(const FmtCnkFile& file, uint16_t id) {
     for (const auto& chunk : file.chunks) {
         if (chunk.id == id) return chunk;
     }
@@ -112,7 +112,7 @@ TEST(LogMapSave, NewMapSavedReopenedAndSavedAgainAsTheGameDoes) {
     EXPECT_EQ(Ids(saved), kMapOrder);
 
     // The default team setup.
-    Fields setups(Chunk(saved, 9000).payload);
+    Fields setups(SavedChunk(saved, 9000).payload);
     EXPECT_EQ(setups.U32(), 1u);
     EXPECT_EQ(setups.U8(), 3);
     EXPECT_EQ(setups.Str(), "setup");
@@ -143,7 +143,7 @@ TEST(LogMapSave, NewMapSavedReopenedAndSavedAgainAsTheGameDoes) {
     EXPECT_EQ(setups.U8(), 4);  // the relations' record follows
 
     // Map information with its defaults and a 256 x 256 minimap.
-    Fields info(Chunk(saved, 9010).payload);
+    Fields info(SavedChunk(saved, 9010).payload);
     EXPECT_EQ(info.U8(), 1);
     EXPECT_EQ(info.U32(), 0u);
     EXPECT_EQ(info.Str(), "");
@@ -161,8 +161,8 @@ TEST(LogMapSave, NewMapSavedReopenedAndSavedAgainAsTheGameDoes) {
     EXPECT_EQ(uint8_t(image[2]), 2);   // uncompressed true colour
     EXPECT_EQ(uint8_t(image[16]), 32);  // bits per pixel
 
-    EXPECT_EQ(Chunk(saved, 3000).payload, std::string("\x01\0\0\0\0", 5));
-    EXPECT_EQ(Chunk(saved, 3000).version, 1);
+    EXPECT_EQ(SavedChunk(saved, 3000).payload, std::string("\x01\0\0\0\0", 5));
+    EXPECT_EQ(SavedChunk(saved, 3000).version, 1);
 
     // Reopen and save: the save count rises by one, the content stays.
     uint32_t saveCount = 0;
@@ -187,7 +187,7 @@ TEST(LogMapSave, NewMapSavedReopenedAndSavedAgainAsTheGameDoes) {
     EXPECT_EQ(Ids(resaved), kMapOrder);
     for (uint16_t id : kMapOrder) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(Chunk(resaved, id).payload, Chunk(saved, id).payload);
+        EXPECT_EQ(SavedChunk(resaved, id).payload, SavedChunk(saved, id).payload);
     }
     EXPECT_EQ(LogReadBytes(dir / "level.bak"), first);
 }
@@ -233,7 +233,7 @@ TEST(LogMapSave, ChunksOfEachMode) {
 
     const FmtCnkFile saveGame = FmtCnkReadFile(SaveToMemory(logic, 2));
     EXPECT_EQ(Ids(saveGame), kSaveGameOrder);
-    EXPECT_EQ(Chunk(saveGame, 9009).payload, std::string(4, '\0'));
+    EXPECT_EQ(SavedChunk(saveGame, 9009).payload, std::string(4, '\0'));
 
     std::vector<uint16_t> other = Ids(FmtCnkReadFile(SaveToMemory(logic, 3)));
     for (uint16_t id : {9000, 9009, 9010}) EXPECT_EQ(std::count(other.begin(), other.end(), id), 0) << id;
@@ -428,9 +428,9 @@ TEST(LogMapSave, PaintedMapSavesByteIdenticallyAfterReopening) {
         EXPECT_EQ(Ids(saved), kMapOrder);
         for (uint16_t id : kMapOrder) {
             SCOPED_TRACE(id);
-            EXPECT_TRUE(Chunk(saved, id).payload == Chunk(viaZlib, id).payload);
+            EXPECT_TRUE(SavedChunk(saved, id).payload == SavedChunk(viaZlib, id).payload);
         }
-        EXPECT_GT(Chunk(saved, 1000).storedSize, 20000u);  // the heights do not vanish into runs
+        EXPECT_GT(SavedChunk(saved, 1000).storedSize, 20000u);  // the heights do not vanish into runs
     }
     // The height fields' change counters start again when a map is read, so the first resave may differ
     // in them; from then on a reopened map saves to the same bytes.
@@ -446,8 +446,8 @@ TEST(LogMapSave, PaintedMapSavesByteIdenticallyAfterReopening) {
     for (uint16_t id : kMapOrder) {
         SCOPED_TRACE(id);
         if (id != 1000) {
-            EXPECT_TRUE(Chunk(a, id).payload == Chunk(b, id).payload);
+            EXPECT_TRUE(SavedChunk(a, id).payload == SavedChunk(b, id).payload);
         }
     }
-    EXPECT_EQ(Chunk(a, 1000).payload.size(), Chunk(b, 1000).payload.size());
+    EXPECT_EQ(SavedChunk(a, 1000).payload.size(), SavedChunk(b, 1000).payload.size());
 }

@@ -12,7 +12,7 @@
 #include "ResUnitUpgrade.h"
 
 namespace {
-FmtUnitBase FullBase(uint32_t kind) {
+FmtUnitBase FullUnitBase(uint32_t kind) {
     FmtUnitBase b;
     b.number = 321;
     b.kind = kind;
@@ -86,7 +86,7 @@ TEST(ResUnitRTS, ReadsBaseAndOwnPart) {
     p.attacks.attacks = {a};
     p.costs = {{1, 100}, {2, 50}};
     p.requirements = {{5, 5, 6}, {40}};
-    auto in = ResTestStream(Concat(FmtBlob(FullBase(2)), FmtBlob(p)));
+    auto in = ResTestStream(Concat(FmtBlob(FullUnitBase(2)), FmtBlob(p)));
     const CResUnitRTS u(in);
     EXPECT_TRUE(in.IsEof());
     ExpectFullBase(u, 2);
@@ -111,7 +111,7 @@ TEST(ResUnitNPC, ReadsBaseAndOwnPart) {
     FmtUnitNPCPart p;
     p.projectile[1] = 2.0f;
     p.attacks.attacks = {FmtAttack{}, FmtAttack{}};
-    auto in = ResTestStream(Concat(FmtBlob(FullBase(1)), FmtBlob(p)));
+    auto in = ResTestStream(Concat(FmtBlob(FullUnitBase(1)), FmtBlob(p)));
     const CResUnitNPC u(in);
     EXPECT_TRUE(in.IsEof());
     ExpectFullBase(u, 1);
@@ -130,7 +130,7 @@ TEST(ResUnitHero, ReadsPartKeepingTheFirstOfRepeatedKeys) {
     p.startItems = {{2, 0, 10, 20, 30, 5}};
     p.keyMap = {{1, 10, 11}, {3, 30, 31}, {1, 12, 13}};
     p.petSpells = {{2, 10, 1}, {1, 11, 1}, {2, 12, 1}, {2, 10, 5}};
-    auto in = ResTestStream(Concat(FmtBlob(FullBase(3)), FmtBlob(p)));
+    auto in = ResTestStream(Concat(FmtBlob(FullUnitBase(3)), FmtBlob(p)));
     const CResUnitHero u(in);
     EXPECT_TRUE(in.IsEof());
     ExpectFullBase(u, 3);
@@ -156,7 +156,7 @@ TEST(ResUnitAvatar, ReadsPartAndDefaultsToScaleOne) {
     p.startItems = {{1, 99, 0, 0, 0, 0}, {4, 0, 1, 2, 3, 4}};
     p.ids = {8, 9};
     p.secondSpells.entries = {{70, 0, 1}};
-    auto in = ResTestStream(Concat(FmtBlob(FullBase(4)), FmtBlob(p)));
+    auto in = ResTestStream(Concat(FmtBlob(FullUnitBase(4)), FmtBlob(p)));
     const CResUnitAvatar u(in);
     EXPECT_TRUE(in.IsEof());
     ExpectFullBase(u, 4);

@@ -23,8 +23,8 @@
 // density map lets them grow.
 namespace {
 
-constexpr std::uint32_t kSize = 256;
-constexpr std::uint32_t kWidth = 160, kHeight = 120;
+constexpr std::uint32_t kGrassMapSize = 256;
+constexpr std::uint32_t kGrassViewWidth = 160, kGrassViewHeight = 120;
 
 class PlnGrassGLTest : public ::testing::Test {
 protected:
@@ -83,23 +83,23 @@ TEST_F(PlnGrassGLTest, EveryVariantCompilesAndLinks) {
 }
 
 TEST_F(PlnGrassGLTest, BladesAppearOnlyOverSectorsWithDensity) {
-    ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight, 0x200));
+    ASSERT_NO_FATAL_FAILURE(glView.Open(kGrassViewWidth, kGrassViewHeight, 0x200));
     dir = std::make_unique<TestTempDir>();
     FmtImage blade;
     blade.width = blade.height = 8;
     for (int i = 0; i < 64; ++i) blade.rgba.insert(blade.rgba.end(), {200, 220, 180, 255});
     dir->WriteFile("blade.tga", FmtWriteTga(blade, true));
 
-    world = std::make_unique<TrnTestWorld>(kSize, kSize);  // flat
+    world = std::make_unique<TrnTestWorld>(kGrassMapSize, kGrassMapSize);  // flat
     main = std::make_unique<CTrnMain>();
     main->Create(&world->heights, world->Grid());
     // Density column 32 only: sectors 64 and 65 (x 128 to 132) read it.
     std::vector<std::uint8_t> density(64 * 64, 0);
     for (std::uint32_t z = 0; z < 64; ++z) density[z * 64 + 32] = 100;
-    std::vector<std::uint32_t> mask(kSize * kSize / 32, 0xFFFFFFFFu);
-    node = std::make_unique<CPlnGrassNode>(main.get(), dir->Path().string() + "/blade.tga",
-                                           SPlnDensityMap{density.data(), 64, 64},
-                                           SPlnGrassMask{mask.data(), kSize, kSize}, nullptr, nullptr);
+    std::vector<std::uint32_t> mask(kGrassMapSize * kGrassMapSize / 32, 0xFFFFFFFFu);
+    node = std::make_unique<CPlnGrassNode>(
+        main.get(), dir->Path().string() + "/blade.tga", SPlnDensityMap{density.data(), 64, 64},
+        SPlnGrassMask{mask.data(), kGrassMapSize, kGrassMapSize}, nullptr, nullptr);
     SPlnGrassParameters& p = node->GetMaterial().Parameters();
     p.fadeStart = 95.0f;  // fully visible up to 70
     p.fadeEnd = 120.0f;
@@ -115,7 +115,7 @@ TEST_F(PlnGrassGLTest, BladesAppearOnlyOverSectorsWithDensity) {
     main->RecomputeSunShadows({0.0f, 1.0f, 0.0f});
     main->CollectVisibleSectors(glView.view->GetFrustum());
     CTestDrwScene scene;
-    main->RenderLightMap(CGeoAABox(0, -1, 0, float(kSize), 1, float(kSize)), scene);
+    main->RenderLightMap(CGeoAABox(0, -1, 0, float(kGrassMapSize), 1, float(kGrassMapSize)), scene);
     ASSERT_TRUE(glView.view->Begin(1));
     glView.view->UpdateMatrices();
     glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
@@ -149,13 +149,14 @@ TEST_F(PlnGrassGLTest, BladesAppearOnlyOverSectorsWithDensity) {
         const float cx = x * vp.m[0][0] + z * vp.m[2][0] + vp.m[3][0];
         const float cy = x * vp.m[0][1] + z * vp.m[2][1] + vp.m[3][1];
         const float cw = x * vp.m[0][3] + z * vp.m[2][3] + vp.m[3][3];
-        return std::array<float, 2>{(cx / cw + 1.0f) * 0.5f * kWidth, (1.0f - cy / cw) * 0.5f * kHeight};
+        return std::array<float, 2>{(cx / cw + 1.0f) * 0.5f * kGrassViewWidth,
+                                    (1.0f - cy / cw) * 0.5f * kGrassViewHeight};
     };
     const auto a = toScreen(126.5f, 0.0f), b = toScreen(133.5f, 0.0f);
     const float left = std::min(a[0], b[0]), right = std::max(a[0], b[0]);
     std::uint32_t inside = 0, outside = 0;
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
+    for (std::uint32_t y = 0; y < kGrassViewHeight; ++y)
+        for (std::uint32_t x = 0; x < kGrassViewWidth; ++x) {
             const auto c = glView.Pixel(x, y);
             const bool background = c[0] > 0.95f && c[1] < 0.05f && c[2] > 0.95f;
             if (background) continue;

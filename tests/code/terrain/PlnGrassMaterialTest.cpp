@@ -16,13 +16,13 @@
 // The grass material over the recording device: defaults, which shader sets draw, and the constants they get.
 namespace {
 
-class CFixture {
+class CGrassMaterialFixture {
 public:
-    explicit CFixture(std::uint16_t pixelVersion = 0x200) : display(0x200, pixelVersion) {
+    explicit CGrassMaterialFixture(std::uint16_t pixelVersion = 0x200) : display(0x200, pixelVersion) {
         view = display.display->CreateView("Test", -1, 0);
         EXPECT_NE(view, nullptr);
     }
-    ~CFixture() {
+    ~CGrassMaterialFixture() {
         if (view) view->Release();
     }
     bool IsCurrent(const CDspGeneratedShader& shader) const { return display.IsCurrentPixelShader(shader); }
@@ -35,7 +35,7 @@ public:
 }  // namespace
 
 TEST(PlnGrassMaterialTest, DefaultsAndTheirConstants) {
-    CFixture f;
+    CGrassMaterialFixture f;
     CPlnGrassMaterial m("base/gfx/common/grass01.dds", nullptr);
     EXPECT_EQ(m.GetMaterialType(), 0xFF04);
     EXPECT_EQ(m.renderKeys[0], 2048u);  // bucket 8 of the render queue: alpha-tested
@@ -68,7 +68,7 @@ TEST(PlnGrassMaterialTest, DefaultsAndTheirConstants) {
 
 TEST(PlnGrassMaterialTest, NothingIsDrawnBelowPixelShaderTwo) {
     for (std::uint16_t version : {std::uint16_t(0x101), std::uint16_t(0x104)}) {
-        CFixture f(version);
+        CGrassMaterialFixture f(version);
         CPlnGrassMaterial m("grass01.dds", nullptr);
         m.Parameters().bladesPerSector = 1000;
         CDrwRenderContext context;
@@ -87,7 +87,7 @@ TEST(PlnGrassMaterialTest, ShadowSettingsChooseTheSetsAndConstantsLandInTheirReg
     const SCase cases[] = {{4, 0, true, 1},  {4, 1, true, 1},  {4, 2, true, 2}, {4, 3, true, 0},
                            {0, 0, true, 0},  {4, 0, false, 0}, {12, 2, true, 2}};
     for (const SCase& c : cases) {
-        CFixture f;
+        CGrassMaterialFixture f;
         f.GrantShadows(c.features, c.quality);
         CBaseTimer::GetInstance().SetFixedDelta(0.1f);
         CPlnGrassMaterial m("grass01.dds", nullptr);

@@ -24,7 +24,7 @@
 // and a static decal's colour is the one its formulas give.
 namespace {
 
-constexpr std::uint32_t kWidth = 64, kHeight = 64;
+constexpr std::uint32_t kDecalViewWidth = 64, kDecalViewHeight = 64;
 
 class TrnDecalGLTest : public ::testing::Test {
 protected:
@@ -47,7 +47,8 @@ protected:
         const CMatMatrix44 vp = glView.view->GetCamera().GetViewProjectionMatrix();
         float c[4];
         for (int j = 0; j < 4; ++j) c[j] = x * vp.m[0][j] + y * vp.m[1][j] + z * vp.m[2][j] + vp.m[3][j];
-        return {(c[0] / c[3] + 1.0f) * 0.5f * float(kWidth), (1.0f - c[1] / c[3]) * 0.5f * float(kHeight)};
+        return {(c[0] / c[3] + 1.0f) * 0.5f * float(kDecalViewWidth),
+                (1.0f - c[1] / c[3]) * 0.5f * float(kDecalViewHeight)};
     }
 
     CTestGLView glView;
@@ -109,7 +110,7 @@ TEST_F(TrnDecalGLTest, EveryVariantCompilesAndLinks) {
 }
 
 TEST_F(TrnDecalGLTest, DynamicDecalLandsItsTextureOnItsSquare) {
-    ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight));
+    ASSERT_NO_FATAL_FAILURE(glView.Open(kDecalViewWidth, kDecalViewHeight));
     TestTempDir dir;
     FmtImage image;
     // Fine enough that the filtered rim (half a texel) stays within a pixel.
@@ -144,9 +145,9 @@ TEST_F(TrnDecalGLTest, DynamicDecalLandsItsTextureOnItsSquare) {
 
     const std::vector<std::uint32_t> pixels = glView.ReadPixels();
     std::uint32_t inside = 0, wrong = 0;
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const auto c = DspTestUnpackColor(pixels[y * kWidth + x]);
+    for (std::uint32_t y = 0; y < kDecalViewHeight; ++y)
+        for (std::uint32_t x = 0; x < kDecalViewWidth; ++x) {
+            const auto c = DspTestUnpackColor(pixels[y * kDecalViewWidth + x]);
             const bool green = c[1] > 0.9f && c[0] < 0.1f && c[2] < 0.1f;
             const float px = float(x) + 0.5f, py = float(y) + 0.5f;
             const bool surely = px > left + 1.0f && px < right - 1.0f && py > top + 1.0f && py < bottom - 1.0f;
@@ -167,7 +168,7 @@ TEST_F(TrnDecalGLTest, DynamicDecalLandsItsTextureOnItsSquare) {
 TEST_F(TrnDecalGLTest, StaticDecalColourFollowsItsFormulas) {
     for (std::uint32_t limit : {0x104u, 0u}) {
         SCOPED_TRACE(limit);
-        ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight, limit));
+        ASSERT_NO_FATAL_FAILURE(glView.Open(kDecalViewWidth, kDecalViewHeight, limit));
         const bool level2 = limit == 0;
         ASSERT_EQ(glView.display->GetColorSpace(), level2 ? 2050u : 2049u);
         // Texels of 0 and 1 read the same with or without sRGB decoding.
@@ -216,7 +217,7 @@ TEST_F(TrnDecalGLTest, StaticDecalColourFollowsItsFormulas) {
                 expected[i] = 2.0f * (s * cl * 0.5f + al * 0.5f);
             }
         }
-        const auto p = glView.Pixel(kWidth / 2, kHeight / 2);
+        const auto p = glView.Pixel(kDecalViewWidth / 2, kDecalViewHeight / 2);
         // A linear display writes sRGB; an RGB one writes the value as it is.
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(p[i], level2 ? TestSrgbEncode(expected[i]) : expected[i], 2.0f / 255.0f) << i;

@@ -20,13 +20,13 @@
 // The decal materials over the recording device: which shader sets draw, the constants and states they get.
 namespace {
 
-class CFixture {
+class CDecalMaterialFixture {
 public:
-    explicit CFixture(std::uint16_t version = 0x200) : display(version, version) {
+    explicit CDecalMaterialFixture(std::uint16_t version = 0x200) : display(version, version) {
         view = display.display->CreateView("Test", -1, 0);
         EXPECT_NE(view, nullptr);
     }
-    ~CFixture() {
+    ~CDecalMaterialFixture() {
         if (view) view->Release();
     }
     std::int32_t CurrentPixelShader() const { return CDspShaderManager::GetInstance()->GetCurrentPixelShader(); }
@@ -50,7 +50,7 @@ CDrwRenderContext LitContext() {
 }  // namespace
 
 TEST(TrnDecalMaterialTest, StaticDecalsDrawNothingForAnUnlitPassAndCastNoShadow) {
-    CFixture f;
+    CDecalMaterialFixture f;
     auto texture = std::make_unique<CDspStdTexture>(4u, 4u, DSP_FMT_A8R8G8B8);
     CTrnDecalMaterial m(nullptr, texture.get(), nullptr);
     EXPECT_EQ(m.GetMaterialType(), 0xFF01);
@@ -77,7 +77,7 @@ TEST(TrnDecalMaterialTest, ShadowSettingsChooseTheStaticPixelShader) {
     const SCase cases[] = {{0, 0, true, 0}, {4, 0, false, 0}, {4, 0, true, 1},
                            {4, 1, true, 2}, {4, 2, true, 2},  {4, 3, true, -1}};
     for (const SCase& c : cases) {
-        CFixture f;
+        CDecalMaterialFixture f;
         f.display.GrantShadows(c.features, c.technique);
         auto texture = std::make_unique<CDspStdTexture>(4u, 4u, DSP_FMT_A8R8G8B8);
         auto gloss = std::make_unique<CDspStdTexture>(4u, 4u, DSP_FMT_A8R8G8B8);
@@ -125,7 +125,7 @@ TEST(TrnDecalMaterialTest, ShadowSettingsChooseTheStaticPixelShader) {
 
 // The recording display of a 1.x device works in RGB colour space: the light is rooted, then halved.
 TEST(TrnDecalMaterialTest, OldDevicesHalveTheLightAndTakeNoGloss) {
-    CFixture f(0x104);
+    CDecalMaterialFixture f(0x104);
     auto texture = std::make_unique<CDspStdTexture>(4u, 4u, DSP_FMT_A8R8G8B8);
     auto gloss = std::make_unique<CDspStdTexture>(4u, 4u, DSP_FMT_A8R8G8B8);
     CTrnDecalMaterial m(nullptr, texture.get(), gloss.get());
@@ -185,7 +185,7 @@ TEST(TrnDecalDynamicMaterialTest, PixelShaderByTextureDisplayAndBlendMode) {
     }
 
     // Without a pixel shader of its own the decal draws nothing instead of with the last program bound.
-    CFixture f;
+    CDecalMaterialFixture f;
     CGeoHeightField field(16, 16);
     for (std::int32_t mode : {775, 777, 778, 781}) {
         CTrnDecalDynamicMaterial m(&field, nullptr);
@@ -201,7 +201,7 @@ TEST(TrnDecalDynamicMaterialTest, PixelShaderByTextureDisplayAndBlendMode) {
 }
 
 TEST(TrnDecalDynamicMaterialTest, EffectWritesAreNormalisedBeforeTheDraw) {
-    CFixture f;
+    CDecalMaterialFixture f;
     CGeoHeightField field(16, 16);
     field.SetSize(32.0f, 16.0f);
     auto texture = std::make_unique<CDspStdTexture>(4u, 4u, DSP_FMT_A8R8G8B8);

@@ -19,17 +19,17 @@
 
 namespace {
 
-constexpr std::uint32_t kSize = 256;
+constexpr std::uint32_t kDisplayMapSize = 256;
 
 // The light map drawn on the GL device: a flat 256 × 256 map, one point light.
 class TrnDisplayGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(DspTestCreateGlDisplay(0));
-        world = std::make_unique<TrnTestWorld>(kSize, kSize);
+        world = std::make_unique<TrnTestWorld>(kDisplayMapSize, kDisplayMapSize);
         data = std::make_unique<CTrnData>(&world->heights, world->Grid());
         display = std::make_unique<CTrnDisplay>(nullptr, data.get());
-        display->SetMapSize(float(kSize), float(kSize));
+        display->SetMapSize(float(kDisplayMapSize), float(kDisplayMapSize));
     }
     void TearDown() override {
         display.reset();
@@ -87,9 +87,9 @@ TEST_F(TrnDisplayGLTest, FogOfWarAlphaBlendsPreviousAndCurrentVisibility) {
     // Current visibility 200 (luminance), previous 100 (alpha); a quarter of the way to the current one.
     SDspTextureLock lock;
     ASSERT_TRUE(display->GetFogOfWarTexture()->Lock(lock));
-    for (std::uint32_t z = 0; z < kSize; ++z) {
+    for (std::uint32_t z = 0; z < kDisplayMapSize; ++z) {
         auto* row = static_cast<std::uint8_t*>(lock.bits) + std::size_t(z) * lock.pitch;
-        for (std::uint32_t x = 0; x < kSize; ++x) {
+        for (std::uint32_t x = 0; x < kDisplayMapSize; ++x) {
             row[2 * x] = x < 128 ? 200 : 0;
             row[2 * x + 1] = x < 128 ? 100 : 0;
         }
@@ -143,8 +143,6 @@ std::vector<std::array<float, 3>> ReadTarget4444(std::int32_t handle, std::uint3
     return out;
 }
 
-float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-
 }  // namespace
 
 // Every layer one colour, the transition texture all layer a: every baked texel is that colour, flattened (its
@@ -160,11 +158,11 @@ TEST(TrnDisplayBakeGLTest, BakedSectorsHoldTheLayerBlend) {
         WriteUniformTga(dir, "layer.tga", 200, 100, 50);
         for (std::uint32_t id = 0; id < 32; ++id) maps.LoadLayerTexture(id, "layer.tga");
 
-        TrnTestWorld world(kSize, kSize);
+        TrnTestWorld world(kDisplayMapSize, kDisplayMapSize);
         std::fill(world.layers.begin(), world.layers.end(), std::uint8_t(0));
         CTrnData data(&world.heights, world.Grid());
         CTrnDisplay display(&maps, &data);
-        display.SetMapSize(float(kSize), float(kSize));
+        display.SetMapSize(float(kDisplayMapSize), float(kDisplayMapSize));
         for (std::uint32_t id = 0; id < 32; ++id) display.SetLayerWeight(id, data.GetLayerCellCount(id));
         display.SortLayerTriples();
         data.AttachDisplay(display);
@@ -172,12 +170,13 @@ TEST(TrnDisplayBakeGLTest, BakedSectorsHoldTheLayerBlend) {
         CTrnSectorList none;
         display.PrepareFrame(&none, 1000.0f);  // the whole-map texture is dirty: every leaf is baked
         EXPECT_EQ(display.GetStatistics().words[6], 64u);
-        const float expected[3] = {std::sqrt(SrgbToLinear(200 / 255.0f)), std::sqrt(SrgbToLinear(100 / 255.0f)),
-                                   std::sqrt(SrgbToLinear(50 / 255.0f))};
+        const float expected[3] = {std::sqrt(TestSrgbDecode(200 / 255.0f)),
+                                   std::sqrt(TestSrgbDecode(100 / 255.0f)),
+                                   std::sqrt(TestSrgbDecode(50 / 255.0f))};
         std::uint32_t width = 0;
         const std::vector<std::array<float, 3>> map =
             ReadTarget4444(display.GetSectorTextureCache()->GetMapTexture()->GetHandle(), width);
-        ASSERT_EQ(width, kSize);
+        ASSERT_EQ(width, kDisplayMapSize);
         for (auto [x, z] : {std::pair{3u, 5u}, {100u, 37u}, {250u, 250u}}) {
             const std::array<float, 3> texel = map[z * width + x];
             for (int c = 0; c < 3; ++c) EXPECT_NEAR(texel[c], expected[c], 1.5f / 15.0f) << x << "," << z << " " << c;

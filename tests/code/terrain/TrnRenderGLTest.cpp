@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr std::uint32_t kSize = 256;
-constexpr std::uint32_t kWidth = 160, kHeight = 90;
+constexpr std::uint32_t kRenderMapSize = 256;
+constexpr std::uint32_t kRenderViewWidth = 160, kRenderViewHeight = 90;
 constexpr float kEyeHeight = 30.0f;
 
 // Layer 0 and layer 1 colours; the transition texture weighs layer a and layer b fully and layer c not at all,
@@ -31,9 +31,8 @@ constexpr float kEyeHeight = 30.0f;
 constexpr std::uint8_t kLayer0[3] = {120, 40, 20};
 constexpr std::uint8_t kLayer1[3] = {30, 90, 60};
 
-float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-
-void WriteUniformTga(TestTempDir& dir, const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+void WriteUniformRenderTga(TestTempDir& dir, const std::string& name, std::uint8_t r, std::uint8_t g,
+                           std::uint8_t b) {
     FmtImage image;
     image.width = 8, image.height = 8;
     for (int i = 0; i < 64; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
@@ -65,16 +64,16 @@ protected:
     // shape: heights set before the terrain is built.
     void Open(std::uint32_t versionLimit, bool weighB = true,
               const std::function<void(CGeoHeightField&)>& shape = {}) {
-        ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight, versionLimit));
+        ASSERT_NO_FATAL_FAILURE(glView.Open(kRenderViewWidth, kRenderViewHeight, versionLimit));
         ASSERT_NO_FATAL_FAILURE(SetFeatures(1u));
         dir = std::make_unique<TestTempDir>();
         CDspBaseTexturesDX9::GetInstance()->SetSearchPath(dir->Path().string() + "/", 0);
-        WriteUniformTga(*dir, "transition.tga", 255, 0, weighB ? 255 : 0);
-        WriteUniformTga(*dir, "layer0.tga", kLayer0[0], kLayer0[1], kLayer0[2]);
-        WriteUniformTga(*dir, "layer1.tga", kLayer1[0], kLayer1[1], kLayer1[2]);
-        WriteUniformTga(*dir, "grey.tga", 60, 60, 60);
+        WriteUniformRenderTga(*dir, "transition.tga", 255, 0, weighB ? 255 : 0);
+        WriteUniformRenderTga(*dir, "layer0.tga", kLayer0[0], kLayer0[1], kLayer0[2]);
+        WriteUniformRenderTga(*dir, "layer1.tga", kLayer1[0], kLayer1[1], kLayer1[2]);
+        WriteUniformRenderTga(*dir, "grey.tga", 60, 60, 60);
 
-        world = std::make_unique<TrnTestWorld>(kSize, kSize);
+        world = std::make_unique<TrnTestWorld>(kRenderMapSize, kRenderMapSize);
         std::fill(world->layers.begin(), world->layers.end(), std::uint8_t(0));
         if (shape) {
             shape(world->heights);
@@ -116,12 +115,12 @@ protected:
         main->RecomputeSunShadows(sun);
         main->CollectVisibleSectors(glView.view->GetFrustum());
         CTestDrwScene scene;
-        main->RenderLightMap(CGeoAABox(0, -1, 0, float(kSize), 1, float(kSize)), scene);
+        main->RenderLightMap(CGeoAABox(0, -1, 0, float(kRenderMapSize), 1, float(kRenderMapSize)), scene);
         ASSERT_TRUE(glView.view->Begin(1));
         glView.view->UpdateMatrices();
         glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
     }
-    std::array<float, 4> Centre() { return glView.Pixel(kWidth / 2, kHeight / 2); }
+    std::array<float, 4> Centre() { return glView.Pixel(kRenderViewWidth / 2, kRenderViewHeight / 2); }
 
     CTestGLView glView;
     std::unique_ptr<TestTempDir> dir;
@@ -145,7 +144,7 @@ std::array<float, 3> ExpectedShaderModel2(const STrnLighting& l, bool linearSpac
     const float* A = &l.ambient.x;
     std::array<float, 3> out{};
     for (int c = 0; c < 3; ++c) {
-        const float col = SrgbToLinear(kLayer0[c] / 255.0f) + SrgbToLinear(kLayer1[c] / 255.0f);
+        const float col = TestSrgbDecode(kLayer0[c] / 255.0f) + TestSrgbDecode(kLayer1[c] / 255.0f);
         const float sun = linearSpace ? S[c] : std::sqrt(S[c]);
         const float ambient = linearSpace ? A[c] : std::sqrt(A[c]);
         out[c] = TestSrgbEncode(col * (ambient + sun * d));
@@ -227,7 +226,7 @@ TEST_F(TrnRenderGLTest, DepthPassWritesTheViewDepthRow) {
     ASSERT_NO_FATAL_FAILURE(Open(0));
     ASSERT_NO_FATAL_FAILURE(Prepare());
     glView.view->End();
-    CDspRendertargetTexture depthTarget(kWidth, kHeight, DSP_FMT_R32F);
+    CDspRendertargetTexture depthTarget(kRenderViewWidth, kRenderViewHeight, DSP_FMT_R32F);
     CDspView* view = glView.display->CreateView("Depth", depthTarget.GetHandle(), 0);
     ASSERT_NE(view, nullptr);
     view->SetCamera(glView.view->GetCamera());
@@ -244,7 +243,8 @@ TEST_F(TrnRenderGLTest, DepthPassWritesTheViewDepthRow) {
     gpu::IDspDevice& device = textures.GetDevice();
     const std::shared_ptr<gpu::IDspSurface> surface = textures.GetSurface(depthTarget.GetHandle(), 0, 0);
     std::shared_ptr<gpu::IDspSurface> copy;
-    ASSERT_EQ(device.CreateOffscreenPlainSurface(kWidth, kHeight, gpu::Format::R32F, gpu::Pool::SystemMem, copy),
+    ASSERT_EQ(device.CreateOffscreenPlainSurface(kRenderViewWidth, kRenderViewHeight, gpu::Format::R32F,
+                                                 gpu::Pool::SystemMem, copy),
               gpu::kOk);
     ASSERT_EQ(device.GetRenderTargetData(surface, copy), gpu::kOk);
     gpu::LockedRect locked;
@@ -255,9 +255,10 @@ TEST_F(TrnRenderGLTest, DepthPassWritesTheViewDepthRow) {
         return v;
     };
     // Straight down from x = 128.5: the centre pixel sees x = 128.5; the projection spans ±kEyeHeight.
-    EXPECT_NEAR(texel(kWidth / 2, kHeight / 2), 0.1f + 0.002f * 128.5f, 0.002f);
-    const float worldX = 128.5f + kEyeHeight * ((kWidth - 10 + 0.5f) / kWidth * 2.0f - 1.0f);
-    EXPECT_NEAR(texel(kWidth - 10, kHeight / 2), 0.1f + 0.002f * worldX, 0.004f);
+    EXPECT_NEAR(texel(kRenderViewWidth / 2, kRenderViewHeight / 2), 0.1f + 0.002f * 128.5f, 0.002f);
+    const float worldX =
+        128.5f + kEyeHeight * ((kRenderViewWidth - 10 + 0.5f) / kRenderViewWidth * 2.0f - 1.0f);
+    EXPECT_NEAR(texel(kRenderViewWidth - 10, kRenderViewHeight / 2), 0.1f + 0.002f * worldX, 0.004f);
     copy->UnlockRect();
     view->Release();
     ASSERT_TRUE(glView.view->Begin(1));
@@ -284,8 +285,9 @@ TEST_F(TrnRenderGLTest, FogBlendsTheGroundTowardsTheSkyByItsTransmittance) {
             const float ground = kLayer0[c] / 255.0f;
             const float skyColour = kSky[c] / 255.0f;
             // Shader model 2 blends in linear light; shader model 1 adds the raw sky onto the fogged light.
-            const float expected = limit == 0 ? TestSrgbEncode(t * SrgbToLinear(ground) + (1 - t) * SrgbToLinear(skyColour))
-                                              : ground * t + skyColour * (1 - t);
+            const float expected =
+                limit == 0 ? TestSrgbEncode(t * TestSrgbDecode(ground) + (1 - t) * TestSrgbDecode(skyColour))
+                           : ground * t + skyColour * (1 - t);
             EXPECT_NEAR(pixel[c], expected, 3.0f / 255.0f) << limit << " " << c;
         }
         Close();
@@ -341,7 +343,7 @@ TEST_F(TrnRenderGLTest, FarTerrainShowsTheBakedColourLit) {
     const float* S = &lighting.sunColor.x;
     const float* A = &lighting.ambient.x;
     for (int c = 0; c < 3; ++c) {
-        const float expected = TestSrgbEncode(SrgbToLinear(kLayer0[c] / 255.0f) * (A[c] + S[c] * d));
+        const float expected = TestSrgbEncode(TestSrgbDecode(kLayer0[c] / 255.0f) * (A[c] + S[c] * d));
         EXPECT_NEAR(pixel[c], expected, 12.0f / 255.0f) << c;  // 4-bit texels
     }
 }
@@ -350,7 +352,7 @@ TEST_F(TrnRenderGLTest, FarTerrainShowsTheBakedColourLit) {
 // weighted by its stored occlusion.
 TEST_F(TrnRenderGLTest, GroundInTheSunShadowKeepsOnlyItsAmbientLight) {
     ASSERT_NO_FATAL_FAILURE(Open(0, false, [](CGeoHeightField& heights) {
-        for (std::uint32_t z = 0; z <= kSize; ++z)
+        for (std::uint32_t z = 0; z <= kRenderMapSize; ++z)
             for (std::uint32_t x = 118; x <= 122; ++x) heights.SetSample(x, z, 40.0f);
     }));
     const CMatVector3 L = Normalized({-1.0f, 0.5f, 0.0f});
@@ -367,7 +369,8 @@ TEST_F(TrnRenderGLTest, GroundInTheSunShadowKeepsOnlyItsAmbientLight) {
     const float occlusion = static_cast<float>(texel >> 24) / 255.0f;
     ASSERT_GT(occlusion, 0.3f);
     for (int c = 0; c < 3; ++c) {
-        const float expected = TestSrgbEncode(SrgbToLinear(kLayer0[c] / 255.0f) * (&lighting.ambient.x)[c] * occlusion);
+        const float expected =
+            TestSrgbEncode(TestSrgbDecode(kLayer0[c] / 255.0f) * (&lighting.ambient.x)[c] * occlusion);
         EXPECT_NEAR(pixel[c], expected, 3.0f / 255.0f) << c;
     }
 }

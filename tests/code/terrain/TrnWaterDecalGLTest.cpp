@@ -20,7 +20,7 @@
 // is the effect's time under the time address chosen.
 namespace {
 
-constexpr std::uint32_t kWidth = 32, kHeight = 32;
+constexpr std::uint32_t kWaterDecalViewWidth = 32, kWaterDecalViewHeight = 32;
 
 class TrnWaterDecalGLTest : public ::testing::Test {
 protected:
@@ -94,7 +94,7 @@ TEST_F(TrnWaterDecalGLTest, EveryVariantCompilesAndLinks) {
 // A volume of two slices, red then green, on a decal over flat dry land lit by a white hemisphere alone: the time
 // picks the slice; past the end it repeats, or vanishes when clamped to transparency.
 TEST_F(TrnWaterDecalGLTest, TimeSelectsTheSliceUnderItsAddress) {
-    ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight));
+    ASSERT_NO_FATAL_FAILURE(glView.Open(kWaterDecalViewWidth, kWaterDecalViewHeight));
     TestTempDir dir;
     const FmtDdsDescription d{2, 2, 2, 0, false, FmtDds::A8R8G8B8()};
     std::string texels;
@@ -137,7 +137,7 @@ TEST_F(TrnWaterDecalGLTest, TimeSelectsTheSliceUnderItsAddress) {
         glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
         ASSERT_NE(node.GetCurrentMesh(), nullptr);
         node.GetCurrentMesh()->Render(*glView.view, context, m, nullptr, 0);
-        const auto p = glView.Pixel(kWidth / 2, kHeight / 2);
+        const auto p = glView.Pixel(kWaterDecalViewWidth / 2, kWaterDecalViewHeight / 2);
         const float expected[3] = {c.colour == 0 ? 1.0f : 0.0f, c.colour == 1 ? 1.0f : 0.0f, 0.0f};
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], expected[i], 2.0f / 255.0f) << i;
     }
@@ -147,7 +147,7 @@ TEST_F(TrnWaterDecalGLTest, TimeSelectsTheSliceUnderItsAddress) {
 // vertex under the camera y is the water level + d² − S², d the sum of the waves' polynomial terms, as the water
 // surface computes them.
 TEST_F(TrnWaterDecalGLTest, TheGridRidesTheWaterWaves) {
-    ASSERT_NO_FATAL_FAILURE(glView.Open(kWidth, kHeight));
+    ASSERT_NO_FATAL_FAILURE(glView.Open(kWaterDecalViewWidth, kWaterDecalViewHeight));
     CGeoHeightField field(64, 64);
     CTrnWaterDecalNode node(&field, "missing.dds", 8.0f, nullptr, nullptr);
     CMatMatrix43 at;
@@ -189,8 +189,8 @@ TEST_F(TrnWaterDecalGLTest, TheGridRidesTheWaterWaves) {
         // The centre pixel samples half a pixel right of and below the axis: move the camera so that it samples
         // the grid vertex (32, 32) at the surface 9.5 below.
         const CMatMatrix44& projection = glView.view->GetCamera().GetProjectionMatrix();
-        camera.t.x -= 9.5f / (projection.m[0][0] * float(kWidth));
-        camera.t.z += 9.5f / (projection.m[1][1] * float(kHeight));
+        camera.t.x -= 9.5f / (projection.m[0][0] * float(kWaterDecalViewWidth));
+        camera.t.z += 9.5f / (projection.m[1][1] * float(kWaterDecalViewHeight));
         glView.view->SetProjection(camera, 1.0f, 1.0f);
         ASSERT_TRUE(glView.view->Begin(2));
         glView.view->UpdateMatrices();
@@ -200,7 +200,8 @@ TEST_F(TrnWaterDecalGLTest, TheGridRidesTheWaterWaves) {
         data.bias = CMatVector4(0.0f, 0.0f, 0.0f, 0.0f);
         glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
         ASSERT_TRUE(node.GetCurrentMesh()->Render(*glView.view, context, m, nullptr, 0));
-        EXPECT_NEAR(glView.Pixel(kWidth / 2, kHeight / 2)[0], 10.0f * y - 4.0f, 1.0f / 255.0f);
+        EXPECT_NEAR(glView.Pixel(kWaterDecalViewWidth / 2, kWaterDecalViewHeight / 2)[0], 10.0f * y - 4.0f,
+                    1.0f / 255.0f);
     }
     timer.ClearFixedDelta();
 }

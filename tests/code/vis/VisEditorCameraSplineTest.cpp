@@ -14,7 +14,7 @@
 
 namespace {
 
-void ExpectNear(const CMatVector3& a, const CMatVector3& b, float tol = 1e-4f) {
+void ExpectSplineNear(const CMatVector3& a, const CMatVector3& b, float tol = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
@@ -45,10 +45,11 @@ TEST_F(VisEditorCameraSplineTest, KeySpheresAndTheLineFollowTheSpline) {
     ASSERT_EQ(node.GetKeySpheres().size(), 3u);
     EXPECT_EQ(node.GetLineMesh().Vertices().size(), 21u);
     EXPECT_EQ(node.GetLineMesh().GetPrimitiveKind(), std::uint32_t(DSP_PRIM_LINESTRIP));
-    ExpectNear({node.GetLineMesh().Vertices().front().x, 0, node.GetLineMesh().Vertices().front().z}, {10, 0, 10});
-    ExpectNear({node.GetLineMesh().Vertices().back().x, node.GetLineMesh().Vertices().back().y,
-                node.GetLineMesh().Vertices().back().z},
-               {30, 5, 20});
+    ExpectSplineNear({node.GetLineMesh().Vertices().front().x, 0, node.GetLineMesh().Vertices().front().z},
+                     {10, 0, 10});
+    ExpectSplineNear({node.GetLineMesh().Vertices().back().x, node.GetLineMesh().Vertices().back().y,
+                      node.GetLineMesh().Vertices().back().z},
+                     {30, 5, 20});
     for (int i = 0; i < 3; ++i) {
         const auto& sphere = node.GetKeySpheres()[i];
         EXPECT_EQ(sphere.radius, 0.1f);
@@ -124,7 +125,7 @@ TEST_F(VisEditorCameraSplineTest, TaggedKeysAreOffsetsFromTheTaggedEntity) {
     VisTestPlaced* entity = VisNewPlaced(CGdEntity::CATEGORY_OBJECT, 100.0f, 200.0f);
     game.Admin().AddTag("cam", entity->GetID());
     node.Rebuild("cam", 0);
-    ExpectNear(node.GetKeySpheres()[0].position, CMatVector3(99, -2, 197));
+    ExpectSplineNear(node.GetKeySpheres()[0].position, CMatVector3(99, -2, 197));
 
     CVisManager* manager = CVisManager::CreateInstance();
     auto* visual = new CVisNode(nullptr, nullptr);
@@ -134,9 +135,9 @@ TEST_F(VisEditorCameraSplineTest, TaggedKeysAreOffsetsFromTheTaggedEntity) {
     visual->SetTransform(world);
     manager->GetEntityNodes()[{entity->GetCategory(), entity->GetSubCategory(), entity->GetID()}] = visual;
     node.Rebuild("cam", 1);
-    ExpectNear(node.GetKeySpheres()[0].position, {10 - 3, 20 - 2, 30 + 1});
-    ExpectNear(node.GetKeySpheres()[1].position, {10, 20, 30});
-    ExpectNear({node.GetLineMesh().Vertices().front().x, node.GetLineMesh().Vertices().front().y,
-                node.GetLineMesh().Vertices().front().z},
-               {7, 18, 31});
+    ExpectSplineNear(node.GetKeySpheres()[0].position, {10 - 3, 20 - 2, 30 + 1});
+    ExpectSplineNear(node.GetKeySpheres()[1].position, {10, 20, 30});
+    ExpectSplineNear({node.GetLineMesh().Vertices().front().x, node.GetLineMesh().Vertices().front().y,
+                      node.GetLineMesh().Vertices().front().z},
+                     {7, 18, 31});
 }

@@ -155,8 +155,6 @@ TEST_P(VisFrameLargeMapGLTest, TheIsoCameraOverTheMiddleSeesGroundInEveryQuarter
 INSTANTIATE_TEST_SUITE_P(Sizes, VisFrameLargeMapGLTest,
                          ::testing::Values(std::pair{512u, 512u}, std::pair{1024u, 512u}));
 
-float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-
 // The flat ground near the camera (the lowest quarter of the view, too near for fog) shows the layer colour under
 // the atmosphere's sun and ambient light, every pixel alike, and the fog farther off has no streaks, whether the
 // display draws shadow maps or not.
@@ -183,7 +181,7 @@ TEST_P(VisFrameLitGroundGLTest, NearGroundIsTheLitLayerColour) {
     for (int c = 0; c < 3; ++c) {
         const float sun = linear ? s[c] : std::sqrt(s[c]);
         const float ambient = linear ? a[c] : std::sqrt(a[c]);
-        expected[c] = TestSrgbEncode(SrgbToLinear(kGround[c] / 255.0f) * (ambient + sun * L.y));
+        expected[c] = TestSrgbEncode(TestSrgbDecode(kGround[c] / 255.0f) * (ambient + sun * L.y));
     }
     std::uint32_t off = 0;
     std::array<float, 4> first{};

@@ -55,7 +55,7 @@ enum : uint32_t {
     kHut = 83,
     kCrate = 10,
     kWood = 20,
-    kRace = 3,
+    kUnitRace = 3,
 };
 
 std::string Unit(uint32_t number, uint32_t kind, const char* name, const char* group, const char* subGroup,
@@ -63,7 +63,7 @@ std::string Unit(uint32_t number, uint32_t kind, const char* name, const char* g
     FmtUnitBase base;
     base.number = number;
     base.kind = kind;
-    base.race = kRace;
+    base.race = kUnitRace;
     base.flags = flags;
     base.editorName = name;
     base.editorGroup = group;
@@ -91,7 +91,7 @@ protected:
     // The game data; fixtures that need more records add theirs.
     virtual std::vector<FmtResChunk> Tables() {
         FmtRace race;
-        race.id = kRace;
+        race.id = kUnitRace;
         FmtObject crate;
         crate.id = kCrate;
         crate.editorName = "Crate";

@@ -29,13 +29,13 @@
 namespace {
 
 enum : uint16_t {
-    kBarracks = 120,  // RTS buildings
-    kTower = 121,
-    kHut = 83,  // NPC building
-    kCrate = 10,  // objects
-    kBarrel = 11,
-    kWood = 20,  // resources
-    kOre = 21,
+    kBarracksId = 120,  // RTS buildings
+    kTowerId = 121,
+    kHutId = 83,    // NPC building
+    kCrateId = 10,  // objects
+    kBarrelId = 11,
+    kWoodId = 20,  // resources
+    kOreId = 21,
 };
 
 enum EPage { kObjects = 0, kUnits = 1, kBuildings = 2, kWater = 3 };
@@ -53,15 +53,17 @@ class EdEntityMaskTypeChangeTest : public FigureTest {
 protected:
     std::vector<FmtResChunk> Tables() override {
         std::vector<FmtResChunk> tables = FigureTables();
-        tables.push_back(ResChunk(9007, 2, {FmtBlob(RaceBuilding(kHut, 50)) + std::string(1, '\x01')}));
-        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kBarracks, 200), FmtBuildingRTSPart{}),
-                                            FmtBlob(RaceBuilding(kTower, 300), FmtBuildingRTSPart{})}));
+        tables.push_back(ResChunk(9007, 2, {FmtBlob(RaceBuilding(kHutId, 50)) + std::string(1, '\x01')}));
+        tables.push_back(ResChunk(9008, 4,
+                                  {FmtBlob(RaceBuilding(kBarracksId, 200), FmtBuildingRTSPart{}),
+                                   FmtBlob(RaceBuilding(kTowerId, 300), FmtBuildingRTSPart{})}));
         FmtObject crate;
-        crate.id = kCrate;
+        crate.id = kCrateId;
         FmtObject barrel;
-        barrel.id = kBarrel;
+        barrel.id = kBarrelId;
         tables.push_back(ResChunk(9014, 2, {FmtBlob(crate), FmtBlob(barrel)}));
-        tables.push_back(ResChunk(9015, 2, {NamedResource(kWood, 1, "Wood"), NamedResource(kOre, 3, "Ore")}));
+        tables.push_back(
+            ResChunk(9015, 2, {NamedResource(kWoodId, 1, "Wood"), NamedResource(kOreId, 3, "Ore")}));
         return tables;
     }
     void SetUp() override {
@@ -144,7 +146,8 @@ TEST_F(EdEntityMaskTypeChangeTest, SelectedUnitsOfTheKindAreReplacedInOneUndoSte
     CGdFigure* first = Figure(kWarriorUnit, 2, 10.0f, 2);
     first->SetLevel(4);
     CGdFigure* second = Figure(kWorkerUnit, 2, 20.0f, 3);
-    CGdBuilding* barracks = CreateBuilding(CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, kBarracks, false, 1, 0, true, 2);
+    CGdBuilding* barracks =
+        CreateBuilding(CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, kBarracksId, false, 1, 0, true, 2);
     const CGdID oldRefs[] = {first->GetRef(), second->GetRef()};
     const CMatVector3 positions[] = {first->GetWorldPosition(), second->GetWorldPosition()};
     Select({first, second, barracks});
@@ -207,15 +210,18 @@ TEST_F(EdEntityMaskTypeChangeTest, ObjectsResourcesAndBuildingsChangeWithinTheir
     };
     const auto objectType = [](const CGdEntity* e) { return uint32_t(dynamic_cast<const CGdObject*>(e)->GetObjectType()); };
     const Case cases[] = {
-        {"object", [] { return CreateObject(kCrate, CMatVector3(10.0f, 0.0f, 10.0f), 0.5f); }, kObjects,
-         [this] { return Record(kObjects, kBarrel); }, CGdEntity::CATEGORY_OBJECT, objectType, kBarrel},
-        {"resource", [] { return CreateResource(kWood, CMatVector3(20.0f, 0.0f, 10.0f), 0.0f, 10, 40, 1); },
-         kObjects, [this] { return Item(kObjects, QStringLiteral("Ore"), 0); }, CGdEntity::CATEGORY_RESOURCE_OBJECT,
-         objectType, kOre},
+        {"object", [] { return CreateObject(kCrateId, CMatVector3(10.0f, 0.0f, 10.0f), 0.5f); }, kObjects,
+         [this] { return Record(kObjects, kBarrelId); }, CGdEntity::CATEGORY_OBJECT, objectType, kBarrelId},
+        {"resource", [] { return CreateResource(kWoodId, CMatVector3(20.0f, 0.0f, 10.0f), 0.0f, 10, 40, 1); },
+         kObjects, [this] { return Item(kObjects, QStringLiteral("Ore"), 0); },
+         CGdEntity::CATEGORY_RESOURCE_OBJECT, objectType, kOreId},
         {"building",
-         [] { return CreateBuilding(CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, kBarracks, false, 2, 0, true, 2); },
-         kBuildings, [this] { return Record(kBuildings, kTower); }, CGdEntity::CATEGORY_BUILDING,
-         [](const CGdEntity* e) { return uint32_t(dynamic_cast<const CGdBuilding*>(e)->GetType()); }, kTower},
+         [] {
+             return CreateBuilding(CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, kBarracksId, false, 2, 0, true, 2);
+         },
+         kBuildings, [this] { return Record(kBuildings, kTowerId); }, CGdEntity::CATEGORY_BUILDING,
+         [](const CGdEntity* e) { return uint32_t(dynamic_cast<const CGdBuilding*>(e)->GetType()); },
+         kTowerId},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,19 +250,24 @@ TEST_F(EdEntityMaskTypeChangeTest, ARecordOfAnotherKindReplacesNothingYetAnnounc
     };
     const Case cases[] = {
         {"building, unit record",
-         [] { return CreateBuilding(CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, kBarracks, false, 1, 0, true, 2); },
+         [] {
+             return CreateBuilding(CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, kBarracksId, false, 1, 0, true, 2);
+         },
          kUnits, [this] { return Record(kUnits, kTitanUnit); }},
         {"NPC unit, RTS unit record", [this] { return Figure(kNpcUnit, 1, 10.0f, 4); }, kUnits,
          [this] { return Record(kUnits, kTitanUnit); }},
         {"RTS unit, NPC unit record", [this] { return Figure(kWarriorUnit, 2, 10.0f, 4); }, kUnits,
          [this] { return Record(kUnits, kNpcUnit); }},
-        {"object, resource record", [] { return CreateObject(kCrate, CMatVector3(10.0f, 0.0f, 10.0f), 0.0f); },
-         kObjects, [this] { return Item(kObjects, QStringLiteral("Wood"), 0); }},
+        {"object, resource record",
+         [] { return CreateObject(kCrateId, CMatVector3(10.0f, 0.0f, 10.0f), 0.0f); }, kObjects,
+         [this] { return Item(kObjects, QStringLiteral("Wood"), 0); }},
         {"RTS unit, branch item", [this] { return Figure(kWarriorUnit, 2, 10.0f, 4); }, kUnits,
          [this] { return Item(kUnits, QStringLiteral("RTS"), 0); }},
         {"RTS building, NPC building record",
-         [] { return CreateBuilding(CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, kBarracks, false, 1, 0, true, 2); },
-         kBuildings, [this] { return Record(kBuildings, kHut); }},
+         [] {
+             return CreateBuilding(CMatVector3(40.0f, 0.0f, 40.0f), 0.0f, kBarracksId, false, 1, 0, true, 2);
+         },
+         kBuildings, [this] { return Record(kBuildings, kHutId); }},
     };
     int clicks = 0;
     for (const Case& c : cases) {
@@ -286,7 +297,7 @@ TEST_F(EdEntityMaskTypeChangeTest, OtherwiseTheClickMakesThePagesToolActive) {
         {"change mode off", false, CEdMouseTool::eSelect, true, kUnits, kTitanUnit, CEdMouseTool::eUnit},
         {"empty selection", true, CEdMouseTool::eSelect, false, kUnits, kTitanUnit, CEdMouseTool::eUnit},
         {"another tool active", true, CEdMouseTool::eObject, true, kUnits, kTitanUnit, CEdMouseTool::eUnit},
-        {"buildings page", false, CEdMouseTool::eSelect, true, kBuildings, kTower, CEdMouseTool::eBuilding},
+        {"buildings page", false, CEdMouseTool::eSelect, true, kBuildings, kTowerId, CEdMouseTool::eBuilding},
     };
     CGdFigure* figure = Figure(kWarriorUnit, 2, 10.0f, 4);
     for (const Case& c : cases) {
@@ -328,12 +339,12 @@ TEST_F(EdEntityMaskTypeChangeTest, SelectedKindAndTypeIdFollowTheShownPagesCurre
         uint16_t typeId;
     };
     const Case cases[] = {
-        {kBuildings, [this] { return Record(kBuildings, kBarracks); }, 1, kBarracks},
-        {kBuildings, [this] { return Record(kBuildings, kHut); }, 2, kHut},
+        {kBuildings, [this] { return Record(kBuildings, kBarracksId); }, 1, kBarracksId},
+        {kBuildings, [this] { return Record(kBuildings, kHutId); }, 2, kHutId},
         {kUnits, [this] { return Record(kUnits, kTitanUnit); }, 3, kTitanUnit},
         {kUnits, [this] { return Record(kUnits, kNpcUnit); }, 4, kNpcUnit},
-        {kObjects, [this] { return Record(kObjects, kCrate); }, 5, kCrate},
-        {kObjects, [this] { return Item(kObjects, QStringLiteral("Ore"), 0); }, 6, kOre},
+        {kObjects, [this] { return Record(kObjects, kCrateId); }, 5, kCrateId},
+        {kObjects, [this] { return Item(kObjects, QStringLiteral("Ore"), 0); }, 6, kOreId},
         {kUnits, [this] { return Item(kUnits, QStringLiteral("NPC"), 0); }, 0, 0},
         {kBuildings, [] { return nullptr; }, 0, 0},
     };

@@ -13,18 +13,12 @@
 #include <QTreeWidget>
 
 #include "EdEntityListWidgetBase.h"
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdMassChangeLevelMaskBase.h"
 #include "EdResourceDisplayBase.h"
 
 namespace {
-
-template <typename T>
-T* Child(const QWidget& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 class EdEntityPanelFormsTest : public ::testing::Test {
 protected:
@@ -43,7 +37,7 @@ TEST_F(EdEntityPanelFormsTest, TheEntityListFormLaysOutItsListAndButtonsAndOnlyW
     EXPECT_EQ(form.windowTitle(), EdText("Entity List"));
     EXPECT_EQ(form.minimumSize(), QSize(250, 280));
     EXPECT_EQ(form.size(), QSize(250, 289).expandedTo(form.minimumSizeHint()));
-    auto* list = Child<QTreeWidget>(form, "m_pLstEntities");
+    auto* list = EdFindChild<QTreeWidget>(form, "m_pLstEntities");
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_TRUE(list->rootIsDecorated());
     QStringList headers;
@@ -52,7 +46,7 @@ TEST_F(EdEntityPanelFormsTest, TheEntityListFormLaysOutItsListAndButtonsAndOnlyW
     EXPECT_TRUE(list->isSortingEnabled());
     EXPECT_EQ(list->header()->sortIndicatorSection(), 0);
 
-    auto* grid = Child<QWidget>(form, "m_pWidgetLayout")->findChild<QGridLayout*>();
+    auto* grid = EdFindChild<QWidget>(form, "m_pWidgetLayout")->findChild<QGridLayout*>();
     ASSERT_NE(grid, nullptr);
     const struct {
         const char* name;
@@ -64,7 +58,7 @@ TEST_F(EdEntityPanelFormsTest, TheEntityListFormLaysOutItsListAndButtonsAndOnlyW
                    {"m_pBtnDelete", "Delete", 2, 1, 1},
                    {"m_pBtnRefresh", "Refresh", 3, 0, 2}};
     for (const auto& b : buttons) {
-        auto* button = Child<QPushButton>(form, b.name);
+        auto* button = EdFindChild<QPushButton>(form, b.name);
         EXPECT_EQ(button->text(), EdText(b.text));
         int row = -1, column = -1, rows = 0, columns = 0;
         grid->getItemPosition(grid->indexOf(button), &row, &column, &rows, &columns);
@@ -72,9 +66,9 @@ TEST_F(EdEntityPanelFormsTest, TheEntityListFormLaysOutItsListAndButtonsAndOnlyW
     }
     form.show();
     form.resize(300, 400);
-    EXPECT_EQ(Child<QWidget>(form, "m_pWidgetLayout")->size(), QSize(300, 400));
+    EXPECT_EQ(EdFindChild<QWidget>(form, "m_pWidgetLayout")->size(), QSize(300, 400));
 
-    for (const auto& b : buttons) Child<QPushButton>(form, b.name)->click();
+    for (const auto& b : buttons) EdFindChild<QPushButton>(form, b.name)->click();
     form.OnRenderFilterChanged(8);
     EXPECT_EQ(warnings.Take(),
               EdTexts({"CEdEntityListWidgetBase::OnGotoEntity(): Not implemented yet",
@@ -104,7 +98,7 @@ TEST_F(EdEntityPanelFormsTest, TheMassChangeFormPlacesItsControlsAndOnlyWarns) {
                 {"m_pRoaming", {70, 0, 20, 20}, ""},
                 {"m_pBtnApplyRoaming", {120, 0, 40, 20}, "Apply"}};
     for (const auto& row : rows) {
-        QWidget* widget = Child<QWidget>(form, row.name);
+        QWidget* widget = EdFindChild<QWidget>(form, row.name);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -114,13 +108,13 @@ TEST_F(EdEntityPanelFormsTest, TheMassChangeFormPlacesItsControlsAndOnlyWarns) {
             EXPECT_EQ(button->text(), EdText(row.text)) << row.name;
         }
     }
-    EXPECT_TRUE(Child<QRadioButton>(form, "m_pBtnFigures")->isChecked());
-    auto* level = Child<QSpinBox>(form, "m_pLevel");
+    EXPECT_TRUE(EdFindChild<QRadioButton>(form, "m_pBtnFigures")->isChecked());
+    auto* level = EdFindChild<QSpinBox>(form, "m_pLevel");
     EXPECT_EQ(QList<int>({level->minimum(), level->maximum()}), QList<int>({1, 30}));
 
-    Child<QRadioButton>(form, "m_pBtnBuildings")->click();
-    Child<QPushButton>(form, "m_pBtnApplyLevel")->click();
-    Child<QPushButton>(form, "m_pBtnApplyRoaming")->click();
+    EdFindChild<QRadioButton>(form, "m_pBtnBuildings")->click();
+    EdFindChild<QPushButton>(form, "m_pBtnApplyLevel")->click();
+    EdFindChild<QPushButton>(form, "m_pBtnApplyRoaming")->click();
     EXPECT_EQ(warnings.Take(), EdTexts({"CEdMassChangeLevelMaskBase::OnTypeChanged(): Not implemented yet",
                                         "CEdMassChangeLevelMaskBase::OnSetLevel(): Not implemented yet",
                                         "CEdMassChangeLevelMaskBase::OnSetRoaming(): Not implemented yet"}));
@@ -135,8 +129,8 @@ TEST_F(EdEntityPanelFormsTest, TheTotalsFormShowsThreeReadOnlyFieldsUnderTheirLa
     for (const auto& [labelName, fieldName, text] : {std::tuple{"m_pStoneLabel", "m_pStone", "Stone"},
                                                      {"m_pSilverLabel", "m_pSilver", "Silver"},
                                                      {"m_pLenyaLabel", "m_pLenya", "Lenya"}}) {
-        auto* label = Child<QLabel>(form, labelName);
-        auto* field = Child<QLineEdit>(form, fieldName);
+        auto* label = EdFindChild<QLabel>(form, labelName);
+        auto* field = EdFindChild<QLineEdit>(form, fieldName);
         EXPECT_EQ(label->text(), EdText(text));
         EXPECT_EQ(label->frameShape(), QFrame::Box);
         EXPECT_TRUE(field->isReadOnly()) << fieldName;

@@ -66,7 +66,7 @@ using SetupsOnlyLogType = EdSetupsOnlyLogType;
 
 using MapView = EdPropertyMapView;
 
-class TestPage : public EdPropertyTestPage {
+class GameDataTestPage : public EdPropertyTestPage {
 public:
     QButtonGroup* Upgrades() const { return m_pUpgradeButtons; }
     // The texts of every row of a list, columns joined by "|".
@@ -120,7 +120,7 @@ protected:
         EdStartPropertyPageMap();
         view.logType = &logType;
         m_Previous = IEdToolView::Install(&view);
-        page = std::make_unique<TestPage>();
+        page = std::make_unique<GameDataTestPage>();
     }
     void TearDown() override {
         page.reset();
@@ -176,7 +176,7 @@ protected:
     CEdScriptedPrompt prompt;
     SetupsOnlyLogType logType;
     MapView view;
-    std::unique_ptr<TestPage> page;
+    std::unique_ptr<GameDataTestPage> page;
 
 private:
     IEdToolView* m_Previous = nullptr;

@@ -39,11 +39,11 @@
 
 namespace {
 
-enum : uint16_t { kCrate = 10, kGate = 11, kOre = 22 };
+enum : uint16_t { kObjectsCrate = 10, kObjectsGate = 11, kObjectsOre = 22 };
 // The lake's start point, in the middle of the pit (cells 21 to 29).
 const CMatVector3 kLake(25.0f * 1.4f, 0.0f, 25.0f * 1.4f);
 
-class TestPage : public EdPropertyTestPage {
+class ObjectsTestPage : public EdPropertyTestPage {
 public:
     QString Text(const char* edit) const { return Child<QLineEdit>(edit)->text(); }
     void Type(const char* edit, const char* text) {
@@ -80,7 +80,8 @@ class EdPropertyObjectsTest : public FigureTest {
 protected:
     std::vector<FmtResChunk> Tables() override {
         std::vector<FmtResChunk> tables = FigureTables();
-        for (FmtResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kOre)) tables.push_back(chunk);
+        for (FmtResChunk& chunk : CrateGateAndOreTables(kObjectsCrate, kObjectsGate, kObjectsOre))
+            tables.push_back(chunk);
         return tables;
     }
     void SetUp() override {
@@ -96,7 +97,7 @@ protected:
         CGdIdAdministration::GetInstance().SetState(CGdIdAdministration::STATE_EDITOR);
         CEdEntitySelection::ResetPreviousSelection();
         CMtlWaterParameters::GetInstance().Load("base/data/waterParameters.xml");
-        page = std::make_unique<TestPage>();
+        page = std::make_unique<ObjectsTestPage>();
     }
     void TearDown() override {
         page.reset();
@@ -140,14 +141,14 @@ protected:
         return water;
     }
     CGdObject* Stone(const char* name, float x) {
-        CGdObject* crate = CreateObject(kCrate, CMatVector3(x, 0.0f, 10.0f), 0.0f);
+        CGdObject* crate = CreateObject(kObjectsCrate, CMatVector3(x, 0.0f, 10.0f), 0.0f);
         (new CGdAspectTravelStone(*crate))->SetTargetMap(name);
         return crate;
     }
 
     CEdScriptedPrompt prompt;
     CGdWorld* world = nullptr;
-    std::unique_ptr<TestPage> page;
+    std::unique_ptr<ObjectsTestPage> page;
 };
 
 }  // namespace
@@ -155,7 +156,7 @@ protected:
 TEST_F(EdPropertyObjectsTest, HeightHasOnlyAnUpperBoundAndScaleFallsBackToOne) {
     // High ground, so that a delta of -20 stays above height 0, where the object itself stops it.
     Level(10, 18, 30.0f);
-    CGdObject* crate = CreateObject(kCrate, CMatVector3(20.0f, 0.0f, 20.0f), 0.0f);
+    CGdObject* crate = CreateObject(kObjectsCrate, CMatVector3(20.0f, 0.0f, 20.0f), 0.0f);
     Select(crate);
     EXPECT_EQ(page->Child<QLabel>("m_pType")->text(), EdText("Object"));
     EXPECT_EQ(page->Text("m_pScaling"), EdText("1.000"));
@@ -180,7 +181,7 @@ TEST_F(EdPropertyObjectsTest, HeightHasOnlyAnUpperBoundAndScaleFallsBackToOne) {
     // All edits of one shown object are one undo step.
     EXPECT_EQ(Undo().GetCount(), 1u);
 
-    CGdObjectResource* ore = CreateResource(kOre, CMatVector3(40.0f, 0.0f, 20.0f), 0.0f, 100, 100, 3);
+    CGdObjectResource* ore = CreateResource(kObjectsOre, CMatVector3(40.0f, 0.0f, 20.0f), 0.0f, 100, 100, 3);
     Select(ore);
     EXPECT_EQ(page->Child<QLabel>("m_pType")->text(), EdText("Resource"));
     EXPECT_TRUE(page->Hidden("m_pFrameValueScaling"));
@@ -190,7 +191,7 @@ TEST_F(EdPropertyObjectsTest, HeightHasOnlyAnUpperBoundAndScaleFallsBackToOne) {
 }
 
 TEST_F(EdPropertyObjectsTest, PortalRowsWriteBackAndTheCounterMovesOneStep) {
-    CGdObject* gate = CreateObject(kGate, CMatVector3(30.0f, 0.0f, 20.0f), 0.0f);
+    CGdObject* gate = CreateObject(kObjectsGate, CMatVector3(30.0f, 0.0f, 20.0f), 0.0f);
     auto* portal = AspectOf<CGdAspectPortal>(*gate, CGdAspect::TYPE_PORTAL);
     ASSERT_NE(portal, nullptr);
     portal->SetUIString("PORTAL_NORTH");
@@ -211,7 +212,7 @@ TEST_F(EdPropertyObjectsTest, PortalRowsWriteBackAndTheCounterMovesOneStep) {
     EXPECT_FALSE(enable->isChecked());
     enable->setChecked(true);
     EXPECT_EQ(portal->GetDisableCounter(), 1u);
-    Select(CreateObject(kCrate, CMatVector3(20.0f, 0.0f, 20.0f), 0.0f));
+    Select(CreateObject(kObjectsCrate, CMatVector3(20.0f, 0.0f, 20.0f), 0.0f));
     Select(gate);
     EXPECT_FALSE(page->Child<QCheckBox>("m_pPortalEnable")->isChecked());
 
@@ -224,7 +225,7 @@ TEST_F(EdPropertyObjectsTest, PortalRowsWriteBackAndTheCounterMovesOneStep) {
 }
 
 TEST_F(EdPropertyObjectsTest, TargetMapDialogKeepsThePartAfterRedist) {
-    CGdObject* gate = CreateObject(kGate, CMatVector3(30.0f, 0.0f, 20.0f), 0.0f);
+    CGdObject* gate = CreateObject(kObjectsGate, CMatVector3(30.0f, 0.0f, 20.0f), 0.0f);
     auto* portal = AspectOf<CGdAspectPortal>(*gate, CGdAspect::TYPE_PORTAL);
     Select(gate);
     prompt.PushFile(QStringLiteral("/games/k2/redist/map/x.map"));
@@ -246,7 +247,7 @@ TEST_F(EdPropertyObjectsTest, TargetMapDialogKeepsThePartAfterRedist) {
 }
 
 TEST_F(EdPropertyObjectsTest, LeverButtonsSwitchAndEnable) {
-    CGdObject* gate = CreateObject(kGate, CMatVector3(30.0f, 0.0f, 20.0f), 0.0f);
+    CGdObject* gate = CreateObject(kObjectsGate, CMatVector3(30.0f, 0.0f, 20.0f), 0.0f);
     auto* lever = AspectOf<CGdAspectLever>(*gate, CGdAspect::TYPE_LEVER);
     ASSERT_NE(lever, nullptr);
     Select(gate);

@@ -40,9 +40,9 @@ using SetupsOnlyLogType = EdSetupsOnlyLogType;
 
 using MapView = EdPropertyMapView;
 
-class TestPage : public CEdEntityPropertyWidget {
+class ZonesTestPage : public CEdEntityPropertyWidget {
 public:
-    TestPage() : CEdEntityPropertyWidget(nullptr) {}
+    ZonesTestPage() : CEdEntityPropertyWidget(nullptr) {}
     using CEdEntityPropertyWidget::OnSelectMusicLoopAltB;
     QLineEdit* Line(const char* name) const { return findChild<QLineEdit*>(QString::fromLatin1(name)); }
     QString Text(const char* name) const {
@@ -75,7 +75,7 @@ protected:
         view.logType = &logType;
         view.session = session.get();
         m_Previous = IEdToolView::Install(&view);
-        page = std::make_unique<TestPage>();
+        page = std::make_unique<ZonesTestPage>();
     }
     void TearDown() override {
         page.reset();
@@ -100,7 +100,7 @@ protected:
     SetupsOnlyLogType logType;
     MapView view;
     std::unique_ptr<CEdSessionData> session;
-    std::unique_ptr<TestPage> page;
+    std::unique_ptr<ZonesTestPage> page;
 
 private:
     IEdToolView* m_Previous = nullptr;

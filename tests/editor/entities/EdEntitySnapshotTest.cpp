@@ -19,25 +19,27 @@
 
 namespace {
 enum : uint16_t {
-    kBarracks = 120,    // RTS building
+    kBarracks = 120,  // RTS building
     kHeadquarters = 131,
-    kHut = 83,          // NPC building
-    kCrate = 10,        // object
-    kWood = 20,         // resource: 40 of good 1
-    kOre = 21,          // resource: 30 of good 3
+    kSnapshotHut = 83,    // NPC building
+    kSnapshotCrate = 10,  // object
+    kSnapshotWood = 20,   // resource: 40 of good 1
+    kOre = 21,            // resource: 30 of good 3
 };
 
 class EntitySnapshotTest : public FigureTest {
 protected:
     std::vector<FmtResChunk> Tables() override {
         std::vector<FmtResChunk> tables = FigureTables();
-        tables.push_back(ResChunk(9007, 2, {FmtBlob(RaceBuilding(kHut, 50)) + std::string(1, '\x01')}));
+        tables.push_back(
+            ResChunk(9007, 2, {FmtBlob(RaceBuilding(kSnapshotHut, 50)) + std::string(1, '\x01')}));
         tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kBarracks, 200), FmtBuildingRTSPart{}),
                                             FmtBlob(RaceBuilding(kHeadquarters, 400), FmtBuildingRTSPart{})}));
         FmtObject crate;
-        crate.id = kCrate;
+        crate.id = kSnapshotCrate;
         tables.push_back(ResChunk(9014, 2, {FmtBlob(crate)}));
-        tables.push_back(ResChunk(9015, 2, {ResourceRecord(kWood, 1, 40), ResourceRecord(kOre, 3, 30)}));
+        tables.push_back(
+            ResChunk(9015, 2, {ResourceRecord(kSnapshotWood, 1, 40), ResourceRecord(kOre, 3, 30)}));
         return tables;
     }
     void TearDown() override {
@@ -80,11 +82,12 @@ TEST_F(EntitySnapshotTest, TakeSortsEntitiesIntoThePalettesKinds) {
         {rtsFigure, CEdEntitySnapshot::KIND_RTS_UNIT, kWarriorUnit, true, 4, 0},
         {npcFigure, CEdEntitySnapshot::KIND_NPC_UNIT, kNpcUnit, false, npcFigure->GetLevel(), 0},
         {barracks, CEdEntitySnapshot::KIND_RTS_BUILDING, kBarracks, true, 3, owner},
-        {NewBuilding(kHut, true, 1, 0, true, 4), CEdEntitySnapshot::KIND_NPC_BUILDING, kHut, false, 1, 0},
-        {CreateObject(kCrate, CMatVector3(5.0f, 0.0f, 6.0f), 0.5f), CEdEntitySnapshot::KIND_OBJECT, kCrate, false, 0,
-         0},
-        {CreateResource(kWood, CMatVector3(7.0f, 0.0f, 8.0f), 0.5f, 10, 40, 1), CEdEntitySnapshot::KIND_RESOURCE_OBJECT,
-         kWood, false, 0, 0},
+        {NewBuilding(kSnapshotHut, true, 1, 0, true, 4), CEdEntitySnapshot::KIND_NPC_BUILDING, kSnapshotHut,
+         false, 1, 0},
+        {CreateObject(kSnapshotCrate, CMatVector3(5.0f, 0.0f, 6.0f), 0.5f), CEdEntitySnapshot::KIND_OBJECT,
+         kSnapshotCrate, false, 0, 0},
+        {CreateResource(kSnapshotWood, CMatVector3(7.0f, 0.0f, 8.0f), 0.5f, 10, 40, 1),
+         CEdEntitySnapshot::KIND_RESOURCE_OBJECT, kSnapshotWood, false, 0, 0},
     };
     CEdEntitySnapshot snapshot;
     for (const auto& c : cases) {
@@ -154,10 +157,10 @@ TEST_F(EntitySnapshotTest, AnRtsBuildingComesBackFinishedWithItsLevelOwnerAndTea
     EXPECT_EQ(building->GetAngle().y, 0.75f);
 
     // An NPC building stays one.
-    auto* hut = dynamic_cast<CGdBuilding*>(Replace(NewBuilding(kHut, true, 1, 0, true, 4), snapshot));
+    auto* hut = dynamic_cast<CGdBuilding*>(Replace(NewBuilding(kSnapshotHut, true, 1, 0, true, 4), snapshot));
     ASSERT_NE(hut, nullptr);
     EXPECT_FALSE(hut->IsRTS());
-    EXPECT_EQ(hut->GetType(), kHut);
+    EXPECT_EQ(hut->GetType(), kSnapshotHut);
 }
 
 TEST_F(EntitySnapshotTest, AHeadquartersKeepsItsUnitSpawnThroughATypeChange) {
@@ -190,7 +193,7 @@ TEST_F(EntitySnapshotTest, AHeadquartersKeepsItsUnitSpawnThroughATypeChange) {
 
 TEST_F(EntitySnapshotTest, AResourceOfAnotherTypeStartsFullWithThatTypesGood) {
     CEdEntitySnapshot snapshot;
-    snapshot.Take(*CreateResource(kWood, CMatVector3(7.0f, 0.0f, 8.0f), 0.5f, 7, 40, 1));
+    snapshot.Take(*CreateResource(kSnapshotWood, CMatVector3(7.0f, 0.0f, 8.0f), 0.5f, 7, 40, 1));
     snapshot.TypeId = kOre;
     auto* ore = dynamic_cast<CGdObjectResource*>(snapshot.Recreate());
     ASSERT_NE(ore, nullptr);
@@ -235,14 +238,15 @@ TEST_F(EntitySnapshotTest, EveryRecreatedEntityCarriesTheKeptLoot) {
     ASSERT_NE(Loot(*point), nullptr);
     EXPECT_TRUE(Loot(*point)->IsEmpty());
 
-    CGdEntityPositioned* crate = Replace(CreateObject(kCrate, CMatVector3(5.0f, 0.0f, 6.0f), 0.5f), snapshot);
+    CGdEntityPositioned* crate =
+        Replace(CreateObject(kSnapshotCrate, CMatVector3(5.0f, 0.0f, 6.0f), 0.5f), snapshot);
     ASSERT_NE(crate, nullptr);
     ASSERT_NE(Loot(*crate), nullptr);
     EXPECT_TRUE(Loot(*crate)->IsEmpty());
     EXPECT_EQ(crate->GetAngle().y, 0.5f);
 
     // Tag, kit and entries come back in their order.
-    CGdObject* chest = CreateObject(kCrate, CMatVector3(9.0f, 0.0f, 6.0f), 0.0f);
+    CGdObject* chest = CreateObject(kSnapshotCrate, CMatVector3(9.0f, 0.0f, 6.0f), 0.0f);
     new CGdAspectNPCTag(*chest, "chest1");
     new CGdAspectPlayerKit(*chest, "pk_kit2");
     const std::vector<CGdLootEntry> entries{{30, 3, 12, 0, 0}, {100, 1, 700, 0, 4}};
@@ -260,7 +264,7 @@ TEST_F(EntitySnapshotTest, EveryRecreatedEntityCarriesTheKeptLoot) {
 TEST_F(EntitySnapshotTest, OtherCategoriesAreNotRecreated) {
     Admin().AddListener(&log, "creations");
     CEdEntitySnapshot snapshot;
-    snapshot.Take(*CreateObject(kCrate, CMatVector3(5.0f, 0.0f, 6.0f), 0.5f));
+    snapshot.Take(*CreateObject(kSnapshotCrate, CMatVector3(5.0f, 0.0f, 6.0f), 0.5f));
     log.created.clear();
     for (uint32_t category : {uint32_t(CGdEntity::CATEGORY_WATER), uint32_t(CGdEntity::CATEGORY_NO_BUILD_AREA), 0u}) {
         snapshot.Reference.Category = category;

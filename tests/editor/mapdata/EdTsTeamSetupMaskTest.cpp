@@ -44,7 +44,7 @@ private:
 };
 
 // A table of 45 colours: colour i is grey i.
-SEdPlayerColours Greys() {
+SEdPlayerColours TeamSetupGreys() {
     return {[] { return 45; }, [](int i) { return uint32_t(i) * 0x010101u; }};
 }
 
@@ -59,7 +59,7 @@ protected:
         std::vector<CGdPlayerKit*> kits;
         CEdPlayerKitAccess::GetInstance().PlayerKitGetAll(kits);
         for (CGdPlayerKit* kit : kits) delete kit;
-        mask->SetPlayerColours(Greys());
+        mask->SetPlayerColours(TeamSetupGreys());
         teamMask = mask->findChild<CEdTSTeamMask*>();
         playerMask = mask->findChild<CEdTsPlayerMask*>();
     }

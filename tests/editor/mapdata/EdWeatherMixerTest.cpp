@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdScriptedPrompt.h"
 #include "EdUndoRedoBase.h"
@@ -24,11 +25,6 @@ namespace {
 
 using TSchedule = std::vector<CGdWeatherManager::SWeatherEntry>;
 
-template <typename T>
-T* Child(const QObject& parent, const char* name) {
-    return parent.findChild<T*>(QString::fromLatin1(name));
-}
-
 class CRecordingPreview : public IEdWeatherPreview {
 public:
     void LoadLitEnvironment(const std::string& weatherFile) override { loaded.push_back(weatherFile); }
@@ -42,7 +38,7 @@ protected:
         EdFormApplication();
         NewMap();
         mixer = std::make_unique<CEdWeatherMixer>(nullptr, &preview);
-        list = Child<QTreeWidget>(*mixer, "m_pWeatherList");
+        list = EdChildOrNull<QTreeWidget>(*mixer, "m_pWeatherList");
     }
     ~EdWeatherMixerTest() override {
         mixer.reset();
@@ -55,7 +51,7 @@ protected:
         logic = std::make_unique<CLogTypeEditorEmptyMap>(&trigger, 64, 64, 0);
     }
     CGdWeatherManager& Schedule() { return *CGdWeatherManager::GetInstance(); }
-    void Click(const char* button) { Child<QPushButton>(*mixer, button)->click(); }
+    void Click(const char* button) { EdChildOrNull<QPushButton>(*mixer, button)->click(); }
 
     // "Set Weather" answered with Ok on the given fields.
     void Answer(const char* file, const char* probability) {
@@ -254,10 +250,10 @@ TEST_F(EdWeatherMixerTest, TheScheduleStopsAtTheEntriesAByteCanAddress) {
 }
 
 TEST_F(EdWeatherMixerTest, ThePanelLayoutFollowsItsSize) {
-    EXPECT_EQ(Child<QWidget>(*mixer, "m_pWidgetLayout")->maximumWidth(), 270);
+    EXPECT_EQ(EdChildOrNull<QWidget>(*mixer, "m_pWidgetLayout")->maximumWidth(), 270);
     mixer->resize(400, 500);
     mixer->show();
-    EXPECT_EQ(Child<QWidget>(*mixer, "m_pWidgetLayout")->size(), QSize(400, 500));
+    EXPECT_EQ(EdChildOrNull<QWidget>(*mixer, "m_pWidgetLayout")->size(), QSize(400, 500));
     EXPECT_FALSE(list->isSortingEnabled());
 }
 
@@ -279,11 +275,11 @@ TEST_F(EdWeatherFormsTest, TheMixerFormNamesItsControlsAndItsSlotsOnlyWarn) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Weather Settings"));
     EXPECT_EQ(form.minimumSize(), QSize(270, 270));
     EXPECT_EQ(form.size(), QSize(270, 273).expandedTo(form.minimumSizeHint()));
-    auto* layout = Child<QGridLayout>(form, "m_pWidgetLayout");
+    auto* layout = EdChildOrNull<QGridLayout>(form, "m_pWidgetLayout");
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->spacing(), 6);
     EXPECT_EQ(layout->contentsMargins(), QMargins(11, 11, 11, 11));
-    auto* list = Child<QTreeWidget>(form, "m_pWeatherList");
+    auto* list = EdChildOrNull<QTreeWidget>(form, "m_pWeatherList");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Weather File"));
     EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Probability"));
@@ -306,7 +302,7 @@ TEST_F(EdWeatherFormsTest, TheMixerFormNamesItsControlsAndItsSlotsOnlyWarn) {
          "CEdWeatherMixerBase::OnPreviewWeather(): Not implemented yet"},
     };
     for (const auto& b : buttons) {
-        auto* button = Child<QPushButton>(form, b.name);
+        auto* button = EdChildOrNull<QPushButton>(form, b.name);
         ASSERT_NE(button, nullptr) << b.name;
         EXPECT_EQ(button->text(), EdText(b.text));
         layout->getItemPosition(layout->indexOf(button), &row, &column, &rows, &columns);
@@ -327,26 +323,27 @@ TEST_F(EdWeatherFormsTest, TheDialogFormHasFramedCaptionsADisabledFileAndItsTabO
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Set Weather"));
     EXPECT_EQ(form.size(), QSize(342, 112).expandedTo(form.minimumSizeHint()));
     for (const char* name : {"m_pLabelFileName", "m_pLabelProbability"}) {
-        auto* label = Child<QLabel>(form, name);
+        auto* label = EdChildOrNull<QLabel>(form, name);
         ASSERT_NE(label, nullptr) << name;
         EXPECT_EQ(label->frameShape(), QFrame::Box);
         EXPECT_EQ(label->palette().color(QPalette::Window), QColor(183, 186, 204));
     }
-    EXPECT_EQ(Child<QLabel>(form, "m_pLabelFileName")->text(), QStringLiteral("Filename"));
-    EXPECT_EQ(Child<QLabel>(form, "m_pLabelProbability")->text(), QStringLiteral("Probability"));
-    EXPECT_FALSE(Child<QLineEdit>(form, "m_pFileName")->isEnabled());
-    EXPECT_EQ(Child<QPushButton>(form, "m_pBtnChooseFile")->text(), QStringLiteral("Choose File"));
-    EXPECT_EQ(Child<QPushButton>(form, "m_pBtnOk")->text(), QStringLiteral("Ok"));
-    EXPECT_EQ(Child<QPushButton>(form, "m_pBtnCancel")->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(EdChildOrNull<QLabel>(form, "m_pLabelFileName")->text(), QStringLiteral("Filename"));
+    EXPECT_EQ(EdChildOrNull<QLabel>(form, "m_pLabelProbability")->text(), QStringLiteral("Probability"));
+    EXPECT_FALSE(EdChildOrNull<QLineEdit>(form, "m_pFileName")->isEnabled());
+    EXPECT_EQ(EdChildOrNull<QPushButton>(form, "m_pBtnChooseFile")->text(), QStringLiteral("Choose File"));
+    EXPECT_EQ(EdChildOrNull<QPushButton>(form, "m_pBtnOk")->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(EdChildOrNull<QPushButton>(form, "m_pBtnCancel")->text(), QStringLiteral("Cancel"));
 
     const char* order[] = {"m_pBtnOk", "m_pBtnCancel", "m_pBtnChooseFile", "m_pFileName", "m_pProbability"};
     for (int i = 0; i + 1 < 5; ++i) {
-        QWidget* next = Child<QWidget>(form, order[i])->nextInFocusChain();
+        QWidget* next = EdChildOrNull<QWidget>(form, order[i])->nextInFocusChain();
         while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
-        EXPECT_EQ(next, Child<QWidget>(form, order[i + 1])) << order[i];
+        EXPECT_EQ(next, EdChildOrNull<QWidget>(form, order[i + 1])) << order[i];
     }
 
-    for (const char* name : {"m_pBtnChooseFile", "m_pBtnOk", "m_pBtnCancel"}) Child<QPushButton>(form, name)->click();
+    for (const char* name : {"m_pBtnChooseFile", "m_pBtnOk", "m_pBtnCancel"})
+        EdChildOrNull<QPushButton>(form, name)->click();
     EXPECT_EQ(warnings.Take(), EdTexts({"CEdWeatherDialogBase::OnChooseFile(): Not implemented yet",
                                         "CEdWeatherDialogBase::OnOkPressed(): Not implemented yet",
                                         "CEdWeatherDialogBase::OnCancelPressed(): Not implemented yet"}));
@@ -368,7 +365,7 @@ TEST_F(EdWeatherFormsTest, ChooseFileKeepsThePathAfterRedistAndCancelEmptiesTheN
         CEdWeatherDialog dialog;
         dialog.SetFields(EdText("before.xml"), EdText("5"));
         prompt.PushFile(EdText(c.chosen));
-        Child<QPushButton>(dialog, "m_pBtnChooseFile")->click();
+        EdChildOrNull<QPushButton>(dialog, "m_pBtnChooseFile")->click();
         EXPECT_EQ(dialog.GetFileName(), EdText(c.shown)) << c.chosen;
         EXPECT_FALSE(files.HasFallbackDirectory());
     }
@@ -385,7 +382,7 @@ TEST_F(EdWeatherFormsTest, OkNeedsBothFieldsAndTheProbabilityTakesZeroToHundred)
     CEdWeatherDialog dialog;
     EXPECT_EQ(dialog.parentWidget(), nullptr);
     EXPECT_TRUE(dialog.isModal());
-    auto* probability = Child<QLineEdit>(dialog, "m_pProbability");
+    auto* probability = EdChildOrNull<QLineEdit>(dialog, "m_pProbability");
     const struct {
         const char* typed;
         const char* kept;
@@ -405,7 +402,7 @@ TEST_F(EdWeatherFormsTest, OkNeedsBothFieldsAndTheProbabilityTakesZeroToHundred)
         dialog.setResult(QDialog::Rejected);
         dialog.SetFields(EdText(ok.file), EdText(ok.probability));
         const size_t before = prompt.Records().size();
-        Child<QPushButton>(dialog, "m_pBtnOk")->click();
+        EdChildOrNull<QPushButton>(dialog, "m_pBtnOk")->click();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, ok.accepted) << ok.file << ' ' << ok.probability;
         if (ok.accepted) {
             EXPECT_EQ(prompt.Records().size(), before);
@@ -417,7 +414,7 @@ TEST_F(EdWeatherFormsTest, OkNeedsBothFieldsAndTheProbabilityTakesZeroToHundred)
         }
     }
     dialog.setResult(QDialog::Accepted);
-    Child<QPushButton>(dialog, "m_pBtnCancel")->click();
+    EdChildOrNull<QPushButton>(dialog, "m_pBtnCancel")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,11 +12,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "DrwAtmosphere.h"
 #include "DrwClouds.h"
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdScriptedPrompt.h"
 #include "EdSessionData.h"
@@ -31,11 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using TWeather = SVisLitWeather;
-
-template <typename T>
-T* Child(const QObject& parent, const char* name) {
-    return parent.findChild<T*>(QString::fromLatin1(name));
-}
 
 // Stands in for the visualisation: keeps one record, counts what is set, and reads and writes weather files
 // with the lit-configuration reader and writer the way the visualisation root does (clouds on).
@@ -124,9 +120,9 @@ protected:
         tool = std::make_unique<CEdWeatherTool>(nullptr, &vis, &session);
     }
 
-    void Click(const char* button) { Child<QPushButton>(*tool, button)->click(); }
-    QSlider* Slider(const char* name) { return Child<QSlider>(*tool, name); }
-    QLineEdit* Edit(const char* name) { return Child<QLineEdit>(*tool, name); }
+    void Click(const char* button) { EdChildOrNull<QPushButton>(*tool, button)->click(); }
+    QSlider* Slider(const char* name) { return EdChildOrNull<QSlider>(*tool, name); }
+    QLineEdit* Edit(const char* name) { return EdChildOrNull<QLineEdit>(*tool, name); }
     // Previews with the atmosphere density edit set to `density`.
     void PreviewDensity(int density) {
         Edit("m_pAtmoDensity")->setText(QString::number(density));
@@ -140,7 +136,7 @@ protected:
         return tool->GetCloudPanel(layer)->GetEdit(value);
     }
     QLineEdit* TextureEdit(int layer, int slot, const char* name) {
-        return Child<QLineEdit>(*tool->GetTexturePanel(layer, slot), name);
+        return EdChildOrNull<QLineEdit>(*tool->GetTexturePanel(layer, slot), name);
     }
     // Gives page `layer` one texture in slot 0 and average number `clouds`.
     void FillPage(int layer, const char* file, const char* clouds) {
@@ -162,7 +158,7 @@ TEST_F(EdWeatherToolTest, FormHasItsPagesControlsAndSizes) {
     EXPECT_EQ(tool->windowTitle(), QStringLiteral("Weather Tool"));
     EXPECT_GE(tool->width(), 578);
     EXPECT_GE(tool->height(), 553);
-    auto* sections = Child<QTabWidget>(*tool, "m_pSectionTab");
+    auto* sections = EdChildOrNull<QTabWidget>(*tool, "m_pSectionTab");
     ASSERT_EQ(sections->count(), 3);
     const char* pages[][2] = {{"tab", "Basic"}, {"TabPage", "Lighting"}, {"TabPage_2", "Clouds"}};
     for (int i = 0; i < 3; ++i) {
@@ -183,7 +179,7 @@ TEST_F(EdWeatherToolTest, FormHasItsPagesControlsAndSizes) {
         EXPECT_NE(Edit(name)->validator(), nullptr) << name;
     EXPECT_EQ(Edit("m_pSkyModifierDay")->validator(), nullptr);
 
-    auto* layers = Child<QTabWidget>(*tool, "m_pTabLayer");
+    auto* layers = EdChildOrNull<QTabWidget>(*tool, "m_pTabLayer");
     ASSERT_EQ(layers->count(), 4);
     EXPECT_EQ(layers->tabText(3), QStringLiteral("Layer 4"));
     QToolBox* box = tool->GetCloudPanel(2)->GetTextureToolbox();
@@ -195,7 +191,7 @@ TEST_F(EdWeatherToolTest, FormHasItsPagesControlsAndSizes) {
         EXPECT_EQ(tool->GetTexturePanel(2, i)->GetLayer(), 2);
         EXPECT_EQ(tool->GetTexturePanel(2, i)->parentWidget(), box->widget(i));
     }
-    EXPECT_TRUE(Child<QLineEdit>(*tool->GetTexturePanel(0, 0), "m_pFilename")->isReadOnly());
+    EXPECT_TRUE(EdChildOrNull<QLineEdit>(*tool->GetTexturePanel(0, 0), "m_pFilename")->isReadOnly());
     EXPECT_TRUE(criticalErrors.Requests().empty());
 }
 
@@ -205,7 +201,7 @@ TEST_F(EdWeatherToolTest, TheGeneratedFormsSlotsOnlyWarn) {
     form.OnColorChange(3);
     form.OnPreview();
     CEdWeatherTextureBase texture;
-    Child<QPushButton>(texture, "m_pDelete")->click();
+    EdChildOrNull<QPushButton>(texture, "m_pDelete")->click();
     EXPECT_EQ(warnings.Take(), EdTexts({"CEdWeatherToolBase::OnColorChange(int): Not implemented yet",
                                         "CEdWeatherToolBase::OnPreview(): Not implemented yet",
                                         "CEdWeatherTextureBase::OnDelete(): Not implemented yet"}));
@@ -242,13 +238,15 @@ TEST_F(EdWeatherToolTest, SwatchesAreSliderTimesTwoPointFiveFiveTruncated) {
     Slider("m_pAircolorRed")->setValue(1);
     Slider("m_pAircolorGreen")->setValue(100);
     Slider("m_pAircolorBlue")->setValue(50);
-    EXPECT_EQ(Child<QLabel>(*tool, "m_pAircolorField")->palette().color(QPalette::Window), QColor(2, 254, 127));
+    EXPECT_EQ(EdChildOrNull<QLabel>(*tool, "m_pAircolorField")->palette().color(QPalette::Window),
+              QColor(2, 254, 127));
     Slider("m_pAlbedoRed")->setValue(10);
-    EXPECT_EQ(Child<QLabel>(*tool, "m_pAllbedoColorField")->palette().color(QPalette::Window).red(), 25);
+    EXPECT_EQ(EdChildOrNull<QLabel>(*tool, "m_pAllbedoColorField")->palette().color(QPalette::Window).red(),
+              25);
 }
 
 TEST_F(EdWeatherToolTest, FogWarningFollowsTheSessionsFogDisplay) {
-    QLabel* warning = Child<QLabel>(*tool, "m_pFogWarningLabel");
+    QLabel* warning = EdChildOrNull<QLabel>(*tool, "m_pFogWarningLabel");
     EXPECT_FALSE(warning->isHidden());
     session.SetFogDisplay(true);
     EXPECT_TRUE(warning->isHidden());
@@ -256,7 +254,7 @@ TEST_F(EdWeatherToolTest, FogWarningFollowsTheSessionsFogDisplay) {
     EXPECT_FALSE(warning->isHidden());
     session.SetFogDisplay(true);
     MakeTool();
-    EXPECT_TRUE(Child<QLabel>(*tool, "m_pFogWarningLabel")->isHidden());
+    EXPECT_TRUE(EdChildOrNull<QLabel>(*tool, "m_pFogWarningLabel")->isHidden());
 }
 
 TEST_F(EdWeatherToolTest, HistoryKeepsTenAndUndoStopsAtTheOldest) {
@@ -357,7 +355,7 @@ TEST_F(EdWeatherToolTest, TextureFileDialogKeepsThePartAfterRedistAndCancelEmpti
     for (const auto& c : cases) {
         texture.SetFilename(QStringLiteral("old.tga"));
         prompt.PushFile(EdText(c.chosen));
-        Child<QPushButton>(texture, "m_pFileButton")->click();
+        EdChildOrNull<QPushButton>(texture, "m_pFileButton")->click();
         EXPECT_EQ(texture.GetFilename(), EdText(c.stored)) << c.chosen;
     }
     const CEdScriptedPrompt::SRecord& request = prompt.Last();
@@ -365,7 +363,7 @@ TEST_F(EdWeatherToolTest, TextureFileDialogKeepsThePartAfterRedistAndCancelEmpti
     EXPECT_EQ(request.startFolder, QStringLiteral("base/gfx/common"));
     EXPECT_EQ(request.filter, QStringLiteral("*.tga"));
     EXPECT_EQ(request.objectName, QStringLiteral("Open cloud texture"));
-    Child<QPushButton>(*tool->GetTexturePanel(0, 0), "m_pDelete")->click();
+    EdChildOrNull<QPushButton>(*tool->GetTexturePanel(0, 0), "m_pDelete")->click();
     EXPECT_TRUE(tool->GetTexturePanel(0, 0)->GetFilename().isEmpty());
 }
 

@@ -10,6 +10,7 @@
 
 #include "EdAutoTexturerMask.h"
 #include "EdAutoTexturerRules.h"
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdScriptedPrompt.h"
 #include "EdStatusMask.h"
@@ -23,11 +24,6 @@
 #include "TestTempDir.h"
 
 namespace {
-
-template <typename T>
-T* Child(const QWidget& parent, const char* name) {
-    return parent.findChild<T*>(QString::fromLatin1(name));
-}
 
 int FirstDraw() {
     return 0;
@@ -47,13 +43,15 @@ protected:
 
     // Points the panel at the test folder and names the file.
     static void Choose(CEdAutoTexturerMask& mask, const TestTempDir& folder, const char* file) {
-        Child<QLineEdit>(mask, "m_pPath")->setText(QString::fromStdString(folder.Path().string()));
-        Child<QComboBox>(mask, "m_pCurrentFile")->setEditText(QString::fromLatin1(file));
+        EdChildOrNull<QLineEdit>(mask, "m_pPath")->setText(QString::fromStdString(folder.Path().string()));
+        EdChildOrNull<QComboBox>(mask, "m_pCurrentFile")->setEditText(QString::fromLatin1(file));
     }
     static QString Text(const CEdAutoTexturerMask& mask) {
-        return Child<QPlainTextEdit>(mask, "m_pScriptText")->toPlainText();
+        return EdChildOrNull<QPlainTextEdit>(mask, "m_pScriptText")->toPlainText();
     }
-    static QString SaveText(const CEdAutoTexturerMask& mask) { return Child<QPushButton>(mask, "m_pBtnSave")->text(); }
+    static QString SaveText(const CEdAutoTexturerMask& mask) {
+        return EdChildOrNull<QPushButton>(mask, "m_pBtnSave")->text();
+    }
     static void SetTypes(CGdWorld& world, uint8_t type) {
         CGdWorldGrid grid;
         world.GetGridAccess(grid);
@@ -80,16 +78,16 @@ TEST_F(EdAutoTexturerMaskTest, TheFormPlacesItsWidgetsAndItsSlotsOnlyWarnInTable
                 {"m_pBtnSave", {280, 40, 80, 24}, "Save"},  {"m_pScriptText", {10, 70, 350, 210}, ""},
                 {"m_pBtnRun", {280, 290, 80, 24}, "Run"}};
     for (const auto& row : rows) {
-        QWidget* widget = Child<QWidget>(form, row.name);
+        QWidget* widget = EdChildOrNull<QWidget>(form, row.name);
         ASSERT_NE(widget, nullptr) << row.name;
         EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             EXPECT_EQ(button->text(), QString::fromLatin1(row.text));
         }
     }
-    EXPECT_TRUE(Child<QLineEdit>(form, "m_pPath")->isReadOnly());
-    EXPECT_TRUE(Child<QComboBox>(form, "m_pCurrentFile")->isEditable());
-    auto* text = Child<QPlainTextEdit>(form, "m_pScriptText");
+    EXPECT_TRUE(EdChildOrNull<QLineEdit>(form, "m_pPath")->isReadOnly());
+    EXPECT_TRUE(EdChildOrNull<QComboBox>(form, "m_pCurrentFile")->isEditable());
+    auto* text = EdChildOrNull<QPlainTextEdit>(form, "m_pScriptText");
     EXPECT_EQ(text->font().family(), QStringLiteral("Courier New"));
     EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::NoWrap);
 
@@ -100,10 +98,10 @@ TEST_F(EdAutoTexturerMaskTest, TheFormPlacesItsWidgetsAndItsSlotsOnlyWarnInTable
     EXPECT_EQ(slotNames, EdTexts({"languageChange", "OnRun", "OnSelectPath", "OnLoad", "OnSave", "OnTextChanged"}));
 
     warnings.Take();
-    QTest::mouseClick(Child<QPushButton>(form, "m_pBtnRun"), Qt::LeftButton);
-    QTest::mouseClick(Child<QPushButton>(form, "m_pBtnSelectPath"), Qt::LeftButton);
-    QTest::mouseClick(Child<QPushButton>(form, "m_pBtnLoad"), Qt::LeftButton);
-    QTest::mouseClick(Child<QPushButton>(form, "m_pBtnSave"), Qt::LeftButton);
+    QTest::mouseClick(EdChildOrNull<QPushButton>(form, "m_pBtnRun"), Qt::LeftButton);
+    QTest::mouseClick(EdChildOrNull<QPushButton>(form, "m_pBtnSelectPath"), Qt::LeftButton);
+    QTest::mouseClick(EdChildOrNull<QPushButton>(form, "m_pBtnLoad"), Qt::LeftButton);
+    QTest::mouseClick(EdChildOrNull<QPushButton>(form, "m_pBtnSave"), Qt::LeftButton);
     text->setPlainText(QStringLiteral("x"));
     EXPECT_EQ(warnings.Take(), EdTexts({"CEdAutoTexturerMaskBase::OnRun(): Not implemented yet",
                                         "CEdAutoTexturerMaskBase::OnSelectPath(): Not implemented yet",
@@ -114,7 +112,7 @@ TEST_F(EdAutoTexturerMaskTest, TheFormPlacesItsWidgetsAndItsSlotsOnlyWarnInTable
 
 TEST_F(EdAutoTexturerMaskTest, StartsInTheProductMapFolderAndListsRuleFilesKeepingTheCurrentName) {
     CEdAutoTexturerMask mask(nullptr);
-    EXPECT_EQ(Child<QLineEdit>(mask, "m_pPath")->text(), QStringLiteral("addon1/map/"));
+    EXPECT_EQ(EdChildOrNull<QLineEdit>(mask, "m_pPath")->text(), QStringLiteral("addon1/map/"));
     EXPECT_TRUE(mask.IsSaved());
     EXPECT_EQ(mask.GetRules(), nullptr);
 
@@ -123,14 +121,14 @@ TEST_F(EdAutoTexturerMaskTest, StartsInTheProductMapFolderAndListsRuleFilesKeepi
     dir.WriteFile("c.txt", "");
     Choose(mask, dir, "mine.at");
     mask.RefreshFileList();
-    auto* combo = Child<QComboBox>(mask, "m_pCurrentFile");
+    auto* combo = EdChildOrNull<QComboBox>(mask, "m_pCurrentFile");
     QStringList names;
     for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
     names.sort();
     EXPECT_EQ(names, EdTexts({"a.at", "b.at"}));
     EXPECT_EQ(combo->currentText(), QStringLiteral("mine.at"));
     EXPECT_EQ(mask.GetFilePath(), dir.Path().string() + "/mine.at");
-    Child<QLineEdit>(mask, "m_pPath")->setText(QString::fromStdString(dir.Path().string() + "/"));
+    EdChildOrNull<QLineEdit>(mask, "m_pPath")->setText(QString::fromStdString(dir.Path().string() + "/"));
     EXPECT_EQ(mask.GetFilePath(), dir.Path().string() + "/mine.at");
 }
 
@@ -147,7 +145,7 @@ TEST_F(EdAutoTexturerMaskTest, LoadingShowsTheLinesAndReportsMissingAndBrokenFil
     EXPECT_EQ(mask.GetRules(), nullptr);
 
     Choose(mask, dir, "good.at");
-    QTest::mouseClick(Child<QPushButton>(mask, "m_pBtnLoad"), Qt::LeftButton);
+    QTest::mouseClick(EdChildOrNull<QPushButton>(mask, "m_pBtnLoad"), Qt::LeftButton);
     EXPECT_EQ(prompt.Records().size(), 1u);
     ASSERT_NE(mask.GetRules(), nullptr);
     EXPECT_EQ(mask.GetRules()->GetPassCount(), 1u);
@@ -178,7 +176,7 @@ TEST_F(EdAutoTexturerMaskTest, UnsavedEditsAskFirstNoLosesThemYesWritesThem) {
     dir.WriteFile("r.at", "<pass/>\n");
     Choose(mask, dir, "r.at");
     mask.OnLoad();
-    auto* text = Child<QPlainTextEdit>(mask, "m_pScriptText");
+    auto* text = EdChildOrNull<QPlainTextEdit>(mask, "m_pScriptText");
 
     text->setPlainText(QStringLiteral("<pass name=\"edited\"/>"));
     EXPECT_FALSE(mask.IsSaved());
@@ -213,7 +211,7 @@ TEST_F(EdAutoTexturerMaskTest, SavingOverAReadOnlyFileIsRefusedAndANewFileIsCrea
     ASSERT_TRUE(CFsFileSystem::GetInstance().SetFileAttributes(locked, 1));
     Choose(mask, dir, "locked.at");
     mask.OnLoad();
-    Child<QPlainTextEdit>(mask, "m_pScriptText")->setPlainText(QStringLiteral("<pass name=\"x\"/>"));
+    EdChildOrNull<QPlainTextEdit>(mask, "m_pScriptText")->setPlainText(QStringLiteral("<pass name=\"x\"/>"));
     mask.OnSave();
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
     EXPECT_EQ(prompt.Last().text, QStringLiteral("File is read only."));
@@ -221,11 +219,11 @@ TEST_F(EdAutoTexturerMaskTest, SavingOverAReadOnlyFileIsRefusedAndANewFileIsCrea
     EXPECT_EQ(SaveText(mask), QStringLiteral("Save*"));
     CFsFileSystem::GetInstance().SetFileAttributes(locked, 7);
 
-    Child<QComboBox>(mask, "m_pCurrentFile")->setEditText(QStringLiteral("new.at"));
+    EdChildOrNull<QComboBox>(mask, "m_pCurrentFile")->setEditText(QStringLiteral("new.at"));
     mask.OnSave();
     EXPECT_EQ(dir.ReadFile("new.at"), "<pass name=\"x\"/>");
     EXPECT_TRUE(mask.IsSaved());
-    auto* combo = Child<QComboBox>(mask, "m_pCurrentFile");
+    auto* combo = EdChildOrNull<QComboBox>(mask, "m_pCurrentFile");
     EXPECT_GE(combo->findText(QStringLiteral("new.at")), 0);
     EXPECT_EQ(combo->currentText(), QStringLiteral("new.at"));
     EXPECT_EQ(mask.GetRules()->GetPass(0).GetName(), "x");
@@ -242,14 +240,14 @@ TEST_F(EdAutoTexturerMaskTest, SelectingAFileSplitsItsPathAndLoadsIt) {
     EXPECT_EQ(request.startFolder, QStringLiteral("addon1/map/"));
     EXPECT_EQ(request.filter, QStringLiteral("*.at"));
     EXPECT_FALSE(CFsFileSystem::GetInstance().HasFallbackDirectory());
-    EXPECT_EQ(Child<QLineEdit>(mask, "m_pPath")->text().toStdString(), (dir / "sub").string());
-    EXPECT_EQ(Child<QComboBox>(mask, "m_pCurrentFile")->currentText(), QStringLiteral("pick.at"));
+    EXPECT_EQ(EdChildOrNull<QLineEdit>(mask, "m_pPath")->text().toStdString(), (dir / "sub").string());
+    EXPECT_EQ(EdChildOrNull<QComboBox>(mask, "m_pCurrentFile")->currentText(), QStringLiteral("pick.at"));
     ASSERT_NE(mask.GetRules(), nullptr);
     EXPECT_EQ(mask.GetRules()->GetPass(0).GetName(), "picked");
 
     // Cancelled: nothing changes.
     mask.OnSelectPath();
-    EXPECT_EQ(Child<QComboBox>(mask, "m_pCurrentFile")->currentText(), QStringLiteral("pick.at"));
+    EXPECT_EQ(EdChildOrNull<QComboBox>(mask, "m_pCurrentFile")->currentText(), QStringLiteral("pick.at"));
 }
 
 TEST_F(EdAutoTexturerMaskTest, ARunIsOneUndoStepHoldingEveryCell) {
@@ -271,7 +269,7 @@ TEST_F(EdAutoTexturerMaskTest, ARunIsOneUndoStepHoldingEveryCell) {
     Choose(mask, dir, "two.at");
     mask.OnLoad();
     map.grid.commits = 0;
-    QTest::mouseClick(Child<QPushButton>(mask, "m_pBtnRun"), Qt::LeftButton);
+    QTest::mouseClick(EdChildOrNull<QPushButton>(mask, "m_pBtnRun"), Qt::LeftButton);
     EXPECT_EQ(map.grid.commits, 2);
     EXPECT_FALSE(CEdStatusMask::GetInstance().IsRunning());
     ASSERT_EQ(undo.GetCount(), 1u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdGrassParameterWidget.h"
 #include "EdGrassSettings.h"
@@ -30,13 +31,6 @@
 #include "VisGrass.h"
 
 namespace {
-
-template <typename T>
-T* Child(const QObject& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 class CCountingGrass : public IVisGrass {
 public:
@@ -67,7 +61,7 @@ protected:
         Undo().Clear();
         IVisGrass::Set(&visual);
         panel = std::make_unique<CEdGrassParameterWidget>(nullptr);
-        combo = Child<QComboBox>(*panel, "m_pComboGrassLayer");
+        combo = EdFindChild<QComboBox>(*panel, "m_pComboGrassLayer");
     }
     ~EdGrassParameterWidgetTest() override {
         panel.reset();
@@ -76,7 +70,7 @@ protected:
     }
     static CEdUndoRedoManager& Undo() { return CEdUndoRedoManager::GetInstance(); }
     CGdGrass& Grass() { return map.World().GetGrass(); }
-    QLineEdit* Field(const char* name) { return Child<QLineEdit>(*panel, name); }
+    QLineEdit* Field(const char* name) { return EdFindChild<QLineEdit>(*panel, name); }
     QString Text(const char* name) { return Field(name)->text(); }
     // The user picks a layer in the box.
     void ShowLayer(int layer) {
@@ -95,7 +89,7 @@ protected:
         QCoreApplication::sendEvent(field, &out);
     }
     QColor ButtonColour() const {
-        return Child<QPushButton>(*panel, "m_pColorButton")->palette().color(QPalette::Button);
+        return EdFindChild<QPushButton>(*panel, "m_pColorButton")->palette().color(QPalette::Button);
     }
 
     EdUndoRedoMapFixture map;
@@ -131,13 +125,14 @@ TEST(EdGrassFormsTest, TheParameterFormNamesItsControlsAndTexts) {
         {"m_pLabelColorVariance_2_2", "Color Weight Upper"},
         {"m_pLabelColorVariance_2_2_2", "Color Weight Lower"},
     };
-    for (const auto& row : labels) EXPECT_EQ(Child<QLabel>(form, row.label)->text(), EdText(row.text)) << row.label;
-    auto* combo = Child<QComboBox>(form, "m_pComboGrassLayer");
+    for (const auto& row : labels)
+        EXPECT_EQ(EdFindChild<QLabel>(form, row.label)->text(), EdText(row.text)) << row.label;
+    auto* combo = EdFindChild<QComboBox>(form, "m_pComboGrassLayer");
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(2), EdText("Grass Layer 3"));
-    EXPECT_EQ(Child<QPushButton>(form, "m_pBtnSelectTexture")->text(), EdText("->"));
-    EXPECT_TRUE(Child<QPushButton>(form, "m_pColorButton")->text().isEmpty());
-    auto* wipe = Child<QPushButton>(form, "m_pWipeGrassDensity");
+    EXPECT_EQ(EdFindChild<QPushButton>(form, "m_pBtnSelectTexture")->text(), EdText("->"));
+    EXPECT_TRUE(EdFindChild<QPushButton>(form, "m_pColorButton")->text().isEmpty());
+    auto* wipe = EdFindChild<QPushButton>(form, "m_pWipeGrassDensity");
     EXPECT_EQ(wipe->text(), EdText("Wipe Grass Density"));
     EXPECT_EQ(wipe->toolTip(), EdText("clear density [ctrl+w]"));
     // Tab order: box, texture, "->", the fields 2 to 11, wipe.
@@ -147,7 +142,7 @@ TEST(EdGrassFormsTest, TheParameterFormNamesItsControlsAndTexts) {
                            "m_pGrassLuminanceMin", "m_pGrassLuminanceMax", "m_pWipeGrassDensity"};
     // The named controls in the order the focus chain meets them, from the layer box on.
     std::vector<std::string> chain;
-    QWidget* start = Child<QWidget>(form, order[0]);
+    QWidget* start = EdFindChild<QWidget>(form, order[0]);
     QWidget* w = start;
     do {
         const std::string name = w->objectName().toStdString();
@@ -163,8 +158,8 @@ TEST(EdGrassFormsTest, TheSettingsFormHasItsGroupsIdsAndDefaults) {
     EXPECT_EQ(form.windowTitle(), EdText("Grass Settings"));
     EXPECT_EQ(form.minimumSize(), QSize(250, 200));
     EXPECT_GE(form.height(), 203);
-    auto* mode = Child<QGroupBox>(form, "m_pGroupModus");
-    auto* density = Child<QGroupBox>(form, "m_pGroupDensity");
+    auto* mode = EdFindChild<QGroupBox>(form, "m_pGroupModus");
+    auto* density = EdFindChild<QGroupBox>(form, "m_pGroupDensity");
     EXPECT_EQ(mode->title(), EdText("Mode "));
     EXPECT_EQ(density->title(), EdText("Density "));
     EXPECT_TRUE(mode->isFlat() && density->isFlat());
@@ -180,19 +175,19 @@ TEST(EdGrassFormsTest, TheSettingsFormHasItsGroupsIdsAndDefaults) {
         {"m_pFixedHeight", "Fixed", 1, false},
     };
     for (const auto& row : radios) {
-        auto* radio = Child<QRadioButton>(form, row.name);
+        auto* radio = EdFindChild<QRadioButton>(form, row.name);
         EXPECT_EQ(radio->text(), EdText(row.text)) << row.name;
         EXPECT_EQ(radio->group()->id(radio), row.id) << row.name;
         EXPECT_EQ(radio->isChecked(), row.on) << row.name;
     }
     for (const auto& [name, value] : {std::pair{"m_pAdditiveValue", 20}, std::pair{"m_pFixedHeightValue", 40}}) {
-        auto* box = Child<QSpinBox>(form, name);
+        auto* box = EdFindChild<QSpinBox>(form, name);
         EXPECT_EQ(box->value(), value) << name;
         EXPECT_EQ(box->maximum(), 100) << name;
         EXPECT_TRUE(box->wrapping()) << name;
     }
-    EXPECT_EQ(Child<QComboBox>(form, "m_pComboGrassLayer")->itemText(1), EdText("Grass Layer 2"));
-    EXPECT_EQ(Child<QCheckBox>(form, "m_pCheckBoxSingleStep")->text(), EdText("Single Step"));
+    EXPECT_EQ(EdFindChild<QComboBox>(form, "m_pComboGrassLayer")->itemText(1), EdText("Grass Layer 2"));
+    EXPECT_EQ(EdFindChild<QCheckBox>(form, "m_pCheckBoxSingleStep")->text(), EdText("Single Step"));
 }
 
 TEST_F(EdGrassParameterWidgetTest, ShowingALayerFillsTheFieldsAndTheColourAndPushesNothing) {
@@ -296,7 +291,7 @@ TEST_F(EdGrassParameterWidgetTest, TheValidatorsLimitTypingAndTextThatIsNoNumber
 
 TEST_F(EdGrassParameterWidgetTest, TheColourDialogStartsAtWhiteAndTheColourRoundTrips) {
     prompt.PushColor(QColor(255, 128, 0));
-    Child<QPushButton>(*panel, "m_pColorButton")->click();
+    EdFindChild<QPushButton>(*panel, "m_pColorButton")->click();
     ASSERT_EQ(prompt.Records().size(), 1u);
     EXPECT_EQ(prompt.Records()[0].initial, QColor(Qt::white));
     const CMatVector3 stored = Grass().GetLayer(0).BladeColor;
@@ -311,7 +306,7 @@ TEST_F(EdGrassParameterWidgetTest, TheColourDialogStartsAtWhiteAndTheColourRound
     // Cancelled: nothing changes, and the dialog starts at white again.
     Grass().SetLayer(MakeLayer(0), 0);
     panel->OnMapChanged();
-    Child<QPushButton>(*panel, "m_pColorButton")->click();
+    EdFindChild<QPushButton>(*panel, "m_pColorButton")->click();
     ASSERT_EQ(prompt.Records().size(), 2u);
     EXPECT_EQ(prompt.Records()[1].initial, QColor(Qt::white));
     EXPECT_EQ(Grass().GetLayer(0), MakeLayer(0));
@@ -319,7 +314,7 @@ TEST_F(EdGrassParameterWidgetTest, TheColourDialogStartsAtWhiteAndTheColourRound
 }
 
 TEST_F(EdGrassParameterWidgetTest, AChosenTextureKeepsThePathAfterTheFirstRedistAndOthersAreIgnored) {
-    auto* choose = Child<QPushButton>(*panel, "m_pBtnSelectTexture");
+    auto* choose = EdFindChild<QPushButton>(*panel, "m_pBtnSelectTexture");
     const struct {
         const char* answer;
         const char* stored;
@@ -355,7 +350,7 @@ TEST_F(EdGrassParameterWidgetTest, WipeClearsOnlyTheShownLayerWithoutAnUndoEntry
         Grass().SetDensity(layer, 15, 15, 60);
     }
     ShowLayer(1);
-    Child<QPushButton>(*panel, "m_pWipeGrassDensity")->click();
+    EdFindChild<QPushButton>(*panel, "m_pWipeGrassDensity")->click();
     const auto& wiped = Grass().GetDensityMap(1);
     EXPECT_EQ(wiped.At(1, 2), 0);
     EXPECT_EQ(wiped.At(15, 15), 0);
@@ -365,7 +360,7 @@ TEST_F(EdGrassParameterWidgetTest, WipeClearsOnlyTheShownLayerWithoutAnUndoEntry
     // Without a grass visual the wipe works alike.
     IVisGrass::Set(nullptr);
     ShowLayer(2);
-    Child<QPushButton>(*panel, "m_pWipeGrassDensity")->click();
+    EdFindChild<QPushButton>(*panel, "m_pWipeGrassDensity")->click();
     EXPECT_EQ(Grass().GetDensityMap(2).At(15, 15), 0);
     EXPECT_EQ(Grass().GetDensityMap(0).At(15, 15), 60);
 }
@@ -426,7 +421,7 @@ protected:
 TEST_F(EdGrassSettingsTest, EveryChangeSendsTheWholeRecordToTheGrassTool) {
     EXPECT_TRUE(view.values.empty());
     EXPECT_EQ(panel.GetToolType(), CEdMouseTool::eGrass);
-    Child<QSpinBox>(panel, "m_pAdditiveValue")->setValue(33);
+    EdFindChild<QSpinBox>(panel, "m_pAdditiveValue")->setValue(33);
     ASSERT_EQ(view.values.size(), 1u);
     EXPECT_EQ(view.values[0].first, CEdMouseTool::eGrass);
     const CRecordingView::Value& first = view.values[0].second;
@@ -436,11 +431,11 @@ TEST_F(EdGrassSettingsTest, EveryChangeSendsTheWholeRecordToTheGrassTool) {
     EXPECT_EQ(first.spray, 1);
     EXPECT_EQ(first.stepMode, 0);
 
-    Child<QRadioButton>(panel, "m_pFixedHeight")->click();
-    auto* layers = Child<QComboBox>(panel, "m_pComboGrassLayer");
+    EdFindChild<QRadioButton>(panel, "m_pFixedHeight")->click();
+    auto* layers = EdFindChild<QComboBox>(panel, "m_pComboGrassLayer");
     layers->setCurrentIndex(2);
     emit layers->activated(2);
-    Child<QCheckBox>(panel, "m_pCheckBoxSingleStep")->setChecked(true);
+    EdFindChild<QCheckBox>(panel, "m_pCheckBoxSingleStep")->setChecked(true);
     const CRecordingView::Value& last = view.values.back().second;
     EXPECT_EQ(last.slot[0], 40);
     EXPECT_EQ(last.slot[1], 2);
@@ -457,12 +452,12 @@ TEST_F(EdGrassSettingsTest, EveryChangeSendsTheWholeRecordToTheGrassTool) {
 }
 
 TEST_F(EdGrassSettingsTest, FineTunerDisablesTheDensityGroupAndSendsMaskMode) {
-    auto* density = Child<QGroupBox>(panel, "m_pGroupDensity");
-    Child<QRadioButton>(panel, "m_pCheckErasor")->click();
+    auto* density = EdFindChild<QGroupBox>(panel, "m_pGroupDensity");
+    EdFindChild<QRadioButton>(panel, "m_pCheckErasor")->click();
     EXPECT_FALSE(density->isEnabled());
     EXPECT_EQ(view.values.back().second.spray, 0);
-    EXPECT_TRUE(Child<QRadioButton>(panel, "m_pCheckErasor")->isChecked());
-    Child<QRadioButton>(panel, "m_pCheckDensity")->click();
+    EXPECT_TRUE(EdFindChild<QRadioButton>(panel, "m_pCheckErasor")->isChecked());
+    EdFindChild<QRadioButton>(panel, "m_pCheckDensity")->click();
     EXPECT_TRUE(density->isEnabled());
     EXPECT_EQ(view.values.back().second.spray, 1);
 }
@@ -470,7 +465,7 @@ TEST_F(EdGrassSettingsTest, FineTunerDisablesTheDensityGroupAndSendsMaskMode) {
 TEST_F(EdGrassParameterWidgetTest, TheTwoLayerBoxesAreIndependent) {
     CRecordingView view;
     CEdGrassSettings settings{nullptr};
-    auto* layers = Child<QComboBox>(settings, "m_pComboGrassLayer");
+    auto* layers = EdFindChild<QComboBox>(settings, "m_pComboGrassLayer");
     layers->setCurrentIndex(2);
     emit layers->activated(2);
     EXPECT_EQ(combo->currentIndex(), 0);

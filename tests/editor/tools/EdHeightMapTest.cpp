@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "DspShaderTestKit.h"
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdHeightMapExport.h"
 #include "EdHeightMapLoader.h"
@@ -27,11 +28,6 @@
 #include "TestTempDir.h"
 
 namespace {
-
-template <typename T>
-T* Child(const QWidget& parent, const char* name) {
-    return parent.findChild<T*>(QString::fromLatin1(name));
-}
 
 FmtImage Picture(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& rgb) {
     FmtImage image;
@@ -82,7 +78,9 @@ protected:
         dialog.Export();
         return CEdImageLoader().Load((dir / name).string());
     }
-    static QString Field(const QWidget& dialog, const char* name) { return Child<QLineEdit>(dialog, name)->text(); }
+    static QString Field(const QWidget& dialog, const char* name) {
+        return EdChildOrNull<QLineEdit>(dialog, name)->text();
+    }
 
     CEdWarningCatcher warnings;
     TestTempDir dir;
@@ -101,15 +99,15 @@ TEST_F(EdHeightMapTest, TheExportFormIsFixedWithReadOnlyFieldsAndCloseAccepts) {
                 {"m_pLabelSizeMeterX", "Meter X", "m_pMeterX"}, {"m_pLabelSizeMeterZ", "Meter Z", "m_pMeterZ"},
                 {"m_pLabelMaxHeight", "Max Height", "m_pMaxHeight"}};
     for (const auto& row : rows) {
-        ASSERT_NE(Child<QLabel>(form, row.label), nullptr) << row.label;
-        EXPECT_EQ(Child<QLabel>(form, row.label)->text(), QString::fromLatin1(row.text));
-        EXPECT_EQ(Child<QLabel>(form, row.label)->frameShape(), QFrame::Box);
-        EXPECT_TRUE(Child<QLineEdit>(form, row.field)->isReadOnly()) << row.field;
+        ASSERT_NE(EdChildOrNull<QLabel>(form, row.label), nullptr) << row.label;
+        EXPECT_EQ(EdChildOrNull<QLabel>(form, row.label)->text(), QString::fromLatin1(row.text));
+        EXPECT_EQ(EdChildOrNull<QLabel>(form, row.label)->frameShape(), QFrame::Box);
+        EXPECT_TRUE(EdChildOrNull<QLineEdit>(form, row.field)->isReadOnly()) << row.field;
     }
-    EXPECT_FALSE(Child<QProgressBar>(form, "m_pProgress")->isTextVisible());
-    EXPECT_EQ(Child<QPushButton>(form, "m_pBtnClose")->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(EdChildOrNull<QProgressBar>(form, "m_pProgress")->isTextVisible());
+    EXPECT_EQ(EdChildOrNull<QPushButton>(form, "m_pBtnClose")->text(), QStringLiteral("Close"));
     form.show();
-    Child<QPushButton>(form, "m_pBtnClose")->click();
+    EdChildOrNull<QPushButton>(form, "m_pBtnClose")->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_FALSE(form.isVisible());
 }
@@ -119,24 +117,25 @@ TEST_F(EdHeightMapTest, AFlatMapExportsBlackAndTheFieldsShowItsSizes) {
     EdUndoRedoMapFixture map(64, 32);
     CEdHeightMapExport dialog(nullptr);
     std::unique_ptr<CEdImage> picture = Export(dialog, "flat.png");
-    EXPECT_EQ(Child<QLabel>(dialog, "m_pStatus")->text(), QStringLiteral("Exporting heightmap... done."));
+    EXPECT_EQ(EdChildOrNull<QLabel>(dialog, "m_pStatus")->text(),
+              QStringLiteral("Exporting heightmap... done."));
     EXPECT_EQ(Field(dialog, "m_pMaxHeight"), QStringLiteral("0.000"));
     EXPECT_EQ(Field(dialog, "m_pGridX"), QStringLiteral("64"));
     EXPECT_EQ(Field(dialog, "m_pGridZ"), QStringLiteral("32"));
     EXPECT_EQ(Field(dialog, "m_pMeterX"), QStringLiteral("89.600"));
     EXPECT_EQ(Field(dialog, "m_pMeterZ"), QStringLiteral("44.800"));
-    EXPECT_EQ(Child<QProgressBar>(dialog, "m_pProgress")->maximum(), 128);
-    EXPECT_EQ(Child<QProgressBar>(dialog, "m_pProgress")->value(), 128);
-    EXPECT_TRUE(Child<QPushButton>(dialog, "m_pBtnClose")->isEnabled());
+    EXPECT_EQ(EdChildOrNull<QProgressBar>(dialog, "m_pProgress")->maximum(), 128);
+    EXPECT_EQ(EdChildOrNull<QProgressBar>(dialog, "m_pProgress")->value(), 128);
+    EXPECT_TRUE(EdChildOrNull<QPushButton>(dialog, "m_pBtnClose")->isEnabled());
     ASSERT_EQ(picture->GetWidth(), 64u);
     ASSERT_EQ(picture->GetHeight(), 32u);
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 64; ++x) ASSERT_EQ(picture->GetPixel(x, y)[0], 0) << x << "," << y;
 
     dialog.Reset();
-    EXPECT_FALSE(Child<QPushButton>(dialog, "m_pBtnClose")->isEnabled());
+    EXPECT_FALSE(EdChildOrNull<QPushButton>(dialog, "m_pBtnClose")->isEnabled());
     EXPECT_EQ(Field(dialog, "m_pGridX"), QString());
-    EXPECT_EQ(Child<QLabel>(dialog, "m_pStatus")->text(), QString());
+    EXPECT_EQ(EdChildOrNull<QLabel>(dialog, "m_pStatus")->text(), QString());
 }
 
 TEST_F(EdHeightMapTest, ATallMapExportsUprightGreyScaledToItsHighestCell) {
@@ -167,10 +166,10 @@ TEST_F(EdHeightMapTest, ATargetThatCannotBeWrittenIsReportedInTheStatusLine) {
     CEdHeightMapExport dialog(nullptr);
     dialog.SetFileName(dir.Path().string());  // a folder
     dialog.Export();
-    const QString status = Child<QLabel>(dialog, "m_pStatus")->text();
+    const QString status = EdChildOrNull<QLabel>(dialog, "m_pStatus")->text();
     EXPECT_TRUE(status.startsWith(QStringLiteral("Exporting heightmap... failed: Could not open file for write")))
         << status.toStdString();
-    EXPECT_TRUE(Child<QPushButton>(dialog, "m_pBtnClose")->isEnabled());
+    EXPECT_TRUE(EdChildOrNull<QPushButton>(dialog, "m_pBtnClose")->isEnabled());
 }
 
 TEST_F(EdHeightMapTest, WithoutATextureServiceTheExportFailsAndWritesNothing) {
@@ -178,9 +177,10 @@ TEST_F(EdHeightMapTest, WithoutATextureServiceTheExportFailsAndWritesNothing) {
     CEdHeightMapExport dialog(nullptr);
     dialog.SetFileName((dir / "none.png").string());
     dialog.Export();
-    EXPECT_EQ(Child<QLabel>(dialog, "m_pStatus")->text(), QStringLiteral("Exporting heightmap... failed"));
+    EXPECT_EQ(EdChildOrNull<QLabel>(dialog, "m_pStatus")->text(),
+              QStringLiteral("Exporting heightmap... failed"));
     EXPECT_FALSE(std::filesystem::exists(dir / "none.png"));
-    EXPECT_TRUE(Child<QPushButton>(dialog, "m_pBtnClose")->isEnabled());
+    EXPECT_TRUE(EdChildOrNull<QPushButton>(dialog, "m_pBtnClose")->isEnabled());
 }
 
 TEST_F(EdHeightMapTest, TheLoaderFormKeepsSliderAndSpinBoxTogetherAndAtLeastOne) {
@@ -188,16 +188,16 @@ TEST_F(EdHeightMapTest, TheLoaderFormKeepsSliderAndSpinBoxTogetherAndAtLeastOne)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Choose HeightMap"));
     EXPECT_EQ(form.minimumSize(), QSize(256, 320));
     EXPECT_GE(form.height(), 323);
-    EXPECT_EQ(Child<QLabel>(form, "m_pLabelSize")->text(), QStringLiteral("Size:"));
-    EXPECT_EQ(Child<QLabel>(form, "m_pLabelFactor")->text(), QStringLiteral("HeightFactor"));
-    EXPECT_EQ(Child<QLabel>(form, "m_pHeightMapPreview")->minimumSize(), QSize(256, 256));
-    auto* spin = Child<QSpinBox>(form, "m_pSpinFactor");
+    EXPECT_EQ(EdChildOrNull<QLabel>(form, "m_pLabelSize")->text(), QStringLiteral("Size:"));
+    EXPECT_EQ(EdChildOrNull<QLabel>(form, "m_pLabelFactor")->text(), QStringLiteral("HeightFactor"));
+    EXPECT_EQ(EdChildOrNull<QLabel>(form, "m_pHeightMapPreview")->minimumSize(), QSize(256, 256));
+    auto* spin = EdChildOrNull<QSpinBox>(form, "m_pSpinFactor");
     EXPECT_EQ(spin->minimum(), 1);
     EXPECT_EQ(spin->maximum(), 99);
     EXPECT_EQ(spin->value(), 1);
     EXPECT_EQ(spin->prefix(), QStringLiteral("1pxl = "));
     EXPECT_EQ(spin->suffix(), QStringLiteral(" cm"));
-    auto* slider = Child<QSlider>(form, "m_pSliderFactor");
+    auto* slider = EdChildOrNull<QSlider>(form, "m_pSliderFactor");
     EXPECT_EQ(slider->orientation(), Qt::Horizontal);
     EXPECT_EQ(slider->minimum(), 1);
     EXPECT_EQ(slider->maximum(), 99);
@@ -213,8 +213,8 @@ TEST_F(EdHeightMapTest, TheLoaderFormKeepsSliderAndSpinBoxTogetherAndAtLeastOne)
                                         "CEdHeightMapLoaderBase::OnValueChanged(int): Not implemented yet"}));
 
     CEdHeightMapLoader loader;
-    auto* loaderSpin = Child<QSpinBox>(loader, "m_pSpinFactor");
-    auto* loaderSlider = Child<QSlider>(loader, "m_pSliderFactor");
+    auto* loaderSpin = EdChildOrNull<QSpinBox>(loader, "m_pSpinFactor");
+    auto* loaderSlider = EdChildOrNull<QSlider>(loader, "m_pSliderFactor");
     loaderSpin->setValue(40);
     EXPECT_EQ(loaderSlider->value(), 40);
     loaderSlider->setValue(70);
@@ -232,8 +232,8 @@ TEST_F(EdHeightMapTest, ThePreviewShowsTheStretchedSizeAndKeepsTheFallbackDirect
     CFsFileSystem::GetInstance().SetFallbackDirectoryPath("somewhere");
     loader.previewUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     EXPECT_EQ(CFsFileSystem::GetInstance().GetFallbackDirectory(), "somewhere");
-    EXPECT_EQ(Child<QLabel>(loader, "m_pLabelSize")->text(), QStringLiteral("Size: 256 x 128"));
-    const QPixmap preview = Child<QLabel>(loader, "m_pHeightMapPreview")->pixmap();
+    EXPECT_EQ(EdChildOrNull<QLabel>(loader, "m_pLabelSize")->text(), QStringLiteral("Size: 256 x 128"));
+    const QPixmap preview = EdChildOrNull<QLabel>(loader, "m_pHeightMapPreview")->pixmap();
     EXPECT_EQ(preview.size(), QSize(256, 256));
     EXPECT_EQ(preview.toImage().pixel(100, 100), qRgb(0x80, 0x40, 0x20));
 }
@@ -259,7 +259,7 @@ TEST_F(EdHeightMapTest, ImportSetsFactorTimesRedPerCellAsOneUndoStep) {
     EXPECT_EQ(Height(world, 255, 0), 7.0f);
 
     // Colour: red only; the top row of the picture is the last cell row. 200 × 200 arrives stretched to 256.
-    Child<QSpinBox>(loader, "m_pSpinFactor")->setValue(40);
+    EdChildOrNull<QSpinBox>(loader, "m_pSpinFactor")->setValue(40);
     loader.ApplyHeightMap(WritePicture("colour.png", Picture(256, 256, [](uint32_t x, uint32_t y) {
         return y == 0 && x == 9 ? 0x0AFFFFu : 0x03FF00u;
     })));
@@ -286,7 +286,7 @@ TEST_F(EdHeightMapTest, ExportThenImportGivesFactorTimesGreyOverAHundred) {
     CEdHeightMapExport dialog(nullptr);
     std::unique_ptr<CEdImage> picture = Export(dialog, "round.png");
     CEdHeightMapLoader loader;
-    Child<QSpinBox>(loader, "m_pSpinFactor")->setValue(25);
+    EdChildOrNull<QSpinBox>(loader, "m_pSpinFactor")->setValue(25);
     loader.ApplyHeightMap((dir / "round.png").string());
     for (uint32_t z = 0; z < 64; z += 7)
         for (uint32_t x = 0; x < 64; x += 5)

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdImpostorMask.h"
 #include "EdImpostorScreenshotMask.h"
@@ -25,13 +26,6 @@
 #include "TestTempDir.h"
 
 namespace {
-
-template <typename T>
-T* Child(QWidget& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 // A data root in a temporary working folder; the dialogs list "addon1/gfx/common".
 class EdImpostorDialogsTest : public ::testing::Test {
@@ -47,7 +41,7 @@ protected:
         return items;
     }
     void Type(QWidget& dialog, const char* field, const char* text) {
-        auto* edit = Child<QLineEdit>(dialog, field);
+        auto* edit = EdFindChild<QLineEdit>(dialog, field);
         edit->clear();
         QTest::keyClicks(edit, QString::fromLatin1(text));
     }
@@ -63,28 +57,29 @@ TEST_F(EdImpostorDialogsTest, FormsCarryTheirTextsAndDefaults) {
     CEdImpostorMask settings;
     EXPECT_EQ(settings.windowTitle(), QStringLiteral("Backdrop Settings"));
     EXPECT_EQ(settings.objectName(), QStringLiteral("CEdImpostorBase"));
-    EXPECT_EQ(Child<QLabel>(settings, "m_pLabelAzimuth")->text(),
+    EXPECT_EQ(EdFindChild<QLabel>(settings, "m_pLabelAzimuth")->text(),
               QStringLiteral("Compass bearing\n0 = N, 90 = E, \n180 = S, 270 = W"));
-    EXPECT_EQ(Items(Child<QComboBox>(settings, "m_pSlices")), EdTexts({"Low", "Mid", "High"}));
-    auto* azimuth = Child<QSpinBox>(settings, "m_pAzimuth");
+    EXPECT_EQ(Items(EdFindChild<QComboBox>(settings, "m_pSlices")), EdTexts({"Low", "Mid", "High"}));
+    auto* azimuth = EdFindChild<QSpinBox>(settings, "m_pAzimuth");
     EXPECT_EQ(azimuth->minimum(), 0);
     EXPECT_EQ(azimuth->maximum(), 359);
-    EXPECT_EQ(Child<QPushButton>(settings, "m_pUpdate")->text(), QStringLiteral("Update"));
+    EXPECT_EQ(EdFindChild<QPushButton>(settings, "m_pUpdate")->text(), QStringLiteral("Update"));
 
     CEdImpostorScreenshotMask shot;
     EXPECT_EQ(shot.windowTitle(), QStringLiteral("Backdrop Screenshot"));
     EXPECT_EQ(shot.objectName(), QStringLiteral("CEdImpostorScreenshotBase"));
     const QStringList sizes = EdTexts({"32", "64", "128", "256", "512", "1024", "2048"});
     for (const char* combo : {"m_pWidthCombo", "m_pHeightCombo"}) {
-        EXPECT_EQ(Items(Child<QComboBox>(shot, combo)), sizes);
-        EXPECT_EQ(Child<QComboBox>(shot, combo)->currentIndex(), 0);
+        EXPECT_EQ(Items(EdFindChild<QComboBox>(shot, combo)), sizes);
+        EXPECT_EQ(EdFindChild<QComboBox>(shot, combo)->currentIndex(), 0);
     }
-    EXPECT_EQ(Child<QCheckBox>(shot, "m_pExistingNameCheck")->text(), QStringLiteral("use existing name"));
+    EXPECT_EQ(EdFindChild<QCheckBox>(shot, "m_pExistingNameCheck")->text(),
+              QStringLiteral("use existing name"));
     // The pair list starts disabled; the check box swaps it with the name field.
-    EXPECT_FALSE(Child<QComboBox>(shot, "m_pExistingNameCombo")->isEnabled());
-    Child<QCheckBox>(shot, "m_pExistingNameCheck")->setChecked(true);
-    EXPECT_TRUE(Child<QComboBox>(shot, "m_pExistingNameCombo")->isEnabled());
-    EXPECT_FALSE(Child<QLineEdit>(shot, "m_pName")->isEnabled());
+    EXPECT_FALSE(EdFindChild<QComboBox>(shot, "m_pExistingNameCombo")->isEnabled());
+    EdFindChild<QCheckBox>(shot, "m_pExistingNameCheck")->setChecked(true);
+    EXPECT_TRUE(EdFindChild<QComboBox>(shot, "m_pExistingNameCombo")->isEnabled());
+    EXPECT_FALSE(EdFindChild<QLineEdit>(shot, "m_pName")->isEnabled());
 }
 
 TEST_F(EdImpostorDialogsTest, NameListHoldsCompletePairsOnly) {
@@ -95,21 +90,21 @@ TEST_F(EdImpostorDialogsTest, NameListHoldsCompletePairsOnly) {
               (std::vector<std::string>{"addon1/gfx/common/hill", "addon1/gfx/common/noext",
                                         "addon1/gfx/common/two"}));
     CEdImpostorMask settings;
-    EXPECT_EQ(Items(Child<QComboBox>(settings, "m_pName")).size(), 3);
+    EXPECT_EQ(Items(EdFindChild<QComboBox>(settings, "m_pName")).size(), 3);
     std::filesystem::remove_all(dir / "addon1");
     EXPECT_TRUE(EdImpostorPairNames().empty());
-    Child<QPushButton>(settings, "m_pUpdate")->click();
-    EXPECT_EQ(Child<QComboBox>(settings, "m_pName")->count(), 0);
+    EdFindChild<QPushButton>(settings, "m_pUpdate")->click();
+    EXPECT_EQ(EdFindChild<QComboBox>(settings, "m_pName")->count(), 0);
 }
 
 TEST_F(EdImpostorDialogsTest, FieldsTakeNonNegativeSizesAndSignedBaseLevel) {
     CEdImpostorMask settings;
     Type(settings, "m_pWidth", "-");
-    EXPECT_EQ(Child<QLineEdit>(settings, "m_pWidth")->text(), QString());
+    EXPECT_EQ(EdFindChild<QLineEdit>(settings, "m_pWidth")->text(), QString());
     Type(settings, "m_pWidth", "12.345");
-    EXPECT_EQ(Child<QLineEdit>(settings, "m_pWidth")->text(), QStringLiteral("12.34"));
+    EXPECT_EQ(EdFindChild<QLineEdit>(settings, "m_pWidth")->text(), QStringLiteral("12.34"));
     Type(settings, "m_pBaseLevel", "-5");
-    EXPECT_EQ(Child<QLineEdit>(settings, "m_pBaseLevel")->text(), QStringLiteral("-5"));
+    EXPECT_EQ(EdFindChild<QLineEdit>(settings, "m_pBaseLevel")->text(), QStringLiteral("-5"));
 }
 
 TEST_F(EdImpostorDialogsTest, MakeRefusesMissingOrTakenTagsAndMissingNames) {
@@ -123,7 +118,7 @@ TEST_F(EdImpostorDialogsTest, MakeRefusesMissingOrTakenTagsAndMissingNames) {
     } cases[] = {{"", "Tag is empty !"}, {"taken", "Tag already exists !"}, {"free", "Name is empty"}};
     for (const auto& c : cases) {
         Type(settings, "m_pTag", c.tag);
-        Child<QPushButton>(settings, "m_pMake")->click();
+        EdFindChild<QPushButton>(settings, "m_pMake")->click();
         EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error")) << c.tag;
         EXPECT_EQ(prompt.Last().text, QString::fromLatin1(c.text)) << c.tag;
         EXPECT_EQ(prompt.Last().boxKind, CEdPrompt::EBoxKind::Information);
@@ -143,7 +138,7 @@ TEST_F(EdImpostorDialogsTest, MakePlacesTheTaggedBoxAtTheBearing) {
     Type(settings, "m_pBaseLevel", "-5");
     Type(settings, "m_pDistance", "100");
     Type(settings, "m_pFogDistance", "250.5");
-    Child<QComboBox>(settings, "m_pSlices")->setCurrentIndex(2);
+    EdFindChild<QComboBox>(settings, "m_pSlices")->setCurrentIndex(2);
     const CGdWorld& world = map.World();
     const CMatVector3 centre(world.GetWorldSizeXMeter() * 0.5f, 0.0f, world.GetWorldSizeYMeter() * 0.5f);
     const std::size_t undoBefore = CEdUndoRedoManager::GetInstance().GetCount();
@@ -158,9 +153,9 @@ TEST_F(EdImpostorDialogsTest, MakePlacesTheTaggedBoxAtTheBearing) {
         {90, "east90", {100.0f, -5.0f, 5.0f}, {104.0f, 15.0f, -5.0f}},
     };
     for (const auto& c : cases) {
-        Child<QSpinBox>(settings, "m_pAzimuth")->setValue(c.bearing);
+        EdFindChild<QSpinBox>(settings, "m_pAzimuth")->setValue(c.bearing);
         Type(settings, "m_pTag", c.tag);
-        Child<QPushButton>(settings, "m_pMake")->click();
+        EdFindChild<QPushButton>(settings, "m_pMake")->click();
         auto* impostor = dynamic_cast<CGdEntityImpostor*>(CGdIdAdministration::GetInstance().GetEntityByTag(c.tag));
         ASSERT_NE(impostor, nullptr) << c.tag;
         const CGdEntityImpostorDesc& desc = impostor->GetDesc();
@@ -176,8 +171,8 @@ TEST_F(EdImpostorDialogsTest, MakePlacesTheTaggedBoxAtTheBearing) {
     }
     EXPECT_TRUE(prompt.Records().empty());
     EXPECT_EQ(CEdUndoRedoManager::GetInstance().GetCount(), undoBefore);
-    EXPECT_EQ(Child<QLineEdit>(settings, "m_pTag")->text(), QStringLiteral("east90"));
-    Child<QPushButton>(settings, "m_pCancel")->click();
+    EXPECT_EQ(EdFindChild<QLineEdit>(settings, "m_pTag")->text(), QStringLiteral("east90"));
+    EdFindChild<QPushButton>(settings, "m_pCancel")->click();
     EXPECT_FALSE(settings.isVisible());
 }
 
@@ -190,30 +185,30 @@ TEST_F(EdImpostorDialogsTest, ScreenshotRendersNewOrExistingPairsAndRefusesClash
         // Stands in for the capture: the pair appears on disk.
         for (const char* suffix : {"_sh4.tga", "_color_depth.tga"}) dir.WriteFile(name + suffix, "x");
     });
-    auto* names = Child<QComboBox>(shot, "m_pExistingNameCombo");
+    auto* names = EdFindChild<QComboBox>(shot, "m_pExistingNameCombo");
     EXPECT_EQ(Items(names), EdTexts({"addon1/gfx/common/hill"}));
 
-    Child<QPushButton>(shot, "m_pMake")->click();
+    EdFindChild<QPushButton>(shot, "m_pMake")->click();
     EXPECT_EQ(prompt.Last().text, QStringLiteral("Name empty!"));
     Type(shot, "m_pName", "hill");
-    Child<QPushButton>(shot, "m_pMake")->click();
+    EdFindChild<QPushButton>(shot, "m_pMake")->click();
     EXPECT_EQ(prompt.Last().text, QStringLiteral("Name already exists!"));
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
     EXPECT_TRUE(calls.empty());
 
     Type(shot, "m_pName", "acc");
-    Child<QComboBox>(shot, "m_pWidthCombo")->setCurrentIndex(1);
-    Child<QComboBox>(shot, "m_pHeightCombo")->setCurrentIndex(6);
-    Child<QPushButton>(shot, "m_pMake")->click();
+    EdFindChild<QComboBox>(shot, "m_pWidthCombo")->setCurrentIndex(1);
+    EdFindChild<QComboBox>(shot, "m_pHeightCombo")->setCurrentIndex(6);
+    EdFindChild<QPushButton>(shot, "m_pMake")->click();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], std::make_tuple(64u, 2048u, std::string("addon1/gfx/common/acc")));
-    EXPECT_EQ(Child<QLineEdit>(shot, "m_pName")->text(), QString());
+    EXPECT_EQ(EdFindChild<QLineEdit>(shot, "m_pName")->text(), QString());
     EXPECT_EQ(Items(names), EdTexts({"addon1/gfx/common/acc", "addon1/gfx/common/hill"}));
 
     // With the check box the chosen pair is rendered again over its files.
-    Child<QCheckBox>(shot, "m_pExistingNameCheck")->setChecked(true);
+    EdFindChild<QCheckBox>(shot, "m_pExistingNameCheck")->setChecked(true);
     names->setCurrentIndex(1);
-    Child<QPushButton>(shot, "m_pMake")->click();
+    EdFindChild<QPushButton>(shot, "m_pMake")->click();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(std::get<2>(calls[1]), "addon1/gfx/common/hill");
     EXPECT_EQ(prompt.Records().size(), 2u);

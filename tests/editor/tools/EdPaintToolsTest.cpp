@@ -30,7 +30,7 @@
 
 namespace {
 
-class CCountingGrass : public IVisGrass {
+class CPaintCountingGrass : public IVisGrass {
 public:
     void RebuildLayer(uint32_t) override {}
     void RefreshLayers() override { ++refreshes; }
@@ -90,7 +90,7 @@ protected:
         widget->SetMouseToolValue(CEdMouseTool::eTexture, &value);
     }
 
-    CCountingGrass grassVisual;
+    CPaintCountingGrass grassVisual;
 };
 
 TEST_F(EdPaintToolsTest, EachButtonPaintsItsTextureUnderTheBrushAsOneUndoStep) {

@@ -17,10 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
-#include "EdToolView.h"
 #include "EdRotationSettingsWidget.h"
 #include "EdSessionData.h"
+#include "EdToolView.h"
 #include "MainWindowBase.h"
 #include "SignalHandler.h"
 
@@ -28,13 +29,6 @@ namespace {
 
 using Tool = CEdMouseTool::EMouseTool;
 using Tools = std::vector<int>;
-
-template <typename T>
-T* Child(const QObject& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 // Stands in for the central view: keeps every record and tool switch, and owns session data.
 // Installed as the tool view for its lifetime.
@@ -85,7 +79,7 @@ protected:
 
     template <typename T>
     T* Get(const char* name) {
-        return Child<T>(panel, name);
+        return EdFindChild<T>(panel, name);
     }
 
     QApplication& app = EdFormApplication();
@@ -120,7 +114,7 @@ TEST(EdRotationSettingsFormTest, ControlsTextsAndDefaults) {
                  {"m_pSelectBuildings", "Buildings"},
                  {"m_pBtnToggleChangeMode", "Change Selected EntityTypes"}};
     for (const auto& row : texts) {
-        QWidget* widget = Child<QWidget>(form, row.name);
+        QWidget* widget = EdFindChild<QWidget>(form, row.name);
         if (!widget) continue;
         const QString text = qobject_cast<QAbstractButton*>(widget)
                                  ? qobject_cast<QAbstractButton*>(widget)->text()
@@ -138,32 +132,32 @@ TEST(EdRotationSettingsFormTest, ControlsTextsAndDefaults) {
                   {"m_pGroupObjectMovement", "Object Movement"},
                   {"m_BtnGrpSelectionFilter", "Selection Filter"}};
     for (const auto& row : groups) {
-        auto* group = Child<QGroupBox>(form, row.name);
+        auto* group = EdFindChild<QGroupBox>(form, row.name);
         EXPECT_EQ(group->title(), QString::fromLatin1(row.title));
         EXPECT_TRUE(group->isFlat());
     }
-    EXPECT_EQ(Child<QRadioButton>(form, "m_prbRotateFree")->shortcut(),
+    EXPECT_EQ(EdFindChild<QRadioButton>(form, "m_prbRotateFree")->shortcut(),
               QKeySequence(QStringLiteral("Alt+F")));
-    EXPECT_EQ(Child<QRadioButton>(form, "m_prbRotateStep")->shortcut(),
+    EXPECT_EQ(EdFindChild<QRadioButton>(form, "m_prbRotateStep")->shortcut(),
               QKeySequence(QStringLiteral("Alt+S")));
 
-    auto* step = Child<QSpinBox>(form, "m_pRotationStep");
+    auto* step = EdFindChild<QSpinBox>(form, "m_pRotationStep");
     EXPECT_EQ((std::vector<int>{step->minimum(), step->maximum(), step->value()}),
               (std::vector<int>{1, 359, 25}));
-    auto* height = Child<QSpinBox>(form, "m_pHeightStepping");
+    auto* height = EdFindChild<QSpinBox>(form, "m_pHeightStepping");
     EXPECT_EQ((std::vector<int>{height->minimum(), height->maximum(), height->value()}),
               (std::vector<int>{1, 500, 50}));
 
     // Ids of the two groups; the push buttons come first in the filter group.
-    auto* rotation = Child<QButtonGroup>(form, "m_pRotationButtons");
-    EXPECT_EQ(rotation->id(Child<QAbstractButton>(form, "m_prbRotateFree")), 0);
-    EXPECT_EQ(rotation->id(Child<QAbstractButton>(form, "m_prbRotateStep")), 1);
-    auto* filter = Child<QButtonGroup>(form, "m_pFilterButtons");
+    auto* rotation = EdFindChild<QButtonGroup>(form, "m_pRotationButtons");
+    EXPECT_EQ(rotation->id(EdFindChild<QAbstractButton>(form, "m_prbRotateFree")), 0);
+    EXPECT_EQ(rotation->id(EdFindChild<QAbstractButton>(form, "m_prbRotateStep")), 1);
+    auto* filter = EdFindChild<QButtonGroup>(form, "m_pFilterButtons");
     const char* filterIds[] = {"m_pBtnSelectAll",    "m_pBtnSelectNone", "m_pSelectObjects",
                                "m_pSelectResources", "m_pSelectFigures", "m_pSelectBuildings"};
     for (int id = 0; id < 6; ++id)
         EXPECT_EQ(filter->button(id)->objectName(), QString::fromLatin1(filterIds[id]));
-    auto* toggle = Child<QPushButton>(form, "m_pBtnToggleChangeMode");
+    auto* toggle = EdFindChild<QPushButton>(form, "m_pBtnToggleChangeMode");
     EXPECT_TRUE(toggle->isCheckable());
     // No button shortcut: a second window shortcut with the main window's keys would silence both.
     EXPECT_TRUE(toggle->shortcut().isEmpty());
@@ -205,27 +199,30 @@ TEST(EdRotationSettingsFormTest, SlotsInTheirOrderOnlyWarn) {
         std::function<void()> act;
         QStringList expected;
     } cases[] = {
-        {[&] { Child<QRadioButton>(form, "m_prbRotateStep")->click(); },
+        {[&] { EdFindChild<QRadioButton>(form, "m_prbRotateStep")->click(); },
          warned({"OnRotationTypeChanged(int)"})},
-        {[&] { Child<QSpinBox>(form, "m_pRotationStep")->setValue(30); },
+        {[&] { EdFindChild<QSpinBox>(form, "m_pRotationStep")->setValue(30); },
          warned({"OnRotationAngleChanged(int)"})},
-        {[&] { Child<QCheckBox>(form, "m_pChkSnapToGrid")->click(); }, warned({"OnSnapToGrid(bool)"})},
-        {[&] { Child<QPushButton>(form, "m_pBtnSelectAll")->click(); },
+        {[&] { EdFindChild<QCheckBox>(form, "m_pChkSnapToGrid")->click(); }, warned({"OnSnapToGrid(bool)"})},
+        {[&] { EdFindChild<QPushButton>(form, "m_pBtnSelectAll")->click(); },
          warned({"OnSelectAll()", "OnFilterChanged(int)"})},
-        {[&] { Child<QPushButton>(form, "m_pBtnSelectNone")->click(); },
+        {[&] { EdFindChild<QPushButton>(form, "m_pBtnSelectNone")->click(); },
          warned({"OnSelectNone()", "OnFilterChanged(int)"})},
-        {[&] { Child<QCheckBox>(form, "m_pSelectFigures")->click(); }, warned({"OnFilterChanged(int)"})},
-        {[&] { Child<QPushButton>(form, "m_pBtnToggleChangeMode")->click(); },
+        {[&] { EdFindChild<QCheckBox>(form, "m_pSelectFigures")->click(); },
+         warned({"OnFilterChanged(int)"})},
+        {[&] { EdFindChild<QPushButton>(form, "m_pBtnToggleChangeMode")->click(); },
          warned({"OnChangeModeChanged(bool)"})},
-        {[&] { Child<QSpinBox>(form, "m_pHeightStepping")->setValue(70); },
+        {[&] { EdFindChild<QSpinBox>(form, "m_pHeightStepping")->setValue(70); },
          warned({"OnHeightStepping(int)"})},
         {[&] {
              QMetaObject::invokeMethod(&form, "OnMouseToolChange",
                                        Q_ARG(CEdMouseTool::EMouseTool, CEdMouseTool::eUnit));
          },
          warned({"OnMouseToolChange(CEdMouseTool::EMouseTool)"})},
-        {[&] { Child<QCheckBox>(form, "m_pChkCtrlToggles")->click(); }, warned({"OnCtrlToggles(bool)"})},
-        {[&] { Child<QCheckBox>(form, "m_pChkSecureZones")->click(); }, warned({"OnSecureZonesChanged()"})},
+        {[&] { EdFindChild<QCheckBox>(form, "m_pChkCtrlToggles")->click(); },
+         warned({"OnCtrlToggles(bool)"})},
+        {[&] { EdFindChild<QCheckBox>(form, "m_pChkSecureZones")->click(); },
+         warned({"OnSecureZonesChanged()"})},
         {[&] { QMetaObject::invokeMethod(&form, "OnSecureZonesSet", Q_ARG(b32, 1)); },
          warned({"OnSecureZonesSet(b32)"})},
     };
@@ -459,8 +456,8 @@ TEST_F(EdRotationSettingsWidgetTest, CtrlShiftCTogglesInsideThePanelAndCopiesThe
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    auto* toggle = Child<QPushButton>(*docked, "m_pBtnToggleChangeMode");
-    auto* step = Child<QSpinBox>(*docked, "m_pRotationStep");
+    auto* toggle = EdFindChild<QPushButton>(*docked, "m_pBtnToggleChangeMode");
+    auto* step = EdFindChild<QSpinBox>(*docked, "m_pRotationStep");
     const Qt::KeyboardModifiers keys = Qt::ControlModifier | Qt::ShiftModifier;
     step->setFocus();
     localHost.Clear();

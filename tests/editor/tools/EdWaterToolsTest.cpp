@@ -30,9 +30,9 @@ using namespace footprint_test;
 using Value = CEdMouseTool::SToolValue;
 
 enum : uint16_t {
-    kFall = 11,   // named "fall_a"
-    kRock = 12,   // no definition
-    kOre = 22,
+    kFall = 11,  // named "fall_a"
+    kRock = 12,  // no definition
+    kOreId = 22,
 };
 constexpr float kPi = 3.14159265f;
 
@@ -46,7 +46,7 @@ protected:
         rock.id = kRock;
         rock.editorName = "rock";
         tables.push_back(ResChunk(9014, 2, {FmtBlob(fall), FmtBlob(rock)}));
-        tables.push_back(ResChunk(9015, 2, {ResourceRecord(kOre, 3, 100)}));
+        tables.push_back(ResChunk(9015, 2, {ResourceRecord(kOreId, 3, 100)}));
         return tables;
     }
     void SetUp() override {
@@ -197,7 +197,7 @@ TEST_F(WaterToolTest, PlacementsThatAreRefused) {
     const SCase cases[] = {
         {Palette(0), nullptr},
         {Palette(kRock), "This is not a valid waterfall object!"},
-        {Palette(kOre, 1), "This is not a valid waterfall object!"},
+        {Palette(kOreId, 1), "This is not a valid waterfall object!"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.value.typeId);

@@ -40,11 +40,11 @@ namespace {
 using SEntityInfo = CEdUndoRedoEntity::SEntityInfo;
 
 enum : uint16_t {
-    kHeadquarters = 131,  // RTS building with initial workers
-    kCrate = 10,          // plain object
-    kGate = 11,           // object with a lever, a portal and a travel stone
-    kRichOre = 22,        // resource: 100 of good 3
-    kUpgradeA = 12,       // building upgrades of the headquarters
+    kUndoHeadquarters = 131,  // RTS building with initial workers
+    kUndoCrate = 10,          // plain object
+    kUndoGate = 11,           // object with a lever, a portal and a travel stone
+    kRichOre = 22,            // resource: 100 of good 3
+    kUpgradeA = 12,           // building upgrades of the headquarters
     kUpgradeB = 13,
 };
 
@@ -67,8 +67,9 @@ protected:
             upgrade.id = id;
             headquarters.upgrades.push_back(upgrade);
         }
-        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kHeadquarters, 400), headquarters)}));
-        for (FmtResChunk& chunk : CrateGateAndOreTables(kCrate, kGate, kRichOre)) tables.push_back(chunk);
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kUndoHeadquarters, 400), headquarters)}));
+        for (FmtResChunk& chunk : CrateGateAndOreTables(kUndoCrate, kUndoGate, kRichOre))
+            tables.push_back(chunk);
         return tables;
     }
     void SetUp() override {
@@ -131,7 +132,7 @@ protected:
         return figure;
     }
     CGdObject* Gate(const CMatVector3& at) {
-        CGdObject* gate = CreateObject(kGate, at, 0.5f);
+        CGdObject* gate = CreateObject(kUndoGate, at, 0.5f);
         auto* portal = AspectOf<CGdAspectPortal>(*gate, CGdAspect::TYPE_PORTAL);
         portal->SetUIString("ui_gate");
         portal->SetTargetMap("map2");
@@ -183,7 +184,7 @@ TEST_F(EntityUndoTest, EveryHandledKindIsDeletedAndBuiltAgainUnderItsEditorId) {
         {"NPC figure", [&]() -> CGdEntity* { return NewFigure(kNpcUnit, 1, 0, 0, 4); }},
         {"building",
          [&]() -> CGdEntity* {
-             CGdBuilding* building = CreateBuilding(at, 0.75f, kHeadquarters, false, 2, 0, true, 3);
+             CGdBuilding* building = CreateBuilding(at, 0.75f, kUndoHeadquarters, false, 2, 0, true, 3);
              AspectOf<CGdAspectInitialWorkerSpawn>(*building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN)->SetWorkerAmount(7);
              building->SetFlag(CGdBuilding::FLAG_DECAL_DISABLED);
              Upgrades(*building).DoCmdBuildingUpgrade(kUpgradeB);
@@ -230,7 +231,8 @@ TEST_F(EntityUndoTest, EveryHandledKindIsDeletedAndBuiltAgainUnderItsEditorId) {
              zone->SetDaytime(0.25f, 0.75f);
              return zone;
          }},
-        {"atmosphere sphere zone", [&]() -> CGdEntity* { return CreateAtmoZone(CGeoSphere(3.0f, at), "day"); }},
+        {"atmosphere sphere zone",
+         [&]() -> CGdEntity* { return CreateAtmoZone(CGeoSphere(3.0f, at), "day"); }},
         {"music box zone",
          [&]() -> CGdEntity* {
              CGdEntityMusicZone* zone = CreateMusicZone(at, CEdUndoRedoEntity::ZoneBox(6.0f, 8.0f), "open", "loop");
@@ -588,7 +590,8 @@ TEST_F(EntityUndoTest, ZoneShapesAndTagsAreExchanged) {
 }
 
 TEST_F(EntityUndoTest, ABuildingsLevelFlagsSpawnAndUpgradesAreExchanged) {
-    CGdBuilding* building = CreateBuilding(CMatVector3(20.0f, 0.0f, 30.0f), 0.0f, kHeadquarters, false, 1, 0, true, 2);
+    CGdBuilding* building =
+        CreateBuilding(CMatVector3(20.0f, 0.0f, 30.0f), 0.0f, kUndoHeadquarters, false, 1, 0, true, 2);
     auto* spawn = AspectOf<CGdAspectInitialWorkerSpawn>(*building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN);
     Upgrades(*building).DoCmdBuildingUpgrade(kUpgradeA);
     CEdUndoRedoEntity entry("Undo change");

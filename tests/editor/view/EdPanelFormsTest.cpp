@@ -6,16 +6,12 @@
 #include <QTest>
 #include <memory>
 
+#include "EdFindChild.h"
 #include "EdFormTestKit.h"
 #include "EdGotoFormBase.h"
 #include "EdScrollSpeedWidget.h"
 
 namespace {
-
-template <typename T>
-T* Child(const QWidget& parent, const char* name) {
-    return parent.findChild<T*>(QString::fromLatin1(name));
-}
 
 class EdPanelFormsTest : public ::testing::Test {
 protected:
@@ -41,7 +37,7 @@ TEST_F(EdPanelFormsTest, TheGotoFormHasTwoFramedFieldsAndItsSlotsOnlyWarn) {
                 {"m_pLabelY", {110, 10, 20, 20}, "Y"},
                 {"m_pLineY", {140, 10, 60, 20}, ""}};
     for (const auto& row : rows) {
-        QWidget* widget = Child<QWidget>(form, row.name);
+        QWidget* widget = EdChildOrNull<QWidget>(form, row.name);
         ASSERT_NE(widget, nullptr) << row.name;
         EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -50,12 +46,12 @@ TEST_F(EdPanelFormsTest, TheGotoFormHasTwoFramedFieldsAndItsSlotsOnlyWarn) {
             EXPECT_EQ(label->palette().color(QPalette::Window), QColor(183, 186, 204));
         }
     }
-    QWidget* next = Child<QLineEdit>(form, "m_pLineX")->nextInFocusChain();
+    QWidget* next = EdChildOrNull<QLineEdit>(form, "m_pLineX")->nextInFocusChain();
     while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
-    EXPECT_EQ(next, Child<QLineEdit>(form, "m_pLineY"));
+    EXPECT_EQ(next, EdChildOrNull<QLineEdit>(form, "m_pLineY"));
 
     EXPECT_EQ(warnings.Take(), QStringList());
-    QTest::keyClick(Child<QLineEdit>(form, "m_pLineY"), Qt::Key_Return);
+    QTest::keyClick(EdChildOrNull<QLineEdit>(form, "m_pLineY"), Qt::Key_Return);
     form.OnMapChanged();
     EXPECT_EQ(warnings.Take(),
               (QStringList{QStringLiteral("CEdGotoFormBase::OnReturnPressed(): Not implemented yet"),
@@ -69,8 +65,8 @@ TEST_F(EdPanelFormsTest, TheScrollSpeedFormStartsAtStepSixAndItsSlotOnlyWarns) {
     EXPECT_EQ(form.minimumSize(), QSize(150, 30));
     EXPECT_EQ(form.maximumSize(), QSize(32767, 32767));
     EXPECT_EQ(form.size(), QSize(150, 42).expandedTo(form.minimumSizeHint()));
-    auto* slider = Child<QSlider>(form, "m_pScrollSpeed");
-    auto* label = Child<QLabel>(form, "m_pScrollSpeedLabel");
+    auto* slider = EdChildOrNull<QSlider>(form, "m_pScrollSpeed");
+    auto* label = EdChildOrNull<QLabel>(form, "m_pScrollSpeedLabel");
     ASSERT_NE(slider, nullptr);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(slider->orientation(), Qt::Horizontal);
@@ -93,8 +89,8 @@ TEST_F(EdPanelFormsTest, TheScrollSpeedFormStartsAtStepSixAndItsSlotOnlyWarns) {
 TEST_F(EdPanelFormsTest, EachScrollSpeedStepShowsItsFactor) {
     // No view here: the label alone follows the slider.
     CEdScrollSpeedWidget panel(nullptr);
-    auto* slider = Child<QSlider>(panel, "m_pScrollSpeed");
-    auto* label = Child<QLabel>(panel, "m_pScrollSpeedLabel");
+    auto* slider = EdChildOrNull<QSlider>(panel, "m_pScrollSpeed");
+    auto* label = EdChildOrNull<QLabel>(panel, "m_pScrollSpeedLabel");
     const char* texts[] = {"0.01", "0.05", "0.1", "0.25", "0.5", "0.75", "1", "1.5", "2"};
     for (int step : {0, 8, 1, 2, 3, 4, 5, 7, 6}) {
         slider->setValue(step);

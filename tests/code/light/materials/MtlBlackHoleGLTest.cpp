@@ -27,16 +27,14 @@
 namespace {
 
 // Format 0x08028001: position, 16-bit normal, colour, texture coordinates.
-struct SVertex {
+struct SBlackHoleVertex {
     float x, y, z;
     std::int16_t nx, ny, nz, nw;
     std::uint32_t color;
     float u, v;
 };
-static_assert(sizeof(SVertex) == 32);
-using CQuadMesh = CTestStreamMesh<SVertex, 0x08028001>;
-
-float SrgbDecode(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+static_assert(sizeof(SBlackHoleVertex) == 32);
+using CBlackHoleQuadMesh = CTestStreamMesh<SBlackHoleVertex, 0x08028001>;
 
 // One colour per cube face (+X, −X, +Y, −Y, +Z, −Z).
 constexpr std::array<std::array<std::uint8_t, 3>, 6> kFaces = {
@@ -81,7 +79,7 @@ std::array<float, 3> LookupDirection(const std::array<float, 3>& p) { return {p[
 
 // Draws the quad (vertex alpha 0xCC, both windings) over a cleared black frame.
 void DrawQuad(CTestGLView& gl, const CDrwRenderContext& context, CDspMaterial& material) {
-    CQuadMesh mesh;
+    CBlackHoleQuadMesh mesh;
     for (const auto& corner : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
         mesh.vertices.push_back({corner[0], corner[1], 0.5f, 0, 0, 32767, 0, 0xCCFFFFFFu, 0.0f, 0.0f});
     mesh.Indices() = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
@@ -182,7 +180,7 @@ TEST_F(MtlBlackHoleGLTest, TheLensShowsTheEnvironmentScaledOffsetAndFaded) {
     for (const Case& c : {Case{32, 4}, Case{41, 0}, Case{22, 1}}) {
         const std::array<float, 4> pixel = gl.Pixel(c.x, 32);
         for (int ch = 0; ch < 3; ++ch) {
-            const float e = SrgbDecode(kFaces[c.face][ch] / 255.0f);
+            const float e = TestSrgbDecode(kFaces[c.face][ch] / 255.0f);
             // BLENDFACTOR (1) × source + INVSRCALPHA × the cleared black frame.
             const float expected = TestSrgbEncode((e * scale[ch] + offset[ch]) * a * a);
             EXPECT_NEAR(pixel[ch], expected, 2.0f / 255.0f) << "x " << c.x << " channel " << ch;
@@ -230,7 +228,7 @@ TEST_F(MtlBlackHoleGLTest, TheNoiseFraysTheAlphaAndWarpsTheLookup) {
 
         const std::array<float, 4> pixel = gl.Pixel(c.x, c.y);
         for (int ch = 0; ch < 3; ++ch) {
-            const float expected = TestSrgbEncode(SrgbDecode(kFaces[face][ch] / 255.0f) * a * a);
+            const float expected = TestSrgbEncode(TestSrgbDecode(kFaces[face][ch] / 255.0f) * a * a);
             EXPECT_NEAR(pixel[ch], expected, 2.0f / 255.0f) << what << " channel " << ch << " face " << face;
         }
         EXPECT_NEAR(pixel[3], a, 2.0f / 255.0f) << what << " alpha";

@@ -31,9 +31,9 @@
 // its main pass on both device classes.
 namespace {
 
-class CFixture {
+class CBlackHoleFixture {
 public:
-    explicit CFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
+    explicit CBlackHoleFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
         : display(vertexVersion, pixelVersion) {
         MtlRegisterMaterialKinds();
         view = display.display->CreateView("Test", -1, 0);
@@ -42,7 +42,7 @@ public:
         CBaseTimer::GetInstance().Update();
         CBaseTimer::GetInstance().ClearFixedDelta();
     }
-    ~CFixture() {
+    ~CBlackHoleFixture() {
         if (view) view->Release();
     }
     CDspRenderState& State() { return display.State(); }
@@ -78,11 +78,11 @@ public:
     CDspView* view = nullptr;
 };
 
-void ExpectRegister(const float* actual, std::array<float, 4> expected, const std::string& what) {
+void ExpectBlackHoleRegister(const float* actual, std::array<float, 4> expected, const std::string& what) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " [" << i << "]";
 }
 
-std::unique_ptr<CMtlBlackHole> Read(FmtMaterialRecord record) {
+std::unique_ptr<CMtlBlackHole> ReadBlackHole(FmtMaterialRecord record) {
     record.typeCode = CMtlBlackHole::kType;
     const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
@@ -107,7 +107,7 @@ constexpr std::array<float, 5> kDefaults = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 }  // namespace
 
 TEST(MtlBlackHoleTest, RecordsReadOnlyParameterVersion1AndByPosition) {
-    CFixture f;
+    CBlackHoleFixture f;
     TestTempDir dir;
     const std::string cube = CubeFile(dir, "swirl.dds");
     struct Case {
@@ -133,7 +133,7 @@ TEST(MtlBlackHoleTest, RecordsReadOnlyParameterVersion1AndByPosition) {
         record.subKind = c.parameterVersion;
         record.textures = {{DspTag("spcl"), "elsewhere", 0}, {DspTag("dffs"), cube, 0}};
         for (const float v : c.floats) record.floats.push_back({DspTag("zzzz"), v});
-        const auto m = Read(record);
+        const auto m = ReadBlackHole(record);
         EXPECT_EQ(Numbers(*m), c.numbers) << c.what;
         for (const std::uint32_t key : m->renderKeys) EXPECT_EQ(key, 0x1400u) << c.what;
         EXPECT_EQ(m->passCount, 1u) << c.what;
@@ -157,7 +157,7 @@ TEST(MtlBlackHoleTest, RecordsReadOnlyParameterVersion1AndByPosition) {
     // Version 1 without a 'dffs' entry: no environment.
     FmtMaterialRecord bare;
     bare.subKind = 1;
-    EXPECT_EQ(Read(bare)->innerEnvironment, nullptr);
+    EXPECT_EQ(ReadBlackHole(bare)->innerEnvironment, nullptr);
     CMtlBlackHole plain;
     EXPECT_EQ(Numbers(plain), kDefaults);
     EXPECT_EQ(plain.renderKeys[0], 0x1400u);
@@ -190,14 +190,14 @@ TEST(MtlBlackHoleTest, Description) {
 }
 
 TEST(MtlBlackHoleTest, MainPassFromPixelShader2) {
-    CFixture f;
+    CBlackHoleFixture f;
     f.SetCamera();
     TestTempDir dir;
     FmtMaterialRecord record;
     record.subKind = 1;
     record.textures = {{DspTag("dffs"), CubeFile(dir, "swirl.dds"), 0}};
     for (const float v : {2.0f, 0.5f, 0.6f, 0.8f, 3.2f}) record.floats.push_back({0, v});
-    const auto m = Read(record);
+    const auto m = ReadBlackHole(record);
     ASSERT_GE(m->innerEnvironment->GetHandle(), 0);
 
     CDrwRenderContext context;
@@ -216,17 +216,21 @@ TEST(MtlBlackHoleTest, MainPassFromPixelShader2) {
     EXPECT_EQ(h.GetName(), "MtlBlackHole");
     EXPECT_TRUE(f.display.IsCurrentPixelShader(h.ps));
     const float fs = 1.0f / 128.0f, g = 3.0f / 128.0f;
-    ExpectRegister(f.Vertex(h.vs, "NoiseScale1"), {fs, fs, fs, 0.0f}, "noise scale 1");
-    ExpectRegister(f.Vertex(h.vs, "NoiseOffset1"), {0.0f, -fs * t * 0.5f, 0.0f, 0.0f}, "noise offset 1");
-    ExpectRegister(f.Vertex(h.vs, "NoiseScale2"), {g, g, g, 0.0f}, "noise scale 2");
-    ExpectRegister(f.Vertex(h.vs, "NoiseOffset2"), {0.0f, 0.3f * g * t * 0.5f, 0.0f, 0.0f}, "noise offset 2");
-    ExpectRegister(f.Vertex(h.vs, "ViewAxis"), {-1.0f, 0.0f, 0.0f, 0.0f}, "forward axis");
-    ExpectRegister(f.Pixel(h.ps, "NoiseParameters"), {0.3f, 0.0f, 0.0f, 0.4f}, "turbulence and hardness halved");
-    ExpectRegister(f.Pixel(h.ps, "RightWarp"), {0.0f, 0.0f, 0.2f, 0.0f}, "right × warp / 16");
-    ExpectRegister(f.Pixel(h.ps, "UpWarp"), {0.0f, 0.2f, 0.0f, 0.0f}, "up × warp / 16");
-    ExpectRegister(f.Pixel(h.ps, "ColorScale"), {0.5f, 0.25f, 1.0f, 0.75f}, "colour factor without its scale");
-    ExpectRegister(f.Pixel(h.ps, "ColorOffset"), {0.125f, 0.0625f, 0.25f, 0.5f}, "colour offset");
-    ExpectRegister(f.Pixel(h.ps, "Opacity"), {0.0f, 0.0f, 0.0f, 0.5f}, "opacity vector");
+    ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseScale1"), {fs, fs, fs, 0.0f}, "noise scale 1");
+    ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseOffset1"), {0.0f, -fs * t * 0.5f, 0.0f, 0.0f},
+                            "noise offset 1");
+    ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseScale2"), {g, g, g, 0.0f}, "noise scale 2");
+    ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseOffset2"), {0.0f, 0.3f * g * t * 0.5f, 0.0f, 0.0f},
+                            "noise offset 2");
+    ExpectBlackHoleRegister(f.Vertex(h.vs, "ViewAxis"), {-1.0f, 0.0f, 0.0f, 0.0f}, "forward axis");
+    ExpectBlackHoleRegister(f.Pixel(h.ps, "NoiseParameters"), {0.3f, 0.0f, 0.0f, 0.4f},
+                            "turbulence and hardness halved");
+    ExpectBlackHoleRegister(f.Pixel(h.ps, "RightWarp"), {0.0f, 0.0f, 0.2f, 0.0f}, "right × warp / 16");
+    ExpectBlackHoleRegister(f.Pixel(h.ps, "UpWarp"), {0.0f, 0.2f, 0.0f, 0.0f}, "up × warp / 16");
+    ExpectBlackHoleRegister(f.Pixel(h.ps, "ColorScale"), {0.5f, 0.25f, 1.0f, 0.75f},
+                            "colour factor without its scale");
+    ExpectBlackHoleRegister(f.Pixel(h.ps, "ColorOffset"), {0.125f, 0.0625f, 0.25f, 0.5f}, "colour offset");
+    ExpectBlackHoleRegister(f.Pixel(h.ps, "Opacity"), {0.0f, 0.0f, 0.0f, 0.5f}, "opacity vector");
     EXPECT_EQ(f.Stage(h.ps, "SkyCube"), m->innerEnvironment->GetHandle());
     ASSERT_GE(CMtlLavaHandler::GetNoiseTexture()->GetHandle(), 0);
     EXPECT_EQ(f.Stage(h.ps, "Volume"), CMtlLavaHandler::GetNoiseTexture()->GetHandle()) << "the lava's noise";
@@ -249,7 +253,8 @@ TEST(MtlBlackHoleTest, MainPassFromPixelShader2) {
     // The view's alpha-reference override dims the blend factor.
     f.view->SetGlow(true, {});
     ASSERT_EQ(m->RenderColor(*f.view, context, nullptr, 0), 0x6E028813u);
-    ExpectRegister(rs.blendColor, {4.0f / 7.0f, 4.0f / 7.0f, 4.0f / 7.0f, 0.25f}, "override blend factor");
+    ExpectBlackHoleRegister(rs.blendColor, {4.0f / 7.0f, 4.0f / 7.0f, 4.0f / 7.0f, 0.25f},
+                            "override blend factor");
     f.view->SetGlow(false, {});
 
     // A material without an environment leaves the cube stage empty; a skinned draw takes the skinned variant.
@@ -266,17 +271,17 @@ TEST(MtlBlackHoleTest, MainPassFromPixelShader2) {
     EXPECT_EQ(h.vs.GetPointLightRegister(), 0);
     EXPECT_EQ(h.vs.GetPointLightCount(), 0);
     // Speed 0 and warp 0: the noise stands still and the environment is not warped.
-    ExpectRegister(f.Vertex(h.vs, "NoiseOffset1"), {0.0f, 0.0f, 0.0f, 0.0f}, "still noise");
-    ExpectRegister(f.Vertex(h.vs, "NoiseOffset2"), {0.0f, 0.0f, 0.0f, 0.0f}, "still noise");
-    ExpectRegister(f.Pixel(h.ps, "RightWarp"), {0.0f, 0.0f, 0.0f, 0.0f}, "no warp");
-    ExpectRegister(f.Pixel(h.ps, "UpWarp"), {0.0f, 0.0f, 0.0f, 0.0f}, "no warp");
+    ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseOffset1"), {0.0f, 0.0f, 0.0f, 0.0f}, "still noise");
+    ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseOffset2"), {0.0f, 0.0f, 0.0f, 0.0f}, "still noise");
+    ExpectBlackHoleRegister(f.Pixel(h.ps, "RightWarp"), {0.0f, 0.0f, 0.0f, 0.0f}, "no warp");
+    ExpectBlackHoleRegister(f.Pixel(h.ps, "UpWarp"), {0.0f, 0.0f, 0.0f, 0.0f}, "no warp");
 }
 
 TEST(MtlBlackHoleTest, MainPassBelowPixelShader2) {
     for (const std::uint16_t pixelVersion : {std::uint16_t{0x101}, std::uint16_t{0x104}}) {
         const std::string what = "pixel shader " + std::to_string(pixelVersion >> 8) + "." +
                                  std::to_string(pixelVersion & 0xFF);
-        CFixture f(0x101, pixelVersion);
+        CBlackHoleFixture f(0x101, pixelVersion);
         f.SetCamera();
         CMtlBlackHole m;
         m.noiseSize = 0.5f;
@@ -293,14 +298,18 @@ TEST(MtlBlackHoleTest, MainPassBelowPixelShader2) {
         CMtlBlackHoleHandler& h = CMtlBlackHoleHandler::GetInstance();
         EXPECT_TRUE(f.display.IsCurrentPixelShader(h.ps)) << what;
         const float fs = 1.0f / 32.0f;
-        ExpectRegister(f.Vertex(h.vs, "NoiseScale1"), {fs, fs, fs, 0.0f}, what + " noise scale 1");
-        ExpectRegister(f.Vertex(h.vs, "NoiseOffset1"), {0.0f, -fs * t * 2.0f, 0.0f, 0.0f}, what + " noise offset 1");
-        ExpectRegister(f.Vertex(h.vs, "ViewAxis"), {-1.0f, 0.0f, 0.0f, 0.0f}, what + " view axis");
+        ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseScale1"), {fs, fs, fs, 0.0f}, what + " noise scale 1");
+        ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseOffset1"), {0.0f, -fs * t * 2.0f, 0.0f, 0.0f},
+                                what + " noise offset 1");
+        ExpectBlackHoleRegister(f.Vertex(h.vs, "ViewAxis"), {-1.0f, 0.0f, 0.0f, 0.0f}, what + " view axis");
         EXPECT_EQ(f.Register(h.vs, "NoiseScale2"), -1) << what << ": one noise lookup";
-        ExpectRegister(f.Pixel(h.ps, "NoiseParameters"), {0.0f, 0.0f, 0.0f, 0.1f}, what + " hardness / 8");
+        ExpectBlackHoleRegister(f.Pixel(h.ps, "NoiseParameters"), {0.0f, 0.0f, 0.0f, 0.1f},
+                                what + " hardness / 8");
         EXPECT_EQ(f.Register(h.ps, "RightWarp"), -1) << what << ": no warp";
-        ExpectRegister(f.Pixel(h.ps, "ColorScale"), {1.0f, 1.0f, 1.0f, 1.0f}, what + " colour scale");
-        ExpectRegister(f.Pixel(h.ps, "Opacity"), {0.0f, 0.0f, 0.0f, 0.25f}, what + " opacity vector");
+        ExpectBlackHoleRegister(f.Pixel(h.ps, "ColorScale"), {1.0f, 1.0f, 1.0f, 1.0f},
+                                what + " colour scale");
+        ExpectBlackHoleRegister(f.Pixel(h.ps, "Opacity"), {0.0f, 0.0f, 0.0f, 0.25f},
+                                what + " opacity vector");
         EXPECT_EQ(f.Stage(h.ps, "SkyCube"), -1) << what;
         EXPECT_EQ(f.Stage(h.ps, "Volume"), CMtlLavaHandler::GetNoiseTexture()->GetHandle()) << what;
 
@@ -316,14 +325,14 @@ TEST(MtlBlackHoleTest, MainPassBelowPixelShader2) {
         // Blend factor and sRGB writes are left as they were, override or not.
         f.view->SetGlow(true, {});
         ASSERT_EQ(m.RenderColor(*f.view, context, nullptr, 0), 0x6E028813u) << what;
-        ExpectRegister(rs.blendColor, {0.1f, 0.2f, 0.3f, 0.4f}, what + " blend factor untouched");
+        ExpectBlackHoleRegister(rs.blendColor, {0.1f, 0.2f, 0.3f, 0.4f}, what + " blend factor untouched");
         EXPECT_EQ(rs.colorSpace, static_cast<std::uint32_t>(DSP_COLORSPACE_RGB)) << what;
         f.view->SetGlow(false, {});
     }
 }
 
 TEST(MtlBlackHoleTest, NothingIsDrawnOrChangedAtOpacityZeroOrBelow) {
-    CFixture f;
+    CBlackHoleFixture f;
     CMtlBlackHole m;
     CDrwRenderContext context;
     for (const float o : {0.0f, -0.5f}) {
@@ -339,20 +348,22 @@ TEST(MtlBlackHoleTest, NothingIsDrawnOrChangedAtOpacityZeroOrBelow) {
 }
 
 TEST(MtlBlackHoleTest, ANoiseSizeOfZeroGivesFiniteConstants) {
-    CFixture f;
+    CBlackHoleFixture f;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const float size : {0.0f, -0.0f, 1e-45f, nan}) {
         FmtMaterialRecord record;
         record.subKind = 1;
         record.floats = {{0, size}, {0, 1.0f}, {0, 0.5f}, {0, 0.5f}, {0, 1.0f}};
-        const auto m = Read(record);
+        const auto m = ReadBlackHole(record);
         CDrwRenderContext context;
         ASSERT_EQ(m->RenderColor(*f.view, context, nullptr, 0), 0x6E028813u) << size;
         CMtlBlackHoleHandler& h = CMtlBlackHoleHandler::GetInstance();
         // The noise stands still.
         const float fs = 0.0f;
-        ExpectRegister(f.Vertex(h.vs, "NoiseScale1"), {fs, fs, fs, 0.0f}, "noise scale 1 of size " + std::to_string(size));
-        ExpectRegister(f.Vertex(h.vs, "NoiseScale2"), {3 * fs, 3 * fs, 3 * fs, 0.0f}, "noise scale 2");
+        ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseScale1"), {fs, fs, fs, 0.0f},
+                                "noise scale 1 of size " + std::to_string(size));
+        ExpectBlackHoleRegister(f.Vertex(h.vs, "NoiseScale2"), {3 * fs, 3 * fs, 3 * fs, 0.0f},
+                                "noise scale 2");
         for (const char* name : {"NoiseOffset1", "NoiseOffset2"})
             for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(f.Vertex(h.vs, name)[i])) << name << " " << size;
     }

@@ -25,15 +25,15 @@
 // and writes.
 namespace {
 
-class CFixture {
+class CDiffuseSpecularFixture {
 public:
-    CFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
+    CDiffuseSpecularFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
         : display(vertexVersion, pixelVersion) {
         MtlRegisterMaterialKinds();
         view = display.display->CreateView("Test", -1, 0);
         EXPECT_NE(view, nullptr);
     }
-    ~CFixture() {
+    ~CDiffuseSpecularFixture() {
         if (view) view->Release();
     }
     CDspRenderState& State() { return display.State(); }
@@ -47,7 +47,8 @@ public:
     CDspView* view = nullptr;
 };
 
-std::unique_ptr<CDspMaterial> Read(const FmtMaterialRecord& record, std::uint32_t* consumed = nullptr) {
+std::unique_ptr<CDspMaterial> ReadDiffuseSpecular(const FmtMaterialRecord& record,
+                                                  std::uint32_t* consumed = nullptr) {
     const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
     std::unique_ptr<CDspMaterial> m = CDspMaterial::CreateFromStream(in);
@@ -58,7 +59,7 @@ std::unique_ptr<CDspMaterial> Read(const FmtMaterialRecord& record, std::uint32_
 template <typename T>
 std::unique_ptr<T> ReadAs(FmtMaterialRecord record) {
     record.typeCode = T::kType;
-    std::unique_ptr<CDspMaterial> m = Read(record);
+    std::unique_ptr<CDspMaterial> m = ReadDiffuseSpecular(record);
     EXPECT_NE(m, nullptr);
     return std::unique_ptr<T>(static_cast<T*>(m.release()));
 }
@@ -93,7 +94,7 @@ TEST(MtlDiffuseSpecularTest, FactoryReadsTheFamilyAndRejectsUnknownCodes) {
         FmtMaterialRecord record;
         record.typeCode = c.code;
         std::uint32_t consumed = 0;
-        const std::unique_ptr<CDspMaterial> m = Read(record, &consumed);
+        const std::unique_ptr<CDspMaterial> m = ReadDiffuseSpecular(record, &consumed);
         ASSERT_EQ(m != nullptr, c.built) << std::hex << c.code;
         CDspMaterialDescription d;
         d.name = "untouched";
@@ -199,7 +200,7 @@ TEST(MtlDiffuseSpecularTest, ParametersByIdWithDefaults) {
 }
 
 TEST(MtlDiffuseSpecularTest, MapsSampleWithTheirOwnLinearWrappedStates) {
-    CFixture f;
+    CDiffuseSpecularFixture f;
     TestTempDir dir;
     std::string files[4];
     for (int i = 0; i < 4; ++i) {
@@ -218,7 +219,7 @@ TEST(MtlDiffuseSpecularTest, MapsSampleWithTheirOwnLinearWrappedStates) {
 }
 
 TEST(MtlDiffuseSpecularTest, OpacityDecidesBlendingAndDepthWrites) {
-    CFixture f;
+    CDiffuseSpecularFixture f;
     const auto m = ReadAs<CMtlDiffuseSpecular>({});
     CDrwRenderContext context;
     context.opacity = 0.0f;
@@ -261,7 +262,7 @@ TEST(MtlDiffuseSpecularTest, OpacityDecidesBlendingAndDepthWrites) {
 }
 
 TEST(MtlDiffuseSpecularTest, AlphaReferenceFollowsTheViewOverride) {
-    CFixture f;
+    CDiffuseSpecularFixture f;
     FmtMaterialRecord record;
     record.version = 3;
     const auto m = ReadAs<CMtlDiffuseSpecular>(record);
@@ -288,7 +289,7 @@ TEST(MtlDiffuseSpecularTest, ShadowSetsFollowFeaturesAndQuality) {
         {4, 0, true, 0},  {8, 0, true, 0},  {12, 0, false, 0},
     };
     for (const Case& c : cases) {
-        CFixture f;
+        CDiffuseSpecularFixture f;
         f.GrantShadows(c.features, c.quality);
         const auto m = ReadAs<CMtlDiffuseSpecular>({});
         CDrwRenderContext context;
@@ -329,7 +330,7 @@ TEST(MtlDiffuseSpecularTest, ShadowSetsFollowFeaturesAndQuality) {
 }
 
 TEST(MtlDiffuseSpecularTest, MembersUseTheirOwnSetsAndResults) {
-    CFixture f;
+    CDiffuseSpecularFixture f;
     CDrwRenderContext context;
     const auto ao = ReadAs<CMtlDiffuseSpecularAmbientOcclusion>({});
     EXPECT_EQ(ao->RenderColor(*f.view, context, nullptr, 0), 0x6E020813u);
@@ -349,7 +350,7 @@ TEST(MtlDiffuseSpecularTest, MembersUseTheirOwnSetsAndResults) {
 }
 
 TEST(MtlDiffuseSpecularTest, MaskedColourComesFromTheDrawOrTheMaterial) {
-    CFixture f;
+    CDiffuseSpecularFixture f;
     FmtMaterialRecord record;
     record.colors = {{DspTag("cst1"), 0.5f, 0.25f, 0.125f}};
     const auto m = ReadAs<CMtlDiffuseSpecularMaskedColor>(record);
@@ -383,7 +384,7 @@ TEST(MtlDiffuseSpecularTest, BestVariantFollowsTheDevicePixelVersion) {
         std::uint16_t expected;
     };
     for (const Case& c : {Case{0x101, 0x101}, Case{0x104, 0x104}, Case{0x200, 0x200}}) {
-        CFixture f(0x200, c.version);
+        CDiffuseSpecularFixture f(0x200, c.version);
         CMtlDiffuseSpecularHandler& h = CMtlDiffuseSpecularHandler::GetInstance();
         SDspShaderVariantDesc desc;
         const std::vector<std::int32_t>* map = nullptr;

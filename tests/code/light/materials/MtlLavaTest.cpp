@@ -48,14 +48,14 @@ std::vector<std::uint8_t> VolumeBytes(const CDspTexture& texture) {
     return bytes;
 }
 
-class CFixture {
+class CLavaMaterialFixture {
 public:
-    explicit CFixture(std::uint16_t pixelVersion = 0x200) : display(0x200, pixelVersion) {
+    explicit CLavaMaterialFixture(std::uint16_t pixelVersion = 0x200) : display(0x200, pixelVersion) {
         MtlRegisterMaterialKinds();
         view = display.display->CreateView("Test", -1, 0);
         EXPECT_NE(view, nullptr);
     }
-    ~CFixture() {
+    ~CLavaMaterialFixture() {
         if (view) view->Release();
     }
     CDspRenderState& State() { return display.State(); }
@@ -101,7 +101,7 @@ FmtMaterialRecord FullRecord() {
     return r;
 }
 
-void ExpectVector(const float* actual, std::array<float, 4> expected, const std::string& what) {
+void ExpectLavaVector(const float* actual, std::array<float, 4> expected, const std::string& what) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-4f * (1.0f + std::fabs(expected[i])))
         << what << " [" << i << "]";
 }
@@ -208,7 +208,7 @@ TEST(MtlLavaTest, ATextureTheNoiseCannotFillIsReported) {
 }
 
 TEST(MtlLavaTest, StreamFillsFieldsByPositionAndKeepsDefaultsForShortLists) {
-    CFixture f;
+    CLavaMaterialFixture f;
     FmtMaterialRecord full = FullRecord();
     full.flags = 1;
     full.textures = {{DspTag("dffs"), "lava_d.dds", 0}, {DspTag("spcl"), "lava_s.dds", 0}};
@@ -260,7 +260,7 @@ TEST(MtlLavaTest, StreamFillsFieldsByPositionAndKeepsDefaultsForShortLists) {
 
 TEST(MtlLavaTest, OldDevicesReadTwoPasses) {
     for (const std::uint16_t version : {0x101, 0x104}) {
-        CFixture f(version);
+        CLavaMaterialFixture f(version);
         for (const std::uint32_t flags : {0u, 1u}) {
             FmtMaterialRecord r = FullRecord();
             r.flags = flags;
@@ -302,7 +302,7 @@ TEST(MtlLavaTest, DescriptionNamesEveryParameter) {
 }
 
 TEST(MtlLavaTest, SinglePassWritesNoiseRadianceAndTint) {
-    CFixture f;
+    CLavaMaterialFixture f;
     CBaseTimer& timer = CBaseTimer::GetInstance();
     timer.SetFixedDelta(0.25f);
     timer.Update();
@@ -326,17 +326,18 @@ TEST(MtlLavaTest, SinglePassWritesNoiseRadianceAndTint) {
     EXPECT_TRUE(f.IsCurrent(h.psLava));
 
     const float s = 1.0f / 32.0f;  // 1 / (64 · 0.5)
-    ExpectVector(f.Vertex(h.vsLava, "NoiseScaleA"), {s, s, s, 0}, "noise scale A");
-    ExpectVector(f.Vertex(h.vsLava, "NoiseScaleB"), {3 * s, 3 * s, 3 * s, 0}, "noise scale B");
-    ExpectVector(f.Vertex(h.vsLava, "NoiseOffsetA"), {0, -t * 0.25f * s, 0, 0}, "noise offset A");
-    ExpectVector(f.Vertex(h.vsLava, "NoiseOffsetB"), {0, 0.9f * t * 0.25f * s, 0, 0}, "noise offset B");
-    ExpectVector(f.Pixel(h.psLava, "Perturb"), {0.1f, 0.01f, 0.05f, 2.0f}, "perturb");
+    ExpectLavaVector(f.Vertex(h.vsLava, "NoiseScaleA"), {s, s, s, 0}, "noise scale A");
+    ExpectLavaVector(f.Vertex(h.vsLava, "NoiseScaleB"), {3 * s, 3 * s, 3 * s, 0}, "noise scale B");
+    ExpectLavaVector(f.Vertex(h.vsLava, "NoiseOffsetA"), {0, -t * 0.25f * s, 0, 0}, "noise offset A");
+    ExpectLavaVector(f.Vertex(h.vsLava, "NoiseOffsetB"), {0, 0.9f * t * 0.25f * s, 0, 0}, "noise offset B");
+    ExpectLavaVector(f.Pixel(h.psLava, "Perturb"), {0.1f, 0.01f, 0.05f, 2.0f}, "perturb");
     // C = 6 · 2 = 12, H = 6 · 3 = 18; colours squared.
-    ExpectVector(f.Pixel(h.psLava, "Cold"), {0.25f * 12, 0.0625f * 12, 12, 0}, "cold");
-    ExpectVector(f.Pixel(h.psLava, "HotMinusCold"), {18 - 3, 0.25f * 18 - 0.75f, -12, 0}, "hot minus cold");
-    ExpectVector(f.Pixel(h.psLava, "ColorScale"), {2, 1, 2, 2}, "colour scale");
-    ExpectVector(f.Pixel(h.psLava, "ColorOffset"), {0.125f, 0, 0, 0}, "colour offset");
-    ExpectVector(f.Pixel(h.psLava, "Tint"), {0.25f, 4, 1, 0.0625f}, "tint");
+    ExpectLavaVector(f.Pixel(h.psLava, "Cold"), {0.25f * 12, 0.0625f * 12, 12, 0}, "cold");
+    ExpectLavaVector(f.Pixel(h.psLava, "HotMinusCold"), {18 - 3, 0.25f * 18 - 0.75f, -12, 0},
+                     "hot minus cold");
+    ExpectLavaVector(f.Pixel(h.psLava, "ColorScale"), {2, 1, 2, 2}, "colour scale");
+    ExpectLavaVector(f.Pixel(h.psLava, "ColorOffset"), {0.125f, 0, 0, 0}, "colour offset");
+    ExpectLavaVector(f.Pixel(h.psLava, "Tint"), {0.25f, 4, 1, 0.0625f}, "tint");
     const CDspRenderState& rs = f.State();
     EXPECT_EQ(rs.samplers[0].texture, -1) << "absent diffuse map";
     EXPECT_EQ(rs.samplers[2].texture, CMtlLavaHandler::GetNoiseTexture()->GetHandle());
@@ -347,11 +348,12 @@ TEST(MtlLavaTest, SinglePassWritesNoiseRadianceAndTint) {
     m->hotRadiance = 1e9f;
     m->noiseSize = 0.0f;
     ASSERT_EQ(m->RenderColor(*f.view, context, nullptr, 0), 0x6E020813u);
-    ExpectVector(f.Pixel(h.psLava, "Tint"), {0, 0, 0, 0}, "no tint");
-    ExpectVector(f.Pixel(h.psLava, "Cold"), {0.25f * 31000, 0.0625f * 31000, 31000, 0}, "capped cold");
-    ExpectVector(f.Pixel(h.psLava, "HotMinusCold"), {31000 - 7750, 0.25f * 31000 - 1937.5f, -31000, 0}, "capped hot");
-    ExpectVector(f.Vertex(h.vsLava, "NoiseScaleA"), {0, 0, 0, 0}, "size 0");
-    ExpectVector(f.Vertex(h.vsLava, "NoiseOffsetB"), {0, 0, 0, 0}, "size 0");
+    ExpectLavaVector(f.Pixel(h.psLava, "Tint"), {0, 0, 0, 0}, "no tint");
+    ExpectLavaVector(f.Pixel(h.psLava, "Cold"), {0.25f * 31000, 0.0625f * 31000, 31000, 0}, "capped cold");
+    ExpectLavaVector(f.Pixel(h.psLava, "HotMinusCold"), {31000 - 7750, 0.25f * 31000 - 1937.5f, -31000, 0},
+                     "capped hot");
+    ExpectLavaVector(f.Vertex(h.vsLava, "NoiseScaleA"), {0, 0, 0, 0}, "size 0");
+    ExpectLavaVector(f.Vertex(h.vsLava, "NoiseOffsetB"), {0, 0, 0, 0}, "size 0");
 
     // Skinning bits join the result.
     context.skinned = 1;
@@ -376,7 +378,7 @@ TEST(MtlLavaTest, RenderStatesFollowOpacityAndAlphaTest) {
         {0x101, 1, 0.4f, DSP_BLENDOP_ADD, DSP_BLEND_BLENDFACTOR, DSP_BLEND_ONE, false},
     };
     for (const Case& c : cases) {
-        CFixture f(c.pixelVersion);
+        CLavaMaterialFixture f(c.pixelVersion);
         CDspGlowParameters glow;
         glow.offset = 8.0f / 255.0f;
         f.view->SetGlow(true, glow);
@@ -394,7 +396,8 @@ TEST(MtlLavaTest, RenderStatesFollowOpacityAndAlphaTest) {
             EXPECT_EQ(rs.blendOp, c.blendOp) << what;
             EXPECT_EQ(rs.srcBlend, c.src) << what;
             EXPECT_EQ(rs.destBlend, c.dest) << what;
-            if (c.blendOp != DSP_BLENDOP_OFF) ExpectVector(rs.blendColor, {c.opacity, c.opacity, c.opacity, c.opacity}, what);
+            if (c.blendOp != DSP_BLENDOP_OFF)
+                ExpectLavaVector(rs.blendColor, {c.opacity, c.opacity, c.opacity, c.opacity}, what);
             EXPECT_EQ(rs.depthFunc, DSP_CMP_LESSEQUAL) << what;
             EXPECT_EQ(rs.depthWrite, c.depthWrite) << what;
             EXPECT_EQ(rs.cullMode, DSP_CULL_CCW) << what;
@@ -410,7 +413,7 @@ TEST(MtlLavaTest, RenderStatesFollowOpacityAndAlphaTest) {
 
 TEST(MtlLavaTest, NothingIsDrawnAtOpacityZeroOrOnOtherPasses) {
     for (const std::uint16_t version : {0x200, 0x101}) {
-        CFixture f(version);
+        CLavaMaterialFixture f(version);
         const auto m = ReadLava(FullRecord());
         CDrwRenderContext context;
         struct Case {
@@ -441,7 +444,7 @@ TEST(MtlLavaTest, ShadowSetsFollowFeaturesAndFilterKind) {
     };
     const Case cases[] = {{12, 0, true, 1}, {12, 1, true, 3}, {12, 2, true, 3}, {4, 0, true, 0}, {12, 0, false, 0}};
     for (const Case& c : cases) {
-        CFixture f;
+        CLavaMaterialFixture f;
         f.display.GrantShadows(c.features, c.quality);
         const auto m = ReadLava(FullRecord());
         CDrwRenderContext context;
@@ -466,7 +469,7 @@ TEST(MtlLavaTest, ShadowSetsFollowFeaturesAndFilterKind) {
 }
 
 TEST(MtlLavaTest, OldDevicePassesWriteLitAndGlowConstants) {
-    CFixture f(0x104);
+    CLavaMaterialFixture f(0x104);
     auto m = ReadLava(FullRecord());
     CDrwRenderContext context;
     context.intensityBase = 4.0f;  // E = 6
@@ -484,9 +487,9 @@ TEST(MtlLavaTest, OldDevicePassesWriteLitAndGlowConstants) {
     EXPECT_TRUE(f.IsCurrentVertex(h.vsLavaMC));
     EXPECT_TRUE(f.IsCurrent(h.psLavaMC));
     EXPECT_EQ(h.vsLavaMC.GetLightsWritten(), 2u) << "eight lights use the two-light program";
-    ExpectVector(f.Pixel(h.psLavaMC, "ColorScale"), {1, 1, 0.5f, 1}, "colour scale");
-    ExpectVector(f.Pixel(h.psLavaMC, "ColorOffset"), {0, 0.25f, 0, 0}, "colour offset");
-    ExpectVector(f.Pixel(h.psLavaMC, "Tint"), {0.5f, -2, 1, 0.25f}, "tint, not squared");
+    ExpectLavaVector(f.Pixel(h.psLavaMC, "ColorScale"), {1, 1, 0.5f, 1}, "colour scale");
+    ExpectLavaVector(f.Pixel(h.psLavaMC, "ColorOffset"), {0, 0.25f, 0, 0}, "colour offset");
+    ExpectLavaVector(f.Pixel(h.psLavaMC, "Tint"), {0.5f, -2, 1, 0.25f}, "tint, not squared");
     EXPECT_EQ(f.State().samplers[0].texture, -1);
 
     context.skinned = 1;
@@ -494,21 +497,21 @@ TEST(MtlLavaTest, OldDevicePassesWriteLitAndGlowConstants) {
     EXPECT_TRUE(f.IsCurrentVertex(h.vsLavaNS));
     EXPECT_TRUE(f.IsCurrent(h.psLavaNS));
     const float s = 1.0f / 32.0f, t = CBaseTimer::GetInstance().GetTotalTime();
-    ExpectVector(f.Vertex(h.vsLavaNS, "NoiseScale"), {s, s, s, 0}, "noise scale");
-    ExpectVector(f.Vertex(h.vsLavaNS, "NoiseOffset"), {0, -t * 0.25f * s, 0, 0}, "noise offset");
+    ExpectLavaVector(f.Vertex(h.vsLavaNS, "NoiseScale"), {s, s, s, 0}, "noise scale");
+    ExpectLavaVector(f.Vertex(h.vsLavaNS, "NoiseOffset"), {0, -t * 0.25f * s, 0, 0}, "noise offset");
     // cold' = cold colour · √12, hot' = hot colour · √18, both over 16.
     const float rc = std::sqrt(12.0f), rh = std::sqrt(18.0f);
-    ExpectVector(f.Pixel(h.psLavaNS, "Cold"), {0.5f * rc / 16, 0.25f * rc / 16, rc / 16, 0}, "cold'");
-    ExpectVector(f.Pixel(h.psLavaNS, "HotMinusCold"), {(rh - 0.5f * rc) / 16, (0.5f * rh - 0.25f * rc) / 16, -rc / 16, 0},
-                 "hot' - cold'");
-    ExpectVector(f.Pixel(h.psLavaNS, "Perturb"), {0.1f, 0.01f, 0.05f, 0.125f}, "perturb");
-    ExpectVector(f.Pixel(h.psLavaNS, "ColorScale"), {1, 1, 0.5f, 1}, "colour scale");
+    ExpectLavaVector(f.Pixel(h.psLavaNS, "Cold"), {0.5f * rc / 16, 0.25f * rc / 16, rc / 16, 0}, "cold'");
+    ExpectLavaVector(f.Pixel(h.psLavaNS, "HotMinusCold"),
+                     {(rh - 0.5f * rc) / 16, (0.5f * rh - 0.25f * rc) / 16, -rc / 16, 0}, "hot' - cold'");
+    ExpectLavaVector(f.Pixel(h.psLavaNS, "Perturb"), {0.1f, 0.01f, 0.05f, 0.125f}, "perturb");
+    ExpectLavaVector(f.Pixel(h.psLavaNS, "ColorScale"), {1, 1, 0.5f, 1}, "colour scale");
     EXPECT_EQ(f.State().samplers[1].texture, CMtlLavaHandler::GetNoiseTexture()->GetHandle());
 
     // A negative radiance has no root: no NaN.
     m->coldRadiance = -1.0f;
     m->noiseSize = 0.0f;
     m->RenderColor(*f.view, context, &data, 1);
-    ExpectVector(f.Pixel(h.psLavaNS, "Cold"), {0, 0, 0, 0}, "negative radiance");
-    ExpectVector(f.Vertex(h.vsLavaNS, "NoiseScale"), {0, 0, 0, 0}, "size 0");
+    ExpectLavaVector(f.Pixel(h.psLavaNS, "Cold"), {0, 0, 0, 0}, "negative radiance");
+    ExpectLavaVector(f.Vertex(h.vsLavaNS, "NoiseScale"), {0, 0, 0, 0}, "size 0");
 }

@@ -20,14 +20,14 @@
 namespace {
 
 // Format 0x08028001: position, 16-bit normal, colour, texture coordinates.
-struct SVertex {
+struct SReflectRefractVertex {
     float x, y, z;
     std::int16_t nx, ny, nz, nw;
     std::uint32_t color;
     float u, v;
 };
-static_assert(sizeof(SVertex) == 32);
-using CQuadMesh = CTestStreamMesh<SVertex, 0x08028001>;
+static_assert(sizeof(SReflectRefractVertex) == 32);
+using CReflectRefractQuadMesh = CTestStreamMesh<SReflectRefractVertex, 0x08028001>;
 
 // The scene behind: left half and right half of the luminance source (A8R8G8B8 and as read, linear).
 constexpr std::uint32_t kLeft = 0xFFCC6633u, kRight = 0xFF3399CCu;
@@ -106,7 +106,7 @@ TEST_F(MtlReflectRefractGLTest, TheSceneBehindIsShiftedTintedCoveredAndReflected
         device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(scene->GetHandle(), 0, 0));
         device.Clear({{0, 0, 8, 16}}, gpu::kClearTarget, kLeft, 1.0f, 0);
         device.Clear({{8, 0, 16, 16}}, gpu::kClearTarget, kRight, 1.0f, 0);
-        CQuadMesh mesh;
+        CReflectRefractQuadMesh mesh;
         for (const auto& corner : {std::array<float, 2>{-100, -100}, {100, -100}, {100, 100}, {-100, 100}})
             mesh.vertices.push_back({corner[0], 0.0f, corner[1], 19660, 26214, 0, 0, 0xFFFFFFFFu, 0.5f, 0.5f});
         mesh.Indices() = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
@@ -161,7 +161,7 @@ TEST_F(MtlReflectRefractGLTest, LightShowsTwoSidedHighlightsAndLightsTheDecal) {
         const Case& c = cases[i];
         m.decalMap = decals[i].get();
         for (int k = 0; k < 3; ++k) context.objectBlock[0][k] = c.light[static_cast<std::size_t>(k)];
-        CQuadMesh mesh;
+        CReflectRefractQuadMesh mesh;
         const auto n16 = [&](int k) { return static_cast<std::int16_t>(std::lround(c.normal[std::size_t(k)] * 32767.0f)); };
         for (const auto& corner : {std::array<float, 2>{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
             mesh.vertices.push_back(

@@ -29,9 +29,9 @@
 // the constants, stages and states of its main pass.
 namespace {
 
-class CFixture {
+class CReflectRefractFixture {
 public:
-    explicit CFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
+    explicit CReflectRefractFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
         : display(vertexVersion, pixelVersion) {
         MtlRegisterMaterialKinds();
         view = display.display->CreateView("Test", -1, 0);
@@ -42,7 +42,7 @@ public:
         view->SetMatrices(camera, CMatMatrix44());
         context.sceneTargets = targets.get();
     }
-    ~CFixture() {
+    ~CReflectRefractFixture() {
         targets.reset();
         if (view) view->Release();
     }
@@ -74,11 +74,12 @@ public:
     CDrwRenderContext context;
 };
 
-void ExpectRegister(const float* actual, std::array<float, 4> expected, const std::string& what) {
+void ExpectReflectRefractRegister(const float* actual, std::array<float, 4> expected,
+                                  const std::string& what) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-4f) << what << " [" << i << "]";
 }
 
-std::unique_ptr<CMtlReflectRefract> Read(FmtMaterialRecord record) {
+std::unique_ptr<CMtlReflectRefract> ReadReflectRefract(FmtMaterialRecord record) {
     record.typeCode = CMtlReflectRefract::kType;
     const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
@@ -96,7 +97,7 @@ std::string MapFile(TestTempDir& dir, const std::string& name) {
 }  // namespace
 
 TEST(MtlReflectRefractTest, RecordsGiveMapsAndParametersByPosition) {
-    CFixture f;
+    CReflectRefractFixture f;
     TestTempDir dir;
     const std::string tint = MapFile(dir, "tint.dds"), decal = MapFile(dir, "decal.dds");
     struct Case {
@@ -118,7 +119,7 @@ TEST(MtlReflectRefractTest, RecordsGiveMapsAndParametersByPosition) {
         if (c.decal) record.textures.push_back({DspTag("cst2"), decal, 0});
         record.textures.push_back({DspTag("dffs"), "elsewhere", 0});
         for (const float v : c.floats) record.floats.push_back({DspTag("zzzz"), v});
-        const auto m = Read(record);
+        const auto m = ReadReflectRefract(record);
         EXPECT_NEAR(m->refractionStrength, c.refraction, 1e-6f) << c.what;
         EXPECT_NEAR(m->reflectivity, c.reflectivity, 1e-6f) << c.what;
         for (const std::uint32_t key : m->renderKeys) EXPECT_EQ(key, 0x1800u) << c.what;
@@ -188,12 +189,12 @@ TEST(MtlReflectRefractTest, FresnelConstantsStayFinite) {
 }
 
 TEST(MtlReflectRefractTest, MainPassFromPixelShader2) {
-    CFixture f;
+    CReflectRefractFixture f;
     TestTempDir dir;
     FmtMaterialRecord record;
     record.textures = {{DspTag("cst1"), MapFile(dir, "tint.dds"), 0}};
     record.floats = {{0, 1.5f}, {0, 0.0f}};
-    const auto m = Read(record);
+    const auto m = ReadReflectRefract(record);
     ASSERT_GE(m->tintBlurMap->GetHandle(), 0);
 
     CDrwRenderContext& context = f.context;
@@ -216,11 +217,16 @@ TEST(MtlReflectRefractTest, MainPassFromPixelShader2) {
         CMtlReflectRefractHandler& h = CMtlReflectRefractHandler::GetInstance();
         EXPECT_EQ(h.GetName(), "MtlReflectRefract");
         EXPECT_TRUE(f.display.IsCurrentPixelShader(h.ps)) << what;
-        ExpectRegister(f.Vertex(h.vs, "RefractionAxisX"), {0.0f, 0.0f, 0.5f, 0.0f}, what + " right × 0.5");
-        ExpectRegister(f.Vertex(h.vs, "RefractionAxisY"), {0.0f, 0.5f, 0.0f, 0.0f}, what + " up × 0.5");
-        ExpectRegister(f.Vertex(h.vs, "Fresnel"), {0.8844f, 0.0590f, 0.0f, 0.0f}, what + " Fresnel of 1/3");
-        ExpectRegister(f.Pixel(h.ps, "ColorScale"), {1.0f, 0.5f, 2.0f, 1.5f}, what + " colour factor × scale");
-        ExpectRegister(f.Pixel(h.ps, "ColorOffset"), {0.125f, 0.0625f, 0.25f, 0.5f}, what + " colour offset");
+        ExpectReflectRefractRegister(f.Vertex(h.vs, "RefractionAxisX"), {0.0f, 0.0f, 0.5f, 0.0f},
+                                     what + " right × 0.5");
+        ExpectReflectRefractRegister(f.Vertex(h.vs, "RefractionAxisY"), {0.0f, 0.5f, 0.0f, 0.0f},
+                                     what + " up × 0.5");
+        ExpectReflectRefractRegister(f.Vertex(h.vs, "Fresnel"), {0.8844f, 0.0590f, 0.0f, 0.0f},
+                                     what + " Fresnel of 1/3");
+        ExpectReflectRefractRegister(f.Pixel(h.ps, "ColorScale"), {1.0f, 0.5f, 2.0f, 1.5f},
+                                     what + " colour factor × scale");
+        ExpectReflectRefractRegister(f.Pixel(h.ps, "ColorOffset"), {0.125f, 0.0625f, 0.25f, 0.5f},
+                                     what + " colour offset");
         EXPECT_EQ(f.Stage(h.ps, "TintBlur"), m->tintBlurMap->GetHandle()) << what;
         EXPECT_EQ(f.Stage(h.ps, "Decal"), -1) << what << ": no decal map";
         EXPECT_EQ(f.Stage(h.ps, "Refraction"), f.targets->GetLuminanceSource()->GetHandle()) << what;
@@ -230,7 +236,8 @@ TEST(MtlReflectRefractTest, MainPassFromPixelShader2) {
             EXPECT_EQ(rs.blendOp, DSP_BLENDOP_ADD) << what;
             EXPECT_EQ(rs.srcBlend, DSP_BLEND_BLENDFACTOR) << what;
             EXPECT_EQ(rs.destBlend, DSP_BLEND_INVBLENDFACTOR) << what;
-            ExpectRegister(rs.blendColor, {c.opacity, c.opacity, c.opacity, c.opacity}, what + " blend factor");
+            ExpectReflectRefractRegister(rs.blendColor, {c.opacity, c.opacity, c.opacity, c.opacity},
+                                         what + " blend factor");
         } else {
             EXPECT_EQ(rs.blendOp, DSP_BLENDOP_OFF) << what;
         }
@@ -252,7 +259,7 @@ TEST(MtlReflectRefractTest, MainPassFromPixelShader2) {
     CMtlReflectRefractHandler& h = CMtlReflectRefractHandler::GetInstance();
     EXPECT_EQ(f.Stage(h.ps, "Refraction"), -1);
     EXPECT_EQ(f.Stage(h.ps, "TintBlur"), -1);
-    ExpectRegister(f.Vertex(h.vs, "Fresnel"), {0.0f, 0.0f, 0.0f, 0.0f}, "no reflection");
+    ExpectReflectRefractRegister(f.Vertex(h.vs, "Fresnel"), {0.0f, 0.0f, 0.0f, 0.0f}, "no reflection");
     EXPECT_EQ(h.vs.GetSkinningRegister(), DspTestRegister(h.vs, "Bones"));
 }
 
@@ -290,7 +297,7 @@ TEST(MtlReflectRefractTest, ShadowReceivingTakesTheSingleTapSet) {
     const Case cases[] = {{12, 0, true, 1}, {12, 1, true, 1}, {12, 2, true, 1}, {12, 3, true, -1},
                           {4, 0, true, 0},  {8, 2, true, 0},  {12, 2, false, 0}};
     for (const Case& c : cases) {
-        CFixture f;
+        CReflectRefractFixture f;
         f.display.GrantShadows(c.features, c.quality);
         CMtlReflectRefract m;
         m.refractionStrength = 0.25f;
@@ -308,7 +315,7 @@ TEST(MtlReflectRefractTest, ShadowReceivingTakesTheSingleTapSet) {
         EXPECT_EQ(f.display.IsCurrentPixelShader(h.ps), c.expected == 0) << what;
         EXPECT_EQ(f.display.IsCurrentPixelShader(h.psShadowmap1x1), c.expected == 1) << what;
         // The vertex constants and render states are written in every case.
-        ExpectRegister(f.Vertex(h.vs, "RefractionAxisX"), {0.0f, 0.0f, 0.25f, 0.0f}, what);
+        ExpectReflectRefractRegister(f.Vertex(h.vs, "RefractionAxisX"), {0.0f, 0.0f, 0.25f, 0.0f}, what);
         EXPECT_EQ(rs.blendOp, DSP_BLENDOP_ADD) << what;
         EXPECT_TRUE(rs.depthWrite) << what;
         if (c.expected < 0) {
@@ -320,14 +327,16 @@ TEST(MtlReflectRefractTest, ShadowReceivingTakesTheSingleTapSet) {
             for (int row = 0; row < 4; ++row) {
                 const std::string name = "ShadowRow" + std::to_string(row);
                 const float b = static_cast<float>(4 * row);
-                ExpectRegister(f.Vertex(h.vs, name.c_str()), {b + 1, b + 2, b + 3, b + 4}, what + " " + name);
+                ExpectReflectRefractRegister(f.Vertex(h.vs, name.c_str()), {b + 1, b + 2, b + 3, b + 4},
+                                             what + " " + name);
             }
             EXPECT_EQ(f.Stage(h.psShadowmap1x1, "ShadowMap"), shadowTexture->GetHandle()) << what;
             EXPECT_EQ(f.Stage(h.psShadowmap1x1, "Refraction"), f.targets->GetLuminanceSource()->GetHandle()) << what;
         }
-        ExpectRegister(f.Pixel(*(c.expected == 1 ? static_cast<CDspGeneratedShader*>(&h.psShadowmap1x1) : &h.ps),
-                               "ColorScale"),
-                       {1.0f, 1.0f, 1.0f, 1.0f}, what + " colour scale");
+        ExpectReflectRefractRegister(
+            f.Pixel(*(c.expected == 1 ? static_cast<CDspGeneratedShader*>(&h.psShadowmap1x1) : &h.ps),
+                    "ColorScale"),
+            {1.0f, 1.0f, 1.0f, 1.0f}, what + " colour scale");
     }
 }
 
@@ -335,7 +344,7 @@ TEST(MtlReflectRefractTest, MainPassBelowPixelShader2) {
     for (const std::uint16_t pixelVersion : {std::uint16_t{0x101}, std::uint16_t{0x104}}) {
         const std::string what = "pixel shader " + std::to_string(pixelVersion >> 8) + "." +
                                  std::to_string(pixelVersion & 0xFF);
-        CFixture f(0x101, pixelVersion);
+        CReflectRefractFixture f(0x101, pixelVersion);
         f.display.GrantShadows(12, 0);  // the display never grants these here; the pass must still not shadow
         CMtlReflectRefract m;
         m.refractionStrength = 0.5f;
@@ -344,19 +353,19 @@ TEST(MtlReflectRefractTest, MainPassBelowPixelShader2) {
         ASSERT_EQ(m.RenderColor(*f.view, f.context, nullptr, 0), 0x6E024813u) << what;
         CMtlReflectRefractHandler& h = CMtlReflectRefractHandler::GetInstance();
         EXPECT_TRUE(f.display.IsCurrentPixelShader(h.ps)) << what;
-        ExpectRegister(f.Vertex(h.vs, "RefractionAxisY"), {0.0f, 0.5f, 0.0f, 0.0f}, what);
-        ExpectRegister(f.Vertex(h.vs, "Fresnel"), {0.8844f, 0.0590f, 0.0f, 0.0f}, what);
+        ExpectReflectRefractRegister(f.Vertex(h.vs, "RefractionAxisY"), {0.0f, 0.5f, 0.0f, 0.0f}, what);
+        ExpectReflectRefractRegister(f.Vertex(h.vs, "Fresnel"), {0.8844f, 0.0590f, 0.0f, 0.0f}, what);
         EXPECT_EQ(DspTestRegister(h.vs, "ShadowRow0"), -1) << what;
         EXPECT_EQ(DspTestRegister(h.ps, "AlphaA"), -1) << what;
         EXPECT_EQ(DspTestRegister(h.ps, "Double") >= 0, pixelVersion == 0x104) << what;
         EXPECT_EQ(f.Stage(h.ps, "Refraction"), f.targets->GetLuminanceSource()->GetHandle()) << what;
-        ExpectRegister(f.Pixel(h.ps, "ColorScale"), {1.0f, 1.0f, 1.0f, 1.0f}, what);
+        ExpectReflectRefractRegister(f.Pixel(h.ps, "ColorScale"), {1.0f, 1.0f, 1.0f, 1.0f}, what);
         EXPECT_EQ(f.State().blendOp, DSP_BLENDOP_OFF) << what;
     }
 }
 
 TEST(MtlReflectRefractTest, NothingIsDrawnOrChangedAtOpacityZeroOrBelow) {
-    CFixture f;
+    CReflectRefractFixture f;
     CMtlReflectRefract m;
     for (const float o : {0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN()}) {
         f.context.opacity = o;
@@ -371,14 +380,14 @@ TEST(MtlReflectRefractTest, NothingIsDrawnOrChangedAtOpacityZeroOrBelow) {
 }
 
 TEST(MtlReflectRefractTest, RecordReflectivityNearAZeroDivisorGivesFiniteConstants) {
-    CFixture f;
+    CReflectRefractFixture f;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // a − 1 = −0.02, b / 3 = −0.02 and −5, and a NaN: each would divide by 0 or send NaN.
     const std::vector<std::vector<float>> lists = {{0.98f}, {1.0f, -0.06f}, {1.0f, -15.0f}, {1.0f, nan}};
     for (const std::vector<float>& list : lists) {
         FmtMaterialRecord record;
         for (const float v : list) record.floats.push_back({0, v});
-        const auto m = Read(record);
+        const auto m = ReadReflectRefract(record);
         f.context.opacity = 1.0f;
         ASSERT_EQ(m->RenderColor(*f.view, f.context, nullptr, 0), 0x6E024813u);
         const float* fresnel = f.Vertex(CMtlReflectRefractHandler::GetInstance().vs, "Fresnel");

@@ -43,7 +43,7 @@ static_assert(sizeof(SFoamVertex) == 32);
 using CFoamMesh = CTestStreamMesh<SFoamVertex, 0x08028001>;
 
 // Flat ground at height 0 under a camera 10 units straight above, looking down (right x, up z).
-void LookDown(CDspView& view) {
+void LookDownOnRushwater(CDspView& view) {
     CMatMatrix43 camera;
     camera.SetRows({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f});
     camera.t = {0.0f, 10.0f, 0.0f};
@@ -54,8 +54,9 @@ void LookDown(CDspView& view) {
 // Draws the quad (−1..1 in x and z at height 0, both windings: a pass culls one) of `Mesh` with a pass of the
 // material over a frame of one colour (A8R8G8B8); `vertex`(x, z) makes a corner. → the centre pixel.
 template <typename Mesh, typename MakeVertex>
-std::array<float, 4> DrawQuad(CTestGLView& gl, const CDrwRenderContext& context, CDspMaterial& material,
-                              std::uint32_t pass, std::uint32_t frame, MakeVertex vertex) {
+std::array<float, 4> DrawRushwaterQuad(CTestGLView& gl, const CDrwRenderContext& context,
+                                       CDspMaterial& material, std::uint32_t pass, std::uint32_t frame,
+                                       MakeVertex vertex) {
     Mesh mesh;
     for (const auto& corner : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
         mesh.vertices.push_back(vertex(corner[0], corner[1]));
@@ -104,7 +105,7 @@ TEST_F(MtlRushwaterGLTest, MultiplyPassReplacesTheFrameUnderOpaqueFoamAndAttenua
     water.optics.halfExtinction[0] = 0.1f;
     water.optics.halfExtinction[1] = 0.2f;
     water.optics.halfExtinction[2] = 0.3f;
-    LookDown(*gl.view);
+    LookDownOnRushwater(*gl.view);
     CDspDisplayParameters p = gl.display->GetDisplayParameters();
     p.waterQuality = 2;
     gl.display->ValidateDisplayParameters(p);
@@ -117,9 +118,9 @@ TEST_F(MtlRushwaterGLTest, MultiplyPassReplacesTheFrameUnderOpaqueFoamAndAttenua
         bool replaced;
     };
     for (const Case& c : {Case{0xFFFFFFFFu, true}, Case{0x00FFFFFFu, false}}) {
-        const std::array<float, 4> pixel = DrawQuad<CRushMesh>(gl, context, water, 0, 0xFFFFFFFFu, [&](float x, float z) {
-            return SRushVertex{x, 0.0f, z, 0, 32767, 0, 0, depth, c.color, 0, 0};
-        });
+        const std::array<float, 4> pixel = DrawRushwaterQuad<CRushMesh>(
+            gl, context, water, 0, 0xFFFFFFFFu,
+            [&](float x, float z) { return SRushVertex{x, 0.0f, z, 0, 32767, 0, 0, depth, c.color, 0, 0}; });
         for (int ch = 0; ch < 3; ++ch) {
             const float t = c.replaced ? 0.0f : std::exp(-depth * half[ch]);
             EXPECT_NEAR(pixel[ch], t, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
@@ -133,7 +134,7 @@ TEST_F(MtlRushwaterGLTest, AddPassAddsLitFoamOnlyWhereTheVertexAlphaAllowsIt) {
     context.sceneTargets = targets.get();
     // No direct light; an upper hemisphere colour of 0.25 (stored squared): the foam is lit by 0.5.
     for (int c = 0; c < 3; ++c) context.objectBlock[2][c] = 0.25f;
-    LookDown(*gl.view);
+    LookDownOnRushwater(*gl.view);
     CDspDisplayParameters p = gl.display->GetDisplayParameters();
     p.waterQuality = 2;
     gl.display->ValidateDisplayParameters(p);
@@ -146,9 +147,9 @@ TEST_F(MtlRushwaterGLTest, AddPassAddsLitFoamOnlyWhereTheVertexAlphaAllowsIt) {
         float added;
     };
     for (const Case& c : {Case{0xFFFFFFFFu, 0.5f}, Case{0x00FFFFFFu, 0.0f}}) {
-        const std::array<float, 4> pixel = DrawQuad<CRushMesh>(gl, context, water, 1, 0xFF000000u, [&](float x, float z) {
-            return SRushVertex{x, 0.0f, z, 0, 32767, 0, 0, 1.0f, c.color, 0, 0};
-        });
+        const std::array<float, 4> pixel = DrawRushwaterQuad<CRushMesh>(
+            gl, context, water, 1, 0xFF000000u,
+            [&](float x, float z) { return SRushVertex{x, 0.0f, z, 0, 32767, 0, 0, 1.0f, c.color, 0, 0}; });
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(pixel[ch], c.added, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
     }
@@ -160,7 +161,7 @@ TEST_F(MtlRushwaterGLTest, TheRushValueChoosesBetweenFoamAndTransparency) {
     context.sceneTargets = targets.get();
     // No direct light; the hemisphere colours are stored squared: an average ambient of 0.5.
     for (int c = 0; c < 3; ++c) context.objectBlock[2][c] = context.objectBlock[3][c] = 0.25f;
-    LookDown(*gl.view);
+    LookDownOnRushwater(*gl.view);
 
     // A flat rush map (bump 0, blue 0) and a white water map; an R-threshold of 1 makes every rush value below
     // 0.5 full foam.
@@ -173,9 +174,9 @@ TEST_F(MtlRushwaterGLTest, TheRushValueChoosesBetweenFoamAndTransparency) {
         float expected;  // r = blue − 0.5: −0.5 is transparent, 0.5 opaque foam lit by the ambient
     };
     for (const Case& c : {Case{0xFF000000u, 1.0f}, Case{0xFF0000FFu, 0.5f}}) {
-        const std::array<float, 4> pixel = DrawQuad<CFoamMesh>(gl, context, rush, 0, 0xFFFFFFFFu, [&](float x, float z) {
-            return SFoamVertex{x, 0.0f, z, 0, 32767, 0, 0, c.color, 0.5f, 0.5f};
-        });
+        const std::array<float, 4> pixel = DrawRushwaterQuad<CFoamMesh>(
+            gl, context, rush, 0, 0xFFFFFFFFu,
+            [&](float x, float z) { return SFoamVertex{x, 0.0f, z, 0, 32767, 0, 0, c.color, 0.5f, 0.5f}; });
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(pixel[ch], c.expected, 2.0f / 255.0f) << std::hex << c.color << " channel " << ch;
     }

@@ -33,9 +33,9 @@
 // the constants, stages and states they write.
 namespace {
 
-class CFixture {
+class CRushwaterFixture {
 public:
-    CFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
+    CRushwaterFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
         : display(vertexVersion, pixelVersion) {
         MtlRegisterMaterialKinds();
         view = display.display->CreateView("Test", -1, 0);
@@ -45,7 +45,7 @@ public:
         CBaseTimer::GetInstance().Update();
         CBaseTimer::GetInstance().ClearFixedDelta();
     }
-    ~CFixture() {
+    ~CRushwaterFixture() {
         targets.reset();
         if (view) view->Release();
     }
@@ -73,12 +73,12 @@ public:
     CDrwRenderContext context;
 };
 
-void ExpectRegister(const float* actual, std::array<float, 4> expected, const std::string& what) {
+void ExpectRushwaterRegister(const float* actual, std::array<float, 4> expected, const std::string& what) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " [" << i << "]";
 }
 
 template <typename T>
-std::unique_ptr<T> ReadAs(FmtMaterialRecord record) {
+std::unique_ptr<T> ReadRushwaterAs(FmtMaterialRecord record) {
     record.typeCode = T::kType;
     const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
@@ -89,7 +89,7 @@ std::unique_ptr<T> ReadAs(FmtMaterialRecord record) {
 }
 
 // Writes the presets file into the working folder (the test's temporary home) and loads it.
-void WritePresets(const std::vector<TestWaterGroup>& groups) {
+void WriteRushwaterPresets(const std::vector<TestWaterGroup>& groups) {
     const std::filesystem::path path = std::filesystem::current_path() / "base" / "data" / "waterParameters.xml";
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << TestWriteWaterParameters(groups);
@@ -122,7 +122,7 @@ public:
 // ---- rushing water ----
 
 TEST(MtlRushwaterTest, RecordsFillTheFieldsByPositionAndShortListsKeepDefaults) {
-    CFixture f;
+    CRushwaterFixture f;
     struct Case {
         const char* what;
         std::vector<FmtMaterialRecord::Color> colors;
@@ -145,7 +145,7 @@ TEST(MtlRushwaterTest, RecordsFillTheFieldsByPositionAndShortListsKeepDefaults) 
         FmtMaterialRecord record;
         record.colors = c.colors;
         for (const float v : c.floats) record.floats.push_back({DspTag("zzzz"), v});
-        const auto m = ReadAs<CMtlRushwater>(record);
+        const auto m = ReadRushwaterAs<CMtlRushwater>(record);
         EXPECT_EQ((std::array<float, 3>{m->tint[0], m->tint[1], m->tint[2]}), c.tint) << c.what;
         EXPECT_EQ((std::array<float, 6>{m->indexOfRefraction, m->bumpStrength, m->rThreshold, m->tThreshold,
                                         m->uvSpeed1, m->uvSpeed2}),
@@ -162,7 +162,7 @@ TEST(MtlRushwaterTest, RecordsFillTheFieldsByPositionAndShortListsKeepDefaults) 
     TestTempDir dir;
     FmtMaterialRecord record;
     record.textures = {{DspTag("cst2"), TextureFile(dir, "foam.dds"), 0}, {DspTag("cst1"), TextureFile(dir, "rush.dds"), 0}};
-    const auto both = ReadAs<CMtlRushwater>(record);
+    const auto both = ReadRushwaterAs<CMtlRushwater>(record);
     ASSERT_NE(both->rushMap, nullptr);
     ASSERT_NE(both->waterMap, nullptr);
     EXPECT_EQ(both->rushMap->GetFlags(), 0u);
@@ -170,7 +170,7 @@ TEST(MtlRushwaterTest, RecordsFillTheFieldsByPositionAndShortListsKeepDefaults) 
     EXPECT_GE(both->rushMap->GetHandle(), 0);
     EXPECT_NE(both->rushMap->GetHandle(), both->waterMap->GetHandle());
     record.textures.pop_back();
-    const auto waterOnly = ReadAs<CMtlRushwater>(record);
+    const auto waterOnly = ReadRushwaterAs<CMtlRushwater>(record);
     EXPECT_EQ(waterOnly->rushMap, nullptr);
     ASSERT_NE(waterOnly->waterMap, nullptr);
 }
@@ -220,10 +220,10 @@ TEST(MtlRushwaterTest, DescriptionsOfBothKinds) {
     EXPECT_EQ(second.vertexDataName, "waterdepth");
 
     // A material's own description points at its preset names.
-    CFixture f;
+    CRushwaterFixture f;
     FmtMaterialRecord record;
     record.strings = {"murky", "calm"};
-    const auto m = ReadAs<CMtlRushwater2>(record);
+    const auto m = ReadRushwaterAs<CMtlRushwater2>(record);
     CDspMaterialDescription own;
     m->Describe(own);
     ASSERT_EQ(own.data.size(), 2u);
@@ -233,11 +233,11 @@ TEST(MtlRushwaterTest, DescriptionsOfBothKinds) {
 
 TEST(MtlRushwaterTest, NothingIsDrawnBelowPixelShader2OrWithoutSceneTargets) {
     {
-        CFixture f(0x101, 0x104);
+        CRushwaterFixture f(0x101, 0x104);
         CMtlRushwater m;
         EXPECT_EQ(m.RenderColor(*f.view, f.context, nullptr, 0), 0u);
     }
-    CFixture f;
+    CRushwaterFixture f;
     CMtlRushwater m;
     CDrwRenderContext bare;
     EXPECT_EQ(m.RenderColor(*f.view, bare, nullptr, 0), 0u);
@@ -245,7 +245,7 @@ TEST(MtlRushwaterTest, NothingIsDrawnBelowPixelShader2OrWithoutSceneTargets) {
 }
 
 TEST(MtlRushwaterTest, MainPassConstantsStagesAndStates) {
-    CFixture f;
+    CRushwaterFixture f;
     CMatMatrix43 camera;
     camera.SetRows({0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f});
     f.view->SetMatrices(camera, CMatMatrix44());
@@ -267,26 +267,28 @@ TEST(MtlRushwaterTest, MainPassConstantsStagesAndStates) {
     TestTempDir dir;
     FmtMaterialRecord record;
     record.textures = {{DspTag("cst1"), TextureFile(dir, "rush.dds"), 0}};
-    const auto m = ReadAs<CMtlRushwater>(record);
+    const auto m = ReadRushwaterAs<CMtlRushwater>(record);
     ASSERT_EQ(m->RenderColor(*f.view, f.context, nullptr, 0), 0x6E028813u);
     CMtlRushwaterHandler& h = CMtlRushwaterHandler::GetInstance();
     EXPECT_EQ(h.GetName(), "MtlRushwater");
-    ExpectRegister(f.Vertex(h.vs, "UVScroll"), {0.0f, -0.1f * t, 0.0f, -0.141f * t}, "uv scroll");
-    ExpectRegister(f.Pixel(h.ps, "Ambient"), {0.5f, 0.4f, 0.35f, 0.0f}, "average ambient");
-    ExpectRegister(f.Pixel(h.ps, "LightDirection"), {0.0f, 0.6f, 0.8f, 0.0f}, "light direction");
-    ExpectRegister(f.Pixel(h.ps, "LightColor"), {0.5f, 1.0f, 2.0f, 0.0f}, "light colour");
-    ExpectRegister(f.Pixel(h.ps, "RefractionAxis1"), {0.0f, 0.0f, 0.5f, 0.0f}, "camera right × (n − 1)");
-    ExpectRegister(f.Pixel(h.ps, "RefractionAxis2"), {0.0f, 0.5f, 0.0f, 0.0f}, "camera up × (n − 1)");
-    ExpectRegister(f.Pixel(h.ps, "BumpAxis1"), {2.0f, 0.0f, 0.0f, 0.0f}, "world row 0");
-    ExpectRegister(f.Pixel(h.ps, "BumpAxis2"), {0.0f, 0.0f, 3.0f, 0.0f}, "world row 1");
-    ExpectRegister(f.Pixel(h.ps, "Thresholds"), {1.98f, -0.01f, 1.0f, -0.5f}, "thresholds");
-    ExpectRegister(f.Pixel(h.ps, "Tint"), {1.0f, 0.0f, 1.0f, 0.0f}, "tint");
+    ExpectRushwaterRegister(f.Vertex(h.vs, "UVScroll"), {0.0f, -0.1f * t, 0.0f, -0.141f * t}, "uv scroll");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "Ambient"), {0.5f, 0.4f, 0.35f, 0.0f}, "average ambient");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "LightDirection"), {0.0f, 0.6f, 0.8f, 0.0f}, "light direction");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "LightColor"), {0.5f, 1.0f, 2.0f, 0.0f}, "light colour");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "RefractionAxis1"), {0.0f, 0.0f, 0.5f, 0.0f},
+                            "camera right × (n − 1)");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "RefractionAxis2"), {0.0f, 0.5f, 0.0f, 0.0f},
+                            "camera up × (n − 1)");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "BumpAxis1"), {2.0f, 0.0f, 0.0f, 0.0f}, "world row 0");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "BumpAxis2"), {0.0f, 0.0f, 3.0f, 0.0f}, "world row 1");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "Thresholds"), {1.98f, -0.01f, 1.0f, -0.5f}, "thresholds");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "Tint"), {1.0f, 0.0f, 1.0f, 0.0f}, "tint");
     float scale = 0.0f, bias = 0.0f;
     MtlRushwaterFresnel(1.5f, scale, bias);
     const float d = 0.5f / 0.52f, c = 0.5f / 5.5f;
     EXPECT_NEAR(scale, d * (1.0f - c), 1e-6f);
     EXPECT_NEAR(bias, d * c, 1e-6f);
-    ExpectRegister(f.Pixel(h.ps, "Fresnel"), {scale, bias, 0.0f, 0.0f}, "fresnel");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "Fresnel"), {scale, bias, 0.0f, 0.0f}, "fresnel");
     ASSERT_GE(m->rushMap->GetHandle(), 0);
     EXPECT_EQ(f.Stage(h.ps, "RushMap"), m->rushMap->GetHandle());
     EXPECT_EQ(f.Stage(h.ps, "WaterMap"), -1) << "a missing map binds nothing";
@@ -310,15 +312,17 @@ TEST(MtlRushwaterTest, MainPassConstantsStagesAndStates) {
     // n = 1: no Fresnel term and no refraction offset.
     m->indexOfRefraction = 1.0f;
     ASSERT_EQ(m->RenderColor(*f.view, f.context, nullptr, 0), 0x6E028813u);
-    ExpectRegister(f.Pixel(h.ps, "Fresnel"), {0.0f, 0.0f, 0.0f, 0.0f}, "fresnel at n = 1");
-    ExpectRegister(f.Pixel(h.ps, "RefractionAxis1"), {0.0f, 0.0f, 0.0f, 0.0f}, "refraction at n = 1");
-    ExpectRegister(f.Pixel(h.ps, "RefractionAxis2"), {0.0f, 0.0f, 0.0f, 0.0f}, "refraction at n = 1");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "Fresnel"), {0.0f, 0.0f, 0.0f, 0.0f}, "fresnel at n = 1");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "RefractionAxis1"), {0.0f, 0.0f, 0.0f, 0.0f},
+                            "refraction at n = 1");
+    ExpectRushwaterRegister(f.Pixel(h.ps, "RefractionAxis2"), {0.0f, 0.0f, 0.0f, 0.0f},
+                            "refraction at n = 1");
 }
 
 // ---- rushing water 2 ----
 
 TEST(MtlRushwater2Test, ConstructionPresetsAndListener) {
-    CFixture f;
+    CRushwaterFixture f;
     CMtlWaterParameters& presets = CMtlWaterParameters::GetInstance();
     presets.ResetToDefaults();
     const std::size_t listeners = presets.GetListenerCount();
@@ -338,7 +342,7 @@ TEST(MtlRushwater2Test, ConstructionPresetsAndListener) {
         FmtMaterialRecord record;
         record.strings = c.strings;
         for (const float v : c.floats) record.floats.push_back({0, v});
-        const auto m = ReadAs<CMtlRushwater2>(record);
+        const auto m = ReadRushwaterAs<CMtlRushwater2>(record);
         EXPECT_EQ(presets.GetListenerCount(), listeners + 1);
         EXPECT_EQ(m->strings.size(), 2u);
         EXPECT_EQ(m->uvSpeed1, c.speeds[0]);
@@ -361,7 +365,7 @@ TEST(MtlRushwater2Test, ConstructionPresetsAndListener) {
     TestTempDir dir;
     FmtMaterialRecord record;
     record.textures = {{DspTag("cst1"), TextureFile(dir, "rushwater.dds"), 0}};
-    const auto mapped = ReadAs<CMtlRushwater2>(record);
+    const auto mapped = ReadRushwaterAs<CMtlRushwater2>(record);
     ASSERT_NE(mapped->rushwaterMap, nullptr);
     EXPECT_EQ(mapped->rushwaterMap->GetFlags(), 0u);
 
@@ -371,7 +375,8 @@ TEST(MtlRushwater2Test, ConstructionPresetsAndListener) {
     ASSERT_EQ(plain.RenderColor(*f.view, f.context, nullptr, 0), CMtlRushwater2::kFormat);
     CMtlRushwater2Handler& h = CMtlRushwater2Handler::GetInstance();
     const float before = f.Pixel(h.psMul, "Extinction")[0];
-    WritePresets({{"ColorParameters", {{"murky", {{"tintColor", "0.2, 0.3, 0.4"}, {"turbidity", "3"}}}}, ""}});
+    WriteRushwaterPresets(
+        {{"ColorParameters", {{"murky", {{"tintColor", "0.2, 0.3, 0.4"}, {"turbidity", "3"}}}}, ""}});
     presets.NotifyListeners();
     ASSERT_EQ(plain.RenderColor(*f.view, f.context, nullptr, 0), CMtlRushwater2::kFormat);
     const auto murky = CMtlWaterParameters::ComputeOptics(presets.GetColorParameters("murky"));
@@ -381,7 +386,7 @@ TEST(MtlRushwater2Test, ConstructionPresetsAndListener) {
 }
 
 TEST(MtlRushwater2Test, ResultsPathsStagesAndBlendingByQualityAndPass) {
-    CFixture f;
+    CRushwaterFixture f;
     CMtlRushwater2 m;
     m.optics.reflection = true;
     CMtlRushwater2Handler& h = CMtlRushwater2Handler::GetInstance();
@@ -390,7 +395,7 @@ TEST(MtlRushwater2Test, ResultsPathsStagesAndBlendingByQualityAndPass) {
     TestTempDir dir;
     FmtMaterialRecord record;
     record.textures = {{DspTag("cst1"), TextureFile(dir, "rushwater.dds"), 0}};
-    const auto mapped = ReadAs<CMtlRushwater2>(record);
+    const auto mapped = ReadRushwaterAs<CMtlRushwater2>(record);
     const std::int32_t rush = mapped->rushwaterMap->GetHandle();
     ASSERT_GE(rush, 0);
 
@@ -462,7 +467,7 @@ TEST(MtlRushwater2Test, ResultsPathsStagesAndBlendingByQualityAndPass) {
 }
 
 TEST(MtlRushwater2Test, ReflectionNeedsTheOpticsFlagAViewOtherThan8AndQualityOtherThan1) {
-    CFixture f;
+    CRushwaterFixture f;
     CMtlRushwater2 m;
     CMtlRushwater2Handler& h = CMtlRushwater2Handler::GetInstance();
     CDspView* reflectionView = f.display.display->CreateView("Reflection", -1, 0);
@@ -493,7 +498,7 @@ TEST(MtlRushwater2Test, ReflectionNeedsTheOpticsFlagAViewOtherThan8AndQualityOth
 }
 
 TEST(MtlRushwater2Test, PassConstantsAndTheTerrainHaze) {
-    CFixture f;
+    CRushwaterFixture f;
     CMtlRushwater2 m;
     m.uvSpeed1 = 0.5f;
     CMatMatrix44 projection;
@@ -516,29 +521,35 @@ TEST(MtlRushwater2Test, PassConstantsAndTheTerrainHaze) {
     // No terrain: no haze, whatever the features.
     f.SetDisplay(3, 2);
     ASSERT_EQ(m.RenderColor(*f.view, f.context, nullptr, 1), CMtlRushwater2::kFormat);
-    ExpectRegister(f.Vertex(h.vsAdd, "HazeExtinction"), {0, 0, 0, 0}, "no terrain");
-    ExpectRegister(f.Vertex(h.vsAdd, "HazeCoefficients"), {0, 0, 0, 0}, "no terrain");
-    ExpectRegister(f.Vertex(h.vsAdd, "Time"), {t, s * s, 0.0f, 0.0f}, "time");
-    ExpectRegister(f.Vertex(h.vsAdd, "UVScroll"), {0.0f, 0.5f * t, 0.0f, -0.141f * t}, "uv scroll");
-    ExpectRegister(f.Vertex(h.vsAdd, "Ambient"), {0.9f, 0.6f, 0.3f, 0.0f}, "root of the upper ambient");
-    ExpectRegister(f.Vertex(h.vsAdd, "LightColor"), {0.5f, 1.0f, 2.0f, 0.0f}, "root of the light colour");
+    ExpectRushwaterRegister(f.Vertex(h.vsAdd, "HazeExtinction"), {0, 0, 0, 0}, "no terrain");
+    ExpectRushwaterRegister(f.Vertex(h.vsAdd, "HazeCoefficients"), {0, 0, 0, 0}, "no terrain");
+    ExpectRushwaterRegister(f.Vertex(h.vsAdd, "Time"), {t, s * s, 0.0f, 0.0f}, "time");
+    ExpectRushwaterRegister(f.Vertex(h.vsAdd, "UVScroll"), {0.0f, 0.5f * t, 0.0f, -0.141f * t}, "uv scroll");
+    ExpectRushwaterRegister(f.Vertex(h.vsAdd, "Ambient"), {0.9f, 0.6f, 0.3f, 0.0f},
+                            "root of the upper ambient");
+    ExpectRushwaterRegister(f.Vertex(h.vsAdd, "LightColor"), {0.5f, 1.0f, 2.0f, 0.0f},
+                            "root of the light colour");
     // Reflection scales 1 over the projection's 2 and 4.
-    ExpectRegister(f.Vertex(h.vsAdd, "Screen"), {0.25f, 0.125f, 0.0f, 0.0f}, "screen scale");
-    ExpectRegister(f.Pixel(h.psAdd, "CameraRight"), {0.125f, 0.0f, 0.0f, 0.0f}, "camera right");
-    ExpectRegister(f.Pixel(h.psAdd, "CameraUp"), {0.0f, 0.0f, 0.0625f, 0.0f}, "camera up");
-    ExpectRegister(f.Vertex(h.vsAdd, "SlopeX"),
-                   {-a[0] * m.waveConstants.waveVector[0][0], -a[1] * m.waveConstants.waveVector[1][0],
-                    -a[2] * m.waveConstants.waveVector[2][0], -a[3] * m.waveConstants.waveVector[3][0]},
-                   "slope x");
-    ExpectRegister(f.Vertex(h.vsAdd, "Ripple1Along"),
-                   {m.waveConstants.ripple1Along[0], m.waveConstants.ripple1Along[1],
-                    m.waveConstants.ripple1Along[2], m.waveConstants.ripple1Along[3]},
-                   "ripple 1 along");
+    ExpectRushwaterRegister(f.Vertex(h.vsAdd, "Screen"), {0.25f, 0.125f, 0.0f, 0.0f}, "screen scale");
+    ExpectRushwaterRegister(f.Pixel(h.psAdd, "CameraRight"), {0.125f, 0.0f, 0.0f, 0.0f}, "camera right");
+    ExpectRushwaterRegister(f.Pixel(h.psAdd, "CameraUp"), {0.0f, 0.0f, 0.0625f, 0.0f}, "camera up");
+    ExpectRushwaterRegister(
+        f.Vertex(h.vsAdd, "SlopeX"),
+        {-a[0] * m.waveConstants.waveVector[0][0], -a[1] * m.waveConstants.waveVector[1][0],
+         -a[2] * m.waveConstants.waveVector[2][0], -a[3] * m.waveConstants.waveVector[3][0]},
+        "slope x");
+    ExpectRushwaterRegister(f.Vertex(h.vsAdd, "Ripple1Along"),
+                            {m.waveConstants.ripple1Along[0], m.waveConstants.ripple1Along[1],
+                             m.waveConstants.ripple1Along[2], m.waveConstants.ripple1Along[3]},
+                            "ripple 1 along");
     const float r0 = m.waveConstants.rippleAmplitude[0], r1 = m.waveConstants.rippleAmplitude[1];
-    ExpectRegister(f.Pixel(h.psAdd, "RippleMix"), {-(r0 + r1), 2 * r0, -(r0 + r1), 2 * r1}, "ripple mix");
-    ExpectRegister(f.Pixel(h.psAdd, "ExtinctionReflection"), {e[0] * k, e[1] * k, e[2] * k, 1.0f}, "extinction");
-    ExpectRegister(f.Pixel(h.psAdd, "Highlight"), {0.5f * 11.3f, 11.3f, 2.0f * 11.3f, 0.0f}, "highlight");
-    ExpectRegister(f.Pixel(h.psAdd, "LightDirection"), {0.0f, 0.6f, 0.8f, 0.0f}, "light direction");
+    ExpectRushwaterRegister(f.Pixel(h.psAdd, "RippleMix"), {-(r0 + r1), 2 * r0, -(r0 + r1), 2 * r1},
+                            "ripple mix");
+    ExpectRushwaterRegister(f.Pixel(h.psAdd, "ExtinctionReflection"), {e[0] * k, e[1] * k, e[2] * k, 1.0f},
+                            "extinction");
+    ExpectRushwaterRegister(f.Pixel(h.psAdd, "Highlight"), {0.5f * 11.3f, 11.3f, 2.0f * 11.3f, 0.0f},
+                            "highlight");
+    ExpectRushwaterRegister(f.Pixel(h.psAdd, "LightDirection"), {0.0f, 0.6f, 0.8f, 0.0f}, "light direction");
 
     // A terrain: its vectors, only with both fog features.
     CTestHaze haze;
@@ -547,17 +558,19 @@ TEST(MtlRushwater2Test, PassConstantsAndTheTerrainHaze) {
         f.SetDisplay(features, 2);
         ASSERT_EQ(m.RenderColor(*f.view, f.context, nullptr, 1), CMtlRushwater2::kFormat);
         const bool on = features == 3;
-        ExpectRegister(f.Vertex(h.vsAdd, "HazeExtinction"),
-                       {on ? 0.5f * k : 0.0f, on ? 0.25f * k : 0.0f, on ? 0.125f * k : 0.0f, 0.0f},
-                       "haze extinction, features " + std::to_string(features));
-        ExpectRegister(f.Vertex(h.vsAdd, "HazeCoefficients"),
-                       {on ? 1.0f : 0.0f, on ? 2.0f : 0.0f, on ? 3.0f : 0.0f, 0.0f},
-                       "haze coefficients, features " + std::to_string(features));
+        ExpectRushwaterRegister(f.Vertex(h.vsAdd, "HazeExtinction"),
+                                {on ? 0.5f * k : 0.0f, on ? 0.25f * k : 0.0f, on ? 0.125f * k : 0.0f, 0.0f},
+                                "haze extinction, features " + std::to_string(features));
+        ExpectRushwaterRegister(f.Vertex(h.vsAdd, "HazeCoefficients"),
+                                {on ? 1.0f : 0.0f, on ? 2.0f : 0.0f, on ? 3.0f : 0.0f, 0.0f},
+                                "haze coefficients, features " + std::to_string(features));
     }
     f.SetDisplay(3, 0);
     ASSERT_EQ(m.RenderColor(*f.view, f.context, nullptr, 1), CMtlRushwater2::kFormat);
-    ExpectRegister(f.Vertex(h.vsSimpleAdd, "HazeCoefficients"), {1.0f, 2.0f, 3.0f, 0.0f}, "simple path haze");
-    ExpectRegister(f.Vertex(h.vsSimpleAdd, "Extinction"), {e[0] * k, e[1] * k, e[2] * k, 0.0f}, "simple extinction");
+    ExpectRushwaterRegister(f.Vertex(h.vsSimpleAdd, "HazeCoefficients"), {1.0f, 2.0f, 3.0f, 0.0f},
+                            "simple path haze");
+    ExpectRushwaterRegister(f.Vertex(h.vsSimpleAdd, "Extinction"), {e[0] * k, e[1] * k, e[2] * k, 0.0f},
+                            "simple extinction");
     EXPECT_EQ(MtlSetTerrainHaze(nullptr), &haze);
     EXPECT_EQ(MtlGetTerrainHaze().GetHazeVectors(), nullptr);
 }

@@ -23,15 +23,13 @@
 namespace {
 
 // Format 0x20008002: 16-bit position, colour, 16-bit texture coordinates (the impostors' slices).
-struct SVertex {
+struct SSH4Vertex {
     std::int16_t x, y, z, w;
     std::uint32_t color;
     std::int16_t u, v;
 };
-static_assert(sizeof(SVertex) == 16);
-using CSliceMesh = CTestStreamMesh<SVertex, 0x20008002>;
-
-float SrgbDecode(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+static_assert(sizeof(SSH4Vertex) == 16);
+using CSliceMesh = CTestStreamMesh<SSH4Vertex, 0x20008002>;
 
 // A 4 × 4 image of one texel value (r, g, b, a bytes).
 std::string ImageFile(TestTempDir& dir, const std::string& name, const std::array<std::uint8_t, 4>& rgba) {
@@ -123,7 +121,8 @@ TEST_F(MtlSH4GLTest, TheStoredTermsLightTheImageOverTheFogEnvironment) {
         // Below level 2 the device neither reads nor writes sRGB.
         for (int c = 0; c < 3; ++c) {
             const float stored = colourTexel[c] / 255.0f;
-            const float lit = (limit ? stored : SrgbDecode(stored)) * (sky * ambient[c] + sun * lightColour[c]);
+            const float lit =
+                (limit ? stored : TestSrgbDecode(stored)) * (sky * ambient[c] + sun * lightColour[c]);
             const float e = limit ? cube[c] : cube[c] * cube[c];
             const float colour = e + weights[c] * (lit - e);
             EXPECT_NEAR(pixel[c], limit ? colour : TestSrgbEncode(colour), 2.0f / 255.0f) << what << " " << c;

@@ -28,9 +28,9 @@
 // stages and states of its main pass on every pixel-shader class.
 namespace {
 
-class CFixture {
+class CSH4Fixture {
 public:
-    explicit CFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
+    explicit CSH4Fixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
         : display(vertexVersion, pixelVersion) {
         MtlRegisterMaterialKinds();
         view = display.display->CreateView("Test", -1, 0);
@@ -42,7 +42,7 @@ public:
         targets = std::make_unique<CDrwSceneTargets>(config);
         context.sceneTargets = targets.get();
     }
-    ~CFixture() {
+    ~CSH4Fixture() {
         targets.reset();
         if (view) view->Release();
     }
@@ -72,7 +72,7 @@ public:
     CDrwRenderContext context;
 };
 
-void ExpectRegister(const float* actual, std::array<float, 4> expected, const std::string& what) {
+void ExpectSH4Register(const float* actual, std::array<float, 4> expected, const std::string& what) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6f) << what << " [" << i << "]";
 }
 
@@ -82,7 +82,7 @@ std::string ImageFile(TestTempDir& dir, const std::string& name) {
     return (dir / name).string();
 }
 
-std::unique_ptr<CMtlSH4> Read(FmtMaterialRecord record) {
+std::unique_ptr<CMtlSH4> ReadSH4(FmtMaterialRecord record) {
     record.typeCode = CMtlSH4::kType;
     const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
@@ -113,7 +113,7 @@ void ExpectCommon(const CMtlSH4& m, const std::string& what) {
 }  // namespace
 
 TEST(MtlSH4Test, MadeFromTwoFileNamesOrARecord) {
-    CFixture f;
+    CSH4Fixture f;
     TestTempDir dir;
     const std::string colour = ImageFile(dir, "ridge_color_depth.dds");
     const std::string parameters = ImageFile(dir, "ridge_sh4.dds");
@@ -137,7 +137,7 @@ TEST(MtlSH4Test, MadeFromTwoFileNamesOrARecord) {
         using std::bit_cast;
         if (c.parameters) record.textures.push_back({DspTag("cst1"), recordParameters, bit_cast<std::uint32_t>(-1.0f)});
         if (c.colour) record.textures.push_back({DspTag("dffs"), recordColour, bit_cast<std::uint32_t>(-2.0f)});
-        const auto m = Read(record);
+        const auto m = ReadSH4(record);
         ExpectCommon(*m, c.what);
         // No colour or float of the record reaches the material.
         EXPECT_EQ(std::vector<float>(m->color, m->color + 4), std::vector<float>(4, 1.0f)) << c.what;
@@ -172,7 +172,7 @@ TEST(MtlSH4Test, MainPassOnEveryPixelShaderClass) {
     for (const std::uint16_t pixelVersion : {std::uint16_t{0x101}, std::uint16_t{0x104}, std::uint16_t{0x200}}) {
         const std::string what = "pixel shader " + std::to_string(pixelVersion >> 8) + "." +
                                  std::to_string(pixelVersion & 0xFF);
-        CFixture f(pixelVersion < 0x200 ? 0x101 : 0x200, pixelVersion);
+        CSH4Fixture f(pixelVersion < 0x200 ? 0x101 : 0x200, pixelVersion);
         TestTempDir dir;
         CMtlSH4 m(ImageFile(dir, "a_color_depth.dds"), ImageFile(dir, "a_sh4.dds"));
         // The owner's scale and offset of the quantised positions.
@@ -201,14 +201,16 @@ TEST(MtlSH4Test, MainPassOnEveryPixelShaderClass) {
         EXPECT_EQ(h.GetName(), "MtlSH4");
         EXPECT_TRUE(f.display.IsCurrentPixelShader(h.ps)) << what;
         EXPECT_EQ(h.vs.GetCurrentMask(), 0u) << what << ": no skinning or lights";
-        ExpectRegister(f.Vertex(h.vs, "PositionScale"), {2.0f / 32767, 4.0f / 32767, 8.0f / 32767, 1.0f}, what);
-        ExpectRegister(f.Vertex(h.vs, "PositionOffset"), {0.5f, -1.0f, 2.0f, 0.0f}, what);
-        ExpectRegister(f.Pixel(h.ps, "LightColor"), {0.25f, 0.5f, 1.0f, 0.0f}, what + " light colour");
+        ExpectSH4Register(f.Vertex(h.vs, "PositionScale"), {2.0f / 32767, 4.0f / 32767, 8.0f / 32767, 1.0f},
+                          what);
+        ExpectSH4Register(f.Vertex(h.vs, "PositionOffset"), {0.5f, -1.0f, 2.0f, 0.0f}, what);
+        ExpectSH4Register(f.Pixel(h.ps, "LightColor"), {0.25f, 0.5f, 1.0f, 0.0f}, what + " light colour");
         // The light (0.6, 0.8, 0) lies along the object's y axis; world up is (0, 0.8, −0.6) in the object.
-        ExpectRegister(f.Pixel(h.ps, "SunResponse"), {0.0f, k, 0.0f, 0.2880948f}, what + " sun response");
-        ExpectRegister(f.Pixel(h.ps, "Ambient"), {0.125f, 0.0625f, 0.5f, 0.0f}, what + " ambient");
-        ExpectRegister(f.Pixel(h.ps, "SkyResponse"), {0.0f, 0.8f * k, -0.6f * k, 0.5641906f}, what + " sky");
-        ExpectRegister(f.Pixel(h.ps, "ColorWeights"), {0.25f, 0.5f, 0.75f, 1.0f}, what + " weights");
+        ExpectSH4Register(f.Pixel(h.ps, "SunResponse"), {0.0f, k, 0.0f, 0.2880948f}, what + " sun response");
+        ExpectSH4Register(f.Pixel(h.ps, "Ambient"), {0.125f, 0.0625f, 0.5f, 0.0f}, what + " ambient");
+        ExpectSH4Register(f.Pixel(h.ps, "SkyResponse"), {0.0f, 0.8f * k, -0.6f * k, 0.5641906f},
+                          what + " sky");
+        ExpectSH4Register(f.Pixel(h.ps, "ColorWeights"), {0.25f, 0.5f, 0.75f, 1.0f}, what + " weights");
         EXPECT_EQ(f.Stage(h.ps, "ColorMap"), m.colorMap->GetHandle()) << what;
         EXPECT_EQ(f.Stage(h.ps, "ParameterMap"), m.parameterMap->GetHandle()) << what;
         ASSERT_NE(f.targets->GetFogEnvironmentCube(), nullptr);
@@ -234,7 +236,7 @@ TEST(MtlSH4Test, MainPassOnEveryPixelShaderClass) {
 }
 
 TEST(MtlSH4Test, NothingIsDrawnOrChangedAtOpacityZeroOrWithoutSceneTargets) {
-    CFixture f;
+    CSH4Fixture f;
     CMtlSH4 m("none_color_depth", "none_sh4");
     struct Case {
         float opacity;
@@ -255,20 +257,21 @@ TEST(MtlSH4Test, NothingIsDrawnOrChangedAtOpacityZeroOrWithoutSceneTargets) {
 }
 
 TEST(MtlSH4Test, AZeroLightOrUpDirectionGivesFiniteResponses) {
-    CFixture f;
+    CSH4Fixture f;
     FmtMaterialRecord bare;
-    const auto m = Read(bare);
+    const auto m = ReadSH4(bare);
     // No light direction, and a world that flattens y: both directions have length 0.
     CMatMatrix43 world;
     world.SetRows({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
     f.view->SetWorldMatrix(world);
     ASSERT_EQ(m->RenderColor(*f.view, f.context, nullptr, 0), 0x66028013u);
     CMtlSH4Handler& h = CMtlSH4Handler::GetInstance();
-    ExpectRegister(f.Pixel(h.ps, "SunResponse"), {0.0f, 0.0f, 0.0f, 0.2880948f}, "sun");
-    ExpectRegister(f.Pixel(h.ps, "SkyResponse"), {0.0f, 0.0f, 0.0f, 0.5641906f}, "sky");
+    ExpectSH4Register(f.Pixel(h.ps, "SunResponse"), {0.0f, 0.0f, 0.0f, 0.2880948f}, "sun");
+    ExpectSH4Register(f.Pixel(h.ps, "SkyResponse"), {0.0f, 0.0f, 0.0f, 0.5641906f}, "sky");
     // A record without maps draws with empty colour and parameter stages.
     EXPECT_EQ(f.Stage(h.ps, "ColorMap"), -1);
     EXPECT_EQ(f.Stage(h.ps, "ParameterMap"), -1);
-    ExpectRegister(f.Vertex(h.vs, "PositionScale"), {1.0f / 32767, 1.0f / 32767, 1.0f / 32767, 1.0f}, "scale");
-    ExpectRegister(f.Vertex(h.vs, "PositionOffset"), {0.0f, 0.0f, 0.0f, 0.0f}, "offset");
+    ExpectSH4Register(f.Vertex(h.vs, "PositionScale"), {1.0f / 32767, 1.0f / 32767, 1.0f / 32767, 1.0f},
+                      "scale");
+    ExpectSH4Register(f.Vertex(h.vs, "PositionOffset"), {0.0f, 0.0f, 0.0f, 0.0f}, "offset");
 }

@@ -27,14 +27,14 @@
 namespace {
 
 // Format 0x08028001: position, 16-bit normal, colour, texture coordinates.
-struct SVertex {
+struct SVolumetricFogVertex {
     float x, y, z;
     std::int16_t nx, ny, nz, nw;
     std::uint32_t color;
     float u, v;
 };
-static_assert(sizeof(SVertex) == 32);
-using CQuadMesh = CTestStreamMesh<SVertex, 0x08028001>;
+static_assert(sizeof(SVolumetricFogVertex) == 32);
+using CVolumetricFogQuadMesh = CTestStreamMesh<SVolumetricFogVertex, 0x08028001>;
 
 using MtlVolumetricFogGLTest = MtlGLTest;
 
@@ -95,7 +95,7 @@ TEST_F(MtlVolumetricFogGLTest, TheThicknessToTheDepthMapSetsTheOpacity) {
         device.SetRenderTarget(0, CDspBaseTexturesDX9::GetInstance()->GetSurface(depthMap.GetHandle(), 0, 0));
         device.Clear({}, gpu::kClearTarget, 0xFF000000u | std::uint32_t{c.depth} << 16, 1.0f, 0);
 
-        CQuadMesh mesh;
+        CVolumetricFogQuadMesh mesh;
         for (const auto& corner : {std::array<float, 2>{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
             mesh.vertices.push_back({corner[0], corner[1], 0.5f, 0, 0, 32767, 0, 0xFFFFFFFFu, 0.25f, 0.75f});
         mesh.Indices() = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};

@@ -31,9 +31,10 @@
 // constants, stages and states of its main, depth and fallback passes.
 namespace {
 
-class CFixture {
+class CVolumetricFogFixture {
 public:
-    explicit CFixture(std::uint16_t pixelVersion = 0x200, bool fogOption = true) : display(0x200, pixelVersion) {
+    explicit CVolumetricFogFixture(std::uint16_t pixelVersion = 0x200, bool fogOption = true)
+        : display(0x200, pixelVersion) {
         MtlRegisterMaterialKinds();
         view = display.display->CreateView("Test", -1, 0);
         EXPECT_NE(view, nullptr);
@@ -49,7 +50,7 @@ public:
         CBaseTimer::GetInstance().Update();
         CBaseTimer::GetInstance().ClearFixedDelta();
     }
-    ~CFixture() {
+    ~CVolumetricFogFixture() {
         targets.reset();
         if (view) view->Release();
     }
@@ -90,11 +91,12 @@ public:
     CDrwRenderContext context;
 };
 
-void ExpectRegister(const float* actual, std::array<float, 4> expected, const std::string& what) {
+void ExpectVolumetricFogRegister(const float* actual, std::array<float, 4> expected,
+                                 const std::string& what) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " [" << i << "]";
 }
 
-std::unique_ptr<CMtlVolumetricFog> Read(FmtMaterialRecord record) {
+std::unique_ptr<CMtlVolumetricFog> ReadVolumetricFog(FmtMaterialRecord record) {
     record.typeCode = CMtlVolumetricFog::kType;
     const std::string bytes = FmtWriteMaterialRecord(record);
     CBaseMemoryStreamInput in(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
@@ -116,7 +118,7 @@ std::array<float, 6> Values(const CMtlVolumetricFog& m) {
 }  // namespace
 
 TEST(MtlVolumetricFogTest, RecordsTakeTheFirstColourAndFloatsByPosition) {
-    CFixture f;
+    CVolumetricFogFixture f;
     TestTempDir dir;
     const std::string density = DensityFile(dir);
     struct Case {
@@ -137,7 +139,7 @@ TEST(MtlVolumetricFogTest, RecordsTakeTheFirstColourAndFloatsByPosition) {
         record.textures = {{DspTag("spcl"), "elsewhere", 0}, {DspTag("dffs"), density, 0}};
         record.colors = c.colors;
         for (const float v : c.floats) record.floats.push_back({DspTag("zzzz"), v});
-        const auto m = Read(record);
+        const auto m = ReadVolumetricFog(record);
         EXPECT_EQ(Values(*m), c.values) << c.what;
         for (const std::uint32_t key : m->renderKeys) EXPECT_EQ(key, 0x1500u) << c.what;
         EXPECT_EQ(m->GetMaterialType(), 0xFF00) << c.what;
@@ -153,7 +155,7 @@ TEST(MtlVolumetricFogTest, RecordsTakeTheFirstColourAndFloatsByPosition) {
 
     // Without a 'dffs' entry there is no density map; the default construction has the same values.
     FmtMaterialRecord bare;
-    const auto m = Read(bare);
+    const auto m = ReadVolumetricFog(bare);
     EXPECT_EQ(m->densityMap, nullptr);
     CMtlVolumetricFog plain;
     EXPECT_EQ(Values(plain), Values(*m));
@@ -198,7 +200,7 @@ TEST(MtlVolumetricFogTest, Description) {
 }
 
 TEST(MtlVolumetricFogTest, TheOptionIsOffAtConstructionAndKeptByTheDevice) {
-    CFixture f(0x200, false);
+    CVolumetricFogFixture f(0x200, false);
     EXPECT_EQ(CDspDisplayParameters{}.secondOptions, 0u);
     EXPECT_EQ(f.display.display->GetDisplayParameters().secondOptions, 0u);
     EXPECT_FALSE(CMtlVolumetricFog::IsEnabled());
@@ -208,13 +210,13 @@ TEST(MtlVolumetricFogTest, TheOptionIsOffAtConstructionAndKeptByTheDevice) {
 }
 
 TEST(MtlVolumetricFogTest, MainPass) {
-    CFixture f;
+    CVolumetricFogFixture f;
     TestTempDir dir;
     FmtMaterialRecord record;
     record.textures = {{DspTag("dffs"), DensityFile(dir), 0}};
     record.colors = {{0, 0.2f, 0.4f, 0.6f}};
     record.floats = {{0, 2.0f}, {0, 0.5f}};
-    const auto m = Read(record);
+    const auto m = ReadVolumetricFog(record);
     ASSERT_GE(m->densityMap->GetHandle(), 0);
     f.context.opacity = 0.5f;
     const float t = CBaseTimer::GetInstance().GetTotalTime();
@@ -226,18 +228,19 @@ TEST(MtlVolumetricFogTest, MainPass) {
     EXPECT_EQ(h.GetName(), "MtlFog");
     EXPECT_TRUE(f.display.IsCurrentPixelShader(h.ps));
     // Depth camera at z = 2 looking along +z, scale 0.25, offset 0.125.
-    ExpectRegister(f.Vertex(h.vs, "DepthPlane"), {0.0f, 0.0f, 0.25f, -0.5f + 0.125f}, "depth plane");
+    ExpectVolumetricFogRegister(f.Vertex(h.vs, "DepthPlane"), {0.0f, 0.0f, 0.25f, -0.5f + 0.125f},
+                                "depth plane");
     const CDspViewport& viewport = f.view->GetViewport();
     ASSERT_GT(viewport.width, 0u);
-    ExpectRegister(f.Vertex(h.vs, "Screen", 0), {0.5f, 0.0f, 0.0f, 0.0f}, "screen row 0");
-    ExpectRegister(f.Vertex(h.vs, "Screen", 1), {0.0f, -0.5f, 0.0f, 0.0f}, "screen row 1");
-    ExpectRegister(f.Vertex(h.vs, "Screen", 2), {0.0f, 0.0f, 0.0f, 0.0f}, "screen row 2");
-    ExpectRegister(f.Vertex(h.vs, "Screen", 3),
-                   {0.5f + 0.5f / static_cast<float>(viewport.width), 0.5f + 0.5f / static_cast<float>(viewport.height),
-                    0.0f, 1.0f},
-                   "screen row 3");
-    ExpectRegister(f.Pixel(h.ps, "Scroll"), {0.1f * t, 0.1f * t, 0.1f * t, 0.7f}, "scroll");
-    ExpectRegister(f.Pixel(h.ps, "Fog"), {0.2f, 0.4f, 0.6f, 2.0f / 0.25f * 0.5f}, "fog");
+    ExpectVolumetricFogRegister(f.Vertex(h.vs, "Screen", 0), {0.5f, 0.0f, 0.0f, 0.0f}, "screen row 0");
+    ExpectVolumetricFogRegister(f.Vertex(h.vs, "Screen", 1), {0.0f, -0.5f, 0.0f, 0.0f}, "screen row 1");
+    ExpectVolumetricFogRegister(f.Vertex(h.vs, "Screen", 2), {0.0f, 0.0f, 0.0f, 0.0f}, "screen row 2");
+    ExpectVolumetricFogRegister(f.Vertex(h.vs, "Screen", 3),
+                                {0.5f + 0.5f / static_cast<float>(viewport.width),
+                                 0.5f + 0.5f / static_cast<float>(viewport.height), 0.0f, 1.0f},
+                                "screen row 3");
+    ExpectVolumetricFogRegister(f.Pixel(h.ps, "Scroll"), {0.1f * t, 0.1f * t, 0.1f * t, 0.7f}, "scroll");
+    ExpectVolumetricFogRegister(f.Pixel(h.ps, "Fog"), {0.2f, 0.4f, 0.6f, 2.0f / 0.25f * 0.5f}, "fog");
     ASSERT_NE(f.targets->GetDepthMap(), nullptr);
     EXPECT_EQ(f.Stage(h.ps, "DepthMap"), f.targets->GetDepthMap()->GetHandle());
     EXPECT_EQ(f.Stage(h.ps, "DensityMap"), m->densityMap->GetHandle());
@@ -247,7 +250,7 @@ TEST(MtlVolumetricFogTest, MainPass) {
     EXPECT_EQ(rs.srcBlend, DSP_BLEND_BLENDFACTOR);
     EXPECT_EQ(rs.destBlend, DSP_BLEND_INVSRCALPHA);
     EXPECT_FALSE(rs.separateAlphaBlend);
-    ExpectRegister(rs.blendColor, {1.0f, 1.0f, 1.0f, 1.0f}, "blend factor");
+    ExpectVolumetricFogRegister(rs.blendColor, {1.0f, 1.0f, 1.0f, 1.0f}, "blend factor");
     EXPECT_EQ(rs.alphaFunc, DSP_CMP_OFF);
     EXPECT_EQ(rs.depthFunc, DSP_CMP_LESSEQUAL);
     EXPECT_FALSE(rs.depthWrite);
@@ -259,14 +262,14 @@ TEST(MtlVolumetricFogTest, MainPass) {
     ASSERT_EQ(m->RenderColor(*f.view, f.context, nullptr, 0), 0x20801u);
     const float override = DspGlowOffsetOr(*f.view, -1.0f);
     ASSERT_NE(override, 1.0f);
-    ExpectRegister(rs.blendColor, {1.0f, 1.0f, 1.0f, override}, "override blend factor");
+    ExpectVolumetricFogRegister(rs.blendColor, {1.0f, 1.0f, 1.0f, override}, "override blend factor");
     f.view->SetGlow(false, {});
 
     // No density map: its stage is left empty and the pass still draws.
     CMtlVolumetricFog bare;
     ASSERT_EQ(bare.RenderColor(*f.view, f.context, nullptr, 0), 0x20801u);
     EXPECT_EQ(f.Stage(h.ps, "DensityMap"), -1);
-    ExpectRegister(f.Pixel(h.ps, "Fog"), {1.0f, 1.0f, 1.0f, 1.0f / 0.25f * 0.5f}, "default fog");
+    ExpectVolumetricFogRegister(f.Pixel(h.ps, "Fog"), {1.0f, 1.0f, 1.0f, 1.0f / 0.25f * 0.5f}, "default fog");
 }
 
 TEST(MtlVolumetricFogTest, NothingIsDrawnWithoutTheOptionPixelShader2OrOpacity) {
@@ -285,7 +288,7 @@ TEST(MtlVolumetricFogTest, NothingIsDrawnWithoutTheOptionPixelShader2OrOpacity) 
         {"opacity below 0", 0x200, true, -0.5f, true},
     };
     for (const Case& c : cases) {
-        CFixture f(c.pixelVersion, c.option);
+        CVolumetricFogFixture f(c.pixelVersion, c.option);
         CMtlVolumetricFog m;
         f.context.opacity = c.opacity;
         for (const std::uint32_t kind : {1u, 8u}) {
@@ -308,7 +311,7 @@ TEST(MtlVolumetricFogTest, NothingIsDrawnWithoutTheOptionPixelShader2OrOpacity) 
 }
 
 TEST(MtlVolumetricFogTest, TheDepthPassDrawsTheBackFaces) {
-    CFixture f;
+    CVolumetricFogFixture f;
     CMtlVolumetricFog m;
     m.alphaReference = 0.25f;
     f.Scramble();
@@ -321,7 +324,7 @@ TEST(MtlVolumetricFogTest, TheDepthPassDrawsTheBackFaces) {
 }
 
 TEST(MtlVolumetricFogTest, TheWaterReflectionDrawsTheFallbackFlat) {
-    CFixture f;
+    CVolumetricFogFixture f;
     CMtlVolumetricFog m;
     m.fogColor[0] = 0.2f;
     m.fogColor[1] = 0.4f;
@@ -336,7 +339,7 @@ TEST(MtlVolumetricFogTest, TheWaterReflectionDrawsTheFallbackFlat) {
     EXPECT_NE(key, 0u);
     const CDspMonoColorMaterial& fallback = *m.fallback;
     const float opacity = 1.0f - std::exp(-1.5f * 0.5f * 1.0f * 0.8f);
-    ExpectRegister(fallback.monoColor, {0.2f, 0.4f, 0.6f, opacity}, "fallback colour");
+    ExpectVolumetricFogRegister(fallback.monoColor, {0.2f, 0.4f, 0.6f, opacity}, "fallback colour");
     EXPECT_FALSE(f.display.IsCurrentPixelShader(CMtlVolumetricFogHandler::GetInstance().ps));
     EXPECT_EQ(f.State().srcBlend, DSP_BLEND_SRCALPHA);
     EXPECT_EQ(f.State().destBlend, DSP_BLEND_INVSRCALPHA);
@@ -345,7 +348,7 @@ TEST(MtlVolumetricFogTest, TheWaterReflectionDrawsTheFallbackFlat) {
 }
 
 TEST(MtlVolumetricFogTest, ZeroDivisorsGiveFiniteConstantsAndNoTargetsDrawNothing) {
-    CFixture f;
+    CVolumetricFogFixture f;
     CMtlVolumetricFog m;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     CMatMatrix43 camera;
@@ -353,7 +356,8 @@ TEST(MtlVolumetricFogTest, ZeroDivisorsGiveFiniteConstantsAndNoTargetsDrawNothin
         f.targets->SetDepthCamera(camera, 1.0f, -1.0f, scale, 0.0f);
         ASSERT_EQ(m.RenderColor(*f.view, f.context, nullptr, 0), 0x20801u) << scale;
         CMtlVolumetricFogHandler& h = CMtlVolumetricFogHandler::GetInstance();
-        ExpectRegister(f.Pixel(h.ps, "Fog"), {1.0f, 1.0f, 1.0f, 0.0f}, "no measurable thickness");
+        ExpectVolumetricFogRegister(f.Pixel(h.ps, "Fog"), {1.0f, 1.0f, 1.0f, 0.0f},
+                                    "no measurable thickness");
     }
     m.extinction = std::numeric_limits<float>::infinity();
     m.color[0] = m.color[1] = m.color[2] = m.color[3] = 0.0f;

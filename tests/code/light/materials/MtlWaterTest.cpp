@@ -31,15 +31,15 @@
 // water pass writes where.
 namespace {
 
-class CFixture {
+class CWaterFixture {
 public:
-    CFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
+    CWaterFixture(std::uint16_t vertexVersion = 0x200, std::uint16_t pixelVersion = 0x200)
         : display(vertexVersion, pixelVersion) {
         view = display.display->CreateView("Test", -1, 0);
         EXPECT_NE(view, nullptr);
         context.sceneTargets = targets.get();
     }
-    ~CFixture() {
+    ~CWaterFixture() {
         targets.reset();
         if (view) view->Release();
     }
@@ -62,7 +62,7 @@ public:
     CDrwRenderContext context;
 };
 
-void ExpectRegister(const float* actual, std::array<float, 4> expected, const std::string& what) {
+void ExpectWaterRegister(const float* actual, std::array<float, 4> expected, const std::string& what) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " [" << i << "]";
 }
 
@@ -80,7 +80,7 @@ void WritePresets(const std::vector<TestWaterGroup>& groups) {
 }  // namespace
 
 TEST(MtlWaterTest, NewMaterialDrawsDefaultWaterInTwoPasses) {
-    CFixture f;
+    CWaterFixture f;
     CMtlWater water;
     EXPECT_EQ(water.GetMaterialType(), 0x7774);
     EXPECT_EQ(water.strings, std::vector<std::string>(3));
@@ -109,7 +109,7 @@ TEST(MtlWaterTest, NewMaterialDrawsDefaultWaterInTwoPasses) {
 
 TEST(MtlWaterTest, SurfaceModesSetThePassLayout) {
     {
-        CFixture f;
+        CWaterFixture f;
         CMtlWater water;
         water.SetSurfaceMode(3);
         EXPECT_EQ(water.passCount, 1u);
@@ -131,7 +131,7 @@ TEST(MtlWaterTest, SurfaceModesSetThePassLayout) {
         }
     }
     {
-        CFixture f(0x101, 0x104);
+        CWaterFixture f(0x101, 0x104);
         CMtlWater water;
         water.SetSurfaceMode(3);
         EXPECT_EQ(water.passCount, 2u);
@@ -141,7 +141,7 @@ TEST(MtlWaterTest, SurfaceModesSetThePassLayout) {
 }
 
 TEST(MtlWaterTest, LavaTextureFollowsItsPresetName) {
-    CFixture f;
+    CWaterFixture f;
     TestTempDir dir;
     dir.WriteFile("lava.dds", FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
     const std::string lavaFile = (dir / "lava.dds").string();
@@ -207,7 +207,7 @@ TEST(MtlWaterTest, RippleMapHoldsTheGradientOfTwentyRipples) {
     }
 
     // The handler's map holds the same bytes, after construction and again after a device reset.
-    CFixture f;
+    CWaterFixture f;
     for (int round = 0; round < 2; ++round) {
         CMtlWaterHandler& handler = CMtlWaterHandler::GetInstance();
         if (round == 1) handler.OnDeviceRestored();
@@ -226,7 +226,7 @@ TEST(MtlWaterTest, RippleMapHoldsTheGradientOfTwentyRipples) {
 }
 
 TEST(MtlWaterTest, ConstantsLandInTheRegistersOfEachMap) {
-    CFixture f;
+    CWaterFixture f;
     CMtlWater water;
     CMatMatrix44 projection;
     projection.m[0][0] = 2.0f;
@@ -244,19 +244,21 @@ TEST(MtlWaterTest, ConstantsLandInTheRegistersOfEachMap) {
     // Plain path, pass 1: light and ambient pairs, haze only with both fog features.
     f.SetDisplay(3, 0);
     ASSERT_EQ(water.RenderColor(*f.view, f.context, nullptr, 1), 0x6800013u);
-    ExpectRegister(f.VertexRegister(12), {0.0f, 0.6f, 0.8f, 0.0f}, "light direction");
-    ExpectRegister(f.VertexRegister(13), {0.5f, 1.0f, 2.0f, 0.0f}, "root of the light colour");
-    ExpectRegister(f.VertexRegister(10), {0.5f, 0.4f, 0.35f, 0.0f}, "ambient sum");
-    ExpectRegister(f.VertexRegister(11), {0.4f, 0.2f, -0.05f, 0.0f}, "ambient difference");
-    ExpectRegister(f.VertexRegister(24), {0.5f * 1.6f * k, 0.25f * 1.6f * k, 0.125f * 1.6f * k, 0.0f},
-                   "haze");
-    ExpectRegister(f.VertexRegister(25), {1.0f, 2.0f, 3.0f, 0.0f}, "haze coefficients");
-    ExpectRegister(f.VertexRegister(26), {h[0] * k, h[1] * k, h[2] * k, 0.0f}, "extinction");
+    ExpectWaterRegister(f.VertexRegister(12), {0.0f, 0.6f, 0.8f, 0.0f}, "light direction");
+    ExpectWaterRegister(f.VertexRegister(13), {0.5f, 1.0f, 2.0f, 0.0f}, "root of the light colour");
+    ExpectWaterRegister(f.VertexRegister(10), {0.5f, 0.4f, 0.35f, 0.0f}, "ambient sum");
+    ExpectWaterRegister(f.VertexRegister(11), {0.4f, 0.2f, -0.05f, 0.0f}, "ambient difference");
+    ExpectWaterRegister(f.VertexRegister(24), {0.5f * 1.6f * k, 0.25f * 1.6f * k, 0.125f * 1.6f * k, 0.0f},
+                        "haze");
+    ExpectWaterRegister(f.VertexRegister(25), {1.0f, 2.0f, 3.0f, 0.0f}, "haze coefficients");
+    ExpectWaterRegister(f.VertexRegister(26), {h[0] * k, h[1] * k, h[2] * k, 0.0f}, "extinction");
     for (const std::uint32_t features : {0u, 1u, 2u}) {
         f.SetDisplay(features, 0);
         water.RenderColor(*f.view, f.context, nullptr, 1);
-        ExpectRegister(f.VertexRegister(24), {0, 0, 0, 0}, "no haze, features " + std::to_string(features));
-        ExpectRegister(f.VertexRegister(25), {0, 0, 0, 0}, "no haze, features " + std::to_string(features));
+        ExpectWaterRegister(f.VertexRegister(24), {0, 0, 0, 0},
+                            "no haze, features " + std::to_string(features));
+        ExpectWaterRegister(f.VertexRegister(25), {0, 0, 0, 0},
+                            "no haze, features " + std::to_string(features));
     }
 
     // Bump path, pass 1: screen scale, reflection flag by quality, camera axes, textures by stage.
@@ -266,17 +268,17 @@ TEST(MtlWaterTest, ConstantsLandInTheRegistersOfEachMap) {
     for (const std::int32_t quality : {2, 1}) {
         f.SetDisplay(3, quality);
         ASSERT_EQ(water.RenderColor(*f.view, f.context, nullptr, 1), 0x6800013u);
-        ExpectRegister(f.VertexRegister(30), {0.25f, 0.125f, 0.0f, 0.0f}, "screen");
-        ExpectRegister(f.VertexRegister(27), {0.25f, 0.5f, 0.0f, 0.0f}, "light-map scale");
-        ExpectRegister(f.VertexRegister(28), {0.125f, 0.25f, 0.0f, 0.0f}, "light-map offset");
-        ExpectRegister(f.VertexRegister(31), {0.5f * 1.6f * k, 0.25f * 1.6f * k, 0.125f * 1.6f * k, 0.0f},
-                       "haze");
-        ExpectRegister(f.PixelRegister(7), {h[0] * k, h[1] * k, h[2] * k, quality == 2 ? 1.0f : 0.0f},
-                       "extinction and reflection at quality " + std::to_string(quality));
-        ExpectRegister(f.PixelRegister(5), {0.125f, 0.0f, 0.0f, 0.0f}, "camera right");
-        ExpectRegister(f.PixelRegister(6), {0.0f, 0.0625f, 0.0f, 0.0f}, "camera up");
-        ExpectRegister(f.PixelRegister(3), {0.5f * 11.3f, 11.3f, 2.0f * 11.3f, 0.0f}, "highlight");
-        ExpectRegister(f.PixelRegister(4), {-0.8f, 0.8f, -0.8f, 0.8f}, "ripple mix");
+        ExpectWaterRegister(f.VertexRegister(30), {0.25f, 0.125f, 0.0f, 0.0f}, "screen");
+        ExpectWaterRegister(f.VertexRegister(27), {0.25f, 0.5f, 0.0f, 0.0f}, "light-map scale");
+        ExpectWaterRegister(f.VertexRegister(28), {0.125f, 0.25f, 0.0f, 0.0f}, "light-map offset");
+        ExpectWaterRegister(f.VertexRegister(31),
+                            {0.5f * 1.6f * k, 0.25f * 1.6f * k, 0.125f * 1.6f * k, 0.0f}, "haze");
+        ExpectWaterRegister(f.PixelRegister(7), {h[0] * k, h[1] * k, h[2] * k, quality == 2 ? 1.0f : 0.0f},
+                            "extinction and reflection at quality " + std::to_string(quality));
+        ExpectWaterRegister(f.PixelRegister(5), {0.125f, 0.0f, 0.0f, 0.0f}, "camera right");
+        ExpectWaterRegister(f.PixelRegister(6), {0.0f, 0.0625f, 0.0f, 0.0f}, "camera up");
+        ExpectWaterRegister(f.PixelRegister(3), {0.5f * 11.3f, 11.3f, 2.0f * 11.3f, 0.0f}, "highlight");
+        ExpectWaterRegister(f.PixelRegister(4), {-0.8f, 0.8f, -0.8f, 0.8f}, "ripple mix");
         const CDspRenderState& rs = f.State();
         EXPECT_EQ(rs.samplers[1].texture, CMtlWaterHandler::GetRippleMap()->GetHandle());
         EXPECT_EQ(rs.samplers[3].texture, lightMap.GetHandle());
@@ -285,12 +287,12 @@ TEST(MtlWaterTest, ConstantsLandInTheRegistersOfEachMap) {
     // Bump path, pass 0: the ripple map moves to stage 0.
     ASSERT_EQ(water.RenderColor(*f.view, f.context, nullptr, 0), 0x6800013u);
     EXPECT_EQ(f.State().samplers[0].texture, CMtlWaterHandler::GetRippleMap()->GetHandle());
-    ExpectRegister(f.PixelRegister(3), {h[0] * k, h[1] * k, h[2] * k, 0.0f}, "bump extinction");
+    ExpectWaterRegister(f.PixelRegister(3), {h[0] * k, h[1] * k, h[2] * k, 0.0f}, "bump extinction");
     f.targets->SetTerrainLightMap(nullptr, scale, offset);
 }
 
 TEST(MtlWaterTest, BlendStatesPerPassAndQuality) {
-    CFixture f;
+    CWaterFixture f;
     CMtlWater water;
     struct Case {
         std::int32_t quality;
@@ -354,10 +356,10 @@ void ExpectClose(const float* actual, std::array<float, 4> expected, const std::
 
 // A lava pool in mode 3 with a full preset, an intensity I = 2 · 3² = 18, light, haze, a light map and a shadow
 // matrix; the timer has run.
-class CLavaFixture : public CFixture {
+class CLavaFixture : public CWaterFixture {
 public:
     explicit CLavaFixture(std::uint16_t pixelVersion)
-        : CFixture(pixelVersion >= 0x200 ? 0x200 : 0x101, pixelVersion) {
+        : CWaterFixture(pixelVersion >= 0x200 ? 0x200 : 0x101, pixelVersion) {
         water.SetSurfaceMode(3);
         water.gridScaleX = 1.4f;
         water.gridScaleZ = 1.5f;

@@ -25,7 +25,7 @@
 
 // Animated nodes, bone links, billboards and point lights.
 namespace {
-CMatMatrix43 At(float x, float y, float z) {
+CMatMatrix43 SpecialNodeAt(float x, float y, float z) {
     CMatMatrix43 m;
     m.t = {x, y, z};
     return m;
@@ -123,14 +123,14 @@ TEST_F(DrwSpecialNodesTest, BoneLinksFollowTheJointOrTheRootForAnUnknownName) {
     instance.Animate();
 
     CDrwNode parent(nullptr);
-    parent.SetTransform(At(100, 0, 0));
+    parent.SetTransform(SpecialNodeAt(100, 0, 0));
     const CMatVector3 offset(0.5f, 0, 0);
     auto* bone = new CDrwNode(nullptr, std::make_unique<CDrwNodeBoneLink>(&parent, &instance, "elbow", offset));
     auto* kept = new CDrwNode(nullptr, std::make_unique<CDrwNodeTranslationBoneLink>(&parent, &instance, "elbow", offset));
     auto* lost = new CDrwNode(nullptr, std::make_unique<CDrwNodeBoneLink>(&parent, &instance, "tail", offset));
     EXPECT_EQ(static_cast<CDrwNodeBoneLink*>(bone->GetLink())->GetJointIndex(), 1);
     EXPECT_EQ(static_cast<CDrwNodeBoneLink*>(lost->GetLink())->GetJointIndex(), -1);
-    CMatMatrix43 local = At(1, 0, 0);
+    CMatMatrix43 local = SpecialNodeAt(1, 0, 0);
     local.RotateAxis(CMatVector3(0, 1, 0), 0.5f);
     for (CDrwNode* n : {bone, kept, lost}) n->SetTransform(local);
 
@@ -214,7 +214,7 @@ TEST_F(DrwSpecialNodesTest, PointLightsLiveInListOneWhereTheyAre) {
         EXPECT_EQ(found(CGeoAABox(11, 0, 6, 11, 0, 6)), std::vector<CDrwNode*>{&light});
         EXPECT_TRUE(found(CGeoAABox(12.5f, 0, 6, 13, 0, 6)).empty());
         // Moving an unlinked light moves its entry.
-        light.SetTransform(At(300, 0, 300));
+        light.SetTransform(SpecialNodeAt(300, 0, 300));
         EXPECT_TRUE(found(CGeoAABox(11, 0, 6, 11, 0, 6)).empty());
         EXPECT_EQ(found(CGeoAABox(301, 1, 301, 301, 1, 301)), std::vector<CDrwNode*>{&light});
         EXPECT_EQ(light.GetBoundingSphere(), CGeoSphere(2.0f, {300, 0, 300}));
@@ -223,7 +223,7 @@ TEST_F(DrwSpecialNodesTest, PointLightsLiveInListOneWhereTheyAre) {
         // The render queue finds it for an object inside its box.
         CDrwNode object(&scene);
         object.SetFlags(object.GetFlags() | CDrwNode::FlagOwnEntry);
-        object.SetTransform(At(301, 0, 300));
+        object.SetTransform(SpecialNodeAt(301, 0, 300));
         CDrwRenderQueue queue(nullptr);
         queue.Begin(&scene, 1);
         queue.AddEntry(object);
@@ -239,14 +239,14 @@ TEST_F(DrwSpecialNodesTest, PointLightsLiveInListOneWhereTheyAre) {
 
     // A linked light: box and light volume at its world position.
     CDrwNode parent(&scene);
-    parent.SetTransform(At(100, 0, 100));
+    parent.SetTransform(SpecialNodeAt(100, 0, 100));
     p.position[0] = 1;
     p.position[2] = 0;
     auto* linked = new CDrwLightSourcePoint(p, &scene, std::make_unique<CDrwNodeLinkDefault>(&parent, CMatVector3()));
     EXPECT_EQ(linked->GetBox(), CGeoAABox(99, -2, 98, 103, 2, 102));
     EXPECT_EQ(linked->GetVolumes().GetBBox(CDrwVolumes::Light), CGeoAABox(99, -2, 98, 103, 2, 102));
     EXPECT_EQ(found(CGeoAABox(101, 0, 100, 101, 0, 100)), std::vector<CDrwNode*>{linked});
-    parent.SetTransform(At(200, 0, 100));
+    parent.SetTransform(SpecialNodeAt(200, 0, 100));
     EXPECT_EQ(found(CGeoAABox(201, 0, 100, 201, 0, 100)), std::vector<CDrwNode*>{linked});
 }
 
@@ -272,7 +272,7 @@ TEST_F(DrwSpecialNodesTest, AnimatedNodeByNameHoldsTwoPoolReferencesAndSkinsEach
         ASSERT_TRUE(view->Begin(1));
         {
             CDrwRenderQueue queue(view);
-            node.SetTransform(At(0, 0, 10));
+            node.SetTransform(SpecialNodeAt(0, 0, 10));
             queue.Begin(&scene, 1);
             queue.AddEntry(node);
             queue.Sort(1000.0f);

@@ -8,7 +8,7 @@
 #include "TestTempDir.h"
 
 namespace {
-CBaseMemoryStreamInput Stream(const std::string& bytes) {
+CBaseMemoryStreamInput AnimationStream(const std::string& bytes) {
     return CBaseMemoryStreamInput(bytes.data(), uint32_t(bytes.size()), true);
 }
 
@@ -71,7 +71,7 @@ TEST(SkAnimation, EachVersionReadsItsTailAndKeepsDefaultsForTheRest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        auto in = Stream(FmtSkaBody(ThreeKeys(c.version)));
+        auto in = AnimationStream(FmtSkaBody(ThreeKeys(c.version)));
         const CSkAnimation a(in);
         EXPECT_TRUE(in.IsEof());
         EXPECT_EQ(a.GetDuration(), c.duration);
@@ -90,7 +90,7 @@ TEST(SkAnimation, EachVersionReadsItsTailAndKeepsDefaultsForTheRest) {
         EXPECT_EQ(a.GetKeys()[0].tangent[3], 8.0f);
         EXPECT_EQ(a.GetKeys()[3].tangent[1], -2.0f);
     }
-    auto in = Stream(FmtSkaBody(ThreeKeys(6)));
+    auto in = AnimationStream(FmtSkaBody(ThreeKeys(6)));
     const CSkAnimation a(in);
     EXPECT_EQ(a.GetPoseIds(), (std::vector<uint32_t>{11, 12}));
     EXPECT_EQ(a.GetEvents()[1].time, 0.75f);
@@ -106,7 +106,7 @@ TEST(SkAnimation, ZeroCountsEndTheFile) {
         ska.duration = 3.0f;
         const std::string body = FmtSkaBody(ska);
         EXPECT_EQ(body.size(), version == 5 ? 32u : 40u);
-        auto in = Stream(body);
+        auto in = AnimationStream(body);
         const CSkAnimation a(in);
         EXPECT_TRUE(in.IsEof());
         EXPECT_EQ(a.GetDuration(), 3.0f);
@@ -115,7 +115,7 @@ TEST(SkAnimation, ZeroCountsEndTheFile) {
 }
 
 TEST(SkAnimation, FindKeyBisectsTheTrackTimes) {
-    auto in = Stream(FmtSkaBody(ThreeKeys(4)));
+    auto in = AnimationStream(FmtSkaBody(ThreeKeys(4)));
     const CSkAnimation a(in);
     const std::pair<float, int> cases[] = {{0.25f, 0}, {0.5f, 1}, {1.0f, 2}, {2.0f, 2}, {-0.1f, -1}, {0.0f, 0}};
     for (const auto& [t, key] : cases) EXPECT_EQ(a.FindKey(t, 0), key) << t;
@@ -165,7 +165,7 @@ TEST(SkAnimation, InconsistentTablesAreReportedAndLeaveItEmpty) {
         SCOPED_TRACE(c.name);
         FmtSka ska = ThreeKeys(6);
         c.damage(ska);
-        auto in = Stream(FmtSkaBody(ska));
+        auto in = AnimationStream(FmtSkaBody(ska));
         boxes.Clear();
         const CSkAnimation a(in);
         ExpectEmpty(a);
@@ -175,7 +175,7 @@ TEST(SkAnimation, InconsistentTablesAreReportedAndLeaveItEmpty) {
     // Equal neighbouring times are fine.
     FmtSka ska = ThreeKeys(6);
     ska.times[1] = 0.0f;
-    auto in = Stream(FmtSkaBody(ska));
+    auto in = AnimationStream(FmtSkaBody(ska));
     boxes.Clear();
     EXPECT_EQ(CSkAnimation(in).FindKey(0.0f, 0), 1);
     EXPECT_TRUE(boxes.Requests().empty());
@@ -186,7 +186,7 @@ TEST(SkAnimation, UnknownVersionsAreEmptyWithoutAReport) {
     for (uint32_t version : {0u, 7u, 0xFFFFFFFFu}) {
         FmtSka ska = ThreeKeys(6);
         ska.version = version;
-        auto in = Stream(FmtSkaBody(ska));
+        auto in = AnimationStream(FmtSkaBody(ska));
         ExpectEmpty(CSkAnimation(in));
     }
     EXPECT_TRUE(boxes.Requests().empty());
@@ -195,7 +195,7 @@ TEST(SkAnimation, UnknownVersionsAreEmptyWithoutAReport) {
 TEST(SkAnimation, TruncatedFilesAndOversizedCountsThrow) {
     const std::string body = FmtSkaBody(ThreeKeys(6));
     for (size_t n = 0; n < body.size(); ++n) {
-        auto in = Stream(body.substr(0, n));
+        auto in = AnimationStream(body.substr(0, n));
         EXPECT_THROW(CSkAnimation a(in), CBaseStreamException) << n;
     }
     // Track, key, pose-id, event and text counts the data cannot hold.
@@ -205,7 +205,7 @@ TEST(SkAnimation, TruncatedFilesAndOversizedCountsThrow) {
     for (size_t offset : {size_t(4), keyCount, poseCount, eventCount, eventCount + 4 + 16}) {
         std::string huge = body;
         huge.replace(offset, 4, std::string("\xFF\xFF\xFF\x7F", 4));
-        auto in = Stream(huge);
+        auto in = AnimationStream(huge);
         EXPECT_THROW(CSkAnimation a(in), CBaseStreamException) << offset;
     }
 }

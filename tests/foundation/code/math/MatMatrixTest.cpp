@@ -10,7 +10,7 @@
 namespace {
 constexpr float kHalfPi = 1.5707964f;
 
-void ExpectNear(const CMatVector3& a, const CMatVector3& b, float tol = 1e-5f) {
+void ExpectMatrixNear(const CMatVector3& a, const CMatVector3& b, float tol = 1e-5f) {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
@@ -26,7 +26,7 @@ void ExpectNear33(const CMatMatrix33& a, const CMatMatrix33& b, float tol = 1e-5
 }
 void ExpectNear43(const CMatMatrix43& a, const CMatMatrix43& b, float tol = 1e-5f) {
     ExpectNearMatrix<CMatMatrix43, 3, 3>(a, b, tol);
-    ExpectNear(a.t, b.t, tol);
+    ExpectMatrixNear(a.t, b.t, tol);
 }
 void ExpectNear44(const CMatMatrix44& a, const CMatMatrix44& b, float tol = 1e-5f) {
     ExpectNearMatrix<CMatMatrix44, 4, 4>(a, b, tol);
@@ -71,7 +71,7 @@ TEST(MatMatrix33, FromAxisAngleTurnsRowVectorsAboutTheAxis) {
     const CMatMatrix33 m = CMatMatrix33::FromAxisAngle(k, 0.9f);
     const CMatVector3 p(0.3f, -1, 2);
     // p·m turns p by −angle about k: the matrix acts on column vectors with +angle.
-    ExpectNear(m.Transform(p), Turn(p, k, -0.9f));
+    ExpectMatrixNear(m.Transform(p), Turn(p, k, -0.9f));
 }
 
 TEST(MatMatrix33, EulerAnglesRoundTripInBothOrders) {
@@ -127,9 +127,9 @@ TEST(MatMatrix33, LookAtAndIntegrateKeepAnOrthonormalFrame) {
     m.LookAt({0, 0, 5}, {0, 3, 0});
     ExpectNear33(m, CMatMatrix33(), 1e-7f);
     m.LookAt({1, 0, 0}, {0, 1, 0});
-    ExpectNear(m.GetRow(2), {1, 0, 0});
-    ExpectNear(m.GetRow(0), {0, 0, -1});
-    ExpectNear(m.GetRow(1), {0, 1, 0});
+    ExpectMatrixNear(m.GetRow(2), {1, 0, 0});
+    ExpectMatrixNear(m.GetRow(0), {0, 0, -1});
+    ExpectMatrixNear(m.GetRow(1), {0, 1, 0});
 
     CMatMatrix33 r = CMatMatrix33::FromEulerAngles({0.2f, 0.4f, -0.3f, 0});
     const CMatMatrix33 before = r;
@@ -138,12 +138,12 @@ TEST(MatMatrix33, LookAtAndIntegrateKeepAnOrthonormalFrame) {
     const CMatVector3 row1 = r.GetRow(1);
     r.Integrate({0.05f, -0.02f, 0.03f});
     const CMatVector3 expectedRow1 = (row1 + row1.Cross({0.05f, -0.02f, 0.03f})).GetNormalized();
-    ExpectNear(r.GetRow(1), expectedRow1, 1e-6f);
+    ExpectMatrixNear(r.GetRow(1), expectedRow1, 1e-6f);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(r.GetRow(i).Length(), 1.0f, 1e-4f);
         EXPECT_NEAR(r.GetRow(i).Dot(r.GetRow((i + 1) % 3)), 0.0f, 1e-6f);
     }
-    ExpectNear(r.GetRow(0).Cross(r.GetRow(1)), r.GetRow(2), 1e-6f);
+    ExpectMatrixNear(r.GetRow(0).Cross(r.GetRow(1)), r.GetRow(2), 1e-6f);
 }
 
 TEST(MatMatrix33, ElementwiseOperators) {
@@ -168,9 +168,9 @@ TEST(MatMatrix43, ProductAppliesTheRightOperandFirst) {
     const CMatMatrix43 a = MakeTransform({0, 1, 0}, 0.8f, 2.0f, {1, 2, 3});
     const CMatMatrix43 b = MakeTransform({1, 1, 0}, -0.3f, 0.5f, {-4, 0, 1});
     const CMatVector3 p(0.5f, -1, 2);
-    ExpectNear((a * b).TransformPoint(p), a.TransformPoint(b.TransformPoint(p)));
-    ExpectNear((b * a).TransformPoint(p), b.TransformPoint(a.TransformPoint(p)));
-    ExpectNear(a.TransformVector(p), a.TransformPoint(p) - a.t);
+    ExpectMatrixNear((a * b).TransformPoint(p), a.TransformPoint(b.TransformPoint(p)));
+    ExpectMatrixNear((b * a).TransformPoint(p), b.TransformPoint(a.TransformPoint(p)));
+    ExpectMatrixNear(a.TransformVector(p), a.TransformPoint(p) - a.t);
 }
 
 TEST(MatMatrix43, InverseIsExactOnlyForUniformScale) {
@@ -204,12 +204,12 @@ TEST(MatMatrix43, RotateAxisTurnsTheRowsByMinusTheAngle) {
     const CMatMatrix43 before = m;
     const CMatVector3 k = CMatVector3(0.3f, 1, -0.5f).GetNormalized();
     m.RotateAxis(k, 0.75f);
-    for (int i = 0; i < 3; ++i) ExpectNear(m.GetRow(i), Turn(before.GetRow(i), k, -0.75f));
+    for (int i = 0; i < 3; ++i) ExpectMatrixNear(m.GetRow(i), Turn(before.GetRow(i), k, -0.75f));
     EXPECT_EQ(m.t, before.t);
     // The projection divides by k·k, the sine term does not: a longer axis changes only the sine part.
     CMatMatrix43 n;
     n.RotateAxis({0, 0, 2}, kHalfPi);
-    ExpectNear(n.GetRow(0), {0, -2, 0});
+    ExpectMatrixNear(n.GetRow(0), {0, -2, 0});
 }
 
 TEST(MatMatrix43, SetRowsAndFromBox) {
@@ -224,8 +224,8 @@ TEST(MatMatrix43, SetRowsAndFromBox) {
     base.t = {10, 0, 0};
     const CMatMatrix43 f = CMatMatrix43::FromBox(CMatVector3(1, 2, 3), CMatVector3(0.5f, 1, 2), base);
     // The cube's corner (1, 1, 1) is the box's maximum (1.5, 3, 5), then base applies.
-    ExpectNear(f.TransformPoint({1, 1, 1}), base.TransformPoint({1.5f, 3, 5}));
-    ExpectNear(f.TransformPoint({-1, -1, -1}), base.TransformPoint({0.5f, 1, 1}));
+    ExpectMatrixNear(f.TransformPoint({1, 1, 1}), base.TransformPoint({1.5f, 3, 5}));
+    ExpectMatrixNear(f.TransformPoint({-1, -1, -1}), base.TransformPoint({0.5f, 1, 1}));
     EXPECT_EQ(CMatMatrix43(), MakeTransform({0, 1, 0}, 0, 1, {}));
 }
 

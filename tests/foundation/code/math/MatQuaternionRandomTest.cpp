@@ -9,7 +9,7 @@
 #include "MatVector3.h"
 
 namespace {
-void ExpectNear(const CMatQuaternion& a, const CMatQuaternion& b, float tol = 1e-6f) {
+void ExpectQuaternionNear(const CMatQuaternion& a, const CMatQuaternion& b, float tol = 1e-6f) {
     EXPECT_NEAR(a.w, b.w, tol);
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
@@ -39,20 +39,20 @@ TEST(MatQuaternion, ProductTakesTheCrossProductAsVbTimesVa) {
 
 TEST(MatQuaternion, PowerScalesTheRotationAngle) {
     const CMatQuaternion q = AxisAngle(1, 2, -1, 0.8f);
-    ExpectNear(q.Pow(1), q);
-    ExpectNear(q.Pow(0), {1, 0, 0, 0});
-    ExpectNear(q.Pow(0.5f) * q.Pow(0.5f), q);
-    ExpectNear(q.Pow(2), q * q);
-    ExpectNear(q.Pow(-1) * q, {1, 0, 0, 0});
-    ExpectNear(q.Power(0.25f), AxisAngle(1, 2, -1, 0.2f));
+    ExpectQuaternionNear(q.Pow(1), q);
+    ExpectQuaternionNear(q.Pow(0), {1, 0, 0, 0});
+    ExpectQuaternionNear(q.Pow(0.5f) * q.Pow(0.5f), q);
+    ExpectQuaternionNear(q.Pow(2), q * q);
+    ExpectQuaternionNear(q.Pow(-1) * q, {1, 0, 0, 0});
+    ExpectQuaternionNear(q.Power(0.25f), AxisAngle(1, 2, -1, 0.2f));
     // Near the identity both series branches run.
     const CMatQuaternion small = AxisAngle(0, 0, 1, 0.01f);
-    ExpectNear(small.Pow(3), AxisAngle(0, 0, 1, 0.03f));
+    ExpectQuaternionNear(small.Pow(3), AxisAngle(0, 0, 1, 0.03f));
     // Length is raised too.
-    ExpectNear(CMatQuaternion(2, 0, 0, 0).Pow(2), {4, 0, 0, 0}, 1e-5f);
+    ExpectQuaternionNear(CMatQuaternion(2, 0, 0, 0).Pow(2), {4, 0, 0, 0}, 1e-5f);
     const CMatQuaternion unit = AxisAngle(0, 1, 0, 1.0f), twice = AxisAngle(0, 1, 0, 2.0f);
-    ExpectNear(CMatQuaternion(3 * unit.w, 3 * unit.x, 3 * unit.y, 3 * unit.z).Pow(2),
-               {9 * twice.w, 9 * twice.x, 9 * twice.y, 9 * twice.z}, 1e-5f);
+    ExpectQuaternionNear(CMatQuaternion(3 * unit.w, 3 * unit.x, 3 * unit.y, 3 * unit.z).Pow(2),
+                         {9 * twice.w, 9 * twice.x, 9 * twice.y, 9 * twice.z}, 1e-5f);
 }
 
 TEST(MatRandom, MultiplicativeSequenceAndBothReadings) {

@@ -10,7 +10,7 @@
 #include "MatVector4.h"
 
 namespace {
-void ExpectNear(const CMatVector3& a, const CMatVector3& b, float tol = 1e-6f) {
+void ExpectVectorNear(const CMatVector3& a, const CMatVector3& b, float tol = 1e-6f) {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
@@ -109,15 +109,15 @@ TEST(MatVector3, PerpendicularDropsTheSmallestComponentLaterAxisWinningTies) {
 }
 
 TEST(MatVector3, FromAnglesPutsThePitchOnY) {
-    ExpectNear(CMatVector3::FromAngles(0, 0), {1, 0, 0});
-    ExpectNear(CMatVector3::FromAngles(1.5707964f, 0), {0, 0, 1});
-    ExpectNear(CMatVector3::FromAngles(0.7f, 1.5707964f), {0, 1, 0});
-    ExpectNear(CMatVector3::FromAngles(0.3f, 0.4f),
-               {std::cos(0.4f) * std::cos(0.3f), std::sin(0.4f), std::cos(0.4f) * std::sin(0.3f)});
+    ExpectVectorNear(CMatVector3::FromAngles(0, 0), {1, 0, 0});
+    ExpectVectorNear(CMatVector3::FromAngles(1.5707964f, 0), {0, 0, 1});
+    ExpectVectorNear(CMatVector3::FromAngles(0.7f, 1.5707964f), {0, 1, 0});
+    ExpectVectorNear(CMatVector3::FromAngles(0.3f, 0.4f),
+                     {std::cos(0.4f) * std::cos(0.3f), std::sin(0.4f), std::cos(0.4f) * std::sin(0.3f)});
 }
 
 TEST(MatVector3, NormalizedSqrtAndAngleWrap) {
-    ExpectNear(CMatVector3(3, 0, 4).GetNormalized(), {0.6f, 0, 0.8f});
+    ExpectVectorNear(CMatVector3(3, 0, 4).GetNormalized(), {0.6f, 0, 0.8f});
     EXPECT_FALSE(std::isfinite(CMatVector3().GetNormalized().x));
     CMatVector3 out;
     EXPECT_EQ(&CMatVector3::Sqrt(out, {4, 9, 2.25f}), &out);
@@ -172,8 +172,8 @@ TEST(MatVector4, IntersectPlanesByCramersRule) {
     EXPECT_EQ(CMatVector4::IntersectPlanes({1, 0, 0, -1}, {0, 1, 0, -2}, {0, 0, 1, -3}), CMatVector3(1, 2, 3));
     const CMatVector3 point(0.5f, -2, 4);
     const CMatVector4 a({1, 1, 0}, point), b({0, 1, -1}, point), c({2, 0, 1}, point);
-    ExpectNear(CMatVector4::IntersectPlanes(a, b, c), point, 1e-5f);
-    ExpectNear(CMatVector4::IntersectPlanes(c, a, b), point, 1e-5f);
+    ExpectVectorNear(CMatVector4::IntersectPlanes(a, b, c), point, 1e-5f);
+    ExpectVectorNear(CMatVector4::IntersectPlanes(c, a, b), point, 1e-5f);
 }
 
 TEST(MatVector4, ArithmeticScaleAndDivide) {

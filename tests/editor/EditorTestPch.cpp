@@ -1,0 +1,1 @@
+// Carries the editor tests' shared precompiled header; no code of its own.
