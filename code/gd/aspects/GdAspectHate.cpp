@@ -62,7 +62,9 @@ int CGdAspectHate::Trigger(uint32_t) {
     CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kDecayDelay, kDecayKey);
     const auto entries = m_HateList.GetEntries();
     for (const auto& entry : entries) {
-        if (entry.HateValue > 0) m_HateList.AddHate(entry.Entity, -float(double(entry.HateValue) * 0.01));
+        // One per cent with the single-precision 0.01, the product kept in double: 100 × 0.01f lies just
+        // below 1, so values up to 100 stay.
+        if (entry.HateValue > 0) m_HateList.AddHate(entry.Entity, -(double(entry.HateValue) * double(0.01f)));
     }
     return 1;
 }

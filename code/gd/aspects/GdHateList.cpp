@@ -16,8 +16,8 @@ uint32_t ToHateValue(float value) {
     return 0;
 }
 
-bool IsNegligible(float value) {
-    return value > -1.0f && value < 1.0f;
+bool IsNegligible(double value) {
+    return value > -1.0 && value < 1.0;
 }
 }  // namespace
 
@@ -44,12 +44,12 @@ void CGdHateList::SetHate(const CGdEntityRef& entity, float value) {
     if (m_Entries.size() < kMaxEntries && hate > 0) Insert(hate, entity);
 }
 
-void CGdHateList::AddHate(const CGdEntityRef& entity, float delta) {
+void CGdHateList::AddHate(const CGdEntityRef& entity, double delta) {
     if (IsNegligible(delta)) return;
     auto it = Find(entity);
     if (it == m_Entries.end()) return;
     // The sum is formed in double and rounded once to float, as the game data computes.
-    const float sum = float(double(it->HateValue) + double(delta));
+    const float sum = float(double(it->HateValue) + delta);
     const uint32_t hate = ToHateValue(sum);
     m_Entries.erase(it);
     if (m_Entries.size() < kMaxEntries && hate > 0) Insert(hate, entity);

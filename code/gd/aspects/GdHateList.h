@@ -29,8 +29,9 @@ public:
     // (dropped for 0 or less); a newcomer to a full list replaces the smallest entry only when it beats it.
     void SetHate(const CGdEntityRef& entity, float value);
     // Deltas between -1 and 1 (exclusive) change nothing, nor does an unlisted entity. The new value is the
-    // old one plus the delta, rounded to float; 0 or less drops the entry.
-    void AddHate(const CGdEntityRef& entity, float delta);
+    // old one plus the delta, rounded to float; 0 or less drops the entry. The delta is taken in double
+    // precision so that one formed in double (the hate aspect's decay) is tested before any rounding.
+    void AddHate(const CGdEntityRef& entity, double delta);
     // 0 when the entity is not listed.
     uint32_t GetHate(const CGdEntityRef& entity) const;
     void Remove(const CGdEntityRef& entity);

@@ -70,7 +70,8 @@ void CGdAspectInitialWorkerSpawn::SpawnWorkers() {
         const bool flying = (unit.GetFlags() & kFlyingUnit) != 0;
         for (uint16_t i = 0; i < m_WorkerAmount; ++i) {
             CMatVector2 free;
-            if (!IGdJobs::Get().FindFreePosition(centre, kSpawnRadius, unit.GetSizeClass(), flying, nullptr, free)) {
+            if (!IGdJobs::Get().FindFreePosition(centre, CMatVector2(0.0f, kSpawnRadius), 0.0f, unit.GetSizeClass(),
+                                                 flying, nullptr, free)) {
                 continue;
             }
             const uint32_t owner = building->GetOwnerID();

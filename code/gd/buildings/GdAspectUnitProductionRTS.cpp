@@ -72,8 +72,8 @@ bool CGdAspectUnitProductionBase::CheckRallyPoint(CGdEntity& building) {
                   "(New x, y: %.2f, %.2f)",
                   int(CurrentStep()), double(point.x), double(point.y));
     CMatVector2 free;
-    if (IGdJobs::Get().FindFreePosition(CMatVector2(point.x, point.z), kRallyCheckRadius, kAnySizeClass,
-                                        false, nullptr, free)) {
+    if (IGdJobs::Get().FindFreePosition(CMatVector2(point.x, point.z), CMatVector2(0.0f, kRallyCheckRadius), 0.0f,
+                                        kAnySizeClass, false, nullptr, free)) {
         rally->SetPosition(free.x, free.y);
     }
     const CMatVector3& moved = rally->GetPosition();
@@ -290,8 +290,8 @@ CMatVector3 CGdAspectUnitProductionRTS::GetSpawnPosition() const {
     if (IGdPathManager::Get().GetPathRect(point.x, point.z) != nullptr) return point;
     const CMatVector3& at = building->GetWorldPosition();
     CMatVector2 free;
-    if (!IGdJobs::Get().FindFreePosition(CMatVector2(at.x, at.z), kSpawnSearchRadius, kAnySizeClass, false, nullptr,
-                                         free)) {
+    if (!IGdJobs::Get().FindFreePosition(CMatVector2(at.x, at.z), CMatVector2(0.0f, kSpawnSearchRadius), 0.0f,
+                                         kAnySizeClass, false, nullptr, free)) {
         return point;
     }
     return CMatVector3(free.x, 0.0f, free.y);
@@ -312,8 +312,8 @@ int CGdAspectUnitProductionRTS::Trigger(uint32_t key) {
     const bool flying = (record.GetFlags() & kFlyingUnit) != 0;
     const CMatVector3 spawn = GetSpawnPosition();
     CMatVector2 free;
-    if (!IGdJobs::Get().FindFreePosition(CMatVector2(spawn.x, spawn.z), kSpawnSearchRadius, record.GetSizeClass(),
-                                         flying, nullptr, free)) {
+    if (!IGdJobs::Get().FindFreePosition(CMatVector2(spawn.x, spawn.z), CMatVector2(0.0f, kSpawnSearchRadius), 0.0f,
+                                         record.GetSizeClass(), flying, nullptr, free)) {
         // No room next to the building: the order waits at the front and tries again next step.
         m_Remaining = 1;
         return 1;
@@ -346,8 +346,8 @@ void CGdAspectUnitProductionRTS::Spawn(const CGdProductionOrder& order, const CR
     IGdJobs& jobs = IGdJobs::Get();
     for (uint32_t i = 0; i < count; ++i) {
         CMatVector2 free;
-        if (!jobs.FindFreePosition(CMatVector2(at.x, at.z), kPlaceSearchRadius, record.GetSizeClass(), flying, nullptr,
-                                   free)) {
+        if (!jobs.FindFreePosition(CMatVector2(at.x, at.z), CMatVector2(0.0f, kPlaceSearchRadius), 0.0f,
+                                   record.GetSizeClass(), flying, nullptr, free)) {
             continue;
         }
         CGdFigure* figure = CGdFigure::CreateAndRegister(CMatVector3(free.x, 0.0f, free.y), player->GetID(), record,

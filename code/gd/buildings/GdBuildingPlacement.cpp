@@ -29,8 +29,12 @@ constexpr uint32_t kRefundPercent = 90;
 constexpr float kNoCost = 9999.0f;
 constexpr float kPathLengthRange = 100.0f;
 constexpr float kStraightCostFactor = 5.0f;
-constexpr float kSiteSearchRadius = 20.0f;
+// The free spot near a new building: rings the size's own radius apart, the centre (on the site) not tried.
+constexpr CMatVector2 kSiteSearchDistance(1.0f, 20.0f);
 constexpr uint8_t kSiteSizeClass = 1;
+// Each own figure on the site: close rings from where it stands.
+constexpr CMatVector2 kFigureSearchDistance(0.0f, 20.0f);
+constexpr float kFigureSearchStep = 0.1f;
 
 CGdPlayerBase* PlayerOf(uint32_t id) {
     return dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(id));
@@ -165,15 +169,16 @@ CGdBuilding* CGdBuildingFootprint::PlaceBuilding(uint32_t ownerId, const CMatVec
     IGdJobs& jobs = IGdJobs::Get();
     const CMatVector3& at = building->GetWorldPosition();
     CMatVector2 site;
-    if (jobs.FindFreePosition(CMatVector2(at.x, at.z), kSiteSearchRadius, kSiteSizeClass, false, nullptr, site)) {
+    if (jobs.FindFreePosition(CMatVector2(at.x, at.z), kSiteSearchDistance, 0.0f, kSiteSizeClass, false, nullptr,
+                              site)) {
         const CPathRect* rect = IGdPathManager::Get().GetPathRect(site.x, site.y);
         for (uint32_t id : ownFigures) {
             auto* figure = dynamic_cast<CGdFigure*>(administration.GetEntity(id));
             if (!figure) continue;
             const CMatVector3& from = figure->GetWorldPosition();
             CMatVector2 free;
-            if (jobs.FindFreePosition(CMatVector2(from.x, from.z), kSiteSearchRadius, figure->GetRadiusType(), false,
-                                      rect, free)) {
+            if (jobs.FindFreePosition(CMatVector2(from.x, from.z), kFigureSearchDistance, kFigureSearchStep,
+                                      figure->GetRadiusType(), false, rect, free)) {
                 figure->SetPosition(CMatVector3(free.x, 0.0f, free.y));
             }
         }

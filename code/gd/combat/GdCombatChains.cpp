@@ -6,7 +6,7 @@
 #include "GdJobsAttackChains.h"
 
 namespace {
-// The system's chains; the spell-cast chain (7) is not built yet, so that type makes none.
+// The system's attack chains (melee, ranged, rod) and its spell-cast chain; other types make none.
 class CGdCombatChainsJobs : public IGdCombatChains {
 public:
     std::unique_ptr<CGdJobChain> CreateChain(uint32_t type, CGdFigure& figure, const CGdTarget& target,

@@ -16,7 +16,10 @@ CGdEntityAtmoZone::CGdEntityAtmoZone(CBaseStreamInput& in, int mode, CGdListener
     : CGdEntityZone(CATEGORY_ATMO_ZONE, in, mode, links) {
     uint8_t version = 0;
     in >> version;
-    if (version != 1 && version != 2) throw WrongVersion("CGdEntityAtmoZone", mode);
+    if (version != 1 && version != 2) {
+        KeepDefaultShape("CGdEntityAtmoZone", version);
+        return;
+    }
     ReadShape(in);
     in >> m_DaySound;
     if (version == 1) {
@@ -68,7 +71,10 @@ CGdEntityMusicZone::CGdEntityMusicZone(CBaseStreamInput& in, int mode, CGdListen
     : CGdEntityZone(CATEGORY_MUSIC_ZONE, in, mode, links) {
     uint8_t version = 0;
     in >> version;
-    if (version < 1 || version > kVersion) throw WrongVersion("CGdEntityMusicZone", mode);
+    if (version < 1 || version > kVersion) {
+        KeepDefaultShape("CGdEntityMusicZone", version);
+        return;
+    }
     ReadShape(in);
     switch (version) {
         case 3:

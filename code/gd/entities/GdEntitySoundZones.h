@@ -17,8 +17,8 @@ public:
     // Day and night sound `sound`, window 0 to 1.
     CGdEntityAtmoZone(const CMatVector3& position, const CGeoAABox& box, const std::string& sound);
     CGdEntityAtmoZone(float radius, const CMatVector3& position, const std::string& sound);
-    // Throws std::runtime_error "CGdEntityAtmoZone::CGdEntityAtmoZone: mapfile: wrong version!" (mode 1)
-    // or "...: savefile: wrong version!" on a version other than 1 or 2, and the base's and stream's errors.
+    // A version other than 1 or 2 reads nothing further and keeps the default shape and fields (logged at
+    // WARN). Throws the base's and the stream's errors.
     CGdEntityAtmoZone(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
     void SetSoundNames(const std::string& day, const std::string& night);
@@ -61,8 +61,8 @@ public:
                        const std::string& loop);
     CGdEntityMusicZone(float radius, const CMatVector3& position, const std::string& opener,
                        const std::string& loop);
-    // Throws std::runtime_error "CGdEntityMusicZone::CGdEntityMusicZone: mapfile: wrong version!" (mode 1)
-    // or "...: savefile: wrong version!" on a version other than 1 to 3, and the base's and stream's errors.
+    // A version other than 1 to 3 reads nothing further and keeps the default shape and fields (logged at
+    // WARN). Throws the base's and the stream's errors.
     CGdEntityMusicZone(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
     // Index 0 names the first set, any other the second.

@@ -1,9 +1,15 @@
 #include "GdEntityZone.h"
 
 #include "BaseStream.h"
+#include "DbgLogger.h"
 #include "GdIdAdministration.h"
+#include "GdTriggerManager.h"
 
 namespace {
+int Step() {
+    return CGdTriggerManager::HasInstance() ? int(CGdTriggerManager::GetInstance().GetStep()) : 0;
+}
+
 void WriteVector(CBaseStreamOutput& out, const CMatVector3& v) {
     out << v.x << v.y << v.z;
 }
@@ -50,6 +56,18 @@ void CGdEntityZone::ReadShape(CBaseStreamInput& in) {
     ReadVector(in, m_LocalBox.max);
     in >> m_Radius;
     ReadVector(in, m_Center);
+    ApplyShapeRule();
+}
+
+void CGdEntityZone::KeepDefaultShape(const char* className, uint8_t version) {
+    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "GD",
+                                        "[%i] %s::%s: unhandled version, the zone keeps its default shape (Id: %u, "
+                                        "Version: %u)",
+                                        Step(), className, className, unsigned(GetID()), unsigned(version));
+    ApplyShapeRule();
+}
+
+void CGdEntityZone::ApplyShapeRule() {
     if (m_ShapeKind != SHAPE_BOX) {
         SetCubeBox(m_Radius);
         return;
@@ -91,8 +109,11 @@ CGdEntityScriptZone::CGdEntityScriptZone(CBaseStreamInput& in, int mode, CGdList
     : CGdEntityZone(CATEGORY_SCRIPT_ZONE, in, mode, links) {
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) throw WrongVersion("CGdEntityScriptZone", mode);
-    ReadShape(in);
+    if (version == kVersion) {
+        ReadShape(in);
+    } else {
+        KeepDefaultShape("CGdEntityScriptZone", version);
+    }
 }
 
 CGdEntityScriptZone* CreateScriptZone(const CMatVector3& position, const CGeoAABox& box) {

@@ -46,11 +46,17 @@ protected:
     virtual uint8_t GetRecordVersion() const = 0;
     // The class's fields after the shape, as saved and fed to the checksum.
     virtual void WriteFields(CBaseStreamOutput& /*out*/) const {}
-    // Reads the 44 bytes, then sets the entity box: the cube ±Radius for a radius zone; for a box zone
-    // LocalBox, first re-centred on x and z when its minimum x and z are both at least 0.
+    // Reads the 44 bytes, then sets the entity box by the shape rule.
     void ReadShape(CBaseStreamInput& in);
+    // For a record of a version the class does not know: nothing after the version byte is read, the shape
+    // keeps its defaults under the shape rule, and one WARN line names the class, the zone's id and the
+    // version.
+    void KeepDefaultShape(const char* className, uint8_t version);
 
 private:
+    // The entity box: the cube ±Radius for a radius zone; for a box zone LocalBox, first re-centred on x
+    // and z when its minimum x and z are both at least 0.
+    void ApplyShapeRule();
     // ShapeKind, LocalBox, Radius and Center as saved (44 bytes).
     void WriteShape(CBaseStreamOutput& out) const;
 
@@ -63,15 +69,15 @@ private:
 // A script zone (category 22): a named region for the map's scripts, which find it by its NPC tag and use
 // its position and radius. Inert.
 //
-// Record: version 1 in maps and save games; another version is refused.
+// Record: version 1 in maps and save games; another version keeps the default shape.
 class CGdEntityScriptZone : public CGdEntityZone {
 public:
     static constexpr uint8_t kVersion = 1;
 
     CGdEntityScriptZone(const CMatVector3& position, const CGeoAABox& box);
     CGdEntityScriptZone(float radius, const CMatVector3& position);
-    // Throws std::runtime_error "CGdEntityScriptZone::CGdEntityScriptZone: mapfile: wrong version!" (mode
-    // 1) or "...: savefile: wrong version!" on a version other than 1, and the base's and stream's errors.
+    // A version other than 1 reads nothing further and keeps the default shape (logged at WARN). Throws the
+    // base's and the stream's errors.
     CGdEntityScriptZone(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
 protected:

@@ -51,11 +51,12 @@ public:
         return nullptr;
     }
 
-    // `CGdCommands::FindFreePosition`: a free place near `centre` within `radius` for a unit of the size
-    // class (with `rect` only places in that rectangle's sector), searched in rings outwards from the centre,
-    // standing figures counting. Answered by CGdCommands over the path manager; false while none is created.
-    virtual bool FindFreePosition(const CMatVector2& centre, float radius, uint8_t sizeClass, bool flying,
-                                  const CPathRect* rect, CMatVector2& out);
+    // `CGdCommands::FindFreePosition`: a free place near `centre` for a unit of the size class (with `rect`
+    // only places in that rectangle's sector), standing figures counting: the centre itself when
+    // distance.x (the minimum) is 0, then rings `step` apart (0: the size class's radius) out to distance.y
+    // (the maximum). Answered by CGdCommands over the path manager; false while none is created.
+    virtual bool FindFreePosition(const CMatVector2& centre, const CMatVector2& distance, float step,
+                                  uint8_t sizeClass, bool flying, const CPathRect* rect, CMatVector2& out);
     // `CGdCommands::FindFreePositionForFigure`: the same for the figure's size, layer and sector; the figure
     // itself is no obstacle.
     virtual bool FindFreePositionForFigure(const CGdFigure& figure, const CMatVector2& centre, float radius,

@@ -158,12 +158,11 @@ void IGdJobs::Set(IGdJobs* service) {
     g_Jobs = service ? service : &g_JobServices;
 }
 
-bool IGdJobs::FindFreePosition(const CMatVector2& centre, float radius, uint8_t sizeClass, bool flying,
-                               const CPathRect* rect, CMatVector2& out) {
+bool IGdJobs::FindFreePosition(const CMatVector2& centre, const CMatVector2& distance, float step, uint8_t sizeClass,
+                               bool flying, const CPathRect* rect, CMatVector2& out) {
     if (!CGdPathManager::HasInstance()) return false;
     const CPathSector* sector = rect ? rect->GetSector() : nullptr;
-    return CGdCommands::FindFreePosition(centre, sector, CMatVector2(0.0f, radius), sizeClass, 0.0f, flying ? 1 : 0,
-                                         out, true);
+    return CGdCommands::FindFreePosition(centre, sector, distance, sizeClass, step, flying ? 1 : 0, out, true);
 }
 
 bool IGdJobs::FindFreePositionForFigure(const CGdFigure& figure, const CMatVector2& centre, float radius,

@@ -160,8 +160,10 @@ CGdFigure* CGdPlayerBase::SpawnAvatar(const CMatVector2& position, uint32_t flag
     const bool atOrigin = std::fabs(position.x) < kEpsilon && std::fabs(position.y) < kEpsilon;
     const CMatVector2 centre = atOrigin ? CMatVector2(60.0f, 60.0f) : position;
     CMatVector2 place;
-    if (!IGdJobs::Get().FindFreePosition(centre, atOrigin ? 200.0f : 10.0f, record.GetSizeClass(), false, nullptr, place))
+    if (!IGdJobs::Get().FindFreePosition(centre, CMatVector2(0.0f, atOrigin ? 200.0f : 10.0f), 0.0f,
+                                         record.GetSizeClass(), false, nullptr, place)) {
         return nullptr;
+    }
 
     CGdFigure* old = nullptr;
     ForEachOfCategory(CATEGORY_FIGURE, [&](CGdEntity& entity) {
@@ -220,8 +222,8 @@ CGdFigure* CGdPlayerBase::SpawnHero(const CMatVector2& position, uint16_t heroPo
     if (old) RemoveFigure(old);
 
     CMatVector2 place;
-    if (!IGdJobs::Get().FindFreePosition(position, 10.0f, record.GetSizeClass(), (record.GetFlags() & kHeroFlyingFlag) != 0,
-                                         nullptr, place)) {
+    if (!IGdJobs::Get().FindFreePosition(position, CMatVector2(0.0f, 10.0f), 0.0f, record.GetSizeClass(),
+                                         (record.GetFlags() & kHeroFlyingFlag) != 0, nullptr, place)) {
         return nullptr;
     }
     CGdFigure* figure = nullptr;

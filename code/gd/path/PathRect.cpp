@@ -20,10 +20,6 @@ void CPathRect::RemoveNeighbour(CPathRect* other) {
 
 CPathSector::CPathSector() : m_Number(g_NextSectorNumber++) {}
 
-void CPathSector::Renumber() {
-    m_Number = g_NextSectorNumber++;
-}
-
 void CPathSector::Add(CPathRect* rect) {
     rect->sectorSlot = uint32_t(m_Members.size());
     m_Members.push_back(rect);

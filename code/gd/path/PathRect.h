@@ -57,8 +57,6 @@ public:
     CPathSector& operator=(const CPathSector&) = delete;
 
     uint32_t GetNumber() const { return m_Number; }
-    // Takes the next number, as a sector flooded anew would.
-    void Renumber();
     const std::vector<CPathRect*>& GetMembers() const { return m_Members; }
     std::vector<CPathRect*> GetMembersInOrder() const;
     // Preconditions: Add only a rectangle that is no member; Remove only a member.

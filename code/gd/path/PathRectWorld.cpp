@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <new>
-#include <unordered_set>
 
 #include "GdPathLLPGrid.h"
 #include "GeoRasterizer.h"
@@ -224,19 +222,6 @@ void CPathRectWorld::RebuildRegion(const CGeoAABox& box, bool collectSectors) {
             sectors.push_back(sector);
         }
     }
-    // The surviving rectangles beside the replaced ones, taken before any is deleted.
-    std::vector<CPathRect*> frontier;
-    if (sectors.size() == 1) {
-        std::unordered_set<const CPathRect*> replaced(hits.begin(), hits.end());
-        std::unordered_set<const CPathRect*> seen;
-        for (const CPathRect* rect : hits) {
-            for (CPathRect* n : rect->GetNeighbours()) {
-                if (!replaced.count(n) && n->GetSector() == sectors.front() && seen.insert(n).second) {
-                    frontier.push_back(n);
-                }
-            }
-        }
-    }
     for (CPathRect* rect : hits) {
         bx0 = std::min<int32_t>(bx0, rect->x0);
         by0 = std::min<int32_t>(by0, rect->y0);
@@ -249,48 +234,16 @@ void CPathRectWorld::RebuildRegion(const CGeoAABox& box, bool collectSectors) {
         DestroyRect(rect, collectSectors);
     }
     const size_t pendingBefore = m_Sectors->GetPendingCount();
-    std::vector<CPathRect*> created;
     for (int32_t y = by0; y < by1; ++y) {
         for (int32_t x = bx0; x < bx1; ++x) {
-            if (!mask.Get(x, y)) continue;
-            if (CPathRect* rect = BuildRect(x, y, mask)) created.push_back(rect);
+            if (mask.Get(x, y)) BuildRect(x, y, mask);
         }
     }
     if (sectors.empty()) return;
-    // The collected sectors are dissolved and their members flooded again before the new rectangles.
-    // When the change left a single sector in one piece, that flood would give back the same set under a
-    // fresh number: the sector keeps its members, takes a fresh number, and the new rectangles join it.
-    if (sectors.size() == 1 && !frontier.empty() && StaysConnected(sectors.front(), frontier, created)) {
-        sectors.front()->Renumber();
-        return;
-    }
+    // The collected sectors are dissolved and their members flooded again before the new rectangles, also
+    // when the change left a sector whole: the flood numbers it as any new sector.
     m_Sectors->RequeueSectors(sectors, pendingBefore);
     m_Sectors->DestroySectors(sectors);
-}
-
-bool CPathRectWorld::StaysConnected(const CPathSector* sector, const std::vector<CPathRect*>& frontier,
-                                    const std::vector<CPathRect*>& created) const {
-    for (const CPathRect* rect : created) {
-        for (const CPathRect* n : rect->GetNeighbours()) {
-            if (n->GetSector() && n->GetSector() != sector) return false;
-        }
-    }
-    std::unordered_set<const CPathRect*> targets(frontier.begin(), frontier.end());
-    targets.insert(created.begin(), created.end());
-    std::unordered_set<const CPathRect*> visited{frontier.front()};
-    std::deque<const CPathRect*> queue{frontier.front()};
-    targets.erase(frontier.front());
-    while (!queue.empty() && !targets.empty()) {
-        const CPathRect* rect = queue.front();
-        queue.pop_front();
-        for (const CPathRect* n : rect->GetNeighbours()) {
-            if (n->GetSector() != sector && n->GetSector() != nullptr) continue;
-            if (!visited.insert(n).second) continue;
-            targets.erase(n);
-            queue.push_back(n);
-        }
-    }
-    return targets.empty();
 }
 
 void CPathRectWorld::DestroyAllRects() {

@@ -111,10 +111,6 @@ private:
     bool Qualifies(int32_t x, int32_t y, uint8_t cls, const SMask& mask) const;
     // Cuts the rectangle seeded at (x, y); the new rectangle, or null for blocked cells.
     CPathRect* BuildRect(int32_t x, int32_t y, SMask& mask);
-    // Whether the sector's rectangles that touched the replaced ones (frontier) and the new rectangles
-    // are still one connected piece that touches no other sector; searched outward from the change.
-    bool StaysConnected(const CPathSector* sector, const std::vector<CPathRect*>& frontier,
-                        const std::vector<CPathRect*>& created) const;
     void DestroyRect(CPathRect* rect, bool keepEmptySector);
     void DestroyAllRects();
 

@@ -116,7 +116,7 @@ TEST(GdAspectHate, ModifiersOwnersAndTheFullList) {
     EXPECT_EQ(full.GetHateList().GetEntries().size(), 10u);
 }
 
-TEST(GdAspectHate, DecaysEverySixtyThreeStepsDownToNinetyNine) {
+TEST(GdAspectHate, DecaysEverySixtyThreeStepsDownToAHundred) {
     TestGameData game;
     game.Clock().SetStep(1000);
     TestEntity* owner = NewEntity(CGdEntity::CATEGORY_FIGURE);
@@ -134,7 +134,8 @@ TEST(GdAspectHate, DecaysEverySixtyThreeStepsDownToNinetyNine) {
     }
     EXPECT_EQ(values[0], 148u);
     EXPECT_EQ(values[1], 146u);
-    EXPECT_EQ(values.back(), 99u);
+    EXPECT_EQ(values[24], 100u);
+    EXPECT_EQ(values.back(), 100u);
     EXPECT_EQ(hate->GetHate(Figure(8)), 60.0f);
     EXPECT_EQ(game.Clock().GetSchedule().begin()->first, step);
 }

@@ -74,18 +74,20 @@ public:
     uint16_t stone = 0;
 };
 
-// Free places come from a function (none while it is unset); every search is noted.
+// Free places come from a function (none while it is unset); every search is noted with its distance band
+// (minimum, maximum), ring step and rectangle.
 class PlacingJobs : public RecordingJobs {
 public:
-    bool FindFreePosition(const CMatVector2& centre, float radius, uint8_t sizeClass, bool, const CPathRect* rect,
-                          CMatVector2& out) override {
-        searches.push_back({centre, radius, sizeClass, rect});
+    bool FindFreePosition(const CMatVector2& centre, const CMatVector2& distance, float step, uint8_t sizeClass, bool,
+                          const CPathRect* rect, CMatVector2& out) override {
+        searches.push_back({centre, distance, step, sizeClass, rect});
         if (!free) return false;
         return free(centre, sizeClass, rect, out);
     }
     struct SSearch {
         CMatVector2 centre;
-        float radius;
+        CMatVector2 distance;
+        float step;
         uint8_t sizeClass;
         const CPathRect* rect;
     };

@@ -142,7 +142,7 @@ TEST_F(PlacementTest, WorkersSpawnWhereThereIsRoomAndTheAspectGoes) {
     static_cast<CGdAspectInitialWorkerSpawn*>(hall->GetAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN))->SpawnWorkers();
     EXPECT_FALSE(hall->HasAspect(CGdAspect::TYPE_INITIAL_WORKER_SPAWN));
     ASSERT_EQ(placing.searches.size(), 5u);
-    EXPECT_FLOAT_EQ(placing.searches[0].radius, 20.0f);
+    EXPECT_FLOAT_EQ(placing.searches[0].distance.y, 20.0f);
     std::vector<CGdFigure*> workers;
     CGdEntityIterator it(CGdEntity::CATEGORY_FIGURE);
     while (CGdEntity* entity = it.Next()) workers.push_back(static_cast<CGdFigure*>(entity));
@@ -384,9 +384,15 @@ TEST_F(PlacementTest, PlacingClearsLevelsPaysAndMovesOwnFigures) {
     EXPECT_FLOAT_EQ(hall->GetWorldPosition().y, level);
     EXPECT_FALSE(Grass(25, 25));
     EXPECT_TRUE(Grass(23, 25));
+    // The spot near the building: size 1 on rings of its own radius (step 0), the centre not tried; the
+    // walker: close rings of 0.1 from where it stands, inside the spot's rectangle.
     ASSERT_EQ(placing.searches.size(), 2u);
     EXPECT_EQ(placing.searches[0].sizeClass, 1);
+    EXPECT_EQ(placing.searches[0].distance, CMatVector2(1.0f, 20.0f));
+    EXPECT_EQ(placing.searches[0].step, 0.0f);
     EXPECT_EQ(placing.searches[0].rect, nullptr);
+    EXPECT_EQ(placing.searches[1].distance, CMatVector2(0.0f, 20.0f));
+    EXPECT_EQ(placing.searches[1].step, 0.1f);
     EXPECT_EQ(placing.searches[1].rect, GridPathManager::RectA());
     EXPECT_FLOAT_EQ(walker->GetWorldPosition().x, 40.0f);
     EXPECT_FLOAT_EQ(walker->GetWorldPosition().z, 35.0f);

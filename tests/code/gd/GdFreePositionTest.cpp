@@ -250,23 +250,26 @@ TEST_F(FreePositionTest, TheJobsServiceSearchesThroughTheCommands) {
     IGdJobs& service = jobs;  // the recording double keeps the service's own searches
     const CMatVector2 centre(10.0f, 10.0f);
     CMatVector2 out;
-    ASSERT_TRUE(service.FindFreePosition(centre, 5.0f, 1, false, nullptr, out));
+    ASSERT_TRUE(service.FindFreePosition(centre, {0.0f, 5.0f}, 0.0f, 1, false, nullptr, out));
     ExpectPoint(out, centre);
+    // The minimum and the ring step reach the search: the free centre is passed over for the first ring.
+    ASSERT_TRUE(service.FindFreePosition(centre, {1.0f, 5.0f}, 0.1f, 1, false, nullptr, out));
+    ExpectPoint(out, {10.4f, 10.0f});
     FigureAt(centre);
     CMatVector2 want;
     ASSERT_TRUE(CGdCommands::FindFreePosition(centre, nullptr, {0.0f, 5.0f}, 1, 0.0f, 0, want, true));
-    ASSERT_TRUE(service.FindFreePosition(centre, 5.0f, 1, false, nullptr, out));
+    ASSERT_TRUE(service.FindFreePosition(centre, {0.0f, 5.0f}, 0.0f, 1, false, nullptr, out));
     ExpectPoint(out, want);
 
     // A path rectangle keeps the search in its sector; flyers may stand on the wall.
     const CMatVector2 besideWall = Cell(31, 20);
     const CPathRect* right = paths->GetPathRect(Cell(50, 10).x, Cell(50, 10).y);
     ASSERT_NE(right, nullptr);
-    ASSERT_TRUE(service.FindFreePosition(besideWall, 5.0f, 1, false, right, out));
+    ASSERT_TRUE(service.FindFreePosition(besideWall, {0.0f, 5.0f}, 0.0f, 1, false, right, out));
     EXPECT_EQ(paths->GetSectorAt(out), right->GetSector());
     const CMatVector2 onWall = Cell(32, 20);
-    EXPECT_FALSE(service.FindFreePosition(onWall, 0.5f, 5, false, nullptr, out));
-    ASSERT_TRUE(service.FindFreePosition(onWall, 0.5f, 5, true, nullptr, out));
+    EXPECT_FALSE(service.FindFreePosition(onWall, {0.0f, 0.5f}, 0.0f, 5, false, nullptr, out));
+    ASSERT_TRUE(service.FindFreePosition(onWall, {0.0f, 0.5f}, 0.0f, 5, true, nullptr, out));
     ExpectPoint(out, onWall);
 
     CGdFigure* figure = FigureAt({5.0f, 5.0f});

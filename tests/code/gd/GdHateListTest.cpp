@@ -75,13 +75,14 @@ TEST(GdHateList, SetHate) {
 }
 
 TEST(GdHateList, AddHate) {
-    // The hate aspect's decay: minus one per cent of the value, formed in single precision.
-    auto decay = [](uint32_t value) { return -float(value) * 0.01f; };
+    // The hate aspect's decay: minus one per cent of the value with the single-precision 0.01, the product
+    // in double (rounded to float, 100 × 0.01f would be exactly 1).
+    auto decay = [](uint32_t value) { return -(double(value) * double(0.01f)); };
     struct Case {
         const char* name;
         uint32_t value;
         uint32_t id;  // 1 is listed
-        float delta;
+        double delta;
         Contents_t after;
     };
     const std::vector<Case> cases = {
@@ -92,6 +93,7 @@ TEST(GdHateList, AddHate) {
         {"decay of 150 truncates", 150, 1, decay(150), {{1, 148}}},
         {"a delta just above minus one", 100, 1, std::nextafter(-1.0f, 0.0f), {{1, 100}}},
         {"minus one", 100, 1, -1.0f, {{1, 99}}},
+        {"decay of 100", 100, 1, decay(100), {{1, 100}}},
         {"decay of 99", 99, 1, decay(99), {{1, 99}}},
         {"a raise", 5, 1, 3.5f, {{1, 8}}},
         // In float arithmetic 16777217 + 1 would stay 16777216; the sum is formed in double.

@@ -436,17 +436,42 @@ TEST_F(JobManagerTest, DamagedSaveGamesThrowAndNeverCrash) {
     manager->GetCurrentJobChain()->CreatePathFollower(CGdTarget(CMatVector2(3.0f, 4.0f)), range, 4);
     const std::string saved = SaveGame();
     std::mt19937 random(74);
+    int failed = 0;
     for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
         std::string bytes = saved;
         bytes[random() % bytes.size()] = char(random());
-        if (round % 3 == 0) bytes.resize(random() % bytes.size());
+        const bool cut = round % 3 == 0;
+        if (cut) bytes.resize(random() % bytes.size());
         CBaseMemoryStreamInput in = Input(bytes);
         CGdJobManager loaded(figure);
+        bool threw = false;
         try {
             loaded.Load(in, 2, nullptr);
         } catch (const std::runtime_error&) {
+            threw = true;
         }
+        if (threw) {
+            ++failed;
+            // A failed load keeps nothing of what it read.
+            EXPECT_EQ(loaded.GetJobChainCount(), 0u);
+            continue;
+        }
+        EXPECT_FALSE(cut) << "a cut save game loaded";
+        // What loads is whole: its save loads again and saves the same.
+        CBaseMemoryStreamOutput out;
+        loaded.Save(out, 2, nullptr);
+        const std::string resaved = Bytes(out);
+        CBaseMemoryStreamInput again = Input(resaved);
+        CGdJobManager reloaded(figure);
+        reloaded.Load(again, 2, nullptr);
+        EXPECT_TRUE(again.IsEof());
+        CBaseMemoryStreamOutput out2;
+        reloaded.Save(out2, 2, nullptr);
+        EXPECT_EQ(Bytes(out2), resaved);
     }
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 300);
 }
 
 namespace {

@@ -17,9 +17,9 @@ namespace {
 // Free-position searches are noted and answered at the centre unless refused.
 class SpawnJobs : public RecordingJobs {
 public:
-    bool FindFreePosition(const CMatVector2& centre, float radius, uint8_t, bool, const CPathRect*,
-                          CMatVector2& out) override {
-        searches.push_back({centre.x, centre.y, radius});
+    bool FindFreePosition(const CMatVector2& centre, const CMatVector2& distance, float, uint8_t, bool,
+                          const CPathRect*, CMatVector2& out) override {
+        searches.push_back({centre.x, centre.y, distance.y});
         out = centre;
         return found;
     }

@@ -141,9 +141,9 @@ public:
 // Free places one unit east of the centre while `room`; the rally target is the centre itself.
 class ProductionJobs : public RecordingJobs {
 public:
-    bool FindFreePosition(const CMatVector2& centre, float radius, uint8_t sizeClass, bool, const CPathRect*,
-                          CMatVector2& out) override {
-        log.push_back("free " + Num(centre.x) + " " + Num(centre.y) + " within " + Num(radius) + " size " +
+    bool FindFreePosition(const CMatVector2& centre, const CMatVector2& distance, float, uint8_t sizeClass, bool,
+                          const CPathRect*, CMatVector2& out) override {
+        log.push_back("free " + Num(centre.x) + " " + Num(centre.y) + " within " + Num(distance.y) + " size " +
                       std::to_string(sizeClass));
         if (!room) return false;
         out = CMatVector2(centre.x + 1.0f, centre.y);

@@ -251,14 +251,45 @@ TEST(GdZone, ReadShapesFollowTheShapeRule) {
     }
 }
 
-TEST(GdZone, UnknownVersionsAreRefused) {
+TEST(GdZone, ZonesOfUnknownVersionsKeepTheDefaultShapeWithOneWarning) {
     struct Case {
         uint32_t category;
         const char* name;
         std::vector<uint8_t> versions;
     };
     for (const Case& c : {Case{22, "CGdEntityScriptZone", {0, 2}}, Case{17, "CGdEntityAtmoZone", {0, 3}},
-                          Case{18, "CGdEntityMusicZone", {0, 4}}, Case{21, "CGdEntityAreaNoBuild", {0, 2}}}) {
+                          Case{18, "CGdEntityMusicZone", {0, 4}}}) {
+        for (uint8_t version : c.versions) {
+            for (int mode : {1, 2}) {
+                SCOPED_TRACE(std::string(c.name) + " version " + std::to_string(version) + " mode " +
+                             std::to_string(mode));
+                ZoneWorld z;
+                ClearLog();
+                // Nothing after the version byte is read.
+                CGdEntityZone* zone = z.Read<CGdEntityZone>(Record(c.category, mode, version, ""), mode);
+                EXPECT_EQ(z.game.Admin().GetCategoryCount(c.category), 1u);
+                EXPECT_EQ(zone->GetShapeKind(), 0u);
+                EXPECT_EQ(zone->GetLocalBox(), CGdEntityZone::DefaultLocalBox());
+                EXPECT_EQ(zone->GetBoundingBox(), CGdEntityZone::DefaultLocalBox());
+                EXPECT_EQ(zone->GetRadius(), 1.0f);
+                EXPECT_EQ(zone->GetCenter(), CMatVector3());
+                EXPECT_EQ(GdWarnings(),
+                          (std::vector<std::string>{"[0] " + std::string(c.name) + "::" + c.name +
+                                                    ": unhandled version, the zone keeps its default shape (Id: " +
+                                                    std::to_string(zone->GetID()) + ", Version: " +
+                                                    std::to_string(version) + ")"}));
+            }
+        }
+    }
+}
+
+TEST(GdZone, NoBuildAreasOfUnknownVersionsAreRefused) {
+    struct Case {
+        uint32_t category;
+        const char* name;
+        std::vector<uint8_t> versions;
+    };
+    for (const Case& c : {Case{21, "CGdEntityAreaNoBuild", {0, 2}}}) {
         for (uint8_t version : c.versions) {
             for (int mode : {1, 2}) {
                 SCOPED_TRACE(std::string(c.name) + " version " + std::to_string(version) + " mode " +

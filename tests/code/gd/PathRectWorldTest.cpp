@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "GeoRasterizer.h"
@@ -304,20 +305,26 @@ TEST(PathRectWorld, RefreshRegionFromTheBlockGridAloneClearsShapesAndOtherwiseRe
     EXPECT_EQ(f.grid.Get(13, 1), 0);
 }
 
-TEST(PathRectWorld, AShapeThatCutsNothingKeepsTheSectorWholeUnderAFreshNumber) {
+TEST(PathRectWorld, AShapeThatCutsNothingKeepsTheSectorWholeUnderTheNextNumber) {
     PathWorldFixture f(24, 16);
     f.world->ApplyQueuedBlockers(false);
     const CPathSector* sector = f.SectorAt(1.5f, 1.5f);
     const uint32_t number = sector->GetNumber();
     const CGeoMesh box = CellBoxMesh(3, 3);
+    // The dissolved sector is flooded again from its first rectangle: one sector, the next number, and no
+    // number spent on the new rectangles.
     f.world->AddBlocker(FakeEntity(1), AtCell(10, 6), box, false, true);
     ExpectRectMapConsistent(f);
     EXPECT_EQ(f.world->GetSectorManager().GetSectors().size(), 1u);
-    EXPECT_NE(f.SectorAt(1.5f, 1.5f)->GetNumber(), number);
-    // A shape across the border of two sectors dissolves both; they stay apart.
+    EXPECT_EQ(f.SectorAt(1.5f, 1.5f)->GetNumber(), number + 1);
+    // A wall cuts it in two: the two floods take the two numbers after it.
     f.world->AddBlocker(FakeEntity(2), AtCell(0, 8), CellBoxMesh(24, 1), false, true);
     ExpectRectMapConsistent(f);
     ASSERT_EQ(f.world->GetSectorManager().GetSectors().size(), 2u);
+    const uint32_t north = f.SectorAt(1.5f, 1.5f)->GetNumber(), south = f.SectorAt(1.5f, 14.5f)->GetNumber();
+    EXPECT_EQ(std::min(north, south), number + 2);
+    EXPECT_EQ(std::max(north, south), number + 3);
+    // A shape across the border of two sectors dissolves both; they stay apart.
     f.world->AddBlocker(FakeEntity(3), AtCell(4, 7), box, false, true);
     ExpectRectMapConsistent(f);
     EXPECT_EQ(f.world->GetSectorManager().GetSectors().size(), 2u);
