@@ -5,14 +5,12 @@
 #include <QUrl>
 #include <QTreeWidgetItem>
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
-#include "CnkFileOutput.h"
 #include "EdCameraManager.h"
 #include "EdCreateWater.h"
 #include "EdEntityListWidget.h"
@@ -36,6 +34,7 @@
 #include "GdPathManager.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
+#include "LogMapFile.h"
 #include "LogMapInfo.h"
 #include "LogMinimap.h"
 #include "LogTypeBase.h"
@@ -305,20 +304,8 @@ bool CMainWindow::SaveMap(std::string& path) {
     }
     UpdateMinimap();
     logType->GetMapInfo().SetValue(0);
-    const std::string temp = path + ".tmp";
     try {
-        {
-            CCnkFileOutput writer(temp, 1, m_ChunkRevision + 1, true);
-            logType->SaveMap(writer, 1);
-        }
-        if (files.FileExists(path)) {
-            const std::string backup = path.substr(0, path.rfind(".map")) + ".bak";
-            files.DeleteFile(backup);
-            if (std::rename(path.c_str(), backup.c_str()) != 0)
-                throw CFsException(8, path, "Renaming old copy to backup copy failed.");
-        }
-        if (std::rename(temp.c_str(), path.c_str()) != 0)
-            throw CFsException(8, path, "Renaming temp copy to real copy failed.");
+        LogSaveMapFile(*logType, path, m_ChunkRevision + 1);
         MapPanels().SaveAllTakes(path);
         const CGdWorld* world = World();
         SetEditorCaption(path, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);
