@@ -481,18 +481,16 @@ void CMainWindow::OnCameraTopDownView() {
 }
 
 void CMainWindow::OnExportHeightmap() {
-    std::string name = "newmap";
-    if (!m_MapPath.empty()) {
-        const size_t slash = m_MapPath.find_last_of("/\\");
-        name = slash == std::string::npos ? m_MapPath : m_MapPath.substr(slash + 1);
-        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".map") == 0) name.resize(name.size() - 4);
-    }
+    // Without "/" the whole path is the name (npos + 1 is 0).
+    std::string name = m_MapPath.substr(m_MapPath.rfind('/') + 1);
+    name = name.substr(0, name.rfind(".map"));
+    if (name.empty()) name = "newmap";
     QString answer;
     {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Export Heightmap"),
-                                            EdText(name + "_heightmap_export.png"),
-                                            QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export heightmap..."));
+        answer = CEdPrompt::GetSaveFileName(this, QString(), EdText(name + "_heightmap_export.png"),
+                                            QStringLiteral("PNG Image (*.png)"),
+                                            QStringLiteral("Export heightmap to..."));
     }
     if (answer.isEmpty()) return;
     if (!m_pHeightMapExport) m_pHeightMapExport = new CEdHeightMapExport(this);
@@ -502,13 +500,14 @@ void CMainWindow::OnExportHeightmap() {
 }
 
 void CMainWindow::OnLoadHeightMap() {
+    const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
     // Qt has no preview hook for its file dialog: the loader sits beside the view of a non-native one and
     // follows the file under the cursor.
-    QFileDialog dialog(this, QStringLiteral("Load Heightmap"), EdText(MapFolder()),
+    QFileDialog dialog(this, QString(), EdText(MapFolder()),
                        QStringLiteral("Heightmap Images (*.bmp *.tga *.jpg *.png *.dds)"));
     // Goes before the dialog that holds it.
     auto loader = std::make_unique<CEdHeightMapLoader>();
-    dialog.setObjectName(QStringLiteral("Load heightmap..."));
+    dialog.setObjectName(QStringLiteral("Choose Heightmap"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -530,4 +529,6 @@ void CMainWindow::OnLoadHeightMap() {
         return;
     }
     loader->ApplyHeightMap(path);
+    loader.reset();
+    ViewSettings().SetDisplayOptions(options);
 }

@@ -659,6 +659,8 @@ TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePr
     prompt.PushFile(Q(maps / "h.png"));
     window->OnExportHeightmap();
     EXPECT_EQ(prompt.Last().filter, QStringLiteral("PNG Image (*.png)"));
+    EXPECT_EQ(prompt.Last().objectName, QStringLiteral("Export heightmap to..."));
+    EXPECT_TRUE(prompt.Last().caption.isEmpty());
     EXPECT_EQ(prompt.Last().startFolder, QStringLiteral("newmap_heightmap_export.png"));
     EXPECT_FALSE(CFsFileSystem::GetInstance().HasFallbackDirectory());
     CEdHeightMapExport* exporter = window->GetHeightMapExport();
@@ -669,9 +671,16 @@ TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePr
     ASSERT_TRUE(fs::exists(maps / "h.png"));
     EXPECT_EQ(View().GetDrawInterval(), 40);  // drawing resumed at 25 frames per second
 
+    // The view switches come back as they were before the import, whatever changed them meanwhile.
+    IEdViewSettings& settings = View().GetSessionData().GetSettings();
+    const IEdViewSettings::Options options = settings.GetDisplayOptions();
     QString previewed;
     prompt.PushDialog(QDialog::Accepted, [&](QDialog& dialog) {
         auto& files = static_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(files.objectName(), QStringLiteral("Choose Heightmap"));
+        IEdViewSettings::Options changed = options;
+        changed[0] ^= 0x7;
+        settings.SetDisplayOptions(changed);
         EXPECT_EQ(files.nameFilters(), QStringList{QStringLiteral("Heightmap Images (*.bmp *.tga *.jpg *.png *.dds)")});
         EXPECT_TRUE(files.testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_TRUE(CFsFileSystem::GetInstance().HasFallbackDirectory());
@@ -684,6 +693,7 @@ TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePr
     });
     window->OnLoadHeightMap();
     EXPECT_EQ(previewed, QStringLiteral("Size: 256 x 256"));
+    EXPECT_EQ(settings.GetDisplayOptions(), options);
     const CEdUndoRedoBase* entry = CEdUndoRedoManager::GetInstance().GetUndoEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->GetLabel(), "Undo load heighmap");
@@ -698,8 +708,13 @@ TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePr
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
     EXPECT_EQ(prompt.Last().text, QStringLiteral("File not found!"));
 
-    SaveAs("named");
-    prompt.PushFile(QString());
-    window->OnExportHeightmap();
-    EXPECT_EQ(prompt.Last().startFolder, QStringLiteral("named_heightmap_export.png"));
+    // The file name cut before its last ".map", wherever that stands.
+    for (const auto& [name, proposal] : std::vector<std::pair<std::string, const char*>>{
+             {"named", "named_heightmap_export.png"}, {"level.mapx", "level_heightmap_export.png"}}) {
+        SaveAs(name);
+        prompt.PushFile(QString());
+        window->OnExportHeightmap();
+        EXPECT_EQ(prompt.Last().startFolder, QString::fromLatin1(proposal)) << name;
+        window->OnCreateMap(256, 256);
+    }
 }
