@@ -5,14 +5,12 @@
 #include <QUrl>
 #include <QTreeWidgetItem>
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
-#include "CnkFileOutput.h"
 #include "EdCameraManager.h"
 #include "EdCreateWater.h"
 #include "EdEntityListWidget.h"
@@ -36,6 +34,7 @@
 #include "GdPathManager.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
+#include "LogMapFile.h"
 #include "LogMapInfo.h"
 #include "LogMinimap.h"
 #include "LogTypeBase.h"
@@ -305,20 +304,8 @@ bool CMainWindow::SaveMap(std::string& path) {
     }
     UpdateMinimap();
     logType->GetMapInfo().SetValue(0);
-    const std::string temp = path + ".tmp";
     try {
-        {
-            CCnkFileOutput writer(temp, 1, m_ChunkRevision + 1, true);
-            logType->SaveMap(writer, 1);
-        }
-        if (files.FileExists(path)) {
-            const std::string backup = path.substr(0, path.rfind(".map")) + ".bak";
-            files.DeleteFile(backup);
-            if (std::rename(path.c_str(), backup.c_str()) != 0)
-                throw CFsException(8, path, "Renaming old copy to backup copy failed.");
-        }
-        if (std::rename(temp.c_str(), path.c_str()) != 0)
-            throw CFsException(8, path, "Renaming temp copy to real copy failed.");
+        LogSaveMapFile(*logType, path, m_ChunkRevision + 1);
         MapPanels().SaveAllTakes(path);
         const CGdWorld* world = World();
         SetEditorCaption(path, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);
@@ -494,18 +481,16 @@ void CMainWindow::OnCameraTopDownView() {
 }
 
 void CMainWindow::OnExportHeightmap() {
-    std::string name = "newmap";
-    if (!m_MapPath.empty()) {
-        const size_t slash = m_MapPath.find_last_of("/\\");
-        name = slash == std::string::npos ? m_MapPath : m_MapPath.substr(slash + 1);
-        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".map") == 0) name.resize(name.size() - 4);
-    }
+    // Without "/" the whole path is the name (npos + 1 is 0).
+    std::string name = m_MapPath.substr(m_MapPath.rfind('/') + 1);
+    name = name.substr(0, name.rfind(".map"));
+    if (name.empty()) name = "newmap";
     QString answer;
     {
         CFileDialogGuard guard;
-        answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Export Heightmap"),
-                                            EdText(name + "_heightmap_export.png"),
-                                            QStringLiteral("PNG Image (*.png)"), QStringLiteral("Export heightmap..."));
+        answer = CEdPrompt::GetSaveFileName(this, QString(), EdText(name + "_heightmap_export.png"),
+                                            QStringLiteral("PNG Image (*.png)"),
+                                            QStringLiteral("Export heightmap to..."));
     }
     if (answer.isEmpty()) return;
     if (!m_pHeightMapExport) m_pHeightMapExport = new CEdHeightMapExport(this);
@@ -515,13 +500,14 @@ void CMainWindow::OnExportHeightmap() {
 }
 
 void CMainWindow::OnLoadHeightMap() {
+    const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
     // Qt has no preview hook for its file dialog: the loader sits beside the view of a non-native one and
     // follows the file under the cursor.
-    QFileDialog dialog(this, QStringLiteral("Load Heightmap"), EdText(MapFolder()),
+    QFileDialog dialog(this, QString(), EdText(MapFolder()),
                        QStringLiteral("Heightmap Images (*.bmp *.tga *.jpg *.png *.dds)"));
     // Goes before the dialog that holds it.
     auto loader = std::make_unique<CEdHeightMapLoader>();
-    dialog.setObjectName(QStringLiteral("Load heightmap..."));
+    dialog.setObjectName(QStringLiteral("Choose Heightmap"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -543,4 +529,6 @@ void CMainWindow::OnLoadHeightMap() {
         return;
     }
     loader->ApplyHeightMap(path);
+    loader.reset();
+    ViewSettings().SetDisplayOptions(options);
 }

@@ -34,8 +34,8 @@ namespace {
 constexpr uint8_t kWaterVersion = 5;
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kDragPixels = 10.0f;
+// No height below the ground can be stored; above, the definition's shape goes as it is.
 constexpr float kHeightMin = 0.0f;
-constexpr float kHeightMax = 300.0f;
 
 CGdWorld* WaterWorld() {
     return CGdIdAdministration::GetInstance().GetWorld();
@@ -229,8 +229,7 @@ bool CEdMouseToolWaterfall::Place() {
         uint16_t x = 0, z = 0;
         if (!OffsetCell(*world, cx, cz, mod.x, mod.z, heading, x, z)) continue;
         terrain->AddHeight(x, z, world->GetTileHeight(float(x), float(z)), 1);
-        // Heights stay within what every reader of the map takes as possible.
-        grid.SetHeight(CMatVector2(float(x), float(z)), std::clamp(base + mod.height, kHeightMin, kHeightMax));
+        grid.SetHeight(CMatVector2(float(x), float(z)), std::max(base + mod.height, kHeightMin));
     }
     world->Commit(grid);
     if (CEdGameWidget* view = CEdGameWidget::GetInstance()) view->SetAviaticMapOutdated(true);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QFileDialog>
 #include <QImage>
@@ -8,11 +12,14 @@
 #include <QString>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +80,61 @@ uint32_t HeaderRevision(const fs::path& path) {
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
+
+// The names in a folder.
+std::set<std::string> MapRoadsFolderNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The superuser passes over folder permissions: while alive, the calling thread does not (capabilities
+// are per thread), so a folder without write permission refuses new files to it as to anybody.
+class CMapRoadsNoDacOverride {
+public:
+    CMapRoadsNoDacOverride() {
+        if (syscall(SYS_capget, &m_Header, m_Data) != 0) return;
+        m_Saved = m_Data[0].effective;
+        m_Data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_Dropped = syscall(SYS_capset, &m_Header, m_Data) == 0;
+    }
+    ~CMapRoadsNoDacOverride() {
+        if (!m_Dropped) return;
+        m_Data[0].effective = m_Saved;
+        syscall(SYS_capset, &m_Header, m_Data);
+    }
+    CMapRoadsNoDacOverride(const CMapRoadsNoDacOverride&) = delete;
+    CMapRoadsNoDacOverride& operator=(const CMapRoadsNoDacOverride&) = delete;
+
+private:
+    __user_cap_header_struct m_Header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_Data[2]{};
+    uint32_t m_Saved = 0;
+    bool m_Dropped = false;
+};
+
+// While alive, writes past `limit` bytes of any file of the process fail as on a full disk (the signal that
+// would end the process is ignored meanwhile).
+class CMapRoadsFileSizeLimit {
+public:
+    explicit CMapRoadsFileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &m_Saved);
+        m_Signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit reduced = m_Saved;
+        reduced.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &reduced);
+    }
+    ~CMapRoadsFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_Saved);
+        std::signal(SIGXFSZ, m_Signal);
+    }
+    CMapRoadsFileSizeLimit(const CMapRoadsFileSizeLimit&) = delete;
+    CMapRoadsFileSizeLimit& operator=(const CMapRoadsFileSizeLimit&) = delete;
+
+private:
+    rlimit m_Saved{};
+    void (*m_Signal)(int) = SIG_DFL;
+};
 
 // An undo entry that changes nothing but counts as a change.
 class CMarkEntry : public CEdUndoRedoBase {
@@ -409,6 +471,69 @@ TEST_F(MainWindowMapRoadsTest, ReadOnlyFilesAndFailedWritesStopTheSaveWithABox) 
     EXPECT_FALSE(fs::exists(maps / "locked.bak"));
 }
 
+TEST_F(MainWindowMapRoadsTest, SavingUnderANameThatDiffersInCaseReplacesTheFileOnDisk) {
+    SaveAs("Level.map");
+    const std::string first = ReadFile(maps / "Level.map");
+    prompt.PushFile(Q(maps / "level.map"));
+    window->OnSaveMapAs();
+    EXPECT_EQ(prompt.Last().kind, Kind::File) << prompt.Last().text.toStdString();
+    EXPECT_EQ(MapRoadsFolderNames(maps.Path()), (std::set<std::string>{"level.bak", "level.map"}));
+    EXPECT_TRUE(ReadFile(maps / "level.bak") == first);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - ") + Q(maps / "level.map") +
+                                         QStringLiteral(" [256x256]"));
+}
+
+TEST_F(MainWindowMapRoadsTest, AFolderWithoutWriteAccessAndAFullDiskStopTheSaveAndKeepTheOldMap) {
+    SaveAs("level");
+    const fs::path level = maps / "level.map", temporary = maps / "level.map.tmp";
+    const std::string before = ReadFile(level);
+    const QString caption = window->windowTitle();
+    struct SCase {
+        const char* name;
+        std::function<void()> set, reset;
+        bool temporaryStays;
+    };
+    std::unique_ptr<CMapRoadsNoDacOverride> noOverride;
+    std::unique_ptr<CMapRoadsFileSizeLimit> full;
+    const std::vector<SCase> cases = {
+        {"folder without write access",
+         [&] {
+             fs::permissions(maps.Path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
+             noOverride = std::make_unique<CMapRoadsNoDacOverride>();
+         },
+         [&] {
+             noOverride.reset();
+             fs::permissions(maps.Path(), fs::perms::owner_write, fs::perm_options::add);
+         },
+         false},
+        // The temporary file is cut off halfway; what was written stays.
+        {"full disk", [&] { full = std::make_unique<CMapRoadsFileSizeLimit>(before.size() / 2); },
+         [&] { full.reset(); },
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        const size_t asked = prompt.Records().size();
+        window->OnSaveMap();
+        c.reset();
+        const bool temporaryThere = fs::exists(temporary);
+        ASSERT_EQ(prompt.Records().size(), asked + 1);
+        EXPECT_EQ(prompt.Last().caption, QStringLiteral("Save Map Error"));
+        EXPECT_FALSE(prompt.Last().text.isEmpty());
+        EXPECT_EQ(temporaryThere, c.temporaryStays);
+        fs::remove(temporary);
+        EXPECT_TRUE(ReadFile(level) == before);
+        EXPECT_FALSE(fs::exists(maps / "level.bak"));
+        EXPECT_EQ(window->windowTitle(), caption);
+    }
+    // With room again the save goes through.
+    window->OnSaveMap();
+    EXPECT_TRUE(fs::exists(maps / "level.bak"));
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
 TEST_F(MainWindowMapRoadsTest, AWaterThatNoLongerFitsStopsTheSaveAndStaysInTheMap) {
     // Above every ground: its flood reaches the map's edge.
     CGdWater::SWaterData data;
@@ -534,6 +659,8 @@ TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePr
     prompt.PushFile(Q(maps / "h.png"));
     window->OnExportHeightmap();
     EXPECT_EQ(prompt.Last().filter, QStringLiteral("PNG Image (*.png)"));
+    EXPECT_EQ(prompt.Last().objectName, QStringLiteral("Export heightmap to..."));
+    EXPECT_TRUE(prompt.Last().caption.isEmpty());
     EXPECT_EQ(prompt.Last().startFolder, QStringLiteral("newmap_heightmap_export.png"));
     EXPECT_FALSE(CFsFileSystem::GetInstance().HasFallbackDirectory());
     CEdHeightMapExport* exporter = window->GetHeightMapExport();
@@ -544,9 +671,16 @@ TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePr
     ASSERT_TRUE(fs::exists(maps / "h.png"));
     EXPECT_EQ(View().GetDrawInterval(), 40);  // drawing resumed at 25 frames per second
 
+    // The view switches come back as they were before the import, whatever changed them meanwhile.
+    IEdViewSettings& settings = View().GetSessionData().GetSettings();
+    const IEdViewSettings::Options options = settings.GetDisplayOptions();
     QString previewed;
     prompt.PushDialog(QDialog::Accepted, [&](QDialog& dialog) {
         auto& files = static_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(files.objectName(), QStringLiteral("Choose Heightmap"));
+        IEdViewSettings::Options changed = options;
+        changed[0] ^= 0x7;
+        settings.SetDisplayOptions(changed);
         EXPECT_EQ(files.nameFilters(), QStringList{QStringLiteral("Heightmap Images (*.bmp *.tga *.jpg *.png *.dds)")});
         EXPECT_TRUE(files.testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_TRUE(CFsFileSystem::GetInstance().HasFallbackDirectory());
@@ -559,6 +693,7 @@ TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePr
     });
     window->OnLoadHeightMap();
     EXPECT_EQ(previewed, QStringLiteral("Size: 256 x 256"));
+    EXPECT_EQ(settings.GetDisplayOptions(), options);
     const CEdUndoRedoBase* entry = CEdUndoRedoManager::GetInstance().GetUndoEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->GetLabel(), "Undo load heighmap");
@@ -573,8 +708,13 @@ TEST_F(MainWindowMapRoadsTest, HeightmapsExportUnderTheMapNameAndImportWithThePr
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Error"));
     EXPECT_EQ(prompt.Last().text, QStringLiteral("File not found!"));
 
-    SaveAs("named");
-    prompt.PushFile(QString());
-    window->OnExportHeightmap();
-    EXPECT_EQ(prompt.Last().startFolder, QStringLiteral("named_heightmap_export.png"));
+    // The file name cut before its last ".map", wherever that stands.
+    for (const auto& [name, proposal] : std::vector<std::pair<std::string, const char*>>{
+             {"named", "named_heightmap_export.png"}, {"level.mapx", "level_heightmap_export.png"}}) {
+        SaveAs(name);
+        prompt.PushFile(QString());
+        window->OnExportHeightmap();
+        EXPECT_EQ(prompt.Last().startFolder, QString::fromLatin1(proposal)) << name;
+        window->OnCreateMap(256, 256);
+    }
 }

@@ -271,11 +271,11 @@ TEST_F(WaterToolTest, APlacedWaterfallIsOneUndoStepThatRestoresBitsAndHeightsExa
     EXPECT_TRUE(created.empty());  // a waterfall is not announced
     EXPECT_EQ(Flags(20, 30), CGdWorld::FLAG_WATER_BLOCK);
     EXPECT_EQ(Flags(20, 31), CGdWorld::FLAG_WATER_BLOCK);
-    // Own cell raised by 2; the next cell from the raised base; clamped to 0 … 300.
+    // Own cell raised by 2; the next cell from the raised base; kept at 0 from below, unbounded above.
     EXPECT_FLOAT_EQ(HeightAt(20, 30), 4.3f);
     EXPECT_FLOAT_EQ(HeightAt(21, 30), 5.3f);
     EXPECT_EQ(HeightAt(20, 31), 0.0f);
-    EXPECT_EQ(HeightAt(20, 32), 300.0f);
+    EXPECT_FLOAT_EQ(HeightAt(20, 32), 404.3f);
 
     ASSERT_EQ(Undo().GetCount(), 1u);
     const auto* combo = dynamic_cast<const CEdUndoRedoCombo*>(Undo().GetUndoEntry());
@@ -295,7 +295,7 @@ TEST_F(WaterToolTest, APlacedWaterfallIsOneUndoStepThatRestoresBitsAndHeightsExa
     Undo().Redo();
     EXPECT_EQ(Count(CGdEntity::CATEGORY_OBJECT), 1u);
     EXPECT_EQ(Flags(20, 31), CGdWorld::FLAG_WATER_BLOCK);
-    EXPECT_EQ(HeightAt(20, 32), 300.0f);
+    EXPECT_FLOAT_EQ(HeightAt(20, 32), 404.3f);
 }
 
 TEST_F(WaterToolTest, TheHeadingTurnsByQuarterTurnsOnTheMiddleDragAndStaysInOneTurn) {
