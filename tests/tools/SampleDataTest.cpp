@@ -28,6 +28,7 @@
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "GdEntityQuadTree.h"
+#include "GdGrass.h"
 #include "GdIdAdministration.h"
 #include "GdLocatorList.h"
 #include "GdRandomGenerator.h"
@@ -403,10 +404,14 @@ TEST_F(SampleRootTest, EveryTextureLoadsOnTheDeviceAndTheNewMapLayersResolve) {
         EXPECT_EQ(info.format, expected[t.format]);
     }
 
-    // The 32 layer names a new map gives its texture slots, without extension.
+    // The 32 layer names a new map gives its texture slots, without extension, and its grass layers' blades.
     const CGdWorld world(sample::kMapSize, sample::kMapSize);
     for (uint32_t slot = 0; slot < CGdWorld::kTextureSlots; ++slot) {
         const std::string& name = world.GetTerrainTexture(slot).Name;
+        EXPECT_GE(textures.Load(name, 0, 0.0f), 0) << name;
+    }
+    for (uint32_t layer = 0; layer < CGdGrass::kLayerCount; ++layer) {
+        const std::string& name = world.GetGrass().GetLayer(layer).BladeTextureFilename;
         EXPECT_GE(textures.Load(name, 0, 0.0f), 0) << name;
     }
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});

@@ -177,6 +177,28 @@ SRgba TransitionPixel(float u, float v) {
     return {first, third, 1.0f - first - third, 1.0f};
 }
 
+// A tuft of grass blades for the grass layers: the blades in alpha, rising from the bottom row (the foot of a
+// blade quad) to tips near the top, light so that the layer's blade colour tints them.
+SRgba GrassBladePixel(float u, float v) {
+    struct SBlade {
+        float foot, lean, height, width;
+    };
+    static const SBlade kBlades[] = {{0.14f, -0.10f, 0.78f, 0.07f}, {0.32f, 0.06f, 0.95f, 0.08f},
+                                     {0.50f, -0.04f, 1.00f, 0.09f}, {0.68f, 0.08f, 0.90f, 0.08f},
+                                     {0.86f, 0.12f, 0.74f, 0.07f}};
+    const float y = 1.0f - v;
+    for (const SBlade& b : kBlades) {
+        if (y > b.height) continue;
+        const float t = y / b.height;
+        const float centre = b.foot + b.lean * t * t;
+        if (std::fabs(u - centre) < b.width * (1.0f - t)) {
+            const float shade = 0.55f + 0.45f * t;
+            return {0.85f * shade, 0.95f * shade, 0.75f * shade, 1.0f};
+        }
+    }
+    return {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
 // A ring decal: alpha peaks on a circle of the given radius and width.
 SRgba Ring(float u, float v, float radius, float width, SRgba colour) {
     const float d = std::hypot(u - 0.5f, v - 0.5f);
@@ -207,6 +229,8 @@ std::vector<SEntry> Entries() {
             [layer](float u, float v) { return TerrainPixel(layer, u, v); });
     }
     add("base/gfx/terrain/smooth_transition.dds", 64, 64, SSampleTexture::A8R8G8B8, true, false, TransitionPixel);
+    // The blade texture a new map's grass layers name.
+    add("base/gfx/common/grass01.dds", 64, 64, SSampleTexture::DXT5, true, false, GrassBladePixel);
     const struct {
         const char* name;
         float radius, width;
