@@ -72,8 +72,11 @@ void CTrnMain::UpdateHeights(const STrnRect& rect) {
 
 void CTrnMain::UpdateTextures(const STrnRect& rect) {
     if (!m_Data || !m_Display) return;
-    m_Data->UpdateTextures(rect, *m_Display);
-    if (CTrnSectorTextureCache* cache = m_Display->GetSectorTextureCache()) cache->Invalidate(rect);
+    // A cell's layer is a corner of the triangles of the cells left of and above it too, which may lie in
+    // another leaf.
+    const STrnRect grown{rect.x0 - 1, rect.z0 - 1, rect.x1, rect.z1};
+    m_Data->UpdateTextures(grown, *m_Display);
+    if (CTrnSectorTextureCache* cache = m_Display->GetSectorTextureCache()) cache->Invalidate(grown);
 }
 
 void CTrnMain::UpdateAll() {

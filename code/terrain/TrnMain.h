@@ -60,7 +60,8 @@ public:
 
     // Heights of rect grown by a cell on every side, then the normal map there.
     void UpdateHeights(const STrnRect& rect);
-    // Leaves in rect rebuild their triangle lists; the cache drops overlapping sector textures.
+    // Leaves with a triangle cornered in rect (rect grown by a cell left and up) rebuild their triangle lists;
+    // the cache drops the sector textures overlapping that.
     void UpdateTextures(const STrnRect& rect);
     void UpdateAll();
 

@@ -1,10 +1,14 @@
 #include "DockWindow.h"
 
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QStyle>
 
 namespace {
 constexpr int kNoLimit = QWIDGETSIZE_MAX;
+constexpr const char* kScrollerName = "m_pPanelScroller";
 }
 
 CDockWindowBase::CDockWindowBase(QWidget* parent) : QDockWidget(parent) {
@@ -22,9 +26,25 @@ CDockWindowBase::CDockWindowBase(QWidget* parent) : QDockWidget(parent) {
 
 void CDockWindowBase::SetPanel(QWidget* panel, const std::string& caption) {
     m_DockedSize = QSize(panel->width(), panel->height() + kTitleHeight);
-    setWidget(panel);
+    // A panel placed by coordinates needs its whole size; one with a layout knows its own minimum.
+    if (!panel->layout()) panel->setMinimumSize(panel->minimumSize().expandedTo(panel->size()));
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QString::fromLatin1(kScrollerName));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(panel);
+    // Only the height is shared: the dock stays as wide as the panel needs, room for the scroll bar included.
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setMinimumWidth(panel->minimumSizeHint().expandedTo(panel->minimumSize()).width() +
+                              style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    setWidget(scroller);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setWindowTitle(QString::fromLatin1(caption.c_str()));
+}
+
+QWidget* CDockWindowBase::GetPanelWidget() const {
+    auto* scroller = qobject_cast<QScrollArea*>(widget());
+    return scroller && scroller->objectName() == QLatin1String(kScrollerName) ? scroller->widget() : widget();
 }
 
 void CDockWindowBase::setOrientation(Qt::Orientation orientation) {

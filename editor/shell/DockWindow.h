@@ -6,9 +6,10 @@
 
 // The dock window every tool and property panel of the editor lives in: always closable (docked or floating),
 // hidden until shown, 250 pixels wide when docked at a side, and no taller than its panel (+ 25 for the
-// title) while docked left or right. The panel is installed by SetPanel. The object name is what
-// QMainWindow::saveState finds the dock by, so it must be set, stable and unique in its window.
-// GUI thread only.
+// title) while docked left or right. The panel is installed by SetPanel inside a scroll area that scrolls it
+// up and down, so docks at one side share the window's height rather than growing the window past the screen.
+// The object name is what QMainWindow::saveState finds the dock by, so it must be set, stable and unique in its
+// window. GUI thread only.
 class CDockWindowBase : public QDockWidget {
     Q_OBJECT
 public:
@@ -20,6 +21,9 @@ public:
     // Installs `panel` (which the dock then owns) with the caption. Precondition: the panel has its size.
     void SetPanel(QWidget* panel, const std::string& caption);
     const QSize& GetDockedSize() const { return m_DockedSize; }
+    // The panel inside the dock's scroll area; a widget set with setWidget in place of the scroll area is the panel
+    // itself. Null before SetPanel.
+    QWidget* GetPanelWidget() const;
 
     // Vertical (docked left or right): height capped at the docked height; horizontal: no cap.
     virtual void setOrientation(Qt::Orientation orientation);

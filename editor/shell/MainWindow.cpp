@@ -334,12 +334,12 @@ void CMainWindow::DeleteDocks() {
 
 CEdEntityPropertyWidget* CMainWindow::GetPropertyWidget() const {
     CDockWindowBase* dock = m_Docks[kDockProperties];
-    return dock ? static_cast<CEdEntityPropertyWidget*>(dock->widget()) : nullptr;
+    return dock ? static_cast<CEdEntityPropertyWidget*>(dock->GetPanelWidget()) : nullptr;
 }
 
 CEdEntityListWidget* CMainWindow::GetEntityList() const {
     CDockWindowBase* dock = m_Docks[kDockEntities];
-    return dock ? static_cast<CEdEntityListWidget*>(dock->widget()) : nullptr;
+    return dock ? static_cast<CEdEntityListWidget*>(dock->GetPanelWidget()) : nullptr;
 }
 
 QWidget* CMainWindow::GetDialog(EDialog dialog) const {

@@ -71,7 +71,7 @@ void CMainWindow::ShowDialog(EDialog dialog) {
 
 int CMainWindow::PanelToolKind(EDock dock, int fallback) const {
     const auto* panel =
-        dynamic_cast<const CEdMouseToolPropertyWidget*>(m_Docks[dock] ? m_Docks[dock]->widget() : nullptr);
+        dynamic_cast<const CEdMouseToolPropertyWidget*>(m_Docks[dock] ? m_Docks[dock]->GetPanelWidget() : nullptr);
     return panel ? int(panel->GetToolType()) : fallback;
 }
 

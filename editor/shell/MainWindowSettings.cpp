@@ -2,8 +2,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
+#include <algorithm>
 
 #include "EdGameWidget.h"
 #include "EdRenderFilter.h"
@@ -57,8 +60,19 @@ void CMainWindow::ReadSettings() {
     OnChangeWater();
     if (m_pShowBlocking->isChecked()) OnShowBlocking();
     OnChangeQuality();
-    move(x, y);
-    resize(width, height);
+    // A saved geometry may not fit this screen (another screen, or a window once grown by its docks): it is cut
+    // to the free area of the screen it starts on.
+    QRect geometry(x, y, width, height);
+    const QScreen* screen = QGuiApplication::screenAt(geometry.topLeft());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect free = screen->availableGeometry();
+        geometry.setSize(geometry.size().boundedTo(free.size()));
+        geometry.moveLeft(std::clamp(geometry.left(), free.left(), free.right() + 1 - geometry.width()));
+        geometry.moveTop(std::clamp(geometry.top(), free.top(), free.bottom() + 1 - geometry.height()));
+    }
+    move(geometry.topLeft());
+    resize(geometry.size());
 }
 
 void CMainWindow::WriteSettings() {

@@ -28,6 +28,7 @@
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "GdEntityQuadTree.h"
+#include "GdGrass.h"
 #include "GdIdAdministration.h"
 #include "GdLocatorList.h"
 #include "GdRandomGenerator.h"
@@ -49,6 +50,7 @@
 #include "SkSkeleton.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
+#include "TrnSectorAtom.h"
 #include "UIFont.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
@@ -402,14 +404,51 @@ TEST_F(SampleRootTest, EveryTextureLoadsOnTheDeviceAndTheNewMapLayersResolve) {
         EXPECT_EQ(info.format, expected[t.format]);
     }
 
-    // The 32 layer names a new map gives its texture slots, without extension.
+    // The 32 layer names a new map gives its texture slots, without extension, and its grass layers' blades.
     const CGdWorld world(sample::kMapSize, sample::kMapSize);
     for (uint32_t slot = 0; slot < CGdWorld::kTextureSlots; ++slot) {
         const std::string& name = world.GetTerrainTexture(slot).Name;
         EXPECT_GE(textures.Load(name, 0, 0.0f), 0) << name;
     }
+    for (uint32_t layer = 0; layer < CGdGrass::kLayerCount; ++layer) {
+        const std::string& name = world.GetGrass().GetLayer(layer).BladeTextureFilename;
+        EXPECT_GE(textures.Load(name, 0, 0.0f), 0) << name;
+    }
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
     CDspBaseTexturesDX9::Destroy();
+}
+
+// The terrain names points of the transition texture by each vertex's weight coordinate (the whole part a third
+// of the way down per step, the fraction across). Where a triangle's corner lies, the corner's own layer must weigh
+// all: a cell then shows its own texture, never a mix of its triple's other layers. Every texel's weights add up to
+// one, so blends neither brighten nor darken the ground.
+TEST_F(SampleRootTest, TheTransitionTextureKeepsEveryCornersOwnLayerWhole) {
+    const std::string dds = ReadFs("base/gfx/terrain/smooth_transition.dds");
+    constexpr uint32_t kSide = 64, kHeader = 128;
+    ASSERT_GE(dds.size(), kHeader + kSide * kSide * 4);
+    // Level 0 in B, G, R, A order; the shader weighs the triple's first layer by red, the second by blue, the third
+    // by green.
+    const int kSlotByte[3] = {2, 0, 1};
+    auto texel = [&](float u, float v) {
+        const uint32_t x = std::min(kSide - 1, uint32_t(u * kSide)), y = std::min(kSide - 1, uint32_t(v * kSide));
+        return reinterpret_cast<const uint8_t*>(dds.data()) + kHeader + (y * kSide + x) * 4;
+    };
+    for (uint32_t code = 0; code < 43; ++code) {
+        const uint32_t slots[3] = {code & 3, (code >> 2) & 3, (code >> 4) & 3};
+        if (slots[0] == 3 || slots[1] == 3 || slots[2] == 3) continue;
+        for (uint32_t corner = 0; corner < 3; ++corner) {
+            const float p = CTrnSectorAtom::GetWeightCode(code, corner);
+            const uint8_t* weights = texel(p - std::floor(p), std::floor(p) * 0.333333f);
+            for (uint32_t slot = 0; slot < 3; ++slot) {
+                if (slot == slots[corner]) EXPECT_GE(weights[kSlotByte[slot]], 250) << code << " " << corner;
+                else EXPECT_LE(weights[kSlotByte[slot]], 5) << code << " " << corner << " " << slot;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+        const uint8_t* w = reinterpret_cast<const uint8_t*>(dds.data()) + kHeader + i * 4;
+        EXPECT_NEAR(w[0] + w[1] + w[2], 255, 1) << i;
+    }
 }
 
 // The overlay's font from the root, drawn on Mesa: every lit pixel lies in a glyph rectangle the layout made

@@ -152,6 +152,53 @@ SRgba TerrainPixel(uint32_t layer, float u, float v) {
     return {base.r * shade, base.g * shade, base.b * shade, 1};
 }
 
+// The terrain's transition texture: the weights of a triangle's three layers (red: its lowest layer, blue: the
+// middle one, green: the highest) at a point of the texture. Vertices name the points (a / 3, b / 3) of a 4 × 4
+// lattice; at each point the terrain uses, one layer is whole (the point's slot), and between the points the
+// weights pass smoothly from one slot to the next, always summing to one, the same way for every pair of slots.
+SRgba TransitionPixel(float u, float v) {
+    struct SPoint {
+        int a, b;
+    };
+    static const std::vector<SPoint> kSlotPoints[3] = {
+        {{2, 0}, {2, 1}, {3, 1}}, {{0, 2}, {1, 1}, {1, 2}, {1, 3}}, {{2, 2}, {2, 3}, {3, 2}}};
+    const float x = u * 3.0f, y = v * 3.0f;
+    float weights[3];
+    float sum = 0.0f;
+    for (int slot = 0; slot < 3; ++slot) {
+        float nearest = 1e9f;
+        for (const SPoint& p : kSlotPoints[slot])
+            nearest = std::min(nearest, (x - float(p.a)) * (x - float(p.a)) + (y - float(p.b)) * (y - float(p.b)));
+        weights[slot] = std::exp(-8.0f * nearest);
+        sum += weights[slot];
+    }
+    // Rounded the way the texture stores them, so that the three bytes add up to 255 exactly.
+    const float first = float(Byte(weights[0] / sum)) / 255.0f, third = float(Byte(weights[2] / sum)) / 255.0f;
+    return {first, third, 1.0f - first - third, 1.0f};
+}
+
+// A tuft of grass blades for the grass layers: the blades in alpha, rising from the bottom row (the foot of a
+// blade quad) to tips near the top, light so that the layer's blade colour tints them.
+SRgba GrassBladePixel(float u, float v) {
+    struct SBlade {
+        float foot, lean, height, width;
+    };
+    static const SBlade kBlades[] = {{0.14f, -0.10f, 0.78f, 0.07f}, {0.32f, 0.06f, 0.95f, 0.08f},
+                                     {0.50f, -0.04f, 1.00f, 0.09f}, {0.68f, 0.08f, 0.90f, 0.08f},
+                                     {0.86f, 0.12f, 0.74f, 0.07f}};
+    const float y = 1.0f - v;
+    for (const SBlade& b : kBlades) {
+        if (y > b.height) continue;
+        const float t = y / b.height;
+        const float centre = b.foot + b.lean * t * t;
+        if (std::fabs(u - centre) < b.width * (1.0f - t)) {
+            const float shade = 0.55f + 0.45f * t;
+            return {0.85f * shade, 0.95f * shade, 0.75f * shade, 1.0f};
+        }
+    }
+    return {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
 // A ring decal: alpha peaks on a circle of the given radius and width.
 SRgba Ring(float u, float v, float radius, float width, SRgba colour) {
     const float d = std::hypot(u - 0.5f, v - 0.5f);
@@ -181,11 +228,9 @@ std::vector<SEntry> Entries() {
         add(name, 128, 128, tga ? SSampleTexture::TGA24 : SSampleTexture::DXT1, !tga, false,
             [layer](float u, float v) { return TerrainPixel(layer, u, v); });
     }
-    add("base/gfx/terrain/smooth_transition.dds", 64, 64, SSampleTexture::A8R8G8B8, true, false,
-        [](float u, float v) {
-            const float t = std::clamp(u * 0.8f + 0.2f * Noise(u, v, 7), 0.0f, 1.0f);
-            return SRgba{t, t, t, t};
-        });
+    add("base/gfx/terrain/smooth_transition.dds", 64, 64, SSampleTexture::A8R8G8B8, true, false, TransitionPixel);
+    // The blade texture a new map's grass layers name.
+    add("base/gfx/common/grass01.dds", 64, 64, SSampleTexture::DXT5, true, false, GrassBladePixel);
     const struct {
         const char* name;
         float radius, width;

@@ -1,11 +1,15 @@
 #include "PlnGrassMaterial.h"
 
 #include <cmath>
+#include <cstring>
+#include <set>
 
 #include "BaseTimer.h"
+#include "DbgLogger.h"
 #include "DrwRenderContext.h"
 #include "DspBaseMain.h"
 #include "DspBaseTextures.h"
+#include "DspFormats.h"
 #include "DspMaterialHandlerKit.h"
 #include "DspRenderState.h"
 #include "DspShadowMap.h"
@@ -32,6 +36,15 @@ void Column(const CMatMatrix44& m, int j, float out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = m.m[i][j];
 }
 
+// Said once per path and run: every layer and every rebuild of a layer makes its material anew.
+void ReportMissingTexture(const std::string& path) {
+    static std::set<std::string> reported;
+    if (!reported.insert(path).second) return;
+    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "PLN",
+                                        "Grass texture \"%s\" could not be loaded; its blades are not drawn",
+                                        path.c_str());
+}
+
 }  // namespace
 
 CPlnGrassMaterial::CPlnGrassMaterial(const std::string& texturePath, CTrnMain* terrain)
@@ -39,6 +52,16 @@ CPlnGrassMaterial::CPlnGrassMaterial(const std::string& texturePath, CTrnMain* t
     const CFsPath path(texturePath);
     if (CDspBaseTextures* service = DspGetTextures()) service->SetSearchPath(path.GetDrive() + path.GetDirectory(), 1);
     m_Texture = std::make_unique<CDspStdTexture>(path.GetFileTitle() + path.GetExtension(), 0.0f, 512);
+    if (m_Texture->GetHandle() < 0 && DspGetTextures()) {
+        // Without its texture a blade would sample opaque black; a clear texel lets the alpha test drop it.
+        ReportMissingTexture(texturePath);
+        m_Texture = std::make_unique<CDspStdTexture>(1u, 1u, DSP_FMT_A8R8G8B8);
+        SDspTextureLock lock;
+        if (m_Texture->Lock(lock)) {
+            std::memset(lock.bits, 0, 4);
+            m_Texture->Unlock();
+        }
+    }
     if (CDspBaseTextures* service = DspGetTextures()) {
         service->SetOwnSamplerStates(m_Texture->GetHandle(), true);
         service->SetSamplerState(m_Texture->GetHandle(), CDspBaseTextures::SAMPLER_FILTER, kFilter);

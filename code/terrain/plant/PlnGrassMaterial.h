@@ -45,7 +45,9 @@ public:
     static constexpr float kTwoPi = 6.2831855f;
 
     // Default parameters; the blade texture is loaded from the path's file title and extension with the path's
-    // drive and directory as the texture service's second search directory (linear filter, clamped).
+    // drive and directory as the texture service's second search directory (linear filter, clamped). A texture
+    // that cannot be loaded is said in the log (once per path and run) and stands in as one clear texel, which
+    // the alpha test drops: the blades are not drawn.
     CPlnGrassMaterial(const std::string& texturePath, CTrnMain* terrain);
     ~CPlnGrassMaterial() override;
 

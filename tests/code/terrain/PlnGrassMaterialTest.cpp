@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,25 @@ TEST(PlnGrassMaterialTest, DefaultsAndTheirConstants) {
     // Grass casts no shadow.
     CDrwRenderContext context;
     EXPECT_EQ(m.RenderShadowmap(*f.view, context, nullptr), 0u);
+}
+
+// A layer naming a texture that is not there: one line in the log however many materials name it, and a clear
+// blade texture, so the blades fail the alpha test instead of showing black.
+TEST(PlnGrassMaterialTest, AMissingBladeTextureIsSaidOnceAndLetsNoBladeShow) {
+    CFixture f;
+    CPlnGrassMaterial first("base/gfx/common/no_such_grass.dds", nullptr);
+    CPlnGrassMaterial second("base/gfx/common/no_such_grass.dds", nullptr);
+    const std::vector<std::string> lines = f.display.log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("no_such_grass.dds") != std::string::npos; }),
+              1);
+    for (CPlnGrassMaterial* m : {&first, &second}) {
+        ASSERT_GE(m->GetTexture()->GetHandle(), 0);
+        SDspTextureLock lock;
+        ASSERT_TRUE(m->GetTexture()->Lock(lock, DSP_LOCK_READ));
+        EXPECT_EQ(static_cast<const std::uint8_t*>(lock.bits)[3], 0);
+        m->GetTexture()->Unlock();
+    }
 }
 
 TEST(PlnGrassMaterialTest, NothingIsDrawnBelowPixelShaderTwo) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "TrnData.h"
 #include "TrnDisplay.h"
 #include "TrnMain.h"
+#include "TrnResolvedTriangles.h"
 #include "TrnSector.h"
 #include "TrnSectorList.h"
 #include "TrnSunShadowMap.h"
@@ -137,6 +139,26 @@ TEST_F(TrnMainTest, HeightEditsReachTheLeavesOfTheGrownRectangle) {
     EXPECT_FLOAT_EQ(leaf->GetBox().max.y, 100.0f);
     terrain.UpdateAll();
     EXPECT_FLOAT_EQ(leaf->GetBox().max.y, 200.0f);
+}
+
+// Painted cells on the edges of leaves: the triangles of the cells left of and above them, in other leaves, take
+// the new layer too, so the edited terrain shows what a terrain built anew over the same layers shows.
+TEST_F(TrnMainTest, TextureEditsReachEveryTriangleCorneredOnTheEditedCells) {
+    TrnTestWorld world(128, 128);
+    std::fill(world.layers.begin(), world.layers.end(), std::uint8_t(0));
+    CTrnMain edited;
+    edited.Create(&world.heights, world.Grid());
+    const STrnRect strokes[] = {{32, 32, 33, 33}, {64, 40, 70, 41}, {50, 96, 51, 100}, {0, 0, 1, 1}};
+    std::uint8_t layer = 5;
+    for (const STrnRect& r : strokes) {
+        for (std::int32_t z = r.z0; z < r.z1; ++z)
+            for (std::int32_t x = r.x0; x < r.x1; ++x) world.layers[std::size_t(z) * 128 + std::size_t(x)] = layer;
+        edited.UpdateTextures(r);
+        layer = std::uint8_t(layer + 3);
+    }
+    CTrnMain fresh;
+    fresh.Create(&world.heights, world.Grid());
+    EXPECT_TRUE(TrnResolvedTriangles(edited) == TrnResolvedTriangles(fresh));
 }
 
 TEST_F(TrnMainTest, DetailRangeGivesWholeBlocksOfNearVertices) {

@@ -37,7 +37,7 @@ TEST_F(MainWindowFixture, PropertiesDockShowsTheSelectedEntityAndCopiesItsPositi
     CEdGameWidget* view = CEdGameWidget::GetInstance();
     CEdEntityPropertyWidget* page = window->GetPropertyWidget();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(window->GetDock(CMainWindow::kDockProperties)->widget(), page);
+    EXPECT_EQ(window->GetDock(CMainWindow::kDockProperties)->GetPanelWidget(), page);
 
     CVisMain::RegisterNodeRow(CVisMain::ROW_OBJECT, nullptr, [](const SVisNodeContext& context, CGdEntity& entity) {
         return static_cast<CVisNode*>(new CVisTestBoxNode(context.scene, &entity, 2.0f));

@@ -4,7 +4,10 @@
 #include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
+
+#include <vector>
 
 #include "DockWindow.h"
 #include "EdFormTestKit.h"
@@ -21,6 +24,15 @@ public:
     explicit CSmallPanel(QWidget* parent) : QWidget(parent) { resize(180, 120); }
 };
 
+// A panel whose layout needs 600 pixels of height.
+class CLongPanel : public QWidget {
+public:
+    explicit CLongPanel(QWidget* parent) : QWidget(parent) {
+        setMinimumSize(200, 600);
+        resize(200, 600);
+    }
+};
+
 class DockWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { EdFormApplication(); }
@@ -33,7 +45,10 @@ TEST_F(DockWindowTest, StartsHiddenClosableWithThePanelInside) {
     EXPECT_TRUE(dock->features() & QDockWidget::DockWidgetClosable);
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Texture Settings"));
     EXPECT_EQ(dock->objectName(), QStringLiteral("CEdTextureSettings"));
-    EXPECT_EQ(dock->widget(), dock->GetPanel());
+    EXPECT_EQ(dock->GetPanelWidget(), dock->GetPanel());
+    auto* scroller = qobject_cast<QScrollArea*>(dock->widget());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->widget(), dock->GetPanel());
     EXPECT_EQ(dock->GetDockedSize(), QSize(200, 325));
 }
 
@@ -71,6 +86,28 @@ TEST_F(DockWindowTest, DockedAtASideItIs250Wide) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
     EXPECT_EQ(dock->width(), 250);
+}
+
+// Three long panels at one side share the window's 700 pixels: the window keeps its height and the panels
+// scroll, each keeping its own size.
+TEST_F(DockWindowTest, LongPanelsAtOneSideShareTheWindowsHeightAndScroll) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    std::vector<CDockWindow<CLongPanel>*> docks;
+    for (const char* name : {"CEdEntityMask", "CEdEntityListWidget", "CEdEntityPropertyWidget"}) {
+        docks.push_back(new CDockWindow<CLongPanel>(&window, name, name));
+        window.addDockWidget(Qt::RightDockWidgetArea, docks.back());
+        docks.back()->show();
+    }
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.height(), 700);
+    for (CDockWindow<CLongPanel>* dock : docks) {
+        EXPECT_LT(dock->height(), 600);
+        EXPECT_EQ(dock->GetPanel()->height(), 600);
+    }
 }
 
 TEST_F(DockWindowTest, RightClickOpensNoDockMenuAndAClosedDockShowsAgain) {

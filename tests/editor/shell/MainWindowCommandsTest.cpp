@@ -122,7 +122,7 @@ public:
 TEST_F(MainWindowCommandsTest, ThePlacementPaletteFollowsTheToolsAndItsPagesSwitchThem) {
     CEdEntityMask* palette = window->GetEntityMask();
     ASSERT_NE(palette, nullptr);
-    EXPECT_EQ(window->GetDock(CMainWindow::kDockEntityPlacement)->widget(), palette);
+    EXPECT_EQ(window->GetDock(CMainWindow::kDockEntityPlacement)->GetPanelWidget(), palette);
     auto* tab = palette->findChild<QTabWidget*>(QStringLiteral("m_pTab"));
     QSignalSpy changes(view, &CEdGameWidget::SigMouseToolChanged);
     const struct {
@@ -460,7 +460,7 @@ TEST_F(MainWindowCommandsTest, GotoCentresTheCameraAndFollowsTheMapsSize) {
 }
 
 TEST_F(MainWindowCommandsTest, TheWeatherMixerShowsTheSchedulePreviewsARowAndFollowsANewMap) {
-    auto* mixer = dynamic_cast<CEdWeatherMixer*>(window->GetDock(CMainWindow::kDockWeatherMixer)->widget());
+    auto* mixer = dynamic_cast<CEdWeatherMixer*>(window->GetDock(CMainWindow::kDockWeatherMixer)->GetPanelWidget());
     ASSERT_NE(mixer, nullptr);
     auto* list = mixer->findChild<QTreeWidget*>(QStringLiteral("m_pWeatherList"));
     CGdWeatherManager::GetInstance()->AddWeather({"base/data/weather/missing.xml", 40});

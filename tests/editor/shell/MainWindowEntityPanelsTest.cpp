@@ -33,7 +33,7 @@ protected:
 TEST_F(MainWindowEntityPanelsTest, TheEntitiesDockListsTheMapAndARebuildFollowsEveryMapChange) {
     CEdEntityListWidget* list = window->GetEntityList();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(window->GetDock(CMainWindow::kDockEntities)->widget(), list);
+    EXPECT_EQ(window->GetDock(CMainWindow::kDockEntities)->GetPanelWidget(), list);
     CSignalHandler::GetInstance().EmitEntityCreated(CreateScriptGroup("sg_old"));
     EXPECT_EQ(ScriptGroupCount(), QStringLiteral("1"));
 

@@ -53,7 +53,7 @@ protected:
     }
     template <typename T>
     T* Panel(CMainWindow::EDock dock) {
-        return qobject_cast<T*>(window->GetDock(dock)->widget());
+        return qobject_cast<T*>(window->GetDock(dock)->GetPanelWidget());
     }
 
     CEdGameWidget* view = nullptr;

@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +169,50 @@ TEST_F(MainWindowTest, SettingsAndLayoutWrittenOnCloseComeBackOnTheNextStart) {
     window->show();
     EXPECT_FALSE(window->GetDock(CMainWindow::kDockScrollSpeed)->isHidden());
     EXPECT_TRUE(window->GetDock(CMainWindow::kDockProperties)->isHidden());
+}
+
+// Docks at one side share the window's height (tall panels scroll), so the window keeps to the screen's free area
+// with four of them open; a restored size is cut to that area, also when the settings hold a larger one.
+TEST_F(MainWindowTest, DocksShareTheHeightAndTheWindowKeepsToTheScreensFreeArea) {
+    Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QRect free = window->screen()->availableGeometry();
+    for (CMainWindow::EDock dock : {CMainWindow::kDockTextureSettings, CMainWindow::kDockEntityPlacement,
+                                    CMainWindow::kDockEntities, CMainWindow::kDockProperties})
+        window->GetDock(dock)->show();
+    Wait(300);
+    auto fits = [&free](const QWidget& w) {
+        return free.contains(w.frameGeometry()) ? ::testing::AssertionSuccess()
+                                                : ::testing::AssertionFailure()
+                                                      << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+                                                      << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+    };
+    EXPECT_TRUE(fits(*window));
+    window->move(free.topLeft());
+    window->resize(free.size());
+    Wait(300);
+    EXPECT_TRUE(fits(*window));
+    CloseAndDelete();
+    CBaseSingleton::DestroyAll();
+
+    Open();
+    window->show();
+    Wait(300);
+    EXPECT_TRUE(fits(*window));
+    CloseAndDelete();
+    CBaseSingleton::DestroyAll();
+
+    QSettings settings = Settings();
+    settings.setValue(QStringLiteral("editor/applicationSettings/x"), free.x() - 300);
+    settings.setValue(QStringLiteral("editor/applicationSettings/y"), free.y() + 200);
+    settings.setValue(QStringLiteral("editor/applicationSettings/width"), free.width() + 500);
+    settings.setValue(QStringLiteral("editor/applicationSettings/height"), free.height() + 400);
+    settings.sync();
+    Open();
+    window->show();
+    Wait(300);
+    EXPECT_TRUE(fits(*window));
 }
 
 TEST_F(MainWindowTest, TheRecentListKeepsFiveNewestFirstAndMovesAReopenedFileToTheTop) {
@@ -380,7 +426,7 @@ private:
 TEST_F(MainWindowTest, TheSelectToolSettingsFollowSnapToolChangesAndSecureZones) {
     Open();
     auto* panel = qobject_cast<CEdRotationSettingsWidget*>(
-        window->GetDock(CMainWindow::kDockSelectToolSettings)->widget());
+        window->GetDock(CMainWindow::kDockSelectToolSettings)->GetPanelWidget());
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(window->GetDock(CMainWindow::kDockSelectToolSettings)->objectName(),
               QStringLiteral("CEdRotationSettingsWidget"));
@@ -420,7 +466,7 @@ TEST_F(MainWindowTest, TheSelectToolSettingsFollowSnapToolChangesAndSecureZones)
 
 TEST_F(MainWindowTest, TheWeatherToolPreviewsSavesAndLoadsThroughTheViewAndFollowsTheFogDisplay) {
     Open();
-    auto* tool = qobject_cast<CEdWeatherTool*>(window->GetDock(CMainWindow::kDockWeatherTool)->widget());
+    auto* tool = qobject_cast<CEdWeatherTool*>(window->GetDock(CMainWindow::kDockWeatherTool)->GetPanelWidget());
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(window->GetDock(CMainWindow::kDockWeatherTool)->objectName(), QStringLiteral("CEdWeatherTool"));
     CEdGameWidget* view = CEdGameWidget::GetInstance();
