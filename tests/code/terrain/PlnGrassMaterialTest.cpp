@@ -70,7 +70,7 @@ TEST(PlnGrassMaterialTest, DefaultsAndTheirConstants) {
 // A layer naming a texture that is not there: one line in the log however many materials name it, and a clear
 // blade texture, so the blades fail the alpha test instead of showing black.
 TEST(PlnGrassMaterialTest, AMissingBladeTextureIsSaidOnceAndLetsNoBladeShow) {
-    CFixture f;
+    CGrassMaterialFixture f;
     CPlnGrassMaterial first("base/gfx/common/no_such_grass.dds", nullptr);
     CPlnGrassMaterial second("base/gfx/common/no_such_grass.dds", nullptr);
     const std::vector<std::string> lines = f.display.log.Lines();
