@@ -51,8 +51,9 @@ void CEdSessionData::SetAviaticHeightmapVisible(bool visible) {
 void CEdSessionData::SetGrassVisible(bool visible) {
     if (!m_VisMain) return;
     // Straight to the visualisation: the user's configuration file is not touched.
+    // The visualisation reads a switch from the value's flag.
     CConfigValue value;
-    value.m_Int = visible ? 1 : 0;
+    value.m_Bool = value.m_Int = visible ? 1 : 0;
     m_VisMain->OnConfigChanged("VisMain", "OptionEnableGrass", value);
 }
 
