@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 #include <string>
@@ -110,8 +111,9 @@ TEST_F(EdListViewTest, ModelessReportEmitsTheRowsIdAndStaysOpen) {
     EXPECT_TRUE(view.isVisible());
 
     // The inner widget follows the dialog's size.
+    // The window system answers a resize when it will: wait for it rather than for one event round.
     view.resize(500, 600);
-    QCoreApplication::processEvents();
+    QTest::qWaitFor([&] { return view.m_pLayoutOuter->size() == QSize(500, 600); }, 5000);
     EXPECT_EQ(view.m_pLayoutOuter->size(), QSize(500, 600));
     view.hide();
 }
