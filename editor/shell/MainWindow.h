@@ -126,9 +126,9 @@ public:
     const std::string& GetMapPath() const { return m_MapPath; }
 
     // --- map roads (MainWindowMapRoads.cpp) ---
-    // Replaces the map by the file's. A file that is no chunk file (or cannot be read) shows "Load Map Error"
-    // and keeps the current map; a map that fails while it is built shows the same box and leaves an empty
-    // 256 × 256 map. True when the file's map is in place.
+    // Replaces the map by the file's. A file that is no chunk file, cannot be read or fails while its map is
+    // built shows "Load Map Error" and keeps the current map with its undo list, path and caption. True when
+    // the file's map is in place.
     bool LoadMap(const QString& path);
     // Writes the map to `path` (".map" appended when the path holds none) through "<path>.tmp", keeping the
     // old file as the backup; every failure is shown in a box. False when nothing replaced the file.

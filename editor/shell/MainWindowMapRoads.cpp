@@ -54,8 +54,6 @@ constexpr uint32_t kIdStateLoading = 7;
 constexpr uint32_t kRoadsIdStateEditor = 8;
 constexpr int kFileExists = 1;
 constexpr int kFileWritable = 4;
-// The empty map a failed load leaves behind.
-constexpr u32 kFallbackMapSide = 256;
 
 CEdGameWidget& RoadsView() {
     return *CEdGameWidget::GetInstance();
@@ -215,10 +213,7 @@ bool CMainWindow::LoadMap(const QString& path) {
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(e.what()));
         return false;
     }
-    m_MapPath = file;
-    CEdUndoRedoManager::GetInstance().Clear();
     CGdIdAdministration::GetInstance().SetState(kIdStateLoading);
-    m_ChunkRevision = reader->GetCallerWordB();
     const IEdViewSettings::Options options = ViewSettings().GetDisplayOptions();
     std::vector<std::string> reports;
     try {
@@ -231,12 +226,16 @@ bool CMainWindow::LoadMap(const QString& path) {
         }
         reports = collector.GetReports();
     } catch (const std::exception& e) {
-        // The old map is gone by now: an empty one keeps the editor usable.
+        // The view read the file into a world of its own: the map being edited, its undo list, path and
+        // caption are untouched.
+        CGdIdAdministration::GetInstance().SetState(kIdStateEditor);
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(e.what()));
-        OnCreateMap(kFallbackMapSide, kFallbackMapSide);
         ShowLoadReports(reports);
         return false;
     }
+    m_MapPath = file;
+    CEdUndoRedoManager::GetInstance().Clear();
+    m_ChunkRevision = reader->GetCallerWordB();
     if (m_pTextureSelectionMask) m_pTextureSelectionMask->ReloadFromMap();
     MapPanels().ReloadTextureSet();
     const CGdWorld* world = World();

@@ -16,6 +16,7 @@
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
+#include "GdWorldAside.h"
 #include "GeoHeightField.h"
 #include "IDrwScene.h"
 #include "LogTriggerBase.h"
@@ -92,11 +93,26 @@ void CVisWidget::TearDownMap() {
 
 template <class FMake>
 void CVisWidget::ReplaceMap(FMake makeLogType) {
-    TearDownMap();
-    CDebugMain& overlay = CreateDebugOverlay(nullptr);
-    m_Trigger = std::make_unique<CLogTriggerEditor>(kTriggerRate);
+    // The new map is built in a world of its own while the current one waits aside: a file that cannot be
+    // read (or a size the world refuses) leaves the current map, its visualisation and camera as they were.
+    auto trigger = std::make_unique<CLogTriggerEditor>(kTriggerRate);
+    std::unique_ptr<CLogTypeBase> logType;
+    CGdWorldAside aside;
+    aside.Swap();
     try {
-        m_LogType = makeLogType(m_Trigger.get());
+        logType = makeLogType(trigger.get());
+    } catch (...) {
+        aside.Swap();
+        throw;
+    }
+    // The old world is torn down while it is the current one, then the new one takes its place.
+    aside.Swap();
+    TearDownMap();
+    aside.Swap();
+    m_Trigger = std::move(trigger);
+    m_LogType = std::move(logType);
+    CDebugMain& overlay = CreateDebugOverlay(nullptr);
+    try {
         m_VisMain = std::make_unique<CVisMain>(m_LogType.get(), m_SoundSystem.get(), nullptr, nullptr, nullptr);
     } catch (...) {
         // No half map: without a visualisation the widget holds none.

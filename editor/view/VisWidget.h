@@ -74,9 +74,10 @@ public:
     CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* parent);
     ~CVisWidget() override;
 
-    // Replace the map by an empty one of width × height cells, or by the contents of a map file. The old map
-    // is torn down first; when the new one cannot be made (a size the world refuses, a missing or unreadable
-    // file) the exception passes out and the widget holds no map until the next NewMap or LoadMap.
+    // Replace the map by an empty one of width × height cells, or by the contents of a map file. The new map
+    // is built first, in a world of its own; when it cannot be made (a size the world refuses, a missing or
+    // unreadable file) the exception passes out and the current map stays as it was, unannounced. Otherwise
+    // the old map is torn down and the new one takes its place.
     void NewMap(std::uint16_t width, std::uint16_t height);
     void LoadMap(const std::string& path);
 

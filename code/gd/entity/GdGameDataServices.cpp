@@ -58,11 +58,21 @@ public:
     }
     void PostScriptLoad(const std::string&) override {}
     void Destroy() override { m_Chunk.reset(); }
+    void SwapWorldData(std::unique_ptr<IGdWorldData>& aside) override {
+        auto mine = std::make_unique<SKept>();
+        mine->chunk = std::move(m_Chunk);
+        m_Chunk.reset();
+        if (auto* kept = dynamic_cast<SKept*>(aside.get())) m_Chunk = std::move(kept->chunk);
+        aside = std::move(mine);
+    }
     bool Exists() const override { return false; }
     void AddListener(CScriptMainListener*, const char*) override {}
     void RemoveListener(CScriptMainListener*) override {}
 
 private:
+    struct SKept : IGdWorldData {
+        std::optional<SRawChunk> chunk;
+    };
     std::optional<SRawChunk> m_Chunk;
 };
 
@@ -90,10 +100,25 @@ public:
         m_Chunk.reset();
         m_Active = 1;
     }
+    void SwapWorldData(std::unique_ptr<IGdWorldData>& aside) override {
+        auto mine = std::make_unique<SKept>();
+        mine->chunk = std::move(m_Chunk);
+        mine->active = m_Active;
+        Destroy();
+        if (auto* kept = dynamic_cast<SKept*>(aside.get())) {
+            m_Chunk = std::move(kept->chunk);
+            m_Active = kept->active;
+        }
+        aside = std::move(mine);
+    }
     CAiClanConfig* GetClanParameters(const std::string&) override { return nullptr; }
     void SetClanConfig(const std::string&, const CAiClanConfig&) override {}
 
 private:
+    struct SKept : IGdWorldData {
+        std::optional<SRawChunk> chunk;
+        int32_t active = 1;
+    };
     std::optional<SRawChunk> m_Chunk;
     int32_t m_Active = 1;
 };

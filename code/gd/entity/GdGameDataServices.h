@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,6 +18,12 @@ class CScriptMainListener;
 // subsystems build. Each is reached through Get(); Set(service) installs the built one (not owned),
 // Set(nullptr) the stand-in. The stand-ins keep the chunk of their subsystem as raw bytes: a loaded chunk
 // is written back unchanged, so maps and save games pass through the editor intact.
+
+// What a service keeps of one world while that world is held aside (CGdWorldAside).
+class IGdWorldData {
+public:
+    virtual ~IGdWorldData() = default;
+};
 
 // The script host (`CScriptMain`): created anew for every world (from chunk 4000 in save games), saves
 // chunk 4000, starts a map's script after a load, and is destroyed first at teardown.
@@ -34,6 +41,9 @@ public:
     // `CScriptMain::PostScriptLoad`: starts the script at `path` (the map's path without its extension).
     virtual void PostScriptLoad(const std::string& path) = 0;
     virtual void Destroy() = 0;
+    // Exchanges what the host keeps of the current world with `aside` (null: no world), so that another
+    // world can be read while this one waits. A host that keeps nothing of its own leaves both alone.
+    virtual void SwapWorldData(std::unique_ptr<IGdWorldData>& /*aside*/) {}
     // Whether a script host exists; the stand-in is none.
     virtual bool Exists() const { return true; }
     // Presenters of script events (not owned), told in the order added. The stand-in registers nobody.
@@ -88,6 +98,9 @@ public:
     virtual int32_t GetActiveFlag() const = 0;
     // The store is dropped with the world; the next use starts a fresh one.
     virtual void Destroy() = 0;
+    // Exchanges what the store keeps of the current world with `aside` (null: no world), so that another
+    // world can be read while this one waits. A store that keeps nothing of its own leaves both alone.
+    virtual void SwapWorldData(std::unique_ptr<IGdWorldData>& /*aside*/) {}
     // `CAiDataStore::GetClanParameters`: the clan's configuration (changeable), or null when the store has
     // none for that name (compared exactly).
     virtual CAiClanConfig* GetClanParameters(const std::string& clan) = 0;

@@ -11,9 +11,10 @@ class CGdLoadProgress;
 // clock, id administration, weather schedule, random generator) and the script host and AI data store
 // behind their seams, and it is the single entry for a step (DoStep) and a save (Save).
 //
-// At most one exists at a time; it owns the process-wide singletons while it lives (an existing clock,
-// administration, weather schedule or generator is taken over). Floating point: the game data computes in
-// double explicitly, so no control word is set at these entries. Single-threaded.
+// One world is current at a time: its root owns the process-wide singletons (an existing clock,
+// administration, weather schedule or generator is taken over). Another root may live while its world is held
+// aside (CGdWorldAside); it is destroyed only while its world is current. Floating point: the game data
+// computes in double explicitly, so no control word is set at these entries. Single-threaded.
 class CGdMain {
 public:
     // A new, empty world of width × height cells with the player kits "pk_kit1" and "pk_kit2". Throws

@@ -47,6 +47,11 @@ bool CGdPathManager::HasInstance() {
     return Instance() != nullptr;
 }
 
+std::unique_ptr<CGdPathManager> CGdPathManager::Exchange(std::unique_ptr<CGdPathManager> instance) {
+    Instance().swap(instance);
+    return instance;
+}
+
 CGdPathManager::CGdPathManager(uint16_t width, uint16_t height, const CGdBitGrid& blockBits) {
     const uint16_t cellsX = uint16_t(2 * width), cellsY = uint16_t(2 * height);
     m_Grid = std::make_unique<CGdPathLLPGrid>(cellsX, cellsY);

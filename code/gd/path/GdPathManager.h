@@ -65,6 +65,8 @@ public:
     // throws std::logic_error with that text.
     static CGdPathManager& GetInstance();
     static bool HasInstance();
+    // Makes `instance` (may be null) the instance and returns the one before (CGdWorldAside).
+    static std::unique_ptr<CGdPathManager> Exchange(std::unique_ptr<CGdPathManager> instance);
 
     ~CGdPathManager();
     CGdPathManager(const CGdPathManager&) = delete;

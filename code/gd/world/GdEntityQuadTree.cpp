@@ -94,6 +94,11 @@ CGdEntityQuadTree* CGdEntityQuadTree::GetInstance() {
     return Instance().get();
 }
 
+std::unique_ptr<CGdEntityQuadTree> CGdEntityQuadTree::Exchange(std::unique_ptr<CGdEntityQuadTree> instance) {
+    Instance().swap(instance);
+    return instance;
+}
+
 bool CGdEntityQuadTree::ComputeWorldBox(const CGdEntityPositioned& entity, const CMatMatrix43& transform,
                                         CGeoAABox& box) const {
     box = entity.GetBoundingBox().Transform(transform);

@@ -59,6 +59,8 @@ public:
     static CGdEntityQuadTree& CreateInstance(uint16_t width, uint16_t height);
     static void DestroyInstance();
     static CGdEntityQuadTree* GetInstance();
+    // Makes `instance` (may be null) the instance and returns the one before (CGdWorldAside).
+    static std::unique_ptr<CGdEntityQuadTree> Exchange(std::unique_ptr<CGdEntityQuadTree> instance);
 
     // Indexes the entity with its current transform; nothing when its box lies outside.
     void Insert(CGdEntityPositioned* entity);

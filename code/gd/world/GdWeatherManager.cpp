@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "BaseAssert.h"
 #include "BaseMemoryStream.h"
@@ -62,6 +63,11 @@ CGdWeatherManager::~CGdWeatherManager() {
     if (CGdTriggerManager::HasInstance() && m_Clock == CGdTriggerManager::GetInstancePointer())
         m_Clock->TriggerRemoveAll(this);
     if (s_Instance == this) s_Instance = nullptr;
+}
+
+CGdWeatherManager* CGdWeatherManager::Exchange(CGdWeatherManager* instance) {
+    std::swap(s_Instance, instance);
+    return instance;
 }
 
 CGdWeatherManager& CGdWeatherManager::Create() {

@@ -51,6 +51,8 @@ public:
     static CGdWeatherManager& Create();
     static CGdWeatherManager& Create(CCnkFileInput& file, int mode);
     static void Destroy();
+    // Makes `instance` (may be null) the one manager and returns the one before (CGdWorldAside).
+    static CGdWeatherManager* Exchange(CGdWeatherManager* instance);
 
     // Chunk 1019: map form in mode 1, save-game form otherwise.
     void Save(CCnkFileOutput& writer, int mode) const;

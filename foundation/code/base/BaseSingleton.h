@@ -35,7 +35,21 @@ public:
     }
     static T* GetInstancePointer() { return s_Instance; }
     static bool HasInstance() { return s_Instance != nullptr; }
-    void DestroyInstance() override { DestroyTheInstance(); }
+    // Makes `instance` (may be null) the one GetInstance hands out and returns the one before, which stays
+    // alive and registered: a caller can hold one aside while another is in use and put it back later.
+    static T* Exchange(T* instance) {
+        T* previous = s_Instance;
+        s_Instance = instance;
+        s_Base = instance;
+        return previous;
+    }
+    void DestroyInstance() override {
+        if (s_Base == this) {
+            DestroyTheInstance();
+        } else {
+            delete this;  // one held aside
+        }
+    }
     static void DestroyTheInstance() {
         T* instance = s_Instance;
         if (!instance) return;

@@ -19,8 +19,10 @@
 #include "GdRandomGenerator.h"
 #include "GdTriggerBase.h"
 #include "GdTriggerManager.h"
+#include "GdWaterRegistry.h"
 #include "GdWeatherManager.h"
 #include "GdWorld.h"
+#include "GdWorldAside.h"
 #include "PathRect.h"
 #include "PathRectIndex.h"
 #include "PathRectWorld.h"
@@ -233,6 +235,70 @@ TEST_F(GdMainTest, FailedLoadTearsTheWorldDown) {
     auto file = Open(FmtCnkWriteFile(parsed.header, chunks));
     EXPECT_ANY_THROW(CGdMain(*file, 1, 1, nullptr, 0xF0F0));
     EXPECT_TRUE(NoGameData());
+}
+
+TEST_F(GdMainTest, AWorldHeldAsideOutlastsAnotherWorldAndAFailedLoad) {
+    std::string map;
+    {
+        CGdMain main(256, 256);
+        map = SaveBytes(main, 1);
+    }
+    // The same map with its own AI chunk, and with its world's record cut short.
+    auto changed = [&map](uint16_t id, auto change) {
+        FmtCnkFile parsed = FmtCnkReadFile(map);
+        std::vector<FmtCnkChunk> chunks;
+        for (const auto& read : parsed.chunks) {
+            FmtCnkChunk chunk;
+            chunk.id = read.id;
+            chunk.version = read.version;
+            chunk.payload = read.payload;
+            if (read.id == id) change(chunk);
+            chunks.push_back(chunk);
+        }
+        return FmtCnkWriteFile(parsed.header, chunks);
+    };
+    const std::string kept = changed(3000, [](FmtCnkChunk& chunk) {
+        chunk.version = 3000;
+        chunk.payload = "clans of the kept world";
+    });
+    const std::string broken = changed(1000, [](FmtCnkChunk& chunk) { chunk.payload.resize(chunk.payload.size() / 2); });
+
+    auto first = std::make_unique<CGdMain>(*Open(kept), 1, 1, nullptr, 0xF0F0);
+    CGdWaterRegistry::SetLastWaterId(17);
+    IGdAiDataStore::Get().SetActiveFlag(0);
+    CGdIdAdministration* administration = &CGdIdAdministration::GetInstance();
+    const std::vector<std::array<int, 5>> rects = PathRects();
+
+    CGdWorldAside aside;
+    aside.Swap();
+    EXPECT_TRUE(NoGameData());
+    EXPECT_EQ(CGdEntityQuadTree::GetInstance(), nullptr);
+    EXPECT_FALSE(CGdPathManager::HasInstance());
+    EXPECT_EQ(CGdWaterRegistry::GetLastWaterId(), 0);
+    EXPECT_EQ(IGdAiDataStore::Get().GetActiveFlag(), 1);
+    EXPECT_ANY_THROW(CGdMain(*Open(broken), 1, 1, nullptr, 0xF0F0));
+    EXPECT_TRUE(NoGameData());
+    auto second = std::make_unique<CGdMain>(512, 256);
+    EXPECT_EQ(CGdIdAdministration::GetInstance().GetWorld()->GetWorldSizeX(), 512);
+
+    // The first world comes back whole; its root tears it down while it is current.
+    aside.Swap();
+    EXPECT_EQ(&CGdIdAdministration::GetInstance(), administration);
+    EXPECT_EQ(administration->GetCategoryCount(CGdEntity::CATEGORY_PLAYER_KIT), 2u);
+    EXPECT_EQ(administration->GetWorld()->GetWorldSizeX(), 256);
+    EXPECT_NE(CGdEntityQuadTree::GetInstance(), nullptr);
+    EXPECT_EQ(PathRects(), rects);
+    EXPECT_EQ(CGdWaterRegistry::GetLastWaterId(), 17);
+    EXPECT_EQ(IGdAiDataStore::Get().GetActiveFlag(), 0);
+    EXPECT_EQ(FmtCnkReadFile(SaveBytes(*first, 1)).chunks.back().payload, "clans of the kept world");
+    first.reset();
+    EXPECT_TRUE(NoGameData());
+
+    aside.Swap();
+    EXPECT_EQ(CGdIdAdministration::GetInstance().GetWorld()->GetWorldSizeX(), 512);
+    EXPECT_TRUE(CGdPathManager::HasInstance());
+    EXPECT_EQ(FmtCnkReadFile(SaveBytes(*second, 1)).chunks.back().version, 1);
+    second.reset();
 }
 
 TEST_F(GdMainTest, ANewMapAndItsReopenedFileHaveTheSamePathRectangles) {

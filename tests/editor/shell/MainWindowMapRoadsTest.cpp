@@ -35,6 +35,7 @@
 #include "EdSequenceEdit.h"
 #include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
+#include "EdUndoRedoModifyTerrain.h"
 #include "FmtChunkFile.h"
 #include "FsFileSystem.h"
 #include "GdEntity.h"
@@ -367,18 +368,52 @@ TEST_F(MainWindowMapRoadsTest, AFileThatIsNoMapShowsTheBoxAndKeepsTheMapCaptionA
     EXPECT_EQ(CGdIdAdministration::GetInstance().GetState(), 8u);
 }
 
-TEST_F(MainWindowMapRoadsTest, AChunkFileThatFailsWhileTheMapIsBuiltLeavesAnEmptyMap) {
-    // A chunk file without any map chunk: it opens, then the map cannot be read from it.
-    SaveAs("whole");
-    std::string bytes = ReadFile(maps / "whole.map");
-    WriteFile(maps / "empty.map", bytes.substr(0, 20));
-    window->OnCreateMap(512, 512);
-    EXPECT_FALSE(window->LoadMap(Q(maps / "empty.map")));
-    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
-    ASSERT_NE(View().GetLogType(), nullptr);
-    EXPECT_EQ(World().GetWorldSizeX(), 256);
-    EXPECT_TRUE(window->GetMapPath().empty());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map  [256x256]"));
+TEST_F(MainWindowMapRoadsTest, AMapThatCannotBeOpenedLeavesTheEditedMapWithItsUndoListPathAndCaption) {
+    SaveAs("edited");
+    const std::string whole = ReadFile(maps / "edited.map");
+    // An edit after the save, undoable.
+    auto edit = std::make_unique<CEdUndoRedoModifyTerrain>("Undo raise");
+    edit->AddHeight(40, 50, World().GetHeightField().GetSample(40, 50), 1);
+    CGdWorldGrid grid;
+    World().GetGridAccess(grid);
+    grid.SetHeight({40.0f, 50.0f}, 12.5f);
+    World().Commit(grid);
+    CEdUndoRedoManager::GetInstance().Push(edit.release());
+    const CLogTypeBase* before = View().GetLogType();
+    const QString caption = window->windowTitle();
+    const QStringList recent = window->GetRecentFiles();
+    panels.calls.clear();
+
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"random bytes", noise},
+        {"cut in half", whole.substr(0, whole.size() / 2)},
+        {"header only", whole.substr(0, 20)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        WriteFile(maps / "other.map", bytes);
+        prompt.PushFile(Q(maps / "other.map"));
+        window->OnLoadMap();
+        ASSERT_EQ(prompt.Last().kind, Kind::Box);
+        EXPECT_EQ(prompt.Last().boxKind, CEdPrompt::EBoxKind::Warning);
+        EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+        EXPECT_FALSE(prompt.Last().text.isEmpty());
+        EXPECT_EQ(View().GetLogType(), before);
+        EXPECT_EQ(World().GetWorldSizeX(), 256);
+        EXPECT_EQ(World().GetHeightField().GetSample(40, 50), 12.5f);
+        EXPECT_TRUE(CEdUndoRedoManager::GetInstance().CanUndo());
+        EXPECT_EQ(window->GetMapPath(), (maps / "edited.map").string());
+        EXPECT_EQ(window->windowTitle(), caption);
+        EXPECT_EQ(window->GetRecentFiles(), recent);
+        EXPECT_EQ(window->GetChunkRevision(), 0u);
+        EXPECT_EQ(CGdIdAdministration::GetInstance().GetState(), 8u);
+        EXPECT_TRUE(panels.calls.empty());
+    }
+    // The kept undo list still works on the kept map.
+    CEdUndoRedoManager::GetInstance().Undo();
+    EXPECT_EQ(World().GetHeightField().GetSample(40, 50), 0.0f);
 }
 
 TEST_F(MainWindowMapRoadsTest, CriticalReportsWhileLoadingAreListedAndTheEditorStaysOpen) {

@@ -128,7 +128,7 @@ TEST_F(VisWidgetTest, TheFirstMapIsMadeAtConstructionWithItsCamerasOnTheMainView
     EXPECT_EQ(GetDebugOverlay()->GetScene(), widget->GetVisMain()->GetScene());
 }
 
-TEST_F(VisWidgetTest, MapChangesAreAnnouncedBeforeAndAfterAndAFailedLoadLeavesNoMap) {
+TEST_F(VisWidgetTest, MapChangesAreAnnouncedBeforeAndAfterAndAFailedOneKeepsTheMap) {
     std::vector<std::string> heard;
     QObject::connect(widget.get(), &CVisWidget::SigRequestMapChange, [&] {
         heard.push_back("request, map " + std::to_string(widget->GetVisMain() != nullptr));
@@ -142,28 +142,26 @@ TEST_F(VisWidgetTest, MapChangesAreAnnouncedBeforeAndAfterAndAFailedLoadLeavesNo
     EXPECT_EQ(heard, (std::vector<std::string>{"request, map 1", "changed", "changed with root"}));
     EXPECT_EQ(CGdIdAdministration::GetInstance().GetWorld()->GetWorldSizeX(), 512);
 
+    // A map that cannot be made is not announced, and the one on screen stays with its world.
     heard.clear();
+    const CVisMain* visualisation = widget->GetVisMain();
+    const CLogTypeBase* logType = widget->GetLogType();
+    const CEdCameraManager* cameras = widget->GetCameraManager();
+    const CGdIdAdministration* ids = &CGdIdAdministration::GetInstance();
     TestTempDir dir;
     EXPECT_ANY_THROW(widget->LoadMap((dir.Path() / "missing.map").string()));
-    EXPECT_EQ(heard, (std::vector<std::string>{"request, map 1"}));
-    EXPECT_EQ(widget->GetVisMain(), nullptr);
-    EXPECT_EQ(widget->GetLogType(), nullptr);
-    EXPECT_EQ(widget->GetCameraManager(), nullptr);
-    // Without a map nothing moves, picks or draws a world.
-    SPickResult pick;
-    pick.cellX = 7;
-    EXPECT_EQ(widget->PickAt(5, 5, pick), 0);
-    EXPECT_EQ(pick.cellX, 7);
-    EXPECT_EQ(widget->GetPickRay(5, 5), CGeoRay(CMatVector3(0, 0, 0), CMatVector3(1, 0, 0)));
-    Click(Qt::Key_N);
-    Wheel(120);
-    widget->OnEvent();
+    EXPECT_ANY_THROW(widget->NewMap(300, 256));
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(widget->GetVisMain(), visualisation);
+    EXPECT_EQ(widget->GetLogType(), logType);
+    EXPECT_EQ(widget->GetCameraManager(), cameras);
+    EXPECT_EQ(&CGdIdAdministration::GetInstance(), ids);
+    EXPECT_EQ(ids->GetWorld()->GetWorldSizeX(), 512);
     widget->OnDrawTimer();
 
-    // Like the first map: nothing to announce before it.
     heard.clear();
     widget->NewMap(256, 256);
-    EXPECT_EQ(heard, (std::vector<std::string>{"changed", "changed with root"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"request, map 1", "changed", "changed with root"}));
 }
 
 TEST_F(VisWidgetTest, ASavedMapOpensWithItsWorld) {

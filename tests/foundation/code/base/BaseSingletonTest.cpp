@@ -75,3 +75,17 @@ TEST_F(BaseSingletonTest, DestroyAllWithNothingDoesNothing) {
     CBaseSingleton::DestroyAll();
     EXPECT_TRUE(g_Destroyed.empty());
 }
+
+TEST_F(BaseSingletonTest, AnInstanceHeldAsideComesBackAndIsDestroyedWithTheRest) {
+    A& first = A::GetInstance();
+    EXPECT_EQ(A::Exchange(nullptr), &first);
+    EXPECT_FALSE(A::HasInstance());
+    A& second = A::GetInstance();
+    EXPECT_NE(&second, &first);
+    EXPECT_EQ(A::Exchange(&first), &second);
+    EXPECT_EQ(&A::GetInstance(), &first);
+    // Both stay registered: DestroyAll ends the one in use and the one held aside.
+    CBaseSingleton::DestroyAll();
+    EXPECT_EQ(g_Destroyed, (std::vector<std::string>{"A", "A"}));
+    EXPECT_FALSE(A::HasInstance());
+}
