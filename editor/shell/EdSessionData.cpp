@@ -50,9 +50,10 @@ void CEdSessionData::SetAviaticHeightmapVisible(bool visible) {
 
 void CEdSessionData::SetGrassVisible(bool visible) {
     if (!m_VisMain) return;
-    // Straight to the visualisation: the user's configuration file is not touched.
+    // Straight to the visualisation, which reads a switch from the value's flag: the user's configuration file is
+    // not touched.
     CConfigValue value;
-    value.m_Int = visible ? 1 : 0;
+    value.m_Bool = value.m_Int = visible ? 1 : 0;
     m_VisMain->OnConfigChanged("VisMain", "OptionEnableGrass", value);
 }
 

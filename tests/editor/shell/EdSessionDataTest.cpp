@@ -147,4 +147,12 @@ TEST_F(EdSessionDataTest, SnapToGridAlwaysAnnouncesAndWireframeCycles) {
     EXPECT_TRUE(settings->IsAviaticHeightmapVisible());
 }
 
+// The render filter's grass switch reaches the visualisation's grass option both ways.
+TEST_F(EdSessionDataTest, GrassShownAndHiddenReachesTheVisualisation) {
+    for (bool visible : {false, true, false, true}) {
+        session->SetGrassVisible(visible);
+        EXPECT_EQ((vis->GetDisplayOptions().features & 0x200) != 0, visible) << visible;
+    }
+}
+
 }  // namespace
