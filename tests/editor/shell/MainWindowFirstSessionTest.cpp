@@ -130,6 +130,89 @@ protected:
     TestTempDir maps;
 };
 
+TEST_F(MainWindowFirstSessionTest, WhatTheFirstSessionMakesIsSavedOpenedAndShown) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->move(free.topLeft());
+    window->resize(std::min(free.width(), 1400), std::min(free.height(), 900));
+    window->show();
+    CEdViewWindow& viewWindow = *View().GetViewWindow();
+    ASSERT_TRUE(EdWaitForExposure(viewWindow));
+    for (CMainWindow::EDock dock : {CMainWindow::kDockTextureSettings, CMainWindow::kDockEntityPlacement,
+                                    CMainWindow::kDockEntities, CMainWindow::kDockProperties})
+        window->GetDock(dock)->show();
+    Wait(500);
+
+    // New 256 × 256 through the dialog.
+    Trigger("menuNew_MapAction");
+    CNewMapMask& newMap = *window->GetNewMapMask();
+    ASSERT_TRUE(newMap.isVisible());
+    newMap.findChild<QRadioButton*>(QStringLiteral("m_pMapSize256"))->click();
+    newMap.findChild<QPushButton*>(QStringLiteral("m_pOk"))->click();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map  [256x256]"));
+
+    // A height stroke, then a smoothing stroke across it.
+    Trigger("m_pMouseToolsHeightModifier");
+    Stroke(Qt::LeftButton, 60, 70, 80, 70, 6);
+    Trigger("m_pMouseToolsSmooth");
+    Stroke(Qt::LeftButton, 70, 62, 70, 78, 4);
+    // A texture stroke with slot 2, chosen on the "Texture Settings" panel.
+    auto* textures = qobject_cast<CEdTextureSettings*>(
+        window->GetDock(CMainWindow::kDockTextureSettings)->GetPanelWidget());
+    ASSERT_NE(textures, nullptr);
+    EdClickButtonWith(textures->GetButtonGroup()->button(2), Qt::LeftButton);
+    ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eTexture);
+    Stroke(Qt::LeftButton, 58, 64, 84, 64, 1);
+    // A grass stroke.
+    Trigger("m_pMouseToolsGrass");
+    Stroke(Qt::LeftButton, 60, 74, 84, 74, 5);
+    LookAtTheWork();
+    const QImage grassed = GrabView();
+    Keep(grassed, "grass-stroke.png");
+    EXPECT_GT(MiddleLuminance(grassed), 25.0);
+
+    // An object from the palette, placed by a click in the view.
+    Trigger("m_pMouseToolsObject");
+    CEdEntityMask& palette = *window->GetEntityMask();
+    palette.UpdateGameDataLists();
+    auto* tree = palette.findChild<QTreeWidget*>(QStringLiteral("m_ObjectsListBox"));
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* post = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("Sample post")) post = *it;
+    ASSERT_NE(post, nullptr);
+    tree->setCurrentItem(post);
+    const QPoint centre(viewWindow.width() / 2, viewWindow.height() / 2);
+    QTest::mouseMove(&viewWindow, centre);
+    Wait(300);
+    QTest::mouseClick(&viewWindow, Qt::LeftButton, {}, centre);
+    Wait(300);
+    const SSessionMap made = MapNow();
+    ASSERT_EQ(made.objects.size(), 1u);
+    EXPECT_EQ(made.objects[0].type, 400u);
+    EXPECT_TRUE(CEdUndoRedoManager::GetInstance().CanUndo());
+
+    // Save as, then open it again.
+    const QString path = QString::fromStdString((maps.Path() / "first.map").string());
+    prompt.PushFile(path);
+    Trigger("menuSave_map_asAction");
+    prompt.PushFile(path);
+    Trigger("menuLoad_mapAction");
+    EXPECT_EQ(window->GetMapPath(), path.toStdString());
+    EXPECT_TRUE(MapNow() == made);
+    EXPECT_EQ(prompt.Unanswered(), 0);
+
+    LookAtTheWork();
+    const QImage reopened = GrabView();
+    Keep(reopened, "reopened-painted-map.png");
+    EXPECT_GT(MiddleLuminance(reopened), 25.0);
+
+    // The whole window with its four docks, on the screen's free area.
+    Keep(window->screen()->grabWindow(0).toImage(), "window-four-docks.png");
+    EXPECT_TRUE(free.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().title << ": " << boxes.Requests().front().text;
+}
+
 // The weather panels and four more docks open, then closed again, and the window resized: every row of the view
 // stays drawn (a view grown past the screen kept a black band).
 TEST_F(MainWindowFirstSessionTest, WithTheWeatherPanelsAndFourDocksOpenTheWholeViewIsDrawn) {
