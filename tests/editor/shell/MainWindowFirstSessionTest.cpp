@@ -15,6 +15,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "EdScriptedPrompt.h"
 #include "EdTextureSettings.h"
 #include "EdToolDriveKit.h"
+#include "EdUndoRedoBase.h"
 #include "EdUndoRedoManager.h"
 #include "EdViewWindow.h"
 #include "GdByteGrid.h"
@@ -243,6 +247,39 @@ TEST_F(MainWindowFirstSessionTest, WithTheWeatherPanelsAndFourDocksOpenTheWholeV
     window->resize(900, 650);
     Wait(2000);
     EXPECT_EQ(blackRows(GrabView()), 0);
+}
+
+// The session goes on: after one more edit, an Open of a cut-off copy of the saved map says so in a box and leaves
+// the edited map, its title and its undo list as they were.
+TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsLeavesTheEditedMapAsItWas) {
+    window->show();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    window->OnCreateMap(256, 256);
+    Trigger("m_pMouseToolsHeightModifier");
+    Stroke(Qt::LeftButton, 60, 70, 80, 70, 6);
+    const QString saved = QString::fromStdString((maps.Path() / "first.map").string());
+    prompt.PushFile(saved);
+    Trigger("menuSave_map_asAction");
+    Stroke(Qt::LeftButton, 100, 40, 100, 60, 6);
+    const SSessionMap edited = MapNow();
+    const QString title = window->windowTitle();
+    CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
+    ASSERT_TRUE(undo.CanUndo());
+    const std::string nextUndo = undo.GetUndoEntry()->GetLabel();
+
+    std::ifstream in(saved.toStdString(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::filesystem::path cut = maps.Path() / "cut.map";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    prompt.PushFile(QString::fromStdString(cut.string()));
+    Trigger("menuLoad_mapAction");
+
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    EXPECT_TRUE(MapNow() == edited);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->GetMapPath(), saved.toStdString());
+    ASSERT_TRUE(undo.CanUndo());
+    EXPECT_EQ(undo.GetUndoEntry()->GetLabel(), nextUndo);
 }
 
 }  // namespace
