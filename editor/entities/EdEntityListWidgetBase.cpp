@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QTreeWidget>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -63,6 +64,7 @@ CEdEntityListWidgetBase::CEdEntityListWidgetBase(QWidget* parent, const char* na
     connect(m_pBtnSelect, &QPushButton::clicked, this, [this] { OnSelectEntity(); });
     connect(m_pBtnDelete, &QPushButton::clicked, this, [this] { OnDeleteEntity(); });
     connect(m_pBtnRefresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
+    EdFitTexts(*this);
 }
 
 CEdEntityListWidgetBase::~CEdEntityListWidgetBase() = default;

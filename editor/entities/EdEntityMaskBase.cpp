@@ -1,5 +1,6 @@
 #include "EdEntityMaskBase.h"
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 #include <QButtonGroup>
@@ -87,6 +88,7 @@ CEdEntityMaskBase::CEdEntityMaskBase(QWidget* parent, const char* name, Qt::Wind
     languageChange();
     resize(QSize(400, 373).expandedTo(minimumSizeHint()));
     Connect();
+    EdFitTexts(*this);
 }
 
 CEdEntityMaskBase::~CEdEntityMaskBase() = default;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -119,6 +120,7 @@ CEdEntityPropertyWidgetBase::CEdEntityPropertyWidgetBase(QWidget* parent, const 
     languageChange();
     resize(QSize(805, 221).expandedTo(minimumSizeHint()));
     Connect();
+    EdFitTexts(*this);
 }
 
 CEdEntityPropertyWidgetBase::~CEdEntityPropertyWidgetBase() = default;

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include "EdFormFit.h"
+
 CEdListViewBase::CEdListViewBase(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
     : QDialog(parent, flags) {
     setObjectName(QString::fromLatin1(name ? name : "CEdListViewBase"));
@@ -57,6 +59,7 @@ CEdListViewBase::CEdListViewBase(QWidget* parent, const char* name, bool modal, 
     connect(m_pBtnCancel, &QPushButton::clicked, this, &CEdListViewBase::OnCancel);
     connect(m_pBtnSelect, &QPushButton::clicked, this, &CEdListViewBase::OnSelect);
     connect(m_pListView, &QTreeWidget::itemDoubleClicked, this, &CEdListViewBase::OnSelect);
+    EdFitTexts(*this);
 }
 
 CEdListViewBase::~CEdListViewBase() = default;

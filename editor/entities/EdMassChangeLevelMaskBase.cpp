@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -55,6 +56,7 @@ CEdMassChangeLevelMaskBase::CEdMassChangeLevelMaskBase(QWidget* parent, const ch
     connect(m_pTypeButtons, &QButtonGroup::idClicked, this, [this] { OnTypeChanged(); });
     connect(m_pBtnApplyLevel, &QPushButton::clicked, this, [this] { OnSetLevel(); });
     connect(m_pBtnApplyRoaming, &QPushButton::clicked, this, [this] { OnSetRoaming(); });
+    EdFitTexts(*this);
 }
 
 CEdMassChangeLevelMaskBase::~CEdMassChangeLevelMaskBase() = default;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -39,6 +40,7 @@ CEdResourceDisplayBase::CEdResourceDisplayBase(QWidget* parent, const char* name
 
     languageChange();
     resize(QSize(144, 108).expandedTo(minimumSizeHint()));
+    EdFitTexts(*this);
 }
 
 CEdResourceDisplayBase::~CEdResourceDisplayBase() = default;

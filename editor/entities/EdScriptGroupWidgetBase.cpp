@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "EdFormFit.h"
+
 namespace {
 
 QString TrScriptGroupWidget(const char* text) {
@@ -91,6 +93,7 @@ CEdScriptGroupWidgetBase::CEdScriptGroupWidgetBase(QWidget* parent, const char* 
             [this](QTreeWidgetItem* item) { OnScriptTagAdded(item); });
     connect(m_pBtnOk, &QPushButton::clicked, this, [this] { OnOkPressed(); });
     connect(m_pBtnCancel, &QPushButton::clicked, this, [this] { OnCancelPressed(); });
+    EdFitTexts(*this);
 }
 
 CEdScriptGroupWidgetBase::~CEdScriptGroupWidgetBase() = default;

@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "EdFormFit.h"
+
 CEdPathingInconsistencyWidgetBase::CEdPathingInconsistencyWidgetBase(QWidget* parent, const char* name,
                                                                      Qt::WindowFlags flags)
     : QWidget(parent, flags) {
@@ -55,6 +57,7 @@ CEdPathingInconsistencyWidgetBase::CEdPathingInconsistencyWidgetBase(QWidget* pa
     connect(m_pSector, qOverload<int>(&QComboBox::activated), this, [this] { OnSelectSector(); });
     connect(m_pIsle, qOverload<int>(&QComboBox::activated), this, [this] { OnSelectIsle(); });
     connect(m_pHide, &QCheckBox::clicked, this, [this] { OnHide(); });
+    EdFitTexts(*this);
 }
 
 CEdPathingInconsistencyWidgetBase::~CEdPathingInconsistencyWidgetBase() = default;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -54,6 +55,7 @@ CEdPlayerKitMaskBase::CEdPlayerKitMaskBase(QWidget* parent, const char* name, bo
     connect(m_pDelete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_pNew, &QPushButton::clicked, this, [this] { OnOpenCreationDialog(); });
     connect(m_pClose, &QPushButton::clicked, this, [this] { OnClose(); });
+    EdFitTexts(*this);
 }
 
 CEdPlayerKitMaskBase::~CEdPlayerKitMaskBase() = default;

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -145,6 +146,7 @@ CEdSequenceEditBase::CEdSequenceEditBase(QWidget* parent, const char* name, Qt::
     connect(m_pBtnSaveTake, &QPushButton::clicked, this, &CEdSequenceEditBase::OnSaveTake);
     connect(m_pBtnReloadTakes, &QPushButton::clicked, this, &CEdSequenceEditBase::OnReloadTakes);
     connect(m_pBtnResetFOV, &QPushButton::clicked, this, &CEdSequenceEditBase::OnResetFOV);
+    EdFitTexts(*this);
 }
 
 CEdSequenceEditBase::~CEdSequenceEditBase() = default;
@@ -232,6 +234,7 @@ CEdTimelineViewSettingsBase::CEdTimelineViewSettingsBase(QWidget* parent, const 
     resize(QSize(392, 89).expandedTo(minimumSizeHint()));
     connect(m_pBtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    EdFitTexts(*this);
 }
 
 CEdTimelineViewSettingsBase::~CEdTimelineViewSettingsBase() = default;

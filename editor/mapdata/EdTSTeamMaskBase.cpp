@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -47,6 +48,7 @@ CEdTSTeamMaskBase::CEdTSTeamMaskBase(QWidget* parent, const char* name, bool mod
     setTabOrder(m_pOK, m_pCancel);
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    EdFitTexts(*this);
 }
 
 CEdTSTeamMaskBase::~CEdTSTeamMaskBase() = default;
@@ -92,6 +94,7 @@ CEdTSPlayerMaskBase::CEdTSPlayerMaskBase(QWidget* parent, const char* name, bool
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    EdFitTexts(*this);
 }
 
 CEdTSPlayerMaskBase::~CEdTSPlayerMaskBase() = default;

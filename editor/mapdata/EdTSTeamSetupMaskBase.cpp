@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QTreeWidget>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -81,6 +82,7 @@ CEdTSTeamSetupMaskBase::CEdTSTeamSetupMaskBase(QWidget* parent, const char* name
     connect(m_pRemove, &QPushButton::clicked, this, [this] { OnRemove(); });
     connect(m_pEdit, &QPushButton::clicked, this, [this] { OnEdit(); });
     connect(m_pEditAggroTable, &QPushButton::clicked, this, [this] { OnEditAggroTable(); });
+    EdFitTexts(*this);
 }
 
 CEdTSTeamSetupMaskBase::~CEdTSTeamSetupMaskBase() = default;

@@ -7,6 +7,7 @@
 #include <QSpacerItem>
 #include <QTableWidget>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -50,6 +51,7 @@ CEdTeamAggroTableBase::CEdTeamAggroTableBase(QWidget* parent, const char* name, 
             [this](int row, int column) { OnValueChanged(row, column); });
     connect(m_pSave, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_pClose, &QPushButton::clicked, this, &QDialog::reject);
+    EdFitTexts(*this);
 }
 
 CEdTeamAggroTableBase::~CEdTeamAggroTableBase() = default;

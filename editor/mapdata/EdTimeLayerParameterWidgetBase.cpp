@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -50,6 +51,7 @@ CEdTimeLayerParameterWidgetBase::CEdTimeLayerParameterWidgetBase(QWidget* parent
 
     languageChange();
     resize(QSize(320, kLayerRowHeight).expandedTo(minimumSizeHint()));
+    EdFitTexts(*this);
 }
 
 CEdTimeLayerParameterWidgetBase::~CEdTimeLayerParameterWidgetBase() = default;

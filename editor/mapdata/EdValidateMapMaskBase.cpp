@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
+#include "EdFormFit.h"
+
 namespace {
 QString TrValidateMapMask(const char* text) {
     return QCoreApplication::translate("CEdValidateMapMaskBase", text);
@@ -65,6 +67,7 @@ CEdValidateMapMaskBase::CEdValidateMapMaskBase(QWidget* parent, const char* name
     connect(m_pBtnValidateAll, &QPushButton::clicked, this, [this] { OnValidateAll(); });
     connect(m_pBtnValidateDeadEnds, &QPushButton::clicked, this, [this] { OnValidateDeadEnds(); });
     connect(m_pBtnValidatePathing, &QPushButton::clicked, this, [this] { OnValidatePathing(); });
+    EdFitTexts(*this);
 }
 
 CEdValidateMapMaskBase::~CEdValidateMapMaskBase() = default;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -40,6 +41,7 @@ CEdWeatherDialogBase::CEdWeatherDialogBase(QWidget* parent, const char* name, bo
     setTabOrder(m_pBtnCancel, m_pBtnChooseFile);
     setTabOrder(m_pBtnChooseFile, m_pFileName);
     setTabOrder(m_pFileName, m_pProbability);
+    EdFitTexts(*this);
 }
 
 CEdWeatherDialogBase::~CEdWeatherDialogBase() = default;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -56,6 +57,7 @@ CEdWeatherMixerBase::CEdWeatherMixerBase(QWidget* parent, const char* name, Qt::
     connect(m_pBtnWeatherEdit, &QPushButton::clicked, this, [this] { OnEditWeather(); });
     connect(m_pBtnWeatherRemove, &QPushButton::clicked, this, [this] { OnRemoveWeather(); });
     connect(m_pBtnWeatherPreview, &QPushButton::clicked, this, [this] { OnPreviewWeather(); });
+    EdFitTexts(*this);
 }
 
 CEdWeatherMixerBase::~CEdWeatherMixerBase() = default;

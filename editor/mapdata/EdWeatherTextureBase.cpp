@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -41,6 +42,7 @@ CEdWeatherTextureBase::CEdWeatherTextureBase(QWidget* parent, const char* name, 
     setMinimumSize(244, 200);
     connect(m_pFileButton, &QPushButton::clicked, this, [this] { OnFilenameClicked(); });
     connect(m_pDelete, &QPushButton::clicked, this, [this] { OnDelete(); });
+    EdFitTexts(*this);
 }
 
 CEdWeatherTextureBase::~CEdWeatherTextureBase() = default;

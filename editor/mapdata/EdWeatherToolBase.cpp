@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -165,6 +166,7 @@ CEdWeatherToolBase::CEdWeatherToolBase(QWidget* parent, const char* name, Qt::Wi
     for (QSlider* slider : {m_pAircolorRed, m_pAircolorGreen, m_pAircolorBlue, m_pFogcolorRed, m_pFogcolorGreen,
                             m_pFogcolorBlue, m_pAlbedoRed, m_pAlbedoGreen, m_pAlbedoBlue})
         connect(slider, &QSlider::valueChanged, this, [this](int value) { OnColorChange(value); });
+    EdFitTexts(*this);
 }
 
 CEdWeatherToolBase::~CEdWeatherToolBase() = default;

@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QSpacerItem>
 
+#include "EdFormFit.h"
+
 CEdStatusMaskBase::CEdStatusMaskBase(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
     : QDialog(parent, flags) {
     (void)modal;
@@ -35,6 +37,7 @@ CEdStatusMaskBase::CEdStatusMaskBase(QWidget* parent, const char* name, bool mod
 
     languageChange();
     resize(QSize(350, 67).expandedTo(minimumSizeHint()));
+    EdFitTexts(*this);
 }
 
 CEdStatusMaskBase::~CEdStatusMaskBase() = default;

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "EdFormFit.h"
+
 namespace {
 QString TrNewMapMask(const char* text) {
     return QCoreApplication::translate("CNewMapMaskBase", text);
@@ -55,6 +57,7 @@ CNewMapMaskBase::CNewMapMaskBase(QWidget* parent, const char* name, bool modal, 
     languageChange();
     connect(m_pOk, &QPushButton::clicked, this, [this] { OnOkPressed(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancelPressed(); });
+    EdFitTexts(*this);
 }
 
 CNewMapMaskBase::~CNewMapMaskBase() = default;

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -42,6 +43,7 @@ CEdAutoTexturerMaskBase::CEdAutoTexturerMaskBase(QWidget* parent, const char* na
     connect(m_pCurrentFile, &QComboBox::textActivated, this, [this] { OnLoad(); });
     connect(m_pBtnSave, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_pScriptText, &QPlainTextEdit::textChanged, this, [this] { OnTextChanged(); });
+    EdFitTexts(*this);
 }
 
 CEdAutoTexturerMaskBase::~CEdAutoTexturerMaskBase() = default;

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -66,6 +67,7 @@ CEdBrushSettingsBase::CEdBrushSettingsBase(QWidget* parent, const char* name, Qt
     connect(m_pBoxFunction, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnFunctionChanged(i); });
     connect(m_pCheckBoxRangeActive, &QCheckBox::toggled, this, [this](bool on) { OnRangeInTilesActivated(on); });
     connect(m_pBrushIcons, &QButtonGroup::idClicked, this, [this](int id) { ClickBrushIcon(id); });
+    EdFitTexts(*this);
 }
 
 CEdBrushSettingsBase::~CEdBrushSettingsBase() = default;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 #include "EdPanelKeys.h"
 
@@ -87,6 +88,7 @@ CEdGrassParameterWidgetBase::CEdGrassParameterWidgetBase(QWidget* parent, const 
                         m_pWindLuminanceModulator, m_pColorVariance,    m_pGrassLuminanceMin,
                         m_pGrassLuminanceMax,   m_pWipeGrassDensity};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    EdFitTexts(*this);
 }
 
 CEdGrassParameterWidgetBase::~CEdGrassParameterWidgetBase() {

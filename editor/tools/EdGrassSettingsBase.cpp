@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -71,6 +72,7 @@ CEdGrassSettingsBase::CEdGrassSettingsBase(QWidget* parent, const char* name, Qt
     connect(m_pAdditiveHeight, &QRadioButton::toggled, this, [this] { OnDensityModeChanged(); });
     connect(m_pFixedHeight, &QRadioButton::toggled, this, [this] { OnDensityModeChanged(); });
     connect(m_pCheckBoxSingleStep, &QCheckBox::toggled, this, [this](bool on) { OnSingleStepModeChanged(on); });
+    EdFitTexts(*this);
 }
 
 CEdGrassSettingsBase::~CEdGrassSettingsBase() = default;

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -59,6 +60,7 @@ CEdHeightMapExportBase::CEdHeightMapExportBase(QWidget* parent, const char* name
     resize(QSize(350, 180));
 
     connect(m_pBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    EdFitTexts(*this);
 }
 
 CEdHeightMapExportBase::~CEdHeightMapExportBase() = default;

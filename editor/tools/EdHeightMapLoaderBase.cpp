@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -35,6 +36,7 @@ CEdHeightMapLoaderBase::CEdHeightMapLoaderBase(QWidget* parent, const char* name
 
     connect(m_pSliderFactor, &QSlider::sliderMoved, this, [this](int v) { OnSliderMoved(v); });
     connect(m_pSpinFactor, &QSpinBox::valueChanged, this, [this](int v) { OnValueChanged(v); });
+    EdFitTexts(*this);
 }
 
 CEdHeightMapLoaderBase::~CEdHeightMapLoaderBase() = default;

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -65,6 +66,7 @@ CEdHeightToolSettingsBase::CEdHeightToolSettingsBase(QWidget* parent, const char
     connect(m_pCheckBoxIgnoreGround, &QCheckBox::toggled, this, [this](bool on) { OnIgnoreGroundModeChanged(on); });
     connect(m_pCheckBoxSingleStep, &QCheckBox::toggled, this, [this](bool on) { OnSingleStepModeChanged(on); });
     connect(m_pBtnScaleTerrain, &QPushButton::clicked, this, [this] { OnScaleTerrain(); });
+    EdFitTexts(*this);
 }
 
 CEdHeightToolSettingsBase::~CEdHeightToolSettingsBase() = default;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -56,6 +57,7 @@ CEdImpostorBase::CEdImpostorBase(QWidget* parent, const char* name, bool modal, 
     connect(m_pMake, &QPushButton::clicked, this, [this] { OnMake(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_pUpdate, &QPushButton::clicked, this, [this] { OnUpdate(); });
+    EdFitTexts(*this);
 }
 
 CEdImpostorBase::~CEdImpostorBase() = default;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -37,6 +38,7 @@ CEdImpostorScreenshotBase::CEdImpostorScreenshotBase(QWidget* parent, const char
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_pMake, &QPushButton::clicked, this, [this] { OnMake(); });
     connect(m_pExistingNameCheck, &QCheckBox::toggled, this, [this](bool) { OnUseExistingName(); });
+    EdFitTexts(*this);
 }
 
 CEdImpostorScreenshotBase::~CEdImpostorScreenshotBase() = default;

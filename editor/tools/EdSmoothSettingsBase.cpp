@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -43,6 +44,7 @@ CEdSmoothSettingsBase::CEdSmoothSettingsBase(QWidget* parent, const char* name, 
 
     connect(m_pSmoothSlider, &QSlider::valueChanged, this, [this](int v) { OnSmoothLevelChanged(v); });
     connect(m_pGroupSmoothMode, &QButtonGroup::idClicked, this, [this](int id) { OnSmoothModeChanged(id); });
+    EdFitTexts(*this);
 }
 
 CEdSmoothSettingsBase::~CEdSmoothSettingsBase() = default;

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -44,6 +45,7 @@ CEdTextureSettingsBase::CEdTextureSettingsBase(QWidget* parent, const char* name
 
     languageChange();
     resize(QSize(122, 326).expandedTo(minimumSizeHint()));
+    EdFitTexts(*this);
 }
 
 CEdTextureSettingsBase::~CEdTextureSettingsBase() = default;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "EdFormFit.h"
+
 namespace {
 
 QString TrGotoForm(const char* text) {
@@ -46,6 +48,7 @@ CEdGotoFormBase::CEdGotoFormBase(QWidget* parent, const char* name, Qt::WindowFl
     setTabOrder(m_pLineX, m_pLineY);
     connect(m_pLineX, &QLineEdit::returnPressed, this, [this] { OnReturnPressed(); });
     connect(m_pLineY, &QLineEdit::returnPressed, this, [this] { OnReturnPressed(); });
+    EdFitTexts(*this);
 }
 
 CEdGotoFormBase::~CEdGotoFormBase() = default;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "EdFormFit.h"
+
 namespace {
 QString TrScrollSpeedWidget(const char* text) {
     return QCoreApplication::translate("CEdScrollSpeedWidgetBase", text);
@@ -32,6 +34,7 @@ CEdScrollSpeedWidgetBase::CEdScrollSpeedWidgetBase(QWidget* parent, const char* 
     languageChange();
     resize(QSize(150, 42).expandedTo(minimumSizeHint()));
     connect(m_pScrollSpeed, &QSlider::valueChanged, this, [this](int position) { OnSliderMoved(position); });
+    EdFitTexts(*this);
 }
 
 CEdScrollSpeedWidgetBase::~CEdScrollSpeedWidgetBase() = default;

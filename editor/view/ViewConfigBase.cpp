@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -94,6 +95,7 @@ CViewConfigBase::CViewConfigBase(QWidget* parent, const char* name, Qt::WindowFl
     connect(m_pButtonApply, &QPushButton::clicked, this, [this] { OnApplyTextureSizeBias(); });
     connect(m_pButtonSetShadowmapQuality, &QPushButton::clicked, this, [this] { OnShadowMapQualitySet(); });
     connect(m_pButtonSetWaterQuality, &QPushButton::clicked, this, [this] { OnWaterQualitySet(); });
+    EdFitTexts(*this);
 }
 
 CViewConfigBase::~CViewConfigBase() = default;

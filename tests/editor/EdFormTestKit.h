@@ -3,8 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <ostream>
 
@@ -16,6 +19,17 @@ inline QApplication& EdFormApplication() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// A widget a form placed from its design: in its designed row, not left of its designed place and not smaller
+// (a text that does not fit the font in use grows its widget, and what stands right of it moves over).
+inline ::testing::AssertionResult EdPlacedFrom(const QRect& actual, const QRect& designed) {
+    if (actual.y() == designed.y() && actual.x() >= designed.x() && actual.width() >= designed.width() &&
+        actual.height() >= designed.height())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.x() << "," << actual.y() << " " << actual.width() << "x"
+                                         << actual.height() << " from the designed " << designed.x() << ","
+                                         << designed.y() << " " << designed.width() << "x" << designed.height();
 }
 
 // A press and a release of the mouse button on the button, sent directly.

@@ -100,7 +100,7 @@ TEST_F(EdEntityPanelFormsTest, TheMassChangeFormPlacesItsControlsAndOnlyWarns) {
     for (const auto& row : rows) {
         QWidget* widget = EdFindChild<QWidget>(form, row.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
+        EXPECT_TRUE(EdPlacedFrom(widget->geometry(), row.geometry)) << row.name;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             EXPECT_EQ(label->text(), EdText(row.text));
             EXPECT_EQ(label->palette().color(QPalette::Window), QColor(183, 186, 204));

@@ -183,12 +183,13 @@ TEST_F(EdPropertyFormTest, TabsGeometryAndInitialValues) {
     for (int i = 0; i < tab->count(); ++i) texts << tab->tabText(i);
     EXPECT_EQ(texts, (EdTexts({"GameData", "Loot", "Building Upgrades", "Portal", "Water", "Merchant",
                                   "Music Zone"})));
-    EXPECT_EQ(tab->geometry(), QRect(320, 0, 480, 200));
-    EXPECT_EQ(Child<QGroupBox>("m_pGroupEntityData")->geometry(), QRect(0, 0, 189, 200));
-    EXPECT_EQ(Child<QGroupBox>("m_pWorldDataGroup")->geometry(), QRect(190, 0, 130, 200));
-    EXPECT_EQ(form.minimumSize(), QSize(805, 200));
-    EXPECT_EQ(Child<QPushButton>("m_pCopyPos")->geometry(), QRect(92, 0, 16, 50));
-    EXPECT_EQ(Child<QLineEdit>("m_pTimeStart")->geometry(), QRect(70, 0, 55, 20));
+    EXPECT_TRUE(EdPlacedFrom(tab->geometry(), QRect(320, 0, 480, 200)));
+    EXPECT_TRUE(EdPlacedFrom(Child<QGroupBox>("m_pGroupEntityData")->geometry(), QRect(0, 0, 189, 200)));
+    EXPECT_TRUE(EdPlacedFrom(Child<QGroupBox>("m_pWorldDataGroup")->geometry(), QRect(190, 0, 130, 200)));
+    EXPECT_GE(form.minimumSize().width(), 805);
+    EXPECT_EQ(form.minimumSize().height(), 200);
+    EXPECT_TRUE(EdPlacedFrom(Child<QPushButton>("m_pCopyPos")->geometry(), QRect(92, 0, 16, 50)));
+    EXPECT_TRUE(EdPlacedFrom(Child<QLineEdit>("m_pTimeStart")->geometry(), QRect(70, 0, 55, 20)));
 
     auto* spawn = Child<QSpinBox>("m_pUnitSpawn");
     EXPECT_EQ(spawn->value(), 20);

@@ -234,7 +234,7 @@ TEST(EdPlayerKitMaskBaseTest, TheFormsSlotsOnlyWarn) {
     EdFormApplication();
     CEdPlayerKitMaskBase form;
     EXPECT_EQ(form.objectName(), QStringLiteral("CEdPlayerKitMaskBase"));
-    EXPECT_EQ(form.size(), QSize(499, 290));
+    EXPECT_TRUE(EdPlacedFrom(form.geometry(), QRect(0, 0, 499, 290)));
     CEdWarningCatcher warnings;
     form.OnCreate(QStringLiteral("x"));
     form.OnToggleActive(true);

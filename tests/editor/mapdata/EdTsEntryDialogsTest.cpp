@@ -166,7 +166,7 @@ TEST_F(EdTsEntryDialogsTest, TheFormsSlotsOnlyWarn) {
     CEdTSTeamMaskBase teamForm;
     CEdTSPlayerMaskBase playerForm;
     EXPECT_EQ(playerForm.windowTitle(), QStringLiteral("Add player"));
-    EXPECT_EQ(playerForm.size(), QSize(225, 210));
+    EXPECT_TRUE(EdPlacedFrom(playerForm.geometry(), QRect(0, 0, 225, 210)));
     CEdWarningCatcher warnings;
     teamForm.OnOk();
     playerForm.OnCancel();

@@ -180,7 +180,7 @@ TEST_F(EdTsTeamSetupMaskTest, TheFormKeepsItsSlotsInOrderAndItsDefaultsOnlyWarn)
     CEdTSTeamSetupMaskBase form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Teamsetup"));
     EXPECT_EQ(form.minimumSize(), QSize(550, 425));
-    EXPECT_EQ(form.maximumSize(), QSize(550, 425));
+    EXPECT_EQ(form.maximumSize(), form.size().expandedTo(QSize(550, 425)));
     const QMetaObject& meta = *form.metaObject();
     QStringList names;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFrame>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,6 +59,24 @@ TEST_F(NewMapMaskTest, FormHasItsWidgetsAndFixedSize) {
     EXPECT_EQ(group->checkedId(), 0);
     EXPECT_EQ(Child<QPushButton>("m_pOk")->text(), QStringLiteral("C&reate"));
     EXPECT_EQ(Child<QPushButton>("m_pCancel")->text(), QStringLiteral("&Cancel"));
+}
+
+// Every text of the dialog fits in the font in use ("256 x 256", never "256 x 25"); the designed 220 × 220 stays
+// the dialog's least size, and every widget stays inside its parent's width.
+TEST_F(NewMapMaskTest, EveryTextFitsAndTheDesignedSizeIsTheLeast) {
+    for (QAbstractButton* button : mask->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QRadioButton*>(button)) continue;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+        EXPECT_LT(button->geometry().right(), button->parentWidget()->width());
+    }
+    for (const char* name : {"m_pOk", "m_pCancel"}) {
+        auto* button = Child<QPushButton>(name);
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&'))))
+            << name;
+    }
+    EXPECT_EQ(mask->minimumSize(), QSize(220, 220));
+    EXPECT_LT(Child<QFrame>("m_Frame")->geometry().right(), mask->width());
+    EXPECT_LT(Child<QGroupBox>("m_pSizeBox")->geometry().right(), Child<QFrame>("m_Frame")->width());
 }
 
 TEST_F(NewMapMaskTest, CreateHidesThenEmitsTheChosenSize) {

@@ -156,7 +156,8 @@ TEST(EdGrassFormsTest, TheSettingsFormHasItsGroupsIdsAndDefaults) {
     EdFormApplication();
     CEdGrassSettingsBase form;
     EXPECT_EQ(form.windowTitle(), EdText("Grass Settings"));
-    EXPECT_EQ(form.minimumSize(), QSize(250, 200));
+    EXPECT_GE(form.minimumSize().width(), 250);
+    EXPECT_EQ(form.minimumSize().height(), 200);
     EXPECT_GE(form.height(), 203);
     auto* mode = EdFindChild<QGroupBox>(form, "m_pGroupModus");
     auto* density = EdFindChild<QGroupBox>(form, "m_pGroupDensity");

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "EdFormFit.h"
+#include "EdFormTestKit.h"
+
+namespace {
+
+// A fixed dialog as the forms build it: a group box with a label too narrow for its text and a field right of
+// it, a button below, and a frame whose label is placed by a layout.
+struct SFitFormFixture {
+    QDialog form;
+    QGroupBox* box = new QGroupBox(&form);
+    QLabel* label = new QLabel(QStringLiteral("A caption far longer than its box"), box);
+    QLineEdit* field = new QLineEdit(box);
+    QPushButton* below = new QPushButton(QStringLiteral("OK"), &form);
+    QWidget* laidOut = new QWidget(&form);
+    QLabel* inLayout = new QLabel(QStringLiteral("A label its layout places"), laidOut);
+    SFitFormFixture() {
+        form.setFixedSize(200, 150);
+        box->setGeometry(10, 10, 180, 60);
+        label->setGeometry(10, 20, 40, 20);
+        field->setGeometry(60, 20, 100, 20);
+        below->setGeometry(10, 80, 60, 24);
+        laidOut->setGeometry(10, 110, 60, 30);
+        auto* layout = new QHBoxLayout(laidOut);
+        layout->addWidget(inLayout);
+    }
+};
+
+TEST(EdFormFitTest, ANarrowTextWidensAndMovesItsRowAndItsParentsGrow) {
+    EdFormApplication();
+    SFitFormFixture f;
+    const QRect inLayoutBefore = f.inLayout->geometry();
+    EdFitTexts(f.form);
+    const int grown = f.label->sizeHint().width() - 40;
+    ASSERT_GT(grown, 20);
+    EXPECT_EQ(f.label->geometry(), QRect(10, 20, 40 + grown, 20));
+    EXPECT_EQ(f.field->geometry(), QRect(60 + grown, 20, 100, 20));
+    // The box keeps a margin of 10 right of the moved field; the form keeps its designed size as its least one and
+    // grows with the box, keeping its own margin.
+    const int box = std::max(180, 170 + grown);
+    EXPECT_EQ(f.box->geometry(), QRect(10, 10, box, 60));
+    EXPECT_EQ(f.form.minimumSize(), QSize(200, 150));
+    EXPECT_EQ(f.form.maximumSize(), QSize(std::max(200, 20 + box), 150));
+    EXPECT_EQ(f.form.size(), QSize(std::max(200, 20 + box), 150));
+    // Another row, a fitting text and a layout's child stay as they were.
+    EXPECT_EQ(f.below->geometry(), QRect(10, 80, 60, 24));
+    EXPECT_EQ(f.inLayout->geometry(), inLayoutBefore);
+}
+
+TEST(EdFormFitTest, AFormWhoseTextsFitIsLeftAsDesigned) {
+    EdFormApplication();
+    SFitFormFixture f;
+    f.label->setText(QStringLiteral("A"));
+    EdFitTexts(f.form);
+    EXPECT_EQ(f.label->geometry(), QRect(10, 20, 40, 20));
+    EXPECT_EQ(f.box->geometry(), QRect(10, 10, 180, 60));
+    EXPECT_EQ(f.form.minimumSize(), QSize(200, 150));
+    EXPECT_EQ(f.form.maximumSize(), QSize(200, 150));
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// A first session in the editor as a new user has it, on the generated sample root (xvfb-run -a): a new map, a
+// height and a smoothing stroke, a texture stroke, a grass stroke, an object from the palette, Save as and Open.
+// What was made comes back; the view shows the painted, grassed ground (not black); the window keeps to the
+// screen with four docks open. Screenshots of the steps land in KV2_SESSION_SHOTS when it is set.
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QWindow>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BaseMemoryStream.h"
+#include "DockWindow.h"
+#include "EdCameraManager.h"
+#include "EdEntityMask.h"
+#include "EdFormTestKit.h"
+#include "EdGameWidget.h"
+#include "EdScriptedPrompt.h"
+#include "EdTextureSettings.h"
+#include "EdToolDriveKit.h"
+#include "EdUndoRedoBase.h"
+#include "EdUndoRedoManager.h"
+#include "EdViewWindow.h"
+#include "GdByteGrid.h"
+#include "GdEntityIterator.h"
+#include "GdEntityPositioned.h"
+#include "GdGrass.h"
+#include "GdIdAdministration.h"
+#include "GdObject.h"
+#include "GdWorld.h"
+#include "GeoHeightField.h"
+#include "MainWindow.h"
+#include "MainWindowTestKit.h"
+#include "NewMapMask.h"
+#include "VisCameraController.h"
+
+namespace {
+
+// The placed object as the map keeps it.
+struct SSessionObject {
+    uint32_t type = 0;
+    CMatVector3 position;
+    CMatEulerAngles angle;
+    bool operator==(const SSessionObject&) const = default;
+};
+
+// What the session made: heights, layers, grass (layers and mask as the map stores them) and the object.
+struct SSessionMap {
+    std::vector<float> heights;
+    std::vector<uint8_t> layers;
+    std::vector<uint8_t> grass;
+    std::vector<SSessionObject> objects;
+    bool operator==(const SSessionMap&) const = default;
+};
+
+class MainWindowFirstSessionTest : public MainWindowFixture {
+protected:
+    MainWindowFirstSessionTest() { Open(); }
+    static CEdGameWidget& View() { return *CEdGameWidget::GetInstance(); }
+    static CGdWorld& World() { return *CGdIdAdministration::GetInstance().GetWorld(); }
+
+    static SSessionMap MapNow() {
+        SSessionMap map;
+        const CGeoHeightField& field = World().GetHeightField();
+        map.heights.assign(field.GetSamples(), field.GetSamples() + field.GetColumns() * field.GetRows());
+        map.layers = World().GetTypes().GetCells();
+        CBaseMemoryStreamOutput grass;
+        World().GetGrass().Save(grass);
+        map.grass.assign(grass.GetData(), grass.GetData() + grass.GetSize());
+        CGdEntityIterator objects(CGdEntity::CATEGORY_OBJECT);
+        while (CGdEntity* entity = objects.Next()) {
+            const auto* object = dynamic_cast<const CGdObject*>(entity);
+            if (object) map.objects.push_back({object->GetObjectType(), object->GetWorldPosition(), object->GetAngle()});
+        }
+        return map;
+    }
+    void Trigger(const char* action) { Action(action)->trigger(); }
+    // A stroke of the active grid tool over the cells from (x0, z0) to (x1, z1), `updates` updates per cell.
+    static void Stroke(Qt::MouseButton button, uint16_t x0, uint16_t z0, uint16_t x1, uint16_t z1, int updates) {
+        CEdMouseTool& tool = *View().GetCurrentMouseTool();
+        const int steps = std::max(std::abs(x1 - x0), std::abs(z1 - z0));
+        EdMoveTo(View(), tool, x0, z0);
+        EdPress(tool, button);
+        for (int i = 0; i <= steps; ++i) {
+            EdMoveTo(View(), tool, uint16_t(x0 + (x1 - x0) * i / std::max(steps, 1)),
+                     uint16_t(z0 + (z1 - z0) * i / std::max(steps, 1)));
+            for (int u = 0; u < updates; ++u) tool.Update();
+        }
+        EdRelease(tool, button);
+    }
+    // The camera over the worked cells, standing still (its glide is run to the end here), a few frames drawn.
+    static void LookAtTheWork() {
+        View().GoTo(CMatVector3(98.0f, 0.0f, 98.0f), 45.0f);
+        CVisCameraController& camera = *View().GetCameraManager()->GetCurrentController();
+        for (int i = 0; i < 200; ++i) {
+            CBaseTimer::GetInstance().Update();
+            camera.Update();
+        }
+        Wait(800);
+    }
+    static QImage GrabView() {
+        QWindow* view = View().GetViewWindow();
+        return view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    static void Keep(const QImage& image, const char* name) {
+        const char* folder = std::getenv("KV2_SESSION_SHOTS");
+        if (!folder) return;
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        EXPECT_TRUE(image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name))) << name;
+    }
+    // Mean luminance (0 to 255) of the middle half of the picture.
+    static double MiddleLuminance(const QImage& image) {
+        double sum = 0.0;
+        int count = 0;
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+            for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x, ++count)
+                sum += qGray(image.pixel(x, y));
+        return count ? sum / count : 0.0;
+    }
+
+    CEdScriptedPrompt prompt;
+    TestTempDir maps;
+};
+
+TEST_F(MainWindowFirstSessionTest, WhatTheFirstSessionMakesIsSavedOpenedAndShown) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    window->move(free.topLeft());
+    window->resize(std::min(free.width(), 1400), std::min(free.height(), 900));
+    window->show();
+    CEdViewWindow& viewWindow = *View().GetViewWindow();
+    ASSERT_TRUE(EdWaitForExposure(viewWindow));
+    for (CMainWindow::EDock dock : {CMainWindow::kDockTextureSettings, CMainWindow::kDockEntityPlacement,
+                                    CMainWindow::kDockEntities, CMainWindow::kDockProperties})
+        window->GetDock(dock)->show();
+    Wait(500);
+
+    // New 256 × 256 through the dialog.
+    Trigger("menuNew_MapAction");
+    CNewMapMask& newMap = *window->GetNewMapMask();
+    ASSERT_TRUE(newMap.isVisible());
+    newMap.findChild<QRadioButton*>(QStringLiteral("m_pMapSize256"))->click();
+    newMap.findChild<QPushButton*>(QStringLiteral("m_pOk"))->click();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - New Map  [256x256]"));
+
+    // A height stroke, then a smoothing stroke across it.
+    Trigger("m_pMouseToolsHeightModifier");
+    Stroke(Qt::LeftButton, 60, 70, 80, 70, 6);
+    Trigger("m_pMouseToolsSmooth");
+    Stroke(Qt::LeftButton, 70, 62, 70, 78, 4);
+    // A texture stroke with slot 2, chosen on the "Texture Settings" panel.
+    auto* textures = qobject_cast<CEdTextureSettings*>(
+        window->GetDock(CMainWindow::kDockTextureSettings)->GetPanelWidget());
+    ASSERT_NE(textures, nullptr);
+    EdClickButtonWith(textures->GetButtonGroup()->button(2), Qt::LeftButton);
+    ASSERT_EQ(View().GetCurrentMouseTool()->GetType(), CEdMouseTool::eTexture);
+    Stroke(Qt::LeftButton, 58, 64, 84, 64, 1);
+    // A grass stroke.
+    Trigger("m_pMouseToolsGrass");
+    Stroke(Qt::LeftButton, 60, 74, 84, 74, 5);
+    LookAtTheWork();
+    const QImage grassed = GrabView();
+    Keep(grassed, "grass-stroke.png");
+    EXPECT_GT(MiddleLuminance(grassed), 25.0);
+
+    // An object from the palette, placed by a click in the view.
+    Trigger("m_pMouseToolsObject");
+    CEdEntityMask& palette = *window->GetEntityMask();
+    palette.UpdateGameDataLists();
+    auto* tree = palette.findChild<QTreeWidget*>(QStringLiteral("m_ObjectsListBox"));
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* post = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("Sample post")) post = *it;
+    ASSERT_NE(post, nullptr);
+    tree->setCurrentItem(post);
+    const QPoint centre(viewWindow.width() / 2, viewWindow.height() / 2);
+    QTest::mouseMove(&viewWindow, centre);
+    Wait(300);
+    QTest::mouseClick(&viewWindow, Qt::LeftButton, {}, centre);
+    Wait(300);
+    const SSessionMap made = MapNow();
+    ASSERT_EQ(made.objects.size(), 1u);
+    EXPECT_EQ(made.objects[0].type, 400u);
+    EXPECT_TRUE(CEdUndoRedoManager::GetInstance().CanUndo());
+
+    // Save as, then open it again.
+    const QString path = QString::fromStdString((maps.Path() / "first.map").string());
+    prompt.PushFile(path);
+    Trigger("menuSave_map_asAction");
+    prompt.PushFile(path);
+    Trigger("menuLoad_mapAction");
+    EXPECT_EQ(window->GetMapPath(), path.toStdString());
+    EXPECT_TRUE(MapNow() == made);
+    EXPECT_EQ(prompt.Unanswered(), 0);
+
+    LookAtTheWork();
+    const QImage reopened = GrabView();
+    Keep(reopened, "reopened-painted-map.png");
+    EXPECT_GT(MiddleLuminance(reopened), 25.0);
+
+    // The whole window with its four docks, on the screen's free area.
+    Keep(window->screen()->grabWindow(0).toImage(), "window-four-docks.png");
+    EXPECT_TRUE(free.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().title << ": " << boxes.Requests().front().text;
+}
+
+// The weather panels and four more docks open, then closed again, and the window resized: every row of the view
+// stays drawn (a view grown past the screen kept a black band).
+TEST_F(MainWindowFirstSessionTest, WithTheWeatherPanelsAndFourDocksOpenTheWholeViewIsDrawn) {
+    window->move(0, 0);
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    auto blackRows = [](const QImage& image) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int black = 0;
+            for (int x = 0; x < image.width(); ++x) black += (image.pixel(x, y) & 0xFFFFFFu) == 0;
+            rows += black > image.width() / 2;
+        }
+        return rows;
+    };
+    const std::vector<CMainWindow::EDock> docks = {
+        CMainWindow::kDockWeatherTool, CMainWindow::kDockWeatherMixer, CMainWindow::kDockTextureSettings,
+        CMainWindow::kDockEntityPlacement, CMainWindow::kDockEntities, CMainWindow::kDockProperties};
+    for (CMainWindow::EDock dock : docks) window->GetDock(dock)->show();
+    Wait(2000);
+    const QImage open = GrabView();
+    Keep(open, "weather-panels-open.png");
+    EXPECT_EQ(blackRows(open), 0) << open.width() << "x" << open.height();
+    for (CMainWindow::EDock dock : docks) window->GetDock(dock)->hide();
+    Wait(2000);
+    EXPECT_EQ(blackRows(GrabView()), 0);
+    window->resize(900, 650);
+    Wait(2000);
+    EXPECT_EQ(blackRows(GrabView()), 0);
+}
+
+// The session goes on: after one more edit, an Open of a cut-off copy of the saved map says so in a box and leaves
+// the edited map, its title and its undo list as they were.
+TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsLeavesTheEditedMapAsItWas) {
+    window->show();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    window->OnCreateMap(256, 256);
+    Trigger("m_pMouseToolsHeightModifier");
+    Stroke(Qt::LeftButton, 60, 70, 80, 70, 6);
+    const QString saved = QString::fromStdString((maps.Path() / "first.map").string());
+    prompt.PushFile(saved);
+    Trigger("menuSave_map_asAction");
+    Stroke(Qt::LeftButton, 100, 40, 100, 60, 6);
+    const SSessionMap edited = MapNow();
+    const QString title = window->windowTitle();
+    CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
+    ASSERT_TRUE(undo.CanUndo());
+    const std::string nextUndo = undo.GetUndoEntry()->GetLabel();
+
+    std::ifstream in(saved.toStdString(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::filesystem::path cut = maps.Path() / "cut.map";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    prompt.PushFile(QString::fromStdString(cut.string()));
+    Trigger("menuLoad_mapAction");
+
+    EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    EXPECT_TRUE(MapNow() == edited);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->GetMapPath(), saved.toStdString());
+    ASSERT_TRUE(undo.CanUndo());
+    EXPECT_EQ(undo.GetUndoEntry()->GetLabel(), nextUndo);
+}
+
+}  // namespace
