@@ -11,7 +11,7 @@
 namespace {
 constexpr uint32_t kWakeDelay = 5;
 
-void WriteVector(CBaseStreamOutput& out, const CMatVector3& v) {
+void WriteCollisionVector(CBaseStreamOutput& out, const CMatVector3& v) {
     out << v.x << v.y << v.z;
 }
 
@@ -34,8 +34,8 @@ void CGdAspectCollisionBase::ArmWake(uint32_t key) {
 
 void CGdAspectCollisionBase::Crc(CBaseStreamOutput& checksum) const {
     CGdAspect::Crc(checksum);
-    WriteVector(checksum, m_EyeHeight);
-    WriteVector(checksum, m_TargetPointHeight);
+    WriteCollisionVector(checksum, m_EyeHeight);
+    WriteCollisionVector(checksum, m_TargetPointHeight);
 }
 
 void CGdAspectCollisionBase::DebugDump(CBaseStreamTextOutput& out) const {

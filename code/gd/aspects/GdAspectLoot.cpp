@@ -13,7 +13,7 @@
 #include "ResMain.h"
 
 namespace {
-std::string VersionError(const char* form, unsigned version, unsigned current) {
+std::string LootVersionError(const char* form, unsigned version, unsigned current) {
     return std::string("CGdAspectLoot::CGdAspectLoot: ") + form + ", unhandled version! (Version: " +
            std::to_string(version) + " / Current: " + std::to_string(current) + ")";
 }
@@ -39,7 +39,8 @@ CGdAspectLoot::CGdAspectLoot(CGdEntity& owner, CBaseStreamInput& in, int mode, C
     in >> version;
     if (mode == 1) {
         // An unknown map record would leave the rest of the entity read out of step.
-        if (version != 1 && version != kMapVersion) throw std::runtime_error(VersionError("map", version, kMapVersion));
+        if (version != 1 && version != kMapVersion)
+            throw std::runtime_error(LootVersionError("map", version, kMapVersion));
         ReadEntries(in, version == kMapVersion);
         if (version == 1) {
             // Older maps stored rolled slots; a map keeps only the list.
@@ -52,7 +53,7 @@ CGdAspectLoot::CGdAspectLoot(CGdEntity& owner, CBaseStreamInput& in, int mode, C
         }
         return;
     }
-    if (version != kSaveVersion) throw std::runtime_error(VersionError("save", version, kSaveVersion));
+    if (version != kSaveVersion) throw std::runtime_error(LootVersionError("save", version, kSaveVersion));
     ReadEntries(in, true);
     uint8_t slots = 0;
     in >> slots;

@@ -27,7 +27,7 @@ constexpr uint32_t kCapFirstPart = 61;
 constexpr uint32_t kCapSecondPart = 62;
 constexpr uint32_t kNoRequirementUpgrades[] = {61, 62, 64};
 
-uint32_t CurrentStep() {
+uint32_t CurrentUpgradeStep() {
     return CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0;
 }
 
@@ -165,7 +165,7 @@ bool CGdAspectBuildingUpgrade::DoCmdBuildingUpgrade(uint32_t id) {
     }
     m_Upgrades[id] = STATUS_RUNNING;
     m_RunningUpgrader = id;
-    m_StartStep = CurrentStep();
+    m_StartStep = CurrentUpgradeStep();
     m_EndStep = m_StartStep + duration;
     CGdTriggerManager::GetInstance().TriggerAddDelayed(this, duration, kResearchKey);
     PauseProduction(GetOwner(), 1);
@@ -256,8 +256,8 @@ void CGdAspectBuildingUpgrade::CancelRunningUpgrade() {
     if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(this);
     m_Upgrades.erase(m_RunningUpgrader);
     if (CGdPlayerBase* player = GetOwnerPlayer()) {
-        RefundRest(*player, CResMain::GetInstance().BuildingUpgradeGet(m_RunningUpgrader).GetCosts(), m_StartStep,
-                   m_EndStep, CurrentStep());
+        RefundRest(*player, CResMain::GetInstance().BuildingUpgradeGet(m_RunningUpgrader).GetCosts(),
+                   m_StartStep, m_EndStep, CurrentUpgradeStep());
     }
     m_RunningUpgrader = m_StartStep = m_EndStep = 0;
     PauseProduction(GetOwner(), 0);

@@ -25,13 +25,13 @@
 #include "ResUnitRTS.h"
 
 namespace {
-constexpr uint32_t kFlyingUnit = 0x2;
-constexpr uint32_t kSpecialUnit = 193;
+constexpr uint32_t kProductionFlyingUnit = 0x2;
+constexpr uint32_t kProductionSpecialUnit = 193;
 constexpr uint16_t kSpecialUnitCap = 3;
 // Searches around a point that is not tied to a unit use the smallest size class.
 constexpr uint8_t kAnySizeClass = 0;
 
-uint32_t CurrentStep() {
+uint32_t CurrentProductionStep() {
     return CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0;
 }
 
@@ -70,16 +70,17 @@ bool CGdAspectUnitProductionBase::CheckRallyPoint(CGdEntity& building) {
     log.LogFormat(CDbgLogger::LEVEL_INFO, "GD",
                   "[%i] CGdAspectUnitProductionBase::CheckRallyPoint: position not valid! getting new one... "
                   "(New x, y: %.2f, %.2f)",
-                  int(CurrentStep()), double(point.x), double(point.y));
+                  int(CurrentProductionStep()), double(point.x), double(point.y));
     CMatVector2 free;
     if (IGdJobs::Get().FindFreePosition(CMatVector2(point.x, point.z), CMatVector2(0.0f, kRallyCheckRadius), 0.0f,
                                         kAnySizeClass, false, nullptr, free)) {
         rally->SetPosition(free.x, free.y);
     }
     const CMatVector3& moved = rally->GetPosition();
-    log.LogFormat(CDbgLogger::LEVEL_INFO, "GD",
-                  "[%i] CGdAspectUnitProductionBase::CheckRallyPoint: new psoition set to: (New x, y: %.2f, %.2f)",
-                  int(CurrentStep()), double(moved.x), double(moved.y));
+    log.LogFormat(
+        CDbgLogger::LEVEL_INFO, "GD",
+        "[%i] CGdAspectUnitProductionBase::CheckRallyPoint: new psoition set to: (New x, y: %.2f, %.2f)",
+        int(CurrentProductionStep()), double(moved.x), double(moved.y));
     return false;
 }
 
@@ -156,13 +157,13 @@ bool CGdAspectUnitProductionRTS::CanProduceUnit(const CResUnitID& unit) const {
         });
         if (queued) return false;
     }
-    if (type == kSpecialUnit) {
+    if (type == kProductionSpecialUnit) {
         if (player->IsSpecialUnitCapReached()) return false;
         const uint32_t room = kSpecialUnitCap - player->GetSpecialUnitCount();
         uint32_t queued = 0;
         ForEachProduction(*player, [&queued, room](const CGdAspectUnitProductionRTS& production) {
             for (const CGdProductionOrder& order : production.m_Queue) {
-                if (order.UnitID.GetNumber() == kSpecialUnit && ++queued >= room) return false;
+                if (order.UnitID.GetNumber() == kProductionSpecialUnit && ++queued >= room) return false;
             }
             return true;
         });
@@ -309,7 +310,7 @@ int CGdAspectUnitProductionRTS::Trigger(uint32_t key) {
     if (m_Remaining != 0) return 1;
     const CGdProductionOrder order = m_Queue.front();
     const CResUnitRTS& record = CResMain::GetInstance().UnitGetRTS(order.UnitID.GetNumber());
-    const bool flying = (record.GetFlags() & kFlyingUnit) != 0;
+    const bool flying = (record.GetFlags() & kProductionFlyingUnit) != 0;
     const CMatVector3 spawn = GetSpawnPosition();
     CMatVector2 free;
     if (!IGdJobs::Get().FindFreePosition(CMatVector2(spawn.x, spawn.z), CMatVector2(0.0f, kSpawnSearchRadius), 0.0f,
@@ -342,7 +343,7 @@ void CGdAspectUnitProductionRTS::Spawn(const CGdProductionOrder& order, const CR
             count = logic.GetFlag();
         }
     }
-    const bool flying = (record.GetFlags() & kFlyingUnit) != 0;
+    const bool flying = (record.GetFlags() & kProductionFlyingUnit) != 0;
     IGdJobs& jobs = IGdJobs::Get();
     for (uint32_t i = 0; i < count; ++i) {
         CMatVector2 free;

@@ -50,10 +50,10 @@ constexpr uint16_t kNPCCombatTypes[] = {83, 84, 88, 96, 99, 100, 101, 102, 106, 
 constexpr float kUnderConstructionHealth = 0.1f;
 constexpr float kZeroTolerance = 1.1920929e-7f;
 constexpr uint32_t kInvulnerableAbility = 95;
-constexpr uint32_t kNeverBelowTenPercentAbility = 94;
+constexpr uint32_t kBuildingNeverBelowTenPercent = 94;
 
 template <size_t N>
-bool Contains(const uint16_t (&types)[N], uint16_t type) {
+bool ContainsBuildingType(const uint16_t (&types)[N], uint16_t type) {
     return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }
 
@@ -62,7 +62,7 @@ CMatMatrix43 TransformOf(const CGdEntityPositioned& entity) {
     return entity.GetTransform(transform);
 }
 
-float TerrainHeight(float x, float z) {
+float BuildingTerrainHeight(float x, float z) {
     const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     return world ? world->GetHeight(x, z) : 0.0f;
 }
@@ -204,7 +204,8 @@ float CGdBuilding::GetSpellPower(uint32_t spellType) const {
 
 void CGdBuilding::SetPosition(const CMatVector3& position) {
     const CMatMatrix43 previous = TransformOf(*this);
-    CGdEntityPositioned::SetPosition(CMatVector3(position.x, TerrainHeight(position.x, position.z), position.z));
+    CGdEntityPositioned::SetPosition(
+        CMatVector3(position.x, BuildingTerrainHeight(position.x, position.z), position.z));
     if (m_CollisionShape) {
         IGdPathManager::Get().MoveEntityBlocking(*this, *m_CollisionShape, previous, BlocksWithoutSplit());
     }
@@ -278,7 +279,7 @@ float CGdBuilding::Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage
             }
         }
         health->ModifyCurrent(float(-total));
-        if (HasAbility(kNeverBelowTenPercentAbility)) {
+        if (HasAbility(kBuildingNeverBelowTenPercent)) {
             const double max = health->GetMaximum();
             if (max == 0.0 || int32_t(double(health->GetCurrent()) * 100.0 / max + 0.5) < 10) {
                 health->SetCurrentPercent(10);
@@ -320,20 +321,21 @@ void CGdBuilding::ClearFlag(uint8_t bits) {
 }
 
 bool CGdBuilding::IsTypeInList() const {
-    return Contains(kOncePerOwnerTypes, m_Type);
+    return ContainsBuildingType(kOncePerOwnerTypes, m_Type);
 }
 
 bool CGdBuilding::IsCombatType() const {
-    return IsRTS() ? Contains(kRTSCombatTypes, m_Type) : Contains(kNPCCombatTypes, m_Type);
+    return IsRTS() ? ContainsBuildingType(kRTSCombatTypes, m_Type)
+                   : ContainsBuildingType(kNPCCombatTypes, m_Type);
 }
 
 uint32_t CGdBuilding::GetResourceKind() const {
     static constexpr uint16_t kGood1[] = {115, 133, 149, 166, 193, 206};
     static constexpr uint16_t kGood4[] = {116, 134, 150, 194};
     static constexpr uint16_t kGood5[] = {118, 136, 152, 195, 208};
-    if (Contains(kGood1, m_Type)) return 1;
-    if (Contains(kGood4, m_Type)) return 4;
-    if (Contains(kGood5, m_Type)) return 5;
+    if (ContainsBuildingType(kGood1, m_Type)) return 1;
+    if (ContainsBuildingType(kGood4, m_Type)) return 4;
+    if (ContainsBuildingType(kGood5, m_Type)) return 5;
     return 0;
 }
 

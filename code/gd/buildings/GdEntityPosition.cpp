@@ -5,7 +5,7 @@
 #include "BaseStream.h"
 
 namespace {
-constexpr float kZero = 1.1920929e-7f;
+constexpr float kPositionZero = 1.1920929e-7f;
 }
 
 CGdEntityPosition::CGdEntityPosition(const CMatMatrix43& transform, uint32_t entity, float radius,
@@ -17,7 +17,8 @@ CGdEntityPosition::CGdEntityPosition(const CMatMatrix43& transform, uint32_t ent
 bool CGdEntityPosition::HasLocatorOfKind(uint8_t kind) const {
     if (kind < 1 || kind > 3) return true;
     const CMatVector3& t = Transforms[kind - 1].t;
-    return std::fabs(t.x) >= kZero || std::fabs(t.y) >= kZero || std::fabs(t.z) >= kZero;
+    return std::fabs(t.x) >= kPositionZero || std::fabs(t.y) >= kPositionZero ||
+           std::fabs(t.z) >= kPositionZero;
 }
 
 CMatMatrix43 CGdEntityPosition::GetLocatorOfKind(uint8_t kind) const {

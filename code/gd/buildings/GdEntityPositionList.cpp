@@ -24,28 +24,28 @@ constexpr const char* kSourceName = "GdEntityPositionList";
 constexpr float kNoDistance = 9999.0f;
 constexpr float kIncomingWeight = 5.0f;
 constexpr float kBlockerQueryRadius = 5.0f;
-constexpr uint64_t kFigureMask = 2;
+constexpr uint64_t kPositionFigureMask = 2;
 constexpr uint32_t kFlagIgnoredByOthers = 0x1000;
 constexpr uint32_t kFlagIgnoresMarked = 0x2000;
 constexpr uint32_t kFlagSeesAll = 0x8000;
 
-int Step() {
+int PositionListStep() {
     return CGdTriggerManager::HasInstance() ? int(CGdTriggerManager::GetInstance().GetStep()) : 0;
 }
 
 void LogSectorError(float x, float z) {
     CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_ERROR, "GD",
-                                        "[%i] Locator of RTS Building has invalid Sector. Pos:%.2f %.2f", Step(),
-                                        double(x), double(z));
+                                        "[%i] Locator of RTS Building has invalid Sector. Pos:%.2f %.2f",
+                                        PositionListStep(), double(x), double(z));
 }
 
-float TerrainHeight(float x, float z) {
+float PositionListTerrainHeight(float x, float z) {
     if (!CGdIdAdministration::HasInstance()) return 0.0f;
     const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     return world ? world->GetHeight(x, z) : 0.0f;
 }
 
-float GroundDistance(float ax, float az, float bx, float bz) {
+float PositionGroundDistance(float ax, float az, float bx, float bz) {
     const float dx = ax - bx;
     const float dz = az - bz;
     return std::sqrt(dx * dx + dz * dz);
@@ -131,7 +131,7 @@ bool CGdEntityPositionList::RepairInnerPosition(uint8_t index, const CPathRect* 
             LogSectorError(x, z);
             return false;
         }
-        transform.t = CMatVector3(x, TerrainHeight(x, z), z);
+        transform.t = CMatVector3(x, PositionListTerrainHeight(x, z), z);
         return true;
     }
     return false;
@@ -161,7 +161,7 @@ void CGdEntityPositionList::DeriveOuterPositions(uint8_t index, const CPathRect*
             LogSectorError(x, z);
             return;
         }
-        position.Transforms[outerFound ? 2 : 1].t = CMatVector3(x, TerrainHeight(x, z), z);
+        position.Transforms[outerFound ? 2 : 1].t = CMatVector3(x, PositionListTerrainHeight(x, z), z);
         if (outerFound) return;
         outerFound = true;
     }
@@ -190,7 +190,7 @@ std::pair<CGdEntityPosition, uint8_t> CGdEntityPositionList::FindPositionFor(con
         if (paths.GetLLPCellValue(c.x, c.z) < kind) continue;
         if (checking) {
             bool blocked = false;
-            CGdEntityQuery query(CMatVector2(c.x, c.z), kBlockerQueryRadius, kFigureMask);
+            CGdEntityQuery query(CMatVector2(c.x, c.z), kBlockerQueryRadius, kPositionFigureMask);
             while (CGdEntityPositioned* entity = query.Next()) {
                 const auto* other = dynamic_cast<const CGdFigure*>(entity);
                 if (!other) continue;
@@ -211,7 +211,7 @@ std::pair<CGdEntityPosition, uint8_t> CGdEntityPositionList::FindPositionFor(con
             if (blocked) continue;
         }
         if (onlyFree && position.Entity != 0) continue;
-        const float score = GroundDistance(fx, fz, c.x, c.z) +
+        const float score = PositionGroundDistance(fx, fz, c.x, c.z) +
                             kIncomingWeight * float(hostile ? position.IncomingEnemy : position.IncomingSelf);
         if (score < best) {
             best = score;
@@ -234,7 +234,7 @@ CGdEntityPosition CGdEntityPositionList::FindNearestOfKind(uint8_t kind, float x
         if (!position.HasLocatorOfKind(kind)) continue;
         const CMatVector3 c = position.GetLocatorOfKind(kind).t;
         if (!SameRect(c.x, c.z, x, z) || paths.GetLLPCellValue(c.x, c.z) < kind) continue;
-        const float distance = GroundDistance(x, z, c.x, c.z);
+        const float distance = PositionGroundDistance(x, z, c.x, c.z);
         if (distance < best) {
             best = distance;
             found = &position;

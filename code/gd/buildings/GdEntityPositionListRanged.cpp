@@ -10,10 +10,10 @@
 #include "GdEntityPositioned.h"
 
 namespace {
-constexpr float kNoDistance = 9999.0f;
+constexpr float kRangedNoDistance = 9999.0f;
 constexpr uint64_t kSavedTransformSize = 48;
 
-void DumpBits(CBaseStreamTextOutput& out, const CMatVector3& t) {
+void DumpRangedBits(CBaseStreamTextOutput& out, const CMatVector3& t) {
     out << std::bit_cast<uint32_t>(t.x) << ", " << std::bit_cast<uint32_t>(t.y) << ", "
         << std::bit_cast<uint32_t>(t.z) << "\n";
 }
@@ -29,7 +29,7 @@ void CGdEntityPositionListRanged::AddLocators(const std::vector<CMatMatrix43>& l
 std::pair<CMatMatrix43, uint8_t> CGdEntityPositionListRanged::FindPosition(
     const CGdEntityPositioned& attacker) const {
     const CMatVector3& from = attacker.GetWorldPosition();
-    float best = kNoDistance;
+    float best = kRangedNoDistance;
     uint8_t bestIndex = kNone;
     for (size_t i = 0; i < m_Positions.size(); ++i) {
         const CMatVector3& t = m_Positions[i].t;
@@ -80,13 +80,13 @@ void CGdEntityPositionListRanged::DebugDump(CBaseStreamTextOutput& out) const {
     out << "Crc: " << crc.GetRegister() << "\n";
     out << "BasePos: " << m_Base.t.x << ", " << m_Base.t.y << ", " << m_Base.t.z << "\n";
     out << "BasePos U: ";
-    DumpBits(out, m_Base.t);
+    DumpRangedBits(out, m_Base.t);
     out << "ListSize: " << unsigned(m_Positions.size()) << "\n";
     for (size_t i = 0; i < m_Positions.size(); ++i) {
         const CMatVector3& t = m_Positions[i].t;
         out << "ListPosition: " << unsigned(i) << ": " << t.x << ", " << t.y << ", " << t.z << "\n";
         out << "ListPosition U: " << unsigned(i) << ": ";
-        DumpBits(out, t);
+        DumpRangedBits(out, t);
     }
     out << "# \\CGdEntityPositionListRanged #\n";
 }

@@ -15,7 +15,7 @@
 #include "GdListenerLoadSaveSave.h"
 #include "GdTriggerManager.h"
 
-using namespace GdCombatRules;
+namespace rules = GdCombatRules;
 
 namespace {
 constexpr uint32_t kHideSpell = 114;
@@ -61,7 +61,7 @@ CGdAbilityShadowCreature::~CGdAbilityShadowCreature() {
 int CGdAbilityShadowCreature::Trigger(uint32_t key) {
     if (key == kCountdownKey) {
         if (m_HideCountdown-- == 1) {
-            if (CGdFigure* figure = AsFigure(GetOwner())) TryHide(*figure);
+            if (CGdFigure* figure = rules::AsFigure(GetOwner())) TryHide(*figure);
         } else {
             // Spell data without an interval would tick within the same step for ever.
             CGdTriggerManager::GetInstance().TriggerAddDelayed(this, uint32_t(std::max(m_HideInterval, 1)),
@@ -106,7 +106,8 @@ void CGdAbilityShadowCreature::Attach(CGdFigure& figure) {
 
 void CGdAbilityShadowCreature::TryHide(CGdFigure& figure) {
     if (figure.GetFigureFlags() & CGdFigure::FLAG_SHADOW_CREATURE) return;
-    if (const CGdAspectCombat* combat = CombatOf(&figure); combat && InFightState(combat->GetState())) {
+    if (const CGdAspectCombat* combat = CombatOf(&figure);
+        combat && rules::InFightState(combat->GetState())) {
         RestartHideCountdown();
         return;
     }
@@ -148,7 +149,7 @@ void CGdAbilityShadowCreature::StopCountdown() {
 }
 
 void CGdAbilityShadowCreature::Unhide() {
-    CGdFigure* figure = AsFigure(GetOwner());
+    CGdFigure* figure = rules::AsFigure(GetOwner());
     if (!figure || !(figure->GetFigureFlags() & CGdFigure::FLAG_SHADOW_CREATURE)) return;
     figure->ClearFlags(CGdFigure::FLAG_SHADOW_CREATURE);
     NotifyVisibility(false);
@@ -163,7 +164,7 @@ void CGdAbilityShadowCreature::RevealToTeam(uint8_t team) {
 }
 
 bool CGdAbilityShadowCreature::IsHidden() const {
-    const CGdFigure* figure = AsFigure(GetOwner());
+    const CGdFigure* figure = rules::AsFigure(GetOwner());
     return figure && (figure->GetFigureFlags() & CGdFigure::FLAG_SHADOW_CREATURE) != 0;
 }
 

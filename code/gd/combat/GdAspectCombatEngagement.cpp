@@ -17,11 +17,11 @@
 #include "GdTriggerManager.h"
 #include "ResMain.h"
 
-using namespace GdCombatRules;
+namespace rules = GdCombatRules;
 
 namespace {
 constexpr uint32_t kInvisible = 449;
-constexpr uint32_t kAbilitySeesShadows = 102;
+constexpr uint32_t kEngagementSeesShadows = 102;
 constexpr float kNoReach = 20000.0f;
 constexpr float kDefaultReach = 20.0f;
 // Spell record parameter of the maximum range.
@@ -42,14 +42,16 @@ uint32_t ChainTypeFor(const CGdCombatOption& option) {
     return 0;
 }
 
-bool IsZero(const CMatVector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool IsZeroEngagementVector(const CMatVector3& v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 
 // A shadow creature is seen only by those that see shadows and by other shadow creatures.
 bool HiddenFrom(const CGdEntity& target, const CGdEntity& owner) {
-    const CGdFigure* figure = AsFigure(&target);
+    const CGdFigure* figure = rules::AsFigure(&target);
     if (!figure || !(figure->GetFigureFlags() & CGdFigure::FLAG_SHADOW_CREATURE)) return false;
-    if (owner.HasAbility(kAbilitySeesShadows)) return false;
-    const CGdFigure* self = AsFigure(&owner);
+    if (owner.HasAbility(kEngagementSeesShadows)) return false;
+    const CGdFigure* self = rules::AsFigure(&owner);
     return !(self && (self->GetFigureFlags() & CGdFigure::FLAG_SHADOW_CREATURE));
 }
 
@@ -60,20 +62,20 @@ bool HostileTo(const CGdEntity& target, const CGdEntity& owner) {
 }  // namespace
 
 void CGdAspectCombat::RaiseAttackers() {
-    CGdEntity* target = AsFigure(m_BestCombat.Target.Ref.GetEntity());
+    CGdEntity* target = rules::AsFigure(m_BestCombat.Target.Ref.GetEntity());
     if (!target || !target->IsAlive() || target->HasSpellLink(kInvisible)) return;
     if (auto* attackable = dynamic_cast<CGdAspectAttackable*>(target->GetAspect(CGdAspect::TYPE_ATTACKABLE)))
         attackable->AddAttackers(1);
 }
 
 bool CGdAspectCombat::IsChainDoing(const CGdCombatOption& option) const {
-    const CGdFigure* figure = AsFigure(GetOwner());
+    const CGdFigure* figure = rules::AsFigure(GetOwner());
     if (!figure) return false;
     const CGdJobChain* chain = figure->GetJobManager().GetCurrentJobChain();
     CGdCombatOption doing;
     doing.Reset();
     if (chain && IsCombatChain(chain->GetType())) IGdCombatChains::Get().GetChainOption(*chain, doing);
-    if (!SameTarget(doing.Target, option.Target)) return false;
+    if (!rules::SameTarget(doing.Target, option.Target)) return false;
     if (doing.Spell != 0 && doing.Spell == option.Spell) return true;
     return doing.Attack == option.Attack;
 }
@@ -84,7 +86,7 @@ void CGdAspectCombat::Engage() {
     CGdEntity* owner = GetOwner();
     if (!owner) return;
 
-    if (CGdBuilding* building = AsBuilding(owner)) {
+    if (CGdBuilding* building = rules::AsBuilding(owner)) {
         if (!m_BestAttackSet || !m_BestTargetSet || !(m_BestCombat.HasAttack() || m_BestCombat.Spell != 0)) return;
         RaiseAttackers();
         // A building has no jobs: it casts at once.
@@ -95,7 +97,7 @@ void CGdAspectCombat::Engage() {
         return;
     }
 
-    CGdFigure* figure = AsFigure(owner);
+    CGdFigure* figure = rules::AsFigure(owner);
     if (!figure) return;
     CGdJobManager& jobs = figure->GetJobManager();
     CGdJobChain* running = jobs.GetCurrentJobChain();
@@ -174,7 +176,7 @@ void CGdAspectCombat::CommandAttack(const CGdTarget& target, int32_t force) {
 }
 
 bool CGdAspectCombat::CanAttack(const CGdTarget& target) {
-    CGdFigure* figure = AsFigure(GetOwner());
+    CGdFigure* figure = rules::AsFigure(GetOwner());
     if (!figure || !IGdJobs::Get().IsCommandable(figure->GetID(), 1)) return false;
     CGdEntity* entity = target.Ref.GetEntity();
     const auto* memory = dynamic_cast<const CGdAspectSpellMemory*>(figure->GetAspect(CGdAspect::TYPE_SPELL_MEMORY));
@@ -184,7 +186,8 @@ bool CGdAspectCombat::CanAttack(const CGdTarget& target) {
             return entity && entity->IsAttackableBy(figure) && entity->IsAlive() && HostileTo(*entity, *figure);
         }
         if (target.Ref.Category != CGdEntity::CATEGORY_BUILDING) return false;
-        CGdBuilding* building = AsBuilding(CGdIdAdministration::GetInstance().GetEntity(target.Ref.ID));
+        CGdBuilding* building =
+            rules::AsBuilding(CGdIdAdministration::GetInstance().GetEntity(target.Ref.ID));
         if (!building || !building->IsAlive() || !HostileTo(*building, *figure)) return false;
         const uint8_t kind = figure->GetRadiusType();
         for (const CGtAttack& attack : figure->GetAttackManager().GetAttacks()) {
@@ -193,10 +196,11 @@ bool CGdAspectCombat::CanAttack(const CGdTarget& target) {
                 const auto chosen = building->GetPositionList().FindPositionFor(*figure, false, false);
                 if (chosen.second != CGdEntityPositionList::kNone && chosen.first.HasLocatorOfKind(kind)) return true;
             } else if (CGdFigureAttackManager::IsRanged(weapon)) {
-                if (!IsZero(building->GetRangedPositionList().GetPosition(*figure).t)) return true;
+                if (!IsZeroEngagementVector(building->GetRangedPositionList().GetPosition(*figure).t))
+                    return true;
             }
         }
-        if (memory && !IsZero(building->GetRangedPositionList().GetPosition(*figure).t)) {
+        if (memory && !IsZeroEngagementVector(building->GetRangedPositionList().GetPosition(*figure).t)) {
             const CResMain& db = CResMain::GetInstance();
             for (const auto& [spell, entry] : memory->GetSpells())
                 if (db.SpellGet(spell).GetFlags2() & 0x2) return true;
@@ -220,7 +224,7 @@ bool CGdAspectCombat::CanAttackNow(CGdEntity& entity, int32_t force) {
     const int32_t userForce = m_UserForceAttack;
     m_ManualAttack = 1;
     m_UserForceAttack = force;
-    const bool hostile = RelationTowards(entity, owner) < 0;
+    const bool hostile = rules::RelationTowards(entity, owner) < 0;
     CGdCombatOption work;
     work.Reset(100.0f);
     RateSpells(entity, work, hostile ? INTENT_HARM : INTENT_HELP, 1, 0, 1);
@@ -229,13 +233,13 @@ bool CGdAspectCombat::CanAttackNow(CGdEntity& entity, int32_t force) {
     m_UserForceAttack = userForce;
 
     if (CGdFigureAttackManager::IsMelee(m_Current.Attack.GetWeaponType())) {
-        if (CGdFigure* self = AsFigure(&owner)) {
+        if (CGdFigure* self = rules::AsFigure(&owner)) {
             if (const auto* foe = dynamic_cast<const CGdEntityPositioned*>(&entity);
                 foe && entity.GetCategory() == CGdEntity::CATEGORY_FIGURE) {
                 const CMatVector3& a = self->GetWorldPosition();
                 const CMatVector3& b = foe->GetWorldPosition();
                 if (!IGdPathManager::Get().IsSameRect(a.x, a.z, b.x, b.z)) return false;
-            } else if (const CGdBuilding* building = AsBuilding(&entity)) {
+            } else if (const CGdBuilding* building = rules::AsBuilding(&entity)) {
                 if (!building->GetPositionList().GetPositionFor(*self, false).HasLocatorOfKind(self->GetRadiusType()))
                     return false;
             }
@@ -250,7 +254,7 @@ bool CGdAspectCombat::CanAttackNow(CGdEntity& entity, int32_t force) {
 
 float CGdAspectCombat::GetAttackRange() {
     CGdEntity& owner = *GetOwner();
-    const uint16_t level = LevelOf(&owner);
+    const uint16_t level = rules::LevelOf(&owner);
     m_Evaluation.Level = level;
     const CResMain& db = CResMain::GetInstance();
     float reach = kNoReach;
@@ -263,7 +267,7 @@ float CGdAspectCombat::GetAttackRange() {
                         : 0.0f;
         }
     }
-    if (const CGdFigure* figure = AsFigure(&owner)) {
+    if (const CGdFigure* figure = rules::AsFigure(&owner)) {
         const bool noMelee = (figure->GetFigureFlags() & CGdFigure::FLAG_UNIT_FLAG_8) != 0;
         for (const CGtAttack& attack : figure->GetAttackManager().GetAttacks()) {
             const uint8_t weapon = attack.GetWeaponType();

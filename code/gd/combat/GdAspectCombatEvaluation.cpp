@@ -20,18 +20,20 @@
 #include "GdTriggerManager.h"
 #include "ResMain.h"
 
-using namespace GdCombatRules;
+namespace rules = GdCombatRules;
 
 namespace {
-constexpr uint32_t kInvisible = 449;
+constexpr uint32_t kEvaluationInvisible = 449;
 constexpr uint32_t kAbilityCatapult = 93;
-constexpr uint32_t kAbilitySeesShadows = 102;
+constexpr uint32_t kEvaluationSeesShadows = 102;
 // The bits that the spell effects on the owner take away: it neither guards nor stays nor waits for hate.
 constexpr uint32_t kFreedBits = 0x10 | 0x20 | 0x100 | 0x200;
 
-bool IsHealSpell(uint32_t spell) { return IsOneOf(spell, {2, 52, 53, 66, 264, 271, 337, 401}); }
+bool IsHealSpell(uint32_t spell) {
+    return rules::IsOneOf(spell, {2, 52, 53, 66, 264, 271, 337, 401});
+}
 bool IsRaiseOrResurrect(uint32_t spell) {
-    return IsOneOf(spell, {106, 107, 108, 109, 125, 202, 267, 326, 339, 392, 393, 424});
+    return rules::IsOneOf(spell, {106, 107, 108, 109, 125, 202, 267, 326, 339, 392, 393, 424});
 }
 
 CGdAspectHate* HateOf(CGdEntity& entity) {
@@ -46,8 +48,8 @@ int CGdAspectCombat::Trigger(uint32_t key) {
         m_TriggerActive = 1;
         PrepareEvaluation(1);
         if (m_ManualAttack && IsTargetUsable(m_UserTarget.Ref)) {
-            CGdBuilding* building = AsBuilding(m_UserTarget.Ref.GetEntity());
-            CGdFigure* self = AsFigure(GetOwner());
+            CGdBuilding* building = rules::AsBuilding(m_UserTarget.Ref.GetEntity());
+            CGdFigure* self = rules::AsFigure(GetOwner());
             if (building && self && CGdFigureAttackManager::IsMelee(m_BestCombat.Attack.GetWeaponType())) {
                 // A melee attack on a building needs a place at it; without one the search decides anew.
                 const uint8_t kind = self->GetRadiusType();
@@ -74,9 +76,10 @@ bool CGdAspectCombat::IsTargetUsable(const CGdEntityRef& ref) {
         if (CGdEntity* entity = ref.GetEntity()) {
             if (entity->IsAlive()) {
                 usable = true;
-            } else if ((m_StyleFlags & STYLE_RAISES) && m_UserTarget.Ref.Category == CGdEntity::CATEGORY_FIGURE &&
-                       IsDeadFigure(entity)) {
-                const uint32_t task = TaskOf(entity);
+            } else if ((m_StyleFlags & STYLE_RAISES) &&
+                       m_UserTarget.Ref.Category == CGdEntity::CATEGORY_FIGURE &&
+                       rules::IsDeadFigure(entity)) {
+                const uint32_t task = rules::TaskOf(entity);
                 usable = task != CGdFigure::TASK_HERO && task != CGdFigure::TASK_AVATAR;
             }
         }
@@ -98,25 +101,26 @@ void CGdAspectCombat::PrepareEvaluation(int32_t checkReady) {
 
     CGdEntity& owner = *GetOwner();
     m_Evaluation.EvalStep = CGdTriggerManager::GetInstance().GetStep();
-    CGdFigure* figure = AsFigure(&owner);
+    CGdFigure* figure = rules::AsFigure(&owner);
     if (figure) {
         m_Evaluation.Level = figure->GetLevel();
         if (figure->GetFigureFlags() & CGdFigure::FLAG_UNIT_FLAG_8) m_StyleFlags |= STYLE_FIGURE_FLAG_80;
-    } else if (const CGdBuilding* building = AsBuilding(&owner)) {
+    } else if (const CGdBuilding* building = rules::AsBuilding(&owner)) {
         m_Evaluation.Level = building->GetLevel();
     }
     if (m_StateFlags & STATE_HOLD) SetState(STATE_FIGHT);
 
     // The owner is no longer counted as attacking the figure it fought; an evaluation may choose anew.
-    if (CGdEntity* target = AsFigure(m_BestCombat.Target.Ref.GetEntity()); target && target->IsAlive()) {
-        if (!target->HasSpellLink(kInvisible)) {
+    if (CGdEntity* target = rules::AsFigure(m_BestCombat.Target.Ref.GetEntity());
+        target && target->IsAlive()) {
+        if (!target->HasSpellLink(kEvaluationInvisible)) {
             if (auto* attackable = dynamic_cast<CGdAspectAttackable*>(target->GetAspect(CGdAspect::TYPE_ATTACKABLE)))
                 attackable->RemoveAttackers(1);
         }
     }
 
-    if (IsShadowCreature(&owner)) m_StyleFlags |= STYLE_SHADOW_CREATURE;
-    if (owner.HasAbility(kAbilitySeesShadows)) m_StyleFlags |= STYLE_SEES_SHADOWS;
+    if (rules::IsShadowCreature(&owner)) m_StyleFlags |= STYLE_SHADOW_CREATURE;
+    if (owner.HasAbility(kEvaluationSeesShadows)) m_StyleFlags |= STYLE_SEES_SHADOWS;
 
     if (m_AttributeFlags & ATTRIBUTE_PLAYER_HERO) {
         // Heroes and avatars fight with their rods; their spells are cast by the player.
@@ -182,7 +186,7 @@ void CGdAspectCombat::UpdateAttributeFlags() {
     m_AttributeFlags &= ATTRIBUTE_PET_OF_MASTER | ATTRIBUTE_PET_WITH_MASTER;
     if (owner.HasAbility(kAbilityCatapult)) m_AttributeFlags |= ATTRIBUTE_CATAPULT;
 
-    if (CGdFigure* figure = AsFigure(&owner)) {
+    if (CGdFigure* figure = rules::AsFigure(&owner)) {
         m_AttributeFlags |= ATTRIBUTE_FIGURE;
         CGdEntity* player =
             figure->GetOwnerID() ? CGdIdAdministration::GetInstance().GetEntity(figure->GetOwnerID()) : nullptr;
@@ -224,7 +228,7 @@ void CGdAspectCombat::UpdateAttributeFlags() {
         return;
     }
     m_AttributeFlags |= ATTRIBUTE_STATIONARY;
-    if (const CGdBuilding* building = AsBuilding(&owner)) {
+    if (const CGdBuilding* building = rules::AsBuilding(&owner)) {
         m_AttributeFlags |= ATTRIBUTE_BUILDING;
         const auto* memory =
             dynamic_cast<const CGdAspectSpellMemory*>(owner.GetAspect(CGdAspect::TYPE_SPELL_MEMORY));
@@ -234,7 +238,7 @@ void CGdAspectCombat::UpdateAttributeFlags() {
 
 bool CGdAspectCombat::CheckSpellEffects(int32_t allowRedirect) {
     CGdEntity& owner = *GetOwner();
-    CGdFigure* figure = AsFigure(&owner);
+    CGdFigure* figure = rules::AsFigure(&owner);
     const CGdJobChain* chain = figure ? figure->GetJobManager().GetCurrentJobChain() : nullptr;
     if ((m_AttributeFlags & ATTRIBUTE_TALK_GUARD) && chain &&
         (chain->GetType() == CGdJobChain::CHAIN_TALK || chain->GetType() == CGdJobChain::CHAIN_SCRIPT_TALK))
@@ -316,7 +320,7 @@ void CGdAspectCombat::Fight(int32_t repeat) {
             SetState(m_Evaluation.FarEnemyCount > 0 && !human ? STATE_ALERT : STATE_IDLE);
     }
 
-    CGdFigure* figure = AsFigure(&owner);
+    CGdFigure* figure = rules::AsFigure(&owner);
     if (m_Current.Target.Ref.IsValid() && hasOption) {
         const bool walkingPlayerFigure =
             (m_AttributeFlags & (ATTRIBUTE_HUMAN_OWNED | ATTRIBUTE_FIGURE)) == (ATTRIBUTE_HUMAN_OWNED | ATTRIBUTE_FIGURE) &&
@@ -326,12 +330,12 @@ void CGdAspectCombat::Fight(int32_t repeat) {
         }
 
         CGdEntity* target = m_Current.Target.Ref.GetEntity();
-        if (figure && !Flies(figure) && m_Current.Target.Ref.Category != CGdEntity::CATEGORY_WORLD &&
+        if (figure && !rules::Flies(figure) && m_Current.Target.Ref.Category != CGdEntity::CATEGORY_WORLD &&
             CGdFigureAttackManager::IsMelee(m_Current.Attack.GetWeaponType()) && target) {
             CMatVector3 goal(0.0f, 0.0f, 0.0f);
-            if (const CGdFigure* foe = AsFigure(target)) {
+            if (const CGdFigure* foe = rules::AsFigure(target)) {
                 goal = foe->GetWorldPosition();
-            } else if (const CGdBuilding* building = AsBuilding(target)) {
+            } else if (const CGdBuilding* building = rules::AsBuilding(target)) {
                 const uint8_t kind = figure->GetRadiusType();
                 const auto chosen = building->GetPositionList().FindPositionFor(*figure, false, false);
                 if (chosen.first.HasLocatorOfKind(kind)) goal = chosen.first.GetLocatorOfKind(kind).t;
@@ -352,7 +356,7 @@ void CGdAspectCombat::Fight(int32_t repeat) {
     }
 
     if (m_Current.Target.Ref.IsValid()) {
-        if (repeat && SameTarget(m_Current.Target, m_BestCombat.Target)) SetState(STATE_HOLD);
+        if (repeat && rules::SameTarget(m_Current.Target, m_BestCombat.Target)) SetState(STATE_HOLD);
         if (!(m_StateFlags & STATE_HOLD)) {
             m_BestCombat = m_Current;
             m_BestTargetSet = 1;
@@ -361,8 +365,8 @@ void CGdAspectCombat::Fight(int32_t repeat) {
         }
     }
 
-    if (figure && !(m_AttributeFlags & ATTRIBUTE_AI_OWNED) && InFightState(m_StateFlags) && figure->IsAlive() &&
-        figure->GetTask() != CGdFigure::TASK_WORKER) {
+    if (figure && !(m_AttributeFlags & ATTRIBUTE_AI_OWNED) && rules::InFightState(m_StateFlags) &&
+        figure->IsAlive() && figure->GetTask() != CGdFigure::TASK_WORKER) {
         const CMatVector2& base = figure->GetBasePoint();
         if (base.x == 0.0f && base.y == 0.0f)
             figure->SetBasePoint(figure->GetWorldPosition().x, figure->GetWorldPosition().z);

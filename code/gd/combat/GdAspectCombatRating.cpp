@@ -16,10 +16,10 @@
 #include "GdRandomGenerator.h"
 #include "ResMain.h"
 
-using namespace GdCombatRules;
+namespace rules = GdCombatRules;
 
 namespace {
-constexpr uint32_t kSenseMask = 44;
+constexpr uint32_t kRatingSenseMask = 44;
 
 // The fields of a spell record that the rating reads.
 struct SSpellRecord {
@@ -35,13 +35,15 @@ struct SSpellRecord {
     const CResSpell& record;
 };
 
-double Percent(const CGdAspectAttributesBase& pool) {
+double RatingPercent(const CGdAspectAttributesBase& pool) {
     const double maximum = pool.GetMaximum();
     // A pool without maximum is empty, not a division by zero.
     return maximum > 0.0 ? double(pool.GetCurrent()) * 100.0 / maximum : 0.0;
 }
 
-CMatVector2 Ground(const CMatVector3& p) { return CMatVector2(p.x, p.z); }
+CMatVector2 RatingGround(const CMatVector3& p) {
+    return CMatVector2(p.x, p.z);
+}
 
 uint32_t SpellSourceOf(uint32_t spellId) {
     const CGdEntity* spell = CGdIdAdministration::GetInstance().GetEntity(spellId);
@@ -63,7 +65,7 @@ bool CarriesSpellType(const CGdEntity& entity, uint32_t spellType) {
 }
 
 uint32_t IncomingOfType(const CGdEntity& entity, uint32_t spellType) {
-    const CGdFigure* figure = AsFigure(&entity);
+    const CGdFigure* figure = rules::AsFigure(&entity);
     if (!figure) return 0;
     uint32_t count = 0;
     for (const CGdFigure::SIncomingSpell& incoming : figure->GetIncomingSpells())
@@ -71,8 +73,8 @@ uint32_t IncomingOfType(const CGdEntity& entity, uint32_t spellType) {
     return count;
 }
 
-bool IsHealSpell(uint32_t spell) {
-    return IsOneOf(spell, {2, 52, 53, 64, 66, 104, 199, 245, 264, 271, 300, 337, 401});
+bool IsRatedHealSpell(uint32_t spell) {
+    return rules::IsOneOf(spell, {2, 52, 53, 64, 66, 104, 199, 245, 264, 271, 300, 337, 401});
 }
 }  // namespace
 
@@ -96,7 +98,7 @@ float CGdAspectCombat::TargetPriority(const CGdEntity& entity, int32_t repeat) c
     if (entity.GetCategory() == CGdEntity::CATEGORY_FIGURE && catapult)
         value = float(value * values.GetRankFactorCatapultAgainstUnit());
     if (m_AttributeFlags & ATTRIBUTE_COMPUTER_UNIT) {
-        const uint32_t task = TaskOf(&entity);
+        const uint32_t task = rules::TaskOf(&entity);
         if (entity.GetCategory() == CGdEntity::CATEGORY_FIGURE && task >= 2 && task <= 5)
             return float(value * 0.01);
         if (entity.GetCategory() == CGdEntity::CATEGORY_BUILDING) value = float(value * 0.02);
@@ -116,10 +118,10 @@ void CGdAspectCombat::EvaluateTarget(CGdEntity& entity, CGdCombatOption& option,
                                      int32_t needSense, int32_t shadowList) {
     CGdEntity& owner = *GetOwner();
     if (!entity.IsAlive() && !(m_StyleFlags & STYLE_RAISES)) return;
-    if ((m_AttributeFlags & ATTRIBUTE_CATAPULT) && Flies(&entity)) return;
+    if ((m_AttributeFlags & ATTRIBUTE_CATAPULT) && rules::Flies(&entity)) return;
 
     if (m_ManualAttack == 0) {
-        const double e = LevelOf(&entity), l = m_Evaluation.Level;
+        const double e = rules::LevelOf(&entity), l = m_Evaluation.Level;
         if (e != 0.0 && l != 0.0) {
             double factor = 0.8;
             if (e > 2.25 * l)
@@ -143,13 +145,13 @@ void CGdAspectCombat::EvaluateTarget(CGdEntity& entity, CGdCombatOption& option,
 
     bool targetAmok = false;
     for (const CGdEntity::SSpellLink& link : entity.GetSpellLinks()) {
-        if (IsOneOf(link.spellType, {49, 243, 320})) targetAmok = true;
-        if (IsOneOf(link.spellType, {84, 85, 342})) m_Evaluation.PeaceEffect = 1;
+        if (rules::IsOneOf(link.spellType, {49, 243, 320})) targetAmok = true;
+        if (rules::IsOneOf(link.spellType, {84, 85, 342})) m_Evaluation.PeaceEffect = 1;
         if (link.spellType == 425) m_Evaluation.QuakeEffect = 1;
         if (link.spellType == 161 && SpellSourceOf(link.spellId) == owner.GetID())
             option.Rank = float(double(option.Rank) * 0.00001);
     }
-    if (RelationTowards(entity, owner) > 0 && !targetAmok && !(m_StyleFlags & STYLE_AMOK)) return;
+    if (rules::RelationTowards(entity, owner) > 0 && !targetAmok && !(m_StyleFlags & STYLE_AMOK)) return;
     if (!(option.Rank > m_Current.Rank)) return;
     if (!m_Evaluation.Spells.empty()) RateSpells(entity, option, INTENT_HARM, mayMove, needSense, 0);
     if (!(option.Rank > m_Current.Rank)) return;
@@ -166,20 +168,22 @@ float CGdAspectCombat::ReachFactor(CGdEntity& entity, float minimum, float maxim
         if (const auto* master = pet ? dynamic_cast<const CGdEntityPositioned*>(pet->GetMaster()) : nullptr)
             from = master;
     }
-    const CMatVector2 origin = Ground(from->GetWorldPosition());
+    const CMatVector2 origin = RatingGround(from->GetWorldPosition());
     const CMatVector2 band(minimum, maximum);
-    const CGdFigure* ownerFigure = AsFigure(&owner);
-    const CGdFigure* targetFigure = AsFigure(&entity);
+    const CGdFigure* ownerFigure = rules::AsFigure(&owner);
+    const CGdFigure* targetFigure = rules::AsFigure(&entity);
     bool inRange = false;
     if (ownerFigure && targetFigure) {
-        inRange = CGdPathManager::IsInRange(origin, Ground(target->GetWorldPosition()), band,
-                                            ownerFigure->GetCylinderRadius(), targetFigure->GetCylinderRadius(), false);
-        if (!inRange && maximum == 0.0f && Flies(ownerFigure) != Flies(targetFigure)) return 0.0f;
-    } else if (CGdBuilding* building = AsBuilding(&entity); building && mode != REACH_MELEE) {
+        inRange = CGdPathManager::IsInRange(origin, RatingGround(target->GetWorldPosition()), band,
+                                            ownerFigure->GetCylinderRadius(),
+                                            targetFigure->GetCylinderRadius(), false);
+        if (!inRange && maximum == 0.0f && rules::Flies(ownerFigure) != rules::Flies(targetFigure))
+            return 0.0f;
+    } else if (CGdBuilding* building = rules::AsBuilding(&entity); building && mode != REACH_MELEE) {
         const auto aim = building->GetRangedPositionList().FindPosition(owner);
         const CMatVector3 place = aim.second != CGdEntityPositionListRanged::kNone ? aim.first.t
                                                                                    : target->GetWorldPosition();
-        inRange = CGdPathManager::IsInRange(origin, Ground(place), band, 0.0f, 0.0f, false);
+        inRange = CGdPathManager::IsInRange(origin, RatingGround(place), band, 0.0f, 0.0f, false);
     } else if (building && ownerFigure) {
         const uint8_t kind = ownerFigure->GetRadiusType();
         uint32_t free = 0;
@@ -196,13 +200,14 @@ float CGdAspectCombat::ReachFactor(CGdEntity& entity, float minimum, float maxim
         if (!inRange) {
             const auto chosen = building->GetPositionList().FindPositionFor(*ownerFigure, true, false);
             const CMatVector3 place = chosen.first.GetLocatorOfKind(kind).t;
-            inRange = CGdPathManager::IsInRange(origin, Ground(place), band, 0.0f, 0.0f, false);
+            inRange = CGdPathManager::IsInRange(origin, RatingGround(place), band, 0.0f, 0.0f, false);
         }
     } else {
-        inRange = CGdPathManager::IsInRange(origin, Ground(target->GetWorldPosition()), band, 0.0f, 0.0f, false);
+        inRange = CGdPathManager::IsInRange(origin, RatingGround(target->GetWorldPosition()), band, 0.0f,
+                                            0.0f, false);
     }
 
-    const float d2 = SquaredGroundDistance(from->GetWorldPosition(), target->GetWorldPosition());
+    const float d2 = rules::SquaredGroundDistance(from->GetWorldPosition(), target->GetWorldPosition());
     if (inRange) {
         if (m_StyleFlags & STYLE_HEALER) return 1.0f;
         if (minimum != 0.0f && d2 < float(double(minimum) * minimum)) return 0.1f;
@@ -225,9 +230,11 @@ float CGdAspectCombat::ReachFactor(CGdEntity& entity, float minimum, float maxim
     if (m_ManualAttack == 0) {
         if (m_AttributeFlags & ATTRIBUTE_STATIONARY) return 0.0f;
         if (mayMove == 0 && (m_AttributeFlags & ATTRIBUTE_GUARDING)) {
-            if (!InFightState(m_StateFlags)) return 0.0f;
+            if (!rules::InFightState(m_StateFlags)) return 0.0f;
             if (targetFigure && targetFigure->GetTask() != CGdFigure::TASK_WORKER) return 0.0f;
-            if (const CGdBuilding* building = AsBuilding(&entity); building && building->IsCombatType()) return 0.0f;
+            if (const CGdBuilding* building = rules::AsBuilding(&entity);
+                building && building->IsCombatType())
+                return 0.0f;
         }
     }
     if (ownerFigure && (ownerFigure->GetFigureFlags() & 0x2)) return 0.0f;
@@ -240,7 +247,7 @@ bool CGdAspectCombat::TakeOption(CGdEntity& entity, CGdCombatOption& option, flo
         auto* target = dynamic_cast<CGdEntityPositioned*>(&entity);
         const CGdCombatValues& values = CGdCombatValues::Get();
         if (!target || !CanSense(PositionedOwner(), *target, values.GetSightRange(m_AttributeFlags),
-                                 values.GetHearrange(), kSenseMask, 0))
+                                 values.GetHearrange(), kRatingSenseMask, 0))
             return false;
     }
     entity.FillTarget(option.Target);
@@ -251,8 +258,8 @@ bool CGdAspectCombat::TakeOption(CGdEntity& entity, CGdCombatOption& option, flo
 
 bool CGdAspectCombat::RateAttacks(CGdEntity& entity, CGdCombatOption& option, int32_t mayMove, int32_t needSense,
                                   int32_t hostile, int32_t skipReach) {
-    if ((m_StyleFlags & STYLE_SHADOW_CREATURE) && !IsShadowCreature(&entity)) return false;
-    CGdFigure* figure = AsFigure(GetOwner());
+    if ((m_StyleFlags & STYLE_SHADOW_CREATURE) && !rules::IsShadowCreature(&entity)) return false;
+    CGdFigure* figure = rules::AsFigure(GetOwner());
     if (!figure) return false;
     const std::vector<CGtAttack> attacks = figure->GetAttackManager().GetAttacks();
     bool taken = false;
@@ -270,7 +277,7 @@ bool CGdAspectCombat::RateAttack(CGdEntity& entity, CGdCombatOption& option, CGt
     const CGdCombatValues& values = CGdCombatValues::Get();
     double r = option.Rank;
     if ((m_StyleFlags & STYLE_HEALER) && m_ManualAttack == 0 && !m_UserForceAttack) r = float(r * 0.1);
-    if (HasAnySpellLink(entity, {86, 208, 260, 261, 321, 87, 323}) && m_Evaluation.EnemyCount > 0) {
+    if (rules::HasAnySpellLink(entity, {86, 208, 260, 261, 321, 87, 323}) && m_Evaluation.EnemyCount > 0) {
         r = float(r * 0.00001);
         if (r == 0.0 || !(float(r) > m_Current.Rank)) return false;
     }
@@ -291,12 +298,12 @@ bool CGdAspectCombat::RateAttack(CGdEntity& entity, CGdCombatOption& option, CGt
         }
         if (useSpell && rodSpell == 386) {
             // A fire ball at a foe already at arm's length: a coin decides.
-            const CGdFigure* self = AsFigure(&owner);
-            const CGdFigure* foe = AsFigure(&entity);
-            if (self && foe && Flies(self) == Flies(foe) &&
-                CGdPathManager::IsInRange(Ground(self->GetWorldPosition()), Ground(foe->GetWorldPosition()),
-                                          CMatVector2(0.0f, 0.0f), self->GetCylinderRadius(),
-                                          foe->GetCylinderRadius(), false))
+            const CGdFigure* self = rules::AsFigure(&owner);
+            const CGdFigure* foe = rules::AsFigure(&entity);
+            if (self && foe && rules::Flies(self) == rules::Flies(foe) &&
+                CGdPathManager::IsInRange(RatingGround(self->GetWorldPosition()),
+                                          RatingGround(foe->GetWorldPosition()), CMatVector2(0.0f, 0.0f),
+                                          self->GetCylinderRadius(), foe->GetCylinderRadius(), false))
                 useSpell = CGdRandomGenerator::GetInstance().GetRandom().Next(1) != 0;
         }
         if (useSpell) {
@@ -322,12 +329,13 @@ bool CGdAspectCombat::RateAttack(CGdEntity& entity, CGdCombatOption& option, CGt
         else if ((m_StyleFlags & STYLE_FIGURE_FLAG_80) && !m_UserForceAttack)
             return false;
         if (float(r) > m_Current.Rank) {
-            const CGdFigure* self = AsFigure(&owner);
-            if (CGdBuilding* building = AsBuilding(&entity)) {
+            const CGdFigure* self = rules::AsFigure(&owner);
+            if (CGdBuilding* building = rules::AsBuilding(&entity)) {
                 const uint8_t kind = self ? self->GetRadiusType() : 0;
                 if (!building->GetPositionList().FindPositionOfKind(kind, nullptr).HasLocatorOfKind(kind)) return false;
-                if (Flies(&owner)) r = 0.0;
-            } else if (entity.GetCategory() == CGdEntity::CATEGORY_FIGURE && Flies(&owner) != Flies(&entity)) {
+                if (rules::Flies(&owner)) r = 0.0;
+            } else if (entity.GetCategory() == CGdEntity::CATEGORY_FIGURE &&
+                       rules::Flies(&owner) != rules::Flies(&entity)) {
                 r = 0.0;
             }
             if (self && (self->GetFigureFlags() & CGdFigure::FLAG_MIXED_ATTACKS) &&
@@ -395,9 +403,9 @@ bool CGdAspectCombat::RateSpell(CGdEntity& entity, CGdCombatOption& option, int3
         if (thirdPresent) rank = float(rank * 0.001);
     }
 
-    if (IsOneOf(spell, {115, 116, 117, 232, 233})) {
-        if (!(m_StyleFlags & STYLE_SHADOW_CREATURE) || IsShadowCreature(&entity)) return false;
-        if (spell == 117 && !Flies(&entity)) return false;
+    if (rules::IsOneOf(spell, {115, 116, 117, 232, 233})) {
+        if (!(m_StyleFlags & STYLE_SHADOW_CREATURE) || rules::IsShadowCreature(&entity)) return false;
+        if (spell == 117 && !rules::Flies(&entity)) return false;
         if ((spell == 232 || spell == 233) && (!(m_AttributeFlags & ATTRIBUTE_HUMAN_OWNED) || automatic)) return false;
     }
 
@@ -413,9 +421,9 @@ bool CGdAspectCombat::RateSpell(CGdEntity& entity, CGdCombatOption& option, int3
         return false;
 
     if (record.record.HasParameter(22) &&
-        !IsOneOf(spell, {82, 106, 107, 108, 109, 132, 190, 197, 200, 202, 253, 265, 267, 310, 326, 339, 392, 393,
-                         424}) &&
-        record.record.GetParameterValue(22, power, level) < float(LevelOf(&entity)))
+        !rules::IsOneOf(spell, {82, 106, 107, 108, 109, 132, 190, 197, 200, 202, 253, 265, 267, 310, 326, 339,
+                                392, 393, 424}) &&
+        record.record.GetParameterValue(22, power, level) < float(rules::LevelOf(&entity)))
         return false;
 
     if (!self && !skipReach) {
@@ -442,14 +450,14 @@ bool CGdAspectCombat::RateSpell(CGdEntity& entity, CGdCombatOption& option, int3
     if (position) {
         const auto* placed = dynamic_cast<const CGdEntityPositioned*>(&entity);
         if (!placed) return false;
-        taken.Target = CGdTarget(Ground(placed->GetWorldPosition()));
+        taken.Target = CGdTarget(RatingGround(placed->GetWorldPosition()));
     }
     if (taken.Attack.GetWeaponType() != 9) taken.Spell = spell;
     if (!position) return TakeOption(entity, taken, float(rank), needSense);
     if (needSense) {
         auto* target = dynamic_cast<CGdEntityPositioned*>(&entity);
         if (!target || !CanSense(PositionedOwner(), *target, values.GetSightRange(m_AttributeFlags),
-                                 values.GetHearrange(), kSenseMask, 0))
+                                 values.GetHearrange(), kRatingSenseMask, 0))
             return false;
     }
     taken.Rank = float(rank);
@@ -461,20 +469,20 @@ float CGdAspectCombat::SpellValue(CGdEntity& entity, uint32_t spell, float power
     CGdEntity& owner = *GetOwner();
     const SSpellRecord record(spell);
     const uint16_t level = m_Evaluation.Level;
-    const CGdFigure* figure = AsFigure(&entity);
+    const CGdFigure* figure = rules::AsFigure(&entity);
     double value = spell == 405 ? 1000.0 : 1.0;
 
-    if (IsOneOf(spell, {115, 233, 138, 314, 131, 163, 331}) && Flies(&entity)) return 0.0f;
-    if (IsRaiseSpell(spell)) {
-        if (!IsDeadFigure(&entity)) return 0.0f;
-        const uint32_t task = TaskOf(&entity);
+    if (rules::IsOneOf(spell, {115, 233, 138, 314, 131, 163, 331}) && rules::Flies(&entity)) return 0.0f;
+    if (rules::IsRaiseSpell(spell)) {
+        if (!rules::IsDeadFigure(&entity)) return 0.0f;
+        const uint32_t task = rules::TaskOf(&entity);
         const bool heroic = task == CGdFigure::TASK_HERO || task == CGdFigure::TASK_AVATAR;
         if ((spell == 424) != heroic) return 0.0f;
     }
-    if (IsHealSpell(spell) || IsOneOf(spell, {196, 119, 165})) {
-        const bool heal = IsHealSpell(spell);
+    if (IsRatedHealSpell(spell) || rules::IsOneOf(spell, {196, 119, 165})) {
+        const bool heal = IsRatedHealSpell(spell);
         if (entity.HasAbility(93)) return 0.0f;
-        const int8_t relation = RelationTowards(entity, owner);
+        const int8_t relation = rules::RelationTowards(entity, owner);
         if (heal ? relation < 0 : relation > 0) return 0.0f;
         if (heal && (spell == 64 || spell == 300) && &entity != &owner) return 0.0f;
         const CGdAspectHealth* health = entity.GetAspectHealth();
@@ -484,16 +492,17 @@ float CGdAspectCombat::SpellValue(CGdEntity& entity, uint32_t spell, float power
         const double h = amount * IncomingOfType(entity, spell);
         const double x = std::min(maximum, std::max(0.0, double(health->GetCurrent()) + h));
         if (heal) {
-            if (Percent(*health) > 90.0 || maximum <= 0.0) return 0.0f;
+            if (RatingPercent(*health) > 90.0 || maximum <= 0.0) return 0.0f;
             if (std::fabs(x - maximum) <= 1e-7) return 0.0f;
             value *= 1.0 - x / maximum;
         } else if (amount < x) {
             return 0.0f;
         }
     }
-    if (IsOneOf(spell, {118, 175}) && !(figure && (figure->GetFigureFlags() & CGdFigure::FLAG_SHADOW_CREATURE)))
+    if (rules::IsOneOf(spell, {118, 175}) &&
+        !(figure && (figure->GetFigureFlags() & CGdFigure::FLAG_SHADOW_CREATURE)))
         return 0.0f;
-    if (IsOneOf(spell, {115, 116, 117, 232, 233}) && figure &&
+    if (rules::IsOneOf(spell, {115, 116, 117, 232, 233}) && figure &&
         (figure->GetFigureFlags() & CGdFigure::FLAG_SHADOW_CREATURE))
         return 0.0f;
     if (record.IsSelfSpell() || record.Flags() == 0x8) {
@@ -502,7 +511,7 @@ float CGdAspectCombat::SpellValue(CGdEntity& entity, uint32_t spell, float power
         const bool harmful = record.Category() == 1;
         const bool helpful = record.Category() == 2;
         if ((harmful && ev.EnemyCount == 1) || (helpful && ev.FriendCount == 0)) {
-            if (figure) value *= (RelationTowards(entity, owner) > 0) == helpful ? 0.1 : 0.00001;
+            if (figure) value *= (rules::RelationTowards(entity, owner) > 0) == helpful ? 0.1 : 0.00001;
         } else if (!((harmful && ev.EnemyCount > 50) || (helpful && ev.FriendCount > 50))) {
             uint32_t n = helpful && record.IsSelfSpell() && spell != 81 ? ev.FriendCount : ev.EnemyCount;
             if (record.Flags() == 0x8) {
@@ -525,30 +534,30 @@ float CGdAspectCombat::SpellValue(CGdEntity& entity, uint32_t spell, float power
     if (spell == 243 && figure) {
         const CGdAspectCombat* combat = figure->GetAspectCombat();
         if (!combat) return 0.0f;
-        if (figure->GetTask() == CGdFigure::TASK_WORKER && !InFightState(combat->GetState())) {
+        if (figure->GetTask() == CGdFigure::TASK_WORKER && !rules::InFightState(combat->GetState())) {
             CGdJobManager::SCurrentJob job;
             const bool busy = figure->GetJobManager().GetCurrentJob(job) && job.HasJob && job.JobState == 1;
             if (!busy) return 0.0f;
         }
     }
-    if (IsOneOf(spell, {34, 69, 201, 341})) {
+    if (rules::IsOneOf(spell, {34, 69, 201, 341})) {
         if (!figure) return 0.0f;
         if (!entity.HasAbility(54)) value *= 0.5;
     }
-    if (IsOneOf(spell, {48, 235, 239, 318, 404})) {
+    if (rules::IsOneOf(spell, {48, 235, 239, 318, 404})) {
         const auto* memory = dynamic_cast<const CGdAspectSpellMemory*>(entity.GetAspect(CGdAspect::TYPE_SPELL_MEMORY));
         if (!memory || !memory->CanUseSpells()) return 0.0f;
         const CGdAspectMana* ownMana = owner.GetAspectMana();
         if (ownMana && ownMana->GetCurrent() >= ownMana->GetMaximum()) return 0.0f;
         const CGdAspectMana* mana = entity.GetAspectMana();
-        if (mana && Percent(*mana) <= 0.0) return 0.0f;
+        if (mana && RatingPercent(*mana) <= 0.0) return 0.0f;
     }
-    if (IsOneOf(spell, {33, 198, 75, 257, 266, 258, 324, 60, 328, 244, 384})) {
+    if (rules::IsOneOf(spell, {33, 198, 75, 257, 266, 258, 324, 60, 328, 244, 384})) {
         const CGdAspectHealth* health = entity.GetAspectHealth();
         if (!health) return 0.0f;
-        value *= Percent(*health) * 0.01;
+        value *= RatingPercent(*health) * 0.01;
     }
-    if (IsOneOf(spell, {35, 70, 315})) {
+    if (rules::IsOneOf(spell, {35, 70, 315})) {
         if (!figure) return 0.0f;
         const CGdAspectMana* mana = entity.GetAspectMana();
         if (mana && entity.HasAspect(CGdAspect::TYPE_SPELL_MEMORY) && mana->GetMaximum() == 0.0f) return 0.0f;
@@ -557,7 +566,7 @@ float CGdAspectCombat::SpellValue(CGdEntity& entity, uint32_t spell, float power
 }
 
 void CGdAspectCombat::RateSupport(CGdEntity& entity, CGdCombatOption& option, int32_t needSense) {
-    if (RelationTowards(entity, *GetOwner()) < 0) return;
+    if (rules::RelationTowards(entity, *GetOwner()) < 0) return;
     const int32_t mayMove =
         m_ManualAttack == 0 && (m_AttributeFlags & (ATTRIBUTE_GUARDING | ATTRIBUTE_STATIONARY)) ? 0 : 1;
     if (!m_Evaluation.Spells.empty()) RateSpells(entity, option, INTENT_HELP, mayMove, needSense, 0);
@@ -581,11 +590,11 @@ void CGdAspectCombat::RateCorpses() {
     for (const CGdEntityRef& ref : corpses) {
         CGdEntity* corpse = CGdIdAdministration::GetInstance().GetEntityByRef(ref);
         if (!corpse) continue;
-        const bool hostile = RelationTowards(*corpse, owner) < 0;
-        if (hostile && !IsOneOf(spell, {106, 107, 200, 202, 339, 392, 393, 424})) continue;
-        if (spell == 125 && !hostile && RelationTowards(*corpse, owner) > 0) continue;
+        const bool hostile = rules::RelationTowards(*corpse, owner) < 0;
+        if (hostile && !rules::IsOneOf(spell, {106, 107, 200, 202, 339, 392, 393, 424})) continue;
+        if (spell == 125 && !hostile && rules::RelationTowards(*corpse, owner) > 0) continue;
         if (spell == 392 || spell == 393) {
-            const CGdFigure* figure = AsFigure(corpse);
+            const CGdFigure* figure = rules::AsFigure(corpse);
             if (!figure || figure->GetOwnerID() != owner.GetOwnerID() || figure->GetRace() != 47 ||
                 figure->GetTask() < 2 || figure->GetTask() > 5)
                 continue;

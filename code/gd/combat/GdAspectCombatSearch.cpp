@@ -13,22 +13,22 @@
 #include "GdTriggerManager.h"
 #include "ResMain.h"
 
-using namespace GdCombatRules;
+namespace rules = GdCombatRules;
 
 namespace {
-constexpr const char* kSource = ".\\GdAspectCombat.cpp";
+constexpr const char* kCombatSource = ".\\GdAspectCombat.cpp";
 constexpr uint32_t kBlockedMemory = 100;
 constexpr uint32_t kBlockedRetryDelay = 10;
 constexpr uint32_t kSensedMemory = 20;
 constexpr size_t kCrowd = 50;
-constexpr uint64_t kFiguresAndBuildings = 6;
-constexpr uint32_t kSenseMask = 44;
+constexpr uint64_t kSearchFiguresAndBuildings = 6;
+constexpr uint32_t kSearchSenseMask = 44;
 
 const CGdAspectCollisionBase* CollisionOf(const CGdEntity& entity) {
     return dynamic_cast<const CGdAspectCollisionBase*>(entity.GetAspect(CGdAspect::TYPE_COLLISION));
 }
 
-CGdAspectHate* HateOf(const CGdEntity* entity) {
+CGdAspectHate* SearchHateOf(const CGdEntity* entity) {
     return entity ? dynamic_cast<CGdAspectHate*>(entity->GetAspect(CGdAspect::TYPE_HATE)) : nullptr;
 }
 
@@ -75,8 +75,8 @@ bool CGdAspectCombat::NoteBlocked(const CGdEntity& entity) {
 }
 
 bool CGdAspectCombat::CollectCorpse(CGdEntity& entity) {
-    if (!(m_StyleFlags & STYLE_RAISES) || !IsDeadFigure(&entity)) return false;
-    const uint32_t task = TaskOf(&entity);
+    if (!(m_StyleFlags & STYLE_RAISES) || !rules::IsDeadFigure(&entity)) return false;
+    const uint32_t task = rules::TaskOf(&entity);
     const bool heroic = task == CGdFigure::TASK_HERO || task == CGdFigure::TASK_AVATAR;
     // The party resurrection raises anyone; the other spells only those that are no heroes or avatars.
     if (m_Evaluation.SpecialSpell != 424 && heroic) return false;
@@ -90,21 +90,23 @@ void CGdAspectCombat::ConsiderEnemy(CGdEntity* entity, float weight) {
     auto* positioned = dynamic_cast<CGdEntityPositioned*>(owner);
     auto* target = dynamic_cast<CGdEntityPositioned*>(entity);
     if (!positioned) {
-        AssertFailedMsg(kSource, 0, "CGdAspectCombat::ConsiderEnemy", "Only entity positioned can have Combat");
+        AssertFailedMsg(kCombatSource, 0, "CGdAspectCombat::ConsiderEnemy",
+                        "Only entity positioned can have Combat");
         return;
     }
     if (!target) return;
     const CGdCombatValues& values = CGdCombatValues::Get();
-    const float d2 = SquaredGroundDistance(positioned->GetWorldPosition(), target->GetWorldPosition());
+    const float d2 = rules::SquaredGroundDistance(positioned->GetWorldPosition(), target->GetWorldPosition());
     if (m_ManualAttack == 0) {
         const float basePoint2 = values.GetBasepointDistanceSquared(m_AttributeFlags);
         if (basePoint2 < d2) return;
         if (m_AttributeFlags & (ATTRIBUTE_PET_OF_MASTER | ATTRIBUTE_PET_WITH_MASTER)) {
             const auto* master = dynamic_cast<const CGdEntityPositioned*>(PetMasterOf(*owner));
-            if (master && SquaredGroundDistance(master->GetWorldPosition(), target->GetWorldPosition()) > 900.0f)
+            if (master &&
+                rules::SquaredGroundDistance(master->GetWorldPosition(), target->GetWorldPosition()) > 900.0f)
                 return;
         }
-        const CGdFigure* figure = AsFigure(owner);
+        const CGdFigure* figure = rules::AsFigure(owner);
         if (figure && !(m_AttributeFlags & ATTRIBUTE_AI_OWNED)) {
             const CMatVector2& base = figure->GetBasePoint();
             if (base.x != 0.0f || base.y != 0.0f) {
@@ -117,11 +119,11 @@ void CGdAspectCombat::ConsiderEnemy(CGdEntity* entity, float weight) {
             }
         }
     }
-    if (!(m_AttributeFlags & ATTRIBUTE_HUMAN_OWNED) && !InFightState(m_StateFlags)) {
+    if (!(m_AttributeFlags & ATTRIBUTE_HUMAN_OWNED) && !rules::InFightState(m_StateFlags)) {
         uint8_t sensing = 0;
-        if (const CGdFigure* figure = AsFigure(owner))
+        if (const CGdFigure* figure = rules::AsFigure(owner))
             sensing = RaceByte(figure->GetRace(), kRaceSensingByte);
-        else if (const CGdBuilding* building = AsBuilding(owner))
+        else if (const CGdBuilding* building = rules::AsBuilding(owner))
             sensing = RaceByte(building->GetRace(), kRaceSensingByte);
         if (values.GetSensingDistanceSquared(m_AttributeFlags, sensing) < d2) {
             ++m_Evaluation.FarEnemyCount;
@@ -131,14 +133,14 @@ void CGdAspectCombat::ConsiderEnemy(CGdEntity* entity, float weight) {
     NoteBlocked(*entity);
 
     const bool ownerShadow = (m_StyleFlags & STYLE_SHADOW_CREATURE) != 0;
-    const bool targetShadow = IsShadowCreature(entity);
+    const bool targetShadow = rules::IsShadowCreature(entity);
     bool shadowList = false;
     if ((m_StyleFlags & STYLE_REVEALS_SHADOWS) && !ownerShadow && owner->HasAbility(102) && targetShadow) {
         shadowList = true;
     } else if (ownerShadow && !targetShadow) {
         if (entity->GetCategory() == CGdEntity::CATEGORY_BUILDING)
             shadowList = (m_StyleFlags & STYLE_SHADOW_ATTACK_116) != 0;
-        else if (Flies(entity))
+        else if (rules::Flies(entity))
             shadowList = (m_StyleFlags & STYLE_SHADOW_ATTACK_117) != 0;
         else
             shadowList = (m_StyleFlags & STYLE_SHADOW_ATTACK_115) != 0;
@@ -147,8 +149,8 @@ void CGdAspectCombat::ConsiderEnemy(CGdEntity* entity, float weight) {
 
     int32_t search = 1;
     if (m_AttributeFlags & ATTRIBUTE_CATAPULT) search = 0;
-    if (const CGdBuilding* building = AsBuilding(owner); building && building->GetType() == 106 &&
-                                                          !(building->GetFlags() & 0x2))
+    if (const CGdBuilding* building = rules::AsBuilding(owner);
+        building && building->GetType() == 106 && !(building->GetFlags() & 0x2))
         search = 0;
     ++m_Evaluation.EnemyCount;
     m_Evaluation.HateSum = float(double(m_Evaluation.HateSum) + weight);
@@ -162,7 +164,8 @@ void CGdAspectCombat::AddHatedEnemies(const CGdAspectHate& hate) {
     for (const CGdHateList::SEntry& entry : entries) {
         if (entry.HateValue == 0) break;
         CGdEntity* entity = entry.Entity.IsValid() ? entry.Entity.GetEntity() : nullptr;
-        if (!entity || !entity->IsAttackableBy(owner) || RelationTowards(*entity, *owner) >= 0) continue;
+        if (!entity || !entity->IsAttackableBy(owner) || rules::RelationTowards(*entity, *owner) >= 0)
+            continue;
         ConsiderEnemy(entity, float(entry.HateValue));
     }
 }
@@ -277,7 +280,7 @@ std::vector<CGdEntityRef> CGdAspectCombat::CollectAround(float radius) const {
     std::vector<CGdEntityRef> found;
     const CGdEntityPositioned& owner = PositionedOwner();
     if (!CollisionOf(owner)) return found;
-    CGdEntityQuery query(owner.GetWorldPosition(), radius, kFiguresAndBuildings);
+    CGdEntityQuery query(owner.GetWorldPosition(), radius, kSearchFiguresAndBuildings);
     for (const CGdEntityPositioned* entity : query.GetResult()) found.push_back(entity->GetRef());
     return found;
 }
@@ -296,37 +299,37 @@ void CGdAspectCombat::SearchTargets(int32_t repeat) {
     const CGdCombatValues& values = CGdCombatValues::Get();
     const float sight = values.GetSightRange(m_AttributeFlags);
     m_Evaluation.Found = CollectAround(sight);
-    int32_t inFight = InFightState(m_StateFlags) ? 1 : 0;
+    int32_t inFight = rules::InFightState(m_StateFlags) ? 1 : 0;
 
     const bool petFlags = (m_AttributeFlags & (ATTRIBUTE_PET_OF_MASTER | ATTRIBUTE_PET_WITH_MASTER)) != 0;
-    CGdAspectHate* lastHate = petFlags ? HateOf(PetMasterOf(owner)) : HateOf(&owner);
+    CGdAspectHate* lastHate = petFlags ? SearchHateOf(PetMasterOf(owner)) : SearchHateOf(&owner);
     if (lastHate) AddHatedEnemies(*lastHate);
     if (m_AttributeFlags & ATTRIBUTE_PET_WITH_MASTER) {
-        lastHate = HateOf(&owner);
+        lastHate = SearchHateOf(&owner);
         if (lastHate) AddHatedEnemies(*lastHate);
     }
 
     uint32_t hostiles = 0;
     if (!m_Evaluation.Found.empty()) {
-        const bool seesShadows = owner.HasAbility(102) || IsShadowCreature(&owner);
+        const bool seesShadows = owner.HasAbility(102) || rules::IsShadowCreature(&owner);
         const std::vector<CGdEntityRef> found = m_Evaluation.Found;
         for (const CGdEntityRef& ref : found) {
             CGdEntity* entity = CGdIdAdministration::GetInstance().GetEntityByRef(ref);
             if (!entity) continue;
             const bool corpse = CollectCorpse(*entity);
-            if (IsShadowCreature(entity) && !seesShadows) continue;
+            if (rules::IsShadowCreature(entity) && !seesShadows) continue;
             if (m_StyleFlags & STYLE_AMOK) {
                 // Even in a frenzy a figure does not attack itself.
                 if (entity != &owner && entity->IsAttackableBy(&owner)) m_Evaluation.Enemies.push_back({entity->GetRef(), -1.0f, 1});
                 continue;
             }
-            const int8_t relation = RelationTowards(*entity, owner);
+            const int8_t relation = rules::RelationTowards(*entity, owner);
             if (relation < 0) {
                 if (corpse || !entity->IsAttackableBy(&owner)) continue;
                 if (entity->GetTeam() != 0) ++hostiles;
                 if (!lastHate || !(lastHate->GetHate(entity->GetRef()) > 0.0f)) ConsiderEnemy(entity, 0.0f);
             } else if (relation > 0 && entity != &owner && !(m_StyleFlags & STYLE_BERSERK)) {
-                if (IsUnderAmok(*entity)) {
+                if (rules::IsUnderAmok(*entity)) {
                     ConsiderEnemy(entity, 0.0f);
                     continue;
                 }
@@ -347,7 +350,7 @@ void CGdAspectCombat::SearchTargets(int32_t repeat) {
     }
     if (hostiles > 0) NotifyHostilesSighted();
     if (!m_Evaluation.ShadowTargets.empty() &&
-        (!(m_AttributeFlags & ATTRIBUTE_HUMAN_OWNED) || inFight || !IsShadowCreature(&owner)))
+        (!(m_AttributeFlags & ATTRIBUTE_HUMAN_OWNED) || inFight || !rules::IsShadowCreature(&owner)))
         ChooseTarget(m_Evaluation.ShadowTargets, 1, inFight, repeat, 1);
     if (CurrentLacksTargetOrSpell() || m_Evaluation.SpecialSpell == 392 || m_Evaluation.SpecialSpell == 393) {
         if (!m_Evaluation.Corpses.empty() && (m_StyleFlags & STYLE_RAISES) &&
@@ -364,17 +367,17 @@ void CGdAspectCombat::SearchTargets(int32_t repeat) {
 void CGdAspectCombat::AdoptAllyHate(CGdEntity& ally, int32_t& inFight) {
     CGdEntityPositioned& owner = PositionedOwner();
     const CGdAspectCombat* allyCombat = ally.GetAspectCombat();
-    const bool allyFights = allyCombat && InFightState(allyCombat->GetState());
+    const bool allyFights = allyCombat && rules::InFightState(allyCombat->GetState());
     if (!(!ally.IsAlive() || allyFights || ally.GetCategory() == CGdEntity::CATEGORY_BUILDING)) return;
-    const CGdAspectHate* hate = HateOf(&ally);
+    const CGdAspectHate* hate = SearchHateOf(&ally);
     if (!hate || ally.HasAspect(CGdAspect::TYPE_PET)) return;
     auto* positionedAlly = dynamic_cast<CGdEntityPositioned*>(&ally);
     if (!positionedAlly) return;
 
     double factor = 50.0;
-    if (const CGdBuilding* building = AsBuilding(&owner)) {
+    if (const CGdBuilding* building = rules::AsBuilding(&owner)) {
         factor = RaceByte(building->GetRace(), kRaceHelpByte);
-    } else if (const CGdFigure* figure = AsFigure(&owner)) {
+    } else if (const CGdFigure* figure = rules::AsFigure(&owner)) {
         if (m_AttributeFlags & ATTRIBUTE_PET_WITH_MASTER)
             factor = 10.0;
         else if (m_AttributeFlags & ATTRIBUTE_PET_OF_MASTER)
@@ -390,10 +393,10 @@ void CGdAspectCombat::AdoptAllyHate(CGdEntity& ally, int32_t& inFight) {
     for (const CGdHateList::SEntry& entry : entries) {
         if (entry.HateValue == 0) break;
         CGdEntity* enemy = CGdIdAdministration::GetInstance().GetEntityByRef(entry.Entity);
-        if (!enemy || !enemy->IsAttackableBy(&owner) || RelationTowards(*enemy, owner) >= 0) continue;
+        if (!enemy || !enemy->IsAttackableBy(&owner) || rules::RelationTowards(*enemy, owner) >= 0) continue;
         if (sensed < 0)
-            sensed = CanSense(owner, *positionedAlly, values.GetSightRange(m_AttributeFlags), values.GetHearrange(),
-                              kSenseMask, 0)
+            sensed = CanSense(owner, *positionedAlly, values.GetSightRange(m_AttributeFlags),
+                              values.GetHearrange(), kSearchSenseMask, 0)
                          ? 1
                          : 0;
         if (!sensed) return;
@@ -406,7 +409,7 @@ void CGdAspectCombat::AdoptAllyHate(CGdEntity& ally, int32_t& inFight) {
 
 void CGdAspectCombat::SearchHatedTargets(int32_t repeat) {
     m_Current.Reset();
-    CGdAspectHate* hate = HateOf(GetOwner());
+    CGdAspectHate* hate = SearchHateOf(GetOwner());
     if (!hate) return;
     const CGdEntityRef lastAttacker = hate->GetLastAttacker();
     bool lastAttackerMet = false;
@@ -442,7 +445,7 @@ CGdAspectCombat::FriendsAndEnemies CGdAspectCombat::CountAround(const CGdEntityP
     for (const CGdEntityPositioned* entity : query.GetResult()) {
         if (entity == &centre || entity->IsAlive() != alive) continue;
         if (!alive && entity->HasAspect(CGdAspect::TYPE_LOOT)) continue;
-        const int8_t relation = RelationTowards(*entity, owner);
+        const int8_t relation = rules::RelationTowards(*entity, owner);
         if (relation < 0) ++counts.second;
         if (relation > 0) ++counts.first;
     }

@@ -12,11 +12,11 @@
 #include "MatMatrix43.h"
 
 namespace {
-const CGdAspectCollisionBase* CollisionOf(const CGdEntityPositioned& entity) {
+const CGdAspectCollisionBase* SightCollisionOf(const CGdEntityPositioned& entity) {
     return dynamic_cast<const CGdAspectCollisionBase*>(entity.GetAspect(CGdAspect::TYPE_COLLISION));
 }
 
-float Dot(const CMatVector3& a, const CMatVector3& b) {
+float SightDot(const CMatVector3& a, const CMatVector3& b) {
     return float(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
 }
 
@@ -28,8 +28,8 @@ constexpr float kQueryLengthFactor = 1.2f;
 int32_t CGdLineOfSight::IsFree(const CGdEntityPositioned& source, const CGdEntityPositioned* target, float range,
                                uint32_t categoryMaskLow, uint32_t categoryMaskHigh) {
     if (!target) return 0;
-    const CGdAspectCollisionBase* sourceBody = CollisionOf(source);
-    const CGdAspectCollisionBase* targetBody = CollisionOf(*target);
+    const CGdAspectCollisionBase* sourceBody = SightCollisionOf(source);
+    const CGdAspectCollisionBase* targetBody = SightCollisionOf(*target);
     if (!sourceBody || !targetBody) return 0;
     const CGdWorld* world = CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetWorld() : nullptr;
     if (!world) return 0;
@@ -44,7 +44,7 @@ int32_t CGdLineOfSight::IsSegmentFree(const CGdEntityPositioned* source, const C
                                       const CGeoHeightField& terrain, float range, uint32_t categoryMaskLow,
                                       uint32_t categoryMaskHigh) {
     const CMatVector3 d = end - start;
-    const float dist2 = Dot(d, d);
+    const float dist2 = SightDot(d, d);
 
     float reach = range;
     if (target && target->GetCategory() == CGdEntity::CATEGORY_BUILDING) reach = float(double(range) + kBuildingRangeBonus);
@@ -55,7 +55,7 @@ int32_t CGdLineOfSight::IsSegmentFree(const CGdEntityPositioned* source, const C
     const CGeoHeightFieldHit ground = terrain.IntersectRay(ray, 0);
     if (ground.hit) {
         const CMatVector3 toHit = ground.point - start;
-        if (Dot(toHit, toHit) < dist2) return 0;
+        if (SightDot(toHit, toHit) < dist2) return 0;
     }
 
     const uint64_t mask = (uint64_t(categoryMaskHigh) << 32) | categoryMaskLow;
@@ -66,17 +66,17 @@ int32_t CGdLineOfSight::IsSegmentFree(const CGdEntityPositioned* source, const C
     }
     while (CGdEntityPositioned* entity = query.Next()) {
         if (entity == source || entity == target) continue;
-        const CGdAspectCollisionBase* body = CollisionOf(*entity);
+        const CGdAspectCollisionBase* body = SightCollisionOf(*entity);
         if (!body) continue;
         // Into the entity's frame; the rows may carry a uniform scale.
         const CMatMatrix43 transform = entity->GetTransform();
         const CMatVector3 r0 = transform.GetRow(0);
         const CMatVector3 r1 = transform.GetRow(1);
         const CMatVector3 r2 = transform.GetRow(2);
-        const float s = float(1.0 / double(Dot(r0, r0)));
+        const float s = float(1.0 / double(SightDot(r0, r0)));
         const CMatVector3 rel = start - transform.t;
-        const CGeoRay local(CMatVector3(Dot(r0, rel) * s, Dot(r1, rel) * s, Dot(r2, rel) * s),
-                            CMatVector3(Dot(r0, d) * s, Dot(r1, d) * s, Dot(r2, d) * s));
+        const CGeoRay local(CMatVector3(SightDot(r0, rel) * s, SightDot(r1, rel) * s, SightDot(r2, rel) * s),
+                            CMatVector3(SightDot(r0, d) * s, SightDot(r1, d) * s, SightDot(r2, d) * s));
         const CGeoRayHit hit = body->RayTest(local);
         if (hit.hit && float(double(float(double(dist2) / hit.denominator)) * hit.numerator) < dist2) return 0;
     }

@@ -17,7 +17,7 @@
 namespace {
 constexpr uint8_t kTriggerRecordVersion = 1;
 constexpr uint16_t kStepChunkVersion = 1;
-constexpr uint32_t kChunkBufferSize = 0x40000;
+constexpr uint32_t kTriggerChunkBufferSize = 0x40000;
 constexpr uint32_t kDayStartStep = 6000;
 }  // namespace
 
@@ -50,7 +50,8 @@ void CGdTriggerManager::ReadStep(CCnkFileInput& file, int mode) {
 
 void CGdTriggerManager::SaveStep(CCnkFileOutput& writer, int mode) const {
     if (mode != 2) return;
-    CBaseMemoryStreamOutput* out = writer.BeginChunk(kStepChunk, 0, kStepChunkVersion, kChunkBufferSize);
+    CBaseMemoryStreamOutput* out =
+        writer.BeginChunk(kStepChunk, 0, kStepChunkVersion, kTriggerChunkBufferSize);
     if (!writer.IsOk()) return;
     *out << m_Step;
     writer.EndChunk();

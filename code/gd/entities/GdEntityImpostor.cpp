@@ -8,10 +8,10 @@
 #include "GdTarget.h"
 
 namespace {
-void ReadVector(CBaseStreamInput& in, CMatVector3& v) {
+void ReadImpostorVector(CBaseStreamInput& in, CMatVector3& v) {
     in >> v.x >> v.y >> v.z;
 }
-void WriteVector(CBaseStreamOutput& out, const CMatVector3& v) {
+void WriteImpostorVector(CBaseStreamOutput& out, const CMatVector3& v) {
     out << v.x << v.y << v.z;
 }
 }  // namespace
@@ -29,7 +29,7 @@ CGdEntityImpostor::CGdEntityImpostor(CBaseStreamInput& in, int mode, CGdListener
                                  std::to_string(version) + " / Current: " + std::to_string(kVersion) + ")");
     }
     in >> m_Desc.Name;
-    ReadVector(in, m_Desc.Transform.t);
+    ReadImpostorVector(in, m_Desc.Transform.t);
     for (auto& row : m_Desc.Transform.m) in >> row[0] >> row[1] >> row[2];
     in >> m_Desc.FogDistance;
     uint8_t slices = 0;
@@ -42,7 +42,7 @@ void CGdEntityImpostor::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSa
     CGdEntity::Save(out, mode, links);
     if (mode != 1 && mode != 2) return;
     out << kVersion << m_Desc.Name;
-    WriteVector(out, m_Desc.Transform.t);
+    WriteImpostorVector(out, m_Desc.Transform.t);
     for (const auto& row : m_Desc.Transform.m) out << row[0] << row[1] << row[2];
     out << m_Desc.FogDistance << uint8_t(m_Desc.Slices);
     out << uint8_t(mode == 1 ? 1 : m_Active);

@@ -10,10 +10,10 @@ int Step() {
     return CGdTriggerManager::HasInstance() ? int(CGdTriggerManager::GetInstance().GetStep()) : 0;
 }
 
-void WriteVector(CBaseStreamOutput& out, const CMatVector3& v) {
+void WriteZoneVector(CBaseStreamOutput& out, const CMatVector3& v) {
     out << v.x << v.y << v.z;
 }
-void ReadVector(CBaseStreamInput& in, CMatVector3& v) {
+void ReadZoneVector(CBaseStreamInput& in, CMatVector3& v) {
     in >> v.x >> v.y >> v.z;
 }
 }  // namespace
@@ -44,18 +44,18 @@ void CGdEntityZone::SetBox(const CMatVector3& min, const CMatVector3& max) {
 
 void CGdEntityZone::WriteShape(CBaseStreamOutput& out) const {
     out << m_ShapeKind;
-    WriteVector(out, m_LocalBox.min);
-    WriteVector(out, m_LocalBox.max);
+    WriteZoneVector(out, m_LocalBox.min);
+    WriteZoneVector(out, m_LocalBox.max);
     out << m_Radius;
-    WriteVector(out, m_Center);
+    WriteZoneVector(out, m_Center);
 }
 
 void CGdEntityZone::ReadShape(CBaseStreamInput& in) {
     in >> m_ShapeKind;
-    ReadVector(in, m_LocalBox.min);
-    ReadVector(in, m_LocalBox.max);
+    ReadZoneVector(in, m_LocalBox.min);
+    ReadZoneVector(in, m_LocalBox.max);
     in >> m_Radius;
-    ReadVector(in, m_Center);
+    ReadZoneVector(in, m_Center);
     ApplyShapeRule();
 }
 

@@ -15,7 +15,7 @@ namespace {
 const char* const kOldColorPresets[] = {"default", "Lake1",   "Lake2",   "Lake3",
                                         "Lake4",   "default", "default", "default"};
 
-struct SCell {
+struct SWaterCell {
     int64_t x;
     int64_t z;
 };
@@ -24,16 +24,16 @@ CGdWorld* World() {
     return CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetWorld() : nullptr;
 }
 
-SCell StartCell(const CMatVector3& position) {
-    return SCell{int64_t(std::floor(double(position.x) * CGdWorld::kInverseCellSize)),
-                 int64_t(std::floor(double(position.z) * CGdWorld::kInverseCellSize))};
+SWaterCell StartCell(const CMatVector3& position) {
+    return SWaterCell{int64_t(std::floor(double(position.x) * CGdWorld::kInverseCellSize)),
+                      int64_t(std::floor(double(position.z) * CGdWorld::kInverseCellSize))};
 }
 
-CMatVector2 CellPoint(const SCell& cell) {
+CMatVector2 CellPoint(const SWaterCell& cell) {
     return CMatVector2(float(cell.x), float(cell.z));
 }
 
-void PushNeighbours(std::deque<SCell>& queue, const SCell& cell) {
+void PushNeighbours(std::deque<SWaterCell>& queue, const SWaterCell& cell) {
     queue.push_back({cell.x - 1, cell.z});
     queue.push_back({cell.x + 1, cell.z});
     queue.push_back({cell.x, cell.z - 1});
@@ -124,9 +124,9 @@ void CGdWater::CreateArea(bool rejoin) {
     rejoin = rejoin && m_WaterId != 0;
     std::vector<bool> rejoined(rejoin ? size_t(flags.GetWidth()) * flags.GetHeight() : 0, false);
 
-    std::deque<SCell> queue{StartCell(GetWorldPosition())};
+    std::deque<SWaterCell> queue{StartCell(GetWorldPosition())};
     while (!queue.empty()) {
-        const SCell cell = queue.front();
+        const SWaterCell cell = queue.front();
         queue.pop_front();
         const double cx = (double(cell.x) + 0.5) * CGdWorld::kCellSize;
         const double cz = (double(cell.z) + 0.5) * CGdWorld::kCellSize;
@@ -152,9 +152,9 @@ void CGdWater::RemoveArea() {
     if (!world) return;
     const CGdByteGrid& flags = world->GetWorldFlags();
     const CGdWaterRegistry& registry = world->GetWaterRegistry();
-    std::deque<SCell> queue{StartCell(GetWorldPosition())};
+    std::deque<SWaterCell> queue{StartCell(GetWorldPosition())};
     while (!queue.empty()) {
-        const SCell cell = queue.front();
+        const SWaterCell cell = queue.front();
         queue.pop_front();
         const double x = double(cell.x) * CGdWorld::kCellSize, z = double(cell.z) * CGdWorld::kCellSize;
         if (!world->IsInsideWorld(CMatVector2(float(x), float(z))) || !flags.Contains(cell.x, cell.z))

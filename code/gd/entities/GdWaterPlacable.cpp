@@ -15,13 +15,13 @@ namespace {
 constexpr uint64_t kFiguresAndBuildings = 6;
 constexpr float kLegacyQueryRadius = 1.0f;
 
-int Step() {
+int WaterPlacableStep() {
     return CGdTriggerManager::HasInstance() ? int(CGdTriggerManager::GetInstance().GetStep()) : 0;
 }
 
 template <typename... Args>
 void Warn(const char* format, Args... args) {
-    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "GD", format, Step(), args...);
+    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "GD", format, WaterPlacableStep(), args...);
 }
 
 // Cells visited by one test.

@@ -10,7 +10,7 @@
 #include "GdTriggerManager.h"
 
 namespace {
-void RemoveEvents(CGdTriggerBase* trigger) {
+void RemoveAspectEvents(CGdTriggerBase* trigger) {
     // Without a clock there are no events to remove.
     if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(trigger);
 }
@@ -38,7 +38,7 @@ CGdAspect::CGdAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int m
 
 CGdAspect::~CGdAspect() {
     m_Owner->UnregisterAspect(this);
-    RemoveEvents(this);
+    RemoveAspectEvents(this);
 }
 
 void CGdAspect::Crc(CBaseStreamOutput& checksum) const {

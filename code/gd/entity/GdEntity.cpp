@@ -34,7 +34,7 @@ uint16_t Count16(size_t count, const char* what) {
     return uint16_t(kMax);
 }
 
-void RemoveEvents(CGdTriggerBase* trigger) {
+void RemoveEntityEvents(CGdTriggerBase* trigger) {
     if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(trigger);
 }
 }  // namespace
@@ -105,7 +105,7 @@ void CGdEntity::ReadSaveGameRecord(CBaseStreamInput& in, int mode, CGdListenerLo
 }
 
 void CGdEntity::ReleaseParts() {
-    RemoveEvents(this);
+    RemoveEntityEvents(this);
     while (!m_Aspects.empty()) delete m_Aspects.front();
     while (!m_Abilities.empty()) delete m_Abilities.front();
 }

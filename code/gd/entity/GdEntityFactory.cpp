@@ -10,7 +10,7 @@
 #include "GdIdAdministration.h"
 
 namespace {
-std::string Error(const char* what, const char* label, uint32_t value) {
+std::string EntityFactoryError(const char* what, const char* label, uint32_t value) {
     return std::string("CGdEntityFactory::CreateFromStream: ") + what + " (" + label + ": " +
            std::to_string(value) + ")\n";
 }
@@ -79,18 +79,18 @@ CGdEntity* CGdEntityFactory::CreateFromStream(CBaseStreamInput& in, int mode, CG
     if (category == CGdEntity::CATEGORY_PROJECTILE) {
         // The record carries no length: a kind without a class cannot be passed over.
         if (!IsProjectileKind(subCategory))
-            throw std::runtime_error(Error("unhandled projectile kind", "Kind", subCategory));
+            throw std::runtime_error(EntityFactoryError("unhandled projectile kind", "Kind", subCategory));
         return IGdProjectileFactory::Get().CreateFromStream(subCategory, in, mode, links);
     }
     if (!IsClassCategory(category)) {
         AssertFailedMsg(".\\GdEntityFactory.cpp", 171, "CGdEntityFactory::CreateFromStream",
                         "CGdEntityFactory::CreateFromStream: unhandled category (Category: %u)", category);
         // Going on would read the rest of the record as the next one.
-        throw std::runtime_error(Error("unhandled category", "Category", category));
+        throw std::runtime_error(EntityFactoryError("unhandled category", "Category", category));
     }
     auto it = m_Classes.find(category);
     if (it == m_Classes.end()) {
-        throw std::runtime_error(Error("no class is built for category", "Category", category));
+        throw std::runtime_error(EntityFactoryError("no class is built for category", "Category", category));
     }
     const SEntry entry = it->second;
     CGdEntity* entity = entry.create(subCategory, in, mode, links);

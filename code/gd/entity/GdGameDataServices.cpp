@@ -9,7 +9,7 @@
 #include "CnkFileOutput.h"
 
 namespace {
-constexpr uint32_t kChunkBufferSize = 0x40000;
+constexpr uint32_t kGameDataChunkBufferSize = 0x40000;
 
 // A chunk kept as its version and payload bytes.
 struct SRawChunk {
@@ -33,7 +33,7 @@ std::optional<SRawChunk> ReadRaw(CCnkFileInput& file, uint16_t id, uint16_t vers
 }
 
 void WriteRaw(CCnkFileOutput& writer, uint16_t id, const SRawChunk& chunk) {
-    CBaseMemoryStreamOutput* out = writer.BeginChunk(id, 0, chunk.version, kChunkBufferSize);
+    CBaseMemoryStreamOutput* out = writer.BeginChunk(id, 0, chunk.version, kGameDataChunkBufferSize);
     if (!out) return;
     if (!chunk.payload.empty()) out->Write(chunk.payload.data(), uint32_t(chunk.payload.size()));
     writer.EndChunk();
@@ -89,7 +89,7 @@ public:
             WriteRaw(writer, kChunk, *m_Chunk);
             return;
         }
-        CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, 1, kChunkBufferSize);
+        CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, 1, kGameDataChunkBufferSize);
         if (!out) return;
         *out << uint8_t(1) << uint32_t(0);
         writer.EndChunk();

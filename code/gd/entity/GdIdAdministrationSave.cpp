@@ -19,7 +19,7 @@
 #include "GdLoadProgress.h"
 
 namespace {
-constexpr uint32_t kChunkBufferSize = 0x40000;
+constexpr uint32_t kIdChunkBufferSize = 0x40000;
 constexpr uint16_t kWorldChunk = 1000;
 constexpr uint16_t kSpellChunk = 1002;
 constexpr uint16_t kTeamChunkVersion = 1;
@@ -86,7 +86,7 @@ void ReadEntityChunk(CBaseMemoryStreamInput& in, uint16_t chunk, int mode, CGdLi
 
 void CGdIdAdministration::SaveCategory(CCnkFileOutput& writer, uint16_t chunk, uint16_t version,
                                        uint32_t category, int mode, CGdListenerLoadSaveSave* links) const {
-    const uint32_t capacity = chunk == kWorldChunk ? WorldChunkCapacity() : kChunkBufferSize;
+    const uint32_t capacity = chunk == kWorldChunk ? WorldChunkCapacity() : kIdChunkBufferSize;
     CBaseMemoryStreamOutput* out = writer.BeginChunk(chunk, 0, version, capacity);
     if (!out) return;
     EntityMap entities;
@@ -98,7 +98,7 @@ void CGdIdAdministration::SaveCategory(CCnkFileOutput& writer, uint16_t chunk, u
 void CGdIdAdministration::Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave* links) {
     if (mode == 1) DropEmptyLoot();
     if (CBaseMemoryStreamOutput* out =
-            writer.BeginChunk(kTeamChunk, 0, kTeamChunkVersion, kChunkBufferSize)) {
+            writer.BeginChunk(kTeamChunk, 0, kTeamChunkVersion, kIdChunkBufferSize)) {
         m_TeamManager.Save(*out);
         writer.EndChunk();
     }
@@ -107,7 +107,7 @@ void CGdIdAdministration::Save(CCnkFileOutput& writer, int mode, CGdListenerLoad
     }
     if (mode == 2) {
         if (CBaseMemoryStreamOutput* out =
-                writer.BeginChunk(kNextIdChunk, 0, kNextIdChunkVersion, kChunkBufferSize)) {
+                writer.BeginChunk(kNextIdChunk, 0, kNextIdChunkVersion, kIdChunkBufferSize)) {
             *out << m_NextId;
             writer.EndChunk();
         }

@@ -7,7 +7,7 @@
 #include "CnkFileOutput.h"
 
 namespace {
-constexpr const char* kSourceFile = ".\\GdListenerLoadSaveSave.cpp";
+constexpr const char* kSaveSourceFile = ".\\GdListenerLoadSaveSave.cpp";
 
 unsigned long Address(const void* pointer) {
     return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointer));
@@ -28,14 +28,14 @@ CGdListenerLoadSaveSave::~CGdListenerLoadSaveSave() = default;
 void CGdListenerLoadSaveSave::SaveSourceInfo(const CGdListenerListBase* source, const char* description) {
     if (m_SourceMap.count(source) != 0) {
         AssertFailedMsg(
-            kSourceFile, 35, "CGdListenerLoadSaveSave::SaveSourceInfo",
+            kSaveSourceFile, 35, "CGdListenerLoadSaveSave::SaveSourceInfo",
             "CGdListenerLoadSaveSave::SaveSourceInfo: Sourceptr already in sourcemap! (ptr: %lx, desc: %s)",
             Address(source), description);
     }
     m_SourceMap[source] = SSource{description, {}};
     if (m_SourceIds.count(source) != 0) {
         AssertFailedMsg(
-            kSourceFile, 41, "CGdListenerLoadSaveSave::SaveSourceInfo",
+            kSaveSourceFile, 41, "CGdListenerLoadSaveSave::SaveSourceInfo",
             "CGdListenerLoadSaveSave::SaveSourceInfo: Sourceptr already in linkmap! (ptr: %lx, id: %u)",
             Address(source), m_NextSourceId);
     }
@@ -50,7 +50,7 @@ void CGdListenerLoadSaveSave::SaveLinkInfo(const CGdListenerListBase* source, co
     auto it = m_SourceMap.find(source);
     if (it == m_SourceMap.end()) {
         AssertFailedMsg(
-            kSourceFile, 60, "CGdListenerLoadSaveSave::SaveLinkInfo",
+            kSaveSourceFile, 60, "CGdListenerLoadSaveSave::SaveLinkInfo",
             "CGdListenerLoadSaveSave::SaveLinkInfo: Sourceptr not in sourcemap! (ptr: %lx, desc: %s)",
             Address(source), description);
         return;
@@ -58,7 +58,7 @@ void CGdListenerLoadSaveSave::SaveLinkInfo(const CGdListenerListBase* source, co
     auto& links = it->second.links;
     if (std::any_of(links.begin(), links.end(), [&](const auto& link) { return link.first == listener; })) {
         AssertFailedMsg(
-            kSourceFile, 63, "CGdListenerLoadSaveSave::SaveLinkInfo",
+            kSaveSourceFile, 63, "CGdListenerLoadSaveSave::SaveLinkInfo",
             "CGdListenerLoadSaveSave::SaveLinkInfo: Linkpointer already in list of sourceptr! (linkptr: "
             "%lx, desc: %s, sourceptr: %lx)",
             Address(listener), description, Address(source));
@@ -69,7 +69,7 @@ void CGdListenerLoadSaveSave::SaveLinkInfo(const CGdListenerListBase* source, co
 void CGdListenerLoadSaveSave::SaveSinkInfo(const void* sink, const char* description) {
     if (m_SinkMap.count(sink) != 0) {
         AssertFailedMsg(
-            kSourceFile, 78, "CGdListenerLoadSaveSave::SaveSinkInfo",
+            kSaveSourceFile, 78, "CGdListenerLoadSaveSave::SaveSinkInfo",
             "CGdListenerLoadSaveSave::SaveSinkInfo: Sinkptr alread in sourcemap! (ptr: %lx, desc: %s)",
             Address(sink), description);
     }
@@ -88,7 +88,7 @@ void CGdListenerLoadSaveSave::AllEntitiesSaved(CCnkFileOutput& writer) {
         auto it = m_SourceMap.find(source);
         if (it == m_SourceMap.end()) {
             AssertFailedMsg(
-                kSourceFile, 109, "CGdListenerLoadSaveSave::AllEntitiesSaved",
+                kSaveSourceFile, 109, "CGdListenerLoadSaveSave::AllEntitiesSaved",
                 "CGdListenerLoadSave::AllEntitiesSaved: Entry from linkmap (id: %u, desc %s, ptr: %lx) not "
                 "found in sourcemap!",
                 named->id, named->description.c_str(), Address(source));

@@ -10,7 +10,7 @@
 
 namespace {
 constexpr uint32_t kFirstId = 2;
-constexpr uint32_t kLastId = 453;
+constexpr uint32_t kLastSpellId = 453;
 
 // One spell class: the ids a cast creates it for, the ids a saved spell is read back as (`same` when
 // these are the cast ids), and the one id it always carries (0: the id it was made for).
@@ -160,8 +160,8 @@ const std::vector<SSpellClass>& Classes() {
 
 // Index of the class by id, -1 for none.
 struct SIndex {
-    std::vector<int> cast = std::vector<int>(kLastId + 1, -1);
-    std::vector<int> read = std::vector<int>(kLastId + 1, -1);
+    std::vector<int> cast = std::vector<int>(kLastSpellId + 1, -1);
+    std::vector<int> read = std::vector<int>(kLastSpellId + 1, -1);
 };
 
 const SIndex& Index() {
@@ -178,11 +178,11 @@ const SIndex& Index() {
 }
 
 int CastIndex(uint32_t spellId) {
-    return spellId < kFirstId || spellId > kLastId ? -1 : Index().cast[spellId];
+    return spellId < kFirstId || spellId > kLastSpellId ? -1 : Index().cast[spellId];
 }
 
 int ReadIndex(uint32_t spellId) {
-    return spellId > kLastId ? -1 : Index().read[spellId];
+    return spellId > kLastSpellId ? -1 : Index().read[spellId];
 }
 
 int FindClass(const std::string& name) {

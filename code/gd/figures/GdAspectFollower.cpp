@@ -18,16 +18,17 @@ struct SDistances {
     float search;
     float max;
 };
-constexpr std::array<SDistances, 4> kClasses = {{{5.0f, 7.0f}, {8.0f, 11.0f}, {12.0f, 18.0f}, {3.0f, 5.0f}}};
+constexpr std::array<SDistances, 4> kFollowerClasses = {
+    {{5.0f, 7.0f}, {8.0f, 11.0f}, {12.0f, 18.0f}, {3.0f, 5.0f}}};
 }  // namespace
 
 CGdAspectFollower::CGdAspectFollower(CGdEntity& figure, uint32_t master, uint32_t chased, uint32_t distanceClass,
                                      int32_t autoFollower)
     : CGdAspect(figure, TYPE_FOLLOWER), m_Master(master), m_Chased(chased), m_AutoFollower(autoFollower) {
     CGdTriggerManager::GetInstance().TriggerAddDelayed(this, 1, kKey);
-    if (distanceClass < kClasses.size()) {
-        m_SearchDistance = kClasses[distanceClass].search;
-        m_MaxDistance = kClasses[distanceClass].max;
+    if (distanceClass < kFollowerClasses.size()) {
+        m_SearchDistance = kFollowerClasses[distanceClass].search;
+        m_MaxDistance = kFollowerClasses[distanceClass].max;
     }
 }
 

@@ -33,7 +33,7 @@
 #include "ResUnitRTS.h"
 
 namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kFigureDegreesToRadians = 0.017453292f;
 constexpr uint32_t kNormalWalkType = 66;
 constexpr uint16_t kMaxAvatarFollowLevel = 30;
 constexpr int32_t kShadowCreatureAbility = 101;
@@ -122,7 +122,7 @@ void CGdFigure::InitFromUnitRecord(const CResUnitBase& unit) {
     m_Acceleration = walk.acceleration;
     m_WalkSpeedLastStep = m_WalkSpeedCurrent;
     m_WalkSpeedCurrent = 0.0f;
-    m_RotationSpeed = float(double(unit.GetAngle()) * double(kDegreesToRadians));
+    m_RotationSpeed = float(double(unit.GetAngle()) * double(kFigureDegreesToRadians));
 
     if (m_UnitID.GetKind() == RES_UNIT_AVATAR) {
         if (const auto* avatar = dynamic_cast<const CResUnitAvatar*>(&unit)) {

@@ -19,7 +19,7 @@
 #include "ResUnitRTS.h"
 
 namespace {
-std::string VersionError(const char* form, uint8_t version) {
+std::string RecordVersionError(const char* form, uint8_t version) {
     return std::string("CGdFigure::CGdFigure: ") + form + ": unhandled version (Version: " +
            std::to_string(unsigned(version)) + ")";
 }
@@ -42,7 +42,8 @@ void CGdFigure::ReadMapRecord(CBaseStreamInput& in) {
     uint8_t version = 0;
     in >> version;
     // Any other version would leave the rest of the chunk to be read out of step.
-    if (version < 1 || version > kMapVersion) throw std::runtime_error(VersionError("mapfile", version));
+    if (version < 1 || version > kMapVersion)
+        throw std::runtime_error(RecordVersionError("mapfile", version));
     CResUnitID unit;
     unit.Load(in);
     switch (version) {
@@ -80,7 +81,8 @@ void CGdFigure::ReadMapRecord(CBaseStreamInput& in) {
 void CGdFigure::ReadSaveGameRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) {
     uint8_t version = 0;
     in >> version;
-    if (version != 6 && version != 4 && version != 3) throw std::runtime_error(VersionError("savegame", version));
+    if (version != 6 && version != 4 && version != 3)
+        throw std::runtime_error(RecordVersionError("savegame", version));
     in >> m_BasePoint.x >> m_BasePoint.y >> m_Flags >> m_Race >> m_Team >> m_Level;
     if (version == 6) in >> m_BaseLevelSet >> m_BaseLevel;
     in >> m_Owner;

@@ -19,7 +19,7 @@
 
 namespace {
 constexpr uint16_t kSpellMoveChain = 7;
-constexpr uint8_t kRecastParameter = 7;
+constexpr uint8_t kRPGRecastParameter = 7;
 }  // namespace
 
 CGdRPGData::CGdRPGData(CGdPlayerBase& player) : m_Player(player) {
@@ -137,7 +137,8 @@ void CGdRPGData::OnSpellChanged(uint8_t position, uint32_t removedSpell, uint32_
     if (!memory) return;
     if (removedSpell != 0) memory->RemoveSpell(removedSpell);
     if (addedSpell != 0) {
-        const double value = IGdResMain::Get().SpellGetParameterValue(addedSpell, kRecastParameter, 1.0f, 0);
+        const double value =
+            IGdResMain::Get().SpellGetParameterValue(addedSpell, kRPGRecastParameter, 1.0f, 0);
         const uint32_t step = CGdTriggerManager::GetInstance().GetStep();
         const uint32_t endStep = uint32_t(int64_t(step) - int64_t(std::trunc(value * -0.01)));
         memory->AddSpell(addedSpell, 1.0f, endStep);

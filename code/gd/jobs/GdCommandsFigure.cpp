@@ -31,7 +31,7 @@
 #include "ResMain.h"
 
 namespace {
-constexpr uint64_t kFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
+constexpr uint64_t kFigureCommandMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
 constexpr uint32_t kSilenceSpell = 94;
 constexpr uint32_t kTakeOverSpells[] = {168, 319};
 constexpr uint32_t kDismissDamageKind = 3;
@@ -57,12 +57,12 @@ struct SSpellRules {
     const CResSpell& record;
 };
 
-CMatVector2 Ground(const CGdEntityPositioned& entity) {
+CMatVector2 FigureCommandGround(const CGdEntityPositioned& entity) {
     const CMatVector3& at = entity.GetWorldPosition();
     return CMatVector2(at.x, at.z);
 }
 
-float Distance(const CMatVector2& a, const CMatVector2& b) {
+float FigureCommandDistance(const CMatVector2& a, const CMatVector2& b) {
     return float(std::hypot(double(a.x) - b.x, double(a.y) - b.y));
 }
 
@@ -72,7 +72,7 @@ bool IsPositioned(const CGdEntity& entity) {
            dynamic_cast<const CGdEntityPositioned*>(&entity) != nullptr;
 }
 
-uint16_t LevelOf(const CGdEntity& entity) {
+uint16_t FigureCommandLevelOf(const CGdEntity& entity) {
     return IsPositioned(entity) ? static_cast<const CGdEntityPositioned&>(entity).GetLevel() : 0;
 }
 
@@ -85,12 +85,13 @@ float CurrentMana(const CGdEntity& entity) {
 // The entity's level for the spell: its Level times the spell memory's factor for it (1 without one).
 float SpellLevel(const CGdEntity& entity, uint32_t spell) {
     const auto* memory = static_cast<const CGdAspectSpellMemory*>(entity.GetAspect(CGdAspect::TYPE_SPELL_MEMORY));
-    if (!memory) return float(LevelOf(entity));
-    return CGdAspectSpellMemory::GetSpellPower(entity, LevelOf(entity), spell);
+    if (!memory) return float(FigureCommandLevelOf(entity));
+    return CGdAspectSpellMemory::GetSpellPower(entity, FigureCommandLevelOf(entity), spell);
 }
 
 float SpellCost(const CGdEntity& caster, uint32_t spell) {
-    return IGdResMain::Get().SpellGetParameterValue(spell, 3, SpellLevel(caster, spell), LevelOf(caster));
+    return IGdResMain::Get().SpellGetParameterValue(spell, 3, SpellLevel(caster, spell),
+                                                    FigureCommandLevelOf(caster));
 }
 
 bool IsOutOfRange(float distance, float minimum, float maximum) {
@@ -104,7 +105,9 @@ uint16_t CheckEntityTarget(const CGdEntityPositioned& caster, uint32_t spell, co
     if (!entity || !entity->IsAttackableBy(&caster) || !IsPositioned(*entity)) return 0;
     const auto& other = static_cast<const CGdEntityPositioned&>(*entity);
     uint16_t mask = 0;
-    if (rangeCheck && IsOutOfRange(Distance(Ground(caster), Ground(other)), minimum, maximum)) {
+    if (rangeCheck &&
+        IsOutOfRange(FigureCommandDistance(FigureCommandGround(caster), FigureCommandGround(other)), minimum,
+                     maximum)) {
         mask |= CGdCommands::CAST_OUT_OF_RANGE;
     }
     if (rules.NeedsSameLayer() && caster.GetCategory() == CGdEntity::CATEGORY_FIGURE &&
@@ -188,8 +191,10 @@ uint16_t CGdCommands::CheckCmdCastSpell(uint32_t casterId, uint32_t spell, const
         const uint32_t category = caster->GetCategory();
         if (checkRange && (category == CGdEntity::CATEGORY_FIGURE || category == CGdEntity::CATEGORY_BUILDING)) {
             const float level = SpellLevel(*caster, spell);
-            minimum = IGdResMain::Get().SpellGetParameterValue(spell, 4, level, LevelOf(*caster));
-            maximum = IGdResMain::Get().SpellGetParameterValue(spell, 5, level, LevelOf(*caster));
+            minimum =
+                IGdResMain::Get().SpellGetParameterValue(spell, 4, level, FigureCommandLevelOf(*caster));
+            maximum =
+                IGdResMain::Get().SpellGetParameterValue(spell, 5, level, FigureCommandLevelOf(*caster));
         }
         if (checkTarget && IsPositioned(*caster)) {
             const auto& from = static_cast<const CGdEntityPositioned&>(*caster);
@@ -200,7 +205,7 @@ uint16_t CGdCommands::CheckCmdCastSpell(uint32_t casterId, uint32_t spell, const
                 const CMatVector2 point(target.X, target.Y);
                 const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
                 if (world && world->IsInsideWorld(point) && rangeCheck &&
-                    IsOutOfRange(Distance(Ground(from), point), minimum, maximum)) {
+                    IsOutOfRange(FigureCommandDistance(FigureCommandGround(from), point), minimum, maximum)) {
                     mask |= CAST_OUT_OF_RANGE;
                 }
             }
@@ -262,9 +267,9 @@ bool CGdCommands::CheckCmdTeleportToFigure(uint32_t avatarId, uint32_t heroId, b
     }
     const CGdFigure* hero = GdFindFigure(heroId);
     if (!hero || hero->GetTask() != CGdFigure::TASK_HERO || !hero->IsAlive()) return false;
-    const CMatVector2 from = Ground(*avatar), to = Ground(*hero);
+    const CMatVector2 from = FigureCommandGround(*avatar), to = FigureCommandGround(*hero);
     if (!IsSpotSafe(to, avatar->GetOwnerID())) return false;
-    if (Distance(from, to) >= kTeleportDistance) return true;
+    if (FigureCommandDistance(from, to) >= kTeleportDistance) return true;
     if (!CGdPathManager::HasInstance()) return false;
     CGdPathManager& paths = CGdPathManager::GetInstance();
     if (paths.GetSectorAt(from) != paths.GetSectorAt(to)) return true;
@@ -284,7 +289,7 @@ bool CGdCommands::IsSpotSafe(const CMatVector2& point, uint32_t playerId) {
     if (!administration || !player) return true;
     std::vector<const CGdEntity*> own;
     {
-        CGdEntityQuery query(point, kSafeRadius, kFigureMask);
+        CGdEntityQuery query(point, kSafeRadius, kFigureCommandMask);
         while (CGdEntityPositioned* found = query.Next()) {
             if (found->IsAlive() && found->GetOwnerID() == playerId) own.push_back(found);
         }
@@ -298,10 +303,10 @@ bool CGdCommands::IsSpotSafe(const CMatVector2& point, uint32_t playerId) {
         if ((uint8_t(teams.GetRelation(team, figure->GetTeam())) & 0x80) == 0) continue;
         const CMatVector2& base = figure->GetBasePoint();
         if ((std::fabs(base.x) > kBasePointEpsilon || std::fabs(base.y) > kBasePointEpsilon) &&
-            Distance(base, point) <= kSafeRadius) {
+            FigureCommandDistance(base, point) <= kSafeRadius) {
             return false;
         }
-        const float distance = Distance(Ground(*figure), point);
+        const float distance = FigureCommandDistance(FigureCommandGround(*figure), point);
         if (distance <= kSafeTargetRadius) {
             if (CGdAspectCombat* combat = figure->GetAspectCombat()) {
                 const uint32_t target = combat->GetCurrentOption().Target.Ref.ID;
@@ -313,8 +318,8 @@ bool CGdCommands::IsSpotSafe(const CMatVector2& point, uint32_t playerId) {
         if (distance > kSafeRadius) continue;
         if (figure->GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) return false;
         if (CGdPathManager::HasInstance() &&
-            CGdPathManager::GetInstance().GetPathLengthRange(Ground(*figure), point, CMatVector2(0.0f, 5.0f)) <=
-                kSafeRadius) {
+            CGdPathManager::GetInstance().GetPathLengthRange(FigureCommandGround(*figure), point,
+                                                             CMatVector2(0.0f, 5.0f)) <= kSafeRadius) {
             return false;
         }
     }

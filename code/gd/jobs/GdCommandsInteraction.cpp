@@ -14,7 +14,7 @@
 
 namespace {
 template <typename T>
-T* AspectOf(CGdEntity* entity, int32_t type) {
+T* InteractionAspectOf(CGdEntity* entity, int32_t type) {
     return entity ? dynamic_cast<T*>(entity->GetAspect(type)) : nullptr;
 }
 
@@ -40,7 +40,7 @@ bool IsCommandableAvatar(uint32_t figure) {
 bool CGdCommands::CheckCmdTalk(uint32_t player, uint32_t target) {
     const CGdFigure* avatar = AvatarOf(player);
     if (!avatar || !IsCommandable(avatar->GetID())) return false;
-    const auto* dialog = AspectOf<CGdAspectDialog>(GdFindEntity(target), CGdAspect::TYPE_DIALOG);
+    const auto* dialog = InteractionAspectOf<CGdAspectDialog>(GdFindEntity(target), CGdAspect::TYPE_DIALOG);
     return dialog && dialog->GetEnabled() != 0;
 }
 
@@ -53,14 +53,16 @@ void CGdCommands::DoCmdTalk(uint32_t player, uint32_t target) {
 void CGdCommands::DoCmdDialogEnd(uint32_t player) {
     const CGdFigure* avatar = AvatarOf(player);
     if (!avatar) return;
-    if (auto* dialog = AspectOf<CGdAspectDialog>(GdFindEntity(RunningChainTarget(*avatar)), CGdAspect::TYPE_DIALOG)) {
+    if (auto* dialog = InteractionAspectOf<CGdAspectDialog>(GdFindEntity(RunningChainTarget(*avatar)),
+                                                            CGdAspect::TYPE_DIALOG)) {
         dialog->EndDialog();
     }
 }
 
 bool CGdCommands::CheckCmdWalkToMerchant(uint32_t figure, uint32_t merchant) {
     if (!IsCommandableAvatar(figure)) return false;
-    const auto* aspect = AspectOf<CGdAspectMerchant>(GdFindEntity(merchant), CGdAspect::TYPE_MERCHANT);
+    const auto* aspect =
+        InteractionAspectOf<CGdAspectMerchant>(GdFindEntity(merchant), CGdAspect::TYPE_MERCHANT);
     return aspect && aspect->GetEnabled() != 0;
 }
 
@@ -73,7 +75,7 @@ void CGdCommands::DoCmdWalkToMerchant(uint32_t figure, uint32_t merchant) {
 
 bool CGdCommands::CheckCmdWalkToPortal(uint32_t figure, uint32_t portal) {
     if (!IsCommandableAvatar(figure)) return false;
-    const auto* aspect = AspectOf<CGdAspectPortal>(GdFindEntity(portal), CGdAspect::TYPE_PORTAL);
+    const auto* aspect = InteractionAspectOf<CGdAspectPortal>(GdFindEntity(portal), CGdAspect::TYPE_PORTAL);
     return aspect && aspect->GetDisableCounter() == 0;
 }
 

@@ -28,7 +28,7 @@ constexpr uint32_t kRemovedState = 2;
 constexpr uint32_t kMouseKind = 1;
 
 template <class T>
-T* AspectOf(uint32_t entity, int32_t type) {
+T* PlayerAspectOf(uint32_t entity, int32_t type) {
     CGdEntity* owner = GdFindEntity(entity);
     return owner ? static_cast<T*>(owner->GetAspect(type)) : nullptr;
 }
@@ -129,7 +129,7 @@ void CGdCommands::DoCmdLoot(uint32_t playerId, uint32_t entityId, uint16_t slot,
 }
 
 void CGdCommands::DoCmdLootCancel(uint32_t playerId, uint32_t entity) {
-    auto* loot = AspectOf<CGdAspectLoot>(entity, CGdAspect::TYPE_LOOT);
+    auto* loot = PlayerAspectOf<CGdAspectLoot>(entity, CGdAspect::TYPE_LOOT);
     CGdPlayerBase* player = CGdPlayerBase::FindPlayer(playerId);
     if (!loot || !player || loot->GetCurrentLooter() != playerId) return;
     loot->SetCurrentLooter(0);
@@ -138,18 +138,19 @@ void CGdCommands::DoCmdLootCancel(uint32_t playerId, uint32_t entity) {
 }
 
 void CGdCommands::DoCmdMerchantBuy(uint32_t player, uint32_t merchant, uint16_t index, uint16_t count, uint32_t extra) {
-    if (auto* aspect = AspectOf<CGdAspectMerchant>(merchant, CGdAspect::TYPE_MERCHANT)) {
+    if (auto* aspect = PlayerAspectOf<CGdAspectMerchant>(merchant, CGdAspect::TYPE_MERCHANT)) {
         aspect->Trade(player, index, count, int(extra));
     }
 }
 
 void CGdCommands::DoCmdMerchantClose(uint32_t player, uint32_t merchant) {
-    if (auto* aspect = AspectOf<CGdAspectMerchant>(merchant, CGdAspect::TYPE_MERCHANT)) aspect->EndTrade(player);
+    if (auto* aspect = PlayerAspectOf<CGdAspectMerchant>(merchant, CGdAspect::TYPE_MERCHANT))
+        aspect->EndTrade(player);
 }
 
 bool CGdCommands::CheckCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t kind, uint16_t slot) {
     const CRPGData* rpg = RPGDataOf(player);
-    if (!AspectOf<CGdAspectMerchant>(merchant, CGdAspect::TYPE_MERCHANT) || !rpg) return false;
+    if (!PlayerAspectOf<CGdAspectMerchant>(merchant, CGdAspect::TYPE_MERCHANT) || !rpg) return false;
     const CResItemSlot item = rpg->GetInventoryItem(kind, slot);
     switch (item.GetType()) {
         case CResItemSlot::TYPE_EQUIPMENT:
@@ -164,7 +165,8 @@ bool CGdCommands::CheckCmdMerchantSell(uint32_t player, uint32_t merchant, uint8
 
 void CGdCommands::DoCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t kind, uint16_t slot, uint16_t count) {
     if (!CheckCmdMerchantSell(player, merchant, kind, slot)) return;
-    AspectOf<CGdAspectMerchant>(merchant, CGdAspect::TYPE_MERCHANT)->SellItem(player, kind, slot, count);
+    PlayerAspectOf<CGdAspectMerchant>(merchant, CGdAspect::TYPE_MERCHANT)
+        ->SellItem(player, kind, slot, count);
 }
 
 bool CGdCommands::CheckCmdDiscardMouseItem(uint32_t player) {

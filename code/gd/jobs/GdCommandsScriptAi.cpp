@@ -13,19 +13,19 @@ public:
 CAiClansNull g_AiClansNull;
 IGdScriptAiClans* g_AiClans = &g_AiClansNull;
 
-constexpr const char* kSource = "GdCommandsScript";
+constexpr const char* kScriptAiSource = "GdCommandsScript";
 
 // The clan of the tag; a tag that names nothing or no clan is reported and answers null.
 IGdAiClan* ClanOf(const std::string& tag, const char* function) {
     CGdEntity* entity =
         CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetEntityByTag(tag) : nullptr;
     if (!entity) {
-        AssertFailedMsg(kSource, 0, function, "NPC Tag %s not valid", tag.c_str());
+        AssertFailedMsg(kScriptAiSource, 0, function, "NPC Tag %s not valid", tag.c_str());
         return nullptr;
     }
     IGdAiClan* clan =
         entity->GetCategory() == CGdEntity::CATEGORY_CLAN ? IGdScriptAiClans::Get().FindClan(tag) : nullptr;
-    if (!clan) AssertFailedMsg(kSource, 0, function, "NPC Tag %s not clan", tag.c_str());
+    if (!clan) AssertFailedMsg(kScriptAiSource, 0, function, "NPC Tag %s not clan", tag.c_str());
     return clan;
 }
 }  // namespace

@@ -47,7 +47,7 @@ CGdEntity* Tagged(const std::string& tag) {
 }
 
 template <class T>
-T* AspectOf(const CGdEntity& entity, int32_t type) {
+T* ScriptFigureAspectOf(const CGdEntity& entity, int32_t type) {
     return dynamic_cast<T*>(entity.GetAspect(type));
 }
 
@@ -84,7 +84,7 @@ void Hit(CGdEntityPositioned& entity, float amount) {
     entity.Hit(0, 0, damage);
 }
 
-void StopAndIdle(CGdFigure& figure) {
+void StopScriptFigureAndIdle(CGdFigure& figure) {
     CGdFigureToolBox::StopFigure(figure, 1);
     figure.GetJobManager().AddIdleChain();
 }
@@ -111,15 +111,16 @@ CGdTarget TargetOf(const std::string& tag, const CMatVector2& point) {
     return target;
 }
 
-float TerrainHeight(float x, float z) {
+float ScriptFigureTerrainHeight(float x, float z) {
     const CGdWorld* world = Admin() ? Admin()->GetWorld() : nullptr;
     return world ? world->GetHeight(x, z) : 0.0f;
 }
 
 // A new object at the ground point; with a tag it is tagged and the walkers inside it step off.
 void PlaceObject(uint16_t type, const CMatVector2& position, float heading, const std::string& tag) {
-    CGdObject* object = CreateObject(type, CMatVector3(position.x, TerrainHeight(position.x, position.y), position.y),
-                                     heading);
+    CGdObject* object = CreateObject(
+        type, CMatVector3(position.x, ScriptFigureTerrainHeight(position.x, position.y), position.y),
+        heading);
     if (!object || tag.empty()) return;
     new CGdAspectNPCTag(*object, tag);
     CMatMatrix43 transform;
@@ -141,7 +142,7 @@ void LogNotAFigure(const std::string& tag, const CGdEntity& entity) {
 
 void CGdCommandsScript::DoCmdScriptFigureStopJob(const std::string& tag) {
     ForEachFigure(tag, [](CGdFigure& figure) {
-        if (CGdCommands::IsCommandable(figure.GetID())) StopAndIdle(figure);
+        if (CGdCommands::IsCommandable(figure.GetID())) StopScriptFigureAndIdle(figure);
     });
 }
 
@@ -172,7 +173,7 @@ void CGdCommandsScript::DoCmdScriptClearAllHate(const std::string& tag) {
     if (!Admin()) return;
     CGdTagIterator entities(tag);
     while (CGdEntity* entity = entities.Next()) {
-        auto* hate = AspectOf<CGdAspectHate>(*entity, CGdAspect::TYPE_HATE);
+        auto* hate = ScriptFigureAspectOf<CGdAspectHate>(*entity, CGdAspect::TYPE_HATE);
         if (!hate) continue;
         CGdAspectHate::RemoveEntityFromHateLists(entity->GetRef());
         hate->ClearHate();
@@ -200,7 +201,8 @@ void CGdCommandsScript::DoCmdScriptFigureLookAt(const std::string& tag, const st
 
 void CGdCommandsScript::DoCmdScriptFigureModifyMana(const std::string& tag, float amount) {
     ForEachLivingFigure(tag, [&](CGdFigure& figure) {
-        if (auto* mana = AspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_MANA)) mana->ModifyBuff(amount);
+        if (auto* mana = ScriptFigureAspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_MANA))
+            mana->ModifyBuff(amount);
     });
 }
 
@@ -242,7 +244,7 @@ void CGdCommandsScript::DoCmdScriptFigureSetUnswappable(const std::string& tag, 
 
 int32_t CGdCommandsScript::DoCmdScriptFigureLootableDirectly(const std::string& tag) {
     CGdEntity* entity = Tagged(tag);
-    auto* loot = entity ? AspectOf<CGdAspectLoot>(*entity, CGdAspect::TYPE_LOOT) : nullptr;
+    auto* loot = entity ? ScriptFigureAspectOf<CGdAspectLoot>(*entity, CGdAspect::TYPE_LOOT) : nullptr;
     if (!loot) return 0;
     loot->SetShowChest(false);
     return 1;
@@ -301,9 +303,10 @@ void CGdCommandsScript::DoCmdScriptFigureChangeUnit(const std::string& tag, uint
         const uint32_t task = figure.GetTask();
         const uint8_t team = figure.GetTeam();
         const uint16_t newLevel = (level & 0xFFFF) != 0 ? uint16_t(level) : figure.GetLevel();
-        const int health = Percent(AspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_HEALTH));
-        const int mana = Percent(AspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_MANA));
-        const auto* tagAspect = AspectOf<CGdAspectNPCTag>(figure, CGdAspect::TYPE_NPC_TAG);
+        const int health =
+            Percent(ScriptFigureAspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_HEALTH));
+        const int mana = Percent(ScriptFigureAspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_MANA));
+        const auto* tagAspect = ScriptFigureAspectOf<CGdAspectNPCTag>(figure, CGdAspect::TYPE_NPC_TAG);
         const std::string npcTag = tagAspect ? tagAspect->GetNPCTag() : std::string();
 
         CGdFigureToolBox::KillFigure(figure, kKiller);
@@ -320,9 +323,9 @@ void CGdCommandsScript::DoCmdScriptFigureChangeUnit(const std::string& tag, uint
         changed->SetLevel(newLevel);
         changed->ApplyUnitData();
         if (!npcTag.empty()) new CGdAspectNPCTag(*changed, npcTag);
-        auto* newHealth = AspectOf<CGdAspectAttributesBase>(*changed, CGdAspect::TYPE_HEALTH);
+        auto* newHealth = ScriptFigureAspectOf<CGdAspectAttributesBase>(*changed, CGdAspect::TYPE_HEALTH);
         if (newHealth && health >= 0) newHealth->SetCurrentPercent(uint8_t(health));
-        auto* newMana = AspectOf<CGdAspectAttributesBase>(*changed, CGdAspect::TYPE_MANA);
+        auto* newMana = ScriptFigureAspectOf<CGdAspectAttributesBase>(*changed, CGdAspect::TYPE_MANA);
         if (newMana && mana >= 0) newMana->SetCurrentPercent(uint8_t(mana));
     });
 }
@@ -364,8 +367,8 @@ void CGdCommandsScript::DoCmdScriptTeleport(const std::string& tag, const CMatVe
                                            layer, spot, checkFigures)) {
             return;
         }
-        StopAndIdle(figure);
-        figure.SetPosition(CMatVector3(spot.x, TerrainHeight(spot.x, spot.y), spot.y));
+        StopScriptFigureAndIdle(figure);
+        figure.SetPosition(CMatVector3(spot.x, ScriptFigureTerrainHeight(spot.x, spot.y), spot.y));
         if (figure.GetTask() != CGdFigure::TASK_AVATAR) return;
         if (auto* owner = dynamic_cast<CGdPlayerBase*>(Admin()->GetEntity(figure.GetOwnerID()))) {
             owner->GetPlayerBaseListeners().Notify(
@@ -409,7 +412,7 @@ void CGdCommandsScript::DoCmdScriptEntityAbilityRemove(const std::string& tag, u
 void CGdCommandsScript::DoCmdScriptEntityLootAdd(const std::string& tag, const CGdLootEntry& entry) {
     CGdEntity* entity = Tagged(tag);
     if (!entity) return;
-    auto* loot = AspectOf<CGdAspectLoot>(*entity, CGdAspect::TYPE_LOOT);
+    auto* loot = ScriptFigureAspectOf<CGdAspectLoot>(*entity, CGdAspect::TYPE_LOOT);
     const bool created = loot == nullptr;
     if (created) loot = new CGdAspectLoot(*entity);
     loot->AddLootEntry(entry);
@@ -423,7 +426,7 @@ void CGdCommandsScript::DoCmdScriptEntityLootAdd(const std::string& tag, const C
 
 void CGdCommandsScript::DoCmdScriptEntityLootRemove(const std::string& tag, uint32_t kind, uint16_t slot, bool all) {
     CGdEntity* entity = Tagged(tag);
-    auto* loot = entity ? AspectOf<CGdAspectLoot>(*entity, CGdAspect::TYPE_LOOT) : nullptr;
+    auto* loot = entity ? ScriptFigureAspectOf<CGdAspectLoot>(*entity, CGdAspect::TYPE_LOOT) : nullptr;
     if (!loot) return;
     if (all) {
         loot->Clear();

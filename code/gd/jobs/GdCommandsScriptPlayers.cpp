@@ -26,7 +26,7 @@ constexpr uint32_t kKillerScript = 2;
 constexpr uint16_t kNoHero = 0xFFFF;
 constexpr float kFigureKillDamage = 32000.0f;
 
-CGdIdAdministration& Admin() {
+CGdIdAdministration& PlayersIdAdmin() {
     return CGdIdAdministration::GetInstance();
 }
 
@@ -37,7 +37,7 @@ CRPGData* RPGOf(const std::string& tag, bool clan) {
 
 // The team's number; 0 for a name no team carries.
 uint8_t TeamNumber(const std::string& name) {
-    return Admin().GetTeamManager().FindTeam(name).id;
+    return PlayersIdAdmin().GetTeamManager().FindTeam(name).id;
 }
 
 // The players and clans of the team, by id.
@@ -46,7 +46,7 @@ std::vector<CGdPlayerBase*> PlayersOfTeam(uint8_t team) {
     if (team == 0) return players;
     CGdIdAdministration::EntityMap map;
     for (uint32_t category : {CGdEntity::CATEGORY_PLAYER, CGdEntity::CATEGORY_CLAN}) {
-        for (const auto& [id, entity] : Admin().GetCategoryMap(map, category)) {
+        for (const auto& [id, entity] : PlayersIdAdmin().GetCategoryMap(map, category)) {
             auto* player = dynamic_cast<CGdPlayerBase*>(entity);
             if (player && player->GetTeam() == team) players.push_back(player);
         }
@@ -58,7 +58,7 @@ std::vector<CGdPlayerBase*> PlayersOfTeam(uint8_t team) {
 std::vector<CGdEntity*> OwnedEntities(uint32_t category, uint32_t owner) {
     std::vector<CGdEntity*> owned;
     CGdIdAdministration::EntityMap map;
-    for (const auto& [id, entity] : Admin().GetCategoryMap(map, category)) {
+    for (const auto& [id, entity] : PlayersIdAdmin().GetCategoryMap(map, category)) {
         if (entity->GetOwnerID() == owner) owned.push_back(entity);
     }
     return owned;
@@ -90,7 +90,7 @@ uint8_t HealthPercent(const CGdEntity& figure) {
 
 CGdPlayerBase* CGdCommandsScript::FindScriptPlayer(const std::string& tag, bool clan) {
     if (!CGdIdAdministration::HasInstance()) return nullptr;
-    CGdEntity* entity = Admin().GetEntityByTag(tag);
+    CGdEntity* entity = PlayersIdAdmin().GetEntityByTag(tag);
     if (!entity) return nullptr;
     const uint32_t category = entity->GetCategory();
     if (category != CGdEntity::CATEGORY_PLAYER && !(clan && category == CGdEntity::CATEGORY_CLAN)) return nullptr;
@@ -197,14 +197,15 @@ uint32_t CGdCommandsScript::DoCmdScriptPlayerHeroAdd(const std::string& playerTa
 uint32_t CGdCommandsScript::DoCmdScriptPlayerHeroRemove(const std::string& playerTag, const std::string& heroName) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, true);
     if (!player) {
-        CGdEntity* entity = CGdIdAdministration::HasInstance() ? Admin().GetEntityByTag(playerTag) : nullptr;
+        CGdEntity* entity =
+            CGdIdAdministration::HasInstance() ? PlayersIdAdmin().GetEntityByTag(playerTag) : nullptr;
         return entity ? entity->GetCategory() : 0;
     }
     CRPGData* rpg = player->GetRPGData();
     if (!rpg) return 0;
     const uint16_t index = rpg->GetHeroPosition(heroName);
     if (index == kNoHero) return index;
-    if (auto* hero = dynamic_cast<CGdFigure*>(Admin().GetEntity(player->GetHeroFigure(index)))) {
+    if (auto* hero = dynamic_cast<CGdFigure*>(PlayersIdAdmin().GetEntity(player->GetHeroFigure(index)))) {
         IGdJobs::Get().KillFigure(*hero, kKillerScript);
         delete hero;
     }
@@ -320,7 +321,7 @@ void CGdCommandsScript::DoCmdScriptPlayerSwitchPlatform(const std::string& playe
 
 void CGdCommandsScript::DoCmdScriptRefreshFigures() {
     CGdIdAdministration::EntityMap figures;
-    for (const auto& [id, entity] : Admin().GetFigureMap(figures)) {
+    for (const auto& [id, entity] : PlayersIdAdmin().GetFigureMap(figures)) {
         auto* figure = dynamic_cast<CGdFigure*>(entity);
         if (figure && figure->IsAlive() && figure->GetUnitID().GetKind() == RES_UNIT_NPC) figure->AdjustLevelToAvatar();
     }

@@ -18,13 +18,13 @@
 #include "GdWeatherManager.h"
 
 namespace {
-CGdEntity* Tagged(const std::string& tag) {
+CGdEntity* ScriptWorldTagged(const std::string& tag) {
     CGdIdAdministration* admin = CGdIdAdministration::GetInstancePointer();
     return admin ? admin->GetEntityByTag(tag) : nullptr;
 }
 
 template <class T>
-T* AspectOf(const CGdEntity& entity, int32_t type) {
+T* ScriptWorldAspectOf(const CGdEntity& entity, int32_t type) {
     return dynamic_cast<T*>(entity.GetAspect(type));
 }
 
@@ -33,7 +33,8 @@ void ForEachPortal(const std::string& tag, F&& call) {
     CGdTagIterator entities(tag);
     while (CGdEntity* entity = entities.Next()) {
         if (entity->GetCategory() != CGdEntity::CATEGORY_OBJECT) continue;
-        if (auto* portal = AspectOf<CGdAspectPortal>(*entity, CGdAspect::TYPE_PORTAL)) call(*portal);
+        if (auto* portal = ScriptWorldAspectOf<CGdAspectPortal>(*entity, CGdAspect::TYPE_PORTAL))
+            call(*portal);
     }
 }
 }  // namespace
@@ -64,14 +65,14 @@ void CGdCommandsScript::DoCmdScriptWeatherSet(const std::string& weather, uint32
 
 void CGdCommandsScript::DoCmdScriptAtmoZoneChangeType(const std::string& tag, const std::string& daySound,
                                                       const std::string& nightSound) {
-    CGdEntity* entity = Tagged(tag);
+    CGdEntity* entity = ScriptWorldTagged(tag);
     if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_ATMO_ZONE) return;
     if (auto* zone = dynamic_cast<CGdEntityAtmoZone*>(entity)) zone->SetSoundNames(daySound, nightSound);
 }
 
 void CGdCommandsScript::DoCmdScriptLeverEnable(const std::string& tag, bool enable) {
-    CGdEntity* entity = Tagged(tag);
-    auto* lever = entity ? AspectOf<CGdAspectLever>(*entity, CGdAspect::TYPE_LEVER) : nullptr;
+    CGdEntity* entity = ScriptWorldTagged(tag);
+    auto* lever = entity ? ScriptWorldAspectOf<CGdAspectLever>(*entity, CGdAspect::TYPE_LEVER) : nullptr;
     if (!lever) return;
     if (enable) {
         lever->Enable();
@@ -81,8 +82,8 @@ void CGdCommandsScript::DoCmdScriptLeverEnable(const std::string& tag, bool enab
 }
 
 int32_t CGdCommandsScript::DoCmdScriptLeverSwitchState(const std::string& tag, int32_t state) {
-    CGdEntity* entity = Tagged(tag);
-    auto* lever = entity ? AspectOf<CGdAspectLever>(*entity, CGdAspect::TYPE_LEVER) : nullptr;
+    CGdEntity* entity = ScriptWorldTagged(tag);
+    auto* lever = entity ? ScriptWorldAspectOf<CGdAspectLever>(*entity, CGdAspect::TYPE_LEVER) : nullptr;
     if (!lever) return 0;
     lever->SetSwitchState(state);
     return 1;
@@ -100,7 +101,7 @@ void CGdCommandsScript::DoCmdScriptImpostorModify(const std::string& name, bool 
     if (!CGdIdAdministration::GetInstancePointer()) return;
     CGdEntityIterator impostors(CGdEntity::CATEGORY_IMPOSTOR);
     while (CGdEntity* entity = impostors.Next()) {
-        const auto* tag = AspectOf<CGdAspectNPCTag>(*entity, CGdAspect::TYPE_NPC_TAG);
+        const auto* tag = ScriptWorldAspectOf<CGdAspectNPCTag>(*entity, CGdAspect::TYPE_NPC_TAG);
         auto* impostor = dynamic_cast<CGdEntityImpostor*>(entity);
         if (!tag || !impostor || tag->GetNPCTag() != name) continue;
         impostor->SetActive(visible);
@@ -109,9 +110,9 @@ void CGdCommandsScript::DoCmdScriptImpostorModify(const std::string& name, bool 
 }
 
 void CGdCommandsScript::DoCmdScriptDialogEnable(const std::string& tag, bool enable) {
-    CGdEntity* entity = Tagged(tag);
+    CGdEntity* entity = ScriptWorldTagged(tag);
     if (!entity) return;
-    auto* dialog = AspectOf<CGdAspectDialog>(*entity, CGdAspect::TYPE_DIALOG);
+    auto* dialog = ScriptWorldAspectOf<CGdAspectDialog>(*entity, CGdAspect::TYPE_DIALOG);
     if (!dialog) dialog = new CGdAspectDialog(*entity, 2);
     if (enable) {
         dialog->Enable();
@@ -121,9 +122,9 @@ void CGdCommandsScript::DoCmdScriptDialogEnable(const std::string& tag, bool ena
 }
 
 void CGdCommandsScript::DoCmdScriptSetDialog(const std::string& tag, uint32_t dialog) {
-    CGdEntity* entity = Tagged(tag);
+    CGdEntity* entity = ScriptWorldTagged(tag);
     if (!entity) return;
-    if (auto* aspect = AspectOf<CGdAspectDialog>(*entity, CGdAspect::TYPE_DIALOG)) {
+    if (auto* aspect = ScriptWorldAspectOf<CGdAspectDialog>(*entity, CGdAspect::TYPE_DIALOG)) {
         aspect->SetType(dialog);
     } else {
         new CGdAspectDialog(*entity, dialog);
@@ -132,7 +133,7 @@ void CGdCommandsScript::DoCmdScriptSetDialog(const std::string& tag, uint32_t di
 
 int32_t CGdCommandsScript::DoCmdScriptRequestDialogBegin(const std::string& playerTag, const std::string& targetTag) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, false);
-    const CGdEntity* target = Tagged(targetTag);
+    const CGdEntity* target = ScriptWorldTagged(targetTag);
     if (!player || !target) return 0;
     auto* avatar = dynamic_cast<CGdFigure*>(CGdIdAdministration::GetInstance().GetEntity(player->GetAvatar().Figure));
     if (!avatar) return 0;

@@ -11,7 +11,7 @@
 #include "ResUnitRTS.h"
 
 namespace {
-constexpr float kSpawnDistance = 30.0f;
+constexpr float kCommandSpawnDistance = 30.0f;
 }  // namespace
 
 CGdFigure* CGdCommands::CreateFigure(const CMatVector2& position, uint32_t owner, const CResUnitBase& unit,
@@ -55,8 +55,8 @@ void CGdCommands::DoCmdSpawnUnits(const CResUnitID& unit, const CMatVector2& pos
     const uint32_t layer = (record->GetFlags() & 0x2) ? 1 : 0;
     for (uint32_t i = 0; i < count; ++i) {
         CMatVector2 place;
-        if (!FindFreePosition(position, nullptr, CMatVector2(0.0f, kSpawnDistance), record->GetSizeClass(), 0.0f,
-                              layer, place, true)) {
+        if (!FindFreePosition(position, nullptr, CMatVector2(0.0f, kCommandSpawnDistance),
+                              record->GetSizeClass(), 0.0f, layer, place, true)) {
             continue;
         }
         CGdFigure* figure = CreateFigure(place, 0, *record, task, team);

@@ -25,13 +25,13 @@
 #include "MatVector3.h"
 
 namespace {
-constexpr float kCellSize = 0.7f;
+constexpr float kSteeringCellSize = 0.7f;
 constexpr float kHalfCell = 0.35f;
 constexpr float kToCell = 1.4285715f;
 constexpr float kNoHit = 3.4028235e38f;
 constexpr float kOverlap = 1.1754944e-38f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr uint64_t kFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
+constexpr float kSteeringTwoPi = 6.2831855f;
+constexpr uint64_t kSteeringFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
 // The rooting spells: a figure under one of them is not moved.
 constexpr uint32_t kRootingSpells[] = {127, 279, 84, 342, 85, 122, 283};
 
@@ -55,11 +55,11 @@ CMatVector2 Unit(const CMatVector2& v) {
     const float length = Length(v);
     return length > 0.0f ? Scaled(v, 1.0f / length) : v;
 }
-CMatVector2 Ground(const CGdEntityPositioned& entity) {
+CMatVector2 SteeringGround(const CGdEntityPositioned& entity) {
     const CMatVector3& p = entity.GetWorldPosition();
     return CMatVector2(p.x, p.z);
 }
-uint32_t LayerOf(const CGdFigure& figure) {
+uint32_t SteeringLayerOf(const CGdFigure& figure) {
     return figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD;
 }
 bool FreeSteering() {
@@ -69,7 +69,7 @@ bool FreeSteering() {
 CGdPlayer* OwnerOf(const CGdFigure& figure) {
     return dynamic_cast<CGdPlayer*>(CGdIdAdministration::GetInstance().GetEntity(figure.GetOwnerID()));
 }
-bool InsideWorldMargin(const CMatVector2& p) {
+bool SteeringInsideWorldMargin(const CMatVector2& p) {
     const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     return world && world->IsInsideWorldMargin(p.x, p.y);
 }
@@ -160,10 +160,10 @@ void GdSteeringCellWalk(const CMatVector2& s, const CMatVector2& e,
             next[axis] = increment[axis] = kInfinity;
             continue;
         }
-        const float base = std::floor(from[axis] / kCellSize) * kCellSize;
-        const float border = step[axis] > 0 ? base + kCellSize : base;
+        const float base = std::floor(from[axis] / kSteeringCellSize) * kSteeringCellSize;
+        const float border = step[axis] > 0 ? base + kSteeringCellSize : base;
         next[axis] = std::fabs(border - from[axis]) / length;
-        increment[axis] = kCellSize / length;
+        increment[axis] = kSteeringCellSize / length;
     }
     // Exactly the cells between start and end are left to visit.
     int32_t remaining = std::abs(end[0] - cell[0]) + std::abs(end[1] - cell[1]);
@@ -180,20 +180,20 @@ void GdSteeringCellWalk(const CMatVector2& s, const CMatVector2& e,
 CGdStepAsideSearch::CGdStepAsideSearch(const CGdFigure& mover, CGdFigure& blocker, const CMatVector2& direction,
                                        bool testOnly) {
     const CGdPathManager& paths = CGdPathManager::GetInstance();
-    const CMatVector2 from = Ground(mover);
+    const CMatVector2 from = SteeringGround(mover);
     const CPathSector* sector = paths.GetSectorAt(from);
     const float radius = blocker.GetCollisionRadius();
-    const uint32_t layer = LayerOf(blocker);
+    const uint32_t layer = SteeringLayerOf(blocker);
     const auto isFree = [&](const CMatVector2& candidate) {
         if (paths.GetSectorAt(candidate) != sector) return false;
         if (paths.GetLLPCellValue(candidate) < blocker.GetCurrentRadiusType()) return false;
         if (Dot(Unit(Minus(candidate, from)), direction) >= 0.0f) return false;
-        CGdEntityQuery query(candidate, radius, kFigureMask);
+        CGdEntityQuery query(candidate, radius, kSteeringFigureMask);
         while (CGdEntityPositioned* entity = query.Next()) {
             const auto* other = dynamic_cast<const CGdFigure*>(entity);
-            if (!other || other == &mover || !other->IsAlive() || LayerOf(*other) != layer) continue;
-            if (CGdPathManager::CircleOverlapDepth(candidate, Ground(*other), radius, other->GetCollisionRadius(),
-                                                   0.0f) > 0.0f) {
+            if (!other || other == &mover || !other->IsAlive() || SteeringLayerOf(*other) != layer) continue;
+            if (CGdPathManager::CircleOverlapDepth(candidate, SteeringGround(*other), radius,
+                                                   other->GetCollisionRadius(), 0.0f) > 0.0f) {
                 return false;
             }
         }
@@ -202,7 +202,7 @@ CGdStepAsideSearch::CGdStepAsideSearch(const CGdFigure& mover, CGdFigure& blocke
     for (int32_t k = 1; k <= 10; ++k) {
         const float r = radius * float(k) + 0.3f;
         const float alpha = std::atan(1.0f / float(k));
-        for (int32_t j = 0; float(j) <= kTwoPi / alpha; ++j) {
+        for (int32_t j = 0; float(j) <= kSteeringTwoPi / alpha; ++j) {
             const float angle = float(j) * alpha;
             const CMatVector2 candidate(from.x + r * std::cos(angle), from.y + r * std::sin(angle));
             if (!isFree(candidate)) continue;
@@ -235,7 +235,7 @@ void CGdCommands::DoCmdWASDMove(uint32_t figureId, const CMatVector2& point, flo
     CGdPlayer* owner = OwnerOf(*figure);
     if (!owner || owner->GetWASDDesync() != 0) return;
     CGdFigureToolBox::StopFigure(*figure, 1);
-    const CMatVector2 position = Ground(*figure);
+    const CMatVector2 position = SteeringGround(*figure);
     CMatVector2 out(0.0f, 0.0f);
     SlideSteeringMove(*figure, position, Minus(point, position), out, false);
     const bool free = FreeSteering();
@@ -291,7 +291,7 @@ int CGdCommands::TestSteeringStep(CGdFigure& figure, SGdSteeringRecord& record, 
     CollideSteeringWalls(figure, record);
     const CMatVector2 end = Plus(record.Position, Scaled(Unit(record.Movement), record.Allowed));
     const CGdPathManager& paths = CGdPathManager::GetInstance();
-    if (!InsideWorldMargin(end) || !paths.IsSameSector(end, Ground(figure))) return 0;
+    if (!SteeringInsideWorldMargin(end) || !paths.IsSameSector(end, SteeringGround(figure))) return 0;
     return paths.GetLLPCellValue(end) >= figure.GetCurrentRadiusType() ? 1 : 0;
 }
 
@@ -304,7 +304,7 @@ void CGdCommands::CollideSteeringFigures(CGdFigure& figure, SGdSteeringRecord& r
         CGdStepAsideSearch(figure, *blocker, record.Movement, testOnly).GetResult() != 0) {
         return;
     }
-    const CMatVector2 away = Minus(record.Position, Ground(*blocker));
+    const CMatVector2 away = Minus(record.Position, SteeringGround(*blocker));
     if (t == kOverlap) {
         const float push = blocker->GetCollisionRadius() + figure.GetCylinderRadius() - Length(away) + 0.01f;
         record.Normal = Unit(away);
@@ -335,7 +335,8 @@ void CGdCommands::CollideSteeringWalls(const CGdFigure& figure, SGdSteeringRecor
         }
         for (const SGdSteeringWall& wall : table[pattern]) {
             if (wall.PointX == kSteeringNoWall) continue;
-            const CMatVector2 point(float(x) * kCellSize + wall.PointX, float(z) * kCellSize + wall.PointZ);
+            const CMatVector2 point(float(x) * kSteeringCellSize + wall.PointX,
+                                    float(z) * kSteeringCellSize + wall.PointZ);
             const CMatVector2 normal(wall.NormalX, wall.NormalZ);
             const float ahead = RayToLine(record.Position, u, point, normal);
             if (std::isfinite(ahead) && ahead < record.Allowed) {

@@ -26,7 +26,7 @@ T* Find(uint32_t id) {
     return ids ? dynamic_cast<T*>(ids->GetEntity(id)) : nullptr;
 }
 
-int Now() {
+int WorkNow() {
     const CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
     return clock ? int(clock->GetStep()) : 0;
 }
@@ -49,9 +49,9 @@ int CGdCommands::CheckCmdCollectResource(uint32_t figureId, uint32_t resourceId)
                                   free, false)) {
         return 1;
     }
-    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "GD",
-                                        "[%i] CGdCommands::CheckCmdCollectResource: cant work in different sector",
-                                        Now());
+    CDbgLogger::GetInstance().LogFormat(
+        CDbgLogger::LEVEL_WARN, "GD",
+        "[%i] CGdCommands::CheckCmdCollectResource: cant work in different sector", WorkNow());
     return 0;
 }
 

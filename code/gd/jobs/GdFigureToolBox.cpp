@@ -38,13 +38,13 @@
 #include "ResUnitBase.h"
 
 namespace {
-constexpr uint64_t kFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
+constexpr uint64_t kToolBoxFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
 constexpr uint64_t kResourceMask = uint64_t(1) << CGdEntity::CATEGORY_RESOURCE_OBJECT;
 constexpr uint32_t kFigureFlagHold = 0x2;
 constexpr float kNoScore = 9999.0f;
 constexpr uint32_t kRowSize = 9;
 
-uint32_t Now() {
+uint32_t ToolBoxNow() {
     const CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
     return clock ? clock->GetStep() : 0;
 }
@@ -70,7 +70,7 @@ bool Follows(const CGdAspectFollower* follower, uint32_t leader) {
 
 // Every registered figure in ascending ids; the call may change aspects and chains but deletes no figure.
 template <class F>
-void ForEachFigure(F&& call) {
+void ForEachToolBoxFigure(F&& call) {
     if (!CGdIdAdministration::GetInstancePointer()) return;
     CGdEntityIterator figures(CGdEntity::CATEGORY_FIGURE);
     while (CGdEntity* entity = figures.Next()) {
@@ -84,13 +84,13 @@ double PlaneDistance(const CMatVector2& a, const CMatVector3& b) {
 }
 
 void LogError(const char* format) {
-    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_ERROR, "GD", format, int(Now()));
+    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_ERROR, "GD", format, int(ToolBoxNow()));
 }
 
 // The step the last death leaves behind, per entry; the entry's setter moves the old death step along.
 template <class SetDeath>
 void RecordDeath(const CGdPlayerBase::SFigureSlot& entry, SetDeath&& set) {
-    set(CGdFigureToolBox::ShiftedDeathStep(entry.ResurrectStep, entry.DeathStepPrevious, Now()));
+    set(CGdFigureToolBox::ShiftedDeathStep(entry.ResurrectStep, entry.DeathStepPrevious, ToolBoxNow()));
 }
 }  // namespace
 
@@ -154,7 +154,7 @@ void CGdFigureToolBox::MoveFiguresOffBlockedCells(const CGeoAABox& area) {
     if (x1 < x0 || z1 < z0) return;
     const CGeoAABox box(x0, 0.0f, z0, x1, 1000.0f, z1);
     const CGdPathManager& paths = CGdPathManager::GetInstance();
-    CGdEntityQuery query(box, kFigureMask);
+    CGdEntityQuery query(box, kToolBoxFigureMask);
     while (CGdEntityPositioned* entity = query.Next()) {
         auto& figure = static_cast<CGdFigure&>(*entity);
         if ((figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0 || !figure.IsAlive()) continue;
@@ -165,8 +165,9 @@ void CGdFigureToolBox::MoveFiguresOffBlockedCells(const CGeoAABox& area) {
                                                     spot, true)) {
             continue;
         }
-        CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_INFO, "GD", "[%i] MOVE Figure Id:%u, Pos:X:%f Y:%f",
-                                            int(Now()), unsigned(figure.GetID()), double(spot.x), double(spot.y));
+        CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_INFO, "GD",
+                                            "[%i] MOVE Figure Id:%u, Pos:X:%f Y:%f", int(ToolBoxNow()),
+                                            unsigned(figure.GetID()), double(spot.x), double(spot.y));
         figure.SetPosition(CMatVector3(spot.x, 0.0f, spot.y));
     }
 }
@@ -176,7 +177,7 @@ CGdFigure* CGdFigureToolBox::FindNearestWorker(const CMatVector3& position, uint
     const CMatVector2 from(position.x, position.z);
     CGdFigure* best = nullptr;
     double bestDistance = kNoScore;
-    CGdEntityQuery query(from, radius, kFigureMask);
+    CGdEntityQuery query(from, radius, kToolBoxFigureMask);
     while (CGdEntityPositioned* entity = query.Next()) {
         auto& figure = static_cast<CGdFigure&>(*entity);
         if (!figure.IsAlive() || figure.GetOwnerID() != player || figure.GetTask() != CGdFigure::TASK_WORKER) continue;
@@ -314,7 +315,7 @@ void CGdFigureToolBox::RebuildFollowers(uint32_t leader) {
     const CGdEntity* leading = EntityOf(leader);
     const bool alive = leading && leading->IsAlive();
     IdList followers;
-    ForEachFigure([&](CGdFigure& figure) {
+    ForEachToolBoxFigure([&](CGdFigure& figure) {
         CGdAspectFollower* follower = FollowerOf(figure);
         if (!Follows(follower, leader)) return true;
         delete follower;
@@ -329,7 +330,7 @@ void CGdFigureToolBox::StopFollowersOutOfReach(const CGdEntityPositioned& leader
     const CGdPathManager& paths = CGdPathManager::GetInstance();
     const CMatVector3& there = leader.GetWorldPosition();
     IGdJobs& jobs = IGdJobs::Get();
-    ForEachFigure([&](CGdFigure& figure) {
+    ForEachToolBoxFigure([&](CGdFigure& figure) {
         if (!Follows(FollowerOf(figure), leader.GetID())) return true;
         if (paths.IsSameSector(figure.GetWorldPosition(), there)) return true;
         CGdJobManager& manager = figure.GetJobManager();
@@ -355,7 +356,7 @@ void CGdFigureToolBox::FollowLeaderWithGroup(const IdList& figures, uint32_t lea
         delete FollowerOf(*figure);
         collected.push_back(id);
     }
-    ForEachFigure([&](CGdFigure& figure) {
+    ForEachToolBoxFigure([&](CGdFigure& figure) {
         CGdAspectFollower* follower = FollowerOf(figure);
         if (!Follows(follower, leader)) return true;
         delete follower;
@@ -376,7 +377,7 @@ void CGdFigureToolBox::KillFigure(CGdFigure& figure, uint32_t killer) {
 
     const uint32_t id = figure.GetID();
     bool led = false;
-    ForEachFigure([&](CGdFigure& other) {
+    ForEachToolBoxFigure([&](CGdFigure& other) {
         led = &other != &figure && other.IsAlive() && Follows(FollowerOf(other), id);
         return !led;
     });

@@ -31,11 +31,11 @@ constexpr int32_t kRunMode = 1;
 const CMatVector2 kFormationDistance(0.0f, 20.0f);
 constexpr uint8_t kFormationSizeClass = 1;
 
-bool IsFlying(const CGdFigure& figure) {
+bool IsGroupFigureFlying(const CGdFigure& figure) {
     return (figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
 }
 
-CMatVector2 GroundOf(const CGdEntityPositioned& entity) {
+CMatVector2 GroupGroundOf(const CGdEntityPositioned& entity) {
     const CMatVector3& at = entity.GetWorldPosition();
     return CMatVector2(at.x, at.z);
 }
@@ -45,14 +45,14 @@ const CGdEntityPositioned* PositionedOf(uint32_t id) {
 }
 
 template <typename T>
-T* AspectOf(CGdEntity* entity, int32_t type) {
+T* GroupAspectOf(CGdEntity* entity, int32_t type) {
     return entity ? dynamic_cast<T*>(entity->GetAspect(type)) : nullptr;
 }
 
 // Members that could not take the order walk as a body to where it points.
 void WalkRestTo(const CGdFigureToolBox::IdList& rest, const CGdEntityPositioned* target) {
     if (rest.empty() || !target) return;
-    CGdFigureToolBox::DoCmdGroupGoto(rest, {GroundOf(*target)}, kWalkModeCombat, kRunMode, 0);
+    CGdFigureToolBox::DoCmdGroupGoto(rest, {GroupGroundOf(*target)}, kWalkModeCombat, kRunMode, 0);
 }
 
 // The walk-to orders that only an avatar carries out itself.
@@ -94,13 +94,15 @@ void NotifyHuman(CGdPlayerBase& player, Event event) {
 
 void OpenLootAtOnce(uint32_t playerId, uint32_t entity) {
     CGdPlayerBase* player = CGdPlayerBase::FindPlayer(playerId);
-    auto* loot = AspectOf<CGdAspectLoot>(GdFindEntity(entity), CGdAspect::TYPE_LOOT);
+    auto* loot = GroupAspectOf<CGdAspectLoot>(GdFindEntity(entity), CGdAspect::TYPE_LOOT);
     if (!player || !loot || loot->GetCurrentLooter() != 0) return;
     loot->SetCurrentLooter(playerId);
     // A player has one loot window: the one open before closes. Reopening the same entity must not clear
     // the looter just set.
     const uint32_t previous = player->GetCurrentLootTarget();
-    auto* before = previous != entity ? AspectOf<CGdAspectLoot>(GdFindEntity(previous), CGdAspect::TYPE_LOOT) : nullptr;
+    auto* before = previous != entity
+                       ? GroupAspectOf<CGdAspectLoot>(GdFindEntity(previous), CGdAspect::TYPE_LOOT)
+                       : nullptr;
     if (before) {
         before->SetCurrentLooter(0);
         NotifyHuman(*player, [previous](CGdPlayerListener& l, CGdPlayer* p) { l.OnLootClosed(p, previous); });
@@ -170,8 +172,8 @@ void CGdFigureToolBox::DoCmdGroupGoto(const IdList& group, const std::vector<CMa
         if (!member) continue;
         // One fighting member sets the pace of the whole group.
         if (walkMode == 1 && member->IsCombatStateSet()) walkMode = kWalkModeCombat;
-        if (IsFlying(*member)) continue;
-        if (const CPathSector* sector = paths.GetSectorAt(GroundOf(*member))) sectors.insert(sector);
+        if (IsGroupFigureFlying(*member)) continue;
+        if (const CPathSector* sector = paths.GetSectorAt(GroupGroundOf(*member))) sectors.insert(sector);
     }
     // Walkers on separate path islands cannot meet in one formation.
     if (sectors.size() > 1) return;
@@ -184,7 +186,7 @@ void CGdFigureToolBox::DoCmdGroupGoto(const IdList& group, const std::vector<CMa
         for (auto& [id, route] : routes) {
             const CGdFigure* member = GdFindFigure(id);
             if (!member) continue;
-            const CMatVector2 point = search.Next(IsFlying(*member), member->GetRadiusType());
+            const CMatVector2 point = search.Next(IsGroupFigureFlying(*member), member->GetRadiusType());
             if (point.x == 0.0f && point.y == 0.0f) continue;
             route.push_back(point);
         }
@@ -277,7 +279,7 @@ void CGdFigureToolBox::DoCmdGroupWalkToPortal(const IdList& group, uint32_t port
 void CGdFigureToolBox::DoCmdGroupSwitchLever(uint32_t player, const IdList& group, uint32_t lever) {
     switch (CheckCmdGroupSwitchLeverRequest(player, group, lever)) {
         case GROUP_REQUEST_ACT_NOW:
-            if (auto* aspect = AspectOf<CGdAspectLever>(GdFindEntity(lever), CGdAspect::TYPE_LEVER)) {
+            if (auto* aspect = GroupAspectOf<CGdAspectLever>(GdFindEntity(lever), CGdAspect::TYPE_LEVER)) {
                 if (aspect->GetEnabled()) aspect->ToggleSwitchState();
             }
             break;

@@ -18,14 +18,14 @@ namespace {
 constexpr float kLeverSearchRadius = 10.0f;
 constexpr float kLootSearchRadius = 5.0f;
 constexpr float kAtTargetDistance = 5.0f;
-constexpr uint64_t kFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
-constexpr uint32_t kSpellInvisible = 449;
+constexpr uint64_t kGroupRequestFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
+constexpr uint32_t kGroupSpellInvisible = 449;
 
 bool Flies(const CGdFigure& figure) {
     return (figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
 }
 
-CMatVector2 Ground(const CGdEntityPositioned& entity) {
+CMatVector2 GroupRequestGround(const CGdEntityPositioned& entity) {
     const CMatVector3& at = entity.GetWorldPosition();
     return CMatVector2(at.x, at.z);
 }
@@ -62,13 +62,13 @@ uint32_t CheckCmdGroupSwitchLeverRequest(uint32_t player, const std::vector<uint
     if (GdFindEntity(player) && lever && lever->GetCategory() == CGdEntity::CATEGORY_OBJECT) {
         auto* aspect = static_cast<CGdAspectLever*>(lever->GetAspect(CGdAspect::TYPE_LEVER));
         if (aspect && aspect->GetEnabled() != 0) {
-            const CMatVector2 at = Ground(*static_cast<CGdEntityPositioned*>(lever));
+            const CMatVector2 at = GroupRequestGround(*static_cast<CGdEntityPositioned*>(lever));
             threatened = !IGdJobs::Get().IsSpotSafe(at, player);
-            CGdEntityQuery query(at, kLeverSearchRadius, kFigureMask);
+            CGdEntityQuery query(at, kLeverSearchRadius, kGroupRequestFigureMask);
             while (CGdEntityPositioned* found = query.Next()) {
                 if (!IsPlayersHand(*found, player) || Flies(*static_cast<CGdFigure*>(found))) continue;
                 near = true;
-                if (PathLengthTo(at, Ground(*found)) <= kAtTargetDistance) atLever = true;
+                if (PathLengthTo(at, GroupRequestGround(*found)) <= kAtTargetDistance) atLever = true;
             }
         }
     }
@@ -84,15 +84,15 @@ uint32_t CheckCmdGroupLootRequest(uint32_t player, const std::vector<uint32_t>& 
                                      (target->GetCategory() == CGdEntity::CATEGORY_FIGURE && !target->IsAlive()));
     if (GdFindEntity(player) && lootable) {
         if (auto* loot = static_cast<CGdAspectLoot*>(target->GetAspect(CGdAspect::TYPE_LOOT))) {
-            const CMatVector2 at = Ground(*static_cast<CGdEntityPositioned*>(target));
+            const CMatVector2 at = GroupRequestGround(*static_cast<CGdEntityPositioned*>(target));
             threatened = !IGdJobs::Get().IsSpotSafe(at, player);
             const uint32_t looter = loot->GetCurrentLooter();
             if (looter == 0 || looter == player) {
-                CGdEntityQuery query(at, kLootSearchRadius, kFigureMask);
+                CGdEntityQuery query(at, kLootSearchRadius, kGroupRequestFigureMask);
                 while (CGdEntityPositioned* found = query.Next()) {
                     if (!IsPlayersHand(*found, player)) continue;
                     near = true;
-                    const CMatVector2 from = Ground(*found);
+                    const CMatVector2 from = GroupRequestGround(*found);
                     const float distance = Flies(*static_cast<CGdFigure*>(found))
                                                ? float(std::hypot(double(from.x) - at.x, double(from.y) - at.y))
                                                : PathLengthTo(at, from);
@@ -104,7 +104,7 @@ uint32_t CheckCmdGroupLootRequest(uint32_t player, const std::vector<uint32_t>& 
     bool invisible = false;
     for (uint32_t id : group) {
         const CGdEntity* member = GdFindEntity(id);
-        if (member && member->HasSpellLink(kSpellInvisible)) {
+        if (member && member->HasSpellLink(kGroupSpellInvisible)) {
             invisible = true;
             break;
         }

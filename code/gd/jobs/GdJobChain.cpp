@@ -22,7 +22,7 @@ struct SEntry {
     CGdJobChain::Maker maker;
 };
 
-std::array<SEntry, CGdJobChain::CHAIN_TYPE_COUNT>& Table() {
+std::array<SEntry, CGdJobChain::CHAIN_TYPE_COUNT>& ChainTable() {
     static std::array<SEntry, CGdJobChain::CHAIN_TYPE_COUNT> table;
     static bool registered = false;
     if (!registered) {
@@ -32,7 +32,7 @@ std::array<SEntry, CGdJobChain::CHAIN_TYPE_COUNT>& Table() {
     return table;
 }
 
-constexpr const char* kNames[CGdJobChain::CHAIN_TYPE_COUNT] = {
+constexpr const char* kChainNames[CGdJobChain::CHAIN_TYPE_COUNT] = {
     nullptr,
     "CGdJobChainIdle",
     "CGdJobChainGoto",
@@ -53,7 +53,7 @@ constexpr const char* kNames[CGdJobChain::CHAIN_TYPE_COUNT] = {
     "CGdJobChainRod",
 };
 
-uint32_t CurrentStep() {
+uint32_t CurrentChainStep() {
     CGdTriggerManager* trigger = CGdTriggerManager::GetInstancePointer();
     return trigger ? trigger->GetStep() : 0;
 }
@@ -151,7 +151,7 @@ int CGdJobChain::StopJob(bool hard) {
 
 void CGdJobChain::Interrupt() {
     m_Flags |= FLAG_INTERRUPTED;
-    m_InterruptStep = CurrentStep();
+    m_InterruptStep = CurrentChainStep();
 }
 
 void CGdJobChain::Resume() {
@@ -187,17 +187,17 @@ bool CGdJobChain::CreatePathFollower(const CGdTarget& target, const float* range
 
 void CGdJobChain::Register(uint8_t type, Loader loader, Maker maker) {
     if (!GetClassName(type)) throw std::invalid_argument("CGdJobChain::Register: unlisted chain type");
-    Table()[type] = SEntry{std::move(loader), std::move(maker)};
+    ChainTable()[type] = SEntry{std::move(loader), std::move(maker)};
 }
 
 const char* CGdJobChain::GetClassName(uint8_t type) {
-    return type < CHAIN_TYPE_COUNT ? kNames[type] : nullptr;
+    return type < CHAIN_TYPE_COUNT ? kChainNames[type] : nullptr;
 }
 
 std::unique_ptr<CGdJobChain> CGdJobChain::Create(uint8_t type, CGdFigure& owner) {
     const char* name = GetClassName(type);
     if (!name) throw std::invalid_argument("CGdJobChain::Create: unlisted chain type");
-    const SEntry& entry = Table()[type];
+    const SEntry& entry = ChainTable()[type];
     if (!entry.maker) throw std::runtime_error(std::string("CGdJobChain::Create: ") + name +
                                                " is not built into this program\n");
     return entry.maker(owner);
@@ -209,7 +209,7 @@ std::unique_ptr<CGdJobChain> CGdJobChain::CreateFromStream(CGdFigure& owner, CBa
     uint8_t type = 0;
     in >> type;
     const char* name = GetClassName(type);
-    const SEntry* entry = name ? &Table()[type] : nullptr;
+    const SEntry* entry = name ? &ChainTable()[type] : nullptr;
     if (!entry || !entry->loader) GdThrowUnbuildableType("CGdJobChain::CreateFromStream", "chain", type, name);
     return entry->loader(owner, in, 2, links);
 }

@@ -33,14 +33,14 @@
 #include "ResBuildingBase.h"
 
 namespace {
-constexpr const char* kSourceName = "GdJobChainBuildHouse";
+constexpr const char* kBuildHouseSourceName = "GdJobChainBuildHouse";
 constexpr float kNear = 5.0f;
-constexpr int32_t kRunMode = 1;
+constexpr int32_t kBuildHouseRunMode = 1;
 constexpr int32_t kWalkMode = 2;
 constexpr float kRepairPerLevel = 4.0f;
 constexpr float kFastFactor = 4.5833335f;
 constexpr float kCollectRadius = 30.0f;
-constexpr double kPi = 3.1415927f;
+constexpr double kBuildHousePi = 3.1415927f;
 
 bool IsFastBuilding(uint16_t type) {
     return type >= 205 && type <= 211;
@@ -64,7 +64,7 @@ CGdJobChainBuildHouse::CGdJobChainBuildHouse(CGdFigure& worker, uint32_t buildin
     : CGdJobChain(CHAIN_BUILD_HOUSE, worker), m_Building(building) {
     const auto* house = dynamic_cast<const CGdBuilding*>(GdFindEntity(building));
     if (!house) {
-        AssertFailedMsg(kSourceName, 0, "CGdJobChainBuildHouse::CGdJobChainBuildHouse",
+        AssertFailedMsg(kBuildHouseSourceName, 0, "CGdJobChainBuildHouse::CGdJobChainBuildHouse",
                         "CGdJobChainBuildHouse::CGdJobChainBuildHouse: building not found! (Building: %u)",
                         unsigned(building));
         return;
@@ -209,7 +209,7 @@ void CGdJobChainBuildHouse::ApproachOrBuild(bool afterWalk) {
             EndApproach(3);
             return;
         }
-        SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunMode, kWalkMode));
+        SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kBuildHouseRunMode, kWalkMode));
         m_RangeWalk = 1;
         return;
     }
@@ -235,14 +235,14 @@ void CGdJobChainBuildHouse::ApproachOrBuild(bool afterWalk) {
     if (m_RangeWalk == 1 || !afterWalk) {
         const float onto[2] = {0.0f, 0.0f};
         if (CreatePathFollower(CGdTarget(CMatVector2(at.x, at.z)), onto, CGdPathFollowerBase::GOTO)) {
-            SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunMode, kWalkMode));
+            SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kBuildHouseRunMode, kWalkMode));
             m_RangeWalk = 0;
             return;
         }
     }
     m_RangeWalk = 0;
     // The entry's forward axis faces the building.
-    worker.SetAngle(float(kPi - std::atan2(double(locator.m[2][0]), double(locator.m[2][2]))));
+    worker.SetAngle(float(kBuildHousePi - std::atan2(double(locator.m[2][0]), double(locator.m[2][2]))));
     SetCurrentJob(std::make_unique<CGdJobBuild>(*this));
 }
 

@@ -28,21 +28,21 @@
 #include "GdPlayerBase.h"
 
 namespace {
-constexpr float kNear = 5.0f;
+constexpr float kCollectNear = 5.0f;
 constexpr float kSearchRadius = 20.0f;
-constexpr float kDeliveryLimit = 9999.0f;
+constexpr float kCollectDeliveryLimit = 9999.0f;
 constexpr float kWorkBaseRadius = 2.0f;
 constexpr int32_t kRunToBuilding = 0;
 constexpr int32_t kRunToResource = 1;
-constexpr int32_t kWalkMode = 2;
+constexpr int32_t kCollectWalkMode = 2;
 
-float GroundDistance(const CMatVector3& a, float x, float z) {
+float CollectGroundDistance(const CMatVector3& a, float x, float z) {
     const float dx = a.x - x;
     const float dz = a.z - z;
     return std::sqrt(dx * dx + dz * dz);
 }
 
-void ReleaseAll(CGdEntityPositionList& list, uint32_t figureId) {
+void ReleaseAllCollectPositions(CGdEntityPositionList& list, uint32_t figureId) {
     while (list.ReleaseByKey(figureId)) {
     }
 }
@@ -177,7 +177,7 @@ void CGdJobChainCollectResource::ClearTarget() {
         if (m_BuildingDeliverPosition != kNoPosition) {
             CGdEntityPositionList& list = building->GetPositionList();
             list.DecIncomingSelf(m_BuildingDeliverPosition);
-            ReleaseAll(list, id);
+            ReleaseAllCollectPositions(list, id);
         }
     } else if (auto* resource = dynamic_cast<CGdObjectResource*>(entity)) {
         resource->RemoveListener(static_cast<CGdObjectResourceListener*>(this));
@@ -199,10 +199,10 @@ int CGdJobChainCollectResource::SearchResource(bool afterWalk) {
     resource->IncIncoming();
 
     int result = IN_PLACE;
-    if (GroundDistance(worker.GetWorldPosition(), at.x, at.z) > kNear) {
-        const float range[2] = {0.0f, kNear};
+    if (CollectGroundDistance(worker.GetWorldPosition(), at.x, at.z) > kCollectNear) {
+        const float range[2] = {0.0f, kCollectNear};
         if (CreatePathFollower(m_Target, range, CGdPathFollowerBase::GOTO_RANGE_RESOURCE)) {
-            SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunToResource, kWalkMode));
+            SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunToResource, kCollectWalkMode));
             result = WALKING;
         }
         m_RangeWalk = 1;
@@ -214,7 +214,7 @@ int CGdJobChainCollectResource::SearchResource(bool afterWalk) {
             const float onto[2] = {0.0f, 0.0f};
             if ((m_RangeWalk == 1 || !afterWalk) &&
                 CreatePathFollower(m_Target, onto, CGdPathFollowerBase::GOTO_RANGE_RESOURCE)) {
-                SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunToResource, kWalkMode));
+                SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunToResource, kCollectWalkMode));
                 result = WALKING;
             }
         }
@@ -228,8 +228,8 @@ int CGdJobChainCollectResource::SearchDeliverTarget(bool afterWalk) {
     if (m_Target.Ref.Category == CGdEntity::CATEGORY_BUILDING) ClearTarget();
     CGdFigure& worker = GetOwner();
     const CMatVector3& from = worker.GetWorldPosition();
-    CGdBuilding* building = CGdBuildingFootprint::FindNearestDeliveryBuilding(from.x, from.z, m_Resource,
-                                                                               worker.GetOwnerID(), kDeliveryLimit);
+    CGdBuilding* building = CGdBuildingFootprint::FindNearestDeliveryBuilding(
+        from.x, from.z, m_Resource, worker.GetOwnerID(), kCollectDeliveryLimit);
     if (!building) return NONE;
     const uint8_t kind = worker.GetRadiusType();
     CGdEntityPositionList& list = building->GetPositionList();
@@ -241,11 +241,11 @@ int CGdJobChainCollectResource::SearchDeliverTarget(bool afterWalk) {
     building->AddListener(static_cast<CGdBuildingListener*>(this), "CGdJobChainCollectResource::SearchDeliverTarget");
 
     CMatVector3 at = list.GetPosition(index).GetLocatorOfKind(kind).t;
-    if (GroundDistance(from, at.x, at.z) > kNear) {
-        const float range[2] = {0.0f, kNear};
+    if (CollectGroundDistance(from, at.x, at.z) > kCollectNear) {
+        const float range[2] = {0.0f, kCollectNear};
         m_RangeWalk = 1;
         if (CreatePathFollower(CGdTarget(CMatVector2(at.x, at.z)), range, CGdPathFollowerBase::GOTO_RANGE_OTHER)) {
-            SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunToBuilding, kWalkMode));
+            SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunToBuilding, kCollectWalkMode));
             return WALKING;
         }
         return IN_PLACE;
@@ -266,7 +266,7 @@ int CGdJobChainCollectResource::SearchDeliverTarget(bool afterWalk) {
     const float onto[2] = {0.0f, 0.0f};
     if ((m_RangeWalk == 1 || !afterWalk) &&
         CreatePathFollower(CGdTarget(CMatVector2(at.x, at.z)), onto, CGdPathFollowerBase::GOTO)) {
-        SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunToBuilding, kWalkMode));
+        SetCurrentJob(std::make_unique<CGdJobGoto>(*this, kRunToBuilding, kCollectWalkMode));
         m_RangeWalk = 0;
         return WALKING;
     }

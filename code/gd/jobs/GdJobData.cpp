@@ -8,14 +8,14 @@ public:
     int32_t JobDurationGet(uint32_t jobType) const override { return CResMain::GetInstance().JobDurationGet(jobType); }
 };
 
-CJobDataRes g_Res;
-IGdJobData* g_Service = &g_Res;
+CJobDataRes g_JobDataRes;
+IGdJobData* g_JobDataService = &g_JobDataRes;
 }  // namespace
 
 IGdJobData& IGdJobData::Get() {
-    return *g_Service;
+    return *g_JobDataService;
 }
 
 void IGdJobData::Set(IGdJobData* service) {
-    g_Service = service ? service : &g_Res;
+    g_JobDataService = service ? service : &g_JobDataRes;
 }

@@ -14,14 +14,14 @@ public:
     }
 };
 
-CJobSpellsNull g_Null;
-IGdJobSpells* g_Service = &g_Null;
+CJobSpellsNull g_JobSpellsNull;
+IGdJobSpells* g_JobSpellsService = &g_JobSpellsNull;
 }  // namespace
 
 IGdJobSpells& IGdJobSpells::Get() {
-    return *g_Service;
+    return *g_JobSpellsService;
 }
 
 void IGdJobSpells::Set(IGdJobSpells* service) {
-    g_Service = service ? service : &g_Null;
+    g_JobSpellsService = service ? service : &g_JobSpellsNull;
 }

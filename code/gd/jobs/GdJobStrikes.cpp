@@ -29,7 +29,7 @@ namespace {
 constexpr int32_t kFrontalSweepAbility = 52;
 constexpr int32_t kTripleStrikeAbility = 448;
 
-CGdIdAdministration& Admin() {
+CGdIdAdministration& StrikeIdAdmin() {
     return CGdIdAdministration::GetInstance();
 }
 
@@ -42,7 +42,7 @@ bool HasAnyLink(const CGdEntity& entity, std::initializer_list<uint32_t> keys) {
 }
 
 bool IsAliveEntity(uint32_t id) {
-    const CGdEntity* entity = Admin().GetEntity(id);
+    const CGdEntity* entity = StrikeIdAdmin().GetEntity(id);
     return entity && entity->IsAlive();
 }
 
@@ -60,7 +60,7 @@ void TakeHit(CGdEntity& entity, uint32_t attackerId, const CGtHit& hit) {
     }
 }
 
-CMatVector2 Ground(const CGdEntityPositioned& entity) {
+CMatVector2 StrikeGround(const CGdEntityPositioned& entity) {
     const CMatVector3& position = entity.GetWorldPosition();
     return CMatVector2(position.x, position.z);
 }
@@ -82,7 +82,8 @@ uint32_t CGdJobHitTargetMelee::GetHitChance(const CGdEntity&, const CGdEntity& t
 
 void CGdJobHitTargetMelee::NotifyLinkedSpells(CGdEntity& struck, const Links& links) {
     for (const CGdEntity::SSpellLink& link : links) {
-        if (CGdEntity* spell = Admin().GetEntity(link.spellId)) IGdJobSpells::Get().OnOwnerHit(*spell, struck, 1);
+        if (CGdEntity* spell = StrikeIdAdmin().GetEntity(link.spellId))
+            IGdJobSpells::Get().OnOwnerHit(*spell, struck, 1);
     }
 }
 
@@ -90,7 +91,7 @@ void CGdJobHitTargetMelee::EndLinkedSpells(const CGdEntity&, uint32_t key, const
     if (key == 0) return;
     for (const CGdEntity::SSpellLink& link : links) {
         if (link.spellType != key) continue;
-        if (CGdEntity* spell = Admin().GetEntity(link.spellId)) IGdSpellEntities::Get().End(*spell);
+        if (CGdEntity* spell = StrikeIdAdmin().GetEntity(link.spellId)) IGdSpellEntities::Get().End(*spell);
     }
 }
 
@@ -98,15 +99,15 @@ void CGdJobHitTargetMelee::CollectSweepTargets(const CGdFigure& attacker, const 
                                                std::vector<uint32_t>& list, bool allAround) {
     const float radius = (UnitSizeToRadius(attacker.GetRadiusType()) + 0.4f) * 2.0f;
     const CMatVector3& at = attacker.GetWorldPosition();
-    const CMatVector2 origin = Ground(attacker);
-    const CMatVector2 facing = UnitTowards(origin, Ground(mainTarget));
+    const CMatVector2 origin = StrikeGround(attacker);
+    const CMatVector2 facing = UnitTowards(origin, StrikeGround(mainTarget));
     CGeoCylinder cylinder;
     cylinder.x = at.x;
     cylinder.y = at.y;
     cylinder.z = at.z;
     cylinder.radius = radius;
     cylinder.height = 2.0f;
-    const CGdTeamManager& teams = Admin().GetTeamManager();
+    const CGdTeamManager& teams = StrikeIdAdmin().GetTeamManager();
     CGdEntityQuery query(origin, radius, uint64_t(1) << CGdEntity::CATEGORY_FIGURE);
     while (CGdEntityPositioned* entity = query.Next()) {
         const auto* figure = dynamic_cast<const CGdFigure*>(entity);
@@ -117,7 +118,7 @@ void CGdJobHitTargetMelee::CollectSweepTargets(const CGdFigure& attacker, const 
             dynamic_cast<const CGdAspectCollisionCylinder*>(figure->GetAspect(CGdAspect::TYPE_COLLISION));
         if (!body || !body->IntersectsCylinder(cylinder)) continue;
         if (!allAround) {
-            const CMatVector2 towards = UnitTowards(origin, Ground(*figure));
+            const CMatVector2 towards = UnitTowards(origin, StrikeGround(*figure));
             if (towards.x * facing.x + towards.y * facing.y < 0.0f) continue;
         }
         list.push_back(figure->GetID());
@@ -139,10 +140,11 @@ void CGdJobHitTargetMelee::Hit() {
 
     auto attackerAlive = [&] { return IsAliveEntity(attackerId); };
     auto finish = [&] {
-        if (const CGdEntity* attacker = Admin().GetEntity(attackerId)) EndLinkedSpells(*attacker, endKey, links);
+        if (const CGdEntity* attacker = StrikeIdAdmin().GetEntity(attackerId))
+            EndLinkedSpells(*attacker, endKey, links);
     };
 
-    CGdEntity* main = Admin().GetEntityByRef(target.Ref);
+    CGdEntity* main = StrikeIdAdmin().GetEntityByRef(target.Ref);
     if (!main) {
         finish();
         return;
@@ -179,9 +181,9 @@ void CGdJobHitTargetMelee::Hit() {
         }
 
         for (const uint32_t id : struck) {
-            CGdEntity* attacker = Admin().GetEntity(attackerId);
+            CGdEntity* attacker = StrikeIdAdmin().GetEntity(attackerId);
             if (!attacker || !attacker->IsAlive()) break;
-            CGdEntity* entity = Admin().GetEntity(id);
+            CGdEntity* entity = StrikeIdAdmin().GetEntity(id);
             if (!entity || !entity->IsAttackableBy(attacker) || !entity->IsAlive()) continue;
             if (!ignoreHitChance && Draw(100) > GetHitChance(*attacker, *entity)) {
                 if (auto* hate = dynamic_cast<CGdAspectHate*>(entity->GetAspect(CGdAspect::TYPE_HATE))) {
@@ -222,14 +224,14 @@ void CGdJobHitTargetMelee::Hit() {
 void CGdJobHitTargetRanged1::CreateArrowProjectile(uint32_t kind, uint32_t shooterId, uint8_t shooterTeam,
                                                    const CGdTarget& target, float speed, const CGtAttack& attack) {
     if (CGdEntity* arrow = IGdJobSpells::Get().NewArrow(kind, shooterId, shooterTeam, target, speed, attack)) {
-        Admin().AddEntity(arrow);
+        StrikeIdAdmin().AddEntity(arrow);
     }
 }
 
 void CGdJobHitTargetRanged1::Shoot() {
     const CGtAttack attack = m_Attack;
     if (attack.GetDamage().empty()) return;
-    CGdEntity* target = Admin().GetEntity(m_Target.Ref.ID);
+    CGdEntity* target = StrikeIdAdmin().GetEntity(m_Target.Ref.ID);
     if (!target) return;
     CGdFigure& shooter = Owner();
     IGdJobSpells& spells = IGdJobSpells::Get();
@@ -243,16 +245,17 @@ void CGdJobHitTargetRanged1::Shoot() {
         shots.emplace_back(target, 0.0f);
         std::vector<uint32_t> links;
         if (!shooter.CollectSpellLinks(kSplitShotLink, links)) shooter.CollectSpellLinks(kSplitShotLinkOther, links);
-        CGdEntity* spell = links.empty() ? nullptr : Admin().GetEntity(links.front());
+        CGdEntity* spell = links.empty() ? nullptr : StrikeIdAdmin().GetEntity(links.front());
         const auto* placed = dynamic_cast<const CGdEntityPositioned*>(target);
         if (spell && placed) {
             const float radius = spells.GetParameter(*spell, 10, 0);
             const auto count = uint32_t(int32_t(spells.GetParameter(*spell, 17, 0)));
             const CMatVector2 aim = m_Target.GetPosition(true);
             CGdShotList found;
-            spells.CollectInArc(shooter.GetTeam(), Ground(shooter), aim, 22.5f, Ground(*placed), radius,
-                                (uint64_t(1) << CGdEntity::CATEGORY_FIGURE) | (uint64_t(1) << CGdEntity::CATEGORY_BUILDING),
-                                found);
+            spells.CollectInArc(
+                shooter.GetTeam(), StrikeGround(shooter), aim, 22.5f, StrikeGround(*placed), radius,
+                (uint64_t(1) << CGdEntity::CATEGORY_FIGURE) | (uint64_t(1) << CGdEntity::CATEGORY_BUILDING),
+                found);
             for (const auto& entry : found) {
                 if (entry.first != shots.front().first) shots.push_back(entry);
             }
@@ -265,7 +268,7 @@ void CGdJobHitTargetRanged1::Shoot() {
     const uint32_t shooterId = shooter.GetID();
     const uint8_t team = shooter.GetTeam();
     for (const auto& [entity, distance] : shots) {
-        if (!entity || !Admin().Exists(entity->GetID()) || !entity->IsAlive()) continue;
+        if (!entity || !StrikeIdAdmin().Exists(entity->GetID()) || !entity->IsAlive()) continue;
         CGdTarget record;
         entity->FillTarget(record);
         CreateArrowProjectile(1, shooterId, team, record, 20.0f, attack);
@@ -275,7 +278,7 @@ void CGdJobHitTargetRanged1::Shoot() {
 // --- rod strike, war cry, evisceration ---
 
 void CGdJobRod::Strike() {
-    if (m_Attack.GetRodSpell() == 0 || !Admin().GetEntityByRef(m_Target.Ref) ||
+    if (m_Attack.GetRodSpell() == 0 || !StrikeIdAdmin().GetEntityByRef(m_Target.Ref) ||
         m_Target.Ref.Category != CGdEntity::CATEGORY_FIGURE) {
         return;
     }
@@ -287,13 +290,13 @@ void CGdJobRod::Strike() {
 void CGdJobWarCry::Cry() {
     CGdFigure& figure = Owner();
     const uint32_t spell = GetChain().GetSpell();
-    CGdTarget target(Ground(figure));
+    CGdTarget target(StrikeGround(figure));
     CastSpellAtTarget(figure.GetID(), spell, figure.GetSpellPower(spell), target, 1);
     figure.NotifyWarCry(spell);
 }
 
 void CGdJobEvisceration::Eviscerate() {
-    auto* victim = dynamic_cast<CGdFigure*>(Admin().GetEntity(m_Target.Ref.ID));
+    auto* victim = dynamic_cast<CGdFigure*>(StrikeIdAdmin().GetEntity(m_Target.Ref.ID));
     if (!victim || victim->IsAlive()) return;
     if (victim->GetTask() == CGdFigure::TASK_AVATAR || victim->GetTask() == CGdFigure::TASK_HERO) return;
     if (victim->HasAspect(CGdAspect::TYPE_LOOT) || victim->HasAbility(kProtectingAbility)) return;

@@ -7,14 +7,14 @@ public:
     CGdPlayerBase* GetLocalPlayer() override { return nullptr; }
 };
 
-CJobVisualsNull g_Null;
-IGdJobVisuals* g_Service = &g_Null;
+CJobVisualsNull g_VisualsNull;
+IGdJobVisuals* g_VisualsService = &g_VisualsNull;
 }  // namespace
 
 IGdJobVisuals& IGdJobVisuals::Get() {
-    return *g_Service;
+    return *g_VisualsService;
 }
 
 void IGdJobVisuals::Set(IGdJobVisuals* service) {
-    g_Service = service ? service : &g_Null;
+    g_VisualsService = service ? service : &g_VisualsNull;
 }

@@ -19,14 +19,10 @@
 #include "GdListenerLoadSaveLoad.h"
 #include "GdListenerLoadSaveSave.h"
 #include "GdPathFollowerBase.h"
+#include "GdQueries.h"
 
 namespace {
-constexpr float kZero = 1.1920929e-7f;
-constexpr double kPi = 3.1415927;
-
-bool IsZeroVector3(const CMatVector3& v) {
-    return std::fabs(v.x) < kZero && std::fabs(v.y) < kZero && std::fabs(v.z) < kZero;
-}
+constexpr double kAttackChainPi = 3.1415927;
 
 // Null once the id administration is gone (chains may outlive it while a world is torn down).
 CGdEntity* FindEntity(const CGdTarget& target) {
@@ -35,14 +31,14 @@ CGdEntity* FindEntity(const CGdTarget& target) {
     return administration->GetEntityByRef(target.Ref);
 }
 
-uint8_t ReadVersion(CBaseStreamInput& in) {
+uint8_t ReadAttackChainVersion(CBaseStreamInput& in) {
     uint8_t version = 0;
     in >> version;
     return version;
 }
 
 // A building's reservations under the figure are all given up (an entry may hold it more than once).
-void ReleaseAll(CGdEntityPositionList& list, uint32_t figureId) {
+void ReleaseAllAttackPositions(CGdEntityPositionList& list, uint32_t figureId) {
     while (list.ReleaseByKey(figureId)) {
     }
 }
@@ -157,7 +153,7 @@ CGdJobChainAttackMelee::CGdJobChainAttackMelee(CGdFigure& owner, CBaseStreamInpu
                                                CGdListenerLoadSaveLoad* links)
     : CGdJobChainAttack(CHAIN_ATTACK_MELEE, owner, in, fileKind, links) {
     if (fileKind != 2) return;
-    const uint8_t version = ReadVersion(in);
+    const uint8_t version = ReadAttackChainVersion(in);
     if (version != kVersion && version != 1) {
         throw std::runtime_error("CGdJobChainAttackMelee::CGdJobChainAttackMelee: savefile: wrong version!");
     }
@@ -233,7 +229,7 @@ void CGdJobChainAttackMelee::ReleaseTarget() {
         if (m_BuildingAttackPositionIndex != kNoPosition) {
             CGdEntityPositionList& list = building->GetPositionList();
             list.DecIncomingEnemy(m_BuildingAttackPositionIndex);
-            ReleaseAll(list, GetOwner().GetID());
+            ReleaseAllAttackPositions(list, GetOwner().GetID());
             m_BuildingAttackPositionIndex = kNoPosition;
         }
     } else if (CGdFigure* figure = AsFigure(entity)) {
@@ -295,7 +291,7 @@ void CGdJobChainAttackMelee::AttackBuilding(CGdBuilding& building, bool walked) 
     CGdEntityPositionList& list = building.GetPositionList();
     if (m_BuildingAttackPositionIndex != kNoPosition) {
         list.DecIncomingEnemy(m_BuildingAttackPositionIndex);
-        ReleaseAll(list, owner.GetID());
+        ReleaseAllAttackPositions(list, owner.GetID());
     }
     m_BuildingAttackPositionIndex = list.FindPositionFor(owner, false, false).second;
     if (m_BuildingAttackPositionIndex == kNoPosition ||
@@ -356,7 +352,7 @@ void CGdJobChainAttackMelee::AttackBuilding(CGdBuilding& building, bool walked) 
     // The place's locator faces the building.
     const double dx2 = locator.m[2][0];
     const double dz2 = locator.m[2][2];
-    owner.SetAngle(float(kPi - std::atan2(dx2, dz2)));
+    owner.SetAngle(float(kAttackChainPi - std::atan2(dx2, dz2)));
     SwitchCombatOff();
     Strike();
 }
@@ -404,7 +400,7 @@ CGdJobChainAttackRanged::CGdJobChainAttackRanged(CGdFigure& owner, CBaseStreamIn
                                                  CGdListenerLoadSaveLoad* links)
     : CGdJobChainAttack(CHAIN_ATTACK_RANGED, owner, in, fileKind, links) {
     if (fileKind != 2) return;
-    const uint8_t version = ReadVersion(in);
+    const uint8_t version = ReadAttackChainVersion(in);
     if (version != kVersion && version != 1) {
         throw std::runtime_error("CGdJobChainAttackRanged::CGdJobChainAttackRanged: savefile: wrong version!");
     }
@@ -568,7 +564,7 @@ CGdJobChainRod::CGdJobChainRod(CGdFigure& owner, const CGdTarget& target, const 
 CGdJobChainRod::CGdJobChainRod(CGdFigure& owner, CBaseStreamInput& in, int fileKind, CGdListenerLoadSaveLoad* links)
     : CGdJobChainAttack(CHAIN_ROD, owner, in, fileKind, links) {
     if (fileKind != 2) return;
-    const uint8_t version = ReadVersion(in);
+    const uint8_t version = ReadAttackChainVersion(in);
     if (version != kVersion && version != 1) {
         throw std::runtime_error("CGdJobChainRod::CGdJobChainRod: savefile: wrong version!");
     }

@@ -21,7 +21,7 @@ uint32_t Duration(uint32_t jobType) {
     return uint32_t(IGdJobData::Get().JobDurationGet(jobType));
 }
 
-CGdTriggerManager& Clock() {
+CGdTriggerManager& BasicJobClock() {
     return CGdTriggerManager::GetInstance();
 }
 }  // namespace
@@ -31,7 +31,7 @@ CGdTriggerManager& Clock() {
 CGdJobIdle::CGdJobIdle(CGdJobChain& chain) : CGdJobTimed(chain, JOB_IDLE) {
     m_StartStep = 0;
     Owner().AddFlags(kFlagIdle);
-    Clock().TriggerAddDelayed(this, 10, kEndKey);
+    BasicJobClock().TriggerAddDelayed(this, 10, kEndKey);
 }
 
 CGdJobIdle::CGdJobIdle(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, int fileKind,
@@ -64,7 +64,7 @@ void CGdJobIdle::Save(CBaseStreamOutput& out, int fileKind, CGdListenerLoadSaveS
 CGdJobCollectResource::CGdJobCollectResource(CGdJobChain& chain, const CGdTarget& target, uint8_t resource)
     : CGdJobTimed(chain, JOB_COLLECT_RESOURCE), m_Target(target), m_Reource(resource) {
     m_StartStep = 0;
-    Clock().TriggerAddDelayed(this, IntegerSteps(Duration(JOB_COLLECT_RESOURCE)), kTickKey);
+    BasicJobClock().TriggerAddDelayed(this, IntegerSteps(Duration(JOB_COLLECT_RESOURCE)), kTickKey);
 }
 
 CGdJobCollectResource::CGdJobCollectResource(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, int fileKind,
@@ -89,7 +89,7 @@ int CGdJobCollectResource::Trigger(uint32_t key) {
         EndChainJob(1);
         return 1;
     }
-    Clock().TriggerAddDelayed(this, kTickDelay, kTickKey);
+    BasicJobClock().TriggerAddDelayed(this, kTickDelay, kTickKey);
     return 1;
 }
 
@@ -290,7 +290,7 @@ uint32_t CGdJobCorpseRot::RotDelay(const CGdFigure& owner) {
 
 CGdJobCorpseRot::CGdJobCorpseRot(CGdJobChain& chain) : CGdJobTimed(chain, JOB_CORPSE_ROT) {
     m_StartStep = 0;
-    if (const uint32_t delay = RotDelay(Owner())) Clock().TriggerAddDelayed(this, delay, kEndKey);
+    if (const uint32_t delay = RotDelay(Owner())) BasicJobClock().TriggerAddDelayed(this, delay, kEndKey);
 }
 
 CGdJobCorpseRot::CGdJobCorpseRot(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, int fileKind,

@@ -21,7 +21,7 @@ const CGdJobTargeted::SForm kInstantCast{
 const CGdJobTargeted::SForm kEvisceration{
     "CGdJobEvisceration", 1, "CGdJobEvisceration::CGdJobEvisceration: savefile: wrong version!", false, true};
 
-uint32_t Duration(uint32_t jobType) {
+uint32_t CastJobDuration(uint32_t jobType) {
     return uint32_t(IGdJobData::Get().JobDurationGet(jobType));
 }
 }  // namespace
@@ -88,7 +88,7 @@ CGdJobCast::CGdJobCast(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, i
 
 CGdJobCastResolve::CGdJobCastResolve(CGdJobChain& chain, const CGdTarget& target, uint32_t spell)
     : CGdJobTargeted(chain, JOB_CAST_RESOLVE, kCastResolve, target, spell) {
-    SetIntegerLength(Duration(JOB_CAST_RESOLVE));
+    SetIntegerLength(CastJobDuration(JOB_CAST_RESOLVE));
     ScheduleEnd();
 }
 
@@ -124,7 +124,7 @@ CGdJobInstantCast::CGdJobInstantCast(CGdJobChain& chain, int32_t type, CBaseStre
 CGdJobEvisceration::CGdJobEvisceration(CGdJobChain& chain, const CGdTarget& target)
     : CGdJobTargeted(chain, JOB_EVISCERATION, kEvisceration, target, 0) {
     Eviscerate();
-    SetIntegerLength(Duration(JOB_EVISCERATION));
+    SetIntegerLength(CastJobDuration(JOB_EVISCERATION));
     ScheduleEnd();
 }
 

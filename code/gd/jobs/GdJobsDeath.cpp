@@ -13,7 +13,7 @@
 #include "GdTriggerManager.h"
 
 namespace {
-uint8_t ReadVersion(CBaseStreamInput& in) {
+uint8_t ReadDeathChainVersion(CBaseStreamInput& in) {
     uint8_t version = 0;
     in >> version;
     return version;
@@ -23,7 +23,7 @@ void SwitchCombat(CGdFigure& figure, int32_t on) {
     if (CGdAspectCombat* combat = figure.GetAspectCombat()) combat->SwitchCombat(on);
 }
 
-uint32_t CrcOf(const CGdJobChain& chain) {
+uint32_t ChainCrcOf(const CGdJobChain& chain) {
     CBaseChecksum32 crc;
     chain.Crc(crc);
     return crc.GetRegister();
@@ -77,7 +77,7 @@ CGdJobChainDie::CGdJobChainDie(CGdFigure& owner) : CGdJobChain(CHAIN_DIE, owner)
 CGdJobChainDie::CGdJobChainDie(CGdFigure& owner, CBaseStreamInput& in, int fileKind, CGdListenerLoadSaveLoad* links)
     : CGdJobChain(CHAIN_DIE, owner, in, fileKind, links) {
     if (fileKind != 2) return;
-    if (ReadVersion(in) != kVersion) {
+    if (ReadDeathChainVersion(in) != kVersion) {
         throw std::runtime_error("CGdJobChainDie::CGdJobChainDie: savefile: wrong version!");
     }
     in >> m_OwnerDeleted;
@@ -85,7 +85,7 @@ CGdJobChainDie::CGdJobChainDie(CGdFigure& owner, CBaseStreamInput& in, int fileK
 
 void CGdJobChainDie::DebugDump(CBaseStreamTextOutput& out) const {
     out << "# CGdJobChainDie #\n";
-    out << "Crc: " << CrcOf(*this) << "\n";
+    out << "Crc: " << ChainCrcOf(*this) << "\n";
     CGdJobChain::DebugDump(out);
     out << "OwnerDeleted: " << int32_t(m_OwnerDeleted) << "\n";
     out << "# \\CGdJobChainDie #\n";
@@ -152,7 +152,7 @@ CGdJobChainCriticalHit::CGdJobChainCriticalHit(CGdFigure& owner, CBaseStreamInpu
                                                CGdListenerLoadSaveLoad* links)
     : CGdJobChainHold(CHAIN_CRITICAL_HIT, owner, in, fileKind, links) {
     if (fileKind != 2) return;
-    if (ReadVersion(in) != kVersion) {
+    if (ReadDeathChainVersion(in) != kVersion) {
         throw std::runtime_error("CGdJobChainCriticalHit::CGdJobChainCriticalHit: savefile: wrong version!");
     }
     in >> m_EndStep;
@@ -160,7 +160,7 @@ CGdJobChainCriticalHit::CGdJobChainCriticalHit(CGdFigure& owner, CBaseStreamInpu
 
 void CGdJobChainCriticalHit::DebugDump(CBaseStreamTextOutput& out) const {
     out << "# CGdJobChainCriticalHit #\n";
-    out << "Crc: " << CrcOf(*this) << "\n";
+    out << "Crc: " << ChainCrcOf(*this) << "\n";
     CGdJobChain::DebugDump(out);
     out << "EndStep: " << m_EndStep << "\n";
     out << "# \\CGdJobChainCriticalHit #\n";

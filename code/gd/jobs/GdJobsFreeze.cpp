@@ -9,7 +9,7 @@
 #include "GdJobsBasic.h"
 
 namespace {
-uint8_t ReadVersion(CBaseStreamInput& in) {
+uint8_t ReadFreezeChainVersion(CBaseStreamInput& in) {
     uint8_t version = 0;
     in >> version;
     return version;
@@ -25,7 +25,7 @@ CGdJobChainFreeze::CGdJobChainFreeze(CGdFigure& owner, CBaseStreamInput& in, int
                                      CGdListenerLoadSaveLoad* links)
     : CGdJobChainHold(CHAIN_FREEZE, owner, in, fileKind, links) {
     if (fileKind != 2) return;
-    if (ReadVersion(in) != kVersion) {
+    if (ReadFreezeChainVersion(in) != kVersion) {
         throw std::runtime_error("CGdJobChainFreeze::CGdJobChainFreeze: savefile: wrong version!");
     }
     in >> m_Duration >> m_EndStep;
@@ -71,7 +71,7 @@ CGdJobChainScriptTalk::CGdJobChainScriptTalk(CGdFigure& owner, CBaseStreamInput&
                                              CGdListenerLoadSaveLoad* links)
     : CGdJobChain(CHAIN_SCRIPT_TALK, owner, in, fileKind, links) {
     if (fileKind != 2) return;
-    const uint8_t version = ReadVersion(in);
+    const uint8_t version = ReadFreezeChainVersion(in);
     if (version == kVersion) {
         in >> m_HideWeapon;
     } else if (version == 1) {

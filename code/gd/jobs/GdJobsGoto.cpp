@@ -16,13 +16,13 @@
 #include "GdTriggerManager.h"
 
 namespace {
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kGotoEpsilon = 1.1920929e-7f;
 
 bool IsNoPoint(const CMatVector2& point) {
-    return std::fabs(point.x) < kEpsilon && std::fabs(point.y) < kEpsilon;
+    return std::fabs(point.x) < kGotoEpsilon && std::fabs(point.y) < kGotoEpsilon;
 }
 
-void SwitchCombat(CGdFigure& figure, int32_t on) {
+void SwitchGotoCombat(CGdFigure& figure, int32_t on) {
     if (CGdAspectCombat* combat = figure.GetAspectCombat()) combat->SwitchCombat(on);
 }
 }  // namespace
@@ -187,7 +187,7 @@ void CGdJobChainGoto::Proceed(bool useCurrent) {
 CGdJobGoto::CGdJobGoto(CGdJobChain& chain, int32_t runMode, int32_t walkMode)
     : CGdJob(chain, JOB_GOTO, false), m_RunMode(runMode), m_WalkMode(walkMode) {
     if ((walkMode == 1 || walkMode == 2 || walkMode == 4) && Owner().GetAspectCombat()) {
-        SwitchCombat(Owner(), 0);
+        SwitchGotoCombat(Owner(), 0);
         m_CombatSwitchedOff = 1;
     }
     CGdTriggerManager::GetInstance().TriggerAddEveryStep(this, kTriggerKey);
@@ -215,7 +215,7 @@ CGdJobGoto::CGdJobGoto(CGdJobChain& chain, int32_t type, CBaseStreamInput& in, i
 
 CGdJobGoto::~CGdJobGoto() {
     if (m_CombatSwitchedOff != 0 && Owner().GetAspectCombat()) {
-        SwitchCombat(Owner(), 1);
+        SwitchGotoCombat(Owner(), 1);
         m_CombatSwitchedOff = 0;
     }
     Owner().ClearFlags(kFlagsCleared);
@@ -246,7 +246,7 @@ int CGdJobGoto::Trigger(uint32_t) {
         }
         if (measured && remaining >= 0.0f && double(remaining) <= double(m_WalkDistance) * 0.25 &&
             remaining <= 15.0f && Owner().GetAspectCombat()) {
-            SwitchCombat(Owner(), 1);
+            SwitchGotoCombat(Owner(), 1);
             m_CombatSwitchedOff = 0;
         }
     }

@@ -37,7 +37,7 @@ constexpr float kTalkRange[2] = {2.0f, 4.0f};
 constexpr float kDistantTalkRange[2] = {12.0f, 13.0f};
 
 // Null once the id administration is gone (chains may outlive it while a world is torn down).
-CGdFigure* AsFigure(CGdEntity* entity) {
+CGdFigure* AsInteractionFigure(CGdEntity* entity) {
     return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? dynamic_cast<CGdFigure*>(entity)
                                                                           : nullptr;
 }
@@ -54,12 +54,12 @@ CGdPlayer* AsHuman(CGdPlayerBase* player) {
 }
 
 template <typename T>
-T* AspectOf(CGdEntity* entity, int32_t type) {
+T* InteractionJobAspectOf(CGdEntity* entity, int32_t type) {
     return entity ? dynamic_cast<T*>(entity->GetAspect(type)) : nullptr;
 }
 
 std::string NPCTagOf(CGdEntity* entity) {
-    const auto* tag = AspectOf<CGdAspectNPCTag>(entity, CGdAspect::TYPE_NPC_TAG);
+    const auto* tag = InteractionJobAspectOf<CGdAspectNPCTag>(entity, CGdAspect::TYPE_NPC_TAG);
     return tag ? tag->GetNPCTag() : std::string();
 }
 
@@ -77,7 +77,7 @@ void NotifyLootClosed(CGdPlayerBase& player, uint32_t target) {
 
 // Removes whichever of the chain's listeners the entity holds.
 void RemoveListeners(CGdEntity* entity, CGdFigureListener* figureListener, CGdObjectListener* objectListener) {
-    if (CGdFigure* figure = AsFigure(entity)) {
+    if (CGdFigure* figure = AsInteractionFigure(entity)) {
         if (figure->HasListener(figureListener)) figure->RemoveListener(figureListener);
     } else if (CGdObject* object = AsObject(entity)) {
         if (object->GetObjectListeners().Has(objectListener)) object->RemoveListener(objectListener);
@@ -201,7 +201,7 @@ void CGdJobChainWalkToTarget::Approach() {
 void CGdJobChainWalkToTarget::ListenToTarget() {
     CGdEntity* target = GdFindEntity(m_Target);
     const std::string description = std::string(m_ClassName) + "::Start";
-    if (CGdFigure* figure = AsFigure(target)) {
+    if (CGdFigure* figure = AsInteractionFigure(target)) {
         if (ListensToFigures()) figure->AddListener(static_cast<CGdFigureListener*>(this), description.c_str());
     } else if (CGdObject* object = AsObject(target)) {
         if (ListensToObjects()) object->AddListener(static_cast<CGdObjectListener*>(this), description.c_str());
@@ -277,7 +277,7 @@ void CGdJobChainLoot::Loot() {
         return;
     }
     if (!player || player->GetCurrentLootTarget() != 0) return;
-    auto* loot = AspectOf<CGdAspectLoot>(GdFindEntity(m_Target), CGdAspect::TYPE_LOOT);
+    auto* loot = InteractionJobAspectOf<CGdAspectLoot>(GdFindEntity(m_Target), CGdAspect::TYPE_LOOT);
     if (!loot || loot->GetCurrentLooter() != 0 || m_SigtnalEvent == 0) return;
     loot->SetCurrentLooter(looter.GetOwnerID());
     player->SetCurrentLootTarget(m_Target);
@@ -298,7 +298,7 @@ void CGdJobChainLoot::ReleaseLoot() {
     CGdPlayerBase* player = CGdPlayerBase::FindPlayer(GetOwner().GetOwnerID());
     // Only the loot of this target is closed: another open loot keeps its looter and window.
     if (!player || player->GetCurrentLootTarget() != m_Target || m_Target == 0 || m_SigtnalEvent == 0) return;
-    if (auto* loot = AspectOf<CGdAspectLoot>(GdFindEntity(m_Target), CGdAspect::TYPE_LOOT)) {
+    if (auto* loot = InteractionJobAspectOf<CGdAspectLoot>(GdFindEntity(m_Target), CGdAspect::TYPE_LOOT)) {
         if (loot->GetCurrentLooter() != 0) loot->SetCurrentLooter(0);
     }
     player->SetCurrentLootTarget(0);
@@ -325,7 +325,8 @@ void CGdJobChainSwitchLever::Act() {
     if (CheckCmdGroupSwitchLeverRequest(figure.GetOwnerID(), {figure.GetID()}, m_Target) != GROUP_REQUEST_ACT_NOW) {
         return;
     }
-    if (auto* lever = AspectOf<CGdAspectLever>(GdFindEntity(m_Target), CGdAspect::TYPE_LEVER)) lever->ToggleSwitchState();
+    if (auto* lever = InteractionJobAspectOf<CGdAspectLever>(GdFindEntity(m_Target), CGdAspect::TYPE_LEVER))
+        lever->ToggleSwitchState();
 }
 
 // --- portal ---
@@ -450,7 +451,7 @@ void CGdJobChainTalk::Start(CGdJobManager& manager) {
         BeginTalk();
         return;
     }
-    const CGdFigure* figure = AsFigure(target);
+    const CGdFigure* figure = AsInteractionFigure(target);
     if (figure && figure->GetUnitID() == CResUnitID(kDistantTalkUnit, 1) &&
         WalkWithin(*target, kDistantTalkRange[0], kDistantTalkRange[1])) {
         return;
@@ -462,7 +463,7 @@ void CGdJobChainTalk::Start(CGdJobManager& manager) {
 bool CGdJobChainTalk::WalkWithin(CGdEntity& target, float min, float max) {
     const float range[2] = {min, max};
     if (!CreatePathFollower(TargetRecord(target), range, CGdPathFollowerBase::GOTO_RANGE_OTHER)) return false;
-    if (CGdFigure* figure = AsFigure(&target)) {
+    if (CGdFigure* figure = AsInteractionFigure(&target)) {
         figure->AddListener(static_cast<CGdFigureListener*>(this), "CGdJobChainTalk::Start");
     } else if (CGdObject* object = AsObject(&target)) {
         object->AddListener(static_cast<CGdObjectListener*>(this), "CGdJobChainTalk::Start");
@@ -492,7 +493,7 @@ void CGdJobChainTalk::SignalDialog(bool started) {
     const std::string own = NPCTagOf(player);
     const std::string other = NPCTagOf(target);
     if (!target) return;
-    auto* dialog = AspectOf<CGdAspectDialog>(target, CGdAspect::TYPE_DIALOG);
+    auto* dialog = InteractionJobAspectOf<CGdAspectDialog>(target, CGdAspect::TYPE_DIALOG);
     CGdPlayer* human = AsHuman(player);
     if (started) {
         if (human) human->GetPlayerListeners().Notify([&](CGdPlayerListener& l) { l.OnDialogStarted(human, own, other); });
@@ -505,7 +506,7 @@ void CGdJobChainTalk::SignalDialog(bool started) {
 
 void CGdJobChainTalk::SignalPartner() {
     if (m_SignalEvent == 0) return;
-    CGdFigure* partner = AsFigure(GdFindEntity(m_Target));
+    CGdFigure* partner = AsInteractionFigure(GdFindEntity(m_Target));
     if (!partner) return;
     const CGdJobChain* running = partner->GetJobManager().GetCurrentJobChain();
     const CGdJob* job = running ? running->GetCurrentJob() : nullptr;
@@ -515,7 +516,7 @@ void CGdJobChainTalk::SignalPartner() {
 
 void CGdJobChainTalk::TargetGone() {
     SignalDialog(false);
-    CGdFigure* figure = AsFigure(GdFindEntity(m_Target));
+    CGdFigure* figure = AsInteractionFigure(GdFindEntity(m_Target));
     if (!figure) return;
     CGdJobChain* running = figure->GetJobManager().GetCurrentJobChain();
     if (running && running->GetType() != CHAIN_TALK) {

@@ -22,7 +22,7 @@
 #include "GdQueries.h"
 #include "GdWorld.h"
 
-using namespace GdFollowerMath;
+namespace fmath = GdFollowerMath;
 
 namespace {
 constexpr float kGridToWorld = 0.7f;
@@ -204,7 +204,7 @@ void CGdPathFollowerBase::DebugDump(CBaseStreamTextOutput& out) const {
 // --- helpers ---
 
 CMatVector2 CGdPathFollowerBase::WorldPos2() const {
-    return Ground(m_Figure->GetWorldPosition());
+    return fmath::Ground(m_Figure->GetWorldPosition());
 }
 
 void CGdPathFollowerBase::SetHeading(float heading) {
@@ -231,11 +231,11 @@ CGdPathFollowerBase::SLLPWayPoint CGdPathFollowerBase::LLPWayPointAt(const CMatV
 }
 
 float CGdPathFollowerBase::HeadingOfDirection(const CMatVector2& direction) {
-    return float(double(kPi) - std::atan2(double(direction.x), double(direction.y)));
+    return float(double(fmath::kPi) - std::atan2(double(direction.x), double(direction.y)));
 }
 
 CMatVector2 CGdPathFollowerBase::DirectionOfHeading(float heading) {
-    const double angle = double(kPi) - double(heading);
+    const double angle = double(fmath::kPi) - double(heading);
     return CMatVector2(float(std::sin(angle)), float(std::cos(angle)));
 }
 
@@ -328,14 +328,14 @@ void CGdPathFollowerBase::SelectLLPWaypoint() {
         return;
     }
     const CMatVector2 position = WorldPos2();
-    const CMatVector2 u = UnitTowards(position, m_WayPointsLLP[2].WorldPos);
-    float length = Distance(position, m_WayPointsLLP[2].WorldPos);
+    const CMatVector2 u = fmath::UnitTowards(position, m_WayPointsLLP[2].WorldPos);
+    float length = fmath::Distance(position, m_WayPointsLLP[2].WorldPos);
     m_WayPointLLP = m_WayPointsLLP[1];
     for (size_t i = 1; i + 1 < count; ++i) {
-        const CMatVector2 s = Sub(m_WayPointsLLP[i + 1].WorldPos, m_WayPointsLLP[i].WorldPos);
+        const CMatVector2 s = fmath::Sub(m_WayPointsLLP[i + 1].WorldPos, m_WayPointsLLP[i].WorldPos);
         // The look-ahead never skips the point where the route turns back.
-        if (Dot(u, s.GetNormalized()) < 0.0f) break;
-        length += Length(s);
+        if (fmath::Dot(u, s.GetNormalized()) < 0.0f) break;
+        length += fmath::Length(s);
         if (length > kLookAhead) break;
         m_WayPointLLP = m_WayPointsLLP[i + 1];
     }
@@ -347,8 +347,8 @@ void CGdPathFollowerBase::PruneLLPWaypoints() {
         return;
     }
     const CMatVector2 position = WorldPos2();
-    while (m_WayPointsLLP.size() > 2 && Distance(position, m_WayPointsLLP[2].WorldPos) <
-                                            Distance(position, m_WayPointsLLP[0].WorldPos) + 0.35f) {
+    while (m_WayPointsLLP.size() > 2 && fmath::Distance(position, m_WayPointsLLP[2].WorldPos) <
+                                            fmath::Distance(position, m_WayPointsLLP[0].WorldPos) + 0.35f) {
         m_WayPointsLLP.pop_front();
     }
 }
@@ -356,7 +356,7 @@ void CGdPathFollowerBase::PruneLLPWaypoints() {
 void CGdPathFollowerBase::PruneHLPWaypoints() {
     if (m_WayPointsHLP.size() == 2) {
         m_WayPointsHLP.pop_front();
-    } else if (m_WayPointsHLP.size() >= 3 && Distance(WorldPos2(), m_WayPointsHLP[2]) <= 3.0f) {
+    } else if (m_WayPointsHLP.size() >= 3 && fmath::Distance(WorldPos2(), m_WayPointsHLP[2]) <= 3.0f) {
         m_WayPointsHLP.pop_front();
     }
 }
@@ -401,18 +401,18 @@ void CGdPathFollowerBase::SelectHLPWaypointWith(bool wholeFirst, bool wholeLater
     }
     const CMatVector2 position = WorldPos2();
     const CMatVector2 first = m_WayPointsHLP.front();
-    float d = Distance(position, first);
+    float d = fmath::Distance(position, first);
     m_WayPointHLP = first;
     if (wholeFirst && d >= kLegLength) return;
     if (d > kLegLength) {
-        m_WayPointHLP = Add(position, Scale(UnitTowards(position, first), kLegLength));
+        m_WayPointHLP = fmath::Add(position, fmath::Scale(fmath::UnitTowards(position, first), kLegLength));
         CorrectInterpolatedHLPWaypoint(first);
         return;
     }
     const std::deque<CMatVector2> route = m_WayPointsHLP;
     for (size_t i = 0; i + 1 < route.size(); ++i) {
-        const CMatVector2 leg = Sub(route[i + 1], route[i]);
-        const float e = d + Length(leg);
+        const CMatVector2 leg = fmath::Sub(route[i + 1], route[i]);
+        const float e = d + fmath::Length(leg);
         const bool whole = e <= kLegLength || wholeLater || (wholeWhenFew && m_WayPointsHLP.size() < 3);
         if (whole) {
             m_WayPointHLP = route[i + 1];
@@ -425,7 +425,7 @@ void CGdPathFollowerBase::SelectHLPWaypointWith(bool wholeFirst, bool wholeLater
             d = e;
             continue;
         }
-        m_WayPointHLP = Add(route[i], Scale(leg.GetNormalized(), kLegLength - d));
+        m_WayPointHLP = fmath::Add(route[i], fmath::Scale(leg.GetNormalized(), kLegLength - d));
         m_WayPointsHLP.pop_front();
         CorrectInterpolatedHLPWaypoint(route[i + 1]);
         return;
@@ -437,7 +437,7 @@ bool CGdPathFollowerBase::IsHLPWaypointReached() const {
     if (IsCellFree(m_WayPointHLP) && paths.GetLLPCellValueAt(m_WayPointLLP.GridX, m_WayPointLLP.GridY) != 0) {
         return paths.GetSectorAt(WorldPos2()) == paths.GetSectorAt(m_WayPointHLP);
     }
-    return LengthSq(Sub(m_WayPointHLP, m_Goal)) <= 0.0001f;
+    return fmath::LengthSq(fmath::Sub(m_WayPointHLP, m_Goal)) <= 0.0001f;
 }
 
 bool CGdPathFollowerBase::IsGoalCellFree() const {
@@ -451,14 +451,15 @@ bool CGdPathFollowerBase::IsTargetCellFree() {
 
 float CGdPathFollowerBase::GetRouteLength() const {
     const CMatVector2 position = WorldPos2();
-    if (m_WayPointsHLP.empty()) return Distance(position, m_Goal);
-    float length = Distance(position, m_WayPointsHLP.front());
-    for (size_t i = 1; i < m_WayPointsHLP.size(); ++i) length += Distance(m_WayPointsHLP[i - 1], m_WayPointsHLP[i]);
+    if (m_WayPointsHLP.empty()) return fmath::Distance(position, m_Goal);
+    float length = fmath::Distance(position, m_WayPointsHLP.front());
+    for (size_t i = 1; i < m_WayPointsHLP.size(); ++i)
+        length += fmath::Distance(m_WayPointsHLP[i - 1], m_WayPointsHLP[i]);
     return length;
 }
 
 float CGdPathFollowerBase::GetDistanceToLLPWaypoint() const {
-    return Distance(Ground(m_Figure->GetVisPosition()), m_WayPointLLP.WorldPos);
+    return fmath::Distance(fmath::Ground(m_Figure->GetVisPosition()), m_WayPointLLP.WorldPos);
 }
 
 bool CGdPathFollowerBase::EnsureFigureOnFreeCell() {
@@ -481,7 +482,7 @@ bool CGdPathFollowerBase::TurnTowards(const CMatVector2& direction) {
     const float target = HeadingOfDirection(direction);
     const float current = m_Figure->GetAngle().y;
     const float direct = std::fabs(target - current);
-    const float wrapped = kTwoPi - direct;
+    const float wrapped = fmath::kTwoPi - direct;
     if (std::min(direct, wrapped) <= turn) {
         SetHeading(target);
         return true;
@@ -489,15 +490,15 @@ bool CGdPathFollowerBase::TurnTowards(const CMatVector2& direction) {
     // Towards the target along the shorter arc; the wrapped arc when both are equal.
     const float towards = target > current ? 1.0f : -1.0f;
     float heading = direct < wrapped ? current + towards * turn : current - towards * turn;
-    if (heading < 0.0f) heading += kTwoPi;
-    if (heading >= kTwoPi) heading -= kTwoPi;
+    if (heading < 0.0f) heading += fmath::kTwoPi;
+    if (heading >= fmath::kTwoPi) heading -= fmath::kTwoPi;
     SetHeading(heading);
     return false;
 }
 
 uint32_t CGdPathFollowerBase::UpdateTurnToTarget() {
     // A figure standing on the target position has no direction to it: it counts as facing it.
-    const CMatVector2 direction = UnitTowards(WorldPos2(), m_Target.GetPosition(true));
+    const CMatVector2 direction = fmath::UnitTowards(WorldPos2(), m_Target.GetPosition(true));
     if (TurnTowards(direction)) return STATE_ARRIVED;
     m_Figure->AddFlags(FIGURE_TURNING);
     return STATE_TURN_TO_TARGET;
@@ -540,7 +541,8 @@ bool CGdPathFollowerBase::TrySwapOrArrive() {
     if (!blocker || IsSwapRefused(*blocker, false)) return false;
     // The goal lies no farther than the blocker: as far as it can be reached.
     const CMatVector2 position = WorldPos2();
-    if (Distance(position, m_Goal) <= Distance(position, Ground(blocker->GetWorldPosition()))) {
+    if (fmath::Distance(position, m_Goal) <=
+        fmath::Distance(position, fmath::Ground(blocker->GetWorldPosition()))) {
         m_Finished = 1;
         return true;
     }
@@ -554,7 +556,8 @@ CGdPathFollowerBase* CGdPathFollowerBase::FollowerOf(const CGdFigure& figure) {
 
 bool CGdPathFollowerBase::IsSwapRefused(const CGdFigure& blocker, bool whileTurning) const {
     if (blocker.GetFigureFlags() & FIGURE_GOTO_JOB) {
-        const float facing = Dot(DirectionOfHeading(blocker.GetAngle().y), DirectionOfHeading(m_Figure->GetAngle().y));
+        const float facing =
+            fmath::Dot(DirectionOfHeading(blocker.GetAngle().y), DirectionOfHeading(m_Figure->GetAngle().y));
         if (facing > 0.0f) return true;
         const CGdPathFollowerBase* other = FollowerOf(blocker);
         return whileTurning && other && other->GetState() == STATE_TURN_TO_TARGET;
@@ -580,10 +583,10 @@ bool CGdPathFollowerBase::SwapPlacesWith(CGdFigure& blocker) {
     m_Swap = 1;
     m_StateBeforeSwapping = m_State;
     if (other) {
-        other->StartSwap(Ground(own));
+        other->StartSwap(fmath::Ground(own));
     } else {
         blocker.SetWorldPosition(own);
-        std::unique_ptr<CGdJobChain> walk = SwapChainMakerSlot()(blocker, Ground(own));
+        std::unique_ptr<CGdJobChain> walk = SwapChainMakerSlot()(blocker, fmath::Ground(own));
         if (walk) blocker.GetJobManager().SetJobChain(std::move(walk));
     }
     ClearSquirm();
@@ -603,7 +606,7 @@ bool CGdPathFollowerBase::GlideToWorldPosition() {
     const CMatVector3& vis = m_Figure->GetVisPosition();
     const CMatVector3& world = m_Figure->GetWorldPosition();
     const CMatVector2 offset(world.x - vis.x, world.z - vis.z);
-    const float distance = Length(offset);
+    const float distance = fmath::Length(offset);
     CMatVector3 next(vis.x + offset.x * step, vis.y, vis.z + offset.y * step);
     const bool done = step >= distance || distance < kArrivalDistance;
     if (done) {

@@ -19,13 +19,13 @@
 #include "GdQueries.h"
 #include "GdTriggerManager.h"
 
-using namespace GdFollowerMath;
+namespace fmath = GdFollowerMath;
 
 namespace {
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kAviaticVersion = 1;
 constexpr size_t kNextLegWaypoints = 12;
 
-uint32_t CurrentStep() {
+uint32_t CurrentAviaticStep() {
     const CGdTriggerManager* clock = CGdTriggerManager::GetInstancePointer();
     return clock ? clock->GetStep() : 0u;
 }
@@ -75,7 +75,7 @@ CGdPathFollowerBaseAviatic::CGdPathFollowerBaseAviatic(CGdFigure& figure, CBaseS
 
 void CGdPathFollowerBaseAviatic::SaveAviatic(CBaseStreamOutput& out, uint8_t kind) const {
     SaveWithKind(out, kind);
-    out << kVersion << m_LastStep;
+    out << kAviaticVersion << m_LastStep;
 }
 
 void CGdPathFollowerBaseAviatic::CrcAviatic(CBaseStreamOutput& checksum, uint8_t kind) const {
@@ -91,13 +91,13 @@ void CGdPathFollowerBaseAviatic::DumpAviatic(CBaseStreamTextOutput& out) const {
 }
 
 float CGdPathFollowerBaseAviatic::GetRemainingDistance() const {
-    return Distance(WorldPos2(), m_Goal);
+    return fmath::Distance(WorldPos2(), m_Goal);
 }
 
 void CGdPathFollowerBaseAviatic::SelectHLPWaypoint() {
     const CMatVector2 position = WorldPos2();
-    if (Distance(position, m_Goal) > kLegLength) {
-        m_WayPointHLP = Add(position, Scale(UnitTowards(position, m_Goal), kLegLength));
+    if (fmath::Distance(position, m_Goal) > kLegLength) {
+        m_WayPointHLP = fmath::Add(position, fmath::Scale(fmath::UnitTowards(position, m_Goal), kLegLength));
         m_LastStep = 0;
     } else {
         m_WayPointHLP = m_Goal;
@@ -116,7 +116,7 @@ void CGdPathFollowerBaseAviatic::SetLLPPath(const std::deque<CGdGridVector2>& ce
 }
 
 void CGdPathFollowerBaseAviatic::TurnOrFinish() {
-    if (TurnTowards(UnitTowards(WorldPos2(), m_Target.GetPosition(true)))) {
+    if (TurnTowards(fmath::UnitTowards(WorldPos2(), m_Target.GetPosition(true)))) {
         m_Finished = 1;
         m_State = STATE_ARRIVED;
     } else {
@@ -126,15 +126,16 @@ void CGdPathFollowerBaseAviatic::TurnOrFinish() {
 
 void CGdPathFollowerBaseAviatic::LogNoWay(const char* className) const {
     const std::string format = std::string("[%i] ") + className + ": No LLP Way found! Figure: %u, GdStep: %u";
-    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_INFO, "GD", format.c_str(), int(CurrentStep()),
-                                        unsigned(m_Figure->GetID()), unsigned(CurrentStep()));
+    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_INFO, "GD", format.c_str(),
+                                        int(CurrentAviaticStep()), unsigned(m_Figure->GetID()),
+                                        unsigned(CurrentAviaticStep()));
 }
 
 // --- Flyto ---
 
 CGdPathFollowerFlyto::CGdPathFollowerFlyto(CGdFigure& figure, const CGdTarget& target)
     : CGdPathFollowerBaseAviatic(figure, target) {
-    if (Distance(m_Target.GetPosition(true), WorldPos2()) > kArrivalDistance) {
+    if (fmath::Distance(m_Target.GetPosition(true), WorldPos2()) > kArrivalDistance) {
         m_State = Restart();
     } else {
         TurnOrFinish();
@@ -145,7 +146,8 @@ CGdPathFollowerFlyto::CGdPathFollowerFlyto(CGdFigure& figure, CBaseStreamInput& 
     : CGdPathFollowerBaseAviatic(figure, in) {
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) throw std::runtime_error("CGdPathFollowerFlyto::CGdPathFollowerFlyto - wrong Version");
+    if (version != kAviaticVersion)
+        throw std::runtime_error("CGdPathFollowerFlyto::CGdPathFollowerFlyto - wrong Version");
     uint8_t search = 0;
     in >> search;
     m_Mode = search;
@@ -159,7 +161,7 @@ uint8_t CGdPathFollowerFlyto::GetSearchByte() const {
 
 void CGdPathFollowerFlyto::Save(CBaseStreamOutput& out) const {
     SaveAviatic(out, FLYTO);
-    out << kVersion << GetSearchByte();
+    out << kAviaticVersion << GetSearchByte();
 }
 
 void CGdPathFollowerFlyto::Crc(CBaseStreamOutput& checksum) const {
@@ -213,7 +215,7 @@ uint32_t CGdPathFollowerFlyto::UpdateWaitLLP() {
 
 bool CGdPathFollowerFlyto::IsArrived() const {
     if (m_Finished != 0) return true;
-    if (Distance(WorldPos2(), m_Goal) < kArrivalDistance) return true;
+    if (fmath::Distance(WorldPos2(), m_Goal) < kArrivalDistance) return true;
     return m_FigureBlocking != 0 && m_WayPointsLLP.size() <= 1;
 }
 
@@ -228,12 +230,13 @@ CGdPathFollowerFlytoSimple::CGdPathFollowerFlytoSimple(CGdFigure& figure, CBaseS
 int32_t CGdPathFollowerFlytoSimple::Update() {
     RefreshRadius();
     const CMatVector3& world = m_Figure->GetWorldPosition();
-    const CMatVector2 offset = Sub(m_Goal, Ground(world));
-    const float d = Length(offset);
+    const CMatVector2 offset = fmath::Sub(m_Goal, fmath::Ground(world));
+    const float d = fmath::Length(offset);
     if (d < kArrivalDistance || IsZeroVector2(offset)) return 1;
     const float step = std::min(d, MaxStepLength());
     m_Figure->SetWalkSpeed(float(double(step) * 10.0), false);
-    const CMatVector2 next = Add(Ground(world), Scale(CMatVector2(offset.x / d, offset.y / d), step));
+    const CMatVector2 next =
+        fmath::Add(fmath::Ground(world), fmath::Scale(CMatVector2(offset.x / d, offset.y / d), step));
     // The walking class is what is tested here, also for a flyer.
     if (CGdPathManager::GetInstance().GetLLPCellValue(next) >= m_RadiusType) {
         m_Figure->SetPosition(CMatVector3(next.x, world.y, next.y));
@@ -244,7 +247,7 @@ int32_t CGdPathFollowerFlytoSimple::Update() {
 
 void CGdPathFollowerFlytoSimple::Save(CBaseStreamOutput& out) const {
     SaveAviatic(out, FLYTO_SIMPLE);
-    out << kVersion;
+    out << kAviaticVersion;
 }
 
 void CGdPathFollowerFlytoSimple::Crc(CBaseStreamOutput& checksum) const {
@@ -278,7 +281,7 @@ CGdPathFollowerFlytoRange::CGdPathFollowerFlytoRange(CGdFigure& figure, CBaseStr
     : CGdPathFollowerBaseAviatic(figure, in), m_Kind(kind) {
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) {
+    if (version != kAviaticVersion) {
         throw std::runtime_error("CGdPathFollowerFlytoRange::CGdPathFollowerFlytoRange - wrong Version");
     }
     uint8_t search = 0;
@@ -304,7 +307,8 @@ uint8_t CGdPathFollowerFlytoRange::GetSearchByte() const {
 
 void CGdPathFollowerFlytoRange::Save(CBaseStreamOutput& out) const {
     SaveAviatic(out, m_Kind);
-    out << kVersion << m_TargetEntity << m_TargetRadius << m_Range.x << m_Range.y << GetSearchByte() << kVersion;
+    out << kAviaticVersion << m_TargetEntity << m_TargetRadius << m_Range.x << m_Range.y << GetSearchByte()
+        << kAviaticVersion;
 }
 
 void CGdPathFollowerFlytoRange::Crc(CBaseStreamOutput& checksum) const {
@@ -349,7 +353,7 @@ uint32_t CGdPathFollowerFlytoRange::OnState(uint32_t state, int32_t& result) {
 
 void CGdPathFollowerFlytoRange::SelectHLPWaypoint() {
     CGdPathFollowerBaseAviatic::SelectHLPWaypoint();
-    if (Distance(m_Goal, m_WayPointHLP) < m_Range.y) {
+    if (fmath::Distance(m_Goal, m_WayPointHLP) < m_Range.y) {
         m_WayPointHLP = m_Goal;
         m_LastStep = 1;
     }
@@ -391,9 +395,9 @@ uint32_t CGdPathFollowerFlytoRange::UpdateMovingRange() {
 }
 
 bool CGdPathFollowerFlytoRange::HasMovedFrom(const CMatVector2& target, float rangeEnd, bool bothWays) const {
-    float q = (Distance(WorldPos2(), target) - std::max(rangeEnd, 1.0f)) * 0.25f;
+    float q = (fmath::Distance(WorldPos2(), target) - std::max(rangeEnd, 1.0f)) * 0.25f;
     if (bothWays) q = std::fabs(q);
-    return q > 0.5f && q <= Distance(m_Goal, target);
+    return q > 0.5f && q <= fmath::Distance(m_Goal, target);
 }
 
 bool CGdPathFollowerFlytoRange::HasTargetMoved() {

@@ -12,34 +12,36 @@
 #include "GdPathFollowerSwap.h"
 
 namespace {
-struct SEntry {
+struct SFollowerEntry {
     CGdPathFollowerBase::Maker maker;
     CGdPathFollowerBase::Loader loader;
 };
 
 template <typename T>
-SEntry EntryOf() {
-    return SEntry{[](CGdFigure& owner, const CGdTarget& target, const float*) -> std::unique_ptr<CGdPathFollowerBase> {
-                      return std::make_unique<T>(owner, target);
-                  },
-                  [](CGdFigure& owner, CBaseStreamInput& in) -> std::unique_ptr<CGdPathFollowerBase> {
-                      return std::make_unique<T>(owner, in);
-                  }};
+SFollowerEntry EntryOf() {
+    return SFollowerEntry{
+        [](CGdFigure& owner, const CGdTarget& target, const float*) -> std::unique_ptr<CGdPathFollowerBase> {
+            return std::make_unique<T>(owner, target);
+        },
+        [](CGdFigure& owner, CBaseStreamInput& in) -> std::unique_ptr<CGdPathFollowerBase> {
+            return std::make_unique<T>(owner, in);
+        }};
 }
 
 template <typename T>
-SEntry RangeEntryOf() {
-    return SEntry{[](CGdFigure& owner, const CGdTarget& target, const float* range) -> std::unique_ptr<CGdPathFollowerBase> {
-                      return std::make_unique<T>(owner, target, range);
-                  },
-                  [](CGdFigure& owner, CBaseStreamInput& in) -> std::unique_ptr<CGdPathFollowerBase> {
-                      return std::make_unique<T>(owner, in);
-                  }};
+SFollowerEntry RangeEntryOf() {
+    return SFollowerEntry{[](CGdFigure& owner, const CGdTarget& target,
+                             const float* range) -> std::unique_ptr<CGdPathFollowerBase> {
+                              return std::make_unique<T>(owner, target, range);
+                          },
+                          [](CGdFigure& owner, CBaseStreamInput& in) -> std::unique_ptr<CGdPathFollowerBase> {
+                              return std::make_unique<T>(owner, in);
+                          }};
 }
 
 // The kinds built into this program; a kind built later adds its line here.
-std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> BuiltKinds() {
-    std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table;
+std::array<SFollowerEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> BuiltKinds() {
+    std::array<SFollowerEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table;
     table[CGdPathFollowerBase::GOTO] = EntryOf<CGdPathFollowerGoto>();
     table[CGdPathFollowerBase::GOTO_SIMPLE] = EntryOf<CGdPathFollowerGotoSimple>();
     table[CGdPathFollowerBase::GOTO_RANGE_RESOURCE] = RangeEntryOf<CGdPathFollowerGotoRangeResource>();
@@ -56,16 +58,24 @@ std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> BuiltKinds() {
     return table;
 }
 
-std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT>& Table() {
-    static std::array<SEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table = BuiltKinds();
+std::array<SFollowerEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT>& FollowerTable() {
+    static std::array<SFollowerEntry, CGdPathFollowerBase::FOLLOWER_TYPE_COUNT> table = BuiltKinds();
     return table;
 }
 
-constexpr const char* kNames[CGdPathFollowerBase::FOLLOWER_TYPE_COUNT] = {
-    "CGdPathFollowerGoto",           "CGdPathFollowerGotoSimple",    "CGdPathFollowerGotoRangeResource",
-    "CGdPathFollowerGotoRangeMelee", "CGdPathFollowerGotoRangeRange", "CGdPathFollowerGotoRangeOther",
-    "CGdPathFollowerFlyto",          "CGdPathFollowerFlytoSimple",   "CGdPathFollowerFlytoRangeMelee",
-    "CGdPathFollowerFlytoRangeRange", "CGdPathFollowerFlytoRangeOther", "CGdPathFollowerSwap",
+constexpr const char* kFollowerNames[CGdPathFollowerBase::FOLLOWER_TYPE_COUNT] = {
+    "CGdPathFollowerGoto",
+    "CGdPathFollowerGotoSimple",
+    "CGdPathFollowerGotoRangeResource",
+    "CGdPathFollowerGotoRangeMelee",
+    "CGdPathFollowerGotoRangeRange",
+    "CGdPathFollowerGotoRangeOther",
+    "CGdPathFollowerFlyto",
+    "CGdPathFollowerFlytoSimple",
+    "CGdPathFollowerFlytoRangeMelee",
+    "CGdPathFollowerFlytoRangeRange",
+    "CGdPathFollowerFlytoRangeOther",
+    "CGdPathFollowerSwap",
     "CGdPathFollowerStepAside",
 };
 
@@ -73,16 +83,16 @@ constexpr const char* kNames[CGdPathFollowerBase::FOLLOWER_TYPE_COUNT] = {
 
 void CGdPathFollowerBase::Register(uint8_t kind, Maker maker, Loader loader) {
     if (kind >= FOLLOWER_TYPE_COUNT) throw std::invalid_argument("CGdPathFollowerBase::Register: kind out of range");
-    Table()[kind] = SEntry{std::move(maker), std::move(loader)};
+    FollowerTable()[kind] = SFollowerEntry{std::move(maker), std::move(loader)};
 }
 
 void CGdPathFollowerBase::RestoreBuiltKind(uint8_t kind) {
     if (kind >= FOLLOWER_TYPE_COUNT) throw std::invalid_argument("CGdPathFollowerBase::RestoreBuiltKind: kind out of range");
-    Table()[kind] = BuiltKinds()[kind];
+    FollowerTable()[kind] = BuiltKinds()[kind];
 }
 
 const char* CGdPathFollowerBase::GetClassName(uint8_t kind) {
-    return kind < FOLLOWER_TYPE_COUNT ? kNames[kind] : nullptr;
+    return kind < FOLLOWER_TYPE_COUNT ? kFollowerNames[kind] : nullptr;
 }
 
 bool CGdPathFollowerBase::HasRange(uint8_t kind) {
@@ -92,7 +102,7 @@ bool CGdPathFollowerBase::HasRange(uint8_t kind) {
 
 std::unique_ptr<CGdPathFollowerBase> CGdPathFollowerBase::Create(uint8_t kind, CGdFigure& owner,
                                                                  const CGdTarget& target, const float* range) {
-    const SEntry* entry = kind < FOLLOWER_TYPE_COUNT ? &Table()[kind] : nullptr;
+    const SFollowerEntry* entry = kind < FOLLOWER_TYPE_COUNT ? &FollowerTable()[kind] : nullptr;
     if (!entry || !entry->maker) {
         GdThrowUnbuildableType("CGdJobChain::CreatePathFollower", "follower", kind, GetClassName(kind));
     }
@@ -104,7 +114,7 @@ std::unique_ptr<CGdPathFollowerBase> CGdPathFollowerBase::CreateFromStream(CGdFi
     if (fileKind != 2) return nullptr;
     uint8_t kind = 0;
     in >> kind;
-    const SEntry* entry = kind < FOLLOWER_TYPE_COUNT ? &Table()[kind] : nullptr;
+    const SFollowerEntry* entry = kind < FOLLOWER_TYPE_COUNT ? &FollowerTable()[kind] : nullptr;
     if (!entry || !entry->loader) {
         GdThrowUnbuildableType("CGdPathFollowerBase::CreateFromStream", "follower", kind, GetClassName(kind));
     }

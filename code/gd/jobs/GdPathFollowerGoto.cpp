@@ -14,7 +14,7 @@
 #include "GdPathManager.h"
 #include "GdQueries.h"
 
-using namespace GdFollowerMath;
+namespace fmath = GdFollowerMath;
 
 namespace {
 constexpr uint8_t kKindVersion = 1;
@@ -24,7 +24,7 @@ constexpr uint8_t kKindVersion = 1;
 
 CGdPathFollowerGoto::CGdPathFollowerGoto(CGdFigure& figure, const CGdTarget& target)
     : CGdPathFollowerBase(figure, target) {
-    if (Distance(WorldPos2(), m_Target.GetPosition(true)) <= kArrivalDistance) {
+    if (fmath::Distance(WorldPos2(), m_Target.GetPosition(true)) <= kArrivalDistance) {
         m_Finished = 1;
         m_State = STATE_ARRIVED;
         return;
@@ -173,7 +173,7 @@ uint32_t CGdPathFollowerGoto::UpdateWalking() {
 
 bool CGdPathFollowerGoto::IsArrived() const {
     if (m_Finished != 0) return true;
-    if (Distance(WorldPos2(), m_Goal) < kArrivalDistance) return true;
+    if (fmath::Distance(WorldPos2(), m_Goal) < kArrivalDistance) return true;
     return m_FigureBlocking != 0 && m_WayPointsHLP.empty() && m_WayPointsLLP.size() <= 1;
 }
 
@@ -196,8 +196,8 @@ CGdPathFollowerGotoSimple::CGdPathFollowerGotoSimple(CGdFigure& figure, CBaseStr
 int32_t CGdPathFollowerGotoSimple::Update() {
     RefreshRadius();
     const CMatVector3& world = m_Figure->GetWorldPosition();
-    const CMatVector2 offset = Sub(m_Goal, Ground(world));
-    const float d = Length(offset);
+    const CMatVector2 offset = fmath::Sub(m_Goal, fmath::Ground(world));
+    const float d = fmath::Length(offset);
     if (d <= 0.01f || IsZeroVector2(offset)) return 1;
     const float step = std::min(MaxStepLength(), d);
     m_Figure->SetWalkSpeed(float(double(step) * 10.0), false);

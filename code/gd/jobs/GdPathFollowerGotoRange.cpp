@@ -16,11 +16,11 @@
 #include "GdPathManager.h"
 #include "GdQueries.h"
 
-using namespace GdFollowerMath;
+namespace fmath = GdFollowerMath;
 
 namespace {
 constexpr uint8_t kRangeVersion = 1;
-constexpr uint8_t kKindVersion = 1;
+constexpr uint8_t kGotoRangeKindVersion = 1;
 constexpr float kResourceRadius = 0.5f;
 constexpr float kShotMargin = 0.5f;
 
@@ -69,7 +69,7 @@ CGdPathFollowerGotoRange::~CGdPathFollowerGotoRange() = default;
 void CGdPathFollowerGotoRange::Begin() {
     const CMatVector2 position = WorldPos2();
     if (CGdPathManager::IsInRange(position, m_Goal, m_Range, m_Radius, m_TargetRadius, false)) {
-        if (TurnTowards(UnitTowards(position, m_Target.GetPosition(true)))) {
+        if (TurnTowards(fmath::UnitTowards(position, m_Target.GetPosition(true)))) {
             m_Finished = 1;
             m_State = STATE_ARRIVED;
         } else {
@@ -88,7 +88,7 @@ uint8_t CGdPathFollowerGotoRange::GetSearchMode() const {
 void CGdPathFollowerGotoRange::Save(CBaseStreamOutput& out) const {
     SaveWithKind(out, m_Kind);
     out << kRangeVersion << m_TargetEntity << m_TargetRadius << m_Range.x << m_Range.y << GetSearchMode();
-    out << kKindVersion;
+    out << kGotoRangeKindVersion;
 }
 
 void CGdPathFollowerGotoRange::Crc(CBaseStreamOutput& checksum) const {
@@ -247,8 +247,8 @@ uint32_t CGdPathFollowerGotoRange::UpdateRangeWalking() {
 }
 
 bool CGdPathFollowerGotoRange::HasDriftedFrom(const CMatVector2& target, float rangeEnd) const {
-    const float g = std::fabs(Distance(WorldPos2(), target) - std::max(rangeEnd, 1.0f)) * 0.25f;
-    return g > 0.5f && Distance(m_Goal, target) >= g;
+    const float g = std::fabs(fmath::Distance(WorldPos2(), target) - std::max(rangeEnd, 1.0f)) * 0.25f;
+    return g > 0.5f && fmath::Distance(m_Goal, target) >= g;
 }
 
 bool CGdPathFollowerGotoRange::IsReplanNeeded() {
@@ -275,7 +275,7 @@ bool CGdPathFollowerGotoRange::IsHLPWaypointReached() const {
 void CGdPathFollowerGotoRange::SelectHLPWaypoint() {
     CGdPathFollowerBase::SelectHLPWaypoint();
     // The last leg goes straight to the target.
-    if (m_Range.x == 0.0f && Distance(m_Goal, m_WayPointHLP) < m_Range.y) {
+    if (m_Range.x == 0.0f && fmath::Distance(m_Goal, m_WayPointHLP) < m_Range.y) {
         m_WayPointHLP = m_Goal;
         m_WayPointsHLP.clear();
     }
@@ -298,10 +298,11 @@ CGdPathFollowerGotoRangeResource::CGdPathFollowerGotoRangeResource(CGdFigure& fi
 
 float CGdPathFollowerGotoRangeResource::GetDistanceToLLPWaypoint() const {
     const CMatVector2 position = WorldPos2();
-    if (!m_WayPointsHLP.empty()) return Distance(position, m_WayPointLLP.WorldPos);
+    if (!m_WayPointsHLP.empty()) return fmath::Distance(position, m_WayPointLLP.WorldPos);
     // Brake to stop at contact distance.
-    const CMatVector2 contact = Sub(m_Goal, Scale(UnitTowards(position, m_Goal), m_Radius + m_TargetRadius));
-    return Distance(position, contact);
+    const CMatVector2 contact =
+        fmath::Sub(m_Goal, fmath::Scale(fmath::UnitTowards(position, m_Goal), m_Radius + m_TargetRadius));
+    return fmath::Distance(position, contact);
 }
 
 uint32_t CGdPathFollowerGotoRangeResource::Restart() {
@@ -440,8 +441,8 @@ CGdPathFollowerGotoRangeOther::CGdPathFollowerGotoRangeOther(CGdFigure& figure, 
 
 float CGdPathFollowerGotoRangeOther::GetDistanceToLLPWaypoint() const {
     const CMatVector2 position = WorldPos2();
-    if (m_WayPointsHLP.empty() && m_WayPointsLLP.size() == 1) return Distance(position, m_Goal);
-    return Distance(position, m_WayPointLLP.WorldPos);
+    if (m_WayPointsHLP.empty() && m_WayPointsLLP.size() == 1) return fmath::Distance(position, m_Goal);
+    return fmath::Distance(position, m_WayPointLLP.WorldPos);
 }
 
 uint32_t CGdPathFollowerGotoRangeOther::StartMoving() {

@@ -13,26 +13,25 @@
 #include "GdPathManager.h"
 #include "GdQueries.h"
 
-using namespace GdFollowerMath;
+namespace fmath = GdFollowerMath;
 
 namespace {
 constexpr float kOneDegree = 0.017453292f;
 constexpr float kSweepStep = 0.0872f;
 constexpr uint32_t kMaxSweepProbes = 73;
 constexpr uint32_t kLookAheadSteps = 9;
-constexpr uint64_t kFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
+constexpr uint64_t kFollowerFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
 
-
-uint32_t LayerOf(const CGdFigure& figure) {
+uint32_t FollowerLayerOf(const CGdFigure& figure) {
     return figure.GetFigureFlags() & CGdPathFollowerBase::FIGURE_FLYING;
 }
 }  // namespace
 
 bool CGdPathFollowerBase::IsAngleInArc(float angle, float centre, float halfWidth) {
     float lower = centre - halfWidth;
-    if (lower < 0.0f) lower += kTwoPi;
+    if (lower < 0.0f) lower += fmath::kTwoPi;
     float upper = centre + halfWidth;
-    if (upper > kTwoPi) upper -= kTwoPi;
+    if (upper > fmath::kTwoPi) upper -= fmath::kTwoPi;
     return angle >= lower && angle <= upper;
 }
 
@@ -55,24 +54,24 @@ bool CGdPathFollowerBase::BuildCandidates() {
     CMatVector2 desired;
     CMatVector2 second;
     if (m_WayPointsLLP.size() < 3) {
-        desired = second = UnitTowards(position, m_WayPointLLP.WorldPos);
+        desired = second = fmath::UnitTowards(position, m_WayPointLLP.WorldPos);
     } else if (m_Flying) {
         // Nothing on the ground is in a flyer's way: no line tests.
-        desired = UnitTowards(position, m_WayPointLLP.WorldPos);
-        second = UnitTowards(position, m_WayPointsLLP[2].WorldPos);
+        desired = fmath::UnitTowards(position, m_WayPointLLP.WorldPos);
+        second = fmath::UnitTowards(position, m_WayPointsLLP[2].WorldPos);
     } else {
         const CGdPathManager& paths = CGdPathManager::GetInstance();
         const CPathSector* sector = paths.GetSectorAt(position);
         const CMatVector2& one = m_WayPointsLLP[1].WorldPos;
         const CMatVector2& two = m_WayPointsLLP[2].WorldPos;
         if (paths.IsLineFree(position, m_WayPointLLP.WorldPos, m_RadiusType, sector)) {
-            desired = UnitTowards(position, m_WayPointLLP.WorldPos);
-            second = UnitTowards(position, two);
+            desired = fmath::UnitTowards(position, m_WayPointLLP.WorldPos);
+            second = fmath::UnitTowards(position, two);
         } else if (paths.IsLineFree(position, two, m_RadiusType, sector)) {
-            desired = UnitTowards(position, two);
-            second = UnitTowards(position, one);
+            desired = fmath::UnitTowards(position, two);
+            second = fmath::UnitTowards(position, one);
         } else {
-            desired = second = UnitTowards(position, one);
+            desired = second = fmath::UnitTowards(position, one);
         }
     }
     const float wanted = HeadingOfDirection(desired);
@@ -84,8 +83,8 @@ bool CGdPathFollowerBase::BuildCandidates() {
     auto add = [&](const CMatVector2& direction) {
         SCandidate candidate;
         candidate.Direction = direction;
-        candidate.Score = Dot(direction, desired);
-        candidate.LeadsOn = candidate.Score > 0.0f && Dot(direction, second) > 0.0f;
+        candidate.Score = fmath::Dot(direction, desired);
+        candidate.LeadsOn = candidate.Score > 0.0f && fmath::Dot(direction, second) > 0.0f;
         anyLeadsOn = anyLeadsOn || candidate.LeadsOn != 0;
         m_Candidates.push_back(candidate);
     };
@@ -102,22 +101,22 @@ bool CGdPathFollowerBase::BuildCandidates() {
     float rightMax = heading;
     for (int k = 1; k <= 2; ++k) {
         float angle = heading + float(k) * fanStep;
-        if (angle > kTwoPi) angle -= kTwoPi;
+        if (angle > fmath::kTwoPi) angle -= fmath::kTwoPi;
         add(fanDirection(angle));
         rightMax = angle;
     }
     float leftMax = heading;
     for (int k = 1; k <= 2; ++k) {
         float angle = heading - float(k) * fanStep;
-        if (angle < 0.0f) angle += kTwoPi;
+        if (angle < 0.0f) angle += fmath::kTwoPi;
         add(fanDirection(angle));
         leftMax = angle;
     }
 
     SCandidate wish;
     wish.Direction = DirectionOfHeading(wanted);
-    wish.Score = Dot(wish.Direction, desired);
-    wish.LeadsOn = Dot(wish.Direction, second) > 0.0f;
+    wish.Score = fmath::Dot(wish.Direction, desired);
+    wish.LeadsOn = fmath::Dot(wish.Direction, second) > 0.0f;
     const bool outside = rightMax >= leftMax ? (wanted > rightMax || wanted < leftMax)
                                              : (rightMax < wanted && wanted < leftMax);
     if (m_Squirm == 0 && outside) {
@@ -134,11 +133,11 @@ bool CGdPathFollowerBase::BuildCandidates() {
 
 void CGdPathFollowerBase::CollectNeighbours() {
     m_Neighbours.clear();
-    const uint32_t layer = LayerOf(*m_Figure);
-    CGdEntityQuery query(m_Figure->GetWorldPosition(), kNeighbourRange, kFigureMask);
+    const uint32_t layer = FollowerLayerOf(*m_Figure);
+    CGdEntityQuery query(m_Figure->GetWorldPosition(), kNeighbourRange, kFollowerFigureMask);
     while (CGdEntityPositioned* entity = query.Next()) {
         auto* other = dynamic_cast<CGdFigure*>(entity);
-        if (!other || other == m_Figure || !other->IsAlive() || LayerOf(*other) != layer) continue;
+        if (!other || other == m_Figure || !other->IsAlive() || FollowerLayerOf(*other) != layer) continue;
         m_Neighbours.push_back(SNeighbour{other, DirectionOfHeading(other->GetAngle().y)});
     }
 }
@@ -149,12 +148,12 @@ bool CGdPathFollowerBase::IsBlockedByNeighbour(const CMatVector2& point, const C
     const bool anyDirection = IsZeroVector2(direction);
     const float ownSq = m_Radius * m_Radius;
     for (const SNeighbour& neighbour : m_Neighbours) {
-        const CMatVector2 at = Ground(neighbour.Figure->GetWorldPosition());
+        const CMatVector2 at = fmath::Ground(neighbour.Figure->GetWorldPosition());
         // Figures behind the move do not block it.
-        if (!anyDirection && Dot(direction, UnitTowards(own, at)) < 0.0f) continue;
+        if (!anyDirection && fmath::Dot(direction, fmath::UnitTowards(own, at)) < 0.0f) continue;
         const float r = neighbour.Figure->GetCollisionRadius();
         if (stepsAhead == 1) {
-            if (LengthSq(Sub(point, at)) < r * r + ownSq) {
+            if (fmath::LengthSq(fmath::Sub(point, at)) < r * r + ownSq) {
                 m_FigureBlocking = 1;
                 if (m_BlockingFigureID == 0) m_BlockingFigureID = neighbour.Figure->GetID();
                 return true;
@@ -162,8 +161,8 @@ bool CGdPathFollowerBase::IsBlockedByNeighbour(const CMatVector2& point, const C
             continue;
         }
         const float ahead = float(double(stepsAhead) * neighbour.Figure->GetWalkSpeedCurrent() * 0.1);
-        const CMatVector2 expected = Add(at, Scale(neighbour.Direction, ahead));
-        if (LengthSq(Sub(point, expected)) < r * r + ownSq) return true;
+        const CMatVector2 expected = fmath::Add(at, fmath::Scale(neighbour.Direction, ahead));
+        if (fmath::LengthSq(fmath::Sub(point, expected)) < r * r + ownSq) return true;
     }
     return false;
 }
@@ -232,8 +231,8 @@ float CGdPathFollowerBase::ComputeStepLength(bool leadsOn) {
         }
     }
     if (step > 0.0f && d > kArrivalDistance) {
-        const CMatVector2 towards = UnitTowards(WorldPos2(), m_WayPointLLP.WorldPos);
-        const float c = Dot(towards, DirectionOfHeading(m_Figure->GetAngle().y));
+        const CMatVector2 towards = fmath::UnitTowards(WorldPos2(), m_WayPointLLP.WorldPos);
+        const float c = fmath::Dot(towards, DirectionOfHeading(m_Figure->GetAngle().y));
         if (2.0f * std::fabs(c - 1.0f) <= std::fabs(c + 1.0f) * kEpsilon) return step;
         // Rounding can push c past ±1: keep the root real.
         const float sine = std::sqrt(std::max(1.0f - c * c, kEpsilon));
@@ -245,7 +244,7 @@ float CGdPathFollowerBase::ComputeStepLength(bool leadsOn) {
 
 float CGdPathFollowerBase::ComputeRangeStepLength(bool leadsOn, bool figureBonus) {
     const float a = float(double(m_Figure->GetAcceleration()) * 0.1);
-    const float d = Distance(WorldPos2(), m_WayPointLLP.WorldPos);
+    const float d = fmath::Distance(WorldPos2(), m_WayPointLLP.WorldPos);
     const float current = float(double(m_Figure->GetWalkSpeedCurrent()) * 0.1);
     float top = MaxStepLength();
     if (figureBonus && m_Target.Ref.Category == CGdEntity::CATEGORY_FIGURE) top = top * 1.2f;
@@ -264,10 +263,10 @@ uint8_t CGdPathFollowerBase::CountFreeSteps(const CMatVector2& start, const CMat
     uint8_t count = 0;
     const float reach = GetDistanceToLLPWaypoint();
     for (uint32_t i = 1; i <= kLookAheadSteps; ++i) {
-        const CMatVector2 p = Add(start, Scale(direction, float(i) * step));
+        const CMatVector2 p = fmath::Add(start, fmath::Scale(direction, float(i) * step));
         if (!IsInsideWorldMargin(p)) continue;
         // Never beyond the waypoint.
-        if (reach <= Distance(p, start)) return count;
+        if (reach <= fmath::Distance(p, start)) return count;
         count = uint8_t(i);
     }
     return count;
@@ -280,7 +279,7 @@ bool CGdPathFollowerBase::EvaluateCandidate(uint8_t index, float step) {
     const CMatVector2 position = WorldPos2();
     const uint8_t n = CountFreeSteps(position, candidate.Direction, s);
     for (uint32_t k = 1; k <= n && s != 0.0f; ++k) {
-        const CMatVector2 p = Add(position, Scale(candidate.Direction, float(k) * s));
+        const CMatVector2 p = fmath::Add(position, fmath::Scale(candidate.Direction, float(k) * s));
         if (m_Flying) {
             if (IsBlockedByNeighbour(p, candidate.Direction, k)) break;
         } else if (!IsInsideWorldMargin(p) || IsBlockedByNeighbour(p, candidate.Direction, k) || !IsCellFree(p)) {
@@ -307,7 +306,7 @@ int32_t CGdPathFollowerBase::Move(float step, bool leadsOn) {
         if (candidate.FreeSteps == kLookAheadSteps) {
             const CMatVector2 to(candidate.Position.x, candidate.Position.z);
             m_Figure->SetWalkSpeed(float(double(candidate.NewSpeed) * 10.0), false);
-            SetHeading(HeadingOfDirection(Sub(to, WorldPos2())));
+            SetHeading(HeadingOfDirection(fmath::Sub(to, WorldPos2())));
             m_Figure->SetPosition(candidate.Position);
             m_ProblemCounter = std::max(m_ProblemCounter - 1, 0);
             if (!m_Flying) TickSquirm();
@@ -328,9 +327,9 @@ int32_t CGdPathFollowerBase::MoveToBestCandidate() {
     } else {
         const CMatVector2 position = WorldPos2();
         m_Figure->SetWalkSpeed(float(double(best.NewSpeed) * 10.0), false);
-        const CMatVector2 p = Add(position, Scale(best.Direction, best.StepDistance));
+        const CMatVector2 p = fmath::Add(position, fmath::Scale(best.Direction, best.StepDistance));
         best.Position = CMatVector3(p.x, 0.0f, p.y);
-        SetHeading(HeadingOfDirection(Sub(p, position)));
+        SetHeading(HeadingOfDirection(fmath::Sub(p, position)));
         if (IsInsideWorldMargin(p) && (m_Flying || IsCellFree(p)) && !IsBlockedByNeighbour(p, best.Direction, 0)) {
             m_Figure->SetPosition(best.Position);
             TickSquirm();
@@ -360,25 +359,25 @@ int32_t CGdPathFollowerBase::OnBlocked() {
 int32_t CGdPathFollowerBase::FindEscapeHeading() {
     const CMatVector2 position = WorldPos2();
     const CMatVector2& aim = m_WayPointsLLP.size() < 3 ? m_WayPointLLP.WorldPos : m_WayPointsLLP[2].WorldPos;
-    const float wanted = HeadingOfDirection(UnitTowards(position, aim));
+    const float wanted = HeadingOfDirection(fmath::UnitTowards(position, aim));
     const float heading = m_Figure->GetAngle().y;
     const float turn = float(double(m_Figure->GetRotationSpeed()) * 0.1);
     int32_t r = 0;
 
     // Rising sweep up to the heading opposite the wanted one.
-    float back = wanted + kPi;
-    if (back > kTwoPi) back -= kTwoPi;
+    float back = wanted + fmath::kPi;
+    if (back > fmath::kTwoPi) back -= fmath::kTwoPi;
     float probe = heading;
     for (uint32_t probes = 0; probes < kMaxSweepProbes; ++probes) {
         const float old = probe;
         const float next = probe + kSweepStep;
-        const bool wraps = next > kTwoPi;
-        probe = wraps ? next - kTwoPi : next;
-        if (wraps ? (back > old || back <= next - kTwoPi) : (back > old && back <= next)) probe = back;
+        const bool wraps = next > fmath::kTwoPi;
+        probe = wraps ? next - fmath::kTwoPi : next;
+        if (wraps ? (back > old || back <= next - fmath::kTwoPi) : (back > old && back <= next)) probe = back;
         float ahead = probe - heading;
-        if (ahead < 0.0f) ahead += kTwoPi;
+        if (ahead < 0.0f) ahead += fmath::kTwoPi;
         float newHeading = heading + turn;
-        if (newHeading > kTwoPi) newHeading -= kTwoPi;
+        if (newHeading > fmath::kTwoPi) newHeading -= fmath::kTwoPi;
         if (ahead <= turn) newHeading = probe;
         r = TryTurnFree(probe, newHeading) ? 1 : 0;
         if (r != 0) return r;
@@ -386,19 +385,19 @@ int32_t CGdPathFollowerBase::FindEscapeHeading() {
     }
 
     // Falling sweep.
-    back = wanted - kPi;
-    if (back < 0.0f) back += kTwoPi;
+    back = wanted - fmath::kPi;
+    if (back < 0.0f) back += fmath::kTwoPi;
     probe = heading;
     for (uint32_t probes = 0; probes < kMaxSweepProbes; ++probes) {
         const float old = probe;
         const float next = probe - kSweepStep;
         const bool wraps = next < 0.0f;
-        probe = wraps ? next + kTwoPi : next;
-        if (wraps ? (back < old || back >= next + kTwoPi) : (back < old && back >= next)) probe = back;
+        probe = wraps ? next + fmath::kTwoPi : next;
+        if (wraps ? (back < old || back >= next + fmath::kTwoPi) : (back < old && back >= next)) probe = back;
         float behind = heading - probe;
-        if (behind < 0.0f) behind += kTwoPi;
+        if (behind < 0.0f) behind += fmath::kTwoPi;
         float newHeading = heading - turn;
-        if (newHeading < 0.0f) newHeading += kTwoPi;
+        if (newHeading < 0.0f) newHeading += fmath::kTwoPi;
         if (behind <= turn) newHeading = probe;
         r = TryTurnFree(probe, newHeading) ? 1 : 0;
         if (r != 0) return r;
@@ -410,8 +409,9 @@ int32_t CGdPathFollowerBase::FindEscapeHeading() {
 bool CGdPathFollowerBase::TryTurnFree(float probeHeading, float newHeading) {
     const CMatVector2 position = WorldPos2();
     const CMatVector2 u = DirectionOfHeading(probeHeading);
-    const CMatVector2 near = Add(position, Scale(u, float(double(m_Figure->GetAcceleration()) * 0.1)));
-    const CMatVector2 far = Add(position, Scale(u, 0.5f));
+    const CMatVector2 near =
+        fmath::Add(position, fmath::Scale(u, float(double(m_Figure->GetAcceleration()) * 0.1)));
+    const CMatVector2 far = fmath::Add(position, fmath::Scale(u, 0.5f));
     if (!m_Flying && (!IsCellFree(near) || !IsCellFree(far))) return false;
     const CMatVector2 none;
     if (IsBlockedByNeighbour(near, none, 0) || IsBlockedByNeighbour(far, none, 0)) return false;

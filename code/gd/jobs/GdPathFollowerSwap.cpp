@@ -8,10 +8,10 @@
 #include "GdFigure.h"
 #include "GdPathFollowerMath.h"
 
-using namespace GdFollowerMath;
+namespace fmath = GdFollowerMath;
 
 namespace {
-constexpr uint8_t kKindVersion = 1;
+constexpr uint8_t kSwapKindVersion = 1;
 constexpr float kCrowdingMargin = 0.7f;
 
 void ReadKindVersion(CBaseStreamInput& in) {
@@ -39,7 +39,7 @@ void CGdPathFollowerSwap::Crc(CBaseStreamOutput& checksum) const {
 
 void CGdPathFollowerSwap::Save(CBaseStreamOutput& out) const {
     SaveWithKind(out, SWAP);
-    out << kKindVersion;
+    out << kSwapKindVersion;
 }
 
 void CGdPathFollowerSwap::DebugDump(CBaseStreamTextOutput& out) const {
@@ -60,7 +60,7 @@ int32_t CGdPathFollowerStepAside::Update() {
     const float walk = float(double(m_Figure->GetWalkSpeedWalk()) * m_Figure->GetWalkSpeedModifier() * 0.1);
     const float step = AdjustSpeed(walk, newSpeed);
     const CMatVector2 position = WorldPos2();
-    const CMatVector2 p = Add(position, Scale(m_Goal.GetNormalized(), step));
+    const CMatVector2 p = fmath::Add(position, fmath::Scale(m_Goal.GetNormalized(), step));
     if (!IsInsideWorldMargin(p) || !IsCellFree(p)) {
         m_Figure->AddFlags(FIGURE_WAITING);
         return 3;
@@ -83,7 +83,8 @@ int32_t CGdPathFollowerStepAside::Update() {
             (other->GetFigureFlags() & FIGURE_GOTO_JOB) != 0 || !other->IsAlive()) {
             continue;
         }
-        if (Distance(p, Ground(other->GetWorldPosition())) < m_Radius + other->GetCollisionRadius() + kCrowdingMargin) {
+        if (fmath::Distance(p, fmath::Ground(other->GetWorldPosition())) <
+            m_Radius + other->GetCollisionRadius() + kCrowdingMargin) {
             return 0;
         }
     }
@@ -96,7 +97,7 @@ void CGdPathFollowerStepAside::Crc(CBaseStreamOutput& checksum) const {
 
 void CGdPathFollowerStepAside::Save(CBaseStreamOutput& out) const {
     SaveWithKind(out, STEP_ASIDE);
-    out << kKindVersion;
+    out << kSwapKindVersion;
 }
 
 void CGdPathFollowerStepAside::DebugDump(CBaseStreamTextOutput& out) const {

@@ -41,7 +41,7 @@ constexpr uint8_t kAvatarFemaleFlag = 0x1;
 constexpr uint8_t kHeroFlyingFlag = 0x2;
 
 template <class T>
-T* AspectOf(const CGdEntity& entity, int32_t type) {
+T* PlayerStepAspectOf(const CGdEntity& entity, int32_t type) {
     return static_cast<T*>(entity.GetAspect(type));
 }
 
@@ -61,8 +61,10 @@ void MemoriseSpellBook(CGdFigure& figure, const std::vector<uint32_t>& spells) {
 
 // A resurrected character comes back weak: 10 % health, no mana.
 void Weaken(CGdFigure& figure) {
-    if (auto* health = AspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_HEALTH)) health->SetCurrentPercent(10);
-    if (auto* mana = AspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_MANA)) mana->SetCurrentPercent(0);
+    if (auto* health = PlayerStepAspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_HEALTH))
+        health->SetCurrentPercent(10);
+    if (auto* mana = PlayerStepAspectOf<CGdAspectAttributesBase>(figure, CGdAspect::TYPE_MANA))
+        mana->SetCurrentPercent(0);
 }
 
 template <class F>
@@ -145,7 +147,8 @@ void CGdPlayerBase::Start() {
     for (uint32_t id : ids) {
         const CGdEntity* building = CGdIdAdministration::GetInstance().GetEntity(id);
         if (!building) continue;
-        if (auto* spawn = AspectOf<CGdAspectInitialWorkerSpawn>(*building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN))
+        if (auto* spawn = PlayerStepAspectOf<CGdAspectInitialWorkerSpawn>(
+                *building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN))
             spawn->SpawnWorkers();
     }
 }
@@ -191,7 +194,7 @@ CGdFigure* CGdPlayerBase::SpawnAvatar(const CMatVector2& position, uint32_t flag
     m_Avatar.DeathStep = 0;
     m_Avatar.ResurrectStep = CGdTriggerManager::GetInstance().GetStep();
     m_RPGHolder->ApplyAvatarStats();
-    if (const auto* tag = AspectOf<CGdAspectNPCTag>(*this, CGdAspect::TYPE_NPC_TAG))
+    if (const auto* tag = PlayerStepAspectOf<CGdAspectNPCTag>(*this, CGdAspect::TYPE_NPC_TAG))
         new CGdAspectNPCTag(*figure, tag->GetNPCTag() + "Avatar");
     MemoriseSpellBook(*figure, data->GetSpellBook(0));
     if (wasDead) Weaken(*figure);
@@ -213,9 +216,10 @@ CGdFigure* CGdPlayerBase::SpawnHero(const CMatVector2& position, uint16_t heroPo
     ForEachOfCategory(CATEGORY_FIGURE, [&](CGdEntity& entity) {
         auto* figure = dynamic_cast<CGdFigure*>(&entity);
         if (!figure || figure->GetTask() != CGdFigure::TASK_HERO || figure->GetOwnerID() != GetID()) return true;
-        if (const auto* dialog = AspectOf<CGdAspectDialog>(*figure, CGdAspect::TYPE_DIALOG); dialog && dialog->GetEnabled())
+        if (const auto* dialog = PlayerStepAspectOf<CGdAspectDialog>(*figure, CGdAspect::TYPE_DIALOG);
+            dialog && dialog->GetEnabled())
             hadDialog = true;
-        const auto* hero = AspectOf<CGdAspectHeroFigure>(*figure, CGdAspect::TYPE_HERO_FIGURE);
+        const auto* hero = PlayerStepAspectOf<CGdAspectHeroFigure>(*figure, CGdAspect::TYPE_HERO_FIGURE);
         if (hero && hero->GetHeroPosition() == heroPosition) old = figure;
         return old == nullptr;
     });
@@ -242,10 +246,10 @@ CGdFigure* CGdPlayerBase::SpawnHero(const CMatVector2& position, uint16_t heroPo
     slot.DeathStep = 0;
     slot.ResurrectStep = CGdTriggerManager::GetInstance().GetStep();
     m_RPGHolder->ApplyHeroStats(heroPosition);
-    if (const auto* tag = AspectOf<CGdAspectNPCTag>(*this, CGdAspect::TYPE_NPC_TAG))
+    if (const auto* tag = PlayerStepAspectOf<CGdAspectNPCTag>(*this, CGdAspect::TYPE_NPC_TAG))
         new CGdAspectNPCTag(*figure, tag->GetNPCTag() + data->GetHeroName(heroPosition));
     if (hadDialog) {
-        if (auto* own = AspectOf<CGdAspectDialog>(*this, CGdAspect::TYPE_DIALOG)) {
+        if (auto* own = PlayerStepAspectOf<CGdAspectDialog>(*this, CGdAspect::TYPE_DIALOG)) {
             own->Enable();
         } else {
             (new CGdAspectDialog(*figure, 2))->Enable();
@@ -287,7 +291,7 @@ void CGdPlayerBase::UpdatePartyFollow(uint32_t figureId) {
     if (avatar == 0) return;
     auto* figure = dynamic_cast<CGdFigure*>(CGdIdAdministration::GetInstance().GetEntity(figureId));
     if (!figure) return;
-    auto* follower = AspectOf<CGdAspectFollower>(*figure, CGdAspect::TYPE_FOLLOWER);
+    auto* follower = PlayerStepAspectOf<CGdAspectFollower>(*figure, CGdAspect::TYPE_FOLLOWER);
     if (m_PartyFollow != 0) {
         if (follower && follower->GetChased() == avatar) return;
         delete follower;
@@ -304,7 +308,7 @@ void CGdPlayerBase::TakeOverPlayerKit(const std::string& kitName, uint32_t apply
     if (!kit) return;
     if (m_Started == 0 && kit->GetActive() != 0) Start();
     auto kitAspect = [&](const CGdEntity& entity) {
-        auto* aspect = AspectOf<CGdAspectPlayerKit>(entity, CGdAspect::TYPE_PLAYER_KIT);
+        auto* aspect = PlayerStepAspectOf<CGdAspectPlayerKit>(entity, CGdAspect::TYPE_PLAYER_KIT);
         return aspect && aspect->GetPlayerKit() == kitName ? aspect : nullptr;
     };
 
@@ -318,13 +322,16 @@ void CGdPlayerBase::TakeOverPlayerKit(const std::string& kitName, uint32_t apply
         building->SetTeam(GetTeam());
         AddBuilding(building->GetID(), building->GetType());
         if (apply != 0) building->ApplyUpgrades();
-        if (auto* spawn = AspectOf<CGdAspectInitialWorkerSpawn>(*building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN);
+        if (auto* spawn = PlayerStepAspectOf<CGdAspectInitialWorkerSpawn>(
+                *building, CGdAspect::TYPE_INITIAL_WORKER_SPAWN);
             spawn && m_Started != 0) {
             spawn->SpawnWorkers();
         }
-        if (auto* upgrades = AspectOf<CGdAspectBuildingUpgrade>(*building, CGdAspect::TYPE_BUILDING_UPGRADE))
+        if (auto* upgrades =
+                PlayerStepAspectOf<CGdAspectBuildingUpgrade>(*building, CGdAspect::TYPE_BUILDING_UPGRADE))
             upgrades->SetPlayer(GetID());
-        if (auto* units = AspectOf<CGdAspectUnitUpgrade>(*building, CGdAspect::TYPE_UNIT_UPGRADE)) units->SetPlayer(GetID());
+        if (auto* units = PlayerStepAspectOf<CGdAspectUnitUpgrade>(*building, CGdAspect::TYPE_UNIT_UPGRADE))
+            units->SetPlayer(GetID());
         delete aspect;
         return true;
     });

@@ -16,7 +16,7 @@
 #include "PathScheduler.h"
 
 namespace {
-std::unique_ptr<CGdPathManager>& Instance() {
+std::unique_ptr<CGdPathManager>& PathManagerInstance() {
     static std::unique_ptr<CGdPathManager> instance;
     return instance;
 }
@@ -25,30 +25,30 @@ const char* const kNoInstance = "PathManager needs to be created first !!";
 }  // namespace
 
 CGdPathManager& CGdPathManager::Create(uint16_t width, uint16_t height, const CGdBitGrid& blockBits) {
-    Instance().reset();
-    Instance().reset(new CGdPathManager(width, height, blockBits));
-    return *Instance();
+    PathManagerInstance().reset();
+    PathManagerInstance().reset(new CGdPathManager(width, height, blockBits));
+    return *PathManagerInstance();
 }
 
 void CGdPathManager::Destroy() {
-    Instance().reset();
+    PathManagerInstance().reset();
 }
 
 CGdPathManager& CGdPathManager::GetInstance() {
-    if (!Instance()) {
+    if (!PathManagerInstance()) {
         AssertFailedMsg("code/gd/gdpathmanager", 211, "CGdPathManager::GetInstance", "%s", kNoInstance);
         // Going on from the report must not hand out a null reference.
         throw std::logic_error(kNoInstance);
     }
-    return *Instance();
+    return *PathManagerInstance();
 }
 
 bool CGdPathManager::HasInstance() {
-    return Instance() != nullptr;
+    return PathManagerInstance() != nullptr;
 }
 
 std::unique_ptr<CGdPathManager> CGdPathManager::Exchange(std::unique_ptr<CGdPathManager> instance) {
-    Instance().swap(instance);
+    PathManagerInstance().swap(instance);
     return instance;
 }
 

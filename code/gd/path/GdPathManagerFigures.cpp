@@ -13,19 +13,19 @@
 #include "ResUnitBase.h"
 
 namespace {
-constexpr uint64_t kFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
-constexpr float kTwoPi = 6.2831855f;
+constexpr uint64_t kPathFigureMask = uint64_t(1) << CGdEntity::CATEGORY_FIGURE;
+constexpr float kPathTwoPi = 6.2831855f;
 
 uint32_t LayerOf(const CGdFigure& figure) {
     return figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD;
 }
 
-CMatVector2 GroundOf(const CGdEntityPositioned& entity) {
+CMatVector2 PathGroundOf(const CGdEntityPositioned& entity) {
     const CMatVector3& p = entity.GetWorldPosition();
     return CMatVector2(p.x, p.z);
 }
 
-float Distance(const CMatVector2& a, const CMatVector2& b) {
+float FigurePathDistance(const CMatVector2& a, const CMatVector2& b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     return std::sqrt(dx * dx + dy * dy);
@@ -44,14 +44,14 @@ constexpr int32_t kNeighbourDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
 bool CGdPathManager::IsInRange(const CMatVector2& from, const CMatVector2& to, const CMatVector2& range,
                                float radiusA, float radiusB, bool meleeMargin) {
-    const float d = Distance(from, to);
+    const float d = FigurePathDistance(from, to);
     if (range.x != range.y) return range.x <= d && d <= range.y;
     return d <= radiusA + radiusB + (meleeMargin ? 0.8f : 1.0f);
 }
 
 float CGdPathManager::CircleOverlapDepth(const CMatVector2& a, const CMatVector2& b, float radiusA, float radiusB,
                                          float margin) {
-    const float depth = radiusA + radiusB + margin - Distance(a, b);
+    const float depth = radiusA + radiusB + margin - FigurePathDistance(a, b);
     return depth > 0.0f ? depth : 0.0f;
 }
 
@@ -86,11 +86,13 @@ bool CGdPathManager::IsPositionFreeExcept(const CMatVector2& candidate, CMatVect
         if (GetLLPCellValue(candidate) < params.SizeClass) return false;
     }
     if (checkFigures) {
-        CGdEntityQuery query(candidate, params.Radius, kFigureMask);
+        CGdEntityQuery query(candidate, params.Radius, kPathFigureMask);
         while (CGdEntityPositioned* entity = query.Next()) {
             const auto* other = dynamic_cast<const CGdFigure*>(entity);
             if (!other || other == except || !other->IsAlive() || LayerOf(*other) != params.Layer) continue;
-            if (other->GetCollisionRadius() + params.Radius - Distance(GroundOf(*other), candidate) > 0.0f) {
+            if (other->GetCollisionRadius() + params.Radius -
+                    FigurePathDistance(PathGroundOf(*other), candidate) >
+                0.0f) {
                 return false;
             }
         }
@@ -108,7 +110,7 @@ bool CGdPathManager::FindFreePositionOnRings(const CMatVector2& centre, CMatVect
     for (uint32_t k = 1; k <= count; ++k) {
         const float r = float(k) * params.Step + 0.3f;
         const float alpha = std::atan(1.0f / float(k));
-        const float steps = kTwoPi / alpha;
+        const float steps = kPathTwoPi / alpha;
         for (uint32_t j = 0; float(j) < steps; ++j) {
             const float angle = float(j) * alpha;
             const CMatVector2 candidate(centre.x + r * std::cos(angle), centre.y + r * std::sin(angle));
@@ -124,7 +126,7 @@ bool CGdPathManager::FindRangePosition(const CGdFigure& figure, const CMatVector
     SGdFreePositionParams params;
     params.SizeClass = figure.GetCurrentRadiusType();
     params.Radius = figure.GetCollisionRadius();
-    params.Sector = GetSectorAt(GroundOf(figure));
+    params.Sector = GetSectorAt(PathGroundOf(figure));
     params.Layer = LayerOf(figure);
     const float b = params.Radius + distance;
     for (uint32_t c = 0; float(c) < 31.829714f; ++c) {
@@ -145,11 +147,11 @@ float CGdPathManager::FindFirstFigureHit(const CGdFigure& figure, const CMatVect
     const CGeoRay ray(CMatVector3(pos.x, 0.0f, pos.y), CMatVector3(direction.x, 0.0f, direction.y));
     const float own = figure.GetCollisionRadius();
     const uint32_t layer = LayerOf(figure);
-    CGdEntityQuery query(pos, 2.0f * own + length, kFigureMask);
+    CGdEntityQuery query(pos, 2.0f * own + length, kPathFigureMask);
     while (CGdEntityPositioned* entity = query.Next()) {
         auto* other = dynamic_cast<CGdFigure*>(entity);
         if (!other || other == &figure || !other->IsAlive() || LayerOf(*other) != layer) continue;
-        const CMatVector2 at = GroundOf(*other);
+        const CMatVector2 at = PathGroundOf(*other);
         const CGeoSphere sphere(other->GetCollisionRadius() + own, CMatVector3(at.x, 0.0f, at.y));
         const CGeoRayHit result = IntersectRaySphere(ray, sphere);
         // A zero direction (no movement) meets nothing from outside.
@@ -172,11 +174,12 @@ float CGdPathManager::FindFirstFigureHit(const CGdFigure& figure, const CMatVect
 bool CGdPathManager::IsFigureOverlapping(const CGdFigure& figure, const CMatVector2& pos, uint8_t sizeClass) const {
     const float own = UnitSizeToRadius(sizeClass);
     const uint32_t layer = LayerOf(figure);
-    CGdEntityQuery query(pos, figure.GetCylinderRadius(), kFigureMask);
+    CGdEntityQuery query(pos, figure.GetCylinderRadius(), kPathFigureMask);
     while (CGdEntityPositioned* entity = query.Next()) {
         const auto* other = dynamic_cast<const CGdFigure*>(entity);
         if (!other || other == &figure || !other->IsAlive() || LayerOf(*other) != layer) continue;
-        if (own + other->GetCollisionRadius() - Distance(pos, GroundOf(*other)) > 0.0f) return true;
+        if (own + other->GetCollisionRadius() - FigurePathDistance(pos, PathGroundOf(*other)) > 0.0f)
+            return true;
     }
     return false;
 }

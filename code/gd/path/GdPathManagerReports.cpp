@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int32_t kDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
-struct SCell {
+struct SReportCell {
     uint32_t x;
     uint32_t y;
 };
@@ -24,7 +24,7 @@ int32_t SectorNumberAt(const CPathRectWorld& rects, uint32_t x, uint32_t y) {
     return sector ? int32_t(sector->GetNumber()) : -1;
 }
 
-CMatVector2 GridPoint(const SCell& c) {
+CMatVector2 GridPoint(const SReportCell& c) {
     return CMatVector2(float(c.x), float(c.y));
 }
 }  // namespace
@@ -52,7 +52,7 @@ bool CGdPathManager::FindDeadEnds(TGdSectorCellLists& report) const {
     // One visited set for all traces; each trace clears the cells it marked, so traces stay independent.
     std::vector<uint8_t> visited(size_t(width) * height, 0);
     std::vector<size_t> marked;
-    std::deque<SCell> queue;
+    std::deque<SReportCell> queue;
     std::vector<CMatVector2> corridor;
     bool found = false;
     for (uint32_t y = 0; y < height; ++y) {
@@ -69,10 +69,10 @@ bool CGdPathManager::FindDeadEnds(TGdSectorCellLists& report) const {
                 marked.push_back(index);
             };
             mark(x, y);
-            queue.push_back(SCell{x, y});
+            queue.push_back(SReportCell{x, y});
             bool discarded = false;
             while (!queue.empty() && !discarded) {
-                const SCell c = queue.front();
+                const SReportCell c = queue.front();
                 for (int32_t dir = 0; dir < 8; ++dir) {
                     const uint32_t nx = c.x + uint32_t(kDx[dir]);
                     const uint32_t ny = c.y + uint32_t(kDy[dir]);
@@ -86,7 +86,7 @@ bool CGdPathManager::FindDeadEnds(TGdSectorCellLists& report) const {
                         discarded = true;
                         break;
                     }
-                    if (count == 2) queue.push_back(SCell{nx, ny});
+                    if (count == 2) queue.push_back(SReportCell{nx, ny});
                 }
                 if (discarded) break;
                 queue.pop_front();
@@ -107,16 +107,16 @@ bool CGdPathManager::FindSectorIsles(TGdSectorCellLists& report) {
     const uint32_t width = grid.GetWidth();
     const uint32_t height = grid.GetHeight();
     std::vector<uint8_t> visited(size_t(width) * height, 0);
-    std::deque<SCell> queue;
+    std::deque<SReportCell> queue;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             if (visited[size_t(y) * width + x] || grid.Get(x, y) != CGdPathLLPGrid::kOpen) continue;
             const int32_t sector = SectorNumberAt(*m_RectWorld, x, y);
             std::vector<CMatVector2> isle;
             visited[size_t(y) * width + x] = 1;
-            queue.push_back(SCell{x, y});
+            queue.push_back(SReportCell{x, y});
             while (!queue.empty()) {
-                const SCell c = queue.front();
+                const SReportCell c = queue.front();
                 queue.pop_front();
                 isle.push_back(GridPoint(c));
                 for (int32_t dir = 0; dir < 8; ++dir) {
@@ -126,7 +126,7 @@ bool CGdPathManager::FindSectorIsles(TGdSectorCellLists& report) {
                     uint8_t& seen = visited[size_t(ny) * width + nx];
                     if (seen || grid.Get(nx, ny) != CGdPathLLPGrid::kOpen) continue;
                     seen = 1;
-                    queue.push_back(SCell{nx, ny});
+                    queue.push_back(SReportCell{nx, ny});
                 }
             }
             report[sector].push_back(std::move(isle));

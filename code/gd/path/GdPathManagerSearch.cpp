@@ -8,7 +8,7 @@
 #include "PathScheduler.h"
 
 namespace {
-float Distance(const CMatVector2& a, const CMatVector2& b) {
+float SearchDistance(const CMatVector2& a, const CMatVector2& b) {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return std::sqrt(dx * dx + dy * dy);
 }
@@ -29,7 +29,7 @@ float CGdPathManager::RectPathLength(const CMatVector2& from, const std::deque<C
     float length = 0.0f;
     CMatVector2 at = from;
     for (const CMatVector2& w : waypoints) {
-        length += Distance(at, w);
+        length += SearchDistance(at, w);
         at = w;
     }
     return length;

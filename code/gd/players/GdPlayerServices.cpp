@@ -19,9 +19,9 @@ public:
 };
 
 CRPGDataReaderNull g_RPGNull;
-CAiRulesNull g_AiNull;
+CAiRulesNull g_PlayerAiNull;
 IGdRPGDataReader* g_RPG = &g_RPGNull;
-IGdAiRules* g_Ai = &g_AiNull;
+IGdAiRules* g_PlayerAi = &g_PlayerAiNull;
 }  // namespace
 
 IGdRPGDataReader& IGdRPGDataReader::Get() {
@@ -31,10 +31,10 @@ void IGdRPGDataReader::Set(IGdRPGDataReader* service) {
     g_RPG = service ? service : &g_RPGNull;
 }
 IGdAiRules& IGdAiRules::Get() {
-    return *g_Ai;
+    return *g_PlayerAi;
 }
 void IGdAiRules::Set(IGdAiRules* service) {
-    g_Ai = service ? service : &g_AiNull;
+    g_PlayerAi = service ? service : &g_PlayerAiNull;
 }
 
 CResItemSlot CRPGData::GetInventoryItem(uint32_t, uint16_t) const {

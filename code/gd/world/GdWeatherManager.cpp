@@ -13,7 +13,7 @@
 #include "GdTriggerManager.h"
 
 namespace {
-constexpr uint32_t kChunkBufferSize = 262144;
+constexpr uint32_t kWeatherChunkBufferSize = 262144;
 constexpr uint8_t kNeverChosen = 255;
 
 std::string VersionError(const char* form, uint32_t version) {
@@ -21,7 +21,7 @@ std::string VersionError(const char* form, uint32_t version) {
            std::to_string(version) + " / Current: " + std::to_string(CGdWeatherManager::kVersion) + "\n";
 }
 
-void ReadEntries(CBaseStreamInput& in, std::vector<CGdWeatherManager::SWeatherEntry>& schedule) {
+void ReadWeatherEntries(CBaseStreamInput& in, std::vector<CGdWeatherManager::SWeatherEntry>& schedule) {
     uint16_t count = 0;
     in >> count;
     // A name length and a probability at least.
@@ -91,7 +91,7 @@ void CGdWeatherManager::ReadMapForm(CCnkFileInput& file) {
     uint8_t version = 0;
     *in >> version;
     if (version != kVersion) throw std::runtime_error(VersionError("map", version));
-    ReadEntries(*in, m_Schedule);
+    ReadWeatherEntries(*in, m_Schedule);
     std::stable_sort(m_Schedule.begin(), m_Schedule.end(),
                      [](const SWeatherEntry& a, const SWeatherEntry& b) { return a.Probability > b.Probability; });
     if (!m_Schedule.empty()) {
@@ -107,12 +107,12 @@ void CGdWeatherManager::ReadSaveForm(CCnkFileInput& file) {
     *in >> version;
     if (version != kVersion) throw std::runtime_error(VersionError("save", version));
     *in >> m_Locked >> m_TransitionStart >> m_TransitionEnd >> m_CurrentWeather >> m_PreviousWeather;
-    ReadEntries(*in, m_Schedule);
+    ReadWeatherEntries(*in, m_Schedule);
     m_Clock->TriggerLoad(this, *in);
 }
 
 void CGdWeatherManager::Save(CCnkFileOutput& writer, int mode) const {
-    CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, kChunkVersion, kChunkBufferSize);
+    CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, kChunkVersion, kWeatherChunkBufferSize);
     if (!out) return;
     *out << kVersion;
     if (mode == 1) {
