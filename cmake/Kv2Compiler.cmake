@@ -54,7 +54,7 @@ endif()
 # instantiations they share are parsed and instrumented once per batch. The cold build costs a fraction. The
 # price: helpers at file scope (also in anonymous namespaces) must be unique within their target. A collision is
 # a compile error; turn KV2_UNITY off to build file by file.
-option(KV2_UNITY "Compile the editor and game-world libraries and every test binary in batches" ON)
+option(KV2_UNITY "Compile the libraries and every test binary in batches" ON)
 function(kv2_unity target batch)
   if(KV2_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})

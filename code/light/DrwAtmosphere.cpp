@@ -15,7 +15,9 @@
 namespace {
 constexpr float kPi = 3.14159265f;
 
-CMatVector3 Mul(const CMatVector3& a, const CMatVector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+CMatVector3 MulEach(const CMatVector3& a, const CMatVector3& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
 
 CMatVector3 SqrtVec(const CMatVector3& v) {
     return {std::sqrt(std::max(v.x, 0.0f)), std::sqrt(std::max(v.y, 0.0f)), std::sqrt(std::max(v.z, 0.0f))};
@@ -53,7 +55,7 @@ CDrwAtmosphere::SHemisphereSum CDrwAtmosphere::IntegrateSky(const CDrwScattering
             sum.weightedArea += w;
             sum.area += area;
             sum.weightedRadiance += l * w;
-            sum.squaredRadiance += Mul(l, l) * area;
+            sum.squaredRadiance += MulEach(l, l) * area;
         }
     }
     return sum;

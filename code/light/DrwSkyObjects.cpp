@@ -14,11 +14,11 @@
 #include "DspView.h"
 #include "MatMatrix43.h"
 #include "MatRandom.h"
+#include "MatScalar.h"
 
 namespace {
 
 constexpr float kHalfDegree = 0.008726646f;  // π / 360: half the diameter, in radians
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegree = 0.017453292f;
 constexpr float kTextureBias = 4.0f;
 constexpr std::uint32_t kBlendMode = 773;
@@ -105,7 +105,7 @@ void CDrwSkyObjects::SetBody(std::uint32_t index, const SBodySettings& settings)
     const float half = settings.diameter * kHalfDegree;
     body.halfSize = std::tan(half);
     // In double: 1 − cos of a small angle loses most of its digits in float.
-    body.radianceFactor = static_cast<float>(1.0 / ((1.0 - std::cos(double(half))) * double(kTwoPi)));
+    body.radianceFactor = static_cast<float>(1.0 / ((1.0 - std::cos(double(half))) * double(kMatTwoPi)));
     body.modifier = settings.modifier;
     body.texture.reset();
     // No name, no body: a file without the body's texture must not draw an untextured square.

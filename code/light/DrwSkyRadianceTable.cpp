@@ -14,10 +14,10 @@
 #include "DspFormats.h"
 #include "DspStdMaterials.h"
 #include "DspTexture.h"
+#include "MatScalar.h"
 
 namespace {
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPi = 6.2831855f;
 
 // Sampler state ids and values of the texture service.
 constexpr std::uint32_t kSamplerFilter = 2561, kSamplerAddressU = 2566, kSamplerAddressV = 2567;
@@ -87,7 +87,7 @@ float CDrwSkyRadianceTable::GetRowElevation(std::uint32_t row) const {
 }
 
 float CDrwSkyRadianceTable::GetColumnAzimuth(std::uint32_t column) const {
-    return (float(column) + 0.5f) / float(m_Columns) * kTwoPi;
+    return (float(column) + 0.5f) / float(m_Columns) * kMatTwoPi;
 }
 
 void CDrwSkyRadianceTable::Begin(const CDrwScatteringModel& model, float scale, float exposure) {
@@ -149,7 +149,7 @@ CMatVector3 CDrwSkyRadianceTable::Lookup(float azimuth, float elevation) const {
     const float s = std::copysign(std::sqrt(std::abs(c)), c);
     const float v = std::clamp(s * float(m_Rows) - 0.5f, 0.0f, m_VMax);
     // Shifted by a whole turn so that azimuths down to −2π stay positive.
-    const float u = std::max((azimuth + kTwoPi) * m_UScale - 0.5f, 0.0f);
+    const float u = std::max((azimuth + kMatTwoPi) * m_UScale - 0.5f, 0.0f);
 
     const float p = GetProgress();
     const std::uint32_t newest = (m_Slot + 2) % 3, older = (m_Slot + 1) % 3;

@@ -8,10 +8,6 @@
 #include "CnkFileOutput.h"
 #include "DbgLogger.h"
 
-namespace {
-constexpr uint32_t kChunkBufferSize = 0x40000;
-}  // namespace
-
 CLogMapInfo::CLogMapInfo(uint32_t worldWidth, uint32_t worldHeight) : m_Minimap(worldWidth, worldHeight) {}
 
 CLogMapInfo::CLogMapInfo(CCnkFileInput& reader, uint32_t worldWidth, uint32_t worldHeight)
@@ -47,7 +43,8 @@ CLogMapInfo::CLogMapInfo(CCnkFileInput& reader, uint32_t worldWidth, uint32_t wo
 }
 
 void CLogMapInfo::Save(CCnkFileOutput& writer) const {
-    CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, kChunkVersion, kChunkBufferSize);
+    CBaseMemoryStreamOutput* out =
+        writer.BeginChunk(kChunk, 0, kChunkVersion, CCnkFileOutput::kMapChunkCapacity);
     if (!out) return;
     if (writer.IsOk()) {
         const std::string image = m_UndecodedMinimap.empty() ? m_Minimap.EncodeTga() : m_UndecodedMinimap;

@@ -8,7 +8,6 @@
 #include "CnkFileOutput.h"
 
 namespace {
-constexpr uint32_t kChunkBufferSize = 0x40000;
 // Version, name length, team count and the team manager's version byte at least.
 constexpr uint32_t kMinSetupBytes = 7;
 }  // namespace
@@ -44,7 +43,8 @@ void CLogTeamSetupList::RemoveSetup(const std::string& name) {
 }
 
 void CLogTeamSetupList::Save(CCnkFileOutput& writer) const {
-    CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, kChunkVersion, kChunkBufferSize);
+    CBaseMemoryStreamOutput* out =
+        writer.BeginChunk(kChunk, 0, kChunkVersion, CCnkFileOutput::kMapChunkCapacity);
     if (!out) return;
     if (writer.IsOk()) {
         *out << uint32_t(m_Setups.size());

@@ -17,7 +17,6 @@
 #include "LogTriggerBase.h"
 
 namespace {
-constexpr uint32_t kChunkBufferSize = 0x40000;
 // The float 0.1 as the pump compares it.
 constexpr double kTimeSlice = double(0.1f);
 }  // namespace
@@ -73,7 +72,8 @@ void CLogTypeBase::Update() {
 
 void CLogTypeBase::SaveMap(CCnkFileOutput& writer, int mode) {
     if (mode == 2) {
-        if (CBaseMemoryStreamOutput* out = writer.BeginChunk(kPlayerChunk, 0, 1, kChunkBufferSize)) {
+        if (CBaseMemoryStreamOutput* out =
+                writer.BeginChunk(kPlayerChunk, 0, 1, CCnkFileOutput::kMapChunkCapacity)) {
             *out << m_CmdSender->GetGlobalPlayer();
             m_Trigger->SaveState(*out);
             writer.EndChunk();

@@ -6,11 +6,10 @@
 #include "BaseStreamException.h"
 #include "BaseStringConversion.h"
 #include "FsFileSystem.h"
+#include "ResTrunc.h"
 #include "XmlFile.h"
 
 namespace {
-constexpr double kHundredth = double(0.01f);
-
 using CNameTable = std::map<std::string, uint8_t>;
 
 CNameTable MakeNameTable(std::initializer_list<const char*> names) {
@@ -75,14 +74,14 @@ using FRead = bool (*)(const CReader&, CResAbilityParameter&);
 bool ReadScaled(const CReader& r, CResAbilityParameter& p) {
     float value = 0;
     if (!r.Float("value", value)) return false;
-    p.value1 = FloatBits(double(value) * kHundredth);
+    p.value1 = FloatBits(double(value) * kResHundredth);
     return true;
 }
 
 bool ReadOnePlusScaled(const CReader& r, CResAbilityParameter& p) {
     float value = 0;
     if (!r.Float("value", value)) return false;
-    p.value1 = FloatBits(1.0 + double(value) * kHundredth);
+    p.value1 = FloatBits(1.0 + double(value) * kResHundredth);
     return true;
 }
 
@@ -103,8 +102,8 @@ bool ReadTargets(const CReader& r, CResAbilityParameter& p) {
 bool ReadRegeneration(const CReader& r, CResAbilityParameter& p) {
     float mana = 0, health = 0;
     if (!r.Float("ManaValue", mana) || !r.Float("HealthValue", health)) return false;
-    p.value1 = FloatBits(double(mana) * kHundredth);
-    p.value2 = FloatBits(double(health) * kHundredth);
+    p.value1 = FloatBits(double(mana) * kResHundredth);
+    p.value2 = FloatBits(double(health) * kResHundredth);
     return true;
 }
 

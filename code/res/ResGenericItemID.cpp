@@ -12,7 +12,6 @@
 // Game-data arithmetic: double intermediates, the data's constants as the single-precision values the game
 // uses, results rounded to their field's type when stored.
 namespace {
-constexpr double kHundredth = double(0.01f);
 constexpr double kValueFactor = double(0.00025f);
 
 constexpr uint16_t kLevelTables[2][32] = {
@@ -22,18 +21,8 @@ constexpr uint16_t kLevelTables[2][32] = {
      250, 330, 430, 570, 750, 1000, 1300, 1800, 2600, 5000, 7000, 10000, 14000, 19000, 25000, 0},
 };
 
-const CResAbilityList& NoAbilities() {
-    static const CResAbilityList list;
-    return list;
-}
-
-const CResIdList& NoIds() {
-    static const CResIdList list;
-    return list;
-}
-
 uint16_t Stat(float bonus, double amount) {
-    return uint16_t(ResTrunc((double(bonus) * kHundredth + 1.0) * amount + 0.5));
+    return uint16_t(ResTrunc((double(bonus) * kResHundredth + 1.0) * amount + 0.5));
 }
 
 uint32_t Value(uint16_t tableEntry, uint32_t divisor, uint32_t valueBase, float prefixQuality,
@@ -75,7 +64,7 @@ uint16_t CResGenericItemID::GetStat1() const {
     const CResItemGenericBase& base = db.ItemGenericBaseGet(m_ID);
     const int32_t percent = CResMain::LevelPercent(m_Level, base.GetPercent(), 100);
     const float bonus = db.ItemGenericPrefixGet(m_Prefix).GetStat1Bonus();
-    return Stat(bonus, double(percent) * (double(base.GetStat1PerLevel()) * m_Level) * kHundredth);
+    return Stat(bonus, double(percent) * (double(base.GetStat1PerLevel()) * m_Level) * kResHundredth);
 }
 
 uint16_t CResGenericItemID::GetStat2() const {
@@ -109,12 +98,12 @@ uint32_t CResGenericItemID::GetValue2() const {
 const CResAbilityList& CResGenericItemID::GetAbilities() const {
     const CResMain& db = CResMain::GetInstance();
     return db.ItemGenericSuffixExists(m_Suffix) ? db.ItemGenericSuffixGet(m_Suffix).GetAbilities()
-                                                : NoAbilities();
+                                                : CResAbilityList::Empty();
 }
 
 const CResIdList& CResGenericItemID::GetIds() const {
     const CResMain& db = CResMain::GetInstance();
-    return db.ItemGenericBaseExists(m_ID) ? db.ItemGenericBaseGet(m_ID).GetIds() : NoIds();
+    return db.ItemGenericBaseExists(m_ID) ? db.ItemGenericBaseGet(m_ID).GetIds() : CResIdList::Empty();
 }
 
 std::vector<CGtAttack> CResGenericItemID::GetAttacks() const {
@@ -131,7 +120,7 @@ std::vector<CGtAttack> CResGenericItemID::GetAttacks() const {
         damage.insert(damage.begin(), suffix.GetDamage().begin(), suffix.GetDamage().end());
         if (prefix && prefix->GetSpeedBonus() != 0.0f) {
             const double duration =
-                (100.0 - double(prefix->GetSpeedBonus())) * double(first.GetFightDuration()) * kHundredth;
+                (100.0 - double(prefix->GetSpeedBonus())) * double(first.GetFightDuration()) * kResHundredth;
             first.SetFightDuration(CGtAttack::RoundToHundred(uint32_t(ResTrunc(duration))));
         }
         first.SetProcSpell(suffix.GetProcSpell());
@@ -143,7 +132,7 @@ std::vector<CGtAttack> CResGenericItemID::GetAttacks() const {
 
     const double factor = CResMain::LevelFactor(base.GetStartLevel(), m_Level, base.GetPercent());
     const bool damageBonus = prefix && prefix->GetDamageBonus() != 0.0f;
-    const double bonusFactor = damageBonus ? (double(prefix->GetDamageBonus()) + 100.0) * kHundredth : 1.0;
+    const double bonusFactor = damageBonus ? (double(prefix->GetDamageBonus()) + 100.0) * kResHundredth : 1.0;
     for (CGtAttack& attack : attacks) {
         for (CGtAttack::SDamage& entry : attack.GetDamage()) {
             for (float* amount : {&entry.amount1, &entry.amount2}) {

@@ -42,16 +42,6 @@ constexpr SKindTest kKindTests[] = {
 bool HasBit(uint32_t mask, uint32_t value) {
     return value < 32 && (mask >> value & 1u);
 }
-
-const CResAbilityList& NoAbilities() {
-    static const CResAbilityList list;
-    return list;
-}
-
-const CResIdList& NoIds() {
-    static const CResIdList list;
-    return list;
-}
 }  // namespace
 
 CResItemSlot::CResItemSlot(CBaseStreamInput& in) {
@@ -131,13 +121,13 @@ uint32_t CResItemSlot::GetItemSet() const {
 const CResAbilityList& CResItemSlot::GetAbilities() const {
     if (m_Type == TYPE_EQUIPMENT) return CResMain::GetInstance().ItemEquipmentGet(m_Item).GetAbilities();
     if (m_Type == TYPE_GENERIC) return m_Generic.GetAbilities();
-    return NoAbilities();
+    return CResAbilityList::Empty();
 }
 
 const CResIdList& CResItemSlot::GetIds() const {
     if (m_Type == TYPE_EQUIPMENT) return CResMain::GetInstance().ItemEquipmentGet(m_Item).GetIds();
     if (m_Type == TYPE_GENERIC) return m_Generic.GetIds();
-    return NoIds();
+    return CResIdList::Empty();
 }
 
 std::vector<CGtAttack> CResItemSlot::GetAttacks() const {

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr double kOneTwentyNinth = double(0.03448276f);
-constexpr double kHundredth = double(0.01f);
 
 struct SCandidate {
     uint32_t id;
@@ -141,7 +140,7 @@ int32_t CResMain::LevelPercent(uint16_t level, uint16_t base, uint16_t top) {
 }
 
 float CResMain::LevelFactor(uint16_t startLevel, uint16_t level, uint16_t percent) {
-    const double share = double(percent) * kHundredth;
+    const double share = double(percent) * kResHundredth;
     if (startLevel >= 30) return float(share);
     return float(1.0 - (1.0 - share) / double(30 - int32_t(startLevel)) *
                            double(int32_t(level) - int32_t(startLevel)));

@@ -48,6 +48,11 @@ void CResIdList::Load(CBaseStreamInput& in) {
 
 bool CResIdList::Has(uint32_t id) const { return std::find(m_Ids.begin(), m_Ids.end(), id) != m_Ids.end(); }
 
+const CResIdList& CResIdList::Empty() {
+    static const CResIdList list;
+    return list;
+}
+
 void CResAbilityList::Load(CBaseStreamInput& in) {
     const uint32_t count = BaseReadCount(in, 8);
     m_Ids.assign(count, 0);
@@ -58,6 +63,11 @@ void CResAbilityList::Load(CBaseStreamInput& in) {
 }
 
 bool CResAbilityList::Has(uint32_t id) const { return std::find(m_Ids.begin(), m_Ids.end(), id) != m_Ids.end(); }
+
+const CResAbilityList& CResAbilityList::Empty() {
+    static const CResAbilityList list;
+    return list;
+}
 
 void CResStartItemList::Load(CBaseStreamInput& in) {
     const uint32_t count = BaseReadCount(in, 20);

@@ -54,6 +54,8 @@ class CResIdList {
 public:
     void Load(CBaseStreamInput& in);
     bool Has(uint32_t id) const;
+    // The list of an item without one.
+    static const CResIdList& Empty();
     const std::vector<uint32_t>& GetIds() const { return m_Ids; }
 
 private:
@@ -65,6 +67,8 @@ class CResAbilityList {
 public:
     void Load(CBaseStreamInput& in);
     bool Has(uint32_t id) const;
+    // The list of an item without one.
+    static const CResAbilityList& Empty();
     const std::vector<uint32_t>& GetIds() const { return m_Ids; }
 
 private:

@@ -11,3 +11,6 @@ inline int64_t ResTrunc(double value) {
     if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
     return int64_t(value);
 }
+
+// 0.01 as the data's float, widened: percentages of the data scale by it.
+inline constexpr double kResHundredth = double(0.01f);

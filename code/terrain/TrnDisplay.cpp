@@ -23,8 +23,6 @@ namespace {
 
 constexpr std::uint32_t kSectorSize = 32;
 constexpr std::uint32_t kGridSide = kSectorSize + 1;
-constexpr std::uint32_t kLodLevels = 5;
-constexpr std::uint32_t kLightFormat = 0x20810;
 
 std::int32_t LookUpDeclaration(std::uint32_t streams, std::uint32_t code0, std::uint32_t code1) {
     std::int32_t handle = -1;

@@ -109,6 +109,9 @@ public:
     static constexpr std::uint32_t kMaxLights = 390;
     static constexpr std::uint32_t kFalloffSize = 64;
     static constexpr std::uint32_t kBakeRestartRoom = 6144;
+    static constexpr std::uint32_t kLodLevels = 5;
+    // The vertex format of the light-map splats.
+    static constexpr std::uint32_t kLightFormat = 0x20810;
 
     // Shader objects, shadow map, settings (n 35000, range 90), declarations, the near (3n, usage 11) and bake
     // (n, usage 27) buffers, the 33 × 33 sector grid, the level index sets (a failed build is reported), the

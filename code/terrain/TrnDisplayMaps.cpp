@@ -33,7 +33,6 @@ bool g_OcclusionOff = false;
 constexpr float kInvTwoPi = 0.15915494f;
 constexpr std::uint32_t kPointLight = 2;
 constexpr std::uint32_t kFogOfWarFeature = 1u << 4;
-constexpr std::uint32_t kLightFormat = 0x20810;
 constexpr std::uint32_t kQuadFormat = 0x28001;
 
 std::uint32_t DisplayFeatures() {

@@ -32,7 +32,6 @@ constexpr std::uint32_t kShadowMapFeature = 1u << 2;
 constexpr std::uint32_t kLinearColorSpace = 2050;
 constexpr std::uint32_t kSectorCells = 32;
 constexpr std::uint32_t kSectorVertices = 33 * 33;
-constexpr std::uint32_t kLodLevels = 5;
 constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 constexpr float kLog2E = 1.442695f;
 constexpr float kLayerTiling = 0.166667f;
@@ -41,6 +40,7 @@ constexpr float kSolidBias = 1.9073486e-6f, kSolidSlopeBias = 7.6293945e-6f;
 constexpr float kWireBias = -3.0517578e-5f, kWireSlopeBias = -1.2207031e-4f;
 
 using TrnShaderParameters::BindPS;
+using TrnShaderParameters::Column;
 using TrnShaderParameters::Entry;
 using TrnShaderParameters::WritePS;
 using TrnShaderParameters::WriteVS;
@@ -67,10 +67,6 @@ void ClearAnisotropy(CDspRenderState& state) {
 std::uint32_t Features() {
     const CDspBaseMain* display = DspGetDisplay();
     return display ? display->GetDisplayParameters().features : 0u;
-}
-
-void Column(const CMatMatrix44& m, int j, float out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = m.m[i][j];
 }
 
 void SetSkySrgb(const CDspTexture* sky, std::uint32_t on) {

@@ -7,6 +7,7 @@
 
 #include "DspGeneratedShader.h"
 #include "DspMaterialHandlerKit.h"
+#include "MatMatrix44.h"
 
 class CDspTexture;
 
@@ -31,6 +32,10 @@ inline void WritePS(const CDspGeneratedShader& shader, std::string_view name, co
 }
 inline void BindPS(const CDspGeneratedShader& shader, std::string_view name, const CDspTexture* texture) {
     DspBindTextureEntry(shader, Entry(shader, name), texture);
+}
+// Column j of a matrix (the shadow-map columns go to the shaders this way).
+inline void Column(const CMatMatrix44& m, int j, float out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = m.m[i][j];
 }
 
 }  // namespace TrnShaderParameters

@@ -11,6 +11,8 @@
 
 KV2_TERRAIN_TABLE_PIXEL_SHADERS(KV2_TERRAIN_PIXEL_SHADER)
 KV2_TERRAIN_VERTEX_SHADERS(KV2_TERRAIN_VERTEX_SHADER)
+#undef KV2_TERRAIN_PIXEL_SHADER
+#undef KV2_TERRAIN_VERTEX_SHADER
 
 CShdPS_TerrainLight::CShdPS_TerrainLight(std::uint32_t flags)
     : CDspTablePixelShader(TrnShaderClasses::PS_TerrainLight(), flags) {}

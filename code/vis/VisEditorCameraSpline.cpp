@@ -13,7 +13,7 @@
 namespace {
 constexpr float kGreen[3] = {0.0f, 1.0f, 0.0f};
 constexpr float kBlue[3] = {0.0f, 0.0f, 1.0f};
-constexpr std::uint32_t kDrawNodeList = 0;
+constexpr std::uint32_t kSplineNodeList = 0;
 
 CMatMatrix43 MovedTo(const CMatVector3& position) {
     CMatMatrix43 m;
@@ -170,12 +170,13 @@ void CVisEditorCameraSpline::EnterNodeSet() {
     const CGeoAABox box = volumes.IsSet(CDrwVolumes::Draw) ? volumes.GetBBox(CDrwVolumes::Draw) : CGeoAABox(at, at);
     CSceDAQ& index = scene->GetDAQ();
     if (index.FindCellIndex(this) >= 0)
-        index.MoveElement(this, kDrawNodeList, box);
+        index.MoveElement(this, kSplineNodeList, box);
     else
-        index.AddElement(this, kDrawNodeList, box);
+        index.AddElement(this, kSplineNodeList, box);
 }
 
 void CVisEditorCameraSpline::LeaveNodeSet() {
     IDrwScene* scene = GetScene();
-    if (scene && scene->GetDAQ().FindCellIndex(this) >= 0) scene->GetDAQ().DeleteElement(this, kDrawNodeList);
+    if (scene && scene->GetDAQ().FindCellIndex(this) >= 0)
+        scene->GetDAQ().DeleteElement(this, kSplineNodeList);
 }

@@ -18,7 +18,7 @@
 namespace {
 
 // The figures and buildings answer for themselves.
-class CEntityFacts : public IVisFOWEntityFacts {
+class CFOWEntityFacts : public IVisFOWEntityFacts {
 public:
     bool GetFigure(const CGdEntityPositioned& entity, std::uint32_t& flags, std::uint32_t& task) const override {
         const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
@@ -35,8 +35,8 @@ public:
     }
 };
 
-const CEntityFacts g_EntityFacts;
-const IVisFOWEntityFacts* g_Facts = &g_EntityFacts;
+const CFOWEntityFacts g_FOWEntityFacts;
+const IVisFOWEntityFacts* g_FOWFacts = &g_FOWEntityFacts;
 
 constexpr std::uint64_t kFiguresAndBuildings = (1u << CGdEntity::CATEGORY_FIGURE) | (1u << CGdEntity::CATEGORY_BUILDING);
 constexpr std::uint32_t kFigureFlagDead = 0x4;
@@ -44,11 +44,6 @@ constexpr std::uint32_t kBuildingFlagFinished = 0x1;
 
 std::int32_t GameMode() {
     return CGdRandomGenerator::HasInstance() ? CGdRandomGenerator::GetInstance().GetGameMode() : 0;
-}
-
-float ClockSeconds() {
-    const CVisTime* clock = CVisTime::GetInstance();
-    return clock ? clock->GetSeconds() : 0.0f;
 }
 
 bool TeamRegistered(std::uint8_t team) {
@@ -60,9 +55,13 @@ bool TeamRegistered(std::uint8_t team) {
 
 }  // namespace
 
-const IVisFOWEntityFacts& IVisFOWEntityFacts::Get() { return *g_Facts; }
+const IVisFOWEntityFacts& IVisFOWEntityFacts::Get() {
+    return *g_FOWFacts;
+}
 
-void IVisFOWEntityFacts::Set(const IVisFOWEntityFacts* facts) { g_Facts = facts ? facts : &g_EntityFacts; }
+void IVisFOWEntityFacts::Set(const IVisFOWEntityFacts* facts) {
+    g_FOWFacts = facts ? facts : &g_FOWEntityFacts;
+}
 
 CVisFOW::CVisFOW(const CGeoHeightField* heights, CTrnFogOfWar* fog) : m_Heights(heights), m_Fog(fog) {
     if (m_Fog && GameMode() == 3) m_Fog->RevealAll();
@@ -115,7 +114,7 @@ std::uint8_t CVisFOW::GetVisibility(const CMatVector3& point) const {
 }
 
 void CVisFOW::Prepare() {
-    m_SliceSeconds = ClockSeconds();
+    m_SliceSeconds = CVisTime::SecondsOrZero();
     if (!m_Fog || m_Fog->GetState() != CTrnFogOfWar::kStateReady) return;
     CollectViewers();
     m_Fog->Commit(m_SliceSeconds, m_UpdateInterval);

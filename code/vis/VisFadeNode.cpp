@@ -5,15 +5,6 @@
 #include "BaseTimer.h"
 #include "VisTime.h"
 
-namespace {
-
-double ClockSeconds() {
-    const CVisTime* time = CVisTime::GetInstance();
-    return time ? time->GetSeconds() : 0.0;
-}
-
-}  // namespace
-
 void CVisFadeNode::SRamp::Advance(float dt) {
     if (rate == 0.0f) return;
     current += rate * dt;
@@ -67,7 +58,7 @@ void CVisFadeNode::Start(float target, EState state) {
     m_TargetValue = target;
     m_Ramp.target = target;
     m_Ramp.Aim(m_Ramp.current);
-    m_StartTime = ClockSeconds();
+    m_StartTime = CVisTime::SecondsOrZero();
     m_State = state;
 }
 

@@ -23,7 +23,9 @@
 namespace {
 bool Is(const std::string& key, const char* name) { return strcasecmp(key.c_str(), name) == 0; }
 
-void SetBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; }
+void SetOptionBit(std::uint32_t& word, std::uint32_t bit, bool on) {
+    word = on ? word | bit : word & ~bit;
+}
 }  // namespace
 
 CVisNode* CVisMain::FindNode(const CGdEntity* entity) {
@@ -40,16 +42,23 @@ void CVisMain::OnConfigChanged(const std::string& section, const std::string& ke
     if (Is(section, "VisMain")) {
         std::uint32_t& bits = m_DisplayOptions.features;
         const bool on = value.m_Bool != 0;
-        if (Is(key, "OptionShadowMap")) SetBit(bits, 0x04, on);
+        if (Is(key, "OptionShadowMap"))
+            SetOptionBit(bits, 0x04, on);
         else if (Is(key, "OptionShadowMapFilter")) m_DisplayOptions.shadowMapQuality = value.m_Int;
-        else if (Is(key, "OptionLighting")) SetBit(bits, 0x01, on);
-        else if (Is(key, "OptionFog")) SetBit(bits, 0x02, on);
-        else if (Is(key, "OptionShadowObjects")) SetBit(bits, 0x08, on);
+        else if (Is(key, "OptionLighting"))
+            SetOptionBit(bits, 0x01, on);
+        else if (Is(key, "OptionFog"))
+            SetOptionBit(bits, 0x02, on);
+        else if (Is(key, "OptionShadowObjects"))
+            SetOptionBit(bits, 0x08, on);
         else if (Is(key, "OptionTextureSizeBias")) m_DisplayOptions.textureSizeBias = value.m_Float;
         else if (Is(key, "OptionWaterQuality")) m_DisplayOptions.waterQuality = value.m_Int;
-        else if (Is(key, "OptionEnableAutoExposure")) SetBit(bits, 0x80, on);
-        else if (Is(key, "OptionEnableSkydome")) SetBit(bits, 0x100, on);
-        else if (Is(key, "OptionEnableGrass")) SetBit(bits, 0x200, on);
+        else if (Is(key, "OptionEnableAutoExposure"))
+            SetOptionBit(bits, 0x80, on);
+        else if (Is(key, "OptionEnableSkydome"))
+            SetOptionBit(bits, 0x100, on);
+        else if (Is(key, "OptionEnableGrass"))
+            SetOptionBit(bits, 0x200, on);
         else if (Is(key, "OptionTerrainTextureAnisotropy")) {
             m_Terrain->SetTextureAnisotropy(value.m_Int);
             m_Terrain->RefreshTextures();
@@ -66,7 +75,8 @@ void CVisMain::OnConfigChanged(const std::string& section, const std::string& ke
         else if (Is(key, "OptionRenderBuildingDeliverDigits")) GetOverlaySwitches().deliverDigits = on;
         else if (Is(key, "OptionEnableFlatshades")) m_FlatShades = on ? 1 : 0;
         // Glow stays on whatever the value.
-        else if (Is(key, "OptionEnableGlow")) SetBit(bits, 0x20, true);
+        else if (Is(key, "OptionEnableGlow"))
+            SetOptionBit(bits, 0x20, true);
         else if (Is(key, "OptionFOWInterval")) {
             if (m_FogOfWar) m_FogOfWar->SetUpdateInterval(value.m_Float);
         }

@@ -23,7 +23,7 @@ const char* const kLitConfig = "base/data/litConfig.xml";
 constexpr float kWeatherFade = 30.0f;
 constexpr int kCurrent = 2, kWeather = 1, kLeft = 0;
 // The display's clouds option: bit 0x04 of the second option byte.
-constexpr std::uint32_t kFeatureClouds = 0x400;
+constexpr std::uint32_t kLightingCloudsFeature = 0x400;
 }  // namespace
 
 CDrwAtmosphere* CVisMain::GetAtmosphere() const {
@@ -33,7 +33,7 @@ CDrwAtmosphere* CVisMain::GetAtmosphere() const {
 
 bool CVisMain::AreCloudsOn() const {
     const CDspBaseMain* display = DspGetDisplay();
-    return (display && (display->GetDisplayParameters().features & kFeatureClouds)) || m_Editor != 0;
+    return (display && (display->GetDisplayParameters().features & kLightingCloudsFeature)) || m_Editor != 0;
 }
 
 CDrwClouds* CVisMain::MakeClouds() {

@@ -18,7 +18,7 @@
 
 namespace {
 // Candidates come from the tree's draw-node list.
-constexpr std::uint32_t kDrawNodeList = 1u;
+constexpr std::uint32_t kPickNodeList = 1u;
 constexpr float kRayWalkLength = 1000.0f;
 constexpr float kPickLimit = 100.0f;
 constexpr float kBehindTerrain = 2.0f;
@@ -46,7 +46,7 @@ CVisMain::SPickList& CVisMain::PickEntities(SPickList& result, const CGeoRay& ra
     CGeoRay walk = ray;
     if (walk.direction.Normalize() > kMatEpsilon) {
         walk.direction *= kRayWalkLength;
-        m_Scene->GetDAQ().QueryRay(walk, CSceDAQNodeData{}, kDrawNodeList, candidates);
+        m_Scene->GetDAQ().QueryRay(walk, CSceDAQNodeData{}, kPickNodeList, candidates);
     }
     for (CDrwNode* candidate : candidates) {
         CVisNode* node = EntityNode(candidate);
@@ -75,7 +75,7 @@ CVisMain::SPickList& CVisMain::CollectVisibleNodes(SPickList& result, CGeoFrustu
     if (!m_Scene) return result;
     frustum.AdjustProjection(m_FarDistance);
     std::vector<CDrwNode*> candidates;
-    m_Scene->GetDAQ().VisitCell(frustum, CSceDAQNodeData{}, kDrawNodeList, candidates);
+    m_Scene->GetDAQ().VisitCell(frustum, CSceDAQNodeData{}, kPickNodeList, candidates);
     for (CDrwNode* candidate : candidates) {
         if (!(candidate->GetFlags() & CDrwNode::FlagVisible)) continue;
         const CDrwVolumes& volumes = candidate->GetVolumes();

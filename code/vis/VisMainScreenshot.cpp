@@ -16,9 +16,8 @@
 #include "VisScreenshotTiles.h"
 
 namespace {
-constexpr std::uint32_t kTargetFormat = DSP_FMT_A8R8G8B8;
+constexpr std::uint32_t kShotTargetFormat = DSP_FMT_A8R8G8B8;
 constexpr std::uint32_t kPictureFormat = DSP_FMT_R8G8B8;
-constexpr std::uint32_t kTile = 1024;
 constexpr float kNearPlane = 0.1f;  // the tile projection's
 
 // The glow chain's edge addressing: a tiled shot clamps so the blur does not darken the tile seams; border is
@@ -70,7 +69,8 @@ void CVisMain::TakeScreenshot(const SScreenshotRequest& request) {
     CDspBaseMain* display = DspGetDisplay();
     if (!source || !display || m_Shot.running) return;
     const SVisScreenshotTiles plan = SVisScreenshotTiles::Plan(request.width, request.height);
-    if (request.width > kTile || request.height > kTile) SetGlowEdgeAddress(DSP_TADDRESS_CLAMP);
+    if (request.width > SVisScreenshotTiles::kTile || request.height > SVisScreenshotTiles::kTile)
+        SetGlowEdgeAddress(DSP_TADDRESS_CLAMP);
 
     // What the shot replaces, put back by the guard below whatever happens.
     if (!m_Queues[0]) m_Queues[0] = std::make_unique<CDrwRenderQueue>(source);
@@ -131,10 +131,10 @@ void CVisMain::TakeScreenshot(const SScreenshotRequest& request) {
     m_Shot.skipEnvironment = (request.options & SHOT_DEPTH) != 0;
     if (request.options & SHOT_FILTER_DISTANCE) m_FilterDistance = request.filterDistance;
 
-    const std::uint32_t pictureWidth = plan.separateFiles ? kTile : plan.width;
-    const std::uint32_t pictureHeight = plan.separateFiles ? kTile : plan.height;
+    const std::uint32_t pictureWidth = plan.separateFiles ? SVisScreenshotTiles::kTile : plan.width;
+    const std::uint32_t pictureHeight = plan.separateFiles ? SVisScreenshotTiles::kTile : plan.height;
     CDspStdSysMemTexture picture(pictureWidth, pictureHeight, kPictureFormat);
-    target = std::make_unique<CDspRendertargetTexture>(plan.tileWidth, plan.tileHeight, kTargetFormat);
+    target = std::make_unique<CDspRendertargetTexture>(plan.tileWidth, plan.tileHeight, kShotTargetFormat);
     if (CDspBaseTextures* textures = DspGetTextures()) {
         const std::int32_t handle = target->GetHandle();
         textures->SetOwnSamplerStates(handle, true);
@@ -178,12 +178,14 @@ void CVisMain::TakeScreenshot(const SScreenshotRequest& request) {
                                    false);
             } else if (depthPicture) {
                 for (std::uint32_t y = 0; y < plan.tileHeight; ++y)
-                    std::copy_n(tileDepth.begin() + static_cast<std::ptrdiff_t>(y) * plan.tileWidth, plan.tileWidth,
-                                depth.begin() + static_cast<std::ptrdiff_t>((row * kTile + y) * plan.width +
-                                                                            column * kTile));
+                    std::copy_n(
+                        tileDepth.begin() + static_cast<std::ptrdiff_t>(y) * plan.tileWidth, plan.tileWidth,
+                        depth.begin() +
+                            static_cast<std::ptrdiff_t>((row * SVisScreenshotTiles::kTile + y) * plan.width +
+                                                        column * SVisScreenshotTiles::kTile));
             } else {
-                target->CopyTo(picture, static_cast<std::int32_t>(column * kTile),
-                               static_cast<std::int32_t>(row * kTile), 0);
+                target->CopyTo(picture, static_cast<std::int32_t>(column * SVisScreenshotTiles::kTile),
+                               static_cast<std::int32_t>(row * SVisScreenshotTiles::kTile), 0);
             }
         }
     }

@@ -18,7 +18,7 @@ constexpr std::uint32_t kMaxVertices = 65536;
 constexpr float kOverlayBias = -1.0f / 32768.0f;
 constexpr float kOverlaySlopeBias = -1.0f / 8192.0f;
 
-const CGeoHeightField* WorldHeights() {
+const CGeoHeightField* OceanWorldHeights() {
     const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
     const CGdWorld* world = ids ? ids->GetWorld() : nullptr;
     return world ? &world->GetHeightField() : nullptr;
@@ -100,7 +100,7 @@ void CVisOcean::RefreshRow() {
     const float cz = (m_Extent[1] + m_Extent[3]) * 0.5f;
     const float half = 0.5f * std::min(m_Extent[2] - m_Extent[0], m_Extent[3] - m_Extent[1]);
     const float g = 1.0f / half;
-    const CGeoHeightField* field = WorldHeights();
+    const CGeoHeightField* field = OceanWorldHeights();
     const std::int32_t fieldWidth = field ? static_cast<std::int32_t>(field->GetColumns()) : 0;
     const std::int32_t fieldHeight = field ? static_cast<std::int32_t>(field->GetRows()) : 0;
 
@@ -160,7 +160,7 @@ bool CVisOcean::IsBlockWet(std::uint32_t blockColumn, std::uint32_t blockRow) co
 }
 
 void CVisOcean::BuildIndices() {
-    const CGeoHeightField* field = WorldHeights();
+    const CGeoHeightField* field = OceanWorldHeights();
     const std::uint32_t c = m_Columns;
     m_Indices.clear();
     m_Indices.reserve(static_cast<std::size_t>(c - 1) * (m_Rows - 1) * 6);

@@ -5,13 +5,19 @@
 #include <cstdio>
 
 namespace {
-constexpr std::uint32_t kTile = 1024;
 constexpr std::uint32_t kAssembledLimit = 4096;
 
 // A side above one tile is cut down to whole tiles.
-std::uint32_t Cut(std::uint32_t side) { return side > kTile ? side / kTile * kTile : side; }
-std::uint32_t Count(std::uint32_t side) { return side < 2 * kTile ? 1u : side / kTile; }
-std::uint32_t TileSide(std::uint32_t side) { return side > kTile ? kTile : side; }
+std::uint32_t Cut(std::uint32_t side) {
+    return side > SVisScreenshotTiles::kTile ? side / SVisScreenshotTiles::kTile * SVisScreenshotTiles::kTile
+                                             : side;
+}
+std::uint32_t Count(std::uint32_t side) {
+    return side < 2 * SVisScreenshotTiles::kTile ? 1u : side / SVisScreenshotTiles::kTile;
+}
+std::uint32_t TileSide(std::uint32_t side) {
+    return side > SVisScreenshotTiles::kTile ? SVisScreenshotTiles::kTile : side;
+}
 }  // namespace
 
 SVisScreenshotTiles SVisScreenshotTiles::Plan(std::uint32_t width, std::uint32_t height) {

@@ -7,6 +7,8 @@
 // How a screenshot of a given size is rendered: the picture is cut into tiles of at most 1024 × 1024 pixels,
 // assembled in memory up to 4096 pixels a side, saved as one file per tile beyond that.
 struct SVisScreenshotTiles {
+    static constexpr std::uint32_t kTile = 1024;  // the longest tile side
+
     std::uint32_t width = 0;  // the picture after cutting a side above 1024 down to a multiple of 1024
     std::uint32_t height = 0;
     std::uint32_t columns = 0;

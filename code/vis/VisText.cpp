@@ -137,24 +137,19 @@ float AnchorHeight(const CDrwNode& anchor) {
     return CVisText::AnchorBox(anchor, box) ? box.max.y - box.min.y : 0.0f;
 }
 
-double ClockSeconds() {
-    const CVisTime* time = CVisTime::GetInstance();
-    return time ? time->GetSeconds() : 0.0;
-}
-
 }  // namespace
 
 CVisDigit::CVisDigit(CVisNotificationNode& anchor, const std::wstring& caption, const std::string& fontName,
                      const CMatVector3& offset, std::uint32_t colour, bool boundsTracking)
     : CVisText(anchor, caption, fontName, CMatVector3(offset.x, AnchorHeight(anchor), offset.z), colour,
                boundsTracking),
-      m_LastTime(ClockSeconds()) {}
+      m_LastTime(CVisTime::SecondsOrZero()) {}
 
 bool CVisDigit::Update(CDspView& view) {
     const CVisTime* time = CVisTime::GetInstance();
     const std::uint64_t frame = time ? time->GetFrameCount() : m_LastFrame + 1;
     if (m_LastFrame >= frame && time) return true;
-    const double now = ClockSeconds();
+    const double now = CVisTime::SecondsOrZero();
     const double dt = now - m_LastTime;
     m_Elapsed += dt;
     if (m_Elapsed > kLifetime) {

@@ -17,6 +17,8 @@ public:
     static void DestroyInstance();
     // Null when none exists.
     static CVisTime* GetInstance() { return s_Instance; }
+    // The instance's seconds; 0 while there is none.
+    static float SecondsOrZero() { return s_Instance ? s_Instance->GetSeconds() : 0.0f; }
 
     // Back to the creation values, keeping the real-time flag and the step rate.
     void Init();

@@ -15,10 +15,6 @@ std::uint32_t FloatBits(float f) {
     return bits;
 }
 
-const CDspTextureSurface* AsSurface(const std::shared_ptr<IDspSurface>& surface) {
-    return dynamic_cast<const CDspTextureSurface*>(surface.get());
-}
-
 Result SetConstants(std::array<float, kShaderConstantCount * 4>& registers, std::uint32_t& dirtyBegin,
                     std::uint32_t& dirtyEnd, std::uint32_t start, const float* data, std::uint32_t count) {
     if (!data || start > kShaderConstantCount || count > kShaderConstantCount - start) return kErrInvalidCall;

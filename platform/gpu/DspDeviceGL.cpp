@@ -1,4 +1,3 @@
-#define GL_GLEXT_PROTOTYPES
 #include "DspDeviceGL.h"
 
 #include <GL/glcorearb.h>
@@ -21,10 +20,6 @@ bool HasExtension(const char* name) {
         if (std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))), name) == 0)
             return true;
     return false;
-}
-
-CDspTextureSurface* AsSurface(const std::shared_ptr<IDspSurface>& surface) {
-    return dynamic_cast<CDspTextureSurface*>(surface.get());
 }
 
 CDspTextureGL* GlTextureOf(const std::shared_ptr<IDspSurface>& surface) {

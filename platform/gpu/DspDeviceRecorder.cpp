@@ -47,10 +47,6 @@ public:
     using CDspTextureBase::CDspTextureBase;
 };
 
-CDspTextureSurface* AsSurface(const std::shared_ptr<IDspSurface>& surface) {
-    return dynamic_cast<CDspTextureSurface*>(surface.get());
-}
-
 }  // namespace
 
 CDspDeviceRecorder::CDspDeviceRecorder(const Caps& caps, const PresentParameters& params)

@@ -123,13 +123,13 @@ std::uint16_t FloatToHalf(float value) {
     return static_cast<std::uint16_t>(sign | half);
 }
 
-std::uint32_t Unorm(float v, std::uint32_t bits) {
+std::uint32_t PackUnorm(float v, std::uint32_t bits) {
     const float max = static_cast<float>((1u << bits) - 1);
     const float c = std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f);
     return static_cast<std::uint32_t>(c * max + 0.5f);
 }
 
-std::uint8_t Snorm8(float v) {
+std::uint8_t PackSnorm8(float v) {
     const float c = std::clamp(std::isnan(v) ? 0.0f : v, -1.0f, 1.0f);
     return static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(c * 127.0f)));
 }
@@ -181,9 +181,9 @@ void ExpandTexels(const FormatInfo& info, const std::uint8_t* source, std::uint3
                 const int u5 = (v & 0x10) ? static_cast<int>(v & 0x1F) - 32 : static_cast<int>(v & 0x1F);
                 const int v5 = ((v >> 5) & 0x10) ? static_cast<int>((v >> 5) & 0x1F) - 32 : static_cast<int>((v >> 5) & 0x1F);
                 const int l6 = (v >> 10) & 0x3F;
-                *dest++ = Snorm8(static_cast<float>(u5) / 15.0f);
-                *dest++ = Snorm8(static_cast<float>(v5) / 15.0f);
-                *dest++ = Snorm8(static_cast<float>(l6) / 63.0f);
+                *dest++ = PackSnorm8(static_cast<float>(u5) / 15.0f);
+                *dest++ = PackSnorm8(static_cast<float>(v5) / 15.0f);
+                *dest++ = PackSnorm8(static_cast<float>(l6) / 63.0f);
                 *dest++ = 127;
                 break;
             }
@@ -201,59 +201,65 @@ bool PackTexel(const FormatInfo& info, const float rgba[4], std::uint8_t* out) {
     switch (info.format) {
     case Format::A8R8G8B8:
     case Format::X8R8G8B8:
-        Put<std::uint32_t>(out, (Unorm(a, 8) << 24) | (Unorm(r, 8) << 16) | (Unorm(g, 8) << 8) | Unorm(b, 8));
+        Put<std::uint32_t>(out, (PackUnorm(a, 8) << 24) | (PackUnorm(r, 8) << 16) | (PackUnorm(g, 8) << 8) |
+                                    PackUnorm(b, 8));
         return true;
     case Format::A8B8G8R8:
     case Format::X8B8G8R8:
-        Put<std::uint32_t>(out, (Unorm(a, 8) << 24) | (Unorm(b, 8) << 16) | (Unorm(g, 8) << 8) | Unorm(r, 8));
+        Put<std::uint32_t>(out, (PackUnorm(a, 8) << 24) | (PackUnorm(b, 8) << 16) | (PackUnorm(g, 8) << 8) |
+                                    PackUnorm(r, 8));
         return true;
     case Format::R8G8B8:
-        out[0] = static_cast<std::uint8_t>(Unorm(b, 8));
-        out[1] = static_cast<std::uint8_t>(Unorm(g, 8));
-        out[2] = static_cast<std::uint8_t>(Unorm(r, 8));
+        out[0] = static_cast<std::uint8_t>(PackUnorm(b, 8));
+        out[1] = static_cast<std::uint8_t>(PackUnorm(g, 8));
+        out[2] = static_cast<std::uint8_t>(PackUnorm(r, 8));
         return true;
     case Format::R5G6B5:
-        Put<std::uint16_t>(out, static_cast<std::uint16_t>((Unorm(r, 5) << 11) | (Unorm(g, 6) << 5) | Unorm(b, 5)));
+        Put<std::uint16_t>(out, static_cast<std::uint16_t>((PackUnorm(r, 5) << 11) | (PackUnorm(g, 6) << 5) |
+                                                           PackUnorm(b, 5)));
         return true;
     case Format::A1R5G5B5:
     case Format::X1R5G5B5:
-        Put<std::uint16_t>(out, static_cast<std::uint16_t>((Unorm(a, 1) << 15) | (Unorm(r, 5) << 10) |
-                                                           (Unorm(g, 5) << 5) | Unorm(b, 5)));
+        Put<std::uint16_t>(out, static_cast<std::uint16_t>((PackUnorm(a, 1) << 15) | (PackUnorm(r, 5) << 10) |
+                                                           (PackUnorm(g, 5) << 5) | PackUnorm(b, 5)));
         return true;
     case Format::A4R4G4B4:
     case Format::X4R4G4B4:
-        Put<std::uint16_t>(out, static_cast<std::uint16_t>((Unorm(a, 4) << 12) | (Unorm(r, 4) << 8) |
-                                                           (Unorm(g, 4) << 4) | Unorm(b, 4)));
+        Put<std::uint16_t>(out, static_cast<std::uint16_t>((PackUnorm(a, 4) << 12) | (PackUnorm(r, 4) << 8) |
+                                                           (PackUnorm(g, 4) << 4) | PackUnorm(b, 4)));
         return true;
     case Format::A2B10G10R10:
-        Put<std::uint32_t>(out, (Unorm(a, 2) << 30) | (Unorm(b, 10) << 20) | (Unorm(g, 10) << 10) | Unorm(r, 10));
+        Put<std::uint32_t>(out, (PackUnorm(a, 2) << 30) | (PackUnorm(b, 10) << 20) |
+                                    (PackUnorm(g, 10) << 10) | PackUnorm(r, 10));
         return true;
     case Format::A2R10G10B10:
-        Put<std::uint32_t>(out, (Unorm(a, 2) << 30) | (Unorm(r, 10) << 20) | (Unorm(g, 10) << 10) | Unorm(b, 10));
+        Put<std::uint32_t>(out, (PackUnorm(a, 2) << 30) | (PackUnorm(r, 10) << 20) |
+                                    (PackUnorm(g, 10) << 10) | PackUnorm(b, 10));
         return true;
     case Format::L8:
     case Format::P8:
-        out[0] = static_cast<std::uint8_t>(Unorm(r, 8));
+        out[0] = static_cast<std::uint8_t>(PackUnorm(r, 8));
         return true;
     case Format::A8:
-        out[0] = static_cast<std::uint8_t>(Unorm(a, 8));
+        out[0] = static_cast<std::uint8_t>(PackUnorm(a, 8));
         return true;
     case Format::A8L8:
-        out[0] = static_cast<std::uint8_t>(Unorm(r, 8));
-        out[1] = static_cast<std::uint8_t>(Unorm(a, 8));
+        out[0] = static_cast<std::uint8_t>(PackUnorm(r, 8));
+        out[1] = static_cast<std::uint8_t>(PackUnorm(a, 8));
         return true;
     case Format::A4L4:
-        out[0] = static_cast<std::uint8_t>((Unorm(a, 4) << 4) | Unorm(r, 4));
+        out[0] = static_cast<std::uint8_t>((PackUnorm(a, 4) << 4) | PackUnorm(r, 4));
         return true;
     case Format::L16:
-        Put<std::uint16_t>(out, static_cast<std::uint16_t>(Unorm(r, 16)));
+        Put<std::uint16_t>(out, static_cast<std::uint16_t>(PackUnorm(r, 16)));
         return true;
     case Format::G16R16:
-        Put<std::uint32_t>(out, (Unorm(g, 16) << 16) | Unorm(r, 16));
+        Put<std::uint32_t>(out, (PackUnorm(g, 16) << 16) | PackUnorm(r, 16));
         return true;
     case Format::A16B16G16R16: {
-        const std::uint16_t v[4] = {static_cast<std::uint16_t>(Unorm(r, 16)), static_cast<std::uint16_t>(Unorm(g, 16)),
-                                    static_cast<std::uint16_t>(Unorm(b, 16)), static_cast<std::uint16_t>(Unorm(a, 16))};
+        const std::uint16_t v[4] = {
+            static_cast<std::uint16_t>(PackUnorm(r, 16)), static_cast<std::uint16_t>(PackUnorm(g, 16)),
+            static_cast<std::uint16_t>(PackUnorm(b, 16)), static_cast<std::uint16_t>(PackUnorm(a, 16))};
         std::memcpy(out, v, 8);
         return true;
     }
@@ -282,13 +288,13 @@ bool PackTexel(const FormatInfo& info, const float rgba[4], std::uint8_t* out) {
         std::memcpy(out, rgba, 16);
         return true;
     case Format::V8U8:
-        out[0] = Snorm8(r);
-        out[1] = Snorm8(g);
+        out[0] = PackSnorm8(r);
+        out[1] = PackSnorm8(g);
         return true;
     case Format::X8L8V8U8:
-        out[0] = Snorm8(r);
-        out[1] = Snorm8(g);
-        out[2] = static_cast<std::uint8_t>(Unorm(b, 8));
+        out[0] = PackSnorm8(r);
+        out[1] = PackSnorm8(g);
+        out[2] = static_cast<std::uint8_t>(PackUnorm(b, 8));
         out[3] = 0xFF;
         return true;
     case Format::L6V5U5: {
@@ -296,7 +302,7 @@ bool PackTexel(const FormatInfo& info, const float rgba[4], std::uint8_t* out) {
             const float c = std::clamp(std::isnan(v) ? 0.0f : v, -1.0f, 1.0f);
             return static_cast<std::uint32_t>(std::lround(c * 15.0f)) & 0x1Fu;
         };
-        Put<std::uint16_t>(out, static_cast<std::uint16_t>((Unorm(b, 6) << 10) | (s5(g) << 5) | s5(r)));
+        Put<std::uint16_t>(out, static_cast<std::uint16_t>((PackUnorm(b, 6) << 10) | (s5(g) << 5) | s5(r)));
         return true;
     }
     default:

@@ -115,6 +115,11 @@ private:
     std::uint32_t m_Face, m_Level;
 };
 
+// The texture surface behind a surface (null for any other kind).
+inline CDspTextureSurface* AsSurface(const std::shared_ptr<IDspSurface>& surface) {
+    return dynamic_cast<CDspTextureSurface*>(surface.get());
+}
+
 // Bytes of a vertex or index buffer on the CPU, with the locked range. A derived class uploads on unlock.
 class CDspBufferStore {
 public:

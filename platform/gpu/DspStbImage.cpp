@@ -12,7 +12,7 @@ namespace {
 
 enum class Kind { Unknown, Png, Jpg, Bmp, Hdr, Pnm, Tga };
 
-bool StartsWith(const std::uint8_t* d, std::size_t size, const char* magic, std::size_t n) {
+bool HasMagic(const std::uint8_t* d, std::size_t size, const char* magic, std::size_t n) {
     return size >= n && std::memcmp(d, magic, n) == 0;
 }
 
@@ -22,12 +22,13 @@ std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; 
 // Formats are told apart by their magic as stb does; what has none of the known ones can only be a TGA.
 // PSD, GIF and PIC are not ours to read.
 Kind KindOf(const std::uint8_t* d, std::size_t size) {
-    if (StartsWith(d, size, "\x89PNG", 4)) return Kind::Png;
-    if (StartsWith(d, size, "\xFF\xD8", 2)) return Kind::Jpg;
-    if (StartsWith(d, size, "BM", 2)) return Kind::Bmp;
-    if (StartsWith(d, size, "#?", 2)) return Kind::Hdr;
-    if (StartsWith(d, size, "P5", 2) || StartsWith(d, size, "P6", 2)) return Kind::Pnm;
-    if (StartsWith(d, size, "8BPS", 4) || StartsWith(d, size, "GIF8", 4) || StartsWith(d, size, "\x53\x80\xF6\x34", 4))
+    if (HasMagic(d, size, "\x89PNG", 4)) return Kind::Png;
+    if (HasMagic(d, size, "\xFF\xD8", 2)) return Kind::Jpg;
+    if (HasMagic(d, size, "BM", 2)) return Kind::Bmp;
+    if (HasMagic(d, size, "#?", 2)) return Kind::Hdr;
+    if (HasMagic(d, size, "P5", 2) || HasMagic(d, size, "P6", 2)) return Kind::Pnm;
+    if (HasMagic(d, size, "8BPS", 4) || HasMagic(d, size, "GIF8", 4) ||
+        HasMagic(d, size, "\x53\x80\xF6\x34", 4))
         return Kind::Unknown;
     return Kind::Tga;
 }

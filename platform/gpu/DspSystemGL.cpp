@@ -1,4 +1,3 @@
-#define GL_GLEXT_PROTOTYPES
 #include "DspSystemGL.h"
 
 #include <GL/glcorearb.h>

@@ -9,11 +9,11 @@
 
 namespace os {
 namespace {
-std::atomic<CycleSource*> g_Override{nullptr};
+std::atomic<CycleSource*> g_CycleOverride{nullptr};
 }  // namespace
 
 uint64_t ReadCycleCounter() {
-    if (CycleSource* source = g_Override.load(std::memory_order_acquire)) return source->GetCycles();
+    if (CycleSource* source = g_CycleOverride.load(std::memory_order_acquire)) return source->GetCycles();
 #if defined(__x86_64__) || defined(_M_X64)
     return __rdtsc();
 #else
@@ -29,6 +29,8 @@ uint64_t CycleDeadline(uint32_t budgetLow, uint32_t budgetHigh) {
     return budget > UINT64_MAX - now ? UINT64_MAX : now + budget;
 }
 
-CycleSource* SetCycleSource(CycleSource* source) { return g_Override.exchange(source, std::memory_order_acq_rel); }
+CycleSource* SetCycleSource(CycleSource* source) {
+    return g_CycleOverride.exchange(source, std::memory_order_acq_rel);
+}
 
 }  // namespace os

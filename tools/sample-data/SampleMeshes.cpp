@@ -199,13 +199,13 @@ SModel Simple(const CShape& shape, float r, float g, float b) {
     return {MeshFile(shape, r, g, b), GeoMesh(shape), ObbTree(shape), "", "", "", ""};
 }
 
-struct SEntry {
+struct SMeshEntry {
     SSampleMesh mesh;
     SModel model;
 };
 
-std::vector<SEntry> Entries() {
-    std::vector<SEntry> entries;
+std::vector<SMeshEntry> MeshEntries() {
+    std::vector<SMeshEntry> entries;
     auto add = [&](const std::string& path, bool tagged, bool packed, const SModel& model) {
         entries.push_back({SSampleMesh{path, tagged, !model.locators.empty(), !tagged && !model.collision.empty(), packed},
                            model});
@@ -263,12 +263,12 @@ std::string HouseAnimation() {
 
 std::vector<SSampleMesh> SampleMeshes() {
     std::vector<SSampleMesh> meshes;
-    for (const SEntry& e : Entries()) meshes.push_back(e.mesh);
+    for (const SMeshEntry& e : MeshEntries()) meshes.push_back(e.mesh);
     return meshes;
 }
 
 void SampleWriteMeshes(CSampleRoot& root) {
-    for (const SEntry& e : Entries()) {
+    for (const SMeshEntry& e : MeshEntries()) {
         const std::string bytes = e.mesh.tagged ? Tagged(e.model) : ChunkTree(e.model);
         if (e.mesh.packed)
             root.Pack(e.mesh.path, bytes);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::uint32_t kDensityTag = DspTag("cst1");
+constexpr std::uint32_t kCloudDensityTag = DspTag("cst1");
 constexpr std::uint32_t kRenderKey = 5120;
 // Alpha written into views whose alpha carries the glow mask is scaled down so the clouds barely glow.
 constexpr float kOverrideAlphaFactor = 0.0625f;
@@ -90,7 +90,7 @@ CCldMaterial::~CCldMaterial() { delete texture; }
 void CCldMaterial::Describe(CDspMaterialDescription& d) const {
     d.name = "Clouds";
     d.vertexFormat = 163841;
-    d.AddTexture("Density Map", kDensityTag);
+    d.AddTexture("Density Map", kCloudDensityTag);
 }
 
 std::uint32_t CCldMaterial::RenderColor(CDspView& view, const CDrwRenderContext& context,

@@ -12,12 +12,10 @@
 #include "DspRenderState.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "MtlFrame.h"
 #include "MtlLava.h"
 
 namespace {
-
-namespace S = MtlBlackHoleShaderClasses;
-using namespace MtlBlackHoleInputs;
 
 constexpr std::uint32_t kEnvironmentTag = DspTag("dffs");
 
@@ -33,15 +31,6 @@ CDspStdCubeTexture* LoadCube(const CDspMaterial& material) {
     cube->UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressMirror);
     return cube;
 }
-
-void Set4(float out[4], float a, float b, float c, float d) {
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
-
-void Scaled(float out[4], const CMatVector3& v, float k) { Set4(out, v.x * k, v.y * k, v.z * k, 0.0f); }
 
 }  // namespace
 
@@ -77,11 +66,14 @@ void CMtlBlackHole::DescribeKind(CDspMaterialDescription& d) {
 // ---- handler ----
 
 CMtlBlackHoleHandler::CMtlBlackHoleHandler()
-    : TDspMaterialHandlerSingleton("MtlBlackHole"), vs(S::VS_BH(), DSP_SHADER_SKINNED), ps(S::PS_BH(), 0) {}
+    : TDspMaterialHandlerSingleton("MtlBlackHole"),
+      vs(MtlBlackHoleShaderClasses::VS_BH(), DSP_SHADER_SKINNED),
+      ps(MtlBlackHoleShaderClasses::PS_BH(), 0) {}
 
 CMtlBlackHoleHandler::~CMtlBlackHoleHandler() = default;
 
 std::uint32_t CMtlBlackHoleHandler::Render(const CMtlBlackHole& m, CDspView& view, const CDrwRenderContext& context) {
+    using namespace MtlBlackHoleInputs;
     CDspRenderState* rs = DspGetRenderState();
     if (!rs) return 0;
     const float o = context.opacity;
@@ -92,18 +84,18 @@ std::uint32_t CMtlBlackHoleHandler::Render(const CMtlBlackHole& m, CDspView& vie
 
     const CMatMatrix43& camera = view.GetCamera().GetCameraMatrix();
     float value[4];
-    Set4(value, f, f, f, 0.0f);
+    MtlSet4(value, f, f, f, 0.0f);
     DspWriteVertexEntry(vs, V_NOISE_SCALE1, value);
-    Set4(value, 0.0f, -f * t * m.noiseSpeed, 0.0f, 0.0f);
+    MtlSet4(value, 0.0f, -f * t * m.noiseSpeed, 0.0f, 0.0f);
     DspWriteVertexEntry(vs, V_NOISE_OFFSET1, value);
     if (level2) {
         const float g = 3.0f * f;
-        Set4(value, g, g, g, 0.0f);
+        MtlSet4(value, g, g, g, 0.0f);
         DspWriteVertexEntry(vs, V_NOISE_SCALE2, value);
-        Set4(value, 0.0f, 0.3f * g * t * m.noiseSpeed, 0.0f, 0.0f);
+        MtlSet4(value, 0.0f, 0.3f * g * t * m.noiseSpeed, 0.0f, 0.0f);
         DspWriteVertexEntry(vs, V_NOISE_OFFSET2, value);
     }
-    Scaled(value, camera.GetRow(2), 1.0f);
+    MtlSetScaled(value, camera.GetRow(2), 1.0f);
     DspWriteVertexEntry(vs, V_VIEW_AXIS, value);
 
     ps.Activate();
@@ -111,20 +103,20 @@ std::uint32_t CMtlBlackHoleHandler::Render(const CMtlBlackHole& m, CDspView& vie
     DspBindTextureEntry(ps, P_NOISE_VOLUME, CMtlLavaHandler::GetNoiseTexture());
 
     if (level2) {
-        Set4(value, m.noiseTurbulence * 0.5f, 0.0f, 0.0f, m.noiseHardness * 0.5f);
+        MtlSet4(value, m.noiseTurbulence * 0.5f, 0.0f, 0.0f, m.noiseHardness * 0.5f);
         DspWritePixelEntry(ps, P_NOISE_PARAMETERS, value);
-        Scaled(value, camera.GetRow(0), m.warpMass / 16.0f);
+        MtlSetScaled(value, camera.GetRow(0), m.warpMass / 16.0f);
         DspWritePixelEntry(ps, P_RIGHT_WARP, value);
-        Scaled(value, camera.GetRow(1), m.warpMass / 16.0f);
+        MtlSetScaled(value, camera.GetRow(1), m.warpMass / 16.0f);
         DspWritePixelEntry(ps, P_UP_WARP, value);
     } else {
-        Set4(value, 0.0f, 0.0f, 0.0f, m.noiseHardness / 8.0f);
+        MtlSet4(value, 0.0f, 0.0f, 0.0f, m.noiseHardness / 8.0f);
         DspWritePixelEntry(ps, P_NOISE_PARAMETERS, value);
     }
     DspWritePixelEntry(ps, P_COLOR_SCALE, context.colorFactor);
     DspContextInScattering(context, value);
     DspWritePixelEntry(ps, P_COLOR_OFFSET, value);
-    Set4(value, 0.0f, 0.0f, 0.0f, o);
+    MtlSet4(value, 0.0f, 0.0f, 0.0f, o);
     DspWritePixelEntry(ps, P_OPACITY, value);
 
     if (level2) {

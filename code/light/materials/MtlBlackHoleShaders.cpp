@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
-const char* const kVertex = R"(
+const char* const kVertexBlackHole = R"(
 void VertexMain() {
     InitOutputs();
     StdTransform();
@@ -28,7 +28,7 @@ void VertexMain() {
 
 // NoiseParameters = (turbulence / 2, 0, 0, hardness / 2) at level 2, (0, 0, 0, hardness / 8) below; Opacity.w
 // the draw's opacity. Level 2 bends the second noise lookup by the first and warps the environment by it.
-const char* const kPixel = R"(
+const char* const kPixelBlackHole = R"(
 vec3 SafeNormalize(vec3 v) { float l = dot(v, v); return l > 0.0 ? v * inversesqrt(l) : v; }
 
 vec4 PixelMain() {
@@ -58,7 +58,7 @@ namespace MtlBlackHoleShaderClasses {
 
 const SDspShaderClass& VS_BH() {
     static const SDspShaderClass c = DspVertexClass(
-        kVertex, {"Bones", "NoiseOffset2", "NoiseScale2", "ViewAxis", "NoiseOffset1", "NoiseScale1"},
+        kVertexBlackHole, {"Bones", "NoiseOffset2", "NoiseScale2", "ViewAxis", "NoiseOffset1", "NoiseScale1"},
         {{0, 0x101, {_, _, _, 11, 12, 13, 0}},
          {0, 0x200, {_, 9, 10, 11, 12, 13, 0}},
          {1, 0x101, {14, _, _, 11, 12, 13, 0}},
@@ -71,7 +71,7 @@ const SDspShaderClass& PS_BH() {
     // Constants from c2 on: c0 and c1 are the view's alpha-combination constants.
     static const SDspShaderClass c = [] {
         SDspShaderClass table;
-        table.source = DspKeepShaderSource(DspStagePixelPrologue(2) + kPixel);
+        table.source = DspKeepShaderSource(DspStagePixelPrologue(2) + kPixelBlackHole);
         table.parameters = {"UpWarp",  "RightWarp",       "ColorOffset", "ColorScale",
                             "Opacity", "NoiseParameters", "SkyCube",     "Volume"};
         table.variants = {{0, 0x101, {_, _, 2, 3, 4, 5, 0, 1}},

@@ -8,8 +8,6 @@
 
 namespace {
 
-namespace S = MtlDiffuseSpecularShaderClasses;
-
 constexpr std::uint32_t kDiffuseTag = DspTag("dffs");
 constexpr std::uint32_t kSpecularTag = DspTag("spcl");
 constexpr std::uint32_t kCustom1Tag = DspTag("cst1");
@@ -216,11 +214,11 @@ void CMtlDiffuseSpecularMaskedColor::DescribeKind(CDspMaterialDescription& d) {
 
 CMtlDiffuseSpecularHandler::CMtlDiffuseSpecularHandler()
     : TDspMaterialHandlerSingleton("Diffuse Specular"),
-      ps(S::PS(0, 0), 0),
-      psShadowmap1x1(S::PS(0, 1), 0),
-      psShadowmap2x2(S::PS(0, 2), 0),
-      psShadowmapIrregular(S::PS(0, 3), 0),
-      vs(S::VS_DS(), 63) {}
+      ps(MtlDiffuseSpecularShaderClasses::PS(0, 0), 0),
+      psShadowmap1x1(MtlDiffuseSpecularShaderClasses::PS(0, 1), 0),
+      psShadowmap2x2(MtlDiffuseSpecularShaderClasses::PS(0, 2), 0),
+      psShadowmapIrregular(MtlDiffuseSpecularShaderClasses::PS(0, 3), 0),
+      vs(MtlDiffuseSpecularShaderClasses::VS_DS(), 63) {}
 
 CMtlDiffuseSpecularHandler::~CMtlDiffuseSpecularHandler() = default;
 
@@ -233,11 +231,11 @@ std::uint32_t CMtlDiffuseSpecularHandler::Render(CDspView& view, CDspStdTexture*
 
 CMtlDiffuseSpecularAmbientOcclusionHandler::CMtlDiffuseSpecularAmbientOcclusionHandler()
     : TDspMaterialHandlerSingleton("Diffuse Specular Ambient Occlusion"),
-      ps(S::PS(1, 0), 0),
-      psShadowmap1x1(S::PS(1, 1), 0),
-      psShadowmap2x2(S::PS(1, 2), 0),
-      psShadowmapIrregular(S::PS(1, 3), 0),
-      vs(S::VS_DSAO(), 63) {}
+      ps(MtlDiffuseSpecularShaderClasses::PS(1, 0), 0),
+      psShadowmap1x1(MtlDiffuseSpecularShaderClasses::PS(1, 1), 0),
+      psShadowmap2x2(MtlDiffuseSpecularShaderClasses::PS(1, 2), 0),
+      psShadowmapIrregular(MtlDiffuseSpecularShaderClasses::PS(1, 3), 0),
+      vs(MtlDiffuseSpecularShaderClasses::VS_DSAO(), 63) {}
 
 CMtlDiffuseSpecularAmbientOcclusionHandler::~CMtlDiffuseSpecularAmbientOcclusionHandler() = default;
 
@@ -252,21 +250,21 @@ std::uint32_t CMtlDiffuseSpecularAmbientOcclusionHandler::Render(CDspView& view,
 // The per-vertex member shares the plain pixel programs.
 CMtlDiffuseSpecularAmbientOcclusionPerVertexHandler::CMtlDiffuseSpecularAmbientOcclusionPerVertexHandler()
     : TDspMaterialHandlerSingleton("MtlHyaline"),
-      vs(S::VS_DSAOV(), 63),
-      ps(S::PS(0, 0), 0),
-      psShadowmap1x1(S::PS(0, 1), 0),
-      psShadowmap2x2(S::PS(0, 2), 0),
-      psShadowmapIrregular(S::PS(0, 3), 0) {}
+      vs(MtlDiffuseSpecularShaderClasses::VS_DSAOV(), 63),
+      ps(MtlDiffuseSpecularShaderClasses::PS(0, 0), 0),
+      psShadowmap1x1(MtlDiffuseSpecularShaderClasses::PS(0, 1), 0),
+      psShadowmap2x2(MtlDiffuseSpecularShaderClasses::PS(0, 2), 0),
+      psShadowmapIrregular(MtlDiffuseSpecularShaderClasses::PS(0, 3), 0) {}
 
 CMtlDiffuseSpecularAmbientOcclusionPerVertexHandler::~CMtlDiffuseSpecularAmbientOcclusionPerVertexHandler() = default;
 
 CMtlDiffuseSpecularMaskedColorHandler::CMtlDiffuseSpecularMaskedColorHandler()
     : TDspMaterialHandlerSingleton("Diffuse Specular w/ Masked Color"),
-      ps(S::PS(2, 0), 0),
-      psShadowmap1x1(S::PS(2, 1), 0),
-      psShadowmap2x2(S::PS(2, 2), 0),
-      psShadowmapIrregular(S::PS(2, 3), 0),
-      vs(S::VS_DS(), 63) {}
+      ps(MtlDiffuseSpecularShaderClasses::PS(2, 0), 0),
+      psShadowmap1x1(MtlDiffuseSpecularShaderClasses::PS(2, 1), 0),
+      psShadowmap2x2(MtlDiffuseSpecularShaderClasses::PS(2, 2), 0),
+      psShadowmapIrregular(MtlDiffuseSpecularShaderClasses::PS(2, 3), 0),
+      vs(MtlDiffuseSpecularShaderClasses::VS_DS(), 63) {}
 
 CMtlDiffuseSpecularMaskedColorHandler::~CMtlDiffuseSpecularMaskedColorHandler() = default;
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
 const char* const kVertexDS = R"(
 float Specular11(vec3 n, vec3 h) {
@@ -148,7 +148,7 @@ vec4 PixelMain() {
 }
 )";
 
-SDspShaderClass Vertex(const char* defines) {
+SDspShaderClass DsVertex(const char* defines) {
     SDspShaderClass c = DspVertexClass(std::string(defines) + kVertexDS,
                                        {"PointLights", "Bones", "ShadowRow2", "ShadowRow1", "ShadowRow0",
                                         "ShadowRow3", "Directional", "Ambient"},
@@ -160,7 +160,7 @@ SDspShaderClass Vertex(const char* defines) {
 }
 
 // kind 0 plain, 1 occlusion, 2 masked colour; shadow 0 none, 1 one tap, 2 four taps, 3 the irregular twelve.
-SDspShaderClass Pixel(int kind, int shadow) {
+SDspShaderClass DsPixel(int kind, int shadow) {
     static const int kSamples[4] = {0, 1, 4, 12};
     std::string defines = "#define SHADOW_SAMPLES " + std::to_string(kSamples[shadow]) + "\n";
     if (kind == 1) defines += "#define AO\n";
@@ -198,22 +198,22 @@ SDspShaderClass Pixel(int kind, int shadow) {
 namespace MtlDiffuseSpecularShaderClasses {
 
 const SDspShaderClass& VS_DS() {
-    static const SDspShaderClass c = Vertex("");
+    static const SDspShaderClass c = DsVertex("");
     return c;
 }
 const SDspShaderClass& VS_DSAO() {
-    static const SDspShaderClass c = Vertex("#define AO\n");
+    static const SDspShaderClass c = DsVertex("#define AO\n");
     return c;
 }
 const SDspShaderClass& VS_DSAOV() {
-    static const SDspShaderClass c = Vertex("#define PACKED_NORMALS\n");
+    static const SDspShaderClass c = DsVertex("#define PACKED_NORMALS\n");
     return c;
 }
 const SDspShaderClass& PS(int kind, int shadow) {
     static const SDspShaderClass classes[3][4] = {
-        {Pixel(0, 0), Pixel(0, 1), Pixel(0, 2), Pixel(0, 3)},
-        {Pixel(1, 0), Pixel(1, 1), Pixel(1, 2), Pixel(1, 3)},
-        {Pixel(2, 0), Pixel(2, 1), Pixel(2, 2), Pixel(2, 3)},
+        {DsPixel(0, 0), DsPixel(0, 1), DsPixel(0, 2), DsPixel(0, 3)},
+        {DsPixel(1, 0), DsPixel(1, 1), DsPixel(1, 2), DsPixel(1, 3)},
+        {DsPixel(2, 0), DsPixel(2, 1), DsPixel(2, 2), DsPixel(2, 3)},
     };
     return classes[kind < 0 || kind > 2 ? 0 : kind][shadow < 0 || shadow > 3 ? 0 : shadow];
 }

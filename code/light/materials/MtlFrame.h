@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "MatVector3.h"
+
 class CDrwRenderContext;
 class CDspGeneratedPixelShader;
 class CDspGeneratedVertexShader;
@@ -14,6 +16,21 @@ class CDspView;
 
 // What the special materials share: their texture loading, the main-pass skeleton every kind runs, the type-code
 // factory registration and the editor descriptions by type code. GUI thread only.
+
+inline void MtlSet4(float out[4], float a, float b, float c, float d) {
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    out[3] = d;
+}
+
+// (v · k, 0).
+inline void MtlSetScaled(float out[4], const CMatVector3& v, float k) {
+    MtlSet4(out, v.x * k, v.y * k, v.z * k, 0.0f);
+}
+
+// log2 e as the passes' exponentials take it (exp(x) = exp2(x · log2 e)).
+inline constexpr float kMtlLog2E = 1.442695f;
 
 // The texture of the entry tagged `tag` (null when the record has none), loaded with `loadFlags` (512: read as
 // sRGB); the entry's value word is the detail bias as a float. Linear filtering and wrap addressing become the

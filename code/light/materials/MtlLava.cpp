@@ -14,19 +14,10 @@
 
 namespace {
 
-namespace S = MtlLavaShaderClasses;
-
-constexpr std::uint32_t kDiffuseTag = DspTag("dffs");
-constexpr std::uint32_t kSpecularTag = DspTag("spcl");
-constexpr std::uint32_t kFormat = 0x6E020813u;
+constexpr std::uint32_t kLavaDiffuseTag = DspTag("dffs");
+constexpr std::uint32_t kLavaSpecularTag = DspTag("spcl");
+constexpr std::uint32_t kLavaFormat = 0x6E020813u;
 constexpr float kIntensityCap = 31000.0f;
-
-void Set4(float out[4], float x, float y, float z, float w) {
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-    out[3] = w;
-}
 
 void WriteVertex4(const CDspGeneratedShader& shader, std::uint32_t entry, float x, float y, float z, float w) {
     const float v[4] = {x, y, z, w};
@@ -43,8 +34,8 @@ float TotalTime() {
 
 CMtlLava::CMtlLava(CBaseStreamInput& in) : CDspMaterial(in, 0x400) {
     alphaReference = 0.25f;
-    diffuseMap = MtlLoadTexture(*this, kDiffuseTag);
-    specularMap = MtlLoadTexture(*this, kSpecularTag);
+    diffuseMap = MtlLoadTexture(*this, kLavaDiffuseTag);
+    specularMap = MtlLoadTexture(*this, kLavaSpecularTag);
     // By position; a short list keeps the defaults for what it lacks.
     float* const colours[2] = {coldColor, hotColor};
     for (std::size_t i = 0; i < 2 && i < colors.size(); ++i) {
@@ -108,8 +99,8 @@ void MtlLavaGlowColours(const float coldColor[3], const float hotColor[3], float
 void CMtlLava::DescribeKind(CDspMaterialDescription& d) {
     d.name = "Diff/Spec Lava";
     d.vertexFormat = 0x00020801;
-    d.AddTexture("Diffuse Map", kDiffuseTag);
-    d.AddTexture("Specular Map", kSpecularTag);
+    d.AddTexture("Diffuse Map", kLavaDiffuseTag);
+    d.AddTexture("Specular Map", kLavaSpecularTag);
     d.AddColor("Cold Color", 0);
     d.AddColor("Hot Color", 0);
     for (const char* name : {"Cold Radiance", "Hot Radiance", "Noise Size", "Noise Speed", "Noise Hardness",
@@ -122,18 +113,18 @@ void CMtlLava::DescribeKind(CDspMaterialDescription& d) {
 
 CMtlLavaHandler::CMtlLavaHandler()
     : TDspMaterialHandlerSingleton("MtlLava"),
-      vsLava(S::VS_Lava(), 0x3F),
-      psLava(S::PS_Lava(), 0),
-      psLavaShadowmap1x1(S::PS_Lava_Shadowmap(), 0),
-      psLavaShadowmap2x2(S::PS_Lava_Shadowmap(), 0),
-      psLavaShadowmap16irregular(S::PS_Lava_Shadowmap(), 0),
-      vsLavaMC(S::VS_Lava_MC(), 0x3F),
-      vsLavaNS(S::VS_Lava_NS(), 1),
-      psLavaMC(S::PS_Lava_MC(), 0),
-      psLavaNS(S::PS_Lava_NS(), 0),
+      vsLava(MtlLavaShaderClasses::VS_Lava(), 0x3F),
+      psLava(MtlLavaShaderClasses::PS_Lava(), 0),
+      psLavaShadowmap1x1(MtlLavaShaderClasses::PS_Lava_Shadowmap(), 0),
+      psLavaShadowmap2x2(MtlLavaShaderClasses::PS_Lava_Shadowmap(), 0),
+      psLavaShadowmap16irregular(MtlLavaShaderClasses::PS_Lava_Shadowmap(), 0),
+      vsLavaMC(MtlLavaShaderClasses::VS_Lava_MC(), 0x3F),
+      vsLavaNS(MtlLavaShaderClasses::VS_Lava_NS(), 1),
+      psLavaMC(MtlLavaShaderClasses::PS_Lava_MC(), 0),
+      psLavaNS(MtlLavaShaderClasses::PS_Lava_NS(), 0),
       // Dynamic, so in the default pool: lost with the device and filled again after a reset.
-      noiseVolume(std::make_unique<CDspDynamicTexture>(kNoiseSize, kNoiseSize, 1u, true, false, DSP_TEXKIND_VOLUME,
-                                                       false)) {
+      noiseVolume(std::make_unique<CDspDynamicTexture>(kNoiseSize, kNoiseSize, 1u, true, false,
+                                                       DSP_TEXKIND_VOLUME, false)) {
     noiseVolume->UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap);
     FillNoiseVolume();
 }
@@ -167,7 +158,7 @@ std::uint32_t CMtlLavaHandler::RenderSingle(const CMtlLava& m, CDspView& view, c
     const float s = m.NoiseScale(), scroll = TotalTime() * m.noiseSpeed * s;
 
     float perturb[4], cold[4], hotMinusCold[4], scale[4], offset[4], tint[4] = {0, 0, 0, 0};
-    Set4(perturb, m.warpStrength / 2, m.temperaturePerturb / 2, m.colorPerturb / 2, m.noiseHardness / 2);
+    MtlSet4(perturb, m.warpStrength / 2, m.temperaturePerturb / 2, m.colorPerturb / 2, m.noiseHardness / 2);
     MtlLavaGlowColours(m.coldColor, m.hotColor, m.coldRadiance, m.hotRadiance,
                        context.GetScaledIntensity(m.hdrExponent), true, cold, hotMinusCold);
     DspContextColor(context, scale);
@@ -183,7 +174,7 @@ std::uint32_t CMtlLavaHandler::RenderSingle(const CMtlLava& m, CDspView& view, c
     p.shadow[1] = &psLavaShadowmap16irregular;
     p.shadow[2] = &psLavaShadowmap16irregular;
     p.shadowMapEntry = MTL_LAVA_SHADOW_MAP;
-    p.format = kFormat;
+    p.format = kLavaFormat;
     p.alphaTest = m.alphaTest;
     p.bind = [&](CDspGeneratedPixelShader& pixel) {
         // The vertex set is active by now, so its map places the noise inputs.
@@ -208,7 +199,7 @@ std::uint32_t CMtlLavaHandler::RenderLit(const CMtlLava& m, const CDrwRenderCont
                                          const CDspMaterialDynamicData* data) {
     CDspRenderState* rs = DspGetRenderState();
     if (!rs) return 0;
-    const std::uint32_t result = vsLavaMC.Activate(context, 8) | kFormat;
+    const std::uint32_t result = vsLavaMC.Activate(context, 8) | kLavaFormat;
     float scale[4], offset[4], tint[4] = {0, 0, 0, 0};
     DspContextColor(context, scale);
     DspContextInScattering(context, offset);
@@ -228,7 +219,7 @@ std::uint32_t CMtlLavaHandler::RenderLit(const CMtlLava& m, const CDrwRenderCont
 std::uint32_t CMtlLavaHandler::RenderGlow(const CMtlLava& m, const CDrwRenderContext& context) {
     CDspRenderState* rs = DspGetRenderState();
     if (!rs) return 0;
-    const std::uint32_t result = vsLavaNS.Activate(context, 0) | kFormat;
+    const std::uint32_t result = vsLavaNS.Activate(context, 0) | kLavaFormat;
     const float s = m.NoiseScale();
     WriteVertex4(vsLavaNS, MTL_LAVA_NS_NOISE_SCALE, s, s, s, 0.0f);
     WriteVertex4(vsLavaNS, MTL_LAVA_NS_NOISE_OFFSET, 0.0f, -TotalTime() * m.noiseSpeed * s, 0.0f, 0.0f);
@@ -242,7 +233,7 @@ std::uint32_t CMtlLavaHandler::RenderGlow(const CMtlLava& m, const CDrwRenderCon
         cold[i] /= 16;
         hotMinusCold[i] /= 16;
     }
-    Set4(perturb, m.warpStrength / 2, m.temperaturePerturb / 2, m.colorPerturb / 2, m.noiseHardness / 32);
+    MtlSet4(perturb, m.warpStrength / 2, m.temperaturePerturb / 2, m.colorPerturb / 2, m.noiseHardness / 32);
     psLavaNS.Activate();
     DspBindTextureEntry(psLavaNS, MTL_LAVA_DIFFUSE_MAP, m.diffuseMap);
     DspBindTextureEntry(psLavaNS, MTL_LAVA_NOISE, noiseVolume.get());

@@ -65,7 +65,7 @@ constexpr float kOffsets[4][4][3] = {
 
 const char kNoiseProgram[] = "tx_1_0 lava noise";
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
 const char* const kVertexLava = R"(
 #undef VertexMain

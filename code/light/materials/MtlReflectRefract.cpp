@@ -15,18 +15,8 @@
 
 namespace {
 
-namespace S = MtlReflectRefractShaderClasses;
-using namespace MtlReflectRefractInputs;
-
 constexpr std::uint32_t kTintBlurTag = DspTag("cst1");
 constexpr std::uint32_t kDecalTag = DspTag("cst2");
-
-void Set4(float out[4], float a, float b, float c, float d) {
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
 
 }  // namespace
 
@@ -89,16 +79,17 @@ void CMtlReflectRefract::DescribeKind(CDspMaterialDescription& d) {
 
 CMtlReflectRefractHandler::CMtlReflectRefractHandler()
     : TDspMaterialHandlerSingleton("MtlReflectRefract"),
-      vs(S::VS_ReflectRefract(), 63),
-      ps(S::PS_ReflectRefract(), 0),
-      psShadowmap1x1(S::PS_ReflectRefract_Shadowmap(), 0),
-      psShadowmap2x2(S::PS_ReflectRefract_Shadowmap(), 0),
-      psShadowmap16irregular(S::PS_ReflectRefract_Shadowmap(), 0) {}
+      vs(MtlReflectRefractShaderClasses::VS_ReflectRefract(), 63),
+      ps(MtlReflectRefractShaderClasses::PS_ReflectRefract(), 0),
+      psShadowmap1x1(MtlReflectRefractShaderClasses::PS_ReflectRefract_Shadowmap(), 0),
+      psShadowmap2x2(MtlReflectRefractShaderClasses::PS_ReflectRefract_Shadowmap(), 0),
+      psShadowmap16irregular(MtlReflectRefractShaderClasses::PS_ReflectRefract_Shadowmap(), 0) {}
 
 CMtlReflectRefractHandler::~CMtlReflectRefractHandler() = default;
 
 std::uint32_t CMtlReflectRefractHandler::Render(const CMtlReflectRefract& m, CDspView& view,
                                                 const CDrwRenderContext& context) {
+    using namespace MtlReflectRefractInputs;
     CDspRenderState* rs = DspGetRenderState();
     if (!rs) return 0;
     const float o = context.opacity;
@@ -111,11 +102,11 @@ std::uint32_t CMtlReflectRefractHandler::Render(const CMtlReflectRefract& m, CDs
     const CMatVector3 right = camera.GetRow(0), up = camera.GetRow(1);
     const float s = m.refractionStrength;
     float value[4];
-    Set4(value, right.x * s, right.y * s, right.z * s, 0.0f);
+    MtlSet4(value, right.x * s, right.y * s, right.z * s, 0.0f);
     DspWriteVertexEntry(vs, V_REFRACTION_AXIS_X, value);
-    Set4(value, up.x * s, up.y * s, up.z * s, 0.0f);
+    MtlSet4(value, up.x * s, up.y * s, up.z * s, 0.0f);
     DspWriteVertexEntry(vs, V_REFRACTION_AXIS_Y, value);
-    Set4(value, k1, k2, 0.0f, 0.0f);
+    MtlSet4(value, k1, k2, 0.0f, 0.0f);
     DspWriteVertexEntry(vs, V_FRESNEL, value);
 
     float scale[4], offset[4];

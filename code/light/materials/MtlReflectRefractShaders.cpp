@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
-const char* const kVertex = R"(
+const char* const kVertexReflectRefract = R"(
 float Specular11(vec3 n, vec3 h) {
     float x = clamp(dot(n, h), 0.0, 1.0);
     x *= x; x *= x; x *= x; x *= x;
@@ -81,7 +81,7 @@ void VertexMain() {
 }
 )";
 
-const char* const kPixel = R"(
+const char* const kPixelReflectRefract = R"(
 float Power(float x, float e) { return x > 0.0 ? exp2(e * log2(x)) : 0.0; }
 vec4 PixelMain() {
     vec4 T = Tex(R_TintBlur, vT0.xy);
@@ -123,11 +123,11 @@ vec4 PixelMain() {
 // The lit variants of the standard set with the refraction axes and the Fresnel constants put after the highest
 // register each variant uses.
 SDspShaderClass MakeVertex() {
-    SDspShaderClass c = DspVertexClass(kVertex,
-                                       {"PointLights", "Bones", "ShadowRow2", "ShadowRow1", "ShadowRow0",
-                                        "ShadowRow3", "RefractionAxisY", "RefractionAxisX", "Fresnel",
-                                        "Directional", "Ambient"},
-                                       {}, 1);
+    SDspShaderClass c =
+        DspVertexClass(kVertexReflectRefract,
+                       {"PointLights", "Bones", "ShadowRow2", "ShadowRow1", "ShadowRow0", "ShadowRow3",
+                        "RefractionAxisY", "RefractionAxisX", "Fresnel", "Directional", "Ambient"},
+                       {}, 1);
     c.pointLightEntry = 0;
     c.directionalEntry = 9;
     c.ambientEntry = 10;
@@ -155,7 +155,8 @@ SDspShaderClass MakePixel(bool shadow) {
                     {0, 0x200, {0, 1, 2, 3, 0, 1, 2, _}}};
     }
     const std::string defines = shadow ? "#define SHADOW_SAMPLES 1\n" : "#define SHADOW_SAMPLES 0\n";
-    return DspPixelClass(defines + DspShadowFactorSource() + kPixel, std::move(names), std::move(variants));
+    return DspPixelClass(defines + DspShadowFactorSource() + kPixelReflectRefract, std::move(names),
+                         std::move(variants));
 }
 
 }  // namespace

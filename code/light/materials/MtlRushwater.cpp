@@ -16,15 +16,8 @@
 
 namespace {
 
-namespace S = MtlRushwaterShaderClasses;
-using namespace MtlRushwaterInputs;
-
 constexpr std::uint32_t kRushTag = DspTag("cst1");
 constexpr std::uint32_t kWaterTag = DspTag("cst2");
-
-void Scaled(float out[4], const CMatVector3& v, float k) {
-    MtlSet4(out, v.x * k, v.y * k, v.z * k, 0.0f);
-}
 
 }  // namespace
 
@@ -81,11 +74,14 @@ void MtlRushwaterFresnel(float n, float& scale, float& bias) {
 // ---- handler ----
 
 CMtlRushwaterHandler::CMtlRushwaterHandler()
-    : TDspMaterialHandlerSingleton("MtlRushwater"), vs(S::VS_Rushwater(), 0), ps(S::PS_Rushwater(), 0) {}
+    : TDspMaterialHandlerSingleton("MtlRushwater"),
+      vs(MtlRushwaterShaderClasses::VS_Rushwater(), 0),
+      ps(MtlRushwaterShaderClasses::PS_Rushwater(), 0) {}
 
 CMtlRushwaterHandler::~CMtlRushwaterHandler() = default;
 
 std::uint32_t CMtlRushwaterHandler::Render(const CMtlRushwater& m, CDspView& view, const CDrwRenderContext& context) {
+    using namespace MtlRushwaterInputs;
     CDspRenderState* rs = DspGetRenderState();
     if (!rs || !context.sceneTargets) return 0;
     const CDrwSceneTargets& targets = *context.sceneTargets;
@@ -117,14 +113,14 @@ std::uint32_t CMtlRushwaterHandler::Render(const CMtlRushwater& m, CDspView& vie
 
     const CMatMatrix43& camera = view.GetCamera().GetCameraMatrix();
     const float bend = m.indexOfRefraction - 1.0f;
-    Scaled(value, camera.GetRow(0), bend);
+    MtlSetScaled(value, camera.GetRow(0), bend);
     DspWritePixelEntry(ps, P_REFRACTION_AXIS1, value);
-    Scaled(value, camera.GetRow(1), bend);
+    MtlSetScaled(value, camera.GetRow(1), bend);
     DspWritePixelEntry(ps, P_REFRACTION_AXIS2, value);
     const CMatMatrix43& world = view.GetCamera().GetWorldMatrix();
-    Scaled(value, world.GetRow(0), m.bumpStrength);
+    MtlSetScaled(value, world.GetRow(0), m.bumpStrength);
     DspWritePixelEntry(ps, P_BUMP_AXIS1, value);
-    Scaled(value, world.GetRow(1), m.bumpStrength);
+    MtlSetScaled(value, world.GetRow(1), m.bumpStrength);
     DspWritePixelEntry(ps, P_BUMP_AXIS2, value);
     MtlSet4(value, 3.0f * m.rThreshold, 3.0f * m.tThreshold - 1.0f, 1.0f, -0.5f);
     DspWritePixelEntry(ps, P_THRESHOLDS, value);

@@ -17,11 +17,7 @@
 
 namespace {
 
-namespace S = MtlRushwater2ShaderClasses;
-using namespace MtlRushwater2Inputs;
-
 constexpr std::uint32_t kRushwaterTag = DspTag("cst1");
-constexpr float kLog2E = 1.442695f;
 
 void Scaled3(float out[4], const float in[3], float k) {
     MtlSet4(out, in[0] * k, in[1] * k, in[2] * k, 0.0f);
@@ -44,12 +40,12 @@ struct SRushPassValues : SMtlWaveValues {
         : SMtlWaveValues(m.waveConstants, view, targets) {
         const float t = time[0];
         MtlSet4(uvScroll, 0.0f, t * m.uvSpeed1, 0.0f, t * m.uvSpeed2);
-        Scaled3(extinction, m.optics.halfExtinction, kLog2E);
+        Scaled3(extinction, m.optics.halfExtinction, kMtlLog2E);
 
         // The terrain's own haze vectors, only when the display grants both fog features.
         const float* haze = (features & 3u) == 3u ? MtlGetTerrainHaze().GetHazeVectors() : nullptr;
         for (int i = 0; i < 4; ++i) {
-            hazeExtinction[i] = haze ? haze[i] * kLog2E : 0.0f;
+            hazeExtinction[i] = haze ? haze[i] * kMtlLog2E : 0.0f;
             hazeCoefficients[i] = haze ? haze[4 + i] : 0.0f;
         }
 
@@ -81,7 +77,7 @@ void WriteWaves(const CDspGeneratedShader& vs, const CMtlRushwater2& m, const SR
 }
 
 // Ripple 0 cross and along, ripple 1 cross and along from `first` on.
-void WriteRipples(const CDspGeneratedShader& vs, const CMtlRushwater2& m, std::uint32_t first) {
+void WriteRushRipples(const CDspGeneratedShader& vs, const CMtlRushwater2& m, std::uint32_t first) {
     DspWriteVertexEntry(vs, first, m.waveConstants.ripple0Cross);
     DspWriteVertexEntry(vs, first + 1, m.waveConstants.ripple0Along);
     DspWriteVertexEntry(vs, first + 2, m.waveConstants.ripple1Cross);
@@ -159,20 +155,21 @@ void CMtlRushwater2::Describe(CDspMaterialDescription& d) const {
 
 CMtlRushwater2Handler::CMtlRushwater2Handler()
     : TDspMaterialHandlerSingleton("MtlRushwater2"),
-      vsMul(S::VS_RushWater2_MUL(), 0),
-      psMul(S::PS_RushWater2_MUL(), 0),
-      vsAdd(S::VS_RushWater2_ADD(), 0),
-      psAdd(S::PS_RushWater2_ADD(), 0),
-      psAddNoReflection(S::PS_RushWater2_ADD(), 0),
-      vsSimpleMul(S::VS_RushWater2_Simple_MUL(), 0),
+      vsMul(MtlRushwater2ShaderClasses::VS_RushWater2_MUL(), 0),
+      psMul(MtlRushwater2ShaderClasses::PS_RushWater2_MUL(), 0),
+      vsAdd(MtlRushwater2ShaderClasses::VS_RushWater2_ADD(), 0),
+      psAdd(MtlRushwater2ShaderClasses::PS_RushWater2_ADD(), 0),
+      psAddNoReflection(MtlRushwater2ShaderClasses::PS_RushWater2_ADD(), 0),
+      vsSimpleMul(MtlRushwater2ShaderClasses::VS_RushWater2_Simple_MUL(), 0),
       psSimpleMul(MtlWaterShaderClasses::PS_Water_MUL(), 0),
-      vsSimpleAdd(S::VS_RushWater2_Simple_ADD(), 0),
+      vsSimpleAdd(MtlRushwater2ShaderClasses::VS_RushWater2_Simple_ADD(), 0),
       psSimpleAdd(MtlWaterShaderClasses::PS_Water_ADD(), 0) {}
 
 CMtlRushwater2Handler::~CMtlRushwater2Handler() = default;
 
 std::uint32_t CMtlRushwater2Handler::Render(const CMtlRushwater2& m, CDspView& view, const CDrwRenderContext& context,
                                             std::uint32_t pass) {
+    using namespace MtlRushwater2Inputs;
     const CDspBaseMain* display = DspGetDisplay();
     CDspRenderState* rs = DspGetRenderState();
     if (!display || !rs || !context.sceneTargets) return 0;
@@ -205,7 +202,7 @@ std::uint32_t CMtlRushwater2Handler::Render(const CMtlRushwater2& m, CDspView& v
     } else if (pass == 0) {
         DspActivateWithoutFeatures(vsMul);
         WriteWaves(vsMul, m, v, {VM_AMPLITUDES, VM_TIME, VM_WAVE0, VM_SLOPE_X, VM_SLOPE_Z});
-        WriteRipples(vsMul, m, VM_RIPPLE0_CROSS);
+        WriteRushRipples(vsMul, m, VM_RIPPLE0_CROSS);
         DspWriteVertexEntry(vsMul, VM_UV_SCROLL, v.uvScroll);
         psMul.Activate();
         DspWritePixelEntry(psMul, PM_EXTINCTION, v.extinction);
@@ -215,7 +212,7 @@ std::uint32_t CMtlRushwater2Handler::Render(const CMtlRushwater2& m, CDspView& v
     } else {
         DspActivateWithoutFeatures(vsAdd);
         WriteWaves(vsAdd, m, v, {VA_AMPLITUDES, VA_TIME, VA_WAVE0, VA_SLOPE_X, VA_SLOPE_Z});
-        WriteRipples(vsAdd, m, VA_RIPPLE0_CROSS);
+        WriteRushRipples(vsAdd, m, VA_RIPPLE0_CROSS);
         DspWriteVertexEntry(vsAdd, VA_ALBEDO_ROOT, v.albedoRoot);
         DspWriteVertexEntry(vsAdd, VA_UV_SCROLL, v.uvScroll);
         DspWriteVertexEntry(vsAdd, VA_AMBIENT, v.ambient);

@@ -71,7 +71,7 @@ void BumpOutputs() {
 #endif
 )";
 
-const char* const kVertexMul = R"(
+const char* const kVertexRushMul = R"(
 void VertexMain() {
     InitOutputs();
     RushSurface();
@@ -79,7 +79,7 @@ void VertexMain() {
 }
 )";
 
-const char* const kVertexAdd = R"(
+const char* const kVertexRushAdd = R"(
 void VertexMain() {
     InitOutputs();
     RushSurface();
@@ -131,7 +131,7 @@ void Foam() {
 }
 )";
 
-const char* const kPixelMul = R"(
+const char* const kPixelRushMul = R"(
 vec4 PixelMain() {
     Ripples(pc[R_RippleMix], pc[R_Extinction].rgb);
     Foam();
@@ -141,7 +141,7 @@ vec4 PixelMain() {
 }
 )";
 
-const char* const kPixelAdd = R"(
+const char* const kPixelRushAdd = R"(
 vec4 PixelMain() {
     vec4 extinctionReflection = pc[R_ExtinctionReflection];
     Ripples(pc[R_RippleMix], extinctionReflection.rgb);
@@ -164,7 +164,7 @@ vec4 PixelMain() {
 )";
 
 // A vertex class of the surface model and `body`, its constants from vc10 on; `v11` adds a 1.1 variant.
-SDspShaderClass Vertex(const char* body, std::vector<std::string> names, bool v11) {
+SDspShaderClass RushVertex(const char* body, std::vector<std::string> names, bool v11) {
     std::vector<std::int32_t> map;
     for (std::size_t i = 0; i < names.size(); ++i) map.push_back(10 + static_cast<std::int32_t>(i));
     map.push_back(0);  // no point lights
@@ -181,53 +181,55 @@ namespace MtlRushwater2ShaderClasses {
 
 const SDspShaderClass& VS_RushWater2_MUL() {
     static const SDspShaderClass c =
-        Vertex(kVertexMul,
-               {"Amplitudes", "UVScroll", "Time", "Wave0", "Wave1", "Wave2", "Wave3", "Ripple0Cross", "Ripple0Along",
-                "Ripple1Cross", "Ripple1Along", "SlopeX", "SlopeZ"},
-               false);
+        RushVertex(kVertexRushMul,
+                   {"Amplitudes", "UVScroll", "Time", "Wave0", "Wave1", "Wave2", "Wave3", "Ripple0Cross",
+                    "Ripple0Along", "Ripple1Cross", "Ripple1Along", "SlopeX", "SlopeZ"},
+                   false);
     return c;
 }
 
 const SDspShaderClass& VS_RushWater2_ADD() {
     static const SDspShaderClass c =
-        Vertex(kVertexAdd,
-               {"Amplitudes", "AlbedoRoot", "UVScroll", "Time", "Ambient", "LightDirection", "LightColor", "Wave0",
-                "Wave1", "Wave2", "Wave3", "Ripple0Cross", "Ripple0Along", "Ripple1Cross", "Ripple1Along", "Screen",
-                "HazeCoefficients", "HazeExtinction", "SlopeX", "SlopeZ"},
-               false);
+        RushVertex(kVertexRushAdd,
+                   {"Amplitudes",     "AlbedoRoot",       "UVScroll",       "Time",         "Ambient",
+                    "LightDirection", "LightColor",       "Wave0",          "Wave1",        "Wave2",
+                    "Wave3",          "Ripple0Cross",     "Ripple0Along",   "Ripple1Cross", "Ripple1Along",
+                    "Screen",         "HazeCoefficients", "HazeExtinction", "SlopeX",       "SlopeZ"},
+                   false);
     return c;
 }
 
 const SDspShaderClass& VS_RushWater2_Simple_MUL() {
-    static const SDspShaderClass c = Vertex(
+    static const SDspShaderClass c = RushVertex(
         kVertexSimpleMul,
         {"Amplitudes", "Extinction", "Time", "Wave0", "Wave1", "Wave2", "Wave3", "SlopeX", "SlopeZ"}, true);
     return c;
 }
 
 const SDspShaderClass& VS_RushWater2_Simple_ADD() {
-    static const SDspShaderClass c =
-        Vertex(kVertexSimpleAdd,
-               {"Amplitudes", "AlbedoRoot", "Extinction", "Time", "Ambient", "Wave0", "Wave1", "Wave2", "Wave3",
-                "LightDirection", "LightColor", "HazeCoefficients", "HazeExtinction", "SlopeX", "SlopeZ"},
-               true);
+    static const SDspShaderClass c = RushVertex(
+        kVertexSimpleAdd,
+        {"Amplitudes", "AlbedoRoot", "Extinction", "Time", "Ambient", "Wave0", "Wave1", "Wave2", "Wave3",
+         "LightDirection", "LightColor", "HazeCoefficients", "HazeExtinction", "SlopeX", "SlopeZ"},
+        true);
     return c;
 }
 
 const SDspShaderClass& PS_RushWater2_MUL() {
-    static const SDspShaderClass c =
-        MtlWaterPixelClass("", 2, std::string(MtlRipplesGlsl()) + kPixelFoam + kPixelMul,
-                           {"Extinction", "RippleMix", "RippleMap", "RushwaterMap"}, {{0, 0x200, {2, 3, 0, 1}}});
+    static const SDspShaderClass c = MtlWaterPixelClass(
+        "", 2, std::string(MtlRipplesGlsl()) + kPixelFoam + kPixelRushMul,
+        {"Extinction", "RippleMix", "RippleMap", "RushwaterMap"}, {{0, 0x200, {2, 3, 0, 1}}});
     return c;
 }
 
 const SDspShaderClass& PS_RushWater2_ADD() {
     // c0 and c1 are the view's alpha-combination constants.
-    static const SDspShaderClass c = MtlWaterPixelClass(
-        "01", 5, std::string(MtlRipplesGlsl()) + kPixelFoam + kPixelAdd,
-        {"ExtinctionReflection", "CameraUp", "CameraRight", "RippleMix", "LightDirection", "Highlight", "LightColor",
-         "Ambient", "AlphaA", "AlphaB", "Cube", "FogCube", "Reflection", "RippleMap", "RushwaterMap"},
-        {{0, 0x200, {2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 0, 1, 2, 3, 4}}});
+    static const SDspShaderClass c =
+        MtlWaterPixelClass("01", 5, std::string(MtlRipplesGlsl()) + kPixelFoam + kPixelRushAdd,
+                           {"ExtinctionReflection", "CameraUp", "CameraRight", "RippleMix", "LightDirection",
+                            "Highlight", "LightColor", "Ambient", "AlphaA", "AlphaB", "Cube", "FogCube",
+                            "Reflection", "RippleMap", "RushwaterMap"},
+                           {{0, 0x200, {2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 0, 1, 2, 3, 4}}});
     return c;
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kVertex = R"(
+const char* const kVertexRushwater = R"(
 void VertexMain() {
     InitOutputs();
     StdTransform();
@@ -22,7 +22,7 @@ void VertexMain() {
 }
 )";
 
-const char* const kPixel = R"(
+const char* const kPixelRushwater = R"(
 vec3 SafeNormalize(vec3 v) { float l = dot(v, v); return l > 0.0 ? v * inversesqrt(l) : v; }
 
 vec4 PixelMain() {
@@ -58,17 +58,19 @@ vec4 PixelMain() {
 namespace MtlRushwaterShaderClasses {
 
 const SDspShaderClass& VS_Rushwater() {
-    static const SDspShaderClass c = DspVertexClass(kVertex, {"UVScroll"}, {{0, 0x200, {10, 0}}}, -1);
+    static const SDspShaderClass c =
+        DspVertexClass(kVertexRushwater, {"UVScroll"}, {{0, 0x200, {10, 0}}}, -1);
     return c;
 }
 
 const SDspShaderClass& PS_Rushwater() {
     // Constants from c2 on: c0 and c1 are the view's alpha-combination constants.
-    static const SDspShaderClass c = MtlWaterPixelClass(
-        "0", 4, kPixel,
-        {"Ambient", "LightDirection", "LightColor", "RefractionAxis1", "RefractionAxis2", "BumpAxis1", "BumpAxis2",
-         "Thresholds", "Tint", "Fresnel", "RushMap", "WaterMap", "EnvironmentCube", "LuminanceSource"},
-        {{0, 0x200, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 2, 0, 3}}});
+    static const SDspShaderClass c =
+        MtlWaterPixelClass("0", 4, kPixelRushwater,
+                           {"Ambient", "LightDirection", "LightColor", "RefractionAxis1", "RefractionAxis2",
+                            "BumpAxis1", "BumpAxis2", "Thresholds", "Tint", "Fresnel", "RushMap", "WaterMap",
+                            "EnvironmentCube", "LuminanceSource"},
+                           {{0, 0x200, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 2, 0, 3}}});
     return c;
 }
 

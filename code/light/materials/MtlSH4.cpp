@@ -15,9 +15,6 @@
 
 namespace {
 
-namespace S = MtlSH4ShaderClasses;
-using namespace MtlSH4Inputs;
-
 constexpr std::uint32_t kColorTag = DspTag("dffs");
 constexpr std::uint32_t kParameterTag = DspTag("cst1");
 constexpr std::uint32_t kColorLoadFlags = 512;  // read as sRGB
@@ -110,11 +107,15 @@ void CMtlSH4::DescribeKind(CDspMaterialDescription& d) {
 
 // ---- handler ----
 
-CMtlSH4Handler::CMtlSH4Handler() : TDspMaterialHandlerSingleton("MtlSH4"), vs(S::VS_SH4(), 0), ps(S::PS_SH4(), 0) {}
+CMtlSH4Handler::CMtlSH4Handler()
+    : TDspMaterialHandlerSingleton("MtlSH4"),
+      vs(MtlSH4ShaderClasses::VS_SH4(), 0),
+      ps(MtlSH4ShaderClasses::PS_SH4(), 0) {}
 
 CMtlSH4Handler::~CMtlSH4Handler() = default;
 
 std::uint32_t CMtlSH4Handler::Render(const CMtlSH4& m, CDspView& view, const CDrwRenderContext& context) {
+    using namespace MtlSH4Inputs;
     CDspRenderState* rs = DspGetRenderState();
     if (!rs || !context.sceneTargets) return 0;
 

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
 // Positions and coordinates arrive as raw 16-bit integers.
-const char* const kVertex = R"(
+const char* const kVertexSH4 = R"(
 void VertexMain() {
     InitOutputs();
     vec4 p = iPosition0 * vc[R_PositionScale] + vc[R_PositionOffset];
@@ -26,7 +26,7 @@ void VertexMain() {
 
 // The parameter texel holds the linear terms (x, y, z) and the constant term (a): eight times its range around
 // 0 at level 2, twice at level 1. The cube holds square roots at level 2.
-const char* const kPixel = R"(
+const char* const kPixelSH4 = R"(
 vec4 PixelMain() {
     vec4 C = Tex(R_ColorMap, vT0.xy);
 #if LEVEL == 2
@@ -56,7 +56,7 @@ namespace MtlSH4ShaderClasses {
 
 const SDspShaderClass& VS_SH4() {
     // The last map entry is the point-light count (none).
-    static const SDspShaderClass c = DspVertexClass(kVertex, {"PositionScale", "PositionOffset"},
+    static const SDspShaderClass c = DspVertexClass(kVertexSH4, {"PositionScale", "PositionOffset"},
                                                     {{0, 0x101, {9, 10, 0}}, {0, 0x200, {9, 10, 0}}}, -1);
     return c;
 }
@@ -65,7 +65,7 @@ const SDspShaderClass& PS_SH4() {
     // Constants from c2 on: c0 and c1 are the view's alpha-combination constants.
     static const SDspShaderClass c = [] {
         SDspShaderClass table;
-        table.source = DspKeepShaderSource(DspStagePixelPrologue(3) + kPixel);
+        table.source = DspKeepShaderSource(DspStagePixelPrologue(3) + kPixelSH4);
         table.parameters = {"LightColor", "SunResponse", "Ambient", "SkyResponse", "ColorWeights",
                             "ColorMap",   "ParameterMap", "SkyCube", "Glow1",       "Glow0"};
         table.variants = {{0, 0x101, {2, 3, 4, 5, 6, 0, 1, 2, _, _}},

@@ -17,10 +17,7 @@
 
 namespace {
 
-namespace S = MtlVolumetricFogShaderClasses;
-using namespace MtlVolumetricFogInputs;
-
-constexpr std::uint32_t kDensityTag = DspTag("dffs");
+constexpr std::uint32_t kFogDensityTag = DspTag("dffs");
 // The water reflection draws fog volumes flat.
 constexpr std::uint32_t kReflectionPassKind = 8;
 // Share of the density map in the extinction weight; the rest is a constant floor.
@@ -48,7 +45,7 @@ std::unique_ptr<CDspMonoColorMaterial> MakeFallback() {
 CMtlVolumetricFog::CMtlVolumetricFog() : CDspMaterial(kRenderKey), fallback(MakeFallback()) {}
 
 CMtlVolumetricFog::CMtlVolumetricFog(CBaseStreamInput& in) : CDspMaterial(in, kRenderKey) {
-    densityMap = MtlLoadTexture(*this, kDensityTag);
+    densityMap = MtlLoadTexture(*this, kFogDensityTag);
     // By position; a record with fewer entries keeps the defaults instead of reading past its lists.
     if (!colors.empty()) {
         fogColor[0] = colors[0].r;
@@ -112,7 +109,7 @@ void CMtlVolumetricFog::DescribeKind(CDspMaterialDescription& d) {
     d.name = "VolumetricFog";
     d.option = 1;
     d.vertexFormat = 0x00020801;
-    d.AddTexture("Density Map", kDensityTag);
+    d.AddTexture("Density Map", kFogDensityTag);
     for (const char* name : {"Extinction Coefficient", "Density Map Influence", "Density Map Scroll Speed"})
         d.AddFloat(name, 0, 0.0f, 0.0f, 0.0f);
     d.AddColor("Fog Color", 0);
@@ -121,12 +118,15 @@ void CMtlVolumetricFog::DescribeKind(CDspMaterialDescription& d) {
 // ---- handler ----
 
 CMtlVolumetricFogHandler::CMtlVolumetricFogHandler()
-    : TDspMaterialHandlerSingleton("MtlFog"), vs(S::VS_VOLFOG(), 0), ps(S::PS_VOLFOG(), 0) {}
+    : TDspMaterialHandlerSingleton("MtlFog"),
+      vs(MtlVolumetricFogShaderClasses::VS_VOLFOG(), 0),
+      ps(MtlVolumetricFogShaderClasses::PS_VOLFOG(), 0) {}
 
 CMtlVolumetricFogHandler::~CMtlVolumetricFogHandler() = default;
 
 std::uint32_t CMtlVolumetricFogHandler::Render(const CMtlVolumetricFog& m, CDspView& view,
                                                const CDrwRenderContext& context) {
+    using namespace MtlVolumetricFogInputs;
     CDspRenderState* rs = DspGetRenderState();
     // The thickness needs the scene targets' linear depth.
     CDspView* depthView = context.sceneTargets ? context.sceneTargets->GetDepthView() : nullptr;

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
-const char* const kVertex = R"(
+const char* const kVertexVolFog = R"(
 void VertexMain() {
     InitOutputs();
     StdTransform();
@@ -23,7 +23,7 @@ void VertexMain() {
 
 // Scroll = (t · speed, 0.7), Fog = (colour, extinction per linear-depth unit × opacity). The result is
 // premultiplied: the blend adds it over what the thickness lets through.
-const char* const kPixel = R"(
+const char* const kPixelVolFog = R"(
 vec4 PixelMain() {
 #if LEVEL == 2
     // w is 0 only off any visible point, but NaN coordinates fault llvmpipe's sampler.
@@ -45,8 +45,8 @@ vec4 PixelMain() {
 namespace MtlVolumetricFogShaderClasses {
 
 const SDspShaderClass& VS_VOLFOG() {
-    static const SDspShaderClass c =
-        DspVertexClass(kVertex, {"DepthPlane", "Screen"}, {{0, 0x101, {_, _, 0}}, {0, 0x200, {9, 10, 0}}}, -1);
+    static const SDspShaderClass c = DspVertexClass(kVertexVolFog, {"DepthPlane", "Screen"},
+                                                    {{0, 0x101, {_, _, 0}}, {0, 0x200, {9, 10, 0}}}, -1);
     return c;
 }
 
@@ -54,7 +54,7 @@ const SDspShaderClass& PS_VOLFOG() {
     // Constants from c2 on: c0 and c1 are the view's alpha-combination constants.
     static const SDspShaderClass c = [] {
         SDspShaderClass table;
-        table.source = DspKeepShaderSource(DspStagePixelPrologue(2) + kPixel);
+        table.source = DspKeepShaderSource(DspStagePixelPrologue(2) + kPixelVolFog);
         table.parameters = {"Scroll", "Fog", "DepthMap", "DensityMap"};
         table.variants = {{0, 0x101, {_, _, _, _}}, {0, 0x104, {_, _, _, _}}, {0, 0x200, {2, 3, 0, 1}}};
         return table;

@@ -12,8 +12,6 @@
 
 namespace {
 
-namespace S = MtlWaterShaderClasses;
-
 // Load flags of material textures.
 constexpr std::uint32_t kTextureLoadFlags = 512;
 // The ripple map: engine format 17 (two 8-bit channels), 2D, static, with mip maps.
@@ -159,22 +157,22 @@ void MtlFillRippleMap(std::uint8_t* texels, std::uint32_t pitch) {
 
 CMtlWaterHandler::CMtlWaterHandler()
     : TDspMaterialHandlerSingleton("MtlWater"),
-      vsMul(S::VS_Water_MUL(), 0),
-      vsAdd(S::VS_Water_ADD(), 0),
-      psMul(S::PS_Water_MUL(), 0),
-      psAdd(S::PS_Water_ADD(), 0),
-      vsBumpMul(S::VS_Water_Bump_Reflection_MUL(), 0),
-      vsBumpAdd(S::VS_Water_Bump_Reflection_ADD(), 0),
-      psBumpMul(S::PS_Water_Bump_Reflection_MUL(), 0),
-      psBumpAdd(S::PS_Water_Bump_Reflection_ADD(), 0),
-      vsSingle(S::VS_Water_SINGLE(), 0),
-      psSingle(S::PS_Water_SINGLE(), 0),
-      psLava(S::PS_Water_Lava(), 0),
-      vsLava(S::VS_Water_Lava(), 0),
-      psLavaDC(S::PS_Water_Lava_DC(), 0),
-      psLavaNS(S::PS_Water_Lava_NS(), 0),
-      vsLavaDC(S::VS_Water_Lava_DC(), 0),
-      vsLavaNS(S::VS_Water_Lava_NS(), 0),
+      vsMul(MtlWaterShaderClasses::VS_Water_MUL(), 0),
+      vsAdd(MtlWaterShaderClasses::VS_Water_ADD(), 0),
+      psMul(MtlWaterShaderClasses::PS_Water_MUL(), 0),
+      psAdd(MtlWaterShaderClasses::PS_Water_ADD(), 0),
+      vsBumpMul(MtlWaterShaderClasses::VS_Water_Bump_Reflection_MUL(), 0),
+      vsBumpAdd(MtlWaterShaderClasses::VS_Water_Bump_Reflection_ADD(), 0),
+      psBumpMul(MtlWaterShaderClasses::PS_Water_Bump_Reflection_MUL(), 0),
+      psBumpAdd(MtlWaterShaderClasses::PS_Water_Bump_Reflection_ADD(), 0),
+      vsSingle(MtlWaterShaderClasses::VS_Water_SINGLE(), 0),
+      psSingle(MtlWaterShaderClasses::PS_Water_SINGLE(), 0),
+      psLava(MtlWaterShaderClasses::PS_Water_Lava(), 0),
+      vsLava(MtlWaterShaderClasses::VS_Water_Lava(), 0),
+      psLavaDC(MtlWaterShaderClasses::PS_Water_Lava_DC(), 0),
+      psLavaNS(MtlWaterShaderClasses::PS_Water_Lava_NS(), 0),
+      vsLavaDC(MtlWaterShaderClasses::VS_Water_Lava_DC(), 0),
+      vsLavaNS(MtlWaterShaderClasses::VS_Water_Lava_NS(), 0),
       rippleMap(std::make_unique<CDspDynamicTexture>(kRippleSize, kRippleSize, kRippleFormat, false, false,
                                                      DSP_TEXKIND_2D, true)) {
     rippleMap->UseOwnSampling(CDspBaseTextures::kFilterLinear, CDspBaseTextures::kAddressWrap);

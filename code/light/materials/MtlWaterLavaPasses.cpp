@@ -9,6 +9,7 @@
 #include "DspRenderState.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "MtlFrame.h"
 #include "MtlLava.h"
 #include "MtlWater.h"
 #include "MtlWaterSurface.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-using namespace MtlWaterInputs;
-
-constexpr float kLog2E = 1.442695f;
 // The diffuse texture repeats every six grid cells (the float 0.166667).
 const float kTiling = std::bit_cast<float>(0x3E2AAAC1u);
 
@@ -48,7 +46,7 @@ struct SLavaPassValues : SMtlSurfaceValues {
 
         const bool haze = (features & 3u) == 3u;
         for (int i = 0; i < 4; ++i) {
-            hazeExtinction[i] = haze ? context.lightingVectors[0][i] * kLog2E : 0.0f;
+            hazeExtinction[i] = haze ? context.lightingVectors[0][i] * kMtlLog2E : 0.0f;
             hazeCoefficients[i] = haze ? context.lightingVectors[1][i] : 0.0f;
         }
 
@@ -85,6 +83,7 @@ struct SLavaPassValues : SMtlSurfaceValues {
 
 std::uint32_t CMtlWaterHandler::RenderLava(const CMtlWater& m, CDspView& view, const CDrwRenderContext& context,
                                            std::uint32_t pass) {
+    using namespace MtlWaterInputs;
     const CDspBaseMain* display = DspGetDisplay();
     CDspRenderState* rs = DspGetRenderState();
     if (!display || !rs || !context.sceneTargets) return 0;

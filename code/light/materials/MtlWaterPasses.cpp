@@ -9,6 +9,7 @@
 #include "DspRenderState.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "MtlFrame.h"
 #include "MtlWater.h"
 #include "MtlWaterSurface.h"
 
@@ -16,10 +17,6 @@
 // their constants through the register maps, textures and render states.
 
 namespace {
-
-using namespace MtlWaterInputs;
-
-constexpr float kLog2E = 1.442695f;
 
 void Copy3(float out[4], const float in[3], float w = 0.0f) {
     MtlSet4(out, in[0], in[1], in[2], w);
@@ -45,7 +42,7 @@ struct SWaterPassValues : SMtlSurfaceValues {
         // Haze only when the display grants both fog features.
         const bool haze = (features & 3u) == 3u;
         for (int i = 0; i < 4; ++i) {
-            hazeExtinction[i] = haze ? context.lightingVectors[0][i] * 1.6f * kLog2E : 0.0f;
+            hazeExtinction[i] = haze ? context.lightingVectors[0][i] * 1.6f * kMtlLog2E : 0.0f;
             hazeCoefficients[i] = haze ? context.lightingVectors[1][i] : 0.0f;
         }
 
@@ -62,8 +59,8 @@ struct SWaterPassValues : SMtlSurfaceValues {
         }
         ambient[3] = ambient[7] = light[3] = light[7] = 0.0f;
 
-        MtlSet4(extinction, o.halfExtinction[0] * kLog2E, o.halfExtinction[1] * kLog2E,
-             o.halfExtinction[2] * kLog2E, 0.0f);
+        MtlSet4(extinction, o.halfExtinction[0] * kMtlLog2E, o.halfExtinction[1] * kMtlLog2E,
+                o.halfExtinction[2] * kMtlLog2E, 0.0f);
         Copy3(albedoRoot, o.albedoRoot);
         for (int i = 0; i < 4; ++i) {
             lightMapScale[i] = targets.GetTerrainLightMapScale()[i];
@@ -127,6 +124,7 @@ void MtlWriteWaveModel(const CDspGeneratedShader& vs, const CMtlWater& m, const 
 
 std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view,
                                             const CDrwRenderContext& context, std::uint32_t pass) {
+    using namespace MtlWaterInputs;
     const CDspBaseMain* display = DspGetDisplay();
     CDspRenderState* rs = DspGetRenderState();
     if (!display || !rs || !context.sceneTargets || pass > 2) return 0;
@@ -195,7 +193,7 @@ std::uint32_t CMtlWaterHandler::RenderWater(const CMtlWater& m, CDspView& view,
         psBumpAdd.Activate();
         float value[4];
         Copy3(value, m.optics.halfExtinction);
-        for (int c = 0; c < 3; ++c) value[c] *= kLog2E;
+        for (int c = 0; c < 3; ++c) value[c] *= kMtlLog2E;
         value[3] = v.reflection ? 1.0f : 0.0f;
         DspWritePixelEntry(psBumpAdd, PBA_EXTINCTION_REFLECTION, value);
         DspWritePixelEntry(psBumpAdd, PBA_CAMERA_UP, v.cameraUp);

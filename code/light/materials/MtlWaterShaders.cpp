@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
 const char* const kWaveTerms = R"(
 // Every other half period flips both polynomials (a period of 2 in phi).
@@ -226,8 +226,8 @@ vec4 PixelMain() {
 }
 )";
 
-SDspShaderClass Vertex(const char* body, std::vector<std::string> names, std::vector<std::int32_t> map,
-                       bool v11) {
+SDspShaderClass WaterVertex(const char* body, std::vector<std::string> names, std::vector<std::int32_t> map,
+                            bool v11) {
     map.push_back(0);  // no point lights
     std::vector<SDspShaderVariant> variants;
     if (v11) variants.push_back({0, 0x101, map});
@@ -235,8 +235,8 @@ SDspShaderClass Vertex(const char* body, std::vector<std::string> names, std::ve
     return DspVertexClass(std::string(kWaveTerms) + kWaveModel + body, std::move(names), std::move(variants), -1);
 }
 
-SDspShaderClass Pixel(const std::string& cubeStages, const std::string& body, std::vector<std::string> names,
-                      std::vector<SDspShaderVariant> variants) {
+SDspShaderClass WaterPixel(const std::string& cubeStages, const std::string& body,
+                           std::vector<std::string> names, std::vector<SDspShaderVariant> variants) {
     return MtlWaterPixelClass(cubeStages, 4, body, std::move(names), std::move(variants));
 }
 
@@ -259,7 +259,7 @@ vec3 RestingPoint() { return vec3(iPosition0.x * vc[R_Grid].x, vc[R_Grid].z, iPo
 
 // vT0 diffuse, vT1 normal, vT2 camera to point, vT3/vT4 the two noise coordinates, vT5 light map, vT6 shadow
 // map (not read), vD0 haze transmittance.
-const char* const kVertexLava = R"(
+const char* const kVertexWaterLava = R"(
 void VertexMain() {
     InitOutputs();
     WaterSurface();
@@ -276,7 +276,7 @@ void VertexMain() {
 )";
 
 // vT0 diffuse, vT1 light map, vT2 camera to point, vD0 lit colour (from the square-rooted light), vD1 haze.
-const char* const kVertexLavaDC = R"(
+const char* const kVertexWaterLavaDC = R"(
 void VertexMain() {
     InitOutputs();
     WaterSurface();
@@ -290,7 +290,7 @@ void VertexMain() {
 )";
 
 // vT0 diffuse, vT1 light map, vT2 noise coordinates of the resting point, vD1 haze.
-const char* const kVertexLavaNS = R"(
+const char* const kVertexWaterLavaNS = R"(
 void VertexMain() {
     InitOutputs();
     WaterSurface();
@@ -303,7 +303,7 @@ void VertexMain() {
 
 // Perturbation = (turbulence, temperature perturbation, colour perturbation, hardness), each halved. The noise
 // bends its own look-up, then the texture twice: the molten mask m (the texture's alpha) decides where it glows.
-const char* const kPixelLava = R"(
+const char* const kPixelWaterLava = R"(
 vec4 PixelMain() {
     vec4 P = pc[R_Perturbation];
     vec4 N1 = Volume(vT4.xyz);
@@ -324,7 +324,7 @@ vec4 PixelMain() {
 }
 )";
 
-const char* const kPixelLavaDC = R"(
+const char* const kPixelWaterLavaDC = R"(
 vec4 PixelMain() {
     vec3 lava = Tex(R_LavaTexture, vT0.xy).rgb * vD0.rgb;
     return vec4(mix(Sky(vT2.xyz).rgb, lava, vD1.rgb) * Tex(R_LightMap, vT1.xy).a, 1.0);
@@ -332,7 +332,7 @@ vec4 PixelMain() {
 )";
 
 // Added to the frame: alpha 0 leaves the frame's alpha alone.
-const char* const kPixelLavaNS = R"(
+const char* const kPixelWaterLavaNS = R"(
 vec4 PixelMain() {
     float m = clamp(2.0 * Tex(R_LavaTexture, vT0.xy).a - 1.0, 0.0, 1.0);
     float r = (2.0 * Volume(vT2.xyz).a - 1.0) * m;
@@ -343,14 +343,15 @@ vec4 PixelMain() {
 }
 )";
 
-SDspShaderClass LavaVertex(const char* body, std::vector<std::string> names, std::vector<std::int32_t> map,
-                           std::uint16_t version) {
+SDspShaderClass WaterLavaVertex(const char* body, std::vector<std::string> names,
+                                std::vector<std::int32_t> map, std::uint16_t version) {
     map.push_back(0);  // no point lights
     return DspVertexClass(std::string(kWaveTerms) + kWaveModel + kLavaCommon + body, std::move(names),
                           {{0, version, std::move(map)}}, -1);
 }
 
-SDspShaderClass LavaPixel(const char* body, std::vector<std::string> names, std::vector<SDspShaderVariant> variants) {
+SDspShaderClass WaterLavaPixel(const char* body, std::vector<std::string> names,
+                               std::vector<SDspShaderVariant> variants) {
     SDspShaderClass c;
     c.source = DspKeepShaderSource(DspStagePixelPrologue(4) + body);
     c.parameters = std::move(names);
@@ -363,7 +364,7 @@ SDspShaderClass LavaPixel(const char* body, std::vector<std::string> names, std:
 namespace MtlWaterShaderClasses {
 
 const SDspShaderClass& VS_Water_MUL() {
-    static const SDspShaderClass c = Vertex(
+    static const SDspShaderClass c = WaterVertex(
         kVertexMul,
         {"Amplitudes", "Grid", "Extinction", "Time", "Wave3", "Wave2", "Wave1", "Wave0", "SlopeZ", "SlopeX"},
         {16, 10, 19, 11, 15, 14, 13, 12, 18, 17}, true);
@@ -372,108 +373,127 @@ const SDspShaderClass& VS_Water_MUL() {
 
 const SDspShaderClass& VS_Water_ADD() {
     static const SDspShaderClass c =
-        Vertex(kVertexAdd,
-               {"Amplitudes", "Grid", "AlbedoRoot", "Extinction", "Time", "Wave3", "Wave2", "Wave1", "Wave0",
-                "HazeCoefficients", "HazeExtinction", "SlopeZ", "SlopeX", "Light", "Ambient"},
-               {20, 14, 23, 26, 15, 19, 18, 17, 16, 25, 24, 22, 21, 12, 10}, true);
+        WaterVertex(kVertexAdd,
+                    {"Amplitudes", "Grid", "AlbedoRoot", "Extinction", "Time", "Wave3", "Wave2", "Wave1",
+                     "Wave0", "HazeCoefficients", "HazeExtinction", "SlopeZ", "SlopeX", "Light", "Ambient"},
+                    {20, 14, 23, 26, 15, 19, 18, 17, 16, 25, 24, 22, 21, 12, 10}, true);
     return c;
 }
 
 const SDspShaderClass& PS_Water_MUL() {
-    static const SDspShaderClass c = Pixel("", kPixelMul, {}, Plain());
+    static const SDspShaderClass c = WaterPixel("", kPixelMul, {}, Plain());
     return c;
 }
 
 const SDspShaderClass& PS_Water_ADD() {
     static const SDspShaderClass c =
-        Pixel("01", kPixelAdd, {"AlphaB", "AlphaA", "CubeReflected", "CubeView"},
-              {{0, 0x101, {_, _, 0, 1}}, {0, 0x104, {_, _, 0, 1}}, {0, 0x200, {1, 0, 0, 1}}});
+        WaterPixel("01", kPixelAdd, {"AlphaB", "AlphaA", "CubeReflected", "CubeView"},
+                   {{0, 0x101, {_, _, 0, 1}}, {0, 0x104, {_, _, 0, 1}}, {0, 0x200, {1, 0, 0, 1}}});
     return c;
 }
 
 const SDspShaderClass& VS_Water_Bump_Reflection_MUL() {
     static const SDspShaderClass c =
-        Vertex(kVertexBumpMul,
-               {"Amplitudes", "Grid", "Time", "Ripple1Along", "Ripple1Cross", "Ripple0Along", "Ripple0Cross",
-                "Wave3", "Wave2", "Wave1", "Wave0", "SlopeZ", "SlopeX"},
-               {16, 10, 11, 22, 21, 20, 19, 15, 14, 13, 12, 18, 17}, false);
+        WaterVertex(kVertexBumpMul,
+                    {"Amplitudes", "Grid", "Time", "Ripple1Along", "Ripple1Cross", "Ripple0Along",
+                     "Ripple0Cross", "Wave3", "Wave2", "Wave1", "Wave0", "SlopeZ", "SlopeX"},
+                    {16, 10, 11, 22, 21, 20, 19, 15, 14, 13, 12, 18, 17}, false);
     return c;
 }
 
 const SDspShaderClass& VS_Water_Bump_Reflection_ADD() {
-    static const SDspShaderClass c =
-        Vertex(kVertexBumpAdd, {"Amplitudes",     "Grid",          "AlbedoRoot",     "Time",
-                                "Ripple1Along",   "Ripple1Cross",  "Ripple0Along",   "Ripple0Cross",
-                                "Screen",         "Wave3",         "Wave2",          "Wave1",
-                                "Wave0",          "LightMapScale", "LightMapOffset", "HazeCoefficients",
-                                "HazeExtinction", "SlopeZ",        "SlopeX",         "Light",
-                                "Ambient"},
-               {20, 14, 29, 15, 26, 25, 24, 23, 30, 19, 18, 17, 16, 27, 28, 32, 31, 22, 21, 12, 10}, false);
+    static const SDspShaderClass c = WaterVertex(
+        kVertexBumpAdd, {"Amplitudes",     "Grid",          "AlbedoRoot",     "Time",
+                         "Ripple1Along",   "Ripple1Cross",  "Ripple0Along",   "Ripple0Cross",
+                         "Screen",         "Wave3",         "Wave2",          "Wave1",
+                         "Wave0",          "LightMapScale", "LightMapOffset", "HazeCoefficients",
+                         "HazeExtinction", "SlopeZ",        "SlopeX",         "Light",
+                         "Ambient"},
+        {20, 14, 29, 15, 26, 25, 24, 23, 30, 19, 18, 17, 16, 27, 28, 32, 31, 22, 21, 12, 10}, false);
     return c;
 }
 
 const SDspShaderClass& PS_Water_Bump_Reflection_MUL() {
-    static const SDspShaderClass c = Pixel("", std::string(kPixelRipples) + kPixelBumpMul,
-                                           {"Extinction", "RippleMix", "RippleMap"}, {{0, 0x200, {3, 2, 0}}});
+    static const SDspShaderClass c =
+        WaterPixel("", std::string(kPixelRipples) + kPixelBumpMul, {"Extinction", "RippleMix", "RippleMap"},
+                   {{0, 0x200, {3, 2, 0}}});
     return c;
 }
 
 const SDspShaderClass& PS_Water_Bump_Reflection_ADD() {
     static const SDspShaderClass c =
-        Pixel("0", std::string(kPixelRipples) + kPixelBumpAdd,
-              {"ExtinctionReflection", "CameraUp", "CameraRight", "RippleMix", "AlphaB", "AlphaA",
-               "Highlight", "LightDirection", "Cube", "LightMap", "Reflection", "RippleMap"},
-              {{0, 0x200, {7, 6, 5, 4, 1, 0, 3, 2, 0, 3, 2, 1}}});
+        WaterPixel("0", std::string(kPixelRipples) + kPixelBumpAdd,
+                   {"ExtinctionReflection", "CameraUp", "CameraRight", "RippleMix", "AlphaB", "AlphaA",
+                    "Highlight", "LightDirection", "Cube", "LightMap", "Reflection", "RippleMap"},
+                   {{0, 0x200, {7, 6, 5, 4, 1, 0, 3, 2, 0, 3, 2, 1}}});
     return c;
 }
 
 const SDspShaderClass& VS_Water_SINGLE() {
     static const SDspShaderClass c =
-        Vertex(kVertexSingle, {"Amplitudes", "Grid", "Time", "Wave3", "Wave2", "Wave1", "Wave0"},
-               {16, 10, 11, 15, 14, 13, 12}, true);
+        WaterVertex(kVertexSingle, {"Amplitudes", "Grid", "Time", "Wave3", "Wave2", "Wave1", "Wave0"},
+                    {16, 10, 11, 15, 14, 13, 12}, true);
     return c;
 }
 
 const SDspShaderClass& PS_Water_SINGLE() {
-    static const SDspShaderClass c = Pixel("", kPixelSingle, {}, Plain());
+    static const SDspShaderClass c = WaterPixel("", kPixelSingle, {}, Plain());
     return c;
 }
 
 const SDspShaderClass& PS_Water_Lava() {
     static const SDspShaderClass c =
-        LavaPixel(kPixelLava,
-                  {"Perturbation", "LightDirection", "LightColour", "AlphaB", "AlphaA", "HotMinusCold", "Cold",
-                   "UpperAmbient", "LavaTexture", "SkyCube", "LightMap", "Volume"},
-                  {{0, 0x200, {2, 7, 6, 1, 0, 4, 3, 5, 2, 0, 1, 3}}});
+        WaterLavaPixel(kPixelWaterLava,
+                       {"Perturbation", "LightDirection", "LightColour", "AlphaB", "AlphaA", "HotMinusCold",
+                        "Cold", "UpperAmbient", "LavaTexture", "SkyCube", "LightMap", "Volume"},
+                       {{0, 0x200, {2, 7, 6, 1, 0, 4, 3, 5, 2, 0, 1, 3}}});
     return c;
 }
 
 const SDspShaderClass& VS_Water_Lava() {
-    static const SDspShaderClass c = LavaVertex(
-        kVertexLava,
-        {"Amplitudes", "Grid", "Time", "ShadowRow2", "ShadowRow1", "ShadowRow0", "ShadowRow3", "Wave3", "Wave2",
-         "Wave1", "Wave0", "NoiseScroll2", "NoiseScroll1", "NoiseScale2", "NoiseScale1", "LightMap",
-         "HazeCoefficients", "HazeExtinction", "SlopeZ", "SlopeX", "Tiling"},
+    static const SDspShaderClass c = WaterLavaVertex(
+        kVertexWaterLava,
+        {"Amplitudes",
+         "Grid",
+         "Time",
+         "ShadowRow2",
+         "ShadowRow1",
+         "ShadowRow0",
+         "ShadowRow3",
+         "Wave3",
+         "Wave2",
+         "Wave1",
+         "Wave0",
+         "NoiseScroll2",
+         "NoiseScroll1",
+         "NoiseScale2",
+         "NoiseScale1",
+         "LightMap",
+         "HazeCoefficients",
+         "HazeExtinction",
+         "SlopeZ",
+         "SlopeX",
+         "Tiling"},
         {20, 14, 15, 12, 11, 10, 13, 19, 18, 17, 16, 28, 27, 26, 25, 24, 30, 29, 22, 21, 23}, 0x200);
     return c;
 }
 
 const SDspShaderClass& PS_Water_Lava_DC() {
-    static const SDspShaderClass c = LavaPixel(kPixelLavaDC, {"LavaTexture", "SkyCube", "LightMap"},
-                                               {{0, 0x101, {0, 2, 1}}, {0, 0x104, {1, 0, 2}}});
+    static const SDspShaderClass c = WaterLavaPixel(kPixelWaterLavaDC, {"LavaTexture", "SkyCube", "LightMap"},
+                                                    {{0, 0x101, {0, 2, 1}}, {0, 0x104, {1, 0, 2}}});
     return c;
 }
 
 const SDspShaderClass& PS_Water_Lava_NS() {
-    static const SDspShaderClass c =
-        LavaPixel(kPixelLavaNS, {"HotMinusCold", "Cold", "Perturbation", "LavaTexture", "Volume", "LightMap"},
-                  {{0, 0x101, {2, 1, 0, 0, 1, 2}}, {0, 0x104, {2, 1, 0, 1, 0, 2}}});
+    static const SDspShaderClass c = WaterLavaPixel(
+        kPixelWaterLavaNS, {"HotMinusCold", "Cold", "Perturbation", "LavaTexture", "Volume", "LightMap"},
+        {{0, 0x101, {2, 1, 0, 0, 1, 2}}, {0, 0x104, {2, 1, 0, 1, 0, 2}}});
     return c;
 }
 
 const SDspShaderClass& VS_Water_Lava_DC() {
-    static const SDspShaderClass c = LavaVertex(
-        kVertexLavaDC,
+    static const SDspShaderClass c = WaterLavaVertex(
+        kVertexWaterLavaDC,
         {"Amplitudes", "Grid", "Time", "Wave3", "Wave2", "Wave1", "Wave0", "LightMap", "LightDirection",
          "LightColour", "HazeCoefficients", "HazeExtinction", "SlopeZ", "SlopeX", "Tiling", "UpperAmbient"},
         {16, 10, 11, 15, 14, 13, 12, 20, 25, 24, 22, 21, 18, 17, 19, 23}, 0x101);
@@ -482,10 +502,10 @@ const SDspShaderClass& VS_Water_Lava_DC() {
 
 const SDspShaderClass& VS_Water_Lava_NS() {
     static const SDspShaderClass c =
-        LavaVertex(kVertexLavaNS,
-                   {"Amplitudes", "Grid", "Time", "Wave3", "Wave2", "Wave1", "Wave0", "NoiseScroll1", "NoiseScale1",
-                    "LightMap", "HazeCoefficients", "HazeExtinction", "Tiling"},
-                   {16, 10, 11, 15, 14, 13, 12, 20, 19, 18, 22, 21, 17}, 0x101);
+        WaterLavaVertex(kVertexWaterLavaNS,
+                        {"Amplitudes", "Grid", "Time", "Wave3", "Wave2", "Wave1", "Wave0", "NoiseScroll1",
+                         "NoiseScale1", "LightMap", "HazeCoefficients", "HazeExtinction", "Tiling"},
+                        {16, 10, 11, 15, 14, 13, 12, 20, 19, 18, 22, 21, 17}, 0x101);
     return c;
 }
 

@@ -5,13 +5,6 @@
 class CDrwSceneTargets;
 class CDspView;
 
-inline void MtlSet4(float out[4], float a, float b, float c, float d) {
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
-
 // What the water and the rushing water derive alike for a pass from the wave constants, the view and the scene
 // targets.
 struct SMtlWaveValues {

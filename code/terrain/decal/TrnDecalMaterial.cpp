@@ -20,13 +20,11 @@
 namespace {
 
 using TrnShaderParameters::BindPS;
+using TrnShaderParameters::Column;
 using TrnShaderParameters::WritePS;
 using TrnShaderParameters::WriteVS;
 
-constexpr std::uint32_t kShadowFeature = 0x4;
-
-std::array<float, 4> Column(const CMatMatrix44& m, int j) { return {m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]}; }
-
+constexpr std::uint32_t kDecalShadowFeature = 0x4;
 }  // namespace
 
 STrnDecalGround STrnDecalGround::FromDisplay(const CTrnDisplay& display) {
@@ -37,10 +35,10 @@ STrnDecalGround STrnDecalGround::FromDisplay(const CTrnDisplay& display) {
     const float h = display.GetMapHeight() > 0 ? 1.0f / float(display.GetMapHeight()) : 0.0f;
     g.lightMapScale = {w, h, 0.0f, 0.0f};
     g.lightMapOffset = {0.5f * w, 0.5f * h, 0.0f, 0.0f};
-    g.previousColumns[0] = Column(display.GetPreviousSunShadowMatrix(), 0);
-    g.previousColumns[1] = Column(display.GetPreviousSunShadowMatrix(), 1);
-    g.currentColumns[0] = Column(display.GetSunShadowMatrix(), 0);
-    g.currentColumns[1] = Column(display.GetSunShadowMatrix(), 1);
+    Column(display.GetPreviousSunShadowMatrix(), 0, g.previousColumns[0].data());
+    Column(display.GetPreviousSunShadowMatrix(), 1, g.previousColumns[1].data());
+    Column(display.GetSunShadowMatrix(), 0, g.currentColumns[0].data());
+    Column(display.GetSunShadowMatrix(), 1, g.currentColumns[1].data());
     g.shadowBlend = display.GetSunShadowProgress();
     g.lightTexture = display.GetLightMap();
     g.shadowTexture = display.GetSunShadowTexture();
@@ -88,7 +86,8 @@ std::uint32_t CTrnDecalMaterial::RenderColor(CDspView& view, const CDrwRenderCon
     CTrnDecalMaterialHandler& handler = CTrnDecalMaterialHandler::GetInstance();
     CDspTableVertexShader& vs = handler.vsTerrainDecal;
 
-    const bool shadows = (display->GetDisplayParameters().features & kShadowFeature) && context.shadowTexture;
+    const bool shadows =
+        (display->GetDisplayParameters().features & kDecalShadowFeature) && context.shadowTexture;
     CDspTablePixelShader* ps = TrnDecalPass::PickPixelShader(shadows, handler.psTerrainDecal, handler.psShadowmap1x1,
                                                              handler.psShadowmap12Irregular);
     // Without a pixel shader of its own the decal would draw with whatever program was bound last.

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
 // The grid point at the water level, displaced by the same wave model as the water surface under it (so the
 // decal rides the waves it floats on): Q (w 1), its unnormalised normal, and the clip position.
@@ -72,7 +72,7 @@ void VertexMain() {
 )";
 
 // The masked shadow-map pixel program reads (u, v) and the biased light-space depth from vT0.
-const char* const kVertexRtsm = R"(
+const char* const kVertexWaterRtsm = R"(
 void VertexMain() {
     InitOutputs();
     vec4 Q = WaterDecalPoint();
@@ -169,9 +169,9 @@ const SDspShaderClass& VS_TDW() {
     return c;
 }
 const SDspShaderClass& VS_TDW_Rtsm() {
-    static const SDspShaderClass c = DspVertexClass(VertexBody(kVertexRtsm),
-                                                    Names({"DepthRow", "Bias", "LightDirection"}),
-                                                    {{0, 0x200, Map({22, 23, 24, 0})}}, -1);
+    static const SDspShaderClass c =
+        DspVertexClass(VertexBody(kVertexWaterRtsm), Names({"DepthRow", "Bias", "LightDirection"}),
+                       {{0, 0x200, Map({22, 23, 24, 0})}}, -1);
     return c;
 }
 const SDspShaderClass& PS_TDW() {

@@ -24,17 +24,14 @@
 
 namespace {
 
-constexpr std::uint32_t kShadowFeature = 0x4;
+constexpr std::uint32_t kGrassShadowFeature = 0x4;
 constexpr std::uint32_t kFilter = 0x603;   // linear
 constexpr std::uint32_t kAddress = 0x502;  // clamp
 
 using TrnShaderParameters::BindPS;
+using TrnShaderParameters::Column;
 using TrnShaderParameters::WritePS;
 using TrnShaderParameters::WriteVS;
-
-void Column(const CMatMatrix44& m, int j, float out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = m.m[i][j];
-}
 
 // Said once per path and run: every layer and every rebuild of a layer makes its material anew.
 void ReportMissingTexture(const std::string& path) {
@@ -98,7 +95,8 @@ std::uint32_t CPlnGrassMaterial::RenderColor(CDspView& view, const CDrwRenderCon
     const float direction[4] = {context.objectBlock[0][0], context.objectBlock[0][1], context.objectBlock[0][2], 0.0f};
     const float ambient[4] = {context.objectBlock[2][0], context.objectBlock[2][1], context.objectBlock[2][2], 0.0f};
 
-    const bool shadows = (display->GetDisplayParameters().features & kShadowFeature) && context.shadowTexture;
+    const bool shadows =
+        (display->GetDisplayParameters().features & kGrassShadowFeature) && context.shadowTexture;
     const std::int32_t mode = DspShadowMapQuality();
     CDspTableVertexShader* vs = &handler.vsGrassNoShadow;
     CDspTablePixelShader* ps = &handler.psGrassNoShadow;

@@ -102,11 +102,11 @@ const std::vector<std::string> kPixelNames = {"SunColor", "SunDirection", "Ambie
 const std::vector<std::int32_t> kPixelShadowMap = {0, 1, 2, 3, 4, 5, 0, 1, 2, 4, 3};
 const std::vector<std::int32_t> kPixelPlainMap = {0, 1, 2, 3, 4, 5, 0, 1, 2, 4, -1};
 
-SDspShaderClass Vertex(const std::vector<std::int32_t>& map) {
+SDspShaderClass GrassVertex(const std::vector<std::int32_t>& map) {
     return DspVertexClass(kVertexGrass, kVertexNames, {{0, 0x101, map}, {0, 0x200, map}}, -1);
 }
 
-SDspShaderClass Pixel(int shadow, const std::vector<std::int32_t>& map) {
+SDspShaderClass GrassPixel(int shadow, const std::vector<std::int32_t>& map) {
     SDspShaderClass c;
     c.source = DspKeepShaderSource("#define SHADOW " + std::to_string(shadow) + "\n" +
                                    TrnShaderClasses::PixelShaderCommon() + kPixelGrass);
@@ -120,23 +120,23 @@ SDspShaderClass Pixel(int shadow, const std::vector<std::int32_t>& map) {
 namespace PlnGrassShaderClasses {
 
 const SDspShaderClass& VS_Grass() {
-    static const SDspShaderClass c = Vertex(kVertexShadowMap);
+    static const SDspShaderClass c = GrassVertex(kVertexShadowMap);
     return c;
 }
 const SDspShaderClass& VS_GrassNoShadow() {
-    static const SDspShaderClass c = Vertex(kVertexPlainMap);
+    static const SDspShaderClass c = GrassVertex(kVertexPlainMap);
     return c;
 }
 const SDspShaderClass& PS_Grass() {
-    static const SDspShaderClass c = Pixel(1, kPixelShadowMap);
+    static const SDspShaderClass c = GrassPixel(1, kPixelShadowMap);
     return c;
 }
 const SDspShaderClass& PS_GrassNoShadow() {
-    static const SDspShaderClass c = Pixel(0, kPixelPlainMap);
+    static const SDspShaderClass c = GrassPixel(0, kPixelPlainMap);
     return c;
 }
 const SDspShaderClass& PS_GrassHiShadow() {
-    static const SDspShaderClass c = Pixel(2, kPixelShadowMap);
+    static const SDspShaderClass c = GrassPixel(2, kPixelShadowMap);
     return c;
 }
 

@@ -20,7 +20,7 @@ uint32_t Get32(const uint8_t* p) {
 
 // Deflate emits at most 258 bytes per two bits of compressed data, so no zlib stream of n bytes inflates
 // to more than 1032 * n bytes: a larger declared size is corrupt and must not be allocated.
-constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kMaxChunkInflateRatio = 1032;
 }  // namespace
 
 CCnkFileInput::CCnkFileInput(const std::string& path) {
@@ -155,7 +155,7 @@ std::unique_ptr<CBaseMemoryStreamInput> CCnkFileInput::ReadPayload(const SEntry&
     if (h.storedSize) m_File->Read(stored.get(), h.storedSize);
     if (!h.IsCompressed()) return std::make_unique<CBaseMemoryStreamInput>(std::move(stored), h.storedSize);
 
-    if (uint64_t(h.unpackedSize) > uint64_t(h.storedSize) * kMaxInflateRatio)
+    if (uint64_t(h.unpackedSize) > uint64_t(h.storedSize) * kMaxChunkInflateRatio)
         throw CCnkException(3, "", "Error unzipping chunk");
     if (!m_Inflater) {
         m_Inflater.reset(libdeflate_alloc_decompressor());

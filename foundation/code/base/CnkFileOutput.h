@@ -52,6 +52,8 @@ public:
     // cannot be allocated.
     CBaseMemoryStreamOutput* BeginChunk(uint16_t id, uint16_t key, uint16_t version,
                                         uint32_t initialCapacity);
+    // The initial capacity the map's own chunks ask for.
+    static constexpr uint32_t kMapChunkCapacity = 0x40000;
     // Writes the open chunk's header and payload (compressed when the writer compresses). False with the
     // error code set on failure; the chunk is discarded either way.
     bool EndChunk();

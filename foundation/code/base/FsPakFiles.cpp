@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 16;
 // zlib cannot inflate one byte into more than 1032: a larger claim is a broken header.
-constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kMaxPakInflateRatio = 1032;
 
 void SplitAtLastSeparator(const std::string& path, std::string& head, std::string& tail) {
     const size_t at = path.rfind('\\');
@@ -65,7 +65,7 @@ void CFsPakFiles::ReadTable(int number, const std::string& path, CFsFileInput& f
 
     const uint32_t archiveSize = file.GetSize();
     if (static_cast<uint64_t>(tableOffset) + packedSize > archiveSize) file.ThrowReadError();
-    if (tableSize > static_cast<uint64_t>(packedSize) * kMaxInflateRatio)
+    if (tableSize > static_cast<uint64_t>(packedSize) * kMaxPakInflateRatio)
         throw CFsException(2, file.GetName(), "decompressing TOC failed.");
 
     file.Seek(tableOffset);

@@ -18,7 +18,7 @@
 
 namespace {
 
-CDspBaseMainDX9* g_Instance = nullptr;
+CDspBaseMainDX9* g_MainInstance = nullptr;
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>>& ConfiguredModeSizes() {
     static std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
@@ -58,12 +58,14 @@ void SetDspConfiguredModeSizes(std::vector<std::pair<std::uint32_t, std::uint32_
     ConfiguredModeSizes() = std::move(sizes);
 }
 
-CDspBaseMainDX9* CDspBaseMainDX9::GetInstance() { return g_Instance; }
+CDspBaseMainDX9* CDspBaseMainDX9::GetInstance() {
+    return g_MainInstance;
+}
 
 CDspBaseMainDX9::CDspBaseMainDX9(gpu::IDspContextProvider* window, std::uint32_t creationArgument,
                                  std::unique_ptr<gpu::IDspSystem> system)
     : m_Window(window), m_CreationArgument(creationArgument), m_System(std::move(system)) {
-    g_Instance = this;
+    g_MainInstance = this;
     if (!m_System) return;  // no device system: no adapters, no device
     for (std::uint32_t ordinal = 0; ordinal < m_System->GetAdapterCount(); ++ordinal) {
         CDspAdapterDX9 adapter;
@@ -110,7 +112,7 @@ CDspBaseMainDX9::~CDspBaseMainDX9() {
     m_Adapters.clear();
     m_Device.reset();
     m_System.reset();
-    if (g_Instance == this) g_Instance = nullptr;
+    if (g_MainInstance == this) g_MainInstance = nullptr;
 }
 
 void CDspBaseMainDX9::EnumerateModes(CDspAdapterDX9& adapter) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-CDspBaseTexturesDX9*& Instance() {
+CDspBaseTexturesDX9*& TexturesInstance() {
     static CDspBaseTexturesDX9* instance = nullptr;
     return instance;
 }
@@ -73,7 +73,9 @@ void CDspBaseTextures::SetSearchPath(const std::string& path, std::uint32_t inde
 
 const std::string& CDspBaseTextures::GetSearchPath(std::uint32_t index) const { return m_SearchPaths[index < 2 ? index : 0]; }
 
-CDspBaseTextures* DspGetTextures() { return Instance(); }
+CDspBaseTextures* DspGetTextures() {
+    return TexturesInstance();
+}
 
 IDspTextureService& DspTextureService() {
     static CDspTextureServiceHook hook;
@@ -88,17 +90,19 @@ CDspBaseTexturesDX9::CDspBaseTexturesDX9(gpu::IDspDevice& device, std::int32_t c
     : m_Device(&device), m_Table(capacity), m_Entries(static_cast<std::size_t>(std::max(capacity, 0))) {}
 
 bool CDspBaseTexturesDX9::Create(gpu::IDspDevice& device, std::int32_t capacity) {
-    if (Instance()) return false;
-    Instance() = new CDspBaseTexturesDX9(device, capacity);
+    if (TexturesInstance()) return false;
+    TexturesInstance() = new CDspBaseTexturesDX9(device, capacity);
     return true;
 }
 
 void CDspBaseTexturesDX9::Destroy() {
-    delete Instance();
-    Instance() = nullptr;
+    delete TexturesInstance();
+    TexturesInstance() = nullptr;
 }
 
-CDspBaseTexturesDX9* CDspBaseTexturesDX9::GetInstance() { return Instance(); }
+CDspBaseTexturesDX9* CDspBaseTexturesDX9::GetInstance() {
+    return TexturesInstance();
+}
 
 void CDspBaseTexturesDX9::CountTexture(std::int32_t delta) {
     if (CDspBaseMainDX9* display = CDspBaseMainDX9::GetInstance())

@@ -10,7 +10,7 @@
 #include "DspViewDX9.h"
 
 namespace {
-CDspBufferDX9* g_Instance = nullptr;
+CDspBufferDX9* g_BufferInstance = nullptr;
 
 // Vertex and index entries lock alike.
 template <typename Entry>
@@ -44,17 +44,17 @@ bool Reorder(void* data, std::uint32_t indexCount, std::uint32_t vertexCount) {
 }  // namespace
 
 CDspBufferDX9* CDspBufferDX9::CreateInstance(gpu::IDspDevice& device) {
-    if (!g_Instance) g_Instance = new CDspBufferDX9(device);
-    return g_Instance;
+    if (!g_BufferInstance) g_BufferInstance = new CDspBufferDX9(device);
+    return g_BufferInstance;
 }
 
 void CDspBufferDX9::Destroy() {
-    delete g_Instance;
-    g_Instance = nullptr;
+    delete g_BufferInstance;
+    g_BufferInstance = nullptr;
 }
 
 CDspBufferDX9* CDspBufferDX9::GetInstance() {
-    return g_Instance;
+    return g_BufferInstance;
 }
 
 CDspBufferDX9::CDspBufferDX9(gpu::IDspDevice& device)

@@ -60,3 +60,8 @@ SDspShaderClass DspVertexClass(const std::string& body, std::vector<std::string>
                                std::vector<SDspShaderVariant> variants, std::int32_t skinningEntry);
 SDspShaderClass DspPixelClass(const std::string& body, std::vector<std::string> parameters,
                               std::vector<SDspShaderVariant> variants);
+
+// `_` in a variant's map: a parameter the variant does not place (tables take it with a using-declaration).
+namespace DspShaderMap {
+inline constexpr std::int32_t _ = -1;
+}

@@ -16,7 +16,7 @@ void VertexMain() {
 }
 )";
 
-const char* const kPixelColor = R"(
+const char* const kPixelMonoColor = R"(
 vec4 PixelMain() { return vD0; }
 )";
 
@@ -30,7 +30,7 @@ const SDspShaderClass& VS_MonoColor() {
     return c;
 }
 const SDspShaderClass& PS_MonoColor() {
-    static const SDspShaderClass c = DspPixelClass(kPixelColor, {}, {{0, 0x101, {}}});
+    static const SDspShaderClass c = DspPixelClass(kPixelMonoColor, {}, {{0, 0x101, {}}});
     return c;
 }
 }  // namespace DspStdShaderClasses

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
 // Pixel versions 1.1, 1.4 and 2.0 without a map, or with the same map in each.
 std::vector<SDspShaderVariant> PixelVersions(std::vector<std::int32_t> map = {}) {
@@ -17,13 +17,14 @@ std::vector<SDspShaderVariant> DebugVertexVariants(bool colour) {
     return {{0, 0x101, {_, 0}}, {0, 0x200, {_, 0}}, {1, 0x101, {10, 0}}, {1, 0x200, {10, 0}}};
 }
 
-SDspShaderClass Pixel(const char* body, std::vector<std::string> parameters, std::vector<SDspShaderVariant> variants) {
+SDspShaderClass PassPixel(const char* body, std::vector<std::string> parameters,
+                          std::vector<SDspShaderVariant> variants) {
     return DspPixelClass(body, std::move(parameters), std::move(variants));
 }
 
 // Every vertex class of the passes has its bone matrices in map entry 0.
-SDspShaderClass Vertex(const std::string& body, std::vector<std::string> parameters,
-                       std::vector<SDspShaderVariant> variants) {
+SDspShaderClass PassVertex(const std::string& body, std::vector<std::string> parameters,
+                           std::vector<SDspShaderVariant> variants) {
     return DspVertexClass(body, std::move(parameters), std::move(variants), 0);
 }
 
@@ -155,28 +156,30 @@ namespace DspPassShaderClasses {
         return c;                                        \
     }
 
-DSP_CLASS(PS_DebugStandard, Pixel(kPixelDiffuse, {}, PixelVersions()))
-DSP_CLASS(PS_DebugUV, Pixel(kPixelUV, {}, PixelVersions()))
-DSP_CLASS(VS_DebugStandard, Vertex(kVertexDebugStandard, {"Bones", "Color"}, DebugVertexVariants(true)))
-DSP_CLASS(VS_DebugUV, Vertex(kVertexDebugUV, {"Bones", "Color"}, DebugVertexVariants(true)))
-DSP_CLASS(VS_DebugNormals, Vertex(kVertexDebugNormals, {"Bones"}, DebugVertexVariants(false)))
-DSP_CLASS(VS_DebugPixelNormals, Vertex(kVertexDebugPixelNormals, {"Bones"}, DebugVertexVariants(false)))
-DSP_CLASS(VS_DebugBoneIndices, Vertex(kVertexDebugBoneIndices, {"Bones"}, DebugVertexVariants(false)))
-DSP_CLASS(VS_DebugBoneWeights, Vertex(kVertexDebugBoneWeights, {"Bones"}, DebugVertexVariants(false)))
-DSP_CLASS(PS_StdRenderToShadowmap, Pixel(kPixelShadowmap, {}, {{0, 0x200, {}}}))
-DSP_CLASS(PS_StdRenderToShadowmap_Mask, Pixel(kPixelShadowmap, {"AlphaRef", "AlphaTexture"}, {{0, 0x200, {2, 0}}}))
-DSP_CLASS(VS_StdRenderToShadowmap, Vertex(kVertexShadowmap, {"Bones", "Bias", "LightDirection", "DepthRow"},
-                                          {{0, 0x200, {_, 11, 12, 10, 0}}, {1, 0x200, {10, 86, 87, 85, 0}}}))
+DSP_CLASS(PS_DebugStandard, PassPixel(kPixelDiffuse, {}, PixelVersions()))
+DSP_CLASS(PS_DebugUV, PassPixel(kPixelUV, {}, PixelVersions()))
+DSP_CLASS(VS_DebugStandard, PassVertex(kVertexDebugStandard, {"Bones", "Color"}, DebugVertexVariants(true)))
+DSP_CLASS(VS_DebugUV, PassVertex(kVertexDebugUV, {"Bones", "Color"}, DebugVertexVariants(true)))
+DSP_CLASS(VS_DebugNormals, PassVertex(kVertexDebugNormals, {"Bones"}, DebugVertexVariants(false)))
+DSP_CLASS(VS_DebugPixelNormals, PassVertex(kVertexDebugPixelNormals, {"Bones"}, DebugVertexVariants(false)))
+DSP_CLASS(VS_DebugBoneIndices, PassVertex(kVertexDebugBoneIndices, {"Bones"}, DebugVertexVariants(false)))
+DSP_CLASS(VS_DebugBoneWeights, PassVertex(kVertexDebugBoneWeights, {"Bones"}, DebugVertexVariants(false)))
+DSP_CLASS(PS_StdRenderToShadowmap, PassPixel(kPixelShadowmap, {}, {{0, 0x200, {}}}))
+DSP_CLASS(PS_StdRenderToShadowmap_Mask,
+          PassPixel(kPixelShadowmap, {"AlphaRef", "AlphaTexture"}, {{0, 0x200, {2, 0}}}))
+DSP_CLASS(VS_StdRenderToShadowmap,
+          PassVertex(kVertexShadowmap, {"Bones", "Bias", "LightDirection", "DepthRow"},
+                     {{0, 0x200, {_, 11, 12, 10, 0}}, {1, 0x200, {10, 86, 87, 85, 0}}}))
 DSP_CLASS(VS_StdRenderToShadowmap_Mask,
-          Vertex(std::string("#define MASK\n") + kVertexShadowmap,
-                 {"Bones", "Bias", "LightDirection", "DepthRow"},
-                 {{0, 0x200, {_, 11, 12, 10, 0}}, {1, 0x200, {10, 86, 87, 85, 0}}}))
-DSP_CLASS(PS_Avatar_Shade, Pixel(kPixelTexCoord, {}, {{0, 0x200, {}}}))
-DSP_CLASS(VS_Avatar_Shade, Vertex(kVertexAvatarShade, {"Bones", "NormalMap", "WorldView", "Color"},
-                                  {{0, 0x200, {_, 10, 14, 17, 0}}, {1, 0x200, {10, 85, 89, 92, 0}}}))
-DSP_CLASS(PS_Flatshade, Pixel(kPixelDiffuse, {}, PixelVersions()))
-DSP_CLASS(PS_Flatshade_Mask, Pixel(kPixelFlatshadeMask, {"AlphaTexture"}, PixelVersions({0})))
-DSP_CLASS(VS_Flatshade, Vertex(kVertexFlatshade, {"Bones", "Color"}, DebugVertexVariants(true)))
+          PassVertex(std::string("#define MASK\n") + kVertexShadowmap,
+                     {"Bones", "Bias", "LightDirection", "DepthRow"},
+                     {{0, 0x200, {_, 11, 12, 10, 0}}, {1, 0x200, {10, 86, 87, 85, 0}}}))
+DSP_CLASS(PS_Avatar_Shade, PassPixel(kPixelTexCoord, {}, {{0, 0x200, {}}}))
+DSP_CLASS(VS_Avatar_Shade, PassVertex(kVertexAvatarShade, {"Bones", "NormalMap", "WorldView", "Color"},
+                                      {{0, 0x200, {_, 10, 14, 17, 0}}, {1, 0x200, {10, 85, 89, 92, 0}}}))
+DSP_CLASS(PS_Flatshade, PassPixel(kPixelDiffuse, {}, PixelVersions()))
+DSP_CLASS(PS_Flatshade_Mask, PassPixel(kPixelFlatshadeMask, {"AlphaTexture"}, PixelVersions({0})))
+DSP_CLASS(VS_Flatshade, PassVertex(kVertexFlatshade, {"Bones", "Color"}, DebugVertexVariants(true)))
 
 #undef DSP_CLASS
 }  // namespace DspPassShaderClasses

@@ -9,7 +9,7 @@
 
 namespace {
 
-CDspShaderManager*& Instance() {
+CDspShaderManager*& ShaderManagerInstance() {
     static CDspShaderManager* instance = nullptr;
     return instance;
 }
@@ -47,17 +47,20 @@ CDspShaderManager::CDspShaderManager(gpu::IDspDevice& device, std::int32_t shade
       m_DeclarationEntries(static_cast<std::size_t>(std::max(declarationCapacity, 0))) {}
 
 void CDspShaderManager::Create(gpu::IDspDevice& device, std::int32_t shaderCapacity, std::int32_t declarationCapacity) {
-    if (!Instance()) Instance() = new CDspShaderManager(device, shaderCapacity, declarationCapacity);
+    if (!ShaderManagerInstance())
+        ShaderManagerInstance() = new CDspShaderManager(device, shaderCapacity, declarationCapacity);
 }
 
 void CDspShaderManager::Destroy() {
-    if (CDspShaderManager* m = Instance())
+    if (CDspShaderManager* m = ShaderManagerInstance())
         for (std::int32_t h = m->m_Shaders.IterateFirst(); h >= 0; h = m->m_Shaders.IterateNext()) m->ReleaseShader(h);
-    delete Instance();
-    Instance() = nullptr;
+    delete ShaderManagerInstance();
+    ShaderManagerInstance() = nullptr;
 }
 
-CDspShaderManager* CDspShaderManager::GetInstance() { return Instance(); }
+CDspShaderManager* CDspShaderManager::GetInstance() {
+    return ShaderManagerInstance();
+}
 
 void CDspShaderManager::ResetCurrent() { m_CurrentVertexShader = m_CurrentPixelShader = m_CurrentDeclaration = -1; }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
 // D, P and T are the diffuse, specular and third colours; σ the specular strength of the level.
 const char* const kVertexSC = R"(
@@ -83,7 +83,8 @@ vec4 PixelMain() {
 }
 )";
 
-SDspShaderClass MakePS(const char* defines, std::vector<SDspShaderVariant> variants, bool shadow, bool second) {
+SDspShaderClass MakeSingleColorPS(const char* defines, std::vector<SDspShaderVariant> variants, bool shadow,
+                                  bool second) {
     SDspShaderClass c;
     c.source = DspKeepShaderSource(std::string(defines) + DspPixelShaderCommon() + DspShadowFactorSource() + kPixelSC);
     c.parameters = {"Specular", "Diffuse", "Glow1", "Glow0", "Color", "InScatter"};
@@ -132,25 +133,25 @@ SDspShaderClass MakeVS_SC() {
 
 namespace DspStdShaderClasses {
 const SDspShaderClass& PS_SC() {
-    static const SDspShaderClass c =
-        MakePS("#define SHADOW_SAMPLES 0\n",
-               {{0, 0x101, {_, _, _, _, _, _}}, {0, 0x104, {_, _, _, _, _, _}}, {0, 0x200, {5, 4, 1, 0, 2, 3}}},
-               false, false);
+    static const SDspShaderClass c = MakeSingleColorPS(
+        "#define SHADOW_SAMPLES 0\n",
+        {{0, 0x101, {_, _, _, _, _, _}}, {0, 0x104, {_, _, _, _, _, _}}, {0, 0x200, {5, 4, 1, 0, 2, 3}}},
+        false, false);
     return c;
 }
 const SDspShaderClass& PS_SC_Shadowmap1x1() {
     static const SDspShaderClass c =
-        MakePS("#define SHADOW_SAMPLES 1\n", {{0, 0x200, {5, 4, 1, 0, 2, 3, 0}}}, true, false);
+        MakeSingleColorPS("#define SHADOW_SAMPLES 1\n", {{0, 0x200, {5, 4, 1, 0, 2, 3, 0}}}, true, false);
     return c;
 }
 const SDspShaderClass& PS_SC_Shadowmap2x2() {
     static const SDspShaderClass c =
-        MakePS("#define SHADOW_SAMPLES 0\n", {{0, 0x200, {5, 4, 1, 0, 2, 3, 1, 0}}}, true, true);
+        MakeSingleColorPS("#define SHADOW_SAMPLES 0\n", {{0, 0x200, {5, 4, 1, 0, 2, 3, 1, 0}}}, true, true);
     return c;
 }
 const SDspShaderClass& PS_SC_ShadowmapIrregular() {
     static const SDspShaderClass c =
-        MakePS("#define SHADOW_SAMPLES 12\n", {{0, 0x200, {5, 4, 1, 0, 2, 3, 0}}}, true, false);
+        MakeSingleColorPS("#define SHADOW_SAMPLES 12\n", {{0, 0x200, {5, 4, 1, 0, 2, 3, 0}}}, true, false);
     return c;
 }
 const SDspShaderClass& VS_SC() {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
 // Lit vertex part of the standard material: hemisphere, directional and point-light terms; at level 2 the
 // directional term and the shadow-map coordinates go to the pixel program separately.
@@ -125,7 +125,7 @@ SDspShaderClass MakeVS_SM() {
     return c;
 }
 
-SDspShaderClass MakePS(const char* defines, bool cobweb, bool shadow) {
+SDspShaderClass MakeStdPS(const char* defines, bool cobweb, bool shadow) {
     SDspShaderClass c;
     c.source = DspKeepShaderSource(PixelSource(defines));
     if (cobweb) {
@@ -156,27 +156,27 @@ const SDspShaderClass& VS_SM() {
     return c;
 }
 const SDspShaderClass& PS_SM() {
-    static const SDspShaderClass c = MakePS("#define SHADOW_SAMPLES 0\n", false, false);
+    static const SDspShaderClass c = MakeStdPS("#define SHADOW_SAMPLES 0\n", false, false);
     return c;
 }
 const SDspShaderClass& PS_SM_Shadowmap1x1() {
-    static const SDspShaderClass c = MakePS("#define SHADOW_SAMPLES 1\n", false, true);
+    static const SDspShaderClass c = MakeStdPS("#define SHADOW_SAMPLES 1\n", false, true);
     return c;
 }
 const SDspShaderClass& PS_SM_ShadowmapIrregular() {
-    static const SDspShaderClass c = MakePS("#define SHADOW_SAMPLES 16\n", false, true);
+    static const SDspShaderClass c = MakeStdPS("#define SHADOW_SAMPLES 16\n", false, true);
     return c;
 }
 const SDspShaderClass& PS_SM_Cobweb() {
-    static const SDspShaderClass c = MakePS("#define SHADOW_SAMPLES 0\n#define COBWEB\n", true, false);
+    static const SDspShaderClass c = MakeStdPS("#define SHADOW_SAMPLES 0\n#define COBWEB\n", true, false);
     return c;
 }
 const SDspShaderClass& PS_SM_Shadowmap1x1_Cobweb() {
-    static const SDspShaderClass c = MakePS("#define SHADOW_SAMPLES 1\n#define COBWEB\n", true, true);
+    static const SDspShaderClass c = MakeStdPS("#define SHADOW_SAMPLES 1\n#define COBWEB\n", true, true);
     return c;
 }
 const SDspShaderClass& PS_SM_ShadowmapIrregular_Cobweb() {
-    static const SDspShaderClass c = MakePS("#define SHADOW_SAMPLES 16\n#define COBWEB\n", true, true);
+    static const SDspShaderClass c = MakeStdPS("#define SHADOW_SAMPLES 16\n#define COBWEB\n", true, true);
     return c;
 }
 }  // namespace DspStdShaderClasses

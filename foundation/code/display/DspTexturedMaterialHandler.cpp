@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::int32_t _ = -1;
+using DspShaderMap::_;
 
 // t = texel, v = the vertex colour, C = colour, E = offset colour. Each class picks its formula by MODE.
 const char* const kPixelTextured = R"(
@@ -180,8 +180,8 @@ void VertexMain() {
 )";
 
 // The formula of the t·v·C + E family (MODE) is chosen in front of the prologue.
-SDspShaderClass Pixel(const std::string& defines, const char* body, std::vector<std::string> parameters,
-                      std::vector<SDspShaderVariant> variants) {
+SDspShaderClass TexturedPixel(const std::string& defines, const char* body,
+                              std::vector<std::string> parameters, std::vector<SDspShaderVariant> variants) {
     SDspShaderClass c;
     c.source = DspKeepShaderSource(defines + DspPixelShaderCommon() + body);
     c.parameters = std::move(parameters);
@@ -190,12 +190,12 @@ SDspShaderClass Pixel(const std::string& defines, const char* body, std::vector<
 }
 
 SDspShaderClass Family(int mode) {
-    return Pixel("#define MODE " + std::to_string(mode) + "\n", kPixelTextured, {"Offset", "Color", "Texture"},
-                 {{0, 0x101, {3, 2, 0}}});
+    return TexturedPixel("#define MODE " + std::to_string(mode) + "\n", kPixelTextured,
+                         {"Offset", "Color", "Texture"}, {{0, 0x101, {3, 2, 0}}});
 }
 
-SDspShaderClass Vertex(const char* body, std::vector<std::string> parameters, std::vector<SDspShaderVariant> variants,
-                       std::int32_t skinningEntry) {
+SDspShaderClass TexturedVertex(const char* body, std::vector<std::string> parameters,
+                               std::vector<SDspShaderVariant> variants, std::int32_t skinningEntry) {
     return DspVertexClass(body, std::move(parameters), std::move(variants), skinningEntry);
 }
 
@@ -234,38 +234,46 @@ DSP_CLASS(PS_Textured_InvPremultiplied, Family(4))
 DSP_CLASS(PS_Textured_ShowAlpha, Family(5))
 DSP_CLASS(PS_Textured_ShowBlue, Family(6))
 DSP_CLASS(PS_Textured_InterpolateBlueAlpha,
-          Pixel("#define MODE 7\n", kPixelTextured,
-                {"Offset", "Color", "Interpolation", "Texture"}, {{0, 0x101, {4, 3, 2, 0}}}))
+          TexturedPixel("#define MODE 7\n", kPixelTextured, {"Offset", "Color", "Interpolation", "Texture"},
+                        {{0, 0x101, {4, 3, 2, 0}}}))
 DSP_CLASS(PS_Textured_Plain,
-          Pixel("#define MODE 8\n", kPixelTextured, {"Texture"}, {{0, 0x101, {0}}}))
-DSP_CLASS(PS_Textured_Sky, Pixel("", kPixelSky,
-                                 {"Glow1", "Glow0", "Color2", "Color1", "Texture", "Texture2"},
-                                 {{0, 0x101, {_, _, 1, 0, 0, 1}}, {0, 0x104, {_, _, 1, 0, 0, 1}},
-                                  {0, 0x200, {1, 0, 3, 2, 0, 1}}}))
+          TexturedPixel("#define MODE 8\n", kPixelTextured, {"Texture"}, {{0, 0x101, {0}}}))
+DSP_CLASS(PS_Textured_Sky,
+          TexturedPixel("", kPixelSky, {"Glow1", "Glow0", "Color2", "Color1", "Texture", "Texture2"},
+                        {{0, 0x101, {_, _, 1, 0, 0, 1}},
+                         {0, 0x104, {_, _, 1, 0, 0, 1}},
+                         {0, 0x200, {1, 0, 3, 2, 0, 1}}}))
 DSP_CLASS(PS_Textured_Stars,
-          Pixel("#define MODE 9\n", kPixelTextured, {"Texture"}, {{0, 0x101, {0}}}))
+          TexturedPixel("#define MODE 9\n", kPixelTextured, {"Texture"}, {{0, 0x101, {0}}}))
 DSP_CLASS(PS_Textured_WarpGradient,
-          Pixel("", kPixelWarpGradient, {"Extent", "Target"},
-                {{0, 0x101, {_, _}}, {0, 0x104, {_, _}}, {0, 0x200, {2, 0}}}))
-DSP_CLASS(PS_Textured_Warp, Pixel("", kPixelWarp, {"Extent", "Target", "Gradient"},
-                                  {{0, 0x101, {_, _, _}}, {0, 0x104, {_, _, _}}, {0, 0x200, {2, 1, 0}}}))
-DSP_CLASS(PS_Textured_AccuBlur, Pixel("", kPixelAccuBlur,
-                                      {"Texture0", "Texture1", "Texture2", "Texture3"}, {{0, 0x101, {0, 1, 2, 3}}}))
-DSP_CLASS(PS_Textured_AccuBlurPM, Pixel("#define PREMULTIPLIED\n", kPixelAccuBlur,
-                                        {"Texture0", "Texture1", "Texture2", "Texture3"}, {{0, 0x101, {0, 1, 2, 3}}}))
-DSP_CLASS(PS_Textured_AccuBlurReturn,
-          Pixel("", kPixelAccuBlurReturn, {"Texture"}, {{0, 0x101, {0}}}))
-DSP_CLASS(VS_Textured, Vertex(kVertexTextured, {"Bones"},
-                              {{0, 0x101, {_, 0}}, {0, 0x200, {_, 0}}, {1, 0x101, {10, 0}}, {1, 0x200, {10, 0}}}, 0))
-DSP_CLASS(VS_Textured_NoVertexColor,
-          Vertex(kVertexTextured, {"Bones", "Color"},
-                 {{0, 0x101, {_, 10, 0}}, {0, 0x200, {_, 10, 0}}, {1, 0x101, {10, 85, 0}}, {1, 0x200, {10, 85, 0}}},
-                 0))
-DSP_CLASS(VS_Textured_Sky, Vertex(kVertexSky, {}, {{0, 0x101, {}}, {0, 0x200, {}}}, -1))
-DSP_CLASS(VS_Textured_Stars,
-          Vertex(kVertexStars, {"Gradient", "Color"}, {{0, 0x101, {10, 27, 0}}, {0, 0x200, {10, 27, 0}}}, -1))
-DSP_CLASS(VS_Textured_AccuBlur, Vertex(kVertexAccuBlur, {"Color", "Offset3", "Offset2", "Offset1", "Offset0"},
-                                       {{0, 0x101, {10, 14, 13, 12, 11, 0}}}, -1))
+          TexturedPixel("", kPixelWarpGradient, {"Extent", "Target"},
+                        {{0, 0x101, {_, _}}, {0, 0x104, {_, _}}, {0, 0x200, {2, 0}}}))
+DSP_CLASS(PS_Textured_Warp,
+          TexturedPixel("", kPixelWarp, {"Extent", "Target", "Gradient"},
+                        {{0, 0x101, {_, _, _}}, {0, 0x104, {_, _, _}}, {0, 0x200, {2, 1, 0}}}))
+DSP_CLASS(PS_Textured_AccuBlur,
+          TexturedPixel("", kPixelAccuBlur, {"Texture0", "Texture1", "Texture2", "Texture3"},
+                        {{0, 0x101, {0, 1, 2, 3}}}))
+DSP_CLASS(PS_Textured_AccuBlurPM,
+          TexturedPixel("#define PREMULTIPLIED\n", kPixelAccuBlur,
+                        {"Texture0", "Texture1", "Texture2", "Texture3"}, {{0, 0x101, {0, 1, 2, 3}}}))
+DSP_CLASS(PS_Textured_AccuBlurReturn, TexturedPixel("", kPixelAccuBlurReturn, {"Texture"}, {{0, 0x101, {0}}}))
+DSP_CLASS(VS_Textured,
+          TexturedVertex(kVertexTextured, {"Bones"},
+                         {{0, 0x101, {_, 0}}, {0, 0x200, {_, 0}}, {1, 0x101, {10, 0}}, {1, 0x200, {10, 0}}},
+                         0))
+DSP_CLASS(VS_Textured_NoVertexColor, TexturedVertex(kVertexTextured, {"Bones", "Color"},
+                                                    {{0, 0x101, {_, 10, 0}},
+                                                     {0, 0x200, {_, 10, 0}},
+                                                     {1, 0x101, {10, 85, 0}},
+                                                     {1, 0x200, {10, 85, 0}}},
+                                                    0))
+DSP_CLASS(VS_Textured_Sky, TexturedVertex(kVertexSky, {}, {{0, 0x101, {}}, {0, 0x200, {}}}, -1))
+DSP_CLASS(VS_Textured_Stars, TexturedVertex(kVertexStars, {"Gradient", "Color"},
+                                            {{0, 0x101, {10, 27, 0}}, {0, 0x200, {10, 27, 0}}}, -1))
+DSP_CLASS(VS_Textured_AccuBlur,
+          TexturedVertex(kVertexAccuBlur, {"Color", "Offset3", "Offset2", "Offset1", "Offset0"},
+                         {{0, 0x101, {10, 14, 13, 12, 11, 0}}}, -1))
 
 #undef DSP_CLASS
 }  // namespace DspTexturedShaderClasses

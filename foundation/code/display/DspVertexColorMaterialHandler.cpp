@@ -16,7 +16,7 @@ void VertexMain() {
 }
 )";
 
-const char* const kPixelColor = R"(
+const char* const kPixelVertexColor = R"(
 vec4 PixelMain() { return vD0; }
 )";
 
@@ -29,7 +29,7 @@ const SDspShaderClass& VS_VertexColor() {
 }
 const SDspShaderClass& PS_VertexColor() {
     static const SDspShaderClass c =
-        DspPixelClass(kPixelColor, {}, {{0, 0x101, {}}, {0, 0x104, {}}, {0, 0x200, {}}});
+        DspPixelClass(kPixelVertexColor, {}, {{0, 0x101, {}}, {0, 0x104, {}}, {0, 0x200, {}}});
     return c;
 }
 }  // namespace DspStdShaderClasses

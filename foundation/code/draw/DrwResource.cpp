@@ -20,7 +20,7 @@
 #include "SkSkinInfo.h"
 
 namespace {
-constexpr const char* kSource = ".\\DrwResource.cpp";
+constexpr const char* kDrwResourceSource = ".\\DrwResource.cpp";
 
 // The part of the entry under the iterator, read from a sub-stream over its data.
 template <typename T>
@@ -65,7 +65,8 @@ CDrwResource::CDrwResource(const std::string& fileName, uint32_t flags) : m_Flag
         file.ReadDirectory(in);
         ReadChunkTree(file);
     } else {
-        AssertFailedMsg(kSource, 164, "CDrwResource::CDrwResource", "File marker not verified. Is this a display resource file?");
+        AssertFailedMsg(kDrwResourceSource, 164, "CDrwResource::CDrwResource",
+                        "File marker not verified. Is this a display resource file?");
     }
 }
 
@@ -89,7 +90,7 @@ void CDrwResource::ReadTagged(CBaseStreamInputSeekable& in) {
     uint32_t version = 0;
     if (left(4)) in >> version;
     if (version != 1) {
-        AssertFailedMsg(kSource, 61, "CDrwResource::ReadTagged", "Unknown file version");
+        AssertFailedMsg(kDrwResourceSource, 61, "CDrwResource::ReadTagged", "Unknown file version");
         return;
     }
     for (;;) {
@@ -137,7 +138,8 @@ void CDrwResource::ReadTaggedPart(uint32_t tag, CBaseStreamInput& part) {
     case kTagSkinInfo:
         if (!m_SkinInfo) m_SkinInfo = std::make_unique<CSkSkinInfo>(part);
         return;
-    default: AssertFailedMsg(kSource, 112, "CDrwResource::ReadTagged", "Unknown chunk in resource");
+    default:
+        AssertFailedMsg(kDrwResourceSource, 112, "CDrwResource::ReadTagged", "Unknown chunk in resource");
     }
 }
 

@@ -11,7 +11,7 @@
 #include "GeoSphere.h"
 
 namespace {
-constexpr const char* kSource = ".\\SceDAQ.h";
+constexpr const char* kSceDAQSource = ".\\SceDAQ.h";
 
 bool Selected(uint64_t mask, uint32_t list) { return ((mask >> list) & 1u) != 0; }
 
@@ -35,7 +35,7 @@ void CSceDAQNode::Add(CDrwNode* node, const CGeoAABox& box, uint32_t list) {
 }
 
 bool CSceDAQNode::SetNewBox(CDrwNode* node, const CGeoAABox& box, uint32_t list) {
-    if (m_Count == 0) AssertFailedMsg(kSource, 214, "CSceDAQNode::SetNewBox", "Node is empty");
+    if (m_Count == 0) AssertFailedMsg(kSceDAQSource, 214, "CSceDAQNode::SetNewBox", "Node is empty");
     for (SElement& e : m_Lists[list]) {
         if (e.node != node) continue;
         e.box = box;
@@ -50,13 +50,13 @@ bool CSceDAQNode::SetNewBox(CDrwNode* node, const CGeoAABox& box, uint32_t list)
 
 void CSceDAQNode::Delete(CDrwNode* node, uint32_t list) {
     if (m_Count == 0) {
-        AssertFailedMsg(kSource, 236, "CSceDAQNode::Delete", "Node is empty");
+        AssertFailedMsg(kSceDAQSource, 236, "CSceDAQNode::Delete", "Node is empty");
         return;
     }
     auto& elements = m_Lists[list];
     const auto it = std::find_if(elements.begin(), elements.end(), [node](const SElement& e) { return e.node == node; });
     if (it == elements.end()) {
-        AssertFailedMsg(kSource, 250, "CSceDAQNode::Delete", "The element was not found in the node");
+        AssertFailedMsg(kSceDAQSource, 250, "CSceDAQNode::Delete", "The element was not found in the node");
         return;
     }
     elements.erase(it);
@@ -65,7 +65,7 @@ void CSceDAQNode::Delete(CDrwNode* node, uint32_t list) {
 
 CSceDAQ::CSceDAQ(uint32_t levelCount, const CGeoAABox& worldBox) : m_World(worldBox), m_Levels(levelCount) {
     if (m_Levels < 1 || m_Levels > kMaxLevels) {
-        AssertFailedMsg(kSource, 61, "CSceDAQ::CSceDAQ", "Level count out of range");
+        AssertFailedMsg(kSceDAQSource, 61, "CSceDAQ::CSceDAQ", "Level count out of range");
         m_Levels = std::clamp<uint32_t>(m_Levels, 1, kMaxLevels);
     }
     const float side = float(1u << (m_Levels - 1));
@@ -83,7 +83,7 @@ CSceDAQ::~CSceDAQ() = default;
 
 float CSceDAQ::ScaleX(float x) const {
     const float r = (x - m_World.min.x) / m_CellX;
-    if (r < 0.0f) AssertFailedMsg(kSource, 120, "CSceDAQ::ScaleX", "Result negative");
+    if (r < 0.0f) AssertFailedMsg(kSceDAQSource, 120, "CSceDAQ::ScaleX", "Result negative");
     return r;
 }
 
@@ -101,7 +101,7 @@ CSceDAQNodeData CSceDAQ::GetNodeData(const CGeoAABox& box) const {
         ++shift;
         --level;
     }
-    if (level == 0) AssertFailedMsg(kSource, 151, "CSceDAQ::GetNodeData", "Nodelevel is ZERO");
+    if (level == 0) AssertFailedMsg(kSceDAQSource, 151, "CSceDAQ::GetNodeData", "Nodelevel is ZERO");
     return {level, x0 >> shift, z0 >> shift};
 }
 
@@ -175,7 +175,7 @@ void CSceDAQ::MoveElement(CDrwNode* node, uint32_t list, const CGeoAABox& box) {
     if (list >= CSceDAQNode::kLists) return;
     const auto it = m_Index.find(node);
     if (it == m_Index.end()) {
-        AssertFailed(kSource, 184, "CSceDAQ::MoveElement");
+        AssertFailed(kSceDAQSource, 184, "CSceDAQ::MoveElement");
         return;
     }
     const CSceDAQNodeData address = GetNodeData(box);
@@ -185,7 +185,8 @@ void CSceDAQ::MoveElement(CDrwNode* node, uint32_t list, const CGeoAABox& box) {
         if (m_Cells[index]->SetNewBox(node, box, list)) PropagateHeight(address, box.max.y + 5.0f);
         return;
     }
-    if (!m_Cells[it->second]) AssertFailedMsg(kSource, 196, "CSceDAQ::MoveElement", "No Node for this entity");
+    if (!m_Cells[it->second])
+        AssertFailedMsg(kSceDAQSource, 196, "CSceDAQ::MoveElement", "No Node for this entity");
     DeleteElement(node, list);
     if (!m_Cells.empty()) AddElement(node, list, box);
 }
@@ -194,13 +195,13 @@ void CSceDAQ::DeleteElement(CDrwNode* node, uint32_t list) {
     if (list >= CSceDAQNode::kLists) return;
     const auto it = m_Index.find(node);
     if (it == m_Index.end()) {
-        AssertFailed(kSource, 163, "CSceDAQ::DeleteElement");
+        AssertFailed(kSceDAQSource, 163, "CSceDAQ::DeleteElement");
         return;
     }
     if (CSceDAQNode* cell = m_Cells[it->second].get())
         cell->Delete(node, list);
     else
-        AssertFailedMsg(kSource, 168, "CSceDAQ::DeleteElement", "No node here");
+        AssertFailedMsg(kSceDAQSource, 168, "CSceDAQ::DeleteElement", "No node here");
     m_Index.erase(it);
 }
 

@@ -5,7 +5,7 @@
 #include "MatScalar.h"
 
 namespace {
-CMatVector3 NormalizedAboveEpsilon(const CMatVector3& v) {
+CMatVector3 PlaneNormalizedAboveEpsilon(const CMatVector3& v) {
     const double len = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
     if (!(len > kMatEpsilon)) return v;
     const double inv = 1.0 / len;
@@ -43,9 +43,9 @@ void CMatVector4::SetPlane(const CMatVector3& normal, const CMatVector3& point) 
 }
 
 CMatVector4 CMatVector4::FromPoints(const CMatVector3& p0, const CMatVector3& p1, const CMatVector3& p2) {
-    const CMatVector3 u = NormalizedAboveEpsilon(p1 - p0);
-    const CMatVector3 v = NormalizedAboveEpsilon(p2 - p0);
-    const CMatVector3 n = NormalizedAboveEpsilon(u.Cross(v));
+    const CMatVector3 u = PlaneNormalizedAboveEpsilon(p1 - p0);
+    const CMatVector3 v = PlaneNormalizedAboveEpsilon(p2 - p0);
+    const CMatVector3 n = PlaneNormalizedAboveEpsilon(u.Cross(v));
     return {n, -n.Dot(p0)};
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float kGreen[3] = {0.0f, 1.0f, 0.0f};
+constexpr float kQuadColor[3] = {0.0f, 1.0f, 0.0f};
 
 constexpr std::uint16_t kWireIndices[24] = {0, 1, 1, 2, 2, 3, 3, 0, 5, 4, 4, 7, 7, 6, 6, 5, 0, 4, 5, 1, 7, 3, 6, 2};
 constexpr std::uint16_t kSolidIndices[36] = {0, 1, 3, 3, 1, 2, 6, 5, 7, 7, 5, 4, 3, 7, 0, 7, 4, 0,
@@ -15,7 +15,8 @@ constexpr std::uint16_t kSolidIndices[36] = {0, 1, 3, 3, 1, 2, 6, 5, 7, 7, 5, 4,
 }  // namespace
 
 CQuadMesh::CQuadMesh(bool wire)
-    : CHelperMesh(8, wire ? 24 : 36, wire ? DSP_PRIM_LINELIST : DSP_PRIM_TRIANGLELIST, kGreen), m_Wire(wire) {
+    : CHelperMesh(8, wire ? 24 : 36, wire ? DSP_PRIM_LINELIST : DSP_PRIM_TRIANGLELIST, kQuadColor),
+      m_Wire(wire) {
     WriteIndices(wire ? kWireIndices : kSolidIndices);
     SetSize(CMatVector3(), CMatVector3());
 }
