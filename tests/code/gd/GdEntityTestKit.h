@@ -29,26 +29,15 @@ using TestLog = std::vector<std::string>;
 // An entity with a position, team and alive flag; as a spell (category 16) it also knows whom it acts on.
 class TestEntity : public CGdEntity {
 public:
-    explicit TestEntity(uint32_t category, uint32_t subCategory = 0) : CGdEntity(category, subCategory) {}
+    explicit TestEntity(uint32_t category, uint32_t subCategory = 0);
     TestEntity(uint32_t category, uint32_t subCategory, CBaseStreamInput& in, int mode,
-               CGdListenerLoadSaveLoad* links)
-        : CGdEntity(category, subCategory, in, mode, links) {}
-    ~TestEntity() override {
-        if (log) log->push_back("~" + std::to_string(GetID()));
-    }
+               CGdListenerLoadSaveLoad* links);
+    ~TestEntity() override;
 
-    int Trigger(uint32_t key) override {
-        if (log) log->push_back("trigger " + std::to_string(GetID()) + "/" + std::to_string(key));
-        return 0;
-    }
-    CGdTarget& FillTarget(CGdTarget& target) const override {
-        target.Ref = GetRef();
-        target.X = x;
-        target.Y = y;
-        return target;
-    }
-    bool IsAlive() const override { return alive; }
-    uint8_t GetTeam() const override { return team; }
+    int Trigger(uint32_t key) override;
+    CGdTarget& FillTarget(CGdTarget& target) const override;
+    bool IsAlive() const override;
+    uint8_t GetTeam() const override;
 
     float x = 0.0f;
     float y = 0.0f;
@@ -66,26 +55,16 @@ public:
 };
 
 // Creates and registers a test entity, as the creators of real entities do.
-inline TestEntity* NewEntity(uint32_t category, uint32_t subCategory = 0) {
-    auto* entity = new TestEntity(category, subCategory);
-    CGdIdAdministration::GetInstance().AddEntity(entity);
-    return entity;
-}
+TestEntity* NewEntity(uint32_t category, uint32_t subCategory = 0);
 
 // An aspect with a value of its own, saved after the base part in both modes.
 class TestAspect : public CGdAspect {
 public:
-    TestAspect(CGdEntity& owner, int32_t type, uint32_t initial = 0)
-        : CGdAspect(owner, type), value(initial) {}
-    TestAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
-        : CGdAspect(owner, type, in, mode, links) {
-        in >> value;
-    }
-    int Trigger(uint32_t) override { return 0; }
-    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override {
-        CGdAspect::Save(out, mode, links);
-        out << value;
-    }
+    TestAspect(CGdEntity& owner, int32_t type, uint32_t initial = 0);
+    TestAspect(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode,
+               CGdListenerLoadSaveLoad* links);
+    int Trigger(uint32_t) override;
+    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
     uint32_t value = 0;
 };
 
@@ -93,59 +72,31 @@ public:
 // parts as save-game link sinks.
 class TestListeningAspect : public TestAspect, public CGdEntityListener, public CGdIdAdministrationListener {
 public:
-    explicit TestListeningAspect(CGdEntity& owner) : TestAspect(owner, TYPE_PET) {}
-    TestListeningAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
-        : TestAspect(owner, TYPE_PET, in, mode, links) {
-        if (!links) return;
-        links->LoadSinkInfo(static_cast<CGdEntityListener*>(this), "TestListeningAspect::Load/Entity");
-        links->LoadSinkInfo(static_cast<CGdIdAdministrationListener*>(this),
-                            "TestListeningAspect::Load/Admin");
-    }
-    ~TestListeningAspect() override {
-        CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
-        while (admin.HasListener(this)) admin.RemoveListener(this);
-    }
-    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override {
-        TestAspect::Save(out, mode, links);
-        if (!links) return;
-        links->SaveSinkInfo(static_cast<const CGdEntityListener*>(this), "TestListeningAspect::Save/Entity");
-        links->SaveSinkInfo(static_cast<const CGdIdAdministrationListener*>(this),
-                            "TestListeningAspect::Save/Admin");
-    }
+    explicit TestListeningAspect(CGdEntity& owner);
+    TestListeningAspect(CGdEntity& owner, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    ~TestListeningAspect() override;
+    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
 };
 
 class TestAbility : public CGdAbilityBase {
 public:
-    TestAbility(CGdEntity& owner, int32_t type) : CGdAbilityBase(owner, type) {}
-    TestAbility(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode)
-        : CGdAbilityBase(owner, type, in, mode) {}
+    TestAbility(CGdEntity& owner, int32_t type);
+    TestAbility(CGdEntity& owner, int32_t type, CBaseStreamInput& in, int mode);
 };
 
 class TestEntityFactory : public IGdEntityFactory {
 public:
     CGdEntity* CreateFromStream(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links,
-                                bool noSubCategory) override {
-        uint32_t category = 0;
-        uint32_t subCategory = 0;
-        in >> category;
-        if (!noSubCategory) in >> subCategory;
-        calls.push_back("entity " + std::to_string(category) + (noSubCategory ? " old" : ""));
-        auto* entity = new TestEntity(category, subCategory, in, mode, links);
-        CGdIdAdministration::GetInstance().AddEntity(entity);
-        return entity;
-    }
-    bool HasClass(uint32_t) const override { return true; }
+                                bool noSubCategory) override;
+    bool HasClass(uint32_t) const override;
     TestLog calls;
 };
 
 // Spells are test entities of category 16 behind the same record.
 class TestSpellFactory : public IGdSpellFactory {
 public:
-    explicit TestSpellFactory(TestEntityFactory& entities) : m_Entities(entities) {}
-    CGdEntity* CreateFromStream(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) override {
-        m_Entities.calls.push_back("spell");
-        return m_Entities.CreateFromStream(in, mode, links, false);
-    }
+    explicit TestSpellFactory(TestEntityFactory& entities);
+    CGdEntity* CreateFromStream(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) override;
 
 private:
     TestEntityFactory& m_Entities;
@@ -154,54 +105,27 @@ private:
 class TestAspectFactory : public IGdAspectFactory {
 public:
     CGdAspect* CreateFromStream(CGdEntity& owner, CBaseStreamInput& in, int mode,
-                                CGdListenerLoadSaveLoad* links) override {
-        uint16_t type = 0;
-        in >> type;
-        if (type == CGdAspect::TYPE_PET) return new TestListeningAspect(owner, in, mode, links);
-        return new TestAspect(owner, type, in, mode, links);
-    }
+                                CGdListenerLoadSaveLoad* links) override;
 };
 
 class TestAbilityFactory : public IGdAbilityFactory {
 public:
     CGdAbilityBase* CreateFromStream(CGdEntity& owner, CBaseStreamInput& in, int mode,
-                                     CGdListenerLoadSaveLoad*) override {
-        uint16_t type = 0;
-        in >> type;
-        return new TestAbility(owner, type, in, mode);
-    }
+                                     CGdListenerLoadSaveLoad*) override;
 };
 
 class TestServices : public IGdSpellEntities,
                      public IGdEntityClasses,
                      public IGdResMain {
 public:
-    void End(CGdEntity& spell) override {
-        auto& s = static_cast<TestEntity&>(spell);
-        log.push_back("end " + std::to_string(s.GetID()));
-        if (!s.endRemovesLink) return;
-        if (CGdEntity* target = CGdIdAdministration::GetInstance().GetEntity(s.spellTarget)) {
-            target->RemoveSpellLink(s.GetID());
-        }
-    }
-    bool IsActiveLink(const CGdEntity& spell) const override {
-        return static_cast<const TestEntity&>(spell).active;
-    }
-    bool IsFlaggedForDeletion(const CGdEntity& spell) const override {
-        return static_cast<const TestEntity&>(spell).flagged;
-    }
+    void End(CGdEntity& spell) override;
+    bool IsActiveLink(const CGdEntity& spell) const override;
+    bool IsFlaggedForDeletion(const CGdEntity& spell) const override;
 
-    std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& figure) const override {
-        return static_cast<const TestEntity&>(figure).figureLinks;
-    }
-    std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& player) const override {
-        return static_cast<const TestEntity&>(player).humanValue;
-    }
+    std::optional<std::pair<uint32_t, uint32_t>> GetFigureLinks(const CGdEntity& figure) const override;
+    std::optional<uint8_t> GetHumanPlayerValue(const CGdEntity& player) const override;
 
-    uint32_t SpellGetOrderValue(uint32_t spellType) const override {
-        auto it = orders.find(spellType);
-        return it == orders.end() ? 0 : it->second;
-    }
+    uint32_t SpellGetOrderValue(uint32_t spellType) const override;
 
     std::map<uint32_t, uint32_t> orders;
     TestLog log;
@@ -210,26 +134,8 @@ public:
 // Installs the test factories and services for a test and tears the game data down afterwards.
 class TestGameData {
 public:
-    TestGameData() {
-        IGdEntityFactory::Set(&entities);
-        IGdSpellFactory::Set(&spells);
-        IGdAspectFactory::Set(&aspects);
-        IGdAbilityFactory::Set(&abilities);
-        IGdSpellEntities::Set(&services);
-        IGdEntityClasses::Set(&services);
-        IGdResMain::Set(&services);
-    }
-    ~TestGameData() {
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        IGdEntityFactory::Set(nullptr);
-        IGdSpellFactory::Set(nullptr);
-        IGdAspectFactory::Set(nullptr);
-        IGdAbilityFactory::Set(nullptr);
-        IGdSpellEntities::Set(nullptr);
-        IGdEntityClasses::Set(nullptr);
-        IGdResMain::Set(nullptr);
-    }
+    TestGameData();
+    ~TestGameData();
     TestGameData(const TestGameData&) = delete;
     TestGameData& operator=(const TestGameData&) = delete;
 
@@ -244,17 +150,6 @@ public:
 };
 
 // A chunk of a test chunk file with its payload.
-inline FmtCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload) {
-    FmtCnkChunk chunk;
-    chunk.id = id;
-    chunk.version = version;
-    chunk.payload = std::move(payload);
-    return chunk;
-}
+FmtCnkChunk Chunk(uint16_t id, uint16_t version, std::string payload);
 
-inline size_t EventCount(const CGdTriggerManager& clock) {
-    size_t count = 0;
-    for (const auto& [step, events] : clock.GetSchedule()) count += events.size();
-    return count;
-}
-
+size_t EventCount(const CGdTriggerManager& clock);

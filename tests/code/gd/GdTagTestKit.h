@@ -27,22 +27,16 @@
 // A plain entity to carry aspects.
 class TagTestEntity : public CGdEntity {
 public:
-    explicit TagTestEntity(uint32_t category = CATEGORY_FIGURE) : CGdEntity(category, 0) {}
-    int Trigger(uint32_t) override { return 0; }
-    CGdTarget& FillTarget(CGdTarget& target) const override { return target; }
+    explicit TagTestEntity(uint32_t category = CATEGORY_FIGURE);
+    int Trigger(uint32_t) override;
+    CGdTarget& FillTarget(CGdTarget& target) const override;
 };
 
 class TagWorld {
 public:
     // The system's own factories, with the classes registered at start-up.
-    TagWorld() {
-        IGdEntityFactory::Set(nullptr);
-        IGdAspectFactory::Set(nullptr);
-    }
-    ~TagWorld() {
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-    }
+    TagWorld();
+    ~TagWorld();
     TagWorld(const TagWorld&) = delete;
     TagWorld& operator=(const TagWorld&) = delete;
 
@@ -54,9 +48,7 @@ public:
         Admin().AddEntity(entity);
         return entity;
     }
-    TagTestEntity* NewEntity(uint32_t category = CGdEntity::CATEGORY_FIGURE) {
-        return Add(new TagTestEntity(category));
-    }
+    TagTestEntity* NewEntity(uint32_t category = CGdEntity::CATEGORY_FIGURE);
 
     // Empties the world, so that records read back do not meet their originals.
     void Clear() { Admin().Clear(); }
@@ -84,12 +76,7 @@ std::string Saved(const T& object, int mode) {
 }
 
 // What the entity base writes for this entity (its aspects included).
-inline std::string SavedBase(const CGdEntity& entity, int mode) {
-    CBaseMemoryStreamOutput out;
-    entity.CGdEntity::Save(out, mode, nullptr);
-    return Bytes(out);
-}
-
+std::string SavedBase(const CGdEntity& entity, int mode);
 
 template <class T>
 std::string Dump(const T& object) {
