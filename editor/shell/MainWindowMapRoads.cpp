@@ -228,7 +228,7 @@ bool CMainWindow::LoadMap(const QString& path) {
     } catch (const std::exception& e) {
         // The view read the file into a world of its own: the map being edited, its undo list, path and
         // caption are untouched.
-        CGdIdAdministration::GetInstance().SetState(kIdStateEditor);
+        CGdIdAdministration::GetInstance().SetState(kRoadsIdStateEditor);
         CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(e.what()));
         ShowLoadReports(reports);
         return false;
