@@ -38,102 +38,20 @@ enum : uint32_t {
     kStone = 2,
 };
 
-inline std::string ProductionUnit(uint32_t number, uint8_t slotWeight, uint32_t milliseconds,
-                                  std::vector<FmtCost> costs, FmtRequirements requirements = {}) {
-    FmtUnitBase base = FigureUnitBase(number, 2);
-    FmtUnitRTSPart part;
-    part.slotWeight = slotWeight;
-    part.productionTime = milliseconds;
-    part.costs = std::move(costs);
-    part.requirements = std::move(requirements);
-    return FmtBlob(base, part);
-}
+std::string ProductionUnit(uint32_t number, uint8_t slotWeight, uint32_t milliseconds,
+                           std::vector<FmtCost> costs, FmtRequirements requirements = {});
 
-inline FmtBuildingUpgrade Upgrade(uint16_t id, uint32_t milliseconds, std::vector<FmtCost> costs,
-                                  uint16_t limit = 0) {
-    FmtBuildingUpgrade upgrade;
-    upgrade.id = id;
-    upgrade.word1 = milliseconds;
-    upgrade.costs = std::move(costs);
-    upgrade.warriorLimit = limit;
-    return upgrade;
-}
+FmtBuildingUpgrade Upgrade(uint16_t id, uint32_t milliseconds, std::vector<FmtCost> costs,
+                           uint16_t limit = 0);
 
-inline std::string BarracksModel() {
-    auto at = [](uint32_t kind, float x, float z) {
-        FmtLocator l;
-        l.type = kind;
-        l.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z};
-        return l;
-    };
-    const std::string locators = FmtLocatorListBlob(2, {at(1, 0, -3), at(3, 0, -8), at(4, 0, -4), at(7, 0, 0)});
-    return FmtWriteCnkTree({{"CGdLocatorList", locators, 0, {}}});
-}
+std::string BarracksModel();
 
-inline std::vector<FmtResChunk> ProductionTables(const std::string& model) {
-    std::vector<FmtResChunk> tables = FigureTables();
-    for (FmtResChunk& chunk : tables) {
-        if (chunk.id != 9006) continue;
-        FmtRequirements smithy;
-        smithy.buildings = {kSmithy};
-        FmtRequirements upgrade12;
-        upgrade12.ids = {12};
-        chunk.entries = {ProductionUnit(kWorkerUnit, 1, 1000, {{kGold, 50}}),
-                         ProductionUnit(kWarriorUnit, 2, 2500, {{kGold, 100}}),
-                         ProductionUnit(kTitanUnit, 5, 0, {}),
-                         ProductionUnit(kSpecialUnit, 1, 0, {}),
-                         ProductionUnit(kNeedsSmithyUnit, 1, 0, {{kGold, 10}}, smithy),
-                         ProductionUnit(kNeedsUpgradeUnit, 1, 0, {{kGold, 10}}, upgrade12)};
-    }
-    FmtBuildingBase barracks;
-    barracks.id = kBarracks;
-    barracks.health = 200;
-    barracks.armour = 3;
-    barracks.entityByte = 3;
-    barracks.models = {{0, 1, 0, model, ""}};
-    FmtBuildingRTSPart part;
-    part.warriorLimit = 10;
-    part.producibleUnits = {kWorkerUnit, kWarriorUnit, kTitanUnit, kSpecialUnit, kNeedsSmithyUnit, kNeedsUpgradeUnit};
-    FmtBuildingUpgrade twelve = Upgrade(12, 2500, {{kGold, 200}}, 5);
-    twelve.healthBonus = 50;
-    FmtRequirements smithy;
-    smithy.buildings = {kSmithy};
-    FmtBuildingUpgrade sixtyFour = Upgrade(64, 0, {});
-    sixtyFour.requirements = smithy;
-    part.upgrades = {twelve,          Upgrade(13, 50, {{kGold, 30}}, 2), Upgrade(14, 10000, {{kStone, 95}}),
-                     Upgrade(54, 0, {}), Upgrade(55, 0, {}),           Upgrade(56, 0, {}),
-                     Upgrade(57, 0, {}), Upgrade(61, 0, {}),           Upgrade(62, 0, {}),
-                     sixtyFour,          Upgrade(65, 0, {})};
-    FmtBuildingBase smithyBase;
-    smithyBase.id = kSmithy;
-    smithyBase.health = 100;
-    smithyBase.armour = 1;
-    smithyBase.entityByte = 3;
-    tables.push_back(ResChunk(9008, 4, {FmtBlob(barracks, part), FmtBlob(smithyBase, FmtBuildingRTSPart{})}));
-    // Unit upgrades 30 and 31 of the warrior, researched in the barracks; 31 is cheaper once 30 is known.
-    FmtUnitUpgrade thirty;
-    thirty.id = 30;
-    thirty.building = kBarracks;
-    thirty.word1 = 1000;
-    thirty.unit = kWarriorUnit;
-    thirty.targetUnit = kNeedsSmithyUnit;
-    thirty.costs = {{kGold, 40}};
-    thirty.costsWithPartner = {{kGold, 20}};
-    FmtUnitUpgrade thirtyOne = thirty;
-    thirtyOne.id = 31;
-    thirtyOne.word1 = 0;
-    thirtyOne.targetUnit = kNeedsUpgradeUnit;
-    tables.push_back(ResChunk(9054, 1, {FmtBlob(thirty), FmtBlob(thirtyOne)}));
-    return tables;
-}
+std::vector<FmtResChunk> ProductionTables(const std::string& model);
 
 // A path rectangle everywhere west of offMapX.
 class ProductionPaths : public RecordingPathManager {
 public:
-    CPathRect* GetPathRect(float x, float z) const override {
-        RecordingPathManager::GetPathRect(x, z);
-        return x < offMapX ? &rect : nullptr;
-    }
+    CPathRect* GetPathRect(float x, float z) const override;
     float offMapX = 1.0e9f;
     mutable CPathRect rect{0, 0, 1, 1, 3, 0};
 };
@@ -141,67 +59,32 @@ public:
 // Free places one unit east of the centre while `room`; the rally target is the centre itself.
 class ProductionJobs : public RecordingJobs {
 public:
-    bool FindFreePosition(const CMatVector2& centre, const CMatVector2& distance, float, uint8_t sizeClass, bool,
-                          const CPathRect*, CMatVector2& out) override {
-        log.push_back("free " + Num(centre.x) + " " + Num(centre.y) + " within " + Num(distance.y) + " size " +
-                      std::to_string(sizeClass));
-        if (!room) return false;
-        out = CMatVector2(centre.x + 1.0f, centre.y);
-        return true;
-    }
+    bool FindFreePosition(const CMatVector2& centre, const CMatVector2& distance, float, uint8_t sizeClass,
+                          bool, const CPathRect*, CMatVector2& out) override;
     bool FindFreePositionForFigure(const CGdFigure&, const CMatVector2& centre, float radius,
-                                   CMatVector2& out) override {
-        log.push_back("rally " + Num(centre.x) + " " + Num(centre.y) + " within " + Num(radius));
-        out = centre;
-        return true;
-    }
+                                   CMatVector2& out) override;
     bool FindResourceForWorker(const CGdFigure&, const CMatVector2&, float radius, uint32_t kind,
-                               CMatVector2& out) override {
-        log.push_back("resource " + std::to_string(kind) + " within " + Num(radius));
-        out = CMatVector2(50.0f, 60.0f);
-        return resource;
-    }
-    static std::string Num(float v) { return std::to_string(int(std::lround(v))); }
+                               CMatVector2& out) override;
+    static std::string Num(float v);
     bool room = true;
     bool resource = false;
 };
 
 class IdleWorkers : public CGdPlayerBaseListener {
 public:
-    void OnWorkerIdle(CGdPlayerBase*, CGdEntity* figure) override { idle.push_back(figure->GetID()); }
+    void OnWorkerIdle(CGdPlayerBase*, CGdEntity* figure) override;
     std::vector<uint32_t> idle;
 };
 
 class ProductionTest : public FigureTest {
 protected:
-    std::vector<FmtResChunk> Tables() override {
-        Write("barracks.drs", BarracksModel());
-        return ProductionTables((dir.Path() / "barracks").string());
-    }
-    void SetUp() override {
-        FigureTest::SetUp();
-        IGdPathManager::Set(&productionPaths);
-        IGdJobs::Set(&productionJobs);
-        CDbgLogger::GetInstance().ClearConsole();
-    }
-    void TearDown() override {
-        FigureTest::TearDown();
-        IGdAiRules::Set(nullptr);
-        CResMeshCache::DestroyTheInstance();
-    }
+    std::vector<FmtResChunk> Tables() override;
+    void SetUp() override;
+    void TearDown() override;
 
     // A human player with 10000 of both goods, warrior limit 50 (effective 30) and worker limit 10.
-    CGdPlayer* RichPlayer(uint32_t type = 0) {
-        CGdPlayer* player = NewPlayer(3, type);
-        player->SetGood(kGold, 10000);
-        player->SetGood(kStone, 10000);
-        player->AddWarriorLimit(50);
-        player->SetWorkerLimit(10);
-        return player;
-    }
-    CGdBuilding* Barracks(uint32_t owner, bool built = true) {
-        return CreateBuilding(CMatVector3(10.0f, 0.0f, 10.0f), 0.0f, kBarracks, false, 1, owner, built, 3);
-    }
+    CGdPlayer* RichPlayer(uint32_t type = 0);
+    CGdBuilding* Barracks(uint32_t owner, bool built = true);
     static CGdAspectUnitProductionRTS& Production(CGdBuilding& building) {
         return *static_cast<CGdAspectUnitProductionRTS*>(building.GetAspect(CGdAspect::TYPE_UNIT_PRODUCTION_RTS));
     }
@@ -215,39 +98,20 @@ protected:
         return *static_cast<CGdAspectRallyPoint*>(building.GetAspect(CGdAspect::TYPE_RALLY_POINT));
     }
     static uint32_t Held(const CGdPlayerBase& player, uint32_t good) { return player.GetGoods().at(good).Amount; }
-    std::vector<CGdFigure*> Figures() {
-        std::vector<CGdFigure*> figures;
-        for (uint32_t id = 1; id < 200; ++id) {
-            if (auto* figure = dynamic_cast<CGdFigure*>(Admin().GetEntity(id))) figures.push_back(figure);
-        }
-        return figures;
-    }
+    std::vector<CGdFigure*> Figures();
     // Installs the game-logic values of a save game: game mode and mode factor.
-    static void SetGameLogic(uint8_t gameMode, uint8_t factor) {
-        FmtCnkChunk chunk;
-        chunk.id = 900;
-        chunk.version = 1;
-        chunk.payload = FmtBlobWriter().U16(0).U16(1000).U16(2000).U8(gameMode).U32(1).U8(factor).Data();
-        const std::string bytes = FmtCnkWriteFile({}, {chunk});
-        CCnkFileInput file(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
-                           "save.sav");
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdRandomGenerator::CreateInstance(file, 2);
-    }
+    static void SetGameLogic(uint8_t gameMode, uint8_t factor);
 
     ProductionPaths productionPaths;
     ProductionJobs productionJobs;
 };
 
-inline size_t CountOf(const std::vector<CGdFigure*>& figures, uint32_t unit) {
-    return size_t(std::count_if(figures.begin(), figures.end(),
-                                [unit](const CGdFigure* f) { return f->GetUnitID().GetNumber() == unit; }));
-}
+size_t CountOf(const std::vector<CGdFigure*>& figures, uint32_t unit);
 
 // Every clan is inactive.
 class InactiveClans : public IGdAiRules {
 public:
-    uint16_t AiRaceMainBuildingType(uint32_t) const override { return 0; }
-    uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
-    bool IsClanInactive(uint32_t) const override { return true; }
+    uint16_t AiRaceMainBuildingType(uint32_t) const override;
+    uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override;
+    bool IsClanInactive(uint32_t) const override;
 };
