@@ -145,14 +145,26 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
     return {
         {"gamedata", Selected(0, gameData)},
         {"language", Selected(1, language)},
-        {"base_values", Selected(2, "<GdBaseValues><JobData><Job id=\"1\" duration=\"250\"/></JobData><WalkSpeeds>"
-                                    "<WalkType name=\"normal\" speedwalk=\"1.5\" speedrun=\"3\" acceleration=\"0.5\"/>"
-                                    "</WalkSpeeds></GdBaseValues>")},
+        {"base_values",
+         Selected(2,
+                  "<GdBaseValues><JobData><Job id=\"1\" duration=\"250\"/></JobData><WalkSpeeds>"
+                  "<WalkType name=\"normal\" speedwalk=\"1.5\" speedrun=\"3\" acceleration=\"0.5\"/>"
+                  "</WalkSpeeds></GdBaseValues>")},
         {"ability_parameters",
-         Selected(3, "<AbilityParameters><AbilityRegeneration><RegenerationParameter abilityid=\"11\" ManaValue=\"50\" "
-                     "HealthValue=\"19\"/></AbilityRegeneration><AbilityHitback><HitbackParameter abilityid=\"15\" "
-                     "spellid=\"70000\"/></AbilityHitback></AbilityParameters>")},
+         Selected(
+             3,
+             "<AbilityParameters><AbilityRegeneration><RegenerationParameter abilityid=\"11\" "
+             "ManaValue=\"50\" HealthValue=\"19\"/></AbilityRegeneration><AbilityHitback>"
+             "<HitbackParameter abilityid=\"15\" spellid=\"70000\"/></AbilityHitback></AbilityParameters>")},
         {"language_xml", Selected(4, "<Language name=\"english\"/>")},
+        {"projectile_positions",
+         Selected(5, SampleRootFile(SampleWriteTables, "base/data/projectileStartPositions.xml"))},
+        // Attributes an element lacks come from the one before; a race past a byte; another element between.
+        {"projectile_inherited",
+         Selected(5,
+                  "<projectileStartPositionsTable><position race=\"1\" type=\"2\" isFemale=\"0\" x=\"1\" "
+                  "y=\"2\" z=\"3\"/><position isFemale=\"1\" z=\"9\"/><other race=\"6\"/><position "
+                  "race=\"300\" x=\"nan\"/></projectileStartPositionsTable>")},
     };
 }
 

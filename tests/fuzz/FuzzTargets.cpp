@@ -243,21 +243,24 @@ void FuzzHeightField(const std::uint8_t* data, std::size_t size) {
 }
 
 // Game database: the fuzzed bytes become one file of the base root (selector: "GameData.cff", the
-// language file, "GdBaseValues.xml", "AbilityParameters.xml", "language.xml"), beside a small valid root.
+// language file, "GdBaseValues.xml", "AbilityParameters.xml", "language.xml",
+// "projectileStartPositions.xml"), beside a small valid root.
 void FuzzDatabase(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
-    static const char* const kFiles[] = {"base/data/GameData.cff", "base/data/english.cff",
-                                         "base/data/GdBaseValues.xml", "base/data/AbilityParameters.xml",
-                                         "base/sound/speech/language.xml"};
+    static const char* const kFiles[] = {
+        "base/data/GameData.cff",         "base/data/english.cff",
+        "base/data/GdBaseValues.xml",     "base/data/AbilityParameters.xml",
+        "base/sound/speech/language.xml", "base/data/projectileStartPositions.xml"};
+    constexpr std::size_t kFileCount = std::size(kFiles);
     CFuzzHome& home = CFuzzHome::Get();
     static const std::vector<SFuzzSeed> valid = FuzzSeeds("database");
     for (const char* file : kFiles) home.Remove(file);
-    if (!valid.empty() && split->selector % 5 != 0) {
+    if (!valid.empty() && split->selector % kFileCount != 0) {
         const std::string& base = valid.front().bytes;  // a whole "GameData.cff" behind its selector byte
         home.Write(kFiles[0], reinterpret_cast<const std::uint8_t*>(base.data()) + 1, base.size() - 1);
     }
-    home.Write(kFiles[split->selector % 5], split->data, split->size);
+    home.Write(kFiles[split->selector % kFileCount], split->data, split->size);
     CFsFileSystem::GetInstance();
     CResMain::DestroyTheInstance();
     Guarded([] { CResMain::GetInstance(); });
