@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "EdHeightMapImport.h"
 #include "EdPrompt.h"
 #include "EdText.h"
 #include "EdUndoRedoAccess.h"
@@ -16,8 +17,6 @@
 #include "FsFileSystem.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
-#include "GdWorldGrid.h"
-#include "GeoHeightField.h"
 
 namespace {
 constexpr int kPreviewSide = 256;
@@ -66,26 +65,12 @@ void CEdHeightMapLoader::ApplyHeightMap(const std::string& path) {
     std::unique_ptr<CEdImage> picture = m_ImageLoader.Load(path);
     CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     if (!picture || !world) return;
-    const uint32_t sizeX = world->GetWorldSizeX(), sizeZ = world->GetWorldSizeY();
-    const CGeoHeightField& heights = world->GetHeightField();
-    if (picture->GetWidth() != sizeX || picture->GetHeight() != sizeZ || heights.IsEmpty()) {
+    std::unique_ptr<CEdUndoRedoModifyTerrain> entry = EdImportHeightMap(*picture, GetHeightFactor(), *world);
+    if (!entry) {
         CEdPrompt::Information(this, QStringLiteral("Error"),
                                QStringLiteral("Heightmap size doesn't fit worldmap size!"));
         return;
     }
-    auto entry = std::make_unique<CEdUndoRedoModifyTerrain>("Undo load heighmap");
-    const int factor = GetHeightFactor();
-    CGdWorldGrid grid;
-    world->GetGridAccess(grid);
-    for (uint32_t c = 0; c < sizeX; ++c) {
-        for (uint32_t r = 0; r < sizeZ; ++r) {
-            const uint32_t z = sizeZ - 1 - r;
-            entry->AddHeight(uint16_t(c), uint16_t(z), heights.GetSample(c, z), 0);
-            const int red = picture->GetPixel(c, r)[0];
-            grid.SetHeight(CMatVector2(float(c), float(z)), float(factor * red) * 0.01f);
-        }
-    }
-    world->Commit(grid);
     EdUndoRedoAccess::MarkAviaticOutdated();
     picture.reset();
     CEdUndoRedoManager::GetInstance().Push(std::move(entry));

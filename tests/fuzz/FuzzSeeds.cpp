@@ -1,9 +1,12 @@
 #include <stb_image_write.h>
+
 #include <functional>
 #include <optional>
 
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
+#include "DrwAtmosphere.h"
+#include "DrwClouds.h"
 #include "DspStdMaterials.h"
 #include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
@@ -21,6 +24,7 @@
 #include "GdAbilityFactory.h"
 #include "GdCombatChains.h"
 #include "GdFigure.h"
+#include "GdIdAdministration.h"
 #include "GdJobChain.h"
 #include "GdJobChainCollectResource.h"
 #include "GdJobManager.h"
@@ -32,17 +36,24 @@
 #include "GdJobsInteraction.h"
 #include "GdPathFollowerBase.h"
 #include "GdTarget.h"
+#include "GdWater.h"
 #include "GdWayPointManager.h"
+#include "GdWeatherManager.h"
+#include "GdWorld.h"
+#include "GdWorldGrid.h"
 #include "GeoHeightField.h"
 #include "GtAttack.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
+#include "SampleData.h"
 #include "TestResDatabase.h"
 #include "TestTakFile.h"
+#include "TestTempDir.h"
 #include "TestWaterParametersFile.h"
+#include "VisLitConfig.h"
 
 // Seeds are small valid files of each reader, made by the program's own writers where it has them and by
-// tools/formats and tests/support where it only reads the format.
+// tools/formats and tests/support where it only reads the format; some are files of the sample data root.
 namespace {
 
 std::string Bytes(const CBaseMemoryStreamOutput& out) {
@@ -63,6 +74,16 @@ std::string HugeTgaHeader(uint32_t side) {
     FmtBlobWriter w;
     w.U8(0).U8(0).U8(2).U16(0).U16(0).U8(0).U16(0).U16(0).U16(uint16_t(side)).U16(uint16_t(side)).U8(32).U8(8);
     return w.Data();
+}
+
+// A file a part of the sample data root writes (loose or into the archive).
+std::string SampleRootFile(void (*write)(CSampleRoot&), const std::string& relative) {
+    TestTempDir dir;
+    CSampleRoot root(dir.Path());
+    write(root);
+    for (const auto& [path, bytes] : root.Packed())
+        if (path == relative) return bytes;
+    return root.Read(relative);
 }
 
 std::vector<SFuzzSeed> StreamSeeds() {
@@ -124,14 +145,26 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
     return {
         {"gamedata", Selected(0, gameData)},
         {"language", Selected(1, language)},
-        {"base_values", Selected(2, "<GdBaseValues><JobData><Job id=\"1\" duration=\"250\"/></JobData><WalkSpeeds>"
-                                    "<WalkType name=\"normal\" speedwalk=\"1.5\" speedrun=\"3\" acceleration=\"0.5\"/>"
-                                    "</WalkSpeeds></GdBaseValues>")},
+        {"base_values",
+         Selected(2,
+                  "<GdBaseValues><JobData><Job id=\"1\" duration=\"250\"/></JobData><WalkSpeeds>"
+                  "<WalkType name=\"normal\" speedwalk=\"1.5\" speedrun=\"3\" acceleration=\"0.5\"/>"
+                  "</WalkSpeeds></GdBaseValues>")},
         {"ability_parameters",
-         Selected(3, "<AbilityParameters><AbilityRegeneration><RegenerationParameter abilityid=\"11\" ManaValue=\"50\" "
-                     "HealthValue=\"19\"/></AbilityRegeneration><AbilityHitback><HitbackParameter abilityid=\"15\" "
-                     "spellid=\"70000\"/></AbilityHitback></AbilityParameters>")},
+         Selected(
+             3,
+             "<AbilityParameters><AbilityRegeneration><RegenerationParameter abilityid=\"11\" "
+             "ManaValue=\"50\" HealthValue=\"19\"/></AbilityRegeneration><AbilityHitback>"
+             "<HitbackParameter abilityid=\"15\" spellid=\"70000\"/></AbilityHitback></AbilityParameters>")},
         {"language_xml", Selected(4, "<Language name=\"english\"/>")},
+        {"projectile_positions",
+         Selected(5, SampleRootFile(SampleWriteTables, "base/data/projectileStartPositions.xml"))},
+        // Attributes an element lacks come from the one before; a race past a byte; another element between.
+        {"projectile_inherited",
+         Selected(5,
+                  "<projectileStartPositionsTable><position race=\"1\" type=\"2\" isFemale=\"0\" x=\"1\" "
+                  "y=\"2\" z=\"3\"/><position isFemale=\"1\" z=\"9\"/><other race=\"6\"/><position "
+                  "race=\"300\" x=\"nan\"/></projectileStartPositionsTable>")},
     };
 }
 
@@ -613,6 +646,188 @@ std::vector<SFuzzSeed> CommandSeeds() {
     return seeds;
 }
 
+// A weather file as the weather tool saves it (the program's writer over a file holding only the
+// declaration): a stormy environment with two cloud layers, the first with two sprites.
+std::string SavedWeather() {
+    TestTempDir dir;
+    dir.WriteFile("storm.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n");
+    CDrwAtmosphere atmosphere;
+    CDrwClouds clouds(atmosphere);
+    SVisLitWeather weather;
+    SDrwCloudParameters layer{12.0f, 0.5f, 0.2f, 40.0f, 90.0f, 120.0f, 160.0f, 0.0f, 1.0f};
+    weather.layers = {layer, layer.Scaled(0.5f)};
+    weather.textures = {{"base/gfx/sky/sample_clouds.dds", 0, 1.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0},
+                        {"base/gfx/sky/sample_clouds.dds", 0, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0},
+                        {"base/gfx/sky/sample_stars.dds", 0, 0.8f, 0.0f, 0.0f, 1.0f, 1.0f, 1}};
+    VisLitConfig::ApplyWeatherClouds(clouds, weather);
+    SVisLitEnviroment storm;
+    storm.density = 4.0f;
+    storm.fogConcentration = 3.0f;
+    storm.fogColor = {0.5f, 0.5f, 0.6f};
+    storm.ambientInfluence = 0.6f;
+    SVisLitSettings settings;
+    settings.exposureAdjust = 1.2f;
+    VisLitConfig::Write((dir / "storm.xml").string(), storm, settings, &atmosphere.GetSkyObjects(), &clouds);
+    return dir.ReadFile("storm.xml");
+}
+
+// The sample root's configuration first (weathers are read over it, here and by the Open target), the saved
+// weather as the map's weather, as a change and as the weather tool's pick, and files with the sections the
+// writer leaves out or that overflow the cloud layers.
+std::vector<SFuzzSeed> LitConfigSeeds() {
+    const std::string config = SampleRootFile(SampleWriteTables, "base/data/litConfig.xml");
+    const std::string weather = SavedWeather();
+    std::string layers = "<clouds ambientInfluence=\"0.5\">";
+    for (int i = 0; i < 6; ++i) {
+        layers += "<layer avgNumClouds=\"" + std::to_string(i * 400) +
+                  "\" velocity_x=\"-3\" displaySize_min=\"90\" "
+                  "displaySize_max=\"40\">";
+        for (int k = 0; k < 6; ++k)
+            layers += "<texture name=\"sky/cloud" + std::to_string(k) + ".dds\" density=\"2\"/>";
+        layers += "<texture min_u=\"1\"/></layer>";
+    }
+    layers += "</clouds>";
+    const std::string otherSections =
+        "<world oceanHeight=\"\" oceanReflects=\"7\" oceanColorParameters=\"noSuchPreset\" "
+        "terrainSpecular=\"-1\"/><test waterdecal_interval=\"0.5\" waterdecal_filename=\"drop.dds\"/>"
+        "<autoExposure correctionPower=\"-2\" minResponse=\"4\" maxResponse=\"0.1\"/><lighting "
+        "ignoreHDRExponents=\"1\" twilightWidth=\"0\"/><celestialBodies sunDiameter=\"inf\"/>";
+    return {
+        {"config", Selected(0, config)},
+        {"map_weather", Selected(1, weather)},
+        {"weather_change", Selected(2, weather)},
+        {"weather_tool", Selected(3, config)},
+        {"overflowing_layers", Selected(2, layers)},
+        {"other_sections", Selected(1, otherSections)},
+    };
+}
+
+// A 64 x 64 map as the editor saves it, with a basin holding a lake and a weather schedule naming the fuzz
+// weather.
+std::string LakeMap() {
+    CBaseMemoryStreamOutput file;
+    {
+        CLogTriggerEditor trigger(10.0f);
+        CLogTypeEditorEmptyMap map(&trigger, 64, 64, 0);
+        CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
+        CGdWorld& world = *ids.GetWorld();
+        CGdWorldGrid grid;
+        world.GetGridAccess(grid);
+        for (int row = 0; row < 64; ++row)
+            for (int column = 0; column < 64; ++column) {
+                const CMatVector2 point{float(column), float(row)};
+                grid.ExtendRect(point);
+                grid.SetHeight(point, column >= 20 && column < 40 && row >= 24 && row < 40 ? 0.0f : 6.0f);
+            }
+        world.Commit(grid);
+        CGdWater::SWaterData lake;
+        lake.Level = 2.0f;
+        lake.Type = 1;
+        lake.ColorParameters = "Lake";
+        lake.WaveParameters = "Calm";
+        ids.AddEntity(
+            new CGdWater(CMatVector3(30.5f * CGdWorld::kCellSize, 0.0f, 30.5f * CGdWorld::kCellSize), lake,
+                         CGdWater::kVersion));
+        CGdWeatherManager::GetInstance()->AddWeather({kFuzzWeather, 100});
+        CCnkFileOutput writer(&file, 1, 1, true);
+        map.SaveMap(writer, 1);
+    }
+    FuzzDestroyWorld();
+    return Bytes(file);
+}
+
+// The lake map whole (first: the other seeds replace its chunks), the sample root's map whole, and each chunk
+// of the lake map replaced by itself (the world chunk too: the root draws its terrain).
+std::vector<SFuzzSeed> MapOpenSeeds() {
+    const std::string lake = LakeMap();
+    std::vector<SFuzzSeed> seeds = {
+        {"lake_map", Selected(0, lake)},
+        {"sample_map", Selected(0, SampleRootFile(SampleWriteMap, sample::kMap))}};
+    const FmtCnkFile map = FmtCnkReadFile(lake);
+    for (size_t i = 0; i < map.chunks.size() && i < 128; ++i)
+        seeds.push_back(
+            {"chunk_" + std::to_string(map.chunks[i].id), Selected(char(2 * i + 1), map.chunks[i].payload)});
+    return seeds;
+}
+
+// Selector bits: 0-1 the extension (".dds", ".jpg", ".tga", ".bmp"), 2-3 the size bias (0, -1, -2, 1), 4 the
+// usage, 5 the name asked with its extension.
+std::vector<SFuzzSeed> TextureSeeds() {
+    const FmtDdsPixelFormat argb = FmtDds::A8R8G8B8(), dxt1 = FmtDds::Dxt(1);
+    std::string levels;
+    for (uint32_t side = 8; side >= 1; side /= 2)
+        levels += std::string(FmtDdsLevelSize(argb, side, side), char(side));
+    const FmtImage image = Pattern(12, 10);
+    std::string jpg;
+    stbi_write_jpg_to_func(
+        [](void* c, void* d, int n) { static_cast<std::string*>(c)->append(static_cast<char*>(d), n); }, &jpg,
+        12, 10, 4, image.rgba.data(), 80);
+    auto sample = [](const char* path) { return SampleRootFile(SampleWriteTextures, path); };
+    return {
+        {"argb_mips_dropped",
+         Selected(0x08, FmtWriteDds(FmtDdsDescription{8, 8, 0, 4, false, argb}, levels))},
+        {"argb_mips_more_detail",
+         Selected(0x24, FmtWriteDds(FmtDdsDescription{8, 8, 0, 4, false, argb}, levels))},
+        {"transition_argb", Selected(0x04, sample("base/gfx/terrain/smooth_transition.dds"))},
+        {"grass_dxt5", Selected(0x10, sample("base/gfx/common/grass01.dds"))},
+        {"stars_dxt1", Selected(0x28, sample("base/gfx/sky/sample_stars.dds"))},
+        {"healthbar_tga32", Selected(0x02, sample("base/gfx/ui/healthbar/healthbar_shaded.tga"))},
+        {"cube_dxt1", Selected(0x00, FmtWriteDds(FmtDdsDescription{4, 4, 0, 0, true, dxt1},
+                                                 std::string(6 * FmtDdsLevelSize(dxt1, 4, 4), '\x11')))},
+        {"volume_argb", Selected(0x08, FmtWriteDds(FmtDdsDescription{2, 2, 2, 0, false, argb},
+                                                   std::string(FmtDdsLevelSize(argb, 2, 2, 2), '\x22')))},
+        {"bmp24", Selected(0x03, FmtWriteBmp(image))},
+        {"jpg_bias_up", Selected(0x0D, jpg)},
+    };
+}
+
+// Selector bits: 0-2 the ending ("", ".tga", ".dds", ".bmp", ".jpg", ".png"), 3-7 the preview corner's side
+// less one. Pictures of the map's 64 x 64, of a size stretched to it, and of one it refuses.
+std::vector<SFuzzSeed> EditorImageSeeds() {
+    const FmtDdsPixelFormat dxt1 = FmtDds::Dxt(1);
+    return {
+        {"tga_64", Selected(char(1 | 27 << 3), FmtWriteTga(Pattern(64, 64), true))},
+        {"png_40x33_stretched", Selected(5, FmtWritePng(Pattern(40, 33)))},
+        {"bmp_64", Selected(char(3 | 31 << 3), FmtWriteBmp(Pattern(64, 64)))},
+        {"dds_dxt1_64", Selected(2, FmtWriteDds(FmtDdsDescription{64, 64, 0, 0, false, dxt1},
+                                                std::string(FmtDdsLevelSize(dxt1, 64, 64), '\x5C')))},
+        {"png_without_ending",
+         Selected(char(0 | 7 << 3), FmtWritePngFiltered(Pattern(64, 64), false, {0, 1, 2, 3, 4}))},
+        {"tga_8_refused", Selected(1, FmtWriteTga(Pattern(8, 8), false))},
+    };
+}
+
+// Both ".drs" forms of the format writers, the sample root's meshes (with locators and collision shapes), and
+// a chunk tree with all three shapes and locator lists of each version.
+std::vector<SFuzzSeed> MeshShapeSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    for (const auto& [name, bytes] : FmtDrsSeedFiles()) seeds.push_back({name, bytes});
+    for (const SSampleMesh& mesh : SampleMeshes())
+        if (mesh.locators || mesh.collision) {
+            const std::string name = mesh.path.substr(mesh.path.find_last_of('/') + 1);
+            seeds.push_back({name, SampleRootFile(SampleWriteMeshes, mesh.path)});
+        }
+    const std::vector<FmtMeshVertex> vertices = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}};
+    const std::string mesh = FmtGeoMeshBlob({0, 1, 2, 2, 1, 3}, vertices);
+    FmtObbNode root;
+    root.triangleCount = 2;
+    const std::string tree = FmtObbTreeBlob(3, {root}, {{0, 1, 2}, {2, 1, 3}});
+    FmtLocator work;
+    work.type = 4;
+    work.name = "work";
+    FmtLocator exit = work;
+    exit.type = 1;
+    for (const uint32_t version : {1u, 2u}) {
+        const std::vector<FmtCnkTreeNode> nodes = {
+            {"CDspMeshFile", "visual mesh bytes", 0, {}},
+            {"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}, {"placementShape", mesh, 0, {}}}},
+            {"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}},
+            {"CGdLocatorList", FmtLocatorListBlob(version, {work, exit, work}), 0, {}}};
+        seeds.push_back({"shapes_locators_v" + std::to_string(version), FmtWriteCnkTree(nodes)});
+    }
+    return seeds;
+}
+
 }  // namespace
 
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
@@ -641,5 +856,10 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "game_records") return GameRecordSeeds();
     if (target == "commands") return CommandSeeds();
     if (target == "figure_records") return FigureRecordSeeds();
+    if (target == "lit_config") return LitConfigSeeds();
+    if (target == "map_open") return MapOpenSeeds();
+    if (target == "textures") return TextureSeeds();
+    if (target == "editor_image") return EditorImageSeeds();
+    if (target == "mesh_shapes") return MeshShapeSeeds();
     return {};
 }

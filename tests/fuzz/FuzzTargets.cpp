@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -12,19 +14,29 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "CnkFileInput.h"
+#include "CnkFileOutput.h"
 #include "CnkTreeFile.h"
 #include "Config.h"
 #include "DbgLogger.h"
 #include "DrwBatchRenderer.h"
 #include "DrwResource.h"
 #include "DrwResourcePool.h"
+#include "DspBaseMainDX9.h"
+#include "DspBaseTexturesDX9.h"
 #include "DspDeviceRecorder.h"
+#include "DspEglContext.h"
+#include "DspFormats.h"
 #include "DspImageFile.h"
 #include "DspJointMap.h"
 #include "DspMaterial.h"
 #include "DspMeshFile.h"
+#include "DspTextureInfo.h"
 #include "DspView.h"
 #include "EdAutoTexturerRules.h"
+#include "EdCameraManager.h"
+#include "EdHeightMapImport.h"
+#include "EdImageLoader.h"
+#include "EdUndoRedoModifyTerrain.h"
 #include "EdWaterfallSettings.h"
 #include "FmtChunkFile.h"
 #include "FmtResRecords.h"
@@ -48,6 +60,7 @@
 #include "GdTriggerManager.h"
 #include "GdWayPointManager.h"
 #include "GdWeatherManager.h"
+#include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "GeoMesh.h"
 #include "GeoOBBTree.h"
@@ -59,7 +72,9 @@
 #include "MtlWaterParameters.h"
 #include "OsMessageBox.h"
 #include "OsPath.h"
+#include "ResBuildingRTS.h"
 #include "ResMain.h"
+#include "ResMeshCache.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
@@ -67,7 +82,9 @@
 #include "TestTempDir.h"
 #include "UIFont.h"
 #include "VisCameraTake.h"
+#include "VisMain.h"
 #include "VisParameterTables.h"
+#include "VisTerrain.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
 #include "XmlFile.h"
@@ -83,7 +100,10 @@ public:
         return home;
     }
     void Write(const std::string& relative, const std::uint8_t* data, std::size_t size) {
-        m_Dir.WriteFile(relative, std::string(reinterpret_cast<const char*>(data), size));
+        Write(relative, std::string(reinterpret_cast<const char*>(data), size));
+    }
+    void Write(const std::string& relative, const std::string& bytes) {
+        m_Dir.WriteFile(relative, bytes);
         os::ForgetResolvedPaths();
     }
     void Remove(const std::string& relative) {
@@ -223,21 +243,24 @@ void FuzzHeightField(const std::uint8_t* data, std::size_t size) {
 }
 
 // Game database: the fuzzed bytes become one file of the base root (selector: "GameData.cff", the
-// language file, "GdBaseValues.xml", "AbilityParameters.xml", "language.xml"), beside a small valid root.
+// language file, "GdBaseValues.xml", "AbilityParameters.xml", "language.xml",
+// "projectileStartPositions.xml"), beside a small valid root.
 void FuzzDatabase(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
-    static const char* const kFiles[] = {"base/data/GameData.cff", "base/data/english.cff",
-                                         "base/data/GdBaseValues.xml", "base/data/AbilityParameters.xml",
-                                         "base/sound/speech/language.xml"};
+    static const char* const kFiles[] = {
+        "base/data/GameData.cff",         "base/data/english.cff",
+        "base/data/GdBaseValues.xml",     "base/data/AbilityParameters.xml",
+        "base/sound/speech/language.xml", "base/data/projectileStartPositions.xml"};
+    constexpr std::size_t kFileCount = std::size(kFiles);
     CFuzzHome& home = CFuzzHome::Get();
     static const std::vector<SFuzzSeed> valid = FuzzSeeds("database");
     for (const char* file : kFiles) home.Remove(file);
-    if (!valid.empty() && split->selector % 5 != 0) {
+    if (!valid.empty() && split->selector % kFileCount != 0) {
         const std::string& base = valid.front().bytes;  // a whole "GameData.cff" behind its selector byte
         home.Write(kFiles[0], reinterpret_cast<const std::uint8_t*>(base.data()) + 1, base.size() - 1);
     }
-    home.Write(kFiles[split->selector % 5], split->data, split->size);
+    home.Write(kFiles[split->selector % kFileCount], split->data, split->size);
     CFsFileSystem::GetInstance();
     CResMain::DestroyTheInstance();
     Guarded([] { CResMain::GetInstance(); });
@@ -256,18 +279,25 @@ void LoadMap(const std::uint8_t* data, std::size_t size) {
 
 void FuzzMap(const std::uint8_t* data, std::size_t size) { LoadMap(data, size); }
 
-// One chunk of a valid map (picked by the first byte) replaced by the rest of the input, stored plain.
+// A valid map with one chunk (picked by `index`) replaced by the bytes, every chunk stored plain.
+std::string ReplaceMapChunk(const FmtCnkFile& valid, std::size_t index, const std::uint8_t* data,
+                            std::size_t size) {
+    std::vector<FmtCnkChunk> chunks;
+    for (const FmtCnkReadChunk& chunk : valid.chunks)
+        chunks.push_back(FmtCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
+    if (chunks.empty()) return {};
+    chunks[index % chunks.size()].payload.assign(reinterpret_cast<const char*>(data), size);
+    return FmtCnkWriteFile(valid.header, chunks);
+}
+
+// One chunk of a valid map (picked by the first byte) replaced by the rest of the input.
 void FuzzMapChunk(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
     CFuzzHome::Get();
     static const FmtCnkFile valid = FmtCnkReadFile(FuzzSeeds("map").front().bytes);
-    std::vector<FmtCnkChunk> chunks;
-    for (const FmtCnkReadChunk& chunk : valid.chunks)
-        chunks.push_back(FmtCnkChunk{chunk.id, chunk.key, chunk.version, chunk.payload, false, {}, {}, {}});
-    if (chunks.empty()) return;
-    chunks[split->selector % chunks.size()].payload.assign(reinterpret_cast<const char*>(split->data), split->size);
-    const std::string file = FmtCnkWriteFile(valid.header, chunks);
+    const std::string file = ReplaceMapChunk(valid, split->selector, split->data, split->size);
+    if (file.empty()) return;
     LoadMap(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 }
 
@@ -715,6 +745,245 @@ void FuzzCommands(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// A file of the lit_config seeds, without its selector byte.
+std::string LitSeed(const std::string& name) {
+    static const std::vector<SFuzzSeed> seeds = FuzzSeeds("lit_config");
+    for (const SFuzzSeed& seed : seeds)
+        if (seed.name == name && !seed.bytes.empty()) return seed.bytes.substr(1);
+    return {};
+}
+
+// The lit configuration and weather files, read by a visualisation root over an empty map (selector): 0 the
+// input is "base/data/litConfig.xml", read as the root starts; otherwise it is a weather file beside a valid
+// configuration: 1 the map's weather, read as the root starts; 2 a weather the map changes to while shown,
+// read with its fade; 3 a file the weather tool picks (its path inside the installation folder), applied
+// again and saved into a new file that is read back.
+void FuzzLitConfig(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome& home = CFuzzHome::Get();
+    const int variant = split->selector % 4;
+    if (variant == 0) {
+        home.Write(kFuzzLitConfig, split->data, split->size);
+    } else {
+        home.Write(kFuzzLitConfig, LitSeed("config"));
+        home.Write(kFuzzWeather, split->data, split->size);
+    }
+    // Nothing here reads the grass, whose making takes most of a root's: the roots of this target go without.
+    CVisTerrain::SetGrassFactory([](CGdWorld&) { return std::unique_ptr<IVisGrassVisual>(); });
+    Guarded([&] {
+        CLogTriggerEditor trigger(10.0f);
+        CLogTypeEditorEmptyMap map(&trigger, 64, 64, 0);
+        CGdWeatherManager& weather = CGdWeatherManager::Create();
+        if (variant == 1) weather.SetWeather(kFuzzWeather, 0, 0);
+        CVisMain root(&map, nullptr, nullptr, nullptr, nullptr);
+        if (variant == 2) {
+            weather.SetWeather(kFuzzWeather, 0, 1000);
+            root.UpdateWeather();
+        } else if (variant == 3) {
+            root.LoadLitEnvironment(std::string("/games/Korvath2/redist/") + kFuzzWeather);
+            CVisMain::SLitWeather picked;
+            root.GetWeather(picked);
+            root.SetWeather(picked);
+            home.Write("weather_saved.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n");
+            if (root.WriteLitConfig("weather_saved.xml")) {
+                CVisMain::SLitEnviroment back;
+                root.ReadLitConfig("weather_saved.xml", back, 0.0f);
+            }
+        }
+        root.Update();
+        root.UpdateExposure();
+    });
+    CVisTerrain::SetGrassFactory({});
+    FuzzDestroyWorld();
+}
+
+// The process's one headless GL context (never ended: the driver keeps state to the end of the process).
+gpu::CDspEglContext* FuzzGlContext() {
+    static gpu::CDspEglContext* context = [] {
+        auto* c = new gpu::CDspEglContext();
+        c->SetClientSize(64, 48);
+        c->SetScreenSize(1920, 1080);
+        return c->Create() ? c : nullptr;
+    }();
+    return context;
+}
+
+// A display with its device on the headless context, for one input: textures, meshes and views go with it.
+class CFuzzDisplay {
+public:
+    CFuzzDisplay() {
+        gpu::CDspEglContext* context = FuzzGlContext();
+        if (!context || !CreateDisplay(0, context, 0, 0)) return;
+        CDspBaseMainDX9* display = CDspBaseMainDX9::GetInstance();
+        bool reset = false;
+        if (display->CreateDevice(DSP_FMT_X8R8G8B8, 64, 48, false) && display->GetValidDevice(reset))
+            m_View = display->CreateView("view", -1, 0);
+    }
+    ~CFuzzDisplay() {
+        if (m_View) m_View->Release();
+        DestroyDisplay();
+    }
+    CFuzzDisplay(const CFuzzDisplay&) = delete;
+    CFuzzDisplay& operator=(const CFuzzDisplay&) = delete;
+    // Null when no GL display could be made.
+    CDspView* View() const { return m_View; }
+
+private:
+    CDspView* m_View = nullptr;
+};
+
+// The editor's Open: the map is read as the view widget reads it (selector even: the rest is the whole file;
+// odd: chunk selector / 2 of a valid map replaced by the rest), the visualisation root is built over the
+// world on a headless GL display (terrain, fog of war, ocean, water, the map's weather), one frame is updated
+// and drawn by the editor's cameras, and the map is saved to memory.
+void FuzzMapOpen(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome& home = CFuzzHome::Get();
+    static const FmtCnkFile valid = FmtCnkReadFile(FuzzSeeds("map_open").front().bytes.substr(1));
+    // The weather the seed maps name, over the lit configuration (other targets may have left other files).
+    home.Write(kFuzzLitConfig, LitSeed("config"));
+    home.Write(kFuzzWeather, LitSeed("map_weather"));
+    const std::string file = split->selector % 2
+                                 ? ReplaceMapChunk(valid, split->selector / 2u, split->data, split->size)
+                                 : std::string(reinterpret_cast<const char*>(split->data), split->size);
+    CFuzzDisplay display;
+    if (!display.View()) {
+        std::fprintf(stderr, "map_open: no headless GL display\n");
+        std::abort();
+    }
+    Guarded([&] {
+        CLogTriggerEditor trigger(10.0f);
+        std::unique_ptr<CLogTypeEditorLoadMap> map;
+        {
+            CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
+                                 "fuzz.map");
+            map = std::make_unique<CLogTypeEditorLoadMap>(&trigger, &reader, nullptr);
+        }
+        CVisMain root(map.get(), nullptr, nullptr, nullptr, nullptr);
+        root.SetAutoLighting(false);
+        root.SetFarDistance(1000.0f);
+        const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+        const CMatVector3 start(world ? world->GetWorldSizeXMeter() * 0.5f : 0.0f, 30.0f,
+                                world ? world->GetWorldSizeYMeter() * 0.5f : 0.0f);
+        CEdCameraManager cameras(display.View(), start);
+        root.Update();
+        cameras.UpdateFrame(&root);
+        CBaseMemoryStreamOutput saved;
+        CCnkFileOutput writer(&saved, 1, 1, true);
+        map->SaveMap(writer, 1);
+    });
+    FuzzDestroyWorld();
+}
+
+// The texture service's own loads around the image decoders: the input is a texture file, looked up by its
+// name through the extension fallback and the search folders and loaded with the size bias and usage the
+// selector picks (bits 0-1 the file's extension, 2-3 the bias, 4 the usage, 5 whether the name carries its
+// extension). It is then asked for again at more detail, locked, reloaded, saved, read as a pixel buffer, and
+// read from a stream.
+void FuzzTextures(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    static const char* const kExtensions[] = {".dds", ".jpg", ".tga", ".bmp"};
+    static const float kBiases[] = {0.0f, -1.0f, -2.0f, 1.0f};
+    static const std::uint32_t kUsages[] = {0, DSP_USAGE_POINTMIPFILTER | DSP_USAGE_AUTOGENMIPMAP};
+    const std::uint8_t s = split->selector;
+    const std::string extension = kExtensions[s & 3];
+    const float bias = kBiases[(s >> 2) & 3];
+    const std::uint32_t usage = kUsages[(s >> 4) & 1];
+    CFuzzHome& home = CFuzzHome::Get();
+    for (const char* other : kExtensions) home.Remove(std::string("gfx/fuzz/texture") + other);
+    home.Write("gfx/fuzz/texture" + extension, split->data, split->size);
+    CFsFileSystem::GetInstance();
+    gpu::CDspDeviceRecorder device(gpu::Caps{}, gpu::PresentParameters{});
+    CDspBaseTexturesDX9::Create(device, 3000);
+    CDspBaseTexturesDX9& textures = *CDspBaseTexturesDX9::GetInstance();
+    Guarded([&] {
+        textures.SetSearchPath("gfx/fuzz/", 0);
+        const std::int32_t handle =
+            textures.Load((s & 0x20) ? "some/folder/TEXTURE" + extension : "texture", usage, bias);
+        if (handle < 0) return;
+        const std::int32_t detailed = textures.Load("texture", usage, bias + 2.0f);
+        SDspTextureInfo info;
+        textures.GetInfo(handle, info);
+        SDspTextureLock lock;
+        if (info.kind == DSP_TEXKIND_2D && textures.Lock(handle, lock, DSP_LOCK_DEFAULT)) textures.Unlock();
+        textures.ReloadAll();
+        CBaseMemoryStreamOutput saved;
+        textures.SaveToStream(handle, 0, saved, true);
+        textures.Release(detailed);
+        textures.Release(handle);
+        const std::int32_t buffer = textures.LoadPixelBuffer("texture");
+        if (buffer >= 0) textures.ReleasePixelBuffer(buffer);
+    });
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+        const std::int32_t handle = textures.LoadFromStream(*in, std::uint32_t(split->size), usage, bias);
+        if (handle >= 0) textures.Release(handle);
+    });
+    CDspBaseTexturesDX9::Destroy();
+}
+
+constexpr std::uint32_t kFuzzMapSide = 64;
+
+// The editor's picture reader and the height-map import over a 64 x 64 map: the input is a picture file found
+// under the ending the selector picks (bits 0-2), read whole, as a preview corner of at most selector bits
+// 3-7 (plus one) pixels a side, and imported as the map's heights.
+void FuzzEditorImage(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    static const char* const kEndings[] = {"", ".tga", ".dds", ".bmp", ".jpg", ".png"};
+    CFuzzHome& home = CFuzzHome::Get();
+    for (const char* ending : kEndings) home.Remove(std::string("heights") + ending);
+    home.Write(std::string("heights") + kEndings[(split->selector & 7) % 6], split->data, split->size);
+    CFsFileSystem::GetInstance();
+    Guarded([&] {
+        CEdImageLoader loader;
+        const std::uint32_t corner = (split->selector >> 3) + 1u;
+        loader.LoadCorner("heights", corner, corner);
+        const std::unique_ptr<CEdImage> picture = loader.Load("heights");
+        // A picture of another size is refused on its size alone: only one that fits gets a map (making one
+        // takes most of the time of an input).
+        if (picture->GetWidth() != kFuzzMapSide || picture->GetHeight() != kFuzzMapSide) return;
+        CLogTriggerEditor trigger(10.0f);
+        CLogTypeEditorEmptyMap map(&trigger, kFuzzMapSide, kFuzzMapSide, 0);
+        EdImportHeightMap(*picture, 99, *CGdIdAdministration::GetInstance().GetWorld());
+    });
+    FuzzDestroyWorld();
+}
+
+// The game database's own reads of a ".drs" file: the input becomes "fuzz.drs", whose collision and placement
+// shapes the mesh cache reads and whose locators a building that names it as its model reads.
+void FuzzMeshShapes(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("fuzz.drs", data, size);
+    CFsFileSystem::GetInstance();
+    Guarded([] {
+        CResMeshCache& cache = CResMeshCache::GetInstance();
+        if (const CGeoMesh* mesh = cache.GetCollisionShape("fuzz")) mesh->GetBoundingBox();
+        if (const CGeoMesh* mesh = cache.GetPlacementShape("fuzz")) mesh->GetBoundingBox();
+        cache.GetCollisionTree("fuzz");
+    });
+    CResMeshCache::DestroyTheInstance();
+    Guarded([] {
+        static const std::string record = [] {
+            FmtBuildingBase base;
+            base.id = 7;
+            base.models = {{0, 1, 0, "fuzz", ""}};
+            return FmtBlob(base, FmtBuildingRTSPart{});
+        }();
+        CBaseMemoryStreamInput in(reinterpret_cast<const std::uint8_t*>(record.data()),
+                                  std::uint32_t(record.size()), false);
+        const CResBuildingRTS building(in);
+        building.GetWorkPositions();
+        building.GetFlamePositions();
+        building.GetAttackPositionsRanged();
+        building.GetUnitExitTransform();
+        building.GetRallyPointTransform();
+        building.GetAnchorTransform();
+    });
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -748,6 +1017,11 @@ const std::vector<SFuzzTarget> kTargets = {
     {"game_records", &Run<FuzzGameRecords>},
     {"commands", &Run<FuzzCommands>},
     {"figure_records", &Run<FuzzFigureRecords>},
+    {"lit_config", &Run<FuzzLitConfig>},
+    {"map_open", &Run<FuzzMapOpen>},
+    {"textures", &Run<FuzzTextures>},
+    {"editor_image", &Run<FuzzEditorImage>},
+    {"mesh_shapes", &Run<FuzzMeshShapes>},
 };
 
 }  // namespace

@@ -20,6 +20,10 @@ const std::vector<SFuzzTarget>& FuzzTargets();
 // Null when no target has the name.
 const SFuzzTarget* FindFuzzTarget(const std::string& name);
 
+// The lit configuration, and the weather file the map seeds name.
+inline constexpr const char* kFuzzLitConfig = "base/data/litConfig.xml";
+inline constexpr const char* kFuzzWeather = "base/weather/fuzz.xml";
+
 // Tears down the game-world singletons a map leaves behind.
 void FuzzDestroyWorld();
 
@@ -45,8 +49,8 @@ private:
     std::unique_ptr<SState> m_State;
 };
 
-// Seed files of a target (a name and the bytes), written by the project's writers, tools/formats and
-// tests/support.
+// Seed files of a target (a name and the bytes), written by the project's writers, tools/formats,
+// tests/support and the sample data root (tools/sample-data).
 struct SFuzzSeed {
     std::string name;
     std::string bytes;

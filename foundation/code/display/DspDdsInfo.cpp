@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "BaseStream.h"
 #include "BaseStreamException.h"
@@ -37,6 +39,16 @@ std::uint32_t FullChain(std::uint32_t w, std::uint32_t h, std::uint32_t d) {
         ++levels;
     }
     return levels;
+}
+
+// max(w, block) × max(h, block) × max(d, 1), block at least 1; nothing when the product passes 64 bits (the
+// first two factors, of 32 bits each, never do).
+std::optional<std::uint64_t> DdsLevelArea(std::uint32_t w, std::uint32_t h, std::uint32_t d,
+                                          std::uint64_t block) {
+    const std::uint64_t face = std::max<std::uint64_t>(w, block) * std::max<std::uint64_t>(h, block);
+    const std::uint64_t layers = std::max<std::uint64_t>(d, 1);
+    if (layers > std::numeric_limits<std::uint64_t>::max() / face) return std::nullopt;
+    return face * layers;
 }
 
 }  // namespace
@@ -92,10 +104,10 @@ void CDspDdsInfo::Parse(const std::uint8_t header[kHeaderBytes]) {
                 blockSize = 4;
             }
     }
-    const std::uint64_t block = blockSize;
-    const std::uint64_t topArea = std::max<std::uint64_t>(width, block) * std::max<std::uint64_t>(height, block) *
-                                  std::max<std::uint64_t>(depth, 1);
-    if (topSize == 0) topSize = static_cast<std::uint32_t>(bitsPerPixel * topArea / 8);
+    // A top level past 64 bits of elements is past any file of 32-bit size too.
+    const std::optional<std::uint64_t> topArea = DdsLevelArea(width, height, depth, blockSize);
+    if (!topArea) return;
+    if (topSize == 0) topSize = static_cast<std::uint32_t>(bitsPerPixel * *topArea / 8);
     // The declared count is kept within the chain the size allows; a table of 16 holds every chain up to 32768.
     levels = std::clamp(levels, 1u, FullChain(width, height, depth));
     if (levels > kMaxLevels) return;
@@ -113,11 +125,9 @@ void CDspDdsInfo::Parse(const std::uint8_t header[kHeaderBytes]) {
 
 std::uint32_t CDspDdsInfo::GetLevelSize(std::uint32_t level) const {
     if (level >= 32) return 0;
-    const std::uint64_t block = blockSize;
-    const std::uint64_t top = std::max<std::uint64_t>(width, block) * std::max<std::uint64_t>(height, block) *
-                              std::max<std::uint64_t>(depth, 1);
-    const std::uint64_t area = std::max<std::uint64_t>(width >> level, block) *
-                               std::max<std::uint64_t>(height >> level, block) *
-                               std::max<std::uint64_t>(depth >> level, 1);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(topSize) * area / top);
+    const std::optional<std::uint64_t> top = DdsLevelArea(width, height, depth, blockSize);
+    if (!top) return 0;
+    // Never larger than the top level's.
+    const std::uint64_t area = *DdsLevelArea(width >> level, height >> level, depth >> level, blockSize);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(topSize) * area / *top);
 }

@@ -26,12 +26,13 @@ public:
     std::uint32_t levelOffset[kMaxLevels] = {};  // from the end of the header
 
     // Reads the 128-byte header from the stream, reading at most `available` bytes. Valid: the stream stays
-    // behind the header. Invalid (no DDS magic and header size, fewer than 128 bytes, a failed read, or more than
-    // 16 levels after clamping the declared count to the chain the size allows): the stream is back where the
-    // probe began. Never throws.
+    // behind the header. Invalid (no DDS magic and header size, fewer than 128 bytes, a failed read, more
+    // than 16 levels after clamping the declared count to the chain the size allows, or levels no file of
+    // 32-bit size holds): the stream is back where the probe began. Never throws.
     bool Read(CBaseStreamInputSeekable& in, std::uint32_t available);
     // Interprets a whole 128-byte header (magic included); sets `valid` as Read does.
     void Parse(const std::uint8_t header[kHeaderBytes]);
-    // Byte size of level `level` by the probe's rule (64-bit product, unsigned division).
+    // Byte size of level `level` by the probe's rule (64-bit product, unsigned division); 0 for a top level
+    // whose element count passes 64 bits.
     std::uint32_t GetLevelSize(std::uint32_t level) const;
 };

@@ -93,6 +93,8 @@ TEST(DspDdsInfo, InvalidHeadersLeaveTheStreamWhereItWas) {
         std::uint32_t available;
     };
     std::string badMagic = good, badSize = good, tooManyLevels = FmtWriteDds({1u << 20, 1, 0, 40, false, FmtDds::L8()}, "");
+    // 2^29 × 2^27 × 2^26 elements: the top level's count passes 64 bits.
+    const std::string hugeVolume = FmtWriteDds({1u << 29, 1u << 27, 1u << 26, 1, false, FmtDds::L8()}, "");
     FmtPatchU32(badMagic, 0, 0x20534443);
     FmtPatchU32(badSize, 4, 123);
     const Case cases[] = {
@@ -101,6 +103,7 @@ TEST(DspDdsInfo, InvalidHeadersLeaveTheStreamWhereItWas) {
         {"fewer bytes than a header", good, 127},
         {"truncated stream", good.substr(0, 100), 1000},
         {"21 levels", tooManyLevels, 1000},
+        {"top level past 64 bits", hugeVolume, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
