@@ -1,12 +1,12 @@
 #include "FmtTreeKitFile.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace {
 std::string FmtTreeNumber(float value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", double(value));
-    return text;
+    const auto result = std::to_chars(text, text + sizeof text, value);  // shortest text that reads back exactly
+    return std::string(text, result.ptr);
 }
 
 std::string FmtTreeList(const std::vector<uint32_t>& values) {
