@@ -184,6 +184,7 @@ bool CTreeKitTree::LoadTree(const uint8_t* data, uint32_t size) {
     case treekit::EParse::PLACEHOLDER: m_Description = treekit::PlaceholderTree(data, size); break;
     case treekit::EParse::FAILED:
         m_Loaded = false;
+        m_Description = STreeKitDescription{};
         m_Settings.error = error;
         return false;
     }
