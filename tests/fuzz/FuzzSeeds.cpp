@@ -19,6 +19,7 @@
 #include "FmtResRecords.h"
 #include "FmtResTableRecords.h"
 #include "FmtSkaFile.h"
+#include "FmtTreeKitFile.h"
 #include "FuzzTargets.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
@@ -830,6 +831,34 @@ std::vector<SFuzzSeed> MeshShapeSeeds() {
 
 }  // namespace
 
+// Tree files: the sample root's trees, the writer's at the format's limits, a placeholder and a broken one.
+std::vector<SFuzzSeed> TreeSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    for (const char* name : sample::kTreeNames)
+        seeds.push_back({name, SampleRootFile(SampleWriteTrees, std::string(sample::kTreeFolder) + name + ".spt")});
+    FmtTreeKitTree widest;
+    widest.shadow = true;
+    widest.shadowTexture = "shadow.dds";
+    widest.size = 20.0f;
+    widest.branchSides = {32, 28, 24, 20, 16, 12, 8, 3};
+    widest.fronds = 64;
+    widest.leaves = {2000, 1000, 0, 500, 250, 120, 60, 30};
+    widest.clusters = 12;
+    seeds.push_back({"widest", FmtWriteTreeKitFile(widest)});
+    FmtTreeKitTree least;
+    least.branchSides = {3};
+    least.fronds = 1;
+    least.leaves = {0};
+    least.clusters = 1;
+    least.extraLines = {"# a comment", ""};
+    seeds.push_back({"least", FmtWriteTreeKitFile(least)});
+    std::string foreign(512, '\0');
+    for (std::size_t i = 0; i < foreign.size(); ++i) foreign[i] = char((i * 131 + 7) & 0xFF);
+    seeds.push_back({"placeholder", foreign});
+    seeds.push_back({"broken_line", "KTREE 1\r\nleaves = 10 5\r\nclusters = 99\r\n"});
+    return seeds;
+}
+
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "stream") return StreamSeeds();
     if (target == "pak") return PakSeeds();
@@ -861,5 +890,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "textures") return TextureSeeds();
     if (target == "editor_image") return EditorImageSeeds();
     if (target == "mesh_shapes") return MeshShapeSeeds();
+    if (target == "trees") return TreeSeeds();
     return {};
 }
