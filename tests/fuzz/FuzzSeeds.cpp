@@ -859,7 +859,28 @@ std::vector<SFuzzSeed> TreeSeeds() {
     return seeds;
 }
 
+// Script files: what game scripts use (state tables, closures, the old library functions, long strings and
+// comments), a syntax error, an unfinished long string and a precompiled chunk's header (refused: text only).
+std::vector<SFuzzSeed> LuaScriptSeeds() {
+    return {
+        {"machine", "-- state machine of a map\n"
+                    "local states = {idle = 1, [\"alarm\"] = 2}\n"
+                    "function OnStep(n, ...)\n"
+                    "  local args = {...}\n"
+                    "  for i = 1, table.getn(args) do n = n + math.mod(args[i], 3) end\n"
+                    "  for w in string.gfind(\"a b\", \"%a\") do n = n .. w end\n"
+                    "  return n, states.idle ~= nil and 0x1F or -1.5e3\n"
+                    "end\n"
+                    "t = setmetatable({}, {__index = function(_, k) return k end})\n"},
+        {"strings", "s = [==[long\n]] string]==] .. 'esc\\n\\065\\z  tail' --[[ block\ncomment ]] goto done ::done::"},
+        {"syntax_error", "function broken(\n  return = 1\nend"},
+        {"open_string", "x = [[never closed"},
+        {"bytecode", std::string("\x1bLuaR\x00\x01\x04\x08\x04\x08\x00", 12) + "\x19\x93\r\n\x1a\n"},
+    };
+}
+
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
+    if (target == "lua_script") return LuaScriptSeeds();
     if (target == "stream") return StreamSeeds();
     if (target == "pak") return PakSeeds();
     if (target == "chunk") return ChunkSeeds();

@@ -75,6 +75,7 @@
 #include "ResBuildingRTS.h"
 #include "ResMain.h"
 #include "ResMeshCache.h"
+#include "ScriptLuaState.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
@@ -1048,6 +1049,15 @@ void FuzzTrees(const std::uint8_t* data, std::size_t size) {
     (void)keep;
 }
 
+// Script files as the script host reads them (through the file system) and compiles them; compiled only, never
+// run, so an input cannot loop. One state for the process, as the editor keeps one per map.
+void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
+    static CScriptLuaState lua;
+    CFuzzHome::Get().Write("fuzz_script.lua", data, size);
+    lua.RunString("local chunk, message = loadfile('fuzz_script.lua')");
+    CFuzzHome::Get().Remove("fuzz_script.lua");
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -1087,6 +1097,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"editor_image", &Run<FuzzEditorImage>},
     {"mesh_shapes", &Run<FuzzMeshShapes>},
     {"trees", &Run<FuzzTrees>},
+    {"lua_script", &Run<FuzzLuaScript>},
 };
 
 }  // namespace
