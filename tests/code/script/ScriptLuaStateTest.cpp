@@ -121,6 +121,15 @@ TEST_F(ScriptLuaStateTest, RunTimeErrorCarriesTheHostsTracebackEvenAfterAPackage
     }
 }
 
+TEST_F(ScriptLuaStateTest, FunctionsNamedThroughLocalsAndUpvaluesAreNamed) {
+    const std::string text = RunStringFailure("local function inner() error('u', 0) end\n"
+                                              "local function outer() inner() return 1 end\nouter()")
+                                 .GetMessageData();
+    EXPECT_NE(text.find("\n--> line 1 in function 'inner' defined in"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n--> line 2 in function 'outer' defined in"), std::string::npos) << text;
+    EXPECT_EQ(text.find("in local function at line"), std::string::npos) << text;
+}
+
 TEST_F(ScriptLuaStateTest, DeepStackListsElevenLevelsThenTheLastTen) {
     const CLuaException e = RunStringFailure(
         "function deep(n) if n == 0 then error('bottom') end local r = deep(n - 1) return r end\ndeep(30)");
