@@ -880,7 +880,6 @@ std::vector<SFuzzSeed> LuaScriptSeeds() {
 }
 
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
-    if (target == "lua_script") return LuaScriptSeeds();
     if (target == "stream") return StreamSeeds();
     if (target == "pak") return PakSeeds();
     if (target == "chunk") return ChunkSeeds();
@@ -912,5 +911,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "editor_image") return EditorImageSeeds();
     if (target == "mesh_shapes") return MeshShapeSeeds();
     if (target == "trees") return TreeSeeds();
+    if (target == "lua_script") return LuaScriptSeeds();
     return {};
 }
