@@ -568,7 +568,9 @@ void CVisAnimationSystem::Update(const CMatVector3& position, float travelled, b
     bool takePhase = true;
     float sharedPhase = 0.0f;
     const bool changed = m_Root && m_Root->Update(travelled, takePhase, sharedPhase);
-    m_Skeleton1Dirty = m_Skeleton2Dirty = changed;
+    // A skeleton instance made since the last frame has not had the tree yet, changed or not.
+    m_Skeleton1Dirty = m_Skeleton1Dirty || changed;
+    m_Skeleton2Dirty = m_Skeleton2Dirty || changed;
 
     if (m_ReturnPending && AnimationStepTime() >= m_EmoteEndStep) {
         m_ReturnPending = false;

@@ -300,6 +300,10 @@ TEST_F(VisAnimationSystemTest, FrozenMeansNoPoseAndNoSound) {
     system->Update(CMatVector3(), 0.0f, true);
     EXPECT_EQ(AnimSysSoundLog(), std::vector<std::string>{"update 0"});
     EXPECT_EQ(system->GetSkeletonInstance()->GetAnimationTree(), system->GetActiveElement());
+    // An instance made later gets the tree at the next frame, though the tree did not change.
+    system->CreateSecondSkeletonInstance(nullptr);
+    system->Update(CMatVector3(), 0.0f, false);
+    EXPECT_EQ(system->GetSecondSkeletonInstance()->GetAnimationTree(), system->GetActiveElement());
 }
 
 TEST_F(VisAnimationSystemTest, EmotesReturnToTheirLoopAndDialogueCuesPlayThem) {
