@@ -136,6 +136,17 @@ TEST_F(VisAnimationSystemTest, TheFirstLoopStartsAtARandomPointAndLaterOnesCross
     EXPECT_EQ(system->CountTreeNodes(), 1u);
 }
 
+TEST_F(VisAnimationSystemTest, SystemsShareTheirSetAndGiveItBackWhenTheyGo) {
+    auto first = MakeSystem();
+    auto second = MakeSystem();
+    EXPECT_EQ(first->GetAnimationSet(), second->GetAnimationSet());
+    EXPECT_EQ(manager->GetAnimationSetCache().GetUseCount("figure.ams"), 2);
+    first.reset();
+    EXPECT_EQ(manager->GetAnimationSetCache().GetUseCount("figure.ams"), 1);
+    second.reset();
+    EXPECT_FALSE(manager->GetAnimationSetCache().Contains("figure.ams")) << "the last use deletes the set";
+}
+
 TEST_F(VisAnimationSystemTest, TheRingOfTenIsReusedOldestFirst) {
     auto system = MakeSystem();
     system->CreateSkeletonInstance(nullptr);
