@@ -134,26 +134,29 @@ int CVisAnimationSet::GetPartAttachmentIndex(int kind) {
     }
 }
 
+const CVisAnimationSet::SAttachment* CVisAnimationSet::FindAttachment(int index) const {
+    const auto it = index < 0 ? m_Attachments.end() : m_Attachments.find(std::uint8_t(index));
+    return it == m_Attachments.end() ? nullptr : &it->second;
+}
+
 CMatVector3 CVisAnimationSet::GetHealthBarOffset() const {
-    const auto it = m_Attachments.find(0);
-    return it == m_Attachments.end() ? CMatVector3() : it->second.offset;
+    const SAttachment* point = FindAttachment(0);
+    return point ? point->offset : CMatVector3();
 }
 
 std::string CVisAnimationSet::GetHealthBarBone() const {
-    const auto it = m_Attachments.find(0);
-    return it == m_Attachments.end() ? std::string() : it->second.bone;
+    const SAttachment* point = FindAttachment(0);
+    return point ? point->bone : std::string();
 }
 
 CMatVector3 CVisAnimationSet::GetPartOffset(int kind) const {
-    const int index = GetPartAttachmentIndex(kind);
-    const auto it = index < 0 ? m_Attachments.end() : m_Attachments.find(std::uint8_t(index));
-    return it == m_Attachments.end() ? CMatVector3() : it->second.offset;
+    const SAttachment* point = FindAttachment(GetPartAttachmentIndex(kind));
+    return point ? point->offset : CMatVector3();
 }
 
 std::string CVisAnimationSet::GetPartBone(int kind) const {
-    const int index = GetPartAttachmentIndex(kind);
-    const auto it = index < 0 ? m_Attachments.end() : m_Attachments.find(std::uint8_t(index));
-    return it == m_Attachments.end() ? std::string() : it->second.bone;
+    const SAttachment* point = FindAttachment(GetPartAttachmentIndex(kind));
+    return point ? point->bone : std::string();
 }
 
 SVisAnimationVariants* CVisAnimationSet::FindAnimation(SVisAnimationKey& key, std::int32_t fallbackJob,

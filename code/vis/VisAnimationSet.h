@@ -92,6 +92,8 @@ public:
 
 private:
     void Read(const std::string& path);
+    // The point of an attachment index; null when the set lacks it (or for −1).
+    const SAttachment* FindAttachment(int index) const;
 
     std::map<std::uint8_t, SAttachment> m_Attachments;
     std::string m_MouthAnimation;

@@ -306,7 +306,7 @@ bool CVisAnimationSystem::PlayMoving(SVisAnimationVariant& variant, float fade) 
 }
 
 void CVisAnimationSystem::PlayMovingState(std::uint32_t weapon, std::uint8_t attitude, std::int32_t state, float fade) {
-    SVisAnimationVariant* variant = m_AnimationSet ? m_AnimationSet->PickVariant(weapon, attitude, state, 0, 0, 6) : nullptr;
+    SVisAnimationVariant* variant = PickStateVariant(weapon, attitude, state);
     if (!variant) return;
     if (PlayMoving(*variant, fade)) SelectSound(variant->fileName);
 }
@@ -319,14 +319,14 @@ void CVisAnimationSystem::PlayLoopInPhase(std::uint32_t weapon, std::uint8_t att
 
 void CVisAnimationSystem::PlaySpan(std::uint32_t weapon, std::uint8_t attitude, std::int32_t state, double startStep,
                                    double endStep, float fade) {
-    SVisAnimationVariant* variant = m_AnimationSet ? m_AnimationSet->PickVariant(weapon, attitude, state, 0, 0, 6) : nullptr;
+    SVisAnimationVariant* variant = PickStateVariant(weapon, attitude, state);
     if (variant && PlayTimed(CVisAnimationSet::GetVariantAnimation(*variant), startStep, endStep, fade))
         SelectSound(variant->fileName);
 }
 
 void CVisAnimationSystem::PlayOnce(std::uint32_t weapon, std::uint8_t attitude, std::int32_t state, double startStep,
                                    float fade) {
-    SVisAnimationVariant* variant = m_AnimationSet ? m_AnimationSet->PickVariant(weapon, attitude, state, 0, 0, 6) : nullptr;
+    SVisAnimationVariant* variant = PickStateVariant(weapon, attitude, state);
     CSkAnimation* animation = variant ? CVisAnimationSet::GetVariantAnimation(*variant) : nullptr;
     if (!animation) return;
     const double endStep = startStep + std::trunc(double(animation->GetDuration()) * 10.0);
@@ -410,6 +410,11 @@ void CVisAnimationSystem::PlayEmote(const std::string& file, std::uint32_t weapo
     const double step = AnimationStepTime();
     m_EmoteEndStep = float(step + double(emote->GetDuration()) * 10.0);
     PlayTimed(emote, step, m_EmoteEndStep, kEmoteFade);
+}
+
+SVisAnimationVariant* CVisAnimationSystem::PickStateVariant(std::uint32_t weapon, std::uint8_t attitude,
+                                                            std::int32_t state) {
+    return m_AnimationSet ? m_AnimationSet->PickVariant(weapon, attitude, state, 0, 0, 6) : nullptr;
 }
 
 SVisAnimationVariant* CVisAnimationSystem::FirstVariant(std::int32_t state, std::uint32_t weapon,

@@ -164,6 +164,9 @@ private:
     // both skeletons dirty.
     void FinishQueueing(CVisAnimationNode* top);
     void SetOverlayBase(CVisAnimationNode* base);
+    // A variant drawn for (state, weapon, attitude, extra 0) with the fallbacks job 0 and weapon 6.
+    SVisAnimationVariant* PickStateVariant(std::uint32_t weapon, std::uint8_t attitude, std::int32_t state);
+    // The first variant of the state's own entry (the job does not fall back).
     SVisAnimationVariant* FirstVariant(std::int32_t state, std::uint32_t weapon, std::uint8_t attitude);
     bool SwitchMoving(float speed, float& travelled, std::uint32_t weapon, std::uint8_t attitude, bool toRun);
     void UpdateDialogue(double now);
