@@ -54,25 +54,6 @@ std::int32_t AimedPartner(std::int32_t state) {
 
 }  // namespace
 
-// ---- CVisCharacterSoundSet factory ----
-
-namespace {
-std::unique_ptr<CVisCharacterSoundSet> MakeNullCharacterSoundSet(const std::string&) {
-    return std::make_unique<CVisCharacterSoundSetNull>();
-}
-VisCharacterSoundSetFactory g_CharacterSoundSetFactory = &MakeNullCharacterSoundSet;
-}  // namespace
-
-VisCharacterSoundSetFactory VisSetCharacterSoundSetFactory(VisCharacterSoundSetFactory factory) {
-    const VisCharacterSoundSetFactory previous = g_CharacterSoundSetFactory;
-    g_CharacterSoundSetFactory = factory ? factory : &MakeNullCharacterSoundSet;
-    return previous;
-}
-
-std::unique_ptr<CVisCharacterSoundSet> VisMakeCharacterSoundSet(const std::string& soundSetName) {
-    return g_CharacterSoundSetFactory(soundSetName);
-}
-
 // ---- CVisAnimationNode ----
 
 void CVisAnimationNode::Reset(CVisAnimationSystem* owner) {
