@@ -82,6 +82,7 @@
 #include "TestTempDir.h"
 #include "TreeKit.h"
 #include "UIFont.h"
+#include "VisAnimationSet.h"
 #include "VisCameraTake.h"
 #include "VisMain.h"
 #include "VisParameterTables.h"
@@ -432,6 +433,28 @@ void FuzzVisTables(const std::uint8_t* data, std::size_t size) {
         }
         tables.GetCrossFadeDuration(1, 2);
         tables.GetWorkerToolName(0, 0);
+    });
+}
+
+// Animation sets: the input is an ".ams" document; every look-up of the set is asked over the keys the
+// figures use, and variants are drawn.
+void FuzzAnimationSet(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("fuzz.ams", data, size);
+    Guarded([] {
+        CVisAnimationSet set("fuzz.ams");
+        for (int kind = 0; kind < 60; ++kind) {
+            set.GetPartOffset(kind);
+            set.GetPartBone(kind);
+        }
+        set.GetHealthBarOffset();
+        set.GetHealthBarBone();
+        for (const auto& [key, variants] : set.GetAnimations()) {
+            SVisAnimationKey relaxed{key.job, 1, key.weapon + 1, std::uint8_t(key.attitude + 1)};
+            set.FindAnimation(relaxed, 0, 6);
+            set.PickVariant(key.weapon, key.attitude, key.job, key.extra, 0, 6);
+        }
+        for (std::int32_t job : {0, 1, 2, 26}) set.PickAnimation(6, 0, job, 0);
+        for (const auto& [name, file] : set.GetEmotes()) set.GetEmoteFile(name);
     });
 }
 
@@ -1076,6 +1099,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"font", &Run<FuzzFont>},
     {"water_presets", &Run<FuzzWaterPresets>},
     {"takes", &Run<FuzzTakes>},
+    {"animation_set", &Run<FuzzAnimationSet>},
     {"auto_texturer", &Run<FuzzAutoTexturer>},
     {"waterfalls", &Run<FuzzWaterfalls>},
     {"game_records", &Run<FuzzGameRecords>},
