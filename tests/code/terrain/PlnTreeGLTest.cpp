@@ -110,7 +110,7 @@ TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulas) {
     mesh.SetCounts(3, static_cast<std::uint32_t>(mesh.Indices().size()));
 
     CDrwRenderContext context;
-    const float l[3] = {0.0f, 0.8f, -0.6f};
+    const float l[3] = {0.8f, 0.6f, 0.0f};
     const float colour[3] = {0.6f, 0.5f, 0.4f}, a[3] = {0.2f, 0.1f, 0.3f}, b[3] = {0.1f, 0.05f, 0.0f};
     for (int c = 0; c < 3; ++c) {
         context.objectBlock[0][c] = l[c];
@@ -135,7 +135,7 @@ TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulas) {
     }
 }
 
-TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsCentrePlusTheScaledTableEntries) {
+TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntries) {
     ASSERT_NO_FATAL_FAILURE(glView.Open(kTreeViewSize, kTreeViewSize, 0x200));
     // A tree of the kit with the camera looking along z, so the table's corners lie in the x-y plane.
     FmtTreeKitTree description;
@@ -169,7 +169,7 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsCentrePlusTheScaledTableEntries) {
         SPlnLeafVertex v{};
         std::copy(centre, centre + 3, v.position);
         std::copy(geometry.leaves[0].normals, geometry.leaves[0].normals + 3, v.normal);
-        v.wind[0] = 1.0f, v.wind[1] = 1.0f;
+        v.wind[0] = 1.0f;
         v.card[0] = float(cluster * 4 + corner), v.card[1] = s, v.card[2] = 3.0f;
         mesh.Vertices().push_back(v);
     }
@@ -183,32 +183,46 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsCentrePlusTheScaledTableEntries) {
 
     CDrwRenderContext context;
     for (int c = 0; c < 3; ++c) context.objectBlock[2][c] = context.objectBlock[3][c] = 1.0f;
-    CPlnMaterialDynamicData data;
-    const float alpha[4] = {0.5f, 0.0f, 0.0f, 0.0f};
-    data.SetVector0(alpha);
-    glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
-    ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
+    // Wind matrix 1 moves x by 0.8; a weight of one half moves the card by half of it.
+    std::array<float, 64> wind{};
+    for (int m = 0; m < 4; ++m)
+        for (int r = 0; r < 4; ++r) wind[std::size_t(16 * m + 5 * r)] = 1.0f;
+    wind[16 + 3] = 0.8f;
+    const struct {
+        float weight, shift;
+    } cases[] = {{0.0f, 0.0f}, {0.5f, 0.4f}};
+    for (const auto& c : cases) {
+        for (SPlnLeafVertex& v : mesh.Vertices()) v.wind[1] = c.weight;
+        mesh.SetDirty(true);
+        CPlnMaterialDynamicData data;
+        data.windMatrices = wind.data();
+        const float alpha[4] = {0.5f, 0.0f, 0.0f, 0.0f};
+        data.SetVector0(alpha);
+        glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
 
-    // The covered pixels span the corners centre + s × entry, scaled by k, in clip space (y up, row 0 on top).
-    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    for (std::uint32_t corner = 0; corner < 4; ++corner) {
-        const float* e = table + 4 * (cluster * 4 + corner);
-        const float x = (k * s * e[0] + 1.0f) * 0.5f * kTreeViewSize;
-        const float y = (1.0f - k * s * e[1]) * 0.5f * kTreeViewSize;
-        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-    ASSERT_GT(right - left, 4.0f);
-    ASSERT_GT(bottom - top, 4.0f);
-    const std::vector<std::uint32_t> pixels = glView.ReadPixels();
-    float coveredLeft = 1e9f, coveredRight = -1e9f, coveredTop = 1e9f, coveredBottom = -1e9f;
-    for (std::uint32_t y = 0; y < kTreeViewSize; ++y)
-        for (std::uint32_t x = 0; x < kTreeViewSize; ++x) {
-            if ((pixels[y * kTreeViewSize + x] & 0xFFFFFF) == 0) continue;
-            coveredLeft = std::min(coveredLeft, float(x)), coveredRight = std::max(coveredRight, float(x + 1));
-            coveredTop = std::min(coveredTop, float(y)), coveredBottom = std::max(coveredBottom, float(y + 1));
+        // The covered pixels span the corners centre + shift + s × entry, scaled by k, in clip space (y up, row 0
+        // on top).
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        for (std::uint32_t corner = 0; corner < 4; ++corner) {
+            const float* e = table + 4 * (cluster * 4 + corner);
+            const float x = (k * (c.shift + s * e[0]) + 1.0f) * 0.5f * kTreeViewSize;
+            const float y = (1.0f - k * s * e[1]) * 0.5f * kTreeViewSize;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
         }
-    EXPECT_NEAR(coveredLeft, left, 1.0f);
-    EXPECT_NEAR(coveredRight, right, 1.0f);
-    EXPECT_NEAR(coveredTop, top, 1.0f);
-    EXPECT_NEAR(coveredBottom, bottom, 1.0f);
+        ASSERT_GT(right - left, 4.0f);
+        ASSERT_GT(bottom - top, 4.0f);
+        const std::vector<std::uint32_t> pixels = glView.ReadPixels();
+        float coveredLeft = 1e9f, coveredRight = -1e9f, coveredTop = 1e9f, coveredBottom = -1e9f;
+        for (std::uint32_t y = 0; y < kTreeViewSize; ++y)
+            for (std::uint32_t x = 0; x < kTreeViewSize; ++x) {
+                if ((pixels[y * kTreeViewSize + x] & 0xFFFFFF) == 0) continue;
+                coveredLeft = std::min(coveredLeft, float(x)), coveredRight = std::max(coveredRight, float(x + 1));
+                coveredTop = std::min(coveredTop, float(y)), coveredBottom = std::max(coveredBottom, float(y + 1));
+            }
+        EXPECT_NEAR(coveredLeft, left, 1.0f) << c.weight;
+        EXPECT_NEAR(coveredRight, right, 1.0f) << c.weight;
+        EXPECT_NEAR(coveredTop, top, 1.0f) << c.weight;
+        EXPECT_NEAR(coveredBottom, bottom, 1.0f) << c.weight;
+    }
 }
