@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DrwRenderContext.h"
 #include "DspShaderManager.h"
