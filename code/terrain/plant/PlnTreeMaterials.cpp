@@ -56,17 +56,22 @@ CDspTablePixelShader& ChoosePixelSet(CPlnTreeShaderSets& sets, const CDrwRenderC
                                      bool irregularFromMode1, bool levelTwo) {
     if (!levelTwo || !DspShadowsOn(context)) return sets.ps;
     switch (DspShadowMapQuality()) {
-    case 0: return sets.psShadowmap1x1;
-    case 1: return irregularFromMode1 ? sets.psShadowmapIrregular : sets.psShadowmap1x1;
-    case 2: return sets.psShadowmapIrregular;
-    default: return sets.ps;
+        case 0:
+            return sets.psShadowmap1x1;
+        case 1:
+            return irregularFromMode1 ? sets.psShadowmapIrregular : sets.psShadowmap1x1;
+        case 2:
+            return sets.psShadowmapIrregular;
+        default:
+            return sets.ps;
     }
 }
 
-// Steps shared by every colour pass once the vertex set is active: shadow rows, the pixel set with the texture
-// and the shadow map, the light values, the wind.
-CDspTablePixelShader& SetUpLitPass(CPlnTreeShaderSets& sets, const CDrwRenderContext& context, CDspTexture* texture,
-                                   bool irregularFromMode1, bool levelTwo, const CDspMaterialDynamicData* data) {
+// Steps shared by every colour pass once the vertex set is active: shadow rows, the pixel set with the
+// texture and the shadow map, the light values, the wind.
+CDspTablePixelShader& SetUpLitPass(CPlnTreeShaderSets& sets, const CDrwRenderContext& context,
+                                   CDspTexture* texture, bool irregularFromMode1, bool levelTwo,
+                                   const CDspMaterialDynamicData* data) {
     CDspTablePixelShader& ps = ChoosePixelSet(sets, context, irregularFromMode1, levelTwo);
     if (&ps != &sets.ps) DspWriteShadowRows(sets.vs, context);
     ps.Activate();
@@ -96,10 +101,12 @@ void SetFadeStates(CDspRenderState& rs, const CDrwRenderContext& context) {
     rs.SetColorSpace(DSP_COLORSPACE_LINEAR);
 }
 
-// Colour pass of fronds and leaves; at level 1 the device's alpha test cuts them out, above it the pixel shader.
-std::uint32_t RenderCutoutColor(CPlnTreeShaderSets& sets, CDspTexture* texture, const CDrwRenderContext& context,
-                                const CDspMaterialDynamicData* data, std::uint32_t maxPointLightsBelowTwo,
-                                std::uint32_t format, const CPlnLeafMaterial* leaf) {
+// Colour pass of fronds and leaves; at level 1 the device's alpha test cuts them out, above it the pixel
+// shader.
+std::uint32_t RenderCutoutColor(CPlnTreeShaderSets& sets, CDspTexture* texture,
+                                const CDrwRenderContext& context, const CDspMaterialDynamicData* data,
+                                std::uint32_t maxPointLightsBelowTwo, std::uint32_t format,
+                                const CPlnLeafMaterial* leaf) {
     CDspRenderState* rs = DspGetRenderState();
     if (!rs) return 0;
     const bool levelTwo = DspHandlerShaderLevel() >= 2;
@@ -115,8 +122,8 @@ std::uint32_t RenderCutoutColor(CPlnTreeShaderSets& sets, CDspTexture* texture, 
     return format | result;
 }
 
-// Shadow-map pass of every kind: the shared pass sets up the pixel side, the kind's depth class replaces its vertex
-// side so the depth follows the wind.
+// Shadow-map pass of every kind: the shared pass sets up the pixel side, the kind's depth class replaces its
+// vertex side so the depth follows the wind.
 std::uint32_t RenderTreeShadowmap(CPlnTreeShaderSets& sets, CDspView& view, CDspTexture* alphaTexture,
                                   const CDrwRenderContext& context, const CDspMaterialDynamicData* data,
                                   std::uint32_t format, const CPlnLeafMaterial* leaf) {

@@ -12,8 +12,9 @@ namespace {
 using DspShaderMap::_;
 
 // KIND 0 branch, 1 frond, 2 leaf; RTSM for the shadow-map depth classes. Wind moves the object-space position
-// towards wind matrix k by the weight; a leaf's corner is its (moved) centre plus the rocking matrix j applied to
-// s × row i of the leaf table. The matrices are four rows at a time, each row dotted with (x, y, z, 1).
+// towards wind matrix k by the weight; a leaf's corner is its (moved) centre plus the rocking matrix j
+// applied to s × row i of the leaf table. The matrices are four rows at a time, each row dotted with
+// (x, y, z, 1).
 const char* const kVertexTree = R"(
 in vec4 iTexCoord2;
 in vec4 iBinormal0;
@@ -88,20 +89,21 @@ vec4 PixelMain() {
 }
 )";
 
-const std::vector<std::string> kVertexNames = {"PointLights", "Wind",        "ShadowRow2", "ShadowRow1",
-                                               "ShadowRow0",  "ShadowRow3",  "Directional", "Ambient",
+const std::vector<std::string> kVertexNames = {"PointLights", "Wind",       "ShadowRow2",  "ShadowRow1",
+                                               "ShadowRow0",  "ShadowRow3", "Directional", "Ambient",
                                                "LeafTable",   "Rocking"};
-const std::vector<std::string> kRtsmNames = {"Wind", "LeafTable", "Rocking", "Bias", "LightDirection", "DepthRow"};
+const std::vector<std::string> kRtsmNames = {"Wind", "LeafTable",      "Rocking",
+                                             "Bias", "LightDirection", "DepthRow"};
 const std::vector<std::string> kPixelNames = {"Glow0",          "Glow1",   "Color",    "InScatter",
                                               "AlphaThreshold", "Texture", "ShadowMap"};
 
 constexpr const char* kNames[3][6] = {
-    {"CShdPS_Branch", "CShdPS_Branch_Shadowmap1x1", "CShdPS_Branch_Shadowmap2x2", "CShdPS_Branch_ShadowmapIrregular",
-     "CShdVS_Branch", "CShdVS_Branch_Rtsm"},
-    {"CShdPS_Frond", "CShdPS_Frond_Shadowmap1x1", "CShdPS_Frond_Shadowmap2x2", "CShdPS_Frond_ShadowmapIrregular",
-     "CShdVS_Frond", "CShdVS_Frond_Rtsm"},
-    {"CShdPS_Leafs", "CShdPS_Leafs_Shadowmap1x1", "CShdPS_Leafs_Shadowmap2x2", "CShdPS_Leafs_ShadowmapIrregular",
-     "CShdVS_Leafs", "CShdVS_Leafs_Rtsm"}};
+    {"CShdPS_Branch", "CShdPS_Branch_Shadowmap1x1", "CShdPS_Branch_Shadowmap2x2",
+     "CShdPS_Branch_ShadowmapIrregular", "CShdVS_Branch", "CShdVS_Branch_Rtsm"},
+    {"CShdPS_Frond", "CShdPS_Frond_Shadowmap1x1", "CShdPS_Frond_Shadowmap2x2",
+     "CShdPS_Frond_ShadowmapIrregular", "CShdVS_Frond", "CShdVS_Frond_Rtsm"},
+    {"CShdPS_Leafs", "CShdPS_Leafs_Shadowmap1x1", "CShdPS_Leafs_Shadowmap2x2",
+     "CShdPS_Leafs_ShadowmapIrregular", "CShdVS_Leafs", "CShdVS_Leafs_Rtsm"}};
 
 std::string KindDefine(EPlnTreeKind kind) {
     return "#define KIND " + std::to_string(static_cast<std::uint32_t>(kind)) + "\n";
@@ -116,7 +118,8 @@ SDspShaderClass TreeVertex(EPlnTreeKind kind) {
     c.ambientEntry = PlnTreeShaderEntry::kAmbient;
     for (const std::uint32_t key : {2u, 6u, 14u, 30u, 62u}) {
         const std::int32_t lights = key == 2 ? 0 : key == 6 ? 1 : key == 14 ? 2 : key == 30 ? 4 : 8;
-        const std::vector<std::int32_t> map = {34, 10, 28, 27, 26, 29, 32, 30, leaf ? 50 : _, leaf ? 98 : _, lights};
+        const std::vector<std::int32_t> map = {
+            34, 10, 28, 27, 26, 29, 32, 30, leaf ? 50 : _, leaf ? 98 : _, lights};
         c.variants.push_back({key, 0x101, map});
         c.variants.push_back({key, 0x200, map});
     }
@@ -155,8 +158,8 @@ const SPlnTreeClassSet& ClassesOf(EPlnTreeKind kind) {
         std::array<SPlnTreeClassSet, 3> sets;
         for (std::uint32_t k = 0; k < 3; ++k) {
             const auto each = static_cast<EPlnTreeKind>(k);
-            sets[k].classes = {TreePixel(each, 0), TreePixel(each, 1), TreePixel(each, 4), TreePixel(each, 16),
-                               TreeVertex(each), TreeRtsm(each)};
+            sets[k].classes = {TreePixel(each, 0),  TreePixel(each, 1), TreePixel(each, 4),
+                               TreePixel(each, 16), TreeVertex(each),   TreeRtsm(each)};
         }
         return sets;
     }();
@@ -189,12 +192,18 @@ CPlnTreeShaderSets::~CPlnTreeShaderSets() = default;
 
 CDspGeneratedShader& CPlnTreeShaderSets::Set(EPlnTreeSet set) {
     switch (set) {
-    case EPlnTreeSet::Pixel: return ps;
-    case EPlnTreeSet::PixelShadowmap1x1: return psShadowmap1x1;
-    case EPlnTreeSet::PixelShadowmap2x2: return psShadowmap2x2;
-    case EPlnTreeSet::PixelShadowmapIrregular: return psShadowmapIrregular;
-    case EPlnTreeSet::Vertex: return vs;
-    case EPlnTreeSet::VertexRtsm: break;
+        case EPlnTreeSet::Pixel:
+            return ps;
+        case EPlnTreeSet::PixelShadowmap1x1:
+            return psShadowmap1x1;
+        case EPlnTreeSet::PixelShadowmap2x2:
+            return psShadowmap2x2;
+        case EPlnTreeSet::PixelShadowmapIrregular:
+            return psShadowmapIrregular;
+        case EPlnTreeSet::Vertex:
+            return vs;
+        case EPlnTreeSet::VertexRtsm:
+            break;
     }
     return vsRtsm;
 }

@@ -16,10 +16,10 @@ enum class EPlnTreeSet : std::uint32_t {
     VertexRtsm = 5,
 };
 
-// Parameters of the tree classes by map entry. Colour vertex classes: point lights, wind matrices, the shadow rows
-// in the order the lit classes share (2, 1, 0, 3), directional light, ambient, leaf table, rocking matrices.
-// Rtsm vertex classes: wind, leaf table, rocking, then bias, light direction and depth row. Pixel classes: the two
-// display-wide glow registers, colour, in-scattering, alpha threshold, texture, shadow map.
+// Parameters of the tree classes by map entry. Colour vertex classes: point lights, wind matrices, the shadow
+// rows in the order the lit classes share (2, 1, 0, 3), directional light, ambient, leaf table, rocking
+// matrices. Rtsm vertex classes: wind, leaf table, rocking, then bias, light direction and depth row. Pixel
+// classes: the two display-wide glow registers, colour, in-scattering, alpha threshold, texture, shadow map.
 namespace PlnTreeShaderEntry {
 enum : std::uint32_t {
     kPointLights = 0,
@@ -29,8 +29,23 @@ enum : std::uint32_t {
     kLeafTable = 8,
     kRocking = 9,
 };
-enum : std::uint32_t { kRtsmWind = 0, kRtsmLeafTable = 1, kRtsmRocking = 2, kRtsmBias = 3, kRtsmLight = 4, kRtsmDepthRow = 5 };
-enum : std::uint32_t { kGlow0 = 0, kGlow1 = 1, kColor = 2, kInScatter = 3, kAlphaThreshold = 4, kTexture = 5, kShadowMap = 6 };
+enum : std::uint32_t {
+    kRtsmWind = 0,
+    kRtsmLeafTable = 1,
+    kRtsmRocking = 2,
+    kRtsmBias = 3,
+    kRtsmLight = 4,
+    kRtsmDepthRow = 5
+};
+enum : std::uint32_t {
+    kGlow0 = 0,
+    kGlow1 = 1,
+    kColor = 2,
+    kInScatter = 3,
+    kAlphaThreshold = 4,
+    kTexture = 5,
+    kShadowMap = 6
+};
 }  // namespace PlnTreeShaderEntry
 
 namespace PlnTreeShaderClasses {

@@ -28,8 +28,8 @@ struct SDspStreamVertexFormat<SPlnLeafVertex> {
     static constexpr std::uint32_t kStride = sizeof(SPlnLeafVertex), kFormat = SPlnLeafVertex::kFormat;
 };
 
-// Trees on Mesa: every variant of the eighteen classes compiles and links; a lit branch and a leaf card come out
-// where and as bright as the formulas say.
+// Trees on Mesa: every variant of the eighteen classes compiles and links; a lit branch and a leaf card come
+// out where and as bright as the formulas say.
 namespace {
 
 constexpr std::uint32_t kTreeViewSize = 32;
@@ -40,7 +40,8 @@ protected:
         if (glView.display) glView.Close();
     }
     // Both windings of each triangle: whichever the cull mode drops, one stays.
-    static void AddTreeTriangles(std::vector<std::uint16_t>& indices, std::initializer_list<std::uint16_t> list) {
+    static void AddTreeTriangles(std::vector<std::uint16_t>& indices,
+                                 std::initializer_list<std::uint16_t> list) {
         const std::vector<std::uint16_t> v(list);
         for (std::size_t i = 0; i + 2 < v.size(); i += 3)
             indices.insert(indices.end(), {v[i], v[i + 1], v[i + 2], v[i], v[i + 2], v[i + 1]});
@@ -61,16 +62,16 @@ TEST_F(PlnTreeGLTest, EveryVariantCompilesAndLinks) {
             const SDspShaderClass& table = PlnTreeShaderClasses::Class(kind, set);
             classes.push_back({PlnTreeShaderClasses::ClassName(kind, set), table, s >= 4, counts[s]});
             if (s < 4) continue;
-            // Blocks of registers (wind and rocking 16, the leaf table 48, two per light) stay clear of the shared
-            // rows (vc0 to vc8) and of each other.
+            // Blocks of registers (wind and rocking 16, the leaf table 48, two per light) stay clear of the
+            // shared rows (vc0 to vc8) and of each other.
             for (const SDspShaderVariant& v : table.variants) {
                 std::vector<std::pair<std::int32_t, std::int32_t>> used;
                 for (std::size_t e = 0; e + 1 < v.map.size(); ++e) {
                     if (v.map[e] < 0) continue;
                     const std::string& name = table.parameters[e];
-                    const std::int32_t size = name == "Wind" || name == "Rocking" ? 16
-                                              : name == "LeafTable"            ? 48
-                                              : name == "PointLights"          ? 2 * v.map.back()
+                    const std::int32_t size = name == "Wind" || name == "Rocking"          ? 16
+                                              : name == "LeafTable"                        ? 48
+                                              : name == "PointLights"                      ? 2 * v.map.back()
                                               : name == "Ambient" || name == "Directional" ? 2
                                                                                            : 1;
                     used.push_back({v.map[e], v.map[e] + size});
@@ -81,7 +82,8 @@ TEST_F(PlnTreeGLTest, EveryVariantCompilesAndLinks) {
                     EXPECT_LE(used[i - 1].second, used[i].first) << classes.back().name << " key " << v.key;
             }
         }
-    ASSERT_NO_FATAL_FAILURE(DspTestLinkClasses(*glView.display->GetDevice(), glView.target->GetHandle(), classes));
+    ASSERT_NO_FATAL_FAILURE(
+        DspTestLinkClasses(*glView.display->GetDevice(), glView.target->GetHandle(), classes));
 }
 
 TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulas) {
@@ -124,8 +126,8 @@ TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulas) {
     glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
     ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
 
-    // Ambient = (A + B) / 2 + n.y (A − B) / 2, directional = colour × max(n · L, 0); colour = texture × (ambient +
-    // directional) × O + S, written in linear colour space.
+    // Ambient = (A + B) / 2 + n.y (A − B) / 2, directional = colour × max(n · L, 0); colour = texture ×
+    // (ambient + directional) × O + S, written in linear colour space.
     const float nl = std::max(0.0f, n[0] * l[0] + n[1] * l[1] + n[2] * l[2]);
     const auto pixel = glView.Pixel(kTreeViewSize / 2, kTreeViewSize / 2);
     for (int c = 0; c < 3; ++c) {
@@ -146,7 +148,8 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
     const float eye[3] = {0.0f, 6.0f, -50.0f}, direction[3] = {0.0f, 0.0f, 1.0f};
     kit->SetCamera(eye, direction);
     std::unique_ptr<ITreeKitTree> tree = kit->CreateTree();
-    ASSERT_TRUE(tree->LoadTree(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())));
+    ASSERT_TRUE(
+        tree->LoadTree(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())));
     ASSERT_TRUE(tree->Compute(nullptr, 7, 1));
     STreeKitGeometry geometry;
     tree->GetGeometry(geometry, TREEKIT_LEAVES, -1, -1, 0);
@@ -188,9 +191,7 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
     for (int m = 0; m < 4; ++m)
         for (int r = 0; r < 4; ++r) wind[std::size_t(16 * m + 5 * r)] = 1.0f;
     wind[16 + 3] = 0.8f;
-    const struct {
-        float weight, shift;
-    } cases[] = {{0.0f, 0.0f}, {0.5f, 0.4f}};
+    const struct { float weight, shift; } cases[] = {{0.0f, 0.0f}, {0.5f, 0.4f}};
     for (const auto& c : cases) {
         for (SPlnLeafVertex& v : mesh.Vertices()) v.wind[1] = c.weight;
         mesh.SetDirty(true);
@@ -201,14 +202,15 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
         glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
         ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
 
-        // The covered pixels span the corners centre + shift + s × entry, scaled by k, in clip space (y up, row 0
-        // on top).
+        // The covered pixels span the corners centre + shift + s × entry, scaled by k, in clip space (y up,
+        // row 0 on top).
         float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
         for (std::uint32_t corner = 0; corner < 4; ++corner) {
             const float* e = table + 4 * (cluster * 4 + corner);
             const float x = (k * (c.shift + s * e[0]) + 1.0f) * 0.5f * kTreeViewSize;
             const float y = (1.0f - k * s * e[1]) * 0.5f * kTreeViewSize;
-            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+            bottom = std::max(bottom, y);
         }
         ASSERT_GT(right - left, 4.0f);
         ASSERT_GT(bottom - top, 4.0f);
@@ -217,8 +219,10 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
         for (std::uint32_t y = 0; y < kTreeViewSize; ++y)
             for (std::uint32_t x = 0; x < kTreeViewSize; ++x) {
                 if ((pixels[y * kTreeViewSize + x] & 0xFFFFFF) == 0) continue;
-                coveredLeft = std::min(coveredLeft, float(x)), coveredRight = std::max(coveredRight, float(x + 1));
-                coveredTop = std::min(coveredTop, float(y)), coveredBottom = std::max(coveredBottom, float(y + 1));
+                coveredLeft = std::min(coveredLeft, float(x)),
+                coveredRight = std::max(coveredRight, float(x + 1));
+                coveredTop = std::min(coveredTop, float(y)),
+                coveredBottom = std::max(coveredBottom, float(y + 1));
             }
         EXPECT_NEAR(coveredLeft, left, 1.0f) << c.weight;
         EXPECT_NEAR(coveredRight, right, 1.0f) << c.weight;

@@ -11,6 +11,7 @@
 #include "DspShaderManager.h"
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
+#include "DspVertices.h"
 #include "DspView.h"
 #include "FmtImageFile.h"
 #include "PlnTreeMaterials.h"
@@ -47,14 +48,16 @@ public:
         if (view) view->Release();
     }
     CDspMaterial& Material(EPlnTreeKind kind) {
-        return kind == EPlnTreeKind::Branch ? static_cast<CDspMaterial&>(*branchPtr)
+        return kind == EPlnTreeKind::Branch  ? static_cast<CDspMaterial&>(*branchPtr)
                : kind == EPlnTreeKind::Frond ? static_cast<CDspMaterial&>(frond)
                                              : leaf;
     }
     static CPlnTreeShaderSets& Sets(EPlnTreeKind kind) {
-        return kind == EPlnTreeKind::Branch ? static_cast<CPlnTreeShaderSets&>(CPlnBranchMaterialHandler::GetInstance())
-               : kind == EPlnTreeKind::Frond ? static_cast<CPlnTreeShaderSets&>(CPlnFrondMaterialHandler::GetInstance())
-                                             : CPlnLeafMaterialHandler::GetInstance();
+        return kind == EPlnTreeKind::Branch
+                   ? static_cast<CPlnTreeShaderSets&>(CPlnBranchMaterialHandler::GetInstance())
+               : kind == EPlnTreeKind::Frond
+                   ? static_cast<CPlnTreeShaderSets&>(CPlnFrondMaterialHandler::GetInstance())
+                   : CPlnLeafMaterialHandler::GetInstance();
     }
     static std::uint32_t Format(EPlnTreeKind kind) {
         return kind == EPlnTreeKind::Branch ? 0xE3801u : kind == EPlnTreeKind::Frond ? 0xE0801u : 0x61801u;
@@ -95,6 +98,10 @@ TEST(PlnTreeMaterialTest, KindsTheirTexturesAndBlankBranches) {
         EXPECT_EQ(m.GetMaterialType(), (std::array<int, 3>{0xF001, 0xF002, 0xF003}[i]));
         EXPECT_EQ(m.renderKeys[0], (std::array<std::uint32_t, 3>{1024, 2048, 2048}[i]));
     }
+    // The vertex structs are what their codes declare, element for element.
+    EXPECT_EQ(DspGetVertexSize(SPlnBranchVertex::kFormat), sizeof(SPlnBranchVertex));
+    EXPECT_EQ(DspGetVertexSize(SPlnFrondVertex::kFormat), sizeof(SPlnFrondVertex));
+    EXPECT_EQ(DspGetVertexSize(SPlnLeafVertex::kFormat), sizeof(SPlnLeafVertex));
     DspTestExpectOwnSampling(f.branch().GetTexture(), 0x603, 0x501, "bark");
     f.branch().SetSecondTexture("bark_shadow.dds");
     f.branch().SetSecondTexture("bark_shadow2.dds");
@@ -126,11 +133,15 @@ TEST(PlnTreeMaterialTest, HandlersHoldSixSetsInOrder) {
         const auto& handler = dynamic_cast<const CDspMaterialHandler&>(sets);
         EXPECT_EQ(handler.GetName(), names[static_cast<std::uint32_t>(kind)]);
         EXPECT_GE(handler.GetIndex(), 0);
-        const std::vector<std::pair<std::uint32_t, std::uint16_t>> pixel = {{0, 0x101}, {0, 0x104}, {0, 0x200}},
-                                                                   shadow = {{0, 0x200}}, rtsm = {{0, 0x101}, {0, 0x200}};
+        const std::vector<std::pair<std::uint32_t, std::uint16_t>> pixel = {{0, 0x101},
+                                                                            {0, 0x104},
+                                                                            {0, 0x200}},
+                                                                   shadow = {{0, 0x200}},
+                                                                   rtsm = {{0, 0x101}, {0, 0x200}};
         std::vector<std::pair<std::uint32_t, std::uint16_t>> vertex;
-        for (const std::uint32_t key : {2u, 6u, 14u, 30u, 62u}) vertex.insert(vertex.end(), {{key, 0x101}, {key, 0x200}});
-        const std::vector<std::pair<std::uint32_t, std::uint16_t>>* expected[6] = {&pixel, &shadow, &shadow,
+        for (const std::uint32_t key : {2u, 6u, 14u, 30u, 62u})
+            vertex.insert(vertex.end(), {{key, 0x101}, {key, 0x200}});
+        const std::vector<std::pair<std::uint32_t, std::uint16_t>>* expected[6] = {&pixel,  &shadow, &shadow,
                                                                                    &shadow, &vertex, &rtsm};
         for (std::uint32_t s = 0; s < 6; ++s) {
             const CDspGeneratedShader& shader = sets.Set(static_cast<EPlnTreeSet>(s));
@@ -181,9 +192,9 @@ TEST(PlnTreeMaterialTest, ColourPassChoosesSetsAndPlacesConstants) {
     for (const SCase& c : cases) {
         CTreeMaterialFixture f(c.pixelVersion);
         f.display.GrantShadows(c.features, c.mode);
-        const std::string what = std::string(PlnTreeShaderClasses::ClassName(c.kind, EPlnTreeSet::Pixel)) + " " +
-                                 std::to_string(c.pixelVersion) + " features " + std::to_string(c.features) +
-                                 " mode " + std::to_string(c.mode);
+        const std::string what = std::string(PlnTreeShaderClasses::ClassName(c.kind, EPlnTreeSet::Pixel)) +
+                                 " " + std::to_string(c.pixelVersion) + " features " +
+                                 std::to_string(c.features) + " mode " + std::to_string(c.mode);
         CDrwRenderContext context;
         for (int i = 0; i < 3; ++i) context.AddPointLight({}, 1.0f);
         context.colorFactor[0] = 0.5f;
@@ -196,10 +207,12 @@ TEST(PlnTreeMaterialTest, ColourPassChoosesSetsAndPlacesConstants) {
         const float alpha[4] = {0.3f, 0.0f, 0.0f, 0.0f};
         f.data.SetVector0(alpha);
 
-        ASSERT_EQ(f.Material(c.kind).RenderColor(*f.view, context, &f.data, 0), CTreeMaterialFixture::Format(c.kind))
+        ASSERT_EQ(f.Material(c.kind).RenderColor(*f.view, context, &f.data, 0),
+                  CTreeMaterialFixture::Format(c.kind))
             << what;
         CPlnTreeShaderSets& sets = CTreeMaterialFixture::Sets(c.kind);
-        const CDspGeneratedShader& ps = c.expected == kPlain ? static_cast<const CDspGeneratedShader&>(sets.ps)
+        const CDspGeneratedShader& ps = c.expected == kPlain
+                                            ? static_cast<const CDspGeneratedShader&>(sets.ps)
                                         : c.expected == k1x1 ? sets.psShadowmap1x1
                                                              : sets.psShadowmapIrregular;
         EXPECT_TRUE(f.display.IsCurrentPixelShader(ps)) << what;
@@ -207,8 +220,9 @@ TEST(PlnTreeMaterialTest, ColourPassChoosesSetsAndPlacesConstants) {
         const CDspRenderState& rs = f.display.State();
         EXPECT_FLOAT_EQ(DspTestPixelConstant(rs, ps, "Color")[0], 1.0f) << what;
         EXPECT_FLOAT_EQ(DspTestPixelConstant(rs, ps, "InScatter")[2], 0.25f) << what;
-        const CDspTexture* texture =
-            c.kind == EPlnTreeKind::Branch ? static_cast<const CDspTexture*>(f.branch().GetTexture()) : f.frondTexture.get();
+        const CDspTexture* texture = c.kind == EPlnTreeKind::Branch
+                                         ? static_cast<const CDspTexture*>(f.branch().GetTexture())
+                                         : f.frondTexture.get();
         EXPECT_EQ(DspTestStageTexture(rs, ps, "Texture"), texture->GetHandle()) << what;
         if (c.expected != kPlain) {
             EXPECT_EQ(DspTestStageTexture(rs, ps, "ShadowMap"), shadowTexture->GetHandle()) << what;
@@ -220,7 +234,8 @@ TEST(PlnTreeMaterialTest, ColourPassChoosesSetsAndPlacesConstants) {
             ExpectTreeBlock(rs, DspTestRegister(sets.vs, "LeafTable"), f.table.data(), 3, what);
             ExpectTreeBlock(rs, DspTestRegister(sets.vs, "Rocking"), f.rocking.data(), 16, what);
         }
-        // Fronds and leaves are cut out by the pixel shader at 2.0, by the device's test with the draw's alpha below.
+        // Fronds and leaves are cut out by the pixel shader at 2.0, by the device's test with the draw's
+        // alpha below.
         const bool deviceTest = c.kind != EPlnTreeKind::Branch && c.pixelVersion < 0x200;
         EXPECT_EQ(rs.alphaFunc, deviceTest ? 1033u : DSP_CMP_OFF) << what;
         if (deviceTest) {
@@ -243,8 +258,8 @@ TEST(PlnTreeMaterialTest, FadeBlendsAndKeepsDepthWritesFromOneHalf) {
             CTreeMaterialFixture f;
             CDrwRenderContext context;
             context.opacity = c.fade;
-            const std::string what = std::string(PlnTreeShaderClasses::ClassName(kind, EPlnTreeSet::Pixel)) + " " +
-                                     std::to_string(c.fade);
+            const std::string what = std::string(PlnTreeShaderClasses::ClassName(kind, EPlnTreeSet::Pixel)) +
+                                     " " + std::to_string(c.fade);
             ASSERT_NE(f.Material(kind).RenderColor(*f.view, context, &f.data, 0), 0u) << what;
             const CDspRenderState& rs = f.display.State();
             EXPECT_EQ(rs.blendOp, c.blend ? DSP_BLENDOP_ADD : DSP_BLENDOP_OFF) << what;
@@ -266,12 +281,14 @@ TEST(PlnTreeMaterialTest, ShadowMapPassDrawsDepthThroughTheKindsDepthSet) {
         shadow.rows[2] = CMatVector4(0.0f, 2.0f, 0.0f, 0.25f);
         shadow.bias = CMatVector4(0.01f, 0.02f, 0.0f, 0.0f);
         CDrwRenderContext context;
-        ASSERT_EQ(f.Material(kind).RenderShadowmap(*f.view, context, &f.data), CTreeMaterialFixture::Format(kind))
+        ASSERT_EQ(f.Material(kind).RenderShadowmap(*f.view, context, &f.data),
+                  CTreeMaterialFixture::Format(kind))
             << what;
         CPlnTreeShaderSets& sets = CTreeMaterialFixture::Sets(kind);
         bool current = false;
         for (const SDspShaderSlot& slot : sets.vsRtsm.GetSlots())
-            current |= slot.handle >= 0 && slot.handle == CDspShaderManager::GetInstance()->GetCurrentVertexShader();
+            current |=
+                slot.handle >= 0 && slot.handle == CDspShaderManager::GetInstance()->GetCurrentVertexShader();
         EXPECT_TRUE(current) << what;
         const CDspRenderState& rs = f.display.State();
         EXPECT_FLOAT_EQ(DspTestVertexConstant(rs, sets.vsRtsm, "DepthRow")[1], 2.0f) << what;
@@ -284,7 +301,8 @@ TEST(PlnTreeMaterialTest, ShadowMapPassDrawsDepthThroughTheKindsDepthSet) {
             ExpectTreeBlock(rs, DspTestRegister(sets.vsRtsm, "Rocking"), f.rocking.data(), 16, what);
         }
         // Branches cast solid shadows; fronds and leaves through their texture's alpha (stage 0 of the pass).
-        EXPECT_EQ(rs.samplers[0].texture, kind == EPlnTreeKind::Branch ? -1 : f.frondTexture->GetHandle()) << what;
+        EXPECT_EQ(rs.samplers[0].texture, kind == EPlnTreeKind::Branch ? -1 : f.frondTexture->GetHandle())
+            << what;
         EXPECT_EQ(rs.blendOp, DSP_BLENDOP_OFF) << what;
         EXPECT_EQ(rs.colorSpace, 2049u) << what;
 
