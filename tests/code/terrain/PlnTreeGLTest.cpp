@@ -230,3 +230,46 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
         EXPECT_NEAR(coveredBottom, bottom, 1.0f) << c.weight;
     }
 }
+
+TEST_F(PlnTreeGLTest, ShadowMapDepthFollowsTheWindWithConstantAndSlopeBias) {
+    ASSERT_NO_FATAL_FAILURE(glView.Open(kTreeViewSize, kTreeViewSize, 0x200));
+    TestTempDir dir;
+    FmtImage bark;
+    bark.width = bark.height = 1;
+    bark.rgba = {255, 255, 255, 255};
+    dir.WriteFile("bark.tga", FmtWriteTga(bark, true));
+    CPlnBranchMaterial material(dir.Path().string() + "/bark.tga");
+
+    // A flat triangle at z 0.5 whose normal makes c = n · L = 0.8 with the light along +z; wind matrix 2 lifts z
+    // by 0.2 and the vertices follow it by one half.
+    const float n[3] = {0.6f, 0.0f, 0.8f};
+    CDspStreamMesh<SPlnBranchVertex> mesh;
+    for (const auto& p : {std::array<float, 2>{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}}) {
+        SPlnBranchVertex v{};
+        v.position[0] = p[0], v.position[1] = p[1], v.position[2] = 0.5f;
+        std::copy(n, n + 3, v.normal);
+        v.wind[0] = 2.0f, v.wind[1] = 0.5f;
+        mesh.Vertices().push_back(v);
+    }
+    AddTreeTriangles(mesh.Indices(), {0, 1, 2});
+    mesh.SetCounts(3, static_cast<std::uint32_t>(mesh.Indices().size()));
+    std::array<float, 64> wind{};
+    for (int m = 0; m < 4; ++m)
+        for (int r = 0; r < 4; ++r) wind[std::size_t(16 * m + 5 * r)] = 1.0f;
+    wind[32 + 2 * 4 + 3] = 0.2f;
+    CPlnMaterialDynamicData data;
+    data.windMatrices = wind.data();
+
+    CDspShadowMapData& shadow = glView.view->GetShadowMapData();
+    shadow.rows[2] = CMatVector4(0.0f, 0.0f, 0.5f, 0.1f);
+    shadow.bias = CMatVector4(0.05f, 0.1f, 0.0f, 0.0f);
+    glView.view->SetPassKind(2);
+    glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+    CDrwRenderContext context;
+    ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
+
+    // depth along the light + constant bias + slope bias × sqrt(1 − c²) / (|c| + 0.0625)
+    const float z = 0.5f + 0.5f * 0.2f, c = 0.8f;
+    const float expected = 0.5f * z + 0.1f + 0.05f + 0.1f * std::sqrt(1.0f - c * c) / (c + 0.0625f);
+    EXPECT_NEAR(glView.Pixel(kTreeViewSize / 2, kTreeViewSize / 2)[0], expected, 1.5f / 255.0f);
+}
