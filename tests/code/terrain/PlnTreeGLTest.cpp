@@ -86,7 +86,7 @@ TEST_F(PlnTreeGLTest, EveryVariantCompilesAndLinks) {
         DspTestLinkClasses(*glView.display->GetDevice(), glView.target->GetHandle(), classes));
 }
 
-TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulas) {
+TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulasInAndOutOfShadow) {
     ASSERT_NO_FATAL_FAILURE(glView.Open(kTreeViewSize, kTreeViewSize, 0x200));
     TestTempDir dir;
     FmtImage bark;
@@ -122,18 +122,36 @@ TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulas) {
         context.colorFactor[c] = 0.9f;
         context.inScattering[c] = std::bit_cast<std::uint32_t>(0.05f);
     }
-    CPlnMaterialDynamicData data;
-    glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
-    ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
+    // With a shadow map (one texel, sRGB 128: 0.216) and the one-tap set, a pixel whose shadow depth is below
+    // the map's value keeps its directional term; one above it keeps only the ambient term.
+    auto shadowMap = TestTexelTexture({0.5f, 0.5f, 0.5f, 1.0f});
+    const float shadowRows[16] = {0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0, 1.0f};
+    std::copy(shadowRows, shadowRows + 16, context.shadowMatrix);
+    auto& parameters = const_cast<CDspDisplayParameters&>(glView.display->GetDisplayParameters());
+    parameters.features |= 12u;
+    parameters.shadowMapQuality = 0;
+    const struct {
+        bool shadowMap;
+        float shadowDepth, lit;
+    } cases[] = {{false, 0.0f, 1.0f}, {true, 0.1f, 1.0f}, {true, 0.9f, 0.0f}};
+    for (const auto& sc : cases) {
+        context.shadowTexture = sc.shadowMap ? shadowMap.get() : nullptr;
+        context.shadowMatrix[11] = sc.shadowDepth;
+        CPlnMaterialDynamicData data;
+        glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
 
-    // Ambient = (A + B) / 2 + n.y (A − B) / 2, directional = colour × max(n · L, 0); colour = texture ×
-    // (ambient + directional) × O + S, written in linear colour space.
-    const float nl = std::max(0.0f, n[0] * l[0] + n[1] * l[1] + n[2] * l[2]);
-    const auto pixel = glView.Pixel(kTreeViewSize / 2, kTreeViewSize / 2);
-    for (int c = 0; c < 3; ++c) {
-        const float ambient = (a[c] + b[c]) * 0.5f + n[1] * (a[c] - b[c]) * 0.5f;
-        const float linear = TestSrgbDecode(texel[c] / 255.0f) * (ambient + colour[c] * nl) * 0.9f + 0.05f;
-        EXPECT_NEAR(pixel[c], TestSrgbEncode(linear), 2.0f / 255.0f) << "channel " << c;
+        // Ambient = (A + B) / 2 + n.y (A − B) / 2, directional = colour × max(n · L, 0); colour = texture ×
+        // (ambient + directional × lit) × O + S, written in linear colour space.
+        const float nl = std::max(0.0f, n[0] * l[0] + n[1] * l[1] + n[2] * l[2]);
+        const auto pixel = glView.Pixel(kTreeViewSize / 2, kTreeViewSize / 2);
+        for (int c = 0; c < 3; ++c) {
+            const float ambient = (a[c] + b[c]) * 0.5f + n[1] * (a[c] - b[c]) * 0.5f;
+            const float linear =
+                TestSrgbDecode(texel[c] / 255.0f) * (ambient + colour[c] * nl * sc.lit) * 0.9f + 0.05f;
+            EXPECT_NEAR(pixel[c], TestSrgbEncode(linear), 2.0f / 255.0f)
+                << "channel " << c << " shadow depth " << sc.shadowDepth;
+        }
     }
 }
 
@@ -240,8 +258,8 @@ TEST_F(PlnTreeGLTest, ShadowMapDepthFollowsTheWindWithConstantAndSlopeBias) {
     dir.WriteFile("bark.tga", FmtWriteTga(bark, true));
     CPlnBranchMaterial material(dir.Path().string() + "/bark.tga");
 
-    // A flat triangle at z 0.5 whose normal makes c = n · L = 0.8 with the light along +z; wind matrix 2 lifts z
-    // by 0.2 and the vertices follow it by one half.
+    // A flat triangle at z 0.5 whose normal makes c = n · L = 0.8 with the light along +z; wind matrix 2
+    // lifts z by 0.2 and the vertices follow it by one half.
     const float n[3] = {0.6f, 0.0f, 0.8f};
     CDspStreamMesh<SPlnBranchVertex> mesh;
     for (const auto& p : {std::array<float, 2>{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}}) {
