@@ -19,7 +19,7 @@ constexpr std::uint32_t kBranchFilter = 0x603;   // linear
 constexpr std::uint32_t kBranchAddress = 0x501;  // wrap
 constexpr float kTreeShadowAlphaReference = 0.5f;
 
-namespace Entry = PlnTreeShaderEntry;
+namespace TreeEntry = PlnTreeShaderEntry;
 
 // Four identity matrices: a draw without wind data stands still instead of taking the previous draw's wind.
 const float* IdentityBlock() {
@@ -75,14 +75,14 @@ CDspTablePixelShader& SetUpLitPass(CPlnTreeShaderSets& sets, const CDrwRenderCon
     CDspTablePixelShader& ps = ChoosePixelSet(sets, context, irregularFromMode1, levelTwo);
     if (&ps != &sets.ps) DspWriteShadowRows(sets.vs, context);
     ps.Activate();
-    DspBindTextureEntry(ps, Entry::kTexture, texture);
-    if (&ps != &sets.ps) DspBindTextureEntry(ps, Entry::kShadowMap, context.shadowTexture);
+    DspBindTextureEntry(ps, TreeEntry::kTexture, texture);
+    if (&ps != &sets.ps) DspBindTextureEntry(ps, TreeEntry::kShadowMap, context.shadowTexture);
     float color[4], inScattering[4];
     DspContextColor(context, color);
     DspContextInScattering(context, inScattering);
-    DspWritePixelEntry(ps, Entry::kColor, color);
-    DspWritePixelEntry(ps, Entry::kInScatter, inScattering);
-    DspWriteVertexEntry(sets.vs, Entry::kWind, WindOf(data), 16);
+    DspWritePixelEntry(ps, TreeEntry::kColor, color);
+    DspWritePixelEntry(ps, TreeEntry::kInScatter, inScattering);
+    DspWriteVertexEntry(sets.vs, TreeEntry::kWind, WindOf(data), 16);
     return ps;
 }
 
@@ -116,8 +116,8 @@ std::uint32_t RenderCutoutColor(CPlnTreeShaderSets& sets, CDspTexture* texture,
     CDspTablePixelShader& ps = SetUpLitPass(sets, context, texture, false, levelTwo, data);
     // The 1.x variants place no threshold: there the device's test cuts.
     const float threshold[4] = {alpha, 0.0f, 0.0f, 0.0f};
-    DspWritePixelEntry(ps, Entry::kAlphaThreshold, threshold);
-    if (leaf) WriteLeafBlocks(sets.vs, Entry::kLeafTable, Entry::kRocking, *leaf, data);
+    DspWritePixelEntry(ps, TreeEntry::kAlphaThreshold, threshold);
+    if (leaf) WriteLeafBlocks(sets.vs, TreeEntry::kLeafTable, TreeEntry::kRocking, *leaf, data);
     SetFadeStates(*rs, context);
     return format | result;
 }
@@ -134,10 +134,10 @@ std::uint32_t RenderTreeShadowmap(CPlnTreeShaderSets& sets, CDspView& view, CDsp
         return 0;
     rs->SetBlend(DSP_BLENDOP_OFF, DSP_BLEND_ZERO, DSP_BLEND_ONE);
     sets.vsRtsm.Activate(context, 8);
-    CDspStdRenderToShadowmapMaterialHandler::WriteDepthConstants(sets.vsRtsm, shadow, Entry::kRtsmBias,
-                                                                 Entry::kRtsmLight, Entry::kRtsmDepthRow);
-    DspWriteVertexEntry(sets.vsRtsm, Entry::kRtsmWind, WindOf(data), 16);
-    if (leaf) WriteLeafBlocks(sets.vsRtsm, Entry::kRtsmLeafTable, Entry::kRtsmRocking, *leaf, data);
+    CDspStdRenderToShadowmapMaterialHandler::WriteDepthConstants(
+        sets.vsRtsm, shadow, TreeEntry::kRtsmBias, TreeEntry::kRtsmLight, TreeEntry::kRtsmDepthRow);
+    DspWriteVertexEntry(sets.vsRtsm, TreeEntry::kRtsmWind, WindOf(data), 16);
+    if (leaf) WriteLeafBlocks(sets.vsRtsm, TreeEntry::kRtsmLeafTable, TreeEntry::kRtsmRocking, *leaf, data);
     rs->SetColorSpace(DSP_COLORSPACE_RGB);
     return format;
 }

@@ -89,15 +89,15 @@ vec4 PixelMain() {
 }
 )";
 
-const std::vector<std::string> kVertexNames = {"PointLights", "Wind",       "ShadowRow2",  "ShadowRow1",
-                                               "ShadowRow0",  "ShadowRow3", "Directional", "Ambient",
-                                               "LeafTable",   "Rocking"};
-const std::vector<std::string> kRtsmNames = {"Wind", "LeafTable",      "Rocking",
-                                             "Bias", "LightDirection", "DepthRow"};
-const std::vector<std::string> kPixelNames = {"Glow0",          "Glow1",   "Color",    "InScatter",
-                                              "AlphaThreshold", "Texture", "ShadowMap"};
+const std::vector<std::string> kTreeVertexNames = {"PointLights", "Wind",       "ShadowRow2",  "ShadowRow1",
+                                                   "ShadowRow0",  "ShadowRow3", "Directional", "Ambient",
+                                                   "LeafTable",   "Rocking"};
+const std::vector<std::string> kTreeRtsmNames = {"Wind", "LeafTable",      "Rocking",
+                                                 "Bias", "LightDirection", "DepthRow"};
+const std::vector<std::string> kTreePixelNames = {"Glow0",          "Glow1",   "Color",    "InScatter",
+                                                  "AlphaThreshold", "Texture", "ShadowMap"};
 
-constexpr const char* kNames[3][6] = {
+constexpr const char* kTreeClassNames[3][6] = {
     {"CShdPS_Branch", "CShdPS_Branch_Shadowmap1x1", "CShdPS_Branch_Shadowmap2x2",
      "CShdPS_Branch_ShadowmapIrregular", "CShdVS_Branch", "CShdVS_Branch_Rtsm"},
     {"CShdPS_Frond", "CShdPS_Frond_Shadowmap1x1", "CShdPS_Frond_Shadowmap2x2",
@@ -112,7 +112,7 @@ std::string KindDefine(EPlnTreeKind kind) {
 // Registers 0-8 hold the shared transform rows, the eye and the normal scale.
 SDspShaderClass TreeVertex(EPlnTreeKind kind) {
     const bool leaf = kind == EPlnTreeKind::Leaf;
-    SDspShaderClass c = DspVertexClass(KindDefine(kind) + kVertexTree, kVertexNames, {}, -1);
+    SDspShaderClass c = DspVertexClass(KindDefine(kind) + kVertexTree, kTreeVertexNames, {}, -1);
     c.pointLightEntry = PlnTreeShaderEntry::kPointLights;
     c.directionalEntry = PlnTreeShaderEntry::kDirectional;
     c.ambientEntry = PlnTreeShaderEntry::kAmbient;
@@ -129,7 +129,7 @@ SDspShaderClass TreeVertex(EPlnTreeKind kind) {
 SDspShaderClass TreeRtsm(EPlnTreeKind kind) {
     const bool leaf = kind == EPlnTreeKind::Leaf;
     const std::vector<std::int32_t> map = {10, leaf ? 26 : _, leaf ? 74 : _, 90, 91, 92, 0};
-    return DspVertexClass("#define RTSM\n" + KindDefine(kind) + kVertexTree, kRtsmNames,
+    return DspVertexClass("#define RTSM\n" + KindDefine(kind) + kVertexTree, kTreeRtsmNames,
                           {{0, 0x101, map}, {0, 0x200, map}}, -1);
 }
 
@@ -139,7 +139,7 @@ SDspShaderClass TreePixel(EPlnTreeKind kind, int samples) {
     SDspShaderClass c;
     c.source = DspKeepShaderSource("#define SHADOW_SAMPLES " + std::to_string(samples) + "\n" +
                                    DspPixelShaderCommon() + DspShadowFactorSource() + kPixelTree);
-    c.parameters = kPixelNames;
+    c.parameters = kTreePixelNames;
     if (samples == 0) {
         const std::vector<std::int32_t> low = {_, _, 2, 3, _, 0, _};
         c.variants = {{0, 0x101, low}, {0, 0x104, low}, {0, 0x200, {0, 1, 2, 3, threshold, 0, _}}};
@@ -175,7 +175,7 @@ const SDspShaderClass& Class(EPlnTreeKind kind, EPlnTreeSet set) {
 }
 
 const char* ClassName(EPlnTreeKind kind, EPlnTreeSet set) {
-    return kNames[static_cast<std::uint32_t>(kind)][static_cast<std::uint32_t>(set)];
+    return kTreeClassNames[static_cast<std::uint32_t>(kind)][static_cast<std::uint32_t>(set)];
 }
 
 }  // namespace PlnTreeShaderClasses
