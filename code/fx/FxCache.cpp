@@ -13,6 +13,8 @@ std::unique_ptr<CFxNodeMaster> FxCacheLoad(const std::string& path, const CGeoHe
 }
 }  // namespace
 
+CFxCache::CFxCache() = default;
+
 CFxCache::~CFxCache() { Clear(); }
 
 CFxNodeMaster* CFxCache::GetMaster(const std::string& path, const CGeoHeightField* heightField, CDrwNode* sourceNode,

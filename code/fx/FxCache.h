@@ -42,7 +42,7 @@ public:
 
 private:
     friend class TBaseSingleton<CFxCache>;
-    CFxCache() = default;
+    CFxCache();
 
     std::map<std::string, std::unique_ptr<CFxNodeMaster>> m_Templates;
 };
