@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "BaseMemoryStream.h"
-#include "FmtDrsFile.h"
 #include "FxContext.h"
 #include "FxTestKit.h"
 #include "GeoHeightField.h"
@@ -11,17 +10,8 @@
 #include "SkSkeletonInstance.h"
 
 namespace {
-// A skeleton of root joints at the given positions, joint i named names[i].
 std::unique_ptr<CSkSkeleton> MakeLinkSkeleton(const std::vector<std::pair<std::string, CMatVector3>>& joints) {
-    FmtSkeleton skeleton;
-    for (const auto& [name, p] : joints) {
-        FmtSkeletonJoint joint;
-        joint.record = uint32_t(skeleton.joints.size());
-        joint.rows = {1, 0, 0, 0, 1, 0, 0, 0, 1, -p.x, -p.y, -p.z};  // the inverse of the bind transform
-        skeleton.records.push_back({name, joint.record, {}});
-        skeleton.joints.push_back(joint);
-    }
-    const std::string bytes = FmtSkeletonBlob(skeleton);
+    const std::string bytes = FxTestSkeletonBlob(joints);
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), true);
     return std::make_unique<CSkSkeleton>(in);
 }

@@ -3,10 +3,15 @@
 #include <cmath>
 
 #include "BaseStreamException.h"
+#include "DrwResourcePool.h"
 #include "DspView.h"
+#include "FsFileSystem.h"
 #include "FxContext.h"
 #include "FxTestKit.h"
 #include "FxTrack.h"
+#include "SkSkeleton.h"
+#include "SkSkeletonInstance.h"
+#include "TestTempDir.h"
 
 namespace {
 constexpr float kMasterHalfPi = 1.5707963f;
@@ -266,4 +271,50 @@ TEST(FxNodeMaster, AFileErrorKeepsWhatWasReadAndReloadingAdds) {
     EXPECT_EQ(context.soundVolume, 1.0f);
     EXPECT_EQ(context.soundFile, "fx/sound/missing.xml");
     EXPECT_EQ(reader.reads["fx/Twice.xml"], 2);
+}
+
+TEST(FxNodeMaster, SkeletonIsAcquiredAnimatedAndBuiltAnewForInstances) {
+    FxTestView testView;  // first: the display clears every singleton
+    FxTestClock clock;
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    dir.WriteFile("fx/rig.drs", FmtWriteTaggedDrs({{"leks", FxTestSkeletonBlob({{"Root", {0, 0, 0}}, {"Tip", {0, 3, 0}}})}}));
+    FxTestEffectReader reader;
+    reader.recipes["fx/Rig.xml"] = [](CFxNodeMaster& m) {
+        m.SetSkeleton("fx/rig.drs", "fx/missing.ska");  // an animation that cannot be read holds nothing
+        FxTestAddElement(m, "Tip", CFxNodeLink::FlagWorld, "", "Tip");
+    };
+    CDrwResourcePool& pool = CDrwResourcePool::GetInstance();
+    {
+        std::unique_ptr<CFxNodeMaster> effectTemplate = LoadMasterAlone("fx/Rig.xml");
+        CSkSkeletonInstance* own = effectTemplate->GetSkeletonInstance();
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->GetJointCount(), 2u);
+        EXPECT_EQ(effectTemplate->GetOwnContext().ownSkeleton, own);
+        EXPECT_EQ(pool.GetReferenceCount("fx/rig.drs"), 1u);
+        effectTemplate->ApplyScalar(3, 0.5f);
+        EXPECT_EQ(effectTemplate->GetAnimationTree()->parameter, 0.5f);
+
+        auto instance = std::make_unique<CFxNodeMaster>(*effectTemplate, nullptr, nullptr);
+        ASSERT_NE(instance->GetSkeletonInstance(), nullptr);
+        EXPECT_NE(instance->GetSkeletonInstance(), own);
+        EXPECT_EQ(instance->GetSkeletonInstance()->GetSkeleton(), own->GetSkeleton());
+        EXPECT_EQ(instance->GetOwnContext().ownSkeleton, instance->GetSkeletonInstance());
+        EXPECT_EQ(instance->GetAnimationTree()->parameter, 0.0f);
+        EXPECT_EQ(pool.GetReferenceCount("fx/rig.drs"), 2u);
+        const auto* link = dynamic_cast<const CFxNodeLink*>(instance->GetChildren()[0]->GetLink());
+        EXPECT_EQ(link->GetOwnJoint(), 1);
+        EXPECT_EQ(link->GetFlags(), 0);
+        instance.reset();
+        EXPECT_EQ(pool.GetReferenceCount("fx/rig.drs"), 1u);
+
+        effectTemplate->ReleaseSkeleton();
+        EXPECT_EQ(effectTemplate->GetSkeletonInstance(), nullptr);
+        EXPECT_EQ(effectTemplate->GetOwnContext().ownSkeleton, nullptr);
+        EXPECT_EQ(effectTemplate->GetSkeletonPath(), "");
+        EXPECT_EQ(pool.GetReferenceCount("fx/rig.drs"), 0u);
+    }
+    CDrwResourcePool::DestroyTheInstance();
+    CFsFileSystem::DestroyTheInstance();
+    CFsFileSystem::ResetProcessState();
 }

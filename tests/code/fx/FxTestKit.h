@@ -13,6 +13,7 @@
 #include "DrwNode.h"
 #include "DspShaderTestKit.h"
 #include "DspView.h"
+#include "FmtDrsFile.h"
 #include "FxNode.h"
 #include "FxNodeLink.h"
 #include "FxNodeMaster.h"
@@ -117,6 +118,19 @@ inline void FxTestSetWindow(CFxNodeMaster& master, float length) {
     SFxContext& context = master.GetOwnContext();
     context.startTime = context.currentTime = CBaseTimer::GetInstance().GetTotalTime();
     context.endTime = context.startTime + length;
+}
+
+// The stream form of a skeleton of root joints at the given positions, joint i named names[i].
+inline std::string FxTestSkeletonBlob(const std::vector<std::pair<std::string, CMatVector3>>& joints) {
+    FmtSkeleton skeleton;
+    for (const auto& [name, p] : joints) {
+        FmtSkeletonJoint joint;
+        joint.record = uint32_t(skeleton.joints.size());
+        joint.rows = {1, 0, 0, 0, 1, 0, 0, 0, 1, -p.x, -p.y, -p.z};  // the inverse of the bind transform
+        skeleton.records.push_back({name, joint.record, {}});
+        skeleton.joints.push_back(joint);
+    }
+    return FmtSkeletonBlob(skeleton);
 }
 
 // A translator that marks which side it was asked for, and says when it dies.
