@@ -52,7 +52,6 @@ public:
     enum EMode : int32_t { Loop = 0, Bounce = 1, Clamp = 2 };
     static constexpr uint32_t kRandomMultiplier = 0xEA8965F5u;
 
-    CFxTrack(int32_t vectorFlag, int32_t parameterId, float length, int32_t dimension, int32_t mode);
     virtual ~CFxTrack() = default;
     CFxTrack& operator=(const CFxTrack&) = delete;
 
@@ -74,6 +73,8 @@ public:
     size_t GetEntryCount() const;
 
 protected:
+    // Only the two kinds below exist: the vector flag tells which.
+    CFxTrack(int32_t vectorFlag, int32_t parameterId, float length, int32_t dimension, int32_t mode);
     // Copies everything but the random hold (last time −10000, value 0).
     CFxTrack(const CFxTrack& other);
 

@@ -10,8 +10,9 @@
 #include "SkSkeletonInstance.h"
 
 namespace {
-std::unique_ptr<CSkSkeleton> MakeLinkSkeleton(const std::vector<std::pair<std::string, CMatVector3>>& joints) {
-    const std::string bytes = FxTestSkeletonBlob(joints);
+std::unique_ptr<CSkSkeleton> MakeLinkSkeleton(const std::vector<std::pair<std::string, CMatVector3>>& joints,
+                                              const CMatVector3& model = {}) {
+    const std::string bytes = FxTestSkeletonBlob(joints, model);
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), true);
     return std::make_unique<CSkSkeleton>(in);
 }
@@ -144,10 +145,10 @@ TEST(FxNodeLink, SlotsResolveInTheContextsSkeletons) {
     rig.Context().destinationSkeleton = nullptr;
     const CFxNodeLink& late = rig.Link("", CFxNodeLink::FlagSource | CFxNodeLink::FlagSpan, "Missing");
     EXPECT_EQ(late.GetDestinationJoint(), 0);
-    rig.Context().destinationSkeleton = &far;
-    const CMatMatrix43 first = late.GetWorldTransform(CMatMatrix43());
+    const auto moved = MakeLinkSkeleton({{"Root", {0, 0, 0}}}, {0, 1, 0});
+    CSkSkeletonInstance lifted(moved.get());
+    rig.Context().destinationSkeleton = &lifted;
+    ExpectLinkNear(late.GetWorldTransform(CMatMatrix43()).GetRow(2), {3, -2, 4});
     EXPECT_EQ(late.GetDestinationJoint(), -1);
-    ExpectLinkNear(first.GetRow(2), {3, -3, 4});
-    const CMatMatrix43 second = late.GetWorldTransform(CMatMatrix43());
-    EXPECT_EQ(second, first);
+    ExpectLinkNear(late.GetWorldTransform(CMatMatrix43()).GetRow(2), {3, -3, 4});
 }

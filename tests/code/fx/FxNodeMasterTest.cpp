@@ -96,6 +96,10 @@ TEST(FxNodeMaster, InstancesCopyTheTemplateWithTheirOwnWindowLinksAndElements) {
         a->SetName("spark");
         AddMasterVectorTrack(*a, 4, {1, 0, 0});
         FxTestAddElement(m, "", CFxNodeLink::FlagFloor);
+        // A nested effect shares the enclosing context; its elements hang under it.
+        auto* nested = new CFxNodeMaster(m.GetContext(), m.GetScene(),
+                                         std::make_unique<CFxNodeLink>(&m, "", 0, "", "", "", ""), nullptr, 0);
+        FxTestAddElement(*nested);
         m.SetSetup("setup.map", 3, 7);
     };
     clock.AdvanceTo(10.0f);
@@ -119,7 +123,19 @@ TEST(FxNodeMaster, InstancesCopyTheTemplateWithTheirOwnWindowLinksAndElements) {
     ASSERT_EQ(instance->GetAnimatedTracks().size(), 1u);
     EXPECT_NE(instance->GetAnimatedTracks()[0].get(), effectTemplate->GetAnimatedTracks()[0].get());
 
-    ASSERT_EQ(instance->GetChildren().size(), 2u);
+    ASSERT_EQ(instance->GetChildren().size(), 3u);
+    auto* nested = dynamic_cast<CFxNodeMaster*>(instance->GetChildren()[2]);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_NE(nested, effectTemplate->GetChildren()[2]);
+    EXPECT_EQ(nested->GetContext(), &context);
+    ASSERT_EQ(nested->GetChildren().size(), 1u);
+    EXPECT_EQ(dynamic_cast<FxRecordingElement*>(nested->GetChildren()[0])->GetContext(), &context);
+    std::unique_ptr<CDrwNode> copied = effectTemplate->Clone(nullptr);
+    auto* copiedMaster = dynamic_cast<CFxNodeMaster*>(copied.get());
+    ASSERT_NE(copiedMaster, nullptr);
+    copiedMaster->SetOwnsHelper(false);
+    EXPECT_EQ(copiedMaster->GetChildren().size(), 3u);
+    copied.reset();
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         auto* clone = dynamic_cast<FxRecordingElement*>(instance->GetChildren()[i]);

@@ -120,9 +120,14 @@ inline void FxTestSetWindow(CFxNodeMaster& master, float length) {
     context.endTime = context.startTime + length;
 }
 
-// The stream form of a skeleton of root joints at the given positions, joint i named names[i].
-inline std::string FxTestSkeletonBlob(const std::vector<std::pair<std::string, CMatVector3>>& joints) {
+// The stream form of a skeleton of root joints at the given positions, joint i named names[i], whose model
+// matrix (the instances' entry 0) moves by `model`.
+inline std::string FxTestSkeletonBlob(const std::vector<std::pair<std::string, CMatVector3>>& joints,
+                                      const CMatVector3& model = {}) {
     FmtSkeleton skeleton;
+    skeleton.root[12] = model.x;
+    skeleton.root[13] = model.y;
+    skeleton.root[14] = model.z;
     for (const auto& [name, p] : joints) {
         FmtSkeletonJoint joint;
         joint.record = uint32_t(skeleton.joints.size());
