@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "BaseStreamException.h"
+#include "DbgLogger.h"
 #include "DrwResourcePool.h"
 #include "DspView.h"
 #include "FsFileSystem.h"
@@ -259,7 +260,7 @@ TEST(FxNodeMaster, ParametersSoundFileDescriptionAndBounds) {
     EXPECT_EQ(master->GetBounds(), CGeoAABox(0, 0, 0, 0, 0, 0));
 }
 
-TEST(FxNodeMaster, AFileErrorKeepsWhatWasReadAndReloadingAdds) {
+TEST(FxNodeMaster, AFileErrorIsLoggedAndKeepsWhatWasReadAndReloadingAdds) {
     FxTestClock clock;
     FxTestEffectReader reader;
     reader.recipes["fx/Broken.xml"] = [](CFxNodeMaster& m) {
@@ -270,8 +271,12 @@ TEST(FxNodeMaster, AFileErrorKeepsWhatWasReadAndReloadingAdds) {
         FxTestSetWindow(m, 1.0f);
         FxTestAddElement(m);
     };
+    CDbgLogger& log = CDbgLogger::GetInstance();
+    log.ClearConsole();
     std::unique_ptr<CFxNodeMaster> broken = LoadMasterAlone("fx/Broken.xml");
     EXPECT_EQ(broken->GetChildren().size(), 1u);
+    ASSERT_EQ(log.GetConsoleLineCount(), 1u);
+    EXPECT_EQ(log.GetConsoleLine(0), "[ERROR][FX]: Could not open file. fx/Broken.xml");
 
     std::unique_ptr<CFxNodeMaster> twice = LoadMasterAlone("fx/Twice.xml");
     twice->SetSoundFile("fx/sound/missing.xml");
