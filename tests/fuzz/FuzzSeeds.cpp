@@ -283,6 +283,31 @@ std::vector<SFuzzSeed> VisTablesSeeds() {
     };
 }
 
+std::vector<SFuzzSeed> AnimationSetSeeds() {
+    return {
+        {"figure",
+         "<animSet>\n"
+         "  <attachments><attachment>\n"
+         "    <point name=\"HealthBar\"><link bone=\"Bip01 Head\" xOffset=\"0\" yOffset=\"2.5\" zOffset=\"0\"/></point>\n"
+         "    <point name=\"LeftHand\"><link bone=\"Bip01 L Hand\"/></point>\n"
+         "    <point name=\"LeftHand\"/><point name=\"Nowhere\"/>\n"
+         "  </attachment></attachments>\n"
+         "  <animation job=\"1\" weapon=\"0\" distance=\"2.5\"><variant weight=\"50\">walk_a.ska</variant>"
+         "<variant weight=\"30\">walk_b.ska</variant><other weight=\"20.7\">walk_c.ska</other></animation>\n"
+         "  <animation job=\"26\" spell=\"12\" attitude=\"257\"><variant>cast.ska</variant></animation>\n"
+         "  <animation job=\"0\" weapon=\"2\" spell=\"3\"><list><variant weight=\"-5\">idle.ska</variant></list>"
+         "</animation>\n"
+         "  <mouthAnimation>mouth.ska</mouthAnimation><eyebrowAnimation>brow.ska</eyebrowAnimation>\n"
+         "  <eyeblinkAnimation>blink.ska</eyeblinkAnimation>\n"
+         "  <emote name=\"wave\">wave.ska</emote><emote name=\"wave\">wave_2.ska</emote>\n"
+         "</animSet>\n"},
+        {"facial_first", "<a><eyebrowAnimation>b.ska</eyebrowAnimation><animation><variant weight=\"1e30\">x.ska"
+                         "</variant></animation><b/></a>"},
+        {"no_animation", "<a><attachment><p name=\"Chest\"><q><link bone=\"c\" yOffset=\"nan\"/></q></p>"
+                         "</attachment></a>"},
+    };
+}
+
 std::vector<SFuzzSeed> WaterfallSeeds() {
     return {{"two_definitions",
              "<?xml version=\"1.0\"?>\n"
@@ -293,6 +318,21 @@ std::vector<SFuzzSeed> WaterfallSeeds() {
              "<Waterfall name=\"fall_a\" height=\"nan\"/>\n"
              "<Waterfall><TerrainMod x=\"1e39\" height=\"-inf\"/></Waterfall>\n"},
             {"no_definitions", "<Settings><Waterfall name=\"inner\"/></Settings>"}};
+}
+
+std::vector<SFuzzSeed> FxSoundVariantSeeds() {
+    return {
+        {"set", "<?xml version=\"1.0\"?>\n<effect><other/><fxSoundSet>\n  <variant weight=\"30\">fire_a.wav</variant>\n"
+                "  <variant>fire_b.wav</variant>\n  <!-- <variant>old.wav</variant> -->\n"
+                "  <variant weight=\"\">fire_c.wav</variant>\n  <variant weight=\"300\"/>\n"
+                "  <variant weight=\"-7\">fire_d.wav</variant>\n</fxSoundSet></effect>\n"},
+        {"text_in_set", "<fxSoundSet>fire.wav</fxSoundSet>"},
+        {"variants_without_set", "<root><variant>x.wav</variant><variant weight=\"99999999999\">y.wav</variant>"
+                                 "</root><second><variant>z.wav</variant></second>"},
+        {"nested_sets", "<a><b><fxSoundSet><c><variant weight=\"50\">deep.wav</variant></c>"
+                        "<variant weight=\"50\">near.wav</variant></fxSoundSet></b>text</a>"},
+        {"unclosed", "<fxSoundSet><variant weight=\"10\">x.wav</variant>"},
+    };
 }
 
 std::vector<SFuzzSeed> WaterPresetsSeeds() {
@@ -900,6 +940,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "font") return FontSeeds();
     if (target == "water_presets") return WaterPresetsSeeds();
     if (target == "takes") return TakesSeeds();
+    if (target == "animation_set") return AnimationSetSeeds();
     if (target == "auto_texturer") return AutoTexturerSeeds();
     if (target == "waterfalls") return WaterfallSeeds();
     if (target == "game_records") return GameRecordSeeds();
@@ -911,6 +952,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "editor_image") return EditorImageSeeds();
     if (target == "mesh_shapes") return MeshShapeSeeds();
     if (target == "trees") return TreeSeeds();
+    if (target == "fx_sound_variants") return FxSoundVariantSeeds();
     if (target == "lua_script") return LuaScriptSeeds();
     return {};
 }

@@ -44,6 +44,7 @@
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
+#include "FxVariantManager.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
 #include "GdAttachmentTables.h"
@@ -83,6 +84,7 @@
 #include "TestTempDir.h"
 #include "TreeKit.h"
 #include "UIFont.h"
+#include "VisAnimationSet.h"
 #include "VisCameraTake.h"
 #include "VisMain.h"
 #include "VisParameterTables.h"
@@ -436,6 +438,28 @@ void FuzzVisTables(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// Animation sets: the input is an ".ams" document; every look-up of the set is asked over the keys the
+// figures use, and variants are drawn.
+void FuzzAnimationSet(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("fuzz.ams", data, size);
+    Guarded([] {
+        CVisAnimationSet set("fuzz.ams");
+        for (int kind = 0; kind < 60; ++kind) {
+            set.GetPartOffset(kind);
+            set.GetPartBone(kind);
+        }
+        set.GetHealthBarOffset();
+        set.GetHealthBarBone();
+        for (const auto& [key, variants] : set.GetAnimations()) {
+            SVisAnimationKey relaxed{key.job, 1, key.weapon + 1, std::uint8_t(key.attitude + 1)};
+            set.FindAnimation(relaxed, 0, 6);
+            set.PickVariant(key.weapon, key.attitude, key.job, key.extra, 0, 6);
+        }
+        for (std::int32_t job : {0, 1, 2, 26}) set.PickAnimation(6, 0, job, 0);
+        for (const auto& [name, file] : set.GetEmotes()) set.GetEmoteFile(name);
+    });
+}
+
 // Takes files: the input is a ".tak" document; a loaded take is played, its state recorded and its tracks
 // changed through every kind.
 void FuzzTakes(const std::uint8_t* data, std::size_t size) {
@@ -654,6 +678,16 @@ void FuzzWaterPresets(const std::uint8_t* data, std::size_t size) {
     });
     // The maps only grow while the singleton lives.
     CMtlWaterParameters::DestroyTheInstance();
+}
+
+// An effect's sound description, read into its weighted variants and picked from.
+void FuzzFxSoundVariants(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("base/gfx/effects/sounds.xml", data, size);
+    Guarded([] {
+        CFxVariantManager variants;
+        variants.Load("base/gfx/effects/sounds.xml");
+        for (int i = 0; i < 4; ++i) variants.PickVariant();
+    });
 }
 
 // The waterfall tool's definitions file, read into its map of definitions.
@@ -1086,6 +1120,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"font", &Run<FuzzFont>},
     {"water_presets", &Run<FuzzWaterPresets>},
     {"takes", &Run<FuzzTakes>},
+    {"animation_set", &Run<FuzzAnimationSet>},
     {"auto_texturer", &Run<FuzzAutoTexturer>},
     {"waterfalls", &Run<FuzzWaterfalls>},
     {"game_records", &Run<FuzzGameRecords>},
@@ -1097,6 +1132,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"editor_image", &Run<FuzzEditorImage>},
     {"mesh_shapes", &Run<FuzzMeshShapes>},
     {"trees", &Run<FuzzTrees>},
+    {"fx_sound_variants", &Run<FuzzFxSoundVariants>},
     {"lua_script", &Run<FuzzLuaScript>},
 };
 
