@@ -1085,10 +1085,16 @@ void FuzzTrees(const std::uint8_t* data, std::size_t size) {
 
 // Script files as the script host reads them (through the file system) and compiles them; compiled only, never
 // run, so an input cannot loop. One state for the process, as the editor keeps one per map.
+// A file the host cannot read is a fault of the target, not an input: it prints the reason and aborts.
 void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
     static CScriptLuaState lua;
+    lua.SetPrintSink([](std::uint32_t, void*, std::string_view line) {
+        std::fprintf(stderr, "%.*s", int(line.size()), line.data());
+        std::abort();
+    }, 0);
     CFuzzHome::Get().Write("fuzz_script.lua", data, size);
-    lua.RunString("local chunk, message = loadfile('fuzz_script.lua')");
+    lua.RunString("local chunk, message = loadfile('fuzz_script.lua')\n"
+                  "if message and message:find('^cannot read') then print(message) end");
     CFuzzHome::Get().Remove("fuzz_script.lua");
 }
 
