@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "AudBackend.h"
 #include "SonoSeams.h"
 #include "SonoSettings.h"
 #include "SonoVolumeMixer.h"
 
 class CSonoPlugin;
-class IAudBackend;
 
 using CSonoPluginList = std::vector<CSonoPlugin*>;
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "AudFileType.h"
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
@@ -78,6 +79,7 @@
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
+#include "SonoVolumeMixer.h"
 #include "TestResDatabase.h"
 #include "TestTempDir.h"
 #include "UIFont.h"
@@ -654,6 +656,22 @@ void FuzzWaterPresets(const std::uint8_t* data, std::size_t size) {
     CMtlWaterParameters::DestroyTheInstance();
 }
 
+// Sound files: the file-type probe and the WAV "fmt " reader over the bytes as they are, and the same bytes as
+// a volume table.
+void FuzzSoundFile(const std::uint8_t* data, std::size_t size) {
+    SAudWavInfo info;
+    if (AudReadWavInfo(data, std::uint32_t(size), info) && info.dataSize > 0) {
+        if (std::uint64_t(info.dataOffset) + info.dataSize > size) std::abort();  // the data must lie inside
+        volatile std::uint8_t last = data[info.dataOffset + info.dataSize - 1];
+        (void)last;
+    }
+    AudProbeFileType(data, std::uint32_t(size));
+    CFuzzHome::Get().Write("base/data/volumes.xml", data, size);
+    CSonoVolumeMixer mixer;
+    mixer.LoadVolumeTable("base/data/volumes.xml", "Volumes");
+    for (const auto& [id, volume] : mixer.GetVolumeTable()) mixer.GetVolume(id);
+}
+
 // The waterfall tool's definitions file, read into its map of definitions.
 void FuzzWaterfalls(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Write("base/data/editorWaterfallSettings.xml", data, size);
@@ -1022,6 +1040,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"textures", &Run<FuzzTextures>},
     {"editor_image", &Run<FuzzEditorImage>},
     {"mesh_shapes", &Run<FuzzMeshShapes>},
+    {"sound_file", &Run<FuzzSoundFile>},
 };
 
 }  // namespace
