@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // The sound layer's frame clock: one process-wide millisecond time of the last tick and the delta of that
-// tick, read from the replaceable steady clock (os::SetClockSource). Drives every fade and timer of the layer.
+// tick, read from the replaceable steady clock (os::SetClockSource). Drives every fade and timer of the
+// layer.
 class CSonoClock {
 public:
     // Reads the clock: delta = now - last (0 when last is 0), last = now; answers now.

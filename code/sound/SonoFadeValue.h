@@ -5,7 +5,8 @@
 class CSonoFadeValue {
 public:
     CSonoFadeValue() = default;
-    CSonoFadeValue(float current, float target, float speed) : m_Current(current), m_Target(target), m_Speed(speed) {}
+    CSonoFadeValue(float current, float target, float speed)
+        : m_Current(current), m_Target(target), m_Speed(speed) {}
 
     // Moves by speed x the clock's delta; reaching or passing the target snaps to it and goes idle.
     void Step();

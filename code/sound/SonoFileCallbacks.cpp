@@ -32,7 +32,9 @@ int SonoFileOpen(const char* name, uint32_t* handle) {
     }
 }
 
-void SonoFileClose(uint32_t handle) { SonoOpenFiles().erase(handle); }
+void SonoFileClose(uint32_t handle) {
+    SonoOpenFiles().erase(handle);
+}
 
 uint32_t SonoFileSeek(uint32_t handle, int32_t offset, int origin) {
     CFsFileInput* input = SonoFindFile(handle);
@@ -59,4 +61,6 @@ uint32_t SonoFileRead(uint32_t handle, void* buffer, uint32_t bytes) {
     }
 }
 
-uint32_t SonoOpenFileCount() { return uint32_t(SonoOpenFiles().size()); }
+uint32_t SonoOpenFileCount() {
+    return uint32_t(SonoOpenFiles().size());
+}

@@ -19,7 +19,8 @@ public:
     // Stops and deletes every channel.
     virtual void StopAll() = 0;
     // The chosen channel's effect state, or null when no channel takes the request.
-    virtual CSonoChannelEffectState* Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) = 0;
+    virtual CSonoChannelEffectState* Play(const CSonoSoundRequest& request,
+                                          const CSonoChannelEffect& effect) = 0;
 };
 
 class ISonoListener {
@@ -53,7 +54,9 @@ public:
     void PauseAll() override {}
     void ResumeAll() override {}
     void StopAll() override {}
-    CSonoChannelEffectState* Play(const CSonoSoundRequest&, const CSonoChannelEffect&) override { return nullptr; }
+    CSonoChannelEffectState* Play(const CSonoSoundRequest&, const CSonoChannelEffect&) override {
+        return nullptr;
+    }
 };
 
 class CSonoNullListener : public ISonoListener {};

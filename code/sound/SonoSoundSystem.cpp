@@ -55,7 +55,8 @@ void CSonoSoundSystem::Update() {
     for (CSonoPlugin* plugin : m_Plugins) plugin->Update();
 }
 
-CSonoChannelEffectState* CSonoSoundSystem::Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) {
+CSonoChannelEffectState* CSonoSoundSystem::Play(const CSonoSoundRequest& request,
+                                                const CSonoChannelEffect& effect) {
     return IsRunning() ? m_ChannelPool->Play(request, effect) : nullptr;
 }
 
@@ -73,7 +74,9 @@ void CSonoSoundSystem::Resume(uint32_t bits) {
     if (m_ChannelPool && m_PauseBits == 0) m_ChannelPool->ResumeAll();
 }
 
-void CSonoSoundSystem::AddPlugin(CSonoPlugin* plugin) { m_Plugins.push_back(plugin); }
+void CSonoSoundSystem::AddPlugin(CSonoPlugin* plugin) {
+    m_Plugins.push_back(plugin);
+}
 
 void CSonoSoundSystem::RemovePlugin(CSonoPlugin* plugin) {
     const auto it = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);

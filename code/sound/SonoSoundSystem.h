@@ -27,7 +27,8 @@ public:
         kStateRunning = 4,
     };
 
-    using FMakeChannelPool = std::function<std::unique_ptr<ISonoChannelPool>(CSonoSoundSystem&, const CSonoSettings&)>;
+    using FMakeChannelPool =
+        std::function<std::unique_ptr<ISonoChannelPool>(CSonoSoundSystem&, const CSonoSettings&)>;
 
     // Without a backend the default OpenAL device is used; without a pool maker the pool plays nothing.
     explicit CSonoSoundSystem(const CSonoSettings& settings, std::unique_ptr<IAudBackend> backend = nullptr,

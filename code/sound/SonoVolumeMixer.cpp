@@ -28,7 +28,9 @@ float CSonoVolumeMixer::GetGroupVolume(int group) const {
     return m_Levels[size_t(group)].GetCurrent() * m_Mutes[size_t(group)].GetCurrent();
 }
 
-void CSonoVolumeMixer::SetGroupLevel(int group, const CSonoFadeValue& level) { m_Levels[size_t(group)] = level; }
+void CSonoVolumeMixer::SetGroupLevel(int group, const CSonoFadeValue& level) {
+    m_Levels[size_t(group)] = level;
+}
 
 void CSonoVolumeMixer::FadeGroupMute(int group, float target, float speed) {
     m_Mutes[size_t(group)].FadeTo(target, speed);
@@ -48,16 +50,21 @@ float CSonoVolumeMixer::GetVolume(uint32_t id) const {
     return it == m_Table.end() ? 1.0f : it->second;
 }
 
-float& CSonoVolumeMixer::GetVolumeEntry(uint32_t id) { return m_Table.try_emplace(id, 1.0f).first->second; }
+float& CSonoVolumeMixer::GetVolumeEntry(uint32_t id) {
+    return m_Table.try_emplace(id, 1.0f).first->second;
+}
 
-void CSonoVolumeMixer::SetVolume(uint32_t id, float volume) { m_Table.emplace(id, volume); }
+void CSonoVolumeMixer::SetVolume(uint32_t id, float volume) {
+    m_Table.emplace(id, volume);
+}
 
 void CSonoVolumeMixer::LoadVolumeTable(const std::string& path, const std::string& element) {
     try {
         CXmlFile file(path);
         CXmlNodeHandle handle(file);
         if (!handle.Find(element)) return;
-        for (const auto& [name, value] : handle.GetAttributeList()) SetVolume(SonoFourCC(name), float(std::atof(value.c_str())));
+        for (const auto& [name, value] : handle.GetAttributeList())
+            SetVolume(SonoFourCC(name), float(std::atof(value.c_str())));
     } catch (const std::runtime_error&) {
         // A missing or unreadable file leaves the table as it is.
     }

@@ -64,7 +64,8 @@ public:
     virtual AudSample AllocateSample() = 0;
     virtual void ReleaseSample(AudSample sample) = 0;
     virtual void InitSample(AudSample sample) = 0;
-    // The image stays the caller's until FreeFile; `mp3` marks an MPEG image. False when it cannot be decoded.
+    // The image stays the caller's until FreeFile; `mp3` marks an MPEG image. False when it cannot be
+    // decoded.
     virtual bool SetSampleImage(AudSample sample, const void* image, uint32_t size, bool mp3) = 0;
     // 0 = endless, n = n plays.
     virtual void SetSampleLoopCount(AudSample sample, int count) = 0;

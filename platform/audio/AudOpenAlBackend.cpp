@@ -29,7 +29,9 @@ struct SAudMemoryFile {
     sf_count_t position = 0;
 };
 
-sf_count_t AudMemoryLength(void* user) { return static_cast<SAudMemoryFile*>(user)->size; }
+sf_count_t AudMemoryLength(void* user) {
+    return static_cast<SAudMemoryFile*>(user)->size;
+}
 sf_count_t AudMemorySeek(sf_count_t offset, int whence, void* user) {
     auto* file = static_cast<SAudMemoryFile*>(user);
     const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->size;
@@ -45,8 +47,12 @@ sf_count_t AudMemoryRead(void* buffer, sf_count_t count, void* user) {
     file->position += n;
     return n;
 }
-sf_count_t AudNoWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t AudMemoryTell(void* user) { return static_cast<SAudMemoryFile*>(user)->position; }
+sf_count_t AudNoWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t AudMemoryTell(void* user) {
+    return static_cast<SAudMemoryFile*>(user)->position;
+}
 
 // libsndfile virtual I/O over the installed file callbacks.
 struct SAudCallbackFile {
@@ -55,7 +61,9 @@ struct SAudCallbackFile {
     sf_count_t size = 0;
 };
 
-sf_count_t AudCallbackLength(void* user) { return static_cast<SAudCallbackFile*>(user)->size; }
+sf_count_t AudCallbackLength(void* user) {
+    return static_cast<SAudCallbackFile*>(user)->size;
+}
 sf_count_t AudCallbackSeek(sf_count_t offset, int whence, void* user) {
     auto* file = static_cast<SAudCallbackFile*>(user);
     const int origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : 2;
@@ -71,7 +79,8 @@ sf_count_t AudCallbackTell(void* user) {
 }
 
 SF_VIRTUAL_IO kAudMemoryIo = {AudMemoryLength, AudMemorySeek, AudMemoryRead, AudNoWrite, AudMemoryTell};
-SF_VIRTUAL_IO kAudCallbackIo = {AudCallbackLength, AudCallbackSeek, AudCallbackRead, AudNoWrite, AudCallbackTell};
+SF_VIRTUAL_IO kAudCallbackIo = {AudCallbackLength, AudCallbackSeek, AudCallbackRead, AudNoWrite,
+                                AudCallbackTell};
 
 // Decodes up to `frames` frames as 16-bit, rewinding as loops allow; answers the frames delivered.
 sf_count_t AudReadFrames(SNDFILE* file, short* out, sf_count_t frames, int channels) {
@@ -84,7 +93,9 @@ sf_count_t AudReadFrames(SNDFILE* file, short* out, sf_count_t frames, int chann
     return done;
 }
 
-ALenum AudFormatOf(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
+ALenum AudFormatOf(int channels) {
+    return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+}
 
 // A cheap identity of an image's contents, so a buffer decoded for one image is not reused for another
 // that later lives at the same address.
@@ -93,7 +104,8 @@ uint64_t AudImageStamp(const void* image, uint32_t size) {
     uint64_t hash = 1469598103934665603ull ^ size;
     const uint32_t n = std::min<uint32_t>(size, 4096);
     for (uint32_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-    for (uint32_t i = size - std::min<uint32_t>(size, 256); i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    for (uint32_t i = size - std::min<uint32_t>(size, 256); i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
     return hash;
 }
 
@@ -167,7 +179,8 @@ struct CAudOpenAlBackend::SImpl {
 
     SVoice* Voice(AudSample handle) {
         if (!HasOutput()) return nullptr;
-        if (handle >= 1 && handle <= voices.size()) return voices[handle - 1].used ? &voices[handle - 1] : nullptr;
+        if (handle >= 1 && handle <= voices.size())
+            return voices[handle - 1].used ? &voices[handle - 1] : nullptr;
         const auto it = streams.find(handle - kAudStreamSampleBase);
         return handle > kAudStreamSampleBase && it != streams.end() ? &it->second.voice : nullptr;
     }
@@ -238,8 +251,8 @@ struct CAudOpenAlBackend::SImpl {
         entry.rate = info.samplerate;
         entry.frames = int64_t(pcm.size()) / info.channels;
         alGenBuffers(1, &entry.buffer);
-        alBufferData(entry.buffer, AudFormatOf(info.channels), pcm.data(), ALsizei(pcm.size() * sizeof(short)),
-                     info.samplerate);
+        alBufferData(entry.buffer, AudFormatOf(info.channels), pcm.data(),
+                     ALsizei(pcm.size() * sizeof(short)), info.samplerate);
         return &(decoded[image] = entry);
     }
 
@@ -265,17 +278,17 @@ struct CAudOpenAlBackend::SImpl {
         const sf_count_t wanted = std::max(1, stream.info.samplerate / 4);
         std::vector<short> pcm(size_t(wanted) * channels);
         sf_count_t done = 0;
+        bool rewound = false;
         while (done < wanted) {
-            const sf_count_t got = AudReadFrames(stream.file, pcm.data() + done * channels, wanted - done, channels);
+            const sf_count_t got =
+                AudReadFrames(stream.file, pcm.data() + done * channels, wanted - done, channels);
             done += got;
             if (done == wanted) break;
-            // The end of the file: another play rewinds it.
-            if (stream.loopCount == 0 || stream.playsLeft > 1) {
+            // The end of the file: another play rewinds it, unless a rewound file gives nothing at all.
+            if ((got > 0 || !rewound) && (stream.loopCount == 0 || stream.playsLeft > 1) &&
+                sf_seek(stream.file, 0, SEEK_SET) == 0) {
                 if (stream.loopCount != 0) --stream.playsLeft;
-                if (sf_seek(stream.file, 0, SEEK_SET) < 0 || (got == 0 && done == 0 && stream.info.frames == 0)) {
-                    stream.finished = true;
-                    break;
-                }
+                rewound = true;
                 continue;
             }
             stream.finished = true;
@@ -345,13 +358,15 @@ struct CAudOpenAlBackend::SImpl {
 
 CAudOpenAlBackend::CAudOpenAlBackend(EOutput output) : m(std::make_unique<SImpl>(output)) {}
 
-CAudOpenAlBackend::~CAudOpenAlBackend() { Shutdown(); }
+CAudOpenAlBackend::~CAudOpenAlBackend() {
+    Shutdown();
+}
 
 bool CAudOpenAlBackend::Startup() {
     if (m->output == EOutput::kLoopback) {
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
-        m->loopbackOpen =
-            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        m->loopbackOpen = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         m->loopbackRender =
             reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (!m->loopbackOpen || !m->loopbackRender) return false;
@@ -360,11 +375,13 @@ bool CAudOpenAlBackend::Startup() {
     return true;
 }
 
-void CAudOpenAlBackend::SetFileCallbacks(const SAudFileCallbacks& callbacks) { m->callbacks = callbacks; }
+void CAudOpenAlBackend::SetFileCallbacks(const SAudFileCallbacks& callbacks) {
+    m->callbacks = callbacks;
+}
 
 bool CAudOpenAlBackend::OpenOutput(int rate, int /*bits*/, int /*channels*/) {
     if (!m->started || m->HasOutput()) return false;
-    std::vector<ALCint> attributes = {ALC_FREQUENCY, rate, ALC_MONO_SOURCES, kAudMixerChannels + 16,
+    std::vector<ALCint> attributes = {ALC_FREQUENCY,      rate, ALC_MONO_SOURCES, kAudMixerChannels + 16,
                                       ALC_STEREO_SOURCES, 16};
     if (m->output == EOutput::kLoopback) {
         m->device = m->loopbackOpen(nullptr);
@@ -374,7 +391,8 @@ bool CAudOpenAlBackend::OpenOutput(int rate, int /*bits*/, int /*channels*/) {
         m->device = alcOpenDevice(nullptr);
     }
     if (!m->device) return false;
-    if (alcIsExtensionPresent(m->device, "ALC_SOFT_HRTF")) attributes.insert(attributes.end(), {ALC_HRTF_SOFT, ALC_FALSE});
+    if (alcIsExtensionPresent(m->device, "ALC_SOFT_HRTF"))
+        attributes.insert(attributes.end(), {ALC_HRTF_SOFT, ALC_FALSE});
     attributes.push_back(0);
     m->context = alcCreateContext(m->device, attributes.data());
     if (!m->context || !alcMakeContextCurrent(m->context)) {
@@ -414,7 +432,9 @@ void CAudOpenAlBackend::Shutdown() {
     m->started = false;
 }
 
-int CAudOpenAlBackend::GetMixerChannelCount() { return kAudMixerChannels; }
+int CAudOpenAlBackend::GetMixerChannelCount() {
+    return kAudMixerChannels;
+}
 
 AudSample CAudOpenAlBackend::AllocateSample() {
     if (!m->HasOutput()) return 0;
@@ -588,8 +608,8 @@ void CAudOpenAlBackend::SetListenerPosition(float x, float y, float z) {
     for (auto& [handle, stream] : m->streams) m->Apply3DGain(stream.voice);
 }
 
-void CAudOpenAlBackend::SetListenerOrientation(float facingX, float facingY, float facingZ, float upX, float upY,
-                                               float upZ) {
+void CAudOpenAlBackend::SetListenerOrientation(float facingX, float facingY, float facingZ, float upX,
+                                               float upY, float upZ) {
     if (!m->HasOutput()) return;
     const ALfloat orientation[6] = {facingX, facingY, -facingZ, upX, upY, -upZ};
     alListenerfv(AL_ORIENTATION, orientation);
@@ -682,7 +702,9 @@ void CAudOpenAlBackend::SetStreamMsPosition(AudStream stream, int32_t ms) {
     if (open->started && !open->paused) alSourcePlay(open->voice.source);
 }
 
-void CAudOpenAlBackend::RewindStream(AudStream stream) { SetStreamMsPosition(stream, 0); }
+void CAudOpenAlBackend::RewindStream(AudStream stream) {
+    SetStreamMsPosition(stream, 0);
+}
 
 AudSample CAudOpenAlBackend::GetStreamSample(AudStream stream) {
     return m->Stream(stream) ? kAudStreamSampleBase + stream : 0;
@@ -715,7 +737,9 @@ uint32_t CAudOpenAlBackend::GetFileSize(const std::string& name) {
     return size;
 }
 
-int CAudOpenAlBackend::GetFileType(const void* image, uint32_t size) { return AudProbeFileType(image, size); }
+int CAudOpenAlBackend::GetFileType(const void* image, uint32_t size) {
+    return AudProbeFileType(image, size);
+}
 
 bool CAudOpenAlBackend::GetWavInfo(const void* image, uint32_t size, SAudWavInfo& info) {
     return AudReadWavInfo(image, size, info);
@@ -732,4 +756,6 @@ bool CAudOpenAlBackend::RenderLoopback(float* out, uint32_t frames) {
     return true;
 }
 
-int CAudOpenAlBackend::GetOutputRate() const { return m->outputRate; }
+int CAudOpenAlBackend::GetOutputRate() const {
+    return m->outputRate;
+}

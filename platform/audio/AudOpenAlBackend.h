@@ -7,7 +7,8 @@
 // The sound library over OpenAL Soft and libsndfile. The decoder only ever reads through virtual I/O (memory
 // images, or the installed file callbacks for streams), so packed files play like loose ones. The engine is
 // left-handed and OpenAL right-handed: every position and direction crosses with z negated. 3D attenuation
-// is the layer's own (distance model none): 1 up to the minimum distance, min / d up to the maximum, 0 beyond.
+// is the layer's own (distance model none): 1 up to the minimum distance, min / d up to the maximum, 0
+// beyond.
 class CAudOpenAlBackend : public IAudBackend {
 public:
     enum class EOutput {

@@ -22,7 +22,8 @@ public:
         m_Callbacks = callbacks;
     }
     bool OpenOutput(int rate, int bits, int channels) override {
-        Note("OpenOutput " + std::to_string(rate) + " " + std::to_string(bits) + " " + std::to_string(channels));
+        Note("OpenOutput " + std::to_string(rate) + " " + std::to_string(bits) + " " +
+             std::to_string(channels));
         return m_OutputWorks;
     }
     void Shutdown() override { Note("Shutdown"); }
@@ -31,7 +32,9 @@ public:
     AudSample AllocateSample() override { return Note("AllocateSample"), ++m_NextSample; }
     void ReleaseSample(AudSample) override { Note("ReleaseSample"); }
     void InitSample(AudSample) override { Note("InitSample"); }
-    bool SetSampleImage(AudSample, const void*, uint32_t, bool) override { return Note("SetSampleImage"), true; }
+    bool SetSampleImage(AudSample, const void*, uint32_t, bool) override {
+        return Note("SetSampleImage"), true;
+    }
     void SetSampleLoopCount(AudSample, int) override { Note("SetSampleLoopCount"); }
     int GetSamplePlaybackRate(AudSample) override { return 22050; }
     void SetSamplePlaybackRate(AudSample, int) override { Note("SetSamplePlaybackRate"); }
@@ -46,7 +49,9 @@ public:
     void SetSample3DDistances(AudSample, float, float) override { Note("SetSample3DDistances"); }
     void SetSample3DPosition(AudSample, float, float, float) override { Note("SetSample3DPosition"); }
     void SetListenerPosition(float, float, float) override { Note("SetListenerPosition"); }
-    void SetListenerOrientation(float, float, float, float, float, float) override { Note("SetListenerOrientation"); }
+    void SetListenerOrientation(float, float, float, float, float, float) override {
+        Note("SetListenerOrientation");
+    }
 
     AudStream OpenStream(const std::string& name) override { return Note("OpenStream " + name), 0; }
     void CloseStream(AudStream) override { Note("CloseStream"); }

@@ -16,28 +16,36 @@ struct STestSoundSink {
     sf_count_t position = 0;
 };
 
-sf_count_t TestSinkLength(void* user) { return sf_count_t(static_cast<STestSoundSink*>(user)->bytes.size()); }
+sf_count_t TestSinkLength(void* user) {
+    return sf_count_t(static_cast<STestSoundSink*>(user)->bytes.size());
+}
 sf_count_t TestSinkSeek(sf_count_t offset, int whence, void* user) {
     auto* sink = static_cast<STestSoundSink*>(user);
-    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? sink->position : sf_count_t(sink->bytes.size());
+    const sf_count_t base = whence == SEEK_SET   ? 0
+                            : whence == SEEK_CUR ? sink->position
+                                                 : sf_count_t(sink->bytes.size());
     sink->position = base + offset;
     return sink->position;
 }
 sf_count_t TestSinkRead(void* buffer, sf_count_t count, void* user) {
     auto* sink = static_cast<STestSoundSink*>(user);
-    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, sf_count_t(sink->bytes.size()) - sink->position));
+    const sf_count_t n =
+        std::max<sf_count_t>(0, std::min(count, sf_count_t(sink->bytes.size()) - sink->position));
     if (n > 0) std::memcpy(buffer, sink->bytes.data() + sink->position, size_t(n));
     sink->position += n;
     return n;
 }
 sf_count_t TestSinkWrite(const void* buffer, sf_count_t count, void* user) {
     auto* sink = static_cast<STestSoundSink*>(user);
-    if (sink->bytes.size() < size_t(sink->position + count)) sink->bytes.resize(size_t(sink->position + count));
+    if (sink->bytes.size() < size_t(sink->position + count))
+        sink->bytes.resize(size_t(sink->position + count));
     std::memcpy(sink->bytes.data() + sink->position, buffer, size_t(count));
     sink->position += count;
     return count;
 }
-sf_count_t TestSinkTell(void* user) { return static_cast<STestSoundSink*>(user)->position; }
+sf_count_t TestSinkTell(void* user) {
+    return static_cast<STestSoundSink*>(user)->position;
+}
 
 }  // namespace
 
@@ -69,7 +77,8 @@ std::string TestWavImage(const std::vector<int16_t>& samples, int channels, int 
     return out;
 }
 
-std::string TestEncodeSound(const std::vector<int16_t>& samples, int channels, int rate, ETestEncoding encoding) {
+std::string TestEncodeSound(const std::vector<int16_t>& samples, int channels, int rate,
+                            ETestEncoding encoding) {
     SF_VIRTUAL_IO io = {TestSinkLength, TestSinkSeek, TestSinkRead, TestSinkWrite, TestSinkTell};
     STestSoundSink sink;
     SF_INFO info{};

@@ -15,6 +15,7 @@ std::string TestWavImage(const std::vector<int16_t>& samples, int channels, int 
 
 enum class ETestEncoding { kOggVorbis, kMp3 };
 // Empty when the encoder fails.
-std::string TestEncodeSound(const std::vector<int16_t>& samples, int channels, int rate, ETestEncoding encoding);
+std::string TestEncodeSound(const std::vector<int16_t>& samples, int channels, int rate,
+                            ETestEncoding encoding);
 // Whether this libsndfile lists MPEG among its major formats.
 bool TestMp3Supported();

@@ -53,7 +53,9 @@ protected:
     std::unique_ptr<CSonoSoundSystem> MakeRoot(bool startupWorks = true, bool outputWorks = true) {
         return std::make_unique<CSonoSoundSystem>(
             CSonoSettings(), std::make_unique<TestAudRecordingBackend>(calls, startupWorks, outputWorks),
-            [this](CSonoSoundSystem&, const CSonoSettings&) { return std::make_unique<SonoRootTestPool>(*calls); });
+            [this](CSonoSoundSystem&, const CSonoSettings&) {
+                return std::make_unique<SonoRootTestPool>(*calls);
+            });
     }
 
     SonoRootTestClock clock;
@@ -71,8 +73,16 @@ TEST_F(SonoSoundSystemTest, StartUpStateAndShutDownInEveryState) {
     } cases[] = {
         {"library fails", false, true, 1, {"Startup", "Shutdown"}},
         // Start-up got as far as the library: it is released although no pool was made.
-        {"no output device", true, false, 2, {"Startup", "SetFileCallbacks", "OpenOutput 22050 16 2", "Shutdown"}},
-        {"running", true, true, 4, {"Startup", "SetFileCallbacks", "OpenOutput 22050 16 2", "StopAll", "Shutdown"}},
+        {"no output device",
+         true,
+         false,
+         2,
+         {"Startup", "SetFileCallbacks", "OpenOutput 22050 16 2", "Shutdown"}},
+        {"running",
+         true,
+         true,
+         4,
+         {"Startup", "SetFileCallbacks", "OpenOutput 22050 16 2", "StopAll", "Shutdown"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,7 +59,8 @@ TEST(SonoVolumeMixerTest, GainOfAMaskAndMuting) {
 
     mixer.MuteAll(true);
     EXPECT_FLOAT_EQ(mixer.GetGain(0), 0.5f);  // an empty mask names no group to mute
-    for (int group = 0; group < kSonoGroupCount; ++group) EXPECT_EQ(mixer.GetGain(1u << group), 0.0f) << group;
+    for (int group = 0; group < kSonoGroupCount; ++group)
+        EXPECT_EQ(mixer.GetGain(1u << group), 0.0f) << group;
     mixer.MuteAll(false);
     mixer.MuteEffects(true);
     EXPECT_EQ(mixer.GetGroupVolume(kSonoGroupEffects2D), 0.0f);
@@ -72,16 +73,18 @@ TEST(SonoVolumeMixerTest, VolumeIdsPackTheFirstFourCharacters) {
     struct Case {
         const char* name;
         uint32_t id;
-    } cases[] = {{"weap", 0x77656170}, {"weapons", 0x77656170}, {"ab", 0x61620000}, {"", 0}, {"uiu", 0x75697500}};
+    } cases[] = {
+        {"weap", 0x77656170}, {"weapons", 0x77656170}, {"ab", 0x61620000}, {"", 0}, {"uiu", 0x75697500}};
     for (const Case& c : cases) EXPECT_EQ(SonoFourCC(c.name), c.id) << c.name;
 }
 
 TEST(SonoVolumeMixerTest, VolumeTableTakesTheFirstAttributeOfAnIdAndKeepsWhatWasRead) {
     TestTempDir dir;
     TestScopedHome home{dir.Path()};
-    dir.WriteFile("volumes.xml",
-                  "<Sound><Other weap=\"0.1\"/><Volumes weapon=\"0.5\" weapons=\"0.9\" atmo=\"0.25\" ab=\"2\"/>"
-                  "</Sound>");
+    dir.WriteFile(
+        "volumes.xml",
+        "<Sound><Other weap=\"0.1\"/><Volumes weapon=\"0.5\" weapons=\"0.9\" atmo=\"0.25\" ab=\"2\"/>"
+        "</Sound>");
     dir.WriteFile("damaged.xml", "<Sound><Volumes anim=\"0.3\"/><Broken fxfx=\"");
     CSonoVolumeMixer mixer;
     mixer.SetVolume(SonoFourCC("uiui"), 0.75f);

@@ -28,7 +28,10 @@ TEST(AudFileTypeTest, ProbeNamesTheKindFromTheFirstBytes) {
         {"MPEG frame sync", "\xFF\xFB\x90\x00"s, kAudFileMp3},
         {"ten sync bits only", "\xFF\xC0", kAudFileUnknown},
         {"Ogg", "OggS\x00\x02"s, kAudFileOgg},
-        {"RIFF of another kind", "RIFF\x04\x00\x00\x00" "AVI LIST"s, kAudFileUnknown},
+        {"RIFF of another kind",
+         "RIFF\x04\x00\x00\x00"
+         "AVI LIST"s,
+         kAudFileUnknown},
         {"one byte", "\xFF", kAudFileUnknown},
         {"empty", "", kAudFileUnknown},
     };
@@ -54,7 +57,8 @@ TEST(AudFileTypeTest, WavInfoReadsFmtAndClipsTheDataToTheImage) {
 
     // A chunk before "fmt " (odd size, padded) is stepped over; a data chunk claiming more than there is
     // ends at the image's end.
-    std::string padded = mono.substr(0, 12) + std::string("LIST\x03\x00\x00\x00xyz\x00", 12) + mono.substr(12);
+    std::string padded =
+        mono.substr(0, 12) + std::string("LIST\x03\x00\x00\x00xyz\x00", 12) + mono.substr(12);
     padded.resize(padded.size() - 8);
     ASSERT_TRUE(AudReadWavInfo(padded.data(), uint32_t(padded.size()), info));
     EXPECT_EQ(info.dataOffset, 56u);

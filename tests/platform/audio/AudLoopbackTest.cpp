@@ -25,7 +25,9 @@ int LoopOpen(const char* name, uint32_t* handle) {
     *handle = g_LoopNextHandle;
     return 1;
 }
-void LoopClose(uint32_t handle) { g_LoopOpen.erase(handle); }
+void LoopClose(uint32_t handle) {
+    g_LoopOpen.erase(handle);
+}
 uint32_t LoopSeek(uint32_t handle, int32_t offset, int origin) {
     auto& [bytes, position] = g_LoopOpen.at(handle);
     const int64_t base = origin == 0 ? 0 : origin == 1 ? position : int64_t(bytes->size());
@@ -153,7 +155,7 @@ TEST_F(AudLoopbackTest, ThreeDGainFollowsTheDistances) {
     // The listener at the origin looks along the engine's +z; sources straight ahead.
     backend.SetListenerPosition(0.0f, 0.0f, 0.0f);
     backend.SetListenerOrientation(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
-    auto measure = [&](float distance) {
+    auto measure = [&](float x, float z) {
         Render(1024);
         images.push_back(tone);
         const AudSample sample = backend.AllocateSample();
@@ -161,18 +163,25 @@ TEST_F(AudLoopbackTest, ThreeDGainFollowsTheDistances) {
         backend.SetSampleLoopCount(sample, 0);
         backend.SetSample3DVolume(sample, 1.0f);
         backend.SetSample3DDistances(sample, 100.0f, 10.0f);
-        backend.SetSample3DPosition(sample, 0.0f, 0.0f, distance);
+        backend.SetSample3DPosition(sample, x, 0.0f, z);
         backend.StartSample(sample);
         const SLoopLevels levels = Rms(Render(2048), 256);
         backend.EndSample(sample);
         backend.ReleaseSample(sample);
+        return levels;
+    };
+    auto ahead = [&](float distance) {
+        const SLoopLevels levels = measure(0.0f, distance);
         EXPECT_NEAR(levels.left, levels.right, 0.02 * levels.left + 1e-6);
         return levels.left + levels.right;
     };
-    const double near = measure(5.0f);
+    const double near = ahead(5.0f);
     EXPECT_GT(near, 0.1);
-    EXPECT_NEAR(measure(20.0f) / near, 0.5, 0.025);
-    EXPECT_LT(measure(150.0f), 1e-4);
+    EXPECT_NEAR(ahead(20.0f) / near, 0.5, 0.025);
+    EXPECT_LT(ahead(150.0f), 1e-4);
+    // The engine is left-handed: +x is on the right of a listener looking along +z.
+    const SLoopLevels right = measure(5.0f, 0.0f);
+    EXPECT_GE(right.right, 4.0 * right.left);
 
     EXPECT_EQ(CAudOpenAlBackend::DistanceGain(50.0f, 0.0f, 100.0f), 1.0f);
     EXPECT_EQ(CAudOpenAlBackend::DistanceGain(100.0f, 10.0f, 100.0f), 0.0f);
