@@ -23,7 +23,7 @@ static void BM_RenderSixtyFourVoices(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     };
     std::vector<AudSample> voices;
-    double voiced = 0.0, silent = 0.0;
+    double voiced = 0.0, silent = 0.0, playing = 0.0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto a = Clock::now();
@@ -43,6 +43,7 @@ static void BM_RenderSixtyFourVoices(benchmark::State& state) {
         render();
         const auto d = Clock::now();
         state.PauseTiming();
+        for (AudSample voice : voices) playing += backend.GetSampleStatus(voice) == kAudStatusPlaying;
         for (AudSample voice : voices) backend.ReleaseSample(voice);
         voices.clear();
         state.ResumeTiming();
@@ -52,6 +53,7 @@ static void BM_RenderSixtyFourVoices(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["render_ms"] = 1e3 * voiced / n;
     state.counters["silence_ms"] = 1e3 * silent / n;
+    state.counters["voices_playing"] = playing / n;  // 64 when the whole pool mixed
     state.counters["ratio_vs_silence"] = silent > 0.0 ? voiced / silent : 0.0;
 }
 BENCHMARK(BM_RenderSixtyFourVoices)->Unit(benchmark::kMillisecond);
