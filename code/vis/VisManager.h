@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DrwNode.h"
+#include "VisAnimationSet.h"
 #include "VisCache.h"
 #include "VisParameterTables.h"
 
@@ -23,17 +24,6 @@ class CVisFOW;
 class CVisMain;
 class CVisTerrain;
 class CVisNode;
-
-// Seam towards the animation sets of the figures: until their reader exists a set keeps its file name only.
-class CVisAnimationSet {
-public:
-    explicit CVisAnimationSet(const std::string& fileName) : m_FileName(fileName) {}
-    virtual ~CVisAnimationSet() = default;
-    const std::string& GetFileName() const { return m_FileName; }
-
-private:
-    std::string m_FileName;
-};
 
 // Seam towards the effect nodes: a draw node with its lifetime (start and end time in frame-timer seconds;
 // both 0: no lifetime). Until the effect visuals exist it draws nothing.

@@ -1,10 +1,9 @@
 #include "VisParameterTables.h"
 
-#include <tinyxml.h>
-
 #include <cstdlib>
 #include <stdexcept>
 
+#include "VisXmlWalk.h"
 #include "XmlFile.h"
 
 namespace {
@@ -16,31 +15,6 @@ constexpr float kRelationTints[3][4] = {
 };
 constexpr float kObjectTint[4] = {0.79f, 0.65f, 0.07f, 1.0f};
 constexpr std::size_t kMaxJobNameLength = 255;
-
-bool IsElement(const CXmlNodeHandle& handle) {
-    return handle.GetNode() && handle.GetNode()->Type() == TiXmlNode::TINYXML_ELEMENT;
-}
-
-// The next sibling element; false and unchanged without one.
-bool ToNextElement(CXmlNodeHandle& handle) {
-    CXmlNodeHandle next(handle);
-    while (next.ToNextSibling()) {
-        if (IsElement(next)) {
-            handle = next;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The first child element; false and unchanged without one.
-bool ToFirstElement(CXmlNodeHandle& handle) {
-    CXmlNodeHandle child(handle);
-    if (!child.GetNode() || !child.ToFirstChild()) return false;
-    if (!IsElement(child) && !ToNextElement(child)) return false;
-    handle = child;
-    return true;
-}
 
 // "0x%x" of the attribute; 0xFFFFFFFF when missing or unparsable.
 std::uint32_t ParseColor(const CXmlNodeHandle& handle, const char* name) {
@@ -88,7 +62,7 @@ void CVisParameterTables::LoadTeamColors(const std::string& path) {
         CXmlNodeHandle colors(file);
         if (!colors.GetNode() || !colors.Find("colors")) return;
         CXmlNodeHandle child(colors);
-        for (bool more = ToFirstElement(child); more; more = ToNextElement(child)) {
+        for (bool more = VisToFirstXmlElement(child); more; more = VisToNextXmlElement(child)) {
             const std::string name = child.GetName();
             if (name == "playerColors") {
                 int num = -1;
@@ -119,11 +93,11 @@ void CVisParameterTables::LoadTeamColors(const std::string& path) {
                         }
                     }
                     // Without a further element the remaining records repeat this one.
-                    ToNextElement(color);
+                    VisToNextXmlElement(color);
                 }
             } else if (name == "digitColors") {
                 CXmlNodeHandle digit(child);
-                for (bool d = ToFirstElement(digit); d; d = ToNextElement(digit)) {
+                for (bool d = VisToFirstXmlElement(digit); d; d = VisToNextXmlElement(digit)) {
                     if (digit.GetName() != "color") continue;
                     const std::uint32_t value = ParseColor(digit, "value");
                     int type = 0;
@@ -145,7 +119,7 @@ void CVisParameterTables::LoadCrossFadeTable(const std::string& path) {
         CXmlNodeHandle fade(file);
         if (!fade.GetNode() || !fade.Find("crossFade")) return;
         do {
-            if (!IsElement(fade)) continue;
+            if (!VisIsXmlElement(fade)) continue;
             float duration = 0.0f;
             fade.GetAttributeFloat("duration", duration);
             const int start = JobFromName(fade.GetAttribute("startJob"));
@@ -172,12 +146,12 @@ void CVisParameterTables::LoadWorkerTools(const std::string& path) {
         if (!fraction.GetNode() || !fraction.Find("fraction")) return;
         int fractionId = -1;
         do {
-            if (!IsElement(fraction)) continue;
+            if (!VisIsXmlElement(fraction)) continue;
             fraction.GetAttributeInt("id", fractionId);  // a missing id keeps the previous fraction's
             CXmlNodeHandle equipment(fraction);
             if (!equipment.ToFirstChild() || !equipment.Find("equipment")) continue;
             do {
-                if (!IsElement(equipment)) continue;
+                if (!VisIsXmlElement(equipment)) continue;
                 int equipmentId = -1;
                 equipment.GetAttributeInt("id", equipmentId);
                 if (fractionId < 0 || fractionId >= kFractions || equipmentId < 0 || equipmentId >= kEquipmentSlots)

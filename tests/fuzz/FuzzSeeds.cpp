@@ -19,6 +19,7 @@
 #include "FmtResRecords.h"
 #include "FmtResTableRecords.h"
 #include "FmtSkaFile.h"
+#include "FmtTreeKitFile.h"
 #include "FuzzTargets.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
@@ -280,6 +281,31 @@ std::vector<SFuzzSeed> VisTablesSeeds() {
         {"worker_tools", Selected(2, "<workerTools><fraction id=\"0\"><equipment id=\"1\" fn=\"a.drs\"/>"
                                      "</fraction><fraction><equipment id=\"3\" fn=\"b.drs\"/></fraction>"
                                      "</workerTools>")},
+    };
+}
+
+std::vector<SFuzzSeed> AnimationSetSeeds() {
+    return {
+        {"figure",
+         "<animSet>\n"
+         "  <attachments><attachment>\n"
+         "    <point name=\"HealthBar\"><link bone=\"Bip01 Head\" xOffset=\"0\" yOffset=\"2.5\" zOffset=\"0\"/></point>\n"
+         "    <point name=\"LeftHand\"><link bone=\"Bip01 L Hand\"/></point>\n"
+         "    <point name=\"LeftHand\"/><point name=\"Nowhere\"/>\n"
+         "  </attachment></attachments>\n"
+         "  <animation job=\"1\" weapon=\"0\" distance=\"2.5\"><variant weight=\"50\">walk_a.ska</variant>"
+         "<variant weight=\"30\">walk_b.ska</variant><other weight=\"20.7\">walk_c.ska</other></animation>\n"
+         "  <animation job=\"26\" spell=\"12\" attitude=\"257\"><variant>cast.ska</variant></animation>\n"
+         "  <animation job=\"0\" weapon=\"2\" spell=\"3\"><list><variant weight=\"-5\">idle.ska</variant></list>"
+         "</animation>\n"
+         "  <mouthAnimation>mouth.ska</mouthAnimation><eyebrowAnimation>brow.ska</eyebrowAnimation>\n"
+         "  <eyeblinkAnimation>blink.ska</eyeblinkAnimation>\n"
+         "  <emote name=\"wave\">wave.ska</emote><emote name=\"wave\">wave_2.ska</emote>\n"
+         "</animSet>\n"},
+        {"facial_first", "<a><eyebrowAnimation>b.ska</eyebrowAnimation><animation><variant weight=\"1e30\">x.ska"
+                         "</variant></animation><b/></a>"},
+        {"no_animation", "<a><attachment><p name=\"Chest\"><q><link bone=\"c\" yOffset=\"nan\"/></q></p>"
+                         "</attachment></a>"},
     };
 }
 
@@ -842,6 +868,34 @@ std::vector<SFuzzSeed> SoundFileSeeds() {
 
 }  // namespace
 
+// Tree files: the sample root's trees, the writer's at the format's limits, a placeholder and a broken one.
+std::vector<SFuzzSeed> TreeSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    for (const char* name : sample::kTreeNames)
+        seeds.push_back({name, SampleRootFile(SampleWriteTrees, std::string(sample::kTreeFolder) + name + ".spt")});
+    FmtTreeKitTree widest;
+    widest.shadow = true;
+    widest.shadowTexture = "shadow.dds";
+    widest.size = 20.0f;
+    widest.branchSides = {32, 28, 24, 20, 16, 12, 8, 3};
+    widest.fronds = 64;
+    widest.leaves = {2000, 1000, 0, 500, 250, 120, 60, 30};
+    widest.clusters = 12;
+    seeds.push_back({"widest", FmtWriteTreeKitFile(widest)});
+    FmtTreeKitTree least;
+    least.branchSides = {3};
+    least.fronds = 1;
+    least.leaves = {0};
+    least.clusters = 1;
+    least.extraLines = {"# a comment", ""};
+    seeds.push_back({"least", FmtWriteTreeKitFile(least)});
+    std::string foreign(512, '\0');
+    for (std::size_t i = 0; i < foreign.size(); ++i) foreign[i] = char((i * 131 + 7) & 0xFF);
+    seeds.push_back({"placeholder", foreign});
+    seeds.push_back({"broken_line", "KTREE 1\r\nleaves = 10 5\r\nclusters = 99\r\n"});
+    return seeds;
+}
+
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "stream") return StreamSeeds();
     if (target == "pak") return PakSeeds();
@@ -863,6 +917,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "font") return FontSeeds();
     if (target == "water_presets") return WaterPresetsSeeds();
     if (target == "takes") return TakesSeeds();
+    if (target == "animation_set") return AnimationSetSeeds();
     if (target == "auto_texturer") return AutoTexturerSeeds();
     if (target == "waterfalls") return WaterfallSeeds();
     if (target == "game_records") return GameRecordSeeds();
@@ -873,6 +928,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "textures") return TextureSeeds();
     if (target == "editor_image") return EditorImageSeeds();
     if (target == "mesh_shapes") return MeshShapeSeeds();
+    if (target == "trees") return TreeSeeds();
     if (target == "sound_file") return SoundFileSeeds();
     return {};
 }

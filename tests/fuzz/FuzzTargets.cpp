@@ -82,7 +82,9 @@
 #include "SonoVolumeMixer.h"
 #include "TestResDatabase.h"
 #include "TestTempDir.h"
+#include "TreeKit.h"
 #include "UIFont.h"
+#include "VisAnimationSet.h"
 #include "VisCameraTake.h"
 #include "VisMain.h"
 #include "VisParameterTables.h"
@@ -433,6 +435,28 @@ void FuzzVisTables(const std::uint8_t* data, std::size_t size) {
         }
         tables.GetCrossFadeDuration(1, 2);
         tables.GetWorkerToolName(0, 0);
+    });
+}
+
+// Animation sets: the input is an ".ams" document; every look-up of the set is asked over the keys the
+// figures use, and variants are drawn.
+void FuzzAnimationSet(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("fuzz.ams", data, size);
+    Guarded([] {
+        CVisAnimationSet set("fuzz.ams");
+        for (int kind = 0; kind < 60; ++kind) {
+            set.GetPartOffset(kind);
+            set.GetPartBone(kind);
+        }
+        set.GetHealthBarOffset();
+        set.GetHealthBarBone();
+        for (const auto& [key, variants] : set.GetAnimations()) {
+            SVisAnimationKey relaxed{key.job, 1, key.weapon + 1, std::uint8_t(key.attitude + 1)};
+            set.FindAnimation(relaxed, 0, 6);
+            set.PickVariant(key.weapon, key.attitude, key.job, key.extra, 0, 6);
+        }
+        for (std::int32_t job : {0, 1, 2, 26}) set.PickAnimation(6, 0, job, 0);
+        for (const auto& [name, file] : set.GetEmotes()) set.GetEmoteFile(name);
     });
 }
 
@@ -1002,6 +1026,69 @@ void FuzzMeshShapes(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// The tree kit's reader: a block loads (or fails), computes, and every array the queries hand out is read to
+// its stated length, for the tree and an instance at each distance band.
+float FuzzTreeSum(const float* values, std::size_t count) {
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) sum += values[i];
+    return sum;
+}
+
+float FuzzTreeIndexed(const STreeKitIndexed& part, bool tangents) {
+    const std::size_t n = part.vertexCount;
+    float sum = FuzzTreeSum(part.positions, n * 3) + FuzzTreeSum(part.normals, n * 3) +
+                FuzzTreeSum(part.texCoords0, n * 2) + FuzzTreeSum(part.texCoords1, n * 2) +
+                FuzzTreeSum(part.windMatrixValues, n);
+    if (tangents) sum += FuzzTreeSum(part.tangents, n * 3) + FuzzTreeSum(part.binormals, n * 3);
+    for (std::size_t i = 0; i < n; ++i) sum += part.windWeights[i];
+    for (std::uint32_t i = 0; i < part.stripLength; ++i)
+        if (part.strip[i] >= n) std::abort();  // an index past the vertices is a finding
+    return sum;
+}
+
+float FuzzTreeGeometry(ITreeKitTree& tree, std::int32_t level) {
+    STreeKitGeometry g;
+    tree.GetGeometry(g, TREEKIT_ALL, level, level, level);
+    float sum = FuzzTreeIndexed(g.branches, true) + FuzzTreeIndexed(g.fronds, false);
+    for (const STreeKitLeaves& slot : g.leaves) {
+        const std::size_t n = slot.leafCount;
+        sum += FuzzTreeSum(slot.centres, n * 3) + FuzzTreeSum(slot.normals, n * 3) +
+               FuzzTreeSum(slot.texCoords, n * 8) + FuzzTreeSum(slot.windMatrixValues, n);
+        for (std::size_t i = 0; i < n; ++i) sum += float(slot.clusterIndices[i] + slot.windWeights[i]);
+    }
+    return sum + FuzzTreeSum(g.billboard.corners, 12);
+}
+
+void FuzzTrees(const std::uint8_t* data, std::size_t size) {
+    std::unique_ptr<ITreeKit> kit = CreateTreeKit();
+    kit->SetTextureFlip(size % 2 == 0);
+    std::unique_ptr<ITreeKitTree> tree = kit->CreateTree();
+    if (!tree->LoadTree(data, std::uint32_t(size)) || !tree->Compute(nullptr, 1, 1)) return;
+    float sum = 0.0f;
+    for (std::int32_t level = -1; level < tree->GetBranchLodLevelCount() || level < tree->GetLeafLodLevelCount(); ++level)
+        sum += FuzzTreeGeometry(*tree, level);
+    const float* adjustments = tree->GetLeafLodSizeAdjustments();
+    sum += FuzzTreeSum(adjustments, std::size_t(tree->GetLeafLodLevelCount()));
+    const float camera[3] = {0.0f, 0.0f, 0.0f}, direction[3] = {0.0f, -1.0f, 0.0f};
+    kit->SetCamera(camera, direction);
+    std::uint32_t tableSize = 0;
+    const float* table = tree->GetLeafBillboardTable(tableSize);
+    if (tableSize > 48 * 4) std::abort();
+    sum += FuzzTreeSum(table, tableSize);
+    tree->DeleteBranchGeometry();
+    tree->DeleteFrondGeometry();
+    kit->SetDropToBillboard(true);
+    for (float distance : {5.0f, 17.5f, 30.0f}) {
+        std::unique_ptr<ITreeKitTree> instance = tree->MakeInstance();
+        instance->SetTreePosition(distance, 0.0f, 0.0f);
+        instance->ComputeLodLevel();
+        sum += FuzzTreeGeometry(*instance, -1);
+        instance->DeleteTransientData();
+    }
+    volatile float keep = sum;
+    (void)keep;
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -1030,6 +1117,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"font", &Run<FuzzFont>},
     {"water_presets", &Run<FuzzWaterPresets>},
     {"takes", &Run<FuzzTakes>},
+    {"animation_set", &Run<FuzzAnimationSet>},
     {"auto_texturer", &Run<FuzzAutoTexturer>},
     {"waterfalls", &Run<FuzzWaterfalls>},
     {"game_records", &Run<FuzzGameRecords>},
@@ -1040,6 +1128,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"textures", &Run<FuzzTextures>},
     {"editor_image", &Run<FuzzEditorImage>},
     {"mesh_shapes", &Run<FuzzMeshShapes>},
+    {"trees", &Run<FuzzTrees>},
     {"sound_file", &Run<FuzzSoundFile>},
 };
 

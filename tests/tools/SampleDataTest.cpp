@@ -50,6 +50,7 @@
 #include "SkSkeleton.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
+#include "TreeKit.h"
 #include "TrnSectorAtom.h"
 #include "UIFont.h"
 #include "XmlDomDocument.h"
@@ -416,6 +417,38 @@ TEST_F(SampleRootTest, EveryTextureLoadsOnTheDeviceAndTheNewMapLayersResolve) {
     }
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
     CDspBaseTexturesDX9::Destroy();
+}
+
+// Every tree the database names (model kind 13, the name plus ".spt") is a tree of the kit's own format, not a
+// placeholder: it names its bark and leaf textures, which lie beside it.
+TEST_F(SampleRootTest, DatabaseTreesLoadThroughTheTreeKitWithTheirTextures) {
+    const CResMain& db = CResMain::GetInstance();
+    std::vector<std::string> named;
+    for (uint32_t id = sample::kTreeObject; id < sample::kTreeObject + std::size(sample::kTreeNames); ++id)
+        named.push_back(db.GetObjects().at(id).GetModelList().GetModelName(13));
+    named.push_back(db.GetResources().at(sample::kTreeResource).GetModelList().GetModelName(13));
+    ASSERT_EQ(named.size(), 4u);
+    EXPECT_EQ(named[3], named[0]);
+
+    std::unique_ptr<ITreeKit> kit = CreateTreeKit();
+    for (const std::string& name : named) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadFs(name + ".spt");
+        std::unique_ptr<ITreeKitTree> tree = kit->CreateTree();
+        ASSERT_TRUE(tree->LoadTree(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())))
+            << kit->GetCurrentError();
+        ASSERT_TRUE(tree->Compute(nullptr, 1, 1));
+        STreeKitTextures textures;
+        tree->GetTextures(textures);
+        for (const char* texture : {textures.branch, textures.composite}) {
+            ASSERT_NE(std::string(texture), "");
+            EXPECT_TRUE(fs::exists(fs::path(name).parent_path() / texture)) << texture;
+        }
+        float box[6];
+        tree->GetBoundingBox(box);
+        EXPECT_GT(box[4] - box[1], 1.0f);
+    }
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }
 
 // The terrain names points of the transition texture by each vertex's weight coordinate (the whole part a third

@@ -215,8 +215,8 @@ std::string FmtSkinInfoBlob(const std::vector<FmtSkinRecord>& records, uint32_t 
     FmtBlobWriter w;
     w.U32(version).U32(uint32_t(records.size()));
     for (const FmtSkinRecord& r : records) {
-        w.F32(r.weights[0]).F32(r.weights[1]).F32(r.weights[2]).U32(0xFEEDu);
-        w.U32(r.joints[0]).U32(r.joints[1]).U32(r.joints[2]).U32(0xBEEFu);
+        for (float weight : r.weights) w.F32(weight);
+        for (uint32_t joint : r.joints) w.U32(joint);
     }
     return w.Data();
 }

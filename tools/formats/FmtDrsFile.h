@@ -130,10 +130,10 @@ struct FmtSkeleton {
 };
 std::string FmtSkeletonBlob(const FmtSkeleton& skeleton);
 
-// Skin weights: u32 version, u32 count, 32-byte records {3 f32 weights, filler, 3 u32 joints, filler}.
+// Skin weights: u32 version, u32 count, 32-byte records {4 f32 weights, 4 u32 joints}.
 struct FmtSkinRecord {
-    std::array<float, 3> weights{1, 0, 0};
-    std::array<uint32_t, 3> joints{0, 0, 0};
+    std::array<float, 4> weights{1, 0, 0, 0};
+    std::array<uint32_t, 4> joints{0, 0, 0, 0};
 };
 std::string FmtSkinInfoBlob(const std::vector<FmtSkinRecord>& records, uint32_t version = 1);
 

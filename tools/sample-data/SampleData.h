@@ -43,6 +43,15 @@ inline constexpr int kMapSize = 256;
 // The file that lies both loose and (with other bytes) in the archive.
 inline constexpr const char* kLooseAndPacked = "base/data/teamColors.xml";
 
+// The trees: tree-kit files "<folder><name>.spt" beside their textures "<name>_bark.dds" (DXT1) and
+// "<name>_leaves.dds" (DXT5: leaf card in the left half, the billboard's picture in the right half). The
+// database's objects and a resource name them (without extension) with model kind 13.
+inline constexpr const char* kTreeFolder = "base/gfx/trees/";
+inline constexpr const char* kTreeNames[] = {"sample_pine", "sample_broadleaf", "sample_bush"};
+// The objects showing the trees (one id each, in the order of kTreeNames), and a timber resource showing the pine.
+inline constexpr uint32_t kTreeObject = 403;
+inline constexpr uint32_t kTreeResource = 502;
+
 // Unit ids of the database (the addon root replaces kReplacedUnit).
 inline constexpr uint32_t kReplacedUnit = 2;
 }  // namespace sample
@@ -54,6 +63,7 @@ void SampleWriteTextures(CSampleRoot& root);
 void SampleWriteMeshes(CSampleRoot& root);
 void SampleWriteMap(CSampleRoot& root);
 void SampleWriteFont(CSampleRoot& root);
+void SampleWriteTrees(CSampleRoot& root);
 void SampleWritePak(CSampleRoot& root);
 
 // What the root holds of textures and meshes (data-root paths with extension), for its users and checks.

@@ -1,5 +1,6 @@
 // "GameData.cff" and "english.cff" of the base and addon1 roots: a few records in every table, named in
 // English, whose model lists name the sample meshes.
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,11 @@ FmtResChunk Chunk(uint16_t id, uint16_t version, std::vector<std::string> entrie
 
 std::vector<FmtModelEntry> Model(const char* name, const std::string& animation = "") {
     return {FmtModelEntry{0, 1, 0, name, animation}};
+}
+
+// A tree of the root: model kind 13 names the tree file without its ".spt".
+std::vector<FmtModelEntry> TreeModel(size_t tree) {
+    return {FmtModelEntry{0, 13, 0, std::string(sample::kTreeFolder) + sample::kTreeNames[tree], ""}};
 }
 
 FmtAttackList MeleeAttack(float damage) {
@@ -216,6 +222,16 @@ std::vector<FmtResChunk> BaseGameData() {
         object.models = Model(o.model);
         objects.push_back(FmtBlob(object));
     }
+    const char* const treeNames[] = {"Sample pine", "Sample broadleaf", "Sample bush"};
+    for (size_t tree = 0; tree < std::size(treeNames); ++tree) {
+        FmtObject object;
+        object.id = sample::kTreeObject + uint32_t(tree);
+        object.editorName = treeNames[tree];
+        object.editorGroup = "Sample";
+        object.editorSubgroup = "Trees";
+        object.models = TreeModel(tree);
+        objects.push_back(FmtBlob(object));
+    }
     chunks.push_back(Chunk(9014, 2, objects));
 
     FmtPlayerTemplate playerTemplate;
@@ -251,6 +267,16 @@ std::vector<FmtResChunk> BaseGameData() {
         resource.models = Model(kPost);
         resources.push_back(FmtBlob(resource));
     }
+    FmtResource timberTree;
+    timberTree.id = sample::kTreeResource;
+    timberTree.kind = 2;
+    timberTree.amount = 500;
+    timberTree.height = 8.0f;
+    timberTree.radius = 1.0f;
+    timberTree.editorName = "Sample timber pine";
+    timberTree.editorGroup = "Sample";
+    timberTree.models = TreeModel(0);
+    resources.push_back(FmtBlob(timberTree));
     chunks.push_back(Chunk(9015, 2, resources));
 
     FmtSkillRecord skill;
@@ -312,9 +338,12 @@ std::vector<FmtResChunk> BaseTexts() {
         Chunk(9053, 1, {Texts(140, "of the Sample")}),
         Chunk(9040, 1, {Texts(110, "Sample potion")}),
         Chunk(9057, 1, {Texts(300, "Sample set")}),
-        Chunk(9041, 1, {Texts(400, "Sample post"), Texts(401, "Sample waterfall"), Texts(402, "Sample shed")}),
+        Chunk(9041, 1, {Texts(400, "Sample post"), Texts(401, "Sample waterfall"), Texts(402, "Sample shed"),
+                        Texts(sample::kTreeObject, "Sample pine"), Texts(sample::kTreeObject + 1, "Sample broadleaf"),
+                        Texts(sample::kTreeObject + 2, "Sample bush")}),
         Chunk(9048, 1, {FmtResTextEntry(1, {u"Sample quest", u"Find the sample.", u"The sample is found."})}),
-        Chunk(9042, 1, {Texts(500, "Sample stone"), Texts(501, "Sample timber")}),
+        Chunk(9042, 1, {Texts(500, "Sample stone"), Texts(501, "Sample timber"),
+                        Texts(sample::kTreeResource, "Sample timber pine")}),
         Chunk(9043, 2, {FmtResTextEntry(1, {u"A sample skill.", u"Sample skill", u"Rune"})}),
         Chunk(9044, 1, {Texts(1, "Sample bolt"), Texts(2, "Sample heal")}),
         Chunk(9045, 1, {Texts(20, "Sample hero")}),

@@ -48,6 +48,7 @@ void SampleGenerate(const fs::path& folder) {
     SampleWriteTables(root);
     SampleWriteTextures(root);
     SampleWriteFont(root);
+    SampleWriteTrees(root);
     SampleWriteMeshes(root);
     SampleWritePak(root);
     SampleWriteMap(root);

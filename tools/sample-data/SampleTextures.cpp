@@ -1,4 +1,4 @@
-// Procedural textures: seeded noise, checks, gradients and rings, as DDS (DXT1, DXT5, A8R8G8B8 with mips)
+// Procedural textures: seeded noise, checks, gradients, rings, bark and leaves, as DDS (DXT1, DXT5, A8R8G8B8 with mips)
 // and TGA.
 #include <squish.h>
 
@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,51 @@ SRgba Ring(float u, float v, float radius, float width, SRgba colour) {
     return {colour.r, colour.g, colour.b, a};
 }
 
+// Bark: vertical furrows wandering with noise, tiling both ways (the trunk repeats it).
+SRgba BarkPixel(size_t tree, float u, float v) {
+    static const SRgba kBark[3] = {{0.42f, 0.30f, 0.20f, 1}, {0.38f, 0.34f, 0.30f, 1}, {0.35f, 0.27f, 0.18f, 1}};
+    const uint32_t seed = 300 + uint32_t(tree) * 10;
+    const float furrow = 0.5f + 0.5f * std::sin(6.2831853f * (u * 8.0f + 0.6f * Noise(u, v, seed)));
+    const float shade = 0.55f + 0.3f * furrow + 0.3f * (Noise(u, v, seed + 5) - 0.5f);
+    return {kBark[tree].r * shade, kBark[tree].g * shade, kBark[tree].b * shade, 1};
+}
+
+// The composite leaf texture: a leaf card in the left half, the billboard's picture of the whole tree in the
+// right half; alpha is the shape. v = 0 is the top.
+SRgba TreeLeavesPixel(size_t tree, float u, float v) {
+    static const SRgba kLeaf[3] = {{0.16f, 0.34f, 0.18f, 1}, {0.30f, 0.52f, 0.16f, 1}, {0.24f, 0.44f, 0.20f, 1}};
+    const SRgba leaf = kLeaf[tree];
+    const float shade = 0.7f + 0.5f * (Noise(u, v, 400 + uint32_t(tree)) - 0.5f);
+    const SRgba green{leaf.r * shade, leaf.g * shade, leaf.b * shade, 1};
+    const SRgba none{0, 0, 0, 0};
+    if (u < 0.5f) {
+        const float x = u * 2.0f - 0.5f, y = v - 0.5f;
+        if (tree == 0) {  // needles fanning out of the card's foot
+            const float rise = 1.0f - v, angle = std::atan2(x, rise);
+            const bool inside = std::fabs(angle) < 1.2f && std::hypot(x, rise) < 0.95f;
+            return inside && std::fabs(std::sin(angle * 9.0f)) < 0.35f ? green : none;
+        }
+        if (tree == 1) {  // one broad leaf with a pale vein
+            if ((x * x) / 0.12f + (y * y) / 0.2f > 1.0f) return none;
+            return std::fabs(x) < 0.015f ? SRgba{0.55f, 0.7f, 0.35f, 1} : green;
+        }
+        // Three small round leaves.
+        const float centres[3][2] = {{-0.2f, -0.15f}, {0.2f, -0.1f}, {0.0f, 0.2f}};
+        for (const auto& c : centres)
+            if (std::hypot(x - c[0], y - c[1]) < 0.2f) return green;
+        return none;
+    }
+    const float x = (u - 0.5f) * 2.0f - 0.5f;
+    const bool trunk = std::fabs(x) < 0.04f && v > 0.6f;
+    bool crown = false;
+    if (tree == 0) crown = v > 0.02f && v < 0.85f && std::fabs(x) < 0.45f * (v - 0.02f) / 0.83f;
+    if (tree == 1) crown = std::hypot(x, v - 0.38f) < 0.37f;
+    if (tree == 2) crown = (x * x) / 0.23f + (v - 0.55f) * (v - 0.55f) / 0.2f < 1.0f;
+    if (crown) return green;
+    if (trunk) return BarkPixel(tree, u, v);
+    return none;
+}
+
 struct SEntry {
     SSampleTexture texture;
     FPixel pixel;
@@ -265,6 +311,13 @@ std::vector<SEntry> Entries() {
         const float n = std::clamp((Noise(u, v, 5) - 0.45f) * 3.0f, 0.0f, 1.0f);
         return SRgba{1, 1, 1, n};
     });
+    for (size_t tree = 0; tree < std::size(sample::kTreeNames); ++tree) {
+        const std::string stem = std::string(sample::kTreeFolder) + sample::kTreeNames[tree];
+        add(stem + "_bark.dds", 64, 64, SSampleTexture::DXT1, true, false,
+            [tree](float u, float v) { return BarkPixel(tree, u, v); });
+        add(stem + "_leaves.dds", 128, 64, SSampleTexture::DXT5, true, false,
+            [tree](float u, float v) { return TreeLeavesPixel(tree, u, v); });
+    }
     return entries;
 }
 }  // namespace

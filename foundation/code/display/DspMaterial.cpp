@@ -1,5 +1,6 @@
 #include "DspMaterial.h"
 
+#include <algorithm>
 #include <map>
 
 #include "BaseStream.h"
@@ -82,6 +83,25 @@ CDspMaterial::CDspMaterial(CBaseStreamInput& in, std::uint32_t renderKey)
 }
 
 CDspMaterial::~CDspMaterial() = default;
+
+void CDspMaterial::CopyFrom(const CDspMaterial& source) {
+    if (&source == this) return;
+    flags = source.flags;
+    textures.assign(source.textures.begin(), source.textures.end());
+    colors.assign(source.colors.begin(), source.colors.end());
+    floats.assign(source.floats.begin(), source.floats.end());
+    integers.assign(source.integers.begin(), source.integers.end());
+    strings.assign(source.strings.begin(), source.strings.end());
+    alphaTexture = source.alphaTexture;
+    secondTexture = source.secondTexture;
+    std::copy(std::begin(source.renderKeys), std::end(source.renderKeys), renderKeys);
+    std::copy(std::begin(source.passValues), std::end(source.passValues), passValues);
+    passCount = source.passCount;
+    alphaReference = source.alphaReference;
+    subKind = source.subKind;
+    std::copy(std::begin(source.color), std::end(source.color), color);
+    std::copy(std::begin(source.reserved), std::end(source.reserved), reserved);
+}
 
 void CDspMaterial::ReadRecord(CBaseStreamInput& in) {
     std::uint32_t word = 0;

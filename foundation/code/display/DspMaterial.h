@@ -143,6 +143,11 @@ public:
     CDspMaterial(const CDspMaterial&) = delete;
     CDspMaterial& operator=(const CDspMaterial&) = delete;
 
+    // Makes this material's common part a copy of the source's: the render flags, the five lists element by
+    // element (each material owns its lists) and the remaining 21 state words one to one (the two textures
+    // are borrowed, as in the source). A kind's own fields are its own business.
+    void CopyFrom(const CDspMaterial& source);
+
     virtual std::uint32_t RenderColor(CDspView& view, const CDrwRenderContext& context,
                                       const CDspMaterialDynamicData* data, std::uint32_t passArgument) = 0;
     virtual std::uint32_t RenderShadowmap(CDspView& view, const CDrwRenderContext& context,

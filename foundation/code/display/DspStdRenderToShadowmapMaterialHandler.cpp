@@ -29,15 +29,28 @@ void CDspStdRenderToShadowmapMaterialHandler::SetPixelShader(std::int32_t textur
     DspWritePixelEntry(psMask, 0, reference);
 }
 
+void CDspStdRenderToShadowmapMaterialHandler::WriteDepthConstants(const CDspGeneratedShader& vertexShader,
+                                                                  const CDspShadowMapData& data,
+                                                                  std::uint32_t biasEntry,
+                                                                  std::uint32_t lightDirectionEntry,
+                                                                  std::uint32_t depthRowEntry) {
+    const CMatVector4& row = data.rows[2];
+    const float length = std::sqrt(row.x * row.x + row.y * row.y + row.z * row.z);
+    const float n[4] = {length > 0.0f ? row.x / length : 0.0f, length > 0.0f ? row.y / length : 0.0f,
+                        length > 0.0f ? row.z / length : 0.0f, 0.0f};
+    const float depthRow[4] = {row.x, row.y, row.z, row.w};
+    // The block's fourth bias float is never written: 0.
+    const float bias[4] = {data.bias.x, data.bias.y, data.bias.z, 0.0f};
+    DspWriteVertexEntry(vertexShader, depthRowEntry, depthRow);
+    DspWriteVertexEntry(vertexShader, lightDirectionEntry, n);
+    DspWriteVertexEntry(vertexShader, biasEntry, bias);
+}
+
 std::uint32_t CDspStdRenderToShadowmapMaterialHandler::Render(CDspTexture* alphaTexture, const CDspShadowMapData& data,
                                                               const CDrwRenderContext& context, float alphaReference,
                                                               std::uint32_t) {
     CDspRenderState* rs = DspGetRenderState();
     if (!rs) return 0;
-    const CMatVector4& row = data.rows[2];
-    const float length = std::sqrt(row.x * row.x + row.y * row.y + row.z * row.z);
-    const float n[4] = {length > 0.0f ? row.x / length : 0.0f, length > 0.0f ? row.y / length : 0.0f,
-                        length > 0.0f ? row.z / length : 0.0f, 0.0f};
     CDspTableVertexShader* vertex = &vs;
     if (alphaTexture) {
         SetPixelShader(alphaTexture->GetHandle(), alphaReference);
@@ -46,12 +59,7 @@ std::uint32_t CDspStdRenderToShadowmapMaterialHandler::Render(CDspTexture* alpha
         SetPixelShader(-1, alphaReference);
     }
     const std::uint32_t mask = vertex->Activate(context, 8) | 0x6E020813u;
-    const float depthRow[4] = {row.x, row.y, row.z, row.w};
-    // The block's fourth bias float is never written: 0.
-    const float bias[4] = {data.bias.x, data.bias.y, data.bias.z, 0.0f};
-    DspWriteVertexEntry(*vertex, 3, depthRow);
-    DspWriteVertexEntry(*vertex, 2, n);
-    DspWriteVertexEntry(*vertex, 1, bias);
+    WriteDepthConstants(*vertex, data, 1, 2, 3);
     rs->SetBlend(DSP_BLENDOP_OFF, DSP_BLEND_ZERO, DSP_BLEND_ONE);
     rs->SetAlphaTest(DSP_CMP_OFF, 0.0f);
     rs->SetDepthTest(DSP_CMP_LESSEQUAL, true);

@@ -23,6 +23,11 @@ public:
     // Binds the pixel shader alone: the masked one with the texture handle and the reference, the plain one for
     // handle −1 (the display's own shadow-map drawing).
     void SetPixelShader(std::int32_t textureHandle, float alphaReference);
+    // The depth row of the data block, its unit direction and the bias (fourth float 0) into the vertex registers
+    // of the given map entries of a depth vertex class.
+    static void WriteDepthConstants(const CDspGeneratedShader& vertexShader, const CDspShadowMapData& data,
+                                    std::uint32_t biasEntry, std::uint32_t lightDirectionEntry,
+                                    std::uint32_t depthRowEntry);
 
     CDspTablePixelShader ps;
     CDspTablePixelShader psMask;

@@ -40,21 +40,8 @@ CDrwBillboardNode::CDrwBillboardNode(const CDrwBillboardNode& source, IDrwScene*
     const CDspTexturedMaterial& s = *source.m_Material;
     m_Material = std::make_unique<CDspTexturedMaterial>(s.texture);
     CDspTexturedMaterial& m = *m_Material;
-    // The base record and the settings; the texture stays its owner's.
-    m.flags = s.flags;
-    m.textures = s.textures;
-    m.colors = s.colors;
-    m.floats = s.floats;
-    m.integers = s.integers;
-    m.strings = s.strings;
-    m.alphaTexture = s.alphaTexture;
-    m.secondTexture = s.secondTexture;
-    std::copy(std::begin(s.renderKeys), std::end(s.renderKeys), m.renderKeys);
-    std::copy(std::begin(s.passValues), std::end(s.passValues), m.passValues);
-    m.passCount = s.passCount;
-    m.alphaReference = s.alphaReference;
-    m.subKind = s.subKind;
-    std::copy(std::begin(s.color), std::end(s.color), m.color);
+    // The common record, then the textured kind's settings; the texture stays its owner's.
+    m.CopyFrom(s);
     m.blendMode = s.blendMode;
     m.skyTexture = s.skyTexture;
     m.depthTestOff = s.depthTestOff;

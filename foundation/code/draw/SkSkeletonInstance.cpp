@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "DbgLogger.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
@@ -52,13 +54,20 @@ CMatMatrix44 InverseAffine(const CMatMatrix44& s) {
 
 float SampleRow(CSkSampler& sampler, SSkPoseElement* out, float time) { return sampler.Sample(out, time); }
 
-uint32_t SkinPositionsRow(float* out, const float* source, uint32_t count, const void* skinRecords,
-                          const CMatMatrix44* skin, uint32_t jointCount) {
+}  // namespace
+
+struct SSkPlainRoutines {
+    static void Animate(CSkSkeletonInstance& instance) { instance.AnimatePlain(); }
+    static void BuildMatrices(CSkSkeletonInstance& instance) { instance.BuildMatricesPlain(); }
+};
+
+uint32_t SkSkinPositionsScalar(float* out, const float* source, uint32_t count, const void* skinRecords,
+                               const CMatMatrix44* skin, uint32_t jointCount) {
     const auto* records = static_cast<const CSkSkinInfo::SRecord*>(skinRecords);
     uint32_t dropped = 0;
     for (uint32_t i = 0; i < count; ++i) {
         float m[4][3] = {};
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 4; ++k) {
             const float w = records[i].weights[k];
             if (w == 0.0f) continue;
             const uint32_t joint = records[i].joints[k];
@@ -74,18 +83,63 @@ uint32_t SkinPositionsRow(float* out, const float* source, uint32_t count, const
     }
     return dropped;
 }
+
+namespace {
+// x·row0 + y·row1 + z·row2 + row3 of the weighted sum of the record's joint matrices (all four columns).
+inline __m128 SkinOneVertex(const float* p, const CSkSkinInfo::SRecord& record, const CMatMatrix44* skin,
+                            uint32_t jointCount, uint32_t& dropped) {
+    __m128 rows[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t joint = record.joints[k];
+        if (joint >= jointCount) {
+            dropped += record.weights[k] != 0.0f;
+            continue;
+        }
+        const __m128 w = _mm_set1_ps(record.weights[k]);
+        for (int r = 0; r < 4; ++r) rows[r] = _mm_add_ps(rows[r], _mm_mul_ps(w, _mm_loadu_ps(skin[joint].m[r])));
+    }
+    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), rows[0]), rows[3]);
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(p[1]), rows[1]));
+    return _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(p[2]), rows[2]));
+}
 }  // namespace
 
-struct SSkPlainRoutines {
-    static void Animate(CSkSkeletonInstance& instance) { instance.AnimatePlain(); }
-    static void BuildMatrices(CSkSkeletonInstance& instance) { instance.BuildMatricesPlain(); }
-};
+uint32_t SkSkinPositionsVectorised(float* out, const float* source, uint32_t count, const void* skinRecords,
+                                   const CMatMatrix44* skin, uint32_t jointCount) {
+    const auto* records = static_cast<const CSkSkinInfo::SRecord*>(skinRecords);
+    uint32_t dropped = 0;
+    uint32_t i = 0;
+    // Four vertices fill three whole 16-byte blocks of the three-float output.
+    if ((reinterpret_cast<uintptr_t>(out) & 15u) == 0) {
+        for (; i + 4 <= count; i += 4) {
+            const __m128 a = SkinOneVertex(source + 4 * size_t(i), records[i], skin, jointCount, dropped);
+            const __m128 b = SkinOneVertex(source + 4 * size_t(i + 1), records[i + 1], skin, jointCount, dropped);
+            const __m128 c = SkinOneVertex(source + 4 * size_t(i + 2), records[i + 2], skin, jointCount, dropped);
+            const __m128 d = SkinOneVertex(source + 4 * size_t(i + 3), records[i + 3], skin, jointCount, dropped);
+            const __m128 az_bx = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2));
+            const __m128 cz_dx = _mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 2, 2));
+            float* block = out + 3 * size_t(i);
+            _mm_stream_ps(block, _mm_shuffle_ps(a, az_bx, _MM_SHUFFLE(2, 0, 1, 0)));
+            _mm_stream_ps(block + 4, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1)));
+            _mm_stream_ps(block + 8, _mm_shuffle_ps(cz_dx, d, _MM_SHUFFLE(2, 1, 2, 0)));
+        }
+        _mm_sfence();
+    }
+    for (; i < count; ++i) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, SkinOneVertex(source + 4 * size_t(i), records[i], skin, jointCount, dropped));
+        std::memcpy(out + 3 * size_t(i), v, 3 * sizeof(float));
+    }
+    return dropped;
+}
 
-const CDriverTableTemplate<SSkDriverTable>& SkDriverTable() {
-    static const SSkDriverTable kRow{SampleRow, SSkPlainRoutines::Animate, SSkPlainRoutines::BuildMatrices,
-                                     SkinPositionsRow};
-    static const SSkDriverTable kRows[3] = {kRow, kRow, kRow};
-    static const CDriverTableTemplate<SSkDriverTable> table(kRows);
+CDriverTableTemplate<SSkDriverTable>& SkDriverTable() {
+    static const SSkDriverTable kScalar{SampleRow, SSkPlainRoutines::Animate, SSkPlainRoutines::BuildMatrices,
+                                        SkSkinPositionsScalar};
+    static const SSkDriverTable kVectorised{SampleRow, SSkPlainRoutines::Animate, SSkPlainRoutines::BuildMatrices,
+                                            SkSkinPositionsVectorised};
+    static const SSkDriverTable kRows[3] = {kScalar, kVectorised, kScalar};
+    static CDriverTableTemplate<SSkDriverTable> table(kRows);
     return table;
 }
 

@@ -75,18 +75,27 @@ struct SSkSkinConstants {
     float v[12] = {};
 };
 
-// The animation routines; row 0 is plain floating point (the only row here; all three variants use it).
+// The animation routines. Variant rows 0 and 2 are plain floating point; row 1 differs only in its
+// SkinPositions, the vectorised one.
 struct SSkDriverTable {
     float (*Sample)(CSkSampler& sampler, SSkPoseElement* out, float time) = nullptr;
     void (*Animate)(CSkSkeletonInstance& instance) = nullptr;
     void (*BuildMatrices)(CSkSkeletonInstance& instance) = nullptr;
     // Skins `count` vertices (16 bytes each, position first) into out (three floats each) with skin record i
-    // for vertex i; influences of weight 0 or of a joint at or past jointCount are left out. → the number of
-    // influences left out for their joint.
+    // for vertex i, blending all four influences by their weights as stored (not normalised). Influences of a
+    // joint at or past jointCount are left out. → the number of such influences with a non-zero weight.
     uint32_t (*SkinPositions)(float* out, const float* source, uint32_t count, const void* skinRecords,
                               const CMatMatrix44* skinMatrices, uint32_t jointCount) = nullptr;
 };
-const CDriverTableTemplate<SSkDriverTable>& SkDriverTable();
+// Variant 0 at start; SelectVariant switches the active row.
+CDriverTableTemplate<SSkDriverTable>& SkDriverTable();
+// The two SkinPositions routines. The scalar one skips zero weights; the vectorised one multiplies them like
+// any other and writes four vertices at a time with stores that bypass the cache when out is 16-byte
+// aligned (the others as they come).
+uint32_t SkSkinPositionsScalar(float* out, const float* source, uint32_t count, const void* skinRecords,
+                               const CMatMatrix44* skinMatrices, uint32_t jointCount);
+uint32_t SkSkinPositionsVectorised(float* out, const float* source, uint32_t count, const void* skinRecords,
+                                   const CMatMatrix44* skinMatrices, uint32_t jointCount);
 
 // Rotation of the quaternion (x, y, z, w), normalised first, as the 3 × 3 part of an affine row-vector matrix;
 // the zero quaternion gives the identity.

@@ -5,16 +5,13 @@
 
 class CBaseStreamInput;
 
-// Skin weights, one record per vertex of the skinned geometry: up to three influences of a joint matrix
-// each; an influence of weight 0 is skipped by its users. Stream form: u32 version (1), u32 count,
-// count × 32-byte records.
+// Skin weights, one record per vertex of the skinned geometry: up to four influences of a joint matrix
+// each. Stream form: u32 version (1), u32 count, count × 32-byte records.
 class CSkSkinInfo {
 public:
     struct SRecord {
-        float weights[3] = {0.0f, 0.0f, 0.0f};
-        uint32_t unused0 = 0;
-        uint32_t joints[3] = {0, 0, 0};  // joint matrix indices
-        uint32_t unused1 = 0;
+        float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        uint32_t joints[4] = {0, 0, 0, 0};  // joint matrix indices
     };
     static_assert(sizeof(SRecord) == 32);
 

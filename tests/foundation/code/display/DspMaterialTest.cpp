@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
 #include "DspStdMaterials.h"
@@ -215,4 +218,59 @@ TEST(DspMaterialDynamicData, GetVectorAnswersZeroPastTheCount) {
         EXPECT_TRUE(v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f) << i;
     }
     EXPECT_EQ(CDspMaterialDynamicData().GetVector(0), data.GetVector(2)) << "one shared zero vector";
+}
+
+TEST(DspMaterialCopy, CopiesTheCommonRecordFieldByFieldIntoListsOfItsOwn) {
+    CDspTexturedMaterial source(static_cast<CDspTexture*>(nullptr));
+    source.flags = 0x1234;
+    source.textures = {{kDffs, "rock.dds", 3}, {kSpcl, "rock_s.dds", 4}};
+    source.colors = {{kCst1, 0.25f, 0.5f, 0.75f}};
+    source.floats = {{kSpcl, 2.5f}};
+    source.integers = {7, 8, 9};
+    source.strings = {"a", "b"};
+    auto* const textureA = reinterpret_cast<CDspTexture*>(std::uintptr_t(0x1000));
+    auto* const textureB = reinterpret_cast<CDspTexture*>(std::uintptr_t(0x2000));
+    source.alphaTexture = textureA;
+    source.secondTexture = textureB;
+    const std::uint32_t keys[4] = {5120, 1024, 2048, 4096};
+    const std::int32_t passes[4] = {3, -1, 2, 1};
+    std::copy(keys, keys + 4, source.renderKeys);
+    std::copy(passes, passes + 4, source.passValues);
+    source.passCount = 3;
+    source.alphaReference = 0.125f;
+    source.subKind = 4;
+    const float colour[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    const std::uint32_t reserved[4] = {11, 12, 13, 14};
+    std::copy(colour, colour + 4, source.color);
+    std::copy(reserved, reserved + 4, source.reserved);
+    source.blendMode = 775;
+
+    CDspTexturedMaterial copy(static_cast<CDspTexture*>(nullptr));
+    copy.textures = {{1, "stale", 0}, {2, "stale", 0}, {3, "stale", 0}};
+    copy.CopyFrom(source);
+    EXPECT_EQ(copy.flags, 0x1234u);
+    EXPECT_EQ(copy.textures, source.textures);
+    EXPECT_EQ(copy.colors, source.colors);
+    EXPECT_EQ(copy.floats, source.floats);
+    EXPECT_EQ(copy.integers, source.integers);
+    EXPECT_EQ(copy.strings, source.strings);
+    EXPECT_EQ(copy.alphaTexture, textureA);
+    EXPECT_EQ(copy.secondTexture, textureB);
+    EXPECT_TRUE(std::equal(keys, keys + 4, copy.renderKeys));
+    EXPECT_TRUE(std::equal(passes, passes + 4, copy.passValues));
+    EXPECT_EQ(copy.passCount, 3u);
+    EXPECT_EQ(copy.alphaReference, 0.125f);
+    EXPECT_EQ(copy.subKind, 4);
+    EXPECT_TRUE(std::equal(colour, colour + 4, copy.color));
+    EXPECT_TRUE(std::equal(reserved, reserved + 4, copy.reserved));
+    EXPECT_EQ(copy.blendMode, 770u) << "the kind's own settings are not the common copy's";
+
+    // Lists of its own: changing the source afterwards leaves the copy alone.
+    source.textures[0].name = "changed.dds";
+    source.integers.push_back(10);
+    source.strings.clear();
+    EXPECT_EQ(copy.textures[0].name, "rock.dds");
+    EXPECT_EQ(copy.integers.size(), 3u);
+    EXPECT_EQ(copy.strings.size(), 2u);
+    EXPECT_NE(copy.textures.data(), source.textures.data());
 }

@@ -261,12 +261,117 @@ TEST(SkSkeletonInstance, SkinPositionsWeighsMatricesAndDropsJointsPastTheSkeleto
     skin[1].m[3][0] = 4.0f;
     const float source[8] = {1, 2, 3, 0, 1, 2, 3, 0};
     CSkSkinInfo::SRecord records[2];
-    records[0] = {{0.5f, 0.5f, 0.0f}, 0, {0, 1, 7}, 0};
-    records[1] = {{0.5f, 0.5f, 0.0f}, 0, {9, 1, 0}, 0};
+    records[0] = {{0.5f, 0.5f, 0.0f, 0.0f}, {0, 1, 7, 0}};
+    records[1] = {{0.5f, 0.5f, 0.0f, 0.0f}, {9, 1, 0, 0}};
     float out[6] = {};
     EXPECT_EQ(SkDriverTable().Get().SkinPositions(out, source, 2, records, skin, 2), 1u);
     EXPECT_FLOAT_EQ(out[0], 1.0f + 2.0f);
     EXPECT_FLOAT_EQ(out[1], 2.0f);
     EXPECT_FLOAT_EQ(out[3], 0.5f * (1.0f + 4.0f));
     EXPECT_FLOAT_EQ(out[4], 1.0f);
+}
+
+namespace {
+using SkSkinRoutine = uint32_t (*)(float*, const float*, uint32_t, const void*, const CMatMatrix44*, uint32_t);
+
+// A joint matrix that scales by s and moves by t.
+CMatMatrix44 SkinTestMatrix(float s, float tx, float ty, float tz) {
+    CMatMatrix44 m = {};
+    for (int i = 0; i < 3; ++i) m.m[i][i] = s;
+    m.m[3][0] = tx, m.m[3][1] = ty, m.m[3][2] = tz, m.m[3][3] = 1.0f;
+    return m;
+}
+}  // namespace
+
+TEST(SkSkeletonInstance, BothSkinRoutinesBlendWeightsAsStored) {
+    const CMatMatrix44 skin[4] = {SkinTestMatrix(1, 2, 0, 0), SkinTestMatrix(1, 0, 4, 0), SkinTestMatrix(2, 0, 0, 0),
+                                  SkinTestMatrix(1, 0, 0, 8)};
+    const float source[4] = {1, 1, 1, 1};
+    struct Case {
+        const char* what;
+        CSkSkinInfo::SRecord record;
+        float expected[3];
+    };
+    const Case cases[] = {
+        {"no weight: the blend is all zeros", {{0, 0, 0, 0}, {0, 1, 2, 3}}, {0, 0, 0}},
+        {"one whole influence", {{1, 0, 0, 0}, {0, 1, 2, 3}}, {3, 1, 1}},
+        {"weights summing to 0.5 halve the distance", {{0.25f, 0.25f, 0, 0}, {0, 0, 1, 1}}, {1.5f, 0.5f, 0.5f}},
+        {"the fourth influence counts", {{0.5f, 0, 0, 0.5f}, {0, 1, 2, 3}}, {2, 1, 5}},
+        {"only the fourth influence", {{0, 0, 0, 1}, {0, 0, 0, 3}}, {1, 1, 9}},
+        {"four influences", {{0.25f, 0.25f, 0.25f, 0.25f}, {0, 1, 2, 3}}, {1.75f, 2.25f, 3.25f}},
+    };
+    for (SkSkinRoutine routine : {&SkSkinPositionsScalar, &SkSkinPositionsVectorised}) {
+        for (const Case& c : cases) {
+            alignas(16) float out[4] = {-1, -1, -1, 99};
+            EXPECT_EQ(routine(out, source, 1, &c.record, skin, 4), 0u) << c.what;
+            for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(out[k], c.expected[k]) << c.what << " coordinate " << k;
+            EXPECT_EQ(out[3], 99.0f) << c.what << ": three floats a vertex";
+        }
+        alignas(16) float untouched[4] = {7, 7, 7, 7};
+        EXPECT_EQ(routine(untouched, source, 0, cases[1].record.weights, skin, 4), 0u);
+        EXPECT_EQ(untouched[0], 7.0f) << "a count of 0 writes nothing";
+    }
+}
+
+TEST(SkSkeletonInstance, VectorisedSkinningMatchesTheScalarRoutineOnFourInfluences) {
+    std::vector<CMatMatrix44> skin(40);
+    uint32_t seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (CMatMatrix44& m : skin)
+        for (auto& row : m.m)
+            for (float& v : row) v = 2.0f * next() - 1.0f;
+    constexpr uint32_t kCount = 1000;
+    std::vector<CSkSkinInfo::SRecord> records(kCount);
+    std::vector<float> source(4 * kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            records[i].weights[k] = 0.05f + next();
+            // Now and then a joint past the skeleton, left out by both routines alike.
+            records[i].joints[k] = i % 97 == 0 && k == 2 ? 40u : uint32_t(next() * 39.99f);
+        }
+        for (int c = 0; c < 3; ++c) source[4 * i + c] = 10.0f * next() - 5.0f;
+        source[4 * i + 3] = 1.0f;
+    }
+    // The reference in double precision: all four influences.
+    std::vector<double> expected(3 * kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t j = records[i].joints[k];
+                if (j >= 40) continue;
+                const float* p = &source[4 * i];
+                sum += double(records[i].weights[k]) *
+                       (p[0] * skin[j].m[0][c] + p[1] * skin[j].m[1][c] + p[2] * skin[j].m[2][c] + skin[j].m[3][c]);
+            }
+            expected[3 * i + c] = sum;
+        }
+    std::vector<float> scalar(3 * kCount), aligned(3 * kCount + 4), shifted(3 * kCount + 4);
+    const uint32_t dropped = SkSkinPositionsScalar(scalar.data(), source.data(), kCount, records.data(), skin.data(), 40);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(aligned.data()) % 16, 0u);
+    EXPECT_EQ(SkSkinPositionsVectorised(aligned.data(), source.data(), kCount, records.data(), skin.data(), 40), dropped);
+    EXPECT_EQ(SkSkinPositionsVectorised(shifted.data() + 1, source.data(), kCount, records.data(), skin.data(), 40),
+              dropped);
+    EXPECT_EQ(dropped, (kCount + 96) / 97);
+    for (uint32_t n = 0; n < 3 * kCount; ++n) {
+        ASSERT_NEAR(scalar[n], expected[n], 1e-4 * (1.0 + std::fabs(expected[n]))) << "scalar, float " << n;
+        ASSERT_NEAR(aligned[n], scalar[n], 1e-5 * (1.0 + std::fabs(scalar[n]))) << "vectorised, float " << n;
+        ASSERT_EQ(shifted[n + 1], aligned[n]) << "unaligned output, float " << n;
+    }
+}
+
+TEST(SkSkeletonInstance, DriverVariantOneSelectsTheVectorisedSkinning) {
+    CDriverTableTemplate<SSkDriverTable>& table = SkDriverTable();
+    EXPECT_EQ(table.GetVariant(), 0u);
+    const std::pair<uint32_t, SkSkinRoutine> rows[] = {
+        {1, &SkSkinPositionsVectorised}, {2, &SkSkinPositionsScalar}, {0, &SkSkinPositionsScalar}};
+    for (const auto& [variant, routine] : rows) {
+        table.SelectVariant(variant);
+        EXPECT_EQ(table.GetVariant(), variant);
+        EXPECT_EQ(table.Get().SkinPositions, routine) << "variant " << variant;
+        EXPECT_NE(table.Get().Animate, nullptr);
+    }
 }
