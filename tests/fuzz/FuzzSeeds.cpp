@@ -48,6 +48,7 @@
 #include "LogTypeEditor.h"
 #include "SampleData.h"
 #include "TestResDatabase.h"
+#include "TestSoundFiles.h"
 #include "TestTakFile.h"
 #include "TestTempDir.h"
 #include "TestWaterParametersFile.h"
@@ -869,6 +870,17 @@ std::vector<SFuzzSeed> MeshShapeSeeds() {
     return seeds;
 }
 
+std::vector<SFuzzSeed> SoundFileSeeds() {
+    const std::string wave = TestWavImage(TestSineFrames(440, 22050, 32, 0.5), 1, 22050);
+    return {{"wave_pcm", wave},
+            {"wave_adpcm_tag", TestWavImage(TestSineFrames(440, 22050, 8, 0.5, 2), 2, 22050, 2)},
+            {"wave_list_first", wave.substr(0, 12) + std::string("LIST\x03\x00\x00\x00xyz\x00", 12) + wave.substr(12)},
+            {"id3", std::string("ID3\x04\x00\x00\x00\x00\x00\x00", 10)},
+            {"mpeg_sync", std::string("\xFF\xFB\x90\x64", 4)},
+            {"ogg", std::string("OggS\x00\x02", 6)},
+            {"volume_table", "<Sound><Volumes weapon=\"0.5\" weapons=\"0.9\" ab=\"2\"/></Sound>"}};
+}
+
 }  // namespace
 
 // Tree files: the sample root's trees, the writer's at the format's limits, a placeholder and a broken one.
@@ -954,5 +966,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "trees") return TreeSeeds();
     if (target == "fx_sound_variants") return FxSoundVariantSeeds();
     if (target == "lua_script") return LuaScriptSeeds();
+    if (target == "sound_file") return SoundFileSeeds();
     return {};
 }

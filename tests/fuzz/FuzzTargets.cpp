@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "AudFileType.h"
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
@@ -80,6 +81,7 @@
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
+#include "SonoVolumeMixer.h"
 #include "TestResDatabase.h"
 #include "TestTempDir.h"
 #include "TreeKit.h"
@@ -688,6 +690,20 @@ void FuzzFxSoundVariants(const std::uint8_t* data, std::size_t size) {
         variants.Load("base/gfx/effects/sounds.xml");
         for (int i = 0; i < 4; ++i) variants.PickVariant();
     });
+// Sound files: the file-type probe and the WAV "fmt " reader over the bytes as they are, and the same bytes as
+// a volume table.
+void FuzzSoundFile(const std::uint8_t* data, std::size_t size) {
+    SAudWavInfo info;
+    if (AudReadWavInfo(data, std::uint32_t(size), info) && info.dataSize > 0) {
+        if (std::uint64_t(info.dataOffset) + info.dataSize > size) std::abort();  // the data must lie inside
+        volatile std::uint8_t last = data[info.dataOffset + info.dataSize - 1];
+        (void)last;
+    }
+    AudProbeFileType(data, std::uint32_t(size));
+    CFuzzHome::Get().Write("base/data/volumes.xml", data, size);
+    CSonoVolumeMixer mixer;
+    mixer.LoadVolumeTable("base/data/volumes.xml", "Volumes");
+    for (const auto& [id, volume] : mixer.GetVolumeTable()) mixer.GetVolume(id);
 }
 
 // The waterfall tool's definitions file, read into its map of definitions.
@@ -1140,6 +1156,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"trees", &Run<FuzzTrees>},
     {"fx_sound_variants", &Run<FuzzFxSoundVariants>},
     {"lua_script", &Run<FuzzLuaScript>},
+    {"sound_file", &Run<FuzzSoundFile>},
 };
 
 }  // namespace
