@@ -690,6 +690,8 @@ void FuzzFxSoundVariants(const std::uint8_t* data, std::size_t size) {
         variants.Load("base/gfx/effects/sounds.xml");
         for (int i = 0; i < 4; ++i) variants.PickVariant();
     });
+}
+
 // Sound files: the file-type probe and the WAV "fmt " reader over the bytes as they are, and the same bytes as
 // a volume table.
 void FuzzSoundFile(const std::uint8_t* data, std::size_t size) {
