@@ -78,11 +78,11 @@ CPlnMain::CPlnMain() {
 CPlnMain::~CPlnMain() {
     if (g_PlnMain == this) g_PlnMain = nullptr;
     m_WhiteTexture.reset();
+    m_Textures.clear();
     for (SPlnBillboardBatch& batch : m_Batches) {
         if (batch.vertices && batch.vertices->IsLocked()) batch.vertices->Unlock();
         batch.vertices.reset();
     }
-    m_Textures.clear();
     m_Indices.reset();
 }
 
@@ -145,14 +145,15 @@ void CPlnMain::AddBillboard(const std::string& name, const CMatVector3& t,
         batch.overflow = 1;
         return;
     }
-    SPlnBillboardVertex moved[4];
-    std::memcpy(moved, quad, kQuadBytes);
-    for (SPlnBillboardVertex& v : moved) {
-        v.position[0] += t.x;
-        v.position[1] += t.y;
-        v.position[2] += t.z;
+    auto* out = reinterpret_cast<SPlnBillboardVertex*>(batch.cursor);
+    for (int k = 0; k < 4; ++k) {
+        out[k].position[0] = quad[k].position[0] + t.x;
+        out[k].position[1] = quad[k].position[1] + t.y;
+        out[k].position[2] = quad[k].position[2] + t.z;
+        out[k].color = quad[k].color;
+        out[k].texCoord[0] = quad[k].texCoord[0];
+        out[k].texCoord[1] = quad[k].texCoord[1];
     }
-    std::memcpy(batch.cursor, moved, kQuadBytes);
     batch.cursor += kQuadBytes;
     ++batch.count;
 }

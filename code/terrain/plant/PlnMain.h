@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DspGeneratedShader.h"
@@ -96,6 +96,6 @@ private:
     std::unique_ptr<CDspDynamicTexture> m_WhiteTexture;
     std::vector<STexture> m_Textures;
     std::vector<SPlnBillboardBatch> m_Batches;
-    std::map<std::string, std::size_t> m_BatchIndex;
+    std::unordered_map<std::string, std::size_t> m_BatchIndex;
     std::int32_t m_Declaration = -1;
 };

@@ -83,6 +83,7 @@ CPlnResourceST::CPlnResourceST(CPlnMain& owner, ITreeKit& kit, const std::string
     m_Tree->GetBoundingBox(box);
     m_Box.min = {box[0], box[1], box[2]};
     m_Box.max = {box[3], box[4], box[5]};
+    // Our kit keeps no further per-tree switch: its trees are always computed in the one way drawing needs.
     kit.SetDropToBillboard(false);
 
     STreeKitTextures textures;
