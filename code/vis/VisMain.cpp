@@ -15,6 +15,7 @@
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "DrwScene.h"
+#include "FxCache.h"
 #include "LogTypeBase.h"
 #include "MtlFrame.h"
 #include "MtlWaterParameters.h"
@@ -41,7 +42,10 @@ public:
     void SpellImpactAt(std::uint32_t, const CMatVector3&) override {}
     void SpellBuff(CVisNode&, CGdEntity*) override {}
     void PlaceEffect(const std::string&, const CMatVector3&) override {}
-    void ReleaseMasterNodes() override {}
+    // The effect cache's templates go with the root even while no effect visuals are installed.
+    void ReleaseMasterNodes() override {
+        if (CFxCache::HasInstance()) CFxCache::GetInstance().Clear();
+    }
 };
 
 CVisRootEffectsNull g_NullEffects;

@@ -9,6 +9,7 @@
 #include "DspBaseTextures.h"
 #include "DspStdMaterials.h"
 #include "DspTexture.h"
+#include "FxNodeMaster.h"
 #include "GdIdAdministration.h"
 #include "SkAnimation.h"
 #include "VisNode.h"
@@ -46,6 +47,8 @@ CVisManager::CVisManager() : m_BatchRenderer(std::make_unique<CDrwBatchRenderer>
     m_HealthBarMaterial->renderKeys[0] = 1024;
     m_HealthBarMaterial->useVertexColor = true;  // the bar's colours ride on its vertices
     m_Tables.LoadTeamColors();
+    // Effect visuals end their effects themselves.
+    CFxNodeMaster::SetAutomaticDeletion(false);
 }
 
 CVisManager::~CVisManager() {

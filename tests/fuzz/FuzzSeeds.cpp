@@ -320,6 +320,21 @@ std::vector<SFuzzSeed> WaterfallSeeds() {
             {"no_definitions", "<Settings><Waterfall name=\"inner\"/></Settings>"}};
 }
 
+std::vector<SFuzzSeed> FxSoundVariantSeeds() {
+    return {
+        {"set", "<?xml version=\"1.0\"?>\n<effect><other/><fxSoundSet>\n  <variant weight=\"30\">fire_a.wav</variant>\n"
+                "  <variant>fire_b.wav</variant>\n  <!-- <variant>old.wav</variant> -->\n"
+                "  <variant weight=\"\">fire_c.wav</variant>\n  <variant weight=\"300\"/>\n"
+                "  <variant weight=\"-7\">fire_d.wav</variant>\n</fxSoundSet></effect>\n"},
+        {"text_in_set", "<fxSoundSet>fire.wav</fxSoundSet>"},
+        {"variants_without_set", "<root><variant>x.wav</variant><variant weight=\"99999999999\">y.wav</variant>"
+                                 "</root><second><variant>z.wav</variant></second>"},
+        {"nested_sets", "<a><b><fxSoundSet><c><variant weight=\"50\">deep.wav</variant></c>"
+                        "<variant weight=\"50\">near.wav</variant></fxSoundSet></b>text</a>"},
+        {"unclosed", "<fxSoundSet><variant weight=\"10\">x.wav</variant>"},
+    };
+}
+
 std::vector<SFuzzSeed> WaterPresetsSeeds() {
     const std::vector<TestWaterGroup> groups = {
         {"ColorParameters",
@@ -917,5 +932,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "editor_image") return EditorImageSeeds();
     if (target == "mesh_shapes") return MeshShapeSeeds();
     if (target == "trees") return TreeSeeds();
+    if (target == "fx_sound_variants") return FxSoundVariantSeeds();
     return {};
 }

@@ -44,6 +44,7 @@
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
+#include "FxVariantManager.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
 #include "GdAttachmentTables.h"
@@ -678,6 +679,16 @@ void FuzzWaterPresets(const std::uint8_t* data, std::size_t size) {
     CMtlWaterParameters::DestroyTheInstance();
 }
 
+// An effect's sound description, read into its weighted variants and picked from.
+void FuzzFxSoundVariants(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("base/gfx/effects/sounds.xml", data, size);
+    Guarded([] {
+        CFxVariantManager variants;
+        variants.Load("base/gfx/effects/sounds.xml");
+        for (int i = 0; i < 4; ++i) variants.PickVariant();
+    });
+}
+
 // The waterfall tool's definitions file, read into its map of definitions.
 void FuzzWaterfalls(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Write("base/data/editorWaterfallSettings.xml", data, size);
@@ -1111,6 +1122,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"editor_image", &Run<FuzzEditorImage>},
     {"mesh_shapes", &Run<FuzzMeshShapes>},
     {"trees", &Run<FuzzTrees>},
+    {"fx_sound_variants", &Run<FuzzFxSoundVariants>},
 };
 
 }  // namespace

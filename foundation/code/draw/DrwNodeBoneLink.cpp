@@ -20,13 +20,7 @@ CDrwNodeBoneLink::CDrwNodeBoneLink(CDrwNode* parent, const CSkSkeletonInstance* 
 }
 
 CMatMatrix43 CDrwNodeBoneLink::GetJointTransform() const {
-    CMatMatrix43 j;
-    if (!m_Instance) return j;
-    const CMatMatrix44& m = m_Instance->GetJointMatrices()[size_t(m_JointIndex + 1)];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) j.m[r][c] = m.m[r][c];
-    j.t = CMatVector3(m.m[3][0], m.m[3][1], m.m[3][2]);
-    return j;
+    return m_Instance ? m_Instance->GetJointTransform(m_JointIndex) : CMatMatrix43();
 }
 
 CMatMatrix43 CDrwNodeBoneLink::GetWorldTransform(const CMatMatrix43& local) const {

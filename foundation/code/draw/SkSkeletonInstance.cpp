@@ -431,3 +431,12 @@ void CSkSkeletonInstance::BuildMatricesPlain() {
         }
     }
 }
+
+CMatMatrix43 CSkSkeletonInstance::GetJointTransform(int32_t index) const {
+    const CMatMatrix44& m = m_JointMatrices[size_t(index + 1)];
+    CMatMatrix43 j;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) j.m[r][c] = m.m[r][c];
+    j.t = CMatVector3(m.m[3][0], m.m[3][1], m.m[3][2]);
+    return j;
+}

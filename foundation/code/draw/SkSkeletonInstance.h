@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BaseDriverTable.h"
+#include "MatMatrix43.h"
 #include "MatMatrix44.h"
 #include "SkSampler.h"
 
@@ -133,6 +134,9 @@ public:
     uint32_t GetJointCount() const { return uint32_t(m_SkinMatrices.size()); }
     // Entry 0 the model matrix, j + 1 the world matrix of joint j.
     const std::vector<CMatMatrix44>& GetJointMatrices() const { return m_JointMatrices; }
+    // Entry index + 1 as a 3x4 transform (rows 0-2 the axes, row 3 the position); −1 the model matrix.
+    // Precondition: −1 <= index < joint count.
+    CMatMatrix43 GetJointTransform(int32_t index) const;
     const std::vector<CMatMatrix44>& GetSkinMatrices() const { return m_SkinMatrices; }
     const std::vector<SSkSkinConstants>& GetSkinConstants() const { return m_SkinConstants; }
     const std::vector<CSkSampler>& GetSamplers() const { return m_Samplers; }

@@ -49,6 +49,10 @@ void CMatMatrix43::RotateAxis(const CMatVector3& k, float angle) {
     }
 }
 
+void CMatMatrix43::TranslateLocal(const CMatVector3& v) {
+    t += GetRow(0) * v.x + GetRow(1) * v.y + GetRow(2) * v.z;
+}
+
 CMatMatrix43 CMatMatrix43::operator*(const CMatMatrix43& b) const {
     CMatMatrix43 r;
     for (int i = 0; i < 3; ++i) r.SetRow(i, RowTimes(b.GetRow(i), m));

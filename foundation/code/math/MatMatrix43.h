@@ -31,6 +31,8 @@ struct CMatMatrix43 {
     // Turns every row r into r + (1 − cos a)·(k·(k·r)/(k·k) − r) + sin a·(r × k): for a unit axis, a turn by
     // −a about k. The translation is left as it was.
     void RotateAxis(const CMatVector3& k, float angle);
+    // Moves the translation by v in the transform's own axes: t += v.x·row 0 + v.y·row 1 + v.z·row 2.
+    void TranslateLocal(const CMatVector3& v);
 
     // a * b applies b first, then a: rotation m_b·m_a, translation t_b·m_a + t_a.
     CMatMatrix43 operator*(const CMatMatrix43& b) const;

@@ -26,6 +26,8 @@
 #include "FmtMaterialRecord.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
+#include "FxCache.h"
+#include "FxNodeMaster.h"
 #include "GdAspectCollision.h"
 #include "GdAspectNPCTag.h"
 #include "GdEntityImpostor.h"
@@ -453,6 +455,19 @@ TEST_F(VisMainTest, TeardownDeletesImpostorsFirstAndReleasesTheEffectMasterNodes
     EXPECT_EQ(CVisManager::GetInstance(), nullptr);
     EXPECT_EQ(CVisTime::GetInstance(), nullptr);
     EXPECT_FALSE(CGdIdAdministration::GetInstance().HasListener(root.get()));
+}
+
+TEST_F(VisMainTest, WithoutEffectVisualsTheTeardownStillClearsTheEffectCache) {
+    MakeWorld();
+    CFxCache::GetInstance().GetMaster("fx/Any.xml", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    MakeRoot();
+    // The manager's visuals end their effects themselves.
+    EXPECT_FALSE(CFxNodeMaster::GetAutomaticDeletion());
+    CFxNodeMaster::SetAutomaticDeletion(true);
+    EXPECT_EQ(CFxCache::GetInstance().GetTemplateCount(), 1u);
+    root.reset();
+    EXPECT_EQ(CFxCache::GetInstance().GetTemplateCount(), 0u);
+    CFxCache::DestroyTheInstance();
 }
 
 TEST_F(VisMainTest, ASecondRootNeitherOwnsNorDeletesTheManagerAndClock) {

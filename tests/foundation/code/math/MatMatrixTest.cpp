@@ -212,6 +212,16 @@ TEST(MatMatrix43, RotateAxisTurnsTheRowsByMinusTheAngle) {
     ExpectMatrixNear(n.GetRow(0), {0, -2, 0});
 }
 
+TEST(MatMatrix43, TranslateLocalMovesAlongTheTransformsOwnAxes) {
+    CMatMatrix43 m;
+    m.SetRows({0, 0, 2}, {0, 1, 0}, {-1, 0, 0});
+    m.t = {5, 6, 7};
+    const CMatMatrix43 before = m;
+    m.TranslateLocal({1, 2, 3});
+    EXPECT_EQ(m.t, CMatVector3(5 + 0 + 0 - 3, 6 + 0 + 2 + 0, 7 + 2 + 0 + 0));
+    EXPECT_FALSE(m.RotationDiffers(before));
+}
+
 TEST(MatMatrix43, SetRowsAndFromBox) {
     CMatMatrix43 m;
     m.t = {1, 2, 3};
