@@ -30,26 +30,30 @@ vec4 PixelMain() {
 }
 )";
 
-const SDspShaderClass& BillboardVertexClass() {
+}  // namespace
+
+const SDspShaderClass& PlnBillboardShaderClasses::VS_Billboards() {
     static const SDspShaderClass c =
         DspVertexClass(kBillboardVertexBody, {}, {{0, 0x101, {0}}, {0, 0x200, {0}}}, -1);
     return c;
 }
 
-const SDspShaderClass& BillboardPixelClass() {
+const SDspShaderClass& PlnBillboardShaderClasses::PS_Billboards() {
     static const SDspShaderClass c = DspPixelClass(kBillboardPixelBody, {"Billboard"},
                                                    {{0, 0x101, {0}}, {0, 0x104, {0}}, {0, 0x200, {0}}});
     return c;
 }
 
+namespace {
+
 class CShdVS_Billboards : public CDspTableVertexShader {
 public:
-    CShdVS_Billboards() : CDspTableVertexShader(BillboardVertexClass(), 0) {}
+    CShdVS_Billboards() : CDspTableVertexShader(PlnBillboardShaderClasses::VS_Billboards(), 0) {}
 };
 
 class CShdPS_Billboards : public CDspTablePixelShader {
 public:
-    CShdPS_Billboards() : CDspTablePixelShader(BillboardPixelClass(), 0) {}
+    CShdPS_Billboards() : CDspTablePixelShader(PlnBillboardShaderClasses::PS_Billboards(), 0) {}
 };
 
 }  // namespace

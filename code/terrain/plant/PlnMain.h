@@ -15,6 +15,13 @@
 class CPlnResource;
 class CPlnWind;
 
+// The billboard shader classes: the pixel class with variants for 1.1, 1.4 and 2.0, the vertex class for 1.1
+// and 2.0, all of key 0.
+namespace PlnBillboardShaderClasses {
+const SDspShaderClass& VS_Billboards();
+const SDspShaderClass& PS_Billboards();
+}  // namespace PlnBillboardShaderClasses
+
 // Billboard vertices: position, colour, one coordinate pair. A quad is four of them.
 struct SPlnBillboardVertex {
     float position[3];

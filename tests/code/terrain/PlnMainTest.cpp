@@ -88,6 +88,20 @@ TEST(PlnMain, ConstructionFillsTheWhiteTextureAndTheSharedQuadIndices) {
                       expected);
         }
         EXPECT_GE(main.GetDeclaration(), 0);
+        // Pixel variants for 1.1, 1.4 and 2.0, vertex variants for 1.1 and 2.0, all of key 0.
+        struct Row {
+            const CDspGeneratedShader* shader;
+            std::vector<std::uint16_t> versions;
+        } rows[] = {{main.GetPixelShader(), {0x101, 0x104, 0x200}}, {main.GetVertexShader(), {0x101, 0x200}}};
+        for (const Row& row : rows) {
+            ASSERT_EQ(row.shader->GetVariantCount(), row.versions.size());
+            for (std::uint32_t i = 0; i < row.versions.size(); ++i) {
+                SDspShaderVariantDesc desc;
+                ASSERT_TRUE(row.shader->GetVariantDesc(i, desc));
+                EXPECT_EQ(desc.key, 0u);
+                EXPECT_EQ(desc.version, row.versions[i]);
+            }
+        }
     }
     EXPECT_EQ(CPlnMain::GetMain(), nullptr);
 }

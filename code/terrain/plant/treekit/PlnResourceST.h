@@ -41,7 +41,6 @@ public:
     const std::string& GetCompositeTitle() const { return m_CompositeTitle; }
     const std::string& GetBranchTitle() const { return m_BranchTitle; }
     const std::string& GetShadowTitle() const { return m_ShadowTitle; }
-    ITreeKitTree& GetKitTree() const { return *m_Tree; }
 
 private:
     void BuildBranches();
