@@ -61,8 +61,8 @@ IVisRootEffects& IVisRootEffects::Get() { return *g_Effects; }
 
 SVisOverlaySwitches& CVisMain::GetOverlaySwitches() { return g_Switches; }
 
-CVisMain::CVisMain(CLogTypeBase* logType, void* /*soundSystem*/, void* /*soundArgument*/, void* managerArgument,
-                   CGdLoadProgress* progress)
+CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* /*soundSystem*/, void* /*soundArgument*/,
+                   void* managerArgument, CGdLoadProgress* progress)
     : m_LogType(logType), m_Progress(progress) {
     // Meshes of the visuals name the special materials by type code: their kinds must be readable first.
     MtlRegisterMaterialKinds();

@@ -31,6 +31,7 @@ class CGdLoadProgress;
 class CGdPlayer;
 class CGeoHeightField;
 class CLogTypeBase;
+class CSonoSoundSystem;
 class CTrnDisplay;
 class CTrnFogOfWar;
 class CVisFOW;
@@ -174,7 +175,7 @@ public:
     // logType is not owned and outlives the root; sound system, sound and manager arguments and progress may
     // be null (the editor passes null for the last three). Exceptions of a step pass out after what was
     // built is destroyed.
-    CVisMain(CLogTypeBase* logType, void* soundSystem, void* soundArgument, void* managerArgument,
+    CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, void* soundArgument, void* managerArgument,
              CGdLoadProgress* progress);
     ~CVisMain() override;
     CVisMain(const CVisMain&) = delete;

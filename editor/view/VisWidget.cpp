@@ -12,7 +12,6 @@
 #include "DspView.h"
 #include "EdCameraManager.h"
 #include "EdDebugOverlayBridge.h"
-#include "EdSoundSystem.h"
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
@@ -22,6 +21,8 @@
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
 #include "MatMatrix43.h"
+#include "SonoSettings.h"
+#include "SonoSoundSystem.h"
 #include "VisMain.h"
 #include "VisNode.h"
 
@@ -39,7 +40,8 @@ CVisWidget::CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* paren
     m_KeyStates[Qt::Key_Shift] = 0;
     m_KeyStates[Qt::Key_Control] = 0;
     m_RenderContext = std::make_unique<CDrwRenderContext>();
-    m_SoundSystem = std::make_unique<CSonoSilentSoundSystem>();
+    // Without a sound card no output opens: the system stays silent (state 2) and says nothing.
+    m_SoundSystem = std::make_unique<CSonoSoundSystem>(CSonoSettings());
     if (CDspBaseTextures* textures = DspGetTextures()) textures->SetSearchPath("base/gfx/common/", 0);
 
     try {
@@ -50,7 +52,6 @@ CVisWidget::CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* paren
         throw;
     }
     for (SCameraSlot& slot : m_CameraSlots) slot = SCameraSlot{};
-    m_SoundSystem->Mute(true);
 
     m_KeyPollTimer = new QTimer(this);
     connect(m_KeyPollTimer, &QTimer::timeout, this, &CVisWidget::OnEvent);
@@ -70,8 +71,7 @@ void CVisWidget::ReleaseAll() {
     m_Trigger.reset();
     DestroyDebugOverlay();
     m_OverlayBridge.reset();
-    if (m_SoundSystem) m_SoundSystem->Shutdown();
-    m_SoundSystem.reset();
+    m_SoundSystem.reset();  // after the visualisation, which plays through it
     m_RenderContext.reset();
     if (m_View) m_View->Release();
     m_View = nullptr;
@@ -141,6 +141,8 @@ void CVisWidget::NewMap(std::uint16_t width, std::uint16_t height) {
     ReplaceMap([&](CLogTriggerBase* trigger) {
         return std::make_unique<CLogTypeEditorEmptyMap>(trigger, width, height, 0);
     });
+    // A new map starts silent; the user's sound setting is applied afterwards (SetSoundEnabled).
+    m_SoundSystem->GetVolumeMixer().MuteAll(true);
 }
 
 void CVisWidget::LoadMap(const std::string& path) {
@@ -239,4 +241,4 @@ void CVisWidget::GoTo(const CMatVector3& position, float distance) {
 
 void CVisWidget::SetSpeed(float speed) { m_CameraSpeed = speed <= 0.0f ? 1.0f : speed; }
 
-void CVisWidget::SetSoundEnabled(bool enabled) { m_SoundSystem->Mute(!enabled); }
+void CVisWidget::SetSoundEnabled(bool enabled) { m_SoundSystem->GetVolumeMixer().MuteAll(!enabled); }

@@ -23,7 +23,7 @@ class CLogTriggerBase;
 class CLogTypeBase;
 class CVisMain;
 class CVisNode;
-class ISonoSoundSystem;
+class CSonoSoundSystem;
 class QKeyEvent;
 class QWheelEvent;
 struct CMatMatrix43;
@@ -87,7 +87,7 @@ public:
     CEdCameraManager* GetCameraManager() const { return m_CameraManager.get(); }
     CDspView* GetView() const { return m_View; }
     CDrwRenderContext& GetRenderContext() const { return *m_RenderContext; }
-    ISonoSoundSystem& GetSoundSystem() const { return *m_SoundSystem; }
+    CSonoSoundSystem& GetSoundSystem() const { return *m_SoundSystem; }
 
     // 1 on a terrain hit (result filled); 0 without a map or over the sky (result untouched).
     int PickAt(int x, int y, SPickResult& result);
@@ -170,7 +170,7 @@ private:
     std::unique_ptr<CLogTypeBase> m_LogType;
     CDspView* m_View = nullptr;
     std::unique_ptr<CDrwRenderContext> m_RenderContext;
-    std::unique_ptr<ISonoSoundSystem> m_SoundSystem;
+    std::unique_ptr<CSonoSoundSystem> m_SoundSystem;
     QTimer* m_KeyPollTimer = nullptr;
     std::unique_ptr<CEdCameraManager> m_CameraManager;
     // The cameras' debug pages go to the open map's overlay.

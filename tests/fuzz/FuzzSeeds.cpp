@@ -48,6 +48,7 @@
 #include "LogTypeEditor.h"
 #include "SampleData.h"
 #include "TestResDatabase.h"
+#include "TestSoundFiles.h"
 #include "TestTakFile.h"
 #include "TestTempDir.h"
 #include "TestWaterParametersFile.h"
@@ -869,6 +870,17 @@ std::vector<SFuzzSeed> MeshShapeSeeds() {
     return seeds;
 }
 
+std::vector<SFuzzSeed> SoundFileSeeds() {
+    const std::string wave = TestWavImage(TestSineFrames(440, 22050, 32, 0.5), 1, 22050);
+    return {{"wave_pcm", wave},
+            {"wave_adpcm_tag", TestWavImage(TestSineFrames(440, 22050, 8, 0.5, 2), 2, 22050, 2)},
+            {"wave_list_first", wave.substr(0, 12) + std::string("LIST\x03\x00\x00\x00xyz\x00", 12) + wave.substr(12)},
+            {"id3", std::string("ID3\x04\x00\x00\x00\x00\x00\x00", 10)},
+            {"mpeg_sync", std::string("\xFF\xFB\x90\x64", 4)},
+            {"ogg", std::string("OggS\x00\x02", 6)},
+            {"volume_table", "<Sound><Volumes weapon=\"0.5\" weapons=\"0.9\" ab=\"2\"/></Sound>"}};
+}
+
 }  // namespace
 
 // Tree files: the sample root's trees, the writer's at the format's limits, a placeholder and a broken one.
@@ -897,6 +909,26 @@ std::vector<SFuzzSeed> TreeSeeds() {
     seeds.push_back({"placeholder", foreign});
     seeds.push_back({"broken_line", "KTREE 1\r\nleaves = 10 5\r\nclusters = 99\r\n"});
     return seeds;
+}
+
+// Script files: what game scripts use (state tables, closures, the old library functions, long strings and
+// comments), a syntax error, an unfinished long string and a precompiled chunk's header (refused: text only).
+std::vector<SFuzzSeed> LuaScriptSeeds() {
+    return {
+        {"machine", "-- state machine of a map\n"
+                    "local states = {idle = 1, [\"alarm\"] = 2}\n"
+                    "function OnStep(n, ...)\n"
+                    "  local args = {...}\n"
+                    "  for i = 1, table.getn(args) do n = n + math.mod(args[i], 3) end\n"
+                    "  for w in string.gfind(\"a b\", \"%a\") do n = n .. w end\n"
+                    "  return n, states.idle ~= nil and 0x1F or -1.5e3\n"
+                    "end\n"
+                    "t = setmetatable({}, {__index = function(_, k) return k end})\n"},
+        {"strings", "s = [==[long\n]] string]==] .. 'esc\\n\\065\\z  tail' --[[ block\ncomment ]] goto done ::done::"},
+        {"syntax_error", "function broken(\n  return = 1\nend"},
+        {"open_string", "x = [[never closed"},
+        {"bytecode", std::string("\x1bLuaR\x00\x01\x04\x08\x04\x08\x00", 12) + "\x19\x93\r\n\x1a\n"},
+    };
 }
 
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
@@ -933,5 +965,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "mesh_shapes") return MeshShapeSeeds();
     if (target == "trees") return TreeSeeds();
     if (target == "fx_sound_variants") return FxSoundVariantSeeds();
+    if (target == "lua_script") return LuaScriptSeeds();
+    if (target == "sound_file") return SoundFileSeeds();
     return {};
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "AudFileType.h"
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
@@ -76,9 +77,11 @@
 #include "ResBuildingRTS.h"
 #include "ResMain.h"
 #include "ResMeshCache.h"
+#include "ScriptLuaState.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
+#include "SonoVolumeMixer.h"
 #include "TestResDatabase.h"
 #include "TestTempDir.h"
 #include "TreeKit.h"
@@ -687,6 +690,20 @@ void FuzzFxSoundVariants(const std::uint8_t* data, std::size_t size) {
         variants.Load("base/gfx/effects/sounds.xml");
         for (int i = 0; i < 4; ++i) variants.PickVariant();
     });
+// Sound files: the file-type probe and the WAV "fmt " reader over the bytes as they are, and the same bytes as
+// a volume table.
+void FuzzSoundFile(const std::uint8_t* data, std::size_t size) {
+    SAudWavInfo info;
+    if (AudReadWavInfo(data, std::uint32_t(size), info) && info.dataSize > 0) {
+        if (std::uint64_t(info.dataOffset) + info.dataSize > size) std::abort();  // the data must lie inside
+        volatile std::uint8_t last = data[info.dataOffset + info.dataSize - 1];
+        (void)last;
+    }
+    AudProbeFileType(data, std::uint32_t(size));
+    CFuzzHome::Get().Write("base/data/volumes.xml", data, size);
+    CSonoVolumeMixer mixer;
+    mixer.LoadVolumeTable("base/data/volumes.xml", "Volumes");
+    for (const auto& [id, volume] : mixer.GetVolumeTable()) mixer.GetVolume(id);
 }
 
 // The waterfall tool's definitions file, read into its map of definitions.
@@ -1082,6 +1099,21 @@ void FuzzTrees(const std::uint8_t* data, std::size_t size) {
     (void)keep;
 }
 
+// Script files as the script host reads them (through the file system) and compiles them; compiled only, never
+// run, so an input cannot loop. One state for the process, as the editor keeps one per map.
+// A file the host cannot read is a fault of the target, not an input: it prints the reason and aborts.
+void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
+    static CScriptLuaState lua;
+    lua.SetPrintSink([](std::uint32_t, void*, std::string_view line) {
+        std::fprintf(stderr, "%.*s", int(line.size()), line.data());
+        std::abort();
+    }, 0);
+    CFuzzHome::Get().Write("fuzz_script.lua", data, size);
+    lua.RunString("local chunk, message = loadfile('fuzz_script.lua')\n"
+                  "if message and message:find('^cannot read') then print(message) end");
+    CFuzzHome::Get().Remove("fuzz_script.lua");
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -1123,6 +1155,8 @@ const std::vector<SFuzzTarget> kTargets = {
     {"mesh_shapes", &Run<FuzzMeshShapes>},
     {"trees", &Run<FuzzTrees>},
     {"fx_sound_variants", &Run<FuzzFxSoundVariants>},
+    {"lua_script", &Run<FuzzLuaScript>},
+    {"sound_file", &Run<FuzzSoundFile>},
 };
 
 }  // namespace

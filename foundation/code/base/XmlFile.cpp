@@ -164,6 +164,15 @@ std::string CXmlNodeHandle::GetAttribute(const std::string& name) const {
     return value ? value : "";
 }
 
+std::vector<std::pair<std::string, std::string>> CXmlNodeHandle::GetAttributeList() const {
+    std::vector<std::pair<std::string, std::string>> list;
+    const TiXmlElement* element = m_Node ? m_Node->ToElement() : nullptr;
+    for (const TiXmlAttribute* attribute = element ? element->FirstAttribute() : nullptr; attribute;
+         attribute = attribute->Next())
+        list.emplace_back(attribute->Name(), attribute->Value());
+    return list;
+}
+
 bool CXmlNodeHandle::GetAttributeString(const std::string& name, std::string& out) const {
     const std::string value = GetAttribute(name);
     if (value.empty()) return false;

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CBaseStringList;
 class TiXmlDocument;
@@ -79,6 +81,8 @@ public:
     bool GetAttributeString(const std::string& name, std::string& out) const;
     bool GetAttributeInt(const std::string& name, int& out) const;      // atoi
     bool GetAttributeFloat(const std::string& name, float& out) const;  // atof
+    // Name and value text of every attribute of the current element, in document order.
+    std::vector<std::pair<std::string, std::string>> GetAttributeList() const;
     // Setters: false when the current node is none or no element.
     bool SetAttribute(const std::string& name, const std::string& value);
     bool SetAttributeInt(const std::string& name, int value);

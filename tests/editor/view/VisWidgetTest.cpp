@@ -18,7 +18,7 @@
 #include "DspTestDoubles.h"
 #include "DspView.h"
 #include "EdCameraManager.h"
-#include "EdSoundSystem.h"
+#include "SonoSoundSystem.h"
 #include "EdTestVectors.h"
 #include "EdViewWindow.h"
 #include "EdWidgetTestKit.h"
@@ -105,7 +105,10 @@ TEST_F(VisWidgetTest, TheFirstMapIsMadeAtConstructionWithItsCamerasOnTheMainView
     EXPECT_EQ(Cameras().GetCurrentController()->GetView(), widget->GetView());
     EXPECT_EQ(widget->GetVisMain()->GetFarDistance(), 1000.0f);
     EXPECT_EQ(widget->GetVisMain()->GetAutoLighting(), 0);
-    EXPECT_TRUE(widget->GetSoundSystem().IsMuted());
+    // No sound card here: the sound system runs silent, and a new map starts with every group muted.
+    CSonoSoundSystem& sound = widget->GetSoundSystem();
+    EXPECT_EQ(sound.GetState(), CSonoSoundSystem::kStateNoOutput);
+    EXPECT_EQ(sound.GetVolumeMixer().GetGain(0x1F), 0.0f);
     EXPECT_EQ(widget->IsKeyPressed(Qt::Key_Shift), 0);
     EXPECT_EQ(widget->GetSpeed(), 1.0f);
     EXPECT_EQ(widget->focusPolicy(), Qt::WheelFocus);
@@ -114,7 +117,7 @@ TEST_F(VisWidgetTest, TheFirstMapIsMadeAtConstructionWithItsCamerasOnTheMainView
     // The cameras start above the map's centre, looking ahead along z.
     EXPECT_NEAR(Free().GetPosition().x, world.GetWorldSizeXMeter() / 2, 1e-3f);
     widget->SetSoundEnabled(true);
-    EXPECT_FALSE(widget->GetSoundSystem().IsMuted());
+    EXPECT_EQ(sound.GetVolumeMixer().GetGain(0x1F), 1.0f);
 
     // The cameras' pages are on the open map's overlay, a fresh one with each map.
     const CDebugMain* overlay = GetDebugOverlay();
@@ -123,6 +126,7 @@ TEST_F(VisWidgetTest, TheFirstMapIsMadeAtConstructionWithItsCamerasOnTheMainView
     EXPECT_EQ(overlay->GetPageCount(), 3u);  // free, iso and debug (the track camera shows none)
     EXPECT_NE(Free().GetDebugPageId(), 0);
     widget->NewMap(256, 256);
+    EXPECT_EQ(sound.GetVolumeMixer().GetGain(0x1F), 0.0f);
     ASSERT_NE(GetDebugOverlay(), nullptr);
     EXPECT_EQ(GetDebugOverlay()->GetPageCount(), 3u);
     EXPECT_EQ(GetDebugOverlay()->GetScene(), widget->GetVisMain()->GetScene());

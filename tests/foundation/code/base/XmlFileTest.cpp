@@ -147,6 +147,21 @@ TEST_F(XmlFileTest, TypedGettersReportPresence) {
     EXPECT_FALSE(h.SetText("x"));  // first child is no text node
 }
 
+TEST_F(XmlFileTest, AttributeListWalksTheCurrentElementInDocumentOrder) {
+    CXmlFile file("base/config.xml");
+    CXmlNodeHandle h(file);
+    using SAttributes = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(h.GetAttributeList(), (SAttributes{{"version", "3"}, {"scale", "1.5"}, {"empty", ""}, {"word", "abc"},
+                                                 {"lead", "12ab"}}));
+    ASSERT_TRUE(h.Find("Width"));
+    EXPECT_TRUE(h.GetAttributeList().empty());
+    ASSERT_TRUE(h.ToFirstChild());  // the text node "1024"
+    EXPECT_TRUE(h.GetAttributeList().empty());
+    CXmlNodeHandle none(file);
+    none.ToParent();
+    EXPECT_TRUE(none.GetAttributeList().empty());
+}
+
 TEST_F(XmlFileTest, SettersWriteExactNumbersAndSaveWithCrLf) {
     {
         CXmlFile file("base/config.xml");

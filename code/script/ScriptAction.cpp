@@ -1,0 +1,3 @@
+#include "ScriptAction.h"
+
+CScriptAction::~CScriptAction() = default;

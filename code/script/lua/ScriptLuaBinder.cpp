@@ -1,0 +1,101 @@
+#include "ScriptLuaBinder.h"
+
+#include <stdexcept>
+#include <string>
+
+#include <luabind/detail/class_rep.hpp>
+
+namespace {
+
+const char* ScriptLuaKindName(EScriptLuaArg kind) { return kind == EScriptLuaArg::Text ? "string" : "number"; }
+
+bool ScriptLuaMatches(lua_State* state, const SScriptLuaOverload& overload, int count) {
+    if (int(overload.kinds.size()) != count) return false;
+    for (int i = 0; i < count; ++i) {
+        const int wanted = overload.kinds[std::size_t(i)] == EScriptLuaArg::Text ? LUA_TSTRING : LUA_TNUMBER;
+        if (lua_type(state, i + 2) != wanted) return false;
+    }
+    return true;
+}
+
+// "No matching overload found for C(number, nil); candidates: C(string) C(string, string)" on the stack top.
+void ScriptLuaPushNoMatch(lua_State* state, const SScriptLuaClassRow& row, int count) {
+    luaL_Buffer text;
+    luaL_buffinit(state, &text);
+    luaL_addstring(&text, "No matching overload found for ");
+    luaL_addstring(&text, row.luaName);
+    luaL_addchar(&text, '(');
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) luaL_addstring(&text, ", ");
+        luaL_addstring(&text, luaL_typename(state, i + 2));
+    }
+    luaL_addstring(&text, "); candidates:");
+    if (row.overloads.empty()) luaL_addstring(&text, " none");
+    for (const SScriptLuaOverload& overload : row.overloads) {
+        luaL_addchar(&text, ' ');
+        luaL_addstring(&text, row.luaName);
+        luaL_addchar(&text, '(');
+        for (std::size_t i = 0; i < overload.kinds.size(); ++i) {
+            if (i > 0) luaL_addstring(&text, ", ");
+            luaL_addstring(&text, ScriptLuaKindName(overload.kinds[i]));
+        }
+        luaL_addchar(&text, ')');
+    }
+    luaL_pushresult(&text);
+}
+
+// `__init` of every bound class: luabind calls it with the new instance and the script's arguments.
+int ScriptLuaInit(lua_State* state) {
+    const auto* row = static_cast<const SScriptLuaClassRow*>(lua_touserdata(state, lua_upvalueindex(1)));
+    const int count = lua_gettop(state) - 1;
+    const SScriptLuaOverload* chosen = nullptr;
+    for (const SScriptLuaOverload& overload : row->overloads) {
+        if (ScriptLuaMatches(state, overload, count)) {
+            chosen = &overload;
+            break;
+        }
+    }
+    if (!chosen) {
+        ScriptLuaPushNoMatch(state, *row, count);
+        return lua_error(state);
+    }
+    // Lua unwinds with longjmp: nothing with a destructor may be alive when the error is raised.
+    bool failed = false;
+    try {
+        row->adopt(state, chosen->make(state, 2));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed) return luaL_error(state, "%s: construction failed", row->luaName);
+    return 0;
+}
+
+}  // namespace
+
+void ScriptLuaAddConstants(luabind::detail::class_base& declaration, const SScriptLuaClassRow& row) {
+    for (const auto& [name, value] : row.constants) declaration.add_static_constant(name, value);
+}
+
+void ScriptLuaCommitGroup(lua_State* state, const std::vector<SScriptLuaClassRow>& rows) {
+    namespace lbd = luabind::detail;
+    for (const SScriptLuaClassRow& row : rows) {
+        lua_getglobal(state, row.luaName);
+        const bool taken = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+        if (taken) throw std::logic_error(std::string("Lua class name registered twice: ") + row.luaName);
+        // One class per commit: luabind's `module(L)[a, b]` chains trip C++20's comma-subscript warning.
+        luabind::module(state)[row.declare(row)];
+
+        lua_getglobal(state, row.luaName);
+        auto* rep = static_cast<lbd::class_rep*>(lua_touserdata(state, -1));
+        // luabind looks constructors up as `__init` in the class's tables.
+        rep->get_table(state);
+        rep->get_default_table(state);
+        for (int table : {-2, -1}) {
+            lua_pushlightuserdata(state, const_cast<SScriptLuaClassRow*>(&row));
+            lua_pushcclosure(state, &ScriptLuaInit, 1);
+            lua_setfield(state, table - 1, "__init");
+        }
+        lua_pop(state, 3);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The table-driven binder of the script classes. Includes luabind: only the binder's own sources (the four
+// registration groups) and tests include it, never a public header.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <lua.hpp>
+#include <luabind/class.hpp>
+#include <luabind/scope.hpp>
+
+#include "ScriptLuaConvert.h"
+
+// One script class as Lua sees it: its global name, the luabind declaration (native class, binding base,
+// methods), the constructor overloads and the integer constants read as fields of the class.
+struct SScriptLuaClassRow {
+    const char* luaName;
+    // Declares the class (with its constants: ScriptLuaAddConstants) for luabind.
+    luabind::scope (*declare)(const SScriptLuaClassRow& row);
+    // Hands a made object over to the Lua instance at stack index 1 (the object being constructed).
+    void (*adopt)(lua_State* state, void* object);
+    std::vector<SScriptLuaOverload> overloads;
+    std::vector<std::pair<const char*, int>> constants;
+};
+
+void ScriptLuaAddConstants(luabind::detail::class_base& declaration, const SScriptLuaClassRow& row);
+
+template <class T, class Base>
+luabind::scope ScriptLuaDeclare(const SScriptLuaClassRow& row) {
+    luabind::class_<T, luabind::bases<Base>> declaration(row.luaName);
+    ScriptLuaAddConstants(declaration, row);
+    return declaration;
+}
+
+// What luabind's own constructors do: the instance owns the object through a unique_ptr holder.
+template <class T>
+void ScriptLuaAdopt(lua_State* state, void* object) {
+    namespace lbd = luabind::detail;
+    std::unique_ptr<T> instance(static_cast<T*>(object));
+    lbd::object_rep* self = static_cast<lbd::object_rep*>(lua_touserdata(state, 1));
+    using Holder = lbd::pointer_holder<std::unique_ptr<T>, T>;
+    void* naked = instance.get();
+    void* storage = self->allocate(sizeof(Holder));
+    self->set_instance(new (storage) Holder(std::move(instance), lbd::registered_class<T>::id, naked));
+}
+
+// A row of class T bound with base `Base`; `declare` replaces the plain declaration where the class has methods.
+template <class T, class Base>
+SScriptLuaClassRow ScriptLuaClass(const char* luaName, std::vector<SScriptLuaOverload> overloads,
+                                  std::vector<std::pair<const char*, int>> constants = {},
+                                  luabind::scope (*declare)(const SScriptLuaClassRow&) = &ScriptLuaDeclare<T, Base>) {
+    return {luaName, declare, &ScriptLuaAdopt<T>, std::move(overloads), std::move(constants)};
+}
+
+// Registers the rows into the state's globals, class by class in order. Throws std::logic_error when a row's
+// name is already a global (another row, a class of the package's own registration, anything). The rows must
+// outlive the state: the constructors refer to them.
+void ScriptLuaCommitGroup(lua_State* state, const std::vector<SScriptLuaClassRow>& rows);

@@ -1,0 +1,170 @@
+#include <cstring>
+#include <exception>
+
+#include <lua.hpp>
+
+#include "ScriptLuaHost.h"
+
+// Lua unwinds errors with longjmp: these functions raise only where no object with a destructor is alive.
+
+namespace {
+
+CScriptLuaState& ScriptLuaHostOf(lua_State* state) {
+    return *static_cast<CScriptLuaState*>(lua_touserdata(state, lua_upvalueindex(1)));
+}
+
+enum class EScriptLuaLoad { Loaded, CompileFailed, Unreadable };
+
+// Pushes the compiled chunk, the compiler's message, or "cannot read <name>: <file-system text>".
+EScriptLuaLoad ScriptLuaLoadNamed(lua_State* state, const char* name) {
+    try {
+        const std::vector<char> bytes = ScriptLuaReadWhole(name);
+        return luaL_loadbufferx(state, bytes.data(), bytes.size(), name, "t") == LUA_OK ? EScriptLuaLoad::Loaded
+                                                                                       : EScriptLuaLoad::CompileFailed;
+    } catch (const std::exception& e) {
+        lua_pushfstring(state, "cannot read %s: %s", name, e.what());
+        return EScriptLuaLoad::Unreadable;
+    }
+}
+
+bool ScriptLuaNamedFunction(const char* nameWhat) {
+    for (const char* kind : {"global", "local", "field", "method", "upvalue"})
+        if (std::strcmp(nameWhat, kind) == 0) return true;
+    return false;
+}
+
+// Levels 1..depth exist: found by doubling, then bisection (a stack overflow leaves very deep stacks).
+int ScriptLuaStackDepth(lua_State* state) {
+    lua_Debug ar;
+    int known = 0, missing = 1;
+    while (lua_getstack(state, missing, &ar)) {
+        known = missing;
+        missing *= 2;
+    }
+    while (missing - known > 1) {
+        const int middle = known + (missing - known) / 2;
+        (lua_getstack(state, middle, &ar) ? known : missing) = middle;
+    }
+    return known;
+}
+
+void ScriptLuaPushTraceEntry(lua_State* state, int level) {
+    lua_Debug ar;
+    lua_getstack(state, level, &ar);
+    lua_getinfo(state, "Snl", &ar);
+    lua_pushliteral(state, "\n--> ");
+    if (ar.currentline > 0) lua_pushfstring(state, "line %d ", ar.currentline);
+    const bool isLua = std::strcmp(ar.what, "Lua") == 0 || std::strcmp(ar.what, "main") == 0;
+    if (*ar.namewhat != '\0' && ScriptLuaNamedFunction(ar.namewhat)) {
+        lua_pushfstring(state, "in function '%s'", ar.name);
+    } else if (std::strcmp(ar.what, "main") == 0) {
+        lua_pushfstring(state, "in main chunk of \"%s\"", ar.source);
+    } else if (std::strcmp(ar.what, "C") == 0) {
+        lua_pushliteral(state, "<C function>");
+        if (ar.name) lua_pushfstring(state, " '%s'", ar.name);
+    } else if (std::strcmp(ar.what, "tail") == 0) {
+        // Lua 5.2 keeps no frame for a tail call; the form stays for its layout's sake.
+        lua_pushliteral(state, "<tail call>");
+    } else {
+        lua_pushfstring(state, "in local function at line %d", ar.linedefined);
+    }
+    if (isLua) {
+        const char* lineEnd = std::strchr(ar.source, '\n');
+        lua_pushliteral(state, " defined in \"");
+        lua_pushlstring(state, ar.source, lineEnd ? std::size_t(lineEnd - ar.source) : std::strlen(ar.source));
+        lua_pushliteral(state, "\"");
+    }
+}
+
+}  // namespace
+
+int ScriptLuaPrint(lua_State* state) {
+    const int count = lua_gettop(state);
+    luaL_checkstack(state, 2 * count + 2, "too many arguments to print");
+    lua_getglobal(state, "tostring");
+    const int toString = count + 1;
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(state, toString);
+        lua_pushvalue(state, i);
+        lua_call(state, 1, 1);
+        if (!lua_isstring(state, -1)) {
+            lua_pushliteral(state, "`tostring' must return a string to `print'");
+            return lua_error(state);
+        }
+        if (i < count) lua_pushliteral(state, "\t");
+    }
+    lua_pushliteral(state, "\n");
+    lua_concat(state, lua_gettop(state) - toString);
+    std::size_t length = 0;
+    const char* line = lua_tolstring(state, -1, &length);
+    SScriptLuaHostAccess::Print(ScriptLuaHostOf(state), std::string_view(line, length));
+    return 0;
+}
+
+int ScriptLuaLoadFile(lua_State* state) {
+    const char* name = luaL_checkstring(state, 1);
+    if (ScriptLuaLoadNamed(state, name) == EScriptLuaLoad::Loaded) return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+int ScriptLuaDoFile(lua_State* state) {
+    const char* name = luaL_checkstring(state, 1);
+    const int top = lua_gettop(state);
+    switch (ScriptLuaLoadNamed(state, name)) {
+    case EScriptLuaLoad::Unreadable:
+        // The error value is what was on top before: the file name.
+        lua_settop(state, top);
+        return lua_error(state);
+    case EScriptLuaLoad::CompileFailed: return lua_error(state);
+    case EScriptLuaLoad::Loaded: break;
+    }
+    lua_call(state, 0, LUA_MULTRET);
+    return lua_gettop(state) - top;
+}
+
+int ScriptLuaAlert(lua_State* state) {
+    std::size_t length = 0;
+    const char* text;
+    if (lua_type(state, 1) == LUA_TSTRING || lua_type(state, 1) == LUA_TNUMBER) {
+        text = lua_tolstring(state, 1, &length);
+    } else {
+        // No text of its own: say what it was, so the stored text is never a stale one.
+        text = lua_pushfstring(state, "(error object is a %s value)", luaL_typename(state, 1));
+        length = std::strlen(text);
+    }
+    try {
+        SScriptLuaHostAccess::SetLastError(ScriptLuaHostOf(state), text, length);
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
+
+int ScriptLuaTraceback(lua_State* state) {
+    if (lua_gettop(state) == 0) {
+        lua_pushliteral(state, "");
+    } else if (!lua_isstring(state, 1)) {
+        lua_settop(state, 1);
+        return 1;
+    } else {
+        lua_settop(state, 1);
+        lua_pushliteral(state, "\n");
+    }
+    lua_pushliteral(state, "\nstack traceback:");
+    lua_concat(state, lua_gettop(state));
+    // Levels 1 to 11; from 23 levels on, "..." and the last 10 only.
+    const int depth = ScriptLuaStackDepth(state);
+    const bool cut = depth >= 23;
+    for (int level = 1; level <= depth; ++level) {
+        if (cut && level == 12) {
+            lua_pushliteral(state, "\n...");
+            lua_concat(state, 2);
+            level = depth - 10;
+            continue;
+        }
+        ScriptLuaPushTraceEntry(state, level);
+        lua_concat(state, lua_gettop(state));
+    }
+    return 1;
+}

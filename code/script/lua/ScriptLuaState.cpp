@@ -1,0 +1,118 @@
+#include "ScriptLuaState.h"
+
+#include <cstdio>
+
+#include <lua.hpp>
+#include <luabind/open.hpp>
+
+#include "BaseStreamException.h"
+#include "FsFileInput.h"
+#include "LuaException.h"
+#include "LuaPackage.h"
+#include "ScriptLuaHost.h"
+
+std::int32_t ScriptLuaStatusCode(int luaStatus) {
+    switch (luaStatus) {
+    case LUA_OK: return 0;
+    case LUA_ERRFILE: return 2;
+    case LUA_ERRSYNTAX: return 3;
+    case LUA_ERRMEM: return 4;
+    case LUA_ERRERR: return 5;
+    default: return 1;  // LUA_ERRRUN, and LUA_ERRGCMM: a failing finaliser was a run-time error before 5.2
+    }
+}
+
+CScriptLuaState::CScriptLuaState() {
+    m_State = luaL_newstate();
+    if (!m_State) throw CLuaException(6, "Could not open lua state");
+    try {
+        // Only these: io, os and debug come with the registration package; package (require) never.
+        const luaL_Reg libraries[] = {{"_G", luaopen_base},
+                                      {LUA_COLIBNAME, luaopen_coroutine},
+                                      {LUA_MATHLIBNAME, luaopen_math},
+                                      {LUA_STRLIBNAME, luaopen_string},
+                                      {LUA_TABLIBNAME, luaopen_table}};
+        for (const luaL_Reg& library : libraries) {
+            luaL_requiref(m_State, library.name, library.func, 1);
+            lua_pop(m_State, 1);
+        }
+        luabind::open(m_State);
+        ScriptLuaOpenCompat(m_State);
+        RegisterFunction("print", &ScriptLuaPrint);
+        RegisterFunction("loadfile", &ScriptLuaLoadFile);
+        RegisterFunction("dofile", &ScriptLuaDoFile);
+        RegisterFunction("_ALERT", &ScriptLuaAlert);
+        RegisterFunction("_TRACEBACK", &ScriptLuaTraceback);
+        lua_pushnil(m_State);
+        lua_setglobal(m_State, "require");
+        // Kept at the stack bottom for the state's life: a package may replace the global later.
+        lua_getglobal(m_State, "_TRACEBACK");
+        m_TracebackIndex = lua_gettop(m_State);
+    } catch (...) {
+        lua_close(m_State);
+        throw;
+    }
+}
+
+CScriptLuaState::~CScriptLuaState() {
+    if (m_State) lua_close(m_State);
+    m_LastError.clear();
+}
+
+void CScriptLuaState::RegisterPackage(CLuaPackage& package) { package.Register(m_State); }
+
+void CScriptLuaState::RegisterFunction(const char* name, HostFunction function) {
+    lua_pushlightuserdata(m_State, this);
+    lua_pushcclosure(m_State, function, 1);
+    lua_setglobal(m_State, name);
+}
+
+void CScriptLuaState::RunString(const std::string& code) {
+    // Text only: a precompiled chunk is not checked by Lua and can crash the interpreter.
+    int status = luaL_loadbufferx(m_State, code.data(), code.size(), code.c_str(), "t");
+    if (status == LUA_OK) status = lua_pcall(m_State, 0, LUA_MULTRET, m_TracebackIndex);
+    ThrowOnFailure(status);
+}
+
+void CScriptLuaState::RunFile(const std::string& path) {
+    int status;
+    {
+        const std::vector<char> bytes = ScriptLuaReadWhole(path);
+        status = luaL_loadbufferx(m_State, bytes.data(), bytes.size(), path.c_str(), "t");
+    }
+    if (status == LUA_OK) status = lua_pcall(m_State, 0, LUA_MULTRET, 0);
+    ThrowOnFailure(status);
+}
+
+void CScriptLuaState::ThrowOnFailure(int luaStatus) {
+    // Lua 5.2 no longer calls _ALERT by itself.
+    ScriptLuaCallAlert(m_State, luaStatus);
+    if (luaStatus != LUA_OK) throw CLuaException(ScriptLuaStatusCode(luaStatus), m_LastError);
+}
+
+std::vector<char> ScriptLuaReadWhole(const std::string& path) {
+    CFsFileInput in(path);
+    std::vector<char> bytes(in.GetSize());
+    if (!bytes.empty() && in.Read(bytes.data(), std::uint32_t(bytes.size())) != bytes.size())
+        throw CFsException(1, path, "Could not read the whole file (" + path + ")");
+    return bytes;
+}
+
+void ScriptLuaCallAlert(lua_State* state, int luaStatus) {
+    if (luaStatus == LUA_OK) return;
+    // Raw look-up and a protected call: a script's metatable on _G or a failing _ALERT must not raise here,
+    // outside any protected call.
+    lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushliteral(state, "_ALERT");
+    lua_rawget(state, -2);
+    lua_remove(state, -2);
+    if (lua_isfunction(state, -1)) {
+        lua_pushvalue(state, -2);
+        if (lua_pcall(state, 1, 0, 0) != LUA_OK) lua_pop(state, 1);
+        lua_pop(state, 1);
+        return;
+    }
+    const char* text = lua_tostring(state, -2);
+    std::fprintf(stderr, "%s\n", text ? text : "");
+    lua_pop(state, 2);
+}

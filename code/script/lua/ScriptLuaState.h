@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct lua_State;
+class CLuaPackage;
+
+// Maps a status of the Lua 5.2 API to the script system's codes (CLuaException): run-time 1, file 2, syntax 3,
+// memory 4, error handler 5; an error in a finaliser counts as a run-time error; 0 stays 0.
+std::int32_t ScriptLuaStatusCode(int luaStatus);
+
+// The script system's one Lua interpreter. Opens base (with coroutines), math, string and table, luabind, the
+// Lua 5.0 functions game scripts rely on, and the host's own print, loadfile, dofile, _ALERT and _TRACEBACK;
+// require, io, os and debug are absent. Files are read through the file system (disk, then pak archives).
+// One thread; never copied.
+class CScriptLuaState {
+public:
+    // Receives each printed line (tab-joined values and a line feed). `context` is the host's opaque block.
+    using PrintSink = void (*)(std::uint32_t userValue, void* context, std::string_view line);
+    using HostFunction = int (*)(lua_State*);
+
+    // Throws CLuaException(6, "Could not open lua state") when no state can be created.
+    CScriptLuaState();
+    ~CScriptLuaState();
+    CScriptLuaState(const CScriptLuaState&) = delete;
+    CScriptLuaState& operator=(const CScriptLuaState&) = delete;
+
+    void RegisterPackage(CLuaPackage& package);
+    // Sets the global `name` to a closure of `function` whose upvalue 1 is this host (light userdata).
+    void RegisterFunction(const char* name, HostFunction function);
+    // Runs `code` (its own text is the chunk name) under the host's traceback handler. Throws CLuaException
+    // with the status and the last error text on failure; what the chunk returns stays on the Lua stack.
+    void RunString(const std::string& code);
+    // Runs a file read whole through the file system, its path as chunk name, without a traceback. A file
+    // that cannot be opened throws CFsException; a failed load or run throws CLuaException.
+    void RunFile(const std::string& path);
+    lua_State* GetLuaState() const { return m_State; }
+
+    // None is installed by the system: printed text is dropped.
+    void SetPrintSink(PrintSink sink, std::uint32_t userValue) {
+        m_PrintSink = sink;
+        m_PrintSinkUserValue = userValue;
+    }
+    // The text the host's _ALERT stored last; a successful run keeps it.
+    const std::string& GetLastError() const { return m_LastError; }
+
+private:
+    friend struct SScriptLuaHostAccess;
+
+    void ThrowOnFailure(int luaStatus);
+
+    PrintSink m_PrintSink = nullptr;
+    std::uint32_t m_PrintSinkUserValue = 0;
+    struct SPrintContext {
+        void* reserved = nullptr;
+    } m_PrintContext;
+    lua_State* m_State = nullptr;
+    std::string m_LastError;
+    int m_TracebackIndex = 0;
+};

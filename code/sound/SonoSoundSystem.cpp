@@ -1,0 +1,84 @@
+#include "SonoSoundSystem.h"
+
+#include <algorithm>
+
+#include "AudOpenAlBackend.h"
+#include "SonoClock.h"
+#include "SonoFileCallbacks.h"
+#include "SonoPlugin.h"
+
+CSonoSoundSystem::CSonoSoundSystem(const CSonoSettings& settings, std::unique_ptr<IAudBackend> backend,
+                                   FMakeChannelPool makePool)
+    : m_Backend(backend ? std::move(backend) : std::make_unique<CAudOpenAlBackend>()),
+      m_RequestCache(std::make_unique<CSonoNullRequestCache>()),
+      m_MusicManager(std::make_unique<CSonoNullMusicManager>()),
+      m_SfxManager(std::make_unique<CSonoNullSfxManager>()) {
+    if (!m_Backend->Startup()) {
+        m_State = kStateNoLibrary;
+        return;
+    }
+    SAudFileCallbacks callbacks;
+    callbacks.open = SonoFileOpen;
+    callbacks.close = SonoFileClose;
+    callbacks.seek = SonoFileSeek;
+    callbacks.read = SonoFileRead;
+    m_Backend->SetFileCallbacks(callbacks);
+    if (!m_Backend->OpenOutput(settings.outputRate, settings.outputBits, settings.outputChannels)) {
+        m_State = kStateNoOutput;
+        return;
+    }
+    m_State = kStateRunning;
+    m_ChannelPool = makePool ? makePool(*this, settings) : std::make_unique<CSonoNullChannelPool>();
+    m_Listener = std::make_unique<CSonoNullListener>();
+}
+
+CSonoSoundSystem::~CSonoSoundSystem() {
+    for (CSonoPlugin* plugin : m_Plugins) delete plugin;
+    m_Plugins.clear();
+    m_Listener.reset();
+    if (m_ChannelPool) m_ChannelPool->StopAll();
+    m_ChannelPool.reset();
+    // Whatever start-up reached (library, device, context) is released in every state, not only when
+    // the pool was made.
+    m_Backend->Shutdown();
+}
+
+void CSonoSoundSystem::Update() {
+    if (m_State != kStateRunning || m_PauseBits != 0) return;
+    CSonoClock::Tick();
+    m_Backend->Update();
+    m_ChannelPool->Update();
+    m_Mixer.Update();
+    m_RequestCache->Update();
+    m_MusicManager->Update();
+    m_SfxManager->Update();
+    for (CSonoPlugin* plugin : m_Plugins) plugin->Update();
+}
+
+CSonoChannelEffectState* CSonoSoundSystem::Play(const CSonoSoundRequest& request,
+                                                const CSonoChannelEffect& effect) {
+    return IsRunning() ? m_ChannelPool->Play(request, effect) : nullptr;
+}
+
+CSonoSoundRequest* CSonoSoundSystem::GetRequest(const std::string& name, ESonoChannelKind kind) {
+    return m_RequestCache->Get(name, kind);
+}
+
+void CSonoSoundSystem::Pause(uint32_t bits) {
+    if (m_ChannelPool && m_PauseBits == 0) m_ChannelPool->PauseAll();
+    m_PauseBits |= bits;
+}
+
+void CSonoSoundSystem::Resume(uint32_t bits) {
+    m_PauseBits &= ~bits;
+    if (m_ChannelPool && m_PauseBits == 0) m_ChannelPool->ResumeAll();
+}
+
+void CSonoSoundSystem::AddPlugin(CSonoPlugin* plugin) {
+    m_Plugins.push_back(plugin);
+}
+
+void CSonoSoundSystem::RemovePlugin(CSonoPlugin* plugin) {
+    const auto it = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+    if (it != m_Plugins.end()) m_Plugins.erase(it);
+}

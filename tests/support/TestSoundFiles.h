@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Sound fixtures made by the tests: PCM samples, a RIFF WAVE writer from the format description, and Ogg
+// Vorbis and MP3 through libsndfile's encoder.
+
+// Interleaved 16-bit frames of a sine of `hz` at `amplitude` (0..1), the same on every channel.
+std::vector<int16_t> TestSineFrames(double hz, int rate, int frames, double amplitude, int channels = 1);
+
+// A RIFF WAVE image: "fmt " with `formatTag` (1 = PCM) and a "data" chunk of the samples.
+std::string TestWavImage(const std::vector<int16_t>& samples, int channels, int rate, uint16_t formatTag = 1);
+
+enum class ETestEncoding { kOggVorbis, kMp3 };
+// Empty when the encoder fails.
+std::string TestEncodeSound(const std::vector<int16_t>& samples, int channels, int rate,
+                            ETestEncoding encoding);
+// Whether this libsndfile lists MPEG among its major formats.
+bool TestMp3Supported();
