@@ -10,3 +10,16 @@ SPlnWindFollower::SPlnWindFollower()
       integral(0.0f),
       previousError(0.0f),
       started(0) {}
+
+float SPlnWindFollower::Step(float t) {
+    if (t == 0.0f || t > 1.0f) return value;
+    const float error = t * (target - value);
+    const float output =
+        (integral + error) * ki + error * kp + (started ? (previousError - error) * kd : 0.0f);
+    integral += error;
+    started = 1;
+    previousError = error;
+    lastOutput = output;
+    value += output;
+    return value;
+}

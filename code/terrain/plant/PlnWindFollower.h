@@ -8,6 +8,14 @@ struct SPlnWindFollower {
     // At rest on 0, a purely proportional follower (kp 1).
     SPlnWindFollower();
 
+    // One step of time t towards the target; t = 0 or t > 1 changes nothing. Returns the new value.
+    float Step(float t);
+    void SetGains(float p, float i, float d) {
+        kp = p;
+        ki = i;
+        kd = d;
+    }
+
     float value;
     float target;
     float kp;

@@ -14,6 +14,7 @@
 #include "FmtImageFile.h"
 #include "FmtTreeKitFile.h"
 #include "MatMatrix43.h"
+#include "PlnMain.h"
 #include "PlnTreeMaterials.h"
 #include "PlnTreeShaders.h"
 #include "TestTempDir.h"
@@ -84,6 +85,14 @@ TEST_F(PlnTreeGLTest, EveryVariantCompilesAndLinks) {
         }
     ASSERT_NO_FATAL_FAILURE(
         DspTestLinkClasses(*glView.display->GetDevice(), glView.target->GetHandle(), classes));
+}
+
+TEST_F(PlnTreeGLTest, BillboardClassesCompileAndLink) {
+    ASSERT_NO_FATAL_FAILURE(glView.Open(8, 8));
+    ASSERT_NO_FATAL_FAILURE(
+        DspTestLinkClasses(*glView.display->GetDevice(), glView.target->GetHandle(),
+                           {{"VS_Billboards", PlnBillboardShaderClasses::VS_Billboards(), true, 2},
+                            {"PS_Billboards", PlnBillboardShaderClasses::PS_Billboards(), false, 3}}));
 }
 
 TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulasInAndOutOfShadow) {
