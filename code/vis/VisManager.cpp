@@ -95,6 +95,13 @@ CDonutMesh* CVisManager::GetRingMesh(const SRingKey& key) {
     return mesh.get();
 }
 
+void CVisManager::EraseEntityNode(const CGdEntity& entity, const CVisNode* node) {
+    if (!s_Instance) return;
+    auto& nodes = s_Instance->m_EntityNodes;
+    const auto it = nodes.find({entity.GetCategory(), entity.GetSubCategory(), entity.GetID()});
+    if (it != nodes.end() && it->second == node) nodes.erase(it);
+}
+
 void CVisManager::DeleteAllNodes() {
     // Taken out first: a node's tear-down may erase its own entry.
     std::map<SEntityKey, CVisNode*> nodes;
