@@ -138,13 +138,11 @@ void CVisAviaticHeightmapView::OnGridChanged(CGdWorld*, const SGdCellRect& rect,
     const std::int32_t width = m_World->GetWorldSizeX(), depth = m_World->GetWorldSizeY();
     const std::int32_t x0 = std::max(rect.x0 - kRefreshMargin, 0), x1 = std::min(rect.x1 + kRefreshMargin, width);
     const std::int32_t z0 = std::max(rect.z0 - kRefreshMargin, 0), z1 = std::min(rect.z1 + kRefreshMargin, depth);
-    for (std::int32_t x = x0; x < x1; ++x) {
-        for (std::int32_t z = z0; z < z1; ++z) {
-            CVisFileNode* pin = m_Pins.Find(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(z));
-            if (!pin) continue;
-            CMatMatrix43 at = pin->GetLocalTransform();
-            at.t.y = PinHeight(at.t.x, at.t.z);
-            pin->SetTransform(at);
-        }
-    }
+    if (x0 >= x1 || z0 >= z1) return;
+    m_Pins.ForEachIn(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(z0), static_cast<std::uint32_t>(x1),
+                     static_cast<std::uint32_t>(z1), [this](CVisFileNode& pin) {
+                         CMatMatrix43 at = pin.GetLocalTransform();
+                         at.t.y = PinHeight(at.t.x, at.t.z);
+                         pin.SetTransform(at);
+                     });
 }

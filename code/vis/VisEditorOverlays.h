@@ -30,6 +30,16 @@ public:
     // Null when the cell has none.
     CVisFileNode* Find(std::uint32_t x, std::uint32_t z) const;
     void Erase(std::uint32_t x, std::uint32_t z);
+    // The pins of the cells x0 ≤ x < x1, z0 ≤ z < z1, one ordered walk per column.
+    template <class F>
+    void ForEachIn(std::uint32_t x0, std::uint32_t z0, std::uint32_t x1, std::uint32_t z1, const F& visit) {
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            const float column = static_cast<float>(x);
+            for (auto it = m_Pins.lower_bound({column, static_cast<float>(z0)});
+                 it != m_Pins.end() && it->first.first == column && it->first.second < static_cast<float>(z1); ++it)
+                visit(*it->second);
+        }
+    }
     void Clear();
     const PinMap& GetMap() const { return m_Pins; }
     const std::string& GetMeshName() const { return m_MeshName; }
