@@ -9,6 +9,7 @@
 #include "VisPickBall.h"
 
 class CDrwMeshNode;
+class CDspMesh;
 class CGdEntityArea;
 class CGdEntityAreaDefense;
 class CGdEntityAreaNoBuild;

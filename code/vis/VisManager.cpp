@@ -9,6 +9,7 @@
 #include "DspBaseTextures.h"
 #include "DspStdMaterials.h"
 #include "DspTexture.h"
+#include "GdEntity.h"
 #include "GdIdAdministration.h"
 #include "SkAnimation.h"
 #include "VisNode.h"
