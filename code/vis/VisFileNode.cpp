@@ -10,14 +10,6 @@
 
 namespace {
 constexpr std::uint32_t kFileNodeList = 0;  // the draw nodes' list of the spatial tree
-
-// The node's draw box, enclosing its model; its position alone while it has none.
-CGeoAABox FileNodeBox(const CDrwNode& node) {
-    const CDrwVolumes& volumes = node.GetVolumes();
-    if (volumes.IsSet(CDrwVolumes::Draw)) return volumes.GetBBox(CDrwVolumes::Draw);
-    const CMatVector3& at = node.GetWorldTransform().t;
-    return CGeoAABox(at, at);
-}
 }  // namespace
 
 CVisFileNode::CVisFileNode(IDrwScene* scene, const std::string& fileName, bool animated,
@@ -34,7 +26,7 @@ CVisFileNode::CVisFileNode(IDrwScene* scene, const std::string& fileName, bool a
         m_Animated = false;
     }
     SetTransform(transform);
-    if (scene) scene->GetDAQ().AddElement(this, kFileNodeList, FileNodeBox(*this));
+    if (scene) scene->GetDAQ().AddElement(this, kFileNodeList, GetTreeBox());
 }
 
 CVisFileNode::~CVisFileNode() {
@@ -46,7 +38,7 @@ CVisFileNode::~CVisFileNode() {
 void CVisFileNode::MoveInTree() {
     IDrwScene* scene = GetScene();
     if (!scene || scene->GetDAQ().FindCellIndex(this) < 0) return;
-    scene->GetDAQ().MoveElement(this, kFileNodeList, FileNodeBox(*this));
+    scene->GetDAQ().MoveElement(this, kFileNodeList, GetTreeBox());
 }
 
 bool CVisFileNode::Update(CDspView& view) {

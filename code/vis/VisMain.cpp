@@ -25,6 +25,7 @@
 #include "TrnDisplay.h"
 #include "TrnFogOfWar.h"
 #include "TrnMain.h"
+#include "VisEditorOverlays.h"
 #include "VisFOW.h"
 #include "VisManager.h"
 #include "VisOcean.h"
@@ -83,6 +84,11 @@ CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* /*soundSystem*/, voi
         if (m_Editor && !CVisTime::GetInstance()) {
             CVisTime::CreateInstance(true);
             m_OwnsClock = 1;
+        }
+        if (m_Editor) {
+            m_HandBlockBits = std::make_unique<CVisHandBlockBits>(m_Scene.get());
+            m_WaterBlockBits = std::make_unique<CVisWaterBlockBits>(m_Scene.get());
+            m_AviaticView = std::make_unique<CVisAviaticHeightmapView>(m_Scene.get());
         }
         m_GameMode = m_Editor;
         if (CVisTime* clock = CVisTime::GetInstance()) clock->Init();
@@ -177,6 +183,10 @@ void CVisMain::TearDown() {
     m_Terrain.reset();
     if (m_Scene) m_Scene->SetWaterParametersProvider(nullptr);
     m_Ocean.reset();
+    // Their pins leave the scene's tree and the manager's meshes.
+    m_AviaticView.reset();
+    m_HandBlockBits.reset();
+    m_WaterBlockBits.reset();
     if (m_OwnsClock) {
         CVisTime::DestroyInstance();
         m_OwnsClock = 0;
@@ -256,6 +266,13 @@ void CVisMain::SetTextureSizeBias(float value) { CConfig::GetInstance().SetFloat
 float CVisMain::GetTextureSizeBias() const {
     return CConfig::GetInstance().GetFloat(kSection, "OptionTextureSizeBias", -1.0f);
 }
+
+void CVisMain::SetBlockBitsVisible(bool visible) {
+    for (CVisBlockBits* overlay : {m_HandBlockBits.get(), m_WaterBlockBits.get()})
+        if (overlay) overlay->SetVisible(visible);
+}
+
+bool CVisMain::AreBlockBitsVisible() const { return m_HandBlockBits && m_HandBlockBits->IsVisible(); }
 
 void CVisMain::CycleTerrainDebugMode() {
     m_TerrainDebugMode = (m_TerrainDebugMode + 1) % 3;

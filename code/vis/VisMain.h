@@ -34,6 +34,8 @@ class CLogTypeBase;
 class CSonoSoundSystem;
 class CTrnDisplay;
 class CTrnFogOfWar;
+class CVisAviaticHeightmapView;
+class CVisBlockBits;
 class CVisFOW;
 class CVisImpostor;
 class CVisManager;
@@ -166,7 +168,8 @@ public:
     static void RegisterNodeRow(ENodeRow row, NodeCondition condition, NodeConstructor constructor);
     static void UnregisterNodeRow(ENodeRow row);
     static bool IsNodeRowRegistered(ENodeRow row);
-    // The rows of the node classes built so far (water), each unless a row of its own was registered.
+    // The rows of the node classes built so far (water, the editor's zones, areas and portal points), each
+    // unless a row of its own was registered.
     static void RegisterBuiltInRows();
     // The category of a row and whether it makes nodes only in the editor.
     static std::uint32_t GetRowCategory(ENodeRow row);
@@ -290,8 +293,13 @@ public:
     // The sea around and under the map (made with the terrain, the scene's default water provider); null
     // only while the root is being built or torn down.
     CVisOcean* GetOcean() const { return m_Ocean.get(); }
-    void SetBlockBitsVisible(bool visible) { m_BlockBitsVisible = visible; }
-    bool AreBlockBitsVisible() const { return m_BlockBitsVisible; }
+    // Shows or hides both block-bit overlays (editor only).
+    void SetBlockBitsVisible(bool visible);
+    bool AreBlockBitsVisible() const;
+    // The editor's overlays; null outside the editor.
+    CVisBlockBits* GetHandBlockBits() const { return m_HandBlockBits.get(); }
+    CVisBlockBits* GetWaterBlockBits() const { return m_WaterBlockBits.get(); }
+    CVisAviaticHeightmapView* GetAviaticHeightmapView() const { return m_AviaticView.get(); }
     void CycleTerrainDebugMode();
     int GetTerrainDebugMode() const { return m_TerrainDebugMode; }
     // The display's fog-of-war texture option.
@@ -497,7 +505,10 @@ private:
     CDspDisplayParameters m_DisplayOptions;
     float m_Gamma = 1.0f;
     int m_TerrainDebugMode = 0;
-    bool m_BlockBitsVisible = false;
+    // Editor only: made with the scene, deleted before it.
+    std::unique_ptr<CVisBlockBits> m_HandBlockBits;
+    std::unique_ptr<CVisBlockBits> m_WaterBlockBits;
+    std::unique_ptr<CVisAviaticHeightmapView> m_AviaticView;
     bool m_ListensToIds = false;
     bool m_ListensToConfig = false;
     bool m_ListensToScript = false;

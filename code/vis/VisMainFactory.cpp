@@ -2,12 +2,16 @@
 
 #include "DbgLogger.h"
 #include "GdEntity.h"
+#include "GdEntityArea.h"
+#include "GdEntityZone.h"
 #include "GdEntityImpostor.h"
 #include "GdEntityIterator.h"
 #include "GdEntityPositioned.h"
 #include "GdEntityQuery.h"
 #include "GdLoadProgress.h"
+#include "GdPortalPoint.h"
 #include "GdWater.h"
+#include "VisEditorZone.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
 #include "SkAnimation.h"
@@ -51,7 +55,24 @@ void CVisMain::UnregisterNodeRow(ENodeRow row) { g_Rows[row] = {}; }
 
 bool CVisMain::IsNodeRowRegistered(ENodeRow row) { return g_Rows[row].constructor != nullptr; }
 
+namespace {
+// An editor-only row whose node class takes the entity class T.
+template <class T, class TNode>
+void RegisterEditorRow(CVisMain::ENodeRow row) {
+    if (CVisMain::IsNodeRowRegistered(row)) return;
+    CVisMain::RegisterNodeRow(
+        row, [](CGdEntity& entity) { return dynamic_cast<T*>(&entity) != nullptr; },
+        [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+            return new TNode(context.scene, static_cast<T*>(&entity));
+        });
+}
+}  // namespace
+
 void CVisMain::RegisterBuiltInRows() {
+    RegisterEditorRow<CGdPortalPoint, CVisEditorPortalPoint>(ROW_PORTAL_POINT);
+    RegisterEditorRow<CGdEntityAreaDefense, CVisEditorDefenseArea>(ROW_DEFENSE_AREA);
+    RegisterEditorRow<CGdEntityAreaNoBuild, CVisEditorNoBuildArea>(ROW_NO_BUILD_AREA);
+    RegisterEditorRow<CGdEntityScriptZone, CVisEditorScriptZone>(ROW_SCRIPT_ZONE);
     if (!IsNodeRowRegistered(ROW_WATER))
         RegisterNodeRow(
             ROW_WATER, [](CGdEntity& entity) { return dynamic_cast<CGdWater*>(&entity) != nullptr; },

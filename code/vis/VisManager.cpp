@@ -10,6 +10,7 @@
 #include "DspStdMaterials.h"
 #include "DspTexture.h"
 #include "FxNodeMaster.h"
+#include "GdEntity.h"
 #include "GdIdAdministration.h"
 #include "SkAnimation.h"
 #include "VisNode.h"
@@ -96,6 +97,13 @@ CDonutMesh* CVisManager::GetRingMesh(const SRingKey& key) {
         mesh = std::make_unique<CDonutMesh>(std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key),
                                             false);
     return mesh.get();
+}
+
+void CVisManager::EraseEntityNode(const CGdEntity& entity, const CVisNode* node) {
+    if (!s_Instance) return;
+    auto& nodes = s_Instance->m_EntityNodes;
+    const auto it = nodes.find({entity.GetCategory(), entity.GetSubCategory(), entity.GetID()});
+    if (it != nodes.end() && it->second == node) nodes.erase(it);
 }
 
 void CVisManager::DeleteAllNodes() {

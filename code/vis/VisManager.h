@@ -17,6 +17,7 @@ class CDrwBatchRenderer;
 class CDspStdTexture;
 class CDspTexturedMaterial;
 class CDrwResource;
+class CGdEntity;
 class CSkAnimation;
 class CLogTypeBase;
 class CUIFontManager;
@@ -125,6 +126,9 @@ public:
 
     // The entity map: nodes owned; the factory inserts, the nodes' tear-downs erase.
     std::map<SEntityKey, CVisNode*>& GetEntityNodes() { return m_EntityNodes; }
+    // A node whose entity is going leaves the map (its entry only, when it is the entity's node); nothing
+    // without a manager.
+    static void EraseEntityNode(const CGdEntity& entity, const CVisNode* node);
     void DeleteAllNodes();
 
     // Starts the effect through the installed starter; an effect without lifetime is kept under the tag so

@@ -20,6 +20,12 @@ CVisNodeBase::CVisNodeBase(IDrwScene* scene) : CDrwNode(scene) {}
 
 CVisNodeBase::~CVisNodeBase() = default;
 
+CGeoAABox CVisNodeBase::GetTreeBox() const {
+    if (m_Volumes.IsSet(CDrwVolumes::Draw)) return m_Volumes.GetBBox(CDrwVolumes::Draw);
+    const CMatVector3& at = GetWorldTransform().t;
+    return CGeoAABox(at, at);
+}
+
 void CVisNodeBase::SetAttachment(std::unique_ptr<CAttachment> attachment) { m_Attachment = std::move(attachment); }
 
 // ---- SVisNodeOverlays ----

@@ -46,6 +46,10 @@ public:
     std::uint64_t GetLastUpdateFrame() const { return m_LastUpdateFrame; }
     void SetLastUpdateFrame(std::uint64_t frame) { m_LastUpdateFrame = frame; }
 
+    // The box the node takes in the scene's spatial tree: its draw box (enclosing its subtree), or its
+    // position alone while it has none.
+    CGeoAABox GetTreeBox() const;
+
     bool IsVisible() const { return (GetFlags() & FlagVisible) != 0; }
     void SetVisible(bool visible) { SetFlags(visible ? GetFlags() | FlagVisible : GetFlags() & ~FlagVisible); }
 

@@ -16,7 +16,6 @@
 #include "GeoShapeIntersect.h"
 #include "IDrwScene.h"
 #include "SceDAQ.h"
-#include "SphereMesh.h"
 #include "VisManager.h"
 
 namespace {
@@ -25,7 +24,6 @@ constexpr std::uint32_t kDrawNodeList = 0;
 // Patches further than this are not queued.
 constexpr float kWaterFar = 350.0f;
 constexpr std::uint32_t kTable = CVisWater::kPatchCells + 1;
-constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
 
 CGdWorld* World() {
     CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
@@ -40,20 +38,11 @@ CGeoAABox EmptyBox() {
     return box;
 }
 
-void SetColour(CDspSingleColorMaterial& material, float r, float g, float b) {
-    const float rgb[3] = {r, g, b};
-    for (int c = 0; c < 3; ++c) {
-        material.diffuse[c] = 0.8f * rgb[c];
-        material.specular[c] = 0.2f * rgb[c];
-    }
-}
-
 }  // namespace
 
 CVisWater::CVisWater(IDrwScene* scene, CGdWater* water, bool editor)
     : CVisNode(scene, water),
       m_Water(water),
-      m_PickMaterial(kBlack, 0),
       m_SurfaceBox(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f),
       m_Editor(editor ? 1 : 0) {
     RegisterListeners();
@@ -81,20 +70,8 @@ CVisWater::CVisWater(IDrwScene* scene, CGdWater* water, bool editor)
     SetTransform(transform);
     if (scene) scene->GetDAQ().AddElement(this, kDrawNodeList, m_SurfaceBox);
 
-    if (m_Editor) {
-        m_PickMaterial.alpha = 0.5f;
-        m_PickMaterial.flags = 5120;
-        SetColour(m_PickMaterial, 1.0f, 0.0f, 0.0f);
-        m_PickSphere = CGeoSphere(1.0f, {transform.t.x, level + 1.0f, transform.t.z});
-        m_PickMesh = std::make_unique<CSphereMesh>();
-        m_PickMesh->SetSize(1.0f);
-        auto ball = std::make_unique<CDrwMeshNode>(m_PickMesh.get(), nullptr, &m_PickMaterial, scene,
-                                                   std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3()));
-        CMatMatrix43 local;
-        local.t = {0.0f, level + 1.0f - transform.t.y, 0.0f};
-        ball->SetTransform(local);
-        m_PickBall = ball.release();  // owned by this node as its child
-    }
+    if (m_Editor)
+        m_PickBall.Make(*this, scene, level + 1.0f - transform.t.y, {transform.t.x, level + 1.0f, transform.t.z});
 
     std::uint32_t flags = GetFlags();
     flags &= ~(FlagTerrainShadow | FlagGroundLight | FlagFade | FlagReceiveShadow);
@@ -251,7 +228,7 @@ void CVisWater::RefreshDepths() {
 
 CGeoRayHit CVisWater::IntersectRay(const CGeoRay& ray, float) const {
     if (!m_Editor) return {};
-    return IntersectRaySphere(ray, m_PickSphere);
+    return m_PickBall.Intersect(ray);
 }
 
 void CVisWater::UpdateVolumes() {
@@ -284,18 +261,14 @@ void CVisWater::OnPositionedDestroyed(CGdEntityPositioned*) {
     UnregisterListeners();
     CGdWater* water = m_Water;
     m_Water = nullptr;
-    if (CVisManager* manager = CVisManager::GetInstance()) {
-        auto& nodes = manager->GetEntityNodes();
-        const auto it = nodes.find({water->GetCategory(), water->GetSubCategory(), water->GetID()});
-        if (it != nodes.end() && it->second == this) nodes.erase(it);
-    }
+    CVisManager::EraseEntityNode(*water, this);
     delete this;
 }
 
 void CVisWater::OnVisPositionChanged(CGdEntityPositioned* entity, const CMatVector3&) {
     const CMatMatrix43 transform = entity->GetTransform();
     SetTransform(transform);
-    m_PickSphere.centre = {transform.t.x, transform.t.y + m_WaterLevel + 1.0f, transform.t.z};
+    m_PickBall.SetCentre({transform.t.x, transform.t.y + m_WaterLevel + 1.0f, transform.t.z});
 }
 
 bool CVisWater::AcceptsBox(const CGeoAABox& box) const {

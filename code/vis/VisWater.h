@@ -12,10 +12,10 @@
 #include "MtlWater.h"
 #include "MtlWaterParametersProvider.h"
 #include "VisNode.h"
+#include "VisPickBall.h"
 
 class CDrwMeshNode;
 class CGdWater;
-class CSphereMesh;
 
 // The visual of a water area (category 13): the water surface over the cells the area covers, built once at
 // construction as one mesh per 16 × 16 block of cells that holds water (vertices carry the terrain's depth
@@ -85,9 +85,9 @@ public:
     std::uint32_t GetRefreshIndex() const { return m_RefreshIndex; }
     CGdWater* GetWater() const { return m_Water; }
     CMtlWater& GetMaterial() { return m_Material; }
-    const CGeoSphere& GetPickSphere() const { return m_PickSphere; }
+    const CGeoSphere& GetPickSphere() const { return m_PickBall.GetSphere(); }
     // Null outside the editor.
-    CDrwMeshNode* GetPickBallNode() const { return m_PickBall; }
+    CDrwMeshNode* GetPickBallNode() const { return m_PickBall.GetNode(); }
 
 private:
     void UploadVertices(SPatch& patch) const;
@@ -96,12 +96,9 @@ private:
     std::vector<SPatch> m_Patches;
     CGdWater* m_Water;
     CMtlWater m_Material;
-    CDspSingleColorMaterial m_PickMaterial;
     CGeoAABox m_SurfaceBox;
     std::uint8_t m_HasSurface = 0;
-    CDrwMeshNode* m_PickBall = nullptr;  // a child: owned through the node's children
-    std::unique_ptr<CSphereMesh> m_PickMesh;
-    CGeoSphere m_PickSphere;
+    CVisPickBall m_PickBall;
     std::uint8_t m_Editor;
     std::uint8_t m_Shown = 1;
     std::uint32_t m_RefreshIndex = 0;

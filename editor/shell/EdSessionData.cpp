@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "DebugMain.h"
+#include "VisEditorOverlays.h"
 #include "VisMain.h"
 
 uint32_t CEdViewSettingsStandIn::GetDebugFlags() const {
@@ -15,6 +16,12 @@ uint32_t CEdViewSettingsStandIn::GetDebugFlags() const {
 void CEdViewSettingsStandIn::SetDebugFlags(uint32_t flags) {
     m_FlagsOwner = GetDebugOverlay();
     m_DebugFlags = flags;
+}
+
+void CEdViewSettingsStandIn::SetAviaticHeightmapVisible(CVisMain* visualisation, bool visible) {
+    m_Aviatic = visible;
+    if (CVisAviaticHeightmapView* view = visualisation ? visualisation->GetAviaticHeightmapView() : nullptr)
+        view->SetVisible(visible);
 }
 
 CEdSessionData::CEdSessionData(CVisMain* visualisation, std::unique_ptr<IEdViewSettings> settings)

@@ -10,10 +10,10 @@
 class CDebugMain;
 class CVisMain;
 
-// Where the session's switches land that the view does not apply: the aviatic height-map display and the
-// debug overlay's page and flags wait for the editor overlays and the debug pages; the display's five option
-// words and the terrain's detail range are kept here and not handed to the display and terrain. The
-// stand-in (CEdViewSettingsStandIn) keeps them all in memory.
+// Where the session's switches land that the view does not apply: the aviatic height-map display, and the
+// debug overlay's page and flags that wait for the debug pages; the display's five option words and the
+// terrain's detail range are kept here and not handed to the display and terrain. The stand-in
+// (CEdViewSettingsStandIn) keeps them all in memory and shows or hides the root's aviatic view.
 class IEdViewSettings {
 public:
     using Options = std::array<uint32_t, 5>;
@@ -33,7 +33,8 @@ public:
     Options GetDisplayOptions() const override { return m_Options; }
     void SetDisplayOptions(const Options& options) override { m_Options = options; }
     void SetTerrainDetailRange(float range) override { m_DetailRange = range; }
-    void SetAviaticHeightmapVisible(CVisMain*, bool visible) override { m_Aviatic = visible; }
+    // Stores the flag and shows or hides the visualisation's aviatic view (when there is one).
+    void SetAviaticHeightmapVisible(CVisMain* visualisation, bool visible) override;
     void SetDebugPage(int page) override { m_DebugPage = page; }
     uint32_t GetDebugFlags() const override;
     void SetDebugFlags(uint32_t flags) override;

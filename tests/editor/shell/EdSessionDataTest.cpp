@@ -7,7 +7,9 @@
 #include "DebugMain.h"
 #include "DspShaderTestKit.h"
 #include "EdSessionData.h"
+#include "GdWorld.h"
 #include "TestMessageBox.h"
+#include "VisEditorOverlays.h"
 #include "VisMainTestKit.h"
 #include "VisTestClock.h"
 
@@ -145,6 +147,19 @@ TEST_F(EdSessionDataTest, SnapToGridAlwaysAnnouncesAndWireframeCycles) {
     EXPECT_TRUE(vis->AreBlockBitsVisible());
     session->SetAviaticHeightmapVisible(true);
     EXPECT_TRUE(settings->IsAviaticHeightmapVisible());
+}
+
+// The block-bit and aviatic switches show and hide the root's overlays, pins and all.
+TEST_F(EdSessionDataTest, TheOverlaySwitchesReachTheRootsOverlays) {
+    CGdIdAdministration::GetInstance().GetWorld()->SetWorldFlags({3.0f, 4.0f}, CGdWorld::FLAG_BLOCK);
+    for (bool visible : {false, true, false}) {
+        session->SetBlockBitsVisible(visible);
+        EXPECT_EQ(vis->GetHandBlockBits()->GetPins().GetMap().size(), visible ? 1u : 0u) << visible;
+        EXPECT_EQ(vis->GetWaterBlockBits()->IsVisible(), visible);
+        session->SetAviaticHeightmapVisible(visible);
+        EXPECT_EQ(vis->GetAviaticHeightmapView()->GetPins().GetMap().size(), visible ? 64u * 64u : 0u) << visible;
+        EXPECT_EQ(settings->IsAviaticHeightmapVisible(), visible);
+    }
 }
 
 // The render filter's grass switch reaches the visualisation's grass option both ways.

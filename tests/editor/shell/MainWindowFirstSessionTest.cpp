@@ -34,6 +34,8 @@
 #include "EdUndoRedoManager.h"
 #include "EdViewWindow.h"
 #include "GdByteGrid.h"
+#include "GdEntityArea.h"
+#include "GdEntityZone.h"
 #include "GdEntityIterator.h"
 #include "GdEntityPositioned.h"
 #include "GdGrass.h"
@@ -247,6 +249,37 @@ TEST_F(MainWindowFirstSessionTest, WithTheWeatherPanelsAndFourDocksOpenTheWholeV
     window->resize(900, 650);
     Wait(2000);
     EXPECT_EQ(blackRows(GrabView()), 0);
+}
+
+// Hand-blocked cells show their pins, and a placed no-build area and script zone their shapes and red pick
+// balls: the view gains the pins' strongly red pixels over the blocked row (the ground has none).
+TEST_F(MainWindowFirstSessionTest, BlockedCellsAndPlacedZonesAreShownInTheView) {
+    window->move(0, 0);
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    window->OnCreateMap(256, 256);
+    auto pinColoured = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                count += qRed(p) > qGreen(p) + 80;
+            }
+        return count;
+    };
+    LookAtTheWork();
+    const int before = pinColoured(GrabView());
+    Trigger("m_pMouseToolsBlockBits");
+    Stroke(Qt::LeftButton, 62, 70, 78, 70, 1);
+    ASSERT_TRUE(World().GetWorldFlags().Get(70, 70) & CGdWorld::FLAG_BLOCK);
+    const float ground = World().GetHeight(98.0f, 92.0f);
+    CreateNoBuildArea(CMatVector3(92.0f, ground, 92.0f), 5.0f);
+    CreateScriptZone(CMatVector3(106.0f, ground, 92.0f), CGeoAABox(0, 0, 0, 8, 2, 6));
+    LookAtTheWork();
+    const QImage shown = GrabView();
+    Keep(shown, "blockbits-and-zones.png");
+    EXPECT_GT(pinColoured(shown), before + 500) << before;
 }
 
 // The session goes on: after one more edit, an Open of a cut-off copy of the saved map says so in a box and leaves
