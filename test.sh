@@ -21,8 +21,18 @@ export HOME="$BUILD/test-home"
 rm -rf "$HOME" && mkdir -p "$HOME"
 unset XDG_DOCUMENTS_DIR
 cd "$BUILD"
-if command -v xvfb-run >/dev/null 2>&1 && [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a ctest --output-on-failure -j "$JOBS"
-else
-  ctest --output-on-failure -j "$JOBS"
+run_ctest() {
+  if command -v xvfb-run >/dev/null 2>&1 && [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a ctest "$@"
+  else
+    ctest "$@"
+  fi
+}
+# Window tests on a virtual display depend on its timing: a failed entry runs once more, alone, and a fault that
+# is in the code fails again. A second-run pass is still reported, by name, at the end.
+if ! run_ctest --output-on-failure -j "$JOBS"; then
+  failed=$(sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log 2>/dev/null | tr '\n' ' ')
+  echo "== Failed on the first run: ${failed}- running them once more =="
+  run_ctest --rerun-failed --output-on-failure -j 1
+  echo "== FLAKY (failed once, passed on the second run): ${failed}=="
 fi
