@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Config.h"
 #include "EdBrushSettings.h"
 #include "EdCameraManager.h"
 #include "EdFindChild.h"
@@ -70,7 +72,12 @@ protected:
     }
     // The view's picture of the paint. The free camera of a new or opened map glides to its goal frame by frame;
     // its steps are run here until it stands there.
+    // The automatic exposure follows the view over as many frames as the machine draws in the waits: it is off
+    // for the pictures (told to the root alone, the user's settings file stays as it is), so they depend on the
+    // ground alone.
     static QImage GrabPaint() {
+        CConfigValue off;
+        View().GetVisMain()->OnConfigChanged("VisMain", "OptionEnableAutoExposure", off);
         View().GoTo(CMatVector3(70.0f, 0.0f, 70.0f), 60.0f);
         CVisCameraController& camera = *View().GetCameraManager()->GetCurrentController();
         for (int i = 0; i < 200; ++i) {
@@ -117,6 +124,10 @@ TEST_F(MainWindowPaintedMapTest, TheReopenedMapLooksAsItDidBeforeSavingFromTheSa
 
     SaveAndOpen("picture.map");
     const QImage after = GrabPaint();
+    if (const char* folder = std::getenv("KV2_SCREENSHOT_DIR")) {
+        before.save(QString::fromLocal8Bit(folder) + QStringLiteral("/painted-before.png"));
+        after.save(QString::fromLocal8Bit(folder) + QStringLiteral("/painted-after.png"));
+    }
     ASSERT_EQ(before.size(), after.size());
     ASSERT_GT(before.width() * before.height(), 10000);
 
