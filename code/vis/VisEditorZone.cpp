@@ -40,6 +40,7 @@ CVisEditorVisualisationNode::~CVisEditorVisualisationNode() {
 
 void CVisEditorVisualisationNode::SetupShape(CDspMesh& mesh) {
     m_ShapeMaterial = std::make_unique<CDspSingleColorMaterial>(m_Colour, 0);
+    VisShowWireColour(*m_ShapeMaterial, m_Colour);
     m_ShapeNode = new CDrwMeshNode(&mesh, nullptr, m_ShapeMaterial.get(), GetScene(),
                                    std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3()));
     SetTransform(m_Positioned->GetTransform());

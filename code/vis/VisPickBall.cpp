@@ -9,6 +9,14 @@ constexpr float kPickBallBlack[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kPickBallRed[3] = {1.0f, 0.0f, 0.0f};
 }  // namespace
 
+void VisShowWireColour(CDspSingleColorMaterial& material, const float rgb[3]) {
+    for (int c = 0; c < 3; ++c) {
+        material.diffuse[c] = 0.0f;
+        material.specular[c] = 0.0f;
+        material.third[c] = rgb[c];
+    }
+}
+
 CVisPickBall::CVisPickBall() : m_Material(kPickBallBlack, 0) {}
 
 CVisPickBall::~CVisPickBall() = default;
@@ -16,10 +24,7 @@ CVisPickBall::~CVisPickBall() = default;
 void CVisPickBall::Make(CDrwNode& owner, IDrwScene* scene, float localHeight, const CMatVector3& centre) {
     m_Material.alpha = 0.5f;
     m_Material.flags = 5120;
-    for (int c = 0; c < 3; ++c) {
-        m_Material.diffuse[c] = 0.8f * kPickBallRed[c];
-        m_Material.specular[c] = 0.2f * kPickBallRed[c];
-    }
+    VisShowWireColour(m_Material, kPickBallRed);
     m_Sphere = CGeoSphere(1.0f, centre);
     m_Mesh = std::make_unique<CSphereMesh>();
     m_Mesh->SetSize(1.0f);

@@ -12,6 +12,10 @@ class CSphereMesh;
 class IDrwScene;
 struct CMatVector3;
 
+// Wire meshes (the editor's boxes and spheres) have no normals to light: the material shows the colour as
+// its unlit term alone, so a wire is drawn in its colour whatever the light.
+void VisShowWireColour(CDspSingleColorMaterial& material, const float rgb[3]);
+
 // The editor's spot to click on a visual without a pickable look of its own: a translucent red ball of
 // radius 1 hung under the visual, and the sphere the ray picks are tested against. The ball node is the
 // owner's child (deleted with it); mesh and material live here and go before it. GUI thread only.

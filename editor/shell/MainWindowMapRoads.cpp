@@ -55,6 +55,13 @@ constexpr uint32_t kRoadsIdStateEditor = 8;
 constexpr int kFileExists = 1;
 constexpr int kFileWritable = 4;
 
+// The new map's root starts with every overlay shown and every node visible: the filter's current bits are
+// applied to it, and its actions follow.
+void RoadsReapplyRenderFilter() {
+    CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
+    filter.SetAll(filter.GetFilter());
+}
+
 CEdGameWidget& RoadsView() {
     return *CEdGameWidget::GetInstance();
 }
@@ -165,6 +172,7 @@ void CMainWindow::OnCreateMap(u32 width, u32 height) {
     ViewSettings().SetDisplayOptions(options);
     m_MapPath.clear();
     UpdateSecureZones();
+    RoadsReapplyRenderFilter();
     // Else an Apply would write the old map's slots into the new one.
     if (m_pTextureSelectionMask) m_pTextureSelectionMask->ReloadFromMap();
 }
@@ -247,8 +255,7 @@ bool CMainWindow::LoadMap(const QString& path) {
     UpdateSecureZones();
     AddRecentFile(file);
     MapPanels().RefreshEntityList();
-    CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
-    filter.SetAll(filter.GetFilter());
+    RoadsReapplyRenderFilter();
     reader.reset();
     ShowLoadReports(reports);
     return true;

@@ -256,6 +256,12 @@ TEST_F(SampleRootTest, MeshesLoadWithBoxLocatorsAndShapesAndTheAnimationReads) {
         ASSERT_NE(resource, nullptr);
         ASSERT_NE(resource->GetMeshFile(), nullptr);
         EXPECT_EQ(resource->GetMeshFile()->GetPairs().size(), 1u);
+        // A one-coloured mesh: its specular colour is of the diffuse hue, not the reader's magenta default.
+        const auto* material = dynamic_cast<const CDspSingleColorMaterial*>(
+            resource->GetMeshFile()->GetPairs()[0].material.get());
+        ASSERT_NE(material, nullptr);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(4.0f * material->specular[c], material->diffuse[c], 1e-5f) << c;
         EXPECT_GT(resource->GetMeshFile()->GetBoundingBox().max.y, 0.0f);
         ASSERT_GE(resource->GetGeometryCount(), 1u);
         EXPECT_FALSE(resource->GetGeometryMesh(0)->GetVertices().empty());

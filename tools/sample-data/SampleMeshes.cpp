@@ -17,6 +17,8 @@ constexpr uint32_t kStdFormat = 0x801;  // position and normal, what the single-
 constexpr uint32_t kStdStride = 24;
 constexpr uint32_t kSingleColourMaterial = 0xF8F0;
 constexpr uint32_t kDiffuseTag = uint32_t('d') << 24 | uint32_t('f') << 16 | uint32_t('f') << 8 | uint32_t('s');
+constexpr uint32_t kSpecularTag =
+    uint32_t('s') << 24 | uint32_t('p') << 16 | uint32_t('c') << 8 | uint32_t('l');
 
 // Triangles with flat normals, positions and texture coordinates.
 class CShape {
@@ -95,7 +97,10 @@ std::string MeshFile(const CShape& shape, float r, float g, float b) {
     mesh.box = shape.Bounds();
     FmtMaterialRecord material;
     material.typeCode = kSingleColourMaterial;
-    material.colors = {{kDiffuseTag, r, g, b}};
+    // Both colours, split as a single-colour material made from one colour splits it: a record without its
+    // specular colour reads magenta there.
+    material.colors = {{kDiffuseTag, 0.8f * r, 0.8f * g, 0.8f * b},
+                       {kSpecularTag, 0.2f * r, 0.2f * g, 0.2f * b}};
     FmtMeshFile file;
     file.box = shape.Bounds();
     file.pairs = {{mesh, FmtWriteMaterialRecord(material)}};

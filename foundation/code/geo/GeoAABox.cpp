@@ -47,10 +47,20 @@ std::array<CMatVector3, 8> CGeoAABox::GetCorners() const {
 }
 
 CGeoAABox CGeoAABox::Transform(const CMatMatrix43& t) const {
-    const auto corners = GetCorners();
+    // Per output axis, each input axis adds the smaller or the larger of its two products: the sum that
+    // TransformPoint rounds grows with each of its terms, so this gives exactly the bounds of the eight
+    // transformed corners, without transforming them.
     CGeoAABox r;
-    r.min = r.max = t.TransformPoint(corners[0]);
-    for (int i = 1; i < 8; ++i) r.AddPoint(t.TransformPoint(corners[i]));
+    for (int j = 0; j < 3; ++j) {
+        double lo[3], hi[3];
+        for (int i = 0; i < 3; ++i) {
+            const double a = double(min[i]) * t.m[i][j], b = double(max[i]) * t.m[i][j];
+            lo[i] = std::min(a, b);
+            hi[i] = std::max(a, b);
+        }
+        r.min[j] = static_cast<float>(lo[0] + lo[1] + lo[2] + t.t[j]);
+        r.max[j] = static_cast<float>(hi[0] + hi[1] + hi[2] + t.t[j]);
+    }
     return r;
 }
 

@@ -128,8 +128,13 @@ TEST_F(VisEditorZoneTest, ARadiusEditShowsAtTheNextFrameAndThePickBallKeepsRadiu
         const CDspSingleColorMaterial& ball = node.GetPickBall().GetMaterial();
         EXPECT_FLOAT_EQ(ball.alpha, 0.5f);
         EXPECT_EQ(ball.flags, 5120u);
-        EXPECT_GT(ball.diffuse[0], 0.0f);
-        EXPECT_EQ(ball.diffuse[1], 0.0f);
+        // Wires shown in their own colours, unlit: the ball red, the shape white.
+        const auto& shape = *static_cast<const CDspSingleColorMaterial*>(node.GetShapeNode()->GetMaterial());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(ball.third[k], k == 0 ? 1.0f : 0.0f) << k;
+            EXPECT_EQ(shape.third[k], 1.0f) << k;
+            EXPECT_EQ(ball.diffuse[k] + ball.specular[k] + shape.diffuse[k] + shape.specular[k], 0.0f) << k;
+        }
         EXPECT_EQ(node.GetPickBall().GetNode()->GetParent(), &node);
         EXPECT_FLOAT_EQ(node.GetPickBall().GetNode()->GetWorldTransform().t.y, node.GetWorldTransform().t.y + 1.0f);
         EXPECT_EQ(node.GetVisualKind(), 2);

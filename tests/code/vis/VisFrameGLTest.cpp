@@ -1,12 +1,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,8 @@
 #include "FmtDdsFile.h"
 #include "FmtImageFile.h"
 #include "FsFileSystem.h"
+#include "GdEntityArea.h"
+#include "GdEntityZone.h"
 #include "GdWorld.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
@@ -62,22 +65,29 @@ protected:
     }
     // The empty map's root, drawn for three frames at noon by a camera above the south edge looking over the map
     // and slightly down: ground below the horizon, sky above.
-    std::vector<std::uint32_t> DrawEmptyMap(float yaw = 3.1415927f) {
-        return DrawMap(256, 256, [&] {
-            const CMatVector3 eye(179.2f, 12.0f, 20.0f);
-            auto freeCamera = std::make_unique<CVisFreeCameraController>(glView.view, "Free", eye);
-            freeCamera->SetAngles(-0.2f, yaw, 0.0f);
-            return freeCamera;
-        });
+    std::vector<std::uint32_t> DrawEmptyMap(float yaw = 3.1415927f, const std::function<void()>& place = {}) {
+        return DrawMap(
+            256, 256,
+            [&] {
+                const CMatVector3 eye(179.2f, 12.0f, 20.0f);
+                auto freeCamera = std::make_unique<CVisFreeCameraController>(glView.view, "Free", eye);
+                freeCamera->SetAngles(-0.2f, yaw, 0.0f);
+                return freeCamera;
+            },
+            place);
     }
     // A map of the size, drawn by the camera the function makes once the root exists.
-    std::vector<std::uint32_t> DrawMap(std::uint32_t width, std::uint32_t height,
-                                       const std::function<std::unique_ptr<CVisLookAtCameraController>()>& makeCamera) {
+    // `place` adds entities to the new root's world before the first frame.
+    std::vector<std::uint32_t> DrawMap(
+        std::uint32_t width, std::uint32_t height,
+        const std::function<std::unique_ptr<CVisLookAtCameraController>()>& makeCamera,
+        const std::function<void()>& place = {}) {
         WriteTerrainTextures();
         logic = std::make_unique<VisTestLogType>(&trigger, true, width, height);
         CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
         for (std::uint32_t j = 0; j < 32; ++j) world.SetTerrainTexture(j, {"layer" + std::to_string(j), j});
         root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
+        if (place) place();
         EXPECT_TRUE(boxes.Requests().empty());
         glView.view->End();
         camera = makeCamera();
@@ -206,6 +216,25 @@ TEST_P(VisFrameLitGroundGLTest, NearGroundIsTheLitLayerColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShadowMaps, VisFrameLitGroundGLTest, ::testing::Values(0u, kShadowMaps));
+
+// The editor's zone wires have no normals to light: a white rectangle and sphere and their red pick balls in
+// front of the camera show their own colours on the green ground.
+TEST_F(VisFrameGLTest, ZoneWiresAndTheirPickBallsShowTheirOwnColours) {
+    const std::vector<std::uint32_t> pixels = DrawEmptyMap(3.1415927f, [] {
+        CreateScriptZone(CMatVector3(182.0f, 0.0f, 42.0f), CGeoAABox(0, 0, 0, 10, 2, 8));
+        CreateNoBuildArea(CMatVector3(174.0f, 0.0f, 36.0f), 4.0f);
+    });
+    std::uint32_t white = 0, red = 0;
+    for (std::uint32_t y = kSize / 2; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+            const std::array<float, 4> p = DspTestUnpackColor(pixels[y * kSize + x]);
+            white += std::min({p[0], p[1], p[2]}) >= 0.85f ? 1 : 0;
+            red += p[0] - std::max(p[1], p[2]) >= 0.2f ? 1 : 0;
+        }
+    // About 160 wire and 17 ball pixels; none while the wires were lit.
+    EXPECT_GE(white, 80u);
+    EXPECT_GE(red, 8u);
+}
 
 // A shot of 2 × 2 tiles is the view's picture at eight times the size: each 8 × 8 block of the file averages to
 // the view's pixel, so the tiles are neither swapped nor upside down. The view looks along the map's south edge

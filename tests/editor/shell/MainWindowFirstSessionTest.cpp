@@ -280,6 +280,14 @@ TEST_F(MainWindowFirstSessionTest, BlockedCellsAndPlacedZonesAreShownInTheView) 
     const QImage shown = GrabView();
     Keep(shown, "blockbits-and-zones.png");
     EXPECT_GT(pinColoured(shown), before + 500) << before;
+    // Red, not magenta: the pins' meshes carry both colours of their material.
+    int magenta = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            magenta += qRed(p) > qGreen(p) + 80 && qBlue(p) > qGreen(p) + 80;
+        }
+    EXPECT_LT(magenta, 50);
 }
 
 // The session goes on: after one more edit, an Open of a cut-off copy of the saved map says so in a box and leaves

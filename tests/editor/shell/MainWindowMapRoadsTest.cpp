@@ -4,12 +4,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QSpinBox>
-#include <QTreeWidget>
 #include <QString>
+#include <QTreeWidget>
 #include <array>
 #include <cmath>
 #include <csignal>
@@ -31,6 +32,7 @@
 #include "EdListView.h"
 #include "EdMapPanels.h"
 #include "EdProductHub.h"
+#include "EdRenderFilter.h"
 #include "EdScriptedPrompt.h"
 #include "EdSequenceEdit.h"
 #include "EdUndoRedoBase.h"
@@ -55,6 +57,7 @@
 #include "TrnMain.h"
 #include "VisCameraController.h"
 #include "VisCameraTake.h"
+#include "VisEditorOverlays.h"
 #include "VisMain.h"
 #include "VisMinimapPainter.h"
 #include "VisTerrain.h"
@@ -190,6 +193,33 @@ protected:
     CRecordingPanels panels;
     TestTempDir maps;
 };
+
+// A new or opened map gets a new visualisation whose overlays start shown: the render filter's hidden block
+// bits stay hidden there, for the cells blocked in the file and for those blocked later.
+TEST_F(MainWindowMapRoadsTest, ANewOrOpenedMapKeepsTheBlockBitsTheRenderFilterHides) {
+    World().SetWorldFlags(CMatVector2(20.5f, 30.5f), CGdWorld::FLAG_BLOCK);
+    SaveAs("blocked.map");
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"new", [this] { window->OnCreateMap(256, 256); }},
+        {"open", [this] { ASSERT_TRUE(window->LoadMap(Q(maps / "blocked.map"))); }},
+    };
+    for (const auto& [name, road] : roads) {
+        CEdRenderFilter::GetInstance().SetFilter(CEdRenderFilter::Blockbits, true);
+        road();
+        const CVisMain& vis = *View().GetVisMain();
+        ASSERT_NE(vis.GetHandBlockBits(), nullptr) << name;
+        EXPECT_FALSE(vis.AreBlockBitsVisible()) << name;
+        World().SetWorldFlags(CMatVector2(40.5f, 50.5f), CGdWorld::FLAG_BLOCK | CGdWorld::FLAG_WATER_BLOCK);
+        EXPECT_TRUE(vis.GetHandBlockBits()->GetPins().GetMap().empty()) << name;
+        EXPECT_TRUE(vis.GetWaterBlockBits()->GetPins().GetMap().empty()) << name;
+        EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("m_pRenderFilterBlockbits"))->isChecked())
+            << name;
+        // Shown again, the pins stand on the map's blocked cells.
+        CEdRenderFilter::GetInstance().SetFilter(CEdRenderFilter::Blockbits, false);
+        EXPECT_EQ(vis.GetHandBlockBits()->GetPins().GetMap().size(), std::string(name) == "open" ? 2u : 1u)
+            << name;
+    }
+}
 
 TEST_F(MainWindowMapRoadsTest, NewMapReplacesTheMapAndKeepsTheViewSwitches) {
     IEdViewSettings& settings = View().GetSessionData().GetSettings();

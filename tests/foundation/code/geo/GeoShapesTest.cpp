@@ -82,6 +82,60 @@ TEST(GeoAABox, GrowCornersAndTransform) {
     EXPECT_EQ(f.TransformPoint({-1, -1, -1}), CMatVector3(1, 2, 3));
 }
 
+// The bounds of the eight corners, each transformed on its own.
+CGeoAABox GeoShapesCornerBounds(const CGeoAABox& box, const CMatMatrix43& t) {
+    const auto corners = box.GetCorners();
+    CGeoAABox r;
+    r.min = r.max = t.TransformPoint(corners[0]);
+    for (size_t i = 1; i < 8; ++i) r.AddPoint(t.TransformPoint(corners[i]));
+    return r;
+}
+
+TEST(GeoAABox, TransformGivesExactlyTheBoundsOfTheTransformedCorners) {
+    CMatMatrix43 turned;
+    turned.RotateAxis({0.3f, 1.0f, -0.7f}, 0.9f);
+    turned.t = {1e3f, -0.1f, 7.3f};
+    CMatMatrix43 mirrored;  // scaled, mirrored in x, sheared
+    mirrored.SetRows({-2.5f, 0.1f, 0.0f}, {0.3f, 1.7f, -0.2f}, {0.0f, 0.4f, 0.33f});
+    mirrored.t = {-3.1f, 2.0f, 1e-3f};
+    CMatMatrix43 tiny;
+    tiny.RotateAxis({1.0f, 0.0f, 0.0f}, 2.2f);
+    tiny.t = {1e7f, 1e-7f, -1e5f};
+    const CMatMatrix43 transforms[] = {CMatMatrix43(), turned, mirrored, tiny};
+    const CGeoAABox boxes[] = {CGeoAABox(), CGeoAABox(-1, -2, -3, 1, 2, 3),
+                               CGeoAABox(0.1f, 0.2f, 0.3f, 0.1f, 0.2f, 0.3f),
+                               CGeoAABox(-1e4f, 3.3f, -0.7f, -1e3f, 9.9f, 1e5f)};
+    for (size_t ti = 0; ti < std::size(transforms); ++ti) {
+        for (size_t bi = 0; bi < std::size(boxes); ++bi) {
+            // Exact: the spatial tree and the culling compare these boxes with ==.
+            EXPECT_EQ(boxes[bi].Transform(transforms[ti]), GeoShapesCornerBounds(boxes[bi], transforms[ti]))
+                << "transform " << ti << ", box " << bi;
+        }
+    }
+}
+
+TEST(DrwVolumes, EachKindsSphereIsThatOfItsOwnBox) {
+    const CGeoAABox a(0, 0, 0, 2, 2, 2), b(-4, 0, 0, 0, 1, 1), c(1, 1, 1, 9, 9, 9);
+    CDrwVolumes v;
+    v.SetBBox(CDrwVolumes::Draw, a);
+    v.SetBBox(CDrwVolumes::Position, a);
+    v.SetBBox(CDrwVolumes::Draw, b);  // the two kinds part
+    EXPECT_EQ(v.GetBSphere(CDrwVolumes::Draw), CGeoSphere(b));
+    EXPECT_EQ(v.GetBSphere(CDrwVolumes::Position), CGeoSphere(a));
+    v.SetBBox(CDrwVolumes::Light, b);
+    EXPECT_EQ(v.GetBSphere(CDrwVolumes::Light), CGeoSphere(b));
+
+    // Merged kinds that held one box, and one that held another, each get the sphere of their grown box.
+    CDrwVolumes grow;
+    grow.SetBBox(CDrwVolumes::Draw, c);
+    grow.SetBBox(CDrwVolumes::Light, c);
+    v.Merge(grow);
+    EXPECT_EQ(v.GetBBox(CDrwVolumes::Draw), CGeoAABox(-4, 0, 0, 9, 9, 9));
+    EXPECT_EQ(v.GetBSphere(CDrwVolumes::Draw), CGeoSphere(v.GetBBox(CDrwVolumes::Draw)));
+    EXPECT_EQ(v.GetBSphere(CDrwVolumes::Light), CGeoSphere(v.GetBBox(CDrwVolumes::Light)));
+    EXPECT_EQ(v.GetBSphere(CDrwVolumes::Position), CGeoSphere(a));
+}
+
 TEST(GeoIntersection, SphereAgainstBox) {
     // 0 when the sphere covers the box on every axis, 2 when it stays off one side, else 1.
     const CGeoAABox b(0, 0, 0, 10, 10, 10);
