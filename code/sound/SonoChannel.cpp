@@ -27,7 +27,9 @@ int SonoScaledRate(int fileRate, float factor) {
     char text[32];
     const auto written = std::to_chars(text, text + sizeof(text) - 1, factor);
     *written.ptr = '\0';
-    return int(double(fileRate) * std::strtod(text, nullptr));
+    // Rounded to a millionth first, so 22050 x 0.7 = 15434.999999999998 in binary still gives 15435.
+    const double product = double(fileRate) * std::strtod(text, nullptr);
+    return int(std::trunc(std::nearbyint(product * 1e6) / 1e6));
 }
 
 // Channel

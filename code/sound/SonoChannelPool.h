@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SonoChannel.h"
+#include "SonoSampleData.h"
 
 class CBaseStreamTextOutput;
 struct CSonoSettings;

@@ -42,7 +42,7 @@ CSonoSampleDataManager::~CSonoSampleDataManager() {
 
 void CSonoSampleDataManager::DetachBackend(IAudBackend* backend) {
     for (auto& [key, data] : m_Entries)
-        if (data->GetData()) {
+        if (data->GetData() && data->GetBackend() == backend) {
             m_TotalBytes -= data->GetSize();
             data->DropImage();
         }

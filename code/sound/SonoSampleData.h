@@ -41,6 +41,7 @@ public:
 
     // The backend is going: the image is its memory, so it is freed now and the data counts as not loaded.
     void DropImage();
+    const IAudBackend* GetBackend() const { return m_Backend; }
 
 private:
     int32_t m_Users = 0;
@@ -63,7 +64,7 @@ public:
     // DetachBackend first.
     void SetBackend(IAudBackend* backend) { m_Backend = backend; }
     IAudBackend* GetBackend() const { return m_Backend; }
-    // Frees the images `backend` read (they stay as not loaded) and forgets it.
+    // Frees the images `backend` read (their entries stay, as not loaded) and forgets it.
     void DetachBackend(IAudBackend* backend);
 
     // The shared data of the file, made (and read) on first use; one more user.

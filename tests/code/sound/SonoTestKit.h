@@ -43,7 +43,9 @@ protected:
         dir.WriteFile(name, image);
         return image.size();
     }
+    // Replaces the root of the test (the one before goes first).
     CSonoSoundSystem& MakeRoot(const CSonoSettings& settings = CSonoSettings()) {
+        sound.reset();
         sound = std::make_unique<CSonoSoundSystem>(settings,
                                                   std::make_unique<TestAudRecordingBackend>(calls, true, true, state));
         return *sound;
