@@ -27,7 +27,8 @@ static void BM_PlayOverAFullPool(benchmark::State& state) {
         dir.WriteFile(names.back(), tone);
     }
     auto library = std::make_shared<TestAudRecordingBackend::SState>();
-    CSonoSoundSystem root(CSonoSettings(), std::make_unique<TestAudRecordingBackend>(nullptr, true, true, library));
+    CSonoSoundSystem root(CSonoSettings(),
+                          std::make_unique<TestAudRecordingBackend>(nullptr, true, true, library));
     const CSonoChannelEffectNone effect;
     auto play = [&](int i) {
         CSonoSoundRequest* request = root.GetRequest(names[size_t(i) % names.size()], kSonoChannel2d);

@@ -16,9 +16,12 @@ void CSonoChannelCounts::Compute(int32_t mixerChannels, int32_t wish) {
 CSonoChannelPool::CSonoChannelPool(CSonoSoundSystem* root, const CSonoSettings& settings) : m_Root(root) {
     m_Counts.Compute(root->GetBackend().GetMixerChannelCount(), settings.channel3DWish);
     // A count below zero (a library with very few mixer channels) makes no channels of that kind.
-    for (int32_t i = 0; i < m_Counts.channels2d; ++i) m_Channels2d.push_back(std::make_unique<CSonoChannel2d>(root));
-    for (int32_t i = 0; i < m_Counts.channels3d; ++i) m_Channels3d.push_back(std::make_unique<CSonoChannel3d>(root));
-    for (int32_t i = 0; i < m_Counts.streams; ++i) m_Streams.push_back(std::make_unique<CSonoChannelStream>(root));
+    for (int32_t i = 0; i < m_Counts.channels2d; ++i)
+        m_Channels2d.push_back(std::make_unique<CSonoChannel2d>(root));
+    for (int32_t i = 0; i < m_Counts.channels3d; ++i)
+        m_Channels3d.push_back(std::make_unique<CSonoChannel3d>(root));
+    for (int32_t i = 0; i < m_Counts.streams; ++i)
+        m_Streams.push_back(std::make_unique<CSonoChannelStream>(root));
 }
 
 CSonoChannelPool::~CSonoChannelPool() {
@@ -36,9 +39,12 @@ CSonoChannel* CSonoChannelPool::Walk(ESonoChannelKind kind, FVisit visit) {
         return nullptr;
     };
     switch (kind) {
-        case kSonoChannel2d: return walk(m_Channels2d);
-        case kSonoChannel3d: return walk(m_Channels3d);
-        case kSonoChannelStream: return walk(m_Streams);
+        case kSonoChannel2d:
+            return walk(m_Channels2d);
+        case kSonoChannel3d:
+            return walk(m_Channels3d);
+        case kSonoChannelStream:
+            return walk(m_Streams);
     }
     return nullptr;
 }

@@ -47,7 +47,8 @@ CSonoSoundSystem::~CSonoSoundSystem() {
     m_MusicManager.reset();
     m_RequestCache.Clear();
     // Sample data still held elsewhere keeps its name but not the image this backend read.
-    if (CSonoSampleDataManager::HasInstance()) CSonoSampleDataManager::GetInstance().DetachBackend(m_Backend.get());
+    if (CSonoSampleDataManager::HasInstance())
+        CSonoSampleDataManager::GetInstance().DetachBackend(m_Backend.get());
 }
 
 void CSonoSoundSystem::Update() {

@@ -26,13 +26,16 @@ public:
         bool streamsOpen = true;
         int mixerChannels = 64;
         int fileRate = 22050;
-        int samplesLeft = -1;  // allocations that still succeed; -1: no limit
+        int samplesLeft = -1;    // allocations that still succeed; -1: no limit
         std::set<void*> images;  // read and not yet freed
     };
 
     explicit TestAudRecordingBackend(Log log, bool startupWorks = true, bool outputWorks = true,
                                      std::shared_ptr<SState> state = std::make_shared<SState>())
-        : m_Log(std::move(log)), m_StartupWorks(startupWorks), m_OutputWorks(outputWorks), m(std::move(state)) {}
+        : m_Log(std::move(log)),
+          m_StartupWorks(startupWorks),
+          m_OutputWorks(outputWorks),
+          m(std::move(state)) {}
     ~TestAudRecordingBackend() override {
         for (void* image : m->images) std::free(image);
         m->images.clear();
@@ -70,7 +73,9 @@ public:
         Note("SetSampleImage", sample, mp3);
         return AudProbeFileType(image, size) != kAudFileUnknown;
     }
-    void SetSampleLoopCount(AudSample sample, int count) override { Note("SetSampleLoopCount", sample, count); }
+    void SetSampleLoopCount(AudSample sample, int count) override {
+        Note("SetSampleLoopCount", sample, count);
+    }
     int GetSamplePlaybackRate(AudSample) override { return m->fileRate; }
     void SetSamplePlaybackRate(AudSample sample, int rate) override {
         Note("SetSamplePlaybackRate", sample, rate);
@@ -99,7 +104,9 @@ public:
     void SetSampleVolumePan(AudSample sample, float volume, float pan) override {
         Note("SetSampleVolumePan", sample, volume, pan);
     }
-    void SetSample3DVolume(AudSample sample, float volume) override { Note("SetSample3DVolume", sample, volume); }
+    void SetSample3DVolume(AudSample sample, float volume) override {
+        Note("SetSample3DVolume", sample, volume);
+    }
     void SetSample3DDistances(AudSample sample, float maxDistance, float minDistance) override {
         Note("SetSample3DDistances", sample, maxDistance, minDistance);
     }
@@ -131,13 +138,17 @@ public:
         if (pause && status == kAudStatusPlaying) status = kAudStatusPaused;
         if (!pause && status == kAudStatusPaused) status = kAudStatusPlaying;
     }
-    void SetStreamLoopCount(AudStream stream, int count) override { Note("SetStreamLoopCount", stream, count); }
+    void SetStreamLoopCount(AudStream stream, int count) override {
+        Note("SetStreamLoopCount", stream, count);
+    }
     int GetStreamStatus(AudStream stream) override {
         const auto it = m->streamStatus.find(stream);
         return it == m->streamStatus.end() ? kAudStatusDone : it->second;
     }
     void GetStreamMsPosition(AudStream, int32_t& total, int32_t& current) override { total = current = 0; }
-    void SetStreamMsPosition(AudStream stream, int32_t ms) override { Note("SetStreamMsPosition", stream, ms); }
+    void SetStreamMsPosition(AudStream stream, int32_t ms) override {
+        Note("SetStreamMsPosition", stream, ms);
+    }
     void RewindStream(AudStream stream) override { Note("RewindStream", stream); }
     AudSample GetStreamSample(AudStream stream) override { return kStreamSampleBase + stream; }
 

@@ -20,7 +20,8 @@ protected:
         return *sound->GetChannelPool();
     }
     CSonoSoundRequest& PoolRequest(ESonoChannelKind kind, int32_t priority, float volume,
-                                   ESonoPlayMode mode = kSonoPlayAlways, const std::string& name = "tone.wav") {
+                                   ESonoPlayMode mode = kSonoPlayAlways,
+                                   const std::string& name = "tone.wav") {
         requests.push_back(std::make_unique<CSonoSoundRequest>(name, kind));
         CSonoSoundRequest& request = *requests.back();
         request.SetMode(mode);
@@ -47,7 +48,8 @@ TEST_F(SonoChannelPoolTest, CountsFollowTheMixerChannelsAndTheWish) {
     struct Case {
         int32_t mixer, wish;
         int32_t streams, channels3d, channels2d;
-    } cases[] = {{64, 8, 4, 8, 52}, {64, 100, 4, 28, 32}, {64, 0, 4, 0, 60}, {64, -1, 4, 28, 32}, {16, 8, 4, 4, 8}};
+    } cases[] = {
+        {64, 8, 4, 8, 52}, {64, 100, 4, 28, 32}, {64, 0, 4, 0, 60}, {64, -1, 4, 28, 32}, {16, 8, 4, 4, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mixer << " " << c.wish);
         CSonoChannelCounts counts;
@@ -93,7 +95,8 @@ TEST_F(SonoChannelPoolTest, ABusyPoolGivesUpTheChannelOfTheLeastImportantSound) 
         for (size_t i = 0; i < c.busy.size(); ++i)
             ASSERT_EQ(PlayOn2d(PoolRequest(kSonoChannel2d, c.busy[i].priority, c.busy[i].volume)), int(i));
         // The rest of the list plays sounds no request here can take.
-        while (pool.FindFree(kSonoChannel2d)) PlayOn2d(PoolRequest(kSonoChannel2d, kSonoPriorityLowest, 100.0f));
+        while (pool.FindFree(kSonoChannel2d))
+            PlayOn2d(PoolRequest(kSonoChannel2d, kSonoPriorityLowest, 100.0f));
         calls->clear();
         EXPECT_EQ(PlayOn2d(PoolRequest(kSonoChannel2d, c.request.priority, c.request.volume)), c.taken);
         // The taken sound was stopped before the new one started on its channel.
@@ -170,7 +173,8 @@ TEST_F(SonoChannelPoolTest, StopAllEndAll3dAndReport) {
     sound->Play(PoolRequest(kSonoChannelStream, 2, 1.0f), CSonoChannelEffectNone());
     CBaseStringTextOutput counts, flat, placed, streams;
     pool.Report(counts, flat, placed, streams);
-    EXPECT_EQ(counts.GetText(), "Number Of 2d Channels: 58\nNumber Of 3d Channels: 2\nNumber Of Stream Channels: 4\n");
+    EXPECT_EQ(counts.GetText(),
+              "Number Of 2d Channels: 58\nNumber Of 3d Channels: 2\nNumber Of Stream Channels: 4\n");
     EXPECT_EQ(flat.GetText(), "tone.wav\n");
     EXPECT_EQ(placed.GetText(), "tone.wav dist = 0 min = 0 max = 5 vol = 1\n<empty>\n");
     EXPECT_EQ(streams.GetText(), "tone.wav\n<empty>\n<empty>\n<empty>\n");

@@ -111,9 +111,10 @@ TEST_F(SonoChannelTest, AFadeOutOfNoTimeSilencesWithoutStoppingAndKeepsTheChanne
     EXPECT_EQ(effect->GetFactor(), 0.0f);
     EXPECT_TRUE(effect->GetChannel()->IsPlaying());
     EXPECT_EQ(sound->GetChannelPool()->FindFree(kSonoChannel3d), nullptr);
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetSample3DDistances 6 5 0", "SetSample3DPosition 6 0 0 0",
-                                                     "SetSample3DVolume 6 0", "SetSample3DDistances 6 5 0",
-                                                     "SetSample3DPosition 6 0 0 0"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"SetSample3DDistances 6 5 0", "SetSample3DPosition 6 0 0 0",
+                                        "SetSample3DVolume 6 0", "SetSample3DDistances 6 5 0",
+                                        "SetSample3DPosition 6 0 0 0"}));
 }
 
 TEST_F(SonoChannelTest, VolumeIsSentOnceAfterPlayAndThenOnlyOnChange) {
@@ -154,19 +155,22 @@ TEST_F(SonoChannelTest, PlayingSendsTheRequestsValuesByKind) {
          1.7f,
          1.3f,
          {"SetSampleImage 53 0", "SetSample3DDistances 53 40 4", "SetSample3DPosition 53 1 2 3",
-          "SetSample3DVolume 53 1", "SetSampleLoopCount 53 0", "SetSamplePlaybackRate 53 28665", "StartSample 53"}},
+          "SetSample3DVolume 53 1", "SetSampleLoopCount 53 0", "SetSamplePlaybackRate 53 28665",
+          "StartSample 53"}},
         {"3D below 0 is sent as 0",
          kSonoChannel3d,
          -0.5f,
          1.0f,
          {"SetSampleImage 53 0", "SetSample3DDistances 53 40 4", "SetSample3DPosition 53 1 2 3",
-          "SetSample3DVolume 53 0", "SetSampleLoopCount 53 0", "SetSamplePlaybackRate 53 22050", "StartSample 53"}},
+          "SetSample3DVolume 53 0", "SetSampleLoopCount 53 0", "SetSamplePlaybackRate 53 22050",
+          "StartSample 53"}},
         // The rate is not used by streams.
         {"stream",
          kSonoChannelStream,
          0.8f,
          0.5f,
-         {"OpenStream tone.wav", "SetSampleVolumePan 1001 0.8 0.2", "SetStreamLoopCount 1 0", "StartStream 1"}},
+         {"OpenStream tone.wav", "SetSampleVolumePan 1001 0.8 0.2", "SetStreamLoopCount 1 0",
+          "StartStream 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,8 +196,8 @@ TEST_F(SonoChannelTest, ScaledRatesTruncateTheRateAsWritten) {
         int fileRate;
         float factor;
         int rate;
-    } cases[] = {{22050, 0.5f, 11025}, {22050, 1.3f, 28665}, {44100, 1.0f, 44100}, {22050, 0.7f, 15435},
-                 {11025, 2.0f, 22050}, {22050, 0.0f, 0}};
+    } cases[] = {{22050, 0.5f, 11025}, {22050, 1.3f, 28665}, {44100, 1.0f, 44100},
+                 {22050, 0.7f, 15435}, {11025, 2.0f, 22050}, {22050, 0.0f, 0}};
     for (const Case& c : cases) EXPECT_EQ(SonoScaledRate(c.fileRate, c.factor), c.rate) << c.factor;
 }
 
@@ -261,8 +265,9 @@ TEST_F(SonoChannelTest, PauseAndResumeReachOnlyBoundChannels) {
     calls->clear();
     sound->GetChannelPool()->PauseAll();
     sound->GetChannelPool()->ResumeAll();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"PauseSample 1", "PauseSample 53", "PauseStream 1 1",
-                                                     "ResumeSample 1", "ResumeSample 53", "PauseStream 1 0"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"PauseSample 1", "PauseSample 53", "PauseStream 1 1",
+                                        "ResumeSample 1", "ResumeSample 53", "PauseStream 1 0"}));
 }
 
 TEST_F(SonoChannelTest, DebugTexts) {

@@ -69,8 +69,8 @@ TEST_F(SonoLoopbackTest, AFadeOutStepsTheLevelDownLinearly) {
 }
 
 TEST_F(SonoLoopbackTest, ALoopingOggStreamPlaysOnWithoutAGap) {
-    const std::string ogg =
-        TestEncodeSound(TestSineFrames(440, kSonoLoopRate, kSonoLoopRate, 0.5), 1, kSonoLoopRate, ETestEncoding::kOggVorbis);
+    const std::string ogg = TestEncodeSound(TestSineFrames(440, kSonoLoopRate, kSonoLoopRate, 0.5), 1,
+                                            kSonoLoopRate, ETestEncoding::kOggVorbis);
     ASSERT_FALSE(ogg.empty());
     dir.WriteFile("music.ogg", ogg);
     CSonoSoundRequest* request = sound->GetRequest("music.ogg", kSonoChannelStream);

@@ -56,12 +56,15 @@ TEST_F(SonoRequestCacheTest, EntriesAtZeroExpireInNameOrderOnePerSecond) {
     Frame(0);
     Frame(1000);
     Frame(1000);
-    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("b.wav"), Ttl("c.wav")}), std::vector<int32_t>({0, 0, 1}));
+    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("b.wav"), Ttl("c.wav")}),
+              std::vector<int32_t>({0, 0, 1}));
     // The walk ends at the first entry at 0, so the entries behind it are not counted down either.
     Frame(1000);
-    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("b.wav"), Ttl("c.wav")}), std::vector<int32_t>({-1, 0, 1}));
+    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("b.wav"), Ttl("c.wav")}),
+              std::vector<int32_t>({-1, 0, 1}));
     Frame(1000);
-    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("b.wav"), Ttl("c.wav")}), std::vector<int32_t>({-1, -1, 1}));
+    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("b.wav"), Ttl("c.wav")}),
+              std::vector<int32_t>({-1, -1, 1}));
 }
 
 TEST_F(SonoRequestCacheTest, TrimErasesTheShortestLivedLastInNameOrderAndAdmitsAnOversizedRequest) {
@@ -79,12 +82,14 @@ TEST_F(SonoRequestCacheTest, TrimErasesTheShortestLivedLastInNameOrderAndAdmitsA
     EXPECT_EQ(Cache().GetBytes(), 2 * size);
     // All at 2: the stream goes first (the last name), which frees nothing, then b.
     sound->GetRequest("c.wav", kSonoChannel2d);
-    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("b.wav"), Ttl("c.wav")}), std::vector<int32_t>({2, -1, 2}));
+    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("b.wav"), Ttl("c.wav")}),
+              std::vector<int32_t>({2, -1, 2}));
     EXPECT_EQ(Cache().GetTimeToLive("music.wav", kSonoChannelStream), -1);
     EXPECT_EQ(Cache().GetBytes(), 2 * size);
     sound->GetRequest("c.wav", kSonoChannel2d);
     sound->GetRequest("d.wav", kSonoChannel2d);
-    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("c.wav"), Ttl("d.wav")}), std::vector<int32_t>({-1, 3, 2}));
+    EXPECT_EQ(std::vector<int32_t>({Ttl("a.wav"), Ttl("c.wav"), Ttl("d.wav")}),
+              std::vector<int32_t>({-1, 3, 2}));
 
     // Alone over the budget: every other entry goes, then it is admitted.
     CSonoSoundRequest* big = sound->GetRequest("big.wav", kSonoChannel2d);
@@ -113,9 +118,9 @@ TEST_F(SonoRequestCacheTest, ASampleRequestAfterAStreamOfTheSameNamePlaysTheImag
     ASSERT_NE(sample->GetSampleData()->GetData(), nullptr);
     calls->clear();
     EXPECT_NE(sound->Play(*sample, CSonoChannelEffectNone()), nullptr);
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"InitSample 1", "SetSampleImage 1 0", "SetSampleVolumePan 1 1 0.5",
-                                                     "SetSampleLoopCount 1 1", "SetSamplePlaybackRate 1 22050",
-                                                     "StartSample 1"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"InitSample 1", "SetSampleImage 1 0",
+                                                     "SetSampleVolumePan 1 1 0.5", "SetSampleLoopCount 1 1",
+                                                     "SetSamplePlaybackRate 1 22050", "StartSample 1"}));
 }
 
 TEST_F(SonoRequestCacheTest, Report) {

@@ -96,7 +96,8 @@ TEST_F(SonoSampleDataTest, FileKinds) {
         {"adpcm.wav", TestWavImage(mono, 1, 22050, 2), false, true},
         {"stereo.wav", TestWavImage(stereo, 2, 22050), false, false},
         {"mono.ogg", TestEncodeSound(mono, 1, 22050, ETestEncoding::kOggVorbis), false, false},
-        {"mono.mp3", TestMp3Supported() ? TestEncodeSound(mono, 1, 22050, ETestEncoding::kMp3) : "", true, false},
+        {"mono.mp3", TestMp3Supported() ? TestEncodeSound(mono, 1, 22050, ETestEncoding::kMp3) : "", true,
+         false},
         {"text.wav", "RIFF but not a wave", false, false},
     };
     for (const Case& c : cases) {
@@ -121,16 +122,17 @@ TEST_F(SonoSampleDataTest, ReportListsTheEntriesByKind) {
     CBaseStringTextOutput report, sizes;
     manager.Report(report);
     manager.ReportSize(sizes);
-    EXPECT_EQ(report.GetText(), "Number of Sample Datas: 3\n"
-                                "Number of Sample Data Users: 4\n\n\n\n" +
-                                    std::string(69, '_') +
-                                    "\n"
-                                    "2d Samples...(2)\n"
-                                    "    2 - a.wav\n"
-                                    "3d Samples...(1)\n"
-                                    "    1 - c.wav\n"
-                                    "Streams...(1)\n"
-                                    "    1 - m.ogg\n");
+    EXPECT_EQ(report.GetText(),
+              "Number of Sample Datas: 3\n"
+              "Number of Sample Data Users: 4\n\n\n\n" +
+                  std::string(69, '_') +
+                  "\n"
+                  "2d Samples...(2)\n"
+                  "    2 - a.wav\n"
+                  "3d Samples...(1)\n"
+                  "    1 - c.wav\n"
+                  "Streams...(1)\n"
+                  "    1 - m.ogg\n");
     EXPECT_EQ(sizes.GetText(), "SampleDataSize: " + std::to_string(size) + "\n");
 }
 

@@ -47,8 +47,9 @@ TEST_F(SonoSoundSystemTest, StartUpStateAndShutDownInEveryState) {
     // stops, the voices are released, the library shuts down, and then the cached image is freed.
     std::vector<std::string>& running = cases[2].calls;
     for (int i = 0; i < 60; ++i) running.push_back("AllocateSample");
-    running.insert(running.end(), {"ReadFile a.wav", "InitSample 1", "SetSampleImage 1 0", "SetSampleVolumePan 1 1 0.5",
-                                   "SetSampleLoopCount 1 1", "SetSamplePlaybackRate 1 22050", "StartSample 1"});
+    running.insert(running.end(),
+                   {"ReadFile a.wav", "InitSample 1", "SetSampleImage 1 0", "SetSampleVolumePan 1 1 0.5",
+                    "SetSampleLoopCount 1 1", "SetSamplePlaybackRate 1 22050", "StartSample 1"});
     for (int i = 1; i <= 60; ++i) running.push_back("EndSample " + std::to_string(i));
     for (int i = 1; i <= 60; ++i) running.push_back("ReleaseSample " + std::to_string(i));
     running.insert(running.end(), {"Shutdown", "FreeFile"});

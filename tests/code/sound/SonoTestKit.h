@@ -39,15 +39,16 @@ protected:
 
     // A 0.1 s mono tone of 22050 Hz as a WAV file; its size in bytes.
     size_t WriteTone(const std::string& name, int channels = 1, int frames = 2205) {
-        const std::string image = TestWavImage(TestSineFrames(440, 22050, frames, 0.5, channels), channels, 22050);
+        const std::string image =
+            TestWavImage(TestSineFrames(440, 22050, frames, 0.5, channels), channels, 22050);
         dir.WriteFile(name, image);
         return image.size();
     }
     // Replaces the root of the test (the one before goes first).
     CSonoSoundSystem& MakeRoot(const CSonoSettings& settings = CSonoSettings()) {
         sound.reset();
-        sound = std::make_unique<CSonoSoundSystem>(settings,
-                                                  std::make_unique<TestAudRecordingBackend>(calls, true, true, state));
+        sound = std::make_unique<CSonoSoundSystem>(
+            settings, std::make_unique<TestAudRecordingBackend>(calls, true, true, state));
         return *sound;
     }
     // The clock moves on and the root takes a frame.
@@ -68,6 +69,7 @@ protected:
     TestScopedHome home{dir.Path()};
     SonoKitClock clock;
     TestAudRecordingBackend::Log calls = std::make_shared<std::vector<std::string>>();
-    std::shared_ptr<TestAudRecordingBackend::SState> state = std::make_shared<TestAudRecordingBackend::SState>();
+    std::shared_ptr<TestAudRecordingBackend::SState> state =
+        std::make_shared<TestAudRecordingBackend::SState>();
     std::unique_ptr<CSonoSoundSystem> sound;
 };
