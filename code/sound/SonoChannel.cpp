@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,9 @@ int SonoScaledRate(int fileRate, float factor) {
     *written.ptr = '\0';
     // Rounded to a millionth first, so 22050 x 0.7 = 15434.999999999998 in binary still gives 15435.
     const double product = double(fileRate) * std::strtod(text, nullptr);
+    // No rate for a factor that is not a positive number; an absurd one stops at the largest rate.
+    if (!(product > 0.0)) return 0;
+    if (product >= double(INT_MAX)) return INT_MAX;
     return int(std::trunc(std::nearbyint(product * 1e6) / 1e6));
 }
 

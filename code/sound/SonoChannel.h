@@ -161,5 +161,5 @@ private:
 };
 
 // The file's playback rate scaled by a factor as written (1.3, not the float 1.2999999523), truncated toward
-// zero: 22050 x 1.3 gives 28665.
+// zero: 22050 x 1.3 gives 28665. 0 for a factor that is not positive (NaN included).
 int SonoScaledRate(int fileRate, float factor);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
+
 #include "SonoChannel.h"
 #include "SonoChannelEffect.h"
 #include "SonoChannelPool.h"
@@ -197,7 +201,10 @@ TEST_F(SonoChannelTest, ScaledRatesTruncateTheRateAsWritten) {
         float factor;
         int rate;
     } cases[] = {{22050, 0.5f, 11025}, {22050, 1.3f, 28665}, {44100, 1.0f, 44100},
-                 {22050, 0.7f, 15435}, {11025, 2.0f, 22050}, {22050, 0.0f, 0}};
+                 {22050, 0.7f, 15435}, {11025, 2.0f, 22050}, {22050, 0.0f, 0},
+                 // Rates no file has: no rate at all, or the largest one, never an overflowing conversion.
+                 {22050, -1.0f, 0}, {22050, std::nanf(""), 0}, {22050, 1e30f, INT_MAX},
+                 {22050, std::numeric_limits<float>::infinity(), INT_MAX}};
     for (const Case& c : cases) EXPECT_EQ(SonoScaledRate(c.fileRate, c.factor), c.rate) << c.factor;
 }
 
