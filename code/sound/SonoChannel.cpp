@@ -82,26 +82,24 @@ void CSonoChannel::Update() {
     UpdateVolume();
 }
 
-// 2D
+// Samples
 
-CSonoChannel2d::CSonoChannel2d(CSonoSoundSystem* root)
+CSonoChannelSample::CSonoChannelSample(CSonoSoundSystem* root)
     : CSonoChannel(root), m_Handle(root->GetBackend().AllocateSample()) {}
 
-CSonoChannel2d::~CSonoChannel2d() {
+CSonoChannelSample::~CSonoChannelSample() {
     if (IsValid()) Backend().ReleaseSample(m_Handle);
 }
 
-bool CSonoChannel2d::Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) {
-    if (!IsValid()) return false;
+bool CSonoChannelSample::PlaySample(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) {
     IAudBackend& backend = Backend();
-    backend.InitSample(m_Handle);
     ReleaseSampleData();
     const CSonoSampleData* data = request.GetSampleData();
     // An image the library cannot decode would leave a silent channel that counts as played.
     if (!backend.SetSampleImage(m_Handle, data->GetData(), data->GetSize(), data->IsMp3())) return false;
     Bind(request, effect);
-    m_Pan = request.GetPan();
     m_Rate = request.GetRate();
+    CopyPlacement(request);
     UpdateVolume();
     backend.SetSampleLoopCount(m_Handle, request.GetLoops());
     backend.SetSamplePlaybackRate(m_Handle, SonoScaledRate(backend.GetSamplePlaybackRate(m_Handle), m_Rate));
@@ -109,29 +107,45 @@ bool CSonoChannel2d::Play(const CSonoSoundRequest& request, const CSonoChannelEf
     return true;
 }
 
-void CSonoChannel2d::UpdateVolume() {
-    const float volume = ComputeVolume();
-    if (volume == m_LastVolume) return;
-    m_LastVolume = volume;
-    Backend().SetSampleVolumePan(m_Handle, volume, m_Pan);
-}
-
-bool CSonoChannel2d::IsPlaying() {
+bool CSonoChannelSample::IsPlaying() {
     return IsValid() && Backend().GetSampleStatus(m_Handle) == kAudStatusPlaying;
 }
 
-void CSonoChannel2d::Stop() {
+void CSonoChannelSample::Stop() {
     if (!IsValid()) return;
     Backend().EndSample(m_Handle);
     ReleaseSampleData();
 }
 
-void CSonoChannel2d::Pause() {
+void CSonoChannelSample::Pause() {
     if (IsValid() && m_SampleData) Backend().PauseSample(m_Handle);
 }
 
-void CSonoChannel2d::Resume() {
+void CSonoChannelSample::Resume() {
     if (IsValid() && m_SampleData) Backend().ResumeSample(m_Handle);
+}
+
+void CSonoChannelSample::End() {
+    if (IsValid() && m_SampleData) Backend().EndSample(m_Handle);
+}
+
+// 2D
+
+bool CSonoChannel2d::Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) {
+    if (!IsValid()) return false;
+    Backend().InitSample(m_Handle);
+    return PlaySample(request, effect);
+}
+
+void CSonoChannel2d::CopyPlacement(const CSonoSoundRequest& request) {
+    m_Pan = request.GetPan();
+}
+
+void CSonoChannel2d::UpdateVolume() {
+    const float volume = ComputeVolume();
+    if (volume == m_LastVolume) return;
+    m_LastVolume = volume;
+    Backend().SetSampleVolumePan(m_Handle, volume, m_Pan);
 }
 
 std::string CSonoChannel2d::GetDebugText() {
@@ -154,36 +168,17 @@ void CSonoChannel2d::Reinit() {
     if (IsValid()) Backend().InitSample(m_Handle);
 }
 
-void CSonoChannel2d::End() {
-    if (IsValid() && m_SampleData) Backend().EndSample(m_Handle);
-}
-
 // 3D
 
-CSonoChannel3d::CSonoChannel3d(CSonoSoundSystem* root)
-    : CSonoChannel(root), m_Handle(root->GetBackend().AllocateSample()) {}
-
-CSonoChannel3d::~CSonoChannel3d() {
-    if (IsValid()) Backend().ReleaseSample(m_Handle);
+bool CSonoChannel3d::Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) {
+    return IsValid() && PlaySample(request, effect);
 }
 
-bool CSonoChannel3d::Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) {
-    if (!IsValid()) return false;
-    IAudBackend& backend = Backend();
-    ReleaseSampleData();
-    const CSonoSampleData* data = request.GetSampleData();
-    if (!backend.SetSampleImage(m_Handle, data->GetData(), data->GetSize(), data->IsMp3())) return false;
-    Bind(request, effect);
-    m_Rate = request.GetRate();
+void CSonoChannel3d::CopyPlacement(const CSonoSoundRequest& request) {
     const float* position = request.GetPosition();
     SetPosition(position[0], position[1], position[2]);
     m_MaxDistance = request.GetMaxDistance();
     m_MinDistance = request.GetMinDistance();
-    UpdateVolume();
-    backend.SetSampleLoopCount(m_Handle, request.GetLoops());
-    backend.SetSamplePlaybackRate(m_Handle, SonoScaledRate(backend.GetSamplePlaybackRate(m_Handle), m_Rate));
-    backend.StartSample(m_Handle);
-    return true;
 }
 
 void CSonoChannel3d::SetPosition(float x, float y, float z) {
@@ -200,28 +195,6 @@ void CSonoChannel3d::UpdateVolume() {
     if (volume == m_LastVolume) return;
     m_LastVolume = volume;
     backend.SetSample3DVolume(m_Handle, volume);
-}
-
-bool CSonoChannel3d::IsPlaying() {
-    return IsValid() && Backend().GetSampleStatus(m_Handle) == kAudStatusPlaying;
-}
-
-void CSonoChannel3d::Stop() {
-    if (!IsValid()) return;
-    Backend().EndSample(m_Handle);
-    ReleaseSampleData();
-}
-
-void CSonoChannel3d::Pause() {
-    if (IsValid() && m_SampleData) Backend().PauseSample(m_Handle);
-}
-
-void CSonoChannel3d::Resume() {
-    if (IsValid() && m_SampleData) Backend().ResumeSample(m_Handle);
-}
-
-void CSonoChannel3d::End() {
-    if (IsValid() && m_SampleData) Backend().EndSample(m_Handle);
 }
 
 std::string CSonoChannel3d::GetDebugText() {

@@ -70,60 +70,71 @@ protected:
     CSonoSampleData* m_SampleData = nullptr;
 };
 
-// A sample played without position, with pan.
-class CSonoChannel2d : public CSonoChannel {
+// A sample voice: one handle of the library, allocated with the channel and released with it, playing the
+// request's in-memory image.
+class CSonoChannelSample : public CSonoChannel {
 public:
-    explicit CSonoChannel2d(CSonoSoundSystem* root);
-    ~CSonoChannel2d() override;
+    ~CSonoChannelSample() override;
 
-    bool Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) override;
     bool IsPlaying() override;
     void Stop() override;
+    // Only while a sample data is bound.
     void Pause() override;
     void Resume() override;
     bool IsValid() const override { return m_Handle != 0; }
-    std::string GetDebugText() override;
-    int32_t GetLengthMs() override;
-    int32_t GetPositionMs() override;
 
-    void Reinit();
     // Ends the bound sound, keeping the sample data until the next update.
     void End();
     AudSample GetHandle() const { return m_Handle; }
 
 protected:
+    explicit CSonoChannelSample(CSonoSoundSystem* root);
+    // Binds the request's image, values and effect, sends the volume, the loops and the scaled rate and
+    // starts the sound. False when the library cannot decode the image (nothing stays bound).
+    bool PlaySample(const CSonoSoundRequest& request, const CSonoChannelEffect& effect);
+    // What only this kind copies from a request.
+    virtual void CopyPlacement(const CSonoSoundRequest& request) = 0;
+
+    AudSample m_Handle;
+};
+
+// A sample played without position, with pan.
+class CSonoChannel2d : public CSonoChannelSample {
+public:
+    explicit CSonoChannel2d(CSonoSoundSystem* root) : CSonoChannelSample(root) {}
+
+    bool Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) override;
+    std::string GetDebugText() override;
+    int32_t GetLengthMs() override;
+    int32_t GetPositionMs() override;
+
+    void Reinit();
+
+protected:
     void UpdateVolume() override;
+    void CopyPlacement(const CSonoSoundRequest& request) override;
 
 private:
-    AudSample m_Handle;
     float m_Pan = 0.5f;
 };
 
 // A sample played at a world position, attenuated between its distances.
-class CSonoChannel3d : public CSonoChannel {
+class CSonoChannel3d : public CSonoChannelSample {
 public:
-    explicit CSonoChannel3d(CSonoSoundSystem* root);
-    ~CSonoChannel3d() override;
+    explicit CSonoChannel3d(CSonoSoundSystem* root) : CSonoChannelSample(root) {}
 
     bool Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) override;
-    bool IsPlaying() override;
-    void Stop() override;
-    void Pause() override;
-    void Resume() override;
-    bool IsValid() const override { return m_Handle != 0; }
     std::string GetDebugText() override;
 
     // Applied at the next update.
     void SetPosition(float x, float y, float z);
-    void End();
-    AudSample GetHandle() const { return m_Handle; }
 
 protected:
     // Distances and position every time; the volume clamped to [0, 1] and only when it changed.
     void UpdateVolume() override;
+    void CopyPlacement(const CSonoSoundRequest& request) override;
 
 private:
-    AudSample m_Handle;
     float m_Position[3] = {0.0f, 0.0f, 0.0f};
     float m_MaxDistance = 5.0f;
     float m_MinDistance = 0.0f;
