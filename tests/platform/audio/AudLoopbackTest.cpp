@@ -248,3 +248,22 @@ TEST_F(AudLoopbackTest, StreamsDecodeThroughTheFileCallbacksWhilePlaying) {
     backend.FreeFile(image);
     backend.CloseStream(stream);
 }
+
+TEST_F(AudLoopbackTest, AFileClaimingARateNoOutputPlaysIsRefused) {
+    struct Case {
+        int rate;
+        bool plays;
+    } cases[] = {{384000, true}, {384001, false}, {1140872936, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        // A stream would buffer a quarter second at the claimed rate.
+        const std::string image = TestWavImage(TestSineFrames(440, kLoopRate, 64, 0.5), 1, c.rate);
+        g_LoopFiles["claimed.wav"] = image;
+        const AudSample sample = backend.AllocateSample();
+        EXPECT_EQ(backend.SetSampleImage(sample, image.data(), uint32_t(image.size()), false), c.plays);
+        backend.ReleaseSample(sample);
+        const AudStream stream = backend.OpenStream("claimed.wav");
+        EXPECT_EQ(stream != 0, c.plays);
+        backend.CloseStream(stream);
+    }
+}
