@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -645,6 +646,9 @@ AudStream CAudOpenAlBackend::OpenStream(const std::string& name) {
     m->ResetVoice(placed.voice);
     placed.voice.channels = placed.info.channels;
     placed.voice.fileRate = placed.voice.rate = placed.info.samplerate;
+    // A damaged file may claim any length (libsndfile answers its largest count for some): such a length
+    // counts as unknown, so no position in milliseconds overflows.
+    if (placed.info.frames < 0 || placed.info.frames > INT64_MAX / 1000) placed.info.frames = 0;
     placed.voice.frames = placed.info.frames;
     return id;
 }

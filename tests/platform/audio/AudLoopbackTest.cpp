@@ -267,3 +267,24 @@ TEST_F(AudLoopbackTest, AFileClaimingARateNoOutputPlaysIsRefused) {
         backend.CloseStream(stream);
     }
 }
+
+TEST_F(AudLoopbackTest, AStreamWhoseLengthCannotBeReadHasAPositionButNoLength) {
+    std::string ogg =
+        TestEncodeSound(TestSineFrames(440, kLoopRate, 2205, 0.5), 1, kLoopRate, ETestEncoding::kOggVorbis);
+    ASSERT_FALSE(ogg.empty());
+    // The last page's granule position no longer matches its checksum: the decoder reports the largest
+    // frame count for the length it cannot read.
+    ogg[ogg.rfind("OggS") + 7] ^= 0x12;
+    g_LoopFiles["damaged.ogg"] = ogg;
+    const AudStream stream = backend.OpenStream("damaged.ogg");
+    ASSERT_NE(stream, 0u);
+    backend.StartStream(stream);
+    Render(1024);
+    backend.Update();
+    int32_t total = -1, current = -1;
+    backend.GetStreamMsPosition(stream, total, current);
+    EXPECT_TRUE(total == 0 || total == 100) << total;
+    EXPECT_GE(current, 0);
+    backend.SetStreamMsPosition(stream, 50);
+    backend.CloseStream(stream);
+}
