@@ -40,6 +40,7 @@ cmake --build "$BUILD" -j "$JOBS" --target $(for t in $TARGETS; do printf 'kv2_f
 mkdir -p "$BUILD/findings"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tools/lsan-suppressions.txt}"
 unset DISPLAY
 for t in $TARGETS; do
   mkdir -p "$BUILD/corpus/$t"

@@ -3,16 +3,19 @@
 #include <algorithm>
 
 #include "AudOpenAlBackend.h"
+#include "SonoChannelPool.h"
 #include "SonoClock.h"
 #include "SonoFileCallbacks.h"
+#include "SonoListener.h"
 #include "SonoPlugin.h"
+#include "SonoSampleData.h"
 
-CSonoSoundSystem::CSonoSoundSystem(const CSonoSettings& settings, std::unique_ptr<IAudBackend> backend,
-                                   FMakeChannelPool makePool)
+CSonoSoundSystem::CSonoSoundSystem(const CSonoSettings& settings, std::unique_ptr<IAudBackend> backend)
     : m_Backend(backend ? std::move(backend) : std::make_unique<CAudOpenAlBackend>()),
-      m_RequestCache(std::make_unique<CSonoNullRequestCache>()),
+      m_RequestCache(settings.requestBudget),
       m_MusicManager(std::make_unique<CSonoNullMusicManager>()),
       m_SfxManager(std::make_unique<CSonoNullSfxManager>()) {
+    CSonoSampleDataManager::GetInstance().SetBackend(m_Backend.get());
     if (!m_Backend->Startup()) {
         m_State = kStateNoLibrary;
         return;
@@ -28,28 +31,32 @@ CSonoSoundSystem::CSonoSoundSystem(const CSonoSettings& settings, std::unique_pt
         return;
     }
     m_State = kStateRunning;
-    m_ChannelPool = makePool ? makePool(*this, settings) : std::make_unique<CSonoNullChannelPool>();
-    m_Listener = std::make_unique<CSonoNullListener>();
+    m_ChannelPool = std::make_unique<CSonoChannelPool>(this, settings);
+    m_Listener = std::make_unique<CSonoListener>(this);
 }
 
 CSonoSoundSystem::~CSonoSoundSystem() {
     for (CSonoPlugin* plugin : m_Plugins) delete plugin;
     m_Plugins.clear();
     m_Listener.reset();
-    if (m_ChannelPool) m_ChannelPool->StopAll();
     m_ChannelPool.reset();
     // Whatever start-up reached (library, device, context) is released in every state, not only when
     // the pool was made.
     m_Backend->Shutdown();
+    m_SfxManager.reset();
+    m_MusicManager.reset();
+    m_RequestCache.Clear();
+    // Sample data still held elsewhere keeps its name but not the image this backend read.
+    if (CSonoSampleDataManager::HasInstance())
+        CSonoSampleDataManager::GetInstance().DetachBackend(m_Backend.get());
 }
 
 void CSonoSoundSystem::Update() {
     if (m_State != kStateRunning || m_PauseBits != 0) return;
     CSonoClock::Tick();
-    m_Backend->Update();
     m_ChannelPool->Update();
     m_Mixer.Update();
-    m_RequestCache->Update();
+    m_RequestCache.Update();
     m_MusicManager->Update();
     m_SfxManager->Update();
     for (CSonoPlugin* plugin : m_Plugins) plugin->Update();
@@ -57,11 +64,13 @@ void CSonoSoundSystem::Update() {
 
 CSonoChannelEffectState* CSonoSoundSystem::Play(const CSonoSoundRequest& request,
                                                 const CSonoChannelEffect& effect) {
-    return IsRunning() ? m_ChannelPool->Play(request, effect) : nullptr;
+    if (!IsRunning() || !request.IsPlayable()) return nullptr;
+    CSonoChannel* channel = m_ChannelPool->Acquire(request);
+    return channel && channel->Play(request, effect) ? &channel->GetEffectState() : nullptr;
 }
 
 CSonoSoundRequest* CSonoSoundSystem::GetRequest(const std::string& name, ESonoChannelKind kind) {
-    return m_RequestCache->Get(name, kind);
+    return m_RequestCache.Get(name, kind);
 }
 
 void CSonoSoundSystem::Pause(uint32_t bits) {

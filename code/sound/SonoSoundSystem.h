@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AudBackend.h"
+#include "SonoRequestCache.h"
 #include "SonoSeams.h"
 #include "SonoSettings.h"
 #include "SonoVolumeMixer.h"
 
+class CSonoChannelEffect;
+class CSonoChannelEffectState;
+class CSonoChannelPool;
+class CSonoListener;
 class CSonoPlugin;
 
 using CSonoPluginList = std::vector<CSonoPlugin*>;
@@ -27,12 +31,9 @@ public:
         kStateRunning = 4,
     };
 
-    using FMakeChannelPool =
-        std::function<std::unique_ptr<ISonoChannelPool>(CSonoSoundSystem&, const CSonoSettings&)>;
-
-    // Without a backend the default OpenAL device is used; without a pool maker the pool plays nothing.
-    explicit CSonoSoundSystem(const CSonoSettings& settings, std::unique_ptr<IAudBackend> backend = nullptr,
-                              FMakeChannelPool makePool = nullptr);
+    // Without a backend the default OpenAL device is used. The sample data of every request is read
+    // through this backend while the root lives.
+    explicit CSonoSoundSystem(const CSonoSettings& settings, std::unique_ptr<IAudBackend> backend = nullptr);
     ~CSonoSoundSystem();
     CSonoSoundSystem(const CSonoSoundSystem&) = delete;
     CSonoSoundSystem& operator=(const CSonoSoundSystem&) = delete;
@@ -42,8 +43,11 @@ public:
     bool IsRunning() const { return m_State == kStateRunning; }
     int32_t GetState() const { return m_State; }
 
-    // The chosen channel's effect state; null when not running or when no channel takes the request.
+    // Plays the request on a channel of its kind; the channel's effect state, through which the caller
+    // reaches the sound later. Null when not running, when the request's file was not read, when no channel
+    // is free or can be taken, or when the channel cannot play it (a stream the library cannot open).
     CSonoChannelEffectState* Play(const CSonoSoundRequest& request, const CSonoChannelEffect& effect);
+    // The cached request of the file (CSonoRequestCache::Get), reset to its defaults.
     CSonoSoundRequest* GetRequest(const std::string& name, ESonoChannelKind kind);
 
     // The first bit set pauses every channel; the last bit removed resumes them. Update waits meanwhile.
@@ -56,10 +60,11 @@ public:
     void RemovePlugin(CSonoPlugin* plugin);
     const CSonoPluginList& GetPlugins() const { return m_Plugins; }
 
-    ISonoChannelPool* GetChannelPool() const { return m_ChannelPool.get(); }
-    ISonoListener* GetListener() const { return m_Listener.get(); }
+    // Null unless running.
+    CSonoChannelPool* GetChannelPool() const { return m_ChannelPool.get(); }
+    CSonoListener* GetListener() const { return m_Listener.get(); }
     CSonoVolumeMixer& GetVolumeMixer() { return m_Mixer; }
-    ISonoRequestCache& GetRequestCache() { return *m_RequestCache; }
+    CSonoRequestCache& GetRequestCache() { return m_RequestCache; }
     ISonoMusicManager& GetMusicManager() { return *m_MusicManager; }
     ISonoSfxManager& GetSfxManager() { return *m_SfxManager; }
     IAudBackend& GetBackend() { return *m_Backend; }
@@ -68,10 +73,10 @@ private:
     CSonoPluginList m_Plugins;
     int32_t m_State = kStateConstructing;
     std::unique_ptr<IAudBackend> m_Backend;
-    std::unique_ptr<ISonoChannelPool> m_ChannelPool;
-    std::unique_ptr<ISonoListener> m_Listener;
+    std::unique_ptr<CSonoChannelPool> m_ChannelPool;
+    std::unique_ptr<CSonoListener> m_Listener;
     CSonoVolumeMixer m_Mixer;
-    std::unique_ptr<ISonoRequestCache> m_RequestCache;
+    CSonoRequestCache m_RequestCache;
     std::unique_ptr<ISonoMusicManager> m_MusicManager;
     std::unique_ptr<ISonoSfxManager> m_SfxManager;
     uint32_t m_PauseBits = 0;

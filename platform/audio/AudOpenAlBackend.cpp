@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,6 +22,9 @@ constexpr int kAudMixerChannels = 64;
 constexpr int kAudStreamBuffers = 4;
 constexpr AudSample kAudStreamSampleBase = 0x10000;
 constexpr float kAudPi = 3.14159265358979f;
+// The fastest file rate played. A header may claim any rate; a stream buffers a quarter second of it, so a
+// claimed gigahertz would ask for gigabytes.
+constexpr int kAudMostFileRate = 384000;
 
 // libsndfile virtual I/O over a memory image.
 struct SAudMemoryFile {
@@ -91,6 +95,12 @@ sf_count_t AudReadFrames(SNDFILE* file, short* out, sf_count_t frames, int chann
         done += got;
     }
     return done;
+}
+
+// One or two channels at a rate the output can resample.
+bool AudPlayableFormat(const SF_INFO& info) {
+    return info.channels >= 1 && info.channels <= 2 && info.samplerate > 0 &&
+           info.samplerate <= kAudMostFileRate;
 }
 
 ALenum AudFormatOf(int channels) {
@@ -232,7 +242,7 @@ struct CAudOpenAlBackend::SImpl {
         SF_INFO info{};
         SNDFILE* file = sf_open_virtual(&kAudMemoryIo, SFM_READ, &info, &memory);
         if (!file) return nullptr;
-        if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
+        if (!AudPlayableFormat(info)) {
             sf_close(file);
             return nullptr;
         }
@@ -624,7 +634,7 @@ AudStream CAudOpenAlBackend::OpenStream(const std::string& name) {
     const AudStream id = m->nextStream++;
     SImpl::SStream& placed = m->streams[id] = stream;
     placed.file = sf_open_virtual(&kAudCallbackIo, SFM_READ, &placed.info, &placed.io);
-    if (!placed.file || placed.info.channels < 1 || placed.info.channels > 2 || placed.info.samplerate <= 0) {
+    if (!placed.file || !AudPlayableFormat(placed.info)) {
         if (placed.file) sf_close(placed.file);
         m->callbacks.close(handle);
         m->streams.erase(id);
@@ -636,6 +646,9 @@ AudStream CAudOpenAlBackend::OpenStream(const std::string& name) {
     m->ResetVoice(placed.voice);
     placed.voice.channels = placed.info.channels;
     placed.voice.fileRate = placed.voice.rate = placed.info.samplerate;
+    // A damaged file may claim any length (libsndfile answers its largest count for some): such a length
+    // counts as unknown, so no position in milliseconds overflows.
+    if (placed.info.frames < 0 || placed.info.frames > INT64_MAX / 1000) placed.info.frames = 0;
     placed.voice.frames = placed.info.frames;
     return id;
 }

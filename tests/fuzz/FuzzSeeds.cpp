@@ -881,6 +881,18 @@ std::vector<SFuzzSeed> SoundFileSeeds() {
             {"volume_table", "<Sound><Volumes weapon=\"0.5\" weapons=\"0.9\" ab=\"2\"/></Sound>"}};
 }
 
+// Short sound files of each kind the decoder takes: mono and stereo PCM waves, a wave whose data chunk is
+// cut short, and a tenth of a second of Ogg Vorbis.
+std::vector<SFuzzSeed> SampleDataSeeds() {
+    const std::vector<int16_t> mono = TestSineFrames(440, 22050, 64, 0.5);
+    const std::string wave = TestWavImage(mono, 1, 22050);
+    return {{"wave_mono", wave},
+            {"wave_stereo", TestWavImage(TestSineFrames(440, 22050, 64, 0.5, 2), 2, 22050)},
+            {"wave_cut", wave.substr(0, wave.size() - 40)},
+            {"ogg_vorbis",
+             TestEncodeSound(TestSineFrames(440, 22050, 2205, 0.5), 1, 22050, ETestEncoding::kOggVorbis)}};
+}
+
 }  // namespace
 
 // Tree files: the sample root's trees, the writer's at the format's limits, a placeholder and a broken one.
@@ -967,5 +979,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "fx_sound_variants") return FxSoundVariantSeeds();
     if (target == "lua_script") return LuaScriptSeeds();
     if (target == "sound_file") return SoundFileSeeds();
+    if (target == "sample_data") return SampleDataSeeds();
     return {};
 }

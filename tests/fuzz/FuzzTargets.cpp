@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "AudFileType.h"
+#include "AudOpenAlBackend.h"
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
@@ -81,6 +82,11 @@
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
+#include "SonoChannel.h"
+#include "SonoChannelEffect.h"
+#include "SonoChannelPool.h"
+#include "SonoSampleData.h"
+#include "SonoSoundSystem.h"
 #include "SonoVolumeMixer.h"
 #include "TestResDatabase.h"
 #include "TestTempDir.h"
@@ -708,6 +714,37 @@ void FuzzSoundFile(const std::uint8_t* data, std::size_t size) {
     for (const auto& [id, volume] : mixer.GetVolumeTable()) mixer.GetVolume(id);
 }
 
+// A sound file as the sound layer reads it: shared sample data (the whole image, its kind probed) played as
+// a 2D sample, decoded from memory, and as a stream, decoded through the file callbacks while it plays;
+// both mixed for a moment on the loopback device. The root lives until the process ends.
+void FuzzSampleData(const std::uint8_t* data, std::size_t size) {
+    static const std::unique_ptr<CSonoSoundSystem> root = std::make_unique<CSonoSoundSystem>(
+        CSonoSettings(), std::make_unique<CAudOpenAlBackend>(CAudOpenAlBackend::EOutput::kLoopback));
+    if (!root->IsRunning()) std::abort();
+    auto& output = static_cast<CAudOpenAlBackend&>(root->GetBackend());
+    // Another target may have destroyed every singleton on the way.
+    CSonoSampleDataManager::GetInstance().SetBackend(&output);
+    CFuzzHome::Get().Write("sound/fuzz.snd", data, size);
+    std::vector<float> mixed(2 * 256);
+    for (ESonoChannelKind kind : {kSonoChannel2d, kSonoChannelStream}) {
+        CSonoSoundRequest* request = root->GetRequest("sound/fuzz.snd", kind);
+        request->SetLoops(2);
+        request->GetSampleData()->IsMonoWav();
+        if (CSonoChannelEffectState* effect = root->Play(*request, CSonoChannelEffectFadeIn(100))) {
+            effect->GetChannel()->GetLengthMs();
+            effect->GetChannel()->GetPositionMs();
+        }
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        output.RenderLoopback(mixed.data(), 256);
+        root->Update();
+    }
+    CSonoChannelPool& pool = *root->GetChannelPool();
+    for (const auto& channel : pool.Get2dChannels()) channel->Stop();
+    for (const auto& channel : pool.GetStreamChannels()) channel->Stop();
+    root->GetRequestCache().Clear();
+}
+
 // The waterfall tool's definitions file, read into its map of definitions.
 void FuzzWaterfalls(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Write("base/data/editorWaterfallSettings.xml", data, size);
@@ -1159,6 +1196,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"fx_sound_variants", &Run<FuzzFxSoundVariants>},
     {"lua_script", &Run<FuzzLuaScript>},
     {"sound_file", &Run<FuzzSoundFile>},
+    {"sample_data", &Run<FuzzSampleData>},
 };
 
 }  // namespace

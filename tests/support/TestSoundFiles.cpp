@@ -68,7 +68,7 @@ std::string TestWavImage(const std::vector<int16_t>& samples, int channels, int 
     AppendLe(out, formatTag, 2);
     AppendLe(out, uint32_t(channels), 2);
     AppendLe(out, uint32_t(rate), 4);
-    AppendLe(out, uint32_t(rate * channels * 2), 4);
+    AppendLe(out, uint32_t(rate) * uint32_t(channels) * 2u, 4);  // a claimed rate may be huge
     AppendLe(out, uint32_t(channels * 2), 2);
     AppendLe(out, 16, 2);
     out += "data";

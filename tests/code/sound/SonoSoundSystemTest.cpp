@@ -1,20 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "OsClock.h"
-#include "SonoClock.h"
+#include "SonoChannelEffect.h"
 #include "SonoPlugin.h"
-#include "SonoSoundSystem.h"
-#include "TestAudRecordingBackend.h"
+#include "SonoTestKit.h"
 
 namespace {
-
-// Milliseconds set by hand.
-class SonoRootTestClock : public os::ClockSource {
-public:
-    int64_t GetTicks() override { return ms; }
-    int64_t GetFrequency() override { return 1000; }
-    int64_t ms = 5000;
-};
 
 class SonoRootTestPlugin : public CSonoPlugin {
 public:
@@ -27,39 +17,12 @@ private:
     std::string m_Name;
 };
 
-class SonoRootTestPool : public CSonoNullChannelPool {
-public:
-    explicit SonoRootTestPool(std::vector<std::string>& log) : m_Log(log) {}
-    void Update() override { m_Log.push_back("pool"); }
-    void PauseAll() override { m_Log.push_back("PauseAll"); }
-    void ResumeAll() override { m_Log.push_back("ResumeAll"); }
-    void StopAll() override { m_Log.push_back("StopAll"); }
-
-private:
-    std::vector<std::string>& m_Log;
-};
-
-class SonoSoundSystemTest : public testing::Test {
+class SonoSoundSystemTest : public SonoKitTest {
 protected:
-    SonoSoundSystemTest() {
-        os::SetClockSource(&clock);
-        CSonoClock::Reset();
-    }
-    ~SonoSoundSystemTest() override {
-        os::SetClockSource(nullptr);
-        CSonoClock::Reset();
-    }
-
     std::unique_ptr<CSonoSoundSystem> MakeRoot(bool startupWorks = true, bool outputWorks = true) {
         return std::make_unique<CSonoSoundSystem>(
-            CSonoSettings(), std::make_unique<TestAudRecordingBackend>(calls, startupWorks, outputWorks),
-            [this](CSonoSoundSystem&, const CSonoSettings&) {
-                return std::make_unique<SonoRootTestPool>(*calls);
-            });
+            CSonoSettings(), std::make_unique<TestAudRecordingBackend>(calls, startupWorks, outputWorks));
     }
-
-    SonoRootTestClock clock;
-    TestAudRecordingBackend::Log calls = std::make_shared<std::vector<std::string>>();
 };
 
 }  // namespace
@@ -71,19 +34,26 @@ TEST_F(SonoSoundSystemTest, StartUpStateAndShutDownInEveryState) {
         int32_t state;
         std::vector<std::string> calls;
     } cases[] = {
-        {"library fails", false, true, 1, {"Startup", "Shutdown"}},
+        {"library fails", false, true, 1, {"Startup", "ReadFile a.wav", "Shutdown"}},
         // Start-up got as far as the library: it is released although no pool was made.
         {"no output device",
          true,
          false,
          2,
-         {"Startup", "SetFileCallbacks", "OpenOutput 22050 16 2", "Shutdown"}},
-        {"running",
-         true,
-         true,
-         4,
-         {"Startup", "SetFileCallbacks", "OpenOutput 22050 16 2", "StopAll", "Shutdown"}},
+         {"Startup", "SetFileCallbacks", "OpenOutput 22050 16 2", "ReadFile a.wav", "Shutdown", "FreeFile"}},
+        {"running", true, true, 4, {"Startup", "SetFileCallbacks", "OpenOutput 22050 16 2"}},
     };
+    // Running: 52 2D and 8 3D voices are made and the sound plays on the first; going, every channel
+    // stops, the voices are released, the library shuts down, and then the cached image is freed.
+    std::vector<std::string>& running = cases[2].calls;
+    for (int i = 0; i < 60; ++i) running.push_back("AllocateSample");
+    running.insert(running.end(),
+                   {"ReadFile a.wav", "InitSample 1", "SetSampleImage 1 0", "SetSampleVolumePan 1 1 0.5",
+                    "SetSampleLoopCount 1 1", "SetSamplePlaybackRate 1 22050", "StartSample 1"});
+    for (int i = 1; i <= 60; ++i) running.push_back("EndSample " + std::to_string(i));
+    for (int i = 1; i <= 60; ++i) running.push_back("ReleaseSample " + std::to_string(i));
+    running.insert(running.end(), {"Shutdown", "FreeFile"});
+    WriteTone("a.wav");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls->clear();
@@ -92,7 +62,11 @@ TEST_F(SonoSoundSystemTest, StartUpStateAndShutDownInEveryState) {
         EXPECT_EQ(root->IsRunning(), c.state == 4);
         EXPECT_EQ(root->GetChannelPool() != nullptr, c.state == 4);
         EXPECT_EQ(root->GetListener() != nullptr, c.state == 4);
-        EXPECT_EQ(root->GetRequest("a.wav", ESonoChannelKind(0)), nullptr);
+        // Requests are cached in every state, but only a running root plays them.
+        CSonoSoundRequest* request = root->GetRequest("a.wav", kSonoChannel2d);
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->IsPlayable(), c.state != 1);
+        EXPECT_EQ(root->Play(*request, CSonoChannelEffectNone()) != nullptr, c.state == 4);
         root.reset();
         EXPECT_EQ(*calls, c.calls);
     }
@@ -114,36 +88,38 @@ TEST_F(SonoSoundSystemTest, UpdateRunsInOrderOnlyWhileRunningAndNotPaused) {
             EXPECT_EQ(CSonoClock::GetTime(), 0u);
             continue;  // the root deletes what is left in its list
         }
-        EXPECT_EQ(*calls, (std::vector<std::string>{"Update", "pool", "first", "second"}));
-        EXPECT_EQ(CSonoClock::GetTime(), 5000u);
+        EXPECT_EQ(*calls, (std::vector<std::string>{"Update", "first", "second"}));
+        EXPECT_EQ(CSonoClock::GetTime(), 10000u);
 
         root->Pause(1);
         calls->clear();
         clock.ms += 40;
         root->Update();
         EXPECT_TRUE(calls->empty());
-        EXPECT_EQ(CSonoClock::GetTime(), 5000u);
+        EXPECT_EQ(CSonoClock::GetTime(), 10000u);
         root->Resume(1);
 
         root->RemovePlugin(first);
         delete first;
         calls->clear();
         root->Update();
-        EXPECT_EQ(*calls, (std::vector<std::string>{"Update", "pool", "second"}));
+        EXPECT_EQ(*calls, (std::vector<std::string>{"Update", "second"}));
     }
 }
 
 TEST_F(SonoSoundSystemTest, PauseBitsPauseAndResumeTheChannelsOnce) {
     auto root = MakeRoot();
+    WriteTone("a.wav");
+    ASSERT_NE(root->Play(*root->GetRequest("a.wav", kSonoChannel2d), CSonoChannelEffectNone()), nullptr);
     calls->clear();
     root->Pause(1);
     root->Pause(2);
-    EXPECT_EQ(*calls, std::vector<std::string>{"PauseAll"});
+    EXPECT_EQ(*calls, std::vector<std::string>{"PauseSample 1"});
     root->Resume(1);
-    EXPECT_EQ(*calls, std::vector<std::string>{"PauseAll"});
+    EXPECT_EQ(*calls, std::vector<std::string>{"PauseSample 1"});
     EXPECT_EQ(root->GetPauseBits(), 2u);
     root->Resume(2);
-    EXPECT_EQ(*calls, (std::vector<std::string>{"PauseAll", "ResumeAll"}));
+    EXPECT_EQ(*calls, (std::vector<std::string>{"PauseSample 1", "ResumeSample 1"}));
     EXPECT_EQ(root->GetPauseBits(), 0u);
 }
 

@@ -248,3 +248,43 @@ TEST_F(AudLoopbackTest, StreamsDecodeThroughTheFileCallbacksWhilePlaying) {
     backend.FreeFile(image);
     backend.CloseStream(stream);
 }
+
+TEST_F(AudLoopbackTest, AFileClaimingARateNoOutputPlaysIsRefused) {
+    struct Case {
+        int rate;
+        bool plays;
+    } cases[] = {{384000, true}, {384001, false}, {1140872936, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        // A stream would buffer a quarter second at the claimed rate.
+        const std::string image = TestWavImage(TestSineFrames(440, kLoopRate, 64, 0.5), 1, c.rate);
+        g_LoopFiles["claimed.wav"] = image;
+        const AudSample sample = backend.AllocateSample();
+        EXPECT_EQ(backend.SetSampleImage(sample, image.data(), uint32_t(image.size()), false), c.plays);
+        backend.ReleaseSample(sample);
+        const AudStream stream = backend.OpenStream("claimed.wav");
+        EXPECT_EQ(stream != 0, c.plays);
+        backend.CloseStream(stream);
+    }
+}
+
+TEST_F(AudLoopbackTest, AStreamWhoseLengthCannotBeReadHasAPositionButNoLength) {
+    std::string ogg =
+        TestEncodeSound(TestSineFrames(440, kLoopRate, 2205, 0.5), 1, kLoopRate, ETestEncoding::kOggVorbis);
+    ASSERT_FALSE(ogg.empty());
+    // The last page's granule position no longer matches its checksum: the decoder reports the largest
+    // frame count for the length it cannot read.
+    ogg[ogg.rfind("OggS") + 7] ^= 0x12;
+    g_LoopFiles["damaged.ogg"] = ogg;
+    const AudStream stream = backend.OpenStream("damaged.ogg");
+    ASSERT_NE(stream, 0u);
+    backend.StartStream(stream);
+    Render(1024);
+    backend.Update();
+    int32_t total = -1, current = -1;
+    backend.GetStreamMsPosition(stream, total, current);
+    EXPECT_TRUE(total == 0 || total == 100) << total;
+    EXPECT_GE(current, 0);
+    backend.SetStreamMsPosition(stream, 50);
+    backend.CloseStream(stream);
+}
