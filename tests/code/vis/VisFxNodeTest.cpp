@@ -10,6 +10,10 @@
 #include "DspShaderTestKit.h"
 #include "DspView.h"
 #include "GdEntityTestKit.h"
+#include "GdFigureTestKit.h"
+#include "GdJobsCast.h"
+#include "GdTarget.h"
+#include "GdTimedJobTestKit.h"
 #include "SceDAQ.h"
 #include "SkSkeleton.h"
 #include "SkSkeletonInstance.h"
@@ -413,4 +417,103 @@ TEST_F(VisFxNodeTest, TheSweepNeverTouchesADeletedEffect) {
     }
     EXPECT_EQ(TimedCount(), 0u);
     for (size_t i = 1; i < parents.size(); i += 2) EXPECT_TRUE(parents[i]->GetChildren().empty());
+}
+
+namespace {
+
+constexpr uint32_t kVisFxCastSpell = 77;
+constexpr uint32_t kVisFxSilentSpell = 78;  // names no cast effect
+
+// Figures of the test database casting spells whose records name their cast effects.
+class VisFxCastTest : public FigureTest {
+protected:
+    std::vector<FmtResChunk> Tables() override {
+        std::vector<FmtResChunk> tables = FigureTables();
+        FmtSpellRecord cast;
+        cast.id = kVisFxCastSpell;
+        cast.parameters = {{6, 2000, 3}};  // a cast time of two seconds
+        cast.effects = {{1, "fx\\cast_hand.xml"}, {2, "fx\\cast_resolve.xml"}};
+        FmtSpellRecord silent = cast;
+        silent.id = kVisFxSilentSpell;
+        silent.effects.clear();
+        tables.push_back(ResChunk(9002, 2, {FmtBlob(cast), FmtBlob(silent)}));
+        return tables;
+    }
+    void SetUp() override {
+        FigureTest::SetUp();
+        CVisManager::CreateInstance();
+        CVisEffectNode::SetKeepEffectsCached(true);
+    }
+    void TearDown() override {
+        CVisManager::DestroyInstance();
+        CVisEffectNode::SetKeepEffectsCached(false);
+        FigureTest::TearDown();
+    }
+    // A figure casting the spell at the target, with its visual.
+    VisFxTestNode& CastingFigure(uint32_t spell, const CGdEntity& target) {
+        CGdFigure* figure = NewFigure(kWarriorUnit);
+        auto chain = std::make_unique<NotingChain>(*figure, spell);
+        CGdTarget aim;
+        target.FillTarget(aim);
+        chain->Run<CGdJobCast>(aim, spell);
+        figure->GetJobManager().AppendJobChain(std::move(chain));
+        return VisualOf(*figure);
+    }
+    static VisFxTestNode& VisualOf(CGdEntity& entity) {
+        auto* node = new VisFxTestNode(nullptr, &entity, CGeoAABox(-1, -1, -1, 1, 1, 1));
+        CVisManager::GetInstance()->GetEntityNodes()[{entity.GetCategory(), entity.GetSubCategory(), entity.GetID()}] =
+            node;
+        return *node;
+    }
+
+    CSkSkeleton body;
+    CSkSkeletonInstance first{&body};
+    CSkSkeletonInstance second{&body};
+};
+
+}  // namespace
+
+TEST_F(VisFxCastTest, CastEffectsNameTheEffectOfTheSpellTheFigureCasts) {
+    VisTestEffectFiles files;
+    VisTestEffectSound sound;
+    CGdFigure* foe = NewFigure(kWarriorUnit, 2, 0, 4, 2);
+    VisFxTestNode& target = VisualOf(*foe);
+    target.skeleton = &second;
+    struct SCase {
+        int kind;
+        uint32_t spell;
+        bool secondSkeleton;
+        const char* expected;  // none: nothing is created
+    };
+    const SCase cases[] = {
+        {1, kVisFxCastSpell, false, "fx\\cast_hand.xml"},
+        {2, kVisFxCastSpell, true, "fx\\cast_resolve.xml"},
+        {1, kVisFxSilentSpell, false, nullptr},
+    };
+    for (const SCase& c : cases) {
+        VisFxTestNode& caster = CastingFigure(c.spell, *foe);
+        caster.skeleton = &first;
+        if (c.secondSkeleton) caster.second = &second;
+        const size_t listening = foe->GetListeners().Size();
+        const double now = CVisEffectNode::Now();
+        CVisFXNode* cast = CVisFXNode::CreateSpellCast(c.kind, &caster, &target, 1.5f);
+        if (!c.expected) {
+            EXPECT_EQ(cast, nullptr) << c.kind;
+            continue;
+        }
+        ASSERT_NE(cast, nullptr) << c.kind;
+        EXPECT_EQ(cast->GetFileName(), c.expected);
+        EXPECT_EQ(cast->GetParent(), &caster);
+        const SFxContext& context = cast->GetOwnContext();
+        EXPECT_EQ(context.sourceSkeleton, c.secondSkeleton ? &second : &first);
+        EXPECT_EQ(context.destinationSkeleton, &second);
+        EXPECT_FLOAT_EQ(context.startTime, float(now));
+        EXPECT_FLOAT_EQ(context.endTime, float(now + 1.5));
+        EXPECT_EQ(context.currentTime, 0.0f);
+        EXPECT_EQ(context.size, 1.0f);  // no host size
+        // The target only is followed.
+        EXPECT_EQ(foe->GetListeners().Size(), listening + 1);
+        EXPECT_EQ(caster.GetEntity()->GetListeners().Size(), 0u);
+        EXPECT_EQ(sound.plays.back().node, &caster);
+    }
 }

@@ -797,6 +797,27 @@ TEST_F(VisMainTest, ScriptEventsSwitchOverlaysAndFigures) {
     EXPECT_TRUE(host.listeners.empty());
 }
 
+// A script stops its effects after their visual went (taking them along) while the entity kept its tag.
+TEST_F(VisMainTest, ScriptEffectsThatWentWithTheirVisualAreNotStoppedTwice) {
+    MakeWorld();
+    RecordingScriptHost host;
+    VisRegisterTestRows();
+    VisTestPlaced* guard = VisNewPlaced(1);
+    new CGdAspectNPCTag(*guard, "Guard");
+    MakeRoot();
+    VisTestEffectFiles files;
+    CScriptMainListener& listener = *host.listeners.at(0);
+    listener.StartEffect("Guard", "fx_fire.xml", 0);
+    listener.StartEffect("Guard", "fx_smoke.xml", 0);
+    CVisNode* node = NodeOf(guard);
+    ASSERT_EQ(node->GetChildren().size(), 2u);
+    CVisManager::GetInstance()->GetEntityNodes().erase({guard->GetCategory(), guard->GetSubCategory(), guard->GetID()});
+    delete node;
+    listener.StopEffect("Guard");  // the sanitizer sees a second delete
+    EXPECT_TRUE(CVisManager::GetInstance()->GetScriptEffects().empty());
+    root.reset();
+}
+
 TEST_F(VisMainTest, CategoriesHideAndSelectionRingsMarkNodes) {
     MakeWorld();
     VisRegisterTestRows();
