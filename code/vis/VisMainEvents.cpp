@@ -30,19 +30,19 @@ void SetOptionBit(std::uint32_t& word, std::uint32_t bit, bool on) {
     word = on ? word | bit : word & ~bit;
 }
 
-std::string SpellEffectName(std::uint32_t spellId, int variant) {
+std::string VisEventSpellEffectName(std::uint32_t spellId, int variant) {
     return CResMain::GetInstance().SpellGet(spellId).GetEffectName(std::uint32_t(variant));
 }
 
 // A figure's effect with the skeleton and attachment points of its visual on both sides, with sound.
-void PlayOnFigure(CVisNode& node, const std::string& file) {
+void VisEventPlayOnFigure(CVisNode& node, const std::string& file) {
     CVisFxNodeBase::Create(file, node.GetScene(), node, &node, &node, node.GetSkeleton(), node.GetSkeleton(),
                            new CVisFxNodeMasterHelper(node.GetAttachmentTable(), node.GetAttachmentTable()),
                            CMatVector3(), true);
 }
 
 // The record of the spell entity acting on the figure: from the figure's link to it, else its sub-category.
-std::uint32_t SpellTypeOf(const CGdEntity& figure, const CGdEntity& spell) {
+std::uint32_t VisEventSpellTypeOf(const CGdEntity& figure, const CGdEntity& spell) {
     for (const CGdEntity::SSpellLink& link : figure.GetSpellLinks())
         if (link.spellId == spell.GetID()) return link.spellType;
     return spell.GetSubCategory();
@@ -119,7 +119,7 @@ void CVisMain::OnEntityCreate(CGdEntity* entity) { CreateEntityNode(entity); }
 
 void CVisMain::OnPlayerTravel(CGdEntity* figure) {
     if (!figure || figure->GetCategory() != CGdEntity::CATEGORY_FIGURE) return;
-    if (CVisNode* node = FindNode(figure)) PlayOnFigure(*node, "base/gfx/effects/Effect_Spawn_Unit.xml");
+    if (CVisNode* node = FindNode(figure)) VisEventPlayOnFigure(*node, "base/gfx/effects/Effect_Spawn_Unit.xml");
 }
 
 void CVisMain::OnTeamChange(CGdEntity* entity, std::uint32_t) {
@@ -164,38 +164,38 @@ void CVisMain::OnLootChanged(CGdEntity* entity) {
 void CVisMain::OnSpellEffect(CGdEntity*, CGdEntity* target, std::uint32_t spellId) {
     CVisNode* node = FindNode(target);
     if (!node) return;
-    const std::string name = SpellEffectName(spellId, 3);
+    const std::string name = VisEventSpellEffectName(spellId, 3);
     if (!name.empty()) CVisFXNode::CreateLinkForEntity(target->GetID(), node, name, 0.0f);
 }
 
 void CVisMain::OnSpellEffectBuilding(CGdEntity* source, CGdEntity* target, std::uint32_t spellId) {
     CVisNode* to = FindNode(target);
     if (!source || !to) return;
-    CVisFXNode::CreateLinkForEntity(source->GetID(), to, SpellEffectName(spellId, 2), 0.0f);
+    CVisFXNode::CreateLinkForEntity(source->GetID(), to, VisEventSpellEffectName(spellId, 2), 0.0f);
 }
 
 void CVisMain::OnSpellEffectAtPosition(std::uint32_t spellId, const CMatVector3& position) {
-    const std::string name = SpellEffectName(spellId, 5);
+    const std::string name = VisEventSpellEffectName(spellId, 5);
     if (!name.empty()) new CVisImpactFXNode(m_Scene.get(), name, CGeoAABox(-1, -1, -1, 1, 1, 1), position);
 }
 
 void CVisMain::OnSpellEffectLink(CGdEntity*, CGdEntity* target, std::uint32_t) {
     // The target resisted.
     if (!target || target->GetCategory() != CGdEntity::CATEGORY_FIGURE) return;
-    if (CVisNode* node = FindNode(target)) PlayOnFigure(*node, "base\\gfx\\effects\\Effect_Misc_Resist.xml");
+    if (CVisNode* node = FindNode(target)) VisEventPlayOnFigure(*node, "base\\gfx\\effects\\Effect_Misc_Resist.xml");
 }
 
 void CVisMain::OnSpellEffectFigure(CGdEntity* figure, CGdEntity* spell) {
     CVisNode* node = FindNode(figure);
     if (!node || !spell) return;
-    const std::string name = SpellEffectName(SpellTypeOf(*figure, *spell), 4);
+    const std::string name = VisEventSpellEffectName(VisEventSpellTypeOf(*figure, *spell), 4);
     if (!name.empty()) new CVisSpellBuffFXNode(spell, name, m_Scene.get(), *node);
 }
 
 void CVisMain::OnSpellEvent19(CGdEntity* entity, std::uint32_t spellId) {
     CVisNode* node = FindNode(entity);
     if (!node) return;
-    const std::string name = SpellEffectName(spellId, 6);
+    const std::string name = VisEventSpellEffectName(spellId, 6);
     if (!name.empty()) CVisFXNode::CreateLinkForEntity(entity->GetID(), node, name, 0.0f);
 }
 
