@@ -210,6 +210,18 @@ TEST_F(VisFxNodeTest, ModelBoundEffectsHangUnderTheirParentWithItsSizeAndSound) 
     EXPECT_EQ(hero.GetChildren().size(), 3u);
 }
 
+TEST_F(VisFxNodeTest, EffectFilesAreReadOnceWhileKeptCached) {
+    VisFxTestNode& hero = Visual(CGdEntity::CATEGORY_FIGURE);
+    for (bool keep : {true, false}) {
+        CVisEffectNode::SetKeepEffectsCached(keep);
+        files.reads.clear();
+        for (int i = 0; i < 2; ++i)
+            CVisFxNodeBase::Create(keep ? "fx\\kept.xml" : "fx\\reread.xml", &scene, hero, nullptr, nullptr, nullptr,
+                                   nullptr, new CVisFxNodeMasterHelper(), CMatVector3(), false);
+        EXPECT_EQ(files.reads.size(), keep ? 1u : 2u) << keep;
+    }
+}
+
 TEST_F(VisFxNodeTest, LinkEffectsTakeTheirDurationAndTheVisualsOfBothEnds) {
     VisFxTestNode& caster = Visual(CGdEntity::CATEGORY_FIGURE);
     VisFxTestNode& house = Visual(CGdEntity::CATEGORY_BUILDING);
@@ -259,7 +271,8 @@ TEST_F(VisFxNodeTest, LinkAndCastEffectsDieWithTheEntitiesTheyFollow) {
 
     // One entity at both ends is listened to once.
     CVisFXNode* onSelf = CVisFXNode::CreateLink(&self, &self, "fx\\a.xml", 0.0f);
-    EXPECT_EQ(selfEntity->GetListeners().Size(), 1u);
+    ASSERT_EQ(selfEntity->GetListeners().Size(), 1u);
+    EXPECT_STREQ(selfEntity->GetListeners().GetEntries()[0].description, "CVisFXNode");
     EXPECT_EQ(onSelf->GetSourceEntity(), selfEntity);
 
     // As a cast: the target only is followed.

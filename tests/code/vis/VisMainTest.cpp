@@ -45,6 +45,7 @@
 #include "MtlDiffuseSpecular.h"
 #include "MtlTerrainHaze.h"
 #include "MtlWaterParameters.h"
+#include "SceDAQ.h"
 #include "TestMessageBox.h"
 #include "TestResDatabase.h"
 #include "TestTempDir.h"
@@ -469,7 +470,9 @@ TEST_F(VisMainTest, TeardownDeletesImpostorsFirstAndReleasesTheEffectMasterNodes
 TEST_F(VisMainTest, WithoutEffectVisualsTheTeardownStillClearsTheEffectCache) {
     MakeWorld();
     CFxCache::GetInstance().GetMaster("fx/Any.xml", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    CVisEffectNode::SetKeepEffectsCached(false);
     MakeRoot();
+    EXPECT_TRUE(CVisEffectNode::GetKeepEffectsCached());
     // The manager's visuals end their effects themselves.
     EXPECT_FALSE(CFxNodeMaster::GetAutomaticDeletion());
     CFxNodeMaster::SetAutomaticDeletion(true);
