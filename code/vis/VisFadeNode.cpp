@@ -5,13 +5,13 @@
 #include "BaseTimer.h"
 #include "VisTime.h"
 
-void CVisFadeNode::SRamp::Advance(float dt) {
+void SVisRamp::Advance(float dt) {
     if (rate == 0.0f) return;
     current += rate * dt;
     if ((rate > 0.0f && current > target) || (rate < 0.0f && current < target)) current = target;
 }
 
-void CVisFadeNode::SRamp::Aim(float from) {
+void SVisRamp::Aim(float from) {
     // A zero duration would divide by zero: the ramp is at its target at once instead.
     if (duration == 0.0f) {
         current = target;

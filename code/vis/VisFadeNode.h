@@ -2,6 +2,23 @@
 
 #include <cstdint>
 
+// A value moving towards a target at a fixed rate, never passing it (fades, effect phases).
+struct SVisRamp {
+    float target = 1.0f;
+    float current = 0.0f;
+    float rate = 0.0f;
+    float duration = 0.0f;
+    void Advance(float dt);
+    // Rate towards the target over the duration; a zero duration jumps there.
+    void Aim(float from);
+    // From `from` to `to` over the duration.
+    void Set(float from, float to, float seconds) {
+        target = to;
+        duration = seconds;
+        Aim(from);
+    }
+};
+
 // A value ramped between 0 and 1 over a time, mixed into visual nodes that fade (health bars, dialog icons).
 // Time runs in seconds of the frame timer, or in game steps of the visualisation clock when built from a
 // step window. Update advances at most once per clock frame. GUI thread only.
@@ -37,15 +54,6 @@ protected:
     virtual void OnFadedOut() = 0;
 
 private:
-    struct SRamp {
-        float target = 1.0f;
-        float current = 0.0f;
-        float rate = 0.0f;
-        float duration = 0.0f;
-        void Advance(float dt);
-        // Rate towards the target over the duration; a zero duration jumps there.
-        void Aim(float from);
-    };
     void Init(float duration);
     // Ramps from the present value towards target over the duration, from now.
     void Start(float target, EState state);
@@ -53,7 +61,7 @@ private:
     void Retime(float duration);
 
     EState m_State = StateFadingIn;
-    SRamp m_Ramp;
+    SVisRamp m_Ramp;
     double m_StartTime = 0.0;
     double m_LastTime = 0.0;
     float m_Value = 0.0f;

@@ -27,6 +27,7 @@
 #include "TrnMain.h"
 #include "VisEditorOverlays.h"
 #include "VisFOW.h"
+#include "VisFxNode.h"
 #include "VisManager.h"
 #include "VisOcean.h"
 #include "VisNode.h"
@@ -36,29 +37,10 @@
 namespace {
 const char* const kSection = "VisMain";
 
-class CVisRootEffectsNull : public IVisRootEffects {
-public:
-    void PlayAtNode(CVisNode&, const std::string&, bool) override {}
-    void LinkSpellEffect(CVisNode&, CVisNode*, std::uint32_t, int) override {}
-    void SpellImpactAt(std::uint32_t, const CMatVector3&) override {}
-    void SpellBuff(CVisNode&, CGdEntity*) override {}
-    void PlaceEffect(const std::string&, const CMatVector3&) override {}
-    // The effect cache's templates go with the root even while no effect visuals are installed.
-    void ReleaseMasterNodes() override {
-        if (CFxCache::HasInstance()) CFxCache::GetInstance().Clear();
-    }
-};
-
-CVisRootEffectsNull g_NullEffects;
-IVisRootEffects* g_Effects = &g_NullEffects;
 SVisOverlaySwitches g_Switches;
 
 void SetBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word | bit : word & ~bit; }
 }  // namespace
-
-void IVisRootEffects::Set(IVisRootEffects* effects) { g_Effects = effects ? effects : &g_NullEffects; }
-
-IVisRootEffects& IVisRootEffects::Get() { return *g_Effects; }
 
 SVisOverlaySwitches& CVisMain::GetOverlaySwitches() { return g_Switches; }
 
@@ -68,6 +50,7 @@ CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* /*soundSystem*/, voi
     // Meshes of the visuals name the special materials by type code: their kinds must be readable first.
     MtlRegisterMaterialKinds();
     LoadWaterParameters();
+    CVisEffectNode::SetKeepEffectsCached(true);
     try {
         // The manager: made by the first root, shared by later ones.
         CVisManager* manager = CVisManager::GetInstance();
@@ -209,7 +192,7 @@ void CVisMain::TearDown() {
     // The clouds read and write the scene's atmosphere.
     m_Clouds.reset();
     m_Scene.reset();
-    IVisRootEffects::Get().ReleaseMasterNodes();
+    if (CFxCache::HasInstance()) CFxCache::GetInstance().Clear();
 }
 
 CTrnFogOfWar* CVisMain::GetTerrainFogOfWar() const {

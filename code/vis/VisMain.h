@@ -69,29 +69,6 @@ struct SVisOverlaySwitches {
     bool cutScene = false;
 };
 
-// Seam towards the effect nodes of the root's listener slots: the effect visuals implement it. The null
-// object (installed by default) starts nothing.
-class IVisRootEffects {
-public:
-    virtual ~IVisRootEffects() = default;
-    // Plays an effect file once at the node; with the animation set and skeleton of the node when asked.
-    virtual void PlayAtNode(CVisNode& node, const std::string& file, bool withAnimationSet) = 0;
-    // The spell's effect (name variant) on the node, or linked from the node to the second node.
-    virtual void LinkSpellEffect(CVisNode& node, CVisNode* target, std::uint32_t spellId, int variant) = 0;
-    // The spell's impact effect (name variant 5) at a position.
-    virtual void SpellImpactAt(std::uint32_t spellId, const CMatVector3& position) = 0;
-    // The buff effect (name variant 4) of the spell entity on the node.
-    virtual void SpellBuff(CVisNode& node, CGdEntity* spell) = 0;
-    // A script's effect placed at a world position (box −5 to 5 around it).
-    virtual void PlaceEffect(const std::string& effect, const CMatVector3& position) = 0;
-    // Releases the effect cache's master nodes (at the root's end).
-    virtual void ReleaseMasterNodes() = 0;
-
-    // Not owned; null installs the null object.
-    static void Set(IVisRootEffects* effects);
-    static IVisRootEffects& Get();
-};
-
 // What the script events ask of a figure's visual; the figure visuals implement it beside their node class.
 // A node without it ignores those events.
 class IVisScriptFigure {

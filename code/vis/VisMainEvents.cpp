@@ -12,8 +12,11 @@
 #include "GdPlayer.h"
 #include "GeoMesh.h"
 #include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
+#include "ResMain.h"
+#include "ResSpell.h"
 #include "TrnFogOfWar.h"
 #include "VisFOW.h"
+#include "VisFxNode.h"
 #include "VisMain.h"
 #include "SkAnimation.h"
 #include "VisManager.h"
@@ -25,6 +28,24 @@ bool Is(const std::string& key, const char* name) { return strcasecmp(key.c_str(
 
 void SetOptionBit(std::uint32_t& word, std::uint32_t bit, bool on) {
     word = on ? word | bit : word & ~bit;
+}
+
+std::string VisEventSpellEffectName(std::uint32_t spellId, int variant) {
+    return CResMain::GetInstance().SpellGet(spellId).GetEffectName(std::uint32_t(variant));
+}
+
+// A figure's effect with the skeleton and attachment points of its visual on both sides, with sound.
+void VisEventPlayOnFigure(CVisNode& node, const std::string& file) {
+    CVisFxNodeBase::Create(file, node.GetScene(), node, &node, &node, node.GetSkeleton(), node.GetSkeleton(),
+                           new CVisFxNodeMasterHelper(node.GetAttachmentTable(), node.GetAttachmentTable()),
+                           CMatVector3(), true);
+}
+
+// The record of the spell entity acting on the figure: from the figure's link to it, else its sub-category.
+std::uint32_t VisEventSpellTypeOf(const CGdEntity& figure, const CGdEntity& spell) {
+    for (const CGdEntity::SSpellLink& link : figure.GetSpellLinks())
+        if (link.spellId == spell.GetID()) return link.spellType;
+    return spell.GetSubCategory();
 }
 }  // namespace
 
@@ -98,8 +119,7 @@ void CVisMain::OnEntityCreate(CGdEntity* entity) { CreateEntityNode(entity); }
 
 void CVisMain::OnPlayerTravel(CGdEntity* figure) {
     if (!figure || figure->GetCategory() != CGdEntity::CATEGORY_FIGURE) return;
-    if (CVisNode* node = FindNode(figure))
-        IVisRootEffects::Get().PlayAtNode(*node, "base/gfx/effects/Effect_Spawn_Unit.xml", true);
+    if (CVisNode* node = FindNode(figure)) VisEventPlayOnFigure(*node, "base/gfx/effects/Effect_Spawn_Unit.xml");
 }
 
 void CVisMain::OnTeamChange(CGdEntity* entity, std::uint32_t) {
@@ -137,36 +157,46 @@ void CVisMain::OnTeamChange(CGdEntity* entity, std::uint32_t) {
 void CVisMain::OnLootChanged(CGdEntity* entity) {
     if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_OBJECT) return;
     if (CVisNode* node = FindNode(entity))
-        IVisRootEffects::Get().PlayAtNode(*node, "base\\gfx\\effects\\Effect_Loot_Unit.xml", false);
+        CVisFxNodeBase::Create("base\\gfx\\effects\\Effect_Loot_Unit.xml", node->GetScene(), *node, nullptr, nullptr,
+                               nullptr, nullptr, new CVisFxNodeMasterHelper(), CMatVector3(), true);
 }
 
 void CVisMain::OnSpellEffect(CGdEntity*, CGdEntity* target, std::uint32_t spellId) {
-    if (CVisNode* node = FindNode(target)) IVisRootEffects::Get().LinkSpellEffect(*node, nullptr, spellId, 3);
+    CVisNode* node = FindNode(target);
+    if (!node) return;
+    const std::string name = VisEventSpellEffectName(spellId, 3);
+    if (!name.empty()) CVisFXNode::CreateLinkForEntity(target->GetID(), node, name, 0.0f);
 }
 
 void CVisMain::OnSpellEffectBuilding(CGdEntity* source, CGdEntity* target, std::uint32_t spellId) {
-    CVisNode* from = FindNode(source);
     CVisNode* to = FindNode(target);
-    if (from && to) IVisRootEffects::Get().LinkSpellEffect(*from, to, spellId, 2);
+    if (!source || !to) return;
+    CVisFXNode::CreateLinkForEntity(source->GetID(), to, VisEventSpellEffectName(spellId, 2), 0.0f);
 }
 
 void CVisMain::OnSpellEffectAtPosition(std::uint32_t spellId, const CMatVector3& position) {
-    IVisRootEffects::Get().SpellImpactAt(spellId, position);
+    const std::string name = VisEventSpellEffectName(spellId, 5);
+    if (!name.empty()) new CVisImpactFXNode(m_Scene.get(), name, CGeoAABox(-1, -1, -1, 1, 1, 1), position);
 }
 
 void CVisMain::OnSpellEffectLink(CGdEntity*, CGdEntity* target, std::uint32_t) {
     // The target resisted.
     if (!target || target->GetCategory() != CGdEntity::CATEGORY_FIGURE) return;
-    if (CVisNode* node = FindNode(target))
-        IVisRootEffects::Get().PlayAtNode(*node, "base\\gfx\\effects\\Effect_Misc_Resist.xml", true);
+    if (CVisNode* node = FindNode(target)) VisEventPlayOnFigure(*node, "base\\gfx\\effects\\Effect_Misc_Resist.xml");
 }
 
 void CVisMain::OnSpellEffectFigure(CGdEntity* figure, CGdEntity* spell) {
-    if (CVisNode* node = FindNode(figure)) IVisRootEffects::Get().SpellBuff(*node, spell);
+    CVisNode* node = FindNode(figure);
+    if (!node || !spell) return;
+    const std::string name = VisEventSpellEffectName(VisEventSpellTypeOf(*figure, *spell), 4);
+    if (!name.empty()) new CVisSpellBuffFXNode(spell, name, m_Scene.get(), *node);
 }
 
 void CVisMain::OnSpellEvent19(CGdEntity* entity, std::uint32_t spellId) {
-    if (CVisNode* node = FindNode(entity)) IVisRootEffects::Get().LinkSpellEffect(*node, nullptr, spellId, 6);
+    CVisNode* node = FindNode(entity);
+    if (!node) return;
+    const std::string name = VisEventSpellEffectName(spellId, 6);
+    if (!name.empty()) CVisFXNode::CreateLinkForEntity(entity->GetID(), node, name, 0.0f);
 }
 
 // --- script host ---
@@ -245,7 +275,9 @@ void CVisMain::StartEffect(const std::string& tag, const std::string& effect, st
     if (flag) {
         const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
         const auto* placed = dynamic_cast<const CGdEntityPositioned*>(ids ? ids->GetEntityByTag(tag) : nullptr);
-        if (placed) IVisRootEffects::Get().PlaceEffect(effect, placed->GetWorldPosition());
+        if (placed)
+            new CVisPositionedFXNode(m_Scene.get(), effect, CGeoAABox(-5, -5, -5, 5, 5, 5), placed->GetWorldPosition(),
+                                     0.0f, false);
         return;
     }
     if (!effect.empty()) {

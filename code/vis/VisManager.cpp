@@ -13,6 +13,7 @@
 #include "GdEntity.h"
 #include "GdIdAdministration.h"
 #include "SkAnimation.h"
+#include "VisFxNode.h"
 #include "VisNode.h"
 
 namespace {
@@ -180,7 +181,7 @@ CDspStdTexture* CVisManager::GetDecalTexture(int key) {
 }
 
 void CVisManager::AddScriptEffect(const std::string& tag, const std::string& effectName) {
-    CVisEffectNode* node = m_EffectStarter ? m_EffectStarter->AttachEffect(tag, effectName) : nullptr;
+    CVisEffectNode* node = CVisFxNodeBase::CreateForTag(tag, effectName);
     if (!node) return;
     // Effects with a lifetime end by themselves.
     if (node->GetStartTime() == 0.0 && node->GetEndTime() == 0.0) m_ScriptEffects[tag].emplace_back(effectName, node);
@@ -189,12 +190,19 @@ void CVisManager::AddScriptEffect(const std::string& tag, const std::string& eff
 void CVisManager::RemoveScriptEffects(const std::string& tag) {
     const auto it = m_ScriptEffects.find(tag);
     if (it == m_ScriptEffects.end()) return;
-    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    if (ids && ids->GetEntityByTag(tag)) {
-        for (auto& [name, node] : it->second) {
-            node->SetLink(nullptr);
-            delete node;
-        }
-    }
+    // Taken out first: each deletion reports back through ForgetScriptEffect.
+    ScriptEffectList effects;
+    effects.swap(it->second);
     m_ScriptEffects.erase(it);
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    if (!ids || !ids->GetEntityByTag(tag)) return;
+    for (auto& [name, node] : effects) {
+        node->SetLink(nullptr);
+        delete node;
+    }
+}
+
+void CVisManager::ForgetScriptEffect(const CVisEffectNode* node) {
+    for (auto& [tag, effects] : m_ScriptEffects)
+        std::erase_if(effects, [node](const auto& entry) { return entry.second == node; });
 }

@@ -25,29 +25,7 @@ class CVisFOW;
 class CVisMain;
 class CVisTerrain;
 class CVisNode;
-
-// Seam towards the effect nodes: a draw node with its lifetime (start and end time in frame-timer seconds;
-// both 0: no lifetime). Until the effect visuals exist it draws nothing.
-class CVisEffectNode : public CDrwNode {
-public:
-    CVisEffectNode(IDrwScene* scene, double startTime, double endTime,
-                   std::unique_ptr<CDrwNodeLink> link = nullptr)
-        : CDrwNode(scene, std::move(link)), m_StartTime(startTime), m_EndTime(endTime) {}
-    double GetStartTime() const { return m_StartTime; }
-    double GetEndTime() const { return m_EndTime; }
-
-private:
-    double m_StartTime;
-    double m_EndTime;
-};
-
-// Seam towards the effect visuals' attach operation: starts the named effect on the visual of the entity
-// that carries the script tag; null when none results. None installed: no effect starts.
-class IVisScriptEffectStarter {
-public:
-    virtual ~IVisScriptEffectStarter() = default;
-    virtual CVisEffectNode* AttachEffect(const std::string& tag, const std::string& effectName) = 0;
-};
+class CVisEffectNode;
 
 // Meshes are display resources built with detail flags 0.
 struct SVisMeshFactory {
@@ -131,17 +109,16 @@ public:
     static void EraseEntityNode(const CGdEntity& entity, const CVisNode* node);
     void DeleteAllNodes();
 
-    // Starts the effect through the installed starter; an effect without lifetime is kept under the tag so
-    // that a script can stop it.
+    // Starts the effect on the visual of the entity carrying the tag; an effect without lifetime is kept
+    // under the tag so that a script can stop it.
     void AddScriptEffect(const std::string& tag, const std::string& effectName);
-    // While an entity still carries the tag its kept effects are detached and deleted (otherwise they died
-    // with its visual); the tag's entry goes. A tag never added changes nothing.
+    // While an entity still carries the tag its kept effects are detached and deleted; the tag's entry goes.
+    // A tag never added changes nothing. Kept effects destroyed elsewhere have already left the store.
     void RemoveScriptEffects(const std::string& tag);
-    const std::map<std::string, std::vector<std::pair<std::string, CDrwNode*>>>& GetScriptEffects() const {
-        return m_ScriptEffects;
-    }
-    // Not owned; null: no effect starts.
-    void SetScriptEffectStarter(IVisScriptEffectStarter* starter) { m_EffectStarter = starter; }
+    // An effect being destroyed leaves the store (its tag's entry stays, perhaps empty).
+    void ForgetScriptEffect(const CVisEffectNode* node);
+    using ScriptEffectList = std::vector<std::pair<std::string, CVisEffectNode*>>;
+    const std::map<std::string, ScriptEffectList>& GetScriptEffects() const { return m_ScriptEffects; }
 
     // Entered when the node has a lifetime (an existing entry is reset).
     void RegisterTimedEffect(CVisEffectNode* node);
@@ -180,9 +157,8 @@ private:
     CVisMain* m_Root = nullptr;
     void* m_PlayerContext = nullptr;
     std::map<SEntityKey, CVisNode*> m_EntityNodes;
-    std::map<std::string, std::vector<std::pair<std::string, CDrwNode*>>> m_ScriptEffects;
+    std::map<std::string, ScriptEffectList> m_ScriptEffects;
     std::map<CVisEffectNode*, int> m_TimedEffects;
-    IVisScriptEffectStarter* m_EffectStarter = nullptr;
     std::map<int, std::unique_ptr<CDspStdTexture>> m_DecalTextures;
     std::unique_ptr<CDspTexturedMaterial> m_HealthBarMaterial;
 

@@ -7,7 +7,8 @@
 #include "DrwNode.h"
 
 class CGdEntity;
-class CSkSkeleton;
+class CSkSkeletonInstance;
+class CVisAnimationSet;
 class CVisDialogState;
 class CVisDonutDecal;
 class CVisHealthBar;
@@ -94,8 +95,11 @@ public:
     virtual void StartDialog(int, const CMatVector3&) {}
     virtual void EndDialog() {}
     virtual CMatVector3 GetNotificationOffset() const { return {}; }
-    virtual CSkSkeleton* GetSkeleton() const { return nullptr; }
-    virtual CSkSkeleton* GetSecondSkeleton() const { return nullptr; }
+    // The model's skeleton instances (figures: the body's and the attached body's).
+    virtual CSkSkeletonInstance* GetSkeleton() const { return nullptr; }
+    virtual CSkSkeletonInstance* GetSecondSkeleton() const { return nullptr; }
+    // The animation set whose attachment points effects on this visual resolve their slots against.
+    virtual const CVisAnimationSet* GetAttachmentTable() const { return nullptr; }
     virtual CDspMaterialDynamicData* GetPlayerColor() const { return nullptr; }
     // The owner's team colour record (not owned). The base hands it to the draw node; figure and building
     // visuals keep it for their parts.

@@ -23,6 +23,8 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "FmtDdsFile.h"
+#include "FmtResDatabase.h"
+#include "FmtResRecords.h"
 #include "FmtMaterialRecord.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
@@ -43,7 +45,9 @@
 #include "MtlDiffuseSpecular.h"
 #include "MtlTerrainHaze.h"
 #include "MtlWaterParameters.h"
+#include "SceDAQ.h"
 #include "TestMessageBox.h"
+#include "TestResDatabase.h"
 #include "TestTempDir.h"
 #include "TestWaterParametersFile.h"
 #include "TrnData.h"
@@ -58,11 +62,13 @@
 #include "VisDebugOverlay.h"
 #include "VisFOW.h"
 #include "VisFreeCameraController.h"
+#include "VisFxNode.h"
 #include "VisIsoCameraController.h"
 #include "VisMainTestKit.h"
 #include "VisOcean.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
+#include "VisTestEffects.h"
 #include "VisWater.h"
 
 namespace {
@@ -145,13 +151,17 @@ public:
     std::vector<std::string> calls;
 };
 
-// Starts script effects as plain nodes of the scene.
-class StarterOnTheNode : public IVisScriptEffectStarter {
-public:
-    CVisEffectNode* AttachEffect(const std::string&, const std::string&) override {
-        return new CVisEffectNode(nullptr, 0.0, 0.0);
-    }
-};
+// The scene's nodes of a kind whose boxes reach the point.
+template <class T>
+std::vector<const T*> VisMainSceneNodesNear(CVisMain& vis, const CMatVector3& p) {
+    std::vector<CDrwNode*> found;
+    vis.GetScene()->GetDAQ().QueryBox(CGeoAABox(p.x - 0.1f, p.y - 0.1f, p.z - 0.1f, p.x + 0.1f, p.y + 0.1f, p.z + 0.1f),
+                                      0x7, 0, found);
+    std::vector<const T*> nodes;
+    for (const CDrwNode* node : found)
+        if (const auto* typed = dynamic_cast<const T*>(node)) nodes.push_back(typed);
+    return nodes;
+}
 
 }  // namespace
 
@@ -436,8 +446,8 @@ TEST_F(VisMainTest, RenderClearsTheViewToBlack) {
 
 TEST_F(VisMainTest, TeardownDeletesImpostorsFirstAndReleasesTheEffectMasterNodes) {
     MakeWorld();
-    VisRecordingEffects effects;
-    VisTestNode::log = &effects.log;
+    VisLog nodes;
+    VisTestNode::log = &nodes;
     VisRegisterTestRows();
     VisNewPlaced(2);
     for (const char* name : {"a", "b"}) {
@@ -451,7 +461,7 @@ TEST_F(VisMainTest, TeardownDeletesImpostorsFirstAndReleasesTheEffectMasterNodes
     EXPECT_TRUE(root->OwnsClock());
     root.reset();
     VisTestNode::log = nullptr;
-    EXPECT_EQ(effects.log, (VisLog{"node building, impostors 0", "release master nodes"}));
+    EXPECT_EQ(nodes, (VisLog{"node building, impostors 0"}));
     EXPECT_EQ(CVisManager::GetInstance(), nullptr);
     EXPECT_EQ(CVisTime::GetInstance(), nullptr);
     EXPECT_FALSE(CGdIdAdministration::GetInstance().HasListener(root.get()));
@@ -460,7 +470,9 @@ TEST_F(VisMainTest, TeardownDeletesImpostorsFirstAndReleasesTheEffectMasterNodes
 TEST_F(VisMainTest, WithoutEffectVisualsTheTeardownStillClearsTheEffectCache) {
     MakeWorld();
     CFxCache::GetInstance().GetMaster("fx/Any.xml", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+    CVisEffectNode::SetKeepEffectsCached(false);
     MakeRoot();
+    EXPECT_TRUE(CVisEffectNode::GetKeepEffectsCached());
     // The manager's visuals end their effects themselves.
     EXPECT_FALSE(CFxNodeMaster::GetAutomaticDeletion());
     CFxNodeMaster::SetAutomaticDeletion(true);
@@ -760,17 +772,19 @@ TEST_F(VisMainTest, ScriptEventsSwitchOverlaysAndFigures) {
     EXPECT_TRUE(visible(guard1) && visible(untagged));
 
     // Effects: placed at the tagged entity's position, or started on its visual and kept for StopEffect.
-    VisRecordingEffects effects;
-    StarterOnTheNode starter;
-    CVisManager::GetInstance()->SetScriptEffectStarter(&starter);
+    VisTestEffectFiles files;
     listener.StartEffect("Guard", "fx_placed.xml", 1);
     listener.StartEffect("Guard", "", 0);
     listener.StartEffect("Guard", "fx_kept.xml", 0);
-    EXPECT_EQ(effects.log, (VisLog{"place fx_placed.xml at 10"}));
+    EXPECT_EQ(files.reads, (std::vector<std::string>{"fx_placed.xml", "fx_kept.xml"}));
+    const auto placed = VisMainSceneNodesNear<CVisPositionedFXNode>(*root, {10.0f, 0.0f, 10.0f});
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0]->GetWorldTransform().t.z, 10.0f);
     ASSERT_EQ(CVisManager::GetInstance()->GetScriptEffects().count("Guard"), 1u);
+    EXPECT_EQ(NodeOf(guard1)->GetChildren().size(), 1u);
     listener.StopEffect("Guard");
     EXPECT_TRUE(CVisManager::GetInstance()->GetScriptEffects().empty());
-    CVisManager::GetInstance()->SetScriptEffectStarter(nullptr);
+    EXPECT_TRUE(NodeOf(guard1)->GetChildren().empty());
 
     listener.PlayOneTimeAnim(guard1->GetRef(), "wave", 2);
     listener.FigureFreeze("GUARD");
@@ -784,6 +798,27 @@ TEST_F(VisMainTest, ScriptEventsSwitchOverlaysAndFigures) {
     root.reset();
     EXPECT_EQ(host.calls.back(), "remove");
     EXPECT_TRUE(host.listeners.empty());
+}
+
+// A script stops its effects after their visual went (taking them along) while the entity kept its tag.
+TEST_F(VisMainTest, ScriptEffectsThatWentWithTheirVisualAreNotStoppedTwice) {
+    MakeWorld();
+    RecordingScriptHost host;
+    VisRegisterTestRows();
+    VisTestPlaced* guard = VisNewPlaced(1);
+    new CGdAspectNPCTag(*guard, "Guard");
+    MakeRoot();
+    VisTestEffectFiles files;
+    CScriptMainListener& listener = *host.listeners.at(0);
+    listener.StartEffect("Guard", "fx_fire.xml", 0);
+    listener.StartEffect("Guard", "fx_smoke.xml", 0);
+    CVisNode* node = NodeOf(guard);
+    ASSERT_EQ(node->GetChildren().size(), 2u);
+    CVisManager::GetInstance()->GetEntityNodes().erase({guard->GetCategory(), guard->GetSubCategory(), guard->GetID()});
+    delete node;
+    listener.StopEffect("Guard");  // the sanitizer sees a second delete
+    EXPECT_TRUE(CVisManager::GetInstance()->GetScriptEffects().empty());
+    root.reset();
 }
 
 TEST_F(VisMainTest, CategoriesHideAndSelectionRingsMarkNodes) {
@@ -818,13 +853,27 @@ TEST_F(VisMainTest, CategoriesHideAndSelectionRingsMarkNodes) {
 }
 
 TEST_F(VisMainTest, IdAdministrationEventsStartEffectsOnTheNodes) {
+    TestTempDir dir;
+    TestScopedHome home{dir.Path()};
+    // Spells 7 to 11 name their effects by variant: "s<spell>v<variant>".
+    FmtResChunk spells{9002, 2, {}, false};
+    for (uint32_t id : {7u, 8u, 9u, 10u, 11u, 12u}) {
+        FmtSpellRecord spell;
+        spell.id = id;
+        for (uint8_t variant : {2, 3, 4, 5, 6})
+            spell.effects.push_back({variant, "s" + std::to_string(id) + "v" + std::to_string(variant) + ".xml"});
+        spells.entries.push_back(FmtBlob(spell));
+    }
+    TestResLoadGameData(dir, FmtResWriteFile({spells}));
     MakeWorld();
-    VisRecordingEffects effects;
+    VisTestEffectFiles files;
+    VisTestEffectSound sound;
     VisRegisterTestRows();
     VisTestPlaced* figure = VisNewPlaced(1);
     VisTestPlaced* chest = VisNewPlaced(3);
     VisTestPlaced* house = VisNewPlaced(2);
     VisTestPlaced* spell = VisNewPlaced(16);
+    figure->AddSpellLink(spell->GetID(), 12);
     MakeRoot();
     CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
     ids.NotifyLootChanged(chest);
@@ -837,16 +886,30 @@ TEST_F(VisMainTest, IdAdministrationEventsStartEffectsOnTheNodes) {
     ids.NotifySpellEffectLink(figure, house, 10);  // only figures show a resist
     ids.NotifySpellEffectFigure(figure, spell);
     ids.NotifySpellEvent19(chest, 11);
-    const VisLog expected = {
-        "play object base\\gfx\\effects\\Effect_Loot_Unit.xml",
-        "play figure base/gfx/effects/Effect_Spawn_Unit.xml +set",
-        "link figure spell 7 variant 3",
-        "link building->figure spell 8 variant 2",
-        "impact 9 at 33",
-        "play figure base\\gfx\\effects\\Effect_Misc_Resist.xml +set",
-        "buff figure spell entity " + std::to_string(spell->GetID()),
-        "link object spell 11 variant 6"};
-    EXPECT_EQ(effects.log, expected);
+    const std::vector<std::string> expected = {
+        "base\\gfx\\effects\\Effect_Loot_Unit.xml", "base/gfx/effects/Effect_Spawn_Unit.xml", "s7v3.xml", "s8v2.xml",
+        "s9v5.xml", "base\\gfx\\effects\\Effect_Misc_Resist.xml", "s12v4.xml", "s11v6.xml"};
+    EXPECT_EQ(files.reads, expected);
+    EXPECT_EQ(sound.plays.size(), expected.size() - 1);  // a buff brings no sound
+
+    // Where each hangs: loot and link on the chest; spawn, attach, resist and buff on the figure; the
+    // building's link under the building; the impact at its position in the scene.
+    auto effects = [](const CGdEntity* e) {
+        std::vector<std::string> names;
+        for (const CDrwNode* child : NodeOf(e)->GetChildren())
+            names.push_back(dynamic_cast<const CFxNodeMaster&>(*child).GetFileName());
+        return names;
+    };
+    EXPECT_EQ(effects(chest), (std::vector<std::string>{"base\\gfx\\effects\\Effect_Loot_Unit.xml", "s11v6.xml"}));
+    EXPECT_EQ(effects(figure), (std::vector<std::string>{"base/gfx/effects/Effect_Spawn_Unit.xml", "s7v3.xml",
+                                                         "base\\gfx\\effects\\Effect_Misc_Resist.xml", "s12v4.xml"}));
+    EXPECT_EQ(effects(house), (std::vector<std::string>{"s8v2.xml"}));
+    const auto* link = dynamic_cast<const CVisFXNode*>(NodeOf(house)->GetChildren()[0]);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetTargetEntity(), figure);
+    EXPECT_EQ(VisMainSceneNodesNear<CVisImpactFXNode>(*root, {33.0f, 0.0f, 0.0f}).size(), 1u);
+    root.reset();
+    CResMain::DestroyTheInstance();
 }
 
 namespace {

@@ -147,32 +147,6 @@ private:
     bool m_Editor;
 };
 
-// Records the effects the root starts.
-class VisRecordingEffects : public IVisRootEffects {
-public:
-    VisRecordingEffects() { IVisRootEffects::Set(this); }
-    ~VisRecordingEffects() override { IVisRootEffects::Set(nullptr); }
-    void PlayAtNode(CVisNode& node, const std::string& file, bool withSet) override {
-        log.push_back("play " + Name(node) + " " + file + (withSet ? " +set" : ""));
-    }
-    void LinkSpellEffect(CVisNode& node, CVisNode* target, uint32_t spell, int variant) override {
-        log.push_back("link " + Name(node) + (target ? "->" + Name(*target) : std::string()) + " spell " +
-                      std::to_string(spell) + " variant " + std::to_string(variant));
-    }
-    void SpellImpactAt(uint32_t spell, const CMatVector3& p) override {
-        log.push_back("impact " + std::to_string(spell) + " at " + std::to_string(int(p.x)));
-    }
-    void SpellBuff(CVisNode& node, CGdEntity* spell) override {
-        log.push_back("buff " + Name(node) + " spell entity " + std::to_string(spell ? spell->GetID() : 0));
-    }
-    void PlaceEffect(const std::string& effect, const CMatVector3& p) override {
-        log.push_back("place " + effect + " at " + std::to_string(int(p.x)));
-    }
-    void ReleaseMasterNodes() override { log.push_back("release master nodes"); }
-    static std::string Name(CVisNode& node) { return static_cast<VisTestNode&>(node).row; }
-    VisLog log;
-};
-
 // Tears down what a root's world leaves behind.
 class VisWorldGuard {
 public:

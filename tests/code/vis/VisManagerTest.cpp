@@ -9,9 +9,11 @@
 #include "SkAnimation.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
+#include "VisFxNode.h"
 #include "VisManager.h"
 #include "VisNode.h"
 #include "VisTestClock.h"
+#include "VisTestEffects.h"
 
 namespace {
 
@@ -172,48 +174,61 @@ TEST_F(VisManagerTest, SelectionDecalTexturesByKey) {
     EXPECT_EQ(CVisManager::DecalTextureFile(2), "base\\gfx\\selection\\selection_decal_size2.dds");
 }
 
-// Starts effects as children of one visual: the first with a lifetime, the rest without.
-class CTestStarter : public IVisScriptEffectStarter {
-public:
-    CDrwNode visual{nullptr};
-    int started = 0;
-    CVisEffectNode* AttachEffect(const std::string& tag, const std::string&) override {
-        if (tag == "nobody") return nullptr;
-        const double end = started++ == 0 ? 5.0 : 0.0;
-        return new CCountedEffect(nullptr, 0.0, end, std::make_unique<CDrwNodeLinkDefault>(&visual, CMatVector3{}));
-    }
-};
-
 TEST_F(VisManagerTest, ScriptEffectsKeptByTagAndStoppedWhileTheEntityLives) {
     TestGameData game;
     CGdIdAdministration& admin = game.Admin();
     TestEntity* hero = NewEntity(CGdEntity::CATEGORY_FIGURE);
+    TestEntity* ghost = NewEntity(CGdEntity::CATEGORY_FIGURE);
     admin.AddTag("hero", hero->GetID());
-    CTestStarter starter;
-    g_EffectsDeleted = 0;
+    admin.AddTag("nobody", NewEntity(CGdEntity::CATEGORY_FIGURE)->GetID());  // carries no visual
+    admin.AddTag("gone", ghost->GetID());
+    auto* visual = new CVisNode(nullptr, hero);
+    manager->GetEntityNodes()[{hero->GetCategory(), hero->GetSubCategory(), hero->GetID()}] = visual;
+    CVisNode ghostVisual(nullptr, ghost);
+    manager->GetEntityNodes()[{ghost->GetCategory(), ghost->GetSubCategory(), ghost->GetID()}] = &ghostVisual;
+    VisTestEffectFiles files;
 
-    manager->AddScriptEffect("hero", "fire");  // no starter: nothing
-    EXPECT_TRUE(manager->GetScriptEffects().empty());
-    manager->SetScriptEffectStarter(&starter);
-    manager->AddScriptEffect("hero", "timed");  // has a lifetime: not kept
-    manager->AddScriptEffect("hero", "fire");
-    manager->AddScriptEffect("hero", "smoke");
-    manager->AddScriptEffect("nobody", "fire");  // no node results
-    manager->AddScriptEffect("gone", "glow");
+    manager->AddScriptEffect("hero", "timed.xml");  // has a lifetime: not kept
+    manager->AddScriptEffect("hero", "fire.xml");
+    manager->AddScriptEffect("hero", "smoke.xml");
+    manager->AddScriptEffect("nobody", "fire.xml");  // no node results
+    manager->AddScriptEffect("gone", "glow.xml");
+    manager->GetEntityNodes().erase({ghost->GetCategory(), ghost->GetSubCategory(), ghost->GetID()});
     ASSERT_EQ(manager->GetScriptEffects().size(), 2u);
     EXPECT_EQ(manager->GetScriptEffects().at("hero").size(), 2u);
-    EXPECT_EQ(manager->GetScriptEffects().at("hero")[1].first, "smoke");
-    EXPECT_EQ(starter.visual.GetChildren().size(), 4u);
+    EXPECT_EQ(manager->GetScriptEffects().at("hero")[1].first, "smoke.xml");
+    EXPECT_EQ(visual->GetChildren().size(), 3u);
 
     manager->RemoveScriptEffects("never");  // nothing
     manager->RemoveScriptEffects("hero");
-    EXPECT_EQ(g_EffectsDeleted, 2);
-    EXPECT_EQ(starter.visual.GetChildren().size(), 2u);
-    // No entity carries "gone": its node died with that visual, only the entry goes.
+    EXPECT_EQ(visual->GetChildren().size(), 1u);
+    // No entity carries "gone" any more: only the entry goes, its effect stays with that visual.
+    admin.RemoveTag("gone");
     manager->RemoveScriptEffects("gone");
-    EXPECT_EQ(g_EffectsDeleted, 2);
+    EXPECT_EQ(ghostVisual.GetChildren().size(), 1u);
     EXPECT_TRUE(manager->GetScriptEffects().empty());
-    manager->SetScriptEffectStarter(nullptr);
+}
+
+// The store forgets an effect that died with its visual: stopping it later deletes nothing twice (the
+// sanitizer sees a second delete).
+TEST_F(VisManagerTest, ScriptEffectsThatDiedWithTheirVisualAreNotDeletedAgain) {
+    TestGameData game;
+    TestEntity* hero = NewEntity(CGdEntity::CATEGORY_FIGURE);
+    game.Admin().AddTag("hero", hero->GetID());
+    const CVisManager::SEntityKey key{hero->GetCategory(), hero->GetSubCategory(), hero->GetID()};
+    VisTestEffectFiles files;
+    for (int round = 0; round < 2; ++round) {
+        auto* visual = new CVisNode(nullptr, hero);
+        manager->GetEntityNodes()[key] = visual;
+        manager->AddScriptEffect("hero", "fire.xml");
+        manager->AddScriptEffect("hero", "smoke.xml");
+        ASSERT_EQ(manager->GetScriptEffects().at("hero").size(), 2u);
+        manager->GetEntityNodes().erase(key);
+        delete visual;  // the entity still carries the tag
+        EXPECT_TRUE(manager->GetScriptEffects().at("hero").empty());
+        manager->RemoveScriptEffects("hero");
+        EXPECT_TRUE(manager->GetScriptEffects().empty());
+    }
 }
 
 }  // namespace
