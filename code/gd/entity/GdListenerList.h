@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class CGdListenerLoadSaveSave;
@@ -39,6 +40,7 @@ public:
         for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it) {
             if (it->listener == listener) {
                 m_Entries.erase(it);
+                ++m_Removals;
                 return true;
             }
         }
@@ -55,12 +57,17 @@ public:
     const std::vector<SEntry>& GetEntries() const { return m_Entries; }
 
     // Calls `call(listener)` on every listener of a copy of the list taken before the first call, in
-    // registration order: listeners added meanwhile are not called, and a listener may remove itself (or
-    // others, which are still called from the copy) while it is told.
+    // registration order: listeners added meanwhile are not called, and a listener may remove itself or
+    // others while it is told. One removed meanwhile is not called any more: a listener that takes another
+    // out often deletes it too (a visual deleting the effects hung under it).
     template <class F>
     void Notify(F&& call) const {
         const std::vector<SEntry> copy = m_Entries;
-        for (const SEntry& entry : copy) call(*entry.listener);
+        const std::uint32_t removals = m_Removals;
+        for (const SEntry& entry : copy) {
+            if (m_Removals != removals && !Has(entry.listener)) continue;
+            call(*entry.listener);
+        }
     }
 
     // Save games: announces the list as a link source and records one link per entry, all under `label`.
@@ -68,6 +75,7 @@ public:
 
 private:
     std::vector<SEntry> m_Entries;
+    std::uint32_t m_Removals = 0;  // tells a running notification that its copy may hold removed entries
 };
 
 #include "GdListenerLoadSaveSave.h"

@@ -267,3 +267,30 @@ TEST(GdListenerList, FanOutOverACopy) {
     ASSERT_EQ(list.Size(), 1u);
     EXPECT_TRUE(list.Has(&c));
 }
+
+// A listener that takes a later one out (and deletes it, as a visual does with the effects under it) while it
+// is told: the removed one is not called from the copy.
+TEST(GdListenerList, OneRemovedByAnEarlierListenerIsNotCalled) {
+    struct Owner : CGdEntityListener {
+        std::function<void()> action;
+        void OnEntityDestroyed(CGdEntity*) override { action(); }
+    };
+    struct Owned : CGdEntityListener {
+        int told = 0;
+        void OnEntityDestroyed(CGdEntity*) override { ++told; }
+    };
+    CGdListenerList<CGdEntityListener> list;
+    Owner owner;
+    auto owned = std::make_unique<Owned>();
+    Owned last;
+    list.Add(&owner, "owner");
+    list.Add(owned.get(), "owned");
+    list.Add(&last, "last");
+    owner.action = [&] {
+        list.Remove(owned.get());
+        owned.reset();
+    };
+    list.Notify([](CGdEntityListener& l) { l.OnEntityDestroyed(nullptr); });
+    EXPECT_EQ(last.told, 1);
+    EXPECT_EQ(list.Size(), 2u);
+}
