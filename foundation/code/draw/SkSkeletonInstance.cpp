@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "DbgLogger.h"
 #include "SkSkeleton.h"
@@ -147,31 +147,55 @@ bool SkIsUnset(const SSkPoseElement& translation) {
     return (std::bit_cast<uint32_t>(translation.v[0]) & 0x7F800000u) == 0x7F800000u;
 }
 
-CMatMatrix44 SkMatrixFromQuaternion(const float q[4]) {
+namespace {
+// The rotation of q, normalised first, into rows and columns 0-2 of m → false, m untouched, for the zero
+// quaternion (a joint animated without a rotation track: no turn rather than NaNs).
+inline bool SetQuaternionRotation(float (&m)[4][4], const float q[4]) {
     const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    // A joint animated without a rotation track has the zero quaternion: no turn rather than NaNs.
-    if (!(length > 0.0f)) return Identity();
+    if (!(length > 0.0f)) return false;
     const float s = 1.0f / length;
     const float x = q[0] * s, y = q[1] * s, z = q[2] * s, w = q[3] * s;
     const float n = x * x + y * y + z * z + w * w;
+    m[0][0] = n - 2.0f * (y * y + z * z);
+    m[0][1] = 2.0f * (x * y - z * w);
+    m[0][2] = 2.0f * (x * z + y * w);
+    m[1][0] = 2.0f * (x * y + z * w);
+    m[1][1] = n - 2.0f * (x * x + z * z);
+    m[1][2] = 2.0f * (y * z - x * w);
+    m[2][0] = 2.0f * (x * z - y * w);
+    m[2][1] = 2.0f * (y * z + x * w);
+    m[2][2] = n - 2.0f * (x * x + y * y);
+    return true;
+}
+
+// out = a then b (see SkMatrixMultiply), a row at a time: each lane sums its products in the order of the
+// plain formula, so the result is the same to the bit. Column 3 of b is masked out before it is multiplied:
+// skeleton matrices keep integers there, which as floats are denormals or NaNs. out may be a.
+inline void MultiplyAffineRows(float (&out)[4][4], const float (&a)[4][4], const float (&b)[4][4]) {
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 b0 = _mm_and_ps(_mm_loadu_ps(b[0]), xyz);
+    const __m128 b1 = _mm_and_ps(_mm_loadu_ps(b[1]), xyz);
+    const __m128 b2 = _mm_and_ps(_mm_loadu_ps(b[2]), xyz);
+    const __m128 b3 = _mm_and_ps(_mm_loadu_ps(b[3]), xyz);
+    for (int r = 0; r < 4; ++r) {
+        __m128 row = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[r][0]), b0), _mm_mul_ps(_mm_set1_ps(a[r][1]), b1));
+        row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(a[r][2]), b2));
+        // Rows 0-2 add 0 as the plain formula does (it turns a −0 into +0).
+        row = _mm_and_ps(_mm_add_ps(row, r == 3 ? b3 : _mm_setzero_ps()), xyz);
+        _mm_storeu_ps(out[r], r == 3 ? _mm_or_ps(row, _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)) : row);
+    }
+}
+}  // namespace
+
+CMatMatrix44 SkMatrixFromQuaternion(const float q[4]) {
     CMatMatrix44 m = Identity();
-    m.m[0][0] = n - 2.0f * (y * y + z * z);
-    m.m[0][1] = 2.0f * (x * y - z * w);
-    m.m[0][2] = 2.0f * (x * z + y * w);
-    m.m[1][0] = 2.0f * (x * y + z * w);
-    m.m[1][1] = n - 2.0f * (x * x + z * z);
-    m.m[1][2] = 2.0f * (y * z - x * w);
-    m.m[2][0] = 2.0f * (x * z - y * w);
-    m.m[2][1] = 2.0f * (y * z + x * w);
-    m.m[2][2] = n - 2.0f * (x * x + y * y);
+    SetQuaternionRotation(m.m, q);
     return m;
 }
 
 CMatMatrix44 SkMatrixMultiply(const CMatMatrix44& a, const CMatMatrix44& b) {
-    CMatMatrix44 out = Identity();
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c)
-            out.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + (r == 3 ? b.m[3][c] : 0.0f);
+    CMatMatrix44 out;
+    MultiplyAffineRows(out.m, a.m, b.m);
     return out;
 }
 
@@ -411,10 +435,15 @@ void CSkSkeletonInstance::AnimatePlain() {
             m_SkinMatrices[j] = Identity();
             continue;
         }
-        CMatMatrix44 local = SkMatrixFromQuaternion(pose.elements[2 * j + 1].v);
-        for (int c = 0; c < 3; ++c) local.m[3][c] = t.v[c];
-        m_JointMatrices[j + 1] = SkMatrixMultiply(local, m_JointMatrices[size_t(m_Parents[j] + 1)]);
-        m_SkinMatrices[j] = SkMatrixMultiply(skeleton[j], m_JointMatrices[j + 1]);
+        // Only rows 0-3, columns 0-2 of the local matrix take part in the products.
+        float local[4][4];
+        if (!SetQuaternionRotation(local, pose.elements[2 * j + 1].v))
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) local[r][c] = r == c ? 1.0f : 0.0f;
+        for (int c = 0; c < 3; ++c) local[3][c] = t.v[c];
+        float(&world)[4][4] = m_JointMatrices[j + 1].m;
+        MultiplyAffineRows(world, local, m_JointMatrices[size_t(m_Parents[j] + 1)].m);
+        MultiplyAffineRows(m_SkinMatrices[j].m, skeleton[j].m, world);
     }
     CSkEvalStack::Get().Begin();
 }
