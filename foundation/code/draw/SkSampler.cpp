@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 #include "BaseAssert.h"
 #include "DbgLogger.h"
 #include "SkAnimation.h"
@@ -24,6 +26,14 @@ void CSkSampler::Clear() {
     m_FirstElement = 0;
     m_ElementSpan = 0;
     m_WeightCache = -1;
+    m_WritesEveryElement = false;
+}
+
+void CSkSampler::NoteCoverage() {
+    std::vector<bool> written(m_OutputElementCount, false);
+    for (uint32_t k = 0; k < m_CacheCount; ++k)
+        if (m_Caches[k].element < m_OutputElementCount) written[m_Caches[k].element] = true;
+    m_WritesEveryElement = std::find(written.begin(), written.end(), false) == written.end();
 }
 
 void CSkSampler::Reset() {
@@ -106,6 +116,7 @@ void CSkSampler::Bind(const CSkAnimation* animation, const CSkSkeleton& skeleton
         SetupSegment(s, 0.0f);
         m_WeightCache = int32_t(m_Caches.size() - 1);
     }
+    NoteCoverage();
 }
 
 void CSkSampler::BindTracks(const CSkAnimation* animation, unsigned first, unsigned count) {
@@ -125,6 +136,7 @@ void CSkSampler::BindTracks(const CSkAnimation* animation, unsigned first, unsig
     m_ElementSpan = count;
     m_FirstElement = 0;
     m_WeightCache = -1;
+    NoteCoverage();
 }
 
 void CSkSampler::SetupSegment(SSkSegment& s, float t) const {
@@ -203,7 +215,11 @@ void CSkSampler::Evaluate(SSkSegment& s, float t, float out[4]) {
         SetupSegment(s, t);
         u = (t - s.t0) * s.inverseDuration;
     }
-    for (int c = 0; c < 4; ++c) out[c] = ((s.a[c] * u + s.b[c]) * u + s.c[c]) * u + s.d[c];
+    // The four components side by side, each in the order of ((a·u + b)·u + c)·u + d.
+    const __m128 U = _mm_set1_ps(u);
+    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s.a), U), _mm_loadu_ps(s.b));
+    v = _mm_add_ps(_mm_mul_ps(v, U), _mm_loadu_ps(s.c));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(v, U), _mm_loadu_ps(s.d)));
 }
 
 float CSkSampler::Sample(SSkPoseElement* out, float t) {

@@ -209,19 +209,23 @@ void CSkEvalStack::Begin() {
     m_Overflowed = false;
 }
 
-CSkPoseBuffer* CSkEvalStack::Next(uint32_t elementCount) {
+CSkPoseBuffer* CSkEvalStack::Next(uint32_t elementCount, bool clear) {
     if (m_Top + 1 >= kDepth) {
         m_Overflowed = true;
         return nullptr;
     }
     CSkPoseBuffer& e = m_Entries[++m_Top];
+    if (!clear) {
+        e.elements.resize(elementCount);
+        return &e;
+    }
     e.elements.assign(elementCount, SSkPoseElement{});
     for (uint32_t j = 0; 2 * j < elementCount; ++j) e.elements[2 * j].v[0] = std::bit_cast<float>(CSkPoseBuffer::kUnset);
     return &e;
 }
 
 bool CSkEvalStack::PushSample(CSkSampler& sampler, float time) {
-    CSkPoseBuffer* e = Next(sampler.GetOutputElementCount());
+    CSkPoseBuffer* e = Next(sampler.GetOutputElementCount(), !sampler.WritesEveryElement());
     if (!e) return false;
     e->weight = SkDriverTable().Get().Sample(sampler, e->elements.data(), time);
     e->first = sampler.GetFirstElement();
@@ -230,7 +234,7 @@ bool CSkEvalStack::PushSample(CSkSampler& sampler, float time) {
 }
 
 bool CSkEvalStack::PushPoseMix(CSkPoseMixer& mixer, float time) {
-    CSkPoseBuffer* e = Next(mixer.GetElementCount());
+    CSkPoseBuffer* e = Next(mixer.GetElementCount(), true);
     if (!e) return false;
     e->weight = mixer.Evaluate(e->elements.data(), time);
     if (mixer.WasEmpty()) {
