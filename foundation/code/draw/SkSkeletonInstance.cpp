@@ -148,54 +148,83 @@ bool SkIsUnset(const SSkPoseElement& translation) {
 }
 
 namespace {
-// The rotation of q, normalised first, into rows and columns 0-2 of m → false, m untouched, for the zero
-// quaternion (a joint animated without a rotation track: no turn rather than NaNs).
-inline bool SetQuaternionRotation(float (&m)[4][4], const float q[4]) {
-    const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    if (!(length > 0.0f)) return false;
-    const float s = 1.0f / length;
-    const float x = q[0] * s, y = q[1] * s, z = q[2] * s, w = q[3] * s;
-    const float n = x * x + y * y + z * z + w * w;
-    m[0][0] = n - 2.0f * (y * y + z * z);
-    m[0][1] = 2.0f * (x * y - z * w);
-    m[0][2] = 2.0f * (x * z + y * w);
-    m[1][0] = 2.0f * (x * y + z * w);
-    m[1][1] = n - 2.0f * (x * x + z * z);
-    m[1][2] = 2.0f * (y * z - x * w);
-    m[2][0] = 2.0f * (x * z - y * w);
-    m[2][1] = 2.0f * (y * z + x * w);
-    m[2][2] = n - 2.0f * (x * x + y * y);
-    return true;
+template <int c>
+inline __m128 Splat(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(c, c, c, c));
 }
 
-// out = a then b (see SkMatrixMultiply), a row at a time: each lane sums its products in the order of the
-// plain formula, so the result is the same to the bit. Column 3 of b is masked out before it is multiplied:
-// skeleton matrices keep integers there, which as floats are denormals or NaNs. out may be a.
-inline void MultiplyAffineRows(float (&out)[4][4], const float (&a)[4][4], const float (&b)[4][4]) {
-    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-    const __m128 b0 = _mm_and_ps(_mm_loadu_ps(b[0]), xyz);
-    const __m128 b1 = _mm_and_ps(_mm_loadu_ps(b[1]), xyz);
-    const __m128 b2 = _mm_and_ps(_mm_loadu_ps(b[2]), xyz);
-    const __m128 b3 = _mm_and_ps(_mm_loadu_ps(b[3]), xyz);
-    for (int r = 0; r < 4; ++r) {
-        __m128 row = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[r][0]), b0), _mm_mul_ps(_mm_set1_ps(a[r][1]), b1));
-        row = _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(a[r][2]), b2));
-        // Rows 0-2 add 0 as the plain formula does (it turns a −0 into +0).
-        row = _mm_and_ps(_mm_add_ps(row, r == 3 ? b3 : _mm_setzero_ps()), xyz);
-        _mm_storeu_ps(out[r], r == 3 ? _mm_or_ps(row, _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)) : row);
+// Lanes 0-2 of a matrix row: column 3 of joint matrices holds integers, which as floats are denormals or NaNs,
+// and must not enter a product.
+inline __m128 Xyz() { return _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)); }
+
+// The rotations of four quaternions (x, y, z, w), each normalised first, as rows 0-2 of a rotation matrix
+// (lanes 0-2; lane 3 is 0). The zero quaternion (a joint animated without a rotation track) gives no turn
+// rather than NaNs. Each lane follows the scalar formula operation by operation.
+void QuaternionRotations(const __m128 (&q)[4], __m128 (&rows)[4][3]) {
+    __m128 X = q[0], Y = q[1], Z = q[2], W = q[3];
+    _MM_TRANSPOSE4_PS(X, Y, Z, W);
+    const __m128 length = _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Y, Y)), _mm_mul_ps(Z, Z)), _mm_mul_ps(W, W)));
+    const __m128 turns = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    const __m128 s = _mm_div_ps(_mm_set1_ps(1.0f), length);
+    const __m128 x = _mm_mul_ps(X, s), y = _mm_mul_ps(Y, s), z = _mm_mul_ps(Z, s), w = _mm_mul_ps(W, s);
+    const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y), zz = _mm_mul_ps(z, z), ww = _mm_mul_ps(w, w);
+    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_add_ps(xx, yy), zz), ww);
+    const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 xy = _mm_mul_ps(x, y), zw = _mm_mul_ps(z, w), xz = _mm_mul_ps(x, z), yw = _mm_mul_ps(y, w);
+    const __m128 yz = _mm_mul_ps(y, z), xw = _mm_mul_ps(x, w);
+    auto pick = [&turns](__m128 value, __m128 identity) {
+        return _mm_or_ps(_mm_and_ps(turns, value), _mm_andnot_ps(turns, identity));
+    };
+    __m128 m[3][4] = {
+        {pick(_mm_sub_ps(n, _mm_mul_ps(two, _mm_add_ps(yy, zz))), one),
+         pick(_mm_mul_ps(two, _mm_sub_ps(xy, zw)), zero), pick(_mm_mul_ps(two, _mm_add_ps(xz, yw)), zero), zero},
+        {pick(_mm_mul_ps(two, _mm_add_ps(xy, zw)), zero), pick(_mm_sub_ps(n, _mm_mul_ps(two, _mm_add_ps(xx, zz))), one),
+         pick(_mm_mul_ps(two, _mm_sub_ps(yz, xw)), zero), zero},
+        {pick(_mm_mul_ps(two, _mm_sub_ps(xz, yw)), zero), pick(_mm_mul_ps(two, _mm_add_ps(yz, xw)), zero),
+         pick(_mm_sub_ps(n, _mm_mul_ps(two, _mm_add_ps(xx, yy))), one), zero}};
+    for (int r = 0; r < 3; ++r) {
+        _MM_TRANSPOSE4_PS(m[r][0], m[r][1], m[r][2], m[r][3]);
+        for (int k = 0; k < 4; ++k) rows[k][r] = m[r][k];
     }
+}
+
+// Row r of a then b (see SkMatrixMultiply) from row r of a (lanes 0-2 used) and b's rows with lane 3 cleared:
+// each lane sums its products in the order of the plain formula, so the result is the same to the bit.
+// Rows 0-2 add 0 as the plain formula does (it turns a −0 into +0).
+inline __m128 ProductRow(__m128 a, const __m128 (&b)[4], bool translation) {
+    __m128 row = _mm_add_ps(_mm_mul_ps(Splat<0>(a), b[0]), _mm_mul_ps(Splat<1>(a), b[1]));
+    row = _mm_add_ps(row, _mm_mul_ps(Splat<2>(a), b[2]));
+    return _mm_and_ps(_mm_add_ps(row, translation ? b[3] : _mm_setzero_ps()), Xyz());
+}
+
+// The product's rows into out (column 3 as in the identity); b's rows already have lane 3 cleared.
+inline void StoreProduct(float (&out)[4][4], const __m128 (&a)[4], const __m128 (&b)[4], __m128 (&rows)[4]) {
+    for (int r = 0; r < 4; ++r) rows[r] = ProductRow(a[r], b, r == 3);
+    for (int r = 0; r < 3; ++r) _mm_storeu_ps(out[r], rows[r]);
+    _mm_storeu_ps(out[3], _mm_or_ps(rows[3], _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)));
+}
+
+inline void LoadRows(const float (&m)[4][4], __m128 (&rows)[4]) {
+    for (int r = 0; r < 4; ++r) rows[r] = _mm_and_ps(_mm_loadu_ps(m[r]), Xyz());
 }
 }  // namespace
 
 CMatMatrix44 SkMatrixFromQuaternion(const float q[4]) {
-    CMatMatrix44 m = Identity();
-    SetQuaternionRotation(m.m, q);
+    const __m128 quaternions[4] = {_mm_loadu_ps(q), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 rows[4][3];
+    QuaternionRotations(quaternions, rows);
+    CMatMatrix44 m;
+    for (int r = 0; r < 3; ++r) _mm_storeu_ps(m.m[r], rows[0][r]);
     return m;
 }
 
 CMatMatrix44 SkMatrixMultiply(const CMatMatrix44& a, const CMatMatrix44& b) {
+    __m128 ra[4], rb[4], rows[4];
+    for (int r = 0; r < 4; ++r) ra[r] = _mm_loadu_ps(a.m[r]);
+    LoadRows(b.m, rb);
     CMatMatrix44 out;
-    MultiplyAffineRows(out.m, a.m, b.m);
+    StoreProduct(out.m, ra, rb, rows);
     return out;
 }
 
@@ -432,22 +461,37 @@ void CSkSkeletonInstance::AnimatePlain() {
     if (pose.elements.size() < 2 || !m_Skeleton) return;
     const std::vector<CMatMatrix44>& skeleton = m_Skeleton->GetMatrices();
     const uint32_t joints = std::min<uint32_t>(uint32_t(pose.elements.size() / 2), GetJointCount());
+    // The rotations four joints at a time; the world matrix of the previous joint, the usual parent, stays in
+    // registers.
+    __m128 rotations[4][3];
+    __m128 previous[4] = {};
+    int32_t previousJoint = -2;
     for (uint32_t j = 0; j < joints; ++j) {
+        const uint32_t lane = j % 4;
+        if (lane == 0) {
+            __m128 quaternions[4];
+            for (uint32_t k = 0; k < 4; ++k)
+                quaternions[k] = j + k < joints ? _mm_load_ps(pose.elements[2 * (j + k) + 1].v) : _mm_setzero_ps();
+            QuaternionRotations(quaternions, rotations);
+        }
         const SSkPoseElement& t = pose.elements[2 * j];
         if (SkIsUnset(t)) {
             m_JointMatrices[j + 1] = InverseAffine(skeleton[j]);
             m_SkinMatrices[j] = Identity();
             continue;
         }
-        // Only rows 0-3, columns 0-2 of the local matrix take part in the products.
-        float local[4][4];
-        if (!SetQuaternionRotation(local, pose.elements[2 * j + 1].v))
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) local[r][c] = r == c ? 1.0f : 0.0f;
-        for (int c = 0; c < 3; ++c) local[3][c] = t.v[c];
-        float(&world)[4][4] = m_JointMatrices[j + 1].m;
-        MultiplyAffineRows(world, local, m_JointMatrices[size_t(m_Parents[j] + 1)].m);
-        MultiplyAffineRows(m_SkinMatrices[j].m, skeleton[j].m, world);
+        const int32_t parent = m_Parents[j];
+        __m128 parentRows[4];
+        if (parent == previousJoint)
+            for (int r = 0; r < 4; ++r) parentRows[r] = previous[r];
+        else
+            LoadRows(m_JointMatrices[size_t(parent + 1)].m, parentRows);
+        const __m128 local[4] = {rotations[lane][0], rotations[lane][1], rotations[lane][2], _mm_load_ps(t.v)};
+        StoreProduct(m_JointMatrices[j + 1].m, local, parentRows, previous);
+        previousJoint = int32_t(j);
+        __m128 bind[4], skin[4];
+        for (int r = 0; r < 4; ++r) bind[r] = _mm_loadu_ps(skeleton[j].m[r]);
+        StoreProduct(m_SkinMatrices[j].m, bind, previous, skin);
     }
     CSkEvalStack::Get().Begin();
 }
