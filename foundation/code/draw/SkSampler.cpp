@@ -232,7 +232,20 @@ float CSkSampler::Sample(SSkPoseElement* out, float t) {
         if (t < 0.0f) t += 1.0f;
         if (t >= 1.0f) t = 0.0f;
     }
-    for (uint32_t k = 0; k < m_CacheCount; ++k) Evaluate(m_Caches[k], t, out[m_Caches[k].element].v);
+    // Every instance has caches of its own, visited once a frame: fetch ahead of the evaluation.
+    constexpr uint32_t kAhead = 12;
+    const char* caches = reinterpret_cast<const char*>(m_Caches.data());
+    const char* cachesEnd = reinterpret_cast<const char*>(m_Caches.data() + m_CacheCount);
+    for (const char* p = caches; p < std::min(cachesEnd, caches + kAhead * sizeof(SSkSegment)); p += 64)
+        _mm_prefetch(p, _MM_HINT_T0);
+    for (uint32_t k = 0; k < m_CacheCount; ++k) {
+        const char* ahead = reinterpret_cast<const char*>(&m_Caches[k]) + kAhead * sizeof(SSkSegment);
+        if (ahead < cachesEnd) {
+            _mm_prefetch(ahead, _MM_HINT_T0);
+            _mm_prefetch(ahead + sizeof(SSkSegment) - 1, _MM_HINT_T0);
+        }
+        Evaluate(m_Caches[k], t, out[m_Caches[k].element].v);
+    }
     if (m_WeightCache < 0) return 1.0f;
     float weight[4];
     Evaluate(m_Caches[size_t(m_WeightCache)], t, weight);
