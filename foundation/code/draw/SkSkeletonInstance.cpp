@@ -54,6 +54,13 @@ CMatMatrix44 InverseAffine(const CMatMatrix44& s) {
 
 float SampleRow(CSkSampler& sampler, SSkPoseElement* out, float time) { return sampler.Sample(out, time); }
 
+// The parent joint j composes with: a parent that is not an earlier joint has no world matrix yet when the
+// joint is composed, and makes it a root (−1).
+inline int32_t ComposingParent(const CMatMatrix44& joint, uint32_t j) {
+    const int32_t p = CSkSkeleton::GetParent(joint);
+    return p < -1 || p >= int32_t(j) ? -1 : p;
+}
+
 }  // namespace
 
 struct SSkPlainRoutines {
@@ -327,13 +334,8 @@ CSkSkeletonInstance::CSkSkeletonInstance(const CSkSkeleton* skeleton) : m_Skelet
     m_Parents.resize(count);
     uint32_t roots = 0;
     for (uint32_t j = 0; j < count; ++j) {
-        int32_t p = CSkSkeleton::GetParent(s.GetMatrices()[j]);
-        // A later parent has no world matrix yet when the joint is composed.
-        if (p < -1 || p >= int32_t(j)) {
-            if (p != -1) ++roots;
-            p = -1;
-        }
-        m_Parents[j] = p;
+        m_Parents[j] = ComposingParent(s.GetMatrices()[j], j);
+        roots += m_Parents[j] != CSkSkeleton::GetParent(s.GetMatrices()[j]);
     }
     if (roots)
         CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "DSP",
@@ -480,7 +482,8 @@ void CSkSkeletonInstance::AnimatePlain() {
             m_SkinMatrices[j] = Identity();
             continue;
         }
-        const int32_t parent = m_Parents[j];
+        // From the skeleton, shared by all its instances, rather than this instance's own copy of the parents.
+        const int32_t parent = ComposingParent(skeleton[j], j);
         __m128 parentRows[4];
         if (parent == previousJoint)
             for (int r = 0; r < 4; ++r) parentRows[r] = previous[r];
