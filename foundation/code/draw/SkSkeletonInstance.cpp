@@ -297,6 +297,7 @@ void CSkEvalStack::Blend(float parameter) {
     uint32_t start = std::max(L.first, R.first) & ~1u;
     uint32_t end = std::min(L.first + L.span, R.first + R.span);
     end = std::min(end + (end & 1u), size & ~1u);
+    const __m128 keep = _mm_set1_ps(1.0f - f), take = _mm_set1_ps(f);
     for (uint32_t e = start; e + 1 < end; e += 2) {
         SSkPoseElement& lt = L.elements[e];
         SSkPoseElement& lr = L.elements[e + 1];
@@ -308,11 +309,12 @@ void CSkEvalStack::Blend(float parameter) {
             lr = rr;
             continue;
         }
-        for (int c = 0; c < 3; ++c) lt.v[c] = (1.0f - f) * lt.v[c] + f * rt.v[c];
-        lt.v[3] = 1.0f;
+        // (1 − f)·L + f·R per component, the translation's fourth set to 1; the rotation takes the shorter way.
+        const __m128 translation = _mm_add_ps(_mm_mul_ps(keep, _mm_load_ps(lt.v)), _mm_mul_ps(take, _mm_load_ps(rt.v)));
+        _mm_store_ps(lt.v, _mm_or_ps(_mm_and_ps(translation, Xyz()), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)));
         const float dot = lr.v[0] * rr.v[0] + lr.v[1] * rr.v[1] + lr.v[2] * rr.v[2] + lr.v[3] * rr.v[3];
-        const float g = dot > 0.0f ? f : -f;
-        for (int c = 0; c < 4; ++c) lr.v[c] = (1.0f - f) * lr.v[c] + g * rr.v[c];
+        const __m128 g = dot > 0.0f ? take : _mm_set1_ps(-f);
+        _mm_store_ps(lr.v, _mm_add_ps(_mm_mul_ps(keep, _mm_load_ps(lr.v)), _mm_mul_ps(g, _mm_load_ps(rr.v))));
     }
     if (start > end) start = end;
     for (uint32_t e = R.first; e < std::min(start, rEnd); ++e) L.elements[e] = R.elements[e];
@@ -502,13 +504,13 @@ void CSkSkeletonInstance::AnimatePlain() {
 void CSkSkeletonInstance::BuildMatricesPlain() {
     for (uint32_t j = 0; j < GetJointCount(); ++j) {
         const CMatMatrix44& m = m_SkinMatrices[j];
+        __m128 r0 = _mm_loadu_ps(m.m[0]), r1 = _mm_loadu_ps(m.m[1]), r2 = _mm_loadu_ps(m.m[2]), r3 = _mm_loadu_ps(m.m[3]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        // Columns 0-2 of the skin matrix are the three rows of the constants.
         float* out = m_SkinConstants[j].v;
-        for (int c = 0; c < 3; ++c) {
-            out[4 * c + 0] = m.m[0][c];
-            out[4 * c + 1] = m.m[1][c];
-            out[4 * c + 2] = m.m[2][c];
-            out[4 * c + 3] = m.m[3][c];
-        }
+        _mm_storeu_ps(out, r0);
+        _mm_storeu_ps(out + 4, r1);
+        _mm_storeu_ps(out + 8, r2);
     }
 }
 
