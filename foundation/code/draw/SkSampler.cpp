@@ -146,7 +146,14 @@ void CSkSampler::SetupSegment(SSkSegment& s, float t) const {
     const float* T = m_Animation->GetKeyTimes().data() + track.firstKey;
     const SSkKey* K = m_Animation->GetKeys().data() + track.firstKey;
     int i = s.key == kBeforeFirstKey ? -1 : int(s.key);
-    if (!(i >= 0 && i < n && T[i] < t && (i + 1 >= n || t < T[i + 1]))) i = m_Animation->FindKey(t, s.track);
+    if (!(i >= 0 && i < n && T[i] < t && (i + 1 >= n || t < T[i + 1]))) {
+        // Time mostly moves on into the next key's span: the one key FindKey would give then, without a search.
+        const int next = i + 1;
+        if (next >= 0 && next < n && T[next] <= t && (next + 1 >= n || t < T[next + 1]))
+            i = next;
+        else
+            i = m_Animation->FindKey(t, s.track);
+    }
 
     auto Build = [&](const SSkKey& from, float t0, const SSkKey& to, float t1) {
         const float span = t1 - t0;
