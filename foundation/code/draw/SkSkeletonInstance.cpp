@@ -96,14 +96,25 @@ namespace {
 inline __m128 SkinOneVertex(const float* p, const CSkSkinInfo::SRecord& record, const CMatMatrix44* skin,
                             uint32_t jointCount, uint32_t& dropped) {
     __m128 rows[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t joint = record.joints[k];
-        if (joint >= jointCount) {
-            dropped += record.weights[k] != 0.0f;
-            continue;
-        }
+    auto blend = [&](int k) {
         const __m128 w = _mm_set1_ps(record.weights[k]);
-        for (int r = 0; r < 4; ++r) rows[r] = _mm_add_ps(rows[r], _mm_mul_ps(w, _mm_loadu_ps(skin[joint].m[r])));
+        const float(&m)[4][4] = skin[record.joints[k]].m;
+        for (int r = 0; r < 4; ++r) rows[r] = _mm_add_ps(rows[r], _mm_mul_ps(w, _mm_loadu_ps(m[r])));
+    };
+    const uint32_t* joints = record.joints;
+    if ((joints[0] < jointCount) & (joints[1] < jointCount) & (joints[2] < jointCount) & (joints[3] < jointCount)) {
+        // The usual record: four influences in a row, without a branch between them.
+        blend(0);
+        blend(1);
+        blend(2);
+        blend(3);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            if (joints[k] < jointCount)
+                blend(k);
+            else
+                dropped += record.weights[k] != 0.0f;
+        }
     }
     __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), rows[0]), rows[3]);
     v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(p[1]), rows[1]));
