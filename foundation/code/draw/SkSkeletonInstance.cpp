@@ -76,7 +76,8 @@ uint32_t SkSkinPositionsScalar(float* out, const float* source, uint32_t count, 
         float m[4][3] = {};
         for (int k = 0; k < 4; ++k) {
             const float w = records[i].weights[k];
-            if (w == 0.0f) continue;
+            // w == 0 (either sign) tested on the bits: one integer test instead of a float compare.
+            if ((std::bit_cast<uint32_t>(w) & 0x7FFFFFFFu) == 0) continue;
             const uint32_t joint = records[i].joints[k];
             if (joint >= jointCount) {
                 ++dropped;
