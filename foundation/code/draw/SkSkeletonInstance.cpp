@@ -477,20 +477,22 @@ void CSkSkeletonInstance::AnimatePlain() {
     if (pose.elements.size() < 2 || !m_Skeleton) return;
     const std::vector<CMatMatrix44>& skeleton = m_Skeleton->GetMatrices();
     const uint32_t joints = std::min<uint32_t>(uint32_t(pose.elements.size() / 2), GetJointCount());
-    // The rotations four joints at a time; the world matrix of the previous joint, the usual parent, stays in
-    // registers.
-    __m128 rotations[4][3];
+    // First the local rotations, four joints at a time, into rows 0-2 of the joints' own world matrices (each
+    // is read back just before it is overwritten); then the products in joint order, the world matrix of the
+    // previous joint, the usual parent, kept in registers.
+    for (uint32_t j = 0; j < joints; j += 4) {
+        __m128 quaternions[4], rotations[4][3];
+        for (uint32_t k = 0; k < 4; ++k)
+            quaternions[k] = j + k < joints ? _mm_load_ps(pose.elements[2 * (j + k) + 1].v) : _mm_setzero_ps();
+        QuaternionRotations(quaternions, rotations);
+        for (uint32_t k = 0; k < 4 && j + k < joints; ++k)
+            for (int r = 0; r < 3; ++r) _mm_storeu_ps(m_JointMatrices[j + k + 1].m[r], rotations[k][r]);
+    }
     __m128 previous[4] = {};
     int32_t previousJoint = -2;
     for (uint32_t j = 0; j < joints; ++j) {
-        const uint32_t lane = j % 4;
-        if (lane == 0) {
-            __m128 quaternions[4];
-            for (uint32_t k = 0; k < 4; ++k)
-                quaternions[k] = j + k < joints ? _mm_load_ps(pose.elements[2 * (j + k) + 1].v) : _mm_setzero_ps();
-            QuaternionRotations(quaternions, rotations);
-        }
         const SSkPoseElement& t = pose.elements[2 * j];
+        float(&world)[4][4] = m_JointMatrices[j + 1].m;
         if (SkIsUnset(t)) {
             m_JointMatrices[j + 1] = InverseAffine(skeleton[j]);
             m_SkinMatrices[j] = Identity();
@@ -503,8 +505,9 @@ void CSkSkeletonInstance::AnimatePlain() {
             for (int r = 0; r < 4; ++r) parentRows[r] = previous[r];
         else
             LoadRows(m_JointMatrices[size_t(parent + 1)].m, parentRows);
-        const __m128 local[4] = {rotations[lane][0], rotations[lane][1], rotations[lane][2], _mm_load_ps(t.v)};
-        StoreProduct(m_JointMatrices[j + 1].m, local, parentRows, previous);
+        const __m128 local[4] = {_mm_loadu_ps(world[0]), _mm_loadu_ps(world[1]), _mm_loadu_ps(world[2]),
+                                 _mm_load_ps(t.v)};
+        StoreProduct(world, local, parentRows, previous);
         previousJoint = int32_t(j);
         __m128 bind[4], skin[4];
         for (int r = 0; r < 4; ++r) bind[r] = _mm_loadu_ps(skeleton[j].m[r]);
