@@ -23,8 +23,8 @@
 // skeleton (two samples and a blend per joint, then the joint, skin and constant matrices), one frame per
 // iteration. Baseline in the same iteration: a memcpy of the matrix bytes that frame writes (64 + 64 + 48
 // bytes a joint). And the processor skinning of 100,000 vertices with four influences each, vectorised and
-// scalar, beside a memcpy of the bytes the routine reads and writes (32-byte record, 16-byte source, 12-byte
-// result a vertex).
+// scalar, beside a memcpy of the bytes the routine reads and writes: 64 a vertex (32-byte record, 16-byte source
+// and the 16-byte record of the skinned position).
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kBenchJoints = 40;
@@ -167,7 +167,7 @@ using SkinRoutine = uint32_t (*)(float*, const float*, uint32_t, const void*, co
 
 void RunSkinBench(benchmark::State& state, SkinRoutine routine) {
     static SBenchSkinData data;
-    constexpr std::size_t kBytes = std::size_t(SBenchSkinData::kVertices) * (32 + 16 + 12);
+    constexpr std::size_t kBytes = std::size_t(SBenchSkinData::kVertices) * (32 + 16 + 16);
     std::vector<char> from(kBytes, 1), to(kBytes);
     double skinSeconds = 0.0, copySeconds = 0.0;
     for (auto _ : state) {

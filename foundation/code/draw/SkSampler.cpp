@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 #include "BaseAssert.h"
 #include "DbgLogger.h"
 #include "SkAnimation.h"
@@ -24,6 +26,14 @@ void CSkSampler::Clear() {
     m_FirstElement = 0;
     m_ElementSpan = 0;
     m_WeightCache = -1;
+    m_WritesEveryElement = false;
+}
+
+void CSkSampler::NoteCoverage() {
+    std::vector<bool> written(m_OutputElementCount, false);
+    for (uint32_t k = 0; k < m_CacheCount; ++k)
+        if (m_Caches[k].element < m_OutputElementCount) written[m_Caches[k].element] = true;
+    m_WritesEveryElement = std::find(written.begin(), written.end(), false) == written.end();
 }
 
 void CSkSampler::Reset() {
@@ -106,6 +116,7 @@ void CSkSampler::Bind(const CSkAnimation* animation, const CSkSkeleton& skeleton
         SetupSegment(s, 0.0f);
         m_WeightCache = int32_t(m_Caches.size() - 1);
     }
+    NoteCoverage();
 }
 
 void CSkSampler::BindTracks(const CSkAnimation* animation, unsigned first, unsigned count) {
@@ -125,6 +136,7 @@ void CSkSampler::BindTracks(const CSkAnimation* animation, unsigned first, unsig
     m_ElementSpan = count;
     m_FirstElement = 0;
     m_WeightCache = -1;
+    NoteCoverage();
 }
 
 void CSkSampler::SetupSegment(SSkSegment& s, float t) const {
@@ -134,7 +146,14 @@ void CSkSampler::SetupSegment(SSkSegment& s, float t) const {
     const float* T = m_Animation->GetKeyTimes().data() + track.firstKey;
     const SSkKey* K = m_Animation->GetKeys().data() + track.firstKey;
     int i = s.key == kBeforeFirstKey ? -1 : int(s.key);
-    if (!(i >= 0 && i < n && T[i] < t && (i + 1 >= n || t < T[i + 1]))) i = m_Animation->FindKey(t, s.track);
+    if (!(i >= 0 && i < n && T[i] < t && (i + 1 >= n || t < T[i + 1]))) {
+        // Time mostly moves on into the next key's span: the one key FindKey would give then, without a search.
+        const int next = i + 1;
+        if (next >= 0 && next < n && T[next] <= t && (next + 1 >= n || t < T[next + 1]))
+            i = next;
+        else
+            i = m_Animation->FindKey(t, s.track);
+    }
 
     auto Build = [&](const SSkKey& from, float t0, const SSkKey& to, float t1) {
         const float span = t1 - t0;
@@ -203,7 +222,11 @@ void CSkSampler::Evaluate(SSkSegment& s, float t, float out[4]) {
         SetupSegment(s, t);
         u = (t - s.t0) * s.inverseDuration;
     }
-    for (int c = 0; c < 4; ++c) out[c] = ((s.a[c] * u + s.b[c]) * u + s.c[c]) * u + s.d[c];
+    // The four components side by side, each in the order of ((a·u + b)·u + c)·u + d.
+    const __m128 U = _mm_set1_ps(u);
+    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s.a), U), _mm_loadu_ps(s.b));
+    v = _mm_add_ps(_mm_mul_ps(v, U), _mm_loadu_ps(s.c));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(v, U), _mm_loadu_ps(s.d)));
 }
 
 float CSkSampler::Sample(SSkPoseElement* out, float t) {
@@ -216,7 +239,20 @@ float CSkSampler::Sample(SSkPoseElement* out, float t) {
         if (t < 0.0f) t += 1.0f;
         if (t >= 1.0f) t = 0.0f;
     }
-    for (uint32_t k = 0; k < m_CacheCount; ++k) Evaluate(m_Caches[k], t, out[m_Caches[k].element].v);
+    // Every instance has caches of its own, visited once a frame: fetch ahead of the evaluation.
+    constexpr uint32_t kAhead = 12;
+    const char* caches = reinterpret_cast<const char*>(m_Caches.data());
+    const char* cachesEnd = reinterpret_cast<const char*>(m_Caches.data() + m_CacheCount);
+    for (const char* p = caches; p < std::min(cachesEnd, caches + kAhead * sizeof(SSkSegment)); p += 64)
+        _mm_prefetch(p, _MM_HINT_T0);
+    for (uint32_t k = 0; k < m_CacheCount; ++k) {
+        const char* ahead = reinterpret_cast<const char*>(&m_Caches[k]) + kAhead * sizeof(SSkSegment);
+        if (ahead < cachesEnd) {
+            _mm_prefetch(ahead, _MM_HINT_T0);
+            _mm_prefetch(ahead + sizeof(SSkSegment) - 1, _MM_HINT_T0);
+        }
+        Evaluate(m_Caches[k], t, out[m_Caches[k].element].v);
+    }
     if (m_WeightCache < 0) return 1.0f;
     float weight[4];
     Evaluate(m_Caches[size_t(m_WeightCache)], t, weight);

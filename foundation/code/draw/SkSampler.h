@@ -54,12 +54,16 @@ public:
     uint32_t GetFirstElement() const { return m_FirstElement; }
     uint32_t GetElementSpan() const { return m_ElementSpan; }
     int32_t GetWeightCache() const { return m_WeightCache; }
+    // True when Sample writes every output element (all four components), so a buffer need not be cleared
+    // before it.
+    bool WritesEveryElement() const { return m_WritesEveryElement; }
 
 private:
     void Clear();
     // Stores the animation and its modes; a null one clears the sampler → false.
     bool Start(const CSkAnimation* animation);
     void Evaluate(SSkSegment& segment, float t, float out[4]);
+    void NoteCoverage();
 
     const CSkAnimation* m_Animation = nullptr;
     uint32_t m_CacheCount = 0;
@@ -70,6 +74,7 @@ private:
     uint32_t m_AddressMode = 0;
     uint32_t m_Interpolation = 0;
     int32_t m_WeightCache = -1;
+    bool m_WritesEveryElement = false;
 };
 
 // Mixes poses taken from a pose-library animation (A) at fixed times, weighted per frame by the tracks of a

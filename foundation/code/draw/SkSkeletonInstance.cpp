@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "DbgLogger.h"
 #include "SkSkeleton.h"
@@ -54,6 +54,13 @@ CMatMatrix44 InverseAffine(const CMatMatrix44& s) {
 
 float SampleRow(CSkSampler& sampler, SSkPoseElement* out, float time) { return sampler.Sample(out, time); }
 
+// The parent joint j composes with: a parent that is not an earlier joint has no world matrix yet when the
+// joint is composed, and makes it a root (−1).
+inline int32_t ComposingParent(const CMatMatrix44& joint, uint32_t j) {
+    const int32_t p = CSkSkeleton::GetParent(joint);
+    return p < -1 || p >= int32_t(j) ? -1 : p;
+}
+
 }  // namespace
 
 struct SSkPlainRoutines {
@@ -69,7 +76,8 @@ uint32_t SkSkinPositionsScalar(float* out, const float* source, uint32_t count, 
         float m[4][3] = {};
         for (int k = 0; k < 4; ++k) {
             const float w = records[i].weights[k];
-            if (w == 0.0f) continue;
+            // w == 0 (either sign) tested on the bits: one integer test instead of a float compare.
+            if ((std::bit_cast<uint32_t>(w) & 0x7FFFFFFFu) == 0) continue;
             const uint32_t joint = records[i].joints[k];
             if (joint >= jointCount) {
                 ++dropped;
@@ -89,14 +97,25 @@ namespace {
 inline __m128 SkinOneVertex(const float* p, const CSkSkinInfo::SRecord& record, const CMatMatrix44* skin,
                             uint32_t jointCount, uint32_t& dropped) {
     __m128 rows[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t joint = record.joints[k];
-        if (joint >= jointCount) {
-            dropped += record.weights[k] != 0.0f;
-            continue;
-        }
+    auto blend = [&](int k) {
         const __m128 w = _mm_set1_ps(record.weights[k]);
-        for (int r = 0; r < 4; ++r) rows[r] = _mm_add_ps(rows[r], _mm_mul_ps(w, _mm_loadu_ps(skin[joint].m[r])));
+        const float(&m)[4][4] = skin[record.joints[k]].m;
+        for (int r = 0; r < 4; ++r) rows[r] = _mm_add_ps(rows[r], _mm_mul_ps(w, _mm_loadu_ps(m[r])));
+    };
+    const uint32_t* joints = record.joints;
+    if ((joints[0] < jointCount) & (joints[1] < jointCount) & (joints[2] < jointCount) & (joints[3] < jointCount)) {
+        // The usual record: four influences in a row, without a branch between them.
+        blend(0);
+        blend(1);
+        blend(2);
+        blend(3);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            if (joints[k] < jointCount)
+                blend(k);
+            else
+                dropped += record.weights[k] != 0.0f;
+        }
     }
     __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), rows[0]), rows[3]);
     v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(p[1]), rows[1]));
@@ -147,31 +166,84 @@ bool SkIsUnset(const SSkPoseElement& translation) {
     return (std::bit_cast<uint32_t>(translation.v[0]) & 0x7F800000u) == 0x7F800000u;
 }
 
+namespace {
+template <int c>
+inline __m128 Splat(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(c, c, c, c));
+}
+
+// Lanes 0-2 of a matrix row: column 3 of joint matrices holds integers, which as floats are denormals or NaNs,
+// and must not enter a product.
+inline __m128 Xyz() { return _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)); }
+
+// The rotations of four quaternions (x, y, z, w), each normalised first, as rows 0-2 of a rotation matrix
+// (lanes 0-2; lane 3 is 0). The zero quaternion (a joint animated without a rotation track) gives no turn
+// rather than NaNs. Each lane follows the scalar formula operation by operation.
+void QuaternionRotations(const __m128 (&q)[4], __m128 (&rows)[4][3]) {
+    __m128 X = q[0], Y = q[1], Z = q[2], W = q[3];
+    _MM_TRANSPOSE4_PS(X, Y, Z, W);
+    const __m128 length = _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Y, Y)), _mm_mul_ps(Z, Z)), _mm_mul_ps(W, W)));
+    const __m128 turns = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    const __m128 s = _mm_div_ps(_mm_set1_ps(1.0f), length);
+    const __m128 x = _mm_mul_ps(X, s), y = _mm_mul_ps(Y, s), z = _mm_mul_ps(Z, s), w = _mm_mul_ps(W, s);
+    const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y), zz = _mm_mul_ps(z, z), ww = _mm_mul_ps(w, w);
+    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_add_ps(xx, yy), zz), ww);
+    const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 xy = _mm_mul_ps(x, y), zw = _mm_mul_ps(z, w), xz = _mm_mul_ps(x, z), yw = _mm_mul_ps(y, w);
+    const __m128 yz = _mm_mul_ps(y, z), xw = _mm_mul_ps(x, w);
+    auto pick = [&turns](__m128 value, __m128 identity) {
+        return _mm_or_ps(_mm_and_ps(turns, value), _mm_andnot_ps(turns, identity));
+    };
+    __m128 m[3][4] = {
+        {pick(_mm_sub_ps(n, _mm_mul_ps(two, _mm_add_ps(yy, zz))), one),
+         pick(_mm_mul_ps(two, _mm_sub_ps(xy, zw)), zero), pick(_mm_mul_ps(two, _mm_add_ps(xz, yw)), zero), zero},
+        {pick(_mm_mul_ps(two, _mm_add_ps(xy, zw)), zero), pick(_mm_sub_ps(n, _mm_mul_ps(two, _mm_add_ps(xx, zz))), one),
+         pick(_mm_mul_ps(two, _mm_sub_ps(yz, xw)), zero), zero},
+        {pick(_mm_mul_ps(two, _mm_sub_ps(xz, yw)), zero), pick(_mm_mul_ps(two, _mm_add_ps(yz, xw)), zero),
+         pick(_mm_sub_ps(n, _mm_mul_ps(two, _mm_add_ps(xx, yy))), one), zero}};
+    for (int r = 0; r < 3; ++r) {
+        _MM_TRANSPOSE4_PS(m[r][0], m[r][1], m[r][2], m[r][3]);
+        for (int k = 0; k < 4; ++k) rows[k][r] = m[r][k];
+    }
+}
+
+// Row r of a then b (see SkMatrixMultiply) from row r of a (lanes 0-2 used) and b's rows with lane 3 cleared:
+// each lane sums its products in the order of the plain formula, so the result is the same to the bit.
+// Rows 0-2 add 0 as the plain formula does (it turns a −0 into +0).
+inline __m128 ProductRow(__m128 a, const __m128 (&b)[4], bool translation) {
+    __m128 row = _mm_add_ps(_mm_mul_ps(Splat<0>(a), b[0]), _mm_mul_ps(Splat<1>(a), b[1]));
+    row = _mm_add_ps(row, _mm_mul_ps(Splat<2>(a), b[2]));
+    return _mm_and_ps(_mm_add_ps(row, translation ? b[3] : _mm_setzero_ps()), Xyz());
+}
+
+// The product's rows into out (column 3 as in the identity); b's rows already have lane 3 cleared.
+inline void StoreProduct(float (&out)[4][4], const __m128 (&a)[4], const __m128 (&b)[4], __m128 (&rows)[4]) {
+    for (int r = 0; r < 4; ++r) rows[r] = ProductRow(a[r], b, r == 3);
+    for (int r = 0; r < 3; ++r) _mm_storeu_ps(out[r], rows[r]);
+    _mm_storeu_ps(out[3], _mm_or_ps(rows[3], _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)));
+}
+
+inline void LoadRows(const float (&m)[4][4], __m128 (&rows)[4]) {
+    for (int r = 0; r < 4; ++r) rows[r] = _mm_and_ps(_mm_loadu_ps(m[r]), Xyz());
+}
+}  // namespace
+
 CMatMatrix44 SkMatrixFromQuaternion(const float q[4]) {
-    const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    // A joint animated without a rotation track has the zero quaternion: no turn rather than NaNs.
-    if (!(length > 0.0f)) return Identity();
-    const float s = 1.0f / length;
-    const float x = q[0] * s, y = q[1] * s, z = q[2] * s, w = q[3] * s;
-    const float n = x * x + y * y + z * z + w * w;
-    CMatMatrix44 m = Identity();
-    m.m[0][0] = n - 2.0f * (y * y + z * z);
-    m.m[0][1] = 2.0f * (x * y - z * w);
-    m.m[0][2] = 2.0f * (x * z + y * w);
-    m.m[1][0] = 2.0f * (x * y + z * w);
-    m.m[1][1] = n - 2.0f * (x * x + z * z);
-    m.m[1][2] = 2.0f * (y * z - x * w);
-    m.m[2][0] = 2.0f * (x * z - y * w);
-    m.m[2][1] = 2.0f * (y * z + x * w);
-    m.m[2][2] = n - 2.0f * (x * x + y * y);
+    const __m128 quaternions[4] = {_mm_loadu_ps(q), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 rows[4][3];
+    QuaternionRotations(quaternions, rows);
+    CMatMatrix44 m;
+    for (int r = 0; r < 3; ++r) _mm_storeu_ps(m.m[r], rows[0][r]);
     return m;
 }
 
 CMatMatrix44 SkMatrixMultiply(const CMatMatrix44& a, const CMatMatrix44& b) {
-    CMatMatrix44 out = Identity();
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c)
-            out.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + (r == 3 ? b.m[3][c] : 0.0f);
+    __m128 ra[4], rb[4], rows[4];
+    for (int r = 0; r < 4; ++r) ra[r] = _mm_loadu_ps(a.m[r]);
+    LoadRows(b.m, rb);
+    CMatMatrix44 out;
+    StoreProduct(out.m, ra, rb, rows);
     return out;
 }
 
@@ -185,19 +257,23 @@ void CSkEvalStack::Begin() {
     m_Overflowed = false;
 }
 
-CSkPoseBuffer* CSkEvalStack::Next(uint32_t elementCount) {
+CSkPoseBuffer* CSkEvalStack::Next(uint32_t elementCount, bool clear) {
     if (m_Top + 1 >= kDepth) {
         m_Overflowed = true;
         return nullptr;
     }
     CSkPoseBuffer& e = m_Entries[++m_Top];
+    if (!clear) {
+        e.elements.resize(elementCount);
+        return &e;
+    }
     e.elements.assign(elementCount, SSkPoseElement{});
     for (uint32_t j = 0; 2 * j < elementCount; ++j) e.elements[2 * j].v[0] = std::bit_cast<float>(CSkPoseBuffer::kUnset);
     return &e;
 }
 
 bool CSkEvalStack::PushSample(CSkSampler& sampler, float time) {
-    CSkPoseBuffer* e = Next(sampler.GetOutputElementCount());
+    CSkPoseBuffer* e = Next(sampler.GetOutputElementCount(), !sampler.WritesEveryElement());
     if (!e) return false;
     e->weight = SkDriverTable().Get().Sample(sampler, e->elements.data(), time);
     e->first = sampler.GetFirstElement();
@@ -206,7 +282,7 @@ bool CSkEvalStack::PushSample(CSkSampler& sampler, float time) {
 }
 
 bool CSkEvalStack::PushPoseMix(CSkPoseMixer& mixer, float time) {
-    CSkPoseBuffer* e = Next(mixer.GetElementCount());
+    CSkPoseBuffer* e = Next(mixer.GetElementCount(), true);
     if (!e) return false;
     e->weight = mixer.Evaluate(e->elements.data(), time);
     if (mixer.WasEmpty()) {
@@ -233,6 +309,7 @@ void CSkEvalStack::Blend(float parameter) {
     uint32_t start = std::max(L.first, R.first) & ~1u;
     uint32_t end = std::min(L.first + L.span, R.first + R.span);
     end = std::min(end + (end & 1u), size & ~1u);
+    const __m128 keep = _mm_set1_ps(1.0f - f), take = _mm_set1_ps(f);
     for (uint32_t e = start; e + 1 < end; e += 2) {
         SSkPoseElement& lt = L.elements[e];
         SSkPoseElement& lr = L.elements[e + 1];
@@ -244,11 +321,12 @@ void CSkEvalStack::Blend(float parameter) {
             lr = rr;
             continue;
         }
-        for (int c = 0; c < 3; ++c) lt.v[c] = (1.0f - f) * lt.v[c] + f * rt.v[c];
-        lt.v[3] = 1.0f;
+        // (1 − f)·L + f·R per component, the translation's fourth set to 1; the rotation takes the shorter way.
+        const __m128 translation = _mm_add_ps(_mm_mul_ps(keep, _mm_load_ps(lt.v)), _mm_mul_ps(take, _mm_load_ps(rt.v)));
+        _mm_store_ps(lt.v, _mm_or_ps(_mm_and_ps(translation, Xyz()), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)));
         const float dot = lr.v[0] * rr.v[0] + lr.v[1] * rr.v[1] + lr.v[2] * rr.v[2] + lr.v[3] * rr.v[3];
-        const float g = dot > 0.0f ? f : -f;
-        for (int c = 0; c < 4; ++c) lr.v[c] = (1.0f - f) * lr.v[c] + g * rr.v[c];
+        const __m128 g = dot > 0.0f ? take : _mm_set1_ps(-f);
+        _mm_store_ps(lr.v, _mm_add_ps(_mm_mul_ps(keep, _mm_load_ps(lr.v)), _mm_mul_ps(g, _mm_load_ps(rr.v))));
     }
     if (start > end) start = end;
     for (uint32_t e = R.first; e < std::min(start, rEnd); ++e) L.elements[e] = R.elements[e];
@@ -270,13 +348,8 @@ CSkSkeletonInstance::CSkSkeletonInstance(const CSkSkeleton* skeleton) : m_Skelet
     m_Parents.resize(count);
     uint32_t roots = 0;
     for (uint32_t j = 0; j < count; ++j) {
-        int32_t p = CSkSkeleton::GetParent(s.GetMatrices()[j]);
-        // A later parent has no world matrix yet when the joint is composed.
-        if (p < -1 || p >= int32_t(j)) {
-            if (p != -1) ++roots;
-            p = -1;
-        }
-        m_Parents[j] = p;
+        m_Parents[j] = ComposingParent(s.GetMatrices()[j], j);
+        roots += m_Parents[j] != CSkSkeleton::GetParent(s.GetMatrices()[j]);
     }
     if (roots)
         CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "DSP",
@@ -404,17 +477,41 @@ void CSkSkeletonInstance::AnimatePlain() {
     if (pose.elements.size() < 2 || !m_Skeleton) return;
     const std::vector<CMatMatrix44>& skeleton = m_Skeleton->GetMatrices();
     const uint32_t joints = std::min<uint32_t>(uint32_t(pose.elements.size() / 2), GetJointCount());
+    // First the local rotations, four joints at a time, into rows 0-2 of the joints' own world matrices (each
+    // is read back just before it is overwritten); then the products in joint order, the world matrix of the
+    // previous joint, the usual parent, kept in registers.
+    for (uint32_t j = 0; j < joints; j += 4) {
+        __m128 quaternions[4], rotations[4][3];
+        for (uint32_t k = 0; k < 4; ++k)
+            quaternions[k] = j + k < joints ? _mm_load_ps(pose.elements[2 * (j + k) + 1].v) : _mm_setzero_ps();
+        QuaternionRotations(quaternions, rotations);
+        for (uint32_t k = 0; k < 4 && j + k < joints; ++k)
+            for (int r = 0; r < 3; ++r) _mm_storeu_ps(m_JointMatrices[j + k + 1].m[r], rotations[k][r]);
+    }
+    __m128 previous[4] = {};
+    int32_t previousJoint = -2;
     for (uint32_t j = 0; j < joints; ++j) {
         const SSkPoseElement& t = pose.elements[2 * j];
+        float(&world)[4][4] = m_JointMatrices[j + 1].m;
         if (SkIsUnset(t)) {
             m_JointMatrices[j + 1] = InverseAffine(skeleton[j]);
             m_SkinMatrices[j] = Identity();
             continue;
         }
-        CMatMatrix44 local = SkMatrixFromQuaternion(pose.elements[2 * j + 1].v);
-        for (int c = 0; c < 3; ++c) local.m[3][c] = t.v[c];
-        m_JointMatrices[j + 1] = SkMatrixMultiply(local, m_JointMatrices[size_t(m_Parents[j] + 1)]);
-        m_SkinMatrices[j] = SkMatrixMultiply(skeleton[j], m_JointMatrices[j + 1]);
+        // From the skeleton, shared by all its instances, rather than this instance's own copy of the parents.
+        const int32_t parent = ComposingParent(skeleton[j], j);
+        __m128 parentRows[4];
+        if (parent == previousJoint)
+            for (int r = 0; r < 4; ++r) parentRows[r] = previous[r];
+        else
+            LoadRows(m_JointMatrices[size_t(parent + 1)].m, parentRows);
+        const __m128 local[4] = {_mm_loadu_ps(world[0]), _mm_loadu_ps(world[1]), _mm_loadu_ps(world[2]),
+                                 _mm_load_ps(t.v)};
+        StoreProduct(world, local, parentRows, previous);
+        previousJoint = int32_t(j);
+        __m128 bind[4], skin[4];
+        for (int r = 0; r < 4; ++r) bind[r] = _mm_loadu_ps(skeleton[j].m[r]);
+        StoreProduct(m_SkinMatrices[j].m, bind, previous, skin);
     }
     CSkEvalStack::Get().Begin();
 }
@@ -422,13 +519,13 @@ void CSkSkeletonInstance::AnimatePlain() {
 void CSkSkeletonInstance::BuildMatricesPlain() {
     for (uint32_t j = 0; j < GetJointCount(); ++j) {
         const CMatMatrix44& m = m_SkinMatrices[j];
+        __m128 r0 = _mm_loadu_ps(m.m[0]), r1 = _mm_loadu_ps(m.m[1]), r2 = _mm_loadu_ps(m.m[2]), r3 = _mm_loadu_ps(m.m[3]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        // Columns 0-2 of the skin matrix are the three rows of the constants.
         float* out = m_SkinConstants[j].v;
-        for (int c = 0; c < 3; ++c) {
-            out[4 * c + 0] = m.m[0][c];
-            out[4 * c + 1] = m.m[1][c];
-            out[4 * c + 2] = m.m[2][c];
-            out[4 * c + 3] = m.m[3][c];
-        }
+        _mm_storeu_ps(out, r0);
+        _mm_storeu_ps(out + 4, r1);
+        _mm_storeu_ps(out + 8, r2);
     }
 }
 

@@ -64,7 +64,8 @@ public:
     CSkPoseBuffer& Entry(int index) { return m_Entries[index]; }
 
 private:
-    CSkPoseBuffer* Next(uint32_t elementCount);
+    // Every joint unset first unless the source is known to write every element.
+    CSkPoseBuffer* Next(uint32_t elementCount, bool clear);
 
     CSkPoseBuffer m_Entries[kDepth];
     int m_Top = -1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "DspTestDoubles.h"
@@ -81,6 +82,30 @@ TEST(SkSampler, SegmentIsKeptWhileTheTimeStaysInsideIt) {
     EXPECT_EQ(sampler.GetCaches()[0].key, 1u);
     sampler.Sample(out.data(), 0.1f);
     EXPECT_EQ(sampler.GetCaches()[0].key, 0xFFFFu);
+}
+
+TEST(SkSampler, SegmentKeyIsWhatTheKeySearchFindsWhereverTheTimeGoes) {
+    const auto skeleton = SkTestSkeleton(TwoJoints());
+    FmtSka ska;
+    ska.tracks = {SkTestTrack("arm", 0, 0, 5)};
+    // Two keys at one time: the span between them holds no time.
+    ska.times = {0.1f, 0.2f, 0.2f, 0.45f, 0.7f};
+    ska.keys = {{{1, 0, 0, 0}, {}}, {{2, 0, 0, 0}, {}}, {{3, 0, 0, 0}, {}}, {{4, 0, 0, 0}, {}}, {{5, 0, 0, 0}, {}}};
+    ska.addressMode = kLoop;
+    ska.interpolation = kLinear;
+    const auto animation = SkTestAnimation(ska);
+    CSkSampler sampler;
+    sampler.Bind(animation.get(), *skeleton, false);
+    std::vector<float> times;
+    // Small steps forward over every key and round the loop, then jumps over keys, backwards and round.
+    for (int k = 0; k < 40; ++k) times.push_back(std::fmod(0.013f + 0.05f * float(k), 1.0f));
+    for (float t : {0.15f, 0.6f, 0.65f, 0.05f, 0.75f, 0.3f, 0.99f, 0.12f, 0.5f}) times.push_back(t);
+    std::vector<SSkPoseElement> out(4);
+    for (float t : times) {
+        sampler.Sample(out.data(), t);
+        const int key = animation->FindKey(t, 0);
+        EXPECT_EQ(sampler.GetCaches()[0].key, key < 0 ? 0xFFFFu : uint32_t(key)) << "time " << t;
+    }
 }
 
 TEST(SkSampler, ClampHoldOfTheFirstKeyEndsAtThatKey) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -209,6 +210,61 @@ TEST(SkSkeletonInstance, UnsetJointsTakeTheBindPoseAndChildrenComposeFromIt) {
     EXPECT_FLOAT_EQ(Translation(instance.GetJointMatrices()[3]).y, 2.0f);
     for (const CMatMatrix44& m : instance.GetJointMatrices())
         for (int i = 0; i < 16; ++i) EXPECT_FALSE(std::isnan(m.m[i / 4][i % 4]));
+}
+
+TEST(SkSkeletonInstance, AJointThePoseLeavesOutIsUnsetWhateverWasEvaluatedBefore) {
+    const auto skeleton = SkTestSkeleton(Chain());
+    const auto whole = Pose({{"root", {5, 0, 0, 0}}, {"arm", {0, 3, 0, 0}}, {"hand", {0, 4, 0, 0}}});
+    const auto rootOnly = Pose({{"root", {6, 0, 0, 0}}});
+    CSkSkeletonInstance first(skeleton.get()), second(skeleton.get());
+    CSkAnimNode wholeLeaf = Leaf(whole.get()), rootLeaf = Leaf(rootOnly.get());
+    first.SetAnimationTree(&wholeLeaf);
+    first.Animate();
+    // The evaluation stack is shared: the second pose must not keep what the first one wrote.
+    second.SetAnimationTree(&rootLeaf);
+    second.Animate();
+    EXPECT_FLOAT_EQ(Translation(second.GetJointMatrices()[1]).x, 6.0f);
+    EXPECT_FLOAT_EQ(Translation(second.GetJointMatrices()[2]).y, 1.0f);
+    EXPECT_FLOAT_EQ(Translation(second.GetJointMatrices()[3]).y, 2.0f);
+    ExpectIdentity(second.GetSkinMatrices()[1]);
+    ExpectIdentity(second.GetSkinMatrices()[2]);
+}
+
+TEST(SkSkeletonInstance, EveryJointComposesItsOwnRotationWithItsOwnParent) {
+    // More joints than the rotations computed at once, branching, not in parent order after the first.
+    static const char* const kNames[6] = {"j0", "j1", "j2", "j3", "j4", "j5"};
+    const int32_t parents[6] = {-1, 0, 1, 0, 3, 2};
+    FmtSkeleton s;
+    for (int j = 0; j < 6; ++j) {
+        s.joints.push_back(SkTestJoint(parents[j], uint32_t(j), 0.5f * float(j), 1.0f, -0.25f * float(j)));
+        s.records.push_back({kNames[j], uint32_t(j), {}});
+    }
+    s.root = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, -2, 1, 1};
+    const auto skeleton = SkTestSkeleton(s);
+    // Unnormalised turns about different axes; joint 5 has the zero quaternion, no turn.
+    const std::array<float, 4> turns[6] = {{0.3f, 0, 0, 1},         {0, 0.8f, 0, 0.6f}, {0, 0, 2, 1},
+                                           {1, 1, 0, 1},            {0.2f, -0.5f, 0.7f, -1}, {0, 0, 0, 0}};
+    std::vector<JointKey> keys;
+    for (int j = 0; j < 6; ++j) keys.push_back({kNames[j], {0.1f * float(j), 1, 0.2f, 0}, turns[j]});
+    const auto pose = Pose(keys);
+    CSkSkeletonInstance instance(skeleton.get());
+    CSkAnimNode leaf = Leaf(pose.get());
+    instance.SetAnimationTree(&leaf);
+    instance.Animate();
+    std::vector<CMatMatrix44> world(7);
+    world[0] = instance.GetJointMatrices()[0];
+    for (int j = 0; j < 6; ++j) {
+        CMatMatrix44 local = SkMatrixFromQuaternion(turns[j].data());
+        for (int c = 0; c < 3; ++c) local.m[3][c] = keys[size_t(j)].translation[size_t(c)];
+        world[size_t(j) + 1] = SkMatrixMultiply(local, world[size_t(parents[j] + 1)]);
+        EXPECT_EQ(instance.GetJointMatrices()[size_t(j) + 1], world[size_t(j) + 1]) << "joint " << j;
+        EXPECT_EQ(instance.GetSkinMatrices()[size_t(j)],
+                  SkMatrixMultiply(skeleton->GetMatrices()[size_t(j)], world[size_t(j) + 1]))
+            << "joint " << j;
+    }
+    // The zero quaternion keeps the parent's turn.
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(world[6].m[r][c], world[3].m[r][c]) << r << "," << c;
 }
 
 TEST(SkSkeletonInstance, TreeDeeperThanTheStackIsReportedAndShowsTheBindPose) {
