@@ -73,7 +73,9 @@ uint32_t SkSkinPositionsScalar(float* out, const float* source, uint32_t count, 
     const auto* records = static_cast<const CSkSkinInfo::SRecord*>(skinRecords);
     uint32_t dropped = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        float m[4][3] = {};
+        // Rows as wide as the matrix rows (the fourth column unused): the compiler then blends neighbouring
+        // columns in one vector operation, each column still summed alone and in the same order.
+        float m[4][4] = {};
         for (int k = 0; k < 4; ++k) {
             const float w = records[i].weights[k];
             // w == 0 (either sign) tested on the bits: one integer test instead of a float compare.
@@ -83,11 +85,14 @@ uint32_t SkSkinPositionsScalar(float* out, const float* source, uint32_t count, 
                 ++dropped;
                 continue;
             }
+            const float(&s)[4][4] = skin[joint].m;
             for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 3; ++c) m[r][c] += w * skin[joint].m[r][c];
+                for (int c = 0; c < 4; ++c) m[r][c] += w * s[r][c];
         }
         const float* p = source + 4 * size_t(i);
-        for (int c = 0; c < 3; ++c) out[3 * size_t(i) + c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
+        float v[4];
+        for (int c = 0; c < 4; ++c) v[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
+        std::memcpy(out + 3 * size_t(i), v, 3 * sizeof(float));
     }
     return dropped;
 }
