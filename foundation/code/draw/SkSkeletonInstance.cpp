@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "DbgLogger.h"
 #include "SkSkeleton.h"
@@ -128,33 +128,118 @@ inline __m128 SkinOneVertex(const float* p, const CSkSkinInfo::SRecord& record, 
 }
 }  // namespace
 
-uint32_t SkSkinPositionsVectorised(float* out, const float* source, uint32_t count, const void* skinRecords,
-                                   const CMatMatrix44* skin, uint32_t jointCount) {
-    const auto* records = static_cast<const CSkSkinInfo::SRecord*>(skinRecords);
+namespace {
+// Four vertices fill three whole 16-byte blocks of the three-float output; block must be 16-byte aligned.
+inline void StreamFourPositions(float* block, __m128 a, __m128 b, __m128 c, __m128 d) {
+    const __m128 az_bx = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2));
+    const __m128 cz_dx = _mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 2, 2));
+    _mm_stream_ps(block, _mm_shuffle_ps(a, az_bx, _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_stream_ps(block + 4, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1)));
+    _mm_stream_ps(block + 8, _mm_shuffle_ps(cz_dx, d, _MM_SHUFFLE(2, 1, 2, 0)));
+}
+
+inline void StorePosition(float* out, __m128 v) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    std::memcpy(out, f, 3 * sizeof(float));
+}
+
+// Two rows of a joint matrix share a 256-bit register (rows 0 and 1, rows 2 and 3); each lane takes the same
+// products and sums in the same order as the 128-bit routine, so both give the same bits.
+__attribute__((target("avx2"))) inline void BlendInfluenceAvx2(__m256& rows01, __m256& rows23, const float* weight,
+                                                                const CMatMatrix44& m) {
+    const __m256 w = _mm256_broadcast_ss(weight);
+    rows01 = _mm256_add_ps(rows01, _mm256_mul_ps(w, _mm256_loadu_ps(m.m[0])));
+    rows23 = _mm256_add_ps(rows23, _mm256_mul_ps(w, _mm256_loadu_ps(m.m[2])));
+}
+
+// limit: jointCount with the sign bit flipped, so that a signed compare orders the joints as unsigned.
+__attribute__((target("avx2"))) inline __m128 SkinOneVertexAvx2(const float* p, const CSkSkinInfo::SRecord& record,
+                                                                 const CMatMatrix44* skin, uint32_t jointCount,
+                                                                 __m128i limit, uint32_t& dropped) {
+    __m256 rows01 = _mm256_setzero_ps(), rows23 = _mm256_setzero_ps();
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i joints = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(record.joints)), sign);
+    if (_mm_testc_si128(_mm_cmpgt_epi32(limit, joints), _mm_set1_epi32(-1))) {
+        for (int k = 0; k < 4; ++k) BlendInfluenceAvx2(rows01, rows23, &record.weights[k], skin[record.joints[k]]);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            if (record.joints[k] < jointCount)
+                BlendInfluenceAvx2(rows01, rows23, &record.weights[k], skin[record.joints[k]]);
+            else
+                dropped += record.weights[k] != 0.0f;
+        }
+    }
+    const __m128 row3 = _mm256_extractf128_ps(rows23, 1);
+    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_broadcast_ss(p), _mm256_castps256_ps128(rows01)), row3);
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_broadcast_ss(p + 1), _mm256_extractf128_ps(rows01, 1)));
+    return _mm_add_ps(v, _mm_mul_ps(_mm_broadcast_ss(p + 2), _mm256_castps256_ps128(rows23)));
+}
+}  // namespace
+
+namespace {
+// The loop of both vectorised forms: vertex(p, record, dropped) skins one vertex (lanes 0-2). Four vertices at a
+// time go out with stores that bypass the cache where out is 16-byte aligned, the others one by one.
+template <class Vertex>
+[[gnu::always_inline]] inline uint32_t SkinEveryPosition(float* out, const float* source, uint32_t count,
+                                                         const CSkSkinInfo::SRecord* records, const Vertex& vertex) {
     uint32_t dropped = 0;
     uint32_t i = 0;
-    // Four vertices fill three whole 16-byte blocks of the three-float output.
     if ((reinterpret_cast<uintptr_t>(out) & 15u) == 0) {
         for (; i + 4 <= count; i += 4) {
-            const __m128 a = SkinOneVertex(source + 4 * size_t(i), records[i], skin, jointCount, dropped);
-            const __m128 b = SkinOneVertex(source + 4 * size_t(i + 1), records[i + 1], skin, jointCount, dropped);
-            const __m128 c = SkinOneVertex(source + 4 * size_t(i + 2), records[i + 2], skin, jointCount, dropped);
-            const __m128 d = SkinOneVertex(source + 4 * size_t(i + 3), records[i + 3], skin, jointCount, dropped);
-            const __m128 az_bx = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2));
-            const __m128 cz_dx = _mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 2, 2));
-            float* block = out + 3 * size_t(i);
-            _mm_stream_ps(block, _mm_shuffle_ps(a, az_bx, _MM_SHUFFLE(2, 0, 1, 0)));
-            _mm_stream_ps(block + 4, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1)));
-            _mm_stream_ps(block + 8, _mm_shuffle_ps(cz_dx, d, _MM_SHUFFLE(2, 1, 2, 0)));
+            const __m128 a = vertex(source + 4 * size_t(i), records[i], dropped);
+            const __m128 b = vertex(source + 4 * size_t(i + 1), records[i + 1], dropped);
+            const __m128 c = vertex(source + 4 * size_t(i + 2), records[i + 2], dropped);
+            const __m128 d = vertex(source + 4 * size_t(i + 3), records[i + 3], dropped);
+            StreamFourPositions(out + 3 * size_t(i), a, b, c, d);
         }
         _mm_sfence();
     }
-    for (; i < count; ++i) {
-        alignas(16) float v[4];
-        _mm_store_ps(v, SkinOneVertex(source + 4 * size_t(i), records[i], skin, jointCount, dropped));
-        std::memcpy(out + 3 * size_t(i), v, 3 * sizeof(float));
-    }
+    for (; i < count; ++i) StorePosition(out + 3 * size_t(i), vertex(source + 4 * size_t(i), records[i], dropped));
     return dropped;
+}
+
+struct SSkinVertexSse2 {
+    const CMatMatrix44* skin;
+    uint32_t jointCount;
+    __m128 operator()(const float* p, const CSkSkinInfo::SRecord& record, uint32_t& dropped) const {
+        return SkinOneVertex(p, record, skin, jointCount, dropped);
+    }
+};
+
+struct SSkinVertexAvx2 {
+    const CMatMatrix44* skin;
+    uint32_t jointCount;
+    __m128i limit;
+    __attribute__((target("avx2"))) __m128 operator()(const float* p, const CSkSkinInfo::SRecord& record,
+                                                      uint32_t& dropped) const {
+        return SkinOneVertexAvx2(p, record, skin, jointCount, limit, dropped);
+    }
+};
+}  // namespace
+
+uint32_t SkSkinPositionsSse2(float* out, const float* source, uint32_t count, const void* skinRecords,
+                             const CMatMatrix44* skin, uint32_t jointCount) {
+    return SkinEveryPosition(out, source, count, static_cast<const CSkSkinInfo::SRecord*>(skinRecords),
+                             SSkinVertexSse2{skin, jointCount});
+}
+
+__attribute__((target("avx2"))) uint32_t SkSkinPositionsAvx2(float* out, const float* source, uint32_t count,
+                                                              const void* skinRecords, const CMatMatrix44* skin,
+                                                              uint32_t jointCount) {
+    const SSkinVertexAvx2 vertex{skin, jointCount, _mm_set1_epi32(int32_t(jointCount ^ 0x80000000u))};
+    return SkinEveryPosition(out, source, count, static_cast<const CSkSkinInfo::SRecord*>(skinRecords), vertex);
+}
+
+uint32_t SkSkinPositionsVectorised(float* out, const float* source, uint32_t count, const void* skinRecords,
+                                   const CMatMatrix44* skin, uint32_t jointCount) {
+    static const auto routine = SkCpuHasAvx2() ? &SkSkinPositionsAvx2 : &SkSkinPositionsSse2;
+    return routine(out, source, count, skinRecords, skin, jointCount);
+}
+
+bool SkCpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
 }
 
 CDriverTableTemplate<SSkDriverTable>& SkDriverTable() {

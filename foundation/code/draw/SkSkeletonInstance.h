@@ -98,6 +98,14 @@ uint32_t SkSkinPositionsScalar(float* out, const float* source, uint32_t count, 
                                const CMatMatrix44* skinMatrices, uint32_t jointCount);
 uint32_t SkSkinPositionsVectorised(float* out, const float* source, uint32_t count, const void* skinRecords,
                                    const CMatMatrix44* skinMatrices, uint32_t jointCount);
+// The vectorised routine's two forms, equal to the last bit: SkSkinPositionsVectorised takes the AVX2 one where
+// the processor has it (SkCpuHasAvx2, asked once), the SSE2 one elsewhere. Call the AVX2 one only where
+// SkCpuHasAvx2().
+uint32_t SkSkinPositionsSse2(float* out, const float* source, uint32_t count, const void* skinRecords,
+                             const CMatMatrix44* skinMatrices, uint32_t jointCount);
+uint32_t SkSkinPositionsAvx2(float* out, const float* source, uint32_t count, const void* skinRecords,
+                             const CMatMatrix44* skinMatrices, uint32_t jointCount);
+bool SkCpuHasAvx2();
 
 // Rotation of the quaternion (x, y, z, w), normalised first, as the 3 × 3 part of an affine row-vector matrix;
 // the zero quaternion gives the identity.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -416,6 +417,101 @@ TEST(SkSkeletonInstance, VectorisedSkinningMatchesTheScalarRoutineOnFourInfluenc
         ASSERT_NEAR(scalar[n], expected[n], 1e-4 * (1.0 + std::fabs(expected[n]))) << "scalar, float " << n;
         ASSERT_NEAR(aligned[n], scalar[n], 1e-5 * (1.0 + std::fabs(scalar[n]))) << "vectorised, float " << n;
         ASSERT_EQ(shifted[n + 1], aligned[n]) << "unaligned output, float " << n;
+    }
+}
+
+namespace {
+// Random skin matrices, positions and records with every kind of awkward value the routines meet: zero weights
+// of either sign, zero matrix entries and coordinates of either sign, negative weights, joints past the skeleton.
+struct SSkinVariantData {
+    static constexpr uint32_t kJoints = 24;
+    explicit SSkinVariantData(uint32_t count, uint32_t seed) : records(count), source(4 * size_t(count)) {
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed;
+        };
+        auto value = [&next](float scale) {
+            const uint32_t x = next();
+            return (x >> 28) == 0 ? 0.0f : (x >> 28) == 1 ? -0.0f : scale * (float(x >> 8) / float(1u << 24) - 0.5f);
+        };
+        for (CMatMatrix44& m : skin)
+            for (auto& row : m.m)
+                for (float& v : row) v = value(2.0f);
+        for (uint32_t i = 0; i < count; ++i) {
+            for (int k = 0; k < 4; ++k) {
+                records[i].weights[k] = value(3.0f);
+                records[i].joints[k] = (next() >> 20) % (kJoints + 3);
+            }
+            for (int c = 0; c < 4; ++c) source[4 * i + c] = value(20.0f);
+        }
+    }
+    CMatMatrix44 skin[kJoints];
+    std::vector<CSkSkinInfo::SRecord> records;
+    std::vector<float> source;
+};
+
+// The blend of the skinning description, written plainly: three columns, influences in order, zero weights
+// skipped, then x·B0 + y·B1 + z·B2 + B3.
+uint32_t SkinVariantReference(float* out, const float* source, uint32_t count, const void* skinRecords,
+                              const CMatMatrix44* skin, uint32_t jointCount) {
+    const auto* records = static_cast<const CSkSkinInfo::SRecord*>(skinRecords);
+    uint32_t dropped = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        float m[4][3] = {};
+        for (int k = 0; k < 4; ++k) {
+            const float w = records[i].weights[k];
+            if (w == 0.0f) continue;
+            if (records[i].joints[k] >= jointCount) {
+                ++dropped;
+                continue;
+            }
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c) m[r][c] += w * skin[records[i].joints[k]].m[r][c];
+        }
+        const float* p = source + 4 * size_t(i);
+        for (int c = 0; c < 3; ++c) out[3 * i + c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
+    }
+    return dropped;
+}
+}  // namespace
+
+TEST(SkSkeletonInstance, SkinRoutineFormsGiveTheSameBits) {
+    struct Form {
+        const char* what;
+        SkSkinRoutine routine, reference;
+        bool needsAvx2;
+    };
+    const Form forms[] = {
+        {"scalar", &SkSkinPositionsScalar, &SkinVariantReference, false},
+        {"AVX2", &SkSkinPositionsAvx2, &SkSkinPositionsSse2, true},
+        {"vectorised as selected", &SkSkinPositionsVectorised, &SkSkinPositionsSse2, false},
+    };
+    struct Case {
+        uint32_t count;
+        uint32_t shift;  // floats the output starts past a 16-byte boundary
+        uint32_t jointCount;
+    };
+    const Case cases[] = {{0, 0, SSkinVariantData::kJoints},    {1, 0, SSkinVariantData::kJoints},
+                          {3, 1, SSkinVariantData::kJoints},    {4, 0, SSkinVariantData::kJoints},
+                          {7, 2, SSkinVariantData::kJoints},    {1001, 0, SSkinVariantData::kJoints},
+                          {1001, 3, SSkinVariantData::kJoints}, {998, 0, 5},
+                          {13, 0, 0}};
+    for (const Form& form : forms) {
+        if (form.needsAvx2 && !SkCpuHasAvx2()) continue;
+        for (const Case& c : cases) {
+            const SSkinVariantData data(c.count, 77u + c.count);
+            std::vector<float> got(3 * size_t(c.count) + 8, 5.0f), want(got);
+            float* at = got.data() + (4 - reinterpret_cast<uintptr_t>(got.data()) % 16 / 4) % 4 + c.shift;
+            float* wantAt = want.data() + (at - got.data());
+            const uint32_t dropped =
+                form.routine(at, data.source.data(), c.count, data.records.data(), data.skin, c.jointCount);
+            EXPECT_EQ(dropped, form.reference(wantAt, data.source.data(), c.count, data.records.data(), data.skin,
+                                              c.jointCount))
+                << form.what << ", " << c.count << " vertices";
+            ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0)
+                << form.what << ", " << c.count << " vertices, output shifted by " << c.shift << ", "
+                << c.jointCount << " joints";
+        }
     }
 }
 
