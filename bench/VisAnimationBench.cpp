@@ -193,5 +193,9 @@ void RunSkinBench(benchmark::State& state, SkinRoutine routine) {
 static void BM_SkinPositionsVectorised100k(benchmark::State& state) { RunSkinBench(state, &SkSkinPositionsVectorised); }
 BENCHMARK(BM_SkinPositionsVectorised100k)->Unit(benchmark::kMicrosecond);
 
+// The form the vectorised row falls back to on processors without AVX2.
+static void BM_SkinPositionsSse2_100k(benchmark::State& state) { RunSkinBench(state, &SkSkinPositionsSse2); }
+BENCHMARK(BM_SkinPositionsSse2_100k)->Unit(benchmark::kMicrosecond);
+
 static void BM_SkinPositionsScalar100k(benchmark::State& state) { RunSkinBench(state, &SkSkinPositionsScalar); }
 BENCHMARK(BM_SkinPositionsScalar100k)->Unit(benchmark::kMicrosecond);
