@@ -73,8 +73,8 @@ uint32_t SkSkinPositionsScalar(float* out, const float* source, uint32_t count, 
     const auto* records = static_cast<const CSkSkinInfo::SRecord*>(skinRecords);
     uint32_t dropped = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        // Rows as wide as the matrix rows (the fourth column unused): the compiler then blends neighbouring
-        // columns in one vector operation, each column still summed alone and in the same order.
+        // Whole four-column rows, term by term over a row: the compiler's vectoriser then takes a row in one
+        // operation, each column still summed alone and in the order of three columns written out.
         float m[4][4] = {};
         for (int k = 0; k < 4; ++k) {
             const float w = records[i].weights[k];
@@ -90,9 +90,15 @@ uint32_t SkSkinPositionsScalar(float* out, const float* source, uint32_t count, 
                 for (int c = 0; c < 4; ++c) m[r][c] += w * s[r][c];
         }
         const float* p = source + 4 * size_t(i);
+        // x·B0c + y·B1c + z·B2c + B3c.
         float v[4];
-        for (int c = 0; c < 4; ++c) v[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
-        std::memcpy(out + 3 * size_t(i), v, 3 * sizeof(float));
+        for (int c = 0; c < 4; ++c) v[c] = p[0] * m[0][c];
+        for (int c = 0; c < 4; ++c) v[c] += p[1] * m[1][c];
+        for (int c = 0; c < 4; ++c) v[c] += p[2] * m[2][c];
+        for (int c = 0; c < 4; ++c) v[c] += m[3][c];
+        // Four floats but at the last vertex (the next vertex overwrites the fourth): a fourth column in use
+        // keeps the rows four wide for the vectoriser.
+        std::memcpy(out + 3 * size_t(i), v, (i + 1 < count ? 4 : 3) * sizeof(float));
     }
     return dropped;
 }
