@@ -181,9 +181,7 @@ __attribute__((target("avx2"))) inline __m128 SkinOneVertexAvx2(const float* p, 
     v = _mm_add_ps(v, _mm_mul_ps(_mm_broadcast_ss(p + 1), _mm256_extractf128_ps(rows01, 1)));
     return _mm_add_ps(v, _mm_mul_ps(_mm_broadcast_ss(p + 2), _mm256_castps256_ps128(rows23)));
 }
-}  // namespace
 
-namespace {
 // The loop of both vectorised forms: vertex(p, record, dropped) skins one vertex (lanes 0-2). Four vertices at a
 // time go out with stores that bypass the cache where out is 16-byte aligned, the others one by one.
 template <class Vertex>

@@ -357,7 +357,7 @@ TEST(SkSkeletonInstance, BothSkinRoutinesBlendWeightsAsStored) {
         {"only the fourth influence", {{0, 0, 0, 1}, {0, 0, 0, 3}}, {1, 1, 9}},
         {"four influences", {{0.25f, 0.25f, 0.25f, 0.25f}, {0, 1, 2, 3}}, {1.75f, 2.25f, 3.25f}},
     };
-    for (SkSkinRoutine routine : {&SkSkinPositionsScalar, &SkSkinPositionsVectorised}) {
+    for (SkSkinRoutine routine : {&SkSkinPositionsScalar, &SkSkinPositionsVectorised, &SkSkinPositionsSse2}) {
         for (const Case& c : cases) {
             alignas(16) float out[4] = {-1, -1, -1, 99};
             EXPECT_EQ(routine(out, source, 1, &c.record, skin, 4), 0u) << c.what;
