@@ -74,6 +74,9 @@
 #include "MtlWaterParameters.h"
 #include "OsMessageBox.h"
 #include "OsPath.h"
+#include "RPGInventory.h"
+#include "RPGScriptData.h"
+#include "RPGSpellBase.h"
 #include "ResBuildingRTS.h"
 #include "ResMain.h"
 #include "ResMeshCache.h"
@@ -735,6 +738,34 @@ void FuzzGameRecords(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// The RPG records of a player's save-game data, picked by the first byte: 0 script data, 1 spell book, 2 spell
+// memory, 3 unit upgrades, 4 building plans, 5 backpack, 6 equipment, 7 the inventory holder. What was read is
+// written, checksummed and dumped again.
+template <class Record>
+void FuzzRpgRecord(Record& record, CBaseStreamInput& in) {
+    record.Load(in);
+    CBaseMemoryStreamOutput out, checksum;
+    CBaseStringTextOutput dump;
+    record.Save(out);
+    record.Crc(checksum);
+    record.Dump(dump);
+}
+
+void FuzzRpgRecords(const std::uint8_t* data, std::size_t size) {
+    ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
+        switch (selector % 8) {
+            case 0: { CRPGScriptData r; FuzzRpgRecord(r, in); break; }
+            case 1: { CRPGSpellBook r; FuzzRpgRecord(r, in); break; }
+            case 2: { CRPGSpellMemory r; FuzzRpgRecord(r, in); break; }
+            case 3: { CRPGUnitUpgrade r; FuzzRpgRecord(r, in); break; }
+            case 4: { CRPGBuildingPlan r; FuzzRpgRecord(r, in); break; }
+            case 5: { CRPGInventoryBase r(2); FuzzRpgRecord(r, in); break; }
+            case 6: { CRPGEquipment r(11); FuzzRpgRecord(r, in); break; }
+            default: { CRPGInventory r; FuzzRpgRecord(r, in); break; }
+        }
+    });
+}
+
 // Save-game records of a figure, picked by the first byte: 0 one job, read into a chain of its own; 1 the job
 // manager's block with its chains, their jobs and followers; 2 one path follower; 3 one ability. What was read
 // is written, checksummed and dumped again.
@@ -1159,6 +1190,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"fx_sound_variants", &Run<FuzzFxSoundVariants>},
     {"lua_script", &Run<FuzzLuaScript>},
     {"sound_file", &Run<FuzzSoundFile>},
+    {"rpg_records", &Run<FuzzRpgRecords>},
 };
 
 }  // namespace
