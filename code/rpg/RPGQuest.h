@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GtRandom.h"
+#include "RPGDataListener.h"
 #include "ResItemSlot.h"
 #include "ResUnitID.h"
 
@@ -21,11 +22,7 @@ class CRPGQuest {
 public:
     static constexpr uint32_t kRandomSeed = 0xF0F0;
 
-    struct SObjective {
-        uint16_t Required = 0;
-        uint16_t Current = 0;
-        bool operator==(const SObjective&) const = default;
-    };
+    using SObjective = SRPGQuestObjective;
     struct SQuest {
         uint32_t State = 0;
         std::vector<CResItemSlot> RewardEquipment;

@@ -21,11 +21,6 @@ int32_t RpgLeadingInteger(const std::string& text) {
     return int32_t(value);
 }
 
-void RpgThrowWrongFileVersion(const char* where, unsigned version) {
-    throw std::runtime_error(std::string(where) + ": wrong file version! (Version: " + std::to_string(version) +
-                             ")\n");
-}
-
 CRPGScriptVariable::CRPGScriptVariable(const std::string& name, int32_t value)
     : m_Type(TYPE_INTEGER), m_Name(name), m_IntegerValue(value) {}
 

@@ -46,6 +46,7 @@
 #include "GtAttack.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
+#include "RPGData.h"
 #include "RPGInventory.h"
 #include "RPGScriptData.h"
 #include "RPGSpellBase.h"
@@ -571,6 +572,28 @@ std::vector<SFuzzSeed> RpgRecordSeeds() {
     holder.GetBackpack().SetItem(3, CResItemSlot(2, 0, CResGenericItemID(213, 4, 5, 12), 1));
     CRPGEquipment equipment(11);
     equipment.SetItem(6, CResItemSlot(1, 106, {}, 1));
+    CRPGQuest quests;
+    quests.GetQuests()[7].State = 1;
+    quests.GetQuests()[7].Objectives[CResUnitID(30, 2)] = {3, 1};
+    quests.GetQuests()[7].RewardEquipment.push_back(CResItemSlot(1, 106, {}, 1));
+    CRPGAvatar avatar;
+    avatar.SetName(u"Ada");
+    avatar.AddXP(150);
+    avatar.GetSkills().AddSkill(4);
+    avatar.GetSpellBook().SetSlot(0, 33);
+    avatar.GetSpellMemory().SetSlot(0, 33);
+    avatar.GetSpellMemory().SetReCastStep(33, 70);
+    avatar.GetEquipment().SetItem(6, CResItemSlot(1, 106, {}, 1));
+    CRPGHero hero(2);
+    hero.SetNPCTag("HeroTag");
+    hero.SetName(u"Bo");
+    // The whole record: counters, the avatar, one hero, the holder, quests, script data, one travel stone, the
+    // generator's words.
+    FmtBlobWriter data;
+    data.U8(6).U8(1).U32(5).U32(300).U32(1).U32(77).U32(0);
+    data.Bytes(saved(avatar)).U16(1).Bytes(saved(hero)).Bytes(saved(holder)).Bytes(saved(quests));
+    data.Bytes(saved(script)).U8(2).U16(1).Str("map_a").Str("map_b").Str("Header").Str("Tag").U32(900);
+    data.U16(0).U16(1000).U16(2000);
     // Version 1 of the holder: building plans and backpack only.
     const std::string holderV1 = std::string(1, '\1') + saved(holder.GetBuildingPlan()) + saved(holder.GetBackpack());
     return {{"script_data", Selected(0, saved(script))},
@@ -582,7 +605,11 @@ std::vector<SFuzzSeed> RpgRecordSeeds() {
             {"backpack", Selected(5, saved(holder.GetBackpack()))},
             {"equipment", Selected(6, saved(equipment))},
             {"inventory", Selected(7, saved(holder))},
-            {"inventory_v1", Selected(7, holderV1)}};
+            {"inventory_v1", Selected(7, holderV1)},
+            {"quests", Selected(8, saved(quests))},
+            {"avatar", Selected(9, saved(avatar))},
+            {"hero", Selected(10, saved(hero))},
+            {"rpg_data", Selected(11, data.Data())}};
 }
 
 std::vector<SFuzzSeed> GameRecordSeeds() {

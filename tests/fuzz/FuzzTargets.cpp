@@ -74,6 +74,7 @@
 #include "MtlWaterParameters.h"
 #include "OsMessageBox.h"
 #include "OsPath.h"
+#include "RPGData.h"
 #include "RPGInventory.h"
 #include "RPGScriptData.h"
 #include "RPGSpellBase.h"
@@ -739,8 +740,8 @@ void FuzzGameRecords(const std::uint8_t* data, std::size_t size) {
 }
 
 // The RPG records of a player's save-game data, picked by the first byte: 0 script data, 1 spell book, 2 spell
-// memory, 3 unit upgrades, 4 building plans, 5 backpack, 6 equipment, 7 the inventory holder. What was read is
-// written, checksummed and dumped again.
+// memory, 3 unit upgrades, 4 building plans, 5 backpack, 6 equipment, 7 the inventory holder, 8 the quest book,
+// 9 the avatar, 10 a hero, 11 the whole RPG data. What was read is written, checksummed and dumped again.
 template <class Record>
 void FuzzRpgRecord(Record& record, CBaseStreamInput& in) {
     record.Load(in);
@@ -753,7 +754,7 @@ void FuzzRpgRecord(Record& record, CBaseStreamInput& in) {
 
 void FuzzRpgRecords(const std::uint8_t* data, std::size_t size) {
     ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
-        switch (selector % 8) {
+        switch (selector % 12) {
             case 0: { CRPGScriptData r; FuzzRpgRecord(r, in); break; }
             case 1: { CRPGSpellBook r; FuzzRpgRecord(r, in); break; }
             case 2: { CRPGSpellMemory r; FuzzRpgRecord(r, in); break; }
@@ -761,7 +762,19 @@ void FuzzRpgRecords(const std::uint8_t* data, std::size_t size) {
             case 4: { CRPGBuildingPlan r; FuzzRpgRecord(r, in); break; }
             case 5: { CRPGInventoryBase r(2); FuzzRpgRecord(r, in); break; }
             case 6: { CRPGEquipment r(11); FuzzRpgRecord(r, in); break; }
-            default: { CRPGInventory r; FuzzRpgRecord(r, in); break; }
+            case 7: { CRPGInventory r; FuzzRpgRecord(r, in); break; }
+            case 8: { CRPGQuest r; FuzzRpgRecord(r, in); break; }
+            case 9: { CRPGAvatar r; FuzzRpgRecord(r, in); break; }
+            case 10: { CRPGHero r; FuzzRpgRecord(r, in); break; }
+            default: {
+                CRPGData record(in);
+                CBaseMemoryStreamOutput out, checksum;
+                CBaseStringTextOutput dump;
+                record.Save(out);
+                record.Crc(checksum);
+                record.Dump(dump);
+                break;
+            }
         }
     });
 }

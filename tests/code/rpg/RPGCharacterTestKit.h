@@ -98,6 +98,21 @@ protected:
     }
 };
 
+// A figure base record of `version` (1 to 3) with template 9, the six values 1 to 6, female 1, modes 2 and 3,
+// name "Ada", attached entity 44, then empty equipment of `kind`, skills, spell book and spell memory.
+inline std::string RpgFigureBaseRecord(uint8_t version, uint8_t kind = 11) {
+    FmtBlobWriter w;
+    w.U8(version).U32(9).U16(1).U16(2).U16(3).U16(4).U16(5).U16(6).U32(1);
+    if (version >= 2) w.U32(2).U32(3);
+    w.WStr(u"Ada");
+    if (version == 3) w.U32(44);
+    w.U8(1).U8(kind).U16(0).U8(1);  // equipment
+    w.U8(2).U32(0).U16(0);          // skills
+    w.U8(1).U16(0);                 // spell book
+    w.U8(1).U16(0).U8(1).U16(0);    // spell memory
+    return w.Data();
+}
+
 inline CResItemSlot RpgWornItem(uint32_t id) {
     return CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, id, CResGenericItemID(), 1);
 }

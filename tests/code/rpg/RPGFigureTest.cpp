@@ -8,20 +8,6 @@
 namespace {
 class RPGFigureTest : public RPGCharacterDatabaseTest {};
 
-// A figure base record of `version` (1 to 3) with template 9, the six values 1 to 6, female 1, modes 2 and 3,
-// name "Ada", attached entity 44, then empty equipment (kind 11), skills, spell book and spell memory.
-std::string FigureBaseRecord(uint8_t version) {
-    FmtBlobWriter w;
-    w.U8(version).U32(9).U16(1).U16(2).U16(3).U16(4).U16(5).U16(6).U32(1);
-    if (version >= 2) w.U32(2).U32(3);
-    w.WStr(u"Ada");
-    if (version == 3) w.U32(44);
-    w.U8(1).U8(11).U16(0).U8(1);   // equipment
-    w.U8(2).U32(0).U16(0);         // skills
-    w.U8(1).U16(0);                // spell book
-    w.U8(1).U16(0).U8(1).U16(0);   // spell memory
-    return w.Data();
-}
 }  // namespace
 
 TEST_F(RPGFigureTest, CanLearnSkillFollowsKnownSkillsPointsAndPrerequisites) {
@@ -152,7 +138,7 @@ TEST(RPGFigureRecordTest, OlderRecordsLoadAndSaveAsTheCurrentVersion) {
             if (heroVersion >= 3) tail.U8(9);
             tail.Str("HeroDidezu");
             CRPGHero hero;
-            EXPECT_EQ(RpgLoadBytes(hero, FigureBaseRecord(c.figure) + tail.Data()), 0u);
+            EXPECT_EQ(RpgLoadBytes(hero, RpgFigureBaseRecord(c.figure) + tail.Data()), 0u);
             EXPECT_EQ(hero.GetTemplate(), 9u);
             EXPECT_EQ(hero.GetSkillPointsLeft(), 6);
             EXPECT_EQ(hero.GetName(), u"Ada");
@@ -164,13 +150,13 @@ TEST(RPGFigureRecordTest, OlderRecordsLoadAndSaveAsTheCurrentVersion) {
             EXPECT_EQ(hero.GetRace(), heroVersion >= 3 ? 9 : 0);
             EXPECT_EQ(hero.GetNPCTag(), "HeroDidezu");
             if (c.figure == 3 && heroVersion == 4) {
-                EXPECT_EQ(RpgSavedBytes(hero), FigureBaseRecord(3) + tail.Data());
+                EXPECT_EQ(RpgSavedBytes(hero), RpgFigureBaseRecord(3) + tail.Data());
             }
         }
         CRPGAvatar avatar;
         FmtBlobWriter older;
         older.U8(1).U32(1234);
-        EXPECT_EQ(RpgLoadBytes(avatar, FigureBaseRecord(c.figure) + older.Data()), 0u);
+        EXPECT_EQ(RpgLoadBytes(avatar, RpgFigureBaseRecord(c.figure) + older.Data()), 0u);
         EXPECT_EQ(avatar.GetXP(), 1234u);
         EXPECT_EQ(avatar.Get3rdPersonAttackMode(), 3u);
     }
@@ -200,9 +186,9 @@ TEST(RPGFigureRecordTest, UnknownVersionsThrow) {
     const Case cases[] = {
         {hero, std::string(1, '\4'), "CRPGFigureBase::Load: wrong file version! (Version: 4)\n"},
         {avatar, std::string(1, '\0'), "CRPGFigureBase::Load: wrong file version! (Version: 0)\n"},
-        {hero, FigureBaseRecord(3) + heroFive.Data(), "CRPGHero::Load: wrong file version! (Version: 5)\n"},
-        {hero, FigureBaseRecord(3) + std::string(1, '\1'), "CRPGHero::Load: wrong file version! (Version: 1)\n"},
-        {avatar, FigureBaseRecord(2) + avatarThree.Data(), "CRPGAvatar::Load: wrong file version! (Version: 3)\n"},
+        {hero, RpgFigureBaseRecord(3) + heroFive.Data(), "CRPGHero::Load: wrong file version! (Version: 5)\n"},
+        {hero, RpgFigureBaseRecord(3) + std::string(1, '\1'), "CRPGHero::Load: wrong file version! (Version: 1)\n"},
+        {avatar, RpgFigureBaseRecord(2) + avatarThree.Data(), "CRPGAvatar::Load: wrong file version! (Version: 3)\n"},
         {[](const std::string& b) { CRPGSkillManager r; RpgLoadBytes(r, b); }, std::string("\3\0\0\0\0", 5),
          "CRPGSkillManager::Load: wrong file version! (Version: 3)\n"},
     };
