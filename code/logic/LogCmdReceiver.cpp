@@ -114,7 +114,7 @@ CGdPlayerBase* CLogCmdReceiver::FindPlayer(uint32_t id) {
     return static_cast<CGdPlayerBase*>(entity);
 }
 
-CRPGData* CLogCmdReceiver::RPGDataOf(uint32_t playerId) {
+IGdRPGData* CLogCmdReceiver::RPGDataOf(uint32_t playerId) {
     CGdPlayerBase* player = FindPlayer(playerId);
     return player ? player->GetRPGData() : nullptr;
 }
@@ -312,7 +312,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             const uint16_t slot = in.U16();
             const uint16_t amount = in.U16();
             const uint32_t amountFlag = in.U32();
-            if (CRPGData* rpg = RPGDataOf(player)) rpg->MouseExchange(container, slot, amount, amountFlag);
+            if (IGdRPGData* rpg = RPGDataOf(player)) rpg->MouseExchange(container, slot, amount, amountFlag);
             return 0;
         }
         case 4026: {  // DoCmdDesyncDump
@@ -324,7 +324,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             const uint32_t player = in.U32();
             const uint8_t character = in.U8();
             const uint32_t skill = in.U32();
-            if (CRPGData* rpg = RPGDataOf(player)) rpg->LearnSkill(character, skill);
+            if (IGdRPGData* rpg = RPGDataOf(player)) rpg->LearnSkill(character, skill);
             return 0;
         }
         case 4028: {  // DoCmdGroupLoot
@@ -354,14 +354,14 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
         }
         case 4031:    // DoCmdReturnMouseItem
         case 4047: {  // DoCmdReturnMouseItem2
-            if (CRPGData* rpg = RPGDataOf(in.U32())) rpg->ReturnMouseItem();
+            if (IGdRPGData* rpg = RPGDataOf(in.U32())) rpg->ReturnMouseItem();
             return 0;
         }
         case 4032: {  // DoCmdRemoveSpellFromMemory
             const uint32_t player = in.U32();
             const uint8_t memory = in.U8();
             const uint16_t slot = in.U16();
-            if (CRPGData* rpg = RPGDataOf(player)) rpg->RemoveSpellFromMemory(memory, slot);
+            if (IGdRPGData* rpg = RPGDataOf(player)) rpg->RemoveSpellFromMemory(memory, slot);
             return 0;
         }
         case 4033: {  // DoCmdSpawnAvatar
@@ -419,7 +419,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             const uint32_t player = in.U32();
             const uint8_t hero = in.U8();
             const uint32_t flag = in.U32();
-            if (CRPGData* rpg = RPGDataOf(player)) rpg->SetHeroAutoSkill(hero, flag);
+            if (IGdRPGData* rpg = RPGDataOf(player)) rpg->SetHeroAutoSkill(hero, flag);
             return 0;
         }
         case 4042: {  // DoCmdGroupWalkToPortal
@@ -530,26 +530,26 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             const uint8_t character = in.U8();
             const uint8_t kind = in.U8();
             const uint32_t value = in.U32();
-            CRPGData* rpg = RPGDataOf(player);
+            IGdRPGData* rpg = RPGDataOf(player);
             if (rpg && kind == 2) rpg->SetDefensiveMode(character, value);
             if (rpg && kind == 1) rpg->SetOffensiveMode(character, value);
             return 0;
         }
         case 4061: {  // DoCmdSortInventory
-            if (CRPGData* rpg = RPGDataOf(in.U32())) rpg->SortInventory();
+            if (IGdRPGData* rpg = RPGDataOf(in.U32())) rpg->SortInventory();
             return 0;
         }
         case 4062: {  // DoCmdSetPartyFollowMode
             const uint32_t player = in.U32();
             const uint32_t value = in.U32();
-            if (CRPGData* rpg = RPGDataOf(player)) rpg->SetPartyFollowMode(value);
+            if (IGdRPGData* rpg = RPGDataOf(player)) rpg->SetPartyFollowMode(value);
             return 0;
         }
         case 4063: {  // DoCmdSetHeroAutoSpellMemory
             const uint32_t player = in.U32();
             const uint8_t hero = in.U8();
             const uint32_t flag = in.U32();
-            if (CRPGData* rpg = RPGDataOf(player)) rpg->SetHeroAutoSpellMemory(hero, flag);
+            if (IGdRPGData* rpg = RPGDataOf(player)) rpg->SetHeroAutoSpellMemory(hero, flag);
             return 0;
         }
         case 4064: {  // DoCmdSetRPGDataValue: one byte on the wire, a word for the RPG data
@@ -564,7 +564,7 @@ uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream)
             const uint16_t equipmentSlot = in.U16();
             const uint8_t container = in.U8();
             const uint16_t slot = in.U16();
-            if (CRPGData* rpg = RPGDataOf(player)) rpg->EquipItem(character, equipmentSlot, container, slot);
+            if (IGdRPGData* rpg = RPGDataOf(player)) rpg->EquipItem(character, equipmentSlot, container, slot);
             return 0;
         }
         case 4066: {  // DoCmdUnitUpgrade

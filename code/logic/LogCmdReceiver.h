@@ -12,7 +12,7 @@ class CGdEntity;
 class CGdFigure;
 class CGdMain;
 class CGdPlayerBase;
-class CRPGData;
+class IGdRPGData;
 
 // The command ids of the command stream (a u32 id, then the command's parameters, little-endian, no
 // padding); 4020, 4055 and 4056 are not assigned.
@@ -49,7 +49,7 @@ private:
     // The registered player (category 7 or 11) with this entity id, or null.
     static CGdPlayerBase* FindPlayer(uint32_t id);
     static CGdEntity* FindEntity(uint32_t id);
-    static CRPGData* RPGDataOf(uint32_t playerId);
+    static IGdRPGData* RPGDataOf(uint32_t playerId);
     // The group of the player's global player number; the registry reports a missing one.
     const IdList& PlayerGroup(const CGdPlayerBase& player, uint16_t group) const;
 

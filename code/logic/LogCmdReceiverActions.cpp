@@ -32,7 +32,7 @@ void CLogCmdReceiver::ActivateCheat(uint32_t playerId, uint8_t cheat, uint8_t fl
                                     uint32_t amount) {
     CGdPlayerBase* player = FindPlayer(playerId);
     CGdFigure* avatar = player ? AsFigure(FindEntity(player->GetAvatar().Figure)) : nullptr;
-    CRPGData* rpg = player ? player->GetRPGData() : nullptr;
+    IGdRPGData* rpg = player ? player->GetRPGData() : nullptr;
     IGdJobs& jobs = IGdJobs::Get();
     switch (cheat) {
         case 1:
@@ -139,7 +139,7 @@ void CLogCmdReceiver::DesyncDump(uint16_t mask) {
 void CLogCmdReceiver::PartyFollow(uint32_t playerId, uint32_t target) {
     CGdPlayerBase* player = FindPlayer(playerId);
     if (!player || !player->IsAlive()) return;
-    if (CRPGData* rpg = player->GetRPGData()) rpg->SetPartyFollow(target);
+    if (IGdRPGData* rpg = player->GetRPGData()) rpg->SetPartyFollow(target);
     const uint32_t value = target != 0 && AvatarMountFlag() != 0 ? 1 : 0;
     IGdScriptMain& scripts = IGdScriptMain::Get();
     for (const char* variable : {"av_P501_OnDragon", "av_P502_OnDragon", "av_P503_OnDragon", "av_P504_OnDragon"}) {

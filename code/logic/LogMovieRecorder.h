@@ -8,7 +8,7 @@
 #include "GdTeamManager.h"
 
 class CBaseStreamOutput;
-class CRPGData;
+class IGdRPGData;
 
 // One player of a game's setup record.
 struct CLogStartRecordPlayer {
@@ -17,7 +17,7 @@ struct CLogStartRecordPlayer {
     uint8_t Bytes[5] = {0, 0, 0, 0, 0};
     std::string Text;
     // The player's RPG data (shared with whoever built the record). A player must have one to be written.
-    std::shared_ptr<CRPGData> RPGData;
+    std::shared_ptr<IGdRPGData> RPGData;
 };
 
 // The start values of a game: a to g, the players with their RPG data, and the team relations. A reader

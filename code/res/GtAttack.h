@@ -36,6 +36,8 @@ public:
 
     // Every field 0, no damage entries.
     void Clear() { *this = CGtAttack(); }
+    // Weapon types held in the hand (1, 2, 5, 6, 7): a worn weapon of these in the main hand is right-handed.
+    static bool IsHandWeaponType(uint8_t type) { return type == 1 || type == 2 || (type >= 5 && type <= 7); }
 
     uint32_t GetFightDuration() const { return m_FightDuration; }
     uint8_t GetWeaponType() const { return m_WeaponType; }

@@ -17,6 +17,7 @@
 #include "DspBaseMain.h"
 #include "EdApplication.h"
 #include "EdMessageBoxQt.h"
+#include "RPGData.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ QPixmap EdSplashPixmap() {
 
 int RunEditor(int argc, char** argv, const EdMainWindowFactory& makeMainWindow) {
     InstallCrashDumpHandler();
+    RpgInstallServices();  // save-game players read their RPG data through it
     try {
         CEdApplication app(argc, argv);
         SQtMessageBoxScope boxes;

@@ -46,6 +46,10 @@
 #include "GtAttack.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
+#include "RPGData.h"
+#include "RPGInventory.h"
+#include "RPGScriptData.h"
+#include "RPGSpellBase.h"
 #include "SampleData.h"
 #include "TestResDatabase.h"
 #include "TestSoundFiles.h"
@@ -542,6 +546,72 @@ std::vector<SFuzzSeed> FontSeeds() {
             {"glyph_past_count", Selected(1, FmtWriteFont(bad))}};
 }
 
+// One filled record of each RPG reader (selectors as FuzzRpgRecords), and the older versions still read.
+std::vector<SFuzzSeed> RpgRecordSeeds() {
+    const auto saved = [](const auto& record) {
+        CBaseMemoryStreamOutput out;
+        record.Save(out);
+        return Bytes(out);
+    };
+    CRPGScriptData script;
+    script.SetVariable("Quest_Step", "3");
+    script.FindOrAddVariable("Hero", CRPGScriptVariable("Hero", std::string("12 Ada")));
+    script.GetTimeStamps().emplace("Timer", CRPGScriptData::SRPGScriptTimeStamp("Timer", 140));
+    CRPGSpellBook book;
+    book.SetSlot(0, 33);
+    book.SetSlot(4, 71);
+    CRPGSpellMemory memory;
+    memory.SetSlot(1, 33);
+    memory.SetReCastStep(33, 900);
+    FmtBlobWriter upgrades, plans, oldPlans;
+    upgrades.U8(1).U16(1).U32(11).U16(0).U16(2).U32(13).U32(23).U16(0);
+    plans.U8(2).U16(1).U32(51).U32(0).U16(0).U16(0).U16(1).U32(0).U32(68).U16(1).U32(59).U32(0);
+    oldPlans.U8(1).U16(1).U32(51).U32(0).U16(0).U16(1).U32(0).U32(63);
+    CRPGInventory holder;
+    holder.GetBackpack().SetItem(0, CResItemSlot(3, 300, {}, 20));
+    holder.GetBackpack().SetItem(3, CResItemSlot(2, 0, CResGenericItemID(213, 4, 5, 12), 1));
+    CRPGEquipment equipment(11);
+    equipment.SetItem(6, CResItemSlot(1, 106, {}, 1));
+    CRPGQuest quests;
+    quests.GetQuests()[7].State = 1;
+    quests.GetQuests()[7].Objectives[CResUnitID(30, 2)] = {3, 1};
+    quests.GetQuests()[7].RewardEquipment.push_back(CResItemSlot(1, 106, {}, 1));
+    CRPGAvatar avatar;
+    avatar.SetName(u"Ada");
+    avatar.AddXP(150);
+    avatar.GetSkills().AddSkill(4);
+    avatar.GetSpellBook().SetSlot(0, 33);
+    avatar.GetSpellMemory().SetSlot(0, 33);
+    avatar.GetSpellMemory().SetReCastStep(33, 70);
+    avatar.GetEquipment().SetItem(6, CResItemSlot(1, 106, {}, 1));
+    CRPGHero hero(2);
+    hero.SetNPCTag("HeroTag");
+    hero.SetName(u"Bo");
+    // The whole record: counters, the avatar, one hero, the holder, quests, script data, one travel stone, the
+    // generator's words.
+    FmtBlobWriter data;
+    data.U8(6).U8(1).U32(5).U32(300).U32(1).U32(77).U32(0);
+    data.Bytes(saved(avatar)).U16(1).Bytes(saved(hero)).Bytes(saved(holder)).Bytes(saved(quests));
+    data.Bytes(saved(script)).U8(2).U16(1).Str("map_a").Str("map_b").Str("Header").Str("Tag").U32(900);
+    data.U16(0).U16(1000).U16(2000);
+    // Version 1 of the holder: building plans and backpack only.
+    const std::string holderV1 = std::string(1, '\1') + saved(holder.GetBuildingPlan()) + saved(holder.GetBackpack());
+    return {{"script_data", Selected(0, saved(script))},
+            {"spell_book", Selected(1, saved(book))},
+            {"spell_memory", Selected(2, saved(memory))},
+            {"unit_upgrades", Selected(3, upgrades.Data())},
+            {"building_plans", Selected(4, plans.Data())},
+            {"building_plans_v1", Selected(4, oldPlans.Data())},
+            {"backpack", Selected(5, saved(holder.GetBackpack()))},
+            {"equipment", Selected(6, saved(equipment))},
+            {"inventory", Selected(7, saved(holder))},
+            {"inventory_v1", Selected(7, holderV1)},
+            {"quests", Selected(8, saved(quests))},
+            {"avatar", Selected(9, saved(avatar))},
+            {"hero", Selected(10, saved(hero))},
+            {"rpg_data", Selected(11, data.Data())}};
+}
+
 std::vector<SFuzzSeed> GameRecordSeeds() {
     CGdWayPointManager route;
     route.AddPoints({{10.0f, 20.0f}, {30.5f, 40.0f}, {0.0f, 0.0f}});
@@ -980,5 +1050,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "lua_script") return LuaScriptSeeds();
     if (target == "sound_file") return SoundFileSeeds();
     if (target == "sample_data") return SampleDataSeeds();
+    if (target == "rpg_records") return RpgRecordSeeds();
     return {};
 }

@@ -75,6 +75,10 @@
 #include "MtlWaterParameters.h"
 #include "OsMessageBox.h"
 #include "OsPath.h"
+#include "RPGData.h"
+#include "RPGInventory.h"
+#include "RPGScriptData.h"
+#include "RPGSpellBase.h"
 #include "ResBuildingRTS.h"
 #include "ResMain.h"
 #include "ResMeshCache.h"
@@ -772,6 +776,46 @@ void FuzzGameRecords(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// The RPG records of a player's save-game data, picked by the first byte: 0 script data, 1 spell book, 2 spell
+// memory, 3 unit upgrades, 4 building plans, 5 backpack, 6 equipment, 7 the inventory holder, 8 the quest book,
+// 9 the avatar, 10 a hero, 11 the whole RPG data. What was read is written, checksummed and dumped again.
+template <class Record>
+void FuzzRpgRecord(Record& record, CBaseStreamInput& in) {
+    record.Load(in);
+    CBaseMemoryStreamOutput out, checksum;
+    CBaseStringTextOutput dump;
+    record.Save(out);
+    record.Crc(checksum);
+    record.Dump(dump);
+}
+
+void FuzzRpgRecords(const std::uint8_t* data, std::size_t size) {
+    ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
+        switch (selector % 12) {
+            case 0: { CRPGScriptData r; FuzzRpgRecord(r, in); break; }
+            case 1: { CRPGSpellBook r; FuzzRpgRecord(r, in); break; }
+            case 2: { CRPGSpellMemory r; FuzzRpgRecord(r, in); break; }
+            case 3: { CRPGUnitUpgrade r; FuzzRpgRecord(r, in); break; }
+            case 4: { CRPGBuildingPlan r; FuzzRpgRecord(r, in); break; }
+            case 5: { CRPGInventoryBase r(2); FuzzRpgRecord(r, in); break; }
+            case 6: { CRPGEquipment r(11); FuzzRpgRecord(r, in); break; }
+            case 7: { CRPGInventory r; FuzzRpgRecord(r, in); break; }
+            case 8: { CRPGQuest r; FuzzRpgRecord(r, in); break; }
+            case 9: { CRPGAvatar r; FuzzRpgRecord(r, in); break; }
+            case 10: { CRPGHero r; FuzzRpgRecord(r, in); break; }
+            default: {
+                CRPGData record(in);
+                CBaseMemoryStreamOutput out, checksum;
+                CBaseStringTextOutput dump;
+                record.Save(out);
+                record.Crc(checksum);
+                record.Dump(dump);
+                break;
+            }
+        }
+    });
+}
+
 // Save-game records of a figure, picked by the first byte: 0 one job, read into a chain of its own; 1 the job
 // manager's block with its chains, their jobs and followers; 2 one path follower; 3 one ability. What was read
 // is written, checksummed and dumped again.
@@ -1197,6 +1241,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"lua_script", &Run<FuzzLuaScript>},
     {"sound_file", &Run<FuzzSoundFile>},
     {"sample_data", &Run<FuzzSampleData>},
+    {"rpg_records", &Run<FuzzRpgRecords>},
 };
 
 }  // namespace

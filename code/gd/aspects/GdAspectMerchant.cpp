@@ -97,12 +97,12 @@ uint32_t CGdAspectMerchant::SellingPrice(uint32_t unitPrice, uint16_t count) con
     return Truncated(double(total) / double(m_PriceFactor));
 }
 
-CRPGData* CGdAspectMerchant::TraderData(uint32_t playerId, CGdPlayerBase*& player) {
+IGdRPGData* CGdAspectMerchant::TraderData(uint32_t playerId, CGdPlayerBase*& player) {
     player = dynamic_cast<CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(playerId));
     return player ? player->GetRPGData() : nullptr;
 }
 
-void CGdAspectMerchant::HandOver(CRPGData& rpg, const CResItemSlot& item, uint32_t price) {
+void CGdAspectMerchant::HandOver(IGdRPGData& rpg, const CResItemSlot& item, uint32_t price) {
     if (!rpg.GetInventoryItem(kMouseInventory, 0).IsEmpty()) rpg.ReturnMouseItem();
     rpg.PutItem(kMouseInventory, 0, item);
     rpg.ResetInventoryView();
@@ -117,7 +117,7 @@ void CGdAspectMerchant::TellTrade(CGdPlayerBase& player) const {
 
 void CGdAspectMerchant::Trade(uint32_t playerId, uint16_t index, uint16_t count, int fromMerchant) {
     CGdPlayerBase* player = nullptr;
-    CRPGData* rpg = TraderData(playerId, player);
+    IGdRPGData* rpg = TraderData(playerId, player);
     // A purchase of nothing would still take the whole offered entry.
     if (!rpg || count == 0) return;
 
@@ -151,7 +151,7 @@ void CGdAspectMerchant::Trade(uint32_t playerId, uint16_t index, uint16_t count,
 
 void CGdAspectMerchant::SellItem(uint32_t playerId, uint32_t kind, uint16_t position, uint16_t count) {
     CGdPlayerBase* player = nullptr;
-    CRPGData* rpg = TraderData(playerId, player);
+    IGdRPGData* rpg = TraderData(playerId, player);
     if (!rpg || count == 0) return;
     const CResItemSlot item = rpg->GetInventoryItem(kind, position);
     if (item.GetType() == CResItemSlot::TYPE_EMPTY || item.GetCount() == 0 || item.GetCount() < count) return;

@@ -9,7 +9,7 @@
 #include "ResItemSlot.h"
 
 class CGdPlayerBase;
-class CRPGData;
+class IGdRPGData;
 
 // Turns its entity into a trader (aspect type 24): the items it offers, an enabled flag and a price factor
 // that multiplies buying prices and divides selling prices. Maps and save games carry all three. While a
@@ -74,9 +74,9 @@ public:
 
 private:
     // The player and its RPG data, or null when either is missing.
-    static CRPGData* TraderData(uint32_t playerId, CGdPlayerBase*& player);
+    static IGdRPGData* TraderData(uint32_t playerId, CGdPlayerBase*& player);
     // Hands `item` to the player's mouse inventory (a picked-up item goes back first) and takes the coins.
-    static void HandOver(CRPGData& rpg, const CResItemSlot& item, uint32_t price);
+    static void HandOver(IGdRPGData& rpg, const CResItemSlot& item, uint32_t price);
     void TellTrade(CGdPlayerBase& player) const;
 
     int32_t m_Enabled = 1;

@@ -54,7 +54,7 @@ void RecordInSpellBook(const CGdEntity& caster, uint32_t spellId, uint32_t recas
     const auto* player =
         dynamic_cast<const CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(caster.GetOwnerID()));
     if (!player || player->IsComputerPlayer()) return;
-    CRPGData* rpg = player->GetRPGData();
+    IGdRPGData* rpg = player->GetRPGData();
     if (!rpg) return;
     if (task == kTaskAvatar) {
         rpg->SetAvatarSpell(spellId, recastEnd);

@@ -204,7 +204,7 @@ void CGdAspectCombat::UpdateAttributeFlags() {
             if (base && base->HasFlags(0x1)) {
                 m_AttributeFlags |= guarding;
             } else {
-                const CRPGData* rpg = base ? base->GetRPGData() : nullptr;
+                const IGdRPGData* rpg = base ? base->GetRPGData() : nullptr;
                 switch (rpg ? rpg->Get3rdPersonAttackMode() : 0) {
                     case 1:
                         m_AttributeFlags |= guarding;

@@ -23,11 +23,11 @@ constexpr uint8_t kRPGRecastParameter = 7;
 }  // namespace
 
 CGdRPGData::CGdRPGData(CGdPlayerBase& player) : m_Player(player) {
-    if (CRPGData* data = m_Player.GetRPGData()) data->AddListener(this, "CGdRPGData::CGdRPGData");
+    if (IGdRPGData* data = m_Player.GetRPGData()) data->AddListener(this, "CGdRPGData::CGdRPGData");
 }
 
 CGdRPGData::~CGdRPGData() {
-    if (CRPGData* data = m_Player.GetRPGData()) data->RemoveListener(this);
+    if (IGdRPGData* data = m_Player.GetRPGData()) data->RemoveListener(this);
 }
 
 CGdFigure* CGdRPGData::FigureAt(uint8_t position) const {
@@ -46,7 +46,7 @@ void CGdRPGData::ApplyHeroStats(uint16_t heroIndex) {
 
 void CGdRPGData::ApplyStats(uint8_t position) {
     CGdFigure* figure = FigureAt(position);
-    const CRPGData* data = m_Player.GetRPGData();
+    const IGdRPGData* data = m_Player.GetRPGData();
     SGdCharacterStats stats;
     if (!figure || !data || !data->GetCharacterStats(position, stats)) return;
     figure->SetLevel(stats.Level);
@@ -69,7 +69,7 @@ void CGdRPGData::ApplyStats(uint8_t position) {
 
 void CGdRPGData::UpdateFlag(uint8_t position) {
     CGdFigure* figure = FigureAt(position);
-    const CRPGData* data = m_Player.GetRPGData();
+    const IGdRPGData* data = m_Player.GetRPGData();
     if (!figure || !data) return;
     if (data->IsPositionFlagged(position)) {
         figure->AddFlags(kFlagPosition);
@@ -142,7 +142,7 @@ void CGdRPGData::OnSpellChanged(uint8_t position, uint32_t removedSpell, uint32_
         const uint32_t step = CGdTriggerManager::GetInstance().GetStep();
         const uint32_t endStep = uint32_t(int64_t(step) - int64_t(std::trunc(value * -0.01)));
         memory->AddSpell(addedSpell, 1.0f, endStep);
-        if (CRPGData* data = m_Player.GetRPGData()) {
+        if (IGdRPGData* data = m_Player.GetRPGData()) {
             if (position == 0) {
                 data->SetAvatarSpell(addedSpell, endStep);
             } else {

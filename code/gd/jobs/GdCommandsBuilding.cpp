@@ -177,7 +177,7 @@ void CGdCommands::DoCmdSpawnAvatar(uint32_t building) {
 
 bool CGdCommands::CheckCmdSpawnHero(uint32_t building, uint16_t hero) {
     const CGdPlayerBase* owner = SpawnOwner(building);
-    const CRPGData* rpg = owner ? owner->GetRPGData() : nullptr;
+    const IGdRPGData* rpg = owner ? owner->GetRPGData() : nullptr;
     if (!rpg || rpg->GetHeroUnit(hero) == 0 || owner->GetHeroFigure(hero) != 0) return false;
     return owner->GetGoodAmount(kSpawnGood) >= kHeroPrice;
 }

@@ -143,7 +143,7 @@ uint16_t CheckEquipment(CGdFigure& caster, const SSpellRules& rules, CGdCommands
         mask |= CGdCommands::CAST_NO_WEAPON;
     }
     const CGdPlayerBase* owner = GdFindPlayer(caster.GetOwnerID());
-    const CRPGData* rpg = owner ? owner->GetRPGData() : nullptr;
+    const IGdRPGData* rpg = owner ? owner->GetRPGData() : nullptr;
     uint8_t position = 0;
     if (caster.GetTask() != CGdFigure::TASK_AVATAR) {
         const auto* hero = static_cast<const CGdAspectHeroFigure*>(caster.GetAspect(CGdAspect::TYPE_HERO_FIGURE));

@@ -33,7 +33,7 @@ T* PlayerAspectOf(uint32_t entity, int32_t type) {
     return owner ? static_cast<T*>(owner->GetAspect(type)) : nullptr;
 }
 
-CRPGData* RPGDataOf(uint32_t player) {
+IGdRPGData* RPGDataOf(uint32_t player) {
     const CGdPlayerBase* owner = CGdPlayerBase::FindPlayer(player);
     return owner ? owner->GetRPGData() : nullptr;
 }
@@ -110,7 +110,7 @@ void CGdCommands::DoCmdLoot(uint32_t playerId, uint32_t entityId, uint16_t slot,
         TellPlayer(player, [&](CGdPlayerListener& l, CGdPlayer* p) { l.OnLootTaken(p, entityId, kLootNothing); });
     } else {
         for (CGdPlayerBase* receiver : LootReceivers(*player)) {
-            CRPGData* rpg = receiver->GetRPGData();
+            IGdRPGData* rpg = receiver->GetRPGData();
             bool allFit = rpg != nullptr;
             for (const CResItemSlot& item : items) {
                 if (!rpg || !rpg->AddItem(item)) allFit = false;
@@ -149,7 +149,7 @@ void CGdCommands::DoCmdMerchantClose(uint32_t player, uint32_t merchant) {
 }
 
 bool CGdCommands::CheckCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t kind, uint16_t slot) {
-    const CRPGData* rpg = RPGDataOf(player);
+    const IGdRPGData* rpg = RPGDataOf(player);
     if (!PlayerAspectOf<CGdAspectMerchant>(merchant, CGdAspect::TYPE_MERCHANT) || !rpg) return false;
     const CResItemSlot item = rpg->GetInventoryItem(kind, slot);
     switch (item.GetType()) {
@@ -170,7 +170,7 @@ void CGdCommands::DoCmdMerchantSell(uint32_t player, uint32_t merchant, uint8_t 
 }
 
 bool CGdCommands::CheckCmdDiscardMouseItem(uint32_t player) {
-    const CRPGData* rpg = RPGDataOf(player);
+    const IGdRPGData* rpg = RPGDataOf(player);
     if (!rpg || rpg->IsMouseLocked()) return false;
     const CResItemSlot item = rpg->GetInventoryItem(kMouseKind, 0);
     return !item.IsEmpty() && !IsFlaggedMisc(item);
@@ -181,7 +181,7 @@ void CGdCommands::DoCmdDiscardMouseItem(uint32_t player) {
 }
 
 void CGdCommands::DoCmdSetRPGDataValue(uint32_t player, uint32_t value) {
-    if (CRPGData* rpg = RPGDataOf(player)) rpg->Set3rdPersonAttackMode(value);
+    if (IGdRPGData* rpg = RPGDataOf(player)) rpg->Set3rdPersonAttackMode(value);
 }
 
 void CGdCommands::DoCmdPlayerRemove(uint32_t player) {

@@ -30,7 +30,7 @@ CGdIdAdministration& PlayersIdAdmin() {
     return CGdIdAdministration::GetInstance();
 }
 
-CRPGData* RPGOf(const std::string& tag, bool clan) {
+IGdRPGData* RPGOf(const std::string& tag, bool clan) {
     CGdPlayerBase* player = CGdCommandsScript::FindScriptPlayer(tag, clan);
     return player ? player->GetRPGData() : nullptr;
 }
@@ -98,37 +98,37 @@ CGdPlayerBase* CGdCommandsScript::FindScriptPlayer(const std::string& tag, bool 
 }
 
 void CGdCommandsScript::DoCmdScriptGiveAvatarXP(const std::string& playerTag, uint32_t amount) {
-    if (CRPGData* rpg = RPGOf(playerTag, false)) rpg->HeroAddXP(amount);
+    if (IGdRPGData* rpg = RPGOf(playerTag, false)) rpg->HeroAddXP(amount);
 }
 
 uint32_t CGdCommandsScript::DoCmdScriptAddSpellAvatar(const std::string& playerTag, uint32_t spell) {
-    CRPGData* rpg = RPGOf(playerTag, false);
+    IGdRPGData* rpg = RPGOf(playerTag, false);
     return rpg ? rpg->AddSpell(spell) : 0;
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerAddBuilding(const std::string& playerTag, uint32_t buildingType) {
-    if (CRPGData* rpg = RPGOf(playerTag, true)) rpg->AddToBuildList(buildingType, 0);
+    if (IGdRPGData* rpg = RPGOf(playerTag, true)) rpg->AddToBuildList(buildingType, 0);
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerAddBuildingUpgrade(const std::string& playerTag, uint32_t upgrade) {
-    if (CRPGData* rpg = RPGOf(playerTag, true)) rpg->AddToBuildList(0, upgrade);
+    if (IGdRPGData* rpg = RPGOf(playerTag, true)) rpg->AddToBuildList(0, upgrade);
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerUnitUpgradeAdd(const std::string& playerTag, uint32_t upgrade) {
-    if (CRPGData* rpg = RPGOf(playerTag, true)) rpg->AddUnitUpgrade(upgrade);
+    if (IGdRPGData* rpg = RPGOf(playerTag, true)) rpg->AddUnitUpgrade(upgrade);
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerAddMoney(const std::string& playerTag, uint32_t amount) {
-    if (CRPGData* rpg = RPGOf(playerTag, true)) rpg->AddCoins(amount);
+    if (IGdRPGData* rpg = RPGOf(playerTag, true)) rpg->AddCoins(amount);
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerSubMoney(const std::string& playerTag, uint32_t amount) {
-    if (CRPGData* rpg = RPGOf(playerTag, true)) rpg->RemoveCoins(amount);
+    if (IGdRPGData* rpg = RPGOf(playerTag, true)) rpg->RemoveCoins(amount);
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerAddCP(const std::string& playerTag, const std::string& otherTag) {
-    CRPGData* rpg = RPGOf(playerTag, true);
-    const CRPGData* other = RPGOf(otherTag, true);
+    IGdRPGData* rpg = RPGOf(playerTag, true);
+    const IGdRPGData* other = RPGOf(otherTag, true);
     const uint32_t a = rpg ? rpg->GetCP() : 0;
     const uint32_t d = other ? other->GetCP() : 0;
     const double da = double(a);
@@ -159,7 +159,7 @@ void CGdCommandsScript::DoCmdScriptPlayerAddTravelStone(const std::string& playe
 
 void CGdCommandsScript::DoCmdScriptPlayerGiveItem(const std::string& playerTag, uint32_t kind, uint32_t id,
                                                   uint16_t count) {
-    CRPGData* rpg = RPGOf(playerTag, true);
+    IGdRPGData* rpg = RPGOf(playerTag, true);
     if (!rpg) return;
     rpg->AddItem(CResItemSlot(kind, id, CResGenericItemID(), count));
     rpg->NotifyItemReceived(kind, id, count);
@@ -167,7 +167,7 @@ void CGdCommandsScript::DoCmdScriptPlayerGiveItem(const std::string& playerTag, 
 
 void CGdCommandsScript::DoCmdScriptPlayerGiveItemGeneric(const std::string& playerTag,
                                                          const CResGenericItemID& item, uint16_t count) {
-    CRPGData* rpg = RPGOf(playerTag, true);
+    IGdRPGData* rpg = RPGOf(playerTag, true);
     if (!rpg) return;
     rpg->AddItem(CResItemSlot(CResItemSlot::TYPE_GENERIC, 0, item, count));
     rpg->NotifyItemReceived(CResItemSlot::TYPE_GENERIC, 0, count);
@@ -175,20 +175,20 @@ void CGdCommandsScript::DoCmdScriptPlayerGiveItemGeneric(const std::string& play
 
 void CGdCommandsScript::DoCmdScriptPlayerTakeItem(const std::string& playerTag, uint32_t kind, uint32_t id,
                                                   uint32_t count) {
-    CRPGData* rpg = RPGOf(playerTag, true);
+    IGdRPGData* rpg = RPGOf(playerTag, true);
     if (!rpg) return;
     uint32_t rest = count;
     for (uint16_t position : rpg->FindInventoryItems(kind, id)) {
         if (rest == 0) break;
-        const uint32_t held = rpg->GetInventoryItem(CRPGData::kAvatarInventory, position).GetCount();
+        const uint32_t held = rpg->GetInventoryItem(IGdRPGData::kAvatarInventory, position).GetCount();
         const uint32_t taken = held < rest ? held : rest;
-        rpg->RemoveItems(CRPGData::kAvatarInventory, position, uint16_t(taken));
+        rpg->RemoveItems(IGdRPGData::kAvatarInventory, position, uint16_t(taken));
         rest -= taken;
     }
 }
 
 uint32_t CGdCommandsScript::DoCmdScriptPlayerHeroAdd(const std::string& playerTag, const std::string& heroName) {
-    CRPGData* rpg = RPGOf(playerTag, true);
+    IGdRPGData* rpg = RPGOf(playerTag, true);
     if (!rpg) return 0;
     if (const uint32_t exists = rpg->HeroExists(heroName)) return exists;
     return rpg->HeroAdd(kNoHero, heroName);
@@ -201,7 +201,7 @@ uint32_t CGdCommandsScript::DoCmdScriptPlayerHeroRemove(const std::string& playe
             CGdIdAdministration::HasInstance() ? PlayersIdAdmin().GetEntityByTag(playerTag) : nullptr;
         return entity ? entity->GetCategory() : 0;
     }
-    CRPGData* rpg = player->GetRPGData();
+    IGdRPGData* rpg = player->GetRPGData();
     if (!rpg) return 0;
     const uint16_t index = rpg->GetHeroPosition(heroName);
     if (index == kNoHero) return index;
@@ -225,7 +225,7 @@ void CGdCommandsScript::DoCmdScriptPlayerKillCountInc(const std::string& tag, co
 
 uint32_t CGdCommandsScript::DoCmdScriptSetQuestState(const std::string& playerTag, const std::string& questTag,
                                                      uint32_t state) {
-    CRPGData* rpg = RPGOf(playerTag, true);
+    IGdRPGData* rpg = RPGOf(playerTag, true);
     const CResMain& db = CResMain::GetInstance();
     if (!rpg || !db.QuestTagExists(questTag)) return 0;
     return rpg->SetQuestState(db.QuestGet(questTag).GetID(), state, rpg->GetPlayerValue());
@@ -311,7 +311,7 @@ void CGdCommandsScript::DoCmdScriptAvatarKill(const std::string& playerTagA, con
 }
 
 void CGdCommandsScript::DoCmdScriptSetSurianWithAvatar(uint32_t value) {
-    if (CRPGData* rpg = RPGOf("pl_Human", false)) rpg->SetSurianWord(value);
+    if (IGdRPGData* rpg = RPGOf("pl_Human", false)) rpg->SetSurianWord(value);
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerSwitchPlatform(const std::string& playerTag, const std::string& map,
@@ -340,24 +340,24 @@ uint8_t CGdCommandsScript::DoCmdScriptHealthCompare(const std::string& playerTag
 
 uint8_t CGdCommandsScript::IsHeroItemEquipped(const std::string& playerTag, const std::string& heroName,
                                               uint32_t item) {
-    const CRPGData* rpg = RPGOf(playerTag, false);
+    const IGdRPGData* rpg = RPGOf(playerTag, false);
     if (!rpg) return 0;
     const uint16_t hero = rpg->GetHeroPosition(heroName);
     const uint8_t character = hero == kNoHero ? 0 : uint8_t(hero + 1);
-    return rpg->HoldsItem(character, CRPGData::ITEMS_EQUIPMENT, CResItemSlot::TYPE_EQUIPMENT, item, 1) ? 1 : 0;
+    return rpg->HoldsItem(character, IGdRPGData::ITEMS_EQUIPMENT, CResItemSlot::TYPE_EQUIPMENT, item, 1) ? 1 : 0;
 }
 
 uint8_t CGdCommandsScript::HasPlayerItem(const std::string& playerTag, uint32_t kind, uint32_t id, uint32_t count,
                                          bool equipment, bool heroes) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, false);
-    const CRPGData* rpg = player ? player->GetRPGData() : nullptr;
+    const IGdRPGData* rpg = player ? player->GetRPGData() : nullptr;
     if (!rpg) return 0;
-    if (rpg->HoldsItem(0, CRPGData::ITEMS_INVENTORY, kind, id, count)) return 1;
-    if (rpg->HoldsItem(0, CRPGData::ITEMS_MOUSE, kind, id, count)) return 1;
-    if (equipment && rpg->HoldsItem(0, CRPGData::ITEMS_EQUIPMENT, kind, id, count)) return 1;
+    if (rpg->HoldsItem(0, IGdRPGData::ITEMS_INVENTORY, kind, id, count)) return 1;
+    if (rpg->HoldsItem(0, IGdRPGData::ITEMS_MOUSE, kind, id, count)) return 1;
+    if (equipment && rpg->HoldsItem(0, IGdRPGData::ITEMS_EQUIPMENT, kind, id, count)) return 1;
     if (heroes) {
         for (uint16_t position = 0; position < 5; ++position) {
-            if (rpg->HoldsItem(uint8_t(position + 1), CRPGData::ITEMS_INVENTORY, kind, id, count)) return 1;
+            if (rpg->HoldsItem(uint8_t(position + 1), IGdRPGData::ITEMS_INVENTORY, kind, id, count)) return 1;
         }
     }
     return 0;

@@ -76,7 +76,7 @@ void CGdCommandsScript::DoCmdScriptSpawnAvatar(const std::string& playerTag, con
 void CGdCommandsScript::DoCmdScriptSpawnHero(const std::string& playerTag, const std::string& heroName,
                                              const CMatVector2& position, float heading, uint32_t spawnWord) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, true);
-    const CRPGData* rpg = player ? player->GetRPGData() : nullptr;
+    const IGdRPGData* rpg = player ? player->GetRPGData() : nullptr;
     if (!rpg) return;
     const uint16_t index = rpg->GetHeroPosition(heroName);
     if (index == 0xFFFF) return;
@@ -85,7 +85,7 @@ void CGdCommandsScript::DoCmdScriptSpawnHero(const std::string& playerTag, const
 
 void CGdCommandsScript::DoCmdScriptResurrect(const std::string& playerTag, const std::string& heroName) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, true);
-    const CRPGData* rpg = player ? player->GetRPGData() : nullptr;
+    const IGdRPGData* rpg = player ? player->GetRPGData() : nullptr;
     if (!rpg) return;
     const uint16_t index = rpg->GetHeroPosition(heroName);
     if (index == 0xFFFF) return;

@@ -38,7 +38,7 @@ std::string CurrentMap() {
 }
 
 void ClearPartyFollow(CGdPlayerBase& player) {
-    if (CRPGData* rpg = player.GetRPGData()) rpg->SetPartyFollow(0);
+    if (IGdRPGData* rpg = player.GetRPGData()) rpg->SetPartyFollow(0);
 }
 
 void RequestMapChange(CGdPlayerBase& player, const std::string& map, const std::string& entry) {

@@ -398,7 +398,7 @@ void CGdFigureToolBox::KillFigure(CGdFigure& figure, uint32_t killer) {
     } else if (player && figure.GetTask() == CGdFigure::TASK_AVATAR) {
         player->SetAvatarFigure(0);
         RecordDeath(player->GetAvatar(), [&](uint32_t step) { player->SetAvatarDeathStep(step); });
-        const CRPGData* rpg = player->GetRPGData();
+        const IGdRPGData* rpg = player->GetRPGData();
         if (rpg && rpg->EndsGameOnAvatarDeath()) {
             player->SetGameOver("Avatar and Surian", "Dead");
         } else {

@@ -474,7 +474,7 @@ bool CGdJobChainTalk::WalkWithin(CGdEntity& target, float min, float max) {
 
 void CGdJobChainTalk::BeginTalk() {
     if (CGdPlayerBase* local = IGdJobVisuals::Get().GetLocalPlayer()) {
-        if (CRPGData* rpg = local->GetRPGData()) rpg->SetPartyFollow(0);
+        if (IGdRPGData* rpg = local->GetRPGData()) rpg->SetPartyFollow(0);
     }
     SetCurrentJob(std::make_unique<CGdJobTalk>(*this, m_Target, 1u));
     SignalDialog(true);

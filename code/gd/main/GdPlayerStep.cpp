@@ -156,7 +156,7 @@ void CGdPlayerBase::Start() {
 // --- avatar and heroes ---
 
 CGdFigure* CGdPlayerBase::SpawnAvatar(const CMatVector2& position, uint32_t flagA, uint32_t flagB) {
-    CRPGData* data = m_RPGData.get();
+    IGdRPGData* data = m_RPGData.get();
     if (!data || !m_RPGHolder) return nullptr;
     const CResUnitAvatar& record = CResMain::GetInstance().UnitGetAvatar(data->GetAvatarUnit());
     constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
@@ -207,7 +207,7 @@ CGdFigure* CGdPlayerBase::SpawnHero(const CMatVector2& position, uint16_t heroPo
                                    uint32_t flagB) {
     // Positions above 6 have no slot to fill.
     if (heroPosition >= kHeroPositions || GetHeroFigure(heroPosition) != 0) return nullptr;
-    CRPGData* data = m_RPGData.get();
+    IGdRPGData* data = m_RPGData.get();
     if (!data || !m_RPGHolder) return nullptr;
     const CResUnitHero& record = CResMain::GetInstance().UnitGetHero(data->GetHeroUnit(heroPosition));
 

@@ -141,7 +141,7 @@ int CGdAspectTravelStone::Trigger(uint32_t /*key*/) {
 void CGdAspectTravelStone::Claim(CGdPlayerBase* player) {
     m_Claimed = 1;
     if (player) {
-        if (CRPGData* rpg = player->GetRPGData()) {
+        if (IGdRPGData* rpg = player->GetRPGData()) {
             const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
             rpg->AddTravelStone(world ? world->GetMapFile() : std::string(), m_TargetMap, m_UITag, m_UITagHeader,
                                 CGdTriggerManager::GetInstance().GetStep());

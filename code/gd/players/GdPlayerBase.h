@@ -14,7 +14,7 @@
 class CGdFigure;
 class CGdRPGData;
 class CResRequirements;
-class CRPGData;
+class IGdRPGData;
 struct CMatVector2;
 
 // The common base of the player entities (the human player, category 7, and the computer clans, category
@@ -150,7 +150,7 @@ public:
 
     // --- RPG data ---
     // Null for a player read from a map.
-    CRPGData* GetRPGData() const { return m_RPGData.get(); }
+    IGdRPGData* GetRPGData() const { return m_RPGData.get(); }
     // The loot-roll value of a human player: the RPG data's first byte, 0 without RPG data.
     uint8_t GetPlayerValue() const;
 
@@ -331,7 +331,7 @@ private:
     uint32_t m_GameWon = 0;
     uint32_t m_PartyFollow = 0;
     uint32_t m_ManaCheat = 0;
-    std::unique_ptr<CRPGData> m_RPGData;
+    std::unique_ptr<IGdRPGData> m_RPGData;
     // Listens to m_RPGData, so it goes first.
     std::unique_ptr<CGdRPGData> m_RPGHolder;
     CGdListenerList<CGdPlayerBaseListener> m_PlayerListeners;

@@ -5,30 +5,23 @@
 #include "ResItemSlot.h"
 
 namespace {
-class CRPGDataReaderNull : public IGdRPGDataReader {
-public:
-    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput&) override {
-        throw std::runtime_error("CRPGData::CRPGData: savegame: RPG data cannot be read by this build\n");
-    }
-};
-
 class CAiRulesNull : public IGdAiRules {
 public:
     uint16_t AiRaceMainBuildingType(uint32_t) const override { return 0; }
     uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
 };
 
-CRPGDataReaderNull g_RPGNull;
 CAiRulesNull g_PlayerAiNull;
-IGdRPGDataReader* g_RPG = &g_RPGNull;
+IGdRPGDataReader* g_RPG = nullptr;
 IGdAiRules* g_PlayerAi = &g_PlayerAiNull;
 }  // namespace
 
 IGdRPGDataReader& IGdRPGDataReader::Get() {
+    if (!g_RPG) throw std::logic_error("no RPG data service is installed");
     return *g_RPG;
 }
 void IGdRPGDataReader::Set(IGdRPGDataReader* service) {
-    g_RPG = service ? service : &g_RPGNull;
+    g_RPG = service;
 }
 IGdAiRules& IGdAiRules::Get() {
     return *g_PlayerAi;
@@ -37,6 +30,6 @@ void IGdAiRules::Set(IGdAiRules* service) {
     g_PlayerAi = service ? service : &g_PlayerAiNull;
 }
 
-CResItemSlot CRPGData::GetInventoryItem(uint32_t, uint16_t) const {
+CResItemSlot IGdRPGData::GetInventoryItem(uint32_t, uint16_t) const {
     return CResItemSlot();
 }

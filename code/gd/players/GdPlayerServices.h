@@ -14,10 +14,11 @@ class CGdEntity;
 class CRPGDataListener;
 class CResItemSlot;
 
-// What the players need of others: a player's RPG data and the computer players' rules, which later
-// subsystems build, and the buildings' own aspects, which answer from the buildings' floor. Each service is
-// reached through Get(); Set(service) installs another (not owned), Set(nullptr) the default again. Until
-// their subsystems are built, the RPG data and the rules have stand-ins that answer as a world without them.
+// What the players need of others: a player's RPG data (implemented above the game world, by the RPG data
+// library) and the computer players' rules, which later subsystems build, and the buildings' own aspects,
+// which answer from the buildings' floor. Each service is reached through Get(); Set(service) installs another
+// (not owned), Set(nullptr) the default again. Until their subsystem is built, the rules have a stand-in that
+// answers as a world without them.
 
 // What the RPG data's character at one position (0 the avatar, n hero n − 1) gives its figure.
 struct SGdCharacterStats {
@@ -34,9 +35,9 @@ struct SGdCharacterStats {
 
 // A player's RPG data (heroes, avatar, inventories, spell books, quests). Owned by the player that read it
 // from a save game; a player read from a map has none.
-class CRPGData {
+class IGdRPGData {
 public:
-    virtual ~CRPGData() = default;
+    virtual ~IGdRPGData() = default;
     // The record as the player embeds it, its own version byte first.
     virtual void Save(CBaseStreamOutput& out) const = 0;
     virtual void Crc(CBaseStreamOutput& checksum) const = 0;
@@ -150,14 +151,14 @@ public:
     virtual void SetSurianWord(uint32_t /*value*/) {}
 };
 
-// Reads the RPG data record that follows a player's save-game record. The record carries no length, so
-// the stand-in cannot pass over it: it throws std::runtime_error
-// "CRPGData::CRPGData: savegame: RPG data cannot be read by this build\n".
+// Reads the RPG data record that follows a player's save-game record. The RPG data library installs the
+// reader (RpgInstallServices); Set(nullptr) uninstalls it, and Get() with none installed throws
+// std::logic_error "no RPG data service is installed".
 class IGdRPGDataReader {
 public:
     virtual ~IGdRPGDataReader() = default;
     // Throws what the record's reader throws.
-    virtual std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) = 0;
+    virtual std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) = 0;
     static IGdRPGDataReader& Get();
     static void Set(IGdRPGDataReader* service);
 };

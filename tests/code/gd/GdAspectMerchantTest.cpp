@@ -67,7 +67,7 @@ public:
 
 class TradeRPGReader : public IGdRPGDataReader {
 public:
-    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override {
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override {
         return std::make_unique<TradeRPG>(in);
     }
 };

@@ -84,7 +84,7 @@ private:
 class ScriptRPGReader : public IGdRPGDataReader {
 public:
     explicit ScriptRPGReader(Log& log) : m_Log(log) {}
-    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override {
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override {
         return std::make_unique<ScriptRPGData>(in, m_Log);
     }
 
@@ -283,17 +283,17 @@ TEST_F(ScriptPlayerTest, ConditionsAnswerForThePreparedWorld) {
 
     // The hero's equipment, or the avatar's for a name the RPG data does not know.
     rpg.heroes["Mira"] = 2;
-    rpg.held[{3, CRPGData::ITEMS_EQUIPMENT, 1, 40}] = 1;
-    rpg.held[{0, CRPGData::ITEMS_EQUIPMENT, 1, 41}] = 1;
+    rpg.held[{3, IGdRPGData::ITEMS_EQUIPMENT, 1, 40}] = 1;
+    rpg.held[{0, IGdRPGData::ITEMS_EQUIPMENT, 1, 41}] = 1;
     EXPECT_EQ(CGdCommandsScript::IsHeroItemEquipped("pl_Human", "Mira", 40), 1);
     EXPECT_EQ(CGdCommandsScript::IsHeroItemEquipped("pl_Human", "Mira", 41), 0);
     EXPECT_EQ(CGdCommandsScript::IsHeroItemEquipped("pl_Human", "Nobody", 41), 1);
 
     // Inventory and mouse always; equipment and heroes (positions 0 to 4) only when asked.
-    rpg.held[{0, CRPGData::ITEMS_MOUSE, 3, 7}] = 2;
-    rpg.held[{0, CRPGData::ITEMS_EQUIPMENT, 3, 8}] = 1;
-    rpg.held[{5, CRPGData::ITEMS_INVENTORY, 3, 9}] = 4;
-    rpg.held[{6, CRPGData::ITEMS_INVENTORY, 3, 10}] = 4;
+    rpg.held[{0, IGdRPGData::ITEMS_MOUSE, 3, 7}] = 2;
+    rpg.held[{0, IGdRPGData::ITEMS_EQUIPMENT, 3, 8}] = 1;
+    rpg.held[{5, IGdRPGData::ITEMS_INVENTORY, 3, 9}] = 4;
+    rpg.held[{6, IGdRPGData::ITEMS_INVENTORY, 3, 10}] = 4;
     struct SCase {
         uint32_t id, count;
         bool equipment, heroes;

@@ -65,7 +65,7 @@ public:
 
 class InventoryReader : public IGdRPGDataReader {
 public:
-    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override {
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override {
         auto data = std::make_unique<InventoryRPGData>(in);
         last = data.get();
         return data;

@@ -105,7 +105,7 @@ public:
 
 class FollowRPGReader : public IGdRPGDataReader {
 public:
-    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override {
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override {
         auto data = std::make_unique<FollowRPG>(in);
         last = data.get();
         return data;

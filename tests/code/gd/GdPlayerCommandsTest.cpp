@@ -41,7 +41,7 @@ public:
 
 class LootRPGReader : public IGdRPGDataReader {
 public:
-    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override {
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override {
         return std::make_unique<LootRPGData>(in);
     }
 };

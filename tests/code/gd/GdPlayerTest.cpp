@@ -153,8 +153,6 @@ TEST(GdPlayer, WrongRecordsAreRefused) {
         {"base version 6", record.Write(6), true, "CGdPlayerBase::CGdPlayerBase: savegame: wrong version!"},
         {"base version 10", record.Write(10), true, "CGdPlayerBase::CGdPlayerBase: savegame: wrong version!"},
         {"player version 2", newerPlayer.Write(9), true, "CGdPlayer::CGdPlayer: savegame: wrong version!"},
-        {"no RPG data reader", record.Write(9), false,
-         "CRPGData::CRPGData: savegame: RPG data cannot be read by this build\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +160,15 @@ TEST(GdPlayer, WrongRecordsAreRefused) {
         EXPECT_EQ(ErrorOf([&] { world.Read<CGdPlayer>(c.bytes, 2); }), c.error);
         EXPECT_EQ(world.Admin().GetCategoryCount(CGdEntity::CATEGORY_PLAYER), 0u);
     }
+    // Without an RPG data reader installed a save-game player cannot be read at all.
+    PlayerWorld world(false);
+    try {
+        world.Read<CGdPlayer>(record.Write(9), 2);
+        ADD_FAILURE() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "no RPG data service is installed");
+    }
+    EXPECT_EQ(world.Admin().GetCategoryCount(CGdEntity::CATEGORY_PLAYER), 0u);
 }
 
 TEST(GdPlayer, MapPlayerHasTheEntityPartOnly) {

@@ -79,7 +79,7 @@ void TestRPGData::SetHeroSpell(uint16_t heroPosition, uint32_t spellId, uint32_t
     bookLog.push_back({uint32_t(heroPosition + 1), spellId, recastEnd});
 }
 
-std::unique_ptr<CRPGData> TestRPGReader::CreateFromStream(CBaseStreamInput& in) {
+std::unique_ptr<IGdRPGData> TestRPGReader::CreateFromStream(CBaseStreamInput& in) {
     return std::make_unique<TestRPGData>(in);
 }
 

@@ -23,7 +23,7 @@
 #include "TestResDatabaseFixture.h"
 
 // A small fixed RPG record: version 6, the player value byte, the avatar level (u16).
-class TestRPGData : public CRPGData {
+class TestRPGData : public IGdRPGData {
 public:
     static constexpr uint8_t kVersion = 6;
     explicit TestRPGData(CBaseStreamInput& in);
@@ -61,7 +61,7 @@ public:
 
 class TestRPGReader : public IGdRPGDataReader {
 public:
-    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override;
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override;
 };
 
 class TestAiRules : public IGdAiRules {

@@ -65,7 +65,7 @@ public:
 
 class SpellBookReader : public IGdRPGDataReader {
 public:
-    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override {
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override {
         return std::make_unique<SpellBook>(in);
     }
 };

@@ -212,7 +212,7 @@ private:
 class CmdRPGReader : public IGdRPGDataReader {
 public:
     explicit CmdRPGReader(CallLog& calls) : m_Calls(calls) {}
-    std::unique_ptr<CRPGData> CreateFromStream(CBaseStreamInput& in) override {
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override {
         auto data = std::make_unique<CmdRPGData>(in, m_Calls);
         last = data.get();
         return data;

@@ -29,7 +29,7 @@ public:
 };
 
 // RPG data whose record is three marker bytes.
-class MarkerRPGData : public CRPGData {
+class MarkerRPGData : public IGdRPGData {
 public:
     void Save(CBaseStreamOutput& out) const override { out << uint8_t('R') << uint8_t('P') << uint8_t('G'); }
     void Crc(CBaseStreamOutput&) const override {}

@@ -1,0 +1,221 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GdPlayerServices.h"
+#include "GtRandom.h"
+#include "RPGDataListener.h"
+#include "RPGFigureBase.h"
+#include "RPGInventory.h"
+#include "RPGQuest.h"
+#include "RPGScriptData.h"
+
+class CGdPlayerBase;
+
+// Container kinds: 1 mouse, 2 backpack, 3 avatar's spell book, 4 to 8 the heroes' (positions 0 to 4),
+// 11 avatar's equipment, 12 to 18 the heroes' (positions 0 to 6), 19 avatar's spell memory, 20 to 24 the
+// heroes'. For character c (0 the avatar, n hero n − 1): equipment 11 + c, book 3 + c, memory 19 + c.
+enum ERPGContainer : uint32_t {
+    RPG_CONTAINER_MOUSE = 1,
+    RPG_CONTAINER_BACKPACK = 2,
+    RPG_CONTAINER_AVATAR_BOOK = 3,
+    RPG_CONTAINER_AVATAR_EQUIPMENT = 11,
+    RPG_CONTAINER_AVATAR_MEMORY = 19,
+};
+
+// The travel stones a player has claimed, unique by (map, target map).
+// Record: u8 version 2, u16 count, per entry map, target map, UI tag header, UI tag (strings) and u32 claim
+// step (version 1 has no step).
+class CRPGTravelStoneList {
+public:
+    struct SStone {
+        std::string MapName;
+        std::string TargetMap;
+        std::string UITagHeader;
+        std::string UITag;
+        uint32_t ClaimStep = 0;
+    };
+    using StoneMap = std::map<std::pair<std::string, std::string>, SStone>;
+
+    // False when the stone was claimed before (nothing changes then).
+    bool Add(const SStone& stone);
+    const StoneMap& GetStones() const { return m_Stones; }
+
+    void Save(CBaseStreamOutput& out) const;
+    // Throws std::runtime_error "CRPGTravelStoneList::Load: wrong file version! (Version: N)\n" for a version
+    // other than 1 and 2, the stream's error.
+    void Load(CBaseStreamInput& in);
+
+private:
+    StoneMap m_Stones;
+};
+
+// The role-playing state of one player read from a save game: avatar, heroes by position (0 to 6), coins,
+// counters, party follow, travel stones, inventory holder, quests, script data and a private generator.
+// Every change ends with one event to every listener (copied first, so a listener removed meanwhile still
+// gets it).
+// Record: u8 version 6, u8 flags, u32 CP, u32 coins, u32 follow-target flag, u32 follow target, u32 Surian
+// flag, the avatar, u16 count and the heroes (ascending positions), inventory holder, quests, script data,
+// travel stones, the generator's three words. Versions 1 to 5 are read as well.
+class CRPGData : public IGdRPGData {
+public:
+    static constexpr uint16_t kNoHeroPosition = 0xFFFF;
+    static constexpr uint16_t kHeroPositions = 7;
+
+    // Throws std::runtime_error "CRPGData::Load: wrong file version! (Version: N)\n" for an unknown version,
+    // and the records' errors.
+    explicit CRPGData(CBaseStreamInput& in);
+    ~CRPGData() override = default;
+    CRPGData(const CRPGData&) = delete;
+    CRPGData& operator=(const CRPGData&) = delete;
+
+    // --- the stored record ---
+    void Save(CBaseStreamOutput& out) const override;
+    // Flags, coins, party follow (no longer stored, still fed), avatar, heroes, inventory, quests, script data.
+    void Crc(CBaseStreamOutput& out) const override;
+    void DebugDump(CBaseStreamTextOutput& out) const override { Dump(out); }
+    void Dump(CBaseStreamTextOutput& out) const;
+
+    // --- listeners ---
+    void AddListener(CRPGDataListener* listener, const char* name) override;
+    void RemoveListener(CRPGDataListener* listener) override;
+
+    // --- fields ---
+    uint8_t GetFlags() const { return m_Flags; }
+    uint8_t GetPlayerValue() const override { return m_Flags; }
+    uint32_t GetCoins() const override { return m_Coins; }
+    // Wraps at 2^32.
+    void AddCoins(uint32_t n) override { m_Coins += n; }
+    // Never below 0.
+    void RemoveCoins(uint32_t n) override { m_Coins = n < m_Coins ? m_Coins - n : 0; }
+    uint32_t GetCP() const override { return m_CP; }
+    void AddCP(uint32_t n) override { m_CP += n; }
+    uint32_t GetPartyFollow() const { return m_PartyFollow; }
+    uint32_t GetSurianWithAvatar() const { return m_SurianWithAvatar; }
+    void SetSurianWithAvatar(uint32_t flag) { m_SurianWithAvatar = flag; }
+    void SetSurianWord(uint32_t value) override { SetSurianWithAvatar(value); }
+    // The target while one is set, else 0.
+    uint32_t GetFollowTarget() const { return m_FollowTargetSet ? m_FollowTarget : 0; }
+    void SetPartyFollowMode(uint32_t value) override;
+    // Sets the target when none is set and `target` is not 0, else clears it (a two-state switch).
+    void SetPartyFollow(uint32_t target) override;
+    void SetAvatarAttackMode(uint32_t mode) { m_Avatar.Set3rdPersonAttackMode(mode); }
+    void Set3rdPersonAttackMode(uint32_t mode) override { SetAvatarAttackMode(mode); }
+    uint32_t Get3rdPersonAttackMode() const override { return m_Avatar.Get3rdPersonAttackMode(); }
+    // The mode of a missing hero is not set; the event goes out in every case.
+    void SetDefensiveMode(uint8_t character, uint32_t value) override;
+    void SetOffensiveMode(uint8_t character, uint32_t value) override;
+    uint32_t GetDefensiveMode(uint8_t character) const;
+    uint32_t GetOffensiveMode(uint8_t character) const;
+
+    // --- records ---
+    CRPGAvatar& GetAvatar() { return m_Avatar; }
+    const CRPGAvatar& GetAvatar() const { return m_Avatar; }
+    const std::map<uint16_t, CRPGHero>& GetHeroes() const { return m_Heroes; }
+    CRPGInventory& GetInventory() { return m_Inventory; }
+    const CRPGInventory& GetInventory() const { return m_Inventory; }
+    // Kind 1 the mouse, any other the backpack.
+    CRPGInventoryBase& GetItemInventory(uint32_t kind);
+    CRPGQuest& GetQuests() { return m_Quests; }
+    const CRPGQuest& GetQuests() const { return m_Quests; }
+    CRPGScriptData& GetScriptData() { return m_ScriptData; }
+    const CRPGScriptData& GetScriptData() const { return m_ScriptData; }
+    const CRPGTravelStoneList& GetTravelStones() const { return m_TravelStones; }
+    const CGtRandom& GetRandom() const { return m_Random; }
+
+    // --- heroes ---
+    bool HasHero(uint16_t position) const { return m_Heroes.count(position) != 0; }
+    // A missing position is reported; the answer is then a stand-in hero that belongs to no one.
+    CRPGHero& GetHero(uint16_t position);
+    const CRPGHero& GetHero(uint16_t position) const;
+    // Kind 11 the avatar's equipment, 12 to 16 a hero's. A hero kind without its hero, and any other kind,
+    // is reported and answers the avatar's equipment; no hero is made.
+    CRPGEquipment& GetCharEquipment(uint32_t kind);
+    bool HasHeroTag(const std::string& tag) const { return GetHeroPositionByTag(tag) != kNoHeroPosition; }
+    CRPGHero& GetHeroByTag(const std::string& tag) { return GetHero(GetHeroPositionByTag(tag)); }
+    uint16_t GetHeroPositionByTag(const std::string& tag) const;
+    bool HasHeroTemplate(uint32_t unit) const;
+    // Inserts a copy under the hero's position unless that is taken; false then.
+    bool InsertHero(const CRPGHero& hero);
+    void RemoveHero(uint16_t position);
+
+    // --- items and spells ---
+    // A copy of the slot of containers 1, 2 and 11 to 18; empty for other kinds.
+    CResItemSlot GetInventoryItem(uint32_t kind, uint16_t slot) const override;
+    // Spell books 3 to 8 and memories 19 to 24; null for other kinds.
+    CRPGSpellBase* GetSpellList(uint32_t kind);
+    CRPGSpellBook* GetSpellBook(ERPGContainer kind);
+    CRPGSpellMemory* GetSpellMemory(ERPGContainer kind);
+    // Adds to the avatar's spell book; the new slot.
+    uint16_t AddAvatarSpell(uint32_t spell);
+    uint32_t AddSpell(uint32_t spell) override { return AddAvatarSpell(spell); }
+    void AddUnitUpgrade(uint32_t upgrade) override { m_Inventory.GetUnitUpgrade().AddUpgrade(upgrade); }
+    void AddBuildingPlan(uint32_t building, uint32_t upgrade);
+    void AddToBuildList(uint32_t building, uint32_t upgrade) override { AddBuildingPlan(building, upgrade); }
+    void AddTravelStone(const std::string& mapName, const std::string& targetMap, const std::string& uiTag,
+                        const std::string& uiTagHeader, uint32_t step) override;
+    void NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count, const CResGenericItemID* generic);
+    void NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count) override {
+        NotifyItemReceived(type, item, count, nullptr);
+    }
+    // The step from which a memorised spell may be cast again (nothing for a spell not memorised).
+    void SetAvatarSpell(uint32_t spell, uint32_t recastEnd) override;
+    void SetHeroSpell(uint16_t heroPosition, uint32_t spell, uint32_t recastEnd) override;
+
+    // --- what the game world reads of the characters ---
+    uint16_t GetAvatarLevel() const override { return m_Avatar.GetLevel(); }
+    bool GetCharacterStats(uint8_t position, SGdCharacterStats& out) const override;
+    std::vector<uint32_t> GetSpellBook(uint8_t position) const override;
+    uint32_t GetAvatarUnit() const override { return m_Avatar.GetTemplate(); }
+    bool IsAvatarFemale() const override { return m_Avatar.GetFemale() != 0; }
+    uint32_t GetHeroUnit(uint16_t heroPosition) const override;
+    std::string GetHeroName(uint16_t heroPosition) const override;
+    std::vector<uint32_t> GetHeroSkills(uint16_t heroPosition) const override;
+    uint16_t GetHeroPosition(const std::string& tag) const override { return GetHeroPositionByTag(tag); }
+    uint32_t HeroExists(const std::string& tag) const override { return HasHeroTag(tag) ? 1 : 0; }
+    uint32_t HeroRemove(const std::string& tag) override;
+
+private:
+    struct SListenerEntry {
+        CRPGDataListener* Listener;
+        const char* Name;
+    };
+    void Load(CBaseStreamInput& in);
+    // The record of a character (0 the avatar, n hero n − 1); null for a missing hero.
+    const CRPGFigureBase* FindCharacter(uint8_t character) const;
+    CRPGFigureBase* FindCharacter(uint8_t character);
+    template <class Event>
+    void Notify(Event&& event) {
+        const std::vector<SListenerEntry> listeners = m_Listeners;
+        for (const SListenerEntry& entry : listeners) event(*entry.Listener);
+    }
+
+    uint8_t m_Flags = 1;
+    uint32_t m_Coins = 0;
+    uint32_t m_CP = 0;
+    uint32_t m_PartyFollow = 0;
+    uint32_t m_FollowTargetSet = 0;
+    uint32_t m_SurianWithAvatar = 0;
+    uint32_t m_FollowTarget = 0;
+    CRPGAvatar m_Avatar;
+    std::map<uint16_t, CRPGHero> m_Heroes;
+    CRPGInventory m_Inventory;
+    CRPGQuest m_Quests;
+    CRPGScriptData m_ScriptData;
+    CRPGTravelStoneList m_TravelStones;
+    CGtRandom m_Random;
+    std::vector<SListenerEntry> m_Listeners;
+    // What GetHero answers for a missing position: never stored.
+    CRPGHero m_NoHero;
+};
+
+// Installs the reader that builds a save-game player's RPG data from its stream. The editor's start-up and
+// every program or test that reads save-game players call it.
+void RpgInstallServices();
+// The player's RPG data as this library's class; null for a player without one (or with another kind).
+CRPGData* RpgGetData(const CGdPlayerBase& player);
