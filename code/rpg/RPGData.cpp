@@ -103,13 +103,11 @@ void CRPGData::Dump(CBaseStreamTextOutput& out) const {
 }
 
 void CRPGData::AddListener(CRPGDataListener* listener, const char* name) {
-    m_Listeners.push_back({listener, name});
+    m_Listeners.Add(listener, name);
 }
 
 void CRPGData::RemoveListener(CRPGDataListener* listener) {
-    const auto it = std::find_if(m_Listeners.begin(), m_Listeners.end(),
-                                 [&](const SListenerEntry& entry) { return entry.Listener == listener; });
-    if (it != m_Listeners.end()) m_Listeners.erase(it);
+    m_Listeners.Remove(listener);
 }
 
 void CRPGData::SetPartyFollowMode(uint32_t value) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "GdListenerList.h"
 #include "GdPlayerServices.h"
 #include "GtRandom.h"
 #include "RPGDataListener.h"
@@ -181,18 +182,13 @@ public:
     uint32_t HeroRemove(const std::string& tag) override;
 
 private:
-    struct SListenerEntry {
-        CRPGDataListener* Listener;
-        const char* Name;
-    };
     void Load(CBaseStreamInput& in);
     // The record of a character (0 the avatar, n hero n − 1); null for a missing hero.
     const CRPGFigureBase* FindCharacter(uint8_t character) const;
     CRPGFigureBase* FindCharacter(uint8_t character);
     template <class Event>
     void Notify(Event&& event) {
-        const std::vector<SListenerEntry> listeners = m_Listeners;
-        for (const SListenerEntry& entry : listeners) event(*entry.Listener);
+        m_Listeners.Notify(event);
     }
 
     uint8_t m_Flags = 1;
@@ -209,7 +205,7 @@ private:
     CRPGScriptData m_ScriptData;
     CRPGTravelStoneList m_TravelStones;
     CGtRandom m_Random;
-    std::vector<SListenerEntry> m_Listeners;
+    CGdListenerList<CRPGDataListener> m_Listeners;
     // What GetHero answers for a missing position: never stored.
     CRPGHero m_NoHero;
 };
