@@ -118,7 +118,7 @@ CDrwNode* CVisObject::MakeMesh(const CResModelEntry& entry, CDrwNode& parent, bo
 }
 
 void CVisObject::PlayAnimation(CDrwNode& model, const std::string& name) {
-    // A model that had its animation keeps it (its skeleton still plays it), standing at its last phase.
+    // The animation is replaced: the model that played it goes back to its bind pose.
     if (m_Animation) {
         if (CSkSkeletonInstance* previous = VisObjectSkeleton(m_Model)) previous->SetAnimationTree(nullptr);
     }
