@@ -98,12 +98,8 @@ CVisObject::~CVisObject() {
     UnregisterListeners();
     if (IDrwScene* scene = GetScene(); m_InTree && scene && scene->GetDAQ().FindCellIndex(this) >= 0)
         scene->GetDAQ().DeleteElement(this, kObjectNodeList);
-    // The models' skeletons point at the animations: the children go before them.
-    while (!GetChildren().empty()) delete GetChildren().back();
-    m_Model = nullptr;
-    m_GroundDecal = nullptr;
-    m_LootEffect = nullptr;
-    m_NightEffect = nullptr;
+    // The models (children, deleted by the draw-node base after the animations) never read their animation
+    // tree while they go.
 }
 
 CDrwNode* CVisObject::MakeMesh(const CResModelEntry& entry, CDrwNode& parent, bool* animated) {

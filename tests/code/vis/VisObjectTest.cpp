@@ -15,6 +15,7 @@
 #include "FmtResTableRecords.h"
 #include "FmtSkaFile.h"
 #include "FxNodeMaster.h"
+#include "GdAspectDialog.h"
 #include "GdAspectLoot.h"
 #include "GdObject.h"
 #include "OsPath.h"
@@ -23,6 +24,7 @@
 #include "TestResDatabaseFixture.h"
 #include "TrnDecalNodeStatic.h"
 #include "TrnFogOfWar.h"
+#include "VisDialogState.h"
 #include "VisMainTestKit.h"
 #include "VisObject.h"
 #include "VisTerrain.h"
@@ -358,4 +360,23 @@ TEST_F(VisObjectTest, ASightBlockingObjectStampsItsShapeAndTakesItOutWhenDestroy
     EXPECT_EQ(occluder(48.0f, 40.0f), 0u);
     delete wall;
     EXPECT_EQ(occluder(40.0f, 40.0f), 0x80u);
+}
+
+TEST_F(VisObjectTest, TheDialogIndicatorStandsHalfAUnitAboveTheModelAndFollowsTheAspect) {
+    MakeRoot(false);
+    auto* object = new CGdObject(kObjEditorAndGame, CMatVector3(40.0f, 0.0f, 40.0f), 0.0f);
+    auto* dialog = new CGdAspectDialog(*object, 1);
+    CGdIdAdministration::GetInstance().AddEntity(object);
+    CVisObject* node = NodeOf(object);
+    ASSERT_NE(node, nullptr);
+    const auto indicator = [&]() -> CVisDialogState* {
+        return node->GetOverlays() ? node->GetOverlays()->dialog : nullptr;
+    };
+    ASSERT_NE(indicator(), nullptr);
+    EXPECT_EQ(indicator()->GetKind(), 1);
+    EXPECT_FLOAT_EQ(indicator()->GetLink()->GetOffset().y, 2.5f);  // the post is 2 high
+    dialog->SetType(3);
+    ASSERT_NE(indicator(), nullptr);
+    EXPECT_EQ(indicator()->GetKind(), 3);
+    EXPECT_EQ(indicator()->GetParent(), node);
 }
