@@ -77,8 +77,7 @@ CVisObject::CVisObject(IDrwScene* scene, CGdObject* object, CVisTerrain* terrain
         if (main && VisObjectIsEffect(main->name)) {
             AttachEffect(main->name);
         } else if (main) {
-            bool animated = false;
-            if (CDrwNode* model = MakeMesh(*main, *this, &animated)) {
+            if (CDrwNode* model = MakeMesh(*main, *this)) {
                 m_Model = model;
                 m_Large = (m_RecordFlags & kFlagLarge) && VisObjectBoxVolume(*model) > 8.0f;
                 if (const CResModelEntry* effect = m_Models.FindEntryByExtension(1, ".xml")) AttachEffect(effect->name);
@@ -102,13 +101,17 @@ CVisObject::~CVisObject() {
     // tree while they go.
 }
 
-CDrwNode* CVisObject::MakeMesh(const CResModelEntry& entry, CDrwNode& parent, bool* animated) {
+CDrwResource* CVisObject::FindMesh(const std::string& name) {
     CVisManager* manager = CVisManager::GetInstance();
-    CDrwResource* mesh = manager ? manager->GetMesh(entry.name + ".drs") : nullptr;
+    return manager ? manager->GetMesh(name + ".drs") : nullptr;
+}
+
+CDrwNode* CVisObject::MakeMesh(const CResModelEntry& entry, CDrwNode& parent) {
+    CDrwResource* mesh = FindMesh(entry.name);
     if (!mesh) return nullptr;
-    *animated = mesh->GetSkeleton() && !entry.secondName.empty();
-    if (!*animated) return new CDrwMeshFileNode(*mesh, GetScene(), VisObjectLink(parent));
-    auto* model = new CDrwAnimatedMeshFileNode(*mesh, GetScene(), VisObjectLink(parent));
+    if (!mesh->GetSkeleton() || entry.secondName.empty())
+        return new CDrwMeshFileNode(*mesh, GetScene(), VisObjectLink(parent));
+    auto* model = new CDrwAnimatedMeshFileNode(*mesh, GetScene(), VisObjectLink(*this));
     PlayAnimation(*model, entry.secondName);
     return model;
 }
@@ -148,24 +151,20 @@ void CVisObject::AddExtraEntries() {
             continue;
         }
         if (!m_Model) continue;
-        CVisManager* manager = CVisManager::GetInstance();
-        CDrwResource* mesh = manager ? manager->GetMesh(entry.name + ".drs") : nullptr;
-        if (!mesh) continue;
-        if (mesh->GetSkeleton() && !entry.secondName.empty()) {
-            auto* model = new CDrwAnimatedMeshFileNode(*mesh, GetScene(), VisObjectLink(*this));
-            PlayAnimation(*model, entry.secondName);
+        CDrwNode* extra = MakeMesh(entry, *m_Model);
+        if (!extra) continue;
+        if (VisObjectSkeleton(extra)) {
+            // An animated extra becomes the model.
             SetRenderMask(kLargePass);
-            m_Model = model;
-        } else {
-            auto* extra = new CDrwMeshFileNode(*mesh, GetScene(), VisObjectLink(*m_Model));
-            if (m_Large) extra->SetRenderMask(kLargePass);
+            m_Model = extra;
+        } else if (m_Large) {
+            extra->SetRenderMask(kLargePass);
         }
     }
 }
 
 void CVisObject::AddGroundDecal(const CResModelEntry& entry) {
-    CVisManager* manager = CVisManager::GetInstance();
-    CDrwResource* mesh = manager ? manager->GetMesh(entry.name + ".drs") : nullptr;
+    CDrwResource* mesh = FindMesh(entry.name);
     if (!mesh || !m_Terrain) return;
     m_GroundDecal = new CTrnDecalNodeStatic(&m_Terrain->GetMain(), *mesh, GetScene(), VisObjectLink(*this));
     if (!m_Editor) m_GroundDecal->SetFlags(m_GroundDecal->GetFlags() & ~FlagPickable);

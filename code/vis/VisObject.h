@@ -8,6 +8,7 @@
 #include "ResModelList.h"
 #include "VisNode.h"
 
+class CDrwResource;
 class CGdObject;
 class CSkAnimation;
 class CSkAnimNode;
@@ -84,9 +85,11 @@ protected:
     bool IsEditor() const { return m_Editor; }
 
 private:
-    // The mesh (name + ".drs") under `parent`, animated with its own animation when the entry names one and
-    // the mesh has a skeleton; null when the mesh does not load.
-    CDrwNode* MakeMesh(const CResModelEntry& entry, CDrwNode& parent, bool* animated);
+    // Null when the mesh (name + ".drs") does not load.
+    static CDrwResource* FindMesh(const std::string& name);
+    // The entry's mesh: animated under this node with its own animation when the mesh has a skeleton and
+    // the entry names an animation, otherwise static under `parent`; null when the mesh does not load.
+    CDrwNode* MakeMesh(const CResModelEntry& entry, CDrwNode& parent);
     void PlayAnimation(CDrwNode& model, const std::string& name);
     void AddExtraEntries();
     void AddGroundDecal(const CResModelEntry& entry);
