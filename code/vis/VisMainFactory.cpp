@@ -9,6 +9,7 @@
 #include "GdEntityPositioned.h"
 #include "GdEntityQuery.h"
 #include "GdLoadProgress.h"
+#include "GdObject.h"
 #include "GdPortalPoint.h"
 #include "GdWater.h"
 #include "VisEditorZone.h"
@@ -17,6 +18,7 @@
 #include "SkAnimation.h"
 #include "VisManager.h"
 #include "VisNode.h"
+#include "VisObject.h"
 #include "VisWater.h"
 
 namespace {
@@ -81,6 +83,13 @@ void CVisMain::RegisterBuiltInRows() {
                 // Outside the editor the water-detail switch decides whether water areas show.
                 if (!context.editor) water->SetShown(context.waterDetail);
                 return water;
+            });
+    if (!IsNodeRowRegistered(ROW_OBJECT))
+        RegisterNodeRow(
+            ROW_OBJECT, [](CGdEntity& entity) { return dynamic_cast<CGdObject*>(&entity) != nullptr; },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                return new CVisObject(context.scene, static_cast<CGdObject*>(&entity), context.terrain,
+                                      context.treeWind, context.editor);
             });
 }
 

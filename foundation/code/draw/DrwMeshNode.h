@@ -57,6 +57,7 @@ public:
 
     const CDspMeshFile* GetMeshFile() const { return m_MeshFile; }
     const CDrwResource* GetPooledResource() const { return m_PooledResource; }
+    CDspMaterialDynamicData* GetDynamicData() const { return m_DynamicData; }
 
 private:
     void TakeResource(const CDrwResource* resource);

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DrwAnimatedMeshFileNode.h"
+#include "DrwMeshNode.h"
+#include "DrwResource.h"
+#include "DspShaderTestKit.h"
+#include "DspView.h"
+#include "FmtDrsFile.h"
+#include "FmtResTableRecords.h"
+#include "FmtSkaFile.h"
+#include "FxNodeMaster.h"
+#include "GdAspectDialog.h"
+#include "GdAspectLoot.h"
+#include "GdObject.h"
+#include "GdWorld.h"
+#include "GeoHeightField.h"
+#include "IDrwScene.h"
+#include "OsPath.h"
+#include "SceDAQ.h"
+#include "TestMessageBox.h"
+#include "TestResDatabaseFixture.h"
+#include "TrnDecalNodeStatic.h"
+#include "TrnFogOfWar.h"
+#include "VisDialogState.h"
+#include "VisFxNode.h"
+#include "VisMainTestKit.h"
+#include "VisObject.h"
+#include "VisTerrain.h"
+#include "VisTestClock.h"
+#include "VisTestEffects.h"
+
+namespace {
+
+// Object types of the test database.
+enum : uint32_t {
+    kObjEditorAndGame = 100,  // kind 41 "post_editor", kind 1 "post"
+    kObjTree,                 // kind 13 before kind 1
+    kObjSwaying,              // kind 1 "rigged" playing "sway" (2 s, once)
+    kObjLantern,              // kind 42 "Effect_Night.xml"
+    kObjDarkLantern,          // kind 42 without an effect file
+    kObjLarge,                // flag 8: kind 1 "big" (3 × 3 × 1) and an extra "post"
+    kObjSmall,                // the same without flag 8
+    kObjNothing,              // no entry that gives a model
+    kObjWall,                 // flag 0x40 with a collision shape
+    kObjWallNoStamp,          // the same shape without flag 0x40
+    kObjDecal,                // kind 1 "post", kind 2 "ground"
+    kObjTwoSways,             // kind 1 and an extra, both "rigged" playing "sway"
+};
+
+std::string VisObjectRecord(uint32_t id, uint8_t flags, std::vector<FmtModelEntry> models) {
+    FmtObject object;
+    object.id = id;
+    object.flags = flags;
+    object.byte1 = 7;
+    object.models = std::move(models);
+    return FmtBlob(object);
+}
+
+// A mesh file with the box (min, max) and, for walls, a collision shape of a 4 × 4 square.
+std::string VisObjectMesh(std::array<float, 6> box, bool wall = false) {
+    FmtMeshFile file;
+    file.box = box;
+    std::vector<FmtCnkTreeNode> nodes = {{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}}};
+    if (wall) {
+        const std::string mesh =
+            FmtGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 0, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
+        const std::string tree = FmtObbTreeBlob(3, {FmtObbNode{}}, {{0, 1, 2}});
+        nodes.push_back({"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}});
+        nodes.push_back({"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}});
+    }
+    return FmtWriteCnkTree(nodes);
+}
+
+void VisObjectWrite(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = std::filesystem::current_path() / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// An editor or game root over an empty 256 × 256 map, with the object records and their files in the
+// working folder, the real effect cache over recorded effect files and a clock moved by hand.
+class VisObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using E = FmtModelEntry;
+        const std::vector<std::string> objects = {
+            VisObjectRecord(kObjEditorAndGame, 0, {E{0, 41, 0, "post_editor", ""}, E{0, 1, 0, "post", ""}}),
+            VisObjectRecord(kObjTree, 0, {E{0, 13, 0, "pine", ""}, E{0, 1, 0, "post", ""}}),
+            VisObjectRecord(kObjSwaying, 0, {E{0, 1, 0, "rigged", "sway"}}),
+            VisObjectRecord(kObjLantern, 0, {E{0, 1, 0, "post", ""}, E{0, 42, 0, "Effect_Night.xml", ""}}),
+            VisObjectRecord(kObjDarkLantern, 0, {E{0, 1, 0, "post", ""}, E{0, 42, 0, "lamp", ""}}),
+            VisObjectRecord(kObjLarge, 0x8, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
+            VisObjectRecord(kObjSmall, 0, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
+            VisObjectRecord(kObjNothing, 0, {E{0, 1, 1, "post", ""}, E{0, 1, 0, "missing", ""}}),
+            VisObjectRecord(kObjWall, 0x40, {E{0, 1, 0, "wall", ""}}),
+            VisObjectRecord(kObjWallNoStamp, 0, {E{0, 1, 0, "wall", ""}}),
+            VisObjectRecord(kObjDecal, 0, {E{0, 1, 0, "post", ""}, E{0, 2, 0, "ground", ""}}),
+            VisObjectRecord(kObjTwoSways, 0, {E{0, 1, 0, "rigged", "sway"}, E{0, 5, 0, "rigged", "sway"}}),
+        };
+        VisObjectWrite("base/data/GameData.cff", FmtResWriteFile({ResChunk(9014, 2, objects)}));
+        VisObjectWrite("post.drs", VisObjectMesh({-0.5f, 0, -0.5f, 0.5f, 2, 0.5f}));
+        VisObjectWrite("post_editor.drs", VisObjectMesh({-1, 0, -1, 1, 1, 1}));
+        VisObjectWrite("big.drs", VisObjectMesh({-1.5f, 0, -1.5f, 1.5f, 1, 1.5f}));
+        VisObjectWrite("wall.drs", VisObjectMesh({-2, 0, -2, 2, 3, 2}, true));
+        VisObjectWrite("ground.drs", VisObjectMesh({-1, 0, -1, 1, 0, 1}));
+        FmtSkeleton skeleton;
+        skeleton.joints = {FmtSkeletonJoint{}};
+        skeleton.records = {{"root", 0, {}}};
+        VisObjectWrite("rigged.drs", FmtWriteTaggedDrs({{"leks", FmtSkeletonBlob(skeleton)}}));
+        FmtSka sway;
+        sway.duration = 2.0f;
+        sway.addressMode = 0;
+        VisObjectWrite("sway.ska", FmtWriteSka(sway));
+        os::ForgetResolvedPaths();
+        CVisEffectNode::SetKeepEffectsCached(true);
+    }
+    void TearDown() override {
+        root.reset();
+        logic.reset();
+        CVisEffectNode::SetKeepEffectsCached(false);
+    }
+
+    CVisMain& MakeRoot(bool editor) {
+        root.reset();
+        logic.reset();
+        logic = std::make_unique<VisTestLogType>(&trigger, editor);
+        // The clock moved by hand, not by the frame timer (the root makes none when there is one).
+        if (!CVisTime::GetInstance()) CVisTime::CreateInstance(false);
+        root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
+        view = display.display->CreateView("Vis", -1, 0);
+        return *root;
+    }
+    static CGdObject* Place(uint32_t type, float x = 40.0f, float z = 40.0f) {
+        return CreateObject(static_cast<uint16_t>(type), CMatVector3(x, 0.0f, z), 0.0f);
+    }
+    static CVisObject* NodeOf(const CGdEntity* entity) {
+        const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
+        const auto it = nodes.find({entity->GetCategory(), entity->GetSubCategory(), entity->GetID()});
+        return it == nodes.end() ? nullptr : dynamic_cast<CVisObject*>(it->second);
+    }
+    static const CDspMeshFile* MeshFileOf(const std::string& name) {
+        return CVisManager::GetInstance()->GetMesh(name + ".drs")->GetMeshFile();
+    }
+    static const CDspMeshFile* DrawnMesh(const CDrwNode* node) {
+        const auto* mesh = dynamic_cast<const CDrwMeshFileNode*>(node);
+        return mesh ? mesh->GetMeshFile() : nullptr;
+    }
+    // Every mesh node below the node.
+    static std::vector<const CDrwMeshFileNode*> MeshesBelow(const CDrwNode& node) {
+        std::vector<const CDrwMeshFileNode*> meshes;
+        for (const CDrwNode* child : node.GetChildren()) {
+            if (const auto* mesh = dynamic_cast<const CDrwMeshFileNode*>(child)) meshes.push_back(mesh);
+            for (const CDrwMeshFileNode* deeper : MeshesBelow(*child)) meshes.push_back(deeper);
+        }
+        return meshes;
+    }
+    // Moves the clock to `seconds` with the time of day, then runs one frame's update of the node.
+    void FrameAt(CVisObject& node, double seconds, float timeOfDay = 0.5f) {
+        CVisTime& clock = *CVisTime::GetInstance();
+        clock.Update(seconds, 1000000, 0.0, 10.0f);
+        clock.SetTimeOfDaySpeed(1.0f);
+        clock.SetTime(timeOfDay);
+        node.Update(*view);
+    }
+    bool InTree(const CDrwNode& node) { return root->GetScene()->GetDAQ().FindCellIndex(&node) >= 0; }
+
+    CTestLog log;
+    TestMessageBoxRecorder boxes{os::MessageBoxAnswer::Ignore};
+    VisWorldGuard guard;
+    CVisTestClock clock;
+    VisTestTrigger trigger;
+    CTestRecordingDisplay display{0x300, 0x300};
+    VisTestEffectFiles files;
+    VisTestEffectSound sound;
+    std::unique_ptr<VisTestLogType> logic;
+    std::unique_ptr<CVisMain> root;
+    CDspView* view = nullptr;
+};
+
+}  // namespace
+
+TEST_F(VisObjectTest, TheModelListChoosesTheModelByEditorFlagAndTree) {
+    struct SCase {
+        bool editor;
+        uint32_t type;
+        const char* model;  // null: the tree's stand-in, which draws nothing
+    };
+    const SCase cases[] = {
+        {true, kObjEditorAndGame, "post_editor"},
+        {false, kObjEditorAndGame, "post"},
+        {true, kObjTree, nullptr},
+        {false, kObjTree, nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.editor << " " << c.type);
+        MakeRoot(c.editor);
+        CGdObject* object = Place(c.type);
+        CVisObject* node = NodeOf(object);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->GetModel(), nullptr);
+        EXPECT_EQ(node->GetVisualKind(), 7);
+        EXPECT_NE(node->GetFlags() & CDrwNode::FlagTrueVisibility, 0u);
+        // The other main model is not drawn as an extra.
+        const std::vector<const CDrwMeshFileNode*> meshes = MeshesBelow(*node);
+        if (c.model) {
+            EXPECT_EQ(DrawnMesh(node->GetModel()), MeshFileOf(c.model));
+            EXPECT_EQ(meshes.size(), 1u);
+        } else {
+            EXPECT_EQ(node->GetModel()->GetRenderMask(), CVisObject::kLargePass);
+            EXPECT_TRUE(meshes.empty());
+        }
+        EXPECT_TRUE(InTree(*node));
+        EXPECT_FLOAT_EQ(node->GetWorldTransform().t.x, 40.0f);
+        object->SetPosition({60.0f, 0.0f, 50.0f});
+        EXPECT_FLOAT_EQ(node->GetWorldTransform().t.x, 60.0f);
+        delete object;  // takes the node with it (the sanitizer sees any use after)
+        EXPECT_TRUE(CVisManager::GetInstance()->GetEntityNodes().empty());
+    }
+}
+
+TEST_F(VisObjectTest, AnOnceOnlyAnimationRunsItsLengthFromCreationThenStops) {
+    MakeRoot(true);
+    CVisObject* node = NodeOf(Place(kObjSwaying));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(dynamic_cast<CDrwAnimatedMeshFileNode*>(node->GetModel()), nullptr);
+    ASSERT_TRUE(node->IsAnimated());
+    EXPECT_FALSE(node->IsLooping());
+    EXPECT_EQ(node->GetSkeleton(), static_cast<CDrwAnimatedMeshFileNode*>(node->GetModel())->GetSkeletonInstance());
+    FrameAt(*node, 1.0);
+    EXPECT_FLOAT_EQ(node->GetAnimationPhase(), 0.5f);
+    EXPECT_TRUE(node->IsAnimated());
+    FrameAt(*node, 2.5);
+    EXPECT_FLOAT_EQ(node->GetAnimationPhase(), 0.25f);
+    EXPECT_FALSE(node->IsAnimated());
+    FrameAt(*node, 3.0);
+    EXPECT_FLOAT_EQ(node->GetAnimationPhase(), 0.25f);
+
+    // An animated extra takes the animation over; the first model stops playing the one it had.
+    CVisObject* two = NodeOf(Place(kObjTwoSways, 60.0f, 60.0f));
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->GetChildren().size(), 2u);
+    EXPECT_EQ(two->GetModel(), two->GetChildren().back());
+    EXPECT_EQ(two->GetRenderMask(), CVisObject::kLargePass);
+    two->UpdateFrame(*view);  // animates both models (the sanitizer sees a use of the replaced animation)
+}
+
+TEST_F(VisObjectTest, TheNightEffectComesAtEightInTheEveningAndGoesAfterSeven) {
+    const struct {
+        float hour;
+        bool night;
+    } hours[] = {{6.99f, true}, {7.0f, true}, {7.01f, false}, {12.0f, false}, {19.99f, false}, {20.0f, true}};
+    for (const auto& h : hours) EXPECT_EQ(CVisObject::IsNight(h.hour / 24.0f), h.night) << h.hour;
+
+    MakeRoot(false);
+    CVisObject* lantern = NodeOf(Place(kObjLantern));
+    ASSERT_NE(lantern, nullptr);
+    FrameAt(*lantern, 1.0, 0.5f);
+    EXPECT_EQ(lantern->GetNightEffect(), nullptr);
+    FrameAt(*lantern, 1.1, 0.85f);
+    ASSERT_NE(lantern->GetNightEffect(), nullptr);
+    EXPECT_EQ(lantern->GetNightEffect()->GetParent(), lantern);
+    EXPECT_EQ(files.reads.back(), "Effect_Night.xml");
+    CDrwNode* effect = lantern->GetNightEffect();
+    FrameAt(*lantern, 1.2, 0.1f);  // past midnight: still night
+    EXPECT_EQ(lantern->GetNightEffect(), effect);
+    FrameAt(*lantern, 1.3, 7.5f / 24.0f);
+    EXPECT_EQ(lantern->GetNightEffect(), nullptr);
+    EXPECT_TRUE(lantern->IsNightEffectWanted());
+
+    // A night entry without an effect file switches the night effect off for good.
+    CVisObject* dark = NodeOf(Place(kObjDarkLantern, 60.0f, 60.0f));
+    ASSERT_NE(dark, nullptr);
+    EXPECT_TRUE(dark->IsNightEffectWanted());
+    FrameAt(*dark, 1.4, 0.9f);
+    EXPECT_FALSE(dark->IsNightEffectWanted());
+    EXPECT_EQ(dark->GetNightEffect(), nullptr);
+}
+
+TEST_F(VisObjectTest, LootGlittersWithTheObjectColourUntilTheLootGoes) {
+    MakeRoot(false);
+    auto* object = new CGdObject(kObjLarge, CMatVector3(40.0f, 0.0f, 40.0f), 0.0f);
+    new CGdAspectLoot(*object);
+    CGdIdAdministration::GetInstance().AddEntity(object);
+    CVisObject* node = NodeOf(object);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetLootEffect(), nullptr);
+    EXPECT_EQ(files.reads.back(), CVisObject::kLootEffect);
+    EXPECT_EQ(node->GetLootEffect()->GetParent(), node);
+    CDrwNode* model = node->GetModel();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetChildren().size(), 1u);
+    for (const CDrwNode* part : {model, model->GetChildren().front()}) {
+        EXPECT_EQ(part->GetRenderMask(), CVisObject::kLootPass);
+        EXPECT_EQ(static_cast<const CDrwMeshFileNode*>(part)->GetDynamicData(),
+                  CVisManager::GetInstance()->GetTeamObjectColorData(0));
+    }
+    object->RemoveAspect(CGdAspect::TYPE_LOOT);
+    EXPECT_EQ(node->GetLootEffect(), nullptr);
+    EXPECT_EQ(node->GetChildren().size(), 1u);  // the model alone
+}
+
+TEST_F(VisObjectTest, ALargeObjectDrawsItsModelAndStaticExtrasInTheLargePass) {
+    MakeRoot(false);
+    for (uint32_t type : {kObjLarge, kObjSmall}) {
+        SCOPED_TRACE(type);
+        CVisObject* node = NodeOf(Place(type));
+        ASSERT_NE(node, nullptr);
+        const uint32_t pass = type == kObjLarge ? CVisObject::kLargePass : 1u;
+        EXPECT_EQ(node->IsLarge(), type == kObjLarge);
+        ASSERT_NE(node->GetModel(), nullptr);
+        EXPECT_EQ(node->GetModel()->GetRenderMask(), pass);
+        ASSERT_EQ(node->GetModel()->GetChildren().size(), 1u);
+        EXPECT_EQ(DrawnMesh(node->GetModel()->GetChildren().front()), MeshFileOf("post"));
+        EXPECT_EQ(node->GetModel()->GetChildren().front()->GetRenderMask(), pass);
+    }
+}
+
+TEST_F(VisObjectTest, AnObjectWithoutModelStaysAtTheOriginOutsideTheTree) {
+    MakeRoot(true);
+    CVisObject* node = NodeOf(Place(kObjNothing));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetModel(), nullptr);
+    EXPECT_TRUE(node->GetChildren().empty());
+    EXPECT_FALSE(InTree(*node));
+    EXPECT_FLOAT_EQ(node->GetWorldTransform().t.x, 0.0f);
+}
+
+TEST_F(VisObjectTest, GroundDecalsArePickableOnlyInTheEditor) {
+    for (bool editor : {true, false}) {
+        SCOPED_TRACE(editor);
+        MakeRoot(editor);
+        CVisObject* node = NodeOf(Place(kObjDecal));
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->GetGroundDecal(), nullptr);
+        EXPECT_EQ(node->GetGroundDecal()->GetParent(), node);
+        EXPECT_EQ((node->GetGroundDecal()->GetFlags() & CDrwNode::FlagPickable) != 0, editor);
+    }
+}
+
+TEST_F(VisObjectTest, ASightBlockingObjectStampsItsShapeAndTakesItOutWhenDestroyed) {
+    MakeRoot(false);
+    CTrnFogOfWar& grid = *root->GetTerrainFogOfWar();
+    ASSERT_GT(grid.GetWidth(), 0u);
+    const float s = CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetInvCellSizeX();
+    const auto occluder = [&](float x, float z) {
+        return unsigned(grid.GetOccluders()[size_t(z * s) * grid.GetWidth() + size_t(x * s)]);
+    };
+    // Only a record with the sight flag stamps; the other leaves the grid alone also when it goes.
+    CGdObject* other = Place(kObjWallNoStamp, 80.0f, 80.0f);
+    ASSERT_NE(other->GetAspect(CGdAspect::TYPE_COLLISION), nullptr);
+    EXPECT_EQ(occluder(80.0f, 80.0f), 0u);
+    delete other;
+    EXPECT_EQ(occluder(80.0f, 80.0f), 0u);
+
+    CGdObject* wall = Place(kObjWall);
+    ASSERT_NE(NodeOf(wall), nullptr);
+    EXPECT_EQ(occluder(40.0f, 40.0f), 0x80u | 12u);  // 3 high in quarter units
+    EXPECT_EQ(occluder(48.0f, 40.0f), 0u);
+    delete wall;
+    EXPECT_EQ(occluder(40.0f, 40.0f), 0x80u);
+}
+
+TEST_F(VisObjectTest, TheDialogIndicatorStandsHalfAUnitAboveTheModelAndFollowsTheAspect) {
+    MakeRoot(false);
+    auto* object = new CGdObject(kObjEditorAndGame, CMatVector3(40.0f, 0.0f, 40.0f), 0.0f);
+    auto* dialog = new CGdAspectDialog(*object, 1);
+    CGdIdAdministration::GetInstance().AddEntity(object);
+    CVisObject* node = NodeOf(object);
+    ASSERT_NE(node, nullptr);
+    const auto indicator = [&]() -> CVisDialogState* {
+        return node->GetOverlays() ? node->GetOverlays()->dialog : nullptr;
+    };
+    ASSERT_NE(indicator(), nullptr);
+    EXPECT_EQ(indicator()->GetKind(), 1);
+    EXPECT_FLOAT_EQ(indicator()->GetLink()->GetOffset().y, 2.5f);  // the post is 2 high
+    dialog->SetType(3);
+    ASSERT_NE(indicator(), nullptr);
+    EXPECT_EQ(indicator()->GetKind(), 3);
+    EXPECT_EQ(indicator()->GetParent(), node);
+}
