@@ -81,6 +81,11 @@ void CVisFadeNode::SetFadeWindow(std::uint32_t fromStep, std::uint32_t toStep) {
 
 void CVisFadeNode::SetFadeDuration(float seconds) { Retime(seconds); }
 
+void CVisFadeNode::JumpToTarget() {
+    m_Ramp.current = m_Ramp.target;
+    m_Value = m_Ramp.target;
+}
+
 bool CVisFadeNode::Update() {
     const CVisTime* time = CVisTime::GetInstance();
     // Without a clock every call counts as a new frame.

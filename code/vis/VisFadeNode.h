@@ -50,6 +50,8 @@ public:
     bool IsStepTime() const { return m_StepTime; }
 
 protected:
+    // The value and the ramp take the target at once (a window that has ended).
+    void JumpToTarget();
     // The end of a fade-out: the owner decides what happens (usually the node goes).
     virtual void OnFadedOut() = 0;
 

@@ -19,6 +19,7 @@
 #include "VisFxNode.h"
 #include "VisMain.h"
 #include "SkAnimation.h"
+#include "VisBuilding.h"
 #include "VisManager.h"
 #include "VisNode.h"
 #include "VisTerrain.h"
@@ -127,31 +128,15 @@ void CVisMain::OnTeamChange(CGdEntity* entity, std::uint32_t) {
     const std::uint32_t category = entity->GetCategory();
     if (category != CGdEntity::CATEGORY_FIGURE && category != CGdEntity::CATEGORY_BUILDING) return;
     CVisNode* node = FindNode(entity);
-    const CVisManager* manager = CVisManager::GetInstance();
-    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    if (!node || !manager || !ids) return;
+    if (!node) return;
 
-    // The owner's colour; without an owner, the colour of the team the entity's player number names.
-    const CGdTeamManager& teams = ids->GetTeamManager();
-    const auto* owner = entity->GetOwnerID() ? dynamic_cast<const CGdPlayerBase*>(ids->GetEntity(entity->GetOwnerID())) : nullptr;
-    int colourIndex = 0;
-    std::uint8_t number = 0;
-    if (owner) {
-        colourIndex = owner->GetColor();
-        number = owner->GetTeam();
-    } else {
-        number = entity->GetTeam();
-        if (number == 0) return;
-        colourIndex = teams.FindTeam(teams.GetTeamName(number)).color;
-    }
-    const CGdPlayer* local = GetLocalPlayer();
-    const int relation = teams.GetRelation(local ? local->GetTeam() : 0, number);
     bool rts = category == CGdEntity::CATEGORY_BUILDING;
     if (const auto* figure = dynamic_cast<const IVisScriptFigure*>(node); figure && !rts)
         rts = figure->GetUnitCategory() == 2;
+    const CMtlDiffuseSpecularMaskedColorRuntimeData* colour = VisEntityTeamColour(*entity, GetLocalPlayer(), rts);
+    if (!colour) return;
     // The manager's records are only read when drawn.
-    node->SetPlayerColor(const_cast<CMtlDiffuseSpecularMaskedColorRuntimeData*>(
-        manager->GetTeamColorData(colourIndex, relation, rts)));
+    node->SetPlayerColor(const_cast<CMtlDiffuseSpecularMaskedColorRuntimeData*>(colour));
 }
 
 void CVisMain::OnLootChanged(CGdEntity* entity) {

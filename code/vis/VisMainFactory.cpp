@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "DbgLogger.h"
+#include "GdBuilding.h"
 #include "GdEntity.h"
 #include "GdEntityArea.h"
 #include "GdEntityZone.h"
@@ -12,6 +13,7 @@
 #include "GdObject.h"
 #include "GdPortalPoint.h"
 #include "GdWater.h"
+#include "VisBuilding.h"
 #include "VisEditorZone.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
@@ -72,6 +74,12 @@ void RegisterEditorRow(CVisMain::ENodeRow row) {
 
 void CVisMain::RegisterBuiltInRows() {
     RegisterEditorRow<CGdPortalPoint, CVisEditorPortalPoint>(ROW_PORTAL_POINT);
+    if (!IsNodeRowRegistered(ROW_BUILDING))
+        RegisterNodeRow(
+            ROW_BUILDING, [](CGdEntity& entity) { return dynamic_cast<CGdBuilding*>(&entity) != nullptr; },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                return new CVisBuilding(context.scene, static_cast<CGdBuilding*>(&entity), context.terrain);
+            });
     RegisterEditorRow<CGdEntityAreaDefense, CVisEditorDefenseArea>(ROW_DEFENSE_AREA);
     RegisterEditorRow<CGdEntityAreaNoBuild, CVisEditorNoBuildArea>(ROW_NO_BUILD_AREA);
     RegisterEditorRow<CGdEntityScriptZone, CVisEditorScriptZone>(ROW_SCRIPT_ZONE);

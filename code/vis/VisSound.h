@@ -1,9 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "MatVector3.h"
 
 class CDrwNode;
 class CFxNodeMaster;
+
+// How a 3D sound plays: distances, loop count, volume scale, rate and mode.
+struct SVisSound3d {
+    float maxDistance = 80.0f;
+    float minDistance = 4.0f;
+    int loops = 1;
+    float volume = 1.0f;
+    float rate = 1.0f;
+    int mode = 2;
+};
 
 // What the visuals ask of the visualisation's sound. Until the visualisation sound exists the installed
 // object is the silent one. GUI thread only.
@@ -15,6 +28,14 @@ public:
     virtual ~IVisSound() = default;
     // Starts the sound the effect carries at the node.
     virtual void PlayEffectSound(std::uint32_t eventCode, CFxNodeMaster& effect, CDrwNode& node) = 0;
+    // A sound file of the group, not placed in the world, played `count` times.
+    virtual void Play2d(const std::string& /*file*/, std::uint32_t /*group*/, int /*count*/) {}
+    // A sound file of the group at a world position.
+    virtual void Play3d(const std::string& /*file*/, std::uint32_t /*group*/, const CMatVector3& /*position*/,
+                        const SVisSound3d& /*how*/) {}
+    virtual bool IsInHearingRange(const CMatVector3& /*position*/) const { return false; }
+    // The weapon sound of a hit: the set byte of the hit and the attacker's action.
+    virtual void PlayWeaponSound(const CMatVector3& /*position*/, std::uint8_t /*set*/, std::uint32_t /*action*/) {}
 
     // Not owned; null installs the silent object.
     static void Set(IVisSound* sound);

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BaseTimer.h"
+#include "DspView.h"
+#include "FmtResRecords.h"
+#include "GdAspectAttributes.h"
+#include "GdAspectBuildingBuild.h"
+#include "GdBuilding.h"
+#include "GdBuildingModelTestKit.h"
+#include "GdFigureTestKit.h"
+#include "GdIdAdministration.h"
+#include "TestDrwScene.h"
+#include "TestMessageBox.h"
+#include "VisBuilding.h"
+#include "VisBuildingSpawn.h"
+#include "VisBuildingUpgrade.h"
+#include "VisFxNode.h"
+#include "VisManager.h"
+#include "VisTestClock.h"
+#include "VisTestEffects.h"
+#include "VisTestRand.h"
+#include "VisTime.h"
+
+namespace {
+
+enum : uint16_t {
+    kVisBuildingFive = 301,     // five flame locators, anchor at (0, 6, 0)
+    kVisBuildingTen = 302,      // ten flame locators
+    kVisBuildingNoFlames = 303, // no flame locator at all
+    kVisBuildingNight = 304,    // two night-light locators and a night-light effect; a construction site
+    kVisBuildingSpawner = 210,
+};
+
+std::vector<FmtLocator> VisBuildingFlameLocators(int count) {
+    std::vector<FmtLocator> locators;
+    for (int i = 0; i < count; ++i) locators.push_back(ModelLocator(8, float(i), 2, 0));
+    return locators;
+}
+
+// Records what a deletion would spawn.
+class VisBuildingSpawnRecorder : public IVisBuildingSpawn {
+public:
+    VisBuildingSpawnRecorder() { IVisBuildingSpawn::Set(this); }
+    ~VisBuildingSpawnRecorder() override { IVisBuildingSpawn::Set(nullptr); }
+    void SpawnOnDeletion(CGdBuilding& building) override { types.push_back(building.GetType()); }
+    std::vector<uint16_t> types;
+};
+
+// The 2D and 3D sounds the building starts.
+class VisBuildingSoundRecorder : public VisTestEffectSound {
+public:
+    void Play2d(const std::string& file, std::uint32_t group, int count) override {
+        sounds.push_back(file + " " + std::to_string(group) + " x" + std::to_string(count));
+    }
+    void Play3d(const std::string& file, std::uint32_t group, const CMatVector3&, const SVisSound3d& how) override {
+        sounds.push_back(file + " " + std::to_string(group) + " " + std::to_string(int(how.maxDistance)) + "/" +
+                         std::to_string(int(how.minDistance)) + " mode " + std::to_string(how.mode));
+    }
+    std::vector<std::string> sounds;
+};
+
+}  // namespace
+
+// Building records over model files in the test folder, the manager and a real-time clock stepping by
+// 0.25 s frames, the real effect cache over recorded files.
+class VisBuildingTest : public FigureTest {
+protected:
+    std::vector<FmtResChunk> Tables() override {
+        Write("five.drs", BuildingModelDrs([] {
+                  std::vector<FmtLocator> l = VisBuildingFlameLocators(5);
+                  l.push_back(ModelLocator(10, 0, 6, 0));
+                  return l;
+              }()));
+        Write("ten.drs", BuildingModelDrs(VisBuildingFlameLocators(10)));
+        Write("bare.drs", BuildingModelDrs({ModelLocator(4, 0, 0, -3), ModelLocator(7, 0, 5, 0)}));
+        Write("night.drs", BuildingModelDrs({ModelLocator(17, 1, 4, 0), ModelLocator(17, -1, 4, 0)}));
+        Write("site.drs", BuildingModelDrs({}));
+        std::vector<FmtResChunk> tables = FigureTables();
+        const auto record = [&](uint16_t id, const std::string& model, std::vector<FmtModelEntry> more = {}) {
+            FmtBuildingBase base;
+            base.id = id;
+            base.health = 100;
+            base.armour = 1;
+            base.entityByte = kRace;
+            base.models = {{1, 1, 0, (dir.Path() / model).string(), ""}};
+            for (FmtModelEntry& entry : more) base.models.push_back(entry);
+            FmtBuildingRTSPart part;
+            part.buildTotal = 100;
+            return FmtBlob(base, part);
+        };
+        tables.push_back(ResChunk(
+            9008, 4,
+            {record(kVisBuildingFive, "five"), record(kVisBuildingTen, "ten"), record(kVisBuildingNoFlames, "bare"),
+             record(kVisBuildingNight, "night",
+                    {{0, 42, 0, "fx\\night_light.xml", ""}, {0, 3, 0, (dir.Path() / "site").string(), ""}}),
+             record(kVisBuildingSpawner, "bare")}));
+        // The file's directory is searched in id order.
+        std::sort(tables.begin(), tables.end(), [](const FmtResChunk& a, const FmtResChunk& b) { return a.id < b.id; });
+        return tables;
+    }
+    void SetUp() override {
+        CBaseTimer::DestroyTheInstance();
+        CBaseTimer::GetInstance().SetFixedDelta(0.25f);
+        for (int i = 0; i < 3; ++i) CBaseTimer::GetInstance().Update();
+        FigureTest::SetUp();
+        CVisManager::CreateInstance();
+        CVisTime::CreateInstance(true);
+        CVisEffectNode::SetKeepEffectsCached(true);
+        ASSERT_EQ(Db().BuildingGetRTS(kVisBuildingFive).GetID(), kVisBuildingFive);
+    }
+    void TearDown() override {
+        visuals.clear();
+        CVisManager::DestroyInstance();
+        CVisTime::DestroyInstance();
+        CVisEffectNode::SetKeepEffectsCached(false);
+        FigureTest::TearDown();
+    }
+    // An RTS building of the type at (10, 0, 20), its health at the percentage, with its visual.
+    CVisBuilding& Visual(uint16_t type, uint8_t health = 100, bool built = true) {
+        CGdBuilding* building = CreateBuilding(CMatVector3(10, 0, 20), 0.0f, type, false, 1, 0, built, 1);
+        Health(*building, health);
+        visuals.push_back(std::make_unique<CVisBuilding>(&scene, building, nullptr));
+        return *visuals.back();
+    }
+    static void Health(CGdBuilding& building, uint8_t percent) {
+        static_cast<CGdAspectAttributesBase*>(building.GetAspect(CGdAspect::TYPE_HEALTH))->SetCurrentPercent(percent);
+    }
+    // One 0.25 s frame of the frame timer and the clock (10 steps a second).
+    void Frame() {
+        CBaseTimer::GetInstance().Update();
+        CVisTime::GetInstance()->Update(CVisEffectNode::Now(), 0, 0.0, 10.0f);
+    }
+
+    CVisTestClock clock;
+    VisTestEffectFiles effects;
+    VisBuildingSoundRecorder sound;
+    CTestDrwScene scene;
+    std::vector<std::unique_ptr<CVisBuilding>> visuals;
+};
+
+TEST_F(VisBuildingTest, FlamesFollowTheDamage) {
+    struct SCase {
+        const char* what;
+        uint16_t type;
+        uint8_t before;  // health at construction
+        uint8_t after;   // health at the next UpdateFlames
+        size_t flames;
+        uint32_t locators;
+    };
+    const SCase cases[] = {
+        {"100 % keeps what burns", kVisBuildingFive, 50, 100, 2, 5},
+        {"99 % puts every flame out", kVisBuildingFive, 50, 99, 0, 5},
+        {"3 % damage lights one of five", kVisBuildingFive, 100, 97, 1, 5},
+        {"half of five: two", kVisBuildingFive, 100, 50, 2, 5},
+        {"no more than eight locators", kVisBuildingTen, 100, 0, 8, 8},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVisBuilding& visual = Visual(c.type, c.before);
+        Health(*visual.GetBuilding(), c.after);
+        visual.UpdateFlames(visual.GetBuilding());
+        EXPECT_EQ(visual.GetActiveFlames().size(), c.flames);
+        EXPECT_EQ(visual.GetFlameLocatorCount(), c.locators);
+        EXPECT_EQ(visual.GetFreeFlameLocators().size() + visual.GetActiveFlames().size(), c.locators);
+    }
+}
+
+TEST_F(VisBuildingTest, FlameStrengthHasAFloorAndTheSoundingFlameGoesLast) {
+    CVisScriptedRand draws({0});
+    CVisBuilding& visual = Visual(kVisBuildingFive, 90);  // d = 0.1: one flame at strength 0.25
+    ASSERT_EQ(visual.GetActiveFlames().size(), 1u);
+    const CVisEffectNode* first = visual.GetActiveFlames()[0].effect;
+    EXPECT_FLOAT_EQ(first->GetOwnContext().size, 0.25f);
+    EXPECT_FLOAT_EQ(first->GetOwnContext().power, 0.25f);
+    ASSERT_EQ(sound.plays.size(), 1u) << "only the first flame starts a sound";
+    EXPECT_EQ(sound.plays[0].effect, first);
+
+    Health(*visual.GetBuilding(), 20);  // d = 0.8: four flames
+    visual.UpdateFlames(visual.GetBuilding());
+    ASSERT_EQ(visual.GetActiveFlames().size(), 4u);
+    EXPECT_FLOAT_EQ(visual.GetActiveFlames()[3].effect->GetOwnContext().size, 0.8f);
+    EXPECT_EQ(sound.plays.size(), 1u);
+    for (uint8_t health : {40, 60, 80}) {
+        Health(*visual.GetBuilding(), health);
+        visual.UpdateFlames(visual.GetBuilding());
+        EXPECT_EQ(visual.GetActiveFlames()[0].effect, first) << int(health);
+    }
+    Health(*visual.GetBuilding(), 99);
+    visual.UpdateFlames(visual.GetBuilding());
+    EXPECT_TRUE(visual.GetActiveFlames().empty());
+    EXPECT_EQ(visual.GetFreeFlameLocators().size(), 5u);
+}
+
+TEST_F(VisBuildingTest, ARecordWithoutFlameLocatorsBuildsWithoutAnyBox) {
+    TestMessageBoxRecorder boxes;
+    CVisBuilding& visual = Visual(kVisBuildingNoFlames, 10);
+    for (const os::MessageBoxRequest& box : boxes.Requests()) ADD_FAILURE() << box.title << ": " << box.text;
+    EXPECT_EQ(visual.GetFlameLocatorCount(), 0u);
+    EXPECT_TRUE(visual.GetActiveFlames().empty());
+    EXPECT_EQ(visual.GetModelParts().size(), 1u) << "the main model";
+}
+
+TEST_F(VisBuildingTest, DeletingTheSpawningBuildingSpawnsOnlyOutsideTheEditor) {
+    VisBuildingSpawnRecorder spawns;
+    CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
+    const uint32_t state = ids.GetState();
+    for (uint32_t mode : {uint32_t(CGdIdAdministration::STATE_EDITOR), uint32_t(CGdIdAdministration::STATE_READY)}) {
+        ids.SetState(mode);
+        CGdBuilding* building = CreateBuilding(CMatVector3(10, 0, 20), 0.0f, kVisBuildingSpawner, false, 1, 0, true, 1);
+        // Kept by the manager like the factory's nodes; it leaves the map and goes with the building.
+        auto* visual = new CVisBuilding(&scene, building, nullptr);
+        CVisManager::GetInstance()->GetEntityNodes().emplace(
+            CVisManager::SEntityKey{2, building->GetSubCategory(), building->GetID()}, visual);
+        Admin().RemoveEntity(building);
+        delete building;
+        EXPECT_TRUE(CVisManager::GetInstance()->GetEntityNodes().empty());
+    }
+    ids.SetState(state);
+    EXPECT_EQ(spawns.types, std::vector<uint16_t>{kVisBuildingSpawner}) << "the editor's deletion spawns nothing";
+}
