@@ -229,12 +229,13 @@ TEST_F(RPGDataTest, EventsReachEveryListenerOfTheFanOut) {
         l->data = data.get();
         data->AddListener(l, "test");
     }
-    // The first listener removes itself and the third during the event: both still get it.
+    // The first listener removes itself during the event, the second removes the third: the third, taken out
+    // before its turn, does not get it (its owner may have deleted it).
     first.remove = &first;
     second.remove = &third;
     data->SetPartyFollowMode(4);
     data->SetPartyFollowMode(5);
-    EXPECT_EQ(log, (std::vector<std::string>{"first 11 4", "second 11 4", "third 11 4", "second 11 5"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"first 11 4", "second 11 4", "second 11 5"}));
     EXPECT_EQ(data->GetPartyFollow(), 5u);
 
     log.clear();
