@@ -276,7 +276,10 @@ TEST_F(SampleRootTest, MeshesLoadWithBoxLocatorsAndShapesAndTheAnimationReads) {
     const CDrwResource house("base/gfx/objects/sample_house.drs", 0);
     ASSERT_NE(house.GetLocatorList(), nullptr);
     EXPECT_NE(house.GetLocatorList()->FindType(CGdLocatorList::kAnchorType), nullptr);
-    EXPECT_EQ(house.GetLocatorList()->GetLocators().size(), 3u);
+    EXPECT_EQ(house.GetLocatorList()->GetLocators().size(), 13u);
+    // A building made from the record asks for its work places, ranged-attack places and flames: a list the
+    // mesh lacks is a critical box when the user places the house.
+    for (uint32_t kind : {4u, 7u, 8u}) EXPECT_NE(house.GetLocatorList()->FindType(kind), nullptr) << kind;
     ASSERT_NE(house.GetSkeleton(), nullptr);
     EXPECT_EQ(house.GetSkeleton()->FindJoint("door"), 1);
     EXPECT_NE(CResMeshCache::GetInstance().GetCollisionShape("base/gfx/objects/sample_house"), nullptr);

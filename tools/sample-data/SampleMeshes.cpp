@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FmtBlobWriter.h"
@@ -135,9 +136,21 @@ FmtLocator Locator(float x, float y, float z, uint32_t type) {
 
 constexpr uint32_t kAnchorLocator = 0x10000;
 
+// Locator kinds a building record reads: work places (4), ranged-attack places (7), flames (8).
+constexpr uint32_t kWorkLocator = 4, kRangedLocator = 7, kFlameLocator = 8;
+
 std::string HouseLocators() {
-    // The anchor at the foot, a door in front and a chimney on the roof.
-    return FmtLocatorListBlob(2, {Locator(0, 0, 0, kAnchorLocator), Locator(0, 0, 2.2f, 1), Locator(1, 4.5f, 0, 2)});
+    // The anchor at the foot, a door in front and a chimney on the roof; work places at the middle of each wall,
+    // ranged-attack places at the corners and flames on the roof: the game asks every building for all three.
+    std::vector<FmtLocator> locators = {Locator(0, 0, 0, kAnchorLocator), Locator(0, 0, 2.2f, 1),
+                                        Locator(1, 4.5f, 0, 2)};
+    for (const auto& [x, z] : {std::pair{2.8f, 0.0f}, {-2.8f, 0.0f}, {0.0f, 2.8f}, {0.0f, -2.8f}})
+        locators.push_back(Locator(x, 0, z, kWorkLocator));
+    for (const auto& [x, z] : {std::pair{3.0f, 3.0f}, {-3.0f, 3.0f}, {3.0f, -3.0f}, {-3.0f, -3.0f}})
+        locators.push_back(Locator(x, 0, z, kRangedLocator));
+    locators.push_back(Locator(-1, 4, 0, kFlameLocator));
+    locators.push_back(Locator(1.5f, 3, 1.5f, kFlameLocator));
+    return FmtLocatorListBlob(2, locators);
 }
 
 std::string HouseSkeleton() {
