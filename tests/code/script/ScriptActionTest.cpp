@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "BaseChecksum32.h"
+#include "BaseMemoryStream.h"
+#include "BaseStreamTextOutput.h"
+#include "FmtBlobWriter.h"
+#include "ScriptAction.h"
+
+namespace {
+
+std::string ScriptActionSavedBytes(const CScriptAction& action) {
+    CBaseMemoryStreamOutput out;
+    action.Save(out, nullptr);
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+std::uint32_t ScriptActionCrc(const CScriptAction& action) {
+    CBaseChecksum32 crc;
+    action.Crc(crc);
+    return crc.GetRegister();
+}
+
+TEST(ScriptActionTest, BaseRecordAndFeedCarryTheStateMachineId) {
+    CScriptAction action(0);
+    action.SetStateMachineId(7);
+    FmtBlobWriter record;
+    record.U8(0).U32(7);
+    EXPECT_EQ(ScriptActionSavedBytes(action), record.Data());
+    FmtBlobWriter feed;
+    feed.U32(0).U32(7);
+    EXPECT_EQ(ScriptActionCrc(action),
+              CBaseChecksum32::Update(0, feed.Data().data(), std::uint32_t(feed.Size())));
+
+    // Executing the bare base changes nothing that is saved or fed.
+    action.Execute();
+    EXPECT_EQ(ScriptActionSavedBytes(action), record.Data());
+    EXPECT_EQ(action.GetTypeId(), 0u);
+    EXPECT_EQ(action.GetStateMachineId(), 7u);
+}
+
+TEST(ScriptActionTest, BaseRecordLoadsWhateverItsVersionByte) {
+    for (std::uint8_t version : {0, 5, 255}) {
+        FmtBlobWriter w;
+        w.U8(version).U32(0x01020307u).U8(0xAB);  // the byte after it belongs to the derived record
+        CBaseMemoryStreamInput in(w.Data().data(), std::uint32_t(w.Size()), false);
+        CScriptAction action(45, in);
+        EXPECT_EQ(action.GetStateMachineId(), 0x01020307u) << int(version);
+        EXPECT_EQ(action.GetTypeId(), 45u);
+        EXPECT_EQ(*in.BytesLeft(), 1u);
+    }
+}
+
+TEST(ScriptActionTest, DescriptionIsTheTypeName) {
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {0, "ValueModify"}, {23, ""},
+        {39, "StartSound"}, {40, "StartSound"},
+        {45, "Say"},        {46, "Choice"},
+        {52, "DialogEnd"},  {125, "AtmoZoneChangeTypenFOWCover"},
+        {149, ""},          {152, "CopyEquipment"},
+        {153, ""},          {160, ""},
+        {0xFFFFFFFFu, ""},
+    };
+    for (const auto& [typeId, name] : cases) {
+        CBaseStringTextOutput out;
+        CScriptAction(typeId).WriteDescription(out);
+        EXPECT_EQ(out.GetText(), name) << typeId;
+    }
+}
+
+}  // namespace
