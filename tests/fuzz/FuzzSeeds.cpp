@@ -51,6 +51,8 @@
 #include "RPGScriptData.h"
 #include "RPGSpellBase.h"
 #include "SampleData.h"
+#include "ScriptAction.h"
+#include "ScriptCondition.h"
 #include "TestResDatabase.h"
 #include "TestSoundFiles.h"
 #include "TestTakFile.h"
@@ -612,6 +614,34 @@ std::vector<SFuzzSeed> RpgRecordSeeds() {
             {"rpg_data", Selected(11, data.Data())}};
 }
 
+// Stored conditions (selector 0: a plain one, a delayed one, nested composites, a record of version 0) and an
+// action's base record (odd selectors), as FuzzScriptRecords reads them.
+std::vector<SFuzzSeed> ScriptRecordSeeds() {
+    const auto stored = [](const CScriptCondition& condition) {
+        CBaseMemoryStreamOutput out;
+        condition.SaveStored(out, nullptr);
+        return Bytes(out);
+    };
+    CScriptCondition plain(8);
+    plain.SetValue(1);
+    auto delayed = std::make_unique<CScriptDelayedCondition>(45);
+    delayed->SetUpdateInterval(3);
+    delayed->ModeTypeSet(0);
+    CScriptConditionOR nested(std::make_unique<CScriptConditionNOT>(std::make_unique<CScriptConditionAND>(
+                                  std::move(delayed), std::make_unique<CScriptCondition>(27))),
+                              std::make_unique<CScriptCondition>(66));
+    CScriptDelayedCondition interval(0);
+    interval.SetUpdateInterval(5);
+    FmtBlobWriter oldRecord, action;
+    oldRecord.U32(20).U8(0).I32(1).I32(1);
+    action.U8(0).U32(7);
+    return {{"condition", Selected(0, stored(plain))},
+            {"delayed", Selected(0, stored(interval))},
+            {"composites", Selected(0, stored(nested))},
+            {"condition_v0", Selected(0, oldRecord.Data())},
+            {"action", Selected(45, action.Data())}};
+}
+
 std::vector<SFuzzSeed> GameRecordSeeds() {
     CGdWayPointManager route;
     route.AddPoints({{10.0f, 20.0f}, {30.5f, 40.0f}, {0.0f, 0.0f}});
@@ -1051,5 +1081,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "sound_file") return SoundFileSeeds();
     if (target == "sample_data") return SampleDataSeeds();
     if (target == "rpg_records") return RpgRecordSeeds();
+    if (target == "script_records") return ScriptRecordSeeds();
     return {};
 }

@@ -12,6 +12,7 @@
 
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
+#include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
@@ -82,6 +83,8 @@
 #include "ResBuildingRTS.h"
 #include "ResMain.h"
 #include "ResMeshCache.h"
+#include "ScriptAction.h"
+#include "ScriptCondition.h"
 #include "ScriptLuaState.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
@@ -1197,6 +1200,62 @@ void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Remove("fuzz_script.lua");
 }
 
+// The conditions a transition stores: the composites, the delayed base for the ids of the delayed classes,
+// the plain base for every other named id; nothing for the rest.
+std::unique_ptr<CScriptCondition> FuzzScriptConditionRead(CBaseStreamInput& in,
+                                                          CGdListenerLoadSaveLoad* links,
+                                                          std::uint32_t& typeId) {
+    in >> typeId;
+    switch (typeId) {
+        case CScriptConditionNOT::kTypeId:
+            return std::make_unique<CScriptConditionNOT>(in, links, &FuzzScriptConditionRead);
+        case CScriptConditionAND::kTypeId:
+            return std::make_unique<CScriptConditionAND>(in, links, &FuzzScriptConditionRead);
+        case CScriptConditionOR::kTypeId:
+            return std::make_unique<CScriptConditionOR>(in, links, &FuzzScriptConditionRead);
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 21:
+        case 22:
+        case 29:
+        case 45:
+            return std::make_unique<CScriptDelayedCondition>(typeId, in);
+        default:
+            if (typeId < kScriptConditionNamedTypes) return std::make_unique<CScriptCondition>(typeId, in);
+            return nullptr;
+    }
+}
+
+// Script records, picked by the first byte: even, a condition behind its type id; odd, an action's base
+// record (of the selector's type). What was read is written, checksummed, described, updated and reset.
+void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
+    ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
+        CBaseMemoryStreamOutput out;
+        CBaseChecksum32 checksum;
+        CBaseStringTextOutput text;
+        if (selector % 2 == 0) {
+            std::uint32_t typeId = 0;
+            const std::unique_ptr<CScriptCondition> condition = FuzzScriptConditionRead(in, nullptr, typeId);
+            if (!condition) return;
+            condition->SaveStored(out, nullptr);
+            condition->Crc(checksum);
+            condition->WriteDescription(text);
+            condition->Update();
+            condition->HasBecomeTrue();
+            condition->IsTrue();
+            condition->Reset();
+        } else {
+            CScriptAction action(selector, in);
+            action.Save(out, nullptr);
+            action.Crc(checksum);
+            action.WriteDescription(text);
+        }
+    });
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -1242,6 +1301,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"sound_file", &Run<FuzzSoundFile>},
     {"sample_data", &Run<FuzzSampleData>},
     {"rpg_records", &Run<FuzzRpgRecords>},
+    {"script_records", &Run<FuzzScriptRecords>},
 };
 
 }  // namespace
