@@ -61,6 +61,7 @@ void CSonoChannel::ReleaseSampleData() {
 void CSonoChannel::Bind(const CSonoSoundRequest& request, const CSonoChannelEffect& effect) {
     const CSonoSampleData* data = request.GetSampleData();
     m_SampleData = CSonoSampleDataManager::GetInstance().Acquire(data->GetName(), data->GetKind());
+    ++m_PlayCount;
     m_Volume = request.GetVolume();
     m_Priority = request.GetPriority();
     m_Groups = request.GetGroups();

@@ -46,6 +46,9 @@ public:
     // Takes effect at the next update.
     void SetVolume(float volume) { m_Volume = volume; }
     int32_t GetPriority() const { return m_Priority; }
+    // Grows with every sound the channel starts: a caller that keeps a channel tells its own sound from a
+    // later one that took the channel over.
+    uint32_t GetPlayCount() const { return m_PlayCount; }
     // Kept for the next play.
     void SetRate(float rate) { m_Rate = rate; }
     float GetLastVolume() const { return m_LastVolume; }
@@ -66,8 +69,25 @@ protected:
     float m_Rate = 1.0f;
     int32_t m_Priority = 2;
     uint32_t m_Groups = 0;
+    uint32_t m_PlayCount = 0;
     CSonoSoundSystem* m_Root;
     CSonoSampleData* m_SampleData = nullptr;
+};
+
+// One sound a channel plays, kept by a caller: answers the channel only until the channel starts another
+// sound (a channel is lent to the next request once its sound ends or is taken from it).
+class CSonoPlayRef {
+public:
+    CSonoPlayRef() = default;
+    explicit CSonoPlayRef(CSonoChannel* channel)
+        : m_Channel(channel), m_Play(channel ? channel->GetPlayCount() : 0) {}
+    CSonoChannel* Get() const { return m_Channel && m_Channel->GetPlayCount() == m_Play ? m_Channel : nullptr; }
+    bool IsSet() const { return m_Channel != nullptr; }
+    void Reset() { m_Channel = nullptr; }
+
+private:
+    CSonoChannel* m_Channel = nullptr;
+    uint32_t m_Play = 0;
 };
 
 // A sample voice: one handle of the library, allocated with the channel and released with it, playing the

@@ -16,6 +16,9 @@ void CSonoChannelEffectState::SetEffect(const CSonoChannelEffect& effect) {
                 m_Mode = fadeIn ? kModeFadeIn : kModeFadeOut;
                 m_Duration = effect.GetDuration();
                 m_StartTime = 0;
+                // A fade-in given a start value starts there: without it a fresh channel would play its
+                // first frames at the factor the channel's last sound left.
+                if (fadeIn && effect.HasValue()) m_Factor = effect.GetValue();
             } else {
                 m_Mode = kModeConstant;
                 m_Factor = fadeIn ? 1.0f : 0.0f;

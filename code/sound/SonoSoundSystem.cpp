@@ -10,11 +10,12 @@
 #include "SonoPlugin.h"
 #include "SonoSampleData.h"
 
-CSonoSoundSystem::CSonoSoundSystem(const CSonoSettings& settings, std::unique_ptr<IAudBackend> backend)
+CSonoSoundSystem::CSonoSoundSystem(const CSonoSettings& settings, const CSonoMusicConfig& music,
+                                   std::unique_ptr<IAudBackend> backend)
     : m_Backend(backend ? std::move(backend) : std::make_unique<CAudOpenAlBackend>()),
       m_RequestCache(settings.requestBudget),
-      m_MusicManager(std::make_unique<CSonoNullMusicManager>()),
-      m_SfxManager(std::make_unique<CSonoNullSfxManager>()) {
+      m_MusicManager(std::make_unique<CSonoMusicManager>(this, music)),
+      m_SfxManager(std::make_unique<CSonoSfxManager>(this)) {
     CSonoSampleDataManager::GetInstance().SetBackend(m_Backend.get());
     if (!m_Backend->Startup()) {
         m_State = kStateNoLibrary;
@@ -38,13 +39,14 @@ CSonoSoundSystem::CSonoSoundSystem(const CSonoSettings& settings, std::unique_pt
 CSonoSoundSystem::~CSonoSoundSystem() {
     for (CSonoPlugin* plugin : m_Plugins) delete plugin;
     m_Plugins.clear();
+    // The managers reach channels (the jingle stops its own) while the pool still exists.
+    m_SfxManager.reset();
+    m_MusicManager.reset();
     m_Listener.reset();
     m_ChannelPool.reset();
     // Whatever start-up reached (library, device, context) is released in every state, not only when
     // the pool was made.
     m_Backend->Shutdown();
-    m_SfxManager.reset();
-    m_MusicManager.reset();
     m_RequestCache.Clear();
     // Sample data still held elsewhere keeps its name but not the image this backend read.
     if (CSonoSampleDataManager::HasInstance())

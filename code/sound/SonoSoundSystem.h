@@ -7,7 +7,8 @@
 
 #include "AudBackend.h"
 #include "SonoRequestCache.h"
-#include "SonoSeams.h"
+#include "SonoMusicManager.h"
+#include "SonoSfxManager.h"
 #include "SonoSettings.h"
 #include "SonoVolumeMixer.h"
 
@@ -33,7 +34,8 @@ public:
 
     // Without a backend the default OpenAL device is used. The sample data of every request is read
     // through this backend while the root lives.
-    explicit CSonoSoundSystem(const CSonoSettings& settings, std::unique_ptr<IAudBackend> backend = nullptr);
+    explicit CSonoSoundSystem(const CSonoSettings& settings, const CSonoMusicConfig& music = CSonoMusicConfig(),
+                              std::unique_ptr<IAudBackend> backend = nullptr);
     ~CSonoSoundSystem();
     CSonoSoundSystem(const CSonoSoundSystem&) = delete;
     CSonoSoundSystem& operator=(const CSonoSoundSystem&) = delete;
@@ -65,8 +67,8 @@ public:
     CSonoListener* GetListener() const { return m_Listener.get(); }
     CSonoVolumeMixer& GetVolumeMixer() { return m_Mixer; }
     CSonoRequestCache& GetRequestCache() { return m_RequestCache; }
-    ISonoMusicManager& GetMusicManager() { return *m_MusicManager; }
-    ISonoSfxManager& GetSfxManager() { return *m_SfxManager; }
+    CSonoMusicManager& GetMusicManager() { return *m_MusicManager; }
+    CSonoSfxManager& GetSfxManager() { return *m_SfxManager; }
     IAudBackend& GetBackend() { return *m_Backend; }
 
 private:
@@ -77,7 +79,7 @@ private:
     std::unique_ptr<CSonoListener> m_Listener;
     CSonoVolumeMixer m_Mixer;
     CSonoRequestCache m_RequestCache;
-    std::unique_ptr<ISonoMusicManager> m_MusicManager;
-    std::unique_ptr<ISonoSfxManager> m_SfxManager;
+    std::unique_ptr<CSonoMusicManager> m_MusicManager;
+    std::unique_ptr<CSonoSfxManager> m_SfxManager;
     uint32_t m_PauseBits = 0;
 };

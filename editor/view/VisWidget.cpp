@@ -41,7 +41,7 @@ CVisWidget::CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* paren
     m_KeyStates[Qt::Key_Control] = 0;
     m_RenderContext = std::make_unique<CDrwRenderContext>();
     // Without a sound card no output opens: the system stays silent (state 2) and says nothing.
-    m_SoundSystem = std::make_unique<CSonoSoundSystem>(CSonoSettings());
+    m_SoundSystem = std::make_unique<CSonoSoundSystem>(CSonoSettings(), CSonoMusicConfig());
     if (CDspBaseTextures* textures = DspGetTextures()) textures->SetSearchPath("base/gfx/common/", 0);
 
     try {

@@ -981,6 +981,22 @@ std::vector<SFuzzSeed> SoundFileSeeds() {
             {"volume_table", "<Sound><Volumes weapon=\"0.5\" weapons=\"0.9\" ab=\"2\"/></Sound>"}};
 }
 
+std::vector<SFuzzSeed> MusicConfigSeeds() {
+    return {{"cross_fade",
+             "<?xml version=\"1.0\"?>\n<music><crossFadeTable default=\"500\"/>\n"
+             "<kSoundCategoryBattle duration=\"100\"><c>kSoundCategoryLocation</c><c>nonsense</c>"
+             "</kSoundCategoryBattle>\n<kSoundCategoryOpening duration=\"-3\"><c>kSoundCategoryNone</c>"
+             "</kSoundCategoryOpening><other duration=\"9\"><c>kSoundCategoryDeath</c></other></music>\n"},
+            {"skip_in",
+             "<trackSkipInPoints><track fn=\"music/a.ogg\"><value>1500</value><value>0</value><value>-4</value>"
+             "<value>x</value></track><track fn=\"music/a.ogg\"><value>9</value></track><track><value>3</value>"
+             "</track><track fn=\"\"/><other fn=\"b\"/></trackSkipInPoints>"},
+            {"both_nested",
+             "<a><b><trackSkipInPoints><track fn=\"t\"><value>2147483647</value></track></trackSkipInPoints>"
+             "</b><crossFadeTable default=\"99999999999\"><kSoundCategoryJingle/></crossFadeTable></a>"},
+            {"unclosed", "<crossFadeTable default=\"7\">"}};
+}
+
 // Short sound files of each kind the decoder takes: mono and stereo PCM waves, a wave whose data chunk is
 // cut short, and a tenth of a second of Ogg Vorbis.
 std::vector<SFuzzSeed> SampleDataSeeds() {
@@ -1080,6 +1096,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "lua_script") return LuaScriptSeeds();
     if (target == "sound_file") return SoundFileSeeds();
     if (target == "sample_data") return SampleDataSeeds();
+    if (target == "music_config") return MusicConfigSeeds();
     if (target == "rpg_records") return RpgRecordSeeds();
     if (target == "script_records") return ScriptRecordSeeds();
     return {};

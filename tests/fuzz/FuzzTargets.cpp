@@ -726,7 +726,8 @@ void FuzzSoundFile(const std::uint8_t* data, std::size_t size) {
 // both mixed for a moment on the loopback device. The root lives until the process ends.
 void FuzzSampleData(const std::uint8_t* data, std::size_t size) {
     static const std::unique_ptr<CSonoSoundSystem> root = std::make_unique<CSonoSoundSystem>(
-        CSonoSettings(), std::make_unique<CAudOpenAlBackend>(CAudOpenAlBackend::EOutput::kLoopback));
+        CSonoSettings(), CSonoMusicConfig(),
+        std::make_unique<CAudOpenAlBackend>(CAudOpenAlBackend::EOutput::kLoopback));
     if (!root->IsRunning()) std::abort();
     auto& output = static_cast<CAudOpenAlBackend&>(root->GetBackend());
     // Another target may have destroyed every singleton on the way.
@@ -750,6 +751,19 @@ void FuzzSampleData(const std::uint8_t* data, std::size_t size) {
     for (const auto& channel : pool.Get2dChannels()) channel->Stop();
     for (const auto& channel : pool.GetStreamChannels()) channel->Stop();
     root->GetRequestCache().Clear();
+}
+
+// The music configuration's two files: the bytes as a cross-fade table and as skip-in points, then every fade
+// and a point of every track read back.
+void FuzzMusicConfig(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("base/data/music.xml", data, size);
+    const CSonoMusicConfig config("base/data/music.xml");
+    CSonoMusicManager music(nullptr, config);
+    music.LoadSkipInPoints("base/data/music.xml");
+    for (int last = 0; last < kSoundCategoryCount; ++last)
+        for (int next = 0; next < kSoundCategoryCount; ++next) music.Fade(last, next);
+    for (const auto& [track, points] : music.GetSkipInPoints())
+        if (music.GetSkipInPoint(track) < 0) std::abort();  // only points above 0 are kept
 }
 
 // The waterfall tool's definitions file, read into its map of definitions.
@@ -1300,6 +1314,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"lua_script", &Run<FuzzLuaScript>},
     {"sound_file", &Run<FuzzSoundFile>},
     {"sample_data", &Run<FuzzSampleData>},
+    {"music_config", &Run<FuzzMusicConfig>},
     {"rpg_records", &Run<FuzzRpgRecords>},
     {"script_records", &Run<FuzzScriptRecords>},
 };

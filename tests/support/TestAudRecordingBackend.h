@@ -23,6 +23,8 @@ public:
     struct SState {
         std::map<AudSample, int> sampleStatus;
         std::map<AudStream, int> streamStatus;  // open streams
+        std::map<std::string, int32_t> streamLengthMs;  // by file name; 0 (unknown) for the others
+        std::map<AudStream, std::pair<int32_t, int32_t>> streamMs;  // length and position of open streams
         bool streamsOpen = true;
         int mixerChannels = 64;
         int fileRate = 22050;
@@ -122,11 +124,14 @@ public:
         Note("OpenStream " + name);
         if (!m->streamsOpen) return 0;
         m->streamStatus[++m_NextStream] = kAudStatusDone;
+        const auto length = m->streamLengthMs.find(name);
+        m->streamMs[m_NextStream] = {length == m->streamLengthMs.end() ? 0 : length->second, 0};
         return m_NextStream;
     }
     void CloseStream(AudStream stream) override {
         Note("CloseStream", stream);
         m->streamStatus.erase(stream);
+        m->streamMs.erase(stream);
     }
     void StartStream(AudStream stream) override {
         Note("StartStream", stream);
@@ -145,9 +150,14 @@ public:
         const auto it = m->streamStatus.find(stream);
         return it == m->streamStatus.end() ? kAudStatusDone : it->second;
     }
-    void GetStreamMsPosition(AudStream, int32_t& total, int32_t& current) override { total = current = 0; }
+    void GetStreamMsPosition(AudStream stream, int32_t& total, int32_t& current) override {
+        const auto it = m->streamMs.find(stream);
+        total = it == m->streamMs.end() ? 0 : it->second.first;
+        current = it == m->streamMs.end() ? 0 : it->second.second;
+    }
     void SetStreamMsPosition(AudStream stream, int32_t ms) override {
         Note("SetStreamMsPosition", stream, ms);
+        if (const auto it = m->streamMs.find(stream); it != m->streamMs.end()) it->second.second = ms;
     }
     void RewindStream(AudStream stream) override { Note("RewindStream", stream); }
     AudSample GetStreamSample(AudStream stream) override { return kStreamSampleBase + stream; }

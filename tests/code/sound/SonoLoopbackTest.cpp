@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         auto backend = std::make_unique<CAudOpenAlBackend>(CAudOpenAlBackend::EOutput::kLoopback);
         output = backend.get();
-        sound = std::make_unique<CSonoSoundSystem>(CSonoSettings(), std::move(backend));
+        sound = std::make_unique<CSonoSoundSystem>(CSonoSettings(), CSonoMusicConfig(), std::move(backend));
         ASSERT_TRUE(sound->IsRunning()) << "no ALC_SOFT_loopback";
     }
 
@@ -96,4 +96,49 @@ TEST_F(SonoLoopbackTest, ALoopingOggStreamPlaysOnWithoutAGap) {
     EXPECT_TRUE(channel->IsPlaying());
     EXPECT_LT(longestQuiet, kSonoLoopRate / 4);
     EXPECT_LT(longestQuiet, 64);
+}
+
+namespace {
+
+// Strength of one frequency in the left side of a stereo block (Goertzel).
+double LoopToneLevel(const std::vector<float>& stereo, double hz) {
+    const double w = 2.0 * 3.14159265358979 * hz / kSonoLoopRate;
+    const double c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < stereo.size(); i += 2) {
+        const double s0 = stereo[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2) / double(stereo.size() / 2);
+}
+
+}  // namespace
+
+TEST_F(SonoLoopbackTest, HalfWayThroughACrossFadeBothMusicStreamsAreHeard) {
+    for (const auto& [name, hz] : {std::pair<const char*, int>{"music/location.ogg", 440}, {"music/battle.ogg", 660}})
+        dir.WriteFile(name, TestEncodeSound(TestSineFrames(hz, kSonoLoopRate, kSonoLoopRate, 0.5), 1, kSonoLoopRate,
+                                            ETestEncoding::kOggVorbis));
+    CSonoTrackList location("location"), battle("battle");
+    location.AddTrack("music/location.ogg");
+    battle.AddTrack("music/battle.ogg");
+    const int block = kSonoLoopRate / 20;  // 50 ms
+    auto run = [&](int ms) {
+        std::vector<float> last;
+        for (int t = 0; t < ms; t += 50) {
+            Frame(50);
+            last = Render(block);
+        }
+        return last;
+    };
+    Frame(0);
+    sound->GetMusicManager().PlayLocation(location);
+    const std::vector<float> full = run(2500);
+    const double fullLocation = LoopToneLevel(full, 440);
+    ASSERT_GT(fullLocation, 0.05);
+    EXPECT_LT(LoopToneLevel(full, 660), fullLocation * 0.05);
+    sound->GetMusicManager().PlayBattle(battle);
+    const std::vector<float> half = run(1050);  // the first frame starts both fades
+    EXPECT_NEAR(LoopToneLevel(half, 440) / fullLocation, 0.5, 0.15);
+    EXPECT_NEAR(LoopToneLevel(half, 660) / fullLocation, 0.5, 0.15);
 }

@@ -21,7 +21,8 @@ class SonoSoundSystemTest : public SonoKitTest {
 protected:
     std::unique_ptr<CSonoSoundSystem> MakeRoot(bool startupWorks = true, bool outputWorks = true) {
         return std::make_unique<CSonoSoundSystem>(
-            CSonoSettings(), std::make_unique<TestAudRecordingBackend>(calls, startupWorks, outputWorks));
+            CSonoSettings(), CSonoMusicConfig(),
+            std::make_unique<TestAudRecordingBackend>(calls, startupWorks, outputWorks));
     }
 };
 

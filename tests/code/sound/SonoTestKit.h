@@ -45,10 +45,11 @@ protected:
         return image.size();
     }
     // Replaces the root of the test (the one before goes first).
-    CSonoSoundSystem& MakeRoot(const CSonoSettings& settings = CSonoSettings()) {
+    CSonoSoundSystem& MakeRoot(const CSonoSettings& settings = CSonoSettings(),
+                               const CSonoMusicConfig& music = CSonoMusicConfig()) {
         sound.reset();
         sound = std::make_unique<CSonoSoundSystem>(
-            settings, std::make_unique<TestAudRecordingBackend>(calls, true, true, state));
+            settings, music, std::make_unique<TestAudRecordingBackend>(calls, true, true, state));
         return *sound;
     }
     // The clock moves on and the root takes a frame.
