@@ -10,6 +10,9 @@ class CBaseStreamInput;
 class CBaseStreamOutput;
 class CBaseStreamTextOutput;
 
+// The same item: type, item id and all four generic-id fields (the count is not compared).
+bool RpgIsSameItem(const CResItemSlot& a, const CResItemSlot& b);
+
 // Numbered item slots (the backpack; the base of the mouse and the equipment). A stack holds at most 20 of
 // one item; the backpack has no other limit. Type is the container kind (1 mouse, 2 backpack, 11 to 18
 // equipment).
