@@ -231,8 +231,11 @@ uint16_t CRPGInventoryBase::PutItem(uint16_t slot, const CResItemSlot& item) {
     if (item.GetCount() == 0) return 0;
     const auto it = m_Slots.find(slot);
     if (it == m_Slots.end() || it->second.IsEmpty()) {
-        m_Slots[slot] = item;
-        return 0;
+        // An empty slot takes a full stack at most, like any other.
+        CResItemSlot placed = item;
+        placed.SetCount(std::min(item.GetCount(), kStackLimit));
+        m_Slots[slot] = placed;
+        return uint16_t(item.GetCount() - placed.GetCount());
     }
     const uint32_t total = uint32_t(it->second.GetCount()) + item.GetCount();
     const uint32_t kept = std::min<uint32_t>(total, kStackLimit);

@@ -56,8 +56,8 @@ public:
     virtual void SetItem(uint16_t slot, const CResItemSlot& item);
     // Orders the items (CResItemSlot's order; equal items keep their slot order) and numbers them from 0.
     virtual void Sort();
-    // Puts the item into the slot: an empty slot takes it, an occupied one its count up to a full stack
-    // (the item's identity is not compared). The count not placed.
+    // Puts the item into the slot up to a full stack: an empty slot takes it, an occupied one its count (the
+    // item's identity is not compared). The count not placed.
     virtual uint16_t PutItem(uint16_t slot, const CResItemSlot& item);
 
     SlotMap GetItemsInRange(uint16_t first, uint16_t count) const;

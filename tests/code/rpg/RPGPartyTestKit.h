@@ -141,6 +141,12 @@ protected:
     std::unique_ptr<CRPGData> data;
 };
 
+inline std::string RpgPartySaved(const CRPGData& data) {
+    CBaseMemoryStreamOutput out;
+    data.Save(out);
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
 // Writes down every event as "<slot> <arguments>".
 class RpgPartyRecorder : public CRPGDataListener {
 public:
