@@ -239,6 +239,7 @@ public:
     uint32_t SetQuestState(uint32_t quest, uint32_t state, uint8_t level) override;
     // One more of the unit for every active quest that counts it, up to the required count.
     void CountQuestObjective(const CResUnitID& key);
+    void IncKillCount(const CResUnitID& unit) override { CountQuestObjective(unit); }
     // Nothing in the record makes the avatar's death end the game.
     bool EndsGameOnAvatarDeath() const override { return false; }
     // The hero level that goes with an avatar level.

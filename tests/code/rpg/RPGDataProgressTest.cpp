@@ -202,6 +202,7 @@ TEST_F(RPGDataProgressTest, CompletedQuestRewardsOnce) {
     EXPECT_EQ(world.SetQuestState(kRpgPartyQuest, 1, 0), 0u);
     data->CountQuestObjective(CResUnitID(30, 2));
     data->CountQuestObjective(CResUnitID(30, 2));
+    world.IncKillCount(CResUnitID(30, 2));
     data->CountQuestObjective(CResUnitID(30, 2));  // at its count: no rise, no event
     data->CountQuestObjective(CResUnitID(31, 2));
     EXPECT_EQ(data->GetQuests().GetQuests().at(kRpgPartyQuest).Objectives.at(CResUnitID(30, 2)).Current, 2);
