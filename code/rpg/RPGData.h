@@ -173,8 +173,8 @@ public:
     // drops, stacks, swaps, equips (worn items in the way go to the backpack) or memorises. A hero kind whose
     // hero is missing is refused.
     void ClickContainerSlot(uint32_t kind, uint16_t slot, uint16_t amount, uint32_t takeFromStack);
-    // Wears one item from the mouse (kind 1) or the backpack (kind 2) on character 0 to 5; equipment slot 4 or
-    // 0xFFFF lets the equipment choose. Other sources, and a missing hero, are refused.
+    // Wears one item from the mouse (kind 1) or the backpack (kind 2) on character 0 to 5; equipment slot 4
+    // or 0xFFFF lets the equipment choose. Other sources, and a missing hero, are refused.
     void EquipFromContainer(uint8_t character, uint16_t equipSlot, uint32_t sourceKind, uint16_t sourceSlot);
     // Puts what the mouse holds back where it came from (an item the source slot cannot take goes to the
     // backpack) and clears the mouse.
@@ -197,8 +197,12 @@ public:
     }
     void DiscardMouseItem() override { ClearMouse(); }
     void SortInventory() override { SortBackpack(); }
-    void PutItem(uint32_t kind, uint16_t position, const CResItemSlot& item) override { SetItem(kind, position, item); }
-    void RemoveItems(uint32_t kind, uint16_t position, uint16_t count) override { RemoveItemCount(kind, position, count); }
+    void PutItem(uint32_t kind, uint16_t position, const CResItemSlot& item) override {
+        SetItem(kind, position, item);
+    }
+    void RemoveItems(uint32_t kind, uint16_t position, uint16_t count) override {
+        RemoveItemCount(kind, position, count);
+    }
     bool AddItem(const CResItemSlot& item) override { return AddItemToBackpack(item); }
     // Memories 19 to 24 of existing characters only.
     void RemoveSpellFromMemory(uint8_t memory, uint16_t slot) override;
@@ -206,7 +210,8 @@ public:
     // Nothing here locks the mouse.
     bool IsMouseLocked() const override { return false; }
     // The inventory of the avatar is the backpack, of a hero its equipment (a hero carries nothing else).
-    bool HoldsItem(uint8_t character, uint32_t place, uint32_t kind, uint32_t id, uint32_t count) const override;
+    bool HoldsItem(uint8_t character, uint32_t place, uint32_t kind, uint32_t id,
+                   uint32_t count) const override;
     // The first equipment slot of the character holding the equipment item.
     uint16_t FindInventoryItem(uint8_t character, uint32_t itemId) const override;
     std::vector<uint16_t> FindInventoryItems(uint32_t kind, uint32_t id) const override;

@@ -5,7 +5,9 @@
 namespace {
 // The hero unit record's skill list (skill id → mandatory flag, the first of the pair) and its spell-memory
 // candidates per tier (the spell ids of the record's keyed spell maps).
-bool IsRpgMandatorySkill(const std::pair<uint32_t, uint32_t>& entry) { return entry.first != 0; }
+bool IsRpgMandatorySkill(const std::pair<uint32_t, uint32_t>& entry) {
+    return entry.first != 0;
+}
 
 const std::map<uint32_t, uint32_t>* RpgMemoryCandidates(const CResUnitHero& unit, uint32_t tier) {
     const auto it = unit.GetPetSpells().find(tier);
@@ -58,7 +60,8 @@ void CRPGData::LearnSkill(uint8_t character, uint32_t skill) {
     figure->GetSkills().AddSkill(skill);
     const uint32_t bookKind = uint32_t(RPG_CONTAINER_AVATAR_BOOK) + character;
     const uint32_t memoryKind = uint32_t(RPG_CONTAINER_AVATAR_MEMORY) + character;
-    for (const CResSpellManager::SEntry& granted : CResMain::GetInstance().SkillGet(skill).GetSpellManager().GetEntries()) {
+    for (const CResSpellManager::SEntry& granted :
+         CResMain::GetInstance().SkillGet(skill).GetSpellManager().GetEntries()) {
         figure = FindCharacter(character);  // a listener may have let the hero go
         if (!figure) return;
         if (granted.word3 != 0) {
@@ -73,7 +76,8 @@ void CRPGData::LearnSkill(uint8_t character, uint32_t skill) {
             NotifySlot(bookKind, bookSlot);
         }
         if (memorySlot != CRPGSpellBase::kNoSlot) {
-            if (CRPGFigureBase* still = FindCharacter(character)) still->GetSpellMemory().ClearSlot(memorySlot);
+            if (CRPGFigureBase* still = FindCharacter(character))
+                still->GetSpellMemory().ClearSlot(memorySlot);
             NotifySlot(memoryKind, memorySlot);
         }
     }
@@ -92,7 +96,8 @@ void CRPGData::AutoSkill(uint16_t position) {
         const auto hero = m_Heroes.find(position);
         if (hero == m_Heroes.end()) return;
         if (hero->second.GetSkills().HasSkill(skill)) continue;
-        if (IsRpgMandatorySkill(flags) || hero->second.GetAutoSkill() != 0) LearnSkill(uint8_t(position + 1), skill);
+        if (IsRpgMandatorySkill(flags) || hero->second.GetAutoSkill() != 0)
+            LearnSkill(uint8_t(position + 1), skill);
     }
 }
 
@@ -187,8 +192,8 @@ bool CRPGData::AddHero(uint16_t position, uint32_t heroUnit) {
     Notify([&](CRPGDataListener& l) { l.OnHeroAdded(*this, position); });
     AutoSkill(position);
     for (const SResStartItem& start : unit.GetStartItems().GetEntries()) {
-        const CResItemSlot item(start.item != 0 ? CResItemSlot::TYPE_EQUIPMENT : CResItemSlot::TYPE_GENERIC, start.item,
-                                start.generic, 1);
+        const CResItemSlot item(start.item != 0 ? CResItemSlot::TYPE_EQUIPMENT : CResItemSlot::TYPE_GENERIC,
+                                start.item, start.generic, 1);
         const auto it = m_Heroes.find(position);
         if (it == m_Heroes.end()) break;
         CRPGInventoryBase::SlotMap displaced;
@@ -211,7 +216,8 @@ bool CRPGData::CanEquip(uint8_t character, const CResItemSlot& item) const {
     const CRPGFigureBase* figure = FindCharacter(character);
     if (!figure) return false;
     if (character != 0 && static_cast<const CRPGHero*>(figure)->GetNPCTag() == kRpgRestrictedHeroTag) {
-        const bool exempt = item.GetType() == CResItemSlot::TYPE_EQUIPMENT && item.GetItem() == kRpgRestrictedHeroItem;
+        const bool exempt =
+            item.GetType() == CResItemSlot::TYPE_EQUIPMENT && item.GetItem() == kRpgRestrictedHeroItem;
         if (!exempt && (item.IsEmpty() || item.IsKind(1) || item.IsKind(2))) return false;
     }
     const std::vector<uint32_t>& required = item.GetIds().GetIds();
@@ -256,7 +262,8 @@ uint32_t CRPGData::SetQuestState(uint32_t quest, uint32_t state, uint8_t level) 
     if (state != 2 || old == 2) return old;
     const CResQuest& record = CResMain::GetInstance().QuestGet(quest);
     for (const CResQuest::SMiscReward& reward : record.GetMiscRewards())
-        AddItemToBackpack(CResItemSlot(CResItemSlot::TYPE_MISC, reward.item, CResGenericItemID(), reward.count));
+        AddItemToBackpack(
+            CResItemSlot(CResItemSlot::TYPE_MISC, reward.item, CResGenericItemID(), reward.count));
     const std::vector<CResItemSlot> equipment = m_Quests.GetRewardEquipment(quest);
     for (const CResItemSlot& item : equipment) AddItemToBackpack(item);
     HeroAddXP(record.GetExperience());

@@ -7,9 +7,15 @@ namespace {
 constexpr uint32_t kRpgTransferMouse = RPG_CONTAINER_MOUSE;
 constexpr uint32_t kRpgTransferBackpack = RPG_CONTAINER_BACKPACK;
 
-bool IsRpgBookKind(uint32_t kind) { return kind >= 3 && kind <= 8; }
-bool IsRpgMemoryKind(uint32_t kind) { return kind >= 19 && kind <= 24; }
-bool IsRpgWornKind(uint32_t kind) { return kind >= 11 && kind <= 16; }
+bool IsRpgBookKind(uint32_t kind) {
+    return kind >= 3 && kind <= 8;
+}
+bool IsRpgMemoryKind(uint32_t kind) {
+    return kind >= 19 && kind <= 24;
+}
+bool IsRpgWornKind(uint32_t kind) {
+    return kind >= 11 && kind <= 16;
+}
 
 CResItemSlot RpgWithCount(CResItemSlot item, uint16_t count) {
     item.SetCount(count);
@@ -117,7 +123,8 @@ void CRPGData::MoveDisplacedToBackpack(uint32_t kind, const CRPGInventoryBase::S
         const uint16_t slot = backpack.FindSlotFor(item);
         if (slot == CRPGInventoryBase::kNoSlot) {
             // The backpack has no limit but the slot numbers: an item that finds none stays worn.
-            AssertFailedMsg("RPGData", 0, "", "CRPGData::MoveDisplacedToBackpack: no backpack slot (Slot: %u)",
+            AssertFailedMsg("RPGData", 0, "",
+                            "CRPGData::MoveDisplacedToBackpack: no backpack slot (Slot: %u)",
                             unsigned(wornSlot));
             return;
         }
@@ -232,7 +239,8 @@ void CRPGData::ClickSpellMemory(uint32_t kind, uint16_t slot) {
     NotifySlot(kind, slot);
 }
 
-void CRPGData::EquipFromContainer(uint8_t character, uint16_t equipSlot, uint32_t sourceKind, uint16_t sourceSlot) {
+void CRPGData::EquipFromContainer(uint8_t character, uint16_t equipSlot, uint32_t sourceKind,
+                                  uint16_t sourceSlot) {
     if (character > 5) return;
     // Only the mouse and the backpack give an item up one by one.
     if (sourceKind != kRpgTransferMouse && sourceKind != kRpgTransferBackpack) return;
@@ -280,7 +288,8 @@ void CRPGData::ReturnMouseItemToSource(const CRPGInventoryMouse& mouse) {
         if (!sourceExists || (!IsRpgBookKind(source) && !IsRpgMemoryKind(source))) return;
         if (mouse.GetReturnToSource()) {
             GetSpellList(source)->SetSlot(sourceSlot, spell);
-            if (IsRpgMemoryKind(source)) NotifySpellMemory(uint8_t(source - RPG_CONTAINER_AVATAR_MEMORY), 0, spell);
+            if (IsRpgMemoryKind(source))
+                NotifySpellMemory(uint8_t(source - RPG_CONTAINER_AVATAR_MEMORY), 0, spell);
             NotifySlot(source, sourceSlot);
             return;
         }
@@ -318,7 +327,8 @@ void CRPGData::ReturnMouseItemToSource(const CRPGInventoryMouse& mouse) {
 }
 
 bool CRPGData::AddItemToBackpack(const CResItemSlot& item) {
-    if (item.GetType() < CResItemSlot::TYPE_EQUIPMENT || item.GetType() > CResItemSlot::TYPE_MISC) return false;
+    if (item.GetType() < CResItemSlot::TYPE_EQUIPMENT || item.GetType() > CResItemSlot::TYPE_MISC)
+        return false;
     for (uint16_t slot : m_Inventory.GetBackpack().AddItem(item)) NotifySlot(kRpgTransferBackpack, slot);
     return true;
 }
@@ -357,7 +367,8 @@ void CRPGData::RemoveSpellFromMemory(uint8_t memory, uint16_t slot) {
     if (IsRpgMemoryKind(memory) && HasContainerOwner(memory)) ClearSpellSlot(memory, slot);
 }
 
-bool CRPGData::HoldsItem(uint8_t character, uint32_t place, uint32_t kind, uint32_t id, uint32_t count) const {
+bool CRPGData::HoldsItem(uint8_t character, uint32_t place, uint32_t kind, uint32_t id,
+                         uint32_t count) const {
     const CRPGInventoryBase* container = nullptr;
     if (place == ITEMS_MOUSE && character == 0) {
         container = &m_Inventory.GetMouse();

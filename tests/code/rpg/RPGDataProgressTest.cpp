@@ -14,7 +14,8 @@ protected:
 }  // namespace
 
 TEST(RPGDataHeroLevelTest, FollowsTheAvatarLevel) {
-    const std::pair<uint16_t, uint16_t> cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {10, 9}, {65535, 58981}};
+    const std::pair<uint16_t, uint16_t> cases[] = {{1, 1}, {2, 2},  {3, 2},        {4, 3},
+                                                   {5, 4}, {10, 9}, {65535, 58981}};
     for (const auto& [avatar, hero] : cases) EXPECT_EQ(CRPGData::HeroLevelFor(avatar), hero) << avatar;
 }
 
@@ -102,7 +103,8 @@ TEST_F(RPGDataProgressTest, SpellMemoryIsFilledTierByTier) {
     hero.GetSpellMemory().SetSlot(0, 501);
     data->SetAutoSpellMemory(2, 1);
     EXPECT_EQ(hero.GetSpellMemory().GetSpells(), (CRPGSpellBase::SpellMap{{0, 501}}));  // 502's skill unknown
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"12 2 501 0", "16 21 0", "12 2 0 501", "16 21 0", "2 2"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"12 2 501 0", "16 21 0", "12 2 0 501", "16 21 0", "2 2"}));
 
     recorder.events.clear();
     hero.SetAutoSpellMemory(0);
@@ -157,9 +159,9 @@ TEST_F(RPGDataProgressTest, WhatACharacterMayWear) {
         bool canEquip;
     };
     const Case cases[] = {
-        {1, 101, false}, {1, 104, false}, {1, 1233, true}, {1, 105, true},  // the restricted hero
+        {1, 101, false}, {1, 104, false}, {1, 1233, true}, {1, 105, true},   // the restricted hero
         {0, 101, true},  {0, 170, false}, {2, 170, true},  {2, 171, false},  // one skill, then every skill
-        {0, 161, false}, {3, 105, false},                                   // level 9; no hero
+        {0, 161, false}, {3, 105, false},                                    // level 9; no hero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.character) + " " + std::to_string(c.item));
@@ -181,7 +183,7 @@ TEST_F(RPGDataProgressTest, StanceFollowsTheWeaponsAndModes) {
         uint32_t stance;
     };
     const Case cases[] = {
-        {107, 105, 1, 0, false, 1}, {0, 105, 0, 0, true, 0}, {0, 105, 1, 0, true, 1},
+        {107, 105, 1, 0, false, 1}, {0, 105, 0, 0, true, 0},  {0, 105, 1, 0, true, 1},
         {0, 110, 0, 0, false, 1},   {0, 110, 0, 1, false, 0}, {109, 0, 1, 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -213,6 +215,6 @@ TEST_F(RPGDataProgressTest, CompletedQuestRewardsOnce) {
               (CRPGInventoryBase::SlotMap{{0, RpgPartyMisc(300, 3)}, {1, RpgPartyItem(105)}}));
     EXPECT_EQ(data->GetAvatar().GetXP(), 250u);
     EXPECT_EQ(data->GetCoins(), 40u);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"13 20 0 1", "14 20 1", "14 20 2", "13 20 1 2", "16 2 0",
-                                                         "16 2 1", "17 250", "3 2", "13 20 2 2"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"13 20 0 1", "14 20 1", "14 20 2", "13 20 1 2",
+                                                         "16 2 0", "16 2 1", "17 250", "3 2", "13 20 2 2"}));
 }

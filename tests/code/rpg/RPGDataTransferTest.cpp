@@ -28,14 +28,15 @@ TEST_F(RPGDataTransferTest, BackpackClicksPickUpDropStackAndSwap) {
         CResItemSlot mouse;
         uint32_t sourceKind, returnToSource;
     };
+    const auto potions = [](uint16_t n) { return RpgPartyMisc(300, n); };
+    const auto keys = [](uint16_t n) { return RpgPartyMisc(301, n); };
     const Case cases[] = {
-        {"pick up 5 of 3", 0, false, 3, 5, 0, {}, RpgPartyMisc(300, 3), 2, 1},
-        {"take 5 of 3 onto the same item", 2, true, 3, 5, 1, {}, RpgPartyMisc(300, 5), 2, 1},
-        {"take onto a full mouse", 18, true, 3, 5, 1, {{0, RpgPartyMisc(300, 1)}}, RpgPartyMisc(300, 20), 2, 1},
-        {"drop 12 onto 15", 12, true, 15, 5, 0, {{0, RpgPartyMisc(300, 20)}}, RpgPartyMisc(300, 7), 0, 1},
-        {"swap all", 2, false, 3, 5, 0, {{0, RpgPartyMisc(301, 2)}}, RpgPartyMisc(300, 3), 2, 0},
-        {"swap part", 2, false, 3, 1, 0, {{0, RpgPartyMisc(300, 2)}, {1, RpgPartyMisc(301, 2)}},
-         RpgPartyMisc(300, 1), 2, 0},
+        {"pick up 5 of 3", 0, false, 3, 5, 0, {}, potions(3), 2, 1},
+        {"take 5 of 3 onto the same item", 2, true, 3, 5, 1, {}, potions(5), 2, 1},
+        {"take onto a full mouse", 18, true, 3, 5, 1, {{0, potions(1)}}, potions(20), 2, 1},
+        {"drop 12 onto 15", 12, true, 15, 5, 0, {{0, potions(20)}}, potions(7), 0, 1},
+        {"swap all", 2, false, 3, 5, 0, {{0, keys(2)}}, potions(3), 2, 0},
+        {"swap part", 2, false, 3, 1, 0, {{0, potions(2)}, {1, keys(2)}}, potions(1), 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,8 +133,8 @@ TEST_F(RPGDataTransferTest, MemorisingAddsToTheBookAndMovesBetweenSlots) {
     data->ClickContainerSlot(19, 2, 1, 0);
     EXPECT_EQ(book.GetSpells(), (CRPGSpellBase::SpellMap{{0, 501}, {1, 502}}));
     EXPECT_EQ(memory.GetSpells(), (CRPGSpellBase::SpellMap{{2, 502}}));
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"16 1 0", "12 0 502 0", "16 19 0", "12 0 0 502", "16 1 0",
-                                                         "16 19 2"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"16 1 0", "12 0 502 0", "16 19 0", "12 0 0 502",
+                                                         "16 1 0", "16 19 2"}));
 
     // Taking it out, and reordering the book.
     recorder.events.clear();
@@ -205,11 +206,11 @@ TEST_F(RPGDataTransferTest, RefusedTransfers) {
     data->EquipFromContainer(0, 0xFFFF, 11, 6);  // only the mouse and the backpack give items
     data->EquipFromContainer(3, 1, 1, 0);        // no hero at position 2
     data->EquipFromContainer(6, 1, 1, 0);
-    data->EquipFromContainer(0, 8, 1, 0);        // the slot does not take it
+    data->EquipFromContainer(0, 8, 1, 0);  // the slot does not take it
     for (uint32_t kind : {9u, 10u, 14u, 17u, 18u, 20u, 6u, 25u}) data->ClickContainerSlot(kind, 1, 1, 0);
     data->ClickContainerSlot(3, 0, 1, 0);   // an item on the mouse blocks the spell book
     data->ClickContainerSlot(19, 0, 1, 0);  // and the memory
-    data->ClickContainerSlot(11, 6, 1, 0);  // the slot holds the same item as the mouse? no: 101 cannot go to 6
+    data->ClickContainerSlot(11, 6, 1, 0);  // a helmet does not go into slot 6
     IGdRPGData& world = *data;
     world.RemoveSpellFromMemory(3, 0);
     world.RemoveSpellFromMemory(21, 0);
@@ -266,7 +267,8 @@ TEST_F(RPGDataTransferTest, DisplacedItemWithoutABackpackSlotStaysWorn) {
     Worn().SetItem(6, RpgPartyItem(106));
     Mouse().SetItem(0, RpgPartyItem(107));
     data->ClickContainerSlot(11, 5, 1, 0);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"CRPGData::MoveDisplacedToBackpack: no backpack slot (Slot: 6)"});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"CRPGData::MoveDisplacedToBackpack: no backpack slot (Slot: 6)"});
     EXPECT_EQ(Worn().GetItem(6), RpgPartyItem(106));
     EXPECT_EQ(Backpack().GetSlots().size(), size_t(CRPGInventoryBase::kNoSlot));
 }

@@ -14,11 +14,11 @@
 #include "TestResDatabaseFixture.h"
 
 // Skills: 11 grants spell 501; 12 needs 11 and grants 502; 13 plain; 14 takes spell 501 away; 15 plain.
-// Hero unit 900 ("HeroA"): skills 11 (optional), 12 (optional), 15 (mandatory); spell candidates tier 1 {501},
-// tier 2 {502}; start items helmet into slot 1, boots into slot 8 (does not fit). Unit 901 is "HeroDidezu".
-// Equipment 100 + category (1 to 11, level 1); 1233 a helmet; 170 needs skill 11 or 13, 171 (flag bit 0) both;
-// 161 a ring of level 9. Misc items 300, 301. Quest 20: sword 105, 3 × misc 300, 250 XP, 40 coins, two kills
-// of unit (30, 2).
+// Hero unit 900 ("HeroA"): skills 11 (optional), 12 (optional), 15 (mandatory); spell candidates tier 1
+// {501}, tier 2 {502}; start items helmet into slot 1, boots into slot 8 (does not fit). Unit 901 is
+// "HeroDidezu". Equipment 100 + category (1 to 11, level 1); 1233 a helmet; 170 needs skill 11 or 13, 171
+// (flag bit 0) both; 161 a ring of level 9. Misc items 300, 301. Quest 20: sword 105, 3 × misc 300, 250 XP,
+// 40 coins, two kills of unit (30, 2).
 constexpr uint32_t kRpgPartyHero = 900;
 constexpr uint32_t kRpgPartyDidezu = 901;
 constexpr uint32_t kRpgPartyQuest = 20;
@@ -35,7 +35,8 @@ protected:
     void SetUp() override {
         ResDatabaseTest::SetUp();
         std::vector<std::string> levels;
-        for (uint16_t level = 1; level <= 10; ++level) levels.push_back(FmtBlob(FmtXPEntry{level, level * 100u}));
+        for (uint16_t level = 1; level <= 10; ++level)
+            levels.push_back(FmtBlob(FmtXPEntry{level, level * 100u}));
         std::vector<std::string> skills;
         const auto skill = [&](uint32_t id, uint32_t required, std::vector<FmtSpellEntry> spells) {
             FmtSkillRecord record;
@@ -66,7 +67,8 @@ protected:
         item(171, 5, 1, {11, 13}, 1);
         item(161, 3, 9, {}, 0);
         std::vector<std::string> heroes;
-        const auto hero = [&](uint32_t id, const std::string& tag, std::vector<FmtUnitHeroPart::KeyEntry> keys) {
+        const auto hero = [&](uint32_t id, const std::string& tag,
+                              std::vector<FmtUnitHeroPart::KeyEntry> keys) {
             FmtUnitBase base;
             base.number = id;
             base.kind = 3;
@@ -128,7 +130,8 @@ protected:
     }
 
     // A hero of unit 900 at the position, of the level, with the skill points and the tag.
-    CRPGHero& PlaceRpgPartyHero(uint16_t position, uint16_t level, uint16_t points, const std::string& tag = "HeroA") {
+    CRPGHero& PlaceRpgPartyHero(uint16_t position, uint16_t level, uint16_t points,
+                                const std::string& tag = "HeroA") {
         CRPGHero hero(position);
         hero.SetTemplate(tag == "HeroDidezu" ? kRpgPartyDidezu : kRpgPartyHero);
         hero.SetLevel(level);
@@ -159,8 +162,12 @@ public:
     void OnHeroesLevelUp(uint16_t level) override { Log("7", {level}); }
     void OnHeroRemoved(IGdRPGData&, uint16_t position) override { Log("8", {position}); }
     void OnFlagChanged(uint8_t c) override { Log("10", {c}); }
-    void OnSpellChanged(uint8_t c, uint32_t removed, uint32_t added) override { Log("12", {c, removed, added}); }
-    void OnQuestStateChanged(uint32_t quest, uint32_t from, uint32_t to) override { Log("13", {quest, from, to}); }
+    void OnSpellChanged(uint8_t c, uint32_t removed, uint32_t added) override {
+        Log("12", {c, removed, added});
+    }
+    void OnQuestStateChanged(uint32_t quest, uint32_t from, uint32_t to) override {
+        Log("13", {quest, from, to});
+    }
     void OnQuestObjectiveProgress(uint32_t quest, const SRPGQuestObjective* o) override {
         Log("14", {quest, o->Current});
     }
