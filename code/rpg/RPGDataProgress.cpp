@@ -1,4 +1,3 @@
-#include "BaseAssert.h"
 #include "RPGData.h"
 #include "ResMain.h"
 
@@ -102,35 +101,36 @@ void CRPGData::AutoSkill(uint16_t position) {
 }
 
 void CRPGData::AutoSpellMemory(uint16_t position) {
-    const auto it = m_Heroes.find(position);
-    if (it == m_Heroes.end() || it->second.GetAutoSpellMemory() == 0) return;
-    const CResMain& db = CResMain::GetInstance();
-    const CResUnitHero& unit = db.UnitGetHero(it->second.GetTemplate());
     const uint8_t character = uint8_t(position + 1);
+    const CRPGFigureBase* figure = FindCharacter(character);
+    if (!figure || static_cast<const CRPGHero*>(figure)->GetAutoSpellMemory() == 0) return;
+    const CResMain& db = CResMain::GetInstance();
+    const CResUnitHero& unit = db.UnitGetHero(figure->GetTemplate());
     const uint32_t memoryKind = uint32_t(RPG_CONTAINER_AVATAR_MEMORY) + character;
+    // Looked up again after every event: a listener may have let the hero go.
+    const auto memoryOf = [&]() -> CRPGSpellMemory* {
+        CRPGFigureBase* hero = FindCharacter(character);
+        return hero ? &hero->GetSpellMemory() : nullptr;
+    };
     for (uint32_t tier = 1; tier <= 3; ++tier) {
         const std::map<uint32_t, uint32_t>* candidates = RpgMemoryCandidates(unit, tier);
         if (!candidates) continue;
         for (const auto& entry : *candidates) {
             const uint32_t spell = entry.first;
             const uint32_t skill = db.SkillGetBySpell(spell);
-            const auto hero = m_Heroes.find(position);
-            if (hero == m_Heroes.end()) return;
-            if (skill == 0 || !hero->second.GetSkills().HasSkill(skill)) continue;
-            CRPGSpellMemory& memory = hero->second.GetSpellMemory();
+            const CRPGFigureBase* hero = FindCharacter(character);
+            if (!hero) return;
+            if (skill == 0 || !hero->GetSkills().HasSkill(skill)) continue;
             const uint16_t slot = uint16_t(tier - 1);
-            const uint16_t held = memory.FindSpell(spell);
+            const uint16_t held = hero->GetSpellMemory().FindSpell(spell);
             if (held != CRPGSpellBase::kNoSlot) {
-                memory.ClearSlot(held);
+                memoryOf()->ClearSlot(held);
                 NotifySpellMemory(character, spell, 0);
                 NotifySlot(memoryKind, held);
+                if (!memoryOf()) return;
             }
-            const auto again = m_Heroes.find(position);
-            if (again == m_Heroes.end()) return;
-            const uint32_t previous = again->second.GetSpellMemory().GetSpell(slot);
-            NotifySpellMemory(character, previous, spell);
-            if (const auto last = m_Heroes.find(position); last != m_Heroes.end())
-                last->second.GetSpellMemory().SetSlot(slot, spell);
+            NotifySpellMemory(character, memoryOf()->GetSpell(slot), spell);
+            if (CRPGSpellMemory* memory = memoryOf()) memory->SetSlot(slot, spell);
             NotifySlot(memoryKind, slot);
             break;
         }
