@@ -202,7 +202,7 @@ TEST_F(RPGDataTransferTest, RefusedTransfers) {
     Mouse().SetItem(0, RpgPartyItem(101, 2));
     Backpack().SetItem(0, RpgPartyItem(103));
     data->GetAvatar().GetSpellBook().SetSlot(0, 501);
-    const std::string before = RpgPartySaved(*data);
+    const std::string before = RpgSavedBytes(*data);
     data->EquipFromContainer(0, 0xFFFF, 11, 6);  // only the mouse and the backpack give items
     data->EquipFromContainer(3, 1, 1, 0);        // no hero at position 2
     data->EquipFromContainer(6, 1, 1, 0);
@@ -216,7 +216,7 @@ TEST_F(RPGDataTransferTest, RefusedTransfers) {
     world.RemoveSpellFromMemory(21, 0);
     world.RemoveItems(11, 6, 1);
     world.PutItem(11, 6, RpgPartyItem(105));
-    EXPECT_EQ(RpgPartySaved(*data), before);
+    EXPECT_EQ(RpgSavedBytes(*data), before);
     EXPECT_EQ(Mouse().GetItem(0), RpgPartyItem(101, 2));
     EXPECT_TRUE(data->GetHeroes().empty());
     EXPECT_TRUE(recorder.events.empty());

@@ -11,6 +11,7 @@
 #include "BaseMemoryStream.h"
 #include "FmtBlobWriter.h"
 #include "RPGData.h"
+#include "RPGRecordTestKit.h"
 #include "TestResDatabaseFixture.h"
 
 // Skills: 11 grants spell 501; 12 needs 11 and grants 502; 13 plain; 14 takes spell 501 away; 15 plain.
@@ -143,12 +144,6 @@ protected:
 
     std::unique_ptr<CRPGData> data;
 };
-
-inline std::string RpgPartySaved(const CRPGData& data) {
-    CBaseMemoryStreamOutput out;
-    data.Save(out);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
-}
 
 // Writes down every event as "<slot> <arguments>".
 class RpgPartyRecorder : public CRPGDataListener {
