@@ -308,12 +308,15 @@ void CRPGData::ReturnMouseItemToSource(const CRPGInventoryMouse& mouse) {
     CRPGInventoryBase& place =
         source == kRpgTransferBackpack ? m_Inventory.GetBackpack() : GetCharEquipment(source);
     const CResItemSlot lying = place.GetItem(sourceSlot);
-    // The slot may have been filled with another item meanwhile (that one is not added to), or a worn slot
-    // may no longer go with what was equipped since.
+    // The slot may have been filled with another item meanwhile (that one is not added to); a worn slot must
+    // be empty still and go with what was equipped since.
     CRPGInventoryBase::SlotMap displaced;
-    const bool fits = source == kRpgTransferBackpack ||
-                      (GetCharEquipment(source).CanPlace(sourceSlot, item, displaced) && displaced.empty());
-    if ((!lying.IsEmpty() && !RpgIsSameItem(lying, item)) || !fits) {
+    const bool fits = source == kRpgTransferBackpack
+                          ? lying.IsEmpty() || RpgIsSameItem(lying, item)
+                          : lying.IsEmpty() &&
+                                GetCharEquipment(source).CanPlace(sourceSlot, item, displaced) &&
+                                displaced.empty();
+    if (!fits) {
         AddItemToBackpack(item);
         return;
     }
