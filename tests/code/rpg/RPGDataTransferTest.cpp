@@ -194,6 +194,15 @@ TEST_F(RPGDataTransferTest, ReturningDoesNotMergeIntoWhatTookTheSlot) {
     world.ReturnMouseItem();
     EXPECT_EQ(Worn().GetSlots(), (CRPGInventoryBase::SlotMap{{5, RpgPartyItem(107)}}));
     EXPECT_EQ(Backpack().GetSlots(), (CRPGInventoryBase::SlotMap{{0, RpgPartyItem(106)}}));
+
+    // A worn slot holds one item: the same helmet worn meanwhile is not doubled.
+    Worn().SetItem(1, RpgPartyItem(101));
+    Backpack().SetItem(0, RpgPartyItem(101));
+    data->ClickContainerSlot(11, 1, 1, 0);
+    world.EquipItem(0, 1, 2, 0);
+    world.ReturnMouseItem();
+    EXPECT_EQ(Worn().GetItem(1), RpgPartyItem(101));
+    EXPECT_EQ(Backpack().GetSlots(), (CRPGInventoryBase::SlotMap{{0, RpgPartyItem(101)}}));
 }
 
 // Refused transfers change nothing, send nothing, report nothing and make no hero.
