@@ -168,6 +168,88 @@ public:
     void SetAvatarSpell(uint32_t spell, uint32_t recastEnd) override;
     void SetHeroSpell(uint16_t heroPosition, uint32_t spell, uint32_t recastEnd) override;
 
+    // --- item and spell transfers (refused ones change nothing and send nothing) ---
+    // A click on a container slot (kinds 2 to 8, 11 to 16, 19 to 24) with whatever the mouse holds: picks up,
+    // drops, stacks, swaps, equips (worn items in the way go to the backpack) or memorises. A hero kind whose
+    // hero is missing is refused.
+    void ClickContainerSlot(uint32_t kind, uint16_t slot, uint16_t amount, uint32_t takeFromStack);
+    // Wears one item from the mouse (kind 1) or the backpack (kind 2) on character 0 to 5; equipment slot 4
+    // or 0xFFFF lets the equipment choose. Other sources, and a missing hero, are refused.
+    void EquipFromContainer(uint8_t character, uint16_t equipSlot, uint32_t sourceKind, uint16_t sourceSlot);
+    // Puts what the mouse holds back where it came from (an item the source slot cannot take goes to the
+    // backpack) and clears the mouse.
+    void ReturnMouseItem() override;
+    // Items of types 1 to 3 only; false for others.
+    bool AddItemToBackpack(const CResItemSlot& item);
+    // The mouse (kind 1) and the backpack (kind 2) only.
+    void RemoveItemCount(uint32_t kind, uint16_t slot, uint16_t n);
+    void SetItem(uint32_t kind, uint16_t slot, const CResItemSlot& item);
+    void ClearMouse();
+    void SortBackpack();
+    // Clears a spell-memory slot (kinds 19 to 24); other kinds only send the slot's event.
+    void ClearSpellSlot(uint32_t kind, uint16_t slot);
+
+    void MouseExchange(uint8_t container, uint16_t slot, uint16_t amount, uint32_t amountFlag) override {
+        ClickContainerSlot(container, slot, amount, amountFlag);
+    }
+    void EquipItem(uint8_t character, uint16_t equipmentSlot, uint8_t container, uint16_t slot) override {
+        EquipFromContainer(character, equipmentSlot, container, slot);
+    }
+    void DiscardMouseItem() override { ClearMouse(); }
+    void SortInventory() override { SortBackpack(); }
+    void PutItem(uint32_t kind, uint16_t position, const CResItemSlot& item) override {
+        SetItem(kind, position, item);
+    }
+    void RemoveItems(uint32_t kind, uint16_t position, uint16_t count) override {
+        RemoveItemCount(kind, position, count);
+    }
+    bool AddItem(const CResItemSlot& item) override { return AddItemToBackpack(item); }
+    // Memories 19 to 24 of existing characters only.
+    void RemoveSpellFromMemory(uint8_t memory, uint16_t slot) override;
+    void ResetInventoryView() override { m_InventoryView[0] = m_InventoryView[1] = 0; }
+    // Nothing here locks the mouse.
+    bool IsMouseLocked() const override { return false; }
+    // The inventory of the avatar is the backpack, of a hero its equipment (a hero carries nothing else).
+    bool HoldsItem(uint8_t character, uint32_t place, uint32_t kind, uint32_t id,
+                   uint32_t count) const override;
+    // The first equipment slot of the character holding the equipment item.
+    uint16_t FindInventoryItem(uint8_t character, uint32_t itemId) const override;
+    std::vector<uint16_t> FindInventoryItems(uint32_t kind, uint32_t id) const override;
+
+    // --- experience, skills, heroes and quests ---
+    // Experience for the avatar (never past one below the last level's), with its level-ups; the heroes rise
+    // to the hero level of each new avatar level.
+    void HeroAddXP(uint32_t amount) override;
+    // A missing hero learns nothing (a player's command may name one).
+    void LearnSkill(uint8_t character, uint32_t skill) override;
+    void AutoSkill(uint16_t position);
+    void AutoSpellMemory(uint16_t position);
+    // A missing hero is reported.
+    void SetAutoSkill(uint8_t character, uint32_t flag);
+    void SetAutoSpellMemory(uint8_t character, uint32_t flag);
+    // The commands' form: heroes 1 to 5 that exist; character 0 only sends the event.
+    void SetHeroAutoSkill(uint8_t hero, uint32_t flag) override;
+    void SetHeroAutoSpellMemory(uint8_t hero, uint32_t flag) override;
+    // Recruits the hero unit at the position (kNoHeroPosition: the first free one of its range); false when
+    // nothing was added.
+    bool AddHero(uint16_t position, uint32_t heroUnit);
+    // The hero unit whose NPC tag is `tag`; 1 when it was added.
+    uint32_t HeroAdd(uint16_t position, const std::string& tag) override;
+    bool CanEquip(uint8_t character, const CResItemSlot& item) const;
+    bool IsSlotAllowedForHero(uint16_t slot, uint8_t character, const CResItemSlot& item) const;
+    bool CanUseSecondWeapon(uint8_t character) const;
+    uint32_t GetStanceFlag(uint8_t character) const;
+    bool IsPositionFlagged(uint8_t position) const override { return GetStanceFlag(position) != 0; }
+    // Completing a quest (state 2 from another) hands out its rewards. The previous state.
+    uint32_t SetQuestState(uint32_t quest, uint32_t state, uint8_t level) override;
+    // One more of the unit for every active quest that counts it, up to the required count.
+    void CountQuestObjective(const CResUnitID& key);
+    void IncKillCount(const CResUnitID& unit) override { CountQuestObjective(unit); }
+    // Nothing in the record makes the avatar's death end the game.
+    bool EndsGameOnAvatarDeath() const override { return false; }
+    // The hero level that goes with an avatar level.
+    static uint16_t HeroLevelFor(uint16_t avatarLevel);
+
     // --- what the game world reads of the characters ---
     uint16_t GetAvatarLevel() const override { return m_Avatar.GetLevel(); }
     bool GetCharacterStats(uint8_t position, SGdCharacterStats& out) const override;
@@ -183,6 +265,19 @@ public:
 
 private:
     void Load(CBaseStreamInput& in);
+    // The character (or the mouse and backpack) that a container kind belongs to exists.
+    bool HasContainerOwner(uint32_t kind) const;
+    void ClickBackpack(uint16_t slot, uint16_t amount, uint32_t takeFromStack);
+    void ClickEquipment(uint32_t kind, uint16_t slot);
+    void ClickSpellBook(uint32_t kind, uint16_t slot);
+    void ClickSpellMemory(uint32_t kind, uint16_t slot);
+    // Worn items that make room go to the backpack, in slot order.
+    void MoveDisplacedToBackpack(uint32_t kind, const CRPGInventoryBase::SlotMap& displaced);
+    void ReturnMouseItemToSource(const CRPGInventoryMouse& mouse);
+    void NotifySlot(uint32_t kind, uint16_t slot);
+    // Event 4 for the avatar's equipment, 5 for a hero's.
+    void NotifyEquipment(uint32_t kind, uint16_t slot);
+    void NotifySpellMemory(uint8_t character, uint32_t removed, uint32_t added);
     // The record of a character (0 the avatar, n hero n − 1); null for a missing hero.
     const CRPGFigureBase* FindCharacter(uint8_t character) const;
     CRPGFigureBase* FindCharacter(uint8_t character);
@@ -205,6 +300,8 @@ private:
     CRPGScriptData m_ScriptData;
     CRPGTravelStoneList m_TravelStones;
     CGtRandom m_Random;
+    // Set back to 0 after a purchase; never stored.
+    uint32_t m_InventoryView[2] = {0, 0};
     CGdListenerList<CRPGDataListener> m_Listeners;
     // What GetHero answers for a missing position: never stored.
     CRPGHero m_NoHero;

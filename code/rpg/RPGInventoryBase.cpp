@@ -5,11 +5,11 @@
 #include "RPGRecord.h"
 #include "ResMain.h"
 
-namespace {
-bool IsSameItem(const CResItemSlot& a, const CResItemSlot& b) {
+bool RpgIsSameItem(const CResItemSlot& a, const CResItemSlot& b) {
     return a.GetType() == b.GetType() && a.GetItem() == b.GetItem() && a.GetGenericItem() == b.GetGenericItem();
 }
 
+namespace {
 constexpr uint32_t RpgBits(std::initializer_list<uint32_t> values) {
     uint32_t mask = 0;
     for (uint32_t v : values) mask |= 1u << v;
@@ -132,7 +132,7 @@ void CRPGInventoryBase::DumpBase(CBaseStreamTextOutput& out) const {
 uint16_t CRPGInventoryBase::FindSlotFor(const CResItemSlot& item) const {
     if (m_Slots.empty()) return 0;
     for (const auto& [slot, held] : m_Slots)
-        if (IsSameItem(held, item) && held.GetCount() < kStackLimit) return slot;
+        if (RpgIsSameItem(held, item) && held.GetCount() < kStackLimit) return slot;
     uint32_t free = 0;
     for (const auto& entry : m_Slots) {
         if (entry.first != free) break;
@@ -145,7 +145,7 @@ std::vector<uint16_t> CRPGInventoryBase::FindItemSlots(const CResItemSlot& item,
     std::vector<uint16_t> slots;
     remaining = item.GetCount();
     for (auto it = m_Slots.begin(); it != m_Slots.end() && remaining > 0; ++it) {
-        if (!IsSameItem(it->second, item)) continue;
+        if (!RpgIsSameItem(it->second, item)) continue;
         slots.push_back(it->first);
         remaining = uint16_t(remaining - std::min(remaining, it->second.GetCount()));
     }
@@ -231,8 +231,11 @@ uint16_t CRPGInventoryBase::PutItem(uint16_t slot, const CResItemSlot& item) {
     if (item.GetCount() == 0) return 0;
     const auto it = m_Slots.find(slot);
     if (it == m_Slots.end() || it->second.IsEmpty()) {
-        m_Slots[slot] = item;
-        return 0;
+        // An empty slot takes a full stack at most, like any other.
+        CResItemSlot placed = item;
+        placed.SetCount(std::min(item.GetCount(), kStackLimit));
+        m_Slots[slot] = placed;
+        return uint16_t(item.GetCount() - placed.GetCount());
     }
     const uint32_t total = uint32_t(it->second.GetCount()) + item.GetCount();
     const uint32_t kept = std::min<uint32_t>(total, kStackLimit);

@@ -10,6 +10,9 @@ class CBaseStreamInput;
 class CBaseStreamOutput;
 class CBaseStreamTextOutput;
 
+// The same item: type, item id and all four generic-id fields (the count is not compared).
+bool RpgIsSameItem(const CResItemSlot& a, const CResItemSlot& b);
+
 // Numbered item slots (the backpack; the base of the mouse and the equipment). A stack holds at most 20 of
 // one item; the backpack has no other limit. Type is the container kind (1 mouse, 2 backpack, 11 to 18
 // equipment).
@@ -53,8 +56,8 @@ public:
     virtual void SetItem(uint16_t slot, const CResItemSlot& item);
     // Orders the items (CResItemSlot's order; equal items keep their slot order) and numbers them from 0.
     virtual void Sort();
-    // Puts the item into the slot: an empty slot takes it, an occupied one its count up to a full stack
-    // (the item's identity is not compared). The count not placed.
+    // Puts the item into the slot up to a full stack: an empty slot takes it, an occupied one its count (the
+    // item's identity is not compared). The count not placed.
     virtual uint16_t PutItem(uint16_t slot, const CResItemSlot& item);
 
     SlotMap GetItemsInRange(uint16_t first, uint16_t count) const;

@@ -128,7 +128,7 @@ public:
     static void DoCmdScriptPlayerTakeItem(const std::string& playerTag, uint32_t kind, uint32_t id, uint32_t count);
     static uint32_t DoCmdScriptPlayerHeroAdd(const std::string& playerTag, const std::string& heroName);
     static uint32_t DoCmdScriptPlayerHeroRemove(const std::string& playerTag, const std::string& heroName);
-    static void DoCmdScriptPlayerKillCountInc(const std::string& tag, const std::string& counter);
+    static void DoCmdScriptPlayerKillCountInc(const std::string& tag, const CResUnitID& unit);
     static uint32_t DoCmdScriptSetQuestState(const std::string& playerTag, const std::string& questTag,
                                              uint32_t state);
     static uint32_t DoCmdScriptPlayerGameOver(const std::string& playerTag, const std::string& text1,

@@ -213,13 +213,13 @@ uint32_t CGdCommandsScript::DoCmdScriptPlayerHeroRemove(const std::string& playe
     return rpg->HeroRemove(heroName);
 }
 
-void CGdCommandsScript::DoCmdScriptPlayerKillCountInc(const std::string& tag, const std::string& counter) {
+void CGdCommandsScript::DoCmdScriptPlayerKillCountInc(const std::string& tag, const CResUnitID& unit) {
     CGdTagIterator players(tag);
     while (CGdEntity* entity = players.Next()) {
         const uint32_t category = entity->GetCategory();
         if (category != CGdEntity::CATEGORY_PLAYER && category != CGdEntity::CATEGORY_CLAN) continue;
         auto* player = dynamic_cast<CGdPlayerBase*>(entity);
-        if (player && player->GetRPGData()) player->GetRPGData()->IncKillCount(counter);
+        if (player && player->GetRPGData()) player->GetRPGData()->IncKillCount(unit);
     }
 }
 

@@ -13,6 +13,7 @@ class CBaseStreamTextOutput;
 class CGdEntity;
 class CRPGDataListener;
 class CResItemSlot;
+class CResUnitID;
 
 // What the players need of others: a player's RPG data (implemented above the game world, by the RPG data
 // library) and the computer players' rules, which later subsystems build, and the buildings' own aspects,
@@ -146,7 +147,8 @@ public:
     virtual uint32_t HeroExists(const std::string& /*name*/) const { return 0; }
     virtual uint32_t HeroAdd(uint16_t /*position*/, const std::string& /*name*/) { return 0; }
     virtual uint32_t HeroRemove(const std::string& /*name*/) { return 0; }
-    virtual void IncKillCount(const std::string& /*counter*/) {}
+    // One more kill of the unit for every active quest that counts it.
+    virtual void IncKillCount(const CResUnitID& /*unit*/) {}
     virtual uint32_t SetQuestState(uint32_t /*quest*/, uint32_t /*state*/, uint8_t /*playerValue*/) { return 0; }
     virtual void SetSurianWord(uint32_t /*value*/) {}
 };

@@ -16,6 +16,7 @@
 #include "GdScriptAiClans.h"
 #include "GdScriptGroup.h"
 #include "ResItemSlot.h"
+#include "ResUnitID.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -70,6 +71,9 @@ public:
     uint32_t HeroRemove(const std::string& name) override {
         m_Log.push_back("hero remove " + name);
         return 7;
+    }
+    void IncKillCount(const CResUnitID& unit) override {
+        m_Log.push_back("kill " + std::to_string(unit.GetNumber()) + " " + std::to_string(unit.GetKind()));
     }
 
     uint32_t cp = 0;
@@ -415,6 +419,12 @@ TEST_F(ScriptPlayerTest, ItemsQuestsGameOverAndTravelStonesReachThePlayer) {
     CGdCommandsScript::DoCmdScriptPlayerGiveItem("pl_Human", 1, 40, 3);
     CGdCommandsScript::DoCmdScriptPlayerGiveItem("nobody", 1, 41, 3);
     EXPECT_EQ(log, (Log{"add item 1 40 3", "received 1 40 3"}));
+
+    // A kill is counted by the unit it names.
+    log.clear();
+    CGdCommandsScript::DoCmdScriptPlayerKillCountInc("pl_Human", CResUnitID(30, 2));
+    CGdCommandsScript::DoCmdScriptPlayerKillCountInc("nobody", CResUnitID(31, 2));
+    EXPECT_EQ(log, Log{"kill 30 2"});
 
     // Quest tags are matched without case; an unknown one answers 0 and changes nothing.
     log.clear();

@@ -74,6 +74,12 @@ TEST(RPGInventoryBaseTest, CountsAreTakenAddedAndFound) {
     EXPECT_EQ(overflow, 0);
     EXPECT_EQ(backpack.PutItem(0, RpgMiscItem(301, 15)), 3);  // identity is the caller's business
     EXPECT_EQ(backpack.PutItem(7, RpgMiscItem(301, 15)), 0);
+    // No stack grows past 20, an empty slot's neither.
+    EXPECT_EQ(backpack.PutItem(8, RpgMiscItem(301, 25)), 5);
+    EXPECT_EQ(backpack.GetItem(8).GetCount(), 20);
+    CRPGInventoryBase fresh(2);
+    EXPECT_EQ(fresh.AddItem(RpgMiscItem(300, 25)), (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(fresh.GetItem(1).GetCount(), 5);
 
     struct Case {
         uint16_t slot, n, result;
