@@ -126,6 +126,7 @@ std::vector<SDspShaderVariant> PtlEmitterVariants(bool legacy) {
             const std::int32_t lights = key >= 0x3C ? 8 : key >= 0x1C ? 4 : key >= 0xC ? 2 : key >= 4 ? 1 : 0;
             const std::int32_t count = level2 ? lights : std::min(lights, 2);
             const bool lit = (key & 2) != 0;
+            // The trail block comes last, so the register after it is one nothing writes.
             std::vector<std::int32_t> map = {
                 count > 0 ? 14 : _,  // point lights, two registers each
                 lit ? 12 : _,        // directional light
@@ -134,18 +135,18 @@ std::vector<SDspShaderVariant> PtlEmitterVariants(bool legacy) {
                 35,                  // random size
                 36,                  // projection, four
                 40,                  // texture cells, three
-                43,                  // trail, 48
-                91,                  // cycle
-                92,                  // geometry
-                93,                  // start-end weight
+                60,                  // trail, 48
+                43,                  // cycle
+                44,                  // geometry
+                45,                  // start-end weight
             };
-            if (!legacy) map.push_back(94);  // start emissive
-            for (const std::int32_t r : {95, 96, 97, 98, 99, 100, 101}) map.push_back(r);
+            if (!legacy) map.push_back(46);  // start emissive
             // size, start colour, spread, radiance, phase and rotation, colour randomness, world-view (three)
-            map.push_back(104);  // gravity
-            map.push_back(105);  // force direction
-            if (!legacy) map.push_back(106);  // emissive change
-            map.push_back(107);  // colour change
+            for (const std::int32_t r : {47, 48, 49, 50, 51, 52, 53}) map.push_back(r);
+            map.push_back(56);  // gravity
+            map.push_back(57);  // force direction
+            if (!legacy) map.push_back(58);  // emissive change
+            map.push_back(59);  // colour change
             map.push_back(lit ? 10 : _);  // ambient, two
             map.push_back(count);
             variants.push_back({key, version, std::move(map)});
