@@ -109,6 +109,9 @@ TEST_F(PtlParticleSystemTest, BlendKindsChooseTheirBlendingAndPixelSet) {
         EXPECT_EQ(rs.blendOp, c.op) << "kind " << c.kind;
         EXPECT_EQ(rs.destBlend, c.destination) << "kind " << c.kind;
     }
+    // The switch is off until someone sets it; the display keeps it when granting parameters.
+    EXPECT_FALSE(CDspDisplayParameters{}.softParticles);
+    EXPECT_FALSE(display.display->GetDisplayParameters().softParticles);
     SetSoftParticles(true);
     EXPECT_EQ(PtlSetName(SetUp(5, &alpha)), "CShdPS_PB_S");
     EXPECT_EQ(PtlSetName(SetUp(5, &colour)), "CShdPS_PBC_S");
