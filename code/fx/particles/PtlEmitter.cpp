@@ -99,9 +99,8 @@ CPtlEmitter::CPtlEmitter(const CPtlEmitter& source, CPtlMesh* mesh) : m_Mesh(mes
     PtlAcquireEmitterSets();
 }
 
+// The settings delete the texture.
 CPtlEmitter::~CPtlEmitter() {
-    delete settings.texture;
-    settings.texture = nullptr;
     m_Trail.reset();
     PtlReleaseEmitterSets();
 }

@@ -126,7 +126,7 @@ TEST_F(PtlEmitterTest, CopySettingsTakesTheBlockAndApplies) {
     emitter->CopySettings(other.settings);
     EXPECT_EQ(emitter->dynamicData.primitiveCount, 14);
     EXPECT_NE(emitter->GetTrail(), nullptr);
-    EXPECT_EQ(emitter->settings.texture != other.settings.texture, true);
+    EXPECT_NE(emitter->settings.texture, other.settings.texture);
 }
 
 // Where the constants land: every name of both register maps is placed, and the values of the main pass.
