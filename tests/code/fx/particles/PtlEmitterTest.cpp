@@ -9,9 +9,11 @@
 #include "DspShaderTestKit.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "FmtDdsFile.h"
 #include "MatMatrix43.h"
 #include "PtlEmitter.h"
 #include "PtlMesh.h"
+#include "TestTempDir.h"
 
 // The emitter on the recording device: settings and their side effects, ApplyChanges, copies, and the
 // constants of its main pass at both vertex sets' registers.
@@ -65,6 +67,21 @@ TEST_F(PtlEmitterTest, ConstructionAppliesTheDefaults) {
     EXPECT_FALSE(copy.IsLegacy());
     EXPECT_NE(copy.settings.texture, emitter->settings.texture);
     EXPECT_EQ(CPtlEmitter::GetShaderSetUses(), 2u);
+}
+
+TEST_F(PtlEmitterTest, TexturesSampleWithTheirOwnStates) {
+    TestTempDir dir;
+    dir.WriteFile("spark.dds", FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x7f')));
+    dir.WriteFile("smoke.dds", FmtWriteDds({4, 4, 0, 0, false, FmtDds::A8R8G8B8()}, std::string(64, '\x3f')));
+    CPtlEmitter sparks((dir / "spark.dds").string(), nullptr);
+    DspTestExpectOwnSampling(sparks.settings.texture, 0x603, 0x501, "spark");
+    EXPECT_EQ(sparks.settings.texture->GetFlags(), CPtlEmitter::kTextureFlags);
+    CPtlEmitter copy(sparks, nullptr);
+    DspTestExpectOwnSampling(copy.settings.texture, 0x603, 0x501, "copy");
+    EXPECT_NE(copy.settings.texture, sparks.settings.texture);
+    copy.settings.SetTexture((dir / "smoke.dds").string());
+    EXPECT_EQ(copy.settings.textureName, (dir / "smoke.dds").string());
+    DspTestExpectOwnSampling(copy.settings.texture, 0x603, 0x501, "smoke");
 }
 
 TEST_F(PtlEmitterTest, SettersStoreWithTheirSideEffects) {
