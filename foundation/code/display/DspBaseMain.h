@@ -26,6 +26,8 @@ struct CDspDisplayParameters {
     // configuration key reads it).
     std::uint8_t secondOptions = 0;
     static constexpr std::uint8_t kVolumetricFogOn = 4;
+    // Particles fade where they meet the scene's depth. Off until a caller sets it (nothing in the editor does).
+    bool softParticles = false;
     bool operator==(const CDspDisplayParameters&) const = default;
 };
 

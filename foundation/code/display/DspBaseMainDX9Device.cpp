@@ -211,6 +211,7 @@ bool CDspBaseMainDX9::ValidateDisplayParameters(const CDspDisplayParameters& req
     granted.shadowMapQuality = std::min(m_ShadowMapCap, requested.shadowMapQuality);
     granted.waterQuality = std::min(m_WaterCap, requested.waterQuality);
     granted.secondOptions = requested.secondOptions;
+    granted.softParticles = requested.softParticles;
     m_DisplayParameters = granted;
     return granted == requested;
 }
