@@ -20,6 +20,7 @@
 #include "VisBuilding.h"
 #include "VisBuildingSpawn.h"
 #include "VisBuildingUpgrade.h"
+#include "VisDonutDecal.h"
 #include "VisFxNode.h"
 #include "VisManager.h"
 #include "VisTestClock.h"
@@ -63,6 +64,31 @@ public:
                          std::to_string(int(how.minDistance)) + " mode " + std::to_string(how.mode));
     }
     std::vector<std::string> sounds;
+};
+
+// Buildings and their parts do not draw or read the view they are updated with: a view without a device.
+class VisBuildingTestView : public CDspView {
+public:
+    void Release() override {}
+    void BindDevice() override {}
+    void SetStreamSource(std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
+    void ResetStreamCache() override {}
+    bool SetVertexDeclaration(std::int32_t) override { return false; }
+    void SetIndices(std::int32_t, std::uint32_t) override {}
+    void SetWorldMatrix(const CMatMatrix43&) override {}
+    void SetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void SetScissorRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void EnableScissor(bool) override {}
+    bool Begin(std::uint32_t) override { return false; }
+    void End() override {}
+    void DrawIndexed(std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t) override {}
+    void Draw(std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void SetRenderTarget(std::int32_t, std::uint32_t) override {}
+    void SetRenderTargetRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
+                             std::uint32_t) override {}
+    void SetRenderTargetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
+                                 std::uint32_t) override {}
+    void UpdateMatrices() override {}
 };
 
 }  // namespace
@@ -112,6 +138,7 @@ protected:
         CVisManager::CreateInstance();
         CVisTime::CreateInstance(true);
         CVisEffectNode::SetKeepEffectsCached(true);
+        Frame();  // the clock runs before anything is built
         ASSERT_EQ(Db().BuildingGetRTS(kVisBuildingFive).GetID(), kVisBuildingFive);
     }
     void TearDown() override {
@@ -128,6 +155,15 @@ protected:
         visuals.push_back(std::make_unique<CVisBuilding>(&scene, building, nullptr));
         return *visuals.back();
     }
+    // The stand-alone effects in the scene (they hold themselves).
+    std::vector<CVisPositionedFXNode*> ScenePositionedEffects() {
+        std::vector<CDrwNode*> found;
+        scene.tree.QueryBox(CGeoAABox(-100.0f, -100.0f, -100.0f, 1000.0f, 1000.0f, 1000.0f), 0x7, 0, found);
+        std::vector<CVisPositionedFXNode*> placed;
+        for (CDrwNode* node : found)
+            if (auto* effect = dynamic_cast<CVisPositionedFXNode*>(node)) placed.push_back(effect);
+        return placed;
+    }
     static void Health(CGdBuilding& building, uint8_t percent) {
         static_cast<CGdAspectAttributesBase*>(building.GetAspect(CGdAspect::TYPE_HEALTH))->SetCurrentPercent(percent);
     }
@@ -137,6 +173,8 @@ protected:
         CVisTime::GetInstance()->Update(CVisEffectNode::Now(), 0, 0.0, 10.0f);
     }
 
+    VisBuildingTestView viewObject;
+    CDspView* view = &viewObject;
     CVisTestClock clock;
     VisTestEffectFiles effects;
     VisBuildingSoundRecorder sound;
@@ -198,9 +236,8 @@ TEST_F(VisBuildingTest, FlameStrengthHasAFloorAndTheSoundingFlameGoesLast) {
 }
 
 TEST_F(VisBuildingTest, ARecordWithoutFlameLocatorsBuildsWithoutAnyBox) {
-    TestMessageBoxRecorder boxes;
     CVisBuilding& visual = Visual(kVisBuildingNoFlames, 10);
-    for (const os::MessageBoxRequest& box : boxes.Requests()) ADD_FAILURE() << box.title << ": " << box.text;
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
     EXPECT_EQ(visual.GetFlameLocatorCount(), 0u);
     EXPECT_TRUE(visual.GetActiveFlames().empty());
     EXPECT_EQ(visual.GetModelParts().size(), 1u) << "the main model";
@@ -223,4 +260,116 @@ TEST_F(VisBuildingTest, DeletingTheSpawningBuildingSpawnsOnlyOutsideTheEditor) {
     }
     ids.SetState(state);
     EXPECT_EQ(spawns.types, std::vector<uint16_t>{kVisBuildingSpawner}) << "the editor's deletion spawns nothing";
+}
+
+TEST_F(VisBuildingTest, RisingWhileBuiltAndSinkingWhenDestroyed) {
+    CVisBuilding& visual = Visual(kVisBuildingNight, 100, false);
+    CGdBuilding& building = *visual.GetBuilding();
+    building.SetBoundingBox(CGeoAABox(-2, 0, -2, 2, 10, 2));
+    auto* build = dynamic_cast<CGdAspectBuildingBuild*>(building.GetAspect(CGdAspect::TYPE_BUILDING_BUILD));
+    ASSERT_NE(build, nullptr);
+    ASSERT_EQ(build->GetTotal(), 100u);
+    build->Build(50);
+    ASSERT_NE(visual.GetConstructionSite(), nullptr);
+    visual.SetDonut(1);
+    ASSERT_NE(visual.GetOverlays()->donut, nullptr);
+    Frame();
+    visual.Update(*view);
+    EXPECT_FLOAT_EQ(visual.GetLocalTransform().t.y, building.GetWorldPosition().y - 5.0f);
+    EXPECT_FLOAT_EQ(visual.GetConstructionSite()->GetNode().GetLocalTransform().t.y, 5.0f) << "the site stays down";
+    EXPECT_FLOAT_EQ(visual.GetOverlays()->donut->GetLocalTransform().t.y, 5.0f) << "so does the ring";
+
+    visual.OnConstructionComplete(&building);
+    visual.OnDestruction(&building, 20);
+    ASSERT_EQ(sound.sounds.size(), 1u);
+    EXPECT_EQ(sound.sounds[0], std::string(CVisBuilding::kDestroyedSound) + " 1719166584 80/4 mode 2");
+    for (int i = 0; i < 4; ++i) Frame();  // 1 s of the 2 s collapse
+    visual.Update(*view);
+    EXPECT_NEAR(visual.GetLocalTransform().t.y, building.GetWorldPosition().y - 5.0f, 1e-4f);
+    for (int i = 0; i < 8; ++i) Frame();
+    visual.Update(*view);
+    EXPECT_NEAR(visual.GetLocalTransform().t.y, building.GetWorldPosition().y - 10.0f, 1e-4f);
+    EXPECT_EQ(sound.sounds.size(), 1u);
+    // The dust cloud at the building lasts as long as the collapse and then goes by itself.
+    const std::vector<CVisPositionedFXNode*> dust = ScenePositionedEffects();
+    ASSERT_EQ(dust.size(), 1u);
+    EXPECT_EQ(dust[0]->GetWorldTransform().t.x, 10.0f);
+    EXPECT_FALSE(dust[0]->Update(*view));
+}
+
+TEST_F(VisBuildingTest, NightLightsSwitchAtNightOnTheOneInTwoHundredDraw) {
+    CVisScriptedRand draws({1});
+    CVisBuilding& visual = Visual(kVisBuildingNight);
+    CVisTime::GetInstance()->SetTime(21.0f / 24.0f);
+    Frame();
+    visual.Update(*view);
+    EXPECT_TRUE(visual.GetNightLights().empty()) << "the draw missed";
+    draws.Set({0});
+    Frame();
+    visual.Update(*view);
+    EXPECT_EQ(visual.GetNightLights().size(), 2u);
+    CVisTime::GetInstance()->SetTime(0.5f);
+    Frame();
+    visual.Update(*view);
+    EXPECT_TRUE(visual.GetNightLights().empty());
+}
+
+TEST_F(VisBuildingTest, PartTransitions) {
+    CVisBuilding& visual = Visual(kVisBuildingFive);
+    ASSERT_EQ(visual.GetModelParts().size(), 1u);
+    CVisBuildingUpgradeBase* main = visual.GetModelParts()[0];
+    // A window 0 … 0 is complete at once.
+    main->GetNode().Update(*view);
+    EXPECT_EQ(main->GetValue(), 1.0f);
+    EXPECT_TRUE(main->IsFinished());
+
+    // Reversed halfway through a window, the part keeps the window's end and finishes there.
+    Frame();
+    main->GetNode().Update(*view);
+    const uint32_t now = uint32_t(CVisTime::GetInstance()->GetStepTime());
+    main->FadeOut();
+    main->SetTimeWindow(now, now + 10, 0);
+    for (int i = 0; i < 2; ++i) {
+        Frame();
+        main->GetNode().Update(*view);
+    }
+    EXPECT_NEAR(main->GetValue(), 0.5f, 1e-4f);
+    main->FadeIn();
+    main->RestartFade(1.0f, 0);
+    EXPECT_EQ(main->GetWindowEnd(), now + 10);
+    for (int i = 0; i < 2; ++i) {
+        Frame();
+        main->GetNode().Update(*view);
+    }
+    EXPECT_TRUE(main->IsFinished());
+    EXPECT_EQ(main->GetValue(), 1.0f);
+
+}
+
+TEST_F(VisBuildingTest, TheConstructionSiteFadesInByOpacityAndKeepsIt) {
+    CVisBuilding& visual = Visual(kVisBuildingNight, 100, false);
+    CVisBuildingUpgradeBase* site = visual.GetConstructionSite();
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->GetMode(), 1);
+    Frame();
+    site->GetNode().Update(*view);
+    EXPECT_FLOAT_EQ(site->GetNode().GetOpacity(), 0.25f);
+    for (int i = 0; i < 6; ++i) {
+        Frame();
+        site->GetNode().Update(*view);
+    }
+    EXPECT_TRUE(site->IsFinished());
+    EXPECT_EQ(site->GetNode().GetOpacity(), 1.0f);
+
+    // Fading out over one second it slides into the ground and is deleted in the frame its value reaches 0.
+    visual.OnConstructionComplete(visual.GetBuilding());
+    EXPECT_EQ(site->GetMode(), 0);
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+        ASSERT_TRUE(site->GetNode().Update(*view));
+    }
+    EXPECT_NEAR(site->GetValue(), 0.25f, 1e-4f);
+    Frame();
+    EXPECT_FALSE(site->GetNode().Update(*view));
+    EXPECT_EQ(visual.GetConstructionSite(), nullptr);
 }
