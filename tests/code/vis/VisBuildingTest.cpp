@@ -11,10 +11,16 @@
 #include "FmtResRecords.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectBuildingBuild.h"
+#include "GdAspectBuildingUpgrade.h"
+#include "GdBitGrid.h"
 #include "GdBuilding.h"
 #include "GdBuildingModelTestKit.h"
 #include "GdFigureTestKit.h"
 #include "GdIdAdministration.h"
+#include "GdMain.h"
+#include "GdPathManager.h"
+#include "GdPathManagerService.h"
+#include "GdPlayer.h"
 #include "TestDrwScene.h"
 #include "TestMessageBox.h"
 #include "VisBuilding.h"
@@ -43,6 +49,32 @@ std::vector<FmtLocator> VisBuildingFlameLocators(int count) {
     for (int i = 0; i < count; ++i) locators.push_back(ModelLocator(8, float(i), 2, 0));
     return locators;
 }
+
+// An upgrade without research time, parts or costs.
+FmtBuildingUpgrade VisBuildingUpgradeRecord(uint16_t id) {
+    FmtBuildingUpgrade upgrade;
+    upgrade.id = id;
+    return upgrade;
+}
+
+// A real world of 32 × 32 tiles on the real path manager for the scope, so that free places can be searched.
+class VisBuildingPathWorld {
+public:
+    VisBuildingPathWorld() {
+        IGdPathManager::Set(nullptr);
+        m_Main = std::make_unique<CGdMain>(kTiles, kTiles);
+        CGdPathManager::Create(kTiles, kTiles, m_Block).ApplyPendingBlocking(0);
+    }
+    ~VisBuildingPathWorld() {
+        m_Main.reset();
+        CGdPathManager::Destroy();
+    }
+
+private:
+    static constexpr uint16_t kTiles = 32;
+    std::unique_ptr<CGdMain> m_Main;
+    CGdBitGrid m_Block{kTiles, kTiles};  // the path manager reads it
+};
 
 // Records what a deletion would spawn.
 class VisBuildingSpawnRecorder : public IVisBuildingSpawn {
@@ -108,7 +140,14 @@ protected:
         Write("night.drs", BuildingModelDrs({ModelLocator(17, 1, 4, 0), ModelLocator(17, -1, 4, 0)}));
         Write("site.drs", BuildingModelDrs({}));
         std::vector<FmtResChunk> tables = FigureTables();
-        const auto record = [&](uint16_t id, const std::string& model, std::vector<FmtModelEntry> more = {}) {
+        // The spawned unit needs a finished building of the five-flame type.
+        FmtUnitRTSPart spawned;
+        spawned.slotWeight = 1;
+        spawned.requirements.buildings = {kVisBuildingFive};
+        for (FmtResChunk& chunk : tables)
+            if (chunk.id == 9006) chunk.entries.push_back(FmtBlob(FigureUnitBase(CVisBuilding::kSpawnUnit, 2), spawned));
+        const auto record = [&](uint16_t id, const std::string& model, std::vector<FmtModelEntry> more = {},
+                                std::vector<FmtBuildingUpgrade> upgrades = {}) {
             FmtBuildingBase base;
             base.id = id;
             base.health = 100;
@@ -118,6 +157,7 @@ protected:
             for (FmtModelEntry& entry : more) base.models.push_back(entry);
             FmtBuildingRTSPart part;
             part.buildTotal = 100;
+            part.upgrades = std::move(upgrades);
             return FmtBlob(base, part);
         };
         tables.push_back(ResChunk(
@@ -125,7 +165,7 @@ protected:
             {record(kVisBuildingFive, "five"), record(kVisBuildingTen, "ten"), record(kVisBuildingNoFlames, "bare"),
              record(kVisBuildingNight, "night",
                     {{0, 42, 0, "fx\\night_light.xml", ""}, {0, 3, 0, (dir.Path() / "site").string(), ""}}),
-             record(kVisBuildingSpawner, "bare")}));
+             record(kVisBuildingSpawner, "bare", {}, {VisBuildingUpgradeRecord(CVisBuilding::kSpawnUpgrade)})}));
         // The file's directory is searched in id order.
         std::sort(tables.begin(), tables.end(), [](const FmtResChunk& a, const FmtResChunk& b) { return a.id < b.id; });
         return tables;
@@ -372,4 +412,62 @@ TEST_F(VisBuildingTest, TheConstructionSiteFadesInByOpacityAndKeepsIt) {
     Frame();
     EXPECT_FALSE(site->GetNode().Update(*view));
     EXPECT_EQ(visual.GetConstructionSite(), nullptr);
+}
+
+TEST_F(VisBuildingTest, TheGameSpawnsTheUnitWhenItsBuildingGoesOnlyWhenEveryConditionHolds) {
+    VisBuildingPathWorld world;
+    CGdPlayer* owner = NewPlayer(1);
+    struct SCase {
+        const char* what;
+        bool owned, upgraded, required, living;
+        size_t figures;
+    };
+    const SCase cases[] = {
+        {"no owner", false, true, true, false, 0},
+        {"upgrade not finished", true, false, true, false, 0},
+        {"the unit's required building missing", true, true, false, false, 0},
+        {"a living figure of the unit exists", true, true, true, true, 1},
+        {"every condition holds", true, true, true, false, 1},
+    };
+    const auto spawned = [&] {
+        std::vector<CGdFigure*> figures;
+        CGdIdAdministration::EntityMap all;
+        for (const auto& [id, entity] : Admin().GetCategoryMap(all, CGdEntity::CATEGORY_FIGURE)) {
+            auto* figure = dynamic_cast<CGdFigure*>(entity);
+            if (figure && figure->GetUnitID().GetNumber() == CVisBuilding::kSpawnUnit) figures.push_back(figure);
+        }
+        return figures;
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t ownerId = c.owned ? owner->GetID() : 0;
+        std::vector<CGdEntity*> made;
+        if (c.required)
+            made.push_back(CreateBuilding(CMatVector3(35, 0, 35), 0.0f, kVisBuildingFive, false, 1, owner->GetID(), true, 1));
+        if (c.living) made.push_back(NewFigure(CVisBuilding::kSpawnUnit, 2, owner->GetID()));
+        CGdBuilding* building = CreateBuilding(CMatVector3(10, 0, 20), 0.0f, kVisBuildingSpawner, false, 1, ownerId, true, 1);
+        made.push_back(building);
+        if (c.upgraded) {
+            auto* upgrades =
+                dynamic_cast<CGdAspectBuildingUpgrade*>(building->GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE));
+            ASSERT_NE(upgrades, nullptr);
+            upgrades->AddFinishedUpgrade(CVisBuilding::kSpawnUpgrade, *building);
+        }
+        const int count = IVisBuildingSpawn::GetSpawnCount();
+        IVisBuildingSpawn::Get().SpawnOnDeletion(*building);
+        const std::vector<CGdFigure*> figures = spawned();
+        EXPECT_EQ(figures.size(), c.figures);
+        EXPECT_EQ(IVisBuildingSpawn::GetSpawnCount() - count, c.living ? 0 : int(c.figures));
+        if (!c.living && !figures.empty()) {
+            EXPECT_EQ(figures[0]->GetOwnerID(), owner->GetID());
+            const CMatVector3& at = figures[0]->GetWorldPosition();
+            EXPECT_LE(std::hypot(at.x - 10.0f, at.z - 20.0f), 20.5f) << "near the building";
+        }
+        for (CGdFigure* figure : figures)
+            if (std::find(made.begin(), made.end(), figure) == made.end()) made.push_back(figure);
+        for (CGdEntity* entity : made) {
+            Admin().RemoveEntity(entity);
+            delete entity;
+        }
+    }
 }
