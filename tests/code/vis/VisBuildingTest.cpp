@@ -8,7 +8,9 @@
 
 #include "BaseTimer.h"
 #include "DspView.h"
+#include "FmtDrsFile.h"
 #include "FmtResRecords.h"
+#include "FmtSkaFile.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectBuildingBuild.h"
 #include "GdAspectBuildingUpgrade.h"
@@ -41,8 +43,13 @@ enum : uint16_t {
     kVisBuildingTen = 302,      // ten flame locators
     kVisBuildingNoFlames = 303, // no flame locator at all
     kVisBuildingNight = 304,    // two night-light locators and a night-light effect; a construction site
+    kVisBuildingUpgradable = 305, // parts in slots 1 and 2; upgrade 61 replaces slot 2 by three parts
+    kVisBuildingColoured = 306,   // an animated part of kind 44 on two locators
     kVisBuildingSpawner = 210,
 };
+
+// Upgrade 61 needs no other building; its research takes 20 steps.
+constexpr uint16_t kVisBuildingUpgrade = 61;
 
 std::vector<FmtLocator> VisBuildingFlameLocators(int count) {
     std::vector<FmtLocator> locators;
@@ -139,6 +146,15 @@ protected:
         Write("bare.drs", BuildingModelDrs({ModelLocator(4, 0, 0, -3), ModelLocator(7, 0, 5, 0)}));
         Write("night.drs", BuildingModelDrs({ModelLocator(17, 1, 4, 0), ModelLocator(17, -1, 4, 0)}));
         Write("site.drs", BuildingModelDrs({}));
+        Write("coloured.drs", BuildingModelDrs({ModelLocator(9, 1, 0, 0), ModelLocator(9, -1, 0, 0)}));
+        FmtSkeleton skeleton;
+        skeleton.joints = {FmtSkeletonJoint{}};
+        skeleton.records = {{"root", 0, {}}};
+        Write("rigged.drs", FmtWriteTaggedDrs({{"leks", FmtSkeletonBlob(skeleton)}}));
+        FmtSka sway;
+        sway.duration = 2.0f;
+        sway.addressMode = 0;
+        Write("sway.ska", FmtWriteSka(sway));
         std::vector<FmtResChunk> tables = FigureTables();
         // The spawned unit needs a finished building of the five-flame type.
         FmtUnitRTSPart spawned;
@@ -165,11 +181,24 @@ protected:
             {record(kVisBuildingFive, "five"), record(kVisBuildingTen, "ten"), record(kVisBuildingNoFlames, "bare"),
              record(kVisBuildingNight, "night",
                     {{0, 42, 0, "fx\\night_light.xml", ""}, {0, 3, 0, (dir.Path() / "site").string(), ""}}),
-             record(kVisBuildingSpawner, "bare", {}, {VisBuildingUpgradeRecord(CVisBuilding::kSpawnUpgrade)})}));
+             record(kVisBuildingSpawner, "bare", {}, {VisBuildingUpgradeRecord(CVisBuilding::kSpawnUpgrade)}),
+             record(kVisBuildingUpgradable, "five",
+                    {{2, 5, 0, Path("site"), ""}, {0, 3, 0, Path("site"), ""}},
+                    {[&] {
+                        FmtBuildingUpgrade upgrade = VisBuildingUpgradeRecord(kVisBuildingUpgrade);
+                        upgrade.word1 = 2000;
+                        upgrade.models = {{3, 5, 0, Path("site"), ""},
+                                          {4, 5, 1, Path("site"), ""},
+                                          {5, 5, 0, Path("rigged"), Path("sway")}};
+                        upgrade.workModels = {{2, 0, 0, "", ""}};
+                        return upgrade;
+                    }()}),
+             record(kVisBuildingColoured, "coloured", {{0, 44, 0, Path("rigged"), Path("sway")}})}));
         // The file's directory is searched in id order.
         std::sort(tables.begin(), tables.end(), [](const FmtResChunk& a, const FmtResChunk& b) { return a.id < b.id; });
         return tables;
     }
+    std::string Path(const std::string& name) const { return (dir.Path() / name).string(); }
     void SetUp() override {
         CBaseTimer::DestroyTheInstance();
         CBaseTimer::GetInstance().SetFixedDelta(0.25f);
@@ -194,6 +223,14 @@ protected:
         Health(*building, health);
         visuals.push_back(std::make_unique<CVisBuilding>(&scene, building, nullptr));
         return *visuals.back();
+    }
+    // The game's step as far as the clock's step time, as a game keeps them.
+    void StepsWithTheClock() { RunTo(uint32_t(CVisTime::GetInstance()->GetStepTime())); }
+    // One frame in which every model part takes its update, as the scene's tree gives it.
+    void FrameWithParts(CVisBuilding& visual) {
+        Frame();
+        for (CVisBuildingUpgradeBase* part : std::vector<CVisBuildingUpgradeBase*>(visual.GetModelParts()))
+            part->GetNode().Update(*view);
     }
     // The stand-alone effects in the scene (they hold themselves).
     std::vector<CVisPositionedFXNode*> ScenePositionedEffects() {
@@ -469,5 +506,131 @@ TEST_F(VisBuildingTest, TheGameSpawnsTheUnitWhenItsBuildingGoesOnlyWhenEveryCond
             Admin().RemoveEntity(entity);
             delete entity;
         }
+    }
+}
+
+TEST_F(VisBuildingTest, AnUpgradeFadesItsPartsInOverItsStepsAndTheReplacedOnesOut) {
+    CVisBuilding& visual = Visual(kVisBuildingUpgradable);
+    CGdBuilding& building = *visual.GetBuilding();
+    auto* aspect = dynamic_cast<CGdAspectBuildingUpgrade*>(building.GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE));
+    ASSERT_NE(aspect, nullptr);
+    ASSERT_EQ(visual.GetModelParts().size(), 2u);
+    CVisBuildingUpgradeBase* replaced = visual.GetModelParts()[1];
+    ASSERT_EQ(replaced->GetSlotId(), 2);
+    EXPECT_EQ(visual.GetConstructionSite(), nullptr);
+    FrameWithParts(visual);
+
+    StepsWithTheClock();
+    ASSERT_TRUE(aspect->DoCmdBuildingUpgrade(kVisBuildingUpgrade));
+    ASSERT_EQ(aspect->GetUpgradeState(kVisBuildingUpgrade), CGdAspectBuildingUpgrade::STATUS_RUNNING);
+    const uint32_t end = aspect->GetEndStep();
+    ASSERT_EQ(end, aspect->GetStartStep() + 20);
+    ASSERT_NE(visual.GetConstructionSite(), nullptr) << "a running upgrade raises the site";
+    EXPECT_EQ(replaced->GetState(), CVisFadeNode::StateFadingOut);
+    ASSERT_EQ(visual.GetModelParts().size(), 5u);
+    for (size_t i = 2; i < 5; ++i) {
+        const CVisBuildingUpgradeBase* added = visual.GetModelParts()[i];
+        EXPECT_EQ(added->GetSlotId(), int32_t(i + 1));
+        EXPECT_EQ(added->GetState(), CVisFadeNode::StateFadingIn);
+        EXPECT_EQ(added->GetWindowStart(), aspect->GetStartStep());
+        EXPECT_EQ(added->GetWindowEnd(), end);
+    }
+    auto* animated = dynamic_cast<CVisAnimatedBuildingUpgrade*>(visual.GetModelParts()[4]);
+    ASSERT_NE(animated, nullptr);
+    CVisBuildingUpgradeBase* seeThrough = visual.GetModelParts()[3];
+    EXPECT_EQ(seeThrough->GetMode(), 1);
+
+    // The research ends: the site fades out by sliding, no ready sound without a local player.
+    RunTo(end);
+    ASSERT_EQ(aspect->GetUpgradeState(kVisBuildingUpgrade), CGdAspectBuildingUpgrade::STATUS_FINISHED);
+    ASSERT_NE(visual.GetConstructionSite(), nullptr);
+    EXPECT_EQ(visual.GetConstructionSite()->GetState(), CVisFadeNode::StateFadingOut);
+    EXPECT_EQ(visual.GetConstructionSite()->GetMode(), 0);
+    EXPECT_TRUE(sound.sounds.empty());
+
+    // Frames up to the window's end: the animated part keeps its start pose while its transition runs.
+    while (CVisTime::GetInstance()->GetStepTime() < float(end)) {
+        FrameWithParts(visual);
+        EXPECT_EQ(animated->GetLeaf().parameter, 0.0f);
+    }
+    // The window has ended: the replaced part has gone, the others stand finished at their targets.
+    FrameWithParts(visual);
+    ASSERT_EQ(visual.GetModelParts().size(), 4u) << "the replaced part has gone";
+    EXPECT_EQ(std::count(visual.GetModelParts().begin(), visual.GetModelParts().end(), replaced), 0);
+    for (const CVisBuildingUpgradeBase* part : visual.GetModelParts()) {
+        EXPECT_TRUE(part->IsFinished());
+        EXPECT_EQ(part->GetValue(), 1.0f);
+    }
+    EXPECT_TRUE(seeThrough->GetNode().GetFlags() & CDrwNode::FlagFactorsChanged) << "kept once finished";
+    EXPECT_EQ(seeThrough->GetNode().GetOpacity(), 1.0f);
+    EXPECT_FLOAT_EQ(animated->GetLeaf().parameter, CVisTime::GetInstance()->GetSeconds() / 2.0f) << "animates now";
+
+    // Removing the upgrade from the map takes one of its parts per call, as the game does.
+    aspect->RemoveUpgrade(kVisBuildingUpgrade);
+    ASSERT_EQ(visual.GetModelParts().size(), 3u);
+    EXPECT_EQ(visual.GetModelParts()[1]->GetSlotId(), 4) << "the part of the first added slot went";
+}
+
+TEST_F(VisBuildingTest, AnAbortedUpgradeTurnsEveryTransitionBack) {
+    CVisBuilding& visual = Visual(kVisBuildingUpgradable);
+    CGdBuilding& building = *visual.GetBuilding();
+    auto* aspect = dynamic_cast<CGdAspectBuildingUpgrade*>(building.GetAspect(CGdAspect::TYPE_BUILDING_UPGRADE));
+    FrameWithParts(visual);
+    StepsWithTheClock();
+    ASSERT_TRUE(aspect->DoCmdBuildingUpgrade(kVisBuildingUpgrade));
+    for (int i = 0; i < 2; ++i) FrameWithParts(visual);
+    ASSERT_EQ(visual.GetModelParts().size(), 5u);
+    std::vector<float> before;
+    for (const CVisBuildingUpgradeBase* part : visual.GetModelParts()) before.push_back(part->GetValue());
+    ASSERT_GT(before[2], 0.0f);
+    ASSERT_LT(before[2], 1.0f);
+
+    aspect->CancelRunningUpgrade();
+    const std::vector<CVisBuildingUpgradeBase*>& parts = visual.GetModelParts();
+    EXPECT_EQ(parts[1]->GetState(), CVisFadeNode::StateFadingIn) << "the replaced part comes back";
+    EXPECT_NEAR(parts[1]->GetDuration(), 1.0f - before[1], 1e-5f);
+    for (size_t i = 2; i < parts.size(); ++i) {
+        EXPECT_EQ(parts[i]->GetState(), CVisFadeNode::StateFadingOut) << i;
+        EXPECT_NEAR(parts[i]->GetDuration(), before[i], 1e-5f) << i;
+        EXPECT_FALSE(parts[i]->IsFinished()) << i;
+    }
+    ASSERT_NE(visual.GetConstructionSite(), nullptr);
+    EXPECT_EQ(visual.GetConstructionSite()->GetState(), CVisFadeNode::StateFadingOut);
+}
+
+TEST_F(VisBuildingTest, TheColourComesFromTheOwnerElseFromTheTeamOfThePlayerNumber) {
+    Write("base/data/teamColors.xml",
+          "<colors><playerColors num=\"3\">"
+          "<color colorRTS=\"0xFF0000\"/><color colorRTS=\"0x00FF00\"/><color colorRTS=\"0x0000FF\"/>"
+          "</playerColors></colors>");
+    CVisManager& manager = *CVisManager::GetInstance();
+    manager.GetTables().LoadTeamColors();
+    ASSERT_EQ(manager.GetTeamColorCount(), 3);
+    CGdTeamManager& teams = Admin().GetTeamManager();
+    teams.AddTeam("Grey", {0, 1, 0});
+    teams.AddTeam("Blue", {1, 2, 0});  // hostile to number 0, that of the missing local player
+    CGdPlayer* owner = NewPlayer(1);
+    ASSERT_EQ(owner->GetColor(), 0);
+
+    struct SCase {
+        const char* what;
+        uint32_t owner;
+        uint8_t team;
+        const CMtlDiffuseSpecularMaskedColorRuntimeData* colour;
+        size_t animatedParts;
+    };
+    const SCase cases[] = {
+        {"the owner's colour", owner->GetID(), 1, manager.GetTeamColorData(0, -1, true), 2},
+        {"the team's colour", 0, 1, manager.GetTeamColorData(2, -1, true), 2},
+        {"neither: no colour, no animated parts", 0, 0, nullptr, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGdBuilding* building =
+            CreateBuilding(CMatVector3(10, 0, 20), 0.0f, kVisBuildingColoured, false, 1, c.owner, true, c.team);
+        visuals.push_back(std::make_unique<CVisBuilding>(&scene, building, nullptr));
+        const CVisBuilding& visual = *visuals.back();
+        EXPECT_EQ(visual.GetPlayerColor(), c.colour);
+        EXPECT_EQ(visual.GetAnimatedParts().size(), c.animatedParts);
     }
 }
