@@ -480,6 +480,7 @@ void CVisBuilding::OnHit(CGdBuilding* building, std::uint32_t, std::uint32_t kin
                          std::uint32_t action) {
     IVisSound& sound = IVisSound::Get();
     const CMatVector3 position = building->GetWorldPosition();
+    // The game hands its listeners the damage list only: no weapon sound set reaches a building, set 0 plays.
     if (sound.IsInHearingRange(position) && (kind == 1 || kind == 2 || kind == 4))
         sound.PlayWeaponSound(position, 0, action);
     UpdateFlames(building);
