@@ -17,6 +17,7 @@
 #include "ResMain.h"
 #include "ResRand.h"
 #include "SceDAQ.h"
+#include "SkAnimation.h"
 #include "TrnDecalNodeStatic.h"
 #include "VisBuildingSpawn.h"
 #include "VisBuildingUpgrade.h"
