@@ -145,7 +145,9 @@ protected:
         Write("ten.drs", BuildingModelDrs(VisBuildingFlameLocators(10)));
         Write("bare.drs", BuildingModelDrs({ModelLocator(4, 0, 0, -3), ModelLocator(7, 0, 5, 0)}));
         Write("night.drs", BuildingModelDrs({ModelLocator(17, 1, 4, 0), ModelLocator(17, -1, 4, 0)}));
-        Write("site.drs", BuildingModelDrs({}));
+        FmtMeshFile siteMesh;
+        siteMesh.box = {-2, 0, -2, 2, 2, 2};
+        Write("site.drs", FmtWriteCnkTree({{"CDspMeshFile", FmtMeshFileBlob(siteMesh), 0, {}}}));
         Write("coloured.drs", BuildingModelDrs({ModelLocator(9, 1, 0, 0), ModelLocator(9, -1, 0, 0)}));
         FmtSkeleton skeleton;
         skeleton.joints = {FmtSkeletonJoint{}};
@@ -446,6 +448,10 @@ TEST_F(VisBuildingTest, TheConstructionSiteFadesInByOpacityAndKeepsIt) {
         ASSERT_TRUE(site->GetNode().Update(*view));
     }
     EXPECT_NEAR(site->GetValue(), 0.25f, 1e-4f);
+    const CGeoAABox& box = site->GetNode().GetVolumes().GetBBox(CDrwVolumes::Draw);
+    ASSERT_GT(box.max.y - box.min.y, 1.0f);
+    EXPECT_NEAR(site->GetNode().GetLocalTransform().t.y, -0.75f * (box.max.y - box.min.y), 1e-4f)
+        << "three quarters of its height down";
     Frame();
     EXPECT_FALSE(site->GetNode().Update(*view));
     EXPECT_EQ(visual.GetConstructionSite(), nullptr);
