@@ -17,6 +17,7 @@
 #include "ResMain.h"
 #include "ResRand.h"
 #include "SceDAQ.h"
+#include "SkAnimation.h"
 #include "TrnDecalNodeStatic.h"
 #include "VisBuildingSpawn.h"
 #include "VisBuildingUpgrade.h"
@@ -480,6 +481,7 @@ void CVisBuilding::OnHit(CGdBuilding* building, std::uint32_t, std::uint32_t kin
                          std::uint32_t action) {
     IVisSound& sound = IVisSound::Get();
     const CMatVector3 position = building->GetWorldPosition();
+    // The game hands its listeners the damage list only: no weapon sound set reaches a building, set 0 plays.
     if (sound.IsInHearingRange(position) && (kind == 1 || kind == 2 || kind == 4))
         sound.PlayWeaponSound(position, 0, action);
     UpdateFlames(building);
