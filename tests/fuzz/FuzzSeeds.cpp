@@ -3,7 +3,9 @@
 #include <functional>
 #include <optional>
 
+#include "AiServices.h"
 #include "BaseMemoryStream.h"
+#include "GdGameDataServices.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
 #include "DrwClouds.h"
@@ -174,11 +176,20 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
     };
 }
 
+// A new map whose one clan has every part of its AI configuration set.
 std::string NewMap() {
+    AiInstallServices();
     CBaseMemoryStreamOutput file;
     {
         CLogTriggerEditor trigger(10.0f);
         CLogTypeEditorEmptyMap map(&trigger, 64, 64, 0);
+        CAiClanConfig clan;
+        clan.Parameters = {{0, 3}, {5, 1}, {10, 100}};
+        clan.Enemies = {"pl_player", "pl_player"};
+        clan.TechTree = {{122, 0}, {7, 1}};
+        clan.UnitUpgradeTechTree = {12};
+        clan.MilitaryOnlyUnits = {69, 83};
+        IGdAiDataStore::Get().SetClanConfig("pl_clan", clan);
         CCnkFileOutput writer(&file, 1, 1, true);
         map.SaveMap(writer, 1);
     }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "AiDataStore.h"
+#include "AiServices.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
 #include "BaseMemoryStream.h"
@@ -129,6 +131,7 @@ public:
 
 private:
     CFuzzHome() {
+        AiInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
     TestTempDir m_Dir;
@@ -1304,6 +1307,7 @@ std::unique_ptr<CGdJobChain> CFuzzFigureWorld::BareChain() const {
 }
 
 void FuzzDestroyWorld() {
+    CAiDataStore::DestroyInstance();
     CGdIdAdministration::DestroyTheInstance();
     CGdTriggerManager::DestroyTheInstance();
     CGdRandomGenerator::DestroyTheInstance();
