@@ -68,8 +68,7 @@ int32_t CAiDataStore::GetClanParameter(const std::string& clan, int32_t id) cons
 }
 
 CAiClanConfig* CAiDataStore::GetClanParameters(const std::string& clan) {
-    auto it = m_ClanConfigs.find(clan);
-    return it == m_ClanConfigs.end() ? nullptr : &it->second;
+    return const_cast<CAiClanConfig*>(FindConfig(clan));
 }
 
 void CAiDataStore::SetClanConfig(const std::string& clan, const CAiClanConfig& config) { Config(clan) = config; }
