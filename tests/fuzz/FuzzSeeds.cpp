@@ -211,7 +211,7 @@ std::string OlderAiChunkMap() {
     const FmtCnkFile map = FmtCnkReadFile(NewMap());
     std::vector<FmtCnkChunk> chunks;
     for (const FmtCnkReadChunk& read : map.chunks) {
-        FmtCnkChunk chunk{read.id, read.key, read.version, read.payload, false, {}, {}, {}};
+        FmtCnkChunk chunk{read.id, read.key, read.version, read.payload, true, {}, {}, {}};
         if (read.id == 3000) {
             chunk.version = 3000;
             chunk.payload = FmtBlobWriter().U32(1).Str("pl_clan").U32(1).I32(4).I32(2).U32(1).Str("pl_player")
