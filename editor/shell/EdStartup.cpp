@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "AiServices.h"
 #include "BaseSingleton.h"
 #include "CrashDump.h"
 #include "DspBaseMain.h"
@@ -88,6 +89,7 @@ QPixmap EdSplashPixmap() {
 int RunEditor(int argc, char** argv, const EdMainWindowFactory& makeMainWindow) {
     InstallCrashDumpHandler();
     RpgInstallServices();  // save-game players read their RPG data through it
+    AiInstallServices();   // every map holds the clans' AI configuration
     try {
         CEdApplication app(argc, argv);
         SQtMessageBoxScope boxes;

@@ -3,7 +3,9 @@
 #include <functional>
 #include <optional>
 
+#include "AiServices.h"
 #include "BaseMemoryStream.h"
+#include "GdGameDataServices.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
 #include "DrwClouds.h"
@@ -176,11 +178,20 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
     };
 }
 
+// A new map whose one clan has every part of its AI configuration set.
 std::string NewMap() {
+    AiInstallServices();
     CBaseMemoryStreamOutput file;
     {
         CLogTriggerEditor trigger(10.0f);
         CLogTypeEditorEmptyMap map(&trigger, 64, 64, 0);
+        CAiClanConfig clan;
+        clan.Parameters = {{0, 3}, {5, 1}, {10, 100}};
+        clan.Enemies = {"pl_player", "pl_player"};
+        clan.TechTree = {{122, 0}, {7, 1}};
+        clan.UnitUpgradeTechTree = {12};
+        clan.MilitaryOnlyUnits = {69, 83};
+        IGdAiDataStore::Get().SetClanConfig("pl_clan", clan);
         CCnkFileOutput writer(&file, 1, 1, true);
         map.SaveMap(writer, 1);
     }
@@ -197,7 +208,44 @@ std::string HugeMinimapMap() {
     return FmtCnkWriteFile({}, {chunk});
 }
 
-std::vector<SFuzzSeed> MapSeeds() { return {{"new_map_64", NewMap()}, {"huge_minimap_header", HugeMinimapMap()}}; }
+// The new map with its chunk 3000 in the older layout: one clan with a parameter, an enemy and a tech pair.
+std::string OlderAiChunkMap() {
+    const FmtCnkFile map = FmtCnkReadFile(NewMap());
+    std::vector<FmtCnkChunk> chunks;
+    for (const FmtCnkReadChunk& read : map.chunks) {
+        FmtCnkChunk chunk{read.id, read.key, read.version, read.payload, true, {}, {}, {}};
+        if (read.id == 3000) {
+            chunk.version = 3000;
+            chunk.payload = FmtBlobWriter().U32(1).Str("pl_clan").U32(1).I32(4).I32(2).U32(1).Str("pl_player")
+                                .U32(1).I32(122).I32(0).Data();
+        }
+        chunks.push_back(chunk);
+    }
+    return FmtCnkWriteFile(map.header, chunks);
+}
+
+std::vector<SFuzzSeed> MapSeeds() {
+    return {{"new_map_64", NewMap()}, {"huge_minimap_header", HugeMinimapMap()}, {"older_ai_chunk", OlderAiChunkMap()}};
+}
+
+// Chunk 3000 payloads (selector: bit 0 save game, bit 1 older layout).
+std::vector<SFuzzSeed> AiChunkSeeds() {
+    const FmtCnkFile map = FmtCnkReadFile(NewMap());
+    std::string clans;
+    for (const FmtCnkReadChunk& chunk : map.chunks)
+        if (chunk.id == 3000) clans = chunk.payload.substr(1);
+    const std::string older = FmtBlobWriter().U32(2).Str("b").U32(1).I32(4).I32(2).U32(2).Str("x").Str("x")
+                                  .U32(1).I32(7).I32(1).Str("a").U32(0).U32(0).U32(0).Data();
+    // A record of version 1 (no unit-upgrade exclusions) before one of an unknown version.
+    const std::string mixed = FmtBlobWriter().U8(1).U32(2).Str("one").U8(1).U32(1).I32(0).I32(5).U32(0).U32(0)
+                                  .U32(1).I32(69).Str("odd").U8(7).U32(0).Data();
+    return {
+        {"map_clan", Selected(0, "\x01" + clans)},
+        {"savegame_clan", Selected(1, std::string("\x01\x00\x00\x00\x00", 5) + clans)},
+        {"older_layout", Selected(2, older)},
+        {"record_versions", Selected(0, mixed)},
+    };
+}
 
 std::vector<SFuzzSeed> MapChunkSeeds() {
     const FmtCnkFile map = FmtCnkReadFile(NewMap());
@@ -273,6 +321,10 @@ std::vector<SFuzzSeed> XmlSeeds() {
          Selected(2, "<CombatValues><V StickinessTarget=\"0.2\"/><V BasepointDistancePlayer=\"30\"/>"
                      "<V BasepointDistanceCreep=\"50\" MaxPathlengthPlayer=\"1e40\" AvatarThirdPerson=\"SameAsIso\"/>"
                      "</CombatValues>")},
+        {"ai_groups",
+         Selected(2, "<AiGroups><Group Name=\"Army\"><E Category=\"Ranged\" Percent=\"40\"/><E Category=\"Random\" "
+                     "Percent=\"20\"/><E Category=\"Ranged\"/></Group><Group><E Category=\"Mage\"/></Group>"
+                     "<Group Name=\"Empty\"/><B Id=\"140\"/><B Id=\"-7\"/></AiGroups>")},
     };
 }
 
@@ -1067,6 +1119,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "database") return DatabaseSeeds();
     if (target == "map") return MapSeeds();
     if (target == "map_chunk") return MapChunkSeeds();
+    if (target == "ai_chunk") return AiChunkSeeds();
     if (target == "drs") return DrsSeeds();
     if (target == "mesh") return MeshSeeds();
     if (target == "image") return ImageSeeds();

@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "AiDataStore.h"
+#include "AiServices.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
 #include "BaseChecksum32.h"
@@ -132,6 +134,7 @@ public:
 
 private:
     CFuzzHome() {
+        AiInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
     TestTempDir m_Dir;
@@ -320,6 +323,30 @@ void FuzzMapChunk(const std::uint8_t* data, std::size_t size) {
     LoadMap(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 }
 
+// The AI data store's chunk 3000 alone: selector bit 0 picks map (1) or save game (2), bit 1 the older
+// layout (chunk version 3000); what was read is written back.
+void FuzzAiChunk(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome::Get();
+    const int mode = (split->selector & 1) ? 2 : 1;
+    const std::uint16_t version = (split->selector & 2) ? CAiDataStore::kChunk : 1;
+    const std::string file = FmtCnkWriteFile(
+        {}, {FmtCnkChunk{CAiDataStore::kChunk, 0, version,
+                         std::string(reinterpret_cast<const char*>(split->data), split->size), false, {}, {}, {}}});
+    CAiDataStore& store = CAiDataStore::Instance();
+    Guarded([&] {
+        CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), "fuzz.map");
+        store.Load(reader, mode);
+    });
+    CBaseMemoryStreamOutput out;
+    {
+        CCnkFileOutput writer(&out, 1, 1, false);
+        store.Save(writer, mode);
+    }
+    CAiDataStore::DestroyInstance();
+}
+
 void FuzzDrs(const std::uint8_t* data, std::size_t size) {
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(data, size);
@@ -388,6 +415,15 @@ void FuzzXml(const std::uint8_t* data, std::size_t size) {
         home.Write("base/data/AI/AiCombatValues.xml", split->data, split->size);
         home.Write("addon2/data/Attachedfigures.xml", split->data, split->size);
         home.Write("addon2/data/Attachment_Animationset.xml", split->data, split->size);
+        home.Write("base/data/AI/AiGroups.xml", split->data, split->size);
+        home.Write("base/data/AI/AiBuildingBlackList.xml", split->data, split->size);
+        Guarded([] {
+            CAiDataStore store;
+            for (const auto& group : store.GetGroups())
+                for (const auto& category : group.second) store.GetRoleUnits(category.first);
+        });
+        home.Remove("base/data/AI/AiGroups.xml");
+        home.Remove("base/data/AI/AiBuildingBlackList.xml");
         Guarded([] {
             CGdCombatValues values;
             values.LoadCombatValues();
@@ -1285,6 +1321,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"database", &Run<FuzzDatabase>},
     {"map", &Run<FuzzMap>},
     {"map_chunk", &Run<FuzzMapChunk>},
+    {"ai_chunk", &Run<FuzzAiChunk>},
     {"drs", &Run<FuzzDrs>},
     {"mesh", &Run<FuzzMesh>},
     {"image", &Run<FuzzImage>},
@@ -1379,6 +1416,7 @@ std::unique_ptr<CGdJobChain> CFuzzFigureWorld::BareChain() const {
 }
 
 void FuzzDestroyWorld() {
+    CAiDataStore::DestroyInstance();
     CGdIdAdministration::DestroyTheInstance();
     CGdTriggerManager::DestroyTheInstance();
     CGdRandomGenerator::DestroyTheInstance();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "AiServices.h"
 #include "CnkFileInput.h"
 #include "GdEntityQuadTree.h"
 #include "GdIdAdministration.h"
@@ -51,6 +52,7 @@ void SampleWriteMap(CSampleRoot& root) {
     root.Write(sample::kMap, "");  // the folder; the save replaces the file
     std::filesystem::remove(root.Path(sample::kMap));
     const std::string path = root.Path(sample::kMap).string();
+    AiInstallServices();
     SWorldScope scope;
     CLogTriggerEditor trigger(10.0f);
     {

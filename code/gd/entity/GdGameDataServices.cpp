@@ -1,6 +1,7 @@
 #include "GdGameDataServices.h"
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "BaseMemoryStream.h"
@@ -76,57 +77,10 @@ private:
     std::optional<SRawChunk> m_Chunk;
 };
 
-class CAiDataStoreNull : public IGdAiDataStore {
-public:
-    void Load(CCnkFileInput& file, int mode, CGdListenerLoadSaveLoad*) override {
-        if (mode != 1 && mode != 2) return;
-        m_Chunk = ReadRaw(file, kChunk, 1);
-        if (!m_Chunk) m_Chunk = ReadRaw(file, kChunk, kChunk);
-    }
-    void Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave*) override {
-        if (mode != 1 && mode != 2) return;
-        if (m_Chunk) {
-            WriteRaw(writer, kChunk, *m_Chunk);
-            return;
-        }
-        CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, 1, kGameDataChunkBufferSize);
-        if (!out) return;
-        *out << uint8_t(1) << uint32_t(0);
-        writer.EndChunk();
-    }
-    void SetActiveFlag(int32_t active) override { m_Active = active; }
-    int32_t GetActiveFlag() const override { return m_Active; }
-    void Destroy() override {
-        m_Chunk.reset();
-        m_Active = 1;
-    }
-    void SwapWorldData(std::unique_ptr<IGdWorldData>& aside) override {
-        auto mine = std::make_unique<SKept>();
-        mine->chunk = std::move(m_Chunk);
-        mine->active = m_Active;
-        Destroy();
-        if (auto* kept = dynamic_cast<SKept*>(aside.get())) {
-            m_Chunk = std::move(kept->chunk);
-            m_Active = kept->active;
-        }
-        aside = std::move(mine);
-    }
-    CAiClanConfig* GetClanParameters(const std::string&) override { return nullptr; }
-    void SetClanConfig(const std::string&, const CAiClanConfig&) override {}
-
-private:
-    struct SKept : IGdWorldData {
-        std::optional<SRawChunk> chunk;
-        int32_t active = 1;
-    };
-    std::optional<SRawChunk> m_Chunk;
-    int32_t m_Active = 1;
-};
-
 CScriptMainNull g_ScriptNull;
-CAiDataStoreNull g_AiNull;
 IGdScriptMain* g_Script = &g_ScriptNull;
-IGdAiDataStore* g_Ai = &g_AiNull;
+IGdAiDataStore* g_AiDefault = nullptr;
+IGdAiDataStore* g_Ai = nullptr;
 }  // namespace
 
 IGdScriptMain& IGdScriptMain::Get() {
@@ -136,10 +90,15 @@ void IGdScriptMain::Set(IGdScriptMain* service) {
     g_Script = service ? service : &g_ScriptNull;
 }
 IGdAiDataStore& IGdAiDataStore::Get() {
+    if (!g_Ai) throw std::logic_error("no AI data store is installed");
     return *g_Ai;
 }
 void IGdAiDataStore::Set(IGdAiDataStore* service) {
-    g_Ai = service ? service : &g_AiNull;
+    g_Ai = service ? service : g_AiDefault;
+}
+void IGdAiDataStore::SetDefault(IGdAiDataStore* service) {
+    g_AiDefault = service;
+    g_Ai = service;
 }
 
 uint32_t& AvatarMountFlag() {

@@ -15,9 +15,9 @@ class CGdListenerLoadSaveSave;
 class CScriptMainListener;
 
 // What the game-data root (CGdMain) needs of the script system and the computer-player AI, which later
-// subsystems build. Each is reached through Get(); Set(service) installs the built one (not owned),
-// Set(nullptr) the stand-in. The stand-ins keep the chunk of their subsystem as raw bytes: a loaded chunk
-// is written back unchanged, so maps and save games pass through the editor intact.
+// subsystems build. Each is reached through Get(); Set(service) installs the built one (not owned). The script
+// host's stand-in (Set(nullptr)) keeps chunk 4000 as raw bytes: a loaded chunk is written back unchanged, so
+// save games pass through the editor intact.
 
 // What a service keeps of one world while that world is held aside (CGdWorldAside).
 class IGdWorldData {
@@ -81,9 +81,8 @@ struct CAiClanConfig {
 
 // The AI data store (`CAiDataStore`): the clan AI configuration of chunk 3000 (key 0; version 1, older
 // maps version 3000), read and written with every map and save game; created on first use and destroyed
-// with the world. The stand-in writes a loaded chunk back as it was and, for a world that had none, the
-// empty clan configuration (version 1: the byte 1 and a u32 clan count of 0). It holds no clans: look-ups
-// find none and replacements are dropped, so the kept chunk stays what was read.
+// with the world. The computer-player library installs it as the default (AiInstallServices), which
+// Set(nullptr) returns to; Get() with none installed throws std::logic_error "no AI data store is installed".
 class IGdAiDataStore {
 public:
     static constexpr uint16_t kChunk = 3000;
@@ -117,6 +116,8 @@ public:
 
     static IGdAiDataStore& Get();
     static void Set(IGdAiDataStore* service);
+    // Installs `service` and makes it the one Set(nullptr) returns to.
+    static void SetDefault(IGdAiDataStore* service);
 };
 
 // `AvatarMountFlag`: process-wide, non-zero while the avatar visualisation shows the avatar on a mount; the

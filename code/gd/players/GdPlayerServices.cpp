@@ -5,15 +5,9 @@
 #include "ResItemSlot.h"
 
 namespace {
-class CAiRulesNull : public IGdAiRules {
-public:
-    uint16_t AiRaceMainBuildingType(uint32_t) const override { return 0; }
-    uint32_t AiResourceKindOfBuilding(uint16_t, uint32_t) const override { return 0; }
-};
-
-CAiRulesNull g_PlayerAiNull;
 IGdRPGDataReader* g_RPG = nullptr;
-IGdAiRules* g_PlayerAi = &g_PlayerAiNull;
+IGdAiRules* g_PlayerAiDefault = nullptr;
+IGdAiRules* g_PlayerAi = nullptr;
 }  // namespace
 
 IGdRPGDataReader& IGdRPGDataReader::Get() {
@@ -24,10 +18,15 @@ void IGdRPGDataReader::Set(IGdRPGDataReader* service) {
     g_RPG = service;
 }
 IGdAiRules& IGdAiRules::Get() {
+    if (!g_PlayerAi) throw std::logic_error("no AI rules are installed");
     return *g_PlayerAi;
 }
 void IGdAiRules::Set(IGdAiRules* service) {
-    g_PlayerAi = service ? service : &g_PlayerAiNull;
+    g_PlayerAi = service ? service : g_PlayerAiDefault;
+}
+void IGdAiRules::SetDefault(IGdAiRules* service) {
+    g_PlayerAiDefault = service;
+    g_PlayerAi = service;
 }
 
 CResItemSlot IGdRPGData::GetInventoryItem(uint32_t, uint16_t) const {

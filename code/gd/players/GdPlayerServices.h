@@ -16,10 +16,9 @@ class CResItemSlot;
 class CResUnitID;
 
 // What the players need of others: a player's RPG data (implemented above the game world, by the RPG data
-// library) and the computer players' rules, which later subsystems build, and the buildings' own aspects,
-// which answer from the buildings' floor. Each service is reached through Get(); Set(service) installs another
-// (not owned), Set(nullptr) the default again. Until their subsystem is built, the rules have a stand-in that
-// answers as a world without them.
+// library) and the computer players' rules, which the computer-player library installs, and the buildings'
+// own aspects, which answer from the buildings' floor. Each service is reached through Get(); Set(service)
+// installs another (not owned), Set(nullptr) the default again.
 
 // What the RPG data's character at one position (0 the avatar, n hero n − 1) gives its figure.
 struct SGdCharacterStats {
@@ -165,7 +164,9 @@ public:
     static void Set(IGdRPGDataReader* service);
 };
 
-// The computer players' fixed rules about races and buildings. The stand-in knows no race: 0 for each.
+// The computer players' fixed rules about races and buildings, answered from the AI's race tables
+// (AiInstallServices makes them the default). Get() with none installed throws std::logic_error "no AI rules
+// are installed". Test doubles override what they need; the rest answers as a race without buildings.
 class IGdAiRules {
 public:
     virtual ~IGdAiRules() = default;
@@ -184,6 +185,8 @@ public:
     virtual bool IsClanInactive(uint32_t /*playerId*/) const { return false; }
     static IGdAiRules& Get();
     static void Set(IGdAiRules* service);
+    // Installs `service` and makes it the one Set(nullptr) returns to.
+    static void SetDefault(IGdAiRules* service);
 };
 
 // What a player asks of its buildings. The default answers from the buildings themselves, their building

@@ -8,6 +8,7 @@
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
+#include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
 #include "GdEntity.h"
 #include "GdEntityQuadTree.h"
@@ -186,35 +187,6 @@ TEST_F(GdMainTest, LoadReseedsTheGeneratorAndStartsTheScript) {
     EXPECT_EQ(scripts.log, (std::vector<std::string>{"new", "start maps\\level", "destroy", "new", "destroy"}));
 }
 
-TEST_F(GdMainTest, AiChunkIsWrittenBackUnchanged) {
-    std::string map;
-    {
-        CGdMain main(256, 256);
-        map = SaveBytes(main, 1);
-    }
-    // Replace chunk 3000 by one of the older layout.
-    FmtCnkFile parsed = FmtCnkReadFile(map);
-    std::vector<FmtCnkChunk> chunks;
-    for (const auto& read : parsed.chunks) {
-        FmtCnkChunk chunk;
-        chunk.id = read.id;
-        chunk.version = read.version;
-        chunk.payload = read.payload;
-        if (read.id == 3000) {
-            chunk.version = 3000;
-            chunk.payload = "old clan data";
-        }
-        chunks.push_back(chunk);
-    }
-    auto file = Open(FmtCnkWriteFile(parsed.header, chunks));
-    CGdMain main(*file, 1, 1, nullptr, 0xF0F0);
-    const FmtCnkFile resaved = FmtCnkReadFile(SaveBytes(main, 1));
-    const FmtCnkReadChunk& ai = resaved.chunks.back();
-    EXPECT_EQ(ai.id, 3000);
-    EXPECT_EQ(ai.version, 3000);
-    EXPECT_EQ(ai.payload, "old clan data");
-}
-
 TEST_F(GdMainTest, FailedLoadTearsTheWorldDown) {
     std::string map;
     {
@@ -257,9 +229,10 @@ TEST_F(GdMainTest, AWorldHeldAsideOutlastsAnotherWorldAndAFailedLoad) {
         }
         return FmtCnkWriteFile(parsed.header, chunks);
     };
+    // One clan "kept" with parameter 0 = 9, in the older layout.
     const std::string kept = changed(3000, [](FmtCnkChunk& chunk) {
         chunk.version = 3000;
-        chunk.payload = "clans of the kept world";
+        chunk.payload = FmtBlobWriter().U32(1).Str("kept").U32(1).I32(0).I32(9).U32(0).U32(0).Data();
     });
     const std::string broken = changed(1000, [](FmtCnkChunk& chunk) { chunk.payload.resize(chunk.payload.size() / 2); });
 
@@ -290,7 +263,7 @@ TEST_F(GdMainTest, AWorldHeldAsideOutlastsAnotherWorldAndAFailedLoad) {
     EXPECT_EQ(PathRects(), rects);
     EXPECT_EQ(CGdWaterRegistry::GetLastWaterId(), 17);
     EXPECT_EQ(IGdAiDataStore::Get().GetActiveFlag(), 0);
-    EXPECT_EQ(FmtCnkReadFile(SaveBytes(*first, 1)).chunks.back().payload, "clans of the kept world");
+    EXPECT_EQ(IGdAiDataStore::Get().GetClanParameter("kept", 0), 9);
     first.reset();
     EXPECT_TRUE(NoGameData());
 

@@ -8,8 +8,10 @@
 #include "BaseSingleton.h"
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
+#include "DbgLogger.h"
 #include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
+#include "FsFileSystem.h"
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "LogTestKit.h"
@@ -39,6 +41,10 @@ TEST(LogMapLoad, AFileWithoutTheWorldIsRefusedAndLeavesNothingBehind) {
         {"an empty world chunk", {Chunk(9010, 1, mapInfo), Chunk(1000, 2, "")}},
         {"a world chunk of an unknown version", {Chunk(1000, 7, "whatever")}},
     };
+    // The process-wide file system and log, which the AI data store opens when it reads its data files on the
+    // way, are not the map's.
+    CFsFileSystem::GetInstance();
+    CDbgLogger::GetInstance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogWorldGuard guard;
