@@ -23,6 +23,8 @@
 
 namespace {
 
+const CGdAttachedFigureTable* g_AttachedFigures = nullptr;
+
 bool FigureIsEffect(const std::string& name) { return CResModelList::GetExtension(name) == ".xml"; }
 
 std::unique_ptr<CDrwNodeLink> FigureDefaultLink(CDrwNode& parent) {
@@ -62,7 +64,8 @@ CVisFigure::CVisFigure(IDrwScene* scene, CGdFigure* figure, bool sync) : CVisFig
         TakeAnchor();
         MakeParts(m_Unit->GetModelList(), nullptr);
 
-        const std::uint32_t carried = CGdAttachedFigureTable::Instance().GetAttached(figure->GetUnitID().GetNumber());
+        const CGdAttachedFigureTable& table = g_AttachedFigures ? *g_AttachedFigures : CGdAttachedFigureTable::Instance();
+        const std::uint32_t carried = table.GetAttached(figure->GetUnitID().GetNumber());
         const CResMain& db = CResMain::GetInstance();
         if (carried && db.UnitNPCExists(carried)) {
             const CResModelList& models = db.UnitGetNPC(carried).GetModelList();
@@ -85,6 +88,8 @@ CVisFigure::CVisFigure(IDrwScene* scene, CGdFigure* figure, bool sync) : CVisFig
 }
 
 CVisFigure::~CVisFigure() = default;
+
+void CVisFigure::SetAttachedFigureTable(const CGdAttachedFigureTable* table) { g_AttachedFigures = table; }
 
 std::uint32_t CVisFigure::BodyPass(std::uint32_t unitId) {
     return unitId == 697 || unitId == 698 || unitId == 77 ? kLargeBodyPass : kBodyPass;

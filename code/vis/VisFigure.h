@@ -6,6 +6,7 @@
 #include "VisFigureBase.h"
 
 class CDrwResource;
+class CGdAttachedFigureTable;
 class CResModelList;
 struct CResModelEntry;
 
@@ -37,6 +38,8 @@ public:
 
     // The render pass of a unit's body.
     static std::uint32_t BodyPass(std::uint32_t unitId);
+    // The table of carried figures the visuals read (not owned; null: the process's one).
+    static void SetAttachedFigureTable(const CGdAttachedFigureTable* table);
     // The carried figure's body node; null without one.
     CDrwNode* GetAttachedBody() const { return m_AttachedBody; }
 

@@ -26,6 +26,7 @@
 #include "ResMain.h"
 #include "SceDAQ.h"
 #include "TrnFogOfWar.h"
+#include "VisOcean.h"
 #include "VisBuilding.h"
 #include "VisFxNode.h"
 #include "VisHealthBar.h"
@@ -333,7 +334,7 @@ bool CVisFigureBase::Update(CDspView& view) {
     // The near-camera fade and the fog test (TestFogged); an invisible figure keeps its own opacity.
     const float opacity = GetOpacity();
     CVisNotificationNode::Update(view);
-    if (GetFlags() & FlagFade) SetOpacity(opacity);
+    if (m_Invisible) SetOpacity(opacity);
 
     if (SVisNodeOverlays* overlays = GetOverlays(); overlays && overlays->healthBar) {
         if (const auto* health =
@@ -387,9 +388,12 @@ float CVisFigureBase::WaterLevelUnder(const CMatVector3& position, bool& found) 
         found = true;
         return water->GetSurfaceLevel();
     }
-    // Outside the water areas only the ocean can wet the feet.
+    // Outside the water areas the ocean wets the blocks of 4 × 4 cells its last build found wet.
     const CVisMain* root = FigureRoot();
-    if (!root || !root->GetOcean()) return 0.0f;
+    const CVisOcean* ocean = root ? root->GetOcean() : nullptr;
+    if (!ocean || cx < 0 || cz < 0 ||
+        !ocean->IsBlockWet(static_cast<std::uint32_t>(cx / 4), static_cast<std::uint32_t>(cz / 4)))
+        return 0.0f;
     found = true;
     return root->GetOceanLevel();
 }
@@ -515,6 +519,7 @@ void CVisFigureBase::OnHostChanged(std::uint32_t host) {
 
 void CVisFigureBase::OnInvisibilityChanged(CGdFigure* figure, bool started) {
     CVisMain::SetNormalsPass(started);
+    m_Invisible = started;
     SetFlags(GetFlags() | FlagFade);
     if (!started)
         SetOpacity(1.0f);

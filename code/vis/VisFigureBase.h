@@ -24,8 +24,7 @@ struct SVisQuaternion {
     float Dot(const SVisQuaternion& o) const { return w * o.w + x * o.x + y * o.y + z * o.z; }
     SVisQuaternion operator-() const { return {-w, -x, -y, -z}; }
 
-    // From the rotation rows of a matrix, whatever uniform scale they carry (divided out by the cube root of
-    // the determinant).
+    // From the rotation rows of a matrix; a rotation scaled uniformly by k gives a quaternion of length √k.
     static SVisQuaternion FromMatrix(const CMatMatrix43& m);
     // The rotation rows scaled uniformly by `scale` (the quaternion taken × √scale through the non-unit
     // formula), with the translation.
@@ -102,7 +101,7 @@ public:
     void OnDialogChanged(CGdEntityPositioned* entity) override;                             // 4
     void OnVisPositionChanged(CGdEntityPositioned* entity, const CMatVector3& previous) override;  // 7
     void OnRotationChanged(CGdEntityPositioned* entity, const CMatEulerAngles& angle) override;   // 8
-    void OnJobValue(CGdFigure* figure, std::uint32_t host) override { OnHostChanged(host); }  // 9
+    void OnJobValue(CGdFigure*, std::uint32_t host) override { OnHostChanged(host); }  // 9
     void OnFigureDestroyed(CGdFigure* figure) override;                                        // 11
     void OnDied(CGdFigure* figure, std::uint32_t kind) override { OnDie(figure, kind); }       // 14
     void OnHit(CGdFigure* figure, std::uint32_t attackerId, std::uint32_t kind, CGdDamageList& damage,
@@ -210,4 +209,6 @@ private:
     CDrwNode* m_Body = nullptr;  // a child
     bool m_Listening = false;
     bool m_InTree = false;
+    // An invisibility spell sets the opacity; the near-camera fade leaves it alone meanwhile.
+    bool m_Invisible = false;
 };
