@@ -228,7 +228,7 @@ void CVisFigure::DressAvatarMount() {
     const CGdPlayer* local = root ? root->GetLocalPlayer() : nullptr;
     const IGdRPGData* rpg = local ? local->GetRPGData() : nullptr;
     if (!rpg) return;
-    const CResItemSlot mount = rpg->GetInventoryItem(IGdRPGData::ITEMS_EQUIPMENT, 7);
+    const CResItemSlot mount = rpg->GetInventoryItem(RPG_CONTAINER_AVATAR_EQUIPMENT, 7);
     if (mount.IsEmpty() || mount.GetType() != CResItemSlot::TYPE_EQUIPMENT) return;
     const CResMain& db = CResMain::GetInstance();
     CDrwResource* mesh = FindMesh(db.ItemEquipmentGet(mount.GetItem()).GetModelList().GetModelName(5));

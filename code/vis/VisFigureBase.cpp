@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "BaseAssert.h"
+#include "DrwAnimatedMeshFileNode.h"
+#include "DrwMeshNode.h"
 #include "GdAspect.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectDialog.h"
@@ -61,6 +63,16 @@ int FigureRelationToLocal(const CGdFigure& figure) {
     if (!ids) return 0;
     const CGdPlayer* local = FigureLocalPlayer();
     return ids->GetTeamManager().GetRelation(local ? local->GetTeam() : 0, figure.GetTeam());
+}
+
+// Every model below the node (bodies, parts, weapons, also those of a carried figure) takes the colour;
+// overlays and effects keep their own.
+void FigureColourMeshes(CDrwNode& node, CDspMaterialDynamicData* colour) {
+    for (CDrwNode* child : node.GetChildren()) {
+        if (dynamic_cast<CDrwMeshFileNode*>(child) || dynamic_cast<CDrwAnimatedMeshFileNodeBase*>(child))
+            child->SetDynamicData(colour);
+        FigureColourMeshes(*child, colour);
+    }
 }
 
 }  // namespace
@@ -148,8 +160,14 @@ CVisFigureBase::~CVisFigureBase() {
     if (IDrwScene* scene = GetScene(); m_InTree && scene && scene->GetDAQ().FindCellIndex(this) >= 0)
         scene->GetDAQ().DeleteElement(this, kFigureNodeList);
     m_WeaponNodes.clear();
-    // The meshes (children) go with the draw-node base, after the skeleton instances' owner: none of them
-    // reads its instance while it goes.
+    // Meshes and a health bar follow the animation system's skeleton instances: they go first.
+    if (SVisNodeOverlays* overlays = GetOverlays()) overlays->DeleteAll();
+    while (!GetChildren().empty()) {
+        CDrwNode* child = GetChildren().back();
+        child->SetLink(nullptr);
+        delete child;
+    }
+    m_Animation.reset();
 }
 
 void CVisFigureBase::RegisterListeners() {
@@ -164,16 +182,21 @@ void CVisFigureBase::UnregisterListeners() {
     m_Listening = false;
 }
 
-CSkSkeletonInstance* CVisFigureBase::GetSkeleton() const { return m_Animation->GetSkeletonInstance(); }
+CSkSkeletonInstance* CVisFigureBase::GetSkeleton() const {
+    return m_Animation ? m_Animation->GetSkeletonInstance() : nullptr;
+}
 
-CSkSkeletonInstance* CVisFigureBase::GetSecondSkeleton() const { return m_Animation->GetSecondSkeletonInstance(); }
+CSkSkeletonInstance* CVisFigureBase::GetSecondSkeleton() const {
+    return m_Animation ? m_Animation->GetSecondSkeletonInstance() : nullptr;
+}
 
-const CVisAnimationSet* CVisFigureBase::GetAttachmentTable() const { return m_Animation->GetAnimationSet(); }
+const CVisAnimationSet* CVisFigureBase::GetAttachmentTable() const {
+    return m_Animation ? m_Animation->GetAnimationSet() : nullptr;
+}
 
 void CVisFigureBase::SetPlayerColor(CDspMaterialDynamicData* colour) {
     m_PlayerColor = colour;
-    if (m_Body) m_Body->SetDynamicData(colour);
-    for (CDrwNode* child : GetChildren()) child->SetDynamicData(colour);
+    FigureColourMeshes(*this, colour);
 }
 
 const CResUnitBase* CVisFigureBase::GetUnitRecord(const CGdFigure& figure) {

@@ -19,10 +19,12 @@
 #include "GdAspectAttributes.h"
 #include "GdAttachmentTables.h"
 #include "GdFigureTestKit.h"
+#include "GdJob.h"
 #include "GdWater.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "IDrwScene.h"
+#include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 #include "SceDAQ.h"
 #include "TrnFogOfWar.h"
 #include "VisFigure.h"
@@ -247,6 +249,11 @@ TEST_F(VisFigureTest, APlacedUnitIsDrawnFromItsModelList) {
     EXPECT_FALSE(Read(files, "hit.xml"));
     EXPECT_FLOAT_EQ(node->GetNotificationOffset().y, 2.5f);
     EXPECT_EQ(node->GetHealthBarJoint(), "head");
+    node->ShowHealthBar(true);
+    ASSERT_NE(node->GetOverlays()->healthBar, nullptr);
+    const auto* bar = dynamic_cast<const CDrwNodeBoneLink*>(node->GetOverlays()->healthBar->GetLink());
+    ASSERT_NE(bar, nullptr) << "the bar follows the head";
+    EXPECT_EQ(bar->GetJointIndex(), 1);
 
     delete figure;  // takes the node with it (the sanitizer sees any use after)
     EXPECT_TRUE(CVisManager::GetInstance()->GetEntityNodes().empty());
@@ -555,4 +562,70 @@ TEST_F(VisFigureTest, TheScriptHidesWeaponsAndInvisibilityRaisesTheNormalsPass) 
     figure->NotifySpellDestroyed(0);
     EXPECT_FALSE(CVisMain::IsNormalsPass());
     EXPECT_FLOAT_EQ(node->GetOpacity(), 1.0f);
+}
+
+TEST_F(VisFigureTest, AFigureThatCannotGoOnIsHeldIdleUntilItWalksAgain) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigPlain);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    auto& jobs = static_cast<RecordingJobManager&>(figure->GetJobManager());
+    double seconds = 1.0;
+    const auto frame = [&] {
+        seconds += 0.04;
+        FrameAt(*node, seconds, uint32_t(seconds * 10.0));
+    };
+    frame();
+    node->SetAnimationState(1);
+    figure->AddFlags(0x1 | 0x200);  // flying figures are never held
+    frame();
+    EXPECT_FALSE(node->IsHeldIdle());
+    figure->ClearFlags(0x1);
+    frame();
+    EXPECT_TRUE(node->IsHeldIdle());
+    EXPECT_EQ(node->GetAnimationState(), 0);
+    figure->ClearFlags(0x200);
+    frame();
+    EXPECT_TRUE(node->IsHeldIdle()) << "no goto job yet";
+    jobs.running = true;
+    jobs.current.HasJob = true;
+    jobs.current.JobType = CGdJob::JOB_GOTO;
+    frame();
+    EXPECT_FALSE(node->IsHeldIdle());
+    EXPECT_EQ(node->GetAnimationJobType(), CGdJob::JOB_GOTO);
+}
+
+TEST_F(VisFigureTest, AHostTakesTheFigureWalkingAndReleasingItResetsIt) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    static_cast<IVisScriptFigure*>(node)->HideWeapons(true);
+    figure->NotifyJobValue(77);
+    EXPECT_TRUE(node->IsInHost());
+    EXPECT_EQ(node->GetAnimationState(), 1);
+    EXPECT_TRUE(node->GetWeaponNodes()[0]->GetFlags() & CDrwNode::FlagVisible);
+    figure->SetPosition({45.0f, 0.0f, 40.0f});
+    figure->NotifyJobValue(0);
+    EXPECT_FALSE(node->IsInHost());
+    EXPECT_EQ(node->GetAnimationState(), 0);
+    EXPECT_FLOAT_EQ(node->GetPreviousPosition().x, 45.0f);
+    EXPECT_FLOAT_EQ(node->GetWorldTransform().t.x, 45.0f);
+}
+
+TEST_F(VisFigureTest, ThePlayerColourReachesEveryModelAlsoOfTheCarriedFigure) {
+    MakeRoot(false);
+    CVisFigure* node = NodeOf(Place(kVisFigCarrier));
+    ASSERT_NE(node, nullptr);
+    auto* colour = const_cast<CMtlDiffuseSpecularMaskedColorRuntimeData*>(
+        CVisManager::GetInstance()->GetTeamColorData(3, 0, true));
+    ASSERT_NE(colour, nullptr);
+    node->SetPlayerColor(colour);
+    EXPECT_EQ(node->GetPlayerColor(), colour);
+    const auto dynamicData = [](const CDrwNode* part) -> const CDspMaterialDynamicData* {
+        if (const auto* plain = dynamic_cast<const CDrwMeshFileNode*>(part)) return plain->GetDynamicData();
+        return nullptr;
+    };
+    ASSERT_EQ(node->GetWeaponNodes().size(), 1u);
+    EXPECT_EQ(dynamicData(node->GetWeaponNodes()[0]), colour) << "the carried figure's sword";
 }
