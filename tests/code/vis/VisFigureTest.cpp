@@ -569,7 +569,7 @@ TEST_F(VisFigureTest, AFigureThatCannotGoOnIsHeldIdleUntilItWalksAgain) {
     CGdFigure* figure = Place(kVisFigPlain);
     CVisFigure* node = NodeOf(figure);
     ASSERT_NE(node, nullptr);
-    auto& jobs = static_cast<RecordingJobManager&>(figure->GetJobManager());
+    auto& chains = static_cast<RecordingJobManager&>(figure->GetJobManager());
     double seconds = 1.0;
     const auto frame = [&] {
         seconds += 0.04;
@@ -587,9 +587,9 @@ TEST_F(VisFigureTest, AFigureThatCannotGoOnIsHeldIdleUntilItWalksAgain) {
     figure->ClearFlags(0x200);
     frame();
     EXPECT_TRUE(node->IsHeldIdle()) << "no goto job yet";
-    jobs.running = true;
-    jobs.current.HasJob = true;
-    jobs.current.JobType = CGdJob::JOB_GOTO;
+    chains.running = true;
+    chains.current.HasJob = true;
+    chains.current.JobType = CGdJob::JOB_GOTO;
     frame();
     EXPECT_FALSE(node->IsHeldIdle());
     EXPECT_EQ(node->GetAnimationJobType(), CGdJob::JOB_GOTO);
