@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "BenchRecordingDisplay.h"
+#include "Config.h"
 #include "FmtDrsFile.h"
 #include "FmtResDatabase.h"
 #include "FmtResRecords.h"
+#include "FmtResTableRecords.h"
 #include "FmtSkaFile.h"
+#include "FsFileSystem.h"
 #include "GdFigure.h"
 #include "ResMain.h"
 #include "SkSkeletonInstance.h"
+#include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisFigure.h"
 #include "VisMainTestKit.h"
@@ -72,9 +76,13 @@ std::string FigBenchDatabase() {
     base.scale = 1.0f;
     base.height = 2;
     base.sizeClass = 1;
+    base.race = 3;
     base.animationSet = "walker";
     base.models = {FmtModelEntry{0, 5, 0, "walker", ""}};
-    return FmtResWriteFile({FmtResChunk{9006, 1, {FmtBlob(base, FmtUnitRTSPart{})}, false}});
+    FmtRace race;
+    race.id = 3;
+    return FmtResWriteFile({FmtResChunk{9004, 1, {FmtBlob(race)}, false},
+                            FmtResChunk{9006, 1, {FmtBlob(base, FmtUnitRTSPart{})}, false}});
 }
 
 // A game root over an empty map with the figures placed in a grid.
@@ -83,6 +91,10 @@ public:
     CFigBenchWorld() {
         std::filesystem::current_path(dir.Path());
         CResMain::DestroyTheInstance();
+        CConfig::DestroyTheInstance();
+        CFsFileSystem::DestroyTheInstance();
+        CFsFileSystem::ResetProcessState();
+        CFsFileSystem::GetInstance();
         dir.WriteFile("base/data/GameData.cff", FigBenchDatabase());
         dir.WriteFile("walker.drs", FigBenchBody());
         dir.WriteFile("walk.ska", FigBenchWalk());
@@ -108,10 +120,15 @@ public:
         root.reset();
         logic.reset();
         CResMain::DestroyTheInstance();
+        CConfig::DestroyTheInstance();
+        CFsFileSystem::DestroyTheInstance();
+        CFsFileSystem::ResetProcessState();
     }
 
     TestTempDir dir;
     TestScopedHome home{dir.Path()};
+    // The empty map's terrain layers are not in the folder: their reports are answered here.
+    TestMessageBoxRecorder boxes;
     VisWorldGuard guard;
     VisTestTrigger trigger;
     SBenchRecordingDisplay display;
