@@ -267,6 +267,10 @@ public:
     void SetMinScreenArea(float area) { m_MinScreenArea = area; }
     // The ocean's water level; 0 without an ocean.
     float GetOceanLevel() const;
+    // The figures' footstep splash: its effect file and the seconds between two splashes of a figure.
+    static constexpr const char* kSplashFile = "base/gfx/common/stdsplash.xml";
+    const std::string& GetSplashFile() const { return m_SplashFile; }
+    float GetSplashInterval() const { return m_SplashSize; }
     // The sea around and under the map (made with the terrain, the scene's default water provider); null
     // only while the root is being built or torn down.
     CVisOcean* GetOcean() const { return m_Ocean.get(); }
@@ -456,7 +460,7 @@ private:
     std::uint8_t m_LightingReloaded = 0;
     std::set<CVisImpostor*> m_Impostors;
     float m_SplashSize = 2.0f;
-    std::string m_SplashFile = "base/gfx/common/stdsplash.xml";
+    std::string m_SplashFile = kSplashFile;
     std::uint8_t m_PassSwitches[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     // Main, reflection, normals and extra queue, each made on first use.
     std::unique_ptr<CDrwRenderQueue> m_Queues[4];

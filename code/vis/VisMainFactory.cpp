@@ -5,6 +5,7 @@
 #include "GdEntity.h"
 #include "GdEntityArea.h"
 #include "GdEntityZone.h"
+#include "GdFigure.h"
 #include "GdEntityImpostor.h"
 #include "GdEntityIterator.h"
 #include "GdEntityPositioned.h"
@@ -15,6 +16,7 @@
 #include "GdWater.h"
 #include "VisBuilding.h"
 #include "VisEditorZone.h"
+#include "VisFigure.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
 #include "SkAnimation.h"
@@ -73,6 +75,12 @@ void RegisterEditorRow(CVisMain::ENodeRow row) {
 }  // namespace
 
 void CVisMain::RegisterBuiltInRows() {
+    if (!IsNodeRowRegistered(ROW_FIGURE))
+        RegisterNodeRow(
+            ROW_FIGURE, [](CGdEntity& entity) { return dynamic_cast<CGdFigure*>(&entity) != nullptr; },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                return new CVisFigure(context.scene, static_cast<CGdFigure*>(&entity), true);
+            });
     RegisterEditorRow<CGdPortalPoint, CVisEditorPortalPoint>(ROW_PORTAL_POINT);
     if (!IsNodeRowRegistered(ROW_BUILDING))
         RegisterNodeRow(

@@ -75,7 +75,7 @@ bool CVisNode::Update(CDspView& view) {
     const CMatVector3 centre = volumes.IsSet(CDrwVolumes::Draw)
                                    ? CGeoSphere(volumes.GetBBox(CDrwVolumes::Draw)).centre
                                    : GetWorldTransform().t;
-    m_Fogged = g_Fog && g_Fog->GetVisibility(centre) < 128;
+    m_Fogged = TestFogged(centre);
 
     float opacity = 1.0f;
     const CDrwVolumes::EType kind = volumes.IsSet(CDrwVolumes::Position) ? CDrwVolumes::Position : CDrwVolumes::Draw;
@@ -84,6 +84,8 @@ bool CVisNode::Update(CDspView& view) {
     SetOpacity(opacity);
     return true;
 }
+
+bool CVisNode::TestFogged(const CMatVector3& centre) const { return g_Fog && g_Fog->GetVisibility(centre) < 128; }
 
 void CVisNode::HideOverlays(bool hide) {
     if (!m_Overlays) return;

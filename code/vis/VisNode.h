@@ -120,6 +120,9 @@ public:
 
 protected:
     SVisNodeOverlays& Overlays();
+    // The fog rule of Update: the fog source's visibility at the draw box's centre below 128. Figures
+    // replace it with their own test.
+    virtual bool TestFogged(const CMatVector3& centre) const;
 
 private:
     bool m_Fogged = false;

@@ -65,7 +65,8 @@ FmtUnitBase Unit(const SUnit& unit, uint32_t kind, uint8_t race) {
     base.editorName = unit.editorName;
     base.editorGroup = "Sample";
     base.editorSubgroup = "Units";
-    base.models = Model(kPost);
+    // A unit's body is its kind-5 model.
+    base.models = {FmtModelEntry{0, 5, 0, kPost, ""}};
     return base;
 }
 

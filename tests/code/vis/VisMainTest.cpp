@@ -289,15 +289,16 @@ TEST_F(VisMainTest, ACategoryWithoutARegisteredRowMakesNoNodeAndIsLoggedOnce) {
     CVisMain::RegisterNodeRow(CVisMain::ROW_BUILDING, {}, [](const SVisNodeContext& c, CGdEntity& e) -> CVisNode* {
         return new VisTestNode(c.scene, &e, "building");
     });
-    VisTestPlaced* figure = VisNewPlaced(1);
+    // Projectiles have no visual class yet.
+    VisTestPlaced* projectile = VisNewPlaced(15);
     VisTestPlaced* building = VisNewPlaced(2);
     MakeRoot();
-    VisNewPlaced(1, 30.0f, 30.0f);
-    EXPECT_EQ(RowOf(figure), "none");
+    VisNewPlaced(15, 30.0f, 30.0f);
+    EXPECT_EQ(RowOf(projectile), "none");
     EXPECT_EQ(RowOf(building), "building");
     int reports = 0;
     for (const std::string& line : log.Lines())
-        reports += line.find("CVisMain::CreateEntityNode: no visual for category 1 yet") != std::string::npos;
+        reports += line.find("CVisMain::CreateEntityNode: no visual for category 15 yet") != std::string::npos;
     EXPECT_EQ(reports, 1);
 }
 

@@ -31,6 +31,8 @@
 #include "GdIdAdministration.h"
 #include "LogTeamSetup.h"
 #include "LogTeamSetupList.h"
+#include "VisFigure.h"
+#include "VisManager.h"
 #include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
@@ -158,6 +160,20 @@ TEST_F(MainWindowPlacementTest, AUnitChosenInThePaletteIsPlacedByAClick) {
     EXPECT_FLOAT_EQ(figure->GetWorldPosition().z, z);
     EXPECT_EQ(figures.Next(), nullptr);
     EXPECT_EQ(CEdUndoRedoManager::GetInstance().GetUndoEntry()->GetLabel(), "Undo place figure");
+
+    // The placed unit is drawn: its visual carries the record's body.
+    const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
+    const auto node = nodes.find({CGdEntity::CATEGORY_FIGURE, figure->GetSubCategory(), figure->GetID()});
+    ASSERT_NE(node, nodes.end());
+    const auto* visual = dynamic_cast<const CVisFigure*>(node->second);
+    ASSERT_NE(visual, nullptr);
+    EXPECT_NE(visual->GetBody(), nullptr);
+    EXPECT_FLOAT_EQ(visual->GetWorldTransform().t.x, x);
+    QTest::mouseMove(viewWindow, QPoint(viewWindow->width() / 4, viewWindow->height() / 4));
+    Wait(300);
+    if (const char* folder = std::getenv("KV2_SCREENSHOT_DIR"))
+        viewWindow->screen()->grabWindow(0).toImage().save(QString::fromLocal8Bit(folder) +
+                                                          QStringLiteral("/placement-unit-placed.png"));
 }
 
 TEST_F(MainWindowPlacementTest, PlacedEntitiesOfEveryKindSurviveSavingAndReopening) {

@@ -1,0 +1,631 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DrwAnimatedMeshFileNode.h"
+#include "DrwMeshNode.h"
+#include "DrwNodeBoneLink.h"
+#include "DrwResource.h"
+#include "DspShaderTestKit.h"
+#include "DspView.h"
+#include "FmtDrsFile.h"
+#include "FmtResRecords.h"
+#include "FmtSkaFile.h"
+#include "GdAspectAttributes.h"
+#include "GdAttachmentTables.h"
+#include "GdFigureTestKit.h"
+#include "GdJob.h"
+#include "GdWater.h"
+#include "GdWorld.h"
+#include "GeoHeightField.h"
+#include "IDrwScene.h"
+#include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
+#include "SceDAQ.h"
+#include "TrnFogOfWar.h"
+#include "VisFigure.h"
+#include "VisFxNode.h"
+#include "VisHealthBar.h"
+#include "VisMainTestKit.h"
+#include "VisOcean.h"
+#include "VisTestClock.h"
+#include "VisTestEffects.h"
+
+namespace {
+
+// Units of the figure visuals' database (RTS unless named NPC).
+enum : uint32_t {
+    kVisFigSkinned = 310,   // skinned "rider" with set "rider": sword (8), cloak (6), aura.xml (3), hit.xml (52), wreck (24)
+    kVisFigPlain = 311,     // plain "statue" with set "plain"
+    kVisFigScaled = 312,    // plain "statue", scale 4
+    kVisFigCarrier = 313,   // skinned "rider" carrying the NPC kVisFigCarried
+    kVisFigMage = 190,      // plain "statue"
+    kVisFigCarried = 520,   // NPC: skinned "passenger" with a sword (8)
+    kVisFigNpcMage = 1656,  // NPC, plain "statue"
+};
+constexpr uint32_t kVisFigLargeUnits[] = {697, 698, 77};
+
+FmtUnitBase VisFigUnit(uint32_t number, uint32_t kind, const std::string& set, std::vector<FmtModelEntry> models,
+                       float scale = 1.0f) {
+    FmtUnitBase base = FigureUnitBase(number, kind);
+    base.scale = scale;
+    base.animationSet = set;
+    base.models = std::move(models);
+    return base;
+}
+
+// A mesh with a box from (−0.5, 0, −0.5) to (0.5, 2, 0.5), with the skeleton root, head, hand, saddle when asked.
+std::string VisFigMesh(bool skinned) {
+    FmtMeshFile file;
+    file.box = {-0.5f, 0.0f, -0.5f, 0.5f, 2.0f, 0.5f};
+    std::vector<FmtCnkTreeNode> nodes = {{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}}};
+    if (skinned) {
+        FmtSkeleton skeleton;
+        const char* names[] = {"root", "head", "hand", "saddle"};
+        for (uint32_t i = 0; i < 4; ++i) {
+            FmtSkeletonJoint joint;
+            joint.parent = i == 0 ? -1 : 0;
+            joint.record = i;
+            joint.rows[10] = float(i);  // each joint a unit higher than the last
+            skeleton.joints.push_back(joint);
+            skeleton.records.push_back({names[i], i, {}});
+        }
+        nodes.push_back({"CSkSkeleton", FmtSkeletonBlob(skeleton), 0, {}});
+    }
+    return FmtWriteCnkTree(nodes);
+}
+
+const char* const kVisFigRiderSet = R"(<set>
+  <points><attachment>
+    <point name="HealthBar"><link bone="head" yOffset="2.5"/></point>
+    <point name="RightHand"><link bone="hand" xOffset="0.25"/></point>
+    <point name="AttachedBody"><link bone="saddle" yOffset="0.5"/></point>
+  </attachment></points>
+  <animation job="0"><variant>idle.ska</variant></animation>
+  <animation job="1" distance="2"><variant>idle.ska</variant></animation>
+</set>)";
+const char* const kVisFigPlainSet = R"(<set>
+  <points><attachment><point name="HealthBar"><link yOffset="3"/></point></attachment></points>
+  <animation job="0"><variant>idle.ska</variant></animation>
+</set>)";
+
+// A game or editor root over an empty 256 × 256 map with the figure records, their meshes and animation sets
+// in the working folder, the real effect cache over recorded effect files and a clock moved by hand.
+class VisFigureTest : public FigureTest {
+protected:
+    std::vector<FmtResChunk> Tables() override {
+        using E = FmtModelEntry;
+        std::vector<FmtResChunk> tables = FigureTables();
+        const auto rts = [](const FmtUnitBase& base, bool armed = false) {
+            FmtUnitRTSPart part;
+            if (armed) part.attacks = MeleeAttack();
+            return FmtBlob(base, part);
+        };
+        const std::vector<E> statue = {E{0, 5, 0, "statue", ""}};
+        for (FmtResChunk& chunk : tables) {
+            if (chunk.id == 9006) {
+                chunk.entries.push_back(rts(VisFigUnit(
+                    kVisFigSkinned, 2, "rider",
+                    {E{0, 5, 0, "rider", ""}, E{0, 8, 0, "sword", ""}, E{0, 6, 0, "cloak", ""},
+                     E{0, 3, 0, "aura.xml", ""}, E{0, 52, 0, "hit.xml", ""}, E{0, 24, 0, "wreck", ""}}),
+                    true));
+                chunk.entries.push_back(rts(VisFigUnit(kVisFigPlain, 2, "plain", statue)));
+                chunk.entries.push_back(rts(VisFigUnit(kVisFigScaled, 2, "plain", statue, 4.0f)));
+                chunk.entries.push_back(rts(VisFigUnit(kVisFigCarrier, 2, "rider", {E{0, 5, 0, "rider", ""}})));
+                chunk.entries.push_back(rts(VisFigUnit(kVisFigMage, 2, "plain", statue)));
+                for (uint32_t unit : kVisFigLargeUnits) chunk.entries.push_back(rts(VisFigUnit(unit, 2, "plain", statue)));
+            } else if (chunk.id == 9005) {
+                chunk.entries.push_back(FmtBlob(
+                    VisFigUnit(kVisFigCarried, 1, "rider", {E{0, 5, 0, "passenger", ""}, E{0, 8, 0, "sword", ""}}),
+                    FmtUnitNPCPart{}));
+                chunk.entries.push_back(FmtBlob(VisFigUnit(kVisFigNpcMage, 1, "plain", statue), FmtUnitNPCPart{}));
+            }
+        }
+        // The file's directory is searched in id order.
+        std::sort(tables.begin(), tables.end(), [](const FmtResChunk& a, const FmtResChunk& b) { return a.id < b.id; });
+        return tables;
+    }
+    void SetUp() override {
+        // The recording display made a home of its own: the records and models live in the database's folder.
+        std::filesystem::current_path(dir.Path());
+        FigureTest::SetUp();
+        for (const char* name : {"rider", "passenger"}) Write(std::string(name) + ".drs", VisFigMesh(true));
+        for (const char* name : {"statue", "sword", "cloak", "wreck"}) Write(std::string(name) + ".drs", VisFigMesh(false));
+        Write("rider.ams", kVisFigRiderSet);
+        Write("plain.ams", kVisFigPlainSet);
+        FmtSka idle;
+        idle.duration = 2.0f;
+        Write("idle.ska", FmtWriteSka(idle));
+        Write("carried.xml", "<Figures><Figure><Unit Base=\"313\" Attach=\"520\"/></Figure></Figures>");
+        carried = std::make_unique<CGdAttachedFigureTable>("carried.xml");
+        CVisFigure::SetAttachedFigureTable(carried.get());
+        CVisEffectNode::SetKeepEffectsCached(true);
+    }
+    void TearDown() override {
+        root.reset();
+        logic.reset();
+        CVisFigure::SetAttachedFigureTable(nullptr);
+        CVisEffectNode::SetKeepEffectsCached(false);
+        CVisMain::SetNormalsPass(false);
+        VisUnregisterTestRows();
+        CVisManager::DestroyInstance();
+        CVisTime::DestroyInstance();
+        FigureTest::TearDown();
+    }
+
+    // In the editor the id administration is in its editor state; a game root keeps it ready.
+    CVisMain& MakeRoot(bool editor) {
+        logic = std::make_unique<VisTestLogType>(&trigger, editor);
+        CGdIdAdministration::GetInstance().SetState(editor ? CGdIdAdministration::STATE_EDITOR
+                                                           : CGdIdAdministration::STATE_READY);
+        if (!CVisTime::GetInstance()) CVisTime::CreateInstance(false);
+        root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
+        view = display.display->CreateView("Vis", -1, 0);
+        return *root;
+    }
+    CGdFigure* Place(uint32_t unit, uint32_t kind = 2, float x = 40.0f, float z = 40.0f, uint32_t owner = 0) {
+        return CGdFigure::CreateAndRegister(CMatVector3(x, 0.0f, z), owner, Unit(unit, kind), 4, 1, 0);
+    }
+    static CVisFigure* NodeOf(const CGdEntity* entity) {
+        const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
+        const auto it = nodes.find({entity->GetCategory(), entity->GetSubCategory(), entity->GetID()});
+        return it == nodes.end() ? nullptr : dynamic_cast<CVisFigure*>(it->second);
+    }
+    // The clock at `seconds` within game step `step` (10 steps a second), then one update of the node.
+    void FrameAt(CVisFigure& node, double seconds, uint32_t step) {
+        trigger.step = step;
+        CVisTime::GetInstance()->Update(seconds, step, 0.0, 10.0f);
+        node.Update(*view);
+    }
+    static const CDspMeshFile* MeshOf(const CDrwNode* node) {
+        if (const auto* plain = dynamic_cast<const CDrwMeshFileNode*>(node)) return plain->GetMeshFile();
+        if (const auto* skinned = dynamic_cast<const CDrwAnimatedMeshFileNodeBase*>(node)) return skinned->GetMeshFile();
+        return nullptr;
+    }
+    static const CDspMeshFile* MeshFile(const std::string& name) {
+        return CVisManager::GetInstance()->GetMesh(name + ".drs")->GetMeshFile();
+    }
+    // The children of a node that draw the named mesh.
+    static std::vector<CDrwNode*> DrawingBelow(const CDrwNode& node, const std::string& name) {
+        std::vector<CDrwNode*> found;
+        for (CDrwNode* child : node.GetChildren()) {
+            if (MeshOf(child) == MeshFile(name)) found.push_back(child);
+            for (CDrwNode* deeper : DrawingBelow(*child, name)) found.push_back(deeper);
+        }
+        return found;
+    }
+    static bool Read(const VisTestEffectFiles& files, const std::string& name) {
+        return std::find(files.reads.begin(), files.reads.end(), name) != files.reads.end();
+    }
+
+    CVisTestClock testClock;
+    VisTestEffectFiles files;
+    VisTestEffectSound sound;
+    VisTestTrigger trigger;
+    CTestRecordingDisplay display{0x300, 0x300};
+    std::unique_ptr<CGdAttachedFigureTable> carried;
+    std::unique_ptr<VisTestLogType> logic;
+    std::unique_ptr<CVisMain> root;
+    CDspView* view = nullptr;
+};
+
+}  // namespace
+
+TEST_F(VisFigureTest, APlacedUnitIsDrawnFromItsModelList) {
+    MakeRoot(true);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetSkeleton(), nullptr);
+    EXPECT_TRUE(root->GetScene()->GetDAQ().FindCellIndex(node) >= 0);
+    EXPECT_FLOAT_EQ(node->GetWorldTransform().t.x, 40.0f);
+
+    // The body and the skinned part share skeleton instance 1.
+    const auto* body = dynamic_cast<const CDrwAnimatedMeshFileNodeBase*>(node->GetBody());
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetSkeletonInstance(), node->GetSkeleton());
+    EXPECT_EQ(body->GetRenderMask(), CVisFigure::kBodyPass);
+    const std::vector<CDrwNode*> cloak = DrawingBelow(*node, "cloak");
+    ASSERT_EQ(cloak.size(), 1u);
+    EXPECT_EQ(static_cast<const CDrwAnimatedMeshFileNodeBase*>(cloak[0])->GetSkeletonInstance(), node->GetSkeleton());
+
+    // The sword hangs on the right hand's joint and is a weapon; the destroyed model waits for the death.
+    const std::vector<CDrwNode*> sword = DrawingBelow(*node, "sword");
+    ASSERT_EQ(sword.size(), 1u);
+    const auto* link = dynamic_cast<const CDrwNodeBoneLink*>(sword[0]->GetLink());
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetSkeletonInstance(), node->GetSkeleton());
+    EXPECT_EQ(link->GetJointIndex(), 2);
+    EXPECT_FLOAT_EQ(link->GetOffset().x, 0.25f);
+    EXPECT_EQ(node->GetWeaponNodes(), sword);
+    EXPECT_TRUE(DrawingBelow(*node, "wreck").empty());
+
+    // Effects of the list are built, the hit effect (kind 52) is not.
+    EXPECT_TRUE(Read(files, "aura.xml"));
+    EXPECT_FALSE(Read(files, "hit.xml"));
+    EXPECT_FLOAT_EQ(node->GetNotificationOffset().y, 2.5f);
+    EXPECT_EQ(node->GetHealthBarJoint(), "head");
+    node->ShowHealthBar(true);
+    ASSERT_NE(node->GetOverlays()->healthBar, nullptr);
+    const auto* bar = dynamic_cast<const CDrwNodeBoneLink*>(node->GetOverlays()->healthBar->GetLink());
+    ASSERT_NE(bar, nullptr) << "the bar follows the head";
+    EXPECT_EQ(bar->GetJointIndex(), 1);
+
+    delete figure;  // takes the node with it (the sanitizer sees any use after)
+    EXPECT_TRUE(CVisManager::GetInstance()->GetEntityNodes().empty());
+}
+
+TEST_F(VisFigureTest, ABodyWithoutSkeletonIsAPlainMeshWithItsBarAtTheAnchor) {
+    MakeRoot(true);
+    CVisFigure* node = NodeOf(Place(kVisFigPlain));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetSkeleton(), nullptr);
+    ASSERT_NE(dynamic_cast<const CDrwMeshFileNode*>(node->GetBody()), nullptr);
+    EXPECT_EQ(MeshOf(node->GetBody()), MeshFile("statue"));
+    node->ShowHealthBar(true);
+    ASSERT_NE(node->GetOverlays()->healthBar, nullptr);
+    EXPECT_EQ(dynamic_cast<const CDrwNodeBoneLink*>(node->GetOverlays()->healthBar->GetLink()), nullptr);
+    EXPECT_FLOAT_EQ(node->GetNotificationOffset().y, 3.0f);
+
+    for (uint32_t unit : kVisFigLargeUnits) {
+        CVisFigure* large = NodeOf(Place(unit));
+        ASSERT_NE(large, nullptr) << unit;
+        EXPECT_EQ(large->GetBody()->GetRenderMask(), CVisFigure::kLargeBodyPass) << unit;
+    }
+    EXPECT_EQ(node->GetBody()->GetRenderMask(), CVisFigure::kBodyPass);
+}
+
+TEST_F(VisFigureTest, ACarriedFigureShowsBothBodiesAndHangsItsWeaponsOnTheSecondSkeleton) {
+    MakeRoot(true);
+    CVisFigure* node = NodeOf(Place(kVisFigCarrier));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetSecondSkeleton(), nullptr);
+    ASSERT_EQ(DrawingBelow(*node, "rider").size(), 1u);
+    const auto* passenger = dynamic_cast<const CDrwAnimatedMeshFileNodeBase*>(node->GetAttachedBody());
+    ASSERT_NE(passenger, nullptr);
+    EXPECT_EQ(MeshOf(passenger), MeshFile("passenger"));
+    EXPECT_EQ(node->GetBody(), passenger);
+    EXPECT_EQ(passenger->GetSkeletonInstance(), node->GetSecondSkeleton());
+    const auto* seat = dynamic_cast<const CDrwNodeBoneLink*>(passenger->GetLink());
+    ASSERT_NE(seat, nullptr);
+    EXPECT_EQ(seat->GetSkeletonInstance(), node->GetSkeleton());
+    EXPECT_EQ(seat->GetJointIndex(), 3);
+    EXPECT_FLOAT_EQ(seat->GetOffset().y, 0.5f);
+
+    ASSERT_EQ(node->GetWeaponNodes().size(), 1u);
+    const auto* grip = dynamic_cast<const CDrwNodeBoneLink*>(node->GetWeaponNodes()[0]->GetLink());
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->GetSkeletonInstance(), node->GetSecondSkeleton());
+    EXPECT_EQ(grip->GetParent(), passenger);
+}
+
+TEST_F(VisFigureTest, InTheEditorAMoveJumpsAtOnce) {
+    MakeRoot(true);
+    CGdFigure* figure = Place(kVisFigPlain);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    figure->SetPosition({41.0f, 0.0f, 40.0f});
+    EXPECT_FLOAT_EQ(node->GetWorldTransform().t.x, 41.0f);
+    EXPECT_FLOAT_EQ(node->GetPreviousPosition().x, 41.0f);
+    EXPECT_FLOAT_EQ(node->GetTargetPosition().x, 41.0f);
+}
+
+TEST_F(VisFigureTest, AStepSlidesUnlessTheFigureMovedOrTurnedTooFar) {
+    struct SCase {
+        const char* what;
+        float dx;
+        float turn;  // radians
+        bool jumps;
+    };
+    const SCase cases[] = {
+        {"a step of 1.5", 1.5f, 0.0f, false},
+        {"a step over 2", 2.1f, 0.0f, true},
+        {"a turn of 2.9 rad (half angle 1.45)", 0.0f, 2.9f, false},
+        {"a turn of 3.05 rad (half angle above 1.5)", 0.0f, 3.05f, true},
+    };
+    MakeRoot(false);
+    float x = 20.0f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        x += 10.0f;
+        CGdFigure* figure = Place(kVisFigPlain, 2, x, 40.0f);
+        CVisFigure* node = NodeOf(figure);
+        ASSERT_NE(node, nullptr);
+        trigger.step = 5;
+        figure->SetAngle(c.turn);
+        figure->SetPosition({x + c.dx, 0.0f, 40.0f});
+        EXPECT_FLOAT_EQ(node->GetPreviousPosition().x, c.jumps ? x + c.dx : x);
+        if (c.turn != 0.0f) {
+            EXPECT_EQ(node->GetPreviousOrientation().Dot(node->GetTargetOrientation()) > 0.9999f, c.jumps);
+        }
+        EXPECT_FLOAT_EQ(node->GetSpeed(), c.jumps ? 0.0f : c.dx * 10.0f);
+        trigger.step = 0;
+    }
+}
+
+TEST_F(VisFigureTest, APoseAdvancesOncePerStepAndAQuietStepEndsAtTheTarget) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigPlain);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    trigger.step = 1;
+    figure->SetPosition({40.5f, 0.0f, 40.0f});
+    figure->SetPosition({41.0f, 0.0f, 40.0f});
+    EXPECT_FLOAT_EQ(node->GetPreviousPosition().x, 40.0f) << "the second notice does not advance again";
+    EXPECT_FLOAT_EQ(node->GetTargetPosition().x, 41.0f);
+
+    FrameAt(*node, 0.125, 1);  // a quarter into step 1
+    EXPECT_FLOAT_EQ(node->GetWorldTransform().t.x, 40.25f);
+    FrameAt(*node, 0.2, 2);  // step 2 without any notice: the slide is over
+    EXPECT_FLOAT_EQ(node->GetPreviousPosition().x, 41.0f);
+    EXPECT_FLOAT_EQ(node->GetWorldTransform().t.x, 41.0f);
+}
+
+TEST_F(VisFigureTest, OrientationsInterpolateAlongTheArc) {
+    const float h = std::sqrt(0.5f);
+    const SVisQuaternion identity;
+    const SVisQuaternion quarter{h, 0.0f, h, 0.0f};  // 90° about y
+    const SVisQuaternion half = SVisQuaternion::Slerp(identity, quarter, 0.5f);
+    EXPECT_NEAR(half.w, std::cos(0.3926991f), 1e-5f);  // 45°: half angle 22.5°
+    EXPECT_NEAR(half.y, std::sin(0.3926991f), 1e-5f);
+    // Nearly parallel quaternions take the series form: no division by a vanishing sine.
+    for (float e : {0.0f, 1e-4f, 0.01f}) {
+        const SVisQuaternion near{std::cos(e), 0.0f, std::sin(e), 0.0f};
+        const SVisQuaternion q = SVisQuaternion::Slerp(identity, near, 0.5f);
+        EXPECT_FALSE(std::isnan(q.w) || std::isnan(q.y)) << e;
+        EXPECT_NEAR(q.w * q.w + q.y * q.y, 1.0f, 1e-4f) << e;
+        EXPECT_NEAR(q.y, std::sin(e * 0.5f), 1e-4f) << e;
+    }
+    // Matrix and quaternion agree both ways; the scale goes through the non-unit formula and comes back as
+    // the quaternion's length (√4).
+    const CMatMatrix43 m = quarter.ToMatrix(4.0f, CMatVector3(1, 2, 3));
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(m.GetRow(r).Length(), 4.0f, 1e-5f) << r;
+    EXPECT_NEAR(m.m[0][2], 4.0f, 1e-5f);
+    const SVisQuaternion back = SVisQuaternion::FromMatrix(m);
+    EXPECT_NEAR(back.w, 2.0f * h, 1e-5f);
+    EXPECT_NEAR(back.y, 2.0f * h, 1e-5f);
+    const SVisQuaternion unit = SVisQuaternion::FromMatrix(quarter.ToMatrix(1.0f, CMatVector3()));
+    EXPECT_NEAR(unit.w, h, 1e-5f);
+    EXPECT_NEAR(unit.y, h, 1e-5f);
+}
+
+TEST_F(VisFigureTest, AFigureOfScaleFourIsDrawnFourTimesAsLarge) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigScaled);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    figure->SetAngle(1.0f);
+    FrameAt(*node, 0.05, 0);
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(node->GetWorldTransform().GetRow(r).Length(), 4.0f, 1e-4f) << r;
+}
+
+TEST_F(VisFigureTest, FogOfWarHidesOnlyOtherPlayersFiguresOnUnseenTexels) {
+    MakeRoot(false);
+    CGdPlayer* local = NewPlayer(1);
+    CGdPlayer* other = NewPlayer(2);
+    logic->localPlayer = local;
+    CTrnFogOfWar& fog = *root->GetTerrainFogOfWar();
+    ASSERT_GT(fog.GetWidth(), 0u);
+    const float s = CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetInvCellSizeX();
+    const auto texel = [&](float x, float z) -> CTrnFogOfWar::STexel& {
+        return fog.GetTexels()[size_t(z * s) * fog.GetWidth() + size_t(x * s)];
+    };
+    texel(40.0f, 40.0f).current = 0x80;
+    texel(60.0f, 40.0f).current = 0x7F;
+    EXPECT_TRUE(CVisFigureBase::IsTexelShown(fog, s, s, {40.0f, 0.0f, 40.0f}));
+    EXPECT_FALSE(CVisFigureBase::IsTexelShown(fog, s, s, {60.0f, 0.0f, 40.0f}));
+    const float far = float(fog.GetWidth()) / s;
+    fog.GetTexels().back().current = 0xFF;
+    EXPECT_FALSE(CVisFigureBase::IsTexelShown(fog, s, s, {far, 0.0f, far})) << "past the grid's end reads 0";
+
+    struct SCase {
+        uint32_t owner;
+        float x;
+        bool fogFlags;
+        bool fogged;
+    };
+    const SCase cases[] = {
+        {local->GetID(), 60.0f, false, false},
+        {other->GetID(), 60.0f, true, true},
+        {other->GetID(), 40.0f, true, false},
+    };
+    for (const SCase& c : cases) {
+        CVisFigure* node = NodeOf(Place(kVisFigPlain, 2, c.x, 40.0f, c.owner));
+        ASSERT_NE(node, nullptr);
+        const uint32_t bits = CDrwNode::FlagHideInFog | CDrwNode::FlagTrueVisibility;
+        EXPECT_EQ((node->GetFlags() & bits) == bits, c.fogFlags) << c.x;
+        FrameAt(*node, 0.05, 0);
+        EXPECT_EQ(node->IsFogged(), c.fogged) << c.x;
+        EXPECT_EQ(node->IsHiddenByFog(), c.fogged) << c.x;
+    }
+}
+
+TEST_F(VisFigureTest, TheHealthBarShowsTheRoundedPercentage) {
+    EXPECT_FLOAT_EQ(CVisFigureBase::HealthFill(80.0f, 100.0f), 0.8f);
+    EXPECT_FLOAT_EQ(CVisFigureBase::HealthFill(80.0f, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CVisFigureBase::HealthFill(2.0f, 3.0f), 0.67f);
+
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigPlain);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    node->ShowHealthBar(true);
+    auto* health = static_cast<CGdAspectAttributesBase*>(figure->GetAspect(CGdAspect::TYPE_HEALTH));
+    ASSERT_NE(health, nullptr);
+    health->ModifyCurrent(health->GetMaximum() * 0.8f - health->GetCurrent());
+    FrameAt(*node, 0.05, 0);
+    EXPECT_FLOAT_EQ(node->GetOverlays()->healthBar->GetFill(), 0.8f);
+}
+
+TEST_F(VisFigureTest, WalkingThroughWaterSplashesOncePerInterval) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigPlain);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    double seconds = 100.0;
+    const auto splashes = [&](int state, int frames) {
+        node->SetAnimationState(state);
+        int count = 0;
+        float last = node->GetSplashTimer();
+        for (int i = 1; i <= frames; ++i) {
+            seconds += 0.25;
+            FrameAt(*node, seconds, uint32_t(seconds * 10.0));
+            count += node->GetSplashTimer() > last;
+            last = node->GetSplashTimer();
+        }
+        return count;
+    };
+    EXPECT_EQ(splashes(1, 8), 0) << "dry ground";
+
+    // Where the ocean's last build found its blocks wet, the ocean's level decides.
+    CVisOcean& ocean = *root->GetOcean();
+    ocean.SetLevel(0.5f);
+    ocean.BuildIndices();
+    ASSERT_TRUE(ocean.IsBlockWet(7, 7));
+    EXPECT_EQ(splashes(1, 8), 1) << "in the sea";
+    ocean.SetLevel(-1.0f);
+    ocean.BuildIndices();
+    EXPECT_EQ(splashes(1, 12), 0) << "the sea went";
+
+    CGdWater::SWaterData data;
+    data.Level = 1.0f;
+    data.Type = 1;
+    auto* water = new CGdWater({40.0f, 0.0f, 40.0f}, data, CGdWater::kVersion);
+    CGdIdAdministration::GetInstance().AddEntity(water);
+    ASSERT_TRUE(CGdIdAdministration::GetInstance().GetWorld()->GetWorldFlags().Get(28, 28) & CGdWorld::FLAG_WATER);
+    EXPECT_EQ(splashes(0, 8), 0) << "standing";
+    EXPECT_EQ(splashes(1, 16), 2) << "4 s walking";
+    EXPECT_TRUE(Read(files, CVisMain::kSplashFile));
+    EXPECT_EQ(splashes(2, 8), 1) << "running";
+}
+
+TEST_F(VisFigureTest, DeathSwapsInTheDestroyedModelAndSomeUnitsDieWithTheirOwnEffect) {
+    MakeRoot(false);
+    struct SCase {
+        uint32_t unit;
+        uint32_t kind;
+        bool mageEffect;
+    };
+    const SCase cases[] = {{kVisFigMage, 2, true}, {kVisFigNpcMage, 1, true}, {kVisFigPlain, 2, false}};
+    for (const SCase& c : cases) {
+        files.reads.clear();
+        CVisEffectNode::SetKeepEffectsCached(false);
+        CGdFigure* figure = Place(c.unit, c.kind);
+        ASSERT_NE(NodeOf(figure), nullptr);
+        figure->NotifyDied(1);
+        EXPECT_EQ(Read(files, CVisFigure::kMageDeathEffect), c.mageEffect) << c.unit;
+    }
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    CDrwNode* sword = node->GetWeaponNodes().at(0);
+    figure->NotifyDied(1);
+    EXPECT_EQ(MeshOf(node->GetBody()), MeshFile("wreck"));
+    EXPECT_EQ(node->GetBody()->GetParent(), node);
+    EXPECT_TRUE(DrawingBelow(*node, "rider").empty());
+    EXPECT_EQ(sword->GetParent(), node) << "the parts stay";
+    EXPECT_TRUE(Read(files, CVisFigure::kDestroyedEffect));
+}
+
+TEST_F(VisFigureTest, ASpawnNoticeShowsTheSpawnEffect) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigPlain);
+    ASSERT_NE(NodeOf(figure), nullptr);
+    figure->NotifyFigureListeners(1, 0);
+    EXPECT_FALSE(Read(files, CVisFigure::kSpawnEffect));
+    figure->NotifyFigureListeners(1, 1);
+    EXPECT_TRUE(Read(files, CVisFigure::kSpawnEffect));
+}
+
+TEST_F(VisFigureTest, TheScriptHidesWeaponsAndInvisibilityRaisesTheNormalsPass) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetWeaponKind(), 1) << "the first attack's weapon";
+    static_cast<IVisScriptFigure*>(node)->HideWeapons(true);
+    EXPECT_EQ(node->GetWeaponKind(), 6);
+    EXPECT_FALSE(node->GetWeaponNodes()[0]->GetFlags() & CDrwNode::FlagVisible);
+    static_cast<IVisScriptFigure*>(node)->HideWeapons(false);
+    EXPECT_EQ(node->GetWeaponKind(), 1);
+    EXPECT_TRUE(node->GetWeaponNodes()[0]->GetFlags() & CDrwNode::FlagVisible);
+
+    figure->NotifySpellDestroyed(1);
+    EXPECT_TRUE(CVisMain::IsNormalsPass());
+    EXPECT_FLOAT_EQ(node->GetOpacity(), 0.0f) << "not allied with the (missing) local player";
+    FrameAt(*node, 0.05, 0);
+    EXPECT_FLOAT_EQ(node->GetOpacity(), 0.0f) << "the near fade leaves an invisible figure alone";
+    figure->NotifySpellDestroyed(0);
+    EXPECT_FALSE(CVisMain::IsNormalsPass());
+    EXPECT_FLOAT_EQ(node->GetOpacity(), 1.0f);
+}
+
+TEST_F(VisFigureTest, AFigureThatCannotGoOnIsHeldIdleUntilItWalksAgain) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigPlain);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    auto& chains = static_cast<RecordingJobManager&>(figure->GetJobManager());
+    double seconds = 1.0;
+    const auto frame = [&] {
+        seconds += 0.04;
+        FrameAt(*node, seconds, uint32_t(seconds * 10.0));
+    };
+    frame();
+    node->SetAnimationState(1);
+    figure->AddFlags(0x1 | 0x200);  // flying figures are never held
+    frame();
+    EXPECT_FALSE(node->IsHeldIdle());
+    figure->ClearFlags(0x1);
+    frame();
+    EXPECT_TRUE(node->IsHeldIdle());
+    EXPECT_EQ(node->GetAnimationState(), 0);
+    figure->ClearFlags(0x200);
+    frame();
+    EXPECT_TRUE(node->IsHeldIdle()) << "no goto job yet";
+    chains.running = true;
+    chains.current.HasJob = true;
+    chains.current.JobType = CGdJob::JOB_GOTO;
+    frame();
+    EXPECT_FALSE(node->IsHeldIdle());
+    EXPECT_EQ(node->GetAnimationJobType(), CGdJob::JOB_GOTO);
+}
+
+TEST_F(VisFigureTest, AHostTakesTheFigureWalkingAndReleasingItResetsIt) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    static_cast<IVisScriptFigure*>(node)->HideWeapons(true);
+    figure->NotifyJobValue(77);
+    EXPECT_TRUE(node->IsInHost());
+    EXPECT_EQ(node->GetAnimationState(), 1);
+    EXPECT_TRUE(node->GetWeaponNodes()[0]->GetFlags() & CDrwNode::FlagVisible);
+    figure->SetPosition({45.0f, 0.0f, 40.0f});
+    figure->NotifyJobValue(0);
+    EXPECT_FALSE(node->IsInHost());
+    EXPECT_EQ(node->GetAnimationState(), 0);
+    EXPECT_FLOAT_EQ(node->GetPreviousPosition().x, 45.0f);
+    EXPECT_FLOAT_EQ(node->GetWorldTransform().t.x, 45.0f);
+}
+
+TEST_F(VisFigureTest, ThePlayerColourReachesEveryModelAlsoOfTheCarriedFigure) {
+    MakeRoot(false);
+    CVisFigure* node = NodeOf(Place(kVisFigCarrier));
+    ASSERT_NE(node, nullptr);
+    auto* colour = const_cast<CMtlDiffuseSpecularMaskedColorRuntimeData*>(
+        CVisManager::GetInstance()->GetTeamColorData(3, 0, true));
+    ASSERT_NE(colour, nullptr);
+    node->SetPlayerColor(colour);
+    EXPECT_EQ(node->GetPlayerColor(), colour);
+    const auto dynamicData = [](const CDrwNode* part) -> const CDspMaterialDynamicData* {
+        if (const auto* plain = dynamic_cast<const CDrwMeshFileNode*>(part)) return plain->GetDynamicData();
+        return nullptr;
+    };
+    ASSERT_EQ(node->GetWeaponNodes().size(), 1u);
+    EXPECT_EQ(dynamicData(node->GetWeaponNodes()[0]), colour) << "the carried figure's sword";
+}
