@@ -222,7 +222,7 @@ TEST_F(VisMainTest, EveryEntityGetsTheNodeOfTheFirstFittingRowInTableOrder) {
     EXPECT_EQ(NodeOf(backdrop), nullptr);
     EXPECT_EQ(context.scene, vis.GetScene());
     EXPECT_EQ(context.terrain, vis.GetTerrain());
-    EXPECT_EQ(context.treeWind, &vis.GetWindSettings());
+    EXPECT_EQ(context.treeWind, vis.GetTreeWind());
     EXPECT_TRUE(context.editor);
 
     // A later entity gets its node at once.
