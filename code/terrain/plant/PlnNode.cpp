@@ -20,6 +20,8 @@ CPlnNode::CPlnNode(const std::string& treeFile, std::uint32_t seed, CPlnWind* wi
             m_Resource = nullptr;
         }
     }
+    // Nothing is drawn before the first Update.
+    for (CPlnMaterialDynamicData& data : m_Data) data.primitiveCount = 0;
     SetFlags(GetFlags() | kMeshFlags);
     UpdateWorldTransform();
 }
