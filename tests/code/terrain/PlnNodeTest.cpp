@@ -329,3 +329,38 @@ TEST_F(PlnNodeTest, WindBlocksReachEveryEntryAndTheTreeGoesBackWithTheLastNode) 
     EXPECT_EQ(missing.GetInstance(), nullptr);
     EXPECT_EQ(missing.IntersectRay({{0, 1, 0}, {0, -2, 0}}, 1.0f).hit, 0);
 }
+
+TEST_F(PlnNodeTest, AForestFillsOneBatchPerPictureAndTheFullOneGrowsByHalf) {
+    const std::string pine = WriteTree();
+    tree.compositeTexture = "oak_comp.tga";
+    FmtImage image;
+    image.width = image.height = 2;
+    image.rgba.assign(16, 255);
+    dir.WriteFile("oak_comp.tga", FmtWriteTga(image, true));
+    dir.WriteFile("oak.spt", FmtWriteTreeKitFile(tree));
+    const std::string oak = (dir.Path() / "oak.spt").string();
+    // 1,950 pines and 50 oaks on a grid, all far from the camera at the origin.
+    std::vector<std::unique_ptr<CPlnNode>> forest;
+    for (int i = 0; i < 2000; ++i) {
+        auto node = std::make_unique<CPlnNode>(i % 40 == 0 ? oak : pine, 1, wind.get(), &scene);
+        CMatMatrix43 m;
+        m.t = {100.0f + float(i % 50) * 3.0f, 0.0f, 100.0f + float(i / 50) * 3.0f};
+        node->SetTransform(m);
+        forest.push_back(std::move(node));
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        main->PrepareBillboards({0.0f, 0.0f, 0.0f});
+        for (auto& node : forest) node->Update(*view);
+        const auto& batches = main->GetBatches();
+        ASSERT_EQ(batches.size(), 2u);
+        const SPlnBillboardBatch& pines = batches[0].name == "pine_comp" ? batches[0] : batches[1];
+        const SPlnBillboardBatch& oaks = batches[0].name == "oak_comp" ? batches[0] : batches[1];
+        EXPECT_EQ(oaks.name, "oak_comp");
+        EXPECT_EQ(oaks.count, 100u) << frame;  // two quads per oak fill it exactly
+        EXPECT_EQ(oaks.overflow, 0u) << frame;
+        EXPECT_EQ(pines.capacity, frame == 0 ? 100u : 150u);
+        EXPECT_EQ(pines.count, pines.capacity);
+        EXPECT_EQ(pines.overflow, 1u);
+    }
+    EXPECT_GE(main->GetIndexCapacity(), 150u);
+}
