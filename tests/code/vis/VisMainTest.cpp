@@ -45,6 +45,8 @@
 #include "MtlDiffuseSpecular.h"
 #include "MtlTerrainHaze.h"
 #include "MtlWaterParameters.h"
+#include "PlnMainST.h"
+#include "PlnWindST.h"
 #include "SceDAQ.h"
 #include "TestMessageBox.h"
 #include "TestResDatabase.h"
@@ -371,6 +373,36 @@ TEST_F(VisMainTest, AConfigurationWithoutTheSectionGetsEveryKeyWithItsDefault) {
     EXPECT_EQ(vis.GetWindSettings().leafAngleCount, 6);
     EXPECT_FLOAT_EQ(vis.GetWindSettings().values2[19], 0.4f);
     EXPECT_FLOAT_EQ(vis.GetEnvironment(2).windStrength, 0.4f);
+}
+
+// The plant manager and the tree wind live with a root on a display; the wind follows the current
+// environment by the frame time.
+TEST_F(VisMainTest, ARootOnADisplayKeepsThePlantManagerAndAdvancesTheTreeWind) {
+    MakeWorld();
+    CVisMain& bare = MakeRoot();
+    EXPECT_EQ(bare.GetPlantMain(), nullptr);
+    EXPECT_EQ(bare.GetTreeWind(), nullptr);
+    root.reset();
+
+    MakeDisplay();
+    CVisMain& vis = MakeRoot();
+    ASSERT_NE(vis.GetPlantMain(), nullptr);
+    EXPECT_EQ(CPlnMain::GetMain(), vis.GetPlantMain());
+    auto* wind = dynamic_cast<CPlnWindST*>(vis.GetTreeWind());
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->GetMatrixCount(), std::uint32_t(vis.GetWindSettings().matrixCount));
+    EXPECT_EQ(wind->GetLeafMatrixCount(), std::uint32_t(vis.GetWindSettings().leafAngleCount));
+    CBaseTimer& timer = CBaseTimer::GetInstance();
+    timer.SetFixedDelta(0.05f);
+    timer.Update();
+    Frame(vis);
+    EXPECT_FLOAT_EQ(wind->GetTime(), timer.GetFrameTime());
+    EXPECT_GT(wind->GetTime(), 0.0f);
+    Frame(vis);
+    EXPECT_FLOAT_EQ(wind->GetTime(), 2.0f * timer.GetFrameTime());
+    root.reset();
+    EXPECT_EQ(CPlnMain::GetMain(), nullptr);
+    EXPECT_TRUE(boxes.Requests().empty());
 }
 
 TEST_F(VisMainTest, ConfigurationChangesReachTheRoot) {
