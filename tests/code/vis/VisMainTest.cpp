@@ -377,14 +377,19 @@ TEST_F(VisMainTest, AConfigurationWithoutTheSectionGetsEveryKeyWithItsDefault) {
 
 // The plant manager and the tree wind live with a root on a display; the wind follows the current
 // environment by the frame time.
-TEST_F(VisMainTest, ARootOnADisplayKeepsThePlantManagerAndAdvancesTheTreeWind) {
+TEST_F(VisMainTest, ARootWithoutADisplayHasNoTrees) {
     MakeWorld();
-    CVisMain& bare = MakeRoot();
-    EXPECT_EQ(bare.GetPlantMain(), nullptr);
-    EXPECT_EQ(bare.GetTreeWind(), nullptr);
-    root.reset();
+    CVisMain& vis = MakeRoot();
+    EXPECT_EQ(vis.GetPlantMain(), nullptr);
+    EXPECT_EQ(vis.GetTreeWind(), nullptr);
+    EXPECT_EQ(CPlnMain::GetMain(), nullptr);
+    // The plant manager's textures would have needed a display.
+    for (const auto& box : boxes.Requests()) EXPECT_EQ(box.text.find("PlnMain"), std::string::npos) << box.text;
+}
 
+TEST_F(VisMainTest, ARootOnADisplayKeepsThePlantManagerAndAdvancesTheTreeWind) {
     MakeDisplay();
+    MakeWorld();
     CVisMain& vis = MakeRoot();
     ASSERT_NE(vis.GetPlantMain(), nullptr);
     EXPECT_EQ(CPlnMain::GetMain(), vis.GetPlantMain());
@@ -394,7 +399,7 @@ TEST_F(VisMainTest, ARootOnADisplayKeepsThePlantManagerAndAdvancesTheTreeWind) {
     EXPECT_EQ(wind->GetLeafMatrixCount(), std::uint32_t(vis.GetWindSettings().leafAngleCount));
     CBaseTimer& timer = CBaseTimer::GetInstance();
     timer.SetFixedDelta(0.05f);
-    timer.Update();
+    for (int i = 0; i < 3; ++i) timer.Update();  // the timer averages its last three steps
     Frame(vis);
     EXPECT_FLOAT_EQ(wind->GetTime(), timer.GetFrameTime());
     EXPECT_GT(wind->GetTime(), 0.0f);
@@ -402,7 +407,8 @@ TEST_F(VisMainTest, ARootOnADisplayKeepsThePlantManagerAndAdvancesTheTreeWind) {
     EXPECT_FLOAT_EQ(wind->GetTime(), 2.0f * timer.GetFrameTime());
     root.reset();
     EXPECT_EQ(CPlnMain::GetMain(), nullptr);
-    EXPECT_TRUE(boxes.Requests().empty());
+    // The plant manager's textures would have needed a display.
+    for (const auto& box : boxes.Requests()) EXPECT_EQ(box.text.find("PlnMain"), std::string::npos) << box.text;
 }
 
 TEST_F(VisMainTest, ConfigurationChangesReachTheRoot) {

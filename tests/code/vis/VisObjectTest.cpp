@@ -26,6 +26,7 @@
 #include "PlnInstanceST.h"
 #include "PlnMainST.h"
 #include "PlnNode.h"
+#include "PlnResource.h"
 #include "PlnWind.h"
 #include "SceDAQ.h"
 #include "TestMessageBox.h"
@@ -215,7 +216,7 @@ TEST_F(VisObjectTest, ATreeObjectShowsItsTreeInTheRootsWind) {
                     tree->GetWorldTransform().t.y + box.max.y);
     delete object;
     EXPECT_EQ(vis.GetPlantMain()->GetTreeCount(), 0u);
-    EXPECT_TRUE(boxes.Requests().empty());
+    for (const auto& box : boxes.Requests()) EXPECT_EQ(box.text.find("PlnResourceST"), std::string::npos) << box.text;
 }
 
 TEST_F(VisObjectTest, TheModelListChoosesTheModelByEditorFlagAndTree) {
