@@ -4,13 +4,12 @@
 
 #include "BaseStreamException.h"
 #include "BaseTimer.h"
-
 #include "DrwMeshNode.h"
 #include "DrwResource.h"
 #include "DspMeshFile.h"
 #include "DspStdMaterials.h"
-#include "FsFileSystem.h"
 #include "DspView.h"
+#include "FsFileSystem.h"
 #include "MatMatrix43.h"
 #include "PlnMain.h"
 #include "PlnResource.h"

@@ -160,6 +160,20 @@ TEST(SampleDataRun, WritesTheSameTreeEachTimeAndGuardsForeignFolders) {
     EXPECT_EQ(Tree(foreign.Path()), (std::map<std::string, std::string>{{"notes.txt", "mine"}}));
 }
 
+// Test suites write a root each and delete it afterwards while it is still the working directory; the next
+// root is written all the same, and the map's objects read that root's database.
+TEST(SampleDataRun, WritesFromAWorkingDirectoryThatWasRemoved) {
+    const fs::path before = fs::current_path();
+    TestTempDir dir;
+    fs::create_directories(dir.Path() / "gone");
+    fs::current_path(dir.Path() / "gone");
+    fs::remove(dir.Path() / "gone");
+    EXPECT_NO_THROW(SampleGenerate(dir.Path() / "root"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "root" / sample::kMap));
+    fs::current_path(before);
+    os::ForgetResolvedPaths();
+}
+
 TEST_F(SampleRootTest, DatabaseLoadsBothRootsAndTheirTablesWithoutAReport) {
     const CResMain& db = CResMain::GetInstance();
     // The addon's unit replaces the base one whole, texts included.

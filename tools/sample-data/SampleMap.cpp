@@ -28,7 +28,10 @@ namespace {
 // Tears the game-data singletons down however the map making ends. The objects read their records from the
 // database of the root being written: the root is the working directory meanwhile.
 struct SWorldScope {
-    explicit SWorldScope(const std::filesystem::path& root) : previous(std::filesystem::current_path()) {
+    explicit SWorldScope(const std::filesystem::path& root) {
+        // A working directory removed meanwhile (a test's former root) has no path to return to.
+        std::error_code error;
+        previous = std::filesystem::current_path(error);
         std::filesystem::current_path(root);
         os::ForgetResolvedPaths();
         CResMain::DestroyTheInstance();
@@ -42,7 +45,7 @@ struct SWorldScope {
         CGdWeatherManager::Destroy();
         CGdEntityQuadTree::DestroyInstance();
         std::error_code error;
-        std::filesystem::current_path(previous, error);
+        if (!previous.empty()) std::filesystem::current_path(previous, error);
         os::ForgetResolvedPaths();
     }
     std::filesystem::path previous;
