@@ -109,30 +109,32 @@ std::uint32_t ForestBillboards() {
     return n;
 }
 
-// Times `frames` forest frames against as many empty ones, alternating, each closed by `finish`.
+// Every iteration times one forest frame and one empty frame, each after an untimed frame of its own kind
+// (the frame after the trees come or go also redoes the terrain's light map under them), closed by `finish`.
 template <typename FFinish>
 void RunForest(benchmark::State& state, bv::SScene& scene, SForest& forest, FFinish finish) {
     double withTrees = 0.0, without = 0.0, cpuWith = 0.0, cpuWithout = 0.0;
     std::uint32_t drawn = 0, billboards = 0;
-    for (auto _ : state) {
-        forest.Show(true);
+    auto timed = [&](double& wall, double& cpu) {
+        scene.Frame();
+        finish();
         const double c0 = bv::ThreadCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         scene.Frame();
         finish();
-        const auto t1 = std::chrono::steady_clock::now();
-        const double c1 = bv::ThreadCpuSeconds();
+        const double seconds = bv::Seconds(t0, std::chrono::steady_clock::now());
+        wall += seconds;
+        cpu += bv::ThreadCpuSeconds() - c0;
+        return seconds;
+    };
+    for (auto _ : state) {
+        forest.Show(true);
+        const double seconds = timed(withTrees, cpuWith);
         drawn = scene.vis->GetFrameStatistics()[0];
         billboards = ForestBillboards();
         forest.Show(false);
-        scene.Frame();
-        finish();
-        const auto t2 = std::chrono::steady_clock::now();
-        withTrees += bv::Seconds(t0, t1);
-        without += bv::Seconds(t1, t2);
-        cpuWith += c1 - c0;
-        cpuWithout += bv::ThreadCpuSeconds() - c1;
-        state.SetIterationTime(bv::Seconds(t0, t1));
+        timed(without, cpuWithout);
+        state.SetIterationTime(seconds);
     }
     const double n = double(state.iterations());
     state.counters["forest_ms"] = 1000.0 * withTrees / n;
