@@ -8,6 +8,7 @@
 
 #include "DrwRenderQueue.h"
 #include "DspShaderTestKit.h"
+#include "DspView.h"
 #include "FmtImageFile.h"
 #include "FmtTreeKitFile.h"
 #include "PlnInstanceST.h"
