@@ -8,8 +8,8 @@
 
 #include "CnkFileInput.h"
 #include "GdEntityQuadTree.h"
-#include "GdObject.h"
 #include "GdIdAdministration.h"
+#include "GdObject.h"
 #include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
 #include "GdWeatherManager.h"

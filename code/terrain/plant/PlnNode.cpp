@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "DrwRenderQueue.h"
 #include "BaseStreamException.h"
+#include "DrwRenderQueue.h"
 #include "PlnInstance.h"
 #include "PlnMain.h"
 #include "PlnResource.h"
