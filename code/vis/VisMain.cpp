@@ -19,6 +19,8 @@
 #include "LogTypeBase.h"
 #include "MtlFrame.h"
 #include "MtlWaterParameters.h"
+#include "PlnMainST.h"
+#include "PlnWind.h"
 #include "VisImpostor.h"
 #include "SkAnimation.h"
 #include "DspTexture.h"
@@ -80,6 +82,11 @@ CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* /*soundSystem*/, voi
         m_ListensToConfig = true;
 
         m_Environments[2].windStrength = 0.4f;
+        // The plant manager's billboard batches live on the display: without one there are no trees.
+        if (DspGetDisplay()) {
+            m_PlantMain = std::make_unique<CPlnMainST>();
+            m_TreeWind = m_PlantMain->CreateWind(&m_WindSettings);
+        }
 
         m_OceanDrawing = 1;
         m_WaterDetail = 1;
@@ -181,6 +188,9 @@ void CVisMain::TearDown() {
         // The manager stays for the next root; it must not reach this one meanwhile.
         manager->SetRoot(nullptr, nullptr);
     }
+    // The trees went with the nodes.
+    m_TreeWind.reset();
+    m_PlantMain.reset();
     if (m_ListensToConfig) {
         CConfig::GetInstance().RemoveListener(this);
         m_ListensToConfig = false;

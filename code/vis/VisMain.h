@@ -31,6 +31,8 @@ class CGdLoadProgress;
 class CGdPlayer;
 class CGeoHeightField;
 class CLogTypeBase;
+class CPlnMainST;
+class CPlnWind;
 class CSonoSoundSystem;
 class CTrnDisplay;
 class CTrnFogOfWar;
@@ -96,7 +98,7 @@ struct SVisPixelRect {
 struct SVisNodeContext {
     IDrwScene* scene = nullptr;
     CVisTerrain* terrain = nullptr;
-    const CVisWindSettings* treeWind = nullptr;
+    CPlnWind* treeWind = nullptr;  // the root's; null without a display
     bool editor = false;
     bool waterDetail = true;
 };
@@ -313,6 +315,9 @@ public:
     void SetFogOfWarUpdate(bool on) { m_FogOfWarUpdate = on ? 1 : 0; }
     IDrwScene* GetScene() const { return m_Scene.get(); }
     const CVisWindSettings& GetWindSettings() const { return m_WindSettings; }
+    // The plant manager and the tree wind over the wind settings; both null without a display (no trees).
+    CPlnMainST* GetPlantMain() const { return m_PlantMain.get(); }
+    CPlnWind* GetTreeWind() const { return m_TreeWind.get(); }
     const SLitEnviroment& GetEnvironment(int i) const { return m_Environments[i]; }
     bool IsEditor() const { return m_Editor != 0; }
     bool OwnsManager() const { return m_OwnsManager != 0; }
@@ -446,6 +451,8 @@ private:
     CLogTypeBase* m_LogType;
     std::unique_ptr<CVisTerrain> m_Terrain;
     CVisWindSettings m_WindSettings;
+    std::unique_ptr<CPlnMainST> m_PlantMain;
+    std::unique_ptr<CPlnWind> m_TreeWind;  // reads m_WindSettings
     // The grid and the terrain display holding its texture belong to the terrain main object once that
     // exists; the fog-of-war display must go before them.
     std::unique_ptr<CVisFOW> m_FogOfWar;

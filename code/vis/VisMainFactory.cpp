@@ -127,7 +127,7 @@ void CVisMain::CreateEntityNode(CGdEntity* entity) {
     SVisNodeContext context;
     context.scene = m_Scene.get();
     context.terrain = m_Terrain.get();
-    context.treeWind = &m_WindSettings;
+    context.treeWind = m_TreeWind.get();
     context.editor = m_Editor != 0;
     context.waterDetail = m_WaterDetail != 0;
 

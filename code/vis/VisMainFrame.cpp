@@ -21,6 +21,8 @@
 #include "LogTriggerBase.h"
 #include "LogTypeBase.h"
 #include "MatMatrix44.h"
+#include "PlnMainST.h"
+#include "PlnWind.h"
 #include "TrnDisplay.h"
 #include "TrnMain.h"
 #include "VisCameraController.h"
@@ -60,6 +62,11 @@ CDrwScene* AsScene(IDrwScene* scene) { return dynamic_cast<CDrwScene*>(scene); }
 void ClearFaceDepth() {
     if (CDspBaseMain* display = DspGetDisplay()) display->ClearDepth();
 }
+
+// The leaf cards face the camera of the pass that draws them.
+void VisAimTreeWind(CPlnWind* wind, const CDspView& view) {
+    if (wind) wind->ComputeLeafMatrices(view.GetCamera().GetCameraMatrix().GetRow(2));
+}
 }  // namespace
 
 void CVisMain::SetNormalsPass(bool on) { g_NormalsPass = on; }
@@ -82,7 +89,11 @@ CGdPlayer* CVisMain::GetLocalPlayer() const { return m_LogType ? m_LogType->GetL
 void CVisMain::PrepareFrame(CVisCameraController& camera) {
     if (CDspView* view = camera.GetView()) m_FrameCamera = view->GetCamera().GetCameraMatrix();
     m_ActiveCameraKind = camera.GetKind();
-    // The tree wind advances here once plants exist.
+    if (m_TreeWind) {
+        const SLitEnviroment& environment = m_Environments[2];
+        m_TreeWind->Advance(CBaseTimer::GetInstance().GetFrameTime(), environment.windStrength,
+                            environment.windDirection);
+    }
     if (CVisManager* manager = CVisManager::GetInstance()) manager->UpdateTimedEffects();
     if (m_FogOfWarUpdate && m_FogOfWar) m_FogOfWar->Update(GetLocalPlayer());
     if (m_AutoLighting) UpdateWeather();
@@ -95,6 +106,8 @@ void CVisMain::PrepareFrame(CVisCameraController& camera) {
         atmosphere->Update();
         UploadTerrainLighting(false);
     }
+    // The sound focus follows the camera here once the visualisation sound exists.
+    if (m_PlantMain) m_PlantMain->PrepareBillboards(m_FrameCamera.t);
     if (m_Terrain) {
         if (IVisGrassVisual* grass = m_Terrain->GetGrass()) grass->Update(m_FrameCamera);
     }
@@ -103,7 +116,6 @@ void CVisMain::PrepareFrame(CVisCameraController& camera) {
         m_Clouds->Update(clock ? clock->GetLastDelta() : 0.0f, m_FrameCamera.t);
         m_Clouds->BuildQuads();
     }
-    // Sound focus and plants follow the camera here once those subsystems exist.
 }
 
 void CVisMain::UploadTerrainLighting(bool full) {
@@ -252,6 +264,7 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
         }
     }
 
+    VisAimTreeWind(m_TreeWind.get(), view);
     const CDrwRenderContext* skyContext = m_Terrain ? &m_Terrain->GetRenderContext() : nullptr;
     CDrwRenderContext fallbackContext;
     const CDrwRenderContext& context = skyContext ? *skyContext : fallbackContext;
@@ -288,6 +301,7 @@ std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
 
     if (g_NormalsPass) RenderNormalsPass(view);
 
+    VisAimTreeWind(m_TreeWind.get(), view);
     if (m_Terrain) m_Terrain->GetMain().CollectVisibleSectors(terrainFrustum);
     const SVisLitSettings& lit = m_LitSettings;
     view.SetGlow((features & kFeatureGlow) != 0, {lit.greyscalePlane[0], lit.greyscalePlane[1], lit.greyscalePlane[2],
@@ -405,6 +419,7 @@ void CVisMain::RenderReflection(CDspView& view) {
     CDrwRenderQueue& queue = *m_Queues[kReflectionQueue];
     queue.SetView(reflection);
     scene->GatherVisible(queue, kPassReflection, {std::min(m_FilterDistance, kReflectionFar), 0.001f, 0.0f});
+    VisAimTreeWind(m_TreeWind.get(), *reflection);
     if (m_Terrain) {
         CGeoFrustum frustum = reflection->GetFrustum();
         frustum.AdjustProjection(kTerrainFar);

@@ -11,6 +11,7 @@
 #include "GdObject.h"
 #include "GeoMesh.h"
 #include "IDrwScene.h"
+#include "PlnNode.h"
 #include "ResMain.h"
 #include "ResObject.h"
 #include "SceDAQ.h"
@@ -54,7 +55,7 @@ float VisObjectBoxVolume(CDrwNode& node) {
 
 }  // namespace
 
-CVisObject::CVisObject(IDrwScene* scene, CGdObject* object, CVisTerrain* terrain, const CVisWindSettings* treeWind,
+CVisObject::CVisObject(IDrwScene* scene, CGdObject* object, CVisTerrain* terrain, CPlnWind* treeWind,
                        bool editor)
     : CVisNotificationNode(scene, object), m_Object(object), m_Terrain(terrain), m_TreeWind(treeWind),
       m_Editor(editor) {
@@ -66,10 +67,9 @@ CVisObject::CVisObject(IDrwScene* scene, CGdObject* object, CVisTerrain* terrain
     m_VisualKind = static_cast<std::uint8_t>(record.GetByte1());
     m_RecordFlags = record.GetFlags();
 
-    if (!m_Models.GetModelName(13).empty()) {
-        // Stands in for the plant draw node until trees can be drawn; the tree takes the place of every
-        // other main model.
-        m_Model = new CDrwNode(scene, VisObjectLink(*this));
+    if (const std::string tree = m_Models.GetModelName(13); !tree.empty()) {
+        // The tree takes the place of every other main model.
+        m_Model = new CPlnNode(tree + ".spt", 1, treeWind, scene, VisObjectLink(*this));
         m_Model->SetRenderMask(kLargePass);
     } else {
         const CResModelEntry* main = m_Editor ? m_Models.FindEntry(41, false) : nullptr;

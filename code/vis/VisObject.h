@@ -15,7 +15,7 @@ class CSkAnimNode;
 class CTrnDecalNodeStatic;
 class CVisFxNodeBase;
 class CVisTerrain;
-struct CVisWindSettings;
+class CPlnWind;
 struct CResModelEntry;
 
 // The visual of a plain map object (category 3): the model its record's model list names (the editor's
@@ -35,7 +35,7 @@ public:
 
     // object is not owned and outlives the node (the node goes when the object reports its end). The
     // terrain visual (may be null: no ground decals, no sight blocking) and the tree wind are not owned.
-    CVisObject(IDrwScene* scene, CGdObject* object, CVisTerrain* terrain, const CVisWindSettings* treeWind,
+    CVisObject(IDrwScene* scene, CGdObject* object, CVisTerrain* terrain, CPlnWind* treeWind,
                bool editor);
     ~CVisObject() override;
 
@@ -81,7 +81,7 @@ public:
 
 protected:
     CVisTerrain* GetTerrainVisual() const { return m_Terrain; }
-    const CVisWindSettings* GetTreeWind() const { return m_TreeWind; }
+    CPlnWind* GetTreeWind() const { return m_TreeWind; }
     bool IsEditor() const { return m_Editor; }
 
 private:
@@ -104,7 +104,7 @@ private:
 
     CGdObject* m_Object;
     CVisTerrain* m_Terrain;
-    const CVisWindSettings* m_TreeWind;
+    CPlnWind* m_TreeWind;
     bool m_Editor;
     bool m_Listening = false;
     bool m_Large = false;

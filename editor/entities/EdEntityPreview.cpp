@@ -2,12 +2,18 @@
 
 #include <exception>
 
+#include "BaseStreamException.h"
+#include "BaseTimer.h"
 #include "DrwMeshNode.h"
 #include "DrwResource.h"
 #include "DspMeshFile.h"
 #include "DspStdMaterials.h"
+#include "DspView.h"
 #include "FsFileSystem.h"
 #include "MatMatrix43.h"
+#include "PlnMain.h"
+#include "PlnResource.h"
+#include "PlnWind.h"
 #include "QuadMesh.h"
 #include "ResBase.h"
 #include "ResModelList.h"
@@ -21,6 +27,11 @@ constexpr uint8_t kKindSecond = 2;
 constexpr uint8_t kKindAlternative = 5;
 constexpr uint8_t kKindTree = 13;
 constexpr uint8_t kKindPreferred = 41;
+// What the preview sets the view's plant wind to before it draws a tree.
+constexpr float kPreviewWindStrength = 0.4f;
+const CMatVector3 kPreviewWindDirection(0.5f, 0.0f, 0.5f);
+// The tree's full detail: the kit shows it whole (255 of 255).
+constexpr float kPreviewTreeAlpha = 1.0f;
 
 }  // namespace
 
@@ -28,7 +39,15 @@ CEdEntityPreview::CEdEntityPreview() = default;
 
 CEdEntityPreview::~CEdEntityPreview() { Clear(); }
 
+CPlnResource* CEdEntityPreview::GetTree() const {
+    const CPlnMain* manager = CPlnMain::GetMain();
+    return m_Tree && manager && manager->GetSerial() == m_TreeManager ? m_Tree : nullptr;
+}
+
 void CEdEntityPreview::Clear() {
+    if (CPlnResource* tree = GetTree()) CPlnMain::GetMain()->ReleaseTree(tree);
+    m_Tree = nullptr;
+    m_TreeManager = 0;
     m_Mesh.reset();
     m_Box.reset();
     m_Placeholder.reset();
@@ -59,9 +78,19 @@ void CEdEntityPreview::Load(const CResBase& record, bool alternative) {
     m_Path = ChooseModelPath(record.GetModelList(), alternative, tree);
     Clear();
     if (!CFsFileSystem::GetInstance().FileExists(m_Path)) return;
-    // Trees wait for the plant system: nothing to load them with yet.
-    if (tree) return;
-    LoadMeshFile(m_Path);
+    if (!tree) {
+        LoadMeshFile(m_Path);
+        return;
+    }
+    CPlnMain* manager = CPlnMain::GetMain();
+    if (!manager) return;
+    try {
+        m_Tree = manager->LoadTree(m_Path, 1);
+    } catch (const CFsException&) {
+        return;  // a file that does not read leaves the preview empty
+    }
+    m_TreeManager = manager->GetSerial();
+    m_Box = m_Tree->GetBoundingBox();
 }
 
 void CEdEntityPreview::LoadMesh(const std::string& path) {
@@ -105,6 +134,8 @@ int CEdEntityPreview::Draw(CVisWidget& view, const CMatMatrix43& transform, CDsp
             view.DrawMesh(*pair.mesh, material ? material : pair.material.get(), transform);
             ++drawn;
         }
+    } else if (CPlnResource* tree = GetTree()) {
+        drawn = DrawTree(view, *tree, transform, material);
     } else if (m_Placeholder) {
         if (!material) {
             if (!m_PlaceholderMaterial) {
@@ -116,5 +147,34 @@ int CEdEntityPreview::Draw(CVisWidget& view, const CMatMatrix43& transform, CDsp
         view.DrawMesh(*m_Placeholder, material, transform);
         ++drawn;
     }
+    return drawn;
+}
+
+int CEdEntityPreview::DrawTree(CVisWidget& view, CPlnResource& tree, const CMatMatrix43& transform,
+                               CDspMaterial* material) {
+    CPlnWind& wind = view.GetPlantWind();
+    wind.Advance(CBaseTimer::GetInstance().GetFrameTime(), kPreviewWindStrength, kPreviewWindDirection);
+    if (CDspView* main = view.GetView()) {
+        const CMatMatrix43& camera = main->GetCamera().GetCameraMatrix();
+        wind.ComputeLeafMatrices(camera.GetRow(2));
+        CPlnMain::GetMain()->PrepareBillboards(camera.t);
+    }
+    const float* windMatrices = wind.GetMatrixCount() ? &wind.GetMatrices()->m[0][0] : nullptr;
+    const float* rocking = wind.GetLeafMatrixCount() ? &wind.GetLeafMatrices()->m[0][0] : nullptr;
+    for (CPlnMaterialDynamicData& data : m_TreeData) {
+        data.windMatrices = windMatrices;
+        data.rockingMatrices = rocking;
+        data.vectors[0][0] = kPreviewTreeAlpha;
+    }
+    // The meshes hold their nearest level: branch and frond strips and the first leaf level, drawn whole.
+    int drawn = 0;
+    auto draw = [&](CDspMesh* mesh, CDspMaterial* own, const CPlnMaterialDynamicData& data) {
+        if (!mesh || !(material ? material : own)) return;
+        view.DrawMesh(*mesh, material ? material : own, transform, &data);
+        ++drawn;
+    };
+    draw(tree.GetBranchMesh(), tree.GetBranchMaterial(), m_TreeData[0]);
+    draw(tree.GetFrondMesh(), tree.GetFrondMaterial(), m_TreeData[1]);
+    draw(tree.GetLeafLodCount() ? tree.GetLeafMesh(0) : nullptr, tree.GetLeafMaterial(), m_TreeData[2]);
     return drawn;
 }

@@ -21,6 +21,7 @@
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
 #include "MatMatrix43.h"
+#include "PlnWindST.h"
 #include "SonoSettings.h"
 #include "SonoSoundSystem.h"
 #include "VisMain.h"
@@ -58,6 +59,8 @@ CVisWidget::CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* paren
     m_KeyPollTimer->start(25);
     setFocusPolicy(Qt::WheelFocus);
     setMouseTracking(true);
+    m_PlantWindSettings = std::make_unique<CVisWindSettings>();
+    m_PlantWind = std::make_unique<CPlnWindST>(m_PlantWindSettings.get());
 }
 
 CVisWidget::~CVisWidget() { ReleaseAll(); }
@@ -75,6 +78,7 @@ void CVisWidget::ReleaseAll() {
     m_RenderContext.reset();
     if (m_View) m_View->Release();
     m_View = nullptr;
+    m_PlantWind.reset();
 }
 
 void CVisWidget::TearDownMap() {
@@ -212,10 +216,11 @@ CGeoRay CVisWidget::GetPickRay(int x, int y) const {
     return m_CameraManager->GetScreenRay(x, y);
 }
 
-void CVisWidget::DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatrix43& transform) {
+void CVisWidget::DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatrix43& transform,
+                          const CDspMaterialDynamicData* data) {
     if (!m_View || !material) return;
     m_View->SetWorldMatrix(transform);
-    mesh.Render(*m_View, *m_RenderContext, *material, nullptr, 0);
+    mesh.Render(*m_View, *m_RenderContext, *material, data, 0);
     if (m_DrawObserver) m_DrawObserver(mesh, *material, transform);
 }
 

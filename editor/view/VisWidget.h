@@ -22,6 +22,9 @@ class CGdEntity;
 class CLogTriggerBase;
 class CLogTypeBase;
 class CVisMain;
+class CPlnWind;
+struct CVisWindSettings;
+struct CDspMaterialDynamicData;
 class CVisNode;
 class CSonoSoundSystem;
 class QKeyEvent;
@@ -88,14 +91,18 @@ public:
     CDspView* GetView() const { return m_View; }
     CDrwRenderContext& GetRenderContext() const { return *m_RenderContext; }
     CSonoSoundSystem& GetSoundSystem() const { return *m_SoundSystem; }
+    // The view's own plant wind over default wind settings, for trees drawn outside the scene (the entity
+    // preview); lives as long as the widget.
+    CPlnWind& GetPlantWind() const { return *m_PlantWind; }
 
     // 1 on a terrain hit (result filled); 0 without a map or over the sky (result untouched).
     int PickAt(int x, int y, SPickResult& result);
     // The current camera's ray through the pixel; without a map from (0, 0, 0) along x.
     CGeoRay GetPickRay(int x, int y) const;
-    // Draws the whole mesh with the material at the transform into the main view (inside DrawOverlay). A
-    // null material draws nothing.
-    void DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatrix43& transform);
+    // Draws the mesh with the material (and its per-draw data, may be null) at the transform into the main
+    // view (inside DrawOverlay). A null material draws nothing.
+    void DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatrix43& transform,
+                  const CDspMaterialDynamicData* data = nullptr);
     // The same once per transform, in order.
     void DrawMeshes(CDspMesh& mesh, CDspMaterial* material, const std::vector<CMatMatrix43>& transforms);
     // Told of every mesh DrawMesh draws (tests watch the overlays with it); an empty one stops that.
@@ -171,6 +178,8 @@ private:
     CDspView* m_View = nullptr;
     std::unique_ptr<CDrwRenderContext> m_RenderContext;
     std::unique_ptr<CSonoSoundSystem> m_SoundSystem;
+    std::unique_ptr<CVisWindSettings> m_PlantWindSettings;
+    std::unique_ptr<CPlnWind> m_PlantWind;  // reads m_PlantWindSettings
     QTimer* m_KeyPollTimer = nullptr;
     std::unique_ptr<CEdCameraManager> m_CameraManager;
     // The cameras' debug pages go to the open map's overlay.

@@ -49,10 +49,17 @@ void AppendBandJoin(std::vector<uint16_t>& strip, uint16_t next) {
     }
 }
 
+// One tapered cylinder per level, all in one vertex array. Level j's strip draws the cylinders of levels
+// B − 1 down to j, coarsest first, so every level's strip is the start of level 0's: a caller holding level
+// 0's strip alone draws level j as its first triangles. The coarser cylinders are drawn inside level 0's (their
+// radius shrunk to its polygon's inner radius), so level 0 shows its own.
 void BuildTrunk(const STreeKitDescription& d, float scale, float height, uint32_t matrix, STreeKitIndexedData& out) {
-    const float H = d.trunkHeight * scale, R = d.trunkRadius * scale;
-    const float slope = R * (1.0f - kTrunkTopShare) / H;
+    const float H = d.trunkHeight * scale, barkRadius = d.trunkRadius * scale;
+    const float inner = std::cos(kTwoPi * 0.5f / float(d.branchSides.empty() ? 1u : d.branchSides[0]));
+    std::vector<std::vector<uint16_t>> cylinders;
     for (uint32_t sides : d.branchSides) {
+        const float R = d.trunkRadius * scale * (cylinders.empty() ? 1.0f : inner);
+        const float slope = R * (1.0f - kTrunkTopShare) / H;
         const uint32_t segments = std::max(1u, sides / 2);
         const uint16_t base = uint16_t(out.vertexCount);
         for (uint32_t k = 0; k <= segments; ++k) {
@@ -70,23 +77,30 @@ void BuildTrunk(const STreeKitDescription& d, float scale, float height, uint32_
                 Push3(out.binormals, n[1] * tangent[2] - n[2] * tangent[1], n[2] * tangent[0] - n[0] * tangent[2],
                       n[0] * tangent[1] - n[1] * tangent[0]);
                 const float u = float(i) / float(sides);
-                out.texCoords0.insert(out.texCoords0.end(), {u, y / (kTwoPi * R)});
+                out.texCoords0.insert(out.texCoords0.end(), {u, y / (kTwoPi * barkRadius)});
                 out.texCoords1.insert(out.texCoords1.end(), {u, t});
                 out.windWeights.push_back(WindWeight(y, height));
                 out.windMatrixValues.push_back(float(matrix));
                 ++out.vertexCount;
             }
         }
-        std::vector<uint16_t> strip;
+        std::vector<uint16_t> cylinder;
         for (uint32_t k = 0; k < segments; ++k) {
             const uint16_t band = uint16_t(base + k * (sides + 1));
-            AppendBandJoin(strip, band);
+            AppendBandJoin(cylinder, band);
             for (uint32_t i = 0; i <= sides; ++i) {
-                strip.push_back(uint16_t(band + i));
-                strip.push_back(uint16_t(band + sides + 1 + i));
+                cylinder.push_back(uint16_t(band + i));
+                cylinder.push_back(uint16_t(band + sides + 1 + i));
             }
         }
-        out.strips.push_back(std::move(strip));
+        cylinders.push_back(std::move(cylinder));
+    }
+    out.strips.resize(cylinders.size());
+    std::vector<uint16_t> strip;
+    for (size_t level = cylinders.size(); level-- > 0;) {
+        AppendBandJoin(strip, cylinders[level].front());
+        strip.insert(strip.end(), cylinders[level].begin(), cylinders[level].end());
+        out.strips[level] = strip;
     }
 }
 

@@ -27,7 +27,9 @@
 #include "FmtChunkFile.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
+#include "GdEntityIterator.h"
 #include "GdEntityQuadTree.h"
+#include "GdObject.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
 #include "GdLocatorList.h"
@@ -156,6 +158,20 @@ TEST(SampleDataRun, WritesTheSameTreeEachTimeAndGuardsForeignFolders) {
     foreign.WriteFile("notes.txt", "mine");
     EXPECT_EQ(SampleRun(foreign.Path(), message), ESampleRun::REFUSED);
     EXPECT_EQ(Tree(foreign.Path()), (std::map<std::string, std::string>{{"notes.txt", "mine"}}));
+}
+
+// Test suites write a root each and delete it afterwards while it is still the working directory; the next
+// root is written all the same, and the map's objects read that root's database.
+TEST(SampleDataRun, WritesFromAWorkingDirectoryThatWasRemoved) {
+    const fs::path before = fs::current_path();
+    TestTempDir dir;
+    fs::create_directories(dir.Path() / "gone");
+    fs::current_path(dir.Path() / "gone");
+    fs::remove(dir.Path() / "gone");
+    EXPECT_NO_THROW(SampleGenerate(dir.Path() / "root"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "root" / sample::kMap));
+    fs::current_path(before);
+    os::ForgetResolvedPaths();
 }
 
 TEST_F(SampleRootTest, DatabaseLoadsBothRootsAndTheirTablesWithoutAReport) {
@@ -374,6 +390,18 @@ TEST_F(SampleRootTest, MapOpensWithItsHillAndSavesAgainWithTheSameEntities) {
         EXPECT_EQ(world.GetWorldSizeY(), sample::kMapSize);
         EXPECT_GT(world.GetTileHeight(128, 128), 15.0f);
         EXPECT_EQ(world.GetTileHeight(8, 8), 0.0f);
+        // The grove: every tree object in turn, all on the hill.
+        std::map<uint32_t, int> trees;
+        CGdEntityIterator objects(CGdEntity::CATEGORY_OBJECT);
+        while (CGdEntity* entity = objects.Next()) {
+            const auto& object = static_cast<const CGdObject&>(*entity);
+            ++trees[object.GetObjectType()];
+            const CMatVector3& p = object.GetWorldPosition();
+            EXPECT_GT(world.GetHeight(p.x, p.z), 5.0f) << p.x << " " << p.z;
+        }
+        const std::map<uint32_t, int> grove = {{sample::kTreeObject, 8}, {sample::kTreeObject + 1, 8},
+                                               {sample::kTreeObject + 2, 8}};
+        EXPECT_EQ(trees, grove);
         LogSaveMapFile(logic, saved, reader.GetCallerWordB() + 1);
     }
     auto entities = [](const std::string& bytes) {

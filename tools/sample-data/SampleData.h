@@ -51,6 +51,8 @@ inline constexpr const char* kTreeNames[] = {"sample_pine", "sample_broadleaf", 
 // The objects showing the trees (one id each, in the order of kTreeNames), and a timber resource showing the pine.
 inline constexpr uint32_t kTreeObject = 403;
 inline constexpr uint32_t kTreeResource = 502;
+// The grove of the sample map: that many tree objects around the hill's top, the three trees in turn.
+inline constexpr int kGroveTrees = 24;
 
 // Unit ids of the database (the addon root replaces kReplacedUnit).
 inline constexpr uint32_t kReplacedUnit = 2;

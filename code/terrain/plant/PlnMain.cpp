@@ -12,6 +12,7 @@
 namespace {
 
 CPlnMain* g_PlnMain = nullptr;
+std::uint64_t g_PlnMainSerial = 0;
 
 // No pass of the editor draws the billboards; the classes exist for the day one does.
 const char* const kBillboardVertexBody = R"(
@@ -58,7 +59,7 @@ public:
 
 }  // namespace
 
-CPlnMain::CPlnMain() {
+CPlnMain::CPlnMain() : m_Serial(++g_PlnMainSerial) {
     m_WhiteTexture =
         std::make_unique<CDspDynamicTexture>(64, 64, DSP_FMT_A8R8G8B8, true, false, DSP_TEXKIND_2D, false);
     SDspTextureLock lock;

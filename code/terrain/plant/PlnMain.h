@@ -61,6 +61,9 @@ public:
     CPlnMain& operator=(const CPlnMain&) = delete;
 
     static CPlnMain* GetMain();
+    // Different for every manager the process makes: holders of a tree tell by it whether the manager that
+    // gave it (and the tree with it) is still the one alive.
+    std::uint64_t GetSerial() const { return m_Serial; }
 
     // The shared tree of a file, made on first use; `seed` only counts for the first.
     virtual CPlnResource* LoadTree(const std::string& name, std::uint32_t seed) = 0;
@@ -105,4 +108,5 @@ private:
     std::vector<SPlnBillboardBatch> m_Batches;
     std::unordered_map<std::string, std::size_t> m_BatchIndex;
     std::int32_t m_Declaration = -1;
+    std::uint64_t m_Serial;
 };

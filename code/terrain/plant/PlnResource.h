@@ -6,19 +6,19 @@
 #include "GeoAABox.h"
 #include "GeoRay.h"
 #include "MatVector3.h"
+#include "PlnInstance.h"
 
 class CDspMesh;
 class CPlnBranchMaterial;
 class CPlnFrondMaterial;
 class CPlnLeafMaterial;
-class ITreeKitTree;
 
 // One loaded tree shared by every plant node that shows it: its meshes, materials and box, its instances and
 // ray picking.
 class CPlnResource {
 public:
-    // A kit instance of the tree placed at the position (null when the tree was not computed).
-    virtual std::unique_ptr<ITreeKitTree> CreateInstance(const CMatVector3& position) = 0;
+    // An instance of the tree placed at the position (null when the tree was not computed).
+    virtual std::unique_ptr<CPlnInstance> CreateInstance(const CMatVector3& position) = 0;
     virtual CGeoRayHit IntersectRay(const CGeoRay& ray) const = 0;
     virtual CDspMesh* GetBranchMesh() const = 0;
     virtual CPlnBranchMaterial* GetBranchMaterial() const = 0;

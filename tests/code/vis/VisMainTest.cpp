@@ -45,6 +45,8 @@
 #include "MtlDiffuseSpecular.h"
 #include "MtlTerrainHaze.h"
 #include "MtlWaterParameters.h"
+#include "PlnMainST.h"
+#include "PlnWindST.h"
 #include "SceDAQ.h"
 #include "TestMessageBox.h"
 #include "TestResDatabase.h"
@@ -222,7 +224,7 @@ TEST_F(VisMainTest, EveryEntityGetsTheNodeOfTheFirstFittingRowInTableOrder) {
     EXPECT_EQ(NodeOf(backdrop), nullptr);
     EXPECT_EQ(context.scene, vis.GetScene());
     EXPECT_EQ(context.terrain, vis.GetTerrain());
-    EXPECT_EQ(context.treeWind, &vis.GetWindSettings());
+    EXPECT_EQ(context.treeWind, vis.GetTreeWind());
     EXPECT_TRUE(context.editor);
 
     // A later entity gets its node at once.
@@ -372,6 +374,42 @@ TEST_F(VisMainTest, AConfigurationWithoutTheSectionGetsEveryKeyWithItsDefault) {
     EXPECT_EQ(vis.GetWindSettings().leafAngleCount, 6);
     EXPECT_FLOAT_EQ(vis.GetWindSettings().values2[19], 0.4f);
     EXPECT_FLOAT_EQ(vis.GetEnvironment(2).windStrength, 0.4f);
+}
+
+// The plant manager and the tree wind live with a root on a display; the wind follows the current
+// environment by the frame time.
+TEST_F(VisMainTest, ARootWithoutADisplayHasNoTrees) {
+    MakeWorld();
+    CVisMain& vis = MakeRoot();
+    EXPECT_EQ(vis.GetPlantMain(), nullptr);
+    EXPECT_EQ(vis.GetTreeWind(), nullptr);
+    EXPECT_EQ(CPlnMain::GetMain(), nullptr);
+    // The plant manager's textures would have needed a display.
+    for (const auto& box : boxes.Requests()) EXPECT_EQ(box.text.find("PlnMain"), std::string::npos) << box.text;
+}
+
+TEST_F(VisMainTest, ARootOnADisplayKeepsThePlantManagerAndAdvancesTheTreeWind) {
+    MakeDisplay();
+    MakeWorld();
+    CVisMain& vis = MakeRoot();
+    ASSERT_NE(vis.GetPlantMain(), nullptr);
+    EXPECT_EQ(CPlnMain::GetMain(), vis.GetPlantMain());
+    auto* wind = dynamic_cast<CPlnWindST*>(vis.GetTreeWind());
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->GetMatrixCount(), std::uint32_t(vis.GetWindSettings().matrixCount));
+    EXPECT_EQ(wind->GetLeafMatrixCount(), std::uint32_t(vis.GetWindSettings().leafAngleCount));
+    CBaseTimer& timer = CBaseTimer::GetInstance();
+    timer.SetFixedDelta(0.05f);
+    for (int i = 0; i < 3; ++i) timer.Update();  // the timer averages its last three steps
+    Frame(vis);
+    EXPECT_FLOAT_EQ(wind->GetTime(), timer.GetFrameTime());
+    EXPECT_GT(wind->GetTime(), 0.0f);
+    Frame(vis);
+    EXPECT_FLOAT_EQ(wind->GetTime(), 2.0f * timer.GetFrameTime());
+    root.reset();
+    EXPECT_EQ(CPlnMain::GetMain(), nullptr);
+    // The plant manager's textures would have needed a display.
+    for (const auto& box : boxes.Requests()) EXPECT_EQ(box.text.find("PlnMain"), std::string::npos) << box.text;
 }
 
 TEST_F(VisMainTest, ConfigurationChangesReachTheRoot) {

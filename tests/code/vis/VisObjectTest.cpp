@@ -14,6 +14,7 @@
 #include "FmtDrsFile.h"
 #include "FmtResTableRecords.h"
 #include "FmtSkaFile.h"
+#include "FmtTreeKitFile.h"
 #include "FxNodeMaster.h"
 #include "GdAspectDialog.h"
 #include "GdAspectLoot.h"
@@ -22,6 +23,11 @@
 #include "GeoHeightField.h"
 #include "IDrwScene.h"
 #include "OsPath.h"
+#include "PlnInstanceST.h"
+#include "PlnMainST.h"
+#include "PlnNode.h"
+#include "PlnResource.h"
+#include "PlnWind.h"
 #include "SceDAQ.h"
 #include "TestMessageBox.h"
 #include "TestResDatabaseFixture.h"
@@ -185,11 +191,39 @@ protected:
 
 }  // namespace
 
+// A tree object's model is the plant manager's tree of its file, placed where the object stands and moved by
+// the root's wind; the tree goes back to the manager with the object.
+TEST_F(VisObjectTest, ATreeObjectShowsItsTreeInTheRootsWind) {
+    VisObjectWrite("pine.spt", FmtWriteTreeKitFile(FmtTreeKitTree{}));
+    os::ForgetResolvedPaths();
+    CVisMain& vis = MakeRoot(true);
+    CGdObject* object = Place(kObjTree, 30.0f, 20.0f);
+    CVisObject* node = NodeOf(object);
+    ASSERT_NE(node, nullptr);
+    auto* tree = dynamic_cast<CPlnNode*>(node->GetModel());
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->GetResource(), nullptr);
+    EXPECT_EQ(vis.GetPlantMain()->GetTreeCount(), 1u);
+    tree->Update(*view);
+    const float* p = static_cast<CPlnInstanceST*>(tree->GetInstance())->GetKitInstance().GetTreePosition();
+    EXPECT_EQ(p[0], 30.0f);
+    EXPECT_EQ(p[2], 20.0f);
+    EXPECT_EQ(tree->GetData(0).windMatrices, &vis.GetTreeWind()->GetMatrices()->m[0][0]);
+    EXPECT_EQ(tree->GetData(2).rockingMatrices, &vis.GetTreeWind()->GetLeafMatrices()->m[0][0]);
+    // The visual's box holds the tree's.
+    const CGeoAABox box = tree->GetResource()->GetBoundingBox();
+    EXPECT_FLOAT_EQ(node->UpdateWorldTransform().GetBBox(CDrwVolumes::Draw).max.y,
+                    tree->GetWorldTransform().t.y + box.max.y);
+    delete object;
+    EXPECT_EQ(vis.GetPlantMain()->GetTreeCount(), 0u);
+    for (const auto& box : boxes.Requests()) EXPECT_EQ(box.text.find("PlnResourceST"), std::string::npos) << box.text;
+}
+
 TEST_F(VisObjectTest, TheModelListChoosesTheModelByEditorFlagAndTree) {
     struct SCase {
         bool editor;
         uint32_t type;
-        const char* model;  // null: the tree's stand-in, which draws nothing
+        const char* model;  // null: the tree "pine.spt", a plant node (the test root has no file of it)
     };
     const SCase cases[] = {
         {true, kObjEditorAndGame, "post_editor"},
@@ -213,6 +247,7 @@ TEST_F(VisObjectTest, TheModelListChoosesTheModelByEditorFlagAndTree) {
             EXPECT_EQ(meshes.size(), 1u);
         } else {
             EXPECT_EQ(node->GetModel()->GetRenderMask(), CVisObject::kLargePass);
+            EXPECT_NE(dynamic_cast<CPlnNode*>(node->GetModel()), nullptr);
             EXPECT_TRUE(meshes.empty());
         }
         EXPECT_TRUE(InTree(*node));

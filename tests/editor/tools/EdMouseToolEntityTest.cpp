@@ -21,6 +21,8 @@
 #include "GeoMesh.h"
 #include "MatVector2.h"
 #include "OsPath.h"
+#include "PlnResource.h"
+#include "PlnTreeMaterials.h"
 #include "ResBase.h"
 #include "ResMain.h"
 #include "ResModelList.h"
@@ -373,17 +375,36 @@ TEST_F(EdMouseToolEntityTest, APreviewLoadsItsMeshFileAndDrawsEachPartWithTheTin
     preview.LoadMesh("units/knight.drs");
     EXPECT_TRUE(preview.HasMesh());
 
-    // A tree is found but there is nothing to load it with yet.
+    // A tree comes from the map's plant manager (bytes of no tree file make the kit's placeholder tree): its
+    // box is the tree's, its parts draw with the tint or their own materials and the view's plant wind.
     entry.kind = 13;
     entry.name = "plants/oak";
     record.models.AddEntry(entry);
     preview.Load(record, false);
     EXPECT_EQ(preview.GetPath(), "plants/oak.spt");
     EXPECT_FALSE(preview.HasMesh());
-    EXPECT_EQ(preview.GetBBox(), nullptr);
+    CPlnResource* oak = preview.GetTree();
+    ASSERT_NE(oak, nullptr);
+    ASSERT_NE(preview.GetBBox(), nullptr);
+    EXPECT_EQ(*preview.GetBBox(), oak->GetBoundingBox());
+    used.clear();
+    const int parts = preview.Draw(*widget, at, &tool->GetGreenMaterial());
+    EXPECT_GE(parts, 2);  // bark and leaves at least
+    EXPECT_EQ(used, std::vector<const CDspMaterial*>(std::size_t(parts), &tool->GetGreenMaterial()));
+    used.clear();
+    EXPECT_EQ(preview.Draw(*widget, at, nullptr), parts);
+    EXPECT_EQ(used.front(), oak->GetBranchMaterial());
+    EXPECT_EQ(used.back(), oak->GetLeafMaterial());
+
+    // Another map, another plant manager: the tree went with the old one and is not given back to the new.
+    widget->NewMap(64, 64);
+    EXPECT_EQ(preview.GetTree(), nullptr);
     used.clear();
     EXPECT_EQ(preview.Draw(*widget, at, nullptr), 0);
     EXPECT_TRUE(used.empty());
+    preview.Clear();
+    preview.Load(record, false);
+    EXPECT_NE(preview.GetTree(), nullptr);
     widget->SetDrawObserver(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -91,10 +92,13 @@ TEST(TreeKit, FixtureGivesItsStripsLeavesTexturesBoxAndCollisionBox) {
     STreeKitFixture f;
     ASSERT_NO_FATAL_FAILURE(f.Build(FmtWriteTreeKitFile(TreeKitFixtureTree())));
 
-    // A level of s sides has s / 2 segments: each segment a band of 2 (s + 1) indices, bands joined by two.
+    // A level of s sides has s / 2 segments: each segment a band of 2 (s + 1) indices, bands joined by two;
+    // level j draws the cylinders of the levels from the last down to j, joined by two.
     ASSERT_EQ(f.tree->GetBranchLodLevelCount(), 3);
     ASSERT_EQ(f.tree->GetFrondLodLevelCount(), 3);
-    const uint32_t trunkStrips[3] = {4 * 18 + 3 * 2, 3 * 14 + 2 * 2, 2 * 10 + 1 * 2};
+    const uint32_t cylinders[3] = {4 * 18 + 3 * 2, 3 * 14 + 2 * 2, 2 * 10 + 1 * 2};
+    const uint32_t trunkStrips[3] = {cylinders[2] + 2 + cylinders[1] + 2 + cylinders[0], cylinders[2] + 2 + cylinders[1],
+                                     cylinders[2]};
     // Frond level j draws max(1, 6 >> j) quads of four indices, joined by two.
     const uint32_t frondStrips[3] = {6 * 4 + 5 * 2, 3 * 4 + 2 * 2, 1 * 4};
     STreeKitGeometry g;
@@ -168,6 +172,34 @@ TEST(TreeKit, FixtureGivesItsStripsLeavesTexturesBoxAndCollisionBox) {
     ASSERT_TRUE(scaled.Load(FmtWriteTreeKitFile(shadowed)));
     scaled.tree->GetTextures(textures);
     EXPECT_STREQ(textures.shadow, "blank");
+}
+
+// The tree resource keeps level 0's strip only and draws level j as its first (length j − 2) triangles: every
+// level's strip must be the start of level 0's and still stand the whole trunk, foot to top.
+TEST(TreeKit, EveryTrunkLevelIsTheStartOfLevelZerosStripAndStandsWhole) {
+    STreeKitFixture f;
+    ASSERT_NO_FATAL_FAILURE(f.Build(FmtWriteTreeKitFile(TreeKitFixtureTree())));
+    STreeKitGeometry g;
+    f.tree->GetGeometry(g, TREEKIT_BRANCHES, 0, -1, -1);
+    const std::vector<uint16_t> first(g.branches.strip, g.branches.strip + g.branches.stripLength);
+    float box[6];
+    f.tree->GetBoundingBox(box);
+    for (int32_t level = 0; level < f.tree->GetBranchLodLevelCount(); ++level) {
+        f.tree->GetGeometry(g, TREEKIT_BRANCHES, level, -1, -1);
+        ASSERT_LE(g.branches.stripLength, first.size());
+        EXPECT_TRUE(std::equal(g.branches.strip, g.branches.strip + g.branches.stripLength, first.begin())) << level;
+        float low = 1e9f, high = -1e9f, widest = 0.0f;
+        for (uint32_t i = 0; i < g.branches.stripLength; ++i) {
+            const float* p = g.branches.positions + 3 * std::size_t(first[i]);
+            low = std::min(low, p[1]), high = std::max(high, p[1]);
+            widest = std::max(widest, std::hypot(p[0], p[2]));
+        }
+        EXPECT_FLOAT_EQ(low, 0.0f) << level;
+        EXPECT_FLOAT_EQ(high, 5.0f) << level;  // the fixture's trunk height
+        // Only level 0 reaches the trunk's full radius; coarser levels stay inside it.
+        if (level == 0) EXPECT_FLOAT_EQ(widest, 0.5f);
+        else EXPECT_LT(widest, 0.5f * std::cos(3.14159265f / 8.0f) + 1e-5f) << level;
+    }
 }
 
 TEST(TreeKit, GeometryFollowsBytesAndSeedAndTheFlipNegatesEveryV) {

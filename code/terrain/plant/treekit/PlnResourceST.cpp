@@ -12,6 +12,7 @@
 #include "FsPath.h"
 #include "GeoShapeIntersect.h"
 #include "GeoSphere.h"
+#include "PlnInstanceST.h"
 #include "PlnMain.h"
 
 namespace {
@@ -239,10 +240,11 @@ void CPlnResourceST::UpdateLeafTable() {
     if (table) m_LeafMaterial->SetLeafTable(table, size / 4);
 }
 
-std::unique_ptr<ITreeKitTree> CPlnResourceST::CreateInstance(const CMatVector3& position) {
+std::unique_ptr<CPlnInstance> CPlnResourceST::CreateInstance(const CMatVector3& position) {
     std::unique_ptr<ITreeKitTree> instance = m_Tree->MakeInstance();
-    if (instance) instance->SetTreePosition(position.x, position.y, position.z);
-    return instance;
+    if (!instance) return nullptr;
+    instance->SetTreePosition(position.x, position.y, position.z);
+    return std::make_unique<CPlnInstanceST>(std::move(instance), *this);
 }
 
 CGeoRayHit CPlnResourceST::IntersectRay(const CGeoRay& ray) const {

@@ -20,7 +20,7 @@ public:
     CPlnResourceST(CPlnMain& owner, ITreeKit& kit, const std::string& path, std::uint32_t seed, float size);
     ~CPlnResourceST() override;
 
-    std::unique_ptr<ITreeKitTree> CreateInstance(const CMatVector3& position) override;
+    std::unique_ptr<CPlnInstance> CreateInstance(const CMatVector3& position) override;
     CGeoRayHit IntersectRay(const CGeoRay& ray) const override;
     CDspMesh* GetBranchMesh() const override { return m_BranchMesh.get(); }
     CPlnBranchMaterial* GetBranchMaterial() const override { return m_BranchMaterial.get(); }
@@ -41,6 +41,8 @@ public:
     const std::string& GetCompositeTitle() const { return m_CompositeTitle; }
     const std::string& GetBranchTitle() const { return m_BranchTitle; }
     const std::string& GetShadowTitle() const { return m_ShadowTitle; }
+    // The record every query of the tree and its instances fills.
+    STreeKitGeometry& GetGeometry() const { return *m_Geometry; }
 
 private:
     void BuildBranches();
