@@ -27,7 +27,7 @@ static void BM_PlayOverAFullPool(benchmark::State& state) {
         dir.WriteFile(names.back(), tone);
     }
     auto library = std::make_shared<TestAudRecordingBackend::SState>();
-    CSonoSoundSystem root(CSonoSettings(),
+    CSonoSoundSystem root(CSonoSettings(), CSonoMusicConfig(),
                           std::make_unique<TestAudRecordingBackend>(nullptr, true, true, library));
     const CSonoChannelEffectNone effect;
     auto play = [&](int i) {
