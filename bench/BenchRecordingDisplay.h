@@ -12,13 +12,15 @@
 #include "DspView.h"
 
 struct SBenchRecordingDisplay {
-    explicit SBenchRecordingDisplay(std::uint16_t shaderVersion = 0x200) {
-        previous = TestInstallRecordingSystem(shaderVersion, shaderVersion, 640, 480);
-        window.clientWidth = 640;
-        window.clientHeight = 480;
+    // Without `makeView` the caller's root makes the views it draws into.
+    explicit SBenchRecordingDisplay(std::uint16_t shaderVersion = 0x200, std::uint32_t width = 640,
+                                    std::uint32_t height = 480, bool makeView = true) {
+        previous = TestInstallRecordingSystem(shaderVersion, shaderVersion, width, height);
+        window.clientWidth = width;
+        window.clientHeight = height;
         CreateDisplay(0, &window, 0, 0);
-        CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, 640, 480, false);
-        view = CDspBaseMainDX9::GetInstance()->CreateView("Bench", -1, 0);
+        CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, width, height, false);
+        if (makeView) view = CDspBaseMainDX9::GetInstance()->CreateView("Bench", -1, 0);
     }
     ~SBenchRecordingDisplay() {
         if (view) view->Release();

@@ -19,6 +19,7 @@
 #include "Config.h"
 #include "DspBaseMainDX9.h"
 #include "DspDevice.h"
+#include "DspEglContext.h"
 #include "DspFormats.h"
 #include "DspView.h"
 #include "FmtDdsFile.h"
@@ -62,6 +63,20 @@ inline double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// An EGL context of the benchmark's size and the display on it. "" when both stand; otherwise why not (the
+// display is gone again).
+inline std::string OpenGlDisplay(gpu::CDspEglContext& context) {
+    context.SetClientSize(kWidth, kHeight);
+    context.SetScreenSize(1920, 1080);
+    if (!context.Create()) return "no EGL context: " + context.GetError();
+    if (!CreateDisplay(0, &context, 0, 0) ||
+        !CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, kWidth, kHeight, false)) {
+        DestroyDisplay();
+        return "no display";
+    }
+    return "";
 }
 
 // Wall and process CPU time per drawing step of the frame, each step closed by a glFinish (which serialises

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRecordingDisplay.h"
 #include "BenchVisScene.h"
 #include "DrwScene.h"
 #include "DspBaseMainDX9.h"
@@ -151,16 +152,8 @@ void RunForest(benchmark::State& state, bv::SScene& scene, SForest& forest, FFin
 static void BM_ForestGL(benchmark::State& state) {
     bv::SFolder folder;
     gpu::CDspEglContext context;
-    context.SetClientSize(bv::kWidth, bv::kHeight);
-    context.SetScreenSize(1920, 1080);
-    if (!context.Create()) {
-        state.SkipWithError(("no EGL context: " + context.GetError()).c_str());
-        return;
-    }
-    if (!CreateDisplay(0, &context, 0, 0) ||
-        !CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, bv::kWidth, bv::kHeight, false)) {
-        state.SkipWithError("no display");
-        DestroyDisplay();
+    if (const std::string error = bv::OpenGlDisplay(context); !error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
     {
@@ -182,12 +175,7 @@ BENCHMARK(BM_ForestGL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteratio
 
 static void BM_ForestRecording(benchmark::State& state) {
     bv::SFolder folder;
-    const DspSystemFactory previous = TestInstallRecordingSystem(0x300, 0x300, bv::kWidth, bv::kHeight);
-    CTestWindow window;
-    window.clientWidth = bv::kWidth;
-    window.clientHeight = bv::kHeight;
-    CreateDisplay(0, &window, 0, 0);
-    CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, bv::kWidth, bv::kHeight, false);
+    SBenchRecordingDisplay display(0x300, bv::kWidth, bv::kHeight, false);
     {
         bv::SScene scene(folder.dir.Path());
         {
@@ -196,7 +184,5 @@ static void BM_ForestRecording(benchmark::State& state) {
             RunForest(state, scene, forest, [] {});
         }
     }
-    DestroyDisplay();
-    SetDspSystemFactory(previous);
 }
 BENCHMARK(BM_ForestRecording)->Unit(benchmark::kMillisecond)->UseManualTime();

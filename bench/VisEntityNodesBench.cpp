@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchRecordingDisplay.h"
+#include "BenchVisWorld.h"
 #include "Config.h"
 #include "FmtDrsFile.h"
 #include "FmtResDatabase.h"
@@ -89,15 +89,9 @@ std::string NodesBenchDatabase() {
 }
 
 // The placed map; every entity's mesh file is noted for the baseline.
-class CNodesBenchWorld {
+class CNodesBenchWorld : public CBenchVisWorld {
 public:
     CNodesBenchWorld() {
-        std::filesystem::current_path(dir.Path());
-        CResMain::DestroyTheInstance();
-        CConfig::DestroyTheInstance();
-        CFsFileSystem::DestroyTheInstance();
-        CFsFileSystem::ResetProcessState();
-        CFsFileSystem::GetInstance();
         dir.WriteFile("base/data/GameData.cff", NodesBenchDatabase());
         for (int i = 0; i < kNodesBenchObjectTypes; ++i)
             dir.WriteFile("object" + std::to_string(i) + ".drs", NodesBenchMesh(0.3f + 0.05f * float(i), false));
@@ -127,22 +121,7 @@ public:
             files.push_back("figure.drs");
         }
     }
-    ~CNodesBenchWorld() {
-        logic.reset();
-        CResMain::DestroyTheInstance();
-        CConfig::DestroyTheInstance();
-        CFsFileSystem::DestroyTheInstance();
-        CFsFileSystem::ResetProcessState();
-    }
 
-    TestTempDir dir;
-    TestScopedHome home{dir.Path()};
-    // The empty map's terrain layers are not in the folder: their reports are answered here.
-    TestMessageBoxRecorder boxes;
-    VisWorldGuard guard;
-    VisTestTrigger trigger;
-    SBenchRecordingDisplay display;
-    std::unique_ptr<VisTestLogType> logic;
     std::vector<std::string> files;
 };
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchRecordingDisplay.h"
+#include "BenchVisWorld.h"
 #include "Config.h"
 #include "FmtDrsFile.h"
 #include "FmtResDatabase.h"
@@ -86,15 +86,9 @@ std::string FigBenchDatabase() {
 }
 
 // A game root over an empty map with the figures placed in a grid.
-class CFigBenchWorld {
+class CFigBenchWorld : public CBenchVisWorld {
 public:
     CFigBenchWorld() {
-        std::filesystem::current_path(dir.Path());
-        CResMain::DestroyTheInstance();
-        CConfig::DestroyTheInstance();
-        CFsFileSystem::DestroyTheInstance();
-        CFsFileSystem::ResetProcessState();
-        CFsFileSystem::GetInstance();
         dir.WriteFile("base/data/GameData.cff", FigBenchDatabase());
         dir.WriteFile("walker.drs", FigBenchBody());
         dir.WriteFile("walk.ska", FigBenchWalk());
@@ -116,23 +110,7 @@ public:
             visuals.push_back(node);
         }
     }
-    ~CFigBenchWorld() {
-        root.reset();
-        logic.reset();
-        CResMain::DestroyTheInstance();
-        CConfig::DestroyTheInstance();
-        CFsFileSystem::DestroyTheInstance();
-        CFsFileSystem::ResetProcessState();
-    }
 
-    TestTempDir dir;
-    TestScopedHome home{dir.Path()};
-    // The empty map's terrain layers are not in the folder: their reports are answered here.
-    TestMessageBoxRecorder boxes;
-    VisWorldGuard guard;
-    VisTestTrigger trigger;
-    SBenchRecordingDisplay display;
-    std::unique_ptr<VisTestLogType> logic;
     std::unique_ptr<CVisMain> root;
     std::vector<CGdFigure*> figures;
     std::vector<CVisFigure*> visuals;

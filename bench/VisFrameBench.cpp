@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchRecordingDisplay.h"
 #include "BenchVisScene.h"
 #include "DspBaseMainDX9.h"
 #include "DspEglContext.h"
@@ -25,16 +26,8 @@ namespace bv = benchvis;
 static void BM_FrameGL(benchmark::State& state) {
     bv::SFolder folder;
     gpu::CDspEglContext context;
-    context.SetClientSize(bv::kWidth, bv::kHeight);
-    context.SetScreenSize(1920, 1080);
-    if (!context.Create()) {
-        state.SkipWithError(("no EGL context: " + context.GetError()).c_str());
-        return;
-    }
-    if (!CreateDisplay(0, &context, 0, 0) ||
-        !CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, bv::kWidth, bv::kHeight, false)) {
-        state.SkipWithError("no display");
-        DestroyDisplay();
+    if (const std::string error = bv::OpenGlDisplay(context); !error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
     {
@@ -88,18 +81,11 @@ BENCHMARK(BM_FrameGL)
 
 static void BM_FrameRecording(benchmark::State& state) {
     bv::SFolder folder;
-    const DspSystemFactory previous = TestInstallRecordingSystem(0x300, 0x300, bv::kWidth, bv::kHeight);
-    CTestWindow window;
-    window.clientWidth = bv::kWidth;
-    window.clientHeight = bv::kHeight;
-    CreateDisplay(0, &window, 0, 0);
-    CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, bv::kWidth, bv::kHeight, false);
+    SBenchRecordingDisplay display(0x300, bv::kWidth, bv::kHeight, false);
     {
         bv::SScene scene(folder.dir.Path());
         for (auto _ : state) scene.Frame();
         state.counters["nodes"] = scene.vis->GetFrameStatistics()[0];
     }
-    DestroyDisplay();
-    SetDspSystemFactory(previous);
 }
 BENCHMARK(BM_FrameRecording)->Unit(benchmark::kMillisecond);

@@ -217,10 +217,10 @@ CGeoRay CVisWidget::GetPickRay(int x, int y) const {
 }
 
 void CVisWidget::DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatrix43& transform,
-                          const CDspMaterialDynamicData* data) {
+                          const CDspMaterialDynamicData* drawData) {
     if (!m_View || !material) return;
     m_View->SetWorldMatrix(transform);
-    mesh.Render(*m_View, *m_RenderContext, *material, data, 0);
+    mesh.Render(*m_View, *m_RenderContext, *material, drawData, 0);
     if (m_DrawObserver) m_DrawObserver(mesh, *material, transform);
 }
 

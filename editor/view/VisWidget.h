@@ -102,7 +102,7 @@ public:
     // Draws the mesh with the material (and its per-draw data, may be null) at the transform into the main
     // view (inside DrawOverlay). A null material draws nothing.
     void DrawMesh(CDspMesh& mesh, CDspMaterial* material, const CMatMatrix43& transform,
-                  const CDspMaterialDynamicData* data = nullptr);
+                  const CDspMaterialDynamicData* drawData = nullptr);
     // The same once per transform, in order.
     void DrawMeshes(CDspMesh& mesh, CDspMaterial* material, const std::vector<CMatMatrix43>& transforms);
     // Told of every mesh DrawMesh draws (tests watch the overlays with it); an empty one stops that.

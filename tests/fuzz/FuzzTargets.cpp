@@ -36,6 +36,7 @@
 #include "DspMaterial.h"
 #include "DspMeshFile.h"
 #include "DspTextureInfo.h"
+#include "DspTestDoubles.h"
 #include "DspView.h"
 #include "EdAutoTexturerRules.h"
 #include "EdCameraManager.h"
@@ -658,31 +659,6 @@ void FuzzAnimation(const std::uint8_t* data, std::size_t size) {
     });
 }
 
-// A view that only has a size: the font lays out against it without a display.
-class CFuzzView : public CDspView {
-public:
-    CFuzzView() { m_Viewport = CDspViewport{0, 0, 640, 480}; }
-    void Release() override {}
-    void BindDevice() override {}
-    void SetStreamSource(std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
-    void ResetStreamCache() override {}
-    bool SetVertexDeclaration(std::int32_t) override { return false; }
-    void SetIndices(std::int32_t, std::uint32_t) override {}
-    void SetWorldMatrix(const CMatMatrix43&) override {}
-    void SetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
-    void SetScissorRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
-    void EnableScissor(bool) override {}
-    bool Begin(std::uint32_t) override { return false; }
-    void End() override {}
-    void DrawIndexed(std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t) override {}
-    void Draw(std::uint32_t, std::uint32_t, std::uint32_t) override {}
-    void SetRenderTarget(std::int32_t, std::uint32_t) override {}
-    void SetRenderTargetRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
-                             std::uint32_t) override {}
-    void SetRenderTargetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
-                                 std::uint32_t) override {}
-    void UpdateMatrices() override {}
-};
 
 // Bitmap fonts from a stream (selector 0) or a ".dft" file (selector 1), then every code of the font and a
 // few around it measured and laid out, with and without a clip rectangle.
@@ -700,7 +676,7 @@ void FuzzFont(const std::uint8_t* data, std::size_t size) {
             CFsFileSystem::GetInstance();
             font = std::make_unique<CUIFont>("fuzz.dft");
         }
-        CFuzzView view;
+        CTestNullView view(640, 480);  // the font lays out against its size alone
         CDrwBatchRenderer batch;
         const SUIRect clip{10.0f, 10.0f, 300.0f, 200.0f};
         const std::uint32_t first = font->GetFirstCode(), last = std::min<std::uint32_t>(font->GetLastCode(), first + 512);

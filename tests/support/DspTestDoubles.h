@@ -9,6 +9,7 @@
 #include "DspContextProvider.h"
 #include "DspDevice.h"
 #include "DspDisplayServices.h"
+#include "DspView.h"
 #include "BaseSingleton.h"
 #include "FsFileSystem.h"
 #include "TestTempDir.h"
@@ -158,6 +159,33 @@ private:
     };
     CMesh m_Mesh{calls};
     CDspDisplayServices m_Previous;
+};
+
+// A view without a device, for code that is handed a view it neither draws into nor reads beyond its size.
+class CTestNullView : public CDspView {
+public:
+    CTestNullView() = default;
+    CTestNullView(std::uint32_t width, std::uint32_t height) { m_Viewport = CDspViewport{0, 0, width, height}; }
+    void Release() override {}
+    void BindDevice() override {}
+    void SetStreamSource(std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
+    void ResetStreamCache() override {}
+    bool SetVertexDeclaration(std::int32_t) override { return false; }
+    void SetIndices(std::int32_t, std::uint32_t) override {}
+    void SetWorldMatrix(const CMatMatrix43&) override {}
+    void SetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void SetScissorRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void EnableScissor(bool) override {}
+    bool Begin(std::uint32_t) override { return false; }
+    void End() override {}
+    void DrawIndexed(std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t) override {}
+    void Draw(std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    void SetRenderTarget(std::int32_t, std::uint32_t) override {}
+    void SetRenderTargetRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
+                             std::uint32_t) override {}
+    void SetRenderTargetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
+                                 std::uint32_t) override {}
+    void UpdateMatrices() override {}
 };
 
 // The log of the test's scope in a fresh home folder; Lines() gives its lines as "LEVEL|module|text".

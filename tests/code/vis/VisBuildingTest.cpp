@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BaseTimer.h"
+#include "DspTestDoubles.h"
 #include "DspView.h"
 #include "FmtDrsFile.h"
 #include "FmtResRecords.h"
@@ -103,31 +104,6 @@ public:
                          std::to_string(int(how.minDistance)) + " mode " + std::to_string(how.mode));
     }
     std::vector<std::string> sounds;
-};
-
-// Buildings and their parts do not draw or read the view they are updated with: a view without a device.
-class VisBuildingTestView : public CDspView {
-public:
-    void Release() override {}
-    void BindDevice() override {}
-    void SetStreamSource(std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
-    void ResetStreamCache() override {}
-    bool SetVertexDeclaration(std::int32_t) override { return false; }
-    void SetIndices(std::int32_t, std::uint32_t) override {}
-    void SetWorldMatrix(const CMatMatrix43&) override {}
-    void SetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
-    void SetScissorRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
-    void EnableScissor(bool) override {}
-    bool Begin(std::uint32_t) override { return false; }
-    void End() override {}
-    void DrawIndexed(std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t) override {}
-    void Draw(std::uint32_t, std::uint32_t, std::uint32_t) override {}
-    void SetRenderTarget(std::int32_t, std::uint32_t) override {}
-    void SetRenderTargetRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
-                             std::uint32_t) override {}
-    void SetRenderTargetViewport(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t,
-                                 std::uint32_t) override {}
-    void UpdateMatrices() override {}
 };
 
 }  // namespace
@@ -252,7 +228,7 @@ protected:
         CVisTime::GetInstance()->Update(CVisEffectNode::Now(), 0, 0.0, 10.0f);
     }
 
-    VisBuildingTestView viewObject;
+    CTestNullView viewObject;  // buildings and their parts neither draw into nor read the view
     CDspView* view = &viewObject;
     CVisTestClock clock;
     VisTestEffectFiles effects;
