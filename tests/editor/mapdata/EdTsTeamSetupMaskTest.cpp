@@ -26,6 +26,7 @@
 #include "GdTarget.h"
 #include "LogTeamSetup.h"
 #include "LogTeamSetupList.h"
+#include "EdWindowActive.h"
 
 namespace {
 
@@ -323,13 +324,13 @@ TEST_F(EdTsTeamSetupMaskTest, ClosingPushesOneEntryFromBeforeTheFirstChangeAndSh
     // Delete inside an entry dialog stays there.
     Button("m_pCreatePlayer")->click();
     playerMask->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(playerMask));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(playerMask, kEdWindowActiveMs));
     QTest::keyClick(Child<QComboBox>(playerMask, "m_pPlayerKitCombo"), Qt::Key_Delete);
     QTest::qWait(200);
     EXPECT_EQ(Describe(), "ts_A: tm_Red(pl_Two)");
     QTest::keyClick(playerMask, Qt::Key_Escape);
     mask->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mask.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mask.get(), kEdWindowActiveMs));
     // The button's shortcut clicks it after its animation.
     QTest::keyClick(Tree(), Qt::Key_Delete);
     EXPECT_TRUE(QTest::qWaitFor([this] { return Describe() == "ts_A: tm_Red"; }));

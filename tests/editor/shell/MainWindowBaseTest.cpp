@@ -10,6 +10,7 @@
 
 #include "EdFormTestKit.h"
 #include "MainWindowBase.h"
+#include "EdWindowActive.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(MainWindowBaseTest, ShortcutsReachCommandsOutsideMenusAndAltXCloses) {
     CRecordingWindow window;
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kEdWindowActiveMs));
     QTest::keyClick(&window, Qt::Key_E, Qt::ShiftModifier);
     EXPECT_EQ(window.entityMask, 1);
     QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);

@@ -44,6 +44,7 @@
 #include "SignalHandler.h"
 #include "TrnDisplay.h"
 #include "VisFreeCameraController.h"
+#include "EdWindowActive.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(MainWindowCommandsTest, TheHeightAndGrassActionsTakeTheToolTheirPanelRepo
 TEST_F(MainWindowCommandsTest, PlaceUnitsShowsTheHiddenPlacementPanelWithTheFocusAndKeepsItShown) {
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEdWindowActiveMs));
     CDockWindowBase* dock = window->GetDock(CMainWindow::kDockEntityPlacement);
     ASSERT_TRUE(dock->isHidden());
     for (int round = 0; round < 2; ++round) {

@@ -35,6 +35,7 @@
 #include "MainWindowTestKit.h"
 #include "TestTempDir.h"
 #include "VisMain.h"
+#include "EdWindowActive.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(MainWindowTerrainPanelsTest, TheGrassPanelsDriveTheGrassToolFollowANewMap
     window->GetDock(CMainWindow::kDockGrassParameters)->show();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEdWindowActiveMs));
     CGdGrass& grass = CGdIdAdministration::GetInstance().GetWorld()->GetGrass();
     grass.SetDensity(0, 4, 4, 90);
     const CVisMain& vis = *view->GetVisMain();

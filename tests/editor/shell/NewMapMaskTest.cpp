@@ -11,6 +11,7 @@
 
 #include "EdFormTestKit.h"
 #include "NewMapMask.h"
+#include "EdWindowActive.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(NewMapMaskTest, CancelHidesAndEmitsNothing) {
 TEST_F(NewMapMaskTest, AltRAndAltCPressTheButtons) {
     Open();
     mask->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mask.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mask.get(), kEdWindowActiveMs));
     QTest::keyClick(mask.get(), Qt::Key_R, Qt::AltModifier);
     // A button's shortcut clicks it animated, a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !emitted.empty(); }, 2000));
@@ -123,7 +124,7 @@ TEST_F(NewMapMaskTest, AltRAndAltCPressTheButtons) {
 
     Open();
     mask->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mask.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mask.get(), kEdWindowActiveMs));
     QTest::keyClick(mask.get(), Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !mask->isVisible(); }, 2000));
     EXPECT_EQ(emitted.size(), 1u);

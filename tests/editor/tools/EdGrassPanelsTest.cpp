@@ -29,6 +29,7 @@
 #include "EdUndoRedoTestKit.h"
 #include "MainWindowBase.h"
 #include "VisGrass.h"
+#include "EdWindowActive.h"
 
 namespace {
 
@@ -396,7 +397,7 @@ TEST_F(EdGrassParameterWidgetTest, CtrlWWipesInsideThePanelAndCyclesTheWireframe
     window.setCentralWidget(central);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kEdWindowActiveMs));
     Grass().SetDensity(0, 3, 3, 70);
 
     view->setFocus();

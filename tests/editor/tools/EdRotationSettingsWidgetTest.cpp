@@ -24,6 +24,7 @@
 #include "EdToolView.h"
 #include "MainWindowBase.h"
 #include "SignalHandler.h"
+#include "EdWindowActive.h"
 
 namespace {
 
@@ -454,7 +455,7 @@ TEST_F(EdRotationSettingsWidgetTest, CtrlShiftCTogglesInsideThePanelAndCopiesThe
     window.setCentralWidget(central);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kEdWindowActiveMs));
 
     auto* toggle = EdFindChild<QPushButton>(*docked, "m_pBtnToggleChangeMode");
     auto* step = EdFindChild<QSpinBox>(*docked, "m_pRotationStep");
