@@ -12,14 +12,16 @@
 #include "DspView.h"
 
 struct SBenchRecordingDisplay {
-    // Without `makeView` the caller's root makes the views it draws into.
+    // Without `makeView` the caller's root makes the views it draws into. `quiet` keeps the device's call log
+    // off, for benchmarks whose frames would otherwise mostly time the log's own strings.
     explicit SBenchRecordingDisplay(std::uint16_t shaderVersion = 0x200, std::uint32_t width = 640,
-                                    std::uint32_t height = 480, bool makeView = true) {
-        previous = TestInstallRecordingSystem(shaderVersion, shaderVersion, width, height);
+                                    std::uint32_t height = 480, bool makeView = true, bool quiet = false) {
+        previous = TestInstallRecordingSystem(shaderVersion, shaderVersion, width, height, &system);
         window.clientWidth = width;
         window.clientHeight = height;
         CreateDisplay(0, &window, 0, 0);
         CDspBaseMainDX9::GetInstance()->CreateDevice(DSP_FMT_X8R8G8B8, width, height, false);
+        if (quiet && system && system->LastDevice()) system->LastDevice()->SetLogging(false);
         if (makeView) view = CDspBaseMainDX9::GetInstance()->CreateView("Bench", -1, 0);
     }
     ~SBenchRecordingDisplay() {
@@ -30,6 +32,7 @@ struct SBenchRecordingDisplay {
     SBenchRecordingDisplay(const SBenchRecordingDisplay&) = delete;
     SBenchRecordingDisplay& operator=(const SBenchRecordingDisplay&) = delete;
 
+    gpu::CDspSystemRecorder* system = nullptr;  // the recording adapter side of the display
     CTestWindow window;
     DspSystemFactory previous;
     CDspView* view = nullptr;

@@ -28,7 +28,7 @@
 // difference is the plant share.
 //
 // BM_ForestGL draws on llvmpipe through EGL and waits for each picture (glFinish); BM_ForestRecording runs
-// the same frames on the recording device: their CPU time alone.
+// the same frames on the recording device with its call log off: their CPU time alone.
 namespace bv = benchvis;
 
 namespace {
@@ -175,7 +175,7 @@ BENCHMARK(BM_ForestGL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteratio
 
 static void BM_ForestRecording(benchmark::State& state) {
     bv::SFolder folder;
-    SBenchRecordingDisplay display(0x300, bv::kWidth, bv::kHeight, false);
+    SBenchRecordingDisplay display(0x300, bv::kWidth, bv::kHeight, false, true);
     {
         bv::SScene scene(folder.dir.Path());
         {

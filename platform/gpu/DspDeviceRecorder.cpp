@@ -20,6 +20,20 @@ std::string Format_(const char* format, ...) {
     return buffer;
 }
 
+}  // namespace
+
+void CDspDeviceRecorder::LogF(const char* format, ...) {
+    if (!m_Logging) return;
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    m_Calls.emplace_back(buffer);
+}
+
+namespace {
+
 unsigned U(Format f) { return static_cast<unsigned>(f); }
 unsigned U(Pool p) { return static_cast<unsigned>(p); }
 
@@ -82,8 +96,8 @@ Result CDspDeviceRecorder::TestCooperativeLevel() {
 }
 
 Result CDspDeviceRecorder::Reset(const PresentParameters& params) {
-    Log(Format_("Reset(%ux%u,%s,live=%u)", params.backBufferWidth, params.backBufferHeight,
-                params.windowed ? "windowed" : "fullscreen", m_Tracker->defaultPoolCount));
+    LogF("Reset(%ux%u,%s,live=%u)", params.backBufferWidth, params.backBufferHeight,
+                params.windowed ? "windowed" : "fullscreen", m_Tracker->defaultPoolCount);
     if (m_NextResetFailure != kOk) {
         const Result r = m_NextResetFailure;
         m_NextResetFailure = kOk;
@@ -122,7 +136,7 @@ Result CDspDeviceRecorder::Present() {
 
 Result CDspDeviceRecorder::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, Format format,
                                                      std::shared_ptr<IDspSurface>& out) {
-    Log(Format_("CreateDepthStencilSurface(%u,%u,%u)", width, height, U(format)));
+    LogF("CreateDepthStencilSurface(%u,%u,%u)", width, height, U(format));
     out.reset();
     std::shared_ptr<IDspTexture> texture;
     const Result r = MakeTexture(TextureKind::Texture2D, width, height, 1, 1, kUsageDepthStencil, format, Pool::Default,
@@ -134,7 +148,7 @@ Result CDspDeviceRecorder::CreateDepthStencilSurface(std::uint32_t width, std::u
 Result CDspDeviceRecorder::SetDepthStencilSurface(std::shared_ptr<IDspSurface> surface) {
     if (surface) {
         const SurfaceDesc d = surface->GetDesc();
-        Log(Format_("SetDepthStencilSurface(%ux%u,%u)", d.width, d.height, U(d.format)));
+        LogF("SetDepthStencilSurface(%ux%u,%u)", d.width, d.height, U(d.format));
     } else {
         Log("SetDepthStencilSurface(null)");
     }
@@ -142,7 +156,7 @@ Result CDspDeviceRecorder::SetDepthStencilSurface(std::shared_ptr<IDspSurface> s
 }
 
 void CDspDeviceRecorder::SetGammaRamp(const GammaRamp& ramp) {
-    Log(Format_("SetGammaRamp(%u..%u)", ramp.red[0], ramp.red[255]));
+    LogF("SetGammaRamp(%u..%u)", ramp.red[0], ramp.red[255]);
     CDspDeviceBase::SetGammaRamp(ramp);
 }
 
@@ -150,22 +164,22 @@ Result CDspDeviceRecorder::SetCursorProperties(std::uint32_t hotSpotX, std::uint
                                                const std::shared_ptr<IDspSurface>& image) {
     if (!image) return kErrInvalidCall;
     const SurfaceDesc d = image->GetDesc();
-    Log(Format_("SetCursorProperties(%u,%u,%ux%u)", hotSpotX, hotSpotY, d.width, d.height));
+    LogF("SetCursorProperties(%u,%u,%ux%u)", hotSpotX, hotSpotY, d.width, d.height);
     return kOk;
 }
 
 bool CDspDeviceRecorder::ShowCursor(bool show) {
-    Log(Format_("ShowCursor(%d)", show ? 1 : 0));
+    LogF("ShowCursor(%d)", show ? 1 : 0);
     return CDspDeviceBase::ShowCursor(show);
 }
 
 void CDspDeviceRecorder::SetCursorPosition(std::int32_t x, std::int32_t y) {
-    Log(Format_("SetCursorPosition(%d,%d)", x, y));
+    LogF("SetCursorPosition(%d,%d)", x, y);
 }
 
 Result CDspDeviceRecorder::Clear(const std::vector<Rect>& rects, std::uint32_t flags, std::uint32_t color, float z,
                                  std::uint32_t stencil) {
-    Log(Format_("Clear(%zu,%u,0x%08x,%g,%u)", rects.size(), flags, color, static_cast<double>(z), stencil));
+    LogF("Clear(%zu,%u,0x%08x,%g,%u)", rects.size(), flags, color, static_cast<double>(z), stencil);
     return CheckClear(flags);
 }
 
@@ -177,102 +191,102 @@ Result CDspDeviceRecorder::GetBackBuffer(std::shared_ptr<IDspSurface>& out) {
 Result CDspDeviceRecorder::SetRenderTarget(std::uint32_t index, std::shared_ptr<IDspSurface> surface) {
     if (surface) {
         const SurfaceDesc d = surface->GetDesc();
-        Log(Format_("SetRenderTarget(%u,%ux%u)", index, d.width, d.height));
+        LogF("SetRenderTarget(%u,%ux%u)", index, d.width, d.height);
     } else {
-        Log(Format_("SetRenderTarget(%u,null)", index));
+        LogF("SetRenderTarget(%u,null)", index);
     }
     return CDspDeviceBase::SetRenderTarget(index, std::move(surface));
 }
 
 Result CDspDeviceRecorder::SetViewport(const Viewport& v) {
-    Log(Format_("SetViewport(%u,%u,%u,%u,%g,%g)", v.x, v.y, v.width, v.height, static_cast<double>(v.minZ),
-                static_cast<double>(v.maxZ)));
+    LogF("SetViewport(%u,%u,%u,%u,%g,%g)", v.x, v.y, v.width, v.height, static_cast<double>(v.minZ),
+                static_cast<double>(v.maxZ));
     return CDspDeviceBase::SetViewport(v);
 }
 
 Result CDspDeviceRecorder::SetScissorRect(const Rect& r) {
-    Log(Format_("SetScissorRect(%d,%d,%d,%d)", r.left, r.top, r.right, r.bottom));
+    LogF("SetScissorRect(%d,%d,%d,%d)", r.left, r.top, r.right, r.bottom);
     return CDspDeviceBase::SetScissorRect(r);
 }
 
 Result CDspDeviceRecorder::SetClipPlane(std::uint32_t index, const float plane[4]) {
-    Log(Format_("SetClipPlane(%u,%g,%g,%g,%g)", index, static_cast<double>(plane[0]), static_cast<double>(plane[1]),
-                static_cast<double>(plane[2]), static_cast<double>(plane[3])));
+    LogF("SetClipPlane(%u,%g,%g,%g,%g)", index, static_cast<double>(plane[0]), static_cast<double>(plane[1]),
+                static_cast<double>(plane[2]), static_cast<double>(plane[3]));
     return CDspDeviceBase::SetClipPlane(index, plane);
 }
 
 Result CDspDeviceRecorder::StretchRect(const std::shared_ptr<IDspSurface>& source, const Rect*,
                                        const std::shared_ptr<IDspSurface>& dest, const Rect*, TextureFilter filter) {
-    Log(Format_("StretchRect(%u)", static_cast<unsigned>(filter)));
+    LogF("StretchRect(%u)", static_cast<unsigned>(filter));
     return source && dest ? kOk : kErrInvalidCall;
 }
 
 Result CDspDeviceRecorder::SetStreamSource(std::uint32_t stream, std::shared_ptr<IDspVertexBuffer> buffer,
                                            std::uint32_t offset, std::uint32_t stride) {
-    Log(Format_("SetStreamSource(%u,%s,%u,%u)", stream, buffer ? "vb" : "null", offset, stride));
+    LogF("SetStreamSource(%u,%s,%u,%u)", stream, buffer ? "vb" : "null", offset, stride);
     return CDspDeviceBase::SetStreamSource(stream, std::move(buffer), offset, stride);
 }
 
 Result CDspDeviceRecorder::SetIndices(std::shared_ptr<IDspIndexBuffer> buffer) {
-    Log(Format_("SetIndices(%s)", buffer ? "ib" : "null"));
+    LogF("SetIndices(%s)", buffer ? "ib" : "null");
     return CDspDeviceBase::SetIndices(std::move(buffer));
 }
 
 Result CDspDeviceRecorder::SetVertexDeclaration(std::shared_ptr<IDspVertexDeclaration> declaration) {
-    Log(Format_("SetVertexDeclaration(%zu)", declaration ? declaration->GetElements().size() : 0u));
+    LogF("SetVertexDeclaration(%zu)", declaration ? declaration->GetElements().size() : 0u);
     return CDspDeviceBase::SetVertexDeclaration(std::move(declaration));
 }
 
 Result CDspDeviceRecorder::DrawIndexedPrimitive(PrimitiveType type, std::int32_t baseVertexIndex,
                                                 std::uint32_t minIndex, std::uint32_t numVertices,
                                                 std::uint32_t startIndex, std::uint32_t primitiveCount) {
-    Log(Format_("DrawIndexedPrimitive(%u,%d,%u,%u,%u,%u)", static_cast<unsigned>(type), baseVertexIndex, minIndex,
-                numVertices, startIndex, primitiveCount));
+    LogF("DrawIndexedPrimitive(%u,%d,%u,%u,%u,%u)", static_cast<unsigned>(type), baseVertexIndex, minIndex,
+                numVertices, startIndex, primitiveCount);
     if (Failed(CheckDrawIndexed(type, startIndex, primitiveCount))) return kErrInvalidCall;
     ++m_DrawCount;
     return kOk;
 }
 
 Result CDspDeviceRecorder::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
-    Log(Format_("DrawPrimitive(%u,%u,%u)", static_cast<unsigned>(type), startVertex, primitiveCount));
+    LogF("DrawPrimitive(%u,%u,%u)", static_cast<unsigned>(type), startVertex, primitiveCount);
     if (Failed(CheckDraw(type))) return kErrInvalidCall;
     ++m_DrawCount;
     return kOk;
 }
 
 Result CDspDeviceRecorder::SetRenderState(RenderState state, std::uint32_t value) {
-    Log(Format_("SetRenderState(%u,%u)", static_cast<unsigned>(state), value));
+    LogF("SetRenderState(%u,%u)", static_cast<unsigned>(state), value);
     return CDspDeviceBase::SetRenderState(state, value);
 }
 
 Result CDspDeviceRecorder::SetSamplerState(std::uint32_t sampler, SamplerState state, std::uint32_t value) {
-    Log(Format_("SetSamplerState(%u,%u,%u)", sampler, static_cast<unsigned>(state), value));
+    LogF("SetSamplerState(%u,%u,%u)", sampler, static_cast<unsigned>(state), value);
     return CDspDeviceBase::SetSamplerState(sampler, state, value);
 }
 
 Result CDspDeviceRecorder::SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) {
-    Log(Format_("SetTextureStageState(%u,%u,%u)", stage, type, value));
+    LogF("SetTextureStageState(%u,%u,%u)", stage, type, value);
     return CDspDeviceBase::SetTextureStageState(stage, type, value);
 }
 
 Result CDspDeviceRecorder::SetTexture(std::uint32_t sampler, std::shared_ptr<IDspTexture> texture) {
-    Log(Format_("SetTexture(%u,%s)", sampler, texture ? "texture" : "null"));
+    LogF("SetTexture(%u,%s)", sampler, texture ? "texture" : "null");
     return CDspDeviceBase::SetTexture(sampler, std::move(texture));
 }
 
 Result CDspDeviceRecorder::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    Log(Format_("SetVertexShaderConstantF(%u,%u)", start, count));
+    LogF("SetVertexShaderConstantF(%u,%u)", start, count);
     return CDspDeviceBase::SetVertexShaderConstantF(start, data, count);
 }
 
 Result CDspDeviceRecorder::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    Log(Format_("SetPixelShaderConstantF(%u,%u)", start, count));
+    LogF("SetPixelShaderConstantF(%u,%u)", start, count);
     return CDspDeviceBase::SetPixelShaderConstantF(start, data, count);
 }
 
 Result CDspDeviceRecorder::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, Pool pool,
                                               std::shared_ptr<IDspVertexBuffer>& out) {
-    Log(Format_("CreateVertexBuffer(%u,0x%x,%u)", length, usage, U(pool)));
+    LogF("CreateVertexBuffer(%u,0x%x,%u)", length, usage, U(pool));
     out.reset();
     if (length == 0) return kErrInvalidCall;
     out = std::make_shared<CDspCpuVertexBuffer>(length, usage, pool, m_Tracker);
@@ -281,7 +295,7 @@ Result CDspDeviceRecorder::CreateVertexBuffer(std::uint32_t length, std::uint32_
 
 Result CDspDeviceRecorder::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format, Pool pool,
                                              std::shared_ptr<IDspIndexBuffer>& out) {
-    Log(Format_("CreateIndexBuffer(%u,0x%x,%u,%u)", length, usage, U(format), U(pool)));
+    LogF("CreateIndexBuffer(%u,0x%x,%u,%u)", length, usage, U(format), U(pool));
     out.reset();
     if (length == 0 || (format != Format::Index16 && format != Format::Index32)) return kErrInvalidCall;
     out = std::make_shared<CDspCpuIndexBuffer>(length, usage, format, pool, m_Tracker);
@@ -304,27 +318,27 @@ Result CDspDeviceRecorder::MakeTexture(TextureKind kind, std::uint32_t width, st
 Result CDspDeviceRecorder::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                          std::uint32_t usage, Format format, Pool pool,
                                          std::shared_ptr<IDspTexture>& out) {
-    Log(Format_("CreateTexture(%u,%u,%u,0x%x,%u,%u)", width, height, levels, usage, U(format), U(pool)));
+    LogF("CreateTexture(%u,%u,%u,0x%x,%u,%u)", width, height, levels, usage, U(format), U(pool));
     return MakeTexture(TextureKind::Texture2D, width, height, 1, levels, usage, format, pool, out);
 }
 
 Result CDspDeviceRecorder::CreateCubeTexture(std::uint32_t edgeLength, std::uint32_t levels, std::uint32_t usage,
                                              Format format, Pool pool, std::shared_ptr<IDspTexture>& out) {
-    Log(Format_("CreateCubeTexture(%u,%u,0x%x,%u,%u)", edgeLength, levels, usage, U(format), U(pool)));
+    LogF("CreateCubeTexture(%u,%u,0x%x,%u,%u)", edgeLength, levels, usage, U(format), U(pool));
     return MakeTexture(TextureKind::Cube, edgeLength, edgeLength, 1, levels, usage, format, pool, out);
 }
 
 Result CDspDeviceRecorder::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
                                                std::uint32_t levels, std::uint32_t usage, Format format, Pool pool,
                                                std::shared_ptr<IDspTexture>& out) {
-    Log(Format_("CreateVolumeTexture(%u,%u,%u,%u,0x%x,%u,%u)", width, height, depth, levels, usage, U(format),
-                U(pool)));
+    LogF("CreateVolumeTexture(%u,%u,%u,%u,0x%x,%u,%u)", width, height, depth, levels, usage, U(format),
+                U(pool));
     return MakeTexture(TextureKind::Volume, width, height, depth, levels, usage, format, pool, out);
 }
 
 Result CDspDeviceRecorder::CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height, Format format,
                                                        Pool pool, std::shared_ptr<IDspSurface>& out) {
-    Log(Format_("CreateOffscreenPlainSurface(%u,%u,%u,%u)", width, height, U(format), U(pool)));
+    LogF("CreateOffscreenPlainSurface(%u,%u,%u,%u)", width, height, U(format), U(pool));
     out.reset();
     std::shared_ptr<IDspTexture> texture;
     const Result r = MakeTexture(TextureKind::Texture2D, width, height, 1, 1, 0, format, pool, texture);
@@ -335,7 +349,7 @@ Result CDspDeviceRecorder::CreateOffscreenPlainSurface(std::uint32_t width, std:
 Result CDspDeviceRecorder::UpdateSurface(const std::shared_ptr<IDspSurface>& source, const Rect*,
                                          const std::shared_ptr<IDspSurface>& dest, std::int32_t destX,
                                          std::int32_t destY) {
-    Log(Format_("UpdateSurface(%d,%d)", destX, destY));
+    LogF("UpdateSurface(%d,%d)", destX, destY);
     return AsSurface(source) && AsSurface(dest) ? kOk : kErrInvalidCall;
 }
 
@@ -352,36 +366,36 @@ Result CDspDeviceRecorder::FillTexture(const std::shared_ptr<IDspTexture>& textu
 }
 
 Result CDspDeviceRecorder::CreateVertexShader(const std::string& source, std::shared_ptr<IDspVertexShader>& out) {
-    Log(Format_("CreateVertexShader(%zu)", source.size()));
+    LogF("CreateVertexShader(%zu)", source.size());
     out = std::make_shared<CRecordedVertexShader>(source);
     return kOk;
 }
 
 Result CDspDeviceRecorder::CreatePixelShader(const std::string& source, std::shared_ptr<IDspPixelShader>& out) {
-    Log(Format_("CreatePixelShader(%zu)", source.size()));
+    LogF("CreatePixelShader(%zu)", source.size());
     out = std::make_shared<CRecordedPixelShader>(source);
     return kOk;
 }
 
 Result CDspDeviceRecorder::CreateVertexDeclaration(const std::vector<VertexElement>& elements,
                                                    std::shared_ptr<IDspVertexDeclaration>& out) {
-    Log(Format_("CreateVertexDeclaration(%zu)", elements.size()));
+    LogF("CreateVertexDeclaration(%zu)", elements.size());
     out = std::make_shared<CDspVertexDeclarationData>(elements);
     return kOk;
 }
 
 Result CDspDeviceRecorder::SetVertexShader(std::shared_ptr<IDspVertexShader> shader) {
-    Log(Format_("SetVertexShader(%s)", shader ? "vs" : "null"));
+    LogF("SetVertexShader(%s)", shader ? "vs" : "null");
     return CDspDeviceBase::SetVertexShader(std::move(shader));
 }
 
 Result CDspDeviceRecorder::SetPixelShader(std::shared_ptr<IDspPixelShader> shader) {
-    Log(Format_("SetPixelShader(%s)", shader ? "ps" : "null"));
+    LogF("SetPixelShader(%s)", shader ? "ps" : "null");
     return CDspDeviceBase::SetPixelShader(std::move(shader));
 }
 
 Result CDspDeviceRecorder::CreateEffectFromFile(const std::string& name, std::shared_ptr<IDspEffect>& out) {
-    Log("CreateEffectFromFile(" + name + ")");
+    if (m_Logging) m_Calls.push_back("CreateEffectFromFile(" + name + ")");
     out = std::make_shared<CDspNamedEffect>(name);
     return kOk;
 }

@@ -25,6 +25,8 @@ public:
 
     const std::vector<std::string>& Calls() const { return m_Calls; }
     void ClearCalls() { m_Calls.clear(); }
+    // Off, calls are neither formatted nor kept: benchmarks time the caller, not the log.
+    void SetLogging(bool on) { m_Logging = on; }
     // Lines that start with the prefix, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
     const PresentParameters& GetPresentParameters() const { return m_Params; }
@@ -105,7 +107,10 @@ public:
     Result CreateEffectFromFile(const std::string& name, std::shared_ptr<IDspEffect>& out) override;
 
 private:
-    void Log(std::string line) { m_Calls.push_back(std::move(line)); }
+    void Log(const char* line) {
+        if (m_Logging) m_Calls.emplace_back(line);
+    }
+    void LogF(const char* format, ...) __attribute__((format(printf, 2, 3)));
     Result MakeTexture(TextureKind kind, std::uint32_t width, std::uint32_t height, std::uint32_t depth,
                        std::uint32_t levels, std::uint32_t usage, Format format, Pool pool,
                        std::shared_ptr<IDspTexture>& out, bool counted = true);
@@ -113,6 +118,7 @@ private:
 
     std::shared_ptr<DspResourceTracker> m_Tracker;
     std::vector<std::string> m_Calls;
+    bool m_Logging = true;
     Result m_NextResetFailure = kOk;
     std::uint32_t m_DrawCount = 0;
     std::shared_ptr<IDspTexture> m_BackBuffer;

@@ -22,6 +22,20 @@ TEST(DspDeviceRecorder, LogsCallsAndKeepsState) {
     EXPECT_EQ(back[0], 5.0f);
     EXPECT_EQ(device.DrawCount(), 1u);
     EXPECT_EQ(device.GetViewport(), (Viewport{0, 0, 20, 10, 0, 1}));
+
+    // With the log off the state and the counts still follow; nothing is written.
+    device.ClearCalls();
+    device.SetLogging(false);
+    device.SetRenderState(RenderState::ZFunc, 6);
+    device.DrawPrimitive(PrimitiveType::TriangleList, 0, 1);
+    std::shared_ptr<IDspEffect> effect;
+    device.CreateEffectFromFile("fx", effect);
+    EXPECT_TRUE(device.Calls().empty());
+    EXPECT_EQ(device.GetRenderState(RenderState::ZFunc), 6u);
+    EXPECT_EQ(device.DrawCount(), 2u);
+    device.SetLogging(true);
+    device.CreateEffectFromFile("fx", effect);
+    EXPECT_EQ(device.Calls(), (std::vector<std::string>{"CreateEffectFromFile(fx)"}));
 }
 
 TEST(DspDeviceRecorder, ResetNeedsTheDefaultPoolEmpty) {
