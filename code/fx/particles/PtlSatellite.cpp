@@ -5,6 +5,7 @@
 #include "DrwRenderContext.h"
 #include "DspMaterialHandlerKit.h"
 #include "DspRenderState.h"
+#include "DspTexture.h"
 #include "DspView.h"
 #include "MatMatrix44.h"
 #include "PtlSharedSet.h"
