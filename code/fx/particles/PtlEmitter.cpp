@@ -82,7 +82,7 @@ void CPtlEmitter::ApplyChanges() {
     }
     if (settings.trailChanged) {
         settings.trailChanged = false;
-        UpdateTrail(m_Trail, p.trailLength);
+        ApplyTrailLength(m_Trail, p.trailLength);
     }
     if (settings.boundsChanged) {
         settings.boundsChanged = false;

@@ -178,7 +178,7 @@ void CPtlParticleSystem::ApplyDrawStates(CDspRenderState& rs) {
 
 void CPtlParticleSystem::SetDrawnParticles(std::int32_t count) { dynamicData.primitiveCount = 2 * std::max(count, 0); }
 
-void CPtlParticleSystem::UpdateTrail(std::unique_ptr<CPtlTrail>& trail, float length) {
+void CPtlParticleSystem::ApplyTrailLength(std::unique_ptr<CPtlTrail>& trail, float length) {
     if (length >= kMinTrailLength) {
         if (!trail) trail = std::make_unique<CPtlTrail>(kTrailSamples, length * 0.001f);
         trail->SetSpacing(length * 0.001f);

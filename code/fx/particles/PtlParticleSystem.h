@@ -87,7 +87,7 @@ public:
     // must never see a negative primitive count.
     void SetDrawnParticles(std::int32_t count);
     // A trail of kTrailSamples samples spaced length × 0.001 for lengths from kMinTrailLength on, else none.
-    static void UpdateTrail(std::unique_ptr<CPtlTrail>& trail, float length);
+    static void ApplyTrailLength(std::unique_ptr<CPtlTrail>& trail, float length);
     // The trail's registers for this frame, zeros without a trail: after a reset when the time went back, the
     // newest samples relative to the node's world translation (`intoNodeFrame`: also through its rotation and
     // scale); then this frame's sample is added.

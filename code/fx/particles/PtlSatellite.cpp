@@ -57,7 +57,7 @@ void CPtlSatellite::ApplyChanges(bool rebuildTrail) {
     if (rebuildTrail) UpdateTrail();
 }
 
-void CPtlSatellite::UpdateTrail() { CPtlParticleSystem::UpdateTrail(m_Trail, settings.parameters.trailLength); }
+void CPtlSatellite::UpdateTrail() { ApplyTrailLength(m_Trail, settings.parameters.trailLength); }
 
 void CPtlSatellite::CopySettings(const SPtlSatelliteSettings& source) {
     const float oldLength = settings.parameters.trailLength;
