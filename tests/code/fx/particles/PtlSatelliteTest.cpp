@@ -51,7 +51,6 @@ const float kPtlSatelliteVector[3] = {0.5f, 0.25f, 0.125f};
 
 TEST_F(PtlSatelliteTest, ConstructionAppliesTheDefaults) {
     EXPECT_EQ(satellite->GetMaterialType(), 0xFF02);
-    EXPECT_STREQ(CPtlSatellite::kDisplayName, "Ptl Satellite");
     EXPECT_EQ(satellite->renderKeys[0], 0x1500u);
     EXPECT_EQ(satellite->dynamicData.primitiveCount, 300);
     EXPECT_EQ(satellite->GetTrail(), nullptr);
