@@ -11,7 +11,7 @@
 #include "DspTexture.h"
 #include "DspView.h"
 #include "PtlMesh.h"
-#include "PtlSceneDepth.h"
+#include "PtlSharedSet.h"
 
 namespace {
 
@@ -28,22 +28,7 @@ struct SPtlEmitterSets {
     CDspTableVertexShader normal{PtlEmitterShaderClasses::VS_Emitter(), 62};
     CDspTableVertexShader legacy{PtlEmitterShaderClasses::VS_Emitter_Legacy(), 62};
 };
-SPtlEmitterSets* g_PtlEmitterSets = nullptr;
-std::uint32_t g_PtlEmitterSetUses = 0;
-
-void PtlAcquireEmitterSets() {
-    if (g_PtlEmitterSetUses++ == 0) g_PtlEmitterSets = new SPtlEmitterSets;
-}
-
-void PtlReleaseEmitterSets() {
-    if (g_PtlEmitterSetUses < 2) {
-        delete g_PtlEmitterSets;
-        g_PtlEmitterSets = nullptr;
-        g_PtlEmitterSetUses = 0;
-    } else {
-        --g_PtlEmitterSetUses;
-    }
-}
+TPtlSharedSet<SPtlEmitterSets> g_PtlEmitterSets;
 
 // Entries of the normal set in the legacy set's map (the emissive entries have none there).
 std::uint32_t PtlLegacyEntry(std::uint32_t entry) {
@@ -54,29 +39,7 @@ std::uint32_t PtlLegacyEntry(std::uint32_t entry) {
     return entry - 2;
 }
 
-CDspStdTexture* PtlLoadEmitterTexture(const std::string& name) {
-    auto* texture = new CDspStdTexture(name, 0.0f, CPtlEmitter::kTextureFlags);
-    texture->UseOwnSampling(0x603, 0x501);
-    return texture;
-}
-
-float PtlRatio(float numerator, float denominator) {
-    const float r = numerator / denominator;
-    return std::isfinite(r) ? r : 0.0f;
-}
-
 }  // namespace
-
-// ---- settings ----
-
-SPtlEmitterSettings::~SPtlEmitterSettings() { delete texture; }
-
-void SPtlEmitterSettings::SetTexture(const std::string& name) {
-    delete texture;
-    texture = nullptr;
-    textureName = name;
-    texture = PtlLoadEmitterTexture(name);
-}
 
 // ---- emitter ----
 
@@ -86,7 +49,7 @@ CPtlEmitter::CPtlEmitter(const std::string& textureName, CPtlMesh* mesh) : m_Mes
     settings.SetTexture(textureName);
     dynamicData.primitiveCount = 2 * 250;
     ApplyChanges();
-    PtlAcquireEmitterSets();
+    g_PtlEmitterSets.Acquire();
 }
 
 CPtlEmitter::CPtlEmitter(const CPtlEmitter& source, CPtlMesh* mesh) : m_Mesh(mesh), m_Legacy(source.m_Legacy) {
@@ -96,36 +59,30 @@ CPtlEmitter::CPtlEmitter(const CPtlEmitter& source, CPtlMesh* mesh) : m_Mesh(mes
     settings.SetTexture(source.settings.textureName);
     settings.countChanged = settings.trailChanged = settings.boundsChanged = true;
     ApplyChanges();
-    PtlAcquireEmitterSets();
+    g_PtlEmitterSets.Acquire();
 }
 
 // The settings delete the texture.
 CPtlEmitter::~CPtlEmitter() {
     m_Trail.reset();
-    PtlReleaseEmitterSets();
+    g_PtlEmitterSets.Release();
 }
 
-std::uint32_t CPtlEmitter::GetShaderSetUses() { return g_PtlEmitterSetUses; }
+std::uint32_t CPtlEmitter::GetShaderSetUses() { return g_PtlEmitterSets.GetUses(); }
 
 CDspTableVertexShader& CPtlEmitter::GetVertexSet() const {
-    return m_Legacy ? g_PtlEmitterSets->legacy : g_PtlEmitterSets->normal;
+    return m_Legacy ? g_PtlEmitterSets.Get()->legacy : g_PtlEmitterSets.Get()->normal;
 }
 
 void CPtlEmitter::ApplyChanges() {
     const SPtlEmitterParameters& p = settings.parameters;
     if (settings.countChanged) {
         settings.countChanged = false;
-        // A track can drive the count below 0; the mesh draw must never see a negative primitive count.
-        dynamicData.primitiveCount = 2 * std::max(p.particleCount, 0);
+        SetDrawnParticles(p.particleCount);
     }
     if (settings.trailChanged) {
         settings.trailChanged = false;
-        if (p.trailLength >= kMinTrailLength) {
-            if (!m_Trail) m_Trail = std::make_unique<CPtlTrail>(kTrailSamples, p.trailLength * 0.001f);
-            m_Trail->SetSpacing(p.trailLength * 0.001f);
-        } else {
-            m_Trail.reset();
-        }
+        ApplyTrailLength(m_Trail, p.trailLength);
     }
     if (settings.boundsChanged) {
         settings.boundsChanged = false;
@@ -178,30 +135,10 @@ float CPtlEmitter::BlackBodyRadiance(float T) {
     return static_cast<float>(best);
 }
 
-void CPtlEmitter::WriteTrail(CDspTableVertexShader& vs, CDspView& view) {
-    const std::uint32_t entry = PtlEmitterInputs::V_TRAIL;
-    float registers[kTrailSamples][4] = {};
-    if (m_Trail) {
-        if (time < previousTime) m_Trail->Reset();
-        float world[kTrailSamples][4];
-        m_Trail->GetPositions(&world[0][0], kTrailSamples);
-        const CMatMatrix43& w = view.GetCamera().GetWorldMatrix();
-        const CMatVector3 row0 = w.GetRow(0);
-        const float scale2 = row0.Dot(row0);
-        for (std::uint32_t i = 0; i < kTrailSamples; ++i) {
-            const CMatVector3 d(world[i][0] - w.t.x, world[i][1] - w.t.y, world[i][2] - w.t.z);
-            for (int k = 0; k < 3; ++k) registers[i][k] = PtlRatio(d.Dot(w.GetRow(k)), scale2);
-            registers[i][3] = 1.0f;
-        }
-        m_Trail->AddSample(w.t, CMatMatrix33(), time);
-    }
-    DspWriteVertexEntry(vs, m_Legacy ? PtlLegacyEntry(entry) : entry, &registers[0][0], kTrailSamples);
-}
-
 std::uint32_t CPtlEmitter::RenderColor(CDspView& view, const CDrwRenderContext& context,
                                        const CDspMaterialDynamicData*, std::uint32_t) {
     CDspRenderState* rs = DspGetRenderState();
-    if (!rs || !g_PtlEmitterSets) return 0;
+    if (!rs || !g_PtlEmitterSets.Get()) return 0;
     const SPtlEmitterParameters& p = settings.parameters;
     SetupRender(p.blendKind, p.glowAlpha, settings.texture, view, context, false);
     CDspTableVertexShader& vs = GetVertexSet();
@@ -214,15 +151,8 @@ std::uint32_t CPtlEmitter::RenderColor(CDspView& view, const CDrwRenderContext& 
     };
     const float t = time;
 
-    // Object to view: register i dotted with (position, 1) gives view coordinate i.
-    const CMatMatrix43 wv = view.GetCamera().GetWorldViewMatrix();
     float worldView[3][4];
-    for (int i = 0; i < 3; ++i) {
-        worldView[i][0] = wv.m[0][i];
-        worldView[i][1] = wv.m[1][i];
-        worldView[i][2] = wv.m[2][i];
-        worldView[i][3] = wv.t[i];
-    }
+    GetWorldViewRows(view, worldView);
     write(V_WORLD_VIEW, &worldView[0][0], 3);
     const CMatMatrix44 projection = view.GetCamera().GetProjectionMatrix();
     write(V_PROJECTION, &projection.m[0][0], 4);
@@ -288,18 +218,16 @@ std::uint32_t CPtlEmitter::RenderColor(CDspView& view, const CDrwRenderContext& 
     write(V_RADIANCE, v);
 
     if (DspHandlerShaderLevel() >= 2) {
-        const SPtlSceneDepth depth = PtlGetSceneDepth(context);
-        set(depth.scale, depth.offset, 0.0f, PtlRatio(p.hardness, depth.scale));
+        GetSoftTerms(context, p.hardness, v);
         write(V_SOFT, v);
-        const CDspViewport& viewport = view.GetViewport();
-        const float screen[4][4] = {{0.5f, 0.0f, 0.0f, 0.0f},
-                                    {0.0f, -0.5f, 0.0f, 0.0f},
-                                    {0.0f, 0.0f, 0.0f, 0.0f},
-                                    {PtlRatio(0.5f, static_cast<float>(viewport.width)) + 0.5f,
-                                     PtlRatio(0.5f, static_cast<float>(viewport.height)) + 0.5f, 0.0f, 1.0f}};
+        float screen[4][4];
+        GetScreenMapping(view, screen);
         write(V_SCREEN, &screen[0][0], 4);
     }
-    WriteTrail(vs, view);
+    // The node's frame: the trail is added before the object-to-view transform.
+    float trail[kTrailSamples][4];
+    GetTrailRegisters(m_Trail.get(), view.GetCamera().GetWorldMatrix(), true, trail);
+    write(V_TRAIL, &trail[0][0], kTrailSamples);
     write(V_CELLS, &p.cells[0][0], 3);
 
     ApplyDrawStates(*rs);

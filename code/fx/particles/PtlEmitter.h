@@ -8,7 +8,6 @@
 #include "GeoAABox.h"
 #include "PtlParticleSystem.h"
 
-class CDspStdTexture;
 class CPtlMesh;
 
 // The parameter block of an emitter; defaults are those of an emitter built from a texture name.
@@ -55,14 +54,7 @@ struct SPtlEmitterParameters {
 
 // An emitter's settings: its texture (owned) and name, the parameter block and three change flags that
 // CPtlEmitter::ApplyChanges consumes. Setters are named after the effect parameters.
-struct SPtlEmitterSettings {
-    SPtlEmitterSettings() = default;
-    ~SPtlEmitterSettings();
-    SPtlEmitterSettings(const SPtlEmitterSettings&) = delete;
-    SPtlEmitterSettings& operator=(const SPtlEmitterSettings&) = delete;
-
-    // Deletes the old texture and loads the named one (flags 0x40000000, own linear filtering, wrap).
-    void SetTexture(const std::string& name);
+struct SPtlEmitterSettings : SPtlTextureSettings {
     const SPtlEmitterParameters* GetParameters() const { return &parameters; }
 
     void SetGlowAlpha(float v) { parameters.glowAlpha = v; }
@@ -129,8 +121,6 @@ struct SPtlEmitterSettings {
     void SetShape2Offset(float u, float v) { SetCellOffset(1, u, v); }
     void SetShape3Offset(float u, float v) { SetCellOffset(2, u, v); }
 
-    CDspStdTexture* texture = nullptr;
-    std::string textureName;
     SPtlEmitterParameters parameters;
     bool countChanged = true;
     bool trailChanged = true;
@@ -160,10 +150,7 @@ class CPtlEmitter : public CPtlParticleSystem {
 public:
     static constexpr std::uint16_t kType = 0xFF01;
     static constexpr const char* kDisplayName = "Ptl Emitter";
-    static constexpr std::uint32_t kTextureFlags = 0x40000000;
-    static constexpr std::uint32_t kTrailSamples = 48;
-    // Trail lengths below this delete the trail.
-    static constexpr float kMinTrailLength = 0.000001f;
+    static constexpr std::uint32_t kTextureFlags = SPtlTextureSettings::kTextureFlags;
 
     // Legacy mode, the defaults, the texture loaded from the name; the mesh is not owned.
     CPtlEmitter(const std::string& textureName, CPtlMesh* mesh);
@@ -198,7 +185,6 @@ public:
 
 private:
     void ComputeBounds();
-    void WriteTrail(CDspTableVertexShader& vs, CDspView& view);
 
     std::unique_ptr<CPtlTrail> m_Trail;
     CPtlMesh* m_Mesh = nullptr;

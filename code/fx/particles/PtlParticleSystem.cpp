@@ -12,6 +12,8 @@
 #include "DspRenderState.h"
 #include "DspTexture.h"
 #include "DspView.h"
+#include "MatMatrix43.h"
+#include "MatMatrix44.h"
 #include "MatVector4.h"
 #include "PtlSceneDepth.h"
 
@@ -41,6 +43,11 @@ CDspTablePixelShader& PtlPixelSet(std::uint32_t index) {
 }
 
 float PtlFmod(float x, float y) { return std::fmod(x, y); }
+
+float PtlRatio(float numerator, float denominator) {
+    const float r = numerator / denominator;
+    return std::isfinite(r) ? r : 0.0f;
+}
 
 // (1 − s)^0.5454 · c^0.4545: the fog colour as an sRGB write would show it.
 float PtlEncodeFogChannel(float c, float s) {
@@ -167,6 +174,74 @@ void CPtlParticleSystem::ApplyDrawStates(CDspRenderState& rs) {
     rs.SetDepthTest(DSP_CMP_LESSEQUAL, false);
     rs.SetCullMode(DSP_CULL_NONE);
     rs.SetColorSpace(DSP_COLORSPACE_RGB);
+}
+
+void CPtlParticleSystem::SetDrawnParticles(std::int32_t count) { dynamicData.primitiveCount = 2 * std::max(count, 0); }
+
+void CPtlParticleSystem::ApplyTrailLength(std::unique_ptr<CPtlTrail>& trail, float length) {
+    if (length >= kMinTrailLength) {
+        if (!trail) trail = std::make_unique<CPtlTrail>(kTrailSamples, length * 0.001f);
+        trail->SetSpacing(length * 0.001f);
+    } else {
+        trail.reset();
+    }
+}
+
+void CPtlParticleSystem::GetTrailRegisters(CPtlTrail* trail, const CMatMatrix43& world, bool intoNodeFrame,
+                                           float out[kTrailSamples][4]) const {
+    for (std::uint32_t i = 0; i < kTrailSamples; ++i) out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0.0f;
+    if (!trail) return;
+    if (time < previousTime) trail->Reset();
+    float samples[kTrailSamples][4];
+    trail->GetPositions(&samples[0][0], kTrailSamples);
+    const CMatVector3 row0 = world.GetRow(0);
+    const float scale2 = row0.Dot(row0);
+    for (std::uint32_t i = 0; i < kTrailSamples; ++i) {
+        const CMatVector3 d(samples[i][0] - world.t.x, samples[i][1] - world.t.y, samples[i][2] - world.t.z);
+        for (int k = 0; k < 3; ++k) out[i][k] = intoNodeFrame ? PtlRatio(d.Dot(world.GetRow(k)), scale2) : d[k];
+        out[i][3] = 1.0f;
+    }
+    trail->AddSample(world.t, CMatMatrix33(), time);
+}
+
+void CPtlParticleSystem::GetWorldViewRows(const CDspView& view, float out[3][4]) {
+    const CMatMatrix43 wv = view.GetCamera().GetWorldViewMatrix();
+    for (int i = 0; i < 3; ++i) {
+        out[i][0] = wv.m[0][i];
+        out[i][1] = wv.m[1][i];
+        out[i][2] = wv.m[2][i];
+        out[i][3] = wv.t[i];
+    }
+}
+
+void CPtlParticleSystem::GetSoftTerms(const CDrwRenderContext& context, float hardness, float out[4]) {
+    const SPtlSceneDepth depth = PtlGetSceneDepth(context);
+    out[0] = depth.scale;
+    out[1] = depth.offset;
+    out[2] = 0.0f;
+    out[3] = PtlRatio(hardness, depth.scale);
+}
+
+void CPtlParticleSystem::GetScreenMapping(const CDspView& view, float out[4][4]) {
+    const CDspViewport& viewport = view.GetViewport();
+    const float mapping[4][4] = {{0.5f, 0.0f, 0.0f, 0.0f},
+                                 {0.0f, -0.5f, 0.0f, 0.0f},
+                                 {0.0f, 0.0f, 0.0f, 0.0f},
+                                 {PtlRatio(0.5f, static_cast<float>(viewport.width)) + 0.5f,
+                                  PtlRatio(0.5f, static_cast<float>(viewport.height)) + 0.5f, 0.0f, 1.0f}};
+    std::copy(&mapping[0][0], &mapping[0][0] + 16, &out[0][0]);
+}
+
+// ---- texture ----
+
+SPtlTextureSettings::~SPtlTextureSettings() { delete texture; }
+
+void SPtlTextureSettings::SetTexture(const std::string& name) {
+    delete texture;
+    texture = nullptr;
+    textureName = name;
+    texture = new CDspStdTexture(name, 0.0f, kTextureFlags);
+    texture->UseOwnSampling(0x603, 0x501);
 }
 
 // ---- trail ----

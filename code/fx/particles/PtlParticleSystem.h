@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "DspGeneratedShader.h"
@@ -10,8 +12,27 @@
 
 class CDrwRenderContext;
 class CDspRenderState;
+class CDspStdTexture;
 class CDspTexture;
 class CDspView;
+class CPtlTrail;
+struct CMatMatrix43;
+
+// The texture part of a particle system's settings: the texture (owned) and the name it was loaded from.
+struct SPtlTextureSettings {
+    static constexpr std::uint32_t kTextureFlags = 0x40000000;
+
+    SPtlTextureSettings() = default;
+    ~SPtlTextureSettings();
+    SPtlTextureSettings(const SPtlTextureSettings&) = delete;
+    SPtlTextureSettings& operator=(const SPtlTextureSettings&) = delete;
+
+    // Deletes the old texture and loads the named one (flags 0x40000000, own linear filtering, wrap).
+    void SetTexture(const std::string& name);
+
+    CDspStdTexture* texture = nullptr;
+    std::string textureName;
+};
 
 // Base of the particle kinds: a material whose particles the vertex shader computes from the shared particle
 // mesh, the system's time and per-draw constants. Keeps the time, the per-draw block (its primitive count is
@@ -22,6 +43,9 @@ public:
     static constexpr std::uint32_t kRenderKey = 0x1500;
     // What the particle passes read: the 56-byte particle vertex.
     static constexpr std::uint32_t kVertexFormat = 0x6A801;
+    static constexpr std::uint32_t kTrailSamples = 48;
+    // Trail lengths below this delete the trail.
+    static constexpr float kMinTrailLength = 0.000001f;
 
     class CDspMyMaterialDynamicData : public CDspMaterialDynamicData {
     public:
@@ -58,6 +82,23 @@ public:
     // The states both kinds end with: alpha test off, LESSEQUAL without depth writes, no culling, sRGB writes
     // off.
     static void ApplyDrawStates(CDspRenderState& rs);
+
+    // The per-draw primitive count of `count` particles; a track can drive the count below 0, and the mesh draw
+    // must never see a negative primitive count.
+    void SetDrawnParticles(std::int32_t count);
+    // A trail of kTrailSamples samples spaced length × 0.001 for lengths from kMinTrailLength on, else none.
+    static void ApplyTrailLength(std::unique_ptr<CPtlTrail>& trail, float length);
+    // The trail's registers for this frame, zeros without a trail: after a reset when the time went back, the
+    // newest samples relative to the node's world translation (`intoNodeFrame`: also through its rotation and
+    // scale); then this frame's sample is added.
+    void GetTrailRegisters(CPtlTrail* trail, const CMatMatrix43& world, bool intoNodeFrame,
+                           float out[kTrailSamples][4]) const;
+    // Rows of the object-to-view transform: row i dotted with (position, 1) gives view coordinate i.
+    static void GetWorldViewRows(const CDspView& view, float out[3][4]);
+    // Soft-particle terms (scene-depth scale s, offset b, 0, hardness / s) and the mapping of clip positions to
+    // screen texture positions.
+    static void GetSoftTerms(const CDrwRenderContext& context, float hardness, float out[4]);
+    static void GetScreenMapping(const CDspView& view, float out[4][4]);
 
     // The pixel set SetupRender chooses (null only for an index past the sixteen).
     static CDspTablePixelShader* GetPixelSet(std::uint32_t index);
