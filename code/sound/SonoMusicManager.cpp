@@ -6,6 +6,7 @@
 #include "FsFileSystem.h"
 #include "SonoChannelEffect.h"
 #include "SonoChannelPool.h"
+#include "SonoClock.h"
 #include "SonoSoundRequest.h"
 #include "SonoSoundSystem.h"
 #include "SonoVolumeMixer.h"
