@@ -3,10 +3,11 @@
 #include <cstdint>
 
 // The four sweeps every influence spread makes over a grid of countX × countZ cells stored as
-// x × countZ + z: along +x, along −x, along +z, along −z. Each visited cell c is handed to
-// update(c, n) with its neighbour n on the side the sweep comes from; a cell updated earlier in the same
-// sweep passes its new value on. The backward sweeps give the last column or row itself as neighbour; the
-// forward sweeps give the first column or row either itself or, with `mirrorFirst`, the cell after it.
+// x × countZ + z: along +x (x from 0 up, within it z from 0 up), along −x (both down), along +z, along −z.
+// Each visited cell c is handed to update(c, n) with its neighbour n on the side the sweep comes from; a
+// cell updated earlier in the same sweep passes its new value on. The backward sweeps give the last column
+// or row itself as neighbour; the forward sweeps give the first column or row either itself or, with
+// `mirrorFirst`, the cell after it.
 template <class Update>
 void AiInfluenceSweeps(uint32_t countX, uint32_t countZ, bool mirrorFirst, Update&& update) {
     const uint32_t cells = countX * countZ;
@@ -19,18 +20,15 @@ void AiInfluenceSweeps(uint32_t countX, uint32_t countZ, bool mirrorFirst, Updat
     // −x: descending cell order.
     for (uint32_t c = cells; c-- > cells - countZ;) update(c, c);
     for (uint32_t c = cells - countZ; c-- > 0;) update(c, c + countZ);
-    // +z.
-    for (uint32_t x = 0; x < countX; ++x) {
-        const uint32_t first = x * countZ;
-        update(first, mirrorZ ? first + 1 : first);
-        for (uint32_t c = first + 1; c < first + countZ; ++c) update(c, c - 1);
+    // ±z: each column depends on itself alone, so the columns go side by side (row by row) rather than one
+    // after the other; the values are the same and the cells of a row do not wait for each other.
+    for (uint32_t first = 0; first < cells; first += countZ) update(first, mirrorZ ? first + 1 : first);
+    for (uint32_t z = 1; z < countZ; ++z) {
+        for (uint32_t c = z; c < cells; c += countZ) update(c, c - 1);
     }
-    // −z.
-    for (uint32_t x = countX; x-- > 0;) {
-        const uint32_t first = x * countZ;
-        const uint32_t last = first + countZ - 1;
-        update(last, last);
-        for (uint32_t c = last; c-- > first;) update(c, c + 1);
+    for (uint32_t last = countZ - 1; last < cells; last += countZ) update(last, last);
+    for (uint32_t z = countZ - 1; z-- > 0;) {
+        for (uint32_t c = z; c < cells; c += countZ) update(c, c + 1);
     }
 }
 
