@@ -57,13 +57,11 @@ uint16_t CAiInfluenceMap::GetValueAtWorld(float x, float z, uint32_t layer) cons
 void CAiInfluenceMap::SetValue(uint32_t cell, uint32_t layer, uint16_t value) { Cells(layer).at(cell) = value; }
 
 void CAiInfluenceMap::AddSaturating(uint32_t cell, uint32_t layer, uint16_t amount) {
-    uint16_t& value = UncheckedCell(cell, layer);
-    value = uint32_t(value) + amount > 0xFFFFu ? uint16_t(0xFFFF) : uint16_t(value + amount);
+    AiInfluenceAddSaturating(UncheckedCell(cell, layer), amount);
 }
 
 void CAiInfluenceMap::Subtract(uint32_t cell, uint32_t layer, uint16_t amount) {
-    uint16_t& value = UncheckedCell(cell, layer);
-    value = value > amount ? uint16_t(value - amount) : uint16_t(0);
+    AiInfluenceSubtractFloored(UncheckedCell(cell, layer), amount);
 }
 
 bool CAiInfluenceMap::TestBits(uint32_t cell, uint32_t layer, uint16_t mask) const {

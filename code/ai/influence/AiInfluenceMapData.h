@@ -7,6 +7,16 @@ class CBaseStreamInput;
 class CBaseStreamOutput;
 class CGdEntity;
 
+// Adding stays at 0xFFFF; subtracting stops at 0 (an unmatched removal must not read as the strongest
+// influence).
+inline void AiInfluenceAddSaturating(uint16_t& cell, uint32_t amount) {
+    const uint32_t sum = uint32_t(cell) + amount;
+    cell = sum > 0xFFFFu ? uint16_t(0xFFFF) : uint16_t(sum);
+}
+inline void AiInfluenceSubtractFloored(uint16_t& cell, uint16_t amount) {
+    cell = cell > amount ? uint16_t(cell - amount) : uint16_t(0);
+}
+
 // The layers of one influence map: each a vector of one 16-bit value per grid cell (in the grid's cell
 // order), zero at creation. The map that owns the store forwards its save, load and checksum to it.
 class CAiInfluenceMapData {

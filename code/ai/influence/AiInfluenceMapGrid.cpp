@@ -77,8 +77,7 @@ void CAiInfluenceMapGrid::WorldToCellBits(uint32_t xBits, uint32_t zBits, uint32
 }
 
 void CAiInfluenceMapGrid::CellToWorld(uint32_t cellX, uint32_t cellZ, float& x, float& z) const {
-    x = float(double(cellX) / double(m_ScaleX));
-    z = float(double(cellZ) / double(m_ScaleZ));
+    CellToWorld(float(cellX), float(cellZ), x, z);
 }
 
 void CAiInfluenceMapGrid::CellToWorld(float cellX, float cellZ, float& x, float& z) const {

@@ -56,10 +56,11 @@ void CAiInfluenceMapDataStrategic::Enter(const CGdEntity& entity, bool add, floa
     const CAiInfluenceMapGrid& grid = CAiInfluenceMapGrid::Instance();
     if (layer == kNoLayer || grid.GetCellCount() == 0) return;
     uint16_t& value = m_Layers[layer][grid.CellIndexAtWorld(x, z)];
+    // A removal of an entity never entered (say a team change of a stranger) stops at 0.
     if (add) {
-        if (value != 0xFFFF) ++value;
-    } else if (value != 0) {
-        --value;  // an entity never entered (say a team change of a stranger) must not wrap to 0xFFFF
+        AiInfluenceAddSaturating(value, 1);
+    } else {
+        AiInfluenceSubtractFloored(value, 1);
     }
 }
 
@@ -80,8 +81,7 @@ void CAiInfluenceMapDataStrategic::Spread(uint32_t source, uint32_t target, floa
         if (blocked[c] >= 2) return;
         const uint32_t gain =
             blocked[n] != 0 ? 0u : AiInfluenceLow16((double(t[n]) + 100.0 * double(s[n])) * factor);
-        const uint32_t sum = uint32_t(t[c]) + gain;
-        t[c] = sum > 0xFFFFu ? uint16_t(0xFFFF) : uint16_t(sum);
+        AiInfluenceAddSaturating(t[c], gain);
     };
     const CAiInfluenceMapGrid& grid = CAiInfluenceMapGrid::Instance();
     for (uint8_t i = 0; i < iterations; ++i) AiInfluenceSweeps(grid.GetCountX(), grid.GetCountZ(), false, update);
