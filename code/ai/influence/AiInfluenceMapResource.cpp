@@ -119,8 +119,10 @@ void CAiInfluenceMapResource::RemoveAndUnlisten(CGdObjectResource& resource) {
 }
 
 void CAiInfluenceMapResource::TakeOut(const CGdObjectResource& resource) {
-    if (!HasCells()) return;
-    const uint32_t cell = CellOf(resource);
+    if (HasCells()) TakeOut(resource, CellOf(resource));
+}
+
+void CAiInfluenceMapResource::TakeOut(const CGdObjectResource& resource, uint32_t cell) {
     Subtract(cell, LAYER_AMOUNT, resource.GetResourceAmountCurrent());
     if (Cells(LAYER_AMOUNT)[cell] == 0) SetValue(cell, LAYER_KIND, 0);
 }
@@ -170,11 +172,15 @@ void CAiInfluenceMapResource::Recompute(int32_t kind) {
     for (int pass = 0; pass < 2; ++pass) AiInfluenceSweeps(grid.GetCountX(), grid.GetCountZ(), true, spread);
 }
 
-void CAiInfluenceMapResource::OnWorldPositionChanged(CGdEntityPositioned* entity, const CMatVector3& /*previous*/) {
+void CAiInfluenceMapResource::OnWorldPositionChanged(CGdEntityPositioned* entity, const CMatVector3& previous) {
     if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_RESOURCE_OBJECT) return;
     auto* resource = dynamic_cast<CGdObjectResource*>(entity);
     if (!resource) return;
-    RemoveAndUnlisten(*resource);
+    // Out of the cell it left: taken out where it stands now, the old cell would keep the amount for good.
+    if (IsTracked(*resource)) {
+        Unlisten(*resource);
+        if (HasCells()) TakeOut(*resource, CAiInfluenceMapGrid::Instance().CellIndexAtWorld(previous.x, previous.z));
+    }
     Add(*resource);
 }
 

@@ -56,7 +56,7 @@ public:
     const std::map<int32_t, uint32_t>& GetDepositCounts() const { return m_DepositCounts; }
 
     // --- listener hooks ---
-    // Moved: out and in again, both at the current position.
+    // Moved: out of the cell it left, into the one it stands in.
     void OnWorldPositionChanged(CGdEntityPositioned* entity, const CMatVector3& previous) override;
     void OnAmountChanged(CGdObjectResource* resource, uint16_t oldAmount, uint16_t newAmount) override;
     void OnResourceDestroyed(CGdObjectResource* resource) override;
@@ -70,6 +70,7 @@ private:
     bool HasCells() const;
     uint32_t CellOf(const CGdObjectResource& resource) const;
     void TakeOut(const CGdObjectResource& resource);
+    void TakeOut(const CGdObjectResource& resource, uint32_t cell);
     void Unlisten(CGdObjectResource& resource);
 
     std::map<int32_t, uint32_t> m_DepositCounts;

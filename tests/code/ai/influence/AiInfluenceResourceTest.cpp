@@ -150,6 +150,9 @@ TEST_F(AiInfluenceTest, MovedDepositIsEnteredWhereItStandsNow) {
     heap->SetPosition(CMatVector3(Mid(3), 0.0f, Mid(2)));
     EXPECT_EQ(map.GetValue(3u, 2u, RL::LAYER_AMOUNT), 40);
     EXPECT_EQ(map.GetValue(3u, 2u, RL::LAYER_KIND), 1);
+    // The cell it left is empty again.
+    EXPECT_EQ(map.GetValue(1u, 1u, RL::LAYER_AMOUNT), 0);
+    EXPECT_EQ(map.GetValue(1u, 1u, RL::LAYER_KIND), 0);
     heap->TakeAmount(15);  // still listened to, once
     EXPECT_EQ(map.GetValue(3u, 2u, RL::LAYER_AMOUNT), 25);
 }
