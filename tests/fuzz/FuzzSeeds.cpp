@@ -247,6 +247,18 @@ std::vector<SFuzzSeed> AiChunkSeeds() {
     };
 }
 
+std::vector<SFuzzSeed> AiInfluenceSeeds() {
+    // A 2 × 2 grid (selector 2 or 3): the map's version, the store's version, the cell count, the cells.
+    const std::string kept = FmtBlobWriter().U8(1).U8(1).U32(4).U32(0).U32(3).U32(0x10005).U32(0xFFFF).Data();
+    return {
+        {"friendly_kept", Selected(3, kept)},
+        {"hostile_kept", Selected(2, kept)},
+        {"short_count", Selected(15, FmtBlobWriter().U8(1).U8(1).U32(2).U32(7).U32(8).Data())},
+        {"long_count", Selected(1, FmtBlobWriter().U8(1).U8(1).U32(3).U32(1).U32(2).U32(3).Data())},
+        {"other_versions", Selected(3, FmtBlobWriter().U8(1).U8(2).U32(4).Data())},
+    };
+}
+
 std::vector<SFuzzSeed> MapChunkSeeds() {
     const FmtCnkFile map = FmtCnkReadFile(NewMap());
     std::vector<SFuzzSeed> seeds;
@@ -1120,6 +1132,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "map") return MapSeeds();
     if (target == "map_chunk") return MapChunkSeeds();
     if (target == "ai_chunk") return AiChunkSeeds();
+    if (target == "ai_influence") return AiInfluenceSeeds();
     if (target == "drs") return DrsSeeds();
     if (target == "mesh") return MeshSeeds();
     if (target == "image") return ImageSeeds();

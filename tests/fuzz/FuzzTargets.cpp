@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include "AiDataStore.h"
+#include "AiInfluenceMapGrid.h"
+#include "AiInfluenceMapStrategic.h"
 #include "AiServices.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
@@ -346,6 +348,26 @@ void FuzzAiChunk(const std::uint8_t* data, std::size_t size) {
         store.Save(writer, mode);
     }
     CAiDataStore::DestroyInstance();
+}
+
+// A strategic influence map's save-game record: selector bit 0 picks the friendly (1) or hostile (0) map,
+// bits 1-3 the grid's side (1 to 8 cells); what was read is saved and summed again.
+void FuzzAiInfluence(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    const std::uint32_t side = 1 + ((split->selector >> 1) & 7);
+    CAiInfluenceMapGrid::ExchangeInstance(CAiInfluenceMapGrid::WithCells(side, side));
+    {
+        CAiInfluenceMapStrategic map(split->selector & 1);
+        Guarded([&] {
+            std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+            map.Load(*in, 2);
+        });
+        CBaseMemoryStreamOutput out;
+        map.Save(out, 2);
+        map.Crc(out);
+    }
+    CAiInfluenceMapGrid::DestroyInstance();
 }
 
 void FuzzDrs(const std::uint8_t* data, std::size_t size) {
@@ -1298,6 +1320,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"map", &Run<FuzzMap>},
     {"map_chunk", &Run<FuzzMapChunk>},
     {"ai_chunk", &Run<FuzzAiChunk>},
+    {"ai_influence", &Run<FuzzAiInfluence>},
     {"drs", &Run<FuzzDrs>},
     {"mesh", &Run<FuzzMesh>},
     {"image", &Run<FuzzImage>},
