@@ -5,20 +5,20 @@
 #include <sstream>
 
 #include "BaseAssert.h"
-#include "DrwResource.h"
-#include "FsFileSystem.h"
 #include "DrwAnimatedMeshFileNode.h"
 #include "DrwMeshNode.h"
+#include "DrwResource.h"
+#include "FsFileSystem.h"
 #include "GdAspect.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectDialog.h"
 #include "GdAspectLoot.h"
+#include "GdAspectMerchant.h"
 #include "GdCombatChains.h"
 #include "GdCombatOption.h"
 #include "GdDamageList.h"
-#include "GdGameDataServices.h"
-#include "GdAspectMerchant.h"
 #include "GdFigure.h"
+#include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
 #include "GdJob.h"
 #include "GdJobChain.h"
@@ -40,11 +40,11 @@
 #include "ResUnitBase.h"
 #include "SceDAQ.h"
 #include "TrnFogOfWar.h"
-#include "VisOcean.h"
 #include "VisBuilding.h"
 #include "VisFxNode.h"
 #include "VisHealthBar.h"
 #include "VisManager.h"
+#include "VisOcean.h"
 #include "VisSound.h"
 #include "VisText.h"
 #include "VisTime.h"
@@ -542,7 +542,8 @@ void CVisFigureBase::EnterStance() {
 }
 
 void CVisFigureBase::PlayJobAnimation(std::int32_t state, std::int32_t jobType) {
-    if ((m_JobType == CGdJob::JOB_CAST_RESOLVE || (m_JobType == CGdJob::JOB_CAST && jobType != CGdJob::JOB_CAST_RESOLVE)) &&
+    if ((m_JobType == CGdJob::JOB_CAST_RESOLVE ||
+         (m_JobType == CGdJob::JOB_CAST && jobType != CGdJob::JOB_CAST_RESOLVE)) &&
         m_HidesWeaponsWhileCasting)
         ShowWeaponNodes();
 
@@ -559,15 +560,26 @@ void CVisFigureBase::PlayJobAnimation(std::int32_t state, std::int32_t jobType) 
     switch (jobType) {
         case 0:
         case CGdJob::JOB_IDLE:
-        case CGdJob::JOB_PAUSE_WORK: mode = ChooseIdleState(); break;
-        case CGdJob::JOB_GOTO: mode = ChooseGotoState(); break;
+        case CGdJob::JOB_PAUSE_WORK:
+            mode = ChooseIdleState();
+            break;
+        case CGdJob::JOB_GOTO:
+            mode = ChooseGotoState();
+            break;
         case CGdJob::JOB_COLLECT_RESOURCE:
             if (const auto* collect = dynamic_cast<const CGdJobCollectResource*>(job)) {
                 switch (collect->GetResource()) {
-                    case 1: m_State = 6; break;
-                    case 4: m_State = 7; break;
-                    case 5: m_State = 5; break;
-                    default: break;
+                    case 1:
+                        m_State = 6;
+                        break;
+                    case 4:
+                        m_State = 7;
+                        break;
+                    case 5:
+                        m_State = 5;
+                        break;
+                    default:
+                        break;
                 }
             }
             break;
@@ -673,14 +685,17 @@ void CVisFigureBase::PlayRodEffect(std::uint32_t spell, const CGdEntityRef& targ
         CGdEntity* entity = target.GetEntity();
         CVisNode* node = CVisManager::FindEntityNode(entity);
         HangEffect(name, GetSkeleton(), node, node ? node->GetSkeleton() : nullptr,
-                   node && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? node->GetAttachmentTable() : nullptr,
+                   node && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? node->GetAttachmentTable()
+                                                                               : nullptr,
                    node ? entity : nullptr, false, true);
         return;
     }
-    HangEffect(name, MountedSourceSkeleton(), this, GetSkeleton(), GetAttachmentTable(), m_Figure, false, true);
+    HangEffect(name, MountedSourceSkeleton(), this, GetSkeleton(), GetAttachmentTable(), m_Figure, false,
+               true);
 }
 
-void CVisFigureBase::PlaySpellSpan(std::uint32_t spell, std::int32_t previous, double startStep, double endStep) {
+void CVisFigureBase::PlaySpellSpan(std::uint32_t spell, std::int32_t previous, double startStep,
+                                   double endStep) {
     const CVisManager* manager = CVisManager::GetInstance();
     m_State = 26;
     m_Animation->PlaySpellSpan(spell, startStep, endStep, m_WeaponKind, 8,
@@ -690,10 +705,12 @@ void CVisFigureBase::PlaySpellSpan(std::uint32_t spell, std::int32_t previous, d
     if (name.empty()) return;
     CSkSkeletonInstance* skeleton = GetSkeleton();
     const CVisAnimationSet* table = GetAttachmentTable();
-    CVisFxNodeBase* effect = CVisFxNodeBase::Create(name, GetScene(), *this, this, this, skeleton, skeleton,
-                                                    new CVisFxNodeMasterHelper(table, table), CMatVector3(), true);
+    CVisFxNodeBase* effect =
+        CVisFxNodeBase::Create(name, GetScene(), *this, this, this, skeleton, skeleton,
+                               new CVisFxNodeMasterHelper(table, table), CMatVector3(), true);
     // The effect ends with the shout, a little before the job.
-    if (effect) effect->SetLifetime(CVisEffectNode::Now(), static_cast<float>((endStep - startStep) * 0.1 * 0.7));
+    if (effect)
+        effect->SetLifetime(CVisEffectNode::Now(), static_cast<float>((endStep - startStep) * 0.1 * 0.7));
 }
 
 void CVisFigureBase::PlayState(std::int32_t previous, std::int32_t mode, double startStep, double endStep,
@@ -702,20 +719,28 @@ void CVisFigureBase::PlayState(std::int32_t previous, std::int32_t mode, double 
     const CVisManager* manager = CVisManager::GetInstance();
     const float fade = manager ? manager->GetCrossFadeDuration(previous, m_State) : kDefaultCrossFade;
     switch (mode) {
-        case 1: m_Animation->PlayMovingState(m_WeaponKind, m_Stance, m_State, fade); break;
-        case 3: m_Animation->PlayLoopInPhase(m_WeaponKind, m_Stance, m_State, fade); break;
+        case 1:
+            m_Animation->PlayMovingState(m_WeaponKind, m_Stance, m_State, fade);
+            break;
+        case 3:
+            m_Animation->PlayLoopInPhase(m_WeaponKind, m_Stance, m_State, fade);
+            break;
         case 4:
             // A left-handed blow has animations of its own, 20 weapon kinds on.
-            m_Animation->PlaySpan(m_WeaponKind + (m_RightHanded ? 0u : 20u), m_Stance, m_State, startStep, endStep,
-                                  fade);
+            m_Animation->PlaySpan(m_WeaponKind + (m_RightHanded ? 0u : 20u), m_Stance, m_State, startStep,
+                                  endStep, fade);
             break;
         case 5:
         case 6:
             m_Animation->PlayAimed(m_WeaponKind, m_Stance, m_State, startStep, endStep, TargetWeight(target),
                                    mode == 6, fade);
             break;
-        case 7: m_Animation->PlayOnce(m_WeaponKind, m_Stance, m_State, startStep, fade); break;
-        default: m_Animation->PlayLoop(m_WeaponKind, m_Stance, m_State, fade, false, true); break;
+        case 7:
+            m_Animation->PlayOnce(m_WeaponKind, m_Stance, m_State, startStep, fade);
+            break;
+        default:
+            m_Animation->PlayLoop(m_WeaponKind, m_Stance, m_State, fade, false, true);
+            break;
     }
 }
 
@@ -767,16 +792,19 @@ void CVisFigureBase::PlayAnimationFile(const std::string& file, bool loop) {
 }
 
 CSkSkeletonInstance* CVisFigureBase::MountedSourceSkeleton() const {
-    if (m_Figure && m_Figure->GetTask() == 3 && AvatarMountFlag() && GetSecondSkeleton()) return GetSecondSkeleton();
+    if (m_Figure && m_Figure->GetTask() == 3 && AvatarMountFlag() && GetSecondSkeleton())
+        return GetSecondSkeleton();
     return GetSkeleton();
 }
 
-CVisFXNode* CVisFigureBase::HangEffect(const std::string& name, CSkSkeletonInstance* sourceSkeleton, CVisNode* target,
-                                       CSkSkeletonInstance* targetSkeleton, const CVisAnimationSet* targetTable,
-                                       CGdEntity* targetEntity, bool followSource, bool followTarget) {
+CVisFXNode* CVisFigureBase::HangEffect(const std::string& name, CSkSkeletonInstance* sourceSkeleton,
+                                       CVisNode* target, CSkSkeletonInstance* targetSkeleton,
+                                       const CVisAnimationSet* targetTable, CGdEntity* targetEntity,
+                                       bool followSource, bool followTarget) {
     return new CVisFXNode(name, GetScene(), this, target, sourceSkeleton, targetSkeleton,
                           GetAttachmentTable(), targetTable, m_Figure, targetEntity,
-                          std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3()), followSource, followTarget);
+                          std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3()), followSource,
+                          followTarget);
 }
 
 void CVisFigureBase::Freeze() { m_Animation->SetFrozen(true); }
@@ -858,7 +886,8 @@ void CVisFigureBase::OnHit(CGdFigure*, std::uint32_t attackerId, std::uint32_t k
     const float amount = static_cast<float>(SumFloatPairValues(damage));
     if (amount == 0.0f) {
         CSkSkeletonInstance* skeleton = GetSkeleton();
-        HangEffect(kAbsorbedHitEffect, skeleton, this, skeleton, GetAttachmentTable(), m_Figure, false, false);
+        HangEffect(kAbsorbedHitEffect, skeleton, this, skeleton, GetAttachmentTable(), m_Figure, false,
+                   false);
     } else {
         ShowHit(attackerId, amount);
     }
@@ -879,7 +908,8 @@ void CVisFigureBase::ShowHit(std::uint32_t attackerId, float amount) {
         std::wostringstream text;
         text << amount;
         const CGdPlayer* local = FigureLocalPlayer();
-        const int type = (amount < 0.0f ? 0 : 1) + (local && m_Figure->GetOwnerID() == local->GetID() ? 0 : 2);
+        const int type =
+            (amount < 0.0f ? 0 : 1) + (local && m_Figure->GetOwnerID() == local->GetID() ? 0 : 2);
         CVisManager* manager = CVisManager::GetInstance();
         const std::uint32_t colour = manager ? manager->GetTables().GetDigitColor(type) : 0;
         new CVisDigit(*this, text.str(), "Large", CMatVector3(), colour | 0xFF000000u, false);
@@ -890,11 +920,12 @@ void CVisFigureBase::ShowHit(std::uint32_t attackerId, float amount) {
     CVisNode* attackerNode = CVisManager::FindEntityNode(attacker);
     if (attackerNode) {
         if (name.empty()) name = kDirectedHitEffect;
-        HangEffect(name, GetSkeleton(), attackerNode, attackerNode->GetSkeleton(), attackerNode->GetAttachmentTable(),
-                   attacker, true, true);
+        HangEffect(name, GetSkeleton(), attackerNode, attackerNode->GetSkeleton(),
+                   attackerNode->GetAttachmentTable(), attacker, true, true);
     } else {
         if (name.empty()) name = kHitEffect;
-        HangEffect(name, MountedSourceSkeleton(), this, GetSkeleton(), GetAttachmentTable(), m_Figure, false, false);
+        HangEffect(name, MountedSourceSkeleton(), this, GetSkeleton(), GetAttachmentTable(), m_Figure, false,
+                   false);
     }
 }
 
@@ -903,8 +934,8 @@ void CVisFigureBase::OnWarCry(CGdFigure*, std::uint32_t spell) {
     const std::string name = record ? record->GetEffectName(1) : std::string();
     if (name.empty()) return;
     CSkSkeletonInstance* skeleton = GetSkeleton();
-    CVisFxNodeBase::Create(name, GetScene(), *this, this, this, skeleton, skeleton, new CVisFxNodeMasterHelper(),
-                           CMatVector3(), true);
+    CVisFxNodeBase::Create(name, GetScene(), *this, this, this, skeleton, skeleton,
+                           new CVisFxNodeMasterHelper(), CMatVector3(), true);
 }
 
 void CVisFigureBase::OnDie(CGdFigure*, std::uint32_t kind) {
@@ -916,7 +947,8 @@ void CVisFigureBase::OnDie(CGdFigure*, std::uint32_t kind) {
         CDrwResource* chest = manager && !loot->HasNoLootSlots() ? manager->GetMesh(kLootChestMesh) : nullptr;
         if (chest) {
             // Under the scaled figure, the chest keeps its own size.
-            auto* node = new CDrwMeshFileNode(*chest, GetScene(), std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3()));
+            auto* node = new CDrwMeshFileNode(*chest, GetScene(),
+                                              std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3()));
             CMatMatrix43 transform;
             const float inverse = m_Scale != 0.0f ? 1.0f / m_Scale : 1.0f;
             for (int i = 0; i < 3; ++i) transform.m[i][i] = inverse;

@@ -218,8 +218,8 @@ CVisFXNode* CVisFXNode::CreateLink(CVisNode* source, CVisNode* target, const std
 CVisFXNode* CVisFXNode::CreateLinkForEntity(std::uint32_t sourceEntityId, CVisNode* target, const std::string& name,
                                             float duration) {
     const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    return CreateLink(CVisManager::FindEntityNode(ids ? ids->GetEntity(sourceEntityId) : nullptr), target, name,
-                      duration);
+    return CreateLink(CVisManager::FindEntityNode(ids ? ids->GetEntity(sourceEntityId) : nullptr), target,
+                      name, duration);
 }
 
 CVisFXNode* CVisFXNode::CreateSpellCast(int kind, CVisNode* source, CVisNode* target, float duration) {

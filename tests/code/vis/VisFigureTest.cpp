@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "DrwNodeBoneLink.h"
 #include "DrwResource.h"
 #include "DspShaderTestKit.h"
+#include "DspBaseMain.h"
 #include "DspView.h"
 #include "FmtDrsFile.h"
 #include "FmtResRecords.h"
@@ -33,27 +34,28 @@
 #include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 #include "SceDAQ.h"
 #include "TrnFogOfWar.h"
+#include "VisDialogState.h"
 #include "VisFigure.h"
 #include "VisFxNode.h"
 #include "VisHealthBar.h"
 #include "VisMainTestKit.h"
-#include "VisDialogState.h"
 #include "VisOcean.h"
-#include "VisText.h"
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
+#include "VisText.h"
 
 namespace {
 
 // Units of the figure visuals' database (RTS unless named NPC).
 enum : uint32_t {
-    kVisFigSkinned = 310,   // skinned "rider" with set "rider": sword (8), cloak (6), aura.xml (3), hit.xml (52), wreck (24)
-    kVisFigPlain = 311,     // plain "statue" with set "plain"
-    kVisFigScaled = 312,    // plain "statue", scale 4
-    kVisFigCarrier = 313,   // skinned "rider" carrying the NPC kVisFigCarried
-    kVisFigMage = 190,      // plain "statue"
-    kVisFigCarried = 520,   // NPC: skinned "passenger" with a sword (8)
-    kVisFigNpcMage = 1656,  // NPC, plain "statue"
+    kVisFigSkinned = 310,    // skinned "rider" with set "rider": sword (8), cloak (6), aura.xml (3), hit.xml
+                             // (52), wreck (24)
+    kVisFigPlain = 311,      // plain "statue" with set "plain"
+    kVisFigScaled = 312,     // plain "statue", scale 4
+    kVisFigCarrier = 313,    // skinned "rider" carrying the NPC kVisFigCarried
+    kVisFigMage = 190,       // plain "statue"
+    kVisFigCarried = 520,    // NPC: skinned "passenger" with a sword (8)
+    kVisFigNpcMage = 1656,   // NPC, plain "statue"
     kVisFigNpcMage2 = 1659,  // NPC, plain "statue"
     kVisFigNpcMage3 = 1722,  // NPC, plain "statue"
     kVisFigTitan = 80,       // the kit's RTS titan (no models): its blows shake the camera
@@ -689,8 +691,8 @@ class VisFigAnimCombat : public IGdCombatChains {
 public:
     VisFigAnimCombat() { IGdCombatChains::Set(this); }
     ~VisFigAnimCombat() override { IGdCombatChains::Set(nullptr); }
-    std::unique_ptr<CGdJobChain> CreateChain(uint32_t, CGdFigure&, const CGdTarget&, const CGtAttack&, uint32_t,
-                                             int32_t) override {
+    std::unique_ptr<CGdJobChain> CreateChain(uint32_t, CGdFigure&, const CGdTarget&, const CGtAttack&,
+                                             uint32_t, int32_t) override {
         return nullptr;
     }
     bool GetChainOption(const CGdJobChain&, CGdCombatOption& out) const override {
@@ -717,7 +719,8 @@ protected:
         VisFigureTest::TearDown();
     }
     // The figure's running job becomes `type` over the steps; its listeners hear of it from the chain.
-    void StartJob(CGdFigure& figure, int32_t type, uint32_t start = 10, uint32_t end = 40, uint32_t spell = 0) {
+    void StartJob(CGdFigure& figure, int32_t type, uint32_t start = 10, uint32_t end = 40,
+                  uint32_t spell = 0) {
         auto& jobs = static_cast<RecordingJobManager&>(figure.GetJobManager());
         if (!jobs.GetCurrentJobChain()) jobs.SetJobChain(std::make_unique<VisFigAnimChain>(figure));
         auto& chain = static_cast<VisFigAnimChain&>(*jobs.GetCurrentJobChain());
@@ -729,8 +732,12 @@ protected:
         chain.SetCurrentJob(std::make_unique<VisFigAnimJob>(chain, type, start, end));
     }
     // The clock at a game step (10 a second), no node updated.
-    static void ClockAt(double step) { CVisTime::GetInstance()->Update(step / 10.0, uint32_t(step), 0.0, 10.0f); }
-    static const CVisAnimationNode* Top(const CVisFigure& node) { return node.GetAnimationSystem().GetBaseTop(); }
+    static void ClockAt(double step) {
+        CVisTime::GetInstance()->Update(step / 10.0, uint32_t(step), 0.0, 10.0f);
+    }
+    static const CVisAnimationNode* Top(const CVisFigure& node) {
+        return node.GetAnimationSystem().GetBaseTop();
+    }
     static const SVisAnimationPlayback& Playing(const CVisFigure& node) { return Top(node)->playbackB; }
     static std::vector<const CVisDigit*> DigitsOf(const CVisFigure& node) {
         std::vector<const CVisDigit*> found;
@@ -750,22 +757,23 @@ TEST_F(VisFigureAnimTest, EachJobTypeShowsItsStateInItsPlayMode) {
     struct SCase {
         int32_t walking;  // the state of a walking figure
         int32_t flying;
-        int32_t mode;     // the playback queued for the walking figure, 0: not looked at
-        double end;       // its end step: the job's (40) or the animation's length from the start (-1)
+        int32_t mode;  // the playback queued for the walking figure, 0: not looked at
+        double end;    // its end step: the job's (40) or the animation's length from the start (-1)
     };
     // Jobs over steps 10 … 40. The collect job of the double names no good (the state stays); a pause in the
     // idle state changes nothing; nothing is played for a corpse; spell spans need the spell's animations.
     const SCase cases[30] = {
-        {0, 0, P::Loop, 0},   {0, 0, P::Loop, 0},   {1, 2, P::Distance, 0}, {1, 2, P::Loop, 0},
-        {4, 4, P::Steps, 40}, {8, 8, P::Steps, 40}, {15, 15, P::Steps, 40}, {10, 10, P::Steps, 40},
+        {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {1, 2, P::Distance, 0}, {1, 2, P::Loop, 0},
+        {4, 4, P::Steps, 40},   {8, 8, P::Steps, 40},   {15, 15, P::Steps, 40}, {10, 10, P::Steps, 40},
         {18, 18, P::Steps, -1}, {19, 19, P::Steps, -1}, {12, 12, P::Steps, -1}, {13, 13, P::Steps, -1},
-        {27, 27, P::Steps, 40}, {25, 25, P::Loop, 0}, {26, 26, 0, 0},          {11, 11, P::Steps, 40},
-        {0, 0, P::Loop, 0},   {0, 0, P::Loop, 0},   {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},
-        {0, 0, P::Loop, 0},   {0, 0, P::Loop, 0},   {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},
-        {0, 0, P::Loop, 0},   {0, 0, P::Loop, 0},   {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},
-        {26, 26, 0, 0}, {26, 26, 0, 0},
+        {27, 27, P::Steps, 40}, {25, 25, P::Loop, 0},   {26, 26, 0, 0},         {11, 11, P::Steps, 40},
+        {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},
+        {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},
+        {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},
+        {26, 26, 0, 0},         {26, 26, 0, 0},
     };
-    const double animationEnd = 10.0 + std::trunc(CVisManager::GetInstance()->GetAnimation("idle.ska")->GetDuration() * 10.0);
+    const double animationEnd =
+        10.0 + std::trunc(CVisManager::GetInstance()->GetAnimation("idle.ska")->GetDuration() * 10.0);
     for (bool flying : {false, true}) {
         CGdFigure* figure = Place(kVisFigSkinned, 2, flying ? 60.0f : 40.0f);
         CVisFigure* node = NodeOf(figure);
@@ -774,10 +782,12 @@ TEST_F(VisFigureAnimTest, EachJobTypeShowsItsStateInItsPlayMode) {
         for (int32_t type = 0; type < 30; ++type) {
             StartJob(*figure, type);
             const SCase& c = cases[type];
-            EXPECT_EQ(node->GetAnimationState(), flying ? c.flying : c.walking) << "type " << type << " flying " << flying;
+            EXPECT_EQ(node->GetAnimationState(), flying ? c.flying : c.walking)
+                << "type " << type << " flying " << flying;
             if (flying || !c.mode) continue;
             EXPECT_EQ(Playing(*node).mode, c.mode) << "type " << type;
-            if (c.end != 0) EXPECT_EQ(Playing(*node).end, c.end < 0 ? animationEnd : c.end) << "type " << type;
+            if (c.end != 0)
+                EXPECT_EQ(Playing(*node).end, c.end < 0 ? animationEnd : c.end) << "type " << type;
         }
         EXPECT_EQ(node->GetAnimationJobType(), 29);
     }
@@ -796,7 +806,8 @@ TEST_F(VisFigureAnimTest, AFlyingGotoContinuesTheIdlePhaseAndAWalkSwitchesToRunA
     EXPECT_EQ(node->GetAnimationState(), 2);
     EXPECT_EQ(Playing(*node).mode, SVisAnimationPlayback::Loop);
     FrameAt(*node, 0.5, 5);
-    EXPECT_NEAR(CVisAnimationSystem::LoopPhase(Top(*node)), idlePhase, 1e-3) << "the loop goes on where idle was";
+    EXPECT_NEAR(CVisAnimationSystem::LoopPhase(Top(*node)), idlePhase, 1e-3)
+        << "the loop goes on where idle was";
 
     // The rider set has walk (state 1) but no run: its threshold never passes, the walk stays.
     CGdFigure* walker = Place(kVisFigSkinned);
@@ -859,7 +870,8 @@ TEST_F(VisFigureAnimTest, ACastResolveOnTheCasterIsASpanAndOnAnotherFigureTakesT
     combat.target.Ref = other->GetRef();
     StartJob(*caster, CGdJob::JOB_CAST_RESOLVE, 10, 40);
     EXPECT_EQ(node->GetAnimationState(), 19);
-    EXPECT_EQ(Playing(*node).end, 10.0 + std::trunc(CVisManager::GetInstance()->GetAnimation("idle.ska")->GetDuration() * 10.0))
+    EXPECT_EQ(Playing(*node).end,
+              10.0 + std::trunc(CVisManager::GetInstance()->GetAnimation("idle.ska")->GetDuration() * 10.0))
         << "start + the animation's length";
 }
 
@@ -887,8 +899,9 @@ TEST_F(VisFigureAnimTest, TheAimWeighsTheTargetsElevation) {
 
 TEST_F(VisFigureAnimTest, AHitShowsItsDigitItsEffectAndItsSound) {
     MakeRoot(false);
-    Write("digits.xml", "<colors><digitColors><color type=\"0\" value=\"0x0A\"/><color type=\"1\" value=\"0x0B\"/>"
-                        "<color type=\"2\" value=\"0x0C\"/><color type=\"3\" value=\"0x0D\"/></digitColors></colors>");
+    Write("digits.xml",
+          "<colors><digitColors><color type=\"0\" value=\"0x0A\"/><color type=\"1\" value=\"0x0B\"/>"
+          "<color type=\"2\" value=\"0x0C\"/><color type=\"3\" value=\"0x0D\"/></digitColors></colors>");
     CVisManager::GetInstance()->GetTables().LoadTeamColors("digits.xml");
     CVisMain::GetOverlaySwitches().damageDigits = true;
     VisFigAnimSound hits;
@@ -908,12 +921,36 @@ TEST_F(VisFigureAnimTest, AHitShowsItsDigitItsEffectAndItsSound) {
         size_t sounds;
     };
     const SCase cases[] = {
-        {plain, {{1, 10.0f}, {3, 2.5f}}, attacker->GetID(), 1, 0, L"12.5", 0xFF00000Du, CVisFigureBase::kDirectedHitEffect, 1},
-        {plain, {{1, -4.0f}}, attacker->GetID(), 2, 0, L"-4", 0xFF00000Cu, CVisFigureBase::kDirectedHitEffect, 1},
+        {plain,
+         {{1, 10.0f}, {3, 2.5f}},
+         attacker->GetID(),
+         1,
+         0,
+         L"12.5",
+         0xFF00000Du,
+         CVisFigureBase::kDirectedHitEffect,
+         1},
+        {plain,
+         {{1, -4.0f}},
+         attacker->GetID(),
+         2,
+         0,
+         L"-4",
+         0xFF00000Cu,
+         CVisFigureBase::kDirectedHitEffect,
+         1},
         {plain, {{1, 5000.0f}}, attacker->GetID(), 4, 0, nullptr, 0, CVisFigureBase::kDirectedHitEffect, 1},
         {plain, {{1, 4999.0f}}, 0, 3, 0, nullptr, 0, CVisFigureBase::kHitEffect, 0},
         {ranged, {{1, 7.0f}}, attacker->GetID(), 1, 0, L"7", 0xFF00000Du, "hit.xml", 1},
-        {plain, {{1, 0.0f}, {2, 0.0f}}, attacker->GetID(), 1, 0, nullptr, 0, CVisFigureBase::kAbsorbedHitEffect, 1},
+        {plain,
+         {{1, 0.0f}, {2, 0.0f}},
+         attacker->GetID(),
+         1,
+         0,
+         nullptr,
+         0,
+         CVisFigureBase::kAbsorbedHitEffect,
+         1},
         {plain, {{1, 9.0f}}, attacker->GetID(), 1, 1, nullptr, 0, "", 0},
     };
     for (const SCase& c : cases) {
@@ -935,7 +972,8 @@ TEST_F(VisFigureAnimTest, AHitShowsItsDigitItsEffectAndItsSound) {
         } else {
             EXPECT_EQ(digits.size(), digitsBefore);
         }
-        EXPECT_EQ(files.reads, c.effect.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.effect});
+        EXPECT_EQ(files.reads,
+                  c.effect.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.effect});
         EXPECT_EQ(hits.weaponSounds.size(), c.sounds);
     }
 }
@@ -1064,4 +1102,41 @@ TEST_F(VisFigureAnimTest, AMountChangeKeepsTheNodeWhereItWasForOneMove) {
     trigger.step = 1;
     figure->SetPosition({42.0f, 0.0f, 40.0f});
     EXPECT_FLOAT_EQ(node->GetLocalTransform().t.x, 41.0f) << "placed at the previous pose again";
+}
+
+TEST_F(VisFigureAnimTest, AHitOnAFigureTheFogHidesShowsNothingAndOwnFiguresTakeTheOwnDigitColour) {
+    MakeRoot(false);
+    CGdPlayer* local = NewPlayer(1);
+    CGdPlayer* other = NewPlayer(2);
+    logic->localPlayer = local;
+    Write("digits.xml", "<colors><digitColors><color type=\"1\" value=\"0x0B\"/></digitColors></colors>");
+    CVisManager::GetInstance()->GetTables().LoadTeamColors("digits.xml");
+    CVisMain::GetOverlaySwitches().damageDigits = true;
+    CVisEffectNode::SetKeepEffectsCached(false);
+    CTrnFogOfWar& fog = *root->GetTerrainFogOfWar();
+    const float s = CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetInvCellSizeX();
+    fog.GetTexels()[size_t(40.0f * s) * fog.GetWidth() + size_t(60.0f * s)].current = 0x7F;
+
+    CGdFigure* attacker = Place(kVisFigPlain, 2, 42.0f, 40.0f, local->GetID());
+    CGdFigure* hidden = Place(kVisFigPlain, 2, 60.0f, 40.0f, other->GetID());
+    CVisFigure* node = NodeOf(hidden);
+    ASSERT_NE(node, nullptr);
+    FrameAt(*node, 0.05, 0);
+    ASSERT_TRUE(node->IsFogged());
+    CDspDisplayParameters parameters = display.display->GetDisplayParameters();
+    for (bool fogShown : {true, false}) {
+        parameters.features = fogShown ? parameters.features | 0x10u : parameters.features & ~0x10u;
+        display.display->ValidateDisplayParameters(parameters);
+        files.reads.clear();
+        CGdDamageList damage{{1, 5.0f}};
+        hidden->NotifyHit(attacker->GetID(), 1, damage, 0);
+        EXPECT_EQ(DigitsOf(*node).empty(), fogShown) << fogShown;
+        EXPECT_EQ(Read(files, CVisFigureBase::kDirectedHitEffect), !fogShown) << fogShown;
+    }
+
+    CGdFigure* own = Place(kVisFigPlain, 2, 44.0f, 40.0f, local->GetID());
+    CGdDamageList damage{{1, 3.0f}};
+    own->NotifyHit(attacker->GetID(), 1, damage, 0);
+    ASSERT_EQ(DigitsOf(*NodeOf(own)).size(), 1u);
+    EXPECT_EQ(DigitsOf(*NodeOf(own))[0]->GetColour(), 0xFF00000Bu) << "positive, the local player's";
 }
