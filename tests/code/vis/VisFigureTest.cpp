@@ -1140,3 +1140,26 @@ TEST_F(VisFigureAnimTest, AHitOnAFigureTheFogHidesShowsNothingAndOwnFiguresTakeT
     ASSERT_EQ(DigitsOf(*NodeOf(own)).size(), 1u);
     EXPECT_EQ(DigitsOf(*NodeOf(own))[0]->GetColour(), 0xFF00000Bu) << "positive, the local player's";
 }
+
+TEST_F(VisFigureAnimTest, WeaponsHiddenForACastComeBackAfterItsResolve) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    const auto shown = [&] {
+        return (node->GetWeaponNodes().at(0)->GetFlags() & CDrwNode::FlagVisible) != 0;
+    };
+    StartJob(*figure, CGdJob::JOB_CAST);
+    EXPECT_TRUE(shown()) << "a figure that keeps its weapons while casting";
+    node->SetHidesWeaponsWhileCasting(true);
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    StartJob(*figure, CGdJob::JOB_CAST);
+    EXPECT_FALSE(shown());
+    StartJob(*figure, CGdJob::JOB_CAST_RESOLVE);
+    EXPECT_FALSE(shown()) << "the cast goes on into its resolve";
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    EXPECT_TRUE(shown());
+    StartJob(*figure, CGdJob::JOB_CAST);
+    StartJob(*figure, CGdJob::JOB_GOTO);
+    EXPECT_TRUE(shown()) << "a cast broken off";
+}
