@@ -147,6 +147,8 @@ public:
     // Nodes reachable from the root (each node plus its children).
     std::uint32_t CountTreeNodes() const;
     bool IsReturnPending() const { return m_ReturnPending; }
+    // A loop queued from outside stays: no emote return is waiting any more.
+    void ClearReturnPending() { m_ReturnPending = false; }
     bool IsDialogueActive() const { return m_DialogueActive; }
     const std::vector<CVisAnimationNode>& GetRing() const { return m_Ring; }
     // The phase of the first looping leaf down the left children (for PlayLoopInPhase); 0 when none.

@@ -2,19 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "BaseAssert.h"
 #include "DrwAnimatedMeshFileNode.h"
 #include "DrwMeshNode.h"
+#include "DrwResource.h"
+#include "FsFileSystem.h"
 #include "GdAspect.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectDialog.h"
+#include "GdAspectLoot.h"
 #include "GdAspectMerchant.h"
+#include "GdCombatChains.h"
+#include "GdCombatOption.h"
+#include "GdDamageList.h"
 #include "GdFigure.h"
+#include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
 #include "GdJob.h"
 #include "GdJobChain.h"
 #include "GdJobManager.h"
+#include "GdJobsAttack.h"
+#include "GdJobsBasic.h"
 #include "GdPlayer.h"
 #include "GdTeamManager.h"
 #include "GdWater.h"
@@ -26,13 +36,17 @@
 #include "LogTypeBase.h"
 #include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 #include "ResMain.h"
+#include "ResSpell.h"
+#include "ResUnitBase.h"
 #include "SceDAQ.h"
 #include "TrnFogOfWar.h"
-#include "VisOcean.h"
 #include "VisBuilding.h"
 #include "VisFxNode.h"
 #include "VisHealthBar.h"
 #include "VisManager.h"
+#include "VisOcean.h"
+#include "VisSound.h"
+#include "VisText.h"
 #include "VisTime.h"
 
 namespace {
@@ -41,6 +55,9 @@ constexpr std::uint32_t kFigureNodeList = 0;  // the draw nodes' list of the spa
 constexpr std::uint32_t kFlagFlying = 0x1;
 constexpr std::uint32_t kFlagsCannotMove = 0x10 | 0x200;
 constexpr float kCellSize = 1.4f;
+constexpr std::uint32_t kFlagMixedAttacks = 0x4000;  // take the blow's hand from the melee job
+// The cross-fade of a pair of states the table does not configure.
+constexpr float kDefaultCrossFade = 0.3f;
 
 // The titans' melee effect: the second in whole seconds at which the current melee began, and whether a
 // melee start may take a new time (shared by all figures).
@@ -50,6 +67,13 @@ bool g_TitanMeleeFresh = true;
 CVisMain* FigureRoot() {
     const CVisManager* manager = CVisManager::GetInstance();
     return manager ? manager->GetRoot() : nullptr;
+}
+
+// The spell record, none for an id the database lacks.
+const CResSpell* FigureSpellRecord(std::uint32_t id) {
+    const auto& spells = CResMain::GetInstance().GetSpells();
+    const auto it = spells.find(id);
+    return it == spells.end() ? nullptr : &it->second;
 }
 
 const CGdPlayer* FigureLocalPlayer() {
@@ -320,8 +344,8 @@ bool CVisFigureBase::Update(CDspView& view) {
     const std::uint32_t unit = m_Figure->GetUnitID().GetNumber();
     if ((unit == kTitanUnit || m_Figure->IsUnitInList()) && m_State == 8) {
         if (now >= g_TitanMeleeStart + 0.9) {
-            // The figure is source and target, so that the effect shows on it.
-            CVisFXNode::CreateLink(this, this, kTitanMeleeEffect, 0.0f);
+            // Requested without a target node, as the blow asks for it: nothing shows, the shake does.
+            CVisFXNode::CreateLink(this, nullptr, kTitanMeleeEffect, 0.0f);
             CVisCameraShake::Start(1.5);
             m_State = 0;
             g_TitanMeleeFresh = true;
@@ -477,27 +501,311 @@ void CVisFigureBase::ResetToEntity() {
 }
 
 void CVisFigureBase::SyncWithEntity() {
-    std::int32_t type = 0;
-    m_CurrentJob = RunningJob(&type);
-    PlayJobAnimation(m_State, type);
+    if (!m_Figure) return;
+    if (m_JobType == CGdJob::JOB_CORPSE_ROT) {
+        // Over a single step, so that the corpse lies in the last frame of its death.
+        const double step = CurrentStep();
+        m_Animation->PlaySpan(m_WeaponKind, m_Stance, 12, step, step + 1.0, 0.0f);
+        m_State = 12;
+        OnDie(m_Figure, 1);
+    } else {
+        if (m_JobType == CGdJob::JOB_FREEZE) {
+            m_Animation->PlayLoop(m_WeaponKind, m_Stance, 0, 0.0f, false, true);
+            m_Animation->Update(GetWorldTransform().t, m_Travelled, false);
+        }
+        std::int32_t type = 0;
+        m_CurrentJob = RunningJob(&type);
+        m_Animation->SetFrozen(type == CGdJob::JOB_FREEZE);
+        m_Animation->Update(GetWorldTransform().t, m_Travelled, false);
+        m_HeldIdle = false;
+        m_PreviousPosition = m_TargetPosition;
+        m_PreviousOrientation = m_TargetOrientation;
+        PlayJobAnimation(m_State, type);
+        m_JobType = type;
+        if (type == CGdJob::JOB_DIE) OnDie(m_Figure, 1);
+    }
+    OnDialogChanged(m_Figure);
+
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    for (const CGdEntity::SSpellLink& link : m_Figure->GetSpellLinks()) {
+        CGdEntity* spell = ids ? ids->GetEntity(link.spellId) : nullptr;
+        const CResSpell* record = spell ? FigureSpellRecord(link.spellType) : nullptr;
+        const std::string name = record ? record->GetEffectName(4) : std::string();
+        if (!name.empty()) new CVisSpellBuffFXNode(spell, name, GetScene(), *this);
+    }
+}
+
+void CVisFigureBase::EnterStance() {
+    m_Stance = 1;
+    const CVisTime* clock = CVisTime::GetInstance();
+    m_StanceTime = clock ? static_cast<std::int32_t>(clock->GetStepTime()) : 0;
 }
 
 void CVisFigureBase::PlayJobAnimation(std::int32_t state, std::int32_t jobType) {
-    // Until the choice of animations by job exists every job shows the idle loop.
-    const CVisManager* manager = CVisManager::GetInstance();
-    m_JobType = jobType;
-    m_Animation->PlayLoop(m_WeaponKind, m_Stance, 0, manager ? manager->GetCrossFadeDuration(state, 0) : 0.0f,
-                          false, true);
-    m_State = 0;
+    if ((m_JobType == CGdJob::JOB_CAST_RESOLVE ||
+         (m_JobType == CGdJob::JOB_CAST && jobType != CGdJob::JOB_CAST_RESOLVE)) &&
+        m_HidesWeaponsWhileCasting)
+        ShowWeaponNodes();
+
+    CGdJob* job = RunningJob();
+    const double start = job ? job->GetStartStep() : 0.0;
+    const double end = job ? job->GetEndStep() : 0.0;
+    CGdJobChain* chain = m_Figure ? m_Figure->GetJobManager().GetCurrentJobChain() : nullptr;
+    // The chain's target (and a rod's spell) as the combat chains tell them.
+    CGdCombatOption option;
+    if (chain) IGdCombatChains::Get().GetChainOption(*chain, option);
+    CGdEntityRef target;
+
+    std::int32_t mode = 2;
+    switch (jobType) {
+        case 0:
+        case CGdJob::JOB_IDLE:
+        case CGdJob::JOB_PAUSE_WORK:
+            mode = ChooseIdleState();
+            break;
+        case CGdJob::JOB_GOTO:
+            mode = ChooseGotoState();
+            break;
+        case CGdJob::JOB_COLLECT_RESOURCE:
+            if (const auto* collect = dynamic_cast<const CGdJobCollectResource*>(job)) {
+                switch (collect->GetResource()) {
+                    case 1:
+                        m_State = 6;
+                        break;
+                    case 4:
+                        m_State = 7;
+                        break;
+                    case 5:
+                        m_State = 5;
+                        break;
+                    default:
+                        break;
+                }
+            }
+            break;
+        case CGdJob::JOB_BUILD:
+            m_State = 4;
+            mode = 4;
+            break;
+        case CGdJob::JOB_HIT_TARGET_MELEE:
+            EnterStance();
+            mode = ChooseMeleeState();
+            break;
+        case CGdJob::JOB_HIT_TARGET_RANGED1:
+            EnterStance();
+            m_State = 15;
+            mode = 5;
+            target = option.Target.Ref;
+            break;
+        case CGdJob::JOB_HIT_TARGET_RANGED2:
+            EnterStance();
+            m_State = 10;
+            mode = 4;
+            target = option.Target.Ref;
+            break;
+        case CGdJob::JOB_CAST:
+            EnterStance();
+            m_State = 18;
+            mode = 6;
+            target = option.Target.Ref;
+            if (m_HidesWeaponsWhileCasting) HideWeaponNodes();
+            // Without a target node this requests nothing: no cast effect shows on the caster.
+            CVisFXNode::CreateSpellCast(1, this, nullptr, static_cast<float>((end - start) * 0.1));
+            break;
+        case CGdJob::JOB_CAST_RESOLVE:
+            EnterStance();
+            target = option.Target.Ref;
+            mode = PlayCastResolve(chain ? chain->GetSpell() : 0, target);
+            break;
+        case CGdJob::JOB_DIE:
+            m_State = 12;
+            mode = 7;
+            break;
+        case CGdJob::JOB_CORPSE_ROT:
+            m_State = 13;
+            mode = 0;
+            break;
+        case CGdJob::JOB_ROD: {
+            EnterStance();
+            const std::uint32_t spell = option.Attack.GetRodSpell();
+            const CResSpell* record = FigureSpellRecord(spell);
+            m_State = record && record->GetTargetSide() == 1 ? 29 : 27;
+            mode = 5;
+            target = option.Target.Ref;
+            PlayRodEffect(spell, target);
+            break;
+        }
+        case CGdJob::JOB_TALK:
+            m_State = 25;
+            mode = 2;
+            break;
+        case CGdJob::JOB_WAR_CRY:
+        case CGdJob::JOB_HIT_TARGET_MELEE_SPELL:
+        case CGdJob::JOB_SPECIAL_ABILITY_CAST:
+            EnterStance();
+            PlaySpellSpan(chain ? chain->GetSpell() : 0, state, start, end);
+            mode = 0;
+            break;
+        case CGdJob::JOB_CRITICAL_HIT:
+            m_State = 11;
+            mode = 4;
+            break;
+        default:
+            m_State = 0;
+            mode = 2;
+            break;
+    }
+    PlayState(state, mode, start, end, target);
 }
 
-std::int32_t CVisFigureBase::ChooseGotoState() { return 1; }
+std::int32_t CVisFigureBase::PlayCastResolve(std::uint32_t spell, const CGdEntityRef& target) {
+    CGdEntity* entity = target.GetEntity();
+    if (m_Figure && m_Figure->GetTask() == 3 && spell == 397) {
+        if (auto* positioned = dynamic_cast<CGdEntityPositioned*>(entity)) {
+            CGdDamageList affect{{4, 800.0f}};
+            positioned->Hit(m_Figure->GetID(), 5, affect);
+            entity = target.GetEntity();  // the event may have ended it
+        }
+    }
+    if (entity && entity == m_Figure) {
+        m_State = 20;
+        CVisFXNode::CreateSpellCast(2, this, this, 0.0f);
+        return 4;
+    }
+    m_State = 19;
+    CVisFXNode::CreateSpellCast(2, this, CVisManager::FindEntityNode(entity), 0.0f);
+    return 6;
+}
 
-std::int32_t CVisFigureBase::ChooseIdleState() { return 0; }
+void CVisFigureBase::PlayRodEffect(std::uint32_t spell, const CGdEntityRef& target) {
+    const CResSpell* record = FigureSpellRecord(spell);
+    const std::string name = record ? record->GetEffectName(2) : std::string();
+    if (name.empty()) return;
+    if (spell == 216) {
+        CGdEntity* entity = target.GetEntity();
+        CVisNode* node = CVisManager::FindEntityNode(entity);
+        HangEffect(name, GetSkeleton(), node, node ? node->GetSkeleton() : nullptr,
+                   node && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? node->GetAttachmentTable()
+                                                                               : nullptr,
+                   node ? entity : nullptr, false, true);
+        return;
+    }
+    HangEffect(name, MountedSourceSkeleton(), this, GetSkeleton(), GetAttachmentTable(), m_Figure, false,
+               true);
+}
 
-std::int32_t CVisFigureBase::ChooseMeleeState() { return 8; }
+void CVisFigureBase::PlaySpellSpan(std::uint32_t spell, std::int32_t previous, double startStep,
+                                   double endStep) {
+    const CVisManager* manager = CVisManager::GetInstance();
+    m_State = 26;
+    m_Animation->PlaySpellSpan(spell, startStep, endStep, m_WeaponKind, 8,
+                               manager ? manager->GetCrossFadeDuration(previous, 26) : kDefaultCrossFade);
+    const CResSpell* record = FigureSpellRecord(spell);
+    const std::string name = record ? record->GetEffectName(1) : std::string();
+    if (name.empty()) return;
+    CSkSkeletonInstance* skeleton = GetSkeleton();
+    const CVisAnimationSet* table = GetAttachmentTable();
+    CVisFxNodeBase* effect =
+        CVisFxNodeBase::Create(name, GetScene(), *this, this, this, skeleton, skeleton,
+                               new CVisFxNodeMasterHelper(table, table), CMatVector3(), true);
+    // The effect ends with the shout, a little before the job.
+    if (effect)
+        effect->SetLifetime(CVisEffectNode::Now(), static_cast<float>((endStep - startStep) * 0.1 * 0.7));
+}
 
-void CVisFigureBase::PlayOneTimeAnimation(const std::string&, std::uint32_t) {}
+void CVisFigureBase::PlayState(std::int32_t previous, std::int32_t mode, double startStep, double endStep,
+                               const CGdEntityRef& target) {
+    if (mode == 0) return;
+    const CVisManager* manager = CVisManager::GetInstance();
+    const float fade = manager ? manager->GetCrossFadeDuration(previous, m_State) : kDefaultCrossFade;
+    switch (mode) {
+        case 1:
+            m_Animation->PlayMovingState(m_WeaponKind, m_Stance, m_State, fade);
+            break;
+        case 3:
+            m_Animation->PlayLoopInPhase(m_WeaponKind, m_Stance, m_State, fade);
+            break;
+        case 4:
+            // A left-handed blow has animations of its own, 20 weapon kinds on.
+            m_Animation->PlaySpan(m_WeaponKind + (m_RightHanded ? 0u : 20u), m_Stance, m_State, startStep,
+                                  endStep, fade);
+            break;
+        case 5:
+        case 6:
+            m_Animation->PlayAimed(m_WeaponKind, m_Stance, m_State, startStep, endStep, TargetWeight(target),
+                                   mode == 6, fade);
+            break;
+        case 7:
+            m_Animation->PlayOnce(m_WeaponKind, m_Stance, m_State, startStep, fade);
+            break;
+        default:
+            m_Animation->PlayLoop(m_WeaponKind, m_Stance, m_State, fade, false, true);
+            break;
+    }
+}
+
+float CVisFigureBase::TargetWeight(const CGdEntityRef& target) const {
+    const auto* entity = dynamic_cast<const CGdEntityPositioned*>(target.GetEntity());
+    if (!entity) return 0.0f;
+    const CMatVector3 d = entity->GetVisPosition() - GetWorldTransform().t;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0.0f) || d.y <= 0.0f) return 0.0f;
+    // The angle between the direction and its horizontal projection.
+    const float angle = std::asin(std::min(1.0f, d.y / length));
+    return std::min(1.0f, angle * 0.88147354f);
+}
+
+std::int32_t CVisFigureBase::ChooseGotoState() {
+    const bool flying = m_Figure && (m_Figure->GetFigureFlags() & kFlagFlying);
+    m_State = flying ? 2 : 1;
+    return flying ? 3 : 1;
+}
+
+std::int32_t CVisFigureBase::ChooseIdleState() {
+    m_State = 0;
+    return m_Figure && (m_Figure->GetFigureFlags() & kFlagFlying) ? 3 : 2;
+}
+
+std::int32_t CVisFigureBase::ChooseMeleeState() {
+    if (m_Figure && (m_Figure->GetFigureFlags() & kFlagMixedAttacks)) {
+        if (const auto* melee = dynamic_cast<const CGdJobHitTargetMelee*>(RunningJob()))
+            m_RightHanded = melee->GetAttack().GetRightHanded() != 0;
+    }
+    m_State = 8;
+    return 4;
+}
+
+void CVisFigureBase::PlayAnimationFile(const std::string& file, bool loop) {
+    if ((m_State != 0 && m_State != 25) || !CFsFileSystem::GetInstance().FileExists(file)) return;
+    if (!loop) {
+        m_Animation->PlayEmote(file, m_WeaponKind, m_Stance, m_State);
+        return;
+    }
+    CVisManager* manager = CVisManager::GetInstance();
+    CSkAnimation* animation = manager ? manager->GetAnimation(file) : nullptr;
+    if (!animation) return;
+    m_Animation->ClearReturnPending();
+    SVisAnimationPlayback request;
+    request.mode = SVisAnimationPlayback::Loop;
+    request.param = kDefaultCrossFade;
+    m_Animation->Enqueue(animation, request, true);
+}
+
+CSkSkeletonInstance* CVisFigureBase::MountedSourceSkeleton() const {
+    if (m_Figure && m_Figure->GetTask() == 3 && AvatarMountFlag() && GetSecondSkeleton())
+        return GetSecondSkeleton();
+    return GetSkeleton();
+}
+
+CVisFXNode* CVisFigureBase::HangEffect(const std::string& name, CSkSkeletonInstance* sourceSkeleton,
+                                       CVisNode* target, CSkSkeletonInstance* targetSkeleton,
+                                       const CVisAnimationSet* targetTable, CGdEntity* targetEntity,
+                                       bool followSource, bool followTarget) {
+    return new CVisFXNode(name, GetScene(), this, target, sourceSkeleton, targetSkeleton,
+                          GetAttachmentTable(), targetTable, m_Figure, targetEntity,
+                          std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3()), followSource,
+                          followTarget);
+}
 
 void CVisFigureBase::Freeze() { m_Animation->SetFrozen(true); }
 
@@ -569,12 +877,133 @@ void CVisFigureBase::OnFigureDestroyed(CGdFigure*) {
     delete this;
 }
 
-void CVisFigureBase::OnHit(CGdFigure*, std::uint32_t, std::uint32_t, CGdDamageList&, std::uint32_t) {}
+void CVisFigureBase::OnHit(CGdFigure*, std::uint32_t attackerId, std::uint32_t kind, CGdDamageList& damage,
+                           std::uint32_t ignore) {
+    if (ignore || !m_Figure) return;
+    const CVisMain* root = FigureRoot();
+    if (IsFogged() && root && root->IsFogOfWarShown()) return;
 
-void CVisFigureBase::OnWarCry(CGdFigure*, std::uint32_t) {}
+    const float amount = static_cast<float>(SumFloatPairValues(damage));
+    if (amount == 0.0f) {
+        CSkSkeletonInstance* skeleton = GetSkeleton();
+        HangEffect(kAbsorbedHitEffect, skeleton, this, skeleton, GetAttachmentTable(), m_Figure, false,
+                   false);
+    } else {
+        ShowHit(attackerId, amount);
+    }
 
-void CVisFigureBase::OnDie(CGdFigure*, std::uint32_t) {}
+    IVisSound& sound = IVisSound::Get();
+    const CMatVector3 position = m_Figure->GetVisPosition();
+    // The hit record carries no weapon sound set: set 0 plays, as for buildings.
+    if (sound.IsInHearingRange(position) && (kind == 1 || kind == 2 || kind == 4))
+        sound.PlayWeaponSound(position, 0, 0);
+}
 
-void CVisFigureBase::OnJobChanged(CGdFigure*) {}
+void CVisFigureBase::ShowHit(std::uint32_t attackerId, float amount) {
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    CGdEntity* attacker = ids ? ids->GetEntity(attackerId) : nullptr;
+    if (attacker && attacker->GetCategory() != CGdEntity::CATEGORY_FIGURE) attacker = nullptr;
+
+    if (attacker && amount < kDigitDamageLimit && CVisMain::GetOverlaySwitches().damageDigits) {
+        std::wostringstream text;
+        text << amount;
+        const CGdPlayer* local = FigureLocalPlayer();
+        const int type =
+            (amount < 0.0f ? 0 : 1) + (local && m_Figure->GetOwnerID() == local->GetID() ? 0 : 2);
+        CVisManager* manager = CVisManager::GetInstance();
+        const std::uint32_t colour = manager ? manager->GetTables().GetDigitColor(type) : 0;
+        new CVisDigit(*this, text.str(), "Large", CMatVector3(), colour | 0xFF000000u, false);
+    }
+
+    const CResUnitBase* unit = GetUnitRecord(*m_Figure);
+    std::string name = unit ? unit->GetModelList().GetModelName(52) : std::string();
+    CVisNode* attackerNode = CVisManager::FindEntityNode(attacker);
+    if (attackerNode) {
+        if (name.empty()) name = kDirectedHitEffect;
+        HangEffect(name, GetSkeleton(), attackerNode, attackerNode->GetSkeleton(),
+                   attackerNode->GetAttachmentTable(), attacker, true, true);
+    } else {
+        if (name.empty()) name = kHitEffect;
+        HangEffect(name, MountedSourceSkeleton(), this, GetSkeleton(), GetAttachmentTable(), m_Figure, false,
+                   false);
+    }
+}
+
+void CVisFigureBase::OnWarCry(CGdFigure*, std::uint32_t spell) {
+    const CResSpell* record = FigureSpellRecord(spell);
+    const std::string name = record ? record->GetEffectName(1) : std::string();
+    if (name.empty()) return;
+    CSkSkeletonInstance* skeleton = GetSkeleton();
+    CVisFxNodeBase::Create(name, GetScene(), *this, this, this, skeleton, skeleton,
+                           new CVisFxNodeMasterHelper(), CMatVector3(), true);
+}
+
+void CVisFigureBase::OnDie(CGdFigure*, std::uint32_t kind) {
+    RemoveHealthBar();
+    RemoveDonut();
+    if (!m_Figure) return;
+    if (const auto* loot = dynamic_cast<const CGdAspectLoot*>(m_Figure->GetAspect(CGdAspect::TYPE_LOOT))) {
+        CVisManager* manager = CVisManager::GetInstance();
+        CDrwResource* chest = manager && !loot->HasNoLootSlots() ? manager->GetMesh(kLootChestMesh) : nullptr;
+        if (chest) {
+            // Under the scaled figure, the chest keeps its own size.
+            auto* node = new CDrwMeshFileNode(*chest, GetScene(),
+                                              std::make_unique<CDrwNodeLinkDefault>(this, CMatVector3()));
+            CMatMatrix43 transform;
+            const float inverse = m_Scale != 0.0f ? 1.0f / m_Scale : 1.0f;
+            for (int i = 0; i < 3; ++i) transform.m[i][i] = inverse;
+            node->SetTransform(transform);
+        }
+        CVisFxNodeBase::Create(kLootEffect, GetScene(), *this, nullptr, nullptr, nullptr, nullptr,
+                               new CVisFxNodeMasterHelper(), CMatVector3(), true);
+        const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+        const auto* owner = ids && m_Figure->GetOwnerID()
+                                ? dynamic_cast<const CGdPlayerBase*>(ids->GetEntity(m_Figure->GetOwnerID()))
+                                : nullptr;
+        if (owner && manager)
+            SetPlayerColor(const_cast<CMtlDiffuseSpecularMaskedColorRuntimeData*>(
+                manager->GetTeamObjectColorData(owner->GetColor())));
+    } else {
+        for (CDrwNode* child : GetChildren()) child->SetRenderMask(1);
+    }
+
+    if ((m_Figure->GetFigureFlags() & kFlagFlying) && kind == 1) {
+        const CResUnitBase* unit = GetUnitRecord(*m_Figure);
+        std::string name = unit ? unit->GetModelList().GetModelName(53) : std::string();
+        if (name.empty()) name = kFlyingDeathEffect;
+        const CMatVector3 at = GetWorldTransform().t;
+        const CGeoAABox box = GetTreeBox();
+        new CVisPositionedFXNode(GetScene(), name, CGeoAABox(box.min - at, box.max - at), at, 0.0f, false);
+    }
+}
+
+void CVisFigureBase::OnJobChanged(CGdFigure*) {
+    if (!m_Figure) return;
+    m_RightHanded = true;
+    std::int32_t type = 0;
+    m_CurrentJob = RunningJob(&type);
+    if (m_Figure->GetFigureFlags() & 0x10) type = CGdJob::JOB_IDLE;  // the figure cannot go on
+    if (type == CGdJob::JOB_CRITICAL_HIT && m_State == 27) return;
+
+    const CVisTime* clock = CVisTime::GetInstance();
+    const float stepTime = clock ? clock->GetStepTime() : 0.0f;
+    if (m_Stance == 1 && stepTime - static_cast<float>(m_StanceTime) > kStanceSteps) {
+        m_Stance = 0;
+    } else if ((m_JobType == CGdJob::JOB_IDLE && type == CGdJob::JOB_IDLE) ||
+               (m_JobType == CGdJob::JOB_GOTO && type == CGdJob::JOB_GOTO && m_State != 14 && !m_HeldIdle)) {
+        return;
+    }
+
+    m_Animation->SetFrozen(type == CGdJob::JOB_FREEZE);
+    m_HeldIdle = false;
+    m_Animation->Update(GetWorldTransform().t, m_Travelled, false);
+    m_PreviousOrientation = m_TargetOrientation;
+    if (!m_InHost) {
+        if (type == CGdJob::JOB_PAUSE_WORK && (m_State == 0 || m_State == 23)) return;
+        m_Animation->SelectSound(std::string());
+        PlayJobAnimation(m_State, type);
+    }
+    m_JobType = type;
+}
 
 void CVisFigureBase::OnNotify(CGdFigure*, std::uint32_t, std::uint32_t) {}

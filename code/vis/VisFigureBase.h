@@ -12,10 +12,13 @@
 #include "VisMain.h"
 #include "VisNode.h"
 
+class CGdEntity;
+class CGdEntityRef;
 class CGdFigure;
 class CGdJob;
 class CResUnitBase;
 class CTrnFogOfWar;
+class CVisFXNode;
 
 // A rotation as (w, x, y, z); the figure visuals carry the figure's scale in its length.
 struct SVisQuaternion {
@@ -37,10 +40,9 @@ struct SVisQuaternion {
 // and target pose, interpolated by the clock's step fraction), drives its animation system with the
 // distance walked, keeps the health bar, player colour and fog-of-war state, and makes footstep splashes in
 // water. Registered as the figure's listener; deletes itself (leaving the manager's map) when the figure
-// goes. The meshes are the derived visuals' (CVisFigure). The choice of animations for jobs and the reactions
-// to hits, deaths, job changes and war cries belong to the virtual seams SyncWithEntity, PlayJobAnimation,
-// the Choose… operations and the event operations; here they play the idle loop and do nothing. GUI thread
-// only.
+// goes. The meshes are the derived visuals' (CVisFigure). Each job is shown as an animation state played in
+// one of seven ways (a walk by distance, loops, spans over the job's steps, aimed at the target, once);
+// hits, deaths and war cries show their effects, digits and sounds. GUI thread only.
 class CVisFigureBase : public CVisNotificationNode,
                        public CGdFigureListener,
                        public IVisScriptFigure,
@@ -52,6 +54,16 @@ public:
     static constexpr float kSplashInterval = 2.0f;
     static constexpr float kJumpDistanceSquared = 4.0f;
     static constexpr float kJumpHalfAngle = 1.5f;
+    static constexpr const char* kAbsorbedHitEffect = "base/gfx/effects/Effect_Absorbed_Hit.xml";
+    static constexpr const char* kDirectedHitEffect = "base/gfx/effects/Effect_Blood_Hit_Direction.xml";
+    static constexpr const char* kHitEffect = "base/gfx/effects/Effect_Blood_Hit.xml";
+    static constexpr const char* kLootChestMesh = "base/gfx/objects/prop/object_prop_treasure_chest_loot.drs";
+    static constexpr const char* kLootEffect = "base/gfx/effects/Effect_Loot_Unit.xml";
+    static constexpr const char* kFlyingDeathEffect = "base/gfx/effects/Effect_Misc_FlyingDeath.xml";
+    // Steps after which a job change leaves the combat stance.
+    static constexpr float kStanceSteps = 50.0f;
+    // Damage from this on shows no digit.
+    static constexpr float kDigitDamageLimit = 5000.0f;
 
     CVisFigureBase(IDrwScene* scene, CGdFigure* figure);
     ~CVisFigureBase() override;
@@ -70,12 +82,21 @@ public:
 
     // The node takes the figure's transform at once (scaled), both poses follow.
     virtual void SnapToEntity();
-    // Seams of the animation choice (see the class comment).
+    // The animation of the figure's job as the visual is made (a rotting corpse lies dead), the dialog icon
+    // and the buff effects of the spells on it.
     virtual void SyncWithEntity();
+    // The job's state played with its play mode (the fade from `state`); casts and rods show their effects.
     virtual void PlayJobAnimation(std::int32_t state, std::int32_t jobType);
+    // The choosers set the animation state and return its play mode (0: nothing is played).
     virtual std::int32_t ChooseGotoState();
     virtual std::int32_t ChooseIdleState();
     virtual std::int32_t ChooseMeleeState();
+    // The editor's animation panel and the script: the file's animation as a loop or once, only while idle
+    // or talking and only when the file exists.
+    void PlayAnimationFile(const std::string& file, bool loop);
+    // The weight of the upward-aimed partner animation towards the target: its elevation angle × 0.88147354,
+    // at most 1; 0 downwards or without the target.
+    float TargetWeight(const CGdEntityRef& target) const;
     // Both poses from the figure, the job's animation (or the idle loop).
     void ResetToEntity();
 
@@ -87,7 +108,9 @@ public:
     void SetWeaponsHidden(bool hidden);
 
     // IVisScriptFigure
-    void PlayOneTimeAnimation(const std::string& animation, std::uint32_t value) override;
+    void PlayOneTimeAnimation(const std::string& animation, std::uint32_t) override {
+        PlayAnimationFile(animation, false);
+    }
     void Freeze() override;
     void HideWeapons(bool hide) override { SetWeaponsHidden(hide); }
     void DressAvatarMount() override {}
@@ -141,6 +164,10 @@ public:
     bool IsHeldIdle() const { return m_HeldIdle; }
     bool IsInHost() const { return m_InHost; }
     bool AreWeaponsHidden() const { return m_WeaponsHidden; }
+    bool IsRightHanded() const { return m_RightHanded; }
+    std::int32_t GetStanceTime() const { return m_StanceTime; }
+    // The avatar visual's choice: the weapons disappear while the figure casts.
+    void SetHidesWeaponsWhileCasting(bool hides) { m_HidesWeaponsWhileCasting = hides; }
     float GetSplashTimer() const { return m_SplashTimer; }
     std::uint32_t GetLastStep() const { return m_LastStep; }
     CGdJob* GetCurrentJob() const { return m_CurrentJob; }
@@ -173,8 +200,24 @@ protected:
     void AddWeaponNode(CDrwNode* node) { m_WeaponNodes.push_back(node); }
     void SetWeaponKind(std::uint8_t kind) { m_WeaponKind = kind; }
     std::int32_t CurrentJobType() const { return m_JobType; }
+    // The state played with a play mode (1 … 7, others a loop, 0 nothing) over the job's steps.
+    void PlayState(std::int32_t previous, std::int32_t mode, double startStep, double endStep,
+                   const CGdEntityRef& target);
+    // An effect hung under the figure, from the figure (source) to the target node (may be null).
+    CVisFXNode* HangEffect(const std::string& name, CSkSkeletonInstance* sourceSkeleton, CVisNode* target,
+                           CSkSkeletonInstance* targetSkeleton, const CVisAnimationSet* targetTable,
+                           CGdEntity* targetEntity, bool followSource, bool followTarget);
+    // Skeleton instance 2 for the avatar riding its mount, else 1.
+    CSkSkeletonInstance* MountedSourceSkeleton() const;
 
 private:
+    void EnterStance();
+    // A hit's digit (from a figure) and its effect, towards the attacker's node when it has one.
+    void ShowHit(std::uint32_t attackerId, float amount);
+    void PlayRodEffect(std::uint32_t spell, const CGdEntityRef& target);
+    // State 20 on the caster itself, else 19; the resolve effect → the play mode.
+    std::int32_t PlayCastResolve(std::uint32_t spell, const CGdEntityRef& target);
+    void PlaySpellSpan(std::uint32_t spell, std::int32_t previous, double startStep, double endStep);
     void CatchUp(std::uint32_t step);
     void TakeOrientation();
     void UpdateSplash(float frameTime);

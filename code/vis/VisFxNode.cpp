@@ -28,15 +28,6 @@ bool g_VisKeepEffectsCached = false;
 
 bool VisFxIsFigure(const CGdEntity* entity) { return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE; }
 
-// The visual of an entity in the manager's map, none without a manager.
-CVisNode* VisFxNodeOf(const CGdEntity* entity) {
-    CVisManager* manager = CVisManager::GetInstance();
-    if (!entity || !manager) return nullptr;
-    const auto& nodes = manager->GetEntityNodes();
-    const auto it = nodes.find({entity->GetCategory(), entity->GetSubCategory(), entity->GetID()});
-    return it == nodes.end() ? nullptr : it->second;
-}
-
 std::unique_ptr<CDrwNodeLink> VisFxLinkTo(CDrwNode& parent) {
     return std::make_unique<CDrwNodeLinkDefault>(&parent, CMatVector3());
 }
@@ -175,7 +166,7 @@ CVisFxNodeBase* CVisFxNodeBase::Create(const std::string& name, IDrwScene* scene
 
 CVisFxNodeBase* CVisFxNodeBase::CreateForTag(const std::string& tag, const std::string& name) {
     const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    CVisNode* node = VisFxNodeOf(ids ? ids->GetEntityByTag(tag) : nullptr);
+    CVisNode* node = CVisManager::FindEntityNode(ids ? ids->GetEntityByTag(tag) : nullptr);
     if (!node) return nullptr;
     auto* effect = new CVisFxNodeBase(name, node->GetScene(), *node, node, node, node->GetSkeleton(),
                                       node->GetSkeleton(), new CVisFxNodeMasterHelper(), CMatVector3());
@@ -227,7 +218,8 @@ CVisFXNode* CVisFXNode::CreateLink(CVisNode* source, CVisNode* target, const std
 CVisFXNode* CVisFXNode::CreateLinkForEntity(std::uint32_t sourceEntityId, CVisNode* target, const std::string& name,
                                             float duration) {
     const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    return CreateLink(VisFxNodeOf(ids ? ids->GetEntity(sourceEntityId) : nullptr), target, name, duration);
+    return CreateLink(CVisManager::FindEntityNode(ids ? ids->GetEntity(sourceEntityId) : nullptr), target,
+                      name, duration);
 }
 
 CVisFXNode* CVisFXNode::CreateSpellCast(int kind, CVisNode* source, CVisNode* target, float duration) {

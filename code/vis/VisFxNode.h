@@ -66,8 +66,6 @@ public:
                                           CFxNodeMasterHelper* resolver);
     // Frame-timer seconds.
     static double Now();
-
-protected:
     // The lifetime [now, now + seconds] with the current time 0.
     void SetLifetime(double now, float seconds);
 };

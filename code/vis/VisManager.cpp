@@ -107,6 +107,13 @@ void CVisManager::EraseEntityNode(const CGdEntity& entity, const CVisNode* node)
     if (it != nodes.end() && it->second == node) nodes.erase(it);
 }
 
+CVisNode* CVisManager::FindEntityNode(const CGdEntity* entity) {
+    if (!entity || !s_Instance) return nullptr;
+    const auto& nodes = s_Instance->m_EntityNodes;
+    const auto it = nodes.find({entity->GetCategory(), entity->GetSubCategory(), entity->GetID()});
+    return it == nodes.end() ? nullptr : it->second;
+}
+
 void CVisManager::DeleteAllNodes() {
     // Taken out first: a node's tear-down may erase its own entry.
     std::map<SEntityKey, CVisNode*> nodes;

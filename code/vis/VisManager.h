@@ -107,6 +107,8 @@ public:
     // A node whose entity is going leaves the map (its entry only, when it is the entity's node); nothing
     // without a manager.
     static void EraseEntityNode(const CGdEntity& entity, const CVisNode* node);
+    // The entity's node in the map; null without entity, manager or node.
+    static CVisNode* FindEntityNode(const CGdEntity* entity);
     void DeleteAllNodes();
 
     // Starts the effect on the visual of the entity carrying the tag; an effect without lifetime is kept

@@ -265,8 +265,7 @@ float CGdBuilding::Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage
         for (auto& part : damage) {
             if (part.kind == 2 || part.kind == 7) part.amount = 0.0f;
         }
-        double total = 0.0;
-        for (const auto& part : damage) total += part.amount;
+        const double total = SumFloatPairValues(damage);
         const double maximum = health->GetMaximum();
         const float amount = float(std::max(maximum == 0.0 ? 0.0 : total / maximum, 1.0));
         auto* attacker = dynamic_cast<CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntity(attackerId));

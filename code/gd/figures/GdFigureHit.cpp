@@ -67,9 +67,7 @@ float CGdFigure::Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage) 
     CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
     auto* attacker = dynamic_cast<CGdEntityPositioned*>(administration.GetEntity(attackerId));
 
-    double total = 0.0;
-    for (const auto& part : damage) total += part.amount;
-    float amount = float(total);
+    float amount = float(SumFloatPairValues(damage));
     if (health && HasAbility(kAvatarKeepsOnePointAbility) && m_Task == TASK_AVATAR && health->GetCurrent() <= amount) {
         amount = float(double(health->GetCurrent()) - 1.0);
     }

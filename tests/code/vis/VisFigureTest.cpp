@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,14 +12,21 @@
 #include "DrwNodeBoneLink.h"
 #include "DrwResource.h"
 #include "DspShaderTestKit.h"
+#include "DspBaseMain.h"
 #include "DspView.h"
 #include "FmtDrsFile.h"
 #include "FmtResRecords.h"
 #include "FmtSkaFile.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectDialog.h"
+#include "GdAspectLoot.h"
+#include "GdAspectMerchant.h"
 #include "GdAttachmentTables.h"
+#include "GdCombatChains.h"
+#include "GdCombatOption.h"
 #include "GdFigureTestKit.h"
 #include "GdJob.h"
+#include "GdJobChain.h"
 #include "GdWater.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
@@ -27,6 +34,7 @@
 #include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 #include "SceDAQ.h"
 #include "TrnFogOfWar.h"
+#include "VisDialogState.h"
 #include "VisFigure.h"
 #include "VisFxNode.h"
 #include "VisHealthBar.h"
@@ -34,18 +42,23 @@
 #include "VisOcean.h"
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
+#include "VisText.h"
 
 namespace {
 
 // Units of the figure visuals' database (RTS unless named NPC).
 enum : uint32_t {
-    kVisFigSkinned = 310,   // skinned "rider" with set "rider": sword (8), cloak (6), aura.xml (3), hit.xml (52), wreck (24)
-    kVisFigPlain = 311,     // plain "statue" with set "plain"
-    kVisFigScaled = 312,    // plain "statue", scale 4
-    kVisFigCarrier = 313,   // skinned "rider" carrying the NPC kVisFigCarried
-    kVisFigMage = 190,      // plain "statue"
-    kVisFigCarried = 520,   // NPC: skinned "passenger" with a sword (8)
-    kVisFigNpcMage = 1656,  // NPC, plain "statue"
+    kVisFigSkinned = 310,    // skinned "rider" with set "rider": sword (8), cloak (6), aura.xml (3), hit.xml
+                             // (52), wreck (24)
+    kVisFigPlain = 311,      // plain "statue" with set "plain"
+    kVisFigScaled = 312,     // plain "statue", scale 4
+    kVisFigCarrier = 313,    // skinned "rider" carrying the NPC kVisFigCarried
+    kVisFigMage = 190,       // plain "statue"
+    kVisFigCarried = 520,    // NPC: skinned "passenger" with a sword (8)
+    kVisFigNpcMage = 1656,   // NPC, plain "statue"
+    kVisFigNpcMage2 = 1659,  // NPC, plain "statue"
+    kVisFigNpcMage3 = 1722,  // NPC, plain "statue"
+    kVisFigTitan = 80,       // the kit's RTS titan (no models): its blows shake the camera
 };
 constexpr uint32_t kVisFigLargeUnits[] = {697, 698, 77};
 
@@ -87,6 +100,17 @@ const char* const kVisFigRiderSet = R"(<set>
   </attachment></points>
   <animation job="0"><variant>idle.ska</variant></animation>
   <animation job="1" distance="2"><variant>idle.ska</variant></animation>
+  <animation job="4"><variant>idle.ska</variant></animation>
+  <animation job="8"><variant>idle.ska</variant></animation>
+  <animation job="10"><variant>idle.ska</variant></animation>
+  <animation job="11"><variant>idle.ska</variant></animation>
+  <animation job="12"><variant>idle.ska</variant></animation>
+  <animation job="15"><variant>idle.ska</variant></animation>
+  <animation job="18"><variant>idle.ska</variant></animation>
+  <animation job="19"><variant>idle.ska</variant></animation>
+  <animation job="20"><variant>idle.ska</variant></animation>
+  <animation job="25"><variant>idle.ska</variant></animation>
+  <animation job="27"><variant>idle.ska</variant></animation>
 </set>)";
 const char* const kVisFigPlainSet = R"(<set>
   <points><attachment><point name="HealthBar"><link yOffset="3"/></point></attachment></points>
@@ -122,7 +146,8 @@ protected:
                 chunk.entries.push_back(FmtBlob(
                     VisFigUnit(kVisFigCarried, 1, "rider", {E{0, 5, 0, "passenger", ""}, E{0, 8, 0, "sword", ""}}),
                     FmtUnitNPCPart{}));
-                chunk.entries.push_back(FmtBlob(VisFigUnit(kVisFigNpcMage, 1, "plain", statue), FmtUnitNPCPart{}));
+                for (uint32_t mage : {kVisFigNpcMage, kVisFigNpcMage2, kVisFigNpcMage3})
+                    chunk.entries.push_back(FmtBlob(VisFigUnit(mage, 1, "plain", statue), FmtUnitNPCPart{}));
             }
         }
         // The file's directory is searched in id order.
@@ -510,7 +535,11 @@ TEST_F(VisFigureTest, DeathSwapsInTheDestroyedModelAndSomeUnitsDieWithTheirOwnEf
         uint32_t kind;
         bool mageEffect;
     };
-    const SCase cases[] = {{kVisFigMage, 2, true}, {kVisFigNpcMage, 1, true}, {kVisFigPlain, 2, false}};
+    const SCase cases[] = {{kVisFigMage, 2, true},
+                           {kVisFigNpcMage, 1, true},
+                           {kVisFigNpcMage2, 1, true},
+                           {kVisFigNpcMage3, 1, true},
+                           {kVisFigPlain, 2, false}};
     for (const SCase& c : cases) {
         files.reads.clear();
         CVisEffectNode::SetKeepEffectsCached(false);
@@ -592,7 +621,7 @@ TEST_F(VisFigureTest, AFigureThatCannotGoOnIsHeldIdleUntilItWalksAgain) {
     chains.current.JobType = CGdJob::JOB_GOTO;
     frame();
     EXPECT_FALSE(node->IsHeldIdle());
-    EXPECT_EQ(node->GetAnimationJobType(), CGdJob::JOB_GOTO);
+    EXPECT_EQ(node->GetAnimationState(), 1) << "walking again";
 }
 
 TEST_F(VisFigureTest, AHostTakesTheFigureWalkingAndReleasingItResetsIt) {
@@ -628,4 +657,509 @@ TEST_F(VisFigureTest, ThePlayerColourReachesEveryModelAlsoOfTheCarriedFigure) {
     };
     ASSERT_EQ(node->GetWeaponNodes().size(), 1u);
     EXPECT_EQ(dynamicData(node->GetWeaponNodes()[0]), colour) << "the carried figure's sword";
+}
+
+namespace {
+
+// A job of any type over fixed steps.
+class VisFigAnimJob : public CGdJob {
+public:
+    VisFigAnimJob(CGdJobChain& chain, int32_t type, uint32_t start, uint32_t end)
+        : CGdJob(chain, type, false), m_Start(start), m_End(end) {}
+    int Trigger(uint32_t) override { return 0; }
+    bool IsInterruptible() const override { return true; }
+    bool IsCancelable() const override { return true; }
+    uint32_t GetStartStep() const override { return m_Start; }
+    uint32_t GetEndStep() const override { return m_End; }
+
+private:
+    uint32_t m_Start;
+    uint32_t m_End;
+};
+
+// The chain the jobs run in, with the spell it works with.
+class VisFigAnimChain : public CGdJobChain {
+public:
+    explicit VisFigAnimChain(CGdFigure& owner) : CGdJobChain(CHAIN_IDLE, owner) {}
+    void OnJobEnd(int) override {}
+    uint32_t GetSpell() const override { return spell; }
+    uint32_t spell = 0;
+};
+
+// Every chain aims at `target`.
+class VisFigAnimCombat : public IGdCombatChains {
+public:
+    VisFigAnimCombat() { IGdCombatChains::Set(this); }
+    ~VisFigAnimCombat() override { IGdCombatChains::Set(nullptr); }
+    std::unique_ptr<CGdJobChain> CreateChain(uint32_t, CGdFigure&, const CGdTarget&, const CGtAttack&,
+                                             uint32_t, int32_t) override {
+        return nullptr;
+    }
+    bool GetChainOption(const CGdJobChain&, CGdCombatOption& out) const override {
+        out.Target = target;
+        return true;
+    }
+    CGdTarget target;
+};
+
+// Everything is within hearing range; weapon sounds are recorded.
+class VisFigAnimSound : public VisTestEffectSound {
+public:
+    bool IsInHearingRange(const CMatVector3&) const override { return true; }
+    void PlayWeaponSound(const CMatVector3& at, uint8_t, uint32_t) override { weaponSounds.push_back(at); }
+    std::vector<CMatVector3> weaponSounds;
+};
+
+class VisFigureAnimTest : public VisFigureTest {
+protected:
+    void TearDown() override {
+        CVisMain::GetOverlaySwitches().damageDigits = false;
+        CVisCameraShake::Stop();
+        CVisFigureBase::MountChangedFlag() = 0;
+        VisFigureTest::TearDown();
+    }
+    // The figure's running job becomes `type` over the steps; its listeners hear of it from the chain.
+    void StartJob(CGdFigure& figure, int32_t type, uint32_t start = 10, uint32_t end = 40,
+                  uint32_t spell = 0) {
+        auto& jobs = static_cast<RecordingJobManager&>(figure.GetJobManager());
+        if (!jobs.GetCurrentJobChain()) jobs.SetJobChain(std::make_unique<VisFigAnimChain>(figure));
+        auto& chain = static_cast<VisFigAnimChain&>(*jobs.GetCurrentJobChain());
+        chain.spell = spell;
+        jobs.running = true;
+        jobs.current.HasJob = true;
+        jobs.current.JobType = uint32_t(type);
+        chain.DeleteCurrentJob();
+        chain.SetCurrentJob(std::make_unique<VisFigAnimJob>(chain, type, start, end));
+    }
+    // The clock at a game step (10 a second), no node updated.
+    static void ClockAt(double step) {
+        CVisTime::GetInstance()->Update(step / 10.0, uint32_t(step), 0.0, 10.0f);
+    }
+    static const CVisAnimationNode* Top(const CVisFigure& node) {
+        return node.GetAnimationSystem().GetBaseTop();
+    }
+    static const SVisAnimationPlayback& Playing(const CVisFigure& node) { return Top(node)->playbackB; }
+    static std::vector<const CVisDigit*> DigitsOf(const CVisFigure& node) {
+        std::vector<const CVisDigit*> found;
+        for (const CDrwNode* child : node.GetChildren())
+            if (const auto* digit = dynamic_cast<const CVisDigit*>(child)) found.push_back(digit);
+        return found;
+    }
+
+    VisFigAnimCombat combat;
+};
+
+}  // namespace
+
+TEST_F(VisFigureAnimTest, EachJobTypeShowsItsStateInItsPlayMode) {
+    MakeRoot(false);
+    using P = SVisAnimationPlayback;
+    struct SCase {
+        int32_t walking;  // the state of a walking figure
+        int32_t flying;
+        int32_t mode;  // the playback queued for the walking figure, 0: not looked at
+        double end;    // its end step: the job's (40) or the animation's length from the start (-1)
+    };
+    // Jobs over steps 10 … 40. The collect job of the double names no good (the state stays); a pause in the
+    // idle state changes nothing; nothing is played for a corpse; spell spans need the spell's animations.
+    const SCase cases[30] = {
+        {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {1, 2, P::Distance, 0}, {1, 2, P::Loop, 0},
+        {4, 4, P::Steps, 40},   {8, 8, P::Steps, 40},   {15, 15, P::Steps, 40}, {10, 10, P::Steps, 40},
+        {18, 18, P::Steps, -1}, {19, 19, P::Steps, -1}, {12, 12, P::Steps, -1}, {13, 13, P::Steps, -1},
+        {27, 27, P::Steps, 40}, {25, 25, P::Loop, 0},   {26, 26, 0, 0},         {11, 11, P::Steps, 40},
+        {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},
+        {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},
+        {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},     {0, 0, P::Loop, 0},
+        {26, 26, 0, 0},         {26, 26, 0, 0},
+    };
+    const double animationEnd =
+        10.0 + std::trunc(CVisManager::GetInstance()->GetAnimation("idle.ska")->GetDuration() * 10.0);
+    for (bool flying : {false, true}) {
+        CGdFigure* figure = Place(kVisFigSkinned, 2, flying ? 60.0f : 40.0f);
+        CVisFigure* node = NodeOf(figure);
+        ASSERT_NE(node, nullptr);
+        if (flying) figure->AddFlags(0x1);
+        for (int32_t type = 0; type < 30; ++type) {
+            StartJob(*figure, type);
+            const SCase& c = cases[type];
+            EXPECT_EQ(node->GetAnimationState(), flying ? c.flying : c.walking)
+                << "type " << type << " flying " << flying;
+            if (flying || !c.mode) continue;
+            EXPECT_EQ(Playing(*node).mode, c.mode) << "type " << type;
+            if (c.end != 0)
+                EXPECT_EQ(Playing(*node).end, c.end < 0 ? animationEnd : c.end) << "type " << type;
+        }
+        EXPECT_EQ(node->GetAnimationJobType(), 29);
+    }
+}
+
+TEST_F(VisFigureAnimTest, AFlyingGotoContinuesTheIdlePhaseAndAWalkSwitchesToRunAtTheThreshold) {
+    MakeRoot(false);
+    CGdFigure* bird = Place(kVisFigSkinned, 2, 60.0f);
+    bird->AddFlags(0x1);
+    CVisFigure* node = NodeOf(bird);
+    ASSERT_NE(node, nullptr);
+    StartJob(*bird, CGdJob::JOB_IDLE);
+    FrameAt(*node, 0.5, 5);
+    const float idlePhase = CVisAnimationSystem::LoopPhase(Top(*node));
+    StartJob(*bird, CGdJob::JOB_GOTO);
+    EXPECT_EQ(node->GetAnimationState(), 2);
+    EXPECT_EQ(Playing(*node).mode, SVisAnimationPlayback::Loop);
+    FrameAt(*node, 0.5, 5);
+    EXPECT_NEAR(CVisAnimationSystem::LoopPhase(Top(*node)), idlePhase, 1e-3)
+        << "the loop goes on where idle was";
+
+    // The rider set has walk (state 1) but no run: its threshold never passes, the walk stays.
+    CGdFigure* walker = Place(kVisFigSkinned);
+    StartJob(*walker, CGdJob::JOB_GOTO);
+    EXPECT_EQ(NodeOf(walker)->GetAnimationState(), 1);
+    EXPECT_EQ(Playing(*NodeOf(walker)).mode, SVisAnimationPlayback::Distance);
+}
+
+TEST_F(VisFigureAnimTest, TheCombatStanceOutlastsFiftyStepsAndASecondIdleJobDoesNotRestart) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    const CVisAnimationNode* idle = Top(*node);
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    EXPECT_EQ(Top(*node), idle) << "idle goes on";
+
+    ClockAt(10.0);
+    StartJob(*figure, CGdJob::JOB_HIT_TARGET_MELEE);
+    EXPECT_EQ(node->GetStance(), 1);
+    EXPECT_EQ(node->GetStanceTime(), 10);
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    ClockAt(60.0);
+    const CVisAnimationNode* before = Top(*node);
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    EXPECT_EQ(node->GetStance(), 1) << "50 steps are not more than 50";
+    EXPECT_EQ(Top(*node), before);
+    ClockAt(61.0);
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    EXPECT_EQ(node->GetStance(), 0);
+    EXPECT_NE(Top(*node), before) << "the idle loop is played again, out of the stance";
+
+    // A critical hit does not break into a rod blow; a figure that cannot go on counts as idle.
+    node->SetAnimationState(27);
+    StartJob(*figure, CGdJob::JOB_CRITICAL_HIT);
+    EXPECT_EQ(node->GetAnimationState(), 27);
+    StartJob(*figure, CGdJob::JOB_BUILD);
+    figure->AddFlags(0x10);
+    StartJob(*figure, CGdJob::JOB_GOTO);
+    EXPECT_EQ(node->GetAnimationState(), 0);
+    EXPECT_EQ(node->GetAnimationJobType(), CGdJob::JOB_IDLE);
+    figure->ClearFlags(0x10);
+    StartJob(*figure, CGdJob::JOB_FREEZE);
+    EXPECT_TRUE(node->GetAnimationSystem().IsFrozen());
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    EXPECT_FALSE(node->GetAnimationSystem().IsFrozen());
+}
+
+TEST_F(VisFigureAnimTest, ACastResolveOnTheCasterIsASpanAndOnAnotherFigureTakesTheAnimationsLength) {
+    MakeRoot(false);
+    CGdFigure* caster = Place(kVisFigSkinned);
+    CGdFigure* other = Place(kVisFigPlain, 2, 45.0f);
+    CVisFigure* node = NodeOf(caster);
+    ASSERT_NE(node, nullptr);
+    combat.target.Ref = caster->GetRef();
+    StartJob(*caster, CGdJob::JOB_CAST_RESOLVE, 10, 40);
+    EXPECT_EQ(node->GetAnimationState(), 20);
+    EXPECT_EQ(Playing(*node).end, 40.0);
+    combat.target.Ref = other->GetRef();
+    StartJob(*caster, CGdJob::JOB_CAST_RESOLVE, 10, 40);
+    EXPECT_EQ(node->GetAnimationState(), 19);
+    EXPECT_EQ(Playing(*node).end,
+              10.0 + std::trunc(CVisManager::GetInstance()->GetAnimation("idle.ska")->GetDuration() * 10.0))
+        << "start + the animation's length";
+}
+
+TEST_F(VisFigureAnimTest, TheAimWeighsTheTargetsElevation) {
+    MakeRoot(false);
+    CGdFigure* archer = Place(kVisFigPlain);
+    CGdFigure* target = Place(kVisFigPlain, 2, 41.0f);
+    CVisFigure* node = NodeOf(archer);
+    ASSERT_NE(node, nullptr);
+    // The archer's node is put below (or above) the target, one unit away horizontally.
+    const CMatVector3 at = target->GetVisPosition();
+    const auto weightAt = [&](float degrees) {
+        CMatMatrix43 transform;
+        transform.t = CMatVector3(at.x - 1.0f, at.y - std::tan(degrees * 3.14159265f / 180.0f), at.z);
+        node->SetTransform(transform);
+        node->UpdateWorldTransform();
+        return node->TargetWeight(target->GetRef());
+    };
+    EXPECT_NEAR(weightAt(65.0f), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(weightAt(80.0f), 1.0f) << "capped";
+    EXPECT_NEAR(weightAt(30.0f), 0.4615385f, 1e-5f);
+    EXPECT_EQ(weightAt(-30.0f), 0.0f) << "downwards";
+    EXPECT_EQ(node->TargetWeight(CGdEntityRef()), 0.0f) << "no target";
+}
+
+TEST_F(VisFigureAnimTest, AHitShowsItsDigitItsEffectAndItsSound) {
+    MakeRoot(false);
+    Write("digits.xml",
+          "<colors><digitColors><color type=\"0\" value=\"0x0A\"/><color type=\"1\" value=\"0x0B\"/>"
+          "<color type=\"2\" value=\"0x0C\"/><color type=\"3\" value=\"0x0D\"/></digitColors></colors>");
+    CVisManager::GetInstance()->GetTables().LoadTeamColors("digits.xml");
+    CVisMain::GetOverlaySwitches().damageDigits = true;
+    VisFigAnimSound hits;
+    CVisEffectNode::SetKeepEffectsCached(false);
+    CGdFigure* attacker = Place(kVisFigPlain, 2, 42.0f);
+    CGdFigure* ranged = Place(kVisFigSkinned, 2, 50.0f);  // its hit effect is its own (kind 52)
+    CGdFigure* plain = Place(kVisFigPlain, 2, 44.0f);
+    struct SCase {
+        CGdFigure* victim;
+        CGdDamageList damage;
+        uint32_t attacker;
+        uint32_t kind;
+        uint32_t ignore;
+        const wchar_t* digit;  // null: none
+        uint32_t colour;
+        std::string effect;  // empty: none
+        size_t sounds;
+    };
+    const SCase cases[] = {
+        {plain,
+         {{1, 10.0f}, {3, 2.5f}},
+         attacker->GetID(),
+         1,
+         0,
+         L"12.5",
+         0xFF00000Du,
+         CVisFigureBase::kDirectedHitEffect,
+         1},
+        {plain,
+         {{1, -4.0f}},
+         attacker->GetID(),
+         2,
+         0,
+         L"-4",
+         0xFF00000Cu,
+         CVisFigureBase::kDirectedHitEffect,
+         1},
+        {plain, {{1, 5000.0f}}, attacker->GetID(), 4, 0, nullptr, 0, CVisFigureBase::kDirectedHitEffect, 1},
+        {plain, {{1, 4999.0f}}, 0, 3, 0, nullptr, 0, CVisFigureBase::kHitEffect, 0},
+        {ranged, {{1, 7.0f}}, attacker->GetID(), 1, 0, L"7", 0xFF00000Du, "hit.xml", 1},
+        {plain,
+         {{1, 0.0f}, {2, 0.0f}},
+         attacker->GetID(),
+         1,
+         0,
+         nullptr,
+         0,
+         CVisFigureBase::kAbsorbedHitEffect,
+         1},
+        {plain, {{1, 9.0f}}, attacker->GetID(), 1, 1, nullptr, 0, "", 0},
+    };
+    for (const SCase& c : cases) {
+        const std::wstring label = c.digit ? c.digit : L"-";
+        SCOPED_TRACE(std::string(label.begin(), label.end()) + " " + c.effect);
+        CVisFigure* node = NodeOf(c.victim);
+        ASSERT_NE(node, nullptr);
+        files.reads.clear();
+        hits.weaponSounds.clear();
+        const size_t digitsBefore = DigitsOf(*node).size();
+        CGdDamageList damage = c.damage;
+        c.victim->NotifyHit(c.attacker, c.kind, damage, c.ignore);
+        const std::vector<const CVisDigit*> digits = DigitsOf(*node);
+        if (c.digit) {
+            ASSERT_EQ(digits.size(), digitsBefore + 1);
+            EXPECT_EQ(digits.back()->GetCaption(), c.digit);
+            EXPECT_EQ(digits.back()->GetColour(), c.colour);
+            EXPECT_EQ(digits.back()->GetFontName(), "Large");
+        } else {
+            EXPECT_EQ(digits.size(), digitsBefore);
+        }
+        EXPECT_EQ(files.reads,
+                  c.effect.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.effect});
+        EXPECT_EQ(hits.weaponSounds.size(), c.sounds);
+    }
+}
+
+TEST_F(VisFigureAnimTest, DeathTakesTheBarAwayShowsTheLootAndAFlyingFigureFalls) {
+    MakeRoot(false);
+    CVisEffectNode::SetKeepEffectsCached(false);
+    struct SCase {
+        bool flying;
+        uint32_t kind;
+        bool fallEffect;
+    };
+    for (const SCase& c : {SCase{true, 1, true}, SCase{true, 2, false}, SCase{false, 1, false}}) {
+        files.reads.clear();
+        CGdFigure* figure = Place(kVisFigPlain);
+        if (c.flying) figure->AddFlags(0x1);
+        CVisFigure* node = NodeOf(figure);
+        ASSERT_NE(node, nullptr);
+        node->ShowHealthBar(true);
+        ASSERT_NE(node->GetOverlays()->healthBar, nullptr);
+        figure->NotifyDied(c.kind);
+        EXPECT_EQ(node->GetOverlays()->healthBar, nullptr);
+        EXPECT_EQ(Read(files, CVisFigureBase::kFlyingDeathEffect), c.fallEffect) << c.flying << c.kind;
+        EXPECT_EQ(node->GetBody()->GetRenderMask(), 1u) << "no loot: the corpse is drawn in pass 1";
+    }
+
+    files.reads.clear();
+    CGdFigure* looted = Place(kVisFigPlain);
+    new CGdAspectLoot(*looted);  // owned by the figure
+    CVisFigure* node = NodeOf(looted);
+    ASSERT_NE(node, nullptr);
+    looted->NotifyDied(1);
+    EXPECT_TRUE(Read(files, CVisFigureBase::kLootEffect));
+    EXPECT_EQ(node->GetBody()->GetRenderMask(), CVisFigure::kBodyPass);
+}
+
+TEST_F(VisFigureAnimTest, AFigureMadeAsARottingCorpseLiesInTheLastFrameOfItsDeath) {
+    MakeRoot(false);
+    CGdFigure* corpse = Place(kVisFigSkinned);
+    auto& jobs = static_cast<RecordingJobManager&>(corpse->GetJobManager());
+    jobs.running = true;
+    jobs.current.HasJob = true;
+    jobs.current.JobType = CGdJob::JOB_CORPSE_ROT;
+    trigger.step = 100;
+    // A second visual made while the corpse's job runs, as after loading; it goes with the figure.
+    auto* node = new CVisFigure(root->GetScene(), corpse, true);
+    EXPECT_EQ(node->GetAnimationState(), 12);
+    EXPECT_EQ(Playing(*node).mode, SVisAnimationPlayback::Steps);
+    EXPECT_EQ(Playing(*node).start, 100.0);
+    EXPECT_EQ(Playing(*node).end, 101.0);
+    EXPECT_EQ(node->GetBody()->GetRenderMask(), 1u) << "dead from the start";
+    delete node;
+}
+
+TEST_F(VisFigureAnimTest, AnAnimationFilePlaysOnlyWhileIdleOrTalkingAndOnlyWhenItExists) {
+    MakeRoot(false);
+    FmtSka wave;
+    wave.duration = 1.0f;
+    Write("wave.ska", FmtWriteSka(wave));
+    CVisFigure* node = NodeOf(Place(kVisFigSkinned));
+    ASSERT_NE(node, nullptr);
+    CVisAnimationSystem& animation = node->GetAnimationSystem();
+    const CVisAnimationNode* before = Top(*node);
+    node->SetAnimationState(8);
+    node->PlayAnimationFile("wave.ska", true);
+    EXPECT_EQ(Top(*node), before) << "in a blow";
+    node->SetAnimationState(0);
+    node->PlayAnimationFile("missing.ska", true);
+    EXPECT_EQ(Top(*node), before) << "no such file";
+
+    static_cast<IVisScriptFigure*>(node)->PlayOneTimeAnimation("wave.ska", 0);
+    EXPECT_TRUE(animation.IsReturnPending()) << "once: an emote that returns";
+    node->SetAnimationState(25);
+    node->PlayAnimationFile("wave.ska", true);
+    EXPECT_FALSE(animation.IsReturnPending());
+    EXPECT_EQ(Playing(*node).mode, SVisAnimationPlayback::Loop);
+    EXPECT_FLOAT_EQ(Playing(*node).param, 1.0f) << "the file's animation";
+}
+
+TEST_F(VisFigureAnimTest, TheDialogIconFollowsTheDialogAndMerchantAspects) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigPlain);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    auto* dialog = new CGdAspectDialog(*figure, 2);  // owned by the figure; announces itself
+    ASSERT_NE(node->GetOverlays()->dialog, nullptr);
+    EXPECT_EQ(node->GetOverlays()->dialog->GetKind(), 2);
+    auto* merchant = new CGdAspectMerchant(*figure);
+    dialog->Disable();
+    figure->NotifyDialogChanged();
+    ASSERT_NE(node->GetOverlays()->dialog, nullptr);
+    EXPECT_EQ(node->GetOverlays()->dialog->GetKind(), 3) << "the merchant";
+    merchant->Disable();
+    figure->NotifyDialogChanged();
+    ASSERT_NE(node->GetOverlays()->dialog, nullptr);
+    EXPECT_EQ(node->GetOverlays()->dialog->GetTargetValue(), 0.0f) << "fading out";
+}
+
+TEST_F(VisFigureAnimTest, ATitansBlowShakesTheCameraAfterNineTenthsOfASecond) {
+    MakeRoot(false);
+    CGdFigure* titan = Place(kVisFigTitan);
+    CVisFigure* node = NodeOf(titan);
+    ASSERT_NE(node, nullptr);
+    node->SetAnimationState(8);
+    FrameAt(*node, 3.2, 32);  // the blow begins in second 3
+    EXPECT_EQ(node->GetAnimationState(), 8);
+    EXPECT_FALSE(CVisCameraShake::IsRunning());
+    FrameAt(*node, 3.8, 38);
+    EXPECT_EQ(node->GetAnimationState(), 8) << "3.8 < 3 + 0.9";
+    FrameAt(*node, 3.95, 39);
+    EXPECT_EQ(node->GetAnimationState(), 0);
+    EXPECT_TRUE(CVisCameraShake::IsRunning());
+    // Requested without a target node: no effect appears.
+    EXPECT_FALSE(Read(files, CVisFigureBase::kTitanMeleeEffect));
+}
+
+TEST_F(VisFigureAnimTest, AMountChangeKeepsTheNodeWhereItWasForOneMove) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigPlain);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    CVisFigureBase::MountChangedFlag() = 1;
+    figure->SetPosition({41.0f, 0.0f, 40.0f});
+    EXPECT_EQ(CVisFigureBase::MountChangedFlag(), 0u) << "consumed";
+    EXPECT_FLOAT_EQ(node->GetLocalTransform().t.x, 40.0f) << "not placed this time";
+    trigger.step = 1;
+    figure->SetPosition({42.0f, 0.0f, 40.0f});
+    EXPECT_FLOAT_EQ(node->GetLocalTransform().t.x, 41.0f) << "placed at the previous pose again";
+}
+
+TEST_F(VisFigureAnimTest, AHitOnAFigureTheFogHidesShowsNothingAndOwnFiguresTakeTheOwnDigitColour) {
+    MakeRoot(false);
+    CGdPlayer* local = NewPlayer(1);
+    CGdPlayer* other = NewPlayer(2);
+    logic->localPlayer = local;
+    Write("digits.xml", "<colors><digitColors><color type=\"1\" value=\"0x0B\"/></digitColors></colors>");
+    CVisManager::GetInstance()->GetTables().LoadTeamColors("digits.xml");
+    CVisMain::GetOverlaySwitches().damageDigits = true;
+    CVisEffectNode::SetKeepEffectsCached(false);
+    CTrnFogOfWar& fog = *root->GetTerrainFogOfWar();
+    const float s = CGdIdAdministration::GetInstance().GetWorld()->GetHeightField().GetInvCellSizeX();
+    fog.GetTexels()[size_t(40.0f * s) * fog.GetWidth() + size_t(60.0f * s)].current = 0x7F;
+
+    CGdFigure* attacker = Place(kVisFigPlain, 2, 42.0f, 40.0f, local->GetID());
+    CGdFigure* hidden = Place(kVisFigPlain, 2, 60.0f, 40.0f, other->GetID());
+    CVisFigure* node = NodeOf(hidden);
+    ASSERT_NE(node, nullptr);
+    FrameAt(*node, 0.05, 0);
+    ASSERT_TRUE(node->IsFogged());
+    CDspDisplayParameters parameters = display.display->GetDisplayParameters();
+    for (bool fogShown : {true, false}) {
+        parameters.features = fogShown ? parameters.features | 0x10u : parameters.features & ~0x10u;
+        display.display->ValidateDisplayParameters(parameters);
+        files.reads.clear();
+        CGdDamageList damage{{1, 5.0f}};
+        hidden->NotifyHit(attacker->GetID(), 1, damage, 0);
+        EXPECT_EQ(DigitsOf(*node).empty(), fogShown) << fogShown;
+        EXPECT_EQ(Read(files, CVisFigureBase::kDirectedHitEffect), !fogShown) << fogShown;
+    }
+
+    CGdFigure* own = Place(kVisFigPlain, 2, 44.0f, 40.0f, local->GetID());
+    CGdDamageList damage{{1, 3.0f}};
+    own->NotifyHit(attacker->GetID(), 1, damage, 0);
+    ASSERT_EQ(DigitsOf(*NodeOf(own)).size(), 1u);
+    EXPECT_EQ(DigitsOf(*NodeOf(own))[0]->GetColour(), 0xFF00000Bu) << "positive, the local player's";
+}
+
+TEST_F(VisFigureAnimTest, WeaponsHiddenForACastComeBackAfterItsResolve) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    const auto shown = [&] {
+        return (node->GetWeaponNodes().at(0)->GetFlags() & CDrwNode::FlagVisible) != 0;
+    };
+    StartJob(*figure, CGdJob::JOB_CAST);
+    EXPECT_TRUE(shown()) << "a figure that keeps its weapons while casting";
+    node->SetHidesWeaponsWhileCasting(true);
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    StartJob(*figure, CGdJob::JOB_CAST);
+    EXPECT_FALSE(shown());
+    StartJob(*figure, CGdJob::JOB_CAST_RESOLVE);
+    EXPECT_FALSE(shown()) << "the cast goes on into its resolve";
+    StartJob(*figure, CGdJob::JOB_IDLE);
+    EXPECT_TRUE(shown());
+    StartJob(*figure, CGdJob::JOB_CAST);
+    StartJob(*figure, CGdJob::JOB_GOTO);
+    EXPECT_TRUE(shown()) << "a cast broken off";
 }
