@@ -46,40 +46,40 @@ CEdLevelConfigMaskBase::CEdLevelConfigMaskBase(QWidget* parent, const char* name
     setObjectName(QString::fromLatin1(name ? name : "CEdLevelConfigMaskBase"));
     setModal(modal);
 
-    m_pGroupMapInfos = EdMakeChild<QGroupBox>(this, "m_pGroupMapInfos", QRect(10, 5, 290, 280));
-    m_pLabelMapType = EdMakeCaptionLabel(m_pGroupMapInfos, "m_pLabelMapType", QRect(10, 25, 115, 20));
-    m_pMapType = EdMakeChild<QComboBox>(m_pGroupMapInfos, "m_pMapType", QRect(130, 25, 150, 20));
+    m_pGroupMapInfos = EdMakeChild<QGroupBox>(this, "m_pGroupMapInfos", QRect(10, 5, 300, 280));
+    m_pLabelMapType = EdMakeCaptionLabel(m_pGroupMapInfos, "m_pLabelMapType", QRect(10, 25, 140, 20));
+    m_pMapType = EdMakeChild<QComboBox>(m_pGroupMapInfos, "m_pMapType", QRect(155, 25, 135, 20));
     m_pLabelMapNameSavegame =
-        EdMakeCaptionLabel(m_pGroupMapInfos, "m_pLabelMapNameSavegame", QRect(10, 50, 115, 20));
+        EdMakeCaptionLabel(m_pGroupMapInfos, "m_pLabelMapNameSavegame", QRect(10, 50, 140, 20));
     m_pMapNameSavegame =
-        EdMakeChild<QLineEdit>(m_pGroupMapInfos, "m_pMapNameSavegame", QRect(130, 50, 150, 20));
+        EdMakeChild<QLineEdit>(m_pGroupMapInfos, "m_pMapNameSavegame", QRect(155, 50, 135, 20));
     m_pLabelMapNameIngame =
-        EdMakeCaptionLabel(m_pGroupMapInfos, "m_pLabelMapNameIngame", QRect(10, 75, 115, 20));
-    m_pMapNameIngame = EdMakeChild<QLineEdit>(m_pGroupMapInfos, "m_pMapNameIngame", QRect(130, 75, 150, 20));
+        EdMakeCaptionLabel(m_pGroupMapInfos, "m_pLabelMapNameIngame", QRect(10, 75, 140, 20));
+    m_pMapNameIngame = EdMakeChild<QLineEdit>(m_pGroupMapInfos, "m_pMapNameIngame", QRect(155, 75, 135, 20));
     m_pLabelLoadingText =
-        EdMakeCaptionLabel(m_pGroupMapInfos, "m_pLabelLoadingText", QRect(10, 100, 115, 20));
-    m_pLoadingText = EdMakeChild<QPlainTextEdit>(m_pGroupMapInfos, "m_pLoadingText", QRect(10, 125, 270, 85));
-    m_pGroupCoop = EdMakeChild<QGroupBox>(m_pGroupMapInfos, "m_pGroupCoop", QRect(10, 215, 270, 55));
-    m_pLabelCoopMinLevel = EdMakeCaptionLabel(m_pGroupCoop, "m_pLabelCoopMinLevel", QRect(10, 25, 70, 20));
-    m_pCoopMinLevel = EdMakeChild<QSpinBox>(m_pGroupCoop, "m_pCoopMinLevel", QRect(85, 25, 45, 20));
+        EdMakeCaptionLabel(m_pGroupMapInfos, "m_pLabelLoadingText", QRect(10, 100, 140, 20));
+    m_pLoadingText = EdMakeChild<QPlainTextEdit>(m_pGroupMapInfos, "m_pLoadingText", QRect(10, 125, 280, 85));
+    m_pGroupCoop = EdMakeChild<QGroupBox>(m_pGroupMapInfos, "m_pGroupCoop", QRect(10, 215, 280, 55));
+    m_pLabelCoopMinLevel = EdMakeCaptionLabel(m_pGroupCoop, "m_pLabelCoopMinLevel", QRect(10, 25, 75, 20));
+    m_pCoopMinLevel = EdMakeChild<QSpinBox>(m_pGroupCoop, "m_pCoopMinLevel", QRect(90, 25, 45, 20));
     m_pCoopMinLevel->setRange(0, 30);
     m_pCoopMinLevel->setValue(0);
-    m_pLabelCoopMaxLevel = EdMakeCaptionLabel(m_pGroupCoop, "m_pLabelCoopMaxLevel", QRect(140, 25, 70, 20));
-    m_pCoopMaxLevel = EdMakeChild<QSpinBox>(m_pGroupCoop, "m_pCoopMaxLevel", QRect(215, 25, 45, 20));
+    m_pLabelCoopMaxLevel = EdMakeCaptionLabel(m_pGroupCoop, "m_pLabelCoopMaxLevel", QRect(145, 25, 75, 20));
+    m_pCoopMaxLevel = EdMakeChild<QSpinBox>(m_pGroupCoop, "m_pCoopMaxLevel", QRect(225, 25, 45, 20));
     m_pCoopMaxLevel->setRange(0, 30);
     m_pCoopMaxLevel->setValue(30);
 
-    m_pGroupSound = EdMakeChild<QGroupBox>(this, "m_pGroupSound", QRect(310, 5, 298, 280));
+    m_pGroupSound = EdMakeChild<QGroupBox>(this, "m_pGroupSound", QRect(318, 5, 290, 280));
     MakeLevelConfigSoundRow(
         m_pGroupSound,
         {&m_pLabelIntro, &m_pIntro, &m_pBtnSelectIntro, "m_pLabelIntro", "m_pIntro", "m_pBtnSelectIntro"}, 25,
-        90, 153);
+        95, 140);
     MakeLevelConfigSoundRow(m_pGroupSound,
                             {&m_pLabelPlatform, &m_pPlatform, &m_pBtnSelectPlatform, "m_pLabelPlatform",
                              "m_pPlatform", "m_pBtnSelectPlatform"},
-                            50, 90, 153);
+                            50, 95, 140);
     m_pCutscene = EdMakeChild<QCheckBox>(m_pGroupSound, "m_pCutscene", QRect(10, 75, 200, 20));
-    m_pGroupMusicAtmo = EdMakeChild<QGroupBox>(m_pGroupSound, "m_pGroupMusicAtmo", QRect(10, 100, 278, 170));
+    m_pGroupMusicAtmo = EdMakeChild<QGroupBox>(m_pGroupSound, "m_pGroupMusicAtmo", QRect(10, 100, 270, 170));
     const SLevelConfigSoundRow atmo[] = {
         {&m_pLabelDayClose, &m_pDayClose, &m_pBtnSelectDayClose, "m_pLabelDayClose", "m_pDayClose",
          "m_pBtnSelectDayClose"},
@@ -90,7 +90,7 @@ CEdLevelConfigMaskBase::CEdLevelConfigMaskBase(QWidget* parent, const char* name
         {&m_pLabelNightFar, &m_pNightFar, &m_pBtnSelectNightFar, "m_pLabelNightFar", "m_pNightFar",
          "m_pBtnSelectNightFar"},
     };
-    for (int i = 0; i < 4; ++i) MakeLevelConfigSoundRow(m_pGroupMusicAtmo, atmo[i], 30 + 35 * i, 80, 143);
+    for (int i = 0; i < 4; ++i) MakeLevelConfigSoundRow(m_pGroupMusicAtmo, atmo[i], 30 + 35 * i, 85, 130);
     for (QWidget* far : {static_cast<QWidget*>(m_pLabelDayFar), static_cast<QWidget*>(m_pDayFar),
                          static_cast<QWidget*>(m_pBtnSelectDayFar), static_cast<QWidget*>(m_pLabelNightFar),
                          static_cast<QWidget*>(m_pNightFar), static_cast<QWidget*>(m_pBtnSelectNightFar)})

@@ -149,6 +149,12 @@ TEST_F(EdLevelConfigMaskTest, TheFormKeepsItsNamesTextsRangesAndTabOrder) {
         EXPECT_EQ(EdFindChild<QWidget>(form, row[2])->isEnabled(), !far) << row[2];
     }
 
+    // A disabled caption stays readable on the caption colour.
+    const QPalette farCaption = EdFindChild<QLabel>(form, "m_pLabelNightFar")->palette();
+    EXPECT_GE(farCaption.color(QPalette::Disabled, QPalette::Window).lightness() -
+                  farCaption.color(QPalette::Disabled, QPalette::WindowText).lightness(),
+              60);
+
     const char* order[] = {"m_pMapType",
                            "m_pMapNameSavegame",
                            "m_pMapNameIngame",
