@@ -35,10 +35,14 @@ inline void EdSetBackground(QWidget& widget, const QColor& colour) {
     widget.setPalette(palette);
 }
 
-// A caption label: a framed box on the forms' label colour.
+// A caption label: a framed box on the forms' label colour. The style's grey for disabled text is about
+// that colour, so a disabled caption gets a darker grey to stay readable.
 inline QLabel* EdMakeCaptionLabel(QWidget* parent, const char* name, const QRect& geometry) {
     auto* label = EdMakeChild<QLabel>(parent, name, geometry);
     EdSetBackground(*label, QColor(183, 186, 204));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(110, 112, 124));
+    label->setPalette(palette);
     label->setFrameShape(QFrame::Box);
     return label;
 }

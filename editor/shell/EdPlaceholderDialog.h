@@ -14,5 +14,4 @@ public:
     }
 
     void SetShown(bool shown) { setVisible(shown); }
-    void ShowMask() { show(); }
 };

@@ -14,6 +14,7 @@
 #include "EdGotoForm.h"
 #include "EdGrassParameterWidget.h"
 #include "EdGrassSettings.h"
+#include "EdLevelConfigMask.h"
 #include "EdListView.h"
 #include "EdMassChangeLevelMask.h"
 #include "EdPlaceholderDialog.h"
@@ -228,6 +229,8 @@ void CMainWindow::CreateDocks() {
         } else if (i == kDialogImpostorScreenshot) {
             m_pImpostorScreenshotMask = new CEdImpostorScreenshotMask(this);
             m_pResourceDisplay = new CEdResourceDisplay(this);
+        } else if (i == kDialogLevelConfig) {
+            m_pLevelConfigMask = new CEdLevelConfigMask(this);
         } else if (i == kDialogMassChangeLevel) {
             m_pMassChangeLevelMask = new CEdMassChangeLevelMask(this);
         } else {
@@ -296,10 +299,6 @@ void CMainWindow::DeleteDocks() {
         delete m_Docks[which];
         m_Docks[which] = nullptr;
     };
-    auto dialog = [this](EDialog which) {
-        delete m_Dialogs[which];
-        m_Dialogs[which] = nullptr;
-    };
     dock(kDockTextureSettings);
     dock(kDockBrushSettings);
     dock(kDockEntityPlacement);
@@ -316,7 +315,8 @@ void CMainWindow::DeleteDocks() {
     for (EDock which : {kDockAutoTexturer, kDockScrollSpeed, kDockProperties, kDockSelectToolSettings, kDockEntities,
                         kDockCutsceneTool, kDockViewSettings, kDockGrassSettings})
         dock(which);
-    dialog(kDialogLevelConfig);
+    delete m_pLevelConfigMask;
+    m_pLevelConfigMask = nullptr;
     delete m_pImpostorMask;
     m_pImpostorMask = nullptr;
     delete m_pImpostorScreenshotMask;
@@ -350,6 +350,7 @@ QWidget* CMainWindow::GetDialog(EDialog dialog) const {
     if (dialog == kDialogImpostor) return m_pImpostorMask;
     if (dialog == kDialogImpostorScreenshot) return m_pImpostorScreenshotMask;
     if (dialog == kDialogMassChangeLevel) return m_pMassChangeLevelMask;
+    if (dialog == kDialogLevelConfig) return m_pLevelConfigMask;
     return m_Dialogs[dialog];
 }
 

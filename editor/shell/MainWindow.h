@@ -22,6 +22,7 @@ class CEdEntityPropertyWidget;
 class CEdGotoForm;
 class CEdHeightMapExport;
 class CEdListView;
+class CEdLevelConfigMask;
 class CEdMassChangeLevelMask;
 class CEdResourceDisplay;
 class CEdPlaceholderDialog;
@@ -281,8 +282,6 @@ private:
     void ShowDock(EDock dock);
     void ToggleDock(EDock dock);
     void ToggleDialog(EDialog dialog);
-    // Shows the dialog and gives it the keyboard focus.
-    void ShowDialog(EDialog dialog);
     // Shift and Control count as released in the view.
     void ResetKeys();
     // The placement tools: the tool, then the "Entity Placement" dock shown and focused.
@@ -336,6 +335,8 @@ private:
     CEdImpostorScreenshotMask* m_pImpostorScreenshotMask = nullptr;
     // Takes the mass-change slot of the dialogs likewise.
     CEdMassChangeLevelMask* m_pMassChangeLevelMask = nullptr;
+    // Takes the level-configuration slot of the dialogs likewise.
+    CEdLevelConfigMask* m_pLevelConfigMask = nullptr;
     CEdResourceDisplay* m_pResourceDisplay = nullptr;
     QTimer m_MainTimer;
 };

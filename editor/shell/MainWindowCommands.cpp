@@ -10,6 +10,7 @@
 #include "EdEntityPropertyWidget.h"
 #include "EdMouseToolPropertyWidget.h"
 #include "EdEntityListWidget.h"
+#include "EdLevelConfigMask.h"
 #include "EdMassChangeLevelMask.h"
 #include "EdPlaceholderDialog.h"
 #include "EdResourceDisplay.h"
@@ -59,14 +60,6 @@ void CMainWindow::ToggleDock(EDock dock) {
 
 void CMainWindow::ToggleDialog(EDialog dialog) {
     if (m_Dialogs[dialog]) m_Dialogs[dialog]->SetShown(m_Dialogs[dialog]->isHidden());
-}
-
-void CMainWindow::ShowDialog(EDialog dialog) {
-    if (!m_Dialogs[dialog]) return;
-    m_Dialogs[dialog]->ShowMask();
-    // A dialog is a window of its own: the keys reach it once it is the active one.
-    m_Dialogs[dialog]->activateWindow();
-    m_Dialogs[dialog]->setFocus();
 }
 
 int CMainWindow::PanelToolKind(EDock dock, int fallback) const {
@@ -263,7 +256,11 @@ void CMainWindow::OnEditClanConfig() {
 }
 
 void CMainWindow::OnEditLevelConfig() {
-    ShowDialog(kDialogLevelConfig);
+    if (!m_pLevelConfigMask) return;
+    m_pLevelConfigMask->Popup();
+    // A dialog is a window of its own: the keys reach it once it is the active one.
+    m_pLevelConfigMask->activateWindow();
+    m_pLevelConfigMask->setFocus();
 }
 
 void CMainWindow::OnMassChangeLevel() {

@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QString>
 #include <QTreeWidget>
@@ -29,6 +33,7 @@
 #include "EdGameWidget.h"
 #include "EdHeightMapExport.h"
 #include "EdHeightMapLoader.h"
+#include "EdLevelConfigMask.h"
 #include "EdListView.h"
 #include "EdMapPanels.h"
 #include "EdProductHub.h"
@@ -318,6 +323,54 @@ TEST_F(MainWindowMapRoadsTest, RoundTripKeepsHeightsAndSizeAndEmptiesTheUndoList
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Korvath 2 Emberfall Editor - ") + Q(maps / "trip.map") +
                                          QStringLiteral(" [512x256]"));
     EXPECT_EQ(panels.calls, (std::vector<std::string>{"texture set", "entities"}));
+}
+
+// The menu fills the dialog from the map in the view; what it saves is written with the map and comes back
+// in the dialog once the map is opened again.
+TEST_F(MainWindowMapRoadsTest, LevelSettingsSavedInTheDialogComeBackWithTheOpenedMap) {
+    auto* dialog = dynamic_cast<CEdLevelConfigMask*>(window->GetDialog(CMainWindow::kDialogLevelConfig));
+    ASSERT_NE(dialog, nullptr);
+    const auto line = [dialog](const char* name) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    const auto combo = [dialog] { return dialog->findChild<QComboBox*>(QStringLiteral("m_pMapType")); };
+    const auto spin = [dialog](const char* name) { return dialog->findChild<QSpinBox*>(QString::fromLatin1(name)); };
+    const auto loading = [dialog] { return dialog->findChild<QPlainTextEdit*>(QStringLiteral("m_pLoadingText")); };
+    LogType().GetMapInfo().SetSaveGameName("from the map");
+    Action("m_pEditLevelConfig")->trigger();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(line("m_pMapNameSavegame")->text(), QStringLiteral("from the map"));
+    EXPECT_EQ(combo()->currentIndex(), 1);
+
+    combo()->setCurrentIndex(2);
+    line("m_pMapNameSavegame")->setText(QStringLiteral("Save name"));
+    line("m_pMapNameIngame")->setText(QStringLiteral("In-game name"));
+    loading()->setPlainText(QStringLiteral("Loading\nsecond line"));
+    spin("m_pCoopMinLevel")->setValue(5);
+    spin("m_pCoopMaxLevel")->setValue(25);
+    line("m_pIntro")->setText(QStringLiteral("sound/00_music/intro.ogg"));
+    line("m_pPlatform")->setText(QStringLiteral("sound/00_music/loop.ogg"));
+    line("m_pDayClose")->setText(QStringLiteral("sound/atmo/day.wav"));
+    line("m_pNightClose")->setText(QStringLiteral("sound/atmo/night.wav"));
+    dialog->findChild<QPushButton*>(QStringLiteral("m_pSave"))->click();
+    EXPECT_FALSE(dialog->isVisible());
+    SaveAs("levels");
+
+    window->OnCreateMap(256, 256);
+    Action("m_pEditLevelConfig")->trigger();
+    EXPECT_TRUE(line("m_pMapNameSavegame")->text().isEmpty());
+    dialog->OnCancel();
+    ASSERT_TRUE(window->LoadMap(Q(maps / "levels.map")));
+    Action("m_pEditLevelConfig")->trigger();
+    EXPECT_EQ(combo()->currentIndex(), 2);
+    EXPECT_EQ(line("m_pMapNameSavegame")->text(), QStringLiteral("Save name"));
+    EXPECT_EQ(line("m_pMapNameIngame")->text(), QStringLiteral("In-game name"));
+    EXPECT_EQ(loading()->toPlainText(), QStringLiteral("Loading\nsecond line"));
+    EXPECT_EQ(spin("m_pCoopMinLevel")->value(), 5);
+    EXPECT_EQ(spin("m_pCoopMaxLevel")->value(), 25);
+    EXPECT_EQ(line("m_pIntro")->text(), QStringLiteral("sound/00_music/intro.ogg"));
+    EXPECT_EQ(line("m_pPlatform")->text(), QStringLiteral("sound/00_music/loop.ogg"));
+    EXPECT_EQ(line("m_pDayClose")->text(), QStringLiteral("sound/atmo/day.wav"));
+    EXPECT_EQ(line("m_pNightClose")->text(), QStringLiteral("sound/atmo/night.wav"));
+    dialog->OnCancel();
 }
 
 TEST_F(MainWindowMapRoadsTest, TheCutscenePanelSavesTakesBesideTheMapAndListsThemWhenItOpens) {
