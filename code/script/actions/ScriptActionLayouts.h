@@ -21,7 +21,8 @@ protected:
     CScriptActionNoFields(std::uint32_t typeId, CBaseStreamInput& in);
 };
 
-// Actions holding one text (record version 0), fed; the description is the derived class's.
+// Actions holding one text, saved behind the class's version and fed; described by the type name alone
+// unless the class adds an argument list.
 class CScriptActionOneText : public CScriptAction {
 public:
     void Crc(CBaseStreamOutput& out) const override;
@@ -31,7 +32,7 @@ public:
 protected:
     CScriptActionOneText(std::uint32_t typeId, std::string text, std::uint8_t version = 0)
         : CScriptAction(typeId), m_Text(std::move(text)), m_Version(version) {}
-    // Version 0 of a class whose version is 1 or more carries no text.
+    // A record of version 0 of a class whose version is 1 or more carries no text.
     CScriptActionOneText(std::uint32_t typeId, CBaseStreamInput& in, std::uint8_t version = 0);
 
     std::string m_Text;
