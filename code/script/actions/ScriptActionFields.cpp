@@ -1,6 +1,5 @@
 #include "ScriptActionFields.h"
 
-#include "BaseStreamTextOutput.h"
 #include "GdGameDataServices.h"
 
 CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const CMatVector2& position) {
@@ -27,8 +26,4 @@ std::string ScriptActionShortText(const std::string& text) {
 
 void ScriptActionSend(const std::function<void(CScriptMainListener&)>& event) {
     IGdScriptMain::Get().Broadcast(event);
-}
-
-void ScriptActionWritePiece(CBaseStreamTextOutput& out, const std::string& piece) {
-    out.Write(piece);
 }

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "BaseStream.h"
+#include "BaseStreamTextOutput.h"
 #include "MatVector2.h"
 #include "MatVector3.h"
 
-class CBaseStreamTextOutput;
 class CScriptMainListener;
 
 // The field writers every script action family shares: one encoding for the saved record and the checksum
@@ -38,21 +38,17 @@ void ScriptActionGet(CBaseStreamInput& in, Fields&... fields) {
 // The argument list of a description, as one piece: floats fixed with two decimals, integers as decimals of
 // their own sign, a byte as the character of its code, texts as they stand (no quoting of their own).
 template <class... Pieces>
-void ScriptActionWriteArgs(CBaseStreamTextOutput& out, const Pieces&... pieces);
-
-// A text for a description: longer than 30 bytes, its first 30 and " (...)".
-std::string ScriptActionShortText(const std::string& text);
-
-// The script host's event senders: the event goes to every registered listener, in registration order.
-void ScriptActionSend(const std::function<void(CScriptMainListener&)>& event);
-
-void ScriptActionWritePiece(CBaseStreamTextOutput& out, const std::string& piece);
-
-template <class... Pieces>
 void ScriptActionWriteArgs(CBaseStreamTextOutput& out, const Pieces&... pieces) {
     std::ostringstream text;
     text.setf(std::ios::fixed, std::ios::floatfield);
     text.precision(2);
     (text << ... << pieces);
-    ScriptActionWritePiece(out, text.str());
+    out.Write(text.str());
 }
+
+// A text for a description: longer than 30 bytes, its first 30 and " (...)".
+std::string ScriptActionShortText(const std::string& text);
+
+// The script host's event senders: `event` is called on every listener registered with the host, in
+// registration order (IGdScriptMain::Broadcast). Texts go by reference to the action's own fields.
+void ScriptActionSend(const std::function<void(CScriptMainListener&)>& event);
