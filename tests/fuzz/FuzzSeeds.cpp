@@ -54,6 +54,9 @@
 #include "RPGSpellBase.h"
 #include "SampleData.h"
 #include "ScriptAction.h"
+#include "ScriptActionLoaders.h"
+#include "ScriptActionsCamera.h"
+#include "ScriptActionsDialog.h"
 #include "ScriptCondition.h"
 #include "TestResDatabase.h"
 #include "TestSoundFiles.h"
@@ -706,6 +709,56 @@ std::vector<SFuzzSeed> ScriptRecordSeeds() {
             {"action", Selected(45, action.Data())}};
 }
 
+// A record of every camera, cut-scene and dialog action, and the older versions their loaders read, as
+// FuzzScriptActions reads them (the selector is the class's place in the loader table).
+std::vector<SFuzzSeed> ScriptActionSeeds() {
+    const std::span<const SScriptActionLoader> loaders = ScriptActionCameraDialogLoaders();
+    const auto selector = [&loaders](std::uint32_t typeId) {
+        for (std::size_t i = 0; i < loaders.size(); ++i) {
+            if (loaders[i].typeId == typeId) return char(i);
+        }
+        return char(0);
+    };
+    std::vector<SFuzzSeed> seeds;
+    const auto add = [&](const char* name, const CScriptAction& action) {
+        CBaseMemoryStreamOutput out;
+        action.Save(out, nullptr);
+        seeds.push_back({name, Selected(selector(action.GetTypeId()), Bytes(out))});
+    };
+    add("still_camera", CScriptActionSetStillCamera(1.0f, 2.0f, 3.5f, 0.0f, -1.0f, 8.0f));
+    add("stop_still_camera", CScriptActionStopStillCamera());
+    add("cut_scene_begin", CScriptActionCutSceneBegin("intro"));
+    add("cut_scene_end", CScriptActionCutSceneEnd());
+    add("cut_scene_say", CScriptActionCutSceneSay("txt", "hero", "Hello", 0x00FF00u, 2));
+    add("cut_scene_outcry", CScriptActionCutSceneOutCry("txt", "hero", "Hey", 0xFF0000u, 1, "ugh"));
+    add("set_dialog", CScriptActionSetDialog("smith", 2));
+    add("say", CScriptActionSay("hero", "txt", "A line longer than thirty bytes, shortened", 3));
+    add("choice", CScriptActionChoice("txt", "Yes", 3, 7));
+    add("dialog_request_end", CScriptActionDialogRequestEnd("pl_Human", "smith"));
+    add("request_dialog_begin", CScriptActionRequestDialogBegin("pl_Human", "smith"));
+    add("show_choices", CScriptActionShowChoices());
+    add("dialog_enable", CScriptActionDialogEnable("smith", -1));
+    add("camera_take", CScriptActionAddCameraTake("intro.tak", "cam", "hero"));
+    add("camera_track_begin", CScriptActionCameraTrackBegin());
+    add("camera_track_end", CScriptActionCameraTrackEnd());
+    add("current_take", CScriptActionSetCurrentTake("intro"));
+    add("set_camera", CScriptActionSetCamera("cam", 2));
+    add("third_person", CScriptActionThirdPersonFigureLookAtDirection("hero"));
+    add("fade_in", CScriptActionFadeIn());
+    FmtBlobWriter sayV0, outCryV0, outCryV1, beginV0;
+    sayV0.U8(0).U32(7).U8(0).Str("txt").Str("hero").Str("Hello").U32(5);
+    outCryV0.U8(0).U32(7).U8(0).Str("a").Str("b").Str("c").U32(0xFFFFFF).U8(0).U32(9);
+    outCryV1.U8(0).U32(7).U8(1).Str("a").Str("b").Str("c").U32(0xFFFFFF).I32(1).U8(1).U32(9).U8(3);
+    beginV0.U8(0).U32(7).U8(0);
+    const char say = selector(CScriptActionCutSceneSay::kType);
+    const char outCry = selector(CScriptActionCutSceneOutCry::kType);
+    seeds.push_back({"cut_scene_say_v0", Selected(say, sayV0.Data())});
+    seeds.push_back({"cut_scene_outcry_v0", Selected(outCry, outCryV0.Data())});
+    seeds.push_back({"cut_scene_outcry_v1", Selected(outCry, outCryV1.Data())});
+    seeds.push_back({"cut_scene_begin_v0", Selected(selector(CScriptActionCutSceneBegin::kType), beginV0.Data())});
+    return seeds;
+}
+
 std::vector<SFuzzSeed> GameRecordSeeds() {
     CGdWayPointManager route;
     route.AddPoints({{10.0f, 20.0f}, {30.5f, 40.0f}, {0.0f, 0.0f}});
@@ -1165,5 +1218,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "music_config") return MusicConfigSeeds();
     if (target == "rpg_records") return RpgRecordSeeds();
     if (target == "script_records") return ScriptRecordSeeds();
+    if (target == "script_actions") return ScriptActionSeeds();
     return {};
 }

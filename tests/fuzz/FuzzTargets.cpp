@@ -89,6 +89,7 @@
 #include "ResMain.h"
 #include "ResMeshCache.h"
 #include "ScriptAction.h"
+#include "ScriptActionLoaders.h"
 #include "ScriptCondition.h"
 #include "ScriptLuaState.h"
 #include "SkAnimation.h"
@@ -1304,6 +1305,32 @@ void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// Camera, cut-scene and dialog actions: the selector picks the class (by its place in the loader table), the
+// rest is its record behind the type id. What loads saves, feeds and describes itself, and its saved record
+// loads again into the same bytes.
+void FuzzScriptActions(const std::uint8_t* data, std::size_t size) {
+    ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
+        const std::span<const SScriptActionLoader> loaders = ScriptActionCameraDialogLoaders();
+        const std::uint32_t typeId = loaders[selector % loaders.size()].typeId;
+        const std::unique_ptr<CScriptAction> action = ScriptActionLoad(loaders, typeId, in);
+        CBaseChecksum32 checksum;
+        CBaseStringTextOutput text;
+        action->Crc(checksum);
+        action->WriteDescription(text);
+        CBaseMemoryStreamOutput out;
+        action->Save(out, nullptr);
+        const std::string saved(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+        CBaseMemoryStreamInput again(saved.data(), std::uint32_t(saved.size()), false);
+        const std::unique_ptr<CScriptAction> reloaded = ScriptActionLoad(loaders, typeId, again);
+        CBaseMemoryStreamOutput resaved;
+        reloaded->Save(resaved, nullptr);
+        if (*again.BytesLeft() != 0 || reloaded->GetTypeId() != typeId ||
+            std::string(reinterpret_cast<const char*>(resaved.GetData()), resaved.GetSize()) != saved) {
+            std::abort();  // a saved record must read back whole into the same record
+        }
+    });
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -1353,6 +1380,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"music_config", &Run<FuzzMusicConfig>},
     {"rpg_records", &Run<FuzzRpgRecords>},
     {"script_records", &Run<FuzzScriptRecords>},
+    {"script_actions", &Run<FuzzScriptActions>},
 };
 
 }  // namespace

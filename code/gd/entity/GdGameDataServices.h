@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -50,6 +51,10 @@ public:
     virtual void AddListener(CScriptMainListener* /*listener*/, const char* /*description*/) {}
     // Removes the first entry of the listener; nothing when it has none.
     virtual void RemoveListener(CScriptMainListener* /*listener*/) {}
+    // The host's event senders in one: calls `event` on every registered listener, in registration order,
+    // over a copy of the list (a listener added or removed meanwhile changes only later events). The stand-in
+    // has nobody to tell.
+    virtual void Broadcast(const std::function<void(CScriptMainListener&)>& /*event*/) {}
     // A `CScriptActionValueModify` (first text, variable, value, operation code) made and run at once.
     virtual void ModifyValue(const std::string& /*firstText*/, const std::string& /*variable*/, uint32_t /*value*/,
                              uint32_t /*operation*/) {}

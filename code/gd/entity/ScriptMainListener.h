@@ -21,7 +21,7 @@ public:
     virtual void CutSceneBegin(const std::string& /*name*/) {}
     virtual void CutSceneEnd() {}
     virtual void CutSceneSay(const std::string& /*textTag*/, const std::string& /*tag*/, const std::string& /*text*/,
-                             uint32_t /*colour*/, uint32_t /*duration*/) {}
+                             uint32_t /*colour*/, int32_t /*sayMode*/) {}
     virtual void CutSceneOutCry(const std::string& /*textTag*/, const std::string& /*tag*/,
                                 const std::string& /*text*/, uint32_t /*colour*/, uint8_t /*flag*/,
                                 const std::string& /*sound*/) {}
@@ -37,8 +37,8 @@ public:
     virtual void DisplayVisualText(std::string /*text*/) {}
     virtual void StopVisualTimer(uint32_t /*seconds*/) {}
     virtual void VisualTimerUpdate(uint32_t /*remaining*/) {}
-    virtual void Say(const std::string& /*textTag*/, const std::string& /*tag*/, const std::string& /*text*/,
-                     uint32_t /*colour*/, uint32_t /*duration*/) {}
+    virtual void Say(const std::string& /*tag*/, const std::string& /*textTag*/, const std::string& /*text*/,
+                     uint32_t /*answerId*/, uint32_t /*colour*/) {}
     virtual void Choice(const std::string& /*textTag*/, const std::string& /*text*/, uint32_t /*answerId*/,
                         uint32_t /*colour*/) {}
     virtual void DialogStarted(const std::string& /*speakerTag*/, const std::string& /*npcTag*/) {}

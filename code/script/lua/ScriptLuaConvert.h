@@ -55,7 +55,8 @@ struct SScriptLuaOverload {
 };
 
 template <class T, EScriptLuaArg... Kinds, std::size_t... Index>
-void* ScriptLuaMakeObject(lua_State* state, int first, std::index_sequence<Index...>) {
+void* ScriptLuaMakeObject([[maybe_unused]] lua_State* state, [[maybe_unused]] int first,
+                          std::index_sequence<Index...>) {
     return new T(TScriptLuaArgValue<Kinds>::Get(state, first + int(Index))...);
 }
 

@@ -1,4 +1,6 @@
 #include "ScriptAction.h"
+#include "ScriptActionsCamera.h"
+#include "ScriptActionsDialog.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
 
@@ -16,6 +18,49 @@ void CScriptLuaPackage::RegisterActions1(lua_State* state) {
     static const std::vector<SScriptLuaClassRow> rows = {
         {"CScriptAction", &ScriptActionBaseDeclare, &ScriptLuaAdopt<CScriptAction>,
          {ScriptLuaConstructor<CScriptAction, Integer>()}, {}},
+        ScriptLuaClass<CScriptActionDialogEnable, CScriptAction>(
+            "CScriptActionDialogEnable", {ScriptLuaConstructor<CScriptActionDialogEnable, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionShowChoices, CScriptAction>(
+            "CScriptActionShowChoices", {ScriptLuaConstructor<CScriptActionShowChoices>()}),
+        ScriptLuaClass<CScriptActionRequestDialogBegin, CScriptAction>(
+            "CScriptActionRequestDialogBegin",
+            {ScriptLuaConstructor<CScriptActionRequestDialogBegin, Text, Text>()}),
+        ScriptLuaClass<CScriptActionDialogRequestEnd, CScriptAction>(
+            "CScriptActionDialogRequestEnd",
+            {ScriptLuaConstructor<CScriptActionDialogRequestEnd, Text, Text>()}),
+        ScriptLuaClass<CScriptActionChoice, CScriptAction>(
+            "CScriptActionChoice",
+            {ScriptLuaConstructor<CScriptActionChoice, Text, Text, Integer>(),
+             ScriptLuaConstructor<CScriptActionChoice, Text, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionSay, CScriptAction>(
+            "CScriptActionSay",
+            {ScriptLuaConstructor<CScriptActionSay, Text, Text, Text, Integer>(),
+             ScriptLuaConstructor<CScriptActionSay, Text, Text, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionSetDialog, CScriptAction>(
+            "CScriptActionSetDialog", {ScriptLuaConstructor<CScriptActionSetDialog, Text, Integer>()},
+            {{"None", CScriptActionSetDialog::None},
+             {"Normal", CScriptActionSetDialog::Normal},
+             {"Important", CScriptActionSetDialog::Important}}),
+        ScriptLuaClass<CScriptActionCutSceneOutCry, CScriptAction>(
+            "CScriptActionCutSceneOutCry",
+            {ScriptLuaConstructor<CScriptActionCutSceneOutCry, Text, Text, Text>(),
+             ScriptLuaConstructor<CScriptActionCutSceneOutCry, Text, Text, Text, Integer>(),
+             ScriptLuaConstructor<CScriptActionCutSceneOutCry, Text, Text, Text, Integer, Byte>(),
+             ScriptLuaConstructor<CScriptActionCutSceneOutCry, Text, Text, Text, Integer, Byte, Text>()}),
+        ScriptLuaClass<CScriptActionCutSceneSay, CScriptAction>(
+            "CScriptActionCutSceneSay",
+            {ScriptLuaConstructor<CScriptActionCutSceneSay, Text, Text, Text, Integer>(),
+             ScriptLuaConstructor<CScriptActionCutSceneSay, Text, Text, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionCutSceneEnd, CScriptAction>(
+            "CScriptActionCutSceneEnd", {ScriptLuaConstructor<CScriptActionCutSceneEnd>()}),
+        ScriptLuaClass<CScriptActionCutSceneBegin, CScriptAction>(
+            "CScriptActionCutSceneBegin", {ScriptLuaConstructor<CScriptActionCutSceneBegin>(),
+                                           ScriptLuaConstructor<CScriptActionCutSceneBegin, Text>()}),
+        ScriptLuaClass<CScriptActionStopStillCamera, CScriptAction>(
+            "CScriptActionStopStillCamera", {ScriptLuaConstructor<CScriptActionStopStillCamera>()}),
+        ScriptLuaClass<CScriptActionSetStillCamera, CScriptAction>(
+            "CScriptActionSetStillCamera",
+            {ScriptLuaConstructor<CScriptActionSetStillCamera, Float, Float, Float, Float, Float, Float>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

@@ -1,8 +1,13 @@
+#include "ScriptActionsCamera.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
 
 // The third group of actions; each class's row comes with the class.
 void CScriptLuaPackage::RegisterActions3(lua_State* state) {
-    static const std::vector<SScriptLuaClassRow> rows = {};
+    using enum EScriptLuaArg;
+    static const std::vector<SScriptLuaClassRow> rows = {
+        ScriptLuaClass<CScriptActionFadeIn, CScriptAction>("CScriptActionFadeIn",
+                                                           {ScriptLuaConstructor<CScriptActionFadeIn>()}),
+    };
     ScriptLuaCommitGroup(state, rows);
 }

@@ -1,0 +1,29 @@
+#include "ScriptActionFields.h"
+
+#include "GdGameDataServices.h"
+
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const CMatVector2& position) {
+    return out << position.x << position.y;
+}
+
+CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const CMatVector3& vector) {
+    return out << vector.x << vector.y << vector.z;
+}
+
+CBaseStreamInput& operator>>(CBaseStreamInput& in, CMatVector2& position) {
+    return in >> position.x >> position.y;
+}
+
+CBaseStreamInput& operator>>(CBaseStreamInput& in, CMatVector3& vector) {
+    return in >> vector.x >> vector.y >> vector.z;
+}
+
+std::string ScriptActionShortText(const std::string& text) {
+    constexpr std::size_t kShown = 30;
+    if (text.size() <= kShown) return text;
+    return text.substr(0, kShown) + " (...)";
+}
+
+void ScriptActionSend(const std::function<void(CScriptMainListener&)>& event) {
+    IGdScriptMain::Get().Broadcast(event);
+}
