@@ -3,10 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "BaseStreamException.h"
 #include "DrwNode.h"
 #include "FxNode.h"
 #include "FxNodeLink.h"
 #include "MatVector3.h"
+#include "SkAnimation.h"
 
 namespace {
 template <typename TInt>
@@ -32,6 +34,14 @@ std::uint32_t PowerOfTwo(std::int32_t exponent) {
     return std::uint32_t(1) << (static_cast<std::uint32_t>(exponent) & 31u);
 }
 
+std::unique_ptr<CSkAnimation> ReadAnimation(const std::string& path) {
+    try {
+        return std::make_unique<CSkAnimation>(path);
+    } catch (const CBaseStreamException&) {
+        return std::make_unique<CSkAnimation>();
+    }
+}
+
 float TranslationScale(const CDrwNode& node) {
     const auto* link = dynamic_cast<const CFxNodeLink*>(node.GetLink());
     return link ? link->GetTranslationScale() : 1.0f;
@@ -41,14 +51,28 @@ void AppendParameters(SFxDescription& description, std::initializer_list<std::in
     for (std::int32_t id : ids) CFxNode::AppendParameter(description.trackParameters, id);
 }
 
-void CFrame::Begin() {
+void CFrame::Rebuild(CFxNode& element, CDrwNode& node) {
     m_Frame = CMatMatrix43();
     m_Gathering = true;
-}
-
-void CFrame::End(CDrwNode& node) {
+    element.ApplyTracks();
     m_Gathering = false;
     node.SetTransform(m_Frame);
+}
+
+bool CFrame::Apply(CDrwNode& node, std::int32_t id, const CMatVector3& value) {
+    switch (id) {
+        case FxElement::Translate:
+            this->Translate(node, value);
+            return true;
+        case FxElement::Rotate:
+            this->Rotate(node, value, RotateYZX);
+            return true;
+        case FxElement::Scale:
+            this->Scale(node, value);
+            return true;
+        default:
+            return false;
+    }
 }
 
 CMatMatrix43& CFrame::Target(const CDrwNode& node) {

@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <string>
 
 #include "MatMatrix43.h"
 
 class CDrwNode;
+class CFxNode;
+class CSkAnimation;
 struct CMatVector3;
 struct SFxDescription;
 
@@ -32,10 +36,10 @@ enum ERotation { RotateYZX, RotateYOnly };
 // reach the draw node once; applied outside an update they act on the node's transform at once.
 class CFrame {
 public:
-    // Identity; the values gather from here until End.
-    void Begin();
-    // The gathered frame into the node.
-    void End(CDrwNode& node);
+    // The per-frame step: from the identity, the element's animated tracks, then the frame into the node.
+    void Rebuild(CFxNode& element, CDrwNode& node);
+    // Translate, Rotate (turning as RotateYZX) and Scale; false for other ids.
+    bool Apply(CDrwNode& node, std::int32_t id, const CMatVector3& value);
 
     // Translate × the link's translation scale in local axes.
     void Translate(CDrwNode& node, const CMatVector3& value);
@@ -54,6 +58,9 @@ private:
 
 // Appends the table entries of the ids to the description's track parameters, in the given order.
 void AppendParameters(SFxDescription& description, std::initializer_list<std::int32_t> ids);
+
+// An animation that cannot be read is made all the same and holds nothing.
+std::unique_ptr<CSkAnimation> ReadAnimation(const std::string& path);
 
 // The link's translation scale (1 for a node without an effect link).
 float TranslationScale(const CDrwNode& node);

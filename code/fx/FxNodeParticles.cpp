@@ -13,22 +13,6 @@ void FxParticlesSetTime(CPtlParticleSystem& system, const SFxContext* context) {
     if (context) system.SetTime(context->currentTime - context->startTime);
 }
 
-// The transform channel of the particle kinds; false for other ids.
-bool FxParticlesTransform(FxElement::CFrame& frame, CDrwNode& node, std::int32_t id, const CMatVector3& value) {
-    switch (id) {
-        case FxElement::Translate:
-            frame.Translate(node, value);
-            return true;
-        case FxElement::Rotate:
-            frame.Rotate(node, value, FxElement::RotateYZX);
-            return true;
-        case FxElement::Scale:
-            frame.Scale(node, value);
-            return true;
-        default:
-            return false;
-    }
-}
 }  // namespace
 
 // ---- emitter ----
@@ -94,7 +78,7 @@ void CFxNodeEmitter::ApplyScalar(std::int32_t id, float value) {
 }
 
 void CFxNodeEmitter::ApplyVector(std::int32_t id, const CMatVector3& value) {
-    if (FxParticlesTransform(m_Frame, *this, id, value)) return;
+    if (m_Frame.Apply(*this, id, value)) return;
     SPtlEmitterSettings& s = GetEmitter().settings;
     const float v[3] = {value.x, value.y, value.z};
     switch (id) {
@@ -121,9 +105,7 @@ void CFxNodeEmitter::Describe(SFxDescription& description) const {
 
 bool CFxNodeEmitter::Update(CDspView&) {
     FxParticlesSetTime(GetSystem(), GetContext());
-    m_Frame.Begin();
-    ApplyTracks();
-    m_Frame.End(*this);
+    m_Frame.Rebuild(*this, *this);
     GetEmitter().ApplyChanges();
     return true;
 }
@@ -174,7 +156,7 @@ void CFxNodeSatellite::ApplyScalar(std::int32_t id, float value) {
 }
 
 void CFxNodeSatellite::ApplyVector(std::int32_t id, const CMatVector3& value) {
-    if (FxParticlesTransform(m_Frame, *this, id, value)) return;
+    if (m_Frame.Apply(*this, id, value)) return;
     SPtlSatelliteSettings& s = GetSatellite().settings;
     const float v[3] = {value.x, value.y, value.z};
     switch (id) {
@@ -199,8 +181,6 @@ void CFxNodeSatellite::Describe(SFxDescription& description) const {
 
 bool CFxNodeSatellite::Update(CDspView&) {
     FxParticlesSetTime(GetSystem(), GetContext());
-    m_Frame.Begin();
-    ApplyTracks();
-    m_Frame.End(*this);
+    m_Frame.Rebuild(*this, *this);
     return true;
 }
