@@ -11,11 +11,13 @@
 #include "FsFileSystem.h"
 #include "FxContext.h"
 #include "FxNodeBillboard.h"
+#include "FxNodeDecal.h"
 #include "FxNodeLight.h"
 #include "FxNodeMesh.h"
 #include "FxNodeParticles.h"
 #include "FxTestKit.h"
 #include "FxTrack.h"
+#include "GeoHeightField.h"
 #include "SkSkeletonInstance.h"
 #include "TestTempDir.h"
 
@@ -233,4 +235,60 @@ TEST(FxNodeElements, LightDescribesAPointLightAndAddsItselfToARenderContext) {
     for (int i = 0; i < 8; ++i) clone->AddToContext(context);
     EXPECT_EQ(context.pointLightCount, 8u);  // the ninth is not kept
     EXPECT_EQ(context.pointLights[7].values[3], 1.0f / 16.0f);
+}
+
+TEST(FxNodeElements, EveryKindDescribesItsParametersInItsOwnOrder) {
+    FxTestView view;
+    ElementsTestFiles files;
+    WriteElementsTestTexturedMesh(files.dir, "fx/shard.drs");
+    files.dir.WriteFile("fx/rig.drs", FmtWriteTaggedDrs({{"leks", FxTestSkeletonBlob({{"Root", {0, 0, 0}}})}}));
+    CGeoHeightField field(8, 8);
+    SFxContext context;
+    context.heightField = &field;
+    struct SKind {
+        std::unique_ptr<CFxNode> element;
+        const char* typeName;
+        const char* fileName;
+        std::vector<int32_t> ids;
+    };
+    SKind kinds[] = {
+        {std::make_unique<CFxNodeEmitter>(&context, 10, "a.dds", nullptr), "Emitter", "a.dds",
+         {0, 1, 2, 25, 35, 26, 27, 28, 29, 30, 31, 39, 33, 32, 60, 12, 13, 56, 10, 11, 57, 58, 19, 20, 38, 14, 15,
+          59, 63, 16, 17, 21, 18, 22, 23, 52, 36, 34, 24, 41, 42, 37}},
+        {std::make_unique<CFxNodeSatellite>(&context, 10, "b.dds", nullptr), "Satellite", "b.dds",
+         {0, 1, 2, 31, 33, 32, 60, 12, 13, 10, 11, 19, 20, 16, 17, 21, 18, 63, 22, 52, 36, 34, 24, 41, 42, 37, 45, 46,
+          47, 48, 49, 50, 51}},
+        {std::make_unique<CFxNodeBillboard>(&context, "c.dds", nullptr), "Billboard", "c.dds",
+         {0, 1, 2, 4, 5, 60, 8, 53, 54, 24, 44, 43, 55}},
+        {std::make_unique<CFxNodeDecal>(&context, "d.dds", nullptr), "Decal", "d.dds", {0, 1, 4, 5, 60, 6, 8, 55}},
+        {std::make_unique<CFxNodeWaterDecal>(&context, "e.dds", nullptr), "WaterDecal", "e.dds",
+         {0, 1, 4, 5, 6, 7, 61, 62}},
+        {std::make_unique<CFxNodeMesh>(&context, "fx/shard.drs", nullptr), "Mesh", "fx/shard.drs",
+         {0, 1, 2, 4, 5, 44}},
+        {std::make_unique<CFxNodeAnimatedMesh>(&context, "fx/rig.drs", "fx/none.ska", nullptr), "Anim Mesh",
+         "fx/rig.drs", {0, 1, 2, 3}},
+        {std::make_unique<CFxNodeLight>(&context, CFxNodeLight::DefaultDescription(), nullptr), "Light", "",
+         {0, 4, 9, 40, 59}},
+    };
+    for (const SKind& kind : kinds) {
+        SFxDescription description;
+        kind.element->Describe(description);
+        EXPECT_EQ(description.typeName, kind.typeName);
+        EXPECT_EQ(description.fileName, kind.fileName) << kind.typeName;
+        std::vector<int32_t> ids;
+        for (const SFxParameter& p : description.trackParameters) ids.push_back(p.id);
+        EXPECT_EQ(ids, kind.ids) << kind.typeName;
+        const bool emitter = std::string(kind.typeName) == "Emitter";
+        ASSERT_EQ(description.staticParameters.size(), emitter ? 1u : 0u) << kind.typeName;
+        if (emitter) EXPECT_EQ(description.staticParameters[0].name, "FXVersion");
+
+        // Ids no kind takes, on either channel, change nothing that the description shows.
+        kind.element->ApplyScalar(64, 3.0f);
+        kind.element->ApplyScalar(-1, 3.0f);
+        kind.element->ApplyVector(63, {1, 2, 3});
+        kind.element->ApplyVector(-5, {1, 2, 3});
+        auto* node = dynamic_cast<CDrwNode*>(kind.element.get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetLocalTransform().GetRow(0), CMatVector3(1, 0, 0)) << kind.typeName;
+    }
 }
