@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "BaseStreamException.h"
 #include "BaseTimer.h"
 #include "DbgLogger.h"
 #include "DrwResource.h"

@@ -292,3 +292,28 @@ TEST(FxNodeElements, EveryKindDescribesItsParametersInItsOwnOrder) {
         EXPECT_EQ(node->GetLocalTransform().GetRow(0), CMatVector3(1, 0, 0)) << kind.typeName;
     }
 }
+
+TEST(FxNodeElements, AnEffectsCopyClonesItsElementsIntoItsOwnContext) {
+    FxTestView view;
+    CFxNodeMaster effectTemplate(nullptr, nullptr, nullptr, nullptr, 0);
+    effectTemplate.SetContext(&effectTemplate.GetOwnContext());
+    auto* billboard = new CFxNodeBillboard(effectTemplate.GetContext(), "glow.dds", nullptr,
+                                           std::make_unique<CFxNodeLink>(&effectTemplate, "", 0, "", "", "", ""));
+    billboard->ApplyScalar(5, 0.5f);
+    auto* light = new CFxNodeLight(effectTemplate.GetContext(), CFxNodeLight::DefaultDescription(), nullptr,
+                                   std::make_unique<CFxNodeLink>(&effectTemplate, "", 0, "", "", "", ""));
+    light->ApplyScalar(9, 3.0f);
+
+    CFxNodeMaster instance(effectTemplate, nullptr, nullptr);
+    ASSERT_EQ(instance.GetChildren().size(), 2u);
+    auto* billboardCopy = dynamic_cast<CFxNodeBillboard*>(instance.GetChildren()[0]);
+    auto* lightCopy = dynamic_cast<CFxNodeLight*>(instance.GetChildren()[1]);
+    ASSERT_NE(billboardCopy, nullptr);
+    ASSERT_NE(lightCopy, nullptr);
+    EXPECT_EQ(billboardCopy->GetContext(), instance.GetContext());
+    EXPECT_NE(billboardCopy->GetContext(), effectTemplate.GetContext());
+    EXPECT_NE(dynamic_cast<const CFxNodeLink*>(billboardCopy->GetLink()), nullptr);
+    EXPECT_EQ(billboardCopy->GetMaterial().alpha, 0.5f);
+    EXPECT_EQ(billboardCopy->GetMaterial().texture, billboard->GetOwnTexture());
+    EXPECT_EQ(lightCopy->GetParameters().radius, 3.0f);
+}
