@@ -11,7 +11,6 @@ namespace {
 // Render-mask bits a mesh element leaves out.
 constexpr std::uint32_t kMeshElementClearedMask = 0x02 | 0x08 | 0x40;
 constexpr float kMeshElementAlphaReference = 0.01f;
-
 }  // namespace
 
 // ---- mesh ----

@@ -12,7 +12,6 @@ constexpr std::int32_t kFxVersionParameter = 5;
 void FxParticlesSetTime(CPtlParticleSystem& system, const SFxContext* context) {
     if (context) system.SetTime(context->currentTime - context->startTime);
 }
-
 }  // namespace
 
 // ---- emitter ----
