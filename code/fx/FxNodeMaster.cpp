@@ -10,6 +10,7 @@
 #include "DrwResourcePool.h"
 #include "DspBaseTextures.h"
 #include "FsPath.h"
+#include "FxElementFrame.h"
 #include "FxNodeLink.h"
 #include "FxNodeMasterHelper.h"
 #include "SkAnimation.h"
@@ -41,15 +42,6 @@ void FxMasterTurnRows(CMatMatrix43& m, int a, int b, float angle) {
         const float x = row[a], y = row[b];
         row[a] = c * x - s * y;
         row[b] = s * x + c * y;
-    }
-}
-
-// The animation is made even when its file cannot be read: then it holds nothing.
-std::unique_ptr<CSkAnimation> FxMasterReadAnimation(const std::string& path) {
-    try {
-        return std::make_unique<CSkAnimation>(path);
-    } catch (const CBaseStreamException&) {
-        return std::make_unique<CSkAnimation>();
     }
 }
 }  // namespace
@@ -268,7 +260,7 @@ bool CFxNodeMaster::Update(CDspView&) {
 }
 
 void CFxNodeMaster::BuildSkeletonInstance(const CSkSkeleton* skeleton) {
-    m_Animation = FxMasterReadAnimation(m_AnimationPath);
+    m_Animation = FxElement::ReadAnimation(m_AnimationPath);
     m_AnimationTree = std::make_unique<CSkAnimNode>();
     m_AnimationTree->kind = CSkAnimNode::Sample;
     m_AnimationTree->animationA = m_Animation.get();

@@ -53,6 +53,8 @@ public:
     CMatVector3 GetColour() const override;
 
     const SParameters& GetParameters() const { return m_Parameters; }
+    // Taken as given; the box follows at the next UpdateVolumes.
+    void SetParameters(const SParameters& parameters) { m_Parameters = parameters; }
     float GetParameter() const { return m_Parameter; }
     void SetParameter(float parameter) { m_Parameter = parameter; }
 
