@@ -12,7 +12,7 @@ class CGtHit {
 public:
     // Copies the kind bytes, then SetDamage.
     CGtHit(const CGtAttack& attack, float armour);
-    // One entry per damage entry of the attack, in order: minimum + a draw of 0 … (maximum − minimum), where
+    // The attack's kind bytes travel with the list. One entry per damage entry of the attack, in order: minimum + a draw of 0 … (maximum − minimum), where
     // kind 1 loses `armour` (not below 0). Draws from the game's random generator.
     void SetDamage(const CGtAttack& attack, float armour);
 
