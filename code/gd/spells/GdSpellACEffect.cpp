@@ -21,12 +21,14 @@ CGdSpellACEffect::CGdSpellACEffect(uint32_t source, uint8_t sourceTeam, float po
     TriggerAddDelayed(duration, kEndKey);
 }
 
-CGdSpellACEffect::CGdSpellACEffect(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellACEffect::CGdSpellACEffect(uint32_t spellId, CBaseStreamInput& in, int mode,
+                                   CGdListenerLoadSaveLoad* links)
     : CGdSpellBase(spellId, in, mode, links) {
     if (mode == 1) return;
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) throw std::runtime_error("CGdSpellACEffect::CGdSpellACEffect: savefile: wrong version!");
+    if (version != kVersion)
+        throw std::runtime_error("CGdSpellACEffect::CGdSpellACEffect: savefile: wrong version!");
     in >> m_ACModifier;
 }
 
@@ -38,7 +40,8 @@ int CGdSpellACEffect::Trigger(uint32_t) {
 void CGdSpellACEffect::End() {
     if (IsEnded()) return;
     // By reference: a figure that died meanwhile still gets its armour back.
-    if (CGdAspectAttributesBase* armor = GetArmor(CGdIdAdministration::GetInstance().GetEntityByRef(GetTargetRecord().Ref))) {
+    if (CGdAspectAttributesBase* armor =
+            GetArmor(CGdIdAdministration::GetInstance().GetEntityByRef(GetTargetRecord().Ref))) {
         armor->ModifyBuff(-m_ACModifier);
     }
     CGdSpellBase::End();

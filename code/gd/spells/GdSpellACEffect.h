@@ -9,8 +9,8 @@ public:
     static constexpr uint8_t kVersion = 1;
     static constexpr uint32_t kEndKey = 52;
 
-    CGdSpellACEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId,
-                     int32_t duration, float modifier);
+    CGdSpellACEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                     uint32_t spellId, int32_t duration, float modifier);
     // Throws std::runtime_error "CGdSpellACEffect::CGdSpellACEffect: savefile: wrong version!". The armour
     // was saved with its change, which is not applied again.
     CGdSpellACEffect(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);

@@ -8,7 +8,9 @@
 CGdSpellAttackThisEffect::CGdSpellAttackThisEffect(uint32_t source, uint8_t sourceTeam, float power,
                                                    const CGdTarget& target, uint32_t endStep, uint32_t type,
                                                    const CGdTarget& attackTarget)
-    : CGdSpellBase(source, sourceTeam, kSpellId, power, target, true), m_Type(type), m_AttackTarget(attackTarget) {
+    : CGdSpellBase(source, sourceTeam, kSpellId, power, target, true),
+      m_Type(type),
+      m_AttackTarget(attackTarget) {
     const uint32_t now = GetNow();
     if (endStep == 0) {
         m_OneShot = 1;
@@ -25,7 +27,8 @@ CGdSpellAttackThisEffect::CGdSpellAttackThisEffect(uint32_t, CBaseStreamInput& i
     uint8_t version = 0;
     in >> version;
     if (version != 2 && version != kVersion) {
-        throw std::runtime_error("CGdSpellAttackThisEffect::CGdSpellAttackThisEffect: savefile: wrong version!");
+        throw std::runtime_error(
+            "CGdSpellAttackThisEffect::CGdSpellAttackThisEffect: savefile: wrong version!");
     }
     uint16_t type = 0;
     in >> m_OneShot >> type;

@@ -15,7 +15,8 @@ public:
                              uint32_t endStep, uint32_t type, const CGdTarget& attackTarget);
     // Reads version 3 and version 2 (without the attack target); throws std::runtime_error
     // "CGdSpellAttackThisEffect::CGdSpellAttackThisEffect: savefile: wrong version!" on another.
-    CGdSpellAttackThisEffect(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    CGdSpellAttackThisEffect(uint32_t spellId, CBaseStreamInput& in, int mode,
+                             CGdListenerLoadSaveLoad* links);
 
     int Trigger(uint32_t key) override;
     bool BlocksCommands() const override { return true; }

@@ -54,7 +54,8 @@ CGdSpellBase::CGdSpellBase(uint32_t source, uint8_t sourceTeam, uint32_t spellId
             if (test == kStackEndsEarlier || test == kStackReplaces) {
                 std::vector<uint32_t> earlier;
                 if (targetEntity->CollectSpellLinks(spellId, earlier)) {
-                    if (auto* spell = dynamic_cast<CGdSpellBase*>(SpellAdmin().GetEntity(earlier.front()))) spell->End();
+                    if (auto* spell = dynamic_cast<CGdSpellBase*>(SpellAdmin().GetEntity(earlier.front())))
+                        spell->End();
                 }
             }
             targetEntity->AddSpellLink(GetID(), spellId);
@@ -74,7 +75,8 @@ CGdSpellBase::CGdSpellBase(uint32_t spellId, CBaseStreamInput& in, int mode, CGd
     if (mode == 1) return;
     uint8_t version = 0;
     in >> version;
-    if (version != 1 && version != 2) throw std::runtime_error("CGdSpellBase::CGdSpellBase: save file: wrong version!");
+    if (version != 1 && version != 2)
+        throw std::runtime_error("CGdSpellBase::CGdSpellBase: save file: wrong version!");
     in >> m_Source >> m_SourceTeam;
     m_Target.Ref.Load(in);
     in >> m_Target.X >> m_Target.Y;
@@ -154,7 +156,8 @@ void CGdSpellBase::End() {
         m_Flags &= ~FLAG_SCHEDULED;
     }
     if (ModifiesAttacks() && m_Target.Ref.Category == CATEGORY_FIGURE) {
-        if (auto* figure = dynamic_cast<CGdFigure*>(m_Target.Ref.GetEntity())) figure->GetAttackManager().SetDirty();
+        if (auto* figure = dynamic_cast<CGdFigure*>(m_Target.Ref.GetEntity()))
+            figure->GetAttackManager().SetDirty();
     }
 }
 
@@ -193,7 +196,8 @@ void CGdSpellBase::NotifySpellTargetEvent(CGdEntity* entity) const {
 }
 
 CGdEntity* CGdSpellBase::ShowBuffEffect(CGdEntity* entity) {
-    if (entity && entity->GetCategory() == CATEGORY_FIGURE) SpellAdmin().NotifySpellEffectFigure(entity, this);
+    if (entity && entity->GetCategory() == CATEGORY_FIGURE)
+        SpellAdmin().NotifySpellEffectFigure(entity, this);
     return entity;
 }
 
@@ -214,10 +218,17 @@ void CGdSpellBase::AddHateToSource(int32_t kind, CGdEntity* entity) const {
     CGdEntity* source = SpellAdmin().GetEntity(m_Source);
     if (!hate || !source) return;
     switch (kind) {
-        case HATE_RESISTED: hate->AddHateMedium(source->GetRef()); break;
-        case HATE_IMMUNE: hate->AddHateLow(source->GetRef()); break;
-        case HATE_AFFECTED: hate->AddHateHigh(source->GetRef()); break;
-        default: break;
+        case HATE_RESISTED:
+            hate->AddHateMedium(source->GetRef());
+            break;
+        case HATE_IMMUNE:
+            hate->AddHateLow(source->GetRef());
+            break;
+        case HATE_AFFECTED:
+            hate->AddHateHigh(source->GetRef());
+            break;
+        default:
+            break;
     }
 }
 
@@ -254,8 +265,8 @@ bool CGdSpellBase::Heal(CGdEntity* entity, float amount, bool noHate) {
     return true;
 }
 
-int32_t CGdSpellBase::TestHit(CGdEntity* target, uint32_t kind, CGdDamageList damage, CGdEntityPositioned* source,
-                              bool checkImmunity) const {
+int32_t CGdSpellBase::TestHit(CGdEntity* target, uint32_t kind, CGdDamageList damage,
+                              CGdEntityPositioned* source, bool checkImmunity) const {
     if (!target) return 0;
     if (checkImmunity) {
         std::vector<SEffect> effects;
@@ -306,7 +317,8 @@ uint32_t CGdSpellBase::GetNow() {
 }
 
 CGdAspectAttributesBase* CGdSpellBase::GetArmor(CGdEntity* entity) {
-    return entity ? dynamic_cast<CGdAspectAttributesBase*>(entity->GetAspect(CGdAspect::TYPE_ARMOR_CLASS)) : nullptr;
+    return entity ? dynamic_cast<CGdAspectAttributesBase*>(entity->GetAspect(CGdAspect::TYPE_ARMOR_CLASS))
+                  : nullptr;
 }
 
 float SpellDivideCapped(float total, uint32_t count, float cap) {

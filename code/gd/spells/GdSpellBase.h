@@ -33,13 +33,14 @@ public:
     };
 
     // A new spell (a new entity id). Unless the target is the world, a living target entity is tested for
-    // stacking (an earlier spell of the id that the test replaces ends) and gets this spell's link; a cast by a
-    // building is shown. With `showCast` the cast is shown at the target's position.
+    // stacking (an earlier spell of the id that the test replaces ends) and gets this spell's link; a cast by
+    // a building is shown. With `showCast` the cast is shown at the target's position.
     CGdSpellBase(uint32_t source, uint8_t sourceTeam, uint32_t spellId, float power, const CGdTarget& target,
                  bool showCast);
     // Read after the factory took the spell id, category and sub-category. A map record (mode 1) holds the
     // entity record only: no source (0), team 255, target or power (0). A save game adds the spell part;
-    // throws std::runtime_error "CGdSpellBase::CGdSpellBase: save file: wrong version!" on an unknown version.
+    // throws std::runtime_error "CGdSpellBase::CGdSpellBase: save file: wrong version!" on an unknown
+    // version.
     CGdSpellBase(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     ~CGdSpellBase() override = default;
 

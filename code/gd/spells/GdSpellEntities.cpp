@@ -10,7 +10,9 @@ namespace {
 class CSpellEntitiesOfBase : public IGdSpellEntities {
 public:
     static CGdSpellBase* Spell(CGdEntity& entity) { return dynamic_cast<CGdSpellBase*>(&entity); }
-    static const CGdSpellBase* Spell(const CGdEntity& entity) { return dynamic_cast<const CGdSpellBase*>(&entity); }
+    static const CGdSpellBase* Spell(const CGdEntity& entity) {
+        return dynamic_cast<const CGdSpellBase*>(&entity);
+    }
 
     void End(CGdEntity& spell) override {
         if (CGdSpellBase* base = Spell(spell)) base->End();
@@ -23,10 +25,12 @@ public:
         const CGdSpellBase* base = Spell(spell);
         return base && base->IsEnded();
     }
-    void OnLinkedEntityHit(CGdEntity& spell, CGdEntity* attacker, uint32_t kind, CGdDamageList& damage) override {
+    void OnLinkedEntityHit(CGdEntity& spell, CGdEntity* attacker, uint32_t kind,
+                           CGdDamageList& damage) override {
         if (CGdSpellBase* base = Spell(spell)) base->OnHitReceived(attacker, kind, damage);
     }
-    void OnLinkedEntityHitDealt(CGdEntity& spell, CGdEntity* victim, uint32_t kind, CGdDamageList& damage) override {
+    void OnLinkedEntityHitDealt(CGdEntity& spell, CGdEntity* victim, uint32_t kind,
+                                CGdDamageList& damage) override {
         if (CGdSpellBase* base = Spell(spell)) base->OnHitDealt(victim, kind, damage);
     }
     void OnLinkedEntityKilled(CGdEntity& spell, CGdEntity* victim) override {
@@ -103,7 +107,8 @@ public:
     float GetEffectBonusValue(const CGdAbilityBase&) const override { return 0.0f; }
     void FireSalvo(CGdAbilityBase&, CGdEntity&, CGdShotList&) override {}
     void CollectInArc(uint8_t team, const CMatVector2& apex, const CMatVector2& aim, float halfAngle,
-                      const CMatVector2& centre, float radius, uint64_t categoryMask, CGdShotList& out) override {
+                      const CMatVector2& centre, float radius, uint64_t categoryMask,
+                      CGdShotList& out) override {
         CCollectorArc arc(team, apex, aim, halfAngle, false);
         CGdSpellTargetList found;
         arc.Collect(centre, radius, 0, found, categoryMask);

@@ -35,12 +35,14 @@ CGdSpellFastWalk::CGdSpellFastWalk(uint32_t source, uint8_t sourceTeam, float po
     ShowBuffEffect(caster);
 }
 
-CGdSpellFastWalk::CGdSpellFastWalk(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellFastWalk::CGdSpellFastWalk(uint32_t spellId, CBaseStreamInput& in, int mode,
+                                   CGdListenerLoadSaveLoad* links)
     : CGdSpellBase(spellId, in, mode, links) {
     if (mode == 1) return;
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) throw std::runtime_error("CGdSpellFastWalk::CGdSpellFastWalk: savefile: wrong version!");
+    if (version != kVersion)
+        throw std::runtime_error("CGdSpellFastWalk::CGdSpellFastWalk: savefile: wrong version!");
     in >> m_WalkSpeedModifier;
 }
 
@@ -50,8 +52,8 @@ CGdSpellFastWalk::~CGdSpellFastWalk() {
 
 int CGdSpellFastWalk::Trigger(uint32_t key) {
     if (key != kEndKey) {
-        AssertFailedMsg("GdSpellFastWalk", 127, "", "CGdSpellFastWalk::Trigger: illegal TriggerReason (Reason: %u)",
-                        key);
+        AssertFailedMsg("GdSpellFastWalk", 127, "",
+                        "CGdSpellFastWalk::Trigger: illegal TriggerReason (Reason: %u)", key);
     }
     End();
     return 1;

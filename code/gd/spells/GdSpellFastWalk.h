@@ -9,7 +9,8 @@ public:
     static constexpr uint8_t kVersion = 1;
     static constexpr uint32_t kEndKey = 102;
 
-    CGdSpellFastWalk(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellFastWalk(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                     uint32_t spellId);
     // Throws std::runtime_error "CGdSpellFastWalk::CGdSpellFastWalk: savefile: wrong version!".
     CGdSpellFastWalk(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     ~CGdSpellFastWalk() override;

@@ -10,8 +10,8 @@ namespace {
 constexpr uint32_t kInvisibleDuration = 21;
 }  // namespace
 
-CGdSpellInvisible::CGdSpellInvisible(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellInvisible::CGdSpellInvisible(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {
     auto* figure = dynamic_cast<CGdFigure*>(target.Ref.GetLivingEntity());
     if (!figure) {
@@ -30,7 +30,8 @@ CGdSpellInvisible::CGdSpellInvisible(uint32_t spellId, CBaseStreamInput& in, int
     if (mode == 1) return;
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) throw std::runtime_error("CGdSpellInvisible::CGdSpellInvisible: savefile: wrong version!");
+    if (version != kVersion)
+        throw std::runtime_error("CGdSpellInvisible::CGdSpellInvisible: savefile: wrong version!");
 }
 
 CGdSpellInvisible::~CGdSpellInvisible() {

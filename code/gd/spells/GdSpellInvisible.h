@@ -10,7 +10,8 @@ public:
     static constexpr uint32_t kEndKey = 101;
     static constexpr uint32_t kSpellId = 449;
 
-    CGdSpellInvisible(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellInvisible(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                      uint32_t spellId);
     // Throws std::runtime_error "CGdSpellInvisible::CGdSpellInvisible: savefile: wrong version!".
     CGdSpellInvisible(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     ~CGdSpellInvisible() override;

@@ -2,8 +2,8 @@
 
 #include "GdFigure.h"
 
-CGdSpellPeaceEffect::CGdSpellPeaceEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                         uint32_t endStep)
+CGdSpellPeaceEffect::CGdSpellPeaceEffect(uint32_t source, uint8_t sourceTeam, float power,
+                                         const CGdTarget& target, uint32_t endStep)
     : CGdSpellBase(source, sourceTeam, kSpellId, power, target, true) {
     CGdEntity* entity = target.Ref.GetEntity();
     if (!entity) {
@@ -20,7 +20,8 @@ CGdSpellPeaceEffect::CGdSpellPeaceEffect(uint32_t source, uint8_t sourceTeam, fl
     TriggerAddAtStep(endStep > now ? endStep : now + 1, kEndKey);
 }
 
-CGdSpellPeaceEffect::CGdSpellPeaceEffect(uint32_t, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellPeaceEffect::CGdSpellPeaceEffect(uint32_t, CBaseStreamInput& in, int mode,
+                                         CGdListenerLoadSaveLoad* links)
     : CGdSpellBase(kSpellId, in, mode, links) {}
 
 int CGdSpellPeaceEffect::Trigger(uint32_t) {

@@ -9,7 +9,8 @@ public:
     static constexpr uint32_t kSpellId = 85;
     static constexpr uint32_t kEndKey = 44;
 
-    CGdSpellPeaceEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t endStep);
+    CGdSpellPeaceEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                        uint32_t endStep);
     CGdSpellPeaceEffect(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
     int Trigger(uint32_t key) override;

@@ -37,12 +37,14 @@ CGdSpellReserve::CGdSpellReserve(uint32_t source, uint8_t sourceTeam, float powe
     Tick();
 }
 
-CGdSpellReserve::CGdSpellReserve(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellReserve::CGdSpellReserve(uint32_t spellId, CBaseStreamInput& in, int mode,
+                                 CGdListenerLoadSaveLoad* links)
     : CGdSpellBase(spellId, in, mode, links) {
     if (mode == 1) return;
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) throw std::runtime_error("CGdSpellReserve::CGdSpellReserve: savefile: wrong version!");
+    if (version != kVersion)
+        throw std::runtime_error("CGdSpellReserve::CGdSpellReserve: savefile: wrong version!");
     in >> m_TriggerCount;
     m_HealPercent = TickShare(*this);
 }

@@ -9,7 +9,8 @@ public:
     static constexpr uint8_t kVersion = 1;
     static constexpr uint32_t kTickKey = 55;
 
-    CGdSpellReserve(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellReserve(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                    uint32_t spellId);
     // Throws std::runtime_error "CGdSpellReserve::CGdSpellReserve: savefile: wrong version!".
     CGdSpellReserve(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 

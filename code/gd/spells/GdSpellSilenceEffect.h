@@ -9,7 +9,8 @@ public:
     static constexpr uint32_t kSpellId = 94;
     static constexpr uint32_t kEndKey = 49;
 
-    CGdSpellSilenceEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, int32_t duration);
+    CGdSpellSilenceEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                          int32_t duration);
     CGdSpellSilenceEffect(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
     int Trigger(uint32_t key) override;

@@ -19,8 +19,8 @@ constexpr uint32_t kSteadfastCombatState = 2;
 constexpr uint32_t kSteadfastTalkJob = 13;
 }  // namespace
 
-CGdSpellSteadfast::CGdSpellSteadfast(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellSteadfast::CGdSpellSteadfast(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {
     CGdEntity* entity = target.Ref.GetLivingEntity();
     if (!entity) {
@@ -52,7 +52,8 @@ CGdSpellSteadfast::CGdSpellSteadfast(uint32_t spellId, CBaseStreamInput& in, int
     if (mode == 1) return;
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) throw std::runtime_error("CGdSpellSteadfast::CGdSpellSteadfast: savefile: wrong version!");
+    if (version != kVersion)
+        throw std::runtime_error("CGdSpellSteadfast::CGdSpellSteadfast: savefile: wrong version!");
     in >> m_TriggerCount >> m_ArmorBonus;
     m_Percent = CGdSpellReserve::TickShare(*this);
 }

@@ -9,7 +9,8 @@ public:
     static constexpr uint8_t kVersion = 1;
     static constexpr uint32_t kTickKey = 56;
 
-    CGdSpellSteadfast(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellSteadfast(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                      uint32_t spellId);
     // Throws std::runtime_error "CGdSpellSteadfast::CGdSpellSteadfast: savefile: wrong version!".
     CGdSpellSteadfast(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 

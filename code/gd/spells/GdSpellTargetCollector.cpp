@@ -15,7 +15,8 @@ namespace {
 constexpr int32_t kCarrierAbility = 442;
 
 uint8_t CollectorRelation(const CGdEntity& candidate, uint8_t team) {
-    return uint8_t(CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(candidate.GetTeam(), team));
+    return uint8_t(
+        CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(candidate.GetTeam(), team));
 }
 bool CollectorHostile(uint8_t relation) {
     return (relation & 0x80) != 0;
@@ -24,7 +25,8 @@ bool CollectorFriendly(uint8_t relation) {
     return int8_t(relation) > 0;
 }
 bool IsFigureOrBuilding(const CGdEntity& entity) {
-    return entity.GetCategory() == CGdEntity::CATEGORY_FIGURE || entity.GetCategory() == CGdEntity::CATEGORY_BUILDING;
+    return entity.GetCategory() == CGdEntity::CATEGORY_FIGURE ||
+           entity.GetCategory() == CGdEntity::CATEGORY_BUILDING;
 }
 }  // namespace
 
@@ -33,8 +35,8 @@ void CGdSpellTargetCollector::Collect(const CMatVector2& centre, float radius, u
                                       uint32_t excludedId, bool skipFlying, bool skipWalking) {
     m_Centre = centre;
     const CGdEntityPositioned* first = list.empty() ? nullptr : list.front().Entity;
-    const CGdEntityQuery query(SGdRect2D{centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius},
-                               categoryMask);
+    const CGdEntityQuery query(
+        SGdRect2D{centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius}, categoryMask);
     const std::vector<CGdEntityPositioned*>& candidates = query.GetResult();
     list.reserve(list.size() + candidates.size());
     for (CGdEntityPositioned* candidate : candidates) {
@@ -53,8 +55,9 @@ void CGdSpellTargetCollector::Collect(const CMatVector2& centre, float radius, u
         if (first && candidate == first) continue;
         list.push_back({candidate, distance});
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const CGdSpellTarget& a, const CGdSpellTarget& b) { return a.Distance < b.Distance; });
+    std::stable_sort(list.begin(), list.end(), [](const CGdSpellTarget& a, const CGdSpellTarget& b) {
+        return a.Distance < b.Distance;
+    });
     if (maxCount != 0 && list.size() > maxCount) list.resize(maxCount);
 }
 
@@ -79,14 +82,15 @@ bool CCollectorOwn::IsTarget(CGdEntityPositioned& candidate, CMatVector2&) const
 bool CCollectorCorpse::IsTarget(CGdEntityPositioned& candidate, CMatVector2&) const {
     if (!candidate.IsCorpse()) return false;
     if (const auto* figure = dynamic_cast<const CGdFigure*>(&candidate)) {
-        if (figure->GetTask() == CGdFigure::TASK_HERO || figure->GetTask() == CGdFigure::TASK_AVATAR) return false;
+        if (figure->GetTask() == CGdFigure::TASK_HERO || figure->GetTask() == CGdFigure::TASK_AVATAR)
+            return false;
     }
     if (!m_Reference) return true;
     return m_Friendly ? candidate.IsFriendlyTo(*m_Reference) : candidate.IsHostileTo(*m_Reference);
 }
 
-CCollectorArc::CCollectorArc(uint8_t team, const CMatVector2& origin, const CMatVector2& aim, float halfAngleDegrees,
-                             bool friendly)
+CCollectorArc::CCollectorArc(uint8_t team, const CMatVector2& origin, const CMatVector2& aim,
+                             float halfAngleDegrees, bool friendly)
     : m_Team(team),
       m_Friendly(friendly),
       m_Origin(origin),
@@ -123,7 +127,8 @@ uint8_t GetSpellResistChance(const CGdEntityPositioned* caster, const CGdEntityP
     static constexpr struct {
         float factor;
         uint8_t chance;
-    } kSteps[] = {{0.5f, 0}, {0.75f, 3}, {1.0f, 10}, {1.25f, 20}, {1.5f, 35}, {1.75f, 50}, {2.0f, 70}, {2.25f, 85}};
+    } kSteps[] = {{0.5f, 0},  {0.75f, 3},  {1.0f, 10}, {1.25f, 20},
+                  {1.5f, 35}, {1.75f, 50}, {2.0f, 70}, {2.25f, 85}};
     for (const auto& step : kSteps) {
         if (t <= step.factor * c) return step.chance;
     }

@@ -15,8 +15,8 @@ CGdFigure* WillPowerFigure(const CGdTarget& target) {
 }
 }  // namespace
 
-CGdSpellWillPower::CGdSpellWillPower(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellWillPower::CGdSpellWillPower(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {
     CGdFigure* figure = WillPowerFigure(target);
     if (!figure) {
@@ -26,7 +26,8 @@ CGdSpellWillPower::CGdSpellWillPower(uint32_t source, uint8_t sourceTeam, float 
     }
     TriggerAddDelayed(GetDurationSteps(kWillPowerDuration), kEndKey);
     ShowBuffEffect(figure);
-    if (CGdAspectHealth* health = figure->GetAspectHealth()) health->ModifyBuff(GetParameter(kWillPowerBonus));
+    if (CGdAspectHealth* health = figure->GetAspectHealth())
+        health->ModifyBuff(GetParameter(kWillPowerBonus));
 }
 
 CGdSpellWillPower::CGdSpellWillPower(uint32_t spellId, CBaseStreamInput& in, int mode,
@@ -35,7 +36,8 @@ CGdSpellWillPower::CGdSpellWillPower(uint32_t spellId, CBaseStreamInput& in, int
     if (mode == 1) return;
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) throw std::runtime_error("CGdSpellWillPower::CGdSpellWillPower: savefile: wrong version!");
+    if (version != kVersion)
+        throw std::runtime_error("CGdSpellWillPower::CGdSpellWillPower: savefile: wrong version!");
 }
 
 CGdSpellWillPower::~CGdSpellWillPower() {
@@ -50,7 +52,8 @@ int CGdSpellWillPower::Trigger(uint32_t) {
 void CGdSpellWillPower::End() {
     if (IsEnded()) return;
     if (CGdFigure* figure = WillPowerFigure(GetTargetRecord())) {
-        if (CGdAspectHealth* health = figure->GetAspectHealth()) health->ModifyBuff(-GetParameter(kWillPowerBonus));
+        if (CGdAspectHealth* health = figure->GetAspectHealth())
+            health->ModifyBuff(-GetParameter(kWillPowerBonus));
     }
     CGdSpellBase::End();
 }

@@ -8,7 +8,8 @@ public:
     static constexpr uint8_t kVersion = 1;
     static constexpr uint32_t kEndKey = 81;
 
-    CGdSpellWillPower(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellWillPower(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                      uint32_t spellId);
     // Throws std::runtime_error "CGdSpellWillPower::CGdSpellWillPower: savefile: wrong version!".
     CGdSpellWillPower(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     // Gives the bonus back when the spell goes before its end.

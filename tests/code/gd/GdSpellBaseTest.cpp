@@ -23,7 +23,8 @@ class BaseTestSpell : public CGdSpellBase {
 public:
     BaseTestSpell(uint32_t source, uint8_t team, uint32_t spellId, float power, const CGdTarget& target)
         : CGdSpellBase(source, team, spellId, power, target, false) {}
-    BaseTestSpell(uint32_t spellId, CBaseStreamInput& in, int mode) : CGdSpellBase(spellId, in, mode, nullptr) {}
+    BaseTestSpell(uint32_t spellId, CBaseStreamInput& in, int mode)
+        : CGdSpellBase(spellId, in, mode, nullptr) {}
     int Trigger(uint32_t key) override {
         if (key == 1) TriggerAddDelayed(delay, 2);
         if (key == 2) End();
@@ -88,8 +89,9 @@ TEST_F(SpellBaseTest, ACastByABuildingIsShownAtItsTarget) {
     CGdFigure* figure = Figure(20.0f, 20.0f, 2);
     Cast(kPlain, 1.0f, TargetOf(*figure), keep->GetID());
     Cast(kPlain, 1.0f, TargetOf(*figure), figure->GetID());
-    EXPECT_EQ(notes.Of("building"), (std::vector<std::string>{"building " + std::to_string(keep->GetID()) + " " +
-                                                              std::to_string(figure->GetID()) + " 602"}));
+    EXPECT_EQ(notes.Of("building"),
+              (std::vector<std::string>{"building " + std::to_string(keep->GetID()) + " " +
+                                        std::to_string(figure->GetID()) + " 602"}));
 }
 
 TEST_F(SpellBaseTest, AWeakerSpellOfTheStrongerModeIsLinkedBesideTheFirst) {
@@ -125,7 +127,12 @@ TEST_F(SpellBaseTest, ASaveGameRecordRoundTripsWithItsSpellPart) {
     BaseTestSpell* spell = Cast(kPlain, 2.5f, target, figure->GetID());
     const std::string bytes = SaveOf(*spell, 2);
     FmtBlobWriter part;
-    part.U8(2).U32(figure->GetID()).U8(1).U32(target.Ref.Category).U32(target.Ref.SubCategory).U32(target.Ref.ID);
+    part.U8(2)
+        .U32(figure->GetID())
+        .U8(1)
+        .U32(target.Ref.Category)
+        .U32(target.Ref.SubCategory)
+        .U32(target.Ref.ID);
     part.F32(1.5f).F32(-2.0f).U32(0).F32(2.5f);
     ASSERT_EQ(part.Data().size(), 34u);
     ASSERT_GE(bytes.size(), 34u);
@@ -214,7 +221,8 @@ TEST_F(SpellBaseTest, DamageOnImmuneAndResistingTargetsTurnsIntoHate) {
     spell->ApplyDamage(immune, 2, {{4, 10.0f}}, caster, true);
     spell->ApplyDamage(strong, 3, {{4, 10.0f}}, caster, false);
     auto hateOf = [&](CGdFigure* figure) {
-        return dynamic_cast<CGdAspectHate*>(figure->GetAspect(CGdAspect::TYPE_HATE))->GetHate(caster->GetRef());
+        return dynamic_cast<CGdAspectHate*>(figure->GetAspect(CGdAspect::TYPE_HATE))
+            ->GetHate(caster->GetRef());
     };
     EXPECT_EQ(hateOf(immune), 10.0f);
     EXPECT_EQ(hateOf(strong), 20.0f);
@@ -255,7 +263,8 @@ TEST_F(SpellBaseTest, TheDumpsChecksumCoversTheBaseFeed) {
     CBaseStringTextOutput sink;
     spell->DebugDump(sink);
     const std::string dump = sink.GetText();
-    EXPECT_EQ(dump.rfind("# CGdSpellBase #\nCrc: " + std::to_string(SpellBaseCrc32(BytesOf(feed))) + "\n", 0), 0u)
+    EXPECT_EQ(dump.rfind("# CGdSpellBase #\nCrc: " + std::to_string(SpellBaseCrc32(BytesOf(feed))) + "\n", 0),
+              0u)
         << dump;
 }
 

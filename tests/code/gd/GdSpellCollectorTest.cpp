@@ -17,8 +17,8 @@ protected:
     }
     // A dead figure lying in its death job: a corpse.
     CGdFigure* Corpse(float x, float z, uint8_t team, uint32_t task = CGdFigure::TASK_WARRIOR) {
-        CGdFigure* figure = CGdFigure::CreateAndRegister(CMatVector3(x, 0.0f, z), 0, Unit(kWarriorUnit, 2), task,
-                                                         team, 0);
+        CGdFigure* figure =
+            CGdFigure::CreateAndRegister(CMatVector3(x, 0.0f, z), 0, Unit(kWarriorUnit, 2), task, team, 0);
         figure->AddFlags(CGdFigure::FLAG_DEAD);
         auto& jobs = dynamic_cast<RecordingJobManager&>(figure->GetJobManager());
         jobs.running = true;
@@ -92,8 +92,8 @@ TEST_F(SpellCollectorTest, SkipFlagsLeaveOutCarriersTheExcludedIdAndFiguresByThe
     for (const auto& c : cases) {
         CCollectorEnemy enemies(1);
         CGdSpellTargetList list;
-        enemies.Collect(CMatVector2(30.0f, 30.0f), 5.0f, 0, list, CGdSpellTargetCollector::kFigures, c.skipCarriers,
-                        c.excluded, c.skipFlying, c.skipWalking);
+        enemies.Collect(CMatVector2(30.0f, 30.0f), 5.0f, 0, list, CGdSpellTargetCollector::kFigures,
+                        c.skipCarriers, c.excluded, c.skipFlying, c.skipWalking);
         EXPECT_EQ(CollectedIds(list), c.expected) << c.name;
     }
 }
@@ -105,7 +105,8 @@ TEST_F(SpellCollectorTest, SkippingFlyersAndWalkersLeavesBuildings) {
     CCollectorEnemy enemies(1);
     CGdSpellTargetList list;
     enemies.Collect(CMatVector2(30.0f, 30.0f), 6.0f, 0, list,
-                    CGdSpellTargetCollector::kFigures | CGdSpellTargetCollector::kBuildings, false, 0, true, true);
+                    CGdSpellTargetCollector::kFigures | CGdSpellTargetCollector::kBuildings, false, 0, true,
+                    true);
     EXPECT_EQ(CollectedIds(list), (std::vector<uint32_t>{keep->GetID()}));
 }
 
@@ -159,7 +160,8 @@ TEST_F(SpellCollectorTest, AnArcAimedAcrossTheSeamSeesBothSidesStraightAhead) {
     // The strikes of jobs ask the same through their seam.
     CGdShotList shots;
     IGdJobSpells::Get().CollectInArc(1, CMatVector2(30.0f, 30.0f), CMatVector2(20.0f, 30.0f), 22.5f,
-                                     CMatVector2(30.0f, 30.0f), 8.0f, CGdSpellTargetCollector::kFigures, shots);
+                                     CMatVector2(30.0f, 30.0f), 8.0f, CGdSpellTargetCollector::kFigures,
+                                     shots);
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_EQ(shots[0].first, above);
     EXPECT_EQ(shots[1].first, below);
@@ -182,7 +184,7 @@ TEST_F(SpellCollectorTest, ResistChanceFollowsTheLevelTable) {
     struct {
         uint16_t caster, target;
         uint8_t chance;
-    } cases[] = {{10, 5, 0}, {10, 7, 3}, {10, 10, 10}, {10, 11, 20}, {10, 15, 35},
+    } cases[] = {{10, 5, 0},   {10, 7, 3},   {10, 10, 10}, {10, 11, 20}, {10, 15, 35},
                  {10, 17, 50}, {10, 20, 70}, {10, 22, 85}, {10, 23, 100}};
     CGdFigure* caster = Figure(10.0f, 10.0f, 1);
     CGdFigure* target = Figure(12.0f, 10.0f, 2);

@@ -7,8 +7,8 @@
 #include "GdEntityQuadTree.h"
 #include "GdRandomGenerator.h"
 
-FmtSpellRecord SpellTestRecord(uint32_t id, uint8_t stacking, const std::vector<SSpellTestParameter>& parameters,
-                               uint8_t damageType) {
+FmtSpellRecord SpellTestRecord(uint32_t id, uint8_t stacking,
+                               const std::vector<SSpellTestParameter>& parameters, uint8_t damageType) {
     FmtSpellRecord spell = SpellRecord(id, 1, 0x1, damageType);
     spell.byte3 = stacking;
     for (const SSpellTestParameter& p : parameters) spell.parameters.push_back({p.key, p.value, p.kind});
@@ -22,13 +22,16 @@ std::string SpellNoteId(const CGdEntity* entity) {
 }  // namespace
 
 void SpellNotes::OnSpellEffect(CGdEntity* source, CGdEntity* target, uint32_t spellId) {
-    lines.push_back("effect " + SpellNoteId(source) + " " + SpellNoteId(target) + " " + std::to_string(spellId));
+    lines.push_back("effect " + SpellNoteId(source) + " " + SpellNoteId(target) + " " +
+                    std::to_string(spellId));
 }
 void SpellNotes::OnSpellEffectBuilding(CGdEntity* source, CGdEntity* target, uint32_t spellId) {
-    lines.push_back("building " + SpellNoteId(source) + " " + SpellNoteId(target) + " " + std::to_string(spellId));
+    lines.push_back("building " + SpellNoteId(source) + " " + SpellNoteId(target) + " " +
+                    std::to_string(spellId));
 }
 void SpellNotes::OnSpellEvent15(CGdEntity* source, CGdEntity* target, uint32_t spellId) {
-    lines.push_back("event15 " + SpellNoteId(source) + " " + SpellNoteId(target) + " " + std::to_string(spellId));
+    lines.push_back("event15 " + SpellNoteId(source) + " " + SpellNoteId(target) + " " +
+                    std::to_string(spellId));
 }
 void SpellNotes::OnSpellEffectAtPosition(uint32_t spellId, const CMatVector3& position) {
     char text[96];
@@ -36,7 +39,8 @@ void SpellNotes::OnSpellEffectAtPosition(uint32_t spellId, const CMatVector3& po
     lines.emplace_back(text);
 }
 void SpellNotes::OnSpellEffectLink(CGdEntity* source, CGdEntity* target, uint32_t spellId) {
-    lines.push_back("link " + SpellNoteId(source) + " " + SpellNoteId(target) + " " + std::to_string(spellId));
+    lines.push_back("link " + SpellNoteId(source) + " " + SpellNoteId(target) + " " +
+                    std::to_string(spellId));
 }
 void SpellNotes::OnSpellEffectFigure(CGdEntity* figure, CGdEntity* spell) {
     lines.push_back("figure " + SpellNoteId(figure) + " " + SpellNoteId(spell));

@@ -1,9 +1,9 @@
 #pragma once
 
 // The stepped spell world: the combat kit's figures and buildings (teams 1 and 2 hostile, each friendly to
-// itself) with spell records of given parameters, stacking modes and damage-type bytes; the real spell entities answering
-// for themselves; the id administration's spell notifications as text; and a clock stepped one step at a
-// time that notes the (step, key) wake-ups of the spells it watches.
+// itself) with spell records of given parameters, stacking modes and damage-type bytes; the real spell
+// entities answering for themselves; the id administration's spell notifications as text; and a clock stepped
+// one step at a time that notes the (step, key) wake-ups of the spells it watches.
 
 #include <cstdint>
 #include <string>
@@ -22,7 +22,8 @@ struct SSpellTestParameter {
 };
 
 // A spell record of the id with its stacking mode (0 to 3) and damage-type byte.
-FmtSpellRecord SpellTestRecord(uint32_t id, uint8_t stacking, const std::vector<SSpellTestParameter>& parameters = {},
+FmtSpellRecord SpellTestRecord(uint32_t id, uint8_t stacking,
+                               const std::vector<SSpellTestParameter>& parameters = {},
                                uint8_t damageType = 0);
 
 // The id administration's spell notifications, one line each: "effect <source> <target> <spell>",
@@ -51,7 +52,9 @@ protected:
     // An armed warrior of the team and level at (x, 0, z).
     CGdFigure* Figure(float x, float z, uint8_t team, uint16_t level = 1);
     // A finished keep of the team and level at (x, 0, z).
-    CGdBuilding* Keep(float x, float z, uint8_t team, uint16_t level = 1) { return Building(kKeep, x, z, team, level); }
+    CGdBuilding* Keep(float x, float z, uint8_t team, uint16_t level = 1) {
+        return Building(kKeep, x, z, team, level);
+    }
     static CGdTarget TargetOf(const CGdEntity& entity);
     uint32_t Now() const { return CGdTriggerManager::GetInstance().GetStep(); }
     // The game's random generator from this seed.

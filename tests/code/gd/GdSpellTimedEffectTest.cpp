@@ -5,8 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "BaseMemoryStream.h"
 #include "BaseChecksum32.h"
+#include "BaseMemoryStream.h"
 #include "BaseStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
@@ -106,8 +106,9 @@ TEST_F(TimedEffectTest, ReserveHealsOnceAtOnceThenOncePerTick) {
     const uint32_t id = spell->GetID();
     EXPECT_NEAR(health->GetCurrent(), health->GetMaximum() * 0.1f, 1e-3f);
     StepTo(start + 30);
-    EXPECT_EQ(WakesOf(id), (std::vector<SWake>{{id, start + 5, 55}, {id, start + 10, 55}, {id, start + 15, 55},
-                                               {id, start + 20, 55}}));
+    EXPECT_EQ(WakesOf(id),
+              (std::vector<SWake>{
+                  {id, start + 5, 55}, {id, start + 10, 55}, {id, start + 15, 55}, {id, start + 20, 55}}));
     EXPECT_NEAR(health->GetCurrent(), health->GetMaximum() * 0.5f, 1e-3f);
     EXPECT_EQ(notes.Of("event15").size(), 5u);
     EXPECT_FALSE(Exists(id));
@@ -140,7 +141,8 @@ TEST_F(TimedEffectTest, AttackThisWithoutAnEndStepIsAOneShotOfTwentySteps) {
     CGdFigure* figure = Figure(20.0f, 20.0f, 1);
     CGdFigure* enemy = Figure(25.0f, 20.0f, 2);
     const uint32_t start = Now();
-    auto* spell = Place<CGdSpellAttackThisEffect>(0u, uint8_t(1), 1.0f, TargetOf(*figure), 0u, 2u, TargetOf(*enemy));
+    auto* spell =
+        Place<CGdSpellAttackThisEffect>(0u, uint8_t(1), 1.0f, TargetOf(*figure), 0u, 2u, TargetOf(*enemy));
     EXPECT_TRUE(spell->IsAttackThisOneShot());
     EXPECT_EQ(IGdSpellEntities::Get().GetAttackThisType(*spell), 2);
     EXPECT_TRUE(IGdSpellEntities::Get().IsCombatOverride(*spell));
@@ -255,7 +257,8 @@ TEST_F(TimedEffectTest, RecordsRoundTripAndRefuseOtherVersions) {
 TEST_F(TimedEffectTest, AnAttackThisRecordOfVersion2HasNoAttackTarget) {
     CGdFigure* figure = Figure(20.0f, 20.0f, 1);
     CGdFigure* enemy = Figure(25.0f, 20.0f, 2);
-    auto* spell = Place<CGdSpellAttackThisEffect>(0u, uint8_t(1), 1.0f, TargetOf(*figure), 0u, 7u, TargetOf(*enemy));
+    auto* spell =
+        Place<CGdSpellAttackThisEffect>(0u, uint8_t(1), 1.0f, TargetOf(*figure), 0u, 7u, TargetOf(*enemy));
     std::string bytes = TimedRecordOf(*spell);
     delete spell;
     bytes.resize(bytes.size() - 20);
@@ -283,7 +286,11 @@ TEST_F(TimedEffectTest, AMapKeepsItsSpellsAsIdsAndEntityRecordsAndRunsNoStep) {
         spell->Save(out, 1, nullptr);
         expected += BytesOf(out);
         FmtBlobWriter record;
-        record.U32(dynamic_cast<CGdSpellBase*>(spell)->GetSpellID()).U32(CGdEntity::CATEGORY_SPELL).U32(0).U8(2).U16(0);
+        record.U32(dynamic_cast<CGdSpellBase*>(spell)->GetSpellID())
+            .U32(CGdEntity::CATEGORY_SPELL)
+            .U32(0)
+            .U8(2)
+            .U16(0);
         EXPECT_EQ(BytesOf(out), record.Data());
     }
     CBaseMemoryStreamOutput file;
@@ -300,7 +307,8 @@ TEST_F(TimedEffectTest, AMapKeepsItsSpellsAsIdsAndEntityRecordsAndRunsNoStep) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(chunk->GetData()), *chunk->BytesLeft()), expected);
     const uint32_t step = Now();
     std::vector<std::unique_ptr<CGdEntity>> read;
-    while (!chunk->IsEof()) read.emplace_back(CGdSpellFactory::GetInstance().CreateFromStream(*chunk, 1, nullptr));
+    while (!chunk->IsEof())
+        read.emplace_back(CGdSpellFactory::GetInstance().CreateFromStream(*chunk, 1, nullptr));
     reader.CloseChunk();
     ASSERT_EQ(read.size(), 3u);
     for (const auto& spell : read) {
