@@ -1,5 +1,6 @@
 // The spells' answers to what the entity base, the id administration, the figures and the strikes of jobs ask
 // of a spell entity.
+#include "GdEntityPositioned.h"
 #include "GdGameServices.h"
 #include "GdJobSpells.h"
 #include "GdSpellBase.h"

@@ -20,10 +20,10 @@ protected:
         CGdFigure* figure =
             CGdFigure::CreateAndRegister(CMatVector3(x, 0.0f, z), 0, Unit(kWarriorUnit, 2), task, team, 0);
         figure->AddFlags(CGdFigure::FLAG_DEAD);
-        auto& jobs = dynamic_cast<RecordingJobManager&>(figure->GetJobManager());
-        jobs.running = true;
-        jobs.current.HasJob = true;
-        jobs.current.JobType = 11;
+        auto& deathJobs = dynamic_cast<RecordingJobManager&>(figure->GetJobManager());
+        deathJobs.running = true;
+        deathJobs.current.HasJob = true;
+        deathJobs.current.JobType = 11;
         return figure;
     }
 };

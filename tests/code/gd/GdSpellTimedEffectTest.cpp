@@ -207,7 +207,7 @@ TEST_F(TimedEffectTest, SpellsWithNothingToActOnEndAtOnce) {
 TEST_F(TimedEffectTest, RecordsRoundTripAndRefuseOtherVersions) {
     CGdFigure* figure = Figure(20.0f, 20.0f, 1);
     CGdFigure* caster = Figure(22.0f, 20.0f, 1);
-    std::vector<CGdEntity*> spells = {
+    std::vector<CGdEntity*> made = {
         Place<CGdSpellACEffect>(0u, uint8_t(1), 1.0f, TargetOf(*figure), kACEffect, 5, 4.0f),
         CastById(kWillPower, *figure),
         CastById(kFastWalk, *figure, caster->GetID()),
@@ -226,13 +226,13 @@ TEST_F(TimedEffectTest, RecordsRoundTripAndRefuseOtherVersions) {
         "CGdSpellSteadfast::CGdSpellSteadfast: savefile: wrong version!",
     };
     const size_t partSizes[] = {5, 1, 5, 1, 27, 5, 9};
-    for (size_t i = 0; i < spells.size(); ++i) {
-        ASSERT_NE(spells[i], nullptr) << texts[i];
-        const std::string bytes = TimedRecordOf(*spells[i]);
+    for (size_t i = 0; i < made.size(); ++i) {
+        ASSERT_NE(made[i], nullptr) << texts[i];
+        const std::string bytes = TimedRecordOf(*made[i]);
         CBaseChecksum32 before;
-        spells[i]->Crc(before);
+        made[i]->Crc(before);
         // A save game reads the spell back under its id, so the original goes first.
-        delete spells[i];
+        delete made[i];
         {
             CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
             CGdEntity* read = CGdSpellFactory::GetInstance().CreateFromStream(in, 2, nullptr);
@@ -275,13 +275,13 @@ TEST_F(TimedEffectTest, AnAttackThisRecordOfVersion2HasNoAttackTarget) {
 TEST_F(TimedEffectTest, AMapKeepsItsSpellsAsIdsAndEntityRecordsAndRunsNoStep) {
     CGdFigure* figure = Figure(20.0f, 20.0f, 1);
     CGdFigure* caster = Figure(22.0f, 20.0f, 1);
-    std::vector<CGdEntity*> spells = {
+    std::vector<CGdEntity*> made = {
         CastById(kWillPower, *figure),
         CastById(kReserve, *figure),
         Place<CGdSpellAttackThisEffect>(0u, uint8_t(1), 1.0f, TargetOf(*figure), 0u, 2u, TargetOf(*caster)),
     };
     std::string expected;
-    for (CGdEntity* spell : spells) {
+    for (CGdEntity* spell : made) {
         CBaseMemoryStreamOutput out;
         spell->Save(out, 1, nullptr);
         expected += BytesOf(out);
@@ -298,10 +298,10 @@ TEST_F(TimedEffectTest, AMapKeepsItsSpellsAsIdsAndEntityRecordsAndRunsNoStep) {
         CCnkFileOutput writer(&file, 1, 1, false);
         Admin().Save(writer, 1, nullptr);
     }
-    for (CGdEntity* spell : spells) delete spell;
+    for (CGdEntity* spell : made) delete spell;
     const std::string bytes(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
     CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
-                         "maps\\spells.map");
+                         "maps\\made.map");
     CBaseMemoryStreamInput* chunk = reader.OpenChunk(1002, 0, 1);
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(chunk->GetData()), *chunk->BytesLeft()), expected);
