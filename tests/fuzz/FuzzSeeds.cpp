@@ -5,7 +5,6 @@
 
 #include "AiServices.h"
 #include "BaseMemoryStream.h"
-#include "GdGameDataServices.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
 #include "DrwClouds.h"
@@ -27,6 +26,7 @@
 #include "GdAbilityFactory.h"
 #include "GdCombatChains.h"
 #include "GdFigure.h"
+#include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
 #include "GdJobChain.h"
 #include "GdJobChainCollectResource.h"
@@ -38,6 +38,11 @@
 #include "GdJobsFreeze.h"
 #include "GdJobsInteraction.h"
 #include "GdPathFollowerBase.h"
+#include "GdSpellACEffect.h"
+#include "GdSpellAttackThisEffect.h"
+#include "GdSpellFactory.h"
+#include "GdSpellPeaceEffect.h"
+#include "GdSpellSilenceEffect.h"
 #include "GdTarget.h"
 #include "GdWater.h"
 #include "GdWayPointManager.h"
@@ -890,6 +895,50 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
     return seeds;
 }
 
+// Every timed effect spell on the first warrior as a save-game record (even selector) and a map record (odd),
+// the attack-this effect also in its older version 2 without the attack target.
+std::vector<SFuzzSeed> SpellRecordSeeds() {
+    std::vector<SFuzzSeed> seeds;
+    CFuzzFigureWorld world;
+    CGdTarget target;
+    world.Figure().FillTarget(target);
+    CGdTarget foe;
+    world.Foe().FillTarget(foe);
+    const uint32_t caster = world.Foe().GetID();
+    std::vector<CGdEntity*> spells;
+    for (const uint32_t id : {349u, 450u, 449u, 121u, 122u}) {
+        spells.push_back(CGdSpellFactory::GetInstance().Create(caster, 2, 2.0f, id, target));
+    }
+    // Placed by other spells; registered as their creators do.
+    for (CGdEntity* placed : std::initializer_list<CGdEntity*>{
+             new CGdSpellACEffect(caster, 2, 2.0f, target, 98, 30, 5.0f),
+             new CGdSpellSilenceEffect(caster, 2, 2.0f, target, 30),
+             new CGdSpellPeaceEffect(caster, 2, 2.0f, target, 40),
+             new CGdSpellAttackThisEffect(caster, 2, 2.0f, target, 0, 1, foe)}) {
+        CGdIdAdministration::GetInstance().AddEntity(placed);
+        spells.push_back(placed);
+    }
+    std::string older;
+    for (CGdEntity* spell : spells) {
+        if (!spell) continue;
+        auto& base = dynamic_cast<CGdSpellBase&>(*spell);
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            spell->Save(out, mode, nullptr);
+            seeds.push_back({"spell_" + std::to_string(base.GetSpellID()) + (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
+            if (mode == 2 && base.GetSpellID() == 95) older = seeds.back().bytes;
+        }
+    }
+    // The attack-this effect's version 2: no attack target.
+    if (older.size() > 27) {
+        older.resize(older.size() - 20);
+        older[older.size() - 7] = 2;
+        seeds.push_back({"spell_95_version_2", older});
+    }
+    return seeds;
+}
+
 // Command ids are 4000 + the leading byte. Every known command with zero parameters, then a group built and
 // sent walking, and a point count far past the data.
 std::vector<SFuzzSeed> CommandSeeds() {
@@ -1205,6 +1254,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "game_records") return GameRecordSeeds();
     if (target == "commands") return CommandSeeds();
     if (target == "figure_records") return FigureRecordSeeds();
+    if (target == "spell_records") return SpellRecordSeeds();
     if (target == "lit_config") return LitConfigSeeds();
     if (target == "map_open") return MapOpenSeeds();
     if (target == "textures") return TextureSeeds();

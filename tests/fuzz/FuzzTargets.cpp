@@ -66,6 +66,7 @@
 #include "GdLocatorList.h"
 #include "GdPathFollowerBase.h"
 #include "GdRandomGenerator.h"
+#include "GdSpellFactory.h"
 #include "GdTriggerManager.h"
 #include "GdWayPointManager.h"
 #include "GdWeatherManager.h"
@@ -916,6 +917,25 @@ void FuzzFigureRecords(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// Spell entities as chunk 1002 holds them, read through the spell factory: a map record (odd first byte) or a
+// save-game record (even). What was read is written, checksummed and dumped again.
+void FuzzSpellRecords(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzFigureWorld world;
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+        const int mode = split->selector % 2 == 1 ? 1 : 2;
+        std::unique_ptr<CGdEntity> spell(CGdSpellFactory::GetInstance().CreateFromStream(*in, mode, nullptr));
+        if (!spell) return;
+        CBaseMemoryStreamOutput out, checksum;
+        CBaseStringTextOutput dump;
+        spell->Save(out, mode, nullptr);
+        spell->Crc(checksum);
+        spell->DebugDump(dump);
+    });
+}
+
 // Commands as they arrive from another player or a replay: a byte picking the command (4000 + byte), then
 // its parameters, again and again, dispatched against an empty world by one receiver (so groups made by
 // earlier commands are there for later ones).
@@ -1367,6 +1387,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"game_records", &Run<FuzzGameRecords>},
     {"commands", &Run<FuzzCommands>},
     {"figure_records", &Run<FuzzFigureRecords>},
+    {"spell_records", &Run<FuzzSpellRecords>},
     {"lit_config", &Run<FuzzLitConfig>},
     {"map_open", &Run<FuzzMapOpen>},
     {"textures", &Run<FuzzTextures>},
@@ -1419,6 +1440,16 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
     attack.range1 = 2.0f;
     attack.damage = {{1, 10.0f, 12.0f}};
     data.part.attacks.attacks = {attack};
+    // The timed effect spells' records, so that their save-game records can be read back.
+    FmtResChunk spells{9002, 2, {}, false};
+    for (const std::uint32_t id : kFuzzSpellIds) {
+        FmtSpellRecord spell;
+        spell.id = id;
+        spell.orderValue = id;
+        spell.parameters = {{9, 20, 3}, {11, 2, 3}, {12, 500, 3}, {21, 3000, 3}, {31, 40, 3}, {32, 5, 3}};
+        spells.entries.push_back(FmtBlob(spell));
+    }
+    data.more.push_back(spells);
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),
                            database.size());

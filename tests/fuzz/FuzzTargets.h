@@ -30,6 +30,9 @@ void FuzzDestroyWorld();
 class CGdFigure;
 class CGdJobChain;
 
+// The spell ids whose records the figure world's database holds: the timed effect spells.
+inline constexpr std::uint32_t kFuzzSpellIds[] = {98, 349, 450, 449, 94, 85, 95, 121, 122};
+
 // A small world for the save-game records of figures: an empty 64 x 64 map and two armed warriors (the second
 // one stands as a target) from a one-unit database. One at a time; everything is torn down with it.
 class CFuzzFigureWorld {

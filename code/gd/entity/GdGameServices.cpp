@@ -4,13 +4,6 @@
 #include "ResSpell.h"
 
 namespace {
-class CSpellEntitiesNull : public IGdSpellEntities {
-public:
-    void End(CGdEntity&) override {}
-    bool IsActiveLink(const CGdEntity&) const override { return false; }
-    bool IsFlaggedForDeletion(const CGdEntity&) const override { return false; }
-};
-
 class CResMainSpells : public IGdResMain {
 public:
     uint32_t SpellGetOrderValue(uint32_t spellType) const override {
@@ -28,17 +21,17 @@ public:
     }
 };
 
-CSpellEntitiesNull g_SpellsNull;
 CResMainSpells g_ResSpells;
-IGdSpellEntities* g_Spells = &g_SpellsNull;
+// Null: the spells' own answer.
+IGdSpellEntities* g_Spells = nullptr;
 IGdResMain* g_Res = &g_ResSpells;
 }  // namespace
 
 IGdSpellEntities& IGdSpellEntities::Get() {
-    return *g_Spells;
+    return g_Spells ? *g_Spells : GdSpellEntitiesOfBase();
 }
 void IGdSpellEntities::Set(IGdSpellEntities* service) {
-    g_Spells = service ? service : &g_SpellsNull;
+    g_Spells = service;
 }
 IGdResMain& IGdResMain::Get() {
     return *g_Res;

@@ -13,10 +13,9 @@ class CGdEntity;
 class CGdTarget;
 class CGtAttack;
 
-// What the entity base and the id administration need of the classes above them: the spell entities, which
-// a later subsystem builds; the figures and players; the spell records of the game database. Each is reached
-// through Get(); Set(service) installs another answer (not owned), Set(nullptr) the default again. Until the
-// spells are built, their stand-in answers as a world without spells does: no spell acts.
+// What the entity base and the id administration need of the classes above them: the spell entities; the
+// figures and players; the spell records of the game database. Each is reached
+// through Get(); Set(service) installs another answer (not owned), Set(nullptr) the default again.
 
 // Spell entities (category 16, `CGdSpellBase`).
 class IGdSpellEntities {
@@ -64,6 +63,9 @@ public:
     static IGdSpellEntities& Get();
     static void Set(IGdSpellEntities* service);
 };
+// The default: the spell entities answer for themselves (defined with the spell base, on the spells' floor);
+// any other entity answers as a spell that does nothing.
+IGdSpellEntities& GdSpellEntitiesOfBase();
 
 // Figures and players as the id administration looks at them, answered by the figures and players
 // themselves (GdEntityClasses.cpp, on the figures' floor).

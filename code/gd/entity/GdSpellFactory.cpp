@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BaseStream.h"
+#include "GdFactoryRegistration.h"
 #include "GdIdAdministration.h"
 #include "GdTarget.h"
 
@@ -221,6 +222,8 @@ uint32_t ProjectileKind(uint32_t spellId) {
 
 CGdSpellFactory& CGdSpellFactory::GetInstance() {
     static CGdSpellFactory factory;
+    static const bool registered = (GdRegisterSpellClasses(factory), true);
+    (void)registered;
     return factory;
 }
 

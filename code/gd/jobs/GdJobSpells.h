@@ -13,11 +13,10 @@ struct CMatVector2;
 // Entities with a distance each: the shot list of an arrow shot and the answer of a target collector.
 using CGdShotList = std::vector<std::pair<CGdEntity*, float>>;
 
-// What the strike actions of jobs need of the spells, abilities and projectiles, which a later subsystem
-// builds. Reached through Get(); Set(service) installs the built one (not owned), Set(nullptr) the null
-// object, which answers as a world whose spells do not react: no linked spell acts on a strike, effect
-// bonuses are 0, salvos and arc collectors add nobody and no arrow is made. Ending a spell goes through
-// IGdSpellEntities::End.
+// What the strike actions of jobs need of the spells, abilities and projectiles. Reached through Get();
+// Set(service) installs another answer (not owned), Set(nullptr) the default again: the spells answer their
+// part (parameters, strikes, arc collection); until abilities and projectiles are built, effect bonuses are
+// 0, salvos add nobody and no arrow is made. Ending a spell goes through IGdSpellEntities::End.
 class IGdJobSpells {
 public:
     virtual ~IGdJobSpells() = default;
@@ -43,3 +42,5 @@ public:
     static IGdJobSpells& Get();
     static void Set(IGdJobSpells* service);
 };
+// The default (defined with the spell base, on the spells' floor).
+IGdJobSpells& GdJobSpellsOfBase();

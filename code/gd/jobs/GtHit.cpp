@@ -10,6 +10,8 @@ CGtHit::CGtHit(const CGtAttack& attack, float armour)
 
 void CGtHit::SetDamage(const CGtAttack& attack, float armour) {
     Damage.clear();
+    Damage.WeaponType = attack.GetWeaponType();
+    Damage.SubType = attack.GetSubType();
     for (const CGtAttack::SDamage& entry : attack.GetDamage()) {
         const auto span = uint16_t(int32_t(entry.amount2 - entry.amount1));
         float amount = float(CGdRandomGenerator::GetInstance().GetRandom().Next(span)) + entry.amount1;

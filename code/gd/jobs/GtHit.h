@@ -12,8 +12,9 @@ class CGtHit {
 public:
     // Copies the kind bytes, then SetDamage.
     CGtHit(const CGtAttack& attack, float armour);
-    // One entry per damage entry of the attack, in order: minimum + a draw of 0 … (maximum − minimum), where
-    // kind 1 loses `armour` (not below 0). Draws from the game's random generator.
+    // The attack's kind bytes travel with the list. One entry per damage entry of the attack, in order:
+    // minimum + a draw of 0 … (maximum − minimum), where kind 1 loses `armour` (not below 0). Draws from the
+    // game's random generator.
     void SetDamage(const CGtAttack& attack, float armour);
 
     CGdDamageList Damage;

@@ -161,6 +161,8 @@ TEST_F(JobStrikesTest, HitRecordsTakeArmourOffKindOneOnly) {
             const CGtHit hit(attack, c.armour);
             EXPECT_EQ(hit.WeaponType, 5);
             EXPECT_EQ(hit.SubType, 9);
+            EXPECT_EQ(hit.Damage.WeaponType, 5);
+            EXPECT_EQ(hit.Damage.SubType, 9);
             ASSERT_EQ(hit.Damage.size(), 2u);
             EXPECT_EQ(hit.Damage[0].kind, 1u);
             EXPECT_GE(hit.Damage[0].amount, c.low);

@@ -1,0 +1,45 @@
+// The spell classes built so far, registered with the spell factory when it is first used.
+#include "GdFactoryRegistration.h"
+#include "GdSpellACEffect.h"
+#include "GdSpellAttackThisEffect.h"
+#include "GdSpellFactory.h"
+#include "GdSpellFastWalk.h"
+#include "GdSpellInvisible.h"
+#include "GdSpellPeaceEffect.h"
+#include "GdSpellReserve.h"
+#include "GdSpellSilenceEffect.h"
+#include "GdSpellSteadfast.h"
+#include "GdSpellWillPower.h"
+
+namespace {
+template <typename T>
+CGdEntity* CreateCastSpell(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                           uint32_t spellId, uint32_t) {
+    return new T(source, sourceTeam, power, target, spellId);
+}
+template <typename T>
+CGdEntity* CreateReadSpell(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links, uint32_t spellId) {
+    return new T(spellId, in, mode, links);
+}
+template <typename T>
+void RegisterCastSpell(CGdSpellFactory& factory, const char* name) {
+    factory.Register(name, &CreateCastSpell<T>, &CreateReadSpell<T>);
+}
+// Placed by other spells with arguments of their own; the factory only reads them back.
+template <typename T>
+void RegisterPlacedSpell(CGdSpellFactory& factory, const char* name) {
+    factory.Register(name, nullptr, &CreateReadSpell<T>);
+}
+}  // namespace
+
+void GdRegisterSpellClasses(CGdSpellFactory& factory) {
+    RegisterPlacedSpell<CGdSpellACEffect>(factory, "CGdSpellACEffect");
+    RegisterPlacedSpell<CGdSpellSilenceEffect>(factory, "CGdSpellSilenceEffect");
+    RegisterPlacedSpell<CGdSpellPeaceEffect>(factory, "CGdSpellPeaceEffect");
+    RegisterPlacedSpell<CGdSpellAttackThisEffect>(factory, "CGdSpellAttackThisEffect");
+    RegisterCastSpell<CGdSpellWillPower>(factory, "CGdSpellWillPower");
+    RegisterCastSpell<CGdSpellFastWalk>(factory, "CGdSpellFastWalk");
+    RegisterCastSpell<CGdSpellInvisible>(factory, "CGdSpellInvisible");
+    RegisterCastSpell<CGdSpellReserve>(factory, "CGdSpellReserve");
+    RegisterCastSpell<CGdSpellSteadfast>(factory, "CGdSpellSteadfast");
+}
