@@ -48,6 +48,7 @@ void AiBlackboardReadIds(CBaseStreamInput& in, std::vector<uint32_t>& ids) {
     }
 }
 
+
 void AiBlackboardWriteIds(CBaseStreamOutput& out, const std::vector<uint32_t>& ids) {
     out << uint32_t(ids.size());
     for (uint32_t id : ids) out << id;

@@ -12,6 +12,8 @@
 class CBaseStreamInput;
 class CBaseStreamOutput;
 class CBaseStreamTextOutput;
+class CGdObjectResource;
+class CGdPlayerBase;
 
 // The race's name as the AI's data files spell it ("Realm", "Clan", ...); empty for an unknown race.
 std::string AiRaceName(uint32_t race);
@@ -62,6 +64,17 @@ public:
     int32_t CheckGoodShortage(int32_t good);
     int32_t CheckGoodShortage(int32_t good, uint32_t now);
 
+    // Recounts the resource objects near the clan's main buildings (50.0) and its resource buildings (20.0),
+    // each object once, by kind; only kinds among the good ranks count.
+    void Update();
+    // The units the clan can produce now, each with the first finished building that offers it.
+    void UpdatePossibleUnits();
+    // Records the usable resources near a live building (50.0 and any kind for a main building, else 20.0
+    // and the building's resource kind); 0 when the id names no live building.
+    int32_t ScanResourcesNearBuilding(uint32_t buildingId);
+    // Not inside a no-build area in game mode 1, and more than 9 left.
+    static bool IsResourceUsable(const CGdObjectResource& resource);
+
     bool IsResourceBuilding(uint16_t buildingType) const;
     bool IsDefenseBuilding(uint16_t buildingType) const;
 
@@ -88,6 +101,8 @@ public:
 
 private:
     void InitDefaults(uint32_t race);
+    CGdPlayerBase* GetClanPlayer() const;
+    bool IsRankedGood(int32_t good) const;
     void Load(CBaseStreamInput& in);
 
     IntMap m_RelativeNumberGroups;
