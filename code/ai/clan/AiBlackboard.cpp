@@ -1,7 +1,5 @@
 #include "AiBlackboard.h"
 
-#include <tuple>
-
 #include "AiRaceTables.h"
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
@@ -48,7 +46,6 @@ void AiBlackboardReadIds(CBaseStreamInput& in, std::vector<uint32_t>& ids) {
     }
 }
 
-
 void AiBlackboardWriteIds(CBaseStreamOutput& out, const std::vector<uint32_t>& ids) {
     out << uint32_t(ids.size());
     for (uint32_t id : ids) out << id;
@@ -69,10 +66,6 @@ std::string AiRaceName(uint32_t race) {
         case 9: return "Demonic";
         default: return {};
     }
-}
-
-bool CAiBlackboard::FriendLess::operator()(const CGdEntityRef& a, const CGdEntityRef& b) const {
-    return std::tie(a.Category, a.SubCategory, a.ID) < std::tie(b.Category, b.SubCategory, b.ID);
 }
 
 CAiBlackboard::CAiBlackboard(const CGdEntityRef& clan, uint32_t race) : m_Clan(clan), m_Race(race) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "AiEntityRefLess.h"
 #include "GdEntityRef.h"
 
 class CBaseStreamInput;
@@ -35,9 +36,6 @@ public:
     struct PossibleUnit {
         uint32_t Building = 0;
         uint16_t BuildingType = 0;
-    };
-    struct FriendLess {
-        bool operator()(const CGdEntityRef& a, const CGdEntityRef& b) const;
     };
 
     static constexpr uint8_t kVersion = 5;
@@ -86,7 +84,7 @@ public:
     IntMap ConstructionRecords;
     std::map<int32_t, ShortageState> GoodsShortage;
     std::map<uint32_t, ResourceBuildingRecord> ResourceBuildings;
-    std::set<CGdEntityRef, FriendLess> Friends;
+    std::set<CGdEntityRef, AiEntityRefLess> Friends;
     std::map<int32_t, PossibleUnit> PossibleUnits;
     IntMap BaseResourceCounts;
     IntMap BaseResourceAmounts;

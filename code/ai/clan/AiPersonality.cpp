@@ -1,7 +1,6 @@
 #include "AiPersonality.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "AiDataStore.h"
 #include "BaseChecksum32.h"
@@ -15,10 +14,6 @@ bool AiPersonalitySameEnemy(const CAiPersonality::Enemy& enemy, int32_t category
 }
 
 }  // namespace
-
-bool CAiPersonality::DefenseZoneLess::operator()(const CGdEntityRef& a, const CGdEntityRef& b) const {
-    return std::tie(a.Category, a.SubCategory, a.ID) < std::tie(b.Category, b.SubCategory, b.ID);
-}
 
 CAiPersonality::CAiPersonality(CBaseStreamInput& in, int mode) {
     if (mode == 2) Load(in);

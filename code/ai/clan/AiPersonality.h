@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AiEntityRefLess.h"
 #include "GdEntityRef.h"
 
 class CBaseStreamInput;
@@ -27,10 +28,7 @@ public:
         CGdEntityRef Group;
         CGdEntityRef Tower;
     };
-    struct DefenseZoneLess {
-        bool operator()(const CGdEntityRef& a, const CGdEntityRef& b) const;
-    };
-    using DefenseZoneMap = std::map<CGdEntityRef, DefenseZone, DefenseZoneLess>;
+    using DefenseZoneMap = std::map<CGdEntityRef, DefenseZone, AiEntityRefLess>;
 
     static constexpr uint8_t kVersion = 1;
     // Answers of GetParameter when there is nothing to read.
