@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "AiBlackboard.h"
 #include "AiInfluenceTestKit.h"
+#include "AiRaceTables.h"
 #include "GdEntityArea.h"
 #include "GdEntityQuadTree.h"
 #include "GdProductionTestKit.h"
