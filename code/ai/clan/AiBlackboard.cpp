@@ -57,14 +57,22 @@ constexpr uint8_t kAiResourceBuildingRecordVersion = 1;
 
 std::string AiRaceName(uint32_t race) {
     switch (race) {
-        case 1: return "Realm";
-        case 2: return "Clan";
-        case 3: return "Pact";
-        case 5: return "Undead";
-        case 6: return "Beast";
-        case 8: return "Zirazod";
-        case 9: return "Demonic";
-        default: return {};
+        case 1:
+            return "Realm";
+        case 2:
+            return "Clan";
+        case 3:
+            return "Pact";
+        case 5:
+            return "Undead";
+        case 6:
+            return "Beast";
+        case 8:
+            return "Zirazod";
+        case 9:
+            return "Demonic";
+        default:
+            return {};
     }
 }
 
@@ -160,10 +168,11 @@ void CAiBlackboard::Save(CBaseStreamOutput& out) const {
 void CAiBlackboard::Crc(CBaseStreamOutput& checksum) const {
     checksum << Starttime << TryToBuild;
     for (const auto& [x, z] : AttackThere) checksum << x << z;
-    for (const IntMap* map : {&m_Junctions, &m_RelativeNumberGroups, &m_RanksGood, &m_GoodsUsedUnits,
-                              &m_GoodsUsedBuilding})
+    for (const IntMap* map :
+         {&m_Junctions, &m_RelativeNumberGroups, &m_RanksGood, &m_GoodsUsedUnits, &m_GoodsUsedBuilding})
         for (const auto& [key, value] : *map) checksum << key << value;
-    for (const auto& [unit, where] : PossibleUnits) checksum << unit << where.Building << uint32_t(where.BuildingType);
+    for (const auto& [unit, where] : PossibleUnits)
+        checksum << unit << where.Building << uint32_t(where.BuildingType);
     for (const CGdEntityRef& friendRef : Friends) checksum << friendRef.ID << friendRef.Category;
 }
 
@@ -188,14 +197,21 @@ void CAiBlackboard::Dump(CBaseStreamTextOutput& out) const {
         out << "m_mPossibleUnits Good: " << unit << " Entity: " << unsigned(where.Building)
             << " Amount: " << unsigned(where.BuildingType) << "\n";
     for (const CGdEntityRef& friendRef : Friends)
-        out << "m_mMyFriends Id: " << unsigned(friendRef.ID) << " Category: " << unsigned(friendRef.Category) << "\n";
+        out << "m_mMyFriends Id: " << unsigned(friendRef.ID) << " Category: " << unsigned(friendRef.Category)
+            << "\n";
 }
 
-int32_t CAiBlackboard::TestFlag(int32_t flag) { return m_Junctions[flag]; }
+int32_t CAiBlackboard::TestFlag(int32_t flag) {
+    return m_Junctions[flag];
+}
 
-void CAiBlackboard::AddGoodsUsedUnits(const IntMap& goods) { AiBlackboardAddGoods(m_GoodsUsedUnits, goods); }
+void CAiBlackboard::AddGoodsUsedUnits(const IntMap& goods) {
+    AiBlackboardAddGoods(m_GoodsUsedUnits, goods);
+}
 
-void CAiBlackboard::AddGoodsUsedBuilding(const IntMap& goods) { AiBlackboardAddGoods(m_GoodsUsedBuilding, goods); }
+void CAiBlackboard::AddGoodsUsedBuilding(const IntMap& goods) {
+    AiBlackboardAddGoods(m_GoodsUsedBuilding, goods);
+}
 
 int32_t CAiBlackboard::CheckGoodShortage(int32_t good) {
     return CheckGoodShortage(good, CGdTriggerManager::GetInstance().GetStep());
@@ -214,8 +230,10 @@ int32_t CAiBlackboard::CheckGoodShortage(int32_t good, uint32_t now) {
 }
 
 bool CAiBlackboard::IsResourceBuilding(uint16_t buildingType) const {
-    return buildingType == AiRaceSilverBuildingType(m_Race) || buildingType == AiRaceLenyaBuildingType(m_Race) ||
-           buildingType == AiRaceStoneBuildingType(m_Race) || buildingType == AiRacePopulationBuildingType(m_Race);
+    return buildingType == AiRaceSilverBuildingType(m_Race) ||
+           buildingType == AiRaceLenyaBuildingType(m_Race) ||
+           buildingType == AiRaceStoneBuildingType(m_Race) ||
+           buildingType == AiRacePopulationBuildingType(m_Race);
 }
 
 bool CAiBlackboard::IsDefenseBuilding(uint16_t buildingType) const {

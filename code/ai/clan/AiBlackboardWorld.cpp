@@ -41,7 +41,9 @@ void AiBlackboardResourcesNear(const CGdBuilding& building, float radius, Visit 
 
 }  // namespace
 
-CGdPlayerBase* CAiBlackboard::GetClanPlayer() const { return dynamic_cast<CGdPlayerBase*>(m_Clan.GetEntity()); }
+CGdPlayerBase* CAiBlackboard::GetClanPlayer() const {
+    return dynamic_cast<CGdPlayerBase*>(m_Clan.GetEntity());
+}
 
 bool CAiBlackboard::IsRankedGood(int32_t good) const {
     for (const auto& [rank, ranked] : m_RanksGood)
@@ -64,10 +66,12 @@ void CAiBlackboard::Update() {
     std::set<uint32_t> buildings;
     clan->GetBuildingsOfType(buildings, AiRaceMainBuildingType(m_Race));
     for (uint32_t id : buildings) {
-        const CGdBuilding* building = dynamic_cast<CGdBuilding*>(CGdIdAdministration::GetInstance().GetEntity(id));
+        const CGdBuilding* building =
+            dynamic_cast<CGdBuilding*>(CGdIdAdministration::GetInstance().GetEntity(id));
         if (!building) continue;
         AiBlackboardResourcesNear(*building, kAiMainBuildingRadius, [&](const CGdObjectResource& resource) {
-            if (counted.count(resource.GetID()) == 0 && IsRankedGood(int32_t(resource.GetGood()))) count(resource);
+            if (counted.count(resource.GetID()) == 0 && IsRankedGood(int32_t(resource.GetGood())))
+                count(resource);
         });
     }
     for (int32_t good = 1; good <= 5; ++good) {
@@ -78,9 +82,10 @@ void CAiBlackboard::Update() {
             const CGdBuilding* building =
                 dynamic_cast<CGdBuilding*>(CGdIdAdministration::GetInstance().GetEntity(id));
             if (!building) continue;
-            AiBlackboardResourcesNear(*building, kAiResourceBuildingRadius, [&](const CGdObjectResource& resource) {
-                if (int32_t(resource.GetGood()) == good) count(resource);
-            });
+            AiBlackboardResourcesNear(*building, kAiResourceBuildingRadius,
+                                      [&](const CGdObjectResource& resource) {
+                                          if (int32_t(resource.GetGood()) == good) count(resource);
+                                      });
         }
     }
 }

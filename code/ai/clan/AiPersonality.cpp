@@ -23,7 +23,8 @@ void CAiPersonality::Save(CBaseStreamOutput& out, int mode) const {
     if (mode != 2) return;
     out << kVersion << m_Name << m_FactorUnitBuilding;
     out << uint32_t(m_Enemies.size());
-    for (const Enemy& enemy : m_Enemies) out << enemy.Category << enemy.SubCategory << enemy.ID << enemy.Value;
+    for (const Enemy& enemy : m_Enemies)
+        out << enemy.Category << enemy.SubCategory << enemy.ID << enemy.Value;
     out << uint32_t(m_DefenseZones.size());
     for (const auto& [zone, guard] : m_DefenseZones) {
         zone.Save(out);
@@ -100,11 +101,14 @@ int32_t CAiPersonality::GetParameter(int32_t id) const {
     return it == config->Parameters.end() ? kNoValue : it->second;
 }
 
-void CAiPersonality::SetParameter(int32_t id, int32_t value) { CAiDataStore::Instance().SetClanParameter(m_Name, id, value); }
+void CAiPersonality::SetParameter(int32_t id, int32_t value) {
+    CAiDataStore::Instance().SetClanParameter(m_Name, id, value);
+}
 
 uint32_t CAiPersonality::AddEnemy(int32_t category, int32_t subCategory, int32_t id) {
-    const bool listed = std::any_of(m_Enemies.begin(), m_Enemies.end(),
-                                    [&](const Enemy& enemy) { return AiPersonalitySameEnemy(enemy, category, id); });
+    const bool listed = std::any_of(m_Enemies.begin(), m_Enemies.end(), [&](const Enemy& enemy) {
+        return AiPersonalitySameEnemy(enemy, category, id);
+    });
     if (listed) return 0;
     m_Enemies.push_back(Enemy{category, subCategory, id, 3});
     return 1;

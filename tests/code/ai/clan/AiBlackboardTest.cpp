@@ -68,8 +68,9 @@ struct AiBlackboardBytes {
 
 TEST(AiBlackboardTest, DefaultsPerRace) {
     const CAiBlackboard realm(CGdEntityRef(11, 0, 1), 1);
-    EXPECT_EQ(realm.GetJunctions(), (CAiBlackboard::IntMap{{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 0}, {5, 0},
-                                                           {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}}));
+    EXPECT_EQ(realm.GetJunctions(),
+              (CAiBlackboard::IntMap{
+                  {0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}}));
     EXPECT_EQ(realm.GetRelativeNumberGroups(), (CAiBlackboard::IntMap{{1, 8}, {4, 10}, {5, 1}}));
     EXPECT_EQ(realm.GetRanksGood(), (CAiBlackboard::IntMap{{1, 4}, {2, 1}, {3, 5}}));
     for (uint32_t race : {5u, 6u}) {
@@ -77,9 +78,9 @@ TEST(AiBlackboardTest, DefaultsPerRace) {
         EXPECT_EQ(board.GetRelativeNumberGroups(), (CAiBlackboard::IntMap{{1, 8}, {4, 10}})) << race;
         EXPECT_EQ(board.GetRanksGood(), (CAiBlackboard::IntMap{{1, 4}, {2, 1}})) << race;
     }
-    const std::pair<uint32_t, const char*> names[] = {{1, "Realm"}, {2, "Clan"},    {3, "Pact"}, {5, "Undead"},
-                                                      {6, "Beast"}, {8, "Zirazod"}, {9, "Demonic"}, {4, ""},
-                                                      {7, ""},      {0, ""}};
+    const std::pair<uint32_t, const char*> names[] = {
+        {1, "Realm"},   {2, "Clan"},    {3, "Pact"}, {5, "Undead"}, {6, "Beast"},
+        {8, "Zirazod"}, {9, "Demonic"}, {4, ""},     {7, ""},       {0, ""}};
     for (const auto& [race, name] : names) EXPECT_EQ(AiRaceName(race), name) << race;
 }
 
@@ -144,12 +145,14 @@ TEST(AiBlackboardTest, OlderVersionsSkipTheirOwnSections) {
     const auto head = [](uint8_t version) { return AiBlackboardBytes().U8(version).U32(4000).U32(3); };
     const auto junctions = [](AiBlackboardBytes& b) { b.U32(1).U32(0).U32(1); };
     const auto goodsAndShortage = [](AiBlackboardBytes& b) {
-        b.U32(1).U32(1).U32(30);            // used by units
-        b.U32(1).U32(5).U32(70);            // used by buildings
-        b.U32(1).U32(2).U32(9);             // construction records
+        b.U32(1).U32(1).U32(30);           // used by units
+        b.U32(1).U32(5).U32(70);           // used by buildings
+        b.U32(1).U32(2).U32(9);            // construction records
         b.U32(1).U32(4).U32(2).U32(3900);  // shortage
     };
-    const auto oldTail = [](AiBlackboardBytes& b) { b.U32(11).U32(12).U32(13).U32(14).U32(2).U32(1).U32(2).U32(3).U32(4); };
+    const auto oldTail = [](AiBlackboardBytes& b) {
+        b.U32(11).U32(12).U32(13).U32(14).U32(2).U32(1).U32(2).U32(3).U32(4);
+    };
 
     AiBlackboardBytes v4 = head(4);
     v4.U32(1).U32(0x41280000).U32(0x40e00000);  // (10.5, 7)
@@ -224,13 +227,15 @@ TEST(AiBlackboardTest, ChecksumAndDumpText) {
     EXPECT_NE(AiBlackboardCrc(changed), crc);
 
     const std::string text = AiBlackboardDumpText(board);
-    const std::string expectedHead = "# CAiBlackboard #\nCrc: " + std::to_string(crc) +
-                                     "\n# CAiBlackboard #\nStarttime: 4000\nTryToBuild: 3\n"
-                                     "AttackThere x: 10.5 y: 20.25\nAttackThere x: -3 y: 7\nm_mJunctions: 0 Value: 1\n";
+    const std::string expectedHead =
+        "# CAiBlackboard #\nCrc: " + std::to_string(crc) +
+        "\n# CAiBlackboard #\nStarttime: 4000\nTryToBuild: 3\n"
+        "AttackThere x: 10.5 y: 20.25\nAttackThere x: -3 y: 7\nm_mJunctions: 0 Value: 1\n";
     EXPECT_EQ(text.rfind(expectedHead, 0), 0u) << text;
-    for (const char* line : {"m_mRelativeNumberGroups: 5 Value: 1\n", "m_mRanksGood: 3 Value: 5\n",
-                             "m_mGoodsUsedUnits Good: 1 Amount: 30\n", "m_mGoodsUsedBuilding Good: 5 Amount: 70\n",
-                             "m_mPossibleUnits Good: 40 Entity: 77 Amount: 12\n"})
+    for (const char* line :
+         {"m_mRelativeNumberGroups: 5 Value: 1\n", "m_mRanksGood: 3 Value: 5\n",
+          "m_mGoodsUsedUnits Good: 1 Amount: 30\n", "m_mGoodsUsedBuilding Good: 5 Amount: 70\n",
+          "m_mPossibleUnits Good: 40 Entity: 77 Amount: 12\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_TRUE(text.ends_with("m_mMyFriends Id: 2 Category: 10\n")) << text;
 }

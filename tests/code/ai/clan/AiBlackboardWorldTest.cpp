@@ -28,9 +28,10 @@ class AiBlackboardBaseTest : public ProductionTest {
 protected:
     std::vector<FmtResChunk> Tables() override {
         std::vector<FmtResChunk> tables = ProductionTest::Tables();
-        tables.push_back(ResChunk(9015, 2,
-                                  {ResourceRecord(kAiStoneHeap, 1, 100), ResourceRecord(kAiSilverHeap, 4, 100),
-                                   ResourceRecord(kAiLenyaHeap, 5, 100)}));
+        tables.push_back(
+            ResChunk(9015, 2,
+                     {ResourceRecord(kAiStoneHeap, 1, 100), ResourceRecord(kAiSilverHeap, 4, 100),
+                      ResourceRecord(kAiLenyaHeap, 5, 100)}));
         return tables;
     }
     void SetUp() override {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "AiPersonality.h"
 #include "../AiStoreTestKit.h"
+#include "AiPersonality.h"
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamTextOutput.h"
@@ -129,7 +129,8 @@ TEST_F(AiPersonalityTest, ChecksumAndDumpFollowEveryMember) {
     EXPECT_NE(AiPersonalityCrc(changed), crc);
 
     const std::string text = AiPersonalityDumpText(personality);
-    EXPECT_EQ(text.rfind("# CAiPersonality #\nCrc: " + std::to_string(crc) + "\nName : Orcs\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("# CAiPersonality #\nCrc: " + std::to_string(crc) + "\nName : Orcs\n", 0), 0u)
+        << text;
     EXPECT_NE(text.find("Size Enemies: 2\n\t Enemy ID : 700\n\t Enemy Category : 1\n\t  Value: 3\n"),
               std::string::npos);
     EXPECT_NE(text.find("Size Defensezones: 2\n\t Zone ID: 800\n\t Zone Category: 22\n\t Zone Group ID: 0\n"),
