@@ -21,8 +21,12 @@ constexpr float kAiMainBuildingRadius = 50.0f;
 constexpr float kAiResourceBuildingRadius = 20.0f;
 constexpr uint8_t kAiBuildingReady = CGdBuilding::FLAG_BUILT;
 
+CGdBuilding* AiBlackboardBuilding(uint32_t id) {
+    return dynamic_cast<CGdBuilding*>(CGdIdAdministration::GetInstance().GetEntity(id));
+}
+
 CGdBuilding* AiBlackboardLiveBuilding(uint32_t id) {
-    auto* building = dynamic_cast<CGdBuilding*>(CGdIdAdministration::GetInstance().GetEntity(id));
+    CGdBuilding* building = AiBlackboardBuilding(id);
     return building && building->IsAlive() ? building : nullptr;
 }
 
@@ -66,12 +70,10 @@ void CAiBlackboard::Update() {
     std::set<uint32_t> buildings;
     clan->GetBuildingsOfType(buildings, AiRaceMainBuildingType(m_Race));
     for (uint32_t id : buildings) {
-        const CGdBuilding* building =
-            dynamic_cast<CGdBuilding*>(CGdIdAdministration::GetInstance().GetEntity(id));
+        const CGdBuilding* building = AiBlackboardBuilding(id);
         if (!building) continue;
         AiBlackboardResourcesNear(*building, kAiMainBuildingRadius, [&](const CGdObjectResource& resource) {
-            if (counted.count(resource.GetID()) == 0 && IsRankedGood(int32_t(resource.GetGood())))
-                count(resource);
+            if (IsRankedGood(int32_t(resource.GetGood()))) count(resource);
         });
     }
     for (int32_t good = 1; good <= 5; ++good) {
@@ -79,8 +81,7 @@ void CAiBlackboard::Update() {
         buildings.clear();
         clan->GetBuildingsOfType(buildings, AiResourceBuildingType(uint32_t(good), m_Race));
         for (uint32_t id : buildings) {
-            const CGdBuilding* building =
-                dynamic_cast<CGdBuilding*>(CGdIdAdministration::GetInstance().GetEntity(id));
+            const CGdBuilding* building = AiBlackboardBuilding(id);
             if (!building) continue;
             AiBlackboardResourcesNear(*building, kAiResourceBuildingRadius,
                                       [&](const CGdObjectResource& resource) {
