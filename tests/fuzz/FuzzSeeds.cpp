@@ -267,6 +267,30 @@ std::vector<SFuzzSeed> AiInfluenceSeeds() {
     };
 }
 
+// Clan records (selector bit 0: blackboard, bits 1-3 its race).
+std::vector<SFuzzSeed> AiClanRecordsSeeds() {
+    const std::string personality = FmtBlobWriter().U8(1).Str("Orcs").U32(0x3F400000).U32(2).U32(1).U32(4).U32(700)
+                                        .U32(3).U32(2).U32(0).U32(701).U32(2).U32(1).U32(22).U32(0).U32(900)
+                                        .U32(12).U32(1).U32(40).U32(2).U32(7).U32(41).Data();
+    const auto head = [](uint8_t version) { return FmtBlobWriter().U8(version).U32(4000).U32(3); };
+    const std::string tail = FmtBlobWriter().U32(1).U32(1).U32(30).U32(1).U32(5).U32(70).U32(1).U32(2).U32(9)
+                                 .U32(1).U32(4).U32(2).U32(3900).Data();
+    const std::string junctions = FmtBlobWriter().U32(2).U32(0).U32(1).U32(3).U32(0).Data();
+    const std::string places = FmtBlobWriter().U32(1).U32(0x41280000).U32(0x40E00000).Data();
+    const std::string table = FmtBlobWriter().U32(2).U32(77).U8(1).U32(1).U32(5).U32(2).U32(300).U32(301)
+                                  .U32(78).U8(2).Data();
+    const std::string oldTail = FmtBlobWriter().U32(11).U32(12).U32(13).U32(14).U32(1).U32(1).U32(2).Data();
+    const std::string skipped = FmtBlobWriter().U32(1).U32(1).U32(1).U32(0).Data();
+    return {
+        {"personality", Selected(0, personality)},
+        {"personality_other_version", Selected(0, FmtBlobWriter().U8(2).Str("x").Data())},
+        {"blackboard_v5", Selected(3, head(5).Data() + places + junctions + tail + table)},
+        {"blackboard_v4", Selected(11, head(4).Data() + places + junctions + tail + oldTail)},
+        {"blackboard_v3", Selected(13, head(3).Data() + junctions + tail + oldTail)},
+        {"blackboard_v2", Selected(1, head(2).Data() + junctions + skipped + skipped + tail + oldTail)},
+    };
+}
+
 std::vector<SFuzzSeed> MapChunkSeeds() {
     const FmtCnkFile map = FmtCnkReadFile(NewMap());
     std::vector<SFuzzSeed> seeds;
@@ -1235,6 +1259,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "map_chunk") return MapChunkSeeds();
     if (target == "ai_chunk") return AiChunkSeeds();
     if (target == "ai_influence") return AiInfluenceSeeds();
+    if (target == "ai_clan_records") return AiClanRecordsSeeds();
     if (target == "drs") return DrsSeeds();
     if (target == "mesh") return MeshSeeds();
     if (target == "image") return ImageSeeds();

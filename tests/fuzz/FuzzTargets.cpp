@@ -13,6 +13,8 @@
 #include "AiDataStore.h"
 #include "AiInfluenceMapGrid.h"
 #include "AiInfluenceMapStrategic.h"
+#include "AiBlackboard.h"
+#include "AiPersonality.h"
 #include "AiServices.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
@@ -370,6 +372,29 @@ void FuzzAiInfluence(const std::uint8_t* data, std::size_t size) {
         map.Crc(out);
     }
     CAiInfluenceMapGrid::DestroyInstance();
+}
+
+// A clan's save-game records: selector bit 0 picks the blackboard (1) or the personality (0); bits 1-3 the
+// blackboard's race. Whatever was read is saved, checksummed and dumped again.
+void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+        CBaseMemoryStreamOutput out;
+        CBaseStringTextOutput text;
+        if (split->selector & 1) {
+            const CAiBlackboard board(*in, CGdEntityRef(11, 0, 1), (split->selector >> 1) & 7);
+            board.Save(out);
+            board.Crc(out);
+            board.Dump(text);
+        } else {
+            const CAiPersonality personality(*in, 2);
+            personality.Save(out, 2);
+            personality.Crc(out);
+            personality.Dump(text);
+        }
+    });
 }
 
 void FuzzDrs(const std::uint8_t* data, std::size_t size) {
@@ -1368,6 +1393,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"map_chunk", &Run<FuzzMapChunk>},
     {"ai_chunk", &Run<FuzzAiChunk>},
     {"ai_influence", &Run<FuzzAiInfluence>},
+    {"ai_clan_records", &Run<FuzzAiClanRecords>},
     {"drs", &Run<FuzzDrs>},
     {"mesh", &Run<FuzzMesh>},
     {"image", &Run<FuzzImage>},
