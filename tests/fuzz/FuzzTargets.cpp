@@ -89,6 +89,8 @@
 #include "ScriptAction.h"
 #include "ScriptCondition.h"
 #include "ScriptLuaState.h"
+#include "ScriptMain.h"
+#include "ScriptServices.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
@@ -136,6 +138,7 @@ public:
 private:
     CFuzzHome() {
         AiInstallServices();
+        ScriptInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
     TestTempDir m_Dir;
@@ -1282,6 +1285,29 @@ void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
     });
 }
 
+// The script host's chunk 4000 of a save game, read into a host of its own world and written again.
+void FuzzScriptChunk(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get();
+    const std::string file = FmtCnkWriteFile(
+        {}, {FmtCnkChunk{CScriptMain::kChunk, 0, CScriptMain::kChunkVersion,
+                         std::string(reinterpret_cast<const char*>(data), size), false, {}, {}, {}}});
+    CGdTriggerManager::GetInstance();
+    CGdIdAdministration::GetInstance();
+    Guarded([&] {
+        CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), "fuzz.sav");
+        CScriptMain::CreateOrLoad(reader, 2, nullptr);
+    });
+    if (CScriptMain* host = CScriptMain::Get()) {
+        CBaseMemoryStreamOutput out;
+        CCnkFileOutput writer(&out, 1, 1, false);
+        host->Save(writer, 2, nullptr);
+    }
+    CScriptMain::Destroy();
+    CGdIdAdministration::GetInstance().Clear();
+    CGdIdAdministration::DestroyTheInstance();
+    CGdTriggerManager::DestroyTheInstance();
+}
+
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
 template <void (*Fuzz)(const std::uint8_t*, std::size_t)>
 void Run(const std::uint8_t* data, std::size_t size) {
@@ -1330,6 +1356,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"music_config", &Run<FuzzMusicConfig>},
     {"rpg_records", &Run<FuzzRpgRecords>},
     {"script_records", &Run<FuzzScriptRecords>},
+    {"script_chunk", &Run<FuzzScriptChunk>},
 };
 
 }  // namespace
