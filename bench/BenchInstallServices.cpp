@@ -1,6 +1,7 @@
-// Linked into every benchmark program: maps need the computer player's services.
+// Linked into every benchmark program: maps need the computer player's services and a script host.
 #include "AiServices.h"
+#include "ScriptServices.h"
 
 namespace {
-[[maybe_unused]] const bool g_BenchAiServicesInstalled = (AiInstallServices(), true);
+[[maybe_unused]] const bool g_BenchServicesInstalled = (AiInstallServices(), ScriptInstallServices(), true);
 }  // namespace

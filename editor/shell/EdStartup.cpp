@@ -19,6 +19,7 @@
 #include "EdApplication.h"
 #include "EdMessageBoxQt.h"
 #include "RPGData.h"
+#include "ScriptServices.h"
 
 namespace {
 
@@ -88,8 +89,9 @@ QPixmap EdSplashPixmap() {
 
 int RunEditor(int argc, char** argv, const EdMainWindowFactory& makeMainWindow) {
     InstallCrashDumpHandler();
-    RpgInstallServices();  // save-game players read their RPG data through it
-    AiInstallServices();   // every map holds the clans' AI configuration
+    RpgInstallServices();     // save-game players read their RPG data through it
+    AiInstallServices();      // every map holds the clans' AI configuration
+    ScriptInstallServices();  // and a script host
     try {
         CEdApplication app(argc, argv);
         SQtMessageBoxScope boxes;

@@ -44,6 +44,7 @@
 #include "GdSpellPeaceEffect.h"
 #include "GdSpellSilenceEffect.h"
 #include "GdTarget.h"
+#include "GdTriggerManager.h"
 #include "GdWater.h"
 #include "GdWayPointManager.h"
 #include "GdWeatherManager.h"
@@ -63,6 +64,9 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptCondition.h"
+#include "ScriptMain.h"
+#include "ScriptStateMachine.h"
+#include "ScriptServices.h"
 #include "TestResDatabase.h"
 #include "TestSoundFiles.h"
 #include "TestTakFile.h"
@@ -189,6 +193,7 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
 // A new map whose one clan has every part of its AI configuration set.
 std::string NewMap() {
     AiInstallServices();
+    ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {
         CLogTriggerEditor trigger(10.0f);
@@ -786,6 +791,48 @@ std::vector<SFuzzSeed> ScriptActionSeeds() {
     seeds.push_back({"cut_scene_outcry_v1", Selected(outCry, outCryV1.Data())});
     seeds.push_back({"cut_scene_begin_v0", Selected(selector(CScriptActionCutSceneBegin::kType), beginV0.Data())});
     return seeds;
+// Chunk 4000 of a saved host with variables, unit information, a running timer and machines; the older
+// layouts of versions 1 and 0; a machine count beyond the records.
+std::vector<SFuzzSeed> ScriptChunkSeeds() {
+    std::string saved;
+    CGdTriggerManager::GetInstance();
+    CGdIdAdministration::GetInstance();
+    {
+        CScriptMain::Create();
+        CScriptMain& host = *CScriptMain::Get();
+        host.AddIntVariable("count", 3);
+        host.AddStringVariable("name", "Arin");
+        CScriptMain::SUnitInformation guard;
+        guard.PlayerKit = "pk_kit1";
+        guard.Loot = {{1, 7, 8, 3, 4}};
+        host.AddUnitInformation("guard", guard);
+        host.CreateStateMachine("m", 1)->AddState("s");
+        host.CreateStateMachine("n", 0);
+        host.StartVisualTimer(4);
+        CBaseMemoryStreamOutput file;
+        {
+            CCnkFileOutput writer(&file, 1, 1, false);
+            host.Save(writer, 2, nullptr);
+        }
+        for (const FmtCnkReadChunk& chunk : FmtCnkReadFile(Bytes(file)).chunks)
+            if (chunk.id == CScriptMain::kChunk) saved = chunk.payload;
+        CScriptMain::Destroy();
+    }
+    CGdIdAdministration::DestroyTheInstance();
+    CGdTriggerManager::DestroyTheInstance();
+    const auto older = [](uint8_t version) {
+        FmtBlobWriter blob;
+        blob.U8(version).U8(0).U16(0).U16(0).Str("").U32(0).U32(0).U32(0).U32(0).U16(1).Str("guard");
+        if (version == 1) blob.U8(0);
+        blob.U32(3).Str("pk_kit2").U32(9).F32(0.5f).U32(40).U32(1);
+        if (version == 1) blob.U8(1).U8(2).U32(7).U32(8).U16(1).U32(0);
+        blob.U16(1).U8(0).U32(4).Str("old").U16(0).U32(0).U32(0);
+        return blob.U32(5).U8(1).U16(1).U32(0xFFFFFFFFu).U8(58).Data();
+    };
+    FmtBlobWriter beyond;
+    beyond.U8(2).Str("maps\\x\\_x.lua").U32(2).U32(2).U8(0).U16(0).U16(0).Str("").U32(0).U32(0).U32(0).U32(0);
+    beyond.U16(0).U32(1).U16(0).U32(7).U8(1).U16(0);
+    return {{"saved", saved}, {"version1", older(1)}, {"version0", older(0)}, {"count_beyond", beyond.Data()}};
 }
 
 std::vector<SFuzzSeed> GameRecordSeeds() {
@@ -1294,5 +1341,6 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "rpg_records") return RpgRecordSeeds();
     if (target == "script_records") return ScriptRecordSeeds();
     if (target == "script_actions") return ScriptActionSeeds();
+    if (target == "script_chunk") return ScriptChunkSeeds();
     return {};
 }

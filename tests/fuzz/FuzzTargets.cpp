@@ -95,6 +95,8 @@
 #include "ScriptActionLoaders.h"
 #include "ScriptCondition.h"
 #include "ScriptLuaState.h"
+#include "ScriptMain.h"
+#include "ScriptServices.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkinInfo.h"
@@ -142,6 +144,7 @@ public:
 private:
     CFuzzHome() {
         AiInstallServices();
+        ScriptInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
     TestTempDir m_Dir;
@@ -1374,6 +1377,27 @@ void FuzzScriptActions(const std::uint8_t* data, std::size_t size) {
             std::abort();  // a saved record must read back whole into the same record
         }
     });
+// The script host's chunk 4000 of a save game, read into a host of its own world and written again.
+void FuzzScriptChunk(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get();
+    const std::string file = FmtCnkWriteFile(
+        {}, {FmtCnkChunk{CScriptMain::kChunk, 0, CScriptMain::kChunkVersion,
+                         std::string(reinterpret_cast<const char*>(data), size), false, {}, {}, {}}});
+    CGdTriggerManager::GetInstance();
+    CGdIdAdministration::GetInstance();
+    Guarded([&] {
+        CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), "fuzz.sav");
+        CScriptMain::CreateOrLoad(reader, 2, nullptr);
+    });
+    if (CScriptMain* host = CScriptMain::Get()) {
+        CBaseMemoryStreamOutput out;
+        CCnkFileOutput writer(&out, 1, 1, false);
+        host->Save(writer, 2, nullptr);
+    }
+    CScriptMain::Destroy();
+    CGdIdAdministration::GetInstance().Clear();
+    CGdIdAdministration::DestroyTheInstance();
+    CGdTriggerManager::DestroyTheInstance();
 }
 
 // Readers log what they skip; the console list would grow with every input (and look like a leak).
@@ -1428,6 +1452,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"rpg_records", &Run<FuzzRpgRecords>},
     {"script_records", &Run<FuzzScriptRecords>},
     {"script_actions", &Run<FuzzScriptActions>},
+    {"script_chunk", &Run<FuzzScriptChunk>},
 };
 
 }  // namespace

@@ -1,11 +1,12 @@
-// Linked into every test binary (kv2_add_test), which it gives the computer player's services (maps need
-// them). For the whole run HOME, the documents folder and the working
+// Linked into every test binary (kv2_add_test), which it gives the computer player's services and the script
+// host (maps need them). For the whole run HOME, the documents folder and the working
 // directory point into a temporary folder, so a test binary started by hand writes its log, configuration and
 // crash reports there and never into the user's home. Tests that need a home of their own nest a
 // TestScopedHome inside this one.
 #include <gtest/gtest.h>
 
 #include "AiServices.h"
+#include "ScriptServices.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -29,8 +30,9 @@ public:
     }
 };
 
-// Every map made or read needs the computer player's data store; install it before any test runs.
-[[maybe_unused]] const bool g_AiServicesInstalled = (AiInstallServices(), true);
+// Every map made or read needs the computer player's data store and a script host; install them before any
+// test runs.
+[[maybe_unused]] const bool g_EngineServicesInstalled = (AiInstallServices(), ScriptInstallServices(), true);
 
 [[maybe_unused]] ::testing::Environment* const g_HomeGuard = ::testing::AddGlobalTestEnvironment(new CTestHomeGuard);
 

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Config.h"
+
 namespace fs = std::filesystem;
 
 TestTempDir::TestTempDir() {
@@ -54,6 +56,8 @@ TestScopedHome::TestScopedHome(const fs::path& home, bool alsoChangeWorkingDirec
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
     unsetenv("XDG_CONFIG_HOME");
+    // The configuration keeps the path of the home it was first made in; it follows the home instead.
+    CConfig::DestroyTheInstance();
     if (m_ChangedCwd) {
         m_OldCwd = fs::current_path();
         fs::current_path(home);
@@ -71,4 +75,5 @@ TestScopedHome::~TestScopedHome() {
     else unsetenv("XDG_DOCUMENTS_DIR");
     if (m_HadConfig) setenv("XDG_CONFIG_HOME", m_OldConfig.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
+    CConfig::DestroyTheInstance();
 }

@@ -24,6 +24,7 @@
 #include "ResMain.h"
 #include "ResMeshCache.h"
 #include "SampleData.h"
+#include "ScriptServices.h"
 
 namespace {
 // Tears the game-data singletons down however the map making ends. The objects read their records from the
@@ -84,6 +85,7 @@ void SampleWriteMap(CSampleRoot& root) {
     std::filesystem::remove(root.Path(sample::kMap));
     const std::string path = std::filesystem::absolute(root.Path(sample::kMap)).string();
     AiInstallServices();
+    ScriptInstallServices();
     SWorldScope scope(root.Folder());
     CLogTriggerEditor trigger(10.0f);
     {

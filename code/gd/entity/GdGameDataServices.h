@@ -16,9 +16,7 @@ class CGdListenerLoadSaveSave;
 class CScriptMainListener;
 
 // What the game-data root (CGdMain) needs of the script system and the computer-player AI, which later
-// subsystems build. Each is reached through Get(); Set(service) installs the built one (not owned). The script
-// host's stand-in (Set(nullptr)) keeps chunk 4000 as raw bytes: a loaded chunk is written back unchanged, so
-// save games pass through the editor intact.
+// subsystems build. Each is reached through Get(); Set(service) installs the built one (not owned).
 
 // What a service keeps of one world while that world is held aside (CGdWorldAside).
 class IGdWorldData {
@@ -27,7 +25,9 @@ public:
 };
 
 // The script host (`CScriptMain`): created anew for every world (from chunk 4000 in save games), saves
-// chunk 4000, starts a map's script after a load, and is destroyed first at teardown.
+// chunk 4000, starts a map's script after a load, and is destroyed first at teardown. The script library
+// installs it as the default (ScriptInstallServices), which Set(nullptr) returns to; Get() with none
+// installed throws std::logic_error "no script host is installed".
 class IGdScriptMain {
 public:
     static constexpr uint16_t kChunk = 4000;
@@ -45,9 +45,9 @@ public:
     // Exchanges what the host keeps of the current world with `aside` (null: no world), so that another
     // world can be read while this one waits. A host that keeps nothing of its own leaves both alone.
     virtual void SwapWorldData(std::unique_ptr<IGdWorldData>& /*aside*/) {}
-    // Whether a script host exists; the stand-in is none.
+    // Whether a script host exists.
     virtual bool Exists() const { return true; }
-    // Presenters of script events (not owned), told in the order added. The stand-in registers nobody.
+    // Presenters of script events (not owned), told in the order added.
     virtual void AddListener(CScriptMainListener* /*listener*/, const char* /*description*/) {}
     // Removes the first entry of the listener; nothing when it has none.
     virtual void RemoveListener(CScriptMainListener* /*listener*/) {}
@@ -65,6 +65,8 @@ public:
 
     static IGdScriptMain& Get();
     static void Set(IGdScriptMain* service);
+    // Installs `service` and makes it the one Set(nullptr) returns to.
+    static void SetDefault(IGdScriptMain* service);
 };
 
 // One clan's AI configuration in the AI data store, copied by value.

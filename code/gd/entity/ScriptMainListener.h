@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ScriptSoundParameters.h"
+
 class CGdEntityRef;
 struct CMatVector2;
 struct CMatVector3;
@@ -30,7 +32,7 @@ public:
     // A set flag places the effect at the tagged entity's position instead of on its visual.
     virtual void StartEffect(const std::string& /*tag*/, const std::string& /*effect*/, uint32_t /*flag*/) {}
     virtual void StopEffect(const std::string& /*tag*/) {}
-    virtual void StartSound(const std::string& /*sound*/) {}
+    virtual void StartSound(const CScriptSoundParameters& /*sound*/) {}
     virtual void StartSound(const std::string& /*sound*/, uint32_t /*value*/) {}
     virtual void StopSound(const std::string& /*sound*/) {}
     virtual void StartVisualTimer(uint32_t /*seconds*/) {}

@@ -8,6 +8,7 @@
 #include "BaseSingleton.h"
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
+#include "Config.h"
 #include "DbgLogger.h"
 #include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
@@ -42,9 +43,10 @@ TEST(LogMapLoad, AFileWithoutTheWorldIsRefusedAndLeavesNothingBehind) {
         {"a world chunk of an unknown version", {Chunk(1000, 7, "whatever")}},
     };
     // The process-wide file system and log, which the AI data store opens when it reads its data files on the
-    // way, are not the map's.
+    // way, and the configuration, which the script host reads, are not the map's.
     CFsFileSystem::GetInstance();
     CDbgLogger::GetInstance();
+    CConfig::GetInstance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogWorldGuard guard;

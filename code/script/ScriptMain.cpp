@@ -1,0 +1,374 @@
+#include "ScriptMain.h"
+
+#include <stdexcept>
+
+#include "BaseMemoryStream.h"
+#include "BaseStream.h"
+#include "BaseStringConversion.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
+#include "Config.h"
+#include "DbgLogger.h"
+#include "FsFileSystem.h"
+#include "FsPath.h"
+#include "GdEntity.h"
+#include "GdIdAdministration.h"
+#include "GdTriggerManager.h"
+#include "LuaException.h"
+#include "OsMessageBox.h"
+#include "ScriptLuaPackage.h"
+#include "ScriptLuaState.h"
+#include "ScriptStateMachine.h"
+
+namespace {
+CScriptMain* g_ScriptMainHost = nullptr;
+
+constexpr uint32_t kScriptChunkBufferSize = 262144;
+constexpr const char* kScriptLogFiles[] = {"ScriptLog.txt", "ScriptLogVars.txt", "ScriptLogQuests.txt"};
+constexpr const char* kScriptBaseFile = "base\\script\\GDS\\GdsBase.lua";
+
+// A Lua string literal of `text` as string.format's %q writes it, so no character of a path changes the code.
+std::string ScriptMainLuaQuote(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                quoted += "\\\"";
+                break;
+            case '\\':
+                quoted += "\\\\";
+                break;
+            case '\n':
+                quoted += "\\n";
+                break;
+            case '\r':
+                quoted += "\\r";
+                break;
+            case '\0':
+                quoted += "\\0";
+                break;
+            default:
+                quoted += c;
+                break;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string ScriptMainForwardSlashes(std::string text) {
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    return text;
+}
+
+void ScriptMainWriteLoot(CBaseStreamOutput& out, const std::vector<CScriptMain::SUnitLoot>& loot) {
+    out << uint8_t(loot.size());
+    for (const CScriptMain::SUnitLoot& entry : loot)
+        out << entry.Kind << entry.Key1 << entry.Key2 << entry.Count << entry.Last;
+}
+
+// Whether the stream's rest is exactly the chunk's tail after the machines: the next machine id and the
+// host's trigger record (u8 version 1, u16 count, five bytes per event). Leaves the stream where it was.
+bool ScriptMainRestIsTail(CBaseStreamInput& in) {
+    auto* seekable = dynamic_cast<CBaseStreamInputSeekable*>(&in);
+    const std::optional<uint32_t> left = in.BytesLeft();
+    if (!seekable || !left) return false;
+    if (*left < 7) return true;
+    const uint32_t start = seekable->Tell();
+    uint32_t nextId = 0;
+    uint8_t version = 0;
+    uint16_t events = 0;
+    in >> nextId >> version >> events;
+    seekable->Seek(start);
+    return version == 1 && *left == 7u + 5u * events;
+}
+}  // namespace
+
+// --- life cycle ---
+
+CScriptMain* CScriptMain::Get() {
+    return g_ScriptMainHost;
+}
+
+void CScriptMain::Create() {
+    Destroy();
+    g_ScriptMainHost = new CScriptMain();
+}
+
+void CScriptMain::CreateOrLoad(CCnkFileInput& file, int mapKind, CGdListenerLoadSaveLoad* links) {
+    const CCnkFileInput::SEntry* chunk = nullptr;
+    if (mapKind == 2) {
+        for (const CCnkFileInput::SEntry& entry : file.GetEntries()) {
+            if (entry.header.id == kChunk && entry.header.key == 0) {
+                chunk = &entry;
+                break;
+            }
+        }
+    }
+    if (!chunk) {
+        Create();
+        return;
+    }
+    Destroy();
+    auto host = std::make_unique<CScriptMain>(SLoading{});
+    CBaseMemoryStreamInput* in = file.OpenChunk(kChunk, 0, chunk->header.version);
+    try {
+        if (!in) throw std::runtime_error("CScriptMain::CreateOrLoad: chunk 4000 cannot be opened");
+        g_ScriptMainHost = host.get();
+        host->Load(*in, links);
+    } catch (...) {
+        g_ScriptMainHost = nullptr;
+        file.CloseChunk();
+        throw;
+    }
+    file.CloseChunk();
+    host.release();
+}
+
+void CScriptMain::Destroy() {
+    delete g_ScriptMainHost;
+    g_ScriptMainHost = nullptr;
+}
+
+void CScriptMain::Reload() {
+    const std::string mapPath = g_ScriptMainHost ? g_ScriptMainHost->m_MapPath : std::string();
+    Destroy();
+    Create();
+    g_ScriptMainHost->PostScriptLoad(mapPath);
+}
+
+std::unique_ptr<CScriptMain> CScriptMain::Exchange(std::unique_ptr<CScriptMain> host) {
+    std::unique_ptr<CScriptMain> previous(g_ScriptMainHost);
+    g_ScriptMainHost = host.release();
+    return previous;
+}
+
+CScriptMain::CScriptMain() : CGdTriggerBase(TRIGGER_SCRIPT) {
+    CGdTriggerManager::GetInstance().TriggerAddEveryStep(this, kTriggerKey);
+    m_NextStateMachineId = 0;
+    Initialise();
+}
+
+CScriptMain::CScriptMain(SLoading) : CGdTriggerBase(TRIGGER_SCRIPT) {
+    Initialise();
+}
+
+void CScriptMain::Initialise() {
+    try {
+        CGdIdAdministration::GetInstance().AddListener(this, "CScriptMain::CScriptMain");
+        CFsFileSystem& files = CFsFileSystem::GetInstance();
+        for (const char* name : kScriptLogFiles) files.DeleteFile(files.GetDiagnosticsPath(name));
+        m_LuaState = std::make_unique<CScriptLuaState>();
+        m_LuaPackage = std::make_unique<CScriptLuaPackage>(this);
+        m_LuaState->RegisterPackage(*m_LuaPackage);
+        // Read so that a missing key is written with its default; nothing depends on it.
+        CConfig::GetInstance().GetBool("Script", "OptionDump", false);
+        const uint32_t step = CGdTriggerManager::GetInstance().GetStep();
+        m_VisualTimerStamp = CRPGScriptData::SRPGScriptTimeStamp("", step);
+        m_VisualTimerStamp.Disable();
+    } catch (...) {
+        Unregister();
+        throw;
+    }
+}
+
+void CScriptMain::Unregister() {
+    if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(this);
+    if (CGdIdAdministration::HasInstance()) CGdIdAdministration::GetInstance().RemoveListener(this);
+}
+
+CScriptMain::~CScriptMain() {
+    if (g_ScriptMainHost == this) g_ScriptMainHost = nullptr;
+    if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(this);
+    m_StateMachines.clear();
+    m_LuaPackage.reset();
+    Unregister();
+}
+
+// --- step ---
+
+int CScriptMain::Trigger(uint32_t /*key*/) {
+    UpdateVisualTimer();
+    // By name: a machine's update may create or delete machines.
+    std::vector<std::string> names;
+    names.reserve(m_StateMachines.size());
+    for (const auto& [name, machine] : m_StateMachines) names.push_back(name);
+    std::string finished;
+    for (const std::string& name : names) {
+        auto it = m_StateMachines.find(name);
+        if (it == m_StateMachines.end()) continue;
+        it->second->Update();
+        it = m_StateMachines.find(name);
+        if (it != m_StateMachines.end() && it->second->IsFinished()) finished = name;
+    }
+    if (!finished.empty()) DeleteStateMachine(finished);
+    if (m_SayDelay != 0) --m_SayDelay;
+    return 1;
+}
+
+// --- chunk 4000 ---
+
+void CScriptMain::SUnitInformation::Save(CBaseStreamOutput& out) const {
+    out << uint8_t(0) << Player << PlayerKit << Level << Angle;
+    Unit.Save(out);
+    ScriptMainWriteLoot(out, Loot);
+}
+
+void CScriptMain::SUnitInformation::Load(CBaseStreamInput& in, uint8_t chunkVersion) {
+    if (chunkVersion >= 1) {
+        uint8_t version = 0;
+        in >> version;
+    }
+    in >> Player >> PlayerKit >> Level >> Angle;
+    Unit.Load(in);
+    Loot.clear();
+    if (chunkVersion < 1) return;
+    uint8_t count = 0;
+    in >> count;
+    Loot.resize(count);
+    for (SUnitLoot& loot : Loot) in >> loot.Kind >> loot.Key1 >> loot.Key2 >> loot.Count >> loot.Last;
+}
+
+void CScriptMain::SUnitInformation::Crc(CBaseStreamOutput& out) const {
+    out << Player << PlayerKit << Level << Angle;
+    ScriptMainWriteLoot(out, Loot);
+    Unit.Save(out);
+}
+
+void CScriptMain::Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave* links) {
+    if (mode != 2) return;
+    CBaseMemoryStreamOutput* out = writer.BeginChunk(kChunk, 0, kChunkVersion, kScriptChunkBufferSize);
+    if (!out) return;
+    *out << kVersion << m_PlatformScriptPath << kAppVersionMajor << kAppVersionMinor;
+    m_ScriptData.Save(*out);
+    m_VisualTimerStamp.Save(*out);
+    *out << m_VisualTimerEnd << m_VisualTimerSeconds;
+    *out << uint16_t(m_UnitInformation.size());
+    for (const auto& [tag, information] : m_UnitInformation) {
+        *out << tag;
+        information.Save(*out);
+    }
+    *out << m_PatchFlag;
+    // The patch script's machines are made again by the patch script; the count holds one place for them
+    // while the flag is set, which the reader takes off again.
+    std::vector<const CScriptStateMachine*> kept;
+    for (const auto& [name, machine] : m_StateMachines) {
+        if (ToUpper(name).find("_SCRIPTSAVEGAMEPATCH") == std::string::npos) kept.push_back(machine.get());
+    }
+    *out << uint16_t(kept.size() + (m_PatchFlag ? 1 : 0));
+    for (const CScriptStateMachine* machine : kept) machine->Save(*out, links);
+    *out << m_NextStateMachineId;
+    CGdTriggerManager::GetInstance().TriggerSave(this, *out);
+    writer.EndChunk();
+}
+
+void CScriptMain::Load(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
+    m_StateMachines.clear();
+    uint8_t version = 0;
+    in >> version;
+    if (version > kVersion) throw std::runtime_error("CScriptMain::Load: wrong version!");
+    uint32_t saveMajor = 1;
+    uint32_t saveMinor = 0;
+    if (version > 1) in >> m_PlatformScriptPath >> saveMajor >> saveMinor;
+
+    RunSaveGamePatch(saveMajor, saveMinor);
+
+    m_ScriptData.Load(in);
+    m_VisualTimerStamp = CRPGScriptData::SRPGScriptTimeStamp(in);
+    in >> m_VisualTimerEnd >> m_VisualTimerSeconds;
+
+    m_UnitInformation.clear();
+    uint16_t units = 0;
+    in >> units;
+    for (uint16_t i = 0; i < units; ++i) {
+        std::string tag;
+        in >> tag;
+        SUnitInformation information;
+        information.Load(in, version);
+        m_UnitInformation.try_emplace(ToUpper(tag), std::move(information));
+    }
+
+    uint32_t savedPatchFlag = 0;
+    if (version > 1) in >> savedPatchFlag;
+    uint16_t machines = 0;
+    in >> machines;
+    if (savedPatchFlag != 0) machines = uint16_t(machines - 1);
+    for (uint16_t i = 0; i < machines; ++i) {
+        if (ScriptMainRestIsTail(in)) {
+            CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "SCRIPT",
+                                                "CScriptMain::Load: %u of %u state machines present",
+                                                unsigned(i), unsigned(machines));
+            break;
+        }
+        auto machine = std::make_unique<CScriptStateMachine>(in, links);
+        const std::string name = machine->GetName();
+        m_StateMachines.try_emplace(name, std::move(machine));
+    }
+    in >> m_NextStateMachineId;
+    CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+}
+
+std::string CScriptMain::BuildPatchCall(const std::string& patchPath, uint32_t saveMajor,
+                                        uint32_t saveMinor) {
+    return "DoScript{iAppVersionMajor = " + std::to_string(kAppVersionMajor) +
+           ", iAppVersionMinor = " + std::to_string(kAppVersionMinor) +
+           ", iSavegameVersionMajor = " + std::to_string(saveMajor) +
+           ", iSavegameVersionMinor = " + std::to_string(saveMinor) +
+           ", sScriptFile = " + ScriptMainLuaQuote(ScriptMainForwardSlashes(patchPath)) +
+           ", sScriptTag = " + ScriptMainLuaQuote(kPatchScriptName) +
+           ", bPlatformScript = true, iEntityType = 0}";
+}
+
+void CScriptMain::RunSaveGamePatch(uint32_t saveMajor, uint32_t saveMinor) {
+    const std::string patchPath = CFsPath(m_PlatformScriptPath).GetDirectory() + kPatchScriptName;
+    if (!CFsFileSystem::GetInstance().FileExists(patchPath)) return;
+    try {
+        RunFile(kScriptBaseFile);
+        m_LuaState->RunString(BuildPatchCall(patchPath, saveMajor, saveMinor));
+        m_PatchFlag = 1;
+    } catch (const CLuaException& e) {
+        DeleteStateMachine(kPatchScriptName);
+        os::MessageBoxRequest box;
+        box.title = std::string("Error in ") + kPatchScriptName;
+        box.text = "Filename: '" + patchPath + "'\nMessage: " + e.GetMessageData();
+        box.buttons = os::MessageBoxButtons::Ok;
+        box.icon = os::MessageBoxIcon::Error;
+        os::ShowMessageBox(box);
+    } catch (const std::runtime_error&) {
+        // A failed patch leaves the save as it was.
+    }
+}
+
+void CScriptMain::PostScriptLoad(const std::string& mapPath) {
+    m_MapPath = mapPath;
+}
+
+void CScriptMain::RunFile(const std::string& path) {
+    try {
+        m_LuaState->RunFile(path);
+    } catch (const std::runtime_error&) {
+        // Whoever needs to know runs the file through the Lua state itself.
+    }
+}
+
+// --- state machines ---
+
+CScriptStateMachine* CScriptMain::CreateStateMachine(const std::string& name, int32_t logFlag) {
+    DeleteStateMachine(name);
+    auto machine = std::make_unique<CScriptStateMachine>(name, m_NextStateMachineId++, logFlag);
+    CScriptStateMachine* made = machine.get();
+    m_StateMachines[name] = std::move(machine);
+    return made;
+}
+
+void CScriptMain::DeleteStateMachine(const std::string& name) {
+    m_StateMachines.erase(name);
+}
+
+CScriptStateMachine* CScriptMain::FindStateMachine(uint32_t id) const {
+    for (const auto& [name, machine] : m_StateMachines) {
+        if (machine->GetId() == id) return machine.get();
+    }
+    return nullptr;
+}

@@ -1,0 +1,278 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GdIdAdministrationListener.h"
+#include "GdTriggerBase.h"
+#include "RPGScriptData.h"
+#include "ResUnitID.h"
+
+class CBaseStreamInput;
+class CBaseStreamOutput;
+class CCnkFileInput;
+class CCnkFileOutput;
+class CGdEntityRef;
+class CGdListenerLoadSaveLoad;
+class CGdListenerLoadSaveSave;
+class CScriptLuaPackage;
+class CScriptLuaState;
+class CScriptMainListener;
+class CScriptStateMachine;
+class IScriptTutorial;
+struct CMatVector2;
+struct CMatVector3;
+struct CScriptSoundParameters;
+
+// The script host of the loaded map: the Lua state the level scripts run in, the state machines they build,
+// the map-wide script variables, what it remembers of script-tagged figures, one visual countdown and the
+// presenters of script events. At most one exists, reached through Get(); the game-data root makes it with
+// every world and deletes it with the world. The step clock wakes it every step (key 58) to advance the
+// machines. Single-threaded.
+class CScriptMain : public CGdTriggerBase, public CGdIdAdministrationListener {
+public:
+    static constexpr uint16_t kChunk = 4000;
+    static constexpr uint16_t kChunkVersion = 1;
+    static constexpr uint8_t kVersion = 2;
+    static constexpr uint32_t kTriggerKey = 58;
+    // The game's own version, handed to the save-game patch script and saved with save games.
+    static constexpr uint32_t kAppVersionMajor = 2;
+    static constexpr uint32_t kAppVersionMinor = 2;
+    static constexpr const char* kPatchScriptName = "_ScriptSaveGamePatch.lua";
+
+    struct SUnitLoot {
+        uint8_t Kind = 0;
+        uint32_t Key1 = 0;
+        uint32_t Key2 = 0;
+        uint16_t Count = 0;
+        uint32_t Last = 0;
+        bool operator==(const SUnitLoot&) const = default;
+    };
+    // Where and as what a script-tagged figure was placed, so a script can bring it back.
+    // Record: u8 version 0 (chunk version byte 1 and above), u32 player, kit name, u32 level, f32 angle, unit
+    // id, u8 loot count, per entry u8 kind, u32 key1, u32 key2, u16 count, u32 last. Version 0 chunks stop
+    // after the unit id.
+    struct SUnitInformation {
+        float Angle = 0.0f;
+        uint32_t Level = 0;
+        uint32_t Player = 0;
+        std::string PlayerKit;
+        CResUnitID Unit;
+        std::vector<SUnitLoot> Loot;
+
+        void Save(CBaseStreamOutput& out) const;
+        void Load(CBaseStreamInput& in, uint8_t chunkVersion);
+        // Player, kit name, level, angle, loot count and entries, then the unit id; no version byte.
+        void Crc(CBaseStreamOutput& out) const;
+        bool operator==(const SUnitInformation&) const = default;
+    };
+
+    // Life cycle of the one host.
+    static CScriptMain* Get();
+    static void Create();
+    // Map kind 2 (save game) with chunk 4000: a host read from the chunk; otherwise a new one.
+    static void CreateOrLoad(CCnkFileInput& file, int mapKind, CGdListenerLoadSaveLoad* links);
+    static void Destroy();
+    // A fresh host that starts the scripts of the old one's map again.
+    static void Reload();
+    // Puts `host` in place of the current one and returns that (the world held aside keeps its host).
+    static std::unique_ptr<CScriptMain> Exchange(std::unique_ptr<CScriptMain> host);
+
+    // A new map's host: stepped every step, machine ids from 0.
+    CScriptMain();
+    // A host about to be read by Load (which registers the step).
+    struct SLoading {};
+    explicit CScriptMain(SLoading);
+    ~CScriptMain() override;
+    CScriptMain(const CScriptMain&) = delete;
+    CScriptMain& operator=(const CScriptMain&) = delete;
+
+    int Trigger(uint32_t key) override;
+    // Chunk 4000 in mode 2 (save game); nothing for maps.
+    void Save(CCnkFileOutput& writer, int mode, CGdListenerLoadSaveSave* links);
+    // Chunk 4000's payload. Runs the save-game patch script, when the platform script's folder has one,
+    // before anything but the versions is read. Throws the stream's and the records' errors.
+    void Load(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);
+    // Starts the map's scripts; the editor never calls it.
+    void PostScriptLoad(const std::string& mapPath);
+    // Runs a Lua file; Lua and run-time errors are dropped.
+    void RunFile(const std::string& path);
+
+    // --- state machines ---
+    // Replaces a machine of the same name; the new one gets the next machine id.
+    CScriptStateMachine* CreateStateMachine(const std::string& name, int32_t logFlag);
+    void DeleteStateMachine(const std::string& name);
+    // The first machine in name order with that id, or null.
+    CScriptStateMachine* FindStateMachine(uint32_t id) const;
+    const std::map<std::string, std::unique_ptr<CScriptStateMachine>>& GetStateMachines() const {
+        return m_StateMachines;
+    }
+    uint32_t GetNextStateMachineId() const { return m_NextStateMachineId; }
+
+    // --- script variables ---
+    // Add: an existing variable of the name stays as it is.
+    void AddVariable(const std::string& name, uint8_t type, int32_t value, const std::string& text);
+    void AddIntVariable(const std::string& name, int32_t value);
+    void AddStringVariable(const std::string& name, const std::string& text);
+    // In the global script data (empty owner tag) or in that of the player tagged `ownerTag`; a tag naming no
+    // player does nothing.
+    void SetVariable(const std::string& name, const std::string& text, const std::string& ownerTag);
+    void AddVariableMask(const std::string& mask);
+    void ClearVariableMask();
+    void SetPlayerQuestState(const std::string& ownerTag, const std::string& quest, uint8_t state);
+    CRPGScriptData& GetScriptData() { return m_ScriptData; }
+
+    // --- unit information ---
+    // The information under the upper-case tag; null after reporting a missing one.
+    SUnitInformation* GetUnitInformation(const std::string& tag);
+    // Keyed by the upper-case tag; an existing entry keeps its information.
+    void AddUnitInformation(const std::string& tag, const SUnitInformation& information);
+    void AddUnitLoot(const std::string& tag, uint8_t kind, uint32_t key1, uint32_t key2, uint32_t count);
+    void RemoveUnitLoot(const std::string& tag, uint32_t key1, uint32_t key2, uint32_t count);
+    const std::map<std::string, SUnitInformation>& GetUnitInformationMap() const { return m_UnitInformation; }
+    // Ids of entities tagged since the scripts last started.
+    const std::vector<uint32_t>& GetPendingTaggedEntities() const { return m_PendingTaggedEntities; }
+
+    void OnTeamChange(CGdEntity* entity, uint32_t previousTeam) override;
+    void OnTagAdded(const char* tag, uint32_t entityId) override;
+
+    // --- visual timer ---
+    // Ignored while the timer runs.
+    void StartVisualTimer(uint32_t seconds);
+    void DisplayVisualText(const std::string& text);
+    void StopVisualTimer();
+    void UpdateVisualTimer();
+    bool IsVisualTimerActive() const { return m_VisualTimerStamp.Enabled != 0; }
+    uint32_t GetVisualTimerEnd() const { return m_VisualTimerEnd; }
+    uint32_t GetVisualTimerSeconds() const { return m_VisualTimerSeconds; }
+
+    // --- presenters (not owned) ---
+    void AddListener(CScriptMainListener* listener, const char* description);
+    // The first entry of the listener; nothing when it has none.
+    void RemoveListener(CScriptMainListener* listener);
+    size_t GetListenerCount() const { return m_Listeners.size(); }
+
+    void SetQuestState();
+    void SetStillCamera(const CMatVector3& position, const CMatVector3& target);
+    void StopStillCamera();
+    void CutSceneBegin(const std::string& name);
+    void CutSceneEnd();
+    void CutSceneSay(const std::string& textTag, const std::string& tag, const std::string& text,
+                     uint32_t colour, uint32_t duration);
+    void CutSceneOutCry(const std::string& textTag, const std::string& tag, const std::string& text,
+                        uint32_t colour, uint8_t flag, const std::string& sound);
+    void PlayOneTimeAnim(const CGdEntityRef& entity, const std::string& animation, uint32_t value);
+    void StartEffect(const std::string& tag, const std::string& effect, uint32_t flag);
+    void StopEffect(const std::string& tag);
+    void StartSound(const CScriptSoundParameters& sound);
+    void StartSound(const std::string& sound, uint32_t value);
+    void StopSound(const std::string& sound);
+    void Say(const std::string& textTag, const std::string& tag, const std::string& text, uint32_t colour,
+             uint32_t duration);
+    void Choice(const std::string& textTag, const std::string& text, uint32_t answerId, uint32_t colour);
+    void DialogStarted(const std::string& speakerTag, const std::string& npcTag);
+    void DialogRequestEnd(const std::string& speakerTag, const std::string& npcTag);
+    void ShowChoices();
+    void AddCameraTake(const std::string& file, const std::string& source, const std::string& target);
+    void CameraTrackBegin();
+    void CameraTrackEnd();
+    void SetCurrentTake(const std::string& take);
+    void FigureFreeze(const std::string& tag);
+    void FOWDiscover(int32_t key, const CMatVector2& position, float radius, float eyeHeight, int32_t value);
+    void FOWCover(int32_t key);
+    void MinimapAlert(const CMatVector2& position, uint8_t kind);
+    void SetCamera(const std::string& camera, uint8_t flag);
+    void FigureHideWeapons(const std::string& tag, uint32_t hide);
+    void FigureRenderOnly(const std::vector<std::string>& tags, uint32_t flag);
+    void FigureRenderOnlyUnhide();
+    void ThirdPersonFigureLookAtDirection(const std::string& tag);
+    void SwitchMap(const std::string& map, const std::string& a, const std::string& b);
+    void EndGame();
+    void PlayBinkVideo(const std::string& video);
+    void FigureCopyEquipment(const std::string& sourceTag, const std::string& targetTag);
+    void FadeIn();
+
+    // --- tutorial (not owned; none is attached in this system: queries answer 0, orders are dropped) ---
+    void SetTutorial(IScriptTutorial* tutorial) { m_Tutorial = tutorial; }
+    int32_t TutorialFigureSelected(const std::string& tag);
+    int32_t TutorialGroupContainsUnits(uint8_t group, int32_t unit, int32_t amount);
+    int32_t TutorialUnitAmountSelected(int32_t amount);
+    int32_t TutorialEquipmentDialogVisible(uint8_t dialog);
+    int32_t TutorialQuestbookDialogVisible(uint8_t dialog);
+    int32_t TutorialAvatarHasMinLevel(const std::string& playerTag, uint16_t level);
+    int32_t TutorialAvatarHasSkill(const std::string& playerTag, int32_t skill);
+    int32_t TutorialAvatarHasItemEquipped(const std::string& playerTag, int32_t item);
+    int32_t TutorialAvatarIsCastingSpell(const std::string& playerTag, int32_t spell);
+    int32_t TutorialFigureIsFollowing(const std::string& followerTag, const std::string& targetTag);
+    int32_t TutorialRallyPointInRange(const std::string& playerTag, uint8_t buildingType,
+                                      const CMatVector3& position, float range);
+    int32_t TutorialIsTextOnScreen(int32_t textId);
+    int32_t TutorialIsTextFinished(int32_t textId);
+    int32_t TutorialIsLootDialogVisible();
+    int32_t TutorialIsCameraActive(int32_t cameraId);
+    int32_t TutorialInventoryPageSelected(uint8_t page);
+    int32_t TutorialSpellMemorized(const std::string& playerTag, uint8_t first, uint8_t second);
+    // 1 when the interface's points are at least `minimum` (unsigned), else 0.
+    int32_t TutorialGetSkillPointsLeft(const std::string& playerTag, uint8_t selector, uint32_t minimum);
+    int32_t TutorialGetBuildingTypeSelected(uint16_t buildingType);
+    int32_t TutorialGetBuildHouseMouseToolActive(uint16_t toolValue);
+    int32_t TutorialStateSet(const std::string& stateName);
+    void TutorialSay(int32_t textId, const std::string& first, const std::string& second, uint8_t flag,
+                     int32_t value);
+    void TutorialSetSolved(int32_t value);
+    void ItemDeleteButtonEnable(int32_t enable);
+    void SetTutorialState(const std::string& state);
+    void ResetTutorialState(const std::string& state);
+    void TutorialSetUIMarker(int32_t a, int32_t b, int32_t c, int32_t d, const std::string& text);
+    void TutorialResetUIMarker();
+
+    // --- cut-scene lines (set by the presenting layer) ---
+    uint32_t GetSayDelay() const { return m_SayDelay; }
+    void SetSayDelay(uint32_t steps) { m_SayDelay = steps; }
+    uint32_t GetSayEnded() const { return m_SayEnded; }
+    void SetSayEnded(uint32_t ended) { m_SayEnded = ended; }
+
+    const std::string& GetMapPath() const { return m_MapPath; }
+    const std::string& GetPlatformScriptPath() const { return m_PlatformScriptPath; }
+    void SetPlatformScriptPath(const std::string& path) { m_PlatformScriptPath = path; }
+    uint32_t GetPatchFlag() const { return m_PatchFlag; }
+    CScriptLuaState& GetLuaState() { return *m_LuaState; }
+
+    // Any event, told as the named senders tell theirs (the script actions send theirs this way).
+    void BroadcastEvent(const std::function<void(CScriptMainListener&)>& event);
+
+    // The Lua text that runs the save-game patch script `patchPath` for a save of the given version.
+    static std::string BuildPatchCall(const std::string& patchPath, uint32_t saveMajor, uint32_t saveMinor);
+
+private:
+    void Initialise();
+    void Unregister();
+    void RunSaveGamePatch(uint32_t saveMajor, uint32_t saveMinor);
+    CRPGScriptData* FindScriptData(const std::string& ownerTag);
+    // Calls `event` on every listener of a copy of the list, in list order.
+    template <class Event>
+    void Broadcast(Event&& event);
+
+    std::string m_MapPath;
+    std::map<std::string, std::unique_ptr<CScriptStateMachine>> m_StateMachines;
+    CRPGScriptData m_ScriptData;
+    std::map<std::string, SUnitInformation> m_UnitInformation;
+    std::vector<uint32_t> m_PendingTaggedEntities;
+    std::unique_ptr<CScriptLuaState> m_LuaState;
+    std::unique_ptr<CScriptLuaPackage> m_LuaPackage;
+    std::vector<std::pair<CScriptMainListener*, const char*>> m_Listeners;
+    IScriptTutorial* m_Tutorial = nullptr;
+    uint32_t m_SayDelay = 0;
+    uint32_t m_VisualTimerEnd = 0;
+    uint32_t m_VisualTimerSeconds = 0;
+    CRPGScriptData::SRPGScriptTimeStamp m_VisualTimerStamp;
+    uint32_t m_NextStateMachineId = 0;
+    uint32_t m_SayEnded = 0;
+    std::string m_PlatformScriptPath;
+    uint32_t m_PatchFlag = 0;
+};

@@ -1,0 +1,115 @@
+#include "ScriptMain.h"
+
+#include <algorithm>
+
+#include "BaseAssert.h"
+#include "BaseStringConversion.h"
+#include "GdAspect.h"
+#include "GdAspectNPCTag.h"
+#include "GdCommandsScript.h"
+#include "GdEntity.h"
+#include "GdEntityIterator.h"
+#include "GdIdAdministration.h"
+#include "GdPlayerBase.h"
+#include "RPGData.h"
+
+// --- script variables ---
+
+void CScriptMain::AddVariable(const std::string& name, uint8_t type, int32_t value, const std::string& text) {
+    m_ScriptData.FindOrAddVariable(name, CRPGScriptVariable(name, type, text, value));
+}
+
+void CScriptMain::AddIntVariable(const std::string& name, int32_t value) {
+    AddVariable(name, CRPGScriptVariable::TYPE_INTEGER, value, "");
+}
+
+void CScriptMain::AddStringVariable(const std::string& name, const std::string& text) {
+    AddVariable(name, CRPGScriptVariable::TYPE_STRING, 0, text);
+}
+
+CRPGScriptData* CScriptMain::FindScriptData(const std::string& ownerTag) {
+    if (ownerTag.empty()) return &m_ScriptData;
+    if (!CGdIdAdministration::HasInstance()) return nullptr;
+    CGdEntity* entity = CGdIdAdministration::GetInstance().GetEntityByTag(ownerTag);
+    if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_PLAYER) return nullptr;
+    auto* data = dynamic_cast<CRPGData*>(static_cast<CGdPlayerBase*>(entity)->GetRPGData());
+    return data ? &data->GetScriptData() : nullptr;
+}
+
+void CScriptMain::SetVariable(const std::string& name, const std::string& text, const std::string& ownerTag) {
+    if (CRPGScriptData* data = FindScriptData(ownerTag)) data->SetVariable(name, text);
+}
+
+namespace {
+// Every player's script data (players read from a map have none), in the players' order.
+template <class Visit>
+void ScriptMainForEachPlayerData(Visit&& visit) {
+    if (!CGdIdAdministration::HasInstance()) return;
+    CGdEntityIterator players(CGdEntity::CATEGORY_PLAYER);
+    while (CGdEntity* entity = players.Next()) {
+        if (auto* data = dynamic_cast<CRPGData*>(static_cast<CGdPlayerBase*>(entity)->GetRPGData()))
+            visit(data->GetScriptData());
+    }
+}
+}  // namespace
+
+void CScriptMain::AddVariableMask(const std::string& mask) {
+    m_ScriptData.SetVariableMask(mask);
+    ScriptMainForEachPlayerData([&mask](CRPGScriptData& data) { data.SetVariableMask(mask); });
+}
+
+void CScriptMain::ClearVariableMask() {
+    m_ScriptData.ClearSelectedVariables();
+    ScriptMainForEachPlayerData([](CRPGScriptData& data) { data.ClearSelectedVariables(); });
+}
+
+void CScriptMain::SetPlayerQuestState(const std::string& ownerTag, const std::string& quest, uint8_t state) {
+    CGdCommandsScript::DoCmdScriptSetQuestState(ownerTag, quest, state);
+}
+
+// --- unit information ---
+
+CScriptMain::SUnitInformation* CScriptMain::GetUnitInformation(const std::string& tag) {
+    auto it = m_UnitInformation.find(ToUpper(tag));
+    if (it != m_UnitInformation.end()) return &it->second;
+    AssertFailedMsg(
+        "ScriptMainUnitInfo", 71, "CScriptMain::GetUnitInformation",
+        "FigureRespawn: ScriptTag %s can not be respawned, missing UnitInformation. Unit is probably not "
+        "placed on map. Script-spawned units cannot be respawned!",
+        tag.c_str());
+    return nullptr;
+}
+
+void CScriptMain::AddUnitInformation(const std::string& tag, const SUnitInformation& information) {
+    m_UnitInformation.try_emplace(ToUpper(tag), information);
+}
+
+void CScriptMain::AddUnitLoot(const std::string& tag, uint8_t kind, uint32_t key1, uint32_t key2,
+                              uint32_t count) {
+    SUnitInformation* information = GetUnitInformation(tag);
+    if (!information) return;
+    information->Loot.insert(information->Loot.end(), count, SUnitLoot{kind, key1, key2, 0, 0});
+}
+
+void CScriptMain::RemoveUnitLoot(const std::string& tag, uint32_t key1, uint32_t key2, uint32_t count) {
+    SUnitInformation* information = GetUnitInformation(tag);
+    if (!information) return;
+    uint32_t removed = 0;
+    std::erase_if(information->Loot, [&](const SUnitLoot& loot) {
+        if (removed == count || loot.Key1 != key1 || loot.Key2 != key2) return false;
+        ++removed;
+        return true;
+    });
+}
+
+void CScriptMain::OnTeamChange(CGdEntity* entity, uint32_t /*previousTeam*/) {
+    if (!entity) return;
+    auto* npcTag = static_cast<CGdAspectNPCTag*>(entity->GetAspect(CGdAspect::TYPE_NPC_TAG));
+    if (!npcTag) return;
+    auto it = m_UnitInformation.find(ToUpper(npcTag->GetNPCTag()));
+    if (it != m_UnitInformation.end()) it->second.Player = entity->GetTeam();
+}
+
+void CScriptMain::OnTagAdded(const char* /*tag*/, uint32_t entityId) {
+    m_PendingTaggedEntities.push_back(entityId);
+}
