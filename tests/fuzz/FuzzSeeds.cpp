@@ -791,6 +791,8 @@ std::vector<SFuzzSeed> ScriptActionSeeds() {
     seeds.push_back({"cut_scene_outcry_v1", Selected(outCry, outCryV1.Data())});
     seeds.push_back({"cut_scene_begin_v0", Selected(selector(CScriptActionCutSceneBegin::kType), beginV0.Data())});
     return seeds;
+}
+
 // Chunk 4000 of a saved host with variables, unit information, a running timer and machines; the older
 // layouts of versions 1 and 0; a machine count beyond the records.
 std::vector<SFuzzSeed> ScriptChunkSeeds() {

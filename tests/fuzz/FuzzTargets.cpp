@@ -1377,6 +1377,8 @@ void FuzzScriptActions(const std::uint8_t* data, std::size_t size) {
             std::abort();  // a saved record must read back whole into the same record
         }
     });
+}
+
 // The script host's chunk 4000 of a save game, read into a host of its own world and written again.
 void FuzzScriptChunk(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get();
