@@ -32,6 +32,7 @@
 #include "VisFxNode.h"
 #include "VisManager.h"
 #include "VisOcean.h"
+#include "VisSoundMain.h"
 #include "VisNode.h"
 #include "VisTerrain.h"
 #include "VisTime.h"
@@ -46,7 +47,7 @@ void SetBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word 
 
 SVisOverlaySwitches& CVisMain::GetOverlaySwitches() { return g_Switches; }
 
-CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* /*soundSystem*/, void* /*soundArgument*/,
+CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, void* soundArgument,
                    void* managerArgument, CGdLoadProgress* progress)
     : m_LogType(logType), m_Progress(progress) {
     // Meshes of the visuals name the special materials by type code: their kinds must be readable first.
@@ -110,6 +111,9 @@ CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* /*soundSystem*/, voi
         m_Ocean = std::make_unique<CVisOcean>(world->GetWorldSizeX(), world->GetWorldSizeY(), CGdWorld::kCellSize, 5.0f);
         m_Scene->SetWaterParametersProvider(m_Ocean.get());
         RegisterBuiltInRows();
+        // The figures' nodes take their character sounds from it.
+        m_Sound = CVisSound::Create(soundSystem, &m_LogType->GetGameData(), m_Scene.get(), soundArgument,
+                                    GetLocalPlayer());
         MakeEntityNodes();
 
         m_Terrain->SetTextureAnisotropy(CConfig::GetInstance().GetInt(kSection, "OptionTerrainTextureAnisotropy", 4));
@@ -203,6 +207,7 @@ void CVisMain::TearDown() {
     m_Clouds.reset();
     m_Scene.reset();
     if (CFxCache::HasInstance()) CFxCache::GetInstance().Clear();
+    m_Sound.reset();
 }
 
 CTrnFogOfWar* CVisMain::GetTerrainFogOfWar() const {

@@ -43,6 +43,7 @@ class CVisImpostor;
 class CVisManager;
 class CVisNode;
 class CVisOcean;
+class CVisSound;
 class CVisTerrain;
 class IDrwScene;
 struct CGeoHeightFieldHit;
@@ -154,9 +155,9 @@ public:
     static std::uint32_t GetRowCategory(ENodeRow row);
     static bool IsRowEditorOnly(ENodeRow row);
 
-    // logType is not owned and outlives the root; sound system, sound and manager arguments and progress may
-    // be null (the editor passes null for the last three). Exceptions of a step pass out after what was
-    // built is destroyed.
+    // logType is not owned and outlives the root; sound system, sound argument (the battle analyser the world
+    // music follows), manager argument and progress may be null (the editor passes null for the last three).
+    // Exceptions of a step pass out after what was built is destroyed.
     CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, void* soundArgument, void* managerArgument,
              CGdLoadProgress* progress);
     ~CVisMain() override;
@@ -314,6 +315,8 @@ public:
     bool IsFogOfWarUpdate() const { return m_FogOfWarUpdate != 0; }
     void SetFogOfWarUpdate(bool on) { m_FogOfWarUpdate = on ? 1 : 0; }
     IDrwScene* GetScene() const { return m_Scene.get(); }
+    // The visualisation's sound, made after the scene and the terrain.
+    CVisSound* GetSound() const { return m_Sound.get(); }
     const CVisWindSettings& GetWindSettings() const { return m_WindSettings; }
     // The plant manager and the tree wind over the wind settings; both null without a display (no trees).
     CPlnMainST* GetPlantMain() const { return m_PlantMain.get(); }
@@ -448,6 +451,7 @@ private:
     SLitEnviroment m_Environments[3];
     std::string m_WeatherName;
     std::unique_ptr<IDrwScene> m_Scene;
+    std::unique_ptr<CVisSound> m_Sound;
     CLogTypeBase* m_LogType;
     std::unique_ptr<CVisTerrain> m_Terrain;
     CVisWindSettings m_WindSettings;

@@ -23,6 +23,7 @@
 #include "MatMatrix44.h"
 #include "PlnMainST.h"
 #include "PlnWind.h"
+#include "SonoSoundSystem.h"
 #include "TrnDisplay.h"
 #include "TrnMain.h"
 #include "VisCameraController.h"
@@ -31,6 +32,7 @@
 #include "VisImpostor.h"
 #include "VisMain.h"
 #include "VisOcean.h"
+#include "VisSoundMain.h"
 #include "VisManager.h"
 #include "VisTerrain.h"
 #include "VisTime.h"
@@ -106,7 +108,7 @@ void CVisMain::PrepareFrame(CVisCameraController& camera) {
         atmosphere->Update();
         UploadTerrainLighting(false);
     }
-    // The sound focus follows the camera here once the visualisation sound exists.
+    if (m_Sound && m_Sound->GetRoot() && m_Sound->GetRoot()->IsRunning()) m_Sound->UpdateListener(camera);
     if (m_PlantMain) m_PlantMain->PrepareBillboards(m_FrameCamera.t);
     if (m_Terrain) {
         if (IVisGrassVisual* grass = m_Terrain->GetGrass()) grass->Update(m_FrameCamera);

@@ -26,6 +26,7 @@
 #include "SonoSoundSystem.h"
 #include "VisMain.h"
 #include "VisNode.h"
+#include "VisSoundMain.h"
 
 namespace {
 // The editor's logic runs 10 steps per second.
@@ -126,6 +127,8 @@ void CVisWidget::ReplaceMap(FMake makeLogType) {
     }
     m_VisMain->SetAutoLighting(false);
     m_VisMain->SetFarDistance(kEntityQueryDistance);
+    // The editor shows where the sound zones are.
+    if (CVisSound* sound = m_VisMain->GetSound()) sound->SetDebugDisplay(true);
 
     const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
     const CMatVector3 start(world ? world->GetWorldSizeXMeter() * 0.5f : 0.0f, 30.0f,

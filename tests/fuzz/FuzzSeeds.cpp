@@ -1236,6 +1236,42 @@ std::vector<SFuzzSeed> MusicConfigSeeds() {
             {"unclosed", "<crossFadeTable default=\"7\">"}};
 }
 
+std::vector<SFuzzSeed> VisWeaponSoundSeeds() {
+    return {{"weapons",
+             "<sounds><weaponSoundSet volume=\"3\" min=\"1\" max=\"50\" pitchRandom=\"0.5\">"
+             "<kWeaponMaterialTypeSpearAxe action=\"hit\"><s weight=\"30\">a.wav</s><s>b.wav</s><s/></kWeaponMaterialTypeSpearAxe>"
+             "<kWeaponMaterialTypeHand><s weight=\"-5\">c.wav</s></kWeaponMaterialTypeHand>"
+             "<kWeaponMaterialTypeSpearAxe action=\"hit\"><s>late.wav</s></kWeaponMaterialTypeSpearAxe>"
+             "<unknown action=\"x\"><s weight=\"4294967295\">d.wav</s></unknown></weaponSoundSet></sounds>"},
+            {"empty_set", "<weaponSoundSet/>"},
+            {"unclosed", "<weaponSoundSet volume=\"2\"><kWeaponMaterialTypeNone>"}};
+}
+
+std::vector<SFuzzSeed> VisAcknowledgementSeeds() {
+    return {{"sets",
+             "<acknowledgements version=\"0\" volume=\"0.5\"><attackSet category=\"2\" id=\"12,13,,x\">"
+             "<group type=\"attackOptimistic\"><f weight=\"20\">a.wav</f><f>b.wav</f></group>"
+             "<group type=\"nonsense\"><f>c.wav</f></group></attackSet>"
+             "<attackedSet category=\"258\" id=\"5\"><group type=\"attackedPanic\"><f>d.wav</f></group></attackedSet>"
+             "<acknowledgementSet id=\"7\"><group><f>e.wav</f></group></acknowledgementSet>"
+             "<gotoWarSet id=\"7\"><group type=\"attackRealistic\"><f/></group></gotoWarSet></acknowledgements>"},
+            {"wrong_version", "<acknowledgements version=\"1\"/>"},
+            {"no_sets", "<acknowledgements version=\"0\"/>"},
+            {"not_xml", "<<<"}};
+}
+
+std::vector<SFuzzSeed> VisCharacterSoundSeeds() {
+    return {{"walk",
+             "<characterSoundSet version=\"2\"><animation fn=\"walk.ska\" volume=\"0.5\" pitch=\"1.25\" "
+             "minFalloff=\"3\" maxFalloff=\"40\"><keyframe time=\"0.2\"><variant weight=\"100\">a.wav</variant>"
+             "</keyframe><keyframe time=\"1.0\"><wrapper><variant>b.wav</variant></wrapper><variant>c.wav</variant>"
+             "</keyframe></animation><animation fn=\"walk.ska\"/><other/><animation><keyframe/></animation>"
+             "</characterSoundSet>"},
+            {"version_258", "<characterSoundSet version=\"258\"><animation fn=\"a\"><keyframe time=\"-1\"/>"
+                            "</animation></characterSoundSet>"},
+            {"version_3", "<characterSoundSet version=\"3\"><animation fn=\"a\"/></characterSoundSet>"}};
+}
+
 // Short sound files of each kind the decoder takes: mono and stereo PCM waves, a wave whose data chunk is
 // cut short, and a tenth of a second of Ogg Vorbis.
 std::vector<SFuzzSeed> SampleDataSeeds() {
@@ -1340,6 +1376,9 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "sound_file") return SoundFileSeeds();
     if (target == "sample_data") return SampleDataSeeds();
     if (target == "music_config") return MusicConfigSeeds();
+    if (target == "vis_weapon_sounds") return VisWeaponSoundSeeds();
+    if (target == "vis_acknowledgements") return VisAcknowledgementSeeds();
+    if (target == "vis_character_sounds") return VisCharacterSoundSeeds();
     if (target == "rpg_records") return RpgRecordSeeds();
     if (target == "script_records") return ScriptRecordSeeds();
     if (target == "script_actions") return ScriptActionSeeds();

@@ -105,6 +105,10 @@
 #include "SonoChannelPool.h"
 #include "SonoSampleData.h"
 #include "SonoSoundSystem.h"
+#include "TestAudRecordingBackend.h"
+#include "VisCharacterSoundFile.h"
+#include "VisSoundAcknowledgementInformation.h"
+#include "VisSoundMain.h"
 #include "SonoVolumeMixer.h"
 #include "TestResDatabase.h"
 #include "TestTempDir.h"
@@ -830,6 +834,45 @@ void FuzzMusicConfig(const std::uint8_t* data, std::size_t size) {
         if (music.GetSkipInPoint(track) < 0) std::abort();  // only points above 0 are kept
 }
 
+// The visualisation sound's weapon file, read on a silent root, then a pick and a play of every key.
+void FuzzVisWeaponSounds(const std::uint8_t* data, std::size_t size) {
+    static const std::unique_ptr<CSonoSoundSystem> root = std::make_unique<CSonoSoundSystem>(
+        CSonoSettings(), CSonoMusicConfig(), std::make_unique<TestAudRecordingBackend>(nullptr, true, false));
+    CFuzzHome::Get().Write("base/sound/weapons.xml", data, size);
+    const std::unique_ptr<CVisSound> sound = CVisSound::Create(root.get(), nullptr, nullptr, nullptr, nullptr);
+    std::srand(1);
+    std::string file;
+    for (const auto& [key, variants] : sound->GetWeaponSounds()) {
+        if (variants.empty()) std::abort();  // only lists with entries are kept
+        sound->PickWeaponSound(key, file);
+        sound->PlayWeaponSound({}, std::uint8_t(key.first), std::uint32_t(key.second));
+    }
+}
+
+// The acknowledgement file into its table (the assertions answered by going on).
+void FuzzVisAcknowledgements(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("base/sound/acknowledgement.xml", data, size);
+    const CVisSoundAcknowledgementInformation table(false, 0);
+    for (const auto& [key, variants] : table.GetEntries())
+        if (variants.empty() || !table.Find(key)) std::abort();
+}
+
+// A character sound file, then a set that walks every record's keyframes twice.
+void FuzzVisCharacterSounds(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("base/sound/figure.xml", data, size);
+    Guarded([] {
+        const CVisCharacterSoundFile file("base/sound/figure.xml");
+        CVisCharacterSoundPlayer player(&file);
+        std::srand(1);
+        for (const auto& [name, record] : file.GetRecords()) {
+            if (record.times.size() > CVisCharacterSoundFile::kMaxKeyframes) std::abort();
+            player.ResetCursor();
+            player.SetAnimation(name);
+            for (float time : {0.1f, 0.5f, 1.0f, 2.0f, 0.0f, 100.0f}) player.Update(time, {});
+        }
+    });
+}
+
 // The waterfall tool's definitions file, read into its map of definitions.
 void FuzzWaterfalls(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Write("base/data/editorWaterfallSettings.xml", data, size);
@@ -1451,6 +1494,9 @@ const std::vector<SFuzzTarget> kTargets = {
     {"sound_file", &Run<FuzzSoundFile>},
     {"sample_data", &Run<FuzzSampleData>},
     {"music_config", &Run<FuzzMusicConfig>},
+    {"vis_weapon_sounds", &Run<FuzzVisWeaponSounds>},
+    {"vis_acknowledgements", &Run<FuzzVisAcknowledgements>},
+    {"vis_character_sounds", &Run<FuzzVisCharacterSounds>},
     {"rpg_records", &Run<FuzzRpgRecords>},
     {"script_records", &Run<FuzzScriptRecords>},
     {"script_actions", &Run<FuzzScriptActions>},

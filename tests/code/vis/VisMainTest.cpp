@@ -67,6 +67,7 @@
 #include "VisFxNode.h"
 #include "VisIsoCameraController.h"
 #include "VisMainTestKit.h"
+#include "VisSoundTestKit.h"
 #include "VisOcean.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
@@ -906,7 +907,6 @@ TEST_F(VisMainTest, IdAdministrationEventsStartEffectsOnTheNodes) {
     TestResLoadGameData(dir, FmtResWriteFile({spells}));
     MakeWorld();
     VisTestEffectFiles files;
-    VisTestEffectSound sound;
     VisRegisterTestRows();
     VisTestPlaced* figure = VisNewPlaced(1);
     VisTestPlaced* chest = VisNewPlaced(3);
@@ -914,6 +914,8 @@ TEST_F(VisMainTest, IdAdministrationEventsStartEffectsOnTheNodes) {
     VisTestPlaced* spell = VisNewPlaced(16);
     figure->AddSpellLink(spell->GetID(), 12);
     MakeRoot();
+    // In place of the visualisation sound the root installed.
+    VisTestEffectSound sound;
     CGdIdAdministration& ids = CGdIdAdministration::GetInstance();
     ids.NotifyLootChanged(chest);
     ids.NotifyLootChanged(house);  // not an object
@@ -1457,5 +1459,34 @@ TEST_F(VisMainTest, TheRootMakesTheSpecialMaterialKindsReadable) {
         const std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(in);
         ASSERT_NE(material, nullptr) << code;
         EXPECT_EQ(material->GetMaterialType(), code);
+    }
+}
+
+TEST_F(VisMainTest, TheRootMakesItsSoundOnTheSoundSystemAndMovesTheListenerWhileItRuns) {
+    TestTempDir dir;
+    TestScopedHome home{dir.Path()};
+    MakeWorld();
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        TestAudRecordingBackend::Log calls = std::make_shared<std::vector<std::string>>();
+        CSonoSoundSystem sound(CSonoSettings(), CSonoMusicConfig(),
+                               std::make_unique<TestAudRecordingBackend>(calls, true, running));
+        int analyser = 0;
+        root = std::make_unique<CVisMain>(logic.get(), &sound, &analyser, nullptr, nullptr);
+        CVisSound* visSound = root->GetSound();
+        ASSERT_NE(visSound, nullptr);
+        EXPECT_EQ(visSound->GetRoot(), &sound);
+        EXPECT_EQ(&IVisSound::Get(), visSound);
+        EXPECT_EQ(sound.GetPlugins().size(), 4u);
+
+        CVisScreenshotCameraController camera(nullptr, "TestCamera");
+        ASSERT_GT(camera.GetPosition().Distance(camera.GetTarget()), 1.0f);
+        root->PrepareFrame(camera);
+        const CMatVector3 halfway = (camera.GetPosition() + camera.GetTarget()) * 0.5f;
+        EXPECT_LT(visSound->GetHearingPoint().Distance(running ? halfway : CMatVector3()), 1e-5f);
+
+        root.reset();
+        EXPECT_TRUE(sound.GetPlugins().empty());
+        EXPECT_NE(dynamic_cast<CVisSoundSilent*>(&IVisSound::Get()), nullptr);
     }
 }

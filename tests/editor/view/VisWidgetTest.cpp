@@ -35,6 +35,7 @@
 #include "VisFreeCameraController.h"
 #include "VisMain.h"
 #include "VisMainTestKit.h"
+#include "VisSoundMain.h"
 #include "VisTestBoxNode.h"
 #include "VisTestClock.h"
 #include "VisWidget.h"
@@ -105,6 +106,9 @@ TEST_F(VisWidgetTest, TheFirstMapIsMadeAtConstructionWithItsCamerasOnTheMainView
     EXPECT_EQ(Cameras().GetCurrentController()->GetView(), widget->GetView());
     EXPECT_EQ(widget->GetVisMain()->GetFarDistance(), 1000.0f);
     EXPECT_EQ(widget->GetVisMain()->GetAutoLighting(), 0);
+    ASSERT_NE(widget->GetVisMain()->GetSound(), nullptr);
+    EXPECT_TRUE(widget->GetVisMain()->GetSound()->GetDebugDisplay());
+    EXPECT_EQ(widget->GetVisMain()->GetSound()->GetRoot(), &widget->GetSoundSystem());
     // No sound card here: the sound system runs silent, and a new map starts with every group muted.
     CSonoSoundSystem& sound = widget->GetSoundSystem();
     EXPECT_EQ(sound.GetState(), CSonoSoundSystem::kStateNoOutput);
@@ -123,13 +127,14 @@ TEST_F(VisWidgetTest, TheFirstMapIsMadeAtConstructionWithItsCamerasOnTheMainView
     const CDebugMain* overlay = GetDebugOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->GetScene(), widget->GetVisMain()->GetScene());
-    EXPECT_EQ(overlay->GetPageCount(), 3u);  // free, iso and debug (the track camera shows none)
+    EXPECT_EQ(overlay->GetPageCount(), 4u);  // sound, free, iso and debug (the track camera shows none)
     EXPECT_NE(Free().GetDebugPageId(), 0);
     widget->NewMap(256, 256);
     EXPECT_EQ(sound.GetVolumeMixer().GetGain(0x1F), 0.0f);
     ASSERT_NE(GetDebugOverlay(), nullptr);
-    EXPECT_EQ(GetDebugOverlay()->GetPageCount(), 3u);
+    EXPECT_EQ(GetDebugOverlay()->GetPageCount(), 4u);
     EXPECT_EQ(GetDebugOverlay()->GetScene(), widget->GetVisMain()->GetScene());
+    EXPECT_TRUE(widget->GetVisMain()->GetSound()->GetDebugDisplay());
 }
 
 TEST_F(VisWidgetTest, MapChangesAreAnnouncedBeforeAndAfterAndAFailedOneKeepsTheMap) {
