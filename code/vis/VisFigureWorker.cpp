@@ -54,12 +54,7 @@ void CVisFigureWorker::RemoveTools() {
     m_Tools.clear();
 }
 
-void CVisFigureWorker::RemoveGood() {
-    if (!m_Good) return;
-    m_Good->SetLink(nullptr);
-    delete m_Good;
-    m_Good = nullptr;
-}
+void CVisFigureWorker::RemoveGood() { DeleteChild(m_Good); }
 
 void CVisFigureWorker::PlayJobAnimation(std::int32_t state, std::int32_t jobType) {
     if (m_Tools.empty() && jobType != CGdJob::JOB_HIT_TARGET_MELEE) OnToolChanged(GetFigure(), 0);

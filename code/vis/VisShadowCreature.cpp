@@ -1,7 +1,5 @@
 #include "VisShadowCreature.h"
 
-#include <algorithm>
-
 #include "GdAbilityShadowCreature.h"
 #include "GdFigure.h"
 #include "GdPlayer.h"
@@ -21,14 +19,7 @@ CVisShadowCreature::~CVisShadowCreature() {
     if (m_Ability) m_Ability->RemoveListener(this);
 }
 
-void CVisShadowCreature::RemoveAttackableEffect() {
-    CDrwNode* effect = m_AttackableEffect;
-    m_AttackableEffect = nullptr;
-    // A timed effect may have been swept away already.
-    if (!effect || std::find(GetChildren().begin(), GetChildren().end(), effect) == GetChildren().end()) return;
-    effect->SetLink(nullptr);
-    delete effect;
-}
+void CVisShadowCreature::RemoveAttackableEffect() { DeleteChild(m_AttackableEffect); }
 
 void CVisShadowCreature::OnShadowVisibilityChanged(bool active, std::uint32_t mask) {
     RemoveAttackableEffect();
