@@ -4,6 +4,7 @@
 #include "GdBuilding.h"
 #include "GdEntity.h"
 #include "GdEntityArea.h"
+#include "GdAbilityShadowCreature.h"
 #include "GdEntityZone.h"
 #include "GdFigure.h"
 #include "GdEntityImpostor.h"
@@ -17,12 +18,14 @@
 #include "VisBuilding.h"
 #include "VisEditorZone.h"
 #include "VisFigure.h"
+#include "VisFigureWorker.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
 #include "SkAnimation.h"
 #include "VisManager.h"
 #include "VisNode.h"
 #include "VisObject.h"
+#include "VisShadowCreature.h"
 #include "VisWater.h"
 
 namespace {
@@ -75,6 +78,28 @@ void RegisterEditorRow(CVisMain::ENodeRow row) {
 }  // namespace
 
 void CVisMain::RegisterBuiltInRows() {
+    if (!IsNodeRowRegistered(ROW_FIGURE_WORKER))
+        RegisterNodeRow(
+            ROW_FIGURE_WORKER,
+            [](CGdEntity& entity) {
+                const auto* figure = dynamic_cast<CGdFigure*>(&entity);
+                return figure && figure->GetTask() == CGdFigure::TASK_WORKER;
+            },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                return new CVisFigureWorker(context.scene, static_cast<CGdFigure*>(&entity));
+            });
+    if (!IsNodeRowRegistered(ROW_FIGURE_SHADOW_CREATURE))
+        RegisterNodeRow(
+            ROW_FIGURE_SHADOW_CREATURE,
+            [](CGdEntity& entity) {
+                return dynamic_cast<CGdFigure*>(&entity) &&
+                       dynamic_cast<CGdAbilityShadowCreature*>(entity.GetAbility(CGdAbilityShadowCreature::kType));
+            },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                auto* ability =
+                    dynamic_cast<CGdAbilityShadowCreature*>(entity.GetAbility(CGdAbilityShadowCreature::kType));
+                return new CVisShadowCreature(context.scene, static_cast<CGdFigure*>(&entity), ability, true);
+            });
     if (!IsNodeRowRegistered(ROW_FIGURE))
         RegisterNodeRow(
             ROW_FIGURE, [](CGdEntity& entity) { return dynamic_cast<CGdFigure*>(&entity) != nullptr; },

@@ -85,6 +85,14 @@ bool CVisNode::Update(CDspView& view) {
     return true;
 }
 
+void CVisNode::DeleteChild(CDrwNode*& child) {
+    CDrwNode* node = child;
+    child = nullptr;
+    if (!node || std::find(GetChildren().begin(), GetChildren().end(), node) == GetChildren().end()) return;
+    node->SetLink(nullptr);
+    delete node;
+}
+
 bool CVisNode::TestFogged(const CMatVector3& centre) const { return g_Fog && g_Fog->GetVisibility(centre) < 128; }
 
 void CVisNode::HideOverlays(bool hide) {

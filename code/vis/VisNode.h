@@ -120,6 +120,9 @@ public:
 
 protected:
     SVisNodeOverlays& Overlays();
+    // Detaches and deletes a child node the pointer holds, if it still is a child (a timed effect may have
+    // been swept away already); the pointer is cleared.
+    void DeleteChild(CDrwNode*& child);
     // The fog rule of Update: the fog source's visibility at the draw box's centre below 128. Figures
     // replace it with their own test.
     virtual bool TestFogged(const CMatVector3& centre) const;

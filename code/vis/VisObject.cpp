@@ -234,13 +234,10 @@ void CVisObject::RefreshDialog() {
 }
 
 void CVisObject::DeleteChildEffect(CDrwNode*& effect) {
-    CDrwNode* node = effect;
-    effect = nullptr;
-    // A timed effect may have been swept away already.
-    if (!node || std::find(GetChildren().begin(), GetChildren().end(), node) == GetChildren().end()) return;
-    if (node == m_Model) m_Model = nullptr;
-    node->SetLink(nullptr);
-    delete node;
+    if (effect && effect == m_Model &&
+        std::find(GetChildren().begin(), GetChildren().end(), effect) != GetChildren().end())
+        m_Model = nullptr;
+    DeleteChild(effect);
 }
 
 bool CVisObject::Update(CDspView& view) {

@@ -16,6 +16,7 @@
 #include "DspView.h"
 #include "FmtDrsFile.h"
 #include "FmtResRecords.h"
+#include "BaseTimer.h"
 #include "FmtSkaFile.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectDialog.h"
@@ -35,11 +36,15 @@
 #include "SceDAQ.h"
 #include "TrnFogOfWar.h"
 #include "VisDialogState.h"
+#include "GdAbilityShadowCreature.h"
+#include "GdPlayer.h"
 #include "VisFigure.h"
+#include "VisFigureWorker.h"
 #include "VisFxNode.h"
 #include "VisHealthBar.h"
 #include "VisMainTestKit.h"
 #include "VisOcean.h"
+#include "VisShadowCreature.h"
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
 #include "VisText.h"
@@ -1162,4 +1167,160 @@ TEST_F(VisFigureAnimTest, WeaponsHiddenForACastComeBackAfterItsResolve) {
     StartJob(*figure, CGdJob::JOB_CAST);
     StartJob(*figure, CGdJob::JOB_GOTO);
     EXPECT_TRUE(shown()) << "a cast broken off";
+}
+
+TEST_F(VisFigureTest, AHiddenShadowCreatureShowsAsItsOwnerAndTheTeamsThatSeeItAllow) {
+    CBaseTimer::DestroyTheInstance();
+    CBaseTimer::GetInstance().SetFixedDelta(0.1f);
+    CGdPlayer* local = NewPlayer(3);
+    CGdPlayer* other = NewPlayer(2);
+    ASSERT_EQ(local->GetTeam(), 3);
+    struct SCase {
+        const char* viewer;
+        bool ownedByViewer;
+        uint8_t revealedTo;  // the team the ability lets see the hidden creature (0: none)
+        float opacity;
+        bool drawn;
+    };
+    const SCase cases[] = {
+        {"a masked-out viewer", false, 2, 0.0f, false},
+        {"the owner", true, 0, 1.0f, true},
+        {"an allowed viewer", false, 3, CVisShadowCreature::kSeenOpacity, true},
+    };
+    MakeRoot(false);
+    logic->localPlayer = local;
+    std::vector<std::pair<CGdFigure*, CVisShadowCreature*>> creatures;
+    for (const SCase& c : cases) {
+        CGdFigure* figure = Place(kVisFigSkinned, 2, 40.0f, 40.0f, c.ownedByViewer ? local->GetID() : other->GetID());
+        auto* ability = new CGdAbilityShadowCreature(*figure);
+        figure->AddFlags(CGdFigure::FLAG_SHADOW_CREATURE);
+        // The figure got its node before it had the ability: made again, the factory's row picks it.
+        CVisNode* plain = NodeOf(figure);
+        CVisManager::EraseEntityNode(*figure, plain);
+        delete plain;
+        root->CreateEntityNode(figure);
+        auto* node = dynamic_cast<CVisShadowCreature*>(NodeOf(figure));
+        ASSERT_NE(node, nullptr) << c.viewer;
+        // The ability's team bits and the visual's player-number bit agree for the local player's team.
+        if (c.revealedTo) ability->RevealToTeam(c.revealedTo);
+        creatures.emplace_back(figure, node);
+    }
+    double seconds = 0.0;
+    for (size_t i = 0; i < creatures.size(); ++i) {
+        const SCase& c = cases[i];
+        CVisShadowCreature* node = creatures[i].second;
+        // Frames of 0.1 s: the 0.15 s fade is over after the second.
+        bool lastUpdate = true;
+        for (int frame = 0; frame < 4; ++frame) {
+            CBaseTimer::GetInstance().Update();
+            seconds += 0.1;
+            CVisTime::GetInstance()->Update(seconds, 0, 0.0, 10.0f);
+            lastUpdate = node->Update(*view);
+        }
+        EXPECT_NEAR(node->GetOpacity(), c.opacity, 1e-5f) << c.viewer;
+        EXPECT_EQ((node->GetFlags() & CDrwNode::FlagVisible) != 0, c.drawn) << c.viewer;
+        EXPECT_EQ(lastUpdate, c.drawn) << c.viewer << ": a faded-out creature reports its fade's end";
+        EXPECT_EQ(node->GetAttackableEffect(), nullptr) << c.viewer;
+    }
+
+    // Showing itself again: the attackable effect on the figure, a fade in; death takes the effect.
+    CVisShadowCreature* hidden = creatures[0].second;
+    hidden->OnShadowVisibilityChanged(false, 0);
+    EXPECT_TRUE(Read(files, CVisShadowCreature::kAttackableEffect));
+    ASSERT_NE(hidden->GetAttackableEffect(), nullptr);
+    EXPECT_EQ(hidden->GetAttackableEffect()->GetParent(), hidden);
+    EXPECT_EQ(hidden->GetState(), CVisFadeNode::StateFadingIn);
+    const auto effects = [&] {
+        return std::count_if(hidden->GetChildren().begin(), hidden->GetChildren().end(),
+                             [](const CDrwNode* n) { return dynamic_cast<const CVisFxNodeBase*>(n) != nullptr; });
+    };
+    const auto before = effects();
+    hidden->OnShadowVisibilityChanged(false, 0);
+    EXPECT_EQ(effects(), before) << "the previous effect went";
+    hidden->OnDie(creatures[0].first, 0);
+    EXPECT_EQ(hidden->GetAttackableEffect(), nullptr);
+
+    // The ability goes before its figure: the visual stops listening to it.
+    creatures[1].first->DeleteAbility(CGdAbilityShadowCreature::kType);
+    delete creatures[1].first;
+    CBaseTimer::GetInstance().ClearFixedDelta();
+}
+
+TEST_F(VisFigureTest, AWorkerCarriesItsFactionsToolAndItsGood) {
+    Write("tools.xml",
+          "<workerTools><fraction id=\"1\"><equipment id=\"1\" fn=\"sword.drs\"/><equipment id=\"2\" fn=\"cloak.drs\"/>"
+          "<equipment id=\"3\" fn=\"wreck.drs\"/></fraction>"
+          "<fraction id=\"9\"><equipment id=\"1\" fn=\"sword.drs\"/></fraction></workerTools>");
+    Write("base/gfx/figures/fraction_1/good_human_worker_stone.drs", VisFigMesh(false));
+    CGdPlayer* owner = NewPlayer(1);
+    owner->SetFraction(1);
+    CGdPlayer* toolless = NewPlayer(2);
+    toolless->SetFraction(CVisFigureWorker::kToolessFaction);
+    MakeRoot(false);
+    CVisManager::GetInstance()->GetTables().LoadWorkerTools("tools.xml");
+    const auto placeWorker = [&](CGdPlayer* player) {
+        CGdFigure* figure = CGdFigure::CreateAndRegister(CMatVector3(40.0f, 0.0f, 40.0f), player->GetID(),
+                                                         Unit(kVisFigSkinned, 2), CGdFigure::TASK_WORKER, 1, 0);
+        return std::make_pair(figure, dynamic_cast<CVisFigureWorker*>(NodeOf(figure)));
+    };
+    auto [figure, node] = placeWorker(owner);
+    ASSERT_NE(node, nullptr);
+    const auto toolIs = [&](const char* mesh) {
+        return node->GetToolNodes().size() == 1 && MeshOf(node->GetToolNodes()[0]) == MeshFile(mesh);
+    };
+
+    // The tool event's kind picks the tool; an unknown kind keeps the one in hand.
+    struct SToolCase {
+        uint32_t kind;
+        const char* mesh;
+    };
+    for (const SToolCase& c : {SToolCase{0, "sword"}, SToolCase{1, "cloak"}, SToolCase{2, "cloak"},
+                               SToolCase{4, "cloak"}, SToolCase{5, "wreck"}, SToolCase{3, "wreck"}}) {
+        figure->NotifyCollectStarted(c.kind);
+        EXPECT_TRUE(toolIs(c.mesh)) << c.kind;
+    }
+    const CDrwNode* tool = node->GetToolNodes()[0];
+    EXPECT_EQ(tool->GetRenderMask(), CVisFigureWorker::kToolPass);
+    const auto* grip = dynamic_cast<const CDrwNodeBoneLink*>(tool->GetLink());
+    ASSERT_NE(grip, nullptr) << "the rider set names a right hand";
+    EXPECT_EQ(grip->GetJointIndex(), 2);
+    figure->NotifyCollectEnded();
+    EXPECT_TRUE(toolIs("sword")) << "the job's end brings the default tool back";
+
+    // Melee takes the tool; the next job of another type brings the default one back.
+    node->PlayJobAnimation(0, CGdJob::JOB_HIT_TARGET_MELEE);
+    EXPECT_TRUE(node->GetToolNodes().empty());
+    node->PlayJobAnimation(0, CGdJob::JOB_HIT_TARGET_MELEE);
+    EXPECT_TRUE(node->GetToolNodes().empty());
+    node->PlayJobAnimation(0, CGdJob::JOB_IDLE);
+    EXPECT_TRUE(toolIs("sword"));
+
+    // Walk and idle by the carried good; the good in the left hand (the rider set names none: on the worker).
+    struct SGoodCase {
+        uint32_t good;
+        int32_t walk;
+        int32_t idle;
+        bool shown;
+    };
+    for (const SGoodCase& c : {SGoodCase{2, 14, 23, false}, SGoodCase{1, 14, 23, true}, SGoodCase{0, 1, 0, false}}) {
+        figure->SetGood(c.good);
+        EXPECT_EQ(node->ChooseGotoState(), 1) << c.good;
+        EXPECT_EQ(node->GetAnimationState(), c.walk) << c.good;
+        EXPECT_EQ(node->ChooseIdleState(), 2) << c.good;
+        EXPECT_EQ(node->GetAnimationState(), c.idle) << c.good;
+        EXPECT_EQ(node->GetGoodNode() != nullptr, c.shown) << c.good;
+    }
+    figure->SetGood(1);
+    ASSERT_NE(node->GetGoodNode(), nullptr);
+    EXPECT_EQ(node->GetGoodNode()->GetParent(), node);
+    EXPECT_EQ(MeshOf(node->GetGoodNode()), CVisManager::GetInstance()
+                                               ->GetMesh(CVisFigureWorker::kStoneGood)
+                                               ->GetMeshFile());
+
+    // A faction whose workers carry no tools never shows one.
+    auto [bare, bareNode] = placeWorker(toolless);
+    ASSERT_NE(bareNode, nullptr);
+    bare->NotifyCollectStarted(0);
+    bareNode->PlayJobAnimation(0, CGdJob::JOB_IDLE);
+    EXPECT_TRUE(bareNode->GetToolNodes().empty());
 }
