@@ -1,5 +1,6 @@
 #include "DrwMeshNode.h"
 
+#include "BaseStreamException.h"
 #include "DrwRenderQueue.h"
 #include "DrwResource.h"
 #include "DrwResourcePool.h"
@@ -47,7 +48,12 @@ void CDrwMeshNode::Render(CDrwRenderQueue& queue, float passArgument) {
 CDrwMeshFileNode::CDrwMeshFileNode(const std::string& resourceName, IDrwScene* scene,
                                    std::unique_ptr<CDrwNodeLink> link)
     : CDrwNode(scene, std::move(link)) {
-    m_PooledResource = CDrwResourcePool::GetInstance().Acquire(resourceName);
+    try {
+        m_PooledResource = CDrwResourcePool::GetInstance().Acquire(resourceName);
+    } catch (const CBaseStreamException&) {
+        // A missing or unreadable file: the node stays, without meshes (effects keep their mesh elements).
+        m_PooledResource = nullptr;
+    }
     TakeResource(m_PooledResource);
 }
 

@@ -164,6 +164,19 @@ TEST(FxNodeElements, MeshClonesAreBuiltFromTheResourceNotFromTheTemplatesMateria
     }
 }
 
+TEST(FxNodeElements, AMeshWhoseFileIsMissingStillExistsAndDrawsNothing) {
+    FxTestView view;
+    ElementsTestFiles files;
+    CFxNodeMesh mesh(nullptr, "fx/missing.drs", nullptr);
+    EXPECT_EQ(mesh.GetMeshFile(), nullptr);
+    EXPECT_FALSE(mesh.DrawsOwnMaterial());
+    EXPECT_EQ(mesh.GetFileName(), "fx/missing.drs");
+    EXPECT_EQ(CDrwResourcePool::GetInstance().GetReferenceCount("fx/missing.drs"), 0u);
+    mesh.ApplyScalar(5, 0.5f);
+    std::unique_ptr<CDrwNode> copy = mesh.Clone();
+    EXPECT_NE(dynamic_cast<CFxNodeMesh*>(copy.get()), nullptr);
+}
+
 TEST(FxNodeElements, AnimatedMeshPlaysOneLeafFromPositionZero) {
     FxTestView view;
     ElementsTestFiles files;
