@@ -12,6 +12,30 @@ constexpr std::int32_t kFxVersionParameter = 5;
 void FxParticlesSetTime(CPtlParticleSystem& system, const SFxContext* context) {
     if (context) system.SetTime(context->currentTime - context->startTime);
 }
+
+// The scalar ids emitters and satellites both take; false for any other id.
+template <class TSettings>
+bool FxParticlesApplySharedScalar(TSettings& s, std::int32_t id, float value) {
+    switch (id) {
+        case 12: s.SetStartAlpha(value); return true;
+        case 13: s.SetEndAlpha(value); return true;
+        case 16: s.SetStartSize(value); return true;
+        case 17: s.SetEndSize(value); return true;
+        case 18: s.SetStartEndWeight(value); return true;
+        case 19: s.SetRandomColor(value); return true;
+        case 20: s.SetRandomLuminance(value); return true;
+        case 21: s.SetRandomSize(value); return true;
+        case 22: s.SetParticleBlendMode(FxElement::Truncated(value)); return true;
+        case 31: s.SetRotationSpeed(value); return true;
+        case 33: s.SetSpeedFactor(value); return true;
+        case 34: s.SetPlaybackMode(FxElement::Truncated(value)); return true;
+        case 36: s.SetParticles(FxElement::Floored(value)); return true;
+        case 37: s.SetTrailLength(value); return true;
+        case 60: s.SetGlowAlpha(value); return true;
+        case 63: s.SetHardnessModifier(value); return true;
+        default: return false;
+    }
+}
 }  // namespace
 
 // ---- emitter ----
@@ -43,35 +67,19 @@ void CFxNodeEmitter::GetParameter(SFxStaticParameter& parameter) const {
 
 void CFxNodeEmitter::ApplyScalar(std::int32_t id, float value) {
     SPtlEmitterSettings& s = GetEmitter().settings;
-    if (m_Atlas.Apply(s, id, value)) return;
+    if (m_Atlas.Apply(s, id, value) || FxParticlesApplySharedScalar(s, id, value)) return;
     switch (id) {
-        case 12: s.SetStartAlpha(value); break;
-        case 13: s.SetEndAlpha(value); break;
         case 14: s.SetStartRadiance(value); break;
         case 15: s.SetEndRadiance(value); break;
-        case 16: s.SetStartSize(value); break;
-        case 17: s.SetEndSize(value); break;
-        case 18: s.SetStartEndWeight(value); break;
-        case 19: s.SetRandomColor(value); break;
-        case 20: s.SetRandomLuminance(value); break;
-        case 21: s.SetRandomSize(value); break;
-        case 22: s.SetParticleBlendMode(FxElement::Truncated(value)); break;
         case 23: s.SetUseLighting(FxElement::Switch(value)); break;
         case 25: s.SetForce(value); break;
         case 29: s.SetPhaseVariance(value); break;
         case 30: s.SetPhaseStart(value); break;
-        case 31: s.SetRotationSpeed(value); break;
-        case 33: s.SetSpeedFactor(value); break;
-        case 34: s.SetPlaybackMode(FxElement::Truncated(value)); break;
         case 35: s.SetRandomForceFactor(value); break;
-        case 36: s.SetParticles(FxElement::Floored(value)); break;
-        case 37: s.SetTrailLength(value); break;
         case 38: s.SetUseRadiance(FxElement::Switch(value) ? 1 : 0); break;
         case 39: s.SetRotationOffset(value); break;
         case 56: s.SetOpticalDensity(value); break;
         case 59: s.SetHDRExponent(value); break;
-        case 60: s.SetGlowAlpha(value); break;
-        case 63: s.SetHardnessModifier(value); break;
         default: break;
     }
 }
@@ -128,26 +136,10 @@ std::unique_ptr<CDrwNode> CFxNodeSatellite::Clone(IDrwScene* scene) const {
 
 void CFxNodeSatellite::ApplyScalar(std::int32_t id, float value) {
     SPtlSatelliteSettings& s = GetSatellite().settings;
-    if (!m_Atlas.Apply(s, id, value)) {
+    if (!m_Atlas.Apply(s, id, value) && !FxParticlesApplySharedScalar(s, id, value)) {
         switch (id) {
-            case 12: s.SetStartAlpha(value); break;
-            case 13: s.SetEndAlpha(value); break;
-            case 16: s.SetStartSize(value); break;
-            case 17: s.SetEndSize(value); break;
-            case 18: s.SetStartEndWeight(value); break;
-            case 19: s.SetRandomColor(value); break;
-            case 20: s.SetRandomLuminance(value); break;
-            case 21: s.SetRandomSize(value); break;
-            case 22: s.SetParticleBlendMode(FxElement::Truncated(value)); break;
-            case 31: s.SetRotationSpeed(value); break;
-            case 33: s.SetSpeedFactor(value); break;
-            case 34: s.SetPlaybackMode(FxElement::Truncated(value)); break;
-            case 36: s.SetParticles(FxElement::Floored(value)); break;
-            case 37: s.SetTrailLength(value); break;
             case 45: s.SetSynchrony(value); break;
             case 46: s.SetRadius(value); break;
-            case 60: s.SetGlowAlpha(value); break;
-            case 63: s.SetHardnessModifier(value); break;
             default: break;
         }
     }
