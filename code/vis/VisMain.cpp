@@ -31,9 +31,9 @@
 #include "VisFOW.h"
 #include "VisFxNode.h"
 #include "VisManager.h"
+#include "VisNode.h"
 #include "VisOcean.h"
 #include "VisSoundMain.h"
-#include "VisNode.h"
 #include "VisTerrain.h"
 #include "VisTime.h"
 

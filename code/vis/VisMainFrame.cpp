@@ -31,9 +31,9 @@
 #include "VisFOW.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
+#include "VisManager.h"
 #include "VisOcean.h"
 #include "VisSoundMain.h"
-#include "VisManager.h"
 #include "VisTerrain.h"
 #include "VisTime.h"
 
