@@ -228,7 +228,7 @@ public:
     void ItemDeleteButtonEnable(int32_t enable);
     void SetTutorialState(const std::string& state);
     void ResetTutorialState(const std::string& state);
-    void TutorialSetUIMarker(int32_t a, int32_t b, int32_t c, int32_t d, const std::string& text);
+    void TutorialSetUIMarker(float a, float b, float c, float d, const std::string& text);
     void TutorialResetUIMarker();
 
     // --- cut-scene lines (set by the presenting layer) ---

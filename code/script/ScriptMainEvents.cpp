@@ -320,7 +320,7 @@ void CScriptMain::ResetTutorialState(const std::string& state) {
     if (m_Tutorial) m_Tutorial->ResetTutorialState(state);
 }
 
-void CScriptMain::TutorialSetUIMarker(int32_t a, int32_t b, int32_t c, int32_t d, const std::string& text) {
+void CScriptMain::TutorialSetUIMarker(float a, float b, float c, float d, const std::string& text) {
     if (m_Tutorial) m_Tutorial->TutorialSetUIMarker(a, b, c, d, text);
 }
 

@@ -40,6 +40,7 @@ public:
     virtual void ItemDeleteButtonEnable(int32_t enable) = 0;
     virtual void SetTutorialState(const std::string& state) = 0;
     virtual void ResetTutorialState(const std::string& state) = 0;
-    virtual void TutorialSetUIMarker(int32_t a, int32_t b, int32_t c, int32_t d, const std::string& text) = 0;
+    // The marker's four values are screen measures of the interface's own; fractions are kept.
+    virtual void TutorialSetUIMarker(float a, float b, float c, float d, const std::string& text) = 0;
     virtual void TutorialResetUIMarker() = 0;
 };

@@ -63,6 +63,8 @@
 #include "ScriptActionLoaders.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
+#include "ScriptActionsEffects.h"
+#include "ScriptActionsTutorial.h"
 #include "ScriptCondition.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
@@ -743,10 +745,10 @@ std::vector<SFuzzSeed> ScriptRecordSeeds() {
             {"action", Selected(45, action.Data())}};
 }
 
-// A record of every camera, cut-scene and dialog action, and the older versions their loaders read, as
-// FuzzScriptActions reads them (the selector is the class's place in the loader table).
+// A record of every script action class built, and the older versions their loaders read, as
+// FuzzScriptActions reads them (the selector is the class's place in the loader tables).
 std::vector<SFuzzSeed> ScriptActionSeeds() {
-    const std::span<const SScriptActionLoader> loaders = ScriptActionCameraDialogLoaders();
+    const std::span<const SScriptActionLoader> loaders = FuzzScriptActionLoaders();
     const auto selector = [&loaders](std::uint32_t typeId) {
         for (std::size_t i = 0; i < loaders.size(); ++i) {
             if (loaders[i].typeId == typeId) return char(i);
@@ -790,6 +792,44 @@ std::vector<SFuzzSeed> ScriptActionSeeds() {
     seeds.push_back({"cut_scene_outcry_v0", Selected(outCry, outCryV0.Data())});
     seeds.push_back({"cut_scene_outcry_v1", Selected(outCry, outCryV1.Data())});
     seeds.push_back({"cut_scene_begin_v0", Selected(selector(CScriptActionCutSceneBegin::kType), beginV0.Data())});
+
+    add("tutorial_say", CScriptActionTutorialSay(7, "npc", "txt", 1, 255));
+    add("tutorial_solved", CScriptActionTutorialSetSolved(7));
+    add("tutorial_marker", CScriptActionTutorialSetUIMarker(0.25f, 0.5f, 0.75f, 1.0f, "bar"));
+    add("tutorial_marker_reset", CScriptActionTutorialResetUIMarker());
+    add("tutorial_state", CScriptActionSetTutorialState("intro"));
+    add("tutorial_state_reset", CScriptActionResetTutorialState("intro"));
+    add("item_delete_button", CScriptActionItemDeleteButtonEnable(1));
+    add("message_box", CScriptActionMessageBox("Caption", "Message"));
+    add("minimap_alert", CScriptActionMinimapAlert("hero", 2));
+    add("bink_video", CScriptActionPlayBinkVideo("intro.bik"));
+    add("switch_map", CScriptActionSwitchMap("map", "a", "b"));
+    add("end_game", CScriptActionEndGame());
+    add("start_effect", CScriptActionStartEffect("hero", "fx.xml", 1));
+    add("stop_effect", CScriptActionStopEffect("hero"));
+    add("start_sound", CScriptActionStartSound("s.wav", 2));
+    add("start_sound_ex", CScriptActionStartSound("s.wav", 1, 2, 3, 4, 5, 6, 7, 2));
+    add("stop_sound", CScriptActionStopSound("s.wav"));
+    add("one_time_anim", CScriptActionPlayOneTimeAnim("hero", "wave", 1));
+    add("hide_weapons", CScriptActionFigureHideWeapons("hero", 0));
+    CScriptActionFigureRenderOnly renderOnly("a", 1);
+    renderOnly.Add("b");
+    add("render_only", renderOnly);
+    add("render_only_unhide", CScriptActionFigureRenderOnlyUnhide());
+    add("shadow_render", CScriptActionShadowRenderEnableByScript(5));
+    add("fow_discover", CScriptActionFOWDiscover(4, "x", 5.0f, 2.0f, 7));
+    add("fow_cover", CScriptActionFOWCover(4));
+    FmtBlobWriter alertV0, soundV0, fowV0, fowV1, onlyV0;
+    alertV0.U8(0).U32(7).U8(0).F32(1.0f).F32(2.0f).U8(3);
+    soundV0.U8(0).U32(7).U8(0).Str("s").I32(2).F32(1).F32(2).F32(3).F32(4).F32(5);
+    fowV0.U8(0).U32(7).U8(0).Str("x").F32(5).F32(2).F32(1).F32(3);
+    fowV1.U8(0).U32(7).U8(1).Str("x").F32(5).F32(2).F32(1).F32(3).I32(7);
+    onlyV0.U8(0).U32(7).U8(0).U8(2).Str("a").Str("b");
+    seeds.push_back({"minimap_alert_v0", Selected(selector(CScriptActionMinimapAlert::kType), alertV0.Data())});
+    seeds.push_back({"start_sound_v0", Selected(selector(CScriptActionStartSound::kTypeExtended), soundV0.Data())});
+    seeds.push_back({"fow_discover_v0", Selected(selector(CScriptActionFOWDiscover::kType), fowV0.Data())});
+    seeds.push_back({"fow_discover_v1", Selected(selector(CScriptActionFOWDiscover::kType), fowV1.Data())});
+    seeds.push_back({"render_only_v0", Selected(selector(CScriptActionFigureRenderOnly::kType), onlyV0.Data())});
     return seeds;
 }
 

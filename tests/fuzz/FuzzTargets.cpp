@@ -1396,12 +1396,26 @@ void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
     });
 }
 
-// Camera, cut-scene and dialog actions: the selector picks the class (by its place in the loader table), the
+}  // namespace
+
+std::span<const SScriptActionLoader> FuzzScriptActionLoaders() {
+    static const std::vector<SScriptActionLoader> loaders = [] {
+        std::vector<SScriptActionLoader> all;
+        for (const auto family : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders()})
+            all.insert(all.end(), family.begin(), family.end());
+        return all;
+    }();
+    return loaders;
+}
+
+namespace {
+
+// Script actions: the selector picks the class (by its place in the loader tables), the
 // rest is its record behind the type id. What loads saves, feeds and describes itself, and its saved record
 // loads again into the same bytes.
 void FuzzScriptActions(const std::uint8_t* data, std::size_t size) {
     ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
-        const std::span<const SScriptActionLoader> loaders = ScriptActionCameraDialogLoaders();
+        const std::span<const SScriptActionLoader> loaders = FuzzScriptActionLoaders();
         const std::uint32_t typeId = loaders[selector % loaders.size()].typeId;
         const std::unique_ptr<CScriptAction> action = ScriptActionLoad(loaders, typeId, in);
         CBaseChecksum32 checksum;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ inline constexpr const char* kFuzzWeather = "base/weather/fuzz.xml";
 
 // Tears down the game-world singletons a map leaves behind.
 void FuzzDestroyWorld();
+
+struct SScriptActionLoader;
+
+// The script actions' loader tables one after another: the script_actions target and its seeds pick a class
+// by its place here.
+std::span<const SScriptActionLoader> FuzzScriptActionLoaders();
 
 class CGdFigure;
 class CGdJobChain;

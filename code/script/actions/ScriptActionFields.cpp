@@ -1,6 +1,8 @@
 #include "ScriptActionFields.h"
 
+#include "GdEntityPositioned.h"
 #include "GdGameDataServices.h"
+#include "GdIdAdministration.h"
 
 CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const CMatVector2& position) {
     return out << position.x << position.y;
@@ -26,4 +28,14 @@ std::string ScriptActionShortText(const std::string& text) {
 
 void ScriptActionSend(const std::function<void(CScriptMainListener&)>& event) {
     IGdScriptMain::Get().Broadcast(event);
+}
+
+bool ScriptActionGroundPositionOfTag(const std::string& tag, CMatVector2& position) {
+    if (!CGdIdAdministration::HasInstance()) return false;
+    const auto* entity =
+        dynamic_cast<const CGdEntityPositioned*>(CGdIdAdministration::GetInstance().GetEntityByTag(tag));
+    if (!entity) return false;
+    const CMatVector3& world = entity->GetWorldPosition();
+    position = CMatVector2(world.x, world.z);
+    return true;
 }

@@ -52,3 +52,7 @@ std::string ScriptActionShortText(const std::string& text);
 // The script host's event senders: `event` is called on every listener registered with the host, in
 // registration order (IGdScriptMain::Broadcast). Texts go by reference to the action's own fields.
 void ScriptActionSend(const std::function<void(CScriptMainListener&)>& event);
+
+// The ground position (x, z) of the entity that carries `tag`; false when no entity does or it is not placed
+// in the world. For the actions that follow a tagged entity.
+bool ScriptActionGroundPositionOfTag(const std::string& tag, CMatVector2& position);

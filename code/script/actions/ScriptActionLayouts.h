@@ -21,6 +21,40 @@ protected:
     CScriptActionNoFields(std::uint32_t typeId, CBaseStreamInput& in);
 };
 
+// Actions without fields described by their type name alone.
+class CScriptActionBare : public CScriptActionNoFields {
+public:
+    void WriteDescription(CBaseStreamTextOutput& out) const override { CScriptAction::WriteDescription(out); }
+
+protected:
+    using CScriptActionNoFields::CScriptActionNoFields;
+};
+
+// Actions holding one number (record version 0); described by the type name alone unless the class adds an
+// argument list.
+template <class Value>
+class TScriptActionValue : public CScriptAction {
+public:
+    void Crc(CBaseStreamOutput& out) const override {
+        CScriptAction::Crc(out);
+        out << m_Value;
+    }
+    void Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const override {
+        CScriptAction::Save(out, links);
+        ScriptActionPut(out, std::uint8_t(0), m_Value);
+    }
+    Value GetValue() const { return m_Value; }
+
+protected:
+    TScriptActionValue(std::uint32_t typeId, Value value) : CScriptAction(typeId), m_Value(value) {}
+    TScriptActionValue(std::uint32_t typeId, CBaseStreamInput& in) : CScriptAction(typeId, in), m_Value(0) {
+        std::uint8_t version = 0;
+        ScriptActionGet(in, version, m_Value);
+    }
+
+    Value m_Value;
+};
+
 // Actions holding one text, saved behind the class's version and fed; described by the type name alone
 // unless the class adds an argument list.
 class CScriptActionOneText : public CScriptAction {

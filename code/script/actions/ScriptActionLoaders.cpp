@@ -4,6 +4,8 @@
 
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
+#include "ScriptActionsEffects.h"
+#include "ScriptActionsTutorial.h"
 
 namespace {
 
@@ -40,10 +42,48 @@ constexpr SScriptActionLoader kScriptActionCameraDialogLoaders[] = {
     ScriptActionLoaderOf<CScriptActionFadeIn>(),
 };
 
+// A class that serves several type ids reads its record under the id it was saved with.
+template <class T, std::uint32_t TypeId>
+std::unique_ptr<CScriptAction> ScriptActionLoadAsId(CBaseStreamInput& in) {
+    return std::make_unique<T>(TypeId, in);
+}
+
+constexpr SScriptActionLoader kScriptActionPresentationLoaders[] = {
+    ScriptActionLoaderOf<CScriptActionPlayOneTimeAnim>(),
+    ScriptActionLoaderOf<CScriptActionStartEffect>(),
+    ScriptActionLoaderOf<CScriptActionStopEffect>(),
+    {CScriptActionStartSound::kType, &ScriptActionLoadAsId<CScriptActionStartSound, CScriptActionStartSound::kType>},
+    {CScriptActionStartSound::kTypeExtended,
+     &ScriptActionLoadAsId<CScriptActionStartSound, CScriptActionStartSound::kTypeExtended>},
+    ScriptActionLoaderOf<CScriptActionStopSound>(),
+    ScriptActionLoaderOf<CScriptActionTutorialSay>(),
+    ScriptActionLoaderOf<CScriptActionTutorialSetSolved>(),
+    ScriptActionLoaderOf<CScriptActionFOWDiscover>(),
+    ScriptActionLoaderOf<CScriptActionMinimapAlert>(),
+    ScriptActionLoaderOf<CScriptActionFigureHideWeapons>(),
+    ScriptActionLoaderOf<CScriptActionItemDeleteButtonEnable>(),
+    ScriptActionLoaderOf<CScriptActionFigureRenderOnly>(),
+    ScriptActionLoaderOf<CScriptActionFigureRenderOnlyUnhide>(),
+    ScriptActionLoaderOf<CScriptActionSetTutorialState>(),
+    ScriptActionLoaderOf<CScriptActionResetTutorialState>(),
+    ScriptActionLoaderOf<CScriptActionTutorialSetUIMarker>(),
+    ScriptActionLoaderOf<CScriptActionTutorialResetUIMarker>(),
+    ScriptActionLoaderOf<CScriptActionSwitchMap>(),
+    ScriptActionLoaderOf<CScriptActionFOWCover>(),
+    ScriptActionLoaderOf<CScriptActionEndGame>(),
+    ScriptActionLoaderOf<CScriptActionMessageBox>(),
+    ScriptActionLoaderOf<CScriptActionPlayBinkVideo>(),
+    ScriptActionLoaderOf<CScriptActionShadowRenderEnableByScript>(),
+};
+
 }  // namespace
 
 std::span<const SScriptActionLoader> ScriptActionCameraDialogLoaders() {
     return kScriptActionCameraDialogLoaders;
+}
+
+std::span<const SScriptActionLoader> ScriptActionPresentationLoaders() {
+    return kScriptActionPresentationLoaders;
 }
 
 std::unique_ptr<CScriptAction> ScriptActionLoad(std::span<const SScriptActionLoader> loaders,

@@ -210,10 +210,6 @@ void CScriptActionThirdPersonFigureLookAtDirection::Execute() {
         [this](CScriptMainListener& listener) { listener.ThirdPersonFigureLookAtDirection(m_Text); });
 }
 
-void CScriptActionFadeIn::WriteDescription(CBaseStreamTextOutput& out) const {
-    CScriptAction::WriteDescription(out);
-}
-
 void CScriptActionFadeIn::Execute() {
     ScriptActionSend([](CScriptMainListener& listener) { listener.FadeIn(); });
 }

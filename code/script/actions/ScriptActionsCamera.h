@@ -176,11 +176,10 @@ public:
 };
 
 // Its type id has no name, so its description is empty.
-class CScriptActionFadeIn : public CScriptActionNoFields {
+class CScriptActionFadeIn : public CScriptActionBare {
 public:
     static constexpr std::uint32_t kType = 156;
-    CScriptActionFadeIn() : CScriptActionNoFields(kType) {}
-    explicit CScriptActionFadeIn(CBaseStreamInput& in) : CScriptActionNoFields(kType, in) {}
-    void WriteDescription(CBaseStreamTextOutput& out) const override;
+    CScriptActionFadeIn() : CScriptActionBare(kType) {}
+    explicit CScriptActionFadeIn(CBaseStreamInput& in) : CScriptActionBare(kType, in) {}
     void Execute() override;
 };

@@ -1,6 +1,7 @@
 #include "ScriptAction.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
+#include "ScriptActionsEffects.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
 
@@ -47,6 +48,10 @@ void CScriptLuaPackage::RegisterActions1(lua_State* state) {
              ScriptLuaConstructor<CScriptActionCutSceneOutCry, Text, Text, Text, Integer>(),
              ScriptLuaConstructor<CScriptActionCutSceneOutCry, Text, Text, Text, Integer, Byte>(),
              ScriptLuaConstructor<CScriptActionCutSceneOutCry, Text, Text, Text, Integer, Byte, Text>()}),
+        ScriptLuaClass<CScriptActionPlayOneTimeAnim, CScriptAction>(
+            "CScriptActionPlayOneTimeAnim",
+            {ScriptLuaConstructor<CScriptActionPlayOneTimeAnim, Text, Text>(),
+             ScriptLuaConstructor<CScriptActionPlayOneTimeAnim, Text, Text, Integer>()}),
         ScriptLuaClass<CScriptActionCutSceneSay, CScriptAction>(
             "CScriptActionCutSceneSay",
             {ScriptLuaConstructor<CScriptActionCutSceneSay, Text, Text, Text, Integer>(),

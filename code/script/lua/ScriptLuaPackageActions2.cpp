@@ -1,16 +1,65 @@
 #include "ScriptActionsCamera.h"
+#include "ScriptActionsEffects.h"
+#include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
+
+namespace {
+luabind::scope ScriptActionRenderOnlyDeclare(const SScriptLuaClassRow& row) {
+    return luabind::class_<CScriptActionFigureRenderOnly, luabind::bases<CScriptAction>>(row.luaName)
+        .def("Add", &CScriptActionFigureRenderOnly::Add);
+}
+}  // namespace
 
 // The second group of actions; each class's row comes with the class.
 void CScriptLuaPackage::RegisterActions2(lua_State* state) {
     using enum EScriptLuaArg;
     static const std::vector<SScriptLuaClassRow> rows = {
+        ScriptLuaClass<CScriptActionShadowRenderEnableByScript, CScriptAction>(
+            "CScriptActionShadowRenderEnableByScript",
+            {ScriptLuaConstructor<CScriptActionShadowRenderEnableByScript, Integer>()}),
+        ScriptLuaClass<CScriptActionTutorialResetUIMarker, CScriptAction>(
+            "CScriptActionTutorialResetUIMarker", {ScriptLuaConstructor<CScriptActionTutorialResetUIMarker>()}),
+        ScriptLuaClass<CScriptActionTutorialSetUIMarker, CScriptAction>(
+            "CScriptActionTutorialSetUIMarker",
+            {ScriptLuaConstructor<CScriptActionTutorialSetUIMarker, Float, Float, Float, Float, Text>()}),
+        ScriptLuaClass<CScriptActionResetTutorialState, CScriptAction>(
+            "CScriptActionResetTutorialState", {ScriptLuaConstructor<CScriptActionResetTutorialState, Text>()}),
+        ScriptLuaClass<CScriptActionSetTutorialState, CScriptAction>(
+            "CScriptActionSetTutorialState", {ScriptLuaConstructor<CScriptActionSetTutorialState, Text>()}),
         ScriptLuaClass<CScriptActionThirdPersonFigureLookAtDirection, CScriptAction>(
             "CScriptActionThirdPersonFigureLookAtDirection",
             {ScriptLuaConstructor<CScriptActionThirdPersonFigureLookAtDirection, Text>()}),
         ScriptLuaClass<CScriptActionSetCamera, CScriptAction>(
             "CScriptActionSetCamera", {ScriptLuaConstructor<CScriptActionSetCamera, Text, Byte>()}),
+        ScriptLuaClass<CScriptActionItemDeleteButtonEnable, CScriptAction>(
+            "CScriptActionItemDeleteButtonEnable",
+            {ScriptLuaConstructor<CScriptActionItemDeleteButtonEnable, Integer>()}),
+        ScriptLuaClass<CScriptActionFigureHideWeapons, CScriptAction>(
+            "CScriptActionFigureHideWeapons",
+            {ScriptLuaConstructor<CScriptActionFigureHideWeapons, Text>(),
+             ScriptLuaConstructor<CScriptActionFigureHideWeapons, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionFigureRenderOnlyUnhide, CScriptAction>(
+            "CScriptActionFigureRenderOnlyUnhide", {ScriptLuaConstructor<CScriptActionFigureRenderOnlyUnhide>()}),
+        ScriptLuaClass<CScriptActionFigureRenderOnly, CScriptAction>(
+            "CScriptActionFigureRenderOnly",
+            {ScriptLuaConstructor<CScriptActionFigureRenderOnly, Text>(),
+             ScriptLuaConstructor<CScriptActionFigureRenderOnly, Text, Integer>()},
+            {}, &ScriptActionRenderOnlyDeclare),
+        ScriptLuaClass<CScriptActionMinimapAlert, CScriptAction>(
+            "CScriptActionMinimapAlert",
+            {ScriptLuaConstructor<CScriptActionMinimapAlert, Float, Float, Byte>(),
+             ScriptLuaConstructor<CScriptActionMinimapAlert, Text, Byte>()}),
+        ScriptLuaClass<CScriptActionFOWDiscover, CScriptAction>(
+            "CScriptActionFOWDiscover",
+            {ScriptLuaConstructor<CScriptActionFOWDiscover, Integer, Float, Float, Float, Float, Integer>(),
+             ScriptLuaConstructor<CScriptActionFOWDiscover, Integer, Text, Float, Float, Integer>()}),
+        ScriptLuaClass<CScriptActionTutorialSetSolved, CScriptAction>(
+            "CScriptActionTutorialSetSolved", {ScriptLuaConstructor<CScriptActionTutorialSetSolved, Integer>()}),
+        ScriptLuaClass<CScriptActionTutorialSay, CScriptAction>(
+            "CScriptActionTutorialSay",
+            {ScriptLuaConstructor<CScriptActionTutorialSay, Integer, Text, Text, Byte, Integer>()},
+            {{"Action", CScriptActionTutorialSay::Action}, {"Info", CScriptActionTutorialSay::Info}}),
         ScriptLuaClass<CScriptActionSetCurrentTake, CScriptAction>(
             "CScriptActionSetCurrentTake", {ScriptLuaConstructor<CScriptActionSetCurrentTake, Text>()}),
         ScriptLuaClass<CScriptActionCameraTrackEnd, CScriptAction>(

@@ -28,7 +28,7 @@
 #include "ScriptMainListener.h"
 #include "ScriptSoundParameters.h"
 #include "ScriptStateMachine.h"
-#include "ScriptTutorial.h"
+#include "ScriptTestTutorial.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include <lua.hpp>
@@ -71,43 +71,6 @@ public:
     CGdTarget& FillTarget(CGdTarget& target) const override { return target; }
     uint8_t GetTeam() const override { return team; }
     uint8_t team = 0;
-};
-
-// Answers 5 skill points and records the orders it gets.
-class ScriptMainTestTutorial : public IScriptTutorial {
-public:
-    int32_t TutorialFigureSelected(const std::string&) override { return 1; }
-    int32_t TutorialGroupContainsUnits(uint8_t, int32_t, int32_t) override { return 1; }
-    int32_t TutorialUnitAmountSelected(int32_t) override { return 1; }
-    int32_t TutorialEquipmentDialogVisible(uint8_t) override { return 1; }
-    int32_t TutorialQuestbookDialogVisible(uint8_t) override { return 1; }
-    int32_t TutorialAvatarHasMinLevel(const std::string&, uint16_t level) override { return level; }
-    int32_t TutorialAvatarHasSkill(const std::string&, int32_t) override { return 1; }
-    int32_t TutorialAvatarHasItemEquipped(const std::string&, int32_t) override { return 1; }
-    int32_t TutorialAvatarIsCastingSpell(const std::string&, int32_t) override { return 1; }
-    int32_t TutorialFigureIsFollowing(const std::string&, const std::string&) override { return 1; }
-    int32_t TutorialRallyPointInRange(const std::string&, uint8_t, const CMatVector3&, float) override { return 1; }
-    int32_t TutorialIsTextOnScreen(int32_t) override { return 1; }
-    int32_t TutorialIsTextFinished(int32_t) override { return 1; }
-    int32_t TutorialIsLootDialogVisible() override { return 1; }
-    int32_t TutorialIsCameraActive(int32_t) override { return 1; }
-    int32_t TutorialInventoryPageSelected(uint8_t) override { return 1; }
-    int32_t TutorialSpellMemorized(const std::string&, uint8_t, uint8_t) override { return 1; }
-    uint32_t TutorialGetSkillPointsLeft(const std::string&, uint8_t) override { return 5; }
-    int32_t TutorialGetBuildingTypeSelected(uint16_t) override { return 1; }
-    int32_t TutorialGetBuildHouseMouseToolActive(uint16_t) override { return 1; }
-    int32_t TutorialStateSet(const std::string&) override { return 1; }
-    void TutorialSay(int32_t textId, const std::string& first, const std::string&, uint8_t, int32_t) override {
-        orders.push_back("Say " + std::to_string(textId) + " " + first);
-    }
-    void TutorialSetSolved(int32_t) override {}
-    void ItemDeleteButtonEnable(int32_t) override {}
-    void SetTutorialState(const std::string&) override {}
-    void ResetTutorialState(const std::string&) override {}
-    void TutorialSetUIMarker(int32_t, int32_t, int32_t, int32_t, const std::string&) override {}
-    void TutorialResetUIMarker() override {}
-
-    std::vector<std::string> orders;
 };
 
 // Chunk 4000's payload as CScriptMain::Save writes it.
@@ -651,7 +614,7 @@ TEST_F(ScriptMainTest, TutorialQueriesAnswerZeroWithoutAnInterface) {
     EXPECT_EQ(host.TutorialAvatarHasMinLevel("pl_Human", 3), 0);
     host.TutorialSay(1, "a", "b", 0, 0);
 
-    ScriptMainTestTutorial tutorial;
+    ScriptTestTutorial tutorial;
     host.SetTutorial(&tutorial);
     struct SCase {
         uint32_t minimum;
@@ -661,7 +624,7 @@ TEST_F(ScriptMainTest, TutorialQueriesAnswerZeroWithoutAnInterface) {
         EXPECT_EQ(host.TutorialGetSkillPointsLeft("pl_Human", 0, c.minimum), c.expected) << c.minimum;
     EXPECT_EQ(host.TutorialAvatarHasMinLevel("pl_Human", 3), 3);
     host.TutorialSay(7, "line", "b", 0, 0);
-    EXPECT_EQ(tutorial.orders, (std::vector<std::string>{"Say 7 line"}));
+    EXPECT_EQ(tutorial.orders, (std::vector<std::string>{"TutorialSay(7,line,b,0,0)"}));
 }
 
 TEST_F(ScriptMainTest, ReloadStartsAFreshHostForTheSameMap) {
