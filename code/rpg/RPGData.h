@@ -100,6 +100,7 @@ public:
     uint32_t GetSurianWithAvatar() const { return m_SurianWithAvatar; }
     void SetSurianWithAvatar(uint32_t flag) { m_SurianWithAvatar = flag; }
     void SetSurianWord(uint32_t value) override { SetSurianWithAvatar(value); }
+    uint32_t GetSurianWord() const override { return m_SurianWithAvatar; }
     // The target while one is set, else 0.
     uint32_t GetFollowTarget() const { return m_FollowTargetSet ? m_FollowTarget : 0; }
     void SetPartyFollowMode(uint32_t value) override;
@@ -242,6 +243,7 @@ public:
     bool IsPositionFlagged(uint8_t position) const override { return GetStanceFlag(position) != 0; }
     // Completing a quest (state 2 from another) hands out its rewards. The previous state.
     uint32_t SetQuestState(uint32_t quest, uint32_t state, uint8_t level) override;
+    bool FindQuestState(uint32_t quest, uint32_t& state) const override;
     // One more of the unit for every active quest that counts it, up to the required count.
     void CountQuestObjective(const CResUnitID& key);
     void IncKillCount(const CResUnitID& unit) override { CountQuestObjective(unit); }

@@ -255,6 +255,14 @@ uint32_t CRPGData::GetStanceFlag(uint8_t character) const {
     return 0;
 }
 
+bool CRPGData::FindQuestState(uint32_t quest, uint32_t& state) const {
+    const auto& quests = m_Quests.GetQuests();
+    const auto found = quests.find(quest);
+    if (found == quests.end()) return false;
+    state = found->second.State;
+    return true;
+}
+
 uint32_t CRPGData::SetQuestState(uint32_t quest, uint32_t state, uint8_t level) {
     const uint32_t old = m_Quests.GetState(quest);
     m_Quests.SetState(quest, state, level);

@@ -66,6 +66,8 @@
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptCondition.h"
+#include "ScriptConditionsRange.h"
+#include "ScriptConditionsState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
 #include "ScriptServices.h"
@@ -738,11 +740,42 @@ std::vector<SFuzzSeed> ScriptRecordSeeds() {
     FmtBlobWriter oldRecord, action;
     oldRecord.U32(20).U8(0).I32(1).I32(1);
     action.U8(0).U32(7);
-    return {{"condition", Selected(0, stored(plain))},
-            {"delayed", Selected(0, stored(interval))},
-            {"composites", Selected(0, stored(nested))},
-            {"condition_v0", Selected(0, oldRecord.Data())},
-            {"action", Selected(45, action.Data())}};
+    std::vector<SFuzzSeed> seeds = {{"condition", Selected(0, stored(plain))},
+                                     {"delayed", Selected(0, stored(interval))},
+                                     {"composites", Selected(0, stored(nested))},
+                                     {"condition_v0", Selected(0, oldRecord.Data())},
+                                     {"action", Selected(45, action.Data())}};
+    // Every range, entity, quest and game-state condition class.
+    const std::pair<const char*, std::unique_ptr<CScriptCondition>> built[] = {
+        {"tag_circle", std::make_unique<CScriptConditionScriptTagInCircleRange>("hero", "zone", 4.0f)},
+        {"tag_rect", std::make_unique<CScriptConditionScriptTagInRectRange>("hero", 0, 0, 10, 10)},
+        {"any_figure", std::make_unique<CScriptConditionAnyFigureInCircleRange>(5, 1, 2)},
+        {"race", std::make_unique<CScriptConditionRaceInCircleRange>(3, 5.0f, "zone")},
+        {"team", std::make_unique<CScriptConditionTeamInCircleRange>("Blue", 5.0f, 1.0f, 2.0f, 1)},
+        {"player", std::make_unique<CScriptConditionPlayerInCircleRange>("pl_Human", 5.0f, "zone", 0)},
+        {"unit", std::make_unique<CScriptConditionUnitInCircleRange>("pl_Human", 2, 69, 5.0f, 1.0f, 2.0f)},
+        {"player_building",
+         std::make_unique<CScriptConditionPlayerBuildingInCircleRange>("pl_Human", 2, 120, 5.0f, "zone")},
+        {"interval", std::make_unique<CScriptConditionUpdateInterval>(3)},
+        {"tag_alive", std::make_unique<CScriptConditionScriptTagAlive>("hero")},
+        {"avatar_alive", std::make_unique<CScriptConditionScriptTagAvatarAlive>("pl_Human")},
+        {"has_job", std::make_unique<CScriptConditionFigureHasJob>("hero", 1)},
+        {"has_hate", std::make_unique<CScriptConditionScriptTagHasHate>("hero")},
+        {"fighting", std::make_unique<CScriptConditionScriptTagIsFighting>("hero")},
+        {"say_ended", std::make_unique<CScriptConditionCutSceneSayEnded>()},
+        {"quest", std::make_unique<CScriptConditionQuestState>("pl_Human", "q_first", 99)},
+        {"timer", std::make_unique<CScriptConditionVisualTimerActive>()},
+        {"daytime", std::make_unique<CScriptConditionIsDaytimeBetween>(6.0f, 18.0f)},
+        {"female", std::make_unique<CScriptConditionAvatarIsFemale>("pl_Human", 1)},
+        {"workers", std::make_unique<CScriptConditionWorkerHaveJob>(2, 1)},
+        {"question", std::make_unique<CScriptConditionUserQuestionBox>("Caption", "Question?")},
+        {"flying", std::make_unique<CScriptConditionFigureIsFlying>("hero")},
+        {"ability", std::make_unique<CScriptConditionHeroHasAbility>("hero", 94)},
+        {"surian", std::make_unique<CScriptConditionIsSurianWithAvatar>()},
+        {"unblocked", std::make_unique<CScriptConditionIsGameUnblocked>()},
+    };
+    for (const auto& [name, condition] : built) seeds.push_back({name, Selected(0, stored(*condition))});
+    return seeds;
 }
 
 // A record of every script action class built, and the older versions their loaders read, as

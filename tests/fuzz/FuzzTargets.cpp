@@ -94,6 +94,7 @@
 #include "ScriptAction.h"
 #include "ScriptActionLoaders.h"
 #include "ScriptCondition.h"
+#include "ScriptConditionLoaders.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptServices.h"
@@ -1340,12 +1341,16 @@ void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Remove("fuzz_script.lua");
 }
 
-// The conditions a transition stores: the composites, the delayed base for the ids of the delayed classes,
-// the plain base for every other named id; nothing for the rest.
+// The conditions a transition stores: the composites, the classes built so far through their loaders, the
+// delayed base for the other ids of delayed classes, the plain base for every other named id; nothing for the
+// rest.
 std::unique_ptr<CScriptCondition> FuzzScriptConditionRead(CBaseStreamInput& in,
                                                           CGdListenerLoadSaveLoad* links,
                                                           std::uint32_t& typeId) {
     in >> typeId;
+    for (const auto family : {ScriptConditionRangeLoaders(), ScriptConditionStateLoaders()}) {
+        if (auto condition = ScriptConditionLoad(family, typeId, in)) return condition;
+    }
     switch (typeId) {
         case CScriptConditionNOT::kTypeId:
             return std::make_unique<CScriptConditionNOT>(in, links, &FuzzScriptConditionRead);

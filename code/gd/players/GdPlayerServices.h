@@ -149,7 +149,10 @@ public:
     // One more kill of the unit for every active quest that counts it.
     virtual void IncKillCount(const CResUnitID& /*unit*/) {}
     virtual uint32_t SetQuestState(uint32_t /*quest*/, uint32_t /*state*/, uint8_t /*playerValue*/) { return 0; }
+    // The quest's state in the quest book; false for a quest the player never met.
+    virtual bool FindQuestState(uint32_t /*quest*/, uint32_t& /*state*/) const { return false; }
     virtual void SetSurianWord(uint32_t /*value*/) {}
+    virtual uint32_t GetSurianWord() const { return 0; }
 };
 
 // Reads the RPG data record that follows a player's save-game record. The RPG data library installs the

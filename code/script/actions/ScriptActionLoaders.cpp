@@ -1,11 +1,10 @@
 #include "ScriptActionLoaders.h"
 
-#include <algorithm>
-
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsTutorial.h"
+#include "ScriptLoaderTable.h"
 
 namespace {
 
@@ -88,8 +87,5 @@ std::span<const SScriptActionLoader> ScriptActionPresentationLoaders() {
 
 std::unique_ptr<CScriptAction> ScriptActionLoad(std::span<const SScriptActionLoader> loaders,
                                                 std::uint32_t typeId, CBaseStreamInput& in) {
-    const auto found =
-        std::find_if(loaders.begin(), loaders.end(),
-                     [typeId](const SScriptActionLoader& loader) { return loader.typeId == typeId; });
-    return found == loaders.end() ? nullptr : found->load(in);
+    return ScriptLoadByTypeId(loaders, typeId, in);
 }

@@ -59,6 +59,13 @@ bool TestRPGData::IsAvatarFemale() const {
     return female;
 }
 
+bool TestRPGData::FindQuestState(uint32_t quest, uint32_t& state) const {
+    const auto found = quests.find(quest);
+    if (found == quests.end()) return false;
+    state = found->second;
+    return true;
+}
+
 bool TestRPGData::EndsGameOnAvatarDeath() const {
     return endsGame;
 }

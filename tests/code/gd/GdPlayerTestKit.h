@@ -39,6 +39,8 @@ public:
     std::vector<uint32_t> GetSpellBook(uint8_t position) const override;
     uint32_t GetAvatarUnit() const override;
     bool IsAvatarFemale() const override;
+    bool FindQuestState(uint32_t quest, uint32_t& state) const override;
+    uint32_t GetSurianWord() const override { return surian; }
     bool EndsGameOnAvatarDeath() const override;
     uint32_t GetHeroUnit(uint16_t) const override;
     std::string GetHeroName(uint16_t position) const override;
@@ -53,6 +55,9 @@ public:
     std::map<uint8_t, std::vector<uint32_t>> spellBooks;
     uint32_t avatarUnit = 0;
     bool female = false;
+    // Quest id → state of the quests met.
+    std::map<uint32_t, uint32_t> quests;
+    uint32_t surian = 0;
     uint32_t heroUnit = 0;
     bool endsGame = false;
     // (position, spell, end step) of each spell-book entry written.

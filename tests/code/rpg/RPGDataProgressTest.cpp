@@ -201,7 +201,11 @@ TEST_F(RPGDataProgressTest, StanceFollowsTheWeaponsAndModes) {
 
 TEST_F(RPGDataProgressTest, CompletedQuestRewardsOnce) {
     IGdRPGData& world = *data;
+    std::uint32_t state = 9;
+    EXPECT_FALSE(world.FindQuestState(kRpgPartyQuest, state));  // never met
     EXPECT_EQ(world.SetQuestState(kRpgPartyQuest, 1, 0), 0u);
+    ASSERT_TRUE(world.FindQuestState(kRpgPartyQuest, state));
+    EXPECT_EQ(state, 1u);
     data->CountQuestObjective(CResUnitID(30, 2));
     data->CountQuestObjective(CResUnitID(30, 2));
     world.IncKillCount(CResUnitID(30, 2));
