@@ -39,7 +39,7 @@ CPathRectWorld::CPathRectWorld(uint16_t width, uint16_t height, const CGdBitGrid
       m_Blockers(std::make_unique<CPathBlockerIndex>(width, height)),
       m_Rasterizer(std::make_unique<CGeoRasterizer>()),
       m_Sectors(std::make_unique<CPathSectorManager>(m_Index)),
-      m_Owner(size_t(width) * height, nullptr) {
+      m_Owner(size_t(width) * height) {
     // World x and z in [0, width × 0.7] × [0, height × 0.7] onto the viewport, one pixel per cell.
     CMatMatrix44 projection;
     for (auto& row : projection.m)

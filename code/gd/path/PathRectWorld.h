@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "BaseRawStorage.h"
 #include "PathBlocker.h"
 #include "PathRectIndex.h"
 
@@ -130,7 +131,7 @@ private:
     std::unique_ptr<CPathSectorManager> m_Sectors;
     uint64_t m_NextSequence = 0;
     // The rectangle holding each cell (null for none), to find touching rectangles without the index.
-    std::vector<CPathRect*> m_Owner;
+    TBaseZeroedBlock<CPathRect*> m_Owner;
     std::vector<CPathRect*> m_Touching;  // scratch of BuildRect
 
     // Rectangles live in blocks and their places are reused: a map holds hundreds of thousands of them.

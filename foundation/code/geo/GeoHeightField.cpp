@@ -64,7 +64,7 @@ CGeoHeightField::CGeoHeightField(uint32_t width, uint32_t height) {
 
 CGeoHeightField::CGeoHeightField(CBaseStreamInput& in) { Read(in); }
 
-void CGeoHeightField::SetupLevels(uint32_t width, uint32_t height) {
+void CGeoHeightField::SetupLevels(uint32_t width, uint32_t height, bool zeroed) {
     m_ChangeCounter = 0;
     m_LevelCount = 0;
     m_SampleCount = 0;
@@ -89,7 +89,10 @@ void CGeoHeightField::SetupLevels(uint32_t width, uint32_t height) {
         height = std::max(height >> 1, 1u);
         addLevel(width, height);
     }
-    m_Samples.assign(m_SampleCount, 0.0f);
+    if (zeroed)
+        m_Samples.assign(m_SampleCount, 0.0f);
+    else
+        m_Samples.resize(m_SampleCount);
 }
 
 void CGeoHeightField::SetSize(float sizeX, float sizeZ) {
@@ -159,7 +162,7 @@ void CGeoHeightField::Read(CBaseStreamInput& in) {
         in >> storedCount;
         const uint64_t count = width && height ? LevelSampleCount(width, height) : 0;
         BaseRequireBytes(in, count, sizeof(float));
-        SetupLevels(width, height);
+        SetupLevels(width, height, false);  // every level is read next
         SetSize(sizeX, sizeZ);
         if (m_SampleCount) in.Read(m_Samples.data(), m_SampleCount * uint32_t(sizeof(float)));
         ComputeMinHeight();

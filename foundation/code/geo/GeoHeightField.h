@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BaseRawStorage.h"
 #include "GeoAABox.h"
 #include "MatVector3.h"
 
@@ -43,9 +44,9 @@ public:
     explicit CGeoHeightField(CBaseStreamInput& in);
 
     // Level count, offsets, widths, heights and sample count for a width × height field; the samples are
-    // allocated (zero) and the change counter becomes 0. Nothing is allocated when either is 0 (or when the
-    // count would not fit 32 bits).
-    void SetupLevels(uint32_t width, uint32_t height);
+    // allocated (zero; with `zeroed` false left for a reader that fills every level) and the change counter
+    // becomes 0. Nothing is allocated when either is 0 (or when the count would not fit 32 bits).
+    void SetupLevels(uint32_t width, uint32_t height, bool zeroed = true);
     // Recomputes the minimum height and levels 1 and up from level 0, then increments the change counter.
     void UpdateLevels();
     // u32 tag, u32 version 2, u64 change counter, u32 width, u32 height, f32 size x, f32 size z, u32 sample
@@ -122,7 +123,8 @@ private:
     bool IntersectCell(RayWalk& walk, uint32_t column, uint32_t row) const;
 
     uint64_t m_ChangeCounter = 0;
-    std::vector<float> m_Samples;
+    // Left uninitialised where a reader fills every level.
+    std::vector<float, TBaseUninitAllocator<float>> m_Samples;
     uint32_t m_LevelCount = 0;
     uint32_t m_LevelOffsets[kMaxLevels] = {};
     uint32_t m_LevelWidths[kMaxLevels] = {};
