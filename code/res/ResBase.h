@@ -12,4 +12,6 @@ protected:
     CResBase() = default;
     CResBase(const CResBase&) = default;
     CResBase& operator=(const CResBase&) = default;
+    CResBase(CResBase&&) noexcept = default;
+    CResBase& operator=(CResBase&&) noexcept = default;
 };

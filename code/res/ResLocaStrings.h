@@ -10,8 +10,11 @@ public:
     virtual ~CResLocaStrings() = default;
     CResLocaStrings(const CResLocaStrings&) = default;
     CResLocaStrings& operator=(const CResLocaStrings&) = default;
+    // Records move into their tables: their texts must not be copied on the way.
+    CResLocaStrings(CResLocaStrings&&) noexcept = default;
+    CResLocaStrings& operator=(CResLocaStrings&&) noexcept = default;
 
-    void SetTexts(const std::u16string& name, const std::u16string& description);
+    void SetTexts(std::u16string name, std::u16string description);
     const std::u16string& GetName() const { return m_Name; }
     const std::u16string& GetDescription() const { return m_Description; }
 
@@ -25,7 +28,7 @@ class CResLocaStringsSkill : public CResLocaStrings {
 public:
     CResLocaStringsSkill();
 
-    void SetTexts(const std::u16string& name, const std::u16string& description, const std::u16string& itemType);
+    void SetTexts(std::u16string name, std::u16string description, std::u16string itemType);
     const std::u16string& GetInGameItemType() const { return m_InGameItemType; }
 
 private:

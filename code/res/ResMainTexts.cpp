@@ -32,7 +32,7 @@ void LoadTexts(CCnkFileInput& file, uint16_t id, Table& table) {
         std::u16string description, name;
         in >> record >> description >> name;
         auto it = table.find(record);
-        if (it != table.end()) it->second.SetTexts(name, description);
+        if (it != table.end()) it->second.SetTexts(std::move(name), std::move(description));
     });
 }
 
@@ -130,7 +130,7 @@ void CResMain::LoadLanguageFile(const std::string& path) {
         std::u16string description, name, itemType;
         in >> record >> description >> name >> itemType;
         auto it = m_Skills.find(record);
-        if (it != m_Skills.end()) it->second.SetTexts(name, description, itemType);
+        if (it != m_Skills.end()) it->second.SetTexts(std::move(name), std::move(description), std::move(itemType));
     });
     LoadTexts(file, RES_CHUNK_TEXT_SPELL, m_Spells);
     LoadTexts(file, RES_CHUNK_TEXT_UNIT_HERO, m_UnitsHero);
