@@ -9,35 +9,25 @@
 #include "BaseStreamTextOutput.h"
 #include "FmtBlobWriter.h"
 #include "ScriptAction.h"
+#include "ScriptTestKit.h"
 
 namespace {
 
-std::string ScriptActionSavedBytes(const CScriptAction& action) {
-    CBaseMemoryStreamOutput out;
-    action.Save(out, nullptr);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
-}
-
-std::uint32_t ScriptActionCrc(const CScriptAction& action) {
-    CBaseChecksum32 crc;
-    action.Crc(crc);
-    return crc.GetRegister();
-}
 
 TEST(ScriptActionTest, BaseRecordAndFeedCarryTheStateMachineId) {
     CScriptAction action(0);
     action.SetStateMachineId(7);
     FmtBlobWriter record;
     record.U8(0).U32(7);
-    EXPECT_EQ(ScriptActionSavedBytes(action), record.Data());
+    EXPECT_EQ(ScriptTestSaved(action), record.Data());
     FmtBlobWriter feed;
     feed.U32(0).U32(7);
-    EXPECT_EQ(ScriptActionCrc(action),
+    EXPECT_EQ(ScriptTestCrc(action),
               CBaseChecksum32::Update(0, feed.Data().data(), std::uint32_t(feed.Size())));
 
     // Executing the bare base changes nothing that is saved or fed.
     action.Execute();
-    EXPECT_EQ(ScriptActionSavedBytes(action), record.Data());
+    EXPECT_EQ(ScriptTestSaved(action), record.Data());
     EXPECT_EQ(action.GetTypeId(), 0u);
     EXPECT_EQ(action.GetStateMachineId(), 7u);
 }

@@ -24,6 +24,7 @@
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptMainListener.h"
+#include "ScriptTestKit.h"
 #include "ScriptTestTutorial.h"
 
 namespace {
@@ -69,12 +70,7 @@ public:
 private:
     template <class... Args>
     void Log(const char* name, const Args&... args) {
-        std::ostringstream line;
-        line << name << '(';
-        [[maybe_unused]] const char* separator = "";
-        ((line << separator << args, separator = ","), ...);
-        line << ')';
-        events.push_back(line.str());
+        events.push_back(ScriptTestCall(name, args...));
     }
 };
 
@@ -96,24 +92,6 @@ protected:
     WorldGameData data;
     CScriptPresentationListener listener;
 };
-
-std::string PresentationSaved(const CScriptAction& action) {
-    CBaseMemoryStreamOutput out;
-    action.Save(out, nullptr);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
-}
-
-std::string PresentationText(const CScriptAction& action) {
-    CBaseStringTextOutput out;
-    action.WriteDescription(out);
-    return out.GetText();
-}
-
-std::uint32_t PresentationCrc(const CScriptAction& action) {
-    CBaseChecksum32 crc;
-    action.Crc(crc);
-    return crc.GetRegister();
-}
 
 std::unique_ptr<CScriptAction> PresentationReload(std::uint32_t typeId, const std::string& record) {
     CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
@@ -210,9 +188,9 @@ TEST_F(ScriptActionsPresentationTest, EventsCarryTheFieldsTheListenersGet) {
 TEST_F(ScriptActionsPresentationTest, TheDiscoveredAreaFollowsItsFigureAndKeepsWhereItWasLastSeen) {
     TestPlaced& scout = Tagged("x", CMatVector3(10.0f, 3.0f, 20.0f));
     CScriptActionFOWDiscover discover(6, "x", 5.0f, 2.0f, 1);
-    EXPECT_EQ(PresentationText(discover), "FOWDiscover(Tag = 'xPos = '0.00;0.00 Radius = 5.00 Height = 2.00')");
+    EXPECT_EQ(ScriptTestText(discover), "FOWDiscover(Tag = 'xPos = '0.00;0.00 Radius = 5.00 Height = 2.00')");
     discover.Execute();
-    EXPECT_EQ(PresentationText(discover), "FOWDiscover(Tag = 'xPos = '10.00;20.00 Radius = 5.00 Height = 2.00')");
+    EXPECT_EQ(ScriptTestText(discover), "FOWDiscover(Tag = 'xPos = '10.00;20.00 Radius = 5.00 Height = 2.00')");
     scout.SetPosition(CMatVector3(-4.0f, 0.0f, 8.0f));
     discover.Execute();
     data.Admin().RemoveTag("x");
@@ -223,7 +201,7 @@ TEST_F(ScriptActionsPresentationTest, TheDiscoveredAreaFollowsItsFigureAndKeepsW
     discover.SetStateMachineId(9);
     FmtBlobWriter record;
     record.U8(0).U32(9).U8(2).Str("x").F32(5.0f).F32(2.0f).F32(-4.0f).F32(8.0f).I32(1).I32(6);
-    EXPECT_EQ(PresentationSaved(discover), record.Data());
+    EXPECT_EQ(ScriptTestSaved(discover), record.Data());
 
     // The alert reads the tagged position each time and keeps its own.
     Tagged("y", CMatVector3(3.0f, 0.0f, 4.0f));
@@ -231,7 +209,7 @@ TEST_F(ScriptActionsPresentationTest, TheDiscoveredAreaFollowsItsFigureAndKeepsW
     listener.events.clear();
     alert.Execute();
     EXPECT_EQ(listener.events, std::vector<std::string>{"MinimapAlert(3,4,1)"});
-    EXPECT_EQ(PresentationText(alert), "MinimapAlert(Pos = '0/0, Type = '\x01')");
+    EXPECT_EQ(ScriptTestText(alert), "MinimapAlert(Pos = '0/0, Type = '\x01')");
 }
 
 TEST_F(ScriptActionsPresentationTest, RenderOnlyListsTheTagsItIsGivenUpTo255) {
@@ -243,14 +221,14 @@ TEST_F(ScriptActionsPresentationTest, RenderOnlyListsTheTagsItIsGivenUpTo255) {
     FmtBlobWriter record, feed;
     record.U8(0).U32(3).U8(1).U8(2).Str("a").Str("b").I32(1);
     feed.U32(110).U32(3).U8(2).Str("a").Str("b").I32(1);
-    EXPECT_EQ(PresentationSaved(only), record.Data());
-    EXPECT_EQ(PresentationCrc(only), CBaseChecksum32::Update(0, feed.Data().data(), std::uint32_t(feed.Data().size())));
+    EXPECT_EQ(ScriptTestSaved(only), record.Data());
+    EXPECT_EQ(ScriptTestCrc(only), ScriptTestCrcOf(feed.Data()));
 
     // The record counts the tags in one byte: a 256th tag would save as a count of 0.
     for (int i = 2; i < 300; ++i) only.Add("t" + std::to_string(i));
     ASSERT_EQ(only.GetTags().size(), 255u);
     EXPECT_EQ(only.GetTags().back(), "t254");
-    const std::string saved = PresentationSaved(only);
+    const std::string saved = ScriptTestSaved(only);
     EXPECT_EQ(std::uint8_t(saved[6]), 255u);
     const auto reloaded = PresentationReload(110, saved.substr(0, saved.size()));
     EXPECT_EQ(dynamic_cast<const CScriptActionFigureRenderOnly&>(*reloaded).GetTags(), only.GetTags());
@@ -290,7 +268,7 @@ TEST(ScriptActionsPresentationTextTest, DescriptionsAsTheScriptsWriteThem) {
          "FOWDiscover(Tag = 'Pos = '1.50;2.00 Radius = 3.00 Height = 4.00')"},
         {[] { return std::make_unique<CScriptActionFOWCover>(1); }, "FOWCover"},
     };
-    for (const auto& [make, text] : cases) EXPECT_EQ(PresentationText(*make()), text);
+    for (const auto& [make, text] : cases) EXPECT_EQ(ScriptTestText(*make()), text);
 }
 
 // Every class, each version it reads: the record loads under its own id and saves the same bytes again
@@ -300,7 +278,7 @@ TEST(ScriptActionsPresentationRecordTest, RecordsLoadAndSaveTheSameBytes) {
     constexpr std::uint32_t kMachine = 0x01020304u;
     const auto saved = [](std::unique_ptr<CScriptAction> action) {
         action->SetStateMachineId(kMachine);
-        return PresentationSaved(*action);
+        return ScriptTestSaved(*action);
     };
     const auto base = [] {
         FmtBlobWriter w;
@@ -375,7 +353,7 @@ TEST(ScriptActionsPresentationRecordTest, RecordsLoadAndSaveTheSameBytes) {
         ASSERT_NE(loaded, nullptr) << c.name;
         EXPECT_EQ(loaded->GetTypeId(), c.typeId) << c.name;
         EXPECT_EQ(loaded->GetStateMachineId(), kMachine) << c.name;
-        const std::string resaved = PresentationSaved(*loaded);
+        const std::string resaved = ScriptTestSaved(*loaded);
         EXPECT_EQ(resaved, c.resaved.empty() ? c.record : c.resaved) << c.name;
         // The feed: type id, machine id, then the record's fields without its two version bytes.
         std::string feed = resaved.substr(6);
@@ -383,7 +361,7 @@ TEST(ScriptActionsPresentationRecordTest, RecordsLoadAndSaveTheSameBytes) {
         FmtBlobWriter head;
         head.U32(c.typeId).U32(kMachine);
         const std::string fed = head.Data() + feed;
-        EXPECT_EQ(PresentationCrc(*loaded), CBaseChecksum32::Update(0, fed.data(), std::uint32_t(fed.size())))
+        EXPECT_EQ(ScriptTestCrc(*loaded), ScriptTestCrcOf(fed))
             << c.name;
     }
 
@@ -462,7 +440,7 @@ TEST(ScriptActionsPresentationLuaTest, LuaBuildsEveryOverloadOfTheseClasses) {
     for (const SCase& c : cases) {
         CScriptAction& action = made(c.code);
         EXPECT_EQ(action.GetTypeId(), c.typeId) << c.code;
-        EXPECT_EQ(PresentationText(action), c.text) << c.code;
+        EXPECT_EQ(ScriptTestText(action), c.text) << c.code;
     }
 
     // The nine-argument sound keeps all seven numbers; Add appends to the list the script built.

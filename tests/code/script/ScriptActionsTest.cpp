@@ -25,6 +25,7 @@
 #include "ScriptLuaPackage.h"
 #include "ScriptLuaState.h"
 #include "ScriptMainListener.h"
+#include "ScriptTestKit.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -76,12 +77,7 @@ public:
 private:
     template <class... Args>
     void Log(const char* name, const Args&... args) {
-        std::ostringstream line;
-        line << name << '(';
-        [[maybe_unused]] const char* separator = "";
-        ((line << separator << args, separator = ","), ...);
-        line << ')';
-        events.push_back(line.str());
+        events.push_back(ScriptTestCall(name, args...));
     }
 };
 
@@ -111,28 +107,6 @@ public:
 private:
     std::vector<CScriptMainListener*> m_Listeners;
 };
-
-std::string ScriptActionsSaved(const CScriptAction& action) {
-    CBaseMemoryStreamOutput out;
-    action.Save(out, nullptr);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
-}
-
-std::uint32_t ScriptActionsCrc(const CScriptAction& action) {
-    CBaseChecksum32 crc;
-    action.Crc(crc);
-    return crc.GetRegister();
-}
-
-std::uint32_t ScriptActionsCrcOf(const std::string& feed) {
-    return CBaseChecksum32::Update(0, feed.data(), std::uint32_t(feed.size()));
-}
-
-std::string ScriptActionsText(const CScriptAction& action) {
-    CBaseStringTextOutput out;
-    action.WriteDescription(out);
-    return out.GetText();
-}
 
 // The action the loader table reads from `record` (what follows the type id); the record must be read whole.
 std::unique_ptr<CScriptAction> ScriptActionsReload(std::uint32_t typeId, const std::string& record) {
@@ -200,8 +174,8 @@ TEST(ScriptActionsTest, FieldsEncodeAlikeInRecordAndFeed) {
     FmtBlobWriter record, feed;
     record.U8(0).U32(0x0A0B0C0Du).U8(0).F32(1.0f).F32(2.0f).F32(3.5f).F32(-1.0f).F32(0.0f).F32(8.0f);
     feed.U32(8).U32(0x0A0B0C0Du).F32(1.0f).F32(2.0f).F32(3.5f).F32(-1.0f).F32(0.0f).F32(8.0f);
-    EXPECT_EQ(ScriptActionsSaved(camera), record.Data());
-    EXPECT_EQ(ScriptActionsCrc(camera), ScriptActionsCrcOf(feed.Data()));
+    EXPECT_EQ(ScriptTestSaved(camera), record.Data());
+    EXPECT_EQ(ScriptTestCrc(camera), ScriptTestCrcOf(feed.Data()));
 }
 
 TEST(ScriptActionsTest, ArgumentListsUseTwoDecimalsSignedUnsignedAndRawBytes) {
@@ -233,8 +207,8 @@ TEST(ScriptActionsTest, ClassesWithoutFieldsFeedTheTwoBaseWordsOnly) {
         feed.U32(typeId).U32(42);
         record.U8(0).U32(42).U8(0);
         EXPECT_EQ(action->GetTypeId(), typeId);
-        EXPECT_EQ(ScriptActionsCrc(*action), ScriptActionsCrcOf(feed.Data())) << typeId;
-        EXPECT_EQ(ScriptActionsSaved(*action), record.Data()) << typeId;
+        EXPECT_EQ(ScriptTestCrc(*action), ScriptTestCrcOf(feed.Data())) << typeId;
+        EXPECT_EQ(ScriptTestSaved(*action), record.Data()) << typeId;
     }
 }
 
@@ -278,7 +252,7 @@ TEST(ScriptActionsTest, DescriptionsAsTheScriptsWriteThem) {
         // An id without a name: the argument list alone.
         {[] { return std::make_unique<CScriptActionsUnnamedProbe>(); }, "(Player = 'pl', Tag = 'smith')"},
     };
-    for (const auto& [make, text] : cases) EXPECT_EQ(ScriptActionsText(*make()), text);
+    for (const auto& [make, text] : cases) EXPECT_EQ(ScriptTestText(*make()), text);
 
     // Only the description shortens: the event carries the whole text.
     CScriptActionsTestHost host;
@@ -355,7 +329,7 @@ TEST(ScriptActionsTest, RecordsLoadAndSaveTheSameBytes) {
     constexpr std::uint32_t kMachine = 0x11223344u;
     const auto saved = [](std::unique_ptr<CScriptAction> action) {
         action->SetStateMachineId(kMachine);
-        return ScriptActionsSaved(*action);
+        return ScriptTestSaved(*action);
     };
     const auto base = [] {
         FmtBlobWriter w;
@@ -414,7 +388,7 @@ TEST(ScriptActionsTest, RecordsLoadAndSaveTheSameBytes) {
         ASSERT_NE(loaded, nullptr) << c.name;
         EXPECT_EQ(loaded->GetTypeId(), c.typeId) << c.name;
         EXPECT_EQ(loaded->GetStateMachineId(), kMachine) << c.name;
-        EXPECT_EQ(ScriptActionsSaved(*loaded), c.resaved.empty() ? c.record : c.resaved) << c.name;
+        EXPECT_EQ(ScriptTestSaved(*loaded), c.resaved.empty() ? c.record : c.resaved) << c.name;
     }
     EXPECT_EQ(ScriptActionsReload(50, ""), nullptr);  // no class of these Parts
 
@@ -431,27 +405,27 @@ TEST(ScriptActionsTest, AnOutCryHoldsBothVersionsAndFeedsOnlyItsOwnFields) {
     record.U8(0).U32(3).U8(1).Str("txt").Str("hero").Str("Hey").U32(0xFFFFFF).I32(1);
     record.U8(2).U32(0x123456u).U8(1).Str("ugh");
     feed.U32(13).U32(3).U32(0x123456u).U8(1).Str("ugh");
-    EXPECT_EQ(ScriptActionsSaved(outCry), record.Data());
-    EXPECT_EQ(ScriptActionsCrc(outCry), ScriptActionsCrcOf(feed.Data()));
+    EXPECT_EQ(ScriptTestSaved(outCry), record.Data());
+    EXPECT_EQ(ScriptTestCrc(outCry), ScriptTestCrcOf(feed.Data()));
 
     CScriptActionCutSceneOutCry other("", "villain", "Boo", 0x123456u, 1, "ugh");
     other.SetStateMachineId(3);
-    EXPECT_EQ(ScriptActionsCrc(other), ScriptActionsCrc(outCry));
+    EXPECT_EQ(ScriptTestCrc(other), ScriptTestCrc(outCry));
     CScriptActionCutSceneOutCry louder("txt", "hero", "Hey", 0x123456u, 1, "UGH");
     louder.SetStateMachineId(3);
-    EXPECT_NE(ScriptActionsCrc(louder), ScriptActionsCrc(outCry));
+    EXPECT_NE(ScriptTestCrc(louder), ScriptTestCrc(outCry));
 
     // The cut-scene line feeds all five of its fields.
     CScriptActionCutSceneSay say("txt", "hero", "Hey", 0x123456u, 2);
     FmtBlobWriter sayFeed;
     sayFeed.U32(12).U32(0).Str("txt").Str("hero").Str("Hey").U32(0x123456u).I32(2);
-    EXPECT_EQ(ScriptActionsCrc(say), ScriptActionsCrcOf(sayFeed.Data()));
+    EXPECT_EQ(ScriptTestCrc(say), ScriptTestCrcOf(sayFeed.Data()));
 
     // Every dialog class feeds what it saves, behind the type id instead of the version bytes.
     CScriptActionSay line("hero", "t", "x", 3, 4);
     FmtBlobWriter lineFeed;
     lineFeed.U32(45).U32(0).Str("hero").Str("t").Str("x").U32(3).U32(4);
-    EXPECT_EQ(ScriptActionsCrc(line), ScriptActionsCrcOf(lineFeed.Data()));
+    EXPECT_EQ(ScriptTestCrc(line), ScriptTestCrcOf(lineFeed.Data()));
 }
 
 TEST(ScriptActionsTest, LuaBuildsEveryOverloadOfTheseClasses) {
@@ -512,7 +486,7 @@ TEST(ScriptActionsTest, LuaBuildsEveryOverloadOfTheseClasses) {
         {"CScriptActionDialogEnable('smith', 2.9)", "DialogEnable(Tag = 'smith', Enable = 2)"},
         {"CScriptActionDialogEnable('smith', -2.9)", "DialogEnable(Tag = 'smith', Enable = -2)"},
     };
-    for (const auto& [code, text] : cases) EXPECT_EQ(ScriptActionsText(made(code)), text) << code;
+    for (const auto& [code, text] : cases) EXPECT_EQ(ScriptTestText(made(code)), text) << code;
 
     EXPECT_EQ(dynamic_cast<CScriptActionSetCamera&>(made("CScriptActionSetCamera('cam', 258)")).GetKind(), 2);
     EXPECT_EQ(dynamic_cast<CScriptActionSetDialog&>(made("CScriptActionSetDialog('s', -1)")).GetValue(),
@@ -525,5 +499,5 @@ TEST(ScriptActionsTest, LuaBuildsEveryOverloadOfTheseClasses) {
     CScriptAction& outCry = made("CScriptActionCutSceneOutCry('t', 'h', 'x', 2, 257, 'o')");
     FmtBlobWriter record;
     record.U8(0).U32(0).U8(1).Str("t").Str("h").Str("x").U32(0xFFFFFF).I32(1).U8(2).U32(2).U8(1).Str("o");
-    EXPECT_EQ(ScriptActionsSaved(outCry), record.Data());
+    EXPECT_EQ(ScriptTestSaved(outCry), record.Data());
 }

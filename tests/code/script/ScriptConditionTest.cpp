@@ -13,6 +13,7 @@
 #include "FmtBlobWriter.h"
 #include "FsFileOutput.h"
 #include "ScriptCondition.h"
+#include "ScriptTestKit.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -90,18 +91,6 @@ std::string ScriptConditionSavedBytes(const CScriptCondition& condition, bool wi
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
-std::string ScriptConditionDescription(const CScriptCondition& condition) {
-    CBaseStringTextOutput out;
-    condition.WriteDescription(out);
-    return out.GetText();
-}
-
-std::uint32_t ScriptConditionCrc(const CScriptCondition& condition) {
-    CBaseChecksum32 crc;
-    condition.Crc(crc);
-    return crc.GetRegister();
-}
-
 // The base record as a container stores a fresh condition: version 1, value 0, mode 1, previous value 0.
 FmtBlobWriter& ScriptConditionFreshRecord(FmtBlobWriter& w) {
     return w.U8(1).I32(0).I32(1).I32(0);
@@ -143,7 +132,7 @@ TEST(ScriptConditionTest, FreshConditionHoldsNothingAndSavesThirteenBytes) {
     EXPECT_EQ(condition.IsTrue(), 0);
     FmtBlobWriter expected;
     EXPECT_EQ(ScriptConditionSavedBytes(condition), ScriptConditionFreshRecord(expected).Data());
-    EXPECT_EQ(ScriptConditionDescription(condition), "Value");
+    EXPECT_EQ(ScriptTestText(condition), "Value");
 }
 
 TEST(ScriptConditionTest, BaseRecordLoadsThePreviousValueOnlyFromVersionOne) {
@@ -376,7 +365,7 @@ TEST(ScriptConditionTest, DescriptionAndChecksumOfNotOverAnd) {
     CScriptConditionNOT condition(std::make_unique<CScriptConditionAND>(std::move(first), std::move(second)));
     condition.SetValue(1);
 
-    EXPECT_EQ(ScriptConditionDescription(condition), "NOT( AND( Value,\\n    UpdateInterval ); );");
+    EXPECT_EQ(ScriptTestText(condition), "NOT( AND( Value,\\n    UpdateInterval ); );");
 
     // The documented feed: NOT's fields, then AND's type id and fields, then each operand's type id and feed.
     FmtBlobWriter feed;
@@ -384,7 +373,7 @@ TEST(ScriptConditionTest, DescriptionAndChecksumOfNotOverAnd) {
     feed.U32(6).I32(0).U32(6).I32(1).I32(0);
     feed.U32(8).I32(1).U32(8).I32(1).I32(0);
     feed.U32(45).I32(0).U32(45).I32(0).I32(0).U32(3).U32(3);
-    EXPECT_EQ(ScriptConditionCrc(condition),
+    EXPECT_EQ(ScriptTestCrc(condition),
               CBaseChecksum32::Update(0, feed.Data().data(), std::uint32_t(feed.Size())));
 }
 

@@ -25,26 +25,9 @@
 #include "ScriptConditionsRange.h"
 #include "ScriptConditionsState.h"
 #include "ScriptMain.h"
+#include "ScriptTestKit.h"
 
 namespace {
-
-std::string ConditionSaved(const CScriptCondition& condition) {
-    CBaseMemoryStreamOutput out;
-    condition.Save(out, nullptr);
-    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
-}
-
-std::string ConditionText(const CScriptCondition& condition) {
-    CBaseStringTextOutput out;
-    condition.WriteDescription(out);
-    return out.GetText();
-}
-
-std::uint32_t ConditionCrc(const CScriptCondition& condition) {
-    CBaseChecksum32 crc;
-    condition.Crc(crc);
-    return crc.GetRegister();
-}
 
 std::unique_ptr<CScriptCondition> ConditionReload(std::uint32_t typeId, const std::string& record) {
     CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
@@ -124,7 +107,7 @@ TEST_F(ScriptConditionsWorldTest, TaggedEntitiesInACircleCountUpToTheRangeAndOnl
     EXPECT_EQ(ConditionValues(follow, 1), std::vector<int>{0});
     Tag(FigureAt(50.5f, 50.0f), "guide");
     EXPECT_EQ(ConditionValues(follow, 1), std::vector<int>{1});
-    EXPECT_EQ(ConditionText(follow), "ScriptTagInCircleRange(Tag = 'scout', TargetTag = 'guide', Range = 1)");
+    EXPECT_EQ(ScriptTestText(follow), "ScriptTagInCircleRange(Tag = 'scout', TargetTag = 'guide', Range = 1)");
 
     // A zone circle whose zone does not exist yet is false until it does; then it stays where it was found.
     CScriptConditionScriptTagInCircleRange zone("scout", "zone");
@@ -138,7 +121,7 @@ TEST_F(ScriptConditionsWorldTest, TaggedEntitiesInACircleCountUpToTheRangeAndOnl
 
 TEST_F(ScriptConditionsWorldTest, RectanglesCountObjectsOnTheirEdgesButNoOtherKinds) {
     CScriptConditionScriptTagInRectRange rect("thing", 10.0f, 20.0f, 0.0f, 5.0f);
-    EXPECT_EQ(ConditionText(rect),
+    EXPECT_EQ(ScriptTestText(rect),
               "ScriptTagInRectRange(Tag = 'thing', Left = 0.00, Top = 5.00, Right = 10.00, Bottom = 20.00)");
     EXPECT_EQ(ConditionValues(rect, 1), std::vector<int>{0});
     auto* other = Tag(new TestPlaced(CGdEntity::CATEGORY_RESOURCE_OBJECT, CMatVector3(5.0f, 0.0f, 10.0f)), "thing");
@@ -210,7 +193,7 @@ TEST_F(ScriptConditionsWorldTest, ThePlayersFirstBuildingInTheCircleDecides) {
     CScriptConditionPlayerBuildingInCircleRange kept("pl_Gone", 2, 0, 5.0f, 30.0f, 30.0f);
     kept.SetValue(1);
     EXPECT_EQ(ConditionValues(kept, 1), std::vector<int>{1});
-    EXPECT_EQ(ConditionText(kept), "PlayerBuildingInCircleRange(UnitID = 0, UnitType = 2, X = 30.00, Y = 30.00, "
+    EXPECT_EQ(ScriptTestText(kept), "PlayerBuildingInCircleRange(UnitID = 0, UnitType = 2, X = 30.00, Y = 30.00, "
                                    "Range = 5.00)");
 }
 
@@ -224,7 +207,7 @@ TEST(ScriptConditionsIntervalTest, IntervalsAndDueUpdates) {
             EXPECT_EQ(every.IsTrue(), 1) << steps;
             EXPECT_EQ(every.HasBecomeTrue(), 1) << steps;
         }
-        EXPECT_EQ(ConditionText(every), "UpdateInterval(Steps = 1)");
+        EXPECT_EQ(ScriptTestText(every), "UpdateInterval(Steps = 1)");
     }
     // A range condition evaluates only on its due updates: in between it keeps its value.
     CScriptConditionAnyFigureInCircleRange any(1.0f, 0.0f, 0.0f);
@@ -300,12 +283,12 @@ TEST_F(ScriptConditionsWorldTest, TheHostsSayEndAndTimer) {
 
     CScriptConditionVisualTimerActive timer;
     EXPECT_EQ(ConditionValues(timer, 1), std::vector<int>{0});
-    EXPECT_EQ(ConditionText(timer), "VisualTimerActive()");
+    EXPECT_EQ(ScriptTestText(timer), "VisualTimerActive()");
 
     CScriptConditionUserQuestionBox box("C", "Q?");
     box.SetAnswer(1);
     EXPECT_EQ(ConditionValues(box, 2), (std::vector<int>{0, 1}));
-    EXPECT_EQ(ConditionText(box), "UserQuestionBox(Caption = 'C', Question = 'Q?', Shown = 1, Answer = 1)");
+    EXPECT_EQ(ScriptTestText(box), "UserQuestionBox(Caption = 'C', Question = 'Q?', Shown = 1, Answer = 1)");
 
     EXPECT_EQ(Once(CScriptConditionIsGameUnblocked()), 1);
 }
@@ -331,7 +314,7 @@ TEST(ScriptConditionsDaytimeTest, TheWindowExcludesItsEndsAndNeverWrapsPastMidni
         CScriptConditionIsDaytimeBetween window(c.start, c.end);
         EXPECT_EQ(ConditionValues(window, 1), std::vector<int>{c.value}) << c.start << "-" << c.end << " at " << c.hour;
     }
-    EXPECT_EQ(ConditionText(CScriptConditionIsDaytimeBetween(6.5f, 18)), "IsDaytimeBetween(Start = '6.5, End = 18')");
+    EXPECT_EQ(ScriptTestText(CScriptConditionIsDaytimeBetween(6.5f, 18)), "IsDaytimeBetween(Start = '6.5, End = 18')");
     CGdTriggerManager::DestroyTheInstance();
 }
 
@@ -382,7 +365,7 @@ TEST_F(ScriptConditionsPlayerTest, QuestsAvatarAndSurianOfTheTaggedPlayer) {
     EXPECT_EQ(ConditionValues(female, 1), std::vector<int>{0});
     data->female = true;
     EXPECT_EQ(ConditionValues(female, 1), std::vector<int>{1});
-    EXPECT_EQ(ConditionText(female), "AvatarIsFemale");
+    EXPECT_EQ(ScriptTestText(female), "AvatarIsFemale");
 
     CScriptConditionIsSurianWithAvatar surian;
     EXPECT_EQ(ConditionValues(surian, 1), std::vector<int>{0});
@@ -424,7 +407,7 @@ TEST(ScriptConditionsTextTest, DescriptionsAsTheScriptsWriteThem) {
         {[] { return std::make_unique<CScriptConditionIsSurianWithAvatar>(); }, "IsSuranWithAvatar"},
         {[] { return std::make_unique<CScriptConditionIsGameUnblocked>(); }, "IsGameLoadUnblocked"},
     };
-    for (const auto& [make, text] : cases) EXPECT_EQ(ConditionText(*make()), text);
+    for (const auto& [make, text] : cases) EXPECT_EQ(ScriptTestText(*make()), text);
 }
 
 // Every class, and the older versions the loaders read: the record loads under its own id and saves the same
@@ -434,7 +417,7 @@ TEST(ScriptConditionsRecordTest, RecordsLoadAndSaveTheSameBytes) {
     const auto saved = [](std::unique_ptr<CScriptCondition> condition) {
         condition->SetValue(1);
         condition->ModeTypeSet(0);
-        return std::pair{ConditionSaved(*condition), ConditionCrc(*condition)};
+        return std::pair{ScriptTestSaved(*condition), ScriptTestCrc(*condition)};
     };
     const std::pair<std::uint32_t, std::pair<std::string, std::uint32_t>> cases[] = {
         {0, saved(std::make_unique<CScriptConditionScriptTagInCircleRange>("a", "t", 2.0f))},
@@ -469,8 +452,8 @@ TEST(ScriptConditionsRecordTest, RecordsLoadAndSaveTheSameBytes) {
         ASSERT_NE(loaded, nullptr) << typeId;
         EXPECT_EQ(loaded->GetTypeId(), typeId);
         EXPECT_EQ(loaded->GetMode(), 0) << typeId;
-        EXPECT_EQ(ConditionSaved(*loaded), record) << typeId;
-        EXPECT_EQ(ConditionCrc(*loaded), crc) << typeId;
+        EXPECT_EQ(ScriptTestSaved(*loaded), record) << typeId;
+        EXPECT_EQ(ScriptTestCrc(*loaded), crc) << typeId;
     }
 
     // Older layouts: a script-tag circle of version 0 has no follow flag, a player circle of version 0 no
@@ -482,9 +465,9 @@ TEST(ScriptConditionsRecordTest, RecordsLoadAndSaveTheSameBytes) {
     playerV0.U8(0).F32(5).F32(1).F32(2).Str("P").I32(1);
     const auto oldTag = ConditionReload(0, tagV0.Data());
     EXPECT_EQ(dynamic_cast<const CScriptConditionScriptTagInCircleRange&>(*oldTag).GetFollowTarget(), 0);
-    EXPECT_EQ(ConditionText(*oldTag), "ScriptTagInCircleRange(Tag = 'a', TargetTag = 't', Range = 5)");
+    EXPECT_EQ(ScriptTestText(*oldTag), "ScriptTagInCircleRange(Tag = 'a', TargetTag = 't', Range = 5)");
     const auto oldPlayer = ConditionReload(21, playerV0.Data());
-    EXPECT_EQ(ConditionText(*oldPlayer), "PlayerInCircleRange(Player = 'P', X = 1.00, Y = 2.00, Range = 5.00)");
+    EXPECT_EQ(ScriptTestText(*oldPlayer), "PlayerInCircleRange(Player = 'P', X = 1.00, Y = 2.00, Range = 5.00)");
 
     // Inside a composite: NOT over a fresh timer condition is 36 bytes behind the container's type id.
     CScriptConditionNOT notTimer(std::make_unique<CScriptConditionVisualTimerActive>());
@@ -496,12 +479,12 @@ TEST(ScriptConditionsRecordTest, RecordsLoadAndSaveTheSameBytes) {
     const auto reread = ConditionReadStored(storedIn, nullptr, storedType);
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(storedType, CScriptConditionNOT::kTypeId);
-    EXPECT_EQ(ConditionText(*reread), "NOT( VisualTimerActive() );");
+    EXPECT_EQ(ScriptTestText(*reread), "NOT( VisualTimerActive() );");
     EXPECT_EQ(*storedIn.BytesLeft(), 0u);
 
     // The feed of a range condition: the delayed feed, then its fields in record order.
     CScriptConditionRaceInCircleRange race(3, 1.0f, 2.0f, 4.0f);
     FmtBlobWriter feed;
     feed.I32(0).U32(3).I32(1).I32(0).U32(0).U32(0).F32(1).F32(2).F32(4).U8(3).Str("");
-    EXPECT_EQ(ConditionCrc(race), CBaseChecksum32::Update(0, feed.Data().data(), std::uint32_t(feed.Data().size())));
+    EXPECT_EQ(ScriptTestCrc(race), ScriptTestCrcOf(feed.Data()));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MatVector3.h"
+#include "ScriptTestKit.h"
 #include "ScriptTutorial.h"
 
 // A tutorial interface for tests: every query answers 1 (the level query the level asked for, the skill
@@ -51,11 +51,6 @@ public:
 private:
     template <class... Args>
     void Order(const char* name, const Args&... args) {
-        std::ostringstream line;
-        line << name << '(';
-        [[maybe_unused]] const char* separator = "";
-        ((line << separator << args, separator = ","), ...);
-        line << ')';
-        orders.push_back(line.str());
+        orders.push_back(ScriptTestCall(name, args...));
     }
 };

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BaseChecksum32.h"
+#include "BaseMemoryStream.h"
+#include "BaseStreamTextOutput.h"
+
+// What the script tests read of an action or a condition: its record, its description and its checksum feed.
+
+template <class T>
+std::string ScriptTestSaved(const T& object) {
+    CBaseMemoryStreamOutput out;
+    object.Save(out, nullptr);
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+template <class T>
+std::string ScriptTestText(const T& object) {
+    CBaseStringTextOutput out;
+    object.WriteDescription(out);
+    return out.GetText();
+}
+
+template <class T>
+std::uint32_t ScriptTestCrc(const T& object) {
+    CBaseChecksum32 crc;
+    object.Crc(crc);
+    return crc.GetRegister();
+}
+
+// The checksum of a feed written out byte for byte.
+inline std::uint32_t ScriptTestCrcOf(const std::string& feed) {
+    return CBaseChecksum32::Update(0, feed.data(), std::uint32_t(feed.size()));
+}
+
+// One line of a recording double: "Name(a,b,c)", each argument as a stream writes it.
+template <class... Args>
+std::string ScriptTestCall(const char* name, const Args&... args) {
+    std::ostringstream line;
+    line << name << '(';
+    [[maybe_unused]] const char* separator = "";
+    ((line << separator << args, separator = ","), ...);
+    line << ')';
+    return line.str();
+}
