@@ -17,13 +17,13 @@
 #include "SkSkeletonInstance.h"
 
 namespace {
-class CFxNullEffectFileReader : public IFxEffectFileReader {
+class CFxXmlEffectFileReader : public IFxEffectFileReader {
 public:
-    void Read(CFxNodeMaster&, const std::string&) override {}
+    void Read(CFxNodeMaster& master, const std::string& path) override { master.ReadEffectFile(path); }
 };
 
-CFxNullEffectFileReader g_FxNullReader;
-IFxEffectFileReader* g_FxReader = &g_FxNullReader;
+CFxXmlEffectFileReader g_FxXmlReader;
+IFxEffectFileReader* g_FxReader = &g_FxXmlReader;
 bool g_FxAutomaticDeletion = true;
 
 float FxMasterClock() { return CBaseTimer::GetInstance().GetTotalTime(); }
@@ -46,7 +46,7 @@ void FxMasterTurnRows(CMatMatrix43& m, int a, int b, float angle) {
 }
 }  // namespace
 
-void IFxEffectFileReader::Set(IFxEffectFileReader* reader) { g_FxReader = reader ? reader : &g_FxNullReader; }
+void IFxEffectFileReader::Set(IFxEffectFileReader* reader) { g_FxReader = reader ? reader : &g_FxXmlReader; }
 
 IFxEffectFileReader& IFxEffectFileReader::Get() { return *g_FxReader; }
 
