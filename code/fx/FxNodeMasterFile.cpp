@@ -353,10 +353,12 @@ void FxFileWriteStatics(CXmlDomElement& element, const SFxDescription& descripti
     }
 }
 
-// F: a stored name with a drive is written as its file name only.
+// F: an absolute name (with a drive, or from the root here) is written as its file name only, which the
+// reader finds beside the effect file again.
 std::string FxFileWrittenName(const std::string& stored) {
     const CFsPath path(stored);
-    return path.GetDrive().empty() ? stored : path.GetFileTitle() + path.GetExtension();
+    const bool absolute = !path.GetDrive().empty() || (!stored.empty() && stored[0] == '/');
+    return absolute ? path.GetFileTitle() + path.GetExtension() : stored;
 }
 }  // namespace
 
