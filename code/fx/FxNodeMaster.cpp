@@ -76,9 +76,13 @@ CFxNodeMaster::CFxNodeMaster(const std::string& path, const CGeoHeightField* hei
     try {
         LoadFromFile(path);
     } catch (const CFsException& e) {
-        CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_ERROR, "FX", "%s. %s", e.GetMessage().c_str(),
-                                            path.c_str());
+        LogFileError(e, path);
     }
+}
+
+void CFxNodeMaster::LogFileError(const CFsException& error, const std::string& path) {
+    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_ERROR, "FX", "%s. %s", error.GetMessage().c_str(),
+                                        path.c_str());
 }
 
 CFxNodeMaster::CFxNodeMaster(const CFxNodeMaster& effectTemplate, IDrwScene* scene, std::unique_ptr<CDrwNodeLink> link)

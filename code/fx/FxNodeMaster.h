@@ -10,6 +10,7 @@
 #include "GeoAABox.h"
 
 class CDrwResource;
+class CFsException;
 class CFxNodeMaster;
 class CFxNodeMasterHelper;
 class CGeoHeightField;
@@ -93,6 +94,8 @@ public:
     void RestartTimeWindow();
     // Through the installed effect-file reader.
     void LoadFromFile(const std::string& path);
+    // A file-layer error met reading `path`: level ERROR, module "FX".
+    static void LogFileError(const CFsException& error, const std::string& path);
     // The effect file's root (any name) into this master: skeleton and animation beside the file, a window
     // of "length" seconds from the clock's time, the setup values and name, then its children. A file that
     // does not parse reads nothing; one that cannot be opened throws CFsException.

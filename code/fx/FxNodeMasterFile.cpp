@@ -74,11 +74,6 @@ const char* FxFileTextOf(int32_t value, const char* const* texts, int32_t count)
     return texts[((value % count) + count) % count];
 }
 
-void FxFileLogError(const CFsException& e, const std::string& path) {
-    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_ERROR, "FX", "%s. %s", e.GetMessage().c_str(),
-                                        path.c_str());
-}
-
 // "Test": the node becomes the effect's source or destination object, with its own skeleton when it has one.
 void FxFileReadTest(CFxNodeMaster& master, CFxNode& node, const CXmlNodeHandle& handle) {
     SFxContext* context = master.GetContext();
@@ -184,7 +179,7 @@ void FxFileLoadNested(CFxNodeMaster& nested, const std::string& file) {
     try {
         nested.LoadFromFile(file);
     } catch (const CFsException& e) {
-        FxFileLogError(e, file);
+        CFxNodeMaster::LogFileError(e, file);
     }
 }
 
@@ -285,18 +280,14 @@ void FxFileReadElement(CFxNodeMaster& master, const CXmlNodeHandle& handle, cons
 // ---- writing ----
 
 // The largest whole "Particles" value of the last track; the table's default without a track.
-int32_t FxFileParticles(const CFxNode& node) {
-    const CFxNode::TrackList* lists[] = {&node.GetAnimatedTracks(), &node.GetConstantTracks()};
-    const CFxTrack* last = nullptr;
-    for (const CFxNode::TrackList* list : lists)
-        for (const auto& track : *list)
-            if (track->GetParameterId() == kFxFileParticlesId) last = track.get();
-    if (!last)
+int32_t FxFileParticles(CFxNode& node) {
+    const std::vector<CFxTrack*> tracks = node.GetTracks(kFxFileParticlesId, false);
+    if (tracks.empty())
         return std::max(0, FxElement::Floored(
                                CFxXmlStrings::GetInstance().GetTrackParameter(kFxFileParticlesId).defaultValue.x));
-    if (last->IsVector()) return kFxFileDefaultParticles;
+    if (tracks.back()->IsVector()) return kFxFileDefaultParticles;
     int32_t particles = 0;
-    for (const auto& [key, value] : static_cast<const CFxTrackFloat*>(last)->GetEntries())
+    for (const auto& [key, value] : static_cast<const CFxTrackFloat*>(tracks.back())->GetEntries())
         particles = std::max(particles, FxElement::Floored(value));
     return particles;
 }
