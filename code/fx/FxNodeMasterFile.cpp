@@ -306,7 +306,10 @@ void FxFileWriteLink(CXmlDomElement& element, const CDrwNode* drawNode) {
                                                                                : "");
     std::string slot, destinationSlot;
     if (link) {
-        slot = (flags & CFxNodeLink::FlagSource) ? link->GetSlotAsWritten() : link->GetNodeName();
+        // A slot the source skeleton did not resolve has neither the source flag nor a node name: its name
+        // as written is kept all the same.
+        const bool ownJoint = !(flags & CFxNodeLink::FlagSource) && !link->GetNodeName().empty();
+        slot = ownJoint ? link->GetNodeName() : link->GetSlotAsWritten();
         destinationSlot = link->GetDestinationSlotAsWritten();
     }
     out.SetAttributeString("slot", slot);

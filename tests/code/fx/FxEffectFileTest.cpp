@@ -272,7 +272,10 @@ TEST_F(FxEffectFileTest, WritesTheFormatItReads) {
     CFxNodeLight::SParameters description = CFxNodeLight::DefaultDescription();
     description.radius = 7.0f;
     description.intensity = 3.5f;
-    (new CFxNodeLight(master->GetContext(), description, nullptr, EffectFileLinkTo(*master)))->SetName("Lamp");
+    // A slot that resolved nowhere (no source skeleton here) is written back as it was written.
+    (new CFxNodeLight(master->GetContext(), description, nullptr,
+                      std::make_unique<CFxNodeLink>(master.get(), "Palm", 0, "", "", "Palm", "")))
+        ->SetName("Lamp");
 
     std::filesystem::create_directories(dir / "out");
     master->SaveToFile(Absolute("out/"), "Blast.xml", "setup.xml", 2, -1);
@@ -300,7 +303,7 @@ TEST_F(FxEffectFileTest, WritesTheFormatItReads) {
               "        </Track>\r\n"
               "    </Element>\r\n"
               "    <Element type=\"Light\" range=\"7.00000000\" radiance=\"3.50000000\" name=\"Lamp\">\r\n"
-              "        <Link parent=\"\" slot=\"\" destinationslot=\"\" world=\"0\" floor=\"0\" node=\"0\" aim=\"0\" "
+              "        <Link parent=\"\" slot=\"Palm\" destinationslot=\"\" world=\"0\" floor=\"0\" node=\"0\" aim=\"0\" "
               "span=\"0\" />\r\n"
               "    </Element>\r\n"
               "</Effect>\r\n");
@@ -313,6 +316,7 @@ TEST_F(FxEffectFileTest, WritesTheFormatItReads) {
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->GetParameters().intensity, 3.5f);
     EXPECT_EQ(light->GetParameters().radius, 7.0f);
+    EXPECT_EQ(EffectFileLink(*reread, 1).GetSlotAsWritten(), "Palm");
 }
 
 TEST_F(FxEffectFileTest, ParticlesAreWrittenFromTheLastParticlesTrack) {
