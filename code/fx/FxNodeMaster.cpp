@@ -17,13 +17,13 @@
 #include "SkSkeletonInstance.h"
 
 namespace {
-class CFxNullEffectFileReader : public IFxEffectFileReader {
+class CFxXmlEffectFileReader : public IFxEffectFileReader {
 public:
-    void Read(CFxNodeMaster&, const std::string&) override {}
+    void Read(CFxNodeMaster& master, const std::string& path) override { master.ReadEffectFile(path); }
 };
 
-CFxNullEffectFileReader g_FxNullReader;
-IFxEffectFileReader* g_FxReader = &g_FxNullReader;
+CFxXmlEffectFileReader g_FxXmlReader;
+IFxEffectFileReader* g_FxReader = &g_FxXmlReader;
 bool g_FxAutomaticDeletion = true;
 
 float FxMasterClock() { return CBaseTimer::GetInstance().GetTotalTime(); }
@@ -46,7 +46,7 @@ void FxMasterTurnRows(CMatMatrix43& m, int a, int b, float angle) {
 }
 }  // namespace
 
-void IFxEffectFileReader::Set(IFxEffectFileReader* reader) { g_FxReader = reader ? reader : &g_FxNullReader; }
+void IFxEffectFileReader::Set(IFxEffectFileReader* reader) { g_FxReader = reader ? reader : &g_FxXmlReader; }
 
 IFxEffectFileReader& IFxEffectFileReader::Get() { return *g_FxReader; }
 
@@ -76,9 +76,13 @@ CFxNodeMaster::CFxNodeMaster(const std::string& path, const CGeoHeightField* hei
     try {
         LoadFromFile(path);
     } catch (const CFsException& e) {
-        CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_ERROR, "FX", "%s. %s", e.GetMessage().c_str(),
-                                            path.c_str());
+        LogFileError(e, path);
     }
+}
+
+void CFxNodeMaster::LogFileError(const CFsException& error, const std::string& path) {
+    CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_ERROR, "FX", "%s. %s", error.GetMessage().c_str(),
+                                        path.c_str());
 }
 
 CFxNodeMaster::CFxNodeMaster(const CFxNodeMaster& effectTemplate, IDrwScene* scene, std::unique_ptr<CDrwNodeLink> link)

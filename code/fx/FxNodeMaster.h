@@ -10,6 +10,7 @@
 #include "GeoAABox.h"
 
 class CDrwResource;
+class CFsException;
 class CFxNodeMaster;
 class CFxNodeMasterHelper;
 class CGeoHeightField;
@@ -17,17 +18,21 @@ class CSkAnimation;
 class CSkAnimNode;
 class CSkSkeleton;
 class CSkSkeletonInstance;
+class CXmlDomElement;
+class CXmlNodeHandle;
+class CFxTrackFloat;
+class CFxTrackVector3;
 
 // Reads an effect file into a master: its elements (children of the master's draw node, each linked through
 // a CFxNodeLink), tracks, static parameters, time window and skeleton. Throws CFsException when the file
-// cannot be opened or read, with what was read before kept. The null reader, installed by default, reads
-// nothing: the result of a file that opens but does not parse.
+// cannot be opened or read, with what was read before kept. The XML reader (CFxNodeMaster::ReadEffectFile)
+// is installed by default; tests and benchmarks put their own effects in its place.
 class IFxEffectFileReader {
 public:
     virtual ~IFxEffectFileReader() = default;
     virtual void Read(CFxNodeMaster& master, const std::string& path) = 0;
 
-    // Not owned; null installs the null reader.
+    // Not owned; null installs the XML reader.
     static void Set(IFxEffectFileReader* reader);
     static IFxEffectFileReader& Get();
 };
@@ -89,6 +94,31 @@ public:
     void RestartTimeWindow();
     // Through the installed effect-file reader.
     void LoadFromFile(const std::string& path);
+    // A file-layer error met reading `path`: level ERROR, module "FX".
+    static void LogFileError(const CFsException& error, const std::string& path);
+    // The effect file's root (any name) into this master: skeleton and animation beside the file, a window
+    // of "length" seconds from the clock's time, the setup values and name, then its children. A file that
+    // does not parse reads nothing; one that cannot be opened throws CFsException.
+    void ReadEffectFile(const std::string& path);
+    // Stores the setup values and writes this effect as `directory` + `fileName`; nested effects that are not
+    // embedded are written beside it. Throws CFsException when a file cannot be written.
+    void SaveToFile(const std::string& directory, const std::string& fileName, const std::string& setupFileName,
+                    int32_t setupSourceId, int32_t setupTargetId);
+    void SaveAs(const std::string& path, const std::string& setupFileName, int32_t setupSourceId,
+                int32_t setupTargetId);
+
+    // The children of one node's XML element from `first` on, `directory` being the effect file's: the
+    // node's tracks are replaced, its statics set, its "Element"s created under `master`'s draw node.
+    static void ReadChildren(CFxNodeMaster& master, CFxNode& node, const CXmlNodeHandle& first,
+                             const std::string& directory);
+    // The "Entry" children of a "Track" element; a repeated index replaces the earlier value.
+    static void ReadFloatEntries(CFxTrackFloat& track, const CXmlNodeHandle& trackElement);
+    static void ReadVectorEntries(CFxTrackVector3& track, const CXmlNodeHandle& trackElement);
+    // The node and its subtree as "Effect" (the saving root) or "Element".
+    static std::unique_ptr<CXmlDomElement> WriteNode(CFxNodeMaster& saving, CFxNode& node, bool root,
+                                                     const std::string& directory);
+    // One "Track" per track, named from the description's track parameters.
+    static void WriteTracks(const SFxDescription& description, const TrackList& tracks, CXmlDomElement& element);
     // Resets the context's times, inputs and sound values (not the sound file) and reads the file again;
     // its elements are added to those present.
     void ReloadFromFile(const std::string& path);

@@ -54,6 +54,7 @@
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
 #include "FsPakFiles.h"
+#include "FxNodeMaster.h"
 #include "FxVariantManager.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
@@ -771,6 +772,28 @@ void FuzzFxSoundVariants(const std::uint8_t* data, std::size_t size) {
         CFxVariantManager variants;
         variants.Load("base/gfx/effects/sounds.xml");
         for (int i = 0; i < 4; ++i) variants.PickVariant();
+    });
+}
+
+// True when writing the effect would write nested effects' own files (whose names come from the input).
+bool FuzzFxWritesApart(const CDrwNode& node) {
+    for (const CDrwNode* child : node.GetChildren()) {
+        const auto* nested = dynamic_cast<const CFxNodeMaster*>(child);
+        if ((nested && !nested->GetEmbedded()) || FuzzFxWritesApart(*child)) return true;
+    }
+    return false;
+}
+
+// An effect description read into a template (nested files beside it included), copied into an instance and
+// written back in memory when that writes no other file.
+void FuzzFxEffect(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("base/gfx/effects/fuzz.xml", data, size);
+    Guarded([] {
+        CFxNodeMaster effectTemplate("base/gfx/effects/fuzz.xml", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, 0);
+        CFxNodeMaster instance(effectTemplate, nullptr, nullptr);
+        if (!FuzzFxWritesApart(effectTemplate))
+            CFxNodeMaster::WriteNode(effectTemplate, effectTemplate, true, "base/gfx/effects/");
     });
 }
 
@@ -1509,6 +1532,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"mesh_shapes", &Run<FuzzMeshShapes>},
     {"trees", &Run<FuzzTrees>},
     {"fx_sound_variants", &Run<FuzzFxSoundVariants>},
+    {"fx_effect", &Run<FuzzFxEffect>},
     {"lua_script", &Run<FuzzLuaScript>},
     {"sound_file", &Run<FuzzSoundFile>},
     {"sample_data", &Run<FuzzSampleData>},
