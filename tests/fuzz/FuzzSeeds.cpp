@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "AiServices.h"
+#include "AiClanServices.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -192,7 +192,7 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
 
 // A new map whose one clan has every part of its AI configuration set.
 std::string NewMap() {
-    AiInstallServices();
+    AiClanInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {

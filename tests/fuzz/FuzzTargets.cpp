@@ -15,7 +15,7 @@
 #include "AiInfluenceMapStrategic.h"
 #include "AiBlackboard.h"
 #include "AiPersonality.h"
-#include "AiServices.h"
+#include "AiClanServices.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
 #include "BaseChecksum32.h"
@@ -147,7 +147,7 @@ public:
 
 private:
     CFuzzHome() {
-        AiInstallServices();
+        AiClanInstallServices();
         ScriptInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
