@@ -24,7 +24,9 @@
 #include "FuzzTargets.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
+#include "GdAspectNPCTag.h"
 #include "GdCombatChains.h"
+#include "GdEntityFactory.h"
 #include "GdFigure.h"
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
@@ -237,8 +239,35 @@ std::string OlderAiChunkMap() {
     return FmtCnkWriteFile(map.header, chunks);
 }
 
+// A new map with two computer clans, tagged as the script and the clan panel name them, one configured.
+std::string TwoClanMap() {
+    AiClanInstallServices();
+    ScriptInstallServices();
+    CBaseMemoryStreamOutput file;
+    {
+        CLogTriggerEditor trigger(10.0f);
+        CLogTypeEditorEmptyMap map(&trigger, 64, 64, 0);
+        CAiClanConfig config;
+        config.Parameters = {{4, 10}, {5, 0}};
+        IGdAiDataStore::Get().SetClanConfig("pl_clan", config);
+        const std::string record = FmtBlobWriter().U32(CGdEntity::CATEGORY_CLAN).U32(0).U8(2).U16(0).Data();
+        for (const char* tag : {"pl_clan", "pl_clan_two"}) {
+            CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
+            CGdEntity* clan = IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false);
+            new CGdAspectNPCTag(*clan, tag);
+        }
+        CCnkFileOutput writer(&file, 1, 1, true);
+        map.SaveMap(writer, 1);
+    }
+    FuzzDestroyWorld();
+    return Bytes(file);
+}
+
 std::vector<SFuzzSeed> MapSeeds() {
-    return {{"new_map_64", NewMap()}, {"huge_minimap_header", HugeMinimapMap()}, {"older_ai_chunk", OlderAiChunkMap()}};
+    return {{"new_map_64", NewMap()},
+            {"huge_minimap_header", HugeMinimapMap()},
+            {"older_ai_chunk", OlderAiChunkMap()},
+            {"two_clans", TwoClanMap()}};
 }
 
 // Chunk 3000 payloads (selector: bit 0 save game, bit 1 older layout).
@@ -303,6 +332,13 @@ std::vector<SFuzzSeed> MapChunkSeeds() {
     for (size_t i = 0; i < map.chunks.size(); ++i)
         if (map.chunks[i].payload.size() <= 20000)
             seeds.push_back({"chunk_" + std::to_string(map.chunks[i].id), Selected(char(i), map.chunks[i].payload)});
+    // The new map's clan chunk replaced by one holding two clans.
+    const FmtCnkFile clans = FmtCnkReadFile(TwoClanMap());
+    for (size_t i = 0; i < map.chunks.size(); ++i) {
+        if (map.chunks[i].id != 1015) continue;
+        for (const FmtCnkReadChunk& chunk : clans.chunks)
+            if (chunk.id == 1015) seeds.push_back({"chunk_1015_two_clans", Selected(char(i), chunk.payload)});
+    }
     return seeds;
 }
 
