@@ -322,6 +322,15 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
         {"blackboard_v4", Selected(11, head(4).Data() + places + junctions + tail + oldTail)},
         {"blackboard_v3", Selected(13, head(3).Data() + junctions + tail + oldTail)},
         {"blackboard_v2", Selected(1, head(2).Data() + junctions + skipped + skipped + tail + oldTail)},
+        // The clan's own record: version 4 with a personality and a friendly map, version 3 with the maps'
+        // flags only, another version, and one that announces a chief.
+        {"clan_v4", Selected(16, FmtBlobWriter().U8(4).U32(0).U32(0).U32(1).Data() + personality +
+                                     FmtBlobWriter().U32(0).U32(1).U8(1).U8(1).U32(4).U32(1).U32(2).U32(3).U32(4)
+                                         .U32(0).Str("Orcs").U32(0x43000000).U32(0x43000000).I32(3).I32(2).Data())},
+        {"clan_v3", Selected(16, FmtBlobWriter().U8(3).U32(0).U32(0).U32(1).U32(1).U32(0).U32(0)
+                                     .Str("Elves").U32(0).U32(0).I32(10).I32(3).Data())},
+        {"clan_other_version", Selected(16, FmtBlobWriter().U8(5).U32(1).Data())},
+        {"clan_chief", Selected(16, FmtBlobWriter().U8(4).U32(1).U32(0).Data())},
     };
 }
 
