@@ -29,6 +29,12 @@ constexpr const char* kAiClanSinkFigure = "CAiClan/Figure";
 constexpr const char* kAiClanSinkBuilding = "CAiClan/Building";
 constexpr const char* kAiClanSinkCombat = "CAiClan/AspectCombatStateChange";
 
+// What the path searches read of a map the clan does not have.
+class CAiClanNoMap : public IAiInfluenceMap {
+public:
+    uint16_t GetValue(int32_t, int32_t, uint32_t) const override { return 0; }
+};
+
 uint32_t AiClanChecksumOf(const CAiInfluenceMap& map) {
     CBaseChecksum32 crc;
     map.Crc(crc);
@@ -306,11 +312,11 @@ const IAiInfluenceGrid& CAiClan::GetInfluenceGrid() const {
 }
 
 const IAiInfluenceMap& CAiClan::GetStrategicMap(int32_t argument) const {
-    // A map the clan does not have reads as empty.
-    static const CAiInfluenceMapStrategic kNoMap(-1);
+    static const CAiClanNoMap kNoMap;
     const CAiInfluenceMapStrategic* map =
         argument == CAiInfluenceMapStrategic::KIND_FRIENDLY ? m_FriendlyMap.get()
         : argument == CAiInfluenceMapStrategic::KIND_HOSTILE ? m_HostileMap.get()
                                                               : nullptr;
-    return map ? *map : kNoMap;
+    if (map) return *map;
+    return kNoMap;
 }

@@ -400,7 +400,12 @@ TEST_F(AiClanTest, InfluenceMapsFollowOwnAndHostileUnitsUntilTheyGo) {
     CGdFigure* own = NewFigure(kWarriorUnit, 2, clan->GetID(), 4, 2);
     CGdFigure* enemy = NewFigure(kWarriorUnit, 2, 0, 4, 5);
     CGdFigure* neutral = NewFigure(kWarriorUnit, 2, 0, 4, 6);
+    // The route search reads a map the clan does not have yet as empty.
+    EXPECT_EQ(clan->GetStrategicMap(1).GetValue(0, 0, 0), 0);
     clan->Activate();
+    EXPECT_EQ(&clan->GetStrategicMap(1), static_cast<const IAiInfluenceMap*>(clan->GetFriendlyMap()));
+    EXPECT_EQ(&clan->GetStrategicMap(0), static_cast<const IAiInfluenceMap*>(clan->GetHostileMap()));
+    EXPECT_EQ(&clan->GetInfluenceGrid(), static_cast<const IAiInfluenceGrid*>(&CAiInfluenceMapGrid::Instance()));
     const auto count = [](const CAiInfluenceMapStrategic* map, const CGdFigure* figure, uint32_t layer) {
         const CMatVector3& at = figure->GetWorldPosition();
         return map->GetValueAtWorld(at.x, at.z, layer);
