@@ -365,17 +365,17 @@ TEST_F(AiClanTest, PlayerSlotsReadTheConfiguration) {
         int32_t aiType;
         uint16_t limit;
     } limits[] = {{0, 120}, {1, 40}};
+    CAiClan* construction = nullptr;
     for (const auto& c : limits) {
         CAiClan* clan = NewClan("Limit" + std::to_string(c.aiType), c.aiType);
         clan->Activate();
         clan->AddWarriorLimit(40);
         EXPECT_EQ(clan->GetEffectiveWarriorLimit(), c.limit) << c.aiType;
+        if (c.aiType == 0) construction = clan;
     }
+    // Only game mode 2 scales the limit.
     SetGameLogic(1, 3);
-    EXPECT_EQ(Admin().GetEntityByTag("Limit0") ? static_cast<CAiClan*>(Admin().GetEntityByTag("Limit0"))
-                                                     ->GetEffectiveWarriorLimit()
-                                               : 0,
-              40);
+    EXPECT_EQ(construction->GetEffectiveWarriorLimit(), 40);
 }
 
 TEST_F(AiClanTest, InactiveClansAreThoseOfAiTypeZero) {
