@@ -39,20 +39,26 @@ private:
     };
 };
 
-class CAiRules : public IGdAiRules {
-public:
-    uint16_t AiRaceMainBuildingType(uint32_t race) const override { return ::AiRaceMainBuildingType(race); }
-    uint16_t AiRaceStoneBuildingType(uint32_t race) const override { return ::AiRaceStoneBuildingType(race); }
-    uint16_t AiRaceSilverBuildingType(uint32_t race) const override { return ::AiRaceSilverBuildingType(race); }
-    uint16_t AiRaceLenyaBuildingType(uint32_t race) const override { return ::AiRaceLenyaBuildingType(race); }
-    uint16_t AiResourceBuildingType(uint32_t resourceKind, uint32_t race) const override {
-        return ::AiResourceBuildingType(resourceKind, race);
-    }
-    uint32_t AiResourceKindOfBuilding(uint16_t buildingType, uint32_t race) const override {
-        return ::AiResourceKindOfBuilding(buildingType, race);
-    }
-};
 }  // namespace
+
+uint16_t CAiRules::AiRaceMainBuildingType(uint32_t race) const {
+    return ::AiRaceMainBuildingType(race);
+}
+uint16_t CAiRules::AiRaceStoneBuildingType(uint32_t race) const {
+    return ::AiRaceStoneBuildingType(race);
+}
+uint16_t CAiRules::AiRaceSilverBuildingType(uint32_t race) const {
+    return ::AiRaceSilverBuildingType(race);
+}
+uint16_t CAiRules::AiRaceLenyaBuildingType(uint32_t race) const {
+    return ::AiRaceLenyaBuildingType(race);
+}
+uint16_t CAiRules::AiResourceBuildingType(uint32_t resourceKind, uint32_t race) const {
+    return ::AiResourceBuildingType(resourceKind, race);
+}
+uint32_t CAiRules::AiResourceKindOfBuilding(uint16_t buildingType, uint32_t race) const {
+    return ::AiResourceKindOfBuilding(buildingType, race);
+}
 
 void AiInstallServices() {
     static CAiDataStoreService store;

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "AiServices.h"
+#include "AiClanServices.h"
 #include "BaseSingleton.h"
 #include "CrashDump.h"
 #include "DspBaseMain.h"
@@ -90,7 +90,7 @@ QPixmap EdSplashPixmap() {
 int RunEditor(int argc, char** argv, const EdMainWindowFactory& makeMainWindow) {
     InstallCrashDumpHandler();
     RpgInstallServices();     // save-game players read their RPG data through it
-    AiInstallServices();      // every map holds the clans' AI configuration
+    AiClanInstallServices();      // every map holds the clans' AI configuration
     ScriptInstallServices();  // and a script host
     try {
         CEdApplication app(argc, argv);

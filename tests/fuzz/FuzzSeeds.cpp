@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "AiServices.h"
+#include "AiClanServices.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -24,7 +24,9 @@
 #include "FuzzTargets.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
+#include "GdAspectNPCTag.h"
 #include "GdCombatChains.h"
+#include "GdEntityFactory.h"
 #include "GdFigure.h"
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
@@ -197,7 +199,7 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
 
 // A new map whose one clan has every part of its AI configuration set.
 std::string NewMap() {
-    AiInstallServices();
+    AiClanInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {
@@ -242,8 +244,35 @@ std::string OlderAiChunkMap() {
     return FmtCnkWriteFile(map.header, chunks);
 }
 
+// A new map with two computer clans, tagged as the script and the clan panel name them, one configured.
+std::string TwoClanMap() {
+    AiClanInstallServices();
+    ScriptInstallServices();
+    CBaseMemoryStreamOutput file;
+    {
+        CLogTriggerEditor trigger(10.0f);
+        CLogTypeEditorEmptyMap map(&trigger, 64, 64, 0);
+        CAiClanConfig config;
+        config.Parameters = {{4, 10}, {5, 0}};
+        IGdAiDataStore::Get().SetClanConfig("pl_clan", config);
+        const std::string record = FmtBlobWriter().U32(CGdEntity::CATEGORY_CLAN).U32(0).U8(2).U16(0).Data();
+        for (const char* tag : {"pl_clan", "pl_clan_two"}) {
+            CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
+            CGdEntity* clan = IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false);
+            new CGdAspectNPCTag(*clan, tag);
+        }
+        CCnkFileOutput writer(&file, 1, 1, true);
+        map.SaveMap(writer, 1);
+    }
+    FuzzDestroyWorld();
+    return Bytes(file);
+}
+
 std::vector<SFuzzSeed> MapSeeds() {
-    return {{"new_map_64", NewMap()}, {"huge_minimap_header", HugeMinimapMap()}, {"older_ai_chunk", OlderAiChunkMap()}};
+    return {{"new_map_64", NewMap()},
+            {"huge_minimap_header", HugeMinimapMap()},
+            {"older_ai_chunk", OlderAiChunkMap()},
+            {"two_clans", TwoClanMap()}};
 }
 
 // Chunk 3000 payloads (selector: bit 0 save game, bit 1 older layout).
@@ -298,6 +327,15 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
         {"blackboard_v4", Selected(11, head(4).Data() + places + junctions + tail + oldTail)},
         {"blackboard_v3", Selected(13, head(3).Data() + junctions + tail + oldTail)},
         {"blackboard_v2", Selected(1, head(2).Data() + junctions + skipped + skipped + tail + oldTail)},
+        // The clan's own record: version 4 with a personality and a friendly map, version 3 with the maps'
+        // flags only, another version, and one that announces a chief.
+        {"clan_v4", Selected(16, FmtBlobWriter().U8(4).U32(0).U32(0).U32(1).Data() + personality +
+                                     FmtBlobWriter().U32(0).U32(1).U8(1).U8(1).U32(4).U32(1).U32(2).U32(3).U32(4)
+                                         .U32(0).Str("Orcs").U32(0x43000000).U32(0x43000000).I32(3).I32(2).Data())},
+        {"clan_v3", Selected(16, FmtBlobWriter().U8(3).U32(0).U32(0).U32(1).U32(1).U32(0).U32(0)
+                                     .Str("Elves").U32(0).U32(0).I32(10).I32(3).Data())},
+        {"clan_other_version", Selected(16, FmtBlobWriter().U8(5).U32(1).Data())},
+        {"clan_chief", Selected(16, FmtBlobWriter().U8(4).U32(1).U32(0).Data())},
     };
 }
 
@@ -308,6 +346,13 @@ std::vector<SFuzzSeed> MapChunkSeeds() {
     for (size_t i = 0; i < map.chunks.size(); ++i)
         if (map.chunks[i].payload.size() <= 20000)
             seeds.push_back({"chunk_" + std::to_string(map.chunks[i].id), Selected(char(i), map.chunks[i].payload)});
+    // The new map's clan chunk replaced by one holding two clans.
+    const FmtCnkFile clans = FmtCnkReadFile(TwoClanMap());
+    for (size_t i = 0; i < map.chunks.size(); ++i) {
+        if (map.chunks[i].id != 1015) continue;
+        for (const FmtCnkReadChunk& chunk : clans.chunks)
+            if (chunk.id == 1015) seeds.push_back({"chunk_1015_two_clans", Selected(char(i), chunk.payload)});
+    }
     return seeds;
 }
 

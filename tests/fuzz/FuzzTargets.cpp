@@ -15,7 +15,9 @@
 #include "AiInfluenceMapStrategic.h"
 #include "AiBlackboard.h"
 #include "AiPersonality.h"
-#include "AiServices.h"
+#include "AiClan.h"
+#include "GdPlayerServices.h"
+#include "AiClanServices.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
 #include "BaseChecksum32.h"
@@ -48,6 +50,7 @@
 #include "EdImageLoader.h"
 #include "EdUndoRedoModifyTerrain.h"
 #include "EdWaterfallSettings.h"
+#include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
 #include "FmtResRecords.h"
 #include "FmtResTableRecords.h"
@@ -149,7 +152,7 @@ public:
 
 private:
     CFuzzHome() {
-        AiInstallServices();
+        AiClanInstallServices();
         ScriptInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
@@ -385,9 +388,49 @@ void FuzzAiInfluence(const std::uint8_t* data, std::size_t size) {
 
 // A clan's save-game records: selector bit 0 picks the blackboard (1) or the personality (0); bits 1-3 the
 // blackboard's race. Whatever was read is saved, checksummed and dumped again.
+// A save-game clan's player part without RPG data: the entity part and a player record of version 9.
+std::string FuzzClanPlayerPart() {
+    FmtBlobWriter w;
+    w.U8(2).U32(900).U16(0).U16(0).U8(1).U16(0).U16(0);
+    w.U8(9).U32(0).U32(0).U8(2).U8(0).U16(0);
+    for (int i = 0; i < 32; ++i) w.U32(0);
+    for (int i = 0; i < 7; ++i) w.U16(0);
+    w.U8(0).U8(2).U8(0).U8(0).U8(1).U32(0).U32(0).U32(0).U32(0).U16(0).U16(0).U16(0);
+    return w.Data();
+}
+
+// The clans' fuzzing reads players without RPG data.
+class CFuzzNoRPGReader : public IGdRPGDataReader {
+public:
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput&) override { return nullptr; }
+};
+
+// Selector bit 4: a save-game clan's own record after a fixed player part, on a 2 x 2 influence grid; else
+// bit 0 picks the blackboard (bits 1-3 its race) or the personality.
 void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
+    if (split->selector & 16) {
+        static CFuzzNoRPGReader reader;
+        static const std::string head = FuzzClanPlayerPart();
+        const std::string bytes = head + std::string(reinterpret_cast<const char*>(split->data), split->size);
+        CAiInfluenceMapGrid::ExchangeInstance(CAiInfluenceMapGrid::WithCells(2, 2));
+        IGdRPGDataReader::Set(&reader);
+        Guarded([&] {
+            std::unique_ptr<CBaseMemoryStreamInput> in = Stream(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                                bytes.size());
+            const CAiClan clan(*in, 2, nullptr);
+            CBaseMemoryStreamOutput out;
+            CBaseStringTextOutput text;
+            clan.Crc(out);
+            clan.DebugDump(text);
+            clan.Save(out, 1, nullptr);
+        });
+        IGdRPGDataReader::Set(nullptr);
+        CAiDataStore::DestroyInstance();
+        CAiInfluenceMapGrid::DestroyInstance();
+        return;
+    }
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
         CBaseMemoryStreamOutput out;

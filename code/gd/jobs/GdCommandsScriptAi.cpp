@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include "BaseAssert.h"
 #include "GdCommandsScript.h"
 #include "GdEntity.h"
@@ -5,13 +7,8 @@
 #include "GdScriptAiClans.h"
 
 namespace {
-class CAiClansNull : public IGdScriptAiClans {
-public:
-    IGdAiClan* FindClan(const std::string&) override { return nullptr; }
-};
-
-CAiClansNull g_AiClansNull;
-IGdScriptAiClans* g_AiClans = &g_AiClansNull;
+IGdScriptAiClans* g_AiClansDefault = nullptr;
+IGdScriptAiClans* g_AiClans = nullptr;
 
 constexpr const char* kScriptAiSource = "GdCommandsScript";
 
@@ -31,11 +28,17 @@ IGdAiClan* ClanOf(const std::string& tag, const char* function) {
 }  // namespace
 
 IGdScriptAiClans& IGdScriptAiClans::Get() {
+    if (!g_AiClans) throw std::logic_error("no AI clans are installed");
     return *g_AiClans;
 }
 
 void IGdScriptAiClans::Set(IGdScriptAiClans* service) {
-    g_AiClans = service ? service : &g_AiClansNull;
+    g_AiClans = service ? service : g_AiClansDefault;
+}
+
+void IGdScriptAiClans::SetDefault(IGdScriptAiClans* service) {
+    g_AiClansDefault = service;
+    g_AiClans = service;
 }
 
 void CGdCommandsScript::DoCmdScriptAiActivateClan(const std::string& clanTag) {

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string>
 
-// What the map scripts ask of a computer player (`CAiClan` and its `CAiPersonality`), which a later
-// subsystem builds. Reached through IGdScriptAiClans::Get().FindClan (the clan's player tag); Set(service)
-// installs the built one (not owned), Set(nullptr) the stand-in, which knows no clan.
+// What the map scripts ask of a computer player (`CAiClan` and its `CAiPersonality`, code/ai/clan).
+// Reached through IGdScriptAiClans::Get().FindClan (the clan's player tag); the clans' library installs
+// the service (AiClanInstallServices). Set(service) installs another (not owned), Set(nullptr) returns to
+// the default; Get() with none installed throws std::logic_error "no AI clans are installed".
 class IGdAiClan {
 public:
     virtual ~IGdAiClan() = default;
@@ -29,4 +30,6 @@ public:
     virtual IGdAiClan* FindClan(const std::string& tag) = 0;
     static IGdScriptAiClans& Get();
     static void Set(IGdScriptAiClans* service);
+    // Installs `service` and makes it the one Set(nullptr) returns to.
+    static void SetDefault(IGdScriptAiClans* service);
 };

@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "BaseMemoryStream.h"
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 #include "DbgLogger.h"
+#include "FmtBlobWriter.h"
 #include "FmtChunkFile.h"
 #include "FmtImageFile.h"
+#include "GdAspectNPCTag.h"
+#include "GdEntityFactory.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
@@ -450,4 +454,39 @@ TEST(LogMapSave, PaintedMapSavesByteIdenticallyAfterReopening) {
         }
     }
     EXPECT_EQ(SavedChunk(a, 1000).payload.size(), SavedChunk(b, 1000).payload.size());
+}
+
+TEST(LogMapSave, MapWithComputerClansOpensAndSavesAsRead) {
+    LogWorldGuard guard;
+    TestTempDir dir;
+    const std::string path = (dir / "clans.map").string();
+    CLogTriggerEditor trigger(10.0f);
+    {
+        CLogTypeEditorEmptyMap logic(&trigger, 64, 64, 0);
+        // Clans exist only as read: each is its map record, category 11 and an entity part without aspects.
+        const std::string record = FmtBlobWriter().U32(CGdEntity::CATEGORY_CLAN).U32(0).U8(2).U16(0).Data();
+        for (const char* tag : {"pl_orcs", "pl_elves"}) {
+            CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
+            new CGdAspectNPCTag(*IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false), tag);
+        }
+        LogSaveMapFile(logic, path, 1);
+    }
+    const FmtCnkFile saved = FmtCnkReadFile(LogReadBytes(path));
+    {
+        CCnkFileInput reader(path);
+        CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
+        const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
+        EXPECT_EQ(admin.GetCategoryCount(CGdEntity::CATEGORY_CLAN), 2u);
+        const CGdEntity* elves = admin.GetEntityByTag("pl_elves");
+        ASSERT_NE(elves, nullptr);
+        EXPECT_EQ(elves->GetCategory(), uint32_t(CGdEntity::CATEGORY_CLAN));
+        LogSaveMapFile(logic, path, 1);
+    }
+    const FmtCnkFile resaved = FmtCnkReadFile(LogReadBytes(path));
+    EXPECT_EQ(Ids(resaved), kMapOrder);
+    for (uint16_t id : kMapOrder) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(SavedChunk(resaved, id).payload == SavedChunk(saved, id).payload);
+    }
+    EXPECT_GT(SavedChunk(saved, 1015).payload.size(), 8u);
 }

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "AiPathInfluence.h"
+#include "GdAspectCombatStateChangeListener.h"
+#include "GdBuildingListener.h"
+#include "GdFigureListener.h"
+#include "GdIdAdministrationListener.h"
+#include "GdPlayerBase.h"
+#include "GdScriptAiClans.h"
+
+class CAiBlackboard;
+class CAiInfluenceMapStrategic;
+class CAiPersonality;
+class CGdBuilding;
+class CGdEntityPositioned;
+class CGdFigure;
+class CPathRect;
+struct CMatVector3;
+
+// A computer-controlled player (entity category 11): the player part of a clan, its personality (the key
+// of its configuration), its blackboard and its two strategic influence maps, kept current from the
+// events of every figure and building. Started by the script (Activate), it wakes every 10 steps on key
+// 15; the first wake-up comes after the last decimal digit of its id (10 for 0), so clans tick in ten
+// phases. A map holds only the player part; a save game the clan's own record after it. The chiefs
+// that decide for the clan are not part of this build: every chief use is skipped, and a save game
+// that announces a chief is refused. Main thread only.
+class CAiClan : public CGdPlayerBase,
+                public CGdFigureListener,
+                public CGdBuildingListener,
+                public CGdIdAdministrationListener,
+                public CGdAspectCombatStateChangeListener,
+                public IGdAiClan,
+                public IAiPathData {
+public:
+    static constexpr uint8_t kVersion = 4;
+    static constexpr uint32_t kTriggerKey = 15;
+    static constexpr uint32_t kTickSteps = 10;
+    static constexpr uint32_t kResourceRecomputeSteps = 300;
+    static constexpr float kHomeUnset = 128.0f;
+    enum EActivation : int32_t { ACTIVATION_CREATED = 0, ACTIVATION_ACTIVE = 2, ACTIVATION_DEACTIVATED = 3 };
+    // The configuration's parameters the clan reads itself.
+    enum EParameter : int32_t { PARAMETER_LEVEL = 4, PARAMETER_AI_TYPE = 5 };
+
+    // The player part, then in save games (mode 2) the clan's record: version 4, or 3 (the maps' records
+    // absent), or any other version, after which nothing more is read. Throws std::runtime_error
+    // "CAiClan::CAiClan: savegame: chief records cannot be read yet" for a record that holds a chief, and
+    // what the player part and the records throw. Creates the AI data store when there is none.
+    CAiClan(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    // Stops listening to every figure, building and combat aspect it listens to and to the id
+    // administration; then the records and the player part go.
+    ~CAiClan() override;
+
+    // --- player slots ---
+    int Trigger(uint32_t key) override;
+    void DebugDump(CBaseStreamTextOutput& out) const override;
+    // The player part; in save games then the clan's record and its four listener sinks.
+    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
+    void Crc(CBaseStreamOutput& checksum) const override;
+    // The configured Level.
+    uint16_t GetUnitLevel() const override;
+    // min(trunc(Level × 100 / 60 + 0.5), 30).
+    uint16_t GetTitanLevel() const override;
+    // The player's limit; in game mode 2 for a clan of AiType 0 times the random generator's flag byte.
+    uint16_t GetEffectiveWarriorLimit() const override;
+    // A clan starts as a clan.
+    void Start() override { Activate(); }
+
+    // --- life cycle (the script's commands) ---
+    // Once per clan (the player's started flag guards it). Makes what a clan read from a map lacks (the
+    // personality named after the clan's NPC tag, the blackboard, the id-administration link), starts the
+    // player, checks the start position (a failure switches every clan off through the data store's
+    // active flag), makes both strategic maps, enters the world and schedules the first tick.
+    void Activate() override;
+    // For good: no more ticks, no more listening; drops the blackboard and the maps, keeps the personality.
+    void Deactivate() override;
+    void FullTechTree() override {}
+    void AddToTechTree(uint32_t /*buildingId*/, uint32_t /*count*/) override {}
+    std::string GetName() const override { return m_Name; }
+    // The personality's operations; a clan read from a map gets its personality first.
+    void SetParameter(uint32_t parameter, uint32_t value, uint32_t flag) override;
+    uint32_t AddEnemy(uint32_t category, uint32_t subCategory, uint32_t id) override;
+    uint32_t RemoveEnemy(uint32_t category, uint32_t subCategory, uint32_t id) override;
+    void ClearEnemies() override;
+
+    // One spreading step of the ten-step influence cycle.
+    void SpreadStep();
+    // 1 when the configured AiType is 0.
+    bool IsClanInactive() const;
+    uint32_t GetFreeGoods(uint32_t good) const;
+    // The rally point of the first building of the race's main type; the zero vector without one.
+    CMatVector3 GetHome() const;
+    // Every main building has its rally point and its locators in one path rectangle (true without main
+    // buildings).
+    bool CheckStartPosition() const;
+    // The path rectangle of the base: of the first main building with a usable locator, else of the last
+    // building examined; null when none has one.
+    CPathRect* HasBase() const;
+    void AddExisting(bool addToClan, bool listen, bool influence);
+    void AddToClan(CGdFigure& figure);
+    void AddToClan(CGdBuilding& building);
+    void ReleaseFigure(CGdFigure& figure, uint32_t owner);
+    void ReleaseBuilding(CGdBuilding& building, uint32_t owner);
+
+    // --- influence routing ---
+    void InfluenceAddFigure(const CGdFigure& figure);
+    void InfluenceAddBuilding(const CGdBuilding& building);
+    void InfluenceRemoveFigure(const CGdFigure& figure, uint32_t owner, uint8_t team);
+    void InfluenceRemoveBuilding(const CGdBuilding& building, uint32_t owner, uint8_t team);
+    void InfluenceMoveFrom(const CGdEntityPositioned& entity, float previousX, float previousZ);
+    // The friendly map's territory layer is above 0 there.
+    bool IsInTerritory(float x, float z) const;
+
+    // --- what the path searches read ---
+    const IAiInfluenceGrid& GetInfluenceGrid() const override;
+    const IAiInfluenceMap& GetStrategicMap(int32_t argument) const override;
+
+    // --- listener parts ---
+    void OnWorldPositionChanged(CGdEntityPositioned* entity, const CMatVector3& previous) override;
+    void OnOwnerChanged(CGdFigure* figure, uint32_t previousOwner) override;
+    void OnFigureDestroyed(CGdFigure* figure) override;
+    void OnDied(CGdFigure* figure, uint32_t value) override;
+    void OnOwnerChanged(CGdBuilding* building, uint32_t previousOwner) override;
+    void OnBuildingDestroyed(CGdBuilding* building) override;
+    void OnStateChange(uint32_t state, uint32_t previousState) override;
+    void OnTeamChange(CGdEntity* entity, uint32_t previousTeam) override;
+
+    // --- members ---
+    CAiPersonality* GetPersonality() const { return m_Personality.get(); }
+    CAiBlackboard* GetBlackboard() const { return m_Blackboard.get(); }
+    CAiInfluenceMapStrategic* GetFriendlyMap() const { return m_FriendlyMap.get(); }
+    CAiInfluenceMapStrategic* GetHostileMap() const { return m_HostileMap.get(); }
+    float GetHomeX() const { return m_HomeX; }
+    float GetHomeZ() const { return m_HomeZ; }
+    int32_t GetSpreadCounter() const { return m_SpreadCounter; }
+    float GetSpreadFactor() const { return m_SpreadFactor; }
+    int32_t GetActivationState() const { return m_ActivationState; }
+
+private:
+    // The configured parameter through the personality; "no configuration" without one.
+    int32_t Parameter(int32_t id) const;
+    // The name a map clan is configured under: its NPC tag; empty without one.
+    std::string TagName() const;
+    CAiPersonality& EnsurePersonality();
+    // What Activate and the tick need and a clan read from a map lacks.
+    void EnsurePlayData();
+    void ReadRecord(CBaseStreamInput& in, int mode);
+    void TakeHome();
+    bool IsClan(uint32_t owner) const { return owner == GetID(); }
+    bool IsHostileTeam(uint8_t team) const;
+    void CollectFriends();
+    // Every figure, building, combat aspect and the id administration let go of the clan.
+    void StopListening();
+
+    float m_HomeX = kHomeUnset;
+    float m_HomeZ = kHomeUnset;
+    std::unique_ptr<CAiPersonality> m_Personality;
+    std::unique_ptr<CAiBlackboard> m_Blackboard;
+    std::unique_ptr<CAiInfluenceMapStrategic> m_FriendlyMap;
+    std::unique_ptr<CAiInfluenceMapStrategic> m_HostileMap;
+    std::string m_Name;
+    int32_t m_SpreadCounter = 0;
+    float m_SpreadFactor = 0.4f;
+    int32_t m_ActivationState = ACTIVATION_CREATED;
+};
