@@ -307,6 +307,22 @@ void CScriptMain::Load(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
     }
     in >> m_NextStateMachineId;
     CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+    RaiseIdCountersAboveLoadedIds();
+}
+
+void CScriptMain::RaiseIdCountersAboveLoadedIds() const {
+    // The counters are process-wide and not saved: a state made after the load must not take a loaded id
+    // (its machine would not store it), nor a transition share one.
+    uint32_t& nextState = CScriptState::NextId();
+    uint32_t& nextTransition = CScriptTransition::NextId();
+    for (const auto& [name, machine] : m_StateMachines) {
+        for (const auto& [id, state] : machine->GetStates()) {
+            if (id >= nextState) nextState = id + 1;
+            for (const auto& transition : state->GetTransitions()) {
+                if (transition->GetId() >= nextTransition) nextTransition = transition->GetId() + 1;
+            }
+        }
+    }
 }
 
 std::string CScriptMain::BuildPatchCall(const std::string& patchPath, uint32_t saveMajor,

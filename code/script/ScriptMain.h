@@ -253,6 +253,7 @@ private:
     void Initialise();
     void Unregister();
     void RunSaveGamePatch(uint32_t saveMajor, uint32_t saveMinor);
+    void RaiseIdCountersAboveLoadedIds() const;
     CRPGScriptData* FindScriptData(const std::string& ownerTag);
     // Calls `event` on every listener of a copy of the list, in list order.
     template <class Event>

@@ -1,0 +1,103 @@
+#include "ScriptFactory.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "BaseStream.h"
+#include "ScriptAction.h"
+#include "ScriptActionLoaders.h"
+#include "ScriptCondition.h"
+
+namespace {
+
+constexpr std::uint32_t kScriptConditionIdCount = 67;
+constexpr std::uint32_t kScriptActionIdCount = 164;
+
+template <class T>
+std::unique_ptr<CScriptCondition> ScriptFactoryLoadComposite(std::uint32_t /*typeId*/, CBaseStreamInput& in,
+                                                              CGdListenerLoadSaveLoad* links) {
+    return std::make_unique<T>(in, links, &CScriptCondition::CreateFromStream);
+}
+
+std::array<FScriptConditionLoad, kScriptConditionIdCount>& ScriptConditionLoaders() {
+    static std::array<FScriptConditionLoad, kScriptConditionIdCount> loaders = [] {
+        std::array<FScriptConditionLoad, kScriptConditionIdCount> made{};
+        made[CScriptConditionNOT::kTypeId] = &ScriptFactoryLoadComposite<CScriptConditionNOT>;
+        made[CScriptConditionAND::kTypeId] = &ScriptFactoryLoadComposite<CScriptConditionAND>;
+        made[CScriptConditionOR::kTypeId] = &ScriptFactoryLoadComposite<CScriptConditionOR>;
+        return made;
+    }();
+    return loaders;
+}
+
+std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptActionLoaders() {
+    static std::array<FScriptActionLoad, kScriptActionIdCount> loaders = [] {
+        std::array<FScriptActionLoad, kScriptActionIdCount> made{};
+        for (const SScriptActionLoader& loader : ScriptActionCameraDialogLoaders()) made[loader.typeId] = loader.load;
+        return made;
+    }();
+    return loaders;
+}
+
+}  // namespace
+
+bool ScriptActionIdCanHoldClass(std::uint32_t typeId) {
+    switch (typeId) {
+        case 52:
+        case 92:
+        case 93:
+        case 94:
+        case 147:
+        case 148:
+        case 149:
+        case 155:
+            return false;
+        default:
+            return typeId < kScriptActionIdCount;
+    }
+}
+
+FScriptConditionLoad ScriptConditionRegisterLoader(std::uint32_t typeId, FScriptConditionLoad load) {
+    if (typeId >= kScriptConditionIdCount)
+        throw std::logic_error("ScriptConditionRegisterLoader: no condition class has type id " +
+                               std::to_string(typeId));
+    FScriptConditionLoad& slot = ScriptConditionLoaders()[typeId];
+    const FScriptConditionLoad previous = slot;
+    slot = load;
+    return previous;
+}
+
+FScriptActionLoad ScriptActionRegisterLoader(std::uint32_t typeId, FScriptActionLoad load) {
+    if (!ScriptActionIdCanHoldClass(typeId))
+        throw std::logic_error("ScriptActionRegisterLoader: no action class has type id " + std::to_string(typeId));
+    FScriptActionLoad& slot = ScriptActionLoaders()[typeId];
+    const FScriptActionLoad previous = slot;
+    slot = load;
+    return previous;
+}
+
+void ScriptConditionThrowUnhandled(std::uint32_t typeId) {
+    throw std::runtime_error("CScriptCondition::CreateFromStream: unhandled type id (Type: " +
+                             std::to_string(typeId) + ")\n");
+}
+
+void ScriptActionThrowUnhandled(std::uint32_t typeId) {
+    throw std::runtime_error("CScriptAction::CreateFromStream: unhandled type id (Type: " + std::to_string(typeId) +
+                             ")\n");
+}
+
+std::unique_ptr<CScriptCondition> CScriptCondition::CreateFromStream(CBaseStreamInput& in,
+                                                                     CGdListenerLoadSaveLoad* links,
+                                                                     std::uint32_t& typeId) {
+    in >> typeId;
+    if (typeId >= kScriptConditionIdCount) return nullptr;
+    const FScriptConditionLoad load = ScriptConditionLoaders()[typeId];
+    return load ? load(typeId, in, links) : nullptr;
+}
+
+std::unique_ptr<CScriptAction> CScriptAction::CreateFromStream(CBaseStreamInput& in, std::uint32_t& typeId) {
+    in >> typeId;
+    if (typeId >= kScriptActionIdCount) return nullptr;
+    const FScriptActionLoad load = ScriptActionLoaders()[typeId];
+    return load ? load(in) : nullptr;
+}
