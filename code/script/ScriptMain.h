@@ -141,6 +141,24 @@ public:
     void OnTeamChange(CGdEntity* entity, uint32_t previousTeam) override;
     void OnTagAdded(const char* tag, uint32_t entityId) override;
 
+    // --- queries of the scripts (Lua only) ---
+    // A "Lua Message" box with an OK button.
+    void ShowMessage(const std::string& text);
+    // The avatar's Female value of the player (or computer clan) with the tag; 0 for a tag naming no player.
+    int32_t AvatarIsFemale(const std::string& playerTag);
+    // The diagnostics folder, a backslash and the name.
+    std::string BuildDiagFilename(const std::string& name);
+    // minimum + a draw of the game's generator up to maximum - minimum; minimum, drawing nothing, when the
+    // maximum is below it.
+    uint32_t GdRandom(uint32_t minimum, uint32_t maximum);
+    // Ground coordinates (x, z), heading and level of the entity with the tag; 0 when none has it.
+    float GetEntityX(const std::string& tag);
+    float GetEntityY(const std::string& tag);
+    float GetEntityDirection(const std::string& tag);
+    uint16_t GetEntityLevel(const std::string& tag);
+    // The Surian-with-avatar flag of the player tagged "pl_Human"; 0 without one.
+    int32_t IsSurianWithAvatar();
+
     // --- visual timer ---
     // Ignored while the timer runs.
     void StartVisualTimer(uint32_t seconds);
