@@ -98,8 +98,13 @@ public:
     // Chunk 4000's payload. Runs the save-game patch script, when the platform script's folder has one,
     // before anything but the versions is read. Throws the stream's and the records' errors.
     void Load(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);
-    // Starts the map's scripts; the editor never calls it.
+    // Starts the map's scripts (the map file's path without its extension): GdsBase.lua, the platform
+    // script, each pending tagged entity's dialog and entity script, then the Lua PostScriptLoad(). A Lua
+    // error is shown in a "Lua Script Error" box that offers to run the failed part again. The game's map
+    // loader calls it; the editor never does.
     void PostScriptLoad(const std::string& mapPath);
+    // The per-entity stage of PostScriptLoad, for the scripts below `scriptFolder` (with its separator).
+    void RunEntityScripts(const std::string& scriptFolder);
     // Runs a Lua file; Lua and run-time errors are dropped.
     void RunFile(const std::string& path);
 
