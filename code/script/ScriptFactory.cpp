@@ -19,7 +19,7 @@ std::unique_ptr<CScriptCondition> ScriptFactoryLoadComposite(std::uint32_t /*typ
     return std::make_unique<T>(in, links, &CScriptCondition::CreateFromStream);
 }
 
-std::array<FScriptConditionLoad, kScriptConditionIdCount>& ScriptConditionLoaders() {
+std::array<FScriptConditionLoad, kScriptConditionIdCount>& ScriptFactoryConditionTable() {
     static std::array<FScriptConditionLoad, kScriptConditionIdCount> loaders = [] {
         std::array<FScriptConditionLoad, kScriptConditionIdCount> made{};
         made[CScriptConditionNOT::kTypeId] = &ScriptFactoryLoadComposite<CScriptConditionNOT>;
@@ -30,7 +30,7 @@ std::array<FScriptConditionLoad, kScriptConditionIdCount>& ScriptConditionLoader
     return loaders;
 }
 
-std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptActionLoaders() {
+std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptFactoryActionTable() {
     static std::array<FScriptActionLoad, kScriptActionIdCount> loaders = [] {
         std::array<FScriptActionLoad, kScriptActionIdCount> made{};
         for (const SScriptActionLoader& loader : ScriptActionCameraDialogLoaders()) made[loader.typeId] = loader.load;
@@ -61,7 +61,7 @@ FScriptConditionLoad ScriptConditionRegisterLoader(std::uint32_t typeId, FScript
     if (typeId >= kScriptConditionIdCount)
         throw std::logic_error("ScriptConditionRegisterLoader: no condition class has type id " +
                                std::to_string(typeId));
-    FScriptConditionLoad& slot = ScriptConditionLoaders()[typeId];
+    FScriptConditionLoad& slot = ScriptFactoryConditionTable()[typeId];
     const FScriptConditionLoad previous = slot;
     slot = load;
     return previous;
@@ -70,7 +70,7 @@ FScriptConditionLoad ScriptConditionRegisterLoader(std::uint32_t typeId, FScript
 FScriptActionLoad ScriptActionRegisterLoader(std::uint32_t typeId, FScriptActionLoad load) {
     if (!ScriptActionIdCanHoldClass(typeId))
         throw std::logic_error("ScriptActionRegisterLoader: no action class has type id " + std::to_string(typeId));
-    FScriptActionLoad& slot = ScriptActionLoaders()[typeId];
+    FScriptActionLoad& slot = ScriptFactoryActionTable()[typeId];
     const FScriptActionLoad previous = slot;
     slot = load;
     return previous;
@@ -91,13 +91,13 @@ std::unique_ptr<CScriptCondition> CScriptCondition::CreateFromStream(CBaseStream
                                                                      std::uint32_t& typeId) {
     in >> typeId;
     if (typeId >= kScriptConditionIdCount) return nullptr;
-    const FScriptConditionLoad load = ScriptConditionLoaders()[typeId];
+    const FScriptConditionLoad load = ScriptFactoryConditionTable()[typeId];
     return load ? load(typeId, in, links) : nullptr;
 }
 
 std::unique_ptr<CScriptAction> CScriptAction::CreateFromStream(CBaseStreamInput& in, std::uint32_t& typeId) {
     in >> typeId;
     if (typeId >= kScriptActionIdCount) return nullptr;
-    const FScriptActionLoad load = ScriptActionLoaders()[typeId];
+    const FScriptActionLoad load = ScriptFactoryActionTable()[typeId];
     return load ? load(in) : nullptr;
 }

@@ -70,6 +70,11 @@ std::string ScriptMainForwardSlashes(std::string text) {
     return text;
 }
 
+// A path or tag as the quoted Lua string a DoScript table gets: backslashes reach Lua as forward slashes.
+std::string ScriptMainLuaString(const std::string& text) {
+    return ScriptMainLuaQuote(ScriptMainForwardSlashes(text));
+}
+
 void ScriptMainWriteLoot(CBaseStreamOutput& out, const std::vector<CScriptMain::SUnitLoot>& loot) {
     out << uint8_t(loot.size());
     for (const CScriptMain::SUnitLoot& entry : loot)
@@ -339,8 +344,8 @@ std::string CScriptMain::BuildPatchCall(const std::string& patchPath, uint32_t s
            ", iAppVersionMinor = " + std::to_string(kAppVersionMinor) +
            ", iSavegameVersionMajor = " + std::to_string(saveMajor) +
            ", iSavegameVersionMinor = " + std::to_string(saveMinor) +
-           ", sScriptFile = " + ScriptMainLuaQuote(ScriptMainForwardSlashes(patchPath)) +
-           ", sScriptTag = " + ScriptMainLuaQuote(kPatchScriptName) +
+           ", sScriptFile = " + ScriptMainLuaString(patchPath) +
+           ", sScriptTag = " + ScriptMainLuaString(kPatchScriptName) +
            ", bPlatformScript = true, iEntityType = 0}";
 }
 
@@ -371,8 +376,7 @@ namespace {
 // "DoScript{sScriptFile = <path>, sScriptTag = <tag>" with both as quoted Lua strings: a quote in a file or tag
 // name stays text. Backslashes reach Lua as forward slashes.
 std::string ScriptMainDoScriptHead(const std::string& file, const std::string& tag) {
-    return "DoScript{sScriptFile = " + ScriptMainLuaQuote(ScriptMainForwardSlashes(file)) +
-           ", sScriptTag = " + ScriptMainLuaQuote(ScriptMainForwardSlashes(tag));
+    return "DoScript{sScriptFile = " + ScriptMainLuaString(file) + ", sScriptTag = " + ScriptMainLuaString(tag);
 }
 
 // A float as the standard stream writes it (six significant digits).
