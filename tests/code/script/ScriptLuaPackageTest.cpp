@@ -8,6 +8,8 @@
 #include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
+#include "ScriptAction.h"
+#include "ScriptCondition.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
