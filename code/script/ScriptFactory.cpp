@@ -7,6 +7,7 @@
 #include "ScriptAction.h"
 #include "ScriptActionLoaders.h"
 #include "ScriptCondition.h"
+#include "ScriptConditionLoaders.h"
 
 namespace {
 
@@ -17,6 +18,21 @@ template <class T>
 std::unique_ptr<CScriptCondition> ScriptFactoryLoadComposite(std::uint32_t /*typeId*/, CBaseStreamInput& in,
                                                               CGdListenerLoadSaveLoad* links) {
     return std::make_unique<T>(in, links, &CScriptCondition::CreateFromStream);
+}
+
+using FScriptConditionLoadPlain = std::unique_ptr<CScriptCondition> (*)(CBaseStreamInput& in);
+
+// The condition families' tables, whose load constructors read the record alone. A loader registered for an id
+// (ScriptConditionRegisterLoader) comes first.
+std::array<FScriptConditionLoadPlain, kScriptConditionIdCount>& ScriptFactoryConditionFamilies() {
+    static std::array<FScriptConditionLoadPlain, kScriptConditionIdCount> loaders = [] {
+        std::array<FScriptConditionLoadPlain, kScriptConditionIdCount> made{};
+        for (const auto families : {ScriptConditionRangeLoaders(), ScriptConditionStateLoaders()}) {
+            for (const SScriptConditionLoader& loader : families) made[loader.typeId] = loader.load;
+        }
+        return made;
+    }();
+    return loaders;
 }
 
 std::array<FScriptConditionLoad, kScriptConditionIdCount>& ScriptFactoryConditionTable() {
@@ -33,7 +49,9 @@ std::array<FScriptConditionLoad, kScriptConditionIdCount>& ScriptFactoryConditio
 std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptFactoryActionTable() {
     static std::array<FScriptActionLoad, kScriptActionIdCount> loaders = [] {
         std::array<FScriptActionLoad, kScriptActionIdCount> made{};
-        for (const SScriptActionLoader& loader : ScriptActionCameraDialogLoaders()) made[loader.typeId] = loader.load;
+        for (const auto families : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders()}) {
+            for (const SScriptActionLoader& loader : families) made[loader.typeId] = loader.load;
+        }
         return made;
     }();
     return loaders;
@@ -91,8 +109,9 @@ std::unique_ptr<CScriptCondition> CScriptCondition::CreateFromStream(CBaseStream
                                                                      std::uint32_t& typeId) {
     in >> typeId;
     if (typeId >= kScriptConditionIdCount) return nullptr;
-    const FScriptConditionLoad load = ScriptFactoryConditionTable()[typeId];
-    return load ? load(typeId, in, links) : nullptr;
+    if (const FScriptConditionLoad load = ScriptFactoryConditionTable()[typeId]) return load(typeId, in, links);
+    const FScriptConditionLoadPlain plain = ScriptFactoryConditionFamilies()[typeId];
+    return plain ? plain(in) : nullptr;
 }
 
 std::unique_ptr<CScriptAction> CScriptAction::CreateFromStream(CBaseStreamInput& in, std::uint32_t& typeId) {

@@ -11,7 +11,8 @@ class CScriptCondition;
 
 // The registration tables behind CScriptAction::CreateFromStream and CScriptCondition::CreateFromStream: one
 // load constructor per type id, registered by each class when it is built. The composites NOT, AND and OR and
-// the camera, cut-scene and dialog actions are registered from the start.
+// the families' loader tables (ScriptConditionLoaders.h, ScriptActionLoaders.h) are there from the start; a
+// loader registered here for an id comes before the tables'.
 
 // Reads the record behind the type id (the id was read already).
 using FScriptConditionLoad = std::unique_ptr<CScriptCondition> (*)(std::uint32_t typeId, CBaseStreamInput& in,
