@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CBaseStreamInput;
 class CBaseStreamOutput;
@@ -34,6 +35,11 @@ public:
     virtual void Crc(CBaseStreamOutput& out) const;
     // Version byte 0 and the state machine id; derived actions append their record. `links` is not used here.
     virtual void Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const;
+
+    // The action factory: reads the 4-byte type id and builds the class registered for it
+    // (ScriptFactory.h), which reads the rest. Null, after exactly those 4 bytes, for an id without a class;
+    // the id read is left in `typeId`.
+    static std::unique_ptr<CScriptAction> CreateFromStream(CBaseStreamInput& in, std::uint32_t& typeId);
 
     std::uint32_t GetTypeId() const { return m_TypeId; }
     std::uint32_t GetStateMachineId() const { return m_StateMachineId; }

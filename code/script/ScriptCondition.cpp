@@ -6,6 +6,7 @@
 
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "ScriptFactory.h"
 
 namespace {
 
@@ -87,9 +88,7 @@ std::unique_ptr<CScriptCondition> ScriptConditionReadOperand(CBaseStreamInput& i
                                                              FScriptConditionRead read) {
     std::uint32_t typeId = 0;
     std::unique_ptr<CScriptCondition> operand = read(in, links, typeId);
-    if (!operand)
-        throw std::runtime_error(
-            "CScriptCondition::CreateFromStream: unhandled type id (Type: " + std::to_string(typeId) + ")\n");
+    if (!operand) ScriptConditionThrowUnhandled(typeId);
     return operand;
 }
 

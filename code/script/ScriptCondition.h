@@ -71,6 +71,12 @@ public:
     void SaveStored(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const;
     void CrcStored(CBaseStreamOutput& out) const;
 
+    // The condition factory (an FScriptConditionRead): reads the 4-byte type id and builds the class
+    // registered for it (ScriptFactory.h), which reads the rest. Null, after exactly those 4 bytes, for an id
+    // without a class; the id read is left in `typeId`.
+    static std::unique_ptr<CScriptCondition> CreateFromStream(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links,
+                                                              std::uint32_t& typeId);
+
 protected:
     // The start of an evaluation that sets the value at once: previous value := value.
     void BeginUpdate() { m_PreviousValue = m_Value; }

@@ -1,5 +1,6 @@
 #include "ScriptMain.h"
 
+#include <sstream>
 #include <stdexcept>
 
 #include "BaseMemoryStream.h"
@@ -11,8 +12,15 @@
 #include "DbgLogger.h"
 #include "FsFileSystem.h"
 #include "FsPath.h"
+#include "GdAspect.h"
+#include "GdAspectLoot.h"
+#include "GdAspectNPCTag.h"
+#include "GdAspectPlayerKit.h"
 #include "GdEntity.h"
+#include "GdEntityPositioned.h"
+#include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdObject.h"
 #include "GdTriggerManager.h"
 #include "LuaException.h"
 #include "OsMessageBox.h"
@@ -60,6 +68,11 @@ std::string ScriptMainForwardSlashes(std::string text) {
         if (c == '\\') c = '/';
     }
     return text;
+}
+
+// A path or tag as the quoted Lua string a DoScript table gets: backslashes reach Lua as forward slashes.
+std::string ScriptMainLuaString(const std::string& text) {
+    return ScriptMainLuaQuote(ScriptMainForwardSlashes(text));
 }
 
 void ScriptMainWriteLoot(CBaseStreamOutput& out, const std::vector<CScriptMain::SUnitLoot>& loot) {
@@ -307,6 +320,22 @@ void CScriptMain::Load(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
     }
     in >> m_NextStateMachineId;
     CGdTriggerManager::GetInstance().TriggerLoad(this, in);
+    RaiseIdCountersAboveLoadedIds();
+}
+
+void CScriptMain::RaiseIdCountersAboveLoadedIds() const {
+    // The counters are process-wide and not saved: a state made after the load must not take a loaded id
+    // (its machine would not store it), nor a transition share one.
+    uint32_t& nextState = CScriptState::NextId();
+    uint32_t& nextTransition = CScriptTransition::NextId();
+    for (const auto& [name, machine] : m_StateMachines) {
+        for (const auto& [id, state] : machine->GetStates()) {
+            if (id >= nextState) nextState = id + 1;
+            for (const auto& transition : state->GetTransitions()) {
+                if (transition->GetId() >= nextTransition) nextTransition = transition->GetId() + 1;
+            }
+        }
+    }
 }
 
 std::string CScriptMain::BuildPatchCall(const std::string& patchPath, uint32_t saveMajor,
@@ -315,8 +344,8 @@ std::string CScriptMain::BuildPatchCall(const std::string& patchPath, uint32_t s
            ", iAppVersionMinor = " + std::to_string(kAppVersionMinor) +
            ", iSavegameVersionMajor = " + std::to_string(saveMajor) +
            ", iSavegameVersionMinor = " + std::to_string(saveMinor) +
-           ", sScriptFile = " + ScriptMainLuaQuote(ScriptMainForwardSlashes(patchPath)) +
-           ", sScriptTag = " + ScriptMainLuaQuote(kPatchScriptName) +
+           ", sScriptFile = " + ScriptMainLuaString(patchPath) +
+           ", sScriptTag = " + ScriptMainLuaString(kPatchScriptName) +
            ", bPlatformScript = true, iEntityType = 0}";
 }
 
@@ -340,8 +369,136 @@ void CScriptMain::RunSaveGamePatch(uint32_t saveMajor, uint32_t saveMinor) {
     }
 }
 
+// --- script start ---
+
+namespace {
+
+// "DoScript{sScriptFile = <path>, sScriptTag = <tag>" with both as quoted Lua strings: a quote in a file or tag
+// name stays text. Backslashes reach Lua as forward slashes.
+std::string ScriptMainDoScriptHead(const std::string& file, const std::string& tag) {
+    return "DoScript{sScriptFile = " + ScriptMainLuaString(file) + ", sScriptTag = " + ScriptMainLuaString(tag);
+}
+
+// A float as the standard stream writes it (six significant digits).
+std::string ScriptMainStreamFloat(float value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// Shows the error and asks whether to run the script again.
+bool ScriptMainAskReload(const CLuaException& error) {
+    os::MessageBoxRequest box;
+    box.title = "Lua Script Error";
+    box.text = error.GetMessageData() + "\n\nReload this Script?";
+    box.buttons = os::MessageBoxButtons::YesNo;
+    box.icon = os::MessageBoxIcon::Error;
+    return os::ShowMessageBox(box) == os::MessageBoxAnswer::Yes;
+}
+
+CScriptMain::SUnitInformation ScriptMainUnitInformationOf(const CGdFigure& figure) {
+    CScriptMain::SUnitInformation information;
+    information.Player = figure.GetTeam();
+    information.Unit = figure.GetUnitID();
+    if (const auto* kit = static_cast<const CGdAspectPlayerKit*>(figure.GetAspect(CGdAspect::TYPE_PLAYER_KIT)))
+        information.PlayerKit = kit->GetPlayerKit();
+    information.Level = figure.GetLevel();
+    information.Angle = figure.GetAngle().y;
+    if (const auto* loot = static_cast<const CGdAspectLoot*>(figure.GetAspect(CGdAspect::TYPE_LOOT))) {
+        for (const CGdLootEntry& entry : loot->GetLootList()) {
+            information.Loot.push_back(CScriptMain::SUnitLoot{entry.DropChance, uint32_t(entry.ItemType), entry.ItemID,
+                                                              entry.Level, entry.Skill});
+        }
+    }
+    return information;
+}
+
+}  // namespace
+
 void CScriptMain::PostScriptLoad(const std::string& mapPath) {
     m_MapPath = mapPath;
+    const CFsPath path(mapPath);
+    const std::string mapName = path.GetFileTitle();
+    // Taken once: a retry looks for the scripts where the first pass did.
+    const std::string scriptFolder = path.GetDirectory() + mapName + "\\";
+    m_PlatformScriptPath = scriptFolder + "script\\_" + mapName + ".lua";
+    const std::string platformTag = "_" + mapName;
+    bool retry = true;
+    while (retry) {
+        retry = false;
+        try {
+            RunFile(kScriptBaseFile);
+            if (CFsFileSystem::GetInstance().FileExists(m_PlatformScriptPath)) {
+                m_LuaState->RunString(ScriptMainDoScriptHead(m_PlatformScriptPath, platformTag) +
+                                      ", bPlatformScript = true, iEntityType = 0}");
+            }
+            RunEntityScripts(scriptFolder);
+            m_LuaState->RunString("PostScriptLoad()");
+        } catch (const CLuaException& e) {
+            DeleteStateMachine(platformTag);
+            retry = ScriptMainAskReload(e);
+        } catch (const std::runtime_error&) {
+            // Not a script's fault (a file that cannot be read): the start ends here.
+        }
+    }
+    m_PendingTaggedEntities.clear();
+}
+
+void CScriptMain::RunEntityScripts(const std::string& scriptFolder) {
+    CFsFileSystem& files = CFsFileSystem::GetInstance();
+    // By index: the scripts may tag further entities, which are started too.
+    for (size_t index = 0; index < m_PendingTaggedEntities.size(); ++index) {
+        CGdEntity* entity = CGdIdAdministration::HasInstance()
+                                ? CGdIdAdministration::GetInstance().GetEntity(m_PendingTaggedEntities[index])
+                                : nullptr;
+        if (!entity) continue;
+        const auto* npcTag = static_cast<const CGdAspectNPCTag*>(entity->GetAspect(CGdAspect::TYPE_NPC_TAG));
+        if (!npcTag) continue;
+        const std::string tag = ToUpper(npcTag->GetNPCTag());
+        bool dialogRan = false;
+        bool retry = true;
+        while (retry) {
+            retry = false;
+            try {
+                if (entity->GetCategory() == CGdEntity::CATEGORY_FIGURE) {
+                    if (const auto* figure = dynamic_cast<const CGdFigure*>(entity))
+                        AddUnitInformation(tag, ScriptMainUnitInformationOf(*figure));
+                }
+                const std::string dialogPath = scriptFolder + "dialog\\" + tag + ".lua";
+                if (!dialogRan && files.FileExists(dialogPath)) {
+                    m_LuaState->RunString(ScriptMainDoScriptHead(dialogPath, tag + "_Dialog") +
+                                          ", iX = 0, iY = 0, fAngle = 0, bPlatformScript = false, "
+                                          "iEntityType = 0, bHasDialog = false}");
+                    dialogRan = true;
+                }
+                const std::string scriptPath = scriptFolder + "script\\" + tag + ".lua";
+                if (files.FileExists(scriptPath)) {
+                    float x = 0.0f, y = 0.0f, angle = 0.0f;
+                    if (const auto* placed = dynamic_cast<const CGdEntityPositioned*>(entity);
+                        placed && entity->GetCategory() != CGdEntity::CATEGORY_SCRIPT_GROUP) {
+                        x = placed->GetWorldPosition().x;
+                        y = placed->GetWorldPosition().z;
+                        angle = placed->GetAngle().y;
+                    }
+                    uint32_t id = 0;
+                    if (const auto* object = dynamic_cast<const CGdObject*>(entity);
+                        object && entity->GetCategory() == CGdEntity::CATEGORY_OBJECT)
+                        id = object->GetObjectType();
+                    m_LuaState->RunString(ScriptMainDoScriptHead(scriptPath, tag) + ", iX = " +
+                                          ScriptMainStreamFloat(x) + ", iY = " + ScriptMainStreamFloat(y) +
+                                          ", fAngle = " + ScriptMainStreamFloat(angle) +
+                                          ", bPlatformScript = false, iEntityType = " +
+                                          std::to_string(entity->GetCategory()) +
+                                          ", bHasDialog = " + (dialogRan ? "true" : "false") +
+                                          ", iID = " + std::to_string(id) + "}");
+                }
+            } catch (const CLuaException& e) {
+                DeleteStateMachine(tag);
+                retry = ScriptMainAskReload(e);
+            }
+        }
+    }
+    m_PendingTaggedEntities.clear();
 }
 
 void CScriptMain::RunFile(const std::string& path) {

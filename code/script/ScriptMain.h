@@ -98,8 +98,13 @@ public:
     // Chunk 4000's payload. Runs the save-game patch script, when the platform script's folder has one,
     // before anything but the versions is read. Throws the stream's and the records' errors.
     void Load(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);
-    // Starts the map's scripts; the editor never calls it.
+    // Starts the map's scripts (the map file's path without its extension): GdsBase.lua, the platform
+    // script, each pending tagged entity's dialog and entity script, then the Lua PostScriptLoad(). A Lua
+    // error is shown in a "Lua Script Error" box that offers to run the failed part again. The game's map
+    // loader calls it; the editor never does.
     void PostScriptLoad(const std::string& mapPath);
+    // The per-entity stage of PostScriptLoad, for the scripts below `scriptFolder` (with its separator).
+    void RunEntityScripts(const std::string& scriptFolder);
     // Runs a Lua file; Lua and run-time errors are dropped.
     void RunFile(const std::string& path);
 
@@ -140,6 +145,24 @@ public:
 
     void OnTeamChange(CGdEntity* entity, uint32_t previousTeam) override;
     void OnTagAdded(const char* tag, uint32_t entityId) override;
+
+    // --- queries of the scripts (Lua only) ---
+    // A "Lua Message" box with an OK button.
+    void ShowMessage(const std::string& text);
+    // The avatar's Female value of the player (or computer clan) with the tag; 0 for a tag naming no player.
+    int32_t AvatarIsFemale(const std::string& playerTag);
+    // The diagnostics folder, a backslash and the name.
+    std::string BuildDiagFilename(const std::string& name);
+    // minimum + a draw of the game's generator up to maximum - minimum; minimum, drawing nothing, when the
+    // maximum is below it.
+    uint32_t GdRandom(uint32_t minimum, uint32_t maximum);
+    // Ground coordinates (x, z), heading and level of the entity with the tag; 0 when none has it.
+    float GetEntityX(const std::string& tag);
+    float GetEntityY(const std::string& tag);
+    float GetEntityDirection(const std::string& tag);
+    uint16_t GetEntityLevel(const std::string& tag);
+    // The Surian-with-avatar flag of the player tagged "pl_Human"; 0 without one.
+    int32_t IsSurianWithAvatar();
 
     // --- visual timer ---
     // Ignored while the timer runs.
@@ -253,6 +276,7 @@ private:
     void Initialise();
     void Unregister();
     void RunSaveGamePatch(uint32_t saveMajor, uint32_t saveMinor);
+    void RaiseIdCountersAboveLoadedIds() const;
     CRPGScriptData* FindScriptData(const std::string& ownerTag);
     // Calls `event` on every listener of a copy of the list, in list order.
     template <class Event>

@@ -1,27 +1,232 @@
 #include "ScriptStateMachine.h"
 
-#include <stdexcept>
+#include <exception>
 
+#include "BaseChecksum32.h"
 #include "BaseStream.h"
+#include "BaseStreamTextOutput.h"
+#include "DbgLogger.h"
+#include "FsFileOutput.h"
+#include "FsFileSystem.h"
+#include "GdTriggerManager.h"
+#include "ScriptAction.h"
+#include "ScriptCondition.h"
+#include "ScriptFactory.h"
+#include "ScriptMain.h"
+
+namespace {
+
+uint32_t ScriptMachineCrcOf(const auto& object) {
+    CBaseChecksum32 crc;
+    object.Crc(crc);
+    return crc.GetRegister();
+}
+
+}  // namespace
+
+// --- transition ---
+
+CScriptTransition::CScriptTransition(const std::string& name, uint32_t machineId, uint32_t sourceStateId,
+                                     uint32_t targetStateId, int32_t logFlag)
+    : m_SelfTransition(targetStateId == sourceStateId ? 1 : 0),
+      m_LogFlag(logFlag),
+      m_Name(name),
+      m_Id(NextId()++),
+      m_TargetStateId(targetStateId),
+      m_MachineId(machineId) {}
+
+CScriptTransition::CScriptTransition(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
+    uint8_t version = 0;
+    in >> version >> m_Name >> m_Id >> m_TargetStateId >> m_MachineId >> m_SelfTransition;
+    uint16_t actions = 0;
+    in >> actions;
+    for (uint16_t i = 0; i < actions; ++i) {
+        uint32_t typeId = 0;
+        std::unique_ptr<CScriptAction> action = CScriptAction::CreateFromStream(in, typeId);
+        if (!action) ScriptActionThrowUnhandled(typeId);
+        m_Actions.push_back(std::move(action));
+    }
+    uint16_t conditions = 0;
+    in >> conditions;
+    for (uint16_t i = 0; i < conditions; ++i) {
+        uint32_t typeId = 0;
+        std::unique_ptr<CScriptCondition> condition = CScriptCondition::CreateFromStream(in, links, typeId);
+        if (!condition) ScriptConditionThrowUnhandled(typeId);
+        m_Conditions.push_back(std::move(condition));
+    }
+    in >> m_LogName >> m_LogFlag;
+}
+
+CScriptTransition::~CScriptTransition() = default;
+
+void CScriptTransition::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
+    out << uint8_t(0) << m_Name << m_Id << m_TargetStateId << m_MachineId << m_SelfTransition;
+    out << uint16_t(m_Actions.size());
+    for (const auto& action : m_Actions) {
+        out << action->GetTypeId();
+        action->Save(out, links);
+    }
+    out << uint16_t(m_Conditions.size());
+    for (const auto& condition : m_Conditions) condition->SaveStored(out, links);
+    out << m_LogName << m_LogFlag;
+}
+
+void CScriptTransition::Crc(CBaseStreamOutput& out) const {
+    out << m_Name << m_Id << m_TargetStateId << m_MachineId << m_SelfTransition;
+    out << uint16_t(m_Actions.size());
+    for (const auto& action : m_Actions) action->Crc(out);  // its feed starts with its type id
+    out << uint16_t(m_Conditions.size());
+    for (const auto& condition : m_Conditions) condition->CrcStored(out);
+    out << m_LogName << m_LogFlag;
+}
+
+void CScriptTransition::DebugDump(CBaseStreamTextOutput& out) const {
+    out << "# CScriptTransition #\n" << "Crc: " << unsigned(ScriptMachineCrcOf(*this)) << "\n";
+    out << "Name: " << m_Name << "\n";
+    out << "Id: " << unsigned(m_Id) << "\n";
+    out << "TargetStateId: " << unsigned(m_TargetStateId) << "\n";
+    out << "StateMachineId: " << unsigned(m_MachineId) << "\n";
+    out << "SelfTransition: " << int(m_SelfTransition) << "\n";
+    out << "Actions: " << unsigned(m_Actions.size()) << "\n";
+    for (const auto& action : m_Actions) {
+        out << "Action: ";
+        action->WriteDescription(out);
+        out << "\n";
+    }
+    out << "Conditions: " << unsigned(m_Conditions.size()) << "\n";
+    for (const auto& condition : m_Conditions) {
+        out << "Condition: ";
+        condition->WriteDescription(out);
+        out << "\n";
+    }
+    out << "LogName: " << m_LogName << "\n";
+    out << "Log: " << int(m_LogFlag) << "\n";
+    out << "# \\CScriptTransition #\n";
+}
+
+void CScriptTransition::AddAction(std::unique_ptr<CScriptAction> action) {
+    action->SetStateMachineId(m_MachineId);
+    m_Actions.push_back(std::move(action));
+}
+
+void CScriptTransition::AddCondition(std::unique_ptr<CScriptCondition> condition) {
+    m_Conditions.push_back(std::move(condition));
+}
+
+int CScriptTransition::CheckAndFire(CScriptStateMachine& machine) {
+    bool earlierBecameTrue = false;
+    for (const auto& condition : m_Conditions) {
+        if (earlierBecameTrue && condition->IsDelayed()) condition->MakeDue();
+        condition->Update();
+        if (condition->HasBecomeTrue()) earlierBecameTrue = true;
+        if (!condition->IsTrue()) return 0;
+    }
+    // A target of another machine would leave this machine in a state it does not own.
+    if (!machine.HasState(m_TargetStateId)) {
+        if (!m_MissingTargetReported) {
+            m_MissingTargetReported = true;
+            CDbgLogger::GetInstance().LogFormat(
+                CDbgLogger::LEVEL_WARN, "SCRIPT",
+                "CScriptTransition::CheckAndFire: state machine %s holds no state %u (Transition: %s)",
+                machine.GetName().c_str(), unsigned(m_TargetStateId), m_Name.c_str());
+        }
+        return 0;
+    }
+    machine.SetState(m_TargetStateId);
+    if (!m_SelfTransition) machine.GetCurrentState()->ResetTransitions();
+    for (const auto& action : m_Actions) action->Execute();
+    if (m_LogFlag) WriteLog();
+    return 1;
+}
+
+void CScriptTransition::Reset() {
+    for (const auto& condition : m_Conditions) condition->Reset();
+}
+
+void CScriptTransition::WriteLog() const {
+    const CScriptMain* host = CScriptMain::Get();
+    const CScriptStateMachine* machine = host ? host->FindStateMachine(m_MachineId) : nullptr;
+    const uint32_t step = CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0;
+    try {
+        CFsFileTextOutput log(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt"), true);
+        log << "[" << unsigned(step) << "] " << (machine ? machine->GetName() : std::string()) << " " << m_Name
+            << "\n";
+    } catch (const std::exception&) {
+        // The log is a diagnosis aid: a transition fires whether or not it can be written.
+    }
+}
+
+void CScriptTransition::SetLog(int32_t flag, const std::string& logName) {
+    m_LogFlag = flag;
+    m_LogName = logName;
+}
+
+uint32_t& CScriptTransition::NextId() {
+    static uint32_t next = 1;
+    return next;
+}
+
+// --- state ---
 
 CScriptState::CScriptState(uint32_t machineId, uint32_t id, const std::string& name, int32_t logFlag)
     : m_LogFlag(logFlag), m_Name(name), m_Id(id), m_MachineId(machineId) {}
 
-CScriptState::CScriptState(CBaseStreamInput& in, CGdListenerLoadSaveLoad* /*links*/) {
+CScriptState::CScriptState(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
     uint8_t version = 0;
     uint16_t transitions = 0;
     in >> version >> m_Name >> m_MachineId >> m_Id >> m_LogFlag >> transitions;
-    if (transitions != 0)
-        throw std::runtime_error("CScriptState::CScriptState: transitions cannot be read (State: " + m_Name +
-                                 ")");
+    for (uint16_t i = 0; i < transitions; ++i) m_Transitions.push_back(std::make_unique<CScriptTransition>(in, links));
 }
 
-void CScriptState::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* /*links*/) const {
-    out << uint8_t(0) << m_Name << m_MachineId << m_Id << m_LogFlag << uint16_t(GetTransitionCount());
+CScriptState::~CScriptState() = default;
+
+void CScriptState::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
+    out << uint8_t(0) << m_Name << m_MachineId << m_Id << m_LogFlag << uint16_t(m_Transitions.size());
+    for (const auto& transition : m_Transitions) transition->Save(out, links);
 }
 
-int CScriptState::Update() {
+void CScriptState::Crc(CBaseStreamOutput& out) const {
+    out << m_Name << m_MachineId << m_Id << m_LogFlag << uint16_t(m_Transitions.size());
+    for (const auto& transition : m_Transitions) transition->Crc(out);
+}
+
+void CScriptState::DebugDump(CBaseStreamTextOutput& out) const {
+    out << "# CScriptState #\n" << "Crc: " << unsigned(ScriptMachineCrcOf(*this)) << "\n";
+    out << "Name: " << m_Name << "\n";
+    out << "StateMachineId: " << unsigned(m_MachineId) << "\n";
+    out << "Id: " << unsigned(m_Id) << "\n";
+    out << "Log: " << int(m_LogFlag) << "\n";
+    out << "Transitions: " << unsigned(m_Transitions.size()) << "\n";
+    for (const auto& transition : m_Transitions) transition->DebugDump(out);
+    out << "# \\CScriptState #\n";
+}
+
+CScriptTransition* CScriptState::AddTransition(const std::string& name, const CScriptState& target) {
+    m_Transitions.push_back(std::make_unique<CScriptTransition>(name, m_MachineId, m_Id, target.GetId(), m_LogFlag));
+    return m_Transitions.back().get();
+}
+
+int CScriptState::Update(CScriptStateMachine& machine) {
+    // By index: an action may add transitions to this state.
+    for (size_t i = 0; i < m_Transitions.size(); ++i) {
+        if (m_Transitions[i]->IsSelfTransition()) m_Transitions[i]->CheckAndFire(machine);
+    }
+    for (size_t i = 0; i < m_Transitions.size(); ++i) {
+        if (m_Transitions[i]->IsSelfTransition()) continue;
+        if (m_Transitions[i]->CheckAndFire(machine)) {
+            ResetTransitions();
+            return 1;
+        }
+    }
     return 0;
+}
+
+void CScriptState::ResetTransitions() {
+    for (const auto& transition : m_Transitions) transition->Reset();
+}
+
+void CScriptState::SetLog(int32_t flag, const std::string& logName) {
+    for (const auto& transition : m_Transitions) transition->SetLog(flag, logName);
 }
 
 uint32_t& CScriptState::NextId() {
@@ -29,8 +234,10 @@ uint32_t& CScriptState::NextId() {
     return next;
 }
 
+// --- machine ---
+
 CScriptStateMachine::CScriptStateMachine(const std::string& name, uint32_t id, int32_t logFlag)
-    : m_Id(id), m_Name(name), m_LogFlag(logFlag) {}
+    : m_LogFlag(logFlag), m_Id(id), m_Name(name) {}
 
 CScriptStateMachine::CScriptStateMachine(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links) {
     uint8_t version = 0;
@@ -54,12 +261,35 @@ void CScriptStateMachine::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* 
     out << m_CurrentStateId << m_LogFlag;
 }
 
+void CScriptStateMachine::Crc(CBaseStreamOutput& out) const {
+    out << m_Id << m_Name << uint16_t(m_States.size());
+    for (const auto& [id, state] : m_States) state->Crc(out);
+    out << m_CurrentStateId << m_LogFlag;
+}
+
+void CScriptStateMachine::DebugDump(CBaseStreamTextOutput& out) const {
+    out << "# CScriptStateMachine #\n" << "Crc: " << unsigned(ScriptMachineCrcOf(*this)) << "\n";
+    out << "Id: " << unsigned(m_Id) << "\n";
+    out << "Name: " << m_Name << "\n";
+    out << "States: " << unsigned(m_States.size()) << "\n";
+    for (const auto& [id, state] : m_States) state->DebugDump(out);
+    out << "CurrentStateId: " << unsigned(m_CurrentStateId) << "\n";
+    out << "Log: " << int(m_LogFlag) << "\n";
+    out << "# \\CScriptStateMachine #\n";
+}
+
 CScriptState* CScriptStateMachine::AddState(const std::string& name) {
     const uint32_t id = CScriptState::NextId()++;
-    auto [it, added] = m_States.try_emplace(id, std::make_unique<CScriptState>(m_Id, id, name, m_LogFlag));
+    auto [it, added] = m_States.try_emplace(id, nullptr);
     if (!added) return nullptr;
+    it->second = std::make_unique<CScriptState>(m_Id, id, name, m_LogFlag);
     if (!m_CurrentState) SetState(id);
     return it->second.get();
+}
+
+void CScriptStateMachine::Log(int32_t flag) {
+    m_LogFlag = flag;
+    for (const auto& [id, state] : m_States) state->SetLog(flag, m_Name);
 }
 
 void CScriptStateMachine::SetState(uint32_t id) {
@@ -69,7 +299,7 @@ void CScriptStateMachine::SetState(uint32_t id) {
 }
 
 void CScriptStateMachine::Update() {
-    if (m_CurrentState) m_CurrentState->Update();
+    if (m_CurrentState) m_CurrentState->Update(*this);
 }
 
 bool CScriptStateMachine::IsFinished() const {

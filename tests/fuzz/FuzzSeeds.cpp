@@ -990,6 +990,16 @@ std::vector<SFuzzSeed> ScriptChunkSeeds() {
         host.AddUnitInformation("guard", guard);
         host.CreateStateMachine("m", 1)->AddState("s");
         host.CreateStateMachine("n", 0);
+        // States with transitions carrying actions; the condition records are added by hand below.
+        CScriptStateMachine* walk = host.CreateStateMachine("walk", 0);
+        CScriptState* a = walk->AddState("A");
+        CScriptState* b = walk->AddState("B");
+        CScriptTransition* ab = a->AddTransition("AtoB", *b);
+        ab->AddAction(std::make_unique<CScriptActionCutSceneSay>("txt", "hero", "Hello", 0x00FF00u, 2));
+        ab->AddAction(std::make_unique<CScriptActionFadeIn>());
+        a->AddTransition("again", *a)->AddAction(std::make_unique<CScriptActionSetCamera>("cam", 2));
+        b->AddTransition("back", *a);
+        walk->Log(1);
         host.StartVisualTimer(4);
         CBaseMemoryStreamOutput file;
         {
@@ -1014,7 +1024,25 @@ std::vector<SFuzzSeed> ScriptChunkSeeds() {
     FmtBlobWriter beyond;
     beyond.U8(2).Str("maps\\x\\_x.lua").U32(2).U32(2).U8(0).U16(0).U16(0).Str("").U32(0).U32(0).U32(0).U32(0);
     beyond.U16(0).U32(1).U16(0).U32(7).U8(1).U16(0);
-    return {{"saved", saved}, {"version1", older(1)}, {"version0", older(0)}, {"count_beyond", beyond.Data()}};
+    // One machine whose transition holds a composite over a condition id without a class (the load stops), and
+    // one with a stored action id without a class.
+    const auto withTransition = [](const std::string& stored) {
+        FmtBlobWriter blob;
+        blob.U8(2).Str("").U32(2).U32(2).U8(0).U16(0).U16(0).Str("").U32(0).U32(0).U32(0).U32(0).U16(0).U32(0).U16(1);
+        blob.U8(0).U32(0).Str("m").U16(1).U8(0).Str("A").U32(0).U32(3).U32(0).U16(1);
+        blob.U8(0).Str("t").U32(9).U32(3).U32(0).U32(1).Bytes(stored).Str("m").U32(1).U32(3).U32(0);
+        return blob.U32(1).U8(1).U16(1).U32(0xFFFFFFFFu).U8(58).Data();
+    };
+    FmtBlobWriter unknownCondition, unknownAction;
+    unknownCondition.U16(0).U16(1).U32(CScriptConditionNOT::kTypeId).U8(1).U32(0).U32(1).U32(0).U8(0);
+    unknownCondition.U32(67).U8(1).U32(0).U32(1).U32(0);
+    unknownAction.U16(1).U32(52).U8(0).U32(0).U16(0);
+    return {{"saved", saved},
+            {"version1", older(1)},
+            {"version0", older(0)},
+            {"count_beyond", beyond.Data()},
+            {"unknown_condition", withTransition(unknownCondition.Data())},
+            {"unknown_action", withTransition(unknownAction.Data())}};
 }
 
 std::vector<SFuzzSeed> GameRecordSeeds() {

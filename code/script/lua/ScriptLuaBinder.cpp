@@ -4,15 +4,44 @@
 #include <string>
 
 #include <luabind/detail/class_rep.hpp>
+#include <luabind/detail/object_rep.hpp>
+
+#include "ScriptCondition.h"
 
 namespace {
 
-const char* ScriptLuaKindName(EScriptLuaArg kind) { return kind == EScriptLuaArg::Text ? "string" : "number"; }
+const char* ScriptLuaKindName(EScriptLuaArg kind) {
+    switch (kind) {
+        case EScriptLuaArg::Text: return "string";
+        case EScriptLuaArg::Condition: return "CScriptCondition";
+        default: return "number";
+    }
+}
+
+// The condition an argument holds, or null when it is no object of a condition class.
+CScriptCondition* ScriptLuaConditionAt(lua_State* state, int index) {
+    namespace lbd = luabind::detail;
+    lbd::object_rep* object = lbd::get_instance(state, index);
+    if (!object || object->is_const()) return nullptr;
+    const std::pair<void*, int> found = object->get_instance(lbd::registered_class<CScriptCondition>::id);
+    return found.second < 0 ? nullptr : static_cast<CScriptCondition*>(found.first);
+}
 
 bool ScriptLuaMatches(lua_State* state, const SScriptLuaOverload& overload, int count) {
     if (int(overload.kinds.size()) != count) return false;
     for (int i = 0; i < count; ++i) {
-        const int wanted = overload.kinds[std::size_t(i)] == EScriptLuaArg::Text ? LUA_TSTRING : LUA_TNUMBER;
+        const EScriptLuaArg kind = overload.kinds[std::size_t(i)];
+        if (kind == EScriptLuaArg::Condition) {
+            if (!ScriptLuaConditionAt(state, i + 2)) return false;
+            // One object cannot become two operands.
+            for (int j = 0; j < i; ++j) {
+                if (overload.kinds[std::size_t(j)] == EScriptLuaArg::Condition &&
+                    ScriptLuaConditionAt(state, j + 2) == ScriptLuaConditionAt(state, i + 2))
+                    return false;
+            }
+            continue;
+        }
+        const int wanted = kind == EScriptLuaArg::Text ? LUA_TSTRING : LUA_TNUMBER;
         if (lua_type(state, i + 2) != wanted) return false;
     }
     return true;
@@ -71,6 +100,12 @@ int ScriptLuaInit(lua_State* state) {
 }
 
 }  // namespace
+
+std::unique_ptr<CScriptCondition> ScriptLuaArgTakeCondition(lua_State* state, int index) {
+    std::unique_ptr<CScriptCondition> condition(ScriptLuaConditionAt(state, index));
+    luabind::detail::get_instance(state, index)->release();
+    return condition;
+}
 
 void ScriptLuaAddConstants(luabind::detail::class_base& declaration, const SScriptLuaClassRow& row) {
     for (const auto& [name, value] : row.constants) declaration.add_static_constant(name, value);

@@ -2,15 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 struct lua_State;
+class CScriptCondition;
 
 // The kinds of constructor arguments a script class takes from Lua. Matching is exact: a text takes only a Lua
-// string, every other kind only a Lua number; nil matches nothing.
-enum class EScriptLuaArg : std::uint8_t { Text, Integer, Byte, Word, Float };
+// string, a condition only an object of a condition class, every other kind only a Lua number; nil matches
+// nothing.
+enum class EScriptLuaArg : std::uint8_t { Text, Integer, Byte, Word, Float, Condition };
 
 // Lua numbers to the native fields: truncated toward zero, then the low 32, 8 or 16 bits of the integer kept.
 // NaN and the infinities give 0; defined for every double (a plain cast is not beyond the target's range).
@@ -23,6 +26,8 @@ float ScriptLuaToFloat(double value);
 // The argument at `index`, whose Lua type has been checked.
 std::string ScriptLuaArgText(lua_State* state, int index);
 double ScriptLuaArgNumber(lua_State* state, int index);
+// The condition object at `index` (matched), taken over from Lua: the Lua object no longer owns it.
+std::unique_ptr<CScriptCondition> ScriptLuaArgTakeCondition(lua_State* state, int index);
 
 template <EScriptLuaArg Kind>
 struct TScriptLuaArgValue;
@@ -41,6 +46,12 @@ struct TScriptLuaArgValue<EScriptLuaArg::Byte> {
 template <>
 struct TScriptLuaArgValue<EScriptLuaArg::Word> {
     static std::uint16_t Get(lua_State* state, int index) { return ScriptLuaToWord(ScriptLuaArgNumber(state, index)); }
+};
+template <>
+struct TScriptLuaArgValue<EScriptLuaArg::Condition> {
+    static std::unique_ptr<CScriptCondition> Get(lua_State* state, int index) {
+        return ScriptLuaArgTakeCondition(state, index);
+    }
 };
 template <>
 struct TScriptLuaArgValue<EScriptLuaArg::Float> {

@@ -1,8 +1,144 @@
 #include "ScriptLuaPackage.h"
 
+#include <stdexcept>
+#include <string>
+
+#include <luabind/adopt_policy.hpp>
+#include <luabind/object.hpp>
+
+#include "ScriptAction.h"
+#include "ScriptCondition.h"
+#include "ScriptLuaBinder.h"
+#include "ScriptMain.h"
+#include "ScriptStateMachine.h"
+
+namespace {
+
+// --- first group: state machines and the host ---
+
+void ScriptLuaTransitionAddAction(CScriptTransition& transition, CScriptAction* action) {
+    if (!action) throw std::invalid_argument("CScriptTransition::AddAction: no action");
+    transition.AddAction(std::unique_ptr<CScriptAction>(action));
+}
+
+void ScriptLuaTransitionAddCondition(CScriptTransition& transition, CScriptCondition* condition) {
+    if (!condition) throw std::invalid_argument("CScriptTransition::AddCondition: no condition");
+    transition.AddCondition(std::unique_ptr<CScriptCondition>(condition));
+}
+
+std::string ScriptLuaTransitionToString(const CScriptTransition& transition) { return transition.GetName(); }
+
+CScriptTransition* ScriptLuaStateAddTransition(CScriptState& state, const std::string& name, const CScriptState* target) {
+    if (!target) throw std::invalid_argument("CScriptState::AddTransition: no target state");
+    return state.AddTransition(name, *target);
+}
+
+std::string ScriptLuaStateToString(const CScriptState& state) { return state.GetName(); }
+
+const char* ScriptLuaMachineToString(const CScriptStateMachine&) { return "ok"; }
+
+void ScriptLuaMachineLog(CScriptStateMachine& machine, int flag) { machine.Log(flag); }
+
+CScriptStateMachine* ScriptLuaHostCreateStateMachine(CScriptMain& host, const std::string& name, int logFlag) {
+    return host.CreateStateMachine(name, logFlag);
+}
+
+void ScriptLuaHostAddVariable(CScriptMain& host, const std::string& name, int type, int value,
+                              const std::string& text) {
+    host.AddVariable(name, uint8_t(type), value, text);
+}
+
+uint32_t ScriptLuaHostGdRandom(CScriptMain& host, double minimum, double maximum) {
+    return host.GdRandom(uint32_t(ScriptLuaToInteger(minimum)), uint32_t(ScriptLuaToInteger(maximum)));
+}
+
+// --- second group: the condition classes of the first registration part ---
+
+const char* ScriptLuaConditionToString(const CScriptCondition&) { return "ok"; }
+
+luabind::scope ScriptLuaConditionDeclare(const SScriptLuaClassRow& row) {
+    return luabind::class_<CScriptCondition>(row.luaName)
+        .def("ModeTypeSet", &CScriptCondition::ModeTypeSet)
+        .def("__tostring", &ScriptLuaConditionToString);
+}
+
+void ScriptLuaDelayedSetInterval(CScriptDelayedCondition& condition, double interval) {
+    condition.SetUpdateInterval(uint32_t(ScriptLuaToInteger(interval)));
+}
+
+luabind::scope ScriptLuaDelayedDeclare(const SScriptLuaClassRow& row) {
+    return luabind::class_<CScriptDelayedCondition, luabind::bases<CScriptCondition>>(row.luaName)
+        .def("SetUpdateInterval", &ScriptLuaDelayedSetInterval);
+}
+
+}  // namespace
+
+void CScriptLuaPackage::RegisterMachineClasses(lua_State* state) {
+    using luabind::adopt;
+    luabind::module(state)[luabind::class_<CScriptTransition>("CScriptTransition")
+                               .def("AddAction", &ScriptLuaTransitionAddAction, adopt(_2))
+                               .def("AddCondition", &ScriptLuaTransitionAddCondition, adopt(_2))
+                               .def("__tostring", &ScriptLuaTransitionToString)];
+    luabind::module(state)[luabind::class_<CScriptState>("CScriptState")
+                               .def("AddTransition", &ScriptLuaStateAddTransition)
+                               .def("__tostring", &ScriptLuaStateToString)];
+    luabind::module(state)[luabind::class_<CScriptStateMachine>("CScriptStateMachine")
+                               .def("__tostring", &ScriptLuaMachineToString)
+                               .def("AddState", &CScriptStateMachine::AddState)
+                               .def("Log", &ScriptLuaMachineLog)];
+    // The constructor makes a second host owned by Lua; the scripts use the global ScriptMain.
+    luabind::class_<CScriptMain> host("CScriptMain");
+    host.def(luabind::constructor<>())
+        .def("CreateStateMachine", &ScriptLuaHostCreateStateMachine)
+        .def("AddVariable", &ScriptLuaHostAddVariable)
+        .def("AddIntVariable", &CScriptMain::AddIntVariable)
+        .def("AddStringVariable", &CScriptMain::AddStringVariable)
+        .def("AddVariableMask", &CScriptMain::AddVariableMask)
+        .def("ClearVariableMask", &CScriptMain::ClearVariableMask)
+        .def("ShowMessage", &CScriptMain::ShowMessage)
+        .def("AvatarIsFemale", &CScriptMain::AvatarIsFemale)
+        .def("BuildDiagFilename", &CScriptMain::BuildDiagFilename)
+        .def("GdRandom", &ScriptLuaHostGdRandom)
+        .def("GetEntityX", &CScriptMain::GetEntityX)
+        .def("GetEntityY", &CScriptMain::GetEntityY)
+        .def("GetEntityDirection", &CScriptMain::GetEntityDirection)
+        .def("GetEntityLevel", &CScriptMain::GetEntityLevel)
+        .def("IsSurianWithAvatar", &CScriptMain::IsSurianWithAvatar);
+    for (const auto& [name, value] : {std::pair{"Plattform", 0}, {"Figure", 1}, {"Building", 2}, {"Object", 3}})
+        host.add_static_constant(name, value);
+    luabind::module(state)[host];
+}
+
+void CScriptLuaPackage::RegisterBaseConditions(lua_State* state) {
+    using enum EScriptLuaArg;
+    static const std::vector<SScriptLuaClassRow> rows = {
+        {"CScriptCondition", &ScriptLuaConditionDeclare, &ScriptLuaAdopt<CScriptCondition>,
+         {ScriptLuaConstructor<CScriptCondition, Integer>()}, {}},
+        {"CScriptConditionNOT", &ScriptLuaDeclare<CScriptConditionNOT, CScriptCondition>,
+         &ScriptLuaAdopt<CScriptConditionNOT>, {ScriptLuaConstructor<CScriptConditionNOT, Condition>()}, {}},
+        ScriptLuaClass<CScriptConditionAND, CScriptCondition>(
+            "CScriptConditionAND", {ScriptLuaConstructor<CScriptConditionAND, Condition, Condition>()}),
+        ScriptLuaClass<CScriptConditionOR, CScriptCondition>(
+            "CScriptConditionOR", {ScriptLuaConstructor<CScriptConditionOR, Condition, Condition>()}),
+        {"CScriptDelayedCondition", &ScriptLuaDelayedDeclare, &ScriptLuaAdopt<CScriptDelayedCondition>,
+         {ScriptLuaConstructor<CScriptDelayedCondition, Integer>()}, {}},
+    };
+    ScriptLuaCommitGroup(state, rows);
+}
+
 void CScriptLuaPackage::Register(lua_State* state) {
+    // debug, io and os only: package (require) and bit32 stay closed.
+    for (const luaL_Reg& library : {luaL_Reg{LUA_DBLIBNAME, luaopen_debug}, luaL_Reg{LUA_IOLIBNAME, luaopen_io},
+                                    luaL_Reg{LUA_OSLIBNAME, luaopen_os}}) {
+        luaL_requiref(state, library.name, library.func, 1);
+        lua_pop(state, 1);
+    }
+    RegisterMachineClasses(state);
+    RegisterBaseConditions(state);
     RegisterConditions(state);
     RegisterActions1(state);
     RegisterActions2(state);
     RegisterActions3(state);
+    // Not owned by Lua: the host outlives its state.
+    luabind::globals(state)["ScriptMain"] = m_Host;
 }
