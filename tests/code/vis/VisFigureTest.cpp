@@ -707,9 +707,11 @@ public:
     }
     bool GetChainOption(const CGdJobChain&, CGdCombatOption& out) const override {
         out.Target = target;
+        out.Attack = attack;
         return true;
     }
     CGdTarget target;
+    CGtAttack attack;
 };
 
 // Everything is within hearing range; weapon sounds are recorded.
@@ -1347,6 +1349,11 @@ enum : uint32_t {
     kVisAvStray = 708,       // mount item the mount table lacks
     kVisAvRing = 709,        // worn in slot 3
     kVisAvMountHead = 11,    // head whose parts dress a mount: skinned "face" (11), plain "pad" (12)
+    kVisAvRodSpell = 216,    // rod effect "rod.xml" towards the target, target side 0
+    kVisAvBeamSpell = 301,   // rod effect "beam.xml" on the caster, target side 1
+    kVisAvAffectSpell = 397, // the avatar's resolve affects its target
+    kVisAvCrySpell = 401,    // cast effect "cry.xml"
+    kVisAvMuteSpell = 402,   // no effects
 };
 constexpr uint32_t kVisAvAvatarEquipment = 11;
 
@@ -1398,7 +1405,7 @@ std::string VisAvHeadRecord(uint32_t id, std::vector<FmtModelEntry> models) {
 }
 
 // Avatars and heroes of a save-game player whose RPG data is the double; the mount table from the working
-// folder.
+// folder; the spells that rods, war cries and resolves name.
 class VisAvatarTest : public VisFigureAnimTest {
 protected:
     std::vector<FmtResChunk> Tables() override {
@@ -1429,6 +1436,17 @@ protected:
             {VisAvHeadRecord(kVisAvHead, {E{0, 6, 0, "face", ""}, E{0, 12, 0, "hair", ""}}),
              VisAvHeadRecord(CVisAvatar::kDidezuHead, {E{0, 6, 0, "face", ""}, E{0, 12, 0, "hair", ""}}),
              VisAvHeadRecord(kVisAvMountHead, {E{0, 11, 0, "face", ""}, E{0, 12, 0, "pad", ""}})}));
+        const auto spell = [](uint32_t id, uint8_t targetSide, std::vector<std::pair<uint8_t, std::string>> effects) {
+            FmtSpellRecord record;
+            record.id = id;
+            record.targetSide = targetSide;
+            record.effects = std::move(effects);
+            return FmtBlob(record);
+        };
+        tables.push_back(ResChunk(9002, 2,
+                                  {spell(kVisAvRodSpell, 0, {{2, "rod.xml"}}), spell(kVisAvBeamSpell, 1, {{2, "beam.xml"}}),
+                                   spell(kVisAvAffectSpell, 0, {}), spell(kVisAvCrySpell, 0, {{1, "cry.xml"}}),
+                                   spell(kVisAvMuteSpell, 0, {})}));
         std::sort(tables.begin(), tables.end(), [](const FmtResChunk& a, const FmtResChunk& b) { return a.id < b.id; });
         return tables;
     }
@@ -1456,10 +1474,11 @@ protected:
         IGdRPGDataReader::Set(nullptr);
     }
     // A save-game player (team 1) with its RPG data double.
-    CGdPlayer* NewRpgPlayer(uint32_t id) {
+    CGdPlayer* NewRpgPlayer(uint32_t id, uint8_t colour = 0) {
         TestPlayerRecord record;
         record.id = id;
         record.team = 1;
+        record.color = colour;
         auto* player = dynamic_cast<CGdPlayer*>(ReadSavedPlayer(record));
         EXPECT_NE(player, nullptr);
         return player;
@@ -1868,4 +1887,190 @@ TEST_F(VisAvatarTest, ALevelUpShowsOnEveryVisualOfThePlayerAndTheLocalAvatarKeep
     EXPECT_TRUE(avatar->GetOverlays()->healthBar->IsVisible());
     EXPECT_FALSE(hero->GetOverlays()->healthBar->IsVisible());
     EXPECT_FALSE(stranger->GetOverlays()->healthBar->IsVisible());
+}
+
+TEST_F(VisAvatarTest, AFigureDressedWithTheLocalAvatarsMountRidesItWithTheAvatarsHeadParts) {
+    MakeRoot(false);
+    CGdFigure* bare = Place(kVisFigSkinned);
+    CVisFigure* bareNode = NodeOf(bare);
+    ASSERT_NE(bareNode, nullptr);
+    CDrwNode* riderBody = bareNode->GetBody();
+    bareNode->DressAvatarMount();
+    EXPECT_EQ(bareNode->GetBody(), riderBody) << "no local player: nothing";
+
+    CGdPlayer* local = NewRpgPlayer(5700);
+    logic->localPlayer = local;
+    TestRPGData& data = DataOf(*local);
+    data.heads[0] = kVisAvMountHead;
+    Wear(data, 0, 7, kVisAvHorse);
+    for (bool humanAvatar : {false, true}) {
+        SCOPED_TRACE(humanAvatar ? "with the human avatar" : "without the human avatar");
+        CGdFigure* figure = Place(kVisFigSkinned);
+        if (humanAvatar) Admin().AddTag(CVisFigure::kHumanAvatarTag, bare->GetID());
+        CVisFigure* node = NodeOf(figure);
+        ASSERT_NE(node, nullptr);
+        node->DressAvatarMount();
+
+        // The mount (the kind-5 model) is the body on skeleton 2, seated at the rider set's "AttachedBody".
+        CDrwNode* mount = node->GetBody();
+        ASSERT_NE(mount, nullptr);
+        EXPECT_EQ(MeshOf(mount), MeshFile("horse"));
+        EXPECT_EQ(SkeletonOf(mount), node->GetSecondSkeleton());
+        const CDrwNodeBoneLink* seat = BoneLinkOf(mount);
+        ASSERT_NE(seat, nullptr);
+        EXPECT_EQ(seat->GetSkeletonInstance(), node->GetSkeleton());
+        EXPECT_EQ(seat->GetJointIndex(), 3);
+        EXPECT_EQ(mount->GetRenderMask(), CVisFigure::kBodyPass);
+
+        // The head parts: the skinned one on the mount's skeleton under the mount, the plain one under the
+        // figure; the body stays the mount.
+        const std::vector<CDrwNode*> face = DrawingBelow(*node, "face");
+        const std::vector<CDrwNode*> pad = DrawingBelow(*node, "pad");
+        ASSERT_EQ(face.size(), humanAvatar ? 1u : 0u);
+        ASSERT_EQ(pad.size(), humanAvatar ? 1u : 0u);
+        if (humanAvatar) {
+            EXPECT_EQ(face[0]->GetParent(), mount);
+            EXPECT_EQ(SkeletonOf(face[0]), node->GetSecondSkeleton());
+            EXPECT_EQ(pad[0]->GetParent(), node);
+            EXPECT_EQ(node->GetBody(), mount);
+        }
+    }
+}
+
+namespace {
+
+// A placed entity that writes down the affect events it receives.
+class VisAvAffectTarget : public VisTestPlaced {
+public:
+    VisAvAffectTarget() : VisTestPlaced(3, {44.0f, 0.0f, 40.0f}) {}
+    float Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage) override {
+        hits.push_back({attackerId, flag, damage});
+        return 0.0f;
+    }
+    struct SHit {
+        uint32_t attacker;
+        uint32_t flag;
+        CGdDamageList damage;
+    };
+    std::vector<SHit> hits;
+};
+
+}  // namespace
+
+TEST_F(VisAvatarTest, ARodShowsItsEffectAndItsStateByTheSpellsTargetSide) {
+    MakeRoot(false);
+    CGdFigure* caster = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(caster);
+    CGdFigure* victim = Place(kVisFigSkinned, 2, 44.0f, 40.0f);
+    ASSERT_TRUE(node && NodeOf(victim));
+    combat.target.Ref = victim->GetRef();
+    struct SCase {
+        uint32_t spell;
+        int32_t state;
+        const char* effect;  // null: none
+        bool towardsTarget;
+    };
+    // Spell 216 runs from the caster to the target's visual, any other stays on the caster.
+    for (const SCase& c : {SCase{kVisAvRodSpell, 27, "rod.xml", true}, SCase{kVisAvBeamSpell, 29, "beam.xml", false},
+                           SCase{kVisAvMuteSpell, 27, nullptr, false}}) {
+        SCOPED_TRACE(c.spell);
+        std::vector<const CVisFXNode*> before;
+        for (const CDrwNode* child : node->GetChildren())
+            if (const auto* fx = dynamic_cast<const CVisFXNode*>(child)) before.push_back(fx);
+        combat.attack.SetRodSpell(c.spell);
+        StartJob(*caster, CGdJob::JOB_ROD);
+        EXPECT_EQ(node->GetAnimationState(), c.state);
+        std::vector<const CVisFXNode*> made;
+        for (const CDrwNode* child : node->GetChildren())
+            if (const auto* fx = dynamic_cast<const CVisFXNode*>(child);
+                fx && std::find(before.begin(), before.end(), fx) == before.end())
+                made.push_back(fx);
+        ASSERT_EQ(made.size(), c.effect ? 1u : 0u);
+        if (!c.effect) continue;
+        EXPECT_TRUE(Read(files, c.effect));
+        EXPECT_EQ(made[0]->GetSourceEntity(), caster);
+        EXPECT_EQ(made[0]->GetTargetEntity(), c.towardsTarget ? victim : caster);
+        StartJob(*caster, CGdJob::JOB_IDLE);
+    }
+}
+
+TEST_F(VisAvatarTest, OnlyTheAvatarsResolveOfSpell397AffectsItsTarget) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5800);
+    DataOf(*player).heads[0] = kVisAvHead;
+    auto* target = new VisAvAffectTarget;
+    Admin().AddEntity(target);
+    combat.target.Ref = target->GetRef();
+    CVisAvatar* avatar = PlaceAvatar(*player);
+    ASSERT_NE(avatar, nullptr);
+    CGdFigure* warrior = Place(kVisFigSkinned);
+    struct SCase {
+        CGdFigure* caster;
+        uint32_t spell;
+        bool affects;
+    };
+    for (const SCase& c : {SCase{warrior, kVisAvAffectSpell, false}, SCase{avatar->GetFigure(), kVisAvMuteSpell, false},
+                           SCase{avatar->GetFigure(), kVisAvAffectSpell, true}}) {
+        target->hits.clear();
+        StartJob(*c.caster, CGdJob::JOB_CAST_RESOLVE, 10, 40, c.spell);
+        ASSERT_EQ(target->hits.size(), c.affects ? 1u : 0u) << c.spell;
+        if (!c.affects) continue;
+        EXPECT_EQ(target->hits[0].attacker, c.caster->GetID());
+        EXPECT_EQ(target->hits[0].flag, 5u);
+        EXPECT_EQ(target->hits[0].damage, (CGdDamageList{{4, 800.0f}}));
+        EXPECT_EQ(avatar->GetAnimationState(), 19) << "another figure is the target";
+    }
+}
+
+TEST_F(VisAvatarTest, AWarCryShowsItsSpellsCastEffectForSevenTenthsOfTheJob) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    const auto effects = [&] {
+        std::vector<const CVisFxNodeBase*> found;
+        for (const CDrwNode* child : node->GetChildren())
+            if (const auto* fx = dynamic_cast<const CVisFxNodeBase*>(child)) found.push_back(fx);
+        return found;
+    };
+    const size_t before = effects().size();
+    node->OnWarCry(figure, kVisAvMuteSpell);
+    EXPECT_EQ(effects().size(), before);
+    node->OnWarCry(figure, kVisAvCrySpell);
+    EXPECT_EQ(effects().size(), before + 1);
+    EXPECT_TRUE(Read(files, "cry.xml"));
+
+    // The war cry and the special casts play state 26 over the job and end the effect at 0.7 of it.
+    for (int32_t type : {CGdJob::JOB_WAR_CRY, CGdJob::JOB_HIT_TARGET_MELEE_SPELL, CGdJob::JOB_SPECIAL_ABILITY_CAST}) {
+        const size_t count = effects().size();
+        StartJob(*figure, type, 10, 40, kVisAvCrySpell);
+        EXPECT_EQ(node->GetAnimationState(), 26) << type;
+        ASSERT_EQ(effects().size(), count + 1) << type;
+        const CVisFxNodeBase* cry = effects().back();
+        EXPECT_NEAR(cry->GetEndTime() - cry->GetStartTime(), 30 * 0.1 * 0.7, 1e-4) << type;
+        StartJob(*figure, CGdJob::JOB_IDLE);
+    }
+}
+
+TEST_F(VisAvatarTest, ALootedFigureLeavesAChestOfItsOwnSizeInItsOwnersColour) {
+    Write(CVisFigureBase::kLootChestMesh, VisFigMesh(false));
+    CGdPlayer* owner = NewRpgPlayer(5900, 4);
+    MakeRoot(false);
+    CVisEffectNode::SetKeepEffectsCached(false);
+    CGdFigure* figure = Place(kVisFigScaled, 2, 40.0f, 40.0f, owner->GetID());
+    auto* loot = new CGdAspectLoot(*figure);  // owned by the figure
+    ASSERT_TRUE(loot->AddLootSlot(0, CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, kVisAvSword, CResGenericItemID(), 1)));
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    figure->NotifyDied(1);
+
+    const CDspMeshFile* chestFile = CVisManager::GetInstance()->GetMesh(CVisFigureBase::kLootChestMesh)->GetMeshFile();
+    std::vector<const CDrwNode*> chests;
+    for (const CDrwNode* child : node->GetChildren())
+        if (MeshOf(child) == chestFile) chests.push_back(child);
+    ASSERT_EQ(chests.size(), 1u);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(chests[0]->GetLocalTransform().m[i][i], 0.25f) << "scale 4 undone";
+    EXPECT_TRUE(Read(files, CVisFigureBase::kLootEffect));
+    EXPECT_EQ(node->GetPlayerColor(), CVisManager::GetInstance()->GetTeamObjectColorData(4));
+    EXPECT_EQ(static_cast<const CDrwMeshFileNode*>(node->GetBody())->GetDynamicData(), node->GetPlayerColor());
 }
