@@ -53,7 +53,8 @@ const CResHead* AvatarHeadRecord(std::uint16_t id) {
 const CResModelList* AvatarItemModels(const CResItemSlot& item) {
     if (item.IsEmpty()) return nullptr;
     const CResMain& db = CResMain::GetInstance();
-    if (item.GetType() == CResItemSlot::TYPE_EQUIPMENT) return &db.ItemEquipmentGet(item.GetItem()).GetModelList();
+    if (item.GetType() == CResItemSlot::TYPE_EQUIPMENT)
+        return &db.ItemEquipmentGet(item.GetItem()).GetModelList();
     if (item.GetType() == CResItemSlot::TYPE_GENERIC)
         return &db.ItemGenericBaseGet(item.GetGenericItem().GetID()).GetModelList();
     return nullptr;
@@ -70,14 +71,19 @@ bool AvatarItemIsKind(const CResItemSlot& item, std::uint32_t equipmentType, std
     return false;
 }
 
-bool AvatarIsShield(const CResItemSlot& item) { return AvatarItemIsKind(item, 8, 9); }
+bool AvatarIsShield(const CResItemSlot& item) {
+    return AvatarItemIsKind(item, 8, 9);
+}
 // The left-hand item the weapon display treats apart.
-bool AvatarIsOffHand(const CResItemSlot& item) { return AvatarItemIsKind(item, 7, 2); }
+bool AvatarIsOffHand(const CResItemSlot& item) {
+    return AvatarItemIsKind(item, 7, 2);
+}
 
 bool AvatarCoversHead(const CResItemSlot& item) {
     if (item.IsEmpty()) return false;
     const CResMain& db = CResMain::GetInstance();
-    if (item.GetType() == CResItemSlot::TYPE_EQUIPMENT) return db.ItemEquipmentGet(item.GetItem()).GetWord2() != 0;
+    if (item.GetType() == CResItemSlot::TYPE_EQUIPMENT)
+        return db.ItemEquipmentGet(item.GetItem()).GetWord2() != 0;
     if (item.GetType() == CResItemSlot::TYPE_GENERIC)
         return db.ItemGenericBaseGet(item.GetGenericItem().GetID()).GetWord2() != 0;
     return false;
@@ -86,10 +92,14 @@ bool AvatarCoversHead(const CResItemSlot& item) {
 // The side an equipment slot's items hang on; −1 for a slot that shows nothing.
 int AvatarSlotSide(std::uint16_t slot) {
     switch (slot) {
-        case 1: return SVisAvatarParts::SIDE_HELMET;
-        case 5: return SVisAvatarParts::SIDE_LEFT;
-        case 6: return SVisAvatarParts::SIDE_RIGHT;
-        default: return -1;
+        case 1:
+            return SVisAvatarParts::SIDE_HELMET;
+        case 5:
+            return SVisAvatarParts::SIDE_LEFT;
+        case 6:
+            return SVisAvatarParts::SIDE_RIGHT;
+        default:
+            return -1;
     }
 }
 
@@ -111,7 +121,9 @@ void AvatarDress(CDrwNode& node, CDspMaterialDynamicData* colour) {
 }
 
 void AvatarShow(CDrwNode* node, bool shown) {
-    if (node) node->SetFlags(shown ? node->GetFlags() | CDrwNode::FlagVisible : node->GetFlags() & ~CDrwNode::FlagVisible);
+    if (node)
+        node->SetFlags(shown ? node->GetFlags() | CDrwNode::FlagVisible
+                             : node->GetFlags() & ~CDrwNode::FlagVisible);
 }
 
 void AvatarDelete(CDrwNode*& node) {
@@ -137,9 +149,12 @@ SVisAvatarParts::~SVisAvatarParts() {
 
 int SVisAvatarParts::SideKind(int side, const CResItemSlot& item) {
     switch (side) {
-        case SIDE_HELMET: return 9;
-        case SIDE_RIGHT: return 8;
-        default: return AvatarIsShield(item) ? 10 : 7;
+        case SIDE_HELMET:
+            return 9;
+        case SIDE_RIGHT:
+            return 8;
+        default:
+            return AvatarIsShield(item) ? 10 : 7;
     }
 }
 
@@ -151,15 +166,16 @@ std::uint8_t SVisAvatarParts::ItemWeaponKind(const CResItemSlot& item) {
     return kind == 9 ? 5 : kind;
 }
 
-void SVisAvatarParts::Build(std::uint16_t headRecord, const SVisAvatarEquipment& equipment, CVisAvatar& figure,
-                            CVisAnimationSystem& animation, CDspMaterialDynamicData* colour,
-                            std::vector<CDrwNode*>& weapons, bool isFemale) {
+void SVisAvatarParts::Build(std::uint16_t headRecord, const SVisAvatarEquipment& equipment,
+                            CVisAvatar& figure, CVisAnimationSystem& animation,
+                            CDspMaterialDynamicData* colour, std::vector<CDrwNode*>& weapons, bool isFemale) {
     owner = &figure;
     female = isFemale;
     headId = headRecord;
-    if (const CResHead* record = AvatarHeadRecord(headId)) animation.LoadAnimationSet(record->GetString() + ".ams");
+    if (const CResHead* record = AvatarHeadRecord(headId))
+        animation.LoadAnimationSet(record->GetString() + ".ams");
     MakeBody(equipment, animation, colour, true);
-    if (!body || !animation.GetSkeletonInstance()) return;
+    if (!IsSkinned()) return;
     for (const auto& [slot, item] : equipment) {
         const int side = AvatarSlotSide(slot);
         if (side < 0) continue;
@@ -200,8 +216,8 @@ void SVisAvatarParts::MakeBody(const SVisAvatarEquipment& equipment, CVisAnimati
         const CResModelEntry* part = models ? models->FindEntry(kind, female) : nullptr;
         CDrwResource* partMesh = part ? AvatarMesh(part->name + ".drs") : nullptr;
         if (!partMesh) continue;
-        CDrwNode* node = new CDrwMeshFileNode(*partMesh, scene,
-                                              AvatarPointLink(*body, skeleton, animation.GetAnimationSet(), kind));
+        CDrwNode* node = new CDrwMeshFileNode(
+            *partMesh, scene, AvatarPointLink(*body, skeleton, animation.GetAnimationSet(), kind));
         AvatarDress(*node, colour);
         armour.push_back(node);
     }
@@ -211,7 +227,8 @@ void SVisAvatarParts::MakeBody(const SVisAvatarEquipment& equipment, CVisAnimati
         const std::string name = record ? record->GetModelList().GetModelName(kind) : std::string();
         CDrwResource* partMesh = name.empty() ? nullptr : AvatarMesh(name + ".drs");
         if (!partMesh || !partMesh->GetSkeleton()) continue;
-        CDrwNode* node = new CDrwAnimatedMeshFileNodeBase(*partMesh, skeleton, scene, AvatarDefaultLink(*owner));
+        CDrwNode* node =
+            new CDrwAnimatedMeshFileNodeBase(*partMesh, skeleton, scene, AvatarDefaultLink(*owner));
         LinkRider(node, animation);
         AvatarDress(*node, colour);
         (kind == kAvatarHeadKind ? head : hair) = node;
@@ -229,11 +246,11 @@ void SVisAvatarParts::MakeSide(int side, const CResItemSlot& item, CVisAnimation
         if (!mesh) continue;
         CDrwNode* node = nullptr;
         if (!slots[side]) {
-            // Without a point of the set the item sits on the body: a node without a parent would stand at the
-            // world's origin.
-            node = new CDrwMeshFileNode(*mesh, owner->GetScene(),
-                                        AvatarPointLink(*body, animation.GetSkeletonInstance(),
-                                                        animation.GetAnimationSet(), kind));
+            // Without a point of the set the item sits on the body: a node without a parent would stand at
+            // the world's origin.
+            node = new CDrwMeshFileNode(
+                *mesh, owner->GetScene(),
+                AvatarPointLink(*body, animation.GetSkeletonInstance(), animation.GetAnimationSet(), kind));
             slots[side] = node;
             if (side != SIDE_HELMET) weapons.push_back(node);
         } else {
@@ -247,8 +264,13 @@ void SVisAvatarParts::MakeSide(int side, const CResItemSlot& item, CVisAnimation
     }
 }
 
+bool SVisAvatarParts::IsSkinned() const {
+    return dynamic_cast<const CDrwAnimatedMeshFileNodeBase*>(body) != nullptr;
+}
+
 void SVisAvatarParts::RemoveSide(int side, std::vector<CDrwNode*>& weapons) {
-    if (CDrwNode* node = slots[side]) weapons.erase(std::remove(weapons.begin(), weapons.end(), node), weapons.end());
+    if (CDrwNode* node = slots[side])
+        weapons.erase(std::remove(weapons.begin(), weapons.end(), node), weapons.end());
     AvatarDelete(slots[side]);
     items[side] = CResItemSlot();
 }
@@ -286,7 +308,8 @@ void SVisAvatarParts::Redress(std::uint16_t slot, const SVisAvatarEquipment& equ
         return it == equipment.end() ? CResItemSlot() : it->second;
     };
     if (slot == 7) {
-        // A new body brings a new skeleton instance: everything sharing or hanging on the old one is made again.
+        // A new body brings a new skeleton instance: everything sharing or hanging on the old one is made
+        // again.
         female = isFemale;
         for (int side = 0; side < SIDE_COUNT; ++side) RemoveSide(side, weapons);
         for (CDrwNode*& part : armour) AvatarDelete(part);
@@ -295,7 +318,7 @@ void SVisAvatarParts::Redress(std::uint16_t slot, const SVisAvatarEquipment& equ
         AvatarDelete(head);
         AvatarDelete(body);
         MakeBody(equipment, animation, colour, false);
-        if (!body || !animation.GetSkeletonInstance()) return;
+        if (!IsSkinned()) return;
         for (std::uint16_t at : {std::uint16_t(1), std::uint16_t(5), std::uint16_t(6)}) {
             const int side = AvatarSlotSide(at);
             items[side] = worn(at);
@@ -308,11 +331,12 @@ void SVisAvatarParts::Redress(std::uint16_t slot, const SVisAvatarEquipment& equ
     if (side < 0) return;
     RemoveSide(side, weapons);
     items[side] = worn(slot);
-    if (animation.GetSkeletonInstance()) MakeSide(side, items[side], animation, colour, weapons);
+    if (IsSkinned()) MakeSide(side, items[side], animation, colour, weapons);
     if (side == SIDE_HELMET) UpdateHair(animation);
 }
 
-void SVisAvatarParts::Mount(IGdRPGData& data, CVisAnimationSystem& animation, std::uint32_t itemId, bool flag) {
+void SVisAvatarParts::Mount(IGdRPGData& data, CVisAnimationSystem& animation, std::uint32_t itemId,
+                            bool flag) {
     CVisManager* manager = CVisManager::GetInstance();
     if (manager) manager->RemoveScriptEffects(CVisAvatar::kHumanAvatarTag);
     data.SetAvatarMount(itemId);
@@ -355,7 +379,8 @@ void SVisAvatarParts::Dismount(IGdRPGData& data, CVisAnimationSystem& animation)
     for (CDrwNode* node : {body, head}) LinkRider(node, animation);
     if (hair && hair->GetParent()) LinkRider(hair, animation);
     AvatarDelete(previous);
-    if (const CResHead* record = AvatarHeadRecord(headId)) animation.LoadAnimationSet(record->GetString() + ".ams");
+    if (const CResHead* record = AvatarHeadRecord(headId))
+        animation.LoadAnimationSet(record->GetString() + ".ams");
     LinkSide(SIDE_RIGHT, animation);
     LinkSide(SIDE_LEFT, animation);
 }
@@ -390,7 +415,9 @@ void SVisAvatarParts::ShowWeapons(CVisAvatar& figure, int state) {
 
 // ---- CVisAvatar ----
 
-void CVisAvatar::SetMountTable(const CGdAttachmentAnimationSetTable* table) { g_AvatarMountTable = table; }
+void CVisAvatar::SetMountTable(const CGdAttachmentAnimationSetTable* table) {
+    g_AvatarMountTable = table;
+}
 
 const CGdAttachmentAnimationSetTable& CVisAvatar::GetMountTable() {
     return g_AvatarMountTable ? *g_AvatarMountTable : CGdAttachmentAnimationSetTable::Instance();
@@ -426,11 +453,12 @@ CVisAvatar::CVisAvatar(IDrwScene* scene, CGdFigure* figure)
     const bool female = (figure->GetFigureFlags() & CGdFigure::FLAG_UNIT_FLAG_1) != 0;
     if (data) m_Dressed = ReadEquipment(*data, Character());
     CVisAnimationSystem& animation = GetAnimationSystem();
-    m_Parts->Build(data ? data->GetCharacterHead(Character()) : 0, m_Dressed, *this, animation, GetPlayerColor(),
-                   WeaponNodeList(), female);
+    m_Parts->Build(data ? data->GetCharacterHead(Character()) : 0, m_Dressed, *this, animation,
+                   GetPlayerColor(), WeaponNodeList(), female);
     SetBody(m_Parts->body);
     SnapToEntity();
-    if (m_IsAvatar && data && data->GetFollowTarget()) m_Parts->Mount(*data, animation, data->GetFollowTarget(), female);
+    if (m_IsAvatar && data && data->GetFollowTarget())
+        m_Parts->Mount(*data, animation, data->GetFollowTarget(), female);
     ReadAnchor(true);
 
     SetWeaponKind(WeaponKindOf(m_Dressed));
@@ -493,7 +521,9 @@ void CVisAvatar::OnNotify(CGdFigure*, std::uint32_t, std::uint32_t flag) {
     if (flag) MakeNodeEffect(kSpawnEffect);
 }
 
-void CVisAvatar::OnLevelChanged(std::uint16_t) { MakeNodeEffect(kLevelUpEffect); }
+void CVisAvatar::OnLevelChanged(std::uint16_t) {
+    MakeNodeEffect(kLevelUpEffect);
+}
 
 void CVisAvatar::OnAvatarChanged(std::uint32_t slot, std::uint32_t) {
     if (!m_IsAvatar) return;
@@ -543,8 +573,8 @@ void CVisAvatar::PlayLoopNow() {
     const CVisManager* manager = CVisManager::GetInstance();
     const std::int32_t state = GetAnimationState();
     GetAnimationSystem().PlayLoop(GetWeaponKind(), GetStance(), state,
-                                  manager ? manager->GetCrossFadeDuration(state, state) : kAvatarDefaultFade, false,
-                                  true);
+                                  manager ? manager->GetCrossFadeDuration(state, state) : kAvatarDefaultFade,
+                                  false, true);
 }
 
 void CVisAvatar::RefreshBounds() {
@@ -583,8 +613,9 @@ void CVisAvatar::OnFollowTargetCleared(IGdRPGData& data) {
     if (figure->GetFigureFlags() & CGdFigure::FLAG_DEAD) {
         const std::uint32_t step = CurrentStep();
         const CVisManager* manager = CVisManager::GetInstance();
-        animation.PlaySpan(GetWeaponKind(), GetStance(), 12, step, step + 1.0,
-                           manager ? manager->GetCrossFadeDuration(GetAnimationState(), 12) : kAvatarDefaultFade);
+        animation.PlaySpan(
+            GetWeaponKind(), GetStance(), 12, step, step + 1.0,
+            manager ? manager->GetCrossFadeDuration(GetAnimationState(), 12) : kAvatarDefaultFade);
     } else {
         PlayLoopNow();
     }

@@ -44,12 +44,12 @@ struct SVisAvatarParts {
 
     // The whole model (the head record's animation set becomes the system's).
     void Build(std::uint16_t headId, const SVisAvatarEquipment& equipment, CVisAvatar& owner,
-               CVisAnimationSystem& animation, CDspMaterialDynamicData* colour, std::vector<CDrwNode*>& weapons,
-               bool female);
+               CVisAnimationSystem& animation, CDspMaterialDynamicData* colour,
+               std::vector<CDrwNode*>& weapons, bool female);
     // The parts of one changed slot: 7 the body and armour, 1, 5 and 6 their side; others nothing.
     void Redress(std::uint16_t slot, const SVisAvatarEquipment& equipment, CVisAvatar& owner,
-                 CVisAnimationSystem& animation, std::vector<CDrwNode*>& weapons, CDspMaterialDynamicData* colour,
-                 bool female);
+                 CVisAnimationSystem& animation, std::vector<CDrwNode*>& weapons,
+                 CDspMaterialDynamicData* colour, bool female);
     // Stores the mount in the RPG data; with an item of the mount table and a kind-55 model of the flag, the
     // mount's set plays and the rider sits on its "AttachedBody".
     void Mount(IGdRPGData& data, CVisAnimationSystem& animation, std::uint32_t itemId, bool flag);
@@ -70,6 +70,8 @@ private:
     void MakeSide(int side, const CResItemSlot& item, CVisAnimationSystem& animation,
                   CDspMaterialDynamicData* colour, std::vector<CDrwNode*>& weapons);
     void RemoveSide(int side, std::vector<CDrwNode*>& weapons);
+    // A body with a skeleton carries the other parts; a plain one stands alone.
+    bool IsSkinned() const;
     // Body, head and hair follow the owner, or the mount's "AttachedBody" while riding.
     void LinkRider(CDrwNode* node, CVisAnimationSystem& animation) const;
     // A side's first node on its point of the current set (by default on the body without one).
@@ -89,7 +91,8 @@ public:
     static constexpr const char* kMaleSoundSet = "./base/sound/figure_avatar_male.xml";
     static constexpr const char* kSpawnEffect = "base\\gfx\\effects\\Effect_Spawn_Unit.xml";
     static constexpr const char* kLevelUpEffect = "base\\gfx\\effects\\Effect_Misc_Levelup.xml";
-    static constexpr const char* kFemaleNakedBody = "base\\gfx\\figures\\hero\\figure_hero_female_body_naked.drs";
+    static constexpr const char* kFemaleNakedBody =
+        "base\\gfx\\figures\\hero\\figure_hero_female_body_naked.drs";
     static constexpr const char* kMaleNakedBody = "base\\gfx\\figures\\hero\\figure_hero_male_body_naked.drs";
     static constexpr const char* kDidezuBody = "addon2/gfx/figures/hero/figure_hero_female_body_Didezu.drs";
     static constexpr std::uint16_t kDidezuHead = 93;

@@ -1348,6 +1348,7 @@ enum : uint32_t {
     kVisAvHorse = 707,       // mount of the mount table: "horse" (flag 0), "mare" (flag 1)
     kVisAvStray = 708,       // mount item the mount table lacks
     kVisAvRing = 709,        // worn in slot 3
+    kVisAvRobe = 710,        // armour with the plain body "statue"
     kVisAvMountHead = 11,    // head whose parts dress a mount: skinned "face" (11), plain "pad" (12)
     kVisAvRodSpell = 216,    // rod effect "rod.xml" towards the target, target side 0
     kVisAvBeamSpell = 301,   // rod effect "beam.xml" on the caster, target side 1
@@ -1430,7 +1431,8 @@ protected:
              VisAvItem(kVisAvDagger, 7, {E{0, 1, 0, "dagger", ""}}, 9),
              VisAvItem(kVisAvHood, 2, {E{0, 1, 0, "helm", ""}}, 0, 1), VisAvItem(kVisAvCap, 2, {E{0, 1, 0, "helm", ""}}),
              VisAvItem(kVisAvHorse, 9, {E{0, 55, 0, "horse", ""}, E{0, 55, 1, "mare", ""}, E{0, 5, 0, "horse", ""}}),
-             VisAvItem(kVisAvStray, 9, {E{0, 55, 0, "horse", ""}}), VisAvItem(kVisAvRing, 3, {E{0, 1, 0, "ring", ""}})}));
+             VisAvItem(kVisAvStray, 9, {E{0, 55, 0, "horse", ""}}), VisAvItem(kVisAvRing, 3, {E{0, 1, 0, "ring", ""}}),
+             VisAvItem(kVisAvRobe, 5, {E{0, 5, 0, "statue", ""}, E{0, 14, 0, "pad", ""}})}));
         tables.push_back(ResChunk(
             9013, 1,
             {VisAvHeadRecord(kVisAvHead, {E{0, 6, 0, "face", ""}, E{0, 12, 0, "hair", ""}}),
@@ -1636,6 +1638,18 @@ TEST_F(VisAvatarTest, TheBodyFollowsArmourSexAndTheDidezuHead) {
         EXPECT_EQ(MeshOf(node->GetParts().body), BodyFile(c.body)) << c.what;
     }
 
+    // A body without skeleton stands alone: no armour parts, head, hair or items.
+    CGdPlayer* robed = NewRpgPlayer(id++);
+    DataOf(*robed).heads[0] = kVisAvHead;
+    Wear(DataOf(*robed), 0, 7, kVisAvRobe);
+    Wear(DataOf(*robed), 0, 6, kVisAvSword);
+    CVisAvatar* statue = PlaceAvatar(*robed);
+    ASSERT_NE(statue, nullptr);
+    const SVisAvatarParts& plain = statue->GetParts();
+    EXPECT_EQ(MeshOf(plain.body), MeshFile("statue"));
+    EXPECT_EQ(SkeletonOf(plain.body), nullptr);
+    EXPECT_TRUE(plain.armour.empty() && !plain.head && !plain.hair && !plain.slots[SVisAvatarParts::SIDE_RIGHT]);
+
     // Head 93 takes armour on and off again: the generic naked body follows.
     CGdPlayer* player = NewRpgPlayer(id++);
     TestRPGData& data = DataOf(*player);
@@ -1814,10 +1828,15 @@ TEST_F(VisAvatarTest, PartyFollowMountsTheAvatarAndClearingItDismounts) {
     EXPECT_EQ(data.avatarMount, 0u);
     EXPECT_EQ(node->GetAnimationState(), 1) << "the idle choice, then the goto choice";
 
-    // An item the mount table lacks mounts nothing but is stored.
+    // An item the mount table lacks mounts nothing but is stored; the human avatar's script effects go.
+    Admin().AddTag(CVisAvatar::kHumanAvatarTag, figure->GetID());
+    const size_t effects = EffectsUnder(*node);
+    CVisManager::GetInstance()->AddScriptEffect(CVisAvatar::kHumanAvatarTag, "aura.xml");
+    ASSERT_EQ(EffectsUnder(*node), effects + 1);
     Frames(12);
     data.followTarget = kVisAvStray;
     node->OnFollowTargetSet(data, kVisAvStray);
+    EXPECT_EQ(EffectsUnder(*node), effects);
     EXPECT_EQ(parts.mount, nullptr);
     EXPECT_EQ(data.avatarMount, kVisAvStray);
     EXPECT_EQ(node->GetAttachmentTable()->GetFileName(), "heroset.ams");
