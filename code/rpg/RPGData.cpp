@@ -309,6 +309,16 @@ std::string CRPGData::GetHeroName(uint16_t heroPosition) const {
     return it == m_Heroes.end() ? std::string() : WideToUtf8(it->second.GetName());
 }
 
+uint16_t CRPGData::GetCharacterHead(uint8_t position) const {
+    const CRPGFigureBase* character = FindCharacter(position);
+    return character ? character->GetHead() : 0;
+}
+
+bool CRPGData::IsCharacterFemale(uint8_t position) const {
+    const CRPGFigureBase* character = FindCharacter(position);
+    return character && character->GetFemale() != 0;
+}
+
 std::vector<uint32_t> CRPGData::GetHeroSkills(uint16_t heroPosition) const {
     const auto it = m_Heroes.find(heroPosition);
     if (it == m_Heroes.end()) return {};

@@ -102,7 +102,7 @@ public:
     void SetSurianWord(uint32_t value) override { SetSurianWithAvatar(value); }
     uint32_t GetSurianWord() const override { return m_SurianWithAvatar; }
     // The target while one is set, else 0.
-    uint32_t GetFollowTarget() const { return m_FollowTargetSet ? m_FollowTarget : 0; }
+    uint32_t GetFollowTarget() const override { return m_FollowTargetSet ? m_FollowTarget : 0; }
     void SetPartyFollowMode(uint32_t value) override;
     // Sets the target when none is set and `target` is not 0, else clears it (a two-state switch).
     void SetPartyFollow(uint32_t target) override;
@@ -261,6 +261,12 @@ public:
     uint32_t GetHeroUnit(uint16_t heroPosition) const override;
     std::string GetHeroName(uint16_t heroPosition) const override;
     std::vector<uint32_t> GetHeroSkills(uint16_t heroPosition) const override;
+    uint16_t GetCharacterHead(uint8_t position) const override;
+    bool IsCharacterFemale(uint8_t position) const override;
+    uint32_t GetAvatarMount() const override { return m_AvatarMount; }
+    void SetAvatarMount(uint32_t itemId) override { m_AvatarMount = itemId; }
+    uint64_t GetMountChangeFrame() const override { return m_MountChangeFrame; }
+    void SetMountChangeFrame(uint64_t frame) override { m_MountChangeFrame = frame; }
     uint16_t GetHeroPosition(const std::string& tag) const override { return GetHeroPositionByTag(tag); }
     uint32_t HeroExists(const std::string& tag) const override { return HasHeroTag(tag) ? 1 : 0; }
     uint32_t HeroRemove(const std::string& tag) override;
@@ -307,6 +313,9 @@ private:
     CGdListenerList<CRPGDataListener> m_Listeners;
     // What GetHero answers for a missing position: never stored.
     CRPGHero m_NoHero;
+    // The avatar visual's: never stored.
+    uint32_t m_AvatarMount = 0;
+    uint64_t m_MountChangeFrame = 0;
 };
 
 // Installs the reader that builds a save-game player's RPG data from its stream. The editor's start-up and

@@ -168,11 +168,13 @@ void CVisAnimationSystem::LoadAnimationSet(const std::string& name) {
 }
 
 void CVisAnimationSystem::CreateSkeletonInstance(const CSkSkeleton* skeleton) {
+    if (m_Skeleton1) m_Retired.push_back(std::move(m_Skeleton1));
     m_Skeleton1 = std::make_unique<CSkSkeletonInstance>(skeleton);
     m_Skeleton1Dirty = true;
 }
 
 void CVisAnimationSystem::CreateSecondSkeletonInstance(const CSkSkeleton* skeleton) {
+    if (m_Skeleton2) m_Retired.push_back(std::move(m_Skeleton2));
     m_Skeleton2 = std::make_unique<CSkSkeletonInstance>(skeleton);
     m_Skeleton2Dirty = true;
 }

@@ -92,6 +92,7 @@ public:
 
     // Through the manager's cache (loaded on first use); null when there is no manager or it does not load.
     void LoadAnimationSet(const std::string& name);
+    // A replaced instance is kept (no longer animated) until the system goes.
     void CreateSkeletonInstance(const CSkSkeleton* skeleton);
     void CreateSecondSkeletonInstance(const CSkSkeleton* skeleton);
     // Through the installed character-sound-set factory.
@@ -191,6 +192,8 @@ private:
     CVisAnimationSet* m_AnimationSet = nullptr;
     std::unique_ptr<CSkSkeletonInstance> m_Skeleton1;
     std::unique_ptr<CSkSkeletonInstance> m_Skeleton2;
+    // Replaced instances stay until the system goes: effects and links made on them may still point there.
+    std::vector<std::unique_ptr<CSkSkeletonInstance>> m_Retired;
     CSkAnimNode* m_OverlayBlend = nullptr;
     std::unique_ptr<CSkAnimation> m_DialogueAnimation;
     std::vector<CVisAnimationNode> m_Ring;

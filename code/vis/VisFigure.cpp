@@ -143,18 +143,11 @@ CDrwNode* CVisFigure::MakeCarriedBody(CDrwResource& mesh, CDrwNode& parent) {
     return node;
 }
 
-void CVisFigure::MakeEffect(const std::string& name) {
-    CSkSkeletonInstance* skeleton = GetSkeleton();
-    const CVisAnimationSet* set = GetAttachmentTable();
-    CVisFxNodeBase::Create(name, GetScene(), *this, this, this, skeleton, skeleton, new CVisFxNodeMasterHelper(set, set),
-                           CMatVector3(), true);
-}
-
 void CVisFigure::MakeParts(const CResModelList& models, CDrwNode* attachedBody) {
     for (const CResModelEntry& entry : models.GetEntries()) {
         if (entry.kind == 16) continue;
         if (FigureIsEffect(entry.name)) {
-            if (entry.kind != 52 && entry.kind != 53) MakeEffect(entry.name);
+            if (entry.kind != 52 && entry.kind != 53) MakeNodeEffect(entry.name);
             continue;
         }
         if (entry.kind == 5 || entry.kind == 24) continue;
@@ -191,7 +184,7 @@ void CVisFigure::MakePart(const CResModelEntry& entry, CDrwNode* attachedBody) {
 
 void CVisFigure::OnNotify(CGdFigure*, std::uint32_t, std::uint32_t flag) {
     if (!flag) return;
-    MakeEffect(kSpawnEffect);
+    MakeNodeEffect(kSpawnEffect);
 }
 
 void CVisFigure::OnDie(CGdFigure* figure, std::uint32_t kind) {
@@ -239,9 +232,8 @@ void CVisFigure::DressAvatarMount() {
     // The head parts of the human avatar: skinned ones under the mount on its skeleton, plain ones under
     // the figure; the body stays the mount, so colour and death model keep reaching it.
     const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    const auto* avatarData = dynamic_cast<const CRPGData*>(rpg);
-    if (!ids || !ids->GetEntityByTag(kHumanAvatarTag) || !avatarData) return;
-    const CResModelList& head = db.HeadGet(avatarData->GetAvatar().GetHead()).GetModelList();
+    if (!ids || !ids->GetEntityByTag(kHumanAvatarTag)) return;
+    const CResModelList& head = db.HeadGet(rpg->GetCharacterHead(0)).GetModelList();
     for (std::uint8_t kind : {std::uint8_t(11), std::uint8_t(12)}) {
         const std::string name = head.GetModelName(kind);
         CDrwResource* part = name.empty() ? nullptr : FindMesh(name);

@@ -50,7 +50,6 @@ private:
     CDrwNode* MakeCarriedBody(CDrwResource& mesh, CDrwNode& parent);
     void MakeParts(const CResModelList& models, CDrwNode* attachedBody);
     void MakePart(const CResModelEntry& entry, CDrwNode* attachedBody);
-    void MakeEffect(const std::string& name);
     // The anchor offset and health-bar joint from the animation set; the merchant icon.
     void TakeAnchor();
     std::unique_ptr<CDrwNodeLink> JointLink(CDrwNode& parent, const CSkSkeletonInstance* skeleton, int kind);

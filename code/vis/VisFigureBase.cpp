@@ -807,6 +807,13 @@ CVisFXNode* CVisFigureBase::HangEffect(const std::string& name, CSkSkeletonInsta
                           followTarget);
 }
 
+void CVisFigureBase::MakeNodeEffect(const std::string& name, CDrwNode* parent) {
+    CSkSkeletonInstance* skeleton = GetSkeleton();
+    const CVisAnimationSet* table = GetAttachmentTable();
+    CVisFxNodeBase::Create(name, GetScene(), parent ? *parent : *this, this, this, skeleton, skeleton,
+                           new CVisFxNodeMasterHelper(table, table), CMatVector3(), true);
+}
+
 void CVisFigureBase::Freeze() { m_Animation->SetFrozen(true); }
 
 void CVisFigureBase::HideWeaponNodes() {

@@ -196,8 +196,13 @@ protected:
     // The running chain's current job and its type (0 without).
     CGdJob* RunningJob(std::int32_t* type = nullptr) const;
     void SetBody(CDrwNode* body) { m_Body = body; }
+    void SetScale(float scale) { m_Scale = scale; }
     void SetHealthBarJoint(const std::string& joint) { m_HealthBarJoint = joint; }
     void AddWeaponNode(CDrwNode* node) { m_WeaponNodes.push_back(node); }
+    std::vector<CDrwNode*>& WeaponNodeList() { return m_WeaponNodes; }
+    // An effect under `parent` (the figure when null), from and to the figure with its slots resolved over the
+    // attachment table, with its sound.
+    void MakeNodeEffect(const std::string& name, CDrwNode* parent = nullptr);
     void SetWeaponKind(std::uint8_t kind) { m_WeaponKind = kind; }
     std::int32_t CurrentJobType() const { return m_JobType; }
     // The state played with a play mode (1 … 7, others a loop, 0 nothing) over the job's steps.

@@ -18,6 +18,7 @@
 #include "VisBuilding.h"
 #include "VisEditorZone.h"
 #include "VisFigure.h"
+#include "VisAvatar.h"
 #include "VisFigureWorker.h"
 #include "VisImpostor.h"
 #include "VisMain.h"
@@ -87,6 +88,17 @@ void CVisMain::RegisterBuiltInRows() {
             },
             [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
                 return new CVisFigureWorker(context.scene, static_cast<CGdFigure*>(&entity));
+            });
+    if (!IsNodeRowRegistered(ROW_FIGURE_AVATAR))
+        RegisterNodeRow(
+            ROW_FIGURE_AVATAR,
+            [](CGdEntity& entity) {
+                const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
+                return figure && (figure->GetTask() == CGdFigure::TASK_HERO ||
+                                  figure->GetTask() == CGdFigure::TASK_AVATAR);
+            },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                return new CVisAvatar(context.scene, static_cast<CGdFigure*>(&entity));
             });
     if (!IsNodeRowRegistered(ROW_FIGURE_SHADOW_CREATURE))
         RegisterNodeRow(

@@ -71,6 +71,18 @@ public:
     virtual uint32_t GetHeroUnit(uint16_t /*heroPosition*/) const { return 0; }
     virtual std::string GetHeroName(uint16_t /*heroPosition*/) const { return {}; }
     virtual std::vector<uint32_t> GetHeroSkills(uint16_t /*heroPosition*/) const { return {}; }
+    // The head record (`CResMain::HeadGet`) and the female flag of the character at a position (0 the
+    // avatar, n hero n − 1); 0 and false for a missing character.
+    virtual uint16_t GetCharacterHead(uint8_t /*position*/) const { return 0; }
+    virtual bool IsCharacterFemale(uint8_t position) const { return position == 0 && IsAvatarFemale(); }
+    // The party's follow target (the item the avatar rides) while one is set, else 0.
+    virtual uint32_t GetFollowTarget() const { return 0; }
+    // What the avatar's visual last showed it riding (0: nothing) and the visualisation frame of its last
+    // mount change; written by the visual, never stored.
+    virtual uint32_t GetAvatarMount() const { return 0; }
+    virtual void SetAvatarMount(uint32_t /*itemId*/) {}
+    virtual uint64_t GetMountChangeFrame() const { return 0; }
+    virtual void SetMountChangeFrame(uint64_t /*frame*/) {}
 
     // --- trade ---
     virtual uint32_t GetCoins() const { return 0; }

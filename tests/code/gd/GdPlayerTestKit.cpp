@@ -86,6 +86,20 @@ void TestRPGData::SetHeroSpell(uint16_t heroPosition, uint32_t spellId, uint32_t
     bookLog.push_back({uint32_t(heroPosition + 1), spellId, recastEnd});
 }
 
+CResItemSlot TestRPGData::GetInventoryItem(uint32_t kind, uint16_t position) const {
+    auto it = items.find({kind, position});
+    return it == items.end() ? CResItemSlot() : it->second;
+}
+
+uint16_t TestRPGData::GetCharacterHead(uint8_t position) const {
+    auto it = heads.find(position);
+    return it == heads.end() ? 0 : it->second;
+}
+
+bool TestRPGData::IsCharacterFemale(uint8_t position) const {
+    return femaleCharacters.count(position) != 0 || (position == 0 && female);
+}
+
 std::unique_ptr<IGdRPGData> TestRPGReader::CreateFromStream(CBaseStreamInput& in) {
     return std::make_unique<TestRPGData>(in);
 }

@@ -20,6 +20,7 @@
 #include "GdPlayer.h"
 #include "GdPlayerServices.h"
 #include "GdTagTestKit.h"
+#include "ResItemSlot.h"
 #include "TestResDatabaseFixture.h"
 
 // A small fixed RPG record: version 6, the player value byte, the avatar level (u16).
@@ -46,6 +47,14 @@ public:
     std::string GetHeroName(uint16_t position) const override;
     void SetAvatarSpell(uint32_t spellId, uint32_t recastEnd) override;
     void SetHeroSpell(uint16_t heroPosition, uint32_t spellId, uint32_t recastEnd) override;
+    CResItemSlot GetInventoryItem(uint32_t kind, uint16_t position) const override;
+    uint16_t GetCharacterHead(uint8_t position) const override;
+    bool IsCharacterFemale(uint8_t position) const override;
+    uint32_t GetFollowTarget() const override { return followTarget; }
+    uint32_t GetAvatarMount() const override { return avatarMount; }
+    void SetAvatarMount(uint32_t itemId) override { avatarMount = itemId; }
+    uint64_t GetMountChangeFrame() const override { return mountChangeFrame; }
+    void SetMountChangeFrame(uint64_t frame) override { mountChangeFrame = frame; }
 
     uint8_t value = 0;
     uint16_t level = 0;
@@ -62,6 +71,13 @@ public:
     bool endsGame = false;
     // (position, spell, end step) of each spell-book entry written.
     std::vector<std::array<uint32_t, 3>> bookLog;
+    // Items by (container kind, slot); heads and female characters by position.
+    std::map<std::pair<uint32_t, uint16_t>, CResItemSlot> items;
+    std::map<uint8_t, uint16_t> heads;
+    std::set<uint8_t> femaleCharacters;
+    uint32_t followTarget = 0;
+    uint32_t avatarMount = 0;
+    uint64_t mountChangeFrame = 0;
 };
 
 class TestRPGReader : public IGdRPGDataReader {

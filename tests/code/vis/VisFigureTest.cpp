@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "DspView.h"
 #include "FmtDrsFile.h"
 #include "FmtResRecords.h"
+#include "FmtResTableRecords.h"
 #include "BaseTimer.h"
 #include "FmtSkaFile.h"
 #include "GdAspectAttributes.h"
@@ -26,6 +28,8 @@
 #include "GdCombatChains.h"
 #include "GdCombatOption.h"
 #include "GdFigureTestKit.h"
+#include "GdGameDataServices.h"
+#include "GdPlayerTestKit.h"
 #include "GdJob.h"
 #include "GdJobChain.h"
 #include "GdWater.h"
@@ -35,6 +39,7 @@
 #include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 #include "SceDAQ.h"
 #include "TrnFogOfWar.h"
+#include "VisAvatar.h"
 #include "VisDialogState.h"
 #include "GdAbilityShadowCreature.h"
 #include "GdPlayer.h"
@@ -702,9 +707,11 @@ public:
     }
     bool GetChainOption(const CGdJobChain&, CGdCombatOption& out) const override {
         out.Target = target;
+        out.Attack = attack;
         return true;
     }
     CGdTarget target;
+    CGtAttack attack;
 };
 
 // Everything is within hearing range; weapon sounds are recorded.
@@ -1323,4 +1330,766 @@ TEST_F(VisFigureTest, AWorkerCarriesItsFactionsToolAndItsGood) {
     bare->NotifyCollectStarted(0);
     bareNode->PlayJobAnimation(0, CGdJob::JOB_IDLE);
     EXPECT_TRUE(bareNode->GetToolNodes().empty());
+}
+
+namespace {
+
+// Items, heads and units of the avatar visuals' database.
+enum : uint32_t {
+    kVisAvFemaleAvatar = 9,  // avatar unit with the female flag
+    kVisAvHead = 3,          // head on "heroset": skinned "face" and "hair"
+    kVisAvPlate = 700,       // armour: bodies "plate" and "plate_f", shoulder and lower-arm parts, for both sexes
+    kVisAvMalePlate = 701,   // armour with a male body only
+    kVisAvSword = 702,       // weapon kind 1 with a glow effect
+    kVisAvShield = 703,      // equipment type 8
+    kVisAvDagger = 704,      // left-hand item of type 7, weapon kind 9
+    kVisAvHood = 705,        // helmet covering the hair
+    kVisAvCap = 706,         // helmet leaving the hair
+    kVisAvHorse = 707,       // mount of the mount table: "horse" (flag 0), "mare" (flag 1)
+    kVisAvStray = 708,       // mount item the mount table lacks
+    kVisAvRing = 709,        // worn in slot 3
+    kVisAvRobe = 710,        // armour with the plain body "statue"
+    kVisAvMountHead = 11,    // head whose parts dress a mount: skinned "face" (11), plain "pad" (12)
+    kVisAvRodSpell = 216,    // rod effect "rod.xml" towards the target, target side 0
+    kVisAvBeamSpell = 301,   // rod effect "beam.xml" on the caster, target side 1
+    kVisAvAffectSpell = 397, // the avatar's resolve affects its target
+    kVisAvCrySpell = 401,    // cast effect "cry.xml"
+    kVisAvMuteSpell = 402,   // no effects
+};
+constexpr uint32_t kVisAvAvatarEquipment = 11;
+
+const char* const kVisAvHeroSet = R"(<set>
+  <points><attachment>
+    <point name="HealthBar"><link bone="head" yOffset="2"/></point>
+    <point name="LeftHand"><link bone="hand"/></point>
+    <point name="RightHand"><link bone="hand" xOffset="0.25"/></point>
+    <point name="Shield"><link bone="hand" zOffset="0.5"/></point>
+    <point name="Head"><link bone="head"/></point>
+    <point name="LeftShoulder"><link bone="root" xOffset="-1"/></point>
+    <point name="RightShoulder"><link bone="root" xOffset="1"/></point>
+    <point name="LowerArmLeft"><link bone="hand" xOffset="-2"/></point>
+    <point name="LowerArmRight"><link bone="hand" xOffset="2"/></point>
+  </attachment></points>
+  <animation job="0"><variant>idle.ska</variant></animation>
+  <animation job="8"><variant>idle.ska</variant></animation>
+</set>)";
+const char* const kVisAvMountSet = R"(<set>
+  <points><attachment>
+    <point name="HealthBar"><link bone="saddle" yOffset="4"/></point>
+    <point name="RightHand"><link bone="hand" xOffset="0.75"/></point>
+    <point name="AttachedBody"><link bone="saddle" yOffset="0.5"/></point>
+  </attachment></points>
+  <animation job="0"><variant>idle.ska</variant></animation>
+</set>)";
+
+std::string VisAvItem(uint32_t id, uint8_t type, std::vector<FmtModelEntry> models, uint8_t weapon = 0,
+                      uint32_t headCover = 0) {
+    FmtItemEquipment item;
+    item.id = id;
+    item.itemType = type;
+    item.word2 = headCover;
+    item.models = std::move(models);
+    if (weapon) {
+        FmtAttack attack;
+        attack.weaponType = weapon;
+        item.attacks.attacks = {attack};
+    }
+    return FmtBlob(item);
+}
+
+std::string VisAvHeadRecord(uint32_t id, std::vector<FmtModelEntry> models) {
+    FmtHeadRecord head;
+    head.id = id;
+    head.string = "heroset";
+    head.models = std::move(models);
+    return FmtBlob(head);
+}
+
+// Avatars and heroes of a save-game player whose RPG data is the double; the mount table from the working
+// folder; the spells that rods, war cries and resolves name.
+class VisAvatarTest : public VisFigureAnimTest {
+protected:
+    std::vector<FmtResChunk> Tables() override {
+        using E = FmtModelEntry;
+        std::vector<FmtResChunk> tables = VisFigureTest::Tables();
+        for (FmtResChunk& chunk : tables) {
+            if (chunk.id != 9028) continue;
+            FmtUnitBase female = FigureUnitBase(kVisAvFemaleAvatar, 4);
+            female.flags = 1;
+            FmtUnitAvatarPart part;
+            part.avatarWord = 20;
+            chunk.entries.push_back(FmtBlob(female, part));
+        }
+        std::vector<E> plate = {E{0, 5, 0, "plate", ""}, E{0, 5, 1, "plate_f", ""}};
+        for (uint8_t kind : {15, 14, 30, 31})
+            for (uint8_t flag : {0, 1}) plate.push_back(E{0, kind, flag, "pad", ""});
+        tables.push_back(ResChunk(
+            9001, 4,
+            {VisAvItem(kVisAvPlate, 5, plate), VisAvItem(kVisAvMalePlate, 5, {E{0, 5, 0, "plate", ""}}),
+             VisAvItem(kVisAvSword, 1, {E{0, 1, 0, "sword", ""}, E{0, 1, 0, "glow.xml", ""}}, 1),
+             VisAvItem(kVisAvShield, 8, {E{0, 1, 0, "shield", ""}}),
+             VisAvItem(kVisAvDagger, 7, {E{0, 1, 0, "dagger", ""}}, 9),
+             VisAvItem(kVisAvHood, 2, {E{0, 1, 0, "helm", ""}}, 0, 1), VisAvItem(kVisAvCap, 2, {E{0, 1, 0, "helm", ""}}),
+             VisAvItem(kVisAvHorse, 9, {E{0, 55, 0, "horse", ""}, E{0, 55, 1, "mare", ""}, E{0, 5, 0, "horse", ""}}),
+             VisAvItem(kVisAvStray, 9, {E{0, 55, 0, "horse", ""}}), VisAvItem(kVisAvRing, 3, {E{0, 1, 0, "ring", ""}}),
+             VisAvItem(kVisAvRobe, 5, {E{0, 5, 0, "statue", ""}, E{0, 14, 0, "pad", ""}})}));
+        tables.push_back(ResChunk(
+            9013, 1,
+            {VisAvHeadRecord(kVisAvHead, {E{0, 6, 0, "face", ""}, E{0, 12, 0, "hair", ""}}),
+             VisAvHeadRecord(CVisAvatar::kDidezuHead, {E{0, 6, 0, "face", ""}, E{0, 12, 0, "hair", ""}}),
+             VisAvHeadRecord(kVisAvMountHead, {E{0, 11, 0, "face", ""}, E{0, 12, 0, "pad", ""}})}));
+        const auto spell = [](uint32_t id, uint8_t targetSide, std::vector<std::pair<uint8_t, std::string>> effects) {
+            FmtSpellRecord record;
+            record.id = id;
+            record.targetSide = targetSide;
+            record.effects = std::move(effects);
+            return FmtBlob(record);
+        };
+        tables.push_back(ResChunk(9002, 2,
+                                  {spell(kVisAvRodSpell, 0, {{2, "rod.xml"}}), spell(kVisAvBeamSpell, 1, {{2, "beam.xml"}}),
+                                   spell(kVisAvAffectSpell, 0, {}), spell(kVisAvCrySpell, 0, {{1, "cry.xml"}}),
+                                   spell(kVisAvMuteSpell, 0, {})}));
+        std::sort(tables.begin(), tables.end(), [](const FmtResChunk& a, const FmtResChunk& b) { return a.id < b.id; });
+        return tables;
+    }
+    void SetUp() override {
+        VisFigureAnimTest::SetUp();
+        for (const char* name : {"plate", "plate_f", "face", "hair", "horse", "mare"})
+            Write(std::string(name) + ".drs", VisFigMesh(true));
+        for (const char* name : {"pad", "shield", "dagger", "helm", "ring"}) Write(std::string(name) + ".drs", VisFigMesh(false));
+        for (const char* body : {CVisAvatar::kFemaleNakedBody, CVisAvatar::kMaleNakedBody, CVisAvatar::kDidezuBody}) {
+            std::string path = body;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            Write(path, VisFigMesh(true));
+        }
+        Write("heroset.ams", kVisAvHeroSet);
+        Write("mountset.ams", kVisAvMountSet);
+        Write("mounts.xml", "<Animationsets ItemID=\"707\" Animation=\"mountset\"/>");
+        mounts = std::make_unique<CGdAttachmentAnimationSetTable>("mounts.xml");
+        CVisAvatar::SetMountTable(mounts.get());
+        IGdRPGDataReader::Set(&rpgReader);
+    }
+    void TearDown() override {
+        VisFigureAnimTest::TearDown();
+        AvatarMountFlag() = 0;
+        CVisAvatar::SetMountTable(nullptr);
+        IGdRPGDataReader::Set(nullptr);
+    }
+    // A save-game player (team 1) with its RPG data double.
+    CGdPlayer* NewRpgPlayer(uint32_t id, uint8_t colour = 0) {
+        TestPlayerRecord record;
+        record.id = id;
+        record.team = 1;
+        record.color = colour;
+        auto* player = dynamic_cast<CGdPlayer*>(ReadSavedPlayer(record));
+        EXPECT_NE(player, nullptr);
+        return player;
+    }
+    static TestRPGData& DataOf(const CGdPlayer& player) { return dynamic_cast<TestRPGData&>(*player.GetRPGData()); }
+    static void Wear(TestRPGData& data, uint8_t character, uint16_t slot, uint32_t item) {
+        const std::pair<uint32_t, uint16_t> key{kVisAvAvatarEquipment + character, slot};
+        if (item)
+            data.items[key] = CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, item, CResGenericItemID(), 1);
+        else
+            data.items.erase(key);
+    }
+    // Task 3 of the female or male avatar unit, or Task 2 (a hero at `heroPosition`).
+    CVisAvatar* PlaceAvatar(const CGdPlayer& owner, bool female = false, bool hero = false, uint16_t heroPosition = 0) {
+        CGdFigure* figure = CGdFigure::CreateAndRegister(
+            CMatVector3(40.0f, 0.0f, 40.0f), owner.GetID(),
+            hero ? Unit(kHeroUnit, 3) : Unit(female ? kVisAvFemaleAvatar : kAvatarUnit, 4),
+            hero ? CGdFigure::TASK_HERO : CGdFigure::TASK_AVATAR, 1, heroPosition);
+        return AvatarNodeOf(figure);
+    }
+    static CVisAvatar* AvatarNodeOf(const CGdEntity* entity) {
+        const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
+        const auto it = nodes.find({entity->GetCategory(), entity->GetSubCategory(), entity->GetID()});
+        return it == nodes.end() ? nullptr : dynamic_cast<CVisAvatar*>(it->second);
+    }
+    // Visualisation frames without a node update.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            seconds += 0.05;
+            CVisTime::GetInstance()->Update(seconds, 0, 0.0, 10.0f);
+        }
+    }
+    static const CDrwNodeBoneLink* BoneLinkOf(const CDrwNode* node) {
+        return node ? dynamic_cast<const CDrwNodeBoneLink*>(node->GetLink()) : nullptr;
+    }
+    static const CSkSkeletonInstance* SkeletonOf(const CDrwNode* node) {
+        const auto* skinned = dynamic_cast<const CDrwAnimatedMeshFileNodeBase*>(node);
+        return skinned ? skinned->GetSkeletonInstance() : nullptr;
+    }
+    static const CDspMeshFile* BodyFile(const char* file) {
+        return CVisManager::GetInstance()->GetMesh(file)->GetMeshFile();
+    }
+    static size_t EffectsUnder(const CDrwNode& node) {
+        return size_t(std::count_if(node.GetChildren().begin(), node.GetChildren().end(),
+                                    [](const CDrwNode* n) { return dynamic_cast<const CVisFxNodeBase*>(n) != nullptr; }));
+    }
+
+    TestRPGReader rpgReader;
+    std::unique_ptr<CGdAttachmentAnimationSetTable> mounts;
+    double seconds = 0.0;
+};
+
+}  // namespace
+
+TEST_F(VisAvatarTest, AnAvatarIsDressedFromItsCharactersRecords) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5000);
+    TestRPGData& data = DataOf(*player);
+    data.heads[0] = kVisAvHead;
+    for (auto [slot, item] : {std::pair<uint16_t, uint32_t>{1, kVisAvCap}, {3, kVisAvRing}, {5, kVisAvShield},
+                              {6, kVisAvSword}, {7, kVisAvPlate}})
+        Wear(data, 0, slot, item);
+    CVisAvatar* node = PlaceAvatar(*player);
+    ASSERT_NE(node, nullptr) << "Task 3 makes an avatar visual";
+    EXPECT_TRUE(node->IsAvatar());
+    EXPECT_FLOAT_EQ(node->GetScale(), 1.5f * 1.05f);
+    EXPECT_EQ(data.listeners.count(node), 1u);
+    EXPECT_EQ(node->GetAttachmentTable()->GetFileName(), "heroset.ams");
+    EXPECT_FLOAT_EQ(node->GetNotificationOffset().y, 2.0f);
+    EXPECT_EQ(node->GetHealthBarJoint(), "head");
+
+    // The armour's male body on skeleton 1, its four parts on the shoulder and lower-arm points of the body.
+    const SVisAvatarParts& parts = node->GetParts();
+    ASSERT_NE(parts.body, nullptr);
+    EXPECT_EQ(node->GetBody(), parts.body);
+    EXPECT_EQ(MeshOf(parts.body), MeshFile("plate"));
+    EXPECT_EQ(SkeletonOf(parts.body), node->GetSkeleton());
+    EXPECT_EQ(parts.body->GetParent(), node);
+    EXPECT_EQ(parts.body->GetRenderMask(), CVisAvatar::kPartPass);
+    ASSERT_EQ(parts.armour.size(), 4u);
+    const float padOffsets[] = {-1.0f, 1.0f, -2.0f, 2.0f};  // kinds 15, 14, 30, 31
+    for (size_t i = 0; i < 4; ++i) {
+        const CDrwNodeBoneLink* link = BoneLinkOf(parts.armour[i]);
+        ASSERT_NE(link, nullptr) << i;
+        EXPECT_EQ(link->GetParent(), parts.body) << i;
+        EXPECT_FLOAT_EQ(link->GetOffset().x, padOffsets[i]) << i;
+    }
+    // Head and hair share skeleton 1 under the figure.
+    for (const CDrwNode* part : {parts.head, parts.hair}) {
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(SkeletonOf(part), node->GetSkeleton());
+        EXPECT_EQ(part->GetParent(), node);
+    }
+
+    // The sides: shield on "Shield", sword on "RightHand" with its effect, cap on "Head"; the ring shows nothing.
+    const CDrwNodeBoneLink* shield = BoneLinkOf(parts.slots[SVisAvatarParts::SIDE_LEFT]);
+    const CDrwNodeBoneLink* sword = BoneLinkOf(parts.slots[SVisAvatarParts::SIDE_RIGHT]);
+    const CDrwNodeBoneLink* cap = BoneLinkOf(parts.slots[SVisAvatarParts::SIDE_HELMET]);
+    ASSERT_TRUE(shield && sword && cap);
+    EXPECT_FLOAT_EQ(shield->GetOffset().z, 0.5f);
+    EXPECT_EQ(sword->GetJointIndex(), 2);
+    EXPECT_FLOAT_EQ(sword->GetOffset().x, 0.25f);
+    EXPECT_EQ(cap->GetJointIndex(), 1);
+    EXPECT_EQ(EffectsUnder(*parts.slots[SVisAvatarParts::SIDE_RIGHT]), 1u);
+    EXPECT_TRUE(Read(files, "glow.xml"));
+    EXPECT_TRUE(DrawingBelow(*node, "ring").empty());
+    EXPECT_EQ(node->GetWeaponNodes(),
+              (std::vector<CDrwNode*>{parts.slots[SVisAvatarParts::SIDE_LEFT], parts.slots[SVisAvatarParts::SIDE_RIGHT]}));
+    EXPECT_EQ(node->GetWeaponKind(), 1);
+
+    // A hero reads its own record; another Task stays an ordinary figure.
+    data.heads[3] = kVisAvHead;
+    Wear(data, 3, 6, kVisAvDagger);
+    CVisAvatar* hero = PlaceAvatar(*player, false, true, 2);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_FALSE(hero->IsAvatar());
+    EXPECT_EQ(hero->GetHeroPosition(), 2);
+    EXPECT_EQ(MeshOf(hero->GetParts().body), BodyFile(CVisAvatar::kMaleNakedBody));
+    EXPECT_EQ(hero->GetWeaponKind(), 5) << "kind 9 counts as 5";
+    EXPECT_EQ(data.listeners.count(hero), 1u);
+    CGdFigure* warrior = Place(kVisFigSkinned, 2, 40.0f, 40.0f, player->GetID());
+    EXPECT_EQ(AvatarNodeOf(warrior), nullptr);
+    EXPECT_NE(NodeOf(warrior), nullptr);
+
+    delete node->GetFigure();
+    EXPECT_EQ(data.listeners.count(node), 0u) << "the visual leaves the RPG data with its figure";
+    EXPECT_EQ(data.listeners.count(hero), 1u);
+}
+
+TEST_F(VisAvatarTest, TheBodyFollowsArmourSexAndTheDidezuHead) {
+    struct SCase {
+        const char* what;
+        bool female;
+        uint16_t head;
+        uint32_t armour;
+        const char* body;  // a ".drs" file
+    };
+    const SCase cases[] = {
+        {"a naked man", false, kVisAvHead, 0, CVisAvatar::kMaleNakedBody},
+        {"a naked woman", true, kVisAvHead, 0, CVisAvatar::kFemaleNakedBody},
+        {"head 93 without armour", true, CVisAvatar::kDidezuHead, 0, CVisAvatar::kDidezuBody},
+        {"a woman in male-only armour", true, kVisAvHead, kVisAvMalePlate, CVisAvatar::kFemaleNakedBody},
+        {"a woman in armour", true, kVisAvHead, kVisAvPlate, "plate_f.drs"},
+        {"head 93 in armour", true, CVisAvatar::kDidezuHead, kVisAvPlate, "plate_f.drs"},
+    };
+    MakeRoot(false);
+    uint32_t id = 5100;
+    for (const SCase& c : cases) {
+        CGdPlayer* player = NewRpgPlayer(id++);
+        TestRPGData& data = DataOf(*player);
+        data.heads[0] = c.head;
+        Wear(data, 0, 7, c.armour);
+        CVisAvatar* node = PlaceAvatar(*player, c.female);
+        ASSERT_NE(node, nullptr) << c.what;
+        EXPECT_EQ(MeshOf(node->GetParts().body), BodyFile(c.body)) << c.what;
+    }
+
+    // A body without skeleton stands alone: no armour parts, head, hair or items.
+    CGdPlayer* robed = NewRpgPlayer(id++);
+    DataOf(*robed).heads[0] = kVisAvHead;
+    Wear(DataOf(*robed), 0, 7, kVisAvRobe);
+    Wear(DataOf(*robed), 0, 6, kVisAvSword);
+    CVisAvatar* statue = PlaceAvatar(*robed);
+    ASSERT_NE(statue, nullptr);
+    const SVisAvatarParts& plain = statue->GetParts();
+    EXPECT_EQ(MeshOf(plain.body), MeshFile("statue"));
+    EXPECT_EQ(SkeletonOf(plain.body), nullptr);
+    EXPECT_TRUE(plain.armour.empty() && !plain.head && !plain.hair && !plain.slots[SVisAvatarParts::SIDE_RIGHT]);
+
+    // Head 93 takes armour on and off again: the generic naked body follows.
+    CGdPlayer* player = NewRpgPlayer(id++);
+    TestRPGData& data = DataOf(*player);
+    data.heads[1] = CVisAvatar::kDidezuHead;
+    data.femaleCharacters.insert(1);
+    CVisAvatar* hero = PlaceAvatar(*player, true, true, 0);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(MeshOf(hero->GetParts().body), BodyFile(CVisAvatar::kDidezuBody));
+    Wear(data, 1, 7, kVisAvPlate);
+    hero->OnHeroChanged(0);
+    EXPECT_EQ(MeshOf(hero->GetParts().body), BodyFile("plate_f.drs"));
+    EXPECT_EQ(hero->GetParts().armour.size(), 4u);
+    Wear(data, 1, 7, 0);
+    hero->OnHeroChanged(0);
+    EXPECT_EQ(MeshOf(hero->GetParts().body), BodyFile(CVisAvatar::kFemaleNakedBody));
+    EXPECT_TRUE(hero->GetParts().armour.empty());
+    EXPECT_EQ(SkeletonOf(hero->GetParts().head), hero->GetSkeleton()) << "the head moved to the new body's skeleton";
+}
+
+TEST_F(VisAvatarTest, EquipmentEventsRedressOnlyTheirCharactersChangedSide) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5200);
+    TestRPGData& data = DataOf(*player);
+    data.heads[0] = data.heads[2] = kVisAvHead;
+    Wear(data, 0, 6, kVisAvSword);
+    Wear(data, 0, 7, kVisAvPlate);
+    CVisAvatar* node = PlaceAvatar(*player);
+    CVisAvatar* hero = PlaceAvatar(*player, false, true, 1);
+    ASSERT_TRUE(node && hero);
+    const SVisAvatarParts& parts = node->GetParts();
+
+    // A hood covers the hair, a cap does not; taking the hood off shows the hair again.
+    struct SHelmetCase {
+        uint32_t item;
+        bool hairShown;
+    };
+    for (const SHelmetCase& c : {SHelmetCase{kVisAvHood, false}, SHelmetCase{kVisAvCap, true},
+                                 SHelmetCase{kVisAvHood, false}, SHelmetCase{0, true}}) {
+        Wear(data, 0, 1, c.item);
+        node->OnAvatarChanged(1, 0);
+        EXPECT_EQ(parts.slots[SVisAvatarParts::SIDE_HELMET] != nullptr, c.item != 0) << c.item;
+        ASSERT_NE(parts.hair, nullptr);
+        EXPECT_EQ(parts.hair->GetParent() == node, c.hairShown) << c.item;
+    }
+
+    // Slot 3 shows nothing; the sword's slot emptied takes its node and weapon kind.
+    Wear(data, 0, 3, kVisAvRing);
+    node->OnAvatarChanged(3, 0);
+    EXPECT_TRUE(DrawingBelow(*node, "ring").empty());
+    ASSERT_EQ(node->GetWeaponNodes().size(), 1u);
+    Wear(data, 0, 6, 0);
+    node->OnAvatarChanged(6, 0);
+    EXPECT_EQ(parts.slots[SVisAvatarParts::SIDE_RIGHT], nullptr);
+    EXPECT_TRUE(node->GetWeaponNodes().empty());
+    EXPECT_EQ(node->GetWeaponKind(), 6);
+
+    // A hero's event names the hero only: its changed slot is dressed, other heroes and the avatar stay.
+    Wear(data, 2, 5, kVisAvShield);
+    hero->OnHeroChanged(0);
+    node->OnHeroChanged(1);
+    EXPECT_EQ(hero->GetParts().slots[SVisAvatarParts::SIDE_LEFT], nullptr) << "another hero's event";
+    hero->OnHeroChanged(1);
+    EXPECT_NE(hero->GetParts().slots[SVisAvatarParts::SIDE_LEFT], nullptr);
+    EXPECT_EQ(parts.slots[SVisAvatarParts::SIDE_LEFT], nullptr);
+    hero->OnAvatarChanged(5, 0);
+    EXPECT_NE(hero->GetParts().slots[SVisAvatarParts::SIDE_LEFT], nullptr) << "the avatar's event is not the hero's";
+
+    // A new armour while a sword is worn: everything on the old skeleton is made again.
+    Wear(data, 2, 6, kVisAvSword);
+    hero->OnHeroChanged(1);
+    Wear(data, 2, 7, kVisAvPlate);
+    hero->OnHeroChanged(1);
+    const CDrwNodeBoneLink* grip = BoneLinkOf(hero->GetParts().slots[SVisAvatarParts::SIDE_RIGHT]);
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->GetSkeletonInstance(), hero->GetSkeleton());
+    EXPECT_EQ(grip->GetParent(), hero->GetParts().body);
+    EXPECT_EQ(hero->GetWeaponNodes().size(), 2u);
+}
+
+TEST_F(VisAvatarTest, TheWeaponDisplayChoosesBetweenTheHands) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5300);
+    TestRPGData& data = DataOf(*player);
+    data.heads[0] = kVisAvHead;
+    Wear(data, 0, 5, kVisAvDagger);
+    Wear(data, 0, 6, kVisAvSword);
+    CVisAvatar* node = PlaceAvatar(*player);
+    ASSERT_NE(node, nullptr);
+    const SVisAvatarParts& parts = node->GetParts();
+    const auto shown = [](const CDrwNode* n) { return (n->GetFlags() & CDrwNode::FlagVisible) != 0; };
+    CDrwNode* left = parts.slots[SVisAvatarParts::SIDE_LEFT];
+    CDrwNode* right = parts.slots[SVisAvatarParts::SIDE_RIGHT];
+    ASSERT_TRUE(left && right);
+
+    // Out of combat the left-hand item of type 7 is held (weapon kind 9 counted as 5), in melee the sword.
+    StartJob(*node->GetFigure(), CGdJob::JOB_IDLE);
+    EXPECT_FALSE(shown(right));
+    EXPECT_TRUE(shown(left));
+    EXPECT_EQ(node->GetWeaponKind(), 5);
+    StartJob(*node->GetFigure(), 5);
+    EXPECT_TRUE(shown(right));
+    EXPECT_FALSE(shown(left));
+    EXPECT_EQ(node->GetWeaponKind(), 1);
+    const_cast<SVisAvatarParts&>(parts).ShowWeapons(*node, 0);
+    EXPECT_TRUE(shown(left) && shown(right));
+
+    // With a shield on the left the sword stays in hand.
+    Wear(data, 0, 5, kVisAvShield);
+    node->OnAvatarChanged(5, 0);
+    StartJob(*node->GetFigure(), CGdJob::JOB_IDLE);
+    EXPECT_TRUE(shown(parts.slots[SVisAvatarParts::SIDE_RIGHT]));
+    EXPECT_TRUE(shown(parts.slots[SVisAvatarParts::SIDE_LEFT]));
+}
+
+TEST_F(VisAvatarTest, PartyFollowMountsTheAvatarAndClearingItDismounts) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5400);
+    TestRPGData& data = DataOf(*player);
+    data.heads[0] = kVisAvHead;
+    Wear(data, 0, 6, kVisAvSword);
+    CVisAvatar* node = PlaceAvatar(*player, true);
+    ASSERT_NE(node, nullptr);
+    CGdFigure* figure = node->GetFigure();
+    const SVisAvatarParts& parts = node->GetParts();
+    const float ground = figure->GetWorldPosition().y;
+
+    // Within ten frames of the RPG data's last change (frame 0 at first) nothing happens.
+    data.followTarget = kVisAvHorse;
+    node->OnFollowTargetSet(data, kVisAvHorse);
+    EXPECT_EQ(parts.mount, nullptr);
+    Frames(12);
+    node->OnFollowTargetSet(data, kVisAvHorse);
+
+    // Mounted through the event, a female avatar rides the flag-0 model; the rider sits on the saddle.
+    ASSERT_NE(parts.mount, nullptr);
+    EXPECT_EQ(MeshOf(parts.mount), MeshFile("horse"));
+    EXPECT_EQ(parts.mount->GetParent(), node);
+    EXPECT_EQ(SkeletonOf(parts.mount), node->GetSecondSkeleton());
+    for (const CDrwNode* rider : {parts.body, parts.head, parts.hair}) {
+        const CDrwNodeBoneLink* seat = BoneLinkOf(rider);
+        ASSERT_NE(seat, nullptr);
+        EXPECT_EQ(seat->GetParent(), parts.mount);
+        EXPECT_EQ(seat->GetSkeletonInstance(), node->GetSecondSkeleton());
+        EXPECT_EQ(seat->GetJointIndex(), 3);
+        EXPECT_FLOAT_EQ(seat->GetOffset().y, 0.5f);
+    }
+    EXPECT_FLOAT_EQ(BoneLinkOf(parts.slots[SVisAvatarParts::SIDE_RIGHT])->GetOffset().x, 0.75f)
+        << "the mount's set places the hand";
+    EXPECT_EQ(node->GetAttachmentTable()->GetFileName(), "mountset.ams");
+    EXPECT_FLOAT_EQ(node->GetNotificationOffset().y, 4.0f);
+    EXPECT_EQ(node->GetHealthBarJoint(), "head") << "the joint stays outside states 12 and 13";
+    EXPECT_TRUE(figure->GetFigureFlags() & 0x1);
+    EXPECT_EQ(AvatarMountFlag(), 1u);
+    EXPECT_EQ(CVisFigureBase::MountChangedFlag(), 0u) << "the bounds refresh moved the figure and took the flag";
+    EXPECT_FLOAT_EQ(figure->GetWorldPosition().y, ground + CGdFigure::kSecondFieldOffset);
+    EXPECT_EQ(data.avatarMount, kVisAvHorse);
+    EXPECT_EQ(data.mountChangeFrame, CVisTime::GetInstance()->GetFrameCount());
+
+    // A second change within ten frames is ignored; after them the avatar dismounts.
+    Frames(5);
+    data.followTarget = 0;
+    node->OnFollowTargetCleared(data);
+    EXPECT_NE(parts.mount, nullptr);
+    Frames(5);
+    node->OnFollowTargetCleared(data);
+    EXPECT_EQ(parts.mount, nullptr);
+    for (const CDrwNode* rider : {parts.body, parts.head, parts.hair}) {
+        EXPECT_EQ(BoneLinkOf(rider), nullptr);
+        EXPECT_EQ(rider->GetParent(), node);
+    }
+    EXPECT_FLOAT_EQ(BoneLinkOf(parts.slots[SVisAvatarParts::SIDE_RIGHT])->GetOffset().x, 0.25f);
+    EXPECT_EQ(node->GetAttachmentTable()->GetFileName(), "heroset.ams");
+    EXPECT_FALSE(figure->GetFigureFlags() & 0x1);
+    EXPECT_EQ(AvatarMountFlag(), 0u);
+    EXPECT_FLOAT_EQ(figure->GetWorldPosition().y, ground);
+    EXPECT_EQ(data.avatarMount, 0u);
+    EXPECT_EQ(node->GetAnimationState(), 1) << "the idle choice, then the goto choice";
+
+    // An item the mount table lacks mounts nothing but is stored; the human avatar's script effects go.
+    Admin().AddTag(CVisAvatar::kHumanAvatarTag, figure->GetID());
+    const size_t effects = EffectsUnder(*node);
+    CVisManager::GetInstance()->AddScriptEffect(CVisAvatar::kHumanAvatarTag, "aura.xml");
+    ASSERT_EQ(EffectsUnder(*node), effects + 1);
+    Frames(12);
+    data.followTarget = kVisAvStray;
+    node->OnFollowTargetSet(data, kVisAvStray);
+    EXPECT_EQ(EffectsUnder(*node), effects);
+    EXPECT_EQ(parts.mount, nullptr);
+    EXPECT_EQ(data.avatarMount, kVisAvStray);
+    EXPECT_EQ(node->GetAttachmentTable()->GetFileName(), "heroset.ams");
+
+    // A hero never mounts.
+    data.heads[1] = kVisAvHead;
+    CVisAvatar* hero = PlaceAvatar(*player, false, true, 0);
+    ASSERT_NE(hero, nullptr);
+    Frames(12);
+    AvatarMountFlag() = 0;
+    hero->OnFollowTargetSet(data, kVisAvHorse);
+    EXPECT_EQ(hero->GetParts().mount, nullptr);
+}
+
+TEST_F(VisAvatarTest, AnAvatarMadeWhileRidingTakesTheMountOfItsSexAndDismountsAtDeath) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5500);
+    TestRPGData& data = DataOf(*player);
+    data.heads[0] = kVisAvHead;
+    data.followTarget = kVisAvHorse;
+    CVisAvatar* node = PlaceAvatar(*player, true);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetParts().mount, nullptr);
+    EXPECT_EQ(MeshOf(node->GetParts().mount), MeshFile("mare"));
+    EXPECT_EQ(node->GetParts().body->GetParent(), node->GetParts().mount);
+    EXPECT_EQ(data.avatarMount, kVisAvHorse);
+
+    node->ShowHealthBar(true);
+    AvatarMountFlag() = 1;
+    node->OnDie(node->GetFigure(), 0);
+    EXPECT_EQ(node->GetOverlays()->healthBar, nullptr);
+    EXPECT_EQ(node->GetParts().mount, nullptr);
+    EXPECT_EQ(node->GetParts().body->GetParent(), node);
+    EXPECT_EQ(data.avatarMount, 0u);
+}
+
+TEST_F(VisAvatarTest, ALevelUpShowsOnEveryVisualOfThePlayerAndTheLocalAvatarKeepsItsOverlays) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5600);
+    CGdPlayer* other = NewRpgPlayer(5601);
+    for (CGdPlayer* p : {player, other}) DataOf(*p).heads[0] = DataOf(*p).heads[1] = kVisAvHead;
+    logic->localPlayer = player;
+    CVisAvatar* avatar = PlaceAvatar(*player);
+    CVisAvatar* hero = PlaceAvatar(*player, false, true, 0);
+    CVisAvatar* stranger = PlaceAvatar(*other);
+    ASSERT_TRUE(avatar && hero && stranger);
+
+    const size_t before[] = {EffectsUnder(*avatar), EffectsUnder(*hero), EffectsUnder(*stranger)};
+    for (CRPGDataListener* listener : std::set<CRPGDataListener*>(DataOf(*player).listeners)) listener->OnLevelChanged(2);
+    EXPECT_EQ(EffectsUnder(*avatar), before[0] + 1);
+    EXPECT_EQ(EffectsUnder(*hero), before[1] + 1);
+    EXPECT_EQ(EffectsUnder(*stranger), before[2]);
+    EXPECT_TRUE(Read(files, CVisAvatar::kLevelUpEffect));
+    avatar->OnNotify(avatar->GetFigure(), 0, 0);
+    EXPECT_EQ(EffectsUnder(*avatar), before[0] + 1);
+    avatar->OnNotify(avatar->GetFigure(), 0, 1);
+    EXPECT_EQ(EffectsUnder(*avatar), before[0] + 2);
+    EXPECT_TRUE(Read(files, CVisAvatar::kSpawnEffect));
+
+    // Only the local player's avatar shows its overlays every frame.
+    for (CVisAvatar* node : {avatar, hero, stranger}) {
+        node->ShowHealthBar(true);
+        node->HideOverlays(true);
+    }
+    Frames(1);
+    for (CVisAvatar* node : {avatar, hero, stranger}) node->Update(*view);
+    EXPECT_TRUE(avatar->GetOverlays()->healthBar->IsVisible());
+    EXPECT_FALSE(hero->GetOverlays()->healthBar->IsVisible());
+    EXPECT_FALSE(stranger->GetOverlays()->healthBar->IsVisible());
+}
+
+TEST_F(VisAvatarTest, AFigureDressedWithTheLocalAvatarsMountRidesItWithTheAvatarsHeadParts) {
+    MakeRoot(false);
+    CGdFigure* bare = Place(kVisFigSkinned);
+    CVisFigure* bareNode = NodeOf(bare);
+    ASSERT_NE(bareNode, nullptr);
+    CDrwNode* riderBody = bareNode->GetBody();
+    bareNode->DressAvatarMount();
+    EXPECT_EQ(bareNode->GetBody(), riderBody) << "no local player: nothing";
+
+    CGdPlayer* local = NewRpgPlayer(5700);
+    logic->localPlayer = local;
+    TestRPGData& data = DataOf(*local);
+    data.heads[0] = kVisAvMountHead;
+    Wear(data, 0, 7, kVisAvHorse);
+    for (bool humanAvatar : {false, true}) {
+        SCOPED_TRACE(humanAvatar ? "with the human avatar" : "without the human avatar");
+        CGdFigure* figure = Place(kVisFigSkinned);
+        if (humanAvatar) Admin().AddTag(CVisFigure::kHumanAvatarTag, bare->GetID());
+        CVisFigure* node = NodeOf(figure);
+        ASSERT_NE(node, nullptr);
+        node->DressAvatarMount();
+
+        // The mount (the kind-5 model) is the body on skeleton 2, seated at the rider set's "AttachedBody".
+        CDrwNode* mount = node->GetBody();
+        ASSERT_NE(mount, nullptr);
+        EXPECT_EQ(MeshOf(mount), MeshFile("horse"));
+        EXPECT_EQ(SkeletonOf(mount), node->GetSecondSkeleton());
+        const CDrwNodeBoneLink* seat = BoneLinkOf(mount);
+        ASSERT_NE(seat, nullptr);
+        EXPECT_EQ(seat->GetSkeletonInstance(), node->GetSkeleton());
+        EXPECT_EQ(seat->GetJointIndex(), 3);
+        EXPECT_EQ(mount->GetRenderMask(), CVisFigure::kBodyPass);
+
+        // The head parts: the skinned one on the mount's skeleton under the mount, the plain one under the
+        // figure; the body stays the mount.
+        const std::vector<CDrwNode*> face = DrawingBelow(*node, "face");
+        const std::vector<CDrwNode*> pad = DrawingBelow(*node, "pad");
+        ASSERT_EQ(face.size(), humanAvatar ? 1u : 0u);
+        ASSERT_EQ(pad.size(), humanAvatar ? 1u : 0u);
+        if (humanAvatar) {
+            EXPECT_EQ(face[0]->GetParent(), mount);
+            EXPECT_EQ(SkeletonOf(face[0]), node->GetSecondSkeleton());
+            EXPECT_EQ(pad[0]->GetParent(), node);
+            EXPECT_EQ(node->GetBody(), mount);
+        }
+    }
+}
+
+namespace {
+
+// A placed entity that writes down the affect events it receives.
+class VisAvAffectTarget : public VisTestPlaced {
+public:
+    VisAvAffectTarget() : VisTestPlaced(3, {44.0f, 0.0f, 40.0f}) {}
+    float Hit(uint32_t attackerId, uint32_t flag, CGdDamageList& damage) override {
+        hits.push_back({attackerId, flag, damage});
+        return 0.0f;
+    }
+    struct SHit {
+        uint32_t attacker;
+        uint32_t flag;
+        CGdDamageList damage;
+    };
+    std::vector<SHit> hits;
+};
+
+}  // namespace
+
+TEST_F(VisAvatarTest, ARodShowsItsEffectAndItsStateByTheSpellsTargetSide) {
+    MakeRoot(false);
+    CGdFigure* caster = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(caster);
+    CGdFigure* victim = Place(kVisFigSkinned, 2, 44.0f, 40.0f);
+    ASSERT_TRUE(node && NodeOf(victim));
+    combat.target.Ref = victim->GetRef();
+    struct SCase {
+        uint32_t spell;
+        int32_t state;
+        const char* effect;  // null: none
+        bool towardsTarget;
+    };
+    // Spell 216 runs from the caster to the target's visual, any other stays on the caster.
+    for (const SCase& c : {SCase{kVisAvRodSpell, 27, "rod.xml", true}, SCase{kVisAvBeamSpell, 29, "beam.xml", false},
+                           SCase{kVisAvMuteSpell, 27, nullptr, false}}) {
+        SCOPED_TRACE(c.spell);
+        std::vector<const CVisFXNode*> before;
+        for (const CDrwNode* child : node->GetChildren())
+            if (const auto* fx = dynamic_cast<const CVisFXNode*>(child)) before.push_back(fx);
+        combat.attack.SetRodSpell(c.spell);
+        StartJob(*caster, CGdJob::JOB_ROD);
+        EXPECT_EQ(node->GetAnimationState(), c.state);
+        std::vector<const CVisFXNode*> made;
+        for (const CDrwNode* child : node->GetChildren())
+            if (const auto* fx = dynamic_cast<const CVisFXNode*>(child);
+                fx && std::find(before.begin(), before.end(), fx) == before.end())
+                made.push_back(fx);
+        ASSERT_EQ(made.size(), c.effect ? 1u : 0u);
+        if (!c.effect) continue;
+        EXPECT_TRUE(Read(files, c.effect));
+        EXPECT_EQ(made[0]->GetSourceEntity(), caster);
+        EXPECT_EQ(made[0]->GetTargetEntity(), c.towardsTarget ? victim : caster);
+        StartJob(*caster, CGdJob::JOB_IDLE);
+    }
+}
+
+TEST_F(VisAvatarTest, OnlyTheAvatarsResolveOfSpell397AffectsItsTarget) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5800);
+    DataOf(*player).heads[0] = kVisAvHead;
+    auto* target = new VisAvAffectTarget;
+    Admin().AddEntity(target);
+    combat.target.Ref = target->GetRef();
+    CVisAvatar* avatar = PlaceAvatar(*player);
+    ASSERT_NE(avatar, nullptr);
+    CGdFigure* warrior = Place(kVisFigSkinned);
+    struct SCase {
+        CGdFigure* caster;
+        uint32_t spell;
+        bool affects;
+    };
+    for (const SCase& c : {SCase{warrior, kVisAvAffectSpell, false}, SCase{avatar->GetFigure(), kVisAvMuteSpell, false},
+                           SCase{avatar->GetFigure(), kVisAvAffectSpell, true}}) {
+        target->hits.clear();
+        StartJob(*c.caster, CGdJob::JOB_CAST_RESOLVE, 10, 40, c.spell);
+        ASSERT_EQ(target->hits.size(), c.affects ? 1u : 0u) << c.spell;
+        if (!c.affects) continue;
+        EXPECT_EQ(target->hits[0].attacker, c.caster->GetID());
+        EXPECT_EQ(target->hits[0].flag, 5u);
+        EXPECT_EQ(target->hits[0].damage, (CGdDamageList{{4, 800.0f}}));
+        EXPECT_EQ(avatar->GetAnimationState(), 19) << "another figure is the target";
+    }
+}
+
+TEST_F(VisAvatarTest, AWarCryShowsItsSpellsCastEffectForSevenTenthsOfTheJob) {
+    MakeRoot(false);
+    CGdFigure* figure = Place(kVisFigSkinned);
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    const auto effects = [&] {
+        std::vector<const CVisFxNodeBase*> found;
+        for (const CDrwNode* child : node->GetChildren())
+            if (const auto* fx = dynamic_cast<const CVisFxNodeBase*>(child)) found.push_back(fx);
+        return found;
+    };
+    const size_t before = effects().size();
+    node->OnWarCry(figure, kVisAvMuteSpell);
+    EXPECT_EQ(effects().size(), before);
+    node->OnWarCry(figure, kVisAvCrySpell);
+    EXPECT_EQ(effects().size(), before + 1);
+    EXPECT_TRUE(Read(files, "cry.xml"));
+
+    // The war cry and the special casts play state 26 over the job and end the effect at 0.7 of it.
+    for (int32_t type : {CGdJob::JOB_WAR_CRY, CGdJob::JOB_HIT_TARGET_MELEE_SPELL, CGdJob::JOB_SPECIAL_ABILITY_CAST}) {
+        const size_t count = effects().size();
+        StartJob(*figure, type, 10, 40, kVisAvCrySpell);
+        EXPECT_EQ(node->GetAnimationState(), 26) << type;
+        ASSERT_EQ(effects().size(), count + 1) << type;
+        const CVisFxNodeBase* cry = effects().back();
+        EXPECT_NEAR(cry->GetEndTime() - cry->GetStartTime(), 30 * 0.1 * 0.7, 1e-4) << type;
+        StartJob(*figure, CGdJob::JOB_IDLE);
+    }
+}
+
+TEST_F(VisAvatarTest, ALootedFigureLeavesAChestOfItsOwnSizeInItsOwnersColour) {
+    Write(CVisFigureBase::kLootChestMesh, VisFigMesh(false));
+    CGdPlayer* owner = NewRpgPlayer(5900, 4);
+    MakeRoot(false);
+    CVisEffectNode::SetKeepEffectsCached(false);
+    CGdFigure* figure = Place(kVisFigScaled, 2, 40.0f, 40.0f, owner->GetID());
+    auto* loot = new CGdAspectLoot(*figure);  // owned by the figure
+    ASSERT_TRUE(loot->AddLootSlot(0, CResItemSlot(CResItemSlot::TYPE_EQUIPMENT, kVisAvSword, CResGenericItemID(), 1)));
+    CVisFigure* node = NodeOf(figure);
+    ASSERT_NE(node, nullptr);
+    figure->NotifyDied(1);
+
+    const CDspMeshFile* chestFile = CVisManager::GetInstance()->GetMesh(CVisFigureBase::kLootChestMesh)->GetMeshFile();
+    std::vector<const CDrwNode*> chests;
+    for (const CDrwNode* child : node->GetChildren())
+        if (MeshOf(child) == chestFile) chests.push_back(child);
+    ASSERT_EQ(chests.size(), 1u);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(chests[0]->GetLocalTransform().m[i][i], 0.25f) << "scale 4 undone";
+    EXPECT_TRUE(Read(files, CVisFigureBase::kLootEffect));
+    EXPECT_EQ(node->GetPlayerColor(), CVisManager::GetInstance()->GetTeamObjectColorData(4));
+    EXPECT_EQ(static_cast<const CDrwMeshFileNode*>(node->GetBody())->GetDynamicData(), node->GetPlayerColor());
 }
