@@ -131,6 +131,21 @@ TEST_F(RegenerationCurseTest, BlockingEffectsOnAnythingButAFigureEndAtOnce) {
     }
 }
 
+TEST_F(RegenerationCurseTest, ADegenerationOnAFigureWithoutHealthRunsItsCourse) {
+    CGdFigure* figure = Figure(30.0f, 30.0f, 2, 10);
+    figure->RemoveAspect(CGdAspect::TYPE_HEALTH);
+    SpellHitLog& log = SpellHitLog::On(*figure);
+    const uint32_t start = Now();
+    auto* effect = dynamic_cast<CGdSpellDegenerationEffect*>(Curse(kDegeneration, *figure));
+    ASSERT_NE(effect, nullptr);
+    effect->SetMaxDamage(30.0f);
+    const uint32_t id = effect->GetID();
+    StepTo(start + 20);
+    // Without health the first hit is a deadly one.
+    EXPECT_EQ(log.hits.size(), 1u);
+    EXPECT_FALSE(Exists(id));
+}
+
 TEST_F(RegenerationCurseTest, ManaRegenerationResumesOnlyAfterTheLastFreezeEnded) {
     CGdFigure* figure = Figure(30.0f, 30.0f, 2);
     CGdFigure* other = Figure(31.0f, 30.0f, 2);
