@@ -12,6 +12,7 @@
 #include "GdSpellIdSet.h"
 #include "GdSpellTargetCollector.h"
 #include "GdTriggerManager.h"
+#include "ResSpell.h"
 
 namespace {
 constexpr float kBreathHalfAngle = 45.0f;
@@ -59,7 +60,8 @@ CGdSpellBreath::CGdSpellBreath(const SKind& kind, uint32_t spellId, CBaseStreamI
     }
     in >> m_TargetFlying >> m_TargetsDone >> m_ParameterImpactDuartion >> m_ParameterImpactRange >>
         m_ParameterLifeDelta >> m_ParameterSpellCastedBySpell >> m_ParameterTargetsMax >> m_CurrentRange >>
-        m_TriggerCount >> m_SourcePosition.x >> m_SourcePosition.y >> m_TargetPosition.x >> m_TargetPosition.y;
+        m_TriggerCount >> m_SourcePosition.x >> m_SourcePosition.y >> m_TargetPosition.x >>
+        m_TargetPosition.y;
     LoadSpellIdSet(in, m_Hit);
 }
 
@@ -91,8 +93,8 @@ void CGdSpellBreath::RunStep() {
     CCollectorArc cone(GetSourceTeam(), m_SourcePosition, m_TargetPosition, kBreathHalfAngle, false);
     CGdSpellTargetList reached;
     cone.Collect(m_SourcePosition, m_CurrentRange, m_ParameterTargetsMax, reached,
-                 CGdSpellTargetCollector::kFigures | CGdSpellTargetCollector::kBuildings, false, GetSourceID(),
-                 m_TargetFlying == 0, m_TargetFlying != 0);
+                 CGdSpellTargetCollector::kFigures | CGdSpellTargetCollector::kBuildings, false,
+                 GetSourceID(), m_TargetFlying == 0, m_TargetFlying != 0);
     if (CasterAllowsHits()) {
         for (const CGdSpellTarget& entry : reached) {
             CGdEntityPositioned* entity = entry.Entity;
@@ -164,9 +166,12 @@ void CGdSpellBreath::DebugDump(CBaseStreamTextOutput& out) const {
 }
 
 namespace {
-constexpr CGdSpellBreath::SKind kAcidBreathKind{"CGdSpellAcidBreath", CGdSpellAcidBreath::kKey, kBreathAcid, false};
-constexpr CGdSpellBreath::SKind kFireBreathKind{"CGdSpellFireBreath", CGdSpellFireBreath::kKey, kBreathFire, true};
-constexpr CGdSpellBreath::SKind kIceBreathKind{"CGdSpellIceBreath", CGdSpellIceBreath::kKey, kBreathIce, false};
+constexpr CGdSpellBreath::SKind kAcidBreathKind{"CGdSpellAcidBreath", CGdSpellAcidBreath::kKey, kBreathAcid,
+                                                false};
+constexpr CGdSpellBreath::SKind kFireBreathKind{"CGdSpellFireBreath", CGdSpellFireBreath::kKey, kBreathFire,
+                                                true};
+constexpr CGdSpellBreath::SKind kIceBreathKind{"CGdSpellIceBreath", CGdSpellIceBreath::kKey, kBreathIce,
+                                               false};
 constexpr CGdSpellBreathDOT::SKind kAcidBreathDOTKind{"CGdSpellAcidBreathDOT", CGdSpellAcidBreathDOT::kKey,
                                                       kBreathAcid};
 constexpr CGdSpellBreathDOT::SKind kFireBreathDOTKind{"CGdSpellFireBreathDOT", CGdSpellFireBreathDOT::kKey,
@@ -175,22 +180,22 @@ constexpr CGdSpellBreathDOT::SKind kIceBreathDOTKind{"CGdSpellIceBreathDOT", CGd
                                                      kBreathIce};
 }  // namespace
 
-CGdSpellAcidBreath::CGdSpellAcidBreath(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                       uint32_t spellId)
+CGdSpellAcidBreath::CGdSpellAcidBreath(uint32_t source, uint8_t sourceTeam, float power,
+                                       const CGdTarget& target, uint32_t spellId)
     : CGdSpellBreath(kAcidBreathKind, source, sourceTeam, power, target, spellId) {}
 CGdSpellAcidBreath::CGdSpellAcidBreath(uint32_t spellId, CBaseStreamInput& in, int mode,
                                        CGdListenerLoadSaveLoad* links)
     : CGdSpellBreath(kAcidBreathKind, spellId, in, mode, links) {}
 
-CGdSpellFireBreath::CGdSpellFireBreath(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                       uint32_t spellId)
+CGdSpellFireBreath::CGdSpellFireBreath(uint32_t source, uint8_t sourceTeam, float power,
+                                       const CGdTarget& target, uint32_t spellId)
     : CGdSpellBreath(kFireBreathKind, source, sourceTeam, power, target, spellId) {}
 CGdSpellFireBreath::CGdSpellFireBreath(uint32_t spellId, CBaseStreamInput& in, int mode,
                                        CGdListenerLoadSaveLoad* links)
     : CGdSpellBreath(kFireBreathKind, spellId, in, mode, links) {}
 
-CGdSpellIceBreath::CGdSpellIceBreath(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellIceBreath::CGdSpellIceBreath(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellBreath(kIceBreathKind, source, sourceTeam, power, target, spellId) {}
 CGdSpellIceBreath::CGdSpellIceBreath(uint32_t spellId, CBaseStreamInput& in, int mode,
                                      CGdListenerLoadSaveLoad* links)

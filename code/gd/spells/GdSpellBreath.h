@@ -36,8 +36,8 @@ public:
     };
 
 protected:
-    CGdSpellBreath(const SKind& kind, uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                   uint32_t spellId);
+    CGdSpellBreath(const SKind& kind, uint32_t source, uint8_t sourceTeam, float power,
+                   const CGdTarget& target, uint32_t spellId);
     // A map record carries none of the breath's own fields: they start at 0. Throws std::runtime_error
     // "<class>::<class>: save file: wrong version!".
     CGdSpellBreath(const SKind& kind, uint32_t spellId, CBaseStreamInput& in, int mode,

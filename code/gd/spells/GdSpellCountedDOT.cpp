@@ -99,7 +99,8 @@ CGdSpellHallow::CGdSpellHallow(uint32_t source, uint8_t sourceTeam, float power,
     Tick();
 }
 
-CGdSpellHallow::CGdSpellHallow(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellHallow::CGdSpellHallow(uint32_t spellId, CBaseStreamInput& in, int mode,
+                               CGdListenerLoadSaveLoad* links)
     : CGdSpellCountedDOT("CGdSpellHallow", kKey, spellId, in, mode, links) {}
 
 void CGdSpellHallow::Tick() {

@@ -55,7 +55,8 @@ public:
 class CGdSpellHallow : public CGdSpellCountedDOT {
 public:
     static constexpr uint32_t kKey = 22;
-    CGdSpellHallow(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellHallow(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                   uint32_t spellId);
     CGdSpellHallow(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
 protected:

@@ -12,8 +12,8 @@ namespace {
 constexpr uint32_t kCurseDamageType = 8;
 }  // namespace
 
-CGdSpellCurseArea::CGdSpellCurseArea(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellCurseArea::CGdSpellCurseArea(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {}
 
 void CGdSpellCurseArea::Curse(bool shareDamage) {
@@ -49,7 +49,8 @@ void CGdSpellCurseArea::Curse(bool shareDamage) {
             default: {
                 CGdTarget target;
                 figure->FillTarget(target);
-                CGdSpellFactory::GetInstance().Create(GetSourceID(), GetSourceTeam(), GetPower(), effectId, target);
+                CGdSpellFactory::GetInstance().Create(GetSourceID(), GetSourceTeam(), GetPower(), effectId,
+                                                      target);
                 if (!shareDamage) break;
                 std::vector<uint32_t> linked;
                 if (!figure->CollectSpellLinks(effectId, linked)) break;
@@ -70,7 +71,8 @@ CGdSpellDegenerationArea::CGdSpellDegenerationArea(uint32_t source, uint8_t sour
 }
 
 void CGdSpellDegenerationArea::Save(CBaseStreamOutput&, int, CGdListenerLoadSaveSave*) const {
-    AssertFailedMsg("GdSpellDegenerationArea", 74, "", "CGdSpellDegenerationArea::Save: this should never be called...");
+    AssertFailedMsg("GdSpellDegenerationArea", 74, "",
+                    "CGdSpellDegenerationArea::Save: this should never be called...");
 }
 
 CGdSpellManaFreezeArea::CGdSpellManaFreezeArea(uint32_t source, uint8_t sourceTeam, float power,

@@ -20,7 +20,8 @@ CGdFigure* CursedFigure(const CGdSpellBase& spell) {
 CGdAspectAttributesBase* CursedPool(const CGdSpellBase& spell, bool health) {
     CGdFigure* figure = CursedFigure(spell);
     if (!figure) return nullptr;
-    return health ? static_cast<CGdAspectAttributesBase*>(figure->GetAspectHealth()) : figure->GetAspectMana();
+    return health ? static_cast<CGdAspectAttributesBase*>(figure->GetAspectHealth())
+                  : figure->GetAspectMana();
 }
 
 // The curse ends: the pool regenerates again unless another curse still blocks it.
@@ -86,7 +87,8 @@ void CGdSpellDegenerationEffect::End() {
     CGdSpellBase::End();
 }
 
-void CGdSpellDegenerationEffect::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
+void CGdSpellDegenerationEffect::Save(CBaseStreamOutput& out, int mode,
+                                      CGdListenerLoadSaveSave* links) const {
     CGdSpellBase::Save(out, mode, links);
     if (mode == 1) return;
     out << kVersion << m_DOTCount << m_DOTSteps << m_MaxDamage;

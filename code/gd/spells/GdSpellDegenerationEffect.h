@@ -16,7 +16,8 @@ public:
                                uint32_t spellId);
     // Throws std::runtime_error "CGdSpellDegenerationEffect::CGdSpellDegenerationEffect: savefile: wrong
     // version!".
-    CGdSpellDegenerationEffect(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    CGdSpellDegenerationEffect(uint32_t spellId, CBaseStreamInput& in, int mode,
+                               CGdListenerLoadSaveLoad* links);
     // Gives the regeneration back when it was not ended.
     ~CGdSpellDegenerationEffect() override;
 
@@ -49,7 +50,8 @@ public:
                              uint32_t spellId);
     // Throws std::runtime_error "CGdSpellManaFreezeEffect::CGdSpellManaFreezeEffect: savefile: wrong
     // version!".
-    CGdSpellManaFreezeEffect(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    CGdSpellManaFreezeEffect(uint32_t spellId, CBaseStreamInput& in, int mode,
+                             CGdListenerLoadSaveLoad* links);
     ~CGdSpellManaFreezeEffect() override;
 
     // Any key ends the spell.

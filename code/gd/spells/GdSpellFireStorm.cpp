@@ -20,14 +20,15 @@ namespace {
 constexpr uint32_t kStormFire = 4;
 
 bool IsFlyingFigure(const CGdEntity& entity) {
-    const auto* figure =
-        entity.GetCategory() == CGdEntity::CATEGORY_FIGURE ? dynamic_cast<const CGdFigure*>(&entity) : nullptr;
+    const auto* figure = entity.GetCategory() == CGdEntity::CATEGORY_FIGURE
+                             ? dynamic_cast<const CGdFigure*>(&entity)
+                             : nullptr;
     return figure && (figure->GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
 }
 }  // namespace
 
-CGdSpellFireStorm::CGdSpellFireStorm(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellFireStorm::CGdSpellFireStorm(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellBase(source, sourceTeam, spellId, power, target, false) {
     CGdTriggerManager::GetInstance().TriggerAddEveryStep(this, kKey);
     m_HitEntities.insert(source);
@@ -74,7 +75,8 @@ bool CGdSpellFireStorm::IsOnTargetLayer(const CGdEntity& entity) const {
         case CATEGORY_WORLD:
             return !IsFlyingFigure(entity);
         case CATEGORY_FIGURE:
-            if (entity.GetCategory() == CATEGORY_FIGURE) return (IsFlyingFigure(entity) ? 1u : 0u) == m_TargetFlying;
+            if (entity.GetCategory() == CATEGORY_FIGURE)
+                return (IsFlyingFigure(entity) ? 1u : 0u) == m_TargetFlying;
             return m_TargetFlying != 1;
         default:
             return true;

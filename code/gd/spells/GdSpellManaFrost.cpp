@@ -7,11 +7,11 @@
 #include "BaseStreamTextOutput.h"
 #include "GdFigure.h"
 
-CGdSpellManaFrost::CGdSpellManaFrost(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellManaFrost::CGdSpellManaFrost(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {
-    auto* figure = GetTargetRecord().Ref.Category == CATEGORY_FIGURE ? dynamic_cast<CGdFigure*>(GetTarget())
-                                                                      : nullptr;
+    auto* figure =
+        GetTargetRecord().Ref.Category == CATEGORY_FIGURE ? dynamic_cast<CGdFigure*>(GetTarget()) : nullptr;
     // A spell that slows nothing and waits for nothing would stay linked for good (and keep out recasts).
     if (!figure) {
         End();
@@ -47,7 +47,8 @@ CGdSpellManaFrost::CGdSpellManaFrost(uint32_t spellId, CBaseStreamInput& in, int
     if (mode == 1) return;
     uint8_t version = 0;
     in >> version;
-    if (version != kVersion) throw std::runtime_error("CGdSpellManaFrost::CGdSpellManaFrost: savefile: wrong version!");
+    if (version != kVersion)
+        throw std::runtime_error("CGdSpellManaFrost::CGdSpellManaFrost: savefile: wrong version!");
     in >> m_ManaRegenFactor;
 }
 
@@ -57,8 +58,8 @@ CGdSpellManaFrost::~CGdSpellManaFrost() {
 
 int CGdSpellManaFrost::Trigger(uint32_t key) {
     if (key != kKey) {
-        AssertFailedMsg("GdSpellManaFrost", 94, "", "CGdSpellManaFrost::Trigger: illegal TriggerReason (Reason: %u)",
-                        key);
+        AssertFailedMsg("GdSpellManaFrost", 94, "",
+                        "CGdSpellManaFrost::Trigger: illegal TriggerReason (Reason: %u)", key);
     }
     End();
     return 1;

@@ -9,7 +9,8 @@ public:
     static constexpr uint8_t kVersion = 1;
     static constexpr uint32_t kKey = 93;
 
-    CGdSpellManaFrost(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellManaFrost(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                      uint32_t spellId);
     // Throws std::runtime_error "CGdSpellManaFrost::CGdSpellManaFrost: savefile: wrong version!".
     CGdSpellManaFrost(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     ~CGdSpellManaFrost() override;

@@ -113,10 +113,10 @@ void CGdSpellSteppedDOT::DebugDump(CBaseStreamTextOutput& out) const {
 }
 
 namespace {
-constexpr CGdSpellSteppedDOT::SKind kFreezeKind{"CGdSpellFreeze", CGdSpellFreeze::kKey, kSteppedIce, "DamageDOT",
-                                                true};
-constexpr CGdSpellSteppedDOT::SKind kIceCometKind{"CGdSpellIceCometDOT", CGdSpellIceCometDOT::kKey, kSteppedIce,
-                                                  "IceDamageDOT", false};
+constexpr CGdSpellSteppedDOT::SKind kFreezeKind{"CGdSpellFreeze", CGdSpellFreeze::kKey, kSteppedIce,
+                                                "DamageDOT", true};
+constexpr CGdSpellSteppedDOT::SKind kIceCometKind{"CGdSpellIceCometDOT", CGdSpellIceCometDOT::kKey,
+                                                  kSteppedIce, "IceDamageDOT", false};
 constexpr CGdSpellSteppedDOT::SKind kElementalKind{"CGdSpellElementalProjectileDOT",
                                                    CGdSpellElementalProjectileDOT::kKey, kSteppedFire,
                                                    "FireDamageDOT", false};
@@ -150,7 +150,8 @@ CGdSpellFreeze::CGdSpellFreeze(uint32_t source, uint8_t sourceTeam, float power,
     ScheduleNextOrEnd();
 }
 
-CGdSpellFreeze::CGdSpellFreeze(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellFreeze::CGdSpellFreeze(uint32_t spellId, CBaseStreamInput& in, int mode,
+                               CGdListenerLoadSaveLoad* links)
     : CGdSpellSteppedDOT(kFreezeKind, spellId, in, mode, links) {}
 
 CGdSpellIceCometDOT::CGdSpellIceCometDOT(uint32_t source, uint8_t sourceTeam, float power,

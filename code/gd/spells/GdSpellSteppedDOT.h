@@ -56,7 +56,8 @@ protected:
 class CGdSpellFreeze : public CGdSpellSteppedDOT {
 public:
     static constexpr uint32_t kKey = 36;
-    CGdSpellFreeze(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellFreeze(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                   uint32_t spellId);
     CGdSpellFreeze(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 };
 

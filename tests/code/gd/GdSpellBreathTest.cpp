@@ -2,6 +2,7 @@
 // its ends and its records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -30,14 +31,15 @@ class BreathTest : public SpellWorldTest {
 protected:
     std::vector<FmtSpellRecord> SpellRecords() override {
         const std::vector<SSpellTestParameter> dot = {{11, 3}, {12, 500}, {13, 3}};
-        return {SpellTestRecord(kAcidBreath, 0, {{9, 8}, {10, 10}, {17, 5}, {19, kAcidBreathDOT}, {20, 1000}}),
-                SpellTestRecord(kAcidBreathDOT, 0, dot),
-                SpellTestRecord(kFireBreath, 0, {{9, 8}, {10, 10}, {17, 2}, {19, kFireBreathDOT}, {20, 1000}}),
-                SpellTestRecord(kFireBreathDOT, 0, {{11, 1}, {13, 2}}),
-                SpellTestRecord(kFireBreathNow, 0, {{9, 8}, {10, 10}, {17, 9}, {19, kFireBreathDOT}, {20, 100}}),
-                SpellTestRecord(kFireBreathZero, 0, {{9, 8}, {10, 10}, {17, 9}, {19, kFireBreathDOT}}),
-                SpellTestRecord(kIceBreath, 0, {{9, 8}, {10, 10}, {17, 5}, {19, kIceBreathDOT}, {20, 1000}}),
-                SpellTestRecord(kIceBreathDOT, 0, dot)};
+        return {
+            SpellTestRecord(kAcidBreath, 0, {{9, 8}, {10, 10}, {17, 5}, {19, kAcidBreathDOT}, {20, 1000}}),
+            SpellTestRecord(kAcidBreathDOT, 0, dot),
+            SpellTestRecord(kFireBreath, 0, {{9, 8}, {10, 10}, {17, 2}, {19, kFireBreathDOT}, {20, 1000}}),
+            SpellTestRecord(kFireBreathDOT, 0, {{11, 1}, {13, 2}}),
+            SpellTestRecord(kFireBreathNow, 0, {{9, 8}, {10, 10}, {17, 9}, {19, kFireBreathDOT}, {20, 100}}),
+            SpellTestRecord(kFireBreathZero, 0, {{9, 8}, {10, 10}, {17, 9}, {19, kFireBreathDOT}}),
+            SpellTestRecord(kIceBreath, 0, {{9, 8}, {10, 10}, {17, 5}, {19, kIceBreathDOT}, {20, 1000}}),
+            SpellTestRecord(kIceBreathDOT, 0, dot)};
     }
     void SetUp() override {
         SpellWorldTest::SetUp();
@@ -247,11 +249,12 @@ TEST_F(BreathTest, AMapRecordReadsBackWithItsCountersAndParametersAtZero) {
         std::unique_ptr<CGdEntity> read(CGdSpellFactory::GetInstance().CreateFromStream(in, 1, nullptr));
         CBaseStringTextOutput dump;
         read->DebugDump(dump);
-        EXPECT_NE(dump.GetText().find("TargetFlying: 0\nTargetsDone: 0\nParameterImpactDuartion: 0\n"
-                                      "ParameterImpactRange: 0\nParameterLifeDelta: 0\n"
-                                      "ParameterSpellCastedBySpell: 0\nParameterTargetsMax: 0\nCurrentRange: 0\n"
-                                      "TriggerCount: 0\nCoordSource: 0, 0\nCoordTarget: 0, 0\nHit: 0\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            dump.GetText().find("TargetFlying: 0\nTargetsDone: 0\nParameterImpactDuartion: 0\n"
+                                "ParameterImpactRange: 0\nParameterLifeDelta: 0\n"
+                                "ParameterSpellCastedBySpell: 0\nParameterTargetsMax: 0\nCurrentRange: 0\n"
+                                "TriggerCount: 0\nCoordSource: 0, 0\nCoordTarget: 0, 0\nHit: 0\n"),
+            std::string::npos)
             << dump.GetText();
         // A later save game keeps them so.
         CBaseMemoryStreamOutput saved;

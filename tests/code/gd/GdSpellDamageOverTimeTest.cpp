@@ -272,8 +272,8 @@ TEST_F(DamageOverTimeTest, RecordsRoundTripAndRefuseOtherVersions) {
         {kDotHallow, "CGdSpellHallow::CGdSpellHallow: savefile: wrong version!", 5},
         {kDotFreeze, "CGdSpellFreeze::CGdSpellFreeze: savefile: wrong version!", 13},
         {kDotIceComet, "CGdSpellIceCometDOT::CGdSpellIceCometDOT: savefile: wrong version!", 13},
-        {kDotElemental, "CGdSpellElementalProjectileDOT::CGdSpellElementalProjectileDOT: savefile: wrong version!",
-         13},
+        {kDotElemental,
+         "CGdSpellElementalProjectileDOT::CGdSpellElementalProjectileDOT: savefile: wrong version!", 13},
     };
     for (const auto& c : cases) {
         CGdSpellBase* spell = Cast(c.spellId, *figure, caster->GetID());
@@ -335,7 +335,8 @@ TEST_F(DamageOverTimeTest, SteppedRecordsAndDumpsKeepTheirOwnFieldOrder) {
         CBaseStringTextOutput dump;
         spell->DebugDump(dump);
         const std::string& text = dump.GetText();
-        const std::string own = std::string("TriggerCount: ") + std::to_string(spell->GetTriggerCount()) + "\n" +
+        const std::string own = std::string("TriggerCount: ") + std::to_string(spell->GetTriggerCount()) +
+                                "\n" +
                                 (c.damageFirst ? std::string(c.damageLine) + "DOTSteps: 10\n"
                                                : std::string("DOTSteps: 10\n") + c.damageLine) +
                                 "# \\" + c.className + " #\n";

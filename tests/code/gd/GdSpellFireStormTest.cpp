@@ -143,8 +143,9 @@ TEST_F(FireStormTest, FireImmuneEntitiesHateTheCasterAndGetNoFollowUp) {
     EXPECT_TRUE(log.hits.empty());
     EXPECT_FALSE(immune->HasSpellLink(kStormDOT));
     EXPECT_EQ(notes.Of("link").size(), 1u);
-    EXPECT_EQ(dynamic_cast<CGdAspectHate*>(immune->GetAspect(CGdAspect::TYPE_HATE))->GetHate(caster->GetRef()),
-              10.0f);
+    EXPECT_EQ(
+        dynamic_cast<CGdAspectHate*>(immune->GetAspect(CGdAspect::TYPE_HATE))->GetHate(caster->GetRef()),
+        10.0f);
 }
 
 TEST_F(FireStormTest, TheStormBurnsOnAfterItsCasterIsGone) {
@@ -172,7 +173,8 @@ TEST_F(FireStormTest, TheRecordReadsVersionsTwoAndThreeAndTheChecksumFeedsOnlyTh
     const std::string bytes = BytesOf(out);
     const size_t ids = storm->GetHitEntities().size();
     CBaseMemoryStreamOutput part;
-    part << uint8_t(3) << storm->GetCurrentRadius() << storm->GetTriggerCount() << uint32_t(1) << uint16_t(ids);
+    part << uint8_t(3) << storm->GetCurrentRadius() << storm->GetTriggerCount() << uint32_t(1)
+         << uint16_t(ids);
     for (uint32_t id : storm->GetHitEntities()) part << id;
     const size_t partSize = 15 + 4 * ids;
     ASSERT_EQ(bytes.substr(bytes.size() - partSize), BytesOf(part));

@@ -18,21 +18,22 @@
 
 namespace {
 enum : uint32_t {
-    kDegenerationArea = 354,    // 90 in all among up to 5 enemy figures of at most level 5 within 10 m
-    kDegeneration = 379,        // 10 ticks every 1000 ms
-    kManaFreezeArea = 361,      // up to 5 enemy figures of at most level 5 within 10 m
-    kManaFreeze = 376,          // 2000 ms
-    kManaFrost = 389,           // 3000 ms at 50 %, up to level 5
+    kDegenerationArea = 354,  // 90 in all among up to 5 enemy figures of at most level 5 within 10 m
+    kDegeneration = 379,      // 10 ticks every 1000 ms
+    kManaFreezeArea = 361,    // up to 5 enemy figures of at most level 5 within 10 m
+    kManaFreeze = 376,        // 2000 ms
+    kManaFrost = 389,         // 3000 ms at 50 %, up to level 5
 };
 
 class RegenerationCurseTest : public SpellWorldTest {
 protected:
     std::vector<FmtSpellRecord> SpellRecords() override {
-        return {SpellTestRecord(kDegenerationArea, 0, {{8, 90}, {10, 10}, {17, 5}, {19, kDegeneration}, {22, 5}}),
-                SpellTestRecord(kDegeneration, 0, {{11, 10}, {12, 1000}}),
-                SpellTestRecord(kManaFreezeArea, 0, {{10, 10}, {17, 5}, {19, kManaFreeze}, {22, 5}}),
-                SpellTestRecord(kManaFreeze, 0, {{21, 2000}}),
-                SpellTestRecord(kManaFrost, 0, {{21, 3000}, {22, 5}, {31, 50}})};
+        return {
+            SpellTestRecord(kDegenerationArea, 0, {{8, 90}, {10, 10}, {17, 5}, {19, kDegeneration}, {22, 5}}),
+            SpellTestRecord(kDegeneration, 0, {{11, 10}, {12, 1000}}),
+            SpellTestRecord(kManaFreezeArea, 0, {{10, 10}, {17, 5}, {19, kManaFreeze}, {22, 5}}),
+            SpellTestRecord(kManaFreeze, 0, {{21, 2000}}),
+            SpellTestRecord(kManaFrost, 0, {{21, 3000}, {22, 5}, {31, 50}})};
     }
     void SetUp() override {
         SpellWorldTest::SetUp();
@@ -53,7 +54,8 @@ protected:
         return id ? dynamic_cast<T*>(Admin().GetEntity(id)) : nullptr;
     }
     float HateOf(CGdEntity& entity) {
-        return dynamic_cast<CGdAspectHate*>(entity.GetAspect(CGdAspect::TYPE_HATE))->GetHate(caster->GetRef());
+        return dynamic_cast<CGdAspectHate*>(entity.GetAspect(CGdAspect::TYPE_HATE))
+            ->GetHate(caster->GetRef());
     }
     CGdFigure* caster = nullptr;
 };
@@ -66,7 +68,8 @@ std::string CurseRecordOf(const CGdEntity& spell) {
 }  // namespace
 
 TEST_F(RegenerationCurseTest, TheDegenerationAreaSharesItsDamageAmongTheFiguresItFinds) {
-    CGdFigure* figures[] = {Figure(30.0f, 30.0f, 2, 1), Figure(32.0f, 30.0f, 2, 3), Figure(30.0f, 33.0f, 2, 5)};
+    CGdFigure* figures[] = {Figure(30.0f, 30.0f, 2, 1), Figure(32.0f, 30.0f, 2, 3),
+                            Figure(30.0f, 33.0f, 2, 5)};
     CGdSpellBase* area = Curse(kDegenerationArea, CGdTarget(CMatVector2(30.0f, 30.0f)), caster->GetID());
     ASSERT_NE(area, nullptr);
     EXPECT_TRUE(area->IsEnded());
@@ -216,8 +219,9 @@ TEST_F(RegenerationCurseTest, ManaFrostReportsAForeignKeyAndEndsAllTheSame) {
     ASSERT_NE(frost, nullptr);
     frost->Trigger(5);
     ASSERT_EQ(reports.Requests().size(), 1u);
-    EXPECT_NE(reports.Requests()[0].text.find("CGdSpellManaFrost::Trigger: illegal TriggerReason (Reason: 5)"),
-              std::string::npos);
+    EXPECT_NE(
+        reports.Requests()[0].text.find("CGdSpellManaFrost::Trigger: illegal TriggerReason (Reason: 5)"),
+        std::string::npos);
     EXPECT_TRUE(frost->IsEnded());
 }
 
@@ -229,8 +233,9 @@ TEST_F(RegenerationCurseTest, TheDegenerationAreaReportsASaveAndWritesNothing) {
     area->Save(out, 2, nullptr);
     EXPECT_EQ(out.GetSize(), 0u);
     ASSERT_EQ(reports.Requests().size(), 1u);
-    EXPECT_NE(reports.Requests()[0].text.find("CGdSpellDegenerationArea::Save: this should never be called..."),
-              std::string::npos);
+    EXPECT_NE(
+        reports.Requests()[0].text.find("CGdSpellDegenerationArea::Save: this should never be called..."),
+        std::string::npos);
 }
 
 TEST_F(RegenerationCurseTest, RecordsRoundTripAndRefuseOtherVersions) {
@@ -239,7 +244,8 @@ TEST_F(RegenerationCurseTest, RecordsRoundTripAndRefuseOtherVersions) {
         const char* text;
         size_t partSize;
     } cases[] = {
-        {kDegeneration, "CGdSpellDegenerationEffect::CGdSpellDegenerationEffect: savefile: wrong version!", 13},
+        {kDegeneration, "CGdSpellDegenerationEffect::CGdSpellDegenerationEffect: savefile: wrong version!",
+         13},
         {kManaFreeze, "CGdSpellManaFreezeEffect::CGdSpellManaFreezeEffect: savefile: wrong version!", 1},
         {kManaFrost, "CGdSpellManaFrost::CGdSpellManaFrost: savefile: wrong version!", 5},
     };
