@@ -20,6 +20,7 @@ namespace {
 enum : uint32_t {
     kDegenerationArea = 354,  // 90 in all among up to 5 enemy figures of at most level 5 within 10 m
     kDegeneration = 379,      // 10 ticks every 1000 ms
+    kDegenerationNone = 417,  // no ticks
     kManaFreezeArea = 361,    // up to 5 enemy figures of at most level 5 within 10 m
     kManaFreeze = 376,        // 2000 ms
     kManaFrost = 389,         // 3000 ms at 50 %, up to level 5
@@ -120,6 +121,20 @@ TEST_F(RegenerationCurseTest, ADegenerationWithoutItsAreaEndsAtItsFirstTickWitho
     const uint32_t id = effect->GetID();
     StepTo(start + 10);
     EXPECT_EQ(log.hits, (std::vector<std::string>{std::to_string(caster->GetID()) + " 3 8:0"}));
+    EXPECT_FALSE(Exists(id));
+    EXPECT_FALSE(figure->GetAspectHealth()->IsRegenerationBlocked());
+}
+
+TEST_F(RegenerationCurseTest, ADegenerationWithoutTicksEndsAtItsFirstTick) {
+    CGdFigure* figure = Figure(30.0f, 30.0f, 2, 10);
+    SpellHitLog& log = SpellHitLog::On(*figure);
+    const uint32_t start = Now();
+    auto* effect = dynamic_cast<CGdSpellDegenerationEffect*>(Curse(kDegenerationNone, *figure));
+    ASSERT_NE(effect, nullptr);
+    effect->SetMaxDamage(100.0f);
+    const uint32_t id = effect->GetID();
+    StepTo(start + 30);
+    EXPECT_EQ(log.hits.size(), 1u);
     EXPECT_FALSE(Exists(id));
     EXPECT_FALSE(figure->GetAspectHealth()->IsRegenerationBlocked());
 }
