@@ -43,6 +43,7 @@
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
 #include "GdSpellFactory.h"
+#include "GdSpellFireStorm.h"
 #include "GdSpellPeaceEffect.h"
 #include "GdSpellSilenceEffect.h"
 #include "GdTarget.h"
@@ -1210,6 +1211,29 @@ std::vector<SFuzzSeed> SpellRecordSeeds() {
                              Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
             if (mode == 2 && base.GetSpellID() == 95) older = seeds.back().bytes;
         }
+    }
+    // The ticking damage spells, cast by the foe at the warrior; the fire storm also in its version 2.
+    std::string storm;
+    size_t stormPart = 0;
+    for (const uint32_t id : kFuzzTickingSpellIds) {
+        CGdEntity* spell = CGdSpellFactory::GetInstance().Create(caster, 2, 2.0f, id, target);
+        if (!spell) continue;
+        if (const auto* fire = dynamic_cast<const CGdSpellFireStorm*>(spell))
+            stormPart = 15 + 4 * fire->GetHitEntities().size();
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            spell->Save(out, mode, nullptr);
+            seeds.push_back({"spell_" + std::to_string(id) + (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
+            if (mode == 2 && id == 40) storm = seeds.back().bytes;
+        }
+    }
+    // Version 3 ends in radius, step count, TargetFlying, the id count and the ids.
+    if (stormPart != 0 && storm.size() > stormPart) {
+        const size_t part = storm.size() - stormPart;
+        storm.erase(part + 9, 4);
+        storm[part] = 2;
+        seeds.push_back({"spell_40_version_2", storm});
     }
     // The attack-this effect's version 2: no attack target.
     if (older.size() > 27) {

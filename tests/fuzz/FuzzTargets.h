@@ -39,6 +39,9 @@ class CGdJobChain;
 
 // The spell ids whose records the figure world's database holds: the timed effect spells.
 inline constexpr std::uint32_t kFuzzSpellIds[] = {98, 349, 450, 449, 94, 85, 95, 121, 122};
+// The ticking damage spells: damage over time, breaths with theirs, the fire storm and the curse effects.
+inline constexpr std::uint32_t kFuzzTickingSpellIds[] = {36,  41,  69,  59,  83,  62,  431, 432,
+                                                         390, 391, 429, 430, 40,  379, 376, 389};
 
 // A small world for the save-game records of figures: an empty 64 x 64 map and two armed warriors (the second
 // one stands as a target) from a one-unit database. One at a time; everything is torn down with it.

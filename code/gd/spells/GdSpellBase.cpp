@@ -312,6 +312,17 @@ int32_t CGdSpellBase::GetDurationSteps(uint32_t key) const {
     return int32_t(double(GetParameter(key)) * 10.0 * 0.001);
 }
 
+uint32_t CGdSpellBase::GetCountParameter(uint32_t key) const {
+    const float value = GetParameter(key);
+    if (!(value > 0.0f)) return 0;
+    return value >= 4294967296.0f ? 0xFFFFFFFFu : uint32_t(value);
+}
+
+void CGdSpellBase::TakeSpellHit(CGdEntity* entity, uint32_t damageType, float amount) const {
+    CGdDamageList damage{{damageType, amount}};
+    if (auto* placed = SpellPlaced(entity)) placed->Hit(m_Source, kSpellHit, damage);
+}
+
 uint32_t CGdSpellBase::GetNow() {
     return CGdTriggerManager::GetInstance().GetStep();
 }

@@ -116,6 +116,10 @@ public:
     void FreezeFigure(CGdFigure& figure, uint32_t duration) const;
     // A duration parameter (milliseconds) as steps, truncated.
     int32_t GetDurationSteps(uint32_t key) const;
+    // A count parameter, truncated; 0 for a negative value.
+    uint32_t GetCountParameter(uint32_t key) const;
+    // A spell hit (kind 3) from the spell's source of one damage entry; nothing for an entity not placed.
+    void TakeSpellHit(CGdEntity* entity, uint32_t damageType, float amount) const;
     static uint32_t GetNow();
     // The entity's armour (aspect 10), or null.
     static CGdAspectAttributesBase* GetArmor(CGdEntity* entity);
@@ -125,6 +129,8 @@ protected:
     // The frame of a class's dump: its header, its checksum over the whole feed and the base block.
     void DumpClassHeader(CBaseStreamTextOutput& out, const char* className) const;
     static void DumpClassFooter(CBaseStreamTextOutput& out, const char* className);
+    // The target's ground position; a placed figure, object or resource target keeps its current one.
+    CMatVector2 UpdateTargetPosition() { return m_Target.GetPosition(true); }
 
 private:
     void DumpBaseBlock(CBaseStreamTextOutput& out) const;

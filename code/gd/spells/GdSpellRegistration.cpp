@@ -2,13 +2,20 @@
 #include "GdFactoryRegistration.h"
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
+#include "GdSpellBreath.h"
+#include "GdSpellCountedDOT.h"
+#include "GdSpellDegenerationArea.h"
+#include "GdSpellDegenerationEffect.h"
 #include "GdSpellFactory.h"
 #include "GdSpellFastWalk.h"
+#include "GdSpellFireStorm.h"
 #include "GdSpellInvisible.h"
+#include "GdSpellManaFrost.h"
 #include "GdSpellPeaceEffect.h"
 #include "GdSpellReserve.h"
 #include "GdSpellSilenceEffect.h"
 #include "GdSpellSteadfast.h"
+#include "GdSpellSteppedDOT.h"
 #include "GdSpellWillPower.h"
 
 namespace {
@@ -30,6 +37,11 @@ template <typename T>
 void RegisterPlacedSpell(CGdSpellFactory& factory, const char* name) {
     factory.Register(name, nullptr, &CreateReadSpell<T>);
 }
+// Cast only: they end inside their constructor and never reach a stream.
+template <typename T>
+void RegisterInstantSpell(CGdSpellFactory& factory, const char* name) {
+    factory.Register(name, &CreateCastSpell<T>, nullptr);
+}
 }  // namespace
 
 void GdRegisterSpellClasses(CGdSpellFactory& factory) {
@@ -42,4 +54,22 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterCastSpell<CGdSpellInvisible>(factory, "CGdSpellInvisible");
     RegisterCastSpell<CGdSpellReserve>(factory, "CGdSpellReserve");
     RegisterCastSpell<CGdSpellSteadfast>(factory, "CGdSpellSteadfast");
+    RegisterCastSpell<CGdSpellFireBallDOT>(factory, "CGdSpellFireBallDOT");
+    RegisterCastSpell<CGdSpellFireStormDOT>(factory, "CGdSpellFireStormDOT");
+    RegisterCastSpell<CGdSpellHallow>(factory, "CGdSpellHallow");
+    RegisterCastSpell<CGdSpellFreeze>(factory, "CGdSpellFreeze");
+    RegisterCastSpell<CGdSpellIceCometDOT>(factory, "CGdSpellIceCometDOT");
+    RegisterCastSpell<CGdSpellElementalProjectileDOT>(factory, "CGdSpellElementalProjectileDOT");
+    RegisterCastSpell<CGdSpellAcidBreath>(factory, "CGdSpellAcidBreath");
+    RegisterCastSpell<CGdSpellFireBreath>(factory, "CGdSpellFireBreath");
+    RegisterCastSpell<CGdSpellIceBreath>(factory, "CGdSpellIceBreath");
+    RegisterCastSpell<CGdSpellAcidBreathDOT>(factory, "CGdSpellAcidBreathDOT");
+    RegisterCastSpell<CGdSpellFireBreathDOT>(factory, "CGdSpellFireBreathDOT");
+    RegisterCastSpell<CGdSpellIceBreathDOT>(factory, "CGdSpellIceBreathDOT");
+    RegisterCastSpell<CGdSpellFireStorm>(factory, "CGdSpellFireStorm");
+    RegisterInstantSpell<CGdSpellDegenerationArea>(factory, "CGdSpellDegenerationArea");
+    RegisterCastSpell<CGdSpellDegenerationEffect>(factory, "CGdSpellDegenerationEffect");
+    RegisterInstantSpell<CGdSpellManaFreezeArea>(factory, "CGdSpellManaFreezeArea");
+    RegisterCastSpell<CGdSpellManaFreezeEffect>(factory, "CGdSpellManaFreezeEffect");
+    RegisterCastSpell<CGdSpellManaFrost>(factory, "CGdSpellManaFrost");
 }

@@ -5,6 +5,7 @@
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
 #include "GdEntityQuadTree.h"
+#include "GdIdAdministration.h"
 #include "GdRandomGenerator.h"
 
 FmtSpellRecord SpellTestRecord(uint32_t id, uint8_t stacking,
@@ -53,11 +54,39 @@ std::vector<std::string> SpellNotes::Of(const std::string& kind) const {
     return out;
 }
 
+namespace {
+CGdTarget SpellHitLogTarget(const CGdEntity& entity) {
+    CGdTarget target;
+    entity.FillTarget(target);
+    return target;
+}
+}  // namespace
+
+SpellHitLog::SpellHitLog(CGdEntity& entity)
+    : CGdSpellBase(0, 255, kSpellId, 1.0f, SpellHitLogTarget(entity), false) {}
+
+SpellHitLog& SpellHitLog::On(CGdEntity& entity) {
+    auto* log = new SpellHitLog(entity);
+    CGdIdAdministration::GetInstance().AddEntity(log);
+    return *log;
+}
+
+void SpellHitLog::OnHitReceived(CGdEntity* attacker, uint32_t kind, CGdDamageList& damage) {
+    std::string line = SpellNoteId(attacker) + " " + std::to_string(kind);
+    for (const SGdDamage& part : damage) {
+        char text[48];
+        std::snprintf(text, sizeof text, " %u:%g", part.kind, part.amount);
+        line += text;
+    }
+    hits.push_back(line);
+}
+
 std::vector<FmtResChunk> SpellWorldTest::Tables() {
     std::vector<FmtResChunk> tables = CombatAtBuildingsTest::Tables();
     for (FmtResChunk& chunk : tables) {
         if (chunk.id != 9002) continue;
         for (const FmtSpellRecord& record : SpellRecords()) chunk.entries.push_back(FmtBlob(record));
+        chunk.entries.push_back(FmtBlob(SpellTestRecord(SpellHitLog::kSpellId, 0)));
     }
     return tables;
 }

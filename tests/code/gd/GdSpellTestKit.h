@@ -41,6 +41,21 @@ public:
     std::vector<std::string> lines;
 };
 
+// Linked to an entity, notes every hit it receives as "<attacker> <kind> <type>:<amount> ..."; the world's
+// spell records include its id.
+class SpellHitLog : public CGdSpellBase {
+public:
+    static constexpr uint32_t kSpellId = 699;
+    // Registered with the id administration.
+    static SpellHitLog& On(CGdEntity& entity);
+    int Trigger(uint32_t) override { return 1; }
+    void OnHitReceived(CGdEntity* attacker, uint32_t kind, CGdDamageList& damage) override;
+    std::vector<std::string> hits;
+
+private:
+    explicit SpellHitLog(CGdEntity& entity);
+};
+
 class SpellWorldTest : public CombatAtBuildingsTest {
 protected:
     // The combat kit's tables with these records added.
