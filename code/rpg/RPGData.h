@@ -259,6 +259,7 @@ public:
     uint32_t GetHeroUnit(uint16_t heroPosition) const override;
     std::string GetHeroName(uint16_t heroPosition) const override;
     std::vector<uint32_t> GetHeroSkills(uint16_t heroPosition) const override;
+    std::vector<uint32_t> GetAvatarSkills() const override;
     uint16_t GetHeroPosition(const std::string& tag) const override { return GetHeroPositionByTag(tag); }
     uint32_t HeroExists(const std::string& tag) const override { return HasHeroTag(tag) ? 1 : 0; }
     uint32_t HeroRemove(const std::string& tag) override;

@@ -71,6 +71,8 @@ public:
     virtual uint32_t GetHeroUnit(uint16_t /*heroPosition*/) const { return 0; }
     virtual std::string GetHeroName(uint16_t /*heroPosition*/) const { return {}; }
     virtual std::vector<uint32_t> GetHeroSkills(uint16_t /*heroPosition*/) const { return {}; }
+    // The avatar's learned skills.
+    virtual std::vector<uint32_t> GetAvatarSkills() const { return {}; }
 
     // --- trade ---
     virtual uint32_t GetCoins() const { return 0; }

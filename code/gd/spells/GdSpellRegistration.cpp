@@ -2,11 +2,19 @@
 #include "GdFactoryRegistration.h"
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
+#include "GdSpellBitingWrath.h"
+#include "GdSpellBloodCurse.h"
+#include "GdSpellBloodOfAncestors.h"
 #include "GdSpellFactory.h"
 #include "GdSpellFastWalk.h"
+#include "GdSpellFrailty.h"
+#include "GdSpellFrenzy.h"
 #include "GdSpellInvisible.h"
+#include "GdSpellMarkOfZirazod.h"
 #include "GdSpellPeaceEffect.h"
+#include "GdSpellPetDamageContingent.h"
 #include "GdSpellReserve.h"
+#include "GdSpellSalvoEffect.h"
 #include "GdSpellSilenceEffect.h"
 #include "GdSpellSteadfast.h"
 #include "GdSpellWillPower.h"
@@ -42,4 +50,13 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterCastSpell<CGdSpellInvisible>(factory, "CGdSpellInvisible");
     RegisterCastSpell<CGdSpellReserve>(factory, "CGdSpellReserve");
     RegisterCastSpell<CGdSpellSteadfast>(factory, "CGdSpellSteadfast");
+    RegisterCastSpell<CGdSpellFrenzy>(factory, "CGdSpellFrenzy");
+    RegisterCastSpell<CGdSpellBitingWrath>(factory, "CGdSpellBitingWrath");
+    RegisterCastSpell<CGdSpellFrailty>(factory, "CGdSpellFrailty");
+    RegisterCastSpell<CGdSpellMarkOfZirazod>(factory, "CGdSpellMarkOfZirazod");
+    RegisterCastSpell<CGdSpellBloodCurse>(factory, "CGdSpellBloodCurse");
+    RegisterCastSpell<CGdSpellBloodOfAncestors>(factory, "CGdSpellBloodOfAncestors");
+    RegisterCastSpell<CGdSpellPetDamageContingent>(factory, "CGdSpellPetDamageContingent");
+    // Made by the salvo casts (CreateOfClass) with their own id, read back under 139 and 299.
+    RegisterCastSpell<CGdSpellSalvoEffect>(factory, "CGdSpellSalvoEffect");
 }

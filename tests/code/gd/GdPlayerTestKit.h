@@ -42,6 +42,8 @@ public:
     bool EndsGameOnAvatarDeath() const override;
     uint32_t GetHeroUnit(uint16_t) const override;
     std::string GetHeroName(uint16_t position) const override;
+    std::vector<uint32_t> GetHeroSkills(uint16_t heroPosition) const override;
+    std::vector<uint32_t> GetAvatarSkills() const override { return avatarSkills; }
     void SetAvatarSpell(uint32_t spellId, uint32_t recastEnd) override;
     void SetHeroSpell(uint16_t heroPosition, uint32_t spellId, uint32_t recastEnd) override;
 
@@ -54,6 +56,9 @@ public:
     uint32_t avatarUnit = 0;
     bool female = false;
     uint32_t heroUnit = 0;
+    std::vector<uint32_t> avatarSkills;
+    // By hero position.
+    std::map<uint16_t, std::vector<uint32_t>> heroSkills;
     bool endsGame = false;
     // (position, spell, end step) of each spell-book entry written.
     std::vector<std::array<uint32_t, 3>> bookLog;
