@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "GdAbilitySpells.h"
 #include "GdEntityPositioned.h"
+#include "GdPathFollowerMath.h"
 #include "ResAbilityParameterTables.h"
 #include "ResMain.h"
 #include "ResSpell.h"
@@ -20,10 +22,6 @@ CGdEntityPositioned* SalvoTarget(CGdEntity* target) {
     return dynamic_cast<CGdEntityPositioned*>(target);
 }
 
-CMatVector2 SalvoGround(const CGdEntityPositioned& entity) {
-    const CMatVector3& at = entity.GetWorldPosition();
-    return CMatVector2(at.x, at.z);
-}
 }  // namespace
 
 void CGdAbilitySalvoSpells::CollectTargets(CGdEntity* target, const CResSpell& spell,
@@ -34,23 +32,20 @@ void CGdAbilitySalvoSpells::CollectTargets(CGdEntity* target, const CResSpell& s
     auto* owner = dynamic_cast<CGdEntityPositioned*>(GetOwnerRef().GetEntity());
     if (!owner) return;
     const float radius = spell.GetParameterValue(kSalvoRadiusParameter, 1.0f, 1);
-    uint64_t mask = 0;
-    if (spell.GetFlags2() & 0x1) mask |= CGdSpellTargetCollector::kFigures;
-    if (spell.GetFlags2() & 0x2) mask |= CGdSpellTargetCollector::kBuildings;
-    const CMatVector2 origin = SalvoGround(*owner);
-    CCollectorArc arc(owner->GetTeam(), origin, SalvoGround(*aimed), kSalvoSpellHalfAngle,
-                      spell.GetTargetSide() == 2);
+    const uint64_t mask = GdAbilityTargetMask(spell);
+    const CMatVector2 origin = GdFollowerMath::Ground(owner->GetWorldPosition());
+    CCollectorArc arc(owner->GetTeam(), origin, GdFollowerMath::Ground(aimed->GetWorldPosition()),
+                      kSalvoSpellHalfAngle, spell.GetTargetSide() == 2);
     list.push_back({aimed, 0.0f});
     arc.Collect(origin, radius, parameter.GetLow1(), list, mask);
 }
 
 void CGdAbilitySalvoSpells::CollectSalvoTargets(uint32_t spellId, CGdEntity* target,
                                                 std::vector<std::pair<CGdEntity*, uint32_t>>& out) const {
-    const auto& spells = CResMain::GetInstance().GetSpells();
-    const auto spell = spells.find(spellId);
-    if (spell == spells.end()) return;
+    const CResSpell* spell = GdAbilitySpellRecord(spellId);
+    if (!spell) return;
     CGdSpellTargetList list;
-    CollectTargets(target, spell->second, list);
+    CollectTargets(target, *spell, list);
     for (const CGdSpellTarget& entry : list)
         out.emplace_back(entry.Entity, uint32_t(std::trunc(entry.Distance)));
 }
@@ -61,8 +56,9 @@ void CGdAbilitySalvoProjectiles::FireSalvo(CGdEntity& target, CGdSpellTargetList
     CGdEntityPositioned* aimed = SalvoTarget(&target);
     auto* owner = dynamic_cast<CGdEntityPositioned*>(GetOwnerRef().GetEntity());
     if (!aimed || !owner) return;
-    const CMatVector2 at = SalvoGround(*aimed);
-    CCollectorArc arc(owner->GetTeam(), SalvoGround(*owner), at, kSalvoShotHalfAngle, false);
+    const CMatVector2 at = GdFollowerMath::Ground(aimed->GetWorldPosition());
+    CCollectorArc arc(owner->GetTeam(), GdFollowerMath::Ground(owner->GetWorldPosition()), at,
+                      kSalvoShotHalfAngle, false);
     arc.Collect(at, kSalvoShotRadius, uint32_t(parameter.GetLow1()) + 1, list,
                 CGdSpellTargetCollector::kFigures | CGdSpellTargetCollector::kBuildings);
 }

@@ -5,8 +5,10 @@
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "GdAbilitySpells.h"
 #include "GdAspectSpellMemory.h"
 #include "GdEntityPositioned.h"
+#include "GdPathFollowerMath.h"
 #include "GdSpellFactory.h"
 #include "GdSpellTargetCollector.h"
 #include "GdTarget.h"
@@ -23,12 +25,6 @@ void ScheduleAbility(CGdAbilityBase& ability, int64_t delay, uint32_t key) {
     CGdTriggerManager::GetInstance().TriggerAddDelayed(&ability, uint32_t(delay < 1 ? 1 : delay), key);
 }
 
-const CResSpell* AbilitySpellRecord(uint32_t spellId) {
-    const auto& spells = CResMain::GetInstance().GetSpells();
-    const auto it = spells.find(spellId);
-    return it == spells.end() ? nullptr : &it->second;
-}
-
 CGdEntityPositioned* LivingOwner(const CGdAbilityBase& ability) {
     auto* owner = dynamic_cast<CGdEntityPositioned*>(ability.GetOwnerRef().GetEntity());
     return owner && owner->IsAlive() ? owner : nullptr;
@@ -38,11 +34,6 @@ void CastAbilitySpell(const CGdEntity& caster, float power, uint32_t spellId, co
     CGdTarget target;
     at.FillTarget(target);
     CGdSpellFactory::GetInstance().Create(caster.GetID(), caster.GetTeam(), power, spellId, target);
-}
-
-CMatVector2 AbilityGround(const CGdEntityPositioned& entity) {
-    const CMatVector3& at = entity.GetWorldPosition();
-    return CMatVector2(at.x, at.z);
 }
 
 // The spell of a figure-death or building-crush parameter, cast at the owner's own place with its level.
@@ -89,7 +80,7 @@ int CGdAbilityPermaSpells::Trigger(uint32_t) {
     CGdEntityPositioned* owner = LivingOwner(*this);
     if (!owner) return 1;
     const uint32_t spellId = GetSpellID();
-    const CResSpell* spell = AbilitySpellRecord(spellId);
+    const CResSpell* spell = GdAbilitySpellRecord(spellId);
     const double duration = spell ? spell->GetParameterValue(kDurationParameter, 1.0f, 1) : 0.0;
     ScheduleAbility(*this, int64_t(std::trunc(duration * 0.01)), kRenewKey);
     CastAbilitySpell(*owner, owner->GetSpellPower(spellId), spellId, *owner);
@@ -121,18 +112,17 @@ int CGdAbilityAuraSpells::Trigger(uint32_t) {
         if (memory->GetSpells().size() != 1) return 1;
         spellId = memory->GetSpells().begin()->first;
     }
-    const CResSpell* spell = AbilitySpellRecord(spellId);
+    const CResSpell* spell = GdAbilitySpellRecord(spellId);
     if (!spell) return 1;
     const float radius = float(parameter.GetHigh1());
     const float power = owner->GetSpellPower(spellId);
-    uint64_t mask = 0;
-    if (spell->GetFlags2() & 0x1) mask |= CGdSpellTargetCollector::kFigures;
-    if (spell->GetFlags2() & 0x2) mask |= CGdSpellTargetCollector::kBuildings;
+    const uint64_t mask = GdAbilityTargetMask(*spell);
+    const CMatVector2 centre = GdFollowerMath::Ground(owner->GetWorldPosition());
     CGdSpellTargetList found;
     if (spell->GetTargetSide() == 1) {
-        CCollectorEnemy(owner->GetTeam()).Collect(AbilityGround(*owner), radius, 0, found, mask);
+        CCollectorEnemy(owner->GetTeam()).Collect(centre, radius, 0, found, mask);
     } else if (spell->GetTargetSide() == 2) {
-        CCollectorFriend(*owner).Collect(AbilityGround(*owner), radius, 0, found, mask);
+        CCollectorFriend(*owner).Collect(centre, radius, 0, found, mask);
     }
     for (const CGdSpellTarget& entry : found) {
         if (entry.Entity && entry.Entity->IsAlive()) CastAbilitySpell(*owner, power, spellId, *entry.Entity);
