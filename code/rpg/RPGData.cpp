@@ -326,6 +326,11 @@ std::vector<uint32_t> CRPGData::GetHeroSkills(uint16_t heroPosition) const {
     return std::vector<uint32_t>(skills.begin(), skills.end());
 }
 
+std::vector<uint32_t> CRPGData::GetAvatarSkills() const {
+    const std::set<uint32_t>& skills = m_Avatar.GetSkills().GetSkills();
+    return std::vector<uint32_t>(skills.begin(), skills.end());
+}
+
 namespace {
 class CRPGDataReader : public IGdRPGDataReader {
 public:

@@ -267,6 +267,7 @@ public:
     void SetAvatarMount(uint32_t itemId) override { m_AvatarMount = itemId; }
     uint64_t GetMountChangeFrame() const override { return m_MountChangeFrame; }
     void SetMountChangeFrame(uint64_t frame) override { m_MountChangeFrame = frame; }
+    std::vector<uint32_t> GetAvatarSkills() const override;
     uint16_t GetHeroPosition(const std::string& tag) const override { return GetHeroPositionByTag(tag); }
     uint32_t HeroExists(const std::string& tag) const override { return HasHeroTag(tag) ? 1 : 0; }
     uint32_t HeroRemove(const std::string& tag) override;

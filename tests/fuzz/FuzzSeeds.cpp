@@ -1174,6 +1174,17 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
     if (CGdAbilityBase* shadow = CGdAbilityFactory::GetInstance().Create(&world.Figure(), 101))
         shadow->Save(ability, 2, nullptr);
     seeds.push_back({"ability_shadow_creature", Selected(3, Bytes(ability))});
+    // One ability of each class: the fixed types, then one of each parameter kind.
+    std::vector<uint32_t> abilityTypes = {54, 42, 61, 93, 438, 67, 72, 77, 82};
+    abilityTypes.insert(abilityTypes.end(), std::begin(kFuzzAbilityTypes), std::end(kFuzzAbilityTypes));
+    for (const uint32_t type : abilityTypes) {
+        CGdAbilityBase* made = CGdAbilityFactory::GetInstance().Create(&world.Figure(), type);
+        if (!made) continue;
+        CBaseMemoryStreamOutput out;
+        made->Save(out, 2, nullptr);
+        seeds.push_back({"ability_" + std::string(CGdAbilityFactory::ChooseClass(type)) + "_" + std::to_string(type),
+                         Selected(3, Bytes(out))});
+    }
     return seeds;
 }
 
@@ -1200,6 +1211,12 @@ std::vector<SFuzzSeed> SpellRecordSeeds() {
         CGdIdAdministration::GetInstance().AddEntity(placed);
         spells.push_back(placed);
     }
+    // The hit-modifying spells and the salvo effect, which the salvo casts make by class.
+    for (const uint32_t id : {360u, 358u, 355u, 356u, 346u, 359u, 409u}) {
+        spells.push_back(CGdSpellFactory::GetInstance().Create(caster, 2, 2.0f, id, target));
+    }
+    spells.push_back(
+        CGdSpellFactory::GetInstance().CreateOfClass("CGdSpellSalvoEffect", caster, 2, 2.0f, target, 139));
     std::string older;
     for (CGdEntity* spell : spells) {
         if (!spell) continue;

@@ -1646,6 +1646,28 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),
                            database.size());
+    CFuzzHome::Get().Write("base/data/AbilityParameters.xml", R"(<?xml version="1.0"?>
+<AbilityParameters><parameters>
+<AbilityLifestealer><LifestealerParameter abilityid="900" value="50"/></AbilityLifestealer>
+<AbilityRegeneration><RegenerationParameter abilityid="901" ManaValue="30" HealthValue="20"/>
+ <RegenerationParameter abilityid="902" ManaValue="30" HealthValue="20"/></AbilityRegeneration>
+<AbilityDamagegain><DamagegainParameter abilityid="903" DamagegainType="BUILDING" value="50"/></AbilityDamagegain>
+<AbilityKillResult><KillresultParameter abilityid="904" type="CURRENT" ManaValue="5" HealthValue="10"/></AbilityKillResult>
+<AbilityHateModifier><HateModfierParameter abilityid="905" value="50"/></AbilityHateModifier>
+<AbilityEffectbonus><Effectbonus abilityid="906" BonusType="MELEE" value="50"/>
+ <Effectbonus abilityid="907" BonusType="HEALTH" value="50"/></AbilityEffectbonus>
+<AbilityResistance><ResistanceParameter abilityid="908" ResistanceType="FIRE" value="40"/></AbilityResistance>
+<AbilityPermaSpell><PermaSpellParameter abilityid="909" spellid="360"/></AbilityPermaSpell>
+<AbilityAuraSpell><AuraSpellParameter abilityid="910" recasttime="2" range="10" spellid="0"/></AbilityAuraSpell>
+<AbilitySalvoSpell><SalvoSpellParameter abilityid="911" targets="3"/></AbilitySalvoSpell>
+<AbilitySalvoProjectiles><SalvoProjectilesParameter abilityid="912" targets="2"/></AbilitySalvoProjectiles>
+<AbilityHitback><HitbackParameter abilityid="913" spellid="346"/></AbilityHitback>
+<AbilityOnFigureDie><Parameter abilityid="914" spellid="346"/></AbilityOnFigureDie>
+<AbilityOnBuildingCrush><Parameter abilityid="915" spellid="346"/></AbilityOnBuildingCrush>
+<BindAbilityToSkill><BindAbilityToSkillParameter abilityid="902" skillid="5"/>
+ <BindAbilityToSkillParameter abilityid="907" skillid="5"/></BindAbilityToSkill>
+</parameters></AbilityParameters>
+)");
     CResMain::DestroyTheInstance();
     m_State->map = std::make_unique<CLogTypeEditorEmptyMap>(&m_State->trigger, 64, 64, 0);
     const CResUnitBase& base = CResMain::GetInstance().UnitGetRTS(kFuzzWarrior);
@@ -1658,6 +1680,7 @@ CFuzzFigureWorld::~CFuzzFigureWorld() {
     FuzzDestroyWorld();
     CResMain::DestroyTheInstance();
     CFuzzHome::Get().Remove("base/data/GameData.cff");
+    CFuzzHome::Get().Remove("base/data/AbilityParameters.xml");
 }
 
 CGdFigure& CFuzzFigureWorld::Figure() const { return *m_State->figure; }

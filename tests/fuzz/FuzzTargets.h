@@ -37,11 +37,15 @@ std::span<const SScriptActionLoader> FuzzScriptActionLoaders();
 class CGdFigure;
 class CGdJobChain;
 
-// The spell ids whose records the figure world's database holds: the timed effect spells.
-inline constexpr std::uint32_t kFuzzSpellIds[] = {98, 349, 450, 449, 94, 85, 95, 121, 122};
+// The spell ids whose records the figure world's database holds: the timed effect and hit-modifying spells.
+inline constexpr std::uint32_t kFuzzSpellIds[] = {98,  349, 450, 449, 94,  85,  95,  121, 122,
+                                                  360, 358, 355, 356, 346, 359, 409, 139, 112};
 // The ticking damage spells: damage over time, breaths with theirs, the fire storm and the curse effects.
 inline constexpr std::uint32_t kFuzzTickingSpellIds[] = {36,  41,  69,  59,  83,  62,  431, 432,
                                                          390, 391, 429, 430, 40,  379, 376, 389};
+// The ability parameters of the fuzzed figure world: one ability type (900 + n) of each parameter kind.
+inline constexpr std::uint32_t kFuzzAbilityTypes[] = {900, 901, 902, 903, 904, 905, 906, 907,
+                                                      908, 909, 910, 911, 912, 913, 914, 915};
 
 // A small world for the save-game records of figures: an empty 64 x 64 map and two armed warriors (the second
 // one stands as a target) from a one-unit database. One at a time; everything is torn down with it.

@@ -60,14 +60,20 @@ public:
     // Regeneration abilities: the share added to the health and the mana regeneration.
     virtual float GetHealthRegenerationFactor() const { return 1.0f; }
     virtual float GetManaRegenerationFactor() const { return 1.0f; }
-    // Effect-bonus abilities: the share taken off a spell's recast.
+    // Effect-bonus abilities: the share taken off a spell's recast, the share of the target's armour a strike
+    // pierces and the share added to every heal the owner gives.
     virtual float GetRecastReduction() const { return 0.0f; }
+    virtual float GetArmorPierceBonus() const { return 0.0f; }
+    virtual float GetHealthBonus() const { return 0.0f; }
     // Hate modifiers: the factor on every hate change of the owner.
     virtual float GetHateFactor() const { return 1.0f; }
     // Salvo abilities: further entities (with a value each) at which a spell cast at `target` goes instead;
     // none added by default. `target` may be null.
     virtual void CollectSalvoTargets(uint32_t /*spellId*/, CGdEntity* /*target*/,
                                      std::vector<std::pair<CGdEntity*, uint32_t>>& /*out*/) const {}
+    // Salvo-projectile abilities: the entities (with their distance) an arrow shot at `target` hits; none
+    // added by default.
+    virtual void FireSalvo(CGdEntity& /*target*/, std::vector<std::pair<CGdEntity*, float>>& /*out*/) {}
 
     int32_t GetType() const { return m_Type; }
     const CGdEntityRef& GetOwnerRef() const { return m_OwnerRef; }

@@ -89,6 +89,9 @@ public:
     virtual bool CheckState() { return true; }
     virtual void DebugDump(CBaseStreamTextOutput& out) const;
     virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const;
+    // False for entities that live within one hit and have no record: the id administration's save passes
+    // over them.
+    virtual bool IsSaved() const { return true; }
     // Category, sub-category, id, then the abilities, aspects and spell links with u32 counts.
     virtual void Crc(CBaseStreamOutput& checksum) const;
     // 255: no team.

@@ -42,8 +42,9 @@ public:
     virtual bool IsPetSpell(const CGdEntity& /*spell*/) const { return false; }
     // The player a taking-over spell (types 168 and 319) counts its target for; 0 by default.
     virtual uint32_t GetSourcePlayer(const CGdEntity& /*spell*/) const { return 0; }
-    // A frenzy spell's remaining duration (`CGdSpellFrenzy::GetDuration`); 0 by default.
-    virtual float GetFrenzyDuration(const CGdEntity& /*spell*/) const { return 0.0f; }
+    // A frenzy spell's fight-speed bonus in per cent (`CGdSpellFrenzy::GetFightSpeedBonusPercent`); 0 by
+    // default.
+    virtual float GetFightSpeedBonusPercent(const CGdEntity& /*spell*/) const { return 0.0f; }
     // The amok, berserk, steadfast, peace and attack-this spells override the combat behaviour of the entity
     // they are linked to, and take it out of its player's control; none by default.
     virtual bool IsCombatOverride(const CGdEntity& /*spell*/) const { return false; }

@@ -91,7 +91,9 @@ void CGdIdAdministration::SaveCategory(CCnkFileOutput& writer, uint16_t chunk, u
     if (!out) return;
     EntityMap entities;
     GetCategoryMap(entities, category);
-    for (const auto& [id, entity] : entities) entity->Save(*out, mode, links);
+    for (const auto& [id, entity] : entities) {
+        if (entity->IsSaved()) entity->Save(*out, mode, links);
+    }
     writer.EndChunk();
 }
 

@@ -328,7 +328,8 @@ float CGdFigure::GetTimeFactor() const {
     }
     if (const uint32_t spellId = FindSpellLink(360)) {
         if (const CGdEntity* spell = CGdIdAdministration::GetInstance().GetEntity(spellId)) {
-            factor = float(double(factor) - double(IGdSpellEntities::Get().GetFrenzyDuration(*spell)) * 0.01);
+            const float percent = IGdSpellEntities::Get().GetFightSpeedBonusPercent(*spell);
+            factor = float(double(factor) - double(percent) * 0.01);
         }
     }
     return factor;

@@ -14,9 +14,9 @@ struct CMatVector2;
 using CGdShotList = std::vector<std::pair<CGdEntity*, float>>;
 
 // What the strike actions of jobs need of the spells, abilities and projectiles. Reached through Get();
-// Set(service) installs another answer (not owned), Set(nullptr) the default again: the spells answer their
-// part (parameters, strikes, arc collection); until abilities and projectiles are built, effect bonuses are
-// 0, salvos add nobody and no arrow is made. Ending a spell goes through IGdSpellEntities::End.
+// Set(service) installs another answer (not owned), Set(nullptr) the default again: the spells and abilities
+// answer their part (parameters, strikes, arc collection, effect bonuses, salvos); until projectiles are
+// built no arrow is made. Ending a spell goes through IGdSpellEntities::End.
 class IGdJobSpells {
 public:
     virtual ~IGdJobSpells() = default;

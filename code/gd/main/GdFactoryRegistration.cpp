@@ -5,6 +5,7 @@
 
 #include "GdAbilityDeathSummoning.h"
 #include "GdAbilityFactory.h"
+#include "GdAbilityRegistration.h"
 #include "GdAbilityShadowCreature.h"
 #include "GdAspectAttackable.h"
 #include "GdAspectAttributes.h"
@@ -125,4 +126,5 @@ void GdRegisterAbilityClasses(CGdAbilityFactory& factory) {
     factory.Register("CGdAbilityShadowCreature", &CreateAbility<CGdAbilityShadowCreature>,
                      &CreateAbilityFromStream<CGdAbilityShadowCreature>);
     CGdAbilityDeathSummoning::Register(factory);
+    GdRegisterAbilityFamily(factory);
 }

@@ -83,6 +83,8 @@ public:
     virtual void SetAvatarMount(uint32_t /*itemId*/) {}
     virtual uint64_t GetMountChangeFrame() const { return 0; }
     virtual void SetMountChangeFrame(uint64_t /*frame*/) {}
+    // The avatar's learned skills.
+    virtual std::vector<uint32_t> GetAvatarSkills() const { return {}; }
 
     // --- trade ---
     virtual uint32_t GetCoins() const { return 0; }

@@ -6,6 +6,7 @@
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "GdAbilityBase.h"
 #include "GdAspect.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectHate.h"
@@ -256,7 +257,13 @@ bool CGdSpellBase::Heal(CGdEntity* entity, float amount, bool noHate) {
     CGdAspectHealth* health = entity->GetAspectHealth();
     if (!health || entity->HasAbility(kHealRefusingAbility)) return false;
     CGdEntity* source = SpellAdmin().GetEntity(m_Source);
-    // The source's effect bonuses would raise the amount here; no ability answers with a health bonus yet.
+    if (source) {
+        double factor = 1.0;
+        for (const CGdAbilityBase* ability : source->GetAbilities()) {
+            if (ability->IsEffectBonus()) factor += ability->GetHealthBonus();
+        }
+        amount = float(double(amount) * factor);
+    }
     const float before = health->GetCurrent();
     const float after = health->ModifyCurrent(amount);
     const float maximum = health->GetMaximum();

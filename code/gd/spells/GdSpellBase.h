@@ -72,7 +72,7 @@ public:
     virtual bool IsActiveLink() const { return true; }
     virtual int32_t GetAttackThisType() const { return 0; }
     virtual bool IsAttackThisOneShot() const { return false; }
-    virtual float GetFrenzyDuration() const { return 0.0f; }
+    virtual float GetFightSpeedBonusPercent() const { return 0.0f; }
     virtual float GetManaFactor() const { return 1.0f; }
     virtual uint32_t GetSourcePlayer() const { return 0; }
 
@@ -89,6 +89,8 @@ public:
     float GetParameter(uint32_t key, uint32_t argument = 0) const;
     CGdEntityPositioned* GetSource() const;
     CGdEntityPositioned* GetTarget() const;
+    // The entity's reference (category, sub-category, id) is the spell's target reference.
+    bool IsOwnTarget(const CGdEntity& entity) const { return entity.GetRef() == m_Target.Ref; }
     // At least one step ahead: an event for the running step would be lost.
     void TriggerAddDelayed(int32_t delay, uint32_t key);
     void TriggerAddAtStep(uint32_t step, uint32_t key);

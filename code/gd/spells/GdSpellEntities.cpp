@@ -1,5 +1,6 @@
 // The spells' answers to what the entity base, the id administration, the figures and the strikes of jobs ask
 // of a spell entity.
+#include "GdAbilityBase.h"
 #include "GdEntityPositioned.h"
 #include "GdGameServices.h"
 #include "GdJobSpells.h"
@@ -52,9 +53,9 @@ public:
         const CGdSpellBase* base = Spell(spell);
         return base ? base->GetSourcePlayer() : 0;
     }
-    float GetFrenzyDuration(const CGdEntity& spell) const override {
+    float GetFightSpeedBonusPercent(const CGdEntity& spell) const override {
         const CGdSpellBase* base = Spell(spell);
-        return base ? base->GetFrenzyDuration() : 0.0f;
+        return base ? base->GetFightSpeedBonusPercent() : 0.0f;
     }
     bool IsCombatOverride(const CGdEntity& spell) const override {
         const CGdSpellBase* base = Spell(spell);
@@ -95,7 +96,7 @@ IGdSpellEntities& GdSpellEntitiesOfBase() {
 }
 
 namespace {
-// The abilities' and projectiles' part is not built yet: no bonus, no salvo, no arrow.
+// The projectiles are not built yet: no arrow.
 class CJobSpellsOfBase : public IGdJobSpells {
 public:
     float GetParameter(const CGdEntity& spell, uint32_t index, uint32_t subIndex) const override {
@@ -105,8 +106,12 @@ public:
     void OnOwnerHit(CGdEntity& spell, CGdEntity& struck, uint32_t flag) override {
         if (auto* base = dynamic_cast<CGdSpellBase*>(&spell)) base->OnStrike(struck, flag);
     }
-    float GetEffectBonusValue(const CGdAbilityBase&) const override { return 0.0f; }
-    void FireSalvo(CGdAbilityBase&, CGdEntity&, CGdShotList&) override {}
+    float GetEffectBonusValue(const CGdAbilityBase& ability) const override {
+        return ability.GetArmorPierceBonus();
+    }
+    void FireSalvo(CGdAbilityBase& ability, CGdEntity& target, CGdShotList& shots) override {
+        ability.FireSalvo(target, shots);
+    }
     void CollectInArc(uint8_t team, const CMatVector2& apex, const CMatVector2& aim, float halfAngle,
                       const CMatVector2& centre, float radius, uint64_t categoryMask,
                       CGdShotList& out) override {

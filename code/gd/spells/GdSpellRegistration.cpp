@@ -2,6 +2,9 @@
 #include "GdFactoryRegistration.h"
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
+#include "GdSpellBitingWrath.h"
+#include "GdSpellBloodCurse.h"
+#include "GdSpellBloodOfAncestors.h"
 #include "GdSpellBreath.h"
 #include "GdSpellCountedDOT.h"
 #include "GdSpellDegenerationArea.h"
@@ -9,10 +12,15 @@
 #include "GdSpellFactory.h"
 #include "GdSpellFastWalk.h"
 #include "GdSpellFireStorm.h"
+#include "GdSpellFrailty.h"
+#include "GdSpellFrenzy.h"
 #include "GdSpellInvisible.h"
 #include "GdSpellManaFrost.h"
+#include "GdSpellMarkOfZirazod.h"
 #include "GdSpellPeaceEffect.h"
+#include "GdSpellPetDamageContingent.h"
 #include "GdSpellReserve.h"
+#include "GdSpellSalvoEffect.h"
 #include "GdSpellSilenceEffect.h"
 #include "GdSpellSteadfast.h"
 #include "GdSpellSteppedDOT.h"
@@ -72,4 +80,13 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterInstantSpell<CGdSpellManaFreezeArea>(factory, "CGdSpellManaFreezeArea");
     RegisterCastSpell<CGdSpellManaFreezeEffect>(factory, "CGdSpellManaFreezeEffect");
     RegisterCastSpell<CGdSpellManaFrost>(factory, "CGdSpellManaFrost");
+    RegisterCastSpell<CGdSpellFrenzy>(factory, "CGdSpellFrenzy");
+    RegisterCastSpell<CGdSpellBitingWrath>(factory, "CGdSpellBitingWrath");
+    RegisterCastSpell<CGdSpellFrailty>(factory, "CGdSpellFrailty");
+    RegisterCastSpell<CGdSpellMarkOfZirazod>(factory, "CGdSpellMarkOfZirazod");
+    RegisterCastSpell<CGdSpellBloodCurse>(factory, "CGdSpellBloodCurse");
+    RegisterCastSpell<CGdSpellBloodOfAncestors>(factory, "CGdSpellBloodOfAncestors");
+    RegisterCastSpell<CGdSpellPetDamageContingent>(factory, "CGdSpellPetDamageContingent");
+    // Made by the salvo casts (CreateOfClass) with their own id, read back under 139 and 299.
+    RegisterCastSpell<CGdSpellSalvoEffect>(factory, "CGdSpellSalvoEffect");
 }

@@ -410,10 +410,10 @@ TEST_F(FigureTest, FigureListenersComeBackThroughTheLinkChunks) {
 }
 
 namespace {
-// Frenzy spells report a duration.
+// Frenzy spells report a fight-speed bonus.
 class FrenzySpells : public RecordingSpells {
 public:
-    float GetFrenzyDuration(const CGdEntity&) const override { return 20.0f; }
+    float GetFightSpeedBonusPercent(const CGdEntity&) const override { return 20.0f; }
 };
 }  // namespace
 

@@ -78,6 +78,11 @@ std::string TestRPGData::GetHeroName(uint16_t position) const {
     return "Hero" + std::to_string(position);
 }
 
+std::vector<uint32_t> TestRPGData::GetHeroSkills(uint16_t heroPosition) const {
+    const auto it = heroSkills.find(heroPosition);
+    return it == heroSkills.end() ? std::vector<uint32_t>() : it->second;
+}
+
 void TestRPGData::SetAvatarSpell(uint32_t spellId, uint32_t recastEnd) {
     bookLog.push_back({0, spellId, recastEnd});
 }

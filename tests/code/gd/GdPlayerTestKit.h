@@ -45,6 +45,8 @@ public:
     bool EndsGameOnAvatarDeath() const override;
     uint32_t GetHeroUnit(uint16_t) const override;
     std::string GetHeroName(uint16_t position) const override;
+    std::vector<uint32_t> GetHeroSkills(uint16_t heroPosition) const override;
+    std::vector<uint32_t> GetAvatarSkills() const override { return avatarSkills; }
     void SetAvatarSpell(uint32_t spellId, uint32_t recastEnd) override;
     void SetHeroSpell(uint16_t heroPosition, uint32_t spellId, uint32_t recastEnd) override;
     CResItemSlot GetInventoryItem(uint32_t kind, uint16_t position) const override;
@@ -68,6 +70,9 @@ public:
     std::map<uint32_t, uint32_t> quests;
     uint32_t surian = 0;
     uint32_t heroUnit = 0;
+    std::vector<uint32_t> avatarSkills;
+    // By hero position.
+    std::map<uint16_t, std::vector<uint32_t>> heroSkills;
     bool endsGame = false;
     // (position, spell, end step) of each spell-book entry written.
     std::vector<std::array<uint32_t, 3>> bookLog;
