@@ -138,15 +138,10 @@ bool CVisSoundAtmospherePlugin::PickSound(const std::string& setName, SVisSoundA
     const CVisSoundAtmosphereSet& set = *it->second;
     stereo = set.stereo;
     stereoVolume = set.stereoVolume;
-    std::int64_t roll = std::rand() % 100;
-    for (const SVisSoundAtmosphereVariant& candidate : set.variants) {
-        if (candidate.weight >= roll) {
-            variant = candidate;
-            return true;
-        }
-        roll -= candidate.weight;
-    }
-    return false;
+    const SVisSoundAtmosphereVariant* picked = VisSoundPickWeighted(set.variants);
+    if (!picked) return false;
+    variant = *picked;
+    return true;
 }
 
 std::unique_ptr<CVisSoundAtmosphereSet> CVisSoundAtmospherePlugin::ReadSet(const std::string& name) {

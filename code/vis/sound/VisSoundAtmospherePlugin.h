@@ -43,7 +43,6 @@ public:
 
     void Update() override;
     void SetListenerPoint(const CMatVector3& point) override { m_ListenerPoint = point; }
-    void SetListenerPoints(const CMatVector3& lookAt) { SetListenerPoint(lookAt); }
     std::string GetDebugText() const override { return m_DebugText; }
     void OnConfigChanged(const std::string&, const std::string&, CConfigValue) override {}
 
