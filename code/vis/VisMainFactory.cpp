@@ -5,6 +5,7 @@
 #include "GdEntity.h"
 #include "GdEntityArea.h"
 #include "GdAbilityShadowCreature.h"
+#include "GdEntitySoundZones.h"
 #include "GdEntityZone.h"
 #include "GdFigure.h"
 #include "GdEntityImpostor.h"
@@ -27,6 +28,7 @@
 #include "VisNode.h"
 #include "VisObject.h"
 #include "VisShadowCreature.h"
+#include "VisSoundDebugNode.h"
 #include "VisWater.h"
 
 namespace {
@@ -128,6 +130,8 @@ void CVisMain::RegisterBuiltInRows() {
     RegisterEditorRow<CGdEntityAreaDefense, CVisEditorDefenseArea>(ROW_DEFENSE_AREA);
     RegisterEditorRow<CGdEntityAreaNoBuild, CVisEditorNoBuildArea>(ROW_NO_BUILD_AREA);
     RegisterEditorRow<CGdEntityScriptZone, CVisEditorScriptZone>(ROW_SCRIPT_ZONE);
+    RegisterEditorRow<CGdEntityAtmoZone, CVisSoundDebugNode>(ROW_ATMO_ZONE);
+    RegisterEditorRow<CGdEntityMusicZone, CVisSoundDebugNode>(ROW_MUSIC_ZONE);
     if (!IsNodeRowRegistered(ROW_WATER))
         RegisterNodeRow(
             ROW_WATER, [](CGdEntity& entity) { return dynamic_cast<CGdWater*>(&entity) != nullptr; },

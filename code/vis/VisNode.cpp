@@ -55,6 +55,7 @@ CVisNode::~CVisNode() {
 void CVisNode::SetNearFadeEnabled(bool enabled) { g_NearFade = enabled; }
 bool CVisNode::IsNearFadeEnabled() { return g_NearFade; }
 void CVisNode::SetFogVisibility(const IVisFogVisibility* fog) { g_Fog = fog; }
+const IVisFogVisibility* CVisNode::GetFogVisibility() { return g_Fog; }
 
 SVisNodeOverlays& CVisNode::Overlays() {
     if (!m_Overlays) m_Overlays = std::make_unique<SVisNodeOverlays>(dynamic_cast<CVisNotificationNode*>(this));

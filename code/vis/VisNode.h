@@ -117,6 +117,7 @@ public:
     static bool IsNearFadeEnabled();
     // Not owned; null: everything visible.
     static void SetFogVisibility(const IVisFogVisibility* fog);
+    static const IVisFogVisibility* GetFogVisibility();
 
 protected:
     SVisNodeOverlays& Overlays();

@@ -1521,6 +1521,15 @@ std::vector<SFuzzSeed> VisCharacterSoundSeeds() {
             {"version_3", "<characterSoundSet version=\"3\"><animation fn=\"a\"/></characterSoundSet>"}};
 }
 
+std::vector<SFuzzSeed> VisAtmosphereSetSeeds() {
+    return {{"set",
+             "<atmo volume=\"0.5\" stereoVolume=\"0.3\" stereo=\"loop.wav\"><variant>plain.wav</variant>"
+             "<note weight=\"50\">x.wav</note><variant weight=\"300\" volume=\"2\" falloffMin=\"4\" "
+             "falloffMax=\"0.5\">near.wav</variant><variant weight=\"-1\"/></atmo>"},
+            {"no_variants", "<atmo stereo=\"loop.wav\"><other/></atmo>"},
+            {"not_xml", "<atmo"}};
+}
+
 // Short sound files of each kind the decoder takes: mono and stereo PCM waves, a wave whose data chunk is
 // cut short, and a tenth of a second of Ogg Vorbis.
 std::vector<SFuzzSeed> SampleDataSeeds() {
@@ -1629,6 +1638,7 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "vis_weapon_sounds") return VisWeaponSoundSeeds();
     if (target == "vis_acknowledgements") return VisAcknowledgementSeeds();
     if (target == "vis_character_sounds") return VisCharacterSoundSeeds();
+    if (target == "vis_atmosphere_sets") return VisAtmosphereSetSeeds();
     if (target == "rpg_records") return RpgRecordSeeds();
     if (target == "script_records") return ScriptRecordSeeds();
     if (target == "script_actions") return ScriptActionSeeds();

@@ -113,6 +113,7 @@
 #include "TestAudRecordingBackend.h"
 #include "VisCharacterSoundFile.h"
 #include "VisSoundAcknowledgementInformation.h"
+#include "VisSoundAtmospherePlugin.h"
 #include "VisSoundMain.h"
 #include "SonoVolumeMixer.h"
 #include "TestResDatabase.h"
@@ -924,6 +925,19 @@ void FuzzVisAcknowledgements(const std::uint8_t* data, std::size_t size) {
         if (variants.empty() || !table.Find(key)) std::abort();
 }
 
+// An atmosphere set file, picked from a few times; a kept set always has a variant.
+void FuzzVisAtmosphereSets(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome::Get().Write("base/sound/atmo/fuzz.xml", data, size);
+    CVisSoundAtmospherePlugin plugin(nullptr);
+    std::srand(1);
+    SVisSoundAtmosphereVariant variant;
+    std::string stereo;
+    float stereoVolume = 0.0f;
+    for (int pick = 0; pick < 4; ++pick) plugin.PickSound("base/sound/atmo/fuzz.xml", variant, stereo, stereoVolume);
+    for (const auto& [name, set] : plugin.GetSets())
+        if (!set || set->variants.empty()) std::abort();
+}
+
 // A character sound file, then a set that walks every record's keyframes twice.
 void FuzzVisCharacterSounds(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Write("base/sound/figure.xml", data, size);
@@ -1583,6 +1597,7 @@ const std::vector<SFuzzTarget> kTargets = {
     {"vis_weapon_sounds", &Run<FuzzVisWeaponSounds>},
     {"vis_acknowledgements", &Run<FuzzVisAcknowledgements>},
     {"vis_character_sounds", &Run<FuzzVisCharacterSounds>},
+    {"vis_atmosphere_sets", &Run<FuzzVisAtmosphereSets>},
     {"rpg_records", &Run<FuzzRpgRecords>},
     {"script_records", &Run<FuzzScriptRecords>},
     {"script_actions", &Run<FuzzScriptActions>},

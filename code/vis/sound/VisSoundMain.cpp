@@ -11,6 +11,8 @@
 #include "SonoSoundSystem.h"
 #include "VisCameraController.h"
 #include "VisDebugOverlay.h"
+#include "VisSoundAtmospherePlugin.h"
+#include "VisSoundEffectPlugin.h"
 #include "VisXmlWalk.h"
 #include "XmlFile.h"
 
@@ -62,7 +64,7 @@ std::unique_ptr<CVisSound> CVisSound::Create(CSonoSoundSystem* root, void* hostO
 
 CVisSound* CVisSound::GetInstance() { return g_VisSoundInstance; }
 
-CVisSound::CVisSound(CSonoSoundSystem* root, [[maybe_unused]] void* hostObject, [[maybe_unused]] IDrwScene* scene,
+CVisSound::CVisSound(CSonoSoundSystem* root, [[maybe_unused]] void* hostObject, IDrwScene* scene,
                      void* battleAnalyser, const CGdPlayer* localPlayer)
     : m_Root(root),
       m_Acknowledgements(localPlayer != nullptr,
@@ -70,12 +72,12 @@ CVisSound::CVisSound(CSonoSoundSystem* root, [[maybe_unused]] void* hostObject, 
       m_BattleAnalyser(battleAnalyser) {
     if (m_Root) {
         m_DebugPage = std::make_unique<CVisDebugPage>([this](CDspView& view) { DrawDebugPage(view); });
-        // The world plug-in takes the host object, the battle analyser and the local player, the effect
-        // plug-in the scene, once they exist; the null ones need none of them.
+        // The world plug-in takes the host object, the battle analyser and the local player once it exists;
+        // the null ones need none of them.
         m_LocationPlugin = std::make_unique<CVisSoundLocationPluginNull>(m_Root);
         m_WorldPlugin = std::make_unique<CVisSoundWorldPluginNull>(m_Root);
-        m_AtmospherePlugin = std::make_unique<CVisSoundAtmospherePluginNull>(m_Root);
-        m_EffectPlugin = std::make_unique<CVisSoundEffectPluginNull>(m_Root);
+        m_AtmospherePlugin = std::make_unique<CVisSoundAtmospherePlugin>(m_Root);
+        m_EffectPlugin = std::make_unique<CVisSoundEffectPlugin>(m_Root, scene);
         m_Root->AddPlugin(m_LocationPlugin.get());
         m_Root->AddPlugin(m_WorldPlugin.get());
         m_Root->AddPlugin(m_AtmospherePlugin.get());

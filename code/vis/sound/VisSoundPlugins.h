@@ -10,8 +10,8 @@ class CDrwNode;
 class CFxNodeMaster;
 
 // The four sound plug-ins of the visualisation sound, which adds them to the sound root so that the root
-// updates them every frame. Until the plug-ins themselves exist the visualisation sound makes the null ones
-// below, which play nothing, have no debug text and count the opening as done.
+// updates them every frame. Until the music plug-ins exist the visualisation sound makes the null ones below,
+// which play nothing, have no debug text and count the opening as done.
 
 // Location music: music zones near the listener.
 class IVisSoundLocationPlugin : public CSonoPlugin {
@@ -63,20 +63,4 @@ public:
     void Update() override {}
     bool IsOpeningDone() const override { return true; }
     void ResetWaitForCutScene() override {}
-};
-
-class CVisSoundAtmospherePluginNull : public IVisSoundAtmospherePlugin {
-public:
-    using IVisSoundAtmospherePlugin::IVisSoundAtmospherePlugin;
-    void Update() override {}
-    void SetListenerPoint(const CMatVector3&) override {}
-    std::string GetDebugText() const override { return {}; }
-};
-
-class CVisSoundEffectPluginNull : public IVisSoundEffectPlugin {
-public:
-    using IVisSoundEffectPlugin::IVisSoundEffectPlugin;
-    void Update() override {}
-    void SetListener(const CMatVector3&) override {}
-    void PlayEffectSound(std::uint32_t, CFxNodeMaster&, CDrwNode&) override {}
 };

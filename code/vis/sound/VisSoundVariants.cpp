@@ -20,12 +20,7 @@ TVisSoundVariants VisSoundReadVariants(const CXmlNodeHandle& first) {
 }
 
 const SVisSoundVariant* VisSoundPickVariant(const TVisSoundVariants& variants) {
-    std::int64_t roll = std::rand() % 100;
-    for (const SVisSoundVariant& variant : variants) {
-        if (static_cast<std::int64_t>(variant.weight) >= roll) return &variant;
-        roll -= variant.weight;
-    }
-    return nullptr;
+    return VisSoundPickWeighted(variants);
 }
 
 std::unique_ptr<CXmlFile> VisSoundOpenXml(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,16 @@ using TVisSoundVariants = std::vector<SVisSoundVariant>;
 TVisSoundVariants VisSoundReadVariants(const CXmlNodeHandle& first);
 
 // r = rand() % 100; walking the list, the first entry whose weight is at least r, else r -= weight. Null when
-// the list runs out.
+// the list runs out. Any entry with a `weight`.
+template <class TEntry>
+const TEntry* VisSoundPickWeighted(const std::vector<TEntry>& entries) {
+    std::int64_t roll = std::rand() % 100;
+    for (const TEntry& entry : entries) {
+        if (static_cast<std::int64_t>(entry.weight) >= roll) return &entry;
+        roll -= static_cast<std::int64_t>(entry.weight);
+    }
+    return nullptr;
+}
 const SVisSoundVariant* VisSoundPickVariant(const TVisSoundVariants& variants);
 
 // The XML file, or null when the file system does not have it.
