@@ -24,6 +24,7 @@
 #include "EdUndoRedoAiConfig.h"
 #include "EdUndoRedoManager.h"
 #include "GdAspectNPCTag.h"
+#include "GdEntity.h"
 #include "GdEntityIterator.h"
 #include "LogTeamSetup.h"
 #include "ResMain.h"

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <initializer_list>
 
 #include "EdFormFit.h"
 #include "EdFormKit.h"
