@@ -36,11 +36,16 @@ constexpr struct {
     int32_t id;
     int32_t value;
 } kClanAiDefaults[] = {
-    {CAiDataStore::ConstructionOffensive, 50}, {CAiDataStore::Troupsize, 5},
-    {CAiDataStore::MilitaryOffensive, 100},    {CAiDataStore::AttackFrequency, 1},
-    {CAiDataStore::Level, 1},                  {CAiDataStore::AiType, 0},
-    {CAiDataStore::MilitaryOnlyUnitTimer, 30}, {CAiDataStore::StartTroupsize, 2},
-    {CAiDataStore::EndTimeTroupsize, 30},      {CAiDataStore::ResourceMod, 100},
+    {CAiDataStore::ConstructionOffensive, 50},
+    {CAiDataStore::Troupsize, 5},
+    {CAiDataStore::MilitaryOffensive, 100},
+    {CAiDataStore::AttackFrequency, 1},
+    {CAiDataStore::Level, 1},
+    {CAiDataStore::AiType, 0},
+    {CAiDataStore::MilitaryOnlyUnitTimer, 30},
+    {CAiDataStore::StartTroupsize, 2},
+    {CAiDataStore::EndTimeTroupsize, 30},
+    {CAiDataStore::ResourceMod, 100},
 };
 
 // Units the AI never spawns as a military-only player.
@@ -71,10 +76,23 @@ QTreeWidgetItem* FindClanAiRow(const QTreeWidget& list, const QString& text) {
     return nullptr;
 }
 
-void ShowClanAiSlider(QSlider* slider, QLabel* offensive, QLabel* defensive, int32_t offensiveValue) {
-    slider->setValue(100 - offensiveValue);
+// A slider shows the defensive share; its labels both shares.
+void ShowClanAiShares(QLabel* offensive, QLabel* defensive, int32_t offensiveValue) {
     defensive->setText(QString::number(100 - offensiveValue));
     offensive->setText(QString::number(offensiveValue));
+}
+
+void ShowClanAiSlider(QSlider* slider, QLabel* offensive, QLabel* defensive, int32_t offensiveValue) {
+    slider->setValue(100 - offensiveValue);
+    ShowClanAiShares(offensive, defensive, offensiveValue);
+}
+
+// Flips the row's mark in `column`; `write` (true: add) changes the store alike.
+template <typename TWrite>
+void ToggleClanAiRow(QTreeWidgetItem& row, int column, TWrite write) {
+    const bool add = row.text(column).isEmpty();
+    write(add);
+    row.setText(column, add ? ClanAiMark() : QString());
 }
 
 // Makes the first entry whose text is the number current; none matching leaves the combo box as it is.
@@ -171,11 +189,12 @@ void CEdClanAiConfigMask::Refill() {
     m_pTypeDependend->setVisible(any);
     m_pLabelNoAIPlayers->setVisible(!any);
 
-    for (uint32_t category : {CGdEntity::CATEGORY_BUILDING, CGdEntity::CATEGORY_FIGURE, CGdEntity::CATEGORY_OBJECT,
-                              CGdEntity::CATEGORY_RESOURCE_OBJECT}) {
+    for (uint32_t category : {CGdEntity::CATEGORY_BUILDING, CGdEntity::CATEGORY_FIGURE,
+                              CGdEntity::CATEGORY_OBJECT, CGdEntity::CATEGORY_RESOURCE_OBJECT}) {
         CGdEntityIterator entities(category);
         while (CGdEntity* entity = entities.Next())
-            if (const auto* tag = dynamic_cast<const CGdAspectNPCTag*>(entity->GetAspect(CGdAspect::TYPE_NPC_TAG)))
+            if (const auto* tag =
+                    dynamic_cast<const CGdAspectNPCTag*>(entity->GetAspect(CGdAspect::TYPE_NPC_TAG)))
                 addTag(EdText(tag->GetNPCTag()));
     }
 
@@ -199,7 +218,8 @@ void CEdClanAiConfigMask::LoadClanDataGeneral() {
     CAiDataStore& store = CAiDataStore::Instance();
     const CAiClanConfig* config = store.GetClanParameters(m_CurrentClan);
     if (!config) {
-        for (const auto& parameter : kClanAiDefaults) store.SetClanParameter(m_CurrentClan, parameter.id, parameter.value);
+        for (const auto& parameter : kClanAiDefaults)
+            store.SetClanParameter(m_CurrentClan, parameter.id, parameter.value);
         config = store.GetClanParameters(m_CurrentClan);
         if (!config) {
             AssertFailedMsg(".\\EdClanAiConfigMask.cpp", __LINE__, "CEdClanAiConfigMask::LoadClanDataGeneral",
@@ -223,19 +243,22 @@ void CEdClanAiConfigMask::LoadClanDataGeneral() {
         };
 
         m_pValueLevel->setText(QString::number(atLeastOne(CAiDataStore::Level)));
-        if (const std::optional<int32_t> value = ClanAiParameter(*config, CAiDataStore::ConstructionOffensive))
+        if (const std::optional<int32_t> value =
+                ClanAiParameter(*config, CAiDataStore::ConstructionOffensive))
             ShowClanAiSlider(m_pSliderConstruction, m_pLabelConstructionOffensiveValue,
                              m_pLabelConstructionDefensiveValue, *value);
         const std::optional<int32_t> military = ClanAiParameter(*config, CAiDataStore::MilitaryOffensive);
         if (military)
-            ShowClanAiSlider(m_pSliderMilitary, m_pLabelMilitaryOffensiveValue, m_pLabelMilitaryDefensiveValue,
-                             *military);
+            ShowClanAiSlider(m_pSliderMilitary, m_pLabelMilitaryOffensiveValue,
+                             m_pLabelMilitaryDefensiveValue, *military);
         m_pValueAttackFrequency->setText(QString::number(atLeastOne(CAiDataStore::AttackFrequency)));
-        m_pValueMilitaryOnlyUnitTimer->setText(QString::number(repaired(CAiDataStore::MilitaryOnlyUnitTimer, 30)));
-        SelectClanAiComboNumber(m_pComboTroupSize,
-                                repaired(CAiDataStore::Troupsize, ClanAiNumber(m_pComboTroupSize->itemText(0))));
-        SelectClanAiComboNumber(m_pComboStartTroupsize, repaired(CAiDataStore::StartTroupsize,
-                                                                 ClanAiNumber(m_pComboStartTroupsize->itemText(0))));
+        m_pValueMilitaryOnlyUnitTimer->setText(
+            QString::number(repaired(CAiDataStore::MilitaryOnlyUnitTimer, 30)));
+        SelectClanAiComboNumber(m_pComboTroupSize, repaired(CAiDataStore::Troupsize,
+                                                            ClanAiNumber(m_pComboTroupSize->itemText(0))));
+        SelectClanAiComboNumber(
+            m_pComboStartTroupsize,
+            repaired(CAiDataStore::StartTroupsize, ClanAiNumber(m_pComboStartTroupsize->itemText(0))));
 
         std::optional<int32_t> passive = ClanAiParameter(*config, CAiDataStore::MilitaryPassive);
         if (!passive) {
@@ -287,8 +310,9 @@ void CEdClanAiConfigMask::LoadClanDataConstruction() {
     m_pListViewBuildings->clear();
     for (const auto& [id, building] : db.GetBuildingsRTS())
         if (building.GetFaction() == fraction && store.IsBuildingAllowed(building))
-            new QTreeWidgetItem(m_pListViewBuildings, QStringList{QString::number(building.GetID()), QStringLiteral(" "),
-                                                                  EdText(building.GetEditorName()), QString()});
+            new QTreeWidgetItem(m_pListViewBuildings,
+                                QStringList{QString::number(building.GetID()), QStringLiteral(" "),
+                                            EdText(building.GetEditorName()), QString()});
     for (const auto& [id, upgrade] : db.GetBuildingUpgrades())
         if (FindClanAiRow(*m_pListViewBuildings, QString::number(upgrade.GetBuilding())))
             new QTreeWidgetItem(m_pListViewBuildings,
@@ -300,10 +324,11 @@ void CEdClanAiConfigMask::LoadClanDataConstruction() {
     m_pListViewUnitUpgrades->setEnabled(unitUpgrades);
     if (unitUpgrades)
         for (const auto& [id, upgrade] : db.GetUnitUpgrades())
-            new QTreeWidgetItem(m_pListViewUnitUpgrades,
-                                QStringList{QString::number(upgrade.GetID()), QString::fromStdU16String(upgrade.GetName()),
-                                            QStringLiteral("%1 -> %2").arg(upgrade.GetUnit()).arg(upgrade.GetTargetUnit()),
-                                            QString()});
+            new QTreeWidgetItem(
+                m_pListViewUnitUpgrades,
+                QStringList{QString::number(upgrade.GetID()), QString::fromStdU16String(upgrade.GetName()),
+                            QStringLiteral("%1 -> %2").arg(upgrade.GetUnit()).arg(upgrade.GetTargetUnit()),
+                            QString()});
 
     const CAiClanConfig* config = store.GetClanParameters(m_CurrentClan);
     if (!config) return;
@@ -314,7 +339,8 @@ void CEdClanAiConfigMask::LoadClanDataConstruction() {
     };
     for (const auto& [id, upgradeFlag] : config->TechTree) {
         QTreeWidgetItem* row = FindClanAiRow(*m_pListViewBuildings, QString::number(id));
-        if (row && (row->text(1) == QLatin1String("true")) == (upgradeFlag != 0)) mark(m_pListViewBuildings, row, 3);
+        if (row && (row->text(1) == QLatin1String("true")) == (upgradeFlag != 0))
+            mark(m_pListViewBuildings, row, 3);
     }
     for (int32_t id : config->UnitUpgradeTechTree)
         if (QTreeWidgetItem* row = FindClanAiRow(*m_pListViewUnitUpgrades, QString::number(id)))
@@ -385,15 +411,13 @@ void CEdClanAiConfigMask::OnMilitaryPassiveChanged(int index) {
 
 void CEdClanAiConfigMask::OnMilitaryValueChanged(int value) {
     if (m_Loading) return;
-    m_pLabelMilitaryOffensiveValue->setText(QString::number(100 - value));
-    m_pLabelMilitaryDefensiveValue->setText(QString::number(value));
+    ShowClanAiShares(m_pLabelMilitaryOffensiveValue, m_pLabelMilitaryDefensiveValue, 100 - value);
     WriteParameter(CAiDataStore::MilitaryOffensive, 100 - value);
 }
 
 void CEdClanAiConfigMask::OnConstructionValueChanged(int value) {
     if (m_Loading) return;
-    m_pLabelConstructionOffensiveValue->setText(QString::number(100 - value));
-    m_pLabelConstructionDefensiveValue->setText(QString::number(value));
+    ShowClanAiShares(m_pLabelConstructionOffensiveValue, m_pLabelConstructionDefensiveValue, 100 - value);
     WriteParameter(CAiDataStore::ConstructionOffensive, 100 - value);
 }
 
@@ -421,13 +445,12 @@ void CEdClanAiConfigMask::OnDoubleClickedTechTree(QTreeWidgetItem* item) {
     CAiDataStore& store = CAiDataStore::Instance();
     const int32_t id = ClanAiNumber(item->text(0));
     const int32_t upgradeFlag = item->text(1) == QLatin1String("true") ? 1 : 0;
-    if (item->text(3).isEmpty()) {
-        store.AddTechTreeEntry(m_CurrentClan, id, upgradeFlag);
-        item->setText(3, ClanAiMark());
-    } else {
-        store.RemoveTechTreeEntry(m_CurrentClan, id, upgradeFlag);
-        item->setText(3, QString());
-    }
+    ToggleClanAiRow(*item, 3, [&](bool add) {
+        if (add)
+            store.AddTechTreeEntry(m_CurrentClan, id, upgradeFlag);
+        else
+            store.RemoveTechTreeEntry(m_CurrentClan, id, upgradeFlag);
+    });
 }
 
 void CEdClanAiConfigMask::OnDoubleClickedUnitUpgradeTechTree(QTreeWidgetItem* item) {
@@ -435,13 +458,12 @@ void CEdClanAiConfigMask::OnDoubleClickedUnitUpgradeTechTree(QTreeWidgetItem* it
     RecordClan();
     CAiDataStore& store = CAiDataStore::Instance();
     const int32_t id = ClanAiNumber(item->text(0));
-    if (item->text(3).isEmpty()) {
-        store.AddUnitUpgradeTechTreeEntry(m_CurrentClan, id);
-        item->setText(3, ClanAiMark());
-    } else {
-        store.RemoveUnitUpgradeTechTreeEntry(m_CurrentClan, id);
-        item->setText(3, QString());
-    }
+    ToggleClanAiRow(*item, 3, [&](bool add) {
+        if (add)
+            store.AddUnitUpgradeTechTreeEntry(m_CurrentClan, id);
+        else
+            store.RemoveUnitUpgradeTechTreeEntry(m_CurrentClan, id);
+    });
 }
 
 void CEdClanAiConfigMask::OnDoubleClickedMilitaryOnlyUnits(QTreeWidgetItem* item) {
@@ -449,13 +471,12 @@ void CEdClanAiConfigMask::OnDoubleClickedMilitaryOnlyUnits(QTreeWidgetItem* item
     RecordClan();
     CAiDataStore& store = CAiDataStore::Instance();
     const int32_t id = ClanAiNumber(item->text(0));
-    if (item->text(2).isEmpty()) {
-        store.AddMilitaryOnlyUnit(m_CurrentClan, id);
-        item->setText(2, ClanAiMark());
-    } else {
-        store.RemoveMilitaryOnlyUnit(m_CurrentClan, id);
-        item->setText(2, QString());
-    }
+    ToggleClanAiRow(*item, 2, [&](bool add) {
+        if (add)
+            store.AddMilitaryOnlyUnit(m_CurrentClan, id);
+        else
+            store.RemoveMilitaryOnlyUnit(m_CurrentClan, id);
+    });
 }
 
 void CEdClanAiConfigMask::OnInsertEnemy() {

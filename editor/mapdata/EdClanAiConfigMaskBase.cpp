@@ -21,7 +21,8 @@ QString TrClanAiConfigMask(const char* text) {
     return QCoreApplication::translate("CEdClanAiConfigMaskBase", text);
 }
 
-QSlider* MakeClanAiSlider(QWidget* parent, const char* name, const QRect& geometry, int minimum, int maximum) {
+QSlider* MakeClanAiSlider(QWidget* parent, const char* name, const QRect& geometry, int minimum,
+                          int maximum) {
     auto* slider = EdMakeChild<QSlider>(parent, name, geometry);
     slider->setOrientation(Qt::Horizontal);
     slider->setRange(minimum, maximum);
@@ -85,15 +86,18 @@ CEdClanAiConfigMaskBase::CEdClanAiConfigMaskBase(QWidget* parent, const char* na
     m_pLabelMilitaryDefensiveValue =
         EdMakeChild<QLabel>(m_pGroupMilitary, "m_pLabelMilitaryDefensiveValue", QRect(200, 25, 30, 20));
     m_pLabelMilitaryDefensiveValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_pLabelDefensive_2 = EdMakeChild<QLabel>(m_pGroupMilitary, "m_pLabelDefensive_2", QRect(235, 25, 60, 20));
-    m_pSliderMilitary = MakeClanAiSlider(m_pGroupMilitary, "m_pSliderMilitary", QRect(10, 50, 285, 25), 0, 100);
+    m_pLabelDefensive_2 =
+        EdMakeChild<QLabel>(m_pGroupMilitary, "m_pLabelDefensive_2", QRect(235, 25, 60, 20));
+    m_pSliderMilitary =
+        MakeClanAiSlider(m_pGroupMilitary, "m_pSliderMilitary", QRect(10, 50, 285, 25), 0, 100);
     m_pLabelTroupSize = EdMakeCaptionLabel(m_pGroupMilitary, "m_pLabelTroupSize", QRect(10, 85, 185, 20));
     m_pComboTroupSize = EdMakeChild<QComboBox>(m_pGroupMilitary, "m_pComboTroupSize", QRect(200, 85, 95, 20));
     m_pLabelAttackFrequency =
         EdMakeCaptionLabel(m_pGroupMilitary, "m_pLabelAttackFrequency", QRect(10, 110, 185, 20));
     m_pValueAttackFrequency =
         EdMakeChild<QLineEdit>(m_pGroupMilitary, "m_pValueAttackFrequency", QRect(200, 110, 95, 20));
-    m_pListEnemyScriptTags = MakeClanAiList(m_pGroupMilitary, "m_pListEnemyScriptTags", QRect(10, 140, 285, 320), 1);
+    m_pListEnemyScriptTags =
+        MakeClanAiList(m_pGroupMilitary, "m_pListEnemyScriptTags", QRect(10, 140, 285, 320), 1);
     m_pButtonInsertEnemy =
         EdMakeChild<QPushButton>(m_pGroupMilitary, "m_pButtonInsertEnemy", QRect(10, 468, 135, 26));
     m_pButtonRemoveEnemy =
@@ -107,12 +111,13 @@ CEdClanAiConfigMaskBase::CEdClanAiConfigMaskBase(QWidget* parent, const char* na
     tab = EdMakeChild<QWidget>(m_pTypeDependend, "tab");
     m_pGroupConstruction = EdMakeChild<QGroupBox>(tab, "m_pGroupConstruction", QRect(10, 10, 445, 80));
     m_pLabelOffensive = EdMakeChild<QLabel>(m_pGroupConstruction, "m_pLabelOffensive", QRect(10, 25, 60, 20));
-    m_pLabelConstructionOffensiveValue =
-        EdMakeChild<QLabel>(m_pGroupConstruction, "m_pLabelConstructionOffensiveValue", QRect(75, 25, 30, 20));
-    m_pLabelConstructionDefensiveValue =
-        EdMakeChild<QLabel>(m_pGroupConstruction, "m_pLabelConstructionDefensiveValue", QRect(340, 25, 30, 20));
+    m_pLabelConstructionOffensiveValue = EdMakeChild<QLabel>(
+        m_pGroupConstruction, "m_pLabelConstructionOffensiveValue", QRect(75, 25, 30, 20));
+    m_pLabelConstructionDefensiveValue = EdMakeChild<QLabel>(
+        m_pGroupConstruction, "m_pLabelConstructionDefensiveValue", QRect(340, 25, 30, 20));
     m_pLabelConstructionDefensiveValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_pLabelDefensive = EdMakeChild<QLabel>(m_pGroupConstruction, "m_pLabelDefensive", QRect(375, 25, 60, 20));
+    m_pLabelDefensive =
+        EdMakeChild<QLabel>(m_pGroupConstruction, "m_pLabelDefensive", QRect(375, 25, 60, 20));
     m_pSliderConstruction =
         MakeClanAiSlider(m_pGroupConstruction, "m_pSliderConstruction", QRect(10, 50, 425, 25), 0, 100);
 
@@ -147,8 +152,8 @@ CEdClanAiConfigMaskBase::CEdClanAiConfigMaskBase(QWidget* parent, const char* na
 
     Type_dependend_parameter = EdMakeChild<QWidget>(m_pTypeDependend, "Type_dependend_parameter");
     m_pLabelLevel_2 = EdMakeCaptionLabel(Type_dependend_parameter, "m_pLabelLevel_2", QRect(10, 10, 170, 20));
-    m_pValueMilitaryOnlyUnitTimer = EdMakeChild<QLineEdit>(Type_dependend_parameter,
-                                                           "m_pValueMilitaryOnlyUnitTimer", QRect(185, 10, 80, 20));
+    m_pValueMilitaryOnlyUnitTimer = EdMakeChild<QLineEdit>(
+        Type_dependend_parameter, "m_pValueMilitaryOnlyUnitTimer", QRect(185, 10, 80, 20));
     m_pValueMilitaryOnlyUnitTimer->setCursor(Qt::IBeamCursor);
     m_pListViewMilitaryOnlyUnits =
         MakeClanAiList(Type_dependend_parameter, "m_pListViewMilitaryOnlyUnits", QRect(10, 40, 445, 520), 3);
@@ -158,9 +163,11 @@ CEdClanAiConfigMaskBase::CEdClanAiConfigMaskBase(QWidget* parent, const char* na
     resize(QSize(828, 643).expandedTo(minimumSizeHint()));
 
     connect(m_pComboClan, &QComboBox::activated, this, [this](int index) { OnSelectClan(index); });
-    connect(m_pComboAiType, &QComboBox::activated, this, [this](int index) { OnConstructionExistsChanged(index); });
+    connect(m_pComboAiType, &QComboBox::activated, this,
+            [this](int index) { OnConstructionExistsChanged(index); });
     ConnectClanAiEdit(m_pValueLevel, this, [this] { OnLevelChanged(); });
-    connect(m_pSliderMilitary, &QSlider::valueChanged, this, [this](int value) { OnMilitaryValueChanged(value); });
+    connect(m_pSliderMilitary, &QSlider::valueChanged, this,
+            [this](int value) { OnMilitaryValueChanged(value); });
     connect(m_pComboTroupSize, &QComboBox::activated, this, [this](int index) { OnTroupSizeChanged(index); });
     ConnectClanAiEdit(m_pValueAttackFrequency, this, [this] { OnAttackFrequencyChanged(); });
     connect(m_pButtonInsertEnemy, &QPushButton::clicked, this, [this] { OnInsertEnemy(); });
@@ -188,8 +195,8 @@ CEdClanAiConfigMaskBase::~CEdClanAiConfigMaskBase() = default;
 void CEdClanAiConfigMaskBase::languageChange() {
     setWindowTitle(TrClanAiConfigMask("AIPlayers Config"));
     m_pLabelClan->setText(TrClanAiConfigMask("AIPlayer"));
-    m_pLabelNoAIPlayers->setText(
-        TrClanAiConfigMask("<b><font size=\"+1\">There are no AiPlayers in the current TeamSetup !</font></b>"));
+    m_pLabelNoAIPlayers->setText(TrClanAiConfigMask(
+        "<b><font size=\"+1\">There are no AiPlayers in the current TeamSetup !</font></b>"));
     m_pGroupClanData->setTitle(TrClanAiConfigMask("AIPlayer Personality"));
     m_pLabelAiType->setText(TrClanAiConfigMask("Ai Type"));
     m_pLabelLevel->setText(TrClanAiConfigMask("Level"));
@@ -217,8 +224,9 @@ void CEdClanAiConfigMaskBase::languageChange() {
     m_pLabelMilitaryPassive->setText(TrClanAiConfigMask("Military"));
     m_pGroupResourceMod->setTitle(TrClanAiConfigMask("Resource Modifier"));
     m_pLabelResourceModVal->setText(TrClanAiConfigMask("100"));
-    m_pLabelSelectBuildings->setText(TrClanAiConfigMask(
-        "Selected Buildings + Upgrades + UnitUpgrades will <b>NOT</b> be available in this AIPlayer's TechTree"));
+    m_pLabelSelectBuildings->setText(
+        TrClanAiConfigMask("Selected Buildings + Upgrades + UnitUpgrades will <b>NOT</b> be available in "
+                           "this AIPlayer's TechTree"));
     SetClanAiHeader(m_pListViewBuildings, {"Type Id", "Upgrade", "Name", "Do not build"});
     SetClanAiHeader(m_pListViewUnitUpgrades, {"Unit Upgrade Id", "Name", "Unit", "Do not build"});
     m_pTypeDependend->setTabText(m_pTypeDependend->indexOf(tab), TrClanAiConfigMask("With Construction"));
@@ -238,7 +246,8 @@ void CEdClanAiConfigMaskBase::OnMilitaryPassiveChanged(int) {
 }
 
 void CEdClanAiConfigMaskBase::OnDoubleClickedUnitUpgradeTechTree(QTreeWidgetItem*) {
-    qWarning("CEdClanAiConfigMaskBase::OnDoubleClickedUnitUpgradeTechTree(QListViewItem*): Not implemented yet");
+    qWarning(
+        "CEdClanAiConfigMaskBase::OnDoubleClickedUnitUpgradeTechTree(QListViewItem*): Not implemented yet");
 }
 
 void CEdClanAiConfigMaskBase::OnLevelChanged() {
@@ -278,7 +287,8 @@ void CEdClanAiConfigMaskBase::OnDoubleClickedTechTree(QTreeWidgetItem*) {
 }
 
 void CEdClanAiConfigMaskBase::OnDoubleClickedMilitaryOnlyUnits(QTreeWidgetItem*) {
-    qWarning("CEdClanAiConfigMaskBase::OnDoubleClickedMilitaryOnlyUnits(QListViewItem*): Not implemented yet");
+    qWarning(
+        "CEdClanAiConfigMaskBase::OnDoubleClickedMilitaryOnlyUnits(QListViewItem*): Not implemented yet");
 }
 
 void CEdClanAiConfigMaskBase::OnMilitaryOnlyUnitTimerChanged() {

@@ -22,8 +22,8 @@ class CEdClanAiConfigMaskBase : public QDialog {
     Q_OBJECT
 public:
     // Named "CEdClanAiConfigMaskBase" when `name` is null.
-    explicit CEdClanAiConfigMaskBase(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
-                                     Qt::WindowFlags flags = Qt::WindowFlags());
+    explicit CEdClanAiConfigMaskBase(QWidget* parent = nullptr, const char* name = nullptr,
+                                     bool modal = false, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CEdClanAiConfigMaskBase() override;
 
 public slots:

@@ -1,6 +1,4 @@
 // The figure kit names a parameter "slots": it comes before any Qt header.
-#include "GdFigureTestKit.h"
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -33,6 +31,7 @@
 #include "EdUndoRedoManager.h"
 #include "GdAspectNPCTag.h"
 #include "GdBuilding.h"
+#include "GdFigureTestKit.h"
 #include "GdWorld.h"
 #include "LogMapInfo.h"
 #include "LogTeamSetupList.h"
@@ -104,7 +103,8 @@ protected:
             return FmtBlob(base, part);
         };
         std::vector<std::string> units = {unit(300, 1, 0, "Realm archer"), unit(302, 1, 0x10, "Realm pet"),
-                                          unit(303, 1, 0x20, "Realm summon"), unit(304, 1, 0x40, "Realm rider"),
+                                          unit(303, 1, 0x20, "Realm summon"),
+                                          unit(304, 1, 0x40, "Realm rider"),
                                           unit(320, 8, 0, "Zirazod drone")};
         for (uint32_t skipped : {69u, 82u, 83u, 125u, 126u, 158u, 188u})
             units.push_back(unit(skipped, 1, 0, "Skipped"));
@@ -154,8 +154,8 @@ protected:
         FigureTest::TearDown();
     }
 
-    void AddPlayer(const std::string& setup, const std::string& team, const std::string& name, int32_t fraction,
-                   int32_t type) {
+    void AddPlayer(const std::string& setup, const std::string& team, const std::string& name,
+                   int32_t fraction, int32_t type) {
         if (!access.TeamSetupExists(&logType, setup)) access.TeamSetupAdd(&logType, setup);
         if (!access.TeamExists(&logType, setup, team)) access.TeamAdd(&logType, setup, team, 1);
         CLogTeamPlayer player;
@@ -219,7 +219,8 @@ protected:
     void PickTag(const char* tag) {
         prompt.PushDialog(QDialog::Accepted, [tag](QDialog& chooser) {
             auto* rows = chooser.findChild<QTreeWidget*>(QStringLiteral("m_pListView"));
-            const QList<QTreeWidgetItem*> found = rows->findItems(QString::fromLatin1(tag), Qt::MatchExactly, 0);
+            const QList<QTreeWidgetItem*> found =
+                rows->findItems(QString::fromLatin1(tag), Qt::MatchExactly, 0);
             ASSERT_FALSE(found.isEmpty()) << tag;
             rows->setCurrentItem(found.first());
         });
@@ -254,7 +255,8 @@ TEST_F(EdClanAiConfigMaskTest, TheFormNamesItsWidgetsSetsItsTextsAndOnlyWarnsInI
         const char* text;
     } labels[] = {
         {"m_pLabelClan", "AIPlayer"},
-        {"m_pLabelNoAIPlayers", "<b><font size=\"+1\">There are no AiPlayers in the current TeamSetup !</font></b>"},
+        {"m_pLabelNoAIPlayers",
+         "<b><font size=\"+1\">There are no AiPlayers in the current TeamSetup !</font></b>"},
         {"m_pLabelAiType", "Ai Type"},
         {"m_pLabelLevel", "Level"},
         {"m_pLabelOffensive_2", "offensive"},
@@ -272,7 +274,8 @@ TEST_F(EdClanAiConfigMaskTest, TheFormNamesItsWidgetsSetsItsTextsAndOnlyWarnsInI
         {"m_pLabelMilitaryPassive", "Military"},
         {"m_pLabelResourceModVal", "100"},
         {"m_pLabelSelectBuildings",
-         "Selected Buildings + Upgrades + UnitUpgrades will <b>NOT</b> be available in this AIPlayer's TechTree"},
+         "Selected Buildings + Upgrades + UnitUpgrades will <b>NOT</b> be available in this AIPlayer's "
+         "TechTree"},
         {"m_pLabelLevel_2", "Unitspawn timer (seconds)"},
     };
     for (const auto& row : labels) EXPECT_EQ(EdFindChild<QLabel>(form, row.name)->text(), EdText(row.text));
@@ -284,7 +287,8 @@ TEST_F(EdClanAiConfigMaskTest, TheFormNamesItsWidgetsSetsItsTextsAndOnlyWarnsInI
                   {"m_pGroupConstruction", "Construction"},
                   {"m_pGroupConstruction_2", "Military"},
                   {"m_pGroupResourceMod", "Resource Modifier"}};
-    for (const auto& row : groups) EXPECT_EQ(EdFindChild<QGroupBox>(form, row.name)->title(), EdText(row.title));
+    for (const auto& row : groups)
+        EXPECT_EQ(EdFindChild<QGroupBox>(form, row.name)->title(), EdText(row.title));
     EXPECT_EQ(EdFindChild<QPushButton>(form, "m_pButtonInsertEnemy")->text(), EdText("Insert"));
     EXPECT_EQ(EdFindChild<QPushButton>(form, "m_pButtonRemoveEnemy")->text(), EdText("Remove"));
 
@@ -435,7 +439,7 @@ TEST_F(EdClanAiConfigMaskTest, WithoutAiPlayersOnlyTheNoticeShowsAndNothingIsWri
 TEST_F(EdClanAiConfigMaskTest, ANewAiPlayerGetsTheTenDefaultsAndItsFirstLoadDerivesAPassiveStance) {
     AddSetups();
     mask->Show(true);
-    const std::map<int32_t, int32_t> defaults = {{0, 1}, {1, 5},  {2, 100}, {3, 50}, {4, 1},  {5, 0},
+    const std::map<int32_t, int32_t> defaults = {{0, 1},  {1, 5}, {2, 100}, {3, 50}, {4, 1},   {5, 0},
                                                  {6, 30}, {7, 2}, {8, 30},  {9, 1},  {10, 100}};
     EXPECT_EQ(Config("orcs").Parameters, defaults);
     const struct {
@@ -469,8 +473,8 @@ TEST_F(EdClanAiConfigMaskTest, LoadingRepairsMissingAndZeroValuesAndShowsTheRest
         Store().SetClanParameter("orcs", id, value);
     Combo("m_pComboTroupSize")->setCurrentIndex(3);
     mask->Show(true);
-    const std::map<int32_t, int32_t> repaired = {{1, 7}, {2, 40}, {3, 70}, {4, 1}, {5, 1},
-                                                 {6, 30}, {7, 2}, {8, 1}, {9, 0}, {10, 100}};
+    const std::map<int32_t, int32_t> repaired = {{1, 7},  {2, 40}, {3, 70}, {4, 1}, {5, 1},
+                                                 {6, 30}, {7, 2},  {8, 1},  {9, 0}, {10, 100}};
     // The attack frequency stays absent: it shows 1 without being written.
     EXPECT_EQ(Config("orcs").Parameters, repaired);
     EXPECT_EQ(Field("m_pValueAttackFrequency")->text(), EdText("1"));
@@ -621,7 +625,8 @@ TEST_F(EdClanAiConfigMaskTest, TheAiTypeSwitchesAndFillsTheTypePage) {
     EXPECT_TRUE(mask->GetUndoEntry()->HasChanges());
 }
 
-TEST_F(EdClanAiConfigMaskTest, TheConstructionPageListsTheFractionsAllowedBuildingsTheirUpgradesAndZirazodUnitUpgrades) {
+TEST_F(EdClanAiConfigMaskTest,
+       TheConstructionPageListsTheFractionsAllowedBuildingsTheirUpgradesAndZirazodUnitUpgrades) {
     AddSetups();
     mask->Show(true);
     // The PvP-only building and the Pact hall are left out, and so are their upgrades.
@@ -631,7 +636,8 @@ TEST_F(EdClanAiConfigMaskTest, TheConstructionPageListsTheFractionsAllowedBuildi
     EXPECT_EQ(List("m_pListViewUnitUpgrades")->topLevelItemCount(), 0);
 
     Choose("m_pComboClan", 1);
-    EXPECT_EQ(ClanAiRows(*List("m_pListViewBuildings")), EdTexts({"191| |Zirazod hive|", "504|true|no string|"}));
+    EXPECT_EQ(ClanAiRows(*List("m_pListViewBuildings")),
+              EdTexts({"191| |Zirazod hive|", "504|true|no string|"}));
     EXPECT_TRUE(List("m_pListViewUnitUpgrades")->isEnabled());
     EXPECT_EQ(ClanAiRows(*List("m_pListViewUnitUpgrades")),
               EdTexts({"70|no string|300 -> 310|", "71|no string|300 -> 311|", "72|no string|320 -> 321|",
@@ -648,7 +654,8 @@ TEST_F(EdClanAiConfigMaskTest, StoredExclusionsAreMarkedAndDoubleClicksToggleThe
     mask->Show(true);
     QTreeWidget* buildings = List("m_pListViewBuildings");
     // The tower's pair names an upgrade: no row of that kind, no mark.
-    EXPECT_EQ(ClanAiRows(*buildings), EdTexts({"120| |Realm tower|", "131| |Realm hall|x", "501|true|no string|x"}));
+    EXPECT_EQ(ClanAiRows(*buildings),
+              EdTexts({"120| |Realm tower|", "131| |Realm hall|x", "501|true|no string|x"}));
     EXPECT_EQ(buildings->currentItem(), ClanAiRow(*buildings, "501"));
 
     using TTechTree = CAiDataStore::TechTreeList;
@@ -680,12 +687,14 @@ TEST_F(EdClanAiConfigMaskTest, TheMilitaryOnlyPageSkipsTheFixedAndFlaggedUnitsAn
     Store().AddMilitaryOnlyUnit("orcs", 300);
     Store().AddMilitaryOnlyUnit("orcs", 999);  // no longer in the database
     mask->Show(true);
-    EXPECT_EQ(ClanAiRows(*List("m_pListViewMilitaryOnlyUnits")), EdTexts({"300|Realm archer|x", "304|Realm rider|"}));
+    EXPECT_EQ(ClanAiRows(*List("m_pListViewMilitaryOnlyUnits")),
+              EdTexts({"300|Realm archer|x", "304|Realm rider|"}));
     DoubleClick("m_pListViewMilitaryOnlyUnits", "304");
     EXPECT_EQ(Config("orcs").MilitaryOnlyUnits, (std::set<int32_t>{300, 304, 999}));
     DoubleClick("m_pListViewMilitaryOnlyUnits", "300");
     EXPECT_EQ(Config("orcs").MilitaryOnlyUnits, (std::set<int32_t>{304, 999}));
-    EXPECT_EQ(ClanAiRows(*List("m_pListViewMilitaryOnlyUnits")), EdTexts({"300|Realm archer|", "304|Realm rider|x"}));
+    EXPECT_EQ(ClanAiRows(*List("m_pListViewMilitaryOnlyUnits")),
+              EdTexts({"300|Realm archer|", "304|Realm rider|x"}));
 }
 
 TEST_F(EdClanAiConfigMaskTest, ADoubleClickThatHitsNoRowChangesNothing) {
@@ -727,7 +736,8 @@ TEST_F(EdClanAiConfigMaskTest, AnEnemyTagIsInsertedOnceExactlyAndACancelChangesN
 
 TEST_F(EdClanAiConfigMaskTest, TheEnemyListIsBoundAtTenWhateverTheNumberOfAiPlayers) {
     for (int i = 0; i < 12; ++i)
-        AddPlayer("ts_many", "tm_Team 1", "ai" + std::to_string(i), 1, CEdTsTeamSetupAccess::PLAYERTYPE_COMPUTER);
+        AddPlayer("ts_many", "tm_Team 1", "ai" + std::to_string(i), 1,
+                  CEdTsTeamSetupAccess::PLAYERTYPE_COMPUTER);
     mask->Show(true);
     InsertEnemy("ai5");
     EXPECT_EQ(Config("ai0").Enemies, (std::vector<std::string>{"ai5"}));
