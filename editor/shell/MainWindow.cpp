@@ -4,6 +4,7 @@
 
 #include "DockWindow.h"
 #include "EdAutoTexturerMask.h"
+#include "EdClanAiConfigMask.h"
 #include "EdEntitySelection.h"
 #include "EdGameWidget.h"
 #include "EdBrushSettings.h"
@@ -17,7 +18,6 @@
 #include "EdLevelConfigMask.h"
 #include "EdListView.h"
 #include "EdMassChangeLevelMask.h"
-#include "EdPlaceholderDialog.h"
 #include "EdPlaceholderPanel.h"
 #include "EdProductHub.h"
 #include "EdResourceDisplay.h"
@@ -68,19 +68,6 @@ constexpr SDockRow kDockRows[CMainWindow::kDockCount] = {
     {"Weather Tool", "CEdWeatherTool"},
     {"Weather Mixer", "CEdWeatherMixer"},
     {"Grass Parameters", "CEdGrassParameterWidget"},
-};
-
-// Caption and object name (the dialog's own class name) of each map-data dialog.
-constexpr SDockRow kDialogRows[CMainWindow::kDialogCount] = {
-    {"Player Kits", "CEdPlayerKitMask"},
-    {"Texture Set", "CTextureSelectionMask"},
-    {"Team Setups", "CEdTsTeamSetupMask"},
-    {"Clan AI Configuration", "CEdClanAiConfigMask"},
-    {"Level Configuration", "CEdLevelConfigMask"},
-    {"Impostor", "CEdImpostorMask"},
-    {"Impostor Screenshot", "CEdImpostorScreenshotMask"},
-    {"Validate Map", "CEdValidateMapMask"},
-    {"Mass Change Level", "CEdMassChangeLevelMask"},
 };
 
 // The editor state of the id administration: entities are created as the editor places them.
@@ -224,6 +211,8 @@ void CMainWindow::CreateDocks() {
             m_pPlayerKitMask = new CEdPlayerKitMask(this);
         } else if (i == kDialogTeamSetup) {
             m_pTeamSetupMask = new CEdTsTeamSetupMask(this);
+        } else if (i == kDialogClanAiConfig) {
+            m_pClanAiConfigMask = new CEdClanAiConfigMask(this, m_pTeamSetupMask->GetTeamSetupAccess());
         } else if (i == kDialogImpostor) {
             m_pImpostorMask = new CEdImpostorMask(this);
         } else if (i == kDialogImpostorScreenshot) {
@@ -233,8 +222,6 @@ void CMainWindow::CreateDocks() {
             m_pLevelConfigMask = new CEdLevelConfigMask(this);
         } else if (i == kDialogMassChangeLevel) {
             m_pMassChangeLevelMask = new CEdMassChangeLevelMask(this);
-        } else {
-            m_Dialogs[i] = new CEdPlaceholderDialog(this, kDialogRows[i].caption, kDialogRows[i].panelClass);
         }
     };
     for (int i = 0; i <= kDockSetEffect; ++i) makeDock(i);
@@ -351,7 +338,8 @@ QWidget* CMainWindow::GetDialog(EDialog dialog) const {
     if (dialog == kDialogImpostorScreenshot) return m_pImpostorScreenshotMask;
     if (dialog == kDialogMassChangeLevel) return m_pMassChangeLevelMask;
     if (dialog == kDialogLevelConfig) return m_pLevelConfigMask;
-    return m_Dialogs[dialog];
+    if (dialog == kDialogClanAiConfig) return m_pClanAiConfigMask;
+    return nullptr;
 }
 
 void CMainWindow::ShowDock(EDock dock) {

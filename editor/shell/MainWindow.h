@@ -22,10 +22,10 @@ class CEdEntityPropertyWidget;
 class CEdGotoForm;
 class CEdHeightMapExport;
 class CEdListView;
+class CEdClanAiConfigMask;
 class CEdLevelConfigMask;
 class CEdMassChangeLevelMask;
 class CEdResourceDisplay;
-class CEdPlaceholderDialog;
 class CEdScrollSpeedWidget;
 class CEdSequenceEdit;
 class CViewConfig;
@@ -281,7 +281,6 @@ private:
     void WriteSettings();
     void ShowDock(EDock dock);
     void ToggleDock(EDock dock);
-    void ToggleDialog(EDialog dialog);
     // Shift and Control count as released in the view.
     void ResetKeys();
     // The placement tools: the tool, then the "Entity Placement" dock shown and focused.
@@ -310,7 +309,6 @@ private:
     QActionGroup* m_ToolGroup = nullptr;
     QActionGroup* m_CameraGroup = nullptr;
     std::array<CDockWindowBase*, kDockCount> m_Docks{};
-    std::array<CEdPlaceholderDialog*, kDialogCount> m_Dialogs{};
     CEdGotoForm* m_pGotoForm = nullptr;
     CEdEntityMask* m_pEntityMask = nullptr;
     CEdScrollSpeedWidget* m_pScrollSpeed = nullptr;
@@ -320,22 +318,18 @@ private:
     CNewMapMask* m_pNewMapMask = nullptr;
     CEdListView* m_pBlockedList = nullptr;
     CEdListView* m_pLocatorList = nullptr;
-    // Takes the validate-map slot of the dialogs (m_Dialogs holds null there).
+    // The map-data dialogs (GetDialog answers them by their slot).
     CEdValidateMapMask* m_pValidateMapMask = nullptr;
-    // Takes the texture-set slot of the dialogs likewise.
     CTextureSelectionMask* m_pTextureSelectionMask = nullptr;
-    // Takes the player-kit slot of the dialogs likewise.
     CEdPlayerKitMask* m_pPlayerKitMask = nullptr;
-    // Takes the team-setup slot of the dialogs likewise.
     CEdTsTeamSetupMask* m_pTeamSetupMask = nullptr;
+    // Gets the team setup dialog's access; goes with the window's children.
+    CEdClanAiConfigMask* m_pClanAiConfigMask = nullptr;
     // Made on the first export, shown again for every later one.
     CEdHeightMapExport* m_pHeightMapExport = nullptr;
-    // Take the two backdrop slots of the dialogs likewise.
     CEdImpostorMask* m_pImpostorMask = nullptr;
     CEdImpostorScreenshotMask* m_pImpostorScreenshotMask = nullptr;
-    // Takes the mass-change slot of the dialogs likewise.
     CEdMassChangeLevelMask* m_pMassChangeLevelMask = nullptr;
-    // Takes the level-configuration slot of the dialogs likewise.
     CEdLevelConfigMask* m_pLevelConfigMask = nullptr;
     CEdResourceDisplay* m_pResourceDisplay = nullptr;
     QTimer m_MainTimer;

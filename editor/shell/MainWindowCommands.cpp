@@ -10,9 +10,9 @@
 #include "EdEntityPropertyWidget.h"
 #include "EdMouseToolPropertyWidget.h"
 #include "EdEntityListWidget.h"
+#include "EdClanAiConfigMask.h"
 #include "EdLevelConfigMask.h"
 #include "EdMassChangeLevelMask.h"
-#include "EdPlaceholderDialog.h"
 #include "EdResourceDisplay.h"
 #include "EdUndoRedoEntity.h"
 #include "EdUndoRedoManager.h"
@@ -56,10 +56,6 @@ void CMainWindow::ResetKeys() {
 
 void CMainWindow::ToggleDock(EDock dock) {
     if (m_Docks[dock]) m_Docks[dock]->setVisible(m_Docks[dock]->isHidden());
-}
-
-void CMainWindow::ToggleDialog(EDialog dialog) {
-    if (m_Dialogs[dialog]) m_Dialogs[dialog]->SetShown(m_Dialogs[dialog]->isHidden());
 }
 
 int CMainWindow::PanelToolKind(EDock dock, int fallback) const {
@@ -252,7 +248,7 @@ void CMainWindow::OnEditTeamSetup() {
 }
 
 void CMainWindow::OnEditClanConfig() {
-    ToggleDialog(kDialogClanAiConfig);
+    if (m_pClanAiConfigMask) m_pClanAiConfigMask->Show(m_pClanAiConfigMask->isHidden());
 }
 
 void CMainWindow::OnEditLevelConfig() {

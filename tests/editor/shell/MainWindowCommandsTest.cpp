@@ -21,6 +21,7 @@
 
 #include "DockWindow.h"
 #include "EdBrush.h"
+#include "EdClanAiConfigMask.h"
 #include "EdCameraManager.h"
 #include "EdEntityMask.h"
 #include "EdEntityPropertyWidget.h"
@@ -30,14 +31,17 @@
 #include "EdMouseToolPropertyWidget.h"
 #include "EdPlayerKitMask.h"
 #include "EdScrollSpeedWidget.h"
+#include "EdSessionData.h"
 #include "EdTsTeamSetupMask.h"
 #include "EdUndoRedoManager.h"
 #include "EdWeatherMixer.h"
 #include "GdEntityZone.h"
+#include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
 #include "GdWeatherManager.h"
 #include "GdWorld.h"
 #include "GeoAABox.h"
+#include "LogTeamSetup.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
 #include "ResRand.h"
@@ -304,6 +308,44 @@ TEST_F(MainWindowCommandsTest, TheTeamSetupMenuEditsTheMapsSetupsAndTellsThePane
     // The palette and the property page hear of team changes.
     EXPECT_TRUE(CEdGameDataListener::DisconnectSource(setups, window->GetEntityMask()));
     EXPECT_TRUE(CEdGameDataListener::DisconnectSource(setups, window->GetPropertyWidget()));
+}
+
+TEST_F(MainWindowCommandsTest, TheAiMenuEditsTheComputerPlayersOfTheTeamSetupsAndHidingPushesItsUndoEntry) {
+    auto* clans = dynamic_cast<CEdClanAiConfigMask*>(window->GetDialog(CMainWindow::kDialogClanAiConfig));
+    ASSERT_NE(clans, nullptr);
+    EXPECT_EQ(clans->parent(), window.get());
+    // The dialog reads the setups through the team setup dialog's access.
+    CEdTsTeamSetupAccess& access = *view->GetSessionData().GetTeamSetupAccess();
+    ASSERT_TRUE(access.TeamSetupAdd(view->GetLogType(), "ts_ai_menu"));
+    ASSERT_TRUE(access.TeamAdd(view->GetLogType(), "ts_ai_menu", "tm_Team 1", 1));
+    CLogTeamPlayer player;
+    player.name = "ai_menu";
+    player.fraction = CEdTsTeamSetupAccess::FRACTION_REALM;
+    player.playerType = CEdTsTeamSetupAccess::PLAYERTYPE_COMPUTER;
+    ASSERT_TRUE(access.PlayerAdd(view->GetLogType(), "ts_ai_menu", "tm_Team 1", player));
+
+    CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
+    const size_t before = undo.GetCount();
+    Action("m_pEditClanAiConfig")->trigger();
+    ASSERT_TRUE(clans->isVisible());
+    // The new map's own setups come first.
+    auto* players = clans->findChild<QComboBox*>(QStringLiteral("m_pComboClan"));
+    ASSERT_NE(players, nullptr);
+    const int row = players->findText(QStringLiteral("ai_menu"));
+    ASSERT_GE(row, 0);
+    players->setCurrentIndex(row);
+    emit players->activated(row);
+    EXPECT_EQ(clans->GetCurrentClan(), "ai_menu");
+    auto* level = clans->findChild<QLineEdit*>(QStringLiteral("m_pValueLevel"));
+    ASSERT_NE(level, nullptr);
+    level->setText(QStringLiteral("5"));
+    emit level->returnPressed();
+    EXPECT_EQ(IGdAiDataStore::Get().GetClanParameter("ai_menu", 4), 5);
+    Action("m_pEditClanAiConfig")->trigger();
+    EXPECT_FALSE(clans->isVisible());
+    ASSERT_EQ(undo.GetCount(), before + 1);
+    undo.Undo();
+    EXPECT_EQ(IGdAiDataStore::Get().GetClanParameter("ai_menu", 4), 1);
 }
 
 TEST_F(MainWindowCommandsTest, AHeightStrokeNamesUndoAndRedoReappliesIt) {
