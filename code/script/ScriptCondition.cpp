@@ -83,9 +83,21 @@ const char* const kScriptConditionTypeNames[] = {
 static_assert(std::size(kScriptConditionTypeNames) == kScriptConditionNamedTypes);
 
 // An operand of a composite: records carry no length, so one that cannot be built leaves the rest unreadable.
+// Composites read from a save game nest as deep as its bytes say; a crafted record must not recurse until the
+// stack runs out. Scripts nest a handful of levels.
+constexpr int kScriptConditionMaxNesting = 256;
+thread_local int t_ScriptConditionNesting = 0;
+
 std::unique_ptr<CScriptCondition> ScriptConditionReadOperand(CBaseStreamInput& in,
                                                              CGdListenerLoadSaveLoad* links,
                                                              FScriptConditionRead read) {
+    if (t_ScriptConditionNesting >= kScriptConditionMaxNesting)
+        throw std::runtime_error("CScriptCondition: conditions nested deeper than " +
+                                 std::to_string(kScriptConditionMaxNesting) + " levels");
+    struct SNesting {
+        SNesting() { ++t_ScriptConditionNesting; }
+        ~SNesting() { --t_ScriptConditionNesting; }
+    } nesting;
     std::uint32_t typeId = 0;
     std::unique_ptr<CScriptCondition> operand = read(in, links, typeId);
     if (!operand) ScriptConditionThrowUnhandled(typeId);

@@ -482,6 +482,12 @@ CVisAvatar::~CVisAvatar() {
     m_Parts.reset();
 }
 
+bool CVisAvatar::CanDress(const CGdFigure& figure) {
+    if (figure.GetTask() != CGdFigure::TASK_HERO && figure.GetTask() != CGdFigure::TASK_AVATAR) return false;
+    const CGdPlayerBase* owner = CGdPlayerBase::FindPlayer(figure.GetOwnerID());
+    return owner && owner->GetRPGData();
+}
+
 IGdRPGData* CVisAvatar::OwnerData() const {
     const CGdPlayerBase* owner = CGdPlayerBase::FindPlayer(m_OwnerId);
     return owner ? owner->GetRPGData() : nullptr;

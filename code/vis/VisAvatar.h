@@ -86,6 +86,9 @@ private:
 // Registered with the owner's RPG data; GUI thread only.
 class CVisAvatar : public CVisFigureBase, public CRPGDataListener {
 public:
+    // An avatar or hero whose player has RPG data to dress it from. Without it (the players of a map opened in
+    // the editor) the figure is shown from its unit record instead of as a bare body.
+    static bool CanDress(const CGdFigure& figure);
     static constexpr const char* kListenerName = "CVisAvatar::CVisAvatar";
     static constexpr const char* kFemaleSoundSet = "./base/sound/figure_avatar_female.xml";
     static constexpr const char* kMaleSoundSet = "./base/sound/figure_avatar_male.xml";

@@ -96,8 +96,7 @@ void CVisMain::RegisterBuiltInRows() {
             ROW_FIGURE_AVATAR,
             [](CGdEntity& entity) {
                 const auto* figure = dynamic_cast<const CGdFigure*>(&entity);
-                return figure && (figure->GetTask() == CGdFigure::TASK_HERO ||
-                                  figure->GetTask() == CGdFigure::TASK_AVATAR);
+                return figure && CVisAvatar::CanDress(*figure);
             },
             [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
                 return new CVisAvatar(context.scene, static_cast<CGdFigure*>(&entity));

@@ -98,7 +98,6 @@
 #include "ScriptAction.h"
 #include "ScriptActionLoaders.h"
 #include "ScriptCondition.h"
-#include "ScriptConditionLoaders.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptServices.h"
@@ -1421,37 +1420,14 @@ void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Remove("fuzz_script.lua");
 }
 
-// The conditions a transition stores: the composites, the classes built so far through their loaders, the
-// delayed base for the other ids of delayed classes, the plain base for every other named id; nothing for the
-// rest.
+// The conditions a transition stores: what the condition factory builds, and the plain base for the other
+// named ids (classes not built yet); nothing for the rest.
 std::unique_ptr<CScriptCondition> FuzzScriptConditionRead(CBaseStreamInput& in,
                                                           CGdListenerLoadSaveLoad* links,
                                                           std::uint32_t& typeId) {
-    in >> typeId;
-    for (const auto family : {ScriptConditionRangeLoaders(), ScriptConditionStateLoaders()}) {
-        if (auto condition = ScriptConditionLoad(family, typeId, in)) return condition;
-    }
-    switch (typeId) {
-        case CScriptConditionNOT::kTypeId:
-            return std::make_unique<CScriptConditionNOT>(in, links, &FuzzScriptConditionRead);
-        case CScriptConditionAND::kTypeId:
-            return std::make_unique<CScriptConditionAND>(in, links, &FuzzScriptConditionRead);
-        case CScriptConditionOR::kTypeId:
-            return std::make_unique<CScriptConditionOR>(in, links, &FuzzScriptConditionRead);
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 21:
-        case 22:
-        case 29:
-        case 45:
-            return std::make_unique<CScriptDelayedCondition>(typeId, in);
-        default:
-            if (typeId < kScriptConditionNamedTypes) return std::make_unique<CScriptCondition>(typeId, in);
-            return nullptr;
-    }
+    if (auto condition = CScriptCondition::CreateFromStream(in, links, typeId)) return condition;
+    if (typeId < kScriptConditionNamedTypes) return std::make_unique<CScriptCondition>(typeId, in);
+    return nullptr;
 }
 
 // Script records, picked by the first byte: even, a condition behind its type id; odd, an action's base

@@ -94,7 +94,15 @@ CGdEntity* CGdEntityFactory::CreateFromStream(CBaseStreamInput& in, int mode, CG
     }
     const SEntry entry = it->second;
     CGdEntity* entity = entry.create(subCategory, in, mode, links);
-    CGdIdAdministration::GetInstance().AddEntity(entity);
+    // A record with the id of an entity already there would take its place in the registry and leave that one
+    // owned by nobody: the file is refused instead.
+    CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
+    if (category != CGdEntity::CATEGORY_WORLD && administration.GetEntity(entity->GetID())) {
+        const uint32_t id = entity->GetID();
+        delete entity;
+        throw std::runtime_error(EntityFactoryError("the id is taken by another entity", "ID", id));
+    }
+    administration.AddEntity(entity);
     if (entry.afterAdd) entry.afterAdd(*entity);
     return entity;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "FmtChunkFile.h"
 #include "GdFactoryTestKit.h"
@@ -106,6 +107,34 @@ TEST(GdEntityFactory, OlderRecordsHaveNoSubCategory) {
     CGdEntity* current = IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false);
     EXPECT_EQ(current->GetSubCategory(), 9u);
     EXPECT_TRUE(in.IsEof());
+}
+
+TEST(GdEntityFactory, ASaveGameRecordWithATakenIdIsRefused) {
+    FactoryGameData game;
+    ScopedRegistrations registrations;
+    registrations.Entity(CGdEntity::CATEGORY_FIGURE, &CreateTestEntity<CGdEntity::CATEGORY_FIGURE>);
+    auto first = InputOf(Record(CGdEntity::CATEGORY_FIGURE, 0));
+    CGdEntity* original = IGdEntityFactory::Get().CreateFromStream(first, 1, nullptr, false);
+    CBaseMemoryStreamOutput saved;
+    original->Save(saved, 2, nullptr);
+    const std::string bytes(reinterpret_cast<const char*>(saved.GetData()), saved.GetSize());
+
+    // Its own record read back while it exists would take its place: the record is refused, the original
+    // stays registered (and is deleted with the game data: no leak).
+    auto again = InputOf(bytes);
+    EXPECT_EQ(RuntimeErrorOf([&] { IGdEntityFactory::Get().CreateFromStream(again, 2, nullptr, false); }),
+              "CGdEntityFactory::CreateFromStream: the id is taken by another entity (ID: " +
+                  std::to_string(original->GetID()) + ")\n");
+    EXPECT_EQ(game.Admin().GetEntity(original->GetID()), original);
+    EXPECT_EQ(game.Admin().GetCategoryCount(CGdEntity::CATEGORY_FIGURE), 1u);
+
+    // Once the original is gone the same record reads.
+    const uint32_t id = original->GetID();
+    game.Admin().RemoveEntity(original);
+    delete original;
+    auto third = InputOf(bytes);
+    CGdEntity* read = IGdEntityFactory::Get().CreateFromStream(third, 2, nullptr, false);
+    EXPECT_EQ(read->GetID(), id);
 }
 
 TEST(GdEntityFactory, ProjectileKinds) {

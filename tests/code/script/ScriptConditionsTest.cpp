@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -481,6 +482,23 @@ TEST(ScriptConditionsRecordTest, RecordsLoadAndSaveTheSameBytes) {
     EXPECT_EQ(storedType, CScriptConditionNOT::kTypeId);
     EXPECT_EQ(ScriptTestText(*reread), "NOT( VisualTimerActive() );");
     EXPECT_EQ(*storedIn.BytesLeft(), 0u);
+
+    // A save game's nesting is bounded: 256 NOTs deep reads, one more is refused before the stack runs out.
+    const auto nested = [](int depth) {
+        FmtBlobWriter w;
+        for (int i = 0; i < depth; ++i) w.U32(CScriptConditionNOT::kTypeId).U8(1).I32(0).I32(1).I32(0).U8(0);
+        w.U32(CScriptConditionVisualTimerActive::kTypeId).U8(1).I32(0).I32(1).I32(0).U8(0);
+        return w.Data();
+    };
+    for (const auto& [depth, reads] : {std::pair{256, true}, std::pair{257, false}, std::pair{100000, false}}) {
+        const std::string bytes = nested(depth);
+        CBaseMemoryStreamInput deep(bytes.data(), std::uint32_t(bytes.size()), false);
+        std::uint32_t deepType = 0;
+        if (reads)
+            EXPECT_NE(CScriptCondition::CreateFromStream(deep, nullptr, deepType), nullptr) << depth;
+        else
+            EXPECT_THROW(CScriptCondition::CreateFromStream(deep, nullptr, deepType), std::runtime_error) << depth;
+    }
 
     // The feed of a range condition: the delayed feed, then its fields in record order.
     CScriptConditionRaceInCircleRange race(3, 1.0f, 2.0f, 4.0f);

@@ -1535,6 +1535,23 @@ protected:
 
 }  // namespace
 
+TEST_F(VisAvatarTest, AnAvatarWhosePlayerHasNoRPGDataIsShownFromItsUnitRecord) {
+    MakeRoot(false);
+    // A map's player, as the editor reads it: no RPG data to dress an avatar from.
+    CGdPlayer* player = NewPlayer(1);
+    ASSERT_EQ(player->GetRPGData(), nullptr);
+    for (bool hero : {false, true}) {
+        CGdFigure* figure = CGdFigure::CreateAndRegister(
+            CMatVector3(40.0f, 0.0f, 40.0f), player->GetID(), hero ? Unit(kHeroUnit, 3) : Unit(kAvatarUnit, 4),
+            hero ? CGdFigure::TASK_HERO : CGdFigure::TASK_AVATAR, 1, 0);
+        const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
+        const auto it = nodes.find({figure->GetCategory(), figure->GetSubCategory(), figure->GetID()});
+        ASSERT_NE(it, nodes.end()) << hero;
+        EXPECT_NE(dynamic_cast<CVisFigure*>(it->second), nullptr) << hero;
+        EXPECT_EQ(dynamic_cast<CVisAvatar*>(it->second), nullptr) << hero;
+    }
+}
+
 TEST_F(VisAvatarTest, AnAvatarIsDressedFromItsCharactersRecords) {
     MakeRoot(false);
     CGdPlayer* player = NewRpgPlayer(5000);
