@@ -11,6 +11,7 @@
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdTagIterator.h"
+#include "MatScalar.h"
 #include "ScriptActionFields.h"
 
 namespace {
@@ -123,7 +124,7 @@ void CScriptConditionScriptTagInCircleRange::WriteDescription(CBaseStreamTextOut
     CScriptCondition::WriteDescription(out);
     if (!m_TargetTag.empty()) {
         ScriptActionWriteArgs(out, "(Tag = '", m_Tag, "', TargetTag = '", m_TargetTag,
-                              "', Range = ", std::int32_t(m_Range), ")");
+                              "', Range = ", std::int32_t(MatTruncToInt(m_Range)), ")");
     } else {
         ScriptActionWriteArgs(out, "(Tag = '", m_Tag, "', X = ", m_Centre.x, ", Y = ", m_Centre.y,
                               ", Range = ", m_Range, ")");

@@ -15,7 +15,7 @@ constexpr uint32_t kBitingWrathDuration = 21;
 
 CGdSpellBitingWrath::CGdSpellBitingWrath(uint32_t source, uint8_t sourceTeam, float power,
                                          const CGdTarget& target, uint32_t spellId)
-    : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {
+    : CGdSpellDamageShield("CGdSpellBitingWrath", source, sourceTeam, spellId, power, target) {
     CGdEntityPositioned* entity = GetTarget();
     if (!entity || entity->GetCategory() != CATEGORY_FIGURE) {
         End();
@@ -39,38 +39,4 @@ void CGdSpellBitingWrath::OnHitDealt(CGdEntity* victim, uint32_t kind, CGdDamage
         if (rest >= 0.0f) Heal(GetTarget(), rest, false);
         if (m_DamageShield == 0.0f) End();
     }
-}
-
-CGdSpellBitingWrath::CGdSpellBitingWrath(uint32_t spellId, CBaseStreamInput& in, int mode,
-                                         CGdListenerLoadSaveLoad* links)
-    : CGdSpellBase(spellId, in, mode, links) {
-    if (mode == 1) return;
-    uint8_t version = 0;
-    in >> version;
-    if (version != kVersion)
-        throw std::runtime_error("CGdSpellBitingWrath::CGdSpellBitingWrath: savefile: wrong version!");
-    in >> m_DamageShield >> m_DamageAdditionalPercent;
-}
-
-int CGdSpellBitingWrath::Trigger(uint32_t) {
-    End();
-    return 1;
-}
-
-void CGdSpellBitingWrath::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
-    CGdSpellBase::Save(out, mode, links);
-    if (mode == 1) return;
-    out << kVersion << m_DamageShield << m_DamageAdditionalPercent;
-}
-
-void CGdSpellBitingWrath::Crc(CBaseStreamOutput& checksum) const {
-    CGdSpellBase::Crc(checksum);
-    checksum << m_DamageShield << m_DamageAdditionalPercent;
-}
-
-void CGdSpellBitingWrath::DebugDump(CBaseStreamTextOutput& out) const {
-    DumpClassHeader(out, "CGdSpellBitingWrath");
-    out << "DamageShield: " << m_DamageShield << "\n";
-    out << "DamageAdditionalPercent: " << m_DamageAdditionalPercent << "\n";
-    DumpClassFooter(out, "CGdSpellBitingWrath");
 }

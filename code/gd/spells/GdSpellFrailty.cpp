@@ -16,7 +16,7 @@ constexpr uint32_t kFrailtyMaxLevel = 22;
 
 CGdSpellFrailty::CGdSpellFrailty(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
                                  uint32_t spellId)
-    : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {
+    : CGdSpellDamageShield("CGdSpellFrailty", source, sourceTeam, spellId, power, target) {
     CGdEntityPositioned* entity = GetTarget();
     // Without a figure to act on nothing would ever end the spell.
     if (!entity || entity->GetCategory() != CATEGORY_FIGURE) {
@@ -48,38 +48,4 @@ void CGdSpellFrailty::OnHitReceived(CGdEntity* attacker, uint32_t, CGdDamageList
             break;
         }
     }
-}
-
-CGdSpellFrailty::CGdSpellFrailty(uint32_t spellId, CBaseStreamInput& in, int mode,
-                                 CGdListenerLoadSaveLoad* links)
-    : CGdSpellBase(spellId, in, mode, links) {
-    if (mode == 1) return;
-    uint8_t version = 0;
-    in >> version;
-    if (version != kVersion)
-        throw std::runtime_error("CGdSpellFrailty::CGdSpellFrailty: savefile: wrong version!");
-    in >> m_DamageShield >> m_DamageAdditionalPercent;
-}
-
-int CGdSpellFrailty::Trigger(uint32_t) {
-    End();
-    return 1;
-}
-
-void CGdSpellFrailty::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
-    CGdSpellBase::Save(out, mode, links);
-    if (mode == 1) return;
-    out << kVersion << m_DamageShield << m_DamageAdditionalPercent;
-}
-
-void CGdSpellFrailty::Crc(CBaseStreamOutput& checksum) const {
-    CGdSpellBase::Crc(checksum);
-    checksum << m_DamageShield << m_DamageAdditionalPercent;
-}
-
-void CGdSpellFrailty::DebugDump(CBaseStreamTextOutput& out) const {
-    DumpClassHeader(out, "CGdSpellFrailty");
-    out << "DamageShield: " << m_DamageShield << "\n";
-    out << "DamageAdditionalPercent: " << m_DamageAdditionalPercent << "\n";
-    DumpClassFooter(out, "CGdSpellFrailty");
 }

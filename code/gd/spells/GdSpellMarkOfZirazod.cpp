@@ -17,7 +17,7 @@ constexpr uint32_t kMarkDamageKind = 8;
 
 CGdSpellMarkOfZirazod::CGdSpellMarkOfZirazod(uint32_t source, uint8_t sourceTeam, float power,
                                              const CGdTarget& target, uint32_t spellId)
-    : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {
+    : CGdSpellDamageShield("CGdSpellMarkOfZirazod", source, sourceTeam, spellId, power, target) {
     CGdEntityPositioned* entity = GetTarget();
     if (!entity || entity->GetCategory() != CATEGORY_FIGURE) {
         End();
@@ -45,38 +45,4 @@ void CGdSpellMarkOfZirazod::OnHitReceived(CGdEntity* attacker, uint32_t, CGdDama
         entry.amount = float(double(entry.amount) + double(part));
         if (m_DamageShield == 0.0f) End();
     }
-}
-
-CGdSpellMarkOfZirazod::CGdSpellMarkOfZirazod(uint32_t spellId, CBaseStreamInput& in, int mode,
-                                             CGdListenerLoadSaveLoad* links)
-    : CGdSpellBase(spellId, in, mode, links) {
-    if (mode == 1) return;
-    uint8_t version = 0;
-    in >> version;
-    if (version != kVersion)
-        throw std::runtime_error("CGdSpellMarkOfZirazod::CGdSpellMarkOfZirazod: savefile: wrong version!");
-    in >> m_DamageShield >> m_DamageAdditionalPercent;
-}
-
-int CGdSpellMarkOfZirazod::Trigger(uint32_t) {
-    End();
-    return 1;
-}
-
-void CGdSpellMarkOfZirazod::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
-    CGdSpellBase::Save(out, mode, links);
-    if (mode == 1) return;
-    out << kVersion << m_DamageShield << m_DamageAdditionalPercent;
-}
-
-void CGdSpellMarkOfZirazod::Crc(CBaseStreamOutput& checksum) const {
-    CGdSpellBase::Crc(checksum);
-    checksum << m_DamageShield << m_DamageAdditionalPercent;
-}
-
-void CGdSpellMarkOfZirazod::DebugDump(CBaseStreamTextOutput& out) const {
-    DumpClassHeader(out, "CGdSpellMarkOfZirazod");
-    out << "DamageShield: " << m_DamageShield << "\n";
-    out << "DamageAdditionalPercent: " << m_DamageAdditionalPercent << "\n";
-    DumpClassFooter(out, "CGdSpellMarkOfZirazod");
 }
