@@ -82,12 +82,12 @@ const char* const kScriptConditionTypeNames[] = {
 };
 static_assert(std::size(kScriptConditionTypeNames) == kScriptConditionNamedTypes);
 
-// An operand of a composite: records carry no length, so one that cannot be built leaves the rest unreadable.
 // Composites read from a save game nest as deep as its bytes say; a crafted record must not recurse until the
 // stack runs out. Scripts nest a handful of levels.
 constexpr int kScriptConditionMaxNesting = 256;
 thread_local int t_ScriptConditionNesting = 0;
 
+// An operand of a composite: records carry no length, so one that cannot be built leaves the rest unreadable.
 std::unique_ptr<CScriptCondition> ScriptConditionReadOperand(CBaseStreamInput& in,
                                                              CGdListenerLoadSaveLoad* links,
                                                              FScriptConditionRead read) {
