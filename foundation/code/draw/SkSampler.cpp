@@ -58,7 +58,9 @@ void CSkSampler::Bind(const CSkAnimation* animation, const CSkSkeleton& skeleton
     const std::vector<SSkTrack>& tracks = animation->GetTracks();
     // A track index must fit the cache's 16 bits.
     const size_t trackCount = std::min<size_t>(tracks.size(), 0xFFFF);
-    std::vector<STrackBinding> joints;
+    // Scratch kept between calls: a figure binds its samplers whenever its animation changes.
+    static thread_local std::vector<STrackBinding> joints;
+    joints.clear();
     int32_t weightTrack = -1;
     uint32_t badSlots = 0, badJoints = 0;
     for (size_t i = 0; i < trackCount; ++i) {

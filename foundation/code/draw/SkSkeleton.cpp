@@ -1,6 +1,7 @@
 #include "SkSkeleton.h"
 
 #include <bit>
+#include <cmath>
 
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
@@ -58,6 +59,37 @@ CSkSkeleton::CSkSkeleton(CBaseStreamInput& in) {
     }
     for (const SJoint& j : m_Joints)
         if (j.index >= count) throw CBaseStreamException(2, "CSkSkeleton: joint index out of range");
+    m_Inverses.reserve(count);
+    for (const CMatMatrix44& m : m_Matrices) m_Inverses.push_back(InverseAffine(m));
+}
+
+CMatMatrix44 CSkSkeleton::InverseAffine(const CMatMatrix44& s) {
+    const float(&a)[4][4] = s.m;
+    const double c00 = double(a[1][1]) * a[2][2] - double(a[1][2]) * a[2][1];
+    const double c01 = double(a[1][2]) * a[2][0] - double(a[1][0]) * a[2][2];
+    const double c02 = double(a[1][0]) * a[2][1] - double(a[1][1]) * a[2][0];
+    const double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+    CMatMatrix44 out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out.m[r][c] = r == c ? 1.0f : 0.0f;
+    if (det != 0.0 && std::isfinite(det)) {
+        const double inv = 1.0 / det;
+        double r[3][3];
+        r[0][0] = c00;
+        r[1][0] = c01;
+        r[2][0] = c02;
+        r[0][1] = double(a[0][2]) * a[2][1] - double(a[0][1]) * a[2][2];
+        r[1][1] = double(a[0][0]) * a[2][2] - double(a[0][2]) * a[2][0];
+        r[2][1] = double(a[0][1]) * a[2][0] - double(a[0][0]) * a[2][1];
+        r[0][2] = double(a[0][1]) * a[1][2] - double(a[0][2]) * a[1][1];
+        r[1][2] = double(a[0][2]) * a[1][0] - double(a[0][0]) * a[1][2];
+        r[2][2] = double(a[0][0]) * a[1][1] - double(a[0][1]) * a[1][0];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) out.m[i][j] = float(r[i][j] * inv);
+    }
+    for (int c = 0; c < 3; ++c)
+        out.m[3][c] = -(a[3][0] * out.m[0][c] + a[3][1] * out.m[1][c] + a[3][2] * out.m[2][c]);
+    return out;
 }
 
 void CSkSkeleton::ReadJoints(CBaseStreamInput& in) {

@@ -42,6 +42,9 @@ public:
 
     uint32_t GetJointCount() const { return uint32_t(m_Matrices.size()); }
     const std::vector<CMatMatrix44>& GetMatrices() const { return m_Matrices; }
+    // The inverse of each joint's affine part (a singular one only undoes its translation): an instance shows a
+    // joint its animation leaves unset with it, every frame.
+    const std::vector<CMatMatrix44>& GetInverseMatrices() const { return m_Inverses; }
     const std::vector<SJoint>& GetJoints() const { return m_Joints; }
     const CMatMatrix44& GetRootMatrix() const { return m_Root; }
     // The integers kept in a joint matrix.
@@ -50,8 +53,10 @@ public:
 
 private:
     void ReadJoints(CBaseStreamInput& in);
+    static CMatMatrix44 InverseAffine(const CMatMatrix44& joint);
 
     std::vector<CMatMatrix44> m_Matrices;
+    std::vector<CMatMatrix44> m_Inverses;
     std::vector<SJoint> m_Joints;
     CMatMatrix44 m_Root;
 };

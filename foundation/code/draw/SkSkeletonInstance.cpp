@@ -24,34 +24,6 @@ CMatMatrix44 Identity() {
     return m;
 }
 
-// The true inverse of the affine part (3 × 3 and translation); a singular part keeps its translation undone.
-CMatMatrix44 InverseAffine(const CMatMatrix44& s) {
-    const float(&a)[4][4] = s.m;
-    const double c00 = double(a[1][1]) * a[2][2] - double(a[1][2]) * a[2][1];
-    const double c01 = double(a[1][2]) * a[2][0] - double(a[1][0]) * a[2][2];
-    const double c02 = double(a[1][0]) * a[2][1] - double(a[1][1]) * a[2][0];
-    const double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
-    CMatMatrix44 out = Identity();
-    if (det != 0.0 && std::isfinite(det)) {
-        const double inv = 1.0 / det;
-        double r[3][3];
-        r[0][0] = c00;
-        r[1][0] = c01;
-        r[2][0] = c02;
-        r[0][1] = double(a[0][2]) * a[2][1] - double(a[0][1]) * a[2][2];
-        r[1][1] = double(a[0][0]) * a[2][2] - double(a[0][2]) * a[2][0];
-        r[2][1] = double(a[0][1]) * a[2][0] - double(a[0][0]) * a[2][1];
-        r[0][2] = double(a[0][1]) * a[1][2] - double(a[0][2]) * a[1][1];
-        r[1][2] = double(a[0][2]) * a[1][0] - double(a[0][0]) * a[1][2];
-        r[2][2] = double(a[0][0]) * a[1][1] - double(a[0][1]) * a[1][0];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) out.m[i][j] = float(r[i][j] * inv);
-    }
-    for (int c = 0; c < 3; ++c)
-        out.m[3][c] = -(a[3][0] * out.m[0][c] + a[3][1] * out.m[1][c] + a[3][2] * out.m[2][c]);
-    return out;
-}
-
 float SampleRow(CSkSampler& sampler, SSkPoseElement* out, float time) { return sampler.Sample(out, time); }
 
 // The parent joint j composes with: a parent that is not an earlier joint has no world matrix yet when the
@@ -465,8 +437,9 @@ void CSkSkeletonInstance::SetAnimationTree(CSkAnimNode* root) {
     }
     const CSkSkeleton& skeleton = m_Skeleton ? *m_Skeleton : NoJoints();
     // Pre-order, left before right: the order EvaluateTree consumes samplers and mixers in.
-    std::vector<CSkAnimNode*> order;
-    std::vector<CSkAnimNode*> pending{root};
+    static thread_local std::vector<CSkAnimNode*> order, pending;
+    order.clear();
+    pending.assign(1, root);
     while (!pending.empty()) {
         CSkAnimNode* node = pending.back();
         pending.pop_back();
@@ -557,7 +530,7 @@ void CSkSkeletonInstance::BuildMatrices() { SkDriverTable().Get().BuildMatrices(
 void CSkSkeletonInstance::SetBindPose() {
     const CSkSkeleton& s = m_Skeleton ? *m_Skeleton : NoJoints();
     for (uint32_t j = 0; j < GetJointCount(); ++j) {
-        m_JointMatrices[j + 1] = InverseAffine(s.GetMatrices()[j]);
+        m_JointMatrices[j + 1] = s.GetInverseMatrices()[j];
         m_SkinMatrices[j] = Identity();
     }
 }
@@ -588,7 +561,7 @@ void CSkSkeletonInstance::AnimatePlain() {
         const SSkPoseElement& t = pose.elements[2 * j];
         float(&world)[4][4] = m_JointMatrices[j + 1].m;
         if (SkIsUnset(t)) {
-            m_JointMatrices[j + 1] = InverseAffine(skeleton[j]);
+            m_JointMatrices[j + 1] = m_Skeleton->GetInverseMatrices()[j];
             m_SkinMatrices[j] = Identity();
             continue;
         }
