@@ -142,6 +142,8 @@ public:
     virtual void StopDeath(uint32_t fadeMs) = 0;
     virtual int32_t GetLocationRemainingMs() const = 0;
     virtual int32_t GetOpeningRemainingMs() const = 0;
+    // The cross-fade entry [last][next]; negative durations read as 0.
+    virtual uint32_t Fade(int32_t last, int32_t next) const = 0;
     virtual ~ISonoMusicManager() = default;
 };
 
@@ -193,8 +195,7 @@ public:
     int32_t GetCurrentCategory() const { return m_CurrentCategory; }
     uint32_t GetOpeningTimer() const { return m_OpeningTimer; }
     bool IsJinglePlaying() const { return m_JinglePlaying; }
-    // The cross-fade entry [last][next]; negative durations read as 0.
-    uint32_t Fade(int32_t last, int32_t next) const;
+    uint32_t Fade(int32_t last, int32_t next) const override;
     // The tracks, for the debug page and tests.
     const CSonoMusicTrack& GetBattleTrack() const { return m_BattleTrack; }
     const CSonoMusicTrack& GetLocationTrack(int player) const { return m_LocationTracks[size_t(player)]; }

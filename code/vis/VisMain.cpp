@@ -47,7 +47,7 @@ void SetBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word 
 
 SVisOverlaySwitches& CVisMain::GetOverlaySwitches() { return g_Switches; }
 
-CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, void* soundArgument,
+CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, CLogCheckBattleAnalyser* soundArgument,
                    void* managerArgument, CGdLoadProgress* progress)
     : m_LogType(logType), m_Progress(progress) {
     // Meshes of the visuals name the special materials by type code: their kinds must be readable first.

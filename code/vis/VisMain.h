@@ -18,6 +18,7 @@
 #include "ScriptMainListener.h"
 #include "VisLitConfig.h"
 
+class CLogCheckBattleAnalyser;
 class CDrwAtmosphere;
 class CDrwClouds;
 class CDrwRenderQueue;
@@ -158,8 +159,8 @@ public:
     // logType is not owned and outlives the root; sound system, sound argument (the battle analyser the world
     // music follows), manager argument and progress may be null (the editor passes null for the last three).
     // Exceptions of a step pass out after what was built is destroyed.
-    CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, void* soundArgument, void* managerArgument,
-             CGdLoadProgress* progress);
+    CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, CLogCheckBattleAnalyser* soundArgument,
+             void* managerArgument, CGdLoadProgress* progress);
     ~CVisMain() override;
     CVisMain(const CVisMain&) = delete;
     CVisMain& operator=(const CVisMain&) = delete;

@@ -23,6 +23,7 @@
 #include "VisManager.h"
 #include "VisNode.h"
 #include "VisTerrain.h"
+#include "VisSoundMain.h"
 
 namespace {
 bool Is(const std::string& key, const char* name) { return strcasecmp(key.c_str(), name) == 0; }
@@ -254,6 +255,8 @@ void CVisMain::CutSceneEnd() {
     switches.donuts = config.GetBool("VisMain", "OptionRenderDonuts", true);
     switches.digits = config.GetBool("VisMain", "OptionRenderDigits", false);
     switches.cutScene = false;
+    // The map's music waited for this cut scene.
+    if (m_Sound) m_Sound->ResetMusicPlugins();
 }
 
 void CVisMain::StartEffect(const std::string& tag, const std::string& effect, std::uint32_t flag) {

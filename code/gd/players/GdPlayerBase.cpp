@@ -135,6 +135,12 @@ void CGdPlayerBase::SetGameOver(const std::string& text1, const std::string& tex
     m_GameOver = 1;
 }
 
+void CGdPlayerBase::SetState(uint32_t state) {
+    if (state == m_State) return;
+    m_State = state;
+    m_PlayerListeners.Notify([this](CGdPlayerBaseListener& listener) { listener.OnStateChanged(this); });
+}
+
 void CGdPlayerBase::AddListener(CGdPlayerBaseListener* listener, const char* description) {
     CGdEntity::AddListener(listener, description);
     m_PlayerListeners.Add(listener, description);

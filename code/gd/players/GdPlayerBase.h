@@ -80,7 +80,8 @@ public:
     virtual void SetType(uint32_t type) { m_Type = type; }
     virtual bool IsComputerPlayer() const { return GetType() == kComputerPlayerType; }
     uint32_t GetState() const { return m_State; }
-    void SetState(uint32_t state) { m_State = state; }
+    // Tells the player's listeners when the value changes.
+    void SetState(uint32_t state);
     virtual uint8_t GetTeamPosition() const { return m_TeamPosition; }
     uint8_t GetColor() const { return m_Color; }
     virtual uint32_t GetFraction() const { return m_Fraction; }

@@ -29,6 +29,8 @@ public:
     virtual void OnMerchantTrade(CGdPlayerBase* /*player*/, uint32_t /*merchantOwnerId*/) {}
     virtual void OnPortalReached(CGdPlayerBase* /*player*/, CGdEntity* /*figure*/) {}
     virtual void OnPlayerLeft(CGdPlayerBase* /*player*/) {}
+    // The player's State took another value.
+    virtual void OnStateChanged(CGdPlayerBase* /*player*/) {}
     // The player is sent to another map: the map's name and the entry's name.
     virtual void OnMapChange(CGdPlayerBase* /*player*/, const std::string& /*map*/,
                              const std::string& /*entry*/) {}

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "BaseStreamTextOutput.h"
+#include "GdPlayer.h"
 #include "GdRandomGenerator.h"
 #include "MatMatrix43.h"
 #include "SonoChannelPool.h"
@@ -13,6 +14,7 @@
 #include "VisDebugOverlay.h"
 #include "VisSoundAtmospherePlugin.h"
 #include "VisSoundEffectPlugin.h"
+#include "VisSoundMusicPlugins.h"
 #include "VisXmlWalk.h"
 #include "XmlFile.h"
 
@@ -54,7 +56,7 @@ std::unique_ptr<CVisCharacterSoundSet> MakeVisCharacterSoundPlayer(const std::st
 }  // namespace
 
 std::unique_ptr<CVisSound> CVisSound::Create(CSonoSoundSystem* root, void* hostObject, IDrwScene* scene,
-                                             void* battleAnalyser, const CGdPlayer* localPlayer) {
+                                             CLogCheckBattleAnalyser* battleAnalyser, CGdPlayer* localPlayer) {
     auto sound = std::make_unique<CVisSound>(root, hostObject, scene, battleAnalyser, localPlayer);
     g_VisSoundInstance = sound.get();
     IVisSound::Set(sound.get());
@@ -64,18 +66,16 @@ std::unique_ptr<CVisSound> CVisSound::Create(CSonoSoundSystem* root, void* hostO
 
 CVisSound* CVisSound::GetInstance() { return g_VisSoundInstance; }
 
-CVisSound::CVisSound(CSonoSoundSystem* root, [[maybe_unused]] void* hostObject, IDrwScene* scene,
-                     void* battleAnalyser, const CGdPlayer* localPlayer)
+CVisSound::CVisSound(CSonoSoundSystem* root, void* hostObject, IDrwScene* scene,
+                     CLogCheckBattleAnalyser* battleAnalyser, CGdPlayer* localPlayer)
     : m_Root(root),
       m_Acknowledgements(localPlayer != nullptr,
                          localPlayer ? CGdRandomGenerator::GetInstance().GetGameMode() : 0),
       m_BattleAnalyser(battleAnalyser) {
     if (m_Root) {
         m_DebugPage = std::make_unique<CVisDebugPage>([this](CDspView& view) { DrawDebugPage(view); });
-        // The world plug-in takes the host object, the battle analyser and the local player once it exists;
-        // the null ones need none of them.
-        m_LocationPlugin = std::make_unique<CVisSoundLocationPluginNull>(m_Root);
-        m_WorldPlugin = std::make_unique<CVisSoundWorldPluginNull>(m_Root);
+        m_LocationPlugin = std::make_unique<CVisSoundLocationPlugin>(m_Root);
+        m_WorldPlugin = std::make_unique<CVisSoundWorldPlugin>(m_Root, hostObject, battleAnalyser, localPlayer);
         m_AtmospherePlugin = std::make_unique<CVisSoundAtmospherePlugin>(m_Root);
         m_EffectPlugin = std::make_unique<CVisSoundEffectPlugin>(m_Root, scene);
         m_Root->AddPlugin(m_LocationPlugin.get());

@@ -18,6 +18,7 @@
 
 class CDspView;
 class CGdPlayer;
+class CLogCheckBattleAnalyser;
 class CSonoSoundSystem;
 class CVisCameraController;
 class CVisDebugPage;
@@ -44,12 +45,12 @@ public:
     // Makes the instance and installs it (the visuals' sound, the character sound sets). The host object
     // and the battle analyser go to the world plug-in; the local player chooses the acknowledgement file.
     static std::unique_ptr<CVisSound> Create(CSonoSoundSystem* root, void* hostObject, IDrwScene* scene,
-                                             void* battleAnalyser, const CGdPlayer* localPlayer);
+                                             CLogCheckBattleAnalyser* battleAnalyser, CGdPlayer* localPlayer);
     // The installed instance, or null.
     static CVisSound* GetInstance();
 
-    CVisSound(CSonoSoundSystem* root, void* hostObject, IDrwScene* scene, void* battleAnalyser,
-              const CGdPlayer* localPlayer);
+    CVisSound(CSonoSoundSystem* root, void* hostObject, IDrwScene* scene, CLogCheckBattleAnalyser* battleAnalyser,
+              CGdPlayer* localPlayer);
     ~CVisSound() override;
     CVisSound(const CVisSound&) = delete;
     CVisSound& operator=(const CVisSound&) = delete;
@@ -97,7 +98,9 @@ public:
     const CVisSoundAcknowledgementInformation& GetAcknowledgements() const { return m_Acknowledgements; }
     int GetDebugPageId() const;
     // For the world plug-in.
-    void* GetBattleAnalyser() const { return m_BattleAnalyser; }
+    CLogCheckBattleAnalyser* GetBattleAnalyser() const { return m_BattleAnalyser; }
+    IVisSoundWorldPlugin* GetWorldPlugin() const { return m_WorldPlugin.get(); }
+    IVisSoundLocationPlugin* GetLocationPlugin() const { return m_LocationPlugin.get(); }
 
 private:
     void ReadWeaponSounds(const std::string& path);
@@ -120,7 +123,7 @@ private:
     float m_WeaponMaxDistance = 80.0f;
     float m_PitchRandom = 1.0f;
     CVisSoundAcknowledgementInformation m_Acknowledgements;
-    void* m_BattleAnalyser;
+    CLogCheckBattleAnalyser* m_BattleAnalyser;
     bool m_ListensToConfig = false;
     VisCharacterSoundSetFactory m_PreviousSetFactory = nullptr;
 };

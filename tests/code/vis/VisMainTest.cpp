@@ -37,6 +37,7 @@
 #include "GdLoadProgress.h"
 #include "GdPlayerTestKit.h"
 #include "GdWater.h"
+#include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoHeightField.h"
@@ -73,8 +74,22 @@
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
 #include "VisWater.h"
+#include "LogCheckBattleAnalyser.h"
+#include "VisSoundMusicPlugins.h"
 
 namespace {
+
+// The listeners the world music registers, by description.
+class VisMainTestAnalyser final : public CLogCheckBattleAnalyser {
+public:
+    void AddListener(CLogCheckBattleAnalyserListener* listener, const char* description) override {
+        listeners.emplace_back(listener, description);
+    }
+    void RemoveListener(CLogCheckBattleAnalyserListener* listener) override {
+        std::erase_if(listeners, [listener](const auto& entry) { return entry.first == listener; });
+    }
+    std::vector<std::pair<CLogCheckBattleAnalyserListener*, std::string>> listeners;
+};
 
 class VisMainTest : public ::testing::Test {
 protected:
@@ -1466,18 +1481,27 @@ TEST_F(VisMainTest, TheRootMakesItsSoundOnTheSoundSystemAndMovesTheListenerWhile
     TestTempDir dir;
     TestScopedHome home{dir.Path()};
     MakeWorld();
+    CGdIdAdministration::GetInstance().GetWorld()->SetMusicWaitForCutScene(1);
     for (const bool running : {true, false}) {
         SCOPED_TRACE(running);
         TestAudRecordingBackend::Log calls = std::make_shared<std::vector<std::string>>();
         CSonoSoundSystem sound(CSonoSettings(), CSonoMusicConfig(),
                                std::make_unique<TestAudRecordingBackend>(calls, true, running));
-        int analyser = 0;
+        VisMainTestAnalyser analyser;
         root = std::make_unique<CVisMain>(logic.get(), &sound, &analyser, nullptr, nullptr);
+        // The world music listens to the analyser while the root lives.
+        EXPECT_EQ(analyser.listeners.size(), 1u);
         CVisSound* visSound = root->GetSound();
         ASSERT_NE(visSound, nullptr);
         EXPECT_EQ(visSound->GetRoot(), &sound);
         EXPECT_EQ(&IVisSound::Get(), visSound);
         EXPECT_EQ(sound.GetPlugins().size(), 4u);
+        // The map's music waits for a cut scene until one ends.
+        auto* worldMusic = dynamic_cast<CVisSoundWorldPlugin*>(visSound->GetWorldPlugin());
+        ASSERT_NE(worldMusic, nullptr);
+        EXPECT_TRUE(worldMusic->IsWaitingForCutScene());
+        root->CutSceneEnd();
+        EXPECT_FALSE(worldMusic->IsWaitingForCutScene());
 
         CVisScreenshotCameraController camera(nullptr, "TestCamera");
         ASSERT_GT(camera.GetPosition().Distance(camera.GetTarget()), 1.0f);
@@ -1487,6 +1511,7 @@ TEST_F(VisMainTest, TheRootMakesItsSoundOnTheSoundSystemAndMovesTheListenerWhile
 
         root.reset();
         EXPECT_TRUE(sound.GetPlugins().empty());
+        EXPECT_TRUE(analyser.listeners.empty());
         EXPECT_NE(dynamic_cast<CVisSoundSilent*>(&IVisSound::Get()), nullptr);
     }
 }

@@ -164,7 +164,7 @@ TEST_F(VisSoundTest, TheRootGetsThePluginsAndThePageWhileTheSoundLives) {
     EXPECT_NE(dynamic_cast<IVisSoundWorldPlugin*>(root->GetPlugins()[1]), nullptr);
     EXPECT_NE(dynamic_cast<IVisSoundAtmospherePlugin*>(root->GetPlugins()[2]), nullptr);
     EXPECT_NE(dynamic_cast<IVisSoundEffectPlugin*>(root->GetPlugins()[3]), nullptr);
-    EXPECT_TRUE(sound->IsOpeningDone());
+    EXPECT_FALSE(sound->IsOpeningDone());
     EXPECT_EQ(sound->GetDebugPageId(), 7);
     ASSERT_EQ(overlay.pages.size(), 1u);
 
@@ -174,6 +174,9 @@ TEST_F(VisSoundTest, TheRootGetsThePluginsAndThePageWhileTheSoundLives) {
     CTestNullView view;
     overlay.pages[0](view);
     EXPECT_EQ(overlay.texts, std::vector<std::string>{text + " @0,0"});
+    // No opener plays: the world music counts the opening as done at its first update.
+    root->Update();
+    EXPECT_TRUE(sound->IsOpeningDone());
 
     sound.reset();
     EXPECT_TRUE(root->GetPlugins().empty());
