@@ -351,6 +351,12 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
         {"contractor_resource", Selected(36, FmtBlobWriter().U8(2).U32(1).U32(0).U32(2).U8(2).Data() + flatTree)},
         {"contractor_defense_v1", Selected(38, FmtBlobWriter().U8(1).U32(3).U32(1).U32(3).Data() + flatTree +
                                                    FmtBlobWriter().U8(2).Data())},
+        // Military contractors: version 3 with a branching tree, the older layouts 2 and 1.
+        {"military_v3", Selected(40, FmtBlobWriter().U8(2).U32(1).U32(0).U32(1).U8(3).U32(2).Data() + branching)},
+        {"military_v2", Selected(40, FmtBlobWriter().U8(2).U32(0).U32(0).U32(0).U8(2).U32(1).U32(3).U32(4).U32(1)
+                                         .U32(7).U32(0).U32(1).U32(8).U32(1).U32(5).Data())},
+        {"military_v1", Selected(40, FmtBlobWriter().U8(1).U32(0).U32(0).U32(0).Data() + flatTree +
+                                         FmtBlobWriter().U8(1).U32(0).U32(1).U32(3).U32(4).U32(0).U32(9).Data())},
     };
 }
 

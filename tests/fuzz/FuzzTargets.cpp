@@ -19,6 +19,7 @@
 #include "GdPlayerServices.h"
 #include "AiClanServices.h"
 #include "AiDefenseBuilding.h"
+#include "AiMilitaryBuilding.h"
 #include "AiResourceBuilding.h"
 #include "AiTechTreeBranching.h"
 #include "AudFileType.h"
@@ -414,12 +415,19 @@ void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
     if (split->selector & 32) {
-        // The production's records: a flat or branching tech tree, a resource or defense contractor.
+        // The production's records: a flat or branching tech tree, a resource, defense or military contractor.
         Guarded([&] {
             std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
             CBaseMemoryStreamOutput out;
             CBaseStringTextOutput text;
             const int kind = (split->selector >> 1) & 3;
+            if (split->selector & 8) {
+                const CAiMilitaryBuilding military(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
+                military.Save(out, 2, nullptr);
+                military.Crc(out);
+                military.Dump(text);
+                return;
+            }
             if (kind < 2) {
                 std::unique_ptr<CAiTechTreeBase> tree;
                 if (kind == 0)

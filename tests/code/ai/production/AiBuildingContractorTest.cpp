@@ -11,7 +11,7 @@
 
 namespace {
 
-using Plan = CAiBuildPlan;
+using ContractorPlan = CAiBuildPlan;
 using AiContractorTest = AiProductionTest;
 
 std::string SavedContractor(const CAiBuildingContractor& contractor, int mode = 2) {
@@ -83,19 +83,19 @@ TEST_F(AiContractorTest, PlansNeedAnActiveEntryAndAnIdleStandingBuilding) {
     CAiClan* clan = NewAiProdClan();
     CAiDefenseBuilding contractor(AiProdRef(*clan));
     contractor.GetTree()->SetEntry(kAiProdDefense, 0, CAiTechTreeData::kRemovedRank);
-    EXPECT_EQ(contractor.PlanConstruction(kAiProdDefense), Plan());
-    EXPECT_EQ(contractor.PlanConstruction(kAiProdMain), Plan()) << "not in the tree";
+    EXPECT_EQ(contractor.PlanConstruction(kAiProdDefense), ContractorPlan());
+    EXPECT_EQ(contractor.PlanConstruction(kAiProdMain), ContractorPlan()) << "not in the tree";
     contractor.GetTree()->SetEntry(kAiProdDefense, 0, 1);
-    EXPECT_EQ(contractor.PlanConstruction(kAiProdDefense), (Plan{2, kAiProdDefense, 0, 1}));
+    EXPECT_EQ(contractor.PlanConstruction(kAiProdDefense), (ContractorPlan{2, kAiProdDefense, 0, 1}));
 
-    EXPECT_EQ(contractor.PlanUpgrade(12), Plan()) << "no barracks";
+    EXPECT_EQ(contractor.PlanUpgrade(12), ContractorPlan()) << "no barracks";
     AiProdBuild(kAiProdDefense, *clan, false);
-    EXPECT_EQ(contractor.PlanUpgrade(12), Plan()) << "unfinished";
+    EXPECT_EQ(contractor.PlanUpgrade(12), ContractorPlan()) << "unfinished";
     CGdBuilding* barracks = AiProdBuild(kAiProdDefense, *clan);
-    EXPECT_EQ(contractor.PlanUpgrade(12), (Plan{3, 12, barracks->GetID(), 1}));
+    EXPECT_EQ(contractor.PlanUpgrade(12), (ContractorPlan{3, 12, barracks->GetID(), 1}));
     ASSERT_TRUE(Upgrades(*barracks).DoCmdBuildingUpgrade(12));
-    EXPECT_EQ(contractor.PlanUpgrade(12), Plan()) << "researching";
-    EXPECT_EQ(contractor.PlanUpgrade(13), Plan()) << "busy with another upgrade";
+    EXPECT_EQ(contractor.PlanUpgrade(12), ContractorPlan()) << "researching";
+    EXPECT_EQ(contractor.PlanUpgrade(13), ContractorPlan()) << "busy with another upgrade";
 }
 
 TEST_F(AiContractorTest, BookkeepingMovesCountersTogetherAndNeverBelowZero) {
@@ -179,7 +179,7 @@ TEST_F(AiContractorTest, OpenEntryOpensHeldBackEntriesButNotRemovedOnes) {
     EXPECT_EQ(tree.GetEntry(kAiProdDefense, 0).Rank, 2u);
     EXPECT_FALSE(tree.IsActive(12, 1));
     EXPECT_EQ(contractor.OpenEntry(kAiProdMain, 0)->Rank, CAiTechTreeData::kRemovedRank);
-    EXPECT_EQ(contractor.PlanConstruction(kAiProdMain), Plan());
+    EXPECT_EQ(contractor.PlanConstruction(kAiProdMain), ContractorPlan());
 }
 
 TEST_F(AiContractorTest, DefenseUpgradesOnlyFromThreeBuildingsAndTheLastBuildingVisitedDecides) {
@@ -194,24 +194,24 @@ TEST_F(AiContractorTest, DefenseUpgradesOnlyFromThreeBuildingsAndTheLastBuilding
         if (!first) first = barracks;
         contractor.OnJoined(kAiProdDefense, 0);
     }
-    EXPECT_EQ(contractor.Decide(), (Plan{2, kAiProdDefense, 0, 1}));
+    EXPECT_EQ(contractor.Decide(), (ContractorPlan{2, kAiProdDefense, 0, 1}));
     AiProdBuild(kAiProdDefense, *clan);
     contractor.OnJoined(kAiProdDefense, 0);
-    EXPECT_EQ(contractor.Decide(), (Plan{3, 13, first->GetID(), 1}));
+    EXPECT_EQ(contractor.Decide(), (ContractorPlan{3, 13, first->GetID(), 1}));
 
     // Every barracks holds the upgrade (as many upgrades as buildings): back to buildings, up to 20.
     tree.FindEntry(13, 1)->Number = 3;
     tree.FindEntry(kAiProdDefense, 0)->Number = 20;
-    EXPECT_EQ(contractor.Decide(), Plan());
+    EXPECT_EQ(contractor.Decide(), ContractorPlan());
     tree.FindEntry(kAiProdDefense, 0)->Number = 19;
-    EXPECT_EQ(contractor.Decide(), (Plan{2, kAiProdDefense, 0, 1}));
+    EXPECT_EQ(contractor.Decide(), (ContractorPlan{2, kAiProdDefense, 0, 1}));
 
     // A lower-ranked building whose plan is empty replaces the good one.
     tree.SetEntry(kAiProdMain, 0, 2);
     clan->GetBlackboard()->ConstructionRecords[kAiProdMain] = int32_t(Now());
-    EXPECT_EQ(contractor.Decide(), Plan());
+    EXPECT_EQ(contractor.Decide(), ContractorPlan());
     clan->GetBlackboard()->ConstructionRecords.clear();
-    EXPECT_EQ(contractor.Decide(), (Plan{2, kAiProdMain, 0, 1}));
+    EXPECT_EQ(contractor.Decide(), (ContractorPlan{2, kAiProdMain, 0, 1}));
 }
 
 TEST_F(AiContractorTest, ResourceDecisionLooksAfterThePopulationFirst) {
@@ -224,19 +224,19 @@ TEST_F(AiContractorTest, ResourceDecisionLooksAfterThePopulationFirst) {
     tree.SetEntry(kAiProdPopulationUpgrade, 1, 1);
 
     // No warrior limit: a population building first, then its upgrade once one stands.
-    EXPECT_EQ(contractor.Decide(), (Plan{2, kAiProdPopulation, 0, 1}));
+    EXPECT_EQ(contractor.Decide(), (ContractorPlan{2, kAiProdPopulation, 0, 1}));
     CGdBuilding* house = AiProdBuild(kAiProdPopulation, *clan, false);
-    EXPECT_EQ(contractor.Decide(), (Plan{2, kAiProdStone, 0, 1})) << "one is being built";
+    EXPECT_EQ(contractor.Decide(), (ContractorPlan{2, kAiProdStone, 0, 1})) << "one is being built";
     house->SetFlag(CGdBuilding::FLAG_BUILT);
-    EXPECT_EQ(contractor.Decide(), (Plan{3, kAiProdPopulationUpgrade, house->GetID(), 1}));
+    EXPECT_EQ(contractor.Decide(), (ContractorPlan{3, kAiProdPopulationUpgrade, house->GetID(), 1}));
 
     // While any population building upgrades, nothing at all.
     ASSERT_TRUE(Upgrades(*house).DoCmdBuildingUpgrade(kAiProdPopulationUpgrade2));
-    EXPECT_EQ(contractor.Decide(), Plan());
+    EXPECT_EQ(contractor.Decide(), ContractorPlan());
 
     // Warriors well below the limit: the population is left alone.
     clan->AddWarriorLimit(50);
-    EXPECT_EQ(contractor.Decide(), (Plan{2, kAiProdStone, 0, 1}));
+    EXPECT_EQ(contractor.Decide(), (ContractorPlan{2, kAiProdStone, 0, 1}));
 }
 
 TEST_F(AiContractorTest, ResourceDecisionTakesTheSmallestWeightAndTheFirstOfEqualOnes) {
@@ -268,7 +268,7 @@ TEST_F(AiContractorTest, ResourceDecisionTakesTheSmallestWeightAndTheFirstOfEqua
     clan->GetBlackboard()->GoodsShortage[4] = {1, Now()};
     EXPECT_EQ(contractor.Decide().Id, kAiProdStone);
     contractor.OnConstructionStarted(kAiProdStone, 0);
-    EXPECT_EQ(contractor.Decide(), Plan());
+    EXPECT_EQ(contractor.Decide(), ContractorPlan());
 }
 
 TEST_F(AiContractorTest, RecordsAndDumpsOfBothContractors) {
@@ -323,7 +323,7 @@ TEST_F(AiContractorTest, RecordsAndDumpsOfBothContractors) {
     EXPECT_EQ(left, uint32_t(saved.size()));
 
     // Without a tree the decision is empty and the record stays readable.
-    EXPECT_EQ(other->Decide(), Plan());
+    EXPECT_EQ(other->Decide(), ContractorPlan());
     auto again = LoadContractor<CAiResourceBuilding>(ref, SavedContractor(*other), left);
     EXPECT_EQ(left, 0u);
     ASSERT_NE(again->GetTree(), nullptr);

@@ -10,18 +10,18 @@
 
 namespace {
 
-using Branching = CAiTechTreeBranching;
+using TechBranching = CAiTechTreeBranching;
 using TreeStep = CAiTechTreeBranching::Step;
 constexpr uint32_t kTreeRemoved = CAiTechTreeData::kRemovedRank;
 
-std::string SavedTree(const CAiTechTreeBase& tree, int mode = 2) {
+std::string SavedTechTree(const CAiTechTreeBase& tree, int mode = 2) {
     CBaseMemoryStreamOutput out;
     tree.Save(out, mode, nullptr);
     return AiProdBytes(out);
 }
 
 // Loads the bytes into the tree; answers how many bytes were left unread.
-uint32_t LoadTree(CAiTechTreeBase& tree, const std::string& bytes) {
+uint32_t LoadTechTree(CAiTechTreeBase& tree, const std::string& bytes) {
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
     tree.Load(in, 2, nullptr);
     return uint32_t(*in.BytesLeft());
@@ -45,9 +45,9 @@ std::vector<TreeStep> TrunkSteps(std::initializer_list<uint32_t> ids) {
     return steps;
 }
 
-Branching::CAiTechTreeTrunk& AddTrunk(Branching& tree, std::initializer_list<uint32_t> ids) {
+TechBranching::CAiTechTreeTrunk& AddTechTrunk(TechBranching& tree, std::initializer_list<uint32_t> ids) {
     for (const TreeStep& step : TrunkSteps(ids)) tree.SetEntry(step.Id, step.Upgrade, 1);
-    Branching::CAiTechTreeTrunk trunk;
+    TechBranching::CAiTechTreeTrunk trunk;
     trunk.State = 3;
     trunk.Steps = TrunkSteps(ids);
     tree.Trunks().push_back(trunk);
@@ -58,7 +58,7 @@ Branching::CAiTechTreeTrunk& AddTrunk(Branching& tree, std::initializer_list<uin
 
 TEST(AiTechTreeTest, LookUpsOfBothTreesTellAbsentRemovedAndActiveKeysApart) {
     CAiTechTree flat;
-    Branching branching;
+    TechBranching branching;
     for (CAiTechTreeBase* tree : std::vector<CAiTechTreeBase*>{&flat, &branching}) {
         tree->SetEntry(120, 0, 7);
         tree->SetEntry(12, 1, kTreeRemoved);
@@ -77,7 +77,7 @@ TEST(AiTechTreeTest, LookUpsOfBothTreesTellAbsentRemovedAndActiveKeysApart) {
         EXPECT_EQ(tree->AddRank(120, 0, 3), 1u);
         EXPECT_EQ(tree->GetEntry(120, 0).Rank, 10u);
     }
-    const Branching::CAiTechTreeBranchData none = branching.GetBranchEntry(121, 0);
+    const TechBranching::CAiTechTreeBranchData none = branching.GetBranchEntry(121, 0);
     EXPECT_EQ(none.Id, 0u);
     EXPECT_EQ(none.UnitId, 0u);
 }
@@ -119,10 +119,10 @@ TEST(AiTechTreeTest, RankOrderIsDescendingUnsignedAndStable) {
 }
 
 TEST(AiTechTreeTest, BranchingRemoveEntryCutsTrunksBehindTheKeyAndDropsEmptyOnes) {
-    Branching tree;
-    AddTrunk(tree, {130, 131, 132, 10, 11});
-    AddTrunk(tree, {132, 12});
-    AddTrunk(tree, {140, 141});
+    TechBranching tree;
+    AddTechTrunk(tree, {130, 131, 132, 10, 11});
+    AddTechTrunk(tree, {132, 12});
+    AddTechTrunk(tree, {140, 141});
 
     tree.RemoveEntry(132, 0);
     ASSERT_EQ(tree.Trunks().size(), 2u);
@@ -144,7 +144,7 @@ TEST(AiTechTreeTest, BranchingRemoveEntryCutsTrunksBehindTheKeyAndDropsEmptyOnes
 }
 
 TEST(AiTechTreeTest, BranchingAddingARemovedKeyRevivesItsEntryInPlace) {
-    Branching tree;
+    TechBranching tree;
     tree.AddEntryWithUnit(130, 0, 4, 77);
     tree.AddEntryWithUnit(130, 0, 9, 78);  // active: nothing
     EXPECT_EQ(tree.GetBranchEntry(130, 0).Rank, 4u);
@@ -155,7 +155,7 @@ TEST(AiTechTreeTest, BranchingAddingARemovedKeyRevivesItsEntryInPlace) {
     tree.SetEntry(130, 0, 6);
     ASSERT_EQ(tree.Data().size(), 1u);
     EXPECT_TRUE(tree.IsActive(130, 0));
-    const Branching::CAiTechTreeBranchData revived = tree.GetBranchEntry(130, 0);
+    const TechBranching::CAiTechTreeBranchData revived = tree.GetBranchEntry(130, 0);
     EXPECT_EQ(revived.Rank, 6u);
     EXPECT_EQ(revived.Number, 2u);
     EXPECT_EQ(revived.UnitId, 77u);
@@ -173,60 +173,60 @@ TEST(AiTechTreeTest, FlatRecordsOfEveryVersion) {
     tree.SetEntry(12, 1, kTreeRemoved);
     tree.FindEntry(120, 0)->Number = 2;
     tree.FindEntry(120, 0)->InBuild = 1;
-    const std::string saved = SavedTree(tree);
+    const std::string saved = SavedTechTree(tree);
     EXPECT_EQ(saved, FmtBlobWriter().U8(2).U32(2).U8(1).U32(120).U32(0).U32(3).U32(2).U32(1)
                          .U8(1).U32(12).U32(1).U32(kTreeRemoved).U32(0).U32(0).Data());
-    EXPECT_EQ(SavedTree(tree, 1), "");
+    EXPECT_EQ(SavedTechTree(tree, 1), "");
 
     // Loading appends to what is there.
     CAiTechTree copy;
     copy.SetEntry(5, 0, 1);
-    EXPECT_EQ(LoadTree(copy, saved), 0u);
+    EXPECT_EQ(LoadTechTree(copy, saved), 0u);
     ASSERT_EQ(copy.GetEntries().size(), 3u);
     EXPECT_EQ(copy.GetEntries()[1].InBuild, 1u);
     EXPECT_EQ(copy.GetEntries()[2].Rank, kTreeRemoved);
 
     // Version 1: bare entries; an entry of another version reads as zeros; version 3 reads nothing more.
     CAiTechTree old;
-    EXPECT_EQ(LoadTree(old, FmtBlobWriter().U8(1).U32(1).U32(7).U32(1).U32(8).U32(9).U32(10).Data()), 0u);
+    EXPECT_EQ(LoadTechTree(old, FmtBlobWriter().U8(1).U32(1).U32(7).U32(1).U32(8).U32(9).U32(10).Data()), 0u);
     ASSERT_EQ(old.GetEntries().size(), 1u);
     EXPECT_EQ(old.GetEntries()[0].Upgrade, 1u);
     EXPECT_EQ(old.GetEntries()[0].InBuild, 10u);
     CAiTechTree odd;
-    EXPECT_EQ(LoadTree(odd, FmtBlobWriter().U8(2).U32(1).U8(2).U32(5).Data()), 4u);
+    EXPECT_EQ(LoadTechTree(odd, FmtBlobWriter().U8(2).U32(1).U8(2).U32(5).Data()), 4u);
     ASSERT_EQ(odd.GetEntries().size(), 1u);
     EXPECT_EQ(odd.GetEntries()[0].Id, 0u);
     CAiTechTree newer;
-    EXPECT_EQ(LoadTree(newer, FmtBlobWriter().U8(3).U32(1).U32(7).Data()), 8u);
+    EXPECT_EQ(LoadTechTree(newer, FmtBlobWriter().U8(3).U32(1).U32(7).Data()), 8u);
     EXPECT_TRUE(newer.GetEntries().empty());
 
     // A count larger than the record is refused before anything is allocated.
     CAiTechTree huge;
-    EXPECT_THROW(LoadTree(huge, FmtBlobWriter().U8(1).U32(0x10000000).U32(1).Data()), std::exception);
+    EXPECT_THROW(LoadTechTree(huge, FmtBlobWriter().U8(1).U32(0x10000000).U32(1).Data()), std::exception);
 }
 
 TEST(AiTechTreeTest, BranchingRecordsKeepTrunksAndReadEveryTrunkForm) {
-    Branching tree;
+    TechBranching tree;
     tree.AddEntryWithUnit(130, 0, 1, 55);
     tree.SetEntry(12, 1, 2);
-    Branching::CAiTechTreeTrunk& trunk = AddTrunk(tree, {130, 12});
+    TechBranching::CAiTechTreeTrunk& trunk = AddTechTrunk(tree, {130, 12});
     trunk.Priority = 10;
     trunk.State = 4;
-    const std::string saved = SavedTree(tree);
+    const std::string saved = SavedTechTree(tree);
     EXPECT_EQ(saved, FmtBlobWriter().U8(1).U32(2).U8(1).U32(130).U32(0).U32(1).U32(0).U32(0).U8(1).U32(55)
                          .U8(1).U32(12).U32(1).U32(2).U32(0).U32(0).U8(1).U32(0)
                          .U32(1).U8(1).U8(2).U32(4).U32(10).U32(2).U32(130).U32(0).U32(12).U32(1).Data());
-    Branching copy;
-    EXPECT_EQ(LoadTree(copy, saved), 0u);
+    TechBranching copy;
+    EXPECT_EQ(LoadTechTree(copy, saved), 0u);
     EXPECT_EQ(TreeDumpText(copy), TreeDumpText(tree));
     EXPECT_EQ(copy.Trunks().front().Priority, 10);
 
     // A data entry without its unit; trunks: absent, State only, neither, both.
-    Branching forms;
+    TechBranching forms;
     const std::string bytes = FmtBlobWriter().U8(1).U32(1).U8(1).U32(9).U32(1).U32(3).U32(0).U32(0).U8(0)
                                   .U32(4).U8(0).U8(1).U8(1).U32(5).U32(1).U32(9).U32(1)
                                   .U8(1).U8(7).U32(0).U8(1).U8(2).U32(6).I32(0).U32(0).Data();
-    EXPECT_EQ(LoadTree(forms, bytes), 0u);
+    EXPECT_EQ(LoadTechTree(forms, bytes), 0u);
     EXPECT_EQ(forms.GetBranchEntry(9, 1).UnitId, 0u);
     EXPECT_EQ(forms.GetBranchEntry(9, 1).Rank, 3u);
     const struct {
@@ -242,8 +242,8 @@ TEST(AiTechTreeTest, BranchingRecordsKeepTrunksAndReadEveryTrunkForm) {
         EXPECT_EQ(it->Steps.size(), e.steps);
         ++it;
     }
-    Branching newer;
-    EXPECT_EQ(LoadTree(newer, FmtBlobWriter().U8(2).U32(0).Data()), 4u);
+    TechBranching newer;
+    EXPECT_EQ(LoadTechTree(newer, FmtBlobWriter().U8(2).U32(0).Data()), 4u);
 }
 
 TEST(AiTechTreeTest, DumpsAndChecksumsFeedEveryEntryAndStep) {
@@ -261,10 +261,10 @@ TEST(AiTechTreeTest, DumpsAndChecksumsFeedEveryEntryAndStep) {
                                       "\n# CAiTechTree #\nTechtree size: 1\n" + entryDump + "# \\CAiTechTree #\n");
 
     // Priority and State are not fed; the steps of every trunk are dumped on one line.
-    Branching tree;
+    TechBranching tree;
     tree.AddEntryWithUnit(130, 0, 1, 55);
-    AddTrunk(tree, {130}).Priority = 50;
-    AddTrunk(tree, {130, 12});
+    AddTechTrunk(tree, {130}).Priority = 50;
+    AddTechTrunk(tree, {130, 12});
     const std::string branchFeed = FmtBlobWriter().U32(130).U32(0).U32(1).U32(0).U32(0).U32(55).Data();
     const std::string upgradeFeed = FmtBlobWriter().U32(12).U32(1).U32(1).U32(0).U32(0).U32(0).Data();
     const uint32_t treeCrc = AiProdChecksumOf(FmtBlobWriter().U32(2).Data() + branchFeed + upgradeFeed +
