@@ -155,6 +155,45 @@ TEST_F(AiMilitaryTest, FewPossibleUnitsTakeOnlyUnitTrunksFromTheirSecondStep) {
     EXPECT_EQ(military->Decide(), (MilitaryPlan{2, kAiProdTower, 0, 1}));
 }
 
+TEST_F(AiMilitaryTest, MoreThanThreePossibleUnitsTakeTheSpecialBuildingFirst) {
+    CAiClan* clan = NewAiProdClan();
+    std::unique_ptr<CAiMilitaryBuilding> military = NewMilitary(*clan);
+    military->GetTree()->FindEntry(kAiProdMain, 0)->Number = 1;
+    AiProdBuild(kAiProdMain, *clan);
+    clan->AddBuildingUpgrade(kAiProdHallUpgrade);  // the temple's requirement
+    for (auto& trunk : military->GetBranchingTree()->Trunks()) trunk.Priority = 50;
+    PossibleUnits(*clan, 3);
+    military->SetStrategy(CAiMilitaryBuilding::STRATEGY_DEEP);
+    EXPECT_EQ(military->Decide(), (MilitaryPlan{2, kAiProdHall, 0, 1}));
+    PossibleUnits(*clan, 4);
+    CAiDataStore::Instance().SetClanParameter(clan->GetName(), 3, 60);  // no research with four units
+    EXPECT_EQ(military->Decide(), (MilitaryPlan{2, kAiProdTemple, 0, 1}));
+    EXPECT_EQ(military->GetBranchingTree()->Trunks().front().State, uint32_t(MilitaryTrunk::STATE_BEGUN));
+}
+
+TEST_F(AiMilitaryTest, FlatStrategyStopsAtABegunUnitStepAndMovesToTheNextTrunk) {
+    CAiClan* clan = NewAiProdClan();
+    std::unique_ptr<CAiMilitaryBuilding> military = NewMilitary(*clan);
+    military->GetTree()->FindEntry(kAiProdMain, 0)->Number = 1;
+    AiProdBuild(kAiProdMain, *clan);
+    military->SetStrategy(CAiMilitaryBuilding::STRATEGY_FLAT);
+    auto& trunks = military->GetBranchingTree()->Trunks();
+    trunks.front().Priority = 20;
+    trunks.back().Priority = 30;
+    PossibleUnits(*clan, 2);
+    EXPECT_EQ(military->Decide(), (MilitaryPlan{2, kAiProdHall, 0, 1}));
+    military->OnJoined(kAiProdHall, 0);  // the hall unlocks a unit
+    EXPECT_EQ(military->Decide(), MilitaryPlan());
+    EXPECT_EQ(trunks.front().State, uint32_t(MilitaryTrunk::STATE_STOPPED_AT_UNIT));
+    EXPECT_EQ(military->Decide(), (MilitaryPlan{2, kAiProdTower, 0, 1}));
+    EXPECT_EQ(military->GetStrategy(), uint32_t(CAiMilitaryBuilding::STRATEGY_FLAT));
+
+    // No trunk left in state 3 or 4: the strategy falls back to 2.
+    for (auto& trunk : trunks) trunk.State = MilitaryTrunk::STATE_FINISHED;
+    EXPECT_EQ(military->Decide(), MilitaryPlan());
+    EXPECT_EQ(military->GetStrategy(), uint32_t(CAiMilitaryBuilding::STRATEGY_DEEP));
+}
+
 TEST_F(AiMilitaryTest, ResearchWaitsForThreePossibleUnitsAndNeverLooksUpLinkZero) {
     CAiClan* clan = NewAiProdClan();
     std::unique_ptr<CAiMilitaryBuilding> military = NewMilitary(*clan);
@@ -286,6 +325,16 @@ TEST_F(AiMilitaryTest, AddEntrySplicesANewKeyBehindItsParent) {
     EXPECT_TRUE(military->GetTree()->IsActive(kAiProdTower, 0));
     EXPECT_EQ(military->GetTree()->GetEntry(kAiProdTower, 0).Rank, 3u);
     EXPECT_EQ(TrunkIds(*military).back(), (std::vector<uint32_t>{kAiProdMain, kAiProdTower}));
+    // A key with children in the database goes in front of them, and reopens a finished trunk.
+    military->GetTree()->RemoveEntry(kAiProdHall, 0);
+    MilitaryTrunk loose;
+    loose.State = MilitaryTrunk::STATE_FINISHED;
+    loose.Steps = {{kAiProdHallUpgrade, 1}, {kAiProdTemple, 0}};
+    military->GetBranchingTree()->Trunks().push_back(loose);
+    military->AddEntry(kAiProdHall, 0, 2);
+    const MilitaryTrunk& spliced = military->GetBranchingTree()->Trunks().back();
+    EXPECT_EQ(TrunkIds(*military).back(), (std::vector<uint32_t>{kAiProdHall, kAiProdHallUpgrade, kAiProdTemple}));
+    EXPECT_EQ(spliced.State, uint32_t(MilitaryTrunk::STATE_BEGUN));
     // Resource buildings belong to another contractor; ids without a record are left out.
     military->AddEntry(kAiProdStone, 0, 1);
     military->AddEntry(4444, 0, 1);
