@@ -152,16 +152,20 @@ void CAiMilitaryBuilding::AddBuilding(uint16_t type, const CResBuildingRTS& reco
 
 void CAiMilitaryBuilding::BuildTrunks(Graph& graph) {
     if (!GetBranchingTree()) return;
+    MakeTrunks(graph);
+    CAiClan* clan = GetClan();
+    if (!clan) return;
+    if (const CAiDataStore::TechTreeList* excluded = CAiDataStore::Instance().GetTechTreeEntries(clan->GetName()))
+        for (const auto& [id, upgrade] : *excluded) m_Tree->RemoveEntry(uint32_t(id), uint32_t(upgrade));
+}
+
+void CAiMilitaryBuilding::MakeTrunks(Graph& graph) {
     LinkUnits();
     AddTrunkEdges(graph);
     CutRemovedSteps();
     Key anti;
     const bool found = FindHostileRaceThree(anti);
     AssignPriorities(found && anti != Key{0, 0} ? &anti : nullptr);
-    CAiClan* clan = GetClan();
-    if (!clan) return;
-    if (const CAiDataStore::TechTreeList* excluded = CAiDataStore::Instance().GetTechTreeEntries(clan->GetName()))
-        for (const auto& [id, upgrade] : *excluded) m_Tree->RemoveEntry(uint32_t(id), uint32_t(upgrade));
 }
 
 void CAiMilitaryBuilding::LinkUnits() {
@@ -392,18 +396,14 @@ void CAiMilitaryBuilding::Splice(const Graph& graph, const Key& key) {
 }
 
 void CAiMilitaryBuilding::Rebuild() {
-    // Only a record without the branching tree needs it.
-    if (m_RecordVersion >= kVersion) return;
+    // Records of versions 1 and 2 hold no branching tree; a current record without one (its base record
+    // brought a flat tree) is rebuilt as well, else the contractor could never plan again.
+    if (m_RecordVersion >= kVersion && GetBranchingTree()) return;
     std::vector<CAiTechTreeData> kept;
     if (auto* flat = dynamic_cast<CAiTechTree*>(m_Tree.get())) kept = flat->GetEntries();
     m_Tree = std::make_unique<CAiTechTreeBranching>();
     Graph graph = BuildGraph(true);
-    LinkUnits();
-    AddTrunkEdges(graph);
-    CutRemovedSteps();
-    Key anti;
-    const bool found = FindHostileRaceThree(anti);
-    AssignPriorities(found && anti != Key{0, 0} ? &anti : nullptr);
+    MakeTrunks(graph);
     CAiTechTreeBranching& tree = *GetBranchingTree();
     for (const CAiTechTreeData& old : kept) {
         CAiTechTreeData* entry = tree.FindEntry(old.Id, old.Upgrade);

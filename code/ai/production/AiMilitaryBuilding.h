@@ -52,8 +52,9 @@ public:
     CAiBuildPlan Decide() override;
     // Every entry active with rank 1, and the trunks made again over the allowed buildings of the race.
     void EnableAll() override;
-    // For a record older than this build's (one without the branching tree): a new tree and trunks from the
-    // database, with the old tree's ranks and counters copied by key.
+    // For a record without the branching tree (versions 1 and 2, or one whose base record brought a flat
+    // tree): a new tree and trunks from the database, with the old flat tree's ranks and counters copied by
+    // key. The construction chief runs it after loading.
     void Rebuild() override;
     // Adds an entry (a building that the race's resource or defense contractor owns, that is not allowed or
     // has no record, is left out) with the first unit it unlocks and splices it into the trunks.
@@ -81,6 +82,8 @@ private:
     // The graph of every RTS building of the clan's race that is neither a resource nor a defense building
     // (and, with `allowedOnly`, that the data store allows).
     Graph BuildGraph(bool allowedOnly);
+    // The trunk pass without the exclusions: unit links, edges, removed steps, hostile race, priorities.
+    void MakeTrunks(Graph& graph);
     void LinkUnits();
     void AddTrunkEdges(Graph& graph);
     void Walk(Graph& graph, const Key& parent);

@@ -286,6 +286,10 @@ TEST_F(AiMilitaryTest, RecordsOfVersionThreeAndTheSkippedOlderLayouts) {
         EXPECT_EQ(*in.BytesLeft(), 0u);
         EXPECT_EQ(old.GetTree(), nullptr);
         EXPECT_EQ(old.Decide(), MilitaryPlan());
+        // After loading, both are rebuilt from the database.
+        old.Rebuild();
+        ASSERT_NE(old.GetBranchingTree(), nullptr);
+        EXPECT_EQ(TrunkIds(old).front(), (std::vector<uint32_t>{kAiProdMain, kAiProdHall, kAiProdHallUpgrade}));
     }
 }
 
