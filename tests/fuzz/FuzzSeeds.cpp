@@ -321,6 +321,12 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                                   .U32(78).U8(2).Data();
     const std::string oldTail = FmtBlobWriter().U32(11).U32(12).U32(13).U32(14).U32(1).U32(1).U32(2).Data();
     const std::string skipped = FmtBlobWriter().U32(1).U32(1).U32(1).U32(0).Data();
+    const std::string flatTree = FmtBlobWriter().U8(2).U32(2).U8(1).U32(120).U32(0).U32(1000005).U32(2).U32(1)
+                                     .U8(1).U32(12).U32(1).U32(0xFFFFFFFF).U32(0).U32(0).Data();
+    const std::string branching = FmtBlobWriter().U8(1).U32(2).U8(1).U32(130).U32(0).U32(1).U32(1).U32(0).U8(1)
+                                      .U32(55).U8(1).U32(12).U32(1).U32(1).U32(0).U32(0).U8(0).U32(4).U8(0)
+                                      .U8(1).U8(1).U32(5).U32(1).U32(12).U32(1).U8(1).U8(7).U32(0).U8(1).U8(2)
+                                      .U32(4).I32(10).U32(2).U32(130).U32(0).U32(12).U32(1).Data();
     return {
         {"personality", Selected(0, personality)},
         {"personality_other_version", Selected(0, FmtBlobWriter().U8(2).Str("x").Data())},
@@ -337,6 +343,20 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                                      .Str("Elves").U32(0).U32(0).I32(10).I32(3).Data())},
         {"clan_other_version", Selected(16, FmtBlobWriter().U8(5).U32(1).Data())},
         {"clan_chief", Selected(16, FmtBlobWriter().U8(4).U32(1).U32(0).Data())},
+        // The production's records: flat trees of versions 2 and 1, a branching tree with every trunk form,
+        // contractors of record versions 2 and 1.
+        {"techtree_v2", Selected(32, flatTree)},
+        {"techtree_v1", Selected(32, FmtBlobWriter().U8(1).U32(1).U32(7).U32(1).U32(8).U32(9).U32(10).Data())},
+        {"techtree_branching", Selected(34, branching)},
+        {"contractor_resource", Selected(36, FmtBlobWriter().U8(2).U32(1).U32(0).U32(2).U8(2).Data() + flatTree)},
+        {"contractor_defense_v1", Selected(38, FmtBlobWriter().U8(1).U32(3).U32(1).U32(3).Data() + flatTree +
+                                                   FmtBlobWriter().U8(2).Data())},
+        // Military contractors: version 3 with a branching tree, the older layouts 2 and 1.
+        {"military_v3", Selected(40, FmtBlobWriter().U8(2).U32(1).U32(0).U32(1).U8(3).U32(2).Data() + branching)},
+        {"military_v2", Selected(40, FmtBlobWriter().U8(2).U32(0).U32(0).U32(0).U8(2).U32(1).U32(3).U32(4).U32(1)
+                                         .U32(7).U32(0).U32(1).U32(8).U32(1).U32(5).Data())},
+        {"military_v1", Selected(40, FmtBlobWriter().U8(1).U32(0).U32(0).U32(0).Data() + flatTree +
+                                         FmtBlobWriter().U8(1).U32(0).U32(1).U32(3).U32(4).U32(0).U32(9).Data())},
     };
 }
 

@@ -18,6 +18,10 @@
 #include "AiClan.h"
 #include "GdPlayerServices.h"
 #include "AiClanServices.h"
+#include "AiDefenseBuilding.h"
+#include "AiMilitaryBuilding.h"
+#include "AiResourceBuilding.h"
+#include "AiTechTreeBranching.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
 #include "BaseChecksum32.h"
@@ -410,6 +414,43 @@ public:
 void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
+    if (split->selector & 32) {
+        // The production's records: a flat or branching tech tree, a resource, defense or military contractor.
+        Guarded([&] {
+            std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
+            CBaseMemoryStreamOutput out;
+            CBaseStringTextOutput text;
+            const int kind = (split->selector >> 1) & 3;
+            if (split->selector & 8) {
+                const CAiMilitaryBuilding military(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
+                military.Save(out, 2, nullptr);
+                military.Crc(out);
+                military.Dump(text);
+                return;
+            }
+            if (kind < 2) {
+                std::unique_ptr<CAiTechTreeBase> tree;
+                if (kind == 0)
+                    tree = std::make_unique<CAiTechTree>();
+                else
+                    tree = std::make_unique<CAiTechTreeBranching>();
+                tree->Load(*in, 2, nullptr);
+                tree->Save(out, 2, nullptr);
+                tree->Crc(out);
+                tree->Dump(text);
+                return;
+            }
+            std::unique_ptr<CAiBuildingContractor> contractor;
+            if (kind == 2)
+                contractor = std::make_unique<CAiResourceBuilding>(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
+            else
+                contractor = std::make_unique<CAiDefenseBuilding>(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
+            contractor->Save(out, 2, nullptr);
+            contractor->Crc(out);
+            contractor->Dump(text);
+        });
+        return;
+    }
     if (split->selector & 16) {
         static CFuzzNoRPGReader reader;
         static const std::string head = FuzzClanPlayerPart();
