@@ -357,6 +357,18 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                                          .U32(7).U32(0).U32(1).U32(8).U32(1).U32(5).Data())},
         {"military_v1", Selected(40, FmtBlobWriter().U8(1).U32(0).U32(0).U32(0).Data() + flatTree +
                                          FmtBlobWriter().U8(1).U32(0).U32(1).U32(3).U32(4).U32(0).U32(9).Data())},
+        // Productions: the building production's order and its three contractors, the unit production of
+        // record versions 2 and 1.
+        {"production_building",
+         Selected(96, FmtBlobWriter().U8(1).U32(2).U32(120).U32(0).U32(1).Data() +
+                          FmtBlobWriter().U8(2).U32(1).U32(0).U32(2).U8(2).Data() + flatTree +
+                          FmtBlobWriter().U8(2).U32(1).U32(0).U32(1).U8(3).U32(2).Data() + branching +
+                          FmtBlobWriter().U8(2).U32(0).U32(0).U32(0).U8(2).Data() + flatTree)},
+        {"production_unit_v2", Selected(98, FmtBlobWriter().U8(1).U32(1).U32(100).U32(9).U32(2).U8(2).U32(2)
+                                                .U32(100).U32(3).U32(1).U32(300).U32(4).U32(0).U32(1).U32(300)
+                                                .U32(1).U32(1).Data())},
+        {"production_unit_v1", Selected(98, FmtBlobWriter().U8(0).U8(1).U32(1).U32(7).U32(8).U32(1).U32(100)
+                                                .U32(3).U32(1).U32(0).U32(0).Data())},
     };
 }
 
@@ -441,6 +453,9 @@ std::vector<SFuzzSeed> XmlSeeds() {
          Selected(2, "<CombatValues><V StickinessTarget=\"0.2\"/><V BasepointDistancePlayer=\"30\"/>"
                      "<V BasepointDistanceCreep=\"50\" MaxPathlengthPlayer=\"1e40\" AvatarThirdPerson=\"SameAsIso\"/>"
                      "</CombatValues>")},
+        {"ai_unit_list", Selected(2, "<Units><Group><List><Unit Weight=\"3\" Id=\"100\"/><Unit Weight=\"0\" Id=\"101\"/>"
+                                     "<Unit Weight=\"5\" Id=\"69\"/><Unit Id=\"7\"/><Unit Weight=\"7\" Id=\"100\"/>"
+                                     "</List></Group><List><Unit Weight=\"1\" Id=\"302\"/></List></Units>")},
         {"ai_groups",
          Selected(2, "<AiGroups><Group Name=\"Army\"><E Category=\"Ranged\" Percent=\"40\"/><E Category=\"Random\" "
                      "Percent=\"20\"/><E Category=\"Ranged\"/></Group><Group><E Category=\"Mage\"/></Group>"

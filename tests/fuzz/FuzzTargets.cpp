@@ -19,9 +19,11 @@
 #include "GdPlayerServices.h"
 #include "AiClanServices.h"
 #include "AiDefenseBuilding.h"
+#include "AiBuildingProduction.h"
 #include "AiMilitaryBuilding.h"
 #include "AiResourceBuilding.h"
 #include "AiTechTreeBranching.h"
+#include "AiUnitProduction.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
 #include "BaseChecksum32.h"
@@ -421,6 +423,18 @@ void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
             CBaseMemoryStreamOutput out;
             CBaseStringTextOutput text;
             const int kind = (split->selector >> 1) & 3;
+            if (split->selector & 64) {
+                // The productions: the building production with its three contractors, or the unit production.
+                std::unique_ptr<CAiProductionBase> production;
+                if (split->selector & 2)
+                    production = std::make_unique<CAiUnitProduction>(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
+                else
+                    production = std::make_unique<CAiBuildingProduction>(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
+                production->Save(out, 2, nullptr);
+                production->Crc(out);
+                production->Dump(text);
+                return;
+            }
             if (split->selector & 8) {
                 const CAiMilitaryBuilding military(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
                 military.Save(out, 2, nullptr);
@@ -560,6 +574,12 @@ void FuzzXml(const std::uint8_t* data, std::size_t size) {
         home.Write("addon2/data/Attachment_Animationset.xml", split->data, split->size);
         home.Write("base/data/AI/AiGroups.xml", split->data, split->size);
         home.Write("base/data/AI/AiBuildingBlackList.xml", split->data, split->size);
+        home.Write("base/data/AI/RealmUnits.xml", split->data, split->size);
+        Guarded([] {
+            std::map<uint32_t, CAiUnitProduction::Entry> units;
+            CAiUnitProduction::ReadUnitList(CAiUnitProduction::UnitListPath(1), units);
+        });
+        home.Remove("base/data/AI/RealmUnits.xml");
         Guarded([] {
             CAiDataStore store;
             for (const auto& group : store.GetGroups())

@@ -133,18 +133,21 @@ std::string CAiUnitProduction::UnitListPath(uint32_t race) {
 bool CAiUnitProduction::LoadUnitList() {
     const CAiClan* clan = GetClan();
     const std::string path = clan ? UnitListPath(clan->GetFraction()) : std::string();
-    if (path.empty()) return false;
+    return !path.empty() && ReadUnitList(path, m_UnitList);
+}
+
+bool CAiUnitProduction::ReadUnitList(const std::string& path, std::map<uint32_t, Entry>& list) {
     try {
         CXmlFile file(path);
         if (!file.IsLoaded()) return false;
-        m_UnitList.clear();
-        const TiXmlElement* list = AiUnitFindElement(file.GetDocument(), "List");
-        if (!list) return true;
-        for (const TiXmlElement* unit = list->FirstChildElement(); unit; unit = unit->NextSiblingElement()) {
+        list.clear();
+        const TiXmlElement* units = AiUnitFindElement(file.GetDocument(), "List");
+        if (!units) return true;
+        for (const TiXmlElement* unit = units->FirstChildElement(); unit; unit = unit->NextSiblingElement()) {
             const int32_t weight = AiUnitAttributeInt(*unit, "Weight");
             const int32_t id = AiUnitAttributeInt(*unit, "Id");
             if (id == 0 || IsSpecialUnitType(uint32_t(id)) || weight == 0) continue;
-            m_UnitList[uint32_t(id)] = Entry{uint32_t(weight), 0};
+            list[uint32_t(id)] = Entry{uint32_t(weight), 0};
         }
     } catch (const CFsException&) {
         return false;

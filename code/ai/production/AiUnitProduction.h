@@ -46,6 +46,10 @@ public:
     static std::string UnitListPath(uint32_t race);
     // True when a list was read (it replaces the old one); a missing or broken file leaves the list.
     bool LoadUnitList();
+    // The list of the file: every child element of the first "List" element (depth first) with its "Weight"
+    // and "Id"; id 0, the races' workers and weight 0 left out, a later id replacing an earlier one. False,
+    // and the list untouched, when the file is missing or does not parse.
+    static bool ReadUnitList(const std::string& path, std::map<uint32_t, Entry>& list);
     bool HasEnoughWorkers() const;
     // 2 many workers wanted, 1 some, 0 none.
     uint32_t GetWorkerNeed() const;

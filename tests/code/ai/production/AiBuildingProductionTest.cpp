@@ -267,8 +267,8 @@ TEST_F(AiBuildingProductionTest, BuildingEventsReachTheContractorOfTheirType) {
     CAiClan* clan = NewAiProdClan();
     CAiBuildingProduction production(AiProdRef(*clan));
     CAiBuildingContractor& defense = production.GetDefense();
-    for (uint32_t upgrade : {0u, 12u, 13u, 54u})
-        defense.GetTree()->SetEntry(upgrade == 0 ? kAiProdDefense : upgrade, upgrade == 0 ? 0 : 1, 1);
+    defense.GetTree()->SetEntry(kAiProdDefense, 0, 1);
+    for (uint32_t upgrade : {12u, 13u, 54u}) defense.GetTree()->SetEntry(upgrade, 1, 1);
 
     // Unfinished: the construction attempt is undone.
     production.OnConstructionStarted({2, kAiProdDefense, 0, 1});
