@@ -21,7 +21,8 @@ namespace {
 
 enum EAiProductionRoute { AI_ROUTE_RESOURCE, AI_ROUTE_DEFENSE, AI_ROUTE_MILITARY };
 
-// By the clan's blackboard; a clan without one (deactivated) by its race's tables, which the blackboard reads.
+// By the clan's blackboard; a clan without one (deactivated) by its race's tables, which the blackboard
+// reads.
 EAiProductionRoute AiProductionRouteOf(uint32_t type, const CAiClan* clan) {
     if (!clan) return AI_ROUTE_MILITARY;
     const uint16_t building = uint16_t(type);
@@ -115,9 +116,12 @@ void CAiBuildingProduction::Crc(CBaseStreamOutput& checksum) const {
 
 CAiBuildingContractor& CAiBuildingProduction::ContractorOf(uint32_t buildingType) {
     switch (AiProductionRouteOf(buildingType, GetClan())) {
-    case AI_ROUTE_RESOURCE: return m_Resource;
-    case AI_ROUTE_DEFENSE: return m_Defense;
-    default: return m_Military;
+        case AI_ROUTE_RESOURCE:
+            return m_Resource;
+        case AI_ROUTE_DEFENSE:
+            return m_Defense;
+        default:
+            return m_Military;
     }
 }
 
@@ -139,7 +143,8 @@ uint32_t CAiBuildingProduction::TypeOf(uint32_t id, uint32_t upgrade) {
 }
 
 void CAiBuildingProduction::OnConstructionStarted(const CAiBuildPlan& plan) {
-    ContractorOf(TypeOfPlan(plan)).OnConstructionStarted(plan.Id, plan.Kind == CAiBuildPlan::KIND_UPGRADE ? 1 : 0);
+    ContractorOf(TypeOfPlan(plan))
+        .OnConstructionStarted(plan.Id, plan.Kind == CAiBuildPlan::KIND_UPGRADE ? 1 : 0);
 }
 
 void CAiBuildingProduction::OnConstructionDropped(uint32_t buildingType) {
@@ -155,7 +160,8 @@ bool CAiBuildingProduction::HasTreeEntry(uint32_t buildingType) const {
 }
 
 uint32_t CAiBuildingProduction::GetInBuild(const CAiBuildPlan& plan) const {
-    return ContractorOf(TypeOfPlan(plan)).GetInBuild(plan.Id, plan.Kind == CAiBuildPlan::KIND_UPGRADE ? 1 : 0);
+    return ContractorOf(TypeOfPlan(plan))
+        .GetInBuild(plan.Id, plan.Kind == CAiBuildPlan::KIND_UPGRADE ? 1 : 0);
 }
 
 void CAiBuildingProduction::OnJoined(uint32_t id, uint32_t upgrade) {
@@ -220,7 +226,8 @@ void CAiBuildingProduction::Decide() {
     a.MilitaryCount = m_Military.GetNumberOfBuildings() + m_Military.GetPlanned();
     a.Draw = CGdRandomGenerator::GetInstance().GetRandom().Next(100);
     const CAiPersonality* personality = clan->GetPersonality();
-    a.Offensive = personality ? personality->GetParameter(CAiDataStore::ConstructionOffensive) : CAiPersonality::kNoValue;
+    a.Offensive = personality ? personality->GetParameter(CAiDataStore::ConstructionOffensive)
+                              : CAiPersonality::kNoValue;
     a.ResourceKind = resource.Id > UINT16_MAX ? 0 : AiResourceKindOfBuilding(uint16_t(resource.Id), race);
     a.ResourceNumber = m_Resource.GetNumber(resource.Id, 0);
     a.ResourceInBuild = m_Resource.GetInBuild(resource.Id, 0);
@@ -229,7 +236,8 @@ void CAiBuildingProduction::Decide() {
     a.Workers = clan->GetWorkerCount();
     a.PossibleUnits = board->PossibleUnits.size();
     a.Pending = HasOrder();
-    a.DefenseBuildings = defense.Id != 0 && defense.Id <= UINT16_MAX ? AiProductionCountOfType(*clan, defense.Id) : 0;
+    a.DefenseBuildings =
+        defense.Id != 0 && defense.Id <= UINT16_MAX ? AiProductionCountOfType(*clan, defense.Id) : 0;
     a.DefenseZones = personality ? personality->DefenseZones().size() : 0;
     a.GameMode = AiGameMode();
     const SChoice choice = Arbitrate(a);
@@ -244,7 +252,8 @@ CAiBuildingProduction::SChoice CAiBuildingProduction::Arbitrate(const SArbitrati
             const double half = double(a.Workers) * 0.5;
             // The difference wraps as unsigned when there are more population buildings than resource ones.
             const double wanted = double(float(a.ResourceBuildings - a.PopulationBuildings)) * 2.0 + 4.0;
-            if (a.ResourceNumber == 0 || (a.PossibleUnits > 2 && wanted <= half)) return {resource, RANK_NORMAL};
+            if (a.ResourceNumber == 0 || (a.PossibleUnits > 2 && wanted <= half))
+                return {resource, RANK_NORMAL};
         }
     }
     if (a.Pending) return {};

@@ -27,7 +27,8 @@ public:
     // less the clan's configured exclusions).
     explicit CAiBuildingProduction(const CGdEntityRef& clan);
     // The base record, then the resource, military and defense contractors' records; no tree filling.
-    CAiBuildingProduction(const CGdEntityRef& clan, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    CAiBuildingProduction(const CGdEntityRef& clan, CBaseStreamInput& in, int mode,
+                          CGdListenerLoadSaveLoad* links);
 
     void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
     void OnBuildingAdded(CGdBuilding& building) override;
@@ -90,7 +91,8 @@ public:
 
 private:
     void FillTrees();
-    // The building type of a plan: the plan's Id, or for an upgrade plan the type of its building (0 when gone).
+    // The building type of a plan: the plan's Id, or for an upgrade plan the type of its building (0 when
+    // gone).
     static uint32_t TypeOfPlan(const CAiBuildPlan& plan);
     // The building type an id stands for: itself, or for an upgrade its building's type (0 when unknown).
     static uint32_t TypeOf(uint32_t id, uint32_t upgrade);

@@ -32,8 +32,8 @@ void CAiProductionBase::Dump(CBaseStreamTextOutput& out) const {
     out << "# CAiProductionBase #\n";
     out << "Crc: " << unsigned(crc.GetRegister()) << "\n";
     out << "# CAiProductionBase #\n";
-    out << "ToBeBuild ID : " << unsigned(m_ToBeBuild) << " Rank : " << int(m_Rank) << " Type : " << int(m_Type)
-        << " Parameter : " << unsigned(m_Parameter) << "\n";
+    out << "ToBeBuild ID : " << unsigned(m_ToBeBuild) << " Rank : " << int(m_Rank)
+        << " Type : " << int(m_Type) << " Parameter : " << unsigned(m_Parameter) << "\n";
     out << "Clan ID : " << unsigned(m_Clan.ID) << " Category : " << unsigned(m_Clan.Category) << "\n";
     out << "# \\CAiProductionBase #\n";
 }

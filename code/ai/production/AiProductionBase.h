@@ -33,7 +33,8 @@ public:
     explicit CAiProductionBase(const CGdEntityRef& clan) : m_Clan(clan) {}
     // In save games: version 1 and the four order fields; any other version leaves them 0. Throws the
     // stream's error on short data.
-    CAiProductionBase(const CGdEntityRef& clan, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    CAiProductionBase(const CGdEntityRef& clan, CBaseStreamInput& in, int mode,
+                      CGdListenerLoadSaveLoad* links);
     virtual ~CAiProductionBase() = default;
     CAiProductionBase(const CAiProductionBase&) = delete;
     CAiProductionBase& operator=(const CAiProductionBase&) = delete;

@@ -1,9 +1,9 @@
 #include "AiUnitProduction.h"
 
+#include <tinyxml.h>
+
 #include <algorithm>
 #include <set>
-
-#include <tinyxml.h>
 
 #include "AiBlackboard.h"
 #include "AiBuildingContractor.h"
@@ -220,7 +220,8 @@ std::map<uint32_t, uint32_t> CAiUnitProduction::GetUnitGoodsDemand() const {
 void CAiUnitProduction::OnFigureAdded(CGdFigure& figure) {
     const uint32_t type = figure.GetUnitID().GetNumber();
     if (auto entry = m_UnitList.find(type); entry != m_UnitList.end()) ++entry->second.Count;
-    if (auto pending = m_Pending.find(type); pending != m_Pending.end() && pending->second > 0) --pending->second;
+    if (auto pending = m_Pending.find(type); pending != m_Pending.end() && pending->second > 0)
+        --pending->second;
 }
 
 bool CAiUnitProduction::OnFigureRemoved(CGdFigure& figure) {
@@ -242,7 +243,8 @@ void CAiUnitProduction::OnBuildingAdded(CGdBuilding& /*building*/) {
 }
 
 void CAiUnitProduction::OnBuildingRemoved(CGdBuilding& /*building*/) {
-    if (CGdIdAdministration::HasInstance() && CGdIdAdministration::GetInstance().GetState() == kAiUnitRemovalState)
+    if (CGdIdAdministration::HasInstance() &&
+        CGdIdAdministration::GetInstance().GetState() == kAiUnitRemovalState)
         UpdatePossibleUnits();
 }
 
@@ -320,11 +322,14 @@ void CAiUnitProduction::SpawnHeroes() {
     }
 }
 
-float CAiUnitProduction::ShareScore(uint32_t weight, uint32_t totalWeight, uint32_t units, uint32_t totalUnits) {
+float CAiUnitProduction::ShareScore(uint32_t weight, uint32_t totalWeight, uint32_t units,
+                                    uint32_t totalUnits) {
     if (totalUnits == 0) return 0.0f;
     // A list of weights that sum to 0 (only by overflow) asks for no share.
-    const float wanted = totalWeight == 0 ? 0.0f : AiUnitF(double(AiUnitF(100.0 * double(float(weight)))) /
-                                                          double(float(totalWeight)));
+    const float wanted =
+        totalWeight == 0
+            ? 0.0f
+            : AiUnitF(double(AiUnitF(100.0 * double(float(weight)))) / double(float(totalWeight)));
     const float has = AiUnitF(double(AiUnitF(100.0 * double(float(units)))) / double(float(totalUnits)));
     return AiUnitF(double(wanted) - double(has));
 }
@@ -334,7 +339,8 @@ float CAiUnitProduction::RoleScore(float score, int32_t roles, bool anti, bool a
     const auto has = [roles](int32_t role) { return (roles & role) != 0; };
     if (anti && (has(CAiDataStore::ROLE_ABILITY101) || has(CAiDataStore::ROLE_ABILITY102)))
         return AiUnitF(double(score) * 0.75);
-    if (has(CAiDataStore::ROLE_AIRBORN) && !has(CAiDataStore::ROLE_RANGED_SPELL) && !airborn) score = kNoScore;
+    if (has(CAiDataStore::ROLE_AIRBORN) && !has(CAiDataStore::ROLE_RANGED_SPELL) && !airborn)
+        score = kNoScore;
     if (airborn && (has(CAiDataStore::ROLE_RANGED_SPELL) || has(CAiDataStore::ROLE_AIRBORN)))
         score = AiUnitF(double(score) * 0.75);
     return score;
@@ -378,7 +384,8 @@ void CAiUnitProduction::ChooseUnit() {
     for (const auto& [key, where] : possible) {
         const uint32_t unit = uint32_t(key);
         const CGdBuilding* building = AiLivingBuilding(where.Building);
-        if (!building || !(building->GetFlags() & CGdBuilding::FLAG_BUILT) || IsSpecialUnitType(unit)) continue;
+        if (!building || !(building->GetFlags() & CGdBuilding::FLAG_BUILT) || IsSpecialUnitType(unit))
+            continue;
         const CResUnitRTS* record = AiUnitRecord(unit);
         if (!record) continue;
         const bool titan = AiIsSpecialUnit(unit);
@@ -386,8 +393,9 @@ void CAiUnitProduction::ChooseUnit() {
         if (!clan.HasFreeUnitSlots(record->GetSlotWeight())) continue;
         bool available = true;
         for (const SResCost& cost : record->GetCosts().GetEntries())
-            available = available && CAiBuildingContractor::IsGoodAvailable(
-                                         board.CheckGoodShortage(int32_t(cost.kind)), int32_t(clan.GetFreeGoods(cost.kind)));
+            available = available &&
+                        CAiBuildingContractor::IsGoodAvailable(board.CheckGoodShortage(int32_t(cost.kind)),
+                                                               int32_t(clan.GetFreeGoods(cost.kind)));
         if (!available) continue;
         const CGdAspectUnitProductionRTS* production = AiUnitProductionOf(*building);
         if (!production) continue;

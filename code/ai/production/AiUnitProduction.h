@@ -30,7 +30,8 @@ public:
     // The base record, then in save games version 2 (the unit list, the pending units, the titan flag) or 1
     // (a list read and dropped, then as 2); any other version nothing more. The unit list file is not read.
     // Throws the stream's error on short data.
-    CAiUnitProduction(const CGdEntityRef& clan, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
+    CAiUnitProduction(const CGdEntityRef& clan, CBaseStreamInput& in, int mode,
+                      CGdListenerLoadSaveLoad* links);
 
     void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
     void OnFigureAdded(CGdFigure& figure) override;

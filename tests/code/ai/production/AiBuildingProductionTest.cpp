@@ -67,7 +67,8 @@ TEST_F(AiBuildingProductionTest, TreesAreFilledFromTheRacesBuildingsLessTheClans
 
     // The rest goes to the military contractor; other races' buildings (the barracks have none) nowhere.
     CAiBuildingContractor& military = production.GetMilitary();
-    for (uint32_t type : {kAiProdMain, kAiProdHall, kAiProdTower}) EXPECT_TRUE(military.HasEntry(type, 0)) << type;
+    for (uint32_t type : {kAiProdMain, kAiProdHall, kAiProdTower})
+        EXPECT_TRUE(military.HasEntry(type, 0)) << type;
     EXPECT_TRUE(military.HasEntry(kAiProdHallUpgrade, 1));
     EXPECT_FALSE(military.HasEntry(kAiProdStone, 0));
     EXPECT_FALSE(military.HasEntry(kAiProdDemonMain, 0));
@@ -91,7 +92,10 @@ TEST(AiBuildingProductionArbitrationTest, EachRuleTakesItsPlan) {
         uint32_t id, rank;
     } rows[] = {
         {"population building or upgrade (no resource kind) is taken at once",
-         [](Arbitration& a) { a.Resource = {3, kAiProdPopulationUpgrade, 77, 1}; }, kAiProdPopulationUpgrade, 1},
+         [](Arbitration& a) {
+             a.Resource = {3, kAiProdPopulationUpgrade, 77, 1};
+         },
+         kAiProdPopulationUpgrade, 1},
         {"... even over a pending order",
          [](Arbitration& a) {
              a.Resource = {2, kAiProdPopulation, 0, 1};
@@ -172,8 +176,8 @@ TEST(AiBuildingProductionArbitrationTest, EachRuleTakesItsPlan) {
              a.DefenseBuildings = 11;
          },
          kAiProdDefense, 1},
-        {"p 30 takes the threshold 40: x 40 takes the defense",
-         [](Arbitration& a) { a.Draw = 40; }, kAiProdDefense, 1},
+        {"p 30 takes the threshold 40: x 40 takes the defense", [](Arbitration& a) { a.Draw = 40; },
+         kAiProdDefense, 1},
         {"p 30, x 39: the military", [](Arbitration& a) { a.Draw = 39; }, kAiProdHall, 1},
         {"p 50, x 49: the military",
          [](Arbitration& a) {
@@ -361,9 +365,11 @@ TEST_F(AiBuildingProductionTest, RecordRoundTripsAndOtherVersionsLeaveTheOrderEm
     CBaseChecksum32 a;
     production.Crc(a);
     const std::string dump = BuildingProductionDump(production);
-    EXPECT_EQ(dump.rfind("# CAiProductionBase #\nCrc: " + std::to_string(a.GetRegister()) + "\n", 0), 0u) << dump;
-    EXPECT_NE(dump.find("# CAiProductionBase #\nToBeBuild ID : 12 Rank : 2 Type : 3 Parameter : 77\nClan ID : " +
-                        std::to_string(clan->GetID()) + " Category : 11\n# \\CAiProductionBase #\n"),
-              std::string::npos)
+    EXPECT_EQ(dump.rfind("# CAiProductionBase #\nCrc: " + std::to_string(a.GetRegister()) + "\n", 0), 0u)
+        << dump;
+    EXPECT_NE(
+        dump.find("# CAiProductionBase #\nToBeBuild ID : 12 Rank : 2 Type : 3 Parameter : 77\nClan ID : " +
+                  std::to_string(clan->GetID()) + " Category : 11\n# \\CAiProductionBase #\n"),
+        std::string::npos)
         << dump;
 }

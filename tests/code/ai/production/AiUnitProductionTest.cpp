@@ -24,7 +24,9 @@ protected:
         clan->GetBlackboard()->UpdatePossibleUnits();
         return clan;
     }
-    static void UnitProductionSeed(uint32_t seed) { CGdRandomGenerator::GetInstance().GetRandom().Seed(seed); }
+    static void UnitProductionSeed(uint32_t seed) {
+        CGdRandomGenerator::GetInstance().GetRandom().Seed(seed);
+    }
     static uint16_t UnitProductionNextDraw() {
         CGtRandom copy = CGdRandomGenerator::GetInstance().GetRandom();
         return copy.Next(100);
@@ -46,32 +48,38 @@ TEST(AiUnitProductionPathTest, EachRaceReadsItsOwnList) {
         uint32_t race;
         const char* path;
     } cases[] = {
-        {1, "base\\data\\AI\\RealmUnits.xml"},     {2, "base\\data\\AI\\ClanUnits.xml"},
-        {3, "base\\data\\AI\\PactUnits.xml"},      {5, "base\\data\\AI\\UndeadUnits.xml"},
-        {6, "base\\data\\AI\\BeastUnits.xml"},     {8, "addon1\\data\\AI\\ZirazodUnits.xml"},
-        {9, "addon2\\data\\AI\\DemonicUnits.xml"}, {4, ""},
-        {7, ""},                                   {0, ""},
+        {1, "base\\data\\AI\\RealmUnits.xml"},
+        {2, "base\\data\\AI\\ClanUnits.xml"},
+        {3, "base\\data\\AI\\PactUnits.xml"},
+        {5, "base\\data\\AI\\UndeadUnits.xml"},
+        {6, "base\\data\\AI\\BeastUnits.xml"},
+        {8, "addon1\\data\\AI\\ZirazodUnits.xml"},
+        {9, "addon2\\data\\AI\\DemonicUnits.xml"},
+        {4, ""},
+        {7, ""},
+        {0, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CAiUnitProduction::UnitListPath(c.race), c.path) << c.race;
 }
 
 TEST_F(AiUnitProductionTest, TheUnitListComesFromTheFirstListElement) {
-    Write("base/data/AI/RealmUnits.xml",
-          "<Units><Other><Unit Weight=\"9\" Id=\"301\"/></Other>\n"
-          "  <Group><List>\n"
-          "    <Unit Weight=\"3\" Id=\"100\"/>\n"
-          "    <Unit Weight=\"0\" Id=\"101\"/>\n"  // no weight
-          "    <Unit Weight=\"2\" Id=\"0\"/>\n"
-          "    <Unit Weight=\"2\"/>\n"
-          "    <!-- a worker of each race -->\n"
-          "    <Unit Weight=\"5\" Id=\"69\"/><Unit Weight=\"5\" Id=\"82\"/><Unit Weight=\"5\" Id=\"83\"/>\n"
-          "    <Unit Weight=\"5\" Id=\"125\"/><Unit Weight=\"5\" Id=\"126\"/><Unit Weight=\"5\" Id=\"158\"/>\n"
-          "    <Unit Weight=\"5\" Id=\"188\"/>\n"
-          "    <Unit Weight=\"4\" Id=\"300\"/>\n"
-          "    <Unit Weight=\"7\" Id=\"100\"/>\n"  // a later id wins
-          "  </List></Group>\n"
-          "  <List><Unit Weight=\"1\" Id=\"302\"/></List>\n"
-          "</Units>\n");
+    Write(
+        "base/data/AI/RealmUnits.xml",
+        "<Units><Other><Unit Weight=\"9\" Id=\"301\"/></Other>\n"
+        "  <Group><List>\n"
+        "    <Unit Weight=\"3\" Id=\"100\"/>\n"
+        "    <Unit Weight=\"0\" Id=\"101\"/>\n"  // no weight
+        "    <Unit Weight=\"2\" Id=\"0\"/>\n"
+        "    <Unit Weight=\"2\"/>\n"
+        "    <!-- a worker of each race -->\n"
+        "    <Unit Weight=\"5\" Id=\"69\"/><Unit Weight=\"5\" Id=\"82\"/><Unit Weight=\"5\" Id=\"83\"/>\n"
+        "    <Unit Weight=\"5\" Id=\"125\"/><Unit Weight=\"5\" Id=\"126\"/><Unit Weight=\"5\" Id=\"158\"/>\n"
+        "    <Unit Weight=\"5\" Id=\"188\"/>\n"
+        "    <Unit Weight=\"4\" Id=\"300\"/>\n"
+        "    <Unit Weight=\"7\" Id=\"100\"/>\n"  // a later id wins
+        "  </List></Group>\n"
+        "  <List><Unit Weight=\"1\" Id=\"302\"/></List>\n"
+        "</Units>\n");
     CAiClan* clan = NewAiProdClan();
     CAiUnitProduction production(AiProdRef(*clan));
     EXPECT_EQ(production.GetUnitList(), (UnitList{{100, {7, 0}}, {300, {4, 0}}}));
@@ -93,8 +101,8 @@ TEST_F(AiUnitProductionTest, WorkersAreEnoughFromFourAndEvenUnlessModeTwoSparesO
         uint8_t mode, flag;
         bool enough;
     } cases[] = {
-        {4, 0, 1, 0, true},  {3, 0, 1, 0, false}, {2, 0, 1, 0, false}, {3, 2, 1, 0, false},
-        {2, 2, 1, 0, true},  {5, 0, 1, 0, false},  // odd
+        {4, 0, 1, 0, true},  {3, 0, 1, 0, false}, {2, 0, 1, 0, false},
+        {3, 2, 1, 0, false}, {2, 2, 1, 0, true},  {5, 0, 1, 0, false},  // odd
         {5, 0, 2, 0, true},  {5, 0, 2, 1, false},  // mode 2 spares odd counts unless its flag is 1
         {3, 0, 2, 2, false},                       // ... but not below 4
         {5, 0, 3, 2, false}, {6, 1, 0, 0, false},
@@ -118,10 +126,10 @@ TEST_F(AiUnitProductionTest, WorkerNeedFollowsTheBasesResources) {
         uint32_t need;
     } cases[] = {
         {20, 100, 15, 2}, {20, 100, 16, 1}, {20, 100, 25, 1}, {20, 100, 26, 0},  // upper 26
-        {20, 21, 21, 1},  {20, 21, 22, 0},                                      // limit 21, rounded up to 22
-        {21, 100, 27, 1}, {21, 100, 28, 0},                                     // 21 * 4 / 3 = 28
-        {21, 22, 21, 1},  {21, 22, 22, 0},                                      // target 21 rounds up to 22
-        {0, 100, 11, 2},  {0, 100, 12, 1},  {0, 100, 15, 1}, {0, 100, 16, 0},   // target 12, upper 16
+        {20, 21, 21, 1},  {20, 21, 22, 0},                                       // limit 21, rounded up to 22
+        {21, 100, 27, 1}, {21, 100, 28, 0},                                      // 21 * 4 / 3 = 28
+        {21, 22, 21, 1},  {21, 22, 22, 0},                                       // target 21 rounds up to 22
+        {0, 100, 11, 2},  {0, 100, 12, 1},  {0, 100, 15, 1},  {0, 100, 16, 0},   // target 12, upper 16
         {0, 4, 11, 2},    {0, 4, 12, 0},
     };
     CAiClan* clan = NewAiProdClan();
@@ -296,12 +304,12 @@ TEST_F(AiUnitProductionTest, RecordsOfVersionsTwoAndOne) {
     production.OnUnitOrdered(300);
     production.SetTitanFlag(1);
     const std::string bytes = UnitProductionBytes(production);
-    const std::string tail = std::string("\x02", 1) +                                 // version
-                             std::string("\x02\0\0\0", 4) +                           // list
-                             std::string("\x64\0\0\0\x03\0\0\0\x01\0\0\0", 12) +      //
-                             std::string("\x2c\x01\0\0\x04\0\0\0\0\0\0\0", 12) +      //
-                             std::string("\x01\0\0\0\x2c\x01\0\0\x01\0\0\0", 12) +    // pending
-                             std::string("\x01\0\0\0", 4);                            // titan flag
+    const std::string tail = std::string("\x02", 1) +                               // version
+                             std::string("\x02\0\0\0", 4) +                         // list
+                             std::string("\x64\0\0\0\x03\0\0\0\x01\0\0\0", 12) +    //
+                             std::string("\x2c\x01\0\0\x04\0\0\0\0\0\0\0", 12) +    //
+                             std::string("\x01\0\0\0\x2c\x01\0\0\x01\0\0\0", 12) +  // pending
+                             std::string("\x01\0\0\0", 4);                          // titan flag
     ASSERT_EQ(bytes.size(), 17 + tail.size());
     EXPECT_EQ(bytes.substr(17), tail);
 
@@ -315,8 +323,8 @@ TEST_F(AiUnitProductionTest, RecordsOfVersionsTwoAndOne) {
     EXPECT_EQ(a.GetRegister(), b.GetRegister());
 
     // Version 1: a list of pairs first, read and dropped.
-    const std::string old = bytes.substr(0, 17) + '\x01' + std::string("\x02\0\0\0", 4) + std::string(16, '\x07') +
-                            tail.substr(1);
+    const std::string old = bytes.substr(0, 17) + '\x01' + std::string("\x02\0\0\0", 4) +
+                            std::string(16, '\x07') + tail.substr(1);
     CBaseMemoryStreamInput oldIn(old.data(), uint32_t(old.size()), false);
     const CAiUnitProduction fromOld(AiProdRef(*clan), oldIn, 2, nullptr);
     EXPECT_EQ(*oldIn.BytesLeft(), 0u);
