@@ -5,6 +5,7 @@
 
 #include "AiProductionTestKit.h"
 #include "AiUnitProduction.h"
+#include "GdCommands.h"
 #include "GdRandomGenerator.h"
 
 namespace {
@@ -337,4 +338,21 @@ TEST_F(AiUnitProductionTest, RecordsOfVersionsTwoAndOne) {
     EXPECT_EQ(*otherIn.BytesLeft(), tail.size() - 1);
     EXPECT_TRUE(fromOther.GetUnitList().empty());
     EXPECT_EQ(fromOther.GetToBeBuild(), 100u);
+}
+
+TEST_F(AiUnitProductionTest, GameModeThreeSpawnsTheAvatarAtTheSpecialBuilding) {
+    SetGameLogic(3, 0);
+    CAiClan* clan = NewAiProdClan();
+    clan->AddWorkerCount(4);
+    clan->SetGood(5, 1000);
+    CAiUnitProduction production(AiProdRef(*clan));
+    // Without the special building an order stays pending.
+    production.SetOrder(1, kWarriorUnit, 7, 1);
+    production.Decide();
+    EXPECT_EQ(production.GetToBeBuild(), uint32_t(kWarriorUnit));
+
+    const CGdBuilding* temple = AiProdBuild(kAiProdTemple, *clan);
+    ASSERT_TRUE(CGdCommands::CheckCmdSpawnAvatar(temple->GetID()));
+    production.Decide();
+    EXPECT_FALSE(production.HasOrder()) << "the spawn replaces the order";
 }
