@@ -7,21 +7,12 @@
 #include "DbgLogger.h"
 #include "GdAspectLoot.h"
 #include "GdCommandsScript.h"
-#include "GdEntity.h"
 #include "GdIdAdministration.h"
 #include "GdPlayerBase.h"
 #include "GdPlayerServices.h"
 #include "ScriptActionFields.h"
 
 namespace {
-
-// The player under the tag (category 7); null for no entity or another kind.
-CGdPlayerBase* ScriptSpawnPlayerOfTag(const std::string& tag) {
-    if (tag.empty() || !CGdIdAdministration::HasInstance()) return nullptr;
-    CGdEntity* entity = CGdIdAdministration::GetInstance().GetEntityByTag(tag);
-    if (!entity || entity->GetCategory() != CGdEntity::CATEGORY_PLAYER) return nullptr;
-    return static_cast<CGdPlayerBase*>(entity);
-}
 
 // The host keeps loot slots in the fields of its record; the spawn command takes them as loot entries.
 std::vector<CGdLootEntry> ScriptSpawnLootEntries(const std::vector<CScriptMain::SUnitLoot>& slots) {
@@ -49,7 +40,8 @@ CScriptActionSpawn::CScriptActionSpawn(std::uint32_t typeId, std::string tag, st
     m_UnitInformation.PlayerKit = std::move(playerKit);
 }
 
-CScriptActionSpawn::CScriptActionSpawn(std::uint32_t typeId, CBaseStreamInput& in) : CScriptAction(typeId, in) {
+CScriptActionSpawn::CScriptActionSpawn(std::uint32_t typeId, CBaseStreamInput& in)
+    : CScriptAction(typeId, in) {
     std::uint8_t version = 0;
     ScriptActionGet(in, version, m_Tag, m_TargetTag, m_Position);
     if (version >= 2) {
@@ -86,18 +78,21 @@ void CScriptActionSpawn::Spawn() {
     if (!m_TargetTag.empty() && !ScriptActionGroundPositionOfTag(m_TargetTag, m_Position)) return;
     if (!CGdIdAdministration::HasInstance()) return;
 
-    const std::string teamName =
-        !m_TeamName.empty()
-            ? m_TeamName
-            : CGdIdAdministration::GetInstance().GetTeamManager().GetTeamName(std::uint8_t(m_UnitInformation.Player));
+    const std::string teamName = !m_TeamName.empty()
+                                     ? m_TeamName
+                                     : CGdIdAdministration::GetInstance().GetTeamManager().GetTeamName(
+                                           std::uint8_t(m_UnitInformation.Player));
     CGdCommandsScript::DoCmdScriptSpawnUnit(m_UnitInformation.Unit, teamName, m_Position, m_Tag,
-                                            m_UnitInformation.PlayerKit, std::uint16_t(m_UnitInformation.Level),
+                                            m_UnitInformation.PlayerKit,
+                                            std::uint16_t(m_UnitInformation.Level),
                                             ScriptSpawnLootEntries(m_UnitInformation.Loot), m_SpawnEffect);
-    if (m_UnitInformation.Angle != 0.0f) CGdCommandsScript::DoCmdScriptFigureLookAt(m_Tag, "", m_UnitInformation.Angle);
+    if (m_UnitInformation.Angle != 0.0f)
+        CGdCommandsScript::DoCmdScriptFigureLookAt(m_Tag, "", m_UnitInformation.Angle);
 }
 
 void CScriptActionSpawn::TakeTeamOfPlayer(const std::string& playerTag) {
-    if (const CGdPlayerBase* player = ScriptSpawnPlayerOfTag(playerTag)) m_UnitInformation.Player = player->GetTeam();
+    if (const CGdPlayerBase* player = CGdCommandsScript::FindScriptPlayer(playerTag, false))
+        m_UnitInformation.Player = player->GetTeam();
 }
 
 void CScriptActionSpawn::Crc(CBaseStreamOutput& out) const {
@@ -106,44 +101,43 @@ void CScriptActionSpawn::Crc(CBaseStreamOutput& out) const {
     m_UnitInformation.Crc(out);
 }
 
-void CScriptActionSpawn::SaveSpawn(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
+void CScriptActionSpawn::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
     CScriptAction::Save(out, links);
     ScriptActionPut(out, kVersion, m_Tag, m_TargetTag, m_Position, m_SpawnEffect, m_TeamName);
     m_UnitInformation.Save(out);
-}
-
-void CScriptActionSpawn::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
-    SaveSpawn(out, links);
 }
 
 // --- NPC units ---
 
 CScriptActionSpawnNPC::CScriptActionSpawnNPC(std::string tag, std::int32_t level, std::int32_t unit, float x,
                                              float y, std::string teamName)
-    : CScriptActionSpawn(kType, std::move(tag), "", CMatVector2(x, y), std::move(teamName), std::uint32_t(level),
-                         CResUnitID(std::uint32_t(unit), NPC), "") {}
+    : CScriptActionSpawn(kType, std::move(tag), "", CMatVector2(x, y), std::move(teamName),
+                         std::uint32_t(level), CResUnitID(std::uint32_t(unit), NPC), "") {}
 
 CScriptActionSpawnNPC::CScriptActionSpawnNPC(std::string tag, std::int32_t level, std::int32_t unit,
                                              std::string targetTag, std::string teamName)
     : CScriptActionSpawn(kType, std::move(tag), std::move(targetTag), CMatVector2(), std::move(teamName),
                          std::uint32_t(level), CResUnitID(std::uint32_t(unit), NPC), "") {}
 
-CScriptActionSpawnNPC::CScriptActionSpawnNPC(std::string tag, std::string referencePlayer, std::int32_t levelOffset,
-                                             std::int32_t unit, float x, float y, std::string teamName)
+CScriptActionSpawnNPC::CScriptActionSpawnNPC(std::string tag, std::string referencePlayer,
+                                             std::int32_t levelOffset, std::int32_t unit, float x, float y,
+                                             std::string teamName)
     : CScriptActionSpawn(kType, std::move(tag), "", CMatVector2(x, y), std::move(teamName),
                          std::uint32_t(levelOffset), CResUnitID(std::uint32_t(unit), NPC), ""),
       m_ReferencePlayer(std::move(referencePlayer)),
       m_LevelOffset(levelOffset) {}
 
-CScriptActionSpawnNPC::CScriptActionSpawnNPC(std::string tag, std::string referencePlayer, std::int32_t levelOffset,
-                                             std::int32_t unit, std::string targetTag, std::string teamName)
+CScriptActionSpawnNPC::CScriptActionSpawnNPC(std::string tag, std::string referencePlayer,
+                                             std::int32_t levelOffset, std::int32_t unit,
+                                             std::string targetTag, std::string teamName)
     : CScriptActionSpawn(kType, std::move(tag), std::move(targetTag), CMatVector2(), std::move(teamName),
                          std::uint32_t(levelOffset), CResUnitID(std::uint32_t(unit), NPC), ""),
       m_ReferencePlayer(std::move(referencePlayer)),
       m_LevelOffset(levelOffset) {}
 
 CScriptActionSpawnNPC::CScriptActionSpawnNPC(std::string tag, float x, float y)
-    : CScriptActionSpawn(kTypeRespawn, std::move(tag), "", CMatVector2(x, y), "", 1, CResUnitID(0, NPC), "") {}
+    : CScriptActionSpawn(kTypeRespawn, std::move(tag), "", CMatVector2(x, y), "", 1, CResUnitID(0, NPC), "") {
+}
 
 CScriptActionSpawnNPC::CScriptActionSpawnNPC(std::string tag, std::string targetTag)
     : CScriptActionSpawn(kTypeRespawn, std::move(tag), std::move(targetTag), CMatVector2(), "", 1,
@@ -159,7 +153,7 @@ CScriptActionSpawnNPC::CScriptActionSpawnNPC(std::uint32_t typeId, CBaseStreamIn
 void CScriptActionSpawnNPC::Execute() {
     if (!m_ReferencePlayer.empty()) {
         std::int64_t level = 1;
-        if (const CGdPlayerBase* player = ScriptSpawnPlayerOfTag(m_ReferencePlayer)) {
+        if (const CGdPlayerBase* player = CGdCommandsScript::FindScriptPlayer(m_ReferencePlayer, false)) {
             // A player read from a map has no RPG data and so no avatar level to start from.
             if (const IGdRPGData* rpg = player->GetRPGData())
                 level = std::max<std::int64_t>(1, std::int64_t(rpg->GetAvatarLevel()) + m_LevelOffset);
@@ -174,7 +168,7 @@ void CScriptActionSpawnNPC::Crc(CBaseStreamOutput& out) const {
 }
 
 void CScriptActionSpawnNPC::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
-    SaveSpawn(out, links);
+    CScriptActionSpawn::Save(out, links);
     ScriptActionPut(out, std::uint8_t(1), m_ReferencePlayer, m_LevelOffset);
 }
 
@@ -220,15 +214,16 @@ void CScriptActionSpawnRTS::Crc(CBaseStreamOutput& out) const {
 }
 
 void CScriptActionSpawnRTS::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
-    SaveSpawn(out, links);
+    CScriptActionSpawn::Save(out, links);
     ScriptActionPut(out, std::uint8_t(1), m_PlayerTag);
 }
 
 // --- RTS units handed to a player ---
 
-CScriptActionSpawnRTSToPlayer::CScriptActionSpawnRTSToPlayer(std::int32_t unit, std::string playerTag, float x,
-                                                             float y, std::int32_t count)
-    : CScriptActionSpawn(kType, "", "", CMatVector2(x, y), "", 1, CResUnitID(std::uint32_t(unit), RTS), kDummyKit),
+CScriptActionSpawnRTSToPlayer::CScriptActionSpawnRTSToPlayer(std::int32_t unit, std::string playerTag,
+                                                             float x, float y, std::int32_t count)
+    : CScriptActionSpawn(kType, "", "", CMatVector2(x, y), "", 1, CResUnitID(std::uint32_t(unit), RTS),
+                         kDummyKit),
       m_PlayerTag(std::move(playerTag)),
       m_Count(std::uint32_t(count)) {}
 
@@ -271,7 +266,7 @@ void CScriptActionSpawnRTSToPlayer::Crc(CBaseStreamOutput& out) const {
 }
 
 void CScriptActionSpawnRTSToPlayer::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
-    SaveSpawn(out, links);
+    CScriptActionSpawn::Save(out, links);
     ScriptActionPut(out, std::uint8_t(1), m_PlayerTag, m_Count);
 }
 
@@ -285,8 +280,8 @@ CScriptActionSpawnHero::CScriptActionSpawnHero(std::string playerTag, std::strin
       m_Position(x, y),
       m_Angle(angle) {}
 
-CScriptActionSpawnHero::CScriptActionSpawnHero(std::string playerTag, std::string heroName, std::string targetTag,
-                                               float angle)
+CScriptActionSpawnHero::CScriptActionSpawnHero(std::string playerTag, std::string heroName,
+                                               std::string targetTag, float angle)
     : CScriptAction(kType),
       m_PlayerTag(std::move(playerTag)),
       m_HeroName(std::move(heroName)),
@@ -302,8 +297,8 @@ CScriptActionSpawnHero::CScriptActionSpawnHero(CBaseStreamInput& in) : CScriptAc
 
 void CScriptActionSpawnHero::WriteDescription(CBaseStreamTextOutput& out) const {
     CScriptAction::WriteDescription(out);
-    ScriptActionWriteArgs(out, "(Player = '", m_PlayerTag, " Hero = ", m_HeroName, " Coord = ", m_Position.x, "/",
-                          m_Position.y, " Angle = ", m_Angle, "')");
+    ScriptActionWriteArgs(out, "(Player = '", m_PlayerTag, " Hero = ", m_HeroName, " Coord = ", m_Position.x,
+                          "/", m_Position.y, " Angle = ", m_Angle, "')");
 }
 
 void CScriptActionSpawnHero::Execute() {
@@ -319,7 +314,8 @@ void CScriptActionSpawnHero::Crc(CBaseStreamOutput& out) const {
 
 void CScriptActionSpawnHero::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
     CScriptAction::Save(out, links);
-    ScriptActionPut(out, std::uint8_t(2), m_PlayerTag, m_HeroName, m_Position, m_Angle, m_TargetTag, m_SpawnEffect);
+    ScriptActionPut(out, std::uint8_t(2), m_PlayerTag, m_HeroName, m_Position, m_Angle, m_TargetTag,
+                    m_SpawnEffect);
 }
 
 // --- avatars ---
@@ -328,7 +324,10 @@ CScriptActionSpawnAvatar::CScriptActionSpawnAvatar(std::string playerTag, float 
     : CScriptAction(kType), m_PlayerTag(std::move(playerTag)), m_Position(x, y), m_Angle(angle) {}
 
 CScriptActionSpawnAvatar::CScriptActionSpawnAvatar(std::string playerTag, std::string targetTag, float angle)
-    : CScriptAction(kType), m_PlayerTag(std::move(playerTag)), m_TargetTag(std::move(targetTag)), m_Angle(angle) {}
+    : CScriptAction(kType),
+      m_PlayerTag(std::move(playerTag)),
+      m_TargetTag(std::move(targetTag)),
+      m_Angle(angle) {}
 
 CScriptActionSpawnAvatar::CScriptActionSpawnAvatar(CBaseStreamInput& in) : CScriptAction(kType, in) {
     std::uint8_t version = 0;
@@ -361,7 +360,8 @@ void CScriptActionSpawnAvatar::Save(CBaseStreamOutput& out, CGdListenerLoadSaveS
 // --- headquarters ---
 
 CScriptActionSpawnHQ::CScriptActionSpawnHQ(std::int32_t spare, float x, float y, std::string teamName,
-                                           std::string playerKit, std::string playerTag, std::int32_t fraction)
+                                           std::string playerKit, std::string playerTag,
+                                           std::int32_t fraction)
     : CScriptAction(kType),
       m_TeamName(std::move(teamName)),
       m_PlayerTag(std::move(playerTag)),
@@ -394,5 +394,6 @@ void CScriptActionSpawnHQ::Crc(CBaseStreamOutput& out) const {
 
 void CScriptActionSpawnHQ::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
     CScriptAction::Save(out, links);
-    ScriptActionPut(out, std::uint8_t(0), m_Position, m_TeamName, m_PlayerKit, m_PlayerTag, m_Fraction, m_Spare);
+    ScriptActionPut(out, std::uint8_t(0), m_Position, m_TeamName, m_PlayerKit, m_PlayerTag, m_Fraction,
+                    m_Spare);
 }

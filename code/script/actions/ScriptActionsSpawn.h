@@ -42,16 +42,15 @@ public:
 
 protected:
     // The unit information holds level, unit and player kit, angle 0, team 0 and no loot.
-    CScriptActionSpawn(std::uint32_t typeId, std::string tag, std::string targetTag, const CMatVector2& position,
-                       std::string teamName, std::uint32_t level, const CResUnitID& unit, std::string playerKit);
+    CScriptActionSpawn(std::uint32_t typeId, std::string tag, std::string targetTag,
+                       const CMatVector2& position, std::string teamName, std::uint32_t level,
+                       const CResUnitID& unit, std::string playerKit);
 
     // The shared spawn. A respawn first takes the host's unit information of the tag (nothing when it has
     // none); a target tag naming nothing spawns nothing.
     void Spawn();
     // The team byte of the player the tag names, into the unit information; nothing for another entity.
     void TakeTeamOfPlayer(const std::string& playerTag);
-    // Record and feed of the shared part, for the derived classes that extend them.
-    void SaveSpawn(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const;
 
     std::uint32_t m_SpawnEffect = 1;
     std::string m_Tag;
@@ -72,10 +71,10 @@ public:
                           std::string teamName);
     CScriptActionSpawnNPC(std::string tag, std::int32_t level, std::int32_t unit, std::string targetTag,
                           std::string teamName);
-    CScriptActionSpawnNPC(std::string tag, std::string referencePlayer, std::int32_t levelOffset, std::int32_t unit,
-                          float x, float y, std::string teamName);
-    CScriptActionSpawnNPC(std::string tag, std::string referencePlayer, std::int32_t levelOffset, std::int32_t unit,
-                          std::string targetTag, std::string teamName);
+    CScriptActionSpawnNPC(std::string tag, std::string referencePlayer, std::int32_t levelOffset,
+                          std::int32_t unit, float x, float y, std::string teamName);
+    CScriptActionSpawnNPC(std::string tag, std::string referencePlayer, std::int32_t levelOffset,
+                          std::int32_t unit, std::string targetTag, std::string teamName);
     // Respawns, at the position or at the target tag's entity.
     CScriptActionSpawnNPC(std::string tag, float x, float y);
     CScriptActionSpawnNPC(std::string tag, std::string targetTag);
@@ -98,8 +97,8 @@ class CScriptActionSpawnRTS : public CScriptActionSpawn {
 public:
     static constexpr std::uint32_t kType = 55;
 
-    CScriptActionSpawnRTS(std::string tag, std::int32_t unit, std::int32_t level, std::string playerTag, float x,
-                          float y);
+    CScriptActionSpawnRTS(std::string tag, std::int32_t unit, std::int32_t level, std::string playerTag,
+                          float x, float y);
     CScriptActionSpawnRTS(std::string tag, std::int32_t unit, std::int32_t level, std::string playerTag,
                           std::string targetTag);
     CScriptActionSpawnRTS(std::string tag, std::int32_t unit, std::int32_t level, float x, float y,
@@ -126,7 +125,8 @@ public:
     // A count from a script that went negative would ask for thousands of millions of units.
     static constexpr std::uint32_t kMaxSpawned = 1000;
 
-    CScriptActionSpawnRTSToPlayer(std::int32_t unit, std::string playerTag, float x, float y, std::int32_t count);
+    CScriptActionSpawnRTSToPlayer(std::int32_t unit, std::string playerTag, float x, float y,
+                                  std::int32_t count);
     CScriptActionSpawnRTSToPlayer(std::int32_t unit, std::string playerTag, std::string targetTag,
                                   std::int32_t count);
     CScriptActionSpawnRTSToPlayer(std::uint32_t typeId, CBaseStreamInput& in);

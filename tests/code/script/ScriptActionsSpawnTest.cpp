@@ -80,10 +80,13 @@ protected:
     std::vector<CGdFigure*> Figures() {
         std::vector<CGdFigure*> figures;
         CGdIdAdministration::EntityMap map;
-        for (const auto& [id, entity] : Admin().GetFigureMap(map)) figures.push_back(static_cast<CGdFigure*>(entity));
+        for (const auto& [id, entity] : Admin().GetFigureMap(map))
+            figures.push_back(static_cast<CGdFigure*>(entity));
         return figures;
     }
-    CGdFigure* Tagged(const std::string& tag) { return dynamic_cast<CGdFigure*>(Admin().GetEntityByTag(tag)); }
+    CGdFigure* Tagged(const std::string& tag) {
+        return dynamic_cast<CGdFigure*>(Admin().GetEntityByTag(tag));
+    }
     static std::vector<std::string> ScriptWarnings() {
         std::vector<std::string> lines;
         const CDbgLogger& log = CDbgLogger::GetInstance();
@@ -146,7 +149,8 @@ TEST_F(ScriptActionsSpawnTest, EveryClassSavesLoadsAndSavesTheSameBytes) {
         EXPECT_EQ(ScriptTestText(*loaded), ScriptTestText(*action));
     }
     // The shared class serves ids 5 and 50 and keeps the one it was read under.
-    const std::string spawn = ScriptSpawnRecordHead(4, "t", "").U32(1).Str("red").Bytes(ScriptSpawnUnitInfoRecord()).Data();
+    const std::string spawn =
+        ScriptSpawnRecordHead(4, "t", "").U32(1).Str("red").Bytes(ScriptSpawnUnitInfoRecord()).Data();
     for (const std::uint32_t id : {5u, 50u}) {
         const auto loaded = ScriptSpawnReload(id, spawn);
         ASSERT_NE(loaded, nullptr);
@@ -174,10 +178,11 @@ TEST_F(ScriptActionsSpawnTest, OlderSpawnRecordsLoadWithTheEffectOnAndTheInlineT
          "kitA", 1},
         {"v2", ScriptSpawnRecordHead(2, "t", "x").Bytes(info).Data(), 1, "", 4, 7, 500, 0.5f, "kitA", 1},
         // Inline: unit id, kind byte, team by name (blue is 5), kit, level, and for v1 the angle.
-        {"v1", ScriptSpawnRecordHead(1, "t", "x").U32(600).U8(2).Str("Blue").Str("kitB").U32(9).F32(1.25f).Data(),
+        {"v1",
+         ScriptSpawnRecordHead(1, "t", "x").U32(600).U8(2).Str("Blue").Str("kitB").U32(9).F32(1.25f).Data(),
          1, "", 5, 9, 600, 1.25f, "kitB", 0},
-        {"v0", ScriptSpawnRecordHead(0, "t", "x").U32(600).U8(2).Str("nobody").Str("kitB").U32(9).Data(), 1, "", 0,
-         9, 600, 0.0f, "kitB", 0},
+        {"v0", ScriptSpawnRecordHead(0, "t", "x").U32(600).U8(2).Str("nobody").Str("kitB").U32(9).Data(), 1,
+         "", 0, 9, 600, 0.0f, "kitB", 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,7 +266,8 @@ TEST_F(ScriptActionsSpawnTest, FeedsAndDescriptionsFollowEachClass) {
         return w;
     };
     // The unit information's feed: team, kit, level, angle, loot count and slots, then the unit id.
-    const auto unitFeed = [](std::uint32_t level, std::uint32_t number, std::uint32_t kind, const std::string& kit) {
+    const auto unitFeed = [](std::uint32_t level, std::uint32_t number, std::uint32_t kind,
+                             const std::string& kit) {
         FmtBlobWriter w;
         w.U32(0).Str(kit).U32(level).F32(0.0f).U8(0).U32(number).U32(kind);
         return w.Data();
@@ -277,23 +283,42 @@ TEST_F(ScriptActionsSpawnTest, FeedsAndDescriptionsFollowEachClass) {
     // The NPC spawn feeds only its two base words, whatever its fields.
     EXPECT_EQ(ScriptTestCrc(npc), ScriptTestCrcOf(words(54).Data()));
     EXPECT_EQ(ScriptTestCrc(otherNpc), ScriptTestCrc(npc));
-    EXPECT_EQ(ScriptTestCrc(rts), ScriptTestCrcOf(words(55).Str("w").Str("camp").F32(0).F32(0).Str("").U32(1)
-                                                      .Bytes(unitFeed(2, 100, 2, "")).Str("pl_Human").Data()));
-    EXPECT_EQ(ScriptTestCrc(toPlayer),
-              ScriptTestCrcOf(words(138).Str("").Str("").F32(4).F32(5).Str("").U32(1)
-                                  .Bytes(unitFeed(1, 100, 2, "pk_SpawnRTSDummyKit")).Str("pl_Human").U32(3).Data()));
-    EXPECT_EQ(ScriptTestCrc(hero), ScriptTestCrcOf(words(82).Str("pl_Human").Str("Mira").F32(1).F32(2).F32(0.25f)
-                                                       .Str("").U32(1).Data()));
-    EXPECT_EQ(ScriptTestCrc(avatar), ScriptTestCrcOf(words(88).Str("pl_Human").F32(0).F32(0).F32(0.5f).U32(1)
-                                                         .Str("camp").Data()));
-    EXPECT_EQ(ScriptTestCrc(hq), ScriptTestCrcOf(words(157).F32(35).F32(36).I32(-7).Str("red").Str("kitHQ")
-                                                     .Str("pl_Human").U32(9).Data()));
+    EXPECT_EQ(ScriptTestCrc(rts), ScriptTestCrcOf(words(55)
+                                                      .Str("w")
+                                                      .Str("camp")
+                                                      .F32(0)
+                                                      .F32(0)
+                                                      .Str("")
+                                                      .U32(1)
+                                                      .Bytes(unitFeed(2, 100, 2, ""))
+                                                      .Str("pl_Human")
+                                                      .Data()));
+    EXPECT_EQ(ScriptTestCrc(toPlayer), ScriptTestCrcOf(words(138)
+                                                           .Str("")
+                                                           .Str("")
+                                                           .F32(4)
+                                                           .F32(5)
+                                                           .Str("")
+                                                           .U32(1)
+                                                           .Bytes(unitFeed(1, 100, 2, "pk_SpawnRTSDummyKit"))
+                                                           .Str("pl_Human")
+                                                           .U32(3)
+                                                           .Data()));
+    EXPECT_EQ(ScriptTestCrc(hero),
+              ScriptTestCrcOf(
+                  words(82).Str("pl_Human").Str("Mira").F32(1).F32(2).F32(0.25f).Str("").U32(1).Data()));
+    EXPECT_EQ(ScriptTestCrc(avatar),
+              ScriptTestCrcOf(words(88).Str("pl_Human").F32(0).F32(0).F32(0.5f).U32(1).Str("camp").Data()));
+    EXPECT_EQ(ScriptTestCrc(hq),
+              ScriptTestCrcOf(
+                  words(157).F32(35).F32(36).I32(-7).Str("red").Str("kitHQ").Str("pl_Human").U32(9).Data()));
 
     EXPECT_EQ(ScriptTestText(npc), "SpawnNPC(Tag = 'orc', X = 1.50, Y = 2.00, TargetTag = '')");
     EXPECT_EQ(ScriptTestText(CScriptActionSpawnNPC("guard", "gate")),
               "RespawnNPC(Tag = 'guard', X = 0.00, Y = 0.00, TargetTag = 'gate')");
     EXPECT_EQ(ScriptTestText(toPlayer), "SpawnRTSToPlayer(Tag = '', X = 4.00, Y = 5.00, TargetTag = '')");
-    EXPECT_EQ(ScriptTestText(hero), "SpawnHero(Player = 'pl_Human Hero = Mira Coord = 1.00/2.00 Angle = 0.25')");
+    EXPECT_EQ(ScriptTestText(hero),
+              "SpawnHero(Player = 'pl_Human Hero = Mira Coord = 1.00/2.00 Angle = 0.25')");
     EXPECT_EQ(ScriptTestText(avatar), "SpawnAvatar(Player = 'pl_Human Coord = 0.00/0.00 Angle = 0.50')");
     // Id 157 has no type name.
     EXPECT_EQ(ScriptTestText(hq),
@@ -327,23 +352,39 @@ TEST_F(ScriptActionsSpawnTest, LuaBuildsEveryOverloadButNotTheSharedBase) {
         const char* saved;  // the derived class's fields as the description or record shows them
     };
     const SCase cases[] = {
-        {"CScriptActionSpawnNPC('a', 3, 500, 1.5, 2, 'red')", 54, "SpawnNPC(Tag = 'a', X = 1.50, Y = 2.00, TargetTag = '')"},
-        {"CScriptActionSpawnNPC('a', 3, 500, 'camp', 'red')", 54, "SpawnNPC(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
-        {"CScriptActionSpawnNPC('a', 'pl', -3, 500, 1, 2, 'red')", 54, "SpawnNPC(Tag = 'a', X = 1.00, Y = 2.00, TargetTag = '')"},
-        {"CScriptActionSpawnNPC('a', 'pl', -3, 500, 'camp', 'red')", 54, "SpawnNPC(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
+        {"CScriptActionSpawnNPC('a', 3, 500, 1.5, 2, 'red')", 54,
+         "SpawnNPC(Tag = 'a', X = 1.50, Y = 2.00, TargetTag = '')"},
+        {"CScriptActionSpawnNPC('a', 3, 500, 'camp', 'red')", 54,
+         "SpawnNPC(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
+        {"CScriptActionSpawnNPC('a', 'pl', -3, 500, 1, 2, 'red')", 54,
+         "SpawnNPC(Tag = 'a', X = 1.00, Y = 2.00, TargetTag = '')"},
+        {"CScriptActionSpawnNPC('a', 'pl', -3, 500, 'camp', 'red')", 54,
+         "SpawnNPC(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
         {"CScriptActionSpawnNPC('a', 1, 2)", 56, "RespawnNPC(Tag = 'a', X = 1.00, Y = 2.00, TargetTag = '')"},
-        {"CScriptActionSpawnNPC('a', 'camp')", 56, "RespawnNPC(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
-        {"CScriptActionSpawnRTS('a', 100, 2, 'pl', 1, 2)", 55, "SpawnRTS(Tag = 'a', X = 1.00, Y = 2.00, TargetTag = '')"},
-        {"CScriptActionSpawnRTS('a', 100, 2, 'pl', 'camp')", 55, "SpawnRTS(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
-        {"CScriptActionSpawnRTS('a', 100, 2, 1, 2, 'kit')", 55, "SpawnRTS(Tag = 'a', X = 1.00, Y = 2.00, TargetTag = '')"},
-        {"CScriptActionSpawnRTS('a', 2, 'camp', 100, 'kit')", 55, "SpawnRTS(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
-        {"CScriptActionSpawnRTSToPlayer(100, 'pl', 1, 2, 3)", 138, "SpawnRTSToPlayer(Tag = '', X = 1.00, Y = 2.00, TargetTag = '')"},
-        {"CScriptActionSpawnRTSToPlayer(100, 'pl', 'camp', 3)", 138, "SpawnRTSToPlayer(Tag = '', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
-        {"CScriptActionSpawnHero('pl', 'Mira', 1, 2, 0.5)", 82, "SpawnHero(Player = 'pl Hero = Mira Coord = 1.00/2.00 Angle = 0.50')"},
-        {"CScriptActionSpawnHero('pl', 'Mira', 'camp', 0.5)", 82, "SpawnHero(Player = 'pl Hero = Mira Coord = 0.00/0.00 Angle = 0.50')"},
-        {"CScriptActionSpawnAvatar('pl', 1, 2, 0.5)", 88, "SpawnAvatar(Player = 'pl Coord = 1.00/2.00 Angle = 0.50')"},
-        {"CScriptActionSpawnAvatar('pl', 'camp', 0.5)", 88, "SpawnAvatar(Player = 'pl Coord = 0.00/0.00 Angle = 0.50')"},
-        {"CScriptActionSpawnHQ(0, 1, 2, 'red', 'kit', 'pl', 9)", 157, "(Team = 'red', X = 1.00, Y = 2.00, PlayerKit = 'kit'), Player = 'pl, Fraction = '9"},
+        {"CScriptActionSpawnNPC('a', 'camp')", 56,
+         "RespawnNPC(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
+        {"CScriptActionSpawnRTS('a', 100, 2, 'pl', 1, 2)", 55,
+         "SpawnRTS(Tag = 'a', X = 1.00, Y = 2.00, TargetTag = '')"},
+        {"CScriptActionSpawnRTS('a', 100, 2, 'pl', 'camp')", 55,
+         "SpawnRTS(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
+        {"CScriptActionSpawnRTS('a', 100, 2, 1, 2, 'kit')", 55,
+         "SpawnRTS(Tag = 'a', X = 1.00, Y = 2.00, TargetTag = '')"},
+        {"CScriptActionSpawnRTS('a', 2, 'camp', 100, 'kit')", 55,
+         "SpawnRTS(Tag = 'a', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
+        {"CScriptActionSpawnRTSToPlayer(100, 'pl', 1, 2, 3)", 138,
+         "SpawnRTSToPlayer(Tag = '', X = 1.00, Y = 2.00, TargetTag = '')"},
+        {"CScriptActionSpawnRTSToPlayer(100, 'pl', 'camp', 3)", 138,
+         "SpawnRTSToPlayer(Tag = '', X = 0.00, Y = 0.00, TargetTag = 'camp')"},
+        {"CScriptActionSpawnHero('pl', 'Mira', 1, 2, 0.5)", 82,
+         "SpawnHero(Player = 'pl Hero = Mira Coord = 1.00/2.00 Angle = 0.50')"},
+        {"CScriptActionSpawnHero('pl', 'Mira', 'camp', 0.5)", 82,
+         "SpawnHero(Player = 'pl Hero = Mira Coord = 0.00/0.00 Angle = 0.50')"},
+        {"CScriptActionSpawnAvatar('pl', 1, 2, 0.5)", 88,
+         "SpawnAvatar(Player = 'pl Coord = 1.00/2.00 Angle = 0.50')"},
+        {"CScriptActionSpawnAvatar('pl', 'camp', 0.5)", 88,
+         "SpawnAvatar(Player = 'pl Coord = 0.00/0.00 Angle = 0.50')"},
+        {"CScriptActionSpawnHQ(0, 1, 2, 'red', 'kit', 'pl', 9)", 157,
+         "(Team = 'red', X = 1.00, Y = 2.00, PlayerKit = 'kit'), Player = 'pl, Fraction = '9"},
     };
     for (const SCase& c : cases) {
         CScriptAction& action = made(c.code);
@@ -352,31 +393,35 @@ TEST_F(ScriptActionsSpawnTest, LuaBuildsEveryOverloadButNotTheSharedBase) {
     }
 
     // The reference overloads store the offset as the level too; RTS kits and players as the overload says.
-    const auto& reference = dynamic_cast<CScriptActionSpawnNPC&>(made("CScriptActionSpawnNPC('a', 'pl', -3, 500, 1, 2, 'red')"));
+    const auto& reference =
+        dynamic_cast<CScriptActionSpawnNPC&>(made("CScriptActionSpawnNPC('a', 'pl', -3, 500, 1, 2, 'red')"));
     EXPECT_EQ(reference.GetReferencePlayer(), "pl");
     EXPECT_EQ(reference.GetLevelOffset(), -3);
     EXPECT_EQ(reference.GetUnitInformation().Level, std::uint32_t(-3));
     EXPECT_EQ(reference.GetUnitInformation().Unit, CResUnitID(500, 1));
-    const auto& kitted = dynamic_cast<CScriptActionSpawnRTS&>(made("CScriptActionSpawnRTS('a', 2, 'camp', 100, 'kit')"));
+    const auto& kitted =
+        dynamic_cast<CScriptActionSpawnRTS&>(made("CScriptActionSpawnRTS('a', 2, 'camp', 100, 'kit')"));
     EXPECT_EQ(kitted.GetPlayerTag(), "");
     EXPECT_EQ(kitted.GetUnitInformation().PlayerKit, "kit");
     EXPECT_EQ(kitted.GetUnitInformation().Unit, CResUnitID(100, 2));
     EXPECT_EQ(kitted.GetUnitInformation().Level, 2u);
-    const auto& batch = dynamic_cast<CScriptActionSpawnRTSToPlayer&>(made("CScriptActionSpawnRTSToPlayer(100, 'pl', 'camp', -1)"));
+    const auto& batch = dynamic_cast<CScriptActionSpawnRTSToPlayer&>(
+        made("CScriptActionSpawnRTSToPlayer(100, 'pl', 'camp', -1)"));
     EXPECT_EQ(batch.GetCount(), 0xFFFFFFFFu);  // stored as given
     EXPECT_EQ(batch.GetUnitInformation().PlayerKit, "pk_SpawnRTSDummyKit");
 
     // The method switches the effect off on each of the five classes.
-    for (const char* code : {"CScriptActionSpawnNPC('a', 1, 2)", "CScriptActionSpawnRTS('a', 100, 2, 'pl', 1, 2)",
-                             "CScriptActionSpawnRTSToPlayer(100, 'pl', 1, 2, 3)",
-                             "CScriptActionSpawnHero('pl', 'Mira', 1, 2, 0.5)",
-                             "CScriptActionSpawnAvatar('pl', 1, 2, 0.5)"}) {
+    for (const char* code :
+         {"CScriptActionSpawnNPC('a', 1, 2)", "CScriptActionSpawnRTS('a', 100, 2, 'pl', 1, 2)",
+          "CScriptActionSpawnRTSToPlayer(100, 'pl', 1, 2, 3)",
+          "CScriptActionSpawnHero('pl', 'Mira', 1, 2, 0.5)", "CScriptActionSpawnAvatar('pl', 1, 2, 0.5)"}) {
         lua.RunString(std::string("x = ") + code + " x:SpawnEffectDisable() made = x");
         CScriptAction& action = made("x");
         std::uint32_t effect = 1;
         if (auto* spawn = dynamic_cast<CScriptActionSpawn*>(&action)) effect = spawn->GetSpawnEffect();
         if (auto* hero = dynamic_cast<CScriptActionSpawnHero*>(&action)) effect = hero->GetSpawnEffect();
-        if (auto* avatar = dynamic_cast<CScriptActionSpawnAvatar*>(&action)) effect = avatar->GetSpawnEffect();
+        if (auto* avatar = dynamic_cast<CScriptActionSpawnAvatar*>(&action))
+            effect = avatar->GetSpawnEffect();
         EXPECT_EQ(effect, 0u) << code;
     }
 
@@ -400,8 +445,8 @@ TEST_F(ScriptActionsSpawnTest, AReferencePlayersAvatarLevelPlusTheOffsetIsTheLev
         std::int32_t offset;
         std::uint16_t level;
     };
-    const SCase cases[] = {{"pl_Ten", -3, 7}, {"pl_Ten", 4, 14}, {"pl_Ten", -30, 1}, {"pl_None", 5, 1},
-                           {"pl_Map", 5, 1}};
+    const SCase cases[] = {
+        {"pl_Ten", -3, 7}, {"pl_Ten", 4, 14}, {"pl_Ten", -30, 1}, {"pl_None", 5, 1}, {"pl_Map", 5, 1}};
     int n = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::string(c.reference) + " " + std::to_string(c.offset));
@@ -488,10 +533,11 @@ TEST_F(ScriptActionsSpawnTest, ARespawnTakesTheStoredInformationAndTurnsEveryFig
     EXPECT_EQ(Figures().size(), 7u);
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_EQ(boxes.Requests()[0].title, "Critical Error");
-    EXPECT_NE(boxes.Requests()[0].text.find("FigureRespawn: ScriptTag ghost can not be respawned, missing "
-                                            "UnitInformation. Unit is probably not placed on map. Script-spawned "
-                                            "units cannot be respawned!"),
-              std::string::npos);
+    EXPECT_NE(
+        boxes.Requests()[0].text.find("FigureRespawn: ScriptTag ghost can not be respawned, missing "
+                                      "UnitInformation. Unit is probably not placed on map. Script-spawned "
+                                      "units cannot be respawned!"),
+        std::string::npos);
 }
 
 TEST_F(ScriptActionsSpawnTest, TheSpawnEffectReachesTheSpawnAndRTSUnitsTakeThePlayersTeam) {
@@ -506,7 +552,8 @@ TEST_F(ScriptActionsSpawnTest, TheSpawnEffectReachesTheSpawnAndRTSUnitsTakeThePl
     EXPECT_EQ(Tagged("a")->GetTeam(), 5);
     EXPECT_EQ(Tagged("a")->GetLevel(), 2);
 
-    // A kit spawn without a player keeps the team of its information (0, no team name): the kit decides later.
+    // A kit spawn without a player keeps the team of its information (0, no team name): the kit decides
+    // later.
     CGdCommandsScript::DoCmdScriptPlayerKitCreate("kitK");
     CScriptActionSpawnRTS kitted("c", 2, "a", kWarriorUnit, "kitK");
     kitted.Execute();
@@ -549,11 +596,13 @@ TEST_F(ScriptActionsSpawnTest, RTSToPlayerSpawnsUntaggedUnitsIntoOneKitAndHandsT
     CScriptActionSpawnRTSToPlayer many(4242, "pl_Human", 20.0f, 20.0f, 1001);
     EXPECT_EQ(many.SpawnedCount(), 1000u);
     many.Execute();
-    EXPECT_EQ(ScriptWarnings(), std::vector<std::string>{"CScriptActionSpawnRTSToPlayer::Execute: count bounded to "
-                                                         "1000! (Player: pl_Human / Count: 1001)"});
+    EXPECT_EQ(ScriptWarnings(),
+              std::vector<std::string>{"CScriptActionSpawnRTSToPlayer::Execute: count bounded to "
+                                       "1000! (Player: pl_Human / Count: 1001)"});
     EXPECT_EQ(many.GetCount(), 1001u);
     for (const std::int32_t count : {1000, 0x7FFFFFFF, std::int32_t(0x80000000)})
-        EXPECT_EQ(CScriptActionSpawnRTSToPlayer(1, "p", 0.0f, 0.0f, count).SpawnedCount(), count > 0 ? 1000u : 0u);
+        EXPECT_EQ(CScriptActionSpawnRTSToPlayer(1, "p", 0.0f, 0.0f, count).SpawnedCount(),
+                  count > 0 ? 1000u : 0u);
 }
 
 TEST_F(ScriptActionsSpawnTest, AnAvatarAppearsAtItsTargetOnceWithTheEffectAsTold) {
@@ -570,6 +619,50 @@ TEST_F(ScriptActionsSpawnTest, AnAvatarAppearsAtItsTargetOnceWithTheEffectAsTold
     EXPECT_FLOAT_EQ(action.GetPosition().y, camp->GetWorldPosition().z);
     EXPECT_FLOAT_EQ(avatar->GetAngle().y, 0.5f);
     EXPECT_EQ(probe.words.back(), 0u);
+}
+
+namespace {
+// RPG data that holds one hero, "Mira", at position 2.
+class CScriptSpawnHeroData : public TestRPGData {
+public:
+    using TestRPGData::TestRPGData;
+    std::uint16_t GetHeroPosition(const std::string& name) const override { return name == "Mira" ? 2 : 0xFFFF; }
+};
+
+class CScriptSpawnHeroReader : public IGdRPGDataReader {
+public:
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override {
+        return std::make_unique<CScriptSpawnHeroData>(in);
+    }
+};
+}  // namespace
+
+TEST_F(ScriptActionsSpawnTest, AHeroAppearsAtItsTargetOrWhereTheActionLastPlacedIt) {
+    CScriptSpawnHeroReader heroes;
+    IGdRPGDataReader::Set(&heroes);
+    CGdPlayerBase* player = Player("pl_Human", 1);
+    static_cast<TestRPGData*>(player->GetRPGData())->heroUnit = kHeroUnit;
+    // A target that names nothing leaves the constructor's position (0, 0) in use; the hero still comes.
+    CScriptActionSpawnHero lost("pl_Human", "Mira", "nowhere", 0.75f);
+    lost.SpawnEffectDisable();
+    lost.Execute();
+    const auto* mira = dynamic_cast<const CGdFigure*>(Admin().GetEntity(player->GetHeroFigure(2)));
+    ASSERT_NE(mira, nullptr);
+    EXPECT_EQ(lost.GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(mira->GetAngle().y, 0.75f);
+    EXPECT_EQ(probe.words.back(), 0u);
+
+    CGdFigure* camp = FigureAt(CMatVector2(30.0f, 30.0f));
+    Admin().AddTag("camp", camp->GetID());
+    CScriptActionSpawnHero found("pl_Human", "Mira", "camp", 0.25f);
+    found.Execute();
+    EXPECT_FLOAT_EQ(found.GetPosition().x, camp->GetWorldPosition().x);
+    EXPECT_FLOAT_EQ(found.GetPosition().y, camp->GetWorldPosition().z);
+    // No such hero: nothing.
+    const std::size_t figures = Figures().size();
+    CScriptActionSpawnHero("pl_Human", "Nobody", 5.0f, 5.0f, 0.0f).Execute();
+    EXPECT_EQ(Figures().size(), figures);
+    IGdRPGDataReader::Set(&rpgReader);
 }
 
 namespace {
@@ -617,7 +710,8 @@ TEST_F(ScriptActionsSpawnHQTest, TheFractionPicksTheMainBuildingAndAKitIsNeeded)
     ASSERT_NE(buildings[0], nullptr);
     EXPECT_EQ(buildings[0]->GetType(), footprint_test::kHall);
     EXPECT_EQ(buildings[0]->GetTeam(), 4);
-    const auto* kit = dynamic_cast<const CGdAspectPlayerKit*>(buildings[0]->GetAspect(CGdAspect::TYPE_PLAYER_KIT));
+    const auto* kit =
+        dynamic_cast<const CGdAspectPlayerKit*>(buildings[0]->GetAspect(CGdAspect::TYPE_PLAYER_KIT));
     ASSERT_NE(kit, nullptr);
     EXPECT_EQ(kit->GetPlayerKit(), "kitHQ");
 }
