@@ -568,6 +568,9 @@ TEST_F(ScriptActionsSpawnTest, RTSToPlayerSpawnsUntaggedUnitsIntoOneKitAndHandsT
         std::size_t units;
     };
     // Negative counts spawn nothing rather than thousands of millions of units.
+    for (const std::int32_t count : {1000, 0x7FFFFFFF, std::int32_t(0x80000000)})
+        EXPECT_EQ(CScriptActionSpawnRTSToPlayer(1, "p", 0.0f, 0.0f, count).SpawnedCount(),
+                  count > 0 ? 1000u : 0u);
     const std::uint32_t kits = Admin().GetCategoryCount(CGdEntity::CATEGORY_PLAYER_KIT);
     int n = 0;
     for (const SCase c : {SCase{3, 3}, SCase{0, 0}, SCase{-1, 0}}) {
@@ -600,9 +603,6 @@ TEST_F(ScriptActionsSpawnTest, RTSToPlayerSpawnsUntaggedUnitsIntoOneKitAndHandsT
               std::vector<std::string>{"CScriptActionSpawnRTSToPlayer::Execute: count bounded to "
                                        "1000! (Player: pl_Human / Count: 1001)"});
     EXPECT_EQ(many.GetCount(), 1001u);
-    for (const std::int32_t count : {1000, 0x7FFFFFFF, std::int32_t(0x80000000)})
-        EXPECT_EQ(CScriptActionSpawnRTSToPlayer(1, "p", 0.0f, 0.0f, count).SpawnedCount(),
-                  count > 0 ? 1000u : 0u);
 }
 
 TEST_F(ScriptActionsSpawnTest, AnAvatarAppearsAtItsTargetOnceWithTheEffectAsTold) {
