@@ -49,7 +49,8 @@ std::array<FScriptConditionLoad, kScriptConditionIdCount>& ScriptFactoryConditio
 std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptFactoryActionTable() {
     static std::array<FScriptActionLoad, kScriptActionIdCount> loaders = [] {
         std::array<FScriptActionLoad, kScriptActionIdCount> made{};
-        for (const auto families : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders()}) {
+        for (const auto families : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(),
+                                     ScriptActionSpawnLoaders()}) {
             for (const SScriptActionLoader& loader : families) made[loader.typeId] = loader.load;
         }
         return made;

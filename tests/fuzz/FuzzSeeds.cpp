@@ -67,6 +67,7 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptCondition.h"
 #include "ScriptConditionsRange.h"
@@ -991,6 +992,35 @@ std::vector<SFuzzSeed> ScriptActionSeeds() {
     seeds.push_back({"fow_discover_v0", Selected(selector(CScriptActionFOWDiscover::kType), fowV0.Data())});
     seeds.push_back({"fow_discover_v1", Selected(selector(CScriptActionFOWDiscover::kType), fowV1.Data())});
     seeds.push_back({"render_only_v0", Selected(selector(CScriptActionFigureRenderOnly::kType), onlyV0.Data())});
+
+    add("spawn_npc", CScriptActionSpawnNPC("orc", "pl_Human", -3, 500, 1.5f, 2.0f, "red"));
+    add("respawn_npc", CScriptActionSpawnNPC("guard", "gate"));
+    add("spawn_rts", CScriptActionSpawnRTS("w", 100, 2, "pl_Human", "camp"));
+    add("spawn_rts_to_player", CScriptActionSpawnRTSToPlayer(100, "pl_Human", 4.0f, 5.0f, 3));
+    add("spawn_hero", CScriptActionSpawnHero("pl_Human", "Mira", "camp", 0.25f));
+    add("spawn_avatar", CScriptActionSpawnAvatar("pl_Human", 3.0f, 4.0f, 0.5f));
+    add("spawn_hq", CScriptActionSpawnHQ(0, 35.0f, 36.0f, "red", "kitHQ", "pl_Human", 9));
+    // The shared spawn's older records: v3 without the effect, v2 without the team, v1 and v0 inline.
+    const auto spawnHead = [](std::uint8_t version) {
+        FmtBlobWriter w;
+        w.U8(0).U32(7).U8(version).Str("t").Str("x").F32(1.5f).F32(-2.0f);
+        return w;
+    };
+    FmtBlobWriter unitInfo, spawnV3 = spawnHead(3), spawnV2 = spawnHead(2), spawnV1 = spawnHead(1),
+                            spawnV0 = spawnHead(0), heroV0, avatarV0;
+    unitInfo.U8(0).U32(4).Str("kitA").U32(7).F32(0.5f).U32(500).U32(1).U8(1).U8(2).U32(3).U32(9).U16(4).U32(5);
+    spawnV3.Str("blue").Bytes(unitInfo.Data());
+    spawnV2.Bytes(unitInfo.Data()).U8(1).Str("pl_Human").I32(-3);
+    spawnV1.U32(600).U8(2).Str("blue").Str("kitB").U32(9).F32(1.25f);
+    spawnV0.U32(600).U8(2).Str("blue").Str("kitB").U32(9).U8(0);
+    heroV0.U8(0).U32(7).U8(0).Str("pl_Human").Str("Mira").F32(1).F32(2).F32(0.5f);
+    avatarV0.U8(0).U32(7).U8(0).Str("pl_Human").F32(1).F32(2).F32(0.5f);
+    seeds.push_back({"spawn_v3", Selected(selector(CScriptActionSpawn::kType), spawnV3.Data())});
+    seeds.push_back({"spawn_npc_v2", Selected(selector(CScriptActionSpawnNPC::kType), spawnV2.Data())});
+    seeds.push_back({"respawn_v1", Selected(selector(CScriptActionSpawn::kTypeRespawn), spawnV1.Data())});
+    seeds.push_back({"spawn_rts_v0", Selected(selector(CScriptActionSpawnRTS::kType), spawnV0.Data())});
+    seeds.push_back({"spawn_hero_v0", Selected(selector(CScriptActionSpawnHero::kType), heroV0.Data())});
+    seeds.push_back({"spawn_avatar_v0", Selected(selector(CScriptActionSpawnAvatar::kType), avatarV0.Data())});
     return seeds;
 }
 

@@ -1503,7 +1503,8 @@ void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
 std::span<const SScriptActionLoader> FuzzScriptActionLoaders() {
     static const std::vector<SScriptActionLoader> loaders = [] {
         std::vector<SScriptActionLoader> all;
-        for (const auto family : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders()})
+        for (const auto family :
+             {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(), ScriptActionSpawnLoaders()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();
