@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "AiClanServices.h"
+#include "AiGroupsServices.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -200,7 +200,7 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
 
 // A new map whose one clan has every part of its AI configuration set.
 std::string NewMap() {
-    AiClanInstallServices();
+    AiGroupsInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {
@@ -247,7 +247,7 @@ std::string OlderAiChunkMap() {
 
 // A new map with two computer clans, tagged as the script and the clan panel name them, one configured.
 std::string TwoClanMap() {
-    AiClanInstallServices();
+    AiGroupsInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {

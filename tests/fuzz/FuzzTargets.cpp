@@ -17,7 +17,7 @@
 #include "AiPersonality.h"
 #include "AiClan.h"
 #include "GdPlayerServices.h"
-#include "AiClanServices.h"
+#include "AiGroupsServices.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
 #include "BaseChecksum32.h"
@@ -152,7 +152,7 @@ public:
 
 private:
     CFuzzHome() {
-        AiClanInstallServices();
+        AiGroupsInstallServices();
         ScriptInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
