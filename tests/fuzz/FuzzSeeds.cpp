@@ -321,6 +321,13 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                                   .U32(78).U8(2).Data();
     const std::string oldTail = FmtBlobWriter().U32(11).U32(12).U32(13).U32(14).U32(1).U32(1).U32(2).Data();
     const std::string skipped = FmtBlobWriter().U32(1).U32(1).U32(1).U32(0).Data();
+    // A group's record after its entity part: version, clan, Size Group, activity kind.
+    const auto groupHead = [](uint8_t version, uint32_t kind) {
+        return FmtBlobWriter().U8(version).U32(11).U32(0).U32(4000).U32(3).U32(kind).Data();
+    };
+    const std::string activity =
+        FmtBlobWriter().U8(1).I32(1).U32(11).U32(0).U32(4000).U32(0x41200000).U32(0).U32(30).Data();
+    const std::string groupTail = FmtBlobWriter().U32(2).U32(901).U32(902).I32(3).I32(1).I32(1).U8(2).Data();
     return {
         {"personality", Selected(0, personality)},
         {"personality_other_version", Selected(0, FmtBlobWriter().U8(2).Str("x").Data())},
@@ -337,6 +344,18 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                                      .Str("Elves").U32(0).U32(0).I32(10).I32(3).Data())},
         {"clan_other_version", Selected(16, FmtBlobWriter().U8(5).U32(1).Data())},
         {"clan_chief", Selected(16, FmtBlobWriter().U8(4).U32(1).U32(0).Data())},
+        // Save-game groups (bit 5): version 3 and 1 with the do-nothing activity, an activity of another
+        // version, kinds without a class or outside the family, another group version; the group factory.
+        {"group_v3", Selected(32, groupHead(3, 1) + activity + groupTail + FmtBlobWriter().U32(1).Data())},
+        {"group_v1", Selected(32, groupHead(1, 1) + activity + groupTail)},
+        {"group_activity_v2", Selected(32, groupHead(3, 1) + FmtBlobWriter().U8(2).Data() + groupTail +
+                                               FmtBlobWriter().U32(0).Data())},
+        {"group_kind_unbuilt", Selected(32, groupHead(3, 5) + activity)},
+        {"group_kind_0", Selected(32, groupHead(3, 0) + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_kind_17", Selected(32, groupHead(3, 17) + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_other_version", Selected(32, groupHead(2, 1))},
+        {"group_factory", Selected(33, FmtBlobWriter().U8(1).U32(14).U32(0).U32(77).Data())},
+        {"group_factory_other_version", Selected(33, FmtBlobWriter().U8(3).U32(14).Data())},
     };
 }
 

@@ -67,17 +67,19 @@ TEST_F(AiActivityTest, BaseRecordChecksumAndDump) {
 }
 
 TEST_F(AiActivityTest, FactoryBuildsRegisteredKindsAndNothingOutsideTheFamily) {
-    const std::string record = AiActivityRecordOf(CAiActivityNone(clan->GetRef()));
     CAiActivityFactory& factory = CAiActivityFactory::Instance();
     for (int32_t kind = 0; kind <= 17; ++kind) {
         SCOPED_TRACE(kind);
+        // The base record of the kind, then an own record of a version nobody reads.
+        const std::string record =
+            FmtBlobWriter().U8(1).I32(kind).U32(11).U32(0).U32(1).F32(0.0f).F32(0.0f).U32(0).U8(0).Data();
         CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
         if (kind == 0 || kind == 17) {
             EXPECT_EQ(factory.Create(kind, in), nullptr);
         } else if (CAiActivityFactory::HasClass(kind)) {
             const std::unique_ptr<CAiActivity> made = factory.Create(kind, in);
             ASSERT_NE(made, nullptr);
-            EXPECT_EQ(made->GetType(), CAiActivity::KIND_NONE);
+            EXPECT_EQ(made->GetType(), kind);
         } else {
             EXPECT_EQ(RuntimeErrorOf([&] { factory.Create(kind, in); }),
                       "CAiActivityFactory: no class is built for activity kind (Kind: " + std::to_string(kind) + ")\n");
