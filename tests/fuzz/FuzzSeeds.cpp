@@ -327,6 +327,9 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
     };
     const std::string activity =
         FmtBlobWriter().U8(1).I32(1).U32(11).U32(0).U32(4000).U32(0x41200000).U32(0).U32(30).Data();
+    const auto activityOf = [](int32_t kind) {
+        return FmtBlobWriter().U8(1).I32(kind).U32(11).U32(0).U32(4000).U32(0).U32(0).U32(30).Data();
+    };
     const std::string groupTail = FmtBlobWriter().U32(2).U32(901).U32(902).I32(3).I32(1).I32(1).U8(2).Data();
     return {
         {"personality", Selected(0, personality)},
@@ -354,6 +357,22 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
         {"group_kind_0", Selected(32, groupHead(3, 0) + groupTail + FmtBlobWriter().U32(0).Data())},
         {"group_kind_17", Selected(32, groupHead(3, 17) + groupTail + FmtBlobWriter().U32(0).Data())},
         {"group_other_version", Selected(32, groupHead(2, 1))},
+        // Groups with the scout (versions 4 and 1), aerial scout, patrol and repair activities.
+        {"group_scout_v4", Selected(32, groupHead(3, 12) + activityOf(12) +
+                                            FmtBlobWriter().U8(4).F32(20.0f).F32(30.0f).U32(2).U32(3).U32(1).U32(0)
+                                                .Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_scout_v1", Selected(32, groupHead(3, 12) + activityOf(12) +
+                                            FmtBlobWriter().U8(1).F32(20.0f).F32(30.0f).U32(7).U32(8).U32(9).U32(2)
+                                                .U32(3).Data() + groupTail + FmtBlobWriter().U32(1).Data())},
+        {"group_scout_aerial", Selected(32, groupHead(3, 13) + activityOf(13) +
+                                                FmtBlobWriter().U8(1).F32(1.0f).F32(2.0f).U32(3).U32(4).U32(5).U32(6)
+                                                    .U32(7).Data() + groupTail + FmtBlobWriter().U32(1).Data())},
+        {"group_patrol", Selected(32, groupHead(3, 15) + activityOf(15) +
+                                          FmtBlobWriter().U8(1).U32(1).U32(0).U32(2).F32(10.0f).F32(10.0f).F32(50.0f)
+                                              .F32(10.0f).Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_repair", Selected(32, groupHead(3, 10) + activityOf(10) +
+                                          FmtBlobWriter().U8(1).U32(2).U32(0).U32(903).U32(1).Data() + groupTail +
+                                          FmtBlobWriter().U32(0).Data())},
         {"group_factory", Selected(33, FmtBlobWriter().U8(1).U32(14).U32(0).U32(77).Data())},
         {"group_factory_other_version", Selected(33, FmtBlobWriter().U8(3).U32(14).Data())},
     };

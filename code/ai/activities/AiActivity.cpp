@@ -12,6 +12,7 @@
 #include "GdJobServices.h"
 #include "GdPathManagerService.h"
 #include "GdTriggerManager.h"
+#include "GdWorld.h"
 #include "MatVector3.h"
 
 namespace {
@@ -22,11 +23,6 @@ constexpr float kAiActivityFreeRange = 10.0f;
 // Combat state bits of a fighting figure.
 constexpr uint32_t kAiActivityFighting = 0x04 | 0x08;
 
-double AiActivitySquaredDistance(const CMatVector3& from, const CMatVector2& to) {
-    const double dx = double(from.x) - double(to.x);
-    const double dz = double(from.z) - double(to.y);
-    return dx * dx + dz * dz;
-}
 }  // namespace
 
 CAiActivity::CAiActivity(const CGdEntityRef& clan) : m_Clan(clan) {
@@ -115,6 +111,45 @@ const IAiActivityGroup* CAiActivity::FindGroup(const CGdEntityRef& group) {
     return dynamic_cast<const IAiActivityGroup*>(CGdIdAdministration::GetInstance().GetEntityByRef(group));
 }
 
+const CGdFigure* CAiActivity::FindLiveFigure(uint32_t id) {
+    if (!CGdIdAdministration::HasInstance()) return nullptr;
+    const auto* figure = dynamic_cast<const CGdFigure*>(CGdIdAdministration::GetInstance().GetEntity(id));
+    return figure && figure->IsAlive() ? figure : nullptr;
+}
+
+bool CAiActivity::IsFighting(const CGdFigure& figure) {
+    const CGdAspectCombat* combat = figure.GetAspectCombat();
+    return combat && (combat->GetState() & kAiActivityFighting) != 0;
+}
+
+bool CAiActivity::IsIdle(const CGdFigure& figure) {
+    return figure.GetJobManager().IsCurrentJobIdle();
+}
+
+bool CAiActivity::IsFlying(const CGdFigure& figure) {
+    return (figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
+}
+
+void CAiActivity::WalkTo(uint32_t figure, const CMatVector2& point) {
+    IGdJobs::Get().DoCmdGotoPoint(figure, point, kGotoWalkMode, kGotoRunMode, 0, CMatVector2(0.0f, 0.0f), 0);
+}
+
+CMatVector2 CAiActivity::WorldExtent() {
+    const CGdWorld* world = CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetWorld() : nullptr;
+    return world ? CMatVector2(world->GetWorldSizeXMeter(), world->GetWorldSizeYMeter()) : CMatVector2();
+}
+
+double CAiActivity::SquaredDistance(const CMatVector2& a, const CMatVector2& b) {
+    const double dx = double(a.x) - double(b.x);
+    const double dz = double(a.y) - double(b.y);
+    return dx * dx + dz * dz;
+}
+
+CMatVector2 CAiActivity::GroundOf(const CGdFigure& figure) {
+    const CMatVector3& at = figure.GetWorldPosition();
+    return CMatVector2(at.x, at.z);
+}
+
 // --- the walk home ---
 
 int32_t CAiActivity::GoHome(const CGdEntityRef& groupRef) {
@@ -129,39 +164,35 @@ int32_t CAiActivity::GoHome(const CGdEntityRef& groupRef) {
     }
     if (IsZeroPosition(target)) return RESULT_FAILED;
 
-    const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
     const IGdPathManager& paths = IGdPathManager::Get();
-    IGdJobs& jobs = IGdJobs::Get();
     bool allNear = true;
     bool allReach = true;
     std::vector<uint32_t> orders;
     for (uint32_t id : group->GetFigureIds()) {
-        const auto* figure = dynamic_cast<const CGdFigure*>(admin.GetEntity(id));
-        if (!figure || !figure->IsAlive()) continue;
-        const CGdAspectCombat* combat = figure->GetAspectCombat();
-        if (combat && (combat->GetState() & kAiActivityFighting) != 0) return RESULT_RUNNING;
-        const CMatVector3& at = figure->GetWorldPosition();
-        if ((figure->GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) == 0) {
-            if (!paths.IsSameRect(at.x, at.z, target.x, target.y)) {
+        const CGdFigure* figure = FindLiveFigure(id);
+        if (!figure) continue;
+        if (IsFighting(*figure)) return RESULT_RUNNING;
+        const CMatVector2 at = GroundOf(*figure);
+        if (!IsFlying(*figure)) {
+            if (!paths.IsSameRect(at.x, at.y, target.x, target.y)) {
                 allReach = false;
                 continue;
             }
             CMatVector2 free;
-            if (!jobs.FindFreePosition(target, CMatVector2(0.0f, kAiActivityFreeRange), 0.0f, GetRadiusType(), false,
-                                       paths.GetPathRect(at.x, at.z), free) ||
+            if (!IGdJobs::Get().FindFreePosition(target, CMatVector2(0.0f, kAiActivityFreeRange), 0.0f,
+                                                 GetRadiusType(), false, paths.GetPathRect(at.x, at.y), free) ||
                 IsZeroPosition(free))
                 return RESULT_DONE;
         }
-        if (AiActivitySquaredDistance(at, target) > kAiActivityNearSquared) {
+        if (SquaredDistance(at, target) > kAiActivityNearSquared) {
             allNear = false;
         } else if (allNear) {
             continue;
         }
-        if (figure->GetJobManager().IsCurrentJobIdle()) orders.push_back(id);
+        if (IsIdle(*figure)) orders.push_back(id);
     }
     if (!orders.empty()) {
-        for (uint32_t id : orders)
-            jobs.DoCmdGotoPoint(id, target, kGotoWalkMode, kGotoRunMode, 0, CMatVector2(0.0f, 0.0f), 0);
+        for (uint32_t id : orders) WalkTo(id, target);
         return RESULT_RUNNING;
     }
     return allNear || !allReach ? RESULT_DONE : RESULT_RUNNING;

@@ -7,6 +7,7 @@
 #include "MatVector2.h"
 
 class CAiClan;
+class CGdFigure;
 class CBaseStreamInput;
 class CBaseStreamOutput;
 class CBaseStreamTextOutput;
@@ -102,6 +103,20 @@ public:
     CAiClan* GetClan() const;
     // The group of the reference, null when it is gone.
     static const IAiActivityGroup* FindGroup(const CGdEntityRef& group);
+    // The registered figure of the id when it is alive; null otherwise.
+    static const CGdFigure* FindLiveFigure(uint32_t id);
+    // Its combat aspect is in Fight (0x04) or Hold (0x08).
+    static bool IsFighting(const CGdFigure& figure);
+    // Its current job is the idle job.
+    static bool IsIdle(const CGdFigure& figure);
+    static bool IsFlying(const CGdFigure& figure);
+    // The figure walks to the ground point with the activities' goto order.
+    static void WalkTo(uint32_t figure, const CMatVector2& point);
+    // The world's extent in world units (x, z); (0, 0) without a world.
+    static CMatVector2 WorldExtent();
+    // Squared ground distance, in double.
+    static double SquaredDistance(const CMatVector2& a, const CMatVector2& b);
+    static CMatVector2 GroundOf(const CGdFigure& figure);
 
 protected:
     void SetType(int32_t type) { m_Type = type; }

@@ -34,10 +34,6 @@ CGdFigure* AiGroupFigure(uint32_t id) {
     return dynamic_cast<CGdFigure*>(CGdIdAdministration::GetInstance().GetEntity(id));
 }
 
-bool IsAiGroupFlyer(const CGdFigure& figure) {
-    return (figure.GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
-}
-
 CPathRect* AiGroupRectOf(const CGdFigure& figure) {
     const CMatVector3& at = figure.GetWorldPosition();
     return IGdPathManager::Get().GetPathRect(at.x, at.z);
@@ -159,7 +155,7 @@ bool CAiGroup::HasFigure(uint32_t figureId) const {
 bool CAiGroup::Accepts(uint32_t figureId) const {
     const CGdFigure* figure = AiGroupFigure(figureId);
     if (!figure || !figure->IsAlive() || HasFigure(figureId)) return false;
-    if (IsAiGroupFlyer(*figure) || m_GroupType == TYPE_POOL) return true;
+    if (CAiActivity::IsFlying(*figure) || m_GroupType == TYPE_POOL) return true;
     CPathRect* rect = AiGroupRectOf(*figure);
     if (const CAiClan* clan = GetClan()) {
         const CPathRect* base = clan->HasBase();
@@ -175,7 +171,7 @@ bool CAiGroup::Accepts(uint32_t figureId) const {
 bool CAiGroup::AddFigure(uint32_t figureId) {
     if (!Accepts(figureId)) return false;
     CGdFigure* figure = AiGroupFigure(figureId);
-    if (IsAiGroupFlyer(*figure)) {
+    if (CAiActivity::IsFlying(*figure)) {
         if (m_Figures.empty()) m_HasOnlyFlying = 1;
     } else {
         m_HasOnlyFlying = 0;
@@ -214,7 +210,7 @@ bool CAiGroup::OnlyFlyersRemain() const {
     if (m_Figures.empty()) return false;
     for (uint32_t id : m_Figures) {
         const CGdFigure* figure = AiGroupFigure(id);
-        if (figure && figure->IsAlive() && !IsAiGroupFlyer(*figure)) return false;
+        if (figure && figure->IsAlive() && !CAiActivity::IsFlying(*figure)) return false;
     }
     return true;
 }
@@ -240,7 +236,7 @@ CPathRect* CAiGroup::GetCommonPathRect() const {
     CPathRect* common = nullptr;
     for (uint32_t id : m_Figures) {
         const CGdFigure* figure = AiGroupFigure(id);
-        if (!figure || !figure->IsAlive() || IsAiGroupFlyer(*figure)) continue;
+        if (!figure || !figure->IsAlive() || CAiActivity::IsFlying(*figure)) continue;
         CPathRect* rect = AiGroupRectOf(*figure);
         if (!rect) continue;
         if (common && rect != common) return nullptr;

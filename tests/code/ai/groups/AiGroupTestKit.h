@@ -63,6 +63,12 @@ public:
                            Num(range.x) + Num(range.y) + std::to_string(skipSector));
     }
 
+    void DoCmdGroupStartWorkAtBuilding(const IdList& members, uint32_t building) override {
+        std::string ids;
+        for (uint32_t id : members) ids += " " + std::to_string(id);
+        m_Events.push_back("work" + ids + " at " + std::to_string(building));
+    }
+
 private:
     Log& m_Events;
 };
