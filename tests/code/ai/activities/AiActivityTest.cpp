@@ -7,6 +7,8 @@
 #include "AiGroupTestKit.h"
 #include "BaseChecksum32.h"
 #include "GdAspectCombat.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
 #include "GdFactoryTestKit.h"
 
 namespace ai_group_test {
@@ -33,6 +35,20 @@ std::string AiGroupEntityPart(const CAiGroup& group) {
 CAiGroup* ReadAiGroupRecord(const std::string& bytes, int mode) {
     CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
     return dynamic_cast<CAiGroup*>(IGdEntityFactory::Get().CreateFromStream(in, mode, nullptr, false));
+}
+
+std::string AiActivityMapOfWorld() {
+    CBaseMemoryStreamOutput file;
+    {
+        CCnkFileOutput writer(&file, 1, 1, false);
+        CGdIdAdministration::GetInstance().Save(writer, 1, nullptr);
+    }
+    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+}
+
+void AiActivityLoadMap(const std::string& bytes) {
+    CCnkFileInput in(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "ai.map");
+    CGdIdAdministration::GetInstance().Load(in, 1, nullptr, nullptr);
 }
 
 class AiActivityTest : public GroupTest {};
@@ -238,6 +254,19 @@ TEST_F(AiActivityTest, GroupRecordRoundTripsInSaveGamesOnly) {
         EXPECT_EQ(error.substr(0, c.error.size()), c.error);
         EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_AI_GROUP), 0u);
     }
+}
+
+TEST_F(AiActivityTest, MapsWithAnEmptyGroupChunkOpenAndMapGroupRecordsAreRefused) {
+    const std::string clanOnly = AiActivityMapOfWorld();
+    NewGroup(CAiGroup::TYPE_CONSTRUCTION, 0, std::make_unique<CAiActivityNone>(clan->GetRef()));
+    const std::string withGroup = AiActivityMapOfWorld();
+    Admin().Clear();
+    EXPECT_EQ(RuntimeErrorOf([&] { AiActivityLoadMap(clanOnly); }), "");
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_CLAN), 1u);
+    Admin().Clear();
+    EXPECT_EQ(RuntimeErrorOf([&] { AiActivityLoadMap(withGroup); }),
+              "CAiGroup::CAiGroup: mapfile: a map holds no groups!\n");
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_AI_GROUP), 0u);
 }
 
 }  // namespace
