@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "AiClanServices.h"
+#include "AiGroupsServices.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -201,7 +201,7 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
 
 // A new map whose one clan has every part of its AI configuration set.
 std::string NewMap() {
-    AiClanInstallServices();
+    AiGroupsInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {
@@ -248,7 +248,7 @@ std::string OlderAiChunkMap() {
 
 // A new map with two computer clans, tagged as the script and the clan panel name them, one configured.
 std::string TwoClanMap() {
-    AiClanInstallServices();
+    AiGroupsInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {
@@ -328,6 +328,16 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                                       .U32(55).U8(1).U32(12).U32(1).U32(1).U32(0).U32(0).U8(0).U32(4).U8(0)
                                       .U8(1).U8(1).U32(5).U32(1).U32(12).U32(1).U8(1).U8(7).U32(0).U8(1).U8(2)
                                       .U32(4).I32(10).U32(2).U32(130).U32(0).U32(12).U32(1).Data();
+    // A group's record after its entity part: version, clan, Size Group, activity kind.
+    const auto groupHead = [](uint8_t version, uint32_t kind) {
+        return FmtBlobWriter().U8(version).U32(11).U32(0).U32(4000).U32(3).U32(kind).Data();
+    };
+    const std::string activity =
+        FmtBlobWriter().U8(1).I32(1).U32(11).U32(0).U32(4000).U32(0x41200000).U32(0).U32(30).Data();
+    const auto activityOf = [](int32_t kind) {
+        return FmtBlobWriter().U8(1).I32(kind).U32(11).U32(0).U32(4000).U32(0).U32(0).U32(30).Data();
+    };
+    const std::string groupTail = FmtBlobWriter().U32(2).U32(901).U32(902).I32(3).I32(1).I32(1).U8(2).Data();
     return {
         {"personality", Selected(0, personality)},
         {"personality_other_version", Selected(0, FmtBlobWriter().U8(2).Str("x").Data())},
@@ -358,6 +368,34 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                                          .U32(7).U32(0).U32(1).U32(8).U32(1).U32(5).Data())},
         {"military_v1", Selected(40, FmtBlobWriter().U8(1).U32(0).U32(0).U32(0).Data() + flatTree +
                                          FmtBlobWriter().U8(1).U32(0).U32(1).U32(3).U32(4).U32(0).U32(9).Data())},
+        // Save-game groups (bit 6): version 3 and 1 with the do-nothing activity, an activity of another
+        // version, kinds without a class or outside the family, another group version; the group factory.
+        {"group_v3", Selected(64, groupHead(3, 1) + activity + groupTail + FmtBlobWriter().U32(1).Data())},
+        {"group_v1", Selected(64, groupHead(1, 1) + activity + groupTail)},
+        {"group_activity_v2", Selected(64, groupHead(3, 1) + FmtBlobWriter().U8(2).Data() + groupTail +
+                                               FmtBlobWriter().U32(0).Data())},
+        {"group_kind_unbuilt", Selected(64, groupHead(3, 5) + activity)},
+        {"group_kind_0", Selected(64, groupHead(3, 0) + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_kind_17", Selected(64, groupHead(3, 17) + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_other_version", Selected(64, groupHead(2, 1))},
+        // Groups with the scout (versions 4 and 1), aerial scout, patrol and repair activities.
+        {"group_scout_v4", Selected(64, groupHead(3, 12) + activityOf(12) +
+                                            FmtBlobWriter().U8(4).F32(20.0f).F32(30.0f).U32(2).U32(3).U32(1).U32(0)
+                                                .Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_scout_v1", Selected(64, groupHead(3, 12) + activityOf(12) +
+                                            FmtBlobWriter().U8(1).F32(20.0f).F32(30.0f).U32(7).U32(8).U32(9).U32(2)
+                                                .U32(3).Data() + groupTail + FmtBlobWriter().U32(1).Data())},
+        {"group_scout_aerial", Selected(64, groupHead(3, 13) + activityOf(13) +
+                                                FmtBlobWriter().U8(1).F32(1.0f).F32(2.0f).U32(3).U32(4).U32(5).U32(6)
+                                                    .U32(7).Data() + groupTail + FmtBlobWriter().U32(1).Data())},
+        {"group_patrol", Selected(64, groupHead(3, 15) + activityOf(15) +
+                                          FmtBlobWriter().U8(1).U32(1).U32(0).U32(2).F32(10.0f).F32(10.0f).F32(50.0f)
+                                              .F32(10.0f).Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_repair", Selected(64, groupHead(3, 10) + activityOf(10) +
+                                          FmtBlobWriter().U8(1).U32(2).U32(0).U32(903).U32(1).Data() + groupTail +
+                                          FmtBlobWriter().U32(0).Data())},
+        {"group_factory", Selected(65, FmtBlobWriter().U8(1).U32(14).U32(0).U32(77).Data())},
+        {"group_factory_other_version", Selected(65, FmtBlobWriter().U8(3).U32(14).Data())},
     };
 }
 

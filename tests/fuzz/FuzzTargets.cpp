@@ -17,11 +17,13 @@
 #include "AiPersonality.h"
 #include "AiClan.h"
 #include "GdPlayerServices.h"
-#include "AiClanServices.h"
 #include "AiDefenseBuilding.h"
 #include "AiMilitaryBuilding.h"
 #include "AiResourceBuilding.h"
 #include "AiTechTreeBranching.h"
+#include "AiGroup.h"
+#include "AiGroupFactory.h"
+#include "AiGroupsServices.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
 #include "BaseChecksum32.h"
@@ -156,7 +158,7 @@ public:
 
 private:
     CFuzzHome() {
-        AiClanInstallServices();
+        AiGroupsInstallServices();
         ScriptInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
@@ -409,11 +411,44 @@ public:
     std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput&) override { return nullptr; }
 };
 
-// Selector bit 4: a save-game clan's own record after a fixed player part, on a 2 x 2 influence grid; else
-// bit 0 picks the blackboard (bits 1-3 its race) or the personality.
+// A save-game group's records: bit 0 picks a group factory's record, else a group's own record after a fixed
+// entity part. What was read is saved, checksummed and dumped again.
+void FuzzAiGroupRecords(const SSplit& split) {
+    static const std::string head = FmtBlobWriter().U8(2).U32(900).U16(0).U16(0).U8(1).U16(0).U16(0).Data();
+    const std::string bytes =
+        (split.selector & 1 ? std::string() : head) +
+        std::string(reinterpret_cast<const char*>(split.data), split.size);
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in =
+            Stream(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        CBaseMemoryStreamOutput out;
+        CBaseStringTextOutput text;
+        if (split.selector & 1) {
+            const CAiGroupFactory factory(*in, 2, nullptr);
+            factory.Save(out, 2, nullptr);
+            factory.Crc(out);
+            factory.DebugDump(text);
+        } else {
+            const CAiGroup group(0, *in, 2, nullptr);
+            group.Save(out, 2, nullptr);
+            group.Crc(out);
+            group.DebugDump(text);
+        }
+    });
+    CAiDataStore::DestroyInstance();
+}
+
+// Selector bit 6: the records of a save-game group (FuzzAiGroupRecords); bit 5: the production's records
+// (bits 1-2 the kind, bit 3 the military contractor). Bit 4: a save-game clan's own
+// record after a fixed player part, on a 2 x 2 influence grid; else bit 0 picks the blackboard (bits 1-3
+// its race) or the personality.
 void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
+    if (split->selector & 64) {
+        FuzzAiGroupRecords(*split);
+        return;
+    }
     if (split->selector & 32) {
         // The production's records: a flat or branching tech tree, a resource, defense or military contractor.
         Guarded([&] {
