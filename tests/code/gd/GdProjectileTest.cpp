@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "BaseChecksum32.h"
 #include "BaseStreamTextOutput.h"
+#include "CnkFileInput.h"
+#include "CnkFileOutput.h"
 #include "GdAspectCollision.h"
 #include "GdBuilding.h"
 #include "GdEntityPositionListRanged.h"
@@ -233,19 +236,48 @@ TEST_F(ProjectileFlightTest, ArrowAndTowerArrowRefuseOtherVersionsOfTheirOwnPart
     }
 }
 
-TEST_F(ProjectileFlightTest, AMapRecordHoldsThePositionedEntityAloneAndReadsBackUnchanged) {
+TEST_F(ProjectileFlightTest, AMapKeepsItsProjectilesAsPositionedEntityRecordsAndReopensThemUnchanged) {
     CGdFigure* foe = Figure(20.0f, 10.0f, 2);
-    auto* ball = Launch<CGdProjectileFireBall>(4u, caster->GetID(), uint8_t(1), TargetOf(*foe), 12.0f, kProjNoCap,
-                                               1.0f, 1u, 0u);
-    const std::string bytes = Saved(*ball, 1);
-    EXPECT_EQ(bytes, ProjectilePositionedPart(*ball, 1));
-    delete ball;
-    auto in = InputOf(bytes);
-    CGdEntity* read = IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false);
-    ASSERT_NE(read, nullptr);
-    EXPECT_TRUE(in.IsEof());
-    EXPECT_EQ(read->GetSubCategory(), 4u);
-    EXPECT_EQ(Saved(*read, 1), bytes);
+    std::vector<CGdProjectileBase*> made = {
+        Launch<CGdProjectileFireBall>(4u, caster->GetID(), uint8_t(1), TargetOf(*foe), 12.0f, kProjNoCap, 1.0f, 1u,
+                                      0u),
+        Launch<CGdProjectileArrow>(1u, caster->GetID(), uint8_t(1), TargetOf(*foe), 20.0f, CGtAttack()),
+    };
+    std::string expected;
+    for (const CGdProjectileBase* projectile : made) {
+        const std::string record = Saved(*projectile, 1);
+        EXPECT_EQ(record, ProjectilePositionedPart(*projectile, 1));
+        expected += record;
+    }
+    CBaseMemoryStreamOutput file;
+    {
+        CCnkFileOutput writer(&file, 1, 1, false);
+        Admin().Save(writer, 1, nullptr);
+    }
+    for (CGdProjectileBase* projectile : made) delete projectile;
+    const std::string bytes = Bytes(file);
+    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
+                         "maps\\made.map");
+    CBaseMemoryStreamInput* chunk = reader.OpenChunk(1009, 0, 1);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(chunk->GetData()), *chunk->BytesLeft()), expected);
+    const uint32_t step = Now();
+    std::string again;
+    std::vector<uint32_t> kinds;
+    while (!chunk->IsEof()) {
+        CGdEntity* read = IGdEntityFactory::Get().CreateFromStream(*chunk, 1, nullptr, false);
+        ASSERT_NE(read, nullptr);
+        kinds.push_back(read->GetSubCategory());
+        // Nothing flies in the editor.
+        EXPECT_TRUE(EventsOf(*read).empty());
+        again += Saved(*read, 1);
+    }
+    reader.CloseChunk();
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{4, 1}));
+    EXPECT_EQ(again, expected);
+    Step();
+    EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_PROJECTILE), 2u);
+    EXPECT_EQ(Now(), step + 1);
 }
 
 TEST_F(ProjectileFlightTest, TheDumpsNestTheClassesFromTheOutsideIn) {
