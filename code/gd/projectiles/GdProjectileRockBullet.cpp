@@ -4,6 +4,7 @@
 
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
+#include "GdAspect.h"
 #include "GdIdAdministration.h"
 #include "GdSpellTargetCollector.h"
 

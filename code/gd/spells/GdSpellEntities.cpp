@@ -1,4 +1,4 @@
-// The spells' answers to what the entity base, the id administration, the figures and the strikes of jobs ask
+// The spells' answers to what the entity base, the id administration and the figures ask
 // of a spell entity.
 #include "GdEntityPositioned.h"
 #include "GdGameServices.h"
