@@ -72,6 +72,7 @@ TEST_F(ProjectileFlightTest, AnArcRisesByItsHeightTimesTheClampedLengthFactorOve
         {20.0f, 5, 6.0f, 8.0f},      // a quarter: 20 × 0.4 × (1 − 0.5²)
         {40.0f, 20, 16.0f, 16.0f},   // half way: 20 × 0.8
         {4.0f, 2, 2.0f, 2.0f},       // a short shot flattens to 0.1
+        {110.0f, 55, 40.0f, 40.0f},  // a long one is capped at 2.0
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.distance);
