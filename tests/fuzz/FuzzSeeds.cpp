@@ -40,6 +40,10 @@
 #include "GdJobsFreeze.h"
 #include "GdJobsInteraction.h"
 #include "GdPathFollowerBase.h"
+#include "GdProjectileArrow.h"
+#include "GdProjectileEffects.h"
+#include "GdProjectileFireBall.h"
+#include "GdProjectileRockBullet.h"
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
 #include "GdSpellFactory.h"
@@ -1345,6 +1349,30 @@ std::vector<SFuzzSeed> SpellRecordSeeds() {
         older.resize(older.size() - 20);
         older[older.size() - 7] = 2;
         seeds.push_back({"spell_95_version_2", older});
+    }
+    // Projectiles of every kind in flight from the foe to the warrior (selector bit 1).
+    CGtAttack arrowAttack;
+    arrowAttack.GetDamage().push_back({1, 4.0f, 6.0f});
+    arrowAttack.SetProcSpell(40);
+    const std::initializer_list<CGdProjectileBase*> projectiles = {
+        new CGdProjectileArrow(1, caster, 2, target, 20.0f, arrowAttack),
+        new CGdProjectileFireBall(3, caster, 2, target, 12.0f, 182, 2.0f, 1, 3),
+        new CGdProjectileFireBall(4, caster, 2, target, 12.0f, 145, 2.0f, 0, 0),
+        new CGdProjectileRockBullet(5, caster, 2, target, 12.0f, 192, 2.0f, 3),
+        new CGdProjectileRockBullet(6, caster, 2, target, 12.0f, 144, 2.0f, 0),
+        new CGdProjectileElemental(caster, 2, target, 12.0f, 61, 2.0f),
+        new CGdProjectileIceComet(caster, 2, target, 12.0f, 190, 2.0f, 3),
+        new CGdProjectileUncoverShadow(caster, 2, target, 12.0f, 61, 2.0f),
+        new CGdProjectileTowerArrow(caster, 2, target, 12.0f, 148, 2.0f)};
+    for (CGdProjectileBase* projectile : projectiles) {
+        CGdIdAdministration::GetInstance().AddEntity(projectile);
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            projectile->Save(out, mode, nullptr);
+            seeds.push_back({"projectile_" + std::to_string(projectile->GetSubCategory()) +
+                                 (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 3 : 2), Bytes(out))});
+        }
     }
     return seeds;
 }

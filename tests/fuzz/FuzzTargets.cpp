@@ -78,6 +78,7 @@
 #include "GdLocatorList.h"
 #include "GdPathFollowerBase.h"
 #include "GdRandomGenerator.h"
+#include "GdFactoryServices.h"
 #include "GdSpellFactory.h"
 #include "GdTriggerManager.h"
 #include "GdWayPointManager.h"
@@ -1144,8 +1145,9 @@ void FuzzFigureRecords(const std::uint8_t* data, std::size_t size) {
     });
 }
 
-// Spell entities as chunk 1002 holds them, read through the spell factory: a map record (odd first byte) or a
-// save-game record (even). What was read is written, checksummed and dumped again.
+// Spell entities as chunk 1002 holds them, read through the spell factory, or (selector bit 1) projectile
+// entities as chunk 1009 holds them, read through the projectile factory after their category and kind: a map
+// record (odd first byte) or a save-game record (even). What was read is written, checksummed and dumped again.
 void FuzzSpellRecords(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
@@ -1153,13 +1155,21 @@ void FuzzSpellRecords(const std::uint8_t* data, std::size_t size) {
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
         const int mode = split->selector % 2 == 1 ? 1 : 2;
-        std::unique_ptr<CGdEntity> spell(CGdSpellFactory::GetInstance().CreateFromStream(*in, mode, nullptr));
-        if (!spell) return;
+        std::unique_ptr<CGdEntity> entity;
+        if ((split->selector & 2) != 0) {
+            std::uint32_t category = 0, kind = 0;
+            *in >> category >> kind;
+            if (category != CGdEntity::CATEGORY_PROJECTILE) return;
+            entity.reset(IGdProjectileFactory::Get().CreateFromStream(kind, *in, mode, nullptr));
+        } else {
+            entity.reset(CGdSpellFactory::GetInstance().CreateFromStream(*in, mode, nullptr));
+        }
+        if (!entity) return;
         CBaseMemoryStreamOutput out, checksum;
         CBaseStringTextOutput dump;
-        spell->Save(out, mode, nullptr);
-        spell->Crc(checksum);
-        spell->DebugDump(dump);
+        entity->Save(out, mode, nullptr);
+        entity->Crc(checksum);
+        entity->DebugDump(dump);
     });
 }
 
