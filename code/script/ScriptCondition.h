@@ -219,3 +219,25 @@ public:
         SaveWithVersion(out, links);
     }
 };
+
+// A condition whose record is the base record, a version byte and its fields, and whose feed is the base feed
+// and the same fields: the derived class writes its fields once, for both.
+class CScriptFieldCondition : public CScriptCondition {
+public:
+    void Crc(CBaseStreamOutput& out) const override;
+    void Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const override;
+    // The version byte Save writes.
+    virtual std::uint8_t GetRecordVersion() const { return 0; }
+
+protected:
+    explicit CScriptFieldCondition(std::uint32_t typeId) : CScriptCondition(typeId) {}
+    // The base record and the version byte; the derived class reads its fields.
+    CScriptFieldCondition(std::uint32_t typeId, CBaseStreamInput& in);
+
+    virtual void PutFields(CBaseStreamOutput& out) const = 0;
+    // The version byte read; 0xFF for a condition made in code.
+    std::uint8_t GetLoadedVersion() const { return m_LoadedVersion; }
+
+private:
+    std::uint8_t m_LoadedVersion = 0xFF;
+};

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "ScriptCondition.h"
+
 struct lua_State;
-class CScriptCondition;
 
 // The kinds of constructor arguments a script class takes from Lua. Matching is exact: a text takes only a Lua
 // string, a condition only an object of a condition class, every other kind only a Lua number; nil matches
