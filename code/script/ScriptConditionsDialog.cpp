@@ -170,6 +170,8 @@ void CScriptConditionDialogSelected::WriteDescription(CBaseStreamTextOutput& out
                           "', AnswerID = ", m_AnswerId, ")");
 }
 
+void CScriptConditionDialogSelected::PutOwnFields(CBaseStreamOutput& out) const { out << m_AnswerId; }
+
 void CScriptConditionDialogSelected::OnDialogSelected(CGdPlayer* /*player*/, const std::string& /*dialogTag*/,
                                                       std::uint32_t answerId) {
     if (answerId == m_AnswerId && answerId <= kLargestAnswerId) Latch();

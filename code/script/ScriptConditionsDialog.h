@@ -82,7 +82,7 @@ public:
     std::uint32_t GetAnswerId() const { return m_AnswerId; }
 
 private:
-    void PutOwnFields(CBaseStreamOutput& out) const override { out << m_AnswerId; }
+    void PutOwnFields(CBaseStreamOutput& out) const override;
 
     std::uint32_t m_AnswerId = 0;
 };
