@@ -62,6 +62,11 @@ public:
     // condition evaluates on its next update.
     void Reset();
 
+    // Set when Lua hands the condition to its owner (a composite or a transition): a second owner would delete
+    // it again, so a second hand-over is refused.
+    bool IsAdopted() const { return m_Adopted; }
+    void MarkAdopted() { m_Adopted = true; }
+
     std::uint32_t GetTypeId() const { return m_TypeId; }
     int GetMode() const { return m_Mode; }
     int GetValue() const { return m_Value; }
@@ -90,6 +95,7 @@ private:
     int m_Mode = 1;
     // Mode 0: whether the scan under way has met a candidate (its first one sets the value to 1).
     bool m_ScanHasCandidate = false;
+    bool m_Adopted = false;
 };
 
 // A condition that evaluates only every `interval` updates (every update with interval 0). The derived
