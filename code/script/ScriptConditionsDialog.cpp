@@ -21,16 +21,30 @@ struct SScriptDialogNames {
 };
 
 namespace {
-#define KV2_SCRIPT_DIALOG_NAMES(Class)                                                            \
-    SScriptDialogNames {                                                                          \
-#Class, #Class "::OnPlayerDestroy", #Class "::Save/CGdPlayerListener",                    \
-            #Class "::Save/CGdIdAdministrationListener", #Class "::" #Class "/CGdPlayerListener", \
-            #Class "::" #Class "/CGdIdAdministrationListener"                                     \
-    }
-const SScriptDialogNames kDialogSelectedNames = KV2_SCRIPT_DIALOG_NAMES(CScriptConditionDialogSelected);
-const SScriptDialogNames kDialogStartedNames = KV2_SCRIPT_DIALOG_NAMES(CScriptConditionDialogStarted);
-const SScriptDialogNames kDialogStoppedNames = KV2_SCRIPT_DIALOG_NAMES(CScriptConditionDialogStopped);
-#undef KV2_SCRIPT_DIALOG_NAMES
+const SScriptDialogNames kDialogSelectedNames = {
+    "CScriptConditionDialogSelected",
+    "CScriptConditionDialogSelected::OnPlayerDestroy",
+    "CScriptConditionDialogSelected::Save/CGdPlayerListener",
+    "CScriptConditionDialogSelected::Save/CGdIdAdministrationListener",
+    "CScriptConditionDialogSelected::CScriptConditionDialogSelected/CGdPlayerListener",
+    "CScriptConditionDialogSelected::CScriptConditionDialogSelected/CGdIdAdministrationListener",
+};
+const SScriptDialogNames kDialogStartedNames = {
+    "CScriptConditionDialogStarted",
+    "CScriptConditionDialogStarted::OnPlayerDestroy",
+    "CScriptConditionDialogStarted::Save/CGdPlayerListener",
+    "CScriptConditionDialogStarted::Save/CGdIdAdministrationListener",
+    "CScriptConditionDialogStarted::CScriptConditionDialogStarted/CGdPlayerListener",
+    "CScriptConditionDialogStarted::CScriptConditionDialogStarted/CGdIdAdministrationListener",
+};
+const SScriptDialogNames kDialogStoppedNames = {
+    "CScriptConditionDialogStopped",
+    "CScriptConditionDialogStopped::OnPlayerDestroy",
+    "CScriptConditionDialogStopped::Save/CGdPlayerListener",
+    "CScriptConditionDialogStopped::Save/CGdIdAdministrationListener",
+    "CScriptConditionDialogStopped::CScriptConditionDialogStopped/CGdPlayerListener",
+    "CScriptConditionDialogStopped::CScriptConditionDialogStopped/CGdIdAdministrationListener",
+};
 
 // The human player carrying the tag; any other entity keeps no player listeners.
 CGdPlayer* DialogPlayerByTag(const std::string& tag) {

@@ -3,8 +3,6 @@
 #include <set>
 
 #include "BaseStreamTextOutput.h"
-#include "FsFileOutput.h"
-#include "FsFileSystem.h"
 #include "GdAspect.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectBuildingUpgrade.h"
@@ -22,6 +20,7 @@
 #include "ScriptActionFields.h"
 #include "ScriptLuaConvert.h"
 #include "ScriptMain.h"
+#include "ScriptStateMachine.h"
 
 namespace {
 // Figure tasks the figure count tells apart.
@@ -76,15 +75,6 @@ void ValueForEachTagged(const std::string& tag, Visit&& visit) {
     }
 }
 }  // namespace
-
-void ScriptConditionLogLine(const std::string& line) {
-    try {
-        CFsFileTextOutput log(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt"), true);
-        log << line << "\n";
-    } catch (const std::exception&) {
-        // The log is a diagnosis aid: the script goes on whether or not it can be written.
-    }
-}
 
 // --- variables and time stamps ---
 
@@ -605,7 +595,7 @@ CScriptConditionTestLuaFunction::CScriptConditionTestLuaFunction(std::string fun
 
 CScriptConditionTestLuaFunction::CScriptConditionTestLuaFunction(CBaseStreamInput& /*in*/)
     : CScriptCondition(kTypeId), m_Restored(true) {
-    ScriptConditionLogLine(
+    ScriptLogWriteLine(
         "TestLuaFunction (type id 62) restored from a save game without function name and mode: reads false");
 }
 

@@ -287,7 +287,3 @@ private:
     std::uint32_t m_FunctionMode = 1;
     bool m_Restored = false;
 };
-
-// Appends one line to the host's "ScriptLog.txt" in the diagnostics folder; a log that cannot be written is
-// skipped.
-void ScriptConditionLogLine(const std::string& line);

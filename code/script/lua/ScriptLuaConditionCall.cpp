@@ -7,6 +7,7 @@
 #include "ScriptLuaConvert.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
+#include "ScriptStateMachine.h"
 
 namespace {
 // The global function called with `argument` and its numeric result truncated; luabind's errors pass through.
@@ -58,12 +59,12 @@ void CScriptConditionTestLuaFunction::Update() {
                 break;
         }
     } catch (const luabind::cast_failed&) {
-        ScriptConditionLogLine("TestLuaFunction '" + m_Function + "': the result is not a number");
+        ScriptLogWriteLine("TestLuaFunction '" + m_Function + "': the result is not a number");
         lua_settop(state, top);
         SetValue(0);
     } catch (const luabind::error& error) {
         // The step loop catches nothing: a script's fault must not leave the transition check.
-        ScriptConditionLogLine("TestLuaFunction '" + m_Function +
+        ScriptLogWriteLine("TestLuaFunction '" + m_Function +
                                "': " + ScriptLuaCallMessage(state, top, error));
         lua_settop(state, top);
         SetValue(0);
