@@ -76,6 +76,9 @@
 #include "ScriptCondition.h"
 #include "ScriptConditionsRange.h"
 #include "ScriptConditionsState.h"
+#include "ScriptConditionsDialog.h"
+#include "ScriptConditionsTutorial.h"
+#include "ScriptConditionsValue.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
 #include "ScriptServices.h"
@@ -944,8 +947,53 @@ std::vector<SFuzzSeed> ScriptRecordSeeds() {
         {"ability", std::make_unique<CScriptConditionHeroHasAbility>("hero", 94)},
         {"surian", std::make_unique<CScriptConditionIsSurianWithAvatar>()},
         {"unblocked", std::make_unique<CScriptConditionIsGameUnblocked>()},
+        {"value", std::make_unique<CScriptConditionValue>("pl_Human", "v", "", "w", 2)},
+        {"time_elapsed", std::make_unique<CScriptConditionTimeElapsed>("t", 50)},
+        {"mana_health", std::make_unique<CScriptConditionHasManaHealth>("hero", 33, 1)},
+        {"building_count", std::make_unique<CScriptConditionPlayerBuildingCount>("pl_Human", 3, 1)},
+        {"figure_count", std::make_unique<CScriptConditionPlayerFigureCount>("pl_Human", 4, 0, 1)},
+        {"unit_exists", std::make_unique<CScriptConditionPlayerUnitExists>("pl_Human", 69, 2)},
+        {"money", std::make_unique<CScriptConditionPlayerHasMoney>("pl_Human", 500)},
+        {"good", std::make_unique<CScriptConditionPlayerHasGood>("pl_Human", 4, 10)},
+        {"building_exists", std::make_unique<CScriptConditionPlayerBuildingExists>("pl_Human", 0, 120, 7, 2, 1)},
+        {"spell_active", std::make_unique<CScriptConditionFigureSpellActive>("hero", 13)},
+        {"has_item", std::make_unique<CScriptConditionPlayerHasItem>("pl_Human", 1, 2, 3, 1, 1)},
+        {"lever", std::make_unique<CScriptConditionLeverState>("lever", 1)},
+        {"tag_exists", std::make_unique<CScriptConditionTagExists>("hero")},
+        {"hero_item", std::make_unique<CScriptConditionHeroHasItemEquipped>("pl_Human", "hero", 9)},
+        {"lua_test", std::make_unique<CScriptConditionTestLuaFunction>("Test", 1)},
+        {"dialog_selected", std::make_unique<CScriptConditionDialogSelected>("pl_Human", "talk", 3)},
+        {"dialog_started", std::make_unique<CScriptConditionDialogStarted>("pl_Human", "guard")},
+        {"dialog_stopped", std::make_unique<CScriptConditionDialogStopped>("pl_Human", "guard")},
+        {"tut_figure", std::make_unique<CScriptConditionTutorialFigureSelected>("hero")},
+        {"tut_group", std::make_unique<CScriptConditionTutorialGroupContainsUnits>(1, 2, 3)},
+        {"tut_amount", std::make_unique<CScriptConditionTutorialUnitAmountSelected>(2)},
+        {"tut_equipment", std::make_unique<CScriptConditionTutorialEquipmentDialogVisible>(1)},
+        {"tut_questbook", std::make_unique<CScriptConditionTutorialQuestbookDialogVisible>(1)},
+        {"tut_level", std::make_unique<CScriptConditionTutorialAvatarHasMinLevel>("pl_Human", 5)},
+        {"tut_skill", std::make_unique<CScriptConditionTutorialAvatarHasSkill>("pl_Human", 4)},
+        {"tut_item", std::make_unique<CScriptConditionTutorialAvatarHasItemEquipped>("pl_Human", 5)},
+        {"tut_casting", std::make_unique<CScriptConditionTutorialAvatarIsCastingSpell>("pl_Human", 6)},
+        {"tut_following", std::make_unique<CScriptConditionTutorialFigureIsFollowing>("hero", "guide")},
+        {"tut_rally", std::make_unique<CScriptConditionTutorialRallyPointInRange>("pl_Human", 2, 1, 2, 3, 4.5f)},
+        {"tut_text_on", std::make_unique<CScriptConditionTutorialIsTextOnScreen>(7)},
+        {"tut_text_done", std::make_unique<CScriptConditionTutorialIsTextFinished>(7)},
+        {"tut_loot", std::make_unique<CScriptConditionTutorialIsLootDialogVisible>()},
+        {"tut_camera", std::make_unique<CScriptConditionTutorialIsCameraActive>(8)},
+        {"tut_page", std::make_unique<CScriptConditionTutorialInventoryPageSelected>(2)},
+        {"tut_spell", std::make_unique<CScriptConditionTutorialSpellMemorized>("pl_Human", 1, 2)},
+        {"tut_points", std::make_unique<CScriptConditionTutorialGetSkillPointsLeft>("pl_Human", 1, 5)},
+        {"tut_building", std::make_unique<CScriptConditionTutorialGetBuildingTypeSelected>(120)},
+        {"tut_tool", std::make_unique<CScriptConditionTutorialGetBuildHouseMouseToolActive>(3)},
+        {"tut_state", std::make_unique<CScriptConditionTutorialStateSet>("s")},
     };
     for (const auto& [name, condition] : built) seeds.push_back({name, Selected(0, stored(*condition))});
+    // The figure count's older versions, without one or both flags.
+    FmtBlobWriter countV1, countV0;
+    countV1.U32(17).U8(1).I32(0).I32(1).I32(0).U8(1).Str("pl_Human").U8(3).U32(0);
+    countV0.U32(17).U8(1).I32(0).I32(1).I32(0).U8(0).Str("pl_Human").U8(3);
+    seeds.push_back({"figure_count_v1", Selected(0, countV1.Data())});
+    seeds.push_back({"figure_count_v0", Selected(0, countV0.Data())});
     return seeds;
 }
 
