@@ -226,7 +226,8 @@ TEST_F(EdSetEffectMaskTest, AnEndlessEffectGoesWithNoneOrASelectionChangeAndATim
     CGdFigure* trader = Figure();
     auto* towerNode = new EdPreviewTestNode(tower);
     auto* traderNode = new EdPreviewTestNode(trader);
-    Write("preview.ams", R"(<set><attachment><point name="LeftHand"><link bone="preview hand"/></point></attachment></set>)");
+    Write("preview.ams",
+          R"(<set><attachment><point name="LeftHand"><link bone="preview hand"/></point></attachment></set>)");
     CVisAnimationSet attachments((dir / "preview.ams").string());
     traderNode->table = &attachments;
     CEdSetEffectMask& panel = EffectPanel();
