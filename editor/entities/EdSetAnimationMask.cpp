@@ -1,17 +1,12 @@
 #include "EdSetAnimationMask.h"
 
-#include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QPushButton>
 
 #include "BaseAssert.h"
 #include "EdEntitySelection.h"
 #include "EdUnitRecord.h"
-#include "FsDirectoryListing.h"
-#include "BaseStreamException.h"
 #include "GdFigure.h"
-#include "GdIdAdministration.h"
 #include "ResUnitBase.h"
 #include "SignalHandler.h"
 #include "VisFigureBase.h"
@@ -31,11 +26,7 @@ CEdSetAnimationMask::CEdSetAnimationMask(QWidget* parent) : CEdSetAnimationMaskB
 
 CEdSetAnimationMask::~CEdSetAnimationMask() = default;
 
-CGdFigure* CEdSetAnimationMask::GetFigure() const {
-    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    if (!m_Figure || !ids) return nullptr;
-    return dynamic_cast<CGdFigure*>(ids->GetEntityByRef(*m_Figure));
-}
+CGdFigure* CEdSetAnimationMask::GetFigure() const { return dynamic_cast<CGdFigure*>(FindEntity(m_Figure)); }
 
 void CEdSetAnimationMask::SplitAnimationBase(const std::string& base, std::string& folder, std::string& prefix) {
     const size_t slash = base.rfind('/');
@@ -76,16 +67,9 @@ void CEdSetAnimationMask::FillAnimationList(const CGdFigure& figure) {
     // The figure's own kind picks the table: a hero or avatar number means another unit in the NPC table.
     std::string folder, prefix;
     SplitAnimationBase(EdUnitRecord(figure).GetAnimationSet(), folder, prefix);
-    std::vector<CFsDirectoryEntry> entries;
-    try {
-        entries = CFsDirectoryListing(folder + prefix + "*.ska").GetEntries();
-    } catch (const CFsException&) {
-        // A folder that cannot be listed holds no animations for us.
-    }
-    for (const CFsDirectoryEntry& entry : entries) {
-        if (entry.directory) continue;
-        m_Paths.push_back(folder + entry.name);
-        m_pLstAnims->addItem(QString::fromStdString(entry.name));
+    for (const std::string& name : ListFiles(folder + prefix + "*.ska")) {
+        m_Paths.push_back(folder + name);
+        m_pLstAnims->addItem(QString::fromStdString(name));
     }
 }
 
@@ -107,12 +91,5 @@ void CEdSetAnimationMask::OnAnimSelected() {
 void CEdSetAnimationMask::OnCopy() {
     const int index = m_pLstAnims->currentIndex();
     if (index < 0 || size_t(index) >= m_Paths.size()) return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(QString::fromStdString(ClipboardText(m_Paths[size_t(index)])));
-}
-
-void CEdSetAnimationMask::resizeEvent(QResizeEvent* event) {
-    CEdSetAnimationMaskBase::resizeEvent(event);
-    FitInnerWidget();
+    PutIntoClipboard(QString::fromStdString(ClipboardText(m_Paths[size_t(index)])));
 }

@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "EdSetAnimationMaskBase.h"
-#include "GdEntityRef.h"
 
 class CGdFigure;
-class QResizeEvent;
 
 // The animation preview panel: while exactly one figure is selected it lists the ".ska" files its unit
 // record's animation base names and plays the chosen one as a loop on the figure's visual; Copy puts the
@@ -37,9 +35,6 @@ public slots:
     void OnCopy() override;
     void OnAnimSelected() override;
     void OnSelectionChanged() override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FillAnimationList(const CGdFigure& figure);

@@ -1,11 +1,16 @@
 #include "EdSetAnimationMaskBase.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "BaseStreamException.h"
 #include "EdFormFit.h"
+#include "FsDirectoryListing.h"
+#include "GdIdAdministration.h"
 
 namespace {
 QString TrSetAnimationMask(const char* text) { return QCoreApplication::translate("CEdSetAnimationMaskBase", text); }
@@ -59,4 +64,30 @@ void CEdSetAnimationMaskBase::OnSelectionChanged() {
     qWarning("CEdSetAnimationMaskBase::OnSelectionChanged(): Not implemented yet");
 }
 
-void CEdSetAnimationMaskBase::FitInnerWidget() { m_pLayout->setFixedSize(size()); }
+void CEdSetAnimationMaskBase::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_pLayout->setFixedSize(size());
+}
+
+CGdEntity* CEdSetAnimationMaskBase::FindEntity(const std::optional<CGdEntityRef>& ref) {
+    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
+    return ref && ids ? ids->GetEntityByRef(*ref) : nullptr;
+}
+
+std::vector<std::string> CEdSetAnimationMaskBase::ListFiles(const std::string& pattern) {
+    std::vector<std::string> names;
+    try {
+        const CFsDirectoryListing listing(pattern);
+        for (const CFsDirectoryEntry& entry : listing.GetEntries())
+            if (!entry.directory) names.push_back(entry.name);
+    } catch (const CFsException&) {
+        // A folder that cannot be listed offers nothing.
+    }
+    return names;
+}
+
+void CEdSetAnimationMaskBase::PutIntoClipboard(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}

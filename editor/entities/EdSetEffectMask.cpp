@@ -1,18 +1,13 @@
 #include "EdSetEffectMask.h"
 
-#include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <algorithm>
 #include <exception>
 
-#include "BaseStreamException.h"
 #include "EdEntitySelection.h"
 #include "EdProductHub.h"
-#include "FsDirectoryListing.h"
 #include "GdEntity.h"
-#include "GdIdAdministration.h"
 #include "SignalHandler.h"
 #include "VisFxNode.h"
 #include "VisManager.h"
@@ -20,11 +15,6 @@
 
 namespace {
 constexpr const char* kEffectFolder = "/gfx/effects/";
-
-CGdEntity* EdEffectEntityOf(const std::optional<CGdEntityRef>& ref) {
-    const CGdIdAdministration* ids = CGdIdAdministration::GetInstancePointer();
-    return ref && ids ? ids->GetEntityByRef(*ref) : nullptr;
-}
 }  // namespace
 
 CEdSetEffectMask::CEdSetEffectMask(QWidget* parent) : CEdSetAnimationMaskBase(parent) {
@@ -42,16 +32,9 @@ void CEdSetEffectMask::FillEffectList() {
     m_pLstAnims->addItem(QStringLiteral("<none>"));
     for (const std::string& root : CEdProductHub::GetInstance().GetProductList()) {
         const std::string folder = root + kEffectFolder;
-        std::vector<CFsDirectoryEntry> entries;
-        try {
-            entries = CFsDirectoryListing(folder + "*.xml").GetEntries();
-        } catch (const CFsException&) {
-            // A root without an effect folder offers none.
-        }
-        for (const CFsDirectoryEntry& entry : entries) {
-            if (entry.directory) continue;
-            m_Paths.push_back(folder + entry.name);
-            m_pLstAnims->addItem(QString::fromStdString(entry.name + " (" + root + ")"));
+        for (const std::string& name : ListFiles(folder + "*.xml")) {
+            m_Paths.push_back(folder + name);
+            m_pLstAnims->addItem(QString::fromStdString(name + " (" + root + ")"));
         }
     }
 }
@@ -76,7 +59,7 @@ void CEdSetEffectMask::OnAnimSelected() {
 }
 
 void CEdSetEffectMask::CreatePreviewEffect(const std::string& path) {
-    const CGdEntity* entity = EdEffectEntityOf(m_Entity);
+    const CGdEntity* entity = FindEntity(m_Entity);
     CVisNode* node = CVisManager::FindEntityNode(entity);
     if (!node) return;
     // A figure's links name its attachment points; other models name their bones directly.
@@ -87,7 +70,7 @@ void CEdSetEffectMask::CreatePreviewEffect(const std::string& path) {
                                           node->GetSkeleton(), new CVisFxNodeMasterHelper(table), CMatVector3(),
                                           false);
     } catch (const std::exception& e) {
-        // An effect naming a file that is missing cannot be built; the preview just shows nothing.
+        // An element whose resource cannot be built throws; the preview then shows nothing.
         qWarning("CEdSetEffectMask: %s: %s", path.c_str(), e.what());
         return;
     }
@@ -99,9 +82,8 @@ void CEdSetEffectMask::RemoveKeptEffect() {
     if (m_Effect && m_KeepEffect) {
         // The effect went with its host's visual when the entity was deleted: only a node that still hangs
         // under the host's visual is ours to delete.
-        const CVisNode* host = CVisManager::FindEntityNode(EdEffectEntityOf(m_EffectHost));
-        const auto& children = host ? host->GetChildren() : std::vector<CDrwNode*>();
-        if (std::find(children.begin(), children.end(), m_Effect) != children.end()) {
+        const CVisNode* host = CVisManager::FindEntityNode(FindEntity(m_EffectHost));
+        if (host && std::ranges::find(host->GetChildren(), m_Effect) != host->GetChildren().end()) {
             m_Effect->SetLink(nullptr);
             delete m_Effect;
         }
@@ -116,12 +98,5 @@ void CEdSetEffectMask::OnCopy() {
     if (index <= 0) return;
     const QString text = m_pLstAnims->itemText(index);
     const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(dot < 0 ? text : text.left(dot));
-}
-
-void CEdSetEffectMask::resizeEvent(QResizeEvent* event) {
-    CEdSetAnimationMaskBase::resizeEvent(event);
-    FitInnerWidget();
+    PutIntoClipboard(dot < 0 ? text : text.left(dot));
 }

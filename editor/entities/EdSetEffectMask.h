@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "EdSetAnimationMaskBase.h"
-#include "GdEntityRef.h"
 
 class CVisEffectNode;
-class QResizeEvent;
 
 // The effect preview panel: lists "<none>" and then the effect files of every data root the product hub
 // offers (read once, at construction); the chosen effect is hung on the one selected entity's visual for
@@ -32,9 +30,6 @@ public slots:
     void OnCopy() override;
     void OnAnimSelected() override;
     void OnSelectionChanged() override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FillEffectList();
