@@ -31,6 +31,7 @@ enum : uint32_t {
     kCtlThunderstrike = 128,
     kCtlPoisonSting = 210,
     kCtlPoison = 211,
+    kCtlPoisonOnce = 290,  // a count of 0
     kCtlScythe = 130,
     kCtlShadowAttack = 115,
     kCtlRavage = 170,
@@ -51,6 +52,7 @@ protected:
                 SpellTestRecord(kCtlThunderstrike, 0, {{19, 21}}),
                 SpellTestRecord(kCtlPoisonSting, 0, {{19, kCtlPoison}, {21, 3000}, {46, 2}}),
                 SpellTestRecord(kCtlPoison, 0, {{11, 3}, {12, 1000}, {13, 4}}),
+                SpellTestRecord(kCtlPoisonOnce, 0, {{12, 1000}, {13, 4}}),
                 SpellTestRecord(kCtlScythe, 0, {{16, 500}}),
                 SpellTestRecord(kCtlShadowAttack, 0),
                 SpellTestRecord(kCtlRavage, 0, {{7, 2000}, {9, 3}, {12, 1000}, {23, 4}, {31, 50}}),
@@ -145,6 +147,12 @@ TEST_F(ControlSpellTest, HypnosisFreezesForItsStepsAndEndsOneStepEarly) {
         EXPECT_FALSE(Exists(id));
         EXPECT_FALSE(figure->HasAbility(91));
     }
+    // Without a caster nothing would end it.
+    CGdFigure* figure = FigureWithJobs(20.0f, 24.0f, 2);
+    CGdSpellBase* orphan = CastControl(kCtlHypnosis, *figure, 0);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_TRUE(orphan->IsEnded());
+    EXPECT_FALSE(figure->HasAbility(91));
 }
 
 TEST_F(ControlSpellTest, OnlyAHitThatHurtsBreaksHypnosisAndItsFreeze) {
@@ -279,6 +287,11 @@ TEST_F(ControlSpellTest, BleedStartsLateAndPoisonHitsAtOnce) {
     EXPECT_EQ(log.hits, (std::vector<std::string>{hit + "4", hit + "6", hit + "4", hit + "6", hit + "4"}));
     EXPECT_FALSE(Exists(bleeding));
     EXPECT_FALSE(Exists(poison));
+    // A poison of no ticks hurts once and ends instead of counting down without end.
+    CGdSpellBase* once = CastControl(kCtlPoisonOnce, *victim, bearer->GetID());
+    ASSERT_NE(once, nullptr);
+    EXPECT_EQ(log.hits.size(), 6u);
+    EXPECT_TRUE(once->IsEnded());
 }
 
 TEST_F(ControlSpellTest, PoisonStingSpendsItsCountOnlyOnFreshVictims) {
