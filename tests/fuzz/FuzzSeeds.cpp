@@ -1260,8 +1260,10 @@ std::vector<SFuzzSeed> SpellRecordSeeds() {
     for (const uint32_t id : kFuzzCombatSpellIds)
         combat.push_back(CGdSpellFactory::GetInstance().Create(caster, 2, 2.0f, id, target));
     for (CGdEntity* placed : std::initializer_list<CGdEntity*>{
-             new CGdSpellStunEffect(caster, 2, 1.0f, target, 160, 20), new CGdSpellEvadeEffect(caster, 2, 1.0f, target, 20),
-             new CGdSpellBleedEffect(caster, 2, 2.0f, target, 209), new CGdSpellRavageEffect(caster, 2, 2.0f, target, 170)}) {
+             new CGdSpellStunEffect(caster, 2, 1.0f, target, 160, 20),
+             new CGdSpellEvadeEffect(caster, 2, 1.0f, target, 20),
+             new CGdSpellBleedEffect(caster, 2, 2.0f, target, 209),
+             new CGdSpellRavageEffect(caster, 2, 2.0f, target, 170)}) {
         CGdIdAdministration::GetInstance().AddEntity(placed);
         combat.push_back(placed);
     }

@@ -6,8 +6,8 @@
 #include "BaseStreamTextOutput.h"
 #include "GdAbilityFactory.h"
 #include "GdAspect.h"
-#include "GdAspectHate.h"
 #include "GdAspectAttributes.h"
+#include "GdAspectHate.h"
 #include "GdEntityPositioned.h"
 #include "GdFigure.h"
 #include "GdFigureAttackManager.h"
@@ -65,7 +65,8 @@ CGdSpellEndure::CGdSpellEndure(uint32_t source, uint8_t sourceTeam, float power,
     Trigger(kCheckKey);
 }
 
-CGdSpellEndure::CGdSpellEndure(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellEndure::CGdSpellEndure(uint32_t spellId, CBaseStreamInput& in, int mode,
+                               CGdListenerLoadSaveLoad* links)
     : CGdSpellRecorded("CGdSpellEndure", spellId, in, mode, links) {
     m_Range = GetParameter(kBuffRange);
     m_Share = GetParameter(kBuffSharePercent) * 0.01f;
@@ -86,7 +87,8 @@ int CGdSpellEndure::Trigger(uint32_t) {
     const CMatVector3& position = caster->GetWorldPosition();
     CCollectorEnemy enemies(GetSourceTeam());
     CGdSpellTargetList found;
-    enemies.Collect(CMatVector2(position.x, position.z), m_Range, 0, found, CGdSpellTargetCollector::kFigures);
+    enemies.Collect(CMatVector2(position.x, position.z), m_Range, 0, found,
+                    CGdSpellTargetCollector::kFigures);
     for (const CGdSpellTarget& entry : found) {
         if (!entry.Entity->IsAlive()) continue;
         if (auto* hate = dynamic_cast<CGdAspectHate*>(entry.Entity->GetAspect(CGdAspect::TYPE_HATE)))
@@ -128,8 +130,8 @@ void CGdSpellEndure::DumpFields(CBaseStreamTextOutput& out) const {
 
 // --- Deathblows ---
 
-CGdSpellDeathblows::CGdSpellDeathblows(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                       uint32_t spellId)
+CGdSpellDeathblows::CGdSpellDeathblows(uint32_t source, uint8_t sourceTeam, float power,
+                                       const CGdTarget& target, uint32_t spellId)
     : CGdSpellRecorded("CGdSpellDeathblows", source, sourceTeam, spellId, power, target) {
     CGdEntity* entity = target.Ref.GetLivingEntity();
     // Without a target nothing would ever end the spell.
@@ -252,7 +254,8 @@ CGdSpellBerserk::CGdSpellBerserk(uint32_t source, uint8_t sourceTeam, float powe
     if (entity) CGdAbilityFactory::GetInstance().Create(entity, kBerserkAbility);
 }
 
-CGdSpellBerserk::CGdSpellBerserk(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellBerserk::CGdSpellBerserk(uint32_t spellId, CBaseStreamInput& in, int mode,
+                                 CGdListenerLoadSaveLoad* links)
     : CGdSpellTimedBuff(spellId, in, mode, links), m_Cap(GetParameter(kBuffAmount)) {}
 
 int CGdSpellBerserk::Trigger(uint32_t) {
@@ -279,8 +282,8 @@ void CGdSpellBerserk::OnHitDealt(CGdEntity*, uint32_t kind, CGdDamageList& damag
     if (gain > limit) BuffScaleDamage(damage, limit / gain);
 }
 
-CGdSpellEdgedArmor::CGdSpellEdgedArmor(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                       uint32_t spellId)
+CGdSpellEdgedArmor::CGdSpellEdgedArmor(uint32_t source, uint8_t sourceTeam, float power,
+                                       const CGdTarget& target, uint32_t spellId)
     : CGdSpellTimedBuff(source, sourceTeam, power, target, spellId), m_Reflected(GetParameter(kBuffAmount)) {
     StartUntil(GetDurationSteps(kBuffDuration), kEndKey, false);
 }
@@ -326,8 +329,8 @@ void CGdSpellRedCloud::OnHitReceived(CGdEntity* attacker, uint32_t kind, CGdDama
     if (!attacker || IsOwnTarget(*attacker) || kind != kBuffMelee) return;
     CGdEntityPositioned* entity = GetTarget();
     if (!entity) return;
-    switch (TestHit(entity, kBuffSpellHit, {{kBuffBloodDamage, 0.0f}}, dynamic_cast<CGdEntityPositioned*>(attacker),
-                    true)) {
+    switch (TestHit(entity, kBuffSpellHit, {{kBuffBloodDamage, 0.0f}},
+                    dynamic_cast<CGdEntityPositioned*>(attacker), true)) {
         case 0:
             break;
         case 1:
@@ -361,8 +364,8 @@ void CGdSpellRedCloud::DumpFields(CBaseStreamTextOutput& out) const {
 
 // --- the tags ---
 
-CGdSpellRapidFire::CGdSpellRapidFire(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellRapidFire::CGdSpellRapidFire(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellTimedBuff(source, sourceTeam, power, target, spellId) {
     if (auto* figure = dynamic_cast<CGdFigure*>(GetTarget())) figure->AddFlags(CGdFigure::FLAG_TIME_FACTORS);
     StartUntil(GetDurationSteps(kBuffDuration), kEndKey, false);
@@ -370,7 +373,8 @@ CGdSpellRapidFire::CGdSpellRapidFire(uint32_t source, uint8_t sourceTeam, float 
 
 void CGdSpellRapidFire::End() {
     if (IsEnded()) return;
-    if (auto* figure = dynamic_cast<CGdFigure*>(GetTarget())) figure->ClearFlags(CGdFigure::FLAG_TIME_FACTORS);
+    if (auto* figure = dynamic_cast<CGdFigure*>(GetTarget()))
+        figure->ClearFlags(CGdFigure::FLAG_TIME_FACTORS);
     CGdSpellBase::End();
 }
 
@@ -387,8 +391,8 @@ CGdSpellDodge::CGdSpellDodge(uint32_t source, uint8_t sourceTeam, float power, c
     TriggerAddDelayed(GetDurationSteps(kBuffDuration), kEndKey);
 }
 
-CGdSpellPenetrate::CGdSpellPenetrate(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellPenetrate::CGdSpellPenetrate(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellTimedBuff(source, sourceTeam, power, target, spellId) {
     CGdEntity* entity = GetTarget();
     if (!entity) {

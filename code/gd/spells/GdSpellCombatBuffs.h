@@ -8,13 +8,14 @@
 // hits it takes, add to the hits it deals, change its attacks or only tag it for the combat code. Any wake-up
 // ends them unless a class says otherwise.
 
-// Draws the hate of the enemies around its caster every CheckSteps steps until EndTime, and lets only Share of
-// each hit through while its Absorb pool lasts; the first hit after the pool ran dry ends it.
+// Draws the hate of the enemies around its caster every CheckSteps steps until EndTime, and lets only Share
+// of each hit through while its Absorb pool lasts; the first hit after the pool ran dry ends it.
 class CGdSpellEndure : public CGdSpellRecorded {
 public:
     static constexpr uint32_t kCheckKey = 62;
 
-    CGdSpellEndure(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellEndure(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                   uint32_t spellId);
     // Throws std::runtime_error "CGdSpellEndure::CGdSpellEndure: savefile: wrong version!".
     CGdSpellEndure(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
@@ -68,7 +69,8 @@ public:
     int Trigger(uint32_t key) override;
 
 protected:
-    CGdSpellTimedBuff(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId)
+    CGdSpellTimedBuff(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                      uint32_t spellId)
         : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {}
     CGdSpellTimedBuff(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
         : CGdSpellBase(spellId, in, mode, links) {}
@@ -97,7 +99,8 @@ private:
 class CGdSpellTrueshot : public CGdSpellTimedBuff {
 public:
     static constexpr uint32_t kEndKey = 47;
-    CGdSpellTrueshot(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellTrueshot(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                     uint32_t spellId);
     CGdSpellTrueshot(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
         : CGdSpellTimedBuff(spellId, in, mode, links) {}
 
@@ -124,7 +127,8 @@ private:
 class CGdSpellBerserk : public CGdSpellTimedBuff {
 public:
     static constexpr uint32_t kEndKey = 67;
-    CGdSpellBerserk(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellBerserk(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                    uint32_t spellId);
     CGdSpellBerserk(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
     // Ability 91 leaves the figure, then the spell ends.
@@ -156,7 +160,8 @@ class CGdSpellRedCloud : public CGdSpellRecorded {
 public:
     static constexpr uint32_t kEndKey = 82;
 
-    CGdSpellRedCloud(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellRedCloud(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                     uint32_t spellId);
     // Throws std::runtime_error "CGdSpellRedCloud::CGdSpellRedCloud: savefile: wrong version!".
     CGdSpellRedCloud(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 
@@ -188,7 +193,8 @@ public:
 class CGdSpellDodge : public CGdSpellTimedBuff {
 public:
     static constexpr uint32_t kEndKey = 77;
-    CGdSpellDodge(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellDodge(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                  uint32_t spellId);
     CGdSpellDodge(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
         : CGdSpellTimedBuff(spellId, in, mode, links) {}
 };

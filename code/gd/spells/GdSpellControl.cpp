@@ -42,8 +42,9 @@ uint32_t SpellStrikeStunSteps(float power, uint16_t level, float milliseconds) {
     if (level == 0) return kMaxStrikeStunSteps;
     const double steps = (double(power / float(level)) + double(milliseconds) * 0.001) * 10.0;
     // A negative count compares as a large unsigned one.
-    const auto truncated = steps < 0.0 ? std::numeric_limits<uint32_t>::max()
-                                       : uint32_t(std::min(steps, double(std::numeric_limits<uint32_t>::max())));
+    const auto truncated = steps < 0.0
+                               ? std::numeric_limits<uint32_t>::max()
+                               : uint32_t(std::min(steps, double(std::numeric_limits<uint32_t>::max())));
     return std::min(truncated, kMaxStrikeStunSteps);
 }
 
@@ -61,7 +62,8 @@ CGdSpellAmok::CGdSpellAmok(uint32_t source, uint8_t sourceTeam, float power, con
         CGdSpellBase::End();
         return;
     }
-    if (entity->GetLevel() > uint16_t(int64_t(GetParameter(kControlMaxLevel))) || IsControlProtected(*entity)) {
+    if (entity->GetLevel() > uint16_t(int64_t(GetParameter(kControlMaxLevel))) ||
+        IsControlProtected(*entity)) {
         AddHateToSource(HATE_RESISTED, entity);
         ShowResistEffect(entity);
         CGdSpellBase::End();
@@ -89,7 +91,8 @@ void CGdSpellAmok::End() {
     if (IsEnded()) return;
     CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
     if (CGdEntity* source = admin.GetEntity(GetSourceID())) {
-        if (auto* hate = dynamic_cast<CGdAspectHate*>(source->GetAspect(CGdAspect::TYPE_HATE))) hate->ClearHate();
+        if (auto* hate = dynamic_cast<CGdAspectHate*>(source->GetAspect(CGdAspect::TYPE_HATE)))
+            hate->ClearHate();
     }
     CGdAspectHate::ForgetHateOfFriends(GetTargetRecord().Ref);
     if (CGdEntity* entity = GetTargetRecord().Ref.GetLivingEntity()) {
@@ -103,8 +106,8 @@ void CGdSpellAmok::End() {
     CGdSpellBase::End();
 }
 
-CGdSpellHypnotize::CGdSpellHypnotize(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                     uint32_t spellId)
+CGdSpellHypnotize::CGdSpellHypnotize(uint32_t source, uint8_t sourceTeam, float power,
+                                     const CGdTarget& target, uint32_t spellId)
     : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {
     CGdEntityPositioned* entity = ControlPlaced(target.Ref.GetLivingEntity());
     if (!entity || !entity->IsAttackableBy(nullptr)) {
@@ -164,8 +167,8 @@ void CGdSpellHypnotize::End() {
     CGdSpellBase::End();
 }
 
-CGdSpellStunEffect::CGdSpellStunEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                       uint32_t spellId, uint32_t duration)
+CGdSpellStunEffect::CGdSpellStunEffect(uint32_t source, uint8_t sourceTeam, float power,
+                                       const CGdTarget& target, uint32_t spellId, uint32_t duration)
     : CGdSpellBase(source, sourceTeam, spellId, power, target, true) {
     CGdEntity* entity = GetTarget();
     if (!entity) {

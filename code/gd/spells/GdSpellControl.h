@@ -48,13 +48,13 @@ class CGdSpellStunEffect : public CGdSpellBase {
 public:
     static constexpr uint32_t kEndKey = 64;
 
-    CGdSpellStunEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId,
-                       uint32_t duration);
+    CGdSpellStunEffect(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                       uint32_t spellId, uint32_t duration);
     CGdSpellStunEffect(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
         : CGdSpellBase(spellId, in, mode, links) {}
     // Made and registered with the id administration.
-    static CGdSpellStunEffect* Create(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                      uint32_t spellId, uint32_t duration);
+    static CGdSpellStunEffect* Create(uint32_t source, uint8_t sourceTeam, float power,
+                                      const CGdTarget& target, uint32_t spellId, uint32_t duration);
 
     int Trigger(uint32_t key) override;
 };
@@ -71,8 +71,8 @@ public:
     CGdSpellEvadeEffect(uint32_t, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
         : CGdSpellBase(kSpellId, in, mode, links) {}
     // Made and registered with the id administration.
-    static CGdSpellEvadeEffect* Create(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
-                                       uint32_t duration);
+    static CGdSpellEvadeEffect* Create(uint32_t source, uint8_t sourceTeam, float power,
+                                       const CGdTarget& target, uint32_t duration);
 
     int Trigger(uint32_t key) override;
 };

@@ -93,7 +93,8 @@ CGdSpellVoodoo::CGdSpellVoodoo(uint32_t source, uint8_t sourceTeam, float power,
     m_AbsorbFraction = ShieldFraction(*this);
 }
 
-CGdSpellVoodoo::CGdSpellVoodoo(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellVoodoo::CGdSpellVoodoo(uint32_t spellId, CBaseStreamInput& in, int mode,
+                               CGdListenerLoadSaveLoad* links)
     : CGdSpellCounterShield("CGdSpellVoodoo", spellId, in, mode, links) {
     m_AbsorbFraction = ShieldFraction(*this);
     if (mode != 1) in >> m_CurrentShieldStrength;
@@ -157,7 +158,8 @@ void CGdSpellRiposte::OnHitReceived(CGdEntity* attacker, uint32_t kind, CGdDamag
         return;
     // A direct melee-kind strike: no immunity test, no resist roll.
     CGdDamageList counter{{kShieldHolyDamage, absorbed}};
-    if (CGdEntityPositioned* placed = ShieldPlaced(attacker)) placed->Hit(GetSourceID(), kShieldMelee, counter);
+    if (CGdEntityPositioned* placed = ShieldPlaced(attacker))
+        placed->Hit(GetSourceID(), kShieldMelee, counter);
 }
 
 // --- HolyRevenge ---

@@ -32,7 +32,8 @@ protected:
 class CGdSpellVoodoo : public CGdSpellCounterShield {
 public:
     static constexpr uint32_t kEndKey = 40;
-    CGdSpellVoodoo(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellVoodoo(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                   uint32_t spellId);
     // Throws std::runtime_error "CGdSpellVoodoo::CGdSpellVoodoo: savefile: wrong version!".
     CGdSpellVoodoo(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     void OnHitReceived(CGdEntity* attacker, uint32_t kind, CGdDamageList& damage) override;
@@ -54,7 +55,8 @@ public:
 class CGdSpellRiposte : public CGdSpellCounterShield {
 public:
     static constexpr uint32_t kEndKey = 38;
-    CGdSpellRiposte(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellRiposte(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                    uint32_t spellId);
     // Throws std::runtime_error "CGdSpellRiposte::CGdSpellRiposte: savefile: wrong version!".
     CGdSpellRiposte(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     void OnHitReceived(CGdEntity* attacker, uint32_t kind, CGdDamageList& damage) override;

@@ -3,8 +3,8 @@
 #include "GdSpellBase.h"
 
 // A spell with a record of its own behind version byte 1 (save games only): the frame of that record, of its
-// checksum feed and of its dump, under the class's name. A class gives its fields; the savefile constructor of
-// the class reads them after this base checked the version.
+// checksum feed and of its dump, under the class's name. A class gives its fields; the savefile constructor
+// of the class reads them after this base checked the version.
 class CGdSpellRecorded : public CGdSpellBase {
 public:
     static constexpr uint8_t kVersion = 1;
@@ -14,8 +14,8 @@ public:
     void DebugDump(CBaseStreamTextOutput& out) const override;
 
 protected:
-    CGdSpellRecorded(const char* className, uint32_t source, uint8_t sourceTeam, uint32_t spellId, float power,
-                     const CGdTarget& target, bool showCast = true)
+    CGdSpellRecorded(const char* className, uint32_t source, uint8_t sourceTeam, uint32_t spellId,
+                     float power, const CGdTarget& target, bool showCast = true)
         : CGdSpellBase(source, sourceTeam, spellId, power, target, showCast), m_ClassName(className) {}
     // Throws std::runtime_error "<class>::<class>: savefile: wrong version!".
     CGdSpellRecorded(const char* className, uint32_t spellId, CBaseStreamInput& in, int mode,

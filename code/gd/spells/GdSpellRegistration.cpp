@@ -8,8 +8,8 @@
 #include "GdSpellBreath.h"
 #include "GdSpellCombatBuffs.h"
 #include "GdSpellControl.h"
-#include "GdSpellCounterShields.h"
 #include "GdSpellCountedDOT.h"
+#include "GdSpellCounterShields.h"
 #include "GdSpellDegenerationArea.h"
 #include "GdSpellDegenerationEffect.h"
 #include "GdSpellFactory.h"
@@ -97,7 +97,7 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterCastSpell<CGdSpellAmok>(factory, "CGdSpellAmok");
     RegisterCastSpell<CGdSpellBloodFreeze>(factory, "CGdSpellBloodFreeze");
     // Also read back for the area hypnosis ids.
-    factory.Register("CGdSpellHypnotize", &CreateCastSpell<CGdSpellHypnotize>, &CreateReadSpell<CGdSpellHypnotize>);
+    RegisterCastSpell<CGdSpellHypnotize>(factory, "CGdSpellHypnotize");
     RegisterPlacedSpell<CGdSpellStunEffect>(factory, "CGdSpellStunEffect");
     RegisterPlacedSpell<CGdSpellEvadeEffect>(factory, "CGdSpellEvadeEffect");
     RegisterCastSpell<CGdSpellEndure>(factory, "CGdSpellEndure");

@@ -97,8 +97,9 @@ int CGdSpellBleed::Trigger(uint32_t) {
 void CGdSpellBleed::OnStrike(CGdEntity& victim, uint32_t kind) {
     if (CGdFigure* figure = QualifyingVictim(victim, kind)) {
         ShowHitEffect(figure);
-        CGdIdAdministration::GetInstance().AddEntity(new CGdSpellBleedEffect(
-            GetSourceID(), GetSourceTeam(), GetPower(), ProcTargetOf(*figure), GetCountParameter(kProcSpellId)));
+        CGdIdAdministration::GetInstance().AddEntity(
+            new CGdSpellBleedEffect(GetSourceID(), GetSourceTeam(), GetPower(), ProcTargetOf(*figure),
+                                    GetCountParameter(kProcSpellId)));
     }
     End();
 }
@@ -116,7 +117,8 @@ void CGdSpellThunderstrike::OnStrike(CGdEntity& victim, uint32_t kind) {
     if (caster && victim.IsAlive() && kind == 1) {
         const uint32_t boltId = GetCountParameter(kProcSpellId);
         CGdSpellFactory::GetInstance().CreateOfClass("CGdSpellDivineBolt", caster->GetID(), caster->GetTeam(),
-                                                     caster->GetSpellPower(boltId), ProcTargetOf(victim), boltId);
+                                                     caster->GetSpellPower(boltId), ProcTargetOf(victim),
+                                                     boltId);
     }
     End();
 }
@@ -184,7 +186,8 @@ int CGdSpellScythe::Trigger(uint32_t) {
 void CGdSpellScythe::OnStrike(CGdEntity& victim, uint32_t kind) {
     CGdFigure* figure = QualifyingVictim(victim, kind);
     if (!figure) return;
-    const uint32_t steps = SpellStrikeStunSteps(GetPower(), figure->GetLevel(), GetParameter(kProcStunDuration));
+    const uint32_t steps =
+        SpellStrikeStunSteps(GetPower(), figure->GetLevel(), GetParameter(kProcStunDuration));
     StunVictim(*this, *figure, kStunSpellId, steps);
 }
 
@@ -214,14 +217,15 @@ void CGdSpellShadowAttack::OnShadowEvent(uint32_t) {
 void CGdSpellShadowAttack::LeaveShadow() const {
     CGdEntityPositioned* caster = GetSource();
     if (!caster) return;
-    if (auto* shadow = dynamic_cast<CGdAbilityShadowCreature*>(caster->GetAbility(CGdAbilityShadowCreature::kType)))
+    if (auto* shadow =
+            dynamic_cast<CGdAbilityShadowCreature*>(caster->GetAbility(CGdAbilityShadowCreature::kType)))
         shadow->Unhide();
 }
 
 // --- damage over time ---
 
-CGdSpellStrikeDOT::CGdSpellStrikeDOT(const char* className, uint32_t key, uint32_t spellId, CBaseStreamInput& in,
-                                     int mode, CGdListenerLoadSaveLoad* links)
+CGdSpellStrikeDOT::CGdSpellStrikeDOT(const char* className, uint32_t key, uint32_t spellId,
+                                     CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
     : CGdSpellRecorded(className, spellId, in, mode, links), m_Key(key) {
     if (mode != 1) in >> m_TriggerCount;
 }

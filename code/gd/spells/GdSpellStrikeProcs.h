@@ -21,7 +21,8 @@ public:
 // The first strike ends it; a qualifying victim bleeds (the effect of id P19).
 class CGdSpellBleed : public CGdSpellBase {
 public:
-    CGdSpellBleed(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellBleed(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                  uint32_t spellId);
     CGdSpellBleed(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
         : CGdSpellBase(spellId, in, mode, links) {}
     int Trigger(uint32_t key) override;
@@ -65,7 +66,8 @@ private:
 class CGdSpellScythe : public CGdSpellBase {
 public:
     static constexpr uint32_t kStunSpellId = 166;
-    CGdSpellScythe(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellScythe(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                   uint32_t spellId);
     CGdSpellScythe(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
         : CGdSpellBase(spellId, in, mode, links) {}
     int Trigger(uint32_t key) override;

@@ -100,7 +100,8 @@ TEST_F(CombatBuffTest, SpellsThatNothingWouldEndEndAtOnce) {
     // A buff of no duration still ends: one step on, not in the running step.
     CGdSpellBase* rapid = CastBuff(kBuffRapidFireNow, TargetOf(*figure), figure->GetID());
     ASSERT_NE(rapid, nullptr);
-    EXPECT_EQ(EventsOf(*rapid), (std::vector<std::pair<uint32_t, uint8_t>>{{Now() + 1, CGdSpellRapidFire::kEndKey}}));
+    EXPECT_EQ(EventsOf(*rapid),
+              (std::vector<std::pair<uint32_t, uint8_t>>{{Now() + 1, CGdSpellRapidFire::kEndKey}}));
 }
 
 TEST_F(CombatBuffTest, EndureChecksUntilItsEndAndDrawsTheEnemiesHate) {
@@ -113,7 +114,8 @@ TEST_F(CombatBuffTest, EndureChecksUntilItsEndAndDrawsTheEnemiesHate) {
     const uint32_t id = endure->GetID();
     EXPECT_EQ(endure->GetEndTime(), start + 10);
     auto hateOf = [&](CGdFigure* figure) {
-        return dynamic_cast<CGdAspectHate*>(figure->GetAspect(CGdAspect::TYPE_HATE))->GetHate(guard->GetRef());
+        return dynamic_cast<CGdAspectHate*>(figure->GetAspect(CGdAspect::TYPE_HATE))
+            ->GetHate(guard->GetRef());
     };
     EXPECT_EQ(hateOf(near), 20.0f);
     EXPECT_EQ(hateOf(far), 0.0f);
@@ -225,8 +227,8 @@ TEST_F(CombatBuffTest, AttackBuffsChangeRangedAttacksOnly) {
         const bool ranged = CGdFigureAttackManager::IsRanged(types[i]);
         EXPECT_EQ(attacks[i].GetRange(0), 1.0f);
         EXPECT_EQ(attacks[i].GetRange(1), ranged ? 30.0f : 20.0f) << int(types[i]);
-        EXPECT_EQ(attacks[i].GetDamage(), (std::vector<CGtAttack::SDamage>{
-                                              {1, ranged ? 4.0f : 2.0f, ranged ? 7.0f : 4.0f}}))
+        EXPECT_EQ(attacks[i].GetDamage(),
+                  (std::vector<CGtAttack::SDamage>{{1, ranged ? 4.0f : 2.0f, ranged ? 7.0f : 4.0f}}))
             << int(types[i]);
     }
 }
@@ -259,7 +261,8 @@ TEST_F(CombatBuffTest, RedCloudAndEdgedArmorReturnMeleeHitsOnly) {
     CGdAspectHealth* health = figure->GetAspectHealth();
     health->SetCurrent(health->GetMaximum() - 50.0f);
     const float wounded = health->GetCurrent();
-    auto* cloud = dynamic_cast<CGdSpellRedCloud*>(CastBuff(kBuffRedCloud, TargetOf(*figure), figure->GetID()));
+    auto* cloud =
+        dynamic_cast<CGdSpellRedCloud*>(CastBuff(kBuffRedCloud, TargetOf(*figure), figure->GetID()));
     CGdSpellBase* armor = CastBuff(kBuffEdgedArmor, TargetOf(*figure), figure->GetID());
     ASSERT_TRUE(cloud && armor);
     CGdDamageList ranged{{1, 10.0f}};
@@ -282,8 +285,7 @@ TEST_F(CombatBuffTest, VoodooTakesItsShareOfSpellHitsAndReturnsItAsMental) {
     CGdFigure* figure = Protected();
     CGdFigure* attacker = Figure(22.0f, 20.0f, 2);
     SpellHitLog& log = SpellHitLog::On(*attacker);
-    auto* voodoo =
-        dynamic_cast<CGdSpellVoodoo*>(CastBuff(kShieldVoodoo, TargetOf(*figure), figure->GetID()));
+    auto* voodoo = dynamic_cast<CGdSpellVoodoo*>(CastBuff(kShieldVoodoo, TargetOf(*figure), figure->GetID()));
     ASSERT_NE(voodoo, nullptr);
     CGdDamageList melee{{4, 60.0f}};
     voodoo->OnHitReceived(attacker, 1, melee);
@@ -430,9 +432,11 @@ TEST_F(CombatBuffTest, DumpsCarryTheirOwnFields) {
         uint32_t spellId;
         std::string tail;
     } cases[] = {
-        {kBuffEndure, "EndTime: " + std::to_string(Now() + 10) + "\nCheckSteps: 4\nRange: 10\n# \\CGdSpellEndure #\n"},
+        {kBuffEndure,
+         "EndTime: " + std::to_string(Now() + 10) + "\nCheckSteps: 4\nRange: 10\n# \\CGdSpellEndure #\n"},
         {kShieldHoly, "NormalDamage: 5\nUndeadDamage: 12\n# \\CGdSpellHolyRevenge #\n"},
-        {kShieldChannel, "CurrentShieldStrength: 100\nMaxTargets: 5\nRange: 10\n# \\CGdSpellChannelDamage #\n"},
+        {kShieldChannel,
+         "CurrentShieldStrength: 100\nMaxTargets: 5\nRange: 10\n# \\CGdSpellChannelDamage #\n"},
     };
     for (const auto& c : cases) {
         CGdSpellBase* spell = CastBuff(c.spellId, TargetOf(*figure), figure->GetID());

@@ -22,8 +22,8 @@
 namespace {
 enum : uint32_t {
     kCtlAmok = 49,
-    kCtlHypnosis = 86,       // 3000 ms
-    kCtlHypnosisShort = 208, // 50 ms: under one step
+    kCtlHypnosis = 86,        // 3000 ms
+    kCtlHypnosisShort = 208,  // 50 ms: under one step
     kCtlBloodFreeze = 347,
     kCtlStun = 67,
     kCtlBleed = 129,
@@ -61,7 +61,8 @@ protected:
                 SpellTestRecord(348, 0),
                 SpellTestRecord(kCtlEvadeEffect, 0)};
     }
-    CGdSpellBase* CastControl(uint32_t spellId, const CGdEntity& target, uint32_t source, float power = 1.0f) {
+    CGdSpellBase* CastControl(uint32_t spellId, const CGdEntity& target, uint32_t source,
+                              float power = 1.0f) {
         auto* spell = dynamic_cast<CGdSpellBase*>(
             CGdSpellFactory::GetInstance().Create(source, 1, power, spellId, TargetOf(target)));
         if (spell) Watch(*spell);
@@ -90,7 +91,9 @@ protected:
         return steps;
     }
     // The id of the first living link of the spell id on the entity; 0 when none.
-    static uint32_t LinkOf(const CGdEntity& entity, uint32_t spellId) { return entity.FindSpellLink(spellId); }
+    static uint32_t LinkOf(const CGdEntity& entity, uint32_t spellId) {
+        return entity.FindSpellLink(spellId);
+    }
 };
 
 std::string ControlRecordOf(const CGdEntity& spell) {
@@ -112,9 +115,9 @@ TEST_F(ControlSpellTest, AProtectedFigureResistsAmokAndHypnosisWithHate) {
         EXPECT_TRUE(EventsOf(*spell).empty()) << spellId;
         EXPECT_FALSE(figure->HasAbility(91)) << spellId;
         EXPECT_EQ(ControlHateOf(*figure, *caster), 20.0f) << spellId;
-        EXPECT_EQ(notes.Of("link"), (std::vector<std::string>{"link " + std::to_string(caster->GetID()) + " " +
-                                                             std::to_string(figure->GetID()) + " " +
-                                                             std::to_string(spellId)}));
+        EXPECT_EQ(notes.Of("link"), (std::vector<std::string>{"link " + std::to_string(caster->GetID()) +
+                                                              " " + std::to_string(figure->GetID()) + " " +
+                                                              std::to_string(spellId)}));
     }
     // Above the level limit (5) as well.
     CGdFigure* caster = ControlCaster();
@@ -208,7 +211,8 @@ TEST_F(ControlSpellTest, StrikeStunsGrowWithPowerOverLevelUpTo150Steps) {
         {5.0f, 0, 1000.0f, 150},  // no level to divide by
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SpellStrikeStunSteps(c.power, c.level, c.milliseconds), c.steps) << c.power << " " << c.level;
+        EXPECT_EQ(SpellStrikeStunSteps(c.power, c.level, c.milliseconds), c.steps)
+            << c.power << " " << c.level;
     }
 }
 
@@ -440,7 +444,8 @@ TEST_F(ControlSpellTest, DumpsCarryTheirClassFrameAndFields) {
         CGdEntity* spell;
         std::string tail;
     } cases[] = {
-        {CastControl(kCtlAmok, *victim, ControlCaster()->GetID()), "# \\CGdSpellBase #\n# \\CGdSpellAmok #\n"},
+        {CastControl(kCtlAmok, *victim, ControlCaster()->GetID()),
+         "# \\CGdSpellBase #\n# \\CGdSpellAmok #\n"},
         {CastControl(kCtlPoisonSting, *bearer, bearer->GetID()),
          "# \\CGdSpellBase #\nUnitCount: 2\n# \\CGdSpellPoisonSting #\n"},
     };
