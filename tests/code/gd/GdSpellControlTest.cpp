@@ -2,6 +2,8 @@
 // a figure, what a strike does, and their records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "BaseChecksum32.h"
@@ -9,6 +11,7 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdAbilityFactory.h"
+#include "GdAspectAttributes.h"
 #include "GdAspectHate.h"
 #include "GdAspectSpellMemory.h"
 #include "GdJobChain.h"
