@@ -46,10 +46,12 @@
 #include "GdProjectileRockBullet.h"
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
+#include "GdSpellControl.h"
 #include "GdSpellFactory.h"
 #include "GdSpellFireStorm.h"
 #include "GdSpellPeaceEffect.h"
 #include "GdSpellSilenceEffect.h"
+#include "GdSpellStrikeProcs.h"
 #include "GdTarget.h"
 #include "GdTriggerManager.h"
 #include "GdWater.h"
@@ -1391,6 +1393,29 @@ std::vector<SFuzzSeed> SpellRecordSeeds() {
         storm.erase(part + 9, 4);
         storm[part] = 2;
         seeds.push_back({"spell_40_version_2", storm});
+    }
+    // The control spells, combat buffs, strike procs and counter shields, cast by the foe on the warrior, and
+    // the effects they place.
+    std::vector<CGdEntity*> combat;
+    for (const uint32_t id : kFuzzCombatSpellIds)
+        combat.push_back(CGdSpellFactory::GetInstance().Create(caster, 2, 2.0f, id, target));
+    for (CGdEntity* placed : std::initializer_list<CGdEntity*>{
+             new CGdSpellStunEffect(caster, 2, 1.0f, target, 160, 20),
+             new CGdSpellEvadeEffect(caster, 2, 1.0f, target, 20),
+             new CGdSpellBleedEffect(caster, 2, 2.0f, target, 209),
+             new CGdSpellRavageEffect(caster, 2, 2.0f, target, 170)}) {
+        CGdIdAdministration::GetInstance().AddEntity(placed);
+        combat.push_back(placed);
+    }
+    for (CGdEntity* spell : combat) {
+        if (!spell) continue;
+        const uint32_t id = dynamic_cast<CGdSpellBase&>(*spell).GetSpellID();
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            spell->Save(out, mode, nullptr);
+            seeds.push_back({"spell_" + std::to_string(id) + (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
+        }
     }
     // The attack-this effect's version 2: no attack target.
     if (older.size() > 27) {

@@ -1720,6 +1720,15 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
                             {17, 4, 3},  {20, 1000, 3}, {21, 3000, 3}, {22, 20, 3}, {31, 40, 3}};
         spells.entries.push_back(FmtBlob(spell));
     }
+    for (const std::uint32_t id : kFuzzCombatSpellIds) {
+        FmtSpellRecord spell;
+        spell.id = id;
+        spell.orderValue = id;
+        spell.parameters = {{8, 15, 3},  {9, 20, 3},   {10, 8, 3},  {11, 3, 3},    {12, 500, 3},
+                            {13, 4, 3},  {16, 1000, 3}, {17, 4, 3},  {19, 211, 3},  {21, 3000, 3},
+                            {22, 20, 3}, {23, 5, 3},   {26, 4, 3},  {31, 40, 3},   {46, 2, 3}};
+        spells.entries.push_back(FmtBlob(spell));
+    }
     data.more.push_back(spells);
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),
