@@ -6,7 +6,9 @@
 #include "GdSpellBloodCurse.h"
 #include "GdSpellBloodOfAncestors.h"
 #include "GdSpellBreath.h"
+#include "GdSpellCharm.h"
 #include "GdSpellCountedDOT.h"
+#include "GdSpellCreatePet.h"
 #include "GdSpellDegenerationArea.h"
 #include "GdSpellDegenerationEffect.h"
 #include "GdSpellFactory.h"
@@ -24,6 +26,8 @@
 #include "GdSpellSilenceEffect.h"
 #include "GdSpellSteadfast.h"
 #include "GdSpellSteppedDOT.h"
+#include "GdSpellSummon.h"
+#include "GdSpellSummonEffects.h"
 #include "GdSpellWillPower.h"
 
 namespace {
@@ -89,4 +93,13 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterCastSpell<CGdSpellPetDamageContingent>(factory, "CGdSpellPetDamageContingent");
     // Made by the salvo casts (CreateOfClass) with their own id, read back under 139 and 299.
     RegisterCastSpell<CGdSpellSalvoEffect>(factory, "CGdSpellSalvoEffect");
+    RegisterCastSpell<CGdSpellCharm>(factory, "CGdSpellCharm");
+    RegisterCastSpell<CGdSpellGrandMasterCharm>(factory, "CGdSpellGrandMasterCharm");
+    RegisterCastSpell<CGdSpellCreatePet>(factory, "CGdSpellCreatePet");
+    RegisterPlacedSpell<CGdSpellLimitUnitCountEffect>(factory, "CGdSpellLimitUnitCountEffect");
+    RegisterPlacedSpell<CGdSpellLimitLifetimeEffect>(factory, "CGdSpellLimitLifetimeEffect");
+    RegisterCastSpell<CGdSpellDieTooEffect>(factory, "CGdSpellDieTooEffect");
+    RegisterInstantSpell<CGdSpellDemonicAssistance>(factory, "CGdSpellDemonicAssistance");
+    RegisterInstantSpell<CGdSpellRaiseDead>(factory, "CGdSpellRaiseDead");
+    RegisterInstantSpell<CGdSpellResurrect>(factory, "CGdSpellResurrect");
 }
