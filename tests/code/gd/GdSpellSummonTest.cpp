@@ -307,6 +307,28 @@ TEST_F(SummonTest, RaiseDeadTurnsACorpseIntoAFigureOfTheCasterUpToTheLevelCap) {
               (std::vector<std::pair<uint32_t, uint8_t>>{{start + 300, CGdSpellLimitLifetimeEffect::kKey}}));
 }
 
+TEST_F(SummonTest, ResurrectRaisesOnlyTheCorpsesOfTheCastersFriends) {
+    std::vector<uint32_t> corpses;
+    for (uint8_t team : {1, 2}) {
+        CGdFigure* corpse = Figure(30.0f + float(team), 30.0f, team, 4);
+        corpse->AddFlags(CGdFigure::FLAG_DEAD);
+        auto& corpseJobs = static_cast<RecordingJobManager&>(corpse->GetJobManager());
+        corpseJobs.running = true;
+        corpseJobs.current = {1, true, 11, 0};
+        corpses.push_back(corpse->GetID());
+    }
+    CGdTarget point = TargetOf(*world);
+    point.X = 31.0f;
+    point.Y = 30.0f;
+    ASSERT_NE(CastBy(caster->GetID(), kResurrect, point), nullptr);
+    EXPECT_FALSE(Exists(corpses[0]));
+    EXPECT_TRUE(Exists(corpses[1]));
+    CGdFigure* raised = NewestFigure();
+    ASSERT_NE(raised, nullptr);
+    EXPECT_TRUE(raised->IsAlive());
+    EXPECT_EQ(raised->GetLevel(), 4);
+}
+
 TEST_F(SummonTest, DieTooStrikesItsCasterWhenItEnds) {
     CGdFigure* bound = Figure(25.0f, 20.0f, 1);
     auto* spell = dynamic_cast<CGdSpellBase*>(CastBy(caster->GetID(), CGdSpellDieTooEffect::kSpellId, TargetOf(*bound)));
