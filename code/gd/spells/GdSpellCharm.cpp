@@ -11,6 +11,7 @@
 #include "GdJobManager.h"
 #include "GdPlayerBase.h"
 #include "GdSpellAttackThisEffect.h"
+#include "GdSpellSummonEffects.h"
 #include "GdSpellTargetCollector.h"
 #include "ResMain.h"
 #include "ResUnitRTS.h"
@@ -72,13 +73,9 @@ bool ReleaseCharmedFigure(const CGdSpellBase& spell, CGdFigure& figure, uint32_t
     figure.SetOwner(prevOwner, prevTeam);
     CGdEntityPositioned* caster = spell.GetSource();
     if (caster && (!onlyLivingCaster || caster->IsAlive())) {
-        CGdTarget figureTarget;
-        figure.FillTarget(figureTarget);
-        CGdTarget casterTarget;
-        caster->FillTarget(casterTarget);
         CGdIdAdministration::GetInstance().AddEntity(
             new CGdSpellAttackThisEffect(spell.GetSourceID(), spell.GetSourceTeam(), spell.GetPower(),
-                                         figureTarget, 0, kCharmReleaseAttackType, casterTarget));
+                                         SummonTargetOf(figure), 0, kCharmReleaseAttackType, SummonTargetOf(*caster)));
     }
     return true;
 }

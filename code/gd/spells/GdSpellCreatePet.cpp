@@ -78,10 +78,8 @@ void CGdSpellCreatePet::CreatePet() {
     if (m_PetAssist != 0) {
         CGdSpellLimitLifetimeEffect::Place(GetSourceID(), GetSourceTeam(), GetPower(), *pet,
                                            GetNow() + uint32_t(int32_t(GetParameter(30) * 10.0f)));
-        CGdTarget self;
-        pet->FillTarget(self);
         CGdSpellFactory::GetInstance().Create(pet->GetID(), pet->GetTeam(), GetPower(),
-                                              uint32_t(int32_t(GetParameter(19))), self);
+                                              uint32_t(int32_t(GetParameter(19))), SummonTargetOf(*pet));
         pet->RemoveAspect(CGdAspect::TYPE_ATTACKABLE);
         pet->AddFlags(kAssistPetFlag);
     } else if (CGdAspectMana* mana = caster ? caster->GetAspectMana() : nullptr) {

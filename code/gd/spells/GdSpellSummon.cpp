@@ -19,12 +19,6 @@
 namespace {
 constexpr uint32_t kDemonUncountedFlag = 0x8;
 constexpr uint32_t kRaisedFlags = 0x28;
-
-CGdTarget SummonedTargetOf(const CGdEntity& entity) {
-    CGdTarget target;
-    entity.FillTarget(target);
-    return target;
-}
 }  // namespace
 
 // --- shared ---
@@ -97,7 +91,7 @@ void CGdSpellDemonicAssistance::Summon() {
     AddToUnitCountLimit(*demon);
     const uint32_t now = GetNow();
     CGdIdAdministration::GetInstance().AddEntity(new CGdSpellAttackThisEffect(
-        GetSourceID(), GetSourceTeam(), GetPower(), SummonedTargetOf(*demon), now + kAttackSteps, kAttackType,
+        GetSourceID(), GetSourceTeam(), GetPower(), SummonTargetOf(*demon), now + kAttackSteps, kAttackType,
         GetTargetRecord()));
     CGdSpellLimitLifetimeEffect::Place(GetSourceID(), GetSourceTeam(), GetPower(), *demon, now + kLifetimeSteps);
 }

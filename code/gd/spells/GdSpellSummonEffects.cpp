@@ -17,13 +17,13 @@ constexpr uint32_t kSummonDeathDamageType = 3;
 CGdFigure* SummonedFigureOf(uint32_t id) {
     return dynamic_cast<CGdFigure*>(CGdIdAdministration::GetInstance().GetEntity(id));
 }
+}  // namespace
 
 CGdTarget SummonTargetOf(const CGdEntity& entity) {
     CGdTarget target;
     entity.FillTarget(target);
     return target;
 }
-}  // namespace
 
 // --- the unit-count limit of a summoning spell ---
 
@@ -201,8 +201,11 @@ CGdSpellDieTooEffect::CGdSpellDieTooEffect(uint32_t, CBaseStreamInput& in, int m
 
 void CGdSpellDieTooEffect::End() {
     if (IsEnded()) return;
+    // Not while the world is edited or torn down: there the target's destructor ends the spell, and the
+    // caster's death would run through a world that is half gone.
     CGdEntityPositioned* caster = GetSource();
-    if (GetTargetRecord().Ref.GetEntity() && caster && caster->IsAlive()) {
+    const bool running = CGdIdAdministration::GetInstance().GetState() == CGdIdAdministration::STATE_READY;
+    if (running && GetTargetRecord().Ref.GetEntity() && caster && caster->IsAlive()) {
         CGdDamageList damage{{kSummonDeathDamageType, kDamage}};
         caster->Hit(caster->GetID(), 3, damage);
     }

@@ -5,6 +5,9 @@
 #include "GdFigureListener.h"
 #include "GdSpellBase.h"
 
+// The entity's own target record, as the summon and charm spells aim their effects at a figure.
+CGdTarget SummonTargetOf(const CGdEntity& entity);
+
 // Counts the living figures that one summoning spell made for one caster (the target) and blocks that spell
 // in the caster's spell memory while no more may be summoned. Hears of the figures' deaths as their
 // listener. Placed through CGdSpellBase::AddToUnitCountLimit; never scheduled.
@@ -69,7 +72,7 @@ public:
     int Trigger(uint32_t key) override;
 };
 
-// Strikes its caster down when it ends: the caster dies with the figure it is bound to.
+// Strikes its caster down when it ends while the game runs: the caster dies with the figure it is bound to.
 class CGdSpellDieTooEffect : public CGdSpellBase {
 public:
     static constexpr uint32_t kSpellId = 134;

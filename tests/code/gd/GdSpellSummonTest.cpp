@@ -329,7 +329,7 @@ TEST_F(SummonTest, ResurrectRaisesOnlyTheCorpsesOfTheCastersFriends) {
     EXPECT_EQ(raised->GetLevel(), 4);
 }
 
-TEST_F(SummonTest, DieTooStrikesItsCasterWhenItEnds) {
+TEST_F(SummonTest, DieTooStrikesItsCasterWhenItEndsWhileTheGameRuns) {
     CGdFigure* bound = Figure(25.0f, 20.0f, 1);
     auto* spell = dynamic_cast<CGdSpellBase*>(CastBy(caster->GetID(), CGdSpellDieTooEffect::kSpellId, TargetOf(*bound)));
     ASSERT_NE(spell, nullptr);
@@ -338,6 +338,17 @@ TEST_F(SummonTest, DieTooStrikesItsCasterWhenItEnds) {
     spell->End();
     spell->End();
     EXPECT_EQ(hits.hits, (std::vector<std::string>{std::to_string(caster->GetID()) + " 3 3:64000"}));
+
+    // Deleting the bound figure in the editor ends the spell from its destructor; the caster is left alone.
+    CGdFigure* edited = Figure(26.0f, 20.0f, 1);
+    CGdFigure* binder = Figure(22.0f, 20.0f, 1);
+    ASSERT_NE(CastBy(binder->GetID(), CGdSpellDieTooEffect::kSpellId, TargetOf(*edited)), nullptr);
+    SpellHitLog& binderHits = SpellHitLog::On(*binder);
+    Admin().SetState(CGdIdAdministration::STATE_EDITOR);
+    delete edited;
+    Admin().SetState(CGdIdAdministration::STATE_READY);
+    EXPECT_TRUE(binderHits.hits.empty());
+    EXPECT_TRUE(binder->IsAlive());
 }
 
 TEST_F(SummonTest, RecordsRoundTripAndRefuseOtherVersions) {
