@@ -12,6 +12,7 @@
 #include "GdListenerLoadSaveSave.h"
 #include "GdSpellFactory.h"
 #include "GdSpellSummonEffects.h"
+#include "ResSpell.h"
 #include "ResUnitID.h"
 
 namespace {
