@@ -47,11 +47,13 @@
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
 #include "GdSpellControl.h"
+#include "GdSpellCharm.h"
 #include "GdSpellFactory.h"
 #include "GdSpellFireStorm.h"
 #include "GdSpellPeaceEffect.h"
 #include "GdSpellSilenceEffect.h"
 #include "GdSpellStrikeProcs.h"
+#include "GdSpellSummonEffects.h"
 #include "GdTarget.h"
 #include "GdTriggerManager.h"
 #include "GdWater.h"
@@ -1330,6 +1332,46 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
     return seeds;
 }
 
+// The charm, pet and summon spells with the effects they place, saved while they hold their figures: the foe
+// charms and summons, the warrior is charmed and counted; the crowd charm also in its version 1.
+void AppendSummonSpellSeeds(CFuzzFigureWorld& world, std::vector<SFuzzSeed>& seeds) {
+    CGdTarget figure;
+    world.Figure().FillTarget(figure);
+    CGdTarget foe;
+    world.Foe().FillTarget(foe);
+    const uint32_t caster = world.Foe().GetID();
+    CGdSpellFactory& factory = CGdSpellFactory::GetInstance();
+    std::vector<CGdEntity*> spells = {factory.Create(caster, 2, 2.0f, 168, figure),
+                                      factory.Create(caster, 2, 2.0f, 452, figure),
+                                      factory.Create(caster, 2, 2.0f, 352, foe),
+                                      factory.Create(caster, 2, 2.0f, 353, foe),
+                                      factory.Create(caster, 2, 2.0f, 134, figure)};
+    auto* limit = new CGdSpellLimitUnitCountEffect(caster, 2, 2.0f, foe, 2, 131);
+    CGdIdAdministration::GetInstance().AddEntity(limit);
+    limit->AddUnit(world.Figure());
+    spells.push_back(limit);
+    spells.push_back(CGdSpellLimitLifetimeEffect::Place(caster, 2, 2.0f, world.Figure(), 600));
+    for (CGdEntity* spell : spells) {
+        if (!spell) continue;
+        const uint32_t id = dynamic_cast<CGdSpellBase&>(*spell).GetSpellID();
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            spell->Save(out, mode, nullptr);
+            seeds.push_back({"spell_" + std::to_string(id) + (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
+        }
+    }
+    // Version 1 of the crowd charm: one owner and team in place of the list.
+    if (const auto* crowd = dynamic_cast<const CGdSpellGrandMasterCharm*>(spells[1])) {
+        CBaseMemoryStreamOutput out;
+        crowd->Save(out, 2, nullptr);
+        std::string old = Bytes(out);
+        old.resize(old.size() - 3 - 9 * crowd->GetCharmed().size());
+        old += FmtBlobWriter().U8(1).U32(7).U8(1).Data();
+        seeds.push_back({"spell_452_version_1", Selected(0, old)});
+    }
+}
+
 // Every timed effect spell on the first warrior as a save-game record (even selector) and a map record (odd),
 // the attack-this effect also in its older version 2 without the attack target.
 std::vector<SFuzzSeed> SpellRecordSeeds() {
@@ -1447,6 +1489,7 @@ std::vector<SFuzzSeed> SpellRecordSeeds() {
                              Selected(char(mode == 1 ? 3 : 2), Bytes(out))});
         }
     }
+    AppendSummonSpellSeeds(world, seeds);
     return seeds;
 }
 

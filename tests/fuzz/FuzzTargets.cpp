@@ -1729,6 +1729,15 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
                             {22, 20, 3}, {23, 5, 3},   {26, 4, 3},  {31, 40, 3},   {46, 2, 3}};
         spells.entries.push_back(FmtBlob(spell));
     }
+    for (const std::uint32_t id : kFuzzSummonSpellIds) {
+        FmtSpellRecord spell;
+        spell.id = id;
+        spell.orderValue = id;
+        spell.flags1 = id == 353 ? 0x2 : 0;
+        spell.parameters = {{3, 2, 4},   {17, 5, 3},  {19, 349, 3}, {21, 5000, 3},
+                            {22, 50, 3}, {29, kFuzzWarrior, 3}, {30, 12, 3}, {46, 2, 3}};
+        spells.entries.push_back(FmtBlob(spell));
+    }
     data.more.push_back(spells);
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),

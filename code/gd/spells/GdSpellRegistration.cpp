@@ -10,6 +10,9 @@
 #include "GdSpellControl.h"
 #include "GdSpellCountedDOT.h"
 #include "GdSpellCounterShields.h"
+#include "GdSpellCharm.h"
+#include "GdSpellCountedDOT.h"
+#include "GdSpellCreatePet.h"
 #include "GdSpellDegenerationArea.h"
 #include "GdSpellDegenerationEffect.h"
 #include "GdSpellFactory.h"
@@ -28,6 +31,8 @@
 #include "GdSpellSteadfast.h"
 #include "GdSpellSteppedDOT.h"
 #include "GdSpellStrikeProcs.h"
+#include "GdSpellSummon.h"
+#include "GdSpellSummonEffects.h"
 #include "GdSpellWillPower.h"
 
 namespace {
@@ -125,4 +130,13 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterCastSpell<CGdSpellRiposte>(factory, "CGdSpellRiposte");
     RegisterCastSpell<CGdSpellHolyRevenge>(factory, "CGdSpellHolyRevenge");
     RegisterCastSpell<CGdSpellChannelDamage>(factory, "CGdSpellChannelDamage");
+    RegisterCastSpell<CGdSpellCharm>(factory, "CGdSpellCharm");
+    RegisterCastSpell<CGdSpellGrandMasterCharm>(factory, "CGdSpellGrandMasterCharm");
+    RegisterCastSpell<CGdSpellCreatePet>(factory, "CGdSpellCreatePet");
+    RegisterPlacedSpell<CGdSpellLimitUnitCountEffect>(factory, "CGdSpellLimitUnitCountEffect");
+    RegisterPlacedSpell<CGdSpellLimitLifetimeEffect>(factory, "CGdSpellLimitLifetimeEffect");
+    RegisterCastSpell<CGdSpellDieTooEffect>(factory, "CGdSpellDieTooEffect");
+    RegisterInstantSpell<CGdSpellDemonicAssistance>(factory, "CGdSpellDemonicAssistance");
+    RegisterInstantSpell<CGdSpellRaiseDead>(factory, "CGdSpellRaiseDead");
+    RegisterInstantSpell<CGdSpellResurrect>(factory, "CGdSpellResurrect");
 }
