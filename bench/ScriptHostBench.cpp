@@ -1,14 +1,19 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <lua.hpp>
 
 #include "GdIdAdministration.h"
 #include "GdTriggerManager.h"
 #include "RPGScriptData.h"
 #include "ScriptCondition.h"
+#include "ScriptConditionsValue.h"
+#include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
 
@@ -101,5 +106,45 @@ void BM_ScriptHostStep(benchmark::State& state) {
     CGdTriggerManager::DestroyTheInstance();
 }
 BENCHMARK(BM_ScriptHostStep)->Unit(benchmark::kMicrosecond);
+
+// One update of a mode-4 Lua test condition: 10,000 calls of a trivial global function through the binding
+// library. The floor, in the same iteration: the same calls made with the bare Lua API on the same state.
+void BM_ScriptHostLuaTestUpdate(benchmark::State& state) {
+    CGdTriggerManager::GetInstance();
+    CGdIdAdministration::GetInstance();
+    CScriptMain::Create();
+    CScriptMain& host = *CScriptMain::Get();
+    host.GetLuaState().RunString("function ForEachFigure(i) return 0 end");
+    lua_State* lua = host.GetLuaState().GetLuaState();
+    CScriptConditionTestLuaFunction condition("ForEachFigure", 4);
+
+    double updateSeconds = 0.0, floorSeconds = 0.0;
+    for (auto _ : state) {
+        auto start = FScriptHostBenchClock::now();
+        condition.Update();
+        updateSeconds += ScriptHostBenchSeconds(start);
+
+        start = FScriptHostBenchClock::now();
+        double sum = 0.0;
+        for (std::uint32_t i = 0; i < CScriptConditionTestLuaFunction::kForEachFigureCalls; ++i) {
+            lua_getglobal(lua, "ForEachFigure");
+            lua_pushnumber(lua, double(i));
+            if (lua_pcall(lua, 1, 1, 0) == 0) sum += lua_tonumber(lua, -1);
+            lua_pop(lua, 1);
+        }
+        benchmark::DoNotOptimize(sum);
+        floorSeconds += ScriptHostBenchSeconds(start);
+    }
+    if (condition.IsTrue() != 1) state.SkipWithError("the condition did not evaluate");
+    const double n = double(state.iterations());
+    state.counters["update_ms"] = updateSeconds / n * 1e3;
+    state.counters["floor_ms"] = floorSeconds / n * 1e3;
+    state.counters["ratio_vs_floor"] = updateSeconds / floorSeconds;
+    CScriptMain::Destroy();
+    CGdIdAdministration::GetInstance().Clear();
+    CGdIdAdministration::DestroyTheInstance();
+    CGdTriggerManager::DestroyTheInstance();
+}
+BENCHMARK(BM_ScriptHostLuaTestUpdate)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,6 +23,7 @@ double ScriptLuaBenchSeconds(FScriptLuaBenchClock::time_point start) {
 class CScriptLuaBenchPackage : public CLuaPackage {
 public:
     void Register(lua_State* state) override {
+        CScriptLuaPackage::RegisterBaseConditions(state);
         CScriptLuaPackage::RegisterConditions(state);
         CScriptLuaPackage::RegisterActions1(state);
         CScriptLuaPackage::RegisterActions2(state);

@@ -283,3 +283,19 @@ CScriptConditionOR::CScriptConditionOR(CBaseStreamInput& in, CGdListenerLoadSave
     : CScriptBinaryCondition(kTypeId, in, links, read) {
     ScriptConditionSkipVersion(in);
 }
+
+CScriptFieldCondition::CScriptFieldCondition(std::uint32_t typeId, CBaseStreamInput& in)
+    : CScriptCondition(typeId, in) {
+    in >> m_LoadedVersion;
+}
+
+void CScriptFieldCondition::Crc(CBaseStreamOutput& out) const {
+    CScriptCondition::Crc(out);
+    PutFields(out);
+}
+
+void CScriptFieldCondition::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
+    CScriptCondition::Save(out, links);
+    out << GetRecordVersion();
+    PutFields(out);
+}

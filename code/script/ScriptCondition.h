@@ -62,6 +62,11 @@ public:
     // condition evaluates on its next update.
     void Reset();
 
+    // Set when Lua hands the condition to its owner (a composite or a transition): a second owner would delete
+    // it again, so a second hand-over is refused.
+    bool IsAdopted() const { return m_Adopted; }
+    void MarkAdopted() { m_Adopted = true; }
+
     std::uint32_t GetTypeId() const { return m_TypeId; }
     int GetMode() const { return m_Mode; }
     int GetValue() const { return m_Value; }
@@ -90,6 +95,7 @@ private:
     int m_Mode = 1;
     // Mode 0: whether the scan under way has met a candidate (its first one sets the value to 1).
     bool m_ScanHasCandidate = false;
+    bool m_Adopted = false;
 };
 
 // A condition that evaluates only every `interval` updates (every update with interval 0). The derived
@@ -218,4 +224,26 @@ public:
     void Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const override {
         SaveWithVersion(out, links);
     }
+};
+
+// A condition whose record is the base record, a version byte and its fields, and whose feed is the base feed
+// and the same fields: the derived class writes its fields once, for both.
+class CScriptFieldCondition : public CScriptCondition {
+public:
+    void Crc(CBaseStreamOutput& out) const override;
+    void Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const override;
+    // The version byte Save writes.
+    virtual std::uint8_t GetRecordVersion() const { return 0; }
+
+protected:
+    explicit CScriptFieldCondition(std::uint32_t typeId) : CScriptCondition(typeId) {}
+    // The base record and the version byte; the derived class reads its fields.
+    CScriptFieldCondition(std::uint32_t typeId, CBaseStreamInput& in);
+
+    virtual void PutFields(CBaseStreamOutput& out) const = 0;
+    // The version byte read; 0xFF for a condition made in code.
+    std::uint8_t GetLoadedVersion() const { return m_LoadedVersion; }
+
+private:
+    std::uint8_t m_LoadedVersion = 0xFF;
 };

@@ -2,6 +2,8 @@
 
 #include "ScriptConditionsRange.h"
 #include "ScriptConditionsState.h"
+#include "ScriptConditionsTutorial.h"
+#include "ScriptConditionsValue.h"
 #include "ScriptLoaderTable.h"
 
 namespace {
@@ -47,7 +49,57 @@ constexpr SScriptConditionLoader kScriptConditionStateLoaders[] = {
     ScriptConditionLoaderOf<CScriptConditionIsGameUnblocked>(),
 };
 
+constexpr SScriptConditionLoader kScriptConditionValueLoaders[] = {
+    ScriptConditionLoaderOf<CScriptConditionValue>(),
+    ScriptConditionLoaderOf<CScriptConditionTimeElapsed>(),
+    ScriptConditionLoaderOf<CScriptConditionHasManaHealth>(),
+    ScriptConditionLoaderOf<CScriptConditionPlayerBuildingCount>(),
+    ScriptConditionLoaderOf<CScriptConditionPlayerFigureCount>(),
+    ScriptConditionLoaderOf<CScriptConditionPlayerUnitExists>(),
+    ScriptConditionLoaderOf<CScriptConditionPlayerHasMoney>(),
+    ScriptConditionLoaderOf<CScriptConditionPlayerHasGood>(),
+    ScriptConditionLoaderOf<CScriptConditionPlayerBuildingExists>(),
+    ScriptConditionLoaderOf<CScriptConditionFigureSpellActive>(),
+    ScriptConditionLoaderOf<CScriptConditionPlayerHasItem>(),
+    ScriptConditionLoaderOf<CScriptConditionLeverState>(),
+    ScriptConditionLoaderOf<CScriptConditionTagExists>(),
+    ScriptConditionLoaderOf<CScriptConditionHeroHasItemEquipped>(),
+    ScriptConditionLoaderOf<CScriptConditionTestLuaFunction>(),
+};
+
+constexpr SScriptConditionLoader kScriptConditionTutorialLoaders[] = {
+    ScriptConditionLoaderOf<CScriptConditionTutorialFigureSelected>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialGroupContainsUnits>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialUnitAmountSelected>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialEquipmentDialogVisible>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialQuestbookDialogVisible>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialAvatarHasMinLevel>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialAvatarHasSkill>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialAvatarHasItemEquipped>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialAvatarIsCastingSpell>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialFigureIsFollowing>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialRallyPointInRange>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialIsTextOnScreen>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialIsTextFinished>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialIsLootDialogVisible>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialIsCameraActive>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialInventoryPageSelected>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialSpellMemorized>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialGetSkillPointsLeft>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialGetBuildingTypeSelected>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialGetBuildHouseMouseToolActive>(),
+    ScriptConditionLoaderOf<CScriptConditionTutorialStateSet>(),
+};
+
 }  // namespace
+
+std::span<const SScriptConditionLoader> ScriptConditionValueLoaders() {
+    return kScriptConditionValueLoaders;
+}
+
+std::span<const SScriptConditionLoader> ScriptConditionTutorialLoaders() {
+    return kScriptConditionTutorialLoaders;
+}
 
 std::span<const SScriptConditionLoader> ScriptConditionRangeLoaders() {
     return kScriptConditionRangeLoaders;

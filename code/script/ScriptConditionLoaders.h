@@ -18,6 +18,10 @@ struct SScriptConditionLoader {
 std::span<const SScriptConditionLoader> ScriptConditionRangeLoaders();
 // The entity, quest and game-state conditions, by ascending type id.
 std::span<const SScriptConditionLoader> ScriptConditionStateLoaders();
+// The conditions on variables, players and entities (with the Lua test), by ascending type id.
+std::span<const SScriptConditionLoader> ScriptConditionValueLoaders();
+// The tutorial conditions, by ascending type id.
+std::span<const SScriptConditionLoader> ScriptConditionTutorialLoaders();
 
 // The condition of `typeId` read from `in` through `loaders`; null for an id none of them has.
 std::unique_ptr<CScriptCondition> ScriptConditionLoad(std::span<const SScriptConditionLoader> loaders,

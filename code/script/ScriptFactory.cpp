@@ -8,6 +8,7 @@
 #include "ScriptActionLoaders.h"
 #include "ScriptCondition.h"
 #include "ScriptConditionLoaders.h"
+#include "ScriptConditionsDialog.h"
 
 namespace {
 
@@ -20,6 +21,13 @@ std::unique_ptr<CScriptCondition> ScriptFactoryLoadComposite(std::uint32_t /*typ
     return std::make_unique<T>(in, links, &CScriptCondition::CreateFromStream);
 }
 
+// The dialog conditions announce their listener parts to the load context.
+template <class T>
+std::unique_ptr<CScriptCondition> ScriptFactoryLoadListening(std::uint32_t /*typeId*/, CBaseStreamInput& in,
+                                                             CGdListenerLoadSaveLoad* links) {
+    return std::make_unique<T>(in, links);
+}
+
 using FScriptConditionLoadPlain = std::unique_ptr<CScriptCondition> (*)(CBaseStreamInput& in);
 
 // The condition families' tables, whose load constructors read the record alone. A loader registered for an id
@@ -27,7 +35,8 @@ using FScriptConditionLoadPlain = std::unique_ptr<CScriptCondition> (*)(CBaseStr
 std::array<FScriptConditionLoadPlain, kScriptConditionIdCount>& ScriptFactoryConditionFamilies() {
     static std::array<FScriptConditionLoadPlain, kScriptConditionIdCount> loaders = [] {
         std::array<FScriptConditionLoadPlain, kScriptConditionIdCount> made{};
-        for (const auto families : {ScriptConditionRangeLoaders(), ScriptConditionStateLoaders()}) {
+        for (const auto families : {ScriptConditionRangeLoaders(), ScriptConditionStateLoaders(),
+                                    ScriptConditionValueLoaders(), ScriptConditionTutorialLoaders()}) {
             for (const SScriptConditionLoader& loader : families) made[loader.typeId] = loader.load;
         }
         return made;
@@ -41,6 +50,9 @@ std::array<FScriptConditionLoad, kScriptConditionIdCount>& ScriptFactoryConditio
         made[CScriptConditionNOT::kTypeId] = &ScriptFactoryLoadComposite<CScriptConditionNOT>;
         made[CScriptConditionAND::kTypeId] = &ScriptFactoryLoadComposite<CScriptConditionAND>;
         made[CScriptConditionOR::kTypeId] = &ScriptFactoryLoadComposite<CScriptConditionOR>;
+        made[CScriptConditionDialogSelected::kTypeId] = &ScriptFactoryLoadListening<CScriptConditionDialogSelected>;
+        made[CScriptConditionDialogStarted::kTypeId] = &ScriptFactoryLoadListening<CScriptConditionDialogStarted>;
+        made[CScriptConditionDialogStopped::kTypeId] = &ScriptFactoryLoadListening<CScriptConditionDialogStopped>;
         return made;
     }();
     return loaders;
@@ -49,7 +61,8 @@ std::array<FScriptConditionLoad, kScriptConditionIdCount>& ScriptFactoryConditio
 std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptFactoryActionTable() {
     static std::array<FScriptActionLoad, kScriptActionIdCount> loaders = [] {
         std::array<FScriptActionLoad, kScriptActionIdCount> made{};
-        for (const auto families : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders()}) {
+        for (const auto families : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(),
+                                     ScriptActionSpawnLoaders()}) {
             for (const SScriptActionLoader& loader : families) made[loader.typeId] = loader.load;
         }
         return made;

@@ -1,5 +1,6 @@
 #include "ScriptMain.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -75,10 +76,12 @@ std::string ScriptMainLuaString(const std::string& text) {
     return ScriptMainLuaQuote(ScriptMainForwardSlashes(text));
 }
 
+// Slots past the byte's count are left out: written, the record would not read back.
 void ScriptMainWriteLoot(CBaseStreamOutput& out, const std::vector<CScriptMain::SUnitLoot>& loot) {
-    out << uint8_t(loot.size());
-    for (const CScriptMain::SUnitLoot& entry : loot)
-        out << entry.Kind << entry.Key1 << entry.Key2 << entry.Count << entry.Last;
+    const size_t count = std::min(loot.size(), CScriptMain::SUnitInformation::kMaxLoot);
+    out << uint8_t(count);
+    for (size_t i = 0; i < count; ++i)
+        out << loot[i].Kind << loot[i].Key1 << loot[i].Key2 << loot[i].Count << loot[i].Last;
 }
 
 // Whether the stream's rest is exactly the chunk's tail after the machines: the next machine id and the

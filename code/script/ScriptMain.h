@@ -58,6 +58,8 @@ public:
     // id, u8 loot count, per entry u8 kind, u32 key1, u32 key2, u16 count, u32 last. Version 0 chunks stop
     // after the unit id.
     struct SUnitInformation {
+        // The record counts the loot in one byte.
+        static constexpr size_t kMaxLoot = 255;
         float Angle = 0.0f;
         uint32_t Level = 0;
         uint32_t Player = 0;

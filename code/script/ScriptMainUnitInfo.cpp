@@ -4,6 +4,7 @@
 
 #include "BaseAssert.h"
 #include "BaseStringConversion.h"
+#include "DbgLogger.h"
 #include "GdAspect.h"
 #include "GdAspectNPCTag.h"
 #include "GdCommandsScript.h"
@@ -88,7 +89,13 @@ void CScriptMain::AddUnitLoot(const std::string& tag, uint8_t kind, uint32_t key
                               uint32_t count) {
     SUnitInformation* information = GetUnitInformation(tag);
     if (!information) return;
-    information->Loot.insert(information->Loot.end(), count, SUnitLoot{kind, key1, key2, 0, 0});
+    const size_t room = SUnitInformation::kMaxLoot - std::min(information->Loot.size(), SUnitInformation::kMaxLoot);
+    if (count > room)
+        CDbgLogger::GetInstance().LogFormat(CDbgLogger::LEVEL_WARN, "SCRIPT",
+                                            "CScriptMain::AddUnitLoot: loot bounded to %u slots! (ScriptTag: %s / "
+                                            "Count: %u)",
+                                            unsigned(SUnitInformation::kMaxLoot), tag.c_str(), count);
+    information->Loot.insert(information->Loot.end(), std::min<size_t>(count, room), SUnitLoot{kind, key1, key2, 0, 0});
 }
 
 void CScriptMain::RemoveUnitLoot(const std::string& tag, uint32_t key1, uint32_t key2, uint32_t count) {

@@ -1,6 +1,7 @@
 #include "ScriptStateMachine.h"
 
 #include <exception>
+#include <string>
 
 #include "BaseChecksum32.h"
 #include "BaseStream.h"
@@ -147,12 +148,16 @@ void CScriptTransition::WriteLog() const {
     const CScriptMain* host = CScriptMain::Get();
     const CScriptStateMachine* machine = host ? host->FindStateMachine(m_MachineId) : nullptr;
     const uint32_t step = CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0;
+    ScriptLogWriteLine("[" + std::to_string(step) + "] " + (machine ? machine->GetName() : std::string()) + " " +
+                       m_Name);
+}
+
+void ScriptLogWriteLine(const std::string& line) {
     try {
         CFsFileTextOutput log(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt"), true);
-        log << "[" << unsigned(step) << "] " << (machine ? machine->GetName() : std::string()) << " " << m_Name
-            << "\n";
+        log << line << "\n";
     } catch (const std::exception&) {
-        // The log is a diagnosis aid: a transition fires whether or not it can be written.
+        // The log is a diagnosis aid: the scripts go on whether or not it can be written.
     }
 }
 

@@ -15,6 +15,9 @@ class CScriptAction;
 class CScriptCondition;
 class CScriptStateMachine;
 
+// Appends the line to "ScriptLog.txt" in the diagnostics folder; a log that cannot be written is skipped.
+void ScriptLogWriteLine(const std::string& line);
+
 // A way out of a state: when all its conditions hold (tested in order, the first false one ends the test) the
 // machine enters the target state and the actions run in order. A self transition leads back into its own
 // state and resets nothing.

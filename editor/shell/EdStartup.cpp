@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "AiClanServices.h"
+#include "AiGroupsServices.h"
 #include "BaseSingleton.h"
 #include "CrashDump.h"
 #include "DspBaseMain.h"
@@ -90,7 +90,7 @@ QPixmap EdSplashPixmap() {
 int RunEditor(int argc, char** argv, const EdMainWindowFactory& makeMainWindow) {
     InstallCrashDumpHandler();
     RpgInstallServices();     // save-game players read their RPG data through it
-    AiClanInstallServices();      // every map holds the clans' AI configuration
+    AiGroupsInstallServices();    // every map holds the clans' AI configuration; clans and groups
     ScriptInstallServices();  // and a script host
     try {
         CEdApplication app(argc, argv);

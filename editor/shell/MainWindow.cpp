@@ -23,6 +23,8 @@
 #include "EdResourceDisplay.h"
 #include "EdRotationSettingsWidget.h"
 #include "EdSequenceEdit.h"
+#include "EdSetAnimationMask.h"
+#include "EdSetEffectMask.h"
 #include "ViewConfig.h"
 #include "EdScrollSpeedWidget.h"
 #include "EdSmoothSettings.h"
@@ -194,6 +196,10 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdGrassParameterWidget>(this, row.caption, row.panelClass);
         } else if (i == kDockEntities) {
             dock = new CDockWindow<CEdEntityListWidget>(this, row.caption, row.panelClass);
+        } else if (i == kDockSetAnimation) {
+            dock = new CDockWindow<CEdSetAnimationMask>(this, row.caption, row.panelClass);
+        } else if (i == kDockSetEffect) {
+            dock = new CDockWindow<CEdSetEffectMask>(this, row.caption, row.panelClass);
         } else {
             dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }

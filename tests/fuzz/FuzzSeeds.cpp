@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "AiClanServices.h"
+#include "AiGroupsServices.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -40,12 +40,20 @@
 #include "GdJobsFreeze.h"
 #include "GdJobsInteraction.h"
 #include "GdPathFollowerBase.h"
+#include "GdProjectileArrow.h"
+#include "GdProjectileEffects.h"
+#include "GdProjectileFireBall.h"
+#include "GdProjectileRockBullet.h"
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
+#include "GdSpellControl.h"
+#include "GdSpellCharm.h"
 #include "GdSpellFactory.h"
 #include "GdSpellFireStorm.h"
 #include "GdSpellPeaceEffect.h"
 #include "GdSpellSilenceEffect.h"
+#include "GdSpellStrikeProcs.h"
+#include "GdSpellSummonEffects.h"
 #include "GdTarget.h"
 #include "GdTriggerManager.h"
 #include "GdWater.h"
@@ -67,10 +75,14 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptCondition.h"
 #include "ScriptConditionsRange.h"
 #include "ScriptConditionsState.h"
+#include "ScriptConditionsDialog.h"
+#include "ScriptConditionsTutorial.h"
+#include "ScriptConditionsValue.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
 #include "ScriptServices.h"
@@ -200,7 +212,7 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
 
 // A new map whose one clan has every part of its AI configuration set.
 std::string NewMap() {
-    AiClanInstallServices();
+    AiGroupsInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {
@@ -247,7 +259,7 @@ std::string OlderAiChunkMap() {
 
 // A new map with two computer clans, tagged as the script and the clan panel name them, one configured.
 std::string TwoClanMap() {
-    AiClanInstallServices();
+    AiGroupsInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {
@@ -327,6 +339,16 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                                       .U32(55).U8(1).U32(12).U32(1).U32(1).U32(0).U32(0).U8(0).U32(4).U8(0)
                                       .U8(1).U8(1).U32(5).U32(1).U32(12).U32(1).U8(1).U8(7).U32(0).U8(1).U8(2)
                                       .U32(4).I32(10).U32(2).U32(130).U32(0).U32(12).U32(1).Data();
+    // A group's record after its entity part: version, clan, Size Group, activity kind.
+    const auto groupHead = [](uint8_t version, uint32_t kind) {
+        return FmtBlobWriter().U8(version).U32(11).U32(0).U32(4000).U32(3).U32(kind).Data();
+    };
+    const std::string activity =
+        FmtBlobWriter().U8(1).I32(1).U32(11).U32(0).U32(4000).U32(0x41200000).U32(0).U32(30).Data();
+    const auto activityOf = [](int32_t kind) {
+        return FmtBlobWriter().U8(1).I32(kind).U32(11).U32(0).U32(4000).U32(0).U32(0).U32(30).Data();
+    };
+    const std::string groupTail = FmtBlobWriter().U32(2).U32(901).U32(902).I32(3).I32(1).I32(1).U8(2).Data();
     return {
         {"personality", Selected(0, personality)},
         {"personality_other_version", Selected(0, FmtBlobWriter().U8(2).Str("x").Data())},
@@ -360,15 +382,43 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
         // Productions: the building production's order and its three contractors, the unit production of
         // record versions 2 and 1.
         {"production_building",
-         Selected(96, FmtBlobWriter().U8(1).U32(2).U32(120).U32(0).U32(1).Data() +
+         Selected(48, FmtBlobWriter().U8(1).U32(2).U32(120).U32(0).U32(1).Data() +
                           FmtBlobWriter().U8(2).U32(1).U32(0).U32(2).U8(2).Data() + flatTree +
                           FmtBlobWriter().U8(2).U32(1).U32(0).U32(1).U8(3).U32(2).Data() + branching +
                           FmtBlobWriter().U8(2).U32(0).U32(0).U32(0).U8(2).Data() + flatTree)},
-        {"production_unit_v2", Selected(98, FmtBlobWriter().U8(1).U32(1).U32(100).U32(9).U32(2).U8(2).U32(2)
+        {"production_unit_v2", Selected(50, FmtBlobWriter().U8(1).U32(1).U32(100).U32(9).U32(2).U8(2).U32(2)
                                                 .U32(100).U32(3).U32(1).U32(300).U32(4).U32(0).U32(1).U32(300)
                                                 .U32(1).U32(1).Data())},
-        {"production_unit_v1", Selected(98, FmtBlobWriter().U8(0).U8(1).U32(1).U32(7).U32(8).U32(1).U32(100)
+        {"production_unit_v1", Selected(50, FmtBlobWriter().U8(0).U8(1).U32(1).U32(7).U32(8).U32(1).U32(100)
                                                 .U32(3).U32(1).U32(0).U32(0).Data())},
+        // Save-game groups (bit 6): version 3 and 1 with the do-nothing activity, an activity of another
+        // version, kinds without a class or outside the family, another group version; the group factory.
+        {"group_v3", Selected(64, groupHead(3, 1) + activity + groupTail + FmtBlobWriter().U32(1).Data())},
+        {"group_v1", Selected(64, groupHead(1, 1) + activity + groupTail)},
+        {"group_activity_v2", Selected(64, groupHead(3, 1) + FmtBlobWriter().U8(2).Data() + groupTail +
+                                               FmtBlobWriter().U32(0).Data())},
+        {"group_kind_unbuilt", Selected(64, groupHead(3, 5) + activity)},
+        {"group_kind_0", Selected(64, groupHead(3, 0) + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_kind_17", Selected(64, groupHead(3, 17) + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_other_version", Selected(64, groupHead(2, 1))},
+        // Groups with the scout (versions 4 and 1), aerial scout, patrol and repair activities.
+        {"group_scout_v4", Selected(64, groupHead(3, 12) + activityOf(12) +
+                                            FmtBlobWriter().U8(4).F32(20.0f).F32(30.0f).U32(2).U32(3).U32(1).U32(0)
+                                                .Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_scout_v1", Selected(64, groupHead(3, 12) + activityOf(12) +
+                                            FmtBlobWriter().U8(1).F32(20.0f).F32(30.0f).U32(7).U32(8).U32(9).U32(2)
+                                                .U32(3).Data() + groupTail + FmtBlobWriter().U32(1).Data())},
+        {"group_scout_aerial", Selected(64, groupHead(3, 13) + activityOf(13) +
+                                                FmtBlobWriter().U8(1).F32(1.0f).F32(2.0f).U32(3).U32(4).U32(5).U32(6)
+                                                    .U32(7).Data() + groupTail + FmtBlobWriter().U32(1).Data())},
+        {"group_patrol", Selected(64, groupHead(3, 15) + activityOf(15) +
+                                          FmtBlobWriter().U8(1).U32(1).U32(0).U32(2).F32(10.0f).F32(10.0f).F32(50.0f)
+                                              .F32(10.0f).Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_repair", Selected(64, groupHead(3, 10) + activityOf(10) +
+                                          FmtBlobWriter().U8(1).U32(2).U32(0).U32(903).U32(1).Data() + groupTail +
+                                          FmtBlobWriter().U32(0).Data())},
+        {"group_factory", Selected(65, FmtBlobWriter().U8(1).U32(14).U32(0).U32(77).Data())},
+        {"group_factory_other_version", Selected(65, FmtBlobWriter().U8(3).U32(14).Data())},
     };
 }
 
@@ -916,8 +966,53 @@ std::vector<SFuzzSeed> ScriptRecordSeeds() {
         {"ability", std::make_unique<CScriptConditionHeroHasAbility>("hero", 94)},
         {"surian", std::make_unique<CScriptConditionIsSurianWithAvatar>()},
         {"unblocked", std::make_unique<CScriptConditionIsGameUnblocked>()},
+        {"value", std::make_unique<CScriptConditionValue>("pl_Human", "v", "", "w", 2)},
+        {"time_elapsed", std::make_unique<CScriptConditionTimeElapsed>("t", 50)},
+        {"mana_health", std::make_unique<CScriptConditionHasManaHealth>("hero", 33, 1)},
+        {"building_count", std::make_unique<CScriptConditionPlayerBuildingCount>("pl_Human", 3, 1)},
+        {"figure_count", std::make_unique<CScriptConditionPlayerFigureCount>("pl_Human", 4, 0, 1)},
+        {"unit_exists", std::make_unique<CScriptConditionPlayerUnitExists>("pl_Human", 69, 2)},
+        {"money", std::make_unique<CScriptConditionPlayerHasMoney>("pl_Human", 500)},
+        {"good", std::make_unique<CScriptConditionPlayerHasGood>("pl_Human", 4, 10)},
+        {"building_exists", std::make_unique<CScriptConditionPlayerBuildingExists>("pl_Human", 0, 120, 7, 2, 1)},
+        {"spell_active", std::make_unique<CScriptConditionFigureSpellActive>("hero", 13)},
+        {"has_item", std::make_unique<CScriptConditionPlayerHasItem>("pl_Human", 1, 2, 3, 1, 1)},
+        {"lever", std::make_unique<CScriptConditionLeverState>("lever", 1)},
+        {"tag_exists", std::make_unique<CScriptConditionTagExists>("hero")},
+        {"hero_item", std::make_unique<CScriptConditionHeroHasItemEquipped>("pl_Human", "hero", 9)},
+        {"lua_test", std::make_unique<CScriptConditionTestLuaFunction>("Test", 1)},
+        {"dialog_selected", std::make_unique<CScriptConditionDialogSelected>("pl_Human", "talk", 3)},
+        {"dialog_started", std::make_unique<CScriptConditionDialogStarted>("pl_Human", "guard")},
+        {"dialog_stopped", std::make_unique<CScriptConditionDialogStopped>("pl_Human", "guard")},
+        {"tut_figure", std::make_unique<CScriptConditionTutorialFigureSelected>("hero")},
+        {"tut_group", std::make_unique<CScriptConditionTutorialGroupContainsUnits>(1, 2, 3)},
+        {"tut_amount", std::make_unique<CScriptConditionTutorialUnitAmountSelected>(2)},
+        {"tut_equipment", std::make_unique<CScriptConditionTutorialEquipmentDialogVisible>(1)},
+        {"tut_questbook", std::make_unique<CScriptConditionTutorialQuestbookDialogVisible>(1)},
+        {"tut_level", std::make_unique<CScriptConditionTutorialAvatarHasMinLevel>("pl_Human", 5)},
+        {"tut_skill", std::make_unique<CScriptConditionTutorialAvatarHasSkill>("pl_Human", 4)},
+        {"tut_item", std::make_unique<CScriptConditionTutorialAvatarHasItemEquipped>("pl_Human", 5)},
+        {"tut_casting", std::make_unique<CScriptConditionTutorialAvatarIsCastingSpell>("pl_Human", 6)},
+        {"tut_following", std::make_unique<CScriptConditionTutorialFigureIsFollowing>("hero", "guide")},
+        {"tut_rally", std::make_unique<CScriptConditionTutorialRallyPointInRange>("pl_Human", 2, 1, 2, 3, 4.5f)},
+        {"tut_text_on", std::make_unique<CScriptConditionTutorialIsTextOnScreen>(7)},
+        {"tut_text_done", std::make_unique<CScriptConditionTutorialIsTextFinished>(7)},
+        {"tut_loot", std::make_unique<CScriptConditionTutorialIsLootDialogVisible>()},
+        {"tut_camera", std::make_unique<CScriptConditionTutorialIsCameraActive>(8)},
+        {"tut_page", std::make_unique<CScriptConditionTutorialInventoryPageSelected>(2)},
+        {"tut_spell", std::make_unique<CScriptConditionTutorialSpellMemorized>("pl_Human", 1, 2)},
+        {"tut_points", std::make_unique<CScriptConditionTutorialGetSkillPointsLeft>("pl_Human", 1, 5)},
+        {"tut_building", std::make_unique<CScriptConditionTutorialGetBuildingTypeSelected>(120)},
+        {"tut_tool", std::make_unique<CScriptConditionTutorialGetBuildHouseMouseToolActive>(3)},
+        {"tut_state", std::make_unique<CScriptConditionTutorialStateSet>("s")},
     };
     for (const auto& [name, condition] : built) seeds.push_back({name, Selected(0, stored(*condition))});
+    // The figure count's older versions, without one or both flags.
+    FmtBlobWriter countV1, countV0;
+    countV1.U32(17).U8(1).I32(0).I32(1).I32(0).U8(1).Str("pl_Human").U8(3).U32(0);
+    countV0.U32(17).U8(1).I32(0).I32(1).I32(0).U8(0).Str("pl_Human").U8(3);
+    seeds.push_back({"figure_count_v1", Selected(0, countV1.Data())});
+    seeds.push_back({"figure_count_v0", Selected(0, countV0.Data())});
     return seeds;
 }
 
@@ -1006,6 +1101,35 @@ std::vector<SFuzzSeed> ScriptActionSeeds() {
     seeds.push_back({"fow_discover_v0", Selected(selector(CScriptActionFOWDiscover::kType), fowV0.Data())});
     seeds.push_back({"fow_discover_v1", Selected(selector(CScriptActionFOWDiscover::kType), fowV1.Data())});
     seeds.push_back({"render_only_v0", Selected(selector(CScriptActionFigureRenderOnly::kType), onlyV0.Data())});
+
+    add("spawn_npc", CScriptActionSpawnNPC("orc", "pl_Human", -3, 500, 1.5f, 2.0f, "red"));
+    add("respawn_npc", CScriptActionSpawnNPC("guard", "gate"));
+    add("spawn_rts", CScriptActionSpawnRTS("w", 100, 2, "pl_Human", "camp"));
+    add("spawn_rts_to_player", CScriptActionSpawnRTSToPlayer(100, "pl_Human", 4.0f, 5.0f, 3));
+    add("spawn_hero", CScriptActionSpawnHero("pl_Human", "Mira", "camp", 0.25f));
+    add("spawn_avatar", CScriptActionSpawnAvatar("pl_Human", 3.0f, 4.0f, 0.5f));
+    add("spawn_hq", CScriptActionSpawnHQ(0, 35.0f, 36.0f, "red", "kitHQ", "pl_Human", 9));
+    // The shared spawn's older records: v3 without the effect, v2 without the team, v1 and v0 inline.
+    const auto spawnHead = [](std::uint8_t version) {
+        FmtBlobWriter w;
+        w.U8(0).U32(7).U8(version).Str("t").Str("x").F32(1.5f).F32(-2.0f);
+        return w;
+    };
+    FmtBlobWriter unitInfo, spawnV3 = spawnHead(3), spawnV2 = spawnHead(2), spawnV1 = spawnHead(1),
+                            spawnV0 = spawnHead(0), heroV0, avatarV0;
+    unitInfo.U8(0).U32(4).Str("kitA").U32(7).F32(0.5f).U32(500).U32(1).U8(1).U8(2).U32(3).U32(9).U16(4).U32(5);
+    spawnV3.Str("blue").Bytes(unitInfo.Data());
+    spawnV2.Bytes(unitInfo.Data()).U8(1).Str("pl_Human").I32(-3);
+    spawnV1.U32(600).U8(2).Str("blue").Str("kitB").U32(9).F32(1.25f);
+    spawnV0.U32(600).U8(2).Str("blue").Str("kitB").U32(9).U8(0);
+    heroV0.U8(0).U32(7).U8(0).Str("pl_Human").Str("Mira").F32(1).F32(2).F32(0.5f);
+    avatarV0.U8(0).U32(7).U8(0).Str("pl_Human").F32(1).F32(2).F32(0.5f);
+    seeds.push_back({"spawn_v3", Selected(selector(CScriptActionSpawn::kType), spawnV3.Data())});
+    seeds.push_back({"spawn_npc_v2", Selected(selector(CScriptActionSpawnNPC::kType), spawnV2.Data())});
+    seeds.push_back({"respawn_v1", Selected(selector(CScriptActionSpawn::kTypeRespawn), spawnV1.Data())});
+    seeds.push_back({"spawn_rts_v0", Selected(selector(CScriptActionSpawnRTS::kType), spawnV0.Data())});
+    seeds.push_back({"spawn_hero_v0", Selected(selector(CScriptActionSpawnHero::kType), heroV0.Data())});
+    seeds.push_back({"spawn_avatar_v0", Selected(selector(CScriptActionSpawnAvatar::kType), avatarV0.Data())});
     return seeds;
 }
 
@@ -1223,6 +1347,46 @@ std::vector<SFuzzSeed> FigureRecordSeeds() {
     return seeds;
 }
 
+// The charm, pet and summon spells with the effects they place, saved while they hold their figures: the foe
+// charms and summons, the warrior is charmed and counted; the crowd charm also in its version 1.
+void AppendSummonSpellSeeds(CFuzzFigureWorld& world, std::vector<SFuzzSeed>& seeds) {
+    CGdTarget figure;
+    world.Figure().FillTarget(figure);
+    CGdTarget foe;
+    world.Foe().FillTarget(foe);
+    const uint32_t caster = world.Foe().GetID();
+    CGdSpellFactory& factory = CGdSpellFactory::GetInstance();
+    std::vector<CGdEntity*> spells = {factory.Create(caster, 2, 2.0f, 168, figure),
+                                      factory.Create(caster, 2, 2.0f, 452, figure),
+                                      factory.Create(caster, 2, 2.0f, 352, foe),
+                                      factory.Create(caster, 2, 2.0f, 353, foe),
+                                      factory.Create(caster, 2, 2.0f, 134, figure)};
+    auto* limit = new CGdSpellLimitUnitCountEffect(caster, 2, 2.0f, foe, 2, 131);
+    CGdIdAdministration::GetInstance().AddEntity(limit);
+    limit->AddUnit(world.Figure());
+    spells.push_back(limit);
+    spells.push_back(CGdSpellLimitLifetimeEffect::Place(caster, 2, 2.0f, world.Figure(), 600));
+    for (CGdEntity* spell : spells) {
+        if (!spell) continue;
+        const uint32_t id = dynamic_cast<CGdSpellBase&>(*spell).GetSpellID();
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            spell->Save(out, mode, nullptr);
+            seeds.push_back({"spell_" + std::to_string(id) + (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
+        }
+    }
+    // Version 1 of the crowd charm: one owner and team in place of the list.
+    if (const auto* crowd = dynamic_cast<const CGdSpellGrandMasterCharm*>(spells[1])) {
+        CBaseMemoryStreamOutput out;
+        crowd->Save(out, 2, nullptr);
+        std::string old = Bytes(out);
+        old.resize(old.size() - 3 - 9 * crowd->GetCharmed().size());
+        old += FmtBlobWriter().U8(1).U32(7).U8(1).Data();
+        seeds.push_back({"spell_452_version_1", Selected(0, old)});
+    }
+}
+
 // Every timed effect spell on the first warrior as a save-game record (even selector) and a map record (odd),
 // the attack-this effect also in its older version 2 without the attack target.
 std::vector<SFuzzSeed> SpellRecordSeeds() {
@@ -1287,12 +1451,60 @@ std::vector<SFuzzSeed> SpellRecordSeeds() {
         storm[part] = 2;
         seeds.push_back({"spell_40_version_2", storm});
     }
+    // The control spells, combat buffs, strike procs and counter shields, cast by the foe on the warrior, and
+    // the effects they place.
+    std::vector<CGdEntity*> combat;
+    for (const uint32_t id : kFuzzCombatSpellIds)
+        combat.push_back(CGdSpellFactory::GetInstance().Create(caster, 2, 2.0f, id, target));
+    for (CGdEntity* placed : std::initializer_list<CGdEntity*>{
+             new CGdSpellStunEffect(caster, 2, 1.0f, target, 160, 20),
+             new CGdSpellEvadeEffect(caster, 2, 1.0f, target, 20),
+             new CGdSpellBleedEffect(caster, 2, 2.0f, target, 209),
+             new CGdSpellRavageEffect(caster, 2, 2.0f, target, 170)}) {
+        CGdIdAdministration::GetInstance().AddEntity(placed);
+        combat.push_back(placed);
+    }
+    for (CGdEntity* spell : combat) {
+        if (!spell) continue;
+        const uint32_t id = dynamic_cast<CGdSpellBase&>(*spell).GetSpellID();
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            spell->Save(out, mode, nullptr);
+            seeds.push_back({"spell_" + std::to_string(id) + (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
+        }
+    }
     // The attack-this effect's version 2: no attack target.
     if (older.size() > 27) {
         older.resize(older.size() - 20);
         older[older.size() - 7] = 2;
         seeds.push_back({"spell_95_version_2", older});
     }
+    // Projectiles of every kind in flight from the foe to the warrior (selector bit 1).
+    CGtAttack arrowAttack;
+    arrowAttack.GetDamage().push_back({1, 4.0f, 6.0f});
+    arrowAttack.SetProcSpell(40);
+    const std::initializer_list<CGdProjectileBase*> projectiles = {
+        new CGdProjectileArrow(1, caster, 2, target, 20.0f, arrowAttack),
+        new CGdProjectileFireBall(3, caster, 2, target, 12.0f, 182, 2.0f, 1, 3),
+        new CGdProjectileFireBall(4, caster, 2, target, 12.0f, 145, 2.0f, 0, 0),
+        new CGdProjectileRockBullet(5, caster, 2, target, 12.0f, 192, 2.0f, 3),
+        new CGdProjectileRockBullet(6, caster, 2, target, 12.0f, 144, 2.0f, 0),
+        new CGdProjectileElemental(caster, 2, target, 12.0f, 61, 2.0f),
+        new CGdProjectileIceComet(caster, 2, target, 12.0f, 190, 2.0f, 3),
+        new CGdProjectileUncoverShadow(caster, 2, target, 12.0f, 61, 2.0f),
+        new CGdProjectileTowerArrow(caster, 2, target, 12.0f, 148, 2.0f)};
+    for (CGdProjectileBase* projectile : projectiles) {
+        CGdIdAdministration::GetInstance().AddEntity(projectile);
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            projectile->Save(out, mode, nullptr);
+            seeds.push_back({"projectile_" + std::to_string(projectile->GetSubCategory()) +
+                                 (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 3 : 2), Bytes(out))});
+        }
+    }
+    AppendSummonSpellSeeds(world, seeds);
     return seeds;
 }
 

@@ -17,12 +17,14 @@
 #include "AiPersonality.h"
 #include "AiClan.h"
 #include "GdPlayerServices.h"
-#include "AiClanServices.h"
 #include "AiDefenseBuilding.h"
 #include "AiBuildingProduction.h"
 #include "AiMilitaryBuilding.h"
 #include "AiResourceBuilding.h"
 #include "AiTechTreeBranching.h"
+#include "AiGroup.h"
+#include "AiGroupFactory.h"
+#include "AiGroupsServices.h"
 #include "AiUnitProduction.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
@@ -78,6 +80,7 @@
 #include "GdLocatorList.h"
 #include "GdPathFollowerBase.h"
 #include "GdRandomGenerator.h"
+#include "GdFactoryServices.h"
 #include "GdSpellFactory.h"
 #include "GdTriggerManager.h"
 #include "GdWayPointManager.h"
@@ -158,7 +161,7 @@ public:
 
 private:
     CFuzzHome() {
-        AiClanInstallServices();
+        AiGroupsInstallServices();
         ScriptInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
@@ -411,11 +414,44 @@ public:
     std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput&) override { return nullptr; }
 };
 
-// Selector bit 4: a save-game clan's own record after a fixed player part, on a 2 x 2 influence grid; else
-// bit 0 picks the blackboard (bits 1-3 its race) or the personality.
+// A save-game group's records: bit 0 picks a group factory's record, else a group's own record after a fixed
+// entity part. What was read is saved, checksummed and dumped again.
+void FuzzAiGroupRecords(const SSplit& split) {
+    static const std::string head = FmtBlobWriter().U8(2).U32(900).U16(0).U16(0).U8(1).U16(0).U16(0).Data();
+    const std::string bytes =
+        (split.selector & 1 ? std::string() : head) +
+        std::string(reinterpret_cast<const char*>(split.data), split.size);
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in =
+            Stream(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        CBaseMemoryStreamOutput out;
+        CBaseStringTextOutput text;
+        if (split.selector & 1) {
+            const CAiGroupFactory factory(*in, 2, nullptr);
+            factory.Save(out, 2, nullptr);
+            factory.Crc(out);
+            factory.DebugDump(text);
+        } else {
+            const CAiGroup group(0, *in, 2, nullptr);
+            group.Save(out, 2, nullptr);
+            group.Crc(out);
+            group.DebugDump(text);
+        }
+    });
+    CAiDataStore::DestroyInstance();
+}
+
+// Selector bit 6: the records of a save-game group (FuzzAiGroupRecords); bit 5: the production's records
+// (bits 1-2 the kind, bit 3 the military contractor; with bit 4 the productions, bit 1 then the unit
+// production). Bit 4: a save-game clan's own record after a fixed player part, on a 2 x 2 influence grid;
+// else bit 0 picks the blackboard (bits 1-3 its race) or the personality.
 void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
+    if (split->selector & 64) {
+        FuzzAiGroupRecords(*split);
+        return;
+    }
     if (split->selector & 32) {
         // The production's records: a flat or branching tech tree, a resource, defense or military contractor.
         Guarded([&] {
@@ -423,7 +459,7 @@ void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
             CBaseMemoryStreamOutput out;
             CBaseStringTextOutput text;
             const int kind = (split->selector >> 1) & 3;
-            if (split->selector & 64) {
+            if (split->selector & 16) {
                 // The productions: the building production with its three contractors, or the unit production.
                 std::unique_ptr<CAiProductionBase> production;
                 if (split->selector & 2)
@@ -1129,8 +1165,9 @@ void FuzzFigureRecords(const std::uint8_t* data, std::size_t size) {
     });
 }
 
-// Spell entities as chunk 1002 holds them, read through the spell factory: a map record (odd first byte) or a
-// save-game record (even). What was read is written, checksummed and dumped again.
+// Spell entities as chunk 1002 holds them, read through the spell factory, or (selector bit 1) projectile
+// entities as chunk 1009 holds them, read through the projectile factory after their category and kind: a map
+// record (odd first byte) or a save-game record (even). What was read is written, checksummed and dumped again.
 void FuzzSpellRecords(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
@@ -1138,13 +1175,21 @@ void FuzzSpellRecords(const std::uint8_t* data, std::size_t size) {
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split->data, split->size);
         const int mode = split->selector % 2 == 1 ? 1 : 2;
-        std::unique_ptr<CGdEntity> spell(CGdSpellFactory::GetInstance().CreateFromStream(*in, mode, nullptr));
-        if (!spell) return;
+        std::unique_ptr<CGdEntity> entity;
+        if ((split->selector & 2) != 0) {
+            std::uint32_t category = 0, kind = 0;
+            *in >> category >> kind;
+            if (category != CGdEntity::CATEGORY_PROJECTILE) return;
+            entity.reset(IGdProjectileFactory::Get().CreateFromStream(kind, *in, mode, nullptr));
+        } else {
+            entity.reset(CGdSpellFactory::GetInstance().CreateFromStream(*in, mode, nullptr));
+        }
+        if (!entity) return;
         CBaseMemoryStreamOutput out, checksum;
         CBaseStringTextOutput dump;
-        spell->Save(out, mode, nullptr);
-        spell->Crc(checksum);
-        spell->DebugDump(dump);
+        entity->Save(out, mode, nullptr);
+        entity->Crc(checksum);
+        entity->DebugDump(dump);
     });
 }
 
@@ -1523,7 +1568,8 @@ void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
 std::span<const SScriptActionLoader> FuzzScriptActionLoaders() {
     static const std::vector<SScriptActionLoader> loaders = [] {
         std::vector<SScriptActionLoader> all;
-        for (const auto family : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders()})
+        for (const auto family :
+             {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(), ScriptActionSpawnLoaders()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();
@@ -1692,6 +1738,24 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
         spell.orderValue = id;
         spell.parameters = {{9, 20, 3},  {10, 8, 3},   {11, 3, 3},  {12, 500, 3},  {13, 4, 3},
                             {17, 4, 3},  {20, 1000, 3}, {21, 3000, 3}, {22, 20, 3}, {31, 40, 3}};
+        spells.entries.push_back(FmtBlob(spell));
+    }
+    for (const std::uint32_t id : kFuzzCombatSpellIds) {
+        FmtSpellRecord spell;
+        spell.id = id;
+        spell.orderValue = id;
+        spell.parameters = {{8, 15, 3},  {9, 20, 3},   {10, 8, 3},  {11, 3, 3},    {12, 500, 3},
+                            {13, 4, 3},  {16, 1000, 3}, {17, 4, 3},  {19, 211, 3},  {21, 3000, 3},
+                            {22, 20, 3}, {23, 5, 3},   {26, 4, 3},  {31, 40, 3},   {46, 2, 3}};
+        spells.entries.push_back(FmtBlob(spell));
+    }
+    for (const std::uint32_t id : kFuzzSummonSpellIds) {
+        FmtSpellRecord spell;
+        spell.id = id;
+        spell.orderValue = id;
+        spell.flags1 = id == 353 ? 0x2 : 0;
+        spell.parameters = {{3, 2, 4},   {17, 5, 3},  {19, 349, 3}, {21, 5000, 3},
+                            {22, 50, 3}, {29, kFuzzWarrior, 3}, {30, 12, 3}, {46, 2, 3}};
         spells.entries.push_back(FmtBlob(spell));
     }
     data.more.push_back(spells);

@@ -43,6 +43,12 @@ inline constexpr std::uint32_t kFuzzSpellIds[] = {98,  349, 450, 449, 94,  85,  
 // The ticking damage spells: damage over time, breaths with theirs, the fire storm and the curse effects.
 inline constexpr std::uint32_t kFuzzTickingSpellIds[] = {36,  41,  69,  59,  83,  62,  431, 432,
                                                          390, 391, 429, 430, 40,  379, 376, 389};
+// The control spells, combat buffs, strike procs and counter shields, with the effects they place.
+inline constexpr std::uint32_t kFuzzCombatSpellIds[] = {49,  86,  347, 160, 161, 126, 89,  124, 90,  99,  127,
+                                                        120, 351, 123, 215, 91,  67,  129, 128, 210, 130, 115,
+                                                        211, 209, 170, 58,  56,  63,  57,  81,  166, 348};
+// The charm, pet and summon spells and the effects they place.
+inline constexpr std::uint32_t kFuzzSummonSpellIds[] = {168, 452, 352, 353, 173, 110, 134, 131};
 // The ability parameters of the fuzzed figure world: one ability type (900 + n) of each parameter kind.
 inline constexpr std::uint32_t kFuzzAbilityTypes[] = {900, 901, 902, 903, 904, 905, 906, 907,
                                                       908, 909, 910, 911, 912, 913, 914, 915};

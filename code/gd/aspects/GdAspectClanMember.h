@@ -35,6 +35,8 @@ public:
     void AddListener(CGdAspectClanMemberListener* listener, const char* description) {
         m_Listeners.Add(listener, description);
     }
+    // A listener that goes away before the figure takes itself out.
+    void RemoveListener(const CGdAspectClanMemberListener* listener) { m_Listeners.Remove(listener); }
     // Tells the listeners only when the group really changes.
     void SetGroupID(uint32_t groupId);
     void SetActivity(uint8_t activity) { m_Activity = activity; }

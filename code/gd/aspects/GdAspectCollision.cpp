@@ -24,6 +24,7 @@ CGdAspectCollisionBase::CGdAspectCollisionBase(CGdEntityPositioned& owner, float
     : CGdAspect(owner, TYPE_COLLISION),
       m_EyeHeight(0.0f, height * 0.9f, 0.0f),
       m_TargetPointHeight(0.0f, height * 0.6f, 0.0f),
+      m_Height(height),
       m_Positioned(&owner) {}
 
 void CGdAspectCollisionBase::ArmWake(uint32_t key) {

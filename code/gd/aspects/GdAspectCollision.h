@@ -31,6 +31,8 @@ public:
 
     const CMatVector3& GetEyeHeight() const { return m_EyeHeight; }
     const CMatVector3& GetTargetPointHeight() const { return m_TargetPointHeight; }
+    // The height the aspect was made with (projectiles aim at it and launch from it).
+    float GetHeight() const { return m_Height; }
 
 protected:
     CGdEntityPositioned& PositionedOwner() const { return *m_Positioned; }
@@ -41,6 +43,7 @@ protected:
 private:
     CMatVector3 m_EyeHeight;
     CMatVector3 m_TargetPointHeight;
+    float m_Height;
     CGdEntityPositioned* m_Positioned;
 };
 

@@ -1,25 +1,16 @@
 #include "GdFactoryServices.h"
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "GdAbilityFactory.h"
 #include "GdAspectFactory.h"
 #include "GdEntityFactory.h"
+#include "GdFactoryRegistration.h"
 #include "GdSpellFactory.h"
 #include "ResMain.h"
 
 namespace {
-class CProjectileFactoryNull : public IGdProjectileFactory {
-public:
-    CGdEntity* CreateFromStream(uint32_t kind, CBaseStreamInput&, int, CGdListenerLoadSaveLoad*) override {
-        throw std::runtime_error(
-            "CGdProjectileFactory::CreateFromStream: no projectile class is built yet (Kind: " +
-            std::to_string(kind) + ")\n");
-    }
-};
-
 // The game database's tables, by the sections the ability factory asks for.
 class CAbilityParametersRes : public IGdAbilityParameters {
 public:
@@ -52,13 +43,12 @@ public:
     }
 };
 
-CProjectileFactoryNull g_ProjectileNull;
 CAbilityParametersRes g_AbilityParametersRes;
 IGdEntityFactory* g_Entity = nullptr;
 IGdSpellFactory* g_Spell = nullptr;
 IGdAspectFactory* g_Aspect = nullptr;
 IGdAbilityFactory* g_Ability = nullptr;
-IGdProjectileFactory* g_Projectile = &g_ProjectileNull;
+IGdProjectileFactory* g_Projectile = nullptr;
 IGdAbilityParameters* g_AbilityParameters = &g_AbilityParametersRes;
 }  // namespace
 
@@ -87,10 +77,10 @@ void IGdAbilityFactory::Set(IGdAbilityFactory* factory) {
     g_Ability = factory;
 }
 IGdProjectileFactory& IGdProjectileFactory::Get() {
-    return *g_Projectile;
+    return g_Projectile ? *g_Projectile : GdProjectileFactoryOfClasses();
 }
 void IGdProjectileFactory::Set(IGdProjectileFactory* factory) {
-    g_Projectile = factory ? factory : &g_ProjectileNull;
+    g_Projectile = factory;
 }
 IGdAbilityParameters& IGdAbilityParameters::Get() {
     return *g_AbilityParameters;

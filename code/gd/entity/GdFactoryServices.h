@@ -59,11 +59,10 @@ public:
     static void Set(IGdAbilityFactory* factory);
 };
 
-// Seam towards the projectiles: `CGdProjectileFactory::CreateFromStream` (kind, stream, mode, link
-// resolver) rebuilds a saved projectile of kind 1 or 3 to 10 from the rest of its record (the entity
-// factory has read category and sub-category) and registers it with the id administration. Until the
-// projectile classes exist the stand-in throws std::runtime_error naming the kind, as the record cannot be
-// passed over.
+// `CGdProjectileFactory::CreateFromStream` (kind, stream, mode, link resolver) rebuilds a saved projectile
+// of kind 1 or 3 to 10 from the rest of its record (the entity factory has read category and sub-category)
+// and registers it with the id administration. Answered by CGdProjectileFactory (projectiles/) unless Set
+// installed another answer; Set(nullptr) returns to it.
 class IGdProjectileFactory {
 public:
     virtual ~IGdProjectileFactory() = default;

@@ -222,7 +222,8 @@ uint32_t ProjectileKind(uint32_t spellId) {
 
 CGdSpellFactory& CGdSpellFactory::GetInstance() {
     static CGdSpellFactory factory;
-    static const bool registered = (GdRegisterSpellClasses(factory), true);
+    static const bool registered =
+        (GdRegisterSpellClasses(factory), GdRegisterProjectileSpellClasses(factory), true);
     (void)registered;
     return factory;
 }

@@ -85,6 +85,10 @@ public:
     virtual void DoCmdBuildHouse(uint32_t /*player*/, const IdList& /*members*/, const CMatVector2& /*position*/,
                                  float /*rotation*/, uint16_t /*buildingType*/) {}
     virtual void DoCmdIdle(uint32_t /*player*/, uint32_t /*figure*/) {}
+    // `CGdCommands::DoCmdGotoPoint` (figure, point, walk mode, run mode, simple, range, skip-sector).
+    virtual void DoCmdGotoPoint(uint32_t /*figure*/, const CMatVector2& /*point*/, int32_t /*walkMode*/,
+                                int32_t /*runMode*/, uint32_t /*simple*/, const CMatVector2& /*range*/,
+                                uint32_t /*skipSector*/) {}
     virtual bool CheckCmdGroupStartWorkAtBuilding(const IdList& /*members*/, uint32_t /*building*/) { return false; }
     virtual void DoCmdGroupStartWorkAtBuilding(const IdList& /*members*/, uint32_t /*building*/) {}
     virtual void DoCmdGroupAttack(const IdList& /*members*/, const CGdTarget& /*target*/, uint8_t /*flag*/) {}

@@ -52,6 +52,10 @@ public:
         return true;
     }
     void DoCmdIdle(uint32_t player, uint32_t figure) override { CGdCommands::DoCmdIdle(player, figure); }
+    void DoCmdGotoPoint(uint32_t figure, const CMatVector2& point, int32_t walkMode, int32_t runMode, uint32_t simple,
+                        const CMatVector2& range, uint32_t skipSector) override {
+        CGdCommands::DoCmdGotoPoint(figure, point, walkMode, runMode, simple, range, skipSector);
+    }
     void ClearJobs(CGdFigure& figure) override { CGdFigureToolBox::ClearJobs(figure); }
     void DoCmdTalk(uint32_t player, uint32_t partner) override { CGdCommands::DoCmdTalk(player, partner); }
     void DoCmdDialogEnd(uint32_t player) override { CGdCommands::DoCmdDialogEnd(player); }

@@ -15,8 +15,8 @@ using CGdShotList = std::vector<std::pair<CGdEntity*, float>>;
 
 // What the strike actions of jobs need of the spells, abilities and projectiles. Reached through Get();
 // Set(service) installs another answer (not owned), Set(nullptr) the default again: the spells and abilities
-// answer their part (parameters, strikes, arc collection, effect bonuses, salvos); until projectiles are
-// built no arrow is made. Ending a spell goes through IGdSpellEntities::End.
+// answer their part (parameters, strikes, arc collection, effect bonuses, salvos), the projectiles the arrows.
+// Ending a spell goes through IGdSpellEntities::End.
 class IGdJobSpells {
 public:
     virtual ~IGdJobSpells() = default;
@@ -35,12 +35,12 @@ public:
                               const CMatVector2& centre, float radius, uint64_t categoryMask,
                               CGdShotList& out) = 0;
     // `CGdProjectileArrow` (kind, shooter id, shooter team, target, speed, attack): a new arrow, not yet
-    // registered (the caller owns it until it is); null when no arrow class exists.
+    // registered (the caller owns it until it is).
     virtual CGdEntity* NewArrow(uint32_t kind, uint32_t shooterId, uint8_t shooterTeam, const CGdTarget& target,
                                 float speed, const CGtAttack& attack) = 0;
 
     static IGdJobSpells& Get();
     static void Set(IGdJobSpells* service);
 };
-// The default (defined with the spell base, on the spells' floor).
+// The default (defined on the projectiles' floor, above the spells and abilities it answers for).
 IGdJobSpells& GdJobSpellsOfBase();

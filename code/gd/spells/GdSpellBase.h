@@ -118,6 +118,10 @@ public:
     void FreezeFigure(CGdFigure& figure, uint32_t duration) const;
     // A duration parameter (milliseconds) as steps, truncated.
     int32_t GetDurationSteps(uint32_t key) const;
+    // Counts a figure this spell summoned against the caster's limit of it (a unit-count effect tracking this
+    // spell id, made with int(parameter 46) when the caster has none of spell 173 at all; nothing when the
+    // caster's effects track only other spells). Defined with the summon effects.
+    void AddToUnitCountLimit(CGdFigure& figure);
     // A count parameter, truncated; 0 for a negative value.
     uint32_t GetCountParameter(uint32_t key) const;
     // A spell hit (kind 3) from the spell's source of one damage entry; nothing for an entity not placed.

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "GdSpellBase.h"
+#include "GdSpellRecorded.h"
 
 // Spells that change the hits around their figure by a share, paid from a shield that ends the spell once it
 // is used up: the shield and the share, their record (version 1), feed and dump under the class's name. Any
 // wake-up ends the spell.
-class CGdSpellDamageShield : public CGdSpellBase {
+class CGdSpellDamageShield : public CGdSpellRecorded {
 public:
-    static constexpr uint8_t kVersion = 1;
-
     int Trigger(uint32_t key) override;
-    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
-    void Crc(CBaseStreamOutput& checksum) const override;
-    void DebugDump(CBaseStreamTextOutput& out) const override;
 
     float GetDamageShield() const { return m_DamageShield; }
     float GetDamageAdditionalPercent() const { return m_DamageAdditionalPercent; }
@@ -20,14 +15,15 @@ public:
 protected:
     CGdSpellDamageShield(const char* className, uint32_t source, uint8_t sourceTeam, uint32_t spellId, float power,
                          const CGdTarget& target)
-        : CGdSpellBase(source, sourceTeam, spellId, power, target, true), m_ClassName(className) {}
+        : CGdSpellRecorded(className, source, sourceTeam, spellId, power, target) {}
     // Throws std::runtime_error "<class>::<class>: savefile: wrong version!".
     CGdSpellDamageShield(const char* className, uint32_t spellId, CBaseStreamInput& in, int mode,
                          CGdListenerLoadSaveLoad* links);
 
+    void WriteFields(CBaseStreamOutput& out) const override;
+    void DumpFields(CBaseStreamTextOutput& out) const override;
+
     float m_DamageShield = 0.0f;
     float m_DamageAdditionalPercent = 0.0f;
-
-private:
-    const char* m_ClassName;
 };
+

@@ -6,7 +6,13 @@
 #include "GdSpellBloodCurse.h"
 #include "GdSpellBloodOfAncestors.h"
 #include "GdSpellBreath.h"
+#include "GdSpellCombatBuffs.h"
+#include "GdSpellControl.h"
 #include "GdSpellCountedDOT.h"
+#include "GdSpellCounterShields.h"
+#include "GdSpellCharm.h"
+#include "GdSpellCountedDOT.h"
+#include "GdSpellCreatePet.h"
 #include "GdSpellDegenerationArea.h"
 #include "GdSpellDegenerationEffect.h"
 #include "GdSpellFactory.h"
@@ -24,6 +30,9 @@
 #include "GdSpellSilenceEffect.h"
 #include "GdSpellSteadfast.h"
 #include "GdSpellSteppedDOT.h"
+#include "GdSpellStrikeProcs.h"
+#include "GdSpellSummon.h"
+#include "GdSpellSummonEffects.h"
 #include "GdSpellWillPower.h"
 
 namespace {
@@ -89,4 +98,45 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterCastSpell<CGdSpellPetDamageContingent>(factory, "CGdSpellPetDamageContingent");
     // Made by the salvo casts (CreateOfClass) with their own id, read back under 139 and 299.
     RegisterCastSpell<CGdSpellSalvoEffect>(factory, "CGdSpellSalvoEffect");
+    // Control spells, combat buffs, strike procs and counter shields.
+    RegisterCastSpell<CGdSpellAmok>(factory, "CGdSpellAmok");
+    RegisterCastSpell<CGdSpellBloodFreeze>(factory, "CGdSpellBloodFreeze");
+    // Also read back for the area hypnosis ids.
+    RegisterCastSpell<CGdSpellHypnotize>(factory, "CGdSpellHypnotize");
+    RegisterPlacedSpell<CGdSpellStunEffect>(factory, "CGdSpellStunEffect");
+    RegisterPlacedSpell<CGdSpellEvadeEffect>(factory, "CGdSpellEvadeEffect");
+    RegisterCastSpell<CGdSpellEndure>(factory, "CGdSpellEndure");
+    RegisterCastSpell<CGdSpellDeathblows>(factory, "CGdSpellDeathblows");
+    RegisterCastSpell<CGdSpellCombatShooting>(factory, "CGdSpellCombatShooting");
+    RegisterCastSpell<CGdSpellTrueshot>(factory, "CGdSpellTrueshot");
+    RegisterCastSpell<CGdSpellRage>(factory, "CGdSpellRage");
+    RegisterCastSpell<CGdSpellBerserk>(factory, "CGdSpellBerserk");
+    RegisterCastSpell<CGdSpellEdgedArmor>(factory, "CGdSpellEdgedArmor");
+    RegisterCastSpell<CGdSpellRedCloud>(factory, "CGdSpellRedCloud");
+    RegisterCastSpell<CGdSpellRapidFire>(factory, "CGdSpellRapidFire");
+    RegisterCastSpell<CGdSpellDodge>(factory, "CGdSpellDodge");
+    RegisterCastSpell<CGdSpellPenetrate>(factory, "CGdSpellPenetrate");
+    RegisterCastSpell<CGdSpellStun>(factory, "CGdSpellStun");
+    RegisterCastSpell<CGdSpellBleed>(factory, "CGdSpellBleed");
+    RegisterCastSpell<CGdSpellThunderstrike>(factory, "CGdSpellThunderstrike");
+    RegisterCastSpell<CGdSpellPoisonSting>(factory, "CGdSpellPoisonSting");
+    RegisterCastSpell<CGdSpellScythe>(factory, "CGdSpellScythe");
+    RegisterCastSpell<CGdSpellShadowAttack>(factory, "CGdSpellShadowAttack");
+    RegisterCastSpell<CGdSpellPoisonStingDOT>(factory, "CGdSpellPoisonStingDOT");
+    RegisterPlacedSpell<CGdSpellBleedEffect>(factory, "CGdSpellBleedEffect");
+    RegisterPlacedSpell<CGdSpellRavageEffect>(factory, "CGdSpellRavageEffect");
+    RegisterCastSpell<CGdSpellVoodoo>(factory, "CGdSpellVoodoo");
+    RegisterCastSpell<CGdSpellElementalShield>(factory, "CGdSpellElementalShield");
+    RegisterCastSpell<CGdSpellRiposte>(factory, "CGdSpellRiposte");
+    RegisterCastSpell<CGdSpellHolyRevenge>(factory, "CGdSpellHolyRevenge");
+    RegisterCastSpell<CGdSpellChannelDamage>(factory, "CGdSpellChannelDamage");
+    RegisterCastSpell<CGdSpellCharm>(factory, "CGdSpellCharm");
+    RegisterCastSpell<CGdSpellGrandMasterCharm>(factory, "CGdSpellGrandMasterCharm");
+    RegisterCastSpell<CGdSpellCreatePet>(factory, "CGdSpellCreatePet");
+    RegisterPlacedSpell<CGdSpellLimitUnitCountEffect>(factory, "CGdSpellLimitUnitCountEffect");
+    RegisterPlacedSpell<CGdSpellLimitLifetimeEffect>(factory, "CGdSpellLimitLifetimeEffect");
+    RegisterCastSpell<CGdSpellDieTooEffect>(factory, "CGdSpellDieTooEffect");
+    RegisterInstantSpell<CGdSpellDemonicAssistance>(factory, "CGdSpellDemonicAssistance");
+    RegisterInstantSpell<CGdSpellRaiseDead>(factory, "CGdSpellRaiseDead");
+    RegisterInstantSpell<CGdSpellResurrect>(factory, "CGdSpellResurrect");
 }

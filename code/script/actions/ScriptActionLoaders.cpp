@@ -3,6 +3,7 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLoaderTable.h"
 
@@ -75,7 +76,26 @@ constexpr SScriptActionLoader kScriptActionPresentationLoaders[] = {
     ScriptActionLoaderOf<CScriptActionShadowRenderEnableByScript>(),
 };
 
+// The classes that serve several ids, and their derived classes, keep the id their record was saved under.
+constexpr SScriptActionLoader kScriptActionSpawnLoaders[] = {
+    {CScriptActionSpawn::kType, &ScriptActionLoadAsId<CScriptActionSpawn, CScriptActionSpawn::kType>},
+    {CScriptActionSpawn::kTypeRespawn, &ScriptActionLoadAsId<CScriptActionSpawn, CScriptActionSpawn::kTypeRespawn>},
+    {CScriptActionSpawnNPC::kType, &ScriptActionLoadAsId<CScriptActionSpawnNPC, CScriptActionSpawnNPC::kType>},
+    {CScriptActionSpawnRTS::kType, &ScriptActionLoadAsId<CScriptActionSpawnRTS, CScriptActionSpawnRTS::kType>},
+    {CScriptActionSpawnNPC::kTypeRespawn,
+     &ScriptActionLoadAsId<CScriptActionSpawnNPC, CScriptActionSpawnNPC::kTypeRespawn>},
+    ScriptActionLoaderOf<CScriptActionSpawnHero>(),
+    ScriptActionLoaderOf<CScriptActionSpawnAvatar>(),
+    {CScriptActionSpawnRTSToPlayer::kType,
+     &ScriptActionLoadAsId<CScriptActionSpawnRTSToPlayer, CScriptActionSpawnRTSToPlayer::kType>},
+    ScriptActionLoaderOf<CScriptActionSpawnHQ>(),
+};
+
 }  // namespace
+
+std::span<const SScriptActionLoader> ScriptActionSpawnLoaders() {
+    return kScriptActionSpawnLoaders;
+}
 
 std::span<const SScriptActionLoader> ScriptActionCameraDialogLoaders() {
     return kScriptActionCameraDialogLoaders;

@@ -88,6 +88,11 @@ int ScriptLuaInit(lua_State* state) {
         ScriptLuaPushNoMatch(state, *row, count);
         return lua_error(state);
     }
+    for (std::size_t i = 0; i < chosen->kinds.size(); ++i) {
+        if (chosen->kinds[i] == EScriptLuaArg::Condition && ScriptLuaConditionAt(state, int(i) + 2)->IsAdopted())
+            return luaL_error(state, "%s: argument %d is a condition that has an owner already", row->luaName,
+                              int(i) + 1);
+    }
     // Lua unwinds with longjmp: nothing with a destructor may be alive when the error is raised.
     bool failed = false;
     try {
@@ -104,6 +109,7 @@ int ScriptLuaInit(lua_State* state) {
 std::unique_ptr<CScriptCondition> ScriptLuaArgTakeCondition(lua_State* state, int index) {
     std::unique_ptr<CScriptCondition> condition(ScriptLuaConditionAt(state, index));
     luabind::detail::get_instance(state, index)->release();
+    condition->MarkAdopted();
     return condition;
 }
 

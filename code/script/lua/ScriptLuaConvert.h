@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+// Complete: the condition argument's holder is destroyed wherever a constructor row is made.
+#include "ScriptCondition.h"
+
 struct lua_State;
-class CScriptCondition;
 
 // The kinds of constructor arguments a script class takes from Lua. Matching is exact: a text takes only a Lua
 // string, a condition only an object of a condition class, every other kind only a Lua number; nil matches

@@ -8,6 +8,10 @@
 
 #include "ScriptAction.h"
 #include "ScriptCondition.h"
+#include "ScriptConditionsDialog.h"
+#include "ScriptConditionsRange.h"
+#include "ScriptConditionsState.h"
+#include "ScriptConditionsValue.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
@@ -23,6 +27,9 @@ void ScriptLuaTransitionAddAction(CScriptTransition& transition, CScriptAction* 
 
 void ScriptLuaTransitionAddCondition(CScriptTransition& transition, CScriptCondition* condition) {
     if (!condition) throw std::invalid_argument("CScriptTransition::AddCondition: no condition");
+    // A second owner would delete it a second time.
+    if (condition->IsAdopted()) throw std::invalid_argument("CScriptTransition::AddCondition: the condition has an owner");
+    condition->MarkAdopted();
     transition.AddCondition(std::unique_ptr<CScriptCondition>(condition));
 }
 
@@ -122,6 +129,115 @@ void CScriptLuaPackage::RegisterBaseConditions(lua_State* state) {
             "CScriptConditionOR", {ScriptLuaConstructor<CScriptConditionOR, Condition, Condition>()}),
         {"CScriptDelayedCondition", &ScriptLuaDelayedDeclare, &ScriptLuaAdopt<CScriptDelayedCondition>,
          {ScriptLuaConstructor<CScriptDelayedCondition, Integer>()}, {}},
+        ScriptLuaClass<CScriptConditionScriptTagInCircleRange, CScriptDelayedCondition>(
+            "CScriptConditionScriptTagInCircleRange",
+            {ScriptLuaConstructor<CScriptConditionScriptTagInCircleRange, Text, Text>(),
+             ScriptLuaConstructor<CScriptConditionScriptTagInCircleRange, Text, Float, Float, Float>(),
+             ScriptLuaConstructor<CScriptConditionScriptTagInCircleRange, Text, Text, Float>()}),
+        ScriptLuaClass<CScriptConditionAnyFigureInCircleRange, CScriptDelayedCondition>(
+            "CScriptConditionAnyFigureInCircleRange",
+            {ScriptLuaConstructor<CScriptConditionAnyFigureInCircleRange, Float, Float, Float>()}),
+        ScriptLuaClass<CScriptConditionScriptTagInRectRange, CScriptDelayedCondition>(
+            "CScriptConditionScriptTagInRectRange",
+            {ScriptLuaConstructor<CScriptConditionScriptTagInRectRange, Text, Float, Float, Float, Float>()}),
+        ScriptLuaClass<CScriptConditionRaceInCircleRange, CScriptDelayedCondition>(
+            "CScriptConditionRaceInCircleRange",
+            {ScriptLuaConstructor<CScriptConditionRaceInCircleRange, Byte, Float, Float, Float>(),
+             ScriptLuaConstructor<CScriptConditionRaceInCircleRange, Byte, Float, Text>()}),
+        ScriptLuaClass<CScriptConditionTeamInCircleRange, CScriptDelayedCondition>(
+            "CScriptConditionTeamInCircleRange",
+            {ScriptLuaConstructor<CScriptConditionTeamInCircleRange, Text, Float, Float, Float, Integer>(),
+             ScriptLuaConstructor<CScriptConditionTeamInCircleRange, Text, Float, Text, Integer>()}),
+        ScriptLuaClass<CScriptConditionValue, CScriptCondition>(
+            "CScriptConditionValue",
+            {ScriptLuaConstructor<CScriptConditionValue, Text, Text, Integer, Byte>(),
+             ScriptLuaConstructor<CScriptConditionValue, Text, Text, Text, Text, Byte>()},
+            {{"More", CScriptConditionValue::More},
+             {"Less", CScriptConditionValue::Less},
+             {"Equal", CScriptConditionValue::Equal}}),
+        ScriptLuaClass<CScriptConditionTimeElapsed, CScriptCondition>(
+            "CScriptConditionTimeElapsed", {ScriptLuaConstructor<CScriptConditionTimeElapsed, Text, Integer>(),
+                                            ScriptLuaConstructor<CScriptConditionTimeElapsed, Text, Integer, Text>()}),
+        ScriptLuaClass<CScriptConditionScriptTagAlive, CScriptCondition>(
+            "CScriptConditionScriptTagAlive", {ScriptLuaConstructor<CScriptConditionScriptTagAlive, Text>()}),
+        ScriptLuaClass<CScriptConditionScriptTagAvatarAlive, CScriptCondition>(
+            "CScriptConditionScriptTagAvatarAlive",
+            {ScriptLuaConstructor<CScriptConditionScriptTagAvatarAlive, Text>()}),
+        ScriptLuaClass<CScriptConditionFigureHasJob, CScriptCondition>(
+            "CScriptConditionFigureHasJob", {ScriptLuaConstructor<CScriptConditionFigureHasJob, Text, Byte>()},
+            {{"Idle", CScriptConditionFigureHasJob::Idle}, {"CollectSilver", CScriptConditionFigureHasJob::CollectSilver}}),
+        ScriptLuaClass<CScriptConditionScriptTagHasHate, CScriptCondition>(
+            "CScriptConditionScriptTagHasHate", {ScriptLuaConstructor<CScriptConditionScriptTagHasHate, Text>()}),
+        ScriptLuaClass<CScriptConditionScriptTagIsFighting, CScriptCondition>(
+            "CScriptConditionScriptTagIsFighting",
+            {ScriptLuaConstructor<CScriptConditionScriptTagIsFighting, Text>()}),
+        ScriptLuaClass<CScriptConditionHasManaHealth, CScriptCondition>(
+            "CScriptConditionHasManaHealth", {ScriptLuaConstructor<CScriptConditionHasManaHealth, Text, Byte, Byte>()},
+            {{"Health", 0}, {"Mana", 1}}),
+        ScriptLuaClass<CScriptConditionPlayerFigureCount, CScriptCondition>(
+            "CScriptConditionPlayerFigureCount",
+            {ScriptLuaConstructor<CScriptConditionPlayerFigureCount, Text, Byte>(),
+             ScriptLuaConstructor<CScriptConditionPlayerFigureCount, Text, Byte, Integer>(),
+             ScriptLuaConstructor<CScriptConditionPlayerFigureCount, Text, Byte, Integer, Integer>()}),
+        ScriptLuaClass<CScriptConditionPlayerBuildingCount, CScriptCondition>(
+            "CScriptConditionPlayerBuildingCount",
+            {ScriptLuaConstructor<CScriptConditionPlayerBuildingCount, Text, Byte, Integer>()}),
+        ScriptLuaClass<CScriptConditionPlayerUnitExists, CScriptCondition>(
+            "CScriptConditionPlayerUnitExists",
+            {ScriptLuaConstructor<CScriptConditionPlayerUnitExists, Text, Integer, Byte>()}),
+        ScriptLuaClass<CScriptConditionCutSceneSayEnded, CScriptCondition>(
+            "CScriptConditionCutSceneSayEnded", {ScriptLuaConstructor<CScriptConditionCutSceneSayEnded>()}),
+        ScriptLuaClass<CScriptConditionQuestState, CScriptCondition>(
+            "CScriptConditionQuestState", {ScriptLuaConstructor<CScriptConditionQuestState, Text, Text, Byte>()},
+            {{"None", CScriptConditionQuestState::None},
+             {"InProgress", CScriptConditionQuestState::InProgress},
+             {"StateSolved", CScriptConditionQuestState::StateSolved},
+             {"SolveInActive", CScriptConditionQuestState::SolveInActive},
+             {"Known", CScriptConditionQuestState::Known}}),
+        ScriptLuaClass<CScriptConditionPlayerInCircleRange, CScriptDelayedCondition>(
+            "CScriptConditionPlayerInCircleRange",
+            {ScriptLuaConstructor<CScriptConditionPlayerInCircleRange, Text, Float, Float, Float, Integer>(),
+             ScriptLuaConstructor<CScriptConditionPlayerInCircleRange, Text, Float, Text, Integer>()}),
+        ScriptLuaClass<CScriptConditionUnitInCircleRange, CScriptDelayedCondition>(
+            "CScriptConditionUnitInCircleRange",
+            {ScriptLuaConstructor<CScriptConditionUnitInCircleRange, Integer, Integer, Float, Float, Float>(),
+             ScriptLuaConstructor<CScriptConditionUnitInCircleRange, Text, Integer, Integer, Float, Float, Float>(),
+             ScriptLuaConstructor<CScriptConditionUnitInCircleRange, Integer, Integer, Float, Text>(),
+             ScriptLuaConstructor<CScriptConditionUnitInCircleRange, Text, Integer, Integer, Float, Text>()}),
+        ScriptLuaClass<CScriptConditionPlayerHasMoney, CScriptCondition>(
+            "CScriptConditionPlayerHasMoney", {ScriptLuaConstructor<CScriptConditionPlayerHasMoney, Text, Integer>()}),
+        ScriptLuaClass<CScriptConditionPlayerHasGood, CScriptCondition>(
+            "CScriptConditionPlayerHasGood",
+            {ScriptLuaConstructor<CScriptConditionPlayerHasGood, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptConditionPlayerBuildingExists, CScriptCondition>(
+            "CScriptConditionPlayerBuildingExists",
+            {ScriptLuaConstructor<CScriptConditionPlayerBuildingExists, Text, Integer, Integer, Byte, Integer>(),
+             ScriptLuaConstructor<CScriptConditionPlayerBuildingExists, Text, Integer, Integer, Integer, Byte,
+                                  Integer>()}),
+        ScriptLuaClass<CScriptConditionFigureSpellActive, CScriptCondition>(
+            "CScriptConditionFigureSpellActive",
+            {ScriptLuaConstructor<CScriptConditionFigureSpellActive, Text, Integer>()},
+            {{"Heal", 2}, {"Pain", 11}, {"Flash", 13}, {"Meditate", 16}, {"AreaShield", 19}, {"DivineBolt", 21},
+             {"Benefaction", 23}, {"FireBall", 25}, {"LifeTap", 33}, {"Hallow", 34}, {"Shock", 35}, {"FireDOT", 36}}),
+        ScriptLuaClass<CScriptConditionVisualTimerActive, CScriptCondition>(
+            "CScriptConditionVisualTimerActive", {ScriptLuaConstructor<CScriptConditionVisualTimerActive>()}),
+        ScriptLuaClass<CScriptConditionPlayerHasItem, CScriptCondition>(
+            "CScriptConditionPlayerHasItem",
+            {ScriptLuaConstructor<CScriptConditionPlayerHasItem, Text, Integer, Integer, Word, Integer, Integer>()}),
+        ScriptLuaClass<CScriptConditionPlayerBuildingInCircleRange, CScriptDelayedCondition>(
+            "CScriptConditionPlayerBuildingInCircleRange",
+            {ScriptLuaConstructor<CScriptConditionPlayerBuildingInCircleRange, Text, Integer, Integer, Float, Float,
+                                  Float>(),
+             ScriptLuaConstructor<CScriptConditionPlayerBuildingInCircleRange, Text, Integer, Integer, Float, Text>()}),
+        ScriptLuaClass<CScriptConditionDialogSelected, CScriptCondition>(
+            "CScriptConditionDialogSelected",
+            {ScriptLuaConstructor<CScriptConditionDialogSelected, Text, Text, Integer>()}),
+        ScriptLuaClass<CScriptConditionDialogStarted, CScriptCondition>(
+            "CScriptConditionDialogStarted", {ScriptLuaConstructor<CScriptConditionDialogStarted, Text, Text>()}),
+        ScriptLuaClass<CScriptConditionDialogStopped, CScriptCondition>(
+            "CScriptConditionDialogStopped", {ScriptLuaConstructor<CScriptConditionDialogStopped, Text, Text>()}),
+        ScriptLuaClass<CScriptConditionLeverState, CScriptCondition>(
+            "CScriptConditionLeverState", {ScriptLuaConstructor<CScriptConditionLeverState, Text, Integer>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

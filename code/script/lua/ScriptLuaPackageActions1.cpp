@@ -2,6 +2,7 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsSpawn.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
 
@@ -66,6 +67,10 @@ void CScriptLuaPackage::RegisterActions1(lua_State* state) {
         ScriptLuaClass<CScriptActionSetStillCamera, CScriptAction>(
             "CScriptActionSetStillCamera",
             {ScriptLuaConstructor<CScriptActionSetStillCamera, Float, Float, Float, Float, Float, Float>()}),
+        // Scripts build only the derived spawn classes; calling this one raises the no-overload error.
+        ScriptLuaClass<CScriptActionSpawn, CScriptAction>(
+            "CScriptActionSpawn", {},
+            {{"NPC", CScriptActionSpawn::NPC}, {"RTS", CScriptActionSpawn::RTS}}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

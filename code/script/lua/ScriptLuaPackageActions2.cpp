@@ -1,8 +1,10 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
+#include "ScriptLuaSpawn.h"
 
 namespace {
 luabind::scope ScriptActionRenderOnlyDeclare(const SScriptLuaClassRow& row) {
@@ -69,6 +71,19 @@ void CScriptLuaPackage::RegisterActions2(lua_State* state) {
         ScriptLuaClass<CScriptActionAddCameraTake, CScriptAction>(
             "CScriptActionAddCameraTake",
             {ScriptLuaConstructor<CScriptActionAddCameraTake, Text, Text, Text>()}),
+        ScriptLuaClass<CScriptActionSpawnHQ, CScriptAction>(
+            "CScriptActionSpawnHQ",
+            {ScriptLuaConstructor<CScriptActionSpawnHQ, Integer, Float, Float, Text, Text, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionSpawnAvatar, CScriptAction>(
+            "CScriptActionSpawnAvatar",
+            {ScriptLuaConstructor<CScriptActionSpawnAvatar, Text, Float, Float, Float>(),
+             ScriptLuaConstructor<CScriptActionSpawnAvatar, Text, Text, Float>()},
+            {}, &ScriptLuaSpawnDeclare<CScriptActionSpawnAvatar>),
+        ScriptLuaClass<CScriptActionSpawnHero, CScriptAction>(
+            "CScriptActionSpawnHero",
+            {ScriptLuaConstructor<CScriptActionSpawnHero, Text, Text, Float, Float, Float>(),
+             ScriptLuaConstructor<CScriptActionSpawnHero, Text, Text, Text, Float>()},
+            {}, &ScriptLuaSpawnDeclare<CScriptActionSpawnHero>),
     };
     ScriptLuaCommitGroup(state, rows);
 }

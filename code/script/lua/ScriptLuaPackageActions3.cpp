@@ -1,8 +1,10 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
+#include "ScriptLuaSpawn.h"
 
 // The third group of actions; each class's row comes with the class.
 void CScriptLuaPackage::RegisterActions3(lua_State* state) {
@@ -34,6 +36,27 @@ void CScriptLuaPackage::RegisterActions3(lua_State* state) {
             "CScriptActionStartEffect",
             {ScriptLuaConstructor<CScriptActionStartEffect, Text, Text>(),
              ScriptLuaConstructor<CScriptActionStartEffect, Text, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionSpawnRTSToPlayer, CScriptAction>(
+            "CScriptActionSpawnRTSToPlayer",
+            {ScriptLuaConstructor<CScriptActionSpawnRTSToPlayer, Integer, Text, Float, Float, Integer>(),
+             ScriptLuaConstructor<CScriptActionSpawnRTSToPlayer, Integer, Text, Text, Integer>()},
+            {}, &ScriptLuaSpawnDeclare<CScriptActionSpawnRTSToPlayer>),
+        ScriptLuaClass<CScriptActionSpawnRTS, CScriptAction>(
+            "CScriptActionSpawnRTS",
+            {ScriptLuaConstructor<CScriptActionSpawnRTS, Text, Integer, Integer, Text, Float, Float>(),
+             ScriptLuaConstructor<CScriptActionSpawnRTS, Text, Integer, Integer, Text, Text>(),
+             ScriptLuaConstructor<CScriptActionSpawnRTS, Text, Integer, Integer, Float, Float, Text>(),
+             ScriptLuaConstructor<CScriptActionSpawnRTS, Text, Integer, Text, Integer, Text>()},
+            {}, &ScriptLuaSpawnDeclare<CScriptActionSpawnRTS>),
+        ScriptLuaClass<CScriptActionSpawnNPC, CScriptAction>(
+            "CScriptActionSpawnNPC",
+            {ScriptLuaConstructor<CScriptActionSpawnNPC, Text, Integer, Integer, Float, Float, Text>(),
+             ScriptLuaConstructor<CScriptActionSpawnNPC, Text, Integer, Integer, Text, Text>(),
+             ScriptLuaConstructor<CScriptActionSpawnNPC, Text, Text, Integer, Integer, Float, Float, Text>(),
+             ScriptLuaConstructor<CScriptActionSpawnNPC, Text, Text, Integer, Integer, Text, Text>(),
+             ScriptLuaConstructor<CScriptActionSpawnNPC, Text, Float, Float>(),
+             ScriptLuaConstructor<CScriptActionSpawnNPC, Text, Text>()},
+            {}, &ScriptLuaSpawnDeclare<CScriptActionSpawnNPC>),
     };
     ScriptLuaCommitGroup(state, rows);
 }

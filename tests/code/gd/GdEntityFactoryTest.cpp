@@ -144,17 +144,19 @@ TEST(GdEntityFactory, ProjectileKinds) {
         const bool valid = kind == 1 || (kind >= 3 && kind <= 10);
         const std::string bytes = Record(CGdEntity::CATEGORY_PROJECTILE, kind);
         {
-            // Without the projectile classes even a valid kind cannot be read.
+            // The projectile classes read a valid kind: this record ends behind its head, so the read fails
+            // and leaves nothing registered. Other kinds never reach them.
             auto in = InputOf(bytes);
-            const std::string error =
-                RuntimeErrorOf([&] { IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false); });
-            EXPECT_EQ(
-                error,
-                valid ? "CGdProjectileFactory::CreateFromStream: no projectile class is built yet (Kind: " +
-                            std::to_string(kind) + ")\n"
-                      : "CGdEntityFactory::CreateFromStream: unhandled projectile kind (Kind: " +
-                            std::to_string(kind) + ")\n");
-            EXPECT_EQ(in.Tell(), 8u);
+            if (valid) {
+                const uint32_t before = game.Admin().GetCategoryCount(CGdEntity::CATEGORY_PROJECTILE);
+                EXPECT_ANY_THROW(IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false));
+                EXPECT_EQ(game.Admin().GetCategoryCount(CGdEntity::CATEGORY_PROJECTILE), before);
+            } else {
+                EXPECT_EQ(RuntimeErrorOf([&] { IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false); }),
+                          "CGdEntityFactory::CreateFromStream: unhandled projectile kind (Kind: " +
+                              std::to_string(kind) + ")\n");
+                EXPECT_EQ(in.Tell(), 8u);
+            }
         }
         TestProjectileFactory projectiles;
         auto in = InputOf(bytes);

@@ -377,6 +377,7 @@ TEST(ScriptActionsPresentationLuaTest, LuaBuildsEveryOverloadOfTheseClasses) {
     class CPresentationLuaPackage : public CLuaPackage {
     public:
         void Register(lua_State* state) override {
+            CScriptLuaPackage::RegisterBaseConditions(state);
             CScriptLuaPackage::RegisterConditions(state);
             CScriptLuaPackage::RegisterActions1(state);
             CScriptLuaPackage::RegisterActions2(state);

@@ -126,6 +126,7 @@ public:
 class CScriptActionsLuaPackage : public CLuaPackage {
 public:
     void Register(lua_State* state) override {
+        CScriptLuaPackage::RegisterBaseConditions(state);
         CScriptLuaPackage::RegisterConditions(state);
         CScriptLuaPackage::RegisterActions1(state);
         CScriptLuaPackage::RegisterActions2(state);

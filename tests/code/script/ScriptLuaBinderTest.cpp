@@ -57,6 +57,7 @@ const std::vector<SScriptLuaClassRow>& ScriptLuaProbeRows() {
 class ScriptLuaProbePackage : public CLuaPackage {
 public:
     void Register(lua_State* state) override {
+        CScriptLuaPackage::RegisterBaseConditions(state);
         CScriptLuaPackage::RegisterConditions(state);
         CScriptLuaPackage::RegisterActions1(state);
         CScriptLuaPackage::RegisterActions2(state);

@@ -335,6 +335,28 @@ TEST_F(ScriptMainTest, UnitLootIsAddedAndRemovedByItemKey) {
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
+TEST_F(ScriptMainTest, UnitLootStopsAtWhatItsRecordCanCountAndTheRecordReadsBack) {
+    CScriptMain& host = NewHost();
+    host.AddUnitInformation("guard", {});
+    host.AddUnitLoot("guard", 1, 7, 8, 250);
+    host.AddUnitLoot("guard", 2, 9, 9, 0xFFFFFFFFu);  // a script's count: no four billion slots
+    const CScriptMain::SUnitInformation& information = *host.GetUnitInformation("guard");
+    ASSERT_EQ(information.Loot.size(), 255u);
+    EXPECT_EQ(information.Loot.back(), (CScriptMain::SUnitLoot{2, 9, 9, 0, 0}));
+
+    // A placed figure's own loot list may be longer: the record keeps what its count byte can say.
+    CScriptMain::SUnitInformation many;
+    many.Loot.assign(300, CScriptMain::SUnitLoot{1, 2, 3, 4, 5});
+    CBaseMemoryStreamOutput out;
+    many.Save(out);
+    const std::string bytes(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+    CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
+    CScriptMain::SUnitInformation back;
+    back.Load(in, 1);
+    EXPECT_EQ(in.BytesLeft().value_or(1), 0u);
+    EXPECT_EQ(back.Loot.size(), 255u);
+}
+
 TEST_F(ScriptMainTest, AMissingUnitInformationIsReportedAndNothingIsTouched) {
     CScriptMain& host = NewHost();
     EXPECT_EQ(host.GetUnitInformation("ghost"), nullptr);

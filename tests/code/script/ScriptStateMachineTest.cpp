@@ -449,7 +449,7 @@ TEST_F(ScriptStateMachineTest, FactoriesReadFourBytesForIdsWithoutAClass) {
             EXPECT_THROW(ScriptActionRegisterLoader(typeId, &StateMachineLoadTestAction), std::logic_error);
         }
     }
-    for (std::uint32_t typeId : {67u, 300u, 9u}) {  // 9: a class not registered (yet)
+    for (std::uint32_t typeId : {67u, 300u}) {
         FmtBlobWriter blob;
         blob.U32(typeId).U32(0xDEADBEEF);
         CBaseMemoryStreamInput in(blob.Data().data(), uint32_t(blob.Data().size()), false);

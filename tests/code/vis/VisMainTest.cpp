@@ -74,22 +74,9 @@
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
 #include "VisWater.h"
-#include "LogCheckBattleAnalyser.h"
 #include "VisSoundMusicPlugins.h"
 
 namespace {
-
-// The listeners the world music registers, by description.
-class VisMainTestAnalyser final : public CLogCheckBattleAnalyser {
-public:
-    void AddListener(CLogCheckBattleAnalyserListener* listener, const char* description) override {
-        listeners.emplace_back(listener, description);
-    }
-    void RemoveListener(CLogCheckBattleAnalyserListener* listener) override {
-        std::erase_if(listeners, [listener](const auto& entry) { return entry.first == listener; });
-    }
-    std::vector<std::pair<CLogCheckBattleAnalyserListener*, std::string>> listeners;
-};
 
 class VisMainTest : public ::testing::Test {
 protected:
@@ -1487,7 +1474,7 @@ TEST_F(VisMainTest, TheRootMakesItsSoundOnTheSoundSystemAndMovesTheListenerWhile
         TestAudRecordingBackend::Log calls = std::make_shared<std::vector<std::string>>();
         CSonoSoundSystem sound(CSonoSettings(), CSonoMusicConfig(),
                                std::make_unique<TestAudRecordingBackend>(calls, true, running));
-        VisMainTestAnalyser analyser;
+        VisSoundRecordingAnalyser analyser;
         root = std::make_unique<CVisMain>(logic.get(), &sound, &analyser, nullptr, nullptr);
         // The world music listens to the analyser while the root lives.
         EXPECT_EQ(analyser.listeners.size(), 1u);

@@ -133,18 +133,6 @@ protected:
     std::unique_ptr<CVisSoundLocationPlugin> locationPlugin;
 };
 
-// Records the listeners by description.
-class VisMusicAnalyser final : public CLogCheckBattleAnalyser {
-public:
-    void AddListener(CLogCheckBattleAnalyserListener* listener, const char* description) override {
-        listeners.emplace_back(listener, description);
-    }
-    void RemoveListener(CLogCheckBattleAnalyserListener* listener) override {
-        std::erase_if(listeners, [listener](const auto& entry) { return entry.first == listener; });
-    }
-    std::vector<std::pair<CLogCheckBattleAnalyserListener*, std::string>> listeners;
-};
-
 std::unique_ptr<CGdPlayer> VisMusicPlayer() {
     const std::string record = MapPlayerRecord().substr(8);  // after category and sub-category
     CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
@@ -298,7 +286,7 @@ TEST_F(VisSoundMusicTest, BattleMusicStopsAtTheFirstQuietAnalysisAfterItsEndTime
 }
 
 TEST_F(VisSoundMusicTest, TheLocalPlayersStateAndRespawnDriveTheGameOverTrack) {
-    VisMusicAnalyser analyser;
+    VisSoundRecordingAnalyser analyser;
     std::unique_ptr<CGdPlayer> player = VisMusicPlayer();
     player->SetState(2);
     CVisSoundWorldPlugin& plugin = World(&analyser, player.get());

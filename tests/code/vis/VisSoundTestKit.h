@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BaseSingleton.h"
+#include "LogCheckBattleAnalyser.h"
 #include "SonoSoundSystem.h"
 #include "TestAudRecordingBackend.h"
 #include "TestSoundFiles.h"
@@ -28,6 +30,18 @@ inline unsigned VisSoundSeedForRoll(int roll) {
         }
     }
 }
+
+// The listeners the world music registers with the battle analyser, with their descriptions.
+class VisSoundRecordingAnalyser final : public CLogCheckBattleAnalyser {
+public:
+    void AddListener(CLogCheckBattleAnalyserListener* listener, const char* description) override {
+        listeners.emplace_back(listener, description);
+    }
+    void RemoveListener(CLogCheckBattleAnalyserListener* listener) override {
+        std::erase_if(listeners, [listener](const auto& entry) { return entry.first == listener; });
+    }
+    std::vector<std::pair<CLogCheckBattleAnalyserListener*, std::string>> listeners;
+};
 
 // The 3D sounds the visuals asked for, as text: "file group max min loops volume rate mode x y z".
 class VisSoundRecording3d : public IVisSound {

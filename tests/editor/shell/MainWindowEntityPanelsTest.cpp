@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -11,6 +12,8 @@
 #include "EdMassChangeLevelMask.h"
 #include "EdResourceDisplay.h"
 #include "EdScriptGroupWidget.h"
+#include "EdSetAnimationMask.h"
+#include "EdSetEffectMask.h"
 #include "GdScriptGroup.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
@@ -64,5 +67,27 @@ TEST_F(MainWindowEntityPanelsTest, TheMassChangeAndTotalsDialogsAreTheRealOnes) 
     Action("m_pActionCalculateResources")->trigger();
     EXPECT_TRUE(totals->isVisible());
     EXPECT_EQ(totals->findChild<QLineEdit*>(QStringLiteral("m_pStone"))->text(), QStringLiteral("0"));
+    EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
+}
+
+TEST_F(MainWindowEntityPanelsTest, TheAnimationAndEffectDocksHoldThePreviewPanelsTheirCommandsShow) {
+    const std::pair<CMainWindow::EDock, const char*> rows[] = {
+        {CMainWindow::kDockSetAnimation, "m_pActionAnimTool"}, {CMainWindow::kDockSetEffect, "m_pActionEffectTool"}};
+    for (const auto& [which, action] : rows) {
+        CDockWindowBase* dock = window->GetDock(which);
+        EXPECT_TRUE(dock->isHidden()) << action;
+        Action(action)->trigger();
+        EXPECT_FALSE(dock->isHidden()) << action;
+    }
+    auto* animation =
+        dynamic_cast<CEdSetAnimationMask*>(window->GetDock(CMainWindow::kDockSetAnimation)->GetPanelWidget());
+    auto* effect = dynamic_cast<CEdSetEffectMask*>(window->GetDock(CMainWindow::kDockSetEffect)->GetPanelWidget());
+    ASSERT_NE(animation, nullptr);
+    ASSERT_NE(effect, nullptr);
+    // Nothing is selected on a new map: both lists are off; the effect list starts with "<none>".
+    auto* effects = effect->findChild<QComboBox*>(QStringLiteral("m_pLstAnims"));
+    EXPECT_FALSE(effects->isEnabled());
+    EXPECT_EQ(effects->itemText(0), QStringLiteral("<none>"));
+    EXPECT_FALSE(animation->findChild<QComboBox*>(QStringLiteral("m_pLstAnims"))->isEnabled());
     EXPECT_TRUE(g_Warnings.empty()) << g_Warnings.front();
 }
