@@ -329,6 +329,7 @@ TEST_F(ScriptActionsSpawnTest, LuaBuildsEveryOverloadButNotTheSharedBase) {
     class CSpawnLuaPackage : public CLuaPackage {
     public:
         void Register(lua_State* state) override {
+            CScriptLuaPackage::RegisterBaseConditions(state);
             CScriptLuaPackage::RegisterConditions(state);
             CScriptLuaPackage::RegisterActions1(state);
             CScriptLuaPackage::RegisterActions2(state);
