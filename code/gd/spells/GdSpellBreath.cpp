@@ -203,21 +203,14 @@ CGdSpellIceBreath::CGdSpellIceBreath(uint32_t spellId, CBaseStreamInput& in, int
 
 CGdSpellBreathDOT::CGdSpellBreathDOT(const SKind& kind, uint32_t source, uint8_t sourceTeam, float power,
                                      const CGdTarget& target, uint32_t spellId)
-    : CGdSpellBase(source, sourceTeam, spellId, power, target, true), m_Kind(kind) {
+    : CGdSpellRecorded(kind.className, source, sourceTeam, spellId, power, target), m_Kind(kind) {
     Tick(power);
 }
 
 CGdSpellBreathDOT::CGdSpellBreathDOT(const SKind& kind, uint32_t spellId, CBaseStreamInput& in, int mode,
                                      CGdListenerLoadSaveLoad* links)
-    : CGdSpellBase(spellId, in, mode, links), m_Kind(kind) {
-    if (mode == 1) return;
-    uint8_t version = 0;
-    in >> version;
-    if (version != kVersion) {
-        throw std::runtime_error(std::string(kind.className) + "::" + kind.className +
-                                 ": savefile: wrong version!");
-    }
-    in >> m_TriggerCount;
+    : CGdSpellRecorded(kind.className, spellId, in, mode, links), m_Kind(kind) {
+    if (mode != 1) in >> m_TriggerCount;
 }
 
 int CGdSpellBreathDOT::Trigger(uint32_t) {
@@ -242,21 +235,12 @@ void CGdSpellBreathDOT::Tick(float power) {
     }
 }
 
-void CGdSpellBreathDOT::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
-    CGdSpellBase::Save(out, mode, links);
-    if (mode == 1) return;
-    out << kVersion << m_TriggerCount;
+void CGdSpellBreathDOT::WriteFields(CBaseStreamOutput& out) const {
+    out << m_TriggerCount;
 }
 
-void CGdSpellBreathDOT::Crc(CBaseStreamOutput& checksum) const {
-    CGdSpellBase::Crc(checksum);
-    checksum << m_TriggerCount;
-}
-
-void CGdSpellBreathDOT::DebugDump(CBaseStreamTextOutput& out) const {
-    DumpClassHeader(out, m_Kind.className);
+void CGdSpellBreathDOT::DumpFields(CBaseStreamTextOutput& out) const {
     out << "TriggerCount: " << unsigned(m_TriggerCount) << "\n";
-    DumpClassFooter(out, m_Kind.className);
 }
 
 CGdSpellAcidBreathDOT::CGdSpellAcidBreathDOT(uint32_t source, uint8_t sourceTeam, float power,

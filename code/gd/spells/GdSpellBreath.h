@@ -3,6 +3,7 @@
 #include <set>
 
 #include "GdSpellBase.h"
+#include "GdSpellRecorded.h"
 #include "MatVector2.h"
 
 // A cone of 45° either side from the caster toward the target that grows every step to its full range P10
@@ -92,15 +93,10 @@ public:
 // What a breath leaves on each entity it hurt: P13 of the breath's damage type every P12 milliseconds, P11
 // times, the first at casting; no immunity or resist test. Ends early when the target dies or may no longer
 // be attacked.
-class CGdSpellBreathDOT : public CGdSpellBase {
+class CGdSpellBreathDOT : public CGdSpellRecorded {
 public:
-    static constexpr uint8_t kVersion = 1;
-
     // Any key runs one tick.
     int Trigger(uint32_t key) override;
-    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
-    void Crc(CBaseStreamOutput& checksum) const override;
-    void DebugDump(CBaseStreamTextOutput& out) const override;
 
     uint32_t GetTriggerCount() const { return m_TriggerCount; }
 
@@ -116,6 +112,9 @@ protected:
     // Throws std::runtime_error "<class>::<class>: savefile: wrong version!".
     CGdSpellBreathDOT(const SKind& kind, uint32_t spellId, CBaseStreamInput& in, int mode,
                       CGdListenerLoadSaveLoad* links);
+
+    void WriteFields(CBaseStreamOutput& out) const override;
+    void DumpFields(CBaseStreamTextOutput& out) const override;
 
 private:
     void Tick(float power);

@@ -21,18 +21,12 @@ bool IsImmuneToSteppedDamage(const CGdEntity& target, uint32_t damageType) {
 
 CGdSpellSteppedDOT::CGdSpellSteppedDOT(const SKind& kind, uint32_t source, uint8_t sourceTeam, float power,
                                        const CGdTarget& target, uint32_t spellId)
-    : CGdSpellBase(source, sourceTeam, spellId, power, target, true), m_Kind(kind) {}
+    : CGdSpellRecorded(kind.className, source, sourceTeam, spellId, power, target), m_Kind(kind) {}
 
 CGdSpellSteppedDOT::CGdSpellSteppedDOT(const SKind& kind, uint32_t spellId, CBaseStreamInput& in, int mode,
                                        CGdListenerLoadSaveLoad* links)
-    : CGdSpellBase(spellId, in, mode, links), m_Kind(kind) {
+    : CGdSpellRecorded(kind.className, spellId, in, mode, links), m_Kind(kind) {
     if (mode == 1) return;
-    uint8_t version = 0;
-    in >> version;
-    if (version != kVersion) {
-        throw std::runtime_error(std::string(kind.className) + "::" + kind.className +
-                                 ": savefile: wrong version!");
-    }
     in >> m_TriggerCount;
     if (kind.damageFirst) {
         in >> m_DamageDOT >> m_DOTSteps;
@@ -78,18 +72,6 @@ void CGdSpellSteppedDOT::ScheduleNextOrEnd() {
     }
 }
 
-void CGdSpellSteppedDOT::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
-    CGdSpellBase::Save(out, mode, links);
-    if (mode == 1) return;
-    out << kVersion;
-    WriteFields(out);
-}
-
-void CGdSpellSteppedDOT::Crc(CBaseStreamOutput& checksum) const {
-    CGdSpellBase::Crc(checksum);
-    WriteFields(checksum);
-}
-
 void CGdSpellSteppedDOT::WriteFields(CBaseStreamOutput& out) const {
     out << m_TriggerCount;
     if (m_Kind.damageFirst) {
@@ -99,8 +81,7 @@ void CGdSpellSteppedDOT::WriteFields(CBaseStreamOutput& out) const {
     }
 }
 
-void CGdSpellSteppedDOT::DebugDump(CBaseStreamTextOutput& out) const {
-    DumpClassHeader(out, m_Kind.className);
+void CGdSpellSteppedDOT::DumpFields(CBaseStreamTextOutput& out) const {
     out << "TriggerCount: " << unsigned(m_TriggerCount) << "\n";
     if (m_Kind.damageFirst) {
         out << m_Kind.damageLabel << ": " << m_DamageDOT << "\n";
@@ -109,7 +90,6 @@ void CGdSpellSteppedDOT::DebugDump(CBaseStreamTextOutput& out) const {
         out << "DOTSteps: " << unsigned(m_DOTSteps) << "\n";
         out << m_Kind.damageLabel << ": " << m_DamageDOT << "\n";
     }
-    DumpClassFooter(out, m_Kind.className);
 }
 
 namespace {

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "GdSpellBase.h"
+#include "GdSpellRecorded.h"
 
 // Hurts one target every `DOTSteps` steps, `TriggerCount` times (counted down). The start tests the target
 // and may act at once (freeze, a first hit), then schedules the first tick; a spell with no ticks to come
 // ends there instead of ticking without end. A tick on a target that is gone ends the spell.
-class CGdSpellSteppedDOT : public CGdSpellBase {
+class CGdSpellSteppedDOT : public CGdSpellRecorded {
 public:
-    static constexpr uint8_t kVersion = 1;
-
     // Any key runs one tick.
     int Trigger(uint32_t key) override;
-    void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
-    void Crc(CBaseStreamOutput& checksum) const override;
-    void DebugDump(CBaseStreamTextOutput& out) const override;
 
     uint32_t GetTriggerCount() const { return m_TriggerCount; }
     uint32_t GetDOTSteps() const { return m_DOTSteps; }
@@ -43,7 +38,8 @@ protected:
     void ScheduleNextOrEnd();
 
     // The record's fields after the version byte, also the checksum feed.
-    void WriteFields(CBaseStreamOutput& out) const;
+    void WriteFields(CBaseStreamOutput& out) const override;
+    void DumpFields(CBaseStreamTextOutput& out) const override;
 
     const SKind& m_Kind;
     uint32_t m_TriggerCount = 0;
