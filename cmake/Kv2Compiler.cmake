@@ -38,6 +38,13 @@ if(KV2_SANITIZE)
   target_compile_options(kv2_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
   target_link_options(kv2_warnings INTERFACE -fsanitize=address,undefined)
+  # Every test and benchmark program links the whole engine (its main installs the engine's services), about a
+  # hundred programs: position-dependent programs skip the instrumented globals' relocations, and compressed
+  # line tables keep a full build within the disk a CI machine has to spare. Saves about 40 %.
+  target_link_options(kv2_warnings INTERFACE -no-pie)
+  if(KV2_HAVE_LLD)
+    target_link_options(kv2_warnings INTERFACE -Wl,--compress-debug-sections=zlib)
+  endif()
 endif()
 
 # Fuzzing: coverage for libFuzzer in every target, with ASan and UBSan; the fuzz programs add the driver.
