@@ -80,36 +80,23 @@ CAiActivityConstructBuildingResource::CAiActivityConstructBuildingResource(CBase
     : CAiActivityConstructBuilding(in) {
     uint8_t version = 0;
     in >> version;
-    uint32_t count = 0;
-    switch (version) {
-    case 3:
-        in >> m_uiMax >> m_Target.x >> m_Target.y >> m_Rotation >> count;
+    if (version < 1 || version > kResourceVersion) return;
+    if (version == 1) {
+        uint32_t skipped = 0;
+        in >> skipped;
+    } else {
+        in >> m_uiMax;
+        if (version == kResourceVersion) in >> m_Target.x >> m_Target.y >> m_Rotation;
+        uint32_t count = 0;
+        in >> count;
         // No room is made for the counts: a short record ends at the stream's error.
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t value = 0;
             in >> value;
             m_List.push_back(value);
         }
-        ReadRanking(in);
-        break;
-    case 2:
-        in >> m_uiMax >> count;
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t value = 0;
-            in >> value;
-            m_List.push_back(value);
-        }
-        ReadRanking(in);
-        break;
-    case 1: {
-        uint32_t skipped = 0;
-        in >> skipped;
-        ReadRanking(in);
-        break;
     }
-    default:
-        break;
-    }
+    ReadRanking(in);
 }
 
 void CAiActivityConstructBuildingResource::ReadRanking(CBaseStreamInput& in) {
