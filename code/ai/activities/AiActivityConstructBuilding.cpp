@@ -26,8 +26,8 @@
 #include "GeoAABox.h"
 #include "GeoRasterizer.h"
 #include "ResBuildingBase.h"
-#include "ResMain.h"
 #include "ResBuildingRTS.h"
+#include "ResMain.h"
 #include "ResModelList.h"
 
 namespace {
@@ -50,7 +50,8 @@ double Distance3(const CMatVector3& a, const CMatVector3& b) {
 }
 }  // namespace
 
-CAiActivityConstructBuilding::CAiActivityConstructBuilding(const CGdEntityRef& clan, int32_t planId, uint32_t goHome)
+CAiActivityConstructBuilding::CAiActivityConstructBuilding(const CGdEntityRef& clan, int32_t planId,
+                                                           uint32_t goHome)
     : CAiActivity(clan), m_LastBuild(UnsetLastBuild()), m_PlanID(planId), m_GoHome(goHome) {}
 
 CAiActivityConstructBuilding::CAiActivityConstructBuilding(CBaseStreamInput& in)
@@ -67,7 +68,8 @@ CAiActivityConstructBuilding::~CAiActivityConstructBuilding() {
     if (m_Building.ID != 0 || !CGdIdAdministration::HasInstance()) return;
     if (CGdIdAdministration::GetInstance().GetState() != CGdIdAdministration::STATE_READY) return;
     const CAiClan* clan = GetClan();
-    if (CAiBlackboard* board = clan ? clan->GetBlackboard() : nullptr) board->ConstructionRecords[m_PlanID] = -1;
+    if (CAiBlackboard* board = clan ? clan->GetBlackboard() : nullptr)
+        board->ConstructionRecords[m_PlanID] = -1;
 }
 
 CMatVector3 CAiActivityConstructBuilding::UnsetLastBuild() {
@@ -125,7 +127,8 @@ int32_t CAiActivityConstructBuilding::GameMode() {
 }
 
 float CAiActivityConstructBuilding::HeightAt(float x, float z) {
-    const CGdWorld* world = CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetWorld() : nullptr;
+    const CGdWorld* world =
+        CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetWorld() : nullptr;
     return world ? world->GetHeight(x, z) : 0.0f;
 }
 
@@ -137,7 +140,8 @@ int32_t CAiActivityConstructBuilding::Step(CPathRect* area, const CGdEntityRef& 
     const IAiActivityGroup* group = FindGroup(groupRef);
     if (!group || !GetClan()) return RESULT_DONE;
     if (m_Building.Category == 0 || m_Building.ID == 0) {
-        const uint32_t now = CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0;
+        const uint32_t now =
+            CGdTriggerManager::HasInstance() ? CGdTriggerManager::GetInstance().GetStep() : 0;
         const uint32_t limit = GameMode() == kModeVersus ? kTimeoutStepsVersus : kTimeoutSteps;
         if (int64_t(now) - int64_t(GetStarttime()) > int64_t(limit)) return RESULT_FAILED;
         const int32_t site = FindSite(area);
@@ -145,8 +149,9 @@ int32_t CAiActivityConstructBuilding::Step(CPathRect* area, const CGdEntityRef& 
     }
     const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
     if (m_Building.ID != 0) {
-        const auto* building =
-            admin.IsRefValid(m_Building) ? dynamic_cast<const CGdBuilding*>(admin.GetEntity(m_Building.ID)) : nullptr;
+        const auto* building = admin.IsRefValid(m_Building)
+                                   ? dynamic_cast<const CGdBuilding*>(admin.GetEntity(m_Building.ID))
+                                   : nullptr;
         if (!building || building->IsBuilt()) return RESULT_DONE;
     }
     if (m_Building.Category != 0 && m_Building.ID != 0) SendToWorkAt(*group, m_Building.ID);
@@ -157,8 +162,8 @@ CGdBuilding* CAiActivityConstructBuilding::Place(const CMatVector2& ground, floa
     const CAiClan* clan = GetClan();
     if (!clan) return nullptr;
     const CMatVector3 at(ground.x, HeightAt(ground.x, ground.y), ground.y);
-    CGdBuilding* building = CGdBuildingFootprint::PlaceBuilding(clan->GetID(), at, rotation, uint16_t(m_PlanID), false,
-                                                                clan->GetTeam(), false, true);
+    CGdBuilding* building = CGdBuildingFootprint::PlaceBuilding(
+        clan->GetID(), at, rotation, uint16_t(m_PlanID), false, clan->GetTeam(), false, true);
     if (building) m_Building = building->GetRef();
     return building;
 }
@@ -198,14 +203,16 @@ CMatVector3 CAiActivityConstructBuilding::TestPlacement(const CMatVector3& p, fl
 }
 
 CMatVector3 CAiActivityConstructBuilding::FindPlacementNear(uint32_t clanId, const CMatVector3& position,
-                                                            float rotation, uint16_t type, bool npc, bool snapped) {
+                                                            float rotation, uint16_t type, bool npc,
+                                                            bool snapped) {
     const double cell = kFineCell;
     const CMatVector3 centre(float(std::floor(double(position.x) / cell) * cell), position.y,
                              float(std::floor(double(position.z) / cell) * cell));
     const CResMain& db = CResMain::GetInstance();
     const CResBuildingBase& record = npc ? static_cast<const CResBuildingBase&>(db.BuildingGetNPC(type))
                                          : static_cast<const CResBuildingBase&>(db.BuildingGetRTS(type));
-    const auto* player = dynamic_cast<const CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(clanId));
+    const auto* player =
+        dynamic_cast<const CGdPlayerBase*>(CGdIdAdministration::GetInstance().GetEntity(clanId));
     CGdBuildingFootprint footprint(player && player->IsComputerPlayer());
     footprint.SetShape(record.GetModelList().GetCollisionShape());
     footprint.SetTransform(centre, rotation);
@@ -227,7 +234,8 @@ CMatVector3 CAiActivityConstructBuilding::FindPlacementNear(uint32_t clanId, con
     }
     CGeoAABox volume;
     volume.min = CMatVector3(float(x0 - kConstructQueryMargin), 0.0f, float(z0 - kConstructQueryMargin));
-    volume.max = CMatVector3(float(x1 + kConstructQueryMargin), kConstructQueryTop, float(z1 + kConstructQueryMargin));
+    volume.max =
+        CMatVector3(float(x1 + kConstructQueryMargin), kConstructQueryTop, float(z1 + kConstructQueryMargin));
     CGdEntityQuery entities(volume, footprint.HasNoBuildAreas() ? CGdBuildingFootprint::kQueryMaskNoBuild
                                                                 : CGdBuildingFootprint::kQueryMask);
 
@@ -239,7 +247,8 @@ CMatVector3 CAiActivityConstructBuilding::FindPlacementNear(uint32_t clanId, con
     CMatVector3 result(0.0f, 0.0f, 0.0f);
     double best = std::numeric_limits<float>::max();
     for (const auto& [dx, dz] : CandidateOrder()) {
-        const CMatVector3 candidate(float(double(centre.x) + cell * dx), centre.y, float(double(centre.z) + cell * dz));
+        const CMatVector3 candidate(float(double(centre.x) + cell * dx), centre.y,
+                                    float(double(centre.z) + cell * dz));
         const double d = Distance3(centre, candidate);
         if (!(d + kConstructCandidateSlack < best)) continue;
         const CMatVector3 tested = TestPlacement(candidate, rotation, footprint, clanId, entities);
@@ -260,8 +269,8 @@ CMatVector3 CAiActivityConstructBuilding::FindPlacementNear(uint32_t clanId, con
 
 // --- the normal kind: a spiral around home ---
 
-CAiActivityConstructBuildingNormal::CAiActivityConstructBuildingNormal(const CGdEntityRef& clan, int32_t planId,
-                                                                       uint32_t goHome)
+CAiActivityConstructBuildingNormal::CAiActivityConstructBuildingNormal(const CGdEntityRef& clan,
+                                                                       int32_t planId, uint32_t goHome)
     : CAiActivityConstructBuilding(clan, planId, goHome) {
     SetType(KIND_CONSTRUCT_BUILDING_NORMAL);
 }
@@ -357,9 +366,10 @@ int32_t CAiActivityConstructBuildingNormal::FindSite(CPathRect* /*area*/) {
         grid.CellToWorld(float(gx + rx), float(gz + rz), px, pz);
         if (mode == kModeCoop || mode == kModeVersus) {
             // The snapped search draws a rotation it does not use.
-            const CMatVector3 site = FindPlacementNear(clan->GetID(), CMatVector3(px, HeightAt(px, pz), pz), 0.0f,
-                                                       uint16_t(GetPlanID()), false, true);
-            if (IsZeroPosition(CMatVector2(site.x, site.z)) || paths.GetPathRect(site.x, site.z) != base) continue;
+            const CMatVector3 site = FindPlacementNear(clan->GetID(), CMatVector3(px, HeightAt(px, pz), pz),
+                                                       0.0f, uint16_t(GetPlanID()), false, true);
+            if (IsZeroPosition(CMatVector2(site.x, site.z)) || paths.GetPathRect(site.x, site.z) != base)
+                continue;
             return Place(CMatVector2(site.x, site.z), 0.0f) ? SITE_PLACED : SITE_RETRY;
         }
         if (paths.GetPathRect(px, pz) != base) continue;
@@ -370,8 +380,8 @@ int32_t CAiActivityConstructBuildingNormal::FindSite(CPathRect* /*area*/) {
 
 // --- the defense kind: a tower in a defense area ---
 
-CAiActivityConstructBuildingDefense::CAiActivityConstructBuildingDefense(const CGdEntityRef& clan, int32_t planId,
-                                                                         uint32_t goHome)
+CAiActivityConstructBuildingDefense::CAiActivityConstructBuildingDefense(const CGdEntityRef& clan,
+                                                                         int32_t planId, uint32_t goHome)
     : CAiActivityConstructBuilding(clan, planId, goHome) {
     SetType(KIND_CONSTRUCT_BUILDING_DEFENSE);
 }

@@ -26,7 +26,13 @@ public:
     // The fine placement grid.
     static constexpr float kFineCell = 0.7f;
     // What FindSite reports.
-    enum ESite : int32_t { SITE_PLACED = 0, SITE_RETRY = 1, SITE_GIVE_UP = 2, SITE_NONE = 3, SITE_NO_RESOURCE = 4 };
+    enum ESite : int32_t {
+        SITE_PLACED = 0,
+        SITE_RETRY = 1,
+        SITE_GIVE_UP = 2,
+        SITE_NONE = 3,
+        SITE_NO_RESOURCE = 4
+    };
 
     CAiActivityConstructBuilding(const CGdEntityRef& clan, int32_t planId, uint32_t goHome);
     // The base record, then version 2 (or 1 without LastBuild); another version reads nothing more.

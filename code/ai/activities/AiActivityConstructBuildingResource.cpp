@@ -57,11 +57,13 @@ uint32_t RecordRace(const CGdBuilding& building) {
 }
 
 bool IsFriendlyTo(const CAiClan& clan, const CGdEntity& entity) {
-    return CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(clan.GetTeam(), entity.GetTeam()) > 0;
+    return CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(clan.GetTeam(), entity.GetTeam()) >
+           0;
 }
 
 bool IsHostileTo(const CAiClan& clan, const CGdEntity& entity) {
-    return CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(clan.GetTeam(), entity.GetTeam()) < 0;
+    return CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(clan.GetTeam(), entity.GetTeam()) <
+           0;
 }
 
 double GroundDistance(const CMatVector2& a, const CMatVector2& b) {
@@ -69,8 +71,8 @@ double GroundDistance(const CMatVector2& a, const CMatVector2& b) {
 }
 }  // namespace
 
-CAiActivityConstructBuildingResource::CAiActivityConstructBuildingResource(const CGdEntityRef& clan, int32_t planId,
-                                                                           uint32_t goHome)
+CAiActivityConstructBuildingResource::CAiActivityConstructBuildingResource(const CGdEntityRef& clan,
+                                                                           int32_t planId, uint32_t goHome)
     : CAiActivityConstructBuilding(clan, planId, goHome) {
     SetType(KIND_CONSTRUCT_BUILDING_RESOURCE);
     ClearBuilding();
@@ -129,7 +131,8 @@ void CAiActivityConstructBuildingResource::DebugDump(CBaseStreamTextOutput& out)
     out << "m_uiMax: " << unsigned(m_uiMax) << "\n";
     out << "Size Ranking : " << unsigned(m_Ranking.size()) << "\n";
     for (const auto& [rank, cell] : m_Ranking)
-        out << "\t Rank: " << rank << " i : " << unsigned(cell.first) << " j : " << unsigned(cell.second) << "\n";
+        out << "\t Rank: " << rank << " i : " << unsigned(cell.first) << " j : " << unsigned(cell.second)
+            << "\n";
     EndDump(out, "CAiActivityConstructBuildingResource");
 }
 
@@ -172,7 +175,8 @@ int32_t CAiActivityConstructBuildingResource::FindSiteCommon(CPathRect* area, bo
             const auto* placed = dynamic_cast<const CGdEntityPositioned*>(building);
             if (!placed) continue;
             Cell cell;
-            grid.WorldToCell(placed->GetWorldPosition().x, placed->GetWorldPosition().z, cell.first, cell.second);
+            grid.WorldToCell(placed->GetWorldPosition().x, placed->GetWorldPosition().z, cell.first,
+                             cell.second);
             cells.push_back(cell);
         }
     };
@@ -209,7 +213,8 @@ void CAiActivityConstructBuildingResource::RankCells(uint32_t kind, const std::v
     for (uint32_t i = 0; i < grid.GetCountX(); ++i) {
         for (uint32_t j = 0; j < grid.GetCountZ(); ++j) {
             // Nothing sets bit 0x1 of the kept layer; the test is kept as the game has it.
-            if (hostile && hostile->TestBits(i, j, CAiInfluenceMapStrategicHostile::LAYER_KEPT, kResourceUnusedBit))
+            if (hostile &&
+                hostile->TestBits(i, j, CAiInfluenceMapStrategicHostile::LAYER_KEPT, kResourceUnusedBit))
                 continue;
             if (resources.GetValue(i, j, CAiInfluenceMapResource::LAYER_BLOCKED) != 0) continue;
             if (layer == 0 || resources.GetValue(i, j, layer) == 0) continue;
@@ -227,14 +232,16 @@ void CAiActivityConstructBuildingResource::RankCells(uint32_t kind, const std::v
                 const auto* building = dynamic_cast<const CGdBuilding*>(entity);
                 if (!building || !building->IsRTS()) continue;
                 const uint32_t buildingRace = RecordRace(*building);
-                const bool ownKind = IsFriendlyTo(*clan, *building) &&
-                                     rules.AiResourceKindOfBuilding(building->GetType(), buildingRace) == kind;
+                const bool ownKind =
+                    IsFriendlyTo(*clan, *building) &&
+                    rules.AiResourceKindOfBuilding(building->GetType(), buildingRace) == kind;
                 if (teamGame) {
                     const CMatVector3& at = building->GetWorldPosition();
                     if (building->GetOwnerID() != clan->GetID() &&
                         building->GetType() == rules.AiRaceMainBuildingType(buildingRace)) {
                         taken = true;
-                    } else if (ownKind && SquaredDistance(CMatVector2(at.x, at.z), c) < kResourceOwnNearSquared) {
+                    } else if (ownKind &&
+                               SquaredDistance(CMatVector2(at.x, at.z), c) < kResourceOwnNearSquared) {
                         taken = true;
                     }
                 } else if (ownKind) {
@@ -249,7 +256,8 @@ void CAiActivityConstructBuildingResource::RankCells(uint32_t kind, const std::v
             CGdEntityQuery deposits(c, kResourceNearObjects, resourceMask);
             while (CGdEntityPositioned* entity = deposits.Next()) {
                 const auto* deposit = dynamic_cast<const CGdObjectResource*>(entity);
-                if (!deposit || deposit->GetGood() != kind || deposit->GetResourceAmountCurrent() == 0) continue;
+                if (!deposit || deposit->GetGood() != kind || deposit->GetResourceAmountCurrent() == 0)
+                    continue;
                 ++n;
                 mx += deposit->GetWorldPosition().x;
                 mz += deposit->GetWorldPosition().z;
@@ -266,7 +274,8 @@ void CAiActivityConstructBuildingResource::RankCells(uint32_t kind, const std::v
             const double d1 = GroundDistance(home, m);
             const double d2 = GroundDistance(c, m);
             // The threat is sampled at the cell's own centre.
-            const double t = HostileAt(hostile, i, j, CAiInfluenceMapStrategicHostile::LAYER_WARRIOR_INFLUENCE);
+            const double t =
+                HostileAt(hostile, i, j, CAiInfluenceMapStrategicHostile::LAYER_WARRIOR_INFLUENCE);
             double rank = teamGame ? d2 * d1 * d1 * (t + 1.0) : d2 * 0.1 * d1 * (t + 1.0);
             if (teamGame && cells.empty() &&
                 HostileAt(hostile, i, j, CAiInfluenceMapStrategicHostile::LAYER_WORKER_INFLUENCE) >
@@ -322,7 +331,8 @@ int32_t CAiActivityConstructBuildingResource::PlaceAtTarget(const CMatVector2& h
         // A remote site gets a defense zone of its own, without guards or tower yet.
         if (SquaredDistance(m_Target, home) > kResourceRemoteSquared && clan->GetPersonality())
             clan->GetPersonality()->DefenseZones()[building->GetRef()] = CAiPersonality::DefenseZone();
-        if (listed) board->AttackThere.erase(std::find(board->AttackThere.begin(), board->AttackThere.end(), place));
+        if (listed)
+            board->AttackThere.erase(std::find(board->AttackThere.begin(), board->AttackThere.end(), place));
         m_Target = CMatVector2();
         m_Rotation = 0.0f;
         return SITE_PLACED;

@@ -44,8 +44,8 @@ CAiActivityGatherRessource::CAiActivityGatherRessource(CBaseStreamInput& in) : C
     uint8_t version = 0;
     in >> version;
     if (version == kGatherVersion) {
-        in >> m_ResourceType >> m_Startposition.x >> m_Startposition.y >> m_IdResourceUsed >> m_IdBuildingUsed >>
-            m_IdResourceFound;
+        in >> m_ResourceType >> m_Startposition.x >> m_Startposition.y >> m_IdResourceUsed >>
+            m_IdBuildingUsed >> m_IdResourceFound;
         return;
     }
     if (version < 1 || version > 3) return;
@@ -63,8 +63,8 @@ void CAiActivityGatherRessource::Save(CBaseStreamOutput& out) const {
 
 void CAiActivityGatherRessource::Crc(CBaseStreamOutput& checksum) const {
     CAiActivity::Crc(checksum);
-    checksum << m_ResourceType << m_Startposition.x << m_Startposition.y << m_IdResourceUsed << m_IdBuildingUsed
-             << m_IdResourceFound;
+    checksum << m_ResourceType << m_Startposition.x << m_Startposition.y << m_IdResourceUsed
+             << m_IdBuildingUsed << m_IdResourceFound;
 }
 
 void CAiActivityGatherRessource::DebugDump(CBaseStreamTextOutput& out) const {
@@ -86,7 +86,8 @@ void CAiActivityGatherRessource::OnBuildingRemoved(CGdBuilding* building, CPathR
     if (building && building->GetID() == m_IdBuildingUsed) m_IdResourceFound = 0;
 }
 
-void CAiActivityGatherRessource::CollectIdleFigures(std::vector<uint32_t>& list, const IAiActivityGroup& group) {
+void CAiActivityGatherRessource::CollectIdleFigures(std::vector<uint32_t>& list,
+                                                    const IAiActivityGroup& group) {
     for (uint32_t id : group.GetFigureIds()) {
         const CGdFigure* figure = FindLiveFigure(id);
         if (figure && IsIdle(*figure)) list.push_back(id);
@@ -123,18 +124,21 @@ int32_t CAiActivityGatherRessource::Step(CPathRect* area, const CGdEntityRef& gr
         if (!found) return GiveUp(*group);
         m_IdResourceFound = found->GetID();
     }
-    const auto* resource =
-        dynamic_cast<const CGdObjectResource*>(CGdIdAdministration::GetInstance().GetEntity(m_IdResourceFound));
+    const auto* resource = dynamic_cast<const CGdObjectResource*>(
+        CGdIdAdministration::GetInstance().GetEntity(m_IdResourceFound));
     if (!resource) return GiveUp(*group);
 
     const CMatVector2 p = GroundOfEntity(*resource);
     const std::pair<float, float> place(p.x, p.y);
     const CAiInfluenceMapStrategic* hostile = clan->GetHostileMap();
-    if (hostile && hostile->GetValueAtWorld(p.x, p.y, CAiInfluenceMapStrategicHostile::LAYER_WORKER_INFLUENCE) >
-                       kGatherThreat &&
-        hostile->GetValueAtWorld(p.x, p.y, CAiInfluenceMapStrategicHostile::LAYER_WARRIOR_INFLUENCE) > kGatherThreat) {
+    if (hostile &&
+        hostile->GetValueAtWorld(p.x, p.y, CAiInfluenceMapStrategicHostile::LAYER_WORKER_INFLUENCE) >
+            kGatherThreat &&
+        hostile->GetValueAtWorld(p.x, p.y, CAiInfluenceMapStrategicHostile::LAYER_WARRIOR_INFLUENCE) >
+            kGatherThreat) {
         // Wait for the military chief to clear the place.
-        if (board && std::find(board->AttackThere.begin(), board->AttackThere.end(), place) == board->AttackThere.end())
+        if (board && std::find(board->AttackThere.begin(), board->AttackThere.end(), place) ==
+                         board->AttackThere.end())
             board->AttackThere.push_back(place);
         return RESULT_RUNNING;
     }
@@ -157,9 +161,11 @@ int32_t CAiActivityGatherRessource::Step(CPathRect* area, const CGdEntityRef& gr
 
 bool CAiActivityGatherRessource::IsUsableResource(const CPathRect* area, uint32_t id) const {
     if (!area) return false;
-    const auto* resource = dynamic_cast<const CGdObjectResource*>(CGdIdAdministration::GetInstance().GetEntity(id));
+    const auto* resource =
+        dynamic_cast<const CGdObjectResource*>(CGdIdAdministration::GetInstance().GetEntity(id));
     if (!resource || resource->GetCategory() != CGdEntity::CATEGORY_RESOURCE_OBJECT) return false;
-    if (!CAiBlackboard::IsResourceUsable(*resource) || int32_t(resource->GetGood()) != m_ResourceType) return false;
+    if (!CAiBlackboard::IsResourceUsable(*resource) || int32_t(resource->GetGood()) != m_ResourceType)
+        return false;
     const CMatVector2 at = GroundOfEntity(*resource);
     return IGdPathManager::Get().GetPathRect(at.x, at.y) == area;
 }
@@ -182,9 +188,8 @@ CGdObjectResource* CAiActivityGatherRessource::FindResource(CPathRect* area, con
         const uint32_t buildingId = entry->first;
         const CAiBlackboard::ResourceBuildingRecord& record = entry->second;
         ++entry;
-        if (!building->IsTypeInList() &&
-            int32_t(IGdAiRules::Get().AiResourceKindOfBuilding(building->GetType(), clan->GetFraction())) !=
-                m_ResourceType)
+        if (!building->IsTypeInList() && int32_t(IGdAiRules::Get().AiResourceKindOfBuilding(
+                                             building->GetType(), clan->GetFraction())) != m_ResourceType)
             continue;
         ++count;
         const CGdEntityPosition locator = building->GetPositionList().FindPositionOfKind(radiusType, area);
@@ -198,7 +203,8 @@ CGdObjectResource* CAiActivityGatherRessource::FindResource(CPathRect* area, con
             auto* resource = static_cast<CGdObjectResource*>(admin.GetEntity(id));
             const CMatVector2 to = GroundOfEntity(*resource);
             if (!paths.IsSameRect(to.x, to.y, from.x, from.y)) continue;
-            candidates.emplace(float(SquaredDistance(from, to) * weight), SCandidate{resource, buildingId, from});
+            candidates.emplace(float(SquaredDistance(from, to) * weight),
+                               SCandidate{resource, buildingId, from});
         }
     }
     if (!candidates.empty()) return ChooseNearestByPath(candidates, group);
@@ -214,10 +220,12 @@ CGdObjectResource* CAiActivityGatherRessource::FindResource(CPathRect* area, con
         auto* resource = static_cast<CGdObjectResource*>(entity);
         const CMatVector2 to = GroundOfEntity(*resource);
         const uint16_t h0 =
-            hostile ? hostile->GetValueAtWorld(to.x, to.y, CAiInfluenceMapStrategicHostile::LAYER_WARRIORS) : 0;
-        const uint16_t h1 =
-            hostile ? hostile->GetValueAtWorld(to.x, to.y, CAiInfluenceMapStrategicHostile::LAYER_WARRIOR_INFLUENCE)
+            hostile ? hostile->GetValueAtWorld(to.x, to.y, CAiInfluenceMapStrategicHostile::LAYER_WARRIORS)
                     : 0;
+        const uint16_t h1 = hostile
+                                ? hostile->GetValueAtWorld(
+                                      to.x, to.y, CAiInfluenceMapStrategicHostile::LAYER_WARRIOR_INFLUENCE)
+                                : 0;
         if (h0 != 0 || h1 >= kGatherScanThreat || IsZeroPosition(m_Startposition)) continue;
         if (!paths.IsSameRect(m_Startposition.x, m_Startposition.y, to.x, to.y)) continue;
         const double key = SquaredDistance(m_Startposition, to) * (h1 * kGatherThreatWeight + 1.0);
@@ -235,7 +243,8 @@ CGdObjectResource* CAiActivityGatherRessource::ChooseNearestByPath(const Candida
         // Keys are squared distances, compared with path lengths as the game does.
         if (best != 0.0 && best < key) break;
         const CMatVector2 to = GroundOfEntity(*candidate.resource);
-        const double length = std::fabs(double(paths.GetPathLength(candidate.from.x, candidate.from.y, to.x, to.y)));
+        const double length =
+            std::fabs(double(paths.GetPathLength(candidate.from.x, candidate.from.y, to.x, to.y)));
         if (best == 0.0 || length < best) {
             chosen = &candidate;
             best = length;

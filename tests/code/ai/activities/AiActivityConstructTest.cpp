@@ -41,7 +41,8 @@ TEST_F(AiActivityConstructTest, SpiralWalksTheRingsAroundHomeAndGivesUpAfterTwen
         spiral.AdvanceSpiral();
         seen.emplace_back(spiral.GetX(), spiral.GetY());
     }
-    EXPECT_EQ(seen, (std::vector<Offset>{{0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {2, 2}, {1, 2}}));
+    EXPECT_EQ(seen, (std::vector<Offset>{
+                        {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {2, 2}, {1, 2}}));
     std::set<Offset> ring(seen.begin() + 7, seen.end());
     for (int i = 0; i < 14; ++i) {
         spiral.AdvanceSpiral();
@@ -83,7 +84,8 @@ TEST_F(AiActivityConstructTest, FirstMainBuildingStandsAtTheStoredHomeAndTheGrou
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(GroundOf(*placed), stored);
     EXPECT_FALSE(placed->IsBuilt());
-    const std::string work = "work " + std::to_string(worker->GetID()) + " at " + std::to_string(placed->GetID());
+    const std::string work =
+        "work " + std::to_string(worker->GetID()) + " at " + std::to_string(placed->GetID());
     EXPECT_EQ(events, Log{work});
     // The spiral was not touched: the site came from the stored home.
     EXPECT_EQ(build->GetCounter(), 0);
@@ -134,9 +136,18 @@ TEST_F(AiActivityConstructTest, NormalSiteSkipsCellsUnderEnemyBuildingsAndLiesIn
 TEST_F(AiActivityConstructTest, PlacementSearchSnapsTakesTheNearestCandidateAndReusesTheLastSite) {
     const std::vector<Offset>& order = CAiActivityConstructBuilding::CandidateOrder();
     ASSERT_EQ(order.size(), 252u);
-    EXPECT_EQ(std::vector<Offset>(order.begin(), order.begin() + 12),
-              (std::vector<Offset>{{-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {1, 1},
-                                   {-1, -1}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 1}}));
+    EXPECT_EQ(std::vector<Offset>(order.begin(), order.begin() + 12), (std::vector<Offset>{{-1, -1},
+                                                                                           {1, -1},
+                                                                                           {-1, 0},
+                                                                                           {1, 0},
+                                                                                           {-1, 1},
+                                                                                           {1, 1},
+                                                                                           {-1, -1},
+                                                                                           {-1, 1},
+                                                                                           {0, -1},
+                                                                                           {0, 1},
+                                                                                           {1, -1},
+                                                                                           {1, 1}}));
     EXPECT_EQ(order[12], Offset(-2, -2));
     EXPECT_EQ(order.back(), Offset(7, 7));
 
@@ -166,7 +177,8 @@ TEST_F(AiActivityConstructTest, PlacementSearchSnapsTakesTheNearestCandidateAndR
     EXPECT_EQ(search.FindPlacementNear(c, edge, 0.0f, kBarracks, false, true), found);
     EXPECT_EQ(search.GetLastBuild(), found);
     // Nothing free within seven cells: zero, and the last site is forgotten.
-    const CMatVector3 none = search.FindPlacementNear(c, CMatVector3(-20.0f, 0.0f, -20.0f), 0.0f, kBarracks, false, true);
+    const CMatVector3 none =
+        search.FindPlacementNear(c, CMatVector3(-20.0f, 0.0f, -20.0f), 0.0f, kBarracks, false, true);
     EXPECT_EQ(none, CMatVector3(0.0f, 0.0f, 0.0f));
     EXPECT_FALSE(search.IsLastBuildSet());
 }
@@ -199,8 +211,9 @@ TEST_F(AiActivityConstructTest, TowerGoesToTheLatestDefenseAreaOfHighestPriority
     Defense first(clan->GetRef(), kHut, 0);
     EXPECT_EQ(first.FindSite(nullptr), CAiActivityConstructBuilding::SITE_RETRY);
     ASSERT_EQ(first.FindSite(West()), CAiActivityConstructBuilding::SITE_PLACED);
-    EXPECT_LE(std::sqrt(CAiActivity::SquaredDistance(GroundOf(*BuildingOf(first)), CMatVector2(15.0f, 60.0f))),
-              3.0 * std::sqrt(2.0) + 1e-4);
+    EXPECT_LE(
+        std::sqrt(CAiActivity::SquaredDistance(GroundOf(*BuildingOf(first)), CMatVector2(15.0f, 60.0f))),
+        3.0 * std::sqrt(2.0) + 1e-4);
     EXPECT_EQ(zones[b->GetRef()].Tower, first.GetBuilding());
     EXPECT_EQ(zones[a->GetRef()].Tower, CGdEntityRef());
 
@@ -225,8 +238,29 @@ protected:
     // A target next to the heaps, in a cell of its own.
     std::string RecordWithOneEntry(uint32_t i, uint32_t j) {
         return WorkBaseRecord(6, clan->GetID()) +
-               FmtBlobWriter().U8(2).I32(kQuarry).U32(0).U32(0).U32(0).U32(0).F32(3e38f).F32(3e38f).F32(3e38f).Data() +
-               FmtBlobWriter().U8(3).U32(0).F32(0.0f).F32(0.0f).F32(0.0f).U32(0).U32(1).F32(5.0f).U32(i).U32(j).Data();
+               FmtBlobWriter()
+                   .U8(2)
+                   .I32(kQuarry)
+                   .U32(0)
+                   .U32(0)
+                   .U32(0)
+                   .U32(0)
+                   .F32(3e38f)
+                   .F32(3e38f)
+                   .F32(3e38f)
+                   .Data() +
+               FmtBlobWriter()
+                   .U8(3)
+                   .U32(0)
+                   .F32(0.0f)
+                   .F32(0.0f)
+                   .F32(0.0f)
+                   .U32(0)
+                   .U32(1)
+                   .F32(5.0f)
+                   .U32(i)
+                   .U32(j)
+                   .Data();
     }
 };
 
@@ -297,9 +331,8 @@ TEST_F(AiActivityResourceSiteTest, ThreatenedTargetCallsForHelpOnceOrIsDropped) 
     Admin().GetTeamManager().AddTeam("CLANS", {2, 0, 0});
     Admin().GetTeamManager().AddTeam("MEN", {5, 0, 0});
     ASSERT_LT(Admin().GetTeamManager().GetRelation(2, 5), 0);
-    CGdFigure* enemy =
-        CGdFigure::CreateAndRegister(CMatVector3(target.x + 5.0f, 0.0f, target.y), 0, Unit(kWarriorUnit, 2),
-                                     CGdFigure::TASK_WARRIOR, 5, 0);
+    CGdFigure* enemy = CGdFigure::CreateAndRegister(CMatVector3(target.x + 5.0f, 0.0f, target.y), 0,
+                                                    Unit(kWarriorUnit, 2), CGdFigure::TASK_WARRIOR, 5, 0);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(quarry.FindSite(West()), CAiActivityConstructBuilding::SITE_RETRY);
         EXPECT_EQ(quarry.GetTarget(), target);
@@ -314,8 +347,8 @@ TEST_F(AiActivityResourceSiteTest, ThreatenedTargetCallsForHelpOnceOrIsDropped) 
 
 TEST_F(AiActivityConstructTest, RecordsOfEveryKindAndVersion) {
     const uint32_t c = clan->GetID();
-    const std::string construct = FmtBlobWriter().U8(2).I32(kHut).U32(1).U32(2).U32(0).U32(70).F32(1.0f)
-                                      .F32(2.0f).F32(3.0f).Data();
+    const std::string construct =
+        FmtBlobWriter().U8(2).I32(kHut).U32(1).U32(2).U32(0).U32(70).F32(1.0f).F32(2.0f).F32(3.0f).Data();
     const std::string spiral = FmtBlobWriter().U8(1).I32(2).I32(-1).I32(2).I32(4).Data();
     const auto normal = WorkRead<Normal>(WorkBaseRecord(8, c) + construct + spiral);
     EXPECT_EQ(normal->GetType(), CAiActivity::KIND_CONSTRUCT_BUILDING_NORMAL);
@@ -333,7 +366,8 @@ TEST_F(AiActivityConstructTest, RecordsOfEveryKindAndVersion) {
               "# CAiActivityConstructBuildingNormal #\nCrc: " + std::to_string(WorkCrcOf(*normal)) +
                   "\n# CAiActivityConstructBuilding #\nCrc: " + std::to_string(constructCrc.GetRegister()) +
                   "\n# CAiActivity #\nCrc: " + std::to_string(baseCrc.GetRegister()) +
-                  "\n# CAiActivity #\nType: 8\nm_GotoTarget x: 0\nm_GotoTarget y: 0\nStarttime: 0\n# \\CAiActivity #\n"
+                  "\n# CAiActivity #\nType: 8\nm_GotoTarget x: 0\nm_GotoTarget y: 0\nStarttime: 0\n# "
+                  "\\CAiActivity #\n"
                   "# CAiActivityConstructBuilding #\nPlanID: 778\nGoHome: 1\nLastBuild: x 1, y 2, z 3\n"
                   "# \\CAiActivityConstructBuilding #\n# CAiActivityConstructBuildingNormal #\n"
                   "Round: 2\nx: -1\ny: 2\nCounter: 4\n# \\CAiActivityConstructBuildingNormal #\n");
@@ -350,35 +384,41 @@ TEST_F(AiActivityConstructTest, RecordsOfEveryKindAndVersion) {
     EXPECT_FALSE(other->IsLastBuildSet());
     EXPECT_EQ(other->GetType(), CAiActivity::KIND_CONSTRUCT_BUILDING_DEFENSE);
     const std::string dump = WorkDumpOf(*other);
-    EXPECT_NE(dump.find("# CAiActivityConstructBuildingDefense #\nNo members\n# \\CAiActivityConstructBuildingDefense #\n"),
+    EXPECT_NE(dump.find("# CAiActivityConstructBuildingDefense #\nNo members\n# "
+                        "\\CAiActivityConstructBuildingDefense #\n"),
               std::string::npos);
 
     // The resource kind: versions 3, 2 and 1; its checksum leaves out the construction fields.
     const std::string ranking = FmtBlobWriter().U32(2).F32(1.5f).U32(3).U32(4).F32(0.5f).U32(5).U32(6).Data();
-    const std::string v3 = FmtBlobWriter().U8(3).U32(7).F32(11.0f).F32(12.0f).F32(0.0f).U32(2).U32(8).U32(9).Data();
+    const std::string v3 =
+        FmtBlobWriter().U8(3).U32(7).F32(11.0f).F32(12.0f).F32(0.0f).U32(2).U32(8).U32(9).Data();
     const auto resource = WorkRead<Resource>(WorkBaseRecord(6, c) + construct + v3 + ranking);
     EXPECT_EQ(resource->GetMax(), 7u);
     EXPECT_EQ(resource->GetTarget(), CMatVector2(11.0f, 12.0f));
     EXPECT_EQ(resource->GetList(), (std::vector<uint32_t>{8, 9}));
     EXPECT_EQ(resource->GetRanking().begin()->second, Resource::Cell(5, 6));
-    EXPECT_EQ(WorkRecordOf(*resource), WorkBaseRecord(6, c) + construct + v3 +
-                                           FmtBlobWriter().U32(2).F32(0.5f).U32(5).U32(6).F32(1.5f).U32(3).U32(4).Data());
+    EXPECT_EQ(WorkRecordOf(*resource),
+              WorkBaseRecord(6, c) + construct + v3 +
+                  FmtBlobWriter().U32(2).F32(0.5f).U32(5).U32(6).F32(1.5f).U32(3).U32(4).Data());
     const auto otherPlan = WorkRead<Resource>(WorkBaseRecord(6, c) + v1 + v3 + ranking);
     EXPECT_EQ(WorkCrcOf(*otherPlan), WorkCrcOf(*resource));
-    EXPECT_NE(WorkDumpOf(*resource).find("m_uiMax: 7\nSize Ranking : 2\n\t Rank: 0.5 i : 5 j : 6\n"
-                                         "\t Rank: 1.5 i : 3 j : 4\n# \\CAiActivityConstructBuildingResource #\n"),
-              std::string::npos);
+    EXPECT_NE(
+        WorkDumpOf(*resource).find("m_uiMax: 7\nSize Ranking : 2\n\t Rank: 0.5 i : 5 j : 6\n"
+                                   "\t Rank: 1.5 i : 3 j : 4\n# \\CAiActivityConstructBuildingResource #\n"),
+        std::string::npos);
     const auto v2 = WorkRead<Resource>(WorkBaseRecord(6, c) + construct +
                                        FmtBlobWriter().U8(2).U32(7).U32(1).U32(8).Data() + ranking);
     EXPECT_EQ(v2->GetMax(), 7u);
     EXPECT_EQ(v2->GetList(), std::vector<uint32_t>{8});
     EXPECT_EQ(v2->GetRanking().size(), 2u);
     EXPECT_TRUE(CAiActivity::IsZeroPosition(v2->GetTarget()));
-    const auto r1 = WorkRead<Resource>(WorkBaseRecord(6, c) + construct + FmtBlobWriter().U8(1).U32(99).Data() + ranking);
+    const auto r1 =
+        WorkRead<Resource>(WorkBaseRecord(6, c) + construct + FmtBlobWriter().U8(1).U32(99).Data() + ranking);
     EXPECT_EQ(r1->GetMax(), 0u);
     EXPECT_TRUE(r1->GetList().empty());
     EXPECT_EQ(r1->GetRanking().size(), 2u);
-    const auto r4 = WorkRead<Resource>(WorkBaseRecord(6, c) + construct + FmtBlobWriter().U8(4).U32(99).Data());
+    const auto r4 =
+        WorkRead<Resource>(WorkBaseRecord(6, c) + construct + FmtBlobWriter().U8(4).U32(99).Data());
     EXPECT_TRUE(r4->GetRanking().empty());
     EXPECT_EQ(r4->GetMax(), 0u);
 }

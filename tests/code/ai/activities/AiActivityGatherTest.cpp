@@ -24,14 +24,13 @@ protected:
     CAiBlackboard& Board() { return *clan->GetBlackboard(); }
     // The ground point of the quarry's locator for radius type 1.
     CMatVector2 Locator(const CGdBuilding& building) {
-        const CMatVector3 at =
-            building.GetPositionList().FindPositionOfKind(1, West()).GetLocatorOfKind(1).t;
+        const CMatVector3 at = building.GetPositionList().FindPositionOfKind(1, West()).GetLocatorOfKind(1).t;
         return CMatVector2(at.x, at.z);
     }
     std::string Num(uint32_t id) const { return std::to_string(id); }
     // A quarry with one heap `distance` east of its locator, recorded in the resource-building table.
     std::pair<CGdBuilding*, CGdObjectResource*> QuarryWithHeap(float z, float distance,
-                                                              std::vector<uint32_t> groups = {}) {
+                                                               std::vector<uint32_t> groups = {}) {
         CGdBuilding* quarry = Own(kQuarry, 10.0f, z);
         const CMatVector2 at = Locator(*quarry);
         CGdObjectResource* heap = Heap(at.x + distance, at.y);
@@ -54,7 +53,8 @@ TEST_F(AiActivityGatherTest, UnservedBuildingComesFirstAndIdleFiguresAreSentToCo
     events.clear();
     EXPECT_EQ(gather->Step(West(), group->GetRef()), CAiActivity::RESULT_RUNNING);
     // 36 × 0.000001 weighs less than 9 × 1.
-    EXPECT_EQ(events, (Log{"group idle " + w + " by " + c, "collect " + w + " from " + Num(farHeap->GetID()) + " by " + c}));
+    EXPECT_EQ(events, (Log{"group idle " + w + " by " + c,
+                           "collect " + w + " from " + Num(farHeap->GetID()) + " by " + c}));
     EXPECT_EQ(gather->GetIdResourceUsed(), farHeap->GetID());
     EXPECT_EQ(gather->GetIdResourceFound(), 0u);
     EXPECT_EQ(gather->GetIdBuildingUsed(), unserved->GetID());
@@ -67,7 +67,8 @@ TEST_F(AiActivityGatherTest, UnservedBuildingComesFirstAndIdleFiguresAreSentToCo
     EXPECT_EQ(events.back(), "collect " + w + " from " + Num(nearHeap->GetID()) + " by " + c);
     EXPECT_EQ(gather->GetIdBuildingUsed(), served->GetID());
     EXPECT_TRUE(Board().ResourceBuildings[unserved->GetID()].Groups.empty());
-    EXPECT_EQ(Board().ResourceBuildings[served->GetID()].Groups, (std::vector<uint32_t>{999, group->GetID()}));
+    EXPECT_EQ(Board().ResourceBuildings[served->GetID()].Groups,
+              (std::vector<uint32_t>{999, group->GetID()}));
 
     // Building events make the next step search again.
     gather->SetIdResourceFound(123);
@@ -140,9 +141,12 @@ TEST_F(AiActivityGatherTest, RecordsOfEveryVersion) {
         float x, y;
         uint32_t used, building, found;
     } cases[] = {
-        {FmtBlobWriter().U8(4).I32(4).F32(1.5f).F32(2.5f).U32(7).U32(8).U32(9).Data(), 4, 1.5f, 2.5f, 7, 8, 9},
-        {FmtBlobWriter().U8(3).I32(4).U32(98).U32(99).F32(1.5f).F32(2.5f).U32(7).U32(8).Data(), 4, 1.5f, 2.5f, 7, 8, 0},
-        {FmtBlobWriter().U8(2).I32(4).U32(98).U32(99).F32(1.5f).F32(2.5f).U32(7).Data(), 4, 1.5f, 2.5f, 7, 0, 0},
+        {FmtBlobWriter().U8(4).I32(4).F32(1.5f).F32(2.5f).U32(7).U32(8).U32(9).Data(), 4, 1.5f, 2.5f, 7, 8,
+         9},
+        {FmtBlobWriter().U8(3).I32(4).U32(98).U32(99).F32(1.5f).F32(2.5f).U32(7).U32(8).Data(), 4, 1.5f, 2.5f,
+         7, 8, 0},
+        {FmtBlobWriter().U8(2).I32(4).U32(98).U32(99).F32(1.5f).F32(2.5f).U32(7).Data(), 4, 1.5f, 2.5f, 7, 0,
+         0},
         {FmtBlobWriter().U8(1).I32(5).U32(98).U32(99).F32(1.5f).F32(2.5f).Data(), 5, 1.5f, 2.5f, 0, 0, 0},
         {FmtBlobWriter().U8(5).I32(4).Data(), 0, 0.0f, 0.0f, 0, 0, 0},
     };
@@ -160,13 +164,14 @@ TEST_F(AiActivityGatherTest, RecordsOfEveryVersion) {
     EXPECT_EQ(WorkRecordOf(*gather), base + cases[0].own);
     CBaseChecksum32 baseCrc;
     gather->CAiActivity::Crc(baseCrc);
-    EXPECT_EQ(WorkDumpOf(*gather),
-              "# CAiActivityGatherRessource #\nCrc: " + std::to_string(WorkCrcOf(*gather)) +
-                  "\n# CAiActivity #\nCrc: " + std::to_string(baseCrc.GetRegister()) +
-                  "\n# CAiActivity #\nType: 3\nm_GotoTarget x: 0\nm_GotoTarget y: 0\nStarttime: 0\n"
-                  "# \\CAiActivity #\n# CAiActivityGatherRessource #\nResource type: 4\nStartposition x: 1.5\n"
-                  "Startposition y: 2.5\nId Resource used: 7\nId Building used: 8\nId Resource found: 9\n"
-                  "# \\CAiActivityGatherRessource #\n");
+    EXPECT_EQ(
+        WorkDumpOf(*gather),
+        "# CAiActivityGatherRessource #\nCrc: " + std::to_string(WorkCrcOf(*gather)) +
+            "\n# CAiActivity #\nCrc: " + std::to_string(baseCrc.GetRegister()) +
+            "\n# CAiActivity #\nType: 3\nm_GotoTarget x: 0\nm_GotoTarget y: 0\nStarttime: 0\n"
+            "# \\CAiActivity #\n# CAiActivityGatherRessource #\nResource type: 4\nStartposition x: 1.5\n"
+            "Startposition y: 2.5\nId Resource used: 7\nId Building used: 8\nId Resource found: 9\n"
+            "# \\CAiActivityGatherRessource #\n");
     // A finished resource building's group turns into this activity through the factory.
     const std::unique_ptr<CAiActivity> made = CAiActivityFactory::Instance().CreateGather(clan->GetRef(), 4);
     ASSERT_NE(made, nullptr);

@@ -132,8 +132,9 @@ protected:
     }
     // A group that runs a do-nothing activity, so that the clock does not step the activity under test.
     CAiGroup* HostGroup() {
-        CAiGroup* group = NewGroup(CAiGroup::TYPE_CONSTRUCTION, 0,
-                                   std::make_unique<ScriptedActivity>(clan->GetRef(), CAiActivity::KIND_ATTACK_ALL, 0));
+        CAiGroup* group =
+            NewGroup(CAiGroup::TYPE_CONSTRUCTION, 0,
+                     std::make_unique<ScriptedActivity>(clan->GetRef(), CAiActivity::KIND_ATTACK_ALL, 0));
         group->AddFigure(Member(5.0f, 5.0f)->GetID());
         return group;
     }
