@@ -2,15 +2,33 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "AiActivityConstructBuilding.h"
+#include "AiClan.h"
+#include "AiDataStore.h"
 #include "AiInfluenceMapGrid.h"
 #include "AiInfluenceMapResource.h"
 #include "AiInfluenceMapStrategic.h"
+#include "BaseMemoryStream.h"
+#include "Config.h"
+#include "FmtBlobWriter.h"
+#include "FmtDrsFile.h"
+#include "FmtResRecords.h"
+#include "FsFileSystem.h"
+#include "GdFactoryServices.h"
 #include "GdIdAdministration.h"
 #include "GdPathManagerService.h"
+#include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
+#include "GdWorld.h"
+#include "ResMain.h"
+#include "TestMessageBox.h"
+#include "TestResDatabase.h"
+#include "TestTempDir.h"
 
 // The computer player's influence spreads on the 63 × 63 grid of a 512-tile map: a clan spreads both its
 // strategic maps every 10 ticks and recomputes one resource kind at most every 300 steps. Each figure is
@@ -129,4 +147,75 @@ void BM_AiResourceRecompute(benchmark::State& state) {
     benchmark::DoNotOptimize(resources.GetValue(20u, 20u, CAiInfluenceMapResource::LAYER_SILVER));
 }
 BENCHMARK(BM_AiResourceRecompute)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One site search of the normal construct activity in a player-versus-player game on the 63 × 63 grid of a
+// 512-tile map, the worst case: no place is free, so each of the five samples in the spiral's cell tests the
+// snapped centre and all 252 candidates around it with a 2 × 2 footprint.
+class AiBenchNoRoom : public AiBenchPaths {
+public:
+    bool TestFootprint(const std::vector<SGeoSpan>&, int32_t, int32_t) const override { return false; }
+};
+
+constexpr uint16_t kAiBenchHut = 778;
+constexpr uint8_t kAiBenchRace = 1;
+
+struct SAiBenchSiteWorld {
+    TestTempDir dir;
+    TestScopedHome home{dir.Path()};
+    TestMessageBoxRecorder boxes;
+    AiBenchNoRoom paths;
+    CAiClan* clan = nullptr;
+
+    SAiBenchSiteWorld() {
+        std::filesystem::current_path(dir.Path());
+        Forget();
+        CFsFileSystem::GetInstance();
+        const std::string mesh =
+            FmtGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-1, 0, -1, 0}, {1, 0, -1, 0}, {1, 0, 1, 0}, {-1, 0, 1, 0}});
+        dir.WriteFile("hut.drs", FmtWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}}));
+        TestResFigureData data(kAiBenchRace, 1);
+        FmtBuildingBase hut;
+        hut.id = kAiBenchHut;
+        hut.health = 100;
+        hut.entityByte = 3;
+        hut.models = {{0, 1, 0, (dir.Path() / "hut").string(), ""}};
+        data.more.push_back(FmtResChunk{9008, 4, {FmtBlob(hut, FmtBuildingRTSPart{})}, false});
+        TestResLoadGameData(dir, data.File());
+        IGdPathManager::Set(&paths);
+        CAiInfluenceMapGrid::ExchangeInstance(CAiInfluenceMapGrid::WithCells(kCells, kCells));
+        CGdIdAdministration::GetInstance().AddEntity(new CGdWorld(512, 512));
+        CGdRandomGenerator::GetInstance().SetGameMode(CAiActivityConstructBuilding::kModeVersus);
+        const std::string record = FmtBlobWriter().U32(CGdEntity::CATEGORY_CLAN).U32(0).U8(2).U16(0).Data();
+        CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
+        clan = dynamic_cast<CAiClan*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
+        clan->SetType(CGdPlayerBase::kComputerPlayerType);
+        clan->SetFraction(kAiBenchRace);
+    }
+    ~SAiBenchSiteWorld() {
+        CGdIdAdministration::DestroyTheInstance();
+        CAiDataStore::DestroyInstance();
+        CAiInfluenceMapGrid::DestroyInstance();
+        CGdTriggerManager::DestroyTheInstance();
+        CGdRandomGenerator::DestroyTheInstance();
+        IGdPathManager::Set(nullptr);
+        Forget();
+    }
+    static void Forget() {
+        CResMain::DestroyTheInstance();
+        CConfig::DestroyTheInstance();
+        CFsFileSystem::DestroyTheInstance();
+        CFsFileSystem::ResetProcessState();
+    }
+};
+
+void BM_AiNormalSiteSearch(benchmark::State& state) {
+    SAiBenchSiteWorld world;
+    int32_t result = 0;
+    AiBenchRun(state, 1, [&] {
+        CAiActivityConstructBuildingNormal search(world.clan->GetRef(), kAiBenchHut, 0);
+        result = search.FindSite(nullptr);
+    });
+    state.counters["result"] = double(result);
+}
+BENCHMARK(BM_AiNormalSiteSearch)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }  // namespace

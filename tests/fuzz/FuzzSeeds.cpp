@@ -417,6 +417,31 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
         {"group_repair", Selected(64, groupHead(3, 10) + activityOf(10) +
                                           FmtBlobWriter().U8(1).U32(2).U32(0).U32(903).U32(1).Data() + groupTail +
                                           FmtBlobWriter().U32(0).Data())},
+        // Groups with the gathering (versions 4 and 1) and construction activities (normal, defense, resource
+        // of versions 3 and 1).
+        {"group_gather_v4", Selected(64, groupHead(3, 3) + activityOf(3) +
+                                             FmtBlobWriter().U8(4).I32(4).F32(5.0f).F32(6.0f).U32(7).U32(8).U32(9)
+                                                 .Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_gather_v1", Selected(64, groupHead(3, 3) + activityOf(3) +
+                                             FmtBlobWriter().U8(1).I32(1).U32(2).U32(3).F32(5.0f).F32(6.0f).Data() +
+                                             groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_construct_normal", Selected(64, groupHead(3, 8) + activityOf(8) +
+                                                    FmtBlobWriter().U8(2).I32(120).U32(1).U32(2).U32(0).U32(70)
+                                                        .F32(1.0f).F32(2.0f).F32(3.0f).U8(1).I32(2).I32(-1).I32(2)
+                                                        .I32(4).Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_construct_defense_v1", Selected(64, groupHead(3, 7) + activityOf(7) +
+                                                        FmtBlobWriter().U8(1).I32(138).U32(0).U32(0).U32(0).U32(0)
+                                                            .Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_construct_resource_v3",
+         Selected(64, groupHead(3, 6) + activityOf(6) +
+                          FmtBlobWriter().U8(2).I32(777).U32(0).U32(0).U32(0).U32(0).F32(1.0f).F32(2.0f).F32(3.0f)
+                              .U8(3).U32(7).F32(11.0f).F32(12.0f).F32(0.0f).U32(1).U32(8).U32(2).F32(1.5f).U32(3)
+                              .U32(4).F32(0.5f).U32(5).U32(6).Data() + groupTail + FmtBlobWriter().U32(0).Data())},
+        {"group_construct_resource_v1",
+         Selected(64, groupHead(3, 6) + activityOf(6) +
+                          FmtBlobWriter().U8(2).I32(777).U32(0).U32(0).U32(0).U32(0).F32(1.0f).F32(2.0f).F32(3.0f)
+                              .U8(1).U32(9).U32(1).F32(2.5f).U32(1).U32(1).Data() + groupTail +
+                          FmtBlobWriter().U32(0).Data())},
         {"group_factory", Selected(65, FmtBlobWriter().U8(1).U32(14).U32(0).U32(77).Data())},
         {"group_factory_other_version", Selected(65, FmtBlobWriter().U8(3).U32(14).Data())},
     };

@@ -9,6 +9,8 @@
 #include "GdAspectCombat.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdJobChain.h"
+#include "GdJobManager.h"
 #include "GdJobServices.h"
 #include "GdPathManagerService.h"
 #include "GdTriggerManager.h"
@@ -132,6 +134,18 @@ bool CAiActivity::IsFlying(const CGdFigure& figure) {
 
 void CAiActivity::WalkTo(uint32_t figure, const CMatVector2& point) {
     IGdJobs::Get().DoCmdGotoPoint(figure, point, kGotoWalkMode, kGotoRunMode, 0, CMatVector2(0.0f, 0.0f), 0);
+}
+
+void CAiActivity::SendToWorkAt(const IAiActivityGroup& group, uint32_t building) {
+    std::vector<uint32_t> workers;
+    for (uint32_t id : group.GetFigureIds()) {
+        const CGdFigure* figure = FindLiveFigure(id);
+        if (!figure) continue;
+        const CGdJobChain* chain = figure->GetJobManager().GetCurrentJobChain();
+        if (chain && chain->GetType() == CGdJobChain::CHAIN_BUILD_HOUSE) continue;
+        workers.push_back(id);
+    }
+    if (!workers.empty()) IGdJobs::Get().DoCmdGroupStartWorkAtBuilding(workers, building);
 }
 
 CMatVector2 CAiActivity::WorldExtent() {

@@ -112,6 +112,9 @@ public:
     static bool IsFlying(const CGdFigure& figure);
     // The figure walks to the ground point with the activities' goto order.
     static void WalkTo(uint32_t figure, const CMatVector2& point);
+    // The group's live figures that are not building already go to work at the building (repair and
+    // construction).
+    static void SendToWorkAt(const IAiActivityGroup& group, uint32_t building);
     // The world's extent in world units (x, z); (0, 0) without a world.
     static CMatVector2 WorldExtent();
     // Squared ground distance, in double.

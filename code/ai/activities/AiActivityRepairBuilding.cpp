@@ -1,14 +1,8 @@
 #include "AiActivityRepairBuilding.h"
 
-#include <vector>
-
 #include "BaseStream.h"
 #include "GdBuilding.h"
-#include "GdFigure.h"
 #include "GdIdAdministration.h"
-#include "GdJobChain.h"
-#include "GdJobManager.h"
-#include "GdJobServices.h"
 
 CAiActivityRepairBuilding::CAiActivityRepairBuilding(const CGdEntityRef& clan, const CGdEntityRef& building,
                                                      uint32_t flag)
@@ -44,14 +38,6 @@ int32_t CAiActivityRepairBuilding::Step(CPathRect* /*area*/, const CGdEntityRef&
     const auto* building =
         admin.IsRefValid(m_Building) ? dynamic_cast<const CGdBuilding*>(admin.GetEntity(m_Building.ID)) : nullptr;
     if (!building || !building->IsAlive() || !building->NeedsRepair()) return GoHome(groupRef);
-    std::vector<uint32_t> workers;
-    for (uint32_t id : group->GetFigureIds()) {
-        const CGdFigure* figure = FindLiveFigure(id);
-        if (!figure) continue;
-        const CGdJobChain* chain = figure->GetJobManager().GetCurrentJobChain();
-        if (chain && chain->GetType() == CGdJobChain::CHAIN_BUILD_HOUSE) continue;
-        workers.push_back(id);
-    }
-    if (!workers.empty()) IGdJobs::Get().DoCmdGroupStartWorkAtBuilding(workers, m_Building.ID);
+    SendToWorkAt(*group, m_Building.ID);
     return RESULT_RUNNING;
 }

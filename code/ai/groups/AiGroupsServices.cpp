@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "AiActivity.h"
+#include "AiActivityConstructBuilding.h"
 #include "AiActivityFactory.h"
+#include "AiActivityGatherRessource.h"
 #include "AiActivityPatrol.h"
 #include "AiActivityRepairBuilding.h"
 #include "AiActivityScout.h"
@@ -20,6 +22,10 @@ template <class T>
 std::unique_ptr<CAiActivity> CreateAiActivity(CBaseStreamInput& in) {
     return std::make_unique<T>(in);
 }
+
+std::unique_ptr<CAiActivity> CreateAiGather(const CGdEntityRef& clan, int32_t resourceKind) {
+    return std::make_unique<CAiActivityGatherRessource>(clan, resourceKind);
+}
 }  // namespace
 
 void AiGroupsInstallServices() {
@@ -30,4 +36,13 @@ void AiGroupsInstallServices() {
     CAiActivityFactory::Register(CAiActivity::KIND_SCOUT, &CreateAiActivity<CAiActivityScout>);
     CAiActivityFactory::Register(CAiActivity::KIND_SCOUT_AERIAL, &CreateAiActivity<CAiActivityScoutAerial>);
     CAiActivityFactory::Register(CAiActivity::KIND_PATROL, &CreateAiActivity<CAiActivityPatrol>);
+    // Construction and gathering.
+    CAiActivityFactory::Register(CAiActivity::KIND_GATHER_RESSOURCE, &CreateAiActivity<CAiActivityGatherRessource>);
+    CAiActivityFactory::Register(CAiActivity::KIND_CONSTRUCT_BUILDING_RESOURCE,
+                                 &CreateAiActivity<CAiActivityConstructBuildingResource>);
+    CAiActivityFactory::Register(CAiActivity::KIND_CONSTRUCT_BUILDING_DEFENSE,
+                                 &CreateAiActivity<CAiActivityConstructBuildingDefense>);
+    CAiActivityFactory::Register(CAiActivity::KIND_CONSTRUCT_BUILDING_NORMAL,
+                                 &CreateAiActivity<CAiActivityConstructBuildingNormal>);
+    CAiActivityFactory::RegisterGather(&CreateAiGather);
 }

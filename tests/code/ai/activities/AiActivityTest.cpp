@@ -86,9 +86,10 @@ TEST_F(AiActivityTest, FactoryBuildsRegisteredKindsAndNothingOutsideTheFamily) {
     CAiActivityFactory& factory = CAiActivityFactory::Instance();
     for (int32_t kind = 0; kind <= 17; ++kind) {
         SCOPED_TRACE(kind);
-        // The base record of the kind, then an own record of a version nobody reads.
+        // The base record of the kind, then own records of a version nobody reads (the construction kinds
+        // have two levels).
         const std::string record =
-            FmtBlobWriter().U8(1).I32(kind).U32(11).U32(0).U32(1).F32(0.0f).F32(0.0f).U32(0).U8(0).Data();
+            FmtBlobWriter().U8(1).I32(kind).U32(11).U32(0).U32(1).F32(0.0f).F32(0.0f).U32(0).U8(0).U8(0).Data();
         CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
         if (kind == 0 || kind == 17) {
             EXPECT_EQ(factory.Create(kind, in), nullptr);

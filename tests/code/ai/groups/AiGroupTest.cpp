@@ -7,6 +7,7 @@
 
 #include "AiBlackboard.h"
 #include "AiGroupTestKit.h"
+#include "AiGroupsServices.h"
 #include "BaseChecksum32.h"
 #include "GdRandomGenerator.h"
 
@@ -241,7 +242,7 @@ TEST_F(AiGroupTest, FinishedResourceBuildingTurnsIntoGathering) {
         EXPECT_EQ(MemberAspect(*worker).GetActivity(), CAiActivity::KIND_GATHER_RESSOURCE);
         EXPECT_TRUE(group->DeleteUnlessLocked());
     }
-    // Until the gathering activity is built, the finished group dissolves.
+    // Without a gathering activity to turn into, the finished group dissolves.
     CAiActivityFactory::RegisterGather(nullptr);
     CAiGroup* group = NewGroup(CAiGroup::TYPE_CONSTRUCTION, 0,
                                std::make_unique<ScriptedActivity>(clan->GetRef(),
@@ -251,6 +252,7 @@ TEST_F(AiGroupTest, FinishedResourceBuildingTurnsIntoGathering) {
     const CGdEntityRef ref = group->GetRef();
     RunFor(10);
     EXPECT_FALSE(Exists(ref));
+    AiGroupsInstallServices();
 }
 
 TEST_F(AiGroupTest, InactiveAiOnlyReschedules) {
