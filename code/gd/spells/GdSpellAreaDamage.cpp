@@ -23,16 +23,6 @@ constexpr int32_t kAreaUntouchable = 442;
 constexpr uint32_t kAreaSingleExtinct = 119;
 constexpr int32_t kAreaAvatarMode = 1;
 
-bool AreaInsideWorld(const CMatVector2& point) {
-    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
-    return world && world->IsInsideWorld(point);
-}
-
-CMatVector2 AreaGround(const CGdEntityPositioned& entity) {
-    const CMatVector3& position = entity.GetWorldPosition();
-    return CMatVector2(position.x, position.z);
-}
-
 // The local player's avatar figure; null without one.
 CGdEntityPositioned* AreaLocalAvatar() {
     CGdPlayerBase* player = IGdJobVisuals::Get().GetLocalPlayer();
@@ -42,28 +32,43 @@ CGdEntityPositioned* AreaLocalAvatar() {
 }
 }  // namespace
 
+CMatVector2 SpellGroundOf(const CGdEntityPositioned& entity) {
+    const CMatVector3& position = entity.GetWorldPosition();
+    return CMatVector2(position.x, position.z);
+}
+
+float SpellGroundDistance(const CMatVector2& a, const CMatVector2& b) {
+    const float dx = a.x - b.x;
+    const float dz = a.y - b.y;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+bool SpellInsideWorld(const CMatVector2& point) {
+    const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+    return world && world->IsInsideWorld(point);
+}
+
 CGdSpellTargetList SpellNearestFigures(const CMatVector2& centre, float radius, const CMatVector2& from,
                                        const std::function<bool(CGdEntityPositioned&)>& keep) {
     CGdSpellTargetList found;
     const CGdEntityQuery query(centre, radius, CGdSpellTargetCollector::kFigures);
     for (CGdEntityPositioned* figure : query.GetResult()) {
         if (!keep(*figure)) continue;
-        const CMatVector2 ground = AreaGround(*figure);
-        const float dx = ground.x - from.x;
-        const float dz = ground.y - from.y;
-        found.push_back({figure, std::sqrt(dx * dx + dz * dz)});
+        found.push_back({figure, SpellGroundDistance(SpellGroundOf(*figure), from)});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const CGdSpellTarget& a, const CGdSpellTarget& b) { return a.Distance < b.Distance; });
+    std::stable_sort(found.begin(), found.end(), [](const CGdSpellTarget& a, const CGdSpellTarget& b) {
+        return a.Distance < b.Distance;
+    });
     return found;
 }
 
 bool CGdSpellAreaDamage::CollectVictims(bool needCaster, CGdSpellTargetList& victims, float& share) {
     const CMatVector2 centre = UpdateTargetPosition();
-    if (!AreaInsideWorld(centre)) return false;
+    if (!SpellInsideWorld(centre)) return false;
     if (needCaster && !CGdIdAdministration::GetInstance().GetEntity(GetSourceID())) return false;
     CCollectorEnemy enemies(GetSourceTeam());
-    enemies.Collect(centre, GetParameter(10), GetCountParameter(17), victims, CGdSpellTargetCollector::kFigures);
+    enemies.Collect(centre, GetParameter(10), GetCountParameter(17), victims,
+                    CGdSpellTargetCollector::kFigures);
     if (victims.empty()) return false;
     share = SpellDivideCapped(GetParameter(8), uint32_t(victims.size()), GetParameter(2));
     return true;
@@ -80,9 +85,10 @@ CGdSpellDivineBolt::CGdSpellDivineBolt(uint32_t source, uint8_t sourceTeam, floa
         for (const CGdSpellTarget& victim : victims) {
             if (!victim.Entity || !victim.Entity->IsAlive()) continue;
             const auto* figure = dynamic_cast<const CGdFigure*>(victim.Entity);
-            const bool flying = figure && (figure->GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
-            ApplyDamage(victim.Entity, kAreaSpellHit, {{kAreaHolyDamage, flying ? share + flyingBonus : share}}, caster,
-                        true);
+            const bool flying =
+                figure && (figure->GetFigureFlags() & CGdFigure::FLAG_SECOND_HEIGHT_FIELD) != 0;
+            ApplyDamage(victim.Entity, kAreaSpellHit,
+                        {{kAreaHolyDamage, flying ? share + flyingBonus : share}}, caster, true);
         }
     }
     End();
@@ -160,10 +166,10 @@ void CGdSpellExtinct::Strike() {
             AssertFailedMsg("GdSpellExtinct", 102, "", "Invalid source");
             return;
         }
-        centre = AreaGround(*avatar);
+        centre = SpellGroundOf(*avatar);
     } else {
         centre = UpdateTargetPosition();
-        if (!AreaInsideWorld(centre)) return;
+        if (!SpellInsideWorld(centre)) return;
     }
     const float threshold = GetParameter(9);
     CCollectorEnemy enemies(GetSourceTeam());
@@ -178,7 +184,8 @@ void CGdSpellExtinct::Strike() {
         if (!health) continue;
         const float current = health->GetCurrent();
         if (!avatarMode) {
-            if (current < threshold) ApplyDamage(entity, kAreaSpellHit, {{kAreaBlackDamage, current}}, caster, true);
+            if (current < threshold)
+                ApplyDamage(entity, kAreaSpellHit, {{kAreaBlackDamage, current}}, caster, true);
             continue;
         }
         // The more of its maximum health a victim has lost, the harder the strike.
@@ -202,13 +209,14 @@ CGdSpellThunderFlash::CGdSpellThunderFlash(uint32_t source, uint8_t sourceTeam, 
 
 void CGdSpellThunderFlash::Strike() {
     CGdEntityPositioned* caster = GetSource();
-    if (!caster || !AreaInsideWorld(AreaGround(*caster))) return;
+    if (!caster || !SpellInsideWorld(SpellGroundOf(*caster))) return;
     const CMatVector2 centre = UpdateTargetPosition();
     const CGdTeamManager& teams = CGdIdAdministration::GetInstance().GetTeamManager();
     const uint8_t sourceTeam = GetSourceTeam();
     const CGdSpellTargetList hostile =
         SpellNearestFigures(centre, GetParameter(10), centre, [&](CGdEntityPositioned& figure) {
-            return figure.IsAlive() && (uint8_t(teams.GetRelation(figure.GetTeam(), sourceTeam)) & 0x80) != 0 &&
+            return figure.IsAlive() &&
+                   (uint8_t(teams.GetRelation(figure.GetTeam(), sourceTeam)) & 0x80) != 0 &&
                    figure.IsAttackableBy(nullptr);
         });
     const float damage = GetParameter(2);

@@ -8,6 +8,12 @@
 // Instant spells that hurt several enemy figures around a point at once. Each runs its whole effect in its
 // constructor and ends there, so none of them ever reaches a save; record, dump and checksum are the base's.
 
+// The entity's ground point (world x and z), the distance of two ground points, and whether a point lies
+// in the world (false without one).
+CMatVector2 SpellGroundOf(const CGdEntityPositioned& entity);
+float SpellGroundDistance(const CMatVector2& a, const CMatVector2& b);
+bool SpellInsideWorld(const CMatVector2& point);
+
 // The figures within `radius` of `centre` that `keep` accepts, nearest to `from` first. Figures at the same
 // distance keep the order of the query, so none of them is lost and a cut is reproducible.
 CGdSpellTargetList SpellNearestFigures(const CMatVector2& centre, float radius, const CMatVector2& from,

@@ -2,14 +2,15 @@
 
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
+#include "GdSpellAreaDamage.h"
 #include "GdSpellControl.h"
 #include "GdTeamManager.h"
-#include "GdWorld.h"
 
 bool CCollectorHypnosis::IsTarget(CGdEntityPositioned& candidate, CMatVector2&) const {
     const auto relation =
         uint8_t(CGdIdAdministration::GetInstance().GetTeamManager().GetRelation(candidate.GetTeam(), m_Team));
-    return (relation & 0x80) != 0 && candidate.IsAttackableBy(nullptr) && candidate.GetLevel() <= m_MaximumLevel;
+    return (relation & 0x80) != 0 && candidate.IsAttackableBy(nullptr) &&
+           candidate.GetLevel() <= m_MaximumLevel;
 }
 
 CGdSpellAreaHypnotize::CGdSpellAreaHypnotize(uint32_t source, uint8_t sourceTeam, float power,
@@ -22,8 +23,7 @@ CGdSpellAreaHypnotize::CGdSpellAreaHypnotize(uint32_t source, uint8_t sourceTeam
 void CGdSpellAreaHypnotize::Hypnotize() {
     const CMatVector2 centre = UpdateTargetPosition();
     CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
-    const CGdWorld* world = admin.GetWorld();
-    if (!world || !world->IsInsideWorld(centre) || !admin.GetEntity(GetSourceID())) return;
+    if (!SpellInsideWorld(centre) || !admin.GetEntity(GetSourceID())) return;
     CCollectorHypnosis enemies(GetSourceTeam(), GetCountParameter(22));
     CGdSpellTargetList found;
     enemies.Collect(centre, GetParameter(10), GetCountParameter(17), found, CGdSpellTargetCollector::kFigures,
@@ -32,6 +32,7 @@ void CGdSpellAreaHypnotize::Hypnotize() {
         if (!entry.Entity || !entry.Entity->IsAlive()) continue;
         CGdTarget figure;
         entry.Entity->FillTarget(figure);
-        admin.AddEntity(new CGdSpellHypnotize(GetSourceID(), GetSourceTeam(), GetPower(), figure, GetSpellID()));
+        admin.AddEntity(
+            new CGdSpellHypnotize(GetSourceID(), GetSourceTeam(), GetPower(), figure, GetSpellID()));
     }
 }

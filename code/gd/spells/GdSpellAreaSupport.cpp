@@ -1,6 +1,5 @@
 #include "GdSpellAreaSupport.h"
 
-#include <cmath>
 #include <map>
 #include <utility>
 
@@ -19,7 +18,6 @@
 #include "GdSpellFactory.h"
 #include "GdSpellTargetCollector.h"
 #include "GdTeamManager.h"
-#include "GdWorld.h"
 
 namespace {
 constexpr uint32_t kSupportMeleeHit = 1;
@@ -34,22 +32,6 @@ CGdIdAdministration& SupportAdmin() {
 
 bool SupportFriendly(const CGdEntity& figure, uint8_t team) {
     return SupportAdmin().GetTeamManager().GetRelation(figure.GetTeam(), team) > 0;
-}
-
-CMatVector2 SupportGround(const CGdEntityPositioned& entity) {
-    const CMatVector3& position = entity.GetWorldPosition();
-    return CMatVector2(position.x, position.z);
-}
-
-float SupportDistance(const CMatVector2& a, const CMatVector2& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.y - b.y;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
-bool SupportInsideWorld(const CMatVector2& point) {
-    const CGdWorld* world = SupportAdmin().GetWorld();
-    return world && world->IsInsideWorld(point);
 }
 
 CGdTarget SupportTargetOf(const CGdEntity& entity) {
@@ -97,14 +79,14 @@ void CGdSpellWarCry::Cry() {
     // taken already is left out; the caster holds the first idle place.
     std::map<std::pair<int, float>, CGdEntityPositioned*> candidates;
     candidates.emplace(std::make_pair(1, 0.0f), caster);
-    const CMatVector2 centre = SupportGround(*caster);
+    const CMatVector2 centre = SpellGroundOf(*caster);
     const CGdEntityQuery query(centre, GetParameter(10), CGdSpellTargetCollector::kFigures);
     for (CGdEntityPositioned* figure : query.GetResult()) {
         if (figure == caster || !figure->IsAlive() || !SupportFriendly(*figure, caster->GetTeam()) ||
             !figure->HasAspect(CGdAspect::TYPE_COMBAT))
             continue;
         candidates.emplace(std::make_pair(figure->IsCombatStateSet() ? 0 : 1,
-                                          SupportDistance(SupportGround(*figure), centre)),
+                                          SpellGroundDistance(SpellGroundOf(*figure), centre)),
                            figure);
     }
     // P17 places for friends and the caster's own: friends in combat may fill the friends' places before
@@ -154,7 +136,7 @@ CGdSpellAreaHeal::CGdSpellAreaHeal(uint32_t source, uint8_t sourceTeam, float po
 
 void CGdSpellAreaHeal::HealArea() {
     const CMatVector2 centre = UpdateTargetPosition();
-    if (!SupportInsideWorld(centre)) return;
+    if (!SpellInsideWorld(centre)) return;
     const CGdEntity* caster = SupportAdmin().GetEntity(GetSourceID());
     if (!caster) return;
     CCollectorFriend friends(*caster);
@@ -190,7 +172,7 @@ void CGdSpellBenefaction::Bless() {
     if (!caster) return;
     const uint8_t team = caster->GetTeam();
     const CGdSpellTargetList wounded =
-        SpellNearestFigures(UpdateTargetPosition(), GetParameter(10), SupportGround(*caster),
+        SpellNearestFigures(UpdateTargetPosition(), GetParameter(10), SpellGroundOf(*caster),
                             [team](CGdEntityPositioned& figure) {
                                 return figure.IsAlive() && SupportFriendly(figure, team) && IsWounded(figure);
                             });
@@ -214,11 +196,11 @@ CGdSpellEvade::CGdSpellEvade(uint32_t source, uint8_t sourceTeam, float power, c
 
 void CGdSpellEvade::Escape() {
     CGdEntityPositioned* caster = GetSource();
-    if (!caster || !SupportInsideWorld(SupportGround(*caster))) return;
+    if (!caster || !SpellInsideWorld(SpellGroundOf(*caster))) return;
     const auto maximumLevel = int64_t(GetParameter(22));
     CCollectorEnemy enemies(GetSourceTeam());
     CGdSpellTargetList found;
-    enemies.Collect(SupportGround(*caster), GetParameter(10), 0, found, CGdSpellTargetCollector::kFigures);
+    enemies.Collect(SpellGroundOf(*caster), GetParameter(10), 0, found, CGdSpellTargetCollector::kFigures);
     for (const CGdSpellTarget& entry : found) {
         CGdEntityPositioned* enemy = entry.Entity;
         if (int64_t(enemy->GetLevel()) > maximumLevel) continue;
@@ -237,12 +219,14 @@ void CGdSpellEvade::Calm(CGdEntityPositioned& entity, bool stopCast) {
         CGdJobManager& jobs = figure->GetJobManager();
         CGdJobManager::SCurrentJob current;
         const uint32_t chain = jobs.GetCurrentJob(current) ? current.ChainType : 0;
-        const bool attacking = chain == CGdJobChain::CHAIN_ATTACK_MELEE || chain == CGdJobChain::CHAIN_ATTACK_RANGED;
+        const bool attacking =
+            chain == CGdJobChain::CHAIN_ATTACK_MELEE || chain == CGdJobChain::CHAIN_ATTACK_RANGED;
         const bool casting = chain == CGdJobChain::CHAIN_CAST_SPELL || chain == CGdJobChain::CHAIN_ROD;
         if (attacking || (stopCast && casting)) {
             CGdFigureToolBox::StopFigure(*figure, 1);
             jobs.AddIdleChain();
         }
     }
-    CGdSpellEvadeEffect::Create(GetSourceID(), GetSourceTeam(), GetPower(), SupportTargetOf(entity), kEffectSteps);
+    CGdSpellEvadeEffect::Create(GetSourceID(), GetSourceTeam(), GetPower(), SupportTargetOf(entity),
+                                kEffectSteps);
 }

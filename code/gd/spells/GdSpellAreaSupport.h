@@ -10,7 +10,8 @@
 // first), then the caster itself, then the idle friends. Of the effects 47, 403 and 408 a figure keeps one.
 class CGdSpellWarCry : public CGdSpellBase {
 public:
-    CGdSpellWarCry(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellWarCry(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                   uint32_t spellId);
     int Trigger(uint32_t) override { return 1; }
 
 private:
@@ -64,7 +65,8 @@ class CGdSpellEvade : public CGdSpellBase {
 public:
     static constexpr uint32_t kEffectSteps = 20;
 
-    CGdSpellEvade(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellEvade(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                  uint32_t spellId);
     int Trigger(uint32_t) override { return 1; }
 
 private:

@@ -8,14 +8,8 @@
 #include "GdEntityPositioned.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdSpellAreaDamage.h"
 #include "GdSpellPeaceEffect.h"
-
-namespace {
-CMatVector2 PeaceGround(const CGdEntityPositioned& entity) {
-    const CMatVector3& position = entity.GetWorldPosition();
-    return CMatVector2(position.x, position.z);
-}
-}  // namespace
 
 bool CGdSpellPeace::CCollectorPeace::IsTarget(CGdEntityPositioned& candidate, CMatVector2&) const {
     return candidate.IsAlive() && !candidate.HasSpellLink(CGdSpellPeaceEffect::kSpellId);
@@ -34,7 +28,7 @@ CGdSpellPeace::CGdSpellPeace(uint32_t source, uint8_t sourceTeam, float power, c
     m_Range = GetParameter(10);
     CCollectorEnemy enemies(GetSourceTeam());
     CGdSpellTargetList found;
-    enemies.Collect(PeaceGround(*caster), m_Range, 0, found, CGdSpellTargetCollector::kFigures);
+    enemies.Collect(SpellGroundOf(*caster), m_Range, 0, found, CGdSpellTargetCollector::kFigures);
     float levels = 0.0f;
     for (const CGdSpellTarget& enemy : found) levels += float(enemy.Entity->GetLevel());
     const uint32_t duration = DurationFor(uint32_t(found.size()), levels);
@@ -76,14 +70,15 @@ void CGdSpellPeace::Check() {
     if (!caster) return;
     CCollectorPeace peaceful;
     CGdSpellTargetList found;
-    peaceful.Collect(PeaceGround(*caster), m_Range, 0, found, CGdSpellTargetCollector::kFigures);
+    peaceful.Collect(SpellGroundOf(*caster), m_Range, 0, found, CGdSpellTargetCollector::kFigures);
     CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
     for (const CGdSpellTarget& entry : found) {
         CGdEntityPositioned* figure = entry.Entity;
         if (!figure || !figure->IsAlive()) continue;
         CGdTarget target;
         figure->FillTarget(target);
-        admin.AddEntity(new CGdSpellPeaceEffect(GetSourceID(), GetSourceTeam(), GetPower(), target, m_EndTime));
+        admin.AddEntity(
+            new CGdSpellPeaceEffect(GetSourceID(), GetSourceTeam(), GetPower(), target, m_EndTime));
         admin.NotifySpellEffect(caster, figure, GetSpellID());
     }
 }

@@ -19,7 +19,8 @@ public:
         bool IsTarget(CGdEntityPositioned& candidate, CMatVector2& offset) const override;
     };
 
-    CGdSpellPeace(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellPeace(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                  uint32_t spellId);
     // Throws std::runtime_error "CGdSpellPeace::CGdSpellPeace: savefile: wrong version!".
     CGdSpellPeace(uint32_t spellId, CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
 

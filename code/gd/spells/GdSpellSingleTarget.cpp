@@ -114,7 +114,8 @@ CGdSpellManaTap::CGdSpellManaTap(uint32_t source, uint8_t sourceTeam, float powe
 
 void CGdSpellManaTap::Drain() {
     CGdEntityPositioned* target = AttackableTarget();
-    if (!target || !target->HasAspect(CGdAspect::TYPE_MANA) || !target->HasAspect(CGdAspect::TYPE_SPELL_MEMORY))
+    if (!target || !target->HasAspect(CGdAspect::TYPE_MANA) ||
+        !target->HasAspect(CGdAspect::TYPE_SPELL_MEMORY))
         return;
     CGdEntityPositioned* caster = GetSource();
     const int32_t hit = TestHit(target, kSingleSpellHit, {{kSingleMental, 0.0f}}, caster, true);
@@ -192,8 +193,8 @@ float CGdSpellShock::ManaRatio(const CGdEntity& target) {
 void CGdSpellShock::Strike() {
     CGdEntityPositioned* target = AttackableTarget();
     if (!target || target->HasAbility(kSingleUntouchable)) return;
-    ApplyDamage(target, kSingleSpellHit, {{kSingleMental, ManaRatio(*target) * GetParameter(18)}}, GetSource(),
-                false);
+    ApplyDamage(target, kSingleSpellHit, {{kSingleMental, ManaRatio(*target) * GetParameter(18)}},
+                GetSource(), false);
 }
 
 // --- SimpleDamage ---

@@ -19,7 +19,8 @@ protected:
 // Takes up to P9 of the target's health (black damage) and heals the caster by what the target really lost.
 class CGdSpellLifeTap : public CGdSpellSingleTarget {
 public:
-    CGdSpellLifeTap(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellLifeTap(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                    uint32_t spellId);
 
 private:
     void Drain();
@@ -38,7 +39,8 @@ private:
 // Moves up to P14 mana from a spell-casting target to the caster.
 class CGdSpellManaTap : public CGdSpellSingleTarget {
 public:
-    CGdSpellManaTap(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellManaTap(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                    uint32_t spellId);
 
 private:
     void Drain();
@@ -67,7 +69,8 @@ public:
 // Mental damage of P18 times the target's maximum mana over its maximum health (0.4 to 3.0).
 class CGdSpellShock : public CGdSpellSingleTarget {
 public:
-    CGdSpellShock(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellShock(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                  uint32_t spellId);
 
     // The factor of the target's pools: a target without health (or mana) gets the smallest.
     static float ManaRatio(const CGdEntity& target);
@@ -92,7 +95,8 @@ private:
 // P9 black damage to the living target.
 class CGdSpellDeath : public CGdSpellSingleTarget {
 public:
-    CGdSpellDeath(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target, uint32_t spellId);
+    CGdSpellDeath(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
+                  uint32_t spellId);
 };
 
 // Only shown: the demon elf sucking at its target. Always spell 65.

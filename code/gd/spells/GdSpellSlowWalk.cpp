@@ -12,7 +12,7 @@ namespace {
 CGdFigure* SlowedFigure(const CGdEntityRef& ref) {
     CGdEntity* entity = CGdIdAdministration::GetInstance().GetEntityByRef(ref);
     return entity && entity->GetCategory() == CGdEntity::CATEGORY_FIGURE ? dynamic_cast<CGdFigure*>(entity)
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 }  // namespace
 
@@ -50,8 +50,8 @@ CGdSpellSlowWalk::CGdSpellSlowWalk(uint32_t spellId, CBaseStreamInput& in, int m
 
 int CGdSpellSlowWalk::Trigger(uint32_t key) {
     if (key != kEndKey) {
-        AssertFailedMsg("GdSpellSlowWalk", 117, "", "CGdSpellSlowWalk::Trigger: illegal TriggerReason (Reason: %u)",
-                        unsigned(key));
+        AssertFailedMsg("GdSpellSlowWalk", 117, "",
+                        "CGdSpellSlowWalk::Trigger: illegal TriggerReason (Reason: %u)", unsigned(key));
     }
     End();
     return 1;
@@ -61,7 +61,8 @@ void CGdSpellSlowWalk::End() {
     if (IsEnded()) return;
     const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
     if (admin.GetState() != CGdIdAdministration::STATE_TEARDOWN) {
-        if (CGdFigure* figure = SlowedFigure(GetTargetRecord().Ref)) figure->AddWalkSpeedModifier(m_WalkSpeedModifier);
+        if (CGdFigure* figure = SlowedFigure(GetTargetRecord().Ref))
+            figure->AddWalkSpeedModifier(m_WalkSpeedModifier);
     }
     CGdSpellBase::End();
 }

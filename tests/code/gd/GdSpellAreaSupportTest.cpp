@@ -16,9 +16,9 @@
 
 namespace {
 enum : uint32_t {
-    kSupCry = 46,          // two friends, effect 47
-    kSupCryLesser = 255,   // two friends, effect 403
-    kSupCryEffect = 47,    // +5 for 3000 ms
+    kSupCry = 46,         // two friends, effect 47
+    kSupCryLesser = 255,  // two friends, effect 403
+    kSupCryEffect = 47,   // +5 for 3000 ms
     kSupCryLesserEffect = 403,
     kSupCryGreaterEffect = 408,
     kSupAreaHealId = 53,   // 90 shared
@@ -41,8 +41,8 @@ protected:
                 SpellTestRecord(kSupEvadeEffectId, 0)};
     }
     CGdSpellBase* Cast(uint32_t spellId, const CGdEntity& target, const CGdEntity& caster) {
-        return dynamic_cast<CGdSpellBase*>(
-            CGdSpellFactory::GetInstance().Create(caster.GetID(), caster.GetTeam(), 1.0f, spellId, TargetOf(target)));
+        return dynamic_cast<CGdSpellBase*>(CGdSpellFactory::GetInstance().Create(
+            caster.GetID(), caster.GetTeam(), 1.0f, spellId, TargetOf(target)));
     }
     CGdFigure* Fighting(float x, float z, uint8_t team) {
         CGdFigure* figure = Figure(x, z, team);
@@ -124,7 +124,8 @@ TEST_F(AreaSupportTest, TheWarCryEffectRaisesPhysicalMeleeDamageUntilItEnds) {
     const struct {
         uint32_t kind;
         CGdDamageList after;
-    } cases[] = {{1, {{1, 15.0f}, {4, 10.0f}, {1, 5.0f}}}, {2, {{1, 10.0f}, {4, 10.0f}, {1, 0.0f}}},
+    } cases[] = {{1, {{1, 15.0f}, {4, 10.0f}, {1, 5.0f}}},
+                 {2, {{1, 10.0f}, {4, 10.0f}, {1, 0.0f}}},
                  {3, {{1, 10.0f}, {4, 10.0f}, {1, 0.0f}}}};
     for (const auto& c : cases) {
         CGdDamageList damage{{1, 10.0f}, {4, 10.0f}, {1, 0.0f}};
@@ -144,11 +145,13 @@ TEST_F(AreaSupportTest, TheWarCryEffectRaisesPhysicalMeleeDamageUntilItEnds) {
 
 TEST_F(AreaSupportTest, AreaHealSharesAmongFriendsButNotCarriersOf442) {
     CGdFigure* caster = Figure(5.0f, 5.0f, 1);
-    std::vector<CGdFigure*> friends = {Figure(30.0f, 30.0f, 1), Figure(31.0f, 30.0f, 1), Figure(30.0f, 31.0f, 1)};
+    std::vector<CGdFigure*> friends = {Figure(30.0f, 30.0f, 1), Figure(31.0f, 30.0f, 1),
+                                       Figure(30.0f, 31.0f, 1)};
     CGdFigure* carrier = Figure(31.0f, 31.0f, 1);
     CGdFigure* foe = Figure(29.0f, 30.0f, 2);
     new RecordingAbility(*carrier, 442, abilities);
-    for (CGdFigure* figure : {friends[0], friends[1], friends[2], carrier, foe}) Health(*figure).SetCurrent(10.0f);
+    for (CGdFigure* figure : {friends[0], friends[1], friends[2], carrier, foe})
+        Health(*figure).SetCurrent(10.0f);
     Cast(kSupAreaHealId, *friends[0], *caster);
     for (CGdFigure* figure : friends) EXPECT_EQ(Health(*figure).GetCurrent(), 40.0f);
     EXPECT_EQ(Health(*carrier).GetCurrent(), 10.0f);
@@ -166,7 +169,8 @@ TEST_F(AreaSupportTest, BenefactionHealsTheCasterAndTheNearestWoundedFriends) {
     EXPECT_EQ(Health(*almost).GetCurrent(), 99.5f);
     // Two at the same distance both count; the third is one too many.
     Health(*caster).SetCurrent(100.0f);
-    std::vector<CGdFigure*> wounded = {Figure(24.0f, 20.0f, 1), Figure(16.0f, 20.0f, 1), Figure(20.0f, 26.0f, 1)};
+    std::vector<CGdFigure*> wounded = {Figure(24.0f, 20.0f, 1), Figure(16.0f, 20.0f, 1),
+                                       Figure(20.0f, 26.0f, 1)};
     for (CGdFigure* figure : wounded) Health(*figure).SetCurrent(10.0f);
     Cast(kSupBenefaction, *caster, *caster);
     EXPECT_EQ(Health(*wounded[0]).GetCurrent(), 30.0f);

@@ -19,8 +19,8 @@
 
 namespace {
 enum : uint32_t {
-    kInstBolt = 21,          // 100 shared, at most 30 each, flying +5
-    kInstBoltUncapped = 152, // 100 shared, no cap
+    kInstBolt = 21,           // 100 shared, at most 30 each, flying +5
+    kInstBoltUncapped = 152,  // 100 shared, no cap
     kInstPain = 54,
     kInstAreaTap = 275,
     kInstExtinct = 55,
@@ -33,9 +33,9 @@ enum : uint32_t {
     kInstHealId = 2,
     kInstSelfHeal = 64,
     kInstShock = 35,
-    kInstPhysical = 11,      // physical 10 … 15
-    kInstFire = 13,          // fire 12
-    kInstNoElement = 74,     // two damage-type bits
+    kInstPhysical = 11,   // physical 10 … 15
+    kInstFire = 13,       // fire 12
+    kInstNoElement = 74,  // two damage-type bits
     kInstPhysicalMelee = 234,
     kInstDeath = 60,
     kInstSuck = 65,
@@ -235,8 +235,9 @@ TEST_F(InstantSpellTest, ThunderFlashHitsTheNearestHostilesKeepingTies) {
     const CGdTarget centre(CMatVector2(30.0f, 30.0f));
     // Distances 1, 3, 3, 6 and 8 from the point; a friend at 2.
     std::vector<SpellHitLog*> logs;
-    for (const CMatVector2& at : {CMatVector2(30.0f, 31.0f), CMatVector2(33.0f, 30.0f), CMatVector2(27.0f, 30.0f),
-                                  CMatVector2(30.0f, 36.0f), CMatVector2(30.0f, 38.0f)})
+    for (const CMatVector2& at :
+         {CMatVector2(30.0f, 31.0f), CMatVector2(33.0f, 30.0f), CMatVector2(27.0f, 30.0f),
+          CMatVector2(30.0f, 36.0f), CMatVector2(30.0f, 38.0f)})
         logs.push_back(&SpellHitLog::On(*Figure(at.x, at.y, 2)));
     SpellHitLog& friendLog = SpellHitLog::On(*Figure(32.0f, 30.0f, 1));
     CastAt(kInstFlash, centre, caster);
@@ -342,8 +343,11 @@ TEST_F(InstantSpellTest, ShockScalesWithTheShareOfManaWithinItsBounds) {
         float mana;    // maximum mana
         float health;  // maximum health
         float ratio;
-    } cases[] = {{0.0f, 100.0f, 0.4f}, {20.0f, 100.0f, 0.4f}, {100.0f, 100.0f, 1.0f},
-                 {500.0f, 100.0f, 3.0f}, {40.0f, 0.0f, 0.4f}};
+    } cases[] = {{0.0f, 100.0f, 0.4f},
+                 {20.0f, 100.0f, 0.4f},
+                 {100.0f, 100.0f, 1.0f},
+                 {500.0f, 100.0f, 3.0f},
+                 {40.0f, 0.0f, 0.4f}};
     for (const auto& c : cases) {
         CGdFigure* victim = Figure(30.0f, 30.0f, 2);
         Mana(*victim).SetBaseValue(c.mana);
@@ -400,7 +404,7 @@ TEST_F(InstantSpellTest, DeathAndTheDemonElfSuck) {
     ASSERT_NE(suck, nullptr);
     EXPECT_EQ(suck->GetSpellID(), 65u);
     EXPECT_TRUE(suck->IsEnded());
-    EXPECT_EQ(notes.Of("effect"), (std::vector<std::string>{"effect " + std::to_string(caster->GetID()) + " " +
-                                                            std::to_string(victim->GetID()) + " 65"}));
+    EXPECT_EQ(notes.Of("effect"), (std::vector<std::string>{"effect " + std::to_string(caster->GetID()) +
+                                                            " " + std::to_string(victim->GetID()) + " 65"}));
     EXPECT_EQ(log.hits.size(), 1u);
 }

@@ -149,8 +149,9 @@ TEST_F(PeaceSpellTest, SlowWalkTakesItsShareAndGivesItBackOnce) {
     ASSERT_FALSE(spell->IsEnded());
     EXPECT_FLOAT_EQ(dynamic_cast<CGdSpellSlowWalk&>(*spell).GetWalkSpeedModifier(), 0.3f);
     EXPECT_FLOAT_EQ(slowed->GetWalkSpeedModifier(), before - 0.3f);
-    EXPECT_EQ(dynamic_cast<CGdAspectHate*>(slowed->GetAspect(CGdAspect::TYPE_HATE))->GetHate(caster->GetRef()),
-              50.0f);
+    EXPECT_EQ(
+        dynamic_cast<CGdAspectHate*>(slowed->GetAspect(CGdAspect::TYPE_HATE))->GetHate(caster->GetRef()),
+        50.0f);
     const uint32_t id = spell->GetID();
     StepTo(start + 25);
     EXPECT_EQ(WakesOf(id, start), (std::vector<uint32_t>{20}));
@@ -166,8 +167,9 @@ TEST_F(PeaceSpellTest, SlowWalkTakesItsShareAndGivesItBackOnce) {
         TestMessageBoxRecorder reports;
         EXPECT_EQ(second->Trigger(5), 1);
         ASSERT_EQ(reports.Requests().size(), 1u);
-        EXPECT_NE(reports.Requests()[0].text.find("CGdSpellSlowWalk::Trigger: illegal TriggerReason (Reason: 5)"),
-                  std::string::npos);
+        EXPECT_NE(
+            reports.Requests()[0].text.find("CGdSpellSlowWalk::Trigger: illegal TriggerReason (Reason: 5)"),
+            std::string::npos);
     }
     EXPECT_TRUE(second->IsEnded());
     second->End();
@@ -189,7 +191,8 @@ TEST_F(PeaceSpellTest, AreaHypnosisReachesOnlyWeakEnemiesWithoutAbility442) {
     EXPECT_TRUE(Cast(kPcAreaHypnosis, *weak, caster->GetID())->IsEnded());
     EXPECT_TRUE(weak->HasSpellLink(kPcAreaHypnosis));
     EXPECT_TRUE(weak->HasAbility(91));
-    for (const CGdFigure* other : {strong, friendly, carrier}) EXPECT_FALSE(other->HasSpellLink(kPcAreaHypnosis));
+    for (const CGdFigure* other : {strong, friendly, carrier})
+        EXPECT_FALSE(other->HasSpellLink(kPcAreaHypnosis));
 }
 
 TEST_F(PeaceSpellTest, RecordsRoundTripAndRefuseOtherVersions) {
@@ -201,9 +204,10 @@ TEST_F(PeaceSpellTest, RecordsRoundTripAndRefuseOtherVersions) {
         size_t partSize;
         std::string tail;
     } cases[] = {
-        {Cast(kPcPeaceId, *caster, caster->GetID()), "CGdSpellPeace::CGdSpellPeace: savefile: wrong version!", 13,
-         "EndTime: " + std::to_string(Now() + 50) + "\nCheckSteps: 10\nRange: 10\n# \\CGdSpellPeace #\n"},
-        {Cast(kPcSlow, *slowed, caster->GetID()), "CGdSpellSlowWalk::CGdSpellSlowWalk: savefile: wrong version!", 5,
+        {Cast(kPcPeaceId, *caster, caster->GetID()), "CGdSpellPeace::CGdSpellPeace: savefile: wrong version!",
+         13, "EndTime: " + std::to_string(Now() + 50) + "\nCheckSteps: 10\nRange: 10\n# \\CGdSpellPeace #\n"},
+        {Cast(kPcSlow, *slowed, caster->GetID()),
+         "CGdSpellSlowWalk::CGdSpellSlowWalk: savefile: wrong version!", 5,
          "WalkSpeedModifier: 0.3\n# \\CGdSpellSlowWalk #\n"},
         {CGdSpellFactory::GetInstance().Create(caster->GetID(), 1, 1.0f, 47, TargetOf(*caster)), nullptr, 0,
          "# \\CGdSpellBase #\n"},
@@ -237,6 +241,7 @@ TEST_F(PeaceSpellTest, RecordsRoundTripAndRefuseOtherVersions) {
         std::string wrong = bytes;
         wrong[wrong.size() - c.partSize] = 2;
         CBaseMemoryStreamInput in(wrong.data(), uint32_t(wrong.size()), false);
-        EXPECT_EQ(ErrorOf([&] { delete CGdSpellFactory::GetInstance().CreateFromStream(in, 2, nullptr); }), c.text);
+        EXPECT_EQ(ErrorOf([&] { delete CGdSpellFactory::GetInstance().CreateFromStream(in, 2, nullptr); }),
+                  c.text);
     }
 }
