@@ -1499,6 +1499,17 @@ std::vector<SFuzzSeed> SpellRecordSeeds() {
                              Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
         }
     }
+    // Peace, slow walk and the war cry effects, cast by the foe at the warrior.
+    for (const uint32_t id : kFuzzInstantSpellIds) {
+        CGdEntity* spell = CGdSpellFactory::GetInstance().Create(caster, 2, 2.0f, id, target);
+        if (!spell) continue;
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            spell->Save(out, mode, nullptr);
+            seeds.push_back({"spell_" + std::to_string(id) + (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
+        }
+    }
     // The attack-this effect's version 2: no attack target.
     if (older.size() > 27) {
         older.resize(older.size() - 20);

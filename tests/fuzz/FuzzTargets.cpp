@@ -1758,6 +1758,14 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
                             {22, 50, 3}, {29, kFuzzWarrior, 3}, {30, 12, 3}, {46, 2, 3}};
         spells.entries.push_back(FmtBlob(spell));
     }
+    for (const std::uint32_t id : kFuzzInstantSpellIds) {
+        FmtSpellRecord spell;
+        spell.id = id;
+        spell.orderValue = id;
+        spell.parameters = {{9, 5, 3},     {10, 8, 3},  {20, 1000, 3}, {21, 3000, 3},
+                            {22, 20, 3},   {25, 10, 3}, {26, 4, 3},    {31, 40, 3}};
+        spells.entries.push_back(FmtBlob(spell));
+    }
     data.more.push_back(spells);
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),

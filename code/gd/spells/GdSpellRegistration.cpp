@@ -34,6 +34,13 @@
 #include "GdSpellSummon.h"
 #include "GdSpellSummonEffects.h"
 #include "GdSpellWillPower.h"
+// Instant spells: area damage, single target, area support; peace, slow walk and area hypnosis.
+#include "GdSpellAreaDamage.h"
+#include "GdSpellAreaHypnotize.h"
+#include "GdSpellAreaSupport.h"
+#include "GdSpellPeace.h"
+#include "GdSpellSingleTarget.h"
+#include "GdSpellSlowWalk.h"
 
 namespace {
 template <typename T>
@@ -139,4 +146,45 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterInstantSpell<CGdSpellDemonicAssistance>(factory, "CGdSpellDemonicAssistance");
     RegisterInstantSpell<CGdSpellRaiseDead>(factory, "CGdSpellRaiseDead");
     RegisterInstantSpell<CGdSpellResurrect>(factory, "CGdSpellResurrect");
+    // Instant spells: area damage, single target, area support; peace, slow walk and area hypnosis.
+    RegisterInstantSpell<CGdSpellDivineBolt>(factory, "CGdSpellDivineBolt");
+    RegisterInstantSpell<CGdSpellAreaPain>(factory, "CGdSpellAreaPain");
+    RegisterInstantSpell<CGdSpellAreaLifeTap>(factory, "CGdSpellAreaLifeTap");
+    RegisterInstantSpell<CGdSpellExtinct>(factory, "CGdSpellExtinct");
+    RegisterInstantSpell<CGdSpellThunderFlash>(factory, "CGdSpellThunderFlash");
+    RegisterInstantSpell<CGdSpellLifeTap>(factory, "CGdSpellLifeTap");
+    RegisterInstantSpell<CGdSpellLifeTapPetLeech>(factory, "CGdSpellLifeTapPetLeech");
+    RegisterInstantSpell<CGdSpellManaTap>(factory, "CGdSpellManaTap");
+    factory.Register(
+        "CGdSpellMeditate",
+        [](uint32_t source, uint8_t team, float power, const CGdTarget& target, uint32_t, uint32_t) -> CGdEntity* {
+            return new CGdSpellMeditate(source, team, power, target);
+        },
+        nullptr);
+    RegisterInstantSpell<CGdSpellHeal>(factory, "CGdSpellHeal");
+    RegisterInstantSpell<CGdSpellSelfHeal>(factory, "CGdSpellSelfHeal");
+    RegisterInstantSpell<CGdSpellShock>(factory, "CGdSpellShock");
+    // The factory passes the hit kind of the spell id.
+    factory.Register(
+        "CGdSpellSimpleDamage",
+        [](uint32_t source, uint8_t team, float power, const CGdTarget& target, uint32_t spellId,
+           uint32_t hitKind) -> CGdEntity* {
+            return new CGdSpellSimpleDamage(source, team, power, target, spellId, hitKind);
+        },
+        nullptr);
+    RegisterInstantSpell<CGdSpellDeath>(factory, "CGdSpellDeath");
+    factory.Register(
+        "CGdSpellFakeDemonElfSuck",
+        [](uint32_t source, uint8_t team, float power, const CGdTarget& target, uint32_t, uint32_t) -> CGdEntity* {
+            return new CGdSpellFakeDemonElfSuck(source, team, power, target);
+        },
+        nullptr);
+    RegisterInstantSpell<CGdSpellWarCry>(factory, "CGdSpellWarCry");
+    RegisterCastSpell<CGdSpellWarCryEffect>(factory, "CGdSpellWarCryEffect");
+    RegisterInstantSpell<CGdSpellAreaHeal>(factory, "CGdSpellAreaHeal");
+    RegisterInstantSpell<CGdSpellBenefaction>(factory, "CGdSpellBenefaction");
+    RegisterInstantSpell<CGdSpellEvade>(factory, "CGdSpellEvade");
+    RegisterCastSpell<CGdSpellPeace>(factory, "CGdSpellPeace");
+    RegisterCastSpell<CGdSpellSlowWalk>(factory, "CGdSpellSlowWalk");
+    RegisterInstantSpell<CGdSpellAreaHypnotize>(factory, "CGdSpellAreaHypnotize");
 }

@@ -53,6 +53,7 @@ protected:
                 SpellTestRecord(kCtlBleed, 0, {{19, kCtlBleedEffect}}),
                 SpellTestRecord(kCtlBleedEffect, 0, {{11, 2}, {12, 1000}, {13, 6}}),
                 SpellTestRecord(kCtlThunderstrike, 0, {{19, 21}}),
+                SpellTestRecord(21, 0, {{8, 10}, {10, 5}}),
                 SpellTestRecord(kCtlPoisonSting, 0, {{19, kCtlPoison}, {21, 3000}, {46, 2}}),
                 SpellTestRecord(kCtlPoison, 0, {{11, 3}, {12, 1000}, {13, 4}}),
                 SpellTestRecord(kCtlPoisonOnce, 0, {{12, 1000}, {13, 4}}),
@@ -369,6 +370,9 @@ TEST_F(ControlSpellTest, ThunderstrikeShowsNoCastAndEndsOnItsStrike) {
     EXPECT_FALSE(thunder->IsEnded());
     thunder->OnStrike(*victim, 1);
     EXPECT_TRUE(thunder->IsEnded());
+    // The divine bolt it casts shows its own cast.
+    EXPECT_EQ(notes.Of("position").size(), 1u);
+    notes.lines.clear();
     // The shadow attack, by contrast, shows its cast and stays.
     CGdSpellBase* shadow = CastControl(kCtlShadowAttack, *bearer, bearer->GetID());
     EXPECT_EQ(notes.Of("position").size(), 1u);
