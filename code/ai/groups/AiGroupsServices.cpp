@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "AiActivity.h"
+#include "AiActivityAttack.h"
 #include "AiActivityFactory.h"
 #include "AiActivityPatrol.h"
 #include "AiActivityRepairBuilding.h"
@@ -30,4 +31,13 @@ void AiGroupsInstallServices() {
     CAiActivityFactory::Register(CAiActivity::KIND_SCOUT, &CreateAiActivity<CAiActivityScout>);
     CAiActivityFactory::Register(CAiActivity::KIND_SCOUT_AERIAL, &CreateAiActivity<CAiActivityScoutAerial>);
     CAiActivityFactory::Register(CAiActivity::KIND_PATROL, &CreateAiActivity<CAiActivityPatrol>);
+    // The attack family.
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_SIMPLE, &CreateAiActivity<CAiActivityAttackSimple>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_PLAYER, &CreateAiActivity<CAiActivityAttackPlayer>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_THING, &CreateAiActivity<CAiActivityAttackThing>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_UNIT, &CreateAiActivity<CAiActivityAttackUnit>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_ALL, &CreateAiActivity<CAiActivityAttackAll>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_ALL_INTRUDER,
+                                 &CreateAiActivity<CAiActivityAttackAllIntruder>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_BASE, &CreateAiActivity<CAiActivityAttackBase>);
 }
