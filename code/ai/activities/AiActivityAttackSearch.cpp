@@ -42,6 +42,17 @@ CMatVector2 SearchCellCentre(const CAiInfluenceMapGrid& grid, uint32_t x, uint32
     return world;
 }
 
+// A figure or building with an owner stands within the radius.
+bool SearchHasOwnedEntity(const CMatVector2& centre, float radius) {
+    const uint64_t owned =
+        (uint64_t(1) << CGdEntity::CATEGORY_FIGURE) | (uint64_t(1) << CGdEntity::CATEGORY_BUILDING);
+    CGdEntityQuery query(centre, radius, owned);
+    while (const CGdEntityPositioned* entity = query.Next()) {
+        if (entity->GetOwnerID() != 0) return true;
+    }
+    return false;
+}
+
 // Clears the blackboard flag when it is set.
 void SearchClearFlag(CAiBlackboard& blackboard, int32_t flag) {
     if (blackboard.TestFlag(flag) != 0) blackboard.SetFlag(flag, 0);
@@ -367,8 +378,6 @@ void CAiActivityAttackAll::FindAttackPosition(CPathRect* area, const CGdEntityRe
     const CAiInfluenceMapResource& resources = CAiInfluenceMapResource::Instance();
     const bool flyingOnly = SearchFlyingOnly(groupRef);
     const CMatVector2 home = ClanHome(*clan);
-    const uint64_t owned =
-        (uint64_t(1) << CGdEntity::CATEGORY_FIGURE) | (uint64_t(1) << CGdEntity::CATEGORY_BUILDING);
     std::multimap<double, CMatVector2> candidates;
     uint32_t cells = 0;
     for (uint32_t x = 0; x < grid.GetCountX(); ++x) {
@@ -380,19 +389,10 @@ void CAiActivityAttackAll::FindAttackPosition(CPathRect* area, const CGdEntityRe
             ++cells;
             const CMatVector2 centre = SearchCellCentre(grid, x, z);
             double d2 = SquaredDistance(home, centre);
-            if (m_bCreepsToo == 0) {
-                bool ownedEnemy = false;
-                CGdEntityQuery query(centre, kOwnerRadius, owned);
-                while (const CGdEntityPositioned* entity = query.Next()) {
-                    if (entity->GetOwnerID() != 0) {
-                        ownedEnemy = true;
-                        break;
-                    }
-                }
-                if (!ownedEnemy) continue;
-            }
             if (resources.GetValue(x, z, 0) != 0) d2 *= 0.01;
             if (!candidates.empty() && d2 > candidates.begin()->first) continue;
+            // The owner look-up only for a cell that could still be taken: it decides nothing else.
+            if (m_bCreepsToo == 0 && !SearchHasOwnedEntity(centre, kOwnerRadius)) continue;
             if (flyingOnly) {
                 if (IsInsideWorld(centre)) candidates.emplace(d2, centre);
                 continue;
