@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "AiInfluenceMapResource.h"
 #include "AiInfluenceMapStrategic.h"
 #include "BaseMemoryStream.h"
+#include "BenchAiBeside.h"
 #include "Config.h"
 #include "FmtBlobWriter.h"
 #include "FsFileSystem.h"
@@ -147,24 +147,8 @@ uint32_t AttackBenchBaselinePass(const std::vector<uint16_t>& cells) {
 
 template <class Work>
 void AttackBenchRun(benchmark::State& state, Work&& work) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<uint16_t> floorCells(kAttackCells * kAttackCells, 1);
-    double workSeconds = 0.0;
-    double floorSeconds = 0.0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        work();
-        const Clock::time_point middle = Clock::now();
-        benchmark::DoNotOptimize(AttackBenchBaselinePass(floorCells));
-        const Clock::time_point end = Clock::now();
-        workSeconds += std::chrono::duration<double>(middle - start).count();
-        floorSeconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
-    }
-    const double iterations = double(state.iterations());
-    state.counters["ms"] = workSeconds / iterations * 1e3;
-    state.counters["pass_ms"] = floorSeconds / iterations * 1e3;
-    state.counters["ratio_vs_pass"] = floorSeconds > 0.0 ? workSeconds / floorSeconds : 0.0;
+    const std::vector<uint16_t> floorCells(kAttackCells * kAttackCells, 1);
+    AiBenchRunBeside(state, work, [&] { benchmark::DoNotOptimize(AttackBenchBaselinePass(floorCells)); });
 }
 
 void BM_AiAttackAllSearch(benchmark::State& state) {

@@ -76,36 +76,43 @@ private:
     std::deque<CMatVector2> m_Waypoints;
 };
 
-// Kind 9: one enemy figure.
-class CAiActivityAttackUnit : public CAiActivityAttackBase {
+// An attack on one entity: its own record is only its version byte (1), read and not looked at.
+class CAiActivityAttackTarget : public CAiActivityAttackBase {
 public:
     static constexpr uint8_t kOwnVersion = 1;
-    CAiActivityAttackUnit(const CGdEntityRef& clan, const CGdEntityRef& enemy, uint32_t goHome);
-    explicit CAiActivityAttackUnit(CBaseStreamInput& in);
+    CAiActivityAttackTarget(const CGdEntityRef& clan, const CGdEntityRef& enemy, uint32_t goHome,
+                            int32_t kind);
+    explicit CAiActivityAttackTarget(CBaseStreamInput& in);
     void Save(CBaseStreamOutput& out) const override;
+};
+
+// Kind 9: one enemy figure.
+class CAiActivityAttackUnit : public CAiActivityAttackTarget {
+public:
+    CAiActivityAttackUnit(const CGdEntityRef& clan, const CGdEntityRef& enemy, uint32_t goHome)
+        : CAiActivityAttackTarget(clan, enemy, goHome, KIND_ATTACK_UNIT) {}
+    explicit CAiActivityAttackUnit(CBaseStreamInput& in) : CAiActivityAttackTarget(in) {}
     void FindAttackPosition(CPathRect* area, const CGdEntityRef& group) override;
 };
 
 // Kind 5: a figure, building, object or defense area.
-class CAiActivityAttackThing : public CAiActivityAttackBase {
+class CAiActivityAttackThing : public CAiActivityAttackTarget {
 public:
-    static constexpr uint8_t kOwnVersion = 1;
     // A free place this close to a figure or object.
     static constexpr float kNearRange = 10.0f;
-    CAiActivityAttackThing(const CGdEntityRef& clan, const CGdEntityRef& enemy, uint32_t goHome);
-    explicit CAiActivityAttackThing(CBaseStreamInput& in);
-    void Save(CBaseStreamOutput& out) const override;
+    CAiActivityAttackThing(const CGdEntityRef& clan, const CGdEntityRef& enemy, uint32_t goHome)
+        : CAiActivityAttackTarget(clan, enemy, goHome, KIND_ATTACK_THING) {}
+    explicit CAiActivityAttackThing(CBaseStreamInput& in) : CAiActivityAttackTarget(in) {}
     void FindAttackPosition(CPathRect* area, const CGdEntityRef& group) override;
 };
 
 // Kind 4: a player, in five stages: its least defended resource building, its main building, its avatar,
 // its special building, and the strongest presence of its workers and buildings.
-class CAiActivityAttackPlayer : public CAiActivityAttackBase {
+class CAiActivityAttackPlayer : public CAiActivityAttackTarget {
 public:
-    static constexpr uint8_t kOwnVersion = 1;
-    CAiActivityAttackPlayer(const CGdEntityRef& clan, const CGdEntityRef& enemy, uint32_t goHome);
-    explicit CAiActivityAttackPlayer(CBaseStreamInput& in);
-    void Save(CBaseStreamOutput& out) const override;
+    CAiActivityAttackPlayer(const CGdEntityRef& clan, const CGdEntityRef& enemy, uint32_t goHome)
+        : CAiActivityAttackTarget(clan, enemy, goHome, KIND_ATTACK_PLAYER) {}
+    explicit CAiActivityAttackPlayer(CBaseStreamInput& in) : CAiActivityAttackTarget(in) {}
     void FindAttackPosition(CPathRect* area, const CGdEntityRef& group) override;
 };
 

@@ -59,23 +59,25 @@ void SearchClearFlag(CAiBlackboard& blackboard, int32_t flag) {
 }
 }  // namespace
 
-// --- one enemy figure ---
+// --- one entity ---
 
-CAiActivityAttackUnit::CAiActivityAttackUnit(const CGdEntityRef& clan, const CGdEntityRef& enemy,
-                                             uint32_t goHome)
+CAiActivityAttackTarget::CAiActivityAttackTarget(const CGdEntityRef& clan, const CGdEntityRef& enemy,
+                                                 uint32_t goHome, int32_t kind)
     : CAiActivityAttackBase(clan, enemy, goHome) {
-    SetType(KIND_ATTACK_UNIT);
+    SetType(kind);
 }
 
-CAiActivityAttackUnit::CAiActivityAttackUnit(CBaseStreamInput& in) : CAiActivityAttackBase(in) {
+CAiActivityAttackTarget::CAiActivityAttackTarget(CBaseStreamInput& in) : CAiActivityAttackBase(in) {
     uint8_t version = 0;
     in >> version;
 }
 
-void CAiActivityAttackUnit::Save(CBaseStreamOutput& out) const {
+void CAiActivityAttackTarget::Save(CBaseStreamOutput& out) const {
     CAiActivityAttackBase::Save(out);
     out << kOwnVersion;
 }
+
+// --- one enemy figure ---
 
 void CAiActivityAttackUnit::FindAttackPosition(CPathRect* area, const CGdEntityRef& group) {
     SetFound(0);
@@ -91,22 +93,6 @@ void CAiActivityAttackUnit::FindAttackPosition(CPathRect* area, const CGdEntityR
 }
 
 // --- a figure, building, object or defense area ---
-
-CAiActivityAttackThing::CAiActivityAttackThing(const CGdEntityRef& clan, const CGdEntityRef& enemy,
-                                               uint32_t goHome)
-    : CAiActivityAttackBase(clan, enemy, goHome) {
-    SetType(KIND_ATTACK_THING);
-}
-
-CAiActivityAttackThing::CAiActivityAttackThing(CBaseStreamInput& in) : CAiActivityAttackBase(in) {
-    uint8_t version = 0;
-    in >> version;
-}
-
-void CAiActivityAttackThing::Save(CBaseStreamOutput& out) const {
-    CAiActivityAttackBase::Save(out);
-    out << kOwnVersion;
-}
 
 void CAiActivityAttackThing::FindAttackPosition(CPathRect* area, const CGdEntityRef& group) {
     SetFound(0);
@@ -142,22 +128,6 @@ void CAiActivityAttackThing::FindAttackPosition(CPathRect* area, const CGdEntity
 }
 
 // --- a player ---
-
-CAiActivityAttackPlayer::CAiActivityAttackPlayer(const CGdEntityRef& clan, const CGdEntityRef& enemy,
-                                                 uint32_t goHome)
-    : CAiActivityAttackBase(clan, enemy, goHome) {
-    SetType(KIND_ATTACK_PLAYER);
-}
-
-CAiActivityAttackPlayer::CAiActivityAttackPlayer(CBaseStreamInput& in) : CAiActivityAttackBase(in) {
-    uint8_t version = 0;
-    in >> version;
-}
-
-void CAiActivityAttackPlayer::Save(CBaseStreamOutput& out) const {
-    CAiActivityAttackBase::Save(out);
-    out << kOwnVersion;
-}
 
 void CAiActivityAttackPlayer::FindAttackPosition(CPathRect* area, const CGdEntityRef& groupRef) {
     SetFound(0);
