@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "FmtResRecords.h"
 #include "FsFileSystem.h"
 #include "GdFactoryServices.h"
+#include "BenchAiBeside.h"
 #include "GdIdAdministration.h"
 #include "GdPathManagerService.h"
 #include "GdRandomGenerator.h"
@@ -98,26 +98,12 @@ void AiBenchBaselinePass(std::vector<uint16_t>& cells, int sweeps) {
 
 template <class Work>
 void AiBenchRun(benchmark::State& state, int baselineSweeps, Work&& work) {
-    using Clock = std::chrono::steady_clock;
     std::vector<uint16_t> floorCells(kCells * kCells, 0);
     floorCells[kCells * 31 + 31] = 900;
-    double workSeconds = 0.0;
-    double floorSeconds = 0.0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        work();
-        const Clock::time_point middle = Clock::now();
+    AiBenchRunBeside(state, work, [&] {
         AiBenchBaselinePass(floorCells, baselineSweeps);
         benchmark::DoNotOptimize(floorCells.data());
-        const Clock::time_point end = Clock::now();
-        workSeconds += std::chrono::duration<double>(middle - start).count();
-        floorSeconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
-    }
-    const double iterations = double(state.iterations());
-    state.counters["ms"] = workSeconds / iterations * 1e3;
-    state.counters["pass_ms"] = floorSeconds / iterations * 1e3;
-    state.counters["ratio_vs_pass"] = floorSeconds > 0.0 ? workSeconds / floorSeconds : 0.0;
+    });
 }
 
 void BM_AiHostileSpread(benchmark::State& state) {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "AiGroupsServices.h"
+#include "AiChiefsServices.h"
 #include "BaseSingleton.h"
 #include "CrashDump.h"
 #include "DspBaseMain.h"
@@ -90,7 +90,7 @@ QPixmap EdSplashPixmap() {
 int RunEditor(int argc, char** argv, const EdMainWindowFactory& makeMainWindow) {
     InstallCrashDumpHandler();
     RpgInstallServices();     // save-game players read their RPG data through it
-    AiGroupsInstallServices();    // every map holds the clans' AI configuration; clans and groups
+    AiChiefsInstallServices();    // every map holds the clans' AI configuration; clans, groups, chiefs
     ScriptInstallServices();  // and a script host
     try {
         CEdApplication app(argc, argv);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "AiGroupsServices.h"
+#include "AiChiefsServices.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -212,7 +212,7 @@ std::vector<SFuzzSeed> DatabaseSeeds() {
 
 // A new map whose one clan has every part of its AI configuration set.
 std::string NewMap() {
-    AiGroupsInstallServices();
+    AiChiefsInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {
@@ -259,7 +259,7 @@ std::string OlderAiChunkMap() {
 
 // A new map with two computer clans, tagged as the script and the clan panel name them, one configured.
 std::string TwoClanMap() {
-    AiGroupsInstallServices();
+    AiChiefsInstallServices();
     ScriptInstallServices();
     CBaseMemoryStreamOutput file;
     {
@@ -349,6 +349,21 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
         return FmtBlobWriter().U8(1).I32(kind).U32(11).U32(0).U32(4000).U32(0).U32(0).U32(30).Data();
     };
     const std::string groupTail = FmtBlobWriter().U32(2).U32(901).U32(902).I32(3).I32(1).I32(1).U8(2).Data();
+    const auto U32s = [](std::initializer_list<uint32_t> values) {
+        FmtBlobWriter w;
+        for (uint32_t value : values) w.U32(value);
+        return w.Data();
+    };
+    const auto own = [](uint8_t version) { return FmtBlobWriter().U8(version).Data(); };
+    // An attack's own record: enemy, position, found, go home, (arrival step,) (way-points).
+    const auto attack = [](uint8_t version) {
+        FmtBlobWriter w;
+        w.U8(version).U32(1).U32(0).U32(903).F32(40.0f).F32(50.0f).U32(1).U32(1);
+        if (version >= 3) w.U32(120);
+        if (version >= 2) w.U32(2).F32(10.0f).F32(12.0f).F32(40.0f).F32(50.0f);
+        return w.Data();
+    };
+    const std::string chiefFactory = FmtBlobWriter().U8(1).U32(14).U32(0).U32(77).Data();
     return {
         {"personality", Selected(0, personality)},
         {"personality_other_version", Selected(0, FmtBlobWriter().U8(2).Str("x").Data())},
@@ -444,6 +459,38 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                           FmtBlobWriter().U32(0).Data())},
         {"group_factory", Selected(65, FmtBlobWriter().U8(1).U32(14).U32(0).U32(77).Data())},
         {"group_factory_other_version", Selected(65, FmtBlobWriter().U8(3).U32(14).Data())},
+        // Groups with the attack family: the position attack with its way-points (record versions 3, 2 and 1),
+        // the unit, thing and player attacks, the intruder attack (own versions 2 and 1), the attack on all,
+        // the older attack.
+        {"group_attack_v3", Selected(64, groupHead(3, 16) + activityOf(16) + attack(3) + groupTail + U32s({0}))},
+        {"group_attack_v2", Selected(64, groupHead(3, 16) + activityOf(16) + attack(2) + groupTail + U32s({0}))},
+        {"group_attack_v1", Selected(64, groupHead(3, 16) + activityOf(16) + attack(1) + groupTail + U32s({0}))},
+        {"group_attack_unit", Selected(64, groupHead(3, 9) + activityOf(9) + attack(3) + own(1) + groupTail +
+                                               U32s({0}))},
+        {"group_attack_thing", Selected(64, groupHead(3, 5) + activityOf(5) + attack(2) + own(1) + groupTail +
+                                                U32s({1}))},
+        {"group_attack_player", Selected(64, groupHead(3, 4) + activityOf(4) + attack(3) + own(1) + groupTail +
+                                                 U32s({0}))},
+        {"group_attack_intruder_v2", Selected(64, groupHead(3, 14) + activityOf(14) + attack(3) + own(2) +
+                                                      U32s({0}) + groupTail + U32s({0}))},
+        {"group_attack_intruder_v1", Selected(64, groupHead(3, 14) + activityOf(14) + attack(1) + own(1) +
+                                                      groupTail + U32s({0}))},
+        {"group_attack_all", Selected(64, groupHead(3, 11) + activityOf(11) + attack(3) + own(2) + U32s({1}) +
+                                              groupTail + U32s({0}))},
+        {"group_attack_simple", Selected(64, groupHead(3, 2) + activityOf(2) + own(1) + U32s({1, 0, 903}) +
+                                                 FmtBlobWriter().F32(5.0f).F32(6.0f).U32(1).Data() + groupTail +
+                                                 U32s({0}))},
+        // Military chiefs (bit 7): the group factory, the chief base of version 2 with its groups, the counters;
+        // another version of the base and of the chief's own record.
+        {"chief_military", Selected(char(128), chiefFactory + own(2) + U32s({2, 4, 14, 0, 77, 6, 14, 0, 78}) +
+                                                   own(1) + U32s({3, 0, 600, 1, 2, 4, 0}))},
+        {"chief_base_other_version", Selected(char(128), chiefFactory + own(1) + own(1) + U32s({1, 0, 9}))},
+        {"chief_military_other_version", Selected(char(128), chiefFactory + own(2) + U32s({0}) + own(7))},
+        // A save-game clan with its military chief.
+        {"clan_military_chief", Selected(16, FmtBlobWriter().U8(4).U32(0).U32(1).U32(1).Data() + chiefFactory +
+                                                 own(2) + U32s({0}) + own(1) + U32s({1, 1, 2, 0, 0, 0, 0}) +
+                                                 FmtBlobWriter().Str("Orcs").U32(0x43000000).U32(0x43000000)
+                                                     .I32(3).I32(2).Data())},
     };
 }
 

@@ -24,7 +24,8 @@
 #include "AiTechTreeBranching.h"
 #include "AiGroup.h"
 #include "AiGroupFactory.h"
-#include "AiGroupsServices.h"
+#include "AiChiefsServices.h"
+#include "AiMilitary.h"
 #include "AiUnitProduction.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
@@ -161,7 +162,7 @@ public:
 
 private:
     CFuzzHome() {
-        AiGroupsInstallServices();
+        AiChiefsInstallServices();
         ScriptInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
@@ -441,6 +442,22 @@ void FuzzAiGroupRecords(const SSplit& split) {
     CAiDataStore::DestroyInstance();
 }
 
+// A military chief's save-game record (its chief base's and group factory's first). What was read is saved,
+// checksummed and dumped again.
+void FuzzAiChiefRecords(const SSplit& split) {
+    Guarded([&] {
+        std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split.data, split.size);
+        const CAiMilitary chief(CGdEntityRef(11, 0, 1), CAiChiefBase::CHIEF_MILITARY, *in, 2, nullptr);
+        CBaseMemoryStreamOutput out;
+        CBaseStringTextOutput text;
+        chief.Save(out, 2, nullptr);
+        chief.Crc(out);
+        chief.Dump(text);
+    });
+    CAiDataStore::DestroyInstance();
+}
+
+// Selector bit 7: a military chief's record (FuzzAiChiefRecords).
 // Selector bit 6: the records of a save-game group (FuzzAiGroupRecords); bit 5: the production's records
 // (bits 1-2 the kind, bit 3 the military contractor; with bit 4 the productions, bit 1 then the unit
 // production). Bit 4: a save-game clan's own record after a fixed player part, on a 2 x 2 influence grid;
@@ -448,6 +465,10 @@ void FuzzAiGroupRecords(const SSplit& split) {
 void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
     const std::optional<SSplit> split = Split(data, size);
     if (!split) return;
+    if (split->selector & 128) {
+        FuzzAiChiefRecords(*split);
+        return;
+    }
     if (split->selector & 64) {
         FuzzAiGroupRecords(*split);
         return;

@@ -5,7 +5,7 @@
 // TestScopedHome inside this one.
 #include <gtest/gtest.h>
 
-#include "AiGroupsServices.h"
+#include "AiChiefsServices.h"
 #include "ScriptServices.h"
 #include "TestTempDir.h"
 
@@ -32,7 +32,7 @@ public:
 
 // Every map made or read needs the computer player's data store and a script host; install them before any
 // test runs.
-[[maybe_unused]] const bool g_EngineServicesInstalled = (AiGroupsInstallServices(), ScriptInstallServices(), true);
+[[maybe_unused]] const bool g_EngineServicesInstalled = (AiChiefsInstallServices(), ScriptInstallServices(), true);
 
 [[maybe_unused]] ::testing::Environment* const g_HomeGuard = ::testing::AddGlobalTestEnvironment(new CTestHomeGuard);
 

@@ -47,7 +47,7 @@ CAiClan::CAiClan(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
     : CGdPlayerBase(CATEGORY_CLAN, in, mode, links) {
     CAiDataStore::Instance();
     if (mode != 2) return;
-    ReadRecord(in, mode);
+    ReadRecord(in, mode, links);
     if (links) {
         links->LoadSinkInfo(static_cast<CGdIdAdministrationListener*>(this), kAiClanSinkIdAdministration);
         links->LoadSinkInfo(static_cast<CGdFigureListener*>(this), kAiClanSinkFigure);
@@ -56,7 +56,7 @@ CAiClan::CAiClan(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links)
     }
 }
 
-void CAiClan::ReadRecord(CBaseStreamInput& in, int mode) {
+void CAiClan::ReadRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links) {
     uint8_t version = 0;
     in >> version;
     if (version != 3 && version != kVersion) return;
@@ -65,10 +65,8 @@ void CAiClan::ReadRecord(CBaseStreamInput& in, int mode) {
         in >> flag;
         return flag != 0;
     };
-    // A chief's record carries no length: nothing after one could be found.
-    for (int chief = 0; chief < 2; ++chief) {
-        if (has()) throw std::runtime_error("CAiClan::CAiClan: savegame: chief records cannot be read yet");
-    }
+    if (has()) ReadChief(in, mode, links, m_Construction);
+    if (has()) ReadChief(in, mode, links, m_Military);
     if (version == 3) {
         if (has()) m_FriendlyMap = std::make_unique<CAiInfluenceMapStrategic>(CAiInfluenceMapStrategic::KIND_FRIENDLY);
         if (has()) m_HostileMap = std::make_unique<CAiInfluenceMapStrategic>(CAiInfluenceMapStrategic::KIND_HOSTILE);
@@ -88,15 +86,37 @@ void CAiClan::ReadRecord(CBaseStreamInput& in, int mode) {
     in >> m_Name >> m_HomeX >> m_HomeZ >> m_SpreadCounter >> m_ActivationState;
 }
 
+void CAiClan::ReadChief(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links,
+                        std::unique_ptr<IAiChief>& chief) {
+    int32_t category = 0;
+    in >> category;
+    chief = IAiChiefFactory::Get().Load(category, GetRef(), in, mode, links);
+}
+
+void CAiClan::SaveChief(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links,
+                        const std::unique_ptr<IAiChief>& chief) const {
+    out << uint32_t(chief ? 1 : 0);
+    if (!chief) return;
+    out << chief->GetChiefCategory();
+    chief->Save(out, mode, links);
+}
+
 CAiClan::~CAiClan() {
     StopListening();
+    DropChiefs();
+}
+
+void CAiClan::DropChiefs() {
+    m_Military.reset();
+    m_Construction.reset();
 }
 
 void CAiClan::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
     CGdPlayerBase::Save(out, mode, links);
     if (mode != 2) return;
     out << kVersion;
-    out << uint32_t(0) << uint32_t(0);  // no construction chief, no military chief
+    SaveChief(out, mode, links, m_Construction);
+    SaveChief(out, mode, links, m_Military);
     out << uint32_t(m_Personality ? 1 : 0);
     if (m_Personality) m_Personality->Save(out, mode);
     out << uint32_t(m_Blackboard ? 1 : 0);
@@ -119,6 +139,8 @@ void CAiClan::Crc(CBaseStreamOutput& checksum) const {
     checksum << m_Name;
     if (m_FriendlyMap) m_FriendlyMap->Crc(checksum);
     if (m_HostileMap) m_HostileMap->Crc(checksum);
+    if (m_Construction) m_Construction->Crc(checksum);
+    if (m_Military) m_Military->Crc(checksum);
     if (m_Personality) m_Personality->Crc(checksum);
     if (m_Blackboard) m_Blackboard->Crc(checksum);
     checksum << uint32_t(CAiDataStore::Instance().ActiveFlag());
@@ -135,6 +157,8 @@ void CAiClan::DebugDump(CBaseStreamTextOutput& out) const {
     out << "# CAiClan #\n";
     if (m_Personality) m_Personality->Dump(out);
     if (m_Blackboard) m_Blackboard->Dump(out);
+    if (m_Construction) m_Construction->Dump(out);
+    if (m_Military) m_Military->Dump(out);
     if (m_FriendlyMap) out << "Crc Inf Map Friend : " << unsigned(AiClanChecksumOf(*m_FriendlyMap)) << "\n";
     if (m_HostileMap) out << "Crc Inf Map Enemy : " << unsigned(AiClanChecksumOf(*m_HostileMap)) << "\n";
     out << "Name : " << m_Name << "\n";
@@ -163,6 +187,8 @@ int CAiClan::Trigger(uint32_t key) {
             }
         }
         if (!HasBase() && Parameter(PARAMETER_AI_TYPE) != 1) return 1;
+        if (m_Construction) m_Construction->Decide();
+        if (m_Military) m_Military->Decide();
     }
     CGdTriggerManager::GetInstance().TriggerAddDelayed(this, kTickSteps, kTriggerKey);
     return 1;
@@ -224,6 +250,10 @@ void CAiClan::Activate() {
         CAiDataStore::Instance().SetActiveFlag(0);
         return;
     }
+    const int32_t aiType = Parameter(PARAMETER_AI_TYPE);
+    IAiChiefFactory& chiefs = IAiChiefFactory::Get();
+    if (aiType == 0 && GetFraction() != kNoConstructionRace) m_Construction = chiefs.Create(0, GetRef());
+    m_Military = chiefs.Create(aiType == 1 ? 3 : 1, GetRef());
     m_HostileMap = std::make_unique<CAiInfluenceMapStrategic>(CAiInfluenceMapStrategic::KIND_HOSTILE);
     m_FriendlyMap = std::make_unique<CAiInfluenceMapStrategic>(CAiInfluenceMapStrategic::KIND_FRIENDLY);
     AddExisting(true, true, true);
@@ -238,9 +268,29 @@ void CAiClan::Deactivate() {
     m_ActivationState = ACTIVATION_DEACTIVATED;
     if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(this);
     StopListening();
+    DropChiefs();
     m_Blackboard.reset();
     m_FriendlyMap.reset();
     m_HostileMap.reset();
+}
+
+void CAiClan::AddBuildingUpgrade(uint32_t id) {
+    CGdPlayerBase::AddBuildingUpgrade(id);
+    if (m_Construction) m_Construction->OnUpgradeDone(id);
+    if (m_Military) m_Military->OnUpgradeDone(id);
+}
+
+uint32_t CAiClan::TakeGood(uint32_t good, uint32_t amount, uint32_t flag, uint32_t buildingId) {
+    if (m_Construction) m_Construction->OnGoodSpent(good, amount, flag, buildingId);
+    return CGdPlayerBase::TakeGood(good, amount, flag, buildingId);
+}
+
+void CAiClan::FullTechTree() {
+    if (m_Construction) m_Construction->FullTechTree();
+}
+
+void CAiClan::AddToTechTree(uint32_t buildingId, uint32_t count) {
+    if (m_Construction) m_Construction->AddToTechTree(buildingId, count);
 }
 
 void CAiClan::SetParameter(uint32_t parameter, uint32_t value, uint32_t /*flag*/) {

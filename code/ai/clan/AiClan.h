@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "AiChiefService.h"
 #include "AiPathInfluence.h"
 #include "GdAspectCombatStateChangeListener.h"
 #include "GdBuildingListener.h"
@@ -25,9 +26,9 @@ struct CMatVector3;
 // of its configuration), its blackboard and its two strategic influence maps, kept current from the
 // events of every figure and building. Started by the script (Activate), it wakes every 10 steps on key
 // 15; the first wake-up comes after the last decimal digit of its id (10 for 0), so clans tick in ten
-// phases. A map holds only the player part; a save game the clan's own record after it. The chiefs
-// that decide for the clan are not part of this build: every chief use is skipped, and a save game
-// that announces a chief is refused. Main thread only.
+// phases. A map holds only the player part; a save game the clan's own record after it. Its chiefs
+// (made through IAiChiefFactory) decide on each tick; every chief use is skipped when the chief is
+// missing. Main thread only.
 class CAiClan : public CGdPlayerBase,
                 public CGdFigureListener,
                 public CGdBuildingListener,
@@ -41,14 +42,16 @@ public:
     static constexpr uint32_t kTickSteps = 10;
     static constexpr uint32_t kResourceRecomputeSteps = 300;
     static constexpr float kHomeUnset = 128.0f;
+    // The race whose clans never get a construction chief.
+    static constexpr uint32_t kNoConstructionRace = 7;
     enum EActivation : int32_t { ACTIVATION_CREATED = 0, ACTIVATION_ACTIVE = 2, ACTIVATION_DEACTIVATED = 3 };
     // The configuration's parameters the clan reads itself.
     enum EParameter : int32_t { PARAMETER_LEVEL = 4, PARAMETER_AI_TYPE = 5 };
 
     // The player part, then in save games (mode 2) the clan's record: version 4, or 3 (the maps' records
-    // absent), or any other version, after which nothing more is read. Throws std::runtime_error
-    // "CAiClan::CAiClan: savegame: chief records cannot be read yet" for a record that holds a chief, and
-    // what the player part and the records throw. Creates the AI data store when there is none.
+    // absent), or any other version, after which nothing more is read. The chiefs are read by the chief
+    // factory (which throws for a chief it cannot read); throws what the player part and the records throw.
+    // Creates the AI data store when there is none.
     CAiClan(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     // Stops listening to every figure, building and combat aspect it listens to and to the id
     // administration; then the records and the player part go.
@@ -68,17 +71,22 @@ public:
     uint16_t GetEffectiveWarriorLimit() const override;
     // A clan starts as a clan.
     void Start() override { Activate(); }
+    // The player's bookkeeping, then the construction chief and the military chief hear of it.
+    void AddBuildingUpgrade(uint32_t id) override;
+    // The construction chief hears of it first; then the player's bookkeeping.
+    uint32_t TakeGood(uint32_t good, uint32_t amount, uint32_t flag, uint32_t buildingId) override;
 
     // --- life cycle (the script's commands) ---
     // Once per clan (the player's started flag guards it). Makes what a clan read from a map lacks (the
     // personality named after the clan's NPC tag, the blackboard, the id-administration link), starts the
     // player, checks the start position (a failure switches every clan off through the data store's
-    // active flag), makes both strategic maps, enters the world and schedules the first tick.
+    // active flag), makes its chiefs and both strategic maps, enters the world and schedules the first tick.
     void Activate() override;
-    // For good: no more ticks, no more listening; drops the blackboard and the maps, keeps the personality.
+    // For good: no more ticks, no more listening; drops the chiefs, the blackboard and the maps, keeps the
+    // personality.
     void Deactivate() override;
-    void FullTechTree() override {}
-    void AddToTechTree(uint32_t /*buildingId*/, uint32_t /*count*/) override {}
+    void FullTechTree() override;
+    void AddToTechTree(uint32_t buildingId, uint32_t count) override;
     std::string GetName() const override { return m_Name; }
     // The personality's operations; a clan read from a map gets its personality first.
     void SetParameter(uint32_t parameter, uint32_t value, uint32_t flag) override;
@@ -130,6 +138,8 @@ public:
 
     // --- members ---
     CAiPersonality* GetPersonality() const { return m_Personality.get(); }
+    IAiChief* GetConstructionChief() const { return m_Construction.get(); }
+    IAiChief* GetMilitaryChief() const { return m_Military.get(); }
     CAiBlackboard* GetBlackboard() const { return m_Blackboard.get(); }
     CAiInfluenceMapStrategic* GetFriendlyMap() const { return m_FriendlyMap.get(); }
     CAiInfluenceMapStrategic* GetHostileMap() const { return m_HostileMap.get(); }
@@ -147,7 +157,7 @@ private:
     CAiPersonality& EnsurePersonality();
     // What Activate and the tick need and a clan read from a map lacks.
     void EnsurePlayData();
-    void ReadRecord(CBaseStreamInput& in, int mode);
+    void ReadRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     void TakeHome();
     bool IsClan(uint32_t owner) const { return owner == GetID(); }
     bool IsHostileTeam(uint8_t team) const;
@@ -155,6 +165,16 @@ private:
     // Every figure, building, combat aspect and the id administration let go of the clan.
     void StopListening();
 
+    // Figures of these Tasks (hero, avatar, warrior, pet) are the military chief's business.
+    static bool IsMilitaryTask(const CGdFigure& figure);
+    void ReadChief(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links,
+                   std::unique_ptr<IAiChief>& chief);
+    void SaveChief(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links,
+                   const std::unique_ptr<IAiChief>& chief) const;
+    void DropChiefs();
+
+    std::unique_ptr<IAiChief> m_Construction;
+    std::unique_ptr<IAiChief> m_Military;
     float m_HomeX = kHomeUnset;
     float m_HomeZ = kHomeUnset;
     std::unique_ptr<CAiPersonality> m_Personality;

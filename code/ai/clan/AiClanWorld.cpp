@@ -114,6 +114,13 @@ void CAiClan::AddToClan(CGdFigure& figure) {
         combat->AddStateChangeListener(this, "CAiClan::AddToClan Figure CombatStateChange Figure");
     HasBase();
     if (!figure.HasAspect(CGdAspect::TYPE_CLAN_MEMBER)) new CGdAspectClanMember(figure);
+    if (m_Construction) m_Construction->OnFigureAdded(&figure);
+    if (m_Military && IsMilitaryTask(figure)) m_Military->OnFigureAdded(&figure);
+}
+
+bool CAiClan::IsMilitaryTask(const CGdFigure& figure) {
+    const uint32_t task = figure.GetTask();
+    return task >= CGdFigure::TASK_HERO && task <= CGdFigure::TASK_PET;
 }
 
 void CAiClan::AddToClan(CGdBuilding& building) {
@@ -121,12 +128,16 @@ void CAiClan::AddToClan(CGdBuilding& building) {
     CGdAspectCombat* combat = building.GetAspectCombat();
     if ((building.GetFlags() & CGdBuilding::FLAG_BUILT) && combat)
         combat->AddStateChangeListener(this, "CAiClan::AddToClan Building CombatStateChange");
+    if (m_Construction) m_Construction->OnBuildingAdded(&building);
+    if (m_Military) m_Military->OnBuildingAdded(&building);
 }
 
 void CAiClan::ReleaseFigure(CGdFigure& figure, uint32_t owner) {
     if (!IsClan(owner)) return;
     figure.RemoveAspect(CGdAspect::TYPE_CLAN_MEMBER);
     if (CGdAspectCombat* combat = figure.GetAspectCombat()) combat->RemoveStateChangeListener(this);
+    if (m_Construction) m_Construction->OnFigureRemoved(&figure);
+    if (m_Military && IsMilitaryTask(figure)) m_Military->OnFigureRemoved(&figure);
 }
 
 void CAiClan::ReleaseBuilding(CGdBuilding& building, uint32_t owner) {
@@ -139,6 +150,8 @@ void CAiClan::ReleaseBuilding(CGdBuilding& building, uint32_t owner) {
     }
     CGdAspectCombat* combat = building.GetAspectCombat();
     if (combat && combat->HasStateChangeListener(this)) combat->RemoveStateChangeListener(this);
+    if (m_Construction) m_Construction->OnBuildingRemoved(&building);
+    if (m_Military) m_Military->OnBuildingRemoved(&building);
 }
 
 void CAiClan::CollectFriends() {

@@ -4,6 +4,7 @@
 
 #include "AiActivity.h"
 #include "AiActivityConstructBuilding.h"
+#include "AiActivityAttack.h"
 #include "AiActivityFactory.h"
 #include "AiActivityGatherRessource.h"
 #include "AiActivityPatrol.h"
@@ -45,4 +46,13 @@ void AiGroupsInstallServices() {
     CAiActivityFactory::Register(CAiActivity::KIND_CONSTRUCT_BUILDING_NORMAL,
                                  &CreateAiActivity<CAiActivityConstructBuildingNormal>);
     CAiActivityFactory::RegisterGather(&CreateAiGather);
+    // The attack family.
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_SIMPLE, &CreateAiActivity<CAiActivityAttackSimple>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_PLAYER, &CreateAiActivity<CAiActivityAttackPlayer>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_THING, &CreateAiActivity<CAiActivityAttackThing>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_UNIT, &CreateAiActivity<CAiActivityAttackUnit>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_ALL, &CreateAiActivity<CAiActivityAttackAll>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_ALL_INTRUDER,
+                                 &CreateAiActivity<CAiActivityAttackAllIntruder>);
+    CAiActivityFactory::Register(CAiActivity::KIND_ATTACK_BASE, &CreateAiActivity<CAiActivityAttackBase>);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AiChiefsServices.h"
 #include "AiGroupTestKit.h"
 #include "BaseChecksum32.h"
 #include "GdAspectCombat.h"
@@ -86,8 +87,8 @@ TEST_F(AiActivityTest, FactoryBuildsRegisteredKindsAndNothingOutsideTheFamily) {
     CAiActivityFactory& factory = CAiActivityFactory::Instance();
     for (int32_t kind = 0; kind <= 17; ++kind) {
         SCOPED_TRACE(kind);
-        // The base record of the kind, then own records of a version nobody reads (the construction kinds
-        // have two levels).
+        // The base record of the kind, then own records of a version nobody reads (a subclass's too: the
+        // construction and attack kinds have two levels).
         const std::string record =
             FmtBlobWriter().U8(1).I32(kind).U32(11).U32(0).U32(1).F32(0.0f).F32(0.0f).U32(0).U8(0).U8(0).Data();
         CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
@@ -248,6 +249,8 @@ TEST_F(AiActivityTest, GroupRecordRoundTripsInSaveGamesOnly) {
          "CAiActivityFactory: no class is built for activity kind (Kind: 5)\n"},
         {entity + own, 2, ""},  // short: the stream's error
     };
+    // A kind whose class this build lacks: the attack on a thing, its class taken out for the check.
+    CAiActivityFactory::Unregister(CAiActivity::KIND_ATTACK_THING);
     for (const auto& c : refused) {
         SCOPED_TRACE(c.error);
         const std::string error = RuntimeErrorOf([&] { ReadAiGroupRecord(c.bytes, c.mode); });
@@ -255,6 +258,7 @@ TEST_F(AiActivityTest, GroupRecordRoundTripsInSaveGamesOnly) {
         EXPECT_EQ(error.substr(0, c.error.size()), c.error);
         EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_AI_GROUP), 0u);
     }
+    AiChiefsInstallServices();
 }
 
 TEST_F(AiActivityTest, MapsWithAnEmptyGroupChunkOpenAndMapGroupRecordsAreRefused) {

@@ -476,11 +476,11 @@ TEST_F(AiClanTest, SaveGameRecordCarriesWhatTheClanHasInTheOrderOfItsVersion) {
     EXPECT_EQ(rest, 0xDEADBEEFu);
     EXPECT_EQ(plain->GetPersonality(), nullptr);
 
-    // A chief's record cannot be passed over.
+    // The record of a chief whose class is not built cannot be passed over.
     player.id = 903;
-    const std::string chief = AiClanPlayerPart(player) + FmtBlobWriter().U8(4).U32(0).U32(1).U32(1).Data();
+    const std::string chief = AiClanPlayerPart(player) + FmtBlobWriter().U8(4).U32(1).U32(0).Data();
     EXPECT_EQ(RuntimeErrorOf([&] { ReadAiClanRecord(chief, 2); }),
-              "CAiClan::CAiClan: savegame: chief records cannot be read yet");
+              "CAiChiefFactory::Load: no class is built for chief category (Category: 0)\n");
 }
 
 TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {
@@ -505,6 +505,9 @@ TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {
     delete clan;
 
     CAiClan* back = ReadAiClanRecord(saved, 2);
+    ASSERT_NE(back->GetMilitaryChief(), nullptr);
+    EXPECT_EQ(back->GetMilitaryChief()->GetChiefCategory(), 1);
+    EXPECT_EQ(back->GetConstructionChief(), nullptr);
     ASSERT_NE(back->GetFriendlyMap(), nullptr);
     ASSERT_NE(back->GetHostileMap(), nullptr);
     EXPECT_EQ(back->GetBlackboard()->GetClan(), back->GetRef());
@@ -554,7 +557,9 @@ TEST_F(AiClanTest, TheSameGameGivesTheSameChecksumAndDump) {
     EXPECT_EQ(dump, dumpAgain);
     EXPECT_EQ(dump.rfind("# CAiClan #\nCrc: " + std::to_string(crc) + "\n", 0), 0u);
     EXPECT_NE(dump.find("# CAiClan #\n# CAiPersonality #\n"), std::string::npos);
-    EXPECT_NE(dump.find("m_mMyFriends Id: 1 Category: 11\nCrc Inf Map Friend : "), std::string::npos);
+    // The military chief's dump between the blackboard's and the maps' lines.
+    EXPECT_NE(dump.find("m_mMyFriends Id: 1 Category: 11\n# CAiChiefBase #\n"), std::string::npos);
+    EXPECT_NE(dump.find("# \\CAiChiefBase #\nCrc Inf Map Friend : "), std::string::npos);
     EXPECT_NE(dump.find("\nName : Orcs\nHome x: "), std::string::npos);
     EXPECT_NE(dump.find("\nSpreadcounter: 4\nSpreadFactor: 0.4\nActivationState: 2\n# \\CAiClan #\n"),
               std::string::npos);

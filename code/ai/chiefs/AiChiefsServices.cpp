@@ -1,0 +1,36 @@
+#include "AiChiefsServices.h"
+
+#include "AiChiefFactory.h"
+#include "AiGroupsServices.h"
+#include "AiMilitary.h"
+#include "GdEntityRef.h"
+
+namespace {
+// The clans' way to the chief factory.
+class CAiChiefFactoryService : public IAiChiefFactory {
+public:
+    std::unique_ptr<IAiChief> Create(int32_t kind, const CGdEntityRef& clan) override {
+        return CAiChiefFactory::Instance().Create(kind, clan);
+    }
+    std::unique_ptr<IAiChief> Load(int32_t kind, const CGdEntityRef& clan, CBaseStreamInput& in, int mode,
+                                   CGdListenerLoadSaveLoad* links) override {
+        return CAiChiefFactory::Instance().Load(kind, clan, in, mode, links);
+    }
+};
+
+std::unique_ptr<CAiChiefBase> CreateAiMilitary(const CGdEntityRef& clan) {
+    return std::make_unique<CAiMilitary>(clan, CAiChiefBase::CHIEF_MILITARY);
+}
+
+std::unique_ptr<CAiChiefBase> LoadAiMilitary(const CGdEntityRef& clan, CBaseStreamInput& in, int mode,
+                                             CGdListenerLoadSaveLoad* links) {
+    return std::make_unique<CAiMilitary>(clan, CAiChiefBase::CHIEF_MILITARY, in, mode, links);
+}
+}  // namespace
+
+void AiChiefsInstallServices() {
+    AiGroupsInstallServices();
+    static CAiChiefFactoryService service;
+    IAiChiefFactory::Set(&service);
+    CAiChiefFactory::Register(CAiChiefFactory::VARIANT_MILITARY, &CreateAiMilitary, &LoadAiMilitary);
+}
