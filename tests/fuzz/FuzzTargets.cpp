@@ -1758,6 +1758,13 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
                             {22, 50, 3}, {29, kFuzzWarrior, 3}, {30, 12, 3}, {46, 2, 3}};
         spells.entries.push_back(FmtBlob(spell));
     }
+    for (const std::uint32_t id : kFuzzCorpseSpellIds) {
+        FmtSpellRecord spell;
+        spell.id = id;
+        spell.orderValue = id;
+        spell.parameters = {{12, 500, 3}, {13, 4, 3}};
+        spells.entries.push_back(FmtBlob(spell));
+    }
     data.more.push_back(spells);
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),

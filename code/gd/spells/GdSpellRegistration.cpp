@@ -34,6 +34,10 @@
 #include "GdSpellSummon.h"
 #include "GdSpellSummonEffects.h"
 #include "GdSpellWillPower.h"
+// Instant area, hero-summon, resurrection and corpse spells.
+#include "GdSpellAwaken.h"
+#include "GdSpellInstantArea.h"
+#include "GdSpellSummonHero.h"
 
 namespace {
 template <typename T>
@@ -139,4 +143,20 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterInstantSpell<CGdSpellDemonicAssistance>(factory, "CGdSpellDemonicAssistance");
     RegisterInstantSpell<CGdSpellRaiseDead>(factory, "CGdSpellRaiseDead");
     RegisterInstantSpell<CGdSpellResurrect>(factory, "CGdSpellResurrect");
+    // Instant area, hero-summon, resurrection and corpse spells.
+    RegisterInstantSpell<CGdSpellAreaDecay>(factory, "CGdSpellAreaDecay");
+    RegisterInstantSpell<CGdSpellAreaShield>(factory, "CGdSpellAreaShield");
+    RegisterInstantSpell<CGdSpellAreaShock>(factory, "CGdSpellAreaShock");
+    RegisterInstantSpell<CGdSpellShakingEarth>(factory, "CGdSpellShakingEarth");
+    RegisterInstantSpell<CGdSpellSilence>(factory, "CGdSpellSilence");
+    RegisterInstantSpell<CGdSpellRavage>(factory, "CGdSpellRavage");
+    RegisterInstantSpell<CGdSpellWillPowerArea>(factory, "CGdSpellWillPowerArea");
+    RegisterInstantSpell<CGdSpellTaunt>(factory, "CGdSpellTaunt");
+    RegisterInstantSpell<CGdSpellSimpleStun>(factory, "CGdSpellSimpleStun");
+    RegisterInstantSpell<CGdSpellTeleport>(factory, "CGdSpellTeleport");
+    RegisterInstantSpell<CGdSpellSummonHero>(factory, "CGdSpellSummonHero");
+    RegisterInstantSpell<CGdSpellResurrectionParty>(factory, "CGdSpellResurrectionParty");
+    RegisterInstantSpell<CGdSpellAwaken>(factory, "CGdSpellAwaken");
+    RegisterInstantSpell<CGdSpellSoulExchange>(factory, "CGdSpellSoulExchange");
+    RegisterCastSpell<CGdSpellSoulExchangeDOT>(factory, "CGdSpellSoulExchangeDOT");
 }
