@@ -2,7 +2,6 @@
 // stuns, the uncovering projectile and the teleport with its friends; each acts at once and ends.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -104,23 +103,12 @@ protected:
             CGdSpellFactory::GetInstance().Create(caster->GetID(), 1, 1.0f, spellId, target));
     }
     static CGdTarget Point(float x, float z) { return CGdTarget(CMatVector2(x, z)); }
-    template <typename T>
-    T* LinkOf(const CGdEntity& entity, uint32_t spellId) {
-        std::vector<uint32_t> links;
-        if (!entity.CollectSpellLinks(spellId, links)) return nullptr;
-        return dynamic_cast<T*>(Admin().GetEntity(links.front()));
-    }
     static void SetAttribute(CGdAspectAttributesBase* attribute, float value) {
         ASSERT_NE(attribute, nullptr);
         attribute->SetBaseValue(value);
         attribute->SetCurrent(value);
     }
     static void SetArmor(CGdEntity& entity, float value) { SetAttribute(CGdSpellBase::GetArmor(&entity), value); }
-    static CMatVector2 Ground(const CGdEntity& entity) {
-        const CMatVector3& at = dynamic_cast<const CGdEntityPositioned&>(entity).GetWorldPosition();
-        return CMatVector2(at.x, at.z);
-    }
-    static float Distance(const CMatVector2& a, const CMatVector2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
     CGdBitGrid block;
     CGdPlayer* player = nullptr;

@@ -2,7 +2,6 @@
 // corpse spells with the drain that soul exchange leaves on its unit, in the stepped spell world.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -107,10 +106,6 @@ protected:
         }
         return newest;
     }
-    static CMatVector2 Ground(const CGdEntityPositioned& entity) {
-        return CMatVector2(entity.GetWorldPosition().x, entity.GetWorldPosition().z);
-    }
-    static float Distance(const CMatVector2& a, const CMatVector2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
     static float Percent(const CGdAspectAttributesBase* attribute) {
         return attribute->GetCurrent() / attribute->GetMaximum() * 100.0f;
     }
@@ -240,9 +235,7 @@ TEST_F(ResurrectionTest, SoulExchangeMakesADrainedUnitOfAnotherType) {
     EXPECT_EQ(exchanged->GetFigureFlags() & 0x28, 0x28u);
     EXPECT_EQ(exchanged->GetOwnerID(), player->GetID());
     EXPECT_EQ(exchanged->GetLevel(), 6);
-    std::vector<uint32_t> drains;
-    ASSERT_TRUE(exchanged->CollectSpellLinks(kRsSoulDrain, drains));
-    auto* drain = dynamic_cast<CGdSpellSoulExchangeDOT*>(Admin().GetEntity(drains.front()));
+    auto* drain = LinkOf<CGdSpellSoulExchangeDOT>(*exchanged, kRsSoulDrain);
     ASSERT_NE(drain, nullptr);
     EXPECT_EQ(drain->GetSourceID(), 0u);
     EXPECT_EQ(drain->GetTriggerSteps(), 5u);
