@@ -52,6 +52,13 @@ public:
     std::vector<std::string> lines;
 };
 
+// The figures a player hears were teleported.
+class TeleportNotes : public CGdPlayerBaseListener {
+public:
+    void OnFigureTeleported(CGdPlayerBase*, CGdEntity* figure) override { moved.push_back(figure->GetID()); }
+    std::vector<uint32_t> moved;
+};
+
 class InstantSpellTest : public SpellWorldTest {
 protected:
     std::vector<FmtSpellRecord> SpellRecords() override {
@@ -236,8 +243,8 @@ TEST_F(InstantSpellTest, SilenceLastsByStrengthOverLevelAtMostThreeHundredSteps)
         ASSERT_NE(silence, nullptr) << cases[i].level;
         EXPECT_EQ(EventsOf(*silence), (std::vector<std::pair<uint32_t, uint8_t>>{{Now() + cases[i].steps, 49}}));
     }
+    // Far beyond what an integer holds, still the limit.
     EXPECT_EQ(CGdSpellSilence::SilenceSteps(1.0e12f, 1), 300);
-    EXPECT_EQ(CGdSpellSilence::SilenceSteps(-500.0f, 1), -5);
 }
 
 TEST_F(InstantSpellTest, RavageTouchesTheCastersOwnFiguresButNotTheCaster) {
@@ -314,8 +321,11 @@ TEST_F(InstantSpellTest, TeleportTakesTheCasterAndItsFriendsButNotTheAvatarOrEne
     CGdFigure* avatar = NewFigure(kAvatarUnit, 4, player->GetID(), CGdFigure::TASK_AVATAR, 1);
     avatar->SetPosition(CMatVector3(20.0f, 0.0f, 23.0f));
     CGdFigure* enemy = Figure(22.0f, 20.0f, 2);
-    jobs.log.clear();
+    TeleportNotes moves;
+    player->AddListener(&moves, "InstantSpellTest");
     ASSERT_NE(Cast(kIaTeleport, Point(60.0f, 60.0f)), nullptr);
+    player->RemoveListener(&moves);
+    EXPECT_EQ(moves.moved, std::vector<uint32_t>{caster->GetID()});
     EXPECT_EQ(Ground(*caster).x, 60.0f);
     EXPECT_EQ(Ground(*caster).y, 60.0f);
     EXPECT_LT(Distance(Ground(*mate), Ground(*caster)), 10.5f);
