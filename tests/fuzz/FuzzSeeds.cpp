@@ -1588,6 +1588,17 @@ std::vector<SFuzzSeed> SpellRecordSeeds() {
         }
     }
     AppendSummonSpellSeeds(world, seeds);
+    // The soul-exchange damage over time on the warrior, cast by no one as the exchange casts it.
+    for (const uint32_t id : kFuzzCorpseSpellIds) {
+        CGdEntity* drain = CGdSpellFactory::GetInstance().Create(0, 0, 2.0f, id, target);
+        if (!drain) continue;
+        for (const int mode : {2, 1}) {
+            CBaseMemoryStreamOutput out;
+            drain->Save(out, mode, nullptr);
+            seeds.push_back({"spell_" + std::to_string(id) + (mode == 1 ? "_map" : "_save"),
+                             Selected(char(mode == 1 ? 1 : 0), Bytes(out))});
+        }
+    }
     return seeds;
 }
 

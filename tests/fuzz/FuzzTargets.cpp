@@ -1787,6 +1787,13 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
                             {22, 20, 3},   {25, 10, 3}, {26, 4, 3},    {31, 40, 3}};
         spells.entries.push_back(FmtBlob(spell));
     }
+    for (const std::uint32_t id : kFuzzCorpseSpellIds) {
+        FmtSpellRecord spell;
+        spell.id = id;
+        spell.orderValue = id;
+        spell.parameters = {{12, 500, 3}, {13, 4, 3}};
+        spells.entries.push_back(FmtBlob(spell));
+    }
     data.more.push_back(spells);
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),

@@ -51,6 +51,8 @@ inline constexpr std::uint32_t kFuzzCombatSpellIds[] = {49,  86,  347, 160, 161,
 inline constexpr std::uint32_t kFuzzSummonSpellIds[] = {168, 452, 352, 353, 173, 110, 134, 131};
 // Peace, slow walk and the war cry effects: the instant spells' classes that keep a record.
 inline constexpr std::uint32_t kFuzzInstantSpellIds[] = {84, 342, 388, 47, 403, 408};
+// The soul-exchange damage over time, the one corpse spell that reaches a stream.
+inline constexpr std::uint32_t kFuzzCorpseSpellIds[] = {394, 436};
 // The ability parameters of the fuzzed figure world: one ability type (900 + n) of each parameter kind.
 inline constexpr std::uint32_t kFuzzAbilityTypes[] = {900, 901, 902, 903, 904, 905, 906, 907,
                                                       908, 909, 910, 911, 912, 913, 914, 915};

@@ -200,8 +200,8 @@ void CGdIdAdministration::NotifySpellEffectFigure(CGdEntity* figure, CGdEntity* 
 void CGdIdAdministration::NotifySpellEvent19(CGdEntity* entity, uint32_t spellId) {
     m_Listeners.Notify([&](CGdIdAdministrationListener& l) { l.OnSpellEvent19(entity, spellId); });
 }
-void CGdIdAdministration::NotifySpellEvent20(uint32_t a, uint32_t b, uint32_t c, double d) {
-    m_Listeners.Notify([&](CGdIdAdministrationListener& l) { l.OnSpellEvent20(a, b, c, d); });
+void CGdIdAdministration::NotifySpellEvent20(float x, float height, float z, double strength) {
+    m_Listeners.Notify([&](CGdIdAdministrationListener& l) { l.OnSpellEvent20(x, height, z, strength); });
 }
 
 // --- maintenance ---

@@ -118,7 +118,8 @@ public:
     void NotifySpellEffectLink(CGdEntity* source, CGdEntity* target, uint32_t spellId);
     void NotifySpellEffectFigure(CGdEntity* figure, CGdEntity* spell);
     void NotifySpellEvent19(CGdEntity* entity, uint32_t spellId);
-    void NotifySpellEvent20(uint32_t a, uint32_t b, uint32_t c, double d);
+    // A shake of the ground at (x, height, z) of the given strength.
+    void NotifySpellEvent20(float x, float height, float z, double strength);
 
     // --- persistence and maintenance ---
     // Chunk 1014 (teams), the entity chunks by category and, in mode 2, chunk 1017 (next id) and this

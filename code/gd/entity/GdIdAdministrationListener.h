@@ -32,5 +32,5 @@ public:
     virtual void OnSpellEffectLink(CGdEntity* /*source*/, CGdEntity* /*target*/, uint32_t /*spellId*/) {}
     virtual void OnSpellEffectFigure(CGdEntity* /*figure*/, CGdEntity* /*spell*/) {}
     virtual void OnSpellEvent19(CGdEntity* /*entity*/, uint32_t /*spellId*/) {}
-    virtual void OnSpellEvent20(uint32_t /*a*/, uint32_t /*b*/, uint32_t /*c*/, double /*d*/) {}
+    virtual void OnSpellEvent20(float /*x*/, float /*height*/, float /*z*/, double /*strength*/) {}
 };

@@ -5,6 +5,7 @@
 #include "GdSpellFireBall.h"
 #include "GdSpellIceComet.h"
 #include "GdSpellProjectile.h"
+#include "GdSpellUncoverShadow.h"
 
 namespace {
 CGdEntity* CreateProjectileSpell(uint32_t source, uint8_t sourceTeam, float power, const CGdTarget& target,
@@ -22,4 +23,5 @@ void GdRegisterProjectileSpellClasses(CGdSpellFactory& factory) {
     factory.Register("CGdSpellProjectile", &CreateProjectileSpell, nullptr);
     factory.Register("CGdSpellFireBall", &CreateLaunchingSpell<CGdSpellFireBall>, nullptr);
     factory.Register("CGdSpellIceComet", &CreateLaunchingSpell<CGdSpellIceComet>, nullptr);
+    factory.Register("CGdSpellUncoverShadow", &CreateLaunchingSpell<CGdSpellUncoverShadow>, nullptr);
 }

@@ -213,6 +213,10 @@ void CGdSpellBase::ShowCastAtTargetPosition() {
     SpellAdmin().NotifySpellEffectAtPosition(m_SpellID, position);
 }
 
+void CGdSpellBase::NotifyShakeAtPosition(float x, float height, float z, double strength) {
+    SpellAdmin().NotifySpellEvent20(x, height, z, strength);
+}
+
 void CGdSpellBase::AddHateToSource(int32_t kind, CGdEntity* entity) const {
     if (!entity) return;
     auto* hate = dynamic_cast<CGdAspectHate*>(entity->GetAspect(CGdAspect::TYPE_HATE));

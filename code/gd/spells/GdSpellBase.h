@@ -101,6 +101,8 @@ public:
     // A figure's lasting effect; returns the entity.
     CGdEntity* ShowBuffEffect(CGdEntity* entity);
     void ShowCastAtTargetPosition();
+    // The ground shakes at the point (the height is the terrain's there) with the strength.
+    static void NotifyShakeAtPosition(float x, float height, float z, double strength);
     void AddHateToSource(int32_t kind, CGdEntity* entity) const;
     void BreakHypnosisAndInvisibility(CGdEntity* entity, bool show) const;
     // The record's one-hot damage-type byte as 1 to 8; false (type 0) for any other byte.

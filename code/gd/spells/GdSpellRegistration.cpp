@@ -41,6 +41,10 @@
 #include "GdSpellPeace.h"
 #include "GdSpellSingleTarget.h"
 #include "GdSpellSlowWalk.h"
+// Instant area, hero-summon, resurrection and corpse spells.
+#include "GdSpellAwaken.h"
+#include "GdSpellInstantArea.h"
+#include "GdSpellSummonHero.h"
 
 namespace {
 template <typename T>
@@ -187,4 +191,20 @@ void GdRegisterSpellClasses(CGdSpellFactory& factory) {
     RegisterCastSpell<CGdSpellPeace>(factory, "CGdSpellPeace");
     RegisterCastSpell<CGdSpellSlowWalk>(factory, "CGdSpellSlowWalk");
     RegisterInstantSpell<CGdSpellAreaHypnotize>(factory, "CGdSpellAreaHypnotize");
+    // Instant area, hero-summon, resurrection and corpse spells.
+    RegisterInstantSpell<CGdSpellAreaDecay>(factory, "CGdSpellAreaDecay");
+    RegisterInstantSpell<CGdSpellAreaShield>(factory, "CGdSpellAreaShield");
+    RegisterInstantSpell<CGdSpellAreaShock>(factory, "CGdSpellAreaShock");
+    RegisterInstantSpell<CGdSpellShakingEarth>(factory, "CGdSpellShakingEarth");
+    RegisterInstantSpell<CGdSpellSilence>(factory, "CGdSpellSilence");
+    RegisterInstantSpell<CGdSpellRavage>(factory, "CGdSpellRavage");
+    RegisterInstantSpell<CGdSpellWillPowerArea>(factory, "CGdSpellWillPowerArea");
+    RegisterInstantSpell<CGdSpellTaunt>(factory, "CGdSpellTaunt");
+    RegisterInstantSpell<CGdSpellSimpleStun>(factory, "CGdSpellSimpleStun");
+    RegisterInstantSpell<CGdSpellTeleport>(factory, "CGdSpellTeleport");
+    RegisterInstantSpell<CGdSpellSummonHero>(factory, "CGdSpellSummonHero");
+    RegisterInstantSpell<CGdSpellResurrectionParty>(factory, "CGdSpellResurrectionParty");
+    RegisterInstantSpell<CGdSpellAwaken>(factory, "CGdSpellAwaken");
+    RegisterInstantSpell<CGdSpellSoulExchange>(factory, "CGdSpellSoulExchange");
+    RegisterCastSpell<CGdSpellSoulExchangeDOT>(factory, "CGdSpellSoulExchangeDOT");
 }

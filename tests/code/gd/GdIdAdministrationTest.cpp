@@ -42,8 +42,8 @@ public:
     void OnSpellEffectAtPosition(uint32_t spell, const CMatVector3& p) override {
         Log("at " + std::to_string(spell) + " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.z)));
     }
-    void OnSpellEvent20(uint32_t a, uint32_t b, uint32_t c, double d) override {
-        Log("e20 " + std::to_string(a + b + c) + " " + std::to_string(int(d * 10)));
+    void OnSpellEvent20(float x, float height, float z, double strength) override {
+        Log("e20 " + std::to_string(x + height + z) + " " + std::to_string(int(strength * 10)));
     }
     std::function<void()> action;
 
@@ -262,8 +262,8 @@ TEST(GdIdAdministration, ListenersAreToldOverACopy) {
     admin.RemoveListener(&second);  // the first entry only
     admin.RemoveListener(&first);   // not registered: nothing happens
     admin.NotifySpellEffectAtPosition(7, CMatVector3(3, 0, 4));
-    admin.NotifySpellEvent20(1, 2, 3, 0.5);
-    EXPECT_EQ(log, (TestLog{"C: at 7 3,4", "B: at 7 3,4", "C: e20 6 5", "B: e20 6 5"}));
+    admin.NotifySpellEvent20(1.25f, 2.0f, 3.0f, 0.5);
+    EXPECT_EQ(log, (TestLog{"C: at 7 3,4", "B: at 7 3,4", "C: e20 6.250000 5", "B: e20 6.250000 5"}));
     admin.RemoveListener(&second);
     admin.RemoveListener(&late);
 }

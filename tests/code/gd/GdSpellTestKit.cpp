@@ -1,5 +1,6 @@
 #include "GdSpellTestKit.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "BaseMemoryStream.h"
@@ -113,6 +114,15 @@ CGdTarget SpellWorldTest::TargetOf(const CGdEntity& entity) {
     CGdTarget target;
     entity.FillTarget(target);
     return target;
+}
+
+CMatVector2 SpellWorldTest::Ground(const CGdEntity& entity) {
+    const CMatVector3& at = dynamic_cast<const CGdEntityPositioned&>(entity).GetWorldPosition();
+    return CMatVector2(at.x, at.z);
+}
+
+float SpellWorldTest::Distance(const CMatVector2& a, const CMatVector2& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
 }
 
 void SpellWorldTest::SeedRandom(uint32_t seed) {

@@ -83,6 +83,16 @@ protected:
     // The (step, key) events the spell has with the clock.
     static std::vector<std::pair<uint32_t, uint8_t>> EventsOf(CGdEntity& spell);
     bool Exists(uint32_t id) { return Admin().Exists(id); }
+    // The entity's first linked spell of the id, as T; null for none.
+    template <typename T>
+    T* LinkOf(const CGdEntity& entity, uint32_t spellId) {
+        std::vector<uint32_t> links;
+        if (!entity.CollectSpellLinks(spellId, links)) return nullptr;
+        return dynamic_cast<T*>(Admin().GetEntity(links.front()));
+    }
+    // The ground point (x, z) of a placed entity, and the distance of two.
+    static CMatVector2 Ground(const CGdEntity& entity);
+    static float Distance(const CMatVector2& a, const CMatVector2& b);
 
     SpellNotes notes;
     // The watched spells' wake-ups, in order: (spell id, step, key).
