@@ -52,27 +52,17 @@ void CScriptActionSetQuestState::Save(CBaseStreamOutput& out, CGdListenerLoadSav
     ScriptActionPut(out, std::uint8_t(0), m_Player, m_Quest, m_State, m_ActivateSolved);
 }
 
-void CScriptActionGiveAvatarXP::WriteDescription(CBaseStreamTextOutput& out) const {
+void CScriptActionPlayerValue::WriteDescription(CBaseStreamTextOutput& out) const {
     CScriptAction::WriteDescription(out);
-    ScriptActionWriteArgs(out, "(Player = '", m_Tag, "', XP = ", m_Value, ")");
+    ScriptActionWriteArgs(out, "(Player = '", m_Tag, m_Label, m_Value, ")");
 }
 
 void CScriptActionGiveAvatarXP::Execute() {
     CGdCommandsScript::DoCmdScriptGiveAvatarXP(m_Tag, m_Value);
 }
 
-void CScriptActionPlayerAddMoney::WriteDescription(CBaseStreamTextOutput& out) const {
-    CScriptAction::WriteDescription(out);
-    ScriptActionWriteArgs(out, "(Player = '", m_Tag, "', Silver = '", m_Value, ")");
-}
-
 void CScriptActionPlayerAddMoney::Execute() {
     CGdCommandsScript::DoCmdScriptPlayerAddMoney(m_Tag, m_Value);
-}
-
-void CScriptActionPlayerSubMoney::WriteDescription(CBaseStreamTextOutput& out) const {
-    CScriptAction::WriteDescription(out);
-    ScriptActionWriteArgs(out, "(Player = '", m_Tag, "', Silver = '", m_Value, ")");
 }
 
 void CScriptActionPlayerSubMoney::Execute() {
@@ -126,11 +116,6 @@ void CScriptActionTeamGameOver::WriteDescription(CBaseStreamTextOutput& out) con
 
 void CScriptActionTeamGameOver::Execute() {
     if (!m_Text.empty()) CGdCommandsScript::DoCmdScriptTeamGameOver(m_Text);
-}
-
-void CScriptActionAddSpellAvatar::WriteDescription(CBaseStreamTextOutput& out) const {
-    CScriptAction::WriteDescription(out);
-    ScriptActionWriteArgs(out, "(Player = '", m_Tag, "', Spell = ", m_Value, ")");
 }
 
 void CScriptActionAddSpellAvatar::Execute() {

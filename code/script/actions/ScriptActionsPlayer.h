@@ -34,33 +34,49 @@ private:
     std::int32_t m_ActivateSolved = 0;
 };
 
-class CScriptActionGiveAvatarXP : public TScriptActionTagValue<std::uint32_t> {
+// A player tag and a u32 handed to a script command (record version 0); described as
+// "(Player = '<tag>" <label> <value> ")".
+class CScriptActionPlayerValue : public TScriptActionTagValue<std::uint32_t> {
+public:
+    void WriteDescription(CBaseStreamTextOutput& out) const override;
+
+protected:
+    CScriptActionPlayerValue(std::uint32_t typeId, const char* label, std::string player, std::uint32_t value)
+        : TScriptActionTagValue(typeId, std::move(player), value), m_Label(label) {}
+    CScriptActionPlayerValue(std::uint32_t typeId, const char* label, CBaseStreamInput& in)
+        : TScriptActionTagValue(typeId, in), m_Label(label) {}
+
+private:
+    const char* m_Label;
+};
+
+class CScriptActionGiveAvatarXP : public CScriptActionPlayerValue {
 public:
     static constexpr std::uint32_t kType = 17;
     CScriptActionGiveAvatarXP(std::string player, std::uint32_t experience)
-        : TScriptActionTagValue(kType, std::move(player), experience) {}
-    explicit CScriptActionGiveAvatarXP(CBaseStreamInput& in) : TScriptActionTagValue(kType, in) {}
-    void WriteDescription(CBaseStreamTextOutput& out) const override;
+        : CScriptActionPlayerValue(kType, "', XP = ", std::move(player), experience) {}
+    explicit CScriptActionGiveAvatarXP(CBaseStreamInput& in)
+        : CScriptActionPlayerValue(kType, "', XP = ", in) {}
     void Execute() override;
 };
 
-class CScriptActionPlayerAddMoney : public TScriptActionTagValue<std::uint32_t> {
+class CScriptActionPlayerAddMoney : public CScriptActionPlayerValue {
 public:
     static constexpr std::uint32_t kType = 29;
     CScriptActionPlayerAddMoney(std::string player, std::uint32_t amount)
-        : TScriptActionTagValue(kType, std::move(player), amount) {}
-    explicit CScriptActionPlayerAddMoney(CBaseStreamInput& in) : TScriptActionTagValue(kType, in) {}
-    void WriteDescription(CBaseStreamTextOutput& out) const override;
+        : CScriptActionPlayerValue(kType, "', Silver = '", std::move(player), amount) {}
+    explicit CScriptActionPlayerAddMoney(CBaseStreamInput& in)
+        : CScriptActionPlayerValue(kType, "', Silver = '", in) {}
     void Execute() override;
 };
 
-class CScriptActionPlayerSubMoney : public TScriptActionTagValue<std::uint32_t> {
+class CScriptActionPlayerSubMoney : public CScriptActionPlayerValue {
 public:
     static constexpr std::uint32_t kType = 30;
     CScriptActionPlayerSubMoney(std::string player, std::uint32_t amount)
-        : TScriptActionTagValue(kType, std::move(player), amount) {}
-    explicit CScriptActionPlayerSubMoney(CBaseStreamInput& in) : TScriptActionTagValue(kType, in) {}
-    void WriteDescription(CBaseStreamTextOutput& out) const override;
+        : CScriptActionPlayerValue(kType, "', Silver = '", std::move(player), amount) {}
+    explicit CScriptActionPlayerSubMoney(CBaseStreamInput& in)
+        : CScriptActionPlayerValue(kType, "', Silver = '", in) {}
     void Execute() override;
 };
 
@@ -128,13 +144,13 @@ public:
     void Execute() override;
 };
 
-class CScriptActionAddSpellAvatar : public TScriptActionTagValue<std::uint32_t> {
+class CScriptActionAddSpellAvatar : public CScriptActionPlayerValue {
 public:
     static constexpr std::uint32_t kType = 151;
     CScriptActionAddSpellAvatar(std::string player, std::uint32_t spell)
-        : TScriptActionTagValue(kType, std::move(player), spell) {}
-    explicit CScriptActionAddSpellAvatar(CBaseStreamInput& in) : TScriptActionTagValue(kType, in) {}
-    void WriteDescription(CBaseStreamTextOutput& out) const override;
+        : CScriptActionPlayerValue(kType, "', Spell = ", std::move(player), spell) {}
+    explicit CScriptActionAddSpellAvatar(CBaseStreamInput& in)
+        : CScriptActionPlayerValue(kType, "', Spell = ", in) {}
     void Execute() override;
 };
 

@@ -197,12 +197,23 @@ void CScriptActionCounterModify::Save(CBaseStreamOutput& out, CGdListenerLoadSav
 
 // --- time stamps ---
 
-CScriptActionTimeStampSet::CScriptActionTimeStampSet(std::string stamp, std::string player)
-    : CScriptAction(kType), m_Player(std::move(player)), m_Stamp(std::move(stamp)) {}
+CScriptActionTimeStamp::CScriptActionTimeStamp(std::uint32_t typeId, std::uint8_t version, bool feedMark,
+                                               CBaseStreamInput& in)
+    : CScriptAction(typeId, in), m_Version(version), m_FeedMark(feedMark) {
+    std::uint8_t loaded = 0;
+    ScriptActionGet(in, loaded, m_Stamp);
+    if (loaded >= version) in >> m_Player;
+}
 
-CScriptActionTimeStampSet::CScriptActionTimeStampSet(CBaseStreamInput& in) : CScriptAction(kType, in) {
-    std::uint8_t version = 0;
-    ScriptActionGet(in, version, m_Stamp, m_Player);
+void CScriptActionTimeStamp::Crc(CBaseStreamOutput& out) const {
+    CScriptAction::Crc(out);
+    if (m_FeedMark) out << std::uint8_t(0);
+    ScriptActionPut(out, m_Stamp, m_Player);
+}
+
+void CScriptActionTimeStamp::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
+    CScriptAction::Save(out, links);
+    ScriptActionPut(out, m_Version, m_Stamp, m_Player);
 }
 
 void CScriptActionTimeStampSet::WriteDescription(CBaseStreamTextOutput& out) const {
@@ -222,26 +233,6 @@ void CScriptActionTimeStampSet::Execute() {
         stamps.emplace(m_Stamp, CRPGScriptData::SRPGScriptTimeStamp(m_Stamp, step));
 }
 
-// The feed has a zero byte where the record has its version.
-void CScriptActionTimeStampSet::Crc(CBaseStreamOutput& out) const {
-    CScriptAction::Crc(out);
-    ScriptActionPut(out, std::uint8_t(0), m_Stamp, m_Player);
-}
-
-void CScriptActionTimeStampSet::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
-    CScriptAction::Save(out, links);
-    ScriptActionPut(out, std::uint8_t(0), m_Stamp, m_Player);
-}
-
-CScriptActionTimeStampReset::CScriptActionTimeStampReset(std::string stamp, std::string player)
-    : CScriptAction(kType), m_Stamp(std::move(stamp)), m_Player(std::move(player)) {}
-
-CScriptActionTimeStampReset::CScriptActionTimeStampReset(CBaseStreamInput& in) : CScriptAction(kType, in) {
-    std::uint8_t version = 0;
-    ScriptActionGet(in, version, m_Stamp);
-    if (version >= 1) in >> m_Player;
-}
-
 void CScriptActionTimeStampReset::WriteDescription(CBaseStreamTextOutput& out) const {
     CScriptAction::WriteDescription(out);
     ScriptActionWriteArgs(out, "(Name = '", m_Stamp, "')");
@@ -253,16 +244,6 @@ void CScriptActionTimeStampReset::Execute() {
     auto& stamps = data->GetTimeStamps();
     const auto found = stamps.find(m_Stamp);
     if (found != stamps.end()) found->second.Disable();
-}
-
-void CScriptActionTimeStampReset::Crc(CBaseStreamOutput& out) const {
-    CScriptAction::Crc(out);
-    ScriptActionPut(out, m_Stamp, m_Player);
-}
-
-void CScriptActionTimeStampReset::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
-    CScriptAction::Save(out, links);
-    ScriptActionPut(out, std::uint8_t(1), m_Stamp, m_Player);
 }
 
 // --- HealthManaModify ---

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ScriptAction.h"
 #include "ScriptActionFields.h"
@@ -66,36 +67,53 @@ private:
     std::uint8_t m_Operator = 0;
 };
 
-// Restarts (or makes) the named stamp at the current step.
-class CScriptActionTimeStampSet : public CScriptAction {
+// A stamp name and an owner tag, saved in that order behind the class's version byte; records of an older
+// version hold the name alone.
+class CScriptActionTimeStamp : public CScriptAction {
 public:
-    static constexpr std::uint32_t kType = 3;
-    explicit CScriptActionTimeStampSet(std::string stamp, std::string player = "");
-    explicit CScriptActionTimeStampSet(CBaseStreamInput& in);
-    void WriteDescription(CBaseStreamTextOutput& out) const override;
-    void Execute() override;
     void Crc(CBaseStreamOutput& out) const override;
     void Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const override;
 
-private:
-    std::string m_Player;
+protected:
+    // `feedMark`: the feed has a zero byte before the fields.
+    CScriptActionTimeStamp(std::uint32_t typeId, std::uint8_t version, bool feedMark, std::string stamp,
+                           std::string player)
+        : CScriptAction(typeId),
+          m_Stamp(std::move(stamp)),
+          m_Player(std::move(player)),
+          m_Version(version),
+          m_FeedMark(feedMark) {}
+    CScriptActionTimeStamp(std::uint32_t typeId, std::uint8_t version, bool feedMark, CBaseStreamInput& in);
+
     std::string m_Stamp;
+    std::string m_Player;
+
+private:
+    std::uint8_t m_Version;
+    bool m_FeedMark;
 };
 
-// Disables the named stamp; its step stays. Record version 1; version 0 records hold the name alone.
-class CScriptActionTimeStampReset : public CScriptAction {
+// Restarts (or makes) the named stamp at the current step.
+class CScriptActionTimeStampSet : public CScriptActionTimeStamp {
 public:
-    static constexpr std::uint32_t kType = 4;
-    explicit CScriptActionTimeStampReset(std::string stamp, std::string player = "");
-    explicit CScriptActionTimeStampReset(CBaseStreamInput& in);
+    static constexpr std::uint32_t kType = 3;
+    explicit CScriptActionTimeStampSet(std::string stamp, std::string player = "")
+        : CScriptActionTimeStamp(kType, 0, true, std::move(stamp), std::move(player)) {}
+    explicit CScriptActionTimeStampSet(CBaseStreamInput& in) : CScriptActionTimeStamp(kType, 0, true, in) {}
     void WriteDescription(CBaseStreamTextOutput& out) const override;
     void Execute() override;
-    void Crc(CBaseStreamOutput& out) const override;
-    void Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const override;
+};
 
-private:
-    std::string m_Stamp;
-    std::string m_Player;
+// Disables the named stamp; its step stays. Record version 1.
+class CScriptActionTimeStampReset : public CScriptActionTimeStamp {
+public:
+    static constexpr std::uint32_t kType = 4;
+    explicit CScriptActionTimeStampReset(std::string stamp, std::string player = "")
+        : CScriptActionTimeStamp(kType, 1, false, std::move(stamp), std::move(player)) {}
+    explicit CScriptActionTimeStampReset(CBaseStreamInput& in)
+        : CScriptActionTimeStamp(kType, 1, false, in) {}
+    void WriteDescription(CBaseStreamTextOutput& out) const override;
+    void Execute() override;
 };
 
 // Percent of the maximum assigned (unclamped), added or subtracted (clamped) on a living figure's health or
