@@ -30,27 +30,9 @@ constexpr std::uint32_t kValueAvatarTask = 3;
 constexpr std::uint8_t kValueHealth = 0;
 constexpr std::uint8_t kValueMana = 1;
 
-CGdEntity* ValueEntityByTag(const std::string& tag) {
-    return CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetEntityByTag(tag)
-                                              : nullptr;
-}
-
 bool ValueIsPlayer(const CGdEntity& entity) {
     const std::uint32_t category = entity.GetCategory();
     return category == CGdEntity::CATEGORY_PLAYER || category == CGdEntity::CATEGORY_CLAN;
-}
-
-// The script data an owner tag names: the host's for an empty tag, else that of the tagged player's RPG data;
-// null for a tag naming no player (or a player without script data).
-CRPGScriptData* ValueScriptData(const std::string& playerTag) {
-    if (playerTag.empty()) {
-        CScriptMain* host = CScriptMain::Get();
-        return host ? &host->GetScriptData() : nullptr;
-    }
-    const CGdEntity* entity = ValueEntityByTag(playerTag);
-    if (!entity || !ValueIsPlayer(*entity)) return nullptr;
-    auto* data = dynamic_cast<CRPGData*>(static_cast<const CGdPlayerBase*>(entity)->GetRPGData());
-    return data ? &data->GetScriptData() : nullptr;
 }
 
 // The living figures owned by the player that `count` accepts, in an 8-bit count.
@@ -102,7 +84,7 @@ CScriptConditionValue::CScriptConditionValue(CBaseStreamInput& in) : CScriptFiel
 
 void CScriptConditionValue::Update() {
     BeginUpdate();
-    const CRPGScriptData* data = ValueScriptData(m_PlayerTag);
+    const CRPGScriptData* data = ScriptOwnerScriptData(m_PlayerTag);
     const CRPGScriptVariable* variable = data ? data->GetVariable(m_Name) : nullptr;
     if (!variable) {
         SetValue(0);
@@ -110,7 +92,7 @@ void CScriptConditionValue::Update() {
     }
     const std::int32_t x = variable->GetIntegerValue();
     if (!m_SecondName.empty()) {
-        const CRPGScriptData* second = ValueScriptData(m_SecondPlayerTag);
+        const CRPGScriptData* second = ScriptOwnerScriptData(m_SecondPlayerTag);
         if (const CRPGScriptVariable* other = second ? second->GetVariable(m_SecondName) : nullptr)
             m_CompareValue = other->GetIntegerValue();
     }
@@ -160,7 +142,7 @@ CScriptConditionTimeElapsed::CScriptConditionTimeElapsed(CBaseStreamInput& in)
 void CScriptConditionTimeElapsed::Update() {
     BeginUpdate();
     SetValue(0);
-    const CRPGScriptData* data = ValueScriptData(m_PlayerTag);
+    const CRPGScriptData* data = ScriptOwnerScriptData(m_PlayerTag);
     if (!data) return;
     const auto stamp = data->GetTimeStamps().find(m_Name);
     if (stamp == data->GetTimeStamps().end() || stamp->second.Enabled == 0) return;
@@ -284,7 +266,7 @@ CScriptConditionTagExists::CScriptConditionTagExists(CBaseStreamInput& in)
 }
 
 void CScriptConditionTagExists::Update() {
-    SetValue(ValueEntityByTag(m_Tag) ? 1 : 0);
+    SetValue(ScriptEntityOfTag(m_Tag) ? 1 : 0);
 }
 
 void CScriptConditionTagExists::WriteDescription(CBaseStreamTextOutput& out) const {
@@ -356,7 +338,7 @@ CScriptConditionPlayerFigureCount::CScriptConditionPlayerFigureCount(CBaseStream
 
 void CScriptConditionPlayerFigureCount::Update() {
     BeginUpdate();
-    const CGdEntity* player = ValueEntityByTag(m_PlayerTag);
+    const CGdEntity* player = ScriptEntityOfTag(m_PlayerTag);
     if (!player) {
         SetValue(0);
         return;
@@ -392,7 +374,7 @@ CScriptConditionPlayerUnitExists::CScriptConditionPlayerUnitExists(CBaseStreamIn
 
 void CScriptConditionPlayerUnitExists::Update() {
     BeginUpdate();
-    const CGdEntity* player = ValueEntityByTag(m_PlayerTag);
+    const CGdEntity* player = ScriptEntityOfTag(m_PlayerTag);
     if (!player) {
         SetValue(1);
         return;
@@ -423,7 +405,7 @@ CScriptConditionPlayerHasMoney::CScriptConditionPlayerHasMoney(CBaseStreamInput&
 
 void CScriptConditionPlayerHasMoney::Update() {
     BeginUpdate();
-    const CGdEntity* entity = ValueEntityByTag(m_PlayerTag);
+    const CGdEntity* entity = ScriptEntityOfTag(m_PlayerTag);
     if (!entity) return;
     // Anything but a player has no coins to read.
     const CGdPlayerBase* player = CGdCommandsScript::FindScriptPlayer(m_PlayerTag, true);
@@ -451,7 +433,7 @@ CScriptConditionPlayerHasGood::CScriptConditionPlayerHasGood(CBaseStreamInput& i
 
 void CScriptConditionPlayerHasGood::Update() {
     BeginUpdate();
-    if (!ValueEntityByTag(m_PlayerTag)) return;
+    if (!ScriptEntityOfTag(m_PlayerTag)) return;
     const CGdPlayerBase* player = CGdCommandsScript::FindScriptPlayer(m_PlayerTag, true);
     SetValue(player && player->GetGoodAmount(m_Good) >= m_Amount ? 1 : 0);
 }
@@ -492,7 +474,7 @@ CScriptConditionPlayerBuildingExists::CScriptConditionPlayerBuildingExists(CBase
 
 void CScriptConditionPlayerBuildingExists::Update() {
     BeginUpdate();
-    const CGdEntity* player = ValueEntityByTag(m_PlayerTag);
+    const CGdEntity* player = ScriptEntityOfTag(m_PlayerTag);
     if (!player) {
         SetValue(0);
         return;

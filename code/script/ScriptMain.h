@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +134,11 @@ public:
     void ClearVariableMask();
     void SetPlayerQuestState(const std::string& ownerTag, const std::string& quest, uint8_t state);
     CRPGScriptData& GetScriptData() { return m_ScriptData; }
+    // The (owner tag, variable) pairs that the variable actions name, each once; not saved.
+    void RecordVariable(const std::string& ownerTag, const std::string& name);
+    const std::set<std::pair<std::string, std::string>>& GetRecordedVariables() const {
+        return m_RecordedVariables;
+    }
 
     // --- unit information ---
     // The information under the upper-case tag; null after reporting a missing one.
@@ -287,6 +293,7 @@ private:
     std::string m_MapPath;
     std::map<std::string, std::unique_ptr<CScriptStateMachine>> m_StateMachines;
     CRPGScriptData m_ScriptData;
+    std::set<std::pair<std::string, std::string>> m_RecordedVariables;
     std::map<std::string, SUnitInformation> m_UnitInformation;
     std::vector<uint32_t> m_PendingTaggedEntities;
     std::unique_ptr<CScriptLuaState> m_LuaState;

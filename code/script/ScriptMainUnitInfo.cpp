@@ -20,6 +20,10 @@ void CScriptMain::AddVariable(const std::string& name, uint8_t type, int32_t val
     m_ScriptData.FindOrAddVariable(name, CRPGScriptVariable(name, type, text, value));
 }
 
+void CScriptMain::RecordVariable(const std::string& ownerTag, const std::string& name) {
+    m_RecordedVariables.emplace(ownerTag, name);
+}
+
 void CScriptMain::AddIntVariable(const std::string& name, int32_t value) {
     AddVariable(name, CRPGScriptVariable::TYPE_INTEGER, value, "");
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "GdGameDataServices.h"
+#include "ScriptActionsValue.h"
 #include "ScriptMain.h"
 
 namespace {
@@ -35,6 +36,10 @@ public:
     }
     void Broadcast(const std::function<void(CScriptMainListener&)>& event) override {
         if (CScriptMain* host = CScriptMain::Get()) host->BroadcastEvent(event);
+    }
+    void ModifyValue(const std::string& firstText, const std::string& variable, uint32_t value,
+                     uint32_t operation) override {
+        CScriptActionValueModify(firstText, variable, int32_t(value), uint8_t(operation)).Execute();
     }
     void SetValue(const std::string& tag, const std::string& text1, uint32_t value) override {
         if (CScriptMain* host = CScriptMain::Get())

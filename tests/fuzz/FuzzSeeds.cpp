@@ -75,8 +75,10 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsPlayer.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
+#include "ScriptActionsValue.h"
 #include "ScriptCondition.h"
 #include "ScriptConditionsRange.h"
 #include "ScriptConditionsState.h"
@@ -1202,6 +1204,33 @@ std::vector<SFuzzSeed> ScriptActionSeeds() {
     seeds.push_back({"spawn_rts_v0", Selected(selector(CScriptActionSpawnRTS::kType), spawnV0.Data())});
     seeds.push_back({"spawn_hero_v0", Selected(selector(CScriptActionSpawnHero::kType), heroV0.Data())});
     seeds.push_back({"spawn_avatar_v0", Selected(selector(CScriptActionSpawnAvatar::kType), avatarV0.Data())});
+
+    add("value_modify", CScriptActionValueModify("pl_Human", "v", -4, kScriptValueSwitch));
+    add("counter_modify", CScriptActionCounterModify("", "a", "pl_Human", "b", kScriptValueDivide));
+    add("time_stamp_set", CScriptActionTimeStampSet("t", "pl_Human"));
+    add("time_stamp_reset", CScriptActionTimeStampReset("t", "pl_Human"));
+    add("health_mana_modify", CScriptActionHealthManaModify("hero", 0, 150, 1));
+    add("value_random", CScriptActionValueRandom("", "r", 1, 6));
+    add("set_quest_state", CScriptActionSetQuestState("pl_Human", "q", 2, 1));
+    add("give_avatar_xp", CScriptActionGiveAvatarXP("pl_Human", 250));
+    add("player_add_money", CScriptActionPlayerAddMoney("pl_Human", 40));
+    add("player_sub_money", CScriptActionPlayerSubMoney("pl_Human", 40));
+    add("player_add_cp", CScriptActionPlayerAddCP("pl_Human", "pl_Other"));
+    add("player_transfer_good", CScriptActionPlayerTransferGood("pl_Human", 4, -3));
+    add("string_variable_set", CScriptActionStringVariableSet("pl_Human", "n", "x"));
+    add("start_visual_timer", CScriptActionStartVisualTimer(90));
+    add("stop_visual_timer", CScriptActionStopVisualTimer());
+    add("add_loot", CScriptActionAddLoot("guard", 1, 2, 3, 4));
+    add("remove_loot", CScriptActionRemoveLoot("guard", 1, 3, 4));
+    add("figure_weapons_hide", CScriptActionFigureWeaponsHide("guard", 1));
+    add("display_visual_text", CScriptActionDisplayVisualText("Go"));
+    add("add_spell_avatar", CScriptActionAddSpellAvatar("pl_Human", 501));
+    add("team_transfer_good", CScriptActionTeamTransferGood("red", 1, 5));
+    add("team_game_over", CScriptActionTeamGameOver("red"));
+    FmtBlobWriter resetV0;
+    resetV0.U8(0).U32(7).U8(0).Str("t");
+    seeds.push_back(
+        {"time_stamp_reset_v0", Selected(selector(CScriptActionTimeStampReset::kType), resetV0.Data())});
     return seeds;
 }
 

@@ -3,6 +3,9 @@
 #include "GdEntityPositioned.h"
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
+#include "GdPlayerBase.h"
+#include "RPGData.h"
+#include "ScriptMain.h"
 
 CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const CMatVector2& position) {
     return out << position.x << position.y;
@@ -38,4 +41,25 @@ bool ScriptActionGroundPositionOfTag(const std::string& tag, CMatVector2& positi
     const CMatVector3& world = entity->GetWorldPosition();
     position = CMatVector2(world.x, world.z);
     return true;
+}
+
+CGdEntity* ScriptEntityOfTag(const std::string& tag) {
+    return CGdIdAdministration::HasInstance() ? CGdIdAdministration::GetInstance().GetEntityByTag(tag)
+                                              : nullptr;
+}
+
+CRPGScriptData* ScriptPlayerScriptData(CGdEntity* entity) {
+    if (!entity) return nullptr;
+    const std::uint32_t category = entity->GetCategory();
+    if (category != CGdEntity::CATEGORY_PLAYER && category != CGdEntity::CATEGORY_CLAN) return nullptr;
+    auto* data = dynamic_cast<CRPGData*>(static_cast<CGdPlayerBase*>(entity)->GetRPGData());
+    return data ? &data->GetScriptData() : nullptr;
+}
+
+CRPGScriptData* ScriptOwnerScriptData(const std::string& ownerTag) {
+    if (ownerTag.empty()) {
+        CScriptMain* host = CScriptMain::Get();
+        return host ? &host->GetScriptData() : nullptr;
+    }
+    return ScriptPlayerScriptData(ScriptEntityOfTag(ownerTag));
 }

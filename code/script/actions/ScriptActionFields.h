@@ -10,6 +10,8 @@
 #include "MatVector2.h"
 #include "MatVector3.h"
 
+class CGdEntity;
+class CRPGScriptData;
 class CScriptMainListener;
 
 // The field writers every script action family shares: one encoding for the saved record and the checksum
@@ -56,3 +58,12 @@ void ScriptActionSend(const std::function<void(CScriptMainListener&)>& event);
 // The ground position (x, z) of the entity that carries `tag`; false when no entity does or it is not placed
 // in the world. For the actions that follow a tagged entity.
 bool ScriptActionGroundPositionOfTag(const std::string& tag, CMatVector2& position);
+
+// The entity that carries `tag`; null when none does (or no id administration exists).
+CGdEntity* ScriptEntityOfTag(const std::string& tag);
+// The script data of a player's or computer clan's RPG data; null for any other entity and for a player
+// without RPG data (one read from a map).
+CRPGScriptData* ScriptPlayerScriptData(CGdEntity* entity);
+// The host's global script data for an empty owner tag, else that of the tagged player; null when the tag
+// names nothing or no player, or when there is no host.
+CRPGScriptData* ScriptOwnerScriptData(const std::string& ownerTag);

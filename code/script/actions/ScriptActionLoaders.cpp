@@ -3,8 +3,10 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsPlayer.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
+#include "ScriptActionsValue.h"
 #include "ScriptLoaderTable.h"
 
 namespace {
@@ -91,7 +93,36 @@ constexpr SScriptActionLoader kScriptActionSpawnLoaders[] = {
     ScriptActionLoaderOf<CScriptActionSpawnHQ>(),
 };
 
+constexpr SScriptActionLoader kScriptActionValueLoaders[] = {
+    ScriptActionLoaderOf<CScriptActionValueModify>(),
+    ScriptActionLoaderOf<CScriptActionCounterModify>(),
+    ScriptActionLoaderOf<CScriptActionTimeStampSet>(),
+    ScriptActionLoaderOf<CScriptActionTimeStampReset>(),
+    ScriptActionLoaderOf<CScriptActionHealthManaModify>(),
+    ScriptActionLoaderOf<CScriptActionValueRandom>(),
+    ScriptActionLoaderOf<CScriptActionSetQuestState>(),
+    ScriptActionLoaderOf<CScriptActionGiveAvatarXP>(),
+    ScriptActionLoaderOf<CScriptActionPlayerAddMoney>(),
+    ScriptActionLoaderOf<CScriptActionPlayerSubMoney>(),
+    ScriptActionLoaderOf<CScriptActionPlayerAddCP>(),
+    ScriptActionLoaderOf<CScriptActionPlayerTransferGood>(),
+    ScriptActionLoaderOf<CScriptActionStringVariableSet>(),
+    ScriptActionLoaderOf<CScriptActionStartVisualTimer>(),
+    ScriptActionLoaderOf<CScriptActionStopVisualTimer>(),
+    ScriptActionLoaderOf<CScriptActionAddLoot>(),
+    ScriptActionLoaderOf<CScriptActionRemoveLoot>(),
+    ScriptActionLoaderOf<CScriptActionFigureWeaponsHide>(),
+    ScriptActionLoaderOf<CScriptActionDisplayVisualText>(),
+    ScriptActionLoaderOf<CScriptActionAddSpellAvatar>(),
+    ScriptActionLoaderOf<CScriptActionTeamTransferGood>(),
+    ScriptActionLoaderOf<CScriptActionTeamGameOver>(),
+};
+
 }  // namespace
+
+std::span<const SScriptActionLoader> ScriptActionValueLoaders() {
+    return kScriptActionValueLoaders;
+}
 
 std::span<const SScriptActionLoader> ScriptActionSpawnLoaders() {
     return kScriptActionSpawnLoaders;

@@ -2,7 +2,9 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsPlayer.h"
 #include "ScriptActionsSpawn.h"
+#include "ScriptActionsValue.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
 
@@ -71,6 +73,68 @@ void CScriptLuaPackage::RegisterActions1(lua_State* state) {
         ScriptLuaClass<CScriptActionSpawn, CScriptAction>(
             "CScriptActionSpawn", {},
             {{"NPC", CScriptActionSpawn::NPC}, {"RTS", CScriptActionSpawn::RTS}}),
+        // Variables, time stamps, health and mana, players.
+        ScriptLuaClass<CScriptActionValueModify, CScriptAction>(
+            "CScriptActionValueModify",
+            {ScriptLuaConstructor<CScriptActionValueModify, Text, Text, Integer, Byte>()},
+            {{"Add", kScriptValueAdd},
+             {"Subtract", kScriptValueSubtract},
+             {"Divide", kScriptValueDivide},
+             {"Multiply", kScriptValueMultiply},
+             {"Assign", kScriptValueAssign},
+             {"Switch", kScriptValueSwitch}}),
+        ScriptLuaClass<CScriptActionCounterModify, CScriptAction>(
+            "CScriptActionCounterModify",
+            {ScriptLuaConstructor<CScriptActionCounterModify, Text, Text, Text, Text, Byte>()},
+            {{"Add", kScriptValueAdd},
+             {"Subtract", kScriptValueSubtract},
+             {"Divide", kScriptValueDivide},
+             {"Multiply", kScriptValueMultiply},
+             {"Assign", kScriptValueAssign},
+             {"Switch", kScriptValueSwitch}}),
+        ScriptLuaClass<CScriptActionTimeStampSet, CScriptAction>(
+            "CScriptActionTimeStampSet", {ScriptLuaConstructor<CScriptActionTimeStampSet, Text>(),
+                                          ScriptLuaConstructor<CScriptActionTimeStampSet, Text, Text>()}),
+        ScriptLuaClass<CScriptActionTimeStampReset, CScriptAction>(
+            "CScriptActionTimeStampReset", {ScriptLuaConstructor<CScriptActionTimeStampReset, Text>(),
+                                            ScriptLuaConstructor<CScriptActionTimeStampReset, Text, Text>()}),
+        ScriptLuaClass<CScriptActionHealthManaModify, CScriptAction>(
+            "CScriptActionHealthModify",
+            {ScriptLuaConstructor<CScriptActionHealthManaModify, Text, Byte, Integer, Byte>()},
+            {{"Assign", CScriptActionHealthManaModify::Assign},
+             {"Add", CScriptActionHealthManaModify::Add},
+             {"Subtract", CScriptActionHealthManaModify::Subtract},
+             {"Health", CScriptActionHealthManaModify::Health},
+             {"Mana", CScriptActionHealthManaModify::Mana}}),
+        ScriptLuaClass<CScriptActionValueRandom, CScriptAction>(
+            "CScriptActionValueRandom",
+            {ScriptLuaConstructor<CScriptActionValueRandom, Text, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionSetQuestState, CScriptAction>(
+            "CScriptActionSetQuestState",
+            {ScriptLuaConstructor<CScriptActionSetQuestState, Text, Text, Byte, Integer>()}),
+        ScriptLuaClass<CScriptActionGiveAvatarXP, CScriptAction>(
+            "ScriptActionGiveAvatarXP", {ScriptLuaConstructor<CScriptActionGiveAvatarXP, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerAddMoney, CScriptAction>(
+            "CScriptActionPlayerAddMoney",
+            {ScriptLuaConstructor<CScriptActionPlayerAddMoney, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerSubMoney, CScriptAction>(
+            "CScriptActionPlayerSubMoney",
+            {ScriptLuaConstructor<CScriptActionPlayerSubMoney, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerAddCP, CScriptAction>(
+            "CScriptActionPlayerAddCP", {ScriptLuaConstructor<CScriptActionPlayerAddCP, Text, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerTransferGood, CScriptAction>(
+            "CScriptActionPlayerTransferGood",
+            {ScriptLuaConstructor<CScriptActionPlayerTransferGood, Text, Integer, Integer>()},
+            {{"Stone", CScriptActionGoodTransfer::Stone},
+             {"Silver", CScriptActionGoodTransfer::Silver},
+             {"Lenya", CScriptActionGoodTransfer::Lenya}}),
+        ScriptLuaClass<CScriptActionStringVariableSet, CScriptAction>(
+            "CScriptActionStringVariableSet",
+            {ScriptLuaConstructor<CScriptActionStringVariableSet, Text, Text, Text>(),
+             ScriptLuaConstructor<CScriptActionStringVariableSet, Text, Text>()}),
+        ScriptLuaClass<CScriptActionAddSpellAvatar, CScriptAction>(
+            "CScriptActionGiveAvatarSpell",
+            {ScriptLuaConstructor<CScriptActionAddSpellAvatar, Text, Integer>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

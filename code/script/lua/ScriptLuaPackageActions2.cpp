@@ -1,5 +1,6 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsPlayer.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
@@ -84,6 +85,15 @@ void CScriptLuaPackage::RegisterActions2(lua_State* state) {
             {ScriptLuaConstructor<CScriptActionSpawnHero, Text, Text, Float, Float, Float>(),
              ScriptLuaConstructor<CScriptActionSpawnHero, Text, Text, Text, Float>()},
             {}, &ScriptLuaSpawnDeclare<CScriptActionSpawnHero>),
+        // Teams.
+        ScriptLuaClass<CScriptActionTeamGameOver, CScriptAction>(
+            "CScriptActionTeamGameOver", {ScriptLuaConstructor<CScriptActionTeamGameOver, Text>()}),
+        ScriptLuaClass<CScriptActionTeamTransferGood, CScriptAction>(
+            "CScriptActionTeamTransferGood",
+            {ScriptLuaConstructor<CScriptActionTeamTransferGood, Text, Integer, Integer>()},
+            {{"Stone", CScriptActionGoodTransfer::Stone},
+             {"Silver", CScriptActionGoodTransfer::Silver},
+             {"Lenya", CScriptActionGoodTransfer::Lenya}}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

@@ -1,5 +1,6 @@
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsPlayer.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
@@ -57,6 +58,14 @@ void CScriptLuaPackage::RegisterActions3(lua_State* state) {
              ScriptLuaConstructor<CScriptActionSpawnNPC, Text, Float, Float>(),
              ScriptLuaConstructor<CScriptActionSpawnNPC, Text, Text>()},
             {}, &ScriptLuaSpawnDeclare<CScriptActionSpawnNPC>),
+        // The visual timer and text.
+        ScriptLuaClass<CScriptActionStopVisualTimer, CScriptAction>(
+            "CScriptActionStopVisualTimer", {ScriptLuaConstructor<CScriptActionStopVisualTimer>()}),
+        ScriptLuaClass<CScriptActionDisplayVisualText, CScriptAction>(
+            "CScriptActionDisplayVisualText", {ScriptLuaConstructor<CScriptActionDisplayVisualText, Text>()}),
+        ScriptLuaClass<CScriptActionStartVisualTimer, CScriptAction>(
+            "CScriptActionStartVisualTimer",
+            {ScriptLuaConstructor<CScriptActionStartVisualTimer, Integer>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -14,14 +12,12 @@
 
 #include "BaseMemoryStream.h"
 #include "FmtBlobWriter.h"
-#include "FsFileSystem.h"
 #include "GdAspectAttributes.h"
 #include "GdBuilding.h"
 #include "GdCombatTestKit.h"
 #include "GdFigure.h"
 #include "GdPlayer.h"
 #include "GdTriggerManager.h"
-#include "OsPath.h"
 #include "ScriptConditionsValue.h"
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
@@ -29,15 +25,6 @@
 #include "ScriptTestKit.h"
 
 namespace {
-
-std::string ValueConditionScriptLog() {
-    const std::filesystem::path path(
-        os::ToNativeSeparators(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt")));
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A condition stored behind its type id, read back through the condition factory; the stream must be used up.
 std::unique_ptr<CScriptCondition> ValueConditionReload(const CScriptCondition& condition) {
@@ -56,6 +43,7 @@ class ValueConditionsWorldTest : public CombatAtBuildingsTest {
 protected:
     void SetUp() override {
         CombatAtBuildingsTest::SetUp();
+        ScriptTestLogPath();
         CScriptMain::Create();
     }
     void TearDown() override {
@@ -269,7 +257,7 @@ TEST_F(ValueConditionsWorldTest, TheLuaTestByModeAndItsFailuresStayInside) {
         EXPECT_EQ(failing.IsTrue(), 0) << function;
         EXPECT_EQ(lua_gettop(Lua()), top) << function;
     }
-    std::istringstream log(ValueConditionScriptLog());
+    std::istringstream log(ScriptTestLog());
     std::vector<std::string> lines;
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u);
@@ -330,7 +318,7 @@ TEST_F(ValueConditionsWorldTest, ASavedLuaTestLoadsInPlaceAsAClosedGate) {
     lua_pop(Lua(), 1);
     const std::string line =
         "TestLuaFunction (type id 62) restored from a save game without function name and mode: reads false\r\n";
-    EXPECT_EQ(ValueConditionScriptLog(), line + line);
+    EXPECT_EQ(ScriptTestLog(), line + line);
 }
 
 TEST(ValueConditionsRecordTest, RecordsLoadThroughTheFactoryAndSaveTheSameBytes) {

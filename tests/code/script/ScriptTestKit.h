@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
 #include "BaseStreamTextOutput.h"
+#include "FsFileSystem.h"
+#include "OsPath.h"
 
 // What the script tests read of an action or a condition: its record, its description and its checksum feed.
 
@@ -46,4 +50,21 @@ std::string ScriptTestCall(const char* name, const Args&... args) {
     ((line << separator << args, separator = ","), ...);
     line << ')';
     return line.str();
+}
+
+// "ScriptLog.txt" in the diagnostics folder. The folder is made again when missing: the file system fixes it
+// at its first use, and a test that ran in a home of its own may have removed it since.
+inline std::filesystem::path ScriptTestLogPath() {
+    const std::filesystem::path path(
+        os::ToNativeSeparators(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt")));
+    std::filesystem::create_directories(path.parent_path());
+    return path;
+}
+
+// The script log's text; empty when there is none.
+inline std::string ScriptTestLog() {
+    std::ifstream in(ScriptTestLogPath(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
