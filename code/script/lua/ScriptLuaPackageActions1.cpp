@@ -1,7 +1,9 @@
 #include "ScriptAction.h"
+#include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsPlayer.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
@@ -71,6 +73,20 @@ void CScriptLuaPackage::RegisterActions1(lua_State* state) {
         ScriptLuaClass<CScriptActionSpawn, CScriptAction>(
             "CScriptActionSpawn", {},
             {{"NPC", CScriptActionSpawn::NPC}, {"RTS", CScriptActionSpawn::RTS}}),
+        // AI, player and team actions.
+        ScriptLuaClass<CScriptActionPlayerTakeItem, CScriptAction>(
+            "CScriptActionPlayerTakeItem",
+            {ScriptLuaConstructor<CScriptActionPlayerTakeItem, Text, Integer, Integer, Word>()}),
+        ScriptLuaClass<CScriptActionPlayerGiveItem, CScriptAction>(
+            "CScriptActionPlayerGiveItem",
+            {ScriptLuaConstructor<CScriptActionPlayerGiveItem, Text, Integer, Integer, Word>()},
+            {{"Equipment", CScriptActionPlayerGiveItem::Equipment},
+             {"Generic", CScriptActionPlayerGiveItem::Generic},
+             {"Misc", CScriptActionPlayerGiveItem::Misc}}),
+        ScriptLuaClass<CScriptActionTransferPlayerkit, CScriptAction>(
+            "CScriptActionTransferPlayerkit", {ScriptLuaConstructor<CScriptActionTransferPlayerkit, Text, Text>()}),
+        ScriptLuaClass<CScriptActionActivateClan, CScriptAction>(
+            "CScriptActionActivateClan", {ScriptLuaConstructor<CScriptActionActivateClan, Text>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

@@ -1,5 +1,7 @@
+#include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsPlayer.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
@@ -84,6 +86,41 @@ void CScriptLuaPackage::RegisterActions2(lua_State* state) {
             {ScriptLuaConstructor<CScriptActionSpawnHero, Text, Text, Float, Float, Float>(),
              ScriptLuaConstructor<CScriptActionSpawnHero, Text, Text, Text, Float>()},
             {}, &ScriptLuaSpawnDeclare<CScriptActionSpawnHero>),
+        // AI, player and team actions.
+        ScriptLuaClass<CScriptActionPlayerChangeFraction, CScriptAction>(
+            "CScriptActionPlayerChangeFraction",
+            {ScriptLuaConstructor<CScriptActionPlayerChangeFraction, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerKillCountInc, CScriptAction>(
+            "CScriptActionPlayerKillCountInc",
+            {ScriptLuaConstructor<CScriptActionPlayerKillCountInc, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionPlatformTravelEnable, CScriptAction>(
+            "CScriptActionPlatformTravelEnable", {ScriptLuaConstructor<CScriptActionPlatformTravelEnable, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerAddTravelStone, CScriptAction>(
+            "CScriptActionPlayerAddTravelStone",
+            {ScriptLuaConstructor<CScriptActionPlayerAddTravelStone, Text, Text>()}),
+        ScriptLuaClass<CScriptActionAiSetClanParameterGeneric, CScriptAction>(
+            "CScriptActionAiSetClanParameterGeneric",
+            {ScriptLuaConstructor<CScriptActionAiSetClanParameterGeneric, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionAiAddToTechtree, CScriptAction>(
+            "CScriptActionAiAddToTechtree",
+            {ScriptLuaConstructor<CScriptActionAiAddToTechtree, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionAiFullTechtree, CScriptAction>(
+            "CScriptActionAiFullTechtree", {ScriptLuaConstructor<CScriptActionAiFullTechtree, Text>()}),
+        ScriptLuaClass<CScriptActionAiDeActivateClan, CScriptAction>(
+            "CScriptActionAiDeActivateClan", {ScriptLuaConstructor<CScriptActionAiDeActivateClan, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerHeroRemove, CScriptAction>(
+            "CScriptActionPlayerHeroRemove", {ScriptLuaConstructor<CScriptActionPlayerHeroRemove, Text, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerHeroAdd, CScriptAction>(
+            "CScriptActionPlayerHeroAdd", {ScriptLuaConstructor<CScriptActionPlayerHeroAdd, Text, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerGameOver, CScriptAction>(
+            "CScriptActionPlayerGameOver",
+            {ScriptLuaConstructor<CScriptActionPlayerGameOver, Text>(),
+             ScriptLuaConstructor<CScriptActionPlayerGameOver, Text, Text, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerAddBuildingUpgrade, CScriptAction>(
+            "CScriptActionPlayerAddBuildingUpgrade",
+            {ScriptLuaConstructor<CScriptActionPlayerAddBuildingUpgrade, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerAddBuilding, CScriptAction>(
+            "CScriptActionPlayerAddBuilding", {ScriptLuaConstructor<CScriptActionPlayerAddBuilding, Text, Integer>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }
