@@ -131,11 +131,7 @@ TEST_F(ScriptActionsAiTest, TheTransitionWritesTheTypeIdAndTheRecordOfTheTechTre
 }
 
 TEST_F(ScriptActionsAiTest, DescriptionsAndFeedsFollowTheFields) {
-    const auto words = [](std::uint32_t type) {
-        FmtBlobWriter w;
-        w.U32(type).U32(0);
-        return w;
-    };
+    const auto words = &ScriptTestFeedHead;
     struct SCase {
         std::unique_ptr<CScriptAction> action;
         const char* text;

@@ -250,11 +250,7 @@ TEST_F(ScriptActionsPlayerTest, OlderAndUnknownVersionsReadOnlyTheFieldsTheyCarr
 }
 
 TEST_F(ScriptActionsPlayerTest, DescriptionsAndFeedsFollowEachClass) {
-    const auto words = [](std::uint32_t type) {
-        FmtBlobWriter w;
-        w.U32(type).U32(0);
-        return w;
-    };
+    const auto words = &ScriptTestFeedHead;
     struct SCase {
         std::unique_ptr<CScriptAction> action;
         const char* text;

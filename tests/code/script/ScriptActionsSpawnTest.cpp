@@ -261,11 +261,7 @@ TEST_F(ScriptActionsSpawnTest, HeroAndAvatarRecordsKeepTheirOwnFieldOrders) {
 }
 
 TEST_F(ScriptActionsSpawnTest, FeedsAndDescriptionsFollowEachClass) {
-    const auto words = [](std::uint32_t type) {
-        FmtBlobWriter w;
-        w.U32(type).U32(0);
-        return w;
-    };
+    const auto words = &ScriptTestFeedHead;
     // The unit information's feed: team, kit, level, angle, loot count and slots, then the unit id.
     const auto unitFeed = [](std::uint32_t level, std::uint32_t number, std::uint32_t kind,
                              const std::string& kit) {
