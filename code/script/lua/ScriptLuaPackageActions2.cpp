@@ -1,7 +1,7 @@
 #include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsEffects.h"
-#include "ScriptActionsPlayer.h"
+#include "ScriptActionsPlayerTeam.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"

@@ -1,4 +1,4 @@
-#include "ScriptActionsPlayer.h"
+#include "ScriptActionsPlayerTeam.h"
 
 #include "GdCommandsScript.h"
 #include "RPGScriptData.h"

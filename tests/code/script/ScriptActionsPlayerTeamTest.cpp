@@ -19,7 +19,7 @@
 #include "ResUnitID.h"
 #include "ScriptActionLoaders.h"
 #include "ScriptActionsAi.h"
-#include "ScriptActionsPlayer.h"
+#include "ScriptActionsPlayerTeam.h"
 #include "ScriptMain.h"
 #include "ScriptTestKit.h"
 #include "ScriptTestLua.h"
@@ -109,7 +109,7 @@ public:
 };
 
 // Teams "one" (1) and "two" (2), players with logging RPG data, figures and buildings, a script host.
-class ScriptActionsPlayerTest : public CombatAtBuildingsTest {
+class ScriptActionsPlayerTeamTest : public CombatAtBuildingsTest {
 protected:
     void SetUp() override {
         CombatAtBuildingsTest::SetUp();
@@ -159,7 +159,7 @@ FmtBlobWriter ScriptPlayerHead(std::uint8_t version) {
 
 }  // namespace
 
-TEST_F(ScriptActionsPlayerTest, EveryClassRoundTripsInItsOwnFieldOrder) {
+TEST_F(ScriptActionsPlayerTeamTest, EveryClassRoundTripsInItsOwnFieldOrder) {
     struct SCase {
         std::unique_ptr<CScriptAction> action;
         std::string record;  // after the base part and the class version
@@ -222,7 +222,7 @@ TEST_F(ScriptActionsPlayerTest, EveryClassRoundTripsInItsOwnFieldOrder) {
     }
 }
 
-TEST_F(ScriptActionsPlayerTest, OlderAndUnknownVersionsReadOnlyTheFieldsTheyCarry) {
+TEST_F(ScriptActionsPlayerTeamTest, OlderAndUnknownVersionsReadOnlyTheFieldsTheyCarry) {
     const auto gameOver = [](const std::string& record) {
         const auto loaded = ScriptPlayerReload(CScriptActionPlayerGameOver::kType, record);
         const auto& action = dynamic_cast<const CScriptActionPlayerGameOver&>(*loaded);
@@ -249,7 +249,7 @@ TEST_F(ScriptActionsPlayerTest, OlderAndUnknownVersionsReadOnlyTheFieldsTheyCarr
     EXPECT_EQ(ScriptTestSaved(*fraction), ScriptPlayerHead(1).Str("pl").I32(3).Data());
 }
 
-TEST_F(ScriptActionsPlayerTest, DescriptionsAndFeedsFollowEachClass) {
+TEST_F(ScriptActionsPlayerTeamTest, DescriptionsAndFeedsFollowEachClass) {
     const auto words = &ScriptTestFeedHead;
     struct SCase {
         std::unique_ptr<CScriptAction> action;
@@ -310,7 +310,7 @@ TEST_F(ScriptActionsPlayerTest, DescriptionsAndFeedsFollowEachClass) {
     }
 }
 
-TEST_F(ScriptActionsPlayerTest, RpgActionsReachTheTaggedPlayerOrClan) {
+TEST_F(ScriptActionsPlayerTeamTest, RpgActionsReachTheTaggedPlayerOrClan) {
     CScriptPlayerRpg& rpg = Rpg(Player("pl_Human"));
     rpg.heroes["Mira"] = 1;
     const auto run = [&](CScriptAction&& action) {
@@ -345,7 +345,7 @@ TEST_F(ScriptActionsPlayerTest, RpgActionsReachTheTaggedPlayerOrClan) {
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
-TEST_F(ScriptActionsPlayerTest, TheVariableItemReadsTheFourVariablesWhenItExecutes) {
+TEST_F(ScriptActionsPlayerTeamTest, TheVariableItemReadsTheFourVariablesWhenItExecutes) {
     Player("pl_Human");
     CScriptMain& host = *CScriptMain::Get();
     host.AddIntVariable("v_Prefix", 11);
@@ -381,7 +381,7 @@ TEST_F(ScriptActionsPlayerTest, TheVariableItemReadsTheFourVariablesWhenItExecut
     EXPECT_EQ(log, (Log{"AddItem(2,0,1,22,11,33,7)", "NotifyItemReceived(2,0,1)"}));
 }
 
-TEST_F(ScriptActionsPlayerTest, FractionGameOverPlatformsAndTravel) {
+TEST_F(ScriptActionsPlayerTeamTest, FractionGameOverPlatformsAndTravel) {
     CGdPlayerBase* player = Player("pl_Human");
     player->SetFraction(3);
     for (const std::int32_t fraction : {4, 5, 0, -1}) {
@@ -438,7 +438,7 @@ TEST_F(ScriptActionsPlayerTest, FractionGameOverPlatformsAndTravel) {
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
-TEST_F(ScriptActionsPlayerTest, ChangeTeamMovesThePlayersFiguresAndBuildingsAndDropsTheirHate) {
+TEST_F(ScriptActionsPlayerTeamTest, ChangeTeamMovesThePlayersFiguresAndBuildingsAndDropsTheirHate) {
     CGdPlayerBase* player = Player("pl_Clan", 1);
     CGdFigure* own = NewFigure(kWarriorUnit, 2, player->GetID(), 4, 1);
     CGdFigure* foe = NewFigure(kWarriorUnit, 2, 0, 4, 2);
@@ -464,7 +464,7 @@ TEST_F(ScriptActionsPlayerTest, ChangeTeamMovesThePlayersFiguresAndBuildingsAndD
     EXPECT_EQ(hateOf(foe)->GetHate(own->GetRef()), 0.0f);
 }
 
-TEST_F(ScriptActionsPlayerTest, VanishTakesTheOrdinaryFiguresAndHandsBuildingsOnlyToAKnownTeam) {
+TEST_F(ScriptActionsPlayerTeamTest, VanishTakesTheOrdinaryFiguresAndHandsBuildingsOnlyToAKnownTeam) {
     CGdPlayerBase* player = Player("pl_Clan", 1);
     CGdFigure* worker = NewFigure(kWorkerUnit, 2, player->GetID(), CGdFigure::TASK_WORKER, 1);
     CGdFigure* hero = NewFigure(kHeroUnit, 3, player->GetID(), CGdFigure::TASK_HERO, 1);
@@ -493,7 +493,7 @@ TEST_F(ScriptActionsPlayerTest, VanishTakesTheOrdinaryFiguresAndHandsBuildingsOn
     EXPECT_TRUE(Admin().Exists(hero->GetID()));
 }
 
-TEST_F(ScriptActionsPlayerTest, LuaBuildsEveryClassOfBothFamilies) {
+TEST_F(ScriptActionsPlayerTeamTest, LuaBuildsEveryClassOfBothFamilies) {
     CScriptTestLua lua;
     struct SCase {
         const char* code;
