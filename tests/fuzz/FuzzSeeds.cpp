@@ -72,10 +72,12 @@
 #include "SampleData.h"
 #include "ScriptAction.h"
 #include "ScriptActionLoaders.h"
+#include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
+#include "ScriptActionsPlayerTeam.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptActionsValue.h"
@@ -1231,6 +1233,47 @@ std::vector<SFuzzSeed> ScriptActionSeeds() {
     resetV0.U8(0).U32(7).U8(0).Str("t");
     seeds.push_back(
         {"time_stamp_reset_v0", Selected(selector(CScriptActionTimeStampReset::kType), resetV0.Data())});
+    // AI, player and team actions, and the older records of game over and the generic item.
+    add("ai_activate", CScriptActionActivateClan("pl_Orcs"));
+    add("ai_deactivate", CScriptActionAiDeActivateClan("pl_Orcs"));
+    add("ai_clear_enemies", CScriptActionAiClearEnemyList("pl_Orcs"));
+    add("ai_full_techtree", CScriptActionAiFullTechtree("pl_Orcs"));
+    add("ai_add_enemy", CScriptActionAiAddEnemy("pl_Orcs", "hero"));
+    add("ai_remove_enemy", CScriptActionAiRemoveEnemy("pl_Orcs", "hero"));
+    add("ai_add_techtree", CScriptActionAiAddToTechtree("pl_Orcs", 120, 3));
+    add("ai_parameter", CScriptActionAiSetClanParameterGeneric("pl_Orcs", 5, 1));
+    add("ai_attack_frequency", CScriptActionAiSetClanParameterAttackFrequency("pl_Orcs", 10));
+    add("ai_troupsize", CScriptActionAiSetClanParameterTroupsize("pl_Orcs", 11));
+    add("ai_military", CScriptActionAiSetClanParameterMilitaryOffensive("pl_Orcs", 12));
+    add("ai_construction", CScriptActionAiSetClanParameterConstructionOffensive("pl_Orcs", 13));
+    add("ai_level", CScriptActionAiSetClanParameterLevel("pl_Orcs", -1));
+    add("player_building", CScriptActionPlayerAddBuilding("pl_Human", 120));
+    add("player_building_upgrade", CScriptActionPlayerAddBuildingUpgrade("pl_Human", 7));
+    add("player_unit_upgrade", CScriptActionPlayerUnitUpgradeAdd("pl_Human", 30));
+    add("player_travel_stone", CScriptActionPlayerAddTravelStone("pl_Human", "stone"));
+    add("player_fraction", CScriptActionPlayerChangeFraction("pl_Human", 9));
+    add("player_team", CScriptActionPlayerChangeTeam("pl_Human", "two"));
+    add("player_game_over", CScriptActionPlayerGameOver("pl_Human", "lost", "sad"));
+    add("player_give_item", CScriptActionPlayerGiveItem("pl_Human", 1, 40, 3));
+    add("player_take_item", CScriptActionPlayerTakeItem("pl_Human", 3, 9, 5));
+    add("player_give_generic", CScriptActionPlayerGiveItemGeneric("pl_Human", 11, 22, 33, 4, 5));
+    add("player_give_variable", CScriptActionPlayerGiveVariableItemGeneric("pl_Human", "p", "i", "s", "l", 2));
+    add("player_hero_add", CScriptActionPlayerHeroAdd("pl_Human", "Mira"));
+    add("player_hero_remove", CScriptActionPlayerHeroRemove("pl_Human", "Mira"));
+    add("player_kill_count", CScriptActionPlayerKillCountInc("pl_Human", 30, 2));
+    add("player_kit_create", CScriptActionPlayerKitCreate("pk_A"));
+    add("player_switch_platform", CScriptActionPlayerSwitchPlatform("pl_Human", "Island", "Dock"));
+    add("player_vanish", CScriptActionPlayerVanishRTSUnitsAndBuildingChangeTeam("pl_Human", "two"));
+    add("player_transfer_kit", CScriptActionTransferPlayerkit("pl_Human", "pk_A"));
+    add("team_common_sight", CScriptActionTeamSetCommonSight("two", 1));
+    add("platform_travel", CScriptActionPlatformTravelEnable(1));
+    FmtBlobWriter overV1, overV0, genericV0;
+    overV1.U8(0).U32(7).U8(1).Str("pl_Human").Str("lost");
+    overV0.U8(0).U32(7).U8(0).Str("pl_Human");
+    genericV0.U8(0).U32(7).U8(0).Str("pl_Human").U32(11).U32(33).U16(4).U16(5);
+    seeds.push_back({"player_game_over_v1", Selected(selector(CScriptActionPlayerGameOver::kType), overV1.Data())});
+    seeds.push_back({"player_game_over_v0", Selected(selector(CScriptActionPlayerGameOver::kType), overV0.Data())});
+        {"player_give_generic_v0", Selected(selector(CScriptActionPlayerGiveItemGeneric::kType), genericV0.Data())});
     return seeds;
 }
 

@@ -74,6 +74,14 @@ void TransferGood(CGdPlayerBase& player, uint32_t good, int32_t amount) {
     player.TakeGood(good, wanted <= held ? wanted : held, 3, 0);
 }
 
+// An entity that changed sides: nobody hates it any longer, and it hates nobody.
+void ForgetHate(CGdEntity& entity) {
+    if (auto* hate = dynamic_cast<CGdAspectHate*>(entity.GetAspect(CGdAspect::TYPE_HATE))) {
+        CGdAspectHate::RemoveEntityFromHateLists(entity.GetRef());
+        hate->ClearHate();
+    }
+}
+
 void VanishFigure(CGdFigure& figure) {
     CGdFigureToolBox::UnregisterFigureFromPlayer(figure);
     IGdJobs::Get().KillFigure(figure, kKillerScript);
@@ -262,20 +270,25 @@ void CGdCommandsScript::DoCmdScriptPlayerChangeTeam(const std::string& playerTag
     if (!player || team == 0) return;
     player->SetTeam(team);
     for (uint32_t category : {CGdEntity::CATEGORY_FIGURE, CGdEntity::CATEGORY_BUILDING}) {
-        for (CGdEntity* entity : OwnedEntities(category, player->GetID())) entity->SetTeam(team);
+        for (CGdEntity* entity : OwnedEntities(category, player->GetID())) {
+            entity->SetTeam(team);
+            ForgetHate(*entity);
+        }
     }
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerVanishRTS(const std::string& playerTag, const std::string& teamName) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, true);
     if (!player) return;
-    const uint8_t team = TeamNumber(teamName);
     for (CGdEntity* entity : OwnedEntities(CGdEntity::CATEGORY_FIGURE, player->GetID())) {
         auto* figure = dynamic_cast<CGdFigure*>(entity);
         if (!figure || !figure->IsAlive()) continue;
         if (figure->GetTask() == CGdFigure::TASK_HERO || figure->GetTask() == CGdFigure::TASK_AVATAR) continue;
         VanishFigure(*figure);
     }
+    // Without a team to take them the buildings stay the player's.
+    const uint8_t team = TeamNumber(teamName);
+    if (team == 0) return;
     for (CGdEntity* entity : OwnedEntities(CGdEntity::CATEGORY_BUILDING, player->GetID())) {
         auto* building = dynamic_cast<CGdBuilding*>(entity);
         if (!building || !building->IsAlive()) continue;
@@ -289,11 +302,8 @@ void CGdCommandsScript::DoCmdScriptPlayerVanishRTS(const std::string& playerTag,
         }
         player->RemoveBuilding(building->GetID(), building->GetType());
         building->SetOwner(0);
-        if (team != 0) building->SetTeam(team);
-        if (auto* hate = dynamic_cast<CGdAspectHate*>(building->GetAspect(CGdAspect::TYPE_HATE))) {
-            CGdAspectHate::RemoveEntityFromHateLists(building->GetRef());
-            hate->ClearHate();
-        }
+        building->SetTeam(team);
+        ForgetHate(*building);
     }
 }
 

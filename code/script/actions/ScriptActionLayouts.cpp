@@ -55,3 +55,19 @@ void CScriptActionPlayerTag::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSav
     CScriptAction::Save(out, links);
     ScriptActionPut(out, std::uint8_t(0), m_Player, m_Tag);
 }
+
+CScriptActionTagTwoNumbers::CScriptActionTagTwoNumbers(std::uint32_t typeId, CBaseStreamInput& in)
+    : CScriptAction(typeId, in) {
+    std::uint8_t version = 0;
+    ScriptActionGet(in, version, m_Tag, m_First, m_Second);
+}
+
+void CScriptActionTagTwoNumbers::Crc(CBaseStreamOutput& out) const {
+    CScriptAction::Crc(out);
+    ScriptActionPut(out, m_Tag, m_First, m_Second);
+}
+
+void CScriptActionTagTwoNumbers::Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const {
+    CScriptAction::Save(out, links);
+    ScriptActionPut(out, std::uint8_t(0), m_Tag, m_First, m_Second);
+}

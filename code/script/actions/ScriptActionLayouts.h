@@ -118,3 +118,23 @@ protected:
     std::string m_Player;
     std::string m_Tag;
 };
+
+// A tag and two 32-bit numbers (record version 0; any other version reads the same fields); the classes
+// describe it themselves.
+class CScriptActionTagTwoNumbers : public CScriptAction {
+public:
+    void Crc(CBaseStreamOutput& out) const override;
+    void Save(CBaseStreamOutput& out, CGdListenerLoadSaveSave* links) const override;
+    const std::string& GetTag() const { return m_Tag; }
+    std::int32_t GetFirst() const { return m_First; }
+    std::int32_t GetSecond() const { return m_Second; }
+
+protected:
+    CScriptActionTagTwoNumbers(std::uint32_t typeId, std::string tag, std::int32_t first, std::int32_t second)
+        : CScriptAction(typeId), m_Tag(std::move(tag)), m_First(first), m_Second(second) {}
+    CScriptActionTagTwoNumbers(std::uint32_t typeId, CBaseStreamInput& in);
+
+    std::string m_Tag;
+    std::int32_t m_First = 0;
+    std::int32_t m_Second = 0;
+};

@@ -1,9 +1,11 @@
 #include "ScriptActionLoaders.h"
 
+#include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
+#include "ScriptActionsPlayerTeam.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptActionsValue.h"
@@ -118,10 +120,50 @@ constexpr SScriptActionLoader kScriptActionValueLoaders[] = {
     ScriptActionLoaderOf<CScriptActionTeamGameOver>(),
 };
 
+constexpr SScriptActionLoader kScriptActionAiPlayerLoaders[] = {
+    ScriptActionLoaderOf<CScriptActionActivateClan>(),
+    ScriptActionLoaderOf<CScriptActionTransferPlayerkit>(),
+    ScriptActionLoaderOf<CScriptActionPlayerGiveItem>(),
+    ScriptActionLoaderOf<CScriptActionPlayerTakeItem>(),
+    ScriptActionLoaderOf<CScriptActionPlayerChangeTeam>(),
+    ScriptActionLoaderOf<CScriptActionPlayerAddBuilding>(),
+    ScriptActionLoaderOf<CScriptActionPlayerAddBuildingUpgrade>(),
+    ScriptActionLoaderOf<CScriptActionAiClearEnemyList>(),
+    ScriptActionLoaderOf<CScriptActionAiRemoveEnemy>(),
+    ScriptActionLoaderOf<CScriptActionAiAddEnemy>(),
+    ScriptActionLoaderOf<CScriptActionAiSetClanParameterGeneric>(),
+    ScriptActionLoaderOf<CScriptActionAiSetClanParameterAttackFrequency>(),
+    ScriptActionLoaderOf<CScriptActionAiSetClanParameterTroupsize>(),
+    ScriptActionLoaderOf<CScriptActionAiSetClanParameterMilitaryOffensive>(),
+    ScriptActionLoaderOf<CScriptActionAiSetClanParameterConstructionOffensive>(),
+    ScriptActionLoaderOf<CScriptActionAiSetClanParameterLevel>(),
+    ScriptActionLoaderOf<CScriptActionPlayerGameOver>(),
+    ScriptActionLoaderOf<CScriptActionPlayerHeroAdd>(),
+    ScriptActionLoaderOf<CScriptActionPlayerHeroRemove>(),
+    ScriptActionLoaderOf<CScriptActionAiDeActivateClan>(),
+    ScriptActionLoaderOf<CScriptActionAiFullTechtree>(),
+    ScriptActionLoaderOf<CScriptActionAiAddToTechtree>(),
+    ScriptActionLoaderOf<CScriptActionPlayerAddTravelStone>(),
+    ScriptActionLoaderOf<CScriptActionPlatformTravelEnable>(),
+    ScriptActionLoaderOf<CScriptActionPlayerKillCountInc>(),
+    ScriptActionLoaderOf<CScriptActionTeamSetCommonSight>(),
+    ScriptActionLoaderOf<CScriptActionPlayerGiveItemGeneric>(),
+    ScriptActionLoaderOf<CScriptActionPlayerVanishRTSUnitsAndBuildingChangeTeam>(),
+    ScriptActionLoaderOf<CScriptActionPlayerSwitchPlatform>(),
+    ScriptActionLoaderOf<CScriptActionPlayerGiveVariableItemGeneric>(),
+    ScriptActionLoaderOf<CScriptActionPlayerKitCreate>(),
+    ScriptActionLoaderOf<CScriptActionPlayerUnitUpgradeAdd>(),
+    ScriptActionLoaderOf<CScriptActionPlayerChangeFraction>(),
+};
+
 }  // namespace
 
 std::span<const SScriptActionLoader> ScriptActionValueLoaders() {
     return kScriptActionValueLoaders;
+}
+
+std::span<const SScriptActionLoader> ScriptActionAiPlayerLoaders() {
+    return kScriptActionAiPlayerLoaders;
 }
 
 std::span<const SScriptActionLoader> ScriptActionSpawnLoaders() {

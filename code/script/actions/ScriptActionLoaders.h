@@ -25,6 +25,8 @@ std::span<const SScriptActionLoader> ScriptActionSpawnLoaders();
 
 // The variable, time-stamp, health, player, team, loot and visual-timer actions, by ascending type id.
 std::span<const SScriptActionLoader> ScriptActionValueLoaders();
+// The AI, player and team actions, by ascending type id.
+std::span<const SScriptActionLoader> ScriptActionAiPlayerLoaders();
 
 // The action of `typeId` read from `in` through `loaders`; null for an id none of them has.
 std::unique_ptr<CScriptAction> ScriptActionLoad(std::span<const SScriptActionLoader> loaders,

@@ -1,8 +1,10 @@
 #include "ScriptAction.h"
+#include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
+#include "ScriptActionsPlayerTeam.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsValue.h"
 #include "ScriptLuaBinder.h"
@@ -135,6 +137,20 @@ void CScriptLuaPackage::RegisterActions1(lua_State* state) {
         ScriptLuaClass<CScriptActionAddSpellAvatar, CScriptAction>(
             "CScriptActionGiveAvatarSpell",
             {ScriptLuaConstructor<CScriptActionAddSpellAvatar, Text, Integer>()}),
+        // AI, player and team actions.
+        ScriptLuaClass<CScriptActionPlayerTakeItem, CScriptAction>(
+            "CScriptActionPlayerTakeItem",
+            {ScriptLuaConstructor<CScriptActionPlayerTakeItem, Text, Integer, Integer, Word>()}),
+        ScriptLuaClass<CScriptActionPlayerGiveItem, CScriptAction>(
+            "CScriptActionPlayerGiveItem",
+            {ScriptLuaConstructor<CScriptActionPlayerGiveItem, Text, Integer, Integer, Word>()},
+            {{"Equipment", CScriptActionPlayerGiveItem::Equipment},
+             {"Generic", CScriptActionPlayerGiveItem::Generic},
+             {"Misc", CScriptActionPlayerGiveItem::Misc}}),
+        ScriptLuaClass<CScriptActionTransferPlayerkit, CScriptAction>(
+            "CScriptActionTransferPlayerkit", {ScriptLuaConstructor<CScriptActionTransferPlayerkit, Text, Text>()}),
+        ScriptLuaClass<CScriptActionActivateClan, CScriptAction>(
+            "CScriptActionActivateClan", {ScriptLuaConstructor<CScriptActionActivateClan, Text>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

@@ -1,6 +1,8 @@
+#include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
+#include "ScriptActionsPlayerTeam.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
@@ -94,6 +96,41 @@ void CScriptLuaPackage::RegisterActions2(lua_State* state) {
             {{"Stone", CScriptActionGoodTransfer::Stone},
              {"Silver", CScriptActionGoodTransfer::Silver},
              {"Lenya", CScriptActionGoodTransfer::Lenya}}),
+        // AI, player and team actions.
+        ScriptLuaClass<CScriptActionPlayerChangeFraction, CScriptAction>(
+            "CScriptActionPlayerChangeFraction",
+            {ScriptLuaConstructor<CScriptActionPlayerChangeFraction, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerKillCountInc, CScriptAction>(
+            "CScriptActionPlayerKillCountInc",
+            {ScriptLuaConstructor<CScriptActionPlayerKillCountInc, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionPlatformTravelEnable, CScriptAction>(
+            "CScriptActionPlatformTravelEnable", {ScriptLuaConstructor<CScriptActionPlatformTravelEnable, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerAddTravelStone, CScriptAction>(
+            "CScriptActionPlayerAddTravelStone",
+            {ScriptLuaConstructor<CScriptActionPlayerAddTravelStone, Text, Text>()}),
+        ScriptLuaClass<CScriptActionAiSetClanParameterGeneric, CScriptAction>(
+            "CScriptActionAiSetClanParameterGeneric",
+            {ScriptLuaConstructor<CScriptActionAiSetClanParameterGeneric, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionAiAddToTechtree, CScriptAction>(
+            "CScriptActionAiAddToTechtree",
+            {ScriptLuaConstructor<CScriptActionAiAddToTechtree, Text, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionAiFullTechtree, CScriptAction>(
+            "CScriptActionAiFullTechtree", {ScriptLuaConstructor<CScriptActionAiFullTechtree, Text>()}),
+        ScriptLuaClass<CScriptActionAiDeActivateClan, CScriptAction>(
+            "CScriptActionAiDeActivateClan", {ScriptLuaConstructor<CScriptActionAiDeActivateClan, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerHeroRemove, CScriptAction>(
+            "CScriptActionPlayerHeroRemove", {ScriptLuaConstructor<CScriptActionPlayerHeroRemove, Text, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerHeroAdd, CScriptAction>(
+            "CScriptActionPlayerHeroAdd", {ScriptLuaConstructor<CScriptActionPlayerHeroAdd, Text, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerGameOver, CScriptAction>(
+            "CScriptActionPlayerGameOver",
+            {ScriptLuaConstructor<CScriptActionPlayerGameOver, Text>(),
+             ScriptLuaConstructor<CScriptActionPlayerGameOver, Text, Text, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerAddBuildingUpgrade, CScriptAction>(
+            "CScriptActionPlayerAddBuildingUpgrade",
+            {ScriptLuaConstructor<CScriptActionPlayerAddBuildingUpgrade, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerAddBuilding, CScriptAction>(
+            "CScriptActionPlayerAddBuilding", {ScriptLuaConstructor<CScriptActionPlayerAddBuilding, Text, Integer>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

@@ -1,6 +1,8 @@
+#include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
+#include "ScriptActionsPlayerTeam.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
@@ -66,6 +68,52 @@ void CScriptLuaPackage::RegisterActions3(lua_State* state) {
         ScriptLuaClass<CScriptActionStartVisualTimer, CScriptAction>(
             "CScriptActionStartVisualTimer",
             {ScriptLuaConstructor<CScriptActionStartVisualTimer, Integer>()}),
+        // AI, player and team actions.
+        ScriptLuaClass<CScriptActionPlayerUnitUpgradeAdd, CScriptAction>(
+            "CScriptActionPlayerUnitUpgradeAdd",
+            {ScriptLuaConstructor<CScriptActionPlayerUnitUpgradeAdd, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerKitCreate, CScriptAction>(
+            "CScriptActionPlayerKitCreate", {ScriptLuaConstructor<CScriptActionPlayerKitCreate, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerSwitchPlatform, CScriptAction>(
+            "CScriptActionPlayerSwitchPlatform",
+            {ScriptLuaConstructor<CScriptActionPlayerSwitchPlatform, Text, Text, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerVanishRTSUnitsAndBuildingChangeTeam, CScriptAction>(
+            "CScriptActionPlayerVanishRTSUnitsAndBuildingChangeTeam",
+            {ScriptLuaConstructor<CScriptActionPlayerVanishRTSUnitsAndBuildingChangeTeam, Text, Text>()}),
+        ScriptLuaClass<CScriptActionPlayerGiveItemGeneric, CScriptAction>(
+            "CScriptActionPlayerGiveItemGeneric",
+            {ScriptLuaConstructor<CScriptActionPlayerGiveItemGeneric, Text, Integer, Integer, Integer, Word,
+                                  Word>()}),
+        ScriptLuaClass<CScriptActionPlayerGiveVariableItemGeneric, CScriptAction>(
+            "CScriptActionPlayerGiveVariableItemGeneric",
+            {ScriptLuaConstructor<CScriptActionPlayerGiveVariableItemGeneric, Text, Text, Text, Text, Text,
+                                  Word>()}),
+        ScriptLuaClass<CScriptActionTeamSetCommonSight, CScriptAction>(
+            "CScriptActionTeamSetCommonSight",
+            {ScriptLuaConstructor<CScriptActionTeamSetCommonSight, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionPlayerChangeTeam, CScriptAction>(
+            "CScriptActionPlayerChangeTeam", {ScriptLuaConstructor<CScriptActionPlayerChangeTeam, Text, Text>()}),
+        ScriptLuaClass<CScriptActionAiSetClanParameterLevel, CScriptAction>(
+            "CScriptActionAiSetClanParameterLevel",
+            {ScriptLuaConstructor<CScriptActionAiSetClanParameterLevel, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionAiSetClanParameterConstructionOffensive, CScriptAction>(
+            "CScriptActionAiSetClanParameterConstructionOffensive",
+            {ScriptLuaConstructor<CScriptActionAiSetClanParameterConstructionOffensive, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionAiSetClanParameterMilitaryOffensive, CScriptAction>(
+            "CScriptActionAiSetClanParameterMilitaryOffensive",
+            {ScriptLuaConstructor<CScriptActionAiSetClanParameterMilitaryOffensive, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionAiSetClanParameterTroupsize, CScriptAction>(
+            "CScriptActionAiSetClanParameterTroupsize",
+            {ScriptLuaConstructor<CScriptActionAiSetClanParameterTroupsize, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionAiSetClanParameterAttackFrequency, CScriptAction>(
+            "CScriptActionAiSetClanParameterAttackFrequency",
+            {ScriptLuaConstructor<CScriptActionAiSetClanParameterAttackFrequency, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionAiAddEnemy, CScriptAction>(
+            "CScriptActionAiAddEnemy", {ScriptLuaConstructor<CScriptActionAiAddEnemy, Text, Text>()}),
+        ScriptLuaClass<CScriptActionAiRemoveEnemy, CScriptAction>(
+            "CScriptActionAiRemoveEnemy", {ScriptLuaConstructor<CScriptActionAiRemoveEnemy, Text, Text>()}),
+        ScriptLuaClass<CScriptActionAiClearEnemyList, CScriptAction>(
+            "CScriptActionAiClearEnemyList", {ScriptLuaConstructor<CScriptActionAiClearEnemyList, Text>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

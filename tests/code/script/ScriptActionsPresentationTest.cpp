@@ -25,6 +25,7 @@
 #include "ScriptMain.h"
 #include "ScriptMainListener.h"
 #include "ScriptTestKit.h"
+#include "ScriptTestLua.h"
 #include "ScriptTestTutorial.h"
 
 namespace {
@@ -374,27 +375,9 @@ TEST(ScriptActionsPresentationRecordTest, RecordsLoadAndSaveTheSameBytes) {
 }
 
 TEST(ScriptActionsPresentationLuaTest, LuaBuildsEveryOverloadOfTheseClasses) {
-    class CPresentationLuaPackage : public CLuaPackage {
-    public:
-        void Register(lua_State* state) override {
-            CScriptLuaPackage::RegisterBaseConditions(state);
-            CScriptLuaPackage::RegisterConditions(state);
-            CScriptLuaPackage::RegisterActions1(state);
-            CScriptLuaPackage::RegisterActions2(state);
-            CScriptLuaPackage::RegisterActions3(state);
-        }
-    };
-    CScriptLuaState lua;
-    CPresentationLuaPackage package;
-    lua.RegisterPackage(package);
-    const auto made = [&lua](const std::string& code) -> CScriptAction& {
-        lua.RunString("made = " + code);
-        lua_State* L = lua.GetLuaState();
-        lua_getglobal(L, "made");
-        CScriptAction* action = luabind::object_cast<CScriptAction*>(luabind::object(luabind::from_stack(L, -1)));
-        lua_pop(L, 1);
-        return *action;
-    };
+    CScriptTestLua host;
+    CScriptLuaState& lua = host.Lua();
+    const auto made = [&host](const std::string& code) -> CScriptAction& { return host.Made(code); };
     struct SCase {
         const char* code;
         std::uint32_t typeId;

@@ -26,6 +26,7 @@
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptTestKit.h"
+#include "ScriptTestLua.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -260,11 +261,7 @@ TEST_F(ScriptActionsSpawnTest, HeroAndAvatarRecordsKeepTheirOwnFieldOrders) {
 }
 
 TEST_F(ScriptActionsSpawnTest, FeedsAndDescriptionsFollowEachClass) {
-    const auto words = [](std::uint32_t type) {
-        FmtBlobWriter w;
-        w.U32(type).U32(0);
-        return w;
-    };
+    const auto words = &ScriptTestFeedHead;
     // The unit information's feed: team, kit, level, angle, loot count and slots, then the unit id.
     const auto unitFeed = [](std::uint32_t level, std::uint32_t number, std::uint32_t kind,
                              const std::string& kit) {
@@ -326,27 +323,10 @@ TEST_F(ScriptActionsSpawnTest, FeedsAndDescriptionsFollowEachClass) {
 }
 
 TEST_F(ScriptActionsSpawnTest, LuaBuildsEveryOverloadButNotTheSharedBase) {
-    class CSpawnLuaPackage : public CLuaPackage {
-    public:
-        void Register(lua_State* state) override {
-            CScriptLuaPackage::RegisterBaseConditions(state);
-            CScriptLuaPackage::RegisterConditions(state);
-            CScriptLuaPackage::RegisterActions1(state);
-            CScriptLuaPackage::RegisterActions2(state);
-            CScriptLuaPackage::RegisterActions3(state);
-        }
-    };
-    CScriptLuaState lua;
-    CSpawnLuaPackage package;
-    lua.RegisterPackage(package);
-    lua_State* L = lua.GetLuaState();
-    const auto made = [&](const std::string& code) -> CScriptAction& {
-        lua.RunString("made = " + code);
-        lua_getglobal(L, "made");
-        auto* action = luabind::object_cast<CScriptAction*>(luabind::object(luabind::from_stack(L, -1)));
-        lua_pop(L, 1);
-        return *action;
-    };
+    CScriptTestLua host;
+    CScriptLuaState& lua = host.Lua();
+    lua_State* L = host.State();
+    const auto made = [&host](const std::string& code) -> CScriptAction& { return host.Made(code); };
     struct SCase {
         const char* code;
         std::uint32_t typeId;

@@ -26,6 +26,7 @@
 #include "ScriptLuaState.h"
 #include "ScriptMainListener.h"
 #include "ScriptTestKit.h"
+#include "ScriptTestLua.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -122,17 +123,6 @@ public:
     CScriptActionsUnnamedProbe() : CScriptActionPlayerTag(23, "pl", "smith") {}
 };
 
-// The four groups, as the script package registers them.
-class CScriptActionsLuaPackage : public CLuaPackage {
-public:
-    void Register(lua_State* state) override {
-        CScriptLuaPackage::RegisterBaseConditions(state);
-        CScriptLuaPackage::RegisterConditions(state);
-        CScriptLuaPackage::RegisterActions1(state);
-        CScriptLuaPackage::RegisterActions2(state);
-        CScriptLuaPackage::RegisterActions3(state);
-    }
-};
 
 }  // namespace
 
@@ -430,18 +420,9 @@ TEST(ScriptActionsTest, AnOutCryHoldsBothVersionsAndFeedsOnlyItsOwnFields) {
 }
 
 TEST(ScriptActionsTest, LuaBuildsEveryOverloadOfTheseClasses) {
-    CScriptLuaState lua;
-    CScriptActionsLuaPackage package;
-    lua.RegisterPackage(package);
-    const auto made = [&lua](const std::string& code) -> CScriptAction& {
-        lua.RunString("made = " + code);
-        lua_State* L = lua.GetLuaState();
-        lua_getglobal(L, "made");
-        CScriptAction* action =
-            luabind::object_cast<CScriptAction*>(luabind::object(luabind::from_stack(L, -1)));
-        lua_pop(L, 1);
-        return *action;
-    };
+    CScriptTestLua host;
+    CScriptLuaState& lua = host.Lua();
+    const auto made = [&host](const std::string& code) -> CScriptAction& { return host.Made(code); };
     const std::pair<const char*, const char*> cases[] = {
         {"CScriptActionSetStillCamera(1, 2, 3.333, 0, 0, 0)",
          "SetStillCamera(X = 1.00, Y = 2.00, Z = 3.33, LookAtX = 0.00, LookAtY = 0.00, LookAtZ = 0.00)"},

@@ -10,6 +10,7 @@
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
 #include "ScriptLuaState.h"
+#include "ScriptTestLua.h"
 
 namespace {
 
@@ -54,14 +55,10 @@ const std::vector<SScriptLuaClassRow>& ScriptLuaProbeRows() {
 }
 
 // The four groups in their order, then the probes: what the script package's registration will do.
-class ScriptLuaProbePackage : public CLuaPackage {
+class ScriptLuaProbePackage : public CScriptTestLuaPackage {
 public:
     void Register(lua_State* state) override {
-        CScriptLuaPackage::RegisterBaseConditions(state);
-        CScriptLuaPackage::RegisterConditions(state);
-        CScriptLuaPackage::RegisterActions1(state);
-        CScriptLuaPackage::RegisterActions2(state);
-        CScriptLuaPackage::RegisterActions3(state);
+        CScriptTestLuaPackage::Register(state);
         ScriptLuaCommitGroup(state, ScriptLuaProbeRows());
     }
 };

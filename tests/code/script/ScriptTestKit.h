@@ -12,6 +12,7 @@
 #include "BaseStreamTextOutput.h"
 #include "FsFileSystem.h"
 #include "OsPath.h"
+#include "FmtBlobWriter.h"
 
 // What the script tests read of an action or a condition: its record, its description and its checksum feed.
 
@@ -39,6 +40,13 @@ std::uint32_t ScriptTestCrc(const T& object) {
 // The checksum of a feed written out byte for byte.
 inline std::uint32_t ScriptTestCrcOf(const std::string& feed) {
     return CBaseChecksum32::Update(0, feed.data(), std::uint32_t(feed.size()));
+}
+
+// The base's two feed words of an action: its type id and state machine id 0; the class's fields follow.
+inline FmtBlobWriter ScriptTestFeedHead(std::uint32_t typeId) {
+    FmtBlobWriter feed;
+    feed.U32(typeId).U32(0);
+    return feed;
 }
 
 // One line of a recording double: "Name(a,b,c)", each argument as a stream writes it.

@@ -29,6 +29,7 @@
 #include "GdProductionTestKit.h"
 #include "GdQueries.h"
 #include "GdScriptAiClans.h"
+#include "ScriptActionsAi.h"
 
 namespace {
 
@@ -581,4 +582,32 @@ TEST_F(AiClanTest, ADeactivatedClanLeavesNoCombatListenerBehind) {
     EXPECT_EQ(fighter->GetStateChangeListeners().Size(), 0u);
     EXPECT_EQ(tower->GetStateChangeListeners().Size(), 0u);
     EXPECT_EQ(warrior->GetFigureListeners().Size(), 0u);
+}
+
+// The map script's AI actions reach the tagged clan: its parameters land in the AI data store unchanged, an
+// enemy is listed once, and removing one not listed changes nothing.
+TEST_F(AiClanTest, ScriptActionsSetTheTaggedClansParametersAndEnemies) {
+    CAiClan* clan = NewClan("Orcs", 1, 7);
+    NewClan("Goblins", 1);
+    CScriptActionActivateClan("Orcs").Execute();
+    ASSERT_NE(clan->GetPersonality(), nullptr);
+    CAiDataStore& store = CAiDataStore::Instance();
+    CScriptActionAiSetClanParameterLevel("Orcs", 2).Execute();
+    EXPECT_EQ(store.GetClanParameter("Orcs", CAiClan::PARAMETER_LEVEL), 2);
+    CScriptActionAiSetClanParameterLevel("Orcs", -1).Execute();
+    EXPECT_EQ(store.GetClanParameter("Orcs", CAiClan::PARAMETER_LEVEL), -1);
+    CScriptActionAiSetClanParameterGeneric("Orcs", CAiClan::PARAMETER_AI_TYPE, 3).Execute();
+    EXPECT_EQ(store.GetClanParameter("Orcs", CAiClan::PARAMETER_AI_TYPE), 3);
+
+    CScriptActionAiAddEnemy add("Orcs", "Goblins");
+    add.Execute();
+    add.Execute();
+    EXPECT_EQ(clan->GetPersonality()->Enemies().size(), 1u);
+    CScriptActionAiRemoveEnemy("Orcs", "Orcs").Execute();
+    EXPECT_EQ(clan->GetPersonality()->Enemies().size(), 1u);
+    CScriptActionAiRemoveEnemy("Orcs", "Goblins").Execute();
+    EXPECT_TRUE(clan->GetPersonality()->Enemies().empty());
+    add.Execute();
+    CScriptActionAiClearEnemyList("Orcs").Execute();
+    EXPECT_TRUE(clan->GetPersonality()->Enemies().empty());
 }
