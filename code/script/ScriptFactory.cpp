@@ -62,7 +62,7 @@ std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptFactoryActionTable() 
     static std::array<FScriptActionLoad, kScriptActionIdCount> loaders = [] {
         std::array<FScriptActionLoad, kScriptActionIdCount> made{};
         for (const auto families : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(),
-                                     ScriptActionSpawnLoaders()}) {
+                                     ScriptActionSpawnLoaders(), ScriptActionFigureCommandLoaders()}) {
             for (const SScriptActionLoader& loader : families) made[loader.typeId] = loader.load;
         }
         return made;

@@ -1569,7 +1569,8 @@ std::span<const SScriptActionLoader> FuzzScriptActionLoaders() {
     static const std::vector<SScriptActionLoader> loaders = [] {
         std::vector<SScriptActionLoader> all;
         for (const auto family :
-             {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(), ScriptActionSpawnLoaders()})
+             {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(), ScriptActionSpawnLoaders(),
+              ScriptActionFigureCommandLoaders()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();

@@ -1,8 +1,10 @@
 #include "ScriptActionLoaders.h"
 
 #include "ScriptActionsCamera.h"
+#include "ScriptActionsCommand.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLoaderTable.h"
@@ -91,7 +93,44 @@ constexpr SScriptActionLoader kScriptActionSpawnLoaders[] = {
     ScriptActionLoaderOf<CScriptActionSpawnHQ>(),
 };
 
+constexpr SScriptActionLoader kScriptActionFigureCommandLoaders[] = {
+    ScriptActionLoaderOf<CScriptActionCommandGoto>(),
+    ScriptActionLoaderOf<CScriptActionFigureLookAt>(),
+    ScriptActionLoaderOf<CScriptActionHoldPosition>(),
+    ScriptActionLoaderOf<CScriptActionFigureVanish>(),
+    ScriptActionLoaderOf<CScriptActionFigureKill>(),
+    ScriptActionLoaderOf<CScriptActionAvatarKill>(),
+    ScriptActionLoaderOf<CScriptActionHealthCompare>(),
+    ScriptActionLoaderOf<CScriptActionFigureStopJob>(),
+    ScriptActionLoaderOf<CScriptActionFigureChangePlayer>(),
+    ScriptActionLoaderOf<CScriptActionFigureTeleport>(),
+    ScriptActionLoaderOf<CScriptActionFigureChangeTeam>(),
+    ScriptActionLoaderOf<CScriptActionFigureCastSpell>(),
+    ScriptActionLoaderOf<CScriptActionAttack>(),
+    ScriptActionLoaderOf<CScriptActionFigureJobTalk>(),
+    ScriptActionLoaderOf<CScriptActionTeleport2StoredPosition>(),
+    ScriptActionLoaderOf<CScriptActionKillAllRTSUnits>(),
+    ScriptActionLoaderOf<CScriptActionFigureChangeUnit>(),
+    ScriptActionLoaderOf<CScriptActionFigureFollow>(),
+    ScriptActionLoaderOf<CScriptActionFigureFreeze>(),
+    ScriptActionLoaderOf<CScriptActionCombatSwitch>(),
+    ScriptActionLoaderOf<CScriptActionFigureSetUnswappable>(),
+    ScriptActionLoaderOf<CScriptActionClearAllHate>(),
+    ScriptActionLoaderOf<CScriptActionCombatTurnOffAll>(),
+    ScriptActionLoaderOf<CScriptActionFigureSetCorpseRot>(),
+    ScriptActionLoaderOf<CScriptActionFigureRoamingEnable>(),
+    ScriptActionLoaderOf<CScriptActionFigureModifyMana>(),
+    ScriptActionLoaderOf<CScriptActionFigureLootableDirectly>(),
+    ScriptActionLoaderOf<CScriptActionFigureCopyEquipment>(),
+    ScriptActionLoaderOf<CScriptActionDragonCall>(),
+    ScriptActionLoaderOf<CScriptActionResurrect>(),
+};
+
 }  // namespace
+
+std::span<const SScriptActionLoader> ScriptActionFigureCommandLoaders() {
+    return kScriptActionFigureCommandLoaders;
+}
 
 std::span<const SScriptActionLoader> ScriptActionSpawnLoaders() {
     return kScriptActionSpawnLoaders;

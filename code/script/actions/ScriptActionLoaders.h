@@ -23,6 +23,9 @@ std::span<const SScriptActionLoader> ScriptActionPresentationLoaders();
 // The spawn actions, by ascending type id.
 std::span<const SScriptActionLoader> ScriptActionSpawnLoaders();
 
+// The figure, combat and command actions, by ascending type id.
+std::span<const SScriptActionLoader> ScriptActionFigureCommandLoaders();
+
 // The action of `typeId` read from `in` through `loaders`; null for an id none of them has.
 std::unique_ptr<CScriptAction> ScriptActionLoad(std::span<const SScriptActionLoader> loaders,
                                                 std::uint32_t typeId, CBaseStreamInput& in);
