@@ -10,6 +10,7 @@
 
 #include "BaseMemoryStream.h"
 #include "FmtBlobWriter.h"
+#include "FsFileSystem.h"
 #include "GdAspect.h"
 #include "GdAspectAttributes.h"
 #include "GdAspectCombat.h"
@@ -403,6 +404,9 @@ std::vector<SScriptFigureCast> g_ScriptFigureCasts;
 // chain shows as "add idle".
 class ScriptActionsFigureTest : public PathWorldFigureTest {
 protected:
+    // The diagnostics folder is fixed at its first use; fixed inside this fixture's temporary home it would vanish
+    // with it, and the script logs of later tests with it.
+    static void SetUpTestSuite() { CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt"); }
     std::vector<FmtResChunk> Tables() override {
         std::vector<FmtResChunk> tables = FigureTables();
         tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kScriptFigureKeep, 100), FmtBuildingRTSPart{})}));
