@@ -98,10 +98,6 @@ void CScriptActionCommandGoto::Save(CBaseStreamOutput& out, CGdListenerLoadSaveS
 
 // --- hold, hate, switches ---
 
-void CScriptActionHoldPosition::Execute() {
-    CGdCommandsScript::DoCmdScriptHoldPosition(m_Text);
-}
-
 void CScriptActionClearAllHate::Execute() {
     CGdCommandsScript::DoCmdScriptClearAllHate(m_Text);
 }

@@ -66,13 +66,7 @@ private:
 };
 
 // The figures of the tag stop and hold their position.
-class CScriptActionHoldPosition : public CScriptActionFigureTagged {
-public:
-    static constexpr std::uint32_t kType = 20;
-    explicit CScriptActionHoldPosition(std::string tag) : CScriptActionFigureTagged(kType, std::move(tag)) {}
-    explicit CScriptActionHoldPosition(CBaseStreamInput& in) : CScriptActionFigureTagged(kType, in) {}
-    void Execute() override;
-};
+using CScriptActionHoldPosition = TScriptActionTagCommand<20, &CGdCommandsScript::DoCmdScriptHoldPosition>;
 
 // The figures of the source tag stop and attack the target tag's entity, when it can be attacked.
 class CScriptActionAttack : public CScriptAction {

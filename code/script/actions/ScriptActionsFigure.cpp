@@ -65,20 +65,8 @@ void CScriptActionFigureLookAt::Save(CBaseStreamOutput& out, CGdListenerLoadSave
 
 // --- one tag ---
 
-void CScriptActionFigureVanish::Execute() {
-    CGdCommandsScript::DoCmdScriptFigureVanish(m_Text);
-}
-
-void CScriptActionFigureKill::Execute() {
-    CGdCommandsScript::DoCmdScriptFigureKill(m_Text);
-}
-
 void CScriptActionHealthCompare::Execute() {
     CGdCommandsScript::DoCmdScriptHealthCompare(m_Text);
-}
-
-void CScriptActionFigureStopJob::Execute() {
-    CGdCommandsScript::DoCmdScriptFigureStopJob(m_Text);
 }
 
 void CScriptActionFigureJobTalk::Execute() {
@@ -302,21 +290,9 @@ void CScriptActionFigureChangeUnit::Save(CBaseStreamOutput& out, CGdListenerLoad
 
 // --- tag and number ---
 
-void CScriptActionFigureSetUnswappable::Execute() {
-    CGdCommandsScript::DoCmdScriptFigureSetUnswappable(m_Tag, m_Value != 0);
-}
-
 void CScriptActionFigureSetCorpseRot::WriteDescription(CBaseStreamTextOutput& out) const {
     CScriptAction::WriteDescription(out);
     ScriptActionWriteArgs(out, "(Tag = '", m_Tag, "', Enable = ", m_Value, ")");
-}
-
-void CScriptActionFigureSetCorpseRot::Execute() {
-    CGdCommandsScript::DoCmdScriptFigureSetCorpseRot(m_Tag, m_Value != 0);
-}
-
-void CScriptActionFigureRoamingEnable::Execute() {
-    CGdCommandsScript::DoCmdScriptFigureRoamingEnable(m_Tag, m_Value != 0);
 }
 
 void CScriptActionFigureModifyMana::Execute() {

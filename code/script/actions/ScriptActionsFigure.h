@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "GdCommandsScript.h"
 #include "MatVector2.h"
 #include "ScriptActionLayouts.h"
 
@@ -19,6 +20,27 @@ public:
 
 protected:
     using CScriptActionOneText::CScriptActionOneText;
+};
+
+// A tag handed to one script command.
+template <std::uint32_t Type, void (*Command)(const std::string&)>
+class TScriptActionTagCommand : public CScriptActionFigureTagged {
+public:
+    static constexpr std::uint32_t kType = Type;
+    explicit TScriptActionTagCommand(std::string tag) : CScriptActionFigureTagged(kType, std::move(tag)) {}
+    explicit TScriptActionTagCommand(CBaseStreamInput& in) : CScriptActionFigureTagged(kType, in) {}
+    void Execute() override { Command(m_Text); }
+};
+
+// A tag and a switch (on when not 0) handed to one script command; described by the type name alone.
+template <std::uint32_t Type, void (*Command)(const std::string&, bool)>
+class TScriptActionTagSwitch : public TScriptActionTagValue<std::int32_t> {
+public:
+    static constexpr std::uint32_t kType = Type;
+    TScriptActionTagSwitch(std::string tag, std::int32_t enable)
+        : TScriptActionTagValue(kType, std::move(tag), enable) {}
+    explicit TScriptActionTagSwitch(CBaseStreamInput& in) : TScriptActionTagValue(kType, in) {}
+    void Execute() override { Command(m_Tag, m_Value != 0); }
 };
 
 // Two texts saved and fed in order behind the class's version (read in every version); the classes describe
@@ -64,21 +86,9 @@ private:
 };
 
 // The figures of the tag leave the game; other entities of the tag are logged and left alone.
-class CScriptActionFigureVanish : public CScriptActionFigureTagged {
-public:
-    static constexpr std::uint32_t kType = 21;
-    explicit CScriptActionFigureVanish(std::string tag) : CScriptActionFigureTagged(kType, std::move(tag)) {}
-    explicit CScriptActionFigureVanish(CBaseStreamInput& in) : CScriptActionFigureTagged(kType, in) {}
-    void Execute() override;
-};
+using CScriptActionFigureVanish = TScriptActionTagCommand<21, &CGdCommandsScript::DoCmdScriptFigureVanish>;
 
-class CScriptActionFigureKill : public CScriptActionFigureTagged {
-public:
-    static constexpr std::uint32_t kType = 22;
-    explicit CScriptActionFigureKill(std::string tag) : CScriptActionFigureTagged(kType, std::move(tag)) {}
-    explicit CScriptActionFigureKill(CBaseStreamInput& in) : CScriptActionFigureTagged(kType, in) {}
-    void Execute() override;
-};
+using CScriptActionFigureKill = TScriptActionTagCommand<22, &CGdCommandsScript::DoCmdScriptFigureKill>;
 
 // Kills the weaker of the avatars of "pl_Human1" and the other player (the other one on a tie). Scripts pass
 // a first player that is not kept: the field always holds "pl_Human1".
@@ -103,13 +113,8 @@ public:
     void Execute() override;
 };
 
-class CScriptActionFigureStopJob : public CScriptActionFigureTagged {
-public:
-    static constexpr std::uint32_t kType = 26;
-    explicit CScriptActionFigureStopJob(std::string tag) : CScriptActionFigureTagged(kType, std::move(tag)) {}
-    explicit CScriptActionFigureStopJob(CBaseStreamInput& in) : CScriptActionFigureTagged(kType, in) {}
-    void Execute() override;
-};
+// The commandable figures of the tag stop and stand idle.
+using CScriptActionFigureStopJob = TScriptActionTagCommand<26, &CGdCommandsScript::DoCmdScriptFigureStopJob>;
 
 // Living NPC-unit figures of the tag change to the player (or clan) and its team.
 class CScriptActionFigureChangePlayer : public CScriptActionTwoTexts {
@@ -253,33 +258,18 @@ public:
 };
 
 // Figure switches by tag: unswappable, corpse rot, roaming.
-class CScriptActionFigureSetUnswappable : public TScriptActionTagValue<std::int32_t> {
-public:
-    static constexpr std::uint32_t kType = 122;
-    CScriptActionFigureSetUnswappable(std::string tag, std::int32_t enable)
-        : TScriptActionTagValue(kType, std::move(tag), enable) {}
-    explicit CScriptActionFigureSetUnswappable(CBaseStreamInput& in) : TScriptActionTagValue(kType, in) {}
-    void Execute() override;
-};
+using CScriptActionFigureSetUnswappable =
+    TScriptActionTagSwitch<122, &CGdCommandsScript::DoCmdScriptFigureSetUnswappable>;
 
-class CScriptActionFigureSetCorpseRot : public TScriptActionTagValue<std::int32_t> {
+class CScriptActionFigureSetCorpseRot
+    : public TScriptActionTagSwitch<134, &CGdCommandsScript::DoCmdScriptFigureSetCorpseRot> {
 public:
-    static constexpr std::uint32_t kType = 134;
-    CScriptActionFigureSetCorpseRot(std::string tag, std::int32_t enable)
-        : TScriptActionTagValue(kType, std::move(tag), enable) {}
-    explicit CScriptActionFigureSetCorpseRot(CBaseStreamInput& in) : TScriptActionTagValue(kType, in) {}
+    using TScriptActionTagSwitch::TScriptActionTagSwitch;
     void WriteDescription(CBaseStreamTextOutput& out) const override;
-    void Execute() override;
 };
 
-class CScriptActionFigureRoamingEnable : public TScriptActionTagValue<std::int32_t> {
-public:
-    static constexpr std::uint32_t kType = 140;
-    CScriptActionFigureRoamingEnable(std::string tag, std::int32_t enable)
-        : TScriptActionTagValue(kType, std::move(tag), enable) {}
-    explicit CScriptActionFigureRoamingEnable(CBaseStreamInput& in) : TScriptActionTagValue(kType, in) {}
-    void Execute() override;
-};
+using CScriptActionFigureRoamingEnable =
+    TScriptActionTagSwitch<140, &CGdCommandsScript::DoCmdScriptFigureRoamingEnable>;
 
 // Adds the amount to the mana buff of the living figures of the tag.
 class CScriptActionFigureModifyMana : public TScriptActionTagValue<float> {

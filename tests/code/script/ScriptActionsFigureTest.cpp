@@ -29,12 +29,10 @@
 #include "ScriptActionLoaders.h"
 #include "ScriptActionsCommand.h"
 #include "ScriptActionsFigure.h"
-#include "ScriptLuaBinder.h"
-#include "ScriptLuaPackage.h"
-#include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptMainListener.h"
 #include "ScriptTestKit.h"
+#include "ScriptTestLua.h"
 
 namespace {
 
@@ -269,26 +267,12 @@ TEST(ScriptActionsFigureRecordTest, DescriptionsFollowEachClass) {
 }
 
 TEST(ScriptActionsFigureLuaTest, EveryOverloadBuildsItsClassInItsGroup) {
-    class CFigureLuaPackage : public CLuaPackage {
-    public:
-        void Register(lua_State* state) override {
-            CScriptLuaPackage::RegisterBaseConditions(state);
-            CScriptLuaPackage::RegisterConditions(state);
-            CScriptLuaPackage::RegisterActions1(state);
-            CScriptLuaPackage::RegisterActions2(state);
-            CScriptLuaPackage::RegisterActions3(state);
-        }
-    };
     CScriptLuaState lua;
-    CFigureLuaPackage package;
+    CScriptTestGroupsPackage package;
     lua.RegisterPackage(package);
     lua_State* L = lua.GetLuaState();
     const auto made = [&](const std::string& code) -> CScriptAction& {
-        lua.RunString("made = " + code);
-        lua_getglobal(L, "made");
-        auto* action = luabind::object_cast<CScriptAction*>(luabind::object(luabind::from_stack(L, -1)));
-        lua_pop(L, 1);
-        return *action;
+        return ScriptTestLuaAction(lua, code);
     };
     struct SCase {
         const char* code;
@@ -404,12 +388,13 @@ std::vector<SScriptFigureCast> g_ScriptFigureCasts;
 // chain shows as "add idle".
 class ScriptActionsFigureTest : public PathWorldFigureTest {
 protected:
-    // The diagnostics folder is fixed at its first use; fixed inside this fixture's temporary home it would vanish
-    // with it, and the script logs of later tests with it.
+    // The diagnostics folder is fixed at its first use; fixed inside this fixture's temporary home it would
+    // vanish with it, and the script logs of later tests with it.
     static void SetUpTestSuite() { CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt"); }
     std::vector<FmtResChunk> Tables() override {
         std::vector<FmtResChunk> tables = FigureTables();
-        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kScriptFigureKeep, 100), FmtBuildingRTSPart{})}));
+        tables.push_back(
+            ResChunk(9008, 4, {FmtBlob(RaceBuilding(kScriptFigureKeep, 100), FmtBuildingRTSPart{})}));
         return tables;
     }
     void SetUp() override {
@@ -478,7 +463,8 @@ TEST_F(ScriptActionsFigureTest, ATeleportStoresThePlaceBeforeTheMoveAndTheStored
 
     // A figure or object target gives the action its place, which it keeps and saves; a building does not.
     CGdFigure* camp = Tagged("camp", CMatVector2(35.0f, 10.0f));
-    CGdBuilding* keep = CreateBuilding(CMatVector3(20.0f, 0.0f, 36.0f), 0.0f, kScriptFigureKeep, false, 1, 0, true, 1);
+    CGdBuilding* keep =
+        CreateBuilding(CMatVector3(20.0f, 0.0f, 36.0f), 0.0f, kScriptFigureKeep, false, 1, 0, true, 1);
     Admin().AddTag("keep", keep->GetID());
     CScriptActionFigureTeleport toKeep("hero", "keep", 0);
     toKeep.Execute();

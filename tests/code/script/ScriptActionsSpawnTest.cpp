@@ -21,11 +21,9 @@
 #include "LuaException.h"
 #include "ScriptActionLoaders.h"
 #include "ScriptActionsSpawn.h"
-#include "ScriptLuaBinder.h"
-#include "ScriptLuaPackage.h"
-#include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptTestKit.h"
+#include "ScriptTestLua.h"
 #include "TestMessageBox.h"
 
 namespace {
@@ -326,27 +324,11 @@ TEST_F(ScriptActionsSpawnTest, FeedsAndDescriptionsFollowEachClass) {
 }
 
 TEST_F(ScriptActionsSpawnTest, LuaBuildsEveryOverloadButNotTheSharedBase) {
-    class CSpawnLuaPackage : public CLuaPackage {
-    public:
-        void Register(lua_State* state) override {
-            CScriptLuaPackage::RegisterBaseConditions(state);
-            CScriptLuaPackage::RegisterConditions(state);
-            CScriptLuaPackage::RegisterActions1(state);
-            CScriptLuaPackage::RegisterActions2(state);
-            CScriptLuaPackage::RegisterActions3(state);
-        }
-    };
     CScriptLuaState lua;
-    CSpawnLuaPackage package;
+    CScriptTestGroupsPackage package;
     lua.RegisterPackage(package);
     lua_State* L = lua.GetLuaState();
-    const auto made = [&](const std::string& code) -> CScriptAction& {
-        lua.RunString("made = " + code);
-        lua_getglobal(L, "made");
-        auto* action = luabind::object_cast<CScriptAction*>(luabind::object(luabind::from_stack(L, -1)));
-        lua_pop(L, 1);
-        return *action;
-    };
+    const auto made = [&](const std::string& code) -> CScriptAction& { return ScriptTestLuaAction(lua, code); };
     struct SCase {
         const char* code;
         std::uint32_t typeId;
