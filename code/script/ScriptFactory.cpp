@@ -63,7 +63,8 @@ std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptFactoryActionTable() 
         std::array<FScriptActionLoad, kScriptActionIdCount> made{};
         for (const auto families : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(),
                                     ScriptActionSpawnLoaders(), ScriptActionValueLoaders(),
-                                    ScriptActionAiPlayerLoaders()}) {
+                                    ScriptActionAiPlayerLoaders(),
+                                    ScriptActionFigureCommandLoaders()}) {
             for (const SScriptActionLoader& loader : families) made[loader.typeId] = loader.load;
         }
         return made;

@@ -11,6 +11,7 @@
 
 #include "GdIdAdministrationListener.h"
 #include "GdTriggerBase.h"
+#include "MatVector2.h"
 #include "RPGScriptData.h"
 #include "ResUnitID.h"
 
@@ -148,6 +149,12 @@ public:
     void AddUnitLoot(const std::string& tag, uint8_t kind, uint32_t key1, uint32_t key2, uint32_t count);
     void RemoveUnitLoot(const std::string& tag, uint32_t key1, uint32_t key2, uint32_t count);
     const std::map<std::string, SUnitInformation>& GetUnitInformationMap() const { return m_UnitInformation; }
+    // --- stored positions (the teleport actions'; not saved) ---
+    // Under the exact tag, replacing an earlier position.
+    void StorePosition(const std::string& tag, const CMatVector2& position);
+    // Takes the tag's entry out into `position`; false when there is none.
+    bool TakeStoredPosition(const std::string& tag, CMatVector2& position);
+
     // Ids of entities tagged since the scripts last started.
     const std::vector<uint32_t>& GetPendingTaggedEntities() const { return m_PendingTaggedEntities; }
 
@@ -296,6 +303,7 @@ private:
     std::set<std::pair<std::string, std::string>> m_RecordedVariables;
     std::map<std::string, SUnitInformation> m_UnitInformation;
     std::vector<uint32_t> m_PendingTaggedEntities;
+    std::map<std::string, CMatVector2> m_StoredPositions;
     std::unique_ptr<CScriptLuaState> m_LuaState;
     std::unique_ptr<CScriptLuaPackage> m_LuaPackage;
     std::vector<std::pair<CScriptMainListener*, const char*>> m_Listeners;

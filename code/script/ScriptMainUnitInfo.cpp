@@ -89,6 +89,18 @@ void CScriptMain::AddUnitInformation(const std::string& tag, const SUnitInformat
     m_UnitInformation.try_emplace(ToUpper(tag), information);
 }
 
+void CScriptMain::StorePosition(const std::string& tag, const CMatVector2& position) {
+    m_StoredPositions[tag] = position;
+}
+
+bool CScriptMain::TakeStoredPosition(const std::string& tag, CMatVector2& position) {
+    const auto it = m_StoredPositions.find(tag);
+    if (it == m_StoredPositions.end()) return false;
+    position = it->second;
+    m_StoredPositions.erase(it);
+    return true;
+}
+
 void CScriptMain::AddUnitLoot(const std::string& tag, uint8_t kind, uint32_t key1, uint32_t key2,
                               uint32_t count) {
     SUnitInformation* information = GetUnitInformation(tag);

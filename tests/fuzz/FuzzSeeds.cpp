@@ -74,10 +74,12 @@
 #include "ScriptActionLoaders.h"
 #include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
+#include "ScriptActionsCommand.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
 #include "ScriptActionsPlayerTeam.h"
+#include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptActionsValue.h"
@@ -1273,7 +1275,51 @@ std::vector<SFuzzSeed> ScriptActionSeeds() {
     genericV0.U8(0).U32(7).U8(0).Str("pl_Human").U32(11).U32(33).U16(4).U16(5);
     seeds.push_back({"player_game_over_v1", Selected(selector(CScriptActionPlayerGameOver::kType), overV1.Data())});
     seeds.push_back({"player_game_over_v0", Selected(selector(CScriptActionPlayerGameOver::kType), overV0.Data())});
+    seeds.push_back(
         {"player_give_generic_v0", Selected(selector(CScriptActionPlayerGiveItemGeneric::kType), genericV0.Data())});
+    CScriptActionCommandGoto goTo("w", "camp", CScriptActionCommandGoto::Patrol, 1, 0);
+    goTo.AddGotoPoint(1.0f, 2.0f);
+    goTo.AddGotoEntity("gate");
+    add("command_goto", goTo);
+    add("look_at", CScriptActionFigureLookAt("a", "b"));
+    add("hold_position", CScriptActionHoldPosition("a"));
+    add("figure_vanish", CScriptActionFigureVanish("a"));
+    add("figure_kill", CScriptActionFigureKill("a"));
+    add("avatar_kill", CScriptActionAvatarKill("x", "pl_Two"));
+    add("health_compare", CScriptActionHealthCompare("pl_Human"));
+    add("stop_job", CScriptActionFigureStopJob("a"));
+    add("change_player", CScriptActionFigureChangePlayer("a", "pl_Two"));
+    add("teleport", CScriptActionFigureTeleport("a", "b", 1));
+    add("change_team", CScriptActionFigureChangeTeam("a", "red"));
+    add("cast_spell", CScriptActionFigureCastSpell("mage", 12, 1.5f, "foe", 3.0f, 4.0f));
+    add("attack", CScriptActionAttack("a", "b", 1));
+    add("job_talk", CScriptActionFigureJobTalk("a"));
+    add("teleport_stored", CScriptActionTeleport2StoredPosition("a"));
+    add("kill_rts", CScriptActionKillAllRTSUnits("pl_Two", 1.0f, 2.0f, 8.0f));
+    add("change_unit", CScriptActionFigureChangeUnit("a", 69, 65));
+    add("follow", CScriptActionFigureFollow("a", "b"));
+    add("freeze", CScriptActionFigureFreeze("a"));
+    add("combat_switch", CScriptActionCombatSwitch("a", 0));
+    add("unswappable", CScriptActionFigureSetUnswappable("a", 1));
+    add("clear_hate", CScriptActionClearAllHate("a"));
+    add("combat_off_all", CScriptActionCombatTurnOffAll(1));
+    add("corpse_rot", CScriptActionFigureSetCorpseRot("a", 1));
+    add("roaming", CScriptActionFigureRoamingEnable("a", 0));
+    add("modify_mana", CScriptActionFigureModifyMana("a", 2.5f));
+    add("lootable", CScriptActionFigureLootableDirectly("a"));
+    add("copy_equipment", CScriptActionFigureCopyEquipment("a", "b"));
+    add("dragon_call", CScriptActionDragonCall(1));
+    add("resurrect", CScriptActionResurrect("pl_Human", "Mira"));
+    // Older records: teleports and unit changes of version 0, walk orders with positions only or one.
+    FmtBlobWriter teleportV0, unitV0, gotoV1, gotoV0;
+    teleportV0.U8(0).U32(7).U8(0).Str("a").Str("").F32(1).F32(2);
+    unitV0.U8(0).U32(7).U8(0).Str("a").U32(69);
+    gotoV1.U8(0).U32(7).U8(1).Str("w").Str("").U32(2).F32(1).F32(2).F32(3).F32(4).U8(5).U32(0).U32(1);
+    gotoV0.U8(0).U32(7).U8(0).Str("w").Str("t").F32(1).F32(2).U8(1).U32(0).U32(0);
+    seeds.push_back({"teleport_v0", Selected(selector(CScriptActionFigureTeleport::kType), teleportV0.Data())});
+    seeds.push_back({"change_unit_v0", Selected(selector(CScriptActionFigureChangeUnit::kType), unitV0.Data())});
+    seeds.push_back({"command_goto_v1", Selected(selector(CScriptActionCommandGoto::kType), gotoV1.Data())});
+    seeds.push_back({"command_goto_v0", Selected(selector(CScriptActionCommandGoto::kType), gotoV0.Data())});
     return seeds;
 }
 

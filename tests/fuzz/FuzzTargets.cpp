@@ -1591,7 +1591,8 @@ std::span<const SScriptActionLoader> FuzzScriptActionLoaders() {
         std::vector<SScriptActionLoader> all;
         for (const auto family :
              {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(), ScriptActionSpawnLoaders(),
-              ScriptActionValueLoaders(), ScriptActionAiPlayerLoaders()})
+              ScriptActionValueLoaders(), ScriptActionAiPlayerLoaders(),
+              ScriptActionFigureCommandLoaders()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();

@@ -2,10 +2,12 @@
 
 #include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
+#include "ScriptActionsCommand.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
 #include "ScriptActionsPlayerTeam.h"
+#include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptActionsValue.h"
@@ -156,6 +158,39 @@ constexpr SScriptActionLoader kScriptActionAiPlayerLoaders[] = {
     ScriptActionLoaderOf<CScriptActionPlayerChangeFraction>(),
 };
 
+constexpr SScriptActionLoader kScriptActionFigureCommandLoaders[] = {
+    ScriptActionLoaderOf<CScriptActionCommandGoto>(),
+    ScriptActionLoaderOf<CScriptActionFigureLookAt>(),
+    ScriptActionLoaderOf<CScriptActionHoldPosition>(),
+    ScriptActionLoaderOf<CScriptActionFigureVanish>(),
+    ScriptActionLoaderOf<CScriptActionFigureKill>(),
+    ScriptActionLoaderOf<CScriptActionAvatarKill>(),
+    ScriptActionLoaderOf<CScriptActionHealthCompare>(),
+    ScriptActionLoaderOf<CScriptActionFigureStopJob>(),
+    ScriptActionLoaderOf<CScriptActionFigureChangePlayer>(),
+    ScriptActionLoaderOf<CScriptActionFigureTeleport>(),
+    ScriptActionLoaderOf<CScriptActionFigureChangeTeam>(),
+    ScriptActionLoaderOf<CScriptActionFigureCastSpell>(),
+    ScriptActionLoaderOf<CScriptActionAttack>(),
+    ScriptActionLoaderOf<CScriptActionFigureJobTalk>(),
+    ScriptActionLoaderOf<CScriptActionTeleport2StoredPosition>(),
+    ScriptActionLoaderOf<CScriptActionKillAllRTSUnits>(),
+    ScriptActionLoaderOf<CScriptActionFigureChangeUnit>(),
+    ScriptActionLoaderOf<CScriptActionFigureFollow>(),
+    ScriptActionLoaderOf<CScriptActionFigureFreeze>(),
+    ScriptActionLoaderOf<CScriptActionCombatSwitch>(),
+    ScriptActionLoaderOf<CScriptActionFigureSetUnswappable>(),
+    ScriptActionLoaderOf<CScriptActionClearAllHate>(),
+    ScriptActionLoaderOf<CScriptActionCombatTurnOffAll>(),
+    ScriptActionLoaderOf<CScriptActionFigureSetCorpseRot>(),
+    ScriptActionLoaderOf<CScriptActionFigureRoamingEnable>(),
+    ScriptActionLoaderOf<CScriptActionFigureModifyMana>(),
+    ScriptActionLoaderOf<CScriptActionFigureLootableDirectly>(),
+    ScriptActionLoaderOf<CScriptActionFigureCopyEquipment>(),
+    ScriptActionLoaderOf<CScriptActionDragonCall>(),
+    ScriptActionLoaderOf<CScriptActionResurrect>(),
+};
+
 }  // namespace
 
 std::span<const SScriptActionLoader> ScriptActionValueLoaders() {
@@ -164,6 +199,10 @@ std::span<const SScriptActionLoader> ScriptActionValueLoaders() {
 
 std::span<const SScriptActionLoader> ScriptActionAiPlayerLoaders() {
     return kScriptActionAiPlayerLoaders;
+}
+
+std::span<const SScriptActionLoader> ScriptActionFigureCommandLoaders() {
+    return kScriptActionFigureCommandLoaders;
 }
 
 std::span<const SScriptActionLoader> ScriptActionSpawnLoaders() {

@@ -27,6 +27,8 @@ std::span<const SScriptActionLoader> ScriptActionSpawnLoaders();
 std::span<const SScriptActionLoader> ScriptActionValueLoaders();
 // The AI, player and team actions, by ascending type id.
 std::span<const SScriptActionLoader> ScriptActionAiPlayerLoaders();
+// The figure, combat and command actions, by ascending type id.
+std::span<const SScriptActionLoader> ScriptActionFigureCommandLoaders();
 
 // The action of `typeId` read from `in` through `loaders`; null for an id none of them has.
 std::unique_ptr<CScriptAction> ScriptActionLoad(std::span<const SScriptActionLoader> loaders,

@@ -1,10 +1,12 @@
 #include "ScriptAction.h"
 #include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
+#include "ScriptActionsCommand.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
 #include "ScriptActionsPlayerTeam.h"
+#include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsValue.h"
 #include "ScriptLuaBinder.h"
@@ -15,6 +17,19 @@ const char* ScriptActionBaseToString(const CScriptAction&) { return "ok"; }
 
 luabind::scope ScriptActionBaseDeclare(const SScriptLuaClassRow& row) {
     return luabind::class_<CScriptAction>(row.luaName).def("__tostring", &ScriptActionBaseToString);
+}
+
+// The walk order's methods add way points after construction; numbers convert as constructor arguments do.
+void ScriptActionGotoPoint(CScriptActionCommandGoto& action, double x, double y) {
+    action.AddGotoPoint(ScriptLuaToFloat(x), ScriptLuaToFloat(y));
+}
+
+luabind::scope ScriptActionCommandGotoDeclare(const SScriptLuaClassRow& row) {
+    luabind::class_<CScriptActionCommandGoto, luabind::bases<CScriptAction>> declaration(row.luaName);
+    ScriptLuaAddConstants(declaration, row);
+    declaration.def("AddGotoPoint", &ScriptActionGotoPoint)
+        .def("AddGotoEntity", &CScriptActionCommandGoto::AddGotoEntity);
+    return declaration;
 }
 }  // namespace
 
@@ -151,6 +166,44 @@ void CScriptLuaPackage::RegisterActions1(lua_State* state) {
             "CScriptActionTransferPlayerkit", {ScriptLuaConstructor<CScriptActionTransferPlayerkit, Text, Text>()}),
         ScriptLuaClass<CScriptActionActivateClan, CScriptAction>(
             "CScriptActionActivateClan", {ScriptLuaConstructor<CScriptActionActivateClan, Text>()}),
+        // Figure, combat and command actions.
+        ScriptLuaClass<CScriptActionAttack, CScriptAction>(
+            "CScriptActionAttack", {ScriptLuaConstructor<CScriptActionAttack, Text, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionFigureCastSpell, CScriptAction>(
+            "CScriptActionFigureCastSpell",
+            {ScriptLuaConstructor<CScriptActionFigureCastSpell, Text, Integer, Float, Text, Float, Float>(),
+             ScriptLuaConstructor<CScriptActionFigureCastSpell, Integer, Float, Text, Text, Float, Float>()}),
+        ScriptLuaClass<CScriptActionFigureTeleport, CScriptAction>(
+            "CScriptActionFigureTeleport",
+            {ScriptLuaConstructor<CScriptActionFigureTeleport, Text, Float, Float, Integer>(),
+             ScriptLuaConstructor<CScriptActionFigureTeleport, Text, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionFigureChangePlayer, CScriptAction>(
+            "CScriptActionFigureChangePlayer", {ScriptLuaConstructor<CScriptActionFigureChangePlayer, Text, Text>()}),
+        ScriptLuaClass<CScriptActionFigureStopJob, CScriptAction>(
+            "CScriptActionFigureStopJob", {ScriptLuaConstructor<CScriptActionFigureStopJob, Text>()}),
+        ScriptLuaClass<CScriptActionHealthCompare, CScriptAction>(
+            "CScriptActionHealthCompare", {ScriptLuaConstructor<CScriptActionHealthCompare, Text>()}),
+        ScriptLuaClass<CScriptActionAvatarKill, CScriptAction>(
+            "CScriptActionAvatarKill", {ScriptLuaConstructor<CScriptActionAvatarKill, Text, Text>()}),
+        ScriptLuaClass<CScriptActionFigureKill, CScriptAction>(
+            "CScriptActionFigureKill", {ScriptLuaConstructor<CScriptActionFigureKill, Text>()}),
+        ScriptLuaClass<CScriptActionFigureVanish, CScriptAction>(
+            "CScriptActionFigureVanish", {ScriptLuaConstructor<CScriptActionFigureVanish, Text>()}),
+        ScriptLuaClass<CScriptActionHoldPosition, CScriptAction>(
+            "CScriptActionHoldPosition", {ScriptLuaConstructor<CScriptActionHoldPosition, Text>()}),
+        ScriptLuaClass<CScriptActionFigureLookAt, CScriptAction>(
+            "CScriptActionFigureLookAt", {ScriptLuaConstructor<CScriptActionFigureLookAt, Text, Text>(),
+                                          ScriptLuaConstructor<CScriptActionFigureLookAt, Text, Float>()}),
+        ScriptLuaClass<CScriptActionCommandGoto, CScriptAction>(
+            "CScriptActionCommandGoto",
+            {ScriptLuaConstructor<CScriptActionCommandGoto, Text, Byte, Integer, Float, Float, Integer>(),
+             ScriptLuaConstructor<CScriptActionCommandGoto, Text, Text, Byte, Integer, Integer>()},
+            {{"Normal", CScriptActionCommandGoto::Normal},
+             {"Force", CScriptActionCommandGoto::Force},
+             {"Crusade", CScriptActionCommandGoto::Crusade},
+             {"Scout", CScriptActionCommandGoto::Scout},
+             {"Patrol", CScriptActionCommandGoto::Patrol}},
+            &ScriptActionCommandGotoDeclare),
     };
     ScriptLuaCommitGroup(state, rows);
 }

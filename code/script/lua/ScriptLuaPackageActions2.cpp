@@ -1,8 +1,10 @@
 #include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
+#include "ScriptActionsCommand.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
 #include "ScriptActionsPlayerTeam.h"
+#include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
@@ -131,6 +133,29 @@ void CScriptLuaPackage::RegisterActions2(lua_State* state) {
             {ScriptLuaConstructor<CScriptActionPlayerAddBuildingUpgrade, Text, Integer>()}),
         ScriptLuaClass<CScriptActionPlayerAddBuilding, CScriptAction>(
             "CScriptActionPlayerAddBuilding", {ScriptLuaConstructor<CScriptActionPlayerAddBuilding, Text, Integer>()}),
+        // Figure, combat and command actions.
+        ScriptLuaClass<CScriptActionResurrect, CScriptAction>(
+            "CScriptActionResurrect", {ScriptLuaConstructor<CScriptActionResurrect, Text, Text>()}),
+        ScriptLuaClass<CScriptActionDragonCall, CScriptAction>(
+            "CScriptActionDragonCall", {ScriptLuaConstructor<CScriptActionDragonCall, Integer>()}),
+        ScriptLuaClass<CScriptActionCombatSwitch, CScriptAction>(
+            "CScriptActionCombatSwitch", {ScriptLuaConstructor<CScriptActionCombatSwitch, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionFigureFreeze, CScriptAction>(
+            "CScriptActionFigureFreeze", {ScriptLuaConstructor<CScriptActionFigureFreeze, Text>()}),
+        ScriptLuaClass<CScriptActionFigureFollow, CScriptAction>(
+            "CScriptActionFigureFollow", {ScriptLuaConstructor<CScriptActionFigureFollow, Text, Text>()}),
+        ScriptLuaClass<CScriptActionTeleport2StoredPosition, CScriptAction>(
+            "CScriptActionTeleport2StoredPosition",
+            {ScriptLuaConstructor<CScriptActionTeleport2StoredPosition, Text>()}),
+        ScriptLuaClass<CScriptActionFigureChangeUnit, CScriptAction>(
+            "CScriptActionFigureChangeUnit",
+            {ScriptLuaConstructor<CScriptActionFigureChangeUnit, Text, Integer, Byte>()}),
+        ScriptLuaClass<CScriptActionKillAllRTSUnits, CScriptAction>(
+            "CScriptActionKillAllRTSUnits",
+            {ScriptLuaConstructor<CScriptActionKillAllRTSUnits, Text, Float, Float, Float>(),
+             ScriptLuaConstructor<CScriptActionKillAllRTSUnits, Text, Text, Float>()}),
+        ScriptLuaClass<CScriptActionFigureJobTalk, CScriptAction>(
+            "CScriptActionFigureJobTalk", {ScriptLuaConstructor<CScriptActionFigureJobTalk, Text>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

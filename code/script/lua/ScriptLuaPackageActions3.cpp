@@ -1,8 +1,10 @@
 #include "ScriptActionsAi.h"
 #include "ScriptActionsCamera.h"
+#include "ScriptActionsCommand.h"
 #include "ScriptActionsEffects.h"
 #include "ScriptActionsPlayer.h"
 #include "ScriptActionsPlayerTeam.h"
+#include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptLuaBinder.h"
@@ -114,6 +116,30 @@ void CScriptLuaPackage::RegisterActions3(lua_State* state) {
             "CScriptActionAiRemoveEnemy", {ScriptLuaConstructor<CScriptActionAiRemoveEnemy, Text, Text>()}),
         ScriptLuaClass<CScriptActionAiClearEnemyList, CScriptAction>(
             "CScriptActionAiClearEnemyList", {ScriptLuaConstructor<CScriptActionAiClearEnemyList, Text>()}),
+        // Figure, combat and command actions.
+        ScriptLuaClass<CScriptActionFigureCopyEquipment, CScriptAction>(
+            "CScriptActionFigureCopyEquipment",
+            {ScriptLuaConstructor<CScriptActionFigureCopyEquipment, Text, Text>()}),
+        ScriptLuaClass<CScriptActionFigureLootableDirectly, CScriptAction>(
+            "CScriptActionFigureLootableDirectly",
+            {ScriptLuaConstructor<CScriptActionFigureLootableDirectly, Text>()}),
+        ScriptLuaClass<CScriptActionFigureModifyMana, CScriptAction>(
+            "CScriptActionFigureModifyMana", {ScriptLuaConstructor<CScriptActionFigureModifyMana, Text, Float>()}),
+        ScriptLuaClass<CScriptActionFigureRoamingEnable, CScriptAction>(
+            "CScriptActionFigureRoamingEnable",
+            {ScriptLuaConstructor<CScriptActionFigureRoamingEnable, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionFigureSetCorpseRot, CScriptAction>(
+            "CScriptActionFigureSetCorpseRot",
+            {ScriptLuaConstructor<CScriptActionFigureSetCorpseRot, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionCombatTurnOffAll, CScriptAction>(
+            "CScriptActionCombatTurnOffAll", {ScriptLuaConstructor<CScriptActionCombatTurnOffAll, Integer>()}),
+        ScriptLuaClass<CScriptActionClearAllHate, CScriptAction>(
+            "CScriptActionClearAllHate", {ScriptLuaConstructor<CScriptActionClearAllHate, Text>()}),
+        ScriptLuaClass<CScriptActionFigureSetUnswappable, CScriptAction>(
+            "CScriptActionFigureSetUnswappable",
+            {ScriptLuaConstructor<CScriptActionFigureSetUnswappable, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionFigureChangeTeam, CScriptAction>(
+            "CScriptActionFigureChangeTeam", {ScriptLuaConstructor<CScriptActionFigureChangeTeam, Text, Text>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

@@ -11,7 +11,7 @@
 #include "ScriptLuaPackage.h"
 #include "ScriptLuaState.h"
 
-// The base conditions, then the four registration groups.
+// The base conditions, then the four registration groups (without the host's own classes).
 class CScriptTestLuaPackage : public CLuaPackage {
 public:
     void Register(lua_State* state) override {
@@ -23,20 +23,23 @@ public:
     }
 };
 
+// The action that `code` (a Lua expression, then any statements on `made`) builds; Lua keeps it in the global
+// "made" until the next call.
+inline CScriptAction& ScriptTestLuaAction(CScriptLuaState& lua, const std::string& code) {
+    lua.RunString("made = " + code);
+    lua_State* state = lua.GetLuaState();
+    lua_getglobal(state, "made");
+    auto* action = luabind::object_cast<CScriptAction*>(luabind::object(luabind::from_stack(state, -1)));
+    lua_pop(state, 1);
+    return *action;
+}
+
 class CScriptTestLua {
 public:
     CScriptTestLua() { m_Lua.RegisterPackage(m_Package); }
     CScriptLuaState& Lua() { return m_Lua; }
     lua_State* State() { return m_Lua.GetLuaState(); }
-    // The action `code` builds; Lua keeps it in the global "made" until the next call.
-    CScriptAction& Made(const std::string& code) {
-        m_Lua.RunString("made = " + code);
-        lua_State* L = m_Lua.GetLuaState();
-        lua_getglobal(L, "made");
-        auto* action = luabind::object_cast<CScriptAction*>(luabind::object(luabind::from_stack(L, -1)));
-        lua_pop(L, 1);
-        return *action;
-    }
+    CScriptAction& Made(const std::string& code) { return ScriptTestLuaAction(m_Lua, code); }
 
 private:
     CScriptTestLuaPackage m_Package;
