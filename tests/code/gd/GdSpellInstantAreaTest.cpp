@@ -59,7 +59,7 @@ public:
     std::vector<uint32_t> moved;
 };
 
-class InstantSpellTest : public SpellWorldTest {
+class InstantAreaSpellTest : public SpellWorldTest {
 protected:
     std::vector<FmtSpellRecord> SpellRecords() override {
         const std::vector<SSpellTestParameter> uncapped = {{8, 90}, {10, 10}, {17, 5}};
@@ -92,7 +92,7 @@ protected:
         caster = NewFigure(kCasterUnit, 2, player->GetID(), CGdFigure::TASK_WARRIOR, 1);
         caster->SetPosition(CMatVector3(20.0f, 0.0f, 20.0f));
         caster->SetLevel(10);
-        Admin().AddListener(&shakes, "InstantSpellTest");
+        Admin().AddListener(&shakes, "InstantAreaSpellTest");
     }
     void TearDown() override {
         Admin().RemoveListener(&shakes);
@@ -124,7 +124,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(InstantSpellTest, AreaDecayTakesAShareOfTheArmourUpToItsCap) {
+TEST_F(InstantAreaSpellTest, AreaDecayTakesAShareOfTheArmourUpToItsCap) {
     CGdFigure* heavy = Figure(30.0f, 30.0f, 2);
     CGdFigure* light = Figure(31.0f, 30.0f, 2);
     CGdFigure* own = Figure(30.0f, 31.0f, 1);
@@ -149,7 +149,7 @@ TEST_F(InstantSpellTest, AreaDecayTakesAShareOfTheArmourUpToItsCap) {
     EXPECT_FALSE(own->HasSpellLink(kIaArmorEffect));
 }
 
-TEST_F(InstantSpellTest, AreaShieldAndWillPowerAreaTakeOneFigureMoreThanTheirCount) {
+TEST_F(InstantAreaSpellTest, AreaShieldAndWillPowerAreaTakeOneFigureMoreThanTheirCount) {
     std::vector<CGdFigure*> friends;
     for (int i = 0; i < 4; ++i) friends.push_back(Figure(30.0f + float(i), 30.0f, 1));
     const struct {
@@ -167,7 +167,7 @@ TEST_F(InstantSpellTest, AreaShieldAndWillPowerAreaTakeOneFigureMoreThanTheirCou
     EXPECT_EQ(LinkOf<CGdSpellACEffect>(*friends[0], kIaArmorEffect)->GetACModifier(), 25.0f);
 }
 
-TEST_F(InstantSpellTest, AreaShockSharesItsDamageWeightedByManaAgainstHealth) {
+TEST_F(InstantAreaSpellTest, AreaShockSharesItsDamageWeightedByManaAgainstHealth) {
     const struct {
         uint32_t spellId;
         float centre;
@@ -193,7 +193,7 @@ TEST_F(InstantSpellTest, AreaShockSharesItsDamageWeightedByManaAgainstHealth) {
     }
 }
 
-TEST_F(InstantSpellTest, ShakingEarthSparesFlyersNeverHealsAndShakesTheGround) {
+TEST_F(InstantAreaSpellTest, ShakingEarthSparesFlyersNeverHealsAndShakesTheGround) {
     CGdFigure* walker = Figure(30.0f, 30.0f, 2);
     CGdFigure* armoured = Figure(31.0f, 30.0f, 2);
     CGdFigure* flyer = Figure(30.0f, 31.0f, 2);
@@ -214,7 +214,7 @@ TEST_F(InstantSpellTest, ShakingEarthSparesFlyersNeverHealsAndShakesTheGround) {
     EXPECT_EQ(shakes.lines, std::vector<std::string>{"30.5 0 30 1"});
 }
 
-TEST_F(InstantSpellTest, APointOutsideTheWorldMakesTheAreaSpellsDoNothing) {
+TEST_F(InstantAreaSpellTest, APointOutsideTheWorldMakesTheAreaSpellsDoNothing) {
     for (uint8_t team : {1, 2}) Figure(1.0f, 1.0f, team);
     NewFigure(kWarriorUnit, 2, player->GetID(), CGdFigure::TASK_WARRIOR, 1)->SetPosition(CMatVector3(1, 0, 2));
     for (uint32_t spellId : {kIaDecay, kIaShield, kIaShock, kIaQuake, kIaRavage, kIaWillArea}) {
@@ -229,7 +229,7 @@ TEST_F(InstantSpellTest, APointOutsideTheWorldMakesTheAreaSpellsDoNothing) {
     EXPECT_TRUE(shakes.lines.empty());
 }
 
-TEST_F(InstantSpellTest, SilenceLastsByStrengthOverLevelAtMostThreeHundredSteps) {
+TEST_F(InstantAreaSpellTest, SilenceLastsByStrengthOverLevelAtMostThreeHundredSteps) {
     caster->SetLevel(250);
     const struct {
         uint16_t level;
@@ -247,7 +247,7 @@ TEST_F(InstantSpellTest, SilenceLastsByStrengthOverLevelAtMostThreeHundredSteps)
     EXPECT_EQ(CGdSpellSilence::SilenceSteps(1.0e12f, 1), 300);
 }
 
-TEST_F(InstantSpellTest, RavageTouchesTheCastersOwnFiguresButNotTheCaster) {
+TEST_F(InstantAreaSpellTest, RavageTouchesTheCastersOwnFiguresButNotTheCaster) {
     CGdFigure* own = NewFigure(kWarriorUnit, 2, player->GetID(), CGdFigure::TASK_WARRIOR, 1);
     own->SetPosition(CMatVector3(22.0f, 0.0f, 20.0f));
     CGdFigure* refusing = NewFigure(kWarriorUnit, 2, player->GetID(), CGdFigure::TASK_WARRIOR, 1);
@@ -261,7 +261,7 @@ TEST_F(InstantSpellTest, RavageTouchesTheCastersOwnFiguresButNotTheCaster) {
     EXPECT_FALSE(caster->HasSpellLink(kIaRavageEffect));
 }
 
-TEST_F(InstantSpellTest, TauntMakesTheFiguresInItsArcAttackTheCasterOnce) {
+TEST_F(InstantAreaSpellTest, TauntMakesTheFiguresInItsArcAttackTheCasterOnce) {
     const struct {
         uint32_t spellId;
         int32_t type;
@@ -291,7 +291,7 @@ TEST_F(InstantSpellTest, TauntMakesTheFiguresInItsArcAttackTheCasterOnce) {
     }
 }
 
-TEST_F(InstantSpellTest, SimpleStunStunsAndFreezesUpToItsLevel) {
+TEST_F(InstantAreaSpellTest, SimpleStunStunsAndFreezesUpToItsLevel) {
     CGdFigure* weak = Figure(25.0f, 20.0f, 2, 5);
     CGdFigure* strong = Figure(26.0f, 20.0f, 2, 6);
     ASSERT_NE(Cast(kIaStun, TargetOf(*weak)), nullptr);
@@ -307,7 +307,7 @@ TEST_F(InstantSpellTest, SimpleStunStunsAndFreezesUpToItsLevel) {
     EXPECT_EQ(strong->GetJobManager().GetCurrentJobChain(), nullptr);
 }
 
-TEST_F(InstantSpellTest, UncoverShadowLaunchesItsProjectileOnlyAtAnAttackableTarget) {
+TEST_F(InstantAreaSpellTest, UncoverShadowLaunchesItsProjectileOnlyAtAnAttackableTarget) {
     CGdFigure* enemy = Figure(30.0f, 20.0f, 2);
     ASSERT_NE(Cast(kIaUncover, Point(30.0f, 20.0f)), nullptr);
     EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_PROJECTILE), 0u);
@@ -315,14 +315,14 @@ TEST_F(InstantSpellTest, UncoverShadowLaunchesItsProjectileOnlyAtAnAttackableTar
     EXPECT_EQ(Admin().GetCategoryCount(CGdEntity::CATEGORY_PROJECTILE), 1u);
 }
 
-TEST_F(InstantSpellTest, TeleportTakesTheCasterAndItsFriendsButNotTheAvatarOrEnemies) {
+TEST_F(InstantAreaSpellTest, TeleportTakesTheCasterAndItsFriendsButNotTheAvatarOrEnemies) {
     CGdFigure* mate = Figure(24.0f, 20.0f, 1);
     CGdFigure* far = Figure(20.0f, 35.0f, 1);
     CGdFigure* avatar = NewFigure(kAvatarUnit, 4, player->GetID(), CGdFigure::TASK_AVATAR, 1);
     avatar->SetPosition(CMatVector3(20.0f, 0.0f, 23.0f));
     CGdFigure* enemy = Figure(22.0f, 20.0f, 2);
     TeleportNotes moves;
-    player->AddListener(&moves, "InstantSpellTest");
+    player->AddListener(&moves, "InstantAreaSpellTest");
     ASSERT_NE(Cast(kIaTeleport, Point(60.0f, 60.0f)), nullptr);
     player->RemoveListener(&moves);
     EXPECT_EQ(moves.moved, std::vector<uint32_t>{caster->GetID()});
@@ -336,7 +336,7 @@ TEST_F(InstantSpellTest, TeleportTakesTheCasterAndItsFriendsButNotTheAvatarOrEne
     EXPECT_EQ(notes.Of("effect").size(), 2u);
 }
 
-TEST_F(InstantSpellTest, ABlockedOrOutsidePointLeavesTheCasterAndGathersItsFriends) {
+TEST_F(InstantAreaSpellTest, ABlockedOrOutsidePointLeavesTheCasterAndGathersItsFriends) {
     std::vector<std::pair<int, int>> tiles;
     for (int x = 36; x <= 50; ++x)
         for (int z = 36; z <= 50; ++z) tiles.emplace_back(x, z);
