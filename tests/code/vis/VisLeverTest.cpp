@@ -39,27 +39,6 @@ std::string LeverRecord(uint32_t id, uint8_t flags, std::vector<FmtModelEntry> m
     return FmtBlob(object);
 }
 
-// A mesh of the box; with a skeleton of one joint; with a 4 × 4 collision square.
-std::string LeverMesh(std::array<float, 6> box, bool rigged, bool shape) {
-    FmtMeshFile file;
-    file.box = box;
-    std::vector<FmtCnkTreeNode> nodes = {{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}}};
-    if (rigged) {
-        FmtSkeleton skeleton;
-        skeleton.joints = {FmtSkeletonJoint{}};
-        skeleton.records = {{"root", 0, {}}};
-        nodes.push_back({"CSkSkeleton", FmtSkeletonBlob(skeleton), 0, {}});
-    }
-    if (shape) {
-        const std::string mesh =
-            FmtGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 0, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
-        const std::string tree = FmtObbTreeBlob(3, {FmtObbNode{}}, {{0, 1, 2}});
-        nodes.push_back({"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}});
-        nodes.push_back({"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}});
-    }
-    return FmtWriteCnkTree(nodes);
-}
-
 class VisLeverTest : public VisRootTest {
 protected:
     void SetUp() override {
@@ -74,11 +53,11 @@ protected:
             LeverRecord(kBigLever, 0x1, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "knob", ""}}),
         };
         Write("base/data/GameData.cff", FmtResWriteFile({ResChunk(9014, 2, objects)}));
-        Write("lever.drs", LeverMesh({-0.5f, 0, -0.5f, 0.5f, 2, 0.5f}, true, false));
-        Write("knob.drs", LeverMesh({-0.1f, 0, -0.1f, 0.1f, 0.2f, 0.1f}, false, false));
-        Write("gate.drs", LeverMesh({-2, 0, -2, 2, 3, 2}, false, true));
-        Write("bar.drs", LeverMesh({-2, 0, -2, 2, 3, 2}, false, true));
-        Write("big.drs", LeverMesh({-1.5f, 0, -1.5f, 1.5f, 1, 1.5f}, false, false));
+        Write("lever.drs", VisTestMesh({-0.5f, 0, -0.5f, 0.5f, 2, 0.5f}, true, false));
+        Write("knob.drs", VisTestMesh({-0.1f, 0, -0.1f, 0.1f, 0.2f, 0.1f}, false, false));
+        Write("gate.drs", VisTestMesh({-2, 0, -2, 2, 3, 2}, false, true));
+        Write("bar.drs", VisTestMesh({-2, 0, -2, 2, 3, 2}, false, true));
+        Write("big.drs", VisTestMesh({-1.5f, 0, -1.5f, 1.5f, 1, 1.5f}, false, false));
         FmtSka pull;
         pull.duration = 2.0f;
         pull.addressMode = 0;

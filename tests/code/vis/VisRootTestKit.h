@@ -8,16 +8,41 @@
 
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DspShaderTestKit.h"
 #include "DspView.h"
+#include "FmtDrsFile.h"
 #include "OsPath.h"
 #include "TestMessageBox.h"
 #include "VisMainTestKit.h"
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
+
+// A ".drs" mesh of the box (min, max), with a skeleton of one joint when rigged and a 4 × 4 collision square
+// (with its box tree) when shaped.
+inline std::string VisTestMesh(std::array<float, 6> box, bool rigged = false, bool shaped = false) {
+    FmtMeshFile file;
+    file.box = box;
+    std::vector<FmtCnkTreeNode> nodes = {{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}}};
+    if (rigged) {
+        FmtSkeleton skeleton;
+        skeleton.joints = {FmtSkeletonJoint{}};
+        skeleton.records = {{"root", 0, {}}};
+        nodes.push_back({"CSkSkeleton", FmtSkeletonBlob(skeleton), 0, {}});
+    }
+    if (shaped) {
+        const std::string mesh =
+            FmtGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 0, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
+        const std::string tree = FmtObbTreeBlob(3, {FmtObbNode{}}, {{0, 1, 2}});
+        nodes.push_back({"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}});
+        nodes.push_back({"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}});
+    }
+    return FmtWriteCnkTree(nodes);
+}
 
 class VisRootTest : public ::testing::Test {
 protected:
@@ -32,6 +57,7 @@ protected:
     // gives way to the test's.
     CVisMain& MakeRoot(bool editor = true, CGdPlayer* localPlayer = nullptr) {
         root.reset();
+        logic.reset();  // one world at a time
         logic = std::make_unique<VisTestLogType>(&trigger, editor);
         logic->localPlayer = localPlayer;
         if (!CVisTime::GetInstance()) CVisTime::CreateInstance(false);
