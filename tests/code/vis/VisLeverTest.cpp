@@ -30,27 +30,18 @@ enum : uint32_t {
     kBigLever,       // plain lever of 3 × 1 × 3: large
 };
 
-std::string LeverRecord(uint32_t id, uint8_t flags, std::vector<FmtModelEntry> models) {
-    FmtObject object;
-    object.id = id;
-    object.flags = flags;
-    object.byte1 = 9;
-    object.models = std::move(models);
-    return FmtBlob(object);
-}
-
 class VisLeverTest : public VisRootTest {
 protected:
     void SetUp() override {
         VisRootTest::SetUp();
         using E = FmtModelEntry;
         const std::vector<std::string> objects = {
-            LeverRecord(kLever, 0x1,
-                        {E{0, 1, 0, "lever", "pull"}, E{0, 5, 0, "knob", ""}, E{0, 2, 0, "knob", ""},
-                         E{0, 54, 0, "click.wav", ""}}),
-            LeverRecord(kGate, 0x2, {E{0, 1, 0, "gate", ""}, E{0, 5, 0, "bar", ""}}),
-            LeverRecord(kLostAnimation, 0x1, {E{0, 1, 0, "lever", "lost"}}),
-            LeverRecord(kBigLever, 0x1, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "knob", ""}}),
+            VisTestObjectRecord(kLever, 0x1, 9,
+                                {E{0, 1, 0, "lever", "pull"}, E{0, 5, 0, "knob", ""}, E{0, 2, 0, "knob", ""},
+                                 E{0, 54, 0, "click.wav", ""}}),
+            VisTestObjectRecord(kGate, 0x2, 9, {E{0, 1, 0, "gate", ""}, E{0, 5, 0, "bar", ""}}),
+            VisTestObjectRecord(kLostAnimation, 0x1, 9, {E{0, 1, 0, "lever", "lost"}}),
+            VisTestObjectRecord(kBigLever, 0x1, 9, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "knob", ""}}),
         };
         Write("base/data/GameData.cff", FmtResWriteFile({ResChunk(9014, 2, objects)}));
         Write("lever.drs", VisTestMesh({-0.5f, 0, -0.5f, 0.5f, 2, 0.5f}, true, false));

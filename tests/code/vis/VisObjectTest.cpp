@@ -60,15 +60,6 @@ enum : uint32_t {
     kObjTwoSways,             // kind 1 and an extra, both "rigged" playing "sway"
 };
 
-std::string VisObjectRecord(uint32_t id, uint8_t flags, std::vector<FmtModelEntry> models) {
-    FmtObject object;
-    object.id = id;
-    object.flags = flags;
-    object.byte1 = 7;
-    object.models = std::move(models);
-    return FmtBlob(object);
-}
-
 // An editor or game root over an empty 256 × 256 map, with the object records and their files in the
 // working folder, the real effect cache over recorded effect files and a clock moved by hand.
 class VisObjectTest : public VisRootTest {
@@ -77,18 +68,21 @@ protected:
         VisRootTest::SetUp();
         using E = FmtModelEntry;
         const std::vector<std::string> objects = {
-            VisObjectRecord(kObjEditorAndGame, 0, {E{0, 41, 0, "post_editor", ""}, E{0, 1, 0, "post", ""}}),
-            VisObjectRecord(kObjTree, 0, {E{0, 13, 0, "pine", ""}, E{0, 1, 0, "post", ""}}),
-            VisObjectRecord(kObjSwaying, 0, {E{0, 1, 0, "rigged", "sway"}}),
-            VisObjectRecord(kObjLantern, 0, {E{0, 1, 0, "post", ""}, E{0, 42, 0, "Effect_Night.xml", ""}}),
-            VisObjectRecord(kObjDarkLantern, 0, {E{0, 1, 0, "post", ""}, E{0, 42, 0, "lamp", ""}}),
-            VisObjectRecord(kObjLarge, 0x8, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
-            VisObjectRecord(kObjSmall, 0, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
-            VisObjectRecord(kObjNothing, 0, {E{0, 1, 1, "post", ""}, E{0, 1, 0, "missing", ""}}),
-            VisObjectRecord(kObjWall, 0x40, {E{0, 1, 0, "wall", ""}}),
-            VisObjectRecord(kObjWallNoStamp, 0, {E{0, 1, 0, "wall", ""}}),
-            VisObjectRecord(kObjDecal, 0, {E{0, 1, 0, "post", ""}, E{0, 2, 0, "ground", ""}}),
-            VisObjectRecord(kObjTwoSways, 0, {E{0, 1, 0, "rigged", "sway"}, E{0, 5, 0, "rigged", "sway"}}),
+            VisTestObjectRecord(kObjEditorAndGame, 0, 7,
+                                {E{0, 41, 0, "post_editor", ""}, E{0, 1, 0, "post", ""}}),
+            VisTestObjectRecord(kObjTree, 0, 7, {E{0, 13, 0, "pine", ""}, E{0, 1, 0, "post", ""}}),
+            VisTestObjectRecord(kObjSwaying, 0, 7, {E{0, 1, 0, "rigged", "sway"}}),
+            VisTestObjectRecord(kObjLantern, 0, 7,
+                                {E{0, 1, 0, "post", ""}, E{0, 42, 0, "Effect_Night.xml", ""}}),
+            VisTestObjectRecord(kObjDarkLantern, 0, 7, {E{0, 1, 0, "post", ""}, E{0, 42, 0, "lamp", ""}}),
+            VisTestObjectRecord(kObjLarge, 0x8, 7, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
+            VisTestObjectRecord(kObjSmall, 0, 7, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
+            VisTestObjectRecord(kObjNothing, 0, 7, {E{0, 1, 1, "post", ""}, E{0, 1, 0, "missing", ""}}),
+            VisTestObjectRecord(kObjWall, 0x40, 7, {E{0, 1, 0, "wall", ""}}),
+            VisTestObjectRecord(kObjWallNoStamp, 0, 7, {E{0, 1, 0, "wall", ""}}),
+            VisTestObjectRecord(kObjDecal, 0, 7, {E{0, 1, 0, "post", ""}, E{0, 2, 0, "ground", ""}}),
+            VisTestObjectRecord(kObjTwoSways, 0, 7,
+                                {E{0, 1, 0, "rigged", "sway"}, E{0, 5, 0, "rigged", "sway"}}),
         };
         Write("base/data/GameData.cff", FmtResWriteFile({ResChunk(9014, 2, objects)}));
         Write("post.drs", VisTestMesh({-0.5f, 0, -0.5f, 0.5f, 2, 0.5f}));

@@ -28,25 +28,19 @@ enum : uint32_t {
     kStonePortal,   // travel stone and portal
 };
 
-std::string PortalRecord(uint32_t id, uint8_t flags, std::vector<FmtModelEntry> models) {
-    FmtObject object;
-    object.id = id;
-    object.flags = flags;
-    object.models = std::move(models);
-    return FmtBlob(object);
-}
-
 class VisPortalTest : public VisRootTest {
 protected:
     void SetUp() override {
         VisRootTest::SetUp();
         using E = FmtModelEntry;
         const std::vector<std::string> objects = {
-            PortalRecord(kPortal, 0x4, {E{0, 1, 0, "arch", ""}, E{0, 43, 0, "Effect_Gate.xml", ""}}),
-            PortalRecord(kBarePortal, 0x4, {E{0, 1, 0, "arch", ""}, E{0, 43, 0, "gate_glow", ""}}),
-            PortalRecord(kStone, 0x20, {E{0, 1, 0, "stone", ""}, E{0, 43, 0, "Effect_Stone.xml", ""}}),
-            PortalRecord(kLeverPortal, 0x25, {E{0, 1, 0, "arch", ""}}),
-            PortalRecord(kStonePortal, 0x24, {E{0, 1, 0, "stone", ""}}),
+            VisTestObjectRecord(kPortal, 0x4, 0,
+                                {E{0, 1, 0, "arch", ""}, E{0, 43, 0, "Effect_Gate.xml", ""}}),
+            VisTestObjectRecord(kBarePortal, 0x4, 0, {E{0, 1, 0, "arch", ""}, E{0, 43, 0, "gate_glow", ""}}),
+            VisTestObjectRecord(kStone, 0x20, 0,
+                                {E{0, 1, 0, "stone", ""}, E{0, 43, 0, "Effect_Stone.xml", ""}}),
+            VisTestObjectRecord(kLeverPortal, 0x25, 0, {E{0, 1, 0, "arch", ""}}),
+            VisTestObjectRecord(kStonePortal, 0x24, 0, {E{0, 1, 0, "stone", ""}}),
         };
         Write("base/data/GameData.cff", FmtResWriteFile({ResChunk(9014, 2, objects)}));
         FmtMeshFile mesh;

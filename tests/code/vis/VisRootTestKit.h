@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "DspShaderTestKit.h"
 #include "DspView.h"
 #include "FmtDrsFile.h"
+#include "FmtResTableRecords.h"
 #include "OsPath.h"
 #include "TestMessageBox.h"
 #include "VisMainTestKit.h"
@@ -42,6 +43,17 @@ inline std::string VisTestMesh(std::array<float, 6> box, bool rigged = false, bo
         nodes.push_back({"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}});
     }
     return FmtWriteCnkTree(nodes);
+}
+
+// An object record of the game database with the flag bits, kind byte and model list.
+inline std::string VisTestObjectRecord(std::uint32_t id, std::uint8_t flags, std::uint8_t kind,
+                                       std::vector<FmtModelEntry> models) {
+    FmtObject object;
+    object.id = id;
+    object.flags = flags;
+    object.byte1 = kind;
+    object.models = std::move(models);
+    return FmtBlob(object);
 }
 
 class VisRootTest : public ::testing::Test {
