@@ -13,7 +13,11 @@
 #include "GdEntityPositioned.h"
 #include "GdEntityQuery.h"
 #include "GdLoadProgress.h"
+#include "GdAspectLever.h"
+#include "GdAspectPortal.h"
 #include "GdObject.h"
+#include "GdObjectResource.h"
+#include "GdProjectileBase.h"
 #include "GdPortalPoint.h"
 #include "GdWater.h"
 #include "VisBuilding.h"
@@ -22,13 +26,18 @@
 #include "VisAvatar.h"
 #include "VisFigureWorker.h"
 #include "VisImpostor.h"
+#include "VisLever.h"
 #include "VisMain.h"
 #include "SkAnimation.h"
 #include "VisManager.h"
 #include "VisNode.h"
 #include "VisObject.h"
+#include "VisObjectResource.h"
+#include "VisPortal.h"
+#include "VisProjectile.h"
 #include "VisShadowCreature.h"
 #include "VisSoundDebugNode.h"
+#include "VisTravelStone.h"
 #include "VisWater.h"
 
 namespace {
@@ -139,6 +148,61 @@ void CVisMain::RegisterBuiltInRows() {
                 // Outside the editor the water-detail switch decides whether water areas show.
                 if (!context.editor) water->SetShown(context.waterDetail);
                 return water;
+            });
+    // Levers, travel stones and portals, in that order, before the plain object.
+    if (!IsNodeRowRegistered(ROW_LEVER))
+        RegisterNodeRow(
+            ROW_LEVER,
+            [](CGdEntity& entity) {
+                return dynamic_cast<CGdObject*>(&entity) &&
+                       dynamic_cast<CGdAspectLever*>(entity.GetAspect(CGdAspect::TYPE_LEVER));
+            },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                const auto* lever = dynamic_cast<CGdAspectLever*>(entity.GetAspect(CGdAspect::TYPE_LEVER));
+                return new CVisLever(context.scene, static_cast<CGdObject*>(&entity), lever->GetSwitchState(),
+                                     lever->GetLeverType() == CGdAspectLever::TYPE_GATE);
+            });
+    if (!IsNodeRowRegistered(ROW_TRAVEL_STONE))
+        RegisterNodeRow(
+            ROW_TRAVEL_STONE,
+            [](CGdEntity& entity) {
+                return dynamic_cast<CGdObject*>(&entity) &&
+                       dynamic_cast<CGdAspectTravelStone*>(entity.GetAspect(CGdAspect::TYPE_TRAVEL_STONE));
+            },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                const auto* stone =
+                    dynamic_cast<CGdAspectTravelStone*>(entity.GetAspect(CGdAspect::TYPE_TRAVEL_STONE));
+                return new CVisTravelStone(context.scene, static_cast<CGdObject*>(&entity),
+                                           stone->IsClaimed(), context.terrain, context.treeWind,
+                                           context.editor);
+            });
+    if (!IsNodeRowRegistered(ROW_PORTAL))
+        RegisterNodeRow(
+            ROW_PORTAL,
+            [](CGdEntity& entity) {
+                return dynamic_cast<CGdObject*>(&entity) &&
+                       dynamic_cast<CGdAspectPortal*>(entity.GetAspect(CGdAspect::TYPE_PORTAL));
+            },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                const auto* portal = dynamic_cast<CGdAspectPortal*>(entity.GetAspect(CGdAspect::TYPE_PORTAL));
+                return new CVisPortal(context.scene, static_cast<CGdObject*>(&entity),
+                                      portal->GetDisableCounter() == 0, context.terrain, context.treeWind,
+                                      context.editor);
+            });
+    if (!IsNodeRowRegistered(ROW_OBJECT_RESOURCE))
+        RegisterNodeRow(
+            ROW_OBJECT_RESOURCE,
+            [](CGdEntity& entity) { return dynamic_cast<CGdObjectResource*>(&entity) != nullptr; },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                return new CVisObjectResource(context.scene, static_cast<CGdObjectResource*>(&entity),
+                                              context.treeWind, context.terrain);
+            });
+    if (!IsNodeRowRegistered(ROW_PROJECTILE))
+        RegisterNodeRow(
+            ROW_PROJECTILE,
+            [](CGdEntity& entity) { return dynamic_cast<CGdProjectileBase*>(&entity) != nullptr; },
+            [](const SVisNodeContext& context, CGdEntity& entity) -> CVisNode* {
+                return new CVisProjectile(context.scene, static_cast<CGdProjectileBase*>(&entity));
             });
     if (!IsNodeRowRegistered(ROW_OBJECT))
         RegisterNodeRow(

@@ -34,6 +34,10 @@ public:
     virtual void Play3d(const std::string& /*file*/, std::uint32_t /*group*/, const CMatVector3& /*position*/,
                         const SVisSound3d& /*how*/) {}
     virtual bool IsInHearingRange(const CMatVector3& /*position*/) const { return false; }
+    // A positioned sound hung under the node (which owns it): heard within maxDistance, played `loops`
+    // times (0: endless).
+    virtual void AddSoundSphere(CDrwNode& /*node*/, const std::string& /*file*/, std::uint32_t /*code*/,
+                                float /*maxDistance*/, float /*minDistance*/, int /*loops*/) {}
     // The weapon sound of a hit: the set byte of the hit and the attacker's action.
     virtual void PlayWeaponSound(const CMatVector3& /*position*/, std::uint8_t /*set*/, std::uint32_t /*action*/) {}
 

@@ -15,6 +15,7 @@
 #include "VisSoundAtmospherePlugin.h"
 #include "VisSoundEffectPlugin.h"
 #include "VisSoundMusicPlugins.h"
+#include "VisSoundNode.h"
 #include "VisXmlWalk.h"
 #include "XmlFile.h"
 
@@ -190,6 +191,12 @@ void CVisSound::Play3d(const std::string& file, std::uint32_t group, const CMatV
     m_Root->GetSfxManager().Play3d(group, file, position.x, position.y, position.z, how.maxDistance,
                                    how.minDistance, how.loops, how.volume, how.rate,
                                    static_cast<ESonoPlayMode>(how.mode));
+}
+
+void CVisSound::AddSoundSphere(CDrwNode& node, const std::string& file, std::uint32_t code, float maxDistance,
+                               float minDistance, int loops) {
+    // Owned by the node from here, or by itself once a one-shot has played.
+    if (m_Root) new CVisSoundSphere(node.GetScene(), m_Root, &node, file, code, maxDistance, minDistance, loops);
 }
 
 const CVisCharacterSoundFile* CVisSound::GetCharacterSoundSet(const std::string& file) {

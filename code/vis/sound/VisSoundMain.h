@@ -65,6 +65,9 @@ public:
     void Play2d(const std::string& file, std::uint32_t group, int count) override;
     void Play3d(const std::string& file, std::uint32_t group, const CMatVector3& position,
                 const SVisSound3d& how) override;
+    // A sound sphere under the node; nothing without a sound root.
+    void AddSoundSphere(CDrwNode& node, const std::string& file, std::uint32_t code, float maxDistance,
+                        float minDistance, int loops) override;
 
     // The cached character sound file (an empty name: the human worker's); null when it cannot be read and
     // without a root.

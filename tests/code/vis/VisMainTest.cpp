@@ -294,10 +294,11 @@ TEST_F(VisMainTest, ACategoryWithoutARegisteredRowMakesNoNodeAndIsLoggedOnce) {
     CVisMain::RegisterNodeRow(CVisMain::ROW_BUILDING, {}, [](const SVisNodeContext& c, CGdEntity& e) -> CVisNode* {
         return new VisTestNode(c.scene, &e, "building");
     });
-    // Projectiles have no visual class yet.
-    VisTestPlaced* projectile = VisNewPlaced(15);
     VisTestPlaced* building = VisNewPlaced(2);
     MakeRoot();
+    // Every category has its built-in row now: take the projectiles' away again.
+    CVisMain::UnregisterNodeRow(CVisMain::ROW_PROJECTILE);
+    VisTestPlaced* projectile = VisNewPlaced(15);
     VisNewPlaced(15, 30.0f, 30.0f);
     EXPECT_EQ(RowOf(projectile), "none");
     EXPECT_EQ(RowOf(building), "building");

@@ -37,6 +37,7 @@
 #include "VisFxNode.h"
 #include "VisMainTestKit.h"
 #include "VisObject.h"
+#include "VisRootTestKit.h"
 #include "VisTerrain.h"
 #include "VisTestClock.h"
 #include "VisTestEffects.h"
@@ -59,88 +60,44 @@ enum : uint32_t {
     kObjTwoSways,             // kind 1 and an extra, both "rigged" playing "sway"
 };
 
-std::string VisObjectRecord(uint32_t id, uint8_t flags, std::vector<FmtModelEntry> models) {
-    FmtObject object;
-    object.id = id;
-    object.flags = flags;
-    object.byte1 = 7;
-    object.models = std::move(models);
-    return FmtBlob(object);
-}
-
-// A mesh file with the box (min, max) and, for walls, a collision shape of a 4 × 4 square.
-std::string VisObjectMesh(std::array<float, 6> box, bool wall = false) {
-    FmtMeshFile file;
-    file.box = box;
-    std::vector<FmtCnkTreeNode> nodes = {{"CDspMeshFile", FmtMeshFileBlob(file), 0, {}}};
-    if (wall) {
-        const std::string mesh =
-            FmtGeoMeshBlob({0, 1, 2, 0, 2, 3}, {{-2, 0, -2, 0}, {2, 0, -2, 0}, {2, 0, 2, 0}, {-2, 0, 2, 0}});
-        const std::string tree = FmtObbTreeBlob(3, {FmtObbNode{}}, {{0, 1, 2}});
-        nodes.push_back({"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}});
-        nodes.push_back({"CGeoOBBTree", tree, 0, {{"collisionShape", tree, 0, {}}}});
-    }
-    return FmtWriteCnkTree(nodes);
-}
-
-void VisObjectWrite(const std::string& name, const std::string& bytes) {
-    const std::filesystem::path path = std::filesystem::current_path() / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // An editor or game root over an empty 256 × 256 map, with the object records and their files in the
 // working folder, the real effect cache over recorded effect files and a clock moved by hand.
-class VisObjectTest : public ::testing::Test {
+class VisObjectTest : public VisRootTest {
 protected:
     void SetUp() override {
+        VisRootTest::SetUp();
         using E = FmtModelEntry;
         const std::vector<std::string> objects = {
-            VisObjectRecord(kObjEditorAndGame, 0, {E{0, 41, 0, "post_editor", ""}, E{0, 1, 0, "post", ""}}),
-            VisObjectRecord(kObjTree, 0, {E{0, 13, 0, "pine", ""}, E{0, 1, 0, "post", ""}}),
-            VisObjectRecord(kObjSwaying, 0, {E{0, 1, 0, "rigged", "sway"}}),
-            VisObjectRecord(kObjLantern, 0, {E{0, 1, 0, "post", ""}, E{0, 42, 0, "Effect_Night.xml", ""}}),
-            VisObjectRecord(kObjDarkLantern, 0, {E{0, 1, 0, "post", ""}, E{0, 42, 0, "lamp", ""}}),
-            VisObjectRecord(kObjLarge, 0x8, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
-            VisObjectRecord(kObjSmall, 0, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
-            VisObjectRecord(kObjNothing, 0, {E{0, 1, 1, "post", ""}, E{0, 1, 0, "missing", ""}}),
-            VisObjectRecord(kObjWall, 0x40, {E{0, 1, 0, "wall", ""}}),
-            VisObjectRecord(kObjWallNoStamp, 0, {E{0, 1, 0, "wall", ""}}),
-            VisObjectRecord(kObjDecal, 0, {E{0, 1, 0, "post", ""}, E{0, 2, 0, "ground", ""}}),
-            VisObjectRecord(kObjTwoSways, 0, {E{0, 1, 0, "rigged", "sway"}, E{0, 5, 0, "rigged", "sway"}}),
+            VisTestObjectRecord(kObjEditorAndGame, 0, 7,
+                                {E{0, 41, 0, "post_editor", ""}, E{0, 1, 0, "post", ""}}),
+            VisTestObjectRecord(kObjTree, 0, 7, {E{0, 13, 0, "pine", ""}, E{0, 1, 0, "post", ""}}),
+            VisTestObjectRecord(kObjSwaying, 0, 7, {E{0, 1, 0, "rigged", "sway"}}),
+            VisTestObjectRecord(kObjLantern, 0, 7,
+                                {E{0, 1, 0, "post", ""}, E{0, 42, 0, "Effect_Night.xml", ""}}),
+            VisTestObjectRecord(kObjDarkLantern, 0, 7, {E{0, 1, 0, "post", ""}, E{0, 42, 0, "lamp", ""}}),
+            VisTestObjectRecord(kObjLarge, 0x8, 7, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
+            VisTestObjectRecord(kObjSmall, 0, 7, {E{0, 1, 0, "big", ""}, E{0, 5, 0, "post", ""}}),
+            VisTestObjectRecord(kObjNothing, 0, 7, {E{0, 1, 1, "post", ""}, E{0, 1, 0, "missing", ""}}),
+            VisTestObjectRecord(kObjWall, 0x40, 7, {E{0, 1, 0, "wall", ""}}),
+            VisTestObjectRecord(kObjWallNoStamp, 0, 7, {E{0, 1, 0, "wall", ""}}),
+            VisTestObjectRecord(kObjDecal, 0, 7, {E{0, 1, 0, "post", ""}, E{0, 2, 0, "ground", ""}}),
+            VisTestObjectRecord(kObjTwoSways, 0, 7,
+                                {E{0, 1, 0, "rigged", "sway"}, E{0, 5, 0, "rigged", "sway"}}),
         };
-        VisObjectWrite("base/data/GameData.cff", FmtResWriteFile({ResChunk(9014, 2, objects)}));
-        VisObjectWrite("post.drs", VisObjectMesh({-0.5f, 0, -0.5f, 0.5f, 2, 0.5f}));
-        VisObjectWrite("post_editor.drs", VisObjectMesh({-1, 0, -1, 1, 1, 1}));
-        VisObjectWrite("big.drs", VisObjectMesh({-1.5f, 0, -1.5f, 1.5f, 1, 1.5f}));
-        VisObjectWrite("wall.drs", VisObjectMesh({-2, 0, -2, 2, 3, 2}, true));
-        VisObjectWrite("ground.drs", VisObjectMesh({-1, 0, -1, 1, 0, 1}));
+        Write("base/data/GameData.cff", FmtResWriteFile({ResChunk(9014, 2, objects)}));
+        Write("post.drs", VisTestMesh({-0.5f, 0, -0.5f, 0.5f, 2, 0.5f}));
+        Write("post_editor.drs", VisTestMesh({-1, 0, -1, 1, 1, 1}));
+        Write("big.drs", VisTestMesh({-1.5f, 0, -1.5f, 1.5f, 1, 1.5f}));
+        Write("wall.drs", VisTestMesh({-2, 0, -2, 2, 3, 2}, false, true));
+        Write("ground.drs", VisTestMesh({-1, 0, -1, 1, 0, 1}));
         FmtSkeleton skeleton;
         skeleton.joints = {FmtSkeletonJoint{}};
         skeleton.records = {{"root", 0, {}}};
-        VisObjectWrite("rigged.drs", FmtWriteTaggedDrs({{"leks", FmtSkeletonBlob(skeleton)}}));
+        Write("rigged.drs", FmtWriteTaggedDrs({{"leks", FmtSkeletonBlob(skeleton)}}));
         FmtSka sway;
         sway.duration = 2.0f;
         sway.addressMode = 0;
-        VisObjectWrite("sway.ska", FmtWriteSka(sway));
-        os::ForgetResolvedPaths();
-        CVisEffectNode::SetKeepEffectsCached(true);
-    }
-    void TearDown() override {
-        root.reset();
-        logic.reset();
-        CVisEffectNode::SetKeepEffectsCached(false);
-    }
-
-    CVisMain& MakeRoot(bool editor) {
-        root.reset();
-        logic.reset();
-        logic = std::make_unique<VisTestLogType>(&trigger, editor);
-        // The clock moved by hand, not by the frame timer (the root makes none when there is one).
-        if (!CVisTime::GetInstance()) CVisTime::CreateInstance(false);
-        root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
-        view = display.display->CreateView("Vis", -1, 0);
-        return *root;
+        Write("sway.ska", FmtWriteSka(sway));
     }
     static CGdObject* Place(uint32_t type, float x = 40.0f, float z = 40.0f) {
         return CreateObject(static_cast<uint16_t>(type), CMatVector3(x, 0.0f, z), 0.0f);
@@ -175,18 +132,6 @@ protected:
         node.Update(*view);
     }
     bool InTree(const CDrwNode& node) { return root->GetScene()->GetDAQ().FindCellIndex(&node) >= 0; }
-
-    CTestLog log;
-    TestMessageBoxRecorder boxes{os::MessageBoxAnswer::Ignore};
-    VisWorldGuard guard;
-    CVisTestClock clock;
-    VisTestTrigger trigger;
-    CTestRecordingDisplay display{0x300, 0x300};
-    VisTestEffectFiles files;
-    VisTestEffectSound sound;
-    std::unique_ptr<VisTestLogType> logic;
-    std::unique_ptr<CVisMain> root;
-    CDspView* view = nullptr;
 };
 
 }  // namespace
@@ -194,7 +139,7 @@ protected:
 // A tree object's model is the plant manager's tree of its file, placed where the object stands and moved by
 // the root's wind; the tree goes back to the manager with the object.
 TEST_F(VisObjectTest, ATreeObjectShowsItsTreeInTheRootsWind) {
-    VisObjectWrite("pine.spt", FmtWriteTreeKitFile(FmtTreeKitTree{}));
+    Write("pine.spt", FmtWriteTreeKitFile(FmtTreeKitTree{}));
     os::ForgetResolvedPaths();
     CVisMain& vis = MakeRoot(true);
     CGdObject* object = Place(kObjTree, 30.0f, 20.0f);

@@ -41,7 +41,7 @@ public:
     float length = 3.0f;
 };
 
-// Records the effect sounds the visuals start.
+// Records the effect sounds the visuals start and the sound spheres they hang under their nodes.
 class VisTestEffectSound : public IVisSound {
 public:
     struct SPlay {
@@ -49,10 +49,22 @@ public:
         const CFxNodeMaster* effect;
         const CDrwNode* node;
     };
+    struct SSphere {
+        const CDrwNode* node;
+        std::string file;
+        std::uint32_t code;
+        float maxDistance, minDistance;
+        int loops;
+    };
     VisTestEffectSound() { IVisSound::Set(this); }
     ~VisTestEffectSound() override { IVisSound::Set(nullptr); }
     void PlayEffectSound(std::uint32_t code, CFxNodeMaster& effect, CDrwNode& node) override {
         plays.push_back({code, &effect, &node});
     }
+    void AddSoundSphere(CDrwNode& node, const std::string& file, std::uint32_t code, float maxDistance,
+                        float minDistance, int loops) override {
+        spheres.push_back({&node, file, code, maxDistance, minDistance, loops});
+    }
     std::vector<SPlay> plays;
+    std::vector<SSphere> spheres;
 };
