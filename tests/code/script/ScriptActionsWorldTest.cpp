@@ -14,9 +14,11 @@
 #include "GdAspectPortal.h"
 #include "GdBuilding.h"
 #include "GdEntityImpostor.h"
+#include "GdEntitySoundZones.h"
 #include "GdObject.h"
 #include "GdObjectTestKit.h"
 #include "GdPathWorldTestKit.h"
+#include "GdPlayerTestKit.h"
 #include "GdWeatherManager.h"
 #include "ResRand.h"
 #include "ScriptActionLoaders.h"
@@ -373,6 +375,12 @@ TEST_F(ScriptActionsWorldTest, BuildingsLevelsAbilitiesAndWeather) {
     CScriptActionEntityAbilityRemove("hero", 54).Execute();
     EXPECT_FALSE(hero->HasAbility(54));
 
+    // An unattackable building is spared.
+    constexpr std::int32_t kUnattackable = 95;
+    CScriptActionEntityAbilityAdd("keep", kUnattackable).Execute();
+    CScriptActionKillBuilding("keep").Execute();
+    EXPECT_TRUE(keep->IsAlive());
+    CScriptActionEntityAbilityRemove("keep", kUnattackable).Execute();
     CScriptActionKillBuilding("keep").Execute();
     EXPECT_FALSE(keep->IsAlive());
 
@@ -384,4 +392,39 @@ TEST_F(ScriptActionsWorldTest, BuildingsLevelsAbilitiesAndWeather) {
     EXPECT_EQ(weather->GetLocked(), 1u);
     EXPECT_EQ(weather->GetTransitionEnd() - weather->GetTransitionStart(), 25u);
     if (made) CGdWeatherManager::Destroy();
+}
+
+namespace {
+// RPG data that keeps the Surian word it is given.
+class CScriptSurianRpg : public TestRPGData {
+public:
+    using TestRPGData::TestRPGData;
+    void SetSurianWord(std::uint32_t value) override { surian = value; }
+};
+class CScriptSurianReader : public IGdRPGDataReader {
+public:
+    std::unique_ptr<IGdRPGData> CreateFromStream(CBaseStreamInput& in) override {
+        return std::make_unique<CScriptSurianRpg>(in);
+    }
+};
+}  // namespace
+
+TEST_F(ScriptActionsWorldTest, AtmosphereSoundsAndTheHumanPlayersSurianFlag) {
+    auto* zone = new CGdEntityAtmoZone(3.0f, CMatVector3(5.0f, 0.0f, 5.0f), "wind");
+    Admin().AddEntity(zone);
+    Admin().AddTag("zone", zone->GetID());
+    CScriptActionAtmoZoneChangeType("zone", "birds", "owls").Execute();
+    EXPECT_EQ(zone->GetDaySound(), "birds");
+    EXPECT_EQ(zone->GetNightSound(), "owls");
+    CScriptActionAtmoZoneChangeType("nowhere", "x", "y").Execute();  // ignored
+
+    CScriptSurianReader reader;
+    IGdRPGDataReader::Set(&reader);
+    TestPlayerRecord record;
+    record.id = 900;
+    CGdPlayerBase* human = ReadSavedPlayer(record);
+    Admin().AddTag("pl_Human", human->GetID());
+    CScriptActionSetSurianWithAvatar(1).Execute();
+    EXPECT_EQ(human->GetRPGData()->GetSurianWord(), 1u);
+    IGdRPGDataReader::Set(nullptr);
 }
