@@ -33,10 +33,7 @@ constexpr std::uint16_t kWorldGate = 21;
 constexpr std::uint16_t kWorldKeep = 131;
 
 std::unique_ptr<CScriptAction> ScriptWorldReload(std::uint32_t typeId, const std::string& record) {
-    CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
-    std::unique_ptr<CScriptAction> action = ScriptActionLoad(ScriptActionWorldLoaders(), typeId, in);
-    EXPECT_EQ(in.BytesLeft().value_or(1), 0u) << "type " << typeId << ": record not read whole";
-    return action;
+    return ScriptTestReload(ScriptActionWorldLoaders(), typeId, record);
 }
 
 // The base part of a record of state machine 7 and the class version.
