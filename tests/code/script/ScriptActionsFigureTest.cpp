@@ -84,9 +84,7 @@ std::unique_ptr<CScriptAction> ScriptFigureReload(std::uint32_t typeId, const st
 }
 
 FmtBlobWriter ScriptFigureHead(std::uint8_t version) {
-    FmtBlobWriter w;
-    w.U8(0).U32(kFigureMachine).U8(version);
-    return w;
+    return ScriptTestRecordHead(kFigureMachine, version);
 }
 
 FmtBlobWriter ScriptFigureWords(std::uint32_t typeId) {

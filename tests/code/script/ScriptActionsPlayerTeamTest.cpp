@@ -149,9 +149,7 @@ std::unique_ptr<CScriptAction> ScriptPlayerReload(std::uint32_t typeId, const st
 
 // The base part of a record of state machine 7 and the class version.
 FmtBlobWriter ScriptPlayerHead(std::uint8_t version) {
-    FmtBlobWriter w;
-    w.U8(0).U32(7).U8(version);
-    return w;
+    return ScriptTestRecordHead(7, version);
 }
 
 }  // namespace

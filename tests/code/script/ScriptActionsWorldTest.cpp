@@ -38,9 +38,7 @@ std::unique_ptr<CScriptAction> ScriptWorldReload(std::uint32_t typeId, const std
 
 // The base part of a record of state machine 7 and the class version.
 FmtBlobWriter ScriptWorldHead(std::uint8_t version) {
-    FmtBlobWriter w;
-    w.U8(0).U32(7).U8(version);
-    return w;
+    return ScriptTestRecordHead(7, version);
 }
 
 // Installs a fixed C-library draw for the test's length.
@@ -229,9 +227,7 @@ TEST(ScriptActionsWorldLua, ConstructorsTakeTheirArgumentsAsTheRecordHoldsThem) 
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.code);
         const CScriptAction& action = lua.Made(c.code);
-        FmtBlobWriter head;
-        head.U8(0).U32(0).U8(c.version);
-        EXPECT_EQ(ScriptTestSaved(action), head.Bytes(c.record).Data());
+        EXPECT_EQ(ScriptTestSaved(action), ScriptTestRecordHead(0, c.version).Bytes(c.record).Data());
     }
 }
 
@@ -295,10 +291,8 @@ TEST_F(ScriptActionsWorldTest, PlaceObjectTakesTheTargetsPlaceAndSavesItOrCreate
     ASSERT_NE(placed, nullptr);
     EXPECT_NEAR(placed->GetWorldPosition().x, 12.0f, 1e-4);
     EXPECT_NEAR(placed->GetWorldPosition().z, 14.0f, 1e-4);
-    FmtBlobWriter head;
-    head.U8(0).U32(0).U8(0);
     EXPECT_EQ(ScriptTestSaved(found),
-              head.I32(kWorldCrate).F32(12.0f).F32(14.0f).F32(0.5f).Str("new").Str("camp").Data());
+              ScriptTestRecordHead(0, 0).I32(kWorldCrate).F32(12.0f).F32(14.0f).F32(0.5f).Str("new").Str("camp").Data());
 }
 
 TEST_F(ScriptActionsWorldTest, LeversPortalsAndImpostors) {

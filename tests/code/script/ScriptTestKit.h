@@ -38,6 +38,13 @@ inline std::unique_ptr<CScriptAction> ScriptTestReload(std::span<const SScriptAc
     return action;
 }
 
+// The base part of an action record (version byte 0, the state machine id) and the class's version byte.
+inline FmtBlobWriter ScriptTestRecordHead(std::uint32_t stateMachineId, std::uint8_t version) {
+    FmtBlobWriter head;
+    head.U8(0).U32(stateMachineId).U8(version);
+    return head;
+}
+
 template <class T>
 std::string ScriptTestText(const T& object) {
     CBaseStringTextOutput out;
