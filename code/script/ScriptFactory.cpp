@@ -64,7 +64,8 @@ std::array<FScriptActionLoad, kScriptActionIdCount>& ScriptFactoryActionTable() 
         for (const auto families : {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(),
                                     ScriptActionSpawnLoaders(), ScriptActionValueLoaders(),
                                     ScriptActionAiPlayerLoaders(),
-                                    ScriptActionFigureCommandLoaders()}) {
+                                    ScriptActionFigureCommandLoaders(),
+                                    ScriptActionWorldLoaders()}) {
             for (const SScriptActionLoader& loader : families) made[loader.typeId] = loader.load;
         }
         return made;

@@ -83,6 +83,7 @@
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptActionsValue.h"
+#include "ScriptActionsWorld.h"
 #include "ScriptCondition.h"
 #include "ScriptConditionsRange.h"
 #include "ScriptConditionsState.h"
@@ -1320,6 +1321,35 @@ std::vector<SFuzzSeed> ScriptActionSeeds() {
     seeds.push_back({"change_unit_v0", Selected(selector(CScriptActionFigureChangeUnit::kType), unitV0.Data())});
     seeds.push_back({"command_goto_v1", Selected(selector(CScriptActionCommandGoto::kType), gotoV1.Data())});
     seeds.push_back({"command_goto_v0", Selected(selector(CScriptActionCommandGoto::kType), gotoV0.Data())});
+
+    // World-object and entity actions, and their older or unknown versions.
+    add("building_change_team", CScriptActionBuildingChangeTeam("keep", "red"));
+    add("kill_building", CScriptActionKillBuilding("keep"));
+    add("change_object", CScriptActionChangeObject("box", 21, 1.5f, 2.5f, 0.25f));
+    add("place_object", CScriptActionPlaceObject(20, 1.5f, 2.5f, 0.25f, "new"));
+    add("place_object_target", CScriptActionPlaceObject(20, "camp", 0.25f, "new"));
+    add("lever_enable", CScriptActionLeverEnable("gate", 1));
+    add("lever_switch_state", CScriptActionLeverSwitchState("gate", 2));
+    add("portal_enable", CScriptActionPortalEnable("gate"));
+    add("portal_disable", CScriptActionPortalDisable("gate"));
+    add("weather_set", CScriptActionWeatherSet("rain.xml", 1, 2500));
+    add("atmo_zone", CScriptActionAtmoZoneChangeType("zone", "day.wav", "night.wav"));
+    add("ability_add", CScriptActionEntityAbilityAdd("a", 70000));
+    add("ability_remove", CScriptActionEntityAbilityRemove("a", 12));
+    add("entity_loot_add", CScriptActionEntityLootAdd("chest", 80, 3, 0, 2, 5, 9));
+    add("entity_loot_remove", CScriptActionEntityLootRemove("chest", 2, 40, 1));
+    add("impostor_modify", CScriptActionImpostorModify("hills", 5));
+    add("set_level", CScriptActionSetLevel("all", 12));
+    add("increase_level", CScriptActionIncreaseLevel());
+    add("surian_with_avatar", CScriptActionSetSurianWithAvatar(1));
+    FmtBlobWriter weatherV0, abilityV0, abilityV2;
+    weatherV0.U8(0).U32(7).U8(0).Str("fog.xml").I32(1);
+    abilityV0.U8(0).U32(7).U8(0).Str("a").U8(200);
+    abilityV2.U8(0).U32(7).U8(2);
+    seeds.push_back({"weather_set_v0", Selected(selector(CScriptActionWeatherSet::kType), weatherV0.Data())});
+    seeds.push_back({"ability_add_v0", Selected(selector(CScriptActionEntityAbilityAdd::kType), abilityV0.Data())});
+    seeds.push_back(
+        {"ability_remove_v2", Selected(selector(CScriptActionEntityAbilityRemove::kType), abilityV2.Data())});
     return seeds;
 }
 

@@ -1592,7 +1592,8 @@ std::span<const SScriptActionLoader> FuzzScriptActionLoaders() {
         for (const auto family :
              {ScriptActionCameraDialogLoaders(), ScriptActionPresentationLoaders(), ScriptActionSpawnLoaders(),
               ScriptActionValueLoaders(), ScriptActionAiPlayerLoaders(),
-              ScriptActionFigureCommandLoaders()})
+              ScriptActionFigureCommandLoaders(),
+              ScriptActionWorldLoaders()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();

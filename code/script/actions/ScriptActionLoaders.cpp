@@ -11,6 +11,7 @@
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptActionsValue.h"
+#include "ScriptActionsWorld.h"
 #include "ScriptLoaderTable.h"
 
 namespace {
@@ -191,6 +192,27 @@ constexpr SScriptActionLoader kScriptActionFigureCommandLoaders[] = {
     ScriptActionLoaderOf<CScriptActionResurrect>(),
 };
 
+constexpr SScriptActionLoader kScriptActionWorldLoaders[] = {
+    ScriptActionLoaderOf<CScriptActionChangeObject>(),
+    ScriptActionLoaderOf<CScriptActionPlaceObject>(),
+    ScriptActionLoaderOf<CScriptActionLeverEnable>(),
+    ScriptActionLoaderOf<CScriptActionLeverSwitchState>(),
+    ScriptActionLoaderOf<CScriptActionWeatherSet>(),
+    ScriptActionLoaderOf<CScriptActionKillBuilding>(),
+    ScriptActionLoaderOf<CScriptActionEntityAbilityAdd>(),
+    ScriptActionLoaderOf<CScriptActionEntityAbilityRemove>(),
+    ScriptActionLoaderOf<CScriptActionPortalEnable>(),
+    ScriptActionLoaderOf<CScriptActionPortalDisable>(),
+    ScriptActionLoaderOf<CScriptActionAtmoZoneChangeType>(),
+    ScriptActionLoaderOf<CScriptActionEntityLootAdd>(),
+    ScriptActionLoaderOf<CScriptActionBuildingChangeTeam>(),
+    ScriptActionLoaderOf<CScriptActionEntityLootRemove>(),
+    ScriptActionLoaderOf<CScriptActionSetLevel>(),
+    ScriptActionLoaderOf<CScriptActionImpostorModify>(),
+    ScriptActionLoaderOf<CScriptActionIncreaseLevel>(),
+    ScriptActionLoaderOf<CScriptActionSetSurianWithAvatar>(),
+};
+
 }  // namespace
 
 std::span<const SScriptActionLoader> ScriptActionValueLoaders() {
@@ -203,6 +225,10 @@ std::span<const SScriptActionLoader> ScriptActionAiPlayerLoaders() {
 
 std::span<const SScriptActionLoader> ScriptActionFigureCommandLoaders() {
     return kScriptActionFigureCommandLoaders;
+}
+
+std::span<const SScriptActionLoader> ScriptActionWorldLoaders() {
+    return kScriptActionWorldLoaders;
 }
 
 std::span<const SScriptActionLoader> ScriptActionSpawnLoaders() {

@@ -29,6 +29,8 @@ std::span<const SScriptActionLoader> ScriptActionValueLoaders();
 std::span<const SScriptActionLoader> ScriptActionAiPlayerLoaders();
 // The figure, combat and command actions, by ascending type id.
 std::span<const SScriptActionLoader> ScriptActionFigureCommandLoaders();
+// The world-object and entity actions, by ascending type id.
+std::span<const SScriptActionLoader> ScriptActionWorldLoaders();
 
 // The action of `typeId` read from `in` through `loaders`; null for an id none of them has.
 std::unique_ptr<CScriptAction> ScriptActionLoad(std::span<const SScriptActionLoader> loaders,

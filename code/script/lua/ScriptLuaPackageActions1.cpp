@@ -9,6 +9,7 @@
 #include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsValue.h"
+#include "ScriptActionsWorld.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
 
@@ -204,6 +205,14 @@ void CScriptLuaPackage::RegisterActions1(lua_State* state) {
              {"Scout", CScriptActionCommandGoto::Scout},
              {"Patrol", CScriptActionCommandGoto::Patrol}},
             &ScriptActionCommandGotoDeclare),
+        // World-object and entity actions.
+        ScriptLuaClass<CScriptActionPlaceObject, CScriptAction>(
+            "CScriptActionPlaceObject",
+            {ScriptLuaConstructor<CScriptActionPlaceObject, Integer, Float, Float, Float, Text>(),
+             ScriptLuaConstructor<CScriptActionPlaceObject, Integer, Text, Float, Text>()}),
+        ScriptLuaClass<CScriptActionChangeObject, CScriptAction>(
+            "CScriptActionChangeObject",
+            {ScriptLuaConstructor<CScriptActionChangeObject, Text, Integer, Float, Float, Float>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

@@ -7,6 +7,7 @@
 #include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
+#include "ScriptActionsWorld.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
 #include "ScriptLuaSpawn.h"
@@ -156,6 +157,26 @@ void CScriptLuaPackage::RegisterActions2(lua_State* state) {
              ScriptLuaConstructor<CScriptActionKillAllRTSUnits, Text, Text, Float>()}),
         ScriptLuaClass<CScriptActionFigureJobTalk, CScriptAction>(
             "CScriptActionFigureJobTalk", {ScriptLuaConstructor<CScriptActionFigureJobTalk, Text>()}),
+        // World-object and entity actions.
+        ScriptLuaClass<CScriptActionSetSurianWithAvatar, CScriptAction>(
+            "CScriptActionSetSurianWithAvatar", {ScriptLuaConstructor<CScriptActionSetSurianWithAvatar, Integer>()}),
+        ScriptLuaClass<CScriptActionIncreaseLevel, CScriptAction>(
+            "CScriptActionIncreaseLevel", {ScriptLuaConstructor<CScriptActionIncreaseLevel>()}),
+        ScriptLuaClass<CScriptActionPortalDisable, CScriptAction>(
+            "CScriptActionPortalDisable", {ScriptLuaConstructor<CScriptActionPortalDisable, Text>()}),
+        ScriptLuaClass<CScriptActionPortalEnable, CScriptAction>(
+            "CScriptActionPortalEnable", {ScriptLuaConstructor<CScriptActionPortalEnable, Text>()}),
+        ScriptLuaClass<CScriptActionEntityAbilityRemove, CScriptAction>(
+            "CScriptActionEntityAbilityRemove",
+            {ScriptLuaConstructor<CScriptActionEntityAbilityRemove, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionEntityAbilityAdd, CScriptAction>(
+            "CScriptActionEntityAbilityAdd", {ScriptLuaConstructor<CScriptActionEntityAbilityAdd, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionKillBuilding, CScriptAction>(
+            "CScriptActionKillBuilding", {ScriptLuaConstructor<CScriptActionKillBuilding, Text>()}),
+        ScriptLuaClass<CScriptActionWeatherSet, CScriptAction>(
+            "CScriptActionWeatherSet",
+            {ScriptLuaConstructor<CScriptActionWeatherSet, Text, Integer>(),
+             ScriptLuaConstructor<CScriptActionWeatherSet, Text, Integer, Integer>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

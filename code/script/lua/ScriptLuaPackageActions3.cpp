@@ -7,6 +7,7 @@
 #include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
+#include "ScriptActionsWorld.h"
 #include "ScriptLuaBinder.h"
 #include "ScriptLuaPackage.h"
 #include "ScriptLuaSpawn.h"
@@ -140,6 +141,28 @@ void CScriptLuaPackage::RegisterActions3(lua_State* state) {
             {ScriptLuaConstructor<CScriptActionFigureSetUnswappable, Text, Integer>()}),
         ScriptLuaClass<CScriptActionFigureChangeTeam, CScriptAction>(
             "CScriptActionFigureChangeTeam", {ScriptLuaConstructor<CScriptActionFigureChangeTeam, Text, Text>()}),
+        // World-object and entity actions.
+        ScriptLuaClass<CScriptActionImpostorModify, CScriptAction>(
+            "CScriptActionImpostorModify", {ScriptLuaConstructor<CScriptActionImpostorModify, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionSetLevel, CScriptAction>(
+            "CScriptActionSetLevel", {ScriptLuaConstructor<CScriptActionSetLevel, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionEntityLootRemove, CScriptAction>(
+            "CScriptActionEntityLootRemove",
+            {ScriptLuaConstructor<CScriptActionEntityLootRemove, Text, Integer, Integer, Integer>()}),
+        ScriptLuaClass<CScriptActionEntityLootAdd, CScriptAction>(
+            "CScriptActionEntityLootAdd",
+            {ScriptLuaConstructor<CScriptActionEntityLootAdd, Text, Byte, Integer, Integer, Integer, Integer,
+                                  Integer>()}),
+        ScriptLuaClass<CScriptActionAtmoZoneChangeType, CScriptAction>(
+            "CScriptActionAtmoZoneChangeType",
+            {ScriptLuaConstructor<CScriptActionAtmoZoneChangeType, Text, Text, Text>()}),
+        ScriptLuaClass<CScriptActionLeverSwitchState, CScriptAction>(
+            "CScriptActionLeverSwitchState", {ScriptLuaConstructor<CScriptActionLeverSwitchState, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionLeverEnable, CScriptAction>(
+            "CScriptActionLeverEnable", {ScriptLuaConstructor<CScriptActionLeverEnable, Text, Integer>()}),
+        ScriptLuaClass<CScriptActionBuildingChangeTeam, CScriptAction>(
+            "CScriptActionBuildingChangeTeam",
+            {ScriptLuaConstructor<CScriptActionBuildingChangeTeam, Text, Text>()}),
     };
     ScriptLuaCommitGroup(state, rows);
 }

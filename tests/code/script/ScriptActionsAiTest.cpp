@@ -75,10 +75,7 @@ protected:
 };
 
 std::unique_ptr<CScriptAction> ScriptAiReload(std::uint32_t typeId, const std::string& record) {
-    CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
-    std::unique_ptr<CScriptAction> action = ScriptActionLoad(ScriptActionAiPlayerLoaders(), typeId, in);
-    EXPECT_EQ(in.BytesLeft().value_or(1), 0u) << "type " << typeId << ": record not read whole";
-    return action;
+    return ScriptTestReload(ScriptActionAiPlayerLoaders(), typeId, record);
 }
 
 std::vector<std::unique_ptr<CScriptAction>> ScriptAiEveryClass() {

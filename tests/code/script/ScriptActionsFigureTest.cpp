@@ -80,16 +80,11 @@ std::vector<std::unique_ptr<CScriptAction>> ScriptFigureEveryClass() {
 
 // The record behind the type id, read through the family's table; the whole record must be read.
 std::unique_ptr<CScriptAction> ScriptFigureReload(std::uint32_t typeId, const std::string& record) {
-    CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
-    std::unique_ptr<CScriptAction> action = ScriptActionLoad(ScriptActionFigureCommandLoaders(), typeId, in);
-    EXPECT_EQ(in.BytesLeft().value_or(1), 0u) << "type " << typeId << ": record not read whole";
-    return action;
+    return ScriptTestReload(ScriptActionFigureCommandLoaders(), typeId, record);
 }
 
 FmtBlobWriter ScriptFigureHead(std::uint8_t version) {
-    FmtBlobWriter w;
-    w.U8(0).U32(kFigureMachine).U8(version);
-    return w;
+    return ScriptTestRecordHead(kFigureMachine, version);
 }
 
 FmtBlobWriter ScriptFigureWords(std::uint32_t typeId) {

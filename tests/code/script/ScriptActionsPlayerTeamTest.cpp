@@ -144,17 +144,12 @@ protected:
 };
 
 std::unique_ptr<CScriptAction> ScriptPlayerReload(std::uint32_t typeId, const std::string& record) {
-    CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
-    std::unique_ptr<CScriptAction> action = ScriptActionLoad(ScriptActionAiPlayerLoaders(), typeId, in);
-    EXPECT_EQ(in.BytesLeft().value_or(1), 0u) << "type " << typeId << ": record not read whole";
-    return action;
+    return ScriptTestReload(ScriptActionAiPlayerLoaders(), typeId, record);
 }
 
 // The base part of a record of state machine 7 and the class version.
 FmtBlobWriter ScriptPlayerHead(std::uint8_t version) {
-    FmtBlobWriter w;
-    w.U8(0).U32(7).U8(version);
-    return w;
+    return ScriptTestRecordHead(7, version);
 }
 
 }  // namespace

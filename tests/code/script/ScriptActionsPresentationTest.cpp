@@ -95,10 +95,7 @@ protected:
 };
 
 std::unique_ptr<CScriptAction> PresentationReload(std::uint32_t typeId, const std::string& record) {
-    CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
-    std::unique_ptr<CScriptAction> action = ScriptActionLoad(ScriptActionPresentationLoaders(), typeId, in);
-    EXPECT_EQ(in.BytesLeft().value_or(1), 0u) << "type " << typeId << ": record not read whole";
-    return action;
+    return ScriptTestReload(ScriptActionPresentationLoaders(), typeId, record);
 }
 
 using MakePresentationAction = std::function<std::unique_ptr<CScriptAction>()>;

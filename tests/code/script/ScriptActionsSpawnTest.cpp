@@ -102,10 +102,7 @@ protected:
 };
 
 std::unique_ptr<CScriptAction> ScriptSpawnReload(std::uint32_t typeId, const std::string& record) {
-    CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
-    std::unique_ptr<CScriptAction> action = ScriptActionLoad(ScriptActionSpawnLoaders(), typeId, in);
-    EXPECT_EQ(in.BytesLeft().value_or(1), 0u) << "type " << typeId << ": record not read whole";
-    return action;
+    return ScriptTestReload(ScriptActionSpawnLoaders(), typeId, record);
 }
 
 // The base part and a spawn record's fields up to the position.

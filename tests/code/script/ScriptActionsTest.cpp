@@ -111,10 +111,7 @@ private:
 
 // The action the loader table reads from `record` (what follows the type id); the record must be read whole.
 std::unique_ptr<CScriptAction> ScriptActionsReload(std::uint32_t typeId, const std::string& record) {
-    CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
-    std::unique_ptr<CScriptAction> action = ScriptActionLoad(ScriptActionCameraDialogLoaders(), typeId, in);
-    EXPECT_EQ(in.BytesLeft().value_or(1), 0u) << "type " << typeId << ": record not read whole";
-    return action;
+    return ScriptTestReload(ScriptActionCameraDialogLoaders(), typeId, record);
 }
 
 // A class of an id without a name, to show the description without the type name.

@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "BaseChecksum32.h"
 #include "BaseMemoryStream.h"
@@ -13,6 +17,8 @@
 #include "FsFileSystem.h"
 #include "OsPath.h"
 #include "FmtBlobWriter.h"
+#include "ScriptAction.h"
+#include "ScriptActionLoaders.h"
 
 // What the script tests read of an action or a condition: its record, its description and its checksum feed.
 
@@ -21,6 +27,22 @@ std::string ScriptTestSaved(const T& object) {
     CBaseMemoryStreamOutput out;
     object.Save(out, nullptr);
     return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+// The action record behind the type id, read through a family's loader table; the whole record must be read.
+inline std::unique_ptr<CScriptAction> ScriptTestReload(std::span<const SScriptActionLoader> loaders,
+                                                       std::uint32_t typeId, const std::string& record) {
+    CBaseMemoryStreamInput in(record.data(), std::uint32_t(record.size()), false);
+    std::unique_ptr<CScriptAction> action = ScriptActionLoad(loaders, typeId, in);
+    EXPECT_EQ(in.BytesLeft().value_or(1), 0u) << "type " << typeId << ": record not read whole";
+    return action;
+}
+
+// The base part of an action record (version byte 0, the state machine id) and the class's version byte.
+inline FmtBlobWriter ScriptTestRecordHead(std::uint32_t stateMachineId, std::uint8_t version) {
+    FmtBlobWriter head;
+    head.U8(0).U32(stateMachineId).U8(version);
+    return head;
 }
 
 template <class T>
