@@ -37,8 +37,12 @@ std::unique_ptr<CDebugMain>& Overlay() {
 }  // namespace
 
 CDebugMain& CreateDebugOverlay(IDrwScene* scene) {
+    return CreateDebugOverlay(scene, [](IDrwScene* s) { return std::make_unique<CDebugMain>(s); });
+}
+
+CDebugMain& CreateDebugOverlay(IDrwScene* scene, const std::function<std::unique_ptr<CDebugMain>(IDrwScene*)>& make) {
     Overlay().reset();  // the old one's view and font go first
-    Overlay() = std::make_unique<CDebugMain>(scene);
+    Overlay() = make(scene);
     return *Overlay();
 }
 

@@ -130,9 +130,10 @@ private:
 };
 
 // The process-wide overlay of the open map: made for each new or loaded map and destroyed before the next
-// one and before the display. Create replaces (and deletes) an overlay that still exists. Until the built-in
-// pages exist it is a plain CDebugMain. GUI thread only.
+// one and before the display. Create replaces (and deletes) an overlay that still exists: a plain CDebugMain,
+// or what `make` builds (the overlay with the built-in pages lives above this library). GUI thread only.
 CDebugMain& CreateDebugOverlay(IDrwScene* scene);
+CDebugMain& CreateDebugOverlay(IDrwScene* scene, const std::function<std::unique_ptr<CDebugMain>(IDrwScene*)>& make);
 void DestroyDebugOverlay();
 // Null while none exists.
 CDebugMain* GetDebugOverlay();
