@@ -267,9 +267,10 @@ std::string CDebugPages::FigureText(int value, const CGdFigure& figure, const CM
         const bool movePending = visual && visual->IsMovePending();
         const CMatVector3 last = visual ? visual->GetPreviousPosition() : CMatVector3();
         const CMatVector3 next = visual ? visual->GetTargetPosition() : CMatVector3();
+        // 0xB0: the degree sign in the fonts' single-byte code page.
         return std::string("OnJobChange ") + (jobPending ? "*" : "+") + "\nOnMove " + (movePending ? "*" : "+") +
                "\nGDpos(" + Xyz2(gd) + ")\nVISpos(" + Xyz2(visualPosition) + ")\nVISlast(" + Xyz2(last) +
-               ")\nVISnext(" + Xyz2(next) + "°\nanim(" + Fixed2(1.0f - f) + "/" + Fixed2(f) + ")\nnum JAS " +
+               ")\nVISnext(" + Xyz2(next) + "\xB0\nanim(" + Fixed2(1.0f - f) + "/" + Fixed2(f) + ")\nnum JAS " +
                Plain(visual ? visual->GetAnimationNodeCount() : 0u) + " num Exp " +
                Plain(visual ? visual->GetExpressionCount() : 0u);
     }
