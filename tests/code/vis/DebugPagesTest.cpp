@@ -297,7 +297,8 @@ TEST_F(DebugPagesFigureTest, HealthAndBalanceInfo) {
     health->SetBaseValue(100.0f);
     health->SetEquipValue(0.0f);
     health->SetCurrent(80.0f);
-    if (health->GetMaximum() == 100.0f) EXPECT_EQ(CDebugPages::FigureText(3, *figure, {}, nullptr, 0.0f), "(max:100 / 80)");
+    ASSERT_EQ(health->GetMaximum(), 100.0f);
+    EXPECT_EQ(CDebugPages::FigureText(3, *figure, {}, nullptr, 0.0f), "(max:100 / 80)");
 
     figure->RemoveAspect(CGdAspect::TYPE_ARMOR_CLASS);
     if (!figure->GetAspect(CGdAspect::TYPE_MANA)) new CGdAspectMana(*figure, 50.0f, 0.0f, 0.0f);
