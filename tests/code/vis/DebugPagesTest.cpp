@@ -18,6 +18,9 @@
 #include "GdFigureTestKit.h"
 #include "GdObjectResource.h"
 #include "GdObjectTestKit.h"
+#include "SceDAQ.h"
+#include "TestDrwScene.h"
+#include "VisNode.h"
 
 namespace {
 
@@ -339,6 +342,59 @@ TEST_F(DebugPagesFigureTest, ResourceAndWorldValues) {
     new CGdAspectNPCTag(*ore, "ore_heap");
     EXPECT_EQ(CDebugPages::WorldText(2, *ore), "ore_heap");
     EXPECT_EQ(CDebugPages::ObjectText(2, *ore), "ore_heap");
+}
+
+// The entity pages keep the nodes of their category and draw at the node (figures) or at the entity.
+TEST_F(DebugPagesFigureTest, EntityPagesDrawForTheirCategoryOnly) {
+    CTestRecordingDisplay display{0x300, 0x300};
+    CDspView* view = display.display->CreateView("Game", 0, 0, 200, 100, -1, 0);
+    ASSERT_NE(view, nullptr);
+    CMatMatrix43 camera;
+    camera.t = {500.0f, 1.0f, 0.0f};
+    view->SetProjection(camera, 1.0f, 1.0f);
+
+    CGdFigure* figure = NewFigure(kWarriorUnit);
+    auto* ore = new CGdObjectResource(3, CMatVector3(500.0f, 0.0f, 100.0f), 0.0f, 37, 100, 9);
+    CGdIdAdministration::GetInstance().AddEntity(ore);
+    CTestDrwScene scene;
+    {
+        CVisNode figureNode(&scene, figure), oreNode(&scene, ore);
+        CMatMatrix43 at;
+        at.t = {500.0f, 1.0f, 100.0f};
+        figureNode.SetTransform(at);
+        scene.GetDAQ().AddElement(&figureNode, 0, CGeoAABox(499, 0, 99, 501, 2, 101));
+        scene.GetDAQ().AddElement(&oreNode, 0, CGeoAABox(499, 0, 99, 501, 2, 101));
+
+        std::vector<CDebugPages::SDrawn> drawn;
+        CDebugPages pages(&scene);
+        pages.SetRecorder(&drawn);
+        pages.SetValueIndex(0);
+        pages.Draw(*view);
+        ASSERT_EQ(drawn.size(), 2u);
+        EXPECT_EQ(drawn[0].text, "Debug - Figure: ID");
+        EXPECT_EQ(drawn[1].text, std::to_string(figure->GetID()));
+        const CMatVector2 centre = CDebugMain::WorldToScreen(*view, at.t);
+        EXPECT_EQ(drawn[1].x, centre.x);
+        EXPECT_EQ(drawn[1].y, centre.y);
+        EXPECT_FALSE(drawn[1].offset);
+
+        drawn.clear();
+        pages.SelectPage(3);
+        pages.SetValueIndex(3);
+        pages.Draw(*view);
+        EXPECT_EQ(drawn.size(), 2u);
+        EXPECT_EQ(drawn.back().text, "37");
+
+        drawn.clear();
+        pages.SelectPage(4);
+        pages.SetValueIndex(0);
+        pages.Draw(*view);
+        EXPECT_EQ(drawn.size(), 3u);  // the title, then every entity
+
+        scene.GetDAQ().DeleteElement(&figureNode, 0);
+        scene.GetDAQ().DeleteElement(&oreNode, 0);
+    }
+    view->Release();
 }
 
 }  // namespace
