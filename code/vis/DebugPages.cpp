@@ -220,16 +220,6 @@ void CDebugPages::PreviousValue() {
     StoreValueIndex();
 }
 
-std::string CDebugPages::FormatNumber(float value) {
-    char text[64];
-    if (value == 0.0f) value = 0.0f;
-    if (value - std::floor(value) == 0.0f)
-        std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
-    else
-        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-    return text;
-}
-
 std::string CDebugPages::Title(int page, int value) {
     if (page < 0 || page >= kPageCount) return {};
     std::string title = kTitles[page];

@@ -62,8 +62,6 @@ public:
     static std::string WorldText(int value, const CGdEntity& entity);
     // Value 0: one text; value 1: one per set state bit.
     static std::vector<std::string> CombatTexts(int value, const CGdEntity& figure);
-    // A number as the overlay draws it: whole values without decimals, others with two.
-    static std::string FormatNumber(float value);
 
     // The profiler page's frame step with the game's current step, then its text (after the title).
     void UpdateProfiler(std::uint32_t currentStep);

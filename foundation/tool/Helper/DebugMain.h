@@ -70,6 +70,7 @@ public:
     // `offset` the text offset is added.
     void DrawText(CDspView& view, const std::string& text, float x, float y, bool offset);
     // Whole numbers without decimals, others with two.
+    static std::string FormatNumber(float value);
     void DrawNumber(CDspView& view, float value, float x, float y, bool offset);
     // With colour index 1 or 2 that colour for this number; 0 keeps the current colour.
     void DrawNumber(CDspView& view, float value, float x, float y, bool offset, int colourIndex);
