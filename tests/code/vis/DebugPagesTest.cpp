@@ -14,6 +14,7 @@
 #include "GdAspectAttributes.h"
 #include "GdAspectCombat.h"
 #include "GdAspectNPCTag.h"
+#include "GdBuilding.h"
 #include "GdFigure.h"
 #include "GdFigureTestKit.h"
 #include "GdObjectResource.h"
@@ -254,9 +255,11 @@ TEST_F(DebugPagesTest, BoundaryCellsAreTheBorderCellsOfTheIsland) {
 // Entity texts on entities of the game-world kits.
 class DebugPagesFigureTest : public FigureTest {
 protected:
+    static constexpr uint16_t kKeep = 131;
     std::vector<FmtResChunk> Tables() override {
         auto tables = FigureTables();
         for (auto& chunk : CrateGateAndOreTables(1, 2, 3)) tables.push_back(std::move(chunk));
+        tables.push_back(ResChunk(9008, 4, {FmtBlob(RaceBuilding(kKeep, 100), FmtBuildingRTSPart{})}));
         return tables;
     }
 };
@@ -342,6 +345,24 @@ TEST_F(DebugPagesFigureTest, ResourceAndWorldValues) {
     new CGdAspectNPCTag(*ore, "ore_heap");
     EXPECT_EQ(CDebugPages::WorldText(2, *ore), "ore_heap");
     EXPECT_EQ(CDebugPages::ObjectText(2, *ore), "ore_heap");
+}
+
+TEST_F(DebugPagesFigureTest, BuildingValues) {
+    auto* keep = new CGdBuilding(CMatVector3(10.0f, 0.0f, 12.0f), 0.0f, kKeep, false, 2, 77, true, 1);
+    CGdIdAdministration::GetInstance().AddEntity(keep);
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0, std::to_string(keep->GetID())}, {1, "(10/0/12 / A: 0)"}, {2, "77"}, {3, "131"}, {6, "2"},
+        {7, "0"},  // built
+        {8, ""}, {10, ""}, {11, ""}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(CDebugPages::BuildingText(value, *keep), text) << value;
+    auto* health = dynamic_cast<CGdAspectAttributesBase*>(keep->GetAspect(CGdAspect::TYPE_HEALTH));
+    ASSERT_NE(health, nullptr);
+    EXPECT_EQ(CDebugPages::BuildingText(5, *keep), "(" + std::to_string(int(health->GetBase())) + " / " +
+                                                       std::to_string(int(health->GetCurrent())) + " / 0)");
+    keep->RemoveAspect(CGdAspect::TYPE_ARMOR_CLASS);
+    keep->RemoveAspect(CGdAspect::TYPE_HEALTH);
+    EXPECT_EQ(CDebugPages::BuildingText(4, *keep), "no ac aspect");
+    EXPECT_EQ(CDebugPages::BuildingText(5, *keep), "no health aspect");
 }
 
 // The entity pages keep the nodes of their category and draw at the node (figures) or at the entity.
