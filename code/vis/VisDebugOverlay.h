@@ -25,6 +25,9 @@ public:
     // Draws the shown page and the gathered text into the view; → the overlay's value (1 when drawn, 0 when
     // nothing was drawn, as the null object answers).
     virtual int Draw(CDspView& /*view*/) { return 0; }
+    // The shown page's sub-view (0 from the null object).
+    virtual int GetValueIndex() const { return 0; }
+    virtual void SetValueIndex(int /*index*/) {}
 
     // Not owned; null installs the null object.
     static void Set(IVisDebugOverlay* overlay);

@@ -223,6 +223,8 @@ void CVisFigureBase::SetPlayerColor(CDspMaterialDynamicData* colour) {
     FigureColourMeshes(*this, colour);
 }
 
+std::uint32_t CVisFigureBase::GetAnimationNodeCount() const { return m_Animation ? m_Animation->CountTreeNodes() : 0; }
+
 const CResUnitBase* CVisFigureBase::GetUnitRecord(const CGdFigure& figure) {
     const CResMain& db = CResMain::GetInstance();
     const std::uint32_t number = figure.GetUnitID().GetNumber();

@@ -171,6 +171,12 @@ public:
     float GetSplashTimer() const { return m_SplashTimer; }
     std::uint32_t GetLastStep() const { return m_LastStep; }
     CGdJob* GetCurrentJob() const { return m_CurrentJob; }
+    // What the debug page shows of the animation state. Job changes and moves are taken over as they are
+    // reported, so none waits for a later frame; this visual keeps no facial expression entries.
+    bool IsJobChangePending() const { return false; }
+    bool IsMovePending() const { return false; }
+    std::uint32_t GetAnimationNodeCount() const;
+    std::uint32_t GetExpressionCount() const { return 0; }
     const std::string& GetHealthBarJoint() const { return m_HealthBarJoint; }
     const std::vector<CDrwNode*>& GetWeaponNodes() const { return m_WeaponNodes; }
     CDrwNode* GetBody() const { return m_Body; }

@@ -2,10 +2,12 @@
 
 #include "Config.h"
 #include "DebugMain.h"
+#include "DebugPages.h"
 #include "VisEditorOverlays.h"
 #include "VisMain.h"
 
 uint32_t CEdViewSettingsStandIn::GetDebugFlags() const {
+    if (const CDebugPages* pages = GetDebugPages()) return static_cast<uint32_t>(pages->GetFlags());
     if (m_FlagsOwner != GetDebugOverlay()) {
         m_FlagsOwner = GetDebugOverlay();
         m_DebugFlags = 0;
@@ -16,6 +18,15 @@ uint32_t CEdViewSettingsStandIn::GetDebugFlags() const {
 void CEdViewSettingsStandIn::SetDebugFlags(uint32_t flags) {
     m_FlagsOwner = GetDebugOverlay();
     m_DebugFlags = flags;
+    if (CDebugPages* pages = GetDebugPages()) {
+        pages->ClearFlags(~0);
+        pages->SetFlags(static_cast<int32_t>(flags));
+    }
+}
+
+void CEdViewSettingsStandIn::SetDebugPage(int page) {
+    m_DebugPage = page;
+    if (CDebugMain* overlay = GetDebugOverlay()) overlay->SelectPage(page);
 }
 
 void CEdViewSettingsStandIn::SetAviaticHeightmapVisible(CVisMain* visualisation, bool visible) {

@@ -10,10 +10,10 @@
 class CDebugMain;
 class CVisMain;
 
-// Where the session's switches land that the view does not apply: the aviatic height-map display, and the
-// debug overlay's page and flags that wait for the debug pages; the display's five option words and the
-// terrain's detail range are kept here and not handed to the display and terrain. The stand-in
-// (CEdViewSettingsStandIn) keeps them all in memory and shows or hides the root's aviatic view.
+// Where the session's switches land that the view does not apply: the aviatic height-map display and the
+// debug overlay's page and flags; the display's five option words and the terrain's detail range are kept
+// here and not handed to the display and terrain. The stand-in (CEdViewSettingsStandIn) keeps them in memory,
+// shows or hides the root's aviatic view and hands the debug page and flags to the open overlay.
 class IEdViewSettings {
 public:
     using Options = std::array<uint32_t, 5>;
@@ -35,7 +35,8 @@ public:
     void SetTerrainDetailRange(float range) override { m_DetailRange = range; }
     // Stores the flag and shows or hides the visualisation's aviatic view (when there is one).
     void SetAviaticHeightmapVisible(CVisMain* visualisation, bool visible) override;
-    void SetDebugPage(int page) override { m_DebugPage = page; }
+    // The page and flags go to the open overlay (a plain overlay keeps no flags: they are kept here then).
+    void SetDebugPage(int page) override;
     uint32_t GetDebugFlags() const override;
     void SetDebugFlags(uint32_t flags) override;
 

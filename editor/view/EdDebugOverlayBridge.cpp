@@ -27,3 +27,12 @@ int CEdDebugOverlayBridge::Draw(CDspView& view) {
     CDebugMain* overlay = GetDebugOverlay();
     return overlay ? overlay->Draw(view) : 0;
 }
+
+int CEdDebugOverlayBridge::GetValueIndex() const {
+    const CDebugMain* overlay = GetDebugOverlay();
+    return overlay ? overlay->GetValueIndex() : 0;
+}
+
+void CEdDebugOverlayBridge::SetValueIndex(int index) {
+    if (CDebugMain* overlay = GetDebugOverlay()) overlay->SetValueIndex(index);
+}

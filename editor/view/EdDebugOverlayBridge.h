@@ -18,6 +18,8 @@ public:
     void DrawText(CDspView& view, const std::string& text, float x, float y, bool offset) override;
     void AddLabel(const std::string& text, const CMatVector3& position) override;
     int Draw(CDspView& view) override;
+    int GetValueIndex() const override;
+    void SetValueIndex(int index) override;
 
 private:
     IVisDebugOverlay* m_Previous;

@@ -5,6 +5,7 @@
 
 #include "CnkFileInput.h"
 #include "DebugMain.h"
+#include "DebugPages.h"
 #include "DrwRenderContext.h"
 #include "DspBaseMain.h"
 #include "DspBaseTextures.h"
@@ -116,7 +117,7 @@ void CVisWidget::ReplaceMap(FMake makeLogType) {
     aside.Swap();
     m_Trigger = std::move(trigger);
     m_LogType = std::move(logType);
-    CDebugMain& overlay = CreateDebugOverlay(nullptr);
+    CDebugMain& overlay = CreateDebugPages(nullptr);
     try {
         m_VisMain = std::make_unique<CVisMain>(m_LogType.get(), m_SoundSystem.get(), nullptr, nullptr, nullptr);
     } catch (...) {

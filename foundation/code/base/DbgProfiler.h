@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <unordered_map>
 
 #include "BaseSingleton.h"
@@ -30,4 +32,35 @@ private:
 
     SectionTable m_Sections;
     int64_t m_Frequency = 0;
+};
+
+// One section of the profiler as the debug pages keep it between frames: whether it reported in the last
+// update, its calls and time then, and the times of the last 20 updates with their sum.
+struct SDbgProfilerSnapshotEntry {
+    static constexpr int kHistory = 20;
+    int32_t active = 0;
+    int32_t calls = 0;
+    float time = 0.0f;  // counter ticks
+    float history[kHistory] = {};
+    int32_t historyIndex = 0;
+    float historySum = 0.0f;
+
+    void Push(float value);
+};
+
+// Sections by name, refreshed from the profiler once per frame (or step).
+class CDbgProfilerSnapshot {
+public:
+    using Entries = std::map<std::string, SDbgProfilerSnapshotEntry>;
+
+    // Takes over every section of the profiler; with `reset` the profiler starts counting afresh. Entries
+    // whose section did not report get calls 0, time 0 and a 0 in their history.
+    void Update(bool reset);
+    void Clear() { m_Entries.clear(); }
+    const Entries& GetEntries() const { return m_Entries; }
+    // Null when the name never reported.
+    const SDbgProfilerSnapshotEntry* Find(const std::string& name) const;
+
+private:
+    Entries m_Entries;
 };

@@ -37,8 +37,12 @@ std::unique_ptr<CDebugMain>& Overlay() {
 }  // namespace
 
 CDebugMain& CreateDebugOverlay(IDrwScene* scene) {
+    return CreateDebugOverlay(scene, [](IDrwScene* s) { return std::make_unique<CDebugMain>(s); });
+}
+
+CDebugMain& CreateDebugOverlay(IDrwScene* scene, const std::function<std::unique_ptr<CDebugMain>(IDrwScene*)>& make) {
     Overlay().reset();  // the old one's view and font go first
-    Overlay() = std::make_unique<CDebugMain>(scene);
+    Overlay() = make(scene);
     return *Overlay();
 }
 
@@ -157,14 +161,18 @@ void CDebugMain::DrawText(CDspView& view, const std::string& text, float x, floa
     for (unsigned char c : text) m_Font->LayoutChar(*m_Batch, view, 1, c, 0, colour, x, y, startX, nullptr);
 }
 
-void CDebugMain::DrawNumber(CDspView& view, float value, float x, float y, bool offset) {
+std::string CDebugMain::FormatNumber(float value) {
     char text[64];
     if (value == 0.0f) value = 0.0f;  // no "-0"
     if (value - std::floor(value) == 0.0f)
         std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
     else
         std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-    DrawText(view, text, x, y, offset);
+    return text;
+}
+
+void CDebugMain::DrawNumber(CDspView& view, float value, float x, float y, bool offset) {
+    DrawText(view, FormatNumber(value), x, y, offset);
 }
 
 void CDebugMain::DrawNumber(CDspView& view, float value, float x, float y, bool offset, int colourIndex) {

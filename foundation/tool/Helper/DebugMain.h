@@ -70,6 +70,7 @@ public:
     // `offset` the text offset is added.
     void DrawText(CDspView& view, const std::string& text, float x, float y, bool offset);
     // Whole numbers without decimals, others with two.
+    static std::string FormatNumber(float value);
     void DrawNumber(CDspView& view, float value, float x, float y, bool offset);
     // With colour index 1 or 2 that colour for this number; 0 keeps the current colour.
     void DrawNumber(CDspView& view, float value, float x, float y, bool offset, int colourIndex);
@@ -130,9 +131,10 @@ private:
 };
 
 // The process-wide overlay of the open map: made for each new or loaded map and destroyed before the next
-// one and before the display. Create replaces (and deletes) an overlay that still exists. Until the built-in
-// pages exist it is a plain CDebugMain. GUI thread only.
+// one and before the display. Create replaces (and deletes) an overlay that still exists: a plain CDebugMain,
+// or what `make` builds (the overlay with the built-in pages lives above this library). GUI thread only.
 CDebugMain& CreateDebugOverlay(IDrwScene* scene);
+CDebugMain& CreateDebugOverlay(IDrwScene* scene, const std::function<std::unique_ptr<CDebugMain>(IDrwScene*)>& make);
 void DestroyDebugOverlay();
 // Null while none exists.
 CDebugMain* GetDebugOverlay();

@@ -5,6 +5,7 @@
 
 #include "BaseTimer.h"
 #include "DebugMain.h"
+#include "DebugPages.h"
 #include "DspShaderTestKit.h"
 #include "EdSessionData.h"
 #include "GdWorld.h"
@@ -37,7 +38,7 @@ protected:
     void MakeMap() {
         logic = std::make_unique<CLogTypeEditorEmptyMap>(&trigger, 64, 64, 0);
         vis = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
-        CreateDebugOverlay(nullptr);
+        CreateDebugPages(nullptr);
     }
     void DropMap() {
         DestroyDebugOverlay();
@@ -73,6 +74,30 @@ TEST_F(EdSessionDataTest, ShowBlockingSurvivesAMapChangeWithTheOverlayOn) {
     EXPECT_EQ(settings->GetDebugFlags(), CEdSessionData::kDebugBlocking);
     EXPECT_TRUE(vis->IsDebugOverlay());
     EXPECT_TRUE(session->GetDebugOverlay());
+}
+
+TEST_F(EdSessionDataTest, TogglesSelectTheEditorPageAndSetTheOverlaysFlags) {
+    CDebugPages* pages = GetDebugPages();
+    ASSERT_NE(pages, nullptr);
+    pages->SelectPage(3);
+    session->SetShowLocators(true);
+    EXPECT_EQ(pages->GetPageIndex(), CDebugPages::kEditorPage);
+    EXPECT_EQ(pages->GetFlags(), CDebugPages::FlagLocators);
+    EXPECT_TRUE(vis->IsDebugOverlay());
+    session->SetShowBlocking(true);
+    EXPECT_EQ(pages->GetFlags(), CDebugPages::FlagBlocking | CDebugPages::FlagLocators);
+    session->SetShowLocators(false);
+    EXPECT_TRUE(pages->HasFlags(CDebugPages::FlagBlocking));
+    EXPECT_FALSE(pages->HasFlags(CDebugPages::FlagLocators));
+    EXPECT_TRUE(vis->IsDebugOverlay());
+    session->SetShowBlocking(false);
+    EXPECT_FALSE(pages->HasAnyFlag());
+    EXPECT_FALSE(vis->IsDebugOverlay());
+    // A new map's overlay gets the flags again.
+    session->SetShowBlocking(true);
+    NewMap();
+    ASSERT_NE(GetDebugPages(), nullptr);
+    EXPECT_EQ(GetDebugPages()->GetFlags(), CDebugPages::FlagBlocking);
 }
 
 TEST_F(EdSessionDataTest, HiddenOverlayStaysOffWhenTheLastFlagGoes) {

@@ -14,6 +14,7 @@
 
 #include "BaseTimer.h"
 #include "DebugMain.h"
+#include "DebugPages.h"
 #include "DspBaseMain.h"
 #include "DspTestDoubles.h"
 #include "DspView.h"
@@ -127,12 +128,17 @@ TEST_F(VisWidgetTest, TheFirstMapIsMadeAtConstructionWithItsCamerasOnTheMainView
     const CDebugMain* overlay = GetDebugOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->GetScene(), widget->GetVisMain()->GetScene());
-    EXPECT_EQ(overlay->GetPageCount(), 4u);  // sound, free, iso and debug (the track camera shows none)
-    EXPECT_NE(Free().GetDebugPageId(), 0);
+    // The eleven built-in pages first (ids 1 to 11, indices 0 to 10), then sound, free, iso and debug (the
+    // track camera shows none).
+    ASSERT_NE(GetDebugPages(), nullptr);
+    EXPECT_EQ(overlay->GetPageCount(), 15u);
+    EXPECT_GT(Free().GetDebugPageId(), 11);
+    EXPECT_EQ(overlay->GetPageIndex(), 0);
+    EXPECT_EQ(overlay->GetValueIndex(), 1);
     widget->NewMap(256, 256);
     EXPECT_EQ(sound.GetVolumeMixer().GetGain(0x1F), 0.0f);
     ASSERT_NE(GetDebugOverlay(), nullptr);
-    EXPECT_EQ(GetDebugOverlay()->GetPageCount(), 4u);
+    EXPECT_EQ(GetDebugOverlay()->GetPageCount(), 15u);
     EXPECT_EQ(GetDebugOverlay()->GetScene(), widget->GetVisMain()->GetScene());
     EXPECT_TRUE(widget->GetVisMain()->GetSound()->GetDebugDisplay());
 }
