@@ -1,5 +1,6 @@
 #include "ResMain.h"
 
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -41,9 +42,19 @@ void LoadTable(CCnkFileInput& file, uint16_t id, uint16_t version, Table& table,
     BaseRequireBytes(*in, count, 1);
     for (uint32_t i = 0; i < count; ++i) {
         auto record = read(*in);
-        auto& slot = table[typename Table::key_type(key(record))];
-        slot = std::move(record);
-        stored(slot);
+        const auto k = typename Table::key_type(key(record));
+        // Tables are stored by ascending id: a new key goes at the end without a search, and a record is
+        // moved in without first building a default one in its place.
+        auto at = table.end();
+        if (!table.empty() && !(std::prev(at)->first < k)) {
+            at = table.lower_bound(k);
+            if (at != table.end() && at->first == k) {
+                at->second = std::move(record);
+                stored(at->second);
+                continue;
+            }
+        }
+        stored(table.emplace_hint(at, k, std::move(record))->second);
     }
     file.CloseChunk();
 }

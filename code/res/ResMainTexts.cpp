@@ -1,5 +1,6 @@
 // The database's texts and tuning files: language selection, the language files, "GdBaseValues.xml" and
 // "projectileStartPositions.xml".
+#include <iterator>
 #include <stdexcept>
 
 #include "BaseMemoryStream.h"
@@ -24,15 +25,46 @@ void LoadTextChunk(CCnkFileInput& file, uint16_t id, uint16_t version, uint32_t 
     file.CloseChunk();
 }
 
-// Entries of u32 record id, wide description, wide name. Texts are looked up, never create a record.
+// Finds the records a language chunk names. The chunks list them in the table's order, so the record after
+// the last one found is tried before a search of the whole table.
+template <typename Table>
+class CTableCursor {
+public:
+    explicit CTableCursor(Table& table) : m_Table(table), m_Next(table.begin()) {}
+
+    typename Table::iterator Find(const typename Table::key_type& key) {
+        if (m_Next != m_Table.end() && m_Next->first == key) return m_Next++;
+        const auto found = m_Table.find(key);
+        m_Next = found == m_Table.end() ? found : std::next(found);
+        return found;
+    }
+
+private:
+    Table& m_Table;
+    typename Table::iterator m_Next;
+};
+
+// A language chunk naming records of `table`: `readEntry(in, find)` reads one entry, `find(id)` gives the
+// record of that id or null. Texts are looked up, never create a record.
+template <typename Table, typename ReadEntry>
+void LoadRecordTexts(CCnkFileInput& file, uint16_t id, uint16_t version, uint32_t minEntrySize, Table& table,
+                     ReadEntry readEntry) {
+    CTableCursor cursor(table);
+    auto find = [&table, &cursor](uint32_t record) {
+        const auto it = cursor.Find(typename Table::key_type(record));
+        return it == table.end() ? nullptr : &it->second;
+    };
+    LoadTextChunk(file, id, version, minEntrySize, [&](CBaseStreamInput& in) { readEntry(in, find); });
+}
+
+// Entries of u32 record id, wide description, wide name.
 template <typename Table>
 void LoadTexts(CCnkFileInput& file, uint16_t id, Table& table) {
-    LoadTextChunk(file, id, 1, 12, [&table](CBaseStreamInput& in) {
+    LoadRecordTexts(file, id, 1, 12, table, [](CBaseStreamInput& in, auto& find) {
         uint32_t record = 0;
         std::u16string description, name;
         in >> record >> description >> name;
-        auto it = table.find(record);
-        if (it != table.end()) it->second.SetTexts(std::move(name), std::move(description));
+        if (auto* found = find(record)) found->SetTexts(std::move(name), std::move(description));
     });
 }
 
@@ -97,40 +129,39 @@ void CResMain::LoadLanguageFile(const std::string& path) {
     LoadTexts(file, RES_CHUNK_TEXT_BUILDING_UPGRADE, m_BuildingUpgrades);
     LoadNamedTexts(file, RES_CHUNK_TEXT_NAMED_B, m_NamedTextsB, false);
     LoadTexts(file, RES_CHUNK_TEXT_ITEM_EQUIPMENT, m_ItemsEquipment);
-    LoadTextChunk(file, RES_CHUNK_TEXT_ITEM_GENERIC_BASE, 1, 10, [this](CBaseStreamInput& in) {
-        uint32_t record = 0;
-        uint8_t selector1 = 0, selector2 = 0;
-        std::u16string name;
-        in >> record >> selector1 >> selector2 >> name;
-        auto it = m_ItemsGenericBase.find(record);
-        if (it != m_ItemsGenericBase.end()) it->second.SetTexts(selector1, selector2, name);
-    });
-    LoadTextChunk(file, RES_CHUNK_TEXT_ITEM_GENERIC_PREFIX, 1, 11, [this](CBaseStreamInput& in) {
-        uint32_t record = 0;
-        uint8_t selector1 = 0, selector2 = 0, word = 0;
-        std::u16string text;
-        in >> record >> selector1 >> selector2 >> word >> text;
-        auto it = m_ItemsGenericPrefix.find(record);
-        if (it != m_ItemsGenericPrefix.end()) it->second.SetText(selector1, selector2, text, word);
-    });
+    LoadRecordTexts(file, RES_CHUNK_TEXT_ITEM_GENERIC_BASE, 1, 10, m_ItemsGenericBase,
+                    [](CBaseStreamInput& in, auto& find) {
+                        uint32_t record = 0;
+                        uint8_t selector1 = 0, selector2 = 0;
+                        std::u16string name;
+                        in >> record >> selector1 >> selector2 >> name;
+                        if (auto* found = find(record)) found->SetTexts(selector1, selector2, name);
+                    });
+    LoadRecordTexts(file, RES_CHUNK_TEXT_ITEM_GENERIC_PREFIX, 1, 11, m_ItemsGenericPrefix,
+                    [](CBaseStreamInput& in, auto& find) {
+                        uint32_t record = 0;
+                        uint8_t selector1 = 0, selector2 = 0, word = 0;
+                        std::u16string text;
+                        in >> record >> selector1 >> selector2 >> word >> text;
+                        if (auto* found = find(record)) found->SetText(selector1, selector2, text, word);
+                    });
     LoadTexts(file, RES_CHUNK_TEXT_ITEM_GENERIC_SUFFIX, m_ItemsGenericSuffix);
     LoadTexts(file, RES_CHUNK_TEXT_ITEM_MISC, m_ItemsMisc);
     LoadTexts(file, RES_CHUNK_TEXT_ITEM_SET, m_ItemSets);
     LoadTexts(file, RES_CHUNK_TEXT_OBJECT, m_Objects);
-    LoadTextChunk(file, RES_CHUNK_TEXT_QUEST, 1, 16, [this](CBaseStreamInput& in) {
+    LoadRecordTexts(file, RES_CHUNK_TEXT_QUEST, 1, 16, m_Quests, [](CBaseStreamInput& in, auto& find) {
         uint32_t record = 0;
         std::u16string text1, text2, text3;
         in >> record >> text1 >> text2 >> text3;
-        auto it = m_Quests.find(record);
-        if (it != m_Quests.end()) it->second.SetTexts(text1, text2, text3);
+        if (auto* found = find(record)) found->SetTexts(text1, text2, text3);
     });
     LoadTexts(file, RES_CHUNK_TEXT_RESOURCE, m_Resources);
-    LoadTextChunk(file, RES_CHUNK_TEXT_SKILL, 2, 16, [this](CBaseStreamInput& in) {
+    LoadRecordTexts(file, RES_CHUNK_TEXT_SKILL, 2, 16, m_Skills, [](CBaseStreamInput& in, auto& find) {
         uint32_t record = 0;
         std::u16string description, name, itemType;
         in >> record >> description >> name >> itemType;
-        auto it = m_Skills.find(record);
-        if (it != m_Skills.end()) it->second.SetTexts(std::move(name), std::move(description), std::move(itemType));
+        if (auto* found = find(record))
+            found->SetTexts(std::move(name), std::move(description), std::move(itemType));
     });
     LoadTexts(file, RES_CHUNK_TEXT_SPELL, m_Spells);
     LoadTexts(file, RES_CHUNK_TEXT_UNIT_HERO, m_UnitsHero);

@@ -25,3 +25,8 @@ struct TestResFigureData {
 // Writes `gameData` as "base/data/GameData.cff" into `dir` (the working folder) and loads the game database
 // from it afresh.
 void TestResLoadGameData(const TestTempDir& dir, const std::string& gameData);
+
+// Writes "base/data/GameData.cff" and "english.cff" with `count` records in each of the main tables (a hero
+// every sixth, 100 experience levels at most), every record named in the language file, chunks compressed.
+// At 3,000 it is the shipped game's size. Returns the number of records.
+uint32_t TestResWriteShippedSizeDatabase(const TestTempDir& dir, uint32_t count);

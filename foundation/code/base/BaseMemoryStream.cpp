@@ -30,6 +30,7 @@ CBaseMemoryStreamInput::CBaseMemoryStreamInput(const void* data, uint32_t length
     } else {
         m_Data = static_cast<const uint8_t*>(data);
     }
+    SetPosition(0);
 }
 
 CBaseMemoryStreamInput::CBaseMemoryStreamInput(std::unique_ptr<uint8_t[]> block, uint32_t length)
@@ -37,6 +38,7 @@ CBaseMemoryStreamInput::CBaseMemoryStreamInput(std::unique_ptr<uint8_t[]> block,
     if (!block) block = std::make_unique<uint8_t[]>(1);  // the stream always owns a block
     m_Data = block.release();
     m_OwnsData = true;
+    SetPosition(0);
 }
 
 CBaseMemoryStreamInput::CBaseMemoryStreamInput(const CBaseMemoryStreamInput& other)
@@ -56,10 +58,15 @@ void CBaseMemoryStreamInput::CopyWindowFrom(const CBaseMemoryStreamInput& other)
     if (other.m_WindowLength) std::memcpy(block, other.m_Data + other.m_WindowStart, other.m_WindowLength);
     m_Data = block;
     m_OwnsData = true;
-    m_Position = 0;
     m_WindowStart = 0;
     m_WindowLength = other.m_WindowLength;
     m_NextSharer = m_PrevSharer = nullptr;
+    SetPosition(0);
+}
+
+void CBaseMemoryStreamInput::SetPosition(uint32_t position) {
+    m_ReadCursor = m_Data + m_WindowStart + position;
+    m_ReadEnd = m_Data + m_WindowStart + m_WindowLength;
 }
 
 CBaseMemoryStreamInput::~CBaseMemoryStreamInput() { LeaveChain(); }
@@ -80,19 +87,29 @@ void CBaseMemoryStreamInput::LeaveChain() {
     m_NextSharer = m_PrevSharer = nullptr;
     m_OwnsData = false;
     m_Data = nullptr;
+    m_ReadCursor = m_ReadEnd = nullptr;
 }
 
 uint32_t CBaseMemoryStreamInput::Read(void* buffer, uint32_t length) {
-    if (length > m_WindowLength - Tell()) throw CBaseStreamException(1, "Could not read all data!");
-    if (length) std::memcpy(buffer, m_Data + m_Position, length);
-    m_Position += length;
+    if (length > static_cast<uint32_t>(m_ReadEnd - m_ReadCursor))
+        throw CBaseStreamException(1, "Could not read all data!");
+    // Records are read a field at a time: the field sizes copy inline instead of through a library call.
+    switch (length) {
+        case 0: break;
+        case 1: std::memcpy(buffer, m_ReadCursor, 1); break;
+        case 2: std::memcpy(buffer, m_ReadCursor, 2); break;
+        case 4: std::memcpy(buffer, m_ReadCursor, 4); break;
+        case 8: std::memcpy(buffer, m_ReadCursor, 8); break;
+        default: std::memcpy(buffer, m_ReadCursor, length); break;
+    }
+    m_ReadCursor += length;
     return length;
 }
 
-bool CBaseMemoryStreamInput::IsEof() { return Tell() >= m_WindowLength; }
+bool CBaseMemoryStreamInput::IsEof() { return m_ReadCursor >= m_ReadEnd; }
 
 std::optional<uint32_t> CBaseMemoryStreamInput::BytesLeft() const {
-    return m_WindowLength - (m_Position - m_WindowStart);
+    return static_cast<uint32_t>(m_ReadEnd - m_ReadCursor);
 }
 
 CBaseMemoryStreamInput* CBaseMemoryStreamInput::CreateSubStream(uint32_t offset, uint32_t length) {
@@ -101,7 +118,7 @@ CBaseMemoryStreamInput* CBaseMemoryStreamInput::CreateSubStream(uint32_t offset,
     sub->m_Data = m_Data;
     sub->m_WindowStart = m_WindowStart + offset;
     sub->m_WindowLength = length;
-    sub->m_Position = sub->m_WindowStart;
+    sub->SetPosition(0);
     if (m_OwnsData || m_PrevSharer) {
         CBaseMemoryStreamInput* last = this;
         while (last->m_NextSharer) last = last->m_NextSharer;
@@ -114,12 +131,12 @@ CBaseMemoryStreamInput* CBaseMemoryStreamInput::CreateSubStream(uint32_t offset,
 void CBaseMemoryStreamInput::Skip(int32_t delta) {
     const uint32_t target = Tell() + static_cast<uint32_t>(delta);
     if (target >= m_WindowLength) ThrowBadPosition();
-    m_Position = m_WindowStart + target;
+    SetPosition(target);
 }
 
 void CBaseMemoryStreamInput::Seek(uint32_t position) {
     if (position >= m_WindowLength) ThrowBadPosition();
-    m_Position = m_WindowStart + position;
+    SetPosition(position);
 }
 
 CBaseMemoryStreamOutput::CBaseMemoryStreamOutput(uint32_t initialCapacity) : m_Capacity(initialCapacity) {

@@ -29,7 +29,7 @@ public:
     // Both refuse a target at or past the window length (code 1 "Invalid seek position!").
     void Skip(int32_t delta) override;
     void Seek(uint32_t position) override;
-    uint32_t Tell() override { return m_Position - m_WindowStart; }
+    uint32_t Tell() override { return static_cast<uint32_t>(m_ReadCursor - (m_Data + m_WindowStart)); }
 
     const uint8_t* GetData() const { return m_Data; }
     uint32_t GetWindowLength() const { return m_WindowLength; }
@@ -38,10 +38,11 @@ private:
     CBaseMemoryStreamInput() = default;
     void LeaveChain();
     void CopyWindowFrom(const CBaseMemoryStreamInput& other);
+    // Points the read cursor at `position` of the window (the position lives in the cursor).
+    void SetPosition(uint32_t position);
 
     const uint8_t* m_Data = nullptr;
     bool m_OwnsData = false;
-    uint32_t m_Position = 0;
     uint32_t m_WindowStart = 0;
     uint32_t m_WindowLength = 0;
     CBaseMemoryStreamInput* m_NextSharer = nullptr;

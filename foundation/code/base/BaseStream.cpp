@@ -4,11 +4,6 @@
 
 namespace {
 template <typename T>
-CBaseStreamInput& ReadRaw(CBaseStreamInput& in, T& value) {
-    in.Read(&value, sizeof(T));
-    return in;
-}
-template <typename T>
 CBaseStreamOutput& WriteRaw(CBaseStreamOutput& out, const T& value) {
     out.Write(&value, sizeof(T));
     return out;
@@ -18,26 +13,22 @@ template <typename Str>
 void ReadString(CBaseStreamInput& in, Str& value) {
     uint32_t count = 0;
     in >> count;
-    BaseReadArray(in, count, value);
+    // Where the length is known, one check and one read (BaseReadArray asks the stream twice): strings are
+    // the commonest field of the game's records.
+    const std::optional<uint32_t> left = in.BytesLeft();
+    if (!left) {
+        BaseReadArray(in, count, value);
+        return;
+    }
+    const uint64_t bytes = uint64_t(count) * sizeof(typename Str::value_type);
+    if (bytes > *left) in.ThrowReadError();
+    value.resize(count);
+    if (count) in.Read(value.data(), uint32_t(bytes));
 }
 }  // namespace
 
 static_assert(sizeof(float) == 4 && sizeof(unsigned int) == 4 && sizeof(unsigned short) == 2);
 
-CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned char& v) { return ReadRaw(in, v); }
-CBaseStreamInput& operator>>(CBaseStreamInput& in, signed char& v) { return ReadRaw(in, v); }
-CBaseStreamInput& operator>>(CBaseStreamInput& in, char& v) { return ReadRaw(in, v); }
-CBaseStreamInput& operator>>(CBaseStreamInput& in, bool& v) {
-    unsigned char b = 0;
-    in >> b;
-    v = b != 0;
-    return in;
-}
-CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned short& v) { return ReadRaw(in, v); }
-CBaseStreamInput& operator>>(CBaseStreamInput& in, short& v) { return ReadRaw(in, v); }
-CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned int& v) { return ReadRaw(in, v); }
-CBaseStreamInput& operator>>(CBaseStreamInput& in, int& v) { return ReadRaw(in, v); }
-CBaseStreamInput& operator>>(CBaseStreamInput& in, float& v) { return ReadRaw(in, v); }
 CBaseStreamInput& operator>>(CBaseStreamInput& in, std::string& v) {
     ReadString(in, v);
     return in;

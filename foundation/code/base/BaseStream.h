@@ -1,7 +1,9 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,24 @@ public:
     // Throws this stream's short-read error (memory: code 1 "Could not read all data!"; files and packed
     // files word it their own way).
     [[noreturn]] virtual void ThrowReadError() const;
+
+    // One value of a fixed size, as Read would copy it. Records are read a field at a time, so a stream
+    // whose bytes lie in memory hands them over here without a call through the table.
+    template <typename T>
+    void ReadValue(T& value) {
+        if (static_cast<std::size_t>(m_ReadEnd - m_ReadCursor) >= sizeof(T)) {
+            std::memcpy(&value, m_ReadCursor, sizeof(T));
+            m_ReadCursor += sizeof(T);
+        } else {
+            Read(&value, sizeof(T));
+        }
+    }
+
+protected:
+    // The unread bytes [cursor, end) of a stream that holds them in memory, its position kept in the cursor;
+    // null for every other stream, whose values all go through Read.
+    const uint8_t* m_ReadCursor = nullptr;
+    const uint8_t* m_ReadEnd = nullptr;
 };
 
 class CBaseStreamInputSeekable : public CBaseStreamInput {
@@ -50,15 +70,21 @@ public:
 };
 
 // Typed operators: little-endian, floats as their IEEE 754 bit pattern. Each returns its stream.
-CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned char& value);
-CBaseStreamInput& operator>>(CBaseStreamInput& in, signed char& value);
-CBaseStreamInput& operator>>(CBaseStreamInput& in, char& value);
-CBaseStreamInput& operator>>(CBaseStreamInput& in, bool& value);  // one byte, non-zero = true
-CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned short& value);
-CBaseStreamInput& operator>>(CBaseStreamInput& in, short& value);
-CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned int& value);
-CBaseStreamInput& operator>>(CBaseStreamInput& in, int& value);
-CBaseStreamInput& operator>>(CBaseStreamInput& in, float& value);
+inline CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned char& value) { return in.ReadValue(value), in; }
+inline CBaseStreamInput& operator>>(CBaseStreamInput& in, signed char& value) { return in.ReadValue(value), in; }
+inline CBaseStreamInput& operator>>(CBaseStreamInput& in, char& value) { return in.ReadValue(value), in; }
+// One byte, non-zero = true.
+inline CBaseStreamInput& operator>>(CBaseStreamInput& in, bool& value) {
+    unsigned char b = 0;
+    in.ReadValue(b);
+    value = b != 0;
+    return in;
+}
+inline CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned short& value) { return in.ReadValue(value), in; }
+inline CBaseStreamInput& operator>>(CBaseStreamInput& in, short& value) { return in.ReadValue(value), in; }
+inline CBaseStreamInput& operator>>(CBaseStreamInput& in, unsigned int& value) { return in.ReadValue(value), in; }
+inline CBaseStreamInput& operator>>(CBaseStreamInput& in, int& value) { return in.ReadValue(value), in; }
+inline CBaseStreamInput& operator>>(CBaseStreamInput& in, float& value) { return in.ReadValue(value), in; }
 // u32 length, then the bytes. Long strings are read in bounded blocks (BaseReadArray), so a corrupt length fails with the
 // stream's own read error instead of allocating what the data cannot hold.
 CBaseStreamInput& operator>>(CBaseStreamInput& in, std::string& value);

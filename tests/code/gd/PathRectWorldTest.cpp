@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "GeoRasterizer.h"
@@ -70,6 +71,39 @@ TEST(PathRectWorld, RectanglesIndexAndSectorsStayConsistentOnAssortedGrids) {
         ExpectRectMapConsistent(f);
         f.world->RebuildAll();
         ExpectRectMapConsistent(f);
+    }
+}
+
+// The owner table of a new world is not filled on creation: a world built where another one stood (its
+// memory reused) cuts the same rectangles and sectors as the first build of the same map.
+TEST(PathRectWorld, AWorldBuiltWhereAnotherStoodCutsTheSameRectanglesAndSectors) {
+    auto tiles = [](uint32_t seed, int percent) {
+        std::vector<std::pair<int, int>> blocked;
+        std::mt19937 random(seed);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (int(random() % 100) < percent) blocked.push_back({x, y});
+        return blocked;
+    };
+    auto build = [](const std::vector<std::pair<int, int>>& blocked) {
+        auto f = std::make_unique<PathWorldFixture>(128, 128, blocked);
+        f->world->RebuildAll();
+        return f;
+    };
+    const auto map = tiles(3, 20);
+    std::vector<SRectBounds> bounds;
+    size_t sectors = 0;
+    {
+        const auto f = build(map);
+        bounds = f->Bounds();
+        sectors = f->world->GetSectorManager().GetSectors().size();
+    }
+    for (uint32_t other : {4u, 5u}) {
+        build(tiles(other, 35)).reset();
+        const auto f = build(map);
+        EXPECT_EQ(f->Bounds(), bounds);
+        EXPECT_EQ(f->world->GetSectorManager().GetSectors().size(), sectors);
+        ExpectRectMapConsistent(*f);
     }
 }
 

@@ -331,6 +331,28 @@ TEST(GeoHeightField, WriteThenReadKeepsEverythingButTheCounter) {
     EXPECT_EQ(g.GetBoundingBox(), f.GetBoundingBox());
 }
 
+// The levels are not zeroed before a read fills them: a field read where one of other heights and the same
+// size was just freed (its samples likely still in the memory handed out) writes back the bytes it read.
+TEST(GeoHeightField, AFieldReadWhereAnotherWasFreedWritesBackTheBytesRead) {
+    CGeoHeightField source = RandomField(16, 8, 5);
+    source.SetSize(22.4f, 11.2f);
+    CBaseMemoryStreamOutput first;
+    source.Write(first);
+    const std::vector<uint8_t> bytes(first.GetData(), first.GetData() + first.GetSize());
+
+    for (uint32_t seed : {6u, 7u}) {
+        { const CGeoHeightField other = RandomField(16, 8, seed, 50.0f); }
+        const CGeoHeightField read = ReadField(bytes);
+        CBaseMemoryStreamOutput second;
+        read.Write(second);
+        ASSERT_EQ(second.GetSize(), bytes.size());
+        // All but the change counter (words 2 and 3), which reading resets.
+        EXPECT_EQ(std::memcmp(second.GetData(), bytes.data(), 8), 0);
+        EXPECT_EQ(std::memcmp(second.GetData() + 16, bytes.data() + 16, bytes.size() - 16), 0);
+        EXPECT_EQ(read.GetMinHeight(), source.GetMinHeight());
+    }
+}
+
 TEST(GeoHeightField, ReadsTheOlderLayouts) {
     std::vector<float> level0(16);
     for (size_t n = 0; n < 16; ++n) level0[n] = float((n * 7) % 16);
