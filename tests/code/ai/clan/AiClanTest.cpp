@@ -479,9 +479,9 @@ TEST_F(AiClanTest, SaveGameRecordCarriesWhatTheClanHasInTheOrderOfItsVersion) {
 
     // The record of a chief whose class is not built cannot be passed over.
     player.id = 903;
-    const std::string chief = AiClanPlayerPart(player) + FmtBlobWriter().U8(4).U32(1).U32(0).Data();
+    const std::string chief = AiClanPlayerPart(player) + FmtBlobWriter().U8(4).U32(0).U32(1).U32(3).Data();
     EXPECT_EQ(RuntimeErrorOf([&] { ReadAiClanRecord(chief, 2); }),
-              "CAiChiefFactory::Load: no class is built for chief category (Category: 0)\n");
+              "CAiChiefFactory::Load: no class is built for chief category (Category: 3)\n");
 }
 
 TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {
@@ -558,8 +558,9 @@ TEST_F(AiClanTest, TheSameGameGivesTheSameChecksumAndDump) {
     EXPECT_EQ(dump, dumpAgain);
     EXPECT_EQ(dump.rfind("# CAiClan #\nCrc: " + std::to_string(crc) + "\n", 0), 0u);
     EXPECT_NE(dump.find("# CAiClan #\n# CAiPersonality #\n"), std::string::npos);
-    // The military chief's dump between the blackboard's and the maps' lines.
-    EXPECT_NE(dump.find("m_mMyFriends Id: 1 Category: 11\n# CAiChiefBase #\n"), std::string::npos);
+    // The construction chief's and the military chief's dumps between the blackboard's and the maps' lines.
+    EXPECT_NE(dump.find("m_mMyFriends Id: 1 Category: 11\n# CAiConstruction #\n"), std::string::npos);
+    EXPECT_NE(dump.find("# \\CAiConstruction #\n# CAiChiefBase #\n"), std::string::npos);
     EXPECT_NE(dump.find("# \\CAiChiefBase #\nCrc Inf Map Friend : "), std::string::npos);
     EXPECT_NE(dump.find("\nName : Orcs\nHome x: "), std::string::npos);
     EXPECT_NE(dump.find("\nSpreadcounter: 4\nSpreadFactor: 0.4\nActivationState: 2\n# \\CAiClan #\n"),
