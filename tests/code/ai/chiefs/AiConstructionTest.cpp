@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -321,4 +322,23 @@ TEST_F(AiConstructionTest, TheDumpListsTheChiefAfterItsBase) {
     EXPECT_NE(dump.find("m_aReservedGoodsAmount size: 6\n\t Amount : 0\n"), std::string::npos);
     EXPECT_NE(dump.find("TotalRessourceGroups : 1\nm_mResGroups size: 1\n\t Good : 4\t Amount : 1# \\CAiConstruction #\n"),
               std::string::npos);
+}
+
+TEST_F(AiConstructionTest, AClanWithoutItsMainBuildingPlansItStartsItAndTrainsWorkersTickByTick) {
+    // The barracks are the base; four workers stand by.
+    AiProdBuild(kAiProdDefense, *clan);
+    for (int i = 0; i < 4; ++i) Worker(12.0f + float(i));
+    Board().GoodsShortage.clear();
+    RunTo(400);
+    // The main building was started by a construction group, its goods set aside until it is placed.
+    bool building = false;
+    for (const SGroup& group : Groups())
+        building = building || (group.Type == CAiGroup::TYPE_CONSTRUCTION && group.Key == kAiProdMain);
+    std::set<uint32_t> mains;
+    clan->GetBuildingsOfType(mains, kAiProdMain);
+    EXPECT_TRUE(building || !mains.empty());
+    EXPECT_GE(Board().TryToBuild, 1);
+    // Workers were ordered in the barracks; gathering waits for the main or a resource building.
+    EXPECT_GE(Board().GetGoodsUsedUnits().at(kGold), 50);
+    EXPECT_EQ(chief->GetTotalResourceGroups(), 0u);
 }
