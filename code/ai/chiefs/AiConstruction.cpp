@@ -548,6 +548,14 @@ std::vector<CAiProductionBase*> CAiConstruction::SelectOrders() {
     return {&unit};
 }
 
+int32_t CAiConstruction::UpgradeStarted(CAiBlackboard& board, uint32_t id, uint32_t kind) {
+    m_BuildingProduction.ClearOrder();
+    std::map<int32_t, int32_t> used;
+    AiAddCosts(id, kind, used);
+    board.AddGoodsUsedBuilding(used);
+    return 1;
+}
+
 int32_t CAiConstruction::ExecuteOrder(CAiProductionBase& order) {
     CAiClan* clan = GetClan();
     CAiBlackboard* board = clan ? clan->GetBlackboard() : nullptr;
@@ -559,11 +567,7 @@ int32_t CAiConstruction::ExecuteOrder(CAiProductionBase& order) {
             if (!CanAfford(UpgradeCosts(id)) || !CGdCommands::CheckCmdBuildingUpgrade(parameter, id)) return 0;
             m_BuildingProduction.OnConstructionStarted(CAiBuildPlan{order.GetType(), id, parameter, 0});
             CGdCommands::DoCmdBuildingUpgrade(parameter, id);
-            m_BuildingProduction.ClearOrder();
-            std::map<int32_t, int32_t> used;
-            AiAddCosts(id, CAiProductionBase::TYPE_UPGRADE, used);
-            board->AddGoodsUsedBuilding(used);
-            return 1;
+            return UpgradeStarted(*board, id, CAiProductionBase::TYPE_UPGRADE);
         }
         case CAiProductionBase::TYPE_RESEARCH: {
             const CResMain& db = CResMain::GetInstance();
@@ -574,11 +578,7 @@ int32_t CAiConstruction::ExecuteOrder(CAiProductionBase& order) {
             const uint32_t building = *buildings.begin();
             if (!CanAfford(UnitUpgradeCosts(id)) || !CGdCommands::CheckCmdUnitUpgrade(building, id)) return 0;
             CGdCommands::DoCmdUnitUpgrade(building, id);
-            m_BuildingProduction.ClearOrder();
-            std::map<int32_t, int32_t> used;
-            AiAddCosts(id, CAiProductionBase::TYPE_RESEARCH, used);
-            board->AddGoodsUsedBuilding(used);
-            return 1;
+            return UpgradeStarted(*board, id, CAiProductionBase::TYPE_RESEARCH);
         }
         case CAiProductionBase::TYPE_UNIT: {
             Costs costs = UnitCosts(id);

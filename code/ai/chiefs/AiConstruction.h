@@ -94,6 +94,8 @@ public:
     uint32_t GetTotalResourceGroups() const { return m_TotalResourceGroups; }
 
 private:
+    // A building upgrade or research under way: the order is done and its costs are booked. Returns 1.
+    int32_t UpgradeStarted(CAiBlackboard& board, uint32_t id, uint32_t kind);
     CAiGroup& MakeGroup(std::unique_ptr<CAiActivity> activity, int32_t groupType, uint32_t sizeGroup);
     // The clan's stock of the good; 0 without the clan or the good.
     uint32_t Stock(uint32_t good) const;

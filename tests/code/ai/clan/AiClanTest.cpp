@@ -164,6 +164,9 @@ protected:
     uint32_t Step() { return CGdTriggerManager::GetInstance().GetStep(); }
     void RunFor(uint32_t steps) { RunTo(Step() + steps); }
 
+    // A save-game clan activated, played for 25 steps, saved, deleted and read back.
+    void ActiveClanRoundTrip(bool construction);
+
     AiClanTestRules rules;
     TestRPGReader rpgReader;
 };
@@ -488,6 +491,10 @@ TEST_F(AiClanTest, SaveGameRecordCarriesWhatTheClanHasInTheOrderOfItsVersion) {
 }
 
 TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {
+    ActiveClanRoundTrip(false);
+}
+
+void AiClanTest::ActiveClanRoundTrip(bool construction) {
     IGdRPGDataReader::Set(&rpgReader);
     HostileTeams();
     TestPlayerRecord player;
@@ -501,6 +508,7 @@ TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {
     new CGdAspectNPCTag(*clan, "Orcs");
     NewFigure(kWorkerUnit, 2, clan->GetID(), 1, 2);
     NewFigure(kWarriorUnit, 2, 0, 4, 5);
+    if (construction) Barracks(clan->GetID());
     clan->Activate();
     RunTo(25);
     ASSERT_NE(clan->GetBlackboard(), nullptr);
@@ -511,13 +519,19 @@ TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {
     CAiClan* back = ReadAiClanRecord(saved, 2);
     ASSERT_NE(back->GetMilitaryChief(), nullptr);
     EXPECT_EQ(back->GetMilitaryChief()->GetChiefCategory(), 1);
-    EXPECT_EQ(back->GetConstructionChief(), nullptr);
+    if (construction) {
+        ASSERT_NE(back->GetConstructionChief(), nullptr);
+        EXPECT_EQ(back->GetConstructionChief()->GetChiefCategory(), 0);
+    } else {
+        EXPECT_EQ(back->GetConstructionChief(), nullptr);
+    }
     ASSERT_NE(back->GetFriendlyMap(), nullptr);
     ASSERT_NE(back->GetHostileMap(), nullptr);
     EXPECT_EQ(back->GetBlackboard()->GetClan(), back->GetRef());
     EXPECT_EQ(SavedAiClan(*back, 2), saved);
     EXPECT_EQ(back->GetName(), "Orcs");
-    EXPECT_EQ(back->GetSpreadCounter(), 1);
+    // A clan that is not military-only stops without a base after its first tick; the barracks keep it going.
+    EXPECT_EQ(back->GetSpreadCounter(), construction ? 2 : 1);
     // The maps' counts come back from the world once loading is done (the friends are not saved).
     back->OnStateChange(CGdIdAdministration::STATE_READY, CGdIdAdministration::STATE_LOADING_SAVEGAME);
     const std::string maps = dump.substr(dump.find("Crc Inf Map Friend : "));
@@ -794,29 +808,7 @@ TEST_F(AiClanEventsTest, ATeamChangeOfASideRebuildsBothMapsAndLoadingEndsWithThe
 }
 
 TEST_F(AiClanTest, AClanWithBothChiefsRoundTripsThroughASaveGame) {
-    IGdRPGDataReader::Set(&rpgReader);
-    HostileTeams();
-    TestPlayerRecord player;
-    player.id = 900;
-    player.team = 2;
-    player.fraction = kRace;
-    player.type = 2;
-    const std::string bare = FmtBlobWriter().U8(4).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Data();
-    CAiClan* clan = ReadAiClanRecord(AiClanPlayerPart(player) + bare +
-                                         FmtBlobWriter().Str("").F32(128.0f).F32(128.0f).I32(0).I32(0).Data(),
-                                     2);
-    new CGdAspectNPCTag(*clan, "Orcs");
+    // The round trip above, now for a clan with construction (AiType 0) and its barracks.
     CAiDataStore::Instance().SetClanParameter("Orcs", CAiClan::PARAMETER_AI_TYPE, 0);
-    NewFigure(kWorkerUnit, 2, clan->GetID(), 1, 2);
-    Barracks(clan->GetID());
-    clan->Activate();
-    RunTo(25);
-    ASSERT_NE(clan->GetConstructionChief(), nullptr);
-    const std::string saved = SavedAiClan(*clan, 2);
-    delete clan;
-    CAiClan* back = ReadAiClanRecord(saved, 2);
-    ASSERT_NE(back->GetConstructionChief(), nullptr);
-    EXPECT_EQ(back->GetConstructionChief()->GetChiefCategory(), 0);
-    ASSERT_NE(back->GetMilitaryChief(), nullptr);
-    EXPECT_EQ(SavedAiClan(*back, 2), saved);
+    ActiveClanRoundTrip(true);
 }
