@@ -493,6 +493,21 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
                                                    own(1) + U32s({3, 0, 600, 1, 2, 4, 0}))},
         {"chief_base_other_version", Selected(char(128), chiefFactory + own(1) + own(1) + U32s({1, 0, 9}))},
         {"chief_military_other_version", Selected(char(128), chiefFactory + own(2) + U32s({0}) + own(7))},
+        // Construction chiefs (bits 7 and 0): the chief base, the building production with its order and
+        // contractors of other versions, the unit production with its order, then version 1 with its goods
+        // and gathering groups; a goods count of 5 (refused); another version of the chief's own record.
+        {"chief_construction", Selected(char(129), chiefFactory + own(2) + U32s({0}) + own(1) +
+                                                       U32s({2, 131, 0, 2}) + own(0) + own(0) + own(0) + own(0) +
+                                                       own(0) + own(0) + own(1) + U32s({1, 69, 7, 2}) + own(0) +
+                                                       own(1) + U32s({6, 0, 10, 0, 0, 0, 0, 6, 0, 110, 20, 0, 0, 3,
+                                                                      3, 2, 1, 1, 4, 2}))},
+        {"chief_construction_goods_count", Selected(char(129), chiefFactory + own(2) + U32s({0}) + own(0) +
+                                                                   own(0) + own(0) + own(0) + own(0) + own(0) +
+                                                                   own(0) + own(0) + own(0) + own(1) +
+                                                                   U32s({5, 0, 0, 0, 0, 0}))},
+        {"chief_construction_other_version", Selected(char(129), chiefFactory + own(2) + U32s({0}) + own(0) +
+                                                                     own(0) + own(0) + own(0) + own(0) + own(0) +
+                                                                     own(0) + own(0) + own(0) + own(2))},
         // A save-game clan with its military chief.
         {"clan_military_chief", Selected(16, FmtBlobWriter().U8(4).U32(0).U32(1).U32(1).Data() + chiefFactory +
                                                  own(2) + U32s({0}) + own(1) + U32s({1, 1, 2, 0, 0, 0, 0}) +

@@ -25,6 +25,7 @@
 #include "AiGroup.h"
 #include "AiGroupFactory.h"
 #include "AiChiefsServices.h"
+#include "AiConstruction.h"
 #include "AiMilitary.h"
 #include "AiUnitProduction.h"
 #include "AudFileType.h"
@@ -447,17 +448,22 @@ void FuzzAiGroupRecords(const SSplit& split) {
 void FuzzAiChiefRecords(const SSplit& split) {
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split.data, split.size);
-        const CAiMilitary chief(CGdEntityRef(11, 0, 1), CAiChiefBase::CHIEF_MILITARY, *in, 2, nullptr);
+        // Bit 0: the construction chief.
+        std::unique_ptr<CAiChiefBase> chief;
+        if (split.selector & 1)
+            chief = std::make_unique<CAiConstruction>(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
+        else
+            chief = std::make_unique<CAiMilitary>(CGdEntityRef(11, 0, 1), CAiChiefBase::CHIEF_MILITARY, *in, 2, nullptr);
         CBaseMemoryStreamOutput out;
         CBaseStringTextOutput text;
-        chief.Save(out, 2, nullptr);
-        chief.Crc(out);
-        chief.Dump(text);
+        chief->Save(out, 2, nullptr);
+        chief->Crc(out);
+        chief->Dump(text);
     });
     CAiDataStore::DestroyInstance();
 }
 
-// Selector bit 7: a military chief's record (FuzzAiChiefRecords).
+// Selector bit 7: a chief's record (FuzzAiChiefRecords; bit 0 the construction chief, else the military one).
 // Selector bit 6: the records of a save-game group (FuzzAiGroupRecords); bit 5: the production's records
 // (bits 1-2 the kind, bit 3 the military contractor; with bit 4 the productions, bit 1 then the unit
 // production). Bit 4: a save-game clan's own record after a fixed player part, on a 2 x 2 influence grid;

@@ -1,6 +1,7 @@
 #include "AiChiefsServices.h"
 
 #include "AiChiefFactory.h"
+#include "AiConstruction.h"
 #include "AiGroupsServices.h"
 #include "AiMilitary.h"
 #include "GdEntityRef.h"
@@ -26,6 +27,14 @@ std::unique_ptr<CAiChiefBase> LoadAiMilitary(const CGdEntityRef& clan, CBaseStre
                                              CGdListenerLoadSaveLoad* links) {
     return std::make_unique<CAiMilitary>(clan, CAiChiefBase::CHIEF_MILITARY, in, mode, links);
 }
+std::unique_ptr<CAiChiefBase> CreateAiConstruction(const CGdEntityRef& clan) {
+    return std::make_unique<CAiConstruction>(clan);
+}
+
+std::unique_ptr<CAiChiefBase> LoadAiConstruction(const CGdEntityRef& clan, CBaseStreamInput& in, int mode,
+                                                 CGdListenerLoadSaveLoad* links) {
+    return std::make_unique<CAiConstruction>(clan, in, mode, links);
+}
 }  // namespace
 
 void AiChiefsInstallServices() {
@@ -33,4 +42,5 @@ void AiChiefsInstallServices() {
     static CAiChiefFactoryService service;
     IAiChiefFactory::Set(&service);
     CAiChiefFactory::Register(CAiChiefFactory::VARIANT_MILITARY, &CreateAiMilitary, &LoadAiMilitary);
+    CAiChiefFactory::Register(CAiChiefFactory::VARIANT_CONSTRUCTION, &CreateAiConstruction, &LoadAiConstruction);
 }

@@ -5,6 +5,11 @@
 #include "BaseStream.h"
 #include "BaseStreamTextOutput.h"
 #include "GdTriggerManager.h"
+#include "ResBuildingRTS.h"
+#include "ResBuildingUpgrade.h"
+#include "ResMain.h"
+#include "ResUnitRTS.h"
+#include "ResUnitUpgrade.h"
 
 namespace {
 
@@ -227,6 +232,43 @@ int32_t CAiBlackboard::CheckGoodShortage(int32_t good, uint32_t now) {
         return 1;
     }
     return 0;
+}
+
+int32_t CAiBlackboard::IsGoodAvailable(int32_t good, bool erase, uint32_t now) {
+    auto it = GoodsShortage.find(good);
+    if (it == GoodsShortage.end()) return 1;
+    if (it->second.State == 1) return 0;
+    if (it->second.State != 2) return 1;
+    if (now - it->second.Step < kAvailableAgainSteps) return 0;
+    if (erase) GoodsShortage.erase(it);
+    return 1;
+}
+
+void AiAddCosts(uint32_t id, uint32_t kind, std::map<int32_t, int32_t>& goods) {
+    const CResMain& db = CResMain::GetInstance();
+    const CResCostList* costs = nullptr;
+    const auto find = [id](const auto& table) -> const CResCostList* {
+        const auto it = table.find(id);
+        return it == table.end() ? nullptr : &it->second.GetCosts();
+    };
+    switch (kind) {
+        case 1:
+            costs = find(db.GetUnitsRTS());
+            break;
+        case 2:
+            costs = find(db.GetBuildingsRTS());
+            break;
+        case 3:
+            costs = find(db.GetBuildingUpgrades());
+            break;
+        case 4:
+            costs = find(db.GetUnitUpgrades());
+            break;
+        default:
+            break;
+    }
+    if (!costs) return;
+    for (const SResCost& cost : costs->GetEntries()) goods[int32_t(cost.kind)] += int32_t(cost.amount);
 }
 
 bool CAiBlackboard::IsResourceBuilding(uint16_t buildingType) const {

@@ -19,6 +19,10 @@ class CGdPlayerBase;
 // The race's name as the AI's data files spell it ("Realm", "Clan", ...); empty for an unknown race.
 std::string AiRaceName(uint32_t race);
 
+// Adds the costs of a database record to the map, amount by good: kind 1 an RTS unit, 2 an RTS building, 3 a
+// building upgrade, 4 a unit upgrade; other kinds and records the database lacks add nothing.
+void AiAddCosts(uint32_t id, uint32_t kind, std::map<int32_t, int32_t>& goods);
+
 // A clan's shared scratch memory: the junction flags its event handlers raise and the chiefs read, the goods
 // books, the places to attack, the units it can produce now, its friends and what lies near its base. Owned
 // by the clan; main thread only. Saved in save games only.
@@ -41,6 +45,7 @@ public:
     static constexpr uint8_t kVersion = 5;
     // A shortage in state 2 is over this many steps after it began.
     static constexpr uint32_t kShortageSteps = 600;
+    static constexpr uint32_t kAvailableAgainSteps = 1200;
 
     // Defaults of the race (InitDefaults), no record read.
     CAiBlackboard(const CGdEntityRef& clan, uint32_t race);
@@ -61,6 +66,9 @@ public:
     // 1 when the good is not short (a state 2 older than kShortageSteps is dropped on the way), else 0.
     int32_t CheckGoodShortage(int32_t good);
     int32_t CheckGoodShortage(int32_t good, uint32_t now);
+    // 1 without a shortage state, 0 in state 1; in state 2 0 for kAvailableAgainSteps after its step, then 1
+    // (the entry erased when `erase`); 1 for any other state.
+    int32_t IsGoodAvailable(int32_t good, bool erase, uint32_t now);
 
     // Recounts the resource objects near the clan's main buildings (50.0) and its resource buildings (20.0),
     // each object once, by kind; only kinds among the good ranks count.

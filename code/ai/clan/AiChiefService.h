@@ -31,6 +31,9 @@ public:
     virtual void FullTechTree() {}
     virtual void AddToTechTree(uint32_t /*id*/, uint32_t /*upgrade*/) {}
     virtual void OnLoaded() {}
+    // The construction chief's: one of the clan's buildings is finished; the clan's free amount of a good.
+    virtual void OnConstructionFinished(CGdBuilding* /*building*/) {}
+    virtual int32_t GetAvailableGood(uint32_t /*good*/) const { return 0; }
     virtual void Crc(CBaseStreamOutput& checksum) const = 0;
     virtual void Dump(CBaseStreamTextOutput& out) const = 0;
     virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const = 0;

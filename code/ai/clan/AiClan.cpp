@@ -352,6 +352,8 @@ bool CAiClan::IsClanInactive() const {
 }
 
 uint32_t CAiClan::GetFreeGoods(uint32_t good) const {
+    // Less what the construction chief holds back; below 0 it reads as a signed value.
+    if (m_Construction) return uint32_t(m_Construction->GetAvailableGood(good));
     return GetGoodAmount(good);
 }
 

@@ -16,6 +16,8 @@
 class CAiBlackboard;
 class CAiInfluenceMapStrategic;
 class CAiPersonality;
+class CGdAspectCombat;
+class CGdDamageList;
 class CGdBuilding;
 class CGdEntityPositioned;
 class CGdFigure;
@@ -126,15 +128,37 @@ public:
     const IAiInfluenceGrid& GetInfluenceGrid() const override;
     const IAiInfluenceMap& GetStrategicMap(int32_t argument) const override;
 
-    // --- listener parts ---
+    // --- listener parts (AiClanEvents.cpp): the maps follow the world, the blackboard hears of threats ---
+    // With a chief: an enemy of the list that attacks gets value 2; it, or an owned figure or building,
+    // raises flag 0.
+    void ReactToAttacker(const CGdEntityRef& attacker);
+    // A hostile figure or building created in the territory raises flag 1; hostile flyers, figures with
+    // ability 101 and with role bit 0x2000 raise 7, 8 and 9. Nothing without a chief.
+    void OnEntityCreate(CGdEntity* entity) override;
+    // A hostile figure in the territory raises flag 1 (both chiefs needed); a scout marks bit 0x2 of the
+    // hostile map's layer 4 on the four diagonal cells around it that lie in the grid.
     void OnWorldPositionChanged(CGdEntityPositioned* entity, const CMatVector3& previous) override;
     void OnOwnerChanged(CGdFigure* figure, uint32_t previousOwner) override;
     void OnFigureDestroyed(CGdFigure* figure) override;
     void OnDied(CGdFigure* figure, uint32_t value) override;
+    // The clan's figures, both chiefs needed: flag 2 in the territory, then the attacker.
+    void OnHit(CGdFigure* figure, uint32_t attackerId, uint32_t flag, CGdDamageList& damage,
+               uint32_t extra) override;
     void OnOwnerChanged(CGdBuilding* building, uint32_t previousOwner) override;
     void OnBuildingDestroyed(CGdBuilding* building) override;
+    // The clan's buildings, a construction chief needed: real damage asks for repairs; with a military
+    // chief, flag 2 in the territory and the attacker.
+    void OnHit(CGdBuilding* building, uint32_t attackerId, uint32_t flag, CGdDamageList& damage,
+               uint32_t extra) override;
+    void OnConstructionComplete(CGdBuilding* building) override;
+    // From loading a save game (2) to ready (7): the maps, the construction chief's after-load work and the
+    // possible units.
     void OnStateChange(uint32_t state, uint32_t previousState) override;
     void OnTeamChange(CGdEntity* entity, uint32_t previousTeam) override;
+    void OnCombatStateAlert(CGdAspectCombat* combat) override;
+    void OnCombatStateFight(CGdAspectCombat* combat) override;
+    void OnHostilesSighted(CGdAspectCombat* combat) override;
+    void OnCombatAspectDestroyed(CGdAspectCombat* combat) override;
 
     // --- members ---
     CAiPersonality* GetPersonality() const { return m_Personality.get(); }
@@ -160,6 +184,13 @@ private:
     void ReadRecord(CBaseStreamInput& in, int mode, CGdListenerLoadSaveLoad* links);
     void TakeHome();
     bool IsClan(uint32_t owner) const { return owner == GetID(); }
+    bool HasChief() const { return m_Construction || m_Military; }
+    void RaiseFlag(int32_t flag);
+    bool StandsInTerritory(const CGdEntityPositioned& entity) const;
+    // A figure of the clan destroyed or dead.
+    void OnFigureRemoved(CGdFigure& figure);
+    void ReactToAttackerId(uint32_t attackerId);
+    bool IsMilitaryPassive() const;
     bool IsHostileTeam(uint8_t team) const;
     void CollectFriends();
     // Every figure, building, combat aspect and the id administration let go of the clan.

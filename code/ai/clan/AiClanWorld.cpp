@@ -110,7 +110,9 @@ void CAiClan::AddExisting(bool addToClan, bool listen, bool influence) {
 
 void CAiClan::AddToClan(CGdFigure& figure) {
     if (!IsClan(figure.GetOwnerID())) return;
-    if (CGdAspectCombat* combat = figure.GetAspectCombat())
+    // A figure may join twice (created, then handed over): one link, or one would outlive the clan.
+    CGdAspectCombat* combat = figure.GetAspectCombat();
+    if (combat && !combat->HasStateChangeListener(this))
         combat->AddStateChangeListener(this, "CAiClan::AddToClan Figure CombatStateChange Figure");
     HasBase();
     if (!figure.HasAspect(CGdAspect::TYPE_CLAN_MEMBER)) new CGdAspectClanMember(figure);
@@ -126,7 +128,7 @@ bool CAiClan::IsMilitaryTask(const CGdFigure& figure) {
 void CAiClan::AddToClan(CGdBuilding& building) {
     if (!IsClan(building.GetOwnerID())) return;
     CGdAspectCombat* combat = building.GetAspectCombat();
-    if ((building.GetFlags() & CGdBuilding::FLAG_BUILT) && combat)
+    if ((building.GetFlags() & CGdBuilding::FLAG_BUILT) && combat && !combat->HasStateChangeListener(this))
         combat->AddStateChangeListener(this, "CAiClan::AddToClan Building CombatStateChange");
     if (m_Construction) m_Construction->OnBuildingAdded(&building);
     if (m_Military) m_Military->OnBuildingAdded(&building);
@@ -236,72 +238,4 @@ void CAiClan::InfluenceMoveFrom(const CGdEntityPositioned& entity, float previou
 bool CAiClan::IsInTerritory(float x, float z) const {
     return m_FriendlyMap &&
            m_FriendlyMap->GetValueAtWorld(x, z, CAiInfluenceMapStrategicFriendly::LAYER_TERRITORY) > 0;
-}
-
-// --- listener parts: the influence maps follow the world ---
-
-void CAiClan::OnWorldPositionChanged(CGdEntityPositioned* entity, const CMatVector3& previous) {
-    if (auto* building = dynamic_cast<CGdBuilding*>(entity)) {
-        InfluenceMoveFrom(*building, previous.x, previous.z);
-        InfluenceAddBuilding(*building);
-    } else if (auto* figure = dynamic_cast<CGdFigure*>(entity)) {
-        InfluenceMoveFrom(*figure, previous.x, previous.z);
-        InfluenceAddFigure(*figure);
-    }
-}
-
-void CAiClan::OnOwnerChanged(CGdFigure* figure, uint32_t previousOwner) {
-    const uint32_t owner = figure->GetOwnerID();
-    if (owner == previousOwner) return;
-    if (IsClan(previousOwner) && m_FriendlyMap) m_FriendlyMap->RemoveEntity(*figure);
-    InfluenceAddFigure(*figure);
-    if (!IsClan(previousOwner) && IsClan(owner)) AddToClan(*figure);
-}
-
-void CAiClan::OnFigureDestroyed(CGdFigure* figure) {
-    figure->RemoveListener(static_cast<CGdFigureListener*>(this));
-    ReleaseFigure(*figure, figure->GetOwnerID());
-    InfluenceRemoveFigure(*figure, figure->GetOwnerID(), figure->GetTeam());
-}
-
-void CAiClan::OnDied(CGdFigure* figure, uint32_t /*value*/) {
-    OnFigureDestroyed(figure);
-}
-
-void CAiClan::OnOwnerChanged(CGdBuilding* building, uint32_t previousOwner) {
-    ReleaseBuilding(*building, previousOwner);
-    if (IsClan(previousOwner) && m_FriendlyMap) m_FriendlyMap->RemoveEntity(*building);
-    AddToClan(*building);
-    InfluenceAddBuilding(*building);
-}
-
-void CAiClan::OnBuildingDestroyed(CGdBuilding* building) {
-    building->RemoveListener(static_cast<CGdBuildingListener*>(this));
-    ReleaseBuilding(*building, building->GetOwnerID());
-    InfluenceRemoveBuilding(*building, building->GetOwnerID(), building->GetTeam());
-}
-
-void CAiClan::OnStateChange(uint32_t state, uint32_t previousState) {
-    if (previousState != CGdIdAdministration::STATE_LOADING_SAVEGAME || state != CGdIdAdministration::STATE_READY)
-        return;
-    AddExisting(false, false, true);
-    if (m_HostileMap) m_HostileMap->Spread(m_SpreadFactor, 2);
-    if (m_FriendlyMap) m_FriendlyMap->Spread(m_SpreadFactor, 2);
-    if (m_Blackboard) m_Blackboard->UpdatePossibleUnits();
-}
-
-void CAiClan::OnTeamChange(CGdEntity* entity, uint32_t previousTeam) {
-    if (auto* figure = dynamic_cast<CGdFigure*>(entity)) {
-        InfluenceRemoveFigure(*figure, 0, uint8_t(previousTeam));
-        InfluenceAddFigure(*figure);
-    } else if (auto* building = dynamic_cast<CGdBuilding*>(entity)) {
-        InfluenceRemoveBuilding(*building, 0, uint8_t(previousTeam));
-        InfluenceAddBuilding(*building);
-    } else if (entity->GetCategory() == CATEGORY_PLAYER || entity->GetCategory() == CATEGORY_CLAN) {
-        // A side changed its team: hostility is new for everyone, the maps start over.
-        if (m_FriendlyMap && m_HostileMap) {
-            m_HostileMap = std::make_unique<CAiInfluenceMapStrategic>(CAiInfluenceMapStrategic::KIND_HOSTILE);
-            m_FriendlyMap = std::make_unique<CAiInfluenceMapStrategic>(CAiInfluenceMapStrategic::KIND_FRIENDLY);
-        }
-    }
 }

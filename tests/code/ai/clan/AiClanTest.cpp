@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AiBlackboard.h"
+#include "AiChiefBase.h"
 #include "AiClan.h"
 #include "AiDataStore.h"
 #include "AiInfluenceMapGrid.h"
@@ -22,6 +24,7 @@
 #include "GdAspectCombat.h"
 #include "GdAspectNPCTag.h"
 #include "GdCommandsScript.h"
+#include "GdDamageList.h"
 #include "GdEntityPositionList.h"
 #include "GdEntityQuadTree.h"
 #include "GdFactoryTestKit.h"
@@ -160,6 +163,9 @@ protected:
     }
     uint32_t Step() { return CGdTriggerManager::GetInstance().GetStep(); }
     void RunFor(uint32_t steps) { RunTo(Step() + steps); }
+
+    // A save-game clan activated, played for 25 steps, saved, deleted and read back.
+    void ActiveClanRoundTrip(bool construction);
 
     AiClanTestRules rules;
     TestRPGReader rpgReader;
@@ -479,12 +485,16 @@ TEST_F(AiClanTest, SaveGameRecordCarriesWhatTheClanHasInTheOrderOfItsVersion) {
 
     // The record of a chief whose class is not built cannot be passed over.
     player.id = 903;
-    const std::string chief = AiClanPlayerPart(player) + FmtBlobWriter().U8(4).U32(1).U32(0).Data();
+    const std::string chief = AiClanPlayerPart(player) + FmtBlobWriter().U8(4).U32(0).U32(1).U32(3).Data();
     EXPECT_EQ(RuntimeErrorOf([&] { ReadAiClanRecord(chief, 2); }),
-              "CAiChiefFactory::Load: no class is built for chief category (Category: 0)\n");
+              "CAiChiefFactory::Load: no class is built for chief category (Category: 3)\n");
 }
 
 TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {
+    ActiveClanRoundTrip(false);
+}
+
+void AiClanTest::ActiveClanRoundTrip(bool construction) {
     IGdRPGDataReader::Set(&rpgReader);
     HostileTeams();
     TestPlayerRecord player;
@@ -498,6 +508,7 @@ TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {
     new CGdAspectNPCTag(*clan, "Orcs");
     NewFigure(kWorkerUnit, 2, clan->GetID(), 1, 2);
     NewFigure(kWarriorUnit, 2, 0, 4, 5);
+    if (construction) Barracks(clan->GetID());
     clan->Activate();
     RunTo(25);
     ASSERT_NE(clan->GetBlackboard(), nullptr);
@@ -508,13 +519,19 @@ TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {
     CAiClan* back = ReadAiClanRecord(saved, 2);
     ASSERT_NE(back->GetMilitaryChief(), nullptr);
     EXPECT_EQ(back->GetMilitaryChief()->GetChiefCategory(), 1);
-    EXPECT_EQ(back->GetConstructionChief(), nullptr);
+    if (construction) {
+        ASSERT_NE(back->GetConstructionChief(), nullptr);
+        EXPECT_EQ(back->GetConstructionChief()->GetChiefCategory(), 0);
+    } else {
+        EXPECT_EQ(back->GetConstructionChief(), nullptr);
+    }
     ASSERT_NE(back->GetFriendlyMap(), nullptr);
     ASSERT_NE(back->GetHostileMap(), nullptr);
     EXPECT_EQ(back->GetBlackboard()->GetClan(), back->GetRef());
     EXPECT_EQ(SavedAiClan(*back, 2), saved);
     EXPECT_EQ(back->GetName(), "Orcs");
-    EXPECT_EQ(back->GetSpreadCounter(), 1);
+    // A clan that is not military-only stops without a base after its first tick; the barracks keep it going.
+    EXPECT_EQ(back->GetSpreadCounter(), construction ? 2 : 1);
     // The maps' counts come back from the world once loading is done (the friends are not saved).
     back->OnStateChange(CGdIdAdministration::STATE_READY, CGdIdAdministration::STATE_LOADING_SAVEGAME);
     const std::string maps = dump.substr(dump.find("Crc Inf Map Friend : "));
@@ -558,8 +575,9 @@ TEST_F(AiClanTest, TheSameGameGivesTheSameChecksumAndDump) {
     EXPECT_EQ(dump, dumpAgain);
     EXPECT_EQ(dump.rfind("# CAiClan #\nCrc: " + std::to_string(crc) + "\n", 0), 0u);
     EXPECT_NE(dump.find("# CAiClan #\n# CAiPersonality #\n"), std::string::npos);
-    // The military chief's dump between the blackboard's and the maps' lines.
-    EXPECT_NE(dump.find("m_mMyFriends Id: 1 Category: 11\n# CAiChiefBase #\n"), std::string::npos);
+    // The construction chief's and the military chief's dumps between the blackboard's and the maps' lines.
+    EXPECT_NE(dump.find("m_mMyFriends Id: 1 Category: 11\n# CAiConstruction #\n"), std::string::npos);
+    EXPECT_NE(dump.find("# \\CAiConstruction #\n# CAiChiefBase #\n"), std::string::npos);
     EXPECT_NE(dump.find("# \\CAiChiefBase #\nCrc Inf Map Friend : "), std::string::npos);
     EXPECT_NE(dump.find("\nName : Orcs\nHome x: "), std::string::npos);
     EXPECT_NE(dump.find("\nSpreadcounter: 4\nSpreadFactor: 0.4\nActivationState: 2\n# \\CAiClan #\n"),
@@ -610,4 +628,187 @@ TEST_F(AiClanTest, ScriptActionsSetTheTaggedClansParametersAndEnemies) {
     add.Execute();
     CScriptActionAiClearEnemyList("Orcs").Execute();
     EXPECT_TRUE(clan->GetPersonality()->Enemies().empty());
+}
+
+// --- the clan's reactions to the world's events ---
+
+namespace {
+// A clan of the kit's race with both chiefs (AiType 0) or only the military chief (AiType 1), activated,
+// with the hostile teams and the cell around (20, 20) in its territory.
+class AiClanEventsTest : public AiClanTest {
+protected:
+    CAiClan* EventClan(int32_t aiType) {
+        // A new side rebuilds the clans' maps: the enemy player comes first.
+        if (!enemy) {
+            HostileTeams();
+            enemy = NewPlayer(5);
+        }
+        CAiClan* clan = NewClan(aiType == 0 ? "Builders" : "Soldiers", aiType);
+        clan->Activate();
+        Territory(*clan);
+        return clan;
+    }
+    static void Territory(CAiClan& clan) {
+        clan.GetFriendlyMap()->SetValue(CAiInfluenceMapGrid::Instance().CellIndexAtWorld(kInside, kInside),
+                                        CAiInfluenceMapStrategicFriendly::LAYER_TERRITORY, 5);
+    }
+    CGdFigure* Figure(float x, float z, uint32_t owner, uint32_t task, uint8_t team, uint32_t unit = kWarriorUnit) {
+        return CGdFigure::CreateAndRegister(CMatVector3(x, 0.0f, z), owner, Unit(unit, 2), task, team, 0);
+    }
+    static int32_t Flag(CAiClan& clan, int32_t flag) { return clan.GetBlackboard()->TestFlag(flag); }
+    static void ClearFlags(CAiClan& clan) {
+        for (int32_t flag = 0; flag <= 10; ++flag) clan.GetBlackboard()->SetFlag(flag, 0);
+    }
+    static constexpr float kInside = 20.0f;
+    static constexpr float kOutside = 100.0f;
+    CGdPlayer* enemy = nullptr;
+};
+}  // namespace
+
+TEST_F(AiClanEventsTest, HostileFiguresCreatedInTheTerritoryRaiseTheAlarmsAndOwnedOnesTheAttack) {
+    CAiClan* clan = EventClan(0);
+    const struct {
+        const char* name;
+        float x;
+        uint32_t owner;
+        int32_t intruders, attacked;
+    } cases[] = {{"inside, no owner", kInside, 0, 1, 0},
+                 {"inside, owned", kInside, enemy->GetID(), 1, 1},
+                 {"outside, owned", kOutside, enemy->GetID(), 0, 0}};
+    ASSERT_TRUE(clan->IsInTerritory(kInside, kInside));
+    ASSERT_TRUE(clan->GetConstructionChief() && clan->GetMilitaryChief());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFlags(*clan);
+        CGdFigure* figure = Figure(c.x, kInside, c.owner, CGdFigure::TASK_WARRIOR, 5);
+        EXPECT_EQ(Flag(*clan, 1), c.intruders);
+        EXPECT_EQ(Flag(*clan, 0), c.attacked);
+        // The clan listens to it and the hostile map holds it.
+        EXPECT_TRUE(figure->HasListener(static_cast<CGdFigureListener*>(clan)));
+    }
+    // An enemy of the list that attacks gets value 2.
+    CGdFigure* attacker = Figure(kOutside, kOutside, enemy->GetID(), CGdFigure::TASK_WARRIOR, 5);
+    clan->AddEnemy(CGdEntity::CATEGORY_FIGURE, attacker->GetSubCategory(), attacker->GetID());
+    ClearFlags(*clan);
+    clan->ReactToAttacker(attacker->GetRef());
+    EXPECT_EQ(clan->GetPersonality()->Enemies().back().Value, 2);
+    EXPECT_EQ(Flag(*clan, 0), 1);
+}
+
+TEST_F(AiClanEventsTest, ScoutsMarkTheDiagonalCellsInsideTheGridOnly) {
+    CAiClan* clan = EventClan(0);
+    CGdFigure* scout = Figure(kInside, kInside, 0, CGdFigure::TASK_WARRIOR, 6);
+    (new CGdAspectClanMember(*scout))->SetActivity(12);
+    CGdFigure* walker = Figure(kInside, kInside, clan->GetID(), CGdFigure::TASK_WARRIOR, 2);
+    const CAiInfluenceMapGrid& grid = CAiInfluenceMapGrid::Instance();
+    CAiInfluenceMapStrategic& hostile = *clan->GetHostileMap();
+    const auto marked = [&] {
+        std::vector<std::pair<uint32_t, uint32_t>> cells;
+        for (uint32_t x = 0; x < grid.GetWidth(); ++x)
+            for (uint32_t z = 0; z < grid.GetHeight(); ++z)
+                if (hostile.TestBits(x, z, 4, 0x2)) cells.emplace_back(x, z);
+        return cells;
+    };
+    // A figure without the scout activity marks nothing.
+    walker->SetPosition(CMatVector3(0.5f, 0.0f, 0.5f));
+    EXPECT_TRUE(marked().empty());
+    // In the corner cell only its one diagonal neighbour lies in the grid.
+    scout->SetPosition(CMatVector3(0.5f, 0.0f, 0.5f));
+    EXPECT_EQ(marked(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}}));
+    uint32_t cx = 0;
+    uint32_t cz = 0;
+    grid.WorldToCell(kInside, kInside, cx, cz);
+    scout->SetPosition(CMatVector3(kInside, 0.0f, kInside));
+    const auto cells = marked();
+    EXPECT_EQ(cells.size(), 5u);
+    for (const auto& [x, z] : {std::pair{cx - 1, cz - 1}, {cx - 1, cz + 1}, {cx + 1, cz - 1}, {cx + 1, cz + 1}})
+        EXPECT_NE(std::find(cells.begin(), cells.end(), std::pair{x, z}), cells.end()) << x << " " << z;
+}
+
+TEST_F(AiClanEventsTest, ALostWorkerIsRememberedAndRaisesTheAlarmOfWhereItFell) {
+    CAiClan* clan = EventClan(0);
+    CAiInfluenceMapGrid& grid = CAiInfluenceMapGrid::Instance();
+    const struct {
+        float x;
+        int32_t flag;
+    } cases[] = {{kInside, 2}, {kOutside, 6}};
+    for (const auto& c : cases) {
+        ClearFlags(*clan);
+        CGdFigure* worker = Figure(c.x, kInside, clan->GetID(), CGdFigure::TASK_WORKER, 2, kWorkerUnit);
+        const uint32_t cell = grid.CellIndexAtWorld(c.x, kInside);
+        const uint16_t before = clan->GetFriendlyMap()->GetData()->GetLayer(3)[cell];
+        clan->OnDied(worker, 0);
+        EXPECT_EQ(clan->GetFriendlyMap()->GetData()->GetLayer(3)[cell], before + 1) << c.x;
+        EXPECT_EQ(Flag(*clan, c.flag), 1) << c.x;
+        EXPECT_EQ(Flag(*clan, c.flag == 2 ? 6 : 2), 0) << c.x;
+        EXPECT_FALSE(worker->HasListener(static_cast<CGdFigureListener*>(clan)));
+    }
+    // A warrior lost inside means intruders.
+    ClearFlags(*clan);
+    clan->OnFigureDestroyed(Figure(kInside, kInside, clan->GetID(), CGdFigure::TASK_WARRIOR, 2));
+    EXPECT_EQ(Flag(*clan, 1), 1);
+}
+
+TEST_F(AiClanEventsTest, HitsNeedBothChiefsAndDamagedBuildingsGetRepairs) {
+    CAiClan* both = EventClan(0);
+    CGdFigure* attacker = Figure(kOutside, kOutside, enemy->GetID(), CGdFigure::TASK_WARRIOR, 5);
+    ClearFlags(*both);
+    CGdDamageList damage;
+    CGdFigure* own = Figure(kInside, kInside, both->GetID(), CGdFigure::TASK_WARRIOR, 2);
+    both->OnHit(own, attacker->GetID(), 0, damage, 0);
+    EXPECT_EQ(Flag(*both, 2), 1);
+    EXPECT_EQ(Flag(*both, 0), 1);
+
+    // A building hit for real damage gets a repair group from the pool.
+    Figure(kInside, kInside, both->GetID(), CGdFigure::TASK_WORKER, 2, kWorkerUnit);
+    CGdBuilding* barracks = Barracks(both->GetID());
+    damage.push_back(SGdDamage{1, 0.0f});
+    both->OnHit(barracks, attacker->GetID(), 0, damage, 0);
+    const auto& groups = static_cast<const CAiChiefBase*>(both->GetConstructionChief())->GetGroups();
+    EXPECT_EQ(groups.count(5), 0u);
+    damage.back().amount = 3.0f;
+    both->OnHit(barracks, attacker->GetID(), 0, damage, 0);
+    EXPECT_EQ(groups.count(5), 1u);
+
+    // With the military chief alone, hits and hostile moves in the territory change nothing.
+    CAiClan* military = EventClan(1);
+    ASSERT_EQ(military->GetConstructionChief(), nullptr);
+    // The new clan's team made every clan start its maps over.
+    Territory(*both);
+    ClearFlags(*military);
+    CGdFigure* soldier = Figure(kInside, kInside, military->GetID(), CGdFigure::TASK_WARRIOR, 2);
+    military->OnHit(soldier, attacker->GetID(), 0, damage, 0);
+    attacker->SetPosition(CMatVector3(kInside, 0.0f, kInside));
+    EXPECT_EQ(Flag(*military, 2), 0);
+    EXPECT_EQ(Flag(*military, 1), 0);
+    EXPECT_EQ(Flag(*both, 1), 1);
+}
+
+TEST_F(AiClanEventsTest, ATeamChangeOfASideRebuildsBothMapsAndLoadingEndsWithTheReloadChain) {
+    CAiClan* clan = EventClan(0);
+    CGdFigure* enemy = Figure(kOutside, kOutside, 0, CGdFigure::TASK_WARRIOR, 5);
+    CAiInfluenceMapStrategic* hostile = clan->GetHostileMap();
+    clan->GetHostileMap()->SetValue(0, 0, 77);
+    clan->OnTeamChange(enemy, 5);
+    EXPECT_EQ(clan->GetHostileMap(), hostile);
+    clan->OnTeamChange(clan, 3);
+    // New maps: the mark is gone, the territory too, and the military chief put every figure back.
+    EXPECT_EQ(clan->GetHostileMap()->GetValue(0, 0, 0) == 77, false);
+    EXPECT_FALSE(clan->IsInTerritory(kInside, kInside));
+    const CMatVector3 at = enemy->GetWorldPosition();
+    EXPECT_GT(clan->GetHostileMap()->GetValueAtWorld(at.x, at.z, CAiInfluenceMapStrategicHostile::LAYER_WARRIORS), 0);
+
+    // Only the step from loading a save game to ready runs the reload chain.
+    Barracks(clan->GetID());
+    clan->GetBlackboard()->PossibleUnits.clear();
+    clan->OnStateChange(CGdIdAdministration::STATE_READY, 3);
+    EXPECT_TRUE(clan->GetBlackboard()->PossibleUnits.empty());
+    clan->OnStateChange(CGdIdAdministration::STATE_READY, CGdIdAdministration::STATE_LOADING_SAVEGAME);
+    EXPECT_FALSE(clan->GetBlackboard()->PossibleUnits.empty());
+}
+
+TEST_F(AiClanTest, AClanWithBothChiefsRoundTripsThroughASaveGame) {
+    // The round trip above, now for a clan with construction (AiType 0) and its barracks.
+    CAiDataStore::Instance().SetClanParameter("Orcs", CAiClan::PARAMETER_AI_TYPE, 0);
+    ActiveClanRoundTrip(true);
 }
