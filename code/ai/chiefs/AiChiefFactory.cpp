@@ -23,15 +23,6 @@ std::unique_ptr<CAiChiefFactory>& AiChiefFactoryInstance() {
     static std::unique_ptr<CAiChiefFactory> instance;
     return instance;
 }
-
-// The Coop and PvP chiefs stand in for the military chief while they are not built.
-const SAiChiefClass& AiChiefClassOf(int32_t variant) {
-    const auto& classes = AiChiefClasses();
-    if ((variant == CAiChiefFactory::VARIANT_COOP || variant == CAiChiefFactory::VARIANT_PVP) &&
-        !classes[size_t(variant)].create)
-        return classes[CAiChiefFactory::VARIANT_MILITARY];
-    return classes[size_t(variant)];
-}
 }  // namespace
 
 CAiChiefFactory& CAiChiefFactory::Instance() {
@@ -76,7 +67,7 @@ int32_t CAiChiefFactory::VariantOf(int32_t kind) {
 std::unique_ptr<CAiChiefBase> CAiChiefFactory::Create(int32_t kind, const CGdEntityRef& clan) const {
     const int32_t variant = VariantOf(kind);
     if (variant < 0) return nullptr;
-    const SAiChiefClass& chief = AiChiefClassOf(variant);
+    const SAiChiefClass& chief = AiChiefClasses()[size_t(variant)];
     return chief.create ? chief.create(clan) : nullptr;
 }
 
@@ -85,7 +76,7 @@ std::unique_ptr<CAiChiefBase> CAiChiefFactory::Load(int32_t kind, const CGdEntit
                                                     CGdListenerLoadSaveLoad* links) const {
     const int32_t variant = VariantOf(kind);
     if (variant < 0) return nullptr;
-    const SAiChiefClass& chief = AiChiefClassOf(variant);
+    const SAiChiefClass& chief = AiChiefClasses()[size_t(variant)];
     if (!chief.load) {
         throw std::runtime_error("CAiChiefFactory::Load: no class is built for chief category (Category: " +
                                  std::to_string(kind) + ")\n");

@@ -8,11 +8,10 @@
 class CAiChiefBase;
 class CGdEntityRef;
 
-// Chooses the chief class by the kind the clan asks for and the game mode: kind 1 the military chief, 3
-// the clockwork chief, 0 the construction chief; no chief for other kinds. Made on first use and dropped
-// with the AI data store. The construction chief, the Coop and PvP chiefs (game modes 2 and 3) and the
-// clockwork chief register their makers when they are built (Register); until then kind 1 makes the plain
-// military chief in every game mode, and kinds 0 and 3 make none. Main thread only.
+// Chooses the chief class by the kind the clan asks for and the game mode: kind 0 the construction chief; kind
+// 1 the military chief, Coop in game mode 2 and PvP in game mode 3; kind 3 the clockwork chief; no chief for
+// other kinds. Made on first use and dropped with the AI data store. The chiefs register their makers at
+// start-up (Register, AiChiefsInstallServices); a variant without one makes no chief. Main thread only.
 class CAiChiefFactory {
 public:
     using FCreate = std::unique_ptr<CAiChiefBase> (*)(const CGdEntityRef& clan);

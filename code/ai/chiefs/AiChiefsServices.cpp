@@ -4,6 +4,9 @@
 #include "AiConstruction.h"
 #include "AiGroupsServices.h"
 #include "AiMilitary.h"
+#include "AiMilitaryClockwork.h"
+#include "AiMilitaryCoop.h"
+#include "AiMilitaryPvP.h"
 #include "GdEntityRef.h"
 
 namespace {
@@ -27,6 +30,17 @@ std::unique_ptr<CAiChiefBase> LoadAiMilitary(const CGdEntityRef& clan, CBaseStre
                                              CGdListenerLoadSaveLoad* links) {
     return std::make_unique<CAiMilitary>(clan, CAiChiefBase::CHIEF_MILITARY, in, mode, links);
 }
+template <class TChief>
+std::unique_ptr<CAiChiefBase> CreateAiMilitaryVariant(const CGdEntityRef& clan) {
+    return std::make_unique<TChief>(clan);
+}
+
+template <class TChief>
+std::unique_ptr<CAiChiefBase> LoadAiMilitaryVariant(const CGdEntityRef& clan, CBaseStreamInput& in, int mode,
+                                                    CGdListenerLoadSaveLoad* links) {
+    return std::make_unique<TChief>(clan, in, mode, links);
+}
+
 std::unique_ptr<CAiChiefBase> CreateAiConstruction(const CGdEntityRef& clan) {
     return std::make_unique<CAiConstruction>(clan);
 }
@@ -43,4 +57,10 @@ void AiChiefsInstallServices() {
     IAiChiefFactory::Set(&service);
     CAiChiefFactory::Register(CAiChiefFactory::VARIANT_MILITARY, &CreateAiMilitary, &LoadAiMilitary);
     CAiChiefFactory::Register(CAiChiefFactory::VARIANT_CONSTRUCTION, &CreateAiConstruction, &LoadAiConstruction);
+    CAiChiefFactory::Register(CAiChiefFactory::VARIANT_COOP, &CreateAiMilitaryVariant<CAiMilitaryCoop>,
+                              &LoadAiMilitaryVariant<CAiMilitaryCoop>);
+    CAiChiefFactory::Register(CAiChiefFactory::VARIANT_PVP, &CreateAiMilitaryVariant<CAiMilitaryPvP>,
+                              &LoadAiMilitaryVariant<CAiMilitaryPvP>);
+    CAiChiefFactory::Register(CAiChiefFactory::VARIANT_CLOCKWORK, &CreateAiMilitaryVariant<CAiMilitaryClockwork>,
+                              &LoadAiMilitaryVariant<CAiMilitaryClockwork>);
 }

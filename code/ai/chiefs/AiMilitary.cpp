@@ -98,54 +98,93 @@ int32_t CAiMilitary::DefenceSize(int32_t troop, int32_t offensive) {
 
 // --- the decision ---
 
+int32_t CAiMilitary::SDecision::Parameter(int32_t id) const {
+    return Personality->GetParameter(id);
+}
+
+bool CAiMilitary::SDecision::Flag(int32_t id) const {
+    return Blackboard->TestFlag(id) != 0;
+}
+
+int32_t CAiMilitary::SDecision::Planned() const {
+    return PlannedTroop(Parameter(CAiDataStore::StartTroupsize), Parameter(CAiDataStore::Troupsize),
+                        Parameter(CAiDataStore::EndTimeTroupsize), Elapsed);
+}
+
+bool CAiMilitary::BeginDecision(SDecision& decision) const {
+    decision.Clan = GetClan();
+    if (!decision.Clan) return false;
+    decision.Personality = decision.Clan->GetPersonality();
+    decision.Blackboard = decision.Clan->GetBlackboard();
+    if (!decision.Personality || !decision.Blackboard) return false;
+    decision.Elapsed = Now() - decision.Blackboard->Starttime;
+    return true;
+}
+
+void CAiMilitary::PlainSizes(const SDecision& decision, int32_t& troop, int32_t& defence) {
+    troop = VaryTroop(decision.Planned());
+    defence = DefenceSize(troop, decision.Parameter(CAiDataStore::MilitaryOffensive));
+}
+
+uint32_t CAiMilitary::Now() {
+    return MilitaryNow();
+}
+
+uint32_t CAiMilitary::GroupCount(int64_t n) {
+    return MilitaryCount(n);
+}
+
+uint32_t CAiMilitary::CounterValue(uint32_t key) const {
+    const auto it = m_Counters.find(key);
+    return it == m_Counters.end() ? 0 : it->second;
+}
+
 int32_t CAiMilitary::Decide() {
-    CAiClan* clan = GetClan();
-    if (!clan) return 1;
-    const CAiPersonality* personality = clan->GetPersonality();
-    CAiBlackboard* blackboard = clan->GetBlackboard();
-    if (!personality || !blackboard) return 1;
-    const auto parameter = [personality](int32_t id) { return personality->GetParameter(id); };
-    const auto flag = [blackboard](int32_t id) { return blackboard->TestFlag(id) != 0; };
-    const uint32_t elapsed = MilitaryNow() - blackboard->Starttime;
-    const int32_t troop =
-        VaryTroop(PlannedTroop(parameter(CAiDataStore::StartTroupsize), parameter(CAiDataStore::Troupsize),
-                               parameter(CAiDataStore::EndTimeTroupsize), elapsed));
-    const int32_t defence = DefenceSize(troop, parameter(CAiDataStore::MilitaryOffensive));
+    SDecision decision;
+    if (!BeginDecision(decision)) return 1;
+    int32_t troop = 0;
+    int32_t defence = 0;
+    PlainSizes(decision, troop, defence);
+    CAiClan& clan = *decision.Clan;
     const auto freeUnits = [this] { return int64_t(FreeUnits()); };
 
-    if (flag(2)) MakeDefendGroup(*clan, troop, defence);
-    if (flag(1) && !DefendAgainstIntruders(troop, defence)) return 1;
-    if (flag(6) && !DefendWorkers(troop, defence)) return 1;
-    if (!blackboard->AttackThere.empty()) AttackPosition(*clan, troop, defence);
-    if (freeUnits() > int64_t(defence) + 2) GuardDefenseZones(*clan);
-    const auto counter = [this](uint32_t key) {
-        const auto it = m_Counters.find(key);
-        return it == m_Counters.end() ? 0 : int32_t(it->second);
-    };
-    if (parameter(CAiDataStore::MilitaryPassive) == 0 && !flag(0) && counter(COUNTER_SCOUTS) < kMostScouts &&
-        !flag(4) && !flag(5) && freeUnits() > int64_t(defence) + 1)
-        Scout(*clan);
-    if (flag(0) && !flag(4)) {
-        const uint32_t now = MilitaryNow();
-        bool attack = freeUnits() >= int64_t(defence) + troop;
-        if (!attack) {
-            const auto last = m_Counters.find(COUNTER_LAST_ATTACK);
-            if (last == m_Counters.end()) {
-                m_Counters[COUNTER_LAST_ATTACK] = now;
-            } else {
-                attack = int64_t(int32_t(now - last->second)) >=
-                         int64_t(parameter(CAiDataStore::AttackFrequency)) * int64_t(kStepsPerMinute);
-            }
-        }
-        if (attack) Attack(troop);
-    }
-    if (flag(0) || flag(1) || flag(2)) {
-        blackboard->SetFlag(3, 1);
-    } else if (int64_t(clan->GetWarriorCountQueue()) + freeUnits() > int64_t(defence) + troop &&
-               counter(COUNTER_SCOUTS) >= kMostScouts) {
-        blackboard->SetFlag(3, 0);
-    }
+    if (decision.Flag(2)) MakeDefendGroup(clan, troop, defence);
+    if (decision.Flag(1) && !DefendAgainstIntruders(troop, defence)) return 1;
+    if (decision.Flag(6) && !DefendWorkers(troop, defence)) return 1;
+    if (!decision.Blackboard->AttackThere.empty()) AttackPosition(clan, troop, defence);
+    if (freeUnits() > int64_t(defence) + 2) GuardDefenseZones(clan);
+    ScoutIfNeeded(decision, freeUnits(), defence);
+    if (decision.Flag(0) && !decision.Flag(4) && AttackDue(decision, freeUnits(), troop, defence)) Attack(troop);
+    DemandWarriors(decision, freeUnits(), troop, defence);
     return 1;
+}
+
+void CAiMilitary::ScoutIfNeeded(const SDecision& decision, int64_t freeUnits, int32_t defence) {
+    if (decision.Parameter(CAiDataStore::MilitaryPassive) == 0 && !decision.Flag(0) &&
+        int32_t(CounterValue(COUNTER_SCOUTS)) < kMostScouts && !decision.Flag(4) && !decision.Flag(5) &&
+        freeUnits > int64_t(defence) + 1)
+        Scout(*decision.Clan);
+}
+
+bool CAiMilitary::AttackDue(const SDecision& decision, int64_t freeUnits, int32_t troop, int32_t defence) {
+    if (freeUnits >= int64_t(defence) + troop) return true;
+    const uint32_t now = Now();
+    const auto last = m_Counters.find(COUNTER_LAST_ATTACK);
+    if (last == m_Counters.end()) {
+        m_Counters[COUNTER_LAST_ATTACK] = now;
+        return false;
+    }
+    return int64_t(int32_t(now - last->second)) >=
+           int64_t(decision.Parameter(CAiDataStore::AttackFrequency)) * int64_t(kStepsPerMinute);
+}
+
+void CAiMilitary::DemandWarriors(const SDecision& decision, int64_t freeUnits, int32_t troop, int32_t defence) {
+    if (decision.Flag(0) || decision.Flag(1) || decision.Flag(2)) {
+        decision.Blackboard->SetFlag(3, 1);
+    } else if (int64_t(decision.Clan->GetWarriorCountQueue()) + freeUnits > int64_t(defence) + troop &&
+               int32_t(CounterValue(COUNTER_SCOUTS)) >= kMostScouts) {
+        decision.Blackboard->SetFlag(3, 0);
+    }
 }
 
 CAiGroup& CAiMilitary::NewGroup(std::unique_ptr<CAiActivity> activity, int32_t groupKind) {
@@ -169,25 +208,22 @@ void CAiMilitary::Count(int32_t activityKind, int32_t change) {
 }
 
 void CAiMilitary::MakeDefendGroup(CAiClan& /*clan*/, int32_t troop, int32_t /*defence*/) {
-    const uint32_t n = MilitaryCount(std::min<int64_t>(troop, FreeUnits()));
-    CAiGroup& group =
-        NewGroup(std::make_unique<CAiActivityAttackAllIntruder>(GetClanRef(), 1, 1), CAiGroup::TYPE_DEFENCE);
-    if (!GetGroupFactory().TransferFighters(group.GetRef(), n))
-        GetGroupFactory().FillByGroup(group.GetRef(), n, "Defend", true);
-    AdoptGroup(CAiGroup::TYPE_DEFENCE, group, kGroupLabel);
-    Count(CAiActivity::KIND_ATTACK_ALL_INTRUDER, 1);
+    FormDefence(MilitaryCount(std::min<int64_t>(troop, FreeUnits())), 1, CAiGroup::TYPE_DEFENCE);
 }
 
-int32_t CAiMilitary::Defend(int32_t troop, int32_t defence, uint32_t type, int32_t groupKind) {
-    const int64_t freeUnits = FreeUnits();
-    if (freeUnits < int64_t(defence) + kMilitaryDefendMargin) return 0;
-    const uint32_t n = MilitaryCount(std::min<int64_t>(troop, freeUnits - defence));
+void CAiMilitary::FormDefence(uint32_t n, uint32_t type, int32_t groupKind) {
     CAiGroup& group =
         NewGroup(std::make_unique<CAiActivityAttackAllIntruder>(GetClanRef(), 1, type), groupKind);
     if (!GetGroupFactory().TransferFighters(group.GetRef(), n))
         GetGroupFactory().FillByGroup(group.GetRef(), n, "Defend", true);
     AdoptGroup(groupKind, group, kGroupLabel);
     Count(CAiActivity::KIND_ATTACK_ALL_INTRUDER, 1);
+}
+
+int32_t CAiMilitary::Defend(int32_t troop, int32_t defence, uint32_t type, int32_t groupKind) {
+    const int64_t freeUnits = FreeUnits();
+    if (freeUnits < int64_t(defence) + kMilitaryDefendMargin) return 0;
+    FormDefence(MilitaryCount(std::min<int64_t>(troop, freeUnits - defence)), type, groupKind);
     return 1;
 }
 
@@ -273,6 +309,16 @@ void CAiMilitary::Scout(CAiClan& /*clan*/) {
     }
     AdoptGroup(CAiGroup::TYPE_MILITARY, group, kGroupLabel);
     Count(CAiActivity::KIND_SCOUT, 1);
+}
+
+void CAiMilitary::LeadAttack(int32_t troop) {
+    std::unique_ptr<CAiActivity> activity = ChooseAttack(1);
+    if (!activity) return;
+    m_Counters[COUNTER_LAST_ATTACK] = MilitaryNow();
+    CAiGroup& group = NewGroup(std::move(activity), CAiGroup::TYPE_MILITARY);
+    GetGroupFactory().TransferSpecialUnit(group.GetRef());
+    GetGroupFactory().TransferFightersThenAny(group.GetRef(), MilitaryCount(troop));
+    AdoptGroup(CAiGroup::TYPE_MILITARY, group, kGroupLabel);
 }
 
 void CAiMilitary::Attack(int32_t troop) {

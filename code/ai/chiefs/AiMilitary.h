@@ -58,7 +58,7 @@ public:
     void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const override;
 
     // --- the decisions, in Decide's order ---
-    void MakeDefendGroup(CAiClan& clan, int32_t troop, int32_t defence);
+    virtual void MakeDefendGroup(CAiClan& clan, int32_t troop, int32_t defence);
     // 0 while too few are free (Decide then stops).
     int32_t DefendAgainstIntruders(int32_t troop, int32_t defence);
     int32_t DefendWorkers(int32_t troop, int32_t defence);
@@ -75,14 +75,51 @@ public:
     const std::map<uint32_t, uint32_t>& GetCounters() const { return m_Counters; }
     std::map<uint32_t, uint32_t>& Counters() { return m_Counters; }
 
-private:
+protected:
+    // What every military decision starts from: the clan with its personality and blackboard (Decide does
+    // nothing without them), the planned troop and the blackboard's elapsed steps.
+    struct SDecision {
+        CAiClan* Clan = nullptr;
+        CAiPersonality* Personality = nullptr;
+        CAiBlackboard* Blackboard = nullptr;
+        uint32_t Elapsed = 0;
+        int32_t Parameter(int32_t id) const;
+        bool Flag(int32_t id) const;
+        // StartTroupsize growing to Troupsize over EndTimeTroupsize minutes, unvaried.
+        int32_t Planned() const;
+    };
+    // False while the clan, its personality or its blackboard is missing.
+    bool BeginDecision(SDecision& decision) const;
+    // The plain chief's troop (varied) and defence (at least 5).
+    static void PlainSizes(const SDecision& decision, int32_t& troop, int32_t& defence);
+    static uint32_t Now();
     uint32_t FreeUnits() const { return GetGroupFactory().GetPoolSize(); }
-    // The group of the activity, filled with n: fighters first, then by the role.
+    // 0 for a counter that is missing.
+    uint32_t CounterValue(uint32_t key) const;
+    // An intruder attack (going home, of the type) in a new group of the kind, filled with n: fighters first,
+    // else by the role "Defend"; counted as a defence group.
+    void FormDefence(uint32_t n, uint32_t type, int32_t groupKind);
+    // FormDefence with min(troop, free − defence) units; 0 while fewer than defence + 5 are free.
     int32_t Defend(int32_t troop, int32_t defence, uint32_t type, int32_t groupKind);
     CAiGroup& NewGroup(std::unique_ptr<CAiActivity> activity, int32_t groupKind);
     void Count(int32_t activityKind, int32_t change);
+    // The scouting rule (passive, enemies known, four scouts, nobody left); `freeUnits` is what the last test
+    // compares with the defence.
+    void ScoutIfNeeded(const SDecision& decision, int64_t freeUnits, int32_t defence);
     void Scout(CAiClan& clan);
+    // The attack rhythm: at once when defence + troop are free, else every AttackFrequency minutes from the
+    // last attack (a missing last attack starts the wait now).
+    bool AttackDue(const SDecision& decision, int64_t freeUnits, int32_t troop, int32_t defence);
     void Attack(int32_t troop);
+    // An attack with a leader first, then fighters, then anybody, up to the troop. Counter 0 becomes now.
+    void LeadAttack(int32_t troop);
+    // The warrior demand (flag 3): asked while enemies are known or the clan is hit; withdrawn once the queue
+    // and the free units exceed defence + troop with four scouts out.
+    void DemandWarriors(const SDecision& decision, int64_t freeUnits, int32_t troop, int32_t defence);
+    // n as the group factory takes it; nobody for n below 0.
+    static uint32_t GroupCount(int64_t n);
+
+private:
 
     std::map<uint32_t, uint32_t> m_Counters;
 };
