@@ -508,11 +508,24 @@ std::vector<SFuzzSeed> AiClanRecordsSeeds() {
         {"chief_construction_other_version", Selected(char(129), chiefFactory + own(2) + U32s({0}) + own(0) +
                                                                      own(0) + own(0) + own(0) + own(0) + own(0) +
                                                                      own(0) + own(0) + own(0) + own(2))},
+        // Clockwork chiefs (bits 7 and 1): the military record, then its own version 2, version 1 with the pairs
+        // it drops, another version.
+        {"chief_clockwork", Selected(char(130), chiefFactory + own(2) + U32s({1, 4, 14, 0, 77}) + own(1) +
+                                                    U32s({2, 0, 600, 4, 900}) + own(2))},
+        {"chief_clockwork_v1", Selected(char(130), chiefFactory + own(2) + U32s({0}) + own(1) + U32s({0}) + own(1) +
+                                                       U32s({2, 100, 7, 101, 8}))},
+        {"chief_clockwork_other_version", Selected(char(130), chiefFactory + own(2) + U32s({0}) + own(1) +
+                                                                  U32s({0}) + own(5))},
         // A save-game clan with its military chief.
         {"clan_military_chief", Selected(16, FmtBlobWriter().U8(4).U32(0).U32(1).U32(1).Data() + chiefFactory +
                                                  own(2) + U32s({0}) + own(1) + U32s({1, 1, 2, 0, 0, 0, 0}) +
                                                  FmtBlobWriter().Str("Orcs").U32(0x43000000).U32(0x43000000)
                                                      .I32(3).I32(2).Data())},
+        // A save-game clan of AiType 1 with its clockwork chief.
+        {"clan_clockwork_chief", Selected(16, FmtBlobWriter().U8(4).U32(0).U32(1).U32(3).Data() + chiefFactory +
+                                                  own(2) + U32s({0}) + own(1) + U32s({1, 4, 300}) + own(2) +
+                                                  FmtBlobWriter().Str("Orcs").U32(0x43000000).U32(0x43000000)
+                                                      .I32(3).I32(2).Data())},
     };
 }
 

@@ -27,6 +27,7 @@
 #include "AiChiefsServices.h"
 #include "AiConstruction.h"
 #include "AiMilitary.h"
+#include "AiMilitaryClockwork.h"
 #include "AiUnitProduction.h"
 #include "AudFileType.h"
 #include "AudOpenAlBackend.h"
@@ -448,10 +449,12 @@ void FuzzAiGroupRecords(const SSplit& split) {
 void FuzzAiChiefRecords(const SSplit& split) {
     Guarded([&] {
         std::unique_ptr<CBaseMemoryStreamInput> in = Stream(split.data, split.size);
-        // Bit 0: the construction chief.
+        // Bit 0: the construction chief; bit 1: the clockwork chief.
         std::unique_ptr<CAiChiefBase> chief;
         if (split.selector & 1)
             chief = std::make_unique<CAiConstruction>(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
+        else if (split.selector & 2)
+            chief = std::make_unique<CAiMilitaryClockwork>(CGdEntityRef(11, 0, 1), *in, 2, nullptr);
         else
             chief = std::make_unique<CAiMilitary>(CGdEntityRef(11, 0, 1), CAiChiefBase::CHIEF_MILITARY, *in, 2, nullptr);
         CBaseMemoryStreamOutput out;
@@ -463,7 +466,8 @@ void FuzzAiChiefRecords(const SSplit& split) {
     CAiDataStore::DestroyInstance();
 }
 
-// Selector bit 7: a chief's record (FuzzAiChiefRecords; bit 0 the construction chief, else the military one).
+// Selector bit 7: a chief's record (FuzzAiChiefRecords; bit 0 the construction chief, bit 1 the clockwork chief,
+// else the military one).
 // Selector bit 6: the records of a save-game group (FuzzAiGroupRecords); bit 5: the production's records
 // (bits 1-2 the kind, bit 3 the military contractor; with bit 4 the productions, bit 1 then the unit
 // production). Bit 4: a save-game clan's own record after a fixed player part, on a 2 x 2 influence grid;

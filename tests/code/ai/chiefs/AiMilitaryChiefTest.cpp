@@ -127,15 +127,13 @@ TEST_F(AiMilitaryChiefTest, TheFactoryMakesTheMilitaryChiefInEveryGameModeAndThe
         EXPECT_EQ(dynamic_cast<CAiMilitary&>(*made).GetCounters(),
                   (std::map<uint32_t, uint32_t>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}));
     }
-    // Kind 0 is the construction chief; the clockwork chief is not built; kind 2 and others make no chief.
+    // Kind 0 is the construction chief; kind 2 and others make no chief.
     const std::unique_ptr<CAiChiefBase> construction = factory.Create(0, clan->GetRef());
     ASSERT_NE(construction, nullptr);
     EXPECT_EQ(construction->GetChiefCategory(), CAiChiefBase::CHIEF_CONSTRUCTION);
-    for (int32_t kind : {2, 3, 4, -1}) EXPECT_EQ(factory.Create(kind, clan->GetRef()), nullptr) << kind;
+    for (int32_t kind : {2, 4, -1}) EXPECT_EQ(factory.Create(kind, clan->GetRef()), nullptr) << kind;
     const std::string nothing;
     CBaseMemoryStreamInput in(nothing.data(), 0, false);
-    EXPECT_EQ(RuntimeErrorOf([&] { factory.Load(3, clan->GetRef(), in, 2, nullptr); }),
-              "CAiChiefFactory::Load: no class is built for chief category (Category: 3)\n");
     EXPECT_EQ(factory.Load(2, clan->GetRef(), in, 2, nullptr), nullptr);
     // The factory goes with the AI data store.
     CAiDataStore::DestroyInstance();

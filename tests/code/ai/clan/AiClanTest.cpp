@@ -483,11 +483,10 @@ TEST_F(AiClanTest, SaveGameRecordCarriesWhatTheClanHasInTheOrderOfItsVersion) {
     EXPECT_EQ(rest, 0xDEADBEEFu);
     EXPECT_EQ(plain->GetPersonality(), nullptr);
 
-    // The record of a chief whose class is not built cannot be passed over.
+    // A chief's record carries no length: one cut short cannot be passed over.
     player.id = 903;
     const std::string chief = AiClanPlayerPart(player) + FmtBlobWriter().U8(4).U32(0).U32(1).U32(3).Data();
-    EXPECT_EQ(RuntimeErrorOf([&] { ReadAiClanRecord(chief, 2); }),
-              "CAiChiefFactory::Load: no class is built for chief category (Category: 3)\n");
+    EXPECT_EQ(RuntimeErrorOf([&] { ReadAiClanRecord(chief, 2); }), "Stream exception: Could not read all data!");
 }
 
 TEST_F(AiClanTest, AnActiveClanRoundTripsThroughASaveGame) {

@@ -127,6 +127,8 @@ TEST_F(AiMilitaryTest, MainBuildingFirstThenTheChosenTrunkStepByStep) {
     military->OnConstructionStarted(kAiProdHall, 0);
     EXPECT_EQ(military->Decide(), MilitaryPlan()) << "the hall is being built";
     CGdBuilding* hall = AiProdBuild(kAiProdHall, *clan);
+    // The kit's clan (AiType 1) has a clockwork chief, which recounted the trainable units for the new hall.
+    PossibleUnits(*clan, 2);
     military->OnJoined(kAiProdHall, 0);
     military->OnConstructionFinished(*hall);
     EXPECT_EQ(military->Decide(), (MilitaryPlan{3, kAiProdHallUpgrade, hall->GetID(), 1}));
