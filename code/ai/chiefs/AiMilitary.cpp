@@ -52,16 +52,7 @@ CAiMilitary::CAiMilitary(const CGdEntityRef& clan, int32_t category, CBaseStream
     : CAiChiefBase(clan, category, in, mode, links) {
     uint8_t version = 0;
     in >> version;
-    if (version == kMilitaryVersion) {
-        uint32_t count = 0;
-        in >> count;
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t key = 0;
-            uint32_t value = 0;
-            in >> key >> value;
-            m_Counters.emplace(key, value);
-        }
-    }
+    if (version == kMilitaryVersion) ReadCounters(in, m_Counters);
     if (links) links->LoadSinkInfo(static_cast<CAiGroupListener*>(this), kMilitaryLoadSink);
 }
 
@@ -121,9 +112,22 @@ bool CAiMilitary::BeginDecision(SDecision& decision) const {
     return true;
 }
 
-void CAiMilitary::PlainSizes(const SDecision& decision, int32_t& troop, int32_t& defence) {
+bool CAiMilitary::BeginPlainDecision(SDecision& decision, int32_t& troop, int32_t& defence) const {
+    if (!BeginDecision(decision)) return false;
     troop = VaryTroop(decision.Planned());
     defence = DefenceSize(troop, decision.Parameter(CAiDataStore::MilitaryOffensive));
+    return true;
+}
+
+void CAiMilitary::ReadCounters(CBaseStreamInput& in, std::map<uint32_t, uint32_t>& counters) {
+    uint32_t count = 0;
+    in >> count;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t key = 0;
+        uint32_t value = 0;
+        in >> key >> value;
+        counters.emplace(key, value);
+    }
 }
 
 uint32_t CAiMilitary::Now() {
@@ -141,10 +145,9 @@ uint32_t CAiMilitary::CounterValue(uint32_t key) const {
 
 int32_t CAiMilitary::Decide() {
     SDecision decision;
-    if (!BeginDecision(decision)) return 1;
     int32_t troop = 0;
     int32_t defence = 0;
-    PlainSizes(decision, troop, defence);
+    if (!BeginPlainDecision(decision, troop, defence)) return 1;
     CAiClan& clan = *decision.Clan;
     const auto freeUnits = [this] { return int64_t(FreeUnits()); };
 

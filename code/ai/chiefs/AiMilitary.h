@@ -90,8 +90,10 @@ protected:
     };
     // False while the clan, its personality or its blackboard is missing.
     bool BeginDecision(SDecision& decision) const;
-    // The plain chief's troop (varied) and defence (at least 5).
-    static void PlainSizes(const SDecision& decision, int32_t& troop, int32_t& defence);
+    // BeginDecision, then the plain chief's troop (varied) and defence (at least 5).
+    bool BeginPlainDecision(SDecision& decision, int32_t& troop, int32_t& defence) const;
+    // u32 count and that many (key, value) pairs into the map; a key already there keeps its value.
+    static void ReadCounters(CBaseStreamInput& in, std::map<uint32_t, uint32_t>& counters);
     static uint32_t Now();
     uint32_t FreeUnits() const { return GetGroupFactory().GetPoolSize(); }
     // 0 for a counter that is missing.

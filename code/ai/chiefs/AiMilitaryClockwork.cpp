@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -68,13 +69,8 @@ CAiMilitaryClockwork::CAiMilitaryClockwork(const CGdEntityRef& clan, CBaseStream
     in >> version;
     if (version != 1) return;
     // Version 1 kept a table that is rebuilt from the world now.
-    uint32_t count = 0;
-    in >> count;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t key = 0;
-        uint32_t value = 0;
-        in >> key >> value;
-    }
+    std::map<uint32_t, uint32_t> dropped;
+    ReadCounters(in, dropped);
 }
 
 int32_t CAiMilitaryClockwork::Decide() {

@@ -18,10 +18,9 @@ CAiMilitaryPvP::CAiMilitaryPvP(const CGdEntityRef& clan, CBaseStreamInput& in, i
 
 int32_t CAiMilitaryPvP::Decide() {
     SDecision decision;
-    if (!BeginDecision(decision)) return 1;
     int32_t troop = 0;
     int32_t defence = 0;
-    PlainSizes(decision, troop, defence);
+    if (!BeginPlainDecision(decision, troop, defence)) return 1;
     CAiClan& clan = *decision.Clan;
     const auto spare = [this, defence] { return int64_t(FreeUnits()) > int64_t(defence) + kPvPReserve; };
 
