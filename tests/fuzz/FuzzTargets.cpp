@@ -1617,16 +1617,6 @@ void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Remove("fuzz_script.lua");
 }
 
-// The conditions a transition stores: what the condition factory builds, and the plain base for the other
-// named ids (classes not built yet); nothing for the rest.
-std::unique_ptr<CScriptCondition> FuzzScriptConditionRead(CBaseStreamInput& in,
-                                                          CGdListenerLoadSaveLoad* links,
-                                                          std::uint32_t& typeId) {
-    if (auto condition = CScriptCondition::CreateFromStream(in, links, typeId)) return condition;
-    if (typeId < kScriptConditionNamedTypes) return std::make_unique<CScriptCondition>(typeId, in);
-    return nullptr;
-}
-
 // Script records, picked by the first byte: even, a condition behind its type id; odd, an action's base
 // record (of the selector's type). What was read is written, checksummed, described, updated and reset.
 void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
@@ -1636,7 +1626,7 @@ void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
         CBaseStringTextOutput text;
         if (selector % 2 == 0) {
             std::uint32_t typeId = 0;
-            const std::unique_ptr<CScriptCondition> condition = FuzzScriptConditionRead(in, nullptr, typeId);
+            const std::unique_ptr<CScriptCondition> condition = CScriptCondition::CreateFromStream(in, nullptr, typeId);
             if (!condition) return;
             condition->SaveStored(out, nullptr);
             condition->Crc(checksum);
