@@ -28,6 +28,7 @@
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
+#include "ScriptTestHost.h"
 #include "ScriptTestKit.h"
 #include "ScriptTestLua.h"
 
@@ -259,30 +260,9 @@ std::vector<std::string> ScriptFactoryGlobals(lua_State* state, const std::strin
     return names;
 }
 
-// Scripts hand what they build to one transition ("t") of the host.
-class ScriptFactoryTest : public ::testing::Test {
+class ScriptFactoryTest : public ScriptTestHostTest {
 protected:
-    ScriptFactoryTest() {
-        CGdTriggerManager::GetInstance();
-        CGdIdAdministration::GetInstance();
-        CScriptMain::Create();
-        Run("m = ScriptMain:CreateStateMachine('census', 0)\n"
-            "s = m:AddState('A')\n"
-            "t = s:AddTransition('T', s)\n");
-    }
-    ~ScriptFactoryTest() override {
-        CScriptMain::Destroy();
-        CGdIdAdministration::GetInstance().Clear();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-    }
-    static CScriptMain& Host() { return *CScriptMain::Get(); }
     static lua_State* State() { return Host().GetLuaState().GetLuaState(); }
-    static void Run(const std::string& code) { Host().GetLuaState().RunString(code); }
-    static CScriptTransition& Transition() {
-        const CScriptState& state = *Host().GetStateMachines().at("census")->GetStates().begin()->second;
-        return *state.GetTransitions()[0];
-    }
     // The object of class T that `code` leaves in the global "made".
     template <class T>
     static T& Made(const std::string& code) {
@@ -291,15 +271,6 @@ protected:
         T* made = luabind::object_cast<T*>(luabind::object(luabind::from_stack(State(), -1)));
         lua_pop(State(), 1);
         return *made;
-    }
-    // Chunk 4000 of the host as a save game writes it.
-    static std::string SaveGame() {
-        CBaseMemoryStreamOutput file;
-        {
-            CCnkFileOutput writer(&file, 1, 1, false);
-            Host().Save(writer, 2, nullptr);
-        }
-        return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
     }
 };
 
