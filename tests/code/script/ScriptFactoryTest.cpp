@@ -15,13 +15,9 @@
 
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
-#include "CnkFileOutput.h"
 #include "FmtBlobWriter.h"
-#include "GdIdAdministration.h"
-#include "GdTriggerManager.h"
 #include "ScriptAction.h"
 #include "ScriptActionsPlayer.h"
-#include "ScriptActionsValue.h"
 #include "ScriptCondition.h"
 #include "ScriptConditionsValue.h"
 #include "ScriptLuaBinder.h"
@@ -199,7 +195,8 @@ std::unique_ptr<CScriptCondition> ScriptFactoryRead(CBaseStreamInput& in, const 
 
 // Stores `object`, an object of class `className`, reads the bytes back through its factory and checks the copy:
 // the class `classes` names for its type id, the whole record read, the same type id, record, checksum feed and
-// description. Returns the type id.
+// description (the last two only when `fieldsInRecord`: the Lua test's record holds nothing of its function, so
+// a loaded one, or a composite over one, feeds and describes an empty one). Returns the type id.
 template <class T, std::size_t N>
 std::uint32_t ScriptFactoryRoundTrip(const T& object, const std::string& className, const char* const (&classes)[N],
                                      const std::string& what, bool fieldsInRecord = true) {
@@ -217,7 +214,6 @@ std::uint32_t ScriptFactoryRoundTrip(const T& object, const std::string& classNa
     EXPECT_EQ(loaded->GetTypeId(), typeId);
     EXPECT_EQ(in.BytesLeft().value_or(1), 0u);
     EXPECT_EQ(ScriptFactoryStored(*loaded), stored);
-    // The Lua test's record holds nothing of its function: a loaded one feeds and describes an empty one.
     if (fieldsInRecord) {
         EXPECT_EQ(ScriptTestCrc(*loaded), ScriptTestCrc(object));
         EXPECT_EQ(ScriptTestText(*loaded), ScriptTestText(object));
