@@ -4,12 +4,12 @@
 
 #include <lua.hpp>
 
-#include "LuaPackage.h"
 #include "ScriptLuaPackage.h"
 #include "ScriptLuaState.h"
 
-// The script host's Lua state: opening it and registering every group (done for every map the editor creates or
-// opens), and running a one-line string. Each beside a bare Lua state doing the same in the same iteration, so
+// The script host's Lua state: opening it and registering the host's whole package (libraries, machine and host
+// classes, every condition and action group; done for every map the editor creates or opens), and running a
+// one-line string. Each beside a bare Lua state doing the same in the same iteration, so
 // the ratio holds on a loaded machine.
 
 namespace {
@@ -20,19 +20,8 @@ double ScriptLuaBenchSeconds(FScriptLuaBenchClock::time_point start) {
     return std::chrono::duration<double>(FScriptLuaBenchClock::now() - start).count();
 }
 
-class CScriptLuaBenchPackage : public CLuaPackage {
-public:
-    void Register(lua_State* state) override {
-        CScriptLuaPackage::RegisterBaseConditions(state);
-        CScriptLuaPackage::RegisterConditions(state);
-        CScriptLuaPackage::RegisterActions1(state);
-        CScriptLuaPackage::RegisterActions2(state);
-        CScriptLuaPackage::RegisterActions3(state);
-    }
-};
-
 void BM_ScriptLuaOpenAndRegister(benchmark::State& state) {
-    CScriptLuaBenchPackage package;
+    CScriptLuaPackage package(nullptr);  // no host: "ScriptMain" reads nil
     double hostSeconds = 0.0, bareSeconds = 0.0;
     for (auto _ : state) {
         auto start = FScriptLuaBenchClock::now();
@@ -58,7 +47,7 @@ void BM_ScriptLuaOpenAndRegister(benchmark::State& state) {
 BENCHMARK(BM_ScriptLuaOpenAndRegister)->Unit(benchmark::kMicrosecond);
 
 void BM_ScriptLuaRunString(benchmark::State& state) {
-    CScriptLuaBenchPackage package;
+    CScriptLuaPackage package(nullptr);  // no host: "ScriptMain" reads nil
     CScriptLuaState lua;
     lua.RegisterPackage(package);
     lua_State* bare = luaL_newstate();

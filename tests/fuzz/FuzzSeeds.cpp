@@ -1,6 +1,7 @@
 #include <stb_image_write.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "AiChiefsServices.h"
@@ -85,6 +86,7 @@
 #include "ScriptActionsValue.h"
 #include "ScriptActionsWorld.h"
 #include "ScriptCondition.h"
+#include "ScriptConditionLoaders.h"
 #include "ScriptConditionsRange.h"
 #include "ScriptConditionsState.h"
 #include "ScriptConditionsDialog.h"
@@ -1453,13 +1455,88 @@ std::vector<SFuzzSeed> ScriptChunkSeeds() {
             {"unknown_action", withTransition(unknownAction.Data())}};
 }
 
+// A transition's stored lists (selector 1 of the game records): one seed per family of action classes with the
+// action seeds' records of that family, then one per family of condition classes with the condition seeds'
+// records that a condition class reads whole.
+void StoredScriptSeeds(std::vector<SFuzzSeed>& seeds) {
+    const auto seed = [&seeds](const std::string& family, std::uint16_t actions, const std::string& actionBytes,
+                               std::uint16_t conditions, const std::string& conditionBytes) {
+        FmtBlobWriter lists;
+        lists.U16(actions).Bytes(actionBytes).U16(conditions).Bytes(conditionBytes);
+        seeds.push_back({"script_" + family, Selected(1, lists.Data())});
+    };
+    const std::span<const SScriptActionLoader> loaders = FuzzScriptActionLoaders();
+    const std::pair<const char*, std::span<const SScriptActionLoader>> actionFamilies[] = {
+        {"camera_dialog", ScriptActionCameraDialogLoaders()}, {"presentation", ScriptActionPresentationLoaders()},
+        {"spawn", ScriptActionSpawnLoaders()},                {"value", ScriptActionValueLoaders()},
+        {"ai_player", ScriptActionAiPlayerLoaders()},         {"figure_command", ScriptActionFigureCommandLoaders()},
+        {"world", ScriptActionWorldLoaders()}};
+    const std::vector<SFuzzSeed> actionSeeds = ScriptActionSeeds();
+    for (const auto& [family, members] : actionFamilies) {
+        std::uint16_t count = 0;
+        FmtBlobWriter bytes;
+        for (const SFuzzSeed& action : actionSeeds) {
+            const std::uint32_t typeId = loaders[std::uint8_t(action.bytes[0]) % loaders.size()].typeId;
+            for (const SScriptActionLoader& member : members) {
+                if (member.typeId != typeId) continue;
+                bytes.U32(typeId).Bytes(action.bytes.substr(1));
+                ++count;
+                break;
+            }
+        }
+        seed(family, count, bytes.Data(), 0, "");
+    }
+
+    const auto familyOf = [](std::uint32_t typeId) -> std::string {
+        if (typeId >= CScriptConditionNOT::kTypeId && typeId <= CScriptConditionOR::kTypeId) return "composite";
+        if (typeId >= CScriptConditionDialogSelected::kTypeId && typeId <= CScriptConditionDialogStopped::kTypeId)
+            return "dialog";
+        const std::pair<const char*, std::span<const SScriptConditionLoader>> families[] = {
+            {"range", ScriptConditionRangeLoaders()}, {"state", ScriptConditionStateLoaders()},
+            {"value", ScriptConditionValueLoaders()}, {"tutorial", ScriptConditionTutorialLoaders()}};
+        for (const auto& [family, members] : families)
+            for (const SScriptConditionLoader& member : members)
+                if (member.typeId == typeId) return family;
+        return "";
+    };
+    std::map<std::string, std::pair<std::uint16_t, std::string>> conditionFamilies;
+    for (const SFuzzSeed& condition : ScriptRecordSeeds()) {
+        if (condition.bytes[0] % 2 != 0) continue;
+        const std::string stored = condition.bytes.substr(1);
+        // The plain bases of the condition seeds carry type ids of classes whose records they lack.
+        CBaseMemoryStreamInput in(stored.data(), std::uint32_t(stored.size()), false);
+        std::uint32_t typeId = 0;
+        try {
+            if (!CScriptCondition::CreateFromStream(in, nullptr, typeId) || *in.BytesLeft() != 0) continue;
+        } catch (const std::runtime_error&) {
+            continue;
+        }
+        auto& [count, bytes] = conditionFamilies["condition_" + familyOf(typeId)];
+        ++count;
+        bytes += stored;
+    }
+    CScriptConditionOR composite(
+        std::make_unique<CScriptConditionNOT>(std::make_unique<CScriptConditionAND>(
+            std::make_unique<CScriptConditionTagExists>("hero"),
+            std::make_unique<CScriptConditionTestLuaFunction>("Test", 1))),
+        std::make_unique<CScriptConditionTutorialRallyPointInRange>("pl_Human", 2, 1, 2, 3, 4.5f));
+    CBaseMemoryStreamOutput out;
+    composite.SaveStored(out, nullptr);
+    auto& [count, bytes] = conditionFamilies["condition_composite"];
+    ++count;
+    bytes += Bytes(out);
+    for (const auto& [family, list] : conditionFamilies) seed(family, 0, "", list.first, list.second);
+}
+
 std::vector<SFuzzSeed> GameRecordSeeds() {
     CGdWayPointManager route;
     route.AddPoints({{10.0f, 20.0f}, {30.5f, 40.0f}, {0.0f, 0.0f}});
     route.Next();
     CBaseMemoryStreamOutput out;
     route.Save(out);
-    return {{"route", Selected(0, Bytes(out))}};
+    std::vector<SFuzzSeed> seeds = {{"route", Selected(0, Bytes(out))}};
+    StoredScriptSeeds(seeds);
+    return seeds;
 }
 
 // Every job class that can be made as a record (selector 0), the job manager's block empty, with a chain the

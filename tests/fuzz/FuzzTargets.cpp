@@ -1092,7 +1092,68 @@ void FuzzWaterfalls(const std::uint8_t* data, std::size_t size) {
     });
 }
 
-// Saved game records read from a save game, picked by the first byte: 0 the route of a walking figure.
+// A script transition's stored actions and conditions (a u16 count, then each behind its type id), read through
+// the two factories; false when a factory built nothing, which stops a load.
+struct SFuzzStoredScripts {
+    std::vector<std::unique_ptr<CScriptAction>> actions;
+    std::vector<std::unique_ptr<CScriptCondition>> conditions;
+};
+
+bool FuzzReadStoredScripts(CBaseStreamInput& in, SFuzzStoredScripts& read) {
+    std::uint16_t count = 0;
+    std::uint32_t typeId = 0;
+    in >> count;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        read.actions.push_back(CScriptAction::CreateFromStream(in, typeId));
+        if (!read.actions.back()) return false;
+    }
+    in >> count;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        read.conditions.push_back(CScriptCondition::CreateFromStream(in, nullptr, typeId));
+        if (!read.conditions.back()) return false;
+    }
+    return true;
+}
+
+std::string FuzzStoreScripts(const SFuzzStoredScripts& stored) {
+    CBaseMemoryStreamOutput out;
+    out << std::uint16_t(stored.actions.size());
+    for (const auto& action : stored.actions) {
+        out << action->GetTypeId();
+        action->Save(out, nullptr);
+    }
+    out << std::uint16_t(stored.conditions.size());
+    for (const auto& condition : stored.conditions) condition->SaveStored(out, nullptr);
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+// What was read is fed and described, and its stored bytes read back whole into the same bytes.
+void FuzzStoredScripts(CBaseStreamInput& in) {
+    SFuzzStoredScripts read;
+    if (!FuzzReadStoredScripts(in, read)) return;
+    CBaseChecksum32 checksum;
+    CBaseStringTextOutput text;
+    for (const auto& action : read.actions) {
+        action->Crc(checksum);
+        action->WriteDescription(text);
+    }
+    for (const auto& condition : read.conditions) {
+        condition->CrcStored(checksum);
+        condition->WriteDescription(text);
+    }
+    const std::string stored = FuzzStoreScripts(read);
+    CBaseMemoryStreamInput again(stored.data(), std::uint32_t(stored.size()), false);
+    SFuzzStoredScripts reread;
+    try {
+        if (!FuzzReadStoredScripts(again, reread) || *again.BytesLeft() != 0 || FuzzStoreScripts(reread) != stored)
+            std::abort();
+    } catch (const std::runtime_error&) {
+        std::abort();  // stored bytes must read back
+    }
+}
+
+// Saved game records read from a save game, picked by the first byte: 0 the route of a walking figure; 1 the
+// actions and conditions of a script transition.
 void FuzzGameRecords(const std::uint8_t* data, std::size_t size) {
     ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
         switch (selector) {
@@ -1102,6 +1163,9 @@ void FuzzGameRecords(const std::uint8_t* data, std::size_t size) {
                 for (std::size_t i = 0; i < route.GetPoints().size() + 2; ++i) route.Next();
                 break;
             }
+            case 1:
+                FuzzStoredScripts(in);
+                break;
             default:
                 break;
         }
@@ -1557,16 +1621,6 @@ void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Remove("fuzz_script.lua");
 }
 
-// The conditions a transition stores: what the condition factory builds, and the plain base for the other
-// named ids (classes not built yet); nothing for the rest.
-std::unique_ptr<CScriptCondition> FuzzScriptConditionRead(CBaseStreamInput& in,
-                                                          CGdListenerLoadSaveLoad* links,
-                                                          std::uint32_t& typeId) {
-    if (auto condition = CScriptCondition::CreateFromStream(in, links, typeId)) return condition;
-    if (typeId < kScriptConditionNamedTypes) return std::make_unique<CScriptCondition>(typeId, in);
-    return nullptr;
-}
-
 // Script records, picked by the first byte: even, a condition behind its type id; odd, an action's base
 // record (of the selector's type). What was read is written, checksummed, described, updated and reset.
 void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
@@ -1576,7 +1630,7 @@ void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
         CBaseStringTextOutput text;
         if (selector % 2 == 0) {
             std::uint32_t typeId = 0;
-            const std::unique_ptr<CScriptCondition> condition = FuzzScriptConditionRead(in, nullptr, typeId);
+            const std::unique_ptr<CScriptCondition> condition = CScriptCondition::CreateFromStream(in, nullptr, typeId);
             if (!condition) return;
             condition->SaveStored(out, nullptr);
             condition->Crc(checksum);

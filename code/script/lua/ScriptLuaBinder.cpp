@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <luabind/detail/class_registry.hpp>
 #include <luabind/detail/class_rep.hpp>
 #include <luabind/detail/object_rep.hpp>
 
@@ -139,4 +140,29 @@ void ScriptLuaCommitGroup(lua_State* state, const std::vector<SScriptLuaClassRow
         }
         lua_pop(state, 3);
     }
+}
+
+const SScriptLuaClassRow* ScriptLuaClassRowOf(lua_State* state, const char* luaName) {
+    namespace lbd = luabind::detail;
+    const SScriptLuaClassRow* row = nullptr;
+    lua_getglobal(state, luaName);
+    // A bound C++ class: a userdata under the registry's class metatable.
+    bool isClass = false;
+    if (lua_type(state, -1) == LUA_TUSERDATA && lua_getmetatable(state, -1)) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, lbd::class_registry::get_registry(state)->cpp_class());
+        isClass = lua_rawequal(state, -1, -2);
+        lua_pop(state, 2);
+    }
+    if (isClass) {
+        static_cast<lbd::class_rep*>(lua_touserdata(state, -1))->get_table(state);
+        lua_getfield(state, -1, "__init");
+        // Only the groups' constructors carry their row as upvalue.
+        if (lua_tocfunction(state, -1) == &ScriptLuaInit && lua_getupvalue(state, -1, 1)) {
+            row = static_cast<const SScriptLuaClassRow*>(lua_touserdata(state, -1));
+            lua_pop(state, 1);
+        }
+        lua_pop(state, 2);
+    }
+    lua_pop(state, 1);
+    return row;
 }

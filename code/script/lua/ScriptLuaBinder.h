@@ -58,3 +58,6 @@ SScriptLuaClassRow ScriptLuaClass(const char* luaName, std::vector<SScriptLuaOve
 // name is already a global (another row, a class of the package's own registration, anything). The rows must
 // outlive the state: the constructors refer to them.
 void ScriptLuaCommitGroup(lua_State* state, const std::vector<SScriptLuaClassRow>& rows);
+
+// The row that the global `luaName` was committed from; null when that global is no class of a group.
+const SScriptLuaClassRow* ScriptLuaClassRowOf(lua_State* state, const char* luaName);

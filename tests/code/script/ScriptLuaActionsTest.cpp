@@ -17,34 +17,17 @@
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
+#include "ScriptTestHost.h"
 #include "ScriptTestKit.h"
 
 namespace {
 
-// Scripts hand actions to one transition ("t") that the test then reads.
-class ScriptLuaActionsTest : public ::testing::Test {
+class ScriptLuaActionsTest : public ScriptTestHostTest {
 protected:
-    ScriptLuaActionsTest() {
-        CGdTriggerManager::GetInstance();
-        CGdIdAdministration::GetInstance();
-        CScriptMain::Create();
-        Run("m = ScriptMain:CreateStateMachine('census', 0)\n"
-            "s = m:AddState('A')\n"
-            "t = s:AddTransition('T', s)\n");
-    }
-    ~ScriptLuaActionsTest() override {
-        CScriptMain::Destroy();
-        CGdIdAdministration::GetInstance().Clear();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-    }
-    static CScriptMain& Host() { return *CScriptMain::Get(); }
-    static void Run(const std::string& code) { Host().GetLuaState().RunString(code); }
     // The action the script made, handed to the transition.
     static const CScriptAction& Made(const std::string& expression) {
         Run("t:AddAction(" + expression + ")");
-        const CScriptState& state = *Host().GetStateMachines().at("census")->GetStates().begin()->second;
-        return *state.GetTransitions()[0]->GetActions().back();
+        return *Transition().GetActions().back();
     }
     static double Number(const std::string& expression) {
         Run("luaActionsProbe = " + expression);
@@ -60,16 +43,6 @@ protected:
         clock.TriggerRun();
     }
 };
-
-// Chunk 4000 of the host as a save game writes it.
-std::string LuaActionsSaveGame() {
-    CBaseMemoryStreamOutput file;
-    {
-        CCnkFileOutput writer(&file, 1, 1, false);
-        CScriptMain::Get()->Save(writer, 2, nullptr);
-    }
-    return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-}
 
 std::string LuaActionsDump(const CScriptStateMachine& machine) {
     CBaseStringTextOutput text;
@@ -164,14 +137,14 @@ TEST_F(ScriptLuaActionsTest, AScriptedMachineWaitsSetsItsVariableAndEnds) {
         "finish:AddAction(CScriptActionValueModify('', 'done', 1, CScriptActionValueModify.Assign))\n");
     Host().DeleteStateMachine("census");
 
-    const std::string saved = LuaActionsSaveGame();
+    const std::string saved = SaveGame();
     const std::string dump = LuaActionsDump(*Host().GetStateMachines().at("quest"));
     CCnkFileInput input(std::make_unique<CBaseMemoryStreamInput>(saved.data(), uint32_t(saved.size()), true),
                         "save");
     CScriptMain::CreateOrLoad(input, 2, nullptr);
     ASSERT_EQ(Host().GetStateMachines().count("quest"), 1u);
     EXPECT_EQ(LuaActionsDump(*Host().GetStateMachines().at("quest")), dump);
-    EXPECT_EQ(LuaActionsSaveGame(), saved);
+    EXPECT_EQ(SaveGame(), saved);
 
     ScriptTestLogPath();
     Step(10);

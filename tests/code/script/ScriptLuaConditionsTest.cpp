@@ -17,33 +17,13 @@
 #include "ScriptLuaState.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
+#include "ScriptTestHost.h"
 #include "ScriptTestKit.h"
 
 namespace {
 
-// Scripts build conditions on one transition ("t") that the test then reads.
-class ScriptLuaConditionsTest : public ::testing::Test {
+class ScriptLuaConditionsTest : public ScriptTestHostTest {
 protected:
-    ScriptLuaConditionsTest() {
-        CGdTriggerManager::GetInstance();
-        CGdIdAdministration::GetInstance();
-        CScriptMain::Create();
-        Run("m = ScriptMain:CreateStateMachine('census', 0)\n"
-            "s = m:AddState('A')\n"
-            "t = s:AddTransition('T', s)\n");
-    }
-    ~ScriptLuaConditionsTest() override {
-        CScriptMain::Destroy();
-        CGdIdAdministration::GetInstance().Clear();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-    }
-    static CScriptMain& Host() { return *CScriptMain::Get(); }
-    static void Run(const std::string& code) { Host().GetLuaState().RunString(code); }
-    static const CScriptTransition& Transition() {
-        const CScriptState& state = *Host().GetStateMachines().at("census")->GetStates().begin()->second;
-        return *state.GetTransitions()[0];
-    }
     // The condition the script made, handed to the transition.
     static const CScriptCondition& Made(const std::string& expression) {
         Run("t:AddCondition(" + expression + ")");
