@@ -438,3 +438,29 @@ TEST_F(AiConstructionWorkTest, AClanWithoutItsMainBuildingBuildsItToTheEnd) {
         EXPECT_FALSE(group.Type == CAiGroup::TYPE_CONSTRUCTION && group.Key == kAiProdMain);
     EXPECT_EQ(Board().ConstructionRecords.count(kAiProdMain), 0u);
 }
+
+TEST_F(AiConstructionTest, TheBasesDepositsCapAGoodsShareOfGatheringGroups) {
+    AiProdBuild(kAiProdMain, *clan);
+    Board().GoodsShortage = {{5, {1, 0}}};
+    for (int i = 0; i < 20; ++i) Worker(12.0f + float(i) * 0.5f);
+    const struct {
+        const char* name;
+        CAiBlackboard::IntMap counts;
+        std::map<int32_t, uint32_t> groups;
+    } cases[] = {
+        // 20 free, u = 2: ten groups, a surplus of 8; Silver's share 8 × 10 / 18 gives 4, Stone takes the other 4
+        // and the first group of each.
+        {"uncapped", {}, {{1, 5}, {4, 5}}},
+        // Two Silver deposits allow 3 × 2 / (2 × 2) = 1 more group; Stone takes the rest of the surplus.
+        {"two silver deposits", {{4, 2}}, {{1, 8}, {4, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [type, ref] : chief->GetGroups())
+            if (auto* group = dynamic_cast<CAiGroup*>(Admin().GetEntityByRef(ref))) group->DeleteUnlessLocked();
+        ASSERT_EQ(Pool(), 20u);
+        Board().BaseResourceCounts = c.counts;
+        chief->ManageResourceGroups();
+        EXPECT_EQ(chief->GetResGroups(), c.groups);
+    }
+}
