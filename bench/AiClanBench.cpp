@@ -14,6 +14,7 @@
 #include "AiInfluenceMapGrid.h"
 #include "AiInfluenceMapResource.h"
 #include "BaseMemoryStream.h"
+#include "BenchAiBeside.h"
 #include "Config.h"
 #include "FmtBlobWriter.h"
 #include "FmtDrsFile.h"
@@ -56,20 +57,6 @@ constexpr uint16_t kClanMain = 131, kClanStone = 115, kClanSilver = 116, kClanPo
                    kClanBarracks = 120, kClanHall = 119, kClanTower = 124;
 constexpr uint16_t kClanStoneHeap = 611, kClanSilverHeap = 612, kClanHeap = 2000;
 
-// Open ground in one path rectangle.
-class CClanBenchPaths : public IGdPathManager {
-public:
-    void Create(uint16_t, uint16_t, const CGdBitGrid&) override {}
-    void Destroy() override {}
-    void SetBlocking(const SGdCellRect&, int32_t) override {}
-    CPathRect* GetPathRect(float, float) const override { return &rect; }
-    uint8_t GetLLPCellValue(float, float) const override { return 3; }
-    bool HasOverlappingFigure(const CGdFigure&, float, float, uint8_t) const override { return false; }
-    bool TestFootprint(const std::vector<SGeoSpan>&, int32_t, int32_t) const override { return true; }
-    float GetPathLength(float, float, float, float) const override { return 0.0f; }
-    mutable CPathRect rect{0, 0, 1, 1, 3, 0};
-};
-
 // A figure that stands idle.
 class CClanBenchJobManager : public CGdJobManager {
 public:
@@ -81,21 +68,11 @@ public:
     }
 };
 
-// Every place is free; the idle figures do the work at once.
-class CClanBenchJobs : public IGdJobs {
+// Every place is free and every figure stands idle.
+class CClanBenchJobs : public CAiBenchFreePlaces {
 public:
     std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure& figure) override {
         return std::make_unique<CClanBenchJobManager>(figure);
-    }
-    std::unique_ptr<CGdJobManager> LoadJobManager(CGdFigure& figure, CBaseStreamInput&, int,
-                                                  CGdListenerLoadSaveLoad*) override {
-        return CreateJobManager(figure);
-    }
-    void KillFigure(CGdFigure&, uint32_t) override {}
-    bool FindFreePosition(const CMatVector2& centre, const CMatVector2&, float, uint8_t, bool, const CPathRect*,
-                          CMatVector2& out) override {
-        out = centre;
-        return true;
     }
     bool FindFreePositionForFigure(const CGdFigure&, const CMatVector2& centre, float, CMatVector2& out) override {
         out = centre;
@@ -194,7 +171,7 @@ struct SClanBenchWorld {
     static float BaseX(int clan) { return 110.0f + 160.0f * float(clan % 4); }
     static float BaseZ(int clan) { return 200.0f + 300.0f * float(clan / 4); }
     TestTempDir dir;
-    CClanBenchPaths paths;
+    CAiBenchOpenPaths paths;
     TestAiWorkingJobs<CClanBenchJobs> jobs;
     std::vector<CAiClan*> clans;
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "AiConstruction.h"
-#include "GdEntityFactory.h"
 #include "AiProductionTestKit.h"
 #include "GdObjectResource.h"
 #include "GdObjectTestKit.h"
@@ -57,16 +56,7 @@ protected:
         CGdEntityQuadTree::CreateInstance(kSoakTiles, kSoakTiles);
         CGdRandomGenerator::GetInstance().GetRandom().Seed(seed);
 
-        CBaseMemoryStreamOutput record;
-        record << uint32_t(CGdEntity::CATEGORY_CLAN) << uint32_t(0) << uint8_t(2) << uint16_t(0);
-        const std::string bytes = AiProdBytes(record);
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        auto* clan = dynamic_cast<CAiClan*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
-        clan->SetTeam(2);
-        clan->SetType(CGdPlayerBase::kComputerPlayerType);
-        clan->SetFraction(kAiProdRace);
-        new CGdAspectNPCTag(*clan, "Builders");
-        CAiDataStore::Instance().SetClanParameter("Builders", CAiClan::PARAMETER_AI_TYPE, 0);
+        CAiClan* clan = NewAiProdClan("Builders", kAiProdRace, 0, false);
         clan->SetGood(kGold, 300);
         clan->SetGood(kStone, 300);
         clan->SetGood(kAiProdSilverGood, 0);

@@ -22,19 +22,7 @@ class AiConstructionTest : public AiProductionTest {
 protected:
     void SetUp() override {
         AiProductionTest::SetUp();
-        CBaseMemoryStreamOutput record;
-        record << uint32_t(CGdEntity::CATEGORY_CLAN) << uint32_t(0) << uint8_t(2) << uint16_t(0);
-        const std::string bytes = AiProdBytes(record);
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        clan = dynamic_cast<CAiClan*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
-        clan->SetTeam(2);
-        clan->SetType(CGdPlayerBase::kComputerPlayerType);
-        clan->SetFraction(kAiProdRace);
-        new CGdAspectNPCTag(*clan, "Builders");
-        CAiDataStore::Instance().SetClanParameter("Builders", CAiClan::PARAMETER_AI_TYPE, 0);
-        clan->Activate();
-        clan->SetGood(kGold, 1000);
-        clan->SetGood(kStone, 1000);
+        clan = NewAiProdClan("Builders", kAiProdRace, 0);
         clan->SetWorkerLimit(100);
         chief = dynamic_cast<CAiConstruction*>(clan->GetConstructionChief());
         ASSERT_NE(chief, nullptr);

@@ -159,8 +159,10 @@ protected:
         ProductionTest::TearDown();
     }
 
-    // An active clan of the race (the Realm) with 1000 of both goods and a blackboard.
-    CAiClan* NewAiProdClan(const std::string& tag = "Builders", uint32_t race = kAiProdRace) {
+    // A clan of the race (the Realm) of the AiType with 1000 of both goods; unless `activate` is false, active,
+    // with a blackboard.
+    CAiClan* NewAiProdClan(const std::string& tag = "Builders", uint32_t race = kAiProdRace, int32_t aiType = 1,
+                           bool activate = true) {
         CBaseMemoryStreamOutput record;
         record << uint32_t(CGdEntity::CATEGORY_CLAN) << uint32_t(0) << uint8_t(2) << uint16_t(0);
         const std::string bytes = AiProdBytes(record);
@@ -170,8 +172,8 @@ protected:
         clan->SetType(CGdPlayerBase::kComputerPlayerType);
         clan->SetFraction(race);
         new CGdAspectNPCTag(*clan, tag);
-        CAiDataStore::Instance().SetClanParameter(tag, CAiClan::PARAMETER_AI_TYPE, 1);
-        clan->Activate();
+        CAiDataStore::Instance().SetClanParameter(tag, CAiClan::PARAMETER_AI_TYPE, aiType);
+        if (activate) clan->Activate();
         clan->SetGood(kGold, 1000);
         clan->SetGood(kStone, 1000);
         return clan;
