@@ -9,6 +9,7 @@
 #include "GdJobManager.h"
 #include "GdJobServices.h"
 #include "GdPathManagerService.h"
+#include "MatVector2.h"
 #include "PathRect.h"
 
 // The AI benchmarks time their work beside a plain pass over the influence grid in the same iteration (the
