@@ -74,7 +74,8 @@ public:
     std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure& figure) override {
         return std::make_unique<CClanBenchJobManager>(figure);
     }
-    bool FindFreePositionForFigure(const CGdFigure&, const CMatVector2& centre, float, CMatVector2& out) override {
+    bool FindFreePositionForFigure(const CGdFigure&, const CMatVector2& centre, float,
+                                   CMatVector2& out) override {
         out = centre;
         return true;
     }
@@ -89,12 +90,11 @@ std::string ClanBenchGameData(const TestTempDir& dir) {
         l.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z};
         return l;
     };
-    dir.WriteFile("house.drs",
-                  FmtWriteCnkTree({{"CGdLocatorList",
-                                    FmtLocatorListBlob(2, {locator(1, 0, -3), locator(3, 0, -8), locator(4, 0, -4),
-                                                           locator(7, 0, 0)}),
-                                    0,
-                                    {}}}));
+    dir.WriteFile("house.drs", FmtWriteCnkTree({{"CGdLocatorList",
+                                                 FmtLocatorListBlob(2, {locator(1, 0, -3), locator(3, 0, -8),
+                                                                        locator(4, 0, -4), locator(7, 0, 0)}),
+                                                 0,
+                                                 {}}}));
     const std::string model = (dir.Path() / "house").string();
     const auto building = [&](uint16_t id, std::vector<FmtCost> costs, std::vector<uint16_t> needs,
                               std::vector<uint32_t> units) {
@@ -145,8 +145,10 @@ std::string ClanBenchGameData(const TestTempDir& dir) {
         {9006, 1, {unit(kClanWorker, 1, 1000, {{1, 50}}), unit(kClanWarrior, 2, 2500, {{1, 100}})}, false},
         {9008,
          4,
-         {building(kClanMain, {{1, 100}}, {}, {kClanWorker}), building(kClanStone, {{1, 10}}, {kClanMain}, {}),
-          building(kClanSilver, {{2, 10}, {1, 5}}, {kClanMain}, {}), building(kClanPopulation, {{1, 10}}, {}, {}),
+         {building(kClanMain, {{1, 100}}, {}, {kClanWorker}),
+          building(kClanStone, {{1, 10}}, {kClanMain}, {}),
+          building(kClanSilver, {{2, 10}, {1, 5}}, {kClanMain}, {}),
+          building(kClanPopulation, {{1, 10}}, {}, {}),
           building(kClanBarracks, {{1, 20}}, {}, {kClanWorker, kClanWarrior}),
           building(kClanHall, {{1, 10}}, {kClanMain}, {}), building(kClanTower, {{1, 10}}, {kClanMain}, {})},
          false},
@@ -196,19 +198,21 @@ struct SClanBenchWorld {
             clan->SetGood(4, 0);
             clan->SetWorkerLimit(40);
             const float cx = BaseX(i), cz = BaseZ(i);
-            CGdBuilding* main =
-                CreateBuilding(CMatVector3(cx, 0.0f, cz), 0.0f, kClanMain, false, 1, clan->GetID(), true, clan->GetTeam());
+            CGdBuilding* main = CreateBuilding(CMatVector3(cx, 0.0f, cz), 0.0f, kClanMain, false, 1,
+                                               clan->GetID(), true, clan->GetTeam());
             // The model's work places serve every radius type.
             for (CGdEntityPosition& position : main->GetPositionList().GetPositions()) {
                 position.Transforms[1] = position.Transforms[0];
                 position.Transforms[2] = position.Transforms[0];
             }
-            CreateBuilding(CMatVector3(cx + 20.0f, 0.0f, cz), 0.0f, kClanBarracks, false, 1, clan->GetID(), true,
-                           clan->GetTeam());
+            CreateBuilding(CMatVector3(cx + 20.0f, 0.0f, cz), 0.0f, kClanBarracks, false, 1, clan->GetID(),
+                           true, clan->GetTeam());
             for (int h = 0; h < 8; ++h) {
                 const float d = 12.0f + 3.0f * float(h);
-                CreateResource(kClanStoneHeap, CMatVector3(cx - d, 0.0f, cz + 10.0f), 0.0f, kClanHeap, kClanHeap, 1);
-                CreateResource(kClanSilverHeap, CMatVector3(cx + 10.0f, 0.0f, cz + d), 0.0f, kClanHeap, kClanHeap, 4);
+                CreateResource(kClanStoneHeap, CMatVector3(cx - d, 0.0f, cz + 10.0f), 0.0f, kClanHeap,
+                               kClanHeap, 1);
+                CreateResource(kClanSilverHeap, CMatVector3(cx + 10.0f, 0.0f, cz + d), 0.0f, kClanHeap,
+                               kClanHeap, 4);
             }
             clans.push_back(clan);
         }
@@ -218,7 +222,8 @@ struct SClanBenchWorld {
             clan->Activate();
             for (int w = 0; w < 6; ++w)
                 CGdFigure::CreateAndRegister(CMatVector3(BaseX(i) - 5.0f + float(w), 0.0f, BaseZ(i) - 8.0f),
-                                             clan->GetID(), worker, CGdFigure::TASK_WORKER, clan->GetTeam(), 0);
+                                             clan->GetID(), worker, CGdFigure::TASK_WORKER, clan->GetTeam(),
+                                             0);
         }
     }
     ~SClanBenchWorld() {
@@ -259,7 +264,8 @@ uint32_t ClanBenchBaselinePass(const std::vector<uint16_t>& cells) {
 }
 
 // One iteration is one step of a game of 3000 steps (300 ticks of each clan); reports the average step
-// (`ms`), the costliest one (`max_step_ms`), the floor (`pass_ms`), their ratio and what the clans built.
+// (`ms`), the costliest one (`max_step_ms`, at step `max_step_at`), the floor (`pass_ms`), their ratio and
+// what the clans built and gathered.
 void BM_AiClanGameStep(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     SClanBenchWorld world;
@@ -268,6 +274,7 @@ void BM_AiClanGameStep(benchmark::State& state) {
     const std::vector<uint16_t> floorCells(grid.GetCellCount(), 1);
     const uint32_t builtBefore = world.BuiltBuildings();
     double stepSeconds = 0.0, floorSeconds = 0.0, maxStep = 0.0;
+    uint32_t maxStepAt = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         clock.SetStep(clock.GetStep() + 1);
@@ -277,13 +284,17 @@ void BM_AiClanGameStep(benchmark::State& state) {
         const Clock::time_point end = Clock::now();
         const double step = std::chrono::duration<double>(middle - start).count();
         stepSeconds += step;
-        maxStep = std::max(maxStep, step);
+        if (step > maxStep) {
+            maxStep = step;
+            maxStepAt = clock.GetStep();
+        }
         floorSeconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(step);
     }
     const double iterations = double(state.iterations());
     state.counters["ms"] = stepSeconds / iterations * 1e3;
     state.counters["max_step_ms"] = maxStep * 1e3;
+    state.counters["max_step_at"] = double(maxStepAt);
     state.counters["pass_ms"] = floorSeconds / iterations * 1e3;
     state.counters["ratio_vs_pass"] = floorSeconds > 0.0 ? stepSeconds / floorSeconds : 0.0;
     state.counters["built"] = double(world.BuiltBuildings() - builtBefore);

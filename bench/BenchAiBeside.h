@@ -60,8 +60,8 @@ public:
         return CreateJobManager(figure);
     }
     void KillFigure(CGdFigure&, uint32_t) override {}
-    bool FindFreePosition(const CMatVector2& centre, const CMatVector2&, float, uint8_t, bool, const CPathRect*,
-                          CMatVector2& out) override {
+    bool FindFreePosition(const CMatVector2& centre, const CMatVector2&, float, uint8_t, bool,
+                          const CPathRect*, CMatVector2& out) override {
         out = centre;
         return true;
     }

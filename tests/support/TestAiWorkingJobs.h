@@ -21,7 +21,8 @@ public:
     void DoCmdGroupStartWorkAtBuilding(const std::vector<uint32_t>& members, uint32_t buildingId) override {
         auto* building = dynamic_cast<CGdBuilding*>(CGdIdAdministration::GetInstance().GetEntity(buildingId));
         for (size_t i = 0; i < members.size() && building && !building->IsBuilt(); ++i) {
-            auto* work = static_cast<CGdAspectBuildingBuild*>(building->GetAspect(CGdAspect::TYPE_BUILDING_BUILD));
+            auto* work =
+                static_cast<CGdAspectBuildingBuild*>(building->GetAspect(CGdAspect::TYPE_BUILDING_BUILD));
             if (!work) break;
             ++workOrders;
             // The last share completes the building, which removes the aspect.

@@ -23,9 +23,9 @@ constexpr uint16_t kHeap = 2000;
 struct SSoakResult {
     uint32_t crc = 0;
     std::string dump;
-    uint32_t built = 0;     // the clan's finished buildings
-    uint32_t workers = 0;   // its workers alive
-    uint32_t delivered = 0; // goods its workers brought in
+    uint32_t built = 0;      // the clan's finished buildings
+    uint32_t workers = 0;    // its workers alive
+    uint32_t delivered = 0;  // goods its workers brought in
     uint32_t workOrders = 0;
 };
 
@@ -39,7 +39,8 @@ protected:
     }
     std::vector<FmtResChunk> Tables() override {
         std::vector<FmtResChunk> tables = AiProductionTest::Tables();
-        tables.push_back(ResChunk(9015, 2, {ResourceRecord(kStoneHeap, 1, 100), ResourceRecord(kSilverHeap, 4, 100)}));
+        tables.push_back(
+            ResChunk(9015, 2, {ResourceRecord(kStoneHeap, 1, 100), ResourceRecord(kSilverHeap, 4, 100)}));
         return tables;
     }
     void SetUp() override {
@@ -64,12 +65,14 @@ protected:
         const float cx = extent / 2.0f, cz = extent / 2.0f;
         AiProdServeEveryRadius(
             *CreateBuilding(CMatVector3(cx, 0.0f, cz), 0.0f, kAiProdMain, false, 1, clan->GetID(), true, 2));
-        CreateBuilding(CMatVector3(cx + 20.0f, 0.0f, cz), 0.0f, kAiProdDefense, false, 1, clan->GetID(), true, 2);
+        CreateBuilding(CMatVector3(cx + 20.0f, 0.0f, cz), 0.0f, kAiProdDefense, false, 1, clan->GetID(), true,
+                       2);
         // The map's deposits are counted when the clan starts.
         for (int i = 0; i < 8; ++i) {
             const float d = 12.0f + 3.0f * float(i);
             CreateResource(kStoneHeap, CMatVector3(cx - d, 0.0f, cz + 10.0f), 0.0f, kHeap, kHeap, 1);
-            CreateResource(kSilverHeap, CMatVector3(cx + 10.0f, 0.0f, cz + d), 0.0f, kHeap, kHeap, kAiProdSilverGood);
+            CreateResource(kSilverHeap, CMatVector3(cx + 10.0f, 0.0f, cz + d), 0.0f, kHeap, kHeap,
+                           kAiProdSilverGood);
         }
         clan->Activate();
         for (int i = 0; i < 6; ++i)

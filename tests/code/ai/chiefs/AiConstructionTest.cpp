@@ -342,7 +342,8 @@ struct SShortfallCase {
     uint16_t started;
 };
 
-class AiConstructionShortfallTest : public AiConstructionTest, public testing::WithParamInterface<SShortfallCase> {
+class AiConstructionShortfallTest : public AiConstructionTest,
+                                    public testing::WithParamInterface<SShortfallCase> {
 protected:
     AiConstructionShortfallTest() { aiProdMainCosts = {{kGold, 100}, {kAiProdSilverGood, 100}}; }
 };
@@ -358,13 +359,17 @@ TEST_P(AiConstructionShortfallTest, AMainBuildingShortOfTwoGoodsFirstGetsTheBuil
     CAiBuildingProduction& building = chief->GetBuildingProduction();
     building.SetOrder(CAiProductionBase::TYPE_CONSTRUCT, kAiProdMain, 0, 2);
     EXPECT_EQ(chief->ExecuteOrder(building), 1);
-    EXPECT_EQ(Groups(), (std::vector<SGroup>{{CAiGroup::TYPE_CONSTRUCTION, CAiActivity::KIND_CONSTRUCT_BUILDING_RESOURCE,
-                                               c.started, 2}}));
-    for (uint16_t type : {uint16_t(kAiProdStone), uint16_t(kAiProdSilver)})
-        EXPECT_EQ(building.GetInBuild({CAiBuildPlan::KIND_CONSTRUCT, type, 0, 0}), type == c.started ? 1u : 0u) << type;
+    EXPECT_EQ(Groups(), (std::vector<SGroup>{{CAiGroup::TYPE_CONSTRUCTION,
+                                              CAiActivity::KIND_CONSTRUCT_BUILDING_RESOURCE, c.started, 2}}));
+    for (uint16_t type : {uint16_t(kAiProdStone), uint16_t(kAiProdSilver)}) {
+        EXPECT_EQ(building.GetInBuild({CAiBuildPlan::KIND_CONSTRUCT, type, 0, 0}),
+                  type == c.started ? 1u : 0u)
+            << type;
+    }
     // Only the started building's goods are set aside; the main building stays pending.
-    const CAiConstruction::GoodsArray reserved = c.started == kAiProdStone ? CAiConstruction::GoodsArray{0, 10, 0, 0, 0, 0}
-                                                                           : CAiConstruction::GoodsArray{0, 5, 10, 0, 0, 0};
+    const CAiConstruction::GoodsArray reserved = c.started == kAiProdStone
+                                                     ? CAiConstruction::GoodsArray{0, 10, 0, 0, 0, 0}
+                                                     : CAiConstruction::GoodsArray{0, 5, 10, 0, 0, 0};
     EXPECT_EQ(chief->GetReserved(), reserved);
     EXPECT_EQ(building.GetToBeBuild(), uint32_t(kAiProdMain));
 }
@@ -421,7 +426,8 @@ TEST_F(AiConstructionWorkTest, AClanWithoutItsMainBuildingBuildsItToTheEnd) {
     EXPECT_LE(clan->GetGoodAmount(kGold), 1000u - 100u);
     RunTo(Now() + 20);
     // The construction is over: nothing under way, the plan done, the construction group gone.
-    EXPECT_EQ(chief->GetBuildingProduction().GetInBuild({CAiBuildPlan::KIND_CONSTRUCT, kAiProdMain, 0, 0}), 0u);
+    EXPECT_EQ(chief->GetBuildingProduction().GetInBuild({CAiBuildPlan::KIND_CONSTRUCT, kAiProdMain, 0, 0}),
+              0u);
     for (const SGroup& group : Groups())
         EXPECT_FALSE(group.Type == CAiGroup::TYPE_CONSTRUCTION && group.Key == kAiProdMain);
     EXPECT_EQ(Board().ConstructionRecords.count(kAiProdMain), 0u);
@@ -436,8 +442,8 @@ TEST_F(AiConstructionTest, TheBasesDepositsCapAGoodsShareOfGatheringGroups) {
         CAiBlackboard::IntMap counts;
         std::map<int32_t, uint32_t> groups;
     } cases[] = {
-        // 20 free, u = 2: ten groups, a surplus of 8; Silver's share 8 × 10 / 18 gives 4, Stone takes the other 4
-        // and the first group of each.
+        // 20 free, u = 2: ten groups, a surplus of 8; Silver's share 8 × 10 / 18 gives 4, Stone takes
+        // the other 4, and each its first group.
         {"uncapped", {}, {{1, 5}, {4, 5}}},
         // Two Silver deposits allow 3 × 2 / (2 × 2) = 1 more group; Stone takes the rest of the surplus.
         {"two silver deposits", {{4, 2}}, {{1, 8}, {4, 2}}},
@@ -445,7 +451,8 @@ TEST_F(AiConstructionTest, TheBasesDepositsCapAGoodsShareOfGatheringGroups) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& [type, ref] : chief->GetGroups())
-            if (auto* group = dynamic_cast<CAiGroup*>(Admin().GetEntityByRef(ref))) group->DeleteUnlessLocked();
+            if (auto* group = dynamic_cast<CAiGroup*>(Admin().GetEntityByRef(ref)))
+                group->DeleteUnlessLocked();
         ASSERT_EQ(Pool(), 20u);
         Board().BaseResourceCounts = c.counts;
         chief->ManageResourceGroups();

@@ -159,10 +159,10 @@ protected:
         ProductionTest::TearDown();
     }
 
-    // A clan of the race (the Realm) of the AiType with 1000 of both goods; unless `activate` is false, active,
-    // with a blackboard.
-    CAiClan* NewAiProdClan(const std::string& tag = "Builders", uint32_t race = kAiProdRace, int32_t aiType = 1,
-                           bool activate = true) {
+    // A clan of the race (the Realm) of the AiType with 1000 of both goods; unless `activate` is false,
+    // active, with a blackboard.
+    CAiClan* NewAiProdClan(const std::string& tag = "Builders", uint32_t race = kAiProdRace,
+                           int32_t aiType = 1, bool activate = true) {
         CBaseMemoryStreamOutput record;
         record << uint32_t(CGdEntity::CATEGORY_CLAN) << uint32_t(0) << uint8_t(2) << uint16_t(0);
         const std::string bytes = AiProdBytes(record);
