@@ -91,19 +91,7 @@ struct SAttackBenchWorld {
             }
         }
     }
-    ~SAttackBenchWorld() {
-        CGdIdAdministration::DestroyTheInstance();
-        CGdEntityQuadTree::DestroyInstance();
-        CAiInfluenceMapResource::DestroyInstance();
-        CAiInfluenceMapGrid::DestroyInstance();
-        CAiDataStore::DestroyInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        IGdPathManager::Set(nullptr);
-        IGdJobs::Set(nullptr);
-        CResMain::DestroyTheInstance();
-        CConfig::DestroyTheInstance();
-        CFsFileSystem::DestroyTheInstance();
-    }
+    ~SAttackBenchWorld() { AiBenchEndWorld(); }
 };
 
 // The floor: one pass reading a 16-bit layer of every cell.

@@ -226,20 +226,7 @@ struct SClanBenchWorld {
                                              0);
         }
     }
-    ~SClanBenchWorld() {
-        CGdIdAdministration::DestroyTheInstance();
-        CGdEntityQuadTree::DestroyInstance();
-        CAiInfluenceMapResource::DestroyInstance();
-        CAiInfluenceMapGrid::DestroyInstance();
-        CAiDataStore::DestroyInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        IGdPathManager::Set(nullptr);
-        IGdJobs::Set(nullptr);
-        CResMain::DestroyTheInstance();
-        CConfig::DestroyTheInstance();
-        CFsFileSystem::DestroyTheInstance();
-    }
+    ~SClanBenchWorld() { AiBenchEndWorld(); }
     uint32_t BuiltBuildings() const {
         uint32_t built = 0;
         const CGdIdAdministration& admin = CGdIdAdministration::GetInstance();

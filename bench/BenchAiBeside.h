@@ -6,11 +6,21 @@
 #include <memory>
 #include <vector>
 
+#include "AiDataStore.h"
+#include "AiInfluenceMapGrid.h"
+#include "AiInfluenceMapResource.h"
+#include "Config.h"
+#include "FsFileSystem.h"
+#include "GdEntityQuadTree.h"
+#include "GdIdAdministration.h"
 #include "GdJobManager.h"
 #include "GdJobServices.h"
 #include "GdPathManagerService.h"
+#include "GdRandomGenerator.h"
+#include "GdTriggerManager.h"
 #include "MatVector2.h"
 #include "PathRect.h"
+#include "ResMain.h"
 
 // The AI benchmarks time their work beside a plain pass over the influence grid in the same iteration (the
 // floor of that memory walk): `ms` and `pass_ms` per iteration and `ratio_vs_pass`, the work over the pass.
@@ -66,3 +76,20 @@ public:
         return true;
     }
 };
+
+// Ends a benchmark's game world: the world and its AI, the services set for it, the database, configuration
+// and file system.
+inline void AiBenchEndWorld() {
+    CGdIdAdministration::DestroyTheInstance();
+    CGdEntityQuadTree::DestroyInstance();
+    CAiInfluenceMapResource::DestroyInstance();
+    CAiInfluenceMapGrid::DestroyInstance();
+    CAiDataStore::DestroyInstance();
+    CGdTriggerManager::DestroyTheInstance();
+    CGdRandomGenerator::DestroyTheInstance();
+    IGdPathManager::Set(nullptr);
+    IGdJobs::Set(nullptr);
+    CResMain::DestroyTheInstance();
+    CConfig::DestroyTheInstance();
+    CFsFileSystem::DestroyTheInstance();
+}
