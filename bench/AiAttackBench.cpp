@@ -42,38 +42,6 @@ constexpr uint16_t kAttackWorldCells = 512;
 constexpr uint32_t kAttackUnit = 700;
 constexpr int kAttackFigures = 500;
 
-// Open ground in one path rectangle.
-class CAttackBenchPaths : public IGdPathManager {
-public:
-    void Create(uint16_t, uint16_t, const CGdBitGrid&) override {}
-    void Destroy() override {}
-    void SetBlocking(const SGdCellRect&, int32_t) override {}
-    CPathRect* GetPathRect(float, float) const override { return &rect; }
-    uint8_t GetLLPCellValue(float, float) const override { return 3; }
-    bool HasOverlappingFigure(const CGdFigure&, float, float, uint8_t) const override { return false; }
-    bool TestFootprint(const std::vector<SGeoSpan>&, int32_t, int32_t) const override { return true; }
-    float GetPathLength(float, float, float, float) const override { return 0.0f; }
-    mutable CPathRect rect{0, 0, 1, 1, 3, 0};
-};
-
-// Every place is free.
-class CAttackBenchJobs : public IGdJobs {
-public:
-    std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure& figure) override {
-        return std::make_unique<CGdJobManager>(&figure);
-    }
-    std::unique_ptr<CGdJobManager> LoadJobManager(CGdFigure& figure, CBaseStreamInput&, int,
-                                                  CGdListenerLoadSaveLoad*) override {
-        return CreateJobManager(figure);
-    }
-    void KillFigure(CGdFigure&, uint32_t) override {}
-    bool FindFreePosition(const CMatVector2& centre, const CMatVector2&, float, uint8_t, bool,
-                          const CPathRect*, CMatVector2& out) override {
-        out = centre;
-        return true;
-    }
-};
-
 // A map clan of race 3 on the team.
 CAiClan* AttackBenchClan(uint8_t team) {
     const std::string record = FmtBlobWriter().U32(CGdEntity::CATEGORY_CLAN).U32(0).U8(2).U16(0).Data();
@@ -87,8 +55,8 @@ CAiClan* AttackBenchClan(uint8_t team) {
 
 struct SAttackBenchWorld {
     TestTempDir dir;
-    CAttackBenchPaths paths;
-    CAttackBenchJobs jobs;
+    CAiBenchOpenPaths paths;
+    CAiBenchFreePlaces jobs;
     CAiClan* clan = nullptr;
     CAiClan* enemy = nullptr;
 
@@ -123,19 +91,7 @@ struct SAttackBenchWorld {
             }
         }
     }
-    ~SAttackBenchWorld() {
-        CGdIdAdministration::DestroyTheInstance();
-        CGdEntityQuadTree::DestroyInstance();
-        CAiInfluenceMapResource::DestroyInstance();
-        CAiInfluenceMapGrid::DestroyInstance();
-        CAiDataStore::DestroyInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        IGdPathManager::Set(nullptr);
-        IGdJobs::Set(nullptr);
-        CResMain::DestroyTheInstance();
-        CConfig::DestroyTheInstance();
-        CFsFileSystem::DestroyTheInstance();
-    }
+    ~SAttackBenchWorld() { AiBenchEndWorld(); }
 };
 
 // The floor: one pass reading a 16-bit layer of every cell.

@@ -13,6 +13,7 @@
 #include "AiProductionTestKit.h"
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
+#include "GdWorld.h"
 
 namespace {
 
@@ -21,19 +22,7 @@ class AiConstructionTest : public AiProductionTest {
 protected:
     void SetUp() override {
         AiProductionTest::SetUp();
-        CBaseMemoryStreamOutput record;
-        record << uint32_t(CGdEntity::CATEGORY_CLAN) << uint32_t(0) << uint8_t(2) << uint16_t(0);
-        const std::string bytes = AiProdBytes(record);
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        clan = dynamic_cast<CAiClan*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false));
-        clan->SetTeam(2);
-        clan->SetType(CGdPlayerBase::kComputerPlayerType);
-        clan->SetFraction(kAiProdRace);
-        new CGdAspectNPCTag(*clan, "Builders");
-        CAiDataStore::Instance().SetClanParameter("Builders", CAiClan::PARAMETER_AI_TYPE, 0);
-        clan->Activate();
-        clan->SetGood(kGold, 1000);
-        clan->SetGood(kStone, 1000);
+        clan = NewAiProdClan("Builders", kAiProdRace, 0);
         clan->SetWorkerLimit(100);
         chief = dynamic_cast<CAiConstruction*>(clan->GetConstructionChief());
         ASSERT_NE(chief, nullptr);
@@ -341,4 +330,132 @@ TEST_F(AiConstructionTest, AClanWithoutItsMainBuildingPlansItStartsItAndTrainsWo
     // Workers were ordered in the barracks; gathering waits for the main or a resource building.
     EXPECT_GE(Board().GetGoodsUsedUnits().at(kGold), 50);
     EXPECT_EQ(chief->GetTotalResourceGroups(), 0u);
+}
+
+namespace {
+
+// The main building costs 100 of good 1 and 100 of Silver (good 4); the Realm's resource buildings for them
+// are the Stone (10 of good 1) and Silver buildings (10 of good 2, 5 of good 1).
+struct SShortfallCase {
+    const char* name;
+    uint32_t good1, silver, good2;
+    uint16_t started;
+};
+
+class AiConstructionShortfallTest : public AiConstructionTest,
+                                    public testing::WithParamInterface<SShortfallCase> {
+protected:
+    AiConstructionShortfallTest() { aiProdMainCosts = {{kGold, 100}, {kAiProdSilverGood, 100}}; }
+};
+}  // namespace
+
+TEST_P(AiConstructionShortfallTest, AMainBuildingShortOfTwoGoodsFirstGetsTheBuildingOfTheSmallerShortfall) {
+    const SShortfallCase& c = GetParam();
+    for (int i = 0; i < 3; ++i) Worker(12.0f + float(i));
+    Board().GoodsShortage.clear();
+    clan->SetGood(kGold, c.good1);
+    clan->SetGood(kAiProdSilverGood, c.silver);
+    clan->SetGood(kStone, c.good2);
+    CAiBuildingProduction& building = chief->GetBuildingProduction();
+    building.SetOrder(CAiProductionBase::TYPE_CONSTRUCT, kAiProdMain, 0, 2);
+    EXPECT_EQ(chief->ExecuteOrder(building), 1);
+    EXPECT_EQ(Groups(), (std::vector<SGroup>{{CAiGroup::TYPE_CONSTRUCTION,
+                                              CAiActivity::KIND_CONSTRUCT_BUILDING_RESOURCE, c.started, 2}}));
+    for (uint16_t type : {uint16_t(kAiProdStone), uint16_t(kAiProdSilver)}) {
+        EXPECT_EQ(building.GetInBuild({CAiBuildPlan::KIND_CONSTRUCT, type, 0, 0}),
+                  type == c.started ? 1u : 0u)
+            << type;
+    }
+    // Only the started building's goods are set aside; the main building stays pending.
+    const CAiConstruction::GoodsArray reserved = c.started == kAiProdStone
+                                                     ? CAiConstruction::GoodsArray{0, 10, 0, 0, 0, 0}
+                                                     : CAiConstruction::GoodsArray{0, 5, 10, 0, 0, 0};
+    EXPECT_EQ(chief->GetReserved(), reserved);
+    EXPECT_EQ(building.GetToBeBuild(), uint32_t(kAiProdMain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shortfalls, AiConstructionShortfallTest,
+    testing::Values(SShortfallCase{"good1_short_by_30_silver_by_90", 70, 10, 1000, kAiProdStone},
+                    SShortfallCase{"silver_short_by_50_good1_by_80", 20, 50, 1000, kAiProdSilver},
+                    // The Silver building needs 10 of good 2: the next shortfall's building is taken.
+                    SShortfallCase{"the_smaller_ones_building_unaffordable", 20, 50, 0, kAiProdStone},
+                    // A shortfall already listed keeps the good that came first in the costs.
+                    SShortfallCase{"equal_shortfalls", 50, 50, 1000, kAiProdStone}),
+    [](const testing::TestParamInfo<SShortfallCase>& param) { return std::string(param.param.name); });
+
+namespace {
+// The construction chief's clan in a world whose jobs do the work at once.
+class AiConstructionWorkTest : public AiConstructionTest {
+protected:
+    AiConstructionWorkTest() {
+        aiProdBuildTotal = 1000;
+        aiProdMainUnits = {kWorkerUnit};
+    }
+    // A world that holds the clan's stored home (128, 128), where its first main building goes.
+    void SetUp() override {
+        AiConstructionTest::SetUp();
+        IGdJobs::Set(&working);
+        Admin().AddEntity(new CGdWorld(128, 128));
+    }
+    AiWorkingJobs working;
+};
+}  // namespace
+
+TEST_F(AiConstructionWorkTest, AClanWithoutItsMainBuildingBuildsItToTheEnd) {
+    // The barracks are the base; four workers stand by.
+    AiProdBuild(kAiProdDefense, *clan);
+    for (int i = 0; i < 4; ++i) Worker(12.0f + float(i));
+    Board().GoodsShortage.clear();
+    const auto main = [&]() -> CGdBuilding* {
+        std::set<uint32_t> ids;
+        clan->GetBuildingsOfType(ids, kAiProdMain);
+        return ids.empty() ? nullptr : dynamic_cast<CGdBuilding*>(Admin().GetEntity(*ids.begin()));
+    };
+    uint32_t placed = 0, finished = 0;
+    while (Now() < 3000 && finished == 0) {
+        RunTo(Now() + 10);
+        if (!placed && main()) placed = Now();
+        if (main() && main()->IsBuilt()) finished = Now();
+    }
+    ASSERT_NE(placed, 0u) << "the main building was never placed";
+    ASSERT_NE(finished, 0u) << "the main building was placed at step " << placed << " and never finished";
+    // Ten work orders built it; the clan paid for it when it was placed, which freed its reservation.
+    EXPECT_GE(working.workOrders, 10u);
+    EXPECT_EQ(chief->GetReserved()[kGold], 0u);
+    EXPECT_LE(clan->GetGoodAmount(kGold), 1000u - 100u);
+    RunTo(Now() + 20);
+    // The construction is over: nothing under way, the plan done, the construction group gone.
+    EXPECT_EQ(chief->GetBuildingProduction().GetInBuild({CAiBuildPlan::KIND_CONSTRUCT, kAiProdMain, 0, 0}),
+              0u);
+    for (const SGroup& group : Groups())
+        EXPECT_FALSE(group.Type == CAiGroup::TYPE_CONSTRUCTION && group.Key == kAiProdMain);
+    EXPECT_EQ(Board().ConstructionRecords.count(kAiProdMain), 0u);
+}
+
+TEST_F(AiConstructionTest, TheBasesDepositsCapAGoodsShareOfGatheringGroups) {
+    AiProdBuild(kAiProdMain, *clan);
+    Board().GoodsShortage = {{5, {1, 0}}};
+    for (int i = 0; i < 20; ++i) Worker(12.0f + float(i) * 0.5f);
+    const struct {
+        const char* name;
+        CAiBlackboard::IntMap counts;
+        std::map<int32_t, uint32_t> groups;
+    } cases[] = {
+        // 20 free, u = 2: ten groups, a surplus of 8; Silver's share 8 × 10 / 18 gives 4, Stone takes
+        // the other 4, and each its first group.
+        {"uncapped", {}, {{1, 5}, {4, 5}}},
+        // Two Silver deposits allow 3 × 2 / (2 × 2) = 1 more group; Stone takes the rest of the surplus.
+        {"two silver deposits", {{4, 2}}, {{1, 8}, {4, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [type, ref] : chief->GetGroups())
+            if (auto* group = dynamic_cast<CAiGroup*>(Admin().GetEntityByRef(ref)))
+                group->DeleteUnlessLocked();
+        ASSERT_EQ(Pool(), 20u);
+        Board().BaseResourceCounts = c.counts;
+        chief->ManageResourceGroups();
+        EXPECT_EQ(chief->GetResGroups(), c.groups);
+    }
 }

@@ -8,6 +8,7 @@
 // upgrade 20 (with ability 102) and the tower, and unit upgrades 9 and 10 of the hall's unit. The Demonic
 // race (9) has its main building and its other building with upgrades 58 to 60.
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,9 +24,11 @@
 #include "BaseStreamTextOutput.h"
 #include "FmtBlobWriter.h"
 #include "GdAspectNPCTag.h"
+#include "GdEntityPositionList.h"
 #include "GdEntityQuadTree.h"
 #include "GdProductionTestKit.h"
 #include "GdTriggerManager.h"
+#include "TestAiWorkingJobs.h"
 
 enum : uint16_t {
     kAiProdMain = 131,
@@ -48,6 +51,7 @@ enum : uint32_t {
     kAiProdHallUnit = 300,
     kAiProdAntiUnit = 301,
     kAiProdTowerUnit = 302,
+    kAiProdSilverGood = 4,
 };
 
 inline std::string AiProdBytes(const CBaseMemoryStreamOutput& out) {
@@ -59,6 +63,18 @@ inline uint32_t AiProdChecksumOf(const std::string& bytes) {
     crc.Write(bytes.data(), uint32_t(bytes.size()));
     return crc.GetRegister();
 }
+
+// The production kit's jobs doing the clan's work at once; every figure stands idle.
+class AiWorkingJobs : public TestAiWorkingJobs<ProductionJobs> {
+public:
+    std::unique_ptr<CGdJobManager> CreateJobManager(CGdFigure&) override {
+        auto manager = std::make_unique<RecordingJobManager>(log);
+        manager->running = true;
+        manager->current.HasJob = true;
+        manager->current.JobType = CGdJobManager::kIdleJob;
+        return manager;
+    }
+};
 
 class AiProductionTest : public ProductionTest {
 protected:
@@ -80,11 +96,13 @@ protected:
             part.costs = std::move(costs);
             part.requirements.buildings = std::move(needs);
             part.upgrades = std::move(upgrades);
+            part.buildTotal = aiProdBuildTotal;
+            if (id == kAiProdMain) part.producibleUnits = aiProdMainUnits;
             return FmtBlob(base, part);
         };
         for (FmtResChunk& chunk : tables) {
             if (chunk.id != 9008) continue;
-            chunk.entries.push_back(building(kAiProdMain, {{kGold, 100}}, {}, {}));
+            chunk.entries.push_back(building(kAiProdMain, aiProdMainCosts, {}, {}));
             chunk.entries.push_back(building(kAiProdStone, {{kGold, 10}}, {kAiProdMain}, {}));
             chunk.entries.push_back(building(kAiProdSilver, {{kStone, 10}, {kGold, 5}}, {kAiProdMain}, {}));
             chunk.entries.push_back(building(kAiProdPopulation, {{kGold, 10}}, {},
@@ -141,8 +159,10 @@ protected:
         ProductionTest::TearDown();
     }
 
-    // An active clan of the race (the Realm) with 1000 of both goods and a blackboard.
-    CAiClan* NewAiProdClan(const std::string& tag = "Builders", uint32_t race = kAiProdRace) {
+    // A clan of the race (the Realm) of the AiType with 1000 of both goods; unless `activate` is false,
+    // active, with a blackboard.
+    CAiClan* NewAiProdClan(const std::string& tag = "Builders", uint32_t race = kAiProdRace,
+                           int32_t aiType = 1, bool activate = true) {
         CBaseMemoryStreamOutput record;
         record << uint32_t(CGdEntity::CATEGORY_CLAN) << uint32_t(0) << uint8_t(2) << uint16_t(0);
         const std::string bytes = AiProdBytes(record);
@@ -152,8 +172,8 @@ protected:
         clan->SetType(CGdPlayerBase::kComputerPlayerType);
         clan->SetFraction(race);
         new CGdAspectNPCTag(*clan, tag);
-        CAiDataStore::Instance().SetClanParameter(tag, CAiClan::PARAMETER_AI_TYPE, 1);
-        clan->Activate();
+        CAiDataStore::Instance().SetClanParameter(tag, CAiClan::PARAMETER_AI_TYPE, aiType);
+        if (activate) clan->Activate();
         clan->SetGood(kGold, 1000);
         clan->SetGood(kStone, 1000);
         return clan;
@@ -165,6 +185,18 @@ protected:
         return CreateBuilding(CMatVector3(10.0f, 0.0f, 10.0f), 0.0f, type, false, 1, clan.GetID(), built, 2);
     }
     uint32_t Now() const { return CGdTriggerManager::GetInstance().GetStep(); }
+    // The model's work places carry the smallest radius type's transform only: copied, they serve every one.
+    static void AiProdServeEveryRadius(CGdBuilding& building) {
+        for (CGdEntityPosition& position : building.GetPositionList().GetPositions()) {
+            position.Transforms[1] = position.Transforms[0];
+            position.Transforms[2] = position.Transforms[0];
+        }
+    }
 
     CAiRules aiProdRules;
+    // Set before SetUp writes the database.
+    std::vector<FmtCost> aiProdMainCosts = {{kGold, 100}};
+    uint32_t aiProdBuildTotal = 0;
+    // A main building that trains units has a rally point, which a clan's start check needs.
+    std::vector<uint32_t> aiProdMainUnits;
 };
