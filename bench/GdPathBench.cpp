@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -200,8 +201,9 @@ BENCHMARK(BM_PathLengthCacheHit)->Unit(benchmark::kNanosecond);
 // iteration runs scheduler steps until every search has finished; the time is per step (manual time: the
 // orders are placed untimed before the run, the first 200 searches taking their 50 units at once as in the
 // game). One untimed run goes first, so that the timed ones reuse the memory of finished searches as a
-// running game does; its time per step is the counter coldStepMs. Counters: the steps of a run and the units
-// spent a step.
+// running game does; its time per step is the counter coldStepMs. Counters: the thread's CPU time a step
+// (cpuStepMs: the goal is about CPU, and wall time swings with the machine's load), the steps of a run and
+// the units spent a step.
 namespace {
 std::vector<std::unique_ptr<CGdPathMachineRect>> OrderFigures(CGdPathManager& paths, int64_t count,
                                                               std::mt19937& random) {
@@ -216,8 +218,15 @@ std::vector<std::unique_ptr<CGdPathMachineRect>> OrderFigures(CGdPathManager& pa
     return machines;
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 struct SSchedulerRun {
     double seconds = 0.0;
+    double cpuSeconds = 0.0;
     int64_t steps = 0;
     int64_t units = 0;
 };
@@ -228,11 +237,13 @@ SSchedulerRun RunScheduler(CGdPathManager& paths, int64_t count, std::mt19937& r
     auto machines = OrderFigures(paths, count, random);
     SSchedulerRun run;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     while (!scheduler.GetRunQueue().empty()) {
         scheduler.Update();
         ++run.steps;
         run.units += scheduler.GetNominalBudget() - scheduler.GetBudgetLeft();
     }
+    run.cpuSeconds = ThreadCpuSeconds() - cpuStart;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
 }
@@ -242,12 +253,15 @@ void BM_PathSchedulerStep(benchmark::State& state) {
     std::mt19937 random(5);
     const SSchedulerRun cold = RunScheduler(paths, state.range(0), random);
     int64_t steps = 0, units = 0;
+    double cpuSeconds = 0.0;
     for (auto _ : state) {
         const SSchedulerRun run = RunScheduler(paths, state.range(0), random);
         state.SetIterationTime(run.seconds / double(run.steps));
         steps += run.steps;
         units += run.units;
+        cpuSeconds += run.cpuSeconds;
     }
+    state.counters["cpuStepMs"] = cpuSeconds * 1000.0 / double(steps);
     state.counters["coldStepMs"] = cold.seconds * 1000.0 / double(cold.steps);
     state.counters["stepsPerRun"] = double(steps) / double(state.iterations());
     state.counters["unitsPerStep"] = double(units) / double(steps);

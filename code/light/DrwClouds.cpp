@@ -1,6 +1,7 @@
 #include "DrwClouds.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -106,44 +107,70 @@ void PuffVertices(const SDrwCloud& cloud, float lightAbove, CDrwClouds::SVertex*
 
 }  // namespace
 
+namespace {
+// A key whose ascending order is the drawing order: higher puffs first, equal heights by array index. The
+// height's bits are mapped so that unsigned order is float order (−0 counts as +0).
+std::uint64_t DrawKey(float height, std::uint32_t index) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(height + 0.0f);
+    const std::uint32_t ascending = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    return std::uint64_t(~ascending) << 32 | index;
+}
+}  // namespace
+
 void CDrwClouds::BuildQuads() {
     m_Batch->ClearBatches();
-    // Puffs of one layer with one sprite and one texture share a batch; they are gathered here in drawing order
-    // and handed over in a few calls instead of one call per puff.
+    // Puffs of one layer with one sprite and one texture share a batch; each group's puffs are counted
+    // first, their room taken in the batch in chunks, and the quads written straight into it.
     constexpr std::uint32_t kChunk = 256;
     for (std::uint32_t k = 0; k < kLayers; ++k) {
         const CDrwCloudLayer& layer = *m_Layers[k];
         const std::vector<SDrwCloud>& clouds = layer.GetClouds();
         m_Order.clear();
         for (std::uint32_t i = 0; i < clouds.size(); ++i)
-            if (clouds[i].state != SDrwCloud::kFree) m_Order.emplace_back(clouds[i].drawnHeight, i);
-        // Equal heights keep their array order, so they do not swap places from frame to frame.
-        std::sort(m_Order.begin(), m_Order.end(), [](const auto& a, const auto& b) {
-            return a.first > b.first || (a.first == b.first && a.second < b.second);
-        });
+            if (clouds[i].state != SDrwCloud::kFree) m_Order.push_back(DrawKey(clouds[i].drawnHeight, i));
+        std::sort(m_Order.begin(), m_Order.end());
         m_UsedGroups.clear();
-        for (const auto& [height, index] : m_Order) {
-            const SDrwCloud& cloud = clouds[index];
+        for (const std::uint64_t key : m_Order) {
+            const SDrwCloud& cloud = clouds[std::uint32_t(key)];
             // The −1 of a full texture table (or any stray id) has no material.
             if (cloud.textureId >= kSlots || cloud.spriteIndex >= CDrwCloudLayer::kMaxSprites) continue;
             const std::uint32_t group = cloud.spriteIndex * kSlots + cloud.textureId;
-            std::vector<SVertex>& vertices = m_Groups[group];
-            if (vertices.empty()) m_UsedGroups.push_back(group);
-            const std::size_t at = vertices.size();
-            vertices.resize(at + 6);
-            PuffVertices(cloud, layer.GetLightAbove(), vertices.data() + at);
+            if (m_GroupPuffs[group]++ == 0) m_UsedGroups.push_back(group);
         }
+        m_Chunks.clear();
         for (const std::uint32_t group : m_UsedGroups) {
-            std::vector<SVertex>& vertices = m_Groups[group];
             const std::uint32_t sprite = group / kSlots, slot = group % kSlots;
             const auto drawOrder = static_cast<std::int32_t>(4 * k + 4) - static_cast<std::int32_t>(sprite);
-            const auto puffs = static_cast<std::uint32_t>(vertices.size() / 6);
-            for (std::uint32_t first = 0; first < puffs; first += kChunk)
-                m_Batch->AddVertices(drawOrder, m_Materials[slot].material.get(), kVertexFormat, sizeof(SVertex),
-                                     6 * std::min(kChunk, puffs - first), vertices.data() + 6 * first,
-                                     DSP_PRIM_TRIANGLELIST);
-            vertices.clear();
+            const std::uint32_t puffs = m_GroupPuffs[group];
+            m_GroupFirstChunk[group] = static_cast<std::uint32_t>(m_Chunks.size());
+            // The chunks that fit lie end to end in the batch; a later one may move the earlier ones, so the
+            // start is taken from the last.
+            std::uint8_t* last = nullptr;
+            std::int64_t taken = 0, lastOffset = 0;
+            for (std::uint32_t first = 0; first < puffs; first += kChunk) {
+                const std::uint32_t count = 6 * std::min(kChunk, puffs - first);
+                std::uint8_t* out = m_Batch->AppendVertices(drawOrder, m_Materials[slot].material.get(), kVertexFormat,
+                                                            sizeof(SVertex), count, DSP_PRIM_TRIANGLELIST);
+                m_Chunks.push_back(out ? taken : -1);
+                if (!out) continue;
+                last = out;
+                lastOffset = taken;
+                taken += std::int64_t(count) * std::int64_t(sizeof(SVertex));
+            }
+            m_GroupStart[group] = last ? last - lastOffset : nullptr;
+            m_GroupPuffs[group] = 0;  // counts the puffs written from here on
         }
+        for (const std::uint64_t key : m_Order) {
+            const SDrwCloud& cloud = clouds[std::uint32_t(key)];
+            if (cloud.textureId >= kSlots || cloud.spriteIndex >= CDrwCloudLayer::kMaxSprites) continue;
+            const std::uint32_t group = cloud.spriteIndex * kSlots + cloud.textureId;
+            const std::uint32_t n = m_GroupPuffs[group]++;
+            const std::int64_t chunk = m_Chunks[m_GroupFirstChunk[group] + n / kChunk];
+            if (chunk < 0) continue;  // the chunk did not fit its batch
+            std::uint8_t* out = m_GroupStart[group] + chunk + std::size_t(n % kChunk) * 6 * sizeof(SVertex);
+            PuffVertices(cloud, layer.GetLightAbove(), reinterpret_cast<SVertex*>(out));
+        }
+        for (const std::uint32_t group : m_UsedGroups) m_GroupPuffs[group] = 0;
     }
 }
 

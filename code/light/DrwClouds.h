@@ -86,8 +86,14 @@ private:
     std::map<std::string, std::int32_t> m_TextureIds;
     std::unique_ptr<CDrwBatchRenderer> m_Batch;
     std::array<std::unique_ptr<CDrwCloudLayer>, kLayers> m_Layers;
-    // Scratch of BuildQuads, kept for its capacity: (height, puff index) and the quads per sprite and slot.
-    std::vector<std::pair<float, std::uint32_t>> m_Order;
+    // Scratch of BuildQuads, kept for its capacity: the live puffs as sort keys (height first, then index),
+    // the groups (sprite and slot) in first use, the puffs per group, where each group's quads start in its
+    // batch, and each chunk's offset from there (−1: dropped).
+    static constexpr std::uint32_t kGroups = CDrwCloudLayer::kMaxSprites * kSlots;
+    std::vector<std::uint64_t> m_Order;
     std::vector<std::uint32_t> m_UsedGroups;
-    std::array<std::vector<SVertex>, CDrwCloudLayer::kMaxSprites * kSlots> m_Groups;
+    std::array<std::uint32_t, kGroups> m_GroupPuffs{};
+    std::array<std::uint32_t, kGroups> m_GroupFirstChunk{};
+    std::array<std::uint8_t*, kGroups> m_GroupStart{};
+    std::vector<std::int64_t> m_Chunks;
 };

@@ -156,11 +156,17 @@ void CTrnDisplay::UpdateNormalMap(CTrnData* data, const STrnRect& rect) {
                 float base = level1Samples[(uz & (rows1 - 1)) * cols1 + (ux & (cols1 - 1))];
                 float dx = cx * 0.5f;
                 float dz = cz * 0.5f;
+                // A neighbour no higher than the base hides nothing (angle 0). For a positive rise over a
+                // positive run the angle is the arc tangent of the quotient, without atan2's quadrant cases.
+                const auto angle = [&base](float value, float run) {
+                    const float rise = std::min(value - base, 1.0f);
+                    return rise > 0.0f ? std::atan(rise / run) : 0.0f;
+                };
                 for (std::size_t s = 0; s < samplers.size(); s += 5) {
-                    const float t1 = std::atan2(std::clamp(samplers[s + 1].value - base, 0.0f, 1.0f), dx);
-                    const float t2 = std::atan2(std::clamp(samplers[s + 2].value - base, 0.0f, 1.0f), dz);
-                    const float t3 = std::atan2(std::clamp(samplers[s + 3].value - base, 0.0f, 1.0f), dx);
-                    const float t4 = std::atan2(std::clamp(samplers[s + 4].value - base, 0.0f, 1.0f), dz);
+                    const float t1 = angle(samplers[s + 1].value, dx);
+                    const float t2 = angle(samplers[s + 2].value, dz);
+                    const float t3 = angle(samplers[s + 3].value, dx);
+                    const float t4 = angle(samplers[s + 4].value, dz);
                     o *= 1.0f - (t1 + t2 + t3 + t4) * kInvTwoPi;
                     base = samplers[s].value;
                     dx *= 2.0f;

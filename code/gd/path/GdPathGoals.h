@@ -33,6 +33,8 @@ public:
     void GetStartNodes(std::vector<SPathNodeRecord<CPathRect*>>& out) const override;
     // weight × |centre − TargetPos| (centres with integer halving, in cells).
     float Estimate(const CPathRect* rect) const;
+    // The same from a rectangle's centre cell.
+    float EstimateFromCentre(const CMatVector2& centre) const;
 
     float HeuristicWeight = 1.3f;
     uint8_t MinClass = 1;

@@ -42,8 +42,10 @@ void CPathGoalRect::GetStartNodes(std::vector<SPathNodeRecord<CPathRect*>>& out)
     out.push_back(record);
 }
 
-float CPathGoalRect::Estimate(const CPathRect* rect) const {
-    return HeuristicWeight * Distance(Centre(*rect), TargetPos);
+float CPathGoalRect::Estimate(const CPathRect* rect) const { return EstimateFromCentre(Centre(*rect)); }
+
+float CPathGoalRect::EstimateFromCentre(const CMatVector2& centre) const {
+    return HeuristicWeight * Distance(centre, TargetPos);
 }
 
 // --- AI ---

@@ -101,6 +101,12 @@ void CPathMachine<Goal, Map, Storage>::Step() {
             return;
         }
         Record* record = m_Storage.Pop();
+        if constexpr (std::is_same_v<Node, CPathRect*>) {
+            // The next pop is likely among the heap's first three: their link lists start loading while this
+            // one expands (their rectangles were prefetched when reached).
+            for (size_t i = 0; i < 3; ++i)
+                if (const Record* next = m_Storage.PeekHeap(i)) __builtin_prefetch(next->key->GetLinks().data());
+        }
         Expand(*record);
         if (m_Goal.IsGoal(record->key)) {
             Finish(true);
@@ -129,29 +135,28 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
             return std::sqrt(dx * dx + dy * dy);
         };
         const CMatVector2 c = centre(*from);
-        for (CPathRect* to : from->GetNeighbours()) {
+        for (const SPathRectLink& link : from->GetLinks()) {
+            CPathRect* to = link.rect;
             float step;
             Record* known = nullptr;
             if constexpr (std::is_base_of_v<CGdPathGoalRectAi, Goal>) {
-                if (to->GetClass() < m_Goal.MinClass) continue;
+                if (link.cls < m_Goal.MinClass) continue;
                 step = m_Goal.GetRectCost(from, to);
                 candidate.estimate = m_Goal.Estimate(to);
             } else {
-                // A rectangle reached before passed the class test and left its centre and estimate in its
-                // record: the rectangles lie all over a large map, and reading one again is a cache miss.
+                // The link carries the class and centre, and a rectangle reached before left its estimate
+                // in its record: the rectangles lie all over a large map, and reading one is a cache miss.
+                if (link.cls < m_Goal.MinClass) continue;
                 known = m_Storage.Find(to);
-                CMatVector2 toCentre;
+                const CMatVector2 toCentre(float(link.centreX), float(link.centreY));
                 if (known && known->hasData) {
-                    toCentre = CMatVector2(float(known->data & 0xFFFFu), float(known->data >> 16));
                     candidate.estimate = known->estimate;
                 } else {
-                    if (to->GetClass() < m_Goal.MinClass) continue;
-                    // Its own neighbours are read when it closes, often within the same call.
-                    __builtin_prefetch(to->GetNeighbours().data());
-                    toCentre = centre(*to);
-                    candidate.estimate = m_Goal.Estimate(to);
+                    // It is read when it closes, often within the same call.
+                    __builtin_prefetch(to);
+                    candidate.estimate = m_Goal.EstimateFromCentre(toCentre);
                 }
-                candidate.data = uint32_t(toCentre.x) | (uint32_t(toCentre.y) << 16);
+                candidate.data = uint32_t(link.centreX) | (uint32_t(link.centreY) << 16);
                 step = to == m_Goal.TargetNode ? distance(c, m_Goal.TargetPos) : distance(c, toCentre);
             }
             candidate.key = to;

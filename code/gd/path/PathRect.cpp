@@ -8,13 +8,15 @@ uint32_t g_NextSectorNumber = 0;
 }  // namespace
 
 void CPathRect::AddNeighbour(CPathRect* other) {
-    if (std::find(m_Neighbours.begin(), m_Neighbours.end(), other) == m_Neighbours.end()) {
-        m_Neighbours.push_back(other);
-    }
+    const auto same = [other](const SPathRectLink& link) { return link.rect == other; };
+    if (std::find_if(m_Neighbours.begin(), m_Neighbours.end(), same) != m_Neighbours.end()) return;
+    m_Neighbours.push_back(SPathRectLink{other, uint16_t((int32_t(other->x0) + int32_t(other->x1)) / 2),
+                                         uint16_t((int32_t(other->y0) + int32_t(other->y1)) / 2), other->m_Class});
 }
 
 void CPathRect::RemoveNeighbour(CPathRect* other) {
-    auto it = std::find(m_Neighbours.begin(), m_Neighbours.end(), other);
+    const auto same = [other](const SPathRectLink& link) { return link.rect == other; };
+    auto it = std::find_if(m_Neighbours.begin(), m_Neighbours.end(), same);
     if (it != m_Neighbours.end()) m_Neighbours.erase(it);
 }
 

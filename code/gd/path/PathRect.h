@@ -1,10 +1,22 @@
 #pragma once
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <vector>
 
+class CPathRect;
 class CPathSector;
+
+// What a search reads of a linked rectangle, carried in the link: a search reaching a rectangle for the
+// first time then need not read the rectangle itself, which lies anywhere on a large map.
+struct SPathRectLink {
+    CPathRect* rect;
+    uint16_t centreX, centreY;  // the centre cell, (x0 + x1) / 2 and (y0 + y1) / 2
+    uint8_t cls;
+};
 
 // A rectangle of fine-grid cells of one clearance class (1 or 3), half-open: x0 <= x < x1, y0 <= y < y1.
 // Linked with every rectangle that touches it (edge or corner), each once, symmetrically. Owned by the
@@ -21,7 +33,48 @@ public:
     uint8_t GetClass() const { return m_Class; }
     CPathSector* GetSector() const { return m_Sector; }
     void SetSector(CPathSector* sector) { m_Sector = sector; }
-    const std::vector<CPathRect*>& GetNeighbours() const { return m_Neighbours; }
+    // The linked rectangles, as a range of CPathRect*.
+    class CNeighbours {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::random_access_iterator_tag;
+            using value_type = CPathRect*;
+            using difference_type = std::ptrdiff_t;
+            using pointer = CPathRect* const*;
+            using reference = CPathRect* const&;
+            iterator() = default;
+            explicit iterator(const SPathRectLink* link) : m_Link(link) {}
+            reference operator*() const { return m_Link->rect; }
+            reference operator[](difference_type n) const { return m_Link[n].rect; }
+            iterator& operator++() { ++m_Link; return *this; }
+            iterator operator++(int) { iterator old = *this; ++m_Link; return old; }
+            iterator& operator--() { --m_Link; return *this; }
+            iterator operator--(int) { iterator old = *this; --m_Link; return old; }
+            iterator& operator+=(difference_type n) { m_Link += n; return *this; }
+            iterator& operator-=(difference_type n) { m_Link -= n; return *this; }
+            friend iterator operator+(iterator i, difference_type n) { return i += n; }
+            friend iterator operator+(difference_type n, iterator i) { return i += n; }
+            friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+            friend difference_type operator-(iterator a, iterator b) { return a.m_Link - b.m_Link; }
+            friend auto operator<=>(iterator a, iterator b) = default;
+
+        private:
+            const SPathRectLink* m_Link = nullptr;
+        };
+        using const_iterator = iterator;
+        explicit CNeighbours(const std::vector<SPathRectLink>& links) : m_Links(&links) {}
+        iterator begin() const { return iterator(m_Links->data()); }
+        iterator end() const { return iterator(m_Links->data() + m_Links->size()); }
+        size_t size() const { return m_Links->size(); }
+        bool empty() const { return m_Links->empty(); }
+        CPathRect* operator[](size_t i) const { return (*m_Links)[i].rect; }
+
+    private:
+        const std::vector<SPathRectLink>* m_Links;
+    };
+    CNeighbours GetNeighbours() const { return CNeighbours(m_Neighbours); }
+    const std::vector<SPathRectLink>& GetLinks() const { return m_Neighbours; }
     // Adds other unless listed already.
     void AddNeighbour(CPathRect* other);
     void RemoveNeighbour(CPathRect* other);
@@ -38,7 +91,7 @@ public:
 private:
     uint8_t m_Class;
     CPathSector* m_Sector = nullptr;
-    std::vector<CPathRect*> m_Neighbours;
+    std::vector<SPathRectLink> m_Neighbours;
     uint64_t m_Sequence;
 };
 

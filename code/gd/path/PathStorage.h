@@ -90,6 +90,8 @@ public:
         Replace(existing, candidate);
     }
     bool IsHeapEmpty() const { return m_Heap.empty(); }
+    // The open record at heap place i (0: the next to pop), or null past the end.
+    const Record* PeekHeap(size_t i) const { return i < m_Heap.size() ? m_Heap[i].record : nullptr; }
     size_t GetHeapSize() const { return m_Heap.size(); }
     // Preconditions: the heap is not empty. The record stays in the table, still open.
     Record* Pop() {

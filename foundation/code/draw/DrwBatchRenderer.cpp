@@ -1,5 +1,6 @@
 #include "DrwBatchRenderer.h"
 
+#include <cstring>
 #include <functional>
 
 #include "DspMaterial.h"
@@ -17,6 +18,17 @@ CDrwBatchRenderer::~CDrwBatchRenderer() = default;
 
 void CDrwBatchRenderer::AddVertices(std::int32_t order, CDspMaterial* material, std::uint32_t format,
                                     std::uint32_t stride, std::uint32_t count, const void* data, std::uint32_t kind) {
+    const std::uint64_t added = std::uint64_t(count) * stride;
+    if (added && !data) {
+        AppendVertices(order, material, format, stride, 0, kind);  // the batch is still created
+        return;
+    }
+    if (std::uint8_t* out = AppendVertices(order, material, format, stride, count, kind); out && added)
+        std::memcpy(out, data, added);
+}
+
+std::uint8_t* CDrwBatchRenderer::AppendVertices(std::int32_t order, CDspMaterial* material, std::uint32_t format,
+                                                std::uint32_t stride, std::uint32_t count, std::uint32_t kind) {
     const SKey key{order, material, format, stride, kind};
     auto it = m_Batches.find(key);
     if (it == m_Batches.end()) {
@@ -29,9 +41,10 @@ void CDrwBatchRenderer::AddVertices(std::int32_t order, CDspMaterial* material, 
     }
     std::vector<std::uint8_t>& bytes = it->second.bytes;
     const std::uint64_t added = std::uint64_t(count) * stride;
-    if (bytes.size() + added >= kBatchLimit || (added && !data)) return;
-    const auto* source = static_cast<const std::uint8_t*>(data);
-    bytes.insert(bytes.end(), source, source + added);
+    if (bytes.size() + added >= kBatchLimit) return nullptr;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + added);
+    return bytes.data() + at;
 }
 
 void CDrwBatchRenderer::Flush(CDspView& view, const CDrwRenderContext& context, bool clear) {

@@ -46,6 +46,10 @@ public:
     // bring the batch to kBatchLimit bytes or more is dropped whole.
     void AddVertices(std::int32_t order, CDspMaterial* material, std::uint32_t format, std::uint32_t stride,
                      std::uint32_t count, const void* data, std::uint32_t kind);
+    // The same without the copy: count × stride zeroed bytes appended for the caller to fill, or null when
+    // the call is dropped. The pointer holds until the batch next grows or is cleared.
+    std::uint8_t* AppendVertices(std::int32_t order, CDspMaterial* material, std::uint32_t format,
+                                 std::uint32_t stride, std::uint32_t count, std::uint32_t kind);
     // Draws every batch with bytes, a material and a stride, in key order, into the begun view; with `clear`
     // each drawn batch is emptied. Needs the display's shared dynamic mesh (nothing is drawn without one).
     void Flush(CDspView& view, const CDrwRenderContext& context, bool clear);

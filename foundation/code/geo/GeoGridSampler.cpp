@@ -31,11 +31,3 @@ CGeoGridSampler::CGeoGridSampler(const CGeoHeightField& field, float x, float y,
     columnMask = static_cast<int32_t>(w - 1);
     Evaluate();
 }
-
-void CGeoGridSampler::Evaluate() {
-    const double fx = fractionX, fy = fractionY;
-    const double a = (1.0 - fy) * row0[column0] + fy * row1[column0];
-    const double b = (1.0 - fy) * row0[column1] + fy * row1[column1];
-    value = static_cast<float>((1.0 - fx) * a + fx * b);
-    slope = static_cast<float>((b - a) * scale);
-}

@@ -22,6 +22,13 @@ struct CGeoGridSampler {
 
     // Fills the sampler and evaluates it. A level the field lacks samples a zero grid.
     CGeoGridSampler(const CGeoHeightField& field, float x, float y, uint32_t level);
-    // Value and slope from the stored rows, columns and fractions.
-    void Evaluate();
+    // Value and slope from the stored rows, columns and fractions. Inline: the terrain's normal map moves
+    // dozens of samplers a texel.
+    void Evaluate() {
+        const double fx = fractionX, fy = fractionY;
+        const double a = (1.0 - fy) * row0[column0] + fy * row1[column0];
+        const double b = (1.0 - fy) * row0[column1] + fy * row1[column1];
+        value = static_cast<float>((1.0 - fx) * a + fx * b);
+        slope = static_cast<float>((b - a) * scale);
+    }
 };

@@ -240,3 +240,42 @@ TEST_F(CloudsTest, DrawIntoLightsTheMaterialsAndMasksAlphaUnderTheOverride) {
 }
 
 }  // namespace
+
+// The bytes of every batch after building the quads of four busy layers (four sprites over four textures,
+// runs of equal heights) and of one layer too large for its batch, reduced to one number each; pinned so
+// that speed work on the quads keeps them byte for byte.
+TEST_F(CloudsTest, BusyLayersGiveTheSameBatchBytesAsBefore) {
+    struct SCase {
+        std::uint32_t layers;
+        float count;
+        std::uint64_t bytes, fingerprint;
+    };
+    for (const SCase& c : {SCase{4, 1000.0f, 1152000, 1055442640463185936ull},
+                          SCase{1, 2500.0f, 516096, 11669459637066062001ull}}) {
+        CMatRandom random(7, 0xEA8965F5u);
+        CDrwClouds clouds(atmosphere, random);
+        for (int i = 0; i < 4; ++i) clouds.AddTexture("cloud" + std::to_string(i) + ".tga");
+        for (std::uint32_t k = 0; k < c.layers; ++k) {
+            std::vector<SDrwCloudSprite> sprites{{0, 1.0f, 0.0f, 0.0f, 0.5f, 0.5f}};
+            if (c.layers > 1)
+                sprites = {{0, 1.0f, 0.0f, 0.0f, 0.5f, 0.5f}, {1, 1.0f, 0.5f, 0.0f, 1.0f, 0.5f},
+                           {2, 0.8f, 0.0f, 0.5f, 0.5f, 1.0f}, {3, 0.6f, 0.5f, 0.5f, 1.0f, 1.0f}};
+            // Layer 1 puts every puff at one height: the array order alone decides.
+            const float low = 500.0f + 200.0f * float(k), high = k == 1 ? low : low + 200.0f;
+            Fill(clouds, k, c.count, 120.0f, low, high, sprites);
+        }
+        clouds.Update(0.5f, CMatVector3(10.0f, 50.0f, -20.0f));
+        clouds.BuildQuads();
+        clouds.BuildQuads();  // a second frame starts from the emptied batches
+        std::uint64_t hash = 1469598103934665603ull, bytes = 0;
+        const auto mix = [&hash](std::uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
+        for (const auto& [key, batch] : clouds.GetBatch().GetBatches()) {
+            mix(std::uint64_t(std::uint32_t(key.order)));
+            mix(batch.bytes.size());
+            for (const std::uint8_t b : batch.bytes) mix(b);
+            bytes += batch.bytes.size();
+        }
+        EXPECT_EQ(bytes, c.bytes) << c.layers;
+        EXPECT_EQ(hash, c.fingerprint) << c.layers;
+    }
+}

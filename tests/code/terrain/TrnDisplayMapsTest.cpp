@@ -248,3 +248,38 @@ TEST_F(TrnDisplayMapsTest, LightsInFogOfWarAreDroppedOnlyWithTheFeature) {
     EXPECT_EQ(display.GetLightList().size(), 2u);
     EXPECT_EQ(display.GetSplatCount(), 2u);
 }
+
+// Every texel of the normal map of hilly ground (seeded noise in heights both below and above their
+// neighbours), whole and after a stroke's update, reduced to one number; pinned so that speed work on the
+// update keeps the map byte for byte.
+TEST_F(TrnDisplayMapsTest, NormalMapOfHillyGroundKeepsItsBytes) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (std::uint32_t z = 0; z <= 256; ++z)
+        for (std::uint32_t x = 0; x <= 256; ++x)
+            world.heights.SetSample(x, z, 6.0f * std::sin(float(x) * 0.05f) * std::cos(float(z) * 0.07f) + next());
+    world.heights.UpdateLevels();
+    const auto fingerprint = [this] {
+        SDspTextureLock lock;
+        EXPECT_TRUE(display.GetNormalMap()->Lock(lock, DSP_LOCK_DEFAULT | DSP_LOCK_READ));
+        std::uint64_t hash = 1469598103934665603ull;
+        for (std::uint32_t z = 0; z < 256; ++z)
+            for (std::uint32_t x = 0; x < 256; ++x) {
+                std::uint32_t texel = 0;
+                std::memcpy(&texel, static_cast<std::uint8_t*>(lock.bits) + std::size_t(z) * lock.pitch + x * 4, 4);
+                hash = (hash ^ texel) * 1099511628211ull;
+            }
+        display.GetNormalMap()->Unlock();
+        return hash;
+    };
+    display.UpdateNormalMap(&data, {0, 0, 256, 256});
+    EXPECT_EQ(fingerprint(), 4690448261397921000ull);
+    for (std::uint32_t z = 100; z < 120; ++z)
+        for (std::uint32_t x = 30; x < 50; ++x) world.heights.SetSample(x, z, 9.0f - 0.3f * float(x - 30));
+    world.heights.UpdateLevels();
+    display.UpdateNormalMap(&data, {29, 99, 51, 121});
+    EXPECT_EQ(fingerprint(), 8455234400926071530ull);
+}
