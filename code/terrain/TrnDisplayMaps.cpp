@@ -156,11 +156,10 @@ void CTrnDisplay::UpdateNormalMap(CTrnData* data, const STrnRect& rect) {
                 float base = level1Samples[(uz & (rows1 - 1)) * cols1 + (ux & (cols1 - 1))];
                 float dx = cx * 0.5f;
                 float dz = cz * 0.5f;
-                // A neighbour no higher than the base hides nothing (angle 0). For a positive rise over a
-                // positive run the angle is the arc tangent of the quotient, without atan2's quadrant cases.
+                // A neighbour no higher than the base hides nothing: atan2(0, run) is exactly 0, so skip it.
                 const auto angle = [&base](float value, float run) {
                     const float rise = std::min(value - base, 1.0f);
-                    return rise > 0.0f ? std::atan(rise / run) : 0.0f;
+                    return rise > 0.0f ? std::atan2(rise, run) : 0.0f;
                 };
                 for (std::size_t s = 0; s < samplers.size(); s += 5) {
                     const float t1 = angle(samplers[s + 1].value, dx);
