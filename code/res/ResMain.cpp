@@ -70,8 +70,10 @@ auto NodeReader(Extra... extra) {
     return [extra...](auto& scratch, CBaseStreamInput& in) {
         using Table = std::remove_reference_t<decltype(scratch)>;
         static_assert(std::is_same_v<typename Table::mapped_type, Record>);
-        return scratch.extract(
-            scratch.emplace(std::piecewise_construct, std::forward_as_tuple(), std::forward_as_tuple(in, extra...)).first);
+        return scratch.extract(scratch
+                                   .emplace(std::piecewise_construct, std::forward_as_tuple(),
+                                            std::forward_as_tuple(in, extra...))
+                                   .first);
     };
 }
 

@@ -74,7 +74,8 @@ void CPathRectWorld::ResetAndLabel(const CGeoAABox& box) {
     const int32_t y1 = ClampedInt(std::ceil(box.max.z), 0, m_Height);
     for (int32_t y = y0; y < y1; ++y) {
         uint8_t* row = m_Grid->GetRow(uint32_t(y));
-        for (int32_t x = x0; x < x1; ++x) row[x] = row[x] == CGdPathLLPGrid::kBlocked ? CGdPathLLPGrid::kBlocked : CGdPathLLPGrid::kOpen;
+        for (int32_t x = x0; x < x1; ++x)
+            row[x] = row[x] == CGdPathLLPGrid::kBlocked ? CGdPathLLPGrid::kBlocked : CGdPathLLPGrid::kOpen;
     }
     // Labels reach the maximum row and column too.
     const int32_t lx1 = std::min<int32_t>(ClampedInt(std::floor(box.max.x), -1, m_Width) + 1, m_Width);

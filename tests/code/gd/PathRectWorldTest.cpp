@@ -376,7 +376,8 @@ public:
         const std::vector<CPathRect*> rects = f.Rects();
         const uint64_t firstSequence = rects.empty() ? 0 : rects.front()->GetSequence();
         uint32_t firstSector = ~0u;
-        for (const CPathSector* s : f.world->GetSectorManager().GetSectors()) firstSector = std::min(firstSector, s->GetNumber());
+        for (const CPathSector* s : f.world->GetSectorManager().GetSectors())
+            firstSector = std::min(firstSector, s->GetNumber());
         auto seq = [&](const CPathRect* r) { return r->GetSequence() - firstSequence; };
         for (uint32_t y = 0; y < f.grid.GetHeight(); ++y)
             for (uint32_t x = 0; x < f.grid.GetWidth(); ++x) Add(f.grid.Get(x, y));
@@ -415,13 +416,16 @@ std::vector<std::pair<int, int>> BlockedMap512() {
         const int cx = int(random() % 512), cy = int(random() % 512), radius = 1 + int(random() % 12);
         for (int y = cy - radius; y <= cy + radius; ++y)
             for (int x = cx - radius; x <= cx + radius; ++x)
-                if (x >= 0 && y >= 0 && x < 512 && y < 512 && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+                if (x >= 0 && y >= 0 && x < 512 && y < 512 &&
+                    (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
                     blocked[size_t(y) * 512 + size_t(x)] = 1;
     }
     for (int wall = 0; wall < 12; ++wall) {
-        const int at = 20 + int(random() % 470), from = int(random() % 256), to = from + 100 + int(random() % 150);
+        const int at = 20 + int(random() % 470), from = int(random() % 256),
+                  to = from + 100 + int(random() % 150);
         for (int k = from; k < std::min(to, 512); ++k)
-            if (k % 37 != 0) blocked[wall % 2 ? size_t(k) * 512 + size_t(at) : size_t(at) * 512 + size_t(k)] = 1;
+            if (k % 37 != 0)
+                blocked[wall % 2 ? size_t(k) * 512 + size_t(at) : size_t(at) * 512 + size_t(k)] = 1;
     }
     for (int single = 0; single < 3000; ++single) blocked[random() % (512 * 512)] = 1;
     std::vector<std::pair<int, int>> tiles;
@@ -438,7 +442,8 @@ std::vector<std::pair<int, int>> BlockedMap512() {
 TEST(PathRectWorld, ALargeBlockedMapCutsTheRectanglesAndSectorsOfTheFirstBuild) {
     PathWorldFixture f(1024, 1024, BlockedMap512());
     const CGeoMesh shape = CellBoxMesh(9, 5);
-    for (int k = 0; k < 6; ++k) f.world->QueueBlocker(FakeEntity(k), AtCell(100.0f + 130.0f * k, 40.0f + 150.0f * k), shape);
+    for (int k = 0; k < 6; ++k)
+        f.world->QueueBlocker(FakeEntity(k), AtCell(100.0f + 130.0f * k, 40.0f + 150.0f * k), shape);
     f.world->ApplyQueuedBlockers(false);
     const CWorldDigest built(f);
     f.world->AddBlocker(FakeEntity(10), AtCell(500, 501), CellBoxMesh(40, 3), false, true);
