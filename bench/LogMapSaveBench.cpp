@@ -136,6 +136,39 @@ SRealisticMap& Map() {
     return map;
 }
 
+// A new 512 × 512 map as the editor first saves it: flat, open, nothing painted. Its load is mostly the
+// fixed cost of a world of that size.
+struct SEmptyMap {
+    TestTempDir dir;
+    std::string path = (dir / "empty.map").string();
+    CLogTriggerEditor trigger{10.0f};
+
+    SEmptyMap() {
+        CLogTypeEditorEmptyMap logic(&trigger, kSize, kSize, 0);
+        LogSaveMapFile(logic, path, 1);
+    }
+};
+
+SEmptyMap& EmptyMap() {
+    static SEmptyMap map;
+    return map;
+}
+
+// The open of a map file into a new world, timed beside reading and inflating the same file.
+double TimeLoad(benchmark::State& state, const std::string& path, CLogTriggerEditor& trigger) {
+    return BenchBesideZlib(
+        state,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            auto reader = std::make_unique<CCnkFileInput>(path);
+            auto logic = std::make_unique<CLogTypeEditorLoadMap>(&trigger, reader.get(), nullptr);
+            const double loaded = BenchSeconds(start);
+            logic.reset();  // tearing the world down is not part of the load
+            return loaded;
+        },
+        [&] { benchmark::DoNotOptimize(BenchZlibReadAndInflate(path)); });
+}
+
 void Report(benchmark::State& state, double engineSeconds) {
     const SRealisticMap& map = Map();
     state.counters["bytes_per_second"] = double(map.payloadBytes) * double(state.iterations()) / engineSeconds;
@@ -163,20 +196,16 @@ BENCHMARK(BM_SaveMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadMap512(benchmark::State& state) {
     SRealisticMap& map = Map();
-    const double seconds = BenchBesideZlib(
-        state,
-        [&] {
-            const auto start = std::chrono::steady_clock::now();
-            auto reader = std::make_unique<CCnkFileInput>(map.path);
-            auto logic = std::make_unique<CLogTypeEditorLoadMap>(&map.trigger, reader.get(), nullptr);
-            const double loaded = BenchSeconds(start);
-            logic.reset();  // tearing the world down is not part of the load
-            return loaded;
-        },
-        [&] { benchmark::DoNotOptimize(BenchZlibReadAndInflate(map.path)); });
-    Report(state, seconds);
+    Report(state, TimeLoad(state, map.path, map.trigger));
 }
 BENCHMARK(BM_LoadMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadEmptyMap512(benchmark::State& state) {
+    SEmptyMap& map = EmptyMap();
+    TimeLoad(state, map.path, map.trigger);
+    state.counters["file_bytes"] = double(std::filesystem::file_size(map.path));
+}
+BENCHMARK(BM_LoadEmptyMap512)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The baselines on their own, for the absolute figures.
 void BM_ZlibCompressMapPayloads(benchmark::State& state) {

@@ -2,6 +2,8 @@
 
 #include <iterator>
 #include <stdexcept>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "BaseAssert.h"
@@ -31,7 +33,8 @@ void RunStep(const std::string& fileName, Step step) {
 }
 
 // The common table loader: when the chunk (id, 0, version) is there, read its u32 count and that many
-// records; each replaces whole whatever its key held. `stored` runs on the stored record.
+// records; each replaces whole whatever its key held. `read(scratch, in)` builds a record in a node taken
+// out of `scratch`, so that it is never moved; `stored` runs on the stored record.
 template <typename Table, typename Read, typename Key, typename Stored>
 void LoadTable(CCnkFileInput& file, uint16_t id, uint16_t version, Table& table, Read read, Key key, Stored stored) {
     if (!file.HasChunk(id, 0, version)) return;
@@ -40,33 +43,48 @@ void LoadTable(CCnkFileInput& file, uint16_t id, uint16_t version, Table& table,
     uint32_t count = 0;
     *in >> count;
     BaseRequireBytes(*in, count, 1);
+    Table scratch;
     for (uint32_t i = 0; i < count; ++i) {
-        auto record = read(*in);
-        const auto k = typename Table::key_type(key(record));
+        typename Table::node_type node = read(scratch, *in);
+        const auto k = typename Table::key_type(key(node.mapped()));
+        node.key() = k;
         // Tables are stored by ascending id: a new key goes at the end without a search, and a record is
-        // moved in without first building a default one in its place.
+        // linked in without first building a default one in its place.
         auto at = table.end();
         if (!table.empty() && !(std::prev(at)->first < k)) {
             at = table.lower_bound(k);
             if (at != table.end() && at->first == k) {
-                at->second = std::move(record);
+                at->second = std::move(node.mapped());
                 stored(at->second);
                 continue;
             }
         }
-        stored(table.emplace_hint(at, k, std::move(record))->second);
+        stored(table.insert(at, std::move(node))->second);
     }
     file.CloseChunk();
 }
 
+// Builds a record from the stream (and any further constructor arguments) in a node of the scratch table.
+template <typename Record, typename... Extra>
+auto NodeReader(Extra... extra) {
+    return [extra...](auto& scratch, CBaseStreamInput& in) {
+        using Table = std::remove_reference_t<decltype(scratch)>;
+        static_assert(std::is_same_v<typename Table::mapped_type, Record>);
+        return scratch.extract(scratch
+                                   .emplace(std::piecewise_construct, std::forward_as_tuple(),
+                                            std::forward_as_tuple(in, extra...))
+                                   .first);
+    };
+}
+
 template <typename Record>
 auto Reader() {
-    return [](CBaseStreamInput& in) { return Record(in); };
+    return NodeReader<Record>();
 }
 
 template <typename Record>
 auto RootReader(uint8_t rootBit) {
-    return [rootBit](CBaseStreamInput& in) { return Record(in, rootBit); };
+    return NodeReader<Record>(rootBit);
 }
 
 constexpr auto ById = [](const auto& record) { return record.GetID(); };
@@ -156,10 +174,10 @@ void CResMain::LoadGameData(const std::string& prefix, const std::string& root, 
               });
     LoadTable(
         file, RES_CHUNK_SIXTEEN_BIT_VALUES, 1, m_SixteenBitValues,
-        [](CBaseStreamInput& in) {
+        [](auto& scratch, CBaseStreamInput& in) {
             uint16_t value = 0;
             in >> value;
-            return value;
+            return scratch.extract(scratch.emplace(0, value).first);
         },
         [](uint16_t value) { return value; }, NothingMore);
     LoadTable(file, RES_CHUNK_XP_TABLE, 2, m_XPTable, Reader<CResXPEntry>());

@@ -40,6 +40,9 @@ public:
     // Preconditions: IsInside(x, y).
     void Set(uint32_t x, uint32_t y, uint8_t value) { m_Cells[Index(x, y)] = value; }
     const std::vector<uint8_t>& GetCells() const { return m_Cells; }
+    // The cells of row y, for the rectangle world's whole-row passes. Preconditions: y < height.
+    uint8_t* GetRow(uint32_t y) { return m_Cells.data() + Index(0, y); }
+    const uint8_t* GetRow(uint32_t y) const { return m_Cells.data() + Index(0, y); }
 
 private:
     size_t Index(uint32_t x, uint32_t y) const { return size_t(y) * size_t(m_Stride) + x; }

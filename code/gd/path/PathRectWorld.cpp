@@ -1,6 +1,7 @@
 #include "PathRectWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -102,12 +103,19 @@ CPathRectWorld::SMask CPathRectWorld::MakeMask(bool set) const {
 }
 
 bool CPathRectWorld::Qualifies(int32_t x, int32_t y, uint8_t cls, const SMask& mask) const {
-    return x >= 0 && y >= 0 && x < m_Width && y < m_Height && m_Grid->Get(uint32_t(x), uint32_t(y)) == cls &&
+    // Unsigned, so negative coordinates fail too.
+    return uint32_t(x) < m_Width && uint32_t(y) < m_Height && m_Grid->GetRow(uint32_t(y))[x] == cls &&
            mask.Get(x, y);
 }
 
 CPathRect* CPathRectWorld::BuildRect(int32_t x0, int32_t y0, SMask& mask) {
     const uint8_t cls = m_Grid->Get(uint32_t(x0), uint32_t(y0));
+    // A run of blocked cells makes no rectangle, and no free cell ever qualifies for it: only the seed is
+    // taken from the mask.
+    if (cls == CGdPathLLPGrid::kBlocked) {
+        mask.Set(x0, y0, false);
+        return nullptr;
+    }
     auto q = [&](int32_t x, int32_t y) { return Qualifies(x, y, cls, mask); };
 
     // Square phase.
@@ -148,16 +156,13 @@ CPathRect* CPathRectWorld::BuildRect(int32_t x0, int32_t y0, SMask& mask) {
             y1 += dy;
         }
     }
-    for (int32_t y = y0; y < y1; ++y) {
-        for (int32_t x = x0; x < x1; ++x) mask.Set(x, y, false);
-    }
-    if (cls == CGdPathLLPGrid::kBlocked) return nullptr;
-
     CPathRect* rect = NewRect(x0, y0, x1, y1, cls);
     m_Sectors->AddPending(rect);
     m_Index.Insert(rect);
     for (int32_t y = y0; y < y1; ++y) {
-        for (int32_t x = x0; x < x1; ++x) m_Owner[size_t(y) * m_Width + size_t(x)] = rect;
+        mask.ClearRun(y, x0, x1);
+        CPathRect** owners = &m_Owner[size_t(y) * m_Width];
+        std::fill(owners + x0, owners + x1, rect);
     }
     // The rectangles overlapping the rectangle grown by one cell own a cell of that ring; they are linked
     // in the order an index query over the grown rectangle would list them.
@@ -184,13 +189,28 @@ CPathRect* CPathRectWorld::BuildRect(int32_t x0, int32_t y0, SMask& mask) {
     return rect;
 }
 
-void CPathRectWorld::BuildAllRects() {
-    SMask mask = MakeMask(true);
-    for (int32_t y = 0; y < m_Height; ++y) {
-        for (int32_t x = 0; x < m_Width; ++x) {
-            if (mask.Get(x, y)) BuildRect(x, y, mask);
+void CPathRectWorld::BuildRectsOver(int32_t x0, int32_t y0, int32_t x1, int32_t y1, SMask& mask) {
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint32_t* row = mask.words.data() + size_t(y) * mask.stride;
+        int32_t x = x0;
+        while (x < x1) {
+            // The word is read again after each cut: a rectangle clears the cells it takes.
+            const uint32_t bits = row[uint32_t(x) / 32] >> (x & 31);
+            if (bits == 0) {
+                x = (x | 31) + 1;
+                continue;
+            }
+            x += std::countr_zero(bits);
+            if (x >= x1) break;
+            BuildRect(x, y, mask);
+            ++x;
         }
     }
+}
+
+void CPathRectWorld::BuildAllRects() {
+    SMask mask = MakeMask(true);
+    BuildRectsOver(0, 0, m_Width, m_Height, mask);
 }
 
 void CPathRectWorld::DestroyRect(CPathRect* rect, bool keepEmptySector) {
@@ -234,11 +254,7 @@ void CPathRectWorld::RebuildRegion(const CGeoAABox& box, bool collectSectors) {
         DestroyRect(rect, collectSectors);
     }
     const size_t pendingBefore = m_Sectors->GetPendingCount();
-    for (int32_t y = by0; y < by1; ++y) {
-        for (int32_t x = bx0; x < bx1; ++x) {
-            if (mask.Get(x, y)) BuildRect(x, y, mask);
-        }
-    }
+    BuildRectsOver(bx0, by0, bx1, by1, mask);
     if (sectors.empty()) return;
     // The collected sectors are dissolved and their members flooded again before the new rectangles, also
     // when the change left a sector whole: the flood numbers it as any new sector.

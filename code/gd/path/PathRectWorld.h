@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -107,9 +108,23 @@ private:
             const uint32_t bit = 1u << (x & 31);
             w = value ? (w | bit) : (w & ~bit);
         }
+        // Clears cells x0 <= x < x1 of row y.
+        void ClearRun(int32_t y, int32_t x0, int32_t x1) {
+            uint32_t* row = words.data() + size_t(y) * stride;
+            while (x0 < x1) {
+                const int32_t end = std::min(x1, (x0 | 31) + 1);
+                const uint32_t count = uint32_t(end - x0);
+                const uint32_t bits = (count == 32 ? ~0u : ((1u << count) - 1u)) << (x0 & 31);
+                row[x0 / 32] &= ~bits;
+                x0 = end;
+            }
+        }
     };
     SMask MakeMask(bool set) const;
     bool Qualifies(int32_t x, int32_t y, uint8_t cls, const SMask& mask) const;
+    // Cuts a rectangle at every cell the mask leaves set in rows y0 <= y < y1, columns x0 <= x < x1, in
+    // row-major order.
+    void BuildRectsOver(int32_t x0, int32_t y0, int32_t x1, int32_t y1, SMask& mask);
     // Cuts the rectangle seeded at (x, y); the new rectangle, or null for blocked cells.
     CPathRect* BuildRect(int32_t x, int32_t y, SMask& mask);
     void DestroyRect(CPathRect* rect, bool keepEmptySector);
@@ -133,6 +148,7 @@ private:
     // The rectangle holding each cell (null for none), to find touching rectangles without the index.
     TBaseZeroedBlock<CPathRect*> m_Owner;
     std::vector<CPathRect*> m_Touching;  // scratch of BuildRect
+    std::vector<uint8_t> m_LabelColumns;  // scratch of ResetAndLabel
 
     // Rectangles live in blocks and their places are reused: a map holds hundreds of thousands of them.
     // One cache line each: searches read rectangles all over the map, and a straddling one costs two misses.

@@ -41,13 +41,19 @@ void CPathRectWorld::FillFromBlockGrid(const CGeoAABox& box) {
     const int32_t i0 = std::max(ClampedInt(std::trunc(box.min.z), -4, m_Height + 4) / 2, 0);
     const int32_t i1 = std::min(ClampedInt(std::trunc(box.max.z), -4, m_Height + 4) / 2, lastTileY);
     for (int32_t i = i0; i <= i1; ++i) {
+        // A tile's cells are (2j, 2i) to (2j + 1, 2i + 1); an odd grid's last row and column have one.
+        uint8_t* top = m_Grid->GetRow(uint32_t(2 * i));
+        uint8_t* bottom = 2 * i + 1 < m_Height ? m_Grid->GetRow(uint32_t(2 * i + 1)) : nullptr;
         for (int32_t j = j0; j <= j1; ++j) {
             const bool blocked = m_BlockGrid && m_BlockGrid->Contains(j, i) && m_BlockGrid->Get(uint32_t(j), uint32_t(i));
             const uint8_t value = blocked ? CGdPathLLPGrid::kBlocked : CGdPathLLPGrid::kOpen;
-            for (int32_t y = 2 * i; y < 2 * i + 2; ++y) {
-                for (int32_t x = 2 * j; x < 2 * j + 2; ++x) {
-                    if (m_Grid->IsInside(uint32_t(x), uint32_t(y))) m_Grid->Set(uint32_t(x), uint32_t(y), value);
-                }
+            const int32_t x = 2 * j;
+            const bool second = x + 1 < m_Width;
+            top[x] = value;
+            if (second) top[x + 1] = value;
+            if (bottom) {
+                bottom[x] = value;
+                if (second) bottom[x + 1] = value;
             }
         }
     }
@@ -67,26 +73,32 @@ void CPathRectWorld::ResetAndLabel(const CGeoAABox& box) {
     const int32_t x1 = ClampedInt(std::ceil(box.max.x), 0, m_Width);  // exclusive
     const int32_t y1 = ClampedInt(std::ceil(box.max.z), 0, m_Height);
     for (int32_t y = y0; y < y1; ++y) {
-        for (int32_t x = x0; x < x1; ++x) {
-            if (m_Grid->Get(uint32_t(x), uint32_t(y)) != CGdPathLLPGrid::kBlocked) {
-                m_Grid->Set(uint32_t(x), uint32_t(y), CGdPathLLPGrid::kOpen);
-            }
-        }
+        uint8_t* row = m_Grid->GetRow(uint32_t(y));
+        for (int32_t x = x0; x < x1; ++x)
+            row[x] = row[x] == CGdPathLLPGrid::kBlocked ? CGdPathLLPGrid::kBlocked : CGdPathLLPGrid::kOpen;
     }
     // Labels reach the maximum row and column too.
     const int32_t lx1 = std::min<int32_t>(ClampedInt(std::floor(box.max.x), -1, m_Width) + 1, m_Width);
     const int32_t ly1 = std::min<int32_t>(ClampedInt(std::floor(box.max.z), -1, m_Height) + 1, m_Height);
-    static constexpr int32_t kNeighbours[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    if (x0 >= lx1) return;
+    // An open cell is beside a blocked one when its 3 × 3 block, cut to the grid, holds one. Per row, first
+    // which columns hold a blocked cell in the three rows (a missing row stands in by the row itself), then
+    // each cell looks at its own column and the two beside it; columns off the grid hold none.
+    std::vector<uint8_t>& columns = m_LabelColumns;
+    columns.assign(size_t(lx1 - x0) + 2, 0);
+    const int32_t c0 = std::max(x0 - 1, 0), c1 = std::min(lx1 + 1, int32_t(m_Width));
     for (int32_t y = y0; y < ly1; ++y) {
+        uint8_t* row = m_Grid->GetRow(uint32_t(y));
+        const uint8_t* up = y > 0 ? m_Grid->GetRow(uint32_t(y - 1)) : row;
+        const uint8_t* down = y + 1 < m_Height ? m_Grid->GetRow(uint32_t(y + 1)) : row;
+        uint8_t* column = columns.data() + 1 - x0;  // column[x] for x0 - 1 <= x <= lx1
+        for (int32_t x = c0; x < c1; ++x) {
+            column[x] = uint8_t((row[x] == CGdPathLLPGrid::kBlocked) | (up[x] == CGdPathLLPGrid::kBlocked) |
+                                (down[x] == CGdPathLLPGrid::kBlocked));
+        }
         for (int32_t x = x0; x < lx1; ++x) {
-            if (m_Grid->Get(uint32_t(x), uint32_t(y)) != CGdPathLLPGrid::kOpen) continue;
-            for (const auto& d : kNeighbours) {
-                const uint32_t nx = uint32_t(x + d[0]), ny = uint32_t(y + d[1]);
-                if (m_Grid->IsInside(nx, ny) && m_Grid->Get(nx, ny) == CGdPathLLPGrid::kBlocked) {
-                    m_Grid->Set(uint32_t(x), uint32_t(y), CGdPathLLPGrid::kBesideBlocked);
-                    break;
-                }
-            }
+            if (row[x] == CGdPathLLPGrid::kOpen && (column[x - 1] | column[x] | column[x + 1]) != 0)
+                row[x] = CGdPathLLPGrid::kBesideBlocked;
         }
     }
 }

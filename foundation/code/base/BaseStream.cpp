@@ -13,8 +13,18 @@ template <typename Str>
 void ReadString(CBaseStreamInput& in, Str& value) {
     uint32_t count = 0;
     in >> count;
-    // Where the length is known, one check and one read (BaseReadArray asks the stream twice): strings are
-    // the commonest field of the game's records.
+    // Strings are the commonest field of the game's records: where the bytes lie in memory they are copied
+    // straight out; where only the length is known, one check and one read (BaseReadArray asks twice).
+    using Char = typename Str::value_type;
+    if (const uint8_t* data = in.TakeInPlace(uint64_t(count) * sizeof(Char))) {
+        if constexpr (sizeof(Char) == 1) {
+            value.assign(reinterpret_cast<const char*>(data), count);
+        } else {
+            value.resize(count);
+            if (count) std::memcpy(value.data(), data, size_t(count) * sizeof(Char));
+        }
+        return;
+    }
     const std::optional<uint32_t> left = in.BytesLeft();
     if (!left) {
         BaseReadArray(in, count, value);
@@ -59,7 +69,7 @@ CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const std::u16string& v) {
 }
 
 void BaseRequireBytes(CBaseStreamInput& in, uint64_t count, uint64_t itemSize) {
-    const auto left = in.BytesLeft();
+    const auto left = in.BytesLeftFast();
     if (!left) return;
     const uint64_t need = count * itemSize;
     if (itemSize != 0 && count > UINT64_MAX / itemSize) in.ThrowReadError();

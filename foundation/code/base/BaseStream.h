@@ -23,6 +23,20 @@ public:
     // Bytes that can still be read, where the stream knows it (memory windows, files, packed files).
     // Readers of counts and lengths from untrusted data check against it before allocating.
     virtual std::optional<uint32_t> BytesLeft() const { return std::nullopt; }
+    // BytesLeft, answered inline where the bytes lie in memory: counts and strings ask it for every field.
+    std::optional<uint32_t> BytesLeftFast() const {
+        if (m_ReadCursor) return static_cast<uint32_t>(m_ReadEnd - m_ReadCursor);
+        return BytesLeft();
+    }
+    // The next `length` bytes in place, the stream advanced past them, where the stream holds its bytes in
+    // memory; null for every other stream. Throws the short-read error when fewer are left.
+    const uint8_t* TakeInPlace(uint64_t length) {
+        if (!m_ReadCursor) return nullptr;
+        if (length > static_cast<uint64_t>(m_ReadEnd - m_ReadCursor)) ThrowReadError();
+        const uint8_t* data = m_ReadCursor;
+        m_ReadCursor += length;
+        return data;
+    }
 
     // Throws this stream's short-read error (memory: code 1 "Could not read all data!"; files and packed
     // files word it their own way).
@@ -125,7 +139,7 @@ void BaseReadArray(CBaseStreamInput& in, uint64_t count, Container& out) {
     constexpr uint64_t kBlockItems = sizeof(Item) < kBaseReadBlockBytes ? kBaseReadBlockBytes / sizeof(Item) : 1;
     BaseRequireBytes(in, count, sizeof(Item));
     out.clear();
-    if (in.BytesLeft() && count * sizeof(Item) <= UINT32_MAX) {
+    if (in.BytesLeftFast() && count * sizeof(Item) <= UINT32_MAX) {
         // The stream holds them all (checked above): one allocation, one read.
         out.resize(count);
         if (count) in.Read(out.data(), uint32_t(count * sizeof(Item)));

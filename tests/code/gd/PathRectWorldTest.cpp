@@ -364,3 +364,96 @@ TEST(PathRectWorld, AShapeThatCutsNothingKeepsTheSectorWholeUnderTheNextNumber) 
     EXPECT_EQ(f.world->GetSectorManager().GetSectors().size(), 2u);
     EXPECT_NE(f.SectorAt(1.5f, 1.5f), f.SectorAt(1.5f, 14.5f));
 }
+
+namespace {
+// FNV-1a over everything the searches read of a rectangle world: the classes of the fine grid, the
+// rectangles in creation order with their class, sector and links in their order, the index's listing, and
+// the sectors in their list with their members in member order. Sequence and sector numbers are taken
+// relative to the first ones, so that the digest does not depend on what the process built before.
+class CWorldDigest {
+public:
+    explicit CWorldDigest(const PathWorldFixture& f) {
+        const std::vector<CPathRect*> rects = f.Rects();
+        const uint64_t firstSequence = rects.empty() ? 0 : rects.front()->GetSequence();
+        uint32_t firstSector = ~0u;
+        for (const CPathSector* s : f.world->GetSectorManager().GetSectors())
+            firstSector = std::min(firstSector, s->GetNumber());
+        auto seq = [&](const CPathRect* r) { return r->GetSequence() - firstSequence; };
+        for (uint32_t y = 0; y < f.grid.GetHeight(); ++y)
+            for (uint32_t x = 0; x < f.grid.GetWidth(); ++x) Add(f.grid.Get(x, y));
+        for (const CPathRect* r : rects) {
+            Add(r->x0), Add(r->y0), Add(r->x1), Add(r->y1), Add(r->GetClass());
+            Add(r->GetSector() ? r->GetSector()->GetNumber() - firstSector : ~0u);
+            Add(r->GetNeighbours().size());
+            for (const CPathRect* n : r->GetNeighbours()) Add(seq(n));
+        }
+        std::vector<CPathRect*> listed;
+        f.world->GetIndex().CollectAll(listed);
+        for (const CPathRect* r : listed) Add(seq(r));
+        for (const CPathSector* s : f.world->GetSectorManager().GetSectors()) {
+            Add(s->GetNumber() - firstSector);
+            Add(s->GetMembers().size());
+            for (const CPathRect* r : s->GetMembers()) Add(seq(r));
+        }
+        rectCount = rects.size();
+        sectorCount = f.world->GetSectorManager().GetSectors().size();
+    }
+    uint64_t hash = 1469598103934665603ull;
+    size_t rectCount = 0, sectorCount = 0;
+
+private:
+    void Add(uint64_t value) {
+        for (int i = 0; i < 8; ++i) hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    }
+};
+
+// The blocked tiles of a 512 × 512 map: round patches of several sizes, walls with gaps, and scattered
+// single tiles, from a fixed seed.
+std::vector<std::pair<int, int>> BlockedMap512() {
+    std::mt19937 random(512);
+    std::vector<uint8_t> blocked(512 * 512, 0);
+    for (int patch = 0; patch < 400; ++patch) {
+        const int cx = int(random() % 512), cy = int(random() % 512), radius = 1 + int(random() % 12);
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x)
+                if (x >= 0 && y >= 0 && x < 512 && y < 512 &&
+                    (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+                    blocked[size_t(y) * 512 + size_t(x)] = 1;
+    }
+    for (int wall = 0; wall < 12; ++wall) {
+        const int at = 20 + int(random() % 470), from = int(random() % 256),
+                  to = from + 100 + int(random() % 150);
+        for (int k = from; k < std::min(to, 512); ++k)
+            if (k % 37 != 0)
+                blocked[wall % 2 ? size_t(k) * 512 + size_t(at) : size_t(at) * 512 + size_t(k)] = 1;
+    }
+    for (int single = 0; single < 3000; ++single) blocked[random() % (512 * 512)] = 1;
+    std::vector<std::pair<int, int>> tiles;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (blocked[size_t(y) * 512 + size_t(x)]) tiles.push_back({x, y});
+    return tiles;
+}
+}  // namespace
+
+// The rectangles, links, index order and sectors of a 512 × 512 map with blocked areas are those the
+// first build of the rectangle world cut (its digest), after the whole build and after local rebuilds
+// around shapes added and removed; speeding the build up must not change any of them.
+TEST(PathRectWorld, ALargeBlockedMapCutsTheRectanglesAndSectorsOfTheFirstBuild) {
+    PathWorldFixture f(1024, 1024, BlockedMap512());
+    const CGeoMesh shape = CellBoxMesh(9, 5);
+    for (int k = 0; k < 6; ++k)
+        f.world->QueueBlocker(FakeEntity(k), AtCell(100.0f + 130.0f * k, 40.0f + 150.0f * k), shape);
+    f.world->ApplyQueuedBlockers(false);
+    const CWorldDigest built(f);
+    f.world->AddBlocker(FakeEntity(10), AtCell(500, 501), CellBoxMesh(40, 3), false, true);
+    f.world->AddBlocker(FakeEntity(11), AtCell(17, 900), CellBoxMesh(6, 60), true, true);
+    f.world->RemoveBlocker(FakeEntity(2), AtCell(360, 340), shape, true);
+    const CWorldDigest changed(f);
+    EXPECT_EQ(built.rectCount, 78793u);
+    EXPECT_EQ(built.sectorCount, 12u);
+    EXPECT_EQ(built.hash, 4570613486334358917ull);
+    EXPECT_EQ(changed.rectCount, 78908u);
+    EXPECT_EQ(changed.sectorCount, 12u);
+    EXPECT_EQ(changed.hash, 7510509956839534685ull);
+}
