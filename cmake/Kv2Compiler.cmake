@@ -70,6 +70,13 @@ function(kv2_unity target batch)
   endif()
 endfunction()
 
+# One shared engine for the sanitizer build's programs: its hundred test and benchmark programs each linked the
+# whole engine statically, which took about a tenth of the build's CPU time and most of its disk. The libraries
+# stay static (their usage requirements and build order are unchanged); the shared engine holds all of them, and
+# every program that links kv2_engine reads it before its own objects, so the linker never takes an engine
+# object from the archives (see kv2_finish_engine).
+option(KV2_SHARED_ENGINE "Link the programs against one shared engine library" ${KV2_SANITIZE})
+
 # kv2_add_library(name SOURCES ...) : one static library per folder, linked into kv2_engine.
 function(kv2_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
@@ -77,6 +84,33 @@ function(kv2_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC kv2_warnings ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_link_libraries(kv2_engine INTERFACE ${name})
+  if(KV2_SHARED_ENGINE)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set_property(GLOBAL APPEND PROPERTY KV2_ENGINE_LIBS ${name})
+  endif()
+endfunction()
+
+# Called once every engine library exists: builds the shared engine from all of them and puts it first on the
+# link line of every program linking kv2_engine (a link option comes before the program's objects, so each
+# engine symbol is already defined by the shared library when the archives are searched).
+function(kv2_finish_engine)
+  if(NOT KV2_SHARED_ENGINE)
+    return()
+  endif()
+  get_property(libs GLOBAL PROPERTY KV2_ENGINE_LIBS)
+  set(archives "")
+  foreach(lib ${libs})
+    string(APPEND archives " $<TARGET_FILE:${lib}>")
+  endforeach()
+  add_library(kv2_engine_shared SHARED ${PROJECT_SOURCE_DIR}/cmake/Kv2EngineShared.cpp)
+  set_target_properties(kv2_engine_shared PROPERTIES OUTPUT_NAME kv2engine
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  target_link_options(kv2_engine_shared PRIVATE "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
+  # The libraries again, for their build order and the system libraries they need.
+  target_link_libraries(kv2_engine_shared PRIVATE ${libs})
+  target_link_options(kv2_engine INTERFACE "SHELL:$<TARGET_FILE:kv2_engine_shared>"
+                      "LINKER:-rpath,${CMAKE_BINARY_DIR}/lib")
+  add_dependencies(kv2_engine kv2_engine_shared)
 endfunction()
 
 # Adds every direct sub-folder of each layer (relative to `root`) that has a CMakeLists.txt, in name order.
