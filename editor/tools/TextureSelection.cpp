@@ -68,6 +68,9 @@ void CTextureSelection::SetBlocked(int slot, int flag) {
     CGdWorld* world = World();
     if (!world || index >= uint32_t(kSlots)) return;
     CGdWorld::STextureSlot texture = world->GetTerrainTexture(index);
+    // The mask writes every slot's flag when it fills its buttons; an unchanged flag must not make the
+    // terrain display load the slot's texture again.
+    if (texture.Value == uint32_t(flag)) return;
     texture.Value = uint32_t(flag);
     world->SetTerrainTexture(index, texture);
 }

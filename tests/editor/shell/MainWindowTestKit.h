@@ -27,13 +27,23 @@ inline void RecordWarnings(QtMsgType type, const QMessageLogContext&, const QStr
     if (type != QtDebugMsg && type != QtInfoMsg) g_Warnings.push_back(text.toStdString());
 }
 
-// The main window as ./run.sh starts it: one generated sample data root per suite, empty settings and no
-// warnings at the start of every test, all singletons gone after it (xvfb-run -a).
+// The sample data root, generated once per test process: under the sanitizers generating it costs seconds,
+// a copy of it a fraction of that. Removed at exit.
+inline const std::filesystem::path& MainWindowSampleRoot() {
+    static const TestTempDir root;
+    static const bool generated = (SampleGenerate(root.Path()), true);
+    (void)generated;
+    return root.Path();
+}
+
+// The main window as ./run.sh starts it: a fresh copy of the generated sample data root per suite (tests
+// save, edit and remove files in it), empty settings and no warnings at the start of every test, all
+// singletons gone after it (xvfb-run -a).
 class MainWindowFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_Root = new TestTempDir;
-        SampleGenerate(s_Root->Path());
+        std::filesystem::copy(MainWindowSampleRoot(), s_Root->Path(), std::filesystem::copy_options::recursive);
     }
     static void TearDownTestSuite() {
         delete s_Root;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "EdTextureSetTestKit.h"
+#include "GdWorld.h"
+#include "GdWorldListener.h"
 
 namespace {
 
@@ -47,6 +49,21 @@ TEST_F(TextureSelectionTest, SlotNamesAndBlockedFlags) {
     EXPECT_EQ(Selection().GetTextureName(3), "base/gfx/terrain/westguards/terrain_westguards_04");
     Selection().SetBlocked(3, 0);
     EXPECT_EQ(SlotValue(3), 0u);
+}
+
+TEST_F(TextureSelectionTest, OnlyAChangedBlockedFlagTellsTheWorldsListeners) {
+    struct CSlotListener : CGdWorldListener {
+        void OnTextureChanged(CGdWorld*, uint32_t slot) override { heard.push_back(int(slot)); }
+        std::vector<int> heard;
+    } listener;
+    World().AddListener(&listener, "slots");
+    Selection().SetBlocked(5, 0);
+    Selection().SetBlocked(5, 1);
+    Selection().SetBlocked(256 + 5, 1);
+    Selection().SetBlocked(5, 0);
+    World().RemoveListener(&listener);
+    EXPECT_EQ(listener.heard, (std::vector<int>{5, 5}));
+    EXPECT_EQ(SlotValue(5), 0u);
 }
 
 TEST_F(TextureSelectionTest, BareNamesAreCompletedAndListenersHearEverySlotInOrder) {
