@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BenchRecordingDisplay.h"
 #include "BenchVisScene.h"
@@ -19,10 +21,10 @@
 // the iso camera at its default step (62 units, pitched 46° down), shadow map and water off.
 //
 // BM_FrameGL draws on llvmpipe through EGL and waits for the picture (glFinish). Its baselines in the same
-// iteration: fill9, the ground plane drawn with the near terrain's nine reads per pixel (the terrain's floor);
-// and the floor of any textured frame, one draw over a 1280 × 720 sRGB target with eight trilinear samples of a
-// mip-mapped texture per pixel. BM_FrameRecording is the same frame
-// on the recording device: the CPU time of the frame alone.
+// iteration: fill9, the ground plane drawn with the near terrain's nine reads per pixel (the terrain's
+// floor); and the floor of any textured frame, one draw over a 1280 × 720 sRGB target with eight trilinear
+// samples of a mip-mapped texture per pixel. BM_FrameRecording is the same frame on the recording device: the
+// CPU time of the frame alone.
 namespace bv = benchvis;
 
 namespace {
@@ -34,9 +36,10 @@ namespace {
 struct SSameReadsFill {
     static constexpr float kTiling = 0.166667f;  // the near terrain's layer tiling, in cells
 
-    SSameReadsFill(gpu::IDspDevice& d, const CDspCamera& camera) : device(d) {
+    SSameReadsFill(gpu::IDspDevice& d, const CDspCamera& camera, bool cells) : device(d) {
         using namespace gpu;
-        device.CreateTexture(bv::kWidth, bv::kHeight, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, target);
+        device.CreateTexture(bv::kWidth, bv::kHeight, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default,
+                             target);
         std::uint32_t seed = 11;
         auto fill = [&seed](const std::shared_ptr<IDspSurface>& surface, std::uint32_t texelBytes) {
             const SurfaceDesc desc = surface->GetDesc();
@@ -52,7 +55,8 @@ struct SSameReadsFill {
         auto make2d = [&](std::uint32_t size, std::uint32_t levels, Format format, std::uint32_t texelBytes) {
             std::shared_ptr<IDspTexture> t;
             device.CreateTexture(size, size, levels, 0, format, Pool::Managed, t);
-            for (std::uint32_t level = 0; level < t->GetLevelCount(); ++level) fill(t->GetSurfaceLevel(level), texelBytes);
+            for (std::uint32_t level = 0; level < t->GetLevelCount(); ++level)
+                fill(t->GetSurfaceLevel(level), texelBytes);
             return t;
         };
         transition = make2d(4, 1, Format::A8R8G8B8, 4);
@@ -103,23 +107,45 @@ vec4 PixelMain() {
         device.CreateVertexDeclaration({{0, 0, DeclType::Float4, 0, DeclUsage::Position, 0},
                                         {0, 16, DeclType::Float3, 0, DeclUsage::TexCoord, 0}},
                                        declaration);
-        // The whole map at height 0 in the camera's clip space; the rasterizer clips it to the screen.
+        // The whole map at height 0 in the camera's clip space; the rasterizer clips it to the screen. With
+        // `cells`, the same plane as two triangles per map cell (those in view), the size of the near
+        // terrain's.
         const float side = float(bv::kMapSize) * CGdWorld::kCellSize;
         const CMatMatrix44 viewProjection = camera.GetViewProjectionMatrix();
-        const float corners[4][2] = {{0, 0}, {side, 0}, {0, side}, {side, side}};
-        const int order[6] = {0, 2, 1, 1, 2, 3};
-        float quad[6][7];
-        for (int i = 0; i < 6; ++i) {
-            const float x = corners[order[i]][0], z = corners[order[i]][1];
+        std::vector<float> mesh;
+        auto corner = [&](float x, float z) {
             const CMatVector4 clip = viewProjection.Transform(CMatVector4(x, 0.0f, z, 1.0f));
-            const float v[7] = {clip.x, clip.y, clip.z, clip.w, x, 0.0f, z};
-            std::memcpy(quad[i], v, sizeof v);
+            mesh.insert(mesh.end(), {clip.x, clip.y, clip.z, clip.w, x, 0.0f, z});
+        };
+        auto square = [&](float x0, float z0, float x1, float z1) {
+            for (const auto& [x, z] : {std::pair{x0, z0}, {x0, z1}, {x1, z0}, {x1, z0}, {x0, z1}, {x1, z1}})
+                corner(x, z);
+        };
+        if (!cells) {
+            square(0.0f, 0.0f, side, side);
+        } else {
+            const float cell = CGdWorld::kCellSize;
+            for (std::uint32_t cz = 0; cz < bv::kMapSize; ++cz)
+                for (std::uint32_t cx = 0; cx < bv::kMapSize; ++cx) {
+                    const float x0 = float(cx) * cell, z0 = float(cz) * cell;
+                    // Left out when all four corners are beyond one clip plane.
+                    std::uint32_t outside = 0x3F;
+                    for (const auto& [x, z] :
+                         {std::pair{x0, z0}, {x0 + cell, z0}, {x0, z0 + cell}, {x0 + cell, z0 + cell}}) {
+                        const CMatVector4 c = viewProjection.Transform(CMatVector4(x, 0.0f, z, 1.0f));
+                        outside &= (c.x < -c.w ? 1u : 0u) | (c.x > c.w ? 2u : 0u) | (c.y < -c.w ? 4u : 0u) |
+                                   (c.y > c.w ? 8u : 0u) | (c.z < 0.0f ? 16u : 0u) | (c.z > c.w ? 32u : 0u);
+                    }
+                    if (outside == 0) square(x0, z0, x0 + cell, z0 + cell);
+                }
         }
-        eye = camera.GetCameraMatrix().GetRow(3);
-        device.CreateVertexBuffer(sizeof quad, 0, Pool::Managed, vertices);
+        triangles = std::uint32_t(mesh.size() / 21);
+        eye = camera.GetCameraMatrix().t;
+        const std::uint32_t bytes = std::uint32_t(mesh.size() * sizeof(float));
+        device.CreateVertexBuffer(bytes, 0, Pool::Managed, vertices);
         void* data = nullptr;
-        vertices->Lock(0, sizeof quad, &data, 0);
-        std::memcpy(data, quad, sizeof quad);
+        vertices->Lock(0, bytes, &data, 0);
+        std::memcpy(data, mesh.data(), bytes);
         vertices->Unlock();
     }
 
@@ -140,8 +166,8 @@ vec4 PixelMain() {
         device.SetStreamSource(0, vertices, 0, 28);
         const float cell = 1.0f / CGdWorld::kCellSize, inverseMap = 1.0f / float(bv::kMapSize);
         const float vs[8] = {cell, 0, 0, 0, eye.x, eye.y, eye.z, 0};
-        const float ps[8] = {kTiling, inverseMap, 0.5f * inverseMap, 0.5f, 0.3f * inverseMap, 0.2f * inverseMap,
-                             0.1f * inverseMap, 0.4f * inverseMap};
+        const float ps[8] = {kTiling,           inverseMap,        0.5f * inverseMap, 0.5f,
+                             0.3f * inverseMap, 0.2f * inverseMap, 0.1f * inverseMap, 0.4f * inverseMap};
         device.SetVertexShaderConstantF(0, vs, 2);
         device.SetPixelShaderConstantF(0, ps, 2);
         // Stage, texture, filter, anisotropy, address, sRGB: as the terrain's textures set them.
@@ -156,14 +182,16 @@ vec4 PixelMain() {
                 device.SetSamplerState(j, a, std::uint32_t(address));
             device.SetSamplerState(j, SamplerState::SrgbTexture, srgb ? 1u : 0u);
         };
-        const auto linear = TextureFilter::Linear, none = TextureFilter::None, aniso = TextureFilter::Anisotropic;
+        const auto linear = TextureFilter::Linear, none = TextureFilter::None,
+                   aniso = TextureFilter::Anisotropic;
         stage(0, transition, linear, none, 1, TextureAddress::Clamp, false);
-        for (std::uint32_t j = 0; j < 3; ++j) stage(1 + j, layers[j], aniso, aniso, 4, TextureAddress::Wrap, true);
+        for (std::uint32_t j = 0; j < 3; ++j)
+            stage(1 + j, layers[j], aniso, aniso, 4, TextureAddress::Wrap, true);
         stage(4, normalMap, linear, none, 1, TextureAddress::Clamp, false);
         stage(5, lightMap, linear, none, 1, TextureAddress::Border, false);
         stage(6, sunShadow, linear, none, 1, TextureAddress::Clamp, false);
         stage(7, cube, linear, none, 1, TextureAddress::Clamp, true);
-        device.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
+        device.DrawPrimitive(PrimitiveType::TriangleList, 0, triangles);
         glFinish();
         for (std::uint32_t j = 0; j < 8; ++j) device.SetTexture(j, nullptr);
     }
@@ -175,6 +203,7 @@ vec4 PixelMain() {
     std::shared_ptr<gpu::IDspVertexDeclaration> declaration;
     std::shared_ptr<gpu::IDspVertexBuffer> vertices;
     CMatVector3 eye;
+    std::uint32_t triangles = 0;
 };
 
 }  // namespace
@@ -190,7 +219,11 @@ static void BM_FrameGL(benchmark::State& state) {
         bv::SScene scene(folder.dir.Path());
         bv::STexturedFill fill(*DspGetDisplay()->GetDevice());
         fill.Draw();  // compiles its program
-        SSameReadsFill fill9(*DspGetDisplay()->GetDevice(), scene.view->GetCamera());
+        // KV2_BENCH_FILL9_CELLS=1: fill9 drawn as two triangles per map cell (the near terrain's size)
+        // instead of two over the whole plane, to tell the cost of the reads from that of shading small
+        // triangles.
+        SSameReadsFill fill9(*DspGetDisplay()->GetDevice(), scene.view->GetCamera(),
+                             std::getenv("KV2_BENCH_FILL9_CELLS") != nullptr);
         fill9.Draw();
         // Where a frame's time goes: KV2_BENCH_PASSES=1 prints each drawing step's wall and CPU time.
         bv::SPassTimes passes;
