@@ -231,6 +231,20 @@ struct SFolder {
     TestScopedHome home;
 };
 
+// The states of a baseline fill: the whole of `target` as an sRGB target, no depth, no blending, no culling.
+inline void BeginTargetFill(gpu::IDspDevice& device, gpu::IDspTexture& target) {
+    using namespace gpu;
+    device.SetRenderTarget(0, target.GetSurfaceLevel(0));
+    device.SetDepthStencilSurface(nullptr);
+    device.SetViewport(Viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    device.SetRenderState(RenderState::ZEnable, 0);
+    device.SetRenderState(RenderState::ZWriteEnable, 0);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 0);
+    device.SetRenderState(RenderState::AlphaTestEnable, 0);
+    device.SetRenderState(RenderState::CullMode, std::uint32_t(Cull::None));
+    device.SetRenderState(RenderState::SrgbWriteEnable, 1);
+}
+
 // The baseline: a full-target draw with eight trilinear samples per pixel into an sRGB target of the frame's
 // size, on the same device.
 struct STexturedFill {
@@ -281,15 +295,7 @@ vec4 PixelMain() {
     }
     void Draw() {
         using namespace gpu;
-        device.SetRenderTarget(0, target->GetSurfaceLevel(0));
-        device.SetDepthStencilSurface(nullptr);
-        device.SetViewport(Viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f});
-        device.SetRenderState(RenderState::ZEnable, 0);
-        device.SetRenderState(RenderState::ZWriteEnable, 0);
-        device.SetRenderState(RenderState::AlphaBlendEnable, 0);
-        device.SetRenderState(RenderState::AlphaTestEnable, 0);
-        device.SetRenderState(RenderState::CullMode, std::uint32_t(Cull::None));
-        device.SetRenderState(RenderState::SrgbWriteEnable, 1);
+        BeginTargetFill(device, *target);
         device.SetVertexShader(vertexShader);
         device.SetPixelShader(pixelShader);
         device.SetVertexDeclaration(declaration);

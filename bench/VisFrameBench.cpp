@@ -151,15 +151,7 @@ vec4 PixelMain() {
 
     void Draw() {
         using namespace gpu;
-        device.SetRenderTarget(0, target->GetSurfaceLevel(0));
-        device.SetDepthStencilSurface(nullptr);
-        device.SetViewport(Viewport{0, 0, bv::kWidth, bv::kHeight, 0.0f, 1.0f});
-        device.SetRenderState(RenderState::ZEnable, 0);
-        device.SetRenderState(RenderState::ZWriteEnable, 0);
-        device.SetRenderState(RenderState::AlphaBlendEnable, 0);
-        device.SetRenderState(RenderState::AlphaTestEnable, 0);
-        device.SetRenderState(RenderState::CullMode, std::uint32_t(Cull::None));
-        device.SetRenderState(RenderState::SrgbWriteEnable, 1);
+        bv::BeginTargetFill(device, *target);
         device.SetVertexShader(vertexShader);
         device.SetPixelShader(pixelShader);
         device.SetVertexDeclaration(declaration);
