@@ -86,21 +86,24 @@ inline bool MaskBit(const SPlnGrassMask& mask, std::int64_t i, std::int64_t j) {
     return (mask.words[std::uint64_t(j) * row + std::uint64_t(i) / 32] >> (std::uint64_t(i) & 31)) & 1u;
 }
 
-// Level-0 extremes over cells [i0, i1] × [j0, j1], clamped to the field (asked per blade, so read directly).
-void MinMax(const CGeoHeightField& heights, std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1,
-            float& lowest, float& highest) {
+// Level-0 extremes over cells [i0, i1] × [j0, j1], clamped to the field (asked per blade, so read directly;
+// kept in locals, since results written through the references might alias the samples and be stored each time).
+inline void MinMax(const CGeoHeightField& heights, std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1,
+                   float& lowest, float& highest) {
     const std::int64_t w = heights.GetColumns(), h = heights.GetRows();
     auto clampTo = [](std::int64_t v, std::int64_t n) { return std::clamp<std::int64_t>(v, 0, n - 1); };
     i0 = clampTo(i0, w), i1 = clampTo(i1, w), j0 = clampTo(j0, h), j1 = clampTo(j1, h);
     const float* samples = heights.GetSamples();
-    lowest = highest = samples[j0 * w + i0];
+    float low = samples[j0 * w + i0], high = low;
     for (std::int64_t j = j0; j <= j1; ++j) {
         const float* row = samples + j * w;
         for (std::int64_t i = i0; i <= i1; ++i) {
-            lowest = std::min(lowest, row[i]);
-            highest = std::max(highest, row[i]);
+            low = std::min(low, row[i]);
+            high = std::max(high, row[i]);
         }
     }
+    lowest = low;
+    highest = high;
 }
 
 bool LinearColorSpace() {
@@ -219,7 +222,7 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     const STrnLayerGrid* grid = terrain && !terrain->GetLayerGrid().IsEmpty() ? &terrain->GetLayerGrid() : nullptr;
     SLanes cells[kSpan][kSpan];
     bool known[kSpan][kSpan] = {};
-    auto cell = [&](std::int64_t i, std::int64_t j) -> SLanes {
+    auto cell = [&](std::int64_t i, std::int64_t j) __attribute__((always_inline)) -> SLanes {
         if (!known[j][i]) {
             cells[j][i] = Lanes(terrain->GetCellColor(std::uint32_t(blockX + i), std::uint32_t(blockZ + j)));
             known[j][i] = true;
@@ -232,7 +235,7 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
         const SLanes bottom = c01 + (c11 - c01) * Splat(fx);
         return top + (bottom - top) * Splat(fz);
     };
-    auto terrainColor = [&](float gx, float gz) -> SLanes {
+    auto terrainColor = [&](float gx, float gz) __attribute__((always_inline)) -> SLanes {
         if (!terrain) return Splat(0.0f);
         const auto x = static_cast<std::int64_t>(gx), z = static_cast<std::int64_t>(gz);
         const std::int64_t i = x - blockX, j = z - blockZ;
