@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DspBaseMain.h"
 #include "GeoHeightField.h"
@@ -19,44 +22,88 @@ CMatRandom& VariationRandom() {
     return random;
 }
 
-inline std::uint32_t ColorByte(float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f) & 0xFFu; }
-
-inline std::uint32_t PackColor(const CMatVector3& c, std::uint32_t alpha) {
-    return ColorByte(c.z) | ColorByte(c.y) << 8 | ColorByte(c.x) << 16 | (alpha & 0xFFu) << 24;
+// CMatRandom::GetFloat on a state kept in a register: the state converted to float and scaled by 2^-32 rounds
+// once, as the double product does, so the draws are the same.
+inline float DrawFloat(std::uint32_t& state) {
+    state *= CPlnGrassSector::kMultiplier;
+    return static_cast<float>(state) * 0x1p-32f;
 }
 
-CMatVector3 Square(const CMatVector3& c) { return {c.x * c.x, c.y * c.y, c.z * c.z}; }
+// Colours as four float lanes (x, y, z, spare), three channels worked at once. Every lane does what the scalar
+// arithmetic did (no fused operations, the same order), so the bytes are the same.
+#if defined(__SSE2__)
+struct SLanes {
+    __m128 v;
+};
+inline SLanes Lanes(float x, float y, float z) { return {_mm_set_ps(0.0f, z, y, x)}; }
+inline SLanes Splat(float s) { return {_mm_set1_ps(s)}; }
+inline SLanes operator+(SLanes a, SLanes b) { return {_mm_add_ps(a.v, b.v)}; }
+inline SLanes operator-(SLanes a, SLanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline SLanes operator*(SLanes a, SLanes b) { return {_mm_mul_ps(a.v, b.v)}; }
 
-// A random colour pulled towards its grey by 1 − saturation.
-CMatVector3 ColorVariation(float saturation) {
-    CMatRandom& random = VariationRandom();
-    const float r = random.GetFloat(), g = random.GetFloat(), b = random.GetFloat();
+// Blue, green, red bytes of clamp(channel, 0, 1) · 255 (truncated), then alpha. A NaN channel gives 0 as the
+// scalar conversion's low byte did.
+inline std::uint32_t Pack(SLanes c, std::uint32_t alpha) {
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(c.v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    __m128i bytes = _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)));
+    bytes = _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2));
+    bytes = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes);
+    return (static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes)) & 0xFFFFFFu) | (alpha & 0xFFu) << 24;
+}
+#else
+struct SLanes {
+    float v[4];
+};
+inline SLanes Lanes(float x, float y, float z) { return {{x, y, z, 0.0f}}; }
+inline SLanes Splat(float s) { return {{s, s, s, s}}; }
+template <typename F>
+inline SLanes Each(SLanes a, SLanes b, F f) {
+    return {{f(a.v[0], b.v[0]), f(a.v[1], b.v[1]), f(a.v[2], b.v[2]), f(a.v[3], b.v[3])}};
+}
+inline SLanes operator+(SLanes a, SLanes b) { return Each(a, b, [](float p, float q) { return p + q; }); }
+inline SLanes operator-(SLanes a, SLanes b) { return Each(a, b, [](float p, float q) { return p - q; }); }
+inline SLanes operator*(SLanes a, SLanes b) { return Each(a, b, [](float p, float q) { return p * q; }); }
+
+inline std::uint32_t Pack(SLanes c, std::uint32_t alpha) {
+    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f) & 0xFFu; };
+    return byte(c.v[2]) | byte(c.v[1]) << 8 | byte(c.v[0]) << 16 | (alpha & 0xFFu) << 24;
+}
+#endif
+inline SLanes Lanes(const CMatVector3& c) { return Lanes(c.x, c.y, c.z); }
+
+// A random colour pulled towards its grey by 1 − saturation, drawn from the shared generator's state (which the
+// caller holds for the length of a build).
+inline SLanes ColorVariation(float saturation, std::uint32_t& state) {
+    const float r = DrawFloat(state), g = DrawFloat(state), b = DrawFloat(state);
     const float m = (r + g + b) * 0.333333f;
-    const float k = 1.0f - saturation;
-    return {r + (m - r) * k, g + (m - g) * k, b + (m - b) * k};
+    const SLanes rgb = Lanes(r, g, b);
+    return rgb + (Splat(m) - rgb) * Splat(1.0f - saturation);
 }
 
-bool MaskBit(const SPlnGrassMask& mask, std::int64_t i, std::int64_t j) {
+inline bool MaskBit(const SPlnGrassMask& mask, std::int64_t i, std::int64_t j) {
     if (!mask.words || i < 0 || j < 0 || i >= mask.width || j >= mask.height) return false;
     const std::uint64_t row = (std::uint64_t(mask.width) + 31) / 32;
     return (mask.words[std::uint64_t(j) * row + std::uint64_t(i) / 32] >> (std::uint64_t(i) & 31)) & 1u;
 }
 
-// Level-0 extremes over cells [i0, i1] × [j0, j1], clamped to the field (asked per blade, so read directly).
-void MinMax(const CGeoHeightField& heights, std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1,
-            float& lowest, float& highest) {
+// Level-0 extremes over cells [i0, i1] × [j0, j1], clamped to the field (asked per blade, so read directly;
+// kept in locals, since results written through the references might alias the samples and be stored each time).
+inline void MinMax(const CGeoHeightField& heights, std::int64_t i0, std::int64_t i1, std::int64_t j0, std::int64_t j1,
+                   float& lowest, float& highest) {
     const std::int64_t w = heights.GetColumns(), h = heights.GetRows();
     auto clampTo = [](std::int64_t v, std::int64_t n) { return std::clamp<std::int64_t>(v, 0, n - 1); };
     i0 = clampTo(i0, w), i1 = clampTo(i1, w), j0 = clampTo(j0, h), j1 = clampTo(j1, h);
     const float* samples = heights.GetSamples();
-    lowest = highest = samples[j0 * w + i0];
+    float low = samples[j0 * w + i0], high = low;
     for (std::int64_t j = j0; j <= j1; ++j) {
         const float* row = samples + j * w;
         for (std::int64_t i = i0; i <= i1; ++i) {
-            lowest = std::min(lowest, row[i]);
-            highest = std::max(highest, row[i]);
+            low = std::min(low, row[i]);
+            high = std::max(high, row[i]);
         }
     }
+    lowest = low;
+    highest = high;
 }
 
 bool LinearColorSpace() {
@@ -134,14 +181,14 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     m_Mesh.SetBox(CGeoAABox(cx - s.halfSectorSize, lowest, cz - s.halfSectorSize, cx + s.halfSectorSize,
                             highest + p.bladeHeight, cz + s.halfSectorSize));
 
-    CMatRandom random(static_cast<std::uint32_t>(a + 1024 * b), kMultiplier);
+    std::uint32_t place = static_cast<std::uint32_t>(a + 1024 * b);
     const float beta = (1.0f - d) * p.brightnessEmpty + d * p.brightnessFull;
     const bool linear = LinearColorSpace();
-    CMatVector3 base{p.baseColor[0], p.baseColor[1], p.baseColor[2]};
-    if (linear) base = Square(base);
+    SLanes base = Lanes(p.baseColor[0], p.baseColor[1], p.baseColor[2]);
+    if (linear) base = base * base;
     const auto tipAlpha = static_cast<std::uint32_t>((1.0f - p.tipBladeShare) * 255.0f);
     const auto footAlpha = static_cast<std::uint32_t>((1.0f - p.footBladeShare) * 255.0f);
-    const std::uint32_t footBlade = PackColor(base * beta, 255);
+    const std::uint32_t footBlade = Pack(base * Splat(beta), 255);
 
     // A sector spans two cells a side, so its blades' feet query only a few distinct cell ranges: keep the last
     // range of each foot cell near the sector (a slot look-up, not a search), and ask the field for the rest.
@@ -173,39 +220,46 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
     constexpr std::int64_t kSpan = 4;
     const CTrnMain* terrain = s.terrain;
     const STrnLayerGrid* grid = terrain && !terrain->GetLayerGrid().IsEmpty() ? &terrain->GetLayerGrid() : nullptr;
-    CMatVector3 cells[kSpan][kSpan];
+    SLanes cells[kSpan][kSpan];
     bool known[kSpan][kSpan] = {};
-    auto cell = [&](std::int64_t i, std::int64_t j) -> const CMatVector3& {
+    auto cell = [&](std::int64_t i, std::int64_t j) __attribute__((always_inline)) -> SLanes {
         if (!known[j][i]) {
-            cells[j][i] = terrain->GetCellColor(std::uint32_t(blockX + i), std::uint32_t(blockZ + j));
+            cells[j][i] = Lanes(terrain->GetCellColor(std::uint32_t(blockX + i), std::uint32_t(blockZ + j)));
             known[j][i] = true;
         }
         return cells[j][i];
     };
-    auto terrainColor = [&](float gx, float gz) -> CMatVector3 {
-        if (!terrain) return {};
+    // CTrnMain::BlendCellColors lane-wise.
+    auto blend = [](SLanes c00, SLanes c10, SLanes c01, SLanes c11, float fx, float fz) {
+        const SLanes top = c00 + (c10 - c00) * Splat(fx);
+        const SLanes bottom = c01 + (c11 - c01) * Splat(fx);
+        return top + (bottom - top) * Splat(fz);
+    };
+    auto terrainColor = [&](float gx, float gz) __attribute__((always_inline)) -> SLanes {
+        if (!terrain) return Splat(0.0f);
         const auto x = static_cast<std::int64_t>(gx), z = static_cast<std::int64_t>(gz);
         const std::int64_t i = x - blockX, j = z - blockZ;
         if (grid && gx >= 0.0f && gz >= 0.0f && x + 1 < std::int64_t(grid->width) && z + 1 < std::int64_t(grid->height) &&
             i >= 0 && j >= 0 && i + 1 < kSpan && j + 1 < kSpan)
-            return CTrnMain::BlendCellColors(cell(i, j), cell(i + 1, j), cell(i, j + 1), cell(i + 1, j + 1),
-                                             gx - float(x), gz - float(z));
-        return terrain->GetTerrainColor(gx, gz);
+            return blend(cell(i, j), cell(i + 1, j), cell(i, j + 1), cell(i + 1, j + 1), gx - float(x), gz - float(z));
+        return Lanes(terrain->GetTerrainColor(gx, gz));
     };
 
     auto& vertices = m_Mesh.Vertices();
+    std::uint32_t variation = VariationRandom().state;
+    const SLanes kept = base * Splat(1.0f - p.colorVariation), varied = Splat(p.colorVariation);
     std::size_t counter = 0;
     for (std::uint32_t k = 0; k < m_BladeCount && counter + 4 <= vertices.size(); ++k) {
-        const float x = float(a) * size + random.GetFloat() * size;
-        const float z = float(b) * size + random.GetFloat() * size;
+        const float x = float(a) * size + DrawFloat(place) * size;
+        const float z = float(b) * size + DrawFloat(place) * size;
         const auto i = static_cast<std::int64_t>(x / c), j = static_cast<std::int64_t>(z / c);
         if (!MaskBit(s.mask, i, j)) continue;
         const float y = footHeight(i, std::int64_t(x / c + p.bladeWidth), j, std::int64_t(z / c + p.bladeWidth));
-        CMatVector3 t = terrainColor(x / c, z / c);
-        if (linear) t = Square(t);
-        const CMatVector3 blade = base * (1.0f - p.colorVariation) + ColorVariation(0.5f) * p.colorVariation;
-        const std::uint32_t upperTerrain = PackColor(t, tipAlpha), upperBlade = PackColor(blade, 255);
-        const std::uint32_t lowerTerrain = PackColor(t * beta, footAlpha);
+        SLanes t = terrainColor(x / c, z / c);
+        if (linear) t = t * t;
+        const SLanes blade = kept + ColorVariation(0.5f, variation) * varied;
+        const std::uint32_t upperTerrain = Pack(t, tipAlpha), upperBlade = Pack(blade, 255);
+        const std::uint32_t lowerTerrain = Pack(t * Splat(beta), footAlpha);
         for (std::size_t n = 0; n < 4; ++n) {
             SGrassVertex& v = vertices[counter + n];
             v.x = x;
@@ -216,6 +270,7 @@ void CPlnGrassSector::Build(std::int32_t a, std::int32_t b, bool force, const SP
         }
         counter += 4;
     }
+    VariationRandom().state = variation;
     m_PrimitiveCount = static_cast<std::uint32_t>(counter / 2);
     m_DynamicData.primitiveCount = static_cast<std::int32_t>(m_PrimitiveCount);
 }

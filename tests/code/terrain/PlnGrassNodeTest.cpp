@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -202,6 +203,25 @@ TEST_F(PlnGrassNodeTest, BladesStandOnTheLowestGroundOfTheirCellsAndRepeatPerSqu
     const std::uint32_t green = static_cast<std::uint32_t>(0.7f * 0.7f * 0.7f * 255.0f);
     const std::uint32_t red = static_cast<std::uint32_t>(0.05f * 0.05f * 0.7f * 255.0f);
     EXPECT_EQ(v[2].bladeColor, 0xFF000000u | red << 16 | green << 8);
+}
+
+// Channels past either end of [0, 1] pack to 255 and 0 each, every channel on its own.
+TEST_F(PlnGrassNodeTest, FootColoursOutsideTheUnitRangeClampPerChannel) {
+    auto node = MakeNode();
+    SPlnGrassParameters& p = node->GetMaterial().Parameters();
+    p.baseColor[0] = 1.5f, p.baseColor[1] = 0.5f, p.baseColor[2] = 0.2f;
+    node->RebuildTemplates();
+    CPlnGrassSector& sector = const_cast<CPlnGrassSector&>(*node->GetSectors()[0]);
+    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    for (const float brightness : {2.0f, -1.0f, 0.5f}) {
+        p.brightnessFull = brightness;
+        sector.Build(20, 30, true, p, node->GetSectorParameters());
+        ASSERT_GT(sector.GetPrimitiveCount(), 0u);
+        // Linear colour: the base colour is squared, then dimmed (here brightened) at full density.
+        const std::uint32_t expected = 0xFF000000u | byte(1.5f * 1.5f * brightness) << 16 |
+                                       byte(0.5f * 0.5f * brightness) << 8 | byte(0.2f * 0.2f * brightness);
+        EXPECT_EQ(sector.GetMesh().Vertices()[2].bladeColor, expected) << brightness;
+    }
 }
 
 TEST_F(PlnGrassNodeTest, AClearMaskBitSkipsTheBladeWithoutUsingASlot) {
