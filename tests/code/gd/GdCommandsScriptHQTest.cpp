@@ -23,6 +23,10 @@ TEST_F(ScriptHQTest, TheRacesMainBuildingStandsBuiltForTheTeamWithTheKitAndClear
     // No kit name, no building.
     CGdCommandsScript::DoCmdScriptSpawnHQ("red", CMatVector2(35.0f, 35.0f), "", 0, "", 1);
     EXPECT_TRUE(Admin().IsCategoryEmpty(CGdEntity::CATEGORY_BUILDING));
+    // Nor for a fraction that has no main building.
+    CGdCommandsScript::DoCmdScriptSpawnHQ("red", CMatVector2(35.0f, 35.0f), "kitHQ", 0, "", 0);
+    EXPECT_TRUE(Admin().IsCategoryEmpty(CGdEntity::CATEGORY_BUILDING));
+    EXPECT_TRUE(Grass(25, 25));
 
     CGdCommandsScript::DoCmdScriptSpawnHQ("red", CMatVector2(35.0f, 35.0f), "kitHQ", 0, "nobody", 1);
     CGdIdAdministration::EntityMap buildings;
