@@ -32,8 +32,8 @@ std::string Rts(const FmtBuildingBase& base, std::vector<FmtCost> costs, uint32_
     return FmtBlob(base, part);
 }
 
-uint16_t HallRules::AiRaceMainBuildingType(uint32_t race) const {
-    return race == 0 ? 0 : kHall;
+uint16_t HallRules::AiRaceMainBuildingType(uint32_t) const {
+    return kHall;
 }
 
 uint16_t HallRules::AiRaceStoneBuildingType(uint32_t) const {

@@ -5,6 +5,14 @@
 #include "GdCommandsScript.h"
 
 namespace {
+// Fraction 0 has no main building, as in the race tables.
+class HQRules : public footprint_test::HallRules {
+public:
+    uint16_t AiRaceMainBuildingType(uint32_t race) const override {
+        return race == 0 ? 0 : HallRules::AiRaceMainBuildingType(race);
+    }
+};
+
 class ScriptHQTest : public footprint_test::FootprintTest {
 protected:
     void SetUp() override {
@@ -14,7 +22,7 @@ protected:
         red.id = 4;
         Admin().GetTeamManager().AddTeam("red", red);
     }
-    footprint_test::HallRules rules;
+    HQRules rules;
 };
 }  // namespace
 
