@@ -107,7 +107,7 @@ CVisLever::CVisLever(IDrwScene* scene, CGdObject* object, std::int32_t switchSta
             m_InTree = true;
         }
         if (fog && object->GetCollisionShape())
-            fog->StampOccluder(*object->GetCollisionShape(), object->GetTransform(), BoxHeight(),
+            fog->StampOccluder(*object->GetCollisionShape(), object->GetTransform(), SightHeight(),
                                kSightStamp);
     }
 
@@ -131,7 +131,7 @@ CVisLever::~CVisLever() {
 }
 
 void CVisLever::AddExtraEntries(const CResModelList& models, CTrnFogOfWar* fog) {
-    const float height = fog ? BoxHeight() : 0.0f;
+    const float height = fog ? SightHeight() : 0.0f;
     for (const CResModelEntry& entry : models.GetEntries()) {
         if ((entry.flags & 1) || entry.kind == 1 || entry.kind == 2) continue;
         CDrwResource* mesh = VisLeverMesh(entry.name);
@@ -153,6 +153,10 @@ void CVisLever::StampMesh(const CDrwResource& mesh, float height) {
         mesh.GetCollisionShape() >= 0 ? mesh.GetGeometryMesh(mesh.GetCollisionShape()) : nullptr;
     CTrnFogOfWar* fog = shape ? FogOfWar() : nullptr;
     if (fog) fog->StampOccluder(*shape, m_Object->GetTransform(), height, kSightStamp);
+}
+
+float CVisLever::SightHeight() {
+    return m_SwitchState != 0 ? BoxHeight() : 0.0f;
 }
 
 float CVisLever::BoxHeight() {
@@ -215,8 +219,7 @@ void CVisLever::OnLeverSwitched(CGdObject*) {
         m_SwitchState = lever->GetSwitchState();
         m_Animating = 1;
     }
-    // Open (any state but 0), the gate no longer hides what lies behind it.
-    if (m_Blocking && m_ModelMesh) StampMesh(*m_ModelMesh, m_SwitchState != 0 ? 0.0f : BoxHeight());
+    if (m_Blocking && m_ModelMesh) StampMesh(*m_ModelMesh, SightHeight());
     m_SwitchTime = VisLeverNow();
 }
 

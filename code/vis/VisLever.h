@@ -16,7 +16,8 @@ class CTrnFogOfWar;
 
 // The visual of a map object with a lever: its model, the switch animation played forwards or backwards
 // when the switch state changes, the highlight of a usable lever, a switch sound, and for a gate the
-// lever's shape in the fog-of-war layer while it stands closed (switch state 0). Not an object visual.
+// lever's shape in the fog-of-war layer while it stands closed (switch state 1, as the gate blocks the
+// way then). Not an object visual.
 // Deletes itself (leaving the manager's map) when the object goes. GUI thread only.
 class CVisLever : public CVisNotificationNode, public CGdObjectListener {
 public:
@@ -73,6 +74,8 @@ private:
     void AddExtraEntries(const CResModelList& models, CTrnFogOfWar* fog);
     void FollowObject();
     float BoxHeight();
+    // What a gate hides: its full height while closed (any state but 0), nothing while open.
+    float SightHeight();
     // The mesh's collision shape into the fog-of-war layer, placed by the object's transform.
     void StampMesh(const CDrwResource& mesh, float height);
     static CTrnFogOfWar* FogOfWar();

@@ -114,6 +114,9 @@ CGdEntity::~CGdEntity() {
     m_Listeners.Notify([this](CGdEntityListener& listener) { listener.OnEntityDestroyed(this); });
     ReleaseParts();
     CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
+    // The derived parts are gone already: a spell that ends now (and may kill its caster's pet, say)
+    // must not find this entity by its id and walk what is left of it.
+    administration.RemoveEntity(this);
     while (!m_SpellLinks.empty()) {
         const SSpellLink first = m_SpellLinks.front();
         const size_t before = m_SpellLinks.size();
@@ -123,7 +126,6 @@ CGdEntity::~CGdEntity() {
             m_SpellLinks.erase(m_SpellLinks.begin());
         }
     }
-    administration.RemoveEntity(this);
 }
 
 // --- abilities ---

@@ -79,8 +79,9 @@ public:
     static void DoCmdScriptEntityAbilityAdd(const std::string& tag, uint32_t ability);
     static void DoCmdScriptEntityAbilityRemove(const std::string& tag, uint32_t ability);
     static void DoCmdScriptEntityLootAdd(const std::string& tag, const CGdLootEntry& entry);
-    // With `all` every slot goes; kind 2: the generic loot; other kinds: the slot.
-    static void DoCmdScriptEntityLootRemove(const std::string& tag, uint32_t kind, uint16_t slot, bool all);
+    // With `all` the whole loot goes; kind 2: the generic loot; other kinds: the entries and rolled items of
+    // the item id. An aspect left without rolled items is deleted, else its rolled items are numbered afresh.
+    static void DoCmdScriptEntityLootRemove(const std::string& tag, uint32_t kind, uint32_t item, bool all);
     static void DoCmdScriptBuildingChangeTeam(const std::string& tag, const std::string& teamName);
     // Type 0 deletes the tagged object, its own type turns it, another type replaces it.
     static void DoCmdScriptChangeObject(const std::string& tag, uint16_t type, const CMatVector2& position,

@@ -424,7 +424,7 @@ void CGdCommandsScript::DoCmdScriptEntityLootAdd(const std::string& tag, const C
     }
 }
 
-void CGdCommandsScript::DoCmdScriptEntityLootRemove(const std::string& tag, uint32_t kind, uint16_t slot, bool all) {
+void CGdCommandsScript::DoCmdScriptEntityLootRemove(const std::string& tag, uint32_t kind, uint32_t item, bool all) {
     CGdEntity* entity = Tagged(tag);
     auto* loot = entity ? ScriptFigureAspectOf<CGdAspectLoot>(*entity, CGdAspect::TYPE_LOOT) : nullptr;
     if (!loot) return;
@@ -434,11 +434,14 @@ void CGdCommandsScript::DoCmdScriptEntityLootRemove(const std::string& tag, uint
         loot->RemoveGenericEntries();
         loot->RemoveGenericSlots();
     } else {
-        loot->RemoveLootSlot(slot);
+        loot->RemoveEntriesOfItem(item);
+        loot->RemoveSlotsOfItem(item);
     }
     if (loot->HasNoLootSlots()) {
         delete loot;
     } else {
+        // Removal leaves gaps in the rolled numbers.
+        loot->RenumberLootSlots();
         Admin()->NotifyLootChanged(entity);
     }
 }

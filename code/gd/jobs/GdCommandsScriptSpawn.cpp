@@ -86,15 +86,16 @@ void CGdCommandsScript::DoCmdScriptSpawnHero(const std::string& playerTag, const
 void CGdCommandsScript::DoCmdScriptResurrect(const std::string& playerTag, const std::string& heroName) {
     CGdPlayerBase* player = FindScriptPlayer(playerTag, true);
     const IGdRPGData* rpg = player ? player->GetRPGData() : nullptr;
-    if (!rpg) return;
-    const uint16_t index = rpg->GetHeroPosition(heroName);
-    if (index == 0xFFFF) return;
-    const auto* grave = dynamic_cast<const CGdEntityPositioned*>(
-        CGdIdAdministration::GetInstance().GetEntityByTag(playerTag + heroName + "_DEAD"));
-    if (grave) {
-        const CMatVector3& at = grave->GetWorldPosition();
-        if (CGdFigure* hero = player->SpawnHero(CMatVector2(at.x, at.z), index, 1, 1)) hero->SetAngle(0.0f);
+    const uint16_t index = rpg ? rpg->GetHeroPosition(heroName) : uint16_t(0xFFFF);
+    if (index != 0xFFFF) {
+        const auto* grave = dynamic_cast<const CGdEntityPositioned*>(
+            CGdIdAdministration::GetInstance().GetEntityByTag(playerTag + heroName + "_DEAD"));
+        if (grave) {
+            const CMatVector3& at = grave->GetWorldPosition();
+            if (CGdFigure* hero = player->SpawnHero(CMatVector2(at.x, at.z), index, 1, 1)) hero->SetAngle(0.0f);
+        }
     }
+    // The hero's dialog comes back even when no hero rose.
     DoCmdScriptDialogEnable(heroName, true);
 }
 
@@ -105,6 +106,8 @@ void CGdCommandsScript::DoCmdScriptSpawnHQ(const std::string& teamName, const CM
     CGdIdAdministration& admin = CGdIdAdministration::GetInstance();
     admin.GetEntityByTag(ownerTag);  // looked up, not used
     const uint16_t type = IGdAiRules::Get().AiRaceMainBuildingType(race);
+    // A fraction without a main building has no record to build from.
+    if (type == 0) return;
     CGdBuilding* building = CreateBuilding(CMatVector3(position.x, 0.0f, position.y), 0.0f, type, false, kHQLevel, 0,
                                            true, admin.GetTeamManager().FindTeam(teamName).id);
     CGdBuildingFootprint::ApplyBuildingFootprint(*building);

@@ -5,6 +5,14 @@
 #include "GdCommandsScript.h"
 
 namespace {
+// Fraction 0 has no main building, as in the race tables.
+class HQRules : public footprint_test::HallRules {
+public:
+    uint16_t AiRaceMainBuildingType(uint32_t race) const override {
+        return race == 0 ? 0 : HallRules::AiRaceMainBuildingType(race);
+    }
+};
+
 class ScriptHQTest : public footprint_test::FootprintTest {
 protected:
     void SetUp() override {
@@ -14,7 +22,7 @@ protected:
         red.id = 4;
         Admin().GetTeamManager().AddTeam("red", red);
     }
-    footprint_test::HallRules rules;
+    HQRules rules;
 };
 }  // namespace
 
@@ -23,6 +31,10 @@ TEST_F(ScriptHQTest, TheRacesMainBuildingStandsBuiltForTheTeamWithTheKitAndClear
     // No kit name, no building.
     CGdCommandsScript::DoCmdScriptSpawnHQ("red", CMatVector2(35.0f, 35.0f), "", 0, "", 1);
     EXPECT_TRUE(Admin().IsCategoryEmpty(CGdEntity::CATEGORY_BUILDING));
+    // Nor for a fraction that has no main building.
+    CGdCommandsScript::DoCmdScriptSpawnHQ("red", CMatVector2(35.0f, 35.0f), "kitHQ", 0, "", 0);
+    EXPECT_TRUE(Admin().IsCategoryEmpty(CGdEntity::CATEGORY_BUILDING));
+    EXPECT_TRUE(Grass(25, 25));
 
     CGdCommandsScript::DoCmdScriptSpawnHQ("red", CMatVector2(35.0f, 35.0f), "kitHQ", 0, "nobody", 1);
     CGdIdAdministration::EntityMap buildings;

@@ -348,18 +348,28 @@ TEST_F(ScriptCommandTest, LootAddKeepsARolledAspectAndLootRemoveDropsAnEmptyOne)
 
     CGdLootEntry sure;
     sure.ItemType = CResItemSlot::TYPE_EQUIPMENT;
-    sure.ItemID = 5;
     sure.DropChance = 100;
+    sure.ItemID = 0x10007;
+    CGdCommandsScript::DoCmdScriptEntityLootAdd("chest", sure);
+    sure.ItemID = 5;
     CGdCommandsScript::DoCmdScriptEntityLootAdd("chest", sure);
     auto* loot = dynamic_cast<CGdAspectLoot*>(figure->GetAspect(CGdAspect::TYPE_LOOT));
     ASSERT_NE(loot, nullptr);
-    EXPECT_TRUE(loot->HasLootSlot(0));
+    ASSERT_EQ(loot->GetLootSlots().size(), 2u);
     EXPECT_EQ(CGdCommandsScript::DoCmdScriptFigureLootableDirectly("chest"), 1);
     EXPECT_EQ(CGdCommandsScript::DoCmdScriptFigureLootableDirectly("nobody"), 0);
 
-    CGdCommandsScript::DoCmdScriptEntityLootRemove("chest", 1, 3, false);  // no such slot: stays
-    EXPECT_NE(figure->GetAspect(CGdAspect::TYPE_LOOT), nullptr);
-    CGdCommandsScript::DoCmdScriptEntityLootRemove("chest", 1, 0, false);
+    // Removal goes by item id, not by rolled number; the rest is numbered afresh.
+    CGdCommandsScript::DoCmdScriptEntityLootRemove("chest", 1, 1, false);  // no item 1: stays
+    EXPECT_EQ(loot->GetLootSlots().size(), 2u);
+    CGdCommandsScript::DoCmdScriptEntityLootRemove("chest", 1, 0x10007, false);
+    ASSERT_EQ(figure->GetAspect(CGdAspect::TYPE_LOOT), loot);
+    ASSERT_EQ(loot->GetLootList().size(), 1u);
+    EXPECT_EQ(loot->GetLootList()[0].ItemID, 5u);
+    ASSERT_EQ(loot->GetLootSlots().size(), 1u);
+    ASSERT_TRUE(loot->HasLootSlot(0));
+    EXPECT_EQ(loot->GetLootSlot(0).GetItem(), 5u);
+    CGdCommandsScript::DoCmdScriptEntityLootRemove("chest", 1, 5, false);
     EXPECT_EQ(figure->GetAspect(CGdAspect::TYPE_LOOT), nullptr);
 }
 
@@ -562,10 +572,12 @@ TEST_F(ScriptCommandTest, SpawnsAndResurrectionPlaceAvatarAndHeroesTurnedAsTold)
     EXPECT_EQ(mira->GetTask(), CGdFigure::TASK_HERO);
     EXPECT_FLOAT_EQ(mira->GetAngle().y, 0.75f);
 
-    // Kai rises at the grave; Lia has none but her dialog comes back all the same; a stranger's does not.
+    // Kai rises at the grave; Lia has none but her dialog comes back all the same, and so does the dialog
+    // of a name that is no hero of the player, or of a player that does not exist.
     Object("pl_HumanKai_DEAD", kCrate);
     CGdFigure* lia = Figure("Lia", 10.0f, 50.0f);
     CGdFigure* ghost = Figure("Ghost", 12.0f, 50.0f);
+    CGdFigure* stray = Figure("Stray", 14.0f, 50.0f);
     CGdCommandsScript::DoCmdScriptResurrect("pl_Human", "Kai");
     const auto* kai = dynamic_cast<const CGdFigure*>(Admin().GetEntity(player->GetHeroFigure(4)));
     ASSERT_NE(kai, nullptr);
@@ -573,11 +585,13 @@ TEST_F(ScriptCommandTest, SpawnsAndResurrectionPlaceAvatarAndHeroesTurnedAsTold)
     EXPECT_LE(std::hypot(at.x - 40.0f, at.z - 40.0f), 10.5f);
     CGdCommandsScript::DoCmdScriptResurrect("pl_Human", "Lia");
     CGdCommandsScript::DoCmdScriptResurrect("pl_Human", "Ghost");
+    CGdCommandsScript::DoCmdScriptResurrect("pl_Nobody", "Stray");
     EXPECT_EQ(player->GetHeroFigure(5), 0u);
-    const auto* dialog = dynamic_cast<const CGdAspectDialog*>(lia->GetAspect(CGdAspect::TYPE_DIALOG));
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_NE(dialog->GetEnabled(), 0);
-    EXPECT_EQ(ghost->GetAspect(CGdAspect::TYPE_DIALOG), nullptr);
+    for (const CGdFigure* figure : {lia, ghost, stray}) {
+        const auto* dialog = dynamic_cast<const CGdAspectDialog*>(figure->GetAspect(CGdAspect::TYPE_DIALOG));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_NE(dialog->GetEnabled(), 0);
+    }
 }
 
 TEST_F(ScriptCommandTest, VanishRTSFreesTheOwnedBuildingsForTheTeamAndDropsThemFromHate) {

@@ -290,6 +290,20 @@ TEST(GdEntity, DestructionOrder) {
     EXPECT_EQ(game.Admin().GetEntity(1), nullptr);
 }
 
+TEST(GdEntity, SpellsEndAfterTheDyingEntityLeftTheAdministration) {
+    TestGameData game;
+    AdminLog adminLog(game.services.log);
+    game.Admin().AddListener(&adminLog, "AdminLog");
+    TestEntity* entity = NewEntity(CGdEntity::CATEGORY_FIGURE);
+    TestEntity* spell = NewEntity(CGdEntity::CATEGORY_SPELL);
+    spell->spellTarget = entity->GetID();
+    entity->GetSpellLinks() = {{spell->GetID(), 0, 10}, {spell->GetID(), 0, 11}};
+    delete entity;
+    game.Admin().RemoveListener(&adminLog);
+    // Both links still end, though the spell can no longer reach its target to drop them.
+    EXPECT_EQ(game.services.log, (TestLog{"admin destroy 1", "end 2", "end 2"}));
+}
+
 TEST(GdEntity, DestructionEndsASpellThatKeepsItsLinkOnlyOnce) {
     TestGameData game;
     TestEntity* entity = NewEntity(CGdEntity::CATEGORY_FIGURE);

@@ -347,6 +347,16 @@ TEST_F(ScriptActionsWorldTest, LootAddDrawsOneRandomIdForAllRepetitionsAndLootRe
     ASSERT_NE(boxLoot, nullptr);
     EXPECT_EQ(boxLoot->GetLootList().at(0).ItemID, 40u);
 
+    // Removal names the whole item id, never a rolled number.
+    CScriptActionEntityLootAdd("box", 100, 1, 0x10028, 1, 0, 0).Execute();
+    ASSERT_EQ(boxLoot->GetLootSlots().size(), 2u);
+    CScriptActionEntityLootRemove("box", 1, 0x10028, 0).Execute();
+    ASSERT_EQ(box->GetAspect(CGdAspect::TYPE_LOOT), boxLoot);
+    ASSERT_EQ(boxLoot->GetLootList().size(), 1u);
+    EXPECT_EQ(boxLoot->GetLootList()[0].ItemID, 40u);
+    ASSERT_EQ(boxLoot->GetLootSlots().size(), 1u);
+    EXPECT_EQ(boxLoot->GetLootSlots().begin()->second.GetItem(), 40u);
+
     CScriptActionEntityLootRemove("chest", 0, 0, 1).Execute();
     EXPECT_EQ(chest->GetAspect(CGdAspect::TYPE_LOOT), nullptr);
 }

@@ -182,6 +182,7 @@ TEST_F(VisLeverTest, AnEnabledLeverIsHighlightedUnlessItIsATablet) {
 
 TEST_F(VisLeverTest, AGateStampsItsShapeWhileClosedAndTakesItOutWhenOpenOrGone) {
     MakeRoot();
+    // Switch state 1 is the closed gate, the one that blocks the way.
     CGdObject* gate = Place(kGate, 0);
     CVisLever* node = NodeOf(gate);
     ASSERT_NE(node, nullptr);
@@ -189,13 +190,21 @@ TEST_F(VisLeverTest, AGateStampsItsShapeWhileClosedAndTakesItOutWhenOpenOrGone) 
     EXPECT_TRUE(node->IsLarge());
     EXPECT_EQ(node->GetModel()->GetRenderMask(), CVisLever::kLargePass);
     EXPECT_EQ(node->GetModel()->GetChildren().front()->GetRenderMask(), CVisLever::kLargePass);
-    EXPECT_EQ(Indicator(*node), nullptr);            // a gate is never highlighted
-    EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u | 12u);  // 3 high in quarter units
+    EXPECT_EQ(Indicator(*node), nullptr);  // a gate is never highlighted
+    EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u);  // open: stamped flat
     LeverOf(gate).SetSwitchState(1);
-    EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u);
+    EXPECT_NE(gate->GetPathBlocked(), 0);
+    EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u | 12u);  // 3 high in quarter units
     LeverOf(gate).SetSwitchState(0);
-    EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u | 12u);
+    EXPECT_EQ(gate->GetPathBlocked(), 0);
+    EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u);
     delete gate;
+    EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u);
+
+    CGdObject* closed = Place(kGate, 1);
+    ASSERT_NE(NodeOf(closed), nullptr);
+    EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u | 12u);
+    delete closed;
     EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u);
 }
 
