@@ -43,7 +43,7 @@ void LoadTable(CCnkFileInput& file, uint16_t id, uint16_t version, Table& table,
     uint32_t count = 0;
     *in >> count;
     BaseRequireBytes(*in, count, 1);
-    Table scratch;
+    Table scratch(table.get_allocator());  // nodes move between the two: one arena
     for (uint32_t i = 0; i < count; ++i) {
         typename Table::node_type node = read(scratch, *in);
         const auto k = typename Table::key_type(key(node.mapped()));

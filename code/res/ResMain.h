@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 
 #include "BaseSingleton.h"
@@ -110,8 +111,9 @@ public:
         bool operator==(const SWalkSpeed&) const = default;
     };
 
+    // Tables keep their nodes in the database's arena (see m_TableNodes).
     template <typename Key, typename Value>
-    using TTable = std::map<Key, Value>;
+    using TTable = std::pmr::map<Key, Value>;
 
     // Loads the database from the data roots below "./". Throws std::runtime_error (see the class).
     CResMain();
@@ -299,39 +301,42 @@ private:
     void LoadJobDurations(const std::string& path);
     void LoadWalkSpeeds(const std::string& path);
 
-    TTable<uint32_t, CResAbility> m_Abilities;
-    TTable<uint32_t, CResBuildingNPC> m_BuildingsNPC;
-    TTable<uint32_t, CResBuildingRTS> m_BuildingsRTS;
-    TTable<uint32_t, CResBuildingUpgrade> m_BuildingUpgrades;
-    TTable<std::string, CResTextRecord> m_NamedTextsB;
-    TTable<uint32_t, CResHead> m_Heads;
-    TTable<uint32_t, CResItemEquipment> m_ItemsEquipment;
-    TTable<uint32_t, CResItemGenericBase> m_ItemsGenericBase;
-    TTable<uint32_t, CResItemGenericClass> m_ItemGenericClasses;
-    TTable<uint32_t, CResItemGenericPrefix> m_ItemsGenericPrefix;
-    TTable<uint32_t, CResItemGenericSuffix> m_ItemsGenericSuffix;
-    TTable<uint32_t, CResItemMisc> m_ItemsMisc;
-    TTable<uint32_t, CResItemSet> m_ItemSets;
-    TTable<uint32_t, int32_t> m_JobDurations;
-    TTable<uint32_t, CResObject> m_Objects;
-    TTable<uint32_t, CResPlayerTemplate> m_PlayerTemplates;
-    TTable<uint32_t, CResQuest> m_Quests;
-    TTable<std::string, uint32_t> m_QuestTags;
-    TTable<uint8_t, CResRace> m_Races;
-    TTable<uint32_t, CResResource> m_Resources;
-    TTable<uint32_t, CResSkill> m_Skills;
-    TTable<uint32_t, CResSpell> m_Spells;
-    TTable<uint32_t, CResFortyByteRecord> m_FortyByteRecords;
-    TTable<std::string, CResTextRecord> m_NamedTextsA;
-    TTable<uint32_t, CResUnitAvatar> m_UnitsAvatar;
-    TTable<uint32_t, CResUnitHero> m_UnitsHero;
-    TTable<uint32_t, CResUnitNPC> m_UnitsNPC;
-    TTable<uint32_t, CResUnitRTS> m_UnitsRTS;
-    TTable<uint32_t, CResUnitUpgrade> m_UnitUpgrades;
-    TTable<uint32_t, SWalkSpeed> m_WalkSpeeds;
-    TTable<uint16_t, uint16_t> m_SixteenBitValues;
-    TTable<uint16_t, CResXPEntry> m_XPTable;
-    TTable<SProjectileKey, CMatVector3> m_ProjectileStartPositions;
+    // Tens of thousands of records are built once and freed together: their table nodes come from one
+    // growing block instead of a heap allocation each, which also keeps a table's nodes close in key order.
+    std::pmr::monotonic_buffer_resource m_TableNodes;
+    TTable<uint32_t, CResAbility> m_Abilities{&m_TableNodes};
+    TTable<uint32_t, CResBuildingNPC> m_BuildingsNPC{&m_TableNodes};
+    TTable<uint32_t, CResBuildingRTS> m_BuildingsRTS{&m_TableNodes};
+    TTable<uint32_t, CResBuildingUpgrade> m_BuildingUpgrades{&m_TableNodes};
+    TTable<std::string, CResTextRecord> m_NamedTextsB{&m_TableNodes};
+    TTable<uint32_t, CResHead> m_Heads{&m_TableNodes};
+    TTable<uint32_t, CResItemEquipment> m_ItemsEquipment{&m_TableNodes};
+    TTable<uint32_t, CResItemGenericBase> m_ItemsGenericBase{&m_TableNodes};
+    TTable<uint32_t, CResItemGenericClass> m_ItemGenericClasses{&m_TableNodes};
+    TTable<uint32_t, CResItemGenericPrefix> m_ItemsGenericPrefix{&m_TableNodes};
+    TTable<uint32_t, CResItemGenericSuffix> m_ItemsGenericSuffix{&m_TableNodes};
+    TTable<uint32_t, CResItemMisc> m_ItemsMisc{&m_TableNodes};
+    TTable<uint32_t, CResItemSet> m_ItemSets{&m_TableNodes};
+    TTable<uint32_t, int32_t> m_JobDurations{&m_TableNodes};
+    TTable<uint32_t, CResObject> m_Objects{&m_TableNodes};
+    TTable<uint32_t, CResPlayerTemplate> m_PlayerTemplates{&m_TableNodes};
+    TTable<uint32_t, CResQuest> m_Quests{&m_TableNodes};
+    TTable<std::string, uint32_t> m_QuestTags{&m_TableNodes};
+    TTable<uint8_t, CResRace> m_Races{&m_TableNodes};
+    TTable<uint32_t, CResResource> m_Resources{&m_TableNodes};
+    TTable<uint32_t, CResSkill> m_Skills{&m_TableNodes};
+    TTable<uint32_t, CResSpell> m_Spells{&m_TableNodes};
+    TTable<uint32_t, CResFortyByteRecord> m_FortyByteRecords{&m_TableNodes};
+    TTable<std::string, CResTextRecord> m_NamedTextsA{&m_TableNodes};
+    TTable<uint32_t, CResUnitAvatar> m_UnitsAvatar{&m_TableNodes};
+    TTable<uint32_t, CResUnitHero> m_UnitsHero{&m_TableNodes};
+    TTable<uint32_t, CResUnitNPC> m_UnitsNPC{&m_TableNodes};
+    TTable<uint32_t, CResUnitRTS> m_UnitsRTS{&m_TableNodes};
+    TTable<uint32_t, CResUnitUpgrade> m_UnitUpgrades{&m_TableNodes};
+    TTable<uint32_t, SWalkSpeed> m_WalkSpeeds{&m_TableNodes};
+    TTable<uint16_t, uint16_t> m_SixteenBitValues{&m_TableNodes};
+    TTable<uint16_t, CResXPEntry> m_XPTable{&m_TableNodes};
+    TTable<SProjectileKey, CMatVector3> m_ProjectileStartPositions{&m_TableNodes};
     std::unique_ptr<CResAbilityParameterTables> m_AbilityParameters;
 
     // A WalkType attribute that is missing keeps the value the element before it gave, across files too.

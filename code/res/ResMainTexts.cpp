@@ -69,7 +69,8 @@ void LoadTexts(CCnkFileInput& file, uint16_t id, Table& table) {
 }
 
 // Named texts keyed by the upper-case tag; with `replace` the last entry of a key wins, else the first.
-void LoadNamedTexts(CCnkFileInput& file, uint16_t id, std::map<std::string, CResTextRecord>& table, bool replace) {
+void LoadNamedTexts(CCnkFileInput& file, uint16_t id, CResMain::TTable<std::string, CResTextRecord>& table,
+                    bool replace) {
     LoadTextChunk(file, id, 1, 1, [&table, replace](CBaseStreamInput& in) {
         CResTextRecord text(in);
         std::string key = ToUpper(text.GetTag());

@@ -441,10 +441,10 @@ TEST_F(ResMainTest, BaseValuesFillJobDurationsAndWalkSpeedsAcrossRoots) {
           "<WalkSpeeds><WalkType name=\"VeryFast\" acceleration=\"4\"/><WalkType name=\"titan\" speedwalk=\"0.5\"/>"
           "<WalkType name=\"fast\" speedrun=\"6\"/></WalkSpeeds></GdBaseValues>");
     const CResMain& db = Db();
-    EXPECT_EQ(db.GetJobDurations(), (std::map<uint32_t, int32_t>{{1, 111}, {3, -300}}));
+    EXPECT_EQ(db.GetJobDurations(), (CResMain::TTable<uint32_t, int32_t>{{1, 111}, {3, -300}}));
     using W = CResMain::SWalkSpeed;
     // A missing attribute keeps the value of the element read before it, across files too.
-    EXPECT_EQ(db.GetWalkSpeeds(), (std::map<uint32_t, W>{{66, W{1.5f, 3.0f, 0.5f}},
+    EXPECT_EQ(db.GetWalkSpeeds(), (CResMain::TTable<uint32_t, W>{{66, W{1.5f, 3.0f, 0.5f}},
                                                           {42, W{9.0f, 2.0f, 0.5f}},
                                                           {45, W{9.0f, 2.0f, 4.0f}},
                                                           {46, W{0.5f, 2.0f, 4.0f}},
@@ -530,7 +530,7 @@ TEST_F(ResMainTest, QuestTagsPointAtTheLastQuestReadWithThem) {
     GameData("base", {ResChunk(9025, 1, {FmtBlob(one), FmtBlob(two)})});
     GameData("addon1", {ResChunk(9025, 1, {FmtBlob(again)})});
     const CResMain& db = Db();
-    EXPECT_EQ(db.GetQuestTags(), (std::map<std::string, uint32_t>{{"ALPHA", 1}, {"BETA", 2}, {"GAMMA", 1}}));
+    EXPECT_EQ(db.GetQuestTags(), (CResMain::TTable<std::string, uint32_t>{{"ALPHA", 1}, {"BETA", 2}, {"GAMMA", 1}}));
     EXPECT_EQ(db.GetQuests().at(1).GetTag(), "GAMMA");
 }
 
