@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "DspDdsFile.h"
 #include "DspDevice.h"
@@ -299,6 +300,15 @@ Rect WholeRect(const SurfaceDesc& d) {
     return Rect{0, 0, static_cast<std::int32_t>(d.width), static_cast<std::int32_t>(d.height)};
 }
 
+// The rectangle of a decoded picture; the whole one is taken as it is (a copy of a large texture would be a
+// second large allocation).
+FloatImage TakeRect(FloatImage&& image, const Rect& r) {
+    if (r.left == 0 && r.top == 0 && static_cast<std::uint32_t>(r.right) == image.width &&
+        static_cast<std::uint32_t>(r.bottom) == image.height && image.depth == 1)
+        return std::move(image);
+    return CropImage(image, r.left, r.top, r.right, r.bottom);
+}
+
 // Writes a source rectangle of `image` (its texels in `info`'s format) into the destination rectangle.
 Result WriteIntoSurface(const std::shared_ptr<IDspSurface>& dest, const Rect* destRect, const FormatInfo& info,
                         const SourceImage& image, const Rect& sourceRect, ImageFilter filter) {
@@ -329,7 +339,7 @@ Result WriteIntoSurface(const std::shared_ptr<IDspSurface>& dest, const Rect* de
         FloatImage whole;
         if (!DecodeImage(info, image.bytes, image.pitch, image.slicePitch, image.width, image.height, 1, whole))
             return kErrFail;
-        converted = CropImage(whole, sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom);
+        converted = TakeRect(std::move(whole), sourceRect);
         if (dw != sw || dh != sh) converted = ResampleImage(converted, dw, dh, 1, filter == ImageFilter::Linear);
     }
     LockedRect locked;
@@ -588,7 +598,7 @@ Result SaveSurfaceToFileInMemory(std::vector<std::uint8_t>& out, ImageFileFormat
     ok = DecodeImage(*info, bits, pitch, pitch * FormatRowCount(*info, sd.height), sd.width, sd.height, 1, whole);
     source->UnlockRect();
     if (!ok) return kErrFail;
-    image = CropImage(whole, r.left, r.top, r.right, r.bottom);
+    image = TakeRect(std::move(whole), r);
     const int iw = static_cast<int>(w), ih = static_cast<int>(h);
     const bool alpha = FormatHasAlpha(sd.format);
     switch (format) {
