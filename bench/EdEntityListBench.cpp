@@ -41,7 +41,7 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-QApplication& Application() {
+QApplication& EntityListApplication() {
     static int argc = 1;
     static char name[] = "kv2_bench_EdEntityList";
     static char* argv[] = {name, nullptr};
@@ -139,7 +139,7 @@ void FillTree(QTreeWidget& tree, const std::vector<QStringList>& rows) {
 }  // namespace
 
 static void BM_EntityListRebuild(benchmark::State& state) {
-    Application();
+    EntityListApplication();
     SFixture fixture;
     CSignalHandler::GetInstance();
     CEdEntityListWidget list(nullptr, std::make_unique<CNoView>());
@@ -169,7 +169,7 @@ BENCHMARK(BM_EntityListRebuild)->Unit(benchmark::kMillisecond);
 
 // The baseline alone, for absolute figures.
 static void BM_TreeFill(benchmark::State& state) {
-    Application();
+    EntityListApplication();
     QTreeWidget tree;
     tree.setColumnCount(6);
     std::vector<QStringList> rows;

@@ -21,7 +21,7 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-QApplication& Application() {
+QApplication& CaptureApplication() {
     static int argc = 1;
     static char name[] = "kv2_bench_EdMapImpostorCapture";
     static char* argv[] = {name, nullptr};
@@ -40,7 +40,7 @@ static void BM_MainWindowImpostorCapture256(benchmark::State& state) {
     SampleGenerate(root.Path());
     std::filesystem::create_directories(root.Path() / "addon1/gfx/common");
     qputenv("QT_QPA_PLATFORM", "xcb");
-    Application();
+    CaptureApplication();
     {
         CMainWindow window;
         CEdGameWidget& view = *CEdGameWidget::GetInstance();

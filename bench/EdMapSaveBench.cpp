@@ -27,7 +27,7 @@ double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-QApplication& Application() {
+QApplication& MapSaveApplication() {
     static int argc = 1;
     static char name[] = "kv2_bench_EdMapSave";
     static char* argv[] = {name, nullptr};
@@ -45,7 +45,7 @@ static void BM_MainWindowSaveMap512(benchmark::State& state) {
     TestScopedHome home(root.Path());
     SampleGenerate(root.Path());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    Application();
+    MapSaveApplication();
     {
         CMainWindow window;
         window.OnCreateMap(512, 512);

@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kSide = 512;
 
-QApplication& Application() {
+QApplication& StrokeApplication() {
     static int argc = 1;
     static char name[] = "kv2_bench_EdPaintStroke";
     static char* argv[] = {name, nullptr};
@@ -48,13 +48,13 @@ QApplication& Application() {
     return *app;
 }
 
-struct SFixture {
+struct SStrokeFixture {
     os::MessageBoxHandler previous;
     CEdBrushCircle brush;
     CEdGameWidget* view = nullptr;
 
-    SFixture() {
-        Application();
+    SStrokeFixture() {
+        StrokeApplication();
         // The missing GL context and terrain textures are said in boxes: nobody answers them here.
         previous = os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
         view = CEdGameWidget::NewInstance(kSide, kSide, nullptr);
@@ -62,7 +62,7 @@ struct SFixture {
         view->SetBrush(&brush);
         MoveTo(256, 256);
     }
-    ~SFixture() {
+    ~SStrokeFixture() {
         CEdUndoRedoManager::GetInstance().Clear();
         CEdGameWidget::ReleaseInstance();
         CBaseSingleton::DestroyAll();
@@ -130,7 +130,7 @@ void Report(benchmark::State& state, double tool, double plain, double passes) {
 }  // namespace
 
 static void BM_TexturePaintPass(benchmark::State& state) {
-    SFixture fixture;
+    SStrokeFixture fixture;
     auto& tool = *static_cast<CEdMouseToolTexture*>(fixture.view->GetMouseTool(CEdMouseTool::eTexture));
     double toolSeconds = 0.0, plainSeconds = 0.0;
     uint8_t texture = 1;
@@ -138,12 +138,12 @@ static void BM_TexturePaintPass(benchmark::State& state) {
         CEdMouseTool::SToolValue value;
         value.slot[0] = texture;
         tool.SetValue(value);
-        SFixture::Button(tool, QEvent::MouseButtonPress);
+        SStrokeFixture::Button(tool, QEvent::MouseButtonPress);
         const Clock::time_point t0 = Clock::now();
         tool.Paint();
         tool.Paint();
         const Clock::time_point t1 = Clock::now();
-        SFixture::Button(tool, QEvent::MouseButtonRelease);
+        SStrokeFixture::Button(tool, QEvent::MouseButtonRelease);
         CEdUndoRedoManager::GetInstance().Clear();
         texture = uint8_t(texture % 30 + 1);
 
@@ -160,20 +160,20 @@ static void BM_TexturePaintPass(benchmark::State& state) {
 BENCHMARK(BM_TexturePaintPass)->Unit(benchmark::kMicrosecond);
 
 static void BM_GrassStroke40(benchmark::State& state) {
-    SFixture fixture;
+    SStrokeFixture fixture;
     auto& tool = *static_cast<CEdMouseToolGrass*>(fixture.view->GetMouseTool(CEdMouseTool::eGrass));
     CEdMouseTool::SToolValue value;
     value.slot[0] = 5;
     value.spray = 1;
     tool.SetValue(value);
-    CGdGrass::CDensityMap& densities = SFixture::World().GetGrass().GetDensityMap(0);
+    CGdGrass::CDensityMap& densities = SStrokeFixture::World().GetGrass().GetDensityMap(0);
     double toolSeconds = 0.0, plainSeconds = 0.0;
     for (auto _ : state) {
         densities.Fill(0);
         const Clock::time_point t0 = Clock::now();
-        SFixture::Button(tool, QEvent::MouseButtonPress);
+        SStrokeFixture::Button(tool, QEvent::MouseButtonPress);
         for (int i = 0; i < 40; ++i) tool.Update();
-        SFixture::Button(tool, QEvent::MouseButtonRelease);
+        SStrokeFixture::Button(tool, QEvent::MouseButtonRelease);
         const Clock::time_point t1 = Clock::now();
         CEdUndoRedoManager::GetInstance().Clear();
         densities.Fill(0);

@@ -40,7 +40,7 @@ constexpr int kObjects = 5000;
 constexpr int kColumns = 75;
 constexpr float kSpacing = 4.5f;
 constexpr float kCell = 1.4f;
-constexpr uint16_t kCrate = 10;
+constexpr uint16_t kSelectionCrate = 10;
 
 // A path map that takes every shape: both sides pay the same calls.
 class CFreePaths : public IGdPathManager {
@@ -56,14 +56,14 @@ public:
     bool IsShapeFree(const CMatMatrix43&, const CGeoMesh&, bool) override { return true; }
 };
 
-struct SFixture {
+struct SSelectionFixture {
     TestTempDir dir;
     TestScopedHome home{dir.Path()};
     CFreePaths paths;
     CGdWorld* world = nullptr;
     std::vector<CGdObject*> objects;
 
-    SFixture() {
+    SSelectionFixture() {
         CResMain::DestroyTheInstance();
         CFsFileSystem::GetInstance();
         // A 1 × 1 crate with a collision shape.
@@ -71,7 +71,7 @@ struct SFixture {
             {0, 1, 2, 0, 2, 3}, {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, -0.5f, 0}, {0.5f, 0, 0.5f, 0}, {-0.5f, 0, 0.5f, 0}});
         dir.WriteFile("crate.drs", FmtWriteCnkTree({{"CGeoMesh", mesh, 0, {{"collisionShape", mesh, 0, {}}}}}));
         FmtObject crate;
-        crate.id = kCrate;
+        crate.id = kSelectionCrate;
         crate.models = {{0, 1, 0, (dir.Path() / "crate").string(), ""}};
         dir.WriteFile("base/data/GameData.cff", FmtResWriteFile({FmtResChunk{9014, 2, {FmtBlob(crate)}, false}}));
         os::ForgetResolvedPaths();
@@ -82,10 +82,10 @@ struct SFixture {
         objects.reserve(kObjects);
         for (int i = 0; i < kObjects; ++i) {
             const CMatVector3 at(10.0f + float(i % kColumns) * kSpacing, 0.0f, 10.0f + float(i / kColumns) * kSpacing);
-            objects.push_back(CreateObject(kCrate, at, 0.0f));
+            objects.push_back(CreateObject(kSelectionCrate, at, 0.0f));
         }
     }
-    ~SFixture() {
+    ~SSelectionFixture() {
         CBaseSingleton::DestroyAll();
         CGdIdAdministration::DestroyTheInstance();
         CGdTriggerManager::DestroyTheInstance();
@@ -97,7 +97,7 @@ struct SFixture {
 
     // Every object one cell along x and back: the same test and placement the selection makes.
     void MoveDirectly(float dx) {
-        const CGeoMesh* shape = CResMain::GetInstance().ObjectGet(kCrate).GetModelList().GetCollisionShape();
+        const CGeoMesh* shape = CResMain::GetInstance().ObjectGet(kSelectionCrate).GetModelList().GetCollisionShape();
         for (CGdObject* object : objects) {
             CMatVector3 p = object->GetWorldPosition();
             p.x += dx;
@@ -114,7 +114,7 @@ struct SFixture {
 }  // namespace
 
 static void BM_SelectionMove5000Objects(benchmark::State& state) {
-    SFixture fixture;
+    SSelectionFixture fixture;
     CSignalHandler::GetInstance();
     std::vector<CGdID> refs;
     for (const CGdObject* object : fixture.objects) refs.push_back(object->GetRef());

@@ -49,13 +49,13 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kSide = 512;
+constexpr uint32_t kBatchSide = 512;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-QApplication& Application() {
+QApplication& BatchApplication() {
     static int argc = 1;
     static char name[] = "kv2_bench_EdTerrainBatch";
     static char* argv[] = {name, nullptr};
@@ -82,27 +82,27 @@ struct SRecordingTextures {
     CTestWindow window;
 };
 
-struct SFixture {
+struct SBatchFixture {
     TestTempDir dir;
     TestScopedHome home{dir.Path()};
     SRecordingTextures textures;
     CGdWorld* world = nullptr;
 
-    SFixture() {
-        Application();
+    SBatchFixture() {
+        BatchApplication();
         CFsFileSystem::GetInstance();
-        world = new CGdWorld(kSide, kSide);
+        world = new CGdWorld(kBatchSide, kBatchSide);
         CGdIdAdministration::GetInstance().AddEntity(world);
         CGdWorldGrid grid;
         world->GetGridAccess(grid);
-        for (uint32_t z = 0; z < kSide; ++z)
-            for (uint32_t x = 0; x < kSide; ++x) {
+        for (uint32_t z = 0; z < kBatchSide; ++z)
+            for (uint32_t x = 0; x < kBatchSide; ++x) {
                 grid.SetHeight(CMatVector2(float(x), float(z)), Hill(x, z));
                 grid.SetType(CMatVector2(float(x), float(z)), uint8_t((x / 64 + z / 64) % 4));
             }
         world->Commit(grid);
     }
-    ~SFixture() {
+    ~SBatchFixture() {
         CEdStatusMask::Release();
         CBaseSingleton::DestroyAll();
         CGdIdAdministration::DestroyTheInstance();
@@ -137,14 +137,14 @@ void ReportRatio(benchmark::State& state, double measured, double baseline, cons
 }  // namespace
 
 static void BM_AutoTexturerRun512(benchmark::State& state) {
-    SFixture fixture;
+    SBatchFixture fixture;
     fixture.dir.WriteFile("bench.at", RuleFile());
     CEdAutoTexturerMask mask(nullptr);
     mask.findChild<QLineEdit*>(QStringLiteral("m_pPath"))->setText(QString::fromStdString(fixture.dir.Path().string()));
     mask.findChild<QComboBox*>(QStringLiteral("m_pCurrentFile"))->setEditText(QStringLiteral("bench.at"));
     mask.OnLoad();
     const CGeoHeightField& heights = fixture.world->GetHeightField();
-    std::vector<uint8_t> cellSlots(size_t(kSide) * kSide);
+    std::vector<uint8_t> cellSlots(size_t(kBatchSide) * kBatchSide);
     double runSeconds = 0.0, loopSeconds = 0.0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
@@ -152,11 +152,11 @@ static void BM_AutoTexturerRun512(benchmark::State& state) {
         const Clock::time_point t1 = Clock::now();
         float sum = 0.0f;
         for (int rule = 0; rule < 12; ++rule)
-            for (uint32_t y = 1; y < kSide - 1; ++y)
-                for (uint32_t x = 1; x < kSide - 1; ++x) {
+            for (uint32_t y = 1; y < kBatchSide - 1; ++y)
+                for (uint32_t x = 1; x < kBatchSide - 1; ++x) {
                     const CMatVector3 n = heights.GetNormal(x, y);
                     const float slope = std::acos(n.y) * 57.29578f;
-                    if (rule == 11) cellSlots[size_t(y) * kSide + x] = uint8_t(slope > 30.0f);
+                    if (rule == 11) cellSlots[size_t(y) * kBatchSide + x] = uint8_t(slope > 30.0f);
                     sum += slope;
                 }
         benchmark::DoNotOptimize(sum);
@@ -172,7 +172,7 @@ static void BM_AutoTexturerRun512(benchmark::State& state) {
 BENCHMARK(BM_AutoTexturerRun512)->Unit(benchmark::kMillisecond);
 
 static void BM_HeightMapExport512(benchmark::State& state) {
-    SFixture fixture;
+    SBatchFixture fixture;
     CEdHeightMapExport dialog(nullptr);
     dialog.SetFileName(fixture.dir.Path().string());  // a folder: the save stops at its open
     const CGeoHeightField& heights = fixture.world->GetHeightField();
@@ -182,14 +182,14 @@ static void BM_HeightMapExport512(benchmark::State& state) {
         dialog.Export();
         const Clock::time_point t1 = Clock::now();
         // A fresh picture of 32-bit pixels, as the export's texture is.
-        std::vector<uint32_t> grey(size_t(kSide) * kSide);
+        std::vector<uint32_t> grey(size_t(kBatchSide) * kBatchSide);
         float highest = 0.0f;
-        for (uint32_t x = 0; x < kSide; ++x)
-            for (uint32_t z = 0; z < kSide; ++z) highest = std::max(highest, heights.GetSample(x, z));
+        for (uint32_t x = 0; x < kBatchSide; ++x)
+            for (uint32_t z = 0; z < kBatchSide; ++z) highest = std::max(highest, heights.GetSample(x, z));
         const float scale = highest != 0.0f ? float(1.0 / double(highest)) : 0.0f;
-        for (uint32_t x = 0; x < kSide; ++x)
-            for (uint32_t z = 0; z < kSide; ++z)
-                grey[size_t(kSide - 1 - z) * kSide + x] = 0xFF000000u | 0x10101u * (uint32_t(int32_t(heights.GetSample(x, z) * scale * 255.0f)) & 0xFFu);
+        for (uint32_t x = 0; x < kBatchSide; ++x)
+            for (uint32_t z = 0; z < kBatchSide; ++z)
+                grey[size_t(kBatchSide - 1 - z) * kBatchSide + x] = 0xFF000000u | 0x10101u * (uint32_t(int32_t(heights.GetSample(x, z) * scale * 255.0f)) & 0xFFu);
         benchmark::DoNotOptimize(grey.data());
         const Clock::time_point t2 = Clock::now();
         exportSeconds += Seconds(t1 - t0);
@@ -200,15 +200,15 @@ static void BM_HeightMapExport512(benchmark::State& state) {
 BENCHMARK(BM_HeightMapExport512)->Unit(benchmark::kMillisecond);
 
 static void BM_HeightMapPngWrite512(benchmark::State& state) {
-    SFixture fixture;
-    CDspStdSysMemTexture texture(kSide, kSide, DSP_FMT_X8R8G8B8);
+    SBatchFixture fixture;
+    CDspStdSysMemTexture texture(kBatchSide, kBatchSide, DSP_FMT_X8R8G8B8);
     SDspTextureLock lock;
     if (!texture.Lock(lock)) {
         state.SkipWithError("no lock");
         return;
     }
-    for (uint32_t y = 0; y < kSide; ++y)
-        for (uint32_t x = 0; x < kSide; ++x) {
+    for (uint32_t y = 0; y < kBatchSide; ++y)
+        for (uint32_t x = 0; x < kBatchSide; ++x) {
             const uint32_t v = uint32_t(Hill(x, y) * 3.0f) & 0xFFu;
             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lock.bits) + size_t(y) * lock.pitch)[x] =
                 0xFF000000u | v << 16 | v << 8 | v;
@@ -235,11 +235,11 @@ static void BM_HeightMapPngWrite512(benchmark::State& state) {
 BENCHMARK(BM_HeightMapPngWrite512)->Unit(benchmark::kMillisecond);
 
 static void BM_HeightMapImport512(benchmark::State& state) {
-    SFixture fixture;
-    FmtImage image{kSide, kSide, {}};
-    image.rgba.reserve(size_t(kSide) * kSide * 4);
-    for (uint32_t y = 0; y < kSide; ++y)
-        for (uint32_t x = 0; x < kSide; ++x) {
+    SBatchFixture fixture;
+    FmtImage image{kBatchSide, kBatchSide, {}};
+    image.rgba.reserve(size_t(kBatchSide) * kBatchSide * 4);
+    for (uint32_t y = 0; y < kBatchSide; ++y)
+        for (uint32_t x = 0; x < kBatchSide; ++x) {
             const uint8_t v = uint8_t(Hill(x, y) * 3.0f);
             image.rgba.insert(image.rgba.end(), {v, v, v, 255});
         }
@@ -255,9 +255,9 @@ static void BM_HeightMapImport512(benchmark::State& state) {
         std::unique_ptr<CEdImage> picture = decoder.Load(path);
         CGdWorldGrid grid;
         fixture.world->GetGridAccess(grid);
-        for (uint32_t c = 0; c < kSide; ++c)
-            for (uint32_t r = 0; r < kSide; ++r)
-                grid.SetHeight(CMatVector2(float(c), float(kSide - 1 - r)), float(picture->GetPixel(c, r)[0]) * 0.01f);
+        for (uint32_t c = 0; c < kBatchSide; ++c)
+            for (uint32_t r = 0; r < kBatchSide; ++r)
+                grid.SetHeight(CMatVector2(float(c), float(kBatchSide - 1 - r)), float(picture->GetPixel(c, r)[0]) * 0.01f);
         fixture.world->Commit(grid);
         const Clock::time_point t2 = Clock::now();
         importSeconds += Seconds(t1 - t0);

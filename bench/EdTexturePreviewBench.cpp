@@ -24,11 +24,11 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::duration d) {
+double PreviewMilliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-QApplication& Application() {
+QApplication& PreviewApplication() {
     static int argc = 1;
     static char name[] = "kv2_bench_EdTexturePreview";
     static char* argv[] = {name, nullptr};
@@ -37,26 +37,26 @@ QApplication& Application() {
     return *app;
 }
 
-constexpr uint32_t kSide = 512;
+constexpr uint32_t kPreviewSide = 512;
 
 std::string DxtFile(uint32_t seed) {
     std::string blocks;
-    blocks.reserve(size_t(kSide / 4) * (kSide / 4) * 8);
-    for (uint32_t i = 0; i < (kSide / 4) * (kSide / 4); ++i) {
+    blocks.reserve(size_t(kPreviewSide / 4) * (kPreviewSide / 4) * 8);
+    for (uint32_t i = 0; i < (kPreviewSide / 4) * (kPreviewSide / 4); ++i) {
         const uint32_t c0 = (i * 2654435761u + seed) | 0x8000u, c1 = (c0 >> 3) & 0x7FFFu;
         const uint32_t bits = i * 40503u + seed;
         for (uint32_t v : {c0 & 0xFFu, c0 >> 8 & 0xFFu, c1 & 0xFFu, c1 >> 8 & 0xFFu})
             blocks.push_back(char(v));
         for (int b = 0; b < 4; ++b) blocks.push_back(char(bits >> (8 * b)));
     }
-    return FmtWriteDds({kSide, kSide, 0, 0, false, FmtDds::Dxt(1)}, blocks);
+    return FmtWriteDds({kPreviewSide, kPreviewSide, 0, 0, false, FmtDds::Dxt(1)}, blocks);
 }
 
 std::string PngFile(uint32_t seed) {
-    FmtImage image{kSide, kSide, {}};
-    image.rgba.reserve(size_t(kSide) * kSide * 4);
-    for (uint32_t y = 0; y < kSide; ++y)
-        for (uint32_t x = 0; x < kSide; ++x)
+    FmtImage image{kPreviewSide, kPreviewSide, {}};
+    image.rgba.reserve(size_t(kPreviewSide) * kPreviewSide * 4);
+    for (uint32_t y = 0; y < kPreviewSide; ++y)
+        for (uint32_t x = 0; x < kPreviewSide; ++x)
             image.rgba.insert(image.rgba.end(), {uint8_t(x + seed), uint8_t(y * 3), uint8_t((x ^ y) + seed), 255});
     return FmtWritePng(image);
 }
@@ -80,14 +80,14 @@ static void BM_TextureFolderSwitch64(benchmark::State& state) {
         root.WriteFile(name, PngFile(i));
         files.push_back(root / name);
     }
-    Application();
+    PreviewApplication();
     {
         CTextureSelectionMask mask;
         double build = 0.0, decode = 0.0;
         for (auto _ : state) {
             auto start = Clock::now();
             mask.BuildAvailable(QStringLiteral("bench (base)"));
-            build += Milliseconds(Clock::now() - start);
+            build += PreviewMilliseconds(Clock::now() - start);
             if (mask.GetAvailable().size() != files.size()) state.SkipWithError("the folder lists other files");
 
             start = Clock::now();
@@ -100,7 +100,7 @@ static void BM_TextureFolderSwitch64(benchmark::State& state) {
                                                  std::bit_ceil(info.height), gpu::ImageFilter::Linear, rgba);
                 benchmark::DoNotOptimize(rgba.data());
             }
-            decode += Milliseconds(Clock::now() - start);
+            decode += PreviewMilliseconds(Clock::now() - start);
         }
         const double n = double(state.iterations());
         state.counters["switch_ms"] = build / n;

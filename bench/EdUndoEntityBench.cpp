@@ -28,22 +28,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFigures = 2000;
-constexpr uint32_t kUnit = 100;
-constexpr uint8_t kRace = 3;
+constexpr uint32_t kUndoUnit = 100;
+constexpr uint8_t kUndoRace = 3;
 
-struct SFixture {
+struct SUndoFixture {
     TestTempDir dir;
     TestScopedHome home{dir.Path()};
     CGdWorld* world = nullptr;
 
-    SFixture() {
-        TestResFigureData data(kRace, kUnit);
+    SUndoFixture() {
+        TestResFigureData data(kUndoRace, kUndoUnit);
         data.unit.sizeClass = 2;
         TestResLoadGameData(dir, data.File());
         world = new CGdWorld(256, 256);
         CGdIdAdministration::GetInstance().AddEntity(world);
     }
-    ~SFixture() {
+    ~SUndoFixture() {
         CBaseSingleton::DestroyAll();
         CGdIdAdministration::DestroyTheInstance();
         CGdTriggerManager::DestroyTheInstance();
@@ -53,7 +53,7 @@ struct SFixture {
     }
 
     std::vector<CGdFigure*> CreateFigures() const {
-        const CResUnitBase& unit = CResMain::GetInstance().UnitGetRTS(kUnit);
+        const CResUnitBase& unit = CResMain::GetInstance().UnitGetRTS(kUndoUnit);
         std::vector<CGdFigure*> figures;
         figures.reserve(kFigures);
         for (int i = 0; i < kFigures; ++i) {
@@ -66,7 +66,7 @@ struct SFixture {
 }  // namespace
 
 static void BM_UndoEntityRecreate2000Figures(benchmark::State& state) {
-    SFixture fixture;
+    SUndoFixture fixture;
     CSignalHandler::GetInstance();
     double entrySeconds = 0.0, directSeconds = 0.0;
     for (auto _ : state) {

@@ -26,7 +26,7 @@
 // the same chunk payloads in the same iteration: compress (level 6) for the save, reading the file and
 // uncompress for the load. "ratio_vs_zlib" is the engine's time over zlib's; the goal is at most 1.0.
 namespace {
-constexpr int kSize = 512;
+constexpr int kSaveMapSize = 512;
 
 // Smooth value noise in [0, 1): a seeded lattice hash, bilinearly blended, summed over octaves.
 class CNoise {
@@ -73,8 +73,8 @@ void PaintRealisticWorld(CGdWorld& world) {
             grid.SetHeight(point, 40.0f * ground(float(column), float(row)));
         }
     }
-    for (int row = 0; row < kSize; ++row) {
-        for (int column = 0; column < kSize; ++column) {
+    for (int row = 0; row < kSaveMapSize; ++row) {
+        for (int column = 0; column < kSaveMapSize; ++column) {
             const CMatVector2 point(float(column) + 0.5f, float(row) + 0.5f);
             grid.SetType(point, uint8_t(8.0f * types(float(column), float(row))));
             const float g = grass(float(column), float(row));
@@ -84,8 +84,8 @@ void PaintRealisticWorld(CGdWorld& world) {
         }
     }
     world.Commit(grid);
-    for (int row = 0; row < kSize; ++row) {
-        for (int column = 0; column < kSize; ++column) {
+    for (int row = 0; row < kSaveMapSize; ++row) {
+        for (int column = 0; column < kSaveMapSize; ++column) {
             if (blocks(float(column), float(row)) > 0.7f)
                 world.SetWorldFlags(CMatVector2(float(column) + 0.5f, float(row) + 0.5f), CGdWorld::FLAG_BLOCK);
         }
@@ -117,7 +117,7 @@ struct SRealisticMap {
 
     SRealisticMap() {
         {
-            CLogTypeEditorEmptyMap logic(&trigger, kSize, kSize, 0);
+            CLogTypeEditorEmptyMap logic(&trigger, kSaveMapSize, kSaveMapSize, 0);
             PaintRealisticWorld(*CGdIdAdministration::GetInstance().GetWorld());
             LogSaveMapFile(logic, path, 1);
         }
@@ -144,7 +144,7 @@ struct SEmptyMap {
     CLogTriggerEditor trigger{10.0f};
 
     SEmptyMap() {
-        CLogTypeEditorEmptyMap logic(&trigger, kSize, kSize, 0);
+        CLogTypeEditorEmptyMap logic(&trigger, kSaveMapSize, kSaveMapSize, 0);
         LogSaveMapFile(logic, path, 1);
     }
 };

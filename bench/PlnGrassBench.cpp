@@ -18,7 +18,7 @@
 // 32-byte vertex writes per blade, no ground or colour look-ups), so the ratio holds on a loaded machine.
 namespace {
 
-constexpr std::uint32_t kSize = 512;
+constexpr std::uint32_t kGrassMapSize = 512;
 
 struct SBuffers {
     SBuffers() : device(gpu::Caps{}, gpu::PresentParameters{}) { CDspBufferDX9::CreateInstance(device); }
@@ -27,9 +27,9 @@ struct SBuffers {
 };
 
 struct SGrassWorld {
-    SGrassWorld() : heights(kSize, kSize), layers(kSize * kSize, 0), mask(kSize * kSize / 32, 0xFFFFFFFFu) {
+    SGrassWorld() : heights(kGrassMapSize, kGrassMapSize), layers(kGrassMapSize * kGrassMapSize, 0), mask(kGrassMapSize * kGrassMapSize / 32, 0xFFFFFFFFu) {
         heights.Generate(40.0f, 0.5f, 4, 1.0f, 7);
-        terrain.Create(&heights, {kSize, kSize, layers.data()});
+        terrain.Create(&heights, {kGrassMapSize, kGrassMapSize, layers.data()});
         for (std::uint32_t l = 0; l < 3; ++l) {
             density[l].resize(128 * 128);
             // Patches of 4 × 4 density cells, a third of them bare, the rest 20 % to 100 %.
@@ -40,7 +40,7 @@ struct SGrassWorld {
                 }
             nodes[l] = std::make_unique<CPlnGrassNode>(&terrain, "grass01.dds",
                                                        SPlnDensityMap{density[l].data(), 128, 128},
-                                                       SPlnGrassMask{mask.data(), kSize, kSize}, nullptr, nullptr);
+                                                       SPlnGrassMask{mask.data(), kGrassMapSize, kGrassMapSize}, nullptr, nullptr);
             nodes[l]->GetMaterial().Parameters().fadeStart = 95.0f;
             nodes[l]->GetMaterial().Parameters().fadeEnd = 120.0f;
             nodes[l]->RebuildTemplates();

@@ -17,17 +17,17 @@
 // 256 heights after a one-cell move. Each is timed beside a memcpy of the bytes it writes, in the same iteration.
 namespace {
 
-constexpr std::uint32_t kSize = 512;
+constexpr std::uint32_t kDecalMapSize = 512;
 constexpr int kInner = 1000;  // updates per timed batch (the figures per update are counters)
 
-struct SBuffers {
-    SBuffers() : device(gpu::Caps{}, gpu::PresentParameters{}) { CDspBufferDX9::CreateInstance(device); }
-    ~SBuffers() { CDspBufferDX9::Destroy(); }
+struct SDecalBuffers {
+    SDecalBuffers() : device(gpu::Caps{}, gpu::PresentParameters{}) { CDspBufferDX9::CreateInstance(device); }
+    ~SDecalBuffers() { CDspBufferDX9::Destroy(); }
     gpu::CDspDeviceRecorder device;
 };
 
 struct SField {
-    SField() : heights(kSize, kSize) { heights.Generate(40.0f, 0.5f, 4, 1.0f, 7); }
+    SField() : heights(kDecalMapSize, kDecalMapSize) { heights.Generate(40.0f, 0.5f, 4, 1.0f, 7); }
     CGeoHeightField heights;
 };
 
@@ -58,7 +58,7 @@ using Clock = std::chrono::steady_clock;
 
 // The draw volume (six floats and a four-float sphere) is what an unchanged decal writes.
 static void BM_StaticDecalChangeTest(benchmark::State& state) {
-    SBuffers buffers;
+    SDecalBuffers buffers;
     SField field;
     CTrnDecalNodeStatic node(&field.heights, nullptr, nullptr, DecalBox(8.0f, 200.5f), nullptr, nullptr);
     const std::uint32_t builds = node.GetBuildCount();
@@ -81,7 +81,7 @@ BENCHMARK(BM_StaticDecalChangeTest)->UseManualTime()->Unit(benchmark::kMicroseco
 // Alternating between two placements a tenth of a cell apart, every update rebuilds 17 × 17 vertices and 16 × 16
 // cells of indices (kept on the CPU and uploaded: written twice).
 static void BM_StaticDecalRebuild16(benchmark::State& state) {
-    SBuffers buffers;
+    SDecalBuffers buffers;
     SField field;
     CTrnDecalNodeStatic node(&field.heights, nullptr, nullptr, DecalBox(16.0f, 200.0f), nullptr, nullptr);
     std::vector<char> a, b;
@@ -111,7 +111,7 @@ BENCHMARK(BM_StaticDecalRebuild16)->UseManualTime()->Unit(benchmark::kMicrosecon
 
 // A 15-cell dynamic decal stepping one cell back and forth: each update refills its 256 heights (1 KB).
 static void BM_DynamicDecalRefill256(benchmark::State& state) {
-    SBuffers buffers;
+    SDecalBuffers buffers;
     SField field;
     CTrnDecalNodeDynamic node(&field.heights, static_cast<CDspTexture*>(nullptr), 14.5f, nullptr, nullptr);
     CMatMatrix43 at;

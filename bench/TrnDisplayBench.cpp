@@ -24,15 +24,15 @@
 // reads every height sample of the rectangle and writes its texel.
 namespace {
 
-constexpr std::uint32_t kSize = 512;
+constexpr std::uint32_t kDisplayMapSize = 512;
 
 struct SWorld {
-    SWorld() : heights(kSize, kSize), layers(kSize * kSize) {
+    SWorld() : heights(kDisplayMapSize, kDisplayMapSize), layers(kDisplayMapSize * kDisplayMapSize) {
         heights.Generate(40.0f, 0.5f, 4, 1.0f, 7);
-        for (std::uint32_t z = 0; z < kSize; ++z)
-            for (std::uint32_t x = 0; x < kSize; ++x) {
+        for (std::uint32_t z = 0; z < kDisplayMapSize; ++z)
+            for (std::uint32_t x = 0; x < kDisplayMapSize; ++x) {
                 const std::uint32_t patch = ((z / 8) * 64 + x / 8) * 2654435761u;
-                layers[z * kSize + x] = static_cast<std::uint8_t>(patch >> 27);
+                layers[z * kDisplayMapSize + x] = static_cast<std::uint8_t>(patch >> 27);
             }
     }
     CGeoHeightField heights;
@@ -53,9 +53,9 @@ struct SDevice {
 };
 
 struct STerrain {
-    explicit STerrain(SWorld& world) : data(&world.heights, {kSize, kSize, world.layers.data()}), display(nullptr, &data) {
+    explicit STerrain(SWorld& world) : data(&world.heights, {kDisplayMapSize, kDisplayMapSize, world.layers.data()}), display(nullptr, &data) {
         display.SetCellSize(1.0f, 1.0f);
-        display.SetMapSize(float(kSize), float(kSize));
+        display.SetMapSize(float(kDisplayMapSize), float(kDisplayMapSize));
         for (std::uint32_t id = 0; id < 32; ++id) display.SetLayerWeight(id, data.GetLayerCellCount(id));
         display.SortLayerTriples();
         data.AttachDisplay(display);
@@ -75,7 +75,7 @@ void BaselineMapPass(const CGeoHeightField& field, const STrnRect& r, std::vecto
             float h = field.GetSample(std::uint32_t(x), std::uint32_t(z));
             std::uint32_t bits;
             std::memcpy(&bits, &h, 4);
-            texels[std::size_t(z) * kSize + std::size_t(x)] = bits;
+            texels[std::size_t(z) * kDisplayMapSize + std::size_t(x)] = bits;
         }
     benchmark::DoNotOptimize(texels.data());
 }
@@ -120,7 +120,7 @@ static void NormalMapBench(benchmark::State& state, std::int32_t side) {
     SDevice device;
     SWorld world;
     STerrain terrain(world);
-    std::vector<std::uint32_t> texels(kSize * kSize);
+    std::vector<std::uint32_t> texels(kDisplayMapSize * kDisplayMapSize);
     SDspTextureLock lock;
     if (!terrain.display.GetNormalMap()->Lock(lock)) {
         state.SkipWithError(("the normal map cannot be locked, handle " + std::to_string(terrain.display.GetNormalMap()->GetHandle())).c_str());
@@ -130,7 +130,7 @@ static void NormalMapBench(benchmark::State& state, std::int32_t side) {
     double engine = 0.0, baseline = 0.0;
     std::int32_t x = 100;
     for (auto _ : state) {
-        const STrnRect rect = side == std::int32_t(kSize) ? STrnRect{0, 0, side, side} : STrnRect{x, 200, x + side, 200 + side};
+        const STrnRect rect = side == std::int32_t(kDisplayMapSize) ? STrnRect{0, 0, side, side} : STrnRect{x, 200, x + side, 200 + side};
         x = x < 400 ? x + 3 : 100;
         const auto t0 = std::chrono::steady_clock::now();
         terrain.display.UpdateNormalMap(&terrain.data, rect);
@@ -147,5 +147,5 @@ static void NormalMapBench(benchmark::State& state, std::int32_t side) {
 static void BM_NormalMapStroke20(benchmark::State& state) { NormalMapBench(state, 20); }
 BENCHMARK(BM_NormalMapStroke20)->Unit(benchmark::kMicrosecond);
 
-static void BM_NormalMapWhole512(benchmark::State& state) { NormalMapBench(state, std::int32_t(kSize)); }
+static void BM_NormalMapWhole512(benchmark::State& state) { NormalMapBench(state, std::int32_t(kDisplayMapSize)); }
 BENCHMARK(BM_NormalMapWhole512)->Unit(benchmark::kMillisecond);

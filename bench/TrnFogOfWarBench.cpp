@@ -17,13 +17,13 @@
 // units over the terrain; and a whole sun-shadow sweep, as a jump of the light forces one.
 namespace {
 
-constexpr std::uint32_t kSize = 512;
+constexpr std::uint32_t kFogMapSize = 512;
 
-const CGeoHeightField& Field() {
+const CGeoHeightField& FogField() {
     static const CGeoHeightField field = [] {
-        CGeoHeightField f(kSize, kSize);
+        CGeoHeightField f(kFogMapSize, kFogMapSize);
         f.Generate(40.0f, 0.2f, 2, 1.5f, 12345);
-        f.SetSize(kSize * 1.4f, kSize * 1.4f);
+        f.SetSize(kFogMapSize * 1.4f, kFogMapSize * 1.4f);
         return f;
     }();
     return field;
@@ -37,11 +37,11 @@ static void BM_FogOfWarCommitAndPass(benchmark::State& state) {
     {
         CTrnDisplay display(nullptr, nullptr);
         display.SetFogOfWarTexture(
-            std::make_unique<CDspDynamicTexture>(kSize, kSize, DSP_FMT_A8L8, true, false, DSP_TEXKIND_2D, false));
+            std::make_unique<CDspDynamicTexture>(kFogMapSize, kFogMapSize, DSP_FMT_A8L8, true, false, DSP_TEXKIND_2D, false));
         CTrnFogOfWar fog;
-        fog.Reset(&Field(), &display);
+        fog.Reset(&FogField(), &display);
         std::mt19937 rng(7);
-        std::uniform_real_distribution<float> position(0.0f, float(kSize - 1));
+        std::uniform_real_distribution<float> position(0.0f, float(kFogMapSize - 1));
         for (int i = 0; i < 200; ++i) fog.GetViewers().push_back({position(rng), position(rng), 16.0f, 2.0f, 1});
         float now = 0.0f;
         for (auto _ : state) {
@@ -55,7 +55,7 @@ static void BM_FogOfWarCommitAndPass(benchmark::State& state) {
 BENCHMARK(BM_FogOfWarCommitAndPass)->Unit(benchmark::kMillisecond);
 
 static void BM_SunShadowSweep(benchmark::State& state) {
-    CTrnSunShadowMap map(&Field());
+    CTrnSunShadowMap map(&FogField());
     const CMatVector3 light(0.48f, -0.6f, 0.64f);
     for (auto _ : state) {
         map.Start(light, 0.05f);

@@ -14,8 +14,8 @@
 // (256 leaves), and the height refresh the sculpting path runs on every mouse move.
 namespace {
 
-struct SWorld {
-    SWorld() : heights(512, 512), layers(512u * 512u) {
+struct SSectorWorld {
+    SSectorWorld() : heights(512, 512), layers(512u * 512u) {
         heights.Generate(40.0f, 0.5f, 4, 1.0f, 7);
         for (std::uint32_t z = 0; z < 512; ++z)
             for (std::uint32_t x = 0; x < 512; ++x) {
@@ -28,17 +28,17 @@ struct SWorld {
     std::vector<std::uint8_t> layers;
 };
 
-struct SBuffers {
-    SBuffers() : device(gpu::Caps{}, gpu::PresentParameters{}) { CDspBufferDX9::CreateInstance(device); }
-    ~SBuffers() { CDspBufferDX9::Destroy(); }
+struct SSectorBuffers {
+    SSectorBuffers() : device(gpu::Caps{}, gpu::PresentParameters{}) { CDspBufferDX9::CreateInstance(device); }
+    ~SSectorBuffers() { CDspBufferDX9::Destroy(); }
     gpu::CDspDeviceRecorder device;
 };
 
 }  // namespace
 
 static void BM_TerrainDataAndAttach512(benchmark::State& state) {
-    SBuffers buffers;
-    SWorld world;
+    SSectorBuffers buffers;
+    SSectorWorld world;
     const STrnLayerGrid grid{512, 512, world.layers.data()};
     for (auto _ : state) {
         CTrnData data(&world.heights, grid);
@@ -52,8 +52,8 @@ static void BM_TerrainDataAndAttach512(benchmark::State& state) {
 BENCHMARK(BM_TerrainDataAndAttach512)->Unit(benchmark::kMillisecond);
 
 static void BM_TerrainBrushHeights(benchmark::State& state) {
-    SBuffers buffers;
-    SWorld world;
+    SSectorBuffers buffers;
+    SSectorWorld world;
     CTrnData data(&world.heights, {512, 512, world.layers.data()});
     CTrnDisplay display(nullptr, &data);
     data.AttachDisplay(display);

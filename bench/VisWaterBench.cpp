@@ -23,7 +23,7 @@
 // recording display (no GL).
 namespace {
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double WaterSeconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // An editor world of 512 × 512 with rolling ground around the ocean level and a basin for the lake.
 struct SWaterWorld {
@@ -64,8 +64,8 @@ void TimeBesideMemcpy(benchmark::State& state, std::size_t bytes, const char* na
         std::memcpy(target.data(), source.data(), bytes);
         benchmark::DoNotOptimize(target.data());
         const Clock::time_point t2 = Clock::now();
-        workSeconds += Seconds(t0, t1);
-        copySeconds += Seconds(t1, t2);
+        workSeconds += WaterSeconds(t0, t1);
+        copySeconds += WaterSeconds(t1, t2);
     }
     const double iterations = double(state.iterations());
     state.counters[name] = 1e6 * workSeconds / iterations;

@@ -45,9 +45,9 @@ public:
     };
 
     CPathStorageDefault() {
-        size_t slots = 16;
-        while (slots * 3 < size_t(double(Hash::kInitialBuckets) * double(Hash::kMaxLoad)) * 4) slots *= 2;
-        Allocate(slots);
+        size_t slotCount = 16;
+        while (slotCount * 3 < size_t(double(Hash::kInitialBuckets) * double(Hash::kMaxLoad)) * 4) slotCount *= 2;
+        Allocate(slotCount);
         m_Heap.reserve(128);
     }
     virtual ~CPathStorageDefault() {
@@ -167,12 +167,12 @@ private:
     };
 
     // Preconditions: the old table (if any) is handed back or kept by the caller.
-    void Allocate(size_t slots) {
-        m_Slots = static_cast<SSlot*>(PathStorageMemory::Take(slots * sizeof(SSlot)));
-        m_SlotCount = slots;
-        std::memset(static_cast<void*>(m_Slots), 0, slots * sizeof(SSlot));
+    void Allocate(size_t slotCount) {
+        m_Slots = static_cast<SSlot*>(PathStorageMemory::Take(slotCount * sizeof(SSlot)));
+        m_SlotCount = slotCount;
+        std::memset(static_cast<void*>(m_Slots), 0, slotCount * sizeof(SSlot));
         m_Shift = 32;
-        for (size_t s = slots; s > 1; s >>= 1) --m_Shift;
+        for (size_t s = slotCount; s > 1; s >>= 1) --m_Shift;
     }
     Record* RecordOf(const SSlot& slot) const {
         return slot.number ? &m_Records.At(slot.number - 1) : nullptr;
