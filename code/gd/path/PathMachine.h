@@ -159,6 +159,7 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
                 } else {
                     // It is read when it closes, often within the same call.
                     __builtin_prefetch(to);
+                    __builtin_prefetch(CPathRect::InlineLinksOf(to));
                     candidate.estimate = m_Goal.EstimateFromCentre(toCentre);
                 }
                 candidate.data = uint32_t(link.centreX) | (uint32_t(link.centreY) << 16);
