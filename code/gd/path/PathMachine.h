@@ -102,10 +102,15 @@ void CPathMachine<Goal, Map, Storage>::Step() {
         }
         Record* record = m_Storage.Pop();
         if constexpr (std::is_same_v<Node, CPathRect*>) {
-            // The next pop is likely among the heap's first three: their link lists start loading while this
-            // one expands (their rectangles were prefetched when reached).
-            for (size_t i = 0; i < 3; ++i)
-                if (const Record* next = m_Storage.PeekHeap(i)) __builtin_prefetch(next->key->GetLinks().data());
+            // The next pop is likely among the heap's first three: their inline links start loading while
+            // this one expands (their first lines were prefetched when reached).
+            for (size_t i = 0; i < 3; ++i) {
+                if (const Record* next = m_Storage.PeekHeap(i)) {
+                    const char* links = static_cast<const char*>(CPathRect::InlineLinksOf(next->key));
+                    __builtin_prefetch(links);
+                    __builtin_prefetch(links + 64);
+                }
+            }
         }
         Expand(*record);
         if (m_Goal.IsGoal(record->key)) {
@@ -154,6 +159,7 @@ void CPathMachine<Goal, Map, Storage>::Expand(const Record& record) {
                 } else {
                     // It is read when it closes, often within the same call.
                     __builtin_prefetch(to);
+                    __builtin_prefetch(CPathRect::InlineLinksOf(to));
                     candidate.estimate = m_Goal.EstimateFromCentre(toCentre);
                 }
                 candidate.data = uint32_t(link.centreX) | (uint32_t(link.centreY) << 16);

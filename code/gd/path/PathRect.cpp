@@ -8,16 +8,28 @@ uint32_t g_NextSectorNumber = 0;
 }  // namespace
 
 void CPathRect::AddNeighbour(CPathRect* other) {
+    SPathRectLink* const end = m_Links + m_LinkCount;
     const auto same = [other](const SPathRectLink& link) { return link.rect == other; };
-    if (std::find_if(m_Neighbours.begin(), m_Neighbours.end(), same) != m_Neighbours.end()) return;
-    m_Neighbours.push_back(SPathRectLink{other, uint16_t((int32_t(other->x0) + int32_t(other->x1)) / 2),
-                                         uint16_t((int32_t(other->y0) + int32_t(other->y1)) / 2), other->m_Class});
+    if (std::find_if(m_Links, end, same) != end) return;
+    if (m_LinkCount == m_LinkCapacity) {
+        const uint32_t capacity = std::min<uint32_t>(uint32_t(m_LinkCapacity) * 2, 0xFFFFu);
+        SPathRectLink* grown = new SPathRectLink[capacity];
+        std::copy(m_Links, end, grown);
+        if (m_Links != m_Inline) delete[] m_Links;
+        m_Links = grown;
+        m_LinkCapacity = uint16_t(capacity);
+    }
+    m_Links[m_LinkCount++] = SPathRectLink{other, uint16_t((int32_t(other->x0) + int32_t(other->x1)) / 2),
+                                           uint16_t((int32_t(other->y0) + int32_t(other->y1)) / 2), other->m_Class};
 }
 
 void CPathRect::RemoveNeighbour(CPathRect* other) {
+    SPathRectLink* const end = m_Links + m_LinkCount;
     const auto same = [other](const SPathRectLink& link) { return link.rect == other; };
-    auto it = std::find_if(m_Neighbours.begin(), m_Neighbours.end(), same);
-    if (it != m_Neighbours.end()) m_Neighbours.erase(it);
+    SPathRectLink* it = std::find_if(m_Links, end, same);
+    if (it == end) return;
+    std::copy(it + 1, end, it);  // the order of the rest is kept: searches list links in it
+    --m_LinkCount;
 }
 
 CPathSector::CPathSector() : m_Number(g_NextSectorNumber++) {}

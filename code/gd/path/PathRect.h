@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <list>
+#include <span>
 #include <vector>
 
 class CPathRect;
@@ -21,11 +22,18 @@ struct SPathRectLink {
 // A rectangle of fine-grid cells of one clearance class (1 or 3), half-open: x0 <= x < x1, y0 <= y < y1.
 // Linked with every rectangle that touches it (edge or corner), each once, symmetrically. Owned by the
 // rectangle world; the sector pointer is null while the rectangle waits for sector assignment.
-class CPathRect {
+//
+// The links of most rectangles lie inline, right after the fields a search reads, in the rectangle's own
+// three cache lines: a search then finds them without a dependent load, and a map's hundreds of thousands
+// of rectangles need no allocation each. Only a rectangle with more links keeps them on the heap.
+class alignas(64) CPathRect {
 public:
+    static constexpr uint16_t kInlineLinks = 9;
+
     CPathRect(uint16_t ax0, uint16_t ay0, uint16_t ax1, uint16_t ay1, uint8_t cls, uint64_t sequence)
-        : x0(ax0), y0(ay0), x1(ax1), y1(ay1), m_Class(cls), m_Sequence(sequence) {
-        m_Neighbours.reserve(8);
+        : x0(ax0), y0(ay0), x1(ax1), y1(ay1), m_Class(cls), m_Sequence(sequence) {}
+    ~CPathRect() {
+        if (m_Links != m_Inline) delete[] m_Links;
     }
     CPathRect(const CPathRect&) = delete;
     CPathRect& operator=(const CPathRect&) = delete;
@@ -63,18 +71,20 @@ public:
             const SPathRectLink* m_Link = nullptr;
         };
         using const_iterator = iterator;
-        explicit CNeighbours(const std::vector<SPathRectLink>& links) : m_Links(&links) {}
-        iterator begin() const { return iterator(m_Links->data()); }
-        iterator end() const { return iterator(m_Links->data() + m_Links->size()); }
-        size_t size() const { return m_Links->size(); }
-        bool empty() const { return m_Links->empty(); }
-        CPathRect* operator[](size_t i) const { return (*m_Links)[i].rect; }
+        explicit CNeighbours(std::span<const SPathRectLink> links) : m_Links(links) {}
+        iterator begin() const { return iterator(m_Links.data()); }
+        iterator end() const { return iterator(m_Links.data() + m_Links.size()); }
+        size_t size() const { return m_Links.size(); }
+        bool empty() const { return m_Links.empty(); }
+        CPathRect* operator[](size_t i) const { return m_Links[i].rect; }
 
     private:
-        const std::vector<SPathRectLink>* m_Links;
+        std::span<const SPathRectLink> m_Links;
     };
-    CNeighbours GetNeighbours() const { return CNeighbours(m_Neighbours); }
-    const std::vector<SPathRectLink>& GetLinks() const { return m_Neighbours; }
+    CNeighbours GetNeighbours() const { return CNeighbours(GetLinks()); }
+    std::span<const SPathRectLink> GetLinks() const { return {m_Links, m_LinkCount}; }
+    // Where the inline links lie, to prefetch them with no read of the rectangle.
+    static const void* InlineLinksOf(const CPathRect* rect) { return &rect->m_Inline[1]; }
     // Adds other unless listed already.
     void AddNeighbour(CPathRect* other);
     void RemoveNeighbour(CPathRect* other);
@@ -90,10 +100,14 @@ public:
 
 private:
     uint8_t m_Class;
+    uint16_t m_LinkCount = 0;
+    uint16_t m_LinkCapacity = kInlineLinks;
     CPathSector* m_Sector = nullptr;
-    std::vector<SPathRectLink> m_Neighbours;
     uint64_t m_Sequence;
+    SPathRectLink* m_Links = m_Inline;
+    SPathRectLink m_Inline[kInlineLinks];
 };
+static_assert(sizeof(CPathRect) == 192, "three cache lines: the fields a search reads, then the inline links");
 
 struct SPathRectByCreation {
     bool operator()(const CPathRect* a, const CPathRect* b) const { return a->GetSequence() < b->GetSequence(); }

@@ -151,9 +151,10 @@ private:
     std::vector<uint8_t> m_LabelColumns;  // scratch of ResetAndLabel
 
     // Rectangles live in blocks and their places are reused: a map holds hundreds of thousands of them.
-    // One cache line each: searches read rectangles all over the map, and a straddling one costs two misses.
+    // Aligned to cache lines: searches read rectangles all over the map, and a straddling one costs a miss
+    // more. Three lines each: the rectangle and its inline links.
     struct alignas(64) SRectPlace {
-        std::byte bytes[64];
+        std::byte bytes[192];
     };
     CPathRect* NewRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t cls);
     void DeleteRect(CPathRect* rect);

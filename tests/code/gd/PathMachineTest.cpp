@@ -291,14 +291,16 @@ TEST(PathMachine, RectangleSearchesFollowNeighbourLinksAndRespectTheClass) {
 }
 
 // Every coarse search a scheduler runs on the generated maps, reduced to one number per map: success,
-// total cost and each rectangle of each path. Pinned so that speed work on the searches keeps their paths.
+// total cost and each rectangle of each path; then again after blocking shapes were taken away and the
+// rectangles around them cut anew. Pinned so that speed work on the searches keeps their paths.
 TEST(PathMachine, ScheduledRectangleSearchesFindTheSamePathsAsBefore) {
     struct SCase {
         ETestPathMap kind;
         uint64_t fingerprint;
+        uint64_t afterChanges;
     };
-    for (const SCase c : {SCase{ETestPathMap::Cluttered, 4679406505886673868ull},
-                          SCase{ETestPathMap::Corridors, 13527246402220829501ull}}) {
+    for (const SCase c : {SCase{ETestPathMap::Cluttered, 4679406505886673868ull, 4775723889500606448ull},
+                          SCase{ETestPathMap::Corridors, 13527246402220829501ull, 690217351890760969ull}}) {
         SCOPED_TRACE(int(c.kind));
         constexpr uint32_t kTiles = 96;
         const STestPathMap map = MakeTestPathMap(c.kind, kTiles);
@@ -308,35 +310,43 @@ TEST(PathMachine, ScheduledRectangleSearchesFindTheSamePathsAsBefore) {
         paths.ApplyPendingBlocking(0);
         std::mt19937 random(3);
         std::uniform_real_distribution<float> coordinate(1.0f, float(kTiles) * 1.4f - 1.0f);
-        std::vector<std::unique_ptr<CGdPathMachineRect>> plain;
-        std::vector<std::unique_ptr<CGdPathMachineRectRange>> ranged;
-        paths.GetScheduler().Update();
-        for (int i = 0; i < 300; ++i) {
-            const float x0 = coordinate(random), z0 = coordinate(random), x1 = coordinate(random),
-                        z1 = coordinate(random);
-            const uint8_t cls = i % 3 == 0 ? 3 : 1;
-            if (i % 4 == 0) ranged.push_back(paths.CreateRectRangeMachine(x0, z0, x1, z1, 2.0f, 6.0f, cls, nullptr));
-            else plain.push_back(paths.CreateRectMachine(x0, z0, x1, z1, cls, nullptr));
-        }
-        while (!paths.GetScheduler().GetRunQueue().empty()) paths.GetScheduler().Update();
-        uint64_t hash = 1469598103934665603ull;
-        const auto mix = [&hash](uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
-        const auto add = [&mix](const auto& machine) {
-            mix(machine.IsSucceeded());
-            mix(machine.GetTotalCost());
-            for (const CPathRect* r : machine.GetPath())
-                mix(uint64_t(r->x0) | uint64_t(r->y0) << 16 | uint64_t(r->x1) << 32 | uint64_t(r->y1) << 48);
+        const auto searchAll = [&](int count) {
+            std::vector<std::unique_ptr<CGdPathMachineRect>> plain;
+            std::vector<std::unique_ptr<CGdPathMachineRectRange>> ranged;
+            paths.GetScheduler().Update();
+            for (int i = 0; i < count; ++i) {
+                const float x0 = coordinate(random), z0 = coordinate(random), x1 = coordinate(random),
+                            z1 = coordinate(random);
+                const uint8_t cls = i % 3 == 0 ? 3 : 1;
+                if (i % 4 == 0) ranged.push_back(paths.CreateRectRangeMachine(x0, z0, x1, z1, 2.0f, 6.0f, cls, nullptr));
+                else plain.push_back(paths.CreateRectMachine(x0, z0, x1, z1, cls, nullptr));
+            }
+            while (!paths.GetScheduler().GetRunQueue().empty()) paths.GetScheduler().Update();
+            uint64_t hash = 1469598103934665603ull;
+            const auto mix = [&hash](uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
+            const auto add = [&mix](const auto& machine) {
+                mix(machine.IsSucceeded());
+                mix(machine.GetTotalCost());
+                for (const CPathRect* r : machine.GetPath())
+                    mix(uint64_t(r->x0) | uint64_t(r->y0) << 16 | uint64_t(r->x1) << 32 | uint64_t(r->y1) << 48);
+            };
+            size_t succeeded = 0;
+            for (const auto& m : plain) {
+                add(*m);
+                succeeded += m->IsSucceeded();
+            }
+            for (const auto& m : ranged) add(*m);
+            EXPECT_GT(succeeded, plain.size() / 4);  // many ends lie on blocked cells
+            return hash;
         };
-        size_t succeeded = 0;
-        for (const auto& m : plain) {
-            add(*m);
-            succeeded += m->IsSucceeded();
+        EXPECT_EQ(searchAll(300), c.fingerprint);
+        // Links are dropped from and added to the rectangles that stay.
+        for (size_t i = 0; i < map.shapes.size(); i += 3) {
+            const STestPathShape& shape = map.shapes[i];
+            paths.GetRectWorld().RemoveBlocker(nullptr, shape.transform, map.meshes[shape.mesh], true);
         }
-        for (const auto& m : ranged) add(*m);
-        EXPECT_GT(succeeded, plain.size() / 4);  // many ends lie on blocked cells
-        EXPECT_EQ(hash, c.fingerprint);
-        plain.clear();
-        ranged.clear();
+        paths.GetRectWorld().ProcessPending();
+        EXPECT_EQ(searchAll(200), c.afterChanges);
         CGdPathManager::Destroy();
     }
 }

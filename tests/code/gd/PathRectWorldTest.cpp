@@ -14,6 +14,48 @@ const std::vector<SRectBounds>& Expected4x4() {
 }
 }  // namespace
 
+// A long rectangle beside a row of small ones holds more links than fit inline: they move to the heap and
+// keep the order they were added in through removals, and each carries its neighbour's centre and class.
+TEST(PathRect, LinksKeepTheirOrderBeyondTheInlineOnesAndThroughRemovals) {
+    CPathRect wide(0, 0, 64, 1, 3, 0);
+    std::vector<std::unique_ptr<CPathRect>> row;
+    for (uint16_t i = 0; i < 20; ++i) row.push_back(std::make_unique<CPathRect>(3 * i, 1, 3 * i + 3, 4, 1 + 2 * (i % 2), i + 1));
+    for (const auto& r : row) wide.AddNeighbour(r.get());
+    wide.AddNeighbour(row[4].get());  // listed already
+    const auto order = [&wide] {
+        std::vector<int> out;
+        for (const SPathRectLink& link : wide.GetLinks()) {
+            const CPathRect& r = *link.rect;
+            EXPECT_EQ(link.centreX, (r.x0 + r.x1) / 2);
+            EXPECT_EQ(link.centreY, (r.y0 + r.y1) / 2);
+            EXPECT_EQ(link.cls, r.GetClass());
+            out.push_back(int(r.GetSequence()) - 1);
+        }
+        return out;
+    };
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) expected[size_t(i)] = i;
+    EXPECT_EQ(order(), expected);
+    for (int gone : {19, 0, 9, 8}) {
+        wide.RemoveNeighbour(row[size_t(gone)].get());
+        expected.erase(std::find(expected.begin(), expected.end(), gone));
+    }
+    wide.RemoveNeighbour(row[0].get());  // not listed
+    wide.AddNeighbour(row[0].get());
+    expected.push_back(0);
+    EXPECT_EQ(order(), expected);
+    std::vector<CPathRect*> listed(wide.GetNeighbours().begin(), wide.GetNeighbours().end());
+    ASSERT_EQ(listed.size(), 17u);
+    EXPECT_EQ(listed.back(), row[0].get());
+
+    CPathRect few(0, 0, 1, 1, 1, 99);  // inline only
+    few.AddNeighbour(&wide);
+    few.AddNeighbour(row[1].get());
+    few.RemoveNeighbour(&wide);
+    ASSERT_EQ(few.GetNeighbours().size(), 1u);
+    EXPECT_EQ(few.GetNeighbours()[0], row[1].get());
+}
+
 TEST(PathRectWorld, BuildAllRectsCutsSquaresThenWidensOrLengthens) {
     {
         PathWorldFixture f(4, 4);
