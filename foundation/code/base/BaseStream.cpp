@@ -68,19 +68,4 @@ CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const std::u16string& v) {
     return out;
 }
 
-void BaseRequireBytes(CBaseStreamInput& in, uint64_t count, uint64_t itemSize) {
-    const auto left = in.BytesLeftFast();
-    if (!left) return;
-    const uint64_t need = count * itemSize;
-    if (itemSize != 0 && count > UINT64_MAX / itemSize) in.ThrowReadError();
-    if (need > *left) in.ThrowReadError();
-}
-
-uint32_t BaseReadCount(CBaseStreamInput& in, uint64_t itemSize) {
-    uint32_t count = 0;
-    in >> count;
-    BaseRequireBytes(in, count, itemSize);
-    return count;
-}
-
 void CBaseStreamInput::ThrowReadError() const { throw CBaseStreamException(1, "Could not read all data!"); }

@@ -45,7 +45,7 @@ public:
     // One value of a fixed size, as Read would copy it. Records are read a field at a time, so a stream
     // whose bytes lie in memory hands them over here without a call through the table.
     template <typename T>
-    void ReadValue(T& value) {
+    [[gnu::always_inline]] void ReadValue(T& value) {
         if (static_cast<std::size_t>(m_ReadEnd - m_ReadCursor) >= sizeof(T)) {
             std::memcpy(&value, m_ReadCursor, sizeof(T));
             m_ReadCursor += sizeof(T);
@@ -118,11 +118,22 @@ CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const std::string& value);
 CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const std::u16string& value);
 
 // Throws the stream's read error (code 1) unless `count` items of `itemSize` bytes can still be read where
-// the stream knows its length. For counts read from data, before anything is allocated for them.
-void BaseRequireBytes(CBaseStreamInput& in, uint64_t count, uint64_t itemSize = 1);
+// the stream knows its length. For counts read from data, before anything is allocated for them. Inline:
+// records ask it for every list and string.
+[[gnu::always_inline]] inline void BaseRequireBytes(CBaseStreamInput& in, uint64_t count, uint64_t itemSize = 1) {
+    const auto left = in.BytesLeftFast();
+    if (!left) return;
+    uint64_t need = 0;
+    if (__builtin_mul_overflow(count, itemSize, &need) || need > *left) in.ThrowReadError();
+}
 
 // Reads a u32 count, then checks with BaseRequireBytes that `count` items of `itemSize` bytes can still be read.
-uint32_t BaseReadCount(CBaseStreamInput& in, uint64_t itemSize);
+inline uint32_t BaseReadCount(CBaseStreamInput& in, uint64_t itemSize) {
+    uint32_t count = 0;
+    in >> count;
+    BaseRequireBytes(in, count, itemSize);
+    return count;
+}
 
 static_assert(std::endian::native == std::endian::little, "arrays are read and written as stored");
 
