@@ -10,9 +10,13 @@ void CResModelList::Load(CBaseStreamInput& in) {
     BaseRequireBytes(in, count, 14);
     m_Entries.reserve(m_Entries.size() + count);
     for (uint32_t i = 0; i < count; ++i) {
-        CResModelEntry entry;
-        in >> entry.word >> entry.kind >> entry.flags >> entry.name >> entry.secondName;
-        m_Entries.push_back(std::move(entry));
+        CResModelEntry& entry = m_Entries.emplace_back();
+        try {
+            in >> entry.word >> entry.kind >> entry.flags >> entry.name >> entry.secondName;
+        } catch (...) {
+            m_Entries.pop_back();  // a cut entry is not kept
+            throw;
+        }
     }
 }
 
