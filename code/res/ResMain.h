@@ -5,6 +5,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <vector>
 
 #include "BaseSingleton.h"
 #include "MatVector3.h"
@@ -296,6 +297,14 @@ public:
     }
 
 private:
+    // One table's records (its value_type) in key order while a load has only appended to it: the language
+    // files walk these instead of the tree, whose nodes lie far apart in memory.
+    struct SKeyOrder {
+        std::vector<void*> records;
+        bool broken = false;  // the table was changed other than at its end
+    };
+    using TKeyOrders = std::map<const void*, SKeyOrder>;
+
     void LoadGameData(const std::string& prefix, const std::string& root, uint8_t rootBit);
     void LoadLanguageFile(const std::string& path);
     void LoadJobDurations(const std::string& path);
@@ -341,4 +350,6 @@ private:
 
     // A WalkType attribute that is missing keeps the value the element before it gave, across files too.
     SWalkSpeed m_WalkSpeedRead;
+    // Kept during Load only.
+    TKeyOrders m_KeyOrders;
 };

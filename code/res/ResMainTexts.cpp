@@ -1,7 +1,10 @@
 // The database's texts and tuning files: language selection, the language files, "GdBaseValues.xml" and
 // "projectileStartPositions.xml".
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <type_traits>
+#include <vector>
 
 #include "BaseMemoryStream.h"
 #include "BaseStream.h"
@@ -26,41 +29,81 @@ void LoadTextChunk(CCnkFileInput& file, uint16_t id, uint16_t version, uint32_t 
 }
 
 // Finds the records a language chunk names. The chunks list them in the table's order, so the record after
-// the last one found is tried before a search of the whole table.
+// the last one found is tried before a search. The records were written long before and the tree's nodes lie
+// far apart, so where the load kept the table's key order the cursor walks that instead, asking for the cache
+// lines of the records a few places ahead.
 template <typename Table>
 class CTableCursor {
 public:
-    explicit CTableCursor(Table& table) : m_Table(table), m_Next(table.begin()) {}
+    using Entry = typename Table::value_type;
+    using Key = typename Table::key_type;
 
-    typename Table::iterator Find(const typename Table::key_type& key) {
-        if (m_Next != m_Table.end() && m_Next->first == key) return m_Next++;
-        const auto found = m_Table.find(key);
-        m_Next = found == m_Table.end() ? found : std::next(found);
-        return found;
+    template <typename Orders>
+    CTableCursor(Table& table, const Orders& orders) : m_Table(table), m_Next(table.begin()) {
+        const auto order = orders.find(&table);
+        if (order != orders.end() && !order->second.broken && order->second.records.size() == table.size())
+            m_Records = &order->second.records;
+        for (size_t i = 0; i < kAhead; ++i) Prefetch(i);
+    }
+
+    // The record of `key`, or null.
+    typename Table::mapped_type* Find(const Key& key) {
+        if (!m_Records) {
+            if (m_Next != m_Table.end() && m_Next->first == key) return &(m_Next++)->second;
+            const auto found = m_Table.find(key);
+            if (found == m_Table.end()) return nullptr;
+            m_Next = std::next(found);
+            return &found->second;
+        }
+        const std::vector<void*>& records = *m_Records;
+        if (m_Index >= records.size() || At(m_Index).first != key) {
+            const auto found = std::lower_bound(records.begin(), records.end(), key,
+                                                [](const void* entry, const Key& k) {
+                                                    return static_cast<const Entry*>(entry)->first < k;
+                                                });
+            m_Index = size_t(found - records.begin());
+            if (m_Index >= records.size() || At(m_Index).first != key) return nullptr;
+        }
+        Prefetch(m_Index + kAhead);
+        return &At(m_Index++).second;
     }
 
 private:
+    static constexpr size_t kAhead = 8;
+
+    Entry& At(size_t i) const { return *static_cast<Entry*>((*m_Records)[i]); }
+
+    void Prefetch(size_t i) const {
+        if (!m_Records || i >= m_Records->size()) return;
+        const Entry& entry = At(i);
+        __builtin_prefetch(&entry, 1);
+        if constexpr (std::is_base_of_v<CResLocaStrings, typename Table::mapped_type>) {
+            const auto* texts = reinterpret_cast<const char*>(static_cast<const CResLocaStrings*>(&entry.second));
+            __builtin_prefetch(texts, 1);
+            __builtin_prefetch(texts + 64, 1);
+        }
+    }
+
     Table& m_Table;
-    typename Table::iterator m_Next;
+    typename Table::iterator m_Next;               // without a key order
+    const std::vector<void*>* m_Records = nullptr;  // the key order, where kept
+    size_t m_Index = 0;
 };
 
 // A language chunk naming records of `table`: `readEntry(in, find)` reads one entry, `find(id)` gives the
 // record of that id or null. Texts are looked up, never create a record.
-template <typename Table, typename ReadEntry>
-void LoadRecordTexts(CCnkFileInput& file, uint16_t id, uint16_t version, uint32_t minEntrySize, Table& table,
-                     ReadEntry readEntry) {
-    CTableCursor cursor(table);
-    auto find = [&table, &cursor](uint32_t record) {
-        const auto it = cursor.Find(typename Table::key_type(record));
-        return it == table.end() ? nullptr : &it->second;
-    };
+template <typename Orders, typename Table, typename ReadEntry>
+void LoadRecordTexts(CCnkFileInput& file, const Orders& orders, uint16_t id, uint16_t version, uint32_t minEntrySize,
+                     Table& table, ReadEntry readEntry) {
+    CTableCursor cursor(table, orders);
+    auto find = [&cursor](uint32_t record) { return cursor.Find(typename Table::key_type(record)); };
     LoadTextChunk(file, id, version, minEntrySize, [&](CBaseStreamInput& in) { readEntry(in, find); });
 }
 
 // Entries of u32 record id, wide description, wide name.
-template <typename Table>
-void LoadTexts(CCnkFileInput& file, uint16_t id, Table& table) {
-    LoadRecordTexts(file, id, 1, 12, table, [](CBaseStreamInput& in, auto& find) {
+template <typename Orders, typename Table>
+void LoadTexts(CCnkFileInput& file, const Orders& orders, uint16_t id, Table& table) {
+    LoadRecordTexts(file, orders, id, 1, 12, table, [](CBaseStreamInput& in, auto& find) {
         uint32_t record = 0;
         std::u16string description, name;
         in >> record >> description >> name;
@@ -124,13 +167,13 @@ std::string CResMain::GetLanguage() const {
 
 void CResMain::LoadLanguageFile(const std::string& path) {
     CCnkFileInput file(path);
-    LoadTexts(file, RES_CHUNK_TEXT_ABILITY, m_Abilities);
-    LoadTexts(file, RES_CHUNK_TEXT_BUILDING_NPC, m_BuildingsNPC);
-    LoadTexts(file, RES_CHUNK_TEXT_BUILDING_RTS, m_BuildingsRTS);
-    LoadTexts(file, RES_CHUNK_TEXT_BUILDING_UPGRADE, m_BuildingUpgrades);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ABILITY, m_Abilities);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_BUILDING_NPC, m_BuildingsNPC);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_BUILDING_RTS, m_BuildingsRTS);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_BUILDING_UPGRADE, m_BuildingUpgrades);
     LoadNamedTexts(file, RES_CHUNK_TEXT_NAMED_B, m_NamedTextsB, false);
-    LoadTexts(file, RES_CHUNK_TEXT_ITEM_EQUIPMENT, m_ItemsEquipment);
-    LoadRecordTexts(file, RES_CHUNK_TEXT_ITEM_GENERIC_BASE, 1, 10, m_ItemsGenericBase,
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_EQUIPMENT, m_ItemsEquipment);
+    LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_GENERIC_BASE, 1, 10, m_ItemsGenericBase,
                     [](CBaseStreamInput& in, auto& find) {
                         uint32_t record = 0;
                         uint8_t selector1 = 0, selector2 = 0;
@@ -138,7 +181,7 @@ void CResMain::LoadLanguageFile(const std::string& path) {
                         in >> record >> selector1 >> selector2 >> name;
                         if (auto* found = find(record)) found->SetTexts(selector1, selector2, name);
                     });
-    LoadRecordTexts(file, RES_CHUNK_TEXT_ITEM_GENERIC_PREFIX, 1, 11, m_ItemsGenericPrefix,
+    LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_GENERIC_PREFIX, 1, 11, m_ItemsGenericPrefix,
                     [](CBaseStreamInput& in, auto& find) {
                         uint32_t record = 0;
                         uint8_t selector1 = 0, selector2 = 0, word = 0;
@@ -146,29 +189,29 @@ void CResMain::LoadLanguageFile(const std::string& path) {
                         in >> record >> selector1 >> selector2 >> word >> text;
                         if (auto* found = find(record)) found->SetText(selector1, selector2, text, word);
                     });
-    LoadTexts(file, RES_CHUNK_TEXT_ITEM_GENERIC_SUFFIX, m_ItemsGenericSuffix);
-    LoadTexts(file, RES_CHUNK_TEXT_ITEM_MISC, m_ItemsMisc);
-    LoadTexts(file, RES_CHUNK_TEXT_ITEM_SET, m_ItemSets);
-    LoadTexts(file, RES_CHUNK_TEXT_OBJECT, m_Objects);
-    LoadRecordTexts(file, RES_CHUNK_TEXT_QUEST, 1, 16, m_Quests, [](CBaseStreamInput& in, auto& find) {
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_GENERIC_SUFFIX, m_ItemsGenericSuffix);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_MISC, m_ItemsMisc);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_SET, m_ItemSets);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_OBJECT, m_Objects);
+    LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_QUEST, 1, 16, m_Quests, [](CBaseStreamInput& in, auto& find) {
         uint32_t record = 0;
         std::u16string text1, text2, text3;
         in >> record >> text1 >> text2 >> text3;
         if (auto* found = find(record)) found->SetTexts(text1, text2, text3);
     });
-    LoadTexts(file, RES_CHUNK_TEXT_RESOURCE, m_Resources);
-    LoadRecordTexts(file, RES_CHUNK_TEXT_SKILL, 2, 16, m_Skills, [](CBaseStreamInput& in, auto& find) {
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_RESOURCE, m_Resources);
+    LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_SKILL, 2, 16, m_Skills, [](CBaseStreamInput& in, auto& find) {
         uint32_t record = 0;
         std::u16string description, name, itemType;
         in >> record >> description >> name >> itemType;
         if (auto* found = find(record))
             found->SetTexts(std::move(name), std::move(description), std::move(itemType));
     });
-    LoadTexts(file, RES_CHUNK_TEXT_SPELL, m_Spells);
-    LoadTexts(file, RES_CHUNK_TEXT_UNIT_HERO, m_UnitsHero);
-    LoadTexts(file, RES_CHUNK_TEXT_UNIT_NPC, m_UnitsNPC);
-    LoadTexts(file, RES_CHUNK_TEXT_UNIT_RTS, m_UnitsRTS);
-    LoadTexts(file, RES_CHUNK_TEXT_UNIT_UPGRADE, m_UnitUpgrades);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_SPELL, m_Spells);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_UNIT_HERO, m_UnitsHero);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_UNIT_NPC, m_UnitsNPC);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_UNIT_RTS, m_UnitsRTS);
+    LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_UNIT_UPGRADE, m_UnitUpgrades);
     LoadNamedTexts(file, RES_CHUNK_TEXT_NAMED_A, m_NamedTextsA, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -385,6 +386,45 @@ TEST_F(ResMainTest, LanguageTextsReachOnlyRecordsThatAlreadyExist) {
     EXPECT_EQ(db.GetUnitsRTS().size(), 2u);
     EXPECT_EQ(db.GetUnitsRTS().at(5).GetName(), Name("five"));
     EXPECT_EQ(db.GetUnitsRTS().at(7).GetName(), u"no string");
+}
+
+TEST_F(ResMainTest, LanguageTextsFindTheirRecordsWhateverOrderTheTableWasFilledIn) {
+    // One language chunk (gaps, unknown ids, a step back to name a record again) against tables filled in
+    // key order, out of order, appended to by a later root, and with a later root's records in between or
+    // replacing one.
+    struct Layout {
+        const char* name;
+        std::vector<uint32_t> base, addon;
+    };
+    const Layout layouts[] = {
+        {"ascending", {2, 3, 5, 8, 9, 11}, {}},
+        {"out of order", {9, 2, 11, 5, 3, 8}, {}},
+        {"appended by a later root", {2, 3, 5}, {8, 9, 11}},
+        {"a later root in between", {2, 5, 9, 11}, {3, 8}},
+        {"a later root replacing one", {2, 3, 5, 8, 9, 11}, {5}},
+    };
+    const std::vector<std::pair<uint32_t, std::u16string>> entries = {
+        {1, u"one"}, {2, u"two"}, {3, u"three"}, {4, u"four"}, {5, u"five"}, {9, u"nine"},
+        {3, u"three again"}, {8, u"eight"}, {11, u"eleven"}, {12, u"twelve"}};
+    std::vector<std::string> language;
+    for (const auto& [id, name] : entries) language.push_back(FmtResTextEntry(id, {u"d", name}));
+    const std::map<uint32_t, std::u16string> expected = {{2, u"two"},   {3, u"three again"}, {5, u"five"},
+                                                         {8, u"eight"}, {9, u"nine"},        {11, u"eleven"}};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        CResMain::DestroyTheInstance();
+        const auto units = [](const std::vector<uint32_t>& ids) {
+            std::vector<std::string> records;
+            for (uint32_t id : ids) records.push_back(RtsUnit(id, 1));
+            return records;
+        };
+        GameData("base", {ResChunk(9006, 1, units(layout.base))});
+        GameData("addon1", {ResChunk(9006, 1, units(layout.addon))});
+        Language("addon1", {ResChunk(9047, 1, language)});
+        const auto& table = Db().GetUnitsRTS();
+        ASSERT_EQ(table.size(), expected.size());
+        for (const auto& [id, name] : expected) EXPECT_EQ(table.at(id).GetName(), name) << id;
+    }
 }
 
 TEST_F(ResMainTest, NamedTextsAKeepTheLastAndNamedTextsBTheFirstDefinition) {
