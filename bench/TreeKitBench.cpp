@@ -17,18 +17,34 @@
 // per tree file), and the per-frame level of detail of a forest of instances. Each beside a memcpy of the same
 // bytes in the same iteration, so the ratio holds on a loaded machine.
 
-// Counts every allocation of the process, so the level-of-detail loop can show it makes none.
+// Counts every allocation of the process, so the level-of-detail loop can show it makes none. Every plain,
+// array and nothrow form is replaced: the deletes here free with free(), so no form may keep the runtime's own
+// new (the address sanitizer's, where the benchmarks share one program, would report the mismatch).
 namespace {
 std::atomic<std::uint64_t> g_TreeBenchAllocations{0};
+
+void* TreeBenchAllocate(std::size_t size) noexcept {
+    g_TreeBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
 }
+}  // namespace
 
 void* operator new(std::size_t size) {
-    g_TreeBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = TreeBenchAllocate(size)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+    if (void* p = TreeBenchAllocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return TreeBenchAllocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return TreeBenchAllocate(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 

@@ -274,7 +274,9 @@ BENCHMARK(BM_FrameGL)
 
 static void BM_FrameRecording(benchmark::State& state) {
     bv::SFolder folder;
-    SBenchRecordingDisplay display(0x300, bv::kWidth, bv::kHeight, false);
+    // The device's call log off: it grows by every call of every frame, and formatting it and faulting in its
+    // pages took four fifths of the timed frame.
+    SBenchRecordingDisplay display(0x300, bv::kWidth, bv::kHeight, false, true);
     {
         bv::SScene scene(folder.dir.Path());
         for (auto _ : state) scene.Frame();
