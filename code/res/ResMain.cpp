@@ -135,8 +135,9 @@ void CResMain::Load(const std::string& prefix) {
 
         // The selection file is read anew for the test and for the opening.
         if (fs.FileExists(folder + GetLanguage() + ".cff")) {
-            const std::string path = folder + GetLanguage() + ".cff";
-            RunStep(shownFolder + GetLanguage() + ".cff", [&] { LoadLanguageFile(path); });
+            const std::string language = GetLanguage();
+            const std::string path = folder + language + ".cff";
+            RunStep(shownFolder + language + ".cff", [&] { LoadLanguageFile(path); });
         }
 
         const std::string baseValues = folder + "GdBaseValues.xml";

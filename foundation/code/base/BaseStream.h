@@ -120,7 +120,8 @@ CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const std::u16string& valu
 // Throws the stream's read error (code 1) unless `count` items of `itemSize` bytes can still be read where
 // the stream knows its length. For counts read from data, before anything is allocated for them. Inline:
 // records ask it for every list and string.
-[[gnu::always_inline]] inline void BaseRequireBytes(CBaseStreamInput& in, uint64_t count, uint64_t itemSize = 1) {
+[[gnu::always_inline]] inline void BaseRequireBytes(CBaseStreamInput& in, uint64_t count,
+                                                    uint64_t itemSize = 1) {
     const auto left = in.BytesLeftFast();
     if (!left) return;
     uint64_t need = 0;
@@ -128,7 +129,7 @@ CBaseStreamOutput& operator<<(CBaseStreamOutput& out, const std::u16string& valu
 }
 
 // Reads a u32 count, then checks with BaseRequireBytes that `count` items of `itemSize` bytes can still be read.
-inline uint32_t BaseReadCount(CBaseStreamInput& in, uint64_t itemSize) {
+[[gnu::always_inline]] inline uint32_t BaseReadCount(CBaseStreamInput& in, uint64_t itemSize) {
     uint32_t count = 0;
     in >> count;
     BaseRequireBytes(in, count, itemSize);
