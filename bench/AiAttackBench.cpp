@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,13 +54,13 @@ CAiClan* AttackBenchClan(uint8_t team) {
 
 struct SAttackBenchWorld {
     TestTempDir dir;
+    TestScopedHome home{dir.Path()};  // the working folder, given back before the folder goes
     CAiBenchOpenPaths paths;
     CAiBenchFreePlaces jobs;
     CAiClan* clan = nullptr;
     CAiClan* enemy = nullptr;
 
     SAttackBenchWorld() {
-        std::filesystem::current_path(dir.Path());
         TestResLoadGameData(dir, TestResFigureData(3, kAttackUnit).File());
         IGdPathManager::Set(&paths);
         IGdJobs::Set(&jobs);

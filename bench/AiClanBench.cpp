@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -173,12 +172,12 @@ struct SClanBenchWorld {
     static float BaseX(int clan) { return 110.0f + 160.0f * float(clan % 4); }
     static float BaseZ(int clan) { return 200.0f + 300.0f * float(clan / 4); }
     TestTempDir dir;
+    TestScopedHome home{dir.Path()};  // the working folder, given back before the folder goes
     CAiBenchOpenPaths paths;
     TestAiWorkingJobs<CClanBenchJobs> jobs;
     std::vector<CAiClan*> clans;
 
     SClanBenchWorld() {
-        std::filesystem::current_path(dir.Path());
         TestResLoadGameData(dir, ClanBenchGameData(dir));
         IGdPathManager::Set(&paths);
         IGdJobs::Set(&jobs);

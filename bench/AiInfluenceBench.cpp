@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,7 +152,6 @@ struct SAiBenchSiteWorld {
     CAiClan* clan = nullptr;
 
     SAiBenchSiteWorld() {
-        std::filesystem::current_path(dir.Path());
         Forget();
         CFsFileSystem::GetInstance();
         const std::string mesh =

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
 
 #include "BenchRecordingDisplay.h"
@@ -17,7 +16,6 @@
 class CBenchVisWorld {
 public:
     CBenchVisWorld() {
-        std::filesystem::current_path(dir.Path());
         ForgetProcessState();
         CFsFileSystem::GetInstance();
     }
