@@ -119,7 +119,10 @@ bool CurrentJobType(const CGdFigure& figure, int32_t& type) {
 
 std::string BaseCurrentBuff(const CGdAspectAttributesBase* a, const char* none) {
     if (!a) return none;
-    return "(" + Plain(a->GetBase()) + " / " + Plain(a->GetCurrent()) + " / " + Plain(a->GetBuff()) + ")";
+    // Appended rather than "(" + string&&: GCC 12 reports a false overlap on that form.
+    std::string text = "(";
+    text += Plain(a->GetBase()) + " / " + Plain(a->GetCurrent()) + " / " + Plain(a->GetBuff()) + ")";
+    return text;
 }
 
 const CGeoMesh* CollisionMesh(const CGdEntity& entity) {
@@ -424,7 +427,7 @@ void CDebugPages::EmitMesh(CDspView& view, const CMatMatrix43& transform, const 
 void CDebugPages::DrawQuad(CDspView& view, CQuadMesh& mesh, const CMatMatrix43& frame, const CMatVector3& a,
                            const CMatVector3& b, const float rgb[3]) {
     if (m_Recorder) {
-        char colour[32];
+        char colour[48];  // three "%g" of up to 13 characters ("-1.23457e-308"), two spaces and the end
         std::snprintf(colour, sizeof colour, "%g %g %g", double(rgb[0]), double(rgb[1]), double(rgb[2]));
         m_Recorder->push_back({SDrawn::Box, colour, frame.t.x, frame.t.z, false, 0});
     }
@@ -533,7 +536,8 @@ void CDebugPages::GridPage(CDspView& view, int index) {
         const bool resources = (value == 1 || value == 2) && CAiInfluenceMapResource::HasInstance();
         for (uint32_t i = 0; i < grid.GetCountX(); ++i)
             for (uint32_t j = 0; j < grid.GetCountZ(); ++j) {
-                const std::string cell = "(" + Plain(i) + "/" + Plain(j) + ")";
+                std::string cell = "(";  // appended: see BaseCurrentBuff
+                cell += Plain(i) + "/" + Plain(j) + ")";
                 const float cx = (static_cast<float>(i) + 0.5f) / sx, cz = (static_cast<float>(j) + 0.5f) / sy;
                 const CMatVector2 centre = WorldToScreen(view, {cx, GroundHeight(cx, cz), cz});
                 if (!StrictlyInside(centre, view)) continue;

@@ -134,11 +134,12 @@ void CAiClan::OnTeamChange(CGdEntity* entity, uint32_t previousTeam) {
         if (!m_Military) return;
         CGdEntityIterator figures(CATEGORY_FIGURE);
         while (CGdEntity* each = figures.Next()) {
-            if (const auto* figure = dynamic_cast<const CGdFigure*>(each)) InfluenceAddFigure(*figure);
+            if (const auto* asFigure = dynamic_cast<const CGdFigure*>(each)) InfluenceAddFigure(*asFigure);
         }
         CGdEntityIterator buildings(CATEGORY_BUILDING);
         while (CGdEntity* each = buildings.Next()) {
-            if (const auto* building = dynamic_cast<const CGdBuilding*>(each)) InfluenceAddBuilding(*building);
+            if (const auto* asBuilding = dynamic_cast<const CGdBuilding*>(each))
+                InfluenceAddBuilding(*asBuilding);
         }
     }
 }

@@ -30,7 +30,10 @@ CGdEntityImpostor::CGdEntityImpostor(CBaseStreamInput& in, int mode, CGdListener
     }
     in >> m_Desc.Name;
     ReadImpostorVector(in, m_Desc.Transform.t);
-    for (auto& row : m_Desc.Transform.m) in >> row[0] >> row[1] >> row[2];
+    // Read into a flat local: GCC 12 loses the row bounds of the range-for once the stream's read is inlined.
+    float rows[9];
+    for (float& value : rows) in >> value;
+    for (int i = 0; i < 9; ++i) m_Desc.Transform.m[i / 3][i % 3] = rows[i];
     in >> m_Desc.FogDistance;
     uint8_t slices = 0;
     in >> slices;

@@ -222,9 +222,13 @@ std::string CVisSound::GetDebugText() const {
     if (!m_Root) return {};
     std::string text = "SOUND DEBUG\ncurrent Track: ";
     text += GetDebugCategoryName(m_Root->GetMusicManager().GetCurrentCategory());
-    text += "\n" + (m_AtmospherePlugin ? m_AtmospherePlugin->GetDebugText() : std::string());
-    text += "\n" + (m_LocationPlugin ? m_LocationPlugin->GetDebugText() : std::string());
-    text += "\n" + GetChannelReport();
+    // Appended piece by piece: GCC 12 reports a false overlap on "literal" + string&&.
+    text += '\n';
+    if (m_AtmospherePlugin) text += m_AtmospherePlugin->GetDebugText();
+    text += '\n';
+    if (m_LocationPlugin) text += m_LocationPlugin->GetDebugText();
+    text += '\n';
+    text += GetChannelReport();
     return text;
 }
 
