@@ -166,9 +166,15 @@ TEST(AiRaceTables, ResourceBuildingsOfTheRaces) {
         EXPECT_EQ(AiResourceBuildingType(4, c.race), c.silver);
         EXPECT_EQ(AiResourceBuildingType(5, c.race), c.lenya);
         EXPECT_EQ(AiResourceBuildingType(2, c.race), 0);
-        if (c.stone) EXPECT_EQ(AiResourceKindOfBuilding(c.stone, c.race), 1u);
-        if (c.silver) EXPECT_EQ(AiResourceKindOfBuilding(c.silver, c.race), 4u);
-        if (c.lenya) EXPECT_EQ(AiResourceKindOfBuilding(c.lenya, c.race), 5u);
+        if (c.stone) {
+            EXPECT_EQ(AiResourceKindOfBuilding(c.stone, c.race), 1u);
+        }
+        if (c.silver) {
+            EXPECT_EQ(AiResourceKindOfBuilding(c.silver, c.race), 4u);
+        }
+        if (c.lenya) {
+            EXPECT_EQ(AiResourceKindOfBuilding(c.lenya, c.race), 5u);
+        }
     }
     EXPECT_EQ(AiResourceKindOfBuilding(131, 1), 0u);
     EXPECT_EQ(AiResourceKindOfBuilding(115, 2), 0u);  // another race's Stone building

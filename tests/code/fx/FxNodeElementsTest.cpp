@@ -293,7 +293,9 @@ TEST(FxNodeElements, EveryKindDescribesItsParametersInItsOwnOrder) {
         EXPECT_EQ(ids, kind.ids) << kind.typeName;
         const bool emitter = std::string(kind.typeName) == "Emitter";
         ASSERT_EQ(description.staticParameters.size(), emitter ? 1u : 0u) << kind.typeName;
-        if (emitter) EXPECT_EQ(description.staticParameters[0].name, "FXVersion");
+        if (emitter) {
+            EXPECT_EQ(description.staticParameters[0].name, "FXVersion");
+        }
 
         // Ids no kind takes, on either channel, change nothing that the description shows.
         kind.element->ApplyScalar(64, 3.0f);

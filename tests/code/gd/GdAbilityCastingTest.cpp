@@ -167,15 +167,15 @@ TEST_F(AbilityCastingTest, SalvosCollectTheirTargetsInTheSectorTowardsTheAim) {
     CGdFigure* nearer = Figure(27.0f, 20.0f, 2);
     Figure(28.0f, 30.0f, 2);  // outside both sectors
 
-    auto* spells = dynamic_cast<CGdAbilitySalvoSpells*>(Give(*owner, kSalvoSpell));
-    ASSERT_NE(spells, nullptr);
-    EXPECT_TRUE(spells->IsSalvoSpells());
+    auto* salvo = dynamic_cast<CGdAbilitySalvoSpells*>(Give(*owner, kSalvoSpell));
+    ASSERT_NE(salvo, nullptr);
+    EXPECT_TRUE(salvo->IsSalvoSpells());
     CGdSpellTargetList list;
-    spells->CollectTargets(aimed, Db().SpellGet(kCurse), list);
+    salvo->CollectTargets(aimed, Db().SpellGet(kCurse), list);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].Entity, aimed);
     std::vector<std::pair<CGdEntity*, uint32_t>> collected;
-    spells->CollectSalvoTargets(kCurse, nullptr, collected);
+    salvo->CollectSalvoTargets(kCurse, nullptr, collected);
     EXPECT_TRUE(collected.empty());
 
     CGdAbilityBase* shots = Give(*owner, kSalvoShots);

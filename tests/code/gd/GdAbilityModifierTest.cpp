@@ -309,13 +309,13 @@ TEST_F(AbilityModifierTest, ASaveTakenWithALiveLifeStealerEffectKeepsChunk1002Re
         Admin().Save(writer, 2, nullptr);
     }
     const std::string bytes(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
-    CCnkFileInput reader(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
-                         "save\\game.sav");
-    CBaseMemoryStreamInput* chunk = reader.OpenChunk(1002, 0, 1);
+    CCnkFileInput saved(std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true),
+                        "save\\game.sav");
+    CBaseMemoryStreamInput* chunk = saved.OpenChunk(1002, 0, 1);
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(chunk->GetData()), *chunk->BytesLeft()),
               BytesOf(healRecord));
-    reader.CloseChunk();
+    saved.CloseChunk();
 }
 
 TEST_F(AbilityModifierTest, KillResultsRestoreTheirSharesOfMaximumNowOrLasting) {

@@ -400,7 +400,7 @@ namespace {
 class CScriptSurianRpg : public TestRPGData {
 public:
     using TestRPGData::TestRPGData;
-    void SetSurianWord(std::uint32_t value) override { surian = value; }
+    void SetSurianWord(std::uint32_t word) override { surian = word; }
 };
 class CScriptSurianReader : public IGdRPGDataReader {
 public:

@@ -254,12 +254,12 @@ TEST_F(ScriptConditionsWorldTest, TaggedUnitsAliveHatingFightingWorkingAndFlying
     EXPECT_EQ(Once(CScriptConditionScriptTagIsFighting("keep")), 0);  // no combat aspect: skipped
 
     // Jobs: every tagged figure must pass.
-    auto& jobs = dynamic_cast<RecordingJobManager&>(angry->GetJobManager());
-    jobs.running = true;
-    jobs.current.HasJob = true;
-    jobs.current.JobType = 1;
+    auto& angryJobs = dynamic_cast<RecordingJobManager&>(angry->GetJobManager());
+    angryJobs.running = true;
+    angryJobs.current.HasJob = true;
+    angryJobs.current.JobType = 1;
     EXPECT_EQ(Once(CScriptConditionFigureHasJob("angry", CScriptConditionFigureHasJob::Idle)), 1);
-    jobs.current.JobType = 5;
+    angryJobs.current.JobType = 5;
     EXPECT_EQ(Once(CScriptConditionFigureHasJob("angry", CScriptConditionFigureHasJob::Idle)), 0);
     EXPECT_EQ(Once(CScriptConditionFigureHasJob("keep", CScriptConditionFigureHasJob::Idle)), 0);
     EXPECT_EQ(Once(CScriptConditionFigureIsFlying("angry")), 0);

@@ -113,8 +113,8 @@ protected:
         return node;
     }
     // The kit camera (the plant manager's) at a distance in x from the point, then one node update.
-    void FrameAt(CPlnNode& node, const CMatVector3& tree, float distance) {
-        main->PrepareBillboards(tree + CMatVector3(distance, 0.0f, 0.0f));
+    void FrameAt(CPlnNode& node, const CMatVector3& point, float distance) {
+        main->PrepareBillboards(point + CMatVector3(distance, 0.0f, 0.0f));
         node.Update(*view);
     }
     ITreeKitTree& KitOf(const CPlnNode& node) {

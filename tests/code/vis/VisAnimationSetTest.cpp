@@ -195,7 +195,9 @@ TEST_F(VisAnimationSetTest, FindAnimationRelaxesTheKeyAtMostThreeTimes) {
         const std::string name = c.found ? c.found : "";
         EXPECT_EQ(VariantFiles(found), c.found ? std::vector<std::string>{name} : std::vector<std::string>{})
             << c.key.job << "/" << c.key.weapon;
-        if (c.found) EXPECT_EQ(key, c.relaxed) << name;
+        if (c.found) {
+            EXPECT_EQ(key, c.relaxed) << name;
+        }
     }
     // GetVariants falls back to weapon 6.
     EXPECT_EQ(VariantFiles(set.GetVariants(4, 1, 3, 1)), std::vector<std::string>{"fallback_weapon.ska"});

@@ -733,13 +733,13 @@ protected:
     // The figure's running job becomes `type` over the steps; its listeners hear of it from the chain.
     void StartJob(CGdFigure& figure, int32_t type, uint32_t start = 10, uint32_t end = 40,
                   uint32_t spell = 0) {
-        auto& jobs = static_cast<RecordingJobManager&>(figure.GetJobManager());
-        if (!jobs.GetCurrentJobChain()) jobs.SetJobChain(std::make_unique<VisFigAnimChain>(figure));
-        auto& chain = static_cast<VisFigAnimChain&>(*jobs.GetCurrentJobChain());
+        auto& manager = static_cast<RecordingJobManager&>(figure.GetJobManager());
+        if (!manager.GetCurrentJobChain()) manager.SetJobChain(std::make_unique<VisFigAnimChain>(figure));
+        auto& chain = static_cast<VisFigAnimChain&>(*manager.GetCurrentJobChain());
         chain.spell = spell;
-        jobs.running = true;
-        jobs.current.HasJob = true;
-        jobs.current.JobType = uint32_t(type);
+        manager.running = true;
+        manager.current.HasJob = true;
+        manager.current.JobType = uint32_t(type);
         chain.DeleteCurrentJob();
         chain.SetCurrentJob(std::make_unique<VisFigAnimJob>(chain, type, start, end));
     }
@@ -798,8 +798,9 @@ TEST_F(VisFigureAnimTest, EachJobTypeShowsItsStateInItsPlayMode) {
                 << "type " << type << " flying " << flying;
             if (flying || !c.mode) continue;
             EXPECT_EQ(Playing(*node).mode, c.mode) << "type " << type;
-            if (c.end != 0)
+            if (c.end != 0) {
                 EXPECT_EQ(Playing(*node).end, c.end < 0 ? animationEnd : c.end) << "type " << type;
+            }
         }
         EXPECT_EQ(node->GetAnimationJobType(), 29);
     }
@@ -1025,10 +1026,10 @@ TEST_F(VisFigureAnimTest, DeathTakesTheBarAwayShowsTheLootAndAFlyingFigureFalls)
 TEST_F(VisFigureAnimTest, AFigureMadeAsARottingCorpseLiesInTheLastFrameOfItsDeath) {
     MakeRoot(false);
     CGdFigure* corpse = Place(kVisFigSkinned);
-    auto& jobs = static_cast<RecordingJobManager&>(corpse->GetJobManager());
-    jobs.running = true;
-    jobs.current.HasJob = true;
-    jobs.current.JobType = CGdJob::JOB_CORPSE_ROT;
+    auto& corpseJobs = static_cast<RecordingJobManager&>(corpse->GetJobManager());
+    corpseJobs.running = true;
+    corpseJobs.current.HasJob = true;
+    corpseJobs.current.JobType = CGdJob::JOB_CORPSE_ROT;
     trigger.step = 100;
     // A second visual made while the corpse's job runs, as after loading; it goes with the figure.
     auto* node = new CVisFigure(root->GetScene(), corpse, true);
@@ -1497,7 +1498,8 @@ protected:
     CVisAvatar* PlaceAvatar(const CGdPlayer& owner, bool female = false, bool hero = false, uint16_t heroPosition = 0) {
         CGdFigure* figure = CGdFigure::CreateAndRegister(
             CMatVector3(40.0f, 0.0f, 40.0f), owner.GetID(),
-            hero ? Unit(kHeroUnit, 3) : Unit(female ? kVisAvFemaleAvatar : kAvatarUnit, 4),
+            hero ? Unit(kHeroUnit, 3)
+                 : Unit(female ? uint32_t(kVisAvFemaleAvatar) : uint32_t(kAvatarUnit), 4),
             hero ? CGdFigure::TASK_HERO : CGdFigure::TASK_AVATAR, 1, heroPosition);
         return AvatarNodeOf(figure);
     }

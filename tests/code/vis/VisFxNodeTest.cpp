@@ -244,7 +244,9 @@ TEST_F(VisFxNodeTest, LinkEffectsTakeTheirDurationAndTheVisualsOfBothEnds) {
         const SFxContext& context = link->GetOwnContext();
         EXPECT_DOUBLE_EQ(context.startTime, now + c.start) << c.duration;
         EXPECT_DOUBLE_EQ(context.endTime, now + c.end) << c.duration;
-        if (c.currentZero) EXPECT_EQ(context.currentTime, 0.0f);
+        if (c.currentZero) {
+            EXPECT_EQ(context.currentTime, 0.0f);
+        }
         EXPECT_EQ(link->GetParent(), &caster);
         EXPECT_EQ(context.sourceSkeleton, &skeleton1);
         EXPECT_EQ(context.destinationSkeleton, &skeleton2);

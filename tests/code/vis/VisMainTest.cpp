@@ -848,16 +848,17 @@ TEST_F(VisMainTest, ScriptEffectsThatWentWithTheirVisualAreNotStoppedTwice) {
     MakeWorld();
     RecordingScriptHost host;
     VisRegisterTestRows();
-    VisTestPlaced* guard = VisNewPlaced(1);
-    new CGdAspectNPCTag(*guard, "Guard");
+    VisTestPlaced* sentry = VisNewPlaced(1);
+    new CGdAspectNPCTag(*sentry, "Guard");
     MakeRoot();
     VisTestEffectFiles files;
     CScriptMainListener& listener = *host.listeners.at(0);
     listener.StartEffect("Guard", "fx_fire.xml", 0);
     listener.StartEffect("Guard", "fx_smoke.xml", 0);
-    CVisNode* node = NodeOf(guard);
+    CVisNode* node = NodeOf(sentry);
     ASSERT_EQ(node->GetChildren().size(), 2u);
-    CVisManager::GetInstance()->GetEntityNodes().erase({guard->GetCategory(), guard->GetSubCategory(), guard->GetID()});
+    CVisManager::GetInstance()->GetEntityNodes().erase(
+        {sentry->GetCategory(), sentry->GetSubCategory(), sentry->GetID()});
     delete node;
     listener.StopEffect("Guard");  // the sanitizer sees a second delete
     EXPECT_TRUE(CVisManager::GetInstance()->GetScriptEffects().empty());

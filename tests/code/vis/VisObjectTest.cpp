@@ -125,10 +125,10 @@ protected:
     }
     // Moves the clock to `seconds` with the time of day, then runs one frame's update of the node.
     void FrameAt(CVisObject& node, double seconds, float timeOfDay = 0.5f) {
-        CVisTime& clock = *CVisTime::GetInstance();
-        clock.Update(seconds, 1000000, 0.0, 10.0f);
-        clock.SetTimeOfDaySpeed(1.0f);
-        clock.SetTime(timeOfDay);
+        CVisTime& visTime = *CVisTime::GetInstance();
+        visTime.Update(seconds, 1000000, 0.0, 10.0f);
+        visTime.SetTimeOfDaySpeed(1.0f);
+        visTime.SetTime(timeOfDay);
         node.Update(*view);
     }
     bool InTree(const CDrwNode& node) { return root->GetScene()->GetDAQ().FindCellIndex(&node) >= 0; }
@@ -161,7 +161,8 @@ TEST_F(VisObjectTest, ATreeObjectShowsItsTreeInTheRootsWind) {
                     tree->GetWorldTransform().t.y + box.max.y);
     delete object;
     EXPECT_EQ(vis.GetPlantMain()->GetTreeCount(), 0u);
-    for (const auto& box : boxes.Requests()) EXPECT_EQ(box.text.find("PlnResourceST"), std::string::npos) << box.text;
+    for (const auto& request : boxes.Requests())
+        EXPECT_EQ(request.text.find("PlnResourceST"), std::string::npos) << request.text;
 }
 
 TEST_F(VisObjectTest, TheModelListChoosesTheModelByEditorFlagAndTree) {

@@ -113,7 +113,7 @@ TEST_F(EdListViewTest, ModelessReportEmitsTheRowsIdAndStaysOpen) {
     // The inner widget follows the dialog's size.
     // The window system answers a resize when it will: wait for it rather than for one event round.
     view.resize(500, 600);
-    QTest::qWaitFor([&] { return view.m_pLayoutOuter->size() == QSize(500, 600); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.m_pLayoutOuter->size() == QSize(500, 600); }, 5000));
     EXPECT_EQ(view.m_pLayoutOuter->size(), QSize(500, 600));
     view.hide();
 }

@@ -59,10 +59,10 @@ protected:
     CGdFigure* Walker(float x, float z, bool idle = true, bool flying = false) {
         CGdFigure* figure = Member(x, z, flying);
         if (idle) {
-            auto& jobs = static_cast<RecordingJobManager&>(figure->GetJobManager());
-            jobs.running = true;
-            jobs.current.HasJob = true;
-            jobs.current.JobType = CGdJobManager::kIdleJob;
+            auto& manager = static_cast<RecordingJobManager&>(figure->GetJobManager());
+            manager.running = true;
+            manager.current.HasJob = true;
+            manager.current.JobType = CGdJobManager::kIdleJob;
         }
         return figure;
     }
@@ -255,14 +255,14 @@ TEST_F(AiActivityAttackTest, IntrudersOfTypeOneAreLookedForWithinEightyOfHome) {
     CreateBuilding(CMatVector3(10.0f, 0.0f, 10.0f), 0.0f, kBarracks, false, 1, clan->GetID(), true, 3);
     clan->Activate();
     const CMatVector3 rally = clan->GetHome();
-    const CMatVector2 home(rally.x, rally.z);
+    const CMatVector2 rallyPoint(rally.x, rally.z);
     CGdFigure* flyer = Walker(10.0f, 5.0f, true, true);
     // A weak presence near home and a strong one farther than 80.
     uint32_t hx = 0, hz = 0;
-    CAiInfluenceMapGrid::Instance().WorldToCell(home.x, home.y, hx, hz);
+    CAiInfluenceMapGrid::Instance().WorldToCell(rallyPoint.x, rallyPoint.y, hx, hz);
     Presence(hx, hz, 1);
     Presence(7, 7, 60000);
-    ASSERT_GT(CAiActivity::SquaredDistance(home, CellCentre(7, 7)), 6400.0);
+    ASSERT_GT(CAiActivity::SquaredDistance(rallyPoint, CellCentre(7, 7)), 6400.0);
     const struct {
         uint32_t type;
         CMatVector2 expected;

@@ -785,16 +785,16 @@ TEST_F(AiClanEventsTest, HitsNeedBothChiefsAndDamagedBuildingsGetRepairs) {
 
 TEST_F(AiClanEventsTest, ATeamChangeOfASideRebuildsBothMapsAndLoadingEndsWithTheReloadChain) {
     CAiClan* clan = EventClan(0);
-    CGdFigure* enemy = Figure(kOutside, kOutside, 0, CGdFigure::TASK_WARRIOR, 5);
+    CGdFigure* outsider = Figure(kOutside, kOutside, 0, CGdFigure::TASK_WARRIOR, 5);
     CAiInfluenceMapStrategic* hostile = clan->GetHostileMap();
     clan->GetHostileMap()->SetValue(0, 0, 77);
-    clan->OnTeamChange(enemy, 5);
+    clan->OnTeamChange(outsider, 5);
     EXPECT_EQ(clan->GetHostileMap(), hostile);
     clan->OnTeamChange(clan, 3);
     // New maps: the mark is gone, the territory too, and the military chief put every figure back.
     EXPECT_EQ(clan->GetHostileMap()->GetValue(0, 0, 0) == 77, false);
     EXPECT_FALSE(clan->IsInTerritory(kInside, kInside));
-    const CMatVector3 at = enemy->GetWorldPosition();
+    const CMatVector3 at = outsider->GetWorldPosition();
     EXPECT_GT(clan->GetHostileMap()->GetValueAtWorld(at.x, at.z, CAiInfluenceMapStrategicHostile::LAYER_WARRIORS), 0);
 
     // Only the step from loading a save game to ready runs the reload chain.
