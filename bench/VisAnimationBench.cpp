@@ -167,15 +167,15 @@ using SkinRoutine = uint32_t (*)(float*, const float*, uint32_t, const void*, co
 
 void RunSkinBench(benchmark::State& state, SkinRoutine routine) {
     static SBenchSkinData data;
-    constexpr std::size_t kBytes = std::size_t(SBenchSkinData::kVertices) * (32 + 16 + 16);
-    std::vector<char> from(kBytes, 1), to(kBytes);
+    constexpr std::size_t kCopyBytes = std::size_t(SBenchSkinData::kVertices) * (32 + 16 + 16);
+    std::vector<char> from(kCopyBytes, 1), to(kCopyBytes);
     double skinSeconds = 0.0, copySeconds = 0.0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         routine(data.out.data(), data.source.data(), SBenchSkinData::kVertices, data.records.data(), data.skin,
                 kBenchJoints);
         const Clock::time_point t1 = Clock::now();
-        std::memcpy(to.data(), from.data(), kBytes);
+        std::memcpy(to.data(), from.data(), kCopyBytes);
         const Clock::time_point t2 = Clock::now();
         benchmark::DoNotOptimize(data.out.data());
         benchmark::DoNotOptimize(to.data());
