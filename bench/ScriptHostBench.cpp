@@ -66,13 +66,16 @@ void BM_ScriptHostStep(benchmark::State& state) {
     CScriptMain& host = *CScriptMain::Get();
     host.AddIntVariable(kScriptHostBenchVariable, 7);
     for (int m = 0; m < kScriptHostBenchMachines; ++m) {
-        CScriptStateMachine* machine = host.CreateStateMachine("machine" + std::to_string(m), 0);
+        CScriptStateMachine* machine =
+            host.CreateStateMachine(std::string("machine").append(std::to_string(m)), 0);
         std::vector<CScriptState*> states;
-        for (int s = 0; s < kScriptHostBenchStates; ++s) states.push_back(machine->AddState("s" + std::to_string(s)));
+        for (int s = 0; s < kScriptHostBenchStates; ++s)
+            states.push_back(machine->AddState(std::string("s").append(std::to_string(s))));
         for (int s = 0; s < kScriptHostBenchStates; ++s) {
             for (int t = 0; t < kScriptHostBenchTransitions; ++t) {
                 CScriptTransition* transition =
-                    states[s]->AddTransition("t" + std::to_string(t), *states[(s + t + 1) % kScriptHostBenchStates]);
+                    states[s]->AddTransition(std::string("t").append(std::to_string(t)),
+                                             *states[(s + t + 1) % kScriptHostBenchStates]);
                 for (int c = 0; c < kScriptHostBenchConditions; ++c)
                     transition->AddCondition(std::make_unique<CScriptHostBenchCondition>(host.GetScriptData()));
             }

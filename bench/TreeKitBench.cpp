@@ -27,6 +27,11 @@ void* TreeBenchAllocate(std::size_t size) noexcept {
     g_TreeBenchAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
+
+// Out of line, so that the compiler does not see free() applied to what it takes for the runtime's new.
+[[gnu::noinline]] void TreeBenchRelease(void* p) noexcept {
+    std::free(p);
+}
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -39,12 +44,24 @@ void* operator new[](std::size_t size) {
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return TreeBenchAllocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return TreeBenchAllocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    TreeBenchRelease(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    TreeBenchRelease(p);
+}
+void operator delete[](void* p) noexcept {
+    TreeBenchRelease(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    TreeBenchRelease(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    TreeBenchRelease(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    TreeBenchRelease(p);
+}
 
 namespace {
 

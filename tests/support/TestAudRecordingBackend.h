@@ -202,7 +202,7 @@ private:
     void Note(const std::string& call, TValues... values) {
         if (!m_Log) return;
         std::string line = call;
-        ((line += " " + Text(values)), ...);
+        ((line += ' ', line += Text(values)), ...);
         m_Log->push_back(line);
     }
     static std::string Text(double value) {
