@@ -37,8 +37,8 @@ void RunStep(const std::string& fileName, Step step) {
 // out of `scratch`, so that it is never moved; `stored` runs on the stored record. `orders` keeps the
 // table's records in key order while they only come at its end (see CResMain::SKeyOrder).
 template <typename Orders, typename Table, typename Read, typename Key, typename Stored>
-void LoadTable(CCnkFileInput& file, Orders& orders, uint16_t id, uint16_t version, Table& table, Read read, Key key,
-               Stored stored) {
+void LoadTable(CCnkFileInput& file, Orders& orders, uint16_t id, uint16_t version, Table& table, Read read,
+               Key key, Stored stored) {
     if (!file.HasChunk(id, 0, version)) return;
     CBaseMemoryStreamInput* in = file.OpenChunk(id, 0, version);
     if (!in) return;  // the file changed under the reader: as if the chunk were absent
@@ -106,7 +106,8 @@ void LoadTable(CCnkFileInput& file, Orders& orders, uint16_t id, uint16_t versio
 
 template <typename Orders, typename Table>
 void LoadUnits(CCnkFileInput& file, Orders& orders, uint16_t id, uint16_t version, Table& table) {
-    LoadTable(file, orders, id, version, table, Reader<typename Table::mapped_type>(), ByUnitNumber, NothingMore);
+    LoadTable(file, orders, id, version, table, Reader<typename Table::mapped_type>(), ByUnitNumber,
+              NothingMore);
 }
 }  // namespace
 
@@ -156,10 +157,12 @@ void CResMain::LoadGameData(const std::string& prefix, const std::string& root, 
     LoadTable(file, m_KeyOrders, RES_CHUNK_ABILITY, 1, m_Abilities, Reader<CResAbility>());
     LoadTable(file, m_KeyOrders, RES_CHUNK_BUILDING_NPC, 2, m_BuildingsNPC, Reader<CResBuildingNPC>());
     LoadTable(file, m_KeyOrders, RES_CHUNK_BUILDING_RTS, 4, m_BuildingsRTS, Reader<CResBuildingRTS>());
-    LoadTable(file, m_KeyOrders, RES_CHUNK_ITEM_GENERIC_CLASS, 1, m_ItemGenericClasses, Reader<CResItemGenericClass>());
+    LoadTable(file, m_KeyOrders, RES_CHUNK_ITEM_GENERIC_CLASS, 1, m_ItemGenericClasses,
+              Reader<CResItemGenericClass>());
     LoadTable(file, m_KeyOrders, RES_CHUNK_HEAD, 1, m_Heads, Reader<CResHead>());
     LoadTable(file, m_KeyOrders, RES_CHUNK_ITEM_EQUIPMENT, 4, m_ItemsEquipment, Reader<CResItemEquipment>());
-    LoadTable(file, m_KeyOrders, RES_CHUNK_ITEM_GENERIC_BASE, 4, m_ItemsGenericBase, RootReader<CResItemGenericBase>(rootBit));
+    LoadTable(file, m_KeyOrders, RES_CHUNK_ITEM_GENERIC_BASE, 4, m_ItemsGenericBase,
+              RootReader<CResItemGenericBase>(rootBit));
     LoadTable(file, m_KeyOrders, RES_CHUNK_ITEM_GENERIC_PREFIX, 1, m_ItemsGenericPrefix,
               RootReader<CResItemGenericPrefix>(rootBit));
     LoadTable(file, m_KeyOrders, RES_CHUNK_ITEM_GENERIC_SUFFIX, 1, m_ItemsGenericSuffix,
@@ -169,14 +172,16 @@ void CResMain::LoadGameData(const std::string& prefix, const std::string& root, 
     LoadTable(file, m_KeyOrders, RES_CHUNK_OBJECT, 2, m_Objects, Reader<CResObject>());
     // Named by the root alone: this file does not follow the prefix.
     LoadProjectileStartPositions(root + "projectileStartPositions.xml");
-    LoadTable(file, m_KeyOrders, RES_CHUNK_PLAYER_TEMPLATE, 1, m_PlayerTemplates, Reader<CResPlayerTemplate>());
+    LoadTable(file, m_KeyOrders, RES_CHUNK_PLAYER_TEMPLATE, 1, m_PlayerTemplates,
+              Reader<CResPlayerTemplate>());
     LoadTable(file, m_KeyOrders, RES_CHUNK_QUEST, 1, m_Quests, Reader<CResQuest>(), ById,
               [this](const CResQuest& quest) { m_QuestTags[quest.GetTag()] = quest.GetID(); });
     LoadTable(file, m_KeyOrders, RES_CHUNK_RACE, 1, m_Races, Reader<CResRace>());
     LoadTable(file, m_KeyOrders, RES_CHUNK_RESOURCE, 2, m_Resources, Reader<CResResource>());
     LoadTable(file, m_KeyOrders, RES_CHUNK_SKILL, 2, m_Skills, Reader<CResSkill>());
     LoadTable(file, m_KeyOrders, RES_CHUNK_SPELL, 2, m_Spells, Reader<CResSpell>());
-    LoadTable(file, m_KeyOrders, RES_CHUNK_FORTY_BYTE_RECORDS, 1, m_FortyByteRecords, Reader<CResFortyByteRecord>());
+    LoadTable(file, m_KeyOrders, RES_CHUNK_FORTY_BYTE_RECORDS, 1, m_FortyByteRecords,
+              Reader<CResFortyByteRecord>());
     LoadUnits(file, m_KeyOrders, RES_CHUNK_UNIT_AVATAR, 2, m_UnitsAvatar);
     LoadUnits(file, m_KeyOrders, RES_CHUNK_UNIT_HERO, 1, m_UnitsHero);
     LoadUnits(file, m_KeyOrders, RES_CHUNK_UNIT_NPC, 1, m_UnitsNPC);
@@ -198,17 +203,19 @@ void CResMain::LoadGameData(const std::string& prefix, const std::string& root, 
 }
 
 void CResMain::LoadItemSets(CCnkFileInput& file) {
-    LoadTable(file, m_KeyOrders, RES_CHUNK_ITEM_SET, 1, m_ItemSets, Reader<CResItemSet>(), ById, [this](const CResItemSet& set) {
-        for (uint32_t item : set.GetItems()) {
-            auto it = m_ItemsEquipment.find(item);
-            if (it == m_ItemsEquipment.end()) {
-                AssertFailedMsg(".\\ResMain.cpp", 1402, "", "CResMain::LoadItemSets: item not found (ItemSet: %u / Item: %u)",
-                                unsigned(set.GetID()), unsigned(item));
-                continue;
-            }
-            it->second.SetItemSet(set.GetID());
-        }
-    });
+    LoadTable(file, m_KeyOrders, RES_CHUNK_ITEM_SET, 1, m_ItemSets, Reader<CResItemSet>(), ById,
+              [this](const CResItemSet& set) {
+                  for (uint32_t item : set.GetItems()) {
+                      auto it = m_ItemsEquipment.find(item);
+                      if (it == m_ItemsEquipment.end()) {
+                          AssertFailedMsg(".\\ResMain.cpp", 1402, "",
+                                          "CResMain::LoadItemSets: item not found (ItemSet: %u / Item: %u)",
+                                          unsigned(set.GetID()), unsigned(item));
+                          continue;
+                      }
+                      it->second.SetItemSet(set.GetID());
+                  }
+              });
 }
 
 void CResMain::CollectBuildingUpgrades() {

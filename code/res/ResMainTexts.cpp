@@ -57,10 +57,9 @@ public:
         }
         const std::vector<void*>& records = *m_Records;
         if (m_Index >= records.size() || At(m_Index).first != key) {
-            const auto found = std::lower_bound(records.begin(), records.end(), key,
-                                                [](const void* entry, const Key& k) {
-                                                    return static_cast<const Entry*>(entry)->first < k;
-                                                });
+            const auto found = std::lower_bound(
+                records.begin(), records.end(), key,
+                [](const void* entry, const Key& k) { return static_cast<const Entry*>(entry)->first < k; });
             m_Index = size_t(found - records.begin());
             if (m_Index >= records.size() || At(m_Index).first != key) return nullptr;
         }
@@ -78,14 +77,15 @@ private:
         const Entry& entry = At(i);
         __builtin_prefetch(&entry, 1);
         if constexpr (std::is_base_of_v<CResLocaStrings, typename Table::mapped_type>) {
-            const auto* texts = reinterpret_cast<const char*>(static_cast<const CResLocaStrings*>(&entry.second));
+            const auto* texts =
+                reinterpret_cast<const char*>(static_cast<const CResLocaStrings*>(&entry.second));
             __builtin_prefetch(texts, 1);
             __builtin_prefetch(texts + 64, 1);
         }
     }
 
     Table& m_Table;
-    typename Table::iterator m_Next;               // without a key order
+    typename Table::iterator m_Next;                // without a key order
     const std::vector<void*>* m_Records = nullptr;  // the key order, where kept
     size_t m_Index = 0;
 };
@@ -93,8 +93,8 @@ private:
 // A language chunk naming records of `table`: `readEntry(in, find)` reads one entry, `find(id)` gives the
 // record of that id or null. Texts are looked up, never create a record.
 template <typename Orders, typename Table, typename ReadEntry>
-void LoadRecordTexts(CCnkFileInput& file, const Orders& orders, uint16_t id, uint16_t version, uint32_t minEntrySize,
-                     Table& table, ReadEntry readEntry) {
+void LoadRecordTexts(CCnkFileInput& file, const Orders& orders, uint16_t id, uint16_t version,
+                     uint32_t minEntrySize, Table& table, ReadEntry readEntry) {
     CTableCursor cursor(table, orders);
     auto find = [&cursor](uint32_t record) { return cursor.Find(typename Table::key_type(record)); };
     LoadTextChunk(file, id, version, minEntrySize, [&](CBaseStreamInput& in) { readEntry(in, find); });
@@ -193,20 +193,22 @@ void CResMain::LoadLanguageFile(const std::string& path) {
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_MISC, m_ItemsMisc);
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_ITEM_SET, m_ItemSets);
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_OBJECT, m_Objects);
-    LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_QUEST, 1, 16, m_Quests, [](CBaseStreamInput& in, auto& find) {
-        uint32_t record = 0;
-        std::u16string text1, text2, text3;
-        in >> record >> text1 >> text2 >> text3;
-        if (auto* found = find(record)) found->SetTexts(text1, text2, text3);
-    });
+    LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_QUEST, 1, 16, m_Quests,
+                    [](CBaseStreamInput& in, auto& find) {
+                        uint32_t record = 0;
+                        std::u16string text1, text2, text3;
+                        in >> record >> text1 >> text2 >> text3;
+                        if (auto* found = find(record)) found->SetTexts(text1, text2, text3);
+                    });
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_RESOURCE, m_Resources);
-    LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_SKILL, 2, 16, m_Skills, [](CBaseStreamInput& in, auto& find) {
-        uint32_t record = 0;
-        std::u16string description, name, itemType;
-        in >> record >> description >> name >> itemType;
-        if (auto* found = find(record))
-            found->SetTexts(std::move(name), std::move(description), std::move(itemType));
-    });
+    LoadRecordTexts(file, m_KeyOrders, RES_CHUNK_TEXT_SKILL, 2, 16, m_Skills,
+                    [](CBaseStreamInput& in, auto& find) {
+                        uint32_t record = 0;
+                        std::u16string description, name, itemType;
+                        in >> record >> description >> name >> itemType;
+                        if (auto* found = find(record))
+                            found->SetTexts(std::move(name), std::move(description), std::move(itemType));
+                    });
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_SPELL, m_Spells);
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_UNIT_HERO, m_UnitsHero);
     LoadTexts(file, m_KeyOrders, RES_CHUNK_TEXT_UNIT_NPC, m_UnitsNPC);

@@ -404,8 +404,8 @@ TEST_F(ResMainTest, LanguageTextsFindTheirRecordsWhateverOrderTheTableWasFilledI
         {"a later root replacing one", {2, 3, 5, 8, 9, 11}, {5}},
     };
     const std::vector<std::pair<uint32_t, std::u16string>> entries = {
-        {1, u"one"}, {2, u"two"}, {3, u"three"}, {4, u"four"}, {5, u"five"}, {9, u"nine"},
-        {3, u"three again"}, {8, u"eight"}, {11, u"eleven"}, {12, u"twelve"}};
+        {1, u"one"},  {2, u"two"},         {3, u"three"}, {4, u"four"},    {5, u"five"},
+        {9, u"nine"}, {3, u"three again"}, {8, u"eight"}, {11, u"eleven"}, {12, u"twelve"}};
     std::vector<std::string> language;
     for (const auto& [id, name] : entries) language.push_back(FmtResTextEntry(id, {u"d", name}));
     const std::map<uint32_t, std::u16string> expected = {{2, u"two"},   {3, u"three again"}, {5, u"five"},
