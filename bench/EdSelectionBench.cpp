@@ -97,7 +97,8 @@ struct SSelectionFixture {
 
     // Every object one cell along x and back: the same test and placement the selection makes.
     void MoveDirectly(float dx) {
-        const CGeoMesh* shape = CResMain::GetInstance().ObjectGet(kSelectionCrate).GetModelList().GetCollisionShape();
+        const CGeoMesh* shape =
+            CResMain::GetInstance().ObjectGet(kSelectionCrate).GetModelList().GetCollisionShape();
         for (CGdObject* object : objects) {
             CMatVector3 p = object->GetWorldPosition();
             p.x += dx;

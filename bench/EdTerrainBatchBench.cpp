@@ -189,7 +189,9 @@ static void BM_HeightMapExport512(benchmark::State& state) {
         const float scale = highest != 0.0f ? float(1.0 / double(highest)) : 0.0f;
         for (uint32_t x = 0; x < kBatchSide; ++x)
             for (uint32_t z = 0; z < kBatchSide; ++z)
-                grey[size_t(kBatchSide - 1 - z) * kBatchSide + x] = 0xFF000000u | 0x10101u * (uint32_t(int32_t(heights.GetSample(x, z) * scale * 255.0f)) & 0xFFu);
+                grey[size_t(kBatchSide - 1 - z) * kBatchSide + x] =
+                    0xFF000000u |
+                    0x10101u * (uint32_t(int32_t(heights.GetSample(x, z) * scale * 255.0f)) & 0xFFu);
         benchmark::DoNotOptimize(grey.data());
         const Clock::time_point t2 = Clock::now();
         exportSeconds += Seconds(t1 - t0);
@@ -257,7 +259,8 @@ static void BM_HeightMapImport512(benchmark::State& state) {
         fixture.world->GetGridAccess(grid);
         for (uint32_t c = 0; c < kBatchSide; ++c)
             for (uint32_t r = 0; r < kBatchSide; ++r)
-                grid.SetHeight(CMatVector2(float(c), float(kBatchSide - 1 - r)), float(picture->GetPixel(c, r)[0]) * 0.01f);
+                grid.SetHeight(CMatVector2(float(c), float(kBatchSide - 1 - r)),
+                               float(picture->GetPixel(c, r)[0]) * 0.01f);
         fixture.world->Commit(grid);
         const Clock::time_point t2 = Clock::now();
         importSeconds += Seconds(t1 - t0);

@@ -27,7 +27,10 @@ struct SBuffers {
 };
 
 struct SGrassWorld {
-    SGrassWorld() : heights(kGrassMapSize, kGrassMapSize), layers(kGrassMapSize * kGrassMapSize, 0), mask(kGrassMapSize * kGrassMapSize / 32, 0xFFFFFFFFu) {
+    SGrassWorld()
+        : heights(kGrassMapSize, kGrassMapSize),
+          layers(kGrassMapSize * kGrassMapSize, 0),
+          mask(kGrassMapSize * kGrassMapSize / 32, 0xFFFFFFFFu) {
         heights.Generate(40.0f, 0.5f, 4, 1.0f, 7);
         terrain.Create(&heights, {kGrassMapSize, kGrassMapSize, layers.data()});
         for (std::uint32_t l = 0; l < 3; ++l) {
@@ -38,9 +41,9 @@ struct SGrassWorld {
                     const std::uint32_t h = (((z / 4) * 32 + x / 4) * 2654435761u + l * 40503u) >> 24;
                     density[l][z * 128 + x] = h % 3 == 0 ? 0 : std::uint8_t(20 + h % 81);
                 }
-            nodes[l] = std::make_unique<CPlnGrassNode>(&terrain, "grass01.dds",
-                                                       SPlnDensityMap{density[l].data(), 128, 128},
-                                                       SPlnGrassMask{mask.data(), kGrassMapSize, kGrassMapSize}, nullptr, nullptr);
+            nodes[l] = std::make_unique<CPlnGrassNode>(
+                &terrain, "grass01.dds", SPlnDensityMap{density[l].data(), 128, 128},
+                SPlnGrassMask{mask.data(), kGrassMapSize, kGrassMapSize}, nullptr, nullptr);
             nodes[l]->GetMaterial().Parameters().fadeStart = 95.0f;
             nodes[l]->GetMaterial().Parameters().fadeEnd = 120.0f;
             nodes[l]->RebuildTemplates();

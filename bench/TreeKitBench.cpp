@@ -18,8 +18,8 @@
 // bytes in the same iteration, so the ratio holds on a loaded machine.
 
 // Counts every allocation of the process, so the level-of-detail loop can show it makes none. Every plain,
-// array and nothrow form is replaced: the deletes here free with free(), so no form may keep the runtime's own
-// new (the address sanitizer's, where the benchmarks share one program, would report the mismatch).
+// array and nothrow form is replaced: the deletes here free with free(), so no form may keep the runtime's
+// own new (the address sanitizer's, where the benchmarks share one program, would report the mismatch).
 namespace {
 std::atomic<std::uint64_t> g_TreeBenchAllocations{0};
 
@@ -42,8 +42,12 @@ void* operator new[](std::size_t size) {
     if (void* p = TreeBenchAllocate(size)) return p;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return TreeBenchAllocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return TreeBenchAllocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return TreeBenchAllocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return TreeBenchAllocate(size);
+}
 void operator delete(void* p) noexcept {
     TreeBenchRelease(p);
 }

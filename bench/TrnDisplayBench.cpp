@@ -53,7 +53,9 @@ struct SDevice {
 };
 
 struct STerrain {
-    explicit STerrain(SWorld& world) : data(&world.heights, {kDisplayMapSize, kDisplayMapSize, world.layers.data()}), display(nullptr, &data) {
+    explicit STerrain(SWorld& world)
+        : data(&world.heights, {kDisplayMapSize, kDisplayMapSize, world.layers.data()}),
+          display(nullptr, &data) {
         display.SetCellSize(1.0f, 1.0f);
         display.SetMapSize(float(kDisplayMapSize), float(kDisplayMapSize));
         for (std::uint32_t id = 0; id < 32; ++id) display.SetLayerWeight(id, data.GetLayerCellCount(id));
@@ -130,7 +132,8 @@ static void NormalMapBench(benchmark::State& state, std::int32_t side) {
     double engine = 0.0, baseline = 0.0;
     std::int32_t x = 100;
     for (auto _ : state) {
-        const STrnRect rect = side == std::int32_t(kDisplayMapSize) ? STrnRect{0, 0, side, side} : STrnRect{x, 200, x + side, 200 + side};
+        const STrnRect rect = side == std::int32_t(kDisplayMapSize) ? STrnRect{0, 0, side, side}
+                                                                    : STrnRect{x, 200, x + side, 200 + side};
         x = x < 400 ? x + 3 : 100;
         const auto t0 = std::chrono::steady_clock::now();
         terrain.display.UpdateNormalMap(&terrain.data, rect);
@@ -147,5 +150,7 @@ static void NormalMapBench(benchmark::State& state, std::int32_t side) {
 static void BM_NormalMapStroke20(benchmark::State& state) { NormalMapBench(state, 20); }
 BENCHMARK(BM_NormalMapStroke20)->Unit(benchmark::kMicrosecond);
 
-static void BM_NormalMapWhole512(benchmark::State& state) { NormalMapBench(state, std::int32_t(kDisplayMapSize)); }
+static void BM_NormalMapWhole512(benchmark::State& state) {
+    NormalMapBench(state, std::int32_t(kDisplayMapSize));
+}
 BENCHMARK(BM_NormalMapWhole512)->Unit(benchmark::kMillisecond);

@@ -36,8 +36,8 @@ static void BM_FogOfWarCommitAndPass(benchmark::State& state) {
     CDspBaseTexturesDX9::Create(device, 16);
     {
         CTrnDisplay display(nullptr, nullptr);
-        display.SetFogOfWarTexture(
-            std::make_unique<CDspDynamicTexture>(kFogMapSize, kFogMapSize, DSP_FMT_A8L8, true, false, DSP_TEXKIND_2D, false));
+        display.SetFogOfWarTexture(std::make_unique<CDspDynamicTexture>(
+            kFogMapSize, kFogMapSize, DSP_FMT_A8L8, true, false, DSP_TEXKIND_2D, false));
         CTrnFogOfWar fog;
         fog.Reset(&FogField(), &display);
         std::mt19937 rng(7);

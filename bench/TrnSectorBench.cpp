@@ -29,7 +29,9 @@ struct SSectorWorld {
 };
 
 struct SSectorBuffers {
-    SSectorBuffers() : device(gpu::Caps{}, gpu::PresentParameters{}) { CDspBufferDX9::CreateInstance(device); }
+    SSectorBuffers() : device(gpu::Caps{}, gpu::PresentParameters{}) {
+        CDspBufferDX9::CreateInstance(device);
+    }
     ~SSectorBuffers() { CDspBufferDX9::Destroy(); }
     gpu::CDspDeviceRecorder device;
 };

@@ -23,7 +23,9 @@
 // recording display (no GL).
 namespace {
 using Clock = std::chrono::steady_clock;
-double WaterSeconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double WaterSeconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // An editor world of 512 × 512 with rolling ground around the ocean level and a basin for the lake.
 struct SWaterWorld {

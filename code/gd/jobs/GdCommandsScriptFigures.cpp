@@ -424,7 +424,8 @@ void CGdCommandsScript::DoCmdScriptEntityLootAdd(const std::string& tag, const C
     }
 }
 
-void CGdCommandsScript::DoCmdScriptEntityLootRemove(const std::string& tag, uint32_t kind, uint32_t item, bool all) {
+void CGdCommandsScript::DoCmdScriptEntityLootRemove(const std::string& tag, uint32_t kind, uint32_t item,
+                                                    bool all) {
     CGdEntity* entity = Tagged(tag);
     auto* loot = entity ? ScriptFigureAspectOf<CGdAspectLoot>(*entity, CGdAspect::TYPE_LOOT) : nullptr;
     if (!loot) return;

@@ -92,7 +92,8 @@ void CGdCommandsScript::DoCmdScriptResurrect(const std::string& playerTag, const
             CGdIdAdministration::GetInstance().GetEntityByTag(playerTag + heroName + "_DEAD"));
         if (grave) {
             const CMatVector3& at = grave->GetWorldPosition();
-            if (CGdFigure* hero = player->SpawnHero(CMatVector2(at.x, at.z), index, 1, 1)) hero->SetAngle(0.0f);
+            if (CGdFigure* hero = player->SpawnHero(CMatVector2(at.x, at.z), index, 1, 1))
+                hero->SetAngle(0.0f);
         }
     }
     // The hero's dialog comes back even when no hero rose.

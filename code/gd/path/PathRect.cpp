@@ -19,8 +19,9 @@ void CPathRect::AddNeighbour(CPathRect* other) {
         m_Links = grown;
         m_LinkCapacity = uint16_t(capacity);
     }
-    m_Links[m_LinkCount++] = SPathRectLink{other, uint16_t((int32_t(other->x0) + int32_t(other->x1)) / 2),
-                                           uint16_t((int32_t(other->y0) + int32_t(other->y1)) / 2), other->m_Class};
+    m_Links[m_LinkCount++] =
+        SPathRectLink{other, uint16_t((int32_t(other->x0) + int32_t(other->x1)) / 2),
+                      uint16_t((int32_t(other->y0) + int32_t(other->y1)) / 2), other->m_Class};
 }
 
 void CPathRect::RemoveNeighbour(CPathRect* other) {

@@ -107,7 +107,8 @@ private:
     SPathRectLink* m_Links = m_Inline;
     SPathRectLink m_Inline[kInlineLinks];
 };
-static_assert(sizeof(CPathRect) == 192, "three cache lines: the fields a search reads, then the inline links");
+static_assert(sizeof(CPathRect) == 192,
+              "three cache lines: the fields a search reads, then the inline links");
 
 struct SPathRectByCreation {
     bool operator()(const CPathRect* a, const CPathRect* b) const { return a->GetSequence() < b->GetSequence(); }

@@ -80,7 +80,8 @@ CPathRect* CPathRectWorld::NewRect(int32_t x0, int32_t y0, int32_t x1, int32_t y
         m_FreeRectPlaces.pop_back();
     } else {
         if (m_RectBlocks.empty() || m_RectBlockUsed == kRectsPerBlock) {
-            m_RectBlocks.push_back(std::make_unique_for_overwrite<SRectPlace[]>(kRectsPerBlock));  // never read before use
+            m_RectBlocks.push_back(
+                std::make_unique_for_overwrite<SRectPlace[]>(kRectsPerBlock));  // never read before use
             m_RectBlockUsed = 0;
         }
         place = &m_RectBlocks.back()[m_RectBlockUsed++];

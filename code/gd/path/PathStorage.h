@@ -46,7 +46,8 @@ public:
 
     CPathStorageDefault() {
         size_t slotCount = 16;
-        while (slotCount * 3 < size_t(double(Hash::kInitialBuckets) * double(Hash::kMaxLoad)) * 4) slotCount *= 2;
+        while (slotCount * 3 < size_t(double(Hash::kInitialBuckets) * double(Hash::kMaxLoad)) * 4)
+            slotCount *= 2;
         Allocate(slotCount);
         m_Heap.reserve(128);
     }

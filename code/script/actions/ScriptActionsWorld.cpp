@@ -223,7 +223,8 @@ CScriptActionEntityLootRemove::CScriptActionEntityLootRemove(CBaseStreamInput& i
 }
 
 void CScriptActionEntityLootRemove::Execute() {
-    CGdCommandsScript::DoCmdScriptEntityLootRemove(m_Tag, std::uint32_t(m_Kind), std::uint32_t(m_ItemId), m_All != 0);
+    CGdCommandsScript::DoCmdScriptEntityLootRemove(m_Tag, std::uint32_t(m_Kind), std::uint32_t(m_ItemId),
+                                                   m_All != 0);
 }
 
 void CScriptActionEntityLootRemove::Crc(CBaseStreamOutput& out) const {

@@ -318,8 +318,10 @@ TEST(PathMachine, ScheduledRectangleSearchesFindTheSamePathsAsBefore) {
                 const float x0 = coordinate(random), z0 = coordinate(random), x1 = coordinate(random),
                             z1 = coordinate(random);
                 const uint8_t cls = i % 3 == 0 ? 3 : 1;
-                if (i % 4 == 0) ranged.push_back(paths.CreateRectRangeMachine(x0, z0, x1, z1, 2.0f, 6.0f, cls, nullptr));
-                else plain.push_back(paths.CreateRectMachine(x0, z0, x1, z1, cls, nullptr));
+                if (i % 4 == 0)
+                    ranged.push_back(paths.CreateRectRangeMachine(x0, z0, x1, z1, 2.0f, 6.0f, cls, nullptr));
+                else
+                    plain.push_back(paths.CreateRectMachine(x0, z0, x1, z1, cls, nullptr));
             }
             while (!paths.GetScheduler().GetRunQueue().empty()) paths.GetScheduler().Update();
             uint64_t hash = 1469598103934665603ull;
@@ -328,7 +330,8 @@ TEST(PathMachine, ScheduledRectangleSearchesFindTheSamePathsAsBefore) {
                 mix(machine.IsSucceeded());
                 mix(machine.GetTotalCost());
                 for (const CPathRect* r : machine.GetPath())
-                    mix(uint64_t(r->x0) | uint64_t(r->y0) << 16 | uint64_t(r->x1) << 32 | uint64_t(r->y1) << 48);
+                    mix(uint64_t(r->x0) | uint64_t(r->y0) << 16 | uint64_t(r->x1) << 32 |
+                        uint64_t(r->y1) << 48);
             };
             size_t succeeded = 0;
             for (const auto& m : plain) {

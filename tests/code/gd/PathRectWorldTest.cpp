@@ -19,7 +19,8 @@ const std::vector<SRectBounds>& Expected4x4() {
 TEST(PathRect, LinksKeepTheirOrderBeyondTheInlineOnesAndThroughRemovals) {
     CPathRect wide(0, 0, 64, 1, 3, 0);
     std::vector<std::unique_ptr<CPathRect>> row;
-    for (uint16_t i = 0; i < 20; ++i) row.push_back(std::make_unique<CPathRect>(3 * i, 1, 3 * i + 3, 4, 1 + 2 * (i % 2), i + 1));
+    for (uint16_t i = 0; i < 20; ++i)
+        row.push_back(std::make_unique<CPathRect>(3 * i, 1, 3 * i + 3, 4, 1 + 2 * (i % 2), i + 1));
     for (const auto& r : row) wide.AddNeighbour(r.get());
     wide.AddNeighbour(row[4].get());  // listed already
     const auto order = [&wide] {

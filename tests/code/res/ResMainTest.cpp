@@ -485,10 +485,10 @@ TEST_F(ResMainTest, BaseValuesFillJobDurationsAndWalkSpeedsAcrossRoots) {
     using W = CResMain::SWalkSpeed;
     // A missing attribute keeps the value of the element read before it, across files too.
     EXPECT_EQ(db.GetWalkSpeeds(), (CResMain::TTable<uint32_t, W>{{66, W{1.5f, 3.0f, 0.5f}},
-                                                          {42, W{9.0f, 2.0f, 0.5f}},
-                                                          {45, W{9.0f, 2.0f, 4.0f}},
-                                                          {46, W{0.5f, 2.0f, 4.0f}},
-                                                          {44, W{0.5f, 6.0f, 4.0f}}}));
+                                                                 {42, W{9.0f, 2.0f, 0.5f}},
+                                                                 {45, W{9.0f, 2.0f, 4.0f}},
+                                                                 {46, W{0.5f, 2.0f, 4.0f}},
+                                                                 {44, W{0.5f, 6.0f, 4.0f}}}));
 }
 
 TEST_F(ResMainTest, ProjectileStartPositionsKeepTheFirstDefinition) {
@@ -570,7 +570,8 @@ TEST_F(ResMainTest, QuestTagsPointAtTheLastQuestReadWithThem) {
     GameData("base", {ResChunk(9025, 1, {FmtBlob(one), FmtBlob(two)})});
     GameData("addon1", {ResChunk(9025, 1, {FmtBlob(again)})});
     const CResMain& db = Db();
-    EXPECT_EQ(db.GetQuestTags(), (CResMain::TTable<std::string, uint32_t>{{"ALPHA", 1}, {"BETA", 2}, {"GAMMA", 1}}));
+    EXPECT_EQ(db.GetQuestTags(),
+              (CResMain::TTable<std::string, uint32_t>{{"ALPHA", 1}, {"BETA", 2}, {"GAMMA", 1}}));
     EXPECT_EQ(db.GetQuests().at(1).GetTag(), "GAMMA");
 }
 

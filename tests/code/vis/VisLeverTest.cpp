@@ -190,7 +190,7 @@ TEST_F(VisLeverTest, AGateStampsItsShapeWhileClosedAndTakesItOutWhenOpenOrGone) 
     EXPECT_TRUE(node->IsLarge());
     EXPECT_EQ(node->GetModel()->GetRenderMask(), CVisLever::kLargePass);
     EXPECT_EQ(node->GetModel()->GetChildren().front()->GetRenderMask(), CVisLever::kLargePass);
-    EXPECT_EQ(Indicator(*node), nullptr);  // a gate is never highlighted
+    EXPECT_EQ(Indicator(*node), nullptr);      // a gate is never highlighted
     EXPECT_EQ(Occluder(40.0f, 40.0f), 0x80u);  // open: stamped flat
     LeverOf(gate).SetSwitchState(1);
     EXPECT_NE(gate->GetPathBlocked(), 0);

@@ -261,7 +261,8 @@ TEST_F(MainWindowTest, AMinimisedWindowStopsDrawingAndARestoredOneDrawsAt25) {
     auto waitFor = [view](int interval) {
         QElapsedTimer timer;
         timer.start();
-        // The throttle runs every 250 ms; frames of the sanitizer build on a busy machine may delay it by seconds.
+        // The throttle runs every 250 ms; frames of the sanitizer build on a busy machine may delay it by
+        // seconds.
         while (view->GetDrawInterval() != interval && timer.elapsed() < 20000) {
             QEventLoop loop;
             QTimer::singleShot(10, &loop, &QEventLoop::quit);
