@@ -48,6 +48,7 @@
 #include "ResMain.h"
 #include "ResMeshCache.h"
 #include "SampleData.h"
+#include "SampleRootTestKit.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "TestMessageBox.h"
@@ -58,78 +59,15 @@
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
 
-// The generated sample data root, read by the engine as it reads the game's.
-namespace fs = std::filesystem;
+using namespace sample_test;
 
 namespace {
-std::string ReadDisk(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::map<std::string, std::string> Tree(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
         if (e.is_regular_file()) files[fs::relative(e.path(), folder).generic_string()] = ReadDisk(e.path());
     return files;
 }
-
-// One root for the whole binary, written through the entry point ./run.sh uses into a missing folder.
-const fs::path& SampleFolder() {
-    static std::unique_ptr<TestTempDir> dir;
-    static fs::path folder;
-    if (!dir) {
-        dir = std::make_unique<TestTempDir>();
-        folder = dir->Path() / "root";
-        std::string message;
-        EXPECT_EQ(SampleRun(folder, message), ESampleRun::GENERATED) << message;
-        os::ForgetResolvedPaths();
-    }
-    return folder;
-}
-
-// The messages of the critical-error boxes shown.
-std::vector<std::string> Reports(const TestMessageBoxRecorder& boxes) {
-    std::vector<std::string> out;
-    for (const os::MessageBoxRequest& r : boxes.Requests()) out.push_back(r.text);
-    return out;
-}
-
-// The root as working directory (and a temporary home) for the scope; archives closed and game-data
-// singletons gone at the end.
-class SampleRootTest : public testing::Test {
-protected:
-    void SetUp() override {
-        root = SampleFolder();
-        oldCwd = fs::current_path();
-        fs::current_path(root);
-        os::ForgetResolvedPaths();
-        CResMain::DestroyTheInstance();
-    }
-    void TearDown() override {
-        CFsFileSystem::GetInstance().ClosePaks();
-        CResMain::DestroyTheInstance();
-        CResMeshCache::DestroyTheInstance();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdWeatherManager::Destroy();
-        CGdEntityQuadTree::DestroyInstance();
-        fs::current_path(oldCwd);
-        os::ForgetResolvedPaths();
-    }
-    static std::string ReadFs(const std::string& path) {
-        CFsFileInput in(path);
-        std::string bytes(in.GetSize(), '\0');
-        in.Read(bytes.data(), uint32_t(bytes.size()));
-        return bytes;
-    }
-
-    fs::path root, oldCwd;
-    TestTempDir home;
-    TestScopedHome homeScope{home.Path(), false};
-    TestMessageBoxRecorder boxes;
-};
 }  // namespace
 
 TEST(SampleDataRun, WritesTheSameTreeEachTimeAndGuardsForeignFolders) {

@@ -461,6 +461,30 @@ void CGdBuilding::CompleteConstruction(const std::vector<uint32_t>& upgradeIds) 
     }
 }
 
+std::vector<int32_t> CGdBuilding::GetCompletionAspectTypes() const {
+    std::vector<int32_t> types;
+    if (IsRTS() && !HasAspect(CGdAspect::TYPE_UNIT_PRODUCTION_RTS) &&
+        !CResMain::GetInstance().BuildingGetRTS(m_Type).GetProducibleUnits().GetIds().empty()) {
+        types.push_back(CGdAspect::TYPE_UNIT_PRODUCTION_RTS);
+    }
+    if (!GetRecord().GetSpellManager().IsEmpty()) {
+        types.push_back(CGdAspect::TYPE_SPELL_MEMORY);
+        types.push_back(CGdAspect::TYPE_COMBAT);
+    }
+    return types;
+}
+
+std::vector<int32_t> CGdBuilding::GetMapOwnAspectTypes() const {
+    std::vector<int32_t> types = CGdEntityPositioned::GetMapOwnAspectTypes();
+    if (IsBuilt()) return types;
+    std::erase(types, int32_t(CGdAspect::TYPE_BUILDING_BUILD));
+    const std::vector<int32_t> completion = GetCompletionAspectTypes();
+    // The collision aspect is made last, after the completion.
+    types.insert(std::find(types.begin(), types.end(), int32_t(CGdAspect::TYPE_COLLISION)), completion.begin(),
+                 completion.end());
+    return types;
+}
+
 const CGdAspectSpellMemory* CGdBuilding::CreateSpellMemory(const CResBuildingBase& record) {
     const CResSpellManager& spells = record.GetSpellManager();
     if (spells.IsEmpty()) return nullptr;
@@ -538,11 +562,10 @@ void CGdBuilding::ReadMapRecord(CBaseStreamInput& in) {
     const CResBuildingBase& record = GetRecord();
     m_Race = record.GetEntityByte();
     FillLists();
-    if (rts) {
-        CreateRallyPoint();
-        CreateUpgradeAspects();
-    }
+    // The aspects in the order a new building makes them, so that the map record is written alike.
+    if (rts) CreateRallyPoint();
     CreateBaseAspects(record.GetHealth(), record.GetArmor());
+    if (rts) CreateUpgradeAspects();
     m_Level = level;
     ApplyUpgrades();
     CompleteConstruction(upgrades);

@@ -121,8 +121,15 @@ public:
     void RemoveListener(CGdBuildingListener* listener);
     bool HasListener(const CGdBuildingListener* listener) const { return m_BuildingListeners.Has(listener); }
 
+protected:
+    // A map holds finished buildings only (its load completes every one): a building under construction lists
+    // the aspects its completion makes instead of its construction aspect.
+    std::vector<int32_t> GetMapOwnAspectTypes() const override;
+
 private:
     CGdPlayerBase* GetOwnerPlayer() const;
+    // The types of the aspects CompleteConstruction adds, in its order.
+    std::vector<int32_t> GetCompletionAspectTypes() const;
     // RTS buildings: a rally point when the record produces units; upgrade aspects for the record's upgrades.
     void CreateRallyPoint();
     void CreateUpgradeAspects();

@@ -59,8 +59,8 @@ public:
     // How often the shape was rasterised (a cache check for callers and tests).
     uint32_t GetRasterCount() const { return m_RasterCount; }
 
-    // Levels the ground under a loaded building and clears the grass there (the bare footprint with the
-    // building's flatten flag, else the margin-1 one).
+    // Levels the ground under a building just made and clears the grass there (the bare footprint with the
+    // building's flatten flag, else the margin-1 one). A building read from a map keeps the stored ground.
     static void ApplyBuildingFootprint(CGdBuilding& building);
     // The same levelling for a model that is not an entity yet (the editor's building tools).
     static void LevelGroundForModel(const CResModelList& models, const CMatVector3& position, float angle, bool bare);

@@ -20,7 +20,9 @@ void ReadZoneVector(CBaseStreamInput& in, CMatVector3& v) {
 
 CGdEntityZone::CGdEntityZone(uint32_t category, const CMatVector3& position, const CGeoAABox& box)
     : CGdEntityGrounded(category, position), m_LocalBox(box) {
-    SetBoundingBox(box);
+    // A load centres a box given in the first quadrant: it is centred at once, so that the first save
+    // already writes what a reopened map writes.
+    ApplyShapeRule();
 }
 
 CGdEntityZone::CGdEntityZone(uint32_t category, float radius, const CMatVector3& position)
@@ -39,7 +41,11 @@ void CGdEntityZone::SetRadius(float radius) {
 
 void CGdEntityZone::SetBox(const CMatVector3& min, const CMatVector3& max) {
     m_LocalBox = CGeoAABox(min, max);
-    SetBoundingBox(m_LocalBox);
+    if (m_ShapeKind == SHAPE_BOX) {
+        ApplyShapeRule();
+    } else {
+        SetBoundingBox(m_LocalBox);
+    }
 }
 
 void CGdEntityZone::WriteShape(CBaseStreamOutput& out) const {

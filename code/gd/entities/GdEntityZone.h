@@ -28,14 +28,14 @@ public:
     float GetRadius() const { return m_Radius; }
     // Radius and the entity box ±radius; ShapeKind stays.
     void SetRadius(float radius);
-    // LocalBox and the entity box; ShapeKind stays.
+    // LocalBox and the entity box; ShapeKind stays. A box zone's box is re-centred as a load does it.
     void SetBox(const CMatVector3& min, const CMatVector3& max);
     uint32_t GetShapeKind() const { return m_ShapeKind; }
     const CGeoAABox& GetLocalBox() const { return m_LocalBox; }
     const CMatVector3& GetCenter() const { return m_Center; }
 
 protected:
-    // A box zone at `position`.
+    // A box zone at `position`; a box with minimum x and z at least 0 is re-centred as a load does it.
     CGdEntityZone(uint32_t category, const CMatVector3& position, const CGeoAABox& box);
     // A radius zone at `position`, which also becomes Center.
     CGdEntityZone(uint32_t category, float radius, const CMatVector3& position);

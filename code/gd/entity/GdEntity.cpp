@@ -11,6 +11,7 @@
 #include "BaseStreamTextOutput.h"
 #include "GdAbilityBase.h"
 #include "GdAspect.h"
+#include "GdAspectFactory.h"
 #include "GdFactoryServices.h"
 #include "GdGameServices.h"
 #include "GdIdAdministration.h"
@@ -332,9 +333,16 @@ bool CGdEntity::IsImmuneTo(uint32_t mode, const std::vector<SEffect>& effects) c
 void CGdEntity::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const {
     out << m_Ref.Category << m_Ref.SubCategory << kRecordVersion;
     if (mode == 1) {
-        const uint16_t aspects = Count16(m_Aspects.size(), "aspects");
-        out << aspects;
-        for (uint16_t i = 0; i < aspects; ++i) m_Aspects[i]->Save(out, 1, links);
+        // A load reads the carried aspects before the owner makes its own: aspects added to an entity after
+        // it was made would otherwise come back in another place.
+        std::vector<const CGdAspect*> carried;
+        for (const CGdAspect* aspect : m_Aspects) {
+            if (CGdAspectFactory::IsMapType(aspect->GetType())) carried.push_back(aspect);
+        }
+        const std::vector<int32_t> own = GetMapOwnAspectTypes();
+        out << Count16(carried.size() + own.size(), "aspects");
+        for (const CGdAspect* aspect : carried) aspect->Save(out, 1, links);
+        for (int32_t type : own) out << uint16_t(type);
         return;
     }
     out << m_Ref.ID;
@@ -352,6 +360,14 @@ void CGdEntity::Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* 
     const uint16_t aspects = Count16(m_Aspects.size(), "aspects");
     out << aspects;
     for (uint16_t i = 0; i < aspects; ++i) m_Aspects[i]->Save(out, mode, links);
+}
+
+std::vector<int32_t> CGdEntity::GetMapOwnAspectTypes() const {
+    std::vector<int32_t> types;
+    for (const CGdAspect* aspect : m_Aspects) {
+        if (!CGdAspectFactory::IsMapType(aspect->GetType())) types.push_back(aspect->GetType());
+    }
+    return types;
 }
 
 void CGdEntity::Crc(CBaseStreamOutput& checksum) const {

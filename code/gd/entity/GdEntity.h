@@ -88,6 +88,8 @@ public:
 
     virtual bool CheckState() { return true; }
     virtual void DebugDump(CBaseStreamTextOutput& out) const;
+    // A map record (mode 1) lists the aspects a map carries first and then the types of the owner's own, in
+    // the order a load makes them again, so that an entity saved, read and saved again writes the same record.
     virtual void Save(CBaseStreamOutput& out, int mode, CGdListenerLoadSaveSave* links) const;
     // False for entities that live within one hit and have no record: the id administration's save passes
     // over them.
@@ -171,6 +173,9 @@ public:
 
 protected:
     CGdListenerList<CGdEntityListener>& Listeners() { return m_Listeners; }
+    // The types of the aspects the entity makes itself (those a map record carries as a bare type), in the
+    // order its map load makes them: by default in list order.
+    virtual std::vector<int32_t> GetMapOwnAspectTypes() const;
 
 private:
     void ReadMapRecord(CBaseStreamInput& in, CGdListenerLoadSaveLoad* links);

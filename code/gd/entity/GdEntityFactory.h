@@ -20,15 +20,13 @@ public:
     // registers it with the id administration afterwards. `subCategory` is 0 in records without one.
     using FCreate = CGdEntity* (*)(uint32_t subCategory, CBaseStreamInput& in, int mode,
                                    CGdListenerLoadSaveLoad* links);
-    // Runs once the new entity is registered (buildings level the ground and clear the grass under them).
-    using FAfterAdd = void (*)(CGdEntity& entity);
 
     static CGdEntityFactory& GetInstance();
 
     // A category of the system's entity classes: 1 to 8, 10, 11, 13, 14, 17 to 22. Projectiles (15) and
     // spells (16, the spell factory's) are not registered here: std::invalid_argument. A second
     // registration replaces the first.
-    void Register(uint32_t category, FCreate create, FAfterAdd afterAdd = nullptr);
+    void Register(uint32_t category, FCreate create);
     void Unregister(uint32_t category);
     // True for a registered category, and for projectiles (their factory decides by kind).
     bool HasClass(uint32_t category) const override;
@@ -47,9 +45,5 @@ public:
                                 bool noSubCategory) override;
 
 private:
-    struct SEntry {
-        FCreate create = nullptr;
-        FAfterAdd afterAdd = nullptr;
-    };
-    std::map<uint32_t, SEntry> m_Classes;
+    std::map<uint32_t, FCreate> m_Classes;
 };

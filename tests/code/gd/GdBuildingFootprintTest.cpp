@@ -164,18 +164,32 @@ std::string MapBuilding(uint16_t type, float x, float z, bool flatten) {
 }
 }  // namespace
 
-TEST_F(FootprintTest, LoadedBuildingsStandOnLevelGroundWithoutGrass) {
+// The ground under a building was levelled and cleared when it was placed; a load keeps what the map stores
+// (levelling level ground again moves it by rounding on every open and save).
+TEST_F(FootprintTest, LoadedBuildingsKeepTheStoredGroundAndGrass) {
     SetAllHeights(10.0f);
     SetHeight(25, 25, 16.0f);
     SetHeight(17, 17, 4.0f);
     GrowGrassEverywhere();
+    std::vector<CGdBuilding*> loaded;
     for (const auto& [x, flatten] : {std::pair{35.0f, false}, std::pair{0.0f, true}}) {
         const std::string bytes = MapBuilding(kTower, x, x, flatten);
         CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        ASSERT_NE(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false), nullptr);
+        loaded.push_back(dynamic_cast<CGdBuilding*>(IGdEntityFactory::Get().CreateFromStream(in, 1, nullptr, false)));
+        ASSERT_NE(loaded.back(), nullptr);
     }
-    // The building at 35: its grown footprint, fine cells 47..52, levels samples 24..26 of both axes (each
-    // reached from two rows) and clears the grass of the same cells.
+    EXPECT_EQ(HeightAt(25, 25), 16.0f);
+    EXPECT_EQ(HeightAt(24, 25), 10.0f);
+    EXPECT_EQ(HeightAt(0, 0), 10.0f);
+    for (int i = 24; i <= 26; ++i) {
+        EXPECT_TRUE(Grass(i, 25)) << i;
+        EXPECT_TRUE(Grass(25, i)) << i;
+    }
+    EXPECT_TRUE(Grass(0, 0));
+
+    // Applying the footprint (as a spawned building has it) levels and clears. The building at 35: its grown
+    // footprint, fine cells 47..52, levels samples 24..26 of both axes (each reached from two rows).
+    for (CGdBuilding* building : loaded) CGdBuildingFootprint::ApplyBuildingFootprint(*building);
     for (int i = 24; i <= 26; ++i) {
         EXPECT_FLOAT_EQ(HeightAt(i, 25), 192.0f / 18.0f) << i;
         EXPECT_FALSE(Grass(i, 25)) << i;

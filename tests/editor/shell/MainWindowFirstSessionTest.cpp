@@ -27,6 +27,10 @@
 #include "EdEntityMask.h"
 #include "EdFormTestKit.h"
 #include "EdGameWidget.h"
+#include "EdMouseToolBuilding.h"
+#include "EdMouseToolMisc.h"
+#include "EdMouseToolObject.h"
+#include "EdMouseToolUnit.h"
 #include "EdScriptedPrompt.h"
 #include "EdTextureSettings.h"
 #include "EdToolDriveKit.h"
@@ -43,9 +47,13 @@
 #include "GdObject.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
+#include "LogTeamSetup.h"
+#include "LogTeamSetupList.h"
+#include "LogTypeBase.h"
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
 #include "NewMapMask.h"
+#include "TestMapChunks.h"
 #include "VisCameraController.h"
 
 namespace {
@@ -216,6 +224,80 @@ TEST_F(MainWindowFirstSessionTest, WhatTheFirstSessionMakesIsSavedOpenedAndShown
     Keep(window->screen()->grabWindow(0).toImage(), "window-four-docks.png");
     EXPECT_TRUE(free.contains(window->frameGeometry()))
         << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().title << ": " << boxes.Requests().front().text;
+}
+
+// The first session's map with buildings on its hill (an NPC ruin and a house with its player kit), units of a
+// player and an NPC, an object and a portal point, saved, then opened and saved three times through the
+// editor's own Open and Save: each save gives the first one's chunks again (the height fields' change counters
+// aside, which a load does not keep).
+TEST_F(MainWindowFirstSessionTest, OpenAndSaveGiveTheFirstSaveAgain) {
+    window->show();
+    ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+    window->OnCreateMap(256, 256);
+    Trigger("m_pMouseToolsHeightModifier");
+    Stroke(Qt::LeftButton, 60, 70, 84, 70, 6);
+    Stroke(Qt::LeftButton, 72, 60, 72, 82, 4);
+    Trigger("m_pMouseToolsSmooth");
+    Stroke(Qt::LeftButton, 66, 62, 78, 78, 3);
+    auto* textures = qobject_cast<CEdTextureSettings*>(
+        window->GetDock(CMainWindow::kDockTextureSettings)->GetPanelWidget());
+    ASSERT_NE(textures, nullptr);
+    EdClickButtonWith(textures->GetButtonGroup()->button(2), Qt::LeftButton);
+    Stroke(Qt::LeftButton, 58, 64, 84, 64, 1);
+    Trigger("m_pMouseToolsGrass");
+    Stroke(Qt::LeftButton, 60, 74, 84, 74, 5);
+
+    const std::string team = View().GetLogType()->GetTeamSetups().GetSetup(0).TeamGetByIndex(0).name;
+    auto value = [&team](int32_t category, uint32_t type, int32_t rts, const char* kit) {
+        CEdMouseTool::SToolValue v;
+        v.category = category;
+        v.typeId = type;
+        v.isRts = rts;
+        v.playerKit = kit;
+        v.team = team;
+        return v;
+    };
+    auto place = [](auto& tool, const CEdMouseTool::SToolValue& v, float x, float z) {
+        tool.SetValue(v);
+        tool.SetPosition(x, z);
+        tool.Place();
+    };
+    auto& buildings = *dynamic_cast<CEdMouseToolBuilding*>(View().GetMouseTool(CEdMouseTool::eBuilding));
+    CEdMouseTool::SToolValue ruin = value(2, 50, 0, "none");
+    ruin.tag = "ruin";
+    place(buildings, ruin, 97.3f, 98.6f);
+    place(buildings, value(2, 60, 1, "pk_kit1"), 112.4f, 92.2f);
+    auto& units = *dynamic_cast<CEdMouseToolUnit*>(View().GetMouseTool(CEdMouseTool::eUnit));
+    place(units, value(1, 2, 1, "pk_kit1"), 90.5f, 110.5f);
+    place(units, value(1, 10, 0, "none"), 120.5f, 115.5f);
+    place(*dynamic_cast<CEdMouseToolObject*>(View().GetMouseTool(CEdMouseTool::eObject)), value(3, 400, 0, "none"),
+          104.0f, 84.0f);
+    place(*dynamic_cast<CEdMouseToolMisc*>(View().GetMouseTool(CEdMouseTool::eMisc)),
+          value(CEdMouseToolMisc::ePortalPoint, 0, 0, "pk_kit2"), 80.0f, 90.0f);
+    ASSERT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 2u);
+    ASSERT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_FIGURE), 2u);
+    ASSERT_GT(World().GetHeight(97.3f, 98.6f), 1.0f);  // the ruin stands on the raised ground
+
+    const std::string path = (maps.Path() / "cycled.map").string();
+    auto bytes = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    prompt.PushFile(QString::fromStdString(path));
+    Trigger("menuSave_map_asAction");
+    const std::string first = bytes();
+    ASSERT_FALSE(first.empty());
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        prompt.PushFile(QString::fromStdString(path));
+        Trigger("menuLoad_mapAction");
+        Trigger("menuSave_mapAction");
+        const std::string again = bytes();
+        EXPECT_EQ(FmtCnkReadFile(again).header.callerWordB, uint32_t(cycle + 1));
+        EXPECT_EQ(TestMapDifferences(first, again), "");
+    }
+    EXPECT_EQ(prompt.Unanswered(), 0);
     EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().title << ": " << boxes.Requests().front().text;
 }
 
