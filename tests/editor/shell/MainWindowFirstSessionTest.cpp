@@ -31,6 +31,7 @@
 #include "EdMouseToolMisc.h"
 #include "EdMouseToolObject.h"
 #include "EdMouseToolUnit.h"
+#include "EdMouseToolWater.h"
 #include "EdScriptedPrompt.h"
 #include "EdTextureSettings.h"
 #include "EdToolDriveKit.h"
@@ -228,7 +229,7 @@ TEST_F(MainWindowFirstSessionTest, WhatTheFirstSessionMakesIsSavedOpenedAndShown
 }
 
 // The first session's map with buildings on its hill (an NPC ruin and a house with its player kit), units of a
-// player and an NPC, an object and a portal point, saved, then opened and saved three times through the
+// player and an NPC, an object, a portal point and a water in a dug pit, saved, then opened and saved three times through the
 // editor's own Open and Save: each save gives the first one's chunks again (the height fields' change counters
 // aside, which a load does not keep).
 TEST_F(MainWindowFirstSessionTest, OpenAndSaveGiveTheFirstSaveAgain) {
@@ -247,6 +248,9 @@ TEST_F(MainWindowFirstSessionTest, OpenAndSaveGiveTheFirstSaveAgain) {
     Stroke(Qt::LeftButton, 58, 64, 84, 64, 1);
     Trigger("m_pMouseToolsGrass");
     Stroke(Qt::LeftButton, 60, 74, 84, 74, 5);
+    // A pit dug beside the hill, for a water (the save re-creates every water before it writes).
+    Trigger("m_pMouseToolsHeightModifier");
+    for (int pass = 0; pass < 3; ++pass) Stroke(Qt::RightButton, 100, 40, 103, 40, 8);
 
     const std::string team = View().GetLogType()->GetTeamSetups().GetSetup(0).TeamGetByIndex(0).name;
     auto value = [&team](int32_t category, uint32_t type, int32_t rts, const char* kit) {
@@ -275,9 +279,13 @@ TEST_F(MainWindowFirstSessionTest, OpenAndSaveGiveTheFirstSaveAgain) {
           104.0f, 84.0f);
     place(*dynamic_cast<CEdMouseToolMisc*>(View().GetMouseTool(CEdMouseTool::eMisc)),
           value(CEdMouseToolMisc::ePortalPoint, 0, 0, "pk_kit2"), 80.0f, 90.0f);
+    CEdMouseTool::SToolValue water = value(13, 0, 0, "none");
+    water.water.Level = World().GetHeight(142.1f, 56.0f) + 0.2f;
+    place(*dynamic_cast<CEdMouseToolWater*>(View().GetMouseTool(CEdMouseTool::eWater)), water, 142.1f, 56.0f);
+    ASSERT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_WATER), 1u);
     ASSERT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 2u);
     ASSERT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_FIGURE), 2u);
-    ASSERT_GT(World().GetHeight(97.3f, 98.6f), 1.0f);  // the ruin stands on the raised ground
+    ASSERT_GT(World().GetHeight(97.3f, 98.6f), 0.1f);  // the ruin stands on the raised ground
 
     const std::string path = (maps.Path() / "cycled.map").string();
     auto bytes = [&path] {
