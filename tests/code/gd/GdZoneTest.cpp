@@ -123,6 +123,26 @@ TEST(GdZone, ConstructorsSetTheShape) {
     }
 }
 
+// A box given in the first quadrant is centred at once, as a load centres it: the first save already writes
+// what a reopened map writes.
+TEST(GdZone, BoxesGivenInTheFirstQuadrantAreCentredAsALoadCentresThem) {
+    ZoneWorld z;
+    const CGeoAABox box(10, 0, 20, 14, 5, 30);
+    std::vector<CGdEntityZone*> zones = {
+        z.Add(new CGdEntityScriptZone(kAt, box)),
+        z.Add(new CGdEntityAtmoZone(kAt, box, "wind")),
+        z.Add(new CGdEntityMusicZone(kAt, box, "op", "loop")),
+    };
+    for (CGdEntityZone* zone : zones) {
+        SCOPED_TRACE(zone->GetCategory());
+        EXPECT_EQ(zone->GetLocalBox(), CGeoAABox(-2, 0, -5, 2, 5, 5));
+        EXPECT_EQ(zone->GetBoundingBox(), CGeoAABox(-2, 0, -5, 2, 5, 5));
+        zone->SetBox({0, 1, 0}, {4, 2, 2});
+        EXPECT_EQ(zone->GetLocalBox(), CGeoAABox(-2, 1, -1, 2, 2, 1));
+        EXPECT_EQ(zone->GetBoundingBox(), CGeoAABox(-2, 1, -1, 2, 2, 1));
+    }
+}
+
 namespace {
 // Counts what the id administration announces as created.
 class CreationCounter : public CGdIdAdministrationListener {

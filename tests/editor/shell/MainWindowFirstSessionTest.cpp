@@ -305,6 +305,8 @@ TEST_F(MainWindowFirstSessionTest, OpenAndSaveGiveTheFirstSaveAgain) {
         EXPECT_EQ(FmtCnkReadFile(again).header.callerWordB, uint32_t(cycle + 1));
         EXPECT_EQ(TestMapDifferences(first, again), "");
     }
+    LookAtTheWork();
+    Keep(GrabView(), "reopened-third-time.png");
     EXPECT_EQ(prompt.Unanswered(), 0);
     EXPECT_TRUE(boxes.Requests().empty()) << boxes.Requests().front().title << ": " << boxes.Requests().front().text;
 }
