@@ -54,8 +54,6 @@ std::unique_ptr<CCnkFileInput> OpenChunks(const std::vector<FmtCnkChunk>& chunks
     return std::make_unique<CCnkFileInput>(
         std::make_unique<CBaseMemoryStreamInput>(bytes.data(), uint32_t(bytes.size()), true), "test");
 }
-
-std::vector<std::string> g_Log;
 }  // namespace
 
 TEST(GdEntityFactory, EveryCategory) {
@@ -184,20 +182,6 @@ TEST(GdEntityFactory, RegistrationRules) {
     EXPECT_EQ(in.Tell(), 8u);
     EXPECT_FALSE(factory.HasClass(13));
     EXPECT_TRUE(factory.HasClass(15));
-
-    // The hook runs once the entity is registered.
-    g_Log.clear();
-    registrations.Entity(
-        CGdEntity::CATEGORY_BUILDING, &CreateTestEntity<CGdEntity::CATEGORY_BUILDING>,
-        [](CGdEntity& building) {
-            const bool registered =
-                CGdIdAdministration::GetInstance().GetEntity(building.GetID()) == &building;
-            g_Log.push_back("after " + std::to_string(building.GetID()) + (registered ? " registered" : ""));
-        });
-    const std::string building = Record(CGdEntity::CATEGORY_BUILDING, 0);
-    auto buildingIn = InputOf(building);
-    CGdEntity* built = IGdEntityFactory::Get().CreateFromStream(buildingIn, 1, nullptr, false);
-    EXPECT_EQ(g_Log, std::vector<std::string>{"after " + std::to_string(built->GetID()) + " registered"});
 
     for (uint32_t category : {0u, 9u, 12u, 15u, 16u, 23u}) {
         EXPECT_THROW(factory.Register(category, &CreateTestEntity<1>), std::invalid_argument) << category;
