@@ -476,6 +476,14 @@ std::vector<int32_t> CGdBuilding::GetCompletionAspectTypes() const {
 
 std::vector<int32_t> CGdBuilding::GetMapOwnAspectTypes() const {
     std::vector<int32_t> types = CGdEntityPositioned::GetMapOwnAspectTypes();
+    // A load makes the upgrade aspects right after the rally point, before the health and the others that a
+    // new building makes first.
+    std::vector<int32_t> upgrades;
+    for (int32_t type : {CGdAspect::TYPE_BUILDING_UPGRADE, CGdAspect::TYPE_UNIT_UPGRADE}) {
+        if (std::erase(types, type) != 0) upgrades.push_back(type);
+    }
+    const auto rally = std::find(types.begin(), types.end(), int32_t(CGdAspect::TYPE_RALLY_POINT));
+    types.insert(rally == types.end() ? types.begin() : rally + 1, upgrades.begin(), upgrades.end());
     if (IsBuilt()) return types;
     std::erase(types, int32_t(CGdAspect::TYPE_BUILDING_BUILD));
     const std::vector<int32_t> completion = GetCompletionAspectTypes();
@@ -562,10 +570,11 @@ void CGdBuilding::ReadMapRecord(CBaseStreamInput& in) {
     const CResBuildingBase& record = GetRecord();
     m_Race = record.GetEntityByte();
     FillLists();
-    // The aspects in the order a new building makes them, so that the map record is written alike.
-    if (rts) CreateRallyPoint();
+    if (rts) {
+        CreateRallyPoint();
+        CreateUpgradeAspects();
+    }
     CreateBaseAspects(record.GetHealth(), record.GetArmor());
-    if (rts) CreateUpgradeAspects();
     m_Level = level;
     ApplyUpgrades();
     CompleteConstruction(upgrades);

@@ -122,8 +122,9 @@ public:
     bool HasListener(const CGdBuildingListener* listener) const { return m_BuildingListeners.Has(listener); }
 
 protected:
-    // A map holds finished buildings only (its load completes every one): a building under construction lists
-    // the aspects its completion makes instead of its construction aspect.
+    // In the order a map load makes them: the upgrade aspects right after the rally point. A map holds finished
+    // buildings only (its load completes every one): a building under construction lists the aspects its
+    // completion makes instead of its construction aspect.
     std::vector<int32_t> GetMapOwnAspectTypes() const override;
 
 private:

@@ -418,6 +418,13 @@ TEST_F(ProductionTest, MapWithTrainingBuildingsReopensToTheSameBytes) {
     const std::string second = reopen(first);
     const std::string third = reopen(second);
     EXPECT_TRUE(ExpectSameChunks(FmtCnkReadFile(second), FmtCnkReadFile(third)).count(1006));
+    // The first save already lists the aspects in the order the load makes them.
+    auto buildings = [](const std::string& bytes) {
+        for (const FmtCnkReadChunk& chunk : FmtCnkReadFile(bytes).chunks)
+            if (chunk.id == 1006) return chunk.payload;
+        return std::string();
+    };
+    EXPECT_EQ(buildings(first), buildings(second));
 }
 
 TEST_F(UpgradeTest, ASavedCountdownWithoutOrdersIsDropped) {

@@ -85,7 +85,7 @@ TEST(GdZoneMap, MapWithEveryZoneKindRoundTrips) {
         auto file = Open(first);
         CGdMain main(*file, 1, 1, nullptr, 0x1234);
         second = SaveMap(main);
-        // The first reopen centres the first-quadrant box.
+        // The first-quadrant box was centred when the zone was made, as a load centres it.
         auto* script = Only<CGdEntityScriptZone>(CGdEntity::CATEGORY_SCRIPT_ZONE);
         ASSERT_NE(script, nullptr);
         EXPECT_EQ(script->GetLocalBox(), CGeoAABox(-2, 0, -5, 2, 5, 5));
@@ -138,14 +138,12 @@ TEST(GdZoneMap, MapWithEveryZoneKindRoundTrips) {
         EXPECT_EQ(b.chunks[i].version, c.chunks[i].version);
         EXPECT_EQ(b.chunks[i].payload, c.chunks[i].payload);
     }
-    // The centred box tells the first save from the second (the terrain edit's change counter does too).
+    // The first save already writes the zones as later ones do (the terrain edit's change counter, which a load
+    // does not keep, tells the first world chunk from the second).
     ASSERT_EQ(a.chunks.size(), b.chunks.size());
     for (size_t i = 0; i < a.chunks.size(); ++i) {
-        if (a.chunks[i].id == 1022) {
-            EXPECT_NE(a.chunks[i].payload, b.chunks[i].payload);
-        }
-        if (a.chunks[i].id == 1008) {
-            EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload);
+        if (a.chunks[i].id != 1000) {
+            EXPECT_EQ(a.chunks[i].payload, b.chunks[i].payload) << a.chunks[i].id;
         }
     }
     EXPECT_TRUE(boxes.Requests().empty());
