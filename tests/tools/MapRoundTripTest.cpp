@@ -29,6 +29,7 @@
 #include "GdPlayerKit.h"
 #include "GdPortalPoint.h"
 #include "GdWater.h"
+#include "GdWaterRegistry.h"
 #include "GdWorld.h"
 #include "GdWorldGrid.h"
 #include "GeoSphere.h"
@@ -193,6 +194,13 @@ protected:
         AiInstallServices();
         ScriptInstallServices();
     }
+    // The last water id is counted for the whole process and saved with every map: the maps written after
+    // this test (the sample root's) must not see the waters it made.
+    void TearDown() override {
+        CGdWaterRegistry::SetLastWaterId(m_LastWaterId);
+        SampleRootTest::TearDown();
+    }
+    const uint16_t m_LastWaterId = CGdWaterRegistry::GetLastWaterId();
 };
 }  // namespace
 
