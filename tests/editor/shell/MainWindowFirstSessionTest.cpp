@@ -47,6 +47,7 @@
 #include "GdIdAdministration.h"
 #include "GdObject.h"
 #include "GdWorld.h"
+#include "GdWorldGrid.h"
 #include "GeoHeightField.h"
 #include "LogTeamSetup.h"
 #include "LogTeamSetupList.h"
@@ -229,9 +230,9 @@ TEST_F(MainWindowFirstSessionTest, WhatTheFirstSessionMakesIsSavedOpenedAndShown
 }
 
 // The first session's map with buildings on its hill (an NPC ruin and a house with its player kit), units of a
-// player and an NPC, an object, a portal point and a water in a dug pit, saved, then opened and saved three times through the
-// editor's own Open and Save: each save gives the first one's chunks again (the height fields' change counters
-// aside, which a load does not keep).
+// player and an NPC, an object, a portal point and a water in a pit, saved, then opened and saved three times
+// through the editor's own Open and Save: each save gives the first one's chunks again (the height fields'
+// change counters aside, which a load does not keep).
 TEST_F(MainWindowFirstSessionTest, OpenAndSaveGiveTheFirstSaveAgain) {
     window->show();
     ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
@@ -248,9 +249,15 @@ TEST_F(MainWindowFirstSessionTest, OpenAndSaveGiveTheFirstSaveAgain) {
     Stroke(Qt::LeftButton, 58, 64, 84, 64, 1);
     Trigger("m_pMouseToolsGrass");
     Stroke(Qt::LeftButton, 60, 74, 84, 74, 5);
-    // A pit dug beside the hill, for a water (the save re-creates every water before it writes).
-    Trigger("m_pMouseToolsHeightModifier");
-    for (int pass = 0; pass < 3; ++pass) Stroke(Qt::RightButton, 100, 40, 103, 40, 8);
+    // A pit beside the hill, for a water (the save re-creates every water before it writes).
+    CGdWorldGrid pit;
+    World().GetGridAccess(pit);
+    for (int row = 38; row <= 42; ++row)
+        for (int column = 100; column <= 104; ++column) {
+            pit.ExtendRect(CMatVector2(float(column), float(row)));
+            pit.SetHeight(CMatVector2(float(column), float(row)), -3.0f);
+        }
+    World().Commit(pit);
 
     const std::string team = View().GetLogType()->GetTeamSetups().GetSetup(0).TeamGetByIndex(0).name;
     auto value = [&team](int32_t category, uint32_t type, int32_t rts, const char* kit) {
@@ -280,8 +287,8 @@ TEST_F(MainWindowFirstSessionTest, OpenAndSaveGiveTheFirstSaveAgain) {
     place(*dynamic_cast<CEdMouseToolMisc*>(View().GetMouseTool(CEdMouseTool::eMisc)),
           value(CEdMouseToolMisc::ePortalPoint, 0, 0, "pk_kit2"), 80.0f, 90.0f);
     CEdMouseTool::SToolValue water = value(13, 0, 0, "none");
-    water.water.Level = World().GetHeight(142.1f, 56.0f) + 0.2f;
-    place(*dynamic_cast<CEdMouseToolWater*>(View().GetMouseTool(CEdMouseTool::eWater)), water, 142.1f, 56.0f);
+    water.water.Level = -1.0f;
+    place(*dynamic_cast<CEdMouseToolWater*>(View().GetMouseTool(CEdMouseTool::eWater)), water, 143.5f, 56.7f);
     ASSERT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_WATER), 1u);
     ASSERT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_BUILDING), 2u);
     ASSERT_EQ(CGdIdAdministration::GetInstance().GetCategoryCount(CGdEntity::CATEGORY_FIGURE), 2u);
