@@ -32,6 +32,8 @@
 #include "GdFigure.h"
 #include "GdIdAdministration.h"
 #include "GdPathManager.h"
+#include "GdWater.h"
+#include "GdWaterRegistry.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "LogMapFile.h"
@@ -331,11 +333,16 @@ bool CMainWindow::UpdateWater() {
         const CMatVector3 position = water->GetWorldPosition();
         const uint32_t version = water->GetFormatVersion();
         const CGdWater::SWaterData description = water->GetData();
+        const uint16_t waterId = water->GetWaterId();
+        const uint16_t lastWaterId = CGdWaterRegistry::GetLastWaterId();
         // Its own area must not stand in the way of the test.
         delete water;
         const bool placable = CGdWater::IsPlacable({position.x, position.z}, description.Level, version);
-        // The water comes back either way: a failed test stops the save, not the user's map.
+        // The water comes back either way: a failed test stops the save, not the user's map. It takes its own
+        // id again and the id counter stays, so that saving does not change the map it writes.
+        if (waterId != 0) CGdWaterRegistry::SetLastWaterId(uint16_t(waterId - 1));
         CreateWater(position, description, static_cast<uint8_t>(version));
+        CGdWaterRegistry::SetLastWaterId(lastWaterId);
         if (!placable) {
             RoadsView().GoTo(position, 0.0f);
             CEdPrompt::Warning(nullptr, QStringLiteral("Message"),
