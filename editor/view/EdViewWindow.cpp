@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -120,10 +121,28 @@ bool CEdViewWindow::event(QEvent* event) {
             m_Owner.ForwardWindowEvent(event);
             return true;
         case QEvent::MouseButtonPress:
-            requestActivate();
+        case QEvent::MouseButtonDblClick: {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            if (QGuiApplication::focusWindow() != this) {
+                requestActivate();
+                m_FocusClickButtons |= button;
+                return true;
+            }
+            if (m_FocusClickButtons & button) return true;
             m_Owner.ForwardWindowEvent(event);
             return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            if (m_FocusClickButtons & button) {
+                m_FocusClickButtons &= ~button;
+                return true;
+            }
+            m_Owner.ForwardWindowEvent(event);
+            return true;
+        }
         case QEvent::MouseMove:
+            if (QGuiApplication::focusWindow() != this && m_Owner.MayTakeKeyboard()) requestActivate();
             if (!m_Clip.isNull()) {
                 const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
                 const QPoint inside(std::clamp(global.x(), m_Clip.left(), m_Clip.right()),
@@ -133,8 +152,6 @@ bool CEdViewWindow::event(QEvent* event) {
             m_Owner.ForwardWindowEvent(event);
             return true;
         case QEvent::KeyPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::Enter:
         case QEvent::Leave:
