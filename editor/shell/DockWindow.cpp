@@ -99,39 +99,66 @@ void CDockWindowBase::setVisible(bool visible) {
     QDockWidget::setVisible(true);
     window->layout()->activate();
     if (ownLine) TakePreferredSize(area);
+    // A dock at the top or bottom shortens the columns at the sides.
+    if (!IsSideArea(area)) SpreadOverfullColumns(*window);
     m_Placing = false;
 }
 
-bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area) {
-    // The open docks of the area by line: columns at a side (same left edge), rows at the top or bottom.
-    const bool side = IsSideArea(area);
+namespace {
+
+using DockLines = std::map<int, std::vector<QDockWidget*>>;
+
+// The open docks of the area but `except`, by line: columns at a side (same left edge), rows at the top or bottom.
+DockLines OpenLines(QMainWindow& window, Qt::DockWidgetArea area, const QWidget* except) {
     QCoreApplication::sendPostedEvents(&window, QEvent::LayoutRequest);
     window.layout()->activate();
-    std::map<int, std::vector<QDockWidget*>> lines;
+    DockLines lines;
     for (QDockWidget* other : window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (other != this && other->isVisible() && !other->isFloating() && window.dockWidgetArea(other) == area)
-            lines[side ? other->x() : other->y()].push_back(other);
-    if (lines.empty()) return true;
-    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
-    // The area's length: a side area stands beside the view, as high as it; the top and bottom areas span the
-    // view and both side areas.
+        if (other != except && other->isVisible() && !other->isFloating() && window.dockWidgetArea(other) == area)
+            lines[IsSideArea(area) ? other->x() : other->y()].push_back(other);
+    return lines;
+}
+
+// The area's length: a side area stands beside the view, as high as it; the top and bottom areas span the view
+// and both side areas.
+int AreaLength(const QMainWindow& window, bool side) {
     const QWidget* view = window.centralWidget();
     QRect span = view ? view->geometry() : QRect();
     if (!side)
         for (QDockWidget* other : window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (other->isVisible() && !other->isFloating() && IsSideArea(window.dockWidgetArea(other)))
                 span |= other->geometry();
-    const int areaLength = side ? span.height() : span.width();
-    auto end = [side](const QWidget* w) { return side ? w->geometry().bottom() : w->geometry().right(); };
-    auto least = [side](const QWidget* w) { return side ? LeastSize(*w).height() : LeastSize(*w).width(); };
+    return side ? span.height() : span.width();
+}
+
+int LeastLength(const QWidget& widget, bool side) {
+    return side ? LeastSize(widget).height() : LeastSize(widget).width();
+}
+
+// What the docks of a line need along it, and the last of them.
+std::pair<int, QDockWidget*> LineNeed(const std::vector<QDockWidget*>& docks, bool side, int separator) {
+    int need = -separator;
+    QDockWidget* last = nullptr;
+    for (QDockWidget* dock : docks) {
+        need += LeastLength(*dock, side) + separator;
+        const QRect r = dock->geometry();
+        if (!last || (side ? r.bottom() > last->geometry().bottom() : r.right() > last->geometry().right()))
+            last = dock;
+    }
+    return {need, last};
+}
+
+}  // namespace
+
+bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area) {
+    const bool side = IsSideArea(area);
+    const DockLines lines = OpenLines(window, area, this);
+    if (lines.empty()) return true;
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int areaLength = AreaLength(window, side);
     for (const auto& [position, docks] : lines) {
-        int need = least(this);
-        QDockWidget* last = nullptr;
-        for (QDockWidget* dock : docks) {
-            need += least(dock) + separator;
-            if (!last || end(dock) > end(last)) last = dock;
-        }
-        if (need <= areaLength) {
+        const auto [need, last] = LineNeed(docks, side, separator);
+        if (need + separator + LeastLength(*this, side) <= areaLength) {
             window.splitDockWidget(last, this, side ? Qt::Vertical : Qt::Horizontal);
             return false;
         }
@@ -139,6 +166,7 @@ bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area) {
     // A line of its own, unless that would leave the view too little room: then it shares the tabs of the
     // area's widest dock (raised, it shows whole).
     const int across = side ? m_DockedSize.width() : m_DockedSize.height();
+    const QWidget* view = window.centralWidget();
     if (view && (side ? view->width() : view->height()) - across - separator < kLeastViewLength) {
         QDockWidget* widest = nullptr;
         for (const auto& [position, docks] : lines)
@@ -150,6 +178,26 @@ bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area) {
     }
     window.addDockWidget(area, this, side ? Qt::Horizontal : Qt::Vertical);
     return true;
+}
+
+void CDockWindowBase::SpreadOverfullColumns(QMainWindow& window) {
+    for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea}) {
+        // Each pass moves one dock; a handful of docks share a side at most.
+        for (int pass = 0; pass < 8; ++pass) {
+            CDockWindowBase* moved = nullptr;
+            const int length = AreaLength(window, true);
+            for (const auto& [position, docks] : OpenLines(window, area, nullptr)) {
+                if (docks.size() < 2) continue;
+                const auto [need, last] =
+                    LineNeed(docks, true, window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent));
+                if (need > length) moved = qobject_cast<CDockWindowBase*>(last);
+                if (moved) break;
+            }
+            if (!moved) break;
+            if (moved->JoinALine(window, area)) moved->TakePreferredSize(area);
+            window.layout()->activate();
+        }
+    }
 }
 
 void CDockWindowBase::contextMenuEvent(QContextMenuEvent* event) {

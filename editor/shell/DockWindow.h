@@ -54,6 +54,8 @@ private:
 
     // Moves the dock to the line of its area it fits (see setVisible); true when it opens a line of its own.
     bool JoinALine(QMainWindow& window, Qt::DockWidgetArea area);
+    // The columns at the sides that no longer hold their docks whole give their last dock another place.
+    static void SpreadOverfullColumns(QMainWindow& window);
 
     QSize m_DockedSize;
     bool m_SizePending = true;

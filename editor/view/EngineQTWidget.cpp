@@ -91,6 +91,7 @@ void CEngineQTWidget::OnResizeTimer() {
     if (!m_ResizePending) return;
     if (CDspBaseMain* display = DspGetDisplay()) display->ResetDevice();
     m_ResizePending = 0;
+    m_ResetWindowSize = m_Window->size();
     OnResize();
     OnDeviceReset();
 }
@@ -102,12 +103,8 @@ void CEngineQTWidget::RunFrame() {
     if (!display) return;
     // A frame is drawn at the window's new size at once: a back buffer of the old size would show the picture cut
     // or beside a black band, then jump when the resize timer came. The window system may confirm the view
-    // window's size after the widget's resize, so the sizes themselves are compared too.
-    std::uint32_t bufferWidth = 0, bufferHeight = 0, windowWidth = 0, windowHeight = 0;
-    display->GetBackBufferSize(bufferWidth, bufferHeight);
-    m_Window->GetClientSize(windowWidth, windowHeight);
-    if (windowWidth > 0 && windowHeight > 0 && (windowWidth != bufferWidth || windowHeight != bufferHeight))
-        m_ResizePending = 1;
+    // window's size after the widget's resize, so the window's size is followed too.
+    if (m_Window->size() != m_ResetWindowSize) m_ResizePending = 1;
     OnResizeTimer();
     bool reset = false;
     if (!display->GetValidDevice(reset)) return;

@@ -68,6 +68,8 @@ private:
     void ForwardWindowEvent(QEvent* event);
 
     int m_ResizePending = 0;
+    // The view window's size at the last device reset.
+    QSize m_ResetWindowSize;
     int m_Width;
     int m_Height;
     std::string m_TextureFolder;

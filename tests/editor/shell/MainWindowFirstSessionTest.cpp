@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTransform>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -131,6 +132,16 @@ protected:
         if (!folder) return;
         QDir().mkpath(QString::fromLocal8Bit(folder));
         EXPECT_TRUE(image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name))) << name;
+    }
+    // The columns of the picture that are more than half black.
+    static int BlackLines(const QImage& image) {
+        int lines = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            int black = 0;
+            for (int y = 0; y < image.height(); ++y) black += (image.pixel(x, y) & 0xFFFFFFu) == 0;
+            lines += black > image.height() / 2;
+        }
+        return lines;
     }
     // Mean luminance (0 to 255) of the middle half of the picture.
     static double MiddleLuminance(const QImage& image) {
@@ -264,15 +275,7 @@ TEST_F(MainWindowFirstSessionTest, WithTheWeatherPanelsAndFourDocksOpenTheWholeV
     window->resize(1200, 800);
     window->show();
     ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    auto blackRows = [](const QImage& image) {
-        int rows = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            int black = 0;
-            for (int x = 0; x < image.width(); ++x) black += (image.pixel(x, y) & 0xFFFFFFu) == 0;
-            rows += black > image.width() / 2;
-        }
-        return rows;
-    };
+    auto blackRows = [](const QImage& image) { return BlackLines(image.transformed(QTransform().rotate(90))); };
     const std::vector<CMainWindow::EDock> docks = {
         CMainWindow::kDockWeatherTool, CMainWindow::kDockWeatherMixer, CMainWindow::kDockTextureSettings,
         CMainWindow::kDockEntityPlacement, CMainWindow::kDockEntities, CMainWindow::kDockProperties};
@@ -458,15 +461,6 @@ TEST_F(MainWindowFirstSessionTest, OpeningAndClosingADockRedrawsTheWholeViewAtOn
         View().GetViewWindow()->GetClientSize(windowWidth, windowHeight);
         return width == windowWidth && height == windowHeight;
     };
-    auto blackColumns = [](const QImage& image) {
-        int columns = 0;
-        for (int x = 0; x < image.width(); ++x) {
-            int black = 0;
-            for (int y = 0; y < image.height(); ++y) black += (image.pixel(x, y) & 0xFFFFFFu) == 0;
-            columns += black > image.height() / 2;
-        }
-        return columns;
-    };
     CDockWindowBase& dock = *window->GetDock(CMainWindow::kDockEntityPlacement);
     dock.Open();
     Wait(150);
@@ -474,7 +468,7 @@ TEST_F(MainWindowFirstSessionTest, OpeningAndClosingADockRedrawsTheWholeViewAtOn
     dock.hide();
     Wait(150);
     EXPECT_TRUE(backBufferIsTheWindows());
-    EXPECT_EQ(blackColumns(GrabView()), 0);
+    EXPECT_EQ(BlackLines(GrabView()), 0);
 }
 
 // After a dock was used, camera keys still reach the view: from a list (wherever the pointer is) and from a text
