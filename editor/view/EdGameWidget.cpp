@@ -239,10 +239,7 @@ void CEdGameWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void CEdGameWidget::enterEvent(QEnterEvent* event) {
     // The view takes the keyboard as soon as the mouse is over it, unless text is being typed elsewhere.
-    if (MayTakeKeyboard()) {
-        activateWindow();
-        if (QWindow* window = GetViewWindow()) window->requestActivate();
-    }
+    if (!HasKeyboard() && MayTakeKeyboard()) TakeKeyboard();
     CVisWidget::enterEvent(event);
 }
 

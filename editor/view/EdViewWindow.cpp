@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QExposeEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -123,10 +124,14 @@ bool CEdViewWindow::event(QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-            if (QGuiApplication::focusWindow() != this) {
-                requestActivate();
-                m_FocusClickButtons |= button;
-                return true;
+            if (!m_Owner.HasKeyboard()) {
+                // A click out of a text field only moves the keyboard here; any other reaches the tool too.
+                const bool fromText = CEngineQTWidget::IsTextEntry(QApplication::focusWidget());
+                m_Owner.TakeKeyboard();
+                if (fromText) {
+                    m_FocusClickButtons |= button;
+                    return true;
+                }
             }
             if (m_FocusClickButtons & button) return true;
             m_Owner.ForwardWindowEvent(event);
@@ -142,7 +147,7 @@ bool CEdViewWindow::event(QEvent* event) {
             return true;
         }
         case QEvent::MouseMove:
-            if (QGuiApplication::focusWindow() != this && m_Owner.MayTakeKeyboard()) requestActivate();
+            if (!m_Owner.HasKeyboard() && m_Owner.MayTakeKeyboard()) m_Owner.TakeKeyboard();
             if (!m_Clip.isNull()) {
                 const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
                 const QPoint inside(std::clamp(global.x(), m_Clip.left(), m_Clip.right()),

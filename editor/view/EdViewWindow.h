@@ -12,8 +12,8 @@ class QOpenGLContext;
 // the view's OpenGL context (made at construction, 3.3 core) and hands it to the display as its context
 // provider; it receives the key, mouse, wheel and enter events of the view and passes them to the engine
 // widget's handlers, and runs a frame when it becomes exposed. The pointer over the window takes the keyboard for
-// the view (CEngineQTWidget::MayTakeKeyboard); a click that gives it the keyboard reaches no tool, so giving the
-// view the keyboard never edits the map. Frames draw into the device's back buffer
+// the view (CEngineQTWidget::MayTakeKeyboard); a click that takes the keyboard out of a text field reaches no tool,
+// so leaving a field for the view never edits the map. Frames draw into the device's back buffer
 // whether or not the window shows; they reach the window only while it is exposed. GUI thread only.
 class CEdViewWindow : public QWindow, public gpu::IDspContextProvider {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -138,6 +139,18 @@ bool CEngineQTWidget::MayTakeKeyboard() const {
     const QWidget* active = QApplication::activeWindow();
     while (active && active != window()) active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
     return active && !IsTextEntry(QApplication::focusWidget());
+}
+
+bool CEngineQTWidget::HasKeyboard() const {
+    if (QGuiApplication::focusWindow() == m_Window) return true;
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus)) && QApplication::activeWindow() == window();
+}
+
+void CEngineQTWidget::TakeKeyboard() {
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
+    m_Window->requestActivate();
 }
 
 void CEngineQTWidget::ForwardWindowEvent(QEvent* event) {

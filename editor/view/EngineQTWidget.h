@@ -37,9 +37,14 @@ public:
     static bool IsFrameInProgress() { return s_FrameInProgress != 0; }
     // A widget that takes typed text: a line edit, spin box, text edit or editable combo box (or a part of one).
     static bool IsTextEntry(const QWidget* widget);
-    // Whether the view may take the keyboard now: its window is active (or none of the application's is), no
-    // dialog or menu is open and no text field has the keyboard.
+    // Whether the view may take the keyboard now: its window (or a dock floating off it) is active, no dialog or
+    // menu is open and no text field has the keyboard.
     bool MayTakeKeyboard() const;
+    // Whether the view has the keyboard: its window has the focus, or the widget (or its window's container) is
+    // the focus widget of the active window.
+    bool HasKeyboard() const;
+    // Gives the view the keyboard.
+    void TakeKeyboard();
 
 public slots:
     // Applies a pending resize: one device reset, then OnResize and OnDeviceReset. Every frame starts with it.

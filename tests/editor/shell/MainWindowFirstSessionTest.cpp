@@ -520,7 +520,7 @@ TEST_F(MainWindowFirstSessionTest, CameraKeysReachTheViewAfterADockWasUsedAndAFo
     QTest::mouseClick(&viewWindow, Qt::LeftButton, {}, centre);
     Wait(300);
     EXPECT_TRUE(MapNow().objects.empty());
-    EXPECT_EQ(QGuiApplication::focusWindow(), &viewWindow);
+    EXPECT_TRUE(View().HasKeyboard());
     QTest::mouseClick(&viewWindow, Qt::LeftButton, {}, centre);
     Wait(300);
     EXPECT_EQ(MapNow().objects.size(), 1u);
