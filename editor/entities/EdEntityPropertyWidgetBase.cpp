@@ -182,6 +182,9 @@ void CEdEntityPropertyWidgetBase::BuildWorldData() {
     row("m_pFrameValueAngleX", m_pFrameValueAngleX, "m_pLabelAngleX", m_pLabelAngleX, "m_pAngleX", m_pAngleX);
     row("m_pFrameValueAngleY", m_pFrameValueAngleY, "m_pLabelAngleY", m_pLabelAngleY, "m_pAngleY", m_pAngleY);
     row("m_pFrameValueAngleZ", m_pFrameValueAngleZ, "m_pLabelAngleZ", m_pLabelAngleZ, "m_pAngleZ", m_pAngleZ);
+    // Positions, heights and angles are shown with six significant digits and a sign.
+    for (QLineEdit* field : {m_pValueX, m_pValueZ, m_pHeight, m_pAngleX, m_pAngleY, m_pAngleZ})
+        EdSetFitSample(*field, QStringLiteral("-000.000"));
 }
 
 void CEdEntityPropertyWidgetBase::BuildGameDataPage() {

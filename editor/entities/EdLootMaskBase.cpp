@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -64,6 +65,7 @@ CEdLootMaskBase::CEdLootMaskBase(QWidget* parent, const char* name, bool modal, 
 
     languageChange();
     resize(QSize(278, 249).expandedTo(minimumSizeHint()));
+    EdFitTexts(*this);
 
     connect(m_pItemTypeButtons, &QButtonGroup::idClicked, this, [this](int id) { OnItemTypeChanged(id); });
     connect(m_pBtnRemove, &QPushButton::clicked, this, &QDialog::reject);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -61,6 +62,7 @@ CEdMerchantMaskBase::CEdMerchantMaskBase(QWidget* parent, const char* name, bool
 
     languageChange();
     resize(QSize(315, 347).expandedTo(minimumSizeHint()));
+    EdFitTexts(*this);
 
     connect(m_pItemTypeButtons, &QButtonGroup::idClicked, this, [this](int id) { OnItemTypeChanged(id); });
     connect(m_pBtnEquipmentItem, &QPushButton::clicked, this, [this] { OnSelectEquipmentItem(); });

@@ -4,16 +4,18 @@
 #include <QSize>
 #include <string>
 
-// The dock window every tool and property panel of the editor lives in: always closable (docked or floating),
-// hidden until shown, 250 pixels wide when docked at a side, and no taller than its panel (+ 25 for the
-// title) while docked left or right. The panel is installed by SetPanel inside a scroll area that scrolls it
-// up and down, so docks at one side share the window's height rather than growing the window past the screen.
-// The object name is what QMainWindow::saveState finds the dock by, so it must be set, stable and unique in its
-// window. GUI thread only.
+class QMainWindow;
+
+// The dock window every tool and property panel of the editor lives in: always closable (docked or floating) and
+// hidden until shown. The panel is the dock's widget and gets at least its own minimum size (its layout's, or
+// for a panel placed by coordinates its designed size), so no control of it is ever cut: docks that do not fit
+// one column (or row) of their area beside each other open a new one (setVisible). Docked at a side a dock is no
+// taller than its panel (+ 25 for the title) and opens at its panel's width; at the top or bottom it opens at
+// its panel's height. The object name is what QMainWindow::saveState finds the dock by, so it must be set,
+// stable and unique in its window. GUI thread only.
 class CDockWindowBase : public QDockWidget {
     Q_OBJECT
 public:
-    static constexpr int kDockedWidth = 250;
     static constexpr int kTitleHeight = 25;
 
     explicit CDockWindowBase(QWidget* parent);
@@ -21,16 +23,25 @@ public:
     // Installs `panel` (which the dock then owns) with the caption. Precondition: the panel has its size.
     void SetPanel(QWidget* panel, const std::string& caption);
     const QSize& GetDockedSize() const { return m_DockedSize; }
-    // The panel inside the dock's scroll area; a widget set with setWidget in place of the scroll area is the panel
-    // itself. Null before SetPanel.
-    QWidget* GetPanelWidget() const;
+    // The panel; null before SetPanel.
+    QWidget* GetPanelWidget() const { return widget(); }
+
+    // Shows the dock (as show() does) and raises it among docks tabbed with it.
+    void Open();
+    // Showing a dock docked in a main window that shows places it first: it joins the first column (at the top or
+    // bottom: row) of open docks of its area that still holds its whole least length, else it opens a new column
+    // beside them, unless that would leave the view less than 240 pixels: then it joins the tabs of the area's
+    // widest dock. A dock that opens a column, or has its area to itself, gets its panel's width (height). Docks
+    // that a hidden window shows (a restored layout) stay where they are.
+    void setVisible(bool visible) override;
 
     // Vertical (docked left or right): height capped at the docked height; horizontal: no cap.
     virtual void setOrientation(Qt::Orientation orientation);
 
 protected slots:
     // Follows the dock's area (floating counts as horizontal). Placed at a side for the first time or dropped
-    // there after a drag, it becomes 250 wide; a restored layout keeps its widths.
+    // there after a drag, it takes its panel's width (at the top or bottom its height); a restored layout keeps
+    // its sizes.
     void OnDockStateChanged(Qt::DockWidgetArea area);
 
 protected:
@@ -38,8 +49,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The panel's width (docked at a side) or height with the title (at the top or bottom).
+    void TakePreferredSize(Qt::DockWidgetArea area);
+
+    // Moves the dock to the line of its area it fits (see setVisible); true when it opens a line of its own.
+    bool JoinALine(QMainWindow& window, Qt::DockWidgetArea area);
+    // The columns at the sides that no longer hold their docks whole give their last dock another place.
+    static void SpreadOverfullColumns(QMainWindow& window);
+
     QSize m_DockedSize;
-    bool m_WidthPending = true;
+    bool m_SizePending = true;
+    bool m_Placing = false;
 };
 
 // One dock window per panel class T (a QWidget taking its parent): creates the panel inside itself. The

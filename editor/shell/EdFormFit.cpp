@@ -2,11 +2,17 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDoubleValidator>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QVariant>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -15,6 +21,28 @@ namespace {
 constexpr int kPushFrame = 6;
 // What a container keeps right of its widened content, at most.
 constexpr int kEdgeMargin = 10;
+// Room around a line edit's text inside its frame: the text margin on each side and the cursor.
+constexpr int kLineTextRoom = 2 * 2 + 2;
+constexpr const char* kFitSample = "edFitSample";
+
+// The widest text a number field takes: its sample, else its validator's longer bound.
+QString FieldSample(const QLineEdit& field) {
+    const QVariant sample = field.property(kFitSample);
+    if (sample.isValid()) return sample.toString();
+    if (const auto* ints = qobject_cast<const QIntValidator*>(field.validator())) {
+        const QString low = QString::number(ints->bottom()), high = QString::number(ints->top());
+        return low.size() > high.size() ? low : high;
+    }
+    if (const auto* doubles = qobject_cast<const QDoubleValidator*>(field.validator())) {
+        // Open ranges say nothing about the numbers typed.
+        if (std::abs(doubles->bottom()) > 1e9 || std::abs(doubles->top()) > 1e9) return {};
+        const int decimals = std::min(doubles->decimals(), 6);
+        const QString low = QString::number(doubles->bottom(), 'f', decimals);
+        const QString high = QString::number(doubles->top(), 'f', decimals);
+        return low.size() > high.size() ? low : high;
+    }
+    return {};
+}
 
 bool PlacedByLayout(const QWidget& widget) {
     const QWidget* parent = widget.parentWidget();
@@ -34,6 +62,15 @@ QSize TextNeed(const QWidget& widget) {
         QString text = push->text();
         text.remove(QLatin1Char('&'));
         return {push->fontMetrics().horizontalAdvance(text) + kPushFrame, 0};
+    }
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget)) {
+        const QString sample = FieldSample(*field);
+        if (sample.isEmpty()) return {};
+        const int frame = field->hasFrame() ? 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+        const QMargins margins = field->textMargins() + field->contentsMargins();
+        return {field->fontMetrics().horizontalAdvance(sample) + kLineTextRoom + frame + margins.left() +
+                    margins.right(),
+                0};
     }
     if (qobject_cast<const QRadioButton*>(&widget) || qobject_cast<const QCheckBox*>(&widget)) {
         if (static_cast<const QAbstractButton&>(widget).text().isEmpty()) return {};
@@ -55,7 +92,8 @@ bool SameRow(const QRect& a, const QRect& b) { return a.top() <= b.bottom() && b
 // Fits the children placed by coordinates inside `parent`, deepest first: each widens to its text and to what
 // its own children need, and what stands right of a widened child in its row moves right by as much. Returns the
 // width `parent` needs: its content's new right edge plus the margin the design left there (up to kEdgeMargin).
-int FitChildren(QWidget& parent) {
+// `grownTo` (when given) gets that content width when some child grew, else 0.
+int FitChildren(QWidget& parent, int* grownTo = nullptr) {
     struct SPlaced {
         QWidget* widget;
         QRect designed;
@@ -87,12 +125,18 @@ int FitChildren(QWidget& parent) {
     for (QObject* object : parent.children())
         if (auto* child = qobject_cast<QWidget*>(object); child && !child->isWindow() && PlacedByLayout(*child) &&
                                                          IsContainer(*child)) {
-            const int need = FitChildren(*child);
-            if (need > child->width()) child->setMinimumWidth(std::max(child->minimumWidth(), need));
+            // Its width is the layout's, not laid out yet: what grew is held as its least width.
+            int grown = 0;
+            FitChildren(*child, &grown);
+            if (grown > child->minimumWidth()) child->setMinimumWidth(grown);
         }
-    if (newRight <= contentRight) return parent.width();
+    // A container with a layout of its own needs at least what its layout needs now.
+    const int laidOut = parent.layout() ? parent.layout()->totalMinimumSize().width() : 0;
+    if (grownTo) *grownTo = 0;
+    if (newRight <= contentRight) return std::max(parent.width(), laidOut);
     const int margin = std::clamp(parent.width() - contentRight, 0, kEdgeMargin);
-    return std::max(parent.width(), newRight + margin);
+    if (grownTo) *grownTo = newRight + margin;
+    return std::max({parent.width(), newRight + margin, laidOut});
 }
 
 }  // namespace
@@ -108,4 +152,8 @@ void EdFitTexts(QWidget& form) {
         form.setMinimumWidth(std::max(form.minimumWidth(), size.width()));
     }
     form.resize(size);
+}
+
+void EdSetFitSample(QLineEdit& field, const QString& sample) {
+    field.setProperty(kFitSample, sample);
 }

@@ -134,6 +134,9 @@ CMainWindow::CMainWindow() : CMainWindowBase(nullptr, nullptr, Qt::Window) {
     m_MainTimer.start(kTimerInterval);
     OnCameraChosen();
     SetEditorCaption(std::string(), 256, 256);
+    MarkMapUnchanged();
+    // The keyboard starts in the view, not in the first field of some dock: the first click into the view paints.
+    view->setFocus(Qt::OtherFocusReason);
 }
 
 CMainWindow::~CMainWindow() {
@@ -203,7 +206,9 @@ void CMainWindow::CreateDocks() {
         } else {
             dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }
-        addDockWidget(Qt::RightDockWidgetArea, dock);
+        // The two wide, low panels lie under the view; the others stand beside it.
+        const bool low = i == kDockProperties || i == kDockCutsceneTool;
+        addDockWidget(low ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea, dock);
         dock->hide();
         m_Docks[i] = dock;
     };
@@ -237,7 +242,10 @@ void CMainWindow::CreateDocks() {
     for (int i = kDockEntityPlacement; i < kDockCount; ++i) makeDock(i);
     for (int i = kDialogLevelConfig; i < kDialogCount; ++i) makeDialog(i);
 
-    connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, &CMainWindow::OnCreateMap);
+    // The new map replaces the current one only when that may go.
+    connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, [this](u32 width, u32 height) {
+        if (MayDropMap()) OnCreateMap(width, height);
+    });
     // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
     CEdEntityPropertyWidget* properties = GetPropertyWidget();
     auto* selectSettings =
@@ -349,5 +357,5 @@ QWidget* CMainWindow::GetDialog(EDialog dialog) const {
 }
 
 void CMainWindow::ShowDock(EDock dock) {
-    if (m_Docks[dock]) m_Docks[dock]->show();
+    if (m_Docks[dock]) m_Docks[dock]->Open();
 }

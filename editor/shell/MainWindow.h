@@ -12,6 +12,7 @@
 #include "EdMapPanels.h"
 #include "EdMouseTool.h"
 #include "EdTypes.h"
+#include "EdUndoRedoManager.h"
 #include "MainWindowBase.h"
 #include "VisWidget.h"
 
@@ -45,7 +46,9 @@ class QKeyEvent;
 // CEdGameWidget singleton, made here and released in the destructor), the 19 dock windows, the settings
 // ("KorvathII-Editor", group "/editor"), the caption, five recent files and the 250 ms frame-rate throttle.
 // Constructing it opens the file system and the archives and makes an empty 256 × 256 map; errors of that
-// pass out of the constructor. Closing it writes the settings and never asks to save. GUI thread only.
+// pass out of the constructor. Closing it writes the settings. Closing it, New and Open ask "Save changes to
+// <name>?" (Save, Discard, Cancel) when the map changed since it was made, opened or saved, and nothing else.
+// GUI thread only.
 class CMainWindow : public CMainWindowBase, public CEdKeyEventListener {
     Q_OBJECT
 public:
@@ -128,8 +131,8 @@ public:
 
     // --- map roads (MainWindowMapRoads.cpp) ---
     // Replaces the map by the file's. A file that is no chunk file, cannot be read or fails while its map is
-    // built shows "Load Map Error" and keeps the current map with its undo list, path and caption. True when
-    // the file's map is in place.
+    // built shows "Load Map Error" with the file's path and the reason (also logged as an ERROR) and keeps the
+    // current map with its undo list, path and caption. True when the file's map is in place.
     bool LoadMap(const QString& path);
     // Writes the map to `path` (".map" appended when the path holds none) through "<path>.tmp", keeping the
     // old file as the backup; every failure is shown in a box. False when nothing replaced the file.
@@ -143,6 +146,11 @@ public:
     bool CheckBlockedEntities(bool applyPending);
     // Fills and shows the locator list, or hides it.
     void CheckLocators();
+    // Whether the map changed since it was made, opened or saved (by the undo list's state).
+    bool IsMapChanged() const;
+    // With a changed map: asks "Save changes to <name>?". True to go on (nothing changed, Discard, or Save and the
+    // save succeeded); false keeps everything as it was (Cancel, or a save that did not happen).
+    bool MayDropMap();
     // The fourth header word of the last map file opened; saves write it + 1.
     uint32_t GetChunkRevision() const { return m_ChunkRevision; }
     // The panels the roads reach (not owned; null: the window's own panels).
@@ -293,12 +301,21 @@ private:
     // The six saved view switches: settings key and action.
     std::array<std::pair<const char*, QAction*>, 6> ViewFlags() const;
 
-    // Select tool, LoadMap, then the takes of the opened map.
+    // When the map may go (MayDropMap): select tool, LoadMap, then the takes of the opened map.
     void OpenMap(const QString& path);
+    // Save, or Save as for a map never saved; true when the map was written.
+    bool SaveCurrentMap();
+    bool SaveMapWithDialog();
+    // The map as it is now counts as unchanged.
+    void MarkMapUnchanged();
     IEdMapPanels& MapPanels();
     void ShowLoadReports(const std::vector<std::string>& reports);
+    // "Load Map Error" with the file and the reason, in a box and as an ERROR line of the log.
+    void ReportLoadError(const std::string& path, const std::string& reason);
 
     uint32_t m_ChunkRevision = 0;
+    // The undo list's state when the map was last made, opened or saved.
+    CEdUndoRedoManager::SState m_UnchangedState;
     IEdMapPanels* m_MapPanels = nullptr;
     // Hands the takes to the sequence editor while no other panels are set.
     std::unique_ptr<IEdMapPanels> m_OwnMapPanels;

@@ -55,7 +55,12 @@ void CMainWindow::ResetKeys() {
 }
 
 void CMainWindow::ToggleDock(EDock dock) {
-    if (m_Docks[dock]) m_Docks[dock]->setVisible(m_Docks[dock]->isHidden());
+    CDockWindowBase* window = m_Docks[dock];
+    if (!window) return;
+    if (window->isHidden())
+        window->Open();
+    else
+        window->hide();
 }
 
 int CMainWindow::PanelToolKind(EDock dock, int fallback) const {
@@ -68,7 +73,7 @@ void CMainWindow::ActivatePlacementTool(CEdMouseTool::EMouseTool tool) {
     View().SetMouseTool(tool);
     CDockWindowBase* dock = m_Docks[kDockEntityPlacement];
     if (!dock) return;
-    dock->show();
+    dock->Open();
     if (dock->isVisible()) dock->setFocus();
 }
 

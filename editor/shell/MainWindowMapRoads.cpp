@@ -1,5 +1,6 @@
 // The main window's map roads: New, Open, Save, the pre-save passes, the checks after loading and the exports.
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
 #include <QUrl>
@@ -11,6 +12,7 @@
 
 #include "BaseStreamException.h"
 #include "CnkFileInput.h"
+#include "DbgLogger.h"
 #include "EdCameraManager.h"
 #include "EdCreateWater.h"
 #include "EdEntityListWidget.h"
@@ -177,6 +179,27 @@ void CMainWindow::OnCreateMap(u32 width, u32 height) {
     RoadsReapplyRenderFilter();
     // Else an Apply would write the old map's slots into the new one.
     if (m_pTextureSelectionMask) m_pTextureSelectionMask->ReloadFromMap();
+    MarkMapUnchanged();
+}
+
+bool CMainWindow::IsMapChanged() const {
+    return !(CEdUndoRedoManager::GetInstance().GetState() == m_UnchangedState);
+}
+
+void CMainWindow::MarkMapUnchanged() {
+    m_UnchangedState = CEdUndoRedoManager::GetInstance().GetState();
+}
+
+bool CMainWindow::MayDropMap() {
+    if (!IsMapChanged()) return true;
+    enum { kSave, kDiscard, kCancel };
+    const QString name = m_MapPath.empty() ? QStringLiteral("New Map") : QFileInfo(EdText(m_MapPath)).fileName();
+    const int answer = CEdPrompt::Question(
+        this, QStringLiteral("Unsaved Changes"), QStringLiteral("Save changes to %1?").arg(name),
+        {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}, kSave, kCancel);
+    if (answer == kDiscard) return true;
+    if (answer == kSave) return SaveCurrentMap();
+    return false;
 }
 
 void CMainWindow::OnLoadMap() {
@@ -209,6 +232,7 @@ void CMainWindow::OnOpenRecentFile(int index) {
 }
 
 void CMainWindow::OpenMap(const QString& path) {
+    if (!MayDropMap()) return;
     OnActivateSelectTool();
     if (LoadMap(path)) MapPanels().ReloadTakes(m_MapPath);
 }
@@ -220,7 +244,7 @@ bool CMainWindow::LoadMap(const QString& path) {
     try {
         reader = std::make_unique<CCnkFileInput>(file);
     } catch (const std::exception& e) {
-        CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(e.what()));
+        ReportLoadError(file, e.what());
         return false;
     }
     CGdIdAdministration::GetInstance().SetState(kIdStateLoading);
@@ -239,7 +263,7 @@ bool CMainWindow::LoadMap(const QString& path) {
         // The view read the file into a world of its own: the map being edited, its undo list, path and
         // caption are untouched.
         CGdIdAdministration::GetInstance().SetState(kRoadsIdStateEditor);
-        CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(e.what()));
+        ReportLoadError(file, e.what());
         ShowLoadReports(reports);
         return false;
     }
@@ -259,8 +283,14 @@ bool CMainWindow::LoadMap(const QString& path) {
     MapPanels().RefreshEntityList();
     RoadsReapplyRenderFilter();
     reader.reset();
+    MarkMapUnchanged();
     ShowLoadReports(reports);
     return true;
+}
+
+void CMainWindow::ReportLoadError(const std::string& path, const std::string& reason) {
+    CDbgLogger::GetInstance().Log(CDbgLogger::LEVEL_ERROR, "EDITOR", "Load Map Error: " + path + ": " + reason);
+    CEdPrompt::Warning(this, QStringLiteral("Load Map Error"), EdText(path) + QStringLiteral("\n") + EdText(reason));
 }
 
 void CMainWindow::ShowLoadReports(const std::vector<std::string>& reports) {
@@ -276,25 +306,31 @@ void CMainWindow::ShowLoadReports(const std::vector<std::string>& reports) {
 }
 
 void CMainWindow::OnSaveMap() {
-    if (m_MapPath.empty()) {
-        OnSaveMapAs();
-        return;
-    }
-    SaveMap(m_MapPath);
+    SaveCurrentMap();
+}
+
+bool CMainWindow::SaveCurrentMap() {
+    if (m_MapPath.empty()) return SaveMapWithDialog();
+    return SaveMap(m_MapPath);
 }
 
 void CMainWindow::OnSaveMapAs() {
+    SaveMapWithDialog();
+}
+
+bool CMainWindow::SaveMapWithDialog() {
     QString answer;
     {
         CFileDialogGuard guard;
         answer = CEdPrompt::GetSaveFileName(this, QStringLiteral("Enter Filename"), EdText(MapFolder()),
                                             QStringLiteral("*.map"), QStringLiteral("Save Map as..."));
     }
-    if (answer.isEmpty()) return;
+    if (answer.isEmpty()) return false;
     m_MapPath = EdBytes(answer);
-    SaveMap(m_MapPath);
+    const bool saved = SaveMap(m_MapPath);
     // Also after a stopped save: the box has told why, and the recent road handles a missing file.
     AddRecentFile(m_MapPath);
+    return saved;
 }
 
 bool CMainWindow::SaveMap(std::string& path) {
@@ -317,6 +353,7 @@ bool CMainWindow::SaveMap(std::string& path) {
         MapPanels().SaveAllTakes(path);
         const CGdWorld* world = World();
         SetEditorCaption(path, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);
+        MarkMapUnchanged();
     } catch (const CFsException& e) {
         CEdPrompt::Warning(this, QStringLiteral("Save Map Error"),
                            EdText(e.GetFileName()) + QStringLiteral("\n") + EdText(e.what()));

@@ -98,6 +98,10 @@ void CMainWindow::WriteSettings() {
 }
 
 void CMainWindow::closeEvent(QCloseEvent* event) {
+    if (!MayDropMap()) {
+        event->ignore();
+        return;
+    }
     WriteSettings();
     event->accept();
 }

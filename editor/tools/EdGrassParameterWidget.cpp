@@ -154,6 +154,7 @@ void CEdGrassParameterWidget::OnWipeGrassDensity() {
     CGdWorld* world = EdUndoRedoAccess::World();
     if (!world || index < 0 || uint32_t(index) >= CGdGrass::kLayerCount) return;
     world->GetGrass().WipeDensity(uint32_t(index));
+    CEdUndoRedoManager::GetInstance().NoteUnrecordedChange();
     if (IVisGrass* visual = IVisGrass::Find()) visual->RefreshLayers();
 }
 

@@ -15,6 +15,7 @@
 
 #include "EdFormKit.h"
 #include "EdText.h"
+#include "EdUndoRedoManager.h"
 #include "GdIdAdministration.h"
 #include "GdWorld.h"
 #include "TextureSelection.h"
@@ -180,6 +181,8 @@ void CTextureSelectionMask::ToggleBlocked(int slot) {
     entry.blocked = !entry.blocked;
     entry.changed = !entry.changed;
     SetSlotBlocked(slot, entry.blocked);
+    // Written to the world at once, outside the undo list.
+    CEdUndoRedoManager::GetInstance().NoteUnrecordedChange();
 }
 
 void CTextureSelectionMask::SetSlotBlocked(int slot, bool flag) {
@@ -236,7 +239,9 @@ void CTextureSelectionMask::OnApply() {
     if (changed)
         if (CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld()) world->RecomputeBlockMerged();
 
-    if (!first.empty()) CTextureSelection::GetInstance().SetSelection(names);
+    if (first.empty()) return;
+    CTextureSelection::GetInstance().SetSelection(names);
+    CEdUndoRedoManager::GetInstance().NoteUnrecordedChange();
 }
 
 void CTextureSelectionMask::ReloadFromMap() {

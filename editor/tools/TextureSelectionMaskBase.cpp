@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "EdFormFit.h"
 #include "EdFormKit.h"
 
 namespace {
@@ -43,6 +44,7 @@ CTextureSelectionMaskBase::CTextureSelectionMaskBase(QWidget* parent, const char
     m_pApply = EdMakeChild<QPushButton>(this, "m_pApply", {280, 640, 121, 26});
 
     languageChange();
+    EdFitTexts(*this);
 
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_pApply, &QPushButton::clicked, this, [this] { OnApply(); });

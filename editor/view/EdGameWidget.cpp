@@ -238,9 +238,8 @@ void CEdGameWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CEdGameWidget::enterEvent(QEnterEvent* event) {
-    // The view takes the keyboard as soon as the mouse is over it.
-    activateWindow();
-    if (QWindow* window = GetViewWindow()) window->requestActivate();
+    // The view takes the keyboard as soon as the mouse is over it, unless text is being typed elsewhere.
+    if (!HasKeyboard() && MayTakeKeyboard()) TakeKeyboard();
     CVisWidget::enterEvent(event);
 }
 

@@ -5,6 +5,8 @@
 
 #include <QCursor>
 #include <QExposeEvent>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -120,10 +122,32 @@ bool CEdViewWindow::event(QEvent* event) {
             m_Owner.ForwardWindowEvent(event);
             return true;
         case QEvent::MouseButtonPress:
-            requestActivate();
+        case QEvent::MouseButtonDblClick: {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            if (!m_Owner.HasKeyboard()) {
+                // A click out of a text field only moves the keyboard here; any other reaches the tool too.
+                const bool fromText = CEngineQTWidget::IsTextEntry(QApplication::focusWidget());
+                m_Owner.TakeKeyboard();
+                if (fromText) {
+                    m_FocusClickButtons |= button;
+                    return true;
+                }
+            }
+            if (m_FocusClickButtons & button) return true;
             m_Owner.ForwardWindowEvent(event);
             return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            if (m_FocusClickButtons & button) {
+                m_FocusClickButtons &= ~button;
+                return true;
+            }
+            m_Owner.ForwardWindowEvent(event);
+            return true;
+        }
         case QEvent::MouseMove:
+            if (!m_Owner.HasKeyboard() && m_Owner.MayTakeKeyboard()) m_Owner.TakeKeyboard();
             if (!m_Clip.isNull()) {
                 const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
                 const QPoint inside(std::clamp(global.x(), m_Clip.left(), m_Clip.right()),
@@ -133,8 +157,6 @@ bool CEdViewWindow::event(QEvent* event) {
             m_Owner.ForwardWindowEvent(event);
             return true;
         case QEvent::KeyPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::Enter:
         case QEvent::Leave:

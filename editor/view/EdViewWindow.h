@@ -11,7 +11,9 @@ class QOpenGLContext;
 // The native OpenGL window of the 3D view, embedded in its engine widget through a window container. It owns
 // the view's OpenGL context (made at construction, 3.3 core) and hands it to the display as its context
 // provider; it receives the key, mouse, wheel and enter events of the view and passes them to the engine
-// widget's handlers, and runs a frame when it becomes exposed. Frames draw into the device's back buffer
+// widget's handlers, and runs a frame when it becomes exposed. The pointer over the window takes the keyboard for
+// the view (CEngineQTWidget::MayTakeKeyboard); a click that takes the keyboard out of a text field reaches no tool,
+// so leaving a field for the view never edits the map. Frames draw into the device's back buffer
 // whether or not the window shows; they reach the window only while it is exposed. GUI thread only.
 class CEdViewWindow : public QWindow, public gpu::IDspContextProvider {
     Q_OBJECT
@@ -51,6 +53,8 @@ private:
     bool m_ContextValid = false;
     const char* m_ContextError = "";
     int m_SwapCount = 0;
+    // Buttons whose press only gave the view the keyboard: their release and double click are not the tools'.
+    Qt::MouseButtons m_FocusClickButtons;
     bool m_CursorHidden = false;
     // The cursor set through SetCursorImage, shown again when the cursor becomes visible.
     std::unique_ptr<QCursor> m_Cursor;

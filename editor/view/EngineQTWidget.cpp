@@ -1,6 +1,13 @@
 #include "EngineQTWidget.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QEnterEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -85,6 +92,7 @@ void CEngineQTWidget::OnResizeTimer() {
     if (!m_ResizePending) return;
     if (CDspBaseMain* display = DspGetDisplay()) display->ResetDevice();
     m_ResizePending = 0;
+    m_ResetWindowSize = m_Window->size();
     OnResize();
     OnDeviceReset();
 }
@@ -94,6 +102,11 @@ void CEngineQTWidget::RunFrame() {
     CBaseTimer::GetInstance().Update();
     CDspBaseMain* display = DspGetDisplay();
     if (!display) return;
+    // A frame is drawn at the window's new size at once: a back buffer of the old size would show the picture cut
+    // or beside a black band, then jump when the resize timer came. The window system may confirm the view
+    // window's size after the widget's resize, so the window's size is followed too.
+    if (m_Window->size() != m_ResetWindowSize) m_ResizePending = 1;
+    OnResizeTimer();
     bool reset = false;
     if (!display->GetValidDevice(reset)) return;
     if (reset) OnDeviceReset();
@@ -107,6 +120,37 @@ void CEngineQTWidget::RunFrame() {
     }
     display->EndFrame();
     s_FrameInProgress = 0;
+}
+
+bool CEngineQTWidget::IsTextEntry(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
+            return true;
+        if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable()) return true;
+    }
+    return false;
+}
+
+bool CEngineQTWidget::MayTakeKeyboard() const {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    // The keyboard is not taken from another program, nor from a window that is not the view's or one of its
+    // floating docks.
+    const QWidget* active = QApplication::activeWindow();
+    while (active && active != window()) active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+    return active && !IsTextEntry(QApplication::focusWidget());
+}
+
+bool CEngineQTWidget::HasKeyboard() const {
+    if (QGuiApplication::focusWindow() == m_Window) return true;
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus)) && QApplication::activeWindow() == window();
+}
+
+void CEngineQTWidget::TakeKeyboard() {
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
+    m_Window->requestActivate();
 }
 
 void CEngineQTWidget::ForwardWindowEvent(QEvent* event) {

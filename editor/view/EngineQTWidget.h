@@ -8,8 +8,9 @@ class CEdViewWindow;
 class QTimer;
 
 // The widget the one display device of the process lives on, and the editor's frame loop. The device draws
-// with the OpenGL context of an embedded view window (CEdViewWindow); a draw timer runs one frame per tick and
-// a resize timer folds bursts of resize events into one device reset. It knows nothing of maps or cameras:
+// with the OpenGL context of an embedded view window (CEdViewWindow); a draw timer runs one frame per tick. A resize
+// resets the device once, before the next frame (or at the resize timer's tick when no frame runs), so a frame
+// always fills the window at its size and resize events between two frames cost one reset. It knows nothing of maps or cameras:
 // subclasses draw in Render and adapt in OnResize and OnDeviceReset. The editor has exactly one (the central
 // view); the first engine widget creates the display and destroying it destroys the display. GUI thread only.
 class CEngineQTWidget : public QWidget {
@@ -34,9 +35,19 @@ public:
     bool IsResizePending() const { return m_ResizePending != 0; }
     // Set while a frame is being drawn, in any engine widget.
     static bool IsFrameInProgress() { return s_FrameInProgress != 0; }
+    // A widget that takes typed text: a line edit, spin box, text edit or editable combo box (or a part of one).
+    static bool IsTextEntry(const QWidget* widget);
+    // Whether the view may take the keyboard now: its window (or a dock floating off it) is active, no dialog or
+    // menu is open and no text field has the keyboard.
+    bool MayTakeKeyboard() const;
+    // Whether the view has the keyboard: its window has the focus, or the widget (or its window's container) is
+    // the focus widget of the active window.
+    bool HasKeyboard() const;
+    // Gives the view the keyboard.
+    void TakeKeyboard();
 
 public slots:
-    // Applies a pending resize: one device reset, then OnResize and OnDeviceReset.
+    // Applies a pending resize: one device reset, then OnResize and OnDeviceReset. Every frame starts with it.
     void OnResizeTimer();
     // One frame.
     void OnDrawTimer();
@@ -62,6 +73,8 @@ private:
     void ForwardWindowEvent(QEvent* event);
 
     int m_ResizePending = 0;
+    // The view window's size at the last device reset.
+    QSize m_ResetWindowSize;
     int m_Width;
     int m_Height;
     std::string m_TextureFolder;

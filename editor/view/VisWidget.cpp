@@ -1,5 +1,6 @@
 #include "VisWidget.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 
@@ -60,12 +61,16 @@ CVisWidget::CVisWidget(std::uint16_t width, std::uint16_t height, QWidget* paren
     connect(m_KeyPollTimer, &QTimer::timeout, this, &CVisWidget::OnEvent);
     m_KeyPollTimer->start(25);
     setFocusPolicy(Qt::WheelFocus);
+    if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
     setMouseTracking(true);
     m_PlantWindSettings = std::make_unique<CVisWindSettings>();
     m_PlantWind = std::make_unique<CPlnWindST>(m_PlantWindSettings.get());
 }
 
-CVisWidget::~CVisWidget() { ReleaseAll(); }
+CVisWidget::~CVisWidget() {
+    if (QCoreApplication* application = QCoreApplication::instance()) application->removeEventFilter(this);
+    ReleaseAll();
+}
 
 void CVisWidget::ReleaseAll() {
     delete m_KeyPollTimer;

@@ -111,6 +111,8 @@ public:
 
     // 1 while the Qt key is held, 0 when released or never seen.
     int IsKeyPressed(int key) const;
+    // The keys the key poll moves the camera with (arrows, page keys, Delete, Insert, Home, End, plus, minus).
+    static bool IsCameraKey(int key);
     // Counts the key as released, so a modifier held while a menu or panel took the keys does not stick.
     void ReleaseKey(int key) { m_KeyStates[key] = 0; }
     // Listeners are not owned; the same one may be added twice. Remove takes the first equal entry.
@@ -143,6 +145,10 @@ public slots:
     void OnEvent();
 
 protected:
+    // Camera keys typed while another widget of the view's window (or of one of its floating docks) has the
+    // keyboard reach the view when the pointer is over the view or that widget is no text field; their
+    // releases follow them. Keys of dialogs and menus stay theirs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void Render() override;
     void OnResize() override;
     void OnDeviceReset() override;

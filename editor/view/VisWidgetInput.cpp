@@ -1,5 +1,7 @@
 // The view widget's keys, wheel, key poll and camera slots.
 
+#include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QWheelEvent>
 
@@ -19,6 +21,50 @@ constexpr float kTurnStep = 0.05f;
 constexpr float kFieldOfViewStep = 0.01f;
 constexpr float kWheelFactor = -0.1f;
 }  // namespace
+
+bool CVisWidget::IsCameraKey(int key) {
+    switch (key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Delete:
+        case Qt::Key_Insert:
+        case Qt::Key_End:
+        case Qt::Key_Home:
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CVisWidget::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    // The view's own keys (its window's come as a window's events) take their usual way.
+    if (!receiver || !IsCameraKey(key->key()) || receiver == this || isAncestorOf(receiver)) return false;
+    if (type == QEvent::KeyRelease) {
+        // A key held in the view is let go in the view, wherever the keyboard went meanwhile.
+        if (IsKeyPressed(key->key()) != 1) return false;
+        if (!key->isAutoRepeat()) keyReleaseEvent(key);
+        return true;
+    }
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    // Only the keys of the view's own window and of the docks floating off it.
+    const QWidget* top = receiver->window();
+    while (top && top != window()) top = top->parentWidget() ? top->parentWidget()->window() : nullptr;
+    if (!top) return false;
+    const bool pointerOver = rect().contains(mapFromGlobal(QCursor::pos()));
+    if (!pointerOver && IsTextEntry(receiver)) return false;
+    keyPressEvent(key);
+    return true;
+}
 
 void CVisWidget::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();

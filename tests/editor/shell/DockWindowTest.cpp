@@ -4,12 +4,14 @@
 #include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QMenu>
-#include <QScrollArea>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <vector>
 
 #include "DockWindow.h"
+#include "EdCutWidgetKit.h"
 #include "EdFormTestKit.h"
 
 namespace {
@@ -24,12 +26,23 @@ public:
     explicit CSmallPanel(QWidget* parent) : QWidget(parent) { resize(180, 120); }
 };
 
-// A panel whose layout needs 600 pixels of height.
+// A panel that needs 600 pixels of height.
 class CLongPanel : public QWidget {
 public:
     explicit CLongPanel(QWidget* parent) : QWidget(parent) {
         setMinimumSize(200, 600);
         resize(200, 600);
+    }
+};
+
+// A form that names a least size of 200 x 60 while its layout needs three rows of buttons.
+class CLaidOutPanel : public QWidget {
+public:
+    explicit CLaidOutPanel(QWidget* parent) : QWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        for (int i = 0; i < 3; ++i) column->addWidget(new QPushButton(QStringLiteral("Choose brush"), this));
+        setMinimumSize(200, 60);
+        resize(200, 60);
     }
 };
 
@@ -46,10 +59,10 @@ TEST_F(DockWindowTest, StartsHiddenClosableWithThePanelInside) {
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Texture Settings"));
     EXPECT_EQ(dock->objectName(), QStringLiteral("CEdTextureSettings"));
     EXPECT_EQ(dock->GetPanelWidget(), dock->GetPanel());
-    auto* scroller = qobject_cast<QScrollArea*>(dock->widget());
-    ASSERT_NE(scroller, nullptr);
-    EXPECT_EQ(scroller->widget(), dock->GetPanel());
+    EXPECT_EQ(dock->widget(), dock->GetPanel());
     EXPECT_EQ(dock->GetDockedSize(), QSize(200, 325));
+    // A panel placed by coordinates keeps its whole size.
+    EXPECT_EQ(dock->GetPanel()->minimumSize(), QSize(200, 300));
 }
 
 TEST_F(DockWindowTest, HeightIsCappedOnlyWhileDockedAtASide) {
@@ -68,46 +81,72 @@ TEST_F(DockWindowTest, HeightIsCappedOnlyWhileDockedAtASide) {
     EXPECT_EQ(dock->maximumHeight(), QWIDGETSIZE_MAX);
 }
 
-TEST_F(DockWindowTest, DockedAtASideItIs250Wide) {
+TEST_F(DockWindowTest, DockedAtASideItOpensAtItsPanelsWidth) {
     QMainWindow window;
     window.setCentralWidget(new QWidget(&window));
     auto* dock = new CDockWindow<CSmallPanel>(&window, "Scroll Speed", "CEdScrollSpeedWidget");
     window.addDockWidget(Qt::LeftDockWidgetArea, dock);
-    dock->show();
     window.resize(900, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(dock->width(), 250);
-    // Dragged off and dropped at the other side, it is 250 wide again.
+    dock->Open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dock->width(), 180);
+    // Dragged off and dropped at the other side, it takes its panel's width again.
     window.resizeDocks({dock}, {330}, Qt::Horizontal);
     dock->setFloating(true);
     window.addDockWidget(Qt::RightDockWidgetArea, dock);
     dock->setFloating(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
-    EXPECT_EQ(dock->width(), 250);
+    EXPECT_EQ(dock->width(), 180);
 }
 
-// Three long panels at one side share the window's 700 pixels: the window keeps its height and the panels
-// scroll, each keeping its own size.
-TEST_F(DockWindowTest, LongPanelsAtOneSideShareTheWindowsHeightAndScroll) {
+// Three long panels opened at one side of a 700 pixels high window do not fit one column: each opens beside the
+// others, whole, and the window keeps its size.
+TEST_F(DockWindowTest, LongPanelsOpenInColumnsOfTheirOwnAndShowWhole) {
     QMainWindow window;
     window.setCentralWidget(new QWidget(&window));
     std::vector<CDockWindow<CLongPanel>*> docks;
     for (const char* name : {"CEdEntityMask", "CEdEntityListWidget", "CEdEntityPropertyWidget"}) {
         docks.push_back(new CDockWindow<CLongPanel>(&window, name, name));
         window.addDockWidget(Qt::RightDockWidgetArea, docks.back());
-        docks.back()->show();
     }
+    window.resize(1200, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (CDockWindow<CLongPanel>* dock : docks) {
+        dock->Open();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(window.size(), QSize(1200, 700));
+    for (size_t i = 0; i < docks.size(); ++i) {
+        EXPECT_TRUE(docks[i]->isVisible());
+        EXPECT_GE(docks[i]->GetPanel()->height(), 600) << i;
+        EXPECT_EQ(docks[i]->GetPanel()->width(), 200) << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(docks[i]->x(), docks[j]->x()) << i << " beside " << j;
+    }
+    EXPECT_EQ(EdCutWidgets(window), QStringList());
+}
+
+// Short panels share a column; a panel's layout gives its least size, whatever its form names.
+TEST_F(DockWindowTest, ShortPanelsShareAColumnAndALayoutsLeastSizeHolds) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget(&window));
+    auto* small = new CDockWindow<CSmallPanel>(&window, "Goto Coordinates", "CEdGotoForm");
+    auto* laidOut = new CDockWindow<CLaidOutPanel>(&window, "Brush settings", "CEdBrushSettings");
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(small), static_cast<QDockWidget*>(laidOut)})
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
     window.resize(900, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    small->Open();
+    laidOut->Open();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.height(), 700);
-    for (CDockWindow<CLongPanel>* dock : docks) {
-        EXPECT_LT(dock->height(), 600);
-        EXPECT_EQ(dock->GetPanel()->height(), 600);
-    }
+    EXPECT_EQ(small->x(), laidOut->x());
+    EXPECT_GE(laidOut->GetPanel()->height(), laidOut->GetPanel()->layout()->minimumSize().height());
+    EXPECT_GT(laidOut->GetPanel()->minimumHeight(), 60);
+    EXPECT_EQ(EdCutWidgets(window), QStringList());
 }
 
 TEST_F(DockWindowTest, RightClickOpensNoDockMenuAndAClosedDockShowsAgain) {

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QIntValidator>
+#include <QVBoxLayout>
+#include <QFrame>
 #include <algorithm>
 
 #include "EdFormFit.h"
@@ -68,3 +71,31 @@ TEST(EdFormFitTest, AFormWhoseTextsFitIsLeftAsDesigned) {
 }
 
 }  // namespace
+
+// A number field narrower than its widest number widens, and so does the container placed by coordinates whose
+// layout holds the field's row (as the property page's position rows).
+TEST(EdFormFitTest, ANumberFieldTakesItsWidestNumberAndItsLaidOutRowGrows) {
+    EdFormApplication();
+    QWidget form;
+    form.resize(200, 100);
+    auto* column = new QWidget(&form);
+    column->setGeometry(10, 10, 60, 40);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QFrame(column);
+    layout->addWidget(row);
+    auto* field = new QLineEdit(row);
+    field->setGeometry(0, 0, 40, 20);
+    EdSetFitSample(*field, QStringLiteral("-000.000"));
+    auto* counted = new QLineEdit(&form);
+    counted->setGeometry(100, 60, 20, 20);
+    counted->setValidator(new QIntValidator(0, 60000, counted));
+    EdFitTexts(form);
+
+    field->setText(QStringLiteral("-427.379"));
+    const int need = field->fontMetrics().horizontalAdvance(field->text());
+    EXPECT_GT(field->width(), need);
+    EXPECT_GE(row->minimumWidth(), field->width());
+    EXPECT_GE(column->width(), field->width());
+    EXPECT_GT(counted->width(), counted->fontMetrics().horizontalAdvance(QStringLiteral("60000")));
+}

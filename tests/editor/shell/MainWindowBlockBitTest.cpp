@@ -47,7 +47,7 @@ protected:
 
 TEST_F(MainWindowBlockBitTest, StrokesPaintBothBitsAndTheAreaToolOutlinesWithTheMouse) {
     window->resize(1000, 800);
-    window->show();
+    ShowActive();
     CEdViewWindow* viewWindow = View().GetViewWindow();
     ASSERT_TRUE(EdWaitForExposure(*viewWindow));
     // The sample root holds the definitions: no box at start.
@@ -63,6 +63,7 @@ TEST_F(MainWindowBlockBitTest, StrokesPaintBothBitsAndTheAreaToolOutlinesWithThe
         auto& tool = *static_cast<CEdMouseToolBlockBit*>(View().GetMouseTool(kind));
         EXPECT_TRUE(tool.HasIndicator());
         QTest::mouseMove(viewWindow, at);
+        Wait(200);  // the pointer over the view gives it the keyboard
         QTest::mousePress(viewWindow, Qt::LeftButton, {}, at);
         Wait(150);
         QTest::mouseRelease(viewWindow, Qt::LeftButton, {}, at);

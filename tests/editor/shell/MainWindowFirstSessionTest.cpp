@@ -1,15 +1,20 @@
 // A first session in the editor as a new user has it, on the generated sample root (xvfb-run -a): a new map, a
 // height and a smoothing stroke, a texture stroke, a grass stroke, an object from the palette, Save as and Open.
 // What was made comes back; the view shows the painted, grassed ground (not black); the window keeps to the
-// screen with four docks open. Screenshots of the steps land in KV2_SESSION_SHOTS when it is set.
+// screen with four docks open. Every dock shows its controls whole; camera keys reach the view after a dock was
+// used; quitting or opening with unsaved changes asks first; a failed Open names its file. Screenshots of the
+// steps land in KV2_SESSION_SHOTS when it is set.
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QCursor>
+#include <QLineEdit>
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTransform>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -18,11 +23,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "BaseMemoryStream.h"
+#include "DbgLogger.h"
 #include "DockWindow.h"
+#include "DspBaseMain.h"
+#include "EdCutWidgetKit.h"
+#include "EdWindowActive.h"
 #include "EdCameraManager.h"
 #include "EdEntityMask.h"
 #include "EdFormTestKit.h"
@@ -55,6 +65,7 @@
 #include "MainWindow.h"
 #include "MainWindowTestKit.h"
 #include "NewMapMask.h"
+#include "SampleData.h"
 #include "TestMapChunks.h"
 #include "VisCameraController.h"
 
@@ -132,6 +143,16 @@ protected:
         QDir().mkpath(QString::fromLocal8Bit(folder));
         EXPECT_TRUE(image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name))) << name;
     }
+    // The columns of the picture that are more than half black.
+    static int BlackLines(const QImage& image) {
+        int lines = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            int black = 0;
+            for (int y = 0; y < image.height(); ++y) black += (image.pixel(x, y) & 0xFFFFFFu) == 0;
+            lines += black > image.height() / 2;
+        }
+        return lines;
+    }
     // Mean luminance (0 to 255) of the middle half of the picture.
     static double MiddleLuminance(const QImage& image) {
         double sum = 0.0;
@@ -140,6 +161,32 @@ protected:
             for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x, ++count)
                 sum += qGray(image.pixel(x, y));
         return count ? sum / count : 0.0;
+    }
+
+    // The window on the screen's free area (at most 1600 x 1000), shown, drawn and holding the keyboard.
+    void ShowOnScreen() {
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        window->move(free.topLeft());
+        window->resize(std::min(free.width(), 1600), std::min(free.height(), 1000));
+        window->show();
+        ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEdWindowActiveMs));
+        Wait(600);
+    }
+    // What the session shows of a dock, or the window, when KV2_SESSION_SHOTS is set.
+    void KeepScreen(const char* name) { Keep(window->screen()->grabWindow(0).toImage(), name); }
+    // Each cut control of the dock, with the dock's caption.
+    QStringList CutControls(CMainWindow::EDock dock) const {
+        QStringList cut = EdCutWidgets(*window->GetDock(dock));
+        for (QString& line : cut) line.prepend(window->GetDock(dock)->windowTitle() + QStringLiteral(": "));
+        return cut;
+    }
+    // A height stroke: the map has unsaved changes.
+    void EditTheMap() {
+        Trigger("m_pMouseToolsHeightModifier");
+        Stroke(Qt::LeftButton, 60, 70, 80, 70, 6);
+        ASSERT_TRUE(window->IsMapChanged());
     }
 
     CEdScriptedPrompt prompt;
@@ -153,6 +200,8 @@ TEST_F(MainWindowFirstSessionTest, WhatTheFirstSessionMakesIsSavedOpenedAndShown
     window->show();
     CEdViewWindow& viewWindow = *View().GetViewWindow();
     ASSERT_TRUE(EdWaitForExposure(viewWindow));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEdWindowActiveMs));
     for (CMainWindow::EDock dock : {CMainWindow::kDockTextureSettings, CMainWindow::kDockEntityPlacement,
                                     CMainWindow::kDockEntities, CMainWindow::kDockProperties})
         window->GetDock(dock)->show();
@@ -325,15 +374,7 @@ TEST_F(MainWindowFirstSessionTest, WithTheWeatherPanelsAndFourDocksOpenTheWholeV
     window->resize(1200, 800);
     window->show();
     ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
-    auto blackRows = [](const QImage& image) {
-        int rows = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            int black = 0;
-            for (int x = 0; x < image.width(); ++x) black += (image.pixel(x, y) & 0xFFFFFFu) == 0;
-            rows += black > image.width() / 2;
-        }
-        return rows;
-    };
+    auto blackRows = [](const QImage& image) { return BlackLines(image.transformed(QTransform().rotate(90))); };
     const std::vector<CMainWindow::EDock> docks = {
         CMainWindow::kDockWeatherTool, CMainWindow::kDockWeatherMixer, CMainWindow::kDockTextureSettings,
         CMainWindow::kDockEntityPlacement, CMainWindow::kDockEntities, CMainWindow::kDockProperties};
@@ -341,6 +382,7 @@ TEST_F(MainWindowFirstSessionTest, WithTheWeatherPanelsAndFourDocksOpenTheWholeV
     Wait(2000);
     const QImage open = GrabView();
     Keep(open, "weather-panels-open.png");
+    KeepScreen("weather-panels-window.png");
     EXPECT_EQ(blackRows(open), 0) << open.width() << "x" << open.height();
     for (CMainWindow::EDock dock : docks) window->GetDock(dock)->hide();
     Wait(2000);
@@ -389,9 +431,10 @@ TEST_F(MainWindowFirstSessionTest, BlockedCellsAndPlacedZonesAreShownInTheView) 
     EXPECT_LT(magenta, 50);
 }
 
-// The session goes on: after one more edit, an Open of a cut-off copy of the saved map says so in a box and leaves
-// the edited map, its title and its undo list as they were.
-TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsLeavesTheEditedMapAsItWas) {
+// The session goes on: after one more edit, an Open of a cut-off copy of the saved map first asks about the
+// changes (Discard), then says in a box and in the log which file failed and why, and leaves the edited map, its
+// title and its undo list as they were.
+TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsNamesTheFileAndLeavesTheEditedMapAsItWas) {
     window->show();
     ASSERT_TRUE(EdWaitForExposure(*View().GetViewWindow()));
     window->OnCreateMap(256, 256);
@@ -400,7 +443,9 @@ TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsLeavesTheEditedMapAsItWas) {
     const QString saved = QString::fromStdString((maps.Path() / "first.map").string());
     prompt.PushFile(saved);
     Trigger("menuSave_map_asAction");
+    EXPECT_FALSE(window->IsMapChanged());
     Stroke(Qt::LeftButton, 100, 40, 100, 60, 6);
+    EXPECT_TRUE(window->IsMapChanged());
     const SSessionMap edited = MapNow();
     const QString title = window->windowTitle();
     CEdUndoRedoManager& undo = CEdUndoRedoManager::GetInstance();
@@ -411,15 +456,230 @@ TEST_F(MainWindowFirstSessionTest, AnOpenThatFailsLeavesTheEditedMapAsItWas) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::filesystem::path cut = maps.Path() / "cut.map";
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    prompt.PushFile(QString::fromStdString(cut.string()));
+    const QString cutPath = QString::fromStdString(cut.string());
+    prompt.PushFile(cutPath);
+    prompt.PushButton(1);  // Discard
+    CDbgLogger& log = CDbgLogger::GetInstance();
+    const size_t logLines = log.GetConsoleLineCount();
     Trigger("menuLoad_mapAction");
 
+    ASSERT_EQ(prompt.Records().size(), 4u);
+    EXPECT_EQ(prompt.Records()[2].text, QStringLiteral("Save changes to first.map?"));
     EXPECT_EQ(prompt.Last().caption, QStringLiteral("Load Map Error"));
+    EXPECT_TRUE(prompt.Last().text.startsWith(cutPath + QStringLiteral("\n"))) << prompt.Last().text.toStdString();
+    EXPECT_GT(prompt.Last().text.size(), cutPath.size() + 1);
+    bool logged = false;
+    for (size_t i = logLines; i < log.GetConsoleLineCount(); ++i) {
+        const std::string line = log.GetConsoleLine(i);
+        logged |= line.find("ERROR") != std::string::npos && line.find(cut.string()) != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
     EXPECT_TRUE(MapNow() == edited);
     EXPECT_EQ(window->windowTitle(), title);
     EXPECT_EQ(window->GetMapPath(), saved.toStdString());
     ASSERT_TRUE(undo.CanUndo());
     EXPECT_EQ(undo.GetUndoEntry()->GetLabel(), nextUndo);
+    EXPECT_TRUE(window->IsMapChanged());
+}
+
+// Each dock alone, then five and four together: every control shows whole, a dock opens at its panel's size and
+// the view keeps the rest of the window, which keeps to the screen.
+TEST_F(MainWindowFirstSessionTest, EveryDockShowsItsControlsWholeAndTheViewKeepsTheRest) {
+    ShowOnScreen();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int i = 0; i < CMainWindow::kDockCount; ++i) {
+        CDockWindowBase& dock = *window->GetDock(CMainWindow::EDock(i));
+        dock.Open();
+        Wait(60);
+        EXPECT_EQ(CutControls(CMainWindow::EDock(i)), QStringList());
+        const QSize least = dock.minimumSize().expandedTo(dock.minimumSizeHint());
+        const Qt::DockWidgetArea area = window->dockWidgetArea(&dock);
+        if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)
+            EXPECT_LE(dock.width(), std::max(dock.GetDockedSize().width(), least.width()) + 2) << i;
+        else
+            EXPECT_LE(dock.height(), std::max(dock.GetDockedSize().height(), least.height()) + 2) << i;
+        dock.hide();
+    }
+    // The property page's numbers with their first digit, and the texture-set dialog's texts.
+    window->GetDock(CMainWindow::kDockProperties)->Open();
+    Wait(200);
+    for (const char* name : {"m_pValueX", "m_pValueZ", "m_pHeight", "m_pAngleY"}) {
+        auto* field = window->GetDock(CMainWindow::kDockProperties)->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        field->setText(QStringLiteral("-427.379"));
+    }
+    EXPECT_EQ(CutControls(CMainWindow::kDockProperties), QStringList());
+    window->GetDock(CMainWindow::kDockProperties)->hide();
+    Trigger("m_pToolsTextureSet");
+    Wait(300);
+    QWidget& textureSet = *window->GetDialog(CMainWindow::kDialogTextureSet);
+    ASSERT_TRUE(textureSet.isVisible());
+    EXPECT_EQ(EdCutWidgets(textureSet), QStringList());
+    textureSet.hide();
+    using D = CMainWindow;
+    const std::vector<std::vector<D::EDock>> groups = {
+        {D::kDockBrushSettings, D::kDockCutsceneTool, D::kDockProperties, D::kDockEntityPlacement, D::kDockEntities},
+        {D::kDockEntities, D::kDockSetAnimation, D::kDockSetEffect, D::kDockSelectToolSettings}};
+    const char* shots[] = {"five-docks.png", "entities-animation-effect.png"};
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (D::EDock dock : groups[g]) {
+            window->GetDock(dock)->Open();
+            Wait(100);
+        }
+        Wait(600);
+        KeepScreen(shots[g]);
+        for (D::EDock dock : groups[g]) EXPECT_EQ(CutControls(dock), QStringList());
+        EXPECT_TRUE(free.contains(window->frameGeometry()))
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+        // Each column (row) of docks as wide (high) as its widest (highest) panel: the view keeps the rest.
+        std::map<std::pair<bool, int>, std::pair<int, int>> lines;  // (side, place) to (size, widest panel)
+        for (D::EDock dock : groups[g]) {
+            CDockWindowBase& d = *window->GetDock(dock);
+            const QSize least = d.minimumSize().expandedTo(d.minimumSizeHint());
+            const Qt::DockWidgetArea area = window->dockWidgetArea(&d);
+            const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+            auto& [size, panel] = lines[{side, side ? d.x() : d.y()}];
+            size = side ? d.width() : d.height();
+            panel = std::max(panel, side ? std::max(d.GetDockedSize().width(), least.width())
+                                         : std::max(d.GetDockedSize().height(), least.height()));
+        }
+        for (const auto& [line, sizes] : lines) EXPECT_LE(sizes.first, sizes.second + 2) << line.second;
+        EXPECT_GT(View().width(), 200);
+        for (D::EDock dock : groups[g]) window->GetDock(dock)->hide();
+        Wait(200);
+    }
+}
+
+// A dock that opens or closes leaves a view drawn whole at its new size at once, without waiting for the resize
+// timer: the back buffer is the window's size and no black band stands where the dock was.
+TEST_F(MainWindowFirstSessionTest, OpeningAndClosingADockRedrawsTheWholeViewAtOnce) {
+    ShowOnScreen();
+    auto backBufferIsTheWindows = [] {
+        uint32_t width = 0, height = 0, windowWidth = 0, windowHeight = 0;
+        DspGetDisplay()->GetBackBufferSize(width, height);
+        View().GetViewWindow()->GetClientSize(windowWidth, windowHeight);
+        return width == windowWidth && height == windowHeight;
+    };
+    CDockWindowBase& dock = *window->GetDock(CMainWindow::kDockEntityPlacement);
+    dock.Open();
+    Wait(150);
+    EXPECT_TRUE(backBufferIsTheWindows());
+    dock.hide();
+    Wait(150);
+    EXPECT_TRUE(backBufferIsTheWindows());
+    EXPECT_EQ(BlackLines(GrabView()), 0);
+}
+
+// After a dock was used, camera keys still reach the view: from a list (wherever the pointer is) and from a text
+// field while the pointer is over the view; typed into a text field elsewhere they stay the field's. A click that
+// only gives the view the keyboard places nothing; the next one places.
+TEST_F(MainWindowFirstSessionTest, CameraKeysReachTheViewAfterADockWasUsedAndAFocusClickEditsNothing) {
+    ShowOnScreen();
+    CEdViewWindow& viewWindow = *View().GetViewWindow();
+    window->GetDock(CMainWindow::kDockEntities)->Open();
+    Wait(300);
+    auto* list = window->GetDock(CMainWindow::kDockEntities)->findChild<QTreeWidget*>(QStringLiteral("m_pLstEntities"));
+    ASSERT_NE(list, nullptr);
+    QCursor::setPos(list->mapToGlobal(list->rect().center()));
+    list->setFocus();
+    Wait(100);
+    const float distance = View().GetCameraManager()->GetState().distance;
+    QTest::keyPress(list, Qt::Key_PageDown);
+    Wait(300);
+    EXPECT_EQ(View().IsKeyPressed(Qt::Key_PageDown), 1);
+    QTest::keyRelease(list, Qt::Key_PageDown);
+    EXPECT_EQ(View().IsKeyPressed(Qt::Key_PageDown), 0);
+    EXPECT_NE(View().GetCameraManager()->GetState().distance, distance);
+
+    // The palette's search field has the keyboard while an object is chosen for placing.
+    Trigger("m_pMouseToolsObject");
+    CEdEntityMask& palette = *window->GetEntityMask();
+    palette.UpdateGameDataLists();
+    auto* tree = palette.findChild<QTreeWidget*>(QStringLiteral("m_ObjectsListBox"));
+    ASSERT_NE(tree, nullptr);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("Sample post")) tree->setCurrentItem(*it);
+    auto* search = palette.findChild<QLineEdit*>(QStringLiteral("m_pSearchObjects"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    Wait(100);
+    QTest::keyPress(search, Qt::Key_Left);
+    EXPECT_EQ(View().IsKeyPressed(Qt::Key_Left), 0);
+    QTest::keyRelease(search, Qt::Key_Left);
+    const QPoint centre(viewWindow.width() / 2, viewWindow.height() / 2);
+    QCursor::setPos(viewWindow.mapToGlobal(centre));
+    QTest::mouseMove(&viewWindow, centre);
+    Wait(300);
+    EXPECT_TRUE(search->hasFocus());
+    QTest::keyPress(search, Qt::Key_Left);
+    EXPECT_EQ(View().IsKeyPressed(Qt::Key_Left), 1);
+    QTest::keyRelease(search, Qt::Key_Left);
+    EXPECT_EQ(View().IsKeyPressed(Qt::Key_Left), 0);
+
+    QTest::mouseClick(&viewWindow, Qt::LeftButton, {}, centre);
+    Wait(300);
+    EXPECT_TRUE(MapNow().objects.empty());
+    EXPECT_TRUE(View().HasKeyboard());
+    QTest::mouseClick(&viewWindow, Qt::LeftButton, {}, centre);
+    Wait(300);
+    EXPECT_EQ(MapNow().objects.size(), 1u);
+}
+
+// Alt+X with unsaved changes asks; Cancel keeps the window and the map, Discard closes. New and Open ask too;
+// without changes nothing is asked.
+TEST_F(MainWindowFirstSessionTest, QuittingWithUnsavedChangesAsksAndCancelKeepsEverything) {
+    ShowOnScreen();
+    Trigger("menuQuitAction");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(prompt.Records().empty());
+    ShowOnScreen();
+    EditTheMap();
+    const SSessionMap edited = MapNow();
+
+    prompt.PushButton(2);  // Cancel
+    QTest::keyClick(window.get(), Qt::Key_X, Qt::AltModifier);
+    Wait(100);
+    ASSERT_EQ(prompt.Records().size(), 1u);
+    const CEdScriptedPrompt::SRecord& question = prompt.Last();
+    EXPECT_EQ(question.caption, QStringLiteral("Unsaved Changes"));
+    EXPECT_EQ(question.text, QStringLiteral("Save changes to New Map?"));
+    EXPECT_EQ(question.buttons, EdTexts({"Save", "Discard", "Cancel"}));
+    EXPECT_EQ(question.escapeButton, 2);
+    KeepScreen("unsaved-changes-question.png");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(MapNow() == edited);
+
+    // New and Open ask before the map goes; Cancel keeps it.
+    prompt.PushButton(2);
+    window->GetNewMapMask()->findChild<QPushButton*>(QStringLiteral("m_pOk"))->click();
+    prompt.PushFile(QString::fromLatin1(sample::kMap));
+    prompt.PushButton(2);
+    Trigger("menuLoad_mapAction");
+    EXPECT_EQ(prompt.Records().size(), 4u);
+    EXPECT_TRUE(MapNow() == edited);
+    EXPECT_TRUE(window->GetMapPath().empty());
+
+    prompt.PushButton(1);  // Discard
+    Trigger("menuQuitAction");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(prompt.Unanswered(), 0);
+}
+
+// Save in the question runs the normal Save as road; the window closes only when the map was written.
+TEST_F(MainWindowFirstSessionTest, SaveInTheQuestionSavesBeforeClosing) {
+    ShowOnScreen();
+    EditTheMap();
+    prompt.PushButton(0);  // Save
+    prompt.PushFile(QString());  // the Save as dialog cancelled
+    Trigger("menuQuitAction");
+    EXPECT_TRUE(window->isVisible());
+    const QString path = QString::fromStdString((maps.Path() / "kept.map").string());
+    prompt.PushButton(0);
+    prompt.PushFile(path);
+    Trigger("menuQuitAction");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(path.toStdString()));
+    EXPECT_FALSE(window->IsMapChanged());
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(MainWindowPlacementTest, AClickInTheViewPlacesWhereThePreviewStood) {
-    window->show();
+    ShowActive();
     CEdViewWindow* viewWindow = View().GetViewWindow();
     ASSERT_TRUE(EdWaitForExposure(*viewWindow));
     View().SetMouseTool(CEdMouseTool::eMisc);
@@ -127,7 +127,7 @@ TEST_F(MainWindowPlacementTest, AClickInTheViewPlacesWhereThePreviewStood) {
 TEST_F(MainWindowPlacementTest, AUnitChosenInThePaletteIsPlacedByAClick) {
     FirstTeam();
     window->resize(1200, 800);
-    window->show();
+    ShowActive();
     CEdViewWindow* viewWindow = View().GetViewWindow();
     ASSERT_TRUE(EdWaitForExposure(*viewWindow));
     window->findChild<QAction*>(QStringLiteral("m_pMouseToolsUnit"))->trigger();

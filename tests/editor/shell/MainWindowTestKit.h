@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "BaseSingleton.h"
 #include "BaseTimer.h"
 #include "EdWidgetTestKit.h"
+#include "EdWindowActive.h"
 #include "MainWindow.h"
 #include "SampleData.h"
 #include "TestMessageBox.h"
@@ -68,6 +70,13 @@ protected:
         return QSettings(settings.fileName(), QSettings::NativeFormat);
     }
     void Open() { window = std::make_unique<CMainWindow>(); }
+    // Shown and holding the keyboard, as the window the user works in: the pointer over the view gives the view
+    // the keyboard, so a click into it reaches the tools (a click that only gives it the keyboard does not).
+    void ShowActive() {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEdWindowActiveMs));
+    }
     // Runs the event loop for about `ms` milliseconds (frames, key polls, timers).
     static void Wait(int ms) { EdWaitEvents(ms); }
     QAction* Action(const char* name) const { return window->findChild<QAction*>(QString::fromLatin1(name)); }

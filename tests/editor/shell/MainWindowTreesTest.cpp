@@ -120,7 +120,7 @@ TEST_F(MainWindowTreesTest, TheSampleMapsGroveIsDrawn) {
 
 TEST_F(MainWindowTreesTest, ATreeObjectPlacedWithTheObjectToolShowsAtOnce) {
     window->resize(1200, 800);
-    window->show();
+    ShowActive();
     CEdViewWindow& viewWindow = *View().GetViewWindow();
     ASSERT_TRUE(EdWaitForExposure(viewWindow));
     const QPoint centre(viewWindow.width() / 2, viewWindow.height() / 2);

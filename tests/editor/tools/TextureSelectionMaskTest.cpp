@@ -56,8 +56,11 @@ const std::string kC = "base/gfx/terrain/westguards/terrain_c";
 
 TEST_F(TextureSelectionMaskTest, FormStartsOnTheWestguardsFolderWithEmptySlots) {
     EXPECT_EQ(mask->windowTitle(), QStringLiteral("Textureselection"));
-    EXPECT_EQ(mask->minimumSize(), QSize(420, 680));
-    EXPECT_EQ(mask->maximumSize(), QSize(420, 680));
+    // The designed size is the least one; texts that do not fit the font widen the form.
+    EXPECT_EQ(mask->minimumSize().height(), 680);
+    EXPECT_GE(mask->minimumSize().width(), 420);
+    EXPECT_EQ(mask->maximumSize().height(), 680);
+    EXPECT_GE(mask->maximumSize().width(), mask->minimumSize().width());
     const struct {
         const char* name;
         QRect geometry;
@@ -74,7 +77,7 @@ TEST_F(TextureSelectionMaskTest, FormStartsOnTheWestguardsFolderWithEmptySlots) 
     for (const auto& w : widgets) {
         auto* widget = mask->findChild<QWidget*>(QString::fromLatin1(w.name));
         ASSERT_TRUE(widget) << w.name;
-        EXPECT_EQ(widget->geometry(), w.geometry) << w.name;
+        EXPECT_TRUE(EdPlacedFrom(widget->geometry(), w.geometry)) << w.name;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             EXPECT_EQ(label->text(), QString::fromLatin1(w.text));
         }

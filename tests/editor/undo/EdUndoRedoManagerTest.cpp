@@ -121,6 +121,32 @@ TEST_F(EdUndoRedoManagerTest, UndoAndRedoWalkTheCursorAndSwapTheLabelWord) {
     EXPECT_EQ(announced, 3);
 }
 
+// The state names what the map holds: undoing back to a state gives it again, a new entry after an undo, an edit
+// beside the list and a Clear each give one never seen before.
+TEST_F(EdUndoRedoManagerTest, TheStateComesBackByUndoAndRedoOnly) {
+    const CEdUndoRedoManager::SState start = list.GetState();
+    list.Push(Entry("a"));
+    const CEdUndoRedoManager::SState afterA = list.GetState();
+    EXPECT_FALSE(afterA == start);
+    list.Push(Entry("empty", false));
+    EXPECT_TRUE(list.GetState() == afterA);
+    list.Undo();
+    EXPECT_TRUE(list.GetState() == start);
+    list.Redo();
+    EXPECT_TRUE(list.GetState() == afterA);
+    list.Undo();
+    list.Push(Entry("b"));
+    const CEdUndoRedoManager::SState afterB = list.GetState();
+    EXPECT_FALSE(afterB == afterA);
+    EXPECT_FALSE(afterB == start);
+    list.NoteUnrecordedChange();
+    EXPECT_FALSE(list.GetState() == afterB);
+    const CEdUndoRedoManager::SState beforeClear = list.GetState();
+    list.Clear();
+    EXPECT_FALSE(list.GetState() == beforeClear);
+    EXPECT_FALSE(list.GetState() == start);
+}
+
 TEST(EdUndoRedoBase, SwapsTheFirstWordOnly) {
     struct Case {
         const char* label;
