@@ -252,8 +252,9 @@ void CRPGData::AddTravelStone(const std::string& mapName, const std::string& tar
     m_TravelStones.Add({mapName, targetMap, uiTagHeader, uiTag, step});
 }
 
-void CRPGData::NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count, const CResGenericItemID* generic) {
-    Notify([&](CRPGDataListener& l) { l.OnItemReceived(*this, type, item, count, generic); });
+void CRPGData::NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count,
+                                  const CResGenericItemID& generic) {
+    Notify([&](CRPGDataListener& l) { l.OnItemReceived(*this, type, item, count, &generic); });
 }
 
 void CRPGData::SetAvatarSpell(uint32_t spell, uint32_t recastEnd) {

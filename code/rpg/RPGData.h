@@ -161,10 +161,8 @@ public:
     void AddToBuildList(uint32_t building, uint32_t upgrade) override { AddBuildingPlan(building, upgrade); }
     void AddTravelStone(const std::string& mapName, const std::string& targetMap, const std::string& uiTag,
                         const std::string& uiTagHeader, uint32_t step) override;
-    void NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count, const CResGenericItemID* generic);
-    void NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count) override {
-        NotifyItemReceived(type, item, count, nullptr);
-    }
+    void NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count,
+                            const CResGenericItemID& generic) override;
     // The step from which a memorised spell may be cast again (nothing for a spell not memorised).
     void SetAvatarSpell(uint32_t spell, uint32_t recastEnd) override;
     void SetHeroSpell(uint16_t heroPosition, uint32_t spell, uint32_t recastEnd) override;
