@@ -135,8 +135,9 @@ public:
     // A missing position is reported; the answer is then a stand-in hero that belongs to no one.
     CRPGHero& GetHero(uint16_t position);
     const CRPGHero& GetHero(uint16_t position) const;
-    // Kind 11 the avatar's equipment, 12 to 16 a hero's. A hero kind without its hero, and any other kind,
-    // is reported and answers the avatar's equipment; no hero is made.
+    // Kind 11 the avatar's equipment, 12 to 16 a hero's. A hero kind without its hero is reported and answers
+    // an empty equipment that nothing saves (no hero is made); any other kind is reported and answers the
+    // avatar's equipment.
     CRPGEquipment& GetCharEquipment(uint32_t kind);
     bool HasHeroTag(const std::string& tag) const { return GetHeroPositionByTag(tag) != kNoHeroPosition; }
     CRPGHero& GetHeroByTag(const std::string& tag) { return GetHero(GetHeroPositionByTag(tag)); }

@@ -270,13 +270,24 @@ TEST_F(RPGDataTest, EventsReachEveryListenerOfTheFanOut) {
     EXPECT_TRUE(data->GetHeroes().empty());
 }
 
-// Asking for the equipment of a hero kind whose hero is missing reports it and makes no hero.
+// Asking for the equipment of a hero kind whose hero is missing reports it, makes no hero and hands out an
+// empty equipment that nothing saves, so a caller that goes on changes no one's.
 TEST_F(RPGDataTest, EquipmentOfAMissingHeroIsNotMade) {
     std::unique_ptr<CRPGData> data = RpgDataFrom(RpgDataRecord(6, {}));
+    CRPGEquipment& worn = data->GetAvatar().GetEquipment();
+    worn.SetItem(3, CResItemSlot(CResItemSlot::TYPE_MISC, 300, {}, 1));
+    const std::string saved = RpgSavedBytes(*data);
     CRPGEquipment& equipment = data->GetCharEquipment(14);
-    EXPECT_EQ(&equipment, &data->GetAvatar().GetEquipment());
+    EXPECT_NE(&equipment, &worn);
+    EXPECT_TRUE(equipment.GetSlots().empty());
+    equipment.SetItem(3, CResItemSlot(CResItemSlot::TYPE_MISC, 301, {}, 1));
+    equipment.SetItem(4, CResItemSlot(CResItemSlot::TYPE_MISC, 302, {}, 1));
+    EXPECT_EQ(worn.GetItem(3).GetItem(), 300u);
+    EXPECT_EQ(worn.GetSlots().size(), 1u);
+    EXPECT_EQ(RpgSavedBytes(*data), saved);
     EXPECT_TRUE(data->GetHeroes().empty());
     EXPECT_EQ(Messages(), std::vector<std::string>{"CRPGData::GetHero: invalid hero position (Position: 2)"});
+    EXPECT_TRUE(data->GetCharEquipment(16).GetSlots().empty());  // what the last caller put there is gone
     EXPECT_EQ(data->GetSpellList(4), &data->GetHero(0).GetSpellBook());  // reported, a stand-in
     EXPECT_TRUE(data->GetHeroes().empty());
     EXPECT_EQ(&data->GetCharEquipment(9), &data->GetAvatar().GetEquipment());
