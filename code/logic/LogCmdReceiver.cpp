@@ -1,7 +1,6 @@
 #include "LogCmdReceiver.h"
 
 #include <bit>
-#include <cfenv>
 
 #include "BaseStream.h"
 #include "DbgLogger.h"
@@ -17,6 +16,7 @@
 #include "GdGameDataServices.h"
 #include "GdIdAdministration.h"
 #include "GdJobServices.h"
+#include "GdMain.h"
 #include "GdPlayer.h"
 #include "GdPlayerServices.h"
 #include "GdRandomGenerator.h"
@@ -77,13 +77,6 @@ private:
     CBaseStreamInput& m_In;
 };
 
-// Every game-data entry runs with the same floating-point state: round to nearest, all exceptions masked.
-// (The double precision the game data relies on is that of SSE arithmetic.)
-void SetGameDataFloatingPointState() {
-    std::fesetround(FE_TONEAREST);
-    std::feclearexcept(FE_ALL_EXCEPT);
-}
-
 template <class T>
 T* AspectOf(CGdEntity* entity, int32_t type) {
     return entity ? static_cast<T*>(entity->GetAspect(type)) : nullptr;
@@ -124,7 +117,7 @@ const CLogCmdReceiver::IdList& CLogCmdReceiver::PlayerGroup(const CGdPlayerBase&
 }
 
 uint32_t CLogCmdReceiver::DispatchCommand(uint32_t id, CBaseStreamInput& stream) {
-    SetGameDataFloatingPointState();
+    CGdMain::SetFloatingPointState();
     CCmdReader in(stream);
     IGdJobs& jobs = IGdJobs::Get();
     switch (id) {

@@ -169,13 +169,9 @@ const CRPGHero& CRPGData::GetHero(uint16_t position) const {
 
 CRPGEquipment& CRPGData::GetCharEquipment(uint32_t kind) {
     if (kind == RPG_CONTAINER_AVATAR_EQUIPMENT) return m_Avatar.GetEquipment();
-    if (kind >= 12 && kind <= 16) {
-        const auto it = m_Heroes.find(uint16_t(kind - 12));
-        if (it != m_Heroes.end()) return it->second.GetEquipment();
-        // No hero is made for the answer: it would be saved as a party member nobody recruited.
-        AssertFailedMsg("RPGData", 0, "", "CRPGData::GetHero: invalid hero position (Position: %u)", kind - 12);
-        return m_Avatar.GetEquipment();
-    }
+    // A missing hero is reported and not made (it would be saved as a party member nobody recruited); the
+    // stand-in's equipment is empty and saved nowhere, so a caller that goes on changes no one's.
+    if (kind >= 12 && kind <= 16) return GetHero(uint16_t(kind - 12)).GetEquipment();
     AssertFailedMsg("RPGData", 0, "", "CRPGData::GetCharEquipment: ");
     return m_Avatar.GetEquipment();
 }
@@ -252,8 +248,9 @@ void CRPGData::AddTravelStone(const std::string& mapName, const std::string& tar
     m_TravelStones.Add({mapName, targetMap, uiTagHeader, uiTag, step});
 }
 
-void CRPGData::NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count, const CResGenericItemID* generic) {
-    Notify([&](CRPGDataListener& l) { l.OnItemReceived(*this, type, item, count, generic); });
+void CRPGData::NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count,
+                                  const CResGenericItemID& generic) {
+    Notify([&](CRPGDataListener& l) { l.OnItemReceived(*this, type, item, count, &generic); });
 }
 
 void CRPGData::SetAvatarSpell(uint32_t spell, uint32_t recastEnd) {

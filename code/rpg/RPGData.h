@@ -135,8 +135,9 @@ public:
     // A missing position is reported; the answer is then a stand-in hero that belongs to no one.
     CRPGHero& GetHero(uint16_t position);
     const CRPGHero& GetHero(uint16_t position) const;
-    // Kind 11 the avatar's equipment, 12 to 16 a hero's. A hero kind without its hero, and any other kind,
-    // is reported and answers the avatar's equipment; no hero is made.
+    // Kind 11 the avatar's equipment, 12 to 16 a hero's. A hero kind without its hero is reported and answers
+    // an empty equipment that nothing saves (no hero is made); any other kind is reported and answers the
+    // avatar's equipment.
     CRPGEquipment& GetCharEquipment(uint32_t kind);
     bool HasHeroTag(const std::string& tag) const { return GetHeroPositionByTag(tag) != kNoHeroPosition; }
     CRPGHero& GetHeroByTag(const std::string& tag) { return GetHero(GetHeroPositionByTag(tag)); }
@@ -161,10 +162,8 @@ public:
     void AddToBuildList(uint32_t building, uint32_t upgrade) override { AddBuildingPlan(building, upgrade); }
     void AddTravelStone(const std::string& mapName, const std::string& targetMap, const std::string& uiTag,
                         const std::string& uiTagHeader, uint32_t step) override;
-    void NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count, const CResGenericItemID* generic);
-    void NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count) override {
-        NotifyItemReceived(type, item, count, nullptr);
-    }
+    void NotifyItemReceived(uint32_t type, uint32_t item, uint16_t count,
+                            const CResGenericItemID& generic) override;
     // The step from which a memorised spell may be cast again (nothing for a spell not memorised).
     void SetAvatarSpell(uint32_t spell, uint32_t recastEnd) override;
     void SetHeroSpell(uint16_t heroPosition, uint32_t spell, uint32_t recastEnd) override;

@@ -477,13 +477,13 @@ void CVisBuilding::OnBuildingDestroyed(CGdBuilding* building) {
     delete this;
 }
 
-void CVisBuilding::OnHit(CGdBuilding* building, std::uint32_t, std::uint32_t kind, CGdDamageList&,
+void CVisBuilding::OnHit(CGdBuilding* building, std::uint32_t, std::uint32_t kind, CGdDamageList& damage,
                          std::uint32_t action) {
     IVisSound& sound = IVisSound::Get();
     const CMatVector3 position = building->GetWorldPosition();
-    // The game hands its listeners the damage list only: no weapon sound set reaches a building, set 0 plays.
+    // The striking attack's second kind byte names its weapon sound set (0 for spells and scripts).
     if (sound.IsInHearingRange(position) && (kind == 1 || kind == 2 || kind == 4))
-        sound.PlayWeaponSound(position, 0, action);
+        sound.PlayWeaponSound(position, damage.SubType, action);
     UpdateFlames(building);
 }
 

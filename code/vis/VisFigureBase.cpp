@@ -903,9 +903,9 @@ void CVisFigureBase::OnHit(CGdFigure*, std::uint32_t attackerId, std::uint32_t k
 
     IVisSound& sound = IVisSound::Get();
     const CMatVector3 position = m_Figure->GetVisPosition();
-    // The hit record carries no weapon sound set: set 0 plays, as for buildings.
+    // The striking attack's second kind byte names its weapon sound set (0 for spells and scripts).
     if (sound.IsInHearingRange(position) && (kind == 1 || kind == 2 || kind == 4))
-        sound.PlayWeaponSound(position, 0, 0);
+        sound.PlayWeaponSound(position, damage.SubType, 0);
 }
 
 void CVisFigureBase::ShowHit(std::uint32_t attackerId, float amount) {

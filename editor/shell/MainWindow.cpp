@@ -18,7 +18,6 @@
 #include "EdLevelConfigMask.h"
 #include "EdListView.h"
 #include "EdMassChangeLevelMask.h"
-#include "EdPlaceholderPanel.h"
 #include "EdProductHub.h"
 #include "EdResourceDisplay.h"
 #include "EdRotationSettingsWidget.h"
@@ -201,10 +200,8 @@ void CMainWindow::CreateDocks() {
             dock = new CDockWindow<CEdEntityListWidget>(this, row.caption, row.panelClass);
         } else if (i == kDockSetAnimation) {
             dock = new CDockWindow<CEdSetAnimationMask>(this, row.caption, row.panelClass);
-        } else if (i == kDockSetEffect) {
+        } else {  // kDockSetEffect: every dock has its own panel
             dock = new CDockWindow<CEdSetEffectMask>(this, row.caption, row.panelClass);
-        } else {
-            dock = new CDockWindow<CEdPlaceholderPanel>(this, row.caption, row.panelClass);
         }
         // The two wide, low panels lie under the view; the others stand beside it.
         const bool low = i == kDockProperties || i == kDockCutsceneTool;
@@ -246,7 +243,6 @@ void CMainWindow::CreateDocks() {
     connect(m_pNewMapMask, &CNewMapMask::SigCreateMap, this, [this](u32 width, u32 height) {
         if (MayDropMap()) OnCreateMap(width, height);
     });
-    // Rows naming a dialog not built yet, or a placeholder panel as sender, come with that dialog or panel.
     CEdEntityPropertyWidget* properties = GetPropertyWidget();
     auto* selectSettings =
         static_cast<CDockWindow<CEdRotationSettingsWidget>*>(m_Docks[kDockSelectToolSettings])->GetPanel();

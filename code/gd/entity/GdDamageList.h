@@ -10,8 +10,9 @@ struct SGdDamage {
     bool operator==(const SGdDamage&) const = default;
 };
 
-// The damage parts of one hit, passed from the hit entity to its attacker, abilities and spells, with the
-// two flag bytes that travel with them: the striking attack's weapon type and sub-type (both 0 for spells).
+// The damage parts of one hit, passed from the hit entity to its attacker, abilities, spells and listeners,
+// with the two flag bytes that travel with them: the striking attack's weapon type and sub-type (both 0 for
+// spells). The sub-type is the weapon sound set the hit plays.
 // The parts are reached as the vector's elements.
 class CGdDamageList : public std::vector<SGdDamage> {
 public:

@@ -82,6 +82,7 @@ public:
     // With `all` the whole loot goes; kind 2: the generic loot; other kinds: the entries and rolled items of
     // the item id. An aspect left without rolled items is deleted, else its rolled items are numbered afresh.
     static void DoCmdScriptEntityLootRemove(const std::string& tag, uint32_t kind, uint32_t item, bool all);
+    // The living tagged buildings leave their owner and join the team; an unknown team name changes nothing.
     static void DoCmdScriptBuildingChangeTeam(const std::string& tag, const std::string& teamName);
     // Type 0 deletes the tagged object, its own type turns it, another type replaces it.
     static void DoCmdScriptChangeObject(const std::string& tag, uint16_t type, const CMatVector2& position,

@@ -448,15 +448,16 @@ void CGdCommandsScript::DoCmdScriptEntityLootRemove(const std::string& tag, uint
 }
 
 void CGdCommandsScript::DoCmdScriptBuildingChangeTeam(const std::string& tag, const std::string& teamName) {
+    // A misspelt team name changes nothing: the buildings keep their owner and their team.
     const uint8_t team = KnownTeam(teamName);
+    if (team == 0) return;
     ForEachOf<CGdBuilding>(tag, CGdEntity::CATEGORY_BUILDING, [&](CGdBuilding& building) {
         if (!building.IsAlive()) return;
         if (auto* owner = dynamic_cast<CGdPlayerBase*>(Admin()->GetEntity(building.GetOwnerID()))) {
             owner->RemoveBuilding(building.GetID(), building.GetType());
             building.SetOwner(0);
         }
-        // An unknown team name would leave the building in team 0.
-        if (team != 0) building.SetTeam(team);
+        building.SetTeam(team);
     });
 }
 

@@ -169,8 +169,9 @@ void CGdCommandsScript::DoCmdScriptPlayerGiveItem(const std::string& playerTag, 
                                                   uint16_t count) {
     IGdRPGData* rpg = RPGOf(playerTag, true);
     if (!rpg) return;
-    rpg->AddItem(CResItemSlot(kind, id, CResGenericItemID(), count));
-    rpg->NotifyItemReceived(kind, id, count);
+    const CResGenericItemID none;
+    rpg->AddItem(CResItemSlot(kind, id, none, count));
+    rpg->NotifyItemReceived(kind, id, count, none);
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerGiveItemGeneric(const std::string& playerTag,
@@ -178,7 +179,7 @@ void CGdCommandsScript::DoCmdScriptPlayerGiveItemGeneric(const std::string& play
     IGdRPGData* rpg = RPGOf(playerTag, true);
     if (!rpg) return;
     rpg->AddItem(CResItemSlot(CResItemSlot::TYPE_GENERIC, 0, item, count));
-    rpg->NotifyItemReceived(CResItemSlot::TYPE_GENERIC, 0, count);
+    rpg->NotifyItemReceived(CResItemSlot::TYPE_GENERIC, 0, count, item);
 }
 
 void CGdCommandsScript::DoCmdScriptPlayerTakeItem(const std::string& playerTag, uint32_t kind, uint32_t id,

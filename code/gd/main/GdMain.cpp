@@ -1,5 +1,6 @@
 #include "GdMain.h"
 
+#include <cfenv>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,15 @@ std::string ScriptPath(const std::string& mapPath) {
 }
 }  // namespace
 
+void CGdMain::SetFloatingPointState() {
+    // The C library's default environment is that state; on x86 it also clears the SSE unit's flush-to-zero
+    // and denormals-are-zero bits, which code built for fast math sets when it is loaded. The extended
+    // precision of the x87 unit, which only long double arithmetic uses, stays the default.
+    std::fesetenv(FE_DFL_ENV);
+}
+
 CGdMain::CGdMain(uint16_t width, uint16_t height) {
+    SetFloatingPointState();
     try {
         CGdTriggerManager::GetInstance();
         CGdIdAdministration& administration = CGdIdAdministration::GetInstance();
@@ -60,6 +69,7 @@ CGdMain::CGdMain(uint16_t width, uint16_t height) {
 }
 
 CGdMain::CGdMain(CCnkFileInput& file, int mode, int noScript, CGdLoadProgress* progress, uint16_t seed) {
+    SetFloatingPointState();
     try {
         Load(file, mode, noScript, progress, seed);
     } catch (...) {
@@ -107,6 +117,7 @@ void CGdMain::Load(CCnkFileInput& file, int mode, int noScript, CGdLoadProgress*
 }
 
 CGdMain::~CGdMain() {
+    SetFloatingPointState();
     TearDown();
 }
 
@@ -124,6 +135,7 @@ void CGdMain::TearDown() {
 }
 
 int CGdMain::DoStep(uint32_t step) {
+    SetFloatingPointState();
     CGdTriggerManager& clock = CGdTriggerManager::GetInstance();
     if (step - clock.GetStep() > 1u) clock.TriggerCatchUp(step + 1);
     clock.SetStep(step);
@@ -132,6 +144,7 @@ int CGdMain::DoStep(uint32_t step) {
 }
 
 void CGdMain::Save(CCnkFileOutput& writer, int mode) {
+    SetFloatingPointState();
     std::unique_ptr<CGdListenerLoadSaveSave> links;
     if (mode == 2) links = std::make_unique<CGdListenerLoadSaveSave>();
     CGdTriggerManager::GetInstance().SaveStep(writer, mode);

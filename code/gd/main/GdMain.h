@@ -13,8 +13,10 @@ class CGdLoadProgress;
 //
 // One world is current at a time: its root owns the process-wide singletons (an existing clock,
 // administration, weather schedule or generator is taken over). Another root may live while its world is held
-// aside (CGdWorldAside); it is destroyed only while its world is current. Floating point: the game data
-// computes in double explicitly, so no control word is set at these entries. Single-threaded.
+// aside (CGdWorldAside); it is destroyed only while its world is current. Every entry (the constructors, a
+// step, a save, the destructor) first sets the game data's floating-point state, as the command dispatch
+// does: libraries loaded into the process may have changed it, and results must not depend on them.
+// Single-threaded.
 class CGdMain {
 public:
     // A new, empty world of width × height cells with the player kits "pk_kit1" and "pk_kit2". Throws
@@ -36,6 +38,10 @@ public:
     // 2000 and 2001 (mode 2). Throws CFsException when the writer failed (code 8) or the file could not be
     // written.
     void Save(CCnkFileOutput& writer, int mode);
+
+    // The floating-point state game data runs in: round to nearest, every exception masked, no flushing of
+    // denormals; the exception flags cleared. Left set on return.
+    static void SetFloatingPointState();
 
     void SetDesyncFlag() { m_DesyncFlag = 1; }
     int32_t GetDesyncFlag() const { return m_DesyncFlag; }

@@ -12,6 +12,7 @@ class CBaseStreamOutput;
 class CBaseStreamTextOutput;
 class CGdEntity;
 class CRPGDataListener;
+class CResGenericItemID;
 class CResItemSlot;
 class CResUnitID;
 
@@ -148,7 +149,9 @@ public:
     }
     // The positions of the avatar's backpack holding the item, in order.
     virtual std::vector<uint16_t> FindInventoryItems(uint32_t /*kind*/, uint32_t /*id*/) const { return {}; }
-    virtual void NotifyItemReceived(uint32_t /*kind*/, uint32_t /*id*/, uint16_t /*count*/) {}
+    // Tells the listeners the player received the item; `generic` is the generic item (empty for others).
+    virtual void NotifyItemReceived(uint32_t /*kind*/, uint32_t /*id*/, uint16_t /*count*/,
+                                    const CResGenericItemID& /*generic*/) {}
     virtual uint32_t GetCP() const { return 0; }
     virtual void AddCP(uint32_t /*amount*/) {}
     virtual uint32_t AddSpell(uint32_t /*spell*/) { return 0; }

@@ -17,6 +17,8 @@ public:
     virtual void OnDestruction(CGdBuilding* /*building*/, uint32_t /*delay*/) {}
     // First thing in the building's destructor.
     virtual void OnBuildingDestroyed(CGdBuilding* /*building*/) {}
+    // The building was hit; the damage list as it reached the health, with the striking attack's kind bytes
+    // (its sub-type names the weapon sound set of the hit).
     virtual void OnHit(CGdBuilding* /*building*/, uint32_t /*attackerId*/, uint32_t /*flag*/,
                        CGdDamageList& /*damage*/, uint32_t /*extra*/) {}
     // Raised by the house-building and resource-delivering job chains.

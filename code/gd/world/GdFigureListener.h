@@ -26,7 +26,8 @@ public:
     virtual void OnDied(CGdFigure* /*figure*/, uint32_t /*value*/) {}
     // The carried good changed.
     virtual void OnGoodChanged(CGdFigure* /*figure*/) {}
-    // The figure was hit; the damage list as it reaches the health.
+    // The figure was hit; the damage list as it reaches the health, with the striking attack's kind bytes
+    // (its sub-type names the weapon sound set of the hit).
     virtual void OnHit(CGdFigure* /*figure*/, uint32_t /*attackerId*/, uint32_t /*flag*/,
                        CGdDamageList& /*damage*/, uint32_t /*extra*/) {}
     // A spell on the figure was destroyed.

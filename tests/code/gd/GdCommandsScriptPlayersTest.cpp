@@ -56,8 +56,11 @@ public:
                         std::to_string(item.GetCount()));
         return true;
     }
-    void NotifyItemReceived(uint32_t kind, uint32_t id, uint16_t count) override {
-        m_Log.push_back("received " + std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(count));
+    void NotifyItemReceived(uint32_t kind, uint32_t id, uint16_t count,
+                            const CResGenericItemID& generic) override {
+        m_Log.push_back("received " + std::to_string(kind) + " " + std::to_string(id) + " " +
+                        std::to_string(count) + " generic " + std::to_string(generic.GetID()) + " " +
+                        std::to_string(generic.GetLevel()));
     }
     uint32_t SetQuestState(uint32_t quest, uint32_t state, uint8_t playerValue) override {
         m_Log.push_back("quest " + std::to_string(quest) + " " + std::to_string(state) + " " +
@@ -418,7 +421,10 @@ TEST_F(ScriptPlayerTest, ItemsQuestsGameOverAndTravelStonesReachThePlayer) {
     CGdPlayerBase* player = Player("pl_Human");
     CGdCommandsScript::DoCmdScriptPlayerGiveItem("pl_Human", 1, 40, 3);
     CGdCommandsScript::DoCmdScriptPlayerGiveItem("nobody", 1, 41, 3);
-    EXPECT_EQ(log, (Log{"add item 1 40 3", "received 1 40 3"}));
+    // The listeners hear which generic item arrived.
+    CGdCommandsScript::DoCmdScriptPlayerGiveItemGeneric("pl_Human", CResGenericItemID(22, 11, 33, 4), 5);
+    EXPECT_EQ(log, (Log{"add item 1 40 3", "received 1 40 3 generic 0 0", "add item 2 0 5",
+                        "received 2 0 5 generic 22 4"}));
 
     // A kill is counted by the unit it names.
     log.clear();

@@ -617,6 +617,30 @@ TEST_F(ScriptCommandTest, VanishRTSFreesTheOwnedBuildingsForTheTeamAndDropsThemF
     EXPECT_EQ(HateOf(hater).GetHate(keep->GetRef()), 0.0f);
     EXPECT_FALSE(dynamic_cast<CGdAspectHate*>(keep->GetAspect(CGdAspect::TYPE_HATE))->HasHate());
 }
+
+TEST_F(ScriptCommandTest, BuildingChangeTeamFreesOwnedBuildingsAndAnUnknownTeamChangesNothing) {
+    TestPlayerRecord record;
+    record.id = kPlayerId;
+    CGdPlayerBase* player = ReadSavedPlayer(record);
+    CGdBuilding* keep = Building("keep", kPlayerId);
+    player->AddBuilding(keep->GetID(), keep->GetType());
+    const uint8_t team = keep->GetTeam();
+    const auto owned = [&] {
+        std::set<uint32_t> ids;
+        player->GetBuildingsOfType(ids, keep->GetType());
+        return ids;
+    };
+
+    CGdCommandsScript::DoCmdScriptBuildingChangeTeam("keep", "nobody");
+    EXPECT_EQ(keep->GetOwnerID(), kPlayerId);
+    EXPECT_EQ(owned(), std::set<uint32_t>{keep->GetID()});
+    EXPECT_EQ(keep->GetTeam(), team);
+
+    CGdCommandsScript::DoCmdScriptBuildingChangeTeam("keep", "red");
+    EXPECT_EQ(keep->GetOwnerID(), 0u);
+    EXPECT_TRUE(owned().empty());
+    EXPECT_EQ(keep->GetTeam(), 7);
+}
 }  // namespace
 
 namespace {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "BaseMemoryStream.h"
 #include "CnkFileInput.h"
 #include "CnkFileOutput.h"
 #include "FmtChunkFile.h"
+#include "GdAspectAttributes.h"
 #include "GdAspectClanMember.h"
 #include "GdAspectDialog.h"
 #include "GdAspectLoot.h"
@@ -71,6 +74,38 @@ TEST_F(FigureTest, MapWithFiguresReopensToTheSameBytes) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"69 team 2 level 3 task 1", "100 team 3 level 1 task 4",
                                                "500 team 4 level 12 task 4"}));
+}
+
+// A library in the process may leave another rounding mode behind; every step and save sets the game data's
+// own first, so a step whose arithmetic rounds (the avatar's mana regeneration: 77.3 × 0.025) saves the
+// same bytes.
+TEST_F(FigureTest, AStepAndASaveGiveTheSameBytesWhateverRoundingModeTheyFind) {
+    struct SDefaultAfterwards {
+        ~SDefaultAfterwards() { std::fesetenv(FE_DFL_ENV); }
+    } restore;
+    // The mana after four regenerations and the save game's bytes.
+    const auto run = [&](int rounding) {
+        CGdMain main(64, 64);
+        CGdAspectMana* mana = NewFigure(kAvatarUnit, 4, 0, CGdFigure::TASK_AVATAR)->GetAspectMana();
+        mana->SetEquipValue(37.3f);
+        mana->SetCurrent(0.1f);
+        for (uint32_t step = 1; step <= 40; ++step) {
+            std::fesetround(rounding);
+            main.DoStep(step);
+        }
+        const float current = mana->GetCurrent();
+        std::fesetround(rounding);
+        std::string bytes = SaveGame(main);
+        std::fesetround(FE_TONEAREST);
+        return std::make_pair(current, bytes);
+    };
+    const auto [current, bytes] = run(FE_TONEAREST);
+    EXPECT_GT(current, 7.0f);
+    for (int rounding : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        const auto [otherCurrent, otherBytes] = run(rounding);
+        EXPECT_EQ(otherCurrent, current) << "rounding mode " << rounding;
+        EXPECT_TRUE(otherBytes == bytes) << "rounding mode " << rounding;
+    }
 }
 
 TEST_F(FigureTest, MapKeepsLootMerchantAndRoamAndLeavesTheGameOnlyAspectsOut) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfenv>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,51 @@ private:
     std::vector<std::string>& m_Log;
 };
 
+// The floating-point state as a library loaded into the process may leave it: rounding upwards, division by
+// zero trapping.
+void DisturbFloatingPoint() {
+    std::fesetround(FE_UPWARD);
+    feenableexcept(FE_DIVBYZERO);
+}
+
+// "name ok" when the game data's floating-point state holds (round to nearest, no exception trapping).
+std::string FloatingPointSeen(const std::string& name) {
+    return name + (std::fegetround() == FE_TONEAREST && fegetexcept() == 0 ? " ok" : " disturbed");
+}
+
+// Notes the floating-point state at each call of the root into the script host.
+class FloatingPointScripts : public IGdScriptMain {
+public:
+    FloatingPointScripts() { IGdScriptMain::Set(this); }
+    ~FloatingPointScripts() override { IGdScriptMain::Set(nullptr); }
+    void CreateNew() override { log.push_back(FloatingPointSeen("new")); }
+    void CreateFromFile(CCnkFileInput&, CGdListenerLoadSaveLoad*) override {
+        log.push_back(FloatingPointSeen("read"));
+    }
+    void Save(CCnkFileOutput&, int, CGdListenerLoadSaveSave*) override {
+        log.push_back(FloatingPointSeen("save"));
+    }
+    void PostScriptLoad(const std::string&) override { log.push_back(FloatingPointSeen("start")); }
+    void Destroy() override { log.push_back(FloatingPointSeen("destroy")); }
+    std::vector<std::string> log;
+};
+
+// Notes the floating-point state a step's event runs in.
+class FloatingPointProbe : public CGdTriggerBase {
+public:
+    explicit FloatingPointProbe(std::vector<std::string>& log) : CGdTriggerBase(TRIGGER_JOB), m_Log(log) {}
+    ~FloatingPointProbe() override {
+        if (CGdTriggerManager::HasInstance()) CGdTriggerManager::GetInstance().TriggerRemoveAll(this);
+    }
+    int Trigger(uint32_t) override {
+        m_Log.push_back(FloatingPointSeen("step"));
+        return 1;
+    }
+
+private:
+    std::vector<std::string>& m_Log;
+};
+
 class GdMainTest : public ::testing::Test {
 protected:
     ~GdMainTest() override { EXPECT_TRUE(NoGameData()); }
@@ -154,6 +200,33 @@ TEST_F(GdMainTest, DoStepCatchesUpSkippedSteps) {
     log.clear();
     main.DoStep(6);
     EXPECT_EQ(log, (std::vector<std::string>{"every@6"}));
+}
+
+TEST_F(GdMainTest, EveryEntrySetsTheFloatingPointStateFirst) {
+    struct SDefaultAfterwards {
+        ~SDefaultAfterwards() { std::fesetenv(FE_DFL_ENV); }
+    } restore;
+    FloatingPointScripts scripts;
+    std::string map;
+    {
+        DisturbFloatingPoint();
+        CGdMain main(256, 256);
+        FloatingPointProbe probe(scripts.log);
+        CGdTriggerManager::GetInstance().TriggerAddAtStep(&probe, 1, 0);
+        DisturbFloatingPoint();
+        main.DoStep(1);
+        DisturbFloatingPoint();
+        map = SaveBytes(main, 1);
+        DisturbFloatingPoint();
+    }
+    {
+        DisturbFloatingPoint();
+        auto file = Open(map);
+        CGdMain main(*file, 1, 0, nullptr, 0xF0F0);
+        DisturbFloatingPoint();
+    }
+    EXPECT_EQ(scripts.log, (std::vector<std::string>{"new ok", "step ok", "save ok", "destroy ok", "new ok",
+                                                     "start ok", "destroy ok"}));
 }
 
 TEST_F(GdMainTest, LoadReseedsTheGeneratorAndStartsTheScript) {

@@ -1,12 +1,22 @@
 #include "GdMapTestKit.h"
 
-std::string SaveMap(CGdMain& main) {
+namespace {
+std::string SaveInMode(CGdMain& main, int mode) {
     CBaseMemoryStreamOutput file;
     {
         CCnkFileOutput writer(&file, 1, 1, false);
-        main.Save(writer, 1);
+        main.Save(writer, mode);
     }
     return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize());
+}
+}  // namespace
+
+std::string SaveMap(CGdMain& main) {
+    return SaveInMode(main, 1);
+}
+
+std::string SaveGame(CGdMain& main) {
+    return SaveInMode(main, 2);
 }
 
 std::unique_ptr<CCnkFileInput> OpenMap(const std::string& bytes, const std::string& name) {

@@ -15,8 +15,9 @@
 #include "FmtChunkFile.h"
 #include "GdMain.h"
 
-// The chunk file of the root's map save (mode 1).
+// The chunk file of the root's map save (mode 1) and save-game save (mode 2).
 std::string SaveMap(CGdMain& main);
+std::string SaveGame(CGdMain& main);
 
 // A reader over a copy of the bytes, named `name`.
 std::unique_ptr<CCnkFileInput> OpenMap(const std::string& bytes, const std::string& name);

@@ -92,6 +92,15 @@ public:
     void OnContainerSlotChanged(uint32_t kind, uint16_t slot) override {
         m_Log.push_back(m_Name + " 16 " + std::to_string(kind) + " " + std::to_string(slot));
     }
+    void OnItemReceived(IGdRPGData&, uint32_t type, uint32_t item, uint16_t count,
+                        const CResGenericItemID* generic) override {
+        m_Log.push_back(
+            m_Name + " 9 " + std::to_string(type) + " " + std::to_string(item) + " " + std::to_string(count) +
+            " " +
+            (generic ? std::to_string(generic->GetID()) + "/" + std::to_string(generic->GetPrefix()) + "/" +
+                           std::to_string(generic->GetSuffix()) + "/" + std::to_string(generic->GetLevel())
+                     : std::string("none")));
+    }
     CRPGData* data = nullptr;
     CRPGDataListener* remove = nullptr;
 
@@ -251,20 +260,34 @@ TEST_F(RPGDataTest, EventsReachEveryListenerOfTheFanOut) {
     data->RemoveHero(4);
     data->RemoveHero(2);
     EXPECT_EQ(data->AddAvatarSpell(40), 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"second 20", "second 19 7", "second 20", "second 10 5", "second 10 3",
-                                             "second 10 0", "second 8 2", "second 16 3 0"}));
+    data->NotifyItemReceived(2, 0, 5, CResGenericItemID(22, 11, 33, 4));
+    data->NotifyItemReceived(1, 40, 3, CResGenericItemID());
+    EXPECT_EQ(log, (std::vector<std::string>{"second 20", "second 19 7", "second 20", "second 10 5",
+                                             "second 10 3", "second 10 0", "second 8 2", "second 16 3 0",
+                                             "second 9 2 0 5 22/11/33/4", "second 9 1 40 3 0/0/0/0"}));
     EXPECT_EQ(data->GetDefensiveMode(0), 6u);
     EXPECT_EQ(data->GetDefensiveMode(5), 0u);
     EXPECT_TRUE(data->GetHeroes().empty());
 }
 
-// Asking for the equipment of a hero kind whose hero is missing reports it and makes no hero.
+// Asking for the equipment of a hero kind whose hero is missing reports it, makes no hero and hands out an
+// empty equipment that nothing saves, so a caller that goes on changes no one's.
 TEST_F(RPGDataTest, EquipmentOfAMissingHeroIsNotMade) {
     std::unique_ptr<CRPGData> data = RpgDataFrom(RpgDataRecord(6, {}));
+    CRPGEquipment& worn = data->GetAvatar().GetEquipment();
+    worn.SetItem(3, CResItemSlot(CResItemSlot::TYPE_MISC, 300, {}, 1));
+    const std::string saved = RpgSavedBytes(*data);
     CRPGEquipment& equipment = data->GetCharEquipment(14);
-    EXPECT_EQ(&equipment, &data->GetAvatar().GetEquipment());
+    EXPECT_NE(&equipment, &worn);
+    EXPECT_TRUE(equipment.GetSlots().empty());
+    equipment.SetItem(3, CResItemSlot(CResItemSlot::TYPE_MISC, 301, {}, 1));
+    equipment.SetItem(4, CResItemSlot(CResItemSlot::TYPE_MISC, 302, {}, 1));
+    EXPECT_EQ(worn.GetItem(3).GetItem(), 300u);
+    EXPECT_EQ(worn.GetSlots().size(), 1u);
+    EXPECT_EQ(RpgSavedBytes(*data), saved);
     EXPECT_TRUE(data->GetHeroes().empty());
     EXPECT_EQ(Messages(), std::vector<std::string>{"CRPGData::GetHero: invalid hero position (Position: 2)"});
+    EXPECT_TRUE(data->GetCharEquipment(16).GetSlots().empty());  // what the last caller put there is gone
     EXPECT_EQ(data->GetSpellList(4), &data->GetHero(0).GetSpellBook());  // reported, a stand-in
     EXPECT_TRUE(data->GetHeroes().empty());
     EXPECT_EQ(&data->GetCharEquipment(9), &data->GetAvatar().GetEquipment());

@@ -45,8 +45,10 @@ public:
                                        generic.GetLevel()));
         return true;
     }
-    void NotifyItemReceived(std::uint32_t kind, std::uint32_t id, std::uint16_t count) override {
-        m_Log.push_back(ScriptTestCall("NotifyItemReceived", kind, id, count));
+    void NotifyItemReceived(std::uint32_t kind, std::uint32_t id, std::uint16_t count,
+                            const CResGenericItemID& generic) override {
+        m_Log.push_back(ScriptTestCall("NotifyItemReceived", kind, id, count, generic.GetID(),
+                                       generic.GetPrefix(), generic.GetSuffix(), generic.GetLevel()));
     }
     std::vector<std::uint16_t> FindInventoryItems(std::uint32_t, std::uint32_t) const override {
         std::vector<std::uint16_t> positions;
@@ -318,9 +320,9 @@ TEST_F(ScriptActionsPlayerTeamTest, RpgActionsReachTheTaggedPlayerOrClan) {
     EXPECT_EQ(run(CScriptActionPlayerUnitUpgradeAdd("pl_Human", 30)), Log{"AddUnitUpgrade(30)"});
     // Any item type goes on: the RPG data stores types 1 to 3 only, the listeners hear of every gift.
     EXPECT_EQ(run(CScriptActionPlayerGiveItem("pl_Human", 4, 40, 3)),
-              (Log{"AddItem(4,40,3,0,0,0,0)", "NotifyItemReceived(4,40,3)"}));
+              (Log{"AddItem(4,40,3,0,0,0,0)", "NotifyItemReceived(4,40,3,0,0,0,0)"}));
     EXPECT_EQ(run(CScriptActionPlayerGiveItemGeneric("pl_Human", 11, 22, 33, 4, 5)),
-              (Log{"AddItem(2,0,5,22,11,33,4)", "NotifyItemReceived(2,0,5)"}));
+              (Log{"AddItem(2,0,5,22,11,33,4)", "NotifyItemReceived(2,0,5,22,11,33,4)"}));
     EXPECT_EQ(run(CScriptActionPlayerHeroAdd("pl_Human", "Mira")), Log{});
     EXPECT_EQ(run(CScriptActionPlayerHeroAdd("pl_Human", "Tom")), Log{"HeroAdd(65535,Tom)"});
     EXPECT_EQ(run(CScriptActionPlayerHeroRemove("pl_Human", "Tom")), Log{});
@@ -354,9 +356,9 @@ TEST_F(ScriptActionsPlayerTeamTest, TheVariableItemReadsTheFourVariablesWhenItEx
         Log expected;
     };
     const SCase cases[] = {
-        {"v_Suffix", "v_Level", {"AddItem(2,0,6,22,11,33,12)", "NotifyItemReceived(2,0,6)"}},
+        {"v_Suffix", "v_Level", {"AddItem(2,0,6,22,11,33,12)", "NotifyItemReceived(2,0,6,22,11,33,12)"}},
         // The level keeps its low 16 bits.
-        {"v_Suffix", "v_Wide", {"AddItem(2,0,6,22,11,33,5)", "NotifyItemReceived(2,0,6)"}},
+        {"v_Suffix", "v_Wide", {"AddItem(2,0,6,22,11,33,5)", "NotifyItemReceived(2,0,6,22,11,33,5)"}},
         {"v_Missing", "v_Level", {}},
         {"v_Suffix", "v_Missing", {}},
     };
@@ -373,7 +375,7 @@ TEST_F(ScriptActionsPlayerTeamTest, TheVariableItemReadsTheFourVariablesWhenItEx
     host.SetVariable("v_Level", "7", "");
     log.clear();
     later.Execute();
-    EXPECT_EQ(log, (Log{"AddItem(2,0,1,22,11,33,7)", "NotifyItemReceived(2,0,1)"}));
+    EXPECT_EQ(log, (Log{"AddItem(2,0,1,22,11,33,7)", "NotifyItemReceived(2,0,1,22,11,33,7)"}));
 }
 
 TEST_F(ScriptActionsPlayerTeamTest, FractionGameOverPlatformsAndTravel) {

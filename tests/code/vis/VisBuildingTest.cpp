@@ -24,6 +24,7 @@
 #include "GdPathManager.h"
 #include "GdPathManagerService.h"
 #include "GdPlayer.h"
+#include "GtHit.h"
 #include "TestDrwScene.h"
 #include "TestMessageBox.h"
 #include "VisBuilding.h"
@@ -103,7 +104,12 @@ public:
         sounds.push_back(file + " " + std::to_string(group) + " " + std::to_string(int(how.maxDistance)) + "/" +
                          std::to_string(int(how.minDistance)) + " mode " + std::to_string(how.mode));
     }
+    bool IsInHearingRange(const CMatVector3&) const override { return hearing; }
+    void PlayWeaponSound(const CMatVector3&, std::uint8_t set, std::uint32_t action) override {
+        sounds.push_back("weapon set " + std::to_string(set) + " action " + std::to_string(action));
+    }
     std::vector<std::string> sounds;
+    bool hearing = false;
 };
 
 }  // namespace
@@ -288,6 +294,23 @@ TEST_F(VisBuildingTest, FlameStrengthHasAFloorAndTheSoundingFlameGoesLast) {
     visual.UpdateFlames(visual.GetBuilding());
     EXPECT_TRUE(visual.GetActiveFlames().empty());
     EXPECT_EQ(visual.GetFreeFlameLocators().size(), 5u);
+}
+
+// The weapon sound set travels from the striking attack through the building's hit to its visual; a hit of
+// another kind (a spell's) plays none.
+TEST_F(VisBuildingTest, HitsFromTwoWeaponsPlayTheirTwoSoundSets) {
+    sound.hearing = true;
+    CVisBuilding& visual = Visual(kVisBuildingNoFlames);
+    for (const auto& [set, kind] : {std::pair<uint8_t, uint32_t>{14, 1}, {9, 2}, {5, 3}}) {
+        CGtAttack attack;
+        attack.SetWeaponType(1);
+        attack.SetSubType(set);
+        attack.GetDamage().push_back({1, 1.0f, 1.0f});
+        CGtHit hit(attack, 0.0f);
+        visual.GetBuilding()->Hit(0, kind, hit.Damage);
+    }
+    EXPECT_TRUE(visual.GetBuilding()->IsAlive());
+    EXPECT_EQ(sound.sounds, (std::vector<std::string>{"weapon set 14 action 0", "weapon set 9 action 0"}));
 }
 
 TEST_F(VisBuildingTest, ARecordWithoutFlameLocatorsBuildsWithoutAnyBox) {

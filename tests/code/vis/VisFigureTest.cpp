@@ -35,6 +35,7 @@
 #include "GdWater.h"
 #include "GdWorld.h"
 #include "GeoHeightField.h"
+#include "GtHit.h"
 #include "IDrwScene.h"
 #include "MtlDiffuseSpecularMaskedColorRuntimeData.h"
 #include "SceDAQ.h"
@@ -718,8 +719,12 @@ public:
 class VisFigAnimSound : public VisTestEffectSound {
 public:
     bool IsInHearingRange(const CMatVector3&) const override { return true; }
-    void PlayWeaponSound(const CMatVector3& at, uint8_t, uint32_t) override { weaponSounds.push_back(at); }
+    void PlayWeaponSound(const CMatVector3& at, uint8_t set, uint32_t) override {
+        weaponSounds.push_back(at);
+        weaponSets.push_back(set);
+    }
     std::vector<CMatVector3> weaponSounds;
+    std::vector<int> weaponSets;
 };
 
 class VisFigureAnimTest : public VisFigureTest {
@@ -1115,6 +1120,25 @@ TEST_F(VisFigureAnimTest, AMountChangeKeepsTheNodeWhereItWasForOneMove) {
     trigger.step = 1;
     figure->SetPosition({42.0f, 0.0f, 40.0f});
     EXPECT_FLOAT_EQ(node->GetLocalTransform().t.x, 41.0f) << "placed at the previous pose again";
+}
+
+// The weapon sound set travels from the striking attack through the figure's hit to its visual.
+TEST_F(VisFigureAnimTest, HitsFromTwoWeaponsPlayTheirTwoSoundSets) {
+    MakeRoot(false);
+    VisFigAnimSound hits;
+    CVisEffectNode::SetKeepEffectsCached(false);
+    CGdFigure* attacker = Place(kVisFigPlain, 2, 42.0f);
+    CGdFigure* victim = Place(kVisFigPlain, 2, 44.0f);
+    for (uint8_t set : {14, 9}) {
+        CGtAttack attack;
+        attack.SetWeaponType(1);
+        attack.SetSubType(set);
+        attack.GetDamage().push_back({1, 2.0f, 2.0f});
+        CGtHit hit(attack, 0.0f);
+        victim->Hit(attacker->GetID(), 1, hit.Damage);
+    }
+    EXPECT_TRUE(victim->IsAlive());
+    EXPECT_EQ(hits.weaponSets, (std::vector<int>{14, 9}));
 }
 
 TEST_F(VisFigureAnimTest, AHitOnAFigureTheFogHidesShowsNothingAndOwnFiguresTakeTheOwnDigitColour) {
