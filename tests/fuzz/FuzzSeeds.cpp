@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "AiChiefsServices.h"
+#include "AiClanConfig.h"
+#include "AiDataStore.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -23,21 +25,12 @@
 #include "FmtSkaFile.h"
 #include "FmtTreeKitFile.h"
 #include "FuzzTargets.h"
-#include "ScriptLuaState.h"
-#include "GdPlayerBase.h"
-#include "GdPortalPoint.h"
-#include "GdPlayerKit.h"
-#include "GdObjectResource.h"
-#include "GdObject.h"
-#include "GdMain.h"
-#include "GdEntityArea.h"
-#include "GdAspectPortal.h"
-#include "AiDataStore.h"
-#include "AiClanConfig.h"
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
 #include "GdAspectNPCTag.h"
+#include "GdAspectPortal.h"
 #include "GdCombatChains.h"
+#include "GdEntityArea.h"
 #include "GdEntityFactory.h"
 #include "GdFigure.h"
 #include "GdGameDataServices.h"
@@ -51,15 +44,21 @@
 #include "GdJobsDeath.h"
 #include "GdJobsFreeze.h"
 #include "GdJobsInteraction.h"
+#include "GdMain.h"
+#include "GdObject.h"
+#include "GdObjectResource.h"
 #include "GdPathFollowerBase.h"
+#include "GdPlayerBase.h"
+#include "GdPlayerKit.h"
+#include "GdPortalPoint.h"
 #include "GdProjectileArrow.h"
 #include "GdProjectileEffects.h"
 #include "GdProjectileFireBall.h"
 #include "GdProjectileRockBullet.h"
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
-#include "GdSpellControl.h"
 #include "GdSpellCharm.h"
+#include "GdSpellControl.h"
 #include "GdSpellFactory.h"
 #include "GdSpellFireStorm.h"
 #include "GdSpellPeaceEffect.h"
@@ -89,23 +88,24 @@
 #include "ScriptActionsCommand.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsFigure.h"
 #include "ScriptActionsPlayer.h"
 #include "ScriptActionsPlayerTeam.h"
-#include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptActionsValue.h"
 #include "ScriptActionsWorld.h"
 #include "ScriptCondition.h"
 #include "ScriptConditionLoaders.h"
+#include "ScriptConditionsDialog.h"
 #include "ScriptConditionsRange.h"
 #include "ScriptConditionsState.h"
-#include "ScriptConditionsDialog.h"
 #include "ScriptConditionsTutorial.h"
 #include "ScriptConditionsValue.h"
+#include "ScriptLuaState.h"
 #include "ScriptMain.h"
-#include "ScriptStateMachine.h"
 #include "ScriptServices.h"
+#include "ScriptStateMachine.h"
 #include "TestEffectFile.h"
 #include "TestResDatabase.h"
 #include "TestSoundFiles.h"
@@ -967,8 +967,8 @@ std::vector<SFuzzSeed> FontSeeds() {
 }
 
 // One filled record of each RPG reader (selectors as FuzzRpgRecords), and the older versions still read.
-// The records of a player's RPG data, each set with something: script data, spell book and memory, the inventory
-// holder, equipment, quests, an avatar and a hero.
+// The records of a player's RPG data, each set with something: script data, spell book and memory, the
+// inventory holder, equipment, quests, an avatar and a hero.
 struct SFuzzRpgRecords {
     CRPGScriptData script;
     CRPGSpellBook book;
@@ -1017,7 +1017,10 @@ std::string FuzzSavedRecord(const Record& record) {
 std::string FuzzWholeRpgData(const SFuzzRpgRecords& r) {
     FmtBlobWriter data;
     data.U8(6).U8(1).U32(5).U32(300).U32(1).U32(77).U32(0);
-    data.Bytes(FuzzSavedRecord(r.avatar)).U16(1).Bytes(FuzzSavedRecord(r.hero)).Bytes(FuzzSavedRecord(r.holder));
+    data.Bytes(FuzzSavedRecord(r.avatar))
+        .U16(1)
+        .Bytes(FuzzSavedRecord(r.hero))
+        .Bytes(FuzzSavedRecord(r.holder));
     data.Bytes(FuzzSavedRecord(r.quests)).Bytes(FuzzSavedRecord(r.script));
     data.U8(2).U16(1).Str("map_a").Str("map_b").Str("Header").Str("Tag").U32(900);
     data.U16(0).U16(1000).U16(2000);
@@ -2215,46 +2218,50 @@ std::vector<SFuzzSeed> LuaScriptSeeds() {
     };
 }
 
-// Platform scripts: machines with conditions and actions, the libraries a script may use and those it may not,
-// and scripts that run into the limits, at load and in a step.
+// Platform scripts: machines with conditions and actions, the libraries a script may use and those it may
+// not, and scripts that run into the limits, at load and in a step.
 std::vector<SFuzzSeed> MapScriptSeeds() {
     return {
-        {"machine", "local m = ScriptMain:CreateStateMachine('fuzz', 0)\n"
-                    "local a, b = m:AddState('A'), m:AddState('B')\n"
-                    "local t = a:AddTransition('AtoB', b)\n"
-                    "t:AddCondition(CScriptConditionNOT(CScriptCondition(8)))\n"
-                    "t:AddAction(CScriptActionValueModify('', 'v', 2, CScriptActionValueModify.Add))\n"
-                    "ScriptMain:AddIntVariable('v', 1)\n"
-                    "ScriptMain:AddStringVariable('s', 'text')\n"
-                    "function OnPostScriptLoad() x = ScriptMain:GetEntityX('nobody') end\n"},
-        {"libraries", "local n = 0\n"
-                      "for w in string.gfind('a b c', '%a') do n = n + 1 end\n"
-                      "local co = coroutine.wrap(function(v) return coroutine.yield(v) end)\n"
-                      "co(1) co(2)\n"
-                      "t = {os.time(), os.clock(), os.date('%Y'), os.difftime(3, 1), table.getn({1, 2}),\n"
-                      "     math.mod(7, 3), debug.traceback('x'), _TRACEBACK and 1}\n"
-                      "pcall(error, 'e')\n"
-                      "xpcall(function() error('f') end, function(m) return m .. '!' end)\n"
-                      "load('return 1')()\n"
-                      "setfenv(function() return y end, {y = 1})\n"},
-        {"removed", "for _, f in ipairs{function() io.open('x', 'w') end, function() os.execute('x') end,\n"
-                    "    function() os.remove('x') end, function() os.getenv('HOME') end,\n"
-                    "    function() package.loadlib('x', 'y') end, function() debug.sethook() end,\n"
-                    "    function() setmetatable({}, {__gc = print}) end} do pcall(f) end\n"},
+        {"machine",
+         "local m = ScriptMain:CreateStateMachine('fuzz', 0)\n"
+         "local a, b = m:AddState('A'), m:AddState('B')\n"
+         "local t = a:AddTransition('AtoB', b)\n"
+         "t:AddCondition(CScriptConditionNOT(CScriptCondition(8)))\n"
+         "t:AddAction(CScriptActionValueModify('', 'v', 2, CScriptActionValueModify.Add))\n"
+         "ScriptMain:AddIntVariable('v', 1)\n"
+         "ScriptMain:AddStringVariable('s', 'text')\n"
+         "function OnPostScriptLoad() x = ScriptMain:GetEntityX('nobody') end\n"},
+        {"libraries",
+         "local n = 0\n"
+         "for w in string.gfind('a b c', '%a') do n = n + 1 end\n"
+         "local co = coroutine.wrap(function(v) return coroutine.yield(v) end)\n"
+         "co(1) co(2)\n"
+         "t = {os.time(), os.clock(), os.date('%Y'), os.difftime(3, 1), table.getn({1, 2}),\n"
+         "     math.mod(7, 3), debug.traceback('x'), _TRACEBACK and 1}\n"
+         "pcall(error, 'e')\n"
+         "xpcall(function() error('f') end, function(m) return m .. '!' end)\n"
+         "load('return 1')()\n"
+         "setfenv(function() return y end, {y = 1})\n"},
+        {"removed",
+         "for _, f in ipairs{function() io.open('x', 'w') end, function() os.execute('x') end,\n"
+         "    function() os.remove('x') end, function() os.getenv('HOME') end,\n"
+         "    function() package.loadlib('x', 'y') end, function() debug.sethook() end,\n"
+         "    function() setmetatable({}, {__gc = print}) end} do pcall(f) end\n"},
         {"endless_loop", "while true do end"},
         {"pcall_loop", "while true do pcall(function() while true do end end) end"},
         {"runaway_memory", "t = {} while true do t[#t + 1] = string.rep('x', 65536) .. #t end"},
         {"error", "error('stop')"},
         {"syntax_error", "function ("},
-        {"step_loop", "function Spin() while true do end end\n"
-                      "local m = ScriptMain:CreateStateMachine('spin', 0)\n"
-                      "local a = m:AddState('A')\n"
-                      "a:AddTransition('loop', a):AddCondition(CScriptConditionTestLuaFunction('Spin', 1))\n"},
+        {"step_loop",
+         "function Spin() while true do end end\n"
+         "local m = ScriptMain:CreateStateMachine('spin', 0)\n"
+         "local a = m:AddState('A')\n"
+         "a:AddTransition('loop', a):AddCondition(CScriptConditionTestLuaFunction('Spin', 1))\n"},
     };
 }
 
-// A player's save-game record of the category (7 a human player, 11 a computer clan) and id, team 1, with 500 of
-// good 1 and the whole RPG data; a clan's record follows it with the clan's part: no chiefs, personality,
+// A player's save-game record of the category (7 a human player, 11 a computer clan) and id, team 1, with 500
+// of good 1 and the whole RPG data; a clan's record follows it with the clan's part: no chiefs, personality,
 // blackboard or influence maps yet, its name, an unset home (128, 128) and activation state 0.
 std::string FuzzSavedPlayerRecord(uint32_t category, uint32_t id) {
     FmtBlobWriter w;
@@ -2271,7 +2278,8 @@ std::string FuzzSavedPlayerRecord(uint32_t category, uint32_t id) {
     if (human) {
         w.U8(1).I32(0);
     } else {
-        w.U8(4).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Str("pl_clan").F32(128.0f).F32(128.0f).I32(0).I32(0);
+        w.U8(4).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Str("pl_clan").F32(128.0f).F32(128.0f).I32(0).I32(
+            0);
     }
     return w.Data();
 }
@@ -2290,18 +2298,20 @@ std::string FuzzFigureWorldSaveGame() {
             portal->SetTargetPoint("dock");
             portal->Disable();
         }
-        if (auto* stone = dynamic_cast<CGdAspectTravelStone*>(object->GetAspect(CGdAspect::TYPE_TRAVEL_STONE))) {
+        if (auto* stone =
+                dynamic_cast<CGdAspectTravelStone*>(object->GetAspect(CGdAspect::TYPE_TRAVEL_STONE))) {
             stone->SetTargetMap("ford");
             stone->SetUITag("tag");
         }
-        CGdObjectResource* wood = CreateResource(uint16_t(kFuzzResource), CMatVector3(34.0f, 0.0f, 30.0f), 0.0f, 60,
-                                                 80, 1);
+        CGdObjectResource* wood =
+            CreateResource(uint16_t(kFuzzResource), CMatVector3(34.0f, 0.0f, 30.0f), 0.0f, 60, 80, 1);
         wood->AddWorker(world.Figure().GetID());
         wood->IncIncoming();
         CreatePortalPoint(CMatVector3(36.0f, 0.0f, 36.0f))->SetName("dock", true);
         CreatePlayerKit("kit_fuzz")->AddGood(1, 30);
         CreateNoBuildArea(CMatVector3(40.0f, 0.0f, 40.0f), 6.0f);
-        for (const auto& [category, id] : {std::pair{CGdEntity::CATEGORY_PLAYER, 900u}, {CGdEntity::CATEGORY_CLAN, 901u}}) {
+        for (const auto& [category, id] :
+             {std::pair{CGdEntity::CATEGORY_PLAYER, 900u}, {CGdEntity::CATEGORY_CLAN, 901u}}) {
             const std::string record = FuzzSavedPlayerRecord(category, id);
             CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
             IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false);
@@ -2329,8 +2339,8 @@ std::vector<SFuzzSeed> SaveGameSeeds() {
     std::vector<SFuzzSeed> seeds = {{"figure_world", Selected(0, save)}};
     const FmtCnkFile file = FmtCnkReadFile(save);
     for (size_t i = 0; i < file.chunks.size() && i < 128; ++i)
-        seeds.push_back(
-            {"chunk_" + std::to_string(file.chunks[i].id), Selected(char(2 * i + 1), file.chunks[i].payload)});
+        seeds.push_back({"chunk_" + std::to_string(file.chunks[i].id),
+                         Selected(char(2 * i + 1), file.chunks[i].payload)});
     return seeds;
 }
 

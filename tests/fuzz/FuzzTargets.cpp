@@ -1156,8 +1156,8 @@ void FuzzStoredScripts(CBaseStreamInput& in) {
     }
 }
 
-// Saved game records read from a save game, picked by the first byte: even, the route of a walking figure; odd,
-// the actions and conditions of a script transition.
+// Saved game records read from a save game, picked by the first byte: even, the route of a walking figure;
+// odd, the actions and conditions of a script transition.
 void FuzzGameRecords(const std::uint8_t* data, std::size_t size) {
     ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
         if (selector % 2 == 0) {
@@ -1621,13 +1621,15 @@ void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
 
 // The base script the map script runs under: DoScript runs the file it names, PostScriptLoad the map's own
 // OnPostScriptLoad when it defines one.
-constexpr const char* kFuzzGdsBase = "function DoScript(t) dofile(t.sScriptFile) end\n"
-                                     "function PostScriptLoad() if OnPostScriptLoad then OnPostScriptLoad() end end\n";
+constexpr const char* kFuzzGdsBase =
+    "function DoScript(t) dofile(t.sScriptFile) end\n"
+    "function PostScriptLoad() if OnPostScriptLoad then OnPostScriptLoad() end end\n";
 
-// A map's platform script run by the script host as the editor starts it, over a new empty map: GdsBase.lua, the
-// script, PostScriptLoad; then two steps run the machines it built, and the map is saved as a save game. The
-// host's limits are small (a million instructions a call, 16 MB above what the host holds), so a loop or a
-// runaway allocation ends an input at once; message boxes are answered Ignore, so a failing script runs once.
+// A map's platform script run by the script host as the editor starts it, over a new empty map: GdsBase.lua,
+// the script, PostScriptLoad; then two steps run the machines it built, and the map is saved as a save game.
+// The host's limits are small (a million instructions a call, 16 MB above what the host holds), so a loop or
+// a runaway allocation ends an input at once; message boxes are answered Ignore, so a failing script runs
+// once.
 void FuzzMapScript(const std::uint8_t* data, std::size_t size) {
     CFuzzHome& home = CFuzzHome::Get();
     home.Write("base/script/GDS/GdsBase.lua", kFuzzGdsBase);
@@ -1649,7 +1651,8 @@ void FuzzMapScript(const std::uint8_t* data, std::size_t size) {
     });
     FuzzDestroyWorld();
     // The host logs every stop: the log would grow with each input.
-    std::filesystem::remove(os::ToNativeSeparators(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt")));
+    std::filesystem::remove(
+        os::ToNativeSeparators(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt")));
 }
 
 // Reads a save game as the game does (the editor never loads one): the game data root in mode 2 with its
@@ -1659,11 +1662,13 @@ void FuzzMapScript(const std::uint8_t* data, std::size_t size) {
 std::string FuzzReadSaveGame(const std::string& file, bool step) {
     std::string saved;
     {
-        CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), "fuzz.sav");
+        CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
+                             "fuzz.sav");
         CGdMain main(reader, 2, 1, nullptr, 0x5151);
         const CLogTeamSetupList setups(reader);
         const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
-        const CLogMapInfo info(reader, world ? world->GetWorldSizeX() : 0, world ? world->GetWorldSizeY() : 0);
+        const CLogMapInfo info(reader, world ? world->GetWorldSizeX() : 0,
+                               world ? world->GetWorldSizeY() : 0);
         if (step) main.DoStep(CGdTriggerManager::GetInstance().GetStep() + 1);
         CBaseMemoryStreamOutput out;
         {
@@ -1701,7 +1706,8 @@ void FuzzSaveGame(const std::uint8_t* data, std::size_t size) {
         try {
             FuzzReadSaveGame(saved, false);
         } catch (const std::runtime_error& e) {
-            std::fprintf(stderr, "save_game: a save game written from a read one does not read back: %s\n", e.what());
+            std::fprintf(stderr, "save_game: a save game written from a read one does not read back: %s\n",
+                         e.what());
             std::abort();
         }
     }
@@ -2012,7 +2018,9 @@ CFuzzFigureWorld::~CFuzzFigureWorld() {
     FuzzRemoveFigureDatabase();
 }
 
-CLogTypeBase& CFuzzFigureWorld::Map() const { return *m_State->map; }
+CLogTypeBase& CFuzzFigureWorld::Map() const {
+    return *m_State->map;
+}
 
 CGdFigure& CFuzzFigureWorld::Figure() const { return *m_State->figure; }
 CGdFigure& CFuzzFigureWorld::Foe() const { return *m_State->foe; }

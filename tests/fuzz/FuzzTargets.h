@@ -57,8 +57,8 @@ inline constexpr std::uint32_t kFuzzCorpseSpellIds[] = {394, 436};
 inline constexpr std::uint32_t kFuzzAbilityTypes[] = {900, 901, 902, 903, 904, 905, 906, 907,
                                                       908, 909, 910, 911, 912, 913, 914, 915};
 
-// The figure world's database (the warrior, the spells, an object and a deposit, the ability parameters) in the
-// fuzz home, and its removal.
+// The figure world's database (the warrior, the spells, an object and a deposit, the ability parameters) in
+// the fuzz home, and its removal.
 void FuzzWriteFigureDatabase();
 void FuzzRemoveFigureDatabase();
 inline constexpr std::uint32_t kFuzzObject = 600;    // a lever (plain), a portal and a travel stone

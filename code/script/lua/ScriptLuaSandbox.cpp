@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kScriptLuaHookInterval = 1000;
+// What the library's C functions do costs no instruction: building strings does, by the bytes it allocates.
+constexpr std::size_t kScriptLuaBytesPerInstruction = 8;
 
 SScriptLuaBudget& ScriptLuaBudgetOf(lua_State* state) {
     void* budget = nullptr;
@@ -24,8 +26,8 @@ SScriptLuaBudget& ScriptLuaBudgetOf(lua_State* state) {
     return *static_cast<SScriptLuaBudget*>(budget);
 }
 
-// A call straight from the host on the main thread: no Lua frame below it. Tail calls do not count (a tail call
-// replaces the outermost frame), nor do coroutines (their first frame has none below either).
+// A call straight from the host on the main thread: no Lua frame below it. Tail calls do not count (a tail
+// call replaces the outermost frame), nor do coroutines (their first frame has none below either).
 bool ScriptLuaIsHostEntry(lua_State* state) {
     lua_Debug caller;
     if (lua_getstack(state, 1, &caller)) return false;
@@ -43,14 +45,13 @@ void ScriptLuaBudgetHook(lua_State* state, lua_Debug* event) {
             budget.memoryNoted = false;
             return;
         }
-        // Once spent, every further call fails too: a pcall in a loop cannot keep a stopped script going.
-        if (!budget.exhausted) return;
     } else if (event->event == LUA_HOOKCOUNT) {
         budget.counted += kScriptLuaHookInterval;
-        if (!budget.exhausted && budget.counted <= budget.limits.instructions) return;
     } else {
         return;
     }
+    // Once spent, every further call fails too: a pcall in a loop cannot keep a stopped script going.
+    if (!budget.exhausted && budget.counted <= budget.limits.instructions) return;
     char message[128];
     std::snprintf(message, sizeof message, "script stopped: more than %" PRIu64 " instructions in one call",
                   budget.limits.instructions);
@@ -80,7 +81,8 @@ int ScriptLuaLoadText(lua_State* state) {
     return ScriptLuaCallOriginal(state);
 }
 
-// A table's __gc finaliser runs with hooks off (Lua 5.2 stops them during finalisers), out of the budget's reach.
+// A table's __gc finaliser runs with hooks off (Lua 5.2 stops them during finalisers), out of the budget's
+// reach.
 int ScriptLuaSetMetatable(lua_State* state) {
     if (lua_type(state, 2) == LUA_TTABLE) {
         lua_pushliteral(state, "__gc");
@@ -92,7 +94,8 @@ int ScriptLuaSetMetatable(lua_State* state) {
     return ScriptLuaCallOriginal(state);
 }
 
-// The host's objects keep their metatables to themselves: a changed __gc or __index would reach into the host.
+// The host's objects keep their metatables to themselves: a changed __gc or __index would reach into the
+// host.
 int ScriptLuaGetMetatable(lua_State* state) {
     if (lua_type(state, 1) == LUA_TUSERDATA) {
         lua_pushnil(state);
@@ -181,13 +184,16 @@ void* ScriptLuaAllocate(void* budgetPointer, void* block, std::size_t oldSize, s
         budget.used - old + newSize > budget.limits.bytes) {
         if (!budget.memoryNoted) {
             budget.memoryNoted = true;
-            ScriptLogWriteLine("Lua: a script asked for more than the " + std::to_string(budget.limits.bytes) +
-                               " bytes its state may hold");
+            ScriptLogWriteLine("Lua: a script asked for more than the " +
+                               std::to_string(budget.limits.bytes) + " bytes its state may hold");
         }
         return nullptr;
     }
     void* grown = std::realloc(block, newSize);
-    if (grown) budget.used = budget.used - old + newSize;
+    if (grown) {
+        budget.used = budget.used - old + newSize;
+        if (newSize > old) budget.counted += (newSize - old) / kScriptLuaBytesPerInstruction;
+    }
     return grown;
 }
 

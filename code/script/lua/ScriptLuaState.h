@@ -12,9 +12,11 @@ class CLuaPackage;
 // memory 4, error handler 5; an error in a finaliser counts as a run-time error; 0 stays 0.
 std::int32_t ScriptLuaStatusCode(int luaStatus);
 
-// What a script may use. Each call from the host into Lua (a string, a file, a function called through luabind)
-// gets the instruction budget anew; the memory cap holds for everything the state keeps. Past either, the
-// script stops with a Lua error (memory: status 4, "not enough memory") and "ScriptLog.txt" says why.
+// What a script may use. Each call from the host into Lua (a string, a file, a function called through
+// luabind) gets the instruction budget anew; every 8 bytes Lua allocates count as one instruction, so work in
+// the library's C functions (building strings) is paid for too. The memory cap holds for everything the state
+// keeps. Past either, the script stops with a Lua error (memory: status 4, "not enough memory") and
+// "ScriptLog.txt" says why.
 struct SScriptLuaLimits {
     std::uint64_t instructions = 100'000'000;
     std::size_t bytes = std::size_t(128) << 20;

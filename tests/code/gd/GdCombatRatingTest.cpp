@@ -309,8 +309,8 @@ TEST_F(CombatRating, SpellValueRules) {
     EXPECT_EQ(combat->SpellValue(*worker, kAmokSpell, 1.0f), 1.0f);
 }
 
-// The corpse walk of a raising owner: which sides' corpses each raise spell takes, a hero without a rod taking
-// none, and the first corpse taken ending the walk though a later one would rank higher.
+// The corpse walk of a raising owner: which sides' corpses each raise spell takes, a hero without a rod
+// taking none, and the first corpse taken ending the walk though a later one would rank higher.
 TEST_F(CombatRating, RaiseSpellsTakeTheFirstCorpseOfTheSidesTheyServe) {
     const auto corpse = [&](uint8_t team, float x) {
         CGdFigure* figure = NewFigure(kWarriorUnit, 2, 0, CGdFigure::TASK_WARRIOR, team);
@@ -359,7 +359,8 @@ TEST_F(CombatRating, RaiseSpellsTakeTheFirstCorpseOfTheSidesTheyServe) {
         EXPECT_EQ(current.Spell, c.spell);
         EXPECT_GT(current.Rank, 0.0f);
         if (c.taken == friendly) farRank = current.Rank;
-        if (c.taken == nearFriend) EXPECT_GT(current.Rank, farRank) << "the nearer corpse ranks higher alone";
+        if (c.taken == nearFriend) {
+            EXPECT_GT(current.Rank, farRank) << "the nearer corpse ranks higher alone";
+        }
     }
 }
-

@@ -49,9 +49,13 @@ enum : uint32_t {
     kHelp = 520,         // helpful, at figures
     kCostly = 530,       // harmful, costs 30 mana
     kBolt = 25,          // harmful, at figures and buildings, reaching 5 × its power
-    kRaiseAny = 106,     // raises any side's corpses (helpful, at figures)
-    kRaiseOwn = 109,     // raises no hostile corpse (helpful, at figures)
-    kRaiseNeutral = 125, // raises neither hostile nor friendly corpses (helpful, at figures)
+};
+
+// Raise spells of the test database, each helpful and cast at figures.
+enum : uint32_t {
+    kRaiseAny = 106,      // raises any side's corpses
+    kRaiseOwn = 109,      // raises no hostile corpse
+    kRaiseNeutral = 125,  // raises neither hostile nor friendly corpses
 };
 
 // Building types of the combat tables, both RTS buildings of the kit's race.

@@ -430,7 +430,8 @@ TEST(GdIdAdministration, NextIdAndLinkSourceOnlyInSaveGames) {
 namespace {
 // The text file output ends its lines with CR LF.
 std::string GdAdminCrlf(std::string text) {
-    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.insert(at, "\r");
     return text;
 }
 }  // namespace

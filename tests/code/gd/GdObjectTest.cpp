@@ -464,7 +464,8 @@ TEST_F(ObjectTest, ResourceFeedAndDumpFollowTheirLayout) {
     FmtBlobWriter entity, positioned, object, feed;
     entity.U32(5).U32(0).U32(id).U32(0).U32(0).U32(0);
     positioned.Bytes(entity.Data()).F32(5.0f).F32(0.0f).F32(5.0f).F32(5.0f).F32(0.0f).F32(5.0f);
-    positioned.F32(0.0f).F32(0.0f).F32(0.0f).F32(-1.5f).F32(0.0f).F32(-1.5f).F32(1.5f).F32(2.5f).F32(1.5f).U8(flags);
+    positioned.F32(0.0f).F32(0.0f).F32(0.0f).F32(-1.5f).F32(0.0f).F32(-1.5f).F32(1.5f).F32(2.5f).F32(1.5f).U8(
+        flags);
     // Standing on ground of height h = 0 with nothing above it sets HeightDelta to −h: −0.0.
     object.Bytes(positioned.Data()).U32(kRockHeap).F32(-0.0f).I32(1).F32(1.0f);
     feed.Bytes(object.Data()).U16(25).U16(30).U32(2).F32(9999.9f).U16(2).U32(4).U32(9);
@@ -474,8 +475,9 @@ TEST_F(ObjectTest, ResourceFeedAndDumpFollowTheirLayout) {
 
     auto crc = [](const FmtBlobWriter& bytes) { return std::to_string(TestReferenceCrc(bytes.Data())); };
     const std::string expected =
-        "# CGdObjectResource #\n# CGdObject #\nCrc: " + crc(object) + "\n# EntityPositioned #\nCrc: " +
-        crc(positioned) + "\n# Entity #\nCrc: " + crc(entity) + "\nID: " + std::to_string(id) +
+        "# CGdObjectResource #\n# CGdObject #\nCrc: " + crc(object) +
+        "\n# EntityPositioned #\nCrc: " + crc(positioned) + "\n# Entity #\nCrc: " + crc(entity) +
+        "\nID: " + std::to_string(id) +
         "\nCategory/SubCategory: 5, 0\nvAbility size: 0\nvAspect size: 0\nvSpell size: 0\n# \\Entity #\n"
         "WorldPosition x, y, z: 5, 0, 5\nWorldPosition x, y, z: 1084227584, 0, 1084227584\n"
         "VisPosition x, y, z: 5, 0, 5\nVisPosition x, y, z: 1084227584, 0, 1084227584\nAngle: 0 / 0 / 0\n"
@@ -491,8 +493,8 @@ TEST_F(ObjectTest, ResourceFeedAndDumpFollowTheirLayout) {
     EXPECT_EQ(dump.GetText(), expected);
 }
 
-// The feeds of the portal, travel stone and lever aspects and of a portal point, and the aspects' dumps, against
-// bytes and lines written out by hand.
+// The feeds of the portal, travel stone and lever aspects and of a portal point, and the aspects' dumps,
+// against bytes and lines written out by hand.
 TEST_F(ObjectTest, PortalStoneLeverAndPortalPointFeedsAndDumpsFollowTheirLayout) {
     CGdObject* portalObject = NewObject(kPortalObject);
     auto* portal = dynamic_cast<CGdAspectPortal*>(portalObject->GetAspect(CGdAspect::TYPE_PORTAL));
@@ -520,10 +522,10 @@ TEST_F(ObjectTest, PortalStoneLeverAndPortalPointFeedsAndDumpsFollowTheirLayout)
         const char* label;
         const char* lines;
     } cases[] = {
-        {portal, 22, portalObject, FmtBlobWriter().U32(2).Str("Harbor").Str("Pier").Str("Go").Data(), "AspectPortal",
-         "DisableCounter: 2\nTargetMap: Harbor\nTargetPoint: Pier\nUIString: Go\n"},
-        {stone, 23, stoneObject, FmtBlobWriter().I32(1).Str("Ford").Str("Tag").Str("Head").Data(), "AspectTravelStone",
-         "Claimed: 1\nTargetMap: Ford\nUITag: Tag\nUITagHeader: Head\n"},
+        {portal, 22, portalObject, FmtBlobWriter().U32(2).Str("Harbor").Str("Pier").Str("Go").Data(),
+         "AspectPortal", "DisableCounter: 2\nTargetMap: Harbor\nTargetPoint: Pier\nUIString: Go\n"},
+        {stone, 23, stoneObject, FmtBlobWriter().I32(1).Str("Ford").Str("Tag").Str("Head").Data(),
+         "AspectTravelStone", "Claimed: 1\nTargetMap: Ford\nUITag: Tag\nUITagHeader: Head\n"},
         {lever, 3, gateObject, FmtBlobWriter().U8(2).I32(0).I32(1).Data(), "CGdAspectLever",
          "Type: 2\nEnabled: 0\nSwitchState: 1\n"},
     };
@@ -536,11 +538,12 @@ TEST_F(ObjectTest, PortalStoneLeverAndPortalPointFeedsAndDumpsFollowTheirLayout)
         EXPECT_EQ(BytesOf(fed), head + c.fields);
         CBaseStringTextOutput dump;
         c.aspect->DebugDump(dump);
-        EXPECT_EQ(dump.GetText(), "# " + std::string(c.label) + " #\nCrc: " +
-                                      std::to_string(TestReferenceCrc(head + c.fields)) + "\n# CGdAspect #\nCrc: " +
-                                      std::to_string(TestReferenceCrc(head)) + "\nType: " + std::to_string(c.type) +
-                                      "\nOwner (Type, Category, SubCategory): " + id + ", 3, 0\n# \\CGdAspect #\n" +
-                                      c.lines + "# \\" + c.label + " #\n");
+        EXPECT_EQ(dump.GetText(), "# " + std::string(c.label) +
+                                      " #\nCrc: " + std::to_string(TestReferenceCrc(head + c.fields)) +
+                                      "\n# CGdAspect #\nCrc: " + std::to_string(TestReferenceCrc(head)) +
+                                      "\nType: " + std::to_string(c.type) +
+                                      "\nOwner (Type, Category, SubCategory): " + id +
+                                      ", 3, 0\n# \\CGdAspect #\n" + c.lines + "# \\" + c.label + " #\n");
     }
 
     // A portal point: the positioned feed, then the name as its length and bytes.
@@ -550,7 +553,8 @@ TEST_F(ObjectTest, PortalStoneLeverAndPortalPointFeedsAndDumpsFollowTheirLayout)
     FmtBlobWriter feed;
     feed.U32(19).U32(0).U32(point->GetID()).U32(0).U32(0).U32(0).F32(2.0f).F32(0.0f).F32(3.0f);
     feed.F32(point->GetVisPosition().x).F32(point->GetVisPosition().y).F32(point->GetVisPosition().z);
-    feed.F32(0.0f).F32(0.0f).F32(0.0f).F32(box.min.x).F32(box.min.y).F32(box.min.z).F32(box.max.x).F32(box.max.y);
+    feed.F32(0.0f).F32(0.0f).F32(0.0f).F32(box.min.x).F32(box.min.y).F32(box.min.z).F32(box.max.x).F32(
+        box.max.y);
     feed.F32(box.max.z).U8(point->GetFlags()).Str("Dock");
     CBaseMemoryStreamOutput fed;
     point->Crc(fed);

@@ -377,4 +377,3 @@ TEST_F(PlayerCommandsTest, KitTakeoverHandsTheKitsLivingBuildingsOverWithTheirLi
     }
     EXPECT_EQ(Admin().GetEntity(kitId), nullptr);
 }
-

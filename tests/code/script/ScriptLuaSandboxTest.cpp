@@ -1,5 +1,5 @@
-// The host's Lua state as map scripts see it: no file, process or environment access, an instruction budget per
-// call and a memory cap, after which the host goes on.
+// The host's Lua state as map scripts see it: no file, process or environment access, an instruction budget
+// per call and a memory cap, after which the host goes on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +25,7 @@ protected:
         CGdTriggerManager::GetInstance();
         CGdIdAdministration::GetInstance();
         CScriptMain::Create();
+        ScriptTestLogPath();
     }
     ~ScriptLuaSandboxTest() override {
         CScriptMain::Destroy();
@@ -54,7 +55,8 @@ protected:
     // The names in the working folder.
     static std::set<std::string> Files() {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::current_path()))
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::filesystem::current_path()))
             names.insert(entry.path().lexically_relative(std::filesystem::current_path()).string());
         return names;
     }
@@ -68,8 +70,6 @@ protected:
 
 TEST_F(ScriptLuaSandboxTest, RemovedFunctionsFailAndTouchNothingOnDisk) {
     dir.WriteFile("keep.txt", "kept");
-    // The folder as the host found it: the script log and the diagnostics folder may come and go.
-    ScriptTestLogPath();
     const std::set<std::string> before = Files();
     // os.exit would end the test run: it is only reached when it is gone (a nil call).
     const char* calls[] = {
@@ -99,7 +99,8 @@ TEST_F(ScriptLuaSandboxTest, RemovedFunctionsFailAndTouchNothingOnDisk) {
     for (const char* call : calls) {
         const CLuaException e = Failure(call);
         EXPECT_EQ(e.GetErrorCode(), 1) << call;
-        EXPECT_NE(e.GetMessageData().find("a nil value"), std::string::npos) << call << ": " << e.GetMessageData();
+        EXPECT_NE(e.GetMessageData().find("a nil value"), std::string::npos)
+            << call << ": " << e.GetMessageData();
     }
     EXPECT_EQ(Files(), before);
     EXPECT_EQ(dir.ReadFile("keep.txt"), "kept");
@@ -127,7 +128,8 @@ TEST_F(ScriptLuaSandboxTest, HarmlessFunctionsStay) {
         {"coroutine.wrap(function(a) local b = coroutine.yield(a + 1) return b * 2 end)(1)", "2"},
     };
     for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
-    EXPECT_NE(Failure("setmetatable({}, {__gc = function() end})").GetMessageData().find("__gc"), std::string::npos);
+    EXPECT_NE(Failure("setmetatable({}, {__gc = function() end})").GetMessageData().find("__gc"),
+              std::string::npos);
 }
 
 TEST_F(ScriptLuaSandboxTest, RunawayScriptsStopWithinTheLimitsAndTheHostGoesOn) {
@@ -135,7 +137,6 @@ TEST_F(ScriptLuaSandboxTest, RunawayScriptsStopWithinTheLimitsAndTheHostGoesOn) 
     SScriptLuaLimits limits;
     limits.instructions = 200000;
     limits.bytes = base + (std::size_t(8) << 20);
-    Lua().SetLimits(limits);
     const std::string budget = "script stopped: more than 200000 instructions in one call";
     const struct {
         const char* code;
@@ -147,14 +148,20 @@ TEST_F(ScriptLuaSandboxTest, RunawayScriptsStopWithinTheLimitsAndTheHostGoesOn) 
         {"while true do xpcall(function() while true do end end, function() while true do end end) end", 1},
         {"while true do coroutine.resume(coroutine.create(function() while true do end end)) end", 1},
         {"local s = string.rep('x', 100) while true do s = s:gsub('x', function(c) return c end) end", 1},
+        // Strings built in C cost their bytes: copying 60 KB a turn stops after a few dozen turns.
+        {"local s = string.rep('x', 30000) copies = 0 while true do copies = copies + 1 local t = s .. s end", 1},
+        // With instructions to spare the cap stops these.
         {"local t = {} while true do t[#t + 1] = string.rep('x', 65536) .. #t end", 4},
         {"local s = string.rep('z', 64 * 1024 * 1024)", 4},
     };
     for (const auto& c : cases) {
+        limits.instructions = c.status == 1 ? 200000 : 100'000'000;
+        Lua().SetLimits(limits);
         const CLuaException e = Failure(c.code);
         EXPECT_EQ(e.GetErrorCode(), c.status) << c.code << ": " << e.GetMessageData();
         const std::string expected = c.status == 1 ? budget : "not enough memory";
-        EXPECT_NE(e.GetMessageData().find(expected), std::string::npos) << c.code << ": " << e.GetMessageData();
+        EXPECT_NE(e.GetMessageData().find(expected), std::string::npos)
+            << c.code << ": " << e.GetMessageData();
         EXPECT_LE(Lua().GetMemoryInUse(), limits.bytes) << c.code;
         // Each call has its budget anew.
         EXPECT_EQ(Eval("1 + 1"), "2") << "after " << c.code;
@@ -163,9 +170,12 @@ TEST_F(ScriptLuaSandboxTest, RunawayScriptsStopWithinTheLimitsAndTheHostGoesOn) 
     const int turns = std::stoi(Eval("n"));
     EXPECT_GT(turns, 200000 / 5);
     EXPECT_LT(turns, 200000 / 3);
+    EXPECT_LT(std::stoi(Eval("copies")), 100);
 
     // What a stopped script keeps counts against the cap until it lets go of it.
-    EXPECT_EQ(Failure("big = {} while true do big[#big + 1] = string.rep('y', 4096) .. #big end").GetErrorCode(), 4);
+    EXPECT_EQ(
+        Failure("big = {} while true do big[#big + 1] = string.rep('y', 4096) .. #big end").GetErrorCode(),
+        4);
     EXPECT_EQ(Failure("more = string.rep('w', 1024 * 1024)").GetErrorCode(), 4);
     Lua().RunString("big = nil collectgarbage()");
     Lua().RunString("more = string.rep('w', 1024 * 1024)");

@@ -280,7 +280,14 @@ TEST_F(AiGroupTest, GroupAndFactoryChecksumsFollowTheirFeedLayout) {
     ASSERT_TRUE(group->AddFigure(second->GetID()));
     group->SetLockChange(true);
     FmtBlobWriter feed;
-    feed.I32(CAiGroup::TYPE_MILITARY).U32(2).U32(first->GetID()).U32(second->GetID()).I32(1).U8(2).U32(4).I32(0);
+    feed.I32(CAiGroup::TYPE_MILITARY)
+        .U32(2)
+        .U32(first->GetID())
+        .U32(second->GetID())
+        .I32(1)
+        .U8(2)
+        .U32(4)
+        .I32(0);
     feed.I32(CAiActivity::KIND_ATTACK_ALL);
     // The activity: its kind, the clan reference, the go-to point and the step it was made in.
     feed.I32(CAiActivity::KIND_ATTACK_ALL).U32(CGdEntity::CATEGORY_CLAN).U32(0).U32(clan->GetID());
@@ -288,14 +295,17 @@ TEST_F(AiGroupTest, GroupAndFactoryChecksumsFollowTheirFeedLayout) {
     CBaseChecksum32 crc;
     group->Crc(crc);
     EXPECT_EQ(crc.GetRegister(), TestReferenceCrc(feed.Data()));
-    EXPECT_EQ(DumpText(*group).rfind("# CAiGroup #\nCrc: " + std::to_string(TestReferenceCrc(feed.Data())) + "\n", 0),
+    EXPECT_EQ(DumpText(*group).rfind(
+                  "# CAiGroup #\nCrc: " + std::to_string(TestReferenceCrc(feed.Data())) + "\n", 0),
               0u);
 
     const CAiGroupFactory factory(clan->GetRef());
     CBaseChecksum32 factoryCrc;
     factory.Crc(factoryCrc);
-    EXPECT_EQ(factoryCrc.GetRegister(),
-              TestReferenceCrc(FmtBlobWriter().U32(CGdEntity::CATEGORY_AI_GROUP).U32(0).U32(factory.GetPoolRef().ID).Data()));
+    EXPECT_EQ(
+        factoryCrc.GetRegister(),
+        TestReferenceCrc(
+            FmtBlobWriter().U32(CGdEntity::CATEGORY_AI_GROUP).U32(0).U32(factory.GetPoolRef().ID).Data()));
 }
 
 }  // namespace
