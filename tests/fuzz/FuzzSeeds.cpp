@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "AiChiefsServices.h"
+#include "AiClanConfig.h"
+#include "AiDataStore.h"
 #include "BaseMemoryStream.h"
 #include "CnkFileOutput.h"
 #include "DrwAtmosphere.h"
@@ -26,7 +28,9 @@
 #include "GdAbilityBase.h"
 #include "GdAbilityFactory.h"
 #include "GdAspectNPCTag.h"
+#include "GdAspectPortal.h"
 #include "GdCombatChains.h"
+#include "GdEntityArea.h"
 #include "GdEntityFactory.h"
 #include "GdFigure.h"
 #include "GdGameDataServices.h"
@@ -40,15 +44,21 @@
 #include "GdJobsDeath.h"
 #include "GdJobsFreeze.h"
 #include "GdJobsInteraction.h"
+#include "GdMain.h"
+#include "GdObject.h"
+#include "GdObjectResource.h"
 #include "GdPathFollowerBase.h"
+#include "GdPlayerBase.h"
+#include "GdPlayerKit.h"
+#include "GdPortalPoint.h"
 #include "GdProjectileArrow.h"
 #include "GdProjectileEffects.h"
 #include "GdProjectileFireBall.h"
 #include "GdProjectileRockBullet.h"
 #include "GdSpellACEffect.h"
 #include "GdSpellAttackThisEffect.h"
-#include "GdSpellControl.h"
 #include "GdSpellCharm.h"
+#include "GdSpellControl.h"
 #include "GdSpellFactory.h"
 #include "GdSpellFireStorm.h"
 #include "GdSpellPeaceEffect.h"
@@ -78,23 +88,24 @@
 #include "ScriptActionsCommand.h"
 #include "ScriptActionsDialog.h"
 #include "ScriptActionsEffects.h"
+#include "ScriptActionsFigure.h"
 #include "ScriptActionsPlayer.h"
 #include "ScriptActionsPlayerTeam.h"
-#include "ScriptActionsFigure.h"
 #include "ScriptActionsSpawn.h"
 #include "ScriptActionsTutorial.h"
 #include "ScriptActionsValue.h"
 #include "ScriptActionsWorld.h"
 #include "ScriptCondition.h"
 #include "ScriptConditionLoaders.h"
+#include "ScriptConditionsDialog.h"
 #include "ScriptConditionsRange.h"
 #include "ScriptConditionsState.h"
-#include "ScriptConditionsDialog.h"
 #include "ScriptConditionsTutorial.h"
 #include "ScriptConditionsValue.h"
+#include "ScriptLuaState.h"
 #include "ScriptMain.h"
-#include "ScriptStateMachine.h"
 #include "ScriptServices.h"
+#include "ScriptStateMachine.h"
 #include "TestEffectFile.h"
 #include "TestResDatabase.h"
 #include "TestSoundFiles.h"
@@ -956,69 +967,90 @@ std::vector<SFuzzSeed> FontSeeds() {
 }
 
 // One filled record of each RPG reader (selectors as FuzzRpgRecords), and the older versions still read.
-std::vector<SFuzzSeed> RpgRecordSeeds() {
-    const auto saved = [](const auto& record) {
-        CBaseMemoryStreamOutput out;
-        record.Save(out);
-        return Bytes(out);
-    };
+// The records of a player's RPG data, each set with something: script data, spell book and memory, the
+// inventory holder, equipment, quests, an avatar and a hero.
+struct SFuzzRpgRecords {
     CRPGScriptData script;
-    script.SetVariable("Quest_Step", "3");
-    script.FindOrAddVariable("Hero", CRPGScriptVariable("Hero", std::string("12 Ada")));
-    script.GetTimeStamps().emplace("Timer", CRPGScriptData::SRPGScriptTimeStamp("Timer", 140));
     CRPGSpellBook book;
-    book.SetSlot(0, 33);
-    book.SetSlot(4, 71);
     CRPGSpellMemory memory;
-    memory.SetSlot(1, 33);
-    memory.SetReCastStep(33, 900);
+    CRPGInventory holder;
+    CRPGEquipment equipment{11};
+    CRPGQuest quests;
+    CRPGAvatar avatar;
+    CRPGHero hero{2};
+
+    SFuzzRpgRecords() {
+        script.SetVariable("Quest_Step", "3");
+        script.FindOrAddVariable("Hero", CRPGScriptVariable("Hero", std::string("12 Ada")));
+        script.GetTimeStamps().emplace("Timer", CRPGScriptData::SRPGScriptTimeStamp("Timer", 140));
+        book.SetSlot(0, 33);
+        book.SetSlot(4, 71);
+        memory.SetSlot(1, 33);
+        memory.SetReCastStep(33, 900);
+        holder.GetBackpack().SetItem(0, CResItemSlot(3, 300, {}, 20));
+        holder.GetBackpack().SetItem(3, CResItemSlot(2, 0, CResGenericItemID(213, 4, 5, 12), 1));
+        equipment.SetItem(6, CResItemSlot(1, 106, {}, 1));
+        quests.GetQuests()[7].State = 1;
+        quests.GetQuests()[7].Objectives[CResUnitID(30, 2)] = {3, 1};
+        quests.GetQuests()[7].RewardEquipment.push_back(CResItemSlot(1, 106, {}, 1));
+        avatar.SetName(u"Ada");
+        avatar.AddXP(150);
+        avatar.GetSkills().AddSkill(4);
+        avatar.GetSpellBook().SetSlot(0, 33);
+        avatar.GetSpellMemory().SetSlot(0, 33);
+        avatar.GetSpellMemory().SetReCastStep(33, 70);
+        avatar.GetEquipment().SetItem(6, CResItemSlot(1, 106, {}, 1));
+        hero.SetNPCTag("HeroTag");
+        hero.SetName(u"Bo");
+    }
+};
+
+template <class Record>
+std::string FuzzSavedRecord(const Record& record) {
+    CBaseMemoryStreamOutput out;
+    record.Save(out);
+    return Bytes(out);
+}
+
+// The whole RPG data of a player: counters, the avatar, one hero, the holder, quests, script data, one travel
+// stone, the generator's words.
+std::string FuzzWholeRpgData(const SFuzzRpgRecords& r) {
+    FmtBlobWriter data;
+    data.U8(6).U8(1).U32(5).U32(300).U32(1).U32(77).U32(0);
+    data.Bytes(FuzzSavedRecord(r.avatar))
+        .U16(1)
+        .Bytes(FuzzSavedRecord(r.hero))
+        .Bytes(FuzzSavedRecord(r.holder));
+    data.Bytes(FuzzSavedRecord(r.quests)).Bytes(FuzzSavedRecord(r.script));
+    data.U8(2).U16(1).Str("map_a").Str("map_b").Str("Header").Str("Tag").U32(900);
+    data.U16(0).U16(1000).U16(2000);
+    return data.Data();
+}
+
+std::vector<SFuzzSeed> RpgRecordSeeds() {
+    const auto saved = [](const auto& record) { return FuzzSavedRecord(record); };
+    const SFuzzRpgRecords r;
     FmtBlobWriter upgrades, plans, oldPlans;
     upgrades.U8(1).U16(1).U32(11).U16(0).U16(2).U32(13).U32(23).U16(0);
     plans.U8(2).U16(1).U32(51).U32(0).U16(0).U16(0).U16(1).U32(0).U32(68).U16(1).U32(59).U32(0);
     oldPlans.U8(1).U16(1).U32(51).U32(0).U16(0).U16(1).U32(0).U32(63);
-    CRPGInventory holder;
-    holder.GetBackpack().SetItem(0, CResItemSlot(3, 300, {}, 20));
-    holder.GetBackpack().SetItem(3, CResItemSlot(2, 0, CResGenericItemID(213, 4, 5, 12), 1));
-    CRPGEquipment equipment(11);
-    equipment.SetItem(6, CResItemSlot(1, 106, {}, 1));
-    CRPGQuest quests;
-    quests.GetQuests()[7].State = 1;
-    quests.GetQuests()[7].Objectives[CResUnitID(30, 2)] = {3, 1};
-    quests.GetQuests()[7].RewardEquipment.push_back(CResItemSlot(1, 106, {}, 1));
-    CRPGAvatar avatar;
-    avatar.SetName(u"Ada");
-    avatar.AddXP(150);
-    avatar.GetSkills().AddSkill(4);
-    avatar.GetSpellBook().SetSlot(0, 33);
-    avatar.GetSpellMemory().SetSlot(0, 33);
-    avatar.GetSpellMemory().SetReCastStep(33, 70);
-    avatar.GetEquipment().SetItem(6, CResItemSlot(1, 106, {}, 1));
-    CRPGHero hero(2);
-    hero.SetNPCTag("HeroTag");
-    hero.SetName(u"Bo");
-    // The whole record: counters, the avatar, one hero, the holder, quests, script data, one travel stone, the
-    // generator's words.
-    FmtBlobWriter data;
-    data.U8(6).U8(1).U32(5).U32(300).U32(1).U32(77).U32(0);
-    data.Bytes(saved(avatar)).U16(1).Bytes(saved(hero)).Bytes(saved(holder)).Bytes(saved(quests));
-    data.Bytes(saved(script)).U8(2).U16(1).Str("map_a").Str("map_b").Str("Header").Str("Tag").U32(900);
-    data.U16(0).U16(1000).U16(2000);
     // Version 1 of the holder: building plans and backpack only.
-    const std::string holderV1 = std::string(1, '\1') + saved(holder.GetBuildingPlan()) + saved(holder.GetBackpack());
-    return {{"script_data", Selected(0, saved(script))},
-            {"spell_book", Selected(1, saved(book))},
-            {"spell_memory", Selected(2, saved(memory))},
+    const std::string holderV1 =
+        std::string(1, '\1') + saved(r.holder.GetBuildingPlan()) + saved(r.holder.GetBackpack());
+    return {{"script_data", Selected(0, saved(r.script))},
+            {"spell_book", Selected(1, saved(r.book))},
+            {"spell_memory", Selected(2, saved(r.memory))},
             {"unit_upgrades", Selected(3, upgrades.Data())},
             {"building_plans", Selected(4, plans.Data())},
             {"building_plans_v1", Selected(4, oldPlans.Data())},
-            {"backpack", Selected(5, saved(holder.GetBackpack()))},
-            {"equipment", Selected(6, saved(equipment))},
-            {"inventory", Selected(7, saved(holder))},
+            {"backpack", Selected(5, saved(r.holder.GetBackpack()))},
+            {"equipment", Selected(6, saved(r.equipment))},
+            {"inventory", Selected(7, saved(r.holder))},
             {"inventory_v1", Selected(7, holderV1)},
-            {"quests", Selected(8, saved(quests))},
-            {"avatar", Selected(9, saved(avatar))},
-            {"hero", Selected(10, saved(hero))},
-            {"rpg_data", Selected(11, data.Data())}};
+            {"quests", Selected(8, saved(r.quests))},
+            {"avatar", Selected(9, saved(r.avatar))},
+            {"hero", Selected(10, saved(r.hero))},
+            {"rpg_data", Selected(11, FuzzWholeRpgData(r))}};
 }
 
 // Stored conditions (selector 0: a plain one, a delayed one, nested composites, a record of version 0) and an
@@ -2186,6 +2218,132 @@ std::vector<SFuzzSeed> LuaScriptSeeds() {
     };
 }
 
+// Platform scripts: machines with conditions and actions, the libraries a script may use and those it may
+// not, and scripts that run into the limits, at load and in a step.
+std::vector<SFuzzSeed> MapScriptSeeds() {
+    return {
+        {"machine",
+         "local m = ScriptMain:CreateStateMachine('fuzz', 0)\n"
+         "local a, b = m:AddState('A'), m:AddState('B')\n"
+         "local t = a:AddTransition('AtoB', b)\n"
+         "t:AddCondition(CScriptConditionNOT(CScriptCondition(8)))\n"
+         "t:AddAction(CScriptActionValueModify('', 'v', 2, CScriptActionValueModify.Add))\n"
+         "ScriptMain:AddIntVariable('v', 1)\n"
+         "ScriptMain:AddStringVariable('s', 'text')\n"
+         "function OnPostScriptLoad() x = ScriptMain:GetEntityX('nobody') end\n"},
+        {"libraries",
+         "local n = 0\n"
+         "for w in string.gfind('a b c', '%a') do n = n + 1 end\n"
+         "local co = coroutine.wrap(function(v) return coroutine.yield(v) end)\n"
+         "co(1) co(2)\n"
+         "t = {os.time(), os.clock(), os.date('%Y'), os.difftime(3, 1), table.getn({1, 2}),\n"
+         "     math.mod(7, 3), debug.traceback('x'), _TRACEBACK and 1}\n"
+         "pcall(error, 'e')\n"
+         "xpcall(function() error('f') end, function(m) return m .. '!' end)\n"
+         "load('return 1')()\n"
+         "setfenv(function() return y end, {y = 1})\n"},
+        {"removed",
+         "for _, f in ipairs{function() io.open('x', 'w') end, function() os.execute('x') end,\n"
+         "    function() os.remove('x') end, function() os.getenv('HOME') end,\n"
+         "    function() package.loadlib('x', 'y') end, function() debug.sethook() end,\n"
+         "    function() setmetatable({}, {__gc = print}) end} do pcall(f) end\n"},
+        {"endless_loop", "while true do end"},
+        {"pcall_loop", "while true do pcall(function() while true do end end) end"},
+        {"runaway_memory", "t = {} while true do t[#t + 1] = string.rep('x', 65536) .. #t end"},
+        {"error", "error('stop')"},
+        {"syntax_error", "function ("},
+        {"step_loop",
+         "function Spin() while true do end end\n"
+         "local m = ScriptMain:CreateStateMachine('spin', 0)\n"
+         "local a = m:AddState('A')\n"
+         "a:AddTransition('loop', a):AddCondition(CScriptConditionTestLuaFunction('Spin', 1))\n"},
+    };
+}
+
+// A player's save-game record of the category (7 a human player, 11 a computer clan) and id, team 1, with 500
+// of good 1 and the whole RPG data; a clan's record follows it with the clan's part: no chiefs, personality,
+// blackboard or influence maps yet, its name, an unset home (128, 128) and activation state 0.
+std::string FuzzSavedPlayerRecord(uint32_t category, uint32_t id) {
+    FmtBlobWriter w;
+    // Entity part: version 2, the id, no abilities, no spell links, no events, no aspects.
+    w.U32(category).U32(0).U8(2).U32(id).U16(0).U16(0).U8(1).U16(0).U16(0);
+    const bool human = category == CGdEntity::CATEGORY_PLAYER;
+    w.U8(9).U32(1).U32(human ? 1 : 0).U8(uint8_t(human ? 0 : CGdPlayerBase::kComputerPlayerType)).U8(0);
+    w.U16(1).U8(1).U32(500).U8(0);
+    for (int slot = 0; slot < 8 * 4; ++slot) w.U32(0);  // the avatar and the seven heroes: none
+    w.U16(0).U16(0).U16(0).U16(0).U16(0).U16(20).U16(10);
+    w.U8(0).U8(1).U8(0).U8(2).U8(1).U32(0).U32(0).U32(0).U32(0);
+    w.U16(0).U16(0).U16(0);
+    w.Bytes(FuzzWholeRpgData(SFuzzRpgRecords()));
+    if (human) {
+        w.U8(1).I32(0);
+    } else {
+        w.U8(4).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Str("pl_clan").F32(128.0f).F32(128.0f).I32(0).I32(
+            0);
+    }
+    return w.Data();
+}
+
+// The figure world saved as the game saves (9009, 9000, 9010, then the game data in mode 2) after ten steps:
+// its two warriors, an object with a lever, a portal and a travel stone, a wood deposit with a worker on its
+// way, a named portal point, a player kit with goods, a no-build area, a human player with RPG data, a
+// computer clan with its AI configuration (the AI on), and a script machine with a variable.
+std::string FuzzFigureWorldSaveGame() {
+    CBaseMemoryStreamOutput file;
+    {
+        CFuzzFigureWorld world;
+        CGdObject* object = CreateObject(uint16_t(kFuzzObject), CMatVector3(30.0f, 0.0f, 30.0f), 0.5f);
+        if (auto* portal = dynamic_cast<CGdAspectPortal*>(object->GetAspect(CGdAspect::TYPE_PORTAL))) {
+            portal->SetTargetMap("harbor");
+            portal->SetTargetPoint("dock");
+            portal->Disable();
+        }
+        if (auto* stone =
+                dynamic_cast<CGdAspectTravelStone*>(object->GetAspect(CGdAspect::TYPE_TRAVEL_STONE))) {
+            stone->SetTargetMap("ford");
+            stone->SetUITag("tag");
+        }
+        CGdObjectResource* wood =
+            CreateResource(uint16_t(kFuzzResource), CMatVector3(34.0f, 0.0f, 30.0f), 0.0f, 60, 80, 1);
+        wood->AddWorker(world.Figure().GetID());
+        wood->IncIncoming();
+        CreatePortalPoint(CMatVector3(36.0f, 0.0f, 36.0f))->SetName("dock", true);
+        CreatePlayerKit("kit_fuzz")->AddGood(1, 30);
+        CreateNoBuildArea(CMatVector3(40.0f, 0.0f, 40.0f), 6.0f);
+        for (const auto& [category, id] :
+             {std::pair{CGdEntity::CATEGORY_PLAYER, 900u}, {CGdEntity::CATEGORY_CLAN, 901u}}) {
+            const std::string record = FuzzSavedPlayerRecord(category, id);
+            CBaseMemoryStreamInput in(record.data(), uint32_t(record.size()), false);
+            IGdEntityFactory::Get().CreateFromStream(in, 2, nullptr, false);
+        }
+        new CGdAspectNPCTag(*CGdIdAdministration::GetInstance().GetEntity(901), "pl_clan");
+        CAiClanConfig config;
+        config.Parameters = {{4, 10}, {5, 0}};
+        IGdAiDataStore::Get().SetClanConfig("pl_clan", config);
+        IGdAiDataStore::Get().SetActiveFlag(1);
+        CScriptMain::Get()->GetLuaState().RunString(
+            "local m = ScriptMain:CreateStateMachine('fuzz', 0)\n"
+            "local a, b = m:AddState('A'), m:AddState('B')\n"
+            "a:AddTransition('never', b):AddCondition(CScriptCondition(8))\n"
+            "ScriptMain:AddIntVariable('v', 7)\n");
+        for (uint32_t step = 1; step <= 10; ++step) world.Map().GetGameData().DoStep(step);
+        CCnkFileOutput writer(&file, 1, 1, true);
+        world.Map().SaveMap(writer, 2);
+    }
+    return Bytes(file);
+}
+
+// The figure world's save game whole, and each of its chunks alone (selector 2 × the chunk's place + 1).
+std::vector<SFuzzSeed> SaveGameSeeds() {
+    const std::string save = FuzzFigureWorldSaveGame();
+    std::vector<SFuzzSeed> seeds = {{"figure_world", Selected(0, save)}};
+    const FmtCnkFile file = FmtCnkReadFile(save);
+    for (size_t i = 0; i < file.chunks.size() && i < 128; ++i)
+        seeds.push_back({"chunk_" + std::to_string(file.chunks[i].id),
+                         Selected(char(2 * i + 1), file.chunks[i].payload)});
+    return seeds;
+}
+
 std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "stream") return StreamSeeds();
     if (target == "pak") return PakSeeds();
@@ -2226,6 +2384,8 @@ std::vector<SFuzzSeed> FuzzSeeds(const std::string& target) {
     if (target == "fx_sound_variants") return FxSoundVariantSeeds();
     if (target == "fx_effect") return FxEffectSeeds();
     if (target == "lua_script") return LuaScriptSeeds();
+    if (target == "map_script") return MapScriptSeeds();
+    if (target == "save_game") return SaveGameSeeds();
     if (target == "sound_file") return SoundFileSeeds();
     if (target == "sample_data") return SampleDataSeeds();
     if (target == "music_config") return MusicConfigSeeds();

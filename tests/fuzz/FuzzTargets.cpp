@@ -81,6 +81,7 @@
 #include "GdJobChain.h"
 #include "GdJobManager.h"
 #include "GdLocatorList.h"
+#include "GdMain.h"
 #include "GdPathFollowerBase.h"
 #include "GdRandomGenerator.h"
 #include "GdFactoryServices.h"
@@ -93,6 +94,8 @@
 #include "GeoMesh.h"
 #include "GeoOBBTree.h"
 #include "LogCmdReceiver.h"
+#include "LogMapInfo.h"
+#include "LogTeamSetupList.h"
 #include "LogMinimap.h"
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
@@ -166,6 +169,7 @@ private:
     CFuzzHome() {
         AiChiefsInstallServices();
         ScriptInstallServices();
+        RpgInstallServices();
         os::SetMessageBoxHandler([](const os::MessageBoxRequest&) { return os::MessageBoxAnswer::Ignore; });
     }
     TestTempDir m_Dir;
@@ -548,7 +552,7 @@ void FuzzAiClanRecords(const std::uint8_t* data, std::size_t size) {
             clan.DebugDump(text);
             clan.Save(out, 1, nullptr);
         });
-        IGdRPGDataReader::Set(nullptr);
+        RpgInstallServices();
         CAiDataStore::DestroyInstance();
         CAiInfluenceMapGrid::DestroyInstance();
         return;
@@ -1152,22 +1156,16 @@ void FuzzStoredScripts(CBaseStreamInput& in) {
     }
 }
 
-// Saved game records read from a save game, picked by the first byte: 0 the route of a walking figure; 1 the
-// actions and conditions of a script transition.
+// Saved game records read from a save game, picked by the first byte: even, the route of a walking figure;
+// odd, the actions and conditions of a script transition.
 void FuzzGameRecords(const std::uint8_t* data, std::size_t size) {
     ReadSelected(data, size, [](std::uint8_t selector, CBaseStreamInput& in) {
-        switch (selector) {
-            case 0: {
-                CGdWayPointManager route;
-                route.Load(in);
-                for (std::size_t i = 0; i < route.GetPoints().size() + 2; ++i) route.Next();
-                break;
-            }
-            case 1:
-                FuzzStoredScripts(in);
-                break;
-            default:
-                break;
+        if (selector % 2 == 0) {
+            CGdWayPointManager route;
+            route.Load(in);
+            for (std::size_t i = 0; i < route.GetPoints().size() + 2; ++i) route.Next();
+        } else {
+            FuzzStoredScripts(in);
         }
     });
 }
@@ -1621,6 +1619,102 @@ void FuzzLuaScript(const std::uint8_t* data, std::size_t size) {
     CFuzzHome::Get().Remove("fuzz_script.lua");
 }
 
+// The base script the map script runs under: DoScript runs the file it names, PostScriptLoad the map's own
+// OnPostScriptLoad when it defines one.
+constexpr const char* kFuzzGdsBase =
+    "function DoScript(t) dofile(t.sScriptFile) end\n"
+    "function PostScriptLoad() if OnPostScriptLoad then OnPostScriptLoad() end end\n";
+
+// A map's platform script run by the script host as the editor starts it, over a new empty map: GdsBase.lua,
+// the script, PostScriptLoad; then two steps run the machines it built, and the map is saved as a save game.
+// The host's limits are small (a million instructions a call, 16 MB above what the host holds), so a loop or
+// a runaway allocation ends an input at once; message boxes are answered Ignore, so a failing script runs
+// once.
+void FuzzMapScript(const std::uint8_t* data, std::size_t size) {
+    CFuzzHome& home = CFuzzHome::Get();
+    home.Write("base/script/GDS/GdsBase.lua", kFuzzGdsBase);
+    home.Write("maps/fuzz/script/_fuzz.lua", data, size);
+    Guarded([&] {
+        CLogTriggerEditor trigger(10.0f);
+        CLogTypeEditorEmptyMap map(&trigger, 64, 64, 0);
+        CScriptMain& host = *CScriptMain::Get();
+        SScriptLuaLimits limits;
+        limits.instructions = 1'000'000;
+        limits.bytes = host.GetLuaState().GetMemoryInUse() + (std::size_t(16) << 20);
+        host.GetLuaState().SetLimits(limits);
+        host.PostScriptLoad("maps\\fuzz");
+        map.GetGameData().DoStep(1);
+        map.GetGameData().DoStep(2);
+        CBaseMemoryStreamOutput saved;
+        CCnkFileOutput writer(&saved, 1, 1, true);
+        map.SaveMap(writer, 2);
+    });
+    FuzzDestroyWorld();
+    // The host logs every stop: the log would grow with each input.
+    std::filesystem::remove(
+        os::ToNativeSeparators(CFsFileSystem::GetInstance().GetDiagnosticsPath("ScriptLog.txt")));
+}
+
+// Reads a save game as the game does (the editor never loads one): the game data root in mode 2 with its
+// listener links (every entity record, the script host's chunk 4000, the AI store's save form in chunk 3000),
+// then the team setups and the map information. Chunk 9009 (the player and the step source's state) is read
+// by nothing. With `step`, one step runs what was read. Returns the world saved as a save game again.
+std::string FuzzReadSaveGame(const std::string& file, bool step) {
+    std::string saved;
+    {
+        CCnkFileInput reader(Stream(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
+                             "fuzz.sav");
+        CGdMain main(reader, 2, 1, nullptr, 0x5151);
+        const CLogTeamSetupList setups(reader);
+        const CGdWorld* world = CGdIdAdministration::GetInstance().GetWorld();
+        const CLogMapInfo info(reader, world ? world->GetWorldSizeX() : 0,
+                               world ? world->GetWorldSizeY() : 0);
+        if (step) main.DoStep(CGdTriggerManager::GetInstance().GetStep() + 1);
+        CBaseMemoryStreamOutput out;
+        {
+            CCnkFileOutput writer(&out, 1, 1, false);
+            if (CBaseMemoryStreamOutput* player = writer.BeginChunk(CLogTypeBase::kPlayerChunk, 0, 1, 64)) {
+                *player << std::uint32_t(0);
+                writer.EndChunk();
+            }
+            setups.Save(writer);
+            info.Save(writer);
+            main.Save(writer, 2);
+        }
+        saved.assign(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+    }
+    FuzzDestroyWorld();
+    return saved;
+}
+
+// A whole save game (selector even: the rest; odd: chunk selector / 2 of the seed save game replaced by the
+// rest) over the figure world's database: read, stepped once and saved again; the saved file must read back.
+void FuzzSaveGame(const std::uint8_t* data, std::size_t size) {
+    const std::optional<SSplit> split = Split(data, size);
+    if (!split) return;
+    CFuzzHome::Get();
+    static const FmtCnkFile valid = FmtCnkReadFile(FuzzSeeds("save_game").front().bytes.substr(1));
+    const std::string file = split->selector % 2
+                                 ? ReplaceMapChunk(valid, split->selector / 2u, split->data, split->size)
+                                 : std::string(reinterpret_cast<const char*>(split->data), split->size);
+    FuzzWriteFigureDatabase();
+    CResMain::DestroyTheInstance();
+    std::string saved;
+    Guarded([&] { saved = FuzzReadSaveGame(file, true); });
+    FuzzDestroyWorld();
+    if (!saved.empty()) {
+        try {
+            FuzzReadSaveGame(saved, false);
+        } catch (const std::runtime_error& e) {
+            std::fprintf(stderr, "save_game: a save game written from a read one does not read back: %s\n",
+                         e.what());
+            std::abort();
+        }
+    }
+    CResMain::DestroyTheInstance();
+    FuzzRemoveFigureDatabase();
+}
+
 // Script records, picked by the first byte: even, a condition behind its type id; odd, an action's base
 // record (of the selector's type). What was read is written, checksummed, described, updated and reset.
 void FuzzScriptRecords(const std::uint8_t* data, std::size_t size) {
@@ -1762,6 +1856,8 @@ const std::vector<SFuzzTarget> kTargets = {
     {"fx_sound_variants", &Run<FuzzFxSoundVariants>},
     {"fx_effect", &Run<FuzzFxEffect>},
     {"lua_script", &Run<FuzzLuaScript>},
+    {"map_script", &Run<FuzzMapScript>},
+    {"save_game", &Run<FuzzSaveGame>},
     {"sound_file", &Run<FuzzSoundFile>},
     {"sample_data", &Run<FuzzSampleData>},
     {"music_config", &Run<FuzzMusicConfig>},
@@ -1788,14 +1884,7 @@ public:
 constexpr std::uint32_t kFuzzWarrior = 100;
 }  // namespace
 
-struct CFuzzFigureWorld::SState {
-    CLogTriggerEditor trigger{10.0f};
-    std::unique_ptr<CLogTypeEditorEmptyMap> map;
-    CGdFigure* figure = nullptr;
-    CGdFigure* foe = nullptr;
-};
-
-CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
+void FuzzWriteFigureDatabase() {
     TestResFigureData data(3, kFuzzWarrior);
     FmtUnitBase& unit = data.unit;
     unit.mana = 40;
@@ -1862,6 +1951,18 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
         spells.entries.push_back(FmtBlob(spell));
     }
     data.more.push_back(spells);
+    // An object that is a lever, a portal and a travel stone, and a wood deposit: the save game's objects.
+    FmtObject object;
+    object.id = kFuzzObject;
+    object.flags = 0x1 | 0x4 | 0x20;
+    FmtResource wood;
+    wood.id = kFuzzResource;
+    wood.kind = 1;
+    wood.amount = 80;
+    wood.height = 2.0f;
+    wood.radius = 1.0f;
+    data.more.push_back(FmtResChunk{9014, 2, {FmtBlob(object)}, false});
+    data.more.push_back(FmtResChunk{9015, 2, {FmtBlob(wood)}, false});
     const std::string database = data.File();
     CFuzzHome::Get().Write("base/data/GameData.cff", reinterpret_cast<const std::uint8_t*>(database.data()),
                            database.size());
@@ -1887,6 +1988,22 @@ CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
  <BindAbilityToSkillParameter abilityid="907" skillid="5"/></BindAbilityToSkill>
 </parameters></AbilityParameters>
 )");
+}
+
+void FuzzRemoveFigureDatabase() {
+    CFuzzHome::Get().Remove("base/data/GameData.cff");
+    CFuzzHome::Get().Remove("base/data/AbilityParameters.xml");
+}
+
+struct CFuzzFigureWorld::SState {
+    CLogTriggerEditor trigger{10.0f};
+    std::unique_ptr<CLogTypeEditorEmptyMap> map;
+    CGdFigure* figure = nullptr;
+    CGdFigure* foe = nullptr;
+};
+
+CFuzzFigureWorld::CFuzzFigureWorld() : m_State(std::make_unique<SState>()) {
+    FuzzWriteFigureDatabase();
     CResMain::DestroyTheInstance();
     m_State->map = std::make_unique<CLogTypeEditorEmptyMap>(&m_State->trigger, 64, 64, 0);
     const CResUnitBase& base = CResMain::GetInstance().UnitGetRTS(kFuzzWarrior);
@@ -1898,8 +2015,11 @@ CFuzzFigureWorld::~CFuzzFigureWorld() {
     m_State->map.reset();
     FuzzDestroyWorld();
     CResMain::DestroyTheInstance();
-    CFuzzHome::Get().Remove("base/data/GameData.cff");
-    CFuzzHome::Get().Remove("base/data/AbilityParameters.xml");
+    FuzzRemoveFigureDatabase();
+}
+
+CLogTypeBase& CFuzzFigureWorld::Map() const {
+    return *m_State->map;
 }
 
 CGdFigure& CFuzzFigureWorld::Figure() const { return *m_State->figure; }

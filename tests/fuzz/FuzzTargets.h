@@ -57,6 +57,15 @@ inline constexpr std::uint32_t kFuzzCorpseSpellIds[] = {394, 436};
 inline constexpr std::uint32_t kFuzzAbilityTypes[] = {900, 901, 902, 903, 904, 905, 906, 907,
                                                       908, 909, 910, 911, 912, 913, 914, 915};
 
+// The figure world's database (the warrior, the spells, an object and a deposit, the ability parameters) in
+// the fuzz home, and its removal.
+void FuzzWriteFigureDatabase();
+void FuzzRemoveFigureDatabase();
+inline constexpr std::uint32_t kFuzzObject = 600;    // a lever (plain), a portal and a travel stone
+inline constexpr std::uint32_t kFuzzResource = 700;  // wood, kept in a collision cylinder
+
+class CLogTypeBase;
+
 // A small world for the save-game records of figures: an empty 64 x 64 map and two armed warriors (the second
 // one stands as a target) from a one-unit database. One at a time; everything is torn down with it.
 class CFuzzFigureWorld {
@@ -70,6 +79,8 @@ public:
     CGdFigure& Foe() const;
     // A chain of the first figure that only holds the job it is given (job records are read into one).
     std::unique_ptr<CGdJobChain> BareChain() const;
+    // The editor's logic type the world belongs to (its map; saved as a save game by the save-game seeds).
+    CLogTypeBase& Map() const;
 
 private:
     struct SState;

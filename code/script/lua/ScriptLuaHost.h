@@ -19,6 +19,15 @@ int ScriptLuaTraceback(lua_State* state);
 // The Lua 5.0 functions game scripts use that 5.2 lacks: table.getn, math.mod, string.gfind, setfenv, getfenv.
 void ScriptLuaOpenCompat(lua_State* state);
 
+// The sandbox (ScriptLuaSandbox.cpp). The allocator caps the memory of a running call (its user value is the
+// host's SScriptLuaBudget); the hook counts each host call's instructions; the base library's load,
+// loadstring, setmetatable, getmetatable and xpcall are replaced by their safe forms; the registration
+// package's debug and os libraries hold only debug.traceback and os.clock, date, difftime and time.
+void* ScriptLuaAllocate(void* budget, void* block, std::size_t oldSize, std::size_t newSize);
+void ScriptLuaInstallBudget(lua_State* state);
+void ScriptLuaOpenSandbox(lua_State* state);
+void ScriptLuaOpenScriptLibraries(lua_State* state);
+
 // A whole file through the file system; throws CFsException when it cannot be opened or read.
 std::vector<char> ScriptLuaReadWhole(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include "ScriptConditionsState.h"
 #include "ScriptConditionsValue.h"
 #include "ScriptLuaBinder.h"
+#include "ScriptLuaHost.h"
 #include "ScriptMain.h"
 #include "ScriptStateMachine.h"
 
@@ -243,12 +244,9 @@ void CScriptLuaPackage::RegisterBaseConditions(lua_State* state) {
 }
 
 void CScriptLuaPackage::Register(lua_State* state) {
-    // debug, io and os only: package (require) and bit32 stay closed.
-    for (const luaL_Reg& library : {luaL_Reg{LUA_DBLIBNAME, luaopen_debug}, luaL_Reg{LUA_IOLIBNAME, luaopen_io},
-                                    luaL_Reg{LUA_OSLIBNAME, luaopen_os}}) {
-        luaL_requiref(state, library.name, library.func, 1);
-        lua_pop(state, 1);
-    }
+    // debug and os in their safe form (traceback; the clock and the date); io, package (require, loadlib) and
+    // bit32 stay closed.
+    ScriptLuaOpenScriptLibraries(state);
     RegisterMachineClasses(state);
     RegisterBaseConditions(state);
     RegisterConditions(state);

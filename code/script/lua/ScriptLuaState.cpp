@@ -22,9 +22,20 @@ std::int32_t ScriptLuaStatusCode(int luaStatus) {
     }
 }
 
+namespace {
+int ScriptLuaPanic(lua_State* state) {
+    const char* text = lua_tostring(state, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", text ? text : "");
+    return 0;
+}
+}  // namespace
+
 CScriptLuaState::CScriptLuaState() {
-    m_State = luaL_newstate();
+    m_State = lua_newstate(&ScriptLuaAllocate, &m_Budget);
     if (!m_State) throw CLuaException(6, "Could not open lua state");
+    m_Budget.state = m_State;
+    lua_atpanic(m_State, &ScriptLuaPanic);
+    ScriptLuaInstallBudget(m_State);
     try {
         // Only these: io, os and debug come with the registration package; package (require) never.
         const luaL_Reg libraries[] = {{"_G", luaopen_base},
@@ -38,6 +49,7 @@ CScriptLuaState::CScriptLuaState() {
         }
         luabind::open(m_State);
         ScriptLuaOpenCompat(m_State);
+        ScriptLuaOpenSandbox(m_State);
         RegisterFunction("print", &ScriptLuaPrint);
         RegisterFunction("loadfile", &ScriptLuaLoadFile);
         RegisterFunction("dofile", &ScriptLuaDoFile);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,10 +12,31 @@ class CLuaPackage;
 // memory 4, error handler 5; an error in a finaliser counts as a run-time error; 0 stays 0.
 std::int32_t ScriptLuaStatusCode(int luaStatus);
 
+// What a script may use. Each call from the host into Lua (a string, a file, a function called through
+// luabind) gets the instruction budget anew; every 8 bytes Lua allocates count as one instruction, so work in
+// the library's C functions (building strings) is paid for too. The memory cap holds for everything the state
+// keeps. Past either, the script stops with a Lua error (memory: status 4, "not enough memory") and
+// "ScriptLog.txt" says why.
+struct SScriptLuaLimits {
+    std::uint64_t instructions = 100'000'000;
+    std::size_t bytes = std::size_t(128) << 20;
+};
+
+// The count against the limits, kept for the allocator and the hook (the allocator's user value).
+struct SScriptLuaBudget {
+    SScriptLuaLimits limits;
+    lua_State* state = nullptr;
+    std::uint64_t counted = 0;
+    std::size_t used = 0;
+    bool exhausted = false;
+    bool memoryNoted = false;
+};
+
 // The script system's one Lua interpreter. Opens base (with coroutines), math, string and table, luabind, the
 // Lua 5.0 functions game scripts rely on, and the host's own print, loadfile, dofile, _ALERT and _TRACEBACK;
-// require, io, os and debug are absent. Files are read through the file system (disk, then pak archives).
-// One thread; never copied.
+// require, io, os and debug are absent. load and loadstring compile text only, setmetatable refuses __gc,
+// getmetatable hides the host objects' metatables, and xpcall's handler does not run once the budget is
+// spent. Files are read through the file system (disk, then pak archives). One thread; never copied.
 class CScriptLuaState {
 public:
     // Receives each printed line (tab-joined values and a line feed). `context` is the host's opaque block.
@@ -43,6 +65,11 @@ public:
         m_PrintSink = sink;
         m_PrintSinkUserValue = userValue;
     }
+    void SetLimits(const SScriptLuaLimits& limits) { m_Budget.limits = limits; }
+    const SScriptLuaLimits& GetLimits() const { return m_Budget.limits; }
+    // The bytes Lua holds now.
+    std::size_t GetMemoryInUse() const { return m_Budget.used; }
+
     // The text the host's _ALERT stored last; a successful run keeps it.
     const std::string& GetLastError() const { return m_LastError; }
 
@@ -51,6 +78,8 @@ private:
 
     void ThrowOnFailure(int luaStatus);
 
+    // The allocator's user value: the destructor closes the state before it goes.
+    SScriptLuaBudget m_Budget;
     PrintSink m_PrintSink = nullptr;
     std::uint32_t m_PrintSinkUserValue = 0;
     struct SPrintContext {

@@ -308,3 +308,59 @@ TEST_F(CombatRating, SpellValueRules) {
     Combat(worker).SetState(A::STATE_FIGHT);
     EXPECT_EQ(combat->SpellValue(*worker, kAmokSpell, 1.0f), 1.0f);
 }
+
+// The corpse walk of a raising owner: which sides' corpses each raise spell takes, a hero without a rod
+// taking none, and the first corpse taken ending the walk though a later one would rank higher.
+TEST_F(CombatRating, RaiseSpellsTakeTheFirstCorpseOfTheSidesTheyServe) {
+    const auto corpse = [&](uint8_t team, float x) {
+        CGdFigure* figure = NewFigure(kWarriorUnit, 2, 0, CGdFigure::TASK_WARRIOR, team);
+        figure->SetPosition(CMatVector3(x, 0.0f, 10.0f));
+        auto& chain = static_cast<RecordingJobManager&>(figure->GetJobManager());
+        chain.running = true;
+        chain.current.HasJob = true;
+        chain.current.JobType = 11;  // lying dead
+        figure->AddFlags(CGdFigure::FLAG_DEAD);
+        return figure->GetRef();
+    };
+    const CGdEntityRef hostile = corpse(2, 14.0f), friendly = corpse(1, 14.0f), neutral = corpse(3, 14.0f);
+    const CGdEntityRef nearFriend = corpse(1, 11.5f);
+    const CGdEntityRef none;
+    const struct {
+        uint32_t spell;
+        std::vector<CGdEntityRef> corpses;
+        uint32_t attributes;
+        CGdEntityRef taken;
+    } cases[] = {
+        {kRaiseAny, {hostile}, 0, hostile},
+        {kRaiseOwn, {hostile}, 0, none},
+        {kRaiseOwn, {hostile, friendly}, 0, friendly},
+        {kRaiseNeutral, {friendly, hostile}, 0, none},
+        {kRaiseNeutral, {friendly, neutral}, 0, neutral},
+        {kRaiseAny, {friendly, nearFriend}, 0, friendly},
+        {kRaiseAny, {nearFriend}, 0, nearFriend},
+        {kRaiseAny, {friendly}, A::ATTRIBUTE_PLAYER_HERO, none},
+    };
+    float farRank = 0.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "spell " << c.spell << ", " << c.corpses.size() << " corpses");
+        combat->GetCurrentOption().Reset();
+        combat->SetAttributeFlags(A::ATTRIBUTE_FIGURE | c.attributes);
+        combat->SetStyleFlags(A::STYLE_RAISES);
+        combat->GetEvaluation().SpecialSpell = c.spell;
+        combat->GetEvaluation().Spells = {{c.spell, 1.0f}};
+        combat->GetEvaluation().Corpses = c.corpses;
+        combat->RateCorpses();
+        const CGdCombatOption& current = combat->GetCurrentOption();
+        if (c.taken == none) {
+            EXPECT_EQ(current.Rank, 0.0f);
+            continue;
+        }
+        EXPECT_EQ(current.Target.Ref, c.taken);
+        EXPECT_EQ(current.Spell, c.spell);
+        EXPECT_GT(current.Rank, 0.0f);
+        if (c.taken == friendly) farRank = current.Rank;
+        if (c.taken == nearFriend) {
+            EXPECT_GT(current.Rank, farRank) << "the nearer corpse ranks higher alone";
+        }
+    }
+}

@@ -39,6 +39,8 @@ std::vector<FmtResChunk> CombatTables() {
          FmtBlob(SpellRecord(kHelp, 2, 0x1)), FmtBlob(costly), FmtBlob(SpellRecord(kPeace, 2, 0x1)),
          FmtBlob(SpellRecord(kQuake, 1, 0x1)), FmtBlob(SpellRecord(kLifeTap, 1, 0x1)),
          FmtBlob(SpellRecord(kAmokSpell, 1, 0x1)), FmtBlob(SpellRecord(kHallow, 1, 0x1)), FmtBlob(bolt)}));
+    for (uint32_t raise : {kRaiseAny, kRaiseOwn, kRaiseNeutral})
+        tables.back().entries.push_back(FmtBlob(SpellRecord(raise, 2, 0x1)));
     return tables;
 }
 

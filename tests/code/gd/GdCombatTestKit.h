@@ -51,6 +51,13 @@ enum : uint32_t {
     kBolt = 25,          // harmful, at figures and buildings, reaching 5 × its power
 };
 
+// Raise spells of the test database, each helpful and cast at figures.
+enum : uint32_t {
+    kRaiseAny = 106,      // raises any side's corpses
+    kRaiseOwn = 109,      // raises no hostile corpse
+    kRaiseNeutral = 125,  // raises neither hostile nor friendly corpses
+};
+
 // Building types of the combat tables, both RTS buildings of the kit's race.
 enum : uint16_t {
     kKeep = 120,       // no spells

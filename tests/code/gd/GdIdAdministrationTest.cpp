@@ -19,6 +19,7 @@
 #include "GdLoadProgress.h"
 #include "MatVector3.h"
 #include "TestMessageBox.h"
+#include "TestReferenceCrc.h"
 #include "TestTempDir.h"
 
 namespace {
@@ -423,6 +424,53 @@ TEST(GdIdAdministration, NextIdAndLinkSourceOnlyInSaveGames) {
         CGdListenerLoadSaveLoad loader(*reader);
         EXPECT_NO_THROW(game.Admin().Load(*reader, mode, &loader, nullptr));
         EXPECT_EQ(game.Admin().GetNewID(), 1u);
+    }
+}
+
+namespace {
+// The text file output ends its lines with CR LF.
+std::string GdAdminCrlf(std::string text) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.insert(at, "\r");
+    return text;
+}
+}  // namespace
+
+TEST(GdIdAdministration, EachDesyncDumpWritesItsCategoryIntoItsFile) {
+    TestTempDir dir;
+    TestScopedHome home(dir.Path());
+    TestGameData game;
+    using Dump = void (CGdIdAdministration::*)(uint32_t) const;
+    const struct {
+        Dump dump;
+        const char* file;
+        uint32_t category;
+    } cases[] = {
+        {&CGdIdAdministration::DesyncAIGroupDump, "DesyncAIGroupDump7.txt", 14},
+        {&CGdIdAdministration::DesyncClanDump, "DesyncClanDump7.txt", 11},
+        {&CGdIdAdministration::DesyncBuildingDump, "DesyncBuildingDump7.txt", 2},
+        {&CGdIdAdministration::DesyncFigureDump, "DesyncFigureDump7.txt", 1},
+        {&CGdIdAdministration::DesyncObjectDump, "DesyncObjectDump7.txt", 3},
+        {&CGdIdAdministration::DesyncObjectResourceDump, "DesyncObjectResourceDump7.txt", 5},
+        {&CGdIdAdministration::DesyncPlayerDump, "DesyncPlayerDump7.txt", 7},
+        {&CGdIdAdministration::DesyncProjectileDump, "DesyncProjectileDump7.txt", 15},
+        {&CGdIdAdministration::DesyncSpellDump, "DesyncSpellDump7.txt", 16},
+        {&CGdIdAdministration::DesyncWorldDump, "DesyncWoldDump7.txt", 8},
+    };
+    std::vector<uint32_t> ids;
+    for (const auto& c : cases) ids.push_back(NewEntity(c.category)->GetID());
+    for (const auto& c : cases) (game.Admin().*c.dump)(7);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const uint32_t category = cases[i].category, id = ids[i];
+        SCOPED_TRACE(cases[i].file);
+        // A bare entity's dump: its feed is the reference, the counts of abilities, aspects and spells.
+        const std::string feed = FmtBlobWriter().U32(category).U32(0).U32(id).U32(0).U32(0).U32(0).Data();
+        const std::string crc = std::to_string(TestReferenceCrc(feed));
+        std::string expected = "# Entity #\nCrc: " + crc + "\nID: " + std::to_string(id) +
+                               "\nCategory/SubCategory: " + std::to_string(category) +
+                               ", 0\nvAbility size: 0\nvAspect size: 0\nvSpell size: 0\n# \\Entity #\n";
+        if (category == CGdEntity::CATEGORY_FIGURE) expected += "Total Crc: " + crc + "\n";
+        EXPECT_EQ(dir.ReadFile(cases[i].file), GdAdminCrlf(expected));
     }
 }
 

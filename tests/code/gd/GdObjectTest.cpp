@@ -26,6 +26,7 @@
 #include "GdWorld.h"
 #include "GeoHeightField.h"
 #include "ResMeshCache.h"
+#include "TestReferenceCrc.h"
 
 namespace {
 
@@ -446,6 +447,118 @@ TEST_F(ObjectTest, RockHeapBlocksWithTheGenericShape) {
     const uint32_t id = rock->GetID();
     delete rock;
     EXPECT_EQ(paths.entityBlocking.back(), (RecordingPathManager::SEntityBlocking{id, paths.entityBlocking.back().shape, false}));
+}
+
+// The checksum feed and the text dump of a resource deposit, against bytes and lines written out by hand: the
+// entity, positioned, object and deposit parts in their order and widths, each dump level's "Crc: " over its
+// own level's feed.
+TEST_F(ObjectTest, ResourceFeedAndDumpFollowTheirLayout) {
+    auto* rock = Register(new CGdObjectResource(kRockHeap, CMatVector3(5.0f, 0.0f, 5.0f), 0.0f, 30, 30, 2));
+    rock->TakeAmount(5);
+    rock->IncIncoming();
+    rock->IncIncoming();
+    rock->AddWorker(9);
+    rock->AddWorker(4);
+    const uint32_t id = rock->GetID();
+    const uint8_t flags = rock->GetFlags();
+    FmtBlobWriter entity, positioned, object, feed;
+    entity.U32(5).U32(0).U32(id).U32(0).U32(0).U32(0);
+    positioned.Bytes(entity.Data()).F32(5.0f).F32(0.0f).F32(5.0f).F32(5.0f).F32(0.0f).F32(5.0f);
+    positioned.F32(0.0f).F32(0.0f).F32(0.0f).F32(-1.5f).F32(0.0f).F32(-1.5f).F32(1.5f).F32(2.5f).F32(1.5f).U8(
+        flags);
+    // Standing on ground of height h = 0 with nothing above it sets HeightDelta to −h: −0.0.
+    object.Bytes(positioned.Data()).U32(kRockHeap).F32(-0.0f).I32(1).F32(1.0f);
+    feed.Bytes(object.Data()).U16(25).U16(30).U32(2).F32(9999.9f).U16(2).U32(4).U32(9);
+    CBaseMemoryStreamOutput fed;
+    rock->Crc(fed);
+    EXPECT_EQ(BytesOf(fed), feed.Data());
+
+    auto crc = [](const FmtBlobWriter& bytes) { return std::to_string(TestReferenceCrc(bytes.Data())); };
+    const std::string expected =
+        "# CGdObjectResource #\n# CGdObject #\nCrc: " + crc(object) +
+        "\n# EntityPositioned #\nCrc: " + crc(positioned) + "\n# Entity #\nCrc: " + crc(entity) +
+        "\nID: " + std::to_string(id) +
+        "\nCategory/SubCategory: 5, 0\nvAbility size: 0\nvAspect size: 0\nvSpell size: 0\n# \\Entity #\n"
+        "WorldPosition x, y, z: 5, 0, 5\nWorldPosition x, y, z: 1084227584, 0, 1084227584\n"
+        "VisPosition x, y, z: 5, 0, 5\nVisPosition x, y, z: 1084227584, 0, 1084227584\nAngle: 0 / 0 / 0\n"
+        "BoundingBox minimum (x, y, z): -1.5, 0, -1.5\nBoundingBox maximum (x, y, z): 1.5, 2.5, 1.5\n"
+        "BoundingBox minimum U (x, y, z): 3217031168, 0, 3217031168\n"
+        "BoundingBox maximum U (x, y, z): 1069547520, 1075838976, 1069547520\nFlags: " +
+        std::string(1, char(flags)) +
+        "\n# \\EntityPositioned #\nType: 21\nPathBlocked: 1\nHeightDelta: -0\nScale: 1\n# \\CGdObject #\n"
+        "ResourceAmountCurrent: 25\nResourceAmountMax: 30\nGood: 2\nIncoming: 2\nworkerlist size: 2\n"
+        "Worker: 4\nWorker: 9\n# \\CGdObjectResource #\n";
+    CBaseStringTextOutput dump;
+    rock->DebugDump(dump);
+    EXPECT_EQ(dump.GetText(), expected);
+}
+
+// The feeds of the portal, travel stone and lever aspects and of a portal point, and the aspects' dumps,
+// against bytes and lines written out by hand.
+TEST_F(ObjectTest, PortalStoneLeverAndPortalPointFeedsAndDumpsFollowTheirLayout) {
+    CGdObject* portalObject = NewObject(kPortalObject);
+    auto* portal = dynamic_cast<CGdAspectPortal*>(portalObject->GetAspect(CGdAspect::TYPE_PORTAL));
+    portal->Disable();
+    portal->Disable();
+    portal->SetTargetMap("Harbor");
+    portal->SetTargetPoint("Pier");
+    portal->SetUIString("Go");
+    CGdObject* stoneObject = NewObject(kStoneObject);
+    auto* stone = dynamic_cast<CGdAspectTravelStone*>(stoneObject->GetAspect(CGdAspect::TYPE_TRAVEL_STONE));
+    stone->SetTargetMap("Ford");
+    stone->SetUITag("Tag");
+    stone->SetUITagHeader("Head");
+    stone->Claim(nullptr);
+    CGdObject* gateObject = NewObject(kGateObject);
+    auto* lever = dynamic_cast<CGdAspectLever*>(gateObject->GetAspect(CGdAspect::TYPE_LEVER));
+    lever->SetSwitchState(1);
+    lever->Disable();
+
+    const struct {
+        const CGdAspect* aspect;
+        uint16_t type;
+        const CGdObject* owner;
+        std::string fields;
+        const char* label;
+        const char* lines;
+    } cases[] = {
+        {portal, 22, portalObject, FmtBlobWriter().U32(2).Str("Harbor").Str("Pier").Str("Go").Data(),
+         "AspectPortal", "DisableCounter: 2\nTargetMap: Harbor\nTargetPoint: Pier\nUIString: Go\n"},
+        {stone, 23, stoneObject, FmtBlobWriter().I32(1).Str("Ford").Str("Tag").Str("Head").Data(),
+         "AspectTravelStone", "Claimed: 1\nTargetMap: Ford\nUITag: Tag\nUITagHeader: Head\n"},
+        {lever, 3, gateObject, FmtBlobWriter().U8(2).I32(0).I32(1).Data(), "CGdAspectLever",
+         "Type: 2\nEnabled: 0\nSwitchState: 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string id = std::to_string(c.owner->GetID());
+        const std::string head = FmtBlobWriter().U16(c.type).U32(3).U32(0).U32(c.owner->GetID()).Data();
+        CBaseMemoryStreamOutput fed;
+        c.aspect->Crc(fed);
+        EXPECT_EQ(BytesOf(fed), head + c.fields);
+        CBaseStringTextOutput dump;
+        c.aspect->DebugDump(dump);
+        EXPECT_EQ(dump.GetText(), "# " + std::string(c.label) +
+                                      " #\nCrc: " + std::to_string(TestReferenceCrc(head + c.fields)) +
+                                      "\n# CGdAspect #\nCrc: " + std::to_string(TestReferenceCrc(head)) +
+                                      "\nType: " + std::to_string(c.type) +
+                                      "\nOwner (Type, Category, SubCategory): " + id +
+                                      ", 3, 0\n# \\CGdAspect #\n" + c.lines + "# \\" + c.label + " #\n");
+    }
+
+    // A portal point: the positioned feed, then the name as its length and bytes.
+    auto* point = Register(new CGdPortalPoint(CMatVector3(2.0f, 0.0f, 3.0f)));
+    point->SetName("Dock", true);
+    const CGeoAABox& box = point->GetBoundingBox();
+    FmtBlobWriter feed;
+    feed.U32(19).U32(0).U32(point->GetID()).U32(0).U32(0).U32(0).F32(2.0f).F32(0.0f).F32(3.0f);
+    feed.F32(point->GetVisPosition().x).F32(point->GetVisPosition().y).F32(point->GetVisPosition().z);
+    feed.F32(0.0f).F32(0.0f).F32(0.0f).F32(box.min.x).F32(box.min.y).F32(box.min.z).F32(box.max.x).F32(
+        box.max.y);
+    feed.F32(box.max.z).U8(point->GetFlags()).Str("Dock");
+    CBaseMemoryStreamOutput fed;
+    point->Crc(fed);
+    EXPECT_EQ(BytesOf(fed), feed.Data());
 }
 
 // --- portal points ---

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "GdAspectAttributes.h"
 #include "GdAspectLoot.h"
 #include "GdAspectMerchant.h"
+#include "GdAspectPlayerKit.h"
 #include "GdCommands.h"
+#include "GdPlayerKit.h"
 #include "GdPlayerListener.h"
 #include "GdPathWorldTestKit.h"
 #include "GdPlayerTestKit.h"
@@ -332,4 +335,45 @@ TEST_F(PlayerCommandsTest, SellAndDiscardNeedAnItemAndTheirPlaces) {
     rpg.mouseLocked = false;
     CGdCommands::DoCmdDiscardMouseItem(100);
     EXPECT_EQ(rpg.items.count({1, 0}), 0u);
+}
+
+TEST_F(PlayerCommandsTest, KitTakeoverHandsTheKitsLivingBuildingsOverWithTheirListsAndUpgrades) {
+    CGdPlayer* previous = Human(100, 3);
+    CGdPlayer* taker = Human(101, 6);
+    auto marked = [&](const char* kit, uint32_t owner) {
+        CGdBuilding* building = Building(kBarracks, owner);
+        new CGdAspectPlayerKit(*building, kit);
+        return building;
+    };
+    CGdBuilding* kept = marked("kitA", 100);
+    CGdBuilding* ownerless = marked("kitA", 0);
+    CGdBuilding* ruin = marked("kitA", 100);
+    ruin->GetAspectHealth()->SetCurrent(0.0f);
+    CGdBuilding* stranger = marked("kitB", 100);
+    ASSERT_TRUE(previous->HasBuilding(kept->GetID(), kBarracks));
+    CGdPlayerKit* kit = CreatePlayerKit("kitA");
+    kit->SetActive(0);
+    const uint32_t kitId = kit->GetID();
+
+    taker->TakeOverPlayerKit("kitA", 0);
+    EXPECT_EQ(taker->GetStarted(), 0u) << "an inactive kit starts nobody";
+    for (CGdBuilding* building : {kept, ownerless}) {
+        SCOPED_TRACE(building->GetID());
+        EXPECT_EQ(building->GetOwnerID(), 101u);
+        EXPECT_EQ(building->GetTeam(), 6);
+        EXPECT_TRUE(taker->HasBuilding(building->GetID(), kBarracks));
+        EXPECT_FALSE(previous->HasBuilding(building->GetID(), kBarracks));
+        EXPECT_EQ(Upgrades(*building).GetPlayer(), 101u);
+        EXPECT_EQ(UnitUpgrades(*building).GetPlayer(), 101u);
+        EXPECT_EQ(building->GetAspect(CGdAspect::TYPE_PLAYER_KIT), nullptr);
+    }
+    // A destroyed building and another kit's building stay as they were, kit aspect and all.
+    for (CGdBuilding* building : {ruin, stranger}) {
+        SCOPED_TRACE(building->GetID());
+        EXPECT_EQ(building->GetOwnerID(), 100u);
+        EXPECT_TRUE(previous->HasBuilding(building->GetID(), kBarracks));
+        EXPECT_FALSE(taker->HasBuilding(building->GetID(), kBarracks));
+        EXPECT_NE(building->GetAspect(CGdAspect::TYPE_PLAYER_KIT), nullptr);
+    }
+    EXPECT_EQ(Admin().GetEntity(kitId), nullptr);
 }

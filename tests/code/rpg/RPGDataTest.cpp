@@ -4,19 +4,10 @@
 #include "RPGCharacterTestKit.h"
 #include "RPGData.h"
 #include "RPGRecordTestKit.h"
+#include "TestReferenceCrc.h"
 
 namespace {
 class RPGDataTest : public RPGCharacterDatabaseTest {};
-
-// CRC-32 as the dumps document it, bit by bit: reflected polynomial, register 0, no final inversion.
-uint32_t RpgReferenceCrc(const std::string& bytes) {
-    uint32_t reg = 0;
-    for (unsigned char byte : bytes) {
-        reg ^= byte;
-        for (int bit = 0; bit < 8; ++bit) reg = (reg >> 1) ^ (0xEDB88320u & (0u - (reg & 1u)));
-    }
-    return reg;
-}
 
 std::string RpgHeroRecord(uint16_t position, uint32_t companion) {
     FmtBlobWriter tail;
@@ -132,10 +123,10 @@ TEST_F(RPGDataTest, CurrentRecordRoundTripsAndDumpsItsChecksum) {
     feed.U8('A').U32(300).U32(0).Bytes(RpgFeedOf(data->GetAvatar())).U16(1).Bytes(RpgFeedOf(data->GetHero(2)));
     feed.Bytes(RpgFeedOf(data->GetInventory())).Bytes(RpgFeedOf(data->GetQuests()));
     feed.Bytes(RpgFeedOf(data->GetScriptData()));
-    EXPECT_EQ(RpgCrcOf(*data), RpgReferenceCrc(feed.Data()));
+    EXPECT_EQ(RpgCrcOf(*data), TestReferenceCrc(feed.Data()));
     CBaseStringTextOutput dump;
     data->Dump(dump);
-    EXPECT_EQ(dump.GetText().rfind("# CRPGData #\nCrc: " + std::to_string(RpgReferenceCrc(feed.Data())) +
+    EXPECT_EQ(dump.GetText().rfind("# CRPGData #\nCrc: " + std::to_string(TestReferenceCrc(feed.Data())) +
                                        "\nFlags: A\nCoins: 300\nPartyFollow: 0\n# CRPGAvatar #\n",
                                    0),
               0u);

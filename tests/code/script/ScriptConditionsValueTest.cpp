@@ -274,6 +274,24 @@ TEST_F(ValueConditionsWorldTest, TheLuaTestByModeAndItsFailuresStayInside) {
     EXPECT_EQ(ScriptTestText(saved), "");
 }
 
+TEST_F(ValueConditionsWorldTest, ARunawayLuaTestStopsAtTheBudgetReadsFalseAndTheNextCallRuns) {
+    SScriptLuaLimits limits;
+    limits.instructions = 100000;
+    Host().GetLuaState().SetLimits(limits);
+    Host().GetLuaState().RunString(
+        "function Spin(name) while true do end end\nfunction One(name) return 1 end");
+    const int top = lua_gettop(Lua());
+    CScriptConditionTestLuaFunction spin("Spin", 1);
+    spin.SetValue(1);
+    EXPECT_EQ(Once(spin), 0);
+    EXPECT_EQ(lua_gettop(Lua()), top);
+    EXPECT_EQ(Once(CScriptConditionTestLuaFunction("One", 1)), 1);
+    const std::string log = ScriptTestLog();
+    EXPECT_NE(log.find("Lua: script stopped: more than 100000 instructions in one call"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("TestLuaFunction 'Spin': "), std::string::npos) << log;
+}
+
 // A save game holds a TestLuaFunction as its type id alone: it loads in its place, stays a closed gate and
 // saves the same bytes again.
 TEST_F(ValueConditionsWorldTest, ASavedLuaTestLoadsInPlaceAsAClosedGate) {

@@ -83,15 +83,16 @@ TEST_F(ScriptLuaPackageTest, ClassesConstantsAndLibraries) {
         const char* expression;
         const char* expected;
     };
-    for (const SCase& c : {SCase{"CScriptMain.Plattform", "0"}, SCase{"CScriptMain.Figure", "1"},
-                           SCase{"CScriptMain.Building", "2"}, SCase{"CScriptMain.Object", "3"},
-                           SCase{"type(debug.traceback)", "function"}, SCase{"type(io.open)", "function"},
-                           SCase{"type(os.time)", "function"}, SCase{"package", "nil"}, SCase{"bit32", "nil"},
-                           SCase{"table.getn({4, 5, 6})", "3"}, SCase{"tostring(CScriptCondition(3))", "ok"},
-                           SCase{"ScriptMain:GetEntityX('none')", "0"}, SCase{"ScriptMain:GetEntityY('none')", "0"},
-                           SCase{"ScriptMain:GetEntityDirection('none')", "0"},
-                           SCase{"ScriptMain:GetEntityLevel('none')", "0"}, SCase{"ScriptMain:IsSurianWithAvatar()", "0"},
-                           SCase{"ScriptMain:AvatarIsFemale('nobody')", "0"}}) {
+    for (const SCase& c :
+         {SCase{"CScriptMain.Plattform", "0"}, SCase{"CScriptMain.Figure", "1"},
+          SCase{"CScriptMain.Building", "2"}, SCase{"CScriptMain.Object", "3"},
+          SCase{"type(debug.traceback)", "function"}, SCase{"io", "nil"}, SCase{"type(os.time)", "function"},
+          SCase{"os.execute", "nil"}, SCase{"package", "nil"}, SCase{"bit32", "nil"},
+          SCase{"table.getn({4, 5, 6})", "3"}, SCase{"tostring(CScriptCondition(3))", "ok"},
+          SCase{"ScriptMain:GetEntityX('none')", "0"}, SCase{"ScriptMain:GetEntityY('none')", "0"},
+          SCase{"ScriptMain:GetEntityDirection('none')", "0"},
+          SCase{"ScriptMain:GetEntityLevel('none')", "0"}, SCase{"ScriptMain:IsSurianWithAvatar()", "0"},
+          SCase{"ScriptMain:AvatarIsFemale('nobody')", "0"}}) {
         EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
     }
     EXPECT_EQ(Eval("ScriptMain:BuildDiagFilename('x.txt')"),

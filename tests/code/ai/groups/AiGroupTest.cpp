@@ -10,6 +10,7 @@
 #include "AiGroupsServices.h"
 #include "BaseChecksum32.h"
 #include "GdRandomGenerator.h"
+#include "TestReferenceCrc.h"
 
 namespace ai_group_test {
 namespace {
@@ -266,6 +267,45 @@ TEST_F(AiGroupTest, InactiveAiOnlyReschedules) {
     CAiDataStore::Instance().SetActiveFlag(1);
     RunFor(10);
     EXPECT_FALSE(Exists(ref));
+}
+
+// The checksum feeds of a group (with its activity's) and of a group factory, against a checksum over bytes
+// written out by hand.
+TEST_F(AiGroupTest, GroupAndFactoryChecksumsFollowTheirFeedLayout) {
+    CGdFigure* first = Member(5.0f, 5.0f);
+    CGdFigure* second = Member(6.0f, 5.0f);
+    const uint32_t start = Step();
+    CAiGroup* group = NewGroup(CAiGroup::TYPE_MILITARY, 4);
+    ASSERT_TRUE(group->AddFigure(first->GetID()));
+    ASSERT_TRUE(group->AddFigure(second->GetID()));
+    group->SetLockChange(true);
+    FmtBlobWriter feed;
+    feed.I32(CAiGroup::TYPE_MILITARY)
+        .U32(2)
+        .U32(first->GetID())
+        .U32(second->GetID())
+        .I32(1)
+        .U8(2)
+        .U32(4)
+        .I32(0);
+    feed.I32(CAiActivity::KIND_ATTACK_ALL);
+    // The activity: its kind, the clan reference, the go-to point and the step it was made in.
+    feed.I32(CAiActivity::KIND_ATTACK_ALL).U32(CGdEntity::CATEGORY_CLAN).U32(0).U32(clan->GetID());
+    feed.F32(0.0f).F32(0.0f).U32(start);
+    CBaseChecksum32 crc;
+    group->Crc(crc);
+    EXPECT_EQ(crc.GetRegister(), TestReferenceCrc(feed.Data()));
+    EXPECT_EQ(DumpText(*group).rfind(
+                  "# CAiGroup #\nCrc: " + std::to_string(TestReferenceCrc(feed.Data())) + "\n", 0),
+              0u);
+
+    const CAiGroupFactory factory(clan->GetRef());
+    CBaseChecksum32 factoryCrc;
+    factory.Crc(factoryCrc);
+    EXPECT_EQ(
+        factoryCrc.GetRegister(),
+        TestReferenceCrc(
+            FmtBlobWriter().U32(CGdEntity::CATEGORY_AI_GROUP).U32(0).U32(factory.GetPoolRef().ID).Data()));
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+#include <lua.hpp>
+
+#include "ScriptLuaHost.h"
+#include "ScriptStateMachine.h"
+
+// Map scripts come from other people's disks. The state counts the instructions of each call from the host
+// and caps the memory Lua holds; the libraries scripts see leave out files, processes, the environment and
+// the debug functions that reach into the host. Lua unwinds with longjmp: nothing here keeps an object with a
+// destructor alive across a raising call.
+
+namespace {
+
+constexpr int kScriptLuaHookInterval = 1000;
+// What the library's C functions do costs no instruction: building strings does, by the bytes it allocates.
+constexpr std::size_t kScriptLuaBytesPerInstruction = 8;
+
+SScriptLuaBudget& ScriptLuaBudgetOf(lua_State* state) {
+    void* budget = nullptr;
+    lua_getallocf(state, &budget);
+    return *static_cast<SScriptLuaBudget*>(budget);
+}
+
+// A call straight from the host on the main thread: no Lua frame below it. Tail calls do not count (a tail
+// call replaces the outermost frame), nor do coroutines (their first frame has none below either).
+bool ScriptLuaIsHostEntry(lua_State* state) {
+    lua_Debug caller;
+    if (lua_getstack(state, 1, &caller)) return false;
+    const bool main = lua_pushthread(state) == 1;
+    lua_pop(state, 1);
+    return main;
+}
+
+void ScriptLuaBudgetHook(lua_State* state, lua_Debug* event) {
+    SScriptLuaBudget& budget = ScriptLuaBudgetOf(state);
+    if (event->event == LUA_HOOKCALL) {
+        if (ScriptLuaIsHostEntry(state)) {
+            budget.counted = 0;
+            budget.exhausted = false;
+            budget.memoryNoted = false;
+            return;
+        }
+    } else if (event->event == LUA_HOOKCOUNT) {
+        budget.counted += kScriptLuaHookInterval;
+    } else {
+        return;
+    }
+    // Once spent, every further call fails too: a pcall in a loop cannot keep a stopped script going.
+    if (!budget.exhausted && budget.counted <= budget.limits.instructions) return;
+    char message[128];
+    std::snprintf(message, sizeof message, "script stopped: more than %" PRIu64 " instructions in one call",
+                  budget.limits.instructions);
+    if (!budget.exhausted) {
+        budget.exhausted = true;
+        ScriptLogWriteLine(std::string("Lua: ") + message);
+    }
+    luaL_error(state, "%s", message);
+}
+
+// --- the base library's functions in their safe form ---
+
+// The original function (upvalue 1) with the arguments on the stack; its results are returned.
+int ScriptLuaCallOriginal(lua_State* state) {
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+// load and loadstring compile text only: Lua does not check precompiled chunks, and a crafted one reaches
+// outside the interpreter.
+int ScriptLuaLoadText(lua_State* state) {
+    if (lua_gettop(state) < 3) lua_settop(state, 3);
+    lua_pushliteral(state, "t");
+    lua_replace(state, 3);
+    return ScriptLuaCallOriginal(state);
+}
+
+// A table's __gc finaliser runs with hooks off (Lua 5.2 stops them during finalisers), out of the budget's
+// reach.
+int ScriptLuaSetMetatable(lua_State* state) {
+    if (lua_type(state, 2) == LUA_TTABLE) {
+        lua_pushliteral(state, "__gc");
+        lua_rawget(state, 2);
+        const bool finaliser = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+        if (finaliser) return luaL_error(state, "setmetatable: scripts cannot give a table a __gc finaliser");
+    }
+    return ScriptLuaCallOriginal(state);
+}
+
+// The host's objects keep their metatables to themselves: a changed __gc or __index would reach into the
+// host.
+int ScriptLuaGetMetatable(lua_State* state) {
+    if (lua_type(state, 1) == LUA_TUSERDATA) {
+        lua_pushnil(state);
+        return 1;
+    }
+    return ScriptLuaCallOriginal(state);
+}
+
+int ScriptLuaFinishPcall(lua_State* state, bool ok) {
+    if (!lua_checkstack(state, 1)) {
+        lua_settop(state, 0);
+        lua_pushboolean(state, 0);
+        lua_pushliteral(state, "stack overflow");
+        return 2;
+    }
+    lua_pushboolean(state, ok ? 1 : 0);
+    lua_replace(state, 1);
+    return lua_gettop(state);
+}
+
+int ScriptLuaPcallContinue(lua_State* state) {
+    return ScriptLuaFinishPcall(state, lua_getctx(state, nullptr) == LUA_YIELD);
+}
+
+// The message handler of xpcall: an error raised by the budget's hook runs its handler with hooks off, so a
+// spent budget returns the message without the script's handler.
+int ScriptLuaGuardedHandler(lua_State* state) {
+    if (ScriptLuaBudgetOf(state).exhausted) {
+        lua_settop(state, 1);
+        return 1;
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
+int ScriptLuaXpcall(lua_State* state) {
+    const int count = lua_gettop(state);
+    luaL_argcheck(state, count >= 2, 2, "value expected");
+    lua_pushvalue(state, 2);
+    lua_pushcclosure(state, &ScriptLuaGuardedHandler, 1);
+    // The handler goes to slot 1, the function to slot 2, as the base library's xpcall has them.
+    lua_pushvalue(state, 1);
+    lua_replace(state, 2);
+    lua_replace(state, 1);
+    const int status = lua_pcallk(state, count - 2, LUA_MULTRET, 1, 0, &ScriptLuaPcallContinue);
+    return ScriptLuaFinishPcall(state, status == LUA_OK);
+}
+
+// Replaces the global `name` by `function` with the original as its upvalue.
+void ScriptLuaWrapGlobal(lua_State* state, const char* name, lua_CFunction function) {
+    lua_getglobal(state, name);
+    lua_pushcclosure(state, function, 1);
+    lua_setglobal(state, name);
+}
+
+// Opens a library without registering it and publishes only `kept` of its functions as the global `name`.
+void ScriptLuaOpenPart(lua_State* state, const char* name, lua_CFunction open,
+                       std::initializer_list<const char*> kept) {
+    lua_pushcfunction(state, open);
+    lua_call(state, 0, 1);
+    lua_createtable(state, 0, int(kept.size()));
+    for (const char* function : kept) {
+        lua_getfield(state, -2, function);
+        lua_setfield(state, -2, function);
+    }
+    lua_setglobal(state, name);
+    lua_pop(state, 1);
+}
+
+}  // namespace
+
+void* ScriptLuaAllocate(void* budgetPointer, void* block, std::size_t oldSize, std::size_t newSize) {
+    SScriptLuaBudget& budget = *static_cast<SScriptLuaBudget*>(budgetPointer);
+    const std::size_t old = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        budget.used -= old;
+        return nullptr;
+    }
+    // The cap holds while a call runs, which is always protected; the host's own stack operations between
+    // calls are not, and a refusal there would end the process.
+    lua_Debug running;
+    if (newSize > old && budget.state && lua_getstack(budget.state, 0, &running) &&
+        budget.used - old + newSize > budget.limits.bytes) {
+        if (!budget.memoryNoted) {
+            budget.memoryNoted = true;
+            ScriptLogWriteLine("Lua: a script asked for more than the " +
+                               std::to_string(budget.limits.bytes) + " bytes its state may hold");
+        }
+        return nullptr;
+    }
+    void* grown = std::realloc(block, newSize);
+    if (grown) {
+        budget.used = budget.used - old + newSize;
+        if (newSize > old) budget.counted += (newSize - old) / kScriptLuaBytesPerInstruction;
+    }
+    return grown;
+}
+
+void ScriptLuaInstallBudget(lua_State* state) {
+    lua_sethook(state, &ScriptLuaBudgetHook, LUA_MASKCALL | LUA_MASKCOUNT, kScriptLuaHookInterval);
+}
+
+void ScriptLuaOpenSandbox(lua_State* state) {
+    ScriptLuaWrapGlobal(state, "load", &ScriptLuaLoadText);
+    lua_getglobal(state, "loadstring");
+    const bool hasLoadString = !lua_isnil(state, -1);
+    lua_pop(state, 1);
+    if (hasLoadString) ScriptLuaWrapGlobal(state, "loadstring", &ScriptLuaLoadText);
+    ScriptLuaWrapGlobal(state, "setmetatable", &ScriptLuaSetMetatable);
+    ScriptLuaWrapGlobal(state, "getmetatable", &ScriptLuaGetMetatable);
+    lua_register(state, "xpcall", &ScriptLuaXpcall);
+}
+
+void ScriptLuaOpenScriptLibraries(lua_State* state) {
+    ScriptLuaOpenPart(state, LUA_DBLIBNAME, &luaopen_debug, {"traceback"});
+    ScriptLuaOpenPart(state, LUA_OSLIBNAME, &luaopen_os, {"clock", "date", "difftime", "time"});
+}

@@ -1,0 +1,189 @@
+// The host's Lua state as map scripts see it: no file, process or environment access, an instruction budget
+// per call and a memory cap, after which the host goes on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <lua.hpp>
+
+#include "GdIdAdministration.h"
+#include "GdTriggerManager.h"
+#include "LuaException.h"
+#include "ScriptLuaState.h"
+#include "ScriptMain.h"
+#include "ScriptTestKit.h"
+#include "TestMessageBox.h"
+#include "TestTempDir.h"
+
+namespace {
+
+class ScriptLuaSandboxTest : public ::testing::Test {
+protected:
+    ScriptLuaSandboxTest() {
+        CGdTriggerManager::GetInstance();
+        CGdIdAdministration::GetInstance();
+        CScriptMain::Create();
+        ScriptTestLogPath();
+    }
+    ~ScriptLuaSandboxTest() override {
+        CScriptMain::Destroy();
+        CGdIdAdministration::GetInstance().Clear();
+        CGdIdAdministration::DestroyTheInstance();
+        CGdTriggerManager::DestroyTheInstance();
+    }
+    static CScriptLuaState& Lua() { return CScriptMain::Get()->GetLuaState(); }
+    // The error `code` raises; none is a failure.
+    static CLuaException Failure(const std::string& code) {
+        try {
+            Lua().RunString(code);
+        } catch (const CLuaException& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no error from: " << code;
+        return CLuaException(0, "");
+    }
+    static std::string Eval(const std::string& expression) {
+        Lua().RunString("sandboxProbe = tostring(" + expression + ")");
+        lua_State* state = Lua().GetLuaState();
+        lua_getglobal(state, "sandboxProbe");
+        std::string value = lua_tostring(state, -1);
+        lua_pop(state, 1);
+        return value;
+    }
+    // The names in the working folder.
+    static std::set<std::string> Files() {
+        std::set<std::string> names;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::filesystem::current_path()))
+            names.insert(entry.path().lexically_relative(std::filesystem::current_path()).string());
+        return names;
+    }
+
+    TestTempDir dir;
+    TestScopedHome home{dir.Path()};
+    TestMessageBoxRecorder boxes;
+};
+
+}  // namespace
+
+TEST_F(ScriptLuaSandboxTest, RemovedFunctionsFailAndTouchNothingOnDisk) {
+    dir.WriteFile("keep.txt", "kept");
+    const std::set<std::string> before = Files();
+    // os.exit would end the test run: it is only reached when it is gone (a nil call).
+    const char* calls[] = {
+        "io.open('made.txt', 'w'):write('x')",
+        "io.output('made.txt')",
+        "io.lines('keep.txt')",
+        "io.popen('touch made.txt')",
+        "os.execute('touch made.txt')",
+        "local exit = os.exit if exit then error('os.exit is reachable') end exit()",
+        "os.remove('keep.txt')",
+        "os.rename('keep.txt', 'moved.txt')",
+        "os.tmpname()",
+        "os.getenv('HOME')",
+        "loadlib('libc.so.6', 'system')",
+        "package.loadlib('libc.so.6', 'system')",
+        "require('os')",
+        "debug.sethook()",
+        "debug.getregistry()",
+        "debug.getupvalue(print, 1)",
+        "debug.setupvalue(print, 1, 0)",
+        "debug.setmetatable(1, {})",
+        "debug.getmetatable('')",
+        "debug.getlocal(1, 1)",
+        "debug.getinfo(1)",
+        "debug.debug()",
+    };
+    for (const char* call : calls) {
+        const CLuaException e = Failure(call);
+        EXPECT_EQ(e.GetErrorCode(), 1) << call;
+        EXPECT_NE(e.GetMessageData().find("a nil value"), std::string::npos)
+            << call << ": " << e.GetMessageData();
+    }
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(dir.ReadFile("keep.txt"), "kept");
+}
+
+TEST_F(ScriptLuaSandboxTest, HarmlessFunctionsStay) {
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"type(os.time())", "number"},
+        {"type(os.clock())", "number"},
+        {"os.date('!%Y-%m-%d', 86400)", "1970-01-02"},
+        {"os.difftime(5, 2)", "3"},
+        {"os.time{year = 2000, month = 1, day = 1, hour = 12} > 0", "true"},
+        {"debug.traceback('m'):find('^m\\nstack traceback:') ~= nil", "true"},
+        {"type(_TRACEBACK)", "function"},
+        {"load('return 1 + 1')()", "2"},
+        {"select(2, load(string.dump(function() end)))", "attempt to load a binary chunk (mode is 't')"},
+        {"pcall(error, 'e')", "false"},
+        {"select(2, xpcall(error, function(m) return 'handled ' .. m end, 'e'))", "handled e"},
+        {"getmetatable(setmetatable({}, {__index = {x = 4}})).__index.x", "4"},
+        {"getmetatable('').__index == string", "true"},
+        {"getmetatable(CScriptCondition(3))", "nil"},
+        {"coroutine.wrap(function(a) local b = coroutine.yield(a + 1) return b * 2 end)(1)", "2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    EXPECT_NE(Failure("setmetatable({}, {__gc = function() end})").GetMessageData().find("__gc"),
+              std::string::npos);
+}
+
+TEST_F(ScriptLuaSandboxTest, RunawayScriptsStopWithinTheLimitsAndTheHostGoesOn) {
+    const std::size_t base = Lua().GetMemoryInUse();
+    SScriptLuaLimits limits;
+    limits.instructions = 200000;
+    limits.bytes = base + (std::size_t(8) << 20);
+    const std::string budget = "script stopped: more than 200000 instructions in one call";
+    const struct {
+        const char* code;
+        int status;
+    } cases[] = {
+        {"n = 0 while true do n = n + 1 end", 1},
+        {"local function f() return f() end f()", 1},
+        {"while true do pcall(function() while true do end end) end", 1},
+        {"while true do xpcall(function() while true do end end, function() while true do end end) end", 1},
+        {"while true do coroutine.resume(coroutine.create(function() while true do end end)) end", 1},
+        {"local s = string.rep('x', 100) while true do s = s:gsub('x', function(c) return c end) end", 1},
+        // Strings built in C cost their bytes: copying 60 KB a turn stops after a few dozen turns.
+        {"local s = string.rep('x', 30000) copies = 0 while true do copies = copies + 1 local t = s .. s end", 1},
+        // With instructions to spare the cap stops these.
+        {"local t = {} while true do t[#t + 1] = string.rep('x', 65536) .. #t end", 4},
+        {"local s = string.rep('z', 64 * 1024 * 1024)", 4},
+    };
+    for (const auto& c : cases) {
+        limits.instructions = c.status == 1 ? 200000 : 100'000'000;
+        Lua().SetLimits(limits);
+        const CLuaException e = Failure(c.code);
+        EXPECT_EQ(e.GetErrorCode(), c.status) << c.code << ": " << e.GetMessageData();
+        const std::string expected = c.status == 1 ? budget : "not enough memory";
+        EXPECT_NE(e.GetMessageData().find(expected), std::string::npos)
+            << c.code << ": " << e.GetMessageData();
+        EXPECT_LE(Lua().GetMemoryInUse(), limits.bytes) << c.code;
+        // Each call has its budget anew.
+        EXPECT_EQ(Eval("1 + 1"), "2") << "after " << c.code;
+    }
+    // The counting loop ran up to its budget (four instructions a turn), not past it.
+    const int turns = std::stoi(Eval("n"));
+    EXPECT_GT(turns, 200000 / 5);
+    EXPECT_LT(turns, 200000 / 3);
+    EXPECT_LT(std::stoi(Eval("copies")), 100);
+
+    // What a stopped script keeps counts against the cap until it lets go of it.
+    EXPECT_EQ(
+        Failure("big = {} while true do big[#big + 1] = string.rep('y', 4096) .. #big end").GetErrorCode(),
+        4);
+    EXPECT_EQ(Failure("more = string.rep('w', 1024 * 1024)").GetErrorCode(), 4);
+    Lua().RunString("big = nil collectgarbage()");
+    Lua().RunString("more = string.rep('w', 1024 * 1024)");
+
+    const std::string log = ScriptTestLog();
+    EXPECT_NE(log.find("Lua: " + budget), std::string::npos) << log;
+    EXPECT_NE(log.find("Lua: a script asked for more than the " + std::to_string(limits.bytes) +
+                       " bytes its state may hold"),
+              std::string::npos)
+        << log;
+}
