@@ -702,7 +702,7 @@ TEST_F(SampleRootTest, FiguresAreSkinnedAndTheirAnimationsPoseThemAboveTheGround
             for (float t : {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f}) {
                 const auto [low, high] = HeightRange(pose(t));
                 EXPECT_GT(low, -0.1f) << t;
-                EXPECT_LT(high, 2.3f) << t;
+                EXPECT_LT(high, 2.6f) << t;  // a tool raised overhead at most
                 if (name == "idle") {
                     EXPECT_LT(low, 0.05f) << t << ": standing";
                 }

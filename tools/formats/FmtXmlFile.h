@@ -12,7 +12,7 @@ struct FmtXmlElement {
     std::string tag;
     FmtXmlAttributes attributes;
     std::vector<FmtXmlElement> children;
-    std::string text;  // before the children; an element with neither is written empty ("<tag />")
+    std::string text{};  // before the children; an element with neither is written empty ("<tag />")
 };
 
 // "<?xml version=\"1.0\"?>", then each top-level element in turn (the engine's readers take the first), two

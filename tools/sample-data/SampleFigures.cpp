@@ -1,6 +1,8 @@
 // The animated figures of the sample units: for each a skinned model (skeleton, skin, joint map) made of boxes,
 // each box wholly on one joint, its keyframe animations (".ska", one translation and one rotation track a
-// joint) and its animation set (".ams") keying them by animation state. Y points up, figures face +z.
+// joint) and its animation set (".ams") keying them by animation state. Y points up; the figures are made
+// facing +z in a right-handed frame (left at +x) and mirrored front to back when written: the game's world is
+// left-handed and its figures face −z (heading 0 looks that way), so they keep their left at +x.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -325,9 +327,9 @@ SFigure Worker() {
     f.pieces = HumanBody({{0.85f, 0.65f, 0.5f}, {0.55f, 0.4f, 0.2f}, {0.3f, 0.3f, 0.25f}, {0.25f, 0.15f, 0.1f},
                           {0.35f, 0.22f, 0.1f}},
                          true);
-    // A hammer in the right hand, its head forward.
+    // A hammer hanging from the right hand, its head at the knee.
     CSampleShape hammer;
-    hammer.Joint(HandR).Box(-0.26f, 0.86f, -0.02f, -0.22f, 0.9f, 0.36f).Box(-0.28f, 0.8f, 0.3f, -0.2f, 0.96f, 0.42f);
+    hammer.Joint(HandR).Box(-0.26f, 0.5f, -0.02f, -0.22f, 0.88f, 0.02f).Box(-0.27f, 0.42f, -0.1f, -0.21f, 0.52f, 0.1f);
     f.pieces.push_back({hammer, 0.45f, 0.45f, 0.5f});
     f.clips = HumanClips(false);
     f.attachments = HumanAttachments();
@@ -461,10 +463,28 @@ SFigure Wolf() {
     return f;
 }
 
+// Front to back: places, shapes, offsets and moves change sign in z; turns about x and y change sign.
+void MirrorZ(std::vector<SJoint>& joints, std::vector<SSampleColouredShape>& pieces) {
+    for (SJoint& joint : joints) joint.z = -joint.z;
+    for (SSampleColouredShape& piece : pieces) piece.shape.MirrorZ();
+}
+
+void MirrorZ(SFigure& figure) {
+    MirrorZ(figure.joints, figure.pieces);
+    for (FmtAmsAttachment& a : figure.attachments) a.z = -a.z;
+    for (SClip& clip : figure.clips)
+        for (SKey& key : clip.keys) {
+            for (auto& [joint, a] : key.turns) a[0] = -a[0], a[1] = -a[1];
+            for (auto& [joint, m] : key.moves) m[2] = -m[2];
+        }
+}
+
 std::vector<SFigure> Figures() {
     std::vector<SFigure> figures = {Worker(), Wolf(), Hero()};
-    for (SFigure& f : figures)
+    for (SFigure& f : figures) {
+        MirrorZ(f);
         for (const SClip& clip : f.clips) f.files.animations.push_back(clip.name);
+    }
     return figures;
 }
 }  // namespace figures
@@ -483,5 +503,8 @@ void SampleWriteFigures(CSampleRoot& root) {
         root.Write(f.files.base + ".ams", AnimationSet(f));
         for (const SClip& clip : f.clips) root.Write(f.files.base + "_" + clip.name + ".ska", Animation(f, clip));
     }
-    root.Write(std::string(sample::kHeroHead) + ".drs", SampleChunkTree(SkinnedModel(HumanJoints(), HeroHead())));
+    std::vector<SJoint> joints = HumanJoints();
+    std::vector<SSampleColouredShape> head = HeroHead();
+    MirrorZ(joints, head);
+    root.Write(std::string(sample::kHeroHead) + ".drs", SampleChunkTree(SkinnedModel(joints, head)));
 }

@@ -90,6 +90,12 @@ CSampleShape& CSampleShape::Append(const CSampleShape& other) {
     return *this;
 }
 
+CSampleShape& CSampleShape::MirrorZ() {
+    for (SVertex& v : m_Vertices) v.z = -v.z, v.nz = -v.nz;
+    for (size_t i = 0; i + 2 < m_Indices.size(); i += 3) std::swap(m_Indices[i + 1], m_Indices[i + 2]);
+    return *this;
+}
+
 std::array<float, 6> CSampleShape::Bounds() const {
     std::array<float, 6> b{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
     for (const SVertex& v : m_Vertices) b = shape::Union(b, {v.x, v.y, v.z, v.x, v.y, v.z});

@@ -30,6 +30,8 @@ public:
     CSampleShape& Diamond(float y, float radius);
     // The other shape's triangles, joints kept.
     CSampleShape& Append(const CSampleShape& other);
+    // Mirrored front to back: z changes sign, the triangles keep facing outwards.
+    CSampleShape& MirrorZ();
 
     const std::vector<SVertex>& Vertices() const { return m_Vertices; }
     const std::vector<uint16_t>& Indices() const { return m_Indices; }
