@@ -25,9 +25,9 @@ std::string FxLoadBenchFile() {
     const std::vector<std::pair<float, std::vector<float>>> colours = {
         {0, {1, 0.5f, 0.25f}}, {0.3f, {1, 1, 0}}, {0.6f, {0.5f, 0.5f, 1}}, {1, {0, 0, 0}}};
     FmtXmlElement root{"Effect",
-                   {{"length", "5"}, {"name", "Bench"}},
-                   {{"Static", {{"type", "SoundVolume"}, {"value", "0.8"}}, {}},
-                    {"Static", {{"type", "SoundLoop"}, {"value", "1"}}, {}}}};
+                       {{"length", "5"}, {"name", "Bench"}},
+                       {{"Static", {{"type", "SoundVolume"}, {"value", "0.8"}}, {}},
+                        {"Static", {{"type", "SoundLoop"}, {"value", "1"}}, {}}}};
     const char* const kinds[] = {"Emitter", "Billboard", "Light"};
     const char* const colourTrack[] = {"Start Color", "Color", "Color"};
     const char* const sizeTrack[] = {"Start Size ", "Scale", "Light Range"};
@@ -35,10 +35,10 @@ std::string FxLoadBenchFile() {
     for (int i = 0; i < 30; ++i) {
         const int k = i % 3;
         std::vector<FmtXmlElement> tracks = {FmtFxVectorTrack(colourTrack[k], colours, "TimeScaled", "Clamp"),
-                                         FmtFxTrack(alphaTrack[k], ramp, "TimeScaled", "Clamp", "1")};
+                                             FmtFxTrack(alphaTrack[k], ramp, "TimeScaled", "Clamp", "1")};
         if (k == 1)
-            tracks.push_back(FmtFxVectorTrack(sizeTrack[k], {{0, {1, 1, 1}}, {0.5f, {2, 2, 2}}, {1, {3, 3, 3}},
-                                                              {2, {1, 1, 1}}}));
+            tracks.push_back(FmtFxVectorTrack(
+                sizeTrack[k], {{0, {1, 1, 1}}, {0.5f, {2, 2, 2}}, {1, {3, 3, 3}}, {2, {1, 1, 1}}}));
         else
             tracks.push_back(FmtFxTrack(sizeTrack[k], ramp, "TimeElapsed", "Loop", "2"));
         FmtXmlAttributes attributes = {{"name", "element" + std::to_string(i)}};

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -22,9 +22,9 @@
 #include "DspDevice.h"
 #include "DspFormats.h"
 #include "DspGLTestKit.h"
+#include "DspJointMap.h"
 #include "DspMeshFile.h"
 #include "DspShaderTestKit.h"
-#include "DspJointMap.h"
 #include "DspStdMaterials.h"
 #include "DspSystemGL.h"
 #include "FmtChunkFile.h"
@@ -36,10 +36,10 @@
 #include "FxNodeParticles.h"
 #include "GdEntityIterator.h"
 #include "GdEntityQuadTree.h"
-#include "GdObject.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
 #include "GdLocatorList.h"
+#include "GdObject.h"
 #include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
 #include "GdWeatherManager.h"
@@ -53,10 +53,10 @@
 #include "MtlWaterParameters.h"
 #include "OsPath.h"
 #include "PtlEmitter.h"
-#include "ResMain.h"
 #include "ResBuildingRTS.h"
 #include "ResBuildingUpgrade.h"
 #include "ResHead.h"
+#include "ResMain.h"
 #include "ResMeshCache.h"
 #include "ResObject.h"
 #include "ResSpell.h"
@@ -316,7 +316,8 @@ TEST_F(SampleRootTest, MeshesLoadWithBoxLocatorsAndShapesAndTheAnimationReads) {
     // A building made from the record asks for its work places, ranged-attack places and flames: a list the
     // mesh lacks is a critical box when the user places the house. Its visual reads the health bar's anchor,
     // the night lights' places and the chimney smoke's place.
-    for (uint32_t kind : {4u, 7u, 8u, 10u, 17u, 18u}) EXPECT_NE(house.GetLocatorList()->FindType(kind), nullptr) << kind;
+    for (uint32_t kind : {4u, 7u, 8u, 10u, 17u, 18u})
+        EXPECT_NE(house.GetLocatorList()->FindType(kind), nullptr) << kind;
     ASSERT_NE(house.GetSkeleton(), nullptr);
     EXPECT_EQ(house.GetSkeleton()->FindJoint("door"), 1);
     EXPECT_NE(CResMeshCache::GetInstance().GetCollisionShape("base/gfx/objects/sample_house"), nullptr);
@@ -601,10 +602,11 @@ namespace {
 // The picking mesh's vertices as the skeleton instance poses them (x, y, z each): the figure as drawn.
 std::vector<float> SkinnedPositions(const CDrwResource& body, const CSkSkeletonInstance& instance) {
     const auto& vertices = body.GetGeometryMesh(0)->GetVertices();
-    std::vector<float> out(3 * vertices.size() + 1);  // the routine writes a fourth float past all but the last
+    std::vector<float> out(3 * vertices.size() +
+                           1);  // the routine writes a fourth float past all but the last
     EXPECT_EQ(SkSkinPositionsScalar(out.data(), &vertices[0].x, uint32_t(vertices.size()),
-                                    body.GetSkinInfo()->GetRecords().data(), instance.GetSkinMatrices().data(),
-                                    instance.GetJointCount()),
+                                    body.GetSkinInfo()->GetRecords().data(),
+                                    instance.GetSkinMatrices().data(), instance.GetJointCount()),
               0u);
     out.pop_back();
     return out;
@@ -612,7 +614,8 @@ std::vector<float> SkinnedPositions(const CDrwResource& body, const CSkSkeletonI
 
 std::pair<float, float> HeightRange(const std::vector<float>& positions) {
     float low = 1e9f, high = -1e9f;
-    for (size_t i = 1; i < positions.size(); i += 3) low = std::min(low, positions[i]), high = std::max(high, positions[i]);
+    for (size_t i = 1; i < positions.size(); i += 3)
+        low = std::min(low, positions[i]), high = std::max(high, positions[i]);
     return {low, high};
 }
 
@@ -622,10 +625,10 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 }
 }  // namespace
 
-// The sample units stand as skinned figures: each names its figure (animation set and body), whose model skins
-// every vertex and draws with the whole skeleton as palette; the animation set keys idle, walk (with its speed),
-// attack and death by animation state; every animation the editor lists binds all joints and poses the figure
-// above the ground, moves it, and a death ends lying down.
+// The sample units stand as skinned figures: each names its figure (animation set and body), whose model
+// skins every vertex and draws with the whole skeleton as palette; the animation set keys idle, walk (with
+// its speed), attack and death by animation state; every animation the editor lists binds all joints and
+// poses the figure above the ground, moves it, and a death ends lying down.
 TEST_F(SampleRootTest, FiguresAreSkinnedAndTheirAnimationsPoseThemAboveTheGround) {
     CTestRecordingDisplay display(0x300, 0x300);
     fs::current_path(root);
@@ -637,7 +640,8 @@ TEST_F(SampleRootTest, FiguresAreSkinnedAndTheirAnimationsPoseThemAboveTheGround
         {&db.UnitGetNPC(sample::kWolfUnit), sample::kWolfFigure},
         {&db.UnitGetHero(sample::kHeroUnit), sample::kHeroFigure}};
     for (const auto& [unit, base] : units) {
-        const auto figure = std::find_if(figures.begin(), figures.end(), [&](const auto& f) { return f.base == base; });
+        const auto figure =
+            std::find_if(figures.begin(), figures.end(), [&](const auto& f) { return f.base == base; });
         ASSERT_NE(figure, figures.end()) << base;
         EXPECT_EQ(unit->GetAnimationSet(), base);
         EXPECT_EQ(unit->GetModelList().GetModelName(5), figure->body);
@@ -653,7 +657,8 @@ TEST_F(SampleRootTest, FiguresAreSkinnedAndTheirAnimationsPoseThemAboveTheGround
         ASSERT_NE(body.GetJointMap(), nullptr);
         EXPECT_EQ(body.GetSkinInfo()->GetRecords().size(), body.GetGeometryMesh(0)->GetVertices().size());
         ASSERT_EQ(body.GetJointMap()->GetLists().size(), body.GetMeshFile()->GetPairs().size());
-        for (const auto& palette : body.GetJointMap()->GetLists()) EXPECT_EQ(palette.size(), skeleton->GetJointCount());
+        for (const auto& palette : body.GetJointMap()->GetLists())
+            EXPECT_EQ(palette.size(), skeleton->GetJointCount());
 
         // What Set Unit Animation lists for the unit: the animations whose names begin with the base's.
         std::vector<std::string> listed, written;
@@ -663,7 +668,9 @@ TEST_F(SampleRootTest, FiguresAreSkinnedAndTheirAnimationsPoseThemAboveTheGround
             written.push_back(fs::path(figure.base).filename().string() + "_" + name + ".ska");
         EXPECT_EQ(Sorted(listed), Sorted(written));
         for (const char* needed : {"idle", "walk", "attack", "hit", "die"})
-            EXPECT_NE(std::find(figure.animations.begin(), figure.animations.end(), needed), figure.animations.end()) << needed;
+            EXPECT_NE(std::find(figure.animations.begin(), figure.animations.end(), needed),
+                      figure.animations.end())
+                << needed;
 
         CVisAnimationSet set(figure.base + ".ams");
         const auto clipOf = [&](int32_t state) {
@@ -745,11 +752,14 @@ TEST_F(SampleRootTest, EffectsReadWithTheirElementsAndTheRecordsNameThem) {
         int lights = 0;
         std::vector<const CFxNodeMaster*> nested;
     };
-    const std::function<void(const CDrwNode&, SElements&)> collect = [&](const CDrwNode& node, SElements& found) {
+    const std::function<void(const CDrwNode&, SElements&)> collect = [&](const CDrwNode& node,
+                                                                         SElements& found) {
         for (const CDrwNode* child : node.GetChildren()) {
-            if (const auto* emitter = dynamic_cast<const CFxNodeEmitter*>(child)) found.emitters.push_back(emitter);
+            if (const auto* emitter = dynamic_cast<const CFxNodeEmitter*>(child))
+                found.emitters.push_back(emitter);
             if (dynamic_cast<const CFxNodeLight*>(child)) ++found.lights;
-            if (const auto* master = dynamic_cast<const CFxNodeMaster*>(child)) found.nested.push_back(master);
+            if (const auto* master = dynamic_cast<const CFxNodeMaster*>(child))
+                found.nested.push_back(master);
             collect(*child, found);
         }
     };
@@ -757,8 +767,8 @@ TEST_F(SampleRootTest, EffectsReadWithTheirElementsAndTheRecordsNameThem) {
     std::map<std::string, std::unique_ptr<CFxNodeMaster>> masters;
     for (const std::string& path : SampleEffects()) {
         SCOPED_TRACE(path);
-        masters[path] = std::make_unique<CFxNodeMaster>(path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                        nullptr, nullptr, 0);
+        masters[path] = std::make_unique<CFxNodeMaster>(path, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                        nullptr, nullptr, nullptr, 0);
         SElements& found = effects[path];
         collect(*masters[path], found);
         for (const CFxNodeEmitter* emitter : found.emitters) {
@@ -793,7 +803,8 @@ TEST_F(SampleRootTest, EffectsReadWithTheirElementsAndTheRecordsNameThem) {
                            [&](const CResModelEntry& e) { return e.name == name; });
     };
     EXPECT_TRUE(names(db.ObjectGet(sample::kBrazierObject).GetModelList(), sample::kBrazierEffect));
-    EXPECT_EQ(db.SpellGet(sample::kEffectSpell).GetEffectName(sample::kEffectSpellSlot), sample::kSpellEffect);
+    EXPECT_EQ(db.SpellGet(sample::kEffectSpell).GetEffectName(sample::kEffectSpellSlot),
+              sample::kSpellEffect);
     const CResBuildingRTS& house = db.BuildingGetRTS(sample::kHouseBuilding);
     const CResBuildingUpgrade upgrade = house.GetUpgrade(sample::kEffectUpgrade);
     EXPECT_TRUE(names(upgrade.GetModelList(), sample::kUpgradeEffect));
@@ -802,9 +813,9 @@ TEST_F(SampleRootTest, EffectsReadWithTheirElementsAndTheRecordsNameThem) {
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }
 
-// The house's visual life as the building visual reads its record: the scaffolding it rises in, a chimney in a
-// slot the second upgrade fades out for its tower while the first slides a plinth up; every part a mesh of the
-// root. The engine's fire and dust effects for damage, rising and collapse are there.
+// The house's visual life as the building visual reads its record: the scaffolding it rises in, a chimney in
+// a slot the second upgrade fades out for its tower while the first slides a plinth up; every part a mesh of
+// the root. The engine's fire and dust effects for damage, rising and collapse are there.
 TEST_F(SampleRootTest, TheHouseNamesItsConstructionSiteUpgradePartsAndDamageEffects) {
     CTestRecordingDisplay display(0x300, 0x300);
     fs::current_path(root);
@@ -820,7 +831,8 @@ TEST_F(SampleRootTest, TheHouseNamesItsConstructionSiteUpgradePartsAndDamageEffe
     const CResBuildingUpgrade plinth = house.GetUpgrade(sample::kEffectUpgrade);
     const CResBuildingUpgrade tower = house.GetUpgrade(62);
     ASSERT_EQ(tower.GetWorkModelList().GetEntries().size(), 1u);
-    EXPECT_EQ(tower.GetWorkModelList().GetEntries()[0].word, chimney->word) << "the tower replaces the chimney";
+    EXPECT_EQ(tower.GetWorkModelList().GetEntries()[0].word, chimney->word)
+        << "the tower replaces the chimney";
     ASSERT_EQ(tower.GetModelList().GetEntries().size(), 1u);
     EXPECT_EQ(tower.GetModelList().GetEntries()[0].word, chimney->word);
     EXPECT_EQ(tower.GetModelList().GetEntries()[0].flags, 1) << "fading";

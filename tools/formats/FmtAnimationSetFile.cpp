@@ -28,9 +28,11 @@ std::string FmtWriteAnimationSet(const FmtAnimationSet& set) {
             animation.children.push_back({"variant", {{"weight", std::to_string(v.weight)}}, {}, v.file});
         root.children.push_back(std::move(animation));
     }
-    for (const auto& [tag, file] : {std::pair{"mouthAnimation", set.mouth}, {"eyebrowAnimation", set.eyebrow},
+    for (const auto& [tag, file] : {std::pair{"mouthAnimation", set.mouth},
+                                    {"eyebrowAnimation", set.eyebrow},
                                     {"eyeblinkAnimation", set.eyeblink}})
         if (!file.empty()) root.children.push_back({tag, {}, {}, file});
-    for (const auto& [name, file] : set.emotes) root.children.push_back({"emote", {{"name", name}}, {}, file});
+    for (const auto& [name, file] : set.emotes)
+        root.children.push_back({"emote", {{"name", name}}, {}, file});
     return FmtWriteXmlFile({root});
 }

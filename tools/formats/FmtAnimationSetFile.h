@@ -20,18 +20,19 @@ struct FmtAmsVariant {
 };
 
 struct FmtAmsAnimation {
-    int job = 0;                   // the figure's animation state
-    std::optional<int> weapon;     // none: the reader's default 5 (key weapon 6, the fallback)
-    std::optional<int> spell;      // written only without a weapon
-    int attitude = 0;              // written when not 0
+    int job = 0;                    // the figure's animation state
+    std::optional<int> weapon;      // none: the reader's default 5 (key weapon 6, the fallback)
+    std::optional<int> spell;       // written only without a weapon
+    int attitude = 0;               // written when not 0
     std::optional<float> distance;  // the walk speed of distance-driven loops
     std::vector<FmtAmsVariant> variants;
 };
 
 struct FmtAnimationSet {
     std::vector<FmtAmsAttachment> attachments;
-    std::vector<FmtAmsAnimation> animations;  // at least one, or the facial animations and emotes are not read
-    std::string mouth, eyebrow, eyeblink;     // facial animations; empty: not written
+    std::vector<FmtAmsAnimation>
+        animations;                        // at least one, or the facial animations and emotes are not read
+    std::string mouth, eyebrow, eyeblink;  // facial animations; empty: not written
     std::vector<std::pair<std::string, std::string>> emotes;  // (name, ".ska" path)
 };
 

@@ -1,8 +1,8 @@
 #include "FmtEffectFile.h"
 
 namespace {
-FmtXmlAttributes FmtFxTrackAttributes(const std::string& type, const std::string& dim, const std::string& mode,
-                                      const std::string& length) {
+FmtXmlAttributes FmtFxTrackAttributes(const std::string& type, const std::string& dim,
+                                      const std::string& mode, const std::string& length) {
     FmtXmlAttributes attributes = {{"type", type}};
     if (!length.empty()) attributes.emplace_back("length", length);
     if (!dim.empty()) attributes.emplace_back("dim", dim);
@@ -25,7 +25,8 @@ FmtXmlElement FmtFxTrack(const std::string& type, const std::vector<std::pair<fl
                          const std::string& dim, const std::string& mode, const std::string& length) {
     FmtXmlElement track{"Track", FmtFxTrackAttributes(type, dim, mode, length), {}, {}};
     for (const auto& [index, value] : entries)
-        track.children.push_back({"Entry", {{"index", FmtXmlNumber(index)}, {"value", FmtXmlNumber(value)}}, {}, {}});
+        track.children.push_back(
+            {"Entry", {{"index", FmtXmlNumber(index)}, {"value", FmtXmlNumber(value)}}, {}, {}});
     return track;
 }
 

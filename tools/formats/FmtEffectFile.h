@@ -15,7 +15,8 @@ FmtXmlElement FmtFxElement(const std::string& type, FmtXmlAttributes attributes,
                            std::vector<FmtXmlElement> children = {}, bool linkFirst = true);
 // A "Track" of a float parameter; "dim", "mode" and "length" only when not empty.
 FmtXmlElement FmtFxTrack(const std::string& type, const std::vector<std::pair<float, float>>& entries,
-                         const std::string& dim = "", const std::string& mode = "", const std::string& length = "");
+                         const std::string& dim = "", const std::string& mode = "",
+                         const std::string& length = "");
 // A "Track" of a three-component parameter.
 FmtXmlElement FmtFxVectorTrack(const std::string& type,
                                const std::vector<std::pair<float, std::vector<float>>>& entries,

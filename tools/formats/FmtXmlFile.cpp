@@ -2,25 +2,35 @@
 
 #include <cstdio>
 
-namespace {
 std::string FmtXmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
+namespace {
 void FmtXmlAppend(std::string& text, const FmtXmlElement& element, int depth) {
     const std::string indent(size_t(depth) * 2, ' ');
     text += indent + "<" + element.tag;
-    for (const auto& [name, value] : element.attributes) text += " " + name + "=\"" + FmtXmlEscape(value) + "\"";
+    for (const auto& [name, value] : element.attributes)
+        text += " " + name + "=\"" + FmtXmlEscape(value) + "\"";
     if (element.children.empty() && element.text.empty()) {
         text += " />\n";
         return;

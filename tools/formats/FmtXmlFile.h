@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-// XML text of the engine's parameter files (effect descriptions, sound descriptions, animation sets): elements
-// with their attributes in the order given, then a text and children. Values and texts are escaped.
+// XML text of the engine's parameter files (effect descriptions, sound descriptions, animation sets):
+// elements with their attributes in the order given, then a text and children. Values and texts are escaped.
 using FmtXmlAttributes = std::vector<std::pair<std::string, std::string>>;
 
 struct FmtXmlElement {
@@ -21,3 +21,6 @@ std::string FmtWriteXmlFile(const std::vector<FmtXmlElement>& topLevel);
 
 // "%g" of the value: what the readers' atof takes back (six significant digits).
 std::string FmtXmlNumber(float value);
+
+// The text with "&", "<", ">" and '"' as entities, for attribute values and element texts.
+std::string FmtXmlEscape(const std::string& text);

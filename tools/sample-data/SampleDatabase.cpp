@@ -104,8 +104,8 @@ FmtBuildingBase Building(uint16_t id, uint16_t health, uint16_t armour, const ch
     base.editorName = editorName;
     base.editorGroup = "Sample";
     base.editorSubgroup = "Buildings";
-    // The door's animation on the main model, a chimney in a slot the second upgrade replaces, the scaffolding
-    // it rises in, lanterns at its night-light places and smoke at its effect place.
+    // The door's animation on the main model, a chimney in a slot the second upgrade replaces, the
+    // scaffolding it rises in, lanterns at its night-light places and smoke at its effect place.
     base.models = Model(kHouse, kHouseAnimation);
     base.models.push_back(FmtModelEntry{kChimneySlot, 4, 0, kHouseChimney, ""});
     base.models.push_back(FmtModelEntry{0, 3, 0, kHouseSite, ""});
@@ -250,7 +250,8 @@ std::vector<FmtResChunk> BaseGameData() {
         object.editorSubgroup = "Objects";
         object.models = Model(o.model);
         // The brazier's fire: an extra model that is an effect file burns from placement on.
-        if (o.id == sample::kBrazierObject) object.models.push_back(FmtModelEntry{0, 4, 0, sample::kBrazierEffect, ""});
+        if (o.id == sample::kBrazierObject)
+            object.models.push_back(FmtModelEntry{0, 4, 0, sample::kBrazierEffect, ""});
         objects.push_back(FmtBlob(object));
     }
     const char* const treeNames[] = {"Sample pine", "Sample broadleaf", "Sample bush"};
@@ -321,7 +322,8 @@ std::vector<FmtResChunk> BaseGameData() {
         spell.id = id;
         spell.string = "sample_spell_" + std::to_string(id);
         spell.parameters = {{1, 10 * id, 0}};
-        if (id == sample::kEffectSpell) spell.effects = {{uint8_t(sample::kEffectSpellSlot), sample::kSpellEffect}};
+        if (id == sample::kEffectSpell)
+            spell.effects = {{uint8_t(sample::kEffectSpellSlot), sample::kSpellEffect}};
         spells.push_back(FmtBlob(spell));
     }
     chunks.push_back(Chunk(9002, 2, spells));
@@ -330,17 +332,24 @@ std::vector<FmtResChunk> BaseGameData() {
     forty.key = 1;
     chunks.push_back(Chunk(9026, 1, {FmtBlob(forty)}));
 
-    chunks.push_back(Chunk(
-        9028, 2, {FmtBlob(Unit({30, 300, "Sample avatar", sample::kHeroFigure, sample::kHeroBody}, 4, 1), FmtUnitAvatarPart{})}));
+    chunks.push_back(
+        Chunk(9028, 2,
+              {FmtBlob(Unit({30, 300, "Sample avatar", sample::kHeroFigure, sample::kHeroBody}, 4, 1),
+                       FmtUnitAvatarPart{})}));
     FmtUnitHeroPart heroPart;
     heroPart.head = 1;
     heroPart.name = u"Sample hero";
     chunks.push_back(Chunk(
-        9049, 1, {FmtBlob(Unit({sample::kHeroUnit, 250, "Sample hero", sample::kHeroFigure, sample::kHeroBody}, 3, 1), heroPart)}));
+        9049, 1,
+        {FmtBlob(Unit({sample::kHeroUnit, 250, "Sample hero", sample::kHeroFigure, sample::kHeroBody}, 3, 1),
+                 heroPart)}));
     FmtUnitNPCPart npcPart;
     npcPart.attacks = MeleeAttack(6.0f);
     chunks.push_back(Chunk(
-        9005, 1, {FmtBlob(Unit({sample::kWolfUnit, 120, "Sample wolf", sample::kWolfFigure, sample::kWolfFigure}, 1, 2), npcPart)}));
+        9005, 1,
+        {FmtBlob(
+            Unit({sample::kWolfUnit, 120, "Sample wolf", sample::kWolfFigure, sample::kWolfFigure}, 1, 2),
+            npcPart)}));
     chunks.push_back(Chunk(9006, 1, {RtsUnit({1, 100, "Sample worker"}, 0), RtsUnit({2, 150, "Sample archer"}, 5)}));
     chunks.push_back(Chunk(9054, 1, {UnitUpgrade(70, 2, 2), UnitUpgrade(71, 2, 2)}));
     chunks.push_back(Chunk(9020, 1, {FmtBlob(FmtSixteenBitValue{1}), FmtBlob(FmtSixteenBitValue{2})}));
@@ -373,13 +382,15 @@ std::vector<FmtResChunk> BaseTexts() {
         Chunk(9053, 1, {Texts(140, "of the Sample")}),
         Chunk(9040, 1, {Texts(110, "Sample potion")}),
         Chunk(9057, 1, {Texts(300, "Sample set")}),
-        Chunk(9041, 1, {Texts(400, "Sample post"), Texts(401, "Sample waterfall"), Texts(402, "Sample shed"),
-                        Texts(sample::kBrazierObject, "Sample brazier"),
-                        Texts(sample::kTreeObject, "Sample pine"), Texts(sample::kTreeObject + 1, "Sample broadleaf"),
-                        Texts(sample::kTreeObject + 2, "Sample bush")}),
+        Chunk(9041, 1,
+              {Texts(400, "Sample post"), Texts(401, "Sample waterfall"), Texts(402, "Sample shed"),
+               Texts(sample::kBrazierObject, "Sample brazier"), Texts(sample::kTreeObject, "Sample pine"),
+               Texts(sample::kTreeObject + 1, "Sample broadleaf"),
+               Texts(sample::kTreeObject + 2, "Sample bush")}),
         Chunk(9048, 1, {FmtResTextEntry(1, {u"Sample quest", u"Find the sample.", u"The sample is found."})}),
-        Chunk(9042, 1, {Texts(500, "Sample stone"), Texts(501, "Sample timber"),
-                        Texts(sample::kTreeResource, "Sample timber pine")}),
+        Chunk(9042, 1,
+              {Texts(500, "Sample stone"), Texts(501, "Sample timber"),
+               Texts(sample::kTreeResource, "Sample timber pine")}),
         Chunk(9043, 2, {FmtResTextEntry(1, {u"A sample skill.", u"Sample skill", u"Rune"})}),
         Chunk(9044, 1, {Texts(1, "Sample bolt"), Texts(2, "Sample heal")}),
         Chunk(9045, 1, {Texts(20, "Sample hero")}),

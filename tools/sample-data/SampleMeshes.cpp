@@ -54,7 +54,9 @@ std::string HouseSkeleton() {
     return FmtSkeletonBlob(skeleton);
 }
 
-SSampleColouredShape MeshPiece(CSampleShape shape, float r, float g, float b) { return {std::move(shape), r, g, b}; }
+SSampleColouredShape MeshPiece(CSampleShape shape, float r, float g, float b) {
+    return {std::move(shape), r, g, b};
+}
 
 // Walls, roof, a door and two windows.
 std::vector<SSampleColouredShape> House() {
@@ -63,8 +65,8 @@ std::vector<SSampleColouredShape> House() {
     roof.Pyramid(-2.2f, -2.2f, 2.2f, 2.2f, 3, 5);
     door.Box(-0.5f, 0, 1.95f, 0.5f, 1.9f, 2.08f);
     windows.Box(-1.6f, 1.3f, 1.95f, -0.9f, 2.1f, 2.06f).Box(1.95f, 1.3f, -0.4f, 2.06f, 2.1f, 0.4f);
-    return {MeshPiece(walls, 0.85f, 0.7f, 0.5f), MeshPiece(roof, 0.6f, 0.25f, 0.15f), MeshPiece(door, 0.4f, 0.25f, 0.12f),
-            MeshPiece(windows, 0.25f, 0.3f, 0.45f)};
+    return {MeshPiece(walls, 0.85f, 0.7f, 0.5f), MeshPiece(roof, 0.6f, 0.25f, 0.15f),
+            MeshPiece(door, 0.4f, 0.25f, 0.12f), MeshPiece(windows, 0.25f, 0.3f, 0.45f)};
 }
 CSampleShape HouseFootprint() {
     CSampleShape shape;
@@ -165,15 +167,19 @@ std::vector<SMeshEntry> MeshEntries() {
     houseModel.skeleton = HouseSkeleton();
     add("base/gfx/objects/sample_house.drs", false, false, houseModel);
     add("base/gfx/objects/sample_house_srrd.drs", true, false, houseModel);
-    for (const auto& [name, pieces] : {std::pair{"site", HouseSite()}, {"chimney", HouseChimney()},
-                                       {"walls", HouseWalls()}, {"tower", HouseTower()}})
-        add(std::string("base/gfx/objects/sample_house_") + name + ".drs", false, false, SampleStaticModel(pieces));
+    for (const auto& [name, pieces] : {std::pair{"site", HouseSite()},
+                                       {"chimney", HouseChimney()},
+                                       {"walls", HouseWalls()},
+                                       {"tower", HouseTower()}})
+        add(std::string("base/gfx/objects/sample_house_") + name + ".drs", false, false,
+            SampleStaticModel(pieces));
     const CSampleShape post = Post();
     const SSampleModel postModel = WithCollision({MeshPiece(post, 0.45f, 0.3f, 0.15f)}, post);
     add("base/gfx/objects/sample_post.drs", false, false, postModel);
     add("base/gfx/objects/sample_post_srrd.drs", true, false, postModel);
     const std::vector<SSampleColouredShape> brazier = Brazier();
-    add("base/gfx/objects/sample_brazier.drs", false, false, WithCollision(brazier, SampleJoinedShape(brazier)));
+    add("base/gfx/objects/sample_brazier.drs", false, false,
+        WithCollision(brazier, SampleJoinedShape(brazier)));
     return entries;
 }
 

@@ -14,7 +14,8 @@ namespace shape {
 constexpr uint32_t kStdFormat = 0x801;  // position and normal, what the single-colour material draws
 constexpr uint32_t kSkinFormat = 0xC;   // a second stream of blend weights and indices (colour bytes)
 constexpr uint32_t kSingleColourMaterial = 0xF8F0;
-constexpr uint32_t kDiffuseTag = uint32_t('d') << 24 | uint32_t('f') << 16 | uint32_t('f') << 8 | uint32_t('s');
+constexpr uint32_t kDiffuseTag =
+    uint32_t('d') << 24 | uint32_t('f') << 16 | uint32_t('f') << 8 | uint32_t('s');
 constexpr uint32_t kSpecularTag =
     uint32_t('s') << 24 | uint32_t('p') << 16 | uint32_t('c') << 8 | uint32_t('l');
 
@@ -23,7 +24,8 @@ std::string ColourMaterial(float r, float g, float b) {
     material.typeCode = kSingleColourMaterial;
     // Both colours, split as a single-colour material made from one colour splits it: a record without its
     // specular colour reads magenta there.
-    material.colors = {{kDiffuseTag, 0.8f * r, 0.8f * g, 0.8f * b}, {kSpecularTag, 0.2f * r, 0.2f * g, 0.2f * b}};
+    material.colors = {{kDiffuseTag, 0.8f * r, 0.8f * g, 0.8f * b},
+                       {kSpecularTag, 0.2f * r, 0.2f * g, 0.2f * b}};
     return FmtWriteMaterialRecord(material);
 }
 
@@ -61,7 +63,8 @@ std::string PiecesMeshFile(const std::vector<SSampleColouredShape>& pieces, bool
 CSampleShape& CSampleShape::Box(float x0, float y0, float z0, float x1, float y1, float z1) {
     const float c[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
                            {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    const int faces[6][4] = {{1, 0, 3, 2}, {4, 5, 6, 7}, {0, 4, 7, 3}, {5, 1, 2, 6}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+    const int faces[6][4] = {{1, 0, 3, 2}, {4, 5, 6, 7}, {0, 4, 7, 3},
+                             {5, 1, 2, 6}, {3, 7, 6, 2}, {0, 1, 5, 4}};
     for (const auto& f : faces) Quad(c[f[0]], c[f[1]], c[f[2]], c[f[3]]);
     return *this;
 }
@@ -109,8 +112,10 @@ void CSampleShape::Quad(const float* a, const float* b, const float* c, const fl
 
 void CSampleShape::Triangle(const float* a, const float* b, const float* c, std::array<float, 2> ta,
                             std::array<float, 2> tb, std::array<float, 2> tc) {
-    const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                  e1[0] * e2[1] - e1[1] * e2[0]};
     const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (length > 0) n[0] /= length, n[1] /= length, n[2] /= length;
     for (const auto& [p, t] : {std::pair{a, ta}, {b, tb}, {c, tc}}) {
@@ -119,7 +124,9 @@ void CSampleShape::Triangle(const float* a, const float* b, const float* c, std:
     }
 }
 
-std::string SampleMeshFile(const std::vector<SSampleColouredShape>& pieces) { return shape::PiecesMeshFile(pieces, false); }
+std::string SampleMeshFile(const std::vector<SSampleColouredShape>& pieces) {
+    return shape::PiecesMeshFile(pieces, false);
+}
 
 std::string SampleSkinnedMeshFile(const std::vector<SSampleColouredShape>& pieces) {
     return shape::PiecesMeshFile(pieces, true);
@@ -139,15 +146,26 @@ std::string SampleGeoMesh(const CSampleShape& shape) {
 
 std::string SampleSkinInfo(const CSampleShape& shape) {
     std::vector<FmtSkinRecord> records;
-    for (const CSampleShape::SVertex& v : shape.Vertices()) records.push_back({{1, 0, 0, 0}, {v.joint, 0, 0, 0}});
+    for (const CSampleShape::SVertex& v : shape.Vertices())
+        records.push_back({{1, 0, 0, 0}, {v.joint, 0, 0, 0}});
     return FmtSkinInfoBlob(records);
 }
 
 std::string SampleObbTree(const CSampleShape& shape) {
     const std::array<float, 6> b = shape.Bounds();
     FmtObbNode root;
-    root.box = {(b[3] - b[0]) / 2, 0, 0, 0, (b[4] - b[1]) / 2, 0, 0, 0, (b[5] - b[2]) / 2,
-                (b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2};
+    root.box = {(b[3] - b[0]) / 2,
+                0,
+                0,
+                0,
+                (b[4] - b[1]) / 2,
+                0,
+                0,
+                0,
+                (b[5] - b[2]) / 2,
+                (b[0] + b[3]) / 2,
+                (b[1] + b[4]) / 2,
+                (b[2] + b[5]) / 2};
     root.triangleCount = uint32_t(shape.Indices().size() / 3);
     std::vector<std::array<uint16_t, 3>> triangles;
     for (size_t i = 0; i + 2 < shape.Indices().size(); i += 3)
@@ -178,7 +196,8 @@ std::string SampleChunkTree(const SSampleModel& m) {
     if (!m.skeleton.empty()) entries.push_back(shape::Entry("CSkSkeleton", m.skeleton));
     if (!m.skinInfo.empty()) entries.push_back(shape::Entry("CSkSkinInfo", m.skinInfo));
     std::vector<FmtCnkTreeNode> shapes;
-    if (!m.collision.empty()) shapes = {shape::Entry("collisionShape", m.collision), shape::Entry("placementShape", m.collision)};
+    if (!m.collision.empty())
+        shapes = {shape::Entry("collisionShape", m.collision), shape::Entry("placementShape", m.collision)};
     entries.push_back(shape::Entry("CGeoMesh", m.geometry, shapes));
     std::vector<FmtCnkTreeNode> trees;
     if (!m.collision.empty()) trees = {shape::Entry("collisionShape", m.tree)};

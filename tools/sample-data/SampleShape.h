@@ -40,8 +40,8 @@ public:
 
 private:
     void Quad(const float* a, const float* b, const float* c, const float* d);
-    void Triangle(const float* a, const float* b, const float* c, std::array<float, 2> ta, std::array<float, 2> tb,
-                  std::array<float, 2> tc);
+    void Triangle(const float* a, const float* b, const float* c, std::array<float, 2> ta,
+                  std::array<float, 2> tb, std::array<float, 2> tc);
 
     std::vector<SVertex> m_Vertices;
     std::vector<uint16_t> m_Indices;

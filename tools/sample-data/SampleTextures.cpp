@@ -257,7 +257,7 @@ SRgba TreeLeavesPixel(size_t tree, float u, float v) {
 SRgba ParticlePixel(float u, float v) {
     const int cell = (u >= 0.5f ? 1 : 0) + (v >= 0.5f ? 2 : 0);
     const float x = std::fmod(u, 0.5f) * 2 - 0.5f, y = std::fmod(v, 0.5f) * 2 - 0.5f;  // −0.5 to 0.5, y down
-    const float r = std::hypot(x, y) * 2;                                                // 1 at the cell's edge
+    const float r = std::hypot(x, y) * 2;                                              // 1 at the cell's edge
     float a = 0;
     if (cell == 0) {
         a = std::pow(std::max(0.0f, 1 - r), 2.0f);

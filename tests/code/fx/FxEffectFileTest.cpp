@@ -79,25 +79,26 @@ std::unique_ptr<CFxNodeLink> EffectFileLinkTo(CFxNodeMaster& master) {
 }  // namespace
 
 TEST_F(FxEffectFileTest, ReadsTheRootTracksAndStaticsAndSkipsWhatItDoesNotKnow) {
-    Write("fx/Blast.xml",
-          {{"Effect",
-            {{"length", "2"}, {"setupfilename", "setup.xml"}, {"setupsourceid", "3"}, {"name", "Blast"}},
-            {FmtFxVectorTrack("Translate", {{0, {1, 2, 3}}}),
-             {"Static", {{"type", "SoundVolume"}, {"value", "0.5"}}, {}},
-             {"Static", {{"type", "Volume"}, {"value", "7"}}, {}},
-             FmtFxTrack("Alpha", {{0, 0.5f}}),  // the master has no "Alpha"
-             FmtFxElement("Billboard", {{"resource", "spark.dds"}, {"name", "Glow"}}, {},
-                           {FmtFxTrack("Alpha", {{0, 1}, {1, 0}}, "TimeScaled", "Clamp", "1"),
-                            {"Test", {{"source", "1"}}, {}}}),
-             FmtFxElement("Emitter", {{"name", "Sparks"}}, {},
-                           {FmtFxTrack("Start Alpha", {{0, 0.5f}}),
-                            FmtFxTrack("Start Alpha ", {{0, 0.25f}, {2, 0.5f}, {2, 0.75f}})}),
-             FmtFxElement("Light", {{"name", "LinkSecond"}}, {}, {FmtFxTrack("Light Range", {{0, 1}})}, false),
-             {"Element", {{"type", "Light"}, {"name", "NoLink"}}, {}},
-             FmtFxElement("Smoke", {}, {}, {FmtFxElement("Light", {{"name", "InsideUnknown"}})}),
-             {"Group", {}, {FmtFxElement("Light", {{"name", "InsideOther"}})}},
-             FmtFxElement("Decal", {{"name", "Mark"}})}},
-           {"Effect", {{"name", "Second"}}, {FmtFxElement("Light", {})}}});
+    Write(
+        "fx/Blast.xml",
+        {{"Effect",
+          {{"length", "2"}, {"setupfilename", "setup.xml"}, {"setupsourceid", "3"}, {"name", "Blast"}},
+          {FmtFxVectorTrack("Translate", {{0, {1, 2, 3}}}),
+           {"Static", {{"type", "SoundVolume"}, {"value", "0.5"}}, {}},
+           {"Static", {{"type", "Volume"}, {"value", "7"}}, {}},
+           FmtFxTrack("Alpha", {{0, 0.5f}}),  // the master has no "Alpha"
+           FmtFxElement("Billboard", {{"resource", "spark.dds"}, {"name", "Glow"}}, {},
+                        {FmtFxTrack("Alpha", {{0, 1}, {1, 0}}, "TimeScaled", "Clamp", "1"),
+                         {"Test", {{"source", "1"}}, {}}}),
+           FmtFxElement("Emitter", {{"name", "Sparks"}}, {},
+                        {FmtFxTrack("Start Alpha", {{0, 0.5f}}),
+                         FmtFxTrack("Start Alpha ", {{0, 0.25f}, {2, 0.5f}, {2, 0.75f}})}),
+           FmtFxElement("Light", {{"name", "LinkSecond"}}, {}, {FmtFxTrack("Light Range", {{0, 1}})}, false),
+           {"Element", {{"type", "Light"}, {"name", "NoLink"}}, {}},
+           FmtFxElement("Smoke", {}, {}, {FmtFxElement("Light", {{"name", "InsideUnknown"}})}),
+           {"Group", {}, {FmtFxElement("Light", {{"name", "InsideOther"}})}},
+           FmtFxElement("Decal", {{"name", "Mark"}})}},
+         {"Effect", {{"name", "Second"}}, {FmtFxElement("Light", {})}}});
     std::unique_ptr<CFxNodeMaster> master = Load("fx/Blast.xml");
 
     EXPECT_EQ(master->GetName(), "Blast");
@@ -154,8 +155,13 @@ TEST_F(FxEffectFileTest, LinksResolveTheirSlotsWhereTheirParentSays) {
             {FmtFxElement("Light", {}, {{"parent", "Source"}, {"slot", "Tip"}}),
              FmtFxElement("Light", {}, {{"slot", "Tip"}, {"world", "1"}}),
              FmtFxElement("Light", {},
-                           {{"parent", "Destination"}, {"destinationslot", "Foot"}, {"world", "1"}, {"floor", "2"},
-                            {"span", "-1"}, {"aim", "1"}, {"node", "1"}}),
+                          {{"parent", "Destination"},
+                           {"destinationslot", "Foot"},
+                           {"world", "1"},
+                           {"floor", "2"},
+                           {"span", "-1"},
+                           {"aim", "1"},
+                           {"node", "1"}}),
              FmtFxElement("Light", {}, {{"parent", "source"}, {"world", "0"}, {"aim", ""}})}}});
 
     std::unique_ptr<CFxNodeMaster> master = Load("fx/Linked.xml", &source);
@@ -190,17 +196,16 @@ TEST_F(FxEffectFileTest, LinksResolveTheirSlotsWhereTheirParentSays) {
 TEST_F(FxEffectFileTest, ResourcesAreTakenAsWrittenWhenFoundElseBesideTheFile) {
     dir.WriteFile("spark.dds", "x");
     WriteRig("fx/rig.drs");
-    Write("fx/Res.xml",
-          {{"Effect",
-            {},
-            {FmtFxElement("Emitter", {{"resource", "EmitterEmpty.fxe"}}),
-             FmtFxElement("Satellite", {{"resource", "EmitterEmpty.fxe"}}),
-             FmtFxElement("Billboard", {{"resource", "spark.dds"}}),
-             FmtFxElement("Decal", {{"resource", "mark.dds"}}),
-             FmtFxElement("WaterDecal", {{"resource", "water.dds"}}),
-             FmtFxElement("Mesh", {{"resource", "stone.drs"}}),
-             FmtFxElement("AnimatedMesh", {{"resource", "rig.drs"}, {"anim", "walk.ska"}}),
-             FmtFxElement("Effect", {{"file", "inner.xml"}, {"embedded", "1"}})}}});
+    Write("fx/Res.xml", {{"Effect",
+                          {},
+                          {FmtFxElement("Emitter", {{"resource", "EmitterEmpty.fxe"}}),
+                           FmtFxElement("Satellite", {{"resource", "EmitterEmpty.fxe"}}),
+                           FmtFxElement("Billboard", {{"resource", "spark.dds"}}),
+                           FmtFxElement("Decal", {{"resource", "mark.dds"}}),
+                           FmtFxElement("WaterDecal", {{"resource", "water.dds"}}),
+                           FmtFxElement("Mesh", {{"resource", "stone.drs"}}),
+                           FmtFxElement("AnimatedMesh", {{"resource", "rig.drs"}, {"anim", "walk.ska"}}),
+                           FmtFxElement("Effect", {{"file", "inner.xml"}, {"embedded", "1"}})}}});
     const std::vector<std::string> expected = {"fx/std_particles.dds", "fx/EmitterEmpty.fxe", "spark.dds",
                                                "fx/mark.dds",          "fx/water.dds",        "fx/stone.drs",
                                                "fx/rig.drs",           "fx/inner.xml"};
@@ -219,9 +224,9 @@ TEST_F(FxEffectFileTest, BillboardBlendModesOfOldFilesAreConverted) {
     Write("fx/Blend.xml",
           {{"Effect",
             {},
-            {FmtFxElement("Billboard", {},
-                           {}, {FmtFxTrack("BlendMode", {{0, 3}, {1, 775}, {2, 10}, {3, 772}}),
-                                FmtFxTrack("Texture Display", {{0, 0}, {1, 0}, {2, 0}, {3, 0}})}),
+            {FmtFxElement("Billboard", {}, {},
+                          {FmtFxTrack("BlendMode", {{0, 3}, {1, 775}, {2, 10}, {3, 772}}),
+                           FmtFxTrack("Texture Display", {{0, 0}, {1, 0}, {2, 0}, {3, 0}})}),
              FmtFxElement("Billboard", {}, {}, {FmtFxTrack("BlendMode", {{0, 3}, {0.5f, 6}})}),
              FmtFxElement("Billboard", {}),
              FmtFxElement("Billboard", {}, {}, {FmtFxTrack("BlendMode", {{0, 3}})})}}});
@@ -399,8 +404,12 @@ TEST_F(FxEffectFileTest, ARoundTripWritesTheSameBytes) {
     WriteRig("fx/rig.drs");
     const FmtXmlElement everything = {
         "Effect",
-        {{"length", "4"}, {"setupfilename", "setup.xml"}, {"setuptargetid", "7"}, {"skeleton", "rig.drs"},
-         {"anim", "rig.ska"}, {"name", "All"}},
+        {{"length", "4"},
+         {"setupfilename", "setup.xml"},
+         {"setuptargetid", "7"},
+         {"skeleton", "rig.drs"},
+         {"anim", "rig.ska"},
+         {"name", "All"}},
         {{"Static", {{"type", "SoundFilename"}, {"value", "sounds.xml"}}, {}},
          {"Static", {{"type", "SoundLoop"}, {"value", "2"}}, {}},
          FmtFxVectorTrack("Rotate", {{0, {0, 1.5f, 0}}, {2, {0, 3, 0.25f}}}, "TimeElapsed", "Bounce"),
@@ -413,18 +422,19 @@ TEST_F(FxEffectFileTest, ARoundTripWritesTheSameBytes) {
               FmtFxVectorTrack("Start Color", {{0, {1, 0.5f, 0.25f}}}, "Random", "Loop"),
               FmtFxElement("Satellite", {{"resource", "dot.dds"}}, {{"slot", "Tip"}, {"world", "1"}})}),
          FmtFxElement("Billboard", {{"resource", "glow.dds"}}, {{"floor", "1"}},
-                       {FmtFxTrack("Size", {{0, 2}}, "Size"), FmtFxTrack("Alpha", {{0, 1}, {1, 0}}, "Power")}),
+                      {FmtFxTrack("Size", {{0, 2}}, "Size"), FmtFxTrack("Alpha", {{0, 1}, {1, 0}}, "Power")}),
          FmtFxElement("Decal", {{"resource", "mark.dds"}}, {{"span", "1"}}),
          FmtFxElement("WaterDecal", {{"resource", "ripple.dds"}}, {{"node", "1"}}),
          FmtFxElement("Mesh", {{"resource", "stone.drs"}}, {}),
          FmtFxElement("AnimatedMesh", {{"resource", "rig.drs"}, {"anim", "walk.ska"}}, {},
-                       {FmtFxTrack("Anim", {{0, 0}, {1, 1}}, "TimeScaled")}),
+                      {FmtFxTrack("Anim", {{0, 0}, {1, 1}}, "TimeScaled")}),
          FmtFxElement("Light", {{"range", "12"}, {"radiance", "0.75"}}, {{"parent", "Destination"}}),
          FmtFxElement("Effect", {{"file", "inner.xml"}, {"embedded", "1"}, {"name", "Inline"}}, {},
-                       {FmtFxElement("Light", {{"name", "InlineLight"}})}),
+                      {FmtFxElement("Light", {{"name", "InlineLight"}})}),
          FmtFxElement("Effect", {{"file", "inner.xml"}, {"name", "Apart"}}, {})}};
     Write("fx/All.xml", {everything});
-    Write("fx/inner.xml", {{"Effect", {{"length", "1.5"}}, {FmtFxElement("Billboard", {{"resource", "a.dds"}})}}});
+    Write("fx/inner.xml",
+          {{"Effect", {{"length", "1.5"}}, {FmtFxElement("Billboard", {{"resource", "a.dds"}})}}});
     for (const char* out : {"out1", "out2"}) {
         std::filesystem::create_directories(dir / out);
         WriteRig(std::string(out) + "/rig.drs");
@@ -455,13 +465,12 @@ TEST_F(FxEffectFileTest, UnparsableFilesReadNothingAndMissingNestedFilesDoNotEnd
     EXPECT_EQ(broken->GetOwnContext().endTime, 0.0f);
     EXPECT_EQ(log.GetConsoleLineCount(), 0u);
 
-    Write("fx/Outer.xml",
-          {{"Effect",
-            {},
-            {FmtFxElement("Light", {{"name", "Before"}}),
-             FmtFxElement("Effect", {{"file", "Missing.xml"}, {"name", "Lost"}}, {},
-                           {FmtFxTrack("Translate", {{0, 1}})}),
-             FmtFxElement("Light", {{"name", "After"}})}}});
+    Write("fx/Outer.xml", {{"Effect",
+                            {},
+                            {FmtFxElement("Light", {{"name", "Before"}}),
+                             FmtFxElement("Effect", {{"file", "Missing.xml"}, {"name", "Lost"}}, {},
+                                          {FmtFxTrack("Translate", {{0, 1}})}),
+                             FmtFxElement("Light", {{"name", "After"}})}}});
     std::unique_ptr<CFxNodeMaster> outer = Load("fx/Outer.xml");
     ASSERT_EQ(log.GetConsoleLineCount(), 1u);
     EXPECT_EQ(log.GetConsoleLine(0), "[ERROR][FX]: Could not open file for read (fx/Missing.xml). fx/Missing.xml");
