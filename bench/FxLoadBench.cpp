@@ -9,8 +9,8 @@
 
 #include "BenchRecordingDisplay.h"
 #include "FmtDdsFile.h"
+#include "FmtEffectFile.h"
 #include "FxNodeMaster.h"
-#include "TestEffectFile.h"
 #include "TestTempDir.h"
 
 // Loading an effect description into a template master, beside TinyXML alone parsing the same file from the
@@ -24,28 +24,28 @@ std::string FxLoadBenchFile() {
     const std::vector<std::pair<float, float>> ramp = {{0, 0}, {0.25f, 1}, {0.75f, 0.5f}, {1, 0}};
     const std::vector<std::pair<float, std::vector<float>>> colours = {
         {0, {1, 0.5f, 0.25f}}, {0.3f, {1, 1, 0}}, {0.6f, {0.5f, 0.5f, 1}}, {1, {0, 0, 0}}};
-    TestFxXml root{"Effect",
-                   {{"length", "5"}, {"name", "Bench"}},
-                   {{"Static", {{"type", "SoundVolume"}, {"value", "0.8"}}, {}},
-                    {"Static", {{"type", "SoundLoop"}, {"value", "1"}}, {}}}};
+    FmtXmlElement root{"Effect",
+                       {{"length", "5"}, {"name", "Bench"}},
+                       {{"Static", {{"type", "SoundVolume"}, {"value", "0.8"}}, {}},
+                        {"Static", {{"type", "SoundLoop"}, {"value", "1"}}, {}}}};
     const char* const kinds[] = {"Emitter", "Billboard", "Light"};
     const char* const colourTrack[] = {"Start Color", "Color", "Color"};
     const char* const sizeTrack[] = {"Start Size ", "Scale", "Light Range"};
     const char* const alphaTrack[] = {"Start Alpha ", "Alpha", "Radiance"};
     for (int i = 0; i < 30; ++i) {
         const int k = i % 3;
-        std::vector<TestFxXml> tracks = {TestFxVectorTrack(colourTrack[k], colours, "TimeScaled", "Clamp"),
-                                         TestFxTrack(alphaTrack[k], ramp, "TimeScaled", "Clamp", "1")};
+        std::vector<FmtXmlElement> tracks = {FmtFxVectorTrack(colourTrack[k], colours, "TimeScaled", "Clamp"),
+                                             FmtFxTrack(alphaTrack[k], ramp, "TimeScaled", "Clamp", "1")};
         if (k == 1)
-            tracks.push_back(TestFxVectorTrack(sizeTrack[k], {{0, {1, 1, 1}}, {0.5f, {2, 2, 2}}, {1, {3, 3, 3}},
-                                                              {2, {1, 1, 1}}}));
+            tracks.push_back(FmtFxVectorTrack(
+                sizeTrack[k], {{0, {1, 1, 1}}, {0.5f, {2, 2, 2}}, {1, {3, 3, 3}}, {2, {1, 1, 1}}}));
         else
-            tracks.push_back(TestFxTrack(sizeTrack[k], ramp, "TimeElapsed", "Loop", "2"));
-        TestFxAttributes attributes = {{"name", "element" + std::to_string(i)}};
+            tracks.push_back(FmtFxTrack(sizeTrack[k], ramp, "TimeElapsed", "Loop", "2"));
+        FmtXmlAttributes attributes = {{"name", "element" + std::to_string(i)}};
         if (k != 2) attributes.emplace_back("resource", "spark.dds");
-        root.children.push_back(TestFxElement(kinds[k], attributes, {{"world", "1"}}, tracks));
+        root.children.push_back(FmtFxElement(kinds[k], attributes, {{"world", "1"}}, tracks));
     }
-    return TestWriteEffectFile({root});
+    return FmtWriteXmlFile({root});
 }
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "FmtChunkFile.h"
 #include "FmtDdsFile.h"
 #include "FmtDrsFile.h"
+#include "FmtEffectFile.h"
 #include "FmtFontFile.h"
 #include "FmtImageFile.h"
 #include "FmtMaterialRecord.h"
@@ -106,7 +107,6 @@
 #include "ScriptMain.h"
 #include "ScriptServices.h"
 #include "ScriptStateMachine.h"
-#include "TestEffectFile.h"
 #include "TestResDatabase.h"
 #include "TestSoundFiles.h"
 #include "TestTakFile.h"
@@ -652,23 +652,28 @@ std::vector<SFuzzSeed> AnimationSetSeeds() {
         {"figure",
          "<animSet>\n"
          "  <attachments><attachment>\n"
-         "    <point name=\"HealthBar\"><link bone=\"Bip01 Head\" xOffset=\"0\" yOffset=\"2.5\" zOffset=\"0\"/></point>\n"
+         "    <point name=\"HealthBar\"><link bone=\"Bip01 Head\" xOffset=\"0\" yOffset=\"2.5\" "
+         "zOffset=\"0\"/></point>\n"
          "    <point name=\"LeftHand\"><link bone=\"Bip01 L Hand\"/></point>\n"
          "    <point name=\"LeftHand\"/><point name=\"Nowhere\"/>\n"
          "  </attachment></attachments>\n"
          "  <animation job=\"1\" weapon=\"0\" distance=\"2.5\"><variant weight=\"50\">walk_a.ska</variant>"
          "<variant weight=\"30\">walk_b.ska</variant><other weight=\"20.7\">walk_c.ska</other></animation>\n"
          "  <animation job=\"26\" spell=\"12\" attitude=\"257\"><variant>cast.ska</variant></animation>\n"
-         "  <animation job=\"0\" weapon=\"2\" spell=\"3\"><list><variant weight=\"-5\">idle.ska</variant></list>"
+         "  <animation job=\"0\" weapon=\"2\" spell=\"3\"><list><variant "
+         "weight=\"-5\">idle.ska</variant></list>"
          "</animation>\n"
          "  <mouthAnimation>mouth.ska</mouthAnimation><eyebrowAnimation>brow.ska</eyebrowAnimation>\n"
          "  <eyeblinkAnimation>blink.ska</eyeblinkAnimation>\n"
          "  <emote name=\"wave\">wave.ska</emote><emote name=\"wave\">wave_2.ska</emote>\n"
          "</animSet>\n"},
-        {"facial_first", "<a><eyebrowAnimation>b.ska</eyebrowAnimation><animation><variant weight=\"1e30\">x.ska"
-                         "</variant></animation><b/></a>"},
-        {"no_animation", "<a><attachment><p name=\"Chest\"><q><link bone=\"c\" yOffset=\"nan\"/></q></p>"
-                         "</attachment></a>"},
+        {"facial_first",
+         "<a><eyebrowAnimation>b.ska</eyebrowAnimation><animation><variant weight=\"1e30\">x.ska"
+         "</variant></animation><b/></a>"},
+        {"no_animation",
+         "<a><attachment><p name=\"Chest\"><q><link bone=\"c\" yOffset=\"nan\"/></q></p>"
+         "</attachment></a>"},
+        {"sample_worker", SampleRootFile(SampleWriteFigures, std::string(sample::kWorkerFigure) + ".ams")},
     };
 }
 
@@ -686,77 +691,93 @@ std::vector<SFuzzSeed> WaterfallSeeds() {
 
 std::vector<SFuzzSeed> FxSoundVariantSeeds() {
     return {
-        {"set", "<?xml version=\"1.0\"?>\n<effect><other/><fxSoundSet>\n  <variant weight=\"30\">fire_a.wav</variant>\n"
-                "  <variant>fire_b.wav</variant>\n  <!-- <variant>old.wav</variant> -->\n"
-                "  <variant weight=\"\">fire_c.wav</variant>\n  <variant weight=\"300\"/>\n"
-                "  <variant weight=\"-7\">fire_d.wav</variant>\n</fxSoundSet></effect>\n"},
+        {"set",
+         "<?xml version=\"1.0\"?>\n<effect><other/><fxSoundSet>\n  <variant "
+         "weight=\"30\">fire_a.wav</variant>\n"
+         "  <variant>fire_b.wav</variant>\n  <!-- <variant>old.wav</variant> -->\n"
+         "  <variant weight=\"\">fire_c.wav</variant>\n  <variant weight=\"300\"/>\n"
+         "  <variant weight=\"-7\">fire_d.wav</variant>\n</fxSoundSet></effect>\n"},
         {"text_in_set", "<fxSoundSet>fire.wav</fxSoundSet>"},
-        {"variants_without_set", "<root><variant>x.wav</variant><variant weight=\"99999999999\">y.wav</variant>"
-                                 "</root><second><variant>z.wav</variant></second>"},
-        {"nested_sets", "<a><b><fxSoundSet><c><variant weight=\"50\">deep.wav</variant></c>"
-                        "<variant weight=\"50\">near.wav</variant></fxSoundSet></b>text</a>"},
+        {"variants_without_set",
+         "<root><variant>x.wav</variant><variant weight=\"99999999999\">y.wav</variant>"
+         "</root><second><variant>z.wav</variant></second>"},
+        {"nested_sets",
+         "<a><b><fxSoundSet><c><variant weight=\"50\">deep.wav</variant></c>"
+         "<variant weight=\"50\">near.wav</variant></fxSoundSet></b>text</a>"},
         {"unclosed", "<fxSoundSet><variant weight=\"10\">x.wav</variant>"},
+        {"sample_effect_hum", SampleRootFile(SampleWriteEffects, sample::kEffectSoundSet)},
     };
 }
 
 // Effect descriptions as the effect tests write them (the file is base/gfx/effects/fuzz.xml).
 std::vector<SFuzzSeed> FxEffectSeeds() {
-    const TestFxXml everyKind = {
+    const FmtXmlElement everyKind = {
         "Effect",
         {{"length", "2.5"}, {"setupfilename", "setup.xml"}, {"setupsourceid", "1"}, {"name", "Seed"}},
         {{"Static", {{"type", "SoundFilename"}, {"value", "sounds.xml"}}, {}},
          {"Static", {{"type", "SoundLoop"}, {"value", "3"}}, {}},
          {"Test", {{"source", "1"}, {"destination", "1"}}, {}},
-         TestFxVectorTrack("Rotate", {{0, {0, 1.5f, 0}}, {2, {0, 3, 0.25f}}}, "TimeElapsed", "Bounce"),
-         TestFxElement("Emitter", {{"resource", "EmitterEmpty.fxe"}, {"particles", "64"}},
-                       {{"parent", "Source"}, {"slot", "Hand"}, {"destinationslot", "Foot"}, {"aim", "1"}},
-                       {{"Static", {{"type", "FXVersion"}, {"value", "0"}}, {}},
-                        TestFxTrack("Particles", {{0, 64}}),
-                        TestFxTrack("Particle Texture Division", {{0, 2}}),
-                        TestFxTrack("Shape", {{0, 3}, {1, 40}}, "TimeScaled", "Clamp", "0.5"),
-                        TestFxVectorTrack("Start Color", {{0, {1, 0.5f, 0.25f}}}, "Random", "Loop"),
-                        TestFxElement("Satellite", {{"resource", "dot.dds"}}, {{"slot", "Tip"}, {"world", "1"}})}),
-         TestFxElement("Billboard", {{"resource", "glow.dds"}}, {{"floor", "1"}},
-                       {TestFxTrack("BlendMode", {{0, 3}, {1, 775}}), TestFxTrack("Texture Display", {{0, 0}}),
-                        TestFxTrack("Alpha", {{0, 1}, {1, 0}}, "Power"), {"Test", {{"source", "1"}}, {}}}),
-         TestFxElement("Decal", {{"resource", "mark.dds"}}, {{"span", "1"}}, {TestFxTrack("Size", {{0, 2}})}),
-         TestFxElement("WaterDecal", {{"resource", "ripple.dds"}}, {{"node", "1"}},
-                       {TestFxTrack("Shadow Mode", {{0, 1}}), TestFxTrack("Time Address", {{0, 2}})}),
-         TestFxElement("Mesh", {{"resource", "stone.drs"}}, {}, {TestFxTrack("AlphaTest", {{0, 0.5f}})}),
-         TestFxElement("Light", {{"range", "12"}, {"radiance", "0.75"}}, {{"parent", "Destination"}},
-                       {TestFxVectorTrack("Color", {{0, {1, 0.5f, 0}}})}),
-         TestFxElement("Effect", {{"file", "inner.xml"}, {"embedded", "1"}}, {},
-                       {TestFxElement("Light", {{"name", "InlineLight"}}),
-                        TestFxElement("Effect", {{"embedded", "1"}}, {}, {TestFxElement("Billboard", {})})}),
-         TestFxElement("Smoke", {}, {}, {TestFxElement("Light", {})}),
-         TestFxElement("Light", {}, {}, {TestFxTrack("Light Range", {{0, 1}})}, false)}};
-    const TestFxXml oddValues = {
+         FmtFxVectorTrack("Rotate", {{0, {0, 1.5f, 0}}, {2, {0, 3, 0.25f}}}, "TimeElapsed", "Bounce"),
+         FmtFxElement(
+             "Emitter", {{"resource", "EmitterEmpty.fxe"}, {"particles", "64"}},
+             {{"parent", "Source"}, {"slot", "Hand"}, {"destinationslot", "Foot"}, {"aim", "1"}},
+             {{"Static", {{"type", "FXVersion"}, {"value", "0"}}, {}},
+              FmtFxTrack("Particles", {{0, 64}}),
+              FmtFxTrack("Particle Texture Division", {{0, 2}}),
+              FmtFxTrack("Shape", {{0, 3}, {1, 40}}, "TimeScaled", "Clamp", "0.5"),
+              FmtFxVectorTrack("Start Color", {{0, {1, 0.5f, 0.25f}}}, "Random", "Loop"),
+              FmtFxElement("Satellite", {{"resource", "dot.dds"}}, {{"slot", "Tip"}, {"world", "1"}})}),
+         FmtFxElement("Billboard", {{"resource", "glow.dds"}}, {{"floor", "1"}},
+                      {FmtFxTrack("BlendMode", {{0, 3}, {1, 775}}),
+                       FmtFxTrack("Texture Display", {{0, 0}}),
+                       FmtFxTrack("Alpha", {{0, 1}, {1, 0}}, "Power"),
+                       {"Test", {{"source", "1"}}, {}}}),
+         FmtFxElement("Decal", {{"resource", "mark.dds"}}, {{"span", "1"}}, {FmtFxTrack("Size", {{0, 2}})}),
+         FmtFxElement("WaterDecal", {{"resource", "ripple.dds"}}, {{"node", "1"}},
+                      {FmtFxTrack("Shadow Mode", {{0, 1}}), FmtFxTrack("Time Address", {{0, 2}})}),
+         FmtFxElement("Mesh", {{"resource", "stone.drs"}}, {}, {FmtFxTrack("AlphaTest", {{0, 0.5f}})}),
+         FmtFxElement("Light", {{"range", "12"}, {"radiance", "0.75"}}, {{"parent", "Destination"}},
+                      {FmtFxVectorTrack("Color", {{0, {1, 0.5f, 0}}})}),
+         FmtFxElement("Effect", {{"file", "inner.xml"}, {"embedded", "1"}}, {},
+                      {FmtFxElement("Light", {{"name", "InlineLight"}}),
+                       FmtFxElement("Effect", {{"embedded", "1"}}, {}, {FmtFxElement("Billboard", {})})}),
+         FmtFxElement("Smoke", {}, {}, {FmtFxElement("Light", {})}),
+         FmtFxElement("Light", {}, {}, {FmtFxTrack("Light Range", {{0, 1}})}, false)}};
+    const FmtXmlElement oddValues = {
         "fx",
         {{"length", "inf"}, {"setupsourceid", "99999999999"}},
-        {TestFxTrack("Translate", {{0, 1}}),
-         TestFxElement("Emitter", {{"particles", "-7"}}, {{"world", "nan"}},
-                       {{"Track",
-                         {{"type", "Shape"}, {"length", "0"}, {"dim", "Random"}, {"mode", "Clamp"}},
-                         {{"Entry", {{"index", "nan"}, {"value", "1"}}, {}},
-                          {"Entry", {{"index", "1e39"}, {"value", "-1e39"}}, {}},
-                          {"Entry", {}, {}},
-                          {"Other", {{"index", "2"}}, {}}}},
-                        TestFxTrack("Particle Texture Division", {{0, -1}}),
-                        TestFxTrack("Shape2", {{0, 1e30f}})}),
-         TestFxElement("Billboard", {}, {}, {TestFxTrack("Texture Division U", {{0, 40}}),
-                                            TestFxTrack("BlendMode", {{-1e30f, 772}, {0, -769}})})}};
+        {FmtFxTrack("Translate", {{0, 1}}),
+         FmtFxElement("Emitter", {{"particles", "-7"}}, {{"world", "nan"}},
+                      {{"Track",
+                        {{"type", "Shape"}, {"length", "0"}, {"dim", "Random"}, {"mode", "Clamp"}},
+                        {{"Entry", {{"index", "nan"}, {"value", "1"}}, {}},
+                         {"Entry", {{"index", "1e39"}, {"value", "-1e39"}}, {}},
+                         {"Entry", {}, {}},
+                         {"Other", {{"index", "2"}}, {}}}},
+                       FmtFxTrack("Particle Texture Division", {{0, -1}}),
+                       FmtFxTrack("Shape2", {{0, 1e30f}})}),
+         FmtFxElement("Billboard", {}, {},
+                      {FmtFxTrack("Texture Division U", {{0, 40}}),
+                       FmtFxTrack("BlendMode", {{-1e30f, 772}, {0, -769}})})}};
     return {
-        {"every_kind", TestWriteEffectFile({everyKind})},
-        {"odd_values", TestWriteEffectFile({oddValues})},
-        {"nested_file", TestWriteEffectFile({{"Effect", {}, {TestFxElement("Effect", {{"file", "fuzz.xml"}}),
-                                                              TestFxElement("Light", {{"name", "After"}})}}})},
-        {"own_skeleton", TestWriteEffectFile({{"Effect", {{"skeleton", "rig.drs"}, {"anim", "rig.ska"}},
-                                                {TestFxElement("Light", {})}}})},
-        {"animated_mesh", TestWriteEffectFile({{"Effect", {}, {TestFxElement("AnimatedMesh", {{"resource", "rig.drs"}})}}})},
-        {"several_roots", TestWriteEffectFile({{"Other", {}, {}}, {"Effect", {}, {TestFxElement("Light", {})}}})},
+        {"every_kind", FmtWriteXmlFile({everyKind})},
+        {"odd_values", FmtWriteXmlFile({oddValues})},
+        {"nested_file", FmtWriteXmlFile({{"Effect",
+                                          {},
+                                          {FmtFxElement("Effect", {{"file", "fuzz.xml"}}),
+                                           FmtFxElement("Light", {{"name", "After"}})}}})},
+        {"own_skeleton",
+         FmtWriteXmlFile(
+             {{"Effect", {{"skeleton", "rig.drs"}, {"anim", "rig.ska"}}, {FmtFxElement("Light", {})}}})},
+        {"animated_mesh",
+         FmtWriteXmlFile({{"Effect", {}, {FmtFxElement("AnimatedMesh", {{"resource", "rig.drs"}})}}})},
+        {"several_roots", FmtWriteXmlFile({{"Other", {}, {}}, {"Effect", {}, {FmtFxElement("Light", {})}}})},
         {"unparsable", "<Effect><Element type=\"Light\"><Link/></Elem></Effect>"},
-        {"comments", "<Effect><!--Element--><Element type=\"Light\"><!--Link--><Link/></Element>text"
-                     "<Element type=\"Light\">x<Link/></Element></Effect>"},
+        {"comments",
+         "<Effect><!--Element--><Element type=\"Light\"><!--Link--><Link/></Element>text"
+         "<Element type=\"Light\">x<Link/></Element></Effect>"},
+        {"sample_brazier_fire", SampleRootFile(SampleWriteEffects, sample::kBrazierEffect)},
+        {"sample_spell_bolt", SampleRootFile(SampleWriteEffects, sample::kSpellEffect)},
     };
 }
 
@@ -946,6 +967,9 @@ std::vector<SFuzzSeed> AnimationSeeds() {
         seeds.push_back({"file_" + name, Selected(1, bytes)});
         seeds.push_back({"body_" + name, Selected(0, bytes.substr(4))});
     }
+    seeds.push_back(
+        {"sample_worker_walk",
+         Selected(1, SampleRootFile(SampleWriteFigures, std::string(sample::kWorkerFigure) + "_walk.ska"))});
     return seeds;
 }
 

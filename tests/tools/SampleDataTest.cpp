@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -20,19 +22,24 @@
 #include "DspDevice.h"
 #include "DspFormats.h"
 #include "DspGLTestKit.h"
+#include "DspJointMap.h"
 #include "DspMeshFile.h"
 #include "DspShaderTestKit.h"
 #include "DspStdMaterials.h"
 #include "DspSystemGL.h"
 #include "FmtChunkFile.h"
+#include "FsDirectoryListing.h"
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
+#include "FxNodeLight.h"
+#include "FxNodeMaster.h"
+#include "FxNodeParticles.h"
 #include "GdEntityIterator.h"
 #include "GdEntityQuadTree.h"
-#include "GdObject.h"
 #include "GdGrass.h"
 #include "GdIdAdministration.h"
 #include "GdLocatorList.h"
+#include "GdObject.h"
 #include "GdRandomGenerator.h"
 #include "GdTriggerManager.h"
 #include "GdWeatherManager.h"
@@ -45,17 +52,29 @@
 #include "LogTypeEditor.h"
 #include "MtlWaterParameters.h"
 #include "OsPath.h"
+#include "PtlEmitter.h"
+#include "ResBuildingRTS.h"
+#include "ResBuildingUpgrade.h"
+#include "ResHead.h"
 #include "ResMain.h"
 #include "ResMeshCache.h"
+#include "ResObject.h"
+#include "ResSpell.h"
+#include "ResUnitHero.h"
+#include "ResUnitNPC.h"
+#include "ResUnitRTS.h"
 #include "SampleData.h"
 #include "SampleRootTestKit.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
+#include "SkSkeletonInstance.h"
+#include "SkSkinInfo.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "TreeKit.h"
 #include "TrnSectorAtom.h"
 #include "UIFont.h"
+#include "VisAnimationSet.h"
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
 
@@ -209,13 +228,14 @@ TEST_F(SampleRootTest, MeshesLoadWithBoxLocatorsAndShapesAndTheAnimationReads) {
         CDrwResource* resource = pool.Acquire(m.path);
         ASSERT_NE(resource, nullptr);
         ASSERT_NE(resource->GetMeshFile(), nullptr);
-        EXPECT_EQ(resource->GetMeshFile()->GetPairs().size(), 1u);
-        // A one-coloured mesh: its specular colour is of the diffuse hue, not the reader's magenta default.
-        const auto* material = dynamic_cast<const CDspSingleColorMaterial*>(
-            resource->GetMeshFile()->GetPairs()[0].material.get());
-        ASSERT_NE(material, nullptr);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(4.0f * material->specular[c], material->diffuse[c], 1e-5f) << c;
+        ASSERT_GE(resource->GetMeshFile()->GetPairs().size(), 1u);
+        // One-coloured meshes: each specular colour is of the diffuse hue, not the reader's magenta default.
+        for (const auto& pair : resource->GetMeshFile()->GetPairs()) {
+            const auto* material = dynamic_cast<const CDspSingleColorMaterial*>(pair.material.get());
+            ASSERT_NE(material, nullptr);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(4.0f * material->specular[c], material->diffuse[c], 1e-5f) << c;
+        }
         EXPECT_GT(resource->GetMeshFile()->GetBoundingBox().max.y, 0.0f);
         ASSERT_GE(resource->GetGeometryCount(), 1u);
         EXPECT_FALSE(resource->GetGeometryMesh(0)->GetVertices().empty());
@@ -230,10 +250,12 @@ TEST_F(SampleRootTest, MeshesLoadWithBoxLocatorsAndShapesAndTheAnimationReads) {
     const CDrwResource house("base/gfx/objects/sample_house.drs", 0);
     ASSERT_NE(house.GetLocatorList(), nullptr);
     EXPECT_NE(house.GetLocatorList()->FindType(CGdLocatorList::kAnchorType), nullptr);
-    EXPECT_EQ(house.GetLocatorList()->GetLocators().size(), 13u);
+    EXPECT_EQ(house.GetLocatorList()->GetLocators().size(), 17u);
     // A building made from the record asks for its work places, ranged-attack places and flames: a list the
-    // mesh lacks is a critical box when the user places the house.
-    for (uint32_t kind : {4u, 7u, 8u}) EXPECT_NE(house.GetLocatorList()->FindType(kind), nullptr) << kind;
+    // mesh lacks is a critical box when the user places the house. Its visual reads the health bar's anchor,
+    // the night lights' places and the chimney smoke's place.
+    for (uint32_t kind : {4u, 7u, 8u, 10u, 17u, 18u})
+        EXPECT_NE(house.GetLocatorList()->FindType(kind), nullptr) << kind;
     ASSERT_NE(house.GetSkeleton(), nullptr);
     EXPECT_EQ(house.GetSkeleton()->FindJoint("door"), 1);
     EXPECT_NE(CResMeshCache::GetInstance().GetCollisionShape("base/gfx/objects/sample_house"), nullptr);
@@ -511,5 +533,258 @@ TEST_F(SampleRootTest, SystemFontTextLandsInItsLaidOutRectangles) {
         for (size_t r = 0; r < rects.size(); ++r) EXPECT_GT(lit[r], 4) << "glyph " << r;
     }
     gl.Close();
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+namespace {
+// The picking mesh's vertices as the skeleton instance poses them (x, y, z each): the figure as drawn.
+std::vector<float> SkinnedPositions(const CDrwResource& body, const CSkSkeletonInstance& instance) {
+    const auto& vertices = body.GetGeometryMesh(0)->GetVertices();
+    std::vector<float> out(3 * vertices.size() +
+                           1);  // the routine writes a fourth float past all but the last
+    EXPECT_EQ(SkSkinPositionsScalar(out.data(), &vertices[0].x, uint32_t(vertices.size()),
+                                    body.GetSkinInfo()->GetRecords().data(),
+                                    instance.GetSkinMatrices().data(), instance.GetJointCount()),
+              0u);
+    out.pop_back();
+    return out;
+}
+
+std::pair<float, float> HeightRange(const std::vector<float>& positions) {
+    float low = 1e9f, high = -1e9f;
+    for (size_t i = 1; i < positions.size(); i += 3)
+        low = std::min(low, positions[i]), high = std::max(high, positions[i]);
+    return {low, high};
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}  // namespace
+
+// The sample units stand as skinned figures: each names its figure (animation set and body), whose model
+// skins every vertex and draws with the whole skeleton as palette; the animation set keys idle, walk (with
+// its speed), attack and death by animation state; every animation the editor lists binds all joints and
+// poses the figure above the ground, moves it, and a death ends lying down.
+TEST_F(SampleRootTest, FiguresAreSkinnedAndTheirAnimationsPoseThemAboveTheGround) {
+    CTestRecordingDisplay display(0x300, 0x300);
+    fs::current_path(root);
+    os::ForgetResolvedPaths();
+    const CResMain& db = CResMain::GetInstance();
+    const std::vector<SSampleFigure> figures = SampleFigures();
+    const std::pair<const CResUnitBase*, std::string> units[] = {
+        {&db.UnitGetRTS(sample::kWorkerUnit), sample::kWorkerFigure},
+        {&db.UnitGetNPC(sample::kWolfUnit), sample::kWolfFigure},
+        {&db.UnitGetHero(sample::kHeroUnit), sample::kHeroFigure}};
+    for (const auto& [unit, base] : units) {
+        const auto figure =
+            std::find_if(figures.begin(), figures.end(), [&](const auto& f) { return f.base == base; });
+        ASSERT_NE(figure, figures.end()) << base;
+        EXPECT_EQ(unit->GetAnimationSet(), base);
+        EXPECT_EQ(unit->GetModelList().GetModelName(5), figure->body);
+    }
+
+    for (const SSampleFigure& figure : figures) {
+        SCOPED_TRACE(figure.base);
+        const CDrwResource body(figure.body + ".drs", 0);
+        const CSkSkeleton* skeleton = body.GetSkeleton();
+        ASSERT_NE(skeleton, nullptr);
+        ASSERT_NE(body.GetMeshFile(), nullptr);
+        ASSERT_NE(body.GetSkinInfo(), nullptr);
+        ASSERT_NE(body.GetJointMap(), nullptr);
+        EXPECT_EQ(body.GetSkinInfo()->GetRecords().size(), body.GetGeometryMesh(0)->GetVertices().size());
+        ASSERT_EQ(body.GetJointMap()->GetLists().size(), body.GetMeshFile()->GetPairs().size());
+        for (const auto& palette : body.GetJointMap()->GetLists())
+            EXPECT_EQ(palette.size(), skeleton->GetJointCount());
+
+        // What Set Unit Animation lists for the unit: the animations whose names begin with the base's.
+        std::vector<std::string> listed, written;
+        const CFsDirectoryListing animations(figure.base + "*.ska");
+        for (const CFsDirectoryEntry& entry : animations.GetEntries()) listed.push_back(entry.name);
+        for (const std::string& name : figure.animations)
+            written.push_back(fs::path(figure.base).filename().string() + "_" + name + ".ska");
+        EXPECT_EQ(Sorted(listed), Sorted(written));
+        for (const char* needed : {"idle", "walk", "attack", "hit", "die"})
+            EXPECT_NE(std::find(figure.animations.begin(), figure.animations.end(), needed),
+                      figure.animations.end())
+                << needed;
+
+        CVisAnimationSet set(figure.base + ".ams");
+        const auto clipOf = [&](int32_t state) {
+            SVisAnimationVariants* variants = set.GetVariants(6, 0, state, 0);
+            return variants && !variants->empty() ? variants->front().fileName : std::string();
+        };
+        EXPECT_EQ(clipOf(0), figure.base + "_idle.ska");
+        EXPECT_EQ(clipOf(1), figure.base + "_walk.ska");
+        EXPECT_EQ(clipOf(8), figure.base + "_attack.ska");
+        EXPECT_EQ(clipOf(12), figure.base + "_die.ska");
+        EXPECT_GT(set.GetVariants(6, 0, 1, 0)->front().distance, 0.0f);
+        EXPECT_EQ(set.GetEmotes().at("hit"), figure.base + "_hit.ska");
+        EXPECT_GE(skeleton->FindJoint(set.GetHealthBarBone()), 0);
+        EXPECT_GT(set.GetHealthBarOffset().y, 0.0f);
+
+        for (const std::string& name : figure.animations) {
+            SCOPED_TRACE(name);
+            const CSkAnimation animation(figure.base + "_" + name + ".ska");
+            EXPECT_EQ(animation.GetTrackCount(), 2 * skeleton->GetJointCount());
+            CSkSkeletonInstance instance(skeleton);
+            CSkAnimNode leaf;
+            leaf.kind = CSkAnimNode::Sample;
+            leaf.animationA = &animation;
+            instance.SetAnimationTree(&leaf);
+            ASSERT_EQ(instance.GetSamplers().size(), 1u);
+            EXPECT_EQ(instance.GetSamplers()[0].GetCacheCount(), 2 * skeleton->GetJointCount());
+            const auto pose = [&](float t) {
+                leaf.parameter = t;
+                instance.Animate();
+                return SkinnedPositions(body, instance);
+            };
+            const std::vector<float> start = pose(0.0f), later = pose(0.4f);
+            float moved = 0.0f;
+            for (size_t i = 0; i < start.size(); ++i) moved = std::max(moved, std::fabs(start[i] - later[i]));
+            EXPECT_GT(moved, 0.02f);
+            for (float t : {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f}) {
+                const auto [low, high] = HeightRange(pose(t));
+                EXPECT_GT(low, -0.1f) << t;
+                EXPECT_LT(high, 2.6f) << t;  // a tool raised overhead at most
+                if (name == "idle") {
+                    EXPECT_LT(low, 0.05f) << t << ": standing";
+                }
+            }
+            if (name == "die") {
+                EXPECT_LT(HeightRange(pose(1.0f)).second, 0.8f) << "lying";
+            }
+        }
+    }
+
+    // The hero's head record names its animation set and a head skinned on the body's skeleton.
+    const CResHead& head = db.HeadGet(1);
+    EXPECT_EQ(head.GetString(), sample::kHeroFigure);
+    EXPECT_EQ(head.GetModelList().GetModelName(6), sample::kHeroHead);
+    const CDrwResource headMesh(std::string(sample::kHeroHead) + ".drs", 0);
+    const CDrwResource heroBody(std::string(sample::kHeroBody) + ".drs", 0);
+    ASSERT_NE(headMesh.GetSkeleton(), nullptr);
+    ASSERT_NE(heroBody.GetSkeleton(), nullptr);
+    ASSERT_EQ(headMesh.GetSkeleton()->GetJointCount(), heroBody.GetSkeleton()->GetJointCount());
+    for (const CSkSkeleton::SJoint& joint : heroBody.GetSkeleton()->GetJoints())
+        EXPECT_EQ(headMesh.GetSkeleton()->FindJoint(joint.name), int32_t(joint.index)) << joint.name;
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+// Every effect description lies in the effects folder Set Effect lists and reads back whole: emitters drawing
+// from the root's particle atlas in the current particle model, lights, the nested effects read from their
+// own files or inline, the sound description of the fire; and the records name them.
+TEST_F(SampleRootTest, EffectsReadWithTheirElementsAndTheRecordsNameThem) {
+    CTestRecordingDisplay display(0x300, 0x300);
+    fs::current_path(root);
+    os::ForgetResolvedPaths();
+    std::vector<std::string> listed;
+    const CFsDirectoryListing folder("base/gfx/effects/*.xml");
+    for (const CFsDirectoryEntry& entry : folder.GetEntries())
+        if (!entry.directory) listed.push_back("base/gfx/effects/" + entry.name);
+    EXPECT_EQ(Sorted(listed), Sorted(SampleEffects()));
+
+    struct SElements {
+        std::vector<const CFxNodeEmitter*> emitters;
+        int lights = 0;
+        std::vector<const CFxNodeMaster*> nested;
+    };
+    const std::function<void(const CDrwNode&, SElements&)> collect = [&](const CDrwNode& node,
+                                                                         SElements& found) {
+        for (const CDrwNode* child : node.GetChildren()) {
+            if (const auto* emitter = dynamic_cast<const CFxNodeEmitter*>(child))
+                found.emitters.push_back(emitter);
+            if (dynamic_cast<const CFxNodeLight*>(child)) ++found.lights;
+            if (const auto* master = dynamic_cast<const CFxNodeMaster*>(child))
+                found.nested.push_back(master);
+            collect(*child, found);
+        }
+    };
+    std::map<std::string, SElements> effects;
+    std::map<std::string, std::unique_ptr<CFxNodeMaster>> masters;
+    for (const std::string& path : SampleEffects()) {
+        SCOPED_TRACE(path);
+        masters[path] = std::make_unique<CFxNodeMaster>(path, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                        nullptr, nullptr, nullptr, 0);
+        SElements& found = effects[path];
+        collect(*masters[path], found);
+        for (const CFxNodeEmitter* emitter : found.emitters) {
+            EXPECT_EQ(emitter->GetEmitter().settings.textureName, sample::kParticleTexture);
+            EXPECT_FALSE(emitter->GetEmitter().IsLegacy());
+            EXPECT_GT(emitter->GetEmitter().settings.parameters.particleCount, 0);
+        }
+        for (const CFxNodeMaster* nested : found.nested) EXPECT_FALSE(nested->GetChildren().empty());
+        EXPECT_FALSE(found.emitters.empty() && found.lights == 0);
+    }
+    // The object's fire: flames and sparks, a light, smoke read from its own file, and the hum.
+    const SElements& fire = effects[sample::kBrazierEffect];
+    EXPECT_GE(fire.emitters.size(), 3u);
+    EXPECT_EQ(fire.lights, 1);
+    ASSERT_EQ(fire.nested.size(), 1u);
+    EXPECT_EQ(fire.nested[0]->GetFileName(), sample::kSmokeEffect);
+    EXPECT_EQ(fire.nested[0]->GetEmbedded(), 0);
+    const CFxNodeMaster& brazier = *masters.at(sample::kBrazierEffect);
+    EXPECT_EQ(brazier.GetOwnContext().soundFile, sample::kEffectSoundSet);
+    ASSERT_EQ(brazier.GetOwnContext().soundVariants.GetVariants().size(), 1u);
+    EXPECT_EQ(brazier.GetOwnContext().soundVariants.PickVariant(), sample::kEffectSound);
+    // The spell's effect: a window of its own and an inline nested effect.
+    const SElements& spell = effects[sample::kSpellEffect];
+    ASSERT_EQ(spell.nested.size(), 1u);
+    EXPECT_EQ(spell.nested[0]->GetEmbedded(), 1);
+    EXPECT_EQ(effects[sample::kNightLightEffect].lights, 1);
+    EXPECT_EQ(effects[sample::kChimneyEffect].nested.size(), 1u);
+
+    const CResMain& db = CResMain::GetInstance();
+    const auto names = [](const CResModelList& models, const std::string& name) {
+        return std::any_of(models.GetEntries().begin(), models.GetEntries().end(),
+                           [&](const CResModelEntry& e) { return e.name == name; });
+    };
+    EXPECT_TRUE(names(db.ObjectGet(sample::kBrazierObject).GetModelList(), sample::kBrazierEffect));
+    EXPECT_EQ(db.SpellGet(sample::kEffectSpell).GetEffectName(sample::kEffectSpellSlot),
+              sample::kSpellEffect);
+    const CResBuildingRTS& house = db.BuildingGetRTS(sample::kHouseBuilding);
+    const CResBuildingUpgrade upgrade = house.GetUpgrade(sample::kEffectUpgrade);
+    EXPECT_TRUE(names(upgrade.GetModelList(), sample::kUpgradeEffect));
+    EXPECT_EQ(house.GetModelList().FindEntryByExtension(42, ".xml")->name, sample::kNightLightEffect);
+    EXPECT_EQ(house.GetModelList().FindEntryByExtension(51, ".xml")->name, sample::kChimneyEffect);
+    EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
+}
+
+// The house's visual life as the building visual reads its record: the scaffolding it rises in, a chimney in
+// a slot the second upgrade fades out for its tower while the first slides a plinth up; every part a mesh of
+// the root. The engine's fire and dust effects for damage, rising and collapse are there.
+TEST_F(SampleRootTest, TheHouseNamesItsConstructionSiteUpgradePartsAndDamageEffects) {
+    CTestRecordingDisplay display(0x300, 0x300);
+    fs::current_path(root);
+    os::ForgetResolvedPaths();
+    const CResBuildingRTS& house = CResMain::GetInstance().BuildingGetRTS(sample::kHouseBuilding);
+    const CResModelList& models = house.GetModelList();
+    const CResModelEntry* main = models.FindEntryByExtension(1, "");
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(main->secondName.empty()) << "the door's animation";
+    const std::string site = models.GetModelName(3);
+    const CResModelEntry* chimney = models.FindEntry(4, false);
+    ASSERT_NE(chimney, nullptr);
+    const CResBuildingUpgrade plinth = house.GetUpgrade(sample::kEffectUpgrade);
+    const CResBuildingUpgrade tower = house.GetUpgrade(62);
+    ASSERT_EQ(tower.GetWorkModelList().GetEntries().size(), 1u);
+    EXPECT_EQ(tower.GetWorkModelList().GetEntries()[0].word, chimney->word)
+        << "the tower replaces the chimney";
+    ASSERT_EQ(tower.GetModelList().GetEntries().size(), 1u);
+    EXPECT_EQ(tower.GetModelList().GetEntries()[0].word, chimney->word);
+    EXPECT_EQ(tower.GetModelList().GetEntries()[0].flags, 1) << "fading";
+    std::vector<std::string> parts = {site, chimney->name, tower.GetModelList().GetEntries()[0].name};
+    for (const CResModelEntry& entry : plinth.GetModelList().GetEntries())
+        if (CResModelList::GetExtension(entry.name) != ".xml") parts.push_back(entry.name);
+    ASSERT_EQ(parts.size(), 4u);
+    for (const std::string& part : parts) {
+        SCOPED_TRACE(part);
+        const CDrwResource mesh(part + ".drs", 0);
+        ASSERT_NE(mesh.GetMeshFile(), nullptr);
+        EXPECT_GT(mesh.GetMeshFile()->GetBoundingBox().max.y, 0.0f);
+    }
+    for (const char* effect : {sample::kBuildingFireEffect, sample::kBuildingDustEffect})
+        EXPECT_TRUE(CFsFileSystem::GetInstance().FileExists(effect)) << effect;
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }

@@ -56,6 +56,40 @@ inline constexpr int kGroveTrees = 24;
 
 // Unit ids of the database (the addon root replaces kReplacedUnit).
 inline constexpr uint32_t kReplacedUnit = 2;
+
+// The figures (SampleFigures.cpp): the worker's (also the archers'), the wolf's and the hero's (also the
+// avatar's). The hero's body and head are separate models sharing one skeleton, under the names the avatar
+// visual asks for.
+inline constexpr const char* kWorkerFigure = "base/gfx/figures/sample/figure_sample_worker";
+inline constexpr const char* kWolfFigure = "base/gfx/figures/sample/figure_sample_wolf";
+inline constexpr const char* kHeroFigure = "base/gfx/figures/hero/figure_hero_male";
+inline constexpr const char* kHeroBody = "base/gfx/figures/hero/figure_hero_male_body_naked";
+inline constexpr const char* kHeroHead = "base/gfx/figures/hero/figure_hero_male_head_sample";
+inline constexpr uint32_t kWorkerUnit = 1, kWolfUnit = 10, kHeroUnit = 20;
+
+// The effects (SampleEffects.cpp) and the atlas their particles draw from (SampleTextures.cpp).
+inline constexpr const char* kParticleTexture = "base/gfx/effects/sample_particles.dds";
+inline constexpr const char* kSmokeEffect = "base/gfx/effects/sample_smoke.xml";
+inline constexpr const char* kBrazierEffect = "base/gfx/effects/sample_brazier_fire.xml";
+inline constexpr const char* kSpellEffect = "base/gfx/effects/sample_spell_bolt.xml";
+inline constexpr const char* kUpgradeEffect = "base/gfx/effects/sample_house_upgrade.xml";
+inline constexpr const char* kNightLightEffect = "base/gfx/effects/sample_house_night_light.xml";
+inline constexpr const char* kChimneyEffect = "base/gfx/effects/sample_house_chimney_smoke.xml";
+// The names the building visual asks for: fire on a damaged building, dust of a rising or collapsing one.
+inline constexpr const char* kBuildingFireEffect = "base/gfx/effects/Effect_Building_Fire.xml";
+inline constexpr const char* kBuildingDustEffect = "base/gfx/effects/Effect_Building_Dust.xml";
+// The sound description the brazier's and the building fire's effects name, and the sound it plays (a file of
+// the sound part of the root).
+inline constexpr const char* kEffectSoundSet = "base/gfx/effects/sounds/sample_effect_hum.xml";
+inline constexpr const char* kEffectSound = "base/sound/sfx/sample_effect_hum.wav";
+
+// Records naming the effects: the brazier object (its effect burns from placement on), the spell (effect slot
+// 1) and the house's first upgrade.
+inline constexpr uint32_t kBrazierObject = 406;
+inline constexpr uint32_t kEffectSpell = 1;
+inline constexpr uint32_t kEffectSpellSlot = 1;
+inline constexpr uint32_t kHouseBuilding = 60;
+inline constexpr uint32_t kEffectUpgrade = 61;
 }  // namespace sample
 
 // The parts of the root, each writing its files (the map needs the world singletons free).
@@ -63,6 +97,8 @@ void SampleWriteDatabase(CSampleRoot& root);
 void SampleWriteTables(CSampleRoot& root);
 void SampleWriteTextures(CSampleRoot& root);
 void SampleWriteMeshes(CSampleRoot& root);
+void SampleWriteFigures(CSampleRoot& root);
+void SampleWriteEffects(CSampleRoot& root);
 void SampleWriteMap(CSampleRoot& root);
 void SampleWriteFont(CSampleRoot& root);
 void SampleWriteTrees(CSampleRoot& root);
@@ -89,6 +125,17 @@ struct SSampleMesh {
 std::vector<SSampleMesh> SampleMeshes();
 // The house's animation, beside its meshes.
 inline constexpr const char* kSampleAnimation = "base/gfx/objects/sample_house_idle.ska";
+
+// A figure: its skinned model "<body>.drs", its animation set "<base>.ams" and its animations
+// "<base>_<name>.ska". Its units name `base` as their animation set and `body` as their body (kind 5).
+struct SSampleFigure {
+    std::string base;
+    std::string body;
+    std::vector<std::string> animations;  // idle, walk, run, attack, hit, die and a work or cast loop
+};
+std::vector<SSampleFigure> SampleFigures();
+// The effect files written (data-root paths).
+std::vector<std::string> SampleEffects();
 
 // The whole root into a folder that is empty or missing; the stamp is written last.
 void SampleGenerate(const std::filesystem::path& folder);

@@ -14,6 +14,13 @@ namespace {
 const char* const kHouse = "base/gfx/objects/sample_house";
 const char* const kPost = "base/gfx/objects/sample_post";
 const char* const kHouseAnimation = "base/gfx/objects/sample_house_idle";
+const char* const kHouseSite = "base/gfx/objects/sample_house_site";
+const char* const kHouseChimney = "base/gfx/objects/sample_house_chimney";
+const char* const kHouseWalls = "base/gfx/objects/sample_house_walls";
+const char* const kHouseTower = "base/gfx/objects/sample_house_tower";
+const char* const kBrazier = "base/gfx/objects/sample_brazier";
+// The slots of the house's model parts an upgrade adds or replaces.
+constexpr uint32_t kChimneySlot = 1, kWallsSlot = 2;
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -50,6 +57,8 @@ struct SUnit {
     uint32_t number;
     uint16_t health;
     const char* editorName;
+    const char* figure = sample::kWorkerFigure;  // the animation set
+    const char* body = sample::kWorkerFigure;    // the skinned model
 };
 
 // The base part of a unit of any kind (1 NPC, 2 RTS, 3 hero, 4 avatar).
@@ -65,8 +74,9 @@ FmtUnitBase Unit(const SUnit& unit, uint32_t kind, uint8_t race) {
     base.editorName = unit.editorName;
     base.editorGroup = "Sample";
     base.editorSubgroup = "Units";
-    // A unit's body is its kind-5 model.
-    base.models = {FmtModelEntry{0, 5, 0, kPost, ""}};
+    // A unit's body is its kind-5 model; its figure's name is the animation set's (and its animations' stem).
+    base.models = {FmtModelEntry{0, 5, 0, unit.body, ""}};
+    base.animationSet = unit.figure;
     return base;
 }
 
@@ -94,7 +104,13 @@ FmtBuildingBase Building(uint16_t id, uint16_t health, uint16_t armour, const ch
     base.editorName = editorName;
     base.editorGroup = "Sample";
     base.editorSubgroup = "Buildings";
+    // The door's animation on the main model, a chimney in a slot the second upgrade replaces, the
+    // scaffolding it rises in, lanterns at its night-light places and smoke at its effect place.
     base.models = Model(kHouse, kHouseAnimation);
+    base.models.push_back(FmtModelEntry{kChimneySlot, 4, 0, kHouseChimney, ""});
+    base.models.push_back(FmtModelEntry{0, 3, 0, kHouseSite, ""});
+    base.models.push_back(FmtModelEntry{0, 42, 0, sample::kNightLightEffect, ""});
+    base.models.push_back(FmtModelEntry{0, 51, 0, sample::kChimneyEffect, ""});
     return base;
 }
 
@@ -118,8 +134,16 @@ std::string RtsBuilding() {
         upgrade.armourBonus = 5;
         upgrade.warriorLimit = uint16_t(10 + 5 * (id - 60));
         upgrade.costs = {FmtCost{1, uint16_t(100 * (id - 60))}};
-        upgrade.models = Model(kHouse);
-        if (id == 62) upgrade.requirements.ids = {61};
+        if (id == sample::kEffectUpgrade) {
+            // Stone plinth sliding up out of the ground; its effect sparkles while it is built.
+            upgrade.models = {FmtModelEntry{kWallsSlot, 4, 0, kHouseWalls, ""},
+                              FmtModelEntry{0, 4, 0, sample::kUpgradeEffect, ""}};
+        } else {
+            // The tower fades in where the chimney fades out.
+            upgrade.models = {FmtModelEntry{kChimneySlot, 4, 1, kHouseTower, ""}};
+            upgrade.workModels = {FmtModelEntry{kChimneySlot, 4, 1, kHouseChimney, ""}};
+            upgrade.requirements.ids = {61};
+        }
         rts.upgrades.push_back(upgrade);
     }
     return FmtBlob(base, rts);
@@ -153,8 +177,9 @@ std::vector<FmtResChunk> BaseGameData() {
 
     FmtHeadRecord head;
     head.id = 1;
-    head.string = "sample_head";
-    head.models = Model(kPost);
+    // The head record names the hero's animation set and its head, skinned on the body's skeleton.
+    head.string = sample::kHeroFigure;
+    head.models = {FmtModelEntry{0, 6, 0, sample::kHeroHead, ""}};
     chunks.push_back(Chunk(9013, 1, {FmtBlob(head)}));
 
     std::vector<std::string> equipment;
@@ -213,7 +238,10 @@ std::vector<FmtResChunk> BaseGameData() {
         uint32_t id;
         const char* editorName;
         const char* model;
-    } objectList[] = {{400, "Sample post", kPost}, {401, "Sample waterfall", kPost}, {402, "Sample shed", kHouse}};
+    } objectList[] = {{400, "Sample post", kPost},
+                      {401, "Sample waterfall", kPost},
+                      {402, "Sample shed", kHouse},
+                      {sample::kBrazierObject, "Sample brazier", kBrazier}};
     for (const auto& o : objectList) {
         FmtObject object;
         object.id = o.id;
@@ -221,6 +249,9 @@ std::vector<FmtResChunk> BaseGameData() {
         object.editorGroup = "Sample";
         object.editorSubgroup = "Objects";
         object.models = Model(o.model);
+        // The brazier's fire: an extra model that is an effect file burns from placement on.
+        if (o.id == sample::kBrazierObject)
+            object.models.push_back(FmtModelEntry{0, 4, 0, sample::kBrazierEffect, ""});
         objects.push_back(FmtBlob(object));
     }
     const char* const treeNames[] = {"Sample pine", "Sample broadleaf", "Sample bush"};
@@ -291,6 +322,8 @@ std::vector<FmtResChunk> BaseGameData() {
         spell.id = id;
         spell.string = "sample_spell_" + std::to_string(id);
         spell.parameters = {{1, 10 * id, 0}};
+        if (id == sample::kEffectSpell)
+            spell.effects = {{uint8_t(sample::kEffectSpellSlot), sample::kSpellEffect}};
         spells.push_back(FmtBlob(spell));
     }
     chunks.push_back(Chunk(9002, 2, spells));
@@ -299,14 +332,24 @@ std::vector<FmtResChunk> BaseGameData() {
     forty.key = 1;
     chunks.push_back(Chunk(9026, 1, {FmtBlob(forty)}));
 
-    chunks.push_back(Chunk(9028, 2, {FmtBlob(Unit({30, 300, "Sample avatar"}, 4, 1), FmtUnitAvatarPart{})}));
+    chunks.push_back(
+        Chunk(9028, 2,
+              {FmtBlob(Unit({30, 300, "Sample avatar", sample::kHeroFigure, sample::kHeroBody}, 4, 1),
+                       FmtUnitAvatarPart{})}));
     FmtUnitHeroPart heroPart;
     heroPart.head = 1;
     heroPart.name = u"Sample hero";
-    chunks.push_back(Chunk(9049, 1, {FmtBlob(Unit({20, 250, "Sample hero"}, 3, 1), heroPart)}));
+    chunks.push_back(Chunk(
+        9049, 1,
+        {FmtBlob(Unit({sample::kHeroUnit, 250, "Sample hero", sample::kHeroFigure, sample::kHeroBody}, 3, 1),
+                 heroPart)}));
     FmtUnitNPCPart npcPart;
     npcPart.attacks = MeleeAttack(6.0f);
-    chunks.push_back(Chunk(9005, 1, {FmtBlob(Unit({10, 120, "Sample wolf"}, 1, 2), npcPart)}));
+    chunks.push_back(Chunk(
+        9005, 1,
+        {FmtBlob(
+            Unit({sample::kWolfUnit, 120, "Sample wolf", sample::kWolfFigure, sample::kWolfFigure}, 1, 2),
+            npcPart)}));
     chunks.push_back(Chunk(9006, 1, {RtsUnit({1, 100, "Sample worker"}, 0), RtsUnit({2, 150, "Sample archer"}, 5)}));
     chunks.push_back(Chunk(9054, 1, {UnitUpgrade(70, 2, 2), UnitUpgrade(71, 2, 2)}));
     chunks.push_back(Chunk(9020, 1, {FmtBlob(FmtSixteenBitValue{1}), FmtBlob(FmtSixteenBitValue{2})}));
@@ -339,12 +382,15 @@ std::vector<FmtResChunk> BaseTexts() {
         Chunk(9053, 1, {Texts(140, "of the Sample")}),
         Chunk(9040, 1, {Texts(110, "Sample potion")}),
         Chunk(9057, 1, {Texts(300, "Sample set")}),
-        Chunk(9041, 1, {Texts(400, "Sample post"), Texts(401, "Sample waterfall"), Texts(402, "Sample shed"),
-                        Texts(sample::kTreeObject, "Sample pine"), Texts(sample::kTreeObject + 1, "Sample broadleaf"),
-                        Texts(sample::kTreeObject + 2, "Sample bush")}),
+        Chunk(9041, 1,
+              {Texts(400, "Sample post"), Texts(401, "Sample waterfall"), Texts(402, "Sample shed"),
+               Texts(sample::kBrazierObject, "Sample brazier"), Texts(sample::kTreeObject, "Sample pine"),
+               Texts(sample::kTreeObject + 1, "Sample broadleaf"),
+               Texts(sample::kTreeObject + 2, "Sample bush")}),
         Chunk(9048, 1, {FmtResTextEntry(1, {u"Sample quest", u"Find the sample.", u"The sample is found."})}),
-        Chunk(9042, 1, {Texts(500, "Sample stone"), Texts(501, "Sample timber"),
-                        Texts(sample::kTreeResource, "Sample timber pine")}),
+        Chunk(9042, 1,
+              {Texts(500, "Sample stone"), Texts(501, "Sample timber"),
+               Texts(sample::kTreeResource, "Sample timber pine")}),
         Chunk(9043, 2, {FmtResTextEntry(1, {u"A sample skill.", u"Sample skill", u"Rune"})}),
         Chunk(9044, 1, {Texts(1, "Sample bolt"), Texts(2, "Sample heal")}),
         Chunk(9045, 1, {Texts(20, "Sample hero")}),

@@ -1,132 +1,17 @@
 // Procedural meshes in both ".drs" forms: editor overlays, selection icons, a box house with locators,
-// collision shape and skeleton (and its ".ska" animation), and a post. Y points up.
-#include <algorithm>
-#include <array>
+// collision shape and skeleton (and its ".ska" animation), the parts of its visual life (construction site,
+// chimney, the upgrades' walls and tower), a post and a brazier. Y points up.
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "FmtBlobWriter.h"
 #include "FmtDrsFile.h"
-#include "FmtMaterialRecord.h"
 #include "FmtSkaFile.h"
 #include "SampleData.h"
+#include "SampleShape.h"
 
 namespace {
-constexpr uint32_t kStdFormat = 0x801;  // position and normal, what the single-colour material draws
-constexpr uint32_t kStdStride = 24;
-constexpr uint32_t kSingleColourMaterial = 0xF8F0;
-constexpr uint32_t kDiffuseTag = uint32_t('d') << 24 | uint32_t('f') << 16 | uint32_t('f') << 8 | uint32_t('s');
-constexpr uint32_t kSpecularTag =
-    uint32_t('s') << 24 | uint32_t('p') << 16 | uint32_t('c') << 8 | uint32_t('l');
-
-// Triangles with flat normals, positions and texture coordinates.
-class CShape {
-public:
-    struct SVertex {
-        float x, y, z, nx, ny, nz, u, v;
-    };
-
-    // An axis-aligned box, outward faces.
-    CShape& Box(float x0, float y0, float z0, float x1, float y1, float z1) {
-        const float c[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                               {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-        const int faces[6][4] = {{1, 0, 3, 2}, {4, 5, 6, 7}, {0, 4, 7, 3}, {5, 1, 2, 6}, {3, 7, 6, 2}, {0, 1, 5, 4}};
-        for (const auto& f : faces) Quad(c[f[0]], c[f[1]], c[f[2]], c[f[3]]);
-        return *this;
-    }
-    // A four-sided pyramid over the rectangle [x0, x1] × [z0, z1] at height y, apex at `top`.
-    CShape& Pyramid(float x0, float z0, float x1, float z1, float y, float top) {
-        const float apex[3] = {(x0 + x1) / 2, top, (z0 + z1) / 2};
-        const float c[4][3] = {{x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}};
-        for (int i = 0; i < 4; ++i) Triangle(c[i], c[(i + 1) % 4], apex, {0, 1}, {1, 1}, {0.5f, 0});
-        return *this;
-    }
-    // An octahedron of the given radius around (0, y, 0).
-    CShape& Diamond(float y, float radius) {
-        const float top[3] = {0, y + radius, 0}, bottom[3] = {0, y - radius, 0};
-        const float ring[4][3] = {{radius, y, 0}, {0, y, radius}, {-radius, y, 0}, {0, y, -radius}};
-        for (int i = 0; i < 4; ++i) {
-            Triangle(ring[(i + 1) % 4], ring[i], top, {0, 1}, {1, 1}, {0.5f, 0});
-            Triangle(ring[i], ring[(i + 1) % 4], bottom, {0, 1}, {1, 1}, {0.5f, 0});
-        }
-        return *this;
-    }
-
-    const std::vector<SVertex>& Vertices() const { return m_Vertices; }
-    const std::vector<uint16_t>& Indices() const { return m_Indices; }
-    // min x, y, z, max x, y, z
-    std::array<float, 6> Bounds() const {
-        std::array<float, 6> b{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
-        for (const SVertex& v : m_Vertices) {
-            b[0] = std::min(b[0], v.x), b[1] = std::min(b[1], v.y), b[2] = std::min(b[2], v.z);
-            b[3] = std::max(b[3], v.x), b[4] = std::max(b[4], v.y), b[5] = std::max(b[5], v.z);
-        }
-        return b;
-    }
-
-private:
-    void Quad(const float* a, const float* b, const float* c, const float* d) {
-        Triangle(a, b, c, {0, 1}, {1, 1}, {1, 0});
-        Triangle(a, c, d, {0, 1}, {1, 0}, {0, 0});
-    }
-    void Triangle(const float* a, const float* b, const float* c, std::array<float, 2> ta, std::array<float, 2> tb,
-                  std::array<float, 2> tc) {
-        const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (length > 0) n[0] /= length, n[1] /= length, n[2] /= length;
-        for (const auto& [p, t] : {std::pair{a, ta}, {b, tb}, {c, tc}}) {
-            m_Indices.push_back(uint16_t(m_Vertices.size()));
-            m_Vertices.push_back({p[0], p[1], p[2], n[0], n[1], n[2], t[0], t[1]});
-        }
-    }
-
-    std::vector<SVertex> m_Vertices;
-    std::vector<uint16_t> m_Indices;
-};
-
-std::string MeshFile(const CShape& shape, float r, float g, float b) {
-    FmtStaticMesh mesh;
-    mesh.vertexCount = uint32_t(shape.Vertices().size());
-    mesh.indices = shape.Indices();
-    FmtBlobWriter vertices;
-    for (const CShape::SVertex& v : shape.Vertices())
-        vertices.F32(v.x).F32(v.y).F32(v.z).F32(v.nx).F32(v.ny).F32(v.nz);
-    mesh.streams = {FmtStaticMesh::Stream{kStdFormat, kStdStride, vertices.Data(), {}}};
-    mesh.box = shape.Bounds();
-    FmtMaterialRecord material;
-    material.typeCode = kSingleColourMaterial;
-    // Both colours, split as a single-colour material made from one colour splits it: a record without its
-    // specular colour reads magenta there.
-    material.colors = {{kDiffuseTag, 0.8f * r, 0.8f * g, 0.8f * b},
-                       {kSpecularTag, 0.2f * r, 0.2f * g, 0.2f * b}};
-    FmtMeshFile file;
-    file.box = shape.Bounds();
-    file.pairs = {{mesh, FmtWriteMaterialRecord(material)}};
-    return FmtMeshFileBlob(file);
-}
-
-std::string GeoMesh(const CShape& shape) {
-    std::vector<FmtMeshVertex> vertices;
-    for (const CShape::SVertex& v : shape.Vertices()) vertices.push_back({v.x, v.y, v.z, 0});
-    return FmtGeoMeshBlob(shape.Indices(), vertices);
-}
-
-// One leaf holding every triangle, its box the shape's bounds.
-std::string ObbTree(const CShape& shape) {
-    const std::array<float, 6> b = shape.Bounds();
-    FmtObbNode root;
-    root.box = {(b[3] - b[0]) / 2, 0, 0, 0, (b[4] - b[1]) / 2, 0, 0, 0, (b[5] - b[2]) / 2,
-                (b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2};
-    root.triangleCount = uint32_t(shape.Indices().size() / 3);
-    std::vector<std::array<uint16_t, 3>> triangles;
-    for (size_t i = 0; i + 2 < shape.Indices().size(); i += 3)
-        triangles.push_back({shape.Indices()[i], shape.Indices()[i + 1], shape.Indices()[i + 2]});
-    return FmtObbTreeBlob(3, {root}, triangles);
-}
-
 FmtLocator Locator(float x, float y, float z, uint32_t type) {
     FmtLocator locator;
     locator.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z};
@@ -136,8 +21,10 @@ FmtLocator Locator(float x, float y, float z, uint32_t type) {
 
 constexpr uint32_t kAnchorLocator = 0x10000;
 
-// Locator kinds a building record reads: work places (4), ranged-attack places (7), flames (8).
-constexpr uint32_t kWorkLocator = 4, kRangedLocator = 7, kFlameLocator = 8;
+// Locator kinds a building record reads: work places (4), ranged-attack places (7), flames (8), the health
+// bar's anchor (10), night lights (17) and locator effects (18).
+constexpr uint32_t kWorkLocator = 4, kRangedLocator = 7, kFlameLocator = 8, kHealthBarLocator = 10,
+                   kNightLightLocator = 17, kEffectLocator = 18;
 
 std::string HouseLocators() {
     // The anchor at the foot, a door in front and a chimney on the roof; work places at the middle of each wall,
@@ -150,6 +37,11 @@ std::string HouseLocators() {
         locators.push_back(Locator(x, 0, z, kRangedLocator));
     locators.push_back(Locator(-1, 4, 0, kFlameLocator));
     locators.push_back(Locator(1.5f, 3, 1.5f, kFlameLocator));
+    // The bar above the roof, lanterns beside the door and at the side wall, smoke from the chimney's top.
+    locators.push_back(Locator(0, 5.6f, 0, kHealthBarLocator));
+    locators.push_back(Locator(1.0f, 2.1f, 2.15f, kNightLightLocator));
+    locators.push_back(Locator(2.15f, 2.1f, -0.8f, kNightLightLocator));
+    locators.push_back(Locator(1.0f, 4.8f, 0, kEffectLocator));
     return FmtLocatorListBlob(2, locators);
 }
 
@@ -162,106 +54,132 @@ std::string HouseSkeleton() {
     return FmtSkeletonBlob(skeleton);
 }
 
-CShape House() {
-    CShape house;
-    house.Box(-2, 0, -2, 2, 3, 2).Pyramid(-2.2f, -2.2f, 2.2f, 2.2f, 3, 5);
-    return house;
+SSampleColouredShape MeshPiece(CSampleShape shape, float r, float g, float b) {
+    return {std::move(shape), r, g, b};
 }
-CShape HouseFootprint() {
-    CShape shape;
+
+// Walls, roof, a door and two windows.
+std::vector<SSampleColouredShape> House() {
+    CSampleShape walls, roof, door, windows;
+    walls.Box(-2, 0, -2, 2, 3, 2);
+    roof.Pyramid(-2.2f, -2.2f, 2.2f, 2.2f, 3, 5);
+    door.Box(-0.5f, 0, 1.95f, 0.5f, 1.9f, 2.08f);
+    windows.Box(-1.6f, 1.3f, 1.95f, -0.9f, 2.1f, 2.06f).Box(1.95f, 1.3f, -0.4f, 2.06f, 2.1f, 0.4f);
+    return {MeshPiece(walls, 0.85f, 0.7f, 0.5f), MeshPiece(roof, 0.6f, 0.25f, 0.15f),
+            MeshPiece(door, 0.4f, 0.25f, 0.12f), MeshPiece(windows, 0.25f, 0.3f, 0.45f)};
+}
+CSampleShape HouseFootprint() {
+    CSampleShape shape;
     shape.Box(-2, 0, -2, 2, 3, 2);
     return shape;
 }
-CShape Post() {
-    CShape post;
+// The scaffolding the house rises in: four poles, two floors of planks and braces.
+std::vector<SSampleColouredShape> HouseSite() {
+    CSampleShape poles, planks;
+    for (const auto& [x, z] : {std::pair{-2.4f, -2.4f}, {2.4f, -2.4f}, {-2.4f, 2.4f}, {2.4f, 2.4f}})
+        poles.Box(x - 0.1f, 0, z - 0.1f, x + 0.1f, 4.2f, z + 0.1f);
+    for (float y : {1.5f, 3.0f}) {
+        planks.Box(-2.5f, y, 2.2f, 2.5f, y + 0.1f, 2.6f).Box(-2.5f, y, -2.6f, 2.5f, y + 0.1f, -2.2f);
+        planks.Box(2.2f, y, -2.2f, 2.6f, y + 0.1f, 2.2f).Box(-2.6f, y, -2.2f, -2.2f, y + 0.1f, 2.2f);
+    }
+    return {MeshPiece(poles, 0.5f, 0.35f, 0.2f), MeshPiece(planks, 0.7f, 0.55f, 0.3f)};
+}
+std::vector<SSampleColouredShape> HouseChimney() {
+    CSampleShape chimney;
+    chimney.Box(0.75f, 3.4f, -0.25f, 1.25f, 4.7f, 0.25f);
+    return {MeshPiece(chimney, 0.55f, 0.5f, 0.48f)};
+}
+// The first upgrade's stone plinth around the walls.
+std::vector<SSampleColouredShape> HouseWalls() {
+    CSampleShape stone;
+    stone.Box(-2.3f, 0, 2.0f, 2.3f, 0.9f, 2.3f).Box(-2.3f, 0, -2.3f, 2.3f, 0.9f, -2.0f);
+    stone.Box(2.0f, 0, -2.0f, 2.3f, 0.9f, 2.0f).Box(-2.3f, 0, -2.0f, -2.0f, 0.9f, 2.0f);
+    return {MeshPiece(stone, 0.6f, 0.6f, 0.62f)};
+}
+// The second upgrade's tower, in the chimney's slot.
+std::vector<SSampleColouredShape> HouseTower() {
+    CSampleShape tower, top;
+    tower.Box(1.5f, 0, -2.9f, 2.9f, 6.0f, -1.5f);
+    top.Pyramid(1.35f, -3.05f, 3.05f, -1.35f, 6.0f, 7.6f);
+    return {MeshPiece(tower, 0.62f, 0.6f, 0.58f), MeshPiece(top, 0.25f, 0.3f, 0.55f)};
+}
+CSampleShape Post() {
+    CSampleShape post;
     post.Box(-0.15f, 0, -0.15f, 0.15f, 2.0f, 0.15f).Pyramid(-0.2f, -0.2f, 0.2f, 0.2f, 2.0f, 2.3f);
     return post;
 }
-
-struct SModel {
-    std::string meshFile;
-    std::string geometry;
-    std::string geometryTree;
-    std::string collision;   // empty: none
-    std::string tree;        // the collision shape's tree
-    std::string locators;    // empty: none
-    std::string skeleton;    // empty: none
-};
-
-FmtCnkTreeNode Entry(const std::string& name, std::string data, std::vector<FmtCnkTreeNode> children = {}) {
-    return FmtCnkTreeNode{name, std::move(data), 0, std::move(children)};
+// A stone pillar carrying an iron bowl; its effect burns at the bowl's top (1.2 up).
+std::vector<SSampleColouredShape> Brazier() {
+    CSampleShape pillar, bowl;
+    pillar.Box(-0.35f, 0, -0.35f, 0.35f, 0.15f, 0.35f).Box(-0.18f, 0.15f, -0.18f, 0.18f, 0.9f, 0.18f);
+    bowl.Box(-0.5f, 0.9f, -0.5f, 0.5f, 1.2f, 0.5f);
+    return {MeshPiece(pillar, 0.55f, 0.52f, 0.5f), MeshPiece(bowl, 0.2f, 0.18f, 0.17f)};
 }
 
-std::string ChunkTree(const SModel& m) {
-    std::vector<FmtCnkTreeNode> entries{Entry("CDspMeshFile", m.meshFile)};
-    if (!m.skeleton.empty()) entries.push_back(Entry("CSkSkeleton", m.skeleton));
-    std::vector<FmtCnkTreeNode> shapes;
-    if (!m.collision.empty()) shapes = {Entry("collisionShape", m.collision), Entry("placementShape", m.collision)};
-    entries.push_back(Entry("CGeoMesh", m.geometry, shapes));
-    std::vector<FmtCnkTreeNode> trees;
-    if (!m.collision.empty()) trees = {Entry("collisionShape", m.tree)};
-    entries.push_back(Entry("CGeoOBBTree", m.geometryTree, trees));
-    if (!m.locators.empty()) entries.push_back(Entry("CGdLocatorList", m.locators));
-    return FmtWriteCnkTree(entries);
-}
-
-std::string Tagged(const SModel& m) {
-    std::vector<FmtTaggedChunk> chunks{{"hsem", m.meshFile}};
-    if (!m.skeleton.empty()) chunks.emplace_back("leks", m.skeleton);
-    chunks.emplace_back("moeg", m.geometry);
-    if (!m.locators.empty()) chunks.emplace_back("acol", m.locators);
-    return FmtWriteTaggedDrs(chunks);
-}
-
-SModel Simple(const CShape& shape, float r, float g, float b) {
-    return {MeshFile(shape, r, g, b), GeoMesh(shape), ObbTree(shape), "", "", "", ""};
+// A model with its collision and placement shape.
+SSampleModel WithCollision(const std::vector<SSampleColouredShape>& pieces, const CSampleShape& collision) {
+    SSampleModel model = SampleStaticModel(pieces);
+    model.collision = SampleGeoMesh(collision);
+    model.tree = SampleObbTree(collision);
+    return model;
 }
 
 struct SMeshEntry {
     SSampleMesh mesh;
-    SModel model;
+    SSampleModel model;
 };
 
 std::vector<SMeshEntry> MeshEntries() {
     std::vector<SMeshEntry> entries;
-    auto add = [&](const std::string& path, bool tagged, bool packed, const SModel& model) {
+    auto add = [&](const std::string& path, bool tagged, bool packed, const SSampleModel& model) {
         entries.push_back({SSampleMesh{path, tagged, !model.locators.empty(), !tagged && !model.collision.empty(), packed},
                            model});
     };
-    CShape building;
+    auto simple = [](const CSampleShape& shape, float r, float g, float b) {
+        return SampleStaticModel({MeshPiece(shape, r, g, b)});
+    };
+    CSampleShape building;
     building.Box(-2, 0, -2, 2, 2.5f, 2);
-    add("base/gfx/building_dummy.drs", false, false, Simple(building, 0.7f, 0.7f, 0.7f));
-    CShape pin;
+    add("base/gfx/building_dummy.drs", false, false, simple(building, 0.7f, 0.7f, 0.7f));
+    CSampleShape pin;
     pin.Box(-0.35f, 0, -0.35f, 0.35f, 0.1f, 0.35f).Box(-0.05f, 0.1f, -0.05f, 0.05f, 1.0f, 0.05f);
-    add("base/gfx/objects/editor_dummy_blockbit.drs", false, false, Simple(pin, 0.9f, 0.15f, 0.1f));
-    add("base/gfx/objects/editor_dummy_blockbit_blue.drs", false, false, Simple(pin, 0.1f, 0.3f, 0.95f));
-    CShape stick;
+    add("base/gfx/objects/editor_dummy_blockbit.drs", false, false, simple(pin, 0.9f, 0.15f, 0.1f));
+    add("base/gfx/objects/editor_dummy_blockbit_blue.drs", false, false, simple(pin, 0.1f, 0.3f, 0.95f));
+    CSampleShape stick;
     stick.Box(-0.05f, 0, -0.05f, 0.05f, 1.5f, 0.05f).Diamond(1.6f, 0.15f);
-    add("base/gfx/objects/editor_dummy_heightfield.drs", false, false, Simple(stick, 0.95f, 0.85f, 0.1f));
-    CShape portal;
+    add("base/gfx/objects/editor_dummy_heightfield.drs", false, false, simple(stick, 0.95f, 0.85f, 0.1f));
+    CSampleShape portal;
     portal.Box(-1.2f, 0, -0.2f, -0.9f, 3, 0.2f).Box(0.9f, 0, -0.2f, 1.2f, 3, 0.2f).Box(-1.2f, 3, -0.2f, 1.2f, 3.3f, 0.2f);
-    add("base/gfx/dummy_mesh_portal.drs", true, false, Simple(portal, 0.5f, 0.2f, 0.8f));
+    add("base/gfx/dummy_mesh_portal.drs", true, false, simple(portal, 0.5f, 0.2f, 0.8f));
     const struct {
         const char* name;
         float r, g, b;
     } icons[] = {{"action", 0.9f, 0.6f, 0.1f}, {"question", 0.9f, 0.9f, 0.2f}, {"merchant", 0.2f, 0.8f, 0.3f},
                  {"attention", 0.95f, 0.2f, 0.2f}};
     for (const auto& icon : icons) {
-        CShape diamond;
+        CSampleShape diamond;
         diamond.Diamond(0.4f, 0.4f);
         add(std::string("base/gfx/selection/selection_") + icon.name + ".drs", true, true,
-            Simple(diamond, icon.r, icon.g, icon.b));
+            simple(diamond, icon.r, icon.g, icon.b));
     }
-    const CShape house = House(), footprint = HouseFootprint();
-    SModel houseModel{MeshFile(house, 0.75f, 0.55f, 0.35f), GeoMesh(house), ObbTree(house), GeoMesh(footprint),
-                      ObbTree(footprint),
-                      HouseLocators(), HouseSkeleton()};
+    SSampleModel houseModel = WithCollision(House(), HouseFootprint());
+    houseModel.locators = HouseLocators();
+    houseModel.skeleton = HouseSkeleton();
     add("base/gfx/objects/sample_house.drs", false, false, houseModel);
     add("base/gfx/objects/sample_house_srrd.drs", true, false, houseModel);
-    const CShape post = Post();
-    SModel postModel{MeshFile(post, 0.45f, 0.3f, 0.15f), GeoMesh(post), ObbTree(post), GeoMesh(post), ObbTree(post), "", ""};
+    for (const auto& [name, pieces] : {std::pair{"site", HouseSite()},
+                                       {"chimney", HouseChimney()},
+                                       {"walls", HouseWalls()},
+                                       {"tower", HouseTower()}})
+        add(std::string("base/gfx/objects/sample_house_") + name + ".drs", false, false,
+            SampleStaticModel(pieces));
+    const CSampleShape post = Post();
+    const SSampleModel postModel = WithCollision({MeshPiece(post, 0.45f, 0.3f, 0.15f)}, post);
     add("base/gfx/objects/sample_post.drs", false, false, postModel);
     add("base/gfx/objects/sample_post_srrd.drs", true, false, postModel);
+    const std::vector<SSampleColouredShape> brazier = Brazier();
+    add("base/gfx/objects/sample_brazier.drs", false, false,
+        WithCollision(brazier, SampleJoinedShape(brazier)));
     return entries;
 }
 
@@ -287,7 +205,7 @@ std::vector<SSampleMesh> SampleMeshes() {
 
 void SampleWriteMeshes(CSampleRoot& root) {
     for (const SMeshEntry& e : MeshEntries()) {
-        const std::string bytes = e.mesh.tagged ? Tagged(e.model) : ChunkTree(e.model);
+        const std::string bytes = e.mesh.tagged ? SampleTaggedDrs(e.model) : SampleChunkTree(e.model);
         if (e.mesh.packed)
             root.Pack(e.mesh.path, bytes);
         else

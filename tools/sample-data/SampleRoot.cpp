@@ -50,6 +50,8 @@ void SampleGenerate(const fs::path& folder) {
     SampleWriteFont(root);
     SampleWriteTrees(root);
     SampleWriteMeshes(root);
+    SampleWriteFigures(root);
+    SampleWriteEffects(root);
     SampleWritePak(root);
     SampleWriteMap(root);
     root.Write(sample::kStampFile, SampleStamp() + "\n");

@@ -252,6 +252,30 @@ SRgba TreeLeavesPixel(size_t tree, float u, float v) {
     return none;
 }
 
+// The effects' particle atlas: 2 × 2 cells, white with the shape in alpha (the particles give the colour): a
+// soft glow, a flame tongue narrowing upwards, a noisy smoke puff and a four-pointed spark.
+SRgba ParticlePixel(float u, float v) {
+    const int cell = (u >= 0.5f ? 1 : 0) + (v >= 0.5f ? 2 : 0);
+    const float x = std::fmod(u, 0.5f) * 2 - 0.5f, y = std::fmod(v, 0.5f) * 2 - 0.5f;  // −0.5 to 0.5, y down
+    const float r = std::hypot(x, y) * 2;                                              // 1 at the cell's edge
+    float a = 0;
+    if (cell == 0) {
+        a = std::pow(std::max(0.0f, 1 - r), 2.0f);
+    } else if (cell == 1) {
+        const float w = 0.1f + 0.24f * (y + 0.5f), h = (y - 0.1f) / 0.42f;
+        a = std::pow(std::max(0.0f, 1 - (x / w) * (x / w) - h * h), 1.5f);
+    } else if (cell == 2) {
+        const float edge = std::max(0.0f, 1 - r);
+        a = edge * edge * (3 - 2 * edge) * (0.45f + 0.55f * Noise(u, v, 31));
+    } else {
+        auto arm = [](float along, float across) {
+            return std::max(0.0f, 1 - std::fabs(across) * 14) * std::max(0.0f, 1 - std::fabs(along) * 2.2f);
+        };
+        a = std::min(1.0f, std::max(arm(x, y), arm(y, x)) + std::pow(std::max(0.0f, 1 - r * 2.5f), 2.0f));
+    }
+    return SRgba{1, 1, 1, a};
+}
+
 struct SEntry {
     SSampleTexture texture;
     FPixel pixel;
@@ -311,6 +335,7 @@ std::vector<SEntry> Entries() {
         const float n = std::clamp((Noise(u, v, 5) - 0.45f) * 3.0f, 0.0f, 1.0f);
         return SRgba{1, 1, 1, n};
     });
+    add(sample::kParticleTexture, 128, 128, SSampleTexture::DXT5, true, false, ParticlePixel);
     for (size_t tree = 0; tree < std::size(sample::kTreeNames); ++tree) {
         const std::string stem = std::string(sample::kTreeFolder) + sample::kTreeNames[tree];
         add(stem + "_bark.dds", 64, 64, SSampleTexture::DXT1, true, false,

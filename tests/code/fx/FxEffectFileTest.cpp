@@ -5,6 +5,7 @@
 #include "BaseMemoryStream.h"
 #include "DbgLogger.h"
 #include "DrwResourcePool.h"
+#include "FmtEffectFile.h"
 #include "FsFileSystem.h"
 #include "FxCache.h"
 #include "FxContext.h"
@@ -17,7 +18,6 @@
 #include "FxTrack.h"
 #include "SkSkeleton.h"
 #include "SkSkeletonInstance.h"
-#include "TestEffectFile.h"
 #include "TestTempDir.h"
 
 // Effect description files as the effect master reads and writes them.
@@ -32,8 +32,8 @@ protected:
         CFsFileSystem::ResetProcessState();
     }
 
-    void Write(const std::string& path, const std::vector<TestFxXml>& topLevel) {
-        dir.WriteFile(path, TestWriteEffectFile(topLevel));
+    void Write(const std::string& path, const std::vector<FmtXmlElement>& topLevel) {
+        dir.WriteFile(path, FmtWriteXmlFile(topLevel));
     }
     void WriteRig(const std::string& path) {
         dir.WriteFile(path, FmtWriteTaggedDrs({{"leks", FxTestSkeletonBlob({{"Root", {0, 0, 0}}, {"Tip", {0, 3, 0}}})}}));
@@ -79,25 +79,26 @@ std::unique_ptr<CFxNodeLink> EffectFileLinkTo(CFxNodeMaster& master) {
 }  // namespace
 
 TEST_F(FxEffectFileTest, ReadsTheRootTracksAndStaticsAndSkipsWhatItDoesNotKnow) {
-    Write("fx/Blast.xml",
-          {{"Effect",
-            {{"length", "2"}, {"setupfilename", "setup.xml"}, {"setupsourceid", "3"}, {"name", "Blast"}},
-            {TestFxVectorTrack("Translate", {{0, {1, 2, 3}}}),
-             {"Static", {{"type", "SoundVolume"}, {"value", "0.5"}}, {}},
-             {"Static", {{"type", "Volume"}, {"value", "7"}}, {}},
-             TestFxTrack("Alpha", {{0, 0.5f}}),  // the master has no "Alpha"
-             TestFxElement("Billboard", {{"resource", "spark.dds"}, {"name", "Glow"}}, {},
-                           {TestFxTrack("Alpha", {{0, 1}, {1, 0}}, "TimeScaled", "Clamp", "1"),
-                            {"Test", {{"source", "1"}}, {}}}),
-             TestFxElement("Emitter", {{"name", "Sparks"}}, {},
-                           {TestFxTrack("Start Alpha", {{0, 0.5f}}),
-                            TestFxTrack("Start Alpha ", {{0, 0.25f}, {2, 0.5f}, {2, 0.75f}})}),
-             TestFxElement("Light", {{"name", "LinkSecond"}}, {}, {TestFxTrack("Light Range", {{0, 1}})}, false),
-             {"Element", {{"type", "Light"}, {"name", "NoLink"}}, {}},
-             TestFxElement("Smoke", {}, {}, {TestFxElement("Light", {{"name", "InsideUnknown"}})}),
-             {"Group", {}, {TestFxElement("Light", {{"name", "InsideOther"}})}},
-             TestFxElement("Decal", {{"name", "Mark"}})}},
-           {"Effect", {{"name", "Second"}}, {TestFxElement("Light", {})}}});
+    Write(
+        "fx/Blast.xml",
+        {{"Effect",
+          {{"length", "2"}, {"setupfilename", "setup.xml"}, {"setupsourceid", "3"}, {"name", "Blast"}},
+          {FmtFxVectorTrack("Translate", {{0, {1, 2, 3}}}),
+           {"Static", {{"type", "SoundVolume"}, {"value", "0.5"}}, {}},
+           {"Static", {{"type", "Volume"}, {"value", "7"}}, {}},
+           FmtFxTrack("Alpha", {{0, 0.5f}}),  // the master has no "Alpha"
+           FmtFxElement("Billboard", {{"resource", "spark.dds"}, {"name", "Glow"}}, {},
+                        {FmtFxTrack("Alpha", {{0, 1}, {1, 0}}, "TimeScaled", "Clamp", "1"),
+                         {"Test", {{"source", "1"}}, {}}}),
+           FmtFxElement("Emitter", {{"name", "Sparks"}}, {},
+                        {FmtFxTrack("Start Alpha", {{0, 0.5f}}),
+                         FmtFxTrack("Start Alpha ", {{0, 0.25f}, {2, 0.5f}, {2, 0.75f}})}),
+           FmtFxElement("Light", {{"name", "LinkSecond"}}, {}, {FmtFxTrack("Light Range", {{0, 1}})}, false),
+           {"Element", {{"type", "Light"}, {"name", "NoLink"}}, {}},
+           FmtFxElement("Smoke", {}, {}, {FmtFxElement("Light", {{"name", "InsideUnknown"}})}),
+           {"Group", {}, {FmtFxElement("Light", {{"name", "InsideOther"}})}},
+           FmtFxElement("Decal", {{"name", "Mark"}})}},
+         {"Effect", {{"name", "Second"}}, {FmtFxElement("Light", {})}}});
     std::unique_ptr<CFxNodeMaster> master = Load("fx/Blast.xml");
 
     EXPECT_EQ(master->GetName(), "Blast");
@@ -151,12 +152,17 @@ TEST_F(FxEffectFileTest, LinksResolveTheirSlotsWhereTheirParentSays) {
     Write("fx/Linked.xml",
           {{"Effect",
             {{"skeleton", "rig.drs"}, {"anim", "rig.ska"}},
-            {TestFxElement("Light", {}, {{"parent", "Source"}, {"slot", "Tip"}}),
-             TestFxElement("Light", {}, {{"slot", "Tip"}, {"world", "1"}}),
-             TestFxElement("Light", {},
-                           {{"parent", "Destination"}, {"destinationslot", "Foot"}, {"world", "1"}, {"floor", "2"},
-                            {"span", "-1"}, {"aim", "1"}, {"node", "1"}}),
-             TestFxElement("Light", {}, {{"parent", "source"}, {"world", "0"}, {"aim", ""}})}}});
+            {FmtFxElement("Light", {}, {{"parent", "Source"}, {"slot", "Tip"}}),
+             FmtFxElement("Light", {}, {{"slot", "Tip"}, {"world", "1"}}),
+             FmtFxElement("Light", {},
+                          {{"parent", "Destination"},
+                           {"destinationslot", "Foot"},
+                           {"world", "1"},
+                           {"floor", "2"},
+                           {"span", "-1"},
+                           {"aim", "1"},
+                           {"node", "1"}}),
+             FmtFxElement("Light", {}, {{"parent", "source"}, {"world", "0"}, {"aim", ""}})}}});
 
     std::unique_ptr<CFxNodeMaster> master = Load("fx/Linked.xml", &source);
     ASSERT_NE(master->GetSkeletonInstance(), nullptr);
@@ -190,17 +196,16 @@ TEST_F(FxEffectFileTest, LinksResolveTheirSlotsWhereTheirParentSays) {
 TEST_F(FxEffectFileTest, ResourcesAreTakenAsWrittenWhenFoundElseBesideTheFile) {
     dir.WriteFile("spark.dds", "x");
     WriteRig("fx/rig.drs");
-    Write("fx/Res.xml",
-          {{"Effect",
-            {},
-            {TestFxElement("Emitter", {{"resource", "EmitterEmpty.fxe"}}),
-             TestFxElement("Satellite", {{"resource", "EmitterEmpty.fxe"}}),
-             TestFxElement("Billboard", {{"resource", "spark.dds"}}),
-             TestFxElement("Decal", {{"resource", "mark.dds"}}),
-             TestFxElement("WaterDecal", {{"resource", "water.dds"}}),
-             TestFxElement("Mesh", {{"resource", "stone.drs"}}),
-             TestFxElement("AnimatedMesh", {{"resource", "rig.drs"}, {"anim", "walk.ska"}}),
-             TestFxElement("Effect", {{"file", "inner.xml"}, {"embedded", "1"}})}}});
+    Write("fx/Res.xml", {{"Effect",
+                          {},
+                          {FmtFxElement("Emitter", {{"resource", "EmitterEmpty.fxe"}}),
+                           FmtFxElement("Satellite", {{"resource", "EmitterEmpty.fxe"}}),
+                           FmtFxElement("Billboard", {{"resource", "spark.dds"}}),
+                           FmtFxElement("Decal", {{"resource", "mark.dds"}}),
+                           FmtFxElement("WaterDecal", {{"resource", "water.dds"}}),
+                           FmtFxElement("Mesh", {{"resource", "stone.drs"}}),
+                           FmtFxElement("AnimatedMesh", {{"resource", "rig.drs"}, {"anim", "walk.ska"}}),
+                           FmtFxElement("Effect", {{"file", "inner.xml"}, {"embedded", "1"}})}}});
     const std::vector<std::string> expected = {"fx/std_particles.dds", "fx/EmitterEmpty.fxe", "spark.dds",
                                                "fx/mark.dds",          "fx/water.dds",        "fx/stone.drs",
                                                "fx/rig.drs",           "fx/inner.xml"};
@@ -219,12 +224,12 @@ TEST_F(FxEffectFileTest, BillboardBlendModesOfOldFilesAreConverted) {
     Write("fx/Blend.xml",
           {{"Effect",
             {},
-            {TestFxElement("Billboard", {},
-                           {}, {TestFxTrack("BlendMode", {{0, 3}, {1, 775}, {2, 10}, {3, 772}}),
-                                TestFxTrack("Texture Display", {{0, 0}, {1, 0}, {2, 0}, {3, 0}})}),
-             TestFxElement("Billboard", {}, {}, {TestFxTrack("BlendMode", {{0, 3}, {0.5f, 6}})}),
-             TestFxElement("Billboard", {}),
-             TestFxElement("Billboard", {}, {}, {TestFxTrack("BlendMode", {{0, 3}})})}}});
+            {FmtFxElement("Billboard", {}, {},
+                          {FmtFxTrack("BlendMode", {{0, 3}, {1, 775}, {2, 10}, {3, 772}}),
+                           FmtFxTrack("Texture Display", {{0, 0}, {1, 0}, {2, 0}, {3, 0}})}),
+             FmtFxElement("Billboard", {}, {}, {FmtFxTrack("BlendMode", {{0, 3}, {0.5f, 6}})}),
+             FmtFxElement("Billboard", {}),
+             FmtFxElement("Billboard", {}, {}, {FmtFxTrack("BlendMode", {{0, 3}})})}}});
     std::unique_ptr<CFxNodeMaster> master = Load("fx/Blend.xml");
     ASSERT_EQ(master->GetChildren().size(), 4u);
     struct SCase {
@@ -397,34 +402,39 @@ TEST_F(FxEffectFileTest, NestedEffectsAreWrittenInlineOrBesideAndReadBack) {
 
 TEST_F(FxEffectFileTest, ARoundTripWritesTheSameBytes) {
     WriteRig("fx/rig.drs");
-    const TestFxXml everything = {
+    const FmtXmlElement everything = {
         "Effect",
-        {{"length", "4"}, {"setupfilename", "setup.xml"}, {"setuptargetid", "7"}, {"skeleton", "rig.drs"},
-         {"anim", "rig.ska"}, {"name", "All"}},
+        {{"length", "4"},
+         {"setupfilename", "setup.xml"},
+         {"setuptargetid", "7"},
+         {"skeleton", "rig.drs"},
+         {"anim", "rig.ska"},
+         {"name", "All"}},
         {{"Static", {{"type", "SoundFilename"}, {"value", "sounds.xml"}}, {}},
          {"Static", {{"type", "SoundLoop"}, {"value", "2"}}, {}},
-         TestFxVectorTrack("Rotate", {{0, {0, 1.5f, 0}}, {2, {0, 3, 0.25f}}}, "TimeElapsed", "Bounce"),
-         TestFxElement(
+         FmtFxVectorTrack("Rotate", {{0, {0, 1.5f, 0}}, {2, {0, 3, 0.25f}}}, "TimeElapsed", "Bounce"),
+         FmtFxElement(
              "Emitter", {{"resource", "spark.dds"}, {"particles", "64"}, {"name", "Sparks"}},
              {{"parent", "Source"}, {"slot", "Hand"}, {"destinationslot", "Foot"}, {"aim", "1"}},
              {{"Static", {{"type", "FXVersion"}, {"value", "0"}}, {}},
-              TestFxTrack("Particles", {{0, 64}}),
-              TestFxTrack("Start Alpha ", {{0, 0.1f}, {0.5f, 0.3f}, {1, 0.7f}}, "TimeRemaining", "Clamp", "3"),
-              TestFxVectorTrack("Start Color", {{0, {1, 0.5f, 0.25f}}}, "Random", "Loop"),
-              TestFxElement("Satellite", {{"resource", "dot.dds"}}, {{"slot", "Tip"}, {"world", "1"}})}),
-         TestFxElement("Billboard", {{"resource", "glow.dds"}}, {{"floor", "1"}},
-                       {TestFxTrack("Size", {{0, 2}}, "Size"), TestFxTrack("Alpha", {{0, 1}, {1, 0}}, "Power")}),
-         TestFxElement("Decal", {{"resource", "mark.dds"}}, {{"span", "1"}}),
-         TestFxElement("WaterDecal", {{"resource", "ripple.dds"}}, {{"node", "1"}}),
-         TestFxElement("Mesh", {{"resource", "stone.drs"}}, {}),
-         TestFxElement("AnimatedMesh", {{"resource", "rig.drs"}, {"anim", "walk.ska"}}, {},
-                       {TestFxTrack("Anim", {{0, 0}, {1, 1}}, "TimeScaled")}),
-         TestFxElement("Light", {{"range", "12"}, {"radiance", "0.75"}}, {{"parent", "Destination"}}),
-         TestFxElement("Effect", {{"file", "inner.xml"}, {"embedded", "1"}, {"name", "Inline"}}, {},
-                       {TestFxElement("Light", {{"name", "InlineLight"}})}),
-         TestFxElement("Effect", {{"file", "inner.xml"}, {"name", "Apart"}}, {})}};
+              FmtFxTrack("Particles", {{0, 64}}),
+              FmtFxTrack("Start Alpha ", {{0, 0.1f}, {0.5f, 0.3f}, {1, 0.7f}}, "TimeRemaining", "Clamp", "3"),
+              FmtFxVectorTrack("Start Color", {{0, {1, 0.5f, 0.25f}}}, "Random", "Loop"),
+              FmtFxElement("Satellite", {{"resource", "dot.dds"}}, {{"slot", "Tip"}, {"world", "1"}})}),
+         FmtFxElement("Billboard", {{"resource", "glow.dds"}}, {{"floor", "1"}},
+                      {FmtFxTrack("Size", {{0, 2}}, "Size"), FmtFxTrack("Alpha", {{0, 1}, {1, 0}}, "Power")}),
+         FmtFxElement("Decal", {{"resource", "mark.dds"}}, {{"span", "1"}}),
+         FmtFxElement("WaterDecal", {{"resource", "ripple.dds"}}, {{"node", "1"}}),
+         FmtFxElement("Mesh", {{"resource", "stone.drs"}}, {}),
+         FmtFxElement("AnimatedMesh", {{"resource", "rig.drs"}, {"anim", "walk.ska"}}, {},
+                      {FmtFxTrack("Anim", {{0, 0}, {1, 1}}, "TimeScaled")}),
+         FmtFxElement("Light", {{"range", "12"}, {"radiance", "0.75"}}, {{"parent", "Destination"}}),
+         FmtFxElement("Effect", {{"file", "inner.xml"}, {"embedded", "1"}, {"name", "Inline"}}, {},
+                      {FmtFxElement("Light", {{"name", "InlineLight"}})}),
+         FmtFxElement("Effect", {{"file", "inner.xml"}, {"name", "Apart"}}, {})}};
     Write("fx/All.xml", {everything});
-    Write("fx/inner.xml", {{"Effect", {{"length", "1.5"}}, {TestFxElement("Billboard", {{"resource", "a.dds"}})}}});
+    Write("fx/inner.xml",
+          {{"Effect", {{"length", "1.5"}}, {FmtFxElement("Billboard", {{"resource", "a.dds"}})}}});
     for (const char* out : {"out1", "out2"}) {
         std::filesystem::create_directories(dir / out);
         WriteRig(std::string(out) + "/rig.drs");
@@ -455,13 +465,12 @@ TEST_F(FxEffectFileTest, UnparsableFilesReadNothingAndMissingNestedFilesDoNotEnd
     EXPECT_EQ(broken->GetOwnContext().endTime, 0.0f);
     EXPECT_EQ(log.GetConsoleLineCount(), 0u);
 
-    Write("fx/Outer.xml",
-          {{"Effect",
-            {},
-            {TestFxElement("Light", {{"name", "Before"}}),
-             TestFxElement("Effect", {{"file", "Missing.xml"}, {"name", "Lost"}}, {},
-                           {TestFxTrack("Translate", {{0, 1}})}),
-             TestFxElement("Light", {{"name", "After"}})}}});
+    Write("fx/Outer.xml", {{"Effect",
+                            {},
+                            {FmtFxElement("Light", {{"name", "Before"}}),
+                             FmtFxElement("Effect", {{"file", "Missing.xml"}, {"name", "Lost"}}, {},
+                                          {FmtFxTrack("Translate", {{0, 1}})}),
+                             FmtFxElement("Light", {{"name", "After"}})}}});
     std::unique_ptr<CFxNodeMaster> outer = Load("fx/Outer.xml");
     ASSERT_EQ(log.GetConsoleLineCount(), 1u);
     EXPECT_EQ(log.GetConsoleLine(0), "[ERROR][FX]: Could not open file for read (fx/Missing.xml). fx/Missing.xml");
@@ -473,14 +482,14 @@ TEST_F(FxEffectFileTest, UnparsableFilesReadNothingAndMissingNestedFilesDoNotEnd
     EXPECT_EQ(nested->GetFileName(), "fx/Missing.xml");  // kept, so saving writes the reference back
 
     // A file that names itself ends after a bounded number of levels.
-    Write("fx/Self.xml", {{"Effect", {}, {TestFxElement("Effect", {{"file", "Self.xml"}})}}});
+    Write("fx/Self.xml", {{"Effect", {}, {FmtFxElement("Effect", {{"file", "Self.xml"}})}}});
     log.ClearConsole();
     std::unique_ptr<CFxNodeMaster> self = Load("fx/Self.xml");
     EXPECT_EQ(log.GetConsoleLineCount(), 1u);
 }
 
 TEST_F(FxEffectFileTest, TheCacheLoadsTemplatesFromTheirFiles) {
-    Write("fx/Cached.xml", {{"Effect", {{"length", "3"}}, {TestFxElement("Light", {{"name", "Lamp"}})}}});
+    Write("fx/Cached.xml", {{"Effect", {{"length", "3"}}, {FmtFxElement("Light", {{"name", "Lamp"}})}}});
     CFxNodeMaster* effectTemplate =
         CFxCache::GetInstance().GetMaster("fx/Cached.xml", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
     ASSERT_EQ(effectTemplate->GetChildren().size(), 1u);
