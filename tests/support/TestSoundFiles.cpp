@@ -5,11 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "FmtWavFile.h"
 
-void AppendLe(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(char(value >> (8 * i) & 0xFF));
-}
+namespace {
 
 struct STestSoundSink {
     std::string bytes;
@@ -60,21 +58,7 @@ std::vector<int16_t> TestSineFrames(double hz, int rate, int frames, double ampl
 }
 
 std::string TestWavImage(const std::vector<int16_t>& samples, int channels, int rate, uint16_t formatTag) {
-    const uint32_t dataBytes = uint32_t(samples.size() * 2);
-    std::string out = "RIFF";
-    AppendLe(out, 36 + dataBytes, 4);
-    out += "WAVEfmt ";
-    AppendLe(out, 16, 4);
-    AppendLe(out, formatTag, 2);
-    AppendLe(out, uint32_t(channels), 2);
-    AppendLe(out, uint32_t(rate), 4);
-    AppendLe(out, uint32_t(rate) * uint32_t(channels) * 2u, 4);  // a claimed rate may be huge
-    AppendLe(out, uint32_t(channels * 2), 2);
-    AppendLe(out, 16, 2);
-    out += "data";
-    AppendLe(out, dataBytes, 4);
-    for (int16_t sample : samples) AppendLe(out, uint16_t(sample), 2);
-    return out;
+    return FmtWavImage(samples, channels, rate, formatTag);
 }
 
 std::string TestEncodeSound(const std::vector<int16_t>& samples, int channels, int rate,

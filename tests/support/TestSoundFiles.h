@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// Sound fixtures made by the tests: PCM samples, a RIFF WAVE writer from the format description, and Ogg
+// Sound fixtures made by the tests: PCM samples, RIFF WAVE images (the writer of tools/formats), and Ogg
 // Vorbis and MP3 through libsndfile's encoder.
 
 // Interleaved 16-bit frames of a sine of `hz` at `amplitude` (0..1), the same on every channel.

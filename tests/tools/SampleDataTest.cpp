@@ -48,6 +48,7 @@
 #include "ResMain.h"
 #include "ResMeshCache.h"
 #include "SampleData.h"
+#include "SampleTestKit.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "TestMessageBox.h"
@@ -74,62 +75,6 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
     return files;
 }
 
-// One root for the whole binary, written through the entry point ./run.sh uses into a missing folder.
-const fs::path& SampleFolder() {
-    static std::unique_ptr<TestTempDir> dir;
-    static fs::path folder;
-    if (!dir) {
-        dir = std::make_unique<TestTempDir>();
-        folder = dir->Path() / "root";
-        std::string message;
-        EXPECT_EQ(SampleRun(folder, message), ESampleRun::GENERATED) << message;
-        os::ForgetResolvedPaths();
-    }
-    return folder;
-}
-
-// The messages of the critical-error boxes shown.
-std::vector<std::string> Reports(const TestMessageBoxRecorder& boxes) {
-    std::vector<std::string> out;
-    for (const os::MessageBoxRequest& r : boxes.Requests()) out.push_back(r.text);
-    return out;
-}
-
-// The root as working directory (and a temporary home) for the scope; archives closed and game-data
-// singletons gone at the end.
-class SampleRootTest : public testing::Test {
-protected:
-    void SetUp() override {
-        root = SampleFolder();
-        oldCwd = fs::current_path();
-        fs::current_path(root);
-        os::ForgetResolvedPaths();
-        CResMain::DestroyTheInstance();
-    }
-    void TearDown() override {
-        CFsFileSystem::GetInstance().ClosePaks();
-        CResMain::DestroyTheInstance();
-        CResMeshCache::DestroyTheInstance();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdWeatherManager::Destroy();
-        CGdEntityQuadTree::DestroyInstance();
-        fs::current_path(oldCwd);
-        os::ForgetResolvedPaths();
-    }
-    static std::string ReadFs(const std::string& path) {
-        CFsFileInput in(path);
-        std::string bytes(in.GetSize(), '\0');
-        in.Read(bytes.data(), uint32_t(bytes.size()));
-        return bytes;
-    }
-
-    fs::path root, oldCwd;
-    TestTempDir home;
-    TestScopedHome homeScope{home.Path(), false};
-    TestMessageBoxRecorder boxes;
-};
 }  // namespace
 
 TEST(SampleDataRun, WritesTheSameTreeEachTimeAndGuardsForeignFolders) {
@@ -395,7 +340,9 @@ TEST_F(SampleRootTest, MapOpensWithItsHillAndSavesAgainWithTheSameEntities) {
         CGdEntityIterator objects(CGdEntity::CATEGORY_OBJECT);
         while (CGdEntity* entity = objects.Next()) {
             const auto& object = static_cast<const CGdObject&>(*entity);
-            ++trees[object.GetObjectType()];
+            const uint32_t type = object.GetObjectType();
+            if (type < sample::kTreeObject || type >= sample::kTreeObject + std::size(sample::kTreeNames)) continue;
+            ++trees[type];
             const CMatVector3& p = object.GetWorldPosition();
             EXPECT_GT(world.GetHeight(p.x, p.z), 5.0f) << p.x << " " << p.z;
         }

@@ -51,6 +51,8 @@ void SampleGenerate(const fs::path& folder) {
     SampleWriteTrees(root);
     SampleWriteMeshes(root);
     SampleWritePak(root);
+    SampleWriteSound(root);
+    SampleWriteScripts(root);
     SampleWriteMap(root);
     root.Write(sample::kStampFile, SampleStamp() + "\n");
 }

@@ -1,0 +1,81 @@
+#pragma once
+
+// The sample data root the tool tests read: one root for the whole test binary, and the fixture that makes it
+// the working directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FsFileInput.h"
+#include "FsFileSystem.h"
+#include "GdEntityQuadTree.h"
+#include "GdIdAdministration.h"
+#include "GdRandomGenerator.h"
+#include "GdTriggerManager.h"
+#include "GdWeatherManager.h"
+#include "OsPath.h"
+#include "ResMain.h"
+#include "ResMeshCache.h"
+#include "SampleData.h"
+#include "TestMessageBox.h"
+#include "TestTempDir.h"
+
+// One root for the whole binary, written through the entry point ./run.sh uses into a missing folder.
+inline const std::filesystem::path& SampleFolder() {
+    static std::unique_ptr<TestTempDir> dir;
+    static std::filesystem::path folder;
+    if (!dir) {
+        dir = std::make_unique<TestTempDir>();
+        folder = dir->Path() / "root";
+        std::string message;
+        EXPECT_EQ(SampleRun(folder, message), ESampleRun::GENERATED) << message;
+        os::ForgetResolvedPaths();
+    }
+    return folder;
+}
+
+// The messages of the critical-error boxes shown.
+inline std::vector<std::string> Reports(const TestMessageBoxRecorder& boxes) {
+    std::vector<std::string> out;
+    for (const os::MessageBoxRequest& r : boxes.Requests()) out.push_back(r.text);
+    return out;
+}
+
+// The root as working directory (and a temporary home) for the scope; archives closed and game-data
+// singletons gone at the end.
+class SampleRootTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root = SampleFolder();
+        oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(root);
+        os::ForgetResolvedPaths();
+        CResMain::DestroyTheInstance();
+    }
+    void TearDown() override {
+        CFsFileSystem::GetInstance().ClosePaks();
+        CResMain::DestroyTheInstance();
+        CResMeshCache::DestroyTheInstance();
+        CGdIdAdministration::DestroyTheInstance();
+        CGdTriggerManager::DestroyTheInstance();
+        CGdRandomGenerator::DestroyTheInstance();
+        CGdWeatherManager::Destroy();
+        CGdEntityQuadTree::DestroyInstance();
+        std::filesystem::current_path(oldCwd);
+        os::ForgetResolvedPaths();
+    }
+    static std::string ReadFs(const std::string& path) {
+        CFsFileInput in(path);
+        std::string bytes(in.GetSize(), '\0');
+        in.Read(bytes.data(), uint32_t(bytes.size()));
+        return bytes;
+    }
+
+    std::filesystem::path root, oldCwd;
+    TestTempDir home;
+    TestScopedHome homeScope{home.Path(), false};
+    TestMessageBoxRecorder boxes;
+};
