@@ -62,9 +62,9 @@ inline constexpr uint32_t kPortalObject = 421;
 inline constexpr uint32_t kWaterfallObject = 401;
 inline constexpr uint32_t kHouseBuilding = 60;
 inline constexpr uint32_t kRuinBuilding = 50;
-// The pond on the hill's flank (its waterfall on the uphill rim), the grass meadow, the sound zone (radius
-// and centre on the line ahead of the editor's camera) and the texture layers painted (path, yard).
-inline constexpr float kPondX = -56.0f, kPondZ = 10.0f;
+// The pond at the hill's foot (its waterfall on the rim on the hill's side), the grass meadow, the sound zone
+// (radius and centre on the line ahead of the editor's camera) and the texture layers painted (path, yard).
+inline constexpr float kPondX = -32.0f, kPondZ = 78.0f;
 inline constexpr float kMeadowX = 22.0f, kMeadowZ = 8.0f;
 inline constexpr float kSoundZoneRadius = 40.0f, kSoundZoneZ = 20.0f;
 inline constexpr uint8_t kPathLayer = 4, kYardLayer = 9;

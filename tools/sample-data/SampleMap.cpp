@@ -131,11 +131,11 @@ CMatVector2 MapCell(const CMatVector3& point) {
     return CMatVector2{point.x / CGdWorld::kCellSize, point.z / CGdWorld::kCellSize};
 }
 
-// A pond on the hill's flank: a hollow below the ground at its centre inside a rim above it, so a water whose
-// surface is that ground height fills the hollow and nothing beyond the rim. Returns the surface height.
+// A pond at the foot of the hill: a hollow inside a rim, so a water whose surface lies a unit above the ground
+// at the centre fills the hollow and nothing beyond the rim. Returns the surface height.
 float DigPond(CGdWorld& world) {
     const CMatVector2 centre = MapCell(MapPoint(sample::kPondX, sample::kPondZ));
-    const float ground = world.GetTileHeight(centre.x, centre.y);
+    const float surface = world.GetTileHeight(centre.x, centre.y) + 1.0f;
     CGdWorldGrid grid;
     world.GetGridAccess(grid);
     constexpr int kReach = 12;
@@ -146,17 +146,17 @@ float DigPond(CGdWorld& world) {
             const CMatVector2 cell{centre.x + float(dx), centre.y + float(dz)};
             const float hill = world.GetTileHeight(cell.x, cell.y);
             // Floor to 7 cells, rim from 9 to 11, slopes between and out to the hill.
-            const float floor = ground - 1.5f, rim = std::max(hill, ground + 1.5f);
+            const float floor = std::max(0.0f, surface - 2.5f), rim = std::max(hill, surface + 1.5f);
             float height = hill;
             if (d <= 7.0f) height = floor;
             else if (d < 9.0f) height = floor + (rim - floor) * (d - 7.0f) / 2.0f;
             else if (d <= 11.0f) height = rim;
             else height = rim + (hill - rim) * (d - 11.0f);
             grid.ExtendRect(cell);
-            grid.SetHeight(cell, std::max(0.0f, height));
+            grid.SetHeight(cell, height);
         }
     world.Commit(grid);
-    return ground;
+    return surface;
 }
 
 // The building plots (offset from the hilltop, heading): the players' houses and the NPC ruin.
@@ -204,16 +204,20 @@ void PaintTerrain(CGdWorld& world) {
     world.Commit(grid);
 }
 
-// Grass as the grass tool's density mode leaves it: a meadow of the first layer with its stencil cells on.
+// Grass as the grass tool's density mode leaves it: a round meadow of the first layer, its stencil cells on,
+// thick in the middle and thinning out towards its edge.
 void SowGrass(CGdWorld& world) {
     CGdWorldGrid grid;
     world.GetGridAccess(grid);
     const CMatVector2 meadow = MapCell(MapPoint(sample::kMeadowX, sample::kMeadowZ));
-    for (int dz = -12; dz < 12; ++dz)
-        for (int dx = -12; dx < 12; ++dx) {
+    constexpr int kReach = 12;
+    for (int dz = -kReach; dz <= kReach; ++dz)
+        for (int dx = -kReach; dx <= kReach; ++dx) {
+            const float d = std::hypot(float(dx), float(dz)) / float(kReach);
+            if (d > 1.0f) continue;
             const CMatVector2 cell{meadow.x + float(dx), meadow.y + float(dz)};
             grid.SetGrassBit(cell, 1);
-            grid.SetGrassValue(cell, 0, uint8_t(160 + 4 * ((dx + dz) & 15)));
+            grid.SetGrassValue(cell, 0, uint8_t(std::lround(110.0f - 70.0f * d)));
         }
     world.Commit(grid);
 }
@@ -373,11 +377,11 @@ void PlaceWaterfall(CGdWorld& world, const CMatVector3& at, float heading) {
     world.Commit(grid);
 }
 
-// The pond with its waterfall: the waterfall stands on the uphill rim facing the pond; the water is poured
-// last, so its area is the one a reload floods again.
+// The pond with its waterfall: the waterfall stands on the rim on the hill's side, facing the pond; the water
+// is poured last, so its area is the one a reload floods again.
 void PlaceWater(CGdWorld& world, float surface) {
     const CMatVector3 pond = MapPoint(sample::kPondX, sample::kPondZ);
-    // Uphill from the pond is towards the hilltop; the rim lies 10 cells out.
+    // The hill's side is towards the hilltop; the rim lies 10 cells out.
     const float toTop = std::atan2(-sample::kPondZ, -sample::kPondX);
     const float rim = 10.0f * CGdWorld::kCellSize;
     const CMatVector3 fall(pond.x + rim * std::cos(toTop), 0.0f, pond.z + rim * std::sin(toTop));
