@@ -89,3 +89,21 @@ bool TestMp3Supported() {
     }
     return false;
 }
+
+double TestToneLevel(const std::vector<float>& stereo, double hz, int rate) {
+    const double w = 2.0 * M_PI * hz / rate;
+    const double c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < stereo.size(); i += 2) {
+        const double s0 = stereo[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2) / double(stereo.size() / 2);
+}
+
+double TestRms(const std::vector<float>& samples) {
+    double sum = 0.0;
+    for (float value : samples) sum += double(value) * value;
+    return std::sqrt(sum / double(samples.size()));
+}

@@ -19,3 +19,8 @@ std::string TestEncodeSound(const std::vector<int16_t>& samples, int channels, i
                             ETestEncoding encoding);
 // Whether this libsndfile lists MPEG among its major formats.
 bool TestMp3Supported();
+
+// Strength of one frequency in the left side of interleaved stereo samples (Goertzel), relative to full scale.
+double TestToneLevel(const std::vector<float>& stereo, double hz, int rate);
+// Root-mean-square over all samples.
+double TestRms(const std::vector<float>& samples);

@@ -41,7 +41,8 @@
 #include "ScriptStateMachine.h"
 #include "SonoClock.h"
 #include "SonoSoundSystem.h"
-#include "VisCameraController.h"
+#include "TestSoundFiles.h"
+#include "TestVisCamera.h"
 #include "VisSoundAcknowledgementInformation.h"
 #include "VisSoundAtmospherePlugin.h"
 #include "VisSoundMain.h"
@@ -293,50 +294,21 @@ TEST_F(SampleRootTest, SoundFilesAndTheListsNamingThemReadBack) {
 
 namespace {
 
-// Milliseconds set by hand, for the sound clock.
+// Milliseconds set by hand, the sound clock's source while it lives.
 class SampleSoundClock : public os::ClockSource {
 public:
+    SampleSoundClock() {
+        os::SetClockSource(this);
+        CSonoClock::Reset();
+    }
+    ~SampleSoundClock() override {
+        os::SetClockSource(nullptr);
+        CSonoClock::Reset();
+    }
     int64_t GetTicks() override { return ms; }
     int64_t GetFrequency() override { return 1000; }
     int64_t ms = 10000;
 };
-
-// Looks straight down at a point from 20 units above it.
-class SampleListenerCamera : public CVisCameraController {
-public:
-    explicit SampleListenerCamera(const CMatVector3& target)
-        : CVisCameraController(KIND_FREE, nullptr, "sample", target + CMatVector3(0.0f, 20.0f, 0.0f)),
-          m_LookAt(target) {
-        m_Transform.SetRows({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f});
-        m_Transform.t = target + CMatVector3(0.0f, 20.0f, 0.0f);
-    }
-    const CMatVector3& GetTarget() const override { return m_LookAt; }
-    void Move(float, float, float) override {}
-    void Update() override {}
-    void SetAngles(float, float, float) override {}
-
-private:
-    CMatVector3 m_LookAt;
-};
-
-// Strength of one frequency in the left side of a stereo block (Goertzel), relative to full scale.
-double SampleToneLevel(const std::vector<float>& stereo, double hz, int rate) {
-    const double w = 2.0 * 3.14159265358979 * hz / rate;
-    const double c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = 0; i < stereo.size(); i += 2) {
-        const double s0 = stereo[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2) / double(stereo.size() / 2);
-}
-
-double SampleRms(const std::vector<float>& stereo) {
-    double sum = 0.0;
-    for (float value : stereo) sum += double(value) * value;
-    return std::sqrt(sum / double(stereo.size()));
-}
 
 }  // namespace
 
@@ -344,8 +316,6 @@ double SampleRms(const std::vector<float>& stereo) {
 // wherever the camera is; the sound zone's wind, whose drone the test listens for, only where the zone lies.
 TEST_F(SampleRootTest, TheSoundZoneIsHeardWhereItLiesAndTheMusicEverywhere) {
     SampleSoundClock clock;
-    os::SetClockSource(&clock);
-    CSonoClock::Reset();
     CLogTriggerEditor trigger(10.0f);
     CCnkFileInput reader(sample::kMap);
     CLogTypeEditorLoadMap logic(&trigger, &reader, nullptr);
@@ -359,7 +329,7 @@ TEST_F(SampleRootTest, TheSoundZoneIsHeardWhereItLiesAndTheMusicEverywhere) {
 
     // Frames of 50 ms for `ms`, the listener at `point`; the output of the last half second.
     auto listen = [&](const CMatVector3& point, int ms) {
-        const SampleListenerCamera camera(point);
+        const TestVisCamera camera(point + CMatVector3(0.0f, 20.0f, 0.0f), point);
         std::vector<float> last;
         for (int t = 0; t < ms; t += 50) {
             sound->UpdateListener(camera);
@@ -376,15 +346,12 @@ TEST_F(SampleRootTest, TheSoundZoneIsHeardWhereItLiesAndTheMusicEverywhere) {
     const CMatVector3 inside(hilltop, 10.0f, hilltop + sample::kSoundZoneZ);
 
     const std::vector<float> away = listen(outside, 1500);
-    EXPECT_GT(SampleRms(away), 0.01) << "the opener";
-    const double awayDrone = SampleToneLevel(away, sample::kAtmoLoopHz, rate);
+    EXPECT_GT(TestRms(away), 0.01) << "the opener";
+    const double awayDrone = TestToneLevel(away, sample::kAtmoLoopHz, rate);
     const std::vector<float> near = listen(inside, 1500);
-    const double nearDrone = SampleToneLevel(near, sample::kAtmoLoopHz, rate);
+    const double nearDrone = TestToneLevel(near, sample::kAtmoLoopHz, rate);
     EXPECT_GT(nearDrone, 0.02);
     EXPECT_GT(nearDrone, 20.0 * awayDrone);
-
-    os::SetClockSource(nullptr);
-    CSonoClock::Reset();
     EXPECT_EQ(Reports(boxes), std::vector<std::string>{});
 }
 
