@@ -22,6 +22,7 @@
 #include "GdEntityZone.h"
 #include "GdFigure.h"
 #include "GdGrass.h"
+#include "GdIdAdministration.h"
 #include "GdMain.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"

@@ -11,14 +11,8 @@
 
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
-#include "GdEntityQuadTree.h"
-#include "GdIdAdministration.h"
-#include "GdRandomGenerator.h"
-#include "GdTriggerManager.h"
-#include "GdWeatherManager.h"
 #include "OsPath.h"
 #include "ResMain.h"
-#include "ResMeshCache.h"
 #include "SampleData.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
@@ -57,13 +51,7 @@ protected:
     }
     void TearDown() override {
         CFsFileSystem::GetInstance().ClosePaks();
-        CResMain::DestroyTheInstance();
-        CResMeshCache::DestroyTheInstance();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdWeatherManager::Destroy();
-        CGdEntityQuadTree::DestroyInstance();
+        SampleReleaseGameData();
         std::filesystem::current_path(oldCwd);
         os::ForgetResolvedPaths();
     }

@@ -116,6 +116,9 @@ void SampleWriteTables(CSampleRoot& root);
 void SampleWriteTextures(CSampleRoot& root);
 void SampleWriteMeshes(CSampleRoot& root);
 void SampleWriteMap(CSampleRoot& root);
+// Destroys the game-data singletons that reading a root's database and map leaves (database, mesh cache, id
+// administration, step clock, random generator, weather, spatial index): the next reader starts afresh.
+void SampleReleaseGameData();
 void SampleWriteFont(CSampleRoot& root);
 void SampleWriteTrees(CSampleRoot& root);
 void SampleWritePak(CSampleRoot& root);

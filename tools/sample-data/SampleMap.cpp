@@ -87,13 +87,7 @@ struct SWorldScope {
         CGdWaterRegistry::SetLastWaterId(0);
     }
     ~SWorldScope() {
-        CResMain::DestroyTheInstance();
-        CResMeshCache::DestroyTheInstance();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdWeatherManager::Destroy();
-        CGdEntityQuadTree::DestroyInstance();
+        SampleReleaseGameData();
         std::error_code error;
         if (!previous.empty()) std::filesystem::current_path(previous, error);
         os::ForgetResolvedPaths();
@@ -404,6 +398,16 @@ void SetMusic(CGdWorld& world) {
     world.SetMusicLoop(sample::kMusicLoop);
 }
 }  // namespace
+
+void SampleReleaseGameData() {
+    CResMain::DestroyTheInstance();
+    CResMeshCache::DestroyTheInstance();
+    CGdIdAdministration::DestroyTheInstance();
+    CGdTriggerManager::DestroyTheInstance();
+    CGdRandomGenerator::DestroyTheInstance();
+    CGdWeatherManager::Destroy();
+    CGdEntityQuadTree::DestroyInstance();
+}
 
 void SampleWriteMap(CSampleRoot& root) {
     root.Write(sample::kMap, "");  // the folder; the save replaces the file
