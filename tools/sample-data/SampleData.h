@@ -116,14 +116,14 @@ void SampleWriteTables(CSampleRoot& root);
 void SampleWriteTextures(CSampleRoot& root);
 void SampleWriteMeshes(CSampleRoot& root);
 void SampleWriteMap(CSampleRoot& root);
-// Destroys the game-data singletons that reading a root's database and map leaves (database, mesh cache, id
-// administration, step clock, random generator, weather, spatial index): the next reader starts afresh.
-void SampleReleaseGameData();
 void SampleWriteFont(CSampleRoot& root);
 void SampleWriteTrees(CSampleRoot& root);
 void SampleWritePak(CSampleRoot& root);
 void SampleWriteSound(CSampleRoot& root);
 void SampleWriteScripts(CSampleRoot& root);
+// Destroys the game-data singletons that reading a root's database and map leaves (database, mesh cache, id
+// administration, step clock, random generator, weather, spatial index): the next reader starts afresh.
+void SampleReleaseGameData();
 
 // What the root holds of textures and meshes (data-root paths with extension), for its users and checks.
 struct SSampleTexture {
