@@ -154,8 +154,9 @@ void CVisWidget::NewMap(std::uint16_t width, std::uint16_t height) {
     ReplaceMap([&](CLogTriggerBase* trigger) {
         return std::make_unique<CLogTypeEditorEmptyMap>(trigger, width, height, 0);
     });
-    // A new map starts silent; the user's sound setting is applied afterwards (SetSoundEnabled).
+    // A new map starts silent; the user's sound setting is applied afterwards.
     m_SoundSystem->GetVolumeMixer().MuteAll(true);
+    ApplySoundSetting();
 }
 
 void CVisWidget::LoadMap(const std::string& path) {
@@ -163,6 +164,13 @@ void CVisWidget::LoadMap(const std::string& path) {
         CCnkFileInput reader(path);  // closed as soon as the logic type has read it
         return std::make_unique<CLogTypeEditorLoadMap>(trigger, &reader, nullptr);
     });
+    ApplySoundSetting();
+}
+
+void CVisWidget::ApplySoundSetting() {
+    // The visualisation's sound read "OptionSoundEnable" when the map's visualisation was made.
+    const CVisSound* sound = m_VisMain ? m_VisMain->GetSound() : nullptr;
+    SetSoundEnabled(sound && sound->IsSoundEnabled());
 }
 
 void CVisWidget::ResetOverlayLight() {

@@ -164,6 +164,8 @@ private:
     template <class FMake>
     void ReplaceMap(FMake makeLogType);
     void TearDownMap();
+    // Mutes or unmutes the sound system by the user's sound option.
+    void ApplySoundSetting();
     // Everything the widget made, in the order of destruction.
     void ReleaseAll();
     void ResetOverlayLight();

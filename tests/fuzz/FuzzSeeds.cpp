@@ -148,6 +148,16 @@ std::string SampleRootFile(void (*write)(CSampleRoot&), const std::string& relat
     return root.Read(relative);
 }
 
+// The sample map with what making it reads: the database, the tables (the waterfall's definition), the meshes
+// (the buildings' shapes) and the AI's files.
+void SampleWriteMapWithItsData(CSampleRoot& root) {
+    SampleWriteDatabase(root);
+    SampleWriteTables(root);
+    SampleWriteMeshes(root);
+    SampleWriteScripts(root);
+    SampleWriteMap(root);
+}
+
 std::vector<SFuzzSeed> StreamSeeds() {
     FmtBlobWriter w;
     w.U8(1).U16(2).U32(3).F32(4.5f).Str("text").WStr(u"wide").Str("sub");
@@ -2022,7 +2032,7 @@ std::vector<SFuzzSeed> MapOpenSeeds() {
     const std::string lake = LakeMap();
     std::vector<SFuzzSeed> seeds = {
         {"lake_map", Selected(0, lake)},
-        {"sample_map", Selected(0, SampleRootFile(SampleWriteMap, sample::kMap))}};
+        {"sample_map", Selected(0, SampleRootFile(&SampleWriteMapWithItsData, sample::kMap))}};
     const FmtCnkFile map = FmtCnkReadFile(lake);
     for (size_t i = 0; i < map.chunks.size() && i < 128; ++i)
         seeds.push_back(

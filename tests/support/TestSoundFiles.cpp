@@ -5,11 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "FmtWavFile.h"
 
-void AppendLe(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(char(value >> (8 * i) & 0xFF));
-}
+namespace {
 
 struct STestSoundSink {
     std::string bytes;
@@ -60,21 +58,7 @@ std::vector<int16_t> TestSineFrames(double hz, int rate, int frames, double ampl
 }
 
 std::string TestWavImage(const std::vector<int16_t>& samples, int channels, int rate, uint16_t formatTag) {
-    const uint32_t dataBytes = uint32_t(samples.size() * 2);
-    std::string out = "RIFF";
-    AppendLe(out, 36 + dataBytes, 4);
-    out += "WAVEfmt ";
-    AppendLe(out, 16, 4);
-    AppendLe(out, formatTag, 2);
-    AppendLe(out, uint32_t(channels), 2);
-    AppendLe(out, uint32_t(rate), 4);
-    AppendLe(out, uint32_t(rate) * uint32_t(channels) * 2u, 4);  // a claimed rate may be huge
-    AppendLe(out, uint32_t(channels * 2), 2);
-    AppendLe(out, 16, 2);
-    out += "data";
-    AppendLe(out, dataBytes, 4);
-    for (int16_t sample : samples) AppendLe(out, uint16_t(sample), 2);
-    return out;
+    return FmtWavImage(samples, channels, rate, formatTag);
 }
 
 std::string TestEncodeSound(const std::vector<int16_t>& samples, int channels, int rate,
@@ -104,4 +88,22 @@ bool TestMp3Supported() {
         if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return true;
     }
     return false;
+}
+
+double TestToneLevel(const std::vector<float>& stereo, double hz, int rate) {
+    const double w = 2.0 * M_PI * hz / rate;
+    const double c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < stereo.size(); i += 2) {
+        const double s0 = stereo[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2) / double(stereo.size() / 2);
+}
+
+double TestRms(const std::vector<float>& samples) {
+    double sum = 0.0;
+    for (float value : samples) sum += double(value) * value;
+    return std::sqrt(sum / double(samples.size()));
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// Sound fixtures made by the tests: PCM samples, a RIFF WAVE writer from the format description, and Ogg
+// Sound fixtures made by the tests: PCM samples, RIFF WAVE images (the writer of tools/formats), and Ogg
 // Vorbis and MP3 through libsndfile's encoder.
 
 // Interleaved 16-bit frames of a sine of `hz` at `amplitude` (0..1), the same on every channel.
@@ -19,3 +19,8 @@ std::string TestEncodeSound(const std::vector<int16_t>& samples, int channels, i
                             ETestEncoding encoding);
 // Whether this libsndfile lists MPEG among its major formats.
 bool TestMp3Supported();
+
+// Strength of one frequency in the left side of interleaved stereo samples (Goertzel), relative to full scale.
+double TestToneLevel(const std::vector<float>& stereo, double hz, int rate);
+// Root-mean-square over all samples.
+double TestRms(const std::vector<float>& samples);

@@ -39,11 +39,11 @@
 #include "LogTriggerBase.h"
 #include "LogTypeEditor.h"
 #include "ResMain.h"
-#include "SampleRootTestKit.h"
+#include "SampleTestKit.h"
 #include "ScriptServices.h"
 #include "TestMapChunks.h"
 
-using namespace sample_test;
+namespace fs = std::filesystem;
 
 namespace {
 constexpr float kCell = CGdWorld::kCellSize;

@@ -64,7 +64,7 @@
 #include "ResUnitNPC.h"
 #include "ResUnitRTS.h"
 #include "SampleData.h"
-#include "SampleRootTestKit.h"
+#include "SampleTestKit.h"
 #include "SkAnimation.h"
 #include "SkSkeleton.h"
 #include "SkSkeletonInstance.h"
@@ -78,7 +78,7 @@
 #include "XmlDomDocument.h"
 #include "XmlDomElement.h"
 
-using namespace sample_test;
+namespace fs = std::filesystem;
 
 namespace {
 std::map<std::string, std::string> Tree(const fs::path& folder) {
@@ -355,7 +355,9 @@ TEST_F(SampleRootTest, MapOpensWithItsHillAndSavesAgainWithTheSameEntities) {
         CGdEntityIterator objects(CGdEntity::CATEGORY_OBJECT);
         while (CGdEntity* entity = objects.Next()) {
             const auto& object = static_cast<const CGdObject&>(*entity);
-            ++trees[object.GetObjectType()];
+            const uint32_t type = object.GetObjectType();
+            if (type < sample::kTreeObject || type >= sample::kTreeObject + std::size(sample::kTreeNames)) continue;
+            ++trees[type];
             const CMatVector3& p = object.GetWorldPosition();
             EXPECT_GT(world.GetHeight(p.x, p.z), 5.0f) << p.x << " " << p.z;
         }

@@ -54,6 +54,24 @@ inline constexpr uint32_t kTreeResource = 502;
 // The grove of the sample map: that many tree objects around the hill's top, the three trees in turn.
 inline constexpr int kGroveTrees = 24;
 
+// The map's other things, placed by the offset from the hilltop in world units (x, z). The database's
+// object records shown as a lever (flag 0x1) and as a portal (flag 0x4), the waterfall object, the house (RTS)
+// and the ruin (NPC).
+inline constexpr uint32_t kLeverObject = 420;
+inline constexpr uint32_t kPortalObject = 421;
+inline constexpr uint32_t kWaterfallObject = 401;
+inline constexpr uint32_t kHouseBuilding = 60;
+inline constexpr uint32_t kRuinBuilding = 50;
+// The pond at the hill's foot (its waterfall on the rim on the hill's side), the grass meadow, the sound zone
+// (radius and centre on the line ahead of the editor's camera) and the texture layers painted (path, yard).
+inline constexpr float kPondX = -32.0f, kPondZ = 78.0f;
+inline constexpr float kMeadowX = 22.0f, kMeadowZ = 8.0f;
+inline constexpr float kSoundZoneRadius = 40.0f, kSoundZoneZ = 20.0f;
+inline constexpr uint8_t kPathLayer = 4, kYardLayer = 9;
+// The portal's target point; the computer clan (the second player of the team setup).
+inline constexpr const char* kPortalExit = "sample_portal_exit";
+inline constexpr const char* kClan = "player two";
+
 // Unit ids of the database (the addon root replaces kReplacedUnit).
 inline constexpr uint32_t kReplacedUnit = 2;
 
@@ -90,6 +108,37 @@ inline constexpr uint32_t kEffectSpell = 1;
 inline constexpr uint32_t kEffectSpellSlot = 1;
 inline constexpr uint32_t kHouseBuilding = 60;
 inline constexpr uint32_t kEffectUpgrade = 61;
+// Sounds (16-bit mono WAV, 22050 Hz) and the files naming them. The acknowledgements and weapon hits are the
+// files the visualisation's sound reads at start; the map's sound zone names the two atmosphere sets (the same
+// stereo loop, whose drone is kAtmoLoopHz, under other one-shots); the map's music the opener and the loop.
+inline constexpr const char* kAcknowledgements = "base/sound/acknowledgement.xml";
+inline constexpr const char* kWeaponSounds = "base/sound/weapons.xml";
+inline constexpr const char* kAckYes = "base/sound/ack/sample_ack_yes.wav";
+inline constexpr const char* kAckReady = "base/sound/ack/sample_ack_ready.wav";
+inline constexpr const char* kAckAttack = "base/sound/ack/sample_ack_attack.wav";
+inline constexpr const char* kAckHelp = "base/sound/ack/sample_ack_help.wav";
+inline constexpr const char* kHitThud = "base/sound/hits/sample_hit_thud.wav";
+inline constexpr const char* kHitClang = "base/sound/hits/sample_hit_clang.wav";
+inline constexpr const char* kAtmoDaySet = "base/sound/atmo/sample_meadow_day.xml";
+inline constexpr const char* kAtmoNightSet = "base/sound/atmo/sample_meadow_night.xml";
+inline constexpr const char* kAtmoLoop = "base/sound/atmo/sample_wind_loop.wav";
+inline constexpr const char* kAtmoBird = "base/sound/atmo/sample_bird.wav";
+inline constexpr const char* kAtmoCricket = "base/sound/atmo/sample_cricket.wav";
+inline constexpr double kAtmoLoopHz = 220.0;
+inline constexpr const char* kMusicOpener = "base/sound/music/sample_opener.wav";
+inline constexpr const char* kMusicLoop = "base/sound/music/sample_loop.wav";
+
+// The AI's data files: what the data store reads whenever a map is made or opened, and the unit list of the
+// sample race (1, "Realm") its clans raise.
+inline constexpr const char* kRankingScript = "base/data/AI/Ranking.lua";
+inline constexpr const char* kAiGroups = "base/data/AI/AiGroups.xml";
+inline constexpr const char* kAiBlackList = "base/data/AI/AiBuildingBlackList.xml";
+inline constexpr const char* kAiRaceUnits = "base/data/AI/RealmUnits.xml";
+// The script library the host runs first, and the map's scripts in the folder named after the map: the
+// platform script (its machine is "_sample") and the script of the entity tagged "sample_wolf".
+inline constexpr const char* kScriptLibrary = "base/script/GDS/GdsBase.lua";
+inline constexpr const char* kPlatformScript = "addon1/map/sample/script/_sample.lua";
+inline constexpr const char* kWolfScript = "addon1/map/sample/script/SAMPLE_WOLF.lua";
 }  // namespace sample
 
 // The parts of the root, each writing its files (the map needs the world singletons free).
@@ -103,6 +152,11 @@ void SampleWriteMap(CSampleRoot& root);
 void SampleWriteFont(CSampleRoot& root);
 void SampleWriteTrees(CSampleRoot& root);
 void SampleWritePak(CSampleRoot& root);
+void SampleWriteSound(CSampleRoot& root);
+void SampleWriteScripts(CSampleRoot& root);
+// Destroys the game-data singletons that reading a root's database and map leaves (database, mesh cache, id
+// administration, step clock, random generator, weather, spatial index): the next reader starts afresh.
+void SampleReleaseGameData();
 
 // What the root holds of textures and meshes (data-root paths with extension), for its users and checks.
 struct SSampleTexture {

@@ -21,6 +21,7 @@ const char* const kHouseTower = "base/gfx/objects/sample_house_tower";
 const char* const kBrazier = "base/gfx/objects/sample_brazier";
 // The slots of the house's model parts an upgrade adds or replaces.
 constexpr uint32_t kChimneySlot = 1, kWallsSlot = 2;
+const char* const kPortal = "base/gfx/dummy_mesh_portal";
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -238,13 +239,17 @@ std::vector<FmtResChunk> BaseGameData() {
         uint32_t id;
         const char* editorName;
         const char* model;
+        uint8_t flags = 0;  // 0x1 a lever, 0x4 a portal
     } objectList[] = {{400, "Sample post", kPost},
                       {401, "Sample waterfall", kPost},
                       {402, "Sample shed", kHouse},
-                      {sample::kBrazierObject, "Sample brazier", kBrazier}};
+                      {sample::kBrazierObject, "Sample brazier", kBrazier},
+                      {sample::kLeverObject, "Sample lever", kPost, 0x1},
+                      {sample::kPortalObject, "Sample portal", kPortal, 0x4}};
     for (const auto& o : objectList) {
         FmtObject object;
         object.id = o.id;
+        object.flags = o.flags;
         object.editorName = o.editorName;
         object.editorGroup = "Sample";
         object.editorSubgroup = "Objects";
@@ -385,8 +390,8 @@ std::vector<FmtResChunk> BaseTexts() {
         Chunk(9041, 1,
               {Texts(400, "Sample post"), Texts(401, "Sample waterfall"), Texts(402, "Sample shed"),
                Texts(sample::kBrazierObject, "Sample brazier"), Texts(sample::kTreeObject, "Sample pine"),
-               Texts(sample::kTreeObject + 1, "Sample broadleaf"),
-               Texts(sample::kTreeObject + 2, "Sample bush")}),
+               Texts(sample::kTreeObject + 1, "Sample broadleaf"), Texts(sample::kTreeObject + 2, "Sample bush"),
+               Texts(sample::kLeverObject, "Sample lever"), Texts(sample::kPortalObject, "Sample portal")}),
         Chunk(9048, 1, {FmtResTextEntry(1, {u"Sample quest", u"Find the sample.", u"The sample is found."})}),
         Chunk(9042, 1,
               {Texts(500, "Sample stone"), Texts(501, "Sample timber"),

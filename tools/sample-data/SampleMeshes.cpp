@@ -27,12 +27,13 @@ constexpr uint32_t kWorkLocator = 4, kRangedLocator = 7, kFlameLocator = 8, kHea
                    kNightLightLocator = 17, kEffectLocator = 18;
 
 std::string HouseLocators() {
-    // The anchor at the foot, a door in front and a chimney on the roof; work places at the middle of each wall,
-    // ranged-attack places at the corners and flames on the roof: the game asks every building for all three.
+    // The anchor at the foot, a door in front and a chimney on the roof; work places in a row behind the back
+    // wall, ranged-attack places at the corners and flames on the roof: the game asks every building for all
+    // three. An RTS building's work places must share one path rectangle (the house splits the ground around
+    // it into several), and each one's outer place lies along its reversed facing (-z), away from the wall.
     std::vector<FmtLocator> locators = {Locator(0, 0, 0, kAnchorLocator), Locator(0, 0, 2.2f, 1),
                                         Locator(1, 4.5f, 0, 2)};
-    for (const auto& [x, z] : {std::pair{2.8f, 0.0f}, {-2.8f, 0.0f}, {0.0f, 2.8f}, {0.0f, -2.8f}})
-        locators.push_back(Locator(x, 0, z, kWorkLocator));
+    for (const float x : {-1.8f, -0.6f, 0.6f, 1.8f}) locators.push_back(Locator(x, 0, -3.4f, kWorkLocator));
     for (const auto& [x, z] : {std::pair{3.0f, 3.0f}, {-3.0f, 3.0f}, {3.0f, -3.0f}, {-3.0f, -3.0f}})
         locators.push_back(Locator(x, 0, z, kRangedLocator));
     locators.push_back(Locator(-1, 4, 0, kFlameLocator));

@@ -53,6 +53,8 @@ void SampleGenerate(const fs::path& folder) {
     SampleWriteFigures(root);
     SampleWriteEffects(root);
     SampleWritePak(root);
+    SampleWriteSound(root);
+    SampleWriteScripts(root);
     SampleWriteMap(root);
     root.Write(sample::kStampFile, SampleStamp() + "\n");
 }

@@ -6,17 +6,11 @@
 #include <tuple>
 #include <utility>
 
-#include "SampleData.h"
-#include "XmlDomDocument.h"
-#include "XmlDomElement.h"
+#include "SampleXml.h"
 
 namespace {
-// Short decimal text; the readers scan with the C library, so any decimal form reads back.
-std::string Num(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    return text;
-}
+using namespace sample_xml;
+
 std::string Vec(std::initializer_list<double> values) {
     std::string text;
     for (double v : values) text += (text.empty() ? "" : ", ") + Num(v);
@@ -32,33 +26,6 @@ std::string Hex(uint32_t colour) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%06X", colour);
     return text;
-}
-
-using SAttributes = std::initializer_list<std::pair<const char*, std::string>>;
-
-CXmlDomElement Element(const char* name, SAttributes attributes) {
-    CXmlDomElement element(name);
-    for (const auto& [attribute, value] : attributes) element.SetAttributeString(attribute, value);
-    return element;
-}
-
-// Appends a copy of `child` and returns the copy, for filling it further.
-CXmlDomElement& Add(CXmlDomElement& parent, const CXmlDomElement& child) {
-    return *CXmlDomElement::Cast(parent.AppendChild(child));
-}
-CXmlDomElement& Add(CXmlDomDocument& document, const CXmlDomElement& child) {
-    return *CXmlDomElement::Cast(document.AppendChild(child));
-}
-
-CXmlDomDocument NewDocument() {
-    CXmlDomDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
-    return document;
-}
-
-void Save(CSampleRoot& root, const CXmlDomDocument& document, const std::string& relative) {
-    root.Write(relative, "");  // creates the folders
-    document.Save(root.Path(relative).string());
 }
 
 void GdBaseValues(CSampleRoot& root) {

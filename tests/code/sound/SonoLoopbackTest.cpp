@@ -26,13 +26,6 @@ protected:
         EXPECT_TRUE(output->RenderLoopback(out.data(), uint32_t(frames)));
         return out;
     }
-    // Root-mean-square over both sides.
-    static double LoopRms(const std::vector<float>& stereo) {
-        double sum = 0.0;
-        for (float value : stereo) sum += double(value) * value;
-        return std::sqrt(sum / double(stereo.size()));
-    }
-
     CAudOpenAlBackend* output = nullptr;
 };
 
@@ -46,7 +39,7 @@ TEST_F(SonoLoopbackTest, AFadeOutStepsTheLevelDownLinearly) {
     CSonoChannelEffectState* effect = sound->Play(*request, CSonoChannelEffectNone());
     ASSERT_NE(effect, nullptr);
     Render(kSonoLoopRate / 10);
-    const double full = LoopRms(Render(kSonoLoopRate / 20));
+    const double full = TestRms(Render(kSonoLoopRate / 20));
     ASSERT_GT(full, 0.1);
     effect->SetEffect(CSonoChannelEffectFadeOut(2000));
     Frame(50);  // the fade starts here
@@ -56,7 +49,7 @@ TEST_F(SonoLoopbackTest, AFadeOutStepsTheLevelDownLinearly) {
     for (int frame = 1; frame <= 41; ++frame) {
         Frame(50);
         Render(64);
-        levels.push_back(LoopRms(Render(kSonoLoopRate / 20 - 64)) / full);
+        levels.push_back(TestRms(Render(kSonoLoopRate / 20 - 64)) / full);
     }
     struct Case {
         int frame;
@@ -98,22 +91,6 @@ TEST_F(SonoLoopbackTest, ALoopingOggStreamPlaysOnWithoutAGap) {
     EXPECT_LT(longestQuiet, 64);
 }
 
-namespace {
-
-// Strength of one frequency in the left side of a stereo block (Goertzel).
-double LoopToneLevel(const std::vector<float>& stereo, double hz) {
-    const double w = 2.0 * 3.14159265358979 * hz / kSonoLoopRate;
-    const double c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = 0; i < stereo.size(); i += 2) {
-        const double s0 = stereo[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2) / double(stereo.size() / 2);
-}
-
-}  // namespace
 
 TEST_F(SonoLoopbackTest, HalfWayThroughACrossFadeBothMusicStreamsAreHeard) {
     for (const auto& [name, hz] : {std::pair<const char*, int>{"music/location.ogg", 440}, {"music/battle.ogg", 660}})
@@ -134,11 +111,11 @@ TEST_F(SonoLoopbackTest, HalfWayThroughACrossFadeBothMusicStreamsAreHeard) {
     Frame(0);
     sound->GetMusicManager().PlayLocation(location);
     const std::vector<float> full = run(2500);
-    const double fullLocation = LoopToneLevel(full, 440);
+    const double fullLocation = TestToneLevel(full, 440, kSonoLoopRate);
     ASSERT_GT(fullLocation, 0.05);
-    EXPECT_LT(LoopToneLevel(full, 660), fullLocation * 0.05);
+    EXPECT_LT(TestToneLevel(full, 660, kSonoLoopRate), fullLocation * 0.05);
     sound->GetMusicManager().PlayBattle(battle);
     const std::vector<float> half = run(1050);  // the first frame starts both fades
-    EXPECT_NEAR(LoopToneLevel(half, 440) / fullLocation, 0.5, 0.15);
-    EXPECT_NEAR(LoopToneLevel(half, 660) / fullLocation, 0.5, 0.15);
+    EXPECT_NEAR(TestToneLevel(half, 440, kSonoLoopRate) / fullLocation, 0.5, 0.15);
+    EXPECT_NEAR(TestToneLevel(half, 660, kSonoLoopRate) / fullLocation, 0.5, 0.15);
 }

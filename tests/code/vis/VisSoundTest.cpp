@@ -10,29 +10,12 @@
 #include "MatMatrix43.h"
 #include "SonoListener.h"
 #include "SonoVolumeMixer.h"
-#include "VisCameraController.h"
+#include "TestVisCamera.h"
 #include "VisCharacterSoundSet.h"
 #include "VisDebugOverlay.h"
 #include "VisSoundTestKit.h"
 
 namespace {
-
-// A camera at an eye with a look-at point and rows of its own.
-class VisSoundTestCamera : public CVisCameraController {
-public:
-    VisSoundTestCamera(const CMatVector3& eye, const CMatVector3& target)
-        : CVisCameraController(KIND_FREE, nullptr, "test", eye), m_LookAt(target) {
-        m_Transform.SetRows({0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
-        m_Transform.t = eye;
-    }
-    const CMatVector3& GetTarget() const override { return m_LookAt; }
-    void Move(float, float, float) override {}
-    void Update() override {}
-    void SetAngles(float, float, float) override {}
-
-private:
-    CMatVector3 m_LookAt;
-};
 
 // Keeps the pages registered with it and the texts drawn.
 class VisSoundRecordingOverlay : public IVisDebugOverlay {
@@ -139,7 +122,7 @@ TEST_F(VisSoundTest, AWeaponSoundPlaysInThreeDimensionsWithTheFileValuesOnce) {
 TEST_F(VisSoundTest, TheListenerHearsHalfwayFromTheEyeToTheLookAtPoint) {
     MakeRoot();
     CVisSound& s = MakeSound();
-    const VisSoundTestCamera camera({4.0f, 20.0f, 6.0f}, {4.0f, 10.0f, 6.0f});
+    const TestVisCamera camera({4.0f, 20.0f, 6.0f}, {4.0f, 10.0f, 6.0f});
     s.UpdateListener(camera);
     EXPECT_NEAR(s.GetHearingPoint().y, 15.0f, 1e-5f);
     EXPECT_EQ(s.GetHearingPoint().x, 4.0f);
@@ -201,7 +184,7 @@ TEST_F(VisSoundTest, WithoutARootNothingIsReadMadeOrPlayed) {
     EXPECT_TRUE(s.IsOpeningDone());
     EXPECT_EQ(s.GetDebugText(), "");
     EXPECT_EQ(s.GetChannelReport(), "");
-    const VisSoundTestCamera camera({0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    const TestVisCamera camera({0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
     s.UpdateListener(camera);
     EXPECT_EQ(s.GetHearingPoint(), CMatVector3());
     s.PlayWeaponSound({}, 14, 0);

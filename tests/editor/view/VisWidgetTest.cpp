@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BaseTimer.h"
+#include "Config.h"
 #include "DebugMain.h"
 #include "DebugPages.h"
 #include "DspBaseMain.h"
@@ -20,6 +21,7 @@
 #include "DspView.h"
 #include "EdCameraManager.h"
 #include "SonoSoundSystem.h"
+#include "SonoVolumeMixer.h"
 #include "EdTestVectors.h"
 #include "EdViewWindow.h"
 #include "EdWidgetTestKit.h"
@@ -201,6 +203,24 @@ TEST_F(VisWidgetTest, ASavedMapOpensWithItsWorld) {
     EXPECT_EQ(world->GetWorldSizeY(), 256);
     EXPECT_EQ(world->GetHeightField().GetHeight(300.0f, 40.0f), 12.5f);
     EXPECT_EQ(widget->GetCameraManager()->GetCurrentKind(), CEdCameraManager::CAMERA_FREE);
+}
+
+// The user's sound option, read by each map's visualisation, decides whether the new map is heard: off (the
+// default) mutes every group, on leaves them audible, for new maps and opened ones alike.
+TEST_F(VisWidgetTest, EachMapIsHeardAsTheUsersSoundOptionSays) {
+    CSonoVolumeMixer& mixer = widget->GetSoundSystem().GetVolumeMixer();
+    TestTempDir dir;
+    const std::string path = (dir.Path() / "level.map").string();
+    LogSaveMapFile(*widget->GetLogType(), path, 1);
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        CConfig::GetInstance().SetBool(CVisSound::kSection, "OptionSoundEnable", enabled);
+        widget->NewMap(256, 256);
+        EXPECT_EQ(mixer.GetGain(0x1F), enabled ? 1.0f : 0.0f);
+        widget->SetSoundEnabled(!enabled);
+        widget->LoadMap(path);
+        EXPECT_EQ(mixer.GetGain(0x1F), enabled ? 1.0f : 0.0f);
+    }
 }
 
 TEST_F(VisWidgetTest, KeysAndTheWheelReachTheWidgetThroughTheViewWindow) {

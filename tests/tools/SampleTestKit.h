@@ -1,5 +1,7 @@
 #pragma once
 
+// The sample data root the tool tests read: one root for the whole test binary, and the fixture that makes it
+// the working directory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,31 +13,21 @@
 
 #include "FsFileInput.h"
 #include "FsFileSystem.h"
-#include "GdEntityQuadTree.h"
-#include "GdIdAdministration.h"
-#include "GdRandomGenerator.h"
-#include "GdTriggerManager.h"
-#include "GdWeatherManager.h"
 #include "OsPath.h"
 #include "ResMain.h"
-#include "ResMeshCache.h"
 #include "SampleData.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 
-// The generated sample data root, read by the engine as it reads the game's.
-namespace sample_test {
-namespace fs = std::filesystem;
-
-inline std::string ReadDisk(const fs::path& path) {
+inline std::string ReadDisk(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // One root for the whole binary, written through the entry point ./run.sh uses into a missing folder.
-inline const fs::path& SampleFolder() {
+inline const std::filesystem::path& SampleFolder() {
     static std::unique_ptr<TestTempDir> dir;
-    static fs::path folder;
+    static std::filesystem::path folder;
     if (!dir) {
         dir = std::make_unique<TestTempDir>();
         folder = dir->Path() / "root";
@@ -59,21 +51,15 @@ class SampleRootTest : public testing::Test {
 protected:
     void SetUp() override {
         root = SampleFolder();
-        oldCwd = fs::current_path();
-        fs::current_path(root);
+        oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(root);
         os::ForgetResolvedPaths();
         CResMain::DestroyTheInstance();
     }
     void TearDown() override {
         CFsFileSystem::GetInstance().ClosePaks();
-        CResMain::DestroyTheInstance();
-        CResMeshCache::DestroyTheInstance();
-        CGdIdAdministration::DestroyTheInstance();
-        CGdTriggerManager::DestroyTheInstance();
-        CGdRandomGenerator::DestroyTheInstance();
-        CGdWeatherManager::Destroy();
-        CGdEntityQuadTree::DestroyInstance();
-        fs::current_path(oldCwd);
+        SampleReleaseGameData();
+        std::filesystem::current_path(oldCwd);
         os::ForgetResolvedPaths();
     }
     static std::string ReadFs(const std::string& path) {
@@ -83,9 +69,8 @@ protected:
         return bytes;
     }
 
-    fs::path root, oldCwd;
+    std::filesystem::path root, oldCwd;
     TestTempDir home;
     TestScopedHome homeScope{home.Path(), false};
     TestMessageBoxRecorder boxes;
 };
-}  // namespace sample_test
