@@ -309,10 +309,12 @@ TEST_F(VisFrameGLTest, ADepthShotHoldsTheEyeDistanceOfEachPixel) {
 // darkened exactly when the ray from its point towards the sun meets the box; pixels within a shadow-map
 // texel or two of the shadow's edge are not judged. The camera looks over the ground at a slant, so the
 // shadow map's projection is the warped one. The receiver is the terrain or a plate of the standard material
-// (with object shadows on), each with the one-tap and the irregular filter.
+// (with object shadows on), each with the one-tap and the irregular filter. With the display's shadow switch
+// off (the editor's Disable Shadow) nothing is darkened.
 struct SVisShadowCase {
     bool plate;
     std::int32_t filter;
+    bool shadows = true;
 };
 
 class VisFrameShadowGLTest : public VisFrameGLTest, public ::testing::WithParamInterface<SVisShadowCase> {};
@@ -347,6 +349,7 @@ TEST_P(VisFrameShadowGLTest, ABoxCastsItsShadowFromItsFootAwayFromTheSun) {
             CDspDisplayParameters parameters = DspGetDisplay()->GetDisplayParameters();
             parameters.shadowMapQuality = c.filter;
             if (c.plate) parameters.features |= kObjectShadows;
+            if (!c.shadows) parameters.features &= ~kShadowMaps;
             DspGetDisplay()->ValidateDisplayParameters(parameters);
             // The scene deletes its root nodes.
             IDrwScene* scene = root->GetScene();
@@ -421,16 +424,21 @@ TEST_P(VisFrameShadowGLTest, ABoxCastsItsShadowFromItsFootAwayFromTheSun) {
         return std::accumulate(v.begin(), v.end(), 0.0f) / v.size();
     };
     const float lit = mean(green[false]), shaded = mean(green[true]);
-    EXPECT_GT(lit - shaded, 0.1f) << "no shadow where the box's shadow lies; sun " << L.x << " " << L.y << " "
-                                  << L.z;
-    // Each pixel on its side of the middle: at most 1 % astray on either side.
-    for (bool inside : {false, true}) {
-        std::uint32_t astray = 0, first = 0;
-        for (std::size_t i = 0; i < green[inside].size(); ++i)
-            if ((green[inside][i] < (lit + shaded) / 2) != inside && astray++ == 0) first = judged[inside][i];
-        EXPECT_LE(astray, green[inside].size() / 100)
-            << (inside ? "lit in the shadow" : "dark outside the shadow") << ", first at " << first % kSize
-            << " " << first / kSize;
+    if (!c.shadows) {
+        EXPECT_LT(std::abs(lit - shaded), 0.01f);
+    } else {
+        EXPECT_GT(lit - shaded, 0.1f)
+            << "no shadow where the box's shadow lies; sun " << L.x << " " << L.y << " " << L.z;
+        // Each pixel on its side of the middle: at most 1 % astray on either side.
+        for (bool inside : {false, true}) {
+            std::uint32_t astray = 0, first = 0;
+            for (std::size_t i = 0; i < green[inside].size(); ++i)
+                if ((green[inside][i] < (lit + shaded) / 2) != inside && astray++ == 0)
+                    first = judged[inside][i];
+            EXPECT_LE(astray, green[inside].size() / 100)
+                << (inside ? "lit in the shadow" : "dark outside the shadow") << ", first at "
+                << first % kSize << " " << first / kSize;
+        }
     }
     // The boxes go with the root, before their meshes and material.
     camera.reset();
@@ -439,6 +447,7 @@ TEST_P(VisFrameShadowGLTest, ABoxCastsItsShadowFromItsFootAwayFromTheSun) {
 
 INSTANTIATE_TEST_SUITE_P(ReceiversAndFilters, VisFrameShadowGLTest,
                          ::testing::Values(SVisShadowCase{false, 0}, SVisShadowCase{false, 1},
-                                           SVisShadowCase{true, 0}, SVisShadowCase{true, 1}));
+                                           SVisShadowCase{true, 0}, SVisShadowCase{true, 1},
+                                           SVisShadowCase{false, 0, false}));
 
 }  // namespace
