@@ -88,8 +88,10 @@ vec4 PixelMain() {
 }
 )";
 
-// Near (layers through the transition texture) and far (FAR: the squared sector colour) shader-model-2 terrain;
-// SHADOW 1 takes one shadow-map tap, SHADOW 2 the mean of the fixed taps around the projected point.
+// Near (layers through the transition texture) and far (FAR: the squared sector colour) shader-model-2
+// terrain; SHADOW 1 takes one shadow-map tap at the projected point (x, y) / w, SHADOW 2 the mean of the
+// fixed taps around it. The warped shadow projection has w below 1 near the camera, so every tap divides; the
+// compared depth stays undivided, as the casters wrote it.
 const char* const kPixelSP = R"(
 #ifdef FAR
 #define NORMAL_UV vT1.xy
@@ -117,9 +119,9 @@ const int kTaps = 10;
 
 float LitFactor(vec4 t) {
 #if SHADOW == 1
-    return t.z >= Tex(R_ShadowMap, t.xy).r ? 0.0 : 1.0;
+    return t.z >= Tex(R_ShadowMap, ShadowMapPoint(t)).r ? 0.0 : 1.0;
 #elif SHADOW == 2
-    vec2 c = t.xy / t.w;
+    vec2 c = ShadowMapPoint(t);
     float lit = 0.0;
     for (int i = 0; i < kTaps; ++i) lit += t.z >= Tex(R_ShadowMap, c + kOffsets[i]).r ? 0.0 : 1.0;
     return lit / float(kTaps);

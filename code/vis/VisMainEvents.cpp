@@ -62,6 +62,9 @@ CVisNode* CVisMain::FindNode(const CGdEntity* entity) {
 void CVisMain::OnConfigChanged(const std::string& section, const std::string& key, CConfigValue value) {
     // Defaults written back while the root is still being built reach here before the terrain exists.
     if (!m_Terrain) return;
+    // One key changes one switch of the display's current block: whatever the editor's view switches set
+    // since the root read its options stays.
+    if (const CDspBaseMain* display = DspGetDisplay()) m_DisplayOptions = display->GetDisplayParameters();
     if (Is(section, "VisMain")) {
         std::uint32_t& bits = m_DisplayOptions.features;
         const bool on = value.m_Bool != 0;

@@ -1,12 +1,50 @@
 #include "EdSessionData.h"
 
+#include <bit>
+
 #include "Config.h"
 #include "DebugMain.h"
 #include "DebugPages.h"
+#include "DspBaseMain.h"
+#include "TrnMain.h"
 #include "VisEditorOverlays.h"
 #include "VisMain.h"
+#include "VisTerrain.h"
 
-uint32_t CEdViewSettingsStandIn::GetDebugFlags() const {
+namespace {
+// The terrain's detail range with the level-of-detail limit off and on.
+float EdSessionDetailRange(bool limitOff) {
+    return limitOff ? 140.0f : 90.0f;
+}
+}  // namespace
+
+IEdViewSettings::Options CEdViewSettings::GetDisplayOptions() const {
+    const CDspBaseMain* display = DspGetDisplay();
+    if (!display) return {};
+    const CDspDisplayParameters& p = display->GetDisplayParameters();
+    return {p.features, std::bit_cast<uint32_t>(p.textureSizeBias), p.detailLimit,
+            static_cast<uint32_t>(p.shadowMapQuality), static_cast<uint32_t>(p.waterQuality)};
+}
+
+void CEdViewSettings::SetDisplayOptions(const Options& options) {
+    CDspBaseMain* display = DspGetDisplay();
+    if (!display) return;
+    // The display's further switches (fog volumes, soft particles) are not the editor's and stay as they are.
+    CDspDisplayParameters p = display->GetDisplayParameters();
+    p.features = options[0];
+    p.textureSizeBias = std::bit_cast<float>(options[1]);
+    p.detailLimit = options[2];
+    p.shadowMapQuality = static_cast<int32_t>(options[3]);
+    p.waterQuality = static_cast<int32_t>(options[4]);
+    display->ValidateDisplayParameters(p);
+}
+
+void CEdViewSettings::SetTerrainDetailRange(CVisMain* visualisation, float range) {
+    if (CVisTerrain* terrain = visualisation ? visualisation->GetTerrain() : nullptr)
+        terrain->GetMain().SetDetailRange(range);
+}
+
+uint32_t CEdViewSettings::GetDebugFlags() const {
     if (const CDebugPages* pages = GetDebugPages()) return static_cast<uint32_t>(pages->GetFlags());
     if (m_FlagsOwner != GetDebugOverlay()) {
         m_FlagsOwner = GetDebugOverlay();
@@ -15,7 +53,7 @@ uint32_t CEdViewSettingsStandIn::GetDebugFlags() const {
     return m_DebugFlags;
 }
 
-void CEdViewSettingsStandIn::SetDebugFlags(uint32_t flags) {
+void CEdViewSettings::SetDebugFlags(uint32_t flags) {
     m_FlagsOwner = GetDebugOverlay();
     m_DebugFlags = flags;
     if (CDebugPages* pages = GetDebugPages()) {
@@ -24,12 +62,12 @@ void CEdViewSettingsStandIn::SetDebugFlags(uint32_t flags) {
     }
 }
 
-void CEdViewSettingsStandIn::SetDebugPage(int page) {
+void CEdViewSettings::SetDebugPage(int page) {
     m_DebugPage = page;
     if (CDebugMain* overlay = GetDebugOverlay()) overlay->SelectPage(page);
 }
 
-void CEdViewSettingsStandIn::SetAviaticHeightmapVisible(CVisMain* visualisation, bool visible) {
+void CEdViewSettings::SetAviaticHeightmapVisible(CVisMain* visualisation, bool visible) {
     m_Aviatic = visible;
     if (CVisAviaticHeightmapView* view = visualisation ? visualisation->GetAviaticHeightmapView() : nullptr)
         view->SetVisible(visible);
@@ -37,7 +75,7 @@ void CEdViewSettingsStandIn::SetAviaticHeightmapVisible(CVisMain* visualisation,
 
 CEdSessionData::CEdSessionData(CVisMain* visualisation, std::unique_ptr<IEdViewSettings> settings)
     : QObject(nullptr), m_VisMain(visualisation), m_Settings(std::move(settings)) {
-    if (!m_Settings) m_Settings = std::make_unique<CEdViewSettingsStandIn>();
+    if (!m_Settings) m_Settings = std::make_unique<CEdViewSettings>();
 }
 
 CEdSessionData::~CEdSessionData() = default;
@@ -83,7 +121,7 @@ void CEdSessionData::SetFogDisplay(bool on) {
 
 void CEdSessionData::SetLodDisabled(bool disabled) {
     m_LodDisabled = disabled;
-    m_Settings->SetTerrainDetailRange(disabled ? 140.0f : 90.0f);
+    m_Settings->SetTerrainDetailRange(m_VisMain, EdSessionDetailRange(disabled));
 }
 
 void CEdSessionData::SetShadows(bool on) {
@@ -154,7 +192,7 @@ void CEdSessionData::OnMapChanged(CVisMain* visualisation) {
     if (m_ShowBlocking) ToggleDebugFlag(kDebugBlocking);
     if (m_ShowLocators) ToggleDebugFlag(kDebugLocators);
     SetFogDisplay(m_Fog);
-    m_Settings->SetTerrainDetailRange(m_LodDisabled ? 140.0f : 90.0f);
+    m_Settings->SetTerrainDetailRange(m_VisMain, EdSessionDetailRange(m_LodDisabled));
     SetShadows(m_Shadows);
     if (m_VisMain) m_VisMain->SetOceanDrawing(m_Ocean);
     SetHighQuality(m_HighQuality);

@@ -10,29 +10,33 @@
 class CDebugMain;
 class CVisMain;
 
-// Where the session's switches land that the view does not apply: the aviatic height-map display and the
-// debug overlay's page and flags; the display's five option words and the terrain's detail range are kept
-// here and not handed to the display and terrain. The stand-in (CEdViewSettingsStandIn) keeps them in memory,
-// shows or hides the root's aviatic view and hands the debug page and flags to the open overlay.
+// Where the session's switches land: the display's five option words (features, texture size bias, detail
+// limit, shadow-map value, water value), the terrain's detail range, the aviatic height-map display and the
+// debug overlay's page and flags. Tests replace it to watch the hand-over.
 class IEdViewSettings {
 public:
     using Options = std::array<uint32_t, 5>;
     virtual ~IEdViewSettings() = default;
     virtual Options GetDisplayOptions() const = 0;
     virtual void SetDisplayOptions(const Options& options) = 0;
-    virtual void SetTerrainDetailRange(float range) = 0;
+    virtual void SetTerrainDetailRange(CVisMain* visualisation, float range) = 0;
     virtual void SetAviaticHeightmapVisible(CVisMain* visualisation, bool visible) = 0;
     virtual void SetDebugPage(int page) = 0;
     virtual uint32_t GetDebugFlags() const = 0;
     virtual void SetDebugFlags(uint32_t flags) = 0;
 };
 
-// Keeps every value; the debug flags belong to the overlay of the open map (a new overlay has none).
-class CEdViewSettingsStandIn : public IEdViewSettings {
+// The hand-over to the engine: the option words go to the display (which grants what its device supports),
+// the detail range to the visualisation's terrain. The debug flags belong to the overlay of the open map (a
+// new overlay has none).
+class CEdViewSettings : public IEdViewSettings {
 public:
-    Options GetDisplayOptions() const override { return m_Options; }
-    void SetDisplayOptions(const Options& options) override { m_Options = options; }
-    void SetTerrainDetailRange(float range) override { m_DetailRange = range; }
+    // The display's granted option block; all zero without a display.
+    Options GetDisplayOptions() const override;
+    // Applies the five words through the display's validation; nothing without a display.
+    void SetDisplayOptions(const Options& options) override;
+    // The terrain of the visualisation (when there is one) takes the range.
+    void SetTerrainDetailRange(CVisMain* visualisation, float range) override;
     // Stores the flag and shows or hides the visualisation's aviatic view (when there is one).
     void SetAviaticHeightmapVisible(CVisMain* visualisation, bool visible) override;
     // The page and flags go to the open overlay (a plain overlay keeps no flags: they are kept here then).
@@ -40,13 +44,10 @@ public:
     uint32_t GetDebugFlags() const override;
     void SetDebugFlags(uint32_t flags) override;
 
-    float GetTerrainDetailRange() const { return m_DetailRange; }
     bool IsAviaticHeightmapVisible() const { return m_Aviatic; }
     int GetDebugPage() const { return m_DebugPage; }
 
 private:
-    Options m_Options{};
-    float m_DetailRange = 0.0f;
     bool m_Aviatic = false;
     int m_DebugPage = -1;
     mutable const CDebugMain* m_FlagsOwner = nullptr;
@@ -68,7 +69,7 @@ public:
     static constexpr uint32_t kDebugBlocking = 1;
     static constexpr uint32_t kDebugLocators = 2;
 
-    // The visualisation may be null (no map yet). A null settings target uses a stand-in.
+    // The visualisation may be null (no map yet). A null settings target hands over to the engine.
     explicit CEdSessionData(CVisMain* visualisation, std::unique_ptr<IEdViewSettings> settings = nullptr);
     ~CEdSessionData() override;
 

@@ -4,11 +4,13 @@
 
 #include "EdGameWidget.h"
 #include "EdMouseToolSplineEdit.h"
+#include "GdAbilityShadowCreature.h"
 #include "GdEntity.h"
 #include "GdEntityIterator.h"
 #include "SignalHandler.h"
 #include "VisManager.h"
 #include "VisNode.h"
+#include "VisShadowCreature.h"
 
 namespace {
 
@@ -82,8 +84,10 @@ void CEdRenderFilter::SetNodeHidden(CGdEntity& entity, bool hide) {
     const auto& nodes = manager->GetEntityNodes();
     const auto it = nodes.find({entity.GetCategory(), entity.GetSubCategory(), entity.GetID()});
     if (it == nodes.end() || !it->second) return;
-    // A figure with the shadow-creature ability also gets its node's own hide operation, once shadow
-    // creatures have a visual of their own; until then the node flag below is all there is to hide.
+    // A shadow creature's visual sets its node flag from its fade every frame: the fade hides it for good.
+    if (entity.GetCategory() == CGdEntity::CATEGORY_FIGURE &&
+        entity.HasAbility(CGdAbilityShadowCreature::kType))
+        if (auto* shadow = dynamic_cast<CVisShadowCreature*>(it->second)) shadow->SetShadowFade(hide);
     it->second->SetVisible(!hide);
 }
 

@@ -34,17 +34,18 @@ void VertexMain() {
 }
 )";
 
-// SHADOW 0 none, 1 one shadow-map tap, 2 the mean of the first eight irregular taps around the projected point
-// vT4.
+// SHADOW 0 none, 1 one shadow-map tap, 2 the mean of the first eight irregular taps around the projected
+// point vT4.xy / vT4.w. The map holds the casters' depth as the depth row gives it, undivided: so is the
+// compared z.
 const char* const kShadowMapFactor = R"(
 float ShadowMapFactor() {
 #if SHADOW == 1
-    vec3 p = vT4.xyz / vT4.w;
-    return p.z < Tex(R_ShadowMap, p.xy).r ? 1.0 : 0.0;
+    vec2 p = ShadowMapPoint(vT4);
+    return vT4.z < Tex(R_ShadowMap, p).r ? 1.0 : 0.0;
 #elif SHADOW == 2
-    vec3 p = vT4.xyz / vT4.w;
+    vec2 p = ShadowMapPoint(vT4);
     float lit = 0.0;
-    for (int i = 0; i < 8; ++i) lit += p.z < Tex(R_ShadowMap, p.xy + kOffsets[i]).r ? 1.0 : 0.0;
+    for (int i = 0; i < 8; ++i) lit += vT4.z < Tex(R_ShadowMap, p + kOffsets[i]).r ? 1.0 : 0.0;
     return lit / 8.0;
 #else
     return 1.0;

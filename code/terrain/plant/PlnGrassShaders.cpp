@@ -52,17 +52,17 @@ void VertexMain() {
 }
 )";
 
-// SHADOW 0 none, 1 one tap, 2 the mean of the twelve irregular taps (kOffsets of the pixel prologue) around the
-// projected point.
+// SHADOW 0 none, 1 one tap, 2 the mean of the twelve irregular taps (kOffsets of the pixel prologue) around
+// the projected point t.xy / t.w. The map holds the casters' depth as the depth row gives it, undivided: so
+// is t.z.
 const char* const kPixelGrass = R"(
 float LitFactor(vec4 t) {
 #if SHADOW == 1
-    return t.z >= Tex(R_ShadowMap, t.xy).r ? 0.0 : 1.0;
+    return t.z >= Tex(R_ShadowMap, ShadowMapPoint(t)).r ? 0.0 : 1.0;
 #elif SHADOW == 2
-    vec2 c = t.xy / t.w;
-    float z = t.z / t.w;
+    vec2 c = ShadowMapPoint(t);
     float lit = 0.0;
-    for (int i = 0; i < 12; ++i) lit += z >= Tex(R_ShadowMap, c + kOffsets[i]).r ? 0.0 : 1.0;
+    for (int i = 0; i < 12; ++i) lit += t.z >= Tex(R_ShadowMap, c + kOffsets[i]).r ? 0.0 : 1.0;
     return lit / 12.0;
 #else
     return 1.0;

@@ -164,6 +164,13 @@ vec4 ShadowCoordinates() {
     return text;
 }
 
+namespace {
+// Where a shadow-map receiver reads the map: its shadow coordinates' (x, y) / w. Points beyond the warped
+// projection's pole (w 0 or below) lie outside the map and read its lit border instead of a division by zero.
+constexpr const char* kDspShadowMapPoint =
+    "vec2 ShadowMapPoint(vec4 t) { return t.xy / max(t.w, 1.0e-6); }\n";
+}  // namespace
+
 const std::string& DspPixelShaderCommon() {
     static const std::string text = R"(
 uniform sampler2D s0;
@@ -197,7 +204,7 @@ float GlowAlpha(vec3 rgb, float a) {
     return a;
 #endif
 }
-)";
+)" + std::string(kDspShadowMapPoint);
     return text;
 }
 
@@ -217,7 +224,9 @@ std::string DspStagePixelPrologue(int stageCount) {
         text += "#if !defined(CUBE" + n + ") && !defined(VOLUME" + n + ")\n    if (stage == " + n +
                 ") return texture(s" + n + ", uv);\n#endif\n";
     }
-    text += "    return vec4(0.0);\n}\n#ifdef R_SkyCube\nvec4 Sky(vec3 direction) {\n";
+    text += "    return vec4(0.0);\n}\n";
+    text += kDspShadowMapPoint;
+    text += "#ifdef R_SkyCube\nvec4 Sky(vec3 direction) {\n";
     for (int k = 0; k < stageCount; ++k) {
         const std::string n = std::to_string(k);
         text += "#ifdef CUBE" + n + "\n    return texture(s" + n + ", direction);\n#endif\n";

@@ -43,20 +43,21 @@ void VertexMain() {
 )";
 
 // The shadow factor g of the shadowed pixel classes from the shadow coordinates in vT3: SHADOW_SAMPLES 0 (no
-// shadow), 1 (one sample at x, y) or the irregular pattern (at (x, y) / w plus fixed offsets).
+// shadow), 1 (one sample) or the irregular pattern (fixed offsets), each at the projected point (x, y) / w
+// (the warped shadow projection's w is not 1) against the undivided depth z, as the casters wrote it.
 const char* const kShadowFactor = R"(
 float ShadowFactor() {
 #if SHADOW_SAMPLES == 0
     return 1.0;
 #elif SHADOW_SAMPLES == 1
-    return vT3.z >= Tex(R_ShadowMap, vT3.xy).r ? 0.0 : 1.0;
+    return vT3.z >= Tex(R_ShadowMap, ShadowMapPoint(vT3)).r ? 0.0 : 1.0;
 #else
     const vec2 offsets[16] = vec2[16](
         vec2(-3.75e-5, 7.875e-5), vec2(1.3275e-4, 4.8525e-4), vec2(5.13e-4, 2.0475e-4), vec2(6.0825e-4, 3.1575e-4),
         vec2(-3.1875e-4, -6.8625e-4), vec2(-5.19e-4, -6.51e-4), vec2(4.065e-4, 1.11825e-3), vec2(8.55e-4, -9.09e-4),
         vec2(-9.06e-4, -8.985e-4), vec2(-1.39125e-3, -3e-6), vec2(-5.6475e-4, 1.28925e-3), vec2(5.7975e-4, -1.5315e-3),
         vec2(-1.76025e-3, 3.375e-4), vec2(4.0275e-4, 1.77525e-3), vec2(-1.194e-3, 1.41e-3), vec2(-1.086e-3, 1.57125e-3));
-    vec2 c = vT3.xy / vT3.w;
+    vec2 c = ShadowMapPoint(vT3);
     float sum = 0.0;
     for (int i = 0; i < SHADOW_SAMPLES; ++i) sum += vT3.z >= Tex(R_ShadowMap, c + offsets[i]).r ? 0.0 : 1.0;
     return sum / float(SHADOW_SAMPLES);

@@ -16,6 +16,7 @@
 #include "PlnGrassShaders.h"
 #include "TestDrwScene.h"
 #include "TestTempDir.h"
+#include "TrnDisplay.h"
 #include "TrnMain.h"
 #include "TrnTestWorld.h"
 
@@ -36,7 +37,70 @@ protected:
         if (glView.display) glView.Close();
     }
 
+    // Blades of one colour over the flat map's density column 32 only (sectors 64 and 65, x 128 to 132), seen
+    // from 25 units straight above (129, 130).
+    void PlantGrass() {
+        ASSERT_NO_FATAL_FAILURE(glView.Open(kGrassViewWidth, kGrassViewHeight, 0x200));
+        dir = std::make_unique<TestTempDir>();
+        FmtImage blade;
+        blade.width = blade.height = 8;
+        for (int i = 0; i < 64; ++i) blade.rgba.insert(blade.rgba.end(), {200, 220, 180, 255});
+        dir->WriteFile("blade.tga", FmtWriteTga(blade, true));
+
+        world = std::make_unique<TrnTestWorld>(kGrassMapSize, kGrassMapSize);  // flat
+        main = std::make_unique<CTrnMain>();
+        main->Create(&world->heights, world->Grid());
+        std::vector<std::uint8_t> density(64 * 64, 0);
+        for (std::uint32_t z = 0; z < 64; ++z) density[z * 64 + 32] = 100;
+        mask.assign(kGrassMapSize * kGrassMapSize / 32, 0xFFFFFFFFu);
+        node = std::make_unique<CPlnGrassNode>(
+            main.get(), dir->Path().string() + "/blade.tga", SPlnDensityMap{density.data(), 64, 64},
+            SPlnGrassMask{mask.data(), kGrassMapSize, kGrassMapSize}, nullptr, nullptr);
+        SPlnGrassParameters& p = node->GetMaterial().Parameters();
+        p.fadeStart = 95.0f;  // fully visible up to 70
+        p.fadeEnd = 120.0f;
+        p.windAmplitude = 0.0f;
+        // The blades' own colour, not the (black) terrain colour of the test world.
+        p.tipBladeShare = p.footBladeShare = 1.0f;
+        node->RebuildTemplates();
+        CMatMatrix43 camera;
+        camera.SetRows({1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+        camera.t = {130.0f, 25.0f, 129.0f};
+        node->Update(camera);
+
+        glView.view->End();
+        glView.view->SetProjection(camera, 1.0f, -1.0f);
+        main->RecomputeSunShadows({0.0f, 1.0f, 0.0f});
+        main->CollectVisibleSectors(glView.view->GetFrustum());
+        CTestDrwScene scene;
+        main->RenderLightMap(CGeoAABox(0, -1, 0, float(kGrassMapSize), 1, float(kGrassMapSize)), scene);
+        ASSERT_TRUE(glView.view->Begin(1));
+        glView.view->UpdateMatrices();
+        context.objectBlock[0][1] = 1.0f;
+        context.objectBlock[1][0] = context.objectBlock[1][1] = context.objectBlock[1][2] = 1.0f;
+        context.objectBlock[2][0] = context.objectBlock[2][1] = context.objectBlock[2][2] = 0.5f;
+    }
+    // Every sector on magenta; the number of sectors drawn.
+    std::uint32_t DrawGrass() {
+        glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        const float magenta[3] = {1.0f, 0.0f, 1.0f};
+        glView.display->ClearColor(magenta, 1.0f);
+        glView.view->SetWorldMatrix(CMatMatrix43());
+        std::uint32_t drawn = 0;
+        for (const auto& sector : node->GetSectors())
+            drawn += sector->GetMesh().Render(*glView.view, context, node->GetMaterial(),
+                                              &sector->GetDynamicData(), 0)
+                         ? 1
+                         : 0;
+        return drawn;
+    }
+    static bool IsBackground(const std::array<float, 4>& c) {
+        return c[0] > 0.95f && c[1] < 0.05f && c[2] > 0.95f;
+    }
+
     CTestGLView glView;
+    CDrwRenderContext context;
+    std::vector<std::uint32_t> mask;
     std::unique_ptr<TestTempDir> dir;
     std::unique_ptr<TrnTestWorld> world;
     std::unique_ptr<CTrnMain> main;
@@ -83,57 +147,11 @@ TEST_F(PlnGrassGLTest, EveryVariantCompilesAndLinks) {
 }
 
 TEST_F(PlnGrassGLTest, BladesAppearOnlyOverSectorsWithDensity) {
-    ASSERT_NO_FATAL_FAILURE(glView.Open(kGrassViewWidth, kGrassViewHeight, 0x200));
-    dir = std::make_unique<TestTempDir>();
-    FmtImage blade;
-    blade.width = blade.height = 8;
-    for (int i = 0; i < 64; ++i) blade.rgba.insert(blade.rgba.end(), {200, 220, 180, 255});
-    dir->WriteFile("blade.tga", FmtWriteTga(blade, true));
-
-    world = std::make_unique<TrnTestWorld>(kGrassMapSize, kGrassMapSize);  // flat
-    main = std::make_unique<CTrnMain>();
-    main->Create(&world->heights, world->Grid());
-    // Density column 32 only: sectors 64 and 65 (x 128 to 132) read it.
-    std::vector<std::uint8_t> density(64 * 64, 0);
-    for (std::uint32_t z = 0; z < 64; ++z) density[z * 64 + 32] = 100;
-    std::vector<std::uint32_t> mask(kGrassMapSize * kGrassMapSize / 32, 0xFFFFFFFFu);
-    node = std::make_unique<CPlnGrassNode>(
-        main.get(), dir->Path().string() + "/blade.tga", SPlnDensityMap{density.data(), 64, 64},
-        SPlnGrassMask{mask.data(), kGrassMapSize, kGrassMapSize}, nullptr, nullptr);
-    SPlnGrassParameters& p = node->GetMaterial().Parameters();
-    p.fadeStart = 95.0f;  // fully visible up to 70
-    p.fadeEnd = 120.0f;
-    p.windAmplitude = 0.0f;
-    node->RebuildTemplates();
-    CMatMatrix43 camera;
-    camera.SetRows({1, 0, 0}, {0, 0, 1}, {0, -1, 0});
-    camera.t = {130.0f, 25.0f, 129.0f};
-    node->Update(camera);
-
-    glView.view->End();
-    glView.view->SetProjection(camera, 1.0f, -1.0f);
-    main->RecomputeSunShadows({0.0f, 1.0f, 0.0f});
-    main->CollectVisibleSectors(glView.view->GetFrustum());
-    CTestDrwScene scene;
-    main->RenderLightMap(CGeoAABox(0, -1, 0, float(kGrassMapSize), 1, float(kGrassMapSize)), scene);
-    ASSERT_TRUE(glView.view->Begin(1));
-    glView.view->UpdateMatrices();
-    glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
-    const float magenta[3] = {1.0f, 0.0f, 1.0f};
-    glView.display->ClearColor(magenta, 1.0f);
-    glView.view->SetWorldMatrix(CMatMatrix43());
-
-    CDrwRenderContext context;
-    context.objectBlock[0][1] = 1.0f;
-    context.objectBlock[1][0] = context.objectBlock[1][1] = context.objectBlock[1][2] = 1.0f;
-    context.objectBlock[2][0] = context.objectBlock[2][1] = context.objectBlock[2][2] = 0.5f;
-    std::uint32_t drawn = 0, dense = 0;
-    for (const auto& sector : node->GetSectors()) {
+    ASSERT_NO_FATAL_FAILURE(PlantGrass());
+    const std::uint32_t drawn = DrawGrass();
+    std::uint32_t dense = 0;
+    for (const auto& sector : node->GetSectors())
         if (sector->GetBladeCount() > 0) ++dense;
-        drawn += sector->GetMesh().Render(*glView.view, context, node->GetMaterial(), &sector->GetDynamicData(), 0)
-                     ? 1
-                     : 0;
-    }
     ASSERT_GT(dense, 0u);
     EXPECT_EQ(drawn, dense);
     for (const auto& sector : node->GetSectors()) {
@@ -157,9 +175,7 @@ TEST_F(PlnGrassGLTest, BladesAppearOnlyOverSectorsWithDensity) {
     std::uint32_t inside = 0, outside = 0;
     for (std::uint32_t y = 0; y < kGrassViewHeight; ++y)
         for (std::uint32_t x = 0; x < kGrassViewWidth; ++x) {
-            const auto c = glView.Pixel(x, y);
-            const bool background = c[0] > 0.95f && c[1] < 0.05f && c[2] > 0.95f;
-            if (background) continue;
+            if (IsBackground(glView.Pixel(x, y))) continue;
             if (float(x) + 0.5f >= left && float(x) + 0.5f <= right)
                 ++inside;
             else
@@ -167,4 +183,56 @@ TEST_F(PlnGrassGLTest, BladesAppearOnlyOverSectorsWithDensity) {
         }
     EXPECT_GT(inside, 50u);
     EXPECT_EQ(outside, 0u);
+}
+
+// A shadow map whose w is not 1 (as the warped projection gives near the camera) is read at (x, y) / w and
+// compared with the undivided depth: 0.6 lies in front of the map's 1.0, so the blades look as they do
+// without shadows, with the one-tap and the twelve-tap filter (0.6 / w would be behind it).
+TEST_F(PlnGrassGLTest, ShadowedBladesCompareTheUndividedDepthAtTheProjectedPoint) {
+    ASSERT_NO_FATAL_FAILURE(PlantGrass());
+    // A light map of alpha 1 (no fog of war here), so the blades show their light.
+    CTrnDisplay& ground = *main->GetDisplay();
+    glView.view->End();
+    CDspView* lightMap = glView.display->CreateView("LightMap", ground.GetLightMap()->GetHandle(), 0);
+    ASSERT_TRUE(lightMap->Begin(1));
+    const float black[3] = {0.0f, 0.0f, 0.0f};
+    DspGetRenderState()->SetColorWriteMask(0x90F);
+    glView.display->ClearColor(black, 1.0f);
+    lightMap->End();
+    lightMap->Release();
+    ASSERT_TRUE(glView.view->Begin(1));
+    ASSERT_GT(DrawGrass(), 0u);
+    const std::vector<std::uint32_t> plain = glView.ReadPixels();
+    const std::size_t blades = std::count_if(
+        plain.begin(), plain.end(), [](std::uint32_t c) { return !IsBackground(DspTestUnpackColor(c)); });
+    ASSERT_GT(blades, 50u);
+
+    auto depth = TestTexelTexture({1, 1, 1, 1});
+    const float rows[16] = {0, 0, 0, 0.25f, 0, 0, 0, 0.25f, 0, 0, 0, 0.6f, 0, 0, 0, 0.5f};
+    std::copy(rows, rows + 16, context.shadowMatrix);
+    context.shadowTexture = depth.get();
+    CDspDisplayParameters parameters = glView.display->GetDisplayParameters();
+    parameters.features |= 0x4;
+    // The pixels that differ from the picture without shadows.
+    auto differing = [&] {
+        EXPECT_GT(DrawGrass(), 0u);
+        const std::vector<std::uint32_t> shadowed = glView.ReadPixels();
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            const auto a = DspTestUnpackColor(plain[i]), b = DspTestUnpackColor(shadowed[i]);
+            bool same = true;
+            for (int c = 0; c < 3; ++c) same = same && std::abs(a[c] - b[c]) <= 2.0f / 255.0f;
+            differ += same ? 0 : 1;
+        }
+        return differ;
+    };
+    for (std::int32_t filter : {0, 2}) {
+        parameters.shadowMapQuality = filter;
+        ASSERT_TRUE(glView.display->ValidateDisplayParameters(parameters));
+        context.shadowMatrix[11] = 0.6f;
+        EXPECT_EQ(differing(), 0u) << filter;
+        // Behind the map's depth the blades are in shadow.
+        context.shadowMatrix[11] = 1.2f;
+        EXPECT_GT(differing(), blades / 2) << filter;
+    }
 }

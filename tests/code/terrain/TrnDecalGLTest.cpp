@@ -221,6 +221,27 @@ TEST_F(TrnDecalGLTest, StaticDecalColourFollowsItsFormulas) {
         // A linear display writes sRGB; an RGB one writes the value as it is.
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(p[i], level2 ? TestSrgbEncode(expected[i]) : expected[i], 2.0f / 255.0f) << i;
+
+        // With a shadow map whose w is not 1 (as the warped projection gives near the camera): the map is
+        // read at (x, y) / w and the undivided depth 0.6 lies in front of its 1.0, so the decal stays lit
+        // with either filter (0.6 / w would be behind it).
+        if (level2) {
+            auto depth = TestTexelTexture({1, 1, 1, 1});
+            CDspDisplayParameters parameters = glView.display->GetDisplayParameters();
+            parameters.features |= 0x4;
+            const float rows[16] = {0, 0, 0, 0.25f, 0, 0, 0, 0.25f, 0, 0, 0, 0.6f, 0, 0, 0, 0.5f};
+            std::copy(rows, rows + 16, context.shadowMatrix);
+            context.shadowTexture = depth.get();
+            for (std::int32_t filter : {0, 1}) {
+                parameters.shadowMapQuality = filter;
+                ASSERT_TRUE(glView.display->ValidateDisplayParameters(parameters));
+                glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+                ASSERT_TRUE(mesh.Render(*glView.view, context, material, nullptr, 0));
+                const auto shadowed = glView.Pixel(kDecalViewWidth / 2, kDecalViewHeight / 2);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(shadowed[i], p[i], 2.0f / 255.0f) << filter << " " << i;
+            }
+        }
         glView.Close();
     }
 }

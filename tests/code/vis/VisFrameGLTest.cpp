@@ -9,13 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BaseTimer.h"
 #include "DrwAtmosphere.h"
+#include "DrwMeshNode.h"
 #include "DspGLTestKit.h"
+#include "DspTestBoxMesh.h"
 #include "DspTestDoubles.h"
 #include "FmtDdsFile.h"
 #include "FmtImageFile.h"
@@ -23,6 +26,9 @@
 #include "GdEntityArea.h"
 #include "GdEntityZone.h"
 #include "GdWorld.h"
+#include "GeoAABox.h"
+#include "IDrwScene.h"
+#include "SceDAQ.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
 #include "VisFreeCameraController.h"
@@ -76,12 +82,12 @@ protected:
             },
             place);
     }
-    // A map of the size, drawn by the camera the function makes once the root exists.
-    // `place` adds entities to the new root's world before the first frame.
+    // A map of the size, drawn at the day time (a fraction of the day) by the camera the function makes once
+    // the root exists. `place` adds entities to the new root's world before the first frame.
     std::vector<std::uint32_t> DrawMap(
         std::uint32_t width, std::uint32_t height,
         const std::function<std::unique_ptr<CVisLookAtCameraController>()>& makeCamera,
-        const std::function<void()>& place = {}) {
+        const std::function<void()>& place = {}, float dayTime = 0.5f) {
         WriteTerrainTextures();
         logic = std::make_unique<VisTestLogType>(&trigger, true, width, height);
         CGdWorld& world = *CGdIdAdministration::GetInstance().GetWorld();
@@ -91,7 +97,7 @@ protected:
         EXPECT_TRUE(boxes.Requests().empty());
         glView.view->End();
         camera = makeCamera();
-        CVisTime::GetInstance()->SetTime(0.5f);
+        CVisTime::GetInstance()->SetTime(dayTime);
         for (int frame = 0; frame < 3; ++frame) {
             camera->Update();
             root->PrepareFrame(*camera);
@@ -298,5 +304,150 @@ TEST_F(VisFrameGLTest, ADepthShotHoldsTheEyeDistanceOfEachPixel) {
     EXPECT_EQ(most, 254);
     EXPECT_EQ(at(kSize / 2, kSize - 1), 0);
 }
+
+// A box on flat ground casts its shadow from its foot away from the morning sun. Each receiver pixel is
+// darkened exactly when the ray from its point towards the sun meets the box; pixels within a shadow-map
+// texel or two of the shadow's edge are not judged. The camera looks over the ground at a slant, so the
+// shadow map's projection is the warped one. The receiver is the terrain or a plate of the standard material
+// (with object shadows on), each with the one-tap and the irregular filter. With the display's shadow switch
+// off (the editor's Disable Shadow) nothing is darkened.
+struct SVisShadowCase {
+    bool plate;
+    std::int32_t filter;
+    bool shadows = true;
+};
+
+class VisFrameShadowGLTest : public VisFrameGLTest, public ::testing::WithParamInterface<SVisShadowCase> {};
+
+TEST_P(VisFrameShadowGLTest, ABoxCastsItsShadowFromItsFootAwayFromTheSun) {
+    const SVisShadowCase c = GetParam();
+    constexpr std::uint32_t kObjectShadows = 0x08;
+    std::unique_ptr<CDspStdTexture> white = TestTexelTexture({1, 1, 1, 1});
+    std::unique_ptr<CDspMaterial> material = TestStdMaterial(white.get());
+    ASSERT_NE(material, nullptr);
+    // The plate's top is the receiver's height; the box stands on it.
+    const float top = c.plate ? 0.05f : 0.0f;
+    const CMatVector3 centre(128.0f, top + 3.0f, 128.0f), half(2.0f, 3.0f, 2.0f);
+    const CGeoAABox box(centre - half, centre + half);
+    const CGeoAABox plateBox(centre.x - 12.0f, 0.0f, centre.z - 12.0f, centre.x + 12.0f, top,
+                             centre.z + 12.0f);
+    CDspStdMesh boxMesh(24, 36, 0), plateMesh(24, 36, 0);
+    ASSERT_NO_FATAL_FAILURE(TestFillFaces(boxMesh, TestBoxFaces(centre, half)));
+    ASSERT_NO_FATAL_FAILURE(
+        TestFillFaces(plateMesh, TestBoxFaces(plateBox.GetCenter(), (plateBox.max - plateBox.min) * 0.5f)));
+    boxMesh.SetBox(box);
+    plateMesh.SetBox(plateBox);
+    const std::vector<std::uint32_t> pixels = DrawMap(
+        256, 256,
+        [&] {
+            auto freeCamera = std::make_unique<CVisFreeCameraController>(
+                glView.view, "Free", CMatVector3(centre.x, 0.0f, centre.z));
+            freeCamera->SetAngles(-0.45f, 2.5f, 0.0f);
+            return freeCamera;
+        },
+        [&] {
+            CDspDisplayParameters parameters = DspGetDisplay()->GetDisplayParameters();
+            parameters.shadowMapQuality = c.filter;
+            if (c.plate) parameters.features |= kObjectShadows;
+            if (!c.shadows) parameters.features &= ~kShadowMaps;
+            DspGetDisplay()->ValidateDisplayParameters(parameters);
+            // The scene deletes its root nodes.
+            IDrwScene* scene = root->GetScene();
+            auto* caster = new CDrwMeshNode(&boxMesh, nullptr, material.get(), scene);
+            caster->UpdateVolumes();
+            scene->GetDAQ().AddElement(caster, 0, box);
+            if (c.plate) {
+                auto* plate = new CDrwMeshNode(&plateMesh, nullptr, material.get(), scene);
+                plate->SetFlags(plate->GetFlags() | CDrwNode::FlagReceiveShadow);
+                plate->UpdateVolumes();
+                scene->GetDAQ().AddElement(plate, 0, plateBox);
+            }
+        },
+        0.35f);
+    ASSERT_EQ(DspGetDisplay()->GetDisplayParameters().shadowMapQuality, c.filter);
+    const CDrwAtmosphere* atmosphere = root->GetAtmosphere();
+    ASSERT_NE(atmosphere, nullptr);
+    const CMatVector3 L = atmosphere->GetLightDirection();
+
+    const CDspCamera& view = glView.view->GetCamera();
+    const CMatMatrix43& eye = view.GetCameraMatrix();
+    const CMatMatrix44& p = view.GetProjectionMatrix();
+    // Where the ray enters the box (slab test), when it does.
+    auto hits = [&](const CMatVector3& from, const CMatVector3& direction, float& t) {
+        float enter = 0.0f, leave = 1.0e30f;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float o = (&from.x)[axis], d = (&direction.x)[axis];
+            const float lo = (&box.min.x)[axis], hi = (&box.max.x)[axis];
+            if (std::fabs(d) < 1.0e-9f) {
+                if (o < lo || o > hi) return false;
+                continue;
+            }
+            const float a = (lo - o) / d, b = (hi - o) / d;
+            enter = std::max(enter, std::min(a, b));
+            leave = std::min(leave, std::max(a, b));
+        }
+        t = enter;
+        return enter <= leave;
+    };
+    auto shadowed = [&](const CMatVector3& q) {
+        float t = 0.0f;
+        return hits(q, L, t);
+    };
+    // The green channel of every judged pixel, by whether its point lies in the box's shadow.
+    std::vector<float> green[2];
+    std::vector<std::uint32_t> judged[2];
+    for (std::uint32_t y = 0; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x) {
+            const float sx = 2.0f * (x + 0.5f) / kSize - 1.0f, sy = 1.0f - 2.0f * (y + 0.5f) / kSize;
+            const CMatVector3 direction = eye.GetRow(0) * ((sx - p.m[2][0]) / p.m[0][0]) +
+                                          eye.GetRow(1) * ((sy - p.m[2][1]) / p.m[1][1]) + eye.GetRow(2);
+            if (direction.y >= 0.0f) continue;
+            const float distance = (top - eye.t.y) / direction.y;
+            float t = 0.0f;
+            if (hits(eye.t, direction, t) && t < distance) continue;
+            const CMatVector3 q = eye.t + direction * distance;
+            const bool onPlate = q.x > plateBox.min.x + 0.5f && q.x < plateBox.max.x - 0.5f &&
+                                 q.z > plateBox.min.z + 0.5f && q.z < plateBox.max.z - 0.5f;
+            if (distance > 60.0f || (c.plate && !onPlate)) continue;
+            const bool inside = shadowed(q);
+            bool edge = false;
+            for (const CMatVector3& d : {CMatVector3(0.3f, 0, 0), CMatVector3(-0.3f, 0, 0),
+                                         CMatVector3(0, 0, 0.3f), CMatVector3(0, 0, -0.3f)})
+                edge = edge || shadowed(q + d) != inside;
+            if (edge) continue;
+            green[inside].push_back(DspTestUnpackColor(pixels[y * kSize + x])[1]);
+            judged[inside].push_back(y * kSize + x);
+        }
+    ASSERT_GT(green[true].size(), 300u);
+    ASSERT_GT(green[false].size(), 3000u);
+    auto mean = [](const std::vector<float>& v) {
+        return std::accumulate(v.begin(), v.end(), 0.0f) / v.size();
+    };
+    const float lit = mean(green[false]), shaded = mean(green[true]);
+    if (!c.shadows) {
+        EXPECT_LT(std::abs(lit - shaded), 0.01f);
+    } else {
+        EXPECT_GT(lit - shaded, 0.1f)
+            << "no shadow where the box's shadow lies; sun " << L.x << " " << L.y << " " << L.z;
+        // Each pixel on its side of the middle: at most 1 % astray on either side.
+        for (bool inside : {false, true}) {
+            std::uint32_t astray = 0, first = 0;
+            for (std::size_t i = 0; i < green[inside].size(); ++i)
+                if ((green[inside][i] < (lit + shaded) / 2) != inside && astray++ == 0)
+                    first = judged[inside][i];
+            EXPECT_LE(astray, green[inside].size() / 100)
+                << (inside ? "lit in the shadow" : "dark outside the shadow") << ", first at "
+                << first % kSize << " " << first / kSize;
+        }
+    }
+    // The boxes go with the root, before their meshes and material.
+    camera.reset();
+    root.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReceiversAndFilters, VisFrameShadowGLTest,
+                         ::testing::Values(SVisShadowCase{false, 0}, SVisShadowCase{false, 1},
+                                           SVisShadowCase{true, 0}, SVisShadowCase{true, 1},
+                                           SVisShadowCase{false, 0, false}));
 
 }  // namespace

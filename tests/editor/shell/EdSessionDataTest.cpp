@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -10,8 +11,11 @@
 #include "EdSessionData.h"
 #include "GdWorld.h"
 #include "TestMessageBox.h"
+#include "TrnDisplay.h"
+#include "TrnMain.h"
 #include "VisEditorOverlays.h"
 #include "VisMainTestKit.h"
+#include "VisTerrain.h"
 #include "VisTestClock.h"
 
 namespace {
@@ -22,7 +26,7 @@ protected:
     EdSessionDataTest() {
         CBaseTimer::GetInstance().SetFixedDelta(0.04f);
         MakeMap();
-        auto stand = std::make_unique<CEdViewSettingsStandIn>();
+        auto stand = std::make_unique<CEdViewSettings>();
         settings = stand.get();
         session = std::make_unique<CEdSessionData>(vis.get(), std::move(stand));
         QObject::connect(session.get(), &CEdSessionData::Sig_FogDisplayChanged,
@@ -59,7 +63,7 @@ protected:
     VisTestTrigger trigger;
     std::unique_ptr<CLogTypeEditorEmptyMap> logic;
     std::unique_ptr<CVisMain> vis;
-    CEdViewSettingsStandIn* settings = nullptr;
+    CEdViewSettings* settings = nullptr;
     std::unique_ptr<CEdSessionData> session;
     std::vector<bool> fogSignals;
     std::vector<bool> snapSignals;
@@ -113,46 +117,68 @@ TEST_F(EdSessionDataTest, HiddenOverlayStaysOffWhenTheLastFlagGoes) {
     EXPECT_EQ(settings->GetDebugFlags(), 0u);
 }
 
-TEST_F(EdSessionDataTest, OptionWordsFollowTheSwitches) {
+// Every switch reaches the display's option block; the words the session does not own pass through, and what
+// the device does not support is not granted (a quality above its cap).
+TEST_F(EdSessionDataTest, OptionWordsFollowTheSwitchesOnTheDisplay) {
+    const CDspDisplayParameters& granted = display.display->GetDisplayParameters();
     struct Case {
         uint8_t value;
-        uint32_t word;
+        int32_t word;
     };
     for (Case c : {Case{0, 0}, Case{1, 2}, Case{2, 2}, Case{3, 0}}) {
         session->SetShadowMapFilter(c.value);
-        EXPECT_EQ(Options()[3], c.word) << "filter " << int(c.value);
+        EXPECT_EQ(granted.shadowMapQuality, c.word) << "filter " << int(c.value);
     }
     for (Case c : {Case{0, 0}, Case{1, 2}, Case{2, 2}}) {
         session->SetWaterQuality(c.value);
-        EXPECT_EQ(Options()[4], c.word) << "water " << int(c.value);
+        EXPECT_EQ(granted.waterQuality, c.word) << "water " << int(c.value);
     }
-    IEdViewSettings::Options start{0, 0x11, 0x22, 0, 0};
+    const IEdViewSettings::Options start{0, std::bit_cast<uint32_t>(-1.5f), 5, 0, 0};
     settings->SetDisplayOptions(start);
     session->SetShadows(true);
     session->SetFogDisplay(true);
     session->SetHighQuality(true);
+    EXPECT_EQ(granted.features, 0xFu);
     EXPECT_EQ(Options()[0], 0xFu);
     session->SetShadows(false);
-    EXPECT_EQ(Options()[0], CEdSessionData::kOptionFog | CEdSessionData::kOptionObjectShadows);
-    EXPECT_EQ(Options()[1], 0x11u);  // words the session does not own pass through
-    EXPECT_EQ(Options()[2], 0x22u);
+    EXPECT_EQ(granted.features, CEdSessionData::kOptionFog | CEdSessionData::kOptionObjectShadows);
+    session->SetFogDisplay(false);
+    session->SetHighQuality(false);
+    EXPECT_EQ(granted.features, 0u);
+    EXPECT_EQ(granted.textureSizeBias, -1.5f);
+    EXPECT_EQ(granted.detailLimit, 5u);
+    EXPECT_EQ(Options()[1], start[1]);
+    // The display grants at most its caps.
+    settings->SetDisplayOptions({0x40, 0, 99, 7, 7});
+    EXPECT_EQ(Options(), (IEdViewSettings::Options{0, 0, 8, 2, 2}));
 }
 
-TEST_F(EdSessionDataTest, MapChangeReappliesTheStoredSwitchesAndAnnouncesFogOnce) {
-    session->SetFogDisplay(true);
+// The level-of-detail switch sets the terrain's detail range, also for a new map's terrain.
+TEST_F(EdSessionDataTest, DisableLodReachesTheTerrain) {
+    auto range = [this] { return vis->GetTerrain()->GetMain().GetDisplay()->GetDetailRange(); };
     session->SetLodDisabled(true);
-    session->SetShadows(true);
-    session->SetOceanVisible(false);
-    session->SetWaterQuality(1);
-    fogSignals.clear();
-    settings->SetDisplayOptions({});  // a new device state
-    settings->SetTerrainDetailRange(0.0f);
+    EXPECT_EQ(range(), 140.0f);
+    session->SetLodDisabled(false);
+    EXPECT_EQ(range(), 90.0f);
+    session->SetLodDisabled(true);
     NewMap();
-    EXPECT_EQ(fogSignals, std::vector<bool>{true});
-    EXPECT_EQ(settings->GetTerrainDetailRange(), 140.0f);
-    EXPECT_EQ(Options()[0], CEdSessionData::kOptionFog | CEdSessionData::kOptionLighting |
-                                CEdSessionData::kOptionShadowMap);
-    EXPECT_EQ(Options()[4], 2u);
+    EXPECT_EQ(range(), 140.0f);
+}
+
+// A new root applies the configuration's options to the display (fog and shadows on, no object shadows, the
+// best water); the map change puts the user's switches back.
+TEST_F(EdSessionDataTest, MapChangeReappliesTheStoredSwitchesAndAnnouncesFogOnce) {
+    session->SetFogDisplay(false);
+    session->SetLodDisabled(true);
+    session->SetShadows(false);
+    session->SetHighQuality(true);
+    session->SetOceanVisible(false);
+    session->SetWaterQuality(0);
+    fogSignals.clear();
+    NewMap();
+    EXPECT_EQ(fogSignals, std::vector<bool>{false});
+    EXPECT_EQ(Options()[0] & 0xFu, CEdSessionData::kOptionObjectShadows);
+    EXPECT_EQ(Options()[4], 0u);
     EXPECT_FALSE(vis->IsOceanDrawing());
     EXPECT_EQ(session->GetVisMain(), vis.get());
     NewMap();
@@ -187,11 +213,16 @@ TEST_F(EdSessionDataTest, TheOverlaySwitchesReachTheRootsOverlays) {
     }
 }
 
-// The render filter's grass switch reaches the visualisation's grass option both ways.
+// The render filter's grass switch reaches the visualisation's grass option both ways and leaves the user's
+// other switches on the display as they are (the render filter applies it again after every map change).
 TEST_F(EdSessionDataTest, GrassShownAndHiddenReachesTheVisualisation) {
+    session->SetShadows(false);
+    session->SetFogDisplay(false);
     for (bool visible : {false, true, false, true}) {
         session->SetGrassVisible(visible);
         EXPECT_EQ((vis->GetDisplayOptions().features & 0x200) != 0, visible) << visible;
+        EXPECT_EQ((Options()[0] & 0x200) != 0, visible) << visible;
+        EXPECT_EQ(Options()[0] & 0x7u, 0u) << visible;
     }
 }
 

@@ -229,7 +229,8 @@ TEST_F(MainWindowMapRoadsTest, ANewOrOpenedMapKeepsTheBlockBitsTheRenderFilterHi
 TEST_F(MainWindowMapRoadsTest, NewMapReplacesTheMapAndKeepsTheViewSwitches) {
     IEdViewSettings& settings = View().GetSessionData().GetSettings();
     IEdViewSettings::Options options = settings.GetDisplayOptions();
-    options[3] = 0x1234;
+    options[0] ^= CEdSessionData::kOptionShadowMap;
+    options[3] = 2;
     settings.SetDisplayOptions(options);
     SaveAs("old");
     View().SetMouseTool(CEdMouseTool::eSmooth);

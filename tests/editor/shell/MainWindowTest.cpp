@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -22,12 +22,13 @@
 #include "BaseSingleton.h"
 #include "BaseTimer.h"
 #include "DockWindow.h"
+#include "DspBaseMain.h"
 #include "EdCameraManager.h"
 #include "EdGameWidget.h"
 #include "EdListView.h"
 #include "EdRenderFilter.h"
-#include "EdScriptedPrompt.h"
 #include "EdRotationSettingsWidget.h"
+#include "EdScriptedPrompt.h"
 #include "EdSessionData.h"
 #include "EdStatusBarQt.h"
 #include "EdUndoRedoBase.h"
@@ -42,9 +43,12 @@
 #include "MainWindowTestKit.h"
 #include "NewMapMask.h"
 #include "SignalHandler.h"
+#include "TrnDisplay.h"
+#include "TrnMain.h"
 #include "VisCameraController.h"
 #include "VisLitConfig.h"
 #include "VisMain.h"
+#include "VisTerrain.h"
 
 namespace {
 
@@ -169,6 +173,42 @@ TEST_F(MainWindowTest, SettingsAndLayoutWrittenOnCloseComeBackOnTheNextStart) {
     window->show();
     EXPECT_FALSE(window->GetDock(CMainWindow::kDockScrollSpeed)->isHidden());
     EXPECT_TRUE(window->GetDock(CMainWindow::kDockProperties)->isHidden());
+}
+
+// The View menu's switches reach the display's option block and the terrain's detail range, also after a new
+// map (whose root applies the configuration's options to the display first).
+TEST_F(MainWindowTest, TheViewSwitchesReachTheDisplayAndTheTerrain) {
+    Open();
+    const CDspDisplayParameters& display = DspGetDisplay()->GetDisplayParameters();
+    auto detailRange = [] {
+        return CEdGameWidget::GetInstance()
+            ->GetVisMain()
+            ->GetTerrain()
+            ->GetMain()
+            .GetDisplay()
+            ->GetDetailRange();
+    };
+    EXPECT_EQ(display.features & 0xFu, 0x7u);
+    EXPECT_EQ(detailRange(), 90.0f);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Action("m_pSettingsTerrainShadow")->trigger();  // Disable Shadow
+        EXPECT_EQ(display.features & 0x5u, 0u);
+        Action("m_pSettingsFog")->trigger();  // Disable Fog
+        EXPECT_EQ(display.features & 0x2u, 0u);
+        Action("m_pSettingsUltraHigh")->trigger();
+        EXPECT_EQ(display.features & 0x8u, 0x8u);
+        Action("m_pSettingsLOD")->trigger();  // Disable LOD
+        EXPECT_EQ(detailRange(), 140.0f);
+        window->OnCreateMap(128, 128);
+        EXPECT_EQ(display.features & 0xFu, 0x8u);
+        EXPECT_EQ(detailRange(), 140.0f);
+        for (const char* name :
+             {"m_pSettingsTerrainShadow", "m_pSettingsFog", "m_pSettingsUltraHigh", "m_pSettingsLOD"})
+            Action(name)->trigger();
+        EXPECT_EQ(display.features & 0xFu, 0x7u);
+        EXPECT_EQ(detailRange(), 90.0f);
+    }
 }
 
 // Docks at one side share the window's height (tall panels scroll), so the window keeps to the screen's free area
@@ -369,7 +409,7 @@ TEST_F(MainWindowTest, TheRenderFilterSwitchesTheViewsDisplaysAndOnlySetFilterRe
     Open();
     CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
     CEdSessionData& session = CEdGameWidget::GetInstance()->GetSessionData();
-    auto& stand = dynamic_cast<CEdViewSettingsStandIn&>(session.GetSettings());
+    auto& stand = dynamic_cast<CEdViewSettings&>(session.GetSettings());
     const CVisMain& vis = *CEdGameWidget::GetInstance()->GetVisMain();
 
     filter.SetFilter(CEdRenderFilter::AviaticHeightmap, false);

@@ -7,10 +7,14 @@
 #include "BaseTimer.h"
 #include "DspShaderTestKit.h"
 #include "EdRenderFilter.h"
+#include "GdAbilityShadowCreature.h"
+#include "GdFigureTestKit.h"
 #include "SignalHandler.h"
 #include "TestMessageBox.h"
 #include "VisMainTestKit.h"
+#include "VisShadowCreature.h"
 #include "VisTestClock.h"
+#include "VisTime.h"
 
 namespace {
 
@@ -126,6 +130,69 @@ TEST_F(EdRenderFilterTest, AnEntityCreatedWhileItsKindIsHiddenGetsAHiddenNode) {
     EXPECT_TRUE(Shown(house));
     // A null entity changes nothing.
     CSignalHandler::GetInstance().EmitEntityCreated(nullptr);
+}
+
+// A shadow creature's visual sets its node flag from its fade each frame: the filter hides it through the
+// fade, so it stays hidden over frames and comes back when the filter shows units again.
+class EdRenderFilterShadowCreatureTest : public FigureTest {
+protected:
+    void TearDown() override {
+        CEdRenderFilter::DestroyTheInstance();
+        CSignalHandler::DestroyTheInstance();
+        root.reset();
+        logic.reset();
+        CVisManager::DestroyInstance();
+        CVisTime::DestroyInstance();
+        FigureTest::TearDown();
+    }
+    // Frames of 0.1 s, longer than the 0.15 s fade after two.
+    void Frames(CVisShadowCreature& node, int count) {
+        for (int i = 0; i < count; ++i) {
+            CBaseTimer::GetInstance().Update();
+            seconds += 0.1;
+            CVisTime::GetInstance()->Update(seconds, 0, 0.0, 10.0f);
+            node.Update(*view);
+        }
+    }
+
+    CVisTestClock testClock;
+    VisTestTrigger trigger;
+    CTestRecordingDisplay display{0x300, 0x300};
+    std::unique_ptr<VisTestLogType> logic;
+    std::unique_ptr<CVisMain> root;
+    CDspView* view = nullptr;
+    double seconds = 0.0;
+};
+
+TEST_F(EdRenderFilterShadowCreatureTest, HidingUnitsFadesAShadowCreatureOutForGood) {
+    CBaseTimer::DestroyTheInstance();
+    CBaseTimer::GetInstance().SetFixedDelta(0.1f);
+    logic = std::make_unique<VisTestLogType>(&trigger, true);
+    CGdIdAdministration::GetInstance().SetState(CGdIdAdministration::STATE_EDITOR);
+    if (!CVisTime::GetInstance()) CVisTime::CreateInstance(false);
+    // The local player's own creature: shown although it hides in the shadows.
+    logic->localPlayer = NewPlayer(3);
+    CGdFigure* figure = NewFigure(kWarriorUnit, 2, logic->localPlayer->GetID());
+    new CGdAbilityShadowCreature(*figure);
+    figure->AddFlags(CGdFigure::FLAG_SHADOW_CREATURE);
+    root = std::make_unique<CVisMain>(logic.get(), nullptr, nullptr, nullptr, nullptr);
+    view = display.display->CreateView("Vis", -1, 0);
+    const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
+    const auto it = nodes.find({figure->GetCategory(), figure->GetSubCategory(), figure->GetID()});
+    ASSERT_NE(it, nodes.end());
+    auto* node = dynamic_cast<CVisShadowCreature*>(it->second);
+    ASSERT_NE(node, nullptr);
+    Frames(*node, 3);
+    ASSERT_TRUE(node->IsVisible());
+
+    CEdRenderFilter& filter = CEdRenderFilter::GetInstance();
+    filter.SetFilter(CEdRenderFilter::Units, true);
+    EXPECT_FALSE(node->IsVisible());
+    Frames(*node, 3);
+    EXPECT_FALSE(node->IsVisible());
+    filter.SetFilter(CEdRenderFilter::Units, false);
+    Frames(*node, 3);
+    EXPECT_TRUE(node->IsVisible());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DspShaderTestKit.h"
 #include "EdFormTestKit.h"
 #include "EdSessionData.h"
 #include "TestMessageBox.h"
@@ -143,7 +144,9 @@ TEST_F(ViewConfigTest, MapChangeReappliesDistanceDayTimeAndAreaWithoutMovingTheS
     EXPECT_EQ(Child<QSlider>(panel, "m_pSliderDaytime")->value(), 40);
 }
 
+// The Set buttons go through the session data to the display's option block.
 TEST_F(ViewConfigTest, QualityButtonsAndSyncUseTheSessionData) {
+    CTestRecordingDisplay display{0x300, 0x300};
     CViewConfig panel;
     QComboBox* water = Child<QComboBox>(panel, "m_pWaterQuality");
     QComboBox* shadow = Child<QComboBox>(panel, "m_pShadowMapQuality");
@@ -153,10 +156,13 @@ TEST_F(ViewConfigTest, QualityButtonsAndSyncUseTheSessionData) {
     Child<QPushButton>(panel, "m_pButtonSetShadowmapQuality")->click();
     EXPECT_EQ(target.session.GetWaterQuality(), 1);
     EXPECT_EQ(target.session.GetShadowMapFilter(), 2);
+    EXPECT_EQ(display.display->GetDisplayParameters().waterQuality, 2);
+    EXPECT_EQ(display.display->GetDisplayParameters().shadowMapQuality, 2);
     EXPECT_TRUE(boxes.Requests().empty());
 
     target.session.SetWaterQuality(0);
     target.session.SetShadowMapFilter(1);
+    EXPECT_EQ(display.display->GetDisplayParameters().waterQuality, 0);
     panel.SyncQualityCombos();
     EXPECT_EQ(water->currentIndex(), 0);
     EXPECT_EQ(shadow->currentIndex(), 1);

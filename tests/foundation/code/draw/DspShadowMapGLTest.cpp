@@ -6,13 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "BaseMemoryStream.h"
 #include "DrwMeshNode.h"
 #include "DspGLTestKit.h"
 #include "DspMesh.h"
 #include "DspShadowMap.h"
-#include "DspStdMaterials.h"
-#include "FmtMaterialRecord.h"
+#include "DspTestBoxMesh.h"
 #include "IDrwScene.h"
 #include "SceDAQ.h"
 #include "ShadowTestCameras.h"
@@ -55,39 +53,6 @@ std::vector<float> ReadMap(std::int32_t handle) {
 constexpr float kBoxCentreY = 60.0f;
 constexpr float kBoxHalf[3] = {100.0f, 40.0f, 80.0f};
 
-// One face: centre, axes a and b (a × b points inwards, which makes the order clockwise seen from outside) and
-// the half extents along them.
-struct SFace {
-    CMatVector3 centre, a, b;
-    float halfA, halfB;
-};
-
-// Fills a mesh of 4 vertices (position, normal, texture coordinate) and 6 indices per face.
-void FillFaces(CDspStdMesh& mesh, const std::vector<SFace>& faces) {
-    void* data = nullptr;
-    ASSERT_TRUE(mesh.LockVertices(data));
-    auto* v = static_cast<float*>(data);
-    for (const SFace& f : faces) {
-        const CMatVector3 n = f.b.Cross(f.a);
-        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (const auto& k : corners) {
-            const CMatVector3 p = f.centre + f.a * (k[0] * f.halfA) + f.b * (k[1] * f.halfB);
-            const float vertex[8] = {p.x, p.y, p.z, n.x, n.y, n.z, 0.5f, 0.5f};
-            std::memcpy(v, vertex, sizeof(vertex));
-            v += 8;
-        }
-    }
-    mesh.UnlockVertices();
-    std::uint16_t* indices = nullptr;
-    ASSERT_TRUE(mesh.LockIndices(indices));
-    for (std::uint16_t i = 0; i < faces.size(); ++i) {
-        const std::uint16_t b = std::uint16_t(4 * i), face[6] = {b, std::uint16_t(b + 2), std::uint16_t(b + 1), b,
-                                                                  std::uint16_t(b + 3), std::uint16_t(b + 2)};
-        std::copy(face, face + 6, indices + 6 * i);
-    }
-    mesh.UnlockIndices();
-}
-
 // The world point on the plane y = height that the centre of texel (x, y) shows: solves u/w and v/w for x and z.
 bool TexelOnPlane(const CMatMatrix44& t, std::uint32_t x, std::uint32_t y, float height, CMatVector3& out) {
     const float tu = (float(x) + 0.5f) / 1024.0f, tv = (float(y) + 0.5f) / 1024.0f;
@@ -110,28 +75,17 @@ TEST(DspShadowMapGL, GroundAndBoxDepthsAndTheOuterRing) {
         CDspShadowMap map;
         ASSERT_NE(map.GetRenderTarget(), nullptr);
 
-        FmtMaterialRecord record;
-        record.typeCode = CDspStdMaterial::kType;
-        const std::string bytes = FmtWriteMaterialRecord(record);
-        CBaseMemoryStreamInput in(bytes.data(), uint32_t(bytes.size()), false);
-        std::unique_ptr<CDspMaterial> material = CDspMaterial::CreateFromStream(in);
-        ASSERT_NE(material, nullptr);
         std::unique_ptr<CDspStdTexture> white = TestTexelTexture({1, 1, 1, 1});
-        static_cast<CDspStdMaterial&>(*material).texture = white.get();
-        static_cast<CDspStdMaterial&>(*material).borrowed = true;
+        std::unique_ptr<CDspMaterial> material = TestStdMaterial(white.get());
+        ASSERT_NE(material, nullptr);
         // Ground quad at y = 0 over x, z −1500..1500, normal up, and a closed box over it; every face clockwise
         // (front) seen from outside.
         const float e = 1500.0f;
         CDspStdMesh quad(4, 6, 0);
-        ASSERT_NO_FATAL_FAILURE(FillFaces(quad, {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, e, e}}));
+        ASSERT_NO_FATAL_FAILURE(TestFillFaces(quad, {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, e, e}}));
         CDspStdMesh box(24, 36, 0);
         const CMatVector3 c(0, kBoxCentreY, 0), h(kBoxHalf[0], kBoxHalf[1], kBoxHalf[2]);
-        ASSERT_NO_FATAL_FAILURE(FillFaces(box, {{c + CMatVector3(0, h.y, 0), {1, 0, 0}, {0, 0, 1}, h.x, h.z},
-                                                {c - CMatVector3(0, h.y, 0), {0, 0, 1}, {1, 0, 0}, h.z, h.x},
-                                                {c + CMatVector3(h.x, 0, 0), {0, 0, 1}, {0, 1, 0}, h.z, h.y},
-                                                {c - CMatVector3(h.x, 0, 0), {0, 1, 0}, {0, 0, 1}, h.y, h.z},
-                                                {c + CMatVector3(0, 0, h.z), {0, 1, 0}, {1, 0, 0}, h.y, h.x},
-                                                {c - CMatVector3(0, 0, h.z), {1, 0, 0}, {0, 1, 0}, h.x, h.y}}));
+        ASSERT_NO_FATAL_FAILURE(TestFillFaces(box, TestBoxFaces(c, h)));
         CDrwMeshNode groundNode(&quad, nullptr, material.get(), &scene);
         scene.tree.AddElement(&groundNode, 0, CGeoAABox(-e, -1, -e, e, 1, e));
         CDrwMeshNode boxNode(&box, nullptr, material.get(), &scene);
