@@ -14,6 +14,7 @@
 #include "FmtImageFile.h"
 #include "FmtTreeKitFile.h"
 #include "MatMatrix43.h"
+#include "PlnInstanceST.h"
 #include "PlnMain.h"
 #include "PlnTreeMaterials.h"
 #include "PlnTreeShaders.h"
@@ -255,6 +256,57 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
         EXPECT_NEAR(coveredRight, right, 1.0f) << c.weight;
         EXPECT_NEAR(coveredTop, top, 1.0f) << c.weight;
         EXPECT_NEAR(coveredBottom, bottom, 1.0f) << c.weight;
+    }
+}
+
+TEST_F(PlnTreeGLTest, ALeafLevelTheKitShowsInFullKeepsTheThinPartsOfItsCards) {
+    ASSERT_NO_FATAL_FAILURE(glView.Open(kTreeViewSize, kTreeViewSize, 0x200));
+    // A tree 50 units from the kit's camera: beyond the far limit, at its lowest leaf level alone.
+    FmtTreeKitTree description;
+    description.leaves = {40, 10};
+    const std::string bytes = FmtWriteTreeKitFile(description);
+    std::unique_ptr<ITreeKit> kit = CreateTreeKit();
+    const float eye[3] = {0.0f, 0.0f, -50.0f}, direction[3] = {0.0f, 0.0f, 1.0f};
+    kit->SetCamera(eye, direction);
+    std::unique_ptr<ITreeKitTree> tree = kit->CreateTree();
+    ASSERT_TRUE(
+        tree->LoadTree(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())));
+    ASSERT_TRUE(tree->Compute(nullptr, 7, 1));
+    std::unique_ptr<ITreeKitTree> instance = tree->MakeInstance();
+    instance->ComputeLodLevel();
+    STreeKitGeometry geometry;
+    instance->GetGeometry(geometry, TREEKIT_LEAVES, -1, -1, -1);
+    ASSERT_EQ(geometry.leaves[0].level, 1);
+    ASSERT_TRUE(geometry.leaves[0].visible);
+    CPlnMaterialDynamicData data;
+    const float alpha[4] = {geometry.leaves[0].alphaValue * CPlnInstanceST::kAlphaScale, 0.0f, 0.0f, 0.0f};
+    data.SetVector0(alpha);
+
+    // One card over the whole view (a table entry of zero: the corners are the vertices themselves).
+    CPlnLeafMaterial material;
+    const float table[4] = {};
+    material.SetLeafTable(table, 1);
+    CDspStreamMesh<SPlnLeafVertex> mesh;
+    for (const auto& p : {std::array<float, 2>{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}}) {
+        SPlnLeafVertex v{};
+        v.position[0] = p[0], v.position[1] = p[1], v.position[2] = 0.5f;
+        v.normal[2] = -1.0f;
+        v.wind[0] = 1.0f;
+        mesh.Vertices().push_back(v);
+    }
+    AddTreeTriangles(mesh.Indices(), {0, 1, 2});
+    mesh.SetCounts(3, static_cast<std::uint32_t>(mesh.Indices().size()));
+    CDrwRenderContext context;
+    for (int c = 0; c < 3; ++c) context.objectBlock[2][c] = context.objectBlock[3][c] = 1.0f;
+
+    // A needle texel that the smaller mip levels averaged to 0.6 stays; the clear space between needles goes.
+    for (const float texelAlpha : {0.6f, 0.1f}) {
+        auto texture = TestTexelTexture({1.0f, 1.0f, 1.0f, texelAlpha});
+        material.SetTexture(texture.get());
+        glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
+        const bool drawn = (glView.ReadPixels()[kTreeViewSize / 2 * kTreeViewSize + kTreeViewSize / 2] & 0xFFFFFF) != 0;
+        EXPECT_EQ(drawn, texelAlpha > 0.5f) << "texel alpha " << texelAlpha << ", cut at " << alpha[0];
     }
 }
 

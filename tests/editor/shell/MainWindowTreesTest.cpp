@@ -5,8 +5,10 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "Config.h"
 #include "DspView.h"
 #include "EdEntityPreview.h"
 #include "EdGameWidget.h"
@@ -115,6 +117,43 @@ TEST_F(MainWindowTreesTest, TheSampleMapsGroveIsDrawn) {
     EXPECT_EQ(trees, sample::kGroveTrees);
     // The camera starts on the hilltop among the trees: a few of them fill the view.
     EXPECT_GE(shown, 3);
+    EXPECT_TRUE(boxes.Requests().empty());
+}
+
+TEST_F(MainWindowTreesTest, PinesAtMiddleDistanceShowTheirCrowns) {
+    window->resize(1200, 800);
+    window->show();
+    CEdViewWindow& viewWindow = *View().GetViewWindow();
+    ASSERT_TRUE(EdWaitForExposure(viewWindow));
+    const CMatVector3 foot(128.0f, 0.0f, 128.0f);
+    CGdObject* pine = CreateObject(uint16_t(sample::kTreeObject), foot, 0.0f);
+    ASSERT_NE(pine, nullptr);
+    CPlnNode* node = TreesNodeOf(*pine);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetResource(), nullptr);
+    CVisMain& vis = *View().GetVisMain();
+    // Without the shadow map the tree alone tells the two pictures apart.
+    CConfigValue off;
+    vis.OnConfigChanged("VisMain", "OptionShadowMap", off);
+
+    // From 30 m on the tree is drawn at its lowest levels; its crown still covers a good part of its box,
+    // where a bare trunk covers a thin strip.
+    for (const float distance : {30.0f, 55.0f, 80.0f}) {
+        SCOPED_TRACE(distance);
+        View().GoTo(foot + CMatVector3(0.0f, 6.0f, 0.0f), distance);
+        Wait(300);
+        const QImage with = Grab();
+        Keep(with, ("trees-pine-" + std::to_string(int(distance)) + "m.png").c_str());
+        vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, true);
+        Wait(200);
+        const QImage without = Grab();
+        vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, false);
+        const STreesPixelRect r = TreesProjectedBox(*View().GetView(), node->GetVolumes().GetBBox(CDrwVolumes::Draw),
+                                                    with.width(), with.height());
+        ASSERT_FALSE(r.Empty());
+        const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
+        EXPECT_GT(TreesDifferingPixels(with, without, r), area / 5) << "box " << r.x1 - r.x0 << " x " << r.y1 - r.y0;
+    }
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
