@@ -165,7 +165,7 @@ TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulasInAndOutO
     }
 }
 
-TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntries) {
+TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntriesHoweverTheTreeIsTurned) {
     ASSERT_NO_FATAL_FAILURE(glView.Open(kTreeViewSize, kTreeViewSize, 0x200));
     // A tree of the kit with the camera looking along z, so the table's corners lie in the x-y plane.
     FmtTreeKitTree description;
@@ -206,11 +206,19 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
     }
     AddTreeTriangles(mesh.Indices(), {0, 1, 2, 0, 2, 3});
     mesh.SetCounts(4, static_cast<std::uint32_t>(mesh.Indices().size()));
-    CMatMatrix43 world;
-    world.SetRows({k, 0, 0}, {0, k, 0}, {0, 0, k});
-    world.t = {-k * centre[0], -k * centre[1], -k * centre[2] + 0.5f};
-    glView.view->SetWorldMatrix(world);
-    glView.view->UpdateMatrices();
+    // Straight, or turned a quarter about the vertical: the card faces the camera either way.
+    auto place = [&](bool turned) {
+        CMatMatrix43 world;
+        if (turned) {
+            world.SetRows({0, 0, -k}, {0, k, 0}, {k, 0, 0});
+            world.t = {-k * centre[2], -k * centre[1], k * centre[0] + 0.5f};
+        } else {
+            world.SetRows({k, 0, 0}, {0, k, 0}, {0, 0, k});
+            world.t = {-k * centre[0], -k * centre[1], -k * centre[2] + 0.5f};
+        }
+        glView.view->SetWorldMatrix(world);
+        glView.view->UpdateMatrices();
+    };
 
     CDrwRenderContext context;
     for (int c = 0; c < 3; ++c) context.objectBlock[2][c] = context.objectBlock[3][c] = 1.0f;
@@ -219,8 +227,12 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
     for (int m = 0; m < 4; ++m)
         for (int r = 0; r < 4; ++r) wind[std::size_t(16 * m + 5 * r)] = 1.0f;
     wind[16 + 3] = 0.8f;
-    const struct { float weight, shift; } cases[] = {{0.0f, 0.0f}, {0.5f, 0.4f}};
+    const struct {
+        float weight, shift;
+        bool turned;
+    } cases[] = {{0.0f, 0.0f, false}, {0.5f, 0.4f, false}, {0.0f, 0.0f, true}};
     for (const auto& c : cases) {
+        place(c.turned);
         for (SPlnLeafVertex& v : mesh.Vertices()) v.wind[1] = c.weight;
         mesh.SetDirty(true);
         CPlnMaterialDynamicData data;
@@ -252,10 +264,10 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
                 coveredTop = std::min(coveredTop, float(y)),
                 coveredBottom = std::max(coveredBottom, float(y + 1));
             }
-        EXPECT_NEAR(coveredLeft, left, 1.0f) << c.weight;
-        EXPECT_NEAR(coveredRight, right, 1.0f) << c.weight;
-        EXPECT_NEAR(coveredTop, top, 1.0f) << c.weight;
-        EXPECT_NEAR(coveredBottom, bottom, 1.0f) << c.weight;
+        EXPECT_NEAR(coveredLeft, left, 1.0f) << c.weight << " turned " << c.turned;
+        EXPECT_NEAR(coveredRight, right, 1.0f) << c.weight << " turned " << c.turned;
+        EXPECT_NEAR(coveredTop, top, 1.0f) << c.weight << " turned " << c.turned;
+        EXPECT_NEAR(coveredBottom, bottom, 1.0f) << c.weight << " turned " << c.turned;
     }
 }
 

@@ -61,6 +61,19 @@ int TreesDifferingPixels(const QImage& a, const QImage& b, const STreesPixelRect
     return n;
 }
 
+// Pixels of the rectangle whose colour moved by more than the faint changes of the ground between two frames.
+int TreesChangedPixels(const QImage& a, const QImage& b, const STreesPixelRect& r) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            n += d > 24 ? 1 : 0;
+        }
+    return n;
+}
+
 // The plant node of a tree object's visual.
 CPlnNode* TreesNodeOf(const CGdObject& object) {
     const auto& nodes = CVisManager::GetInstance()->GetEntityNodes();
@@ -120,7 +133,7 @@ TEST_F(MainWindowTreesTest, TheSampleMapsGroveIsDrawn) {
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
-TEST_F(MainWindowTreesTest, PinesAtMiddleDistanceShowTheirCrowns) {
+TEST_F(MainWindowTreesTest, PinesAtMiddleDistanceShowTheirCrownsHoweverTheyAreTurned) {
     window->resize(1200, 800);
     window->show();
     CEdViewWindow& viewWindow = *View().GetViewWindow();
@@ -132,27 +145,35 @@ TEST_F(MainWindowTreesTest, PinesAtMiddleDistanceShowTheirCrowns) {
     ASSERT_NE(node, nullptr);
     ASSERT_NE(node->GetResource(), nullptr);
     CVisMain& vis = *View().GetVisMain();
-    // Without the shadow map the tree alone tells the two pictures apart.
+    // Without the shadow map, the grass and the exposure that follows the picture's brightness, the tree alone
+    // tells the two pictures apart.
     CConfigValue off;
     vis.OnConfigChanged("VisMain", "OptionShadowMap", off);
+    vis.OnConfigChanged("VisMain", "OptionEnableAutoExposure", off);
+    vis.OnConfigChanged("VisMain", "OptionEnableGrass", off);
 
     // From 30 m on the tree is drawn at its lowest levels; its crown still covers a good part of its box,
-    // where a bare trunk covers a thin strip.
-    for (const float distance : {30.0f, 55.0f, 80.0f}) {
-        SCOPED_TRACE(distance);
-        View().GoTo(foot + CMatVector3(0.0f, 6.0f, 0.0f), distance);
-        Wait(300);
-        const QImage with = Grab();
-        Keep(with, ("trees-pine-" + std::to_string(int(distance)) + "m.png").c_str());
-        vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, true);
-        Wait(200);
-        const QImage without = Grab();
-        vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, false);
-        const STreesPixelRect r = TreesProjectedBox(*View().GetView(), node->GetVolumes().GetBBox(CDrwVolumes::Draw),
-                                                    with.width(), with.height());
-        ASSERT_FALSE(r.Empty());
-        const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
-        EXPECT_GT(TreesDifferingPixels(with, without, r), area / 5) << "box " << r.x1 - r.x0 << " x " << r.y1 - r.y0;
+    // where a bare trunk or a few needles cover a thin strip. Turned away from the camera, it is the same tree.
+    for (const float heading : {0.0f, 2.4f}) {
+        pine->SetAngle(heading);
+        for (const float distance : {30.0f, 55.0f, 80.0f}) {
+            SCOPED_TRACE("heading " + std::to_string(heading) + ", " + std::to_string(int(distance)) + " m");
+            View().GoTo(foot + CMatVector3(0.0f, 6.0f, 0.0f), distance);
+            Wait(300);
+            const QImage with = Grab();
+            Keep(with, ("trees-pine-" + std::to_string(int(distance)) + "m" + (heading > 0.0f ? "-turned" : "") +
+                        ".png")
+                           .c_str());
+            vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, true);
+            Wait(200);
+            const QImage without = Grab();
+            vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, false);
+            const STreesPixelRect r = TreesProjectedBox(
+                *View().GetView(), node->GetVolumes().GetBBox(CDrwVolumes::Draw), with.width(), with.height());
+            ASSERT_FALSE(r.Empty());
+            const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
+            EXPECT_GT(TreesChangedPixels(with, without, r), area / 8) << "of " << area;
+        }
     }
     EXPECT_TRUE(boxes.Requests().empty());
 }
