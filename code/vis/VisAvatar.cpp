@@ -486,7 +486,9 @@ void CVisAvatar::SetFreeSteering(bool on) {
     g_AvatarFreeSteeringHolder = on ? this : nullptr;
 }
 
-std::uint32_t CVisAvatar::GetFreeSteering() { return g_AvatarFreeSteering; }
+std::uint32_t CVisAvatar::GetFreeSteering() {
+    return g_AvatarFreeSteering;
+}
 
 CVisAvatar::~CVisAvatar() {
     if (g_AvatarFreeSteeringHolder == this) SetFreeSteering(false);

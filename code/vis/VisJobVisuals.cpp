@@ -41,6 +41,10 @@ void CVisJobVisuals::PlayEffect(const CGdEntityRef& from, const CGdEntityRef& to
     if (source && target) CVisFXNode::CreateLink(source, target, file, 0.0f);
 }
 
-std::uint32_t CVisJobVisuals::GetFreeSteering() const { return CVisAvatar::GetFreeSteering(); }
+std::uint32_t CVisJobVisuals::GetFreeSteering() const {
+    return CVisAvatar::GetFreeSteering();
+}
 
-CGdPlayerBase* CVisJobVisuals::GetLocalPlayer() { return m_Root.GetLocalPlayer(); }
+CGdPlayerBase* CVisJobVisuals::GetLocalPlayer() {
+    return m_Root.GetLocalPlayer();
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "BaseTimer.h"
+#include "DbgProfiler.h"
 #include "DrwAtmosphere.h"
 #include "DrwBatchRenderer.h"
 #include "DrwClouds.h"
@@ -27,7 +28,6 @@
 #include "TrnDisplay.h"
 #include "TrnMain.h"
 #include "VisCameraController.h"
-#include "DbgProfiler.h"
 #include "VisDebugOverlay.h"
 #include "VisFOW.h"
 #include "VisImpostor.h"

@@ -113,7 +113,8 @@ void CEngineQTWidget::RunFrame() {
 }
 
 bool CEngineQTWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_Container && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (watched == m_Container &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         ForwardWindowEvent(event);
         return true;
     }

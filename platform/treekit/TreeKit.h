@@ -9,8 +9,8 @@
 // placeholder rule are described in README.md. Everything is single-threaded.
 
 // The alpha-test value (0..255) of a part shown in full: its texels are drawn where their alpha reaches
-// value / 255. Low enough that the thin parts of a leaf card, which the smaller mip levels average down, still
-// pass at a distance; a leaf level that fades out rises from it towards 255.
+// value / 255. Low enough that the thin parts of a leaf card, which the smaller mip levels average down,
+// still pass at a distance; a leaf level that fades out rises from it towards 255.
 constexpr float TREEKIT_SHOWN_ALPHA = 80.0f;
 
 // Branches (trunk) and fronds: all vertices of every level in one array; the asked level's one strip.
@@ -35,7 +35,7 @@ struct STreeKitIndexed {
 struct STreeKitLeaves {
     int32_t level = -1;
     bool visible = false;
-    float alphaValue = 0.0f;  // alpha-test value: TREEKIT_SHOWN_ALPHA in full, rising to 255 as the level fades
+    float alphaValue = 0.0f;  // alpha-test value: TREEKIT_SHOWN_ALPHA, rising to 255 as the level fades
     uint32_t leafCount = 0;
     const float* centres = nullptr;          // 3 per leaf
     const float* normals = nullptr;          // 3 per leaf

@@ -317,7 +317,8 @@ TEST_F(PlnTreeGLTest, ALeafLevelTheKitShowsInFullKeepsTheThinPartsOfItsCards) {
         material.SetTexture(texture.get());
         glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
         ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
-        const bool drawn = (glView.ReadPixels()[kTreeViewSize / 2 * kTreeViewSize + kTreeViewSize / 2] & 0xFFFFFF) != 0;
+        const bool drawn =
+            (glView.ReadPixels()[kTreeViewSize / 2 * kTreeViewSize + kTreeViewSize / 2] & 0xFFFFFF) != 0;
         EXPECT_EQ(drawn, texelAlpha > 0.5f) << "texel alpha " << texelAlpha << ", cut at " << alpha[0];
     }
 }

@@ -145,15 +145,15 @@ TEST_F(MainWindowTreesTest, PinesAtMiddleDistanceShowTheirCrownsHoweverTheyAreTu
     ASSERT_NE(node, nullptr);
     ASSERT_NE(node->GetResource(), nullptr);
     CVisMain& vis = *View().GetVisMain();
-    // Without the shadow map, the grass and the exposure that follows the picture's brightness, the tree alone
-    // tells the two pictures apart.
+    // Without the shadow map, the grass and the exposure that follows the picture's brightness, the tree
+    // alone tells the two pictures apart.
     CConfigValue off;
     vis.OnConfigChanged("VisMain", "OptionShadowMap", off);
     vis.OnConfigChanged("VisMain", "OptionEnableAutoExposure", off);
     vis.OnConfigChanged("VisMain", "OptionEnableGrass", off);
 
     // From 30 m on the tree is drawn at its lowest levels; its crown still covers a good part of its box,
-    // where a bare trunk or a few needles cover a thin strip. Turned away from the camera, it is the same tree.
+    // where a bare trunk or a few needles cover a thin strip. A turned tree shows the same crown.
     for (const float heading : {0.0f, 2.4f}) {
         pine->SetAngle(heading);
         for (const float distance : {30.0f, 55.0f, 80.0f}) {
@@ -161,15 +161,16 @@ TEST_F(MainWindowTreesTest, PinesAtMiddleDistanceShowTheirCrownsHoweverTheyAreTu
             View().GoTo(foot + CMatVector3(0.0f, 6.0f, 0.0f), distance);
             Wait(300);
             const QImage with = Grab();
-            Keep(with, ("trees-pine-" + std::to_string(int(distance)) + "m" + (heading > 0.0f ? "-turned" : "") +
-                        ".png")
+            Keep(with, ("trees-pine-" + std::to_string(int(distance)) + "m" +
+                        (heading > 0.0f ? "-turned" : "") + ".png")
                            .c_str());
             vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, true);
             Wait(200);
             const QImage without = Grab();
             vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, false);
-            const STreesPixelRect r = TreesProjectedBox(
-                *View().GetView(), node->GetVolumes().GetBBox(CDrwVolumes::Draw), with.width(), with.height());
+            const STreesPixelRect r =
+                TreesProjectedBox(*View().GetView(), node->GetVolumes().GetBBox(CDrwVolumes::Draw),
+                                  with.width(), with.height());
             ASSERT_FALSE(r.Empty());
             const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
             EXPECT_GT(TreesChangedPixels(with, without, r), area / 8) << "of " << area;
