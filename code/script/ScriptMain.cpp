@@ -512,6 +512,14 @@ void CScriptMain::RunFile(const std::string& path) {
     }
 }
 
+void CScriptMain::RunFunction(const std::string& function, const std::string& text, const std::string& tag) {
+    try {
+        m_LuaState->CallGlobal(function, {text, tag});
+    } catch (const CLuaException& e) {
+        ScriptLogWriteLine("RunFunction '" + function + "': " + e.GetMessageData());
+    }
+}
+
 // --- state machines ---
 
 CScriptStateMachine* CScriptMain::CreateStateMachine(const std::string& name, int32_t logFlag) {

@@ -111,6 +111,9 @@ public:
     void RunEntityScripts(const std::string& scriptFolder);
     // Runs a Lua file; Lua and run-time errors are dropped.
     void RunFile(const std::string& path);
+    // The script cheats' call: the global Lua function `function` with `text` and `tag` as its two string
+    // arguments. A Lua error (also a global that is no function) goes to "ScriptLog.txt" and ends the call.
+    void RunFunction(const std::string& function, const std::string& text, const std::string& tag);
 
     // --- state machines ---
     // Replaces a machine of the same name; the new one gets the next machine id.

@@ -41,6 +41,9 @@ public:
                      uint32_t operation) override {
         CScriptActionValueModify(firstText, variable, int32_t(value), uint8_t(operation)).Execute();
     }
+    void RunFunction(const std::string& text1, const std::string& text2, const std::string& tag) override {
+        if (CScriptMain* host = CScriptMain::Get()) host->RunFunction(text1, text2, tag);
+    }
     void SetValue(const std::string& tag, const std::string& text1, uint32_t value) override {
         if (CScriptMain* host = CScriptMain::Get())
             host->SetVariable(text1, std::to_string(int32_t(value)), tag);

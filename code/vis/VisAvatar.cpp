@@ -476,7 +476,22 @@ CVisAvatar::CVisAvatar(IDrwScene* scene, CGdFigure* figure)
     SyncWithEntity();
 }
 
+namespace {
+std::uint32_t g_AvatarFreeSteering = 0;
+const CVisAvatar* g_AvatarFreeSteeringHolder = nullptr;
+}  // namespace
+
+void CVisAvatar::SetFreeSteering(bool on) {
+    g_AvatarFreeSteering = on ? 1u : 0u;
+    g_AvatarFreeSteeringHolder = on ? this : nullptr;
+}
+
+std::uint32_t CVisAvatar::GetFreeSteering() {
+    return g_AvatarFreeSteering;
+}
+
 CVisAvatar::~CVisAvatar() {
+    if (g_AvatarFreeSteeringHolder == this) SetFreeSteering(false);
     if (m_Listening)
         if (IGdRPGData* data = OwnerData()) data->RemoveListener(this);
     m_Parts.reset();

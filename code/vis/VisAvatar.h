@@ -129,6 +129,12 @@ public:
     static void SetMountTable(const CGdAttachmentAnimationSetTable* table);
     static const CGdAttachmentAnimationSetTable& GetMountTable();
 
+    // The process-wide free-steering switch that keyboard steering reads through the job visuals: while it is
+    // set a steered figure goes exactly where it is sent, without collision tests. Off at start; an avatar's
+    // visual sets and clears it, and the one that set it clears it when it goes.
+    void SetFreeSteering(bool on);
+    static std::uint32_t GetFreeSteering();
+
     const SVisAvatarParts& GetParts() const { return *m_Parts; }
     bool IsAvatar() const { return m_IsAvatar; }
     std::uint16_t GetHeroPosition() const { return m_HeroPosition; }

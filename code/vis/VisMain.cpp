@@ -30,6 +30,7 @@
 #include "VisEditorOverlays.h"
 #include "VisFOW.h"
 #include "VisFxNode.h"
+#include "VisJobVisuals.h"
 #include "VisManager.h"
 #include "VisNode.h"
 #include "VisOcean.h"
@@ -128,6 +129,7 @@ CVisMain::CVisMain(CLogTypeBase* logType, CSonoSoundSystem* soundSystem, CLogChe
             script.AddListener(this, "CVisMain::CVisMain (script)");
             m_ListensToScript = true;
         }
+        m_JobVisuals = std::make_unique<CVisJobVisuals>(*this);
         CreateRenderTargets();
     } catch (...) {
         TearDown();
@@ -151,6 +153,8 @@ void CVisMain::LoadWaterParameters() {
 }
 
 void CVisMain::TearDown() {
+    // The jobs reach no visual of this root any more.
+    m_JobVisuals.reset();
     // Impostors go before every other visual.
     std::set<CVisImpostor*> impostors;
     impostors.swap(m_Impostors);

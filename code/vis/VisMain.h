@@ -41,6 +41,7 @@ class CVisAviaticHeightmapView;
 class CVisBlockBits;
 class CVisFOW;
 class CVisImpostor;
+class CVisJobVisuals;
 class CVisManager;
 class CVisNode;
 class CVisOcean;
@@ -230,6 +231,10 @@ public:
     // The figure visuals raise it while a figure is invisible: the frame then draws the normals pass.
     static void SetNormalsPass(bool on);
     static bool IsNormalsPass();
+    // The profiler sections of the frame, which the debug overlay's profiler page shows: the frame
+    // preparation and the drawing (the overlay itself included).
+    static constexpr const char* kProfileUpdate = "VisUpdate";
+    static constexpr const char* kProfileRender = "VisRender";
     // Frame statistics of the last frame: nodes drawn and the main queue's contexts, draw records and sort items.
     const std::uint32_t* GetFrameStatistics() const { return m_Statistics; }
     std::uint8_t GetActiveCameraKind() const { return m_ActiveCameraKind; }
@@ -453,6 +458,8 @@ private:
     std::string m_WeatherName;
     std::unique_ptr<IDrwScene> m_Scene;
     std::unique_ptr<CVisSound> m_Sound;
+    // Installed while the root lives.
+    std::unique_ptr<CVisJobVisuals> m_JobVisuals;
     CLogTypeBase* m_LogType;
     std::unique_ptr<CVisTerrain> m_Terrain;
     CVisWindSettings m_WindSettings;

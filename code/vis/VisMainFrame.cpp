@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "BaseTimer.h"
+#include "DbgProfiler.h"
 #include "DrwAtmosphere.h"
 #include "DrwBatchRenderer.h"
 #include "DrwClouds.h"
@@ -89,6 +90,7 @@ void CVisMain::Update() {
 CGdPlayer* CVisMain::GetLocalPlayer() const { return m_LogType ? m_LogType->GetLocalPlayer() : nullptr; }
 
 void CVisMain::PrepareFrame(CVisCameraController& camera) {
+    const CDbgProfileScope profile(kProfileUpdate);
     if (CDspView* view = camera.GetView()) m_FrameCamera = view->GetCamera().GetCameraMatrix();
     m_ActiveCameraKind = camera.GetKind();
     if (m_TreeWind) {
@@ -203,6 +205,7 @@ std::uint32_t CVisMain::Render(CVisCameraController& camera, int flag) {
 }
 
 std::uint32_t CVisMain::Render(CDspView& view, int /*flag*/) {
+    const CDbgProfileScope profile(kProfileRender);
     CDrwScene* scene = AsScene(m_Scene.get());
     CDrwAtmosphere* atmosphere = GetAtmosphere();
     const std::uint32_t features = DisplayFeatures();

@@ -43,6 +43,9 @@ CEngineQTWidget::CEngineQTWidget(QWidget* parent, const char* name, Qt::WindowFl
     // Focus given to the widget goes to the container, which activates the window: keys reach the window.
     m_Container->setFocusPolicy(Qt::WheelFocus);
     setFocusProxy(m_Container);
+    // The container holds the focus before its window is active (the first key after the main window took
+    // the focus lands there): such keys go to the view's handlers too.
+    m_Container->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_Container);
@@ -151,6 +154,15 @@ void CEngineQTWidget::TakeKeyboard() {
     activateWindow();
     setFocus(Qt::MouseFocusReason);
     m_Window->requestActivate();
+}
+
+bool CEngineQTWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_Container &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        ForwardWindowEvent(event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CEngineQTWidget::ForwardWindowEvent(QEvent* event) {

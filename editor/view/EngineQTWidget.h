@@ -64,6 +64,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // Only marks the resize as pending.
     void resizeEvent(QResizeEvent* event) override;
+    // Keys that reach the view's container instead of its window are the view's keys all the same.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class CEdViewWindow;

@@ -8,10 +8,15 @@
 // detail, leaf tables and collision objects for a tree and for its instances. The file format and the
 // placeholder rule are described in README.md. Everything is single-threaded.
 
+// The alpha-test value (0..255) of a part shown in full: its texels are drawn where their alpha reaches
+// value / 255. Low enough that the thin parts of a leaf card, which the smaller mip levels average down,
+// still pass at a distance; a leaf level that fades out rises from it towards 255.
+constexpr float TREEKIT_SHOWN_ALPHA = 80.0f;
+
 // Branches (trunk) and fronds: all vertices of every level in one array; the asked level's one strip.
 struct STreeKitIndexed {
     int32_t level = 0;       // the level filled in (asked, or the tree's current one)
-    float alphaValue = 0.0f; // 0..255: 0 hidden, 255 fully shown
+    float alphaValue = 0.0f; // alpha-test value: TREEKIT_SHOWN_ALPHA when drawn, 0 hidden
     uint32_t vertexCount = 0;
     const float* positions = nullptr;   // 3 per vertex
     const float* normals = nullptr;     // 3 per vertex
@@ -30,7 +35,7 @@ struct STreeKitIndexed {
 struct STreeKitLeaves {
     int32_t level = -1;
     bool visible = false;
-    float alphaValue = 0.0f;  // 0..255
+    float alphaValue = 0.0f;  // alpha-test value: TREEKIT_SHOWN_ALPHA, rising to 255 as the level fades
     uint32_t leafCount = 0;
     const float* centres = nullptr;          // 3 per leaf
     const float* normals = nullptr;          // 3 per leaf
@@ -42,7 +47,7 @@ struct STreeKitLeaves {
 
 struct STreeKitBillboard {
     bool visible = false;
-    float alphaValue = 0.0f;  // 0..255
+    float alphaValue = 0.0f;  // opacity 0..255 (the billboard fades in)
     float corners[12] = {};   // 4 corners relative to the tree position, x y z each
     float texCoords[8] = {};  // u, v of the 4 corners
 };

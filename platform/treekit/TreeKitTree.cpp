@@ -316,7 +316,7 @@ void CTreeKitTree::FillIndexed(STreeKitIndexed& out, const STreeKitIndexedData& 
                                bool current) const {
     out = STreeKitIndexed{};
     out.level = level;
-    out.alphaValue = current && level >= levels ? 0.0f : 255.0f;
+    out.alphaValue = current && level >= levels ? 0.0f : TREEKIT_SHOWN_ALPHA;
     out.vertexCount = data.vertexCount;
     if (data.vertexCount) {
         out.positions = data.positions.data();
@@ -335,14 +335,15 @@ void CTreeKitTree::FillIndexed(STreeKitIndexed& out, const STreeKitIndexedData& 
     }
 }
 
-void CTreeKitTree::FillLeafSlot(STreeKitLeaves& slot, int32_t level, float alpha) const {
+void CTreeKitTree::FillLeafSlot(STreeKitLeaves& slot, int32_t level, float share) const {
     const STreeKitLeafData& data = m_Computed->leaves;
     slot = STreeKitLeaves{};
     slot.level = level;
     if (level < 0 || size_t(level) >= data.counts.size()) return;
     slot.leafCount = data.counts[size_t(level)];
-    slot.alphaValue = alpha;
-    slot.visible = slot.leafCount > 0 && alpha > 0.0f;
+    // A smaller share cuts more of the cards away: the test value rises from the full one to 255.
+    slot.alphaValue = TREEKIT_SHOWN_ALPHA + (255.0f - TREEKIT_SHOWN_ALPHA) * (1.0f - share / 255.0f);
+    slot.visible = slot.leafCount > 0 && share > 0.0f;
     if (slot.leafCount) {
         slot.centres = data.centres.data();
         slot.normals = data.normals.data();

@@ -90,7 +90,8 @@ private:
     void FillIndexed(STreeKitIndexed& out, const STreeKitIndexedData& data, int32_t levels, int32_t level,
                      bool current) const;
     void FillLeaves(STreeKitGeometry& geometry, int32_t level) const;
-    void FillLeafSlot(STreeKitLeaves& slot, int32_t level, float alpha) const;
+    // `share` 0..255: the slot's part of the blend (255: the level alone).
+    void FillLeafSlot(STreeKitLeaves& slot, int32_t level, float share) const;
     float BillboardAlpha() const;
     // The current leaf level, the share of it against its successor, and the billboard's visibility.
     STreeKitLod CurrentLeafBlend() const;

@@ -58,7 +58,8 @@ public:
     // A `CScriptActionValueModify` (first text, variable, value, operation code) made and run at once.
     virtual void ModifyValue(const std::string& /*firstText*/, const std::string& /*variable*/, uint32_t /*value*/,
                              uint32_t /*operation*/) {}
-    // The script cheats: run a function, set a value, reload the scripts.
+    // The script cheats: run a function (the global Lua function text1, given text2 and the tag), set a
+    // value, reload the scripts.
     virtual void RunFunction(const std::string& /*text1*/, const std::string& /*text2*/, const std::string& /*tag*/) {}
     virtual void SetValue(const std::string& /*tag*/, const std::string& /*text1*/, uint32_t /*value*/) {}
     virtual void ReloadScripts() {}

@@ -96,6 +96,16 @@ void CScriptLuaState::RunFile(const std::string& path) {
     ThrowOnFailure(status);
 }
 
+void CScriptLuaState::CallGlobal(const std::string& name, const std::vector<std::string>& arguments) {
+    if (!lua_checkstack(m_State, int(arguments.size()) + 2)) throw CLuaException(4, "stack overflow");
+    lua_rawgeti(m_State, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushlstring(m_State, name.data(), name.size());
+    lua_rawget(m_State, -2);
+    lua_remove(m_State, -2);
+    for (const std::string& argument : arguments) lua_pushlstring(m_State, argument.data(), argument.size());
+    ThrowOnFailure(lua_pcall(m_State, int(arguments.size()), 0, m_TracebackIndex));
+}
+
 void CScriptLuaState::ThrowOnFailure(int luaStatus) {
     // Lua 5.2 no longer calls _ALERT by itself.
     ScriptLuaCallAlert(m_State, luaStatus);

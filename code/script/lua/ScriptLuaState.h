@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct lua_State;
 class CLuaPackage;
@@ -58,6 +59,11 @@ public:
     // Runs a file read whole through the file system, its path as chunk name, without a traceback. A file
     // that cannot be opened throws CFsException; a failed load or run throws CLuaException.
     void RunFile(const std::string& path);
+    // Calls the global `name` (looked up raw, so no metamethod runs outside the protected call) with the
+    // texts as string arguments, under the traceback handler, dropping its results. A global that is no
+    // function fails like any run-time error: CLuaException with the status and the last error text. The name
+    // is never turned into Lua text.
+    void CallGlobal(const std::string& name, const std::vector<std::string>& arguments);
     lua_State* GetLuaState() const { return m_State; }
 
     // None is installed by the system: printed text is dropped.

@@ -14,7 +14,9 @@ using DspShaderMap::_;
 // KIND 0 branch, 1 frond, 2 leaf; RTSM for the shadow-map depth classes. Wind moves the object-space position
 // towards wind matrix k by the weight; a leaf's corner is its (moved) centre plus the rocking matrix j
 // applied to s × row i of the leaf table. The matrices are four rows at a time, each row dotted with
-// (x, y, z, 1).
+// (x, y, z, 1). The rocking matrices turn the cards to the camera in world space, so a corner's offset goes
+// back through the tree's own turn (object rows 0 to 2, uniform scale): the cards of a turned tree face the
+// camera too instead of turning away with the tree.
 const char* const kVertexTree = R"(
 in vec4 iTexCoord2;
 in vec4 iBinormal0;
@@ -31,7 +33,8 @@ vec3 TreePosition() {
 #if KIND == 2
     int i = clamp(int(iBinormal0.x), 0, 47);
     int j = clamp(int(iBinormal0.z), 0, 3);
-    p += Rows3(R_Rocking + 4 * j, vec4(iBinormal0.y * vc[R_LeafTable + i].xyz, 0.0));
+    vec3 card = Rows3(R_Rocking + 4 * j, vec4(iBinormal0.y * vc[R_LeafTable + i].xyz, 0.0));
+    p += (vc[0].xyz * card.x + vc[1].xyz * card.y + vc[2].xyz * card.z) / max(length(vc[0].xyz), 1e-6);
 #endif
     return p;
 }

@@ -10,6 +10,12 @@ void CDbgProfiler::AddSample(const char* name, int64_t ticks) {
     section.ticks += ticks;
 }
 
+CDbgProfileScope::CDbgProfileScope(const char* name) : m_Name(name), m_Start(os::GetClockTicks()) {}
+
+CDbgProfileScope::~CDbgProfileScope() {
+    CDbgProfiler::GetInstance().AddSample(m_Name, os::GetClockTicks() - m_Start);
+}
+
 void SDbgProfilerSnapshotEntry::Push(float value) {
     historySum += value - history[historyIndex];
     history[historyIndex] = value;

@@ -34,6 +34,20 @@ private:
     int64_t m_Frequency = 0;
 };
 
+// Times the block it lives in as one call of the section `name` (a string literal: sections are keyed by
+// its address). GUI thread only, like the profiler.
+class CDbgProfileScope {
+public:
+    explicit CDbgProfileScope(const char* name);
+    ~CDbgProfileScope();
+    CDbgProfileScope(const CDbgProfileScope&) = delete;
+    CDbgProfileScope& operator=(const CDbgProfileScope&) = delete;
+
+private:
+    const char* m_Name;
+    int64_t m_Start;
+};
+
 // One section of the profiler as the debug pages keep it between frames: whether it reported in the last
 // update, its calls and time then, and the times of the last 20 updates with their sum.
 struct SDbgProfilerSnapshotEntry {

@@ -28,6 +28,7 @@
 #include "ScriptMainListener.h"
 #include "ScriptSoundParameters.h"
 #include "ScriptStateMachine.h"
+#include "ScriptTestKit.h"
 #include "ScriptTestTutorial.h"
 #include "TestMessageBox.h"
 #include "TestTempDir.h"
@@ -660,6 +661,41 @@ TEST_F(ScriptMainTest, ReloadStartsAFreshHostForTheSameMap) {
     EXPECT_EQ(CScriptMain::Get()->GetMapPath(), "maps\\level");
     EXPECT_TRUE(CScriptMain::Get()->GetStateMachines().empty());
     EXPECT_EQ(CScriptMain::Get()->GetListenerCount(), 0u);
+}
+
+TEST_F(ScriptMainTest, ScriptCheatsRunTheNamedGlobalFunctionAndLogItsErrors) {
+    CScriptMain& host = NewHost();
+    lua_State* state = host.GetLuaState().GetLuaState();
+    host.GetLuaState().RunString(
+        "calls = '' function Cheat(a, b) calls = calls .. a .. '|' .. b .. ';' end "
+        "function Fails() error('boom', 0) end notAFunction = 5");
+    std::filesystem::remove(ScriptTestLogPath());
+    const int top = lua_gettop(state);
+    auto calls = [state] {
+        lua_getglobal(state, "calls");
+        std::string text = lua_tostring(state, -1);
+        lua_pop(state, 1);
+        return text;
+    };
+
+    // Cheat 1 passes the player's tag, cheat 4 an empty one.
+    IGdScriptMain::Get().RunFunction("Cheat", "x", "pl_Human");
+    IGdScriptMain::Get().RunFunction("Cheat", "y", "");
+    EXPECT_EQ(calls(), "x|pl_Human;y|;");
+
+    // Errors go to the script log and end only that call; a name is never run as Lua text.
+    for (const char* name : {"Fails", "Missing", "notAFunction", "Cheat('z', 'w') --"})
+        IGdScriptMain::Get().RunFunction(name, "v", "t");
+    EXPECT_EQ(calls(), "x|pl_Human;y|;");
+    EXPECT_EQ(lua_gettop(state), top);
+    const std::string log = ScriptTestLog();
+    EXPECT_NE(log.find("RunFunction 'Fails': boom"), std::string::npos) << log;
+    for (const char* name : {"'Missing': ", "'notAFunction': ", "'Cheat('z', 'w') --': "})
+        EXPECT_NE(log.find(std::string("RunFunction ") + name), std::string::npos) << log;
+    EXPECT_TRUE(boxes.Requests().empty());
+
+    CScriptMain::Destroy();
+    IGdScriptMain::Get().RunFunction("Cheat", "x", "");  // no host: nothing to run
 }
 
 namespace {

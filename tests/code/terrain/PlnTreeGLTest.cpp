@@ -14,6 +14,7 @@
 #include "FmtImageFile.h"
 #include "FmtTreeKitFile.h"
 #include "MatMatrix43.h"
+#include "PlnInstanceST.h"
 #include "PlnMain.h"
 #include "PlnTreeMaterials.h"
 #include "PlnTreeShaders.h"
@@ -164,7 +165,7 @@ TEST_F(PlnTreeGLTest, ABranchLitByOneDirectionalLightMatchesTheFormulasInAndOutO
     }
 }
 
-TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntries) {
+TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntriesHoweverTheTreeIsTurned) {
     ASSERT_NO_FATAL_FAILURE(glView.Open(kTreeViewSize, kTreeViewSize, 0x200));
     // A tree of the kit with the camera looking along z, so the table's corners lie in the x-y plane.
     FmtTreeKitTree description;
@@ -205,11 +206,19 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
     }
     AddTreeTriangles(mesh.Indices(), {0, 1, 2, 0, 2, 3});
     mesh.SetCounts(4, static_cast<std::uint32_t>(mesh.Indices().size()));
-    CMatMatrix43 world;
-    world.SetRows({k, 0, 0}, {0, k, 0}, {0, 0, k});
-    world.t = {-k * centre[0], -k * centre[1], -k * centre[2] + 0.5f};
-    glView.view->SetWorldMatrix(world);
-    glView.view->UpdateMatrices();
+    // Straight, or turned a quarter about the vertical: the card faces the camera either way.
+    auto place = [&](bool turned) {
+        CMatMatrix43 world;
+        if (turned) {
+            world.SetRows({0, 0, -k}, {0, k, 0}, {k, 0, 0});
+            world.t = {-k * centre[2], -k * centre[1], k * centre[0] + 0.5f};
+        } else {
+            world.SetRows({k, 0, 0}, {0, k, 0}, {0, 0, k});
+            world.t = {-k * centre[0], -k * centre[1], -k * centre[2] + 0.5f};
+        }
+        glView.view->SetWorldMatrix(world);
+        glView.view->UpdateMatrices();
+    };
 
     CDrwRenderContext context;
     for (int c = 0; c < 3; ++c) context.objectBlock[2][c] = context.objectBlock[3][c] = 1.0f;
@@ -218,8 +227,12 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
     for (int m = 0; m < 4; ++m)
         for (int r = 0; r < 4; ++r) wind[std::size_t(16 * m + 5 * r)] = 1.0f;
     wind[16 + 3] = 0.8f;
-    const struct { float weight, shift; } cases[] = {{0.0f, 0.0f}, {0.5f, 0.4f}};
+    const struct {
+        float weight, shift;
+        bool turned;
+    } cases[] = {{0.0f, 0.0f, false}, {0.5f, 0.4f, false}, {0.0f, 0.0f, true}};
     for (const auto& c : cases) {
+        place(c.turned);
         for (SPlnLeafVertex& v : mesh.Vertices()) v.wind[1] = c.weight;
         mesh.SetDirty(true);
         CPlnMaterialDynamicData data;
@@ -251,10 +264,62 @@ TEST_F(PlnTreeGLTest, ALeafCardLandsAtItsWindMovedCentrePlusTheScaledTableEntrie
                 coveredTop = std::min(coveredTop, float(y)),
                 coveredBottom = std::max(coveredBottom, float(y + 1));
             }
-        EXPECT_NEAR(coveredLeft, left, 1.0f) << c.weight;
-        EXPECT_NEAR(coveredRight, right, 1.0f) << c.weight;
-        EXPECT_NEAR(coveredTop, top, 1.0f) << c.weight;
-        EXPECT_NEAR(coveredBottom, bottom, 1.0f) << c.weight;
+        EXPECT_NEAR(coveredLeft, left, 1.0f) << c.weight << " turned " << c.turned;
+        EXPECT_NEAR(coveredRight, right, 1.0f) << c.weight << " turned " << c.turned;
+        EXPECT_NEAR(coveredTop, top, 1.0f) << c.weight << " turned " << c.turned;
+        EXPECT_NEAR(coveredBottom, bottom, 1.0f) << c.weight << " turned " << c.turned;
+    }
+}
+
+TEST_F(PlnTreeGLTest, ALeafLevelTheKitShowsInFullKeepsTheThinPartsOfItsCards) {
+    ASSERT_NO_FATAL_FAILURE(glView.Open(kTreeViewSize, kTreeViewSize, 0x200));
+    // A tree 50 units from the kit's camera: beyond the far limit, at its lowest leaf level alone.
+    FmtTreeKitTree description;
+    description.leaves = {40, 10};
+    const std::string bytes = FmtWriteTreeKitFile(description);
+    std::unique_ptr<ITreeKit> kit = CreateTreeKit();
+    const float eye[3] = {0.0f, 0.0f, -50.0f}, direction[3] = {0.0f, 0.0f, 1.0f};
+    kit->SetCamera(eye, direction);
+    std::unique_ptr<ITreeKitTree> tree = kit->CreateTree();
+    ASSERT_TRUE(
+        tree->LoadTree(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())));
+    ASSERT_TRUE(tree->Compute(nullptr, 7, 1));
+    std::unique_ptr<ITreeKitTree> instance = tree->MakeInstance();
+    instance->ComputeLodLevel();
+    STreeKitGeometry geometry;
+    instance->GetGeometry(geometry, TREEKIT_LEAVES, -1, -1, -1);
+    ASSERT_EQ(geometry.leaves[0].level, 1);
+    ASSERT_TRUE(geometry.leaves[0].visible);
+    CPlnMaterialDynamicData data;
+    const float alpha[4] = {geometry.leaves[0].alphaValue * CPlnInstanceST::kAlphaScale, 0.0f, 0.0f, 0.0f};
+    data.SetVector0(alpha);
+
+    // One card over the whole view (a table entry of zero: the corners are the vertices themselves).
+    CPlnLeafMaterial material;
+    const float table[4] = {};
+    material.SetLeafTable(table, 1);
+    CDspStreamMesh<SPlnLeafVertex> mesh;
+    for (const auto& p : {std::array<float, 2>{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}}) {
+        SPlnLeafVertex v{};
+        v.position[0] = p[0], v.position[1] = p[1], v.position[2] = 0.5f;
+        v.normal[2] = -1.0f;
+        v.wind[0] = 1.0f;
+        mesh.Vertices().push_back(v);
+    }
+    AddTreeTriangles(mesh.Indices(), {0, 1, 2});
+    mesh.SetCounts(3, static_cast<std::uint32_t>(mesh.Indices().size()));
+    CDrwRenderContext context;
+    for (int c = 0; c < 3; ++c) context.objectBlock[2][c] = context.objectBlock[3][c] = 1.0f;
+
+    // A needle texel that the smaller mip levels averaged to 0.6 stays; the clear space between needles goes.
+    for (const float texelAlpha : {0.6f, 0.1f}) {
+        auto texture = TestTexelTexture({1.0f, 1.0f, 1.0f, texelAlpha});
+        material.SetTexture(texture.get());
+        glView.Clear(gpu::kClearTarget | gpu::kClearZBuffer);
+        ASSERT_TRUE(mesh.Render(*glView.view, context, material, &data, 0));
+        const bool drawn =
+            (glView.ReadPixels()[kTreeViewSize / 2 * kTreeViewSize + kTreeViewSize / 2] & 0xFFFFFF) != 0;
+        EXPECT_EQ(drawn, texelAlpha > 0.5f) << "texel alpha " << texelAlpha << ", cut at " << alpha[0];
     }
 }
 

@@ -29,6 +29,7 @@
 #include "GdCombatOption.h"
 #include "GdFigureTestKit.h"
 #include "GdGameDataServices.h"
+#include "GdJobVisuals.h"
 #include "GdPlayerTestKit.h"
 #include "GdJob.h"
 #include "GdJobChain.h"
@@ -1576,6 +1577,25 @@ TEST_F(VisAvatarTest, AnAvatarWhosePlayerHasNoRPGDataIsShownFromItsUnitRecord) {
         EXPECT_NE(dynamic_cast<CVisFigure*>(it->second), nullptr) << hero;
         EXPECT_EQ(dynamic_cast<CVisAvatar*>(it->second), nullptr) << hero;
     }
+}
+
+TEST_F(VisAvatarTest, TheFreeSteeringSwitchThatKeyboardSteeringReadsGoesWithTheAvatarThatSetIt) {
+    MakeRoot(false);
+    CGdPlayer* player = NewRpgPlayer(5000);
+    CVisAvatar* first = PlaceAvatar(*player);
+    ASSERT_NE(first, nullptr);
+    CGdFigure* firstFigure = first->GetFigure();
+    CVisAvatar* second = PlaceAvatar(*player, true);
+    ASSERT_NE(second, nullptr);
+    CGdFigure* secondFigure = second->GetFigure();
+    EXPECT_EQ(IGdJobVisuals::Get().GetFreeSteering(), 0u);
+
+    first->SetFreeSteering(true);
+    EXPECT_EQ(IGdJobVisuals::Get().GetFreeSteering(), 1u);
+    delete secondFigure;  // not the one that set it
+    EXPECT_EQ(IGdJobVisuals::Get().GetFreeSteering(), 1u);
+    delete firstFigure;
+    EXPECT_EQ(CVisAvatar::GetFreeSteering(), 0u);
 }
 
 TEST_F(VisAvatarTest, AnAvatarIsDressedFromItsCharactersRecords) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +14,8 @@
 #include "BaseMemoryStream.h"
 #include "BaseTimer.h"
 #include "Config.h"
+#include "DbgProfiler.h"
+#include "DebugPages.h"
 #include "DrwBatchRenderer.h"
 #include "DrwClouds.h"
 #include "DrwRenderQueue.h"
@@ -34,6 +37,7 @@
 #include "GdAspectNPCTag.h"
 #include "GdEntityImpostor.h"
 #include "GdGameDataServices.h"
+#include "GdJobVisuals.h"
 #include "GdLoadProgress.h"
 #include "GdPlayerTestKit.h"
 #include "GdWater.h"
@@ -1106,6 +1110,38 @@ TEST_F(VisMainTest, FramesTellTheFogOfWarTheLocalPlayerWhileTheUpdateFlagIsSet) 
     EXPECT_EQ(fow.GetViewer(), other);
 }
 
+TEST_F(VisMainTest, WhileItLivesTheRootAnswersTheJobsWithItsVisualsAndLocalPlayer) {
+    TestTempDir dir;
+    TestScopedHome home{dir.Path()};
+    MakeWorld(false);
+    VisPlayers players;
+    logic->localPlayer = players.Read(900, 1, 0);
+    VisTestEffectFiles files;
+    VisRegisterTestRows();
+    VisTestPlaced* figure = VisNewPlaced(1);
+    VisTestPlaced* house = VisNewPlaced(2);
+    EXPECT_EQ(IGdJobVisuals::Get().GetLocalPlayer(), nullptr);
+    MakeRoot();
+    VisTestEffectSound sound;
+    IGdJobVisuals& visuals = IGdJobVisuals::Get();
+    EXPECT_EQ(visuals.GetLocalPlayer(), logic->localPlayer);
+    EXPECT_EQ(visuals.GetFreeSteering(), 0u);
+
+    // A link between the visuals of two entities; with either end missing nothing plays.
+    visuals.PlayEffect(figure->GetRef(), house->GetRef(), "fx\\link.xml");
+    visuals.PlayEffect(figure->GetRef(), CGdEntityRef(), "fx\\alone.xml");
+    visuals.PlayEffect(CGdEntityRef(2, 0, 999999), house->GetRef(), "fx\\alone.xml");
+    EXPECT_EQ(files.reads, std::vector<std::string>{"fx\\link.xml"});
+    ASSERT_EQ(NodeOf(figure)->GetChildren().size(), 1u);
+    const auto* link = dynamic_cast<const CVisFXNode*>(NodeOf(figure)->GetChildren()[0]);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetTargetEntity(), house);
+
+    // The null object comes back with the root's end.
+    root.reset();
+    EXPECT_EQ(IGdJobVisuals::Get().GetLocalPlayer(), nullptr);
+}
+
 TEST_F(VisMainTest, ScriptDiscoveriesRevealAndStampBuildingsAndCoversTakeTheRevealersBack) {
     MakeDisplay();
     MakeWorld(false);
@@ -1448,6 +1484,28 @@ TEST_F(VisMainTest, TheDebugOverlayDrawsLastAndGivesTheFramesValue) {
     vis.SetDebugOverlay(true);
     EXPECT_EQ(vis.Render(iso, 1), 7u);
     EXPECT_EQ(overlay.views, std::vector<CDspView*>{screen.view});
+}
+
+TEST_F(VisMainTest, TheFramesPreparationAndDrawingReachTheProfilerPage) {
+    VisScreen screen(MakeDisplay());
+    MakeWorld(true);
+    CVisMain& vis = MakeRoot();
+    CDebugPages pages(vis.GetScene());
+    CDbgProfiler& profiler = CDbgProfiler::GetInstance();
+    profiler.Clear();
+    CVisIsoCameraController iso(screen.view, "Iso", {20.0f, 0.0f, 20.0f});
+    for (int frame = 0; frame < 2; ++frame) {
+        iso.Update();
+        vis.PrepareFrame(iso);
+        vis.Render(iso, 1);
+    }
+    std::map<std::string, std::uint32_t> calls;
+    for (const auto& [name, section] : profiler.GetSections()) calls[name] = section.calls;
+    EXPECT_EQ(calls, (std::map<std::string, std::uint32_t>{{"VisRender", 2}, {"VisUpdate", 2}}));
+    pages.UpdateProfiler(0);
+    const std::string summary = pages.ProfilerText(0);
+    EXPECT_EQ(summary.rfind("\nVisUpdate: ", 0), 0u) << summary;
+    EXPECT_NE(summary.find(" ms\nVisRender: "), std::string::npos) << summary;
 }
 
 // Once a root exists, the meshes' special materials read as their own kinds.

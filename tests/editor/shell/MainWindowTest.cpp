@@ -21,6 +21,7 @@
 
 #include "BaseSingleton.h"
 #include "BaseTimer.h"
+#include "DebugPages.h"
 #include "DockWindow.h"
 #include "DspBaseMain.h"
 #include "EdCameraManager.h"
@@ -37,6 +38,7 @@
 #include "EdWeatherTexture.h"
 #include "EdWeatherTool.h"
 #include "EdWidgetTestKit.h"
+#include "EdWindowActive.h"
 #include "GdEntityPositioned.h"
 #include "GdIdAdministration.h"
 #include "MainWindow.h"
@@ -362,6 +364,36 @@ TEST_F(MainWindowTest, KeysShowTheCutsceneDockAndFollowTheCamera) {
     for (int key :
          {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F11, Qt::Key_Backspace, Qt::Key_Period})
         Key(key);
+    EXPECT_TRUE(boxes.Requests().empty());
+}
+
+TEST_F(MainWindowTest, TheFirstF1OnTheActiveWindowShowsTheOverlayAndTheProfilerPageHasFrameFigures) {
+    Open();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kEdWindowActiveMs));
+    CEdGameWidget& view = *CEdGameWidget::GetInstance();
+    ASSERT_TRUE(EdWaitForExposure(*view.GetViewWindow()));
+    CDebugPages* pages = GetDebugPages();
+    ASSERT_NE(pages, nullptr);
+    pages->SelectPage(9);  // as F2 brings it up: its "Summary"
+    pages->SetValueIndex(0);
+    std::vector<CDebugPages::SDrawn> drawn;
+    pages->SetRecorder(&drawn);
+
+    // The key as the window system hands it to the active main window, before anything went to the view.
+    ASSERT_FALSE(view.GetVisMain()->IsDebugOverlay());
+    QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+    EXPECT_TRUE(view.GetSessionData().GetDebugOverlay());
+    EXPECT_TRUE(view.GetVisMain()->IsDebugOverlay());
+    Wait(400);
+    pages->SetRecorder(nullptr);
+
+    // The page's last text: the title line with the frame loop's two sections in milliseconds.
+    ASSERT_FALSE(drawn.empty());
+    const std::string text = drawn.back().text;
+    EXPECT_EQ(text.rfind("Debug - Profiler :Summary\nVisUpdate: ", 0), 0u) << text;
+    EXPECT_NE(text.find(" ms\nVisRender: "), std::string::npos) << text;
     EXPECT_TRUE(boxes.Requests().empty());
 }
 

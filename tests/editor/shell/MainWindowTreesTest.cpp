@@ -5,8 +5,10 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "Config.h"
 #include "DspView.h"
 #include "EdEntityPreview.h"
 #include "EdGameWidget.h"
@@ -56,6 +58,19 @@ int TreesDifferingPixels(const QImage& a, const QImage& b, const STreesPixelRect
     int n = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
+// Pixels of the rectangle whose colour moved by more than the faint changes of the ground between two frames.
+int TreesChangedPixels(const QImage& a, const QImage& b, const STreesPixelRect& r) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            n += d > 24 ? 1 : 0;
+        }
     return n;
 }
 
@@ -115,6 +130,52 @@ TEST_F(MainWindowTreesTest, TheSampleMapsGroveIsDrawn) {
     EXPECT_EQ(trees, sample::kGroveTrees);
     // The camera starts on the hilltop among the trees: a few of them fill the view.
     EXPECT_GE(shown, 3);
+    EXPECT_TRUE(boxes.Requests().empty());
+}
+
+TEST_F(MainWindowTreesTest, PinesAtMiddleDistanceShowTheirCrownsHoweverTheyAreTurned) {
+    window->resize(1200, 800);
+    window->show();
+    CEdViewWindow& viewWindow = *View().GetViewWindow();
+    ASSERT_TRUE(EdWaitForExposure(viewWindow));
+    const CMatVector3 foot(128.0f, 0.0f, 128.0f);
+    CGdObject* pine = CreateObject(uint16_t(sample::kTreeObject), foot, 0.0f);
+    ASSERT_NE(pine, nullptr);
+    CPlnNode* node = TreesNodeOf(*pine);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetResource(), nullptr);
+    CVisMain& vis = *View().GetVisMain();
+    // Without the shadow map, the grass and the exposure that follows the picture's brightness, the tree
+    // alone tells the two pictures apart.
+    CConfigValue off;
+    vis.OnConfigChanged("VisMain", "OptionShadowMap", off);
+    vis.OnConfigChanged("VisMain", "OptionEnableAutoExposure", off);
+    vis.OnConfigChanged("VisMain", "OptionEnableGrass", off);
+
+    // From 30 m on the tree is drawn at its lowest levels; its crown still covers a good part of its box,
+    // where a bare trunk or a few needles cover a thin strip. A turned tree shows the same crown.
+    for (const float heading : {0.0f, 2.4f}) {
+        pine->SetAngle(heading);
+        for (const float distance : {30.0f, 55.0f, 80.0f}) {
+            SCOPED_TRACE("heading " + std::to_string(heading) + ", " + std::to_string(int(distance)) + " m");
+            View().GoTo(foot + CMatVector3(0.0f, 6.0f, 0.0f), distance);
+            Wait(300);
+            const QImage with = Grab();
+            Keep(with, ("trees-pine-" + std::to_string(int(distance)) + "m" +
+                        (heading > 0.0f ? "-turned" : "") + ".png")
+                           .c_str());
+            vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, true);
+            Wait(200);
+            const QImage without = Grab();
+            vis.SetCategoryHidden(CGdEntity::CATEGORY_OBJECT, false);
+            const STreesPixelRect r =
+                TreesProjectedBox(*View().GetView(), node->GetVolumes().GetBBox(CDrwVolumes::Draw),
+                                  with.width(), with.height());
+            ASSERT_FALSE(r.Empty());
+            const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
+            EXPECT_GT(TreesChangedPixels(with, without, r), area / 8) << "of " << area;
+        }
+    }
     EXPECT_TRUE(boxes.Requests().empty());
 }
 

@@ -320,17 +320,20 @@ TEST(TreeKit, InstancesPickLevelsAndTheBillboardByCameraDistance) {
         STreeKitGeometry g;
         instance->GetGeometry(g, TREEKIT_ALL, -1, -1, -1);
         EXPECT_EQ(g.branches.level, c.branchLevel);
-        EXPECT_EQ(g.branches.alphaValue, 255.0f);
+        // Alpha-test values: a part shown in full cuts at TREEKIT_SHOWN_ALPHA; a blended level's cut rises
+        // towards 255 with the share it gives up.
+        EXPECT_EQ(g.branches.alphaValue, TREEKIT_SHOWN_ALPHA);
         EXPECT_EQ(g.branches.vertexCount, 0u);  // deleted by the tree, shared with the instance
         EXPECT_EQ(g.leaves[0].level, c.level);
         EXPECT_TRUE(g.leaves[0].visible);
-        EXPECT_EQ(g.leaves[0].alphaValue, float(lod.fade));
+        const float lost = 1.0f - float(lod.fade) / 255.0f;
+        EXPECT_FLOAT_EQ(g.leaves[0].alphaValue, TREEKIT_SHOWN_ALPHA + (255.0f - TREEKIT_SHOWN_ALPHA) * lost);
         if (c.blended) {
             EXPECT_GT(lod.fade, 0);
             EXPECT_LT(lod.fade, 255);
             EXPECT_TRUE(g.leaves[1].visible);
             EXPECT_EQ(g.leaves[1].level, c.level + 1);
-            EXPECT_EQ(g.leaves[0].alphaValue + g.leaves[1].alphaValue, 255.0f);
+            EXPECT_FLOAT_EQ(g.leaves[0].alphaValue + g.leaves[1].alphaValue, 255.0f + TREEKIT_SHOWN_ALPHA);
         } else {
             EXPECT_EQ(lod.fade, 255);
             EXPECT_FALSE(g.leaves[1].visible);

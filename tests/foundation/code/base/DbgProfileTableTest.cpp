@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "DbgProfileTable.h"
 #include "DbgProfiler.h"
+#include "OsClock.h"
 
 namespace {
 
@@ -74,6 +77,31 @@ TEST_F(DbgProfileTableTest, TwoTablesSeeTheSameFrameWhenOnlyTheSecondConsumes) {
     EXPECT_EQ(first.GetEntries().at(kDraw).ringSum, 5.0f);
     EXPECT_EQ(second.GetEntries().at(kDraw).ringSum, 5.0f);
     EXPECT_TRUE(profiler.GetSections().empty());
+}
+
+// Each read of the counter moves it on by the next step.
+class DbgSteppingClock : public os::ClockSource {
+public:
+    DbgSteppingClock() : m_Previous(os::SetClockSource(this)) {}
+    ~DbgSteppingClock() override { os::SetClockSource(m_Previous); }
+    int64_t GetTicks() override { return now += steps.empty() ? 0 : steps[read++ % steps.size()]; }
+    int64_t GetFrequency() override { return 1000; }
+    std::vector<int64_t> steps;
+    int64_t now = 100;
+    size_t read = 0;
+
+private:
+    os::ClockSource* m_Previous;
+};
+
+TEST_F(DbgProfileTableTest, AScopeRecordsOneCallWithTheTicksBetweenItsStartAndEnd) {
+    DbgSteppingClock clock;
+    clock.steps = {0, 40, 0, 2};
+    { CDbgProfileScope scope(kDraw); }
+    { CDbgProfileScope scope(kDraw); }
+    const CDbgProfiler::SSection& draw = CDbgProfiler::GetInstance().GetSections().at(kDraw);
+    EXPECT_EQ(draw.calls, 2u);
+    EXPECT_EQ(draw.ticks, 42);
 }
 
 TEST_F(DbgProfileTableTest, EntriesAreOrderedByNameAddress) {
