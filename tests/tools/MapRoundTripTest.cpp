@@ -24,6 +24,7 @@
 #include "GdEntityZone.h"
 #include "GdFigure.h"
 #include "GdGameDataServices.h"
+#include "GdIdAdministration.h"
 #include "GdObject.h"
 #include "GdObjectResource.h"
 #include "GdPlayerKit.h"

@@ -102,11 +102,10 @@ inline constexpr const char* kEffectSoundSet = "base/gfx/effects/sounds/sample_e
 inline constexpr const char* kEffectSound = "base/sound/sfx/sample_effect_hum.wav";
 
 // Records naming the effects: the brazier object (its effect burns from placement on), the spell (effect slot
-// 1) and the house's first upgrade.
+// 1) and the house's (kHouseBuilding) first upgrade.
 inline constexpr uint32_t kBrazierObject = 406;
 inline constexpr uint32_t kEffectSpell = 1;
 inline constexpr uint32_t kEffectSpellSlot = 1;
-inline constexpr uint32_t kHouseBuilding = 60;
 inline constexpr uint32_t kEffectUpgrade = 61;
 // Sounds (16-bit mono WAV, 22050 Hz) and the files naming them. The acknowledgements and weapon hits are the
 // files the visualisation's sound reads at start; the map's sound zone names the two atmosphere sets (the same

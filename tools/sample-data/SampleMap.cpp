@@ -65,7 +65,7 @@ struct SSampleExtraObject {
     float x, z, heading;
 };
 const std::vector<SSampleExtraObject> kSampleExtraObjects = {
-    // Extra objects go here.
+    {uint16_t(sample::kBrazierObject), 4.0f, 26.0f, 0.0f},  // its fire burns from placement on
 };
 
 constexpr float kHilltop = sample::kMapSize / 2.0f * CGdWorld::kCellSize;
