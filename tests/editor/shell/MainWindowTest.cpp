@@ -177,6 +177,23 @@ TEST_F(MainWindowTest, SettingsAndLayoutWrittenOnCloseComeBackOnTheNextStart) {
     EXPECT_TRUE(window->GetDock(CMainWindow::kDockProperties)->isHidden());
 }
 
+// The switches stored by the last session are on the display and the terrain from the start.
+TEST_F(MainWindowTest, StoredViewSwitchesReachTheDisplayAndTheTerrainAtStart) {
+    QSettings settings = Settings();
+    for (const char* key : {"Shadow", "Lod", "HighQuality"})
+        settings.setValue(QStringLiteral("editor/viewSettings/") + QLatin1String(key), true);
+    settings.setValue(QStringLiteral("editor/viewSettings/WaterQuality"), 0);
+    settings.setValue(QStringLiteral("editor/viewSettings/ShadowMapFilter"), 2);
+    settings.sync();
+    Open();
+    const CDspDisplayParameters& display = DspGetDisplay()->GetDisplayParameters();
+    EXPECT_EQ(display.features & 0xFu, 0xAu);  // fog and object shadows; no lighting, no shadow map
+    EXPECT_EQ(display.waterQuality, 0);
+    EXPECT_EQ(display.shadowMapQuality, 2);
+    EXPECT_EQ(CEdGameWidget::GetInstance()->GetVisMain()->GetTerrain()->GetMain().GetDisplay()->GetDetailRange(),
+              140.0f);
+}
+
 // The View menu's switches reach the display's option block and the terrain's detail range, also after a new
 // map (whose root applies the configuration's options to the display first).
 TEST_F(MainWindowTest, TheViewSwitchesReachTheDisplayAndTheTerrain) {
