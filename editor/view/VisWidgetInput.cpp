@@ -43,18 +43,22 @@ bool CVisWidget::IsCameraKey(int key) {
 }
 
 bool CVisWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Keys held by the view's container are the view's (its own filter).
+    if (CEngineQTWidget::eventFilter(watched, event)) return true;
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     auto* receiver = qobject_cast<QWidget*>(watched);
     // The view's own keys (its window's come as a window's events) take their usual way.
-    if (!receiver || !IsCameraKey(key->key()) || receiver == this || isAncestorOf(receiver)) return false;
+    if (!receiver || receiver == this || isAncestorOf(receiver)) return false;
     if (type == QEvent::KeyRelease) {
-        // A key held in the view is let go in the view, wherever the keyboard went meanwhile.
+        // A key pressed in the view is let go in the view, wherever the keyboard went meanwhile (the container
+        // hands it to the view's window on the press).
         if (IsKeyPressed(key->key()) != 1) return false;
         if (!key->isAutoRepeat()) keyReleaseEvent(key);
         return true;
     }
+    if (!IsCameraKey(key->key())) return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
     // Only the keys of the view's own window and of the docks floating off it.
     const QWidget* top = receiver->window();

@@ -479,6 +479,7 @@ TEST_F(MainWindowMapRoadsTest, AMapThatCannotBeOpenedLeavesTheEditedMapWithItsUn
         SCOPED_TRACE(name);
         WriteFile(maps / "other.map", bytes);
         prompt.PushFile(Q(maps / "other.map"));
+        prompt.PushButton(1);  // the changed map may go: "Discard"
         window->OnLoadMap();
         ASSERT_EQ(prompt.Last().kind, Kind::Box);
         EXPECT_EQ(prompt.Last().boxKind, CEdPrompt::EBoxKind::Warning);

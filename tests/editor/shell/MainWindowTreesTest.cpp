@@ -116,7 +116,10 @@ TEST_F(MainWindowTreesTest, TheSampleMapsGroveIsDrawn) {
     int trees = 0, shown = 0;
     CGdEntityIterator objects(CGdEntity::CATEGORY_OBJECT);
     while (CGdEntity* entity = objects.Next()) {
-        const CPlnNode* node = TreesNodeOf(static_cast<CGdObject&>(*entity));
+        const auto& object = static_cast<CGdObject&>(*entity);
+        // The map's other objects (post, shed, lever, portal, brazier) are no trees.
+        if (object.GetObjectType() < sample::kTreeObject || object.GetObjectType() > sample::kTreeObject + 2) continue;
+        const CPlnNode* node = TreesNodeOf(object);
         ASSERT_NE(node, nullptr);
         ASSERT_NE(node->GetResource(), nullptr);
         ++trees;
