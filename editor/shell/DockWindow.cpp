@@ -95,12 +95,13 @@ void CDockWindowBase::setVisible(bool visible) {
         return;
     }
     m_Placing = true;
+    const QSize before = window->size();
     const bool ownLine = JoinALine(*window, area);
     QDockWidget::setVisible(true);
     window->layout()->activate();
     if (ownLine) TakePreferredSize(area);
     // A dock at the top or bottom shortens the columns at the sides.
-    if (!IsSideArea(area)) SpreadOverfullColumns(*window);
+    if (!IsSideArea(area)) SpreadOverfullColumns(*window, before);
     m_Placing = false;
 }
 
@@ -150,12 +151,12 @@ std::pair<int, QDockWidget*> LineNeed(const std::vector<QDockWidget*>& docks, bo
 
 }  // namespace
 
-bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area) {
+bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int grown) {
     const bool side = IsSideArea(area);
     const DockLines lines = OpenLines(window, area, this);
     if (lines.empty()) return true;
     const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
-    const int areaLength = AreaLength(window, side);
+    const int areaLength = AreaLength(window, side) - (side ? grown : 0);
     for (const auto& [position, docks] : lines) {
         const auto [need, last] = LineNeed(docks, side, separator);
         if (need + separator + LeastLength(*this, side) <= areaLength) {
@@ -180,12 +181,14 @@ bool CDockWindowBase::JoinALine(QMainWindow& window, Qt::DockWidgetArea area) {
     return true;
 }
 
-void CDockWindowBase::SpreadOverfullColumns(QMainWindow& window) {
+void CDockWindowBase::SpreadOverfullColumns(QMainWindow& window, const QSize& before) {
     for (Qt::DockWidgetArea area : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea}) {
         // Each pass moves one dock; a handful of docks share a side at most.
         for (int pass = 0; pass < 8; ++pass) {
             CDockWindowBase* moved = nullptr;
-            const int length = AreaLength(window, true);
+            // A window that grew to hold the new dock measures its columns at the height it had.
+            const int grown = std::max(0, window.height() - before.height());
+            const int length = AreaLength(window, true) - grown;
             for (const auto& [position, docks] : OpenLines(window, area, nullptr)) {
                 if (docks.size() < 2) continue;
                 const auto [need, last] =
@@ -194,9 +197,13 @@ void CDockWindowBase::SpreadOverfullColumns(QMainWindow& window) {
                 if (moved) break;
             }
             if (!moved) break;
-            if (moved->JoinALine(window, area)) moved->TakePreferredSize(area);
+            if (moved->JoinALine(window, area, grown)) moved->TakePreferredSize(area);
             window.layout()->activate();
         }
+    }
+    if (window.height() > before.height() && !window.isMaximized() && !window.isFullScreen()) {
+        window.layout()->activate();
+        window.resize(window.width(), std::max(before.height(), window.minimumSizeHint().height()));
     }
 }
 

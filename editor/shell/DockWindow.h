@@ -53,9 +53,12 @@ private:
     void TakePreferredSize(Qt::DockWidgetArea area);
 
     // Moves the dock to the line of its area it fits (see setVisible); true when it opens a line of its own.
-    bool JoinALine(QMainWindow& window, Qt::DockWidgetArea area);
+    // `grown`: how much taller than it was the window grew to hold the docks (a column may not use that).
+    bool JoinALine(QMainWindow& window, Qt::DockWidgetArea area, int grown = 0);
     // The columns at the sides that no longer hold their docks whole give their last dock another place.
-    static void SpreadOverfullColumns(QMainWindow& window);
+    // `before`: the window's size before the dock opened; the columns fit that height, and the window that
+    // grew to the docks' least sizes meanwhile gets it back.
+    static void SpreadOverfullColumns(QMainWindow& window, const QSize& before);
 
     QSize m_DockedSize;
     bool m_SizePending = true;
