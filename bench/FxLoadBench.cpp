@@ -2,11 +2,11 @@
 #include <tinyxml.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchAgedFolders.h"
 #include "BenchRecordingDisplay.h"
 #include "FmtDdsFile.h"
 #include "FmtEffectFile.h"
@@ -58,10 +58,7 @@ static void BM_FxLoadTemplate30(benchmark::State& state) {
     // the failed look-ups of an error case instead.
     const FmtDdsDescription spark{16, 16, 0, 0, false, FmtDds::Dxt(1)};
     dir.WriteFile("fx/spark.dds", FmtWriteDds(spark, std::string(FmtDdsLevelSize(spark.format, 16, 16), '\x55')));
-    // A data root is not written in the second before it is read: aged, its folders' listings are trusted
-    // instead of taken again on every look-up of a name that is not there.
-    for (const std::filesystem::path& folder : {dir.Path(), dir.Path() / "fx"})
-        std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    BenchAgeFolders(dir.Path());
     const std::string path = "fx/bench.xml";
     double loadSeconds = 0.0, parseSeconds = 0.0;
     size_t elements = 0;

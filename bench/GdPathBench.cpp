@@ -203,19 +203,20 @@ BENCHMARK(BM_PathLengthCacheHit)->Unit(benchmark::kNanosecond);
 // game). One untimed run goes first, so that the timed ones reuse the memory of finished searches as a
 // running game does; its time per step is the counter coldStepMs. Counters: the thread's CPU time a step
 // (cpuStepMs: the goal is about CPU, and wall time swings with the machine's load), the steps of a run and
-// the units spent a step.
+// the units spent a step; per figure, the CPU of the steps (cpuFigureMs) and of a search's whole life
+// (lifeFigureMs: its order, its steps and its release).
 namespace {
-std::vector<std::unique_ptr<CGdPathMachineRect>> OrderFigures(CGdPathManager& paths, int64_t count,
-                                                              std::mt19937& random) {
+std::vector<std::pair<CMatVector2, CMatVector2>> FarOrders(const CGdPathManager& paths, int64_t count,
+                                                           std::mt19937& random) {
     std::uniform_real_distribution<float> coordinate(2.0f, float(kTiles) * 1.4f - 2.0f);
-    std::vector<std::unique_ptr<CGdPathMachineRect>> machines;
-    while (int64_t(machines.size()) < count) {
+    std::vector<std::pair<CMatVector2, CMatVector2>> orders;
+    while (int64_t(orders.size()) < count) {
         const CMatVector2 from(coordinate(random), coordinate(random));
         const CMatVector2 to(float(kTiles) * 1.4f - from.x, float(kTiles) * 1.4f - from.y);
         if (!paths.GetSectorAt(from) || !paths.IsSameSector(from, to)) continue;
-        machines.push_back(paths.CreateRectMachine(from.x, from.y, to.x, to.y, 1, nullptr));
+        orders.emplace_back(from, to);
     }
-    return machines;
+    return orders;
 }
 
 double ThreadCpuSeconds() {
@@ -226,16 +227,29 @@ double ThreadCpuSeconds() {
 
 struct SSchedulerRun {
     double seconds = 0.0;
-    double cpuSeconds = 0.0;
+    double cpuSeconds = 0.0;      // the steps
+    double lifeCpuSeconds = 0.0;  // the orders, the steps and the release of the machines
     int64_t steps = 0;
     int64_t units = 0;
+
+    void Add(const SSchedulerRun& run) {
+        seconds += run.seconds;
+        cpuSeconds += run.cpuSeconds;
+        lifeCpuSeconds += run.lifeCpuSeconds;
+        steps += run.steps;
+        units += run.units;
+    }
 };
 
 SSchedulerRun RunScheduler(CGdPathManager& paths, int64_t count, std::mt19937& random) {
     CGdPathScheduler& scheduler = paths.GetScheduler();
     scheduler.Update();  // the orders find the step's budget as they would in the game
-    auto machines = OrderFigures(paths, count, random);
+    const auto orders = FarOrders(paths, count, random);
     SSchedulerRun run;
+    const double orderStart = ThreadCpuSeconds();
+    std::vector<std::unique_ptr<CGdPathMachineRect>> machines;
+    machines.reserve(orders.size());
+    for (const auto& [from, to] : orders) machines.push_back(paths.CreateRectMachine(from.x, from.y, to.x, to.y, 1, nullptr));
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadCpuSeconds();
     while (!scheduler.GetRunQueue().empty()) {
@@ -243,8 +257,11 @@ SSchedulerRun RunScheduler(CGdPathManager& paths, int64_t count, std::mt19937& r
         ++run.steps;
         run.units += scheduler.GetNominalBudget() - scheduler.GetBudgetLeft();
     }
-    run.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+    const double cpuEnd = ThreadCpuSeconds();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    machines.clear();
+    run.cpuSeconds = cpuEnd - cpuStart;
+    run.lifeCpuSeconds = ThreadCpuSeconds() - orderStart;
     return run;
 }
 
@@ -252,22 +269,69 @@ void BM_PathSchedulerStep(benchmark::State& state) {
     CGdPathManager& paths = BuildMap(Map(1));
     std::mt19937 random(5);
     const SSchedulerRun cold = RunScheduler(paths, state.range(0), random);
-    int64_t steps = 0, units = 0;
-    double cpuSeconds = 0.0;
+    SSchedulerRun all;
     for (auto _ : state) {
         const SSchedulerRun run = RunScheduler(paths, state.range(0), random);
         state.SetIterationTime(run.seconds / double(run.steps));
-        steps += run.steps;
-        units += run.units;
-        cpuSeconds += run.cpuSeconds;
+        all.Add(run);
     }
-    state.counters["cpuStepMs"] = cpuSeconds * 1000.0 / double(steps);
+    const double figures = double(state.range(0)) * double(state.iterations());
+    state.counters["cpuStepMs"] = all.cpuSeconds * 1000.0 / double(all.steps);
+    state.counters["cpuFigureMs"] = all.cpuSeconds * 1000.0 / figures;
+    state.counters["lifeFigureMs"] = all.lifeCpuSeconds * 1000.0 / figures;
     state.counters["coldStepMs"] = cold.seconds * 1000.0 / double(cold.steps);
-    state.counters["stepsPerRun"] = double(steps) / double(state.iterations());
-    state.counters["unitsPerStep"] = double(units) / double(steps);
+    state.counters["stepsPerRun"] = double(all.steps) / double(state.iterations());
+    state.counters["unitsPerStep"] = double(all.units) / double(all.steps);
     CGdPathManager::Destroy();
 }
-BENCHMARK(BM_PathSchedulerStep)->Arg(100)->Arg(500)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathSchedulerStep)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// How the scheduler scales: a run of 5000 figures against a run of 1000 in the same iteration on the same map
+// (which goes first alternates), after one untimed run of each. The time is the 5000 run's CPU per figure;
+// ratio_vs_1000 is that over the 1000 run's (cpuFigureMs, the steps alone), lifeRatio_vs_1000 the same for
+// a search's whole life (lifeFigureMs); unitsPerFigure shows that both do the same work per figure.
+void BM_PathSchedulerScaling(benchmark::State& state) {
+    constexpr int64_t kFew = 1000, kMany = 5000;
+    CGdPathManager& paths = BuildMap(Map(1));
+    std::mt19937 random(5);
+    RunScheduler(paths, kFew, random);
+    RunScheduler(paths, kMany, random);
+    SSchedulerRun few, many;
+    bool manyFirst = false;
+    for (auto _ : state) {
+        SSchedulerRun a, b;
+        if (manyFirst) {
+            b = RunScheduler(paths, kMany, random);
+            a = RunScheduler(paths, kFew, random);
+        } else {
+            a = RunScheduler(paths, kFew, random);
+            b = RunScheduler(paths, kMany, random);
+        }
+        manyFirst = !manyFirst;
+        state.SetIterationTime(b.cpuSeconds / double(kMany));
+        few.Add(a);
+        many.Add(b);
+    }
+    const double runs = double(state.iterations());
+    const auto perFigure = [runs](double seconds, int64_t count) { return seconds * 1000.0 / (double(count) * runs); };
+    state.counters["cpuFigureMs_1000"] = perFigure(few.cpuSeconds, kFew);
+    state.counters["cpuFigureMs_5000"] = perFigure(many.cpuSeconds, kMany);
+    state.counters["lifeFigureMs_1000"] = perFigure(few.lifeCpuSeconds, kFew);
+    state.counters["lifeFigureMs_5000"] = perFigure(many.lifeCpuSeconds, kMany);
+    state.counters["ratio_vs_1000"] = (many.cpuSeconds / double(kMany)) / (few.cpuSeconds / double(kFew));
+    state.counters["lifeRatio_vs_1000"] = (many.lifeCpuSeconds / double(kMany)) / (few.lifeCpuSeconds / double(kFew));
+    state.counters["unitsPerFigure_1000"] = double(few.units) / (double(kFew) * runs);
+    state.counters["unitsPerFigure_5000"] = double(many.units) / (double(kMany) * runs);
+    CGdPathManager::Destroy();
+}
+BENCHMARK(BM_PathSchedulerScaling)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // Fine searches on the cluttered map (1): walking legs of 20 cells, and a leg to a point out of reach

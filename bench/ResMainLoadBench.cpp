@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAgedFolders.h"
 #include "BenchZlibBaseline.h"
 #include "ResMain.h"
 #include "TestResDatabase.h"
@@ -11,11 +12,13 @@
 
 // The whole database load at the size of the shipped game: thousands of records per table, every record
 // named by the language file, chunks compressed as the game's tools write them. Each iteration also reads
-// and inflates the same files' chunks with plain zlib; "ratio_vs_zlib" is the load's time over that.
+// and inflates the same files' chunks with plain zlib; "ratio_vs_zlib" is the load's time over that. The
+// folders are aged, as a shipped game's are.
 namespace {
 constexpr uint32_t kCount = 3000;
 
 struct SGeneratedDatabase {
+    SGeneratedDatabase() { BenchAgeFolders(dir.Path()); }
     TestTempDir dir;
     uint32_t records = TestResWriteShippedSizeDatabase(dir, kCount);
 };

@@ -14,7 +14,8 @@
 #include "PathStorage.h"
 
 // A weighted A* search over one map view, resumable across calls. Holds its own copy of the goal, which
-// decides start nodes, the end and the estimate; the view is not owned and must outlive the machine.
+// decides start nodes, the end and the estimate; the view is not owned and must outlive the machine. A
+// rectangle search hands its storage back when it finishes, keeping only its path.
 //
 // Successors: rectangle searches enter neighbour rectangles of at least the goal's MinClass (step cost the
 // distance between centres, into the target rectangle the distance to the target point; the AI goal prices
@@ -67,6 +68,10 @@ void CPathMachine<Goal, Map, Storage>::Finish(bool succeeded) {
     m_Finished = true;
     m_Succeeded = succeeded;
     if (succeeded) m_Storage.ExtractPath(m_Goal.StartNode, m_Goal.TargetNode, m_Path);
+    // Nobody reads a coarse search's records once its path is out (the fine ones' are read for the best node
+    // of a failed leg), while its owner may keep it for a step or more: the next searches take its memory
+    // while it is still in the cache.
+    if constexpr (std::is_same_v<Node, CPathRect*>) m_Storage.Release();
     NotifyFinished();
 }
 

@@ -26,7 +26,7 @@ void CPathScheduler::AddMachine(CPathMachineBase* machine) {
     if (m_BudgetLeft > 0) {
         machine->StepWithBudget(kFirstCallBudget);
         m_BudgetLeft -= int32_t(machine->GetLastCallCost());
-        if (machine->IsFinished()) m_DoneList.push_back(entry);
+        if (machine->IsFinished()) AppendDone(entry);
         else m_RunQueue.push_back(entry);
     } else {
         m_RunQueue.push_back(entry);
@@ -36,14 +36,21 @@ void CPathScheduler::AddMachine(CPathMachineBase* machine) {
 void CPathScheduler::RemoveMachine(CPathMachineBase* machine, bool destroyed) {
     const auto running = FindEntry(m_RunQueue, machine);
     if (running != m_RunQueue.end()) {
-        if (FindEntry(m_DoneList, machine) == m_DoneList.end()) m_DoneList.push_back(*running);
+        if (!m_Done.count(machine)) AppendDone(*running);
         m_RunQueue.erase(running);
     }
     if (destroyed) {
-        const auto done = FindEntry(m_DoneList, machine);
-        if (done != m_DoneList.end()) m_DoneList.erase(done);
+        if (m_Done.erase(machine)) {
+            const auto done = FindEntry(m_DoneList, machine);
+            if (done != m_DoneList.end()) m_DoneList.erase(done);
+        }
         machine->RemoveListener(this);
     }
+}
+
+void CPathScheduler::AppendDone(const SEntry& entry) {
+    m_DoneList.push_back(entry);
+    m_Done.insert(entry.machine);
 }
 
 void CPathScheduler::RestartAll() {
@@ -53,6 +60,7 @@ void CPathScheduler::RestartAll() {
         m_RunQueue.push_back(e);
     }
     m_DoneList.clear();
+    m_Done.clear();
 }
 
 void CPathScheduler::Update() {
@@ -61,24 +69,23 @@ void CPathScheduler::Update() {
 }
 
 void CPathScheduler::RunQueue() {
-    // Served from a copy: machines leave the queue as they finish.
-    Queue snapshot = m_RunQueue;
-    std::vector<SEntry> group;
-    group.reserve(kGroupSize);
-    while (!snapshot.empty() && m_BudgetLeft > 0) {
-        group.clear();
-        group.push_back(snapshot.front());
-        snapshot.pop_front();
-        while (group.size() < kGroupSize && !snapshot.empty() && snapshot.front().step == group.front().step) {
-            group.push_back(snapshot.front());
-            snapshot.pop_front();
-        }
-        const uint32_t share = uint32_t(m_BudgetLeft) / uint32_t(group.size());
-        for (const SEntry& e : group) {
-            e.machine->StepWithBudget(share);
-            m_BudgetLeft -= int32_t(e.machine->GetLastCallCost());
+    // Served from a copy: machines leave the queue as they finish. The copy's memory is taken from the member
+    // and handed back, so that a step nested in a machine's call (none is known) would not share it.
+    std::vector<SEntry> snapshot = std::move(m_Snapshot);
+    snapshot.assign(m_RunQueue.begin(), m_RunQueue.end());
+    size_t next = 0;
+    while (next < snapshot.size() && m_BudgetLeft > 0) {
+        // A group: the next entry and up to nine more of the same step.
+        const size_t first = next++;
+        while (next - first < kGroupSize && next < snapshot.size() && snapshot[next].step == snapshot[first].step)
+            ++next;
+        const uint32_t share = uint32_t(m_BudgetLeft) / uint32_t(next - first);
+        for (size_t i = first; i < next; ++i) {
+            snapshot[i].machine->StepWithBudget(share);
+            m_BudgetLeft -= int32_t(snapshot[i].machine->GetLastCallCost());
         }
     }
+    m_Snapshot = std::move(snapshot);
 }
 
 // --- on the step clock ---

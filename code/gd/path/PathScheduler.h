@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <unordered_set>
+#include <vector>
 
 #include "GdTriggerBase.h"
 #include "PathMachineBase.h"
@@ -50,8 +52,15 @@ protected:
     virtual uint32_t CurrentStep() const { return 0; }
 
 private:
+    void AppendDone(const SEntry& entry);
+
     std::deque<SEntry> m_RunQueue;
     std::deque<SEntry> m_DoneList;
+    // The machines of the done list: a finishing machine asks whether it is there already, and the list grows
+    // with every finished search that its owner has not deleted yet.
+    std::unordered_set<const CPathMachineBase*> m_Done;
+    // The run queue's copy that a step serves, kept for the next step's.
+    std::vector<SEntry> m_Snapshot;
     int32_t m_NominalBudget = kNominalBudget;
     int32_t m_BudgetLeft = 0;
     const uint32_t* m_StepBudget;

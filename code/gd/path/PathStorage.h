@@ -13,7 +13,7 @@
 
 // The node storage of a search: every record ever reached (open and closed) in a hash table keyed by node,
 // and a binary min-heap of the open records on f = estimate + cost. Records keep their addresses until
-// Clear and are numbered in the order they were first reached. Hash names the map view's node hash: its
+// Clear or Release and are numbered in the order they were first reached. Hash names the map view's node hash: its
 // operator(), the starting bucket count kInitialBuckets and the load kMaxLoad of the view's own tables.
 //
 // Heap order: a pushed entry moves up only while it is strictly below its parent, so it never passes an
@@ -22,8 +22,11 @@
 //
 // The table is open-addressed (linear probing, at most three quarters full) with slots of 8 bytes (the
 // record's number and 32 bits of the key's hash), and the heap keeps each entry's f beside it: a search of
-// thousands of nodes then touches few cache lines per step. Tables and record blocks come from and go back
-// to PathStorageMemory, so a running game's searches reuse each other's memory.
+// thousands of nodes then touches few cache lines per step. Table, heap and record blocks are taken from
+// PathStorageMemory when the first record comes and go back to it on Release or destruction, so a running
+// game's searches reuse each other's memory while it is still in the cache, and a search waiting for its turn
+// holds none. A table is never cleared whole: its slots number the records above the table's stamp, and a
+// slot at or below it is empty, so emptying the storage only raises the stamp past the numbers it handed out.
 template <class NodeT, class Hash>
 class CPathStorageDefault {
 public:
@@ -44,17 +47,8 @@ public:
         size_t m_Count = 0;
     };
 
-    CPathStorageDefault() {
-        size_t slotCount = 16;
-        while (slotCount * 3 < size_t(double(Hash::kInitialBuckets) * double(Hash::kMaxLoad)) * 4)
-            slotCount *= 2;
-        Allocate(slotCount);
-        m_Heap.reserve(128);
-    }
-    virtual ~CPathStorageDefault() {
-        PathStorageMemory::Give(m_Slots, m_SlotCount * sizeof(SSlot));
-        for (Record* block : m_Records.m_Blocks) PathStorageMemory::Give(block, kBlockSize * sizeof(Record));
-    }
+    CPathStorageDefault() = default;
+    virtual ~CPathStorageDefault() { Release(); }
     CPathStorageDefault(const CPathStorageDefault&) = delete;
     CPathStorageDefault& operator=(const CPathStorageDefault&) = delete;
 
@@ -90,17 +84,16 @@ public:
         if (!(existing->Total() > candidate.Total())) return;
         Replace(existing, candidate);
     }
-    bool IsHeapEmpty() const { return m_Heap.empty(); }
+    bool IsHeapEmpty() const { return m_HeapSize == 0; }
     // The open record at heap place i (0: the next to pop), or null past the end.
-    const Record* PeekHeap(size_t i) const { return i < m_Heap.size() ? m_Heap[i].record : nullptr; }
-    size_t GetHeapSize() const { return m_Heap.size(); }
+    const Record* PeekHeap(size_t i) const { return i < m_HeapSize ? m_Heap[i].record : nullptr; }
+    size_t GetHeapSize() const { return m_HeapSize; }
     // Preconditions: the heap is not empty. The record stays in the table, still open.
     Record* Pop() {
-        Record* top = m_Heap.front().record;
+        Record* top = m_Heap[0].record;
         top->heapIndex = Record::kNotInHeap;
-        const SHeapEntry last = m_Heap.back();
-        m_Heap.pop_back();
-        const size_t n = m_Heap.size();
+        const SHeapEntry last = m_Heap[--m_HeapSize];
+        const size_t n = m_HeapSize;
         if (n == 0) return top;
         size_t hole = 0;
         for (;;) {
@@ -114,11 +107,31 @@ public:
         MoveUp(hole, last);
         return top;
     }
+    // Empties the storage, keeping its memory for the next search.
     void Clear() {
-        m_Heap.clear();
-        std::memset(static_cast<void*>(m_Slots), 0, m_SlotCount * sizeof(SSlot));
-        m_Used = 0;
-        m_Records.m_Count = 0;  // the blocks are kept for the next search
+        m_HeapSize = 0;
+        if (m_SlotCount != 0) {
+            const uint32_t stamp = m_Stamp + uint32_t(m_Records.m_Count);
+            if (stamp > PathStorageMemory::kMaxStamp) {
+                std::memset(static_cast<void*>(m_Slots), 0, m_SlotCount * sizeof(SSlot));
+                m_Stamp = 0;
+            } else {
+                m_Stamp = stamp;
+            }
+        }
+        m_Records.m_Count = 0;
+    }
+    // Empties the storage and hands its memory back for other searches.
+    void Release() noexcept {
+        if (m_SlotCount != 0)
+            PathStorageMemory::GiveTable(m_Slots, m_SlotCount * sizeof(SSlot), m_Stamp + uint32_t(m_Records.m_Count));
+        SetTable(PathStorageMemory::STable{&s_NoSlot, 0}, 0);
+        PathStorageMemory::Give(m_Heap, m_HeapCapacity * sizeof(SHeapEntry));
+        m_Heap = nullptr;
+        m_HeapSize = m_HeapCapacity = 0;
+        for (Record* block : m_Records.m_Blocks) PathStorageMemory::Give(block, kBlockSize * sizeof(Record));
+        m_Records.m_Blocks.clear();
+        m_Records.m_Count = 0;
     }
     // The keys from start to end along the parents. Stops early (never loops) should a parent be missing.
     template <class Path>
@@ -151,7 +164,8 @@ public:
         }
         return 0.0f;
     }
-    size_t GetBucketCount() const { return m_SlotCount; }
+    // The table's slots; before the first record, the number it will start with.
+    size_t GetBucketCount() const { return m_SlotCount != 0 ? m_SlotCount : InitialSlotCount(); }
 
 private:
     static constexpr size_t kBlockShift = 8;
@@ -159,7 +173,7 @@ private:
     static_assert(std::is_trivially_copyable_v<Record> && std::is_trivially_destructible_v<Record>);
 
     struct SSlot {
-        uint32_t number = 0;  // the record's number + 1; 0: empty
+        uint32_t number = 0;  // the table's stamp + the record's number + 1; at or below the stamp: empty
         uint32_t tag = 0;     // high bits of the spread hash, to skip most foreign keys unread
     };
     struct SHeapEntry {
@@ -167,62 +181,76 @@ private:
         Record* record;
     };
 
+    static constexpr size_t kInitialHeap = 128;
+
+    static size_t InitialSlotCount() {
+        size_t slotCount = 16;
+        while (slotCount * 3 < size_t(double(Hash::kInitialBuckets) * double(Hash::kMaxLoad)) * 4) slotCount *= 2;
+        return slotCount;
+    }
     // Preconditions: the old table (if any) is handed back or kept by the caller.
-    void Allocate(size_t slotCount) {
-        m_Slots = static_cast<SSlot*>(PathStorageMemory::Take(slotCount * sizeof(SSlot)));
+    void SetTable(PathStorageMemory::STable table, size_t slotCount) {
+        m_Slots = static_cast<SSlot*>(table.slots);
+        m_Stamp = table.stamp;
         m_SlotCount = slotCount;
-        std::memset(static_cast<void*>(m_Slots), 0, slotCount * sizeof(SSlot));
+        m_Mask = slotCount != 0 ? slotCount - 1 : 0;
         m_Shift = 32;
         for (size_t s = slotCount; s > 1; s >>= 1) --m_Shift;
     }
     Record* RecordOf(const SSlot& slot) const {
-        return slot.number ? &m_Records.At(slot.number - 1) : nullptr;
+        return slot.number > m_Stamp ? &m_Records.At(slot.number - m_Stamp - 1) : nullptr;
     }
     // The high word of the node hash spread by a Fibonacci multiply (pointer hashes have low bits that
     // never change); a key's first slot is the tag's top bits, so growing needs no key.
     static uint32_t Tag(const Node& key) { return uint32_t((uint64_t(Hash()(key)) * 0x9E3779B97F4A7C15ull) >> 32); }
-    // The slot holding the key, or the empty one where it belongs.
+    // The slot holding the key, or the empty one where it belongs (before the first record the shared empty
+    // slot, never written).
     size_t Probe(const Node& key) const {
         const uint32_t tag = Tag(key);
-        const size_t mask = m_SlotCount - 1;
-        size_t i = size_t(tag >> m_Shift);
+        size_t i = size_t(tag) >> m_Shift;
         for (;;) {
             const SSlot& s = m_Slots[i];
-            if (!s.number || (s.tag == tag && m_Records.At(s.number - 1).key == key)) return i;
-            i = (i + 1) & mask;
+            if (s.number <= m_Stamp || (s.tag == tag && m_Records.At(s.number - m_Stamp - 1).key == key)) return i;
+            i = (i + 1) & m_Mask;
         }
     }
     // The empty slot for a key known to be absent.
     size_t ProbeEmpty(uint32_t tag) const {
-        const size_t mask = m_SlotCount - 1;
-        size_t i = size_t(tag >> m_Shift);
-        while (m_Slots[i].number) i = (i + 1) & mask;
+        size_t i = size_t(tag) >> m_Shift;
+        while (m_Slots[i].number > m_Stamp) i = (i + 1) & m_Mask;
         return i;
     }
     Record* Add(size_t slot, const Record& record) {
-        if ((m_Used + 1) * 4 > m_SlotCount * 3) {
+        const size_t i = m_Records.m_Count;
+        if ((i + 1) * 4 > m_SlotCount * 3) {
             Grow();
             slot = ProbeEmpty(Tag(record.key));
         }
-        const size_t i = m_Records.m_Count;
         if ((i >> kBlockShift) == m_Records.m_Blocks.size()) {
-            m_Records.m_Blocks.reserve(m_Records.m_Blocks.size() + 1);
+            // Room first, so that a block taken is never lost.
+            if (m_Records.m_Blocks.size() == m_Records.m_Blocks.capacity())
+                m_Records.m_Blocks.reserve(std::max<size_t>(8, 2 * m_Records.m_Blocks.size()));
             m_Records.m_Blocks.push_back(static_cast<Record*>(PathStorageMemory::Take(kBlockSize * sizeof(Record))));
         }
         Record* r = new (&m_Records.At(i)) Record(record);
         ++m_Records.m_Count;
-        m_Slots[slot] = SSlot{uint32_t(i + 1), Tag(record.key)};
-        ++m_Used;
+        // Fewer than 2^31 records fit in memory, so the number stays within 32 bits above any stamp handed out.
+        m_Slots[slot] = SSlot{m_Stamp + uint32_t(i + 1), Tag(record.key)};
         return r;
     }
+    // The first table, or one of twice the slots with every record moved over.
     void Grow() {
         SSlot* const old = m_Slots;
         const size_t count = m_SlotCount;
-        Allocate(count * 2);
+        const uint32_t oldStamp = m_Stamp;
+        const size_t slotCount = count != 0 ? count * 2 : InitialSlotCount();
+        SetTable(PathStorageMemory::TakeTable(slotCount * sizeof(SSlot)), slotCount);
+        if (count == 0) return;
         for (size_t i = 0; i < count; ++i) {
-            if (old[i].number) m_Slots[ProbeEmpty(old[i].tag)] = old[i];
+            if (old[i].number > oldStamp)
+                m_Slots[ProbeEmpty(old[i].tag)] = SSlot{old[i].number - oldStamp + m_Stamp, old[i].tag};
         }
-        PathStorageMemory::Give(old, count * sizeof(SSlot));
+        PathStorageMemory::GiveTable(old, count * sizeof(SSlot), oldStamp + uint32_t(m_Records.m_Count));
     }
     void Replace(Record* r, const Record& record) {
         const uint32_t place = r->heapIndex;
@@ -232,8 +260,16 @@ private:
         else MoveUp(place, SHeapEntry{r->Total(), r});
     }
     void Push(Record* r) {
-        m_Heap.push_back(SHeapEntry{r->Total(), r});
-        MoveUp(m_Heap.size() - 1, m_Heap.back());
+        if (m_HeapSize == m_HeapCapacity) GrowHeap();
+        MoveUp(m_HeapSize++, SHeapEntry{r->Total(), r});
+    }
+    void GrowHeap() {
+        const size_t capacity = m_HeapCapacity != 0 ? m_HeapCapacity * 2 : kInitialHeap;
+        auto* heap = static_cast<SHeapEntry*>(PathStorageMemory::Take(capacity * sizeof(SHeapEntry)));
+        if (m_HeapSize != 0) std::memcpy(static_cast<void*>(heap), m_Heap, m_HeapSize * sizeof(SHeapEntry));
+        PathStorageMemory::Give(m_Heap, m_HeapCapacity * sizeof(SHeapEntry));
+        m_Heap = heap;
+        m_HeapCapacity = capacity;
     }
     void Place(size_t i, const SHeapEntry& e) {
         m_Heap[i] = e;
@@ -249,10 +285,16 @@ private:
         Place(i, e);
     }
 
+    // Every storage without a table probes this one empty slot.
+    static inline SSlot s_NoSlot{};
+
     CRecordList m_Records;
-    SSlot* m_Slots = nullptr;
-    size_t m_SlotCount = 0;
-    size_t m_Used = 0;
+    SSlot* m_Slots = &s_NoSlot;
+    size_t m_SlotCount = 0;  // 0: no table taken yet
+    size_t m_Mask = 0;
     uint32_t m_Shift = 32;  // 32 − log2 of the slot count
-    std::vector<SHeapEntry> m_Heap;
+    uint32_t m_Stamp = 0;   // slots numbered at or below it are empty
+    SHeapEntry* m_Heap = nullptr;
+    size_t m_HeapSize = 0;
+    size_t m_HeapCapacity = 0;
 };

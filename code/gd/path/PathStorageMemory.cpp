@@ -1,23 +1,30 @@
 #include "PathStorageMemory.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace {
-// Free blocks by size; searches use only a handful of sizes.
+struct SFree {
+    void* p;
+    uint32_t stamp;
+};
+
+// Free blocks by size; searches use only a handful of sizes. Tables are listed apart from plain blocks of the
+// same size (the key's low bit), since only they have a stamp.
 struct SKept {
-    std::vector<std::pair<size_t, std::vector<void*>>> bySize;
+    std::vector<std::pair<size_t, std::vector<SFree>>> bySize;
     size_t bytes = 0;
 
-    std::vector<void*>& ListOf(size_t size) {
+    std::vector<SFree>& ListOf(size_t key) {
         for (auto& entry : bySize)
-            if (entry.first == size) return entry.second;
-        return bySize.emplace_back(size, std::vector<void*>{}).second;
+            if (entry.first == key) return entry.second;
+        return bySize.emplace_back(key, std::vector<SFree>{}).second;
     }
     ~SKept() {
         for (auto& entry : bySize)
-            for (void* p : entry.second) ::operator delete(p);
+            for (const SFree& f : entry.second) ::operator delete(f.p);
     }
 };
 
@@ -42,32 +49,61 @@ SKept* Kept() {
     }
     return t_Kept;
 }
-}  // namespace
 
-void* PathStorageMemory::Take(size_t bytes) {
-    if (SKept* kept = Kept()) {
-        std::vector<void*>& list = kept->ListOf(bytes);
-        if (!list.empty()) {
-            void* p = list.back();
-            list.pop_back();
-            kept->bytes -= bytes;
-            return p;
-        }
-    }
-    return ::operator new(bytes);
+constexpr size_t PlainKey(size_t bytes) {
+    return bytes << 1;
+}
+constexpr size_t TableKey(size_t bytes) {
+    return bytes << 1 | 1;
 }
 
-void PathStorageMemory::Give(void* p, size_t bytes) noexcept {
-    if (!p) return;
+// A kept block of the key, or {null, 0}.
+SFree TakeKept(size_t key, size_t bytes) {
+    if (SKept* kept = Kept()) {
+        std::vector<SFree>& list = kept->ListOf(key);
+        if (!list.empty()) {
+            const SFree f = list.back();
+            list.pop_back();
+            kept->bytes -= bytes;
+            return f;
+        }
+    }
+    return SFree{nullptr, 0};
+}
+
+void GiveKept(size_t key, SFree f, size_t bytes) noexcept {
+    if (!f.p) return;
     SKept* kept = t_Kept;
-    if (kept && kept->bytes + bytes <= kMaxKeptBytes) {
+    if (kept && kept->bytes + bytes <= PathStorageMemory::kMaxKeptBytes) {
         try {
-            kept->ListOf(bytes).push_back(p);
+            kept->ListOf(key).push_back(f);
             kept->bytes += bytes;
             return;
         } catch (...) {
             // No room to note it: free it instead.
         }
     }
-    ::operator delete(p);
+    ::operator delete(f.p);
+}
+}  // namespace
+
+void* PathStorageMemory::Take(size_t bytes) {
+    if (void* p = TakeKept(PlainKey(bytes), bytes).p) return p;
+    return ::operator new(bytes);
+}
+
+void PathStorageMemory::Give(void* p, size_t bytes) noexcept {
+    GiveKept(PlainKey(bytes), SFree{p, 0}, bytes);
+}
+
+PathStorageMemory::STable PathStorageMemory::TakeTable(size_t bytes) {
+    SFree f = TakeKept(TableKey(bytes), bytes);
+    if (!f.p) f.p = ::operator new(bytes);
+    else if (f.stamp <= kMaxStamp) return STable{f.p, f.stamp};
+    std::memset(f.p, 0, bytes);
+    return STable{f.p, 0};
+}
+
+void PathStorageMemory::GiveTable(void* slots, size_t bytes, uint32_t stamp) noexcept {
+    GiveKept(TableKey(bytes), SFree{slots, stamp}, bytes);
 }

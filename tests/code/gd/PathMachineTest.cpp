@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -148,6 +150,60 @@ TEST(PathStorage, MemoryGivenBackIsTakenAgainForTheSameSize) {
     PathStorageMemory::Give(a, 4096);
     PathStorageMemory::Give(b, 8192);
     PathStorageMemory::Give(nullptr, 64);
+}
+
+TEST(PathStorage, ATableHandedOnUnclearedKnowsNoneOfItsFormerRecords) {
+    // The second storage takes the tables the first grew through (last given back, first taken), with the
+    // first one's slots still in them; the keys overlap half.
+    constexpr int kCount = 700;
+    IntStorage first;
+    for (int i = 0; i < kCount; ++i) first.Relax(Rec(i * 31, float(i % 13), i));
+    const size_t grown = first.GetBucketCount();
+    first.Release();
+    EXPECT_TRUE(first.GetRecords().empty());
+    EXPECT_EQ(first.Find(31), nullptr);
+    IntStorage second;
+    for (int round = 0; round < 3; ++round) {  // again after each Clear: the stamp rises, the table stays
+        for (int i = kCount / 2; i < kCount + kCount / 2; ++i) second.Relax(Rec(i * 31, float(i % 7), -i));
+        EXPECT_EQ(second.GetBucketCount(), grown);
+        ASSERT_EQ(second.GetRecords().size(), size_t(kCount));
+        for (int i = 0; i < kCount + kCount / 2; ++i) {
+            const SPathNodeRecord<int>* r = second.Find(i * 31);
+            if (i < kCount / 2) {
+                EXPECT_EQ(r, nullptr) << i;
+            } else {
+                ASSERT_NE(r, nullptr) << i;
+                EXPECT_EQ(r->parent, -i);
+            }
+        }
+        size_t popped = 0;
+        for (float last = -1.0f; !second.IsHeapEmpty(); ++popped) {
+            const float f = second.Pop()->Total();
+            EXPECT_GE(f, last);
+            last = f;
+        }
+        EXPECT_EQ(popped, size_t(kCount));
+        second.Clear();
+        EXPECT_EQ(second.Find(kCount * 31), nullptr);
+    }
+}
+
+TEST(PathStorage, ATableWhoseStampRanOutComesBackCleared) {
+    constexpr size_t kBytes = 4096;
+    const PathStorageMemory::STable table = PathStorageMemory::TakeTable(kBytes);
+    std::memset(table.slots, 0xAB, kBytes);
+    PathStorageMemory::GiveTable(table.slots, kBytes, 77);
+    PathStorageMemory::STable again = PathStorageMemory::TakeTable(kBytes);
+    ASSERT_EQ(again.slots, table.slots);
+    EXPECT_EQ(again.stamp, 77u);  // handed on as it was
+    EXPECT_EQ(static_cast<const unsigned char*>(again.slots)[kBytes - 1], 0xAB);
+    PathStorageMemory::GiveTable(again.slots, kBytes, PathStorageMemory::kMaxStamp + 1);
+    again = PathStorageMemory::TakeTable(kBytes);
+    ASSERT_EQ(again.slots, table.slots);
+    EXPECT_EQ(again.stamp, 0u);
+    const auto* bytes = static_cast<const unsigned char*>(again.slots);
+    EXPECT_TRUE(std::all_of(bytes, bytes + kBytes, [](unsigned char b) { return b == 0; }));
+    PathStorageMemory::GiveTable(again.slots, kBytes, 0);
 }
 
 TEST(PathMachine, StartOnTheTargetSucceedsWithOneNodeAndNoCost) {
