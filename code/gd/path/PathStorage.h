@@ -190,7 +190,7 @@ private:
     }
     // Preconditions: the old table (if any) is handed back or kept by the caller.
     void SetTable(PathStorageMemory::STable table, size_t slotCount) {
-        m_Slots = static_cast<SSlot*>(table.slots);
+        m_Slots = static_cast<SSlot*>(table.memory);
         m_Stamp = table.stamp;
         m_SlotCount = slotCount;
         m_Mask = slotCount != 0 ? slotCount - 1 : 0;

@@ -22,7 +22,7 @@ void Give(void* p, size_t bytes) noexcept;
 // stamp is empty. A new table is zeroed and has stamp 0; one given back carries the highest number it ever
 // held as its stamp, so that the next owner numbers above it and finds every old slot empty.
 struct STable {
-    void* slots;
+    void* memory;
     uint32_t stamp;
 };
 // Memory of bytes bytes as above (a table handed out is zeroed again once its stamp passes kMaxStamp);

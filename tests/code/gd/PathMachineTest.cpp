@@ -191,19 +191,19 @@ TEST(PathStorage, ATableHandedOnUnclearedKnowsNoneOfItsFormerRecords) {
 TEST(PathStorage, ATableWhoseStampRanOutComesBackCleared) {
     constexpr size_t kBytes = 4096;
     const PathStorageMemory::STable table = PathStorageMemory::TakeTable(kBytes);
-    std::memset(table.slots, 0xAB, kBytes);
-    PathStorageMemory::GiveTable(table.slots, kBytes, 77);
+    std::memset(table.memory, 0xAB, kBytes);
+    PathStorageMemory::GiveTable(table.memory, kBytes, 77);
     PathStorageMemory::STable again = PathStorageMemory::TakeTable(kBytes);
-    ASSERT_EQ(again.slots, table.slots);
+    ASSERT_EQ(again.memory, table.memory);
     EXPECT_EQ(again.stamp, 77u);  // handed on as it was
-    EXPECT_EQ(static_cast<const unsigned char*>(again.slots)[kBytes - 1], 0xAB);
-    PathStorageMemory::GiveTable(again.slots, kBytes, PathStorageMemory::kMaxStamp + 1);
+    EXPECT_EQ(static_cast<const unsigned char*>(again.memory)[kBytes - 1], 0xAB);
+    PathStorageMemory::GiveTable(again.memory, kBytes, PathStorageMemory::kMaxStamp + 1);
     again = PathStorageMemory::TakeTable(kBytes);
-    ASSERT_EQ(again.slots, table.slots);
+    ASSERT_EQ(again.memory, table.memory);
     EXPECT_EQ(again.stamp, 0u);
-    const auto* bytes = static_cast<const unsigned char*>(again.slots);
+    const auto* bytes = static_cast<const unsigned char*>(again.memory);
     EXPECT_TRUE(std::all_of(bytes, bytes + kBytes, [](unsigned char b) { return b == 0; }));
-    PathStorageMemory::GiveTable(again.slots, kBytes, 0);
+    PathStorageMemory::GiveTable(again.memory, kBytes, 0);
 }
 
 TEST(PathMachine, StartOnTheTargetSucceedsWithOneNodeAndNoCost) {
